@@ -1,0 +1,119 @@
+#include "platform/format.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace vtq {
+
+namespace {
+
+std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::u16string ToString(const FormatArg& arg) {
+  const auto& v = arg.value();
+  if (auto* s = std::get_if<std::u16string>(&v)) return *s;
+  if (auto* i = std::get_if<int64_t>(&v)) return Ascii(std::to_string(*i));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", std::get<double>(v));
+  return Ascii(buf);
+}
+
+}  // namespace
+
+std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatArg> args) {
+  std::vector<const FormatArg*> list;
+  for (const auto& a : args) list.push_back(&a);
+  std::u16string out;
+  size_t next = 0;
+  size_t i = 0;
+  while (i < pattern.size()) {
+    const char16_t c = pattern[i];
+    if (c != u'%') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 < pattern.size() && pattern[i + 1] == u'%') {
+      out.push_back(u'%');
+      i += 2;
+      continue;
+    }
+    // %[-][width][.precision]type
+    size_t j = i + 1;
+    bool left = false;
+    if (j < pattern.size() && pattern[j] == u'-') left = true, ++j;
+    int width = 0;
+    while (j < pattern.size() && pattern[j] >= u'0' && pattern[j] <= u'9') width = width * 10 + (pattern[j++] - u'0');
+    int precision = -1;
+    if (j < pattern.size() && pattern[j] == u'.') {
+      ++j;
+      precision = 0;
+      while (j < pattern.size() && pattern[j] >= u'0' && pattern[j] <= u'9')
+        precision = precision * 10 + (pattern[j++] - u'0');
+    }
+    if (j >= pattern.size() || next >= list.size()) {
+      out.append(pattern.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    const char16_t type = pattern[j];
+    const FormatArg& arg = *list[next];
+    std::u16string text;
+    const auto& v = arg.value();
+    switch (type) {
+      case u's':
+        text = ToString(arg);
+        if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(precision);
+        break;
+      case u'd':
+      case u'u':
+      case u'x':
+      case u'X': {
+        int64_t n = 0;
+        if (auto* p = std::get_if<int64_t>(&v)) n = *p;
+        else if (auto* d = std::get_if<double>(&v)) n = static_cast<int64_t>(*d);
+        else { text = ToString(arg); break; }
+        char buf[64];
+        if (type == u'd') std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
+        else if (type == u'u') std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(n));
+        else std::snprintf(buf, sizeof buf, type == u'x' ? "%llx" : "%llX", static_cast<unsigned long long>(n));
+        text = Ascii(buf);
+        if (precision > 0) {
+          const bool neg = !text.empty() && text[0] == u'-';
+          const size_t digits = text.size() - (neg ? 1 : 0);
+          if (digits < static_cast<size_t>(precision))
+            text.insert(neg ? 1 : 0, precision - digits, u'0');
+        }
+        break;
+      }
+      case u'f':
+      case u'g':
+      case u'e': {
+        double d = 0;
+        if (auto* p = std::get_if<double>(&v)) d = *p;
+        else if (auto* n = std::get_if<int64_t>(&v)) d = static_cast<double>(*n);
+        else { text = ToString(arg); break; }
+        char spec[16];
+        std::snprintf(spec, sizeof spec, "%%.%d%c", precision < 0 ? 2 : precision, static_cast<char>(type));
+        char buf[128];
+        std::snprintf(buf, sizeof buf, spec, d);
+        text = Ascii(buf);
+        break;
+      }
+      default:
+        out.append(pattern.substr(i, j + 1 - i));
+        i = j + 1;
+        continue;
+    }
+    ++next;
+    if (text.size() < static_cast<size_t>(width)) {
+      if (left) text.append(width - text.size(), u' ');
+      else text.insert(0, width - text.size(), u' ');
+    }
+    out += text;
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace vtq

@@ -1,0 +1,36 @@
+#pragma once
+// Fills the system's message templates: "%s" takes a string, "%d" a signed
+// integer, "%u" an unsigned one, "%x" hexadecimal, "%%" a percent sign. A width
+// ("%5d"), left alignment ("%-5s") and a precision ("%.3d", "%.2f") are
+// honoured. A specifier without a matching argument is left as it stands, so
+// a template with too few arguments never reads past them.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace vtq {
+
+class FormatArg {
+ public:
+  FormatArg(std::u16string_view s) : value_(std::u16string(s)) {}
+  FormatArg(const std::u16string& s) : value_(s) {}
+  FormatArg(const char16_t* s) : value_(std::u16string(s)) {}
+  FormatArg(int v) : value_(static_cast<int64_t>(v)) {}
+  FormatArg(long v) : value_(static_cast<int64_t>(v)) {}
+  FormatArg(long long v) : value_(static_cast<int64_t>(v)) {}
+  FormatArg(unsigned v) : value_(static_cast<int64_t>(v)) {}
+  FormatArg(unsigned long v) : value_(static_cast<int64_t>(v)) {}
+  FormatArg(unsigned long long v) : value_(static_cast<int64_t>(v)) {}
+  FormatArg(double v) : value_(v) {}
+
+  const std::variant<int64_t, double, std::u16string>& value() const { return value_; }
+
+ private:
+  std::variant<int64_t, double, std::u16string> value_;
+};
+
+std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatArg> args);
+
+}  // namespace vtq

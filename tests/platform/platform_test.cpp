@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/exception.h"
+#include "platform/format.h"
+#include "platform/locale.h"
+#include "platform/resources.h"
+#include "platform/set.h"
+#include "platform/utf.h"
+
+namespace vtq {
+namespace {
+
+TEST(Utf, RoundTripsAndReplacesIllFormedInput) {
+  EXPECT_EQ(Utf8ToUtf16("caf\xC3\xA9"), u"café");
+  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), std::u16string(u"\xD83D\xDE00"));
+  EXPECT_EQ(Utf16ToUtf8(u"\xD83D\xDE00"), "\xF0\x9F\x98\x80");
+  // Truncated sequence, overlong form, encoded surrogate, lone continuation.
+  EXPECT_EQ(Utf8ToUtf16("a\xC3"), u"a\xFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\xFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\xFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\x80z"), u"\xFFFDz");
+  // A lone surrogate is never written out as CESU-8.
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, 0xD800)), "\xEF\xBF\xBD");
+}
+
+TEST(Format, FillsTemplates) {
+  EXPECT_EQ(Format(u"%s is not a valid data format", {u"UTF8"}), u"UTF8 is not a valid data format");
+  EXPECT_EQ(Format(u"列表索引越界 (%d)", {3}), u"列表索引越界 (3)");
+  EXPECT_EQ(Format(u"%5d|%-3s|%.3d|%x|%%", {42, u"a", 7, 255}), u"   42|a  |007|ff|%");
+  EXPECT_EQ(Format(u"%.2f", {1.5}), u"1.50");
+  // Too few arguments: the specifier stays as it is.
+  EXPECT_EQ(Format(u"%s and %s", {u"one"}), u"one and %s");
+}
+
+TEST(Exception, CarriesUtf16MessageAndUtf8What) {
+  try {
+    throw Exception(u"重复");
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"重复");
+    EXPECT_STREQ(e.what(), "\xE9\x87\x8D\xE5\xA4\x8D");
+  }
+}
+
+TEST(Resources, FindAndRequire) {
+  static const unsigned char blob[] = {1, 2, 3};
+  ResourceStore::add("TESTBLOB", blob, sizeof blob);
+  EXPECT_EQ(ResourceStore::find("testblob").size, 3u);
+  EXPECT_TRUE(ResourceStore::find("NOSUCH").empty());
+  EXPECT_THROW(ResourceStore::require("NOSUCH"), EResourceNotFound);
+  ResourceStore::remove("TESTBLOB");
+  EXPECT_TRUE(ResourceStore::find("TESTBLOB").empty());
+}
+
+enum TColour : uint8_t { clRed, clGreen, clBlue };
+
+TEST(Set, Algebra) {
+  Set<TColour, 3> a{clRed, clGreen};
+  Set<TColour, 3> b{clGreen, clBlue};
+  EXPECT_TRUE((a * b).Contains(clGreen));
+  EXPECT_EQ((a * b).Count(), 1u);
+  EXPECT_EQ((a + b).Count(), 3u);
+  EXPECT_FALSE((a - b).Contains(clGreen));
+  EXPECT_TRUE((a - b).SubsetOf(a));
+  EXPECT_TRUE(Set<TColour>().Empty());
+  EXPECT_EQ((Set<int, 64>::Range(3, 5)).Count(), 3u);
+}
+
+TEST(Locale, CodePageFromLocaleName) {
+  struct Case {
+    const char* name;
+    int cp;
+  } cases[] = {{"ja_JP.UTF-8", 932}, {"zh_CN.UTF-8", 936}, {"zh_SG", 936}, {"zh_TW.Big5", 950},
+               {"zh_HK", 950},       {"ko_KR", 949},       {"th_TH", 874}, {"pl_PL", 1250},
+               {"ru_RU.KOI8-R", 1251}, {"el_GR", 1253},    {"tr_TR", 1254}, {"he_IL", 1255},
+               {"fa_IR", 1256},      {"lt_LT", 1257},      {"vi_VN", 1258}, {"en_US.UTF-8", 1252},
+               {"de_DE@euro", 1252}};
+  for (const auto& c : cases) EXPECT_EQ(AnsiCodePageForLocaleName(c.name), c.cp) << c.name;
+}
+
+TEST(Locale, EnvironmentOverride) {
+  setenv("VANTORIQUE_ANSI_CODEPAGE", "932", 1);
+  EXPECT_EQ(AnsiCodePage(), 932);
+  setenv("VANTORIQUE_ANSI_CODEPAGE", "1252", 1);
+  EXPECT_EQ(AnsiCodePage(), 1252);
+}
+
+}  // namespace
+}  // namespace vtq
