@@ -30,9 +30,9 @@ def read_tsv(path):
     return rows
 
 
-def parse_members(spec):
+def parse_members(text):
     members = set()
-    for tok in spec.split(', '):
+    for tok in text.split(', '):
         a, _, b = tok.partition('-')
         members.update(range(int(a), int(b or a) + 1))
     return members
