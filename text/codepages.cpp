@@ -26,28 +26,26 @@ struct TDecomposedPair {
 
 namespace {
 
-// Index of the first pair whose unit is not below `unit` (search by halves).
+// The pair for `unit`, or nullptr (search by halves, without branches on the
+// data so that mixed text costs no mispredictions).
 template <typename Pair, size_t N>
-inline size_t LowerBound(const Pair (&pairs)[N], char16_t unit) {
-  size_t lo = 0;
-  size_t len = N;
-  while (len > 0) {
-    const size_t half = len / 2;
-    if (pairs[lo + half].Unit < unit) {
-      lo += half + 1;
-      len -= half + 1;
-    } else {
-      len = half;
-    }
+inline const Pair* FindPair(const Pair (&pairs)[N], char16_t unit) {
+  static_assert(N > 0);
+  const Pair* base = pairs;
+  size_t n = N;
+#pragma GCC unroll 16
+  while (n > 1) {
+    const size_t half = n / 2;
+    base += static_cast<size_t>(base[half - 1].Unit < unit) * half;
+    n -= half;
   }
-  return lo;
+  return base->Unit == unit ? base : nullptr;
 }
 
 template <size_t N>
 inline uint8_t EncodeByPairs(char16_t unit, char16_t bound, const TEncodePair (&pairs)[N]) {
   if (unit < bound) return static_cast<uint8_t>(unit);
-  const size_t i = LowerBound(pairs, unit);
-  if (i < N && pairs[i].Unit == unit) return pairs[i].Byte;
+  if (const TEncodePair* p = FindPair(pairs, unit)) return p->Byte;
   ConversionLost = true;
   return 0x3F;
 }
@@ -76,10 +74,9 @@ int32_t UnicodeToWin1258Decomposed(char16_t unit, uint8_t* first, uint8_t* secon
     *first = static_cast<uint8_t>(unit);
     return 1;
   }
-  const size_t i = LowerBound(kWin1258Decomposed, unit);
-  if (i < std::size(kWin1258Decomposed) && kWin1258Decomposed[i].Unit == unit) {
-    *first = kWin1258Decomposed[i].Base;
-    *second = kWin1258Decomposed[i].Mark;
+  if (const TDecomposedPair* p = FindPair(kWin1258Decomposed, unit)) {
+    *first = p->Base;
+    *second = p->Mark;
     return 2;
   }
   *first = UnicodeToWin1258(unit);  // sets ConversionLost for unmappable units
