@@ -166,6 +166,54 @@ TEST(SingleByteCodePages, SurrogatesAndReplacementCharacterAreUnmappable) {
   }
 }
 
+// Which members keep ASCII, and which map code units high in the BMP.
+TEST(SingleByteCodePages, AsciiAndHighCodeUnitsAsStated) {
+  auto mappable = [](EncodingId id, unsigned lo, unsigned hi) {
+    std::vector<unsigned> units;
+    for (unsigned u = lo; u <= hi; ++u)
+      if (!Encode(id, static_cast<char16_t>(u)).Lost) units.push_back(u);
+    return units;
+  };
+  // Windows, ISO-8859, US-ASCII, and the Mac pages but Dingbats and Symbol:
+  // all of U+0000-U+007F passes through.
+  for (unsigned id = 8; id <= 186; ++id) {
+    const bool plain = (id >= 8 && id <= 32) || id == 99 || (id >= 170 && id <= 186 && id != 175 && id != 184);
+    if (!plain) continue;
+    for (unsigned u = 0; u < 0x80; ++u) {
+      const TEncoded e = Encode(static_cast<EncodingId>(id), static_cast<char16_t>(u));
+      ASSERT_EQ(e.Byte, u) << id;
+      ASSERT_FALSE(e.Lost) << id;
+    }
+  }
+  // The regional pages: U+003F is a genuine question mark except in ISO-10585
+  // and ArmSCII-7.
+  for (unsigned id = 62; id <= 75; ++id) EXPECT_FALSE(Encode(static_cast<EncodingId>(id), u'?').Lost) << id;
+  // DOS, KOI8 and EBCDIC map nothing above U+25A0 but DOS 864's Arabic forms.
+  for (unsigned id = 33; id <= 55; ++id) {
+    if (id == 54) continue;
+    EXPECT_EQ(mappable(static_cast<EncodingId>(id), 0x25A1, 0xFFFF).size(), id == 44 ? 72u : 0u) << id;
+  }
+  EXPECT_EQ(mappable(44, 0xFE7D, 0xFEFC).size(), 72u);
+  std::vector<unsigned> arabic = {0x060C, 0x061B, 0x061F, 0x0640, 0x0651};
+  for (unsigned u = 0x0660; u <= 0x066A; ++u) arabic.push_back(u);
+  EXPECT_EQ(mappable(44, 0x0600, 0x06FF), arabic);
+  // Mac pages: code units from U+E000 up.
+  const struct {
+    EncodingId Id;
+    std::vector<unsigned> Units;
+  } mac[] = {
+      {182, {0xF8FF, 0xFB01, 0xFB02}}, {180, {0xF8FF}}, {183, {0xF8FF}}, {173, {0xF8FF}},
+      {186, {0xF8A0, 0xF8FF}},         {184, {0xF8E5, 0xF8FF}},
+      {179, {0xF86A, 0xF89B, 0xF89C, 0xF89D, 0xF89E, 0xFB2A, 0xFB2B, 0xFB35, 0xFB4B}},
+  };
+  for (unsigned id = 170; id <= 186; ++id) {
+    std::vector<unsigned> expected;
+    for (const auto& m : mac)
+      if (m.Id == id) expected = m.Units;
+    EXPECT_EQ(mappable(static_cast<EncodingId>(id), 0xE000, 0xFFFF), expected) << id;
+  }
+}
+
 struct TEncodeCase {
   EncodingId Id;
   char16_t Unit;
