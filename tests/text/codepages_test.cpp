@@ -1,5 +1,8 @@
 #include "text/codepages.h"
 
+#include "text/encodings.h"
+#include "platform/utf.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -103,6 +106,26 @@ TEST(SingleByteCodePages, FamilyHasEightyOneMembers) {
     EXPECT_EQ(SingleByteCodePage(m.Id).Mask, m.Entries - 1) << m.Name;
   }
   EXPECT_EQ(withTable, 79);
+}
+
+// The members are the catalogue's one-byte-per-character encodings, under the
+// catalogue's identifiers and short names; the 7-bit ones have 128 entries.
+TEST(SingleByteCodePages, MembersMatchTheCatalogue) {
+  TEncodingSet members, fullTables;
+  for (const auto& r : ReadTsv(kData + "members.tsv")) {
+    const EncodingId id = static_cast<EncodingId>(Num(r[0]));
+    members.Include(id);
+    if (Num(r[5]) == 256 || id == 18) fullTables.Include(id);
+    EXPECT_EQ(Utf16ToUtf8(EncodingIdentifiers[id]), r[1]) << int(id);
+    EXPECT_EQ(Utf16ToUtf8(EncodingShortNames[id]), r[2]) << int(id);
+  }
+  EXPECT_TRUE(members == ByteCharEncodings());
+  EXPECT_TRUE(fullTables == SingleByteEncodings());
+  for (unsigned id = 0; id < 256; ++id) {
+    if (EbcdicEncodings().Contains(static_cast<EncodingId>(id))) {
+      EXPECT_EQ(SingleByteDecode(static_cast<EncodingId>(id), 0x6F), u'?') << id;
+    }
+  }
 }
 
 // The number of code units U+0000-U+FFFF that each encoder maps without loss.
