@@ -283,7 +283,6 @@ TEST(EncodingCatalogue, LocaleAnsiCodePage) {
 }
 
 // The compiled tables match the project's data files they are generated from.
-
 TEST(EncodingCatalogue, TablesMatchTheDataFiles) {
   const auto rows = ReadData("encodings.tsv");
   ASSERT_EQ(rows.size(), 130u);
