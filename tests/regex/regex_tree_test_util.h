@@ -22,6 +22,7 @@ inline TRegexTreeToken* Append(TRegexTree& tree, TRegexTreeToken* parent, uint8_
                                int32_t start = 0, int32_t end = 0) {
   TRegexTreeToken* t;
   TRegexTreeToken* last = parent ? parent->FirstChild.get() : tree.Root.get();
+  if (last && tree.Current && tree.Current->Parent == parent && !tree.Current->Next) last = tree.Current;
   if (!last) {
     t = parent ? parent->NewChild() : tree.NewRootToken();
   } else {
