@@ -14,6 +14,7 @@
 
 #include "pattern/regex_purposes.h"
 #include "regex/regex_options.h"
+#include "text/unicode.h"
 
 namespace vtq {
 
@@ -36,9 +37,6 @@ enum TRegexTreeTokenType : uint8_t {
   rttOther = 11,              // never produced by the parsers; read as a regex token
   rttTooLong = 12,            // the token at which the tree exceeded its size limit
 };
-
-// A 32-bit set of Unicode general categories, bit n for category n.
-using TRegexCategorySet = uint32_t;
 
 class TRegexTreeToken {
  public:
@@ -71,7 +69,7 @@ class TRegexTreeToken {
   int32_t OtherGroupNumber = 0;
   std::u16string OtherGroupName;
   bool HasAlternation = false;
-  TRegexCategorySet Categories = 0;
+  TUnicodeCategorySet Categories = 0;
   uint8_t Script = 0;
   uint8_t Block = 0;
   uint8_t CaseConversion = 0;
@@ -91,7 +89,7 @@ class TRegexTreeToken {
   virtual bool CanRepeat() const;
   virtual bool IsOptional() const;
   virtual bool IsVariableRepeat() const;
-  virtual TRegexCategorySet UnicodeCategories(const TRegexTree& Tree, bool Negated) const;
+  virtual TUnicodeCategorySet UnicodeCategories(const TRegexTree& Tree, bool Negated) const;
 
   // The text of an unresolved placeholder token.
   std::u16string PlaceholderMessage() const;

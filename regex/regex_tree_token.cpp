@@ -59,7 +59,7 @@ bool TRegexTreeToken::IsVariableRepeat() const {
   return q && q->RepeatMin != q->RepeatMax;
 }
 
-TRegexCategorySet TRegexTreeToken::UnicodeCategories(const TRegexTree&, bool) const { return Categories; }
+TUnicodeCategorySet TRegexTreeToken::UnicodeCategories(const TRegexTree&, bool) const { return Categories; }
 
 // --- Building ---
 
