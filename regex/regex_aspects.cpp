@@ -10,8 +10,8 @@ namespace {
 }  // namespace
 
 int RegexAspectSetWidth(int kind) {
-  if (kind < 0 || kind >= static_cast<int>(std::size(kAspectKindWidth))) return 0;
-  return kAspectKindWidth[kind];
+  if (kind < 0 || kind >= static_cast<int>(std::size(kRegexAspectKindWidth))) return 0;
+  return kRegexAspectKindWidth[kind];
 }
 
 const char* RegexAspectMeaning(TRegexAspect aspect) {

@@ -31,7 +31,7 @@ def main():
            '// regex/data/aspects.tsv; do not edit.',
            '',
            '// Set width of each aspect kind.',
-           'static constexpr uint16_t kAspectKindWidth[%d] = {%s};' % (
+           'static constexpr uint16_t kRegexAspectKindWidth[%d] = {%s};' % (
                len(widths), ', '.join(str(widths[k]) for k in range(len(widths)))),
            '',
            '// Catalogued aspects, sorted by kind and index: kind, first index, last index, meaning.',
