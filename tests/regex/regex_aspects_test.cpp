@@ -40,6 +40,15 @@ TEST(RegexAspectsTest, CatalogueCoversKindsUpToNineWithinTheirWidths) {
   EXPECT_STREQ(RegexAspectMeaning({9, 122}), "flavor bit: the replacement tree uses case mode 1 (else 2)");
 }
 
+TEST(RegexAspectsTest, IndexBeyondTheWidthIsInNoSet) {
+  const TRegexAspect beyond{3, 64};
+  EXPECT_FALSE(AspectIn(beyond, TAspectSet3::Range(0, 255)));
+  EXPECT_FALSE(AspectIn(beyond, RegexRepeatingQuantifiers));
+  EXPECT_FALSE(AspectIn(TRegexAspect{1, 32}, TAspectSet1::Range(0, 255)));
+  EXPECT_FALSE(AspectIn(TRegexAspect{6, 192}, TAspectSet6::Range(0, 255)));
+  EXPECT_EQ(RegexAspectMeaning(beyond), nullptr);
+}
+
 TEST(RegexAspectsTest, FlavorBitsThatReadersUseAreCatalogued) {
   for (TRegexAspect a : {TRegexAspect{5, 2}, TRegexAspect{0, 38}, TRegexAspect{0, 39}}) {
     const char* m = RegexAspectMeaning(a);
