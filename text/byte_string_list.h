@@ -18,6 +18,8 @@
 
 namespace vtq {
 
+class TStream;
+
 class TAnsiStrings : public TPersistent {
  public:
   TAnsiStrings() = default;
@@ -59,6 +61,15 @@ class TAnsiStrings : public TPersistent {
   virtual int32_t IndexOfObject(const TObject* object) const;
   virtual void Insert(int32_t index, std::string_view s) = 0;
   virtual void InsertObject(int32_t index, std::string_view s, TObject* object);
+  // Opens the file for reading (denying writes to others) and loads it.
+  virtual void LoadFromFile(const std::u16string& fileName);
+  // Sets the text to the bytes from the stream's position to its end, as
+  // they are (no byte-order mark handling, no conversion).
+  virtual void LoadFromStream(TStream& stream);
+  // Creates or truncates the file and saves to it.
+  virtual void SaveToFile(const std::u16string& fileName) const;
+  // Writes the bytes of GetTextStr; a short write raises EWriteError.
+  virtual void SaveToStream(TStream& stream) const;
   // Moves one entry with its object; the object is never destroyed. Both
   // indexes are checked before anything changes.
   virtual void Move(int32_t from, int32_t to);
