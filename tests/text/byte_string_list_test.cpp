@@ -579,3 +579,60 @@ TEST(ByteStringList, FindReportsTheInsertionPoint) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// The smallest list over the abstract base: every compound operation comes
+// from TAnsiStrings itself.
+class PlainStrings : public TAnsiStrings {
+ public:
+  std::string Get(int32_t index) const override { return items.at(static_cast<size_t>(index)).first; }
+  int32_t GetCount() const override { return static_cast<int32_t>(items.size()); }
+  TObject* GetObject(int32_t index) const override { return items.at(static_cast<size_t>(index)).second; }
+  void PutObject(int32_t index, TObject* object) override { items.at(static_cast<size_t>(index)).second = object; }
+  void Clear() override { items.clear(); }
+  void Delete(int32_t index) override {
+    if (index < 0 || index >= GetCount()) throw EStringListError(u"index");
+    items.erase(items.begin() + index);
+  }
+  void Insert(int32_t index, std::string_view s) override {
+    if (index < 0 || index > GetCount()) throw EStringListError(u"index");
+    items.insert(items.begin() + index, {std::string(s), nullptr});
+  }
+  void SetUpdateState(bool updating) override { states.push_back(updating); }
+
+  std::vector<std::pair<std::string, TObject*>> items;
+  std::vector<bool> states;
+};
+
+TEST(ByteStringListBase, CompoundOperationsOfTheBase) {
+  PlainStrings list;
+  auto* o = reinterpret_cast<TObject*>(&list);
+  EXPECT_EQ(list.Add("b"), 0);
+  EXPECT_EQ(list.AddObject("a", o), 1);
+  EXPECT_EQ(list.GetCapacity(), 2);
+  EXPECT_EQ(list.IndexOf("B"), 0);  // the base compares without ASCII case
+  EXPECT_EQ(list.IndexOfObject(o), 1);
+
+  list.Exchange(0, 1);
+  EXPECT_EQ(list.items, (std::vector<std::pair<std::string, TObject*>>{{"a", o}, {"b", nullptr}}));
+  list.Put(1, "c");
+  EXPECT_EQ(list.Get(1), "c");
+  list.Move(0, 1);
+  EXPECT_EQ(list.items, (std::vector<std::pair<std::string, TObject*>>{{"c", nullptr}, {"a", o}}));
+  EXPECT_THROW(list.Move(0, 2), EStringListError);
+  EXPECT_EQ(list.Count(), 2);  // nothing was deleted before the refusal
+
+  list.states.clear();
+  list.SetTextStr("x\ny");
+  EXPECT_EQ(list.states, (std::vector<bool>{true, false}));  // one update around the whole text
+  EXPECT_EQ(list.GetTextStr(), "x\r\ny\r\n");
+
+  PlainStrings other;
+  other.Assign(&list);
+  EXPECT_EQ(other.items, list.items);
+}
+
+}  // namespace
+}  // namespace vtq
