@@ -1,0 +1,32 @@
+// The constant catalogue and capability tables, generated from the data files.
+#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_catalogue.h"
+#include "flavors/flavor_options.h"
+
+namespace vtq {
+
+#include "flavors/flavor_tables.inc"
+
+bool RegexFlavorHas(int flavor, int kind, int index) {
+  if (!IsValidRegexFlavor(flavor) || index < 0) return false;
+  const size_t i = static_cast<size_t>(index);
+  switch (kind) {
+    case 0: return RegexFlavorAspects0[flavor].Has(i);
+    case 1: return RegexFlavorAspects1[flavor].Has(i);
+    case 2: return RegexFlavorAspects2[flavor].Has(i);
+    case 3: return RegexFlavorAspects3[flavor].Has(i);
+    case 4: return RegexFlavorAspects4[flavor].Has(i);
+    case 5: return RegexFlavorAspects5[flavor].Has(i);
+    case 6: return RegexFlavorAspects6[flavor].Has(i);
+    case 7: return RegexFlavorAspects7[flavor].Has(i);
+    case 8: return RegexFlavorAspects8[flavor].Has(i);
+    default: return false;
+  }
+}
+
+bool ReplaceFlavorHas(int flavor, int index) {
+  return IsValidReplaceFlavor(flavor) && index >= 0 &&
+         RegexReplaceFlavorAspects[flavor].Has(static_cast<size_t>(index));
+}
+
+}  // namespace vtq
