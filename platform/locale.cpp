@@ -36,8 +36,12 @@ int AnsiCodePageForLocaleName(std::string_view name) {
 }
 
 int AnsiCodePage() {
-  if (const char* forced = std::getenv("VANTORIQUE_ANSI_CODEPAGE"); forced && *forced)
-    return std::atoi(forced);
+  if (const char* forced = std::getenv("VANTORIQUE_ANSI_CODEPAGE"); forced && *forced) {
+    // Only a plain decimal number counts; anything else is an unknown code page (0).
+    char* end = nullptr;
+    const long cp = std::strtol(forced, &end, 10);
+    return (*end == '\0' && cp >= 0 && cp <= 65535) ? static_cast<int>(cp) : 0;
+  }
   for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* v = std::getenv(var);
     if (v && *v) {

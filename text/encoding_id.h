@@ -4,7 +4,9 @@
 namespace vtq {
 
 // One byte naming a text encoding: 1 UTF-8, 4/5 UTF-32 LE/BE, 6/7 UTF-16 LE/BE,
-// then the single-byte, multi-byte, escape and stateful encodings.
+// then the single-byte, multi-byte, escape and stateful encodings. The numbers
+// in use, their identifiers, names and sets are in text/encodings.h; a number
+// read from outside (a file, the clipboard, a setting) may be any byte value.
 using EncodingId = uint8_t;
 
 }  // namespace vtq

@@ -82,6 +82,8 @@ TEST(Locale, CodePageFromLocaleName) {
 TEST(Locale, EnvironmentOverride) {
   setenv("VANTORIQUE_ANSI_CODEPAGE", "932", 1);
   EXPECT_EQ(AnsiCodePage(), 932);
+  setenv("VANTORIQUE_ANSI_CODEPAGE", "1252abc", 1);
+  EXPECT_EQ(AnsiCodePage(), 0);
   setenv("VANTORIQUE_ANSI_CODEPAGE", "1252", 1);
   EXPECT_EQ(AnsiCodePage(), 1252);
 }
