@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flavors/flavor_aspects.h"
+#include "text/unicode.h"
 
 namespace vtq {
 
@@ -371,6 +372,39 @@ bool RegexFlavorCheckBlock(TRegexFlavor f, std::u16string_view name, uint8_t& re
                                {47, names.BlockHyphensAsSpaces},   {48, names.BlockSpacesAsUnderscores},
                                {49, names.BlockSeparatorsAsUnderscores}};
   return CheckVariants(f, rest, variants, 7, soBlocks, reason);
+}
+
+const TUnicodeNameVariants& UnicodeNameVariants() {
+  static const TUnicodeNameVariants names = [] {
+    TUnicodeNameVariants n;
+    n.CategoryStandard = UnicodeCategoryNames();
+    n.CategoryNoSpaces = UnicodeCategoryNamesNoSpace();
+    n.CategoryHyphens = UnicodeCategoryNamesHyphen();
+    n.CategoryUnderscores = UnicodeCategoryNamesUnderscore();
+    n.ScriptStandard = UnicodeScriptNames();
+    n.ScriptNoSpaces = UnicodeScriptNamesNoSpace();
+    n.ScriptHyphens = UnicodeScriptNamesHyphen();
+    n.ScriptUnderscores = UnicodeScriptNamesUnderscore();
+    n.BlockStandard = UnicodeBlockNames();
+    n.BlockNoSpaces = UnicodeBlockNamesNoSpace();
+    n.BlockNoSpacesHyphens = UnicodeBlockNamesNoSeparator();
+    n.BlockSpacesAsHyphens = UnicodeBlockNamesHyphen();
+    n.BlockHyphensAsSpaces = UnicodeBlockNamesHyphenAsSpace();
+    n.BlockSpacesAsUnderscores = UnicodeBlockNamesUnderscore();
+    n.BlockSeparatorsAsUnderscores = UnicodeBlockNamesAllUnderscore();
+    return n;
+  }();
+  return names;
+}
+
+bool RegexFlavorCheckCategory(TRegexFlavor f, std::u16string_view name, uint8_t& reason) {
+  return RegexFlavorCheckCategory(f, name, reason, UnicodeNameVariants());
+}
+bool RegexFlavorCheckScript(TRegexFlavor f, std::u16string_view name, uint8_t& reason) {
+  return RegexFlavorCheckScript(f, name, reason, UnicodeNameVariants());
+}
+bool RegexFlavorCheckBlock(TRegexFlavor f, std::u16string_view name, uint8_t& reason) {
+  return RegexFlavorCheckBlock(f, name, reason, UnicodeNameVariants());
 }
 
 bool RegexFlavorCheckSpecialProperty(TRegexFlavor f, std::u16string_view name, uint8_t& aspect) {

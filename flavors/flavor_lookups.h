@@ -72,6 +72,9 @@ struct TUnicodeNameVariants {
       BlockSeparatorsAsUnderscores;
 };
 
+// The spelling variants of the character tables' name lists.
+const TUnicodeNameVariants& UnicodeNameVariants();
+
 // Unicode property name checks. On failure the result is false and `reason`
 // holds the kind-7 index of the rule the name breaks; on success `reason`
 // holds the bit of the spelling variant that decided, or its entry value.
@@ -83,6 +86,10 @@ bool RegexFlavorCheckScript(TRegexFlavor flavor, std::u16string_view name, uint8
                             const TUnicodeNameVariants& names);
 bool RegexFlavorCheckBlock(TRegexFlavor flavor, std::u16string_view name, uint8_t& reason,
                            const TUnicodeNameVariants& names);
+// The same over the character tables' names.
+bool RegexFlavorCheckCategory(TRegexFlavor flavor, std::u16string_view name, uint8_t& reason);
+bool RegexFlavorCheckScript(TRegexFlavor flavor, std::u16string_view name, uint8_t& reason);
+bool RegexFlavorCheckBlock(TRegexFlavor flavor, std::u16string_view name, uint8_t& reason);
 // All, Any, Assigned and Unicode: `aspect` is the kind-7 index the parser
 // recognised; it becomes the index of the exact spelling (25, 27, 29, 31) or
 // the reason of a failure.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flavors/flavor_aspects.h"
+#include "text/unicode.h"
 
 namespace vtq {
 
@@ -15,7 +16,16 @@ constexpr uint32_t kNameChars = kNameStart | 0xE0 | 0x300 | 0x800;  // + Mn Mc M
 
 bool InMask(uint32_t mask, uint8_t category) { return category < 32 && ((mask >> category) & 1u) != 0; }
 
+uint8_t TableCategory(char16_t c) { return UnicodeCategoryTable()[c]; }
+char16_t TableUpper(char16_t c) { return UnicodeUpperTable()[c]; }
+char16_t TableLower(char16_t c) { return UnicodeLowerTable()[c]; }
+
 }  // namespace
+
+const TPreprocessorCharInfo& UnicodePreprocessorCharInfo() {
+  static const TPreprocessorCharInfo info{TableCategory, TableUpper, TableLower};
+  return info;
+}
 
 bool RegexFlavorNeedsPreprocessor(int flavor) { return RegexFlavorHas(flavor, 8, 5); }
 bool ReplaceFlavorNeedsPreprocessor(int flavor) { return ReplaceFlavorHas(flavor, 120); }

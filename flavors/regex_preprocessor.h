@@ -28,8 +28,12 @@ struct TPreprocessorCharInfo {
   char16_t (*Lower)(char16_t c) = nullptr;
 };
 
+// The character tables' categories and case mappings.
+const TPreprocessorCharInfo& UnicodePreprocessorCharInfo();
+
 class TRegexPreprocessor {
  public:
+  TRegexPreprocessor() : TRegexPreprocessor(UnicodePreprocessorCharInfo()) {}
   explicit TRegexPreprocessor(const TPreprocessorCharInfo& chars);
 
   // When false every part of the text is copied unchanged.

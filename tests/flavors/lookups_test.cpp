@@ -358,3 +358,42 @@ TEST(FlavorLookups, TclFlavors) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(FlavorLookups, ChecksOverTheCharacterTables) {
+  struct Case {
+    TRegexFlavor flavor;
+    int kind;  // 0 category, 1 script, 2 block
+    std::u16string name;
+    bool ok;
+    uint8_t reason;
+  };
+  const Case cases[] = {
+      {rfPerl508, 0, u"Uppercase_Letter", true, 22},
+      {rfPerl508, 0, u"Decimal Digit Number", false, 14},
+      {rfKavrel5, 0, u"letter", true, 19},
+      {rfPerl508, 1, u"IsGreek", true, 35},
+      {rfJava7, 1, u"isGreek", false, 57},
+      {rfPCRE65, 1, u"Canadian_Aboriginal", true, 38},
+      {rfPCRE65, 1, u"Canadian Aboriginal", false, 36},
+      {rfDotNET11, 2, u"IsBasicLatin", true, 99},
+      {rfDotNET11, 2, u"IsLatinExtended-A", false, 44},
+      {rfDotNET20, 2, u"IsGreekandCoptic", true, 42},
+      {rfPerl508, 2, u"InNoSuchBlock", false, 51},
+  };
+  for (const auto& c : cases) {
+    uint8_t reason = 99;
+    const bool ok = c.kind == 0   ? RegexFlavorCheckCategory(c.flavor, c.name, reason)
+                    : c.kind == 1 ? RegexFlavorCheckScript(c.flavor, c.name, reason)
+                                  : RegexFlavorCheckBlock(c.flavor, c.name, reason);
+    EXPECT_EQ(ok, c.ok) << Utf16ToUtf8(c.name);
+    EXPECT_EQ(reason, c.reason) << Utf16ToUtf8(c.name);
+  }
+  EXPECT_EQ(UnicodeNameVariants().BlockStandard.size(), 106u);
+  EXPECT_EQ(UnicodeNameVariants().ScriptStandard[1], u"Common");
+}
+
+}  // namespace
+}  // namespace vtq

@@ -106,3 +106,18 @@ TEST(RegexPreprocessor, FlavorsThatNeedIt) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexPreprocessor, UsesTheCharacterTables) {
+  TRegexPreprocessor p;
+  p.SetRegexFlavor(rfPerl522);
+  // Greek and Cyrillic letters change case; a Han letter (Lo) is no cased
+  // letter, but it may start a variable name.
+  const std::u16string in = u"\\U\u03b1\u0431z\u4e00\\E \\L\u0391\u0411Z\\E $\u4e00x";
+  EXPECT_EQ(p.Execute(in, 0, in.size()), u"\\U\u0391\u0411Z\u4e00\\E \\L\u03b1\u0431z\\E $\u4e00x");
+}
+
+}  // namespace
+}  // namespace vtq
