@@ -434,8 +434,8 @@ bool RegexFlavorCheckSpecialProperty(TRegexFlavor f, std::u16string_view name, u
 }
 
 bool RegexFlavorCheckPosixClass(TRegexFlavor f, bool propertySyntax, std::u16string_view name,
-                                std::u16string_view canonical, TFlavorAspect& reason,
-                                TFlavorAspect& variant) {
+                                std::u16string_view canonical, TRegexAspect& reason,
+                                TRegexAspect& variant) {
   const bool oneLetter = canonical.size() == 1;
   const bool ascii = canonical == u"ascii", word = canonical == u"word";
   auto fail = [&](uint8_t kind, uint8_t index) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "flavors/flavor_catalogue.h"
+#include "pattern/regex_purposes.h"
 #include "platform/set.h"
 
 namespace vtq {
@@ -46,13 +47,6 @@ TLineBreakSet RegexFlavorAnchorLineBreaks(TRegexFlavor flavor);
 // Both false: ASCII letters, digits and underscore.
 void RegexFlavorBoundaryWordChars(TRegexFlavor flavor, int boundaryIndex, bool& codePage,
                                   bool& unicode);
-
-// An aspect {kind, index} reported by the POSIX-class check.
-struct TFlavorAspect {
-  uint8_t Kind = 0;
-  uint8_t Index = 0;
-  bool operator==(const TFlavorAspect&) const = default;
-};
 
 // The spelling variants of the Unicode category, script and block names, as
 // the character-set services build them; the arrays of one kind are parallel
@@ -99,8 +93,8 @@ bool RegexFlavorCheckSpecialProperty(TRegexFlavor flavor, std::u16string_view na
 // POSIX class names. `canonical` is the lower-case POSIX name ("alnum" ..
 // "xdigit", "word", "ascii") or one of "d", "s", "w".
 bool RegexFlavorCheckPosixClass(TRegexFlavor flavor, bool propertySyntax, std::u16string_view name,
-                                std::u16string_view canonical, TFlavorAspect& reason,
-                                TFlavorAspect& variant);
+                                std::u16string_view canonical, TRegexAspect& reason,
+                                TRegexAspect& variant);
 // The POSIX class names in lower case, and spelled as property syntax
 // requires them when the flavor does not accept any case.
 extern const char16_t* const PosixClassCanonicalNames[17];

@@ -10,24 +10,23 @@ namespace vtq {
 
 bool RegexFlavorHas(int flavor, int kind, int index) {
   if (!IsValidRegexFlavor(flavor) || index < 0) return false;
-  const size_t i = static_cast<size_t>(index);
   switch (kind) {
-    case 0: return RegexFlavorAspects0[flavor].Has(i);
-    case 1: return RegexFlavorAspects1[flavor].Has(i);
-    case 2: return RegexFlavorAspects2[flavor].Has(i);
-    case 3: return RegexFlavorAspects3[flavor].Has(i);
-    case 4: return RegexFlavorAspects4[flavor].Has(i);
-    case 5: return RegexFlavorAspects5[flavor].Has(i);
-    case 6: return RegexFlavorAspects6[flavor].Has(i);
-    case 7: return RegexFlavorAspects7[flavor].Has(i);
-    case 8: return RegexFlavorAspects8[flavor].Has(i);
+    case 0: return RegexFlavorAspects0[flavor].Contains(index);
+    case 1: return RegexFlavorAspects1[flavor].Contains(index);
+    case 2: return RegexFlavorAspects2[flavor].Contains(index);
+    case 3: return RegexFlavorAspects3[flavor].Contains(index);
+    case 4: return RegexFlavorAspects4[flavor].Contains(index);
+    case 5: return RegexFlavorAspects5[flavor].Contains(index);
+    case 6: return RegexFlavorAspects6[flavor].Contains(index);
+    case 7: return RegexFlavorAspects7[flavor].Contains(index);
+    case 8: return RegexFlavorAspects8[flavor].Contains(index);
     default: return false;
   }
 }
 
 bool ReplaceFlavorHas(int flavor, int index) {
   return IsValidReplaceFlavor(flavor) && index >= 0 &&
-         RegexReplaceFlavorAspects[flavor].Has(static_cast<size_t>(index));
+         RegexReplaceFlavorAspects[flavor].Contains(index);
 }
 
 }  // namespace vtq

@@ -275,14 +275,14 @@ def main():
     for k in range(9):
         width = KIND_WIDTH[k]
         n = (width + 63) // 64
-        lines = ['const TFlavorBits<%d> RegexFlavorAspects%d[kRegexFlavorCount] = {' % (width, k)]
+        lines = ['constinit const TAspectSet%d RegexFlavorAspects%d[kRegexFlavorCount] = {' % (k, k)]
         for i, row in enumerate(rrows):
-            lines.append('    {{%s}},  // %d' % (', '.join(hexw(w) for w in words(row[k], width)), i))
+            lines.append('    TAspectSet%d::FromWords({%s}),  // %d' % (k, ', '.join(hexw(w) for w in words(row[k], width)), i))
         lines.append('};')
         out.append('\n'.join(lines))
-    lines = ['const TFlavorBits<128> RegexReplaceFlavorAspects[kRegexReplaceFlavorCount] = {']
+    lines = ['constinit const TAspectSet9 RegexReplaceFlavorAspects[kRegexReplaceFlavorCount] = {']
     for i, row in enumerate(prow):
-        lines.append('    {{%s}},  // %d' % (', '.join(hexw(w) for w in words(row, 128)), i))
+        lines.append('    TAspectSet9::FromWords({%s}),  // %d' % (', '.join(hexw(w) for w in words(row, 128)), i))
     lines.append('};')
     out.append('\n'.join(lines))
 

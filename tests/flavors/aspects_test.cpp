@@ -10,6 +10,7 @@
 #include "flavor_data.h"
 #include "flavors/flavor_aspects.h"
 #include "flavors/flavor_catalogue.h"
+#include "regex/regex_aspects.h"
 
 namespace vtq {
 namespace {
@@ -20,7 +21,7 @@ using Row = std::array<std::set<int>, 9>;
 
 std::set<int> TableBits(int flavor, int kind) {
   std::set<int> out;
-  for (int i = 0; i < static_cast<int>(kAspectKindWidth[kind]) + 8; ++i)
+  for (int i = 0; i < RegexAspectSetWidth(kind) + 8; ++i)
     if (RegexFlavorHas(flavor, kind, i)) out.insert(i);
   return out;
 }
@@ -118,7 +119,7 @@ TEST(CapabilityTables, PointRows) {
 }
 
 TEST(CapabilityTables, EveryFlavorHasTheDot) {
-  for (int f = 0; f < kRegexFlavorCount; ++f) EXPECT_TRUE(RegexFlavorAspects1[f].Has(0)) << f;
+  for (int f = 0; f < kRegexFlavorCount; ++f) EXPECT_TRUE(AspectIn(TRegexAspect{1, 0}, RegexFlavorAspects1[f])) << f;
 }
 
 TEST(CapabilityTables, MembershipIsGuarded) {
@@ -135,8 +136,8 @@ TEST(CapabilityTables, MembershipIsGuarded) {
   EXPECT_FALSE(RegexFlavorHas(-1, 1, 0));
   EXPECT_FALSE(ReplaceFlavorHas(44, 1));
   EXPECT_FALSE(ReplaceFlavorHas(0, 128));
-  EXPECT_FALSE(RegexFlavorAspects4[0].Has(160));
-  EXPECT_FALSE(RegexFlavorAspects3[0].Has(1000));
+  EXPECT_FALSE(RegexFlavorAspects4[0].Contains(160));
+  EXPECT_FALSE(RegexFlavorAspects3[0].Contains(1000));
 }
 
 // The table of option rules by flavor is derived from kind-0 bits 0..31; it
@@ -203,6 +204,21 @@ TEST(CapabilityTables, PatternSwitchTableFollowsFromTheRows) {
     }
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(kRegexFlavorCount));
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(CapabilityTables, WholeAspectMembership) {
+  // An aspect is only found in the table of its own kind.
+  EXPECT_TRUE(AspectIn(TRegexAspect{6, 1}, RegexFlavorAspects6[rfPOSIXBRE]));
+  EXPECT_FALSE(AspectIn(TRegexAspect{6, 0}, RegexFlavorAspects6[rfPOSIXBRE]));
+  EXPECT_FALSE(AspectIn(TRegexAspect{3, 64}, RegexFlavorAspects3[rfKavrel5]));
+  EXPECT_TRUE(AspectIn(TRegexAspect{4, 155}, RegexFlavorAspects4[rfKavrel5]));
+  EXPECT_FALSE(AspectIn(TRegexAspect{4, 160}, RegexFlavorAspects4[rfKavrel5]));
 }
 
 }  // namespace

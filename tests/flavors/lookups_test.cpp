@@ -274,7 +274,7 @@ TEST(FlavorLookups, PosixClassNames) {
     bool property;
     std::u16string name, canonical;
     bool ok;
-    TFlavorAspect reason, variant;
+    TRegexAspect reason, variant;
   };
   const Case cases[] = {
       {rfPerl508, false, u"alpha", u"alpha", true, {4, 37}, {4, 37}},
@@ -294,7 +294,7 @@ TEST(FlavorLookups, PosixClassNames) {
       {rfPOSIXBRE, true, u"Alpha", u"alpha", false, {4, 55}, {4, 55}},
   };
   for (const auto& c : cases) {
-    TFlavorAspect reason{9, 9}, variant{9, 9};
+    TRegexAspect reason{9, 9}, variant{9, 9};
     EXPECT_EQ(RegexFlavorCheckPosixClass(c.flavor, c.property, c.name, c.canonical, reason, variant), c.ok)
         << Utf16ToUtf8(c.name) << " in " << int(c.flavor);
     EXPECT_EQ(reason, c.reason) << Utf16ToUtf8(c.name) << " in " << int(c.flavor);
