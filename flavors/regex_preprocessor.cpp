@@ -125,12 +125,24 @@ std::u16string TRegexPreprocessor::Convert(std::u16string_view run) {
 }
 
 std::u16string TRegexPreprocessor::Execute(std::u16string_view source, size_t from, size_t to) {
-  LowerMode = UpperMode = Quoting = CaseJustStarted = NestedCase = LowerNext = UpperNext = false;
   from = std::min(from, source.size());
   to = std::min(std::max(to, from), source.size());
-  std::u16string out(source.substr(0, from));
+  return std::u16string(source.substr(0, from)) + Process(source.substr(from, to - from));
+}
+
+void TRegexPreprocessor::Execute(TKVEditorData& source, TKVEditorData& target, int32_t from, int32_t to) {
+  from = std::clamp(from, int32_t{0}, source.Size);
+  to = std::clamp(to, from, source.Size);
+  if (from > 0) target.AppendDataRange(source, 0, from);
+  target.AppendString(Process(source.GetText(from, to)));
+}
+
+std::u16string TRegexPreprocessor::Process(std::u16string_view source) {
+  LowerMode = UpperMode = Quoting = CaseJustStarted = NestedCase = LowerNext = UpperNext = false;
+  const size_t to = source.size();
+  std::u16string out;
   out.reserve(to);
-  size_t i = from;
+  size_t i = 0;
   while (i < to) {
     const char16_t c = source[i];
     if (c == u'\\') {

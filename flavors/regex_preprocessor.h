@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "buffer/edit_data.h"
 #include "flavors/flavor_catalogue.h"
 
 namespace vtq {
@@ -47,12 +48,19 @@ class TRegexPreprocessor {
   // `to` below `from` processes nothing). A backslash that ends the range is
   // copied as it is, so the output always covers the whole range.
   std::u16string Execute(std::u16string_view source, size_t from, size_t to);
+  // The same over text buffers: appends to `target` the bytes of `source`
+  // before the byte offset `from` unchanged, then the processed range
+  // from..to (offsets clamped to the source). The caller then parses the
+  // target over the same range.
+  void Execute(TKVEditorData& source, TKVEditorData& target, int32_t from, int32_t to);
 
  private:
   bool IsCasedLetter(char16_t c) const;   // Lu, Ll, Lt
   bool IsNameStart(char16_t c) const;     // Lu, Ll, Lt, Lm, Lo
   bool IsNameChar(char16_t c) const;      // letters, marks, Nd, Nl, Pc
   std::u16string Convert(std::u16string_view run);
+  // Resets the case state and returns the processed characters of a range.
+  std::u16string Process(std::u16string_view range);
   void Escape(char16_t letter);
   void ClearPending();
 

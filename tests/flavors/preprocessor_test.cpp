@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "buffer/unicode_string_data.h"
 #include "flavors/regex_preprocessor.h"
 #include "platform/utf.h"
 
@@ -117,6 +118,35 @@ TEST(RegexPreprocessor, UsesTheCharacterTables) {
   // letter, but it may start a variable name.
   const std::u16string in = u"\\U\u03b1\u0431z\u4e00\\E \\L\u0391\u0411Z\\E $\u4e00x";
   EXPECT_EQ(p.Execute(in, 0, in.size()), u"\\U\u0391\u0411Z\u4e00\\E \\L\u03b1\u0431z\\E $\u4e00x");
+}
+
+}  // namespace
+}  // namespace vtq
+
+
+namespace vtq {
+namespace {
+
+TEST(RegexPreprocessor, BetweenTextBuffers) {
+  TRegexPreprocessor p;
+  p.SetRegexFlavor(rfPerl508);
+  TKVEditorDataUnicodeString source(u"xy\\Uab\\Ecd\\");
+  {
+    TKVEditorDataUnicodeString target;
+    p.Execute(source, target, 4, static_cast<int32_t>(source.Size));  // from "\U" on, byte offsets
+    EXPECT_EQ(target.Text, u"xy\\UAB\\Ecd\\");
+    EXPECT_EQ(target.Size, source.Size);
+  }
+  {
+    TKVEditorDataUnicodeString target;
+    p.Execute(source, target, -10, 1000);  // clamped to the text
+    EXPECT_EQ(target.Text, u"xy\\UAB\\Ecd\\");
+  }
+  {
+    TKVEditorDataUnicodeString target;
+    p.Execute(source, target, 8, 4);  // reversed: only the text before the range
+    EXPECT_EQ(target.Text, u"xy\\U");
+  }
 }
 
 }  // namespace
