@@ -1,40 +1,28 @@
 #pragma once
 // Reads the project's flavor data files for tests that compare the compiled
 // tables with the rows they were generated from.
-#include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/tsv.h"
+
 namespace vtq::testdata {
 
 using Row = std::map<std::string, std::string>;
 
+// Rows of flavors/data/<name>, keyed by the names of the header line.
 inline std::vector<Row> ReadTsv(const std::string& name) {
-  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/flavors/data/" + name);
-  if (!in) throw std::runtime_error("cannot read " + name);
-  std::string line;
-  std::getline(in, line);
-  auto split = [](const std::string& s) {
-    std::vector<std::string> cells;
-    std::stringstream ss(s);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
-    if (!s.empty() && s.back() == '\t') cells.push_back("");
-    return cells;
-  };
-  const auto header = split(line);
+  const auto lines = test::ReadTsv("flavors/data/" + name);
+  if (lines.empty()) throw std::runtime_error("cannot read " + name);
+  const auto& header = lines[0];
   std::vector<Row> rows;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    auto cells = split(line);
-    cells.resize(header.size());
+  for (size_t n = 1; n < lines.size(); ++n) {
     Row r;
-    for (size_t i = 0; i < header.size(); ++i) r[header[i]] = cells[i];
+    for (size_t i = 0; i < header.size(); ++i) r[header[i]] = i < lines[n].size() ? lines[n][i] : std::string();
     rows.push_back(r);
   }
   return rows;

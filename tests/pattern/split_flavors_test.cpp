@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "pattern/split_flavors.h"
 #include "platform/utf.h"
+#include "support/tsv.h"
 
 namespace vtq {
 namespace {
@@ -45,21 +45,14 @@ TEST(SplitFlavors, ColumnsHaveOneEntryPerFlavor) {
 // The splitter's table of switches, flavor by flavor, as the splitter's own
 // documentation lists them (every bit spelled out).
 TEST(SplitFlavors, FlagsMatchTheSplitterTable) {
-  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/flavors/data/split_flavors.tsv");
-  ASSERT_TRUE(in);
-  std::string line;
-  std::getline(in, line);
   int n = 0;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
-    ASSERT_EQ(cells.size(), 6u) << line;
+  for (const auto& cells : test::ReadTsv("flavors/data/split_flavors.tsv", true)) {
+    ASSERT_EQ(cells.size(), 6u);
     const int ordinal = std::stoi(cells[0]);
     ASSERT_EQ(ordinal, n);
     EXPECT_EQ(Utf16ToUtf8(RegexSplitFlavorIDs[ordinal]), cells[1]);
     EXPECT_EQ(Utf16ToUtf8(RegexSplitFlavorNames[ordinal]), cells[2]);
+    EXPECT_EQ(RegexSplitFlavorVersions[ordinal], static_cast<uint32_t>(std::stoul(cells[3])));
     EXPECT_EQ(FlagBits(RegexSplitFlavorFlags[ordinal]), Parse(cells[5])) << cells[1];
     ++n;
   }
