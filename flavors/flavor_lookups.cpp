@@ -53,7 +53,10 @@ std::u16string LooseKey(std::u16string_view s) {
   return r;
 }
 
-enum TSearchOrder : uint8_t { soForward, soBlocks };
+// Categories are searched from entry 0, scripts from entry 1 (entry 0,
+// "Unknown", names no script one can ask for), blocks from the last entry
+// down to entry 1.
+enum TSearchOrder : uint8_t { soForward, soScripts, soBlocks };
 
 // Index of the entry equal to `name` (ASCII case-insensitive), or -1.
 int FindName(std::span<const std::u16string> names, std::u16string_view name, TSearchOrder order) {
@@ -62,7 +65,7 @@ int FindName(std::span<const std::u16string> names, std::u16string_view name, TS
       if (EqualsNoCase(names[i], name)) return static_cast<int>(i);
     return -1;
   }
-  for (size_t i = 0; i < names.size(); ++i)
+  for (size_t i = order == soScripts ? 1 : 0; i < names.size(); ++i)
     if (!names[i].empty() && EqualsNoCase(names[i], name)) return static_cast<int>(i);
   return -1;
 }
@@ -340,7 +343,7 @@ bool RegexFlavorCheckScript(TRegexFlavor f, std::u16string_view name, uint8_t& r
                                {36, names.ScriptStandard},
                                {37, names.ScriptHyphens},
                                {38, names.ScriptUnderscores}};
-  return CheckVariants(f, rest, variants, 4, soForward, reason);
+  return CheckVariants(f, rest, variants, 4, soScripts, reason);
 }
 
 bool RegexFlavorCheckBlock(TRegexFlavor f, std::u16string_view name, uint8_t& reason,

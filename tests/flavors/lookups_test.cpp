@@ -202,6 +202,7 @@ TEST(FlavorLookups, ScriptNames) {
           {rfPCRE65, u"Old Italic", false, 36},  // found only in a spelling it lacks
           {rfPCRE65, u"Greek", true, 38},
           {rfPCRE65, u"Klingon", false, 51},
+      {rfPCRE65, u"Unknown", false, 51},  // entry 0 is no script name
       },
       RegexFlavorCheckScript);
 }
