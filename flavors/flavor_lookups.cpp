@@ -25,7 +25,6 @@ uint32_t Field(TRegexFlavor f, int kind, int first, int last) {
 bool IsSeparator(char16_t c) { return c == u' ' || c == u'-' || c == u'_'; }
 bool IsAsciiLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-char16_t AsciiUpper(char16_t c) { return IsAsciiLower(c) ? static_cast<char16_t>(c - 32) : c; }
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -38,10 +37,12 @@ bool StartsNoCase(std::u16string_view s, std::u16string_view prefix) {
   return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
+// First letter upper case, the rest lower case (one unit for one unit).
 std::u16string SentenceCase(std::u16string_view s) {
+  const auto& lower = UnicodeLowerTable();
   std::u16string r(s);
-  for (auto& c : r) c = AsciiLower(c);
-  if (!r.empty()) r[0] = AsciiUpper(r[0]);
+  for (auto& c : r) c = lower[c];
+  if (!r.empty()) r[0] = UnicodeUpperTable()[r[0]];
   return r;
 }
 
