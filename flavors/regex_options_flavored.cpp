@@ -122,4 +122,23 @@ void TRegexOptionsFlavored::SetFlavorsDefaults(TRegexFlavor f, TRegexReplaceFlav
   else SkipZeroLength = replaceDefault;
 }
 
+TKVEditorLineBreakStyle TRegexOptionsFlavored::MatcherLineBreaks(TRegexFlavor f,
+                                                                  TKVEditorLineBreakStyle fallback) const {
+  bool anchorsNeedBreaks = RegexFlavorHas(f, 5, 2) || RegexFlavorHas(f, 5, 10);
+  for (int b = 175; b <= 182 && !anchorsNeedBreaks; ++b) anchorsNeedBreaks = RegexFlavorHas(f, 6, b);
+  if (!MultiLine && DotAll && !anchorsNeedBreaks) return lbImplicit;
+  switch (MultiLineBreaks) {
+    case romlbLF: return lbLF;
+    case romlbCR: return lbCR;
+    case romlbCRLFonly: return lbCRLF;
+    case romlbCRLF:
+    case romlbUnicode: return fallback;
+    default: break;
+  }
+  const bool crlf = RegexFlavorHas(f, 5, 14), cr = RegexFlavorHas(f, 5, 15);
+  if (crlf && cr) return fallback;
+  if (crlf) return lbCRLF;
+  return lbLF;
+}
+
 }  // namespace vtq

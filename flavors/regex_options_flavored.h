@@ -8,6 +8,7 @@
 #include "flavors/flavor_catalogue.h"
 #include "flavors/flavor_options.h"
 #include "regex/regex_options.h"
+#include "text/line_breaks.h"
 
 namespace vtq {
 
@@ -35,6 +36,10 @@ class TRegexOptionsFlavored : public TRegexOptions {
   void SetFlavorDefaults(TRegexFlavor flavor);
   void SetReplaceFlavorDefaults(TRegexReplaceFlavor replace);
   void SetFlavorsDefaults(TRegexFlavor flavor, TRegexReplaceFlavor replace);
+
+  // The line-break style a test subject must use for the options to behave
+  // as in the flavor; `fallback` where any style will do.
+  TKVEditorLineBreakStyle MatcherLineBreaks(TRegexFlavor flavor, TKVEditorLineBreakStyle fallback) const;
 
   TRegexOptionsFlavorChoice FlavorChoice = rofcDefault;
   TRegexOptionsMultiLineBreaks MultiLineBreaks = romlbDefault;

@@ -224,5 +224,43 @@ TEST(RegexOptionsFlavored, SkipZeroLengthWithReplacementFlavors) {
   EXPECT_FALSE(r.StringSyntax);
 }
 
+TEST(RegexOptionsFlavored, MatcherLineBreaks) {
+  TRegexOptionsFlavored o;
+  o.MultiLine = false;
+  o.DotAll = true;
+  EXPECT_EQ(o.MatcherLineBreaks(rfJavaScriptMSIE, lbImplicit), lbImplicit);
+  o.MultiLine = true;
+  EXPECT_EQ(o.MatcherLineBreaks(rfJavaScriptMSIE, lbImplicit), lbLF);  // no A5[14]
+  EXPECT_EQ(o.MatcherLineBreaks(rfKavrel5, lbCR), lbCR);               // A5[14] and [15]
+  EXPECT_EQ(o.MatcherLineBreaks(rfJava5, lbImplicit), lbImplicit);     // A5[14] and [15]
+  o.MultiLineBreaks = romlbCRLFonly;
+  EXPECT_EQ(o.MatcherLineBreaks(rfPCRE71, lbImplicit), lbCRLF);
+  o.MultiLineBreaks = romlbCR;
+  EXPECT_EQ(o.MatcherLineBreaks(rfPCRE71, lbImplicit), lbCR);
+  o.MultiLineBreaks = romlbUnicode;
+  EXPECT_EQ(o.MatcherLineBreaks(rfPCRE71, lbPS), lbPS);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexOptionsFlavored, MatcherLineBreaksWhenLineBreaksMatter) {
+  TRegexOptionsFlavored o;
+  o.MultiLine = false;
+  o.DotAll = true;
+  // Perl's $ also matches before a final line break (A5[2]): the subject's
+  // line breaks still matter.
+  EXPECT_EQ(o.MatcherLineBreaks(rfPerl508, lbImplicit), lbLF);
+  // Tcl's line-sensitive options (kind 6, bits 175..182) too.
+  EXPECT_EQ(o.MatcherLineBreaks(rfTcl84, lbImplicit), lbLF);
+  o.DotAll = false;
+  EXPECT_EQ(o.MatcherLineBreaks(rfJavaScriptMSIE, lbImplicit), lbLF);
+  o.MultiLineBreaks = static_cast<TRegexOptionsMultiLineBreaks>(99);
+  EXPECT_EQ(o.MatcherLineBreaks(rfKavrel5, lbCRLF), lbCRLF);
+}
+
 }  // namespace
 }  // namespace vtq
