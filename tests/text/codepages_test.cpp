@@ -4,6 +4,8 @@
 #include "platform/utf.h"
 
 #include <gtest/gtest.h>
+
+#include "support/tsv.h"
 #include <iconv.h>
 
 #include <cerrno>
@@ -19,24 +21,12 @@
 namespace vtq {
 namespace {
 
+std::vector<std::vector<std::string>> ReadData(const std::string& name) {
+  return test::ReadTsv(name, false);
+}
+
 // ---- The project's data files (what the tables were generated from) --------
 
-// Rows of a tab-separated file of the source tree, comments skipped.
-std::vector<std::vector<std::string>> ReadTsv(const std::string& path) {
-  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/" + path);
-  EXPECT_TRUE(in.good()) << path;
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> cells;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
-    rows.push_back(cells);
-  }
-  return rows;
-}
 
 unsigned Num(const std::string& s) {
   if (s.rfind("0x", 0) == 0 || s.rfind("U+", 0) == 0) return std::stoul(s.substr(2), nullptr, 16);
@@ -61,7 +51,7 @@ struct TMemberFacts {
 const std::map<int, TMemberFacts>& Facts() {
   static const std::map<int, TMemberFacts> facts = [] {
     std::map<int, TMemberFacts> f;
-    for (const auto& r : ReadTsv(kData + "members.tsv")) {
+    for (const auto& r : ReadData(kData + "members.tsv")) {
       TMemberFacts m;
       m.Id = static_cast<EncodingId>(Num(r[0]));
       m.Name = r[2];
@@ -70,9 +60,9 @@ const std::map<int, TMemberFacts>& Facts() {
       m.Mappable = r[9] == "-" ? -1 : static_cast<int>(Num(r[9]));
       f[m.Id] = m;
     }
-    for (const auto& r : ReadTsv(kData + "filled.tsv")) f[Num(r[0])].Filled.insert(Num(r[1]));
-    for (const auto& r : ReadTsv(kData + "refused.tsv")) f[Num(r[0])].Refused.insert(Num(r[1]));
-    for (const auto& r : ReadTsv(kData + "entries.tsv")) {
+    for (const auto& r : ReadData(kData + "filled.tsv")) f[Num(r[0])].Filled.insert(Num(r[1]));
+    for (const auto& r : ReadData(kData + "refused.tsv")) f[Num(r[0])].Refused.insert(Num(r[1]));
+    for (const auto& r : ReadData(kData + "entries.tsv")) {
       if (r[0] == "published") f[Num(r[1])].Published[Num(r[2])] = Num(r[3]);
       if (r[0] == "check") f[Num(r[1])].Editions[Num(r[2])] = Num(r[3]);
       if (r[0] == "set") f[Num(r[1])].Written[Num(r[2])] = Num(r[3]);
@@ -112,7 +102,7 @@ TEST(SingleByteCodePages, FamilyHasEightyOneMembers) {
 // catalogue's identifiers and short names; the 7-bit ones have 128 entries.
 TEST(SingleByteCodePages, MembersMatchTheCatalogue) {
   TEncodingSet members, fullTables;
-  for (const auto& r : ReadTsv(kData + "members.tsv")) {
+  for (const auto& r : ReadData(kData + "members.tsv")) {
     const EncodingId id = static_cast<EncodingId>(Num(r[0]));
     members.Include(id);
     if (Num(r[5]) == 256 || id == 18) fullTables.Include(id);
@@ -484,7 +474,7 @@ int GlibcDecode(iconv_t cd, uint8_t byte) {
 TEST(SingleByteCodePages, DecodeTablesAgreeWithGlibc) {
   std::vector<std::pair<int, std::string>> names;
   std::map<std::pair<int, unsigned>, std::pair<int, int>> departures;  // -> published, glibc
-  for (const auto& r : ReadTsv("tests/text/data/codepages_glibc.tsv")) {
+  for (const auto& r : ReadData("tests/text/data/codepages_glibc.tsv")) {
     if (r[0] == "member") names.emplace_back(Num(r[1]), r[2]);
     if (r[0] == "departure")
       departures[{Num(r[1]), Num(r[2])}] = {r[3] == "-" ? -1 : int(Num(r[3])), r[4] == "-" ? -1 : int(Num(r[4]))};
