@@ -3,4 +3,7 @@
 
 namespace vtq::msg {
 
+// An operation that a store does not offer: class name, operation name.
+inline constexpr char16_t kNotYetImplemented[] = u"%s.%s not yet implemented";
+
 }  // namespace vtq::msg
