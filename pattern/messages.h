@@ -3,4 +3,8 @@
 
 namespace vtq::msg {
 
+// --- Regex purposes ---
+// Appended to a text that names no regex purpose.
+inline constexpr char16_t kNotAValidRegexPurpose[] = u" is not a valid regex purpose";
+
 }  // namespace vtq::msg

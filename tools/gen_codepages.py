@@ -249,9 +249,11 @@ def encode_map(m):
         for b in range(bound, 256):
             if b not in m.undefined and t[b] not in enc:
                 enc[t[b]] = b
-    elif m.rule == 'lowest':
+    elif m.rule in ('lowest', 'lowest-ascii'):
+        # The lowest byte that holds the unit; 'lowest-ascii' members take a
+        # byte below 0x80 only where it holds its own ASCII character.
         for b in range(len(t)):
-            if m.name in ('Armscii8', 'Armscii8a') and b < 0x80 and t[b] != b:
+            if m.rule == 'lowest-ascii' and b < 0x80 and t[b] != b:
                 continue
             enc.setdefault(t[b], b)
         for u in m.refused:

@@ -98,6 +98,28 @@ TEST_F(TempDir, MoveReplacesTheDestinationAndDeleteRemoves) {
   EXPECT_FALSE(DeleteFileName(Path("b")));
 }
 
+TEST_F(TempDir, MoveAcrossFileSystemsCopiesAndRemovesTheSource) {
+  char tmpl[] = "/dev/shm/vtq_move_XXXXXX";
+  struct stat here, there;
+  if (stat(dir_.c_str(), &here) != 0 || mkdtemp(tmpl) == nullptr) GTEST_SKIP() << "no second file system";
+  const std::string other = tmpl;
+  if (stat(other.c_str(), &there) != 0 || there.st_dev == here.st_dev) {
+    (void)std::system(("rm -rf '" + other + "'").c_str());
+    GTEST_SKIP() << "no second file system";
+  }
+  const std::u16string source = Utf8ToUtf16(other + "/src");
+  Put(source, "across");
+  chmod(Utf16ToUtf8(source).c_str(), 0640);
+  Put(Path("dst"), "old");
+  EXPECT_TRUE(MoveFileReplacing(source, Path("dst")));
+  EXPECT_EQ(Get(Path("dst")), "across");
+  EXPECT_FALSE(FileExists(source));
+  struct stat st;
+  ASSERT_EQ(stat(Utf16ToUtf8(Path("dst")).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  (void)std::system(("rm -rf '" + other + "'").c_str());
+}
+
 TEST_F(TempDir, ReadOnlyBitAndFileStreams) {
   Put(Path("ro"), "x");
   EXPECT_FALSE(FileIsReadOnly(Path("ro")));

@@ -1,6 +1,11 @@
 #include "text/codepages.h"
 
+#include "text/encodings.h"
+#include "platform/utf.h"
+
 #include <gtest/gtest.h>
+
+#include "support/tsv.h"
 #include <iconv.h>
 
 #include <cerrno>
@@ -16,24 +21,12 @@
 namespace vtq {
 namespace {
 
+std::vector<std::vector<std::string>> ReadData(const std::string& name) {
+  return test::ReadTsv(name, false);
+}
+
 // ---- The project's data files (what the tables were generated from) --------
 
-// Rows of a tab-separated file of the source tree, comments skipped.
-std::vector<std::vector<std::string>> ReadTsv(const std::string& path) {
-  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/" + path);
-  EXPECT_TRUE(in.good()) << path;
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> cells;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
-    rows.push_back(cells);
-  }
-  return rows;
-}
 
 unsigned Num(const std::string& s) {
   if (s.rfind("0x", 0) == 0 || s.rfind("U+", 0) == 0) return std::stoul(s.substr(2), nullptr, 16);
@@ -58,7 +51,7 @@ struct TMemberFacts {
 const std::map<int, TMemberFacts>& Facts() {
   static const std::map<int, TMemberFacts> facts = [] {
     std::map<int, TMemberFacts> f;
-    for (const auto& r : ReadTsv(kData + "members.tsv")) {
+    for (const auto& r : ReadData(kData + "members.tsv")) {
       TMemberFacts m;
       m.Id = static_cast<EncodingId>(Num(r[0]));
       m.Name = r[2];
@@ -67,9 +60,9 @@ const std::map<int, TMemberFacts>& Facts() {
       m.Mappable = r[9] == "-" ? -1 : static_cast<int>(Num(r[9]));
       f[m.Id] = m;
     }
-    for (const auto& r : ReadTsv(kData + "filled.tsv")) f[Num(r[0])].Filled.insert(Num(r[1]));
-    for (const auto& r : ReadTsv(kData + "refused.tsv")) f[Num(r[0])].Refused.insert(Num(r[1]));
-    for (const auto& r : ReadTsv(kData + "entries.tsv")) {
+    for (const auto& r : ReadData(kData + "filled.tsv")) f[Num(r[0])].Filled.insert(Num(r[1]));
+    for (const auto& r : ReadData(kData + "refused.tsv")) f[Num(r[0])].Refused.insert(Num(r[1]));
+    for (const auto& r : ReadData(kData + "entries.tsv")) {
       if (r[0] == "published") f[Num(r[1])].Published[Num(r[2])] = Num(r[3]);
       if (r[0] == "check") f[Num(r[1])].Editions[Num(r[2])] = Num(r[3]);
       if (r[0] == "set") f[Num(r[1])].Written[Num(r[2])] = Num(r[3]);
@@ -103,6 +96,26 @@ TEST(SingleByteCodePages, FamilyHasEightyOneMembers) {
     EXPECT_EQ(SingleByteCodePage(m.Id).Mask, m.Entries - 1) << m.Name;
   }
   EXPECT_EQ(withTable, 79);
+}
+
+// The members are the catalogue's one-byte-per-character encodings, under the
+// catalogue's identifiers and short names; the 7-bit ones have 128 entries.
+TEST(SingleByteCodePages, MembersMatchTheCatalogue) {
+  TEncodingSet members, fullTables;
+  for (const auto& r : ReadData(kData + "members.tsv")) {
+    const EncodingId id = static_cast<EncodingId>(Num(r[0]));
+    members.Include(id);
+    if (Num(r[5]) == 256 || id == 18) fullTables.Include(id);
+    EXPECT_EQ(Utf16ToUtf8(EncodingIdentifiers[id]), r[1]) << int(id);
+    EXPECT_EQ(Utf16ToUtf8(EncodingShortNames[id]), r[2]) << int(id);
+  }
+  EXPECT_TRUE(members == ByteCharEncodings());
+  EXPECT_TRUE(fullTables == SingleByteEncodings());
+  for (unsigned id = 0; id < 256; ++id) {
+    if (EbcdicEncodings().Contains(static_cast<EncodingId>(id))) {
+      EXPECT_EQ(SingleByteDecode(static_cast<EncodingId>(id), 0x6F), u'?') << id;
+    }
+  }
 }
 
 // The number of code units U+0000-U+FFFF that each encoder maps without loss.
@@ -461,7 +474,7 @@ int GlibcDecode(iconv_t cd, uint8_t byte) {
 TEST(SingleByteCodePages, DecodeTablesAgreeWithGlibc) {
   std::vector<std::pair<int, std::string>> names;
   std::map<std::pair<int, unsigned>, std::pair<int, int>> departures;  // -> published, glibc
-  for (const auto& r : ReadTsv("tests/text/data/codepages_glibc.tsv")) {
+  for (const auto& r : ReadData("tests/text/data/codepages_glibc.tsv")) {
     if (r[0] == "member") names.emplace_back(Num(r[1]), r[2]);
     if (r[0] == "departure")
       departures[{Num(r[1]), Num(r[2])}] = {r[3] == "-" ? -1 : int(Num(r[3])), r[4] == "-" ? -1 : int(Num(r[4]))};

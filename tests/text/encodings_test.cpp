@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/tsv.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -14,6 +16,10 @@
 
 namespace vtq {
 namespace {
+
+std::vector<std::vector<std::string>> ReadData(const std::string& name) {
+  return test::ReadTsv("text/data/" + name, true);
+}
 
 const std::u16string kUnknown = u"未知编码";
 
@@ -277,25 +283,8 @@ TEST(EncodingCatalogue, LocaleAnsiCodePage) {
 }
 
 // The compiled tables match the project's data files they are generated from.
-std::vector<std::vector<std::string>> ReadTsv(const std::string& name) {
-  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/text/data/" + name);
-  EXPECT_TRUE(in.good()) << name;
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    std::stringstream s(line);
-    std::string f;
-    while (std::getline(s, f, '\t')) fields.push_back(f);
-    if (!line.empty() && line.back() == '\t') fields.emplace_back();
-    rows.push_back(fields);
-  }
-  return rows;
-}
-
 TEST(EncodingCatalogue, TablesMatchTheDataFiles) {
-  const auto rows = ReadTsv("encodings.tsv");
+  const auto rows = ReadData("encodings.tsv");
   ASSERT_EQ(rows.size(), 130u);
   int codePages = 0;
   for (const auto& r : rows) {
@@ -327,7 +316,7 @@ TEST(EncodingCatalogue, TablesMatchTheDataFiles) {
       {"DirectEncodings", &DirectEncodings()},
       {"TranscodedEncodings", &TranscodedEncodings()},
       {"BufferEncodings", &BufferEncodings()}};
-  const auto setRows = ReadTsv("encoding_sets.tsv");
+  const auto setRows = ReadData("encoding_sets.tsv");
   ASSERT_EQ(setRows.size(), 11u);
   for (const auto& r : setRows) {
     ASSERT_EQ(r.size(), 3u);
@@ -344,7 +333,7 @@ TEST(EncodingCatalogue, TablesMatchTheDataFiles) {
     EXPECT_EQ(expected.Count(), std::stoul(r[2]));
   }
 
-  for (const auto& r : ReadTsv("encoding_ansi_defaults.tsv")) {
+  for (const auto& r : ReadData("encoding_ansi_defaults.tsv")) {
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(DefaultEncodingsForCodePage(std::stoi(r[0])).Ansi, std::stoi(r[1])) << r[0];
   }

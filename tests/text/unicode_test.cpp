@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tsv.h"
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -13,22 +15,10 @@
 namespace vtq {
 namespace {
 
-// Rows of one of the project's tab-separated data files (comments skipped).
-std::vector<std::vector<std::string>> ReadTsv(const std::string& name) {
-  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/text/data/" + name);
-  EXPECT_TRUE(in.good()) << name;
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> cells;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
-    rows.push_back(cells);
-  }
-  return rows;
+std::vector<std::vector<std::string>> ReadData(const std::string& name) {
+  return test::ReadTsv("text/data/" + name, false);
 }
+
 
 std::string Hex(char16_t c) {
   char buf[8];
@@ -40,7 +30,7 @@ std::string Hex(char16_t c) {
 // Table content: the counts the character database is defined by
 
 TEST(UnicodeTables, CategoryHistogramMatchesDefinition) {
-  const auto rows = ReadTsv("unicode_categories.tsv");
+  const auto rows = ReadData("unicode_categories.tsv");
   ASSERT_EQ(rows.size(), UnicodeCategoryCount);
   std::map<int, int> hist;
   const auto& cats = UnicodeCategoryTable();
@@ -54,7 +44,7 @@ TEST(UnicodeTables, CategoryHistogramMatchesDefinition) {
 }
 
 TEST(UnicodeTables, ScriptHistogramAndNamesMatchDefinition) {
-  const auto rows = ReadTsv("unicode_scripts.tsv");
+  const auto rows = ReadData("unicode_scripts.tsv");
   ASSERT_EQ(rows.size(), 46u);
   ASSERT_EQ(UnicodeScriptNames().size(), 46u);
   std::map<int, int> hist;
@@ -301,7 +291,7 @@ TEST(UnicodeCategories, CategoryMaskAndLetterMask) {
 }
 
 TEST(UnicodeCategories, NameSetsMatchDefinition) {
-  const auto rows = ReadTsv("unicode_category_names.tsv");
+  const auto rows = ReadData("unicode_category_names.tsv");
   ASSERT_EQ(rows.size(), 47u);
   ASSERT_EQ(UnicodeCategoryNames().size(), 47u);
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -445,7 +435,7 @@ TEST(UnicodeNames, ScriptAndBlockIndexLookups) {
 }
 
 TEST(UnicodeNames, BlockRangesMatchDefinition) {
-  const auto rows = ReadTsv("unicode_blocks.tsv");
+  const auto rows = ReadData("unicode_blocks.tsv");
   ASSERT_EQ(rows.size(), 105u);
   for (const auto& r : rows) {
     const int i = std::stoi(r[0]);

@@ -1,0 +1,41 @@
+#include "buffer/encoding_helpers.h"
+
+#include <memory>
+
+#include "buffer/encoding_tables.inc"
+#include "platform/files.h"
+
+namespace vtq {
+
+int32_t BomLength(EncodingId E) { return buffer_tables::kBomLength[E]; }
+
+const uint8_t* BomBytes(EncodingId E) {
+  const int16_t at = buffer_tables::kBomOffset[E];
+  return at < 0 ? nullptr : buffer_tables::kBomRun + at;
+}
+
+void WriteBOM(TStream& Stream, EncodingId E) {
+  if (const uint8_t* bytes = BomBytes(E)) Stream.WriteBuffer(bytes, BomLength(E));
+}
+
+void TouchFileTime(const std::u16string& FileName) { TouchFileChangeTime(FileName); }
+
+bool MoveOrCopyFile(const std::u16string& Source, const std::u16string& Dest, bool Move) {
+  if (Move) {
+    const std::u16string from = LongPathName(Source, true);
+    const std::u16string to = LongPathName(Dest, false);
+    if (!MoveFileReplacing(from, to)) return false;
+    TouchFileTime(to);
+    return true;
+  }
+  {
+    TFileStreamBeyondMaxPath in(Source, fmOpenRead | fmShareDenyNone);
+    TFileStreamBeyondMaxPath out(Dest, fmCreate);
+    const int64_t size = in.Size();
+    if (size > 0) out.CopyFrom(in, size);
+  }
+  CopyFileTimes(LongPathName(Source, true), LongPathName(Dest, false));
+  return true;
+}
+
+}  // namespace vtq

@@ -1,0 +1,442 @@
+#include "regex/regex_tree.h"
+
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "regex/regex_aspect_sets.h"
+
+namespace vtq {
+
+namespace {
+
+const TAspectSet6 kLetterCaseInsensitive{165};
+const TAspectSet6 kLetterDotAll{167};
+const TAspectSet6 kLetterMultiLine{169};
+const TAspectSet6 kLetterFreeSpacing{175};
+const TAspectSet6 kLetterExplicitCapture{177};
+
+// Capturing groups as the whole-regex questions count them: the numbered and
+// named groups, the named groups with a bad name, and the balancing groups
+// when they carry a name.
+bool IsCountedCapture(const TRegexTreeToken* t) {
+  if (AspectIn(t->Aspect, RegexCapturingGroups) || IsAspect6(t->Aspect, 51) || IsAspect6(t->Aspect, 52))
+    return true;
+  return (IsAspect6(t->Aspect, 70) || IsAspect6(t->Aspect, 71)) && !t->GroupName.empty();
+}
+
+bool IsResetMatchStart(const TRegexTreeToken* t) { return IsAspect8(t->Aspect, 3); }
+
+// Tokens that match no characters of their own (after groups are handled):
+// quantifiers, anchors, mode modifiers, the match-start reset and the quote
+// markers.
+bool IsZeroLengthToken(const TRegexTreeToken* t) {
+  const TRegexAspect a = t->Aspect;
+  return a.Kind == 3 || a.Kind == 5 || AspectIn(a, RegexModeModifiers) || IsResetMatchStart(t) ||
+         (a.Kind == 2 && (a.Index == 14 || a.Index == 15));
+}
+
+// The token after the next alternation operator or match-start reset that
+// follows `t` among its siblings; `found` is False when there is none.
+const TRegexTreeToken* SkipPastAlternative(const TRegexTreeToken* t, bool& found) {
+  for (const TRegexTreeToken* s = t->Next.get(); s; s = s->Next.get())
+    if (s->IsAlternationOperator() || IsResetMatchStart(s)) {
+      found = true;
+      return s->Next.get();
+    }
+  found = false;
+  return nullptr;
+}
+
+// Whether a token list can match the empty string. Group contents are
+// walked with an explicit stack; `cache`, when given, keeps the answer for
+// the content of every group container walked.
+bool ListZeroLength(const TRegexTreeToken* first, std::unordered_map<const TRegexTreeToken*, bool>* cache) {
+  std::vector<const TRegexTreeToken*> open;  // containers whose content is being walked
+  const TRegexTreeToken* t = first;
+  for (;;) {
+    bool result = true;  // reaching the end of a list answers True
+    bool descended = false;
+    while (t) {
+      if (t->IsCommentOrWhitespace() || t->IsOptional()) {
+        t = t->Next.get();
+        continue;
+      }
+      if (t->IsAlternationOperator()) {
+        result = true;
+        break;
+      }
+      bool zero;
+      if (t->IsGroupContainer()) {
+        if (!t->FirstChild || AspectIn(t->Aspect, RegexLookaroundOrDefine)) {
+          zero = true;
+        } else if (cache && cache->count(t)) {
+          zero = (*cache)[t];
+        } else {
+          open.push_back(t);
+          t = t->FirstChild.get();
+          descended = true;
+          break;
+        }
+      } else {
+        zero = IsZeroLengthToken(t);
+      }
+      if (zero) {
+        t = t->Next.get();
+        continue;
+      }
+      bool found;
+      t = SkipPastAlternative(t, found);
+      if (!found) {
+        result = false;
+        break;
+      }
+    }
+    if (descended) continue;
+    // `result` answers for the list just walked; hand it to the container
+    // that owns it, which goes on with its own list.
+    for (;;) {
+      if (open.empty()) return result;
+      const TRegexTreeToken* g = open.back();
+      open.pop_back();
+      if (cache) (*cache)[g] = result;
+      if (result) {
+        t = g->Next.get();
+        break;
+      }
+      bool found;
+      t = SkipPastAlternative(g, found);
+      if (found) break;
+      result = false;  // the list of g ends without a zero-length alternative
+    }
+  }
+}
+
+}  // namespace
+
+TRegexTree::TRegexTree(bool AIsRegex) : IsRegex(AIsRegex) {}
+
+TRegexTree::~TRegexTree() = default;
+
+const TRegexOptions& TRegexTree::OptionsOrDefault() const {
+  static const TRegexOptions defaults;
+  return Options ? *Options : defaults;
+}
+
+TRegexTreeToken* TRegexTree::SetRootToken(std::unique_ptr<TRegexTreeToken> Token) {
+  Root = std::move(Token);
+  Current = Root.get();
+  return Current;
+}
+
+TRegexTreeToken* TRegexTree::NewRootToken() { return SetRootToken(std::make_unique<TRegexTreeToken>()); }
+
+void TRegexTree::Clear() {
+  Current = nullptr;
+  Root.reset();
+  TokenCount = 0;
+  TopAlternation = false;
+  GroupCount = 0;
+  GroupNames.clear();
+}
+
+// --- Mode modifiers ---
+
+bool TRegexTree::ModeSettingInGroup(const TRegexTreeToken* First, const TAspectSet6& Letters, bool ResetValue,
+                                    bool& Value) {
+  bool on = true, found = false;
+  for (const TRegexTreeToken* t = First; t; t = t->Next.get()) {
+    if (t->TokenType != rttToken) continue;  // letters in error are passed over
+    if (!AspectIn(t->Aspect, RegexModeLetters)) break;
+    if (Letters.Contains(t->Aspect.Index)) {
+      Value = on;
+      found = true;
+    } else if (t->Aspect.Index == 163) {
+      on = false;
+    } else if (t->Aspect.Index == 185) {
+      Value = ResetValue;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool TRegexTree::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
+                                 bool& Value) const {
+  const TRegexTreeToken* p = Token;
+  while (p) {
+    if (p->TokenType == rttToken && AspectIn(p->Aspect, RegexModeModifierGroups) && p->FirstChild &&
+        ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value))
+      return true;
+    if (p->Prev) {
+      p = p->Prev;
+      continue;
+    }
+    p = p->Parent;
+    if (!p) return false;
+    if (p->TokenType == rttToken && IsAspect6(p->Aspect, 161) && p->FirstChild)
+      if (ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value)) return true;
+  }
+  return false;
+}
+
+bool TRegexTree::DotAllAt(const TRegexTreeToken* Token) const {
+  bool v;
+  return FindModeSetting(Token, kLetterDotAll, false, v) ? v : OptionsOrDefault().DotAll;
+}
+
+uint8_t TRegexTree::CaseInsensitiveAt(const TRegexTreeToken* Token) const {
+  if (!IsRegex) return 1;
+  bool v;
+  if (!FindModeSetting(Token, kLetterCaseInsensitive, false, v)) v = OptionsOrDefault().CaseInsensitive;
+  return v ? 1 : 0;
+}
+
+uint8_t TRegexTree::CaseInsensitiveForToken(const TRegexTreeToken* Token) const { return CaseInsensitiveAt(Token); }
+
+bool TRegexTree::MultiLineAt(const TRegexTreeToken* Token) const {
+  bool v;
+  return FindModeSetting(Token, kLetterMultiLine, true, v) ? v : OptionsOrDefault().MultiLine;
+}
+
+bool TRegexTree::FreeSpacingAt(const TRegexTreeToken* Token) const {
+  bool v;
+  return FindModeSetting(Token, kLetterFreeSpacing, false, v) ? v : OptionsOrDefault().FreeSpacing;
+}
+
+bool TRegexTree::ExplicitCaptureAt(const TRegexTreeToken* Token) const {
+  bool v;
+  return FindModeSetting(Token, kLetterExplicitCapture, false, v) ? v : OptionsOrDefault().ExplicitCapture;
+}
+
+bool TRegexTree::FindOptionDependent(const TRegexTreeToken* From, const TAspectSet6& Letters,
+                                     const std::function<bool(const TRegexTreeToken*)>& Pred) const {
+  std::vector<const TRegexTreeToken*> resume;  // where each enclosing list goes on
+  const TRegexTreeToken* t = From;
+  for (;;) {
+    while (t) {
+      if (Pred(t)) return true;
+      if (t->FirstChild) {
+        bool v;
+        if (AspectIn(t->Aspect, RegexModeModifiers) && ModeSettingInGroup(t->FirstChild.get(), Letters, false, v)) {
+          // The option is fixed from here to the end of the alternative.
+          const TRegexTreeToken* s = t->Next.get();
+          while (s && !s->IsAlternationOperator()) s = s->Next.get();
+          t = s ? s->Next.get() : nullptr;
+          continue;
+        }
+        if (t->IsGroupContainer()) {
+          resume.push_back(t->Next.get());
+          t = t->FirstChild.get();
+          continue;
+        }
+      }
+      t = t->Next.get();
+    }
+    if (resume.empty()) return false;
+    t = resume.back();
+    resume.pop_back();
+  }
+}
+
+bool TRegexTree::HasDot() const {
+  if (!Root) return false;
+  return FindOptionDependentToken(Root.get(), kLetterDotAll, [](const TRegexTreeToken* t) {
+    return t->TokenType == rttToken && t->Aspect == TRegexAspect{1, 0};
+  });
+}
+
+bool TRegexTree::HasLineAnchors() const {
+  if (!Root) return false;
+  return FindOptionDependentToken(Root.get(), kLetterMultiLine, [](const TRegexTreeToken* t) {
+    return t->TokenType == rttToken && (t->Aspect == TRegexAspect{5, 0} || t->Aspect == TRegexAspect{5, 1});
+  });
+}
+
+// --- Walks ---
+
+TRegexTreeToken* TRegexTree::WalkNext(const TRegexTreeToken* T, const TRegexTreeToken* From) {
+  if (T->FirstChild) return T->FirstChild.get();
+  const TRegexTreeToken* stop = From->Parent;
+  while (T) {
+    if (T->Next) return T->Next.get();
+    if (T->Parent == stop) return nullptr;
+    T = T->Parent;
+  }
+  return nullptr;
+}
+
+bool TRegexTree::ListCanMatchZeroLength(const TRegexTreeToken* First) { return ListZeroLength(First, nullptr); }
+
+// --- Lookups ---
+
+TRegexTreeToken* TRegexTree::FirstError() const {
+  if (TokenCount > kMaxTokens) return Current;
+  TRegexTreeToken* found = nullptr;
+  AnyToken(Root.get(), [&found](const TRegexTreeToken* t) {
+    if (!t->IsError()) return false;
+    found = const_cast<TRegexTreeToken*>(t);
+    return true;
+  });
+  return found;
+}
+
+TRegexTreeToken* TRegexTree::GroupByNumber(int32_t N) const {
+  for (const TRegexTreeToken* t = Root.get(); t; t = t->Next.get())
+    if (TRegexTreeToken* g = t->FindGroupByNumber(N)) return g;
+  return nullptr;
+}
+
+TRegexTreeToken* TRegexTree::GroupByName(const std::u16string& Name) const {
+  for (const TRegexTreeToken* t = Root.get(); t; t = t->Next.get())
+    if (TRegexTreeToken* g = t->FindGroupByName(Name)) return g;
+  return nullptr;
+}
+
+TRegexTreeToken* TRegexTree::FindGroup(int32_t N, const std::u16string& Name) const {
+  if (N >= 1 && N <= GroupCount) return GroupByNumber(N);
+  if (GroupNames.count(Name)) return GroupByName(Name);
+  return nullptr;
+}
+
+bool TRegexTree::CheckBackRef(int32_t Number, const std::u16string& Name, bool ReplacementText) const {
+  if (!Name.empty()) return GroupNames.count(Name) != 0;
+  return (Number == 0 && ReplacementText) || (Number >= 1 && Number <= GroupCount);
+}
+
+bool TRegexTree::GroupMayNotParticipate(int32_t N, const std::u16string& Name) const {
+  const TRegexTreeToken* g = FindGroup(N, Name);
+  return g && g->MayNotParticipate();
+}
+
+TRegexTreeToken* TRegexTree::TokenAt(int32_t Pos, bool AtEnd) const {
+  TRegexTreeToken* t = Root.get();
+  if (!t) return nullptr;
+  auto walkSiblings = [Pos, AtEnd](TRegexTreeToken* s) {
+    while (s->Next && (s->EndPos < Pos || (s->EndPos == Pos && !AtEnd))) s = s->Next.get();
+    return s;
+  };
+  t = walkSiblings(t);
+  while (t->EndPos > Pos && t->FirstChild && t->FirstChild->StartPos <= Pos) t = walkSiblings(t->FirstChild.get());
+  if (t->EndPos < Pos && t->Parent) return t->Parent;
+  return t;
+}
+
+TRegexTreeToken* TRegexTree::FirstToken() const {
+  TRegexTreeToken* t = Root.get();
+  while (t && t->IsCommentOrWhitespace()) t = t->Next.get();
+  return t;
+}
+
+TRegexTreeToken* TRegexTree::LastSignificantToken(bool UpToParent) const {
+  TRegexTreeToken* t = Current;
+  while (t && t->IsCommentOrWhitespace()) {
+    if (t->Prev)
+      t = t->Prev;
+    else if (UpToParent)
+      t = t->Parent;
+    else
+      t = nullptr;
+  }
+  return t;
+}
+
+// --- Questions about the whole text ---
+
+bool TRegexTree::HasAlternation() const {
+  return TopAlternation || AnyToken(Root.get(), [](const TRegexTreeToken* t) { return t->HasAlternation; });
+}
+
+bool TRegexTree::HasGroups() const { return GroupCount >= 1 || !GroupNames.empty(); }
+
+bool TRegexTree::HasNamedGroups() const { return !GroupNames.empty(); }
+
+bool TRegexTree::HasCaptureNonParticipating() const {
+  if (!HasGroups()) return false;
+  // One walk that carries down whether an ancestor has alternation or is
+  // optional, so that deep nesting costs no more than the tokens.
+  std::vector<std::pair<const TRegexTreeToken*, bool>> lists;
+  if (Root) lists.emplace_back(Root.get(), false);
+  while (!lists.empty()) {
+    auto [t, inherited] = lists.back();
+    lists.pop_back();
+    for (; t; t = t->Next.get()) {
+      const bool optional = t->IsOptional();
+      if (IsCountedCapture(t) && (inherited || optional)) return true;
+      if (t->FirstChild) lists.emplace_back(t->FirstChild.get(), inherited || optional || t->HasAlternation);
+    }
+  }
+  return false;
+}
+
+bool TRegexTree::HasCaptureZeroLength() const {
+  if (!HasGroups()) return false;
+  std::unordered_map<const TRegexTreeToken*, bool> cache;
+  return AnyToken(Root.get(), [&cache](const TRegexTreeToken* t) {
+    if (!IsCountedCapture(t)) return false;
+    if (!t->FirstChild) return true;
+    auto it = cache.find(t);
+    if (it != cache.end()) return it->second;
+    const bool zero = ListZeroLength(t->FirstChild.get(), &cache);
+    cache[t] = zero;
+    return zero;
+  });
+}
+
+bool TRegexTree::HasLazyQuantifier(const TRegexTreeToken* From) const {
+  return From && AnyToken(From, [](const TRegexTreeToken* t) { return t->Aspect == TRegexAspect{3, 13}; });
+}
+
+bool TRegexTree::HasMultipleQuantifiers() const {
+  int count = 0;
+  return AnyToken(Root.get(), [&count](const TRegexTreeToken* t) {
+    return AspectIn(t->Aspect, RegexRepeatingQuantifiers) && ++count > 1;
+  });
+}
+
+bool TRegexTree::IsDuplicateName(const std::u16string& Name) const {
+  int count = 0;
+  return AnyToken(Root.get(), [&](const TRegexTreeToken* t) {
+    return AspectIn(t->Aspect, RegexCapturingGroups) && t->GroupName == Name && ++count > 1;
+  });
+}
+
+bool TRegexTree::IsDuplicateNameDifferentNumber(const std::u16string& Name) const {
+  int32_t number = 0;
+  return AnyToken(Root.get(), [&](const TRegexTreeToken* t) {
+    if (!AspectIn(t->Aspect, RegexCapturingGroups) || t->GroupName != Name || t->GroupNumber == 0) return false;
+    if (number == 0) {
+      number = t->GroupNumber;
+      return false;
+    }
+    return t->GroupNumber != number;
+  });
+}
+
+bool TRegexTree::HasDuplicateNames() const {
+  if (GroupNames.empty()) return false;
+  std::map<std::u16string, int> counts;
+  return AnyToken(Root.get(), [&](const TRegexTreeToken* t) {
+    if (!AspectIn(t->Aspect, RegexCapturingGroups) || !GroupNames.count(t->GroupName)) return false;
+    return ++counts[t->GroupName] > 1;
+  });
+}
+
+bool TRegexTree::CanMatchZeroLength() const { return ListZeroLength(Root.get(), nullptr); }
+
+bool TRegexTree::StartsWithAnchor() const {
+  const TRegexTreeToken* t = FirstToken();
+  if (!t || t->TokenType != rttToken) return false;
+  if (t->Aspect == TRegexAspect{5, 4} || t->Aspect == TRegexAspect{5, 6}) return true;
+  return t->Aspect == TRegexAspect{5, 0} && !MultiLineAt(t);
+}
+
+bool TRegexTree::EndsWithAnchor() const {
+  const TRegexTreeToken* t = LastSignificantToken(false);
+  if (!t || t->TokenType != rttToken || t->Aspect.Kind != 5) return false;
+  if (t->Aspect.Index >= 10 && t->Aspect.Index <= 13) return true;
+  return t->Aspect.Index == 1 && !MultiLineAt(t);
+}
+
+}  // namespace vtq

@@ -1,0 +1,289 @@
+#pragma once
+// The parse tree of a regular expression or a replacement text: tokens that
+// cover stretches of the source text, each with a token type and an aspect
+// naming the syntax it stands for, and the tree that owns them and answers
+// questions about the parsed text.
+//
+// Trees can be very deep (one token per nested group, up to the token limit),
+// so every walk here is iterative and freeing a token list never recurses.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "pattern/regex_purposes.h"
+#include "regex/regex_options.h"
+#include "text/unicode.h"
+
+namespace vtq {
+
+class TPatternPlaceholder;
+class TRegexTree;
+
+// The role a tree token plays. Types 5, 6, 7, 8, 10 and 12 are errors.
+enum TRegexTreeTokenType : uint8_t {
+  rttLiteral = 0,             // literal text outside a class
+  rttClassLiteral = 1,        // literal character inside a class
+  rttWhitespace = 2,          // whitespace ignored under free-spacing
+  rttToken = 3,               // regex token; what it is stands in the aspect
+  rttClassItem = 4,           // character-class item
+  rttUnknown = 5,             // unknown token
+  rttAfterSubtraction = 6,    // class item after a class subtraction
+  rttIncomplete = 7,          // incomplete token
+  rttInvalid = 8,             // invalid token
+  rttPlaceholder = 9,         // %name% placeholder
+  rttInvalidPlaceholder = 10, // placeholder that cannot be resolved
+  rttOther = 11,              // never produced by the parsers; read as a regex token
+  rttTooLong = 12,            // the token at which the tree exceeded its size limit
+};
+
+class TRegexTreeToken {
+ public:
+  TRegexTreeToken() = default;
+  // Frees the children and every following sibling, without recursion.
+  virtual ~TRegexTreeToken();
+  TRegexTreeToken(const TRegexTreeToken&) = delete;
+  TRegexTreeToken& operator=(const TRegexTreeToken&) = delete;
+
+  // --- Fields ---
+  std::unique_ptr<TRegexTreeToken> Next;        // next sibling; owned
+  TRegexTreeToken* Prev = nullptr;              // previous sibling
+  std::unique_ptr<TRegexTreeToken> FirstChild;  // first child; owned
+  TRegexTreeToken* Parent = nullptr;            // enclosing token; nil at the top level
+  int32_t StartPos = 0;  // offset of the first character in the source buffer
+  int32_t EndPos = 0;    // offset just after the last character
+  uint8_t TokenType = rttLiteral;
+  TRegexAspect Aspect{};
+  TRegexAspect ReasonAspect{};  // why the token is in error, or how it is taken; {0,0} when none
+  std::u16string Text;
+  char16_t Char = 0;
+  int32_t RepeatMin = 0;
+  int32_t RepeatMax = 0;  // -1 means unlimited
+  int32_t OpenLength = 0;   // length of the opening delimiter of a container
+  int32_t CloseLength = 0;  // length of the closing delimiter; 0 while open
+  int32_t Depth = 0;
+  int32_t GroupNumber = 0;
+  std::u16string GroupName;
+  int32_t RecursionLevel = 0;
+  int32_t OtherGroupNumber = 0;
+  std::u16string OtherGroupName;
+  bool HasAlternation = false;
+  TUnicodeCategorySet Categories = 0;
+  uint8_t Script = 0;
+  uint8_t Block = 0;
+  uint8_t CaseConversion = 0;
+  TPatternPlaceholder* Placeholder = nullptr;  // not owned
+  // The message of the placeholder object, when there is one; the owner of a
+  // placeholder token sets it together with `Placeholder`.
+  std::u16string PlaceholderText;
+
+  // --- Virtual operations ---
+  // A new token of the same class as this one.
+  virtual std::unique_ptr<TRegexTreeToken> NewToken() const;
+  virtual std::u16string IncompleteMessage(const TRegexTree& Tree) const;
+  virtual std::u16string InvalidMessage(const TRegexTree& Tree) const;
+  virtual std::u16string ErrorMessage(const TRegexTree& Tree) const;
+  // The quantifier token that applies to this token, or nil.
+  virtual TRegexTreeToken* Quantifier() const;
+  virtual bool CanRepeat() const;
+  virtual bool IsOptional() const;
+  virtual bool IsVariableRepeat() const;
+  virtual TUnicodeCategorySet UnicodeCategories(const TRegexTree& Tree, bool Negated) const;
+
+  // The text of an unresolved placeholder token.
+  std::u16string PlaceholderMessage() const;
+  // The help page (and anchor) that explains this token's syntax.
+  std::u16string HelpTopic() const;
+
+  // --- Building ---
+  // A new token that becomes this token's first child (an existing child list
+  // follows it).
+  TRegexTreeToken* NewChild();
+  // A new token inserted right after this one, with the same parent.
+  TRegexTreeToken* AddSibling();
+  // Text := the source characters from StartPos to EndPos. The buffer
+  // answers GetText(from, to) with the characters between two offsets.
+  template <class Buffer>
+  void LoadText(Buffer& B) {
+    Text = B.GetText(StartPos, EndPos);
+  }
+  // Text := the characters between the opening and closing delimiters;
+  // empty when that stretch is empty or reversed.
+  template <class Buffer>
+  void LoadInnerText(Buffer& B) {
+    const int32_t from = StartPos + OpenLength, to = EndPos - CloseLength;
+    if (from < to)
+      Text = B.GetText(from, to);
+    else
+      Text.clear();
+  }
+  // Makes this token literal text and merges it with literal-text siblings
+  // on either side (they are freed), then reloads its text.
+  template <class Buffer>
+  void MergeLiterals(TRegexTree& Tree, Buffer& B) {
+    MergeLiteralLinks(Tree);
+    LoadText(B);
+  }
+  // The link work of MergeLiterals, without reloading the text.
+  void MergeLiteralLinks(TRegexTree& Tree);
+
+  // --- Navigation ---
+  TRegexTreeToken* NextSignificant() const;
+  TRegexTreeToken* PrevSignificant() const;
+  TRegexTreeToken* NextNonWhitespace() const;
+  TRegexTreeToken* NextAlternative() const;
+  TRegexTreeToken* FindClassOperator() const;
+  TRegexTreeToken* FindClassNegation() const;
+  TRegexTreeToken* FindGroupForward() const;
+  TRegexTreeToken* FindGroupBackward() const;
+  TRegexTreeToken* FindGroupByNumber(int32_t N) const;
+  TRegexTreeToken* FindGroupByName(const std::u16string& Name) const;
+  bool HasAncestor(const TRegexTreeToken* T) const;
+  // The last token of this token's subtree in document order.
+  TRegexTreeToken* LastDescendant() const;
+
+  // --- Predicates ---
+  bool IsCommentOrWhitespace() const;
+  bool IsError() const;
+  bool IsInCharClass() const;
+  bool IsSoleClassItem() const;
+  bool IsRangeStart(TRegexTreeToken*& RangeEnd) const;
+  bool IsPartOfRange() const;
+  bool IsAtClassStart() const;
+  bool IsInOpenClass() const;
+  bool IsInLookbehind() const;
+  bool IsInPositiveLookbehind() const;
+  bool StartsAlternative() const;
+  bool EndsAlternative() const;
+  bool MayNotParticipate() const;
+  bool IsRepeatedZeroTimes() const;
+  bool HasContent() const;
+  bool ContainsCapturingGroup() const;
+  bool ContainsCaptureOrBackref() const;
+  bool ContainsNumberedBackref(int32_t N) const;
+  bool ContainsNamedBackref(const std::u16string& Name) const;
+
+  // Aspect tests used throughout the tree.
+  bool IsAlternationOperator() const;
+  bool IsGroupContainer() const;
+  bool IsClassContainer() const;
+  bool IsCapturingGroup() const;
+
+ protected:
+  // The base quantifier rule applied to a candidate token (the significant
+  // sibling after the quantified token): a quantifier token of type 3, 7 or
+  // 8, passing from a {3,41} separator to the quantifier behind it.
+  static TRegexTreeToken* QuantifierFrom(TRegexTreeToken* Candidate);
+};
+
+// Strings kept sorted and case-sensitive; a name added twice is stored once.
+using TRegexGroupNames = std::set<std::u16string>;
+
+class TRegexTree {
+ public:
+  // A tree holds at most this many tokens; the parser marks the next one as
+  // the too-long token and stops.
+  static constexpr int32_t kMaxTokens = 25000;
+
+  explicit TRegexTree(bool AIsRegex);
+  virtual ~TRegexTree();
+  TRegexTree(const TRegexTree&) = delete;
+  TRegexTree& operator=(const TRegexTree&) = delete;
+
+  std::unique_ptr<TRegexOptions> Options;  // assigned by the owner right after creation
+  bool IsRegex;
+  std::unique_ptr<TRegexTreeToken> Root;  // first top-level token; owns the token list
+  TRegexTreeToken* Current = nullptr;     // the token the parser added last
+  bool TopAlternation = false;
+  int32_t GroupCount = 0;
+  TRegexGroupNames GroupNames;
+  int32_t TokenCount = 0;
+
+  // --- Virtual operations ---
+  // Whether a mode modifier in effect at Token sets an option whose letters
+  // are in Letters; Value receives the setting.
+  virtual bool FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
+                               bool& Value) const;
+  // Creates the first token of an empty tree, as Root and Current.
+  virtual TRegexTreeToken* NewRootToken();
+  virtual void Clear();
+  virtual bool DotAllAt(const TRegexTreeToken* Token) const;
+  // Case mode at the token: 0 case-sensitive, 1 case-insensitive.
+  virtual uint8_t CaseInsensitiveAt(const TRegexTreeToken* Token) const;
+  virtual uint8_t CaseInsensitiveForToken(const TRegexTreeToken* Token) const;
+  virtual bool MultiLineAt(const TRegexTreeToken* Token) const;
+  virtual bool FreeSpacingAt(const TRegexTreeToken* Token) const;
+  virtual bool HasDot() const;
+  virtual bool HasLineAnchors() const;
+
+  bool ExplicitCaptureAt(const TRegexTreeToken* Token) const;
+
+  // --- Lookups ---
+  TRegexTreeToken* FirstError() const;
+  TRegexTreeToken* GroupByNumber(int32_t N) const;
+  TRegexTreeToken* GroupByName(const std::u16string& Name) const;
+  TRegexTreeToken* FindGroup(int32_t N, const std::u16string& Name) const;
+  bool CheckBackRef(int32_t Number, const std::u16string& Name, bool ReplacementText) const;
+  bool GroupMayNotParticipate(int32_t N, const std::u16string& Name) const;
+  TRegexTreeToken* TokenAt(int32_t Pos, bool AtEnd) const;
+  TRegexTreeToken* FirstToken() const;
+  TRegexTreeToken* LastSignificantToken(bool UpToParent) const;
+
+  // --- Questions about the whole text ---
+  bool HasAlternation() const;
+  bool HasGroups() const;
+  bool HasNamedGroups() const;
+  bool HasCaptureNonParticipating() const;
+  bool HasCaptureZeroLength() const;
+  bool HasLazyQuantifier(const TRegexTreeToken* From) const;
+  bool HasMultipleQuantifiers() const;
+  bool IsDuplicateName(const std::u16string& Name) const;
+  bool IsDuplicateNameDifferentNumber(const std::u16string& Name) const;
+  bool HasDuplicateNames() const;
+  bool CanMatchZeroLength() const;
+  bool StartsWithAnchor() const;
+  bool EndsWithAnchor() const;
+
+  // --- Walks ---
+  // Visits From, its descendants, then each following sibling the same way.
+  template <class Visitor>
+  static void ForEachToken(TRegexTreeToken* From, Visitor&& Visit) {
+    for (TRegexTreeToken* t = From; t; t = WalkNext(t, From)) Visit(t);
+  }
+  // The same order; True at the first token for which Predicate holds.
+  template <class Predicate>
+  static bool AnyToken(const TRegexTreeToken* From, Predicate&& Pred) {
+    for (const TRegexTreeToken* t = From; t; t = WalkNext(t, From))
+      if (Pred(t)) return true;
+    return false;
+  }
+  // Whether a token satisfying Predicate stands where the option of Letters
+  // is not fixed by a mode modifier.
+  template <class Predicate>
+  bool FindOptionDependentToken(const TRegexTreeToken* From, const TAspectSet6& Letters,
+                                Predicate&& Pred) const {
+    return FindOptionDependent(From, Letters, [&](const TRegexTreeToken* t) { return Pred(t); });
+  }
+
+  // The setting a modifier group's letters give to Letters: the last letter
+  // of Letters (on, or off after "-"), or the reset value for "^".
+  static bool ModeSettingInGroup(const TRegexTreeToken* First, const TAspectSet6& Letters, bool ResetValue,
+                                 bool& Value);
+  // Whether a token list can match the empty string.
+  static bool ListCanMatchZeroLength(const TRegexTreeToken* First);
+  // The token after T in the walk order of ForEachToken from From.
+  static TRegexTreeToken* WalkNext(const TRegexTreeToken* T, const TRegexTreeToken* From);
+
+ protected:
+  // The options in effect when the owner has assigned none.
+  const TRegexOptions& OptionsOrDefault() const;
+  // Starts a tree with the given token as Root and Current.
+  TRegexTreeToken* SetRootToken(std::unique_ptr<TRegexTreeToken> Token);
+
+ private:
+  bool FindOptionDependent(const TRegexTreeToken* From, const TAspectSet6& Letters,
+                           const std::function<bool(const TRegexTreeToken*)>& Pred) const;
+};
+
+}  // namespace vtq

@@ -1,0 +1,415 @@
+#include <algorithm>
+#include <vector>
+
+#include "regex/regex_aspect_sets.h"
+#include "regex/regex_tree.h"
+
+namespace vtq {
+
+TRegexTreeToken::~TRegexTreeToken() {
+  if (!FirstChild && !Next) return;
+  // Free the subtree and the following siblings one token at a time: each
+  // token is detached from its children and siblings before it is freed.
+  std::vector<std::unique_ptr<TRegexTreeToken>> pending;
+  if (FirstChild) pending.push_back(std::move(FirstChild));
+  if (Next) pending.push_back(std::move(Next));
+  while (!pending.empty()) {
+    std::unique_ptr<TRegexTreeToken> t = std::move(pending.back());
+    pending.pop_back();
+    if (t->FirstChild) pending.push_back(std::move(t->FirstChild));
+    if (t->Next) pending.push_back(std::move(t->Next));
+  }
+}
+
+std::unique_ptr<TRegexTreeToken> TRegexTreeToken::NewToken() const { return std::make_unique<TRegexTreeToken>(); }
+
+// --- Aspect tests ---
+
+bool TRegexTreeToken::IsAlternationOperator() const { return AspectIn(Aspect, RegexAlternationOperators); }
+bool TRegexTreeToken::IsGroupContainer() const { return AspectIn(Aspect, RegexGroupContainers); }
+bool TRegexTreeToken::IsClassContainer() const { return AspectIn(Aspect, RegexClassContainers); }
+bool TRegexTreeToken::IsCapturingGroup() const { return AspectIn(Aspect, RegexCapturingGroups); }
+
+// --- Quantifiers ---
+
+TRegexTreeToken* TRegexTreeToken::QuantifierFrom(TRegexTreeToken* Candidate) {
+  for (TRegexTreeToken* q = Candidate; q; q = q->NextSignificant()) {
+    if (q->Aspect.Kind != 3) return nullptr;
+    if (q->TokenType != rttToken && q->TokenType != rttIncomplete && q->TokenType != rttInvalid) return nullptr;
+    if (q->Aspect.Index != 41) return q;
+    // A comment between a quantifier and its suffix: the quantifier behind it.
+  }
+  return nullptr;
+}
+
+TRegexTreeToken* TRegexTreeToken::Quantifier() const { return QuantifierFrom(NextSignificant()); }
+
+bool TRegexTreeToken::CanRepeat() const {
+  const TRegexTreeToken* q = Quantifier();
+  return q && (q->RepeatMax > 1 || q->RepeatMax < 0);
+}
+
+bool TRegexTreeToken::IsOptional() const {
+  const TRegexTreeToken* q = Quantifier();
+  return q && q->RepeatMin == 0;
+}
+
+bool TRegexTreeToken::IsVariableRepeat() const {
+  const TRegexTreeToken* q = Quantifier();
+  return q && q->RepeatMin != q->RepeatMax;
+}
+
+TUnicodeCategorySet TRegexTreeToken::UnicodeCategories(const TRegexTree&, bool) const { return Categories; }
+
+// --- Building ---
+
+TRegexTreeToken* TRegexTreeToken::NewChild() {
+  std::unique_ptr<TRegexTreeToken> child = NewToken();
+  TRegexTreeToken* c = child.get();
+  c->Parent = this;
+  if (FirstChild) {
+    FirstChild->Prev = c;
+    c->Next = std::move(FirstChild);
+  }
+  FirstChild = std::move(child);
+  return c;
+}
+
+TRegexTreeToken* TRegexTreeToken::AddSibling() {
+  std::unique_ptr<TRegexTreeToken> sibling = NewToken();
+  TRegexTreeToken* s = sibling.get();
+  s->Parent = Parent;
+  s->Prev = this;
+  if (Next) {
+    Next->Prev = s;
+    s->Next = std::move(Next);
+  }
+  Next = std::move(sibling);
+  return s;
+}
+
+void TRegexTreeToken::MergeLiteralLinks(TRegexTree& Tree) {
+  TokenType = rttLiteral;
+  if (Next && Next->TokenType == rttLiteral) {
+    std::unique_ptr<TRegexTreeToken> absorbed = std::move(Next);
+    EndPos = absorbed->EndPos;
+    if (absorbed->Next) absorbed->Next->Prev = this;
+    // The current token may be the absorbed one wherever it stands; it must
+    // never be left pointing at a freed token.
+    if (Tree.Current == absorbed.get()) Tree.Current = this;
+    Next = std::move(absorbed->Next);
+    // `absorbed` is freed here, without siblings; its children go with it.
+  }
+  if (Prev && Prev->TokenType == rttLiteral) {
+    TRegexTreeToken* before = Prev;
+    StartPos = before->StartPos;
+    // The slot that owns `before` now owns this token; `before` gives up its
+    // ownership of this token first.
+    std::unique_ptr<TRegexTreeToken> self = std::move(before->Next);
+    std::unique_ptr<TRegexTreeToken>* ownerSlot;
+    if (before->Prev)
+      ownerSlot = &before->Prev->Next;
+    else if (Parent)
+      ownerSlot = &Parent->FirstChild;
+    else
+      ownerSlot = &Tree.Root;
+    Prev = before->Prev;
+    if (Tree.Current == before) Tree.Current = this;
+    std::unique_ptr<TRegexTreeToken> freed = std::move(*ownerSlot);
+    *ownerSlot = std::move(self);
+    // `freed` is `before`, now without a following sibling.
+  }
+}
+
+// --- Navigation ---
+
+TRegexTreeToken* TRegexTreeToken::NextSignificant() const {
+  TRegexTreeToken* t = Next.get();
+  while (t && t->IsCommentOrWhitespace()) t = t->Next.get();
+  return t;
+}
+
+TRegexTreeToken* TRegexTreeToken::PrevSignificant() const {
+  TRegexTreeToken* t = Prev;
+  while (t && t->IsCommentOrWhitespace()) t = t->Prev;
+  return t;
+}
+
+TRegexTreeToken* TRegexTreeToken::NextNonWhitespace() const {
+  TRegexTreeToken* t = Next.get();
+  while (t && t->TokenType == rttWhitespace) t = t->Next.get();
+  return t;
+}
+
+TRegexTreeToken* TRegexTreeToken::NextAlternative() const {
+  for (TRegexTreeToken* t = Next.get(); t; t = t->Next.get())
+    if (t->Prev && t->Prev->IsAlternationOperator()) return t;
+  return nullptr;
+}
+
+TRegexTreeToken* TRegexTreeToken::FindClassOperator() const {
+  const TRegexTreeToken* from = this;
+  for (;;) {
+    for (TRegexTreeToken* t = from->Next.get(); t; t = t->Next.get())
+      if (t->TokenType == rttClassItem && AspectIn(t->Aspect, RegexClassOperators)) return t;
+    if (!from->Parent || !from->Parent->IsClassContainer()) return nullptr;
+    from = from->Parent;
+  }
+}
+
+TRegexTreeToken* TRegexTreeToken::FindClassNegation() const {
+  const TRegexTreeToken* cls = this;
+  while (cls && !AspectIn(cls->Aspect, RegexClasses)) cls = cls->Parent;
+  if (!cls) return nullptr;
+  TRegexTreeToken* first = cls->FirstChild.get();
+  while (first && first->IsCommentOrWhitespace()) first = first->Next.get();
+  if (first && first->TokenType == rttClassItem && IsAspect4(first->Aspect, 2)) return first;
+  return nullptr;
+}
+
+namespace {
+
+// A group that relative references count: a capturing or named balancing
+// group with a number or a name.
+bool CountsForRelativeReference(const TRegexTreeToken* t) {
+  return AspectIn(t->Aspect, RegexCapturingOrBalancingGroups) && (t->GroupNumber > 0 || !t->GroupName.empty());
+}
+
+}  // namespace
+
+TRegexTreeToken* TRegexTreeToken::FindGroupForward() const {
+  const int32_t n = std::max<int32_t>(GroupNumber, 1);
+  int32_t seen = 0;
+  const TRegexTreeToken* t = this;
+  for (;;) {
+    // Document order: first child, else next sibling, else the next sibling
+    // of the nearest ancestor that has one.
+    if (t->FirstChild) {
+      t = t->FirstChild.get();
+    } else {
+      while (t && !t->Next) t = t->Parent;
+      if (!t) return nullptr;
+      t = t->Next.get();
+    }
+    if (CountsForRelativeReference(t) && ++seen >= n) return const_cast<TRegexTreeToken*>(t);
+  }
+}
+
+TRegexTreeToken* TRegexTreeToken::LastDescendant() const {
+  const TRegexTreeToken* t = this;
+  while (t->FirstChild) {
+    t = t->FirstChild.get();
+    while (t->Next) t = t->Next.get();
+  }
+  return const_cast<TRegexTreeToken*>(t);
+}
+
+TRegexTreeToken* TRegexTreeToken::FindGroupBackward() const {
+  const int32_t n = std::max<int32_t>(GroupNumber < 0 ? -GroupNumber : GroupNumber, 1);
+  int32_t seen = 0;
+  const TRegexTreeToken* t = this;
+  for (;;) {
+    t = t->Prev ? t->Prev->LastDescendant() : t->Parent;
+    if (!t) return nullptr;
+    if (CountsForRelativeReference(t) && ++seen >= n) return const_cast<TRegexTreeToken*>(t);
+  }
+}
+
+namespace {
+
+// Depth-first search of a token and its subtree (not its siblings).
+template <class Pred>
+TRegexTreeToken* SearchSubtree(const TRegexTreeToken* root, Pred&& pred) {
+  if (pred(root)) return const_cast<TRegexTreeToken*>(root);
+  const TRegexTreeToken* t = root->FirstChild.get();
+  while (t) {
+    if (pred(t)) return const_cast<TRegexTreeToken*>(t);
+    if (t->FirstChild) {
+      t = t->FirstChild.get();
+      continue;
+    }
+    while (t && !t->Next) {
+      t = t->Parent;
+      if (t == root) return nullptr;
+    }
+    if (!t) return nullptr;
+    t = t->Next.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TRegexTreeToken* TRegexTreeToken::FindGroupByNumber(int32_t N) const {
+  return SearchSubtree(this, [N](const TRegexTreeToken* t) {
+    return AspectIn(t->Aspect, RegexCapturingGroups) && t->GroupNumber == N;
+  });
+}
+
+TRegexTreeToken* TRegexTreeToken::FindGroupByName(const std::u16string& Name) const {
+  return SearchSubtree(this, [&Name](const TRegexTreeToken* t) {
+    return AspectIn(t->Aspect, RegexNamedGroupLookup) && t->GroupName == Name;
+  });
+}
+
+bool TRegexTreeToken::HasAncestor(const TRegexTreeToken* T) const {
+  for (const TRegexTreeToken* p = Parent; p; p = p->Parent)
+    if (p == T) return true;
+  return false;
+}
+
+// --- Predicates ---
+
+bool TRegexTreeToken::IsCommentOrWhitespace() const {
+  return TokenType == rttWhitespace || IsAspect8(Aspect, 0) || IsAspect8(Aspect, 1) || IsAspect8(Aspect, 2) ||
+         IsAspect8(Aspect, 5) || IsAspect4(Aspect, 153);
+}
+
+bool TRegexTreeToken::IsError() const {
+  switch (TokenType) {
+    case rttUnknown:
+    case rttAfterSubtraction:
+    case rttIncomplete:
+    case rttInvalid:
+    case rttInvalidPlaceholder:
+    case rttTooLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TRegexTreeToken::IsInCharClass() const { return Parent && Parent->IsClassContainer(); }
+
+bool TRegexTreeToken::IsSoleClassItem() const {
+  if (!IsInCharClass() || NextSignificant()) return false;
+  const TRegexTreeToken* p = PrevSignificant();
+  return !p || IsAspect4(p->Aspect, 2);
+}
+
+bool TRegexTreeToken::IsRangeStart(TRegexTreeToken*& RangeEnd) const {
+  RangeEnd = nullptr;
+  if (TokenType != rttClassLiteral && TokenType != rttClassItem) return false;
+  TRegexTreeToken* hyphen = NextSignificant();
+  if (!hyphen || hyphen->TokenType != rttClassItem || !IsAspect4(hyphen->Aspect, 120)) return false;
+  RangeEnd = hyphen->NextSignificant();
+  return true;
+}
+
+bool TRegexTreeToken::IsPartOfRange() const {
+  if (!IsInCharClass()) return false;
+  auto isHyphen = [](const TRegexTreeToken* t) {
+    return t && t->TokenType == rttClassItem && IsAspect4(t->Aspect, 120);
+  };
+  return isHyphen(this) || isHyphen(PrevSignificant()) || isHyphen(NextSignificant());
+}
+
+bool TRegexTreeToken::IsAtClassStart() const {
+  // From this token back over comments and whitespace: to the previous
+  // sibling, else to the parent.
+  const TRegexTreeToken* t = this;
+  while (t->IsCommentOrWhitespace()) {
+    t = t->Prev ? t->Prev : t->Parent;
+    if (!t) return false;
+  }
+  if (t->IsClassContainer() && t->OpenLength > 0 && t->CloseLength == 0) return true;
+  return IsAspect4(t->Aspect, 2);
+}
+
+bool TRegexTreeToken::IsInOpenClass() const {
+  const TRegexTreeToken* t = this;
+  while (IsAspect8(t->Aspect, 5)) {
+    t = t->Prev ? t->Prev : t->Parent;
+    if (!t) return false;
+  }
+  return t->IsClassContainer() && t->CloseLength == 0;
+}
+
+bool TRegexTreeToken::IsInLookbehind() const {
+  for (const TRegexTreeToken* p = Parent; p; p = p->Parent)
+    if (AspectIn(p->Aspect, RegexLookbehinds)) return true;
+  return false;
+}
+
+bool TRegexTreeToken::IsInPositiveLookbehind() const {
+  for (const TRegexTreeToken* p = Parent; p; p = p->Parent)
+    if (AspectIn(p->Aspect, RegexPositiveLookbehinds)) return true;
+  return false;
+}
+
+bool TRegexTreeToken::StartsAlternative() const {
+  const TRegexTreeToken* p = PrevSignificant();
+  return !p || p->IsAlternationOperator();
+}
+
+bool TRegexTreeToken::EndsAlternative() const {
+  const TRegexTreeToken* n = NextSignificant();
+  return !n || n->IsAlternationOperator();
+}
+
+bool TRegexTreeToken::MayNotParticipate() const {
+  if (IsOptional()) return true;
+  for (const TRegexTreeToken* p = Parent; p; p = p->Parent)
+    if (p->HasAlternation || p->IsOptional()) return true;
+  return false;
+}
+
+bool TRegexTreeToken::IsRepeatedZeroTimes() const {
+  for (const TRegexTreeToken* t = this; t; t = t->Parent) {
+    const TRegexTreeToken* q = t->Quantifier();
+    if (q && q->RepeatMax == 0) return true;
+  }
+  return false;
+}
+
+bool TRegexTreeToken::HasContent() const {
+  const TRegexTreeToken* c = FirstChild.get();
+  if (!c) return false;
+  if (!c->IsCommentOrWhitespace()) return true;
+  return c->NextSignificant() != nullptr;
+}
+
+namespace {
+
+// Whether a child of `root`, looking into child group containers that are
+// not themselves what is sought, satisfies `sought`.
+template <class Pred>
+bool ChildrenContain(const TRegexTreeToken* root, Pred&& sought) {
+  std::vector<const TRegexTreeToken*> lists;
+  if (root->FirstChild) lists.push_back(root->FirstChild.get());
+  while (!lists.empty()) {
+    const TRegexTreeToken* t = lists.back();
+    lists.pop_back();
+    for (; t; t = t->Next.get()) {
+      if (sought(t)) return true;
+      if (t->FirstChild && t->IsGroupContainer()) lists.push_back(t->FirstChild.get());
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TRegexTreeToken::ContainsCapturingGroup() const {
+  return ChildrenContain(this, [](const TRegexTreeToken* t) {
+    return AspectIn(t->Aspect, RegexCapturingOrBalancingGroups);
+  });
+}
+
+bool TRegexTreeToken::ContainsCaptureOrBackref() const {
+  return ChildrenContain(this, [](const TRegexTreeToken* t) { return AspectIn(t->Aspect, RegexCapturesOrBackrefs); });
+}
+
+bool TRegexTreeToken::ContainsNumberedBackref(int32_t N) const {
+  return ChildrenContain(this, [N](const TRegexTreeToken* t) {
+    return AspectIn(t->Aspect, RegexNumberedBackrefs) && t->GroupNumber == N;
+  });
+}
+
+bool TRegexTreeToken::ContainsNamedBackref(const std::u16string& Name) const {
+  return ChildrenContain(this, [&Name](const TRegexTreeToken* t) {
+    return AspectIn(t->Aspect, RegexNamedBackrefs) && t->GroupName == Name;
+  });
+}
+
+}  // namespace vtq
