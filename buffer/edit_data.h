@@ -146,6 +146,10 @@ class TKVEditorData {
   virtual std::unique_ptr<TKVEditorData> CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) = 0;
   virtual std::u16string ReadText(const PosKVEdit& Cursor, int32_t Stop);
   virtual std::u16string GetAllText();
+  // The range converted to Target; a supplementary character stays one
+  // character (one code point in UTF-8 and UTF-32, one "?" where Target
+  // cannot hold it, with ConversionLost set).
+  virtual std::string ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target);
   virtual TBytes ReadBytes(const PosKVEdit& Cursor, int32_t Stop) = 0;
   virtual bool RangesEqual(const PosKVEdit& Cursor1, int32_t Stop1, const PosKVEdit& Cursor2, int32_t Stop2) = 0;
   virtual bool SameData(TKVEditorData& Other) = 0;
@@ -184,6 +188,9 @@ class TKVEditorData {
   std::u16string GetText(int32_t From, int32_t To);
   TBytes GetBytes(int32_t From, int32_t To);
   std::unique_ptr<TKVEditorData> CopyRange(int32_t From, int32_t To);
+  std::string GetAnsiText(int32_t From, int32_t To, EncodingId Target);
+  std::string GetSystemAnsiText(const PosKVEdit& Cursor, int32_t Stop);
+  std::string GetAllAnsiText(EncodingId Target);
   uint8_t NextByte(PosKVEdit& Cursor);
   int32_t CountChars(int32_t From, int32_t To);
   int32_t CountCharsFromPos(PosKVEdit& Cursor, int32_t Stop);
