@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "buffer/encoding_detection.h"
-#include "buffer/encoding_tables.inc"
+#include "buffer/encoding_helpers.h"
 #include "text/encodings.h"
 
 namespace vtq {
@@ -12,13 +12,6 @@ namespace {
 
 // Detection looks at no more than the first 64 KiB.
 constexpr int32_t kDetectionWindow = 65536;
-
-// Writes the byte-order mark of E; nothing for encodings without one.
-void WriteMarkOf(TStream& Stream, EncodingId E) {
-  const int16_t offset = buffer_tables::kBomOffset[E];
-  if (offset < 0) return;
-  Stream.Write(buffer_tables::kBomRun + offset, buffer_tables::kBomLength[E]);
-}
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -118,7 +111,7 @@ void TKVEditorDataBinary::SetEncoding(EncodingId E) {
 
 void TKVEditorDataBinary::WriteToStreamWithBOM(TStream& Stream, bool WithBOM) {
   if (WithBOM && FullUnicodeEncodings().Contains(Encoding)) {
-    WriteMarkOf(Stream, Encoding);
+    WriteBOM(Stream, Encoding);
     HasBOM = true;
   } else {
     HasBOM = false;

@@ -317,6 +317,16 @@ std::unique_ptr<TKVEditorData> TKVEditorDataBigBuffer::CopyRangeAt(const PosKVEd
   return Create(ReadBytes(Cursor, Stop), Encoding);
 }
 
+std::string TKVEditorDataBigBuffer::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) {
+  if (Target != Encoding && Target != 0 && Encoding != 0)
+    return TKVEditorDataBinaryReadOnly::ReadAnsiText(Cursor, Stop, Target);
+  const int32_t from = Clip(Cursor.Offset);
+  const int32_t to = std::max(Clip(Stop), from);
+  const uint8_t* p = Data();
+  if (!p || to <= from) return std::string();
+  return std::string(reinterpret_cast<const char*>(p + from), static_cast<size_t>(to - from));
+}
+
 TBytes TKVEditorDataBigBuffer::ReadBytes(const PosKVEdit& Cursor, int32_t Stop) {
   const int32_t from = Clip(std::min(Cursor.Offset, Stop));
   const int32_t to = Clip(std::max(Cursor.Offset, Stop));

@@ -67,6 +67,9 @@ class TKVEditorDataBigBuffer : public TKVEditorDataBinaryReadOnly {
   bool PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
   void AlignPos(PosKVEdit& Cursor, bool Forward) override;
   std::unique_ptr<TKVEditorData> CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) override;
+  // The bytes themselves when Target is Encoding or either is 0 ("bytes");
+  // otherwise the range converted to Target.
+  std::string ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) override;
   // The bytes from the cursor up to Stop (the cursor does not move); a range
   // reaching outside the data is clipped to it.
   TBytes ReadBytes(const PosKVEdit& Cursor, int32_t Stop) override;

@@ -259,6 +259,28 @@ TEST(ContiguousStore, StringConstructors) {
   EXPECT_EQ(ansi->GetAllText(), u"\u20AC");
 }
 
+TEST(ContiguousStore, ReadsAnsiText) {
+  struct Case {
+    const char* Name;
+    std::string Data;
+    EncodingId Encoding, Target;
+    std::string Text;
+  };
+  const std::vector<Case> cases = {
+      {"same encoding: bytes as they are", "\xC3\xA9x", 1, 1, "\xC3\xA9x"},
+      {"to bytes", "\xC3\xA9x", 1, 0, "\xC3\xA9x"},
+      {"from bytes", "\x80x", 0, 10, "\x80x"},
+      {"converted", "\xC3\xA9x", 1, 10, "\xE9x"},
+      {"converted to utf16", "\x80", 10, 6, "\xAC\x20"},
+  };
+  for (const auto& c : cases) {
+    auto d = Store(c.Data, c.Encoding);
+    EXPECT_EQ(d->ReadAnsiText(d->PosAt(0), d->Size, c.Target), c.Text) << c.Name;
+  }
+  auto d = Store("abcd", 10);
+  EXPECT_EQ(d->ReadAnsiText(d->PosAt(1), 3, 10), "bc");
+}
+
 TEST(ContiguousStore, ClipboardMemory) {
   struct Case {
     const char* Name;
