@@ -25,6 +25,14 @@ struct TArrayReader {
   uint8_t Prev() { return data[--offset]; }
 };
 
+// The bytes around a cursor, for the alignment rules of the escape encodings.
+struct TArrayAccess {
+  const uint8_t* data;
+  int32_t size;
+  uint8_t At(int32_t offset) const { return data[offset]; }
+  int32_t Size() const { return size; }
+};
+
 uint8_t FoldAsciiUpper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
 bool IsEncodedTextSpace(char16_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
@@ -298,6 +306,11 @@ void TKVEditorDataBigBuffer::AlignPos(PosKVEdit& Cursor, bool Forward) {
   if (f > 1) {
     const int32_t r = Cursor.Offset % f;
     if (r > 0) Cursor.Offset = Forward ? std::min(Cursor.Offset + f - r, Size) : Cursor.Offset - r;
+    return;
+  }
+  int32_t start = 0, end = 0;
+  if (stepping::InsideEscape(TArrayAccess{Data(), Size}, Encoding, Cursor.Offset, start, end)) {
+    Cursor.Offset = Forward ? end : start;
     return;
   }
   if (Encoding == 1) {
