@@ -240,15 +240,13 @@ char16_t TKVEditorDataBigBuffer::PrevChar(PosKVEdit& Cursor) {
   return c;
 }
 
+// UTF-32 steps unit by unit like the variable widths: a supplementary
+// character is two UTF-16 units to NextChar and PrevChar, so it counts as two
+// here too, and skipping stays in step with reading.
 void TKVEditorDataBigBuffer::SkipChars(PosKVEdit& Cursor, int32_t Count) {
   if (Count <= 0) return;
   const int32_t f = FixedCharBytes;
-  if (f > 0) {
-    // Between the halves of a UTF-32 pair: the second half is one character.
-    if (f == 4 && Cursor.Offset % 4 == 2 && Cursor.Offset < Size) {
-      NextChar(Cursor);
-      --Count;
-    }
+  if (f > 0 && f != 4) {
     const int64_t target = int64_t(Cursor.Offset) + int64_t(Count) * f;
     Cursor.Offset = static_cast<int32_t>(std::min<int64_t>(target, Size));
     return;
@@ -259,11 +257,7 @@ void TKVEditorDataBigBuffer::SkipChars(PosKVEdit& Cursor, int32_t Count) {
 void TKVEditorDataBigBuffer::BackChars(PosKVEdit& Cursor, int32_t Count) {
   if (Count <= 0) return;
   const int32_t f = FixedCharBytes;
-  if (f > 0) {
-    if (f == 4 && Cursor.Offset % 4 == 2 && Cursor.Offset > 0) {
-      PrevChar(Cursor);
-      --Count;
-    }
+  if (f > 0 && f != 4) {
     const int64_t target = int64_t(Cursor.Offset) - int64_t(Count) * f;
     Cursor.Offset = static_cast<int32_t>(std::max<int64_t>(target, 0));
     return;

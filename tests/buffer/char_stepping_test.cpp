@@ -170,6 +170,8 @@ TEST(CharStepping, SkipsAndGoesBackByCharacters) {
       {"utf8 by decoding", 1, {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 'b'}, 1, 2, 6, 0},
       {"utf8 pair counts two units", 1, {0xF0, 0x9F, 0x98, 0x80, 'b'}, 0, 2, 4, 0},
       {"utf32 from between the halves", 4, {0x00, 0xF6, 0x01, 0x00, 0x41, 0, 0, 0}, 2, 1, 4, 0},
+      {"utf32 pair counts two units", 4, {0x00, 0xF6, 0x01, 0x00, 0x41, 0, 0, 0}, 8, 2, 8, 2},
+      {"utf32 plain units", 5, {0, 0, 0, 0x41, 0, 0, 0, 0x42, 0, 0, 0, 0x43}, 4, 1, 8, 0},
       {"huge count does not overflow", 6, {0x41, 0}, 0, 0x7FFFFFFF, 2, 0},
   };
   for (const auto& c : cases) {
