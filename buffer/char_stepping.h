@@ -342,4 +342,39 @@ char16_t PrevCharIn(R& r, EncodingId e) {
   return page.Table[r.Prev() & page.Mask];
 }
 
+// The alignment rule for stores that reach their bytes through a reader (the
+// block store, the stream window), for a cursor strictly inside the data
+// (0 < offset < Size; the store clamps other offsets itself). A cursor inside
+// the bytes of one character moves to the character's end (Forward) or start.
+// Fixed widths align by the unit; UTF-8 moves forward over continuation bytes
+// and then, backwards, one character back (onto a four-byte sequence's lead,
+// not between the halves of its pair). The escape encodings need the bytes
+// around the cursor: their rule is InsideEscape (buffer/escape_stepping.h),
+// called with an accessor of the store's bytes. Every other encoding stays.
+template <class R>
+void AlignIn(R& r, EncodingId e, int32_t fixedCharBytes, bool forward) {
+  if (fixedCharBytes > 1) {
+    int32_t rest = r.Offset() % fixedCharBytes;
+    if (rest == 0) return;
+    if (forward) {
+      for (; rest < fixedCharBytes && r.Offset() < r.Size(); ++rest) r.Next();
+    } else {
+      for (; rest > 0; --rest) r.Prev();
+    }
+    return;
+  }
+  if (e != 1) return;
+  R a = r;
+  if (!IsContinuationByte(a.Next())) return;
+  while (r.Offset() < r.Size()) {
+    R b = r;
+    if (!IsContinuationByte(b.Next())) break;
+    r = b;
+  }
+  if (forward) return;
+  PrevCharIn(r, e);
+  uint32_t cp = 0;
+  if (r.Offset() > 0 && Utf8PairMiddle(r, cp)) PrevCharIn(r, e);
+}
+
 }  // namespace vtq::stepping
