@@ -7,6 +7,8 @@
 
 #include "matcher_builder.h"
 #include "pattern/pattern_char.h"
+#include "pattern/replacement.h"
+#include "text/unicode.h"
 
 namespace vtq {
 namespace {
@@ -90,6 +92,19 @@ TEST_P(MatcherTokenKinds, FirstMatch) {
 }
 
 TPatternToken* Anchor(uint8_t kind) { return TPatternToken::CreateAnchor(kind); }
+
+TPatternToken* ByteClass(uint8_t byte, TPatternChar* wide, bool negated) {
+  TPatternByteSet bytes{};
+  ByteSetInclude(bytes, byte);
+  return TPatternToken::CreateByteClass(bytes, wide, negated);
+}
+
+TPatternToken* PlaceholderToken(const std::u16string& text, uint8_t mode) {
+  static TPatternPlaceholder* holder = nullptr;  // one placeholder object per case run
+  delete holder;
+  holder = new TPatternPlaceholder(text);
+  return TPatternToken::CreatePlaceholder(holder, mode);
+}
 TPatternToken* Word(uint8_t kind) { return TPatternToken::CreateWordBoundary(kind, nullptr); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,6 +159,23 @@ INSTANTIATE_TEST_SUITE_P(
                  u"  \u00e9", true, {2, 2}},
         SpanCase{"UnicodeBoundaryEnd", [] { return TPatternToken::CreateUnicodeBoundary(4); },
                  u"a. ", true, {2, 2}},
+        SpanCase{"UnicodeBoundaryGraph", [] { return TPatternToken::CreateUnicodeBoundary(5); },
+                 u" a", true, {1, 1}},
+        SpanCase{"Script", [] { return TPatternToken::CreateScript(UnicodeScriptTable()[u'\u03b1'], false); },
+                 u"a\u03b2", true, {1, 2}},
+        SpanCase{"ScriptNegated",
+                 [] { return TPatternToken::CreateScript(UnicodeScriptTable()[u'\u03b1'], true); },
+                 u"\u03b2a", true, {1, 2}},
+        SpanCase{"ByteClassByte", [] { return ByteClass('a', nullptr, false); }, u"ba", true, {1, 2}},
+        SpanCase{"ByteClassWideFromSet",
+                 [] { return ByteClass('a', TPatternChar::CreateChar(u'\u0100'), false); },
+                 u"b\u0100", true, {1, 2}},
+        SpanCase{"ByteClassNegatedWide", [] { return ByteClass('a', nullptr, true); }, u"a\u0100",
+                 true, {1, 2}},
+        SpanCase{"PlaceholderCaseless", [] { return PlaceholderToken(u"Name", 1); }, u"xNAME", true,
+                 {1, 5}},
+        SpanCase{"PlaceholderEmptyMatchesAtOnce",
+                 [] { return Seq({PlaceholderToken(u"", 0), Ch(u'b')}); }, u"ab", true, {1, 2}},
         SpanCase{"TextAtEnd", [] { return Text(u"needle"); },
                  std::u16string(5000, u'h') + u"needle", true, {5000, 5006}}),
     [](const auto& info) { return std::string(info.param.name); });
