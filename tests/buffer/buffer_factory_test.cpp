@@ -74,7 +74,9 @@ TEST(BufferFactory, StringsAreEncodedIntoTheTarget) {
     EXPECT_EQ(AllBytes(*d), c.bytes) << int(c.e);
     EXPECT_EQ(ConversionLost, c.lost) << int(c.e);
     EXPECT_EQ(d->Encoding, c.e);
-    if (c.e < 140) EXPECT_EQ(d->GetAllText(), c.lost ? u"?" : c.text);
+    if (c.e < 140) {
+      EXPECT_EQ(d->GetAllText(), c.lost ? u"?" : c.text);
+    }
   }
   ConversionLost = false;
 }
