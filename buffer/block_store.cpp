@@ -715,7 +715,7 @@ void TKVEditorDataBuffered::InsertBlocksAt(PosKVEdit& Cursor, TKVEditorDataBuffe
       Listener->DataInserted(offset, std::move(Handed), n);
     }
   }
-  if (!Appending || !Listener) Modified = true;
+  if (!Appending) Modified = true;
   if (Listener) Listener->DataChanged();
 }
 
@@ -732,7 +732,7 @@ void TKVEditorDataBuffered::InsertRawReported(PosKVEdit& Cursor, const uint8_t* 
       Listener->DataInserted(offset, std::move(Inserted), Count);
     }
   }
-  if (!Appending || !Listener) Modified = true;
+  if (!Appending) Modified = true;
   if (Listener) Listener->DataChanged();
 }
 
@@ -1270,6 +1270,7 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
                                            EncodingId X) {
   if (Listener) Listener->TerminateThreads();
   ClearData();
+  bool sourceTaken = false;
   try {
     const int64_t position = Source->Position();
     const int64_t total = Source->Size() - position;
@@ -1279,6 +1280,7 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
       Stream = Source;
       RandomAccess = RandomAccessStream;
       OwnsStream = OwnsSource;
+      sourceTaken = true;
     }
     for (int32_t at = 0; at < n; at += MaxBlockSize) {
       const int32_t len = std::min(MaxBlockSize, n - at);
@@ -1295,7 +1297,10 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
       Last = b;
       Size += len;
     }
-    if (!Keep && OwnsSource) delete Source;
+    if (!Keep && OwnsSource) {
+      sourceTaken = true;
+      delete Source;
+    }
     if (n == 0) {
       Encoding = X;
       SetupEncoding();
@@ -1307,6 +1312,7 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
     }
     Modified = false;
   } catch (...) {
+    if (!sourceTaken && OwnsSource) delete Source;
     ClearData();
     Encoding = X;
     SetupEncoding();
