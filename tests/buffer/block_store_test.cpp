@@ -362,6 +362,36 @@ TEST(BlockStore, LoadingDetectsAByteOrderMark) {
   d.Listener = nullptr;
 }
 
+// A stream whose reads fail.
+class FailingStream : public TMemoryStream {
+ public:
+  int64_t Read(void*, int64_t) override { throw EReadError(u"read failed"); }
+};
+
+TEST(BlockStore, AFailedLoadLeavesAnEmptyStoreInTheGivenEncoding) {
+  auto* s = new FailingStream();
+  const TBytes bytes = PatternBytes(100);
+  s->WriteBuffer(bytes.data(), 100);
+  s->SetPosition(0);
+  TKVEditorDataBuffered d;
+  RecordingListener l;
+  d.Listener = &l;
+  EXPECT_THROW(d.LoadFromStream(s, false, false, true, 1), EReadError);  // frees s
+  EXPECT_EQ(d.Size, 0);
+  EXPECT_EQ(d.First, nullptr);
+  EXPECT_EQ(d.Encoding, 1);
+  EXPECT_EQ(l.calls, (std::vector<std::string>{"TerminateThreads", "Loaded"}));
+  d.Listener = nullptr;
+  // Kept in the stream, a failing read surfaces when the block is read.
+  auto* lazy = new FailingStream();
+  lazy->WriteBuffer(bytes.data(), 100);
+  lazy->SetPosition(0);
+  TKVEditorDataBuffered k;
+  k.LoadFromStream(lazy, true, true, true, 0);
+  EXPECT_EQ(k.Size, 100);
+  EXPECT_THROW(k.GetBytes(0, 10), EReadError);
+}
+
 // A thread attached to a store that records the deltas it is told about.
 class Watcher : public TThreadKVEditData {
  public:
