@@ -1,6 +1,8 @@
 // Typing one character at a time at random places in a 100 MiB document, and
 // reading the document front to back, in the editable block store beside a
-// plain gap buffer (one array with a movable hole) holding the same bytes.
+// plain gap buffer (one array with a movable hole) holding the same bytes. The
+// gap buffer is read twice: decoding UTF-8 by the same rules as the store, and
+// as raw bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "buffer/block_store.h"
+#include "buffer/char_stepping.h"
 
 namespace {
 
@@ -110,6 +113,28 @@ void BM_ReadFrontToBack_BlockStore(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * d.Size);
 }
 
+// The gap buffer's bytes decoded by the same UTF-8 rules as the store's.
+struct GapReader {
+  const GapBuffer* g;
+  int32_t offset;
+  int32_t size;
+  int32_t Offset() const { return offset; }
+  int32_t Size() const { return size; }
+  uint8_t Next() { return g->At(size_t(offset++)); }
+  uint8_t Prev() { return g->At(size_t(--offset)); }
+};
+
+void BM_ReadFrontToBack_GapBufferDecoded(benchmark::State& state) {
+  GapBuffer& g = Gap();
+  for (auto _ : state) {
+    GapReader r{&g, 0, static_cast<int32_t>(g.Size())};
+    uint32_t sum = 0;
+    while (r.offset < r.size) sum += vtq::stepping::NextCharIn(r, 1);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g.Size()));
+}
+
 void BM_ReadFrontToBack_GapBuffer(benchmark::State& state) {
   GapBuffer& g = Gap();
   for (auto _ : state) {
@@ -124,6 +149,7 @@ void BM_ReadFrontToBack_GapBuffer(benchmark::State& state) {
 BENCHMARK(BM_TypeAtRandomPlaces_BlockStore)->Iterations(20000);
 BENCHMARK(BM_TypeAtRandomPlaces_GapBuffer)->Iterations(20000);
 BENCHMARK(BM_ReadFrontToBack_BlockStore)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFrontToBack_GapBufferDecoded)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrontToBack_GapBuffer)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1291,11 +1291,11 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
       } else {
         b = new TKVDataBuffer(Last, MaxBlockSize, -1);
         b->Length = len;
-        Source->ReadBuffer(b->Data(), len);
       }
       if (!First) First = b;
       Last = b;
       Size += len;
+      if (!Keep) Source->ReadBuffer(b->Data(), len);
     }
     if (!Keep && OwnsSource) {
       sourceTaken = true;

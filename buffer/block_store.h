@@ -25,11 +25,14 @@ namespace vtq {
 class TKVEditorDataBigBuffer;
 
 // Byte arrays a reader holds while it reads file blocks (a short ring: a
-// decoder never looks further than a few blocks ahead or behind).
+// decoder never looks further than a few blocks ahead or behind). The ring is
+// only allocated when a file block is read, so that stepping over memory
+// blocks costs nothing here.
 struct TBlockPins {
-  TBlockBytes Ring[16];
+  std::unique_ptr<TBlockBytes[]> Ring;
   uint32_t Next = 0;
   const uint8_t* Keep(TBlockBytes b) {
+    if (!Ring) Ring = std::make_unique<TBlockBytes[]>(16);
     const uint8_t* p = b.get();
     Ring[Next++ % 16] = std::move(b);
     return p;
