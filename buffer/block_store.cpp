@@ -259,6 +259,25 @@ bool TKVEditorDataBuffered::IsValidPos(const PosKVEdit& Cursor) {
 // Stepping
 
 char16_t TKVEditorDataBuffered::NextChar(PosKVEdit& Cursor) {
+  // The common case first: an ASCII byte of UTF-8, or a UTF-16LE unit, inside
+  // a memory block and not at its end.
+  TKVDataBuffer* blk = Cursor.Block;
+  if (blk && blk->FileOffset.load(std::memory_order_relaxed) < 0) {
+    const int32_t o = Cursor.BlockOffset;
+    if (Encoding == 1 && o + 1 < blk->Length) {
+      const uint8_t b = blk->Data()[o];
+      if (b < 0x80) {
+        ++Cursor.Offset;
+        ++Cursor.BlockOffset;
+        return b;
+      }
+    } else if (Encoding == 6 && o + 2 < blk->Length && o >= 0) {
+      const uint8_t* d = blk->Data() + o;
+      Cursor.Offset += 2;
+      Cursor.BlockOffset += 2;
+      return static_cast<char16_t>(d[0] | (d[1] << 8));
+    }
+  }
   TBlockPins pins;
   TBlockReader r(*this, Cursor, pins);
   const char16_t c = stepping::NextCharIn(r, Encoding);
