@@ -15,12 +15,13 @@
 // a reader must be cheap to copy (an offset, or the three fields of a block
 // cursor).
 //
-// Covered here: bytes (0), UTF-8 (1), UTF-32 (4, 5), UTF-16 (6, 7) and every
-// single-byte code page, ASCII included. Every other encoding (the East Asian
-// double-byte families, the backslash-u and character-reference escapes,
-// ISCII, VNI, VIQR) is not decoded yet: until its rules are built it reads one
-// byte per character as the byte's value, which is safe (every call moves the
-// cursor by one byte) but not its true text.
+// Covered here: bytes (0), UTF-8 (1), UTF-32 (4, 5), UTF-16 (6, 7), every
+// single-byte code page, ASCII included, and the escape encodings 140-143
+// (buffer/escape_stepping.h). Not decoded yet: the East Asian double-byte and
+// EUC families (100-108, 190, 191, 195, 196), ISCII and the Mac Indic code
+// pages (150-158, 192-194), VNI (160) and VIQR (161). Until their rules are
+// built they read one byte per character as the byte's value, which is safe
+// (every call moves the cursor by one byte) but not their true text.
 //
 // Characters outside the Basic Multilingual Plane: a complete four-byte UTF-8
 // sequence or a UTF-32 unit of U+10000..U+10FFFF is read as a surrogate pair
@@ -32,6 +33,7 @@
 // a UTF-32 unit beyond U+10FFFF reads as its low 16 bits.
 #include <cstdint>
 
+#include "buffer/escape_stepping.h"
 #include "text/codepages.h"
 #include "text/encoding_id.h"
 
@@ -41,7 +43,9 @@ inline constexpr char16_t kReplacementChar = 0xFFFD;
 
 inline bool IsContinuationByte(uint8_t b) { return (b & 0xC0) == 0x80; }
 
-enum TStepFamily : uint8_t { sfSingleByte, sfUtf8, sfUtf32LE, sfUtf32BE, sfUtf16LE, sfUtf16BE };
+enum TStepFamily : uint8_t {
+  sfSingleByte, sfUtf8, sfUtf32LE, sfUtf32BE, sfUtf16LE, sfUtf16BE, sfUffff, sfNumericReference, sfNamedReference
+};
 
 inline TStepFamily StepFamily(EncodingId e) {
   switch (e) {
@@ -50,6 +54,10 @@ inline TStepFamily StepFamily(EncodingId e) {
     case 5: return sfUtf32BE;
     case 6: return sfUtf16LE;
     case 7: return sfUtf16BE;
+    case 140: return sfUffff;
+    case 141:
+    case 142: return sfNumericReference;
+    case 143: return sfNamedReference;
     default: return sfSingleByte;
   }
 }
@@ -307,6 +315,9 @@ char16_t NextCharIn(R& r, EncodingId e) {
     case sfUtf32BE: return Utf32Next(r, true);
     case sfUtf16LE: return Utf16Next(r, false);
     case sfUtf16BE: return Utf16Next(r, true);
+    case sfUffff: return UffffNext(r);
+    case sfNumericReference: return ReferenceNext(r, false);
+    case sfNamedReference: return ReferenceNext(r, true);
     case sfSingleByte: break;
   }
   const TSingleByteCodePage& page = SingleByteCodePage(e);
@@ -322,10 +333,48 @@ char16_t PrevCharIn(R& r, EncodingId e) {
     case sfUtf32BE: return Utf32Prev(r, true);
     case sfUtf16LE: return Utf16Prev(r, false);
     case sfUtf16BE: return Utf16Prev(r, true);
+    case sfUffff: return UffffPrev(r);
+    case sfNumericReference: return NumericReferencePrev(r);
+    case sfNamedReference: return NamedReferencePrev(r);
     case sfSingleByte: break;
   }
   const TSingleByteCodePage& page = SingleByteCodePage(e);
   return page.Table[r.Prev() & page.Mask];
+}
+
+// The alignment rule for stores that reach their bytes through a reader (the
+// block store, the stream window), for a cursor strictly inside the data
+// (0 < offset < Size; the store clamps other offsets itself). A cursor inside
+// the bytes of one character moves to the character's end (Forward) or start.
+// Fixed widths align by the unit; UTF-8 moves forward over continuation bytes
+// and then, backwards, one character back (onto a four-byte sequence's lead,
+// not between the halves of its pair). The escape encodings need the bytes
+// around the cursor: their rule is InsideEscape (buffer/escape_stepping.h),
+// called with an accessor of the store's bytes. Every other encoding stays.
+template <class R>
+void AlignIn(R& r, EncodingId e, int32_t fixedCharBytes, bool forward) {
+  if (fixedCharBytes > 1) {
+    int32_t rest = r.Offset() % fixedCharBytes;
+    if (rest == 0) return;
+    if (forward) {
+      for (; rest < fixedCharBytes && r.Offset() < r.Size(); ++rest) r.Next();
+    } else {
+      for (; rest > 0; --rest) r.Prev();
+    }
+    return;
+  }
+  if (e != 1) return;
+  R a = r;
+  if (!IsContinuationByte(a.Next())) return;
+  while (r.Offset() < r.Size()) {
+    R b = r;
+    if (!IsContinuationByte(b.Next())) break;
+    r = b;
+  }
+  if (forward) return;
+  PrevCharIn(r, e);
+  uint32_t cp = 0;
+  if (r.Offset() > 0 && Utf8PairMiddle(r, cp)) PrevCharIn(r, e);
 }
 
 }  // namespace vtq::stepping

@@ -25,6 +25,14 @@ struct TArrayReader {
   uint8_t Prev() { return data[--offset]; }
 };
 
+// The bytes around a cursor, for the alignment rules of the escape encodings.
+struct TArrayAccess {
+  const uint8_t* data;
+  int32_t size;
+  uint8_t At(int32_t offset) const { return data[offset]; }
+  int32_t Size() const { return size; }
+};
+
 uint8_t FoldAsciiUpper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
 bool IsEncodedTextSpace(char16_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
@@ -232,15 +240,13 @@ char16_t TKVEditorDataBigBuffer::PrevChar(PosKVEdit& Cursor) {
   return c;
 }
 
+// UTF-32 steps unit by unit like the variable widths: a supplementary
+// character is two UTF-16 units to NextChar and PrevChar, so it counts as two
+// here too, and skipping stays in step with reading.
 void TKVEditorDataBigBuffer::SkipChars(PosKVEdit& Cursor, int32_t Count) {
   if (Count <= 0) return;
   const int32_t f = FixedCharBytes;
-  if (f > 0) {
-    // Between the halves of a UTF-32 pair: the second half is one character.
-    if (f == 4 && Cursor.Offset % 4 == 2 && Cursor.Offset < Size) {
-      NextChar(Cursor);
-      --Count;
-    }
+  if (f > 0 && f != 4) {
     const int64_t target = int64_t(Cursor.Offset) + int64_t(Count) * f;
     Cursor.Offset = static_cast<int32_t>(std::min<int64_t>(target, Size));
     return;
@@ -251,11 +257,7 @@ void TKVEditorDataBigBuffer::SkipChars(PosKVEdit& Cursor, int32_t Count) {
 void TKVEditorDataBigBuffer::BackChars(PosKVEdit& Cursor, int32_t Count) {
   if (Count <= 0) return;
   const int32_t f = FixedCharBytes;
-  if (f > 0) {
-    if (f == 4 && Cursor.Offset % 4 == 2 && Cursor.Offset > 0) {
-      PrevChar(Cursor);
-      --Count;
-    }
+  if (f > 0 && f != 4) {
     const int64_t target = int64_t(Cursor.Offset) - int64_t(Count) * f;
     Cursor.Offset = static_cast<int32_t>(std::max<int64_t>(target, 0));
     return;
@@ -298,6 +300,11 @@ void TKVEditorDataBigBuffer::AlignPos(PosKVEdit& Cursor, bool Forward) {
   if (f > 1) {
     const int32_t r = Cursor.Offset % f;
     if (r > 0) Cursor.Offset = Forward ? std::min(Cursor.Offset + f - r, Size) : Cursor.Offset - r;
+    return;
+  }
+  int32_t start = 0, end = 0;
+  if (stepping::InsideEscape(TArrayAccess{Data(), Size}, Encoding, Cursor.Offset, start, end)) {
+    Cursor.Offset = Forward ? end : start;
     return;
   }
   if (Encoding == 1) {

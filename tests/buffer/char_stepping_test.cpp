@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer/char_stepping.h"
 #include "buffer/contiguous_store.h"
 #include "text/codepages.h"
 #include "text/encodings.h"
@@ -126,6 +127,44 @@ TEST(CharStepping, AlignsCursorsInsideCharacters) {
   }
 }
 
+// The reader-based rule of the other byte stores, on a plain array reader.
+struct VectorReader {
+  const std::vector<uint8_t>* bytes;
+  int32_t offset;
+  int32_t Offset() const { return offset; }
+  int32_t Size() const { return static_cast<int32_t>(bytes->size()); }
+  uint8_t Next() { return (*bytes)[static_cast<size_t>(offset++)]; }
+  uint8_t Prev() { return (*bytes)[static_cast<size_t>(--offset)]; }
+};
+
+TEST(CharStepping, ReaderStoresAlignByTheirOwnRule) {
+  struct Case {
+    const char* Name;
+    EncodingId Encoding;
+    int32_t Fixed;
+    std::vector<uint8_t> Bytes;
+    int32_t Offset, Forward, Backward;
+  };
+  const std::vector<Case> cases = {
+      {"utf8 inside three bytes", 1, 0, {0xE2, 0x82, 0xAC}, 1, 3, 0},
+      // A stray run moves back one character from its end: onto its last byte.
+      {"utf8 stray run after A", 1, 0, {'A', 0x80, 0x80, 0x80, 0x80, 'b'}, 1, 5, 4},
+      {"utf8 inside a pair's sequence", 1, 0, {0xF0, 0x9F, 0x98, 0x80, 'x'}, 1, 4, 0},
+      {"utf8 on a boundary", 1, 0, {'a', 0xC3, 0xA9}, 1, 1, 1},
+      {"utf16 odd offset", 6, 2, {0x41, 0, 0x42, 0}, 1, 2, 0},
+      {"utf32 inside a unit", 4, 4, {0x41, 0, 0, 0, 0x42, 0, 0, 0}, 5, 8, 4},
+      {"single byte", 10, 1, {0x41, 0x42}, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    VectorReader r{&c.Bytes, c.Offset};
+    stepping::AlignIn(r, c.Encoding, c.Fixed, true);
+    EXPECT_EQ(r.offset, c.Forward) << c.Name;
+    r.offset = c.Offset;
+    stepping::AlignIn(r, c.Encoding, c.Fixed, false);
+    EXPECT_EQ(r.offset, c.Backward) << c.Name;
+  }
+}
+
 TEST(CharStepping, AnsiCharsDeliverBytesOrLowBytes) {
   struct Case {
     const char* Name;
@@ -170,6 +209,8 @@ TEST(CharStepping, SkipsAndGoesBackByCharacters) {
       {"utf8 by decoding", 1, {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 'b'}, 1, 2, 6, 0},
       {"utf8 pair counts two units", 1, {0xF0, 0x9F, 0x98, 0x80, 'b'}, 0, 2, 4, 0},
       {"utf32 from between the halves", 4, {0x00, 0xF6, 0x01, 0x00, 0x41, 0, 0, 0}, 2, 1, 4, 0},
+      {"utf32 pair counts two units", 4, {0x00, 0xF6, 0x01, 0x00, 0x41, 0, 0, 0}, 8, 2, 8, 2},
+      {"utf32 plain units", 5, {0, 0, 0, 0x41, 0, 0, 0, 0x42, 0, 0, 0, 0x43}, 4, 1, 8, 0},
       {"huge count does not overflow", 6, {0x41, 0}, 0, 0x7FFFFFFF, 2, 0},
   };
   for (const auto& c : cases) {
