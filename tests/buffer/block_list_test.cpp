@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "buffer/block_list.h"
@@ -131,6 +132,31 @@ TEST(BlockList, EvictionDoesNotFreeBytesAReaderHolds) {
   EXPECT_EQ(d->First->Capacity.load(), 0);
   // The bytes the first reader holds are still there and unchanged.
   EXPECT_EQ(TBytes(held.get(), held.get() + 16), PatternBytes(16));
+}
+
+TEST(BlockList, ReadersOfTwoStoresEvictEachOthersBlocksSafely) {
+  // Together the two stores have more blocks than the cache holds, so each
+  // reader keeps dropping the other's blocks while that one reads them.
+  TMemoryStream* s1 = nullptr;
+  TMemoryStream* s2 = nullptr;
+  auto a = ManySmallFileBlocks(s1, 1100, 16);
+  auto b = ManySmallFileBlocks(s2, 1100, 16);
+  const TBytes expected = PatternBytes(1100 * 16);
+  std::atomic<int> wrong{0};
+  auto readAll = [&](TKVEditorDataBuffered* d) {
+    for (int round = 0; round < 4; ++round) {
+      PosKVEdit p = d->PosAt(0);
+      for (int32_t i = 0; i < d->Size; ++i) {
+        if (d->ReadNextByte(p) != expected[size_t(i)]) ++wrong;
+      }
+    }
+  };
+  std::thread t1(readAll, a.get());
+  std::thread t2(readAll, b.get());
+  t1.join();
+  t2.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LE(BlockCacheCount(), BlockCacheLimit);
 }
 
 TEST(BlockList, CutsAndSplitsOfCachedBlocksKeepThemMatchingTheStream) {
