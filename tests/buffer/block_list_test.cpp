@@ -189,6 +189,20 @@ TEST(BlockList, CutsAndSplitsOfCachedBlocksKeepThemMatchingTheStream) {
   EXPECT_FALSE(InCache(b));
 }
 
+TEST(BlockList, WithoutRandomAccessEarlierBlocksAreReadFirst) {
+  const TBytes bytes = PatternBytes(2 * 65536 + 5);
+  TKVEditorDataBuffered d;
+  d.LoadFromStream(StreamOf(bytes).release(), true, false, true, 0);
+  const int32_t cached = BlockCacheCount();
+  EXPECT_EQ(d.GetBytes(2 * 65536, 2 * 65536 + 5), TBytes(bytes.end() - 5, bytes.end()));
+  for (TKVDataBuffer* b = d.First; b; b = b->Next) {
+    EXPECT_EQ(b->FileOffset.load(), -1);
+    EXPECT_FALSE(InCache(b));
+  }
+  EXPECT_EQ(BlockCacheCount(), cached);
+  EXPECT_EQ(AllBytes(d), bytes);
+}
+
 TEST(BlockList, ReleasingTheStreamLoadsTheBorrowersToo) {
   const TBytes bytes = PatternBytes(4 * 65536 + 7);
   auto d = LazyStore(bytes);
