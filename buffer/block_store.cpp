@@ -7,6 +7,7 @@
 
 #include "buffer/char_stepping.h"
 #include "buffer/encoding_helpers.h"
+#include "buffer/escape_stepping.h"
 #include "buffer/messages.h"
 #include "platform/stream_monitor.h"
 
@@ -361,6 +362,23 @@ bool TKVEditorDataBuffered::PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) {
   return c < 256;
 }
 
+namespace {
+
+// Random access to the bytes around a cursor, for the escape alignment rules.
+struct TBlockAccess {
+  TKVEditorDataBuffered* D;
+  mutable TBlockPins Pins;
+  mutable PosKVEdit Hint;
+  uint8_t At(int32_t offset) const {
+    Hint.Offset = offset;
+    D->RelocatePos(Hint);
+    return D->ReadableBytes(Hint.Block, Pins)[Hint.BlockOffset];
+  }
+  int32_t Size() const { return D->Size; }
+};
+
+}  // namespace
+
 void TKVEditorDataBuffered::AlignPos(PosKVEdit& Cursor, bool Forward) {
   if (Cursor.Offset <= 0 || Cursor.Offset >= Size) {
     Cursor.Offset = std::clamp(Cursor.Offset, 0, Size);
@@ -368,30 +386,24 @@ void TKVEditorDataBuffered::AlignPos(PosKVEdit& Cursor, bool Forward) {
     return;
   }
   LocatePos(Cursor);
-  if (FixedCharBytes > 0) {
+  if (FixedCharBytes > 1) {
     const int32_t r = Cursor.Offset % FixedCharBytes;
     if (r > 0) {
-      Cursor.Offset += Forward ? FixedCharBytes - r : -r;
+      Cursor.Offset = std::min(Cursor.Offset + (Forward ? FixedCharBytes - r : -r), Size);
       LocatePos(Cursor);
     }
     return;
   }
-  if (Encoding == 1) {
-    PosKVEdit p = Cursor;
-    TBlockPins pins;
-    TBlockReader r(*this, p, pins);
-    {
-      TBlockReader a = r;
-      if (!stepping::IsContinuationByte(a.Next())) return;
-    }
-    while (r.Offset() < Size) {
-      TBlockReader a = r;
-      if (!stepping::IsContinuationByte(a.Next())) break;
-      r = a;
-    }
-    Cursor = r.P;
-    if (!Forward) BackChars(Cursor, 1);
+  int32_t start = 0, end = 0;
+  if (stepping::InsideEscape(TBlockAccess{this, {}, Cursor}, Encoding, Cursor.Offset, start, end)) {
+    Cursor.Offset = Forward ? end : start;
+    LocatePos(Cursor);
+    return;
   }
+  TBlockPins pins;
+  TBlockReader r(*this, Cursor, pins);
+  stepping::AlignIn(r, Encoding, FixedCharBytes, Forward);
+  Cursor = r.P;
 }
 
 // ---------------------------------------------------------------------------

@@ -97,6 +97,20 @@ TEST(BlockStore, AUtf8SequenceAcrossBlocksReadsAsOneCharacter) {
   }
 }
 
+TEST(BlockStore, AReferenceAcrossBlocksAlignsAsOneCharacter) {
+  auto d = StoreOfBlocks({BytesOf("a&#2"), BytesOf("33;b")}, 142);
+  EXPECT_EQ(d->GetAllText(), u"a\u00E9b");
+  for (int32_t at : {2, 3, 5}) {
+    PosKVEdit p = d->PosAt(at);
+    d->AlignPos(p, true);
+    EXPECT_EQ(p.Offset, 7) << at;
+    EXPECT_TRUE(d->IsValidPos(p));
+    p = d->PosAt(at);
+    d->AlignPos(p, false);
+    EXPECT_EQ(p.Offset, 1) << at;
+  }
+}
+
 TEST(BlockStore, FixedWidthStepsCrossBlocksByArithmetic) {
   auto d = StoreOfBlocks({Bytes({'a', 0, 'b', 0}), Bytes({'c', 0})}, 6);
   PosKVEdit p = d->PosAt(0);
