@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "buffer/block_store.h"
+#include "buffer/contiguous_store.h"
 #include "buffer/unicode_string_data.h"
 #include "platform/utf.h"
 
@@ -221,6 +223,35 @@ TEST(LiteralListTest, ByteStrings) {
       EXPECT_EQ(s.MatchEnd.Offset, c.end) << c.data;
     }
   }
+}
+
+// The same searches over the bytes of a UTF-8 block store: offsets are bytes.
+TEST(LiteralListTest, Utf8BlockStore) {
+  auto data = TKVEditorDataBuffered::CreateFromString(u"x STRA\u00DFE cats cat", 1);
+  TPatternStrings caseless({u"stra\u00DFe"}, 0, true, false, false, false);
+  ASSERT_EQ(caseless.FindFirst(data->PosAt(0), data->Size, data.get()), 0);
+  EXPECT_EQ(caseless.MatchStart.Offset, 2);
+  EXPECT_EQ(caseless.MatchEnd.Offset, 9);
+  TPatternStrings words({u"cat"}, 0, false, true, true, false);
+  ASSERT_EQ(words.FindFirst(data->PosAt(data->Size), 0, data.get()), 0);
+  EXPECT_EQ(words.MatchStart.Offset, data->Size);
+  EXPECT_EQ(words.MatchEnd.Offset, data->Size - 3);
+  EXPECT_EQ(words.FindNext(), -1) << "'cats' is no whole word";
+}
+
+TEST(LiteralListTest, ByteStringsOverAByteStore) {
+  auto data = TKVEditorDataBigBuffer::Create(TBytes{'x', 'a', 'b', 'C', 0xE4, 'A', 'B', 'c'}, 0);
+  TPatternStringsHex s({"ABC", "\xE4"}, 1, true, false, false, false);
+  ASSERT_EQ(s.FindFirst(data->PosAt(0), data->Size, data.get()), 0);
+  EXPECT_EQ(s.MatchStart.Offset, 1);
+  auto copy = TPatternStringsHex::CreateCopy(s);
+  ASSERT_EQ(copy->FindFirst(data->PosAt(4), data->Size, data.get()), 1);
+  EXPECT_EQ(copy->MatchEnd.Offset, 5);
+  TPatternStringsHex exact({"ABC"}, 0, false, false, false, true);
+  EXPECT_EQ(exact.FindFirst(data->PosAt(5), data->Size, data.get()), -1);
+  EXPECT_EQ(exact.FindFirst(data->PosAt(5), 7, data.get()), -1);
+  TPatternStringsHex exactCaseless({"ABC"}, 0, true, false, false, true);
+  EXPECT_EQ(exactCaseless.FindFirst(data->PosAt(5), data->Size, data.get()), 0);
 }
 
 }  // namespace

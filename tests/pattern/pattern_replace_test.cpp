@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer/block_store.h"
 #include "buffer/unicode_string_data.h"
 #include "matcher_builder.h"
 #include "platform/utf.h"
@@ -281,6 +282,50 @@ TEST(PatternReplaceTest, LastParticipatingGroupIsTheHighestNumber) {
   ASSERT_TRUE(none.Find(u"a"));
   EXPECT_EQ(LastParticipatingGroup(none.M), nullptr);
   EXPECT_EQ(CheckReplacement(none.M, nullptr), nullptr);
+}
+
+// Byte pieces are read in the code page of the buffer they go to, and in the
+// system code page (Windows-1252 in the tests) for Unicode buffers.
+TEST(PatternReplaceTest, BytePiecesFollowTheBufferEncoding) {
+  constexpr EncodingId kUtf8 = 1, kWindows1251 = 9;
+  const struct {
+    EncodingId subject;
+    EncodingId target;
+    std::string preview;  // UTF-8
+    std::string inPlace;
+    std::string into;
+  } cases[] = {
+      {kWindows1251, kWindows1251, "\u0410", "a\u0410c", "\u0410"},
+      {kUtf8, kUtf8, "\u00C0", "a\u00C0c", "\u00C0"},
+      {kWindows1251, kUtf8, "\u0410", "a\u0410c", "\u00C0"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.E.Use(Ch(u'b'));
+    f.R.Add(TReplaceToken::CreateBytes("\xC0"));
+    auto subject = TKVEditorDataBuffered::CreateFromString(u"abc", c.subject);
+    ASSERT_TRUE(f.E.M.FindInData(subject.get()));
+    EXPECT_EQ(Utf16ToUtf8(ReplacementText(f.E.M, &f.R)), c.preview);
+    auto target = TKVEditorDataBuffered::CreateFromString(u"", c.target);
+    AppendReplacement(f.E.M, &f.R, target.get());
+    EXPECT_EQ(Utf16ToUtf8(target->GetAllText()), c.into);
+    ReplaceMatch(f.E.M, &f.R);
+    EXPECT_EQ(Utf16ToUtf8(subject->GetAllText()), c.inPlace);
+  }
+}
+
+// In place over a multi-byte encoding, with characters of several lengths.
+TEST(PatternReplaceTest, InPlaceOverUtf8Blocks) {
+  Fixture f;
+  f.E.Use(Ch(u'\u00E4'));
+  f.R.Add(TReplaceToken::CreateText(u"[\u20AC"));
+  f.R.Add(TReplaceToken::CreateGroupRef(f.G0()));
+  f.R.Add(TReplaceToken::CreateSpecial(rsAfterMatch, 0, false, 0));
+  f.R.Add(TReplaceToken::CreateText(u"]"));
+  auto data = TKVEditorDataBuffered::CreateFromString(u"b\u00E4n\u00E4", 1);
+  ReplaceAll(f.E.M, &f.R, data.get());
+  EXPECT_EQ(Utf16ToUtf8(data->GetAllText()), "b[\u20AC\u00E4n\u00E4]n[\u20AC\u00E4]");
+  EXPECT_EQ(f.E.M.Status, pmsNone);
 }
 
 }  // namespace
