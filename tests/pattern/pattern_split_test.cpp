@@ -187,6 +187,16 @@ TEST(PatternSplitTest, FlavorRules) {
       {"python", u"x*", u"ab", kSplitNoLimit, "1[ab]"},
       {"java", u",", u"", kSplitNoLimit, "0[]"},
       {"java", u";", u"a,b", kSplitNoLimit, "1[a,b]"},
+      // Flavors without a language installed here, by their switches.
+      {"quirks", u",", u"a,,b,", kSplitNoLimit, "2[a|b]"},
+      {"msie", u"([0-9])", u"a1b2c", 2, "3[a|1|b]"},
+      {"javascript", u"([0-9])", u"a1b2c", 2, "2[a|1]"},
+      {"ruby", u"(x)?(,)", u"a,b", kSplitNoLimit, "3[a|,|b]"},
+      {"delphi", u"(,)(;)?", u"a,b", kSplitNoLimit, "3[a|,|b]"},
+      {"delphi", u"(,)(;)?", u"a,;b", kSplitNoLimit, "3[a|;|b]"},
+      {"xpath", u",", u"a,b,", kSplitNoLimit, "3[a|b|]"},
+      {"postgres", u"x*", u"ab", kSplitNoLimit, "2[a|b]"},
+      {"r", u",", u",a,,b,", kSplitNoLimit, "4[|a||b]"},
   };
   for (const auto& c : cases) {
     auto s = Splitter(c.regex, c.flavor);
@@ -200,11 +210,13 @@ TEST(PatternSplitTest, FlavorRules) {
 }
 
 TEST(PatternSplitTest, ZeroLengthMatchStopsWithStatus) {
-  auto s = Splitter(u"x*", "python35");
-  const TSplitItems r = SplitText(*s, u"ab", kSplitNoLimit);
-  EXPECT_FALSE(r.Complete);
-  EXPECT_EQ(s->Status, pmsZeroLengthMatch);
-  EXPECT_TRUE(r.Items.empty());
+  for (const char* flavor : {"python35", "phpereg", "xpath"}) {
+    auto s = Splitter(u"x*", flavor);
+    const TSplitItems r = SplitText(*s, u"ab", kSplitNoLimit);
+    EXPECT_FALSE(r.Complete) << flavor;
+    EXPECT_EQ(s->Status, pmsZeroLengthMatch) << flavor;
+    EXPECT_TRUE(r.Items.empty()) << flavor;
+  }
 }
 
 TEST(PatternSplitTest, ValidLimits) {
