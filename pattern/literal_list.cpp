@@ -393,7 +393,7 @@ std::unique_ptr<TPatternStringsHex> TPatternStringsHex::CreateCopy(const TPatter
   return copy;
 }
 
-int32_t TPatternStringsHex::FindFirst(const PosKVEdit& StartPos_, int32_t EndOffset_, TKVEditorData* Buffer_) {
+int32_t TPatternStringsHex::FindFirst(const PosKVEdit& StartPos_, int32_t EndOffset_, TKVEditorDataBinary* Buffer_) {
   Buffer = Buffer_;
   StartPos = StartPos_;
   EndOffset = EndOffset_;

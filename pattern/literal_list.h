@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer/binary_store.h"
 #include "buffer/edit_data.h"
 
 namespace vtq {
@@ -89,8 +90,8 @@ class TPatternStringsHex {
                      bool WholeWords, bool Exact);
   static std::unique_ptr<TPatternStringsHex> CreateCopy(const TPatternStringsHex& Source);
 
-  // As TPatternStrings::FindFirst, over the raw bytes of Buffer (a byte store).
-  int32_t FindFirst(const PosKVEdit& StartPos, int32_t EndOffset, TKVEditorData* Buffer);
+  // As TPatternStrings::FindFirst, over the raw bytes of a byte store.
+  int32_t FindFirst(const PosKVEdit& StartPos, int32_t EndOffset, TKVEditorDataBinary* Buffer);
 
   bool Caseless = false;
   bool Backward = false;
@@ -102,7 +103,7 @@ class TPatternStringsHex {
   int32_t RootLast = -1;
   int32_t NodeCount = 0;
   std::shared_ptr<const std::vector<TNode>> Nodes;
-  TKVEditorData* Buffer = nullptr;
+  TKVEditorDataBinary* Buffer = nullptr;  // not owned; nil when no search is active
   PosKVEdit StartPos;
   int32_t EndOffset = 0;
   PosKVEdit MatchStart;

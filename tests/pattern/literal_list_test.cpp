@@ -188,18 +188,14 @@ TEST(LiteralListTest, AgreesWithAPlainSearch) {
   }
 }
 
-// Bytes packed two to a UTF-16 unit, so that the buffer's raw bytes are b.
-std::unique_ptr<TKVEditorDataUnicodeString> ByteBuffer(const std::string& b) {
-  std::u16string units;
-  for (size_t i = 0; i + 1 < b.size(); i += 2)
-    units += static_cast<char16_t>(static_cast<uint8_t>(b[i]) | (static_cast<uint8_t>(b[i + 1]) << 8));
-  return std::make_unique<TKVEditorDataUnicodeString>(units);
+std::unique_ptr<TKVEditorDataBigBuffer> ByteBuffer(const std::string& b) {
+  return TKVEditorDataBigBuffer::Create(TBytes(b.begin(), b.end()), 0);
 }
 
 TEST(LiteralListTest, ByteStrings) {
   const struct {
     std::vector<std::string> list;
-    std::string data;  // even length
+    std::string data;
     bool caseless, backward, wholeWords;
     int32_t index, start, end;
   } cases[] = {

@@ -260,6 +260,21 @@ TEST(PatternSplitTest, AbortedSearchReportsStatus) {
   for (const auto& item : r.Items) EXPECT_NE(item, u"a,b,c");
 }
 
+// Aborted after the first piece: the rest of the range is not handed out.
+TEST(PatternSplitTest, AbortMidwayKeepsTheRestBack) {
+  auto s = Splitter(u",", "java");
+  TKVEditorDataUnicodeString data(u"a,b,c");
+  s->SplitData = &data;
+  std::vector<std::u16string> pieces;
+  auto piece = [&](const PosKVEdit& from, int32_t to) {
+    pieces.push_back(data.ReadText(from, to));
+    s->Abort();
+  };
+  EXPECT_FALSE(s->Split(piece, piece, [] {}, 0, data.Size, kSplitNoLimit, true, true));
+  EXPECT_EQ(s->Status, pmsAborted);
+  EXPECT_EQ(pieces, std::vector<std::u16string>{u"a"});
+}
+
 TEST(PatternSplitTest, CallerChoosesGroupsAndEmpties) {
   auto s = Splitter(u"(,)", "phppreg");
   EXPECT_EQ(Joined(SplitText(*s, u"a,,b", kSplitNoLimit, true, true).Items), "5[a|,||,|b]");
