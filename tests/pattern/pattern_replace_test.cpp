@@ -91,6 +91,14 @@ TEST(PatternReplaceTest, InPlaceIntoAndPreviewAgree) {
        },
        u"ab", u"-a-b-", u"-|-|-"},
       {"empty replacement", CharWith(u'a', [](Fixture&) {}), u"banana", u"bnn", u"||"},
+      {"a run or nothing, by a mark",
+       [](Fixture& f) {
+         f.E.Use(Rep(Ch(u'a'), 0, kInf));
+         f.R.Add(TReplaceToken::CreateText(u"-"));
+       },
+       u"baab", u"-b-b-", u"-|-|-"},
+      {"a run or nothing, by nothing",
+       [](Fixture& f) { f.E.Use(Rep(Ch(u'a'), 0, kInf)); }, u"baab", u"bb", u"||"},
       {"text before the match reads the original subject",
        CharWith(u'a', [](Fixture& f) { f.R.Add(TReplaceToken::CreateSpecial(rsBeforeMatch, 0, false, 0)); }),
        u"aXa", u"XaX", u"|aX"},
