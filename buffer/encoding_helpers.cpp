@@ -4,8 +4,29 @@
 
 #include "buffer/encoding_tables.inc"
 #include "platform/files.h"
+#include "text/codepages.h"
+#include "text/encodings.h"
 
 namespace vtq {
+
+char16_t ByteToUnicode(uint8_t B, EncodingId E) { return SingleByteDecode(E, B); }
+
+uint8_t UnicodeToByte(char16_t Ch, EncodingId E) { return SingleByteEncode(E, Ch); }
+
+bool CanEncodeInSystemAnsi(char16_t Ch) {
+  ConversionLost = false;
+  const EncodingId system = SystemAnsiEncoding();
+  if (SingleByteEncodings().Contains(system)) {
+    // The Windows code page of the system; Windows-1252 for any other.
+    const bool windows = system == 8 || system == 9 || (system >= 11 && system <= 17);
+    SingleByteEncode(windows ? system : EncodingId{10}, Ch);
+  } else if (Ch >= 0x80) {
+    // A double-byte system code page: only ASCII is known to map until the
+    // double-byte tables are part of the program.
+    ConversionLost = true;
+  }
+  return !ConversionLost;
+}
 
 int32_t BomLength(EncodingId E) { return buffer_tables::kBomLength[E]; }
 

@@ -16,5 +16,10 @@ inline constexpr char16_t kNotAValidDataFormat[] = u"%s is not a valid data form
 // --- Case conversion, line breaks and string tools ---
 
 // --- Byte-string lists ---
+inline constexpr char16_t kListIndexError[] = u"列表索引越界 (%d)";
+inline constexpr char16_t kSortedListError[] = u"不允许对已排序列表操作";
+inline constexpr char16_t kDuplicateString[] = u"字符串列表不允许重复项";
+// Splitting a text at an empty line break would never advance.
+inline constexpr char16_t kEmptyLineBreak[] = u"换行符不能为空";
 
 }  // namespace vtq::msg

@@ -9,6 +9,7 @@
 #include "buffer/encoding_helpers.h"
 #include "platform/files.h"
 #include "platform/utf.h"
+#include "text/codepages.h"
 
 namespace vtq {
 namespace {
@@ -87,6 +88,62 @@ TEST_F(FileCopies, CopyKeepsTheDateAndFailuresSurface) {
   EXPECT_FALSE(MoveOrCopyFile(Path("missing"), Path("dst"), true));
   EXPECT_THROW(MoveOrCopyFile(Path("missing"), Path("dst"), false), EFOpenError);
   EXPECT_EQ(Get(Path("dst")), "x");  // a failed copy leaves the destination alone
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(EncodingChars, ByteToUnicode) {
+  struct Case {
+    uint8_t byte;
+    EncodingId id;
+    char16_t expect;
+  } cases[] = {
+      {0xA1, 17, 0x0E01},  // Windows-874 Thai
+      {0xA1, 18, 0x00A1},  // ISO-8859-1 has no table: the byte itself
+      {0xC1, 99, 0x0041},  // ASCII keeps seven bits
+      {0x80, 10, 0x20AC},
+      {0xC1, 0, 0x00C1},
+      {0xC1, 200, 0x00C1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ByteToUnicode(c.byte, c.id), c.expect) << int(c.id);
+  EXPECT_EQ(ByteToUnicode(0xB1, 61), DecodeTableArmscii7[0x31]);  // 7-bit table: the low seven bits
+  EXPECT_EQ(ByteToUnicode(0xB1, 61), ByteToUnicode(0x31, 61));
+}
+
+TEST(EncodingChars, UnicodeToByteSetsConversionLostForWhatItCannotHold) {
+  struct Case {
+    char16_t ch;
+    EncodingId id;
+    uint8_t expect;
+    bool lost;
+  } cases[] = {
+      {0x20AC, 0, '?', true},     // ISO-8859-1 has no euro sign
+      {0x20AC, 10, 0x80, false},  // Windows-1252 has
+      {0x00E9, 18, 0xE9, false},
+      {0x0E01, 17, 0xA1, false},
+      {0xD83D, 10, '?', true},    // a surrogate is never a byte
+      {0x00E9, 99, '?', true},
+  };
+  for (const Case& c : cases) {
+    ConversionLost = false;
+    EXPECT_EQ(UnicodeToByte(c.ch, c.id), c.expect) << int(c.id);
+    EXPECT_EQ(ConversionLost, c.lost) << int(c.id);
+  }
+  ConversionLost = false;
+}
+
+TEST(EncodingChars, CanEncodeInSystemAnsiClearsTheFlagFirst) {
+  // The tests run with the Windows-1252 ANSI code page.
+  ConversionLost = true;
+  EXPECT_TRUE(CanEncodeInSystemAnsi(0x20AC));
+  EXPECT_FALSE(ConversionLost);
+  EXPECT_FALSE(CanEncodeInSystemAnsi(0x0E01));
+  EXPECT_TRUE(ConversionLost);
+  ConversionLost = false;
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+#include "buffer/binary_store.h"
+
+#include <algorithm>
+
+#include "buffer/encoding_detection.h"
+#include "buffer/encoding_helpers.h"
+#include "text/encodings.h"
+
+namespace vtq {
+
+namespace {
+
+// Detection looks at no more than the first 64 KiB.
+constexpr int32_t kDetectionWindow = 65536;
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+TBytes EncodeBase64(const uint8_t* Bytes, size_t Count) {
+  TBytes out(4 * ((Count + 2) / 3));
+  size_t o = 0, i = 0;
+  for (; i + 3 <= Count; i += 3) {
+    const uint8_t b0 = Bytes[i], b1 = Bytes[i + 1], b2 = Bytes[i + 2];
+    out[o++] = kBase64Alphabet[b0 >> 2];
+    out[o++] = kBase64Alphabet[((b0 & 3) << 4) | (b1 >> 4)];
+    out[o++] = kBase64Alphabet[((b1 & 15) << 2) | (b2 >> 6)];
+    out[o++] = kBase64Alphabet[b2 & 63];
+  }
+  if (Count - i == 1) {
+    const uint8_t b0 = Bytes[i];
+    out[o++] = kBase64Alphabet[b0 >> 2];
+    out[o++] = kBase64Alphabet[(b0 & 3) << 4];
+    out[o++] = '=';
+    out[o++] = '=';
+  } else if (Count - i == 2) {
+    const uint8_t b0 = Bytes[i], b1 = Bytes[i + 1];
+    out[o++] = kBase64Alphabet[b0 >> 2];
+    out[o++] = kBase64Alphabet[((b0 & 3) << 4) | (b1 >> 4)];
+    out[o++] = kBase64Alphabet[(b1 & 15) << 2];
+    out[o++] = '=';
+  }
+  return out;
+}
+
+TBytes EncodeHexBinary(const uint8_t* Bytes, size_t Count) {
+  TBytes out(2 * Count);
+  for (size_t i = 0; i < Count; ++i) {
+    out[2 * i] = kHexDigits[Bytes[i] >> 4];
+    out[2 * i + 1] = kHexDigits[Bytes[i] & 15];
+  }
+  return out;
+}
+
+// ---- TKVEditorDataBinary ----------------------------------------------------------
+
+std::unique_ptr<TKVEditorData> TKVEditorDataBinary::NewFromString(const std::u16string&) {
+  NotImplemented(ClassName(), u"NewFromString");
+}
+
+void TKVEditorDataBinary::DetectBOM(EncodingId Default) {
+  if (Size < 2) {
+    Encoding = Default;
+    HasBOM = false;
+  } else {
+    Encoding = 0;
+    SetupEncoding();
+    const TBytes head = ReadBytes(PosAt(0), std::min(Size, 4));
+    const TBomMatch mark = MatchByteOrderMark(head.data(), static_cast<int32_t>(head.size()));
+    if (mark.Length > 0) {
+      Encoding = mark.Encoding;
+      DropLeadingBytes(mark.Length);
+      HasBOM = true;
+    } else {
+      Encoding = Default;
+      HasBOM = false;
+    }
+  }
+  SetupEncoding();
+  if (FixedCharBytes > 1) DropPartialChar();
+}
+
+bool TKVEditorDataBinary::DetectEncoding(bool DetectBinary, bool DetectUnicode, bool DetectEscapes) {
+  if (Encoding >= 4 && Encoding <= 7) {
+    if (!DetectUnicode && !DetectEscapes) return false;
+    DetectBinary = false;  // zero bytes belong to these encodings
+  }
+  const EncodingId previous = Encoding;
+  SetEncoding(0);
+  const int32_t window = std::min(Size, kDetectionWindow);
+  const TBytes bytes = window > 0 ? ReadBytes(PosAt(0), window) : TBytes();
+  const TEncodingGuess guess = GuessEncoding(bytes.data(), static_cast<int32_t>(bytes.size()), Size, DetectBinary,
+                                             DetectUnicode, DetectEscapes);
+  if (guess.Binary) return true;
+  SetEncoding(guess.KeepPrevious ? previous : guess.Encoding);
+  return false;
+}
+
+void TKVEditorDataBinary::SetEncoding(EncodingId E) {
+  if (E != Encoding) {
+    if (Listener) Listener->TerminateThreads();
+    Encoding = E;
+    SetupEncoding();
+    if (FixedCharBytes > 1) DropPartialChar();
+    if (Listener) Listener->DataLoaded();
+  } else if (MinCharBytes == 0) {
+    SetupEncoding();
+  }
+}
+
+void TKVEditorDataBinary::WriteToStreamWithBOM(TStream& Stream, bool WithBOM) {
+  if (WithBOM && FullUnicodeEncodings().Contains(Encoding)) {
+    WriteBOM(Stream, Encoding);
+    HasBOM = true;
+  } else {
+    HasBOM = false;
+  }
+  WriteToStream(Stream);
+}
+
+void TKVEditorDataBinary::ForgetBOM(bool Force) {
+  if (HasBOM || Force) HasBOM = false;
+}
+
+bool TKVEditorDataBinary::FindBytesNoCaseInRange(const std::string& S, int32_t From, int32_t To,
+                                                 int32_t& MatchStart, int32_t& MatchEnd) {
+  PosKVEdit p = PosAt(From);
+  const int32_t found = FindBytesNoCase(S, p, To);
+  if (found < 0) return false;
+  MatchStart = found;
+  MatchEnd = p.Offset;
+  return true;
+}
+
+bool TKVEditorDataBinary::FitsInCDATA() {
+  if (Encoding != 1 || Size <= 0) return false;
+  // An exact search for "]]>" over the decoded characters.
+  PosKVEdit p = PosAt(0);
+  char16_t before2 = 0, before1 = 0;
+  while (p.Offset < Size) {
+    const int32_t at = p.Offset;
+    const char16_t c = NextChar(p);
+    if (c == u'>' && before1 == u']' && before2 == u']') return false;
+    before2 = before1;
+    before1 = c;
+    if (p.Offset <= at) break;
+  }
+  return true;
+}
+
+// ---- TKVEditorDataBinaryReadOnly -----------------------------------------------------
+
+TKVEditorDataBinaryReadOnly::TKVEditorDataBinaryReadOnly() { ReadOnly = true; }
+
+void TKVEditorDataBinaryReadOnly::DeleteAt(PosKVEdit&, int32_t) {}
+void TKVEditorDataBinaryReadOnly::InsertDataAt(PosKVEdit&, TKVEditorData&) {}
+void TKVEditorDataBinaryReadOnly::InsertDataCopyAt(PosKVEdit&, TKVEditorData&) {}
+void TKVEditorDataBinaryReadOnly::InsertDataRangeAt(PosKVEdit&, TKVEditorData&, const PosKVEdit&, int32_t) {}
+void TKVEditorDataBinaryReadOnly::InsertDataOwnedAt(PosKVEdit&, std::unique_ptr<TKVEditorData>) {}
+void TKVEditorDataBinaryReadOnly::InsertStringAt(PosKVEdit&, const std::u16string&) {}
+void TKVEditorDataBinaryReadOnly::InsertSubStringAt(PosKVEdit&, const std::u16string&, int32_t, int32_t) {}
+void TKVEditorDataBinaryReadOnly::InsertBytesAt(PosKVEdit&, const TBytes&, int32_t, int32_t) {}
+
+void TKVEditorDataBinaryReadOnly::ReplaceDataAt(PosKVEdit&, int32_t, TKVEditorData&) {
+  NotImplemented(ClassName(), u"ReplaceDataAt");
+}
+void TKVEditorDataBinaryReadOnly::ReplaceDataCopyAt(PosKVEdit&, int32_t, TKVEditorData&) {
+  NotImplemented(ClassName(), u"ReplaceDataCopyAt");
+}
+void TKVEditorDataBinaryReadOnly::ReplaceDataOwnedAt(PosKVEdit&, int32_t, std::unique_ptr<TKVEditorData>) {
+  NotImplemented(ClassName(), u"ReplaceDataOwnedAt");
+}
+void TKVEditorDataBinaryReadOnly::ReplaceStringAt(PosKVEdit&, int32_t, const std::u16string&) {
+  NotImplemented(ClassName(), u"ReplaceStringAt");
+}
+void TKVEditorDataBinaryReadOnly::ReplaceSubStringAt(PosKVEdit&, int32_t, const std::u16string&, int32_t, int32_t) {
+  NotImplemented(ClassName(), u"ReplaceSubStringAt");
+}
+void TKVEditorDataBinaryReadOnly::ReplaceBytesAt(PosKVEdit&, int32_t, const TBytes&, int32_t, int32_t) {
+  NotImplemented(ClassName(), u"ReplaceBytesAt");
+}
+
+}  // namespace vtq

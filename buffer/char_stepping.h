@@ -1,0 +1,380 @@
+#pragma once
+// Character stepping: decoding the character at or before a cursor directly
+// from the stored bytes, in the buffer's own encoding, one UTF-16 unit per call.
+//
+// Every byte store shares these rules and differs only in how it fetches a
+// byte. A store wraps its cursor in a small reader with this shape:
+//
+//   int32_t Offset() const;  // byte offset of the cursor
+//   int32_t Size() const;    // length of the data
+//   uint8_t Next();          // the byte at the cursor; the cursor moves on one
+//   uint8_t Prev();          // the cursor moves back one; the byte there
+//
+// Next is only called below Size and Prev only above 0. A decoder looks ahead
+// or behind on a copy of the reader and commits by assigning the copy back, so
+// a reader must be cheap to copy (an offset, or the three fields of a block
+// cursor).
+//
+// Covered here: bytes (0), UTF-8 (1), UTF-32 (4, 5), UTF-16 (6, 7), every
+// single-byte code page, ASCII included, and the escape encodings 140-143
+// (buffer/escape_stepping.h). Not decoded yet: the East Asian double-byte and
+// EUC families (100-108, 190, 191, 195, 196), ISCII and the Mac Indic code
+// pages (150-158, 192-194), VNI (160) and VIQR (161). Until their rules are
+// built they read one byte per character as the byte's value, which is safe
+// (every call moves the cursor by one byte) but not their true text.
+//
+// Characters outside the Basic Multilingual Plane: a complete four-byte UTF-8
+// sequence or a UTF-32 unit of U+10000..U+10FFFF is read as a surrogate pair
+// in two calls. Between the two halves the cursor rests two bytes into the
+// sequence (a position that is never a character boundary otherwise), and the
+// next call there reads the second half. Backwards the low surrogate comes
+// first, then the high one. Other four-byte UTF-8 forms (truncated, overlong
+// or beyond U+10FFFF) read as U+FFFD, passing every continuation byte taken;
+// a UTF-32 unit beyond U+10FFFF reads as its low 16 bits.
+#include <cstdint>
+
+#include "buffer/escape_stepping.h"
+#include "text/codepages.h"
+#include "text/encoding_id.h"
+
+namespace vtq::stepping {
+
+inline constexpr char16_t kReplacementChar = 0xFFFD;
+
+inline bool IsContinuationByte(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+enum TStepFamily : uint8_t {
+  sfSingleByte, sfUtf8, sfUtf32LE, sfUtf32BE, sfUtf16LE, sfUtf16BE, sfUffff, sfNumericReference, sfNamedReference
+};
+
+inline TStepFamily StepFamily(EncodingId e) {
+  switch (e) {
+    case 1: return sfUtf8;
+    case 4: return sfUtf32LE;
+    case 5: return sfUtf32BE;
+    case 6: return sfUtf16LE;
+    case 7: return sfUtf16BE;
+    case 140: return sfUffff;
+    case 141:
+    case 142: return sfNumericReference;
+    case 143: return sfNamedReference;
+    default: return sfSingleByte;
+  }
+}
+
+inline char16_t HighSurrogate(uint32_t cp) { return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)); }
+inline char16_t LowSurrogate(uint32_t cp) { return static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)); }
+inline bool IsSupplementary(uint32_t cp) { return cp >= 0x10000 && cp <= 0x10FFFF; }
+
+// ---- UTF-8 ------------------------------------------------------------------
+
+// The continuation reader: the byte at the cursor when it lies in 80-BF (the
+// cursor passes it), else 0 and the cursor stays.
+template <class R>
+uint8_t ReadContinuation(R& r) {
+  if (r.Offset() >= r.Size()) return 0;
+  R a = r;
+  const uint8_t b = a.Next();
+  if (!IsContinuationByte(b)) return 0;
+  r = a;
+  return b;
+}
+
+// True when the cursor lies two bytes into a complete four-byte sequence of a
+// supplementary character (lead F0-F7 and three continuation bytes); cp gets
+// the code point.
+template <class R>
+bool Utf8PairMiddle(const R& r, uint32_t& cp) {
+  const int32_t o = r.Offset();
+  if (o < 2 || o + 2 > r.Size()) return false;
+  R back = r;
+  const uint8_t c1 = back.Prev();
+  const uint8_t lead = back.Prev();
+  if (lead < 0xF0 || lead > 0xF7 || !IsContinuationByte(c1)) return false;
+  R ahead = r;
+  const uint8_t c2 = ahead.Next();
+  const uint8_t c3 = ahead.Next();
+  if (!IsContinuationByte(c2) || !IsContinuationByte(c3)) return false;
+  cp = (uint32_t(lead & 0x07) << 18) | (uint32_t(c1 & 0x3F) << 12) | (uint32_t(c2 & 0x3F) << 6) | (c3 & 0x3F);
+  return IsSupplementary(cp);
+}
+
+template <class R>
+char16_t Utf8Next(R& r) {
+  R a = r;
+  const int32_t left = r.Size() - r.Offset() - 1;  // bytes after the lead byte
+  const uint8_t b = a.Next();
+  if (b < 0x80) {
+    r = a;
+    return b;
+  }
+  if (b >= 0xC0 && b <= 0xDF && left >= 1) {
+    const uint8_t c = ReadContinuation(a);
+    r = a;
+    return static_cast<char16_t>(((b & 0x1F) << 6) | (c & 0x3F));
+  }
+  if (b >= 0xE0 && b <= 0xEF && left >= 2) {
+    const uint8_t c1 = ReadContinuation(a);
+    const uint8_t c2 = ReadContinuation(a);
+    r = a;
+    return static_cast<char16_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+  }
+  if (b >= 0xF0 && b <= 0xF7 && left >= 3) {
+    R whole = a;
+    const uint8_t c1 = ReadContinuation(whole);
+    const uint8_t c2 = c1 ? ReadContinuation(whole) : 0;
+    const uint8_t c3 = c2 ? ReadContinuation(whole) : 0;
+    if (c3 != 0) {
+      const uint32_t cp =
+          (uint32_t(b & 0x07) << 18) | (uint32_t(c1 & 0x3F) << 12) | (uint32_t(c2 & 0x3F) << 6) | (c3 & 0x3F);
+      if (IsSupplementary(cp)) {
+        a.Next();  // rest between the halves, two bytes in
+        r = a;
+        return HighSurrogate(cp);
+      }
+    }
+    r = whole;
+    return kReplacementChar;
+  }
+  if (IsContinuationByte(b)) {
+    uint32_t cp = 0;
+    if (Utf8PairMiddle(r, cp)) {
+      a.Next();
+      r = a;
+      return LowSurrogate(cp);
+    }
+  }
+  r = a;
+  return b;
+}
+
+template <class R>
+char16_t Utf8Prev(R& r) {
+  R a = r;
+  const uint8_t b = a.Prev();
+  if (!IsContinuationByte(b) || a.Offset() == 0) {
+    r = a;
+    return b;
+  }
+  uint32_t cp = 0;
+  if (Utf8PairMiddle(r, cp)) {  // after the high half: read it
+    a.Prev();
+    r = a;
+    return HighSurrogate(cp);
+  }
+  R g = a;
+  const uint8_t gb = g.Prev();
+  if (IsContinuationByte(gb)) {
+    if (g.Offset() == 0) {
+      r = a;
+      return b;
+    }
+    R h = g;
+    const uint8_t hb = h.Prev();
+    if (IsContinuationByte(hb)) {
+      if (h.Offset() > 0) {
+        R m = h;
+        const uint8_t mb = m.Prev();
+        if (mb >= 0xF0 && mb <= 0xF7) {
+          if (Utf8PairMiddle(g, cp)) {  // the end of a supplementary character
+            r = g;
+            return LowSurrogate(cp);
+          }
+          r = m;
+          return kReplacementChar;
+        }
+      }
+      r = a;
+      return b;
+    }
+    if (hb >= 0xE0 && hb <= 0xEF) {
+      r = h;
+      return static_cast<char16_t>(((hb & 0x0F) << 12) | ((gb & 0x3F) << 6) | (b & 0x3F));
+    }
+    r = a;
+    return b;
+  }
+  if (gb >= 0xC0 && gb <= 0xDF) {
+    r = g;
+    return static_cast<char16_t>(((gb & 0x1F) << 6) | (b & 0x3F));
+  }
+  r = a;
+  return b;
+}
+
+// ---- UTF-16 and UTF-32 --------------------------------------------------------
+// The stores keep whole units (a partial trailing unit is dropped when the data
+// is taken in), so a unit is read without testing Size between its bytes. A
+// cursor that is not on a unit boundary still never reads outside the data: the
+// bytes left before the end (or the start) then pass as one U+FFFD.
+
+template <class R>
+bool TakeShortTail(R& r, int32_t unit, char16_t& ch) {
+  if (r.Size() - r.Offset() >= unit) return false;
+  while (r.Offset() < r.Size()) r.Next();
+  ch = kReplacementChar;
+  return true;
+}
+
+template <class R>
+bool TakeShortHead(R& r, int32_t unit, char16_t& ch) {
+  if (r.Offset() >= unit) return false;
+  while (r.Offset() > 0) r.Prev();
+  ch = kReplacementChar;
+  return true;
+}
+
+template <class R>
+char16_t Utf16Next(R& r, bool bigEndian) {
+  char16_t ch;
+  if (TakeShortTail(r, 2, ch)) return ch;
+  const uint8_t b0 = r.Next();
+  const uint8_t b1 = r.Next();
+  return bigEndian ? static_cast<char16_t>((b0 << 8) | b1) : static_cast<char16_t>((b1 << 8) | b0);
+}
+
+template <class R>
+char16_t Utf16Prev(R& r, bool bigEndian) {
+  char16_t ch;
+  if (TakeShortHead(r, 2, ch)) return ch;
+  const uint8_t b1 = r.Prev();
+  const uint8_t b0 = r.Prev();
+  return bigEndian ? static_cast<char16_t>((b0 << 8) | b1) : static_cast<char16_t>((b1 << 8) | b0);
+}
+
+// The four bytes from the reader's cursor on, as a code point.
+template <class R>
+uint32_t ReadUtf32Unit(R& r, bool bigEndian) {
+  const uint8_t b0 = r.Next(), b1 = r.Next(), b2 = r.Next(), b3 = r.Next();
+  return bigEndian ? (uint32_t(b0) << 24) | (uint32_t(b1) << 16) | (uint32_t(b2) << 8) | b3
+                   : (uint32_t(b3) << 24) | (uint32_t(b2) << 16) | (uint32_t(b1) << 8) | b0;
+}
+
+// The cursor two bytes into a unit: the place between the halves of a pair.
+template <class R>
+bool Utf32Middle(const R& r) {
+  return r.Offset() % 4 == 2 && r.Offset() >= 2 && r.Offset() + 2 <= r.Size();
+}
+
+template <class R>
+char16_t Utf32Next(R& r, bool bigEndian) {
+  if (Utf32Middle(r)) {
+    R u = r;
+    u.Prev();
+    u.Prev();
+    const uint32_t cp = ReadUtf32Unit(u, bigEndian);
+    r.Next();
+    r.Next();
+    return IsSupplementary(cp) ? LowSurrogate(cp) : kReplacementChar;
+  }
+  char16_t ch;
+  if (TakeShortTail(r, 4, ch)) return ch;
+  R u = r;
+  const uint32_t cp = ReadUtf32Unit(u, bigEndian);
+  if (IsSupplementary(cp)) {
+    r.Next();
+    r.Next();
+    return HighSurrogate(cp);
+  }
+  r = u;
+  return static_cast<char16_t>(cp & 0xFFFF);
+}
+
+template <class R>
+char16_t Utf32Prev(R& r, bool bigEndian) {
+  if (Utf32Middle(r)) {
+    r.Prev();
+    r.Prev();
+    R u = r;
+    const uint32_t cp = ReadUtf32Unit(u, bigEndian);
+    return IsSupplementary(cp) ? HighSurrogate(cp) : kReplacementChar;
+  }
+  char16_t ch;
+  if (TakeShortHead(r, 4, ch)) return ch;
+  R start = r;
+  for (int i = 0; i < 4; ++i) start.Prev();
+  R u = start;
+  const uint32_t cp = ReadUtf32Unit(u, bigEndian);
+  if (IsSupplementary(cp)) {
+    r.Prev();
+    r.Prev();
+    return LowSurrogate(cp);
+  }
+  r = start;
+  return static_cast<char16_t>(cp & 0xFFFF);
+}
+
+// ---- Dispatch -----------------------------------------------------------------
+
+// Decodes the character that starts at the cursor and moves past it.
+template <class R>
+char16_t NextCharIn(R& r, EncodingId e) {
+  switch (StepFamily(e)) {
+    case sfUtf8: return Utf8Next(r);
+    case sfUtf32LE: return Utf32Next(r, false);
+    case sfUtf32BE: return Utf32Next(r, true);
+    case sfUtf16LE: return Utf16Next(r, false);
+    case sfUtf16BE: return Utf16Next(r, true);
+    case sfUffff: return UffffNext(r);
+    case sfNumericReference: return ReferenceNext(r, false);
+    case sfNamedReference: return ReferenceNext(r, true);
+    case sfSingleByte: break;
+  }
+  const TSingleByteCodePage& page = SingleByteCodePage(e);
+  return page.Table[r.Next() & page.Mask];
+}
+
+// Decodes the character that ends at the cursor and moves onto its first byte.
+template <class R>
+char16_t PrevCharIn(R& r, EncodingId e) {
+  switch (StepFamily(e)) {
+    case sfUtf8: return Utf8Prev(r);
+    case sfUtf32LE: return Utf32Prev(r, false);
+    case sfUtf32BE: return Utf32Prev(r, true);
+    case sfUtf16LE: return Utf16Prev(r, false);
+    case sfUtf16BE: return Utf16Prev(r, true);
+    case sfUffff: return UffffPrev(r);
+    case sfNumericReference: return NumericReferencePrev(r);
+    case sfNamedReference: return NamedReferencePrev(r);
+    case sfSingleByte: break;
+  }
+  const TSingleByteCodePage& page = SingleByteCodePage(e);
+  return page.Table[r.Prev() & page.Mask];
+}
+
+// The alignment rule for stores that reach their bytes through a reader (the
+// block store, the stream window), for a cursor strictly inside the data
+// (0 < offset < Size; the store clamps other offsets itself). A cursor inside
+// the bytes of one character moves to the character's end (Forward) or start.
+// Fixed widths align by the unit; UTF-8 moves forward over continuation bytes
+// and then, backwards, one character back (onto a four-byte sequence's lead,
+// not between the halves of its pair). The escape encodings need the bytes
+// around the cursor: their rule is InsideEscape (buffer/escape_stepping.h),
+// called with an accessor of the store's bytes. Every other encoding stays.
+template <class R>
+void AlignIn(R& r, EncodingId e, int32_t fixedCharBytes, bool forward) {
+  if (fixedCharBytes > 1) {
+    int32_t rest = r.Offset() % fixedCharBytes;
+    if (rest == 0) return;
+    if (forward) {
+      for (; rest < fixedCharBytes && r.Offset() < r.Size(); ++rest) r.Next();
+    } else {
+      for (; rest > 0; --rest) r.Prev();
+    }
+    return;
+  }
+  if (e != 1) return;
+  R a = r;
+  if (!IsContinuationByte(a.Next())) return;
+  while (r.Offset() < r.Size()) {
+    R b = r;
+    if (!IsContinuationByte(b.Next())) break;
+    r = b;
+  }
+  if (forward) return;
+  PrevCharIn(r, e);
+  uint32_t cp = 0;
+  if (r.Offset() > 0 && Utf8PairMiddle(r, cp)) PrevCharIn(r, e);
+}
+
+}  // namespace vtq::stepping

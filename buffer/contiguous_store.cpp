@@ -1,0 +1,521 @@
+#include "buffer/contiguous_store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "buffer/char_stepping.h"
+#include "platform/locale.h"
+#include "text/encodings.h"
+#include "text/html_entities.h"
+
+namespace vtq {
+
+namespace {
+
+// The byte reader of the stepping rules over the contiguous array: the cursor
+// is its offset alone.
+struct TArrayReader {
+  const uint8_t* data;
+  int32_t offset;
+  int32_t size;
+  int32_t Offset() const { return offset; }
+  int32_t Size() const { return size; }
+  uint8_t Next() { return data[offset++]; }
+  uint8_t Prev() { return data[--offset]; }
+};
+
+// The bytes around a cursor, for the alignment rules of the escape encodings.
+struct TArrayAccess {
+  const uint8_t* data;
+  int32_t size;
+  uint8_t At(int32_t offset) const { return data[offset]; }
+  int32_t Size() const { return size; }
+};
+
+uint8_t FoldAsciiUpper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
+
+bool IsEncodedTextSpace(char16_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+
+int Base64Value(char16_t c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+int HexValue(char16_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+const TBytes& EmptyBytes() {
+  static const TBytes empty;
+  return empty;
+}
+
+}  // namespace
+
+// ---- Construction ----------------------------------------------------------------
+
+std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::Create(std::shared_ptr<const TBytes> Bytes,
+                                                                       EncodingId Encoding) {
+  std::unique_ptr<TKVEditorDataBigBuffer> d(new TKVEditorDataBigBuffer());
+  d->Bytes = Bytes ? std::move(Bytes) : std::make_shared<const TBytes>();
+  d->Size = d->DataLength = d->Capacity = static_cast<int32_t>(d->Bytes->size());
+  d->Encoding = Encoding;
+  d->SetupEncoding();
+  return d;
+}
+
+std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::Create(TBytes Bytes, EncodingId Encoding) {
+  return Create(std::make_shared<const TBytes>(std::move(Bytes)), Encoding);
+}
+
+std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromAnsiString(const std::string& S) {
+  EncodingId e = 0;
+  if (EncodingFromCodePage(AnsiCodePage(), e)) return CreateFromAnsiStringAs(S, e);
+  std::u16string text(S.size(), u'\0');
+  std::transform(S.begin(), S.end(), text.begin(), [](char c) { return static_cast<char16_t>(uint8_t(c)); });
+  return CreateFromString(text);
+}
+
+std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromAnsiStringAs(const std::string& S,
+                                                                                       EncodingId Encoding) {
+  return Create(TBytes(S.begin(), S.end()), Encoding);
+}
+
+std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromString(const std::u16string& S) {
+  TBytes bytes(2 * S.size());
+  for (size_t i = 0; i < S.size(); ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(S[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<uint8_t>(S[i] >> 8);
+  }
+  auto d = Create(std::move(bytes), 6);
+  d->Capacity = 0;  // not kept by the string constructors
+  return d;
+}
+
+std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromBytesRange(
+    std::shared_ptr<const TBytes> Bytes, int32_t First, int32_t Stop, EncodingId Encoding) {
+  std::unique_ptr<TKVEditorDataBigBuffer> d(new TKVEditorDataBigBuffer());
+  d->Bytes = Bytes ? std::move(Bytes) : std::make_shared<const TBytes>();
+  const int32_t length = static_cast<int32_t>(d->Bytes->size());
+  First = std::clamp(First, 0, length);
+  Stop = std::clamp(Stop, First, length);
+  d->Start = First;
+  d->Size = d->DataLength = Stop - First;
+  d->Capacity = length;
+  d->Encoding = Encoding;
+  d->SetupEncoding();
+  return d;
+}
+
+std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromStream(TStream& Stream, int32_t Count,
+                                                                                 EncodingId Encoding) {
+  std::unique_ptr<TKVEditorDataBigBuffer> d(new TKVEditorDataBigBuffer());
+  const int32_t count = std::max(Count, 0);
+  auto bytes = std::make_shared<TBytes>(static_cast<size_t>(count));
+  if (count > 0) Stream.Read(bytes->data(), count);  // bytes not delivered stay zero
+  d->Bytes = std::move(bytes);
+  d->Size = d->DataLength = d->Capacity = count;
+  d->Encoding = Encoding;
+  if (count > 0 && Encoding != 0) {
+    d->DetectBOM(Encoding);
+  } else {
+    d->SetupEncoding();
+  }
+  return d;
+}
+
+std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromEncodedText(
+    PosKVEdit& Cursor, int32_t Stop, TKVEditorData& Source, EncodingId Encoding, bool Base64, bool DetectBOM) {
+  TBytes bytes;
+  bytes.reserve(30000);
+  char16_t last = 0;
+  bool readAny = false;
+  // Reads the next character that is not white space; white space at Stop
+  // counts as read. False when the cursor has already reached Stop.
+  auto read = [&](char16_t& c) {
+    if (Cursor.Offset >= Stop) return false;
+    do {
+      last = c = Source.NextChar(Cursor);
+      readAny = true;
+    } while (IsEncodedTextSpace(c) && Cursor.Offset < Stop);
+    return true;
+  };
+
+  char16_t c = 0;
+  if (Base64) {
+    // A group's bytes are appended as its characters arrive; a character that
+    // is missing at Stop adds nothing, so unpadded text gives only whole bytes.
+    while (Cursor.Offset < Stop) {
+      read(c);
+      const int v1 = Base64Value(c);
+      if (v1 < 0) break;
+      if (!read(c)) break;
+      const int v2 = Base64Value(c);
+      if (v2 < 0) break;
+      bytes.push_back(static_cast<uint8_t>((v1 << 2) | (v2 >> 4)));
+      if (!read(c)) break;
+      const int v3 = Base64Value(c);
+      if (v3 < 0) break;
+      bytes.push_back(static_cast<uint8_t>(((v2 & 15) << 4) | (v3 >> 2)));
+      if (!read(c)) break;
+      const int v4 = Base64Value(c);
+      if (v4 < 0) break;
+      bytes.push_back(static_cast<uint8_t>(((v3 & 3) << 6) | v4));
+    }
+  } else {
+    while (Cursor.Offset < Stop) {
+      read(c);
+      const int d1 = HexValue(c);
+      if (d1 < 0) break;
+      if (!read(c)) break;
+      const int d2 = HexValue(c);
+      if (d2 < 0) break;  // the odd digit is dropped
+      bytes.push_back(static_cast<uint8_t>((d1 << 4) | d2));
+    }
+  }
+  bytes.shrink_to_fit();
+
+  auto d = Create(std::move(bytes), Encoding);
+  if (DetectBOM) {
+    d->DetectBOM(Encoding);
+  } else if (d->FixedCharBytes > 1) {
+    d->DropPartialChar();
+  }
+  // Pass the "=" characters that close Base64 text.
+  while (Cursor.Offset < Stop && last == u'=') {
+    last = Source.NextChar(Cursor);
+    readAny = true;
+  }
+  // Back onto the character that ended the text. Nothing read: the cursor stays.
+  if (readAny) Source.BackChars(Cursor, 1);
+  return d;
+}
+
+std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::Clone() const {
+  const uint8_t* p = Data();
+  return Create(p ? TBytes(p, p + Size) : TBytes(), Encoding);
+}
+
+// ---- Overridden operations -----------------------------------------------------------
+
+void TKVEditorDataBigBuffer::ClearData() {
+  TKVEditorDataBinaryReadOnly::ClearData();
+  Size = 0;
+  DataLength = 0;
+  HasBOM = false;
+}
+
+void TKVEditorDataBigBuffer::LocatePos(PosKVEdit&) {}
+void TKVEditorDataBigBuffer::RelocatePos(PosKVEdit&) {}
+
+// A cursor outside the data (a caller's fault) reads 0 and still moves one
+// byte, so nothing outside the array is read and a stepping loop still ends.
+char16_t TKVEditorDataBigBuffer::NextChar(PosKVEdit& Cursor) {
+  if (Cursor.Offset < 0 || Cursor.Offset >= Size) {
+    ++Cursor.Offset;
+    return 0;
+  }
+  TArrayReader r{Data(), Cursor.Offset, Size};
+  const char16_t c = stepping::NextCharIn(r, Encoding);
+  Cursor.Offset = r.offset;
+  return c;
+}
+
+char16_t TKVEditorDataBigBuffer::PrevChar(PosKVEdit& Cursor) {
+  if (Cursor.Offset <= 0 || Cursor.Offset > Size) {
+    --Cursor.Offset;
+    return 0;
+  }
+  TArrayReader r{Data(), Cursor.Offset, Size};
+  const char16_t c = stepping::PrevCharIn(r, Encoding);
+  Cursor.Offset = r.offset;
+  return c;
+}
+
+// UTF-32 steps unit by unit like the variable widths: a supplementary
+// character is two UTF-16 units to NextChar and PrevChar, so it counts as two
+// here too, and skipping stays in step with reading.
+void TKVEditorDataBigBuffer::SkipChars(PosKVEdit& Cursor, int32_t Count) {
+  if (Count <= 0) return;
+  const int32_t f = FixedCharBytes;
+  if (f > 0 && f != 4) {
+    const int64_t target = int64_t(Cursor.Offset) + int64_t(Count) * f;
+    Cursor.Offset = static_cast<int32_t>(std::min<int64_t>(target, Size));
+    return;
+  }
+  for (int32_t i = 0; i < Count && Cursor.Offset < Size; ++i) NextChar(Cursor);
+}
+
+void TKVEditorDataBigBuffer::BackChars(PosKVEdit& Cursor, int32_t Count) {
+  if (Count <= 0) return;
+  const int32_t f = FixedCharBytes;
+  if (f > 0 && f != 4) {
+    const int64_t target = int64_t(Cursor.Offset) - int64_t(Count) * f;
+    Cursor.Offset = static_cast<int32_t>(std::max<int64_t>(target, 0));
+    return;
+  }
+  for (int32_t i = 0; i < Count && Cursor.Offset > 0; ++i) PrevChar(Cursor);
+}
+
+bool TKVEditorDataBigBuffer::NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) {
+  if (MaxCharBytes == 1) {
+    B = (Cursor.Offset >= 0 && Cursor.Offset < Size) ? Data()[Cursor.Offset] : 0;
+    ++Cursor.Offset;
+    return true;
+  }
+  const char16_t c = NextChar(Cursor);
+  B = static_cast<uint8_t>(c & 0xFF);
+  return c < 256;
+}
+
+bool TKVEditorDataBigBuffer::PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) {
+  if (MaxCharBytes == 1) {
+    --Cursor.Offset;
+    B = (Cursor.Offset >= 0 && Cursor.Offset < Size) ? Data()[Cursor.Offset] : 0;
+    return true;
+  }
+  const char16_t c = PrevChar(Cursor);
+  B = static_cast<uint8_t>(c & 0xFF);
+  return c < 256;
+}
+
+void TKVEditorDataBigBuffer::AlignPos(PosKVEdit& Cursor, bool Forward) {
+  if (Cursor.Offset <= 0) {
+    Cursor.Offset = 0;
+    return;
+  }
+  if (Cursor.Offset >= Size) {
+    Cursor.Offset = Size;
+    return;
+  }
+  const int32_t f = FixedCharBytes;
+  if (f > 1) {
+    const int32_t r = Cursor.Offset % f;
+    if (r > 0) Cursor.Offset = Forward ? std::min(Cursor.Offset + f - r, Size) : Cursor.Offset - r;
+    return;
+  }
+  int32_t start = 0, end = 0;
+  if (stepping::InsideEscape(TArrayAccess{Data(), Size}, Encoding, Cursor.Offset, start, end)) {
+    Cursor.Offset = Forward ? end : start;
+    return;
+  }
+  if (Encoding == 1) {
+    const uint8_t* p = Data();
+    if (!stepping::IsContinuationByte(p[Cursor.Offset])) return;
+    if (Forward) {
+      while (Cursor.Offset < Size && stepping::IsContinuationByte(p[Cursor.Offset])) ++Cursor.Offset;
+    } else {
+      while (Cursor.Offset > 0 && stepping::IsContinuationByte(p[Cursor.Offset])) --Cursor.Offset;
+    }
+  }
+  // Single-byte encodings never move; the encodings without stepping rules of
+  // their own yet read byte by byte, so every offset is a boundary for them.
+}
+
+std::unique_ptr<TKVEditorData> TKVEditorDataBigBuffer::CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) {
+  return Create(ReadBytes(Cursor, Stop), Encoding);
+}
+
+std::string TKVEditorDataBigBuffer::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) {
+  if (Target != Encoding && Target != 0 && Encoding != 0)
+    return TKVEditorDataBinaryReadOnly::ReadAnsiText(Cursor, Stop, Target);
+  const int32_t from = Clip(Cursor.Offset);
+  const int32_t to = std::max(Clip(Stop), from);
+  const uint8_t* p = Data();
+  if (!p || to <= from) return std::string();
+  return std::string(reinterpret_cast<const char*>(p + from), static_cast<size_t>(to - from));
+}
+
+TBytes TKVEditorDataBigBuffer::ReadBytes(const PosKVEdit& Cursor, int32_t Stop) {
+  const int32_t from = Clip(std::min(Cursor.Offset, Stop));
+  const int32_t to = Clip(std::max(Cursor.Offset, Stop));
+  const uint8_t* p = Data();
+  if (!p || to <= from) return TBytes();
+  return TBytes(p + from, p + to);
+}
+
+bool TKVEditorDataBigBuffer::RangesEqual(const PosKVEdit& Cursor1, int32_t Stop1, const PosKVEdit& Cursor2,
+                                         int32_t Stop2) {
+  const int32_t length1 = Stop1 - Cursor1.Offset;
+  const int32_t length2 = Stop2 - Cursor2.Offset;
+  if (length2 < length1) return false;
+  if (length1 <= 0) return true;
+  // Ranges reaching outside the data hold no bytes to compare.
+  if (Cursor1.Offset < 0 || Stop1 > Size || Cursor2.Offset < 0 || Cursor2.Offset + length1 > Size) return false;
+  return std::memcmp(Data() + Cursor1.Offset, Data() + Cursor2.Offset, static_cast<size_t>(length1)) == 0;
+}
+
+bool TKVEditorDataBigBuffer::SameData(TKVEditorData& Other) {
+  auto* other = dynamic_cast<TKVEditorDataBigBuffer*>(&Other);
+  if (!other || other->Size != Size) return false;
+  if (Size == 0) return true;
+  return std::memcmp(Data(), other->Data(), static_cast<size_t>(Size)) == 0;
+}
+
+void TKVEditorDataBigBuffer::WriteToStream(TStream& Stream) {
+  if (Size > 0) Stream.Write(Data(), Size);
+}
+
+void TKVEditorDataBigBuffer::WriteRangeToStream(TStream& Stream, const PosKVEdit& Cursor, int32_t Stop) {
+  const int32_t from = Clip(Cursor.Offset);
+  const int32_t count = std::max(Clip(Stop) - from, 0);
+  static const uint8_t nothing = 0;
+  Stream.Write(Data() ? Data() + from : &nothing, count);
+}
+
+TGlobalMemoryHandle TKVEditorDataBigBuffer::GetGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2) {
+  const size_t size = static_cast<size_t>(Size) + (Kind == 1 ? 4 : static_cast<size_t>(MinCharBytes));
+  TGlobalMemoryHandle block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
+  uint8_t* p = block->Lock();
+  size_t at = 0;
+  if (Kind == 1) {
+    p[0] = 3;
+    p[1] = Encoding;
+    p[2] = Flag1;
+    p[3] = Flag2;
+    at = 4;
+  }
+  if (Size > 0) std::memcpy(p + at, Data(), static_cast<size_t>(Size));
+  if (Kind == 0) std::memset(p + Size, 0, static_cast<size_t>(MinCharBytes));
+  block->Unlock();
+  return block;
+}
+
+void TKVEditorDataBigBuffer::DropPartialChar() {
+  if (FixedCharBytes <= 0) return;
+  const int32_t r = Size % FixedCharBytes;
+  if (r > 0) {
+    Size -= r;
+    DataLength = Size;
+  }
+}
+
+void TKVEditorDataBigBuffer::DropLeadingBytes(int32_t Count) {
+  const int32_t n = std::clamp(Count, 0, Size);
+  Start += n;
+  Size -= n;
+  DataLength = Size;
+  Modified = false;
+}
+
+bool TKVEditorDataBigBuffer::MatchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase) {
+  const int32_t length = static_cast<int32_t>(S.size());
+  if (length == 0) return true;
+  const int32_t c = Cursor.Offset;
+  // Only a range that holds every byte of S can match it.
+  if (std::abs(int64_t(Stop) - c) < length) return false;
+  const uint8_t* p = Data();
+  const auto* s = reinterpret_cast<const uint8_t*>(S.data());
+  if (c < Stop) {
+    if (c < 0 || c + length > Size) return false;
+    for (int32_t i = 0; i < length; ++i) {
+      const uint8_t b = NoCase ? FoldAsciiUpper(p[Cursor.Offset]) : p[Cursor.Offset];
+      ++Cursor.Offset;
+      if (b != s[i]) return false;
+    }
+    return true;
+  }
+  if (c > Size || c - length < 0) return false;
+  for (int32_t i = length - 1; i >= 0; --i) {
+    --Cursor.Offset;
+    const uint8_t b = NoCase ? FoldAsciiUpper(p[Cursor.Offset]) : p[Cursor.Offset];
+    if (b != s[i]) return false;
+  }
+  return true;
+}
+
+bool TKVEditorDataBigBuffer::MatchBytesAt(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
+  return MatchBytes(S, Cursor, Stop, false);
+}
+
+bool TKVEditorDataBigBuffer::MatchBytesAtNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
+  return MatchBytes(S, Cursor, Stop, true);
+}
+
+int32_t TKVEditorDataBigBuffer::SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase) {
+  AbortRequested.store(false);
+  const int32_t length = static_cast<int32_t>(S.size());
+  if (length == 0) return Cursor.Offset;
+  const bool forward = Cursor.Offset < Stop;
+  // The pattern, counted from 1: S forwards, S reversed backwards.
+  std::vector<uint8_t> pattern(static_cast<size_t>(length) + 1);
+  for (int32_t i = 0; i < length; ++i)
+    pattern[static_cast<size_t>(i) + 1] = static_cast<uint8_t>(S[static_cast<size_t>(forward ? i : length - 1 - i)]);
+  std::vector<int32_t> fail(static_cast<size_t>(length) + 1);
+  fail[1] = 0;
+  int32_t k = 0;
+  for (int32_t j = 1; j < length; ++j) {
+    while (k > 0 && pattern[j] != pattern[k]) k = fail[k];
+    ++k;
+    fail[j + 1] = pattern[j + 1] == pattern[k] ? fail[k] : k;
+  }
+
+  const uint8_t* p = Data();
+  int32_t pos = Clip(Cursor.Offset);
+  k = 1;
+  if (forward) {
+    const int32_t limit = Clip(Stop);
+    while (k <= length) {
+      if (pos >= limit || AbortRequested.load(std::memory_order_relaxed)) break;
+      const uint8_t b = NoCase ? FoldAsciiUpper(p[pos]) : p[pos];
+      ++pos;
+      while (k > 0 && b != pattern[k]) k = fail[k];
+      ++k;
+    }
+    Cursor.Offset = pos;
+    return k > length ? pos - length : -1;
+  }
+  const int32_t limit = Clip(Stop);
+  while (k <= length) {
+    if (pos <= limit || AbortRequested.load(std::memory_order_relaxed)) break;
+    --pos;
+    const uint8_t b = NoCase ? FoldAsciiUpper(p[pos]) : p[pos];
+    while (k > 0 && b != pattern[k]) k = fail[k];
+    ++k;
+  }
+  Cursor.Offset = pos;
+  return k > length ? pos + length : -1;
+}
+
+int32_t TKVEditorDataBigBuffer::FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
+  return SearchBytes(S, Cursor, Stop, false);
+}
+
+int32_t TKVEditorDataBigBuffer::FindBytesNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
+  return SearchBytes(S, Cursor, Stop, true);
+}
+
+void TKVEditorDataBigBuffer::WriteToBase64(const TKVByteArrayWriter& Writer) {
+  Writer(EncodeBase64(Data(), static_cast<size_t>(Size)));
+}
+
+void TKVEditorDataBigBuffer::WriteToBytes(const TKVByteRangeWriter& Writer) {
+  Writer(Bytes ? *Bytes : EmptyBytes(), Start, DataLength);
+}
+
+void TKVEditorDataBigBuffer::WriteToHexBinary(const TKVByteArrayWriter& Writer) {
+  Writer(EncodeHexBinary(Data(), static_cast<size_t>(Size)));
+}
+
+void TKVEditorDataBigBuffer::WriteToQuotedPrintable(const TKVByteArrayWriter&) {
+  NotImplemented(ClassName(), u"WriteToQuotedPrintable");
+}
+
+bool PutNamedEntity(char16_t CodePoint, uint8_t* Bytes, int32_t& Position) {
+  const std::string name = CodePointToHtmlEntity(CodePoint);
+  if (name.empty()) return false;
+  Bytes[Position++] = '&';
+  for (char c : name) Bytes[Position++] = static_cast<uint8_t>(c);
+  Bytes[Position++] = ';';
+  return true;
+}
+
+}  // namespace vtq

@@ -1,0 +1,116 @@
+#pragma once
+// TKVEditorDataBigBuffer: the read-only text buffer over one contiguous byte
+// array in memory, in the buffer's own encoding. It is the light container for
+// text that is only read (a test subject, element content of XML files,
+// clipboard data, files the file search reads whole, copies handed out by the
+// read-only stores). Every read goes straight to the array; every edit does
+// nothing. Once constructed it does not change, so several threads may read it
+// at once, each with its own cursor.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "buffer/binary_store.h"
+
+namespace vtq {
+
+class TKVEditorDataBigBuffer : public TKVEditorDataBinaryReadOnly {
+ public:
+  // The byte at data offset x (0 <= x < Size) is (*Bytes)[Start + x]. The
+  // array may be shared with the creator; the store never changes it.
+  std::shared_ptr<const TBytes> Bytes;
+  int32_t Start = 0;
+  int32_t DataLength = 0;  // always equal to Size
+  int32_t Capacity = 0;    // the array's length at construction
+
+  // --- Constructors ---
+  // Over the array itself (shared, not copied); no byte-order-mark detection.
+  static std::unique_ptr<TKVEditorDataBigBuffer> Create(std::shared_ptr<const TBytes> Bytes, EncodingId Encoding);
+  static std::unique_ptr<TKVEditorDataBigBuffer> Create(TBytes Bytes, EncodingId Encoding);
+  // Bytes in the system's ANSI code page: its encoding when the catalogue
+  // maps it, else the bytes read as ISO-8859-1 and held as UTF-16LE.
+  static std::unique_ptr<TKVEditorDataBigBuffer> CreateFromAnsiString(const std::string& S);
+  // A copy of the bytes of S, taken as being in Encoding.
+  static std::unique_ptr<TKVEditorDataBigBuffer> CreateFromAnsiStringAs(const std::string& S, EncodingId Encoding);
+  // The code units of S as UTF-16LE bytes (encoding 6).
+  static std::unique_ptr<TKVEditorDataBigBuffer> CreateFromString(const std::u16string& S);
+  // Over Bytes[First .. Stop - 1] of the array itself; First and Stop are
+  // clipped to the array.
+  static std::unique_ptr<TKVEditorDataBigBuffer> CreateFromBytesRange(std::shared_ptr<const TBytes> Bytes,
+                                                                      int32_t First, int32_t Stop,
+                                                                      EncodingId Encoding);
+  // Count bytes read with one Read from the stream's position (bytes the
+  // stream does not deliver stay zero). For an Encoding other than 0 a leading
+  // byte-order mark chooses the encoding and is dropped.
+  static std::unique_ptr<TKVEditorDataBigBuffer> CreateFromStream(TStream& Stream, int32_t Count,
+                                                                  EncodingId Encoding);
+  // Decodes Base64 (Base64 set) or hexadecimal text read from Source between
+  // Cursor and Stop. Cursor ends on the character that ended the text, with
+  // the "=" characters closing Base64 text passed over. Decoding never fails:
+  // it stops at the first character that does not belong to the text.
+  static std::unique_ptr<TKVEditorDataBigBuffer> CreateFromEncodedText(PosKVEdit& Cursor, int32_t Stop,
+                                                                       TKVEditorData& Source, EncodingId Encoding,
+                                                                       bool Base64, bool DetectBOM);
+
+  // A new store holding a copy of the data bytes (HasBOM not carried over).
+  std::unique_ptr<TKVEditorDataBigBuffer> Clone() const;
+
+  // --- Overridden operations ---
+  void ClearData() override;
+  void LocatePos(PosKVEdit& Cursor) override;
+  void RelocatePos(PosKVEdit& Cursor) override;
+  char16_t NextChar(PosKVEdit& Cursor) override;
+  void SkipChars(PosKVEdit& Cursor, int32_t Count) override;
+  char16_t PrevChar(PosKVEdit& Cursor) override;
+  void BackChars(PosKVEdit& Cursor, int32_t Count) override;
+  bool NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
+  bool PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
+  void AlignPos(PosKVEdit& Cursor, bool Forward) override;
+  std::unique_ptr<TKVEditorData> CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) override;
+  // The bytes themselves when Target is Encoding or either is 0 ("bytes");
+  // otherwise the range converted to Target.
+  std::string ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) override;
+  // The bytes from the cursor up to Stop (the cursor does not move); a range
+  // reaching outside the data is clipped to it.
+  TBytes ReadBytes(const PosKVEdit& Cursor, int32_t Stop) override;
+  bool RangesEqual(const PosKVEdit& Cursor1, int32_t Stop1, const PosKVEdit& Cursor2, int32_t Stop2) override;
+  // Other is a contiguous store with the same bytes; encodings are not compared.
+  bool SameData(TKVEditorData& Other) override;
+  void WriteToStream(TStream& Stream) override;
+  void WriteRangeToStream(TStream& Stream, const PosKVEdit& Cursor, int32_t Stop) override;
+  // Kind 1: 03, Encoding, Flag1, Flag2 and the data; kind 0: the data and one
+  // NUL character of the encoding; other kinds: the data and MinCharBytes
+  // bytes of no meaning.
+  TGlobalMemoryHandle GetGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2) override;
+
+  void DropPartialChar() override;
+  void DropLeadingBytes(int32_t Count) override;
+  bool MatchBytesAt(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
+  bool MatchBytesAtNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
+  int32_t FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
+  int32_t FindBytesNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
+  void WriteToBase64(const TKVByteArrayWriter& Writer) override;
+  // One call with the store's own array, Start and DataLength.
+  void WriteToBytes(const TKVByteRangeWriter& Writer) override;
+  void WriteToHexBinary(const TKVByteArrayWriter& Writer) override;
+  // Not offered by this store: raises "TKVEditorDataBigBuffer.WriteToQuotedPrintable not yet implemented".
+  void WriteToQuotedPrintable(const TKVByteArrayWriter& Writer) override;
+
+ protected:
+  const char16_t* ClassName() const override { return u"TKVEditorDataBigBuffer"; }
+
+ private:
+  TKVEditorDataBigBuffer() = default;
+  const uint8_t* Data() const { return Bytes ? Bytes->data() + Start : nullptr; }
+  // The offset clipped to 0 .. Size.
+  int32_t Clip(int32_t Offset) const { return Offset < 0 ? 0 : Offset > Size ? Size : Offset; }
+  bool MatchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
+  int32_t SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
+};
+
+// Writes "&", the HTML entity name of CodePoint and ";" into Bytes at
+// Position and advances Position; False (nothing written) when the character
+// has no entity name. The caller leaves room for the longest name.
+bool PutNamedEntity(char16_t CodePoint, uint8_t* Bytes, int32_t& Position);
+
+}  // namespace vtq

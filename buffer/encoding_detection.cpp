@@ -1,0 +1,167 @@
+#include "buffer/encoding_detection.h"
+
+#include <algorithm>
+
+namespace vtq {
+
+namespace {
+
+bool IsHexDigit(uint8_t b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f'); }
+bool IsDecimalDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+
+}  // namespace
+
+TBomMatch MatchByteOrderMark(const uint8_t* Bytes, int32_t Size) {
+  if (Size < 2) return {};
+  switch (Bytes[0]) {
+    case 0x00:
+      if (Size >= 4 && Bytes[1] == 0x00 && Bytes[2] == 0xFE && Bytes[3] == 0xFF) return {5, 4};
+      break;
+    case 0xEF:
+      if (Size >= 3 && Bytes[1] == 0xBB && Bytes[2] == 0xBF) return {1, 3};
+      break;
+    case 0xFE:
+      if (Bytes[1] == 0xFF) return {7, 2};
+      break;
+    case 0xFF:
+      if (Bytes[1] == 0xFE) {
+        if (Size >= 4 && Bytes[2] == 0x00 && Bytes[3] == 0x00) return {4, 4};
+        return {6, 2};
+      }
+      break;
+    default:
+      break;
+  }
+  return {};
+}
+
+void TEscapeScanner::Feed(uint8_t B) {
+  switch (state_) {
+    case 0:
+      state_ = B == '&' ? 10 : B == '\\' ? 1 : 0;
+      break;
+    case 1:
+      state_ = (B == 'U' || B == 'u') ? 2 : 0;
+      break;
+    case 2:
+    case 3:
+    case 4:
+      state_ = IsHexDigit(B) ? state_ + 1 : 0;
+      break;
+    case 5:
+      if (IsHexDigit(B)) BackslashU = true;
+      state_ = 0;
+      break;
+    case 10:
+      state_ = B == '#' ? 11 : 0;
+      break;
+    case 11:
+      state_ = IsDecimalDigit(B) ? 30 : (B == 'X' || B == 'x') ? 20 : 0;
+      break;
+    case 20:
+      if (IsHexDigit(B)) break;
+      if (B == ';') ++HexReferences;
+      state_ = 0;
+      break;
+    case 30:
+      if (IsDecimalDigit(B)) break;
+      if (B == ';') ++DecimalReferences;
+      state_ = 0;
+      break;
+    default:
+      state_ = 0;
+      break;
+  }
+}
+
+TEncodingGuess GuessEncoding(const uint8_t* Window, int32_t WindowLength, int32_t Size, bool DetectBinary,
+                             bool DetectUnicode, bool DetectEscapes) {
+  TEncodingGuess guess;
+  TEscapeScanner escapes;
+  const int32_t window = std::max(WindowLength, 0);
+  auto take = [&guess](EncodingId e) {
+    guess.KeepPrevious = false;
+    guess.Encoding = e;
+    return guess;
+  };
+  auto binary = [&guess]() {
+    guess.Binary = true;
+    guess.KeepPrevious = false;
+    guess.Encoding = 0;
+    return guess;
+  };
+
+  if (DetectUnicode) {
+    int32_t zerosEven = 0, zerosOdd = 0, zeroUnits = 0;
+    int32_t pending = 0;
+    bool invalid = false, nonAscii = false;
+    for (int32_t i = 0; i < window; ++i) {
+      const uint8_t b = Window[i];
+      if (b == 0) {
+        if (i & 1) {
+          ++zerosOdd;
+          if (Window[i - 1] == 0) ++zeroUnits;
+        } else {
+          ++zerosEven;
+        }
+        DetectEscapes = false;
+      }
+      if (invalid) continue;
+      if (pending == 0) {
+        if (b >= 0x80) {
+          nonAscii = true;
+          DetectEscapes = false;
+          if ((b & 0xE0) == 0xC0) pending = 1;
+          else if ((b & 0xF0) == 0xE0) pending = 2;
+          else if ((b & 0xF8) == 0xF0) pending = 3;
+          else invalid = true;
+        } else if (DetectEscapes) {
+          escapes.Feed(b);
+        }
+      } else if ((b & 0xC0) == 0x80) {
+        --pending;
+      } else {
+        invalid = true;
+      }
+    }
+    const int32_t zeros = zerosEven + zerosOdd;
+    const bool manyZeros = zeros > std::max(window / 4, 1) && Size % 2 == 0;
+    if (zerosEven > 0 && zerosOdd > 0) {
+      const int32_t common = std::max(zerosEven, zerosOdd);
+      const int32_t rare = std::min(zerosEven, zerosOdd);
+      if (manyZeros && zeroUnits == 0 && rare * 4 < common) return take(zerosOdd > zerosEven ? 6 : 7);
+      if (DetectBinary) return binary();
+      return guess;  // neither UTF-8 nor UTF-16, and zero bytes rule the escapes out
+    }
+    if (nonAscii && !invalid && (pending == 0 || window < Size)) return take(1);
+    if (manyZeros) return take(zerosOdd > 0 ? 6 : 7);
+    if (DetectBinary && zeros > 0) return binary();
+  } else if (DetectBinary) {
+    for (int32_t i = 0; i < window; ++i) {
+      const uint8_t b = Window[i];
+      if (b == 0) return binary();
+      if (b >= 0x80) DetectEscapes = false;
+      else if (DetectEscapes) escapes.Feed(b);
+    }
+  } else {
+    for (int32_t i = 0; i < window; ++i) {
+      const uint8_t b = Window[i];
+      if (b >= 0x80) {
+        DetectEscapes = false;
+        break;
+      }
+      escapes.Feed(b);
+    }
+  }
+
+  if (DetectEscapes) {
+    const bool references = escapes.HexReferences > 0 || escapes.DecimalReferences > 0;
+    if (references != escapes.BackslashU) {
+      if (escapes.BackslashU) return take(140);
+      return take(escapes.HexReferences > escapes.DecimalReferences ? 141 : 142);
+    }
+  }
+  return guess;
+}
+
+}  // namespace vtq
