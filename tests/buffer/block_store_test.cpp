@@ -74,6 +74,24 @@ TEST(BlockStore, DeletingKeepsTheCursorCanonical) {
   }
 }
 
+TEST(BlockStore, CutsOfUnloadedFileBlocksKeepThemMatchingTheStream) {
+  const TBytes bytes = PatternBytes(3 * 65536);
+  struct Case {
+    int32_t from, to;
+  };
+  for (const Case& c : {Case{65526, 65546}, Case{65536, 65600}, Case{100, 65536}, Case{65000, 2 * 65536 + 5},
+                        Case{70000, 70010}}) {
+    auto d = LazyStore(bytes);
+    d->Delete(c.from, c.to);
+    TBytes expected = bytes;
+    expected.erase(expected.begin() + c.from, expected.begin() + c.to);
+    // Nothing was read before the cut: the remaining file blocks must still
+    // point at their bytes in the stream.
+    EXPECT_EQ(AllBytes(*d), expected) << c.from << ".." << c.to;
+    EXPECT_BLOCKS_OK(*d);
+  }
+}
+
 TEST(BlockStore, AUtf8SequenceAcrossBlocksReadsAsOneCharacter) {
   // The euro sign E2 82 AC split after its first byte, and after its second.
   for (size_t cut : {1u, 2u}) {
