@@ -52,6 +52,8 @@ TEST(EncodingConversion, ConvertsInPlace) {
       {"one byte to one byte", Bytes({0x80, 0x41}), 10, 9, Bytes({0x88, 0x41})},
       {"latin-1 to win1252", Bytes({0xE9}), 18, 10, Bytes({0xE9})},
       {"win1252 to utf32be", Bytes({0x80}), 10, 5, Bytes({0, 0, 0x20, 0xAC})},
+      {"nothing written in place", Bytes({0xFF, 0xFF, 0xFF, 0xFF}), 6, 10, TBytes()},
+      {"nothing written anew", Bytes({0xFF, 0xFF}), 6, 1, TBytes()},
   };
   for (const ConvertCase& c : cases) {
     auto d = TKVEditorDataBuffered::CreateFromBytes(c.bytes, 0, static_cast<int32_t>(c.bytes.size()), 0);
