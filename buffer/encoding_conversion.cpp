@@ -201,6 +201,15 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
   SetEncoding(From);
   if (Encoding == To) return;
   if (Listener) Listener->TerminateThreads();
+  // Threads attached without the listener's knowledge hold still as well:
+  // the blocks they read are rewritten and freed below.
+  const int32_t sizeBefore = Size;
+  struct Hold {
+    TKVEditorDataBuffered& d;
+    const int32_t& before;
+    ~Hold() { d.EndModify(d.Size - before); }
+  } hold{*this, sizeBefore};
+  BeginModify(0);
 
   const bool swap16 = (From == 6 || From == 7) && (To == 6 || To == 7);
   const bool swap32 = (From == 4 || From == 5) && (To == 4 || To == 5);

@@ -462,5 +462,19 @@ TEST(BlockStore, TheDirectUtf16PathStillPausesAttachedThreads) {
   d.ClearData();  // stops and frees the thread
 }
 
+TEST(BlockStore, ConversionPausesAttachedThreads) {
+  auto d = TKVEditorDataBuffered::CreateFromString(std::u16string(70000, u'q'), 1);
+  auto* w = new Watcher(d.get());
+  w->Start();
+  while (w->loops.load() == 0) std::this_thread::yield();
+  d->ConvertEncoding(1, 6);
+  EXPECT_EQ(d->Size, 140000);
+  {
+    std::lock_guard<std::mutex> lock(w->mutex);
+    EXPECT_EQ(w->deltas, std::vector<int32_t>{70000});
+  }
+  d->ClearData();
+}
+
 }  // namespace
 }  // namespace vtq
