@@ -462,6 +462,18 @@ TEST(BlockStore, TheDirectUtf16PathStillPausesAttachedThreads) {
   d.ClearData();  // stops and frees the thread
 }
 
+TEST(BlockStore, RangesBeyondTheDataAreCutToIt) {
+  auto d = StoreOfBlocks({BytesOf("abc"), BytesOf("de")}, 0);
+  EXPECT_EQ(d->GetBytes(3, 100), BytesOf("de"));
+  EXPECT_EQ(d->GetBytes(-5, 2), BytesOf("ab"));
+  EXPECT_EQ(AllBytes(*static_cast<TKVEditorDataBuffered*>(d->CopyRange(-1, 99).get())), BytesOf("abcde"));
+  d->Delete(2, 100);
+  EXPECT_EQ(AllBytes(*d), BytesOf("ab"));
+  d->ReplaceBytes(1, 50, BytesOf("Z"));
+  EXPECT_EQ(AllBytes(*d), BytesOf("aZ"));
+  EXPECT_BLOCKS_OK(*d);
+}
+
 TEST(BlockStore, ConversionPausesAttachedThreads) {
   auto d = TKVEditorDataBuffered::CreateFromString(std::u16string(70000, u'q'), 1);
   auto* w = new Watcher(d.get());
