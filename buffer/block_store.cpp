@@ -718,6 +718,8 @@ void TKVEditorDataBuffered::InsertBlocksRaw(PosKVEdit& Cursor, TKVEditorDataBuff
 // Edits with the change protocol
 
 void TKVEditorDataBuffered::DeleteAt(PosKVEdit& Cursor, int32_t Stop) {
+  if (Cursor.Offset < 0 || Cursor.Offset > Size) return;  // not a position of this data
+  Stop = std::min(Stop, Size);
   const int32_t n = Stop - Cursor.Offset;
   if (n <= 0) return;
   const bool keep = Listener && Listener->DeleteKeepsData();
@@ -892,6 +894,7 @@ void TKVEditorDataBuffered::InsertBytesAt(PosKVEdit& Cursor, const TBytes& Bytes
 
 void TKVEditorDataBuffered::ReplaceBlocksAt(PosKVEdit& Cursor, int32_t Stop, TKVEditorDataBuffered& Source,
                                             bool SourceOwnedByUs, std::unique_ptr<TKVEditorData> Handed) {
+  Stop = std::clamp(Stop, Cursor.Offset, Size);
   const int32_t offset = Cursor.Offset;
   const int32_t d = Stop - offset;
   const int32_t n = Source.Size;
@@ -974,6 +977,8 @@ void TKVEditorDataBuffered::ReplaceBytesAt(PosKVEdit& Cursor, int32_t Stop, cons
 template <class F>
 void TKVEditorDataBuffered::ForEachRun(const PosKVEdit& Cursor, int32_t Stop, F&& f) {
   PosKVEdit p = Cursor;
+  if (p.Offset < 0 || p.Offset > Size) p = PosAt(std::clamp(p.Offset, 0, Size));
+  Stop = std::clamp(Stop, 0, Size);
   if (Stop < p.Offset) {  // a backward range is read in order
     const int32_t from = Stop;
     Stop = p.Offset;
@@ -996,6 +1001,8 @@ void TKVEditorDataBuffered::ForEachRun(const PosKVEdit& Cursor, int32_t Stop, F&
 
 std::unique_ptr<TKVEditorData> TKVEditorDataBuffered::CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) {
   PosKVEdit p = Cursor;
+  if (p.Offset < 0 || p.Offset > Size) p = PosAt(std::clamp(p.Offset, 0, Size));
+  Stop = std::clamp(Stop, 0, Size);
   if (Stop < p.Offset) {  // a backward range: read with ordered bounds
     const int32_t from = Stop;
     Stop = p.Offset;
@@ -1360,6 +1367,8 @@ void TKVEditorDataBuffered::SaveToStream(TStream* Target, bool WriteBOM, bool Re
 
 void TKVEditorDataBuffered::WriteRangeToStream(TStream& Target, const PosKVEdit& Cursor, int32_t Stop) {
   PosKVEdit p = Cursor;
+  if (p.Offset < 0 || p.Offset > Size) p = PosAt(std::clamp(p.Offset, 0, Size));
+  Stop = std::clamp(Stop, 0, Size);
   if (Stop < p.Offset) {
     const int32_t from = Stop;
     Stop = p.Offset;

@@ -9,6 +9,9 @@
 #include "text/codepages.h"
 #include "text/encodings.h"
 #include "text/html_entities.h"
+#include "text/iscii.h"
+#include "text/mac_indic.h"
+#include "text/vietnamese.h"
 
 namespace vtq {
 
@@ -23,9 +26,9 @@ int32_t Lost(uint8_t* Out) {
   return 1;
 }
 
-// The encoders of these targets (the double-byte, EUC and Mac CJK code pages,
-// ISCII, VNI and VIQR) build on converter tables that are not part of this
-// library yet: ASCII passes through and every other unit is a lost character.
+// The encoders of the double-byte, EUC and Mac CJK code pages build on
+// converter tables that are not part of this library yet: ASCII passes through
+// and every other unit is a lost character.
 int32_t EncodeWithoutTables(char16_t U, uint8_t* Out) {
   if (U < 0x80) {
     Out[0] = static_cast<uint8_t>(U);
@@ -103,7 +106,13 @@ int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderStat
       State.PendingAddak = true;
       return 0;
     }
-    return EncodeWithoutTables(U, Out);
+    if (U == 0x0950 || U == 0x0AD0 || U == 0x0A5C) {  // OM, and Gurmukhi RRA
+      Out[0] = U == 0x0A5C ? 0xBF : 0xA1;
+      Out[1] = 0xE9;
+      return 2;
+    }
+    Out[0] = Target >= 192 ? UnicodeToMacIndic(U) : UnicodeToIscii(U);
+    return 1;
   }
   switch (Target) {
     case 1:
@@ -160,8 +169,20 @@ int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderStat
       if (!name.empty() && name.size() + 2 <= 10) return PutAscii("&" + name + ";", Out);
       return PutAscii(DecimalReference(U), Out);
     }
+    case 160: {
+      const uint16_t w = UnicodeToVni(U);
+      if (w > 0xFF) {
+        Out[0] = static_cast<uint8_t>(w >> 8);
+        Out[1] = static_cast<uint8_t>(w & 0xFF);
+        return 2;
+      }
+      Out[0] = static_cast<uint8_t>(w);
+      return 1;
+    }
+    case 161:
+      return UnicodeToViqr(U, &Out[0], &Out[1], &Out[2], State.Viqr);
     case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108:
-    case 160: case 161: case 190: case 191: case 195: case 196:
+    case 190: case 191: case 195: case 196:
       return EncodeWithoutTables(U, Out);
     default:
       if (IsOneByteEncoding(Target)) {
@@ -201,6 +222,15 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
   SetEncoding(From);
   if (Encoding == To) return;
   if (Listener) Listener->TerminateThreads();
+  // Threads attached without the listener's knowledge hold still as well:
+  // the blocks they read are rewritten and freed below.
+  const int32_t sizeBefore = Size;
+  struct Hold {
+    TKVEditorDataBuffered& d;
+    const int32_t& before;
+    ~Hold() { d.EndModify(d.Size - before); }
+  } hold{*this, sizeBefore};
+  BeginModify(0);
 
   const bool swap16 = (From == 6 || From == 7) && (To == 6 || To == 7);
   const bool swap32 = (From == 4 || From == 5) && (To == 4 || To == 5);

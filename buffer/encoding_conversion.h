@@ -18,7 +18,7 @@ bool HasUnitEncoder(EncodingId Target);
 
 // State carried from unit to unit within one conversion.
 struct TUnitEncoderState {
-  uint8_t Viqr = 0;         // state of the Vietnamese mnemonic encoder
+  int32_t Viqr = 0;  // state word of the Vietnamese mnemonic encoder
   bool PendingAddak = false;  // a Gurmukhi addak waits for the unit it doubles
 };
 

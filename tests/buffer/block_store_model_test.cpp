@@ -81,32 +81,38 @@ TEST(BlockStoreModel, RandomEditsAgreeWithAPlainString) {
     auto d = LazyStore(initial);
     std::string model = AsString(initial);
     SizeCheckingListener listener;
+    // A second store that takes pieces of the first: its blocks come from a
+    // stream it does not share, or from lazy copies that borrow one.
+    TKVEditorDataBuffered other;
+    other.Encoding = 0;
+    other.SetupEncoding();
+    std::string otherModel;
     for (int step = 0; step < 500; ++step) {
       const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
       const int32_t size = d->Size;
       // Big data is cut back down now and then, so that each step stays cheap.
       const int op = size > 400000 && m.Pick(0, 1) ? 30 : m.Pick(0, 99);
       const int32_t at = m.Pick(0, size);
-      if (op < 30) {  // insert bytes
+      if (op < 26) {  // insert bytes
         const TBytes ins = m.RandomBytes(m.Length(200000));
         PosKVEdit p = d->PosAt(at);
         d->InsertBytesAt(p, ins, 0, static_cast<int32_t>(ins.size()));
         model.insert(size_t(at), AsString(ins));
         ASSERT_EQ(p.Offset, at + static_cast<int32_t>(ins.size())) << where;
         ASSERT_TRUE(d->IsValidPos(p)) << where;
-      } else if (op < 55) {  // delete
+      } else if (op < 48) {  // delete
         const int32_t stop = size > 400000 ? std::min(size, at + 200000) : at + m.Length(size - at);
         PosKVEdit p = d->PosAt(at);
         d->DeleteAt(p, stop);
         model.erase(size_t(at), size_t(stop - at));
         ASSERT_EQ(p.Offset, d->Size == 0 ? 0 : at) << where;
         ASSERT_TRUE(d->IsValidPos(p)) << where;
-      } else if (op < 70) {  // replace
+      } else if (op < 62) {  // replace
         const int32_t stop = at + m.Length(size - at);
         const TBytes ins = m.RandomBytes(m.Length(100000));
         d->ReplaceBytes(at, stop, ins);
         model.replace(size_t(at), size_t(stop - at), AsString(ins));
-      } else if (op < 82) {  // a copy of a range of itself, shared or not
+      } else if (op < 74) {  // a copy of a range of itself, shared or not
         const int32_t from = m.Pick(0, size);
         const int32_t to = from + m.Length(size - from);
         std::unique_ptr<TKVEditorData> copy = d->CopyRange(from, to);
@@ -119,7 +125,7 @@ TEST(BlockStoreModel, RandomEditsAgreeWithAPlainString) {
           ASSERT_EQ(AsString(AllBytes(*static_cast<TKVEditorDataBuffered*>(copy.get()))), piece) << where;
         }
         model.insert(size_t(where2), piece);
-      } else if (op < 87) {  // replace by a copy from elsewhere
+      } else if (op < 80) {  // replace by a copy from elsewhere
         const int32_t from = m.Pick(0, size);
         const int32_t to = from + m.Length(size - from);
         auto copy = d->CopyRange(from, to);
@@ -127,10 +133,35 @@ TEST(BlockStoreModel, RandomEditsAgreeWithAPlainString) {
         const int32_t stop = at + m.Length(size - at);
         d->ReplaceDataOwned(at, stop, std::move(copy));
         model.replace(size_t(at), size_t(stop - at), piece);
+      } else if (op < 88) {  // pieces into the second store
+        const int32_t from = m.Pick(0, size);
+        const int32_t to = from + m.Length(size - from);
+        const int32_t into = m.Pick(0, other.Size);
+        const std::string piece = model.substr(size_t(from), size_t(to - from));
+        if (m.Pick(0, 1)) {
+          other.InsertDataOwned(into, d->CopyRange(from, to));
+        } else {
+          PosKVEdit p = other.PosAt(into);
+          other.InsertDataRangeAt(p, *d, d->PosAt(from), to);
+        }
+        otherModel.insert(size_t(into), piece);
+        if (other.Size > 600000) {
+          other.Delete(0, 300000);
+          otherModel.erase(0, 300000);
+        }
+        std::string problem;
+        ASSERT_TRUE(other.CheckBlocks(&problem)) << where << ": " << problem;
+        ASSERT_EQ(other.Size, static_cast<int32_t>(otherModel.size())) << where;
       } else if (op < 91) {  // rebind to the written stream
         d->SaveToStream(new TMemoryStream(), false, true, m.Pick(0, 1) == 1, true);
       } else if (op < 93) {
         d->ReleaseStream(true);
+      } else if (op < 94) {
+        // What eviction does to them: every cached block of both stores
+        // drops its bytes and is read again from its stream when needed.
+        for (auto* x : {d.get(), &other}) {
+          for (TKVDataBuffer* b = x->First; b; b = b->Next) b->UnloadBlock();
+        }
       } else if (op < 96) {  // a listener that keeps what it is given
         d->Listener = d->Listener ? nullptr : &listener;
         listener.keepDeleted = m.Pick(0, 1);
@@ -152,6 +183,9 @@ TEST(BlockStoreModel, RandomEditsAgreeWithAPlainString) {
     d->Listener = nullptr;
     EXPECT_EQ(listener.wrongSizes, 0);
     ASSERT_EQ(AsString(AllBytes(*d)), model);
+    ASSERT_EQ(AsString(AllBytes(other)), otherModel);
+    d.reset();  // the second store's borrowed blocks are read in first
+    ASSERT_EQ(AsString(AllBytes(other)), otherModel);
   }
 }
 

@@ -74,6 +74,24 @@ TEST(BlockStore, DeletingKeepsTheCursorCanonical) {
   }
 }
 
+TEST(BlockStore, CutsOfUnloadedFileBlocksKeepThemMatchingTheStream) {
+  const TBytes bytes = PatternBytes(3 * 65536);
+  struct Case {
+    int32_t from, to;
+  };
+  for (const Case& c : {Case{65526, 65546}, Case{65536, 65600}, Case{100, 65536}, Case{65000, 2 * 65536 + 5},
+                        Case{70000, 70010}}) {
+    auto d = LazyStore(bytes);
+    d->Delete(c.from, c.to);
+    TBytes expected = bytes;
+    expected.erase(expected.begin() + c.from, expected.begin() + c.to);
+    // Nothing was read before the cut: the remaining file blocks must still
+    // point at their bytes in the stream.
+    EXPECT_EQ(AllBytes(*d), expected) << c.from << ".." << c.to;
+    EXPECT_BLOCKS_OK(*d);
+  }
+}
+
 TEST(BlockStore, AUtf8SequenceAcrossBlocksReadsAsOneCharacter) {
   // The euro sign E2 82 AC split after its first byte, and after its second.
   for (size_t cut : {1u, 2u}) {
@@ -442,6 +460,32 @@ TEST(BlockStore, TheDirectUtf16PathStillPausesAttachedThreads) {
     EXPECT_EQ(w->deltas, std::vector<int32_t>{10});
   }
   d.ClearData();  // stops and frees the thread
+}
+
+TEST(BlockStore, RangesBeyondTheDataAreCutToIt) {
+  auto d = StoreOfBlocks({BytesOf("abc"), BytesOf("de")}, 0);
+  EXPECT_EQ(d->GetBytes(3, 100), BytesOf("de"));
+  EXPECT_EQ(d->GetBytes(-5, 2), BytesOf("ab"));
+  EXPECT_EQ(AllBytes(*static_cast<TKVEditorDataBuffered*>(d->CopyRange(-1, 99).get())), BytesOf("abcde"));
+  d->Delete(2, 100);
+  EXPECT_EQ(AllBytes(*d), BytesOf("ab"));
+  d->ReplaceBytes(1, 50, BytesOf("Z"));
+  EXPECT_EQ(AllBytes(*d), BytesOf("aZ"));
+  EXPECT_BLOCKS_OK(*d);
+}
+
+TEST(BlockStore, ConversionPausesAttachedThreads) {
+  auto d = TKVEditorDataBuffered::CreateFromString(std::u16string(70000, u'q'), 1);
+  auto* w = new Watcher(d.get());
+  w->Start();
+  while (w->loops.load() == 0) std::this_thread::yield();
+  d->ConvertEncoding(1, 6);
+  EXPECT_EQ(d->Size, 140000);
+  {
+    std::lock_guard<std::mutex> lock(w->mutex);
+    EXPECT_EQ(w->deltas, std::vector<int32_t>{70000});
+  }
+  d->ClearData();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "recording_listener.h"
 #include "text/codepages.h"
 #include "text/html_entities.h"
+#include "text/iscii.h"
+#include "text/vietnamese.h"
 
 namespace vtq {
 namespace {
@@ -52,6 +54,8 @@ TEST(EncodingConversion, ConvertsInPlace) {
       {"one byte to one byte", Bytes({0x80, 0x41}), 10, 9, Bytes({0x88, 0x41})},
       {"latin-1 to win1252", Bytes({0xE9}), 18, 10, Bytes({0xE9})},
       {"win1252 to utf32be", Bytes({0x80}), 10, 5, Bytes({0, 0, 0x20, 0xAC})},
+      {"nothing written in place", Bytes({0xFF, 0xFF, 0xFF, 0xFF}), 6, 10, TBytes()},
+      {"nothing written anew", Bytes({0xFF, 0xFF}), 6, 1, TBytes()},
   };
   for (const ConvertCase& c : cases) {
     auto d = TKVEditorDataBuffered::CreateFromBytes(c.bytes, 0, static_cast<int32_t>(c.bytes.size()), 0);
@@ -158,6 +162,46 @@ TEST(EncodingConversion, TheAddakDoublesTheFollowingConsonant) {
   EXPECT_EQ(out[0], '?');
   EXPECT_TRUE(ConversionLost);
   ConversionLost = false;
+}
+
+TEST(EncodingConversion, IndicTargets) {
+  const uint8_t ka = UnicodeToIscii(0x0A15);
+  struct Case {
+    std::u16string text;
+    EncodingId to;
+    TBytes bytes;
+  };
+  const Case cases[] = {
+      {u"\u0A71\u0A15", 152, Bytes({ka, 0xE8, ka})},
+      {u"\u0950a", 150, Bytes({0xA1, 0xE9, 'a'})},
+      {u"\u0AD0", 153, Bytes({0xA1, 0xE9})},
+      {u"\u0A5C", 152, Bytes({0xBF, 0xE9})},
+      {u"\u0A71", 152, Bytes({'?'})},
+  };
+  for (const Case& c : cases) {
+    auto d = TKVEditorDataBuffered::CreateFromString(c.text, 6);
+    d->ConvertEncoding(6, c.to);
+    EXPECT_EQ(AllBytes(*d), c.bytes);
+    auto e = TKVEditorDataBuffered::CreateFromString(c.text, c.to);
+    EXPECT_EQ(AllBytes(*e), c.bytes);
+  }
+  ConversionLost = false;
+}
+
+TEST(EncodingConversion, VietnameseTargetsDoNotDependOnBlockEnds) {
+  // A long text whose letters need marks, so that block ends fall between the
+  // bytes of one letter's spelling and the mnemonic encoder's state matters.
+  std::u16string text;
+  const std::u16string word = u"Vi\u1EC7t Nam \u0111\u1EB9p. ";
+  while (text.size() < 70000) text += word;
+  for (EncodingId to : {EncodingId(160), EncodingId(161)}) {
+    auto d = TKVEditorDataBuffered::CreateFromString(text, 1);
+    d->ConvertEncoding(1, to);
+    const std::string expected = to == 160 ? UnicodeToVniString(text) : UnicodeToViqrString(text);
+    EXPECT_EQ(d->ReadAnsiText(d->PosAt(0), d->Size, 0), expected) << int(to);
+    EXPECT_GT(d->BlockCount(), 1);
+    EXPECT_BLOCKS_OK(*d);
+  }
 }
 
 TEST(EncodingConversion, EncoderRoomCoversTheLongestForm) {
