@@ -32,8 +32,10 @@ std::u16string PlaceholderNameChars() {
   return s;
 }
 
-TPatternToken* WithEvent(TPatternToken* t, TPatternTokenEvent e) {
-  t->OnMatch = e;
+// The token with an event that calls Method of the parser.
+template <auto Method>
+TPatternToken* On(TPatternToken* t, TWildcardParserBase* parser) {
+  t->OnMatch = TPatternTokenEvent::Bind<Method>(parser);
   return t;
 }
 
@@ -95,47 +97,46 @@ bool SameRepeatable(const TPatternToken* a, const TPatternToken* b) {
 TWildcardParserBase::TWildcardParserBase(bool Placeholders, bool Multi) {
   using B = TWildcardParserBase;
 
-  TPatternToken* question = WithEvent(TPatternToken::CreateChar(u'?', 0), TPatternTokenEvent::Bind<&B::ParseQuestionMark>(this));
-  TPatternToken* star = WithEvent(TPatternToken::CreateChar(u'*', 0), TPatternTokenEvent::Bind<&B::ParseStar>(this));
+  TPatternToken* question = On<&B::ParseQuestionMark>(TPatternToken::CreateChar(u'?', 0), this);
+  TPatternToken* star = On<&B::ParseStar>(TPatternToken::CreateChar(u'*', 0), this);
 
-  TPatternToken* open = WithEvent(TPatternToken::CreateChar(u'[', 0), TPatternTokenEvent::Bind<&B::ParseClassOpen>(this));
-  TPatternToken* negation =
-      WithEvent(Repeated(TPatternToken::CreateCharClass(TPatternChar::CreateChars(u"!^"), false), 0, 1, true),
-                TPatternTokenEvent::Bind<&B::ParseClassNegation>(this));
-  TPatternToken* firstMember =
-      WithEvent(Repeated(TPatternToken::CreateCharClass(TPatternChar::CreateChars(u"-]"), false), 0, 1, true),
-                TPatternTokenEvent::Bind<&B::ParseClassChar>(this));
+  // A class of the given characters, zero or one time, possessive.
+  auto optional = [](const char16_t* chars) {
+    return Repeated(TPatternToken::CreateCharClass(TPatternChar::CreateChars(chars), false), 0, 1, true);
+  };
+  TPatternToken* open = On<&B::ParseClassOpen>(TPatternToken::CreateChar(u'[', 0), this);
+  TPatternToken* negation = On<&B::ParseClassNegation>(optional(u"!^"), this);
+  TPatternToken* firstMember = On<&B::ParseClassChar>(optional(u"-]"), this);
   open->Next = negation;
   negation->Next = firstMember;
 
-  TPatternToken* space =
-      Multi ? TPatternToken::CreateCategory(UnicodeGroupSeparator)
-            : TPatternToken::CreateCharClass(CharSetSpaceUnicode(), false);
-  WithEvent(Repeated(space, 1, kMaxInt, false), TPatternTokenEvent::Bind<&B::ParseWhitespace>(this));
+  TPatternToken* space = Multi ? TPatternToken::CreateCategory(UnicodeGroupSeparator)
+                               : TPatternToken::CreateCharClass(CharSetSpaceUnicode(), false);
+  On<&B::ParseWhitespace>(Repeated(space, 1, kMaxInt, false), this);
 
   TPatternToken* lineBreak = nullptr;
-  if (Multi)
-    lineBreak = WithEvent(Repeated(TPatternToken::CreateCharClass(CharSetLineBreakUnicode(), false), 1, kMaxInt, false),
-                          TPatternTokenEvent::Bind<&B::ParseLineBreak>(this));
+  if (Multi) {
+    TPatternToken* breaks = TPatternToken::CreateCharClass(CharSetLineBreakUnicode(), false);
+    lineBreak = On<&B::ParseLineBreak>(Repeated(breaks, 1, kMaxInt, false), this);
+  }
 
   TPatternToken* placeholder = nullptr;
   if (Placeholders) {
     placeholder = TPatternToken::CreateChar(u'%', 0);
     TPatternToken* name = Repeated(
         TPatternToken::CreateCharClass(TPatternChar::CreateChars(PlaceholderNameChars()), false), 1, kMaxInt, true);
-    TPatternToken* close =
-        WithEvent(TPatternToken::CreateChar(u'%', 0), TPatternTokenEvent::Bind<&B::ParsePlaceholder>(this));
+    TPatternToken* close = On<&B::ParsePlaceholder>(TPatternToken::CreateChar(u'%', 0), this);
     placeholder->Next = name;
     name->Next = close;
   }
 
-  TPatternToken* literal = WithEvent(TPatternToken::CreateAnyChar(), TPatternTokenEvent::Bind<&B::ParseLiteral>(this));
+  TPatternToken* literal = On<&B::ParseLiteral>(TPatternToken::CreateAnyChar(), this);
 
   Matcher = GrammarMatcher(Alternatives({question, star, open, space, lineBreak, placeholder, literal}));
 
-  TPatternToken* range = WithEvent(TPatternToken::CreateChar(u'-', 0), TPatternTokenEvent::Bind<&B::ParseClassRange>(this));
-  TPatternToken* close = WithEvent(TPatternToken::CreateChar(u']', 0), TPatternTokenEvent::Bind<&B::ParseClassClose>(this));
-  TPatternToken* member = WithEvent(TPatternToken::CreateAnyChar(), TPatternTokenEvent::Bind<&B::ParseClassChar>(this));
+  TPatternToken* range = On<&B::ParseClassRange>(TPatternToken::CreateChar(u'-', 0), this);
+  TPatternToken* close = On<&B::ParseClassClose>(TPatternToken::CreateChar(u']', 0), this);
+  TPatternToken* member = On<&B::ParseClassChar>(TPatternToken::CreateAnyChar(), this);
   BracketMatcher = GrammarMatcher(Alternatives({range, close, member}));
 }
 

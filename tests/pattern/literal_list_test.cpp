@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,26 @@ TEST(LiteralListTest, CopiesShareTheTrieAndSearchApart) {
   EXPECT_EQ(copy->MatchStart.Offset, 4);
 }
 
+// Copies search in parallel threads: each has its own state over the shared trie.
+TEST(LiteralListTest, CopiesSearchInParallel) {
+  TPatternStrings source({u"needle", u"pin"}, 1, true, false, false, false);
+  std::u16string hay(5000, u'x');
+  hay += u"NEEDLE";
+  auto search = [&](int expectIndex, std::u16string text, int* found) {
+    auto copy = TPatternStrings::CreateCopy(source);
+    TKVEditorDataUnicodeString data(text);
+    for (int i = 0; i < 50; ++i)
+      if (copy->FindFirst(data.PosAt(0), data.Size, &data) == expectIndex) ++*found;
+  };
+  int a = 0, b = 0;
+  std::thread t1(search, 0, hay, &a);
+  std::thread t2(search, 1, u"a pin here", &b);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a, 50);
+  EXPECT_EQ(b, 50);
+}
+
 // The result rule checked against a plain search over random texts.
 TEST(LiteralListTest, AgreesWithAPlainSearch) {
   std::mt19937 rng(12345);
@@ -180,7 +201,8 @@ TEST(LiteralListTest, AgreesWithAPlainSearch) {
     }
     TPatternStrings s(list, static_cast<int32_t>(list.size()) - 1, false, backward, false, false);
     TKVEditorDataUnicodeString data(text);
-    const int32_t r = backward ? s.FindFirst(data.PosAt(data.Size), 0, &data) : s.FindFirst(data.PosAt(0), data.Size, &data);
+    const int32_t r =
+        backward ? s.FindFirst(data.PosAt(data.Size), 0, &data) : s.FindFirst(data.PosAt(0), data.Size, &data);
     std::string listText;
     for (const auto& w : list) listText += Utf16ToUtf8(w) + " ";
     ASSERT_EQ(HitOf(s, r), expected) << "list " << listText << "text " << Utf16ToUtf8(text) << " backward "

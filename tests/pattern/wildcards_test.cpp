@@ -43,8 +43,10 @@ std::vector<std::string> Tokens(const TPattern& pattern) {
         break;
       case tkCharClass: {
         d = t->Negated ? "![" : "[";
-        for (int c = 0; c < 128; ++c)
-          if (t->CharSet->Contains(static_cast<char16_t>(c))) d += c == 0 ? std::string("\\0") : std::string(1, char(c));
+        for (int c = 0; c < 128; ++c) {
+          if (!t->CharSet->Contains(static_cast<char16_t>(c))) continue;
+          d += c == 0 ? std::string("\\0") : std::string(1, char(c));
+        }
         d += "]";
         break;
       }
