@@ -496,6 +496,9 @@ void TWildcardParserMulti::Reset() {
 }
 
 void TWildcardParserMulti::EndMask() {
+  // Nothing was added since the last wildcard ended: its last token keeps
+  // its own event and data.
+  if (NewAlternative) return;
   if (Options->TrimSpaces) DropTrailingSpaces();
   if (Options->Scope != 0) {
     AddEndAnchor();

@@ -242,6 +242,13 @@ TEST(WildcardsTest, ListsMatchWholeNamesByMask) {
   for (const auto& c : cases) EXPECT_EQ(list.Match(c.text), c.mask) << Utf16ToUtf8(c.text);
 }
 
+TEST(WildcardsTest, EmptyWildcardInAListChangesNothing) {
+  ListMatcher list({u"a", u"", u"  ", u"b"}, 1);
+  EXPECT_EQ(list.Match(u"a"), 1);
+  EXPECT_EQ(list.Match(u"b"), 4);
+  EXPECT_EQ(list.Match(u""), 0);
+}
+
 TEST(WildcardsTest, ListWithoutScope) {
   ListMatcher list({u"*", u"x"}, 0);
   ASSERT_NE(list.M->Pattern->Start, nullptr);
