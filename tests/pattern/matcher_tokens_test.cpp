@@ -233,6 +233,26 @@ TEST(MatcherTokens, BackreferencesCaselessEmptyAndUnset) {
   }
 }
 
+TEST(MatcherTokens, BackreferenceByRecursionLevel) {
+  struct Case {
+    int32_t level;
+    bool unsetEmpty;
+    bool found;
+  };
+  // (a)\k<1 level>b over "aab" outside any call: captures are made at depth
+  // 0, so only a level reaching depth 0 finds one.
+  for (const Case& c : {Case{kNoBackrefLevel, false, true}, Case{0, false, true},
+                        Case{-1, false, false}, Case{-1, true, true}, Case{1, false, false}}) {
+    Engine e;
+    TPatternGroup* g1 = e.NewGroup(1);
+    e.P().BackrefUnsetMatchesEmpty = c.unsetEmpty;
+    TPatternToken* ref = TPatternToken::CreateBackref(g1, 0);
+    ref->BackrefLevel = c.level;
+    e.Use(Seq({Cap(g1, Ch(u'a')), ref, Ch(u'b')}));
+    EXPECT_EQ(e.Find(u"aab"), c.found) << c.level << " " << c.unsetEmpty;
+  }
+}
+
 TEST(MatcherTokens, BackreferenceAsFirstTokenOfAnAttempt) {
   for (bool unsetEmpty : {false, true}) {
     Engine e;
