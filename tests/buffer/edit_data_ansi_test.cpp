@@ -67,7 +67,9 @@ TEST(AnsiText, SupplementaryCharactersStayWhole) {
 
 TEST(AnsiText, EncodingsOfOtherStoresAreRefused) {
   TKVEditorDataUnicodeString d(u"a");
-  EXPECT_THROW(d.GetAllAnsiText(100), EKVEditorDataError);
+  // The stateful and escape encodings are written by the stores that hold them.
+  for (EncodingId target : {EncodingId{140}, EncodingId{150}, EncodingId{210}})
+    EXPECT_THROW(d.GetAllAnsiText(target), EKVEditorDataError) << int(target);
 }
 
 }  // namespace
