@@ -535,6 +535,7 @@ TEST(DbcsConverters, OtherEncodingsGoThroughTheSingleBytePages) {
 // Reading damaged resources
 
 std::vector<unsigned char> Resource932() {
+  LoadWin932Tables();  // registers the embedded resources
   const ResourceData r = ResourceStore::require("KVUnicodeWin932");
   return std::vector<unsigned char>(r.data, r.data + r.size);
 }
