@@ -106,6 +106,8 @@ inline const TDbcsSingleByteTable& Win932SingleByteTable() { return Win932Tables
 inline const TDbcsSingleByteTable& MacJapaneseSingleByteTable() {
   return Win932Tables().MacJapaneseSingleByteTable;
 }
+inline const TDbcsSingleByteTable& DbcsSingleWin932() { return Win932SingleByteTable(); }
+inline const TDbcsSingleByteTable& DbcsSingleMacJapanese() { return MacJapaneseSingleByteTable(); }
 
 // Fill tables from resource bytes (what the loaders do with their resource;
 // exposed for the tests). Reading stops at the end of the data or at a malformed
@@ -133,8 +135,9 @@ extern const char16_t Cns11643Plane2Table[82 * 94];     // rows 0xA1-0xF2, fille
 extern const char16_t Cns11643Plane14Table[71 * 94];    // rows 0xA1-0xE7, filler U+FFFD
 extern const char16_t MacKoreanSymbolTable[9 * 190];    // rows 0xA1-0xA9, filler U+FFFD
 
-// The other name the plane-1 hanzi rows go by.
+// Other names the text buffers know some tables by.
 inline constexpr const auto& Cns11643Plane1MainTable = Cns11643Plane1HanziTable;
+inline constexpr const auto& MacKoreanExtTable = MacKoreanSymbolTable;
 
 // One forward table with its ranges, for range-guarded look-ups.
 struct TEucTable {
@@ -194,6 +197,14 @@ bool IsMultiByteCodePage(EncodingId id);
 
 inline constexpr int32_t MultiByteMaxBytes = 4;
 
+// Windows-932 and Mac Japanese share UnicodeToWin932Table, Windows-950 and Mac
+// traditional Chinese UnicodeToWin950Table; each encoding reads back what it
+// writes: Windows-932 writes U+2026 as 0x8163 and has no code for U+00A9 and
+// U+2122 (it reads 0xFD-0xFF as U+00FD-U+00FF), while Mac Japanese writes those
+// three as 0xFD-0xFF itself; Mac traditional Chinese writes U+F880 and U+F881 as
+// 0x81 and 0x82 itself (Windows-950 reads those bytes as U+0081 and U+0082). The
+// Mac pages' own bytes 0x80 (read as U+005C) still hold U+20AC in the shared tables.
+//
 // Writes the bytes of one code unit in encoding `id` to out (room for
 // MultiByteMaxBytes) and returns their number: 1 or 2, 3 for a JIS X 0212
 // character in 105, 4 for a plane-2 or plane-14 character in 108. A unit the
