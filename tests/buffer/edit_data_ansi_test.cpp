@@ -67,8 +67,8 @@ TEST(AnsiText, SupplementaryCharactersStayWhole) {
 
 TEST(AnsiText, EncodingsOfOtherStoresAreRefused) {
   TKVEditorDataUnicodeString d(u"a");
-  // The stateful and escape encodings are written by the stores that hold them.
-  for (EncodingId target : {EncodingId{140}, EncodingId{150}, EncodingId{210}})
+  // CESU-8 and the stateful encodings have no encoder here.
+  for (EncodingId target : {EncodingId{130}, EncodingId{210}})
     EXPECT_THROW(d.GetAllAnsiText(target), EKVEditorDataError) << int(target);
 }
 
