@@ -586,6 +586,23 @@ TEST(DbcsResources, ShortOrDamagedDataStaysInsideTheTables) {
   EXPECT_EQ(u->ReverseTable[0x20AC], 0x80);
 }
 
+// A run that never writes an EUC or Mac Korean text builds none of their tables.
+TEST(DbcsReverseTablesDeathTest, NoTableBeforeItsFirstUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process
+  EXPECT_EXIT(
+      {
+        uint8_t out[MultiByteMaxBytes];
+        UnicodeToMultiByte(100, 0x3042, out);
+        UnicodeToMultiByte(103, 0x4E00, out);
+        const bool none = !UnicodeToEucJpTable() && !UnicodeToJisX0212Table() && !UnicodeToEucKrTable() &&
+                          !UnicodeToEucCnTable() && !UnicodeToEucTwTable() && !UnicodeToMacKoreanTable();
+        UnicodeToMultiByte(104, 0x3042, out);  // EUC-JP alone: JIS X 0212 stays unbuilt
+        const bool one = UnicodeToEucJpTable() && !UnicodeToJisX0212Table() && !UnicodeToEucKrTable();
+        std::exit(none && one ? 5 : 1);
+      },
+      ::testing::ExitedWithCode(5), "");
+}
+
 TEST(DbcsResourcesDeathTest, MissingResourceStopsItsLoader) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, tables not loaded
   EXPECT_EXIT(
