@@ -138,8 +138,8 @@ def resource(pairs, single=None):
     return bytes(out), leads
 
 
-def lead_bytes(spec):
-    return [b for lo, hi in spec for b in range(lo, hi + 1)]
+def lead_bytes(ranges):
+    return [b for lo, hi in ranges for b in range(lo, hi + 1)]
 
 
 def windows_tables():
