@@ -7,6 +7,7 @@
 
 #include "buffer/block_store.h"
 #include "text/codepages.h"
+#include "text/dbcs.h"
 #include "text/encodings.h"
 #include "text/html_entities.h"
 #include "text/iscii.h"
@@ -24,17 +25,6 @@ int32_t Lost(uint8_t* Out) {
   ConversionLost = true;
   Out[0] = '?';
   return 1;
-}
-
-// The encoders of the double-byte, EUC and Mac CJK code pages build on
-// converter tables that are not part of this library yet: ASCII passes through
-// and every other unit is a lost character.
-int32_t EncodeWithoutTables(char16_t U, uint8_t* Out) {
-  if (U < 0x80) {
-    Out[0] = static_cast<uint8_t>(U);
-    return 1;
-  }
-  return Lost(Out);
 }
 
 int32_t PutAscii(const std::string& s, uint8_t* Out) {
@@ -183,7 +173,7 @@ int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderStat
       return UnicodeToViqr(U, &Out[0], &Out[1], &Out[2], State.Viqr);
     case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108:
     case 190: case 191: case 195: case 196:
-      return EncodeWithoutTables(U, Out);
+      return UnicodeToMultiByte(Target, U, Out);
     default:
       if (IsOneByteEncoding(Target)) {
         Out[0] = SingleByteCodePage(Target).Encode(U);
