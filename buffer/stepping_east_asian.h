@@ -87,7 +87,8 @@ char16_t WindowsPrev(R& r, EncodingId e) {
     const uint8_t lead = g.Prev();
     // A byte that leads nothing ends a character whatever stands before it, so
     // the lead bytes from there on pair up from the first: g leads b exactly
-    // when the run of lead bytes ending with g is odd.
+    // when the run of lead bytes ending with g is odd. (The scan goes back to
+    // such a byte; in text made of lead bytes only it reaches the start.)
     if (t.IsLeadByte(lead) && (RunBefore(g, [&t](uint8_t x) { return t.IsLeadByte(x); }).Count & 1) == 0) {
       r = g;
       return WindowsPair(t, lead, b);

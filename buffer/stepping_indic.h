@@ -208,6 +208,13 @@ void VniAlign(R& r, bool forward) {
 }
 
 // ---- VIQR (161) -----------------------------------------------------------------
+// A letter is a base vowel with one mark, or with a stacking mark (breve,
+// circumflex, horn) and a second mark; "DD" and "dd" are D and d with stroke;
+// a backslash before a mark reads as the mark itself. A combination that names
+// no letter reads as its separate bytes. VIQR is 7-bit text: a byte 80-FF
+// reads as its own value wherever it stands, in both directions, as the
+// whole-text converter reads it. A run of D (or d) pairs up from its first
+// letter; reading backward counts the run so that it pairs the letters alike.
 
 inline constexpr char16_t kViqrNoLetter = 0xFFFD;
 inline constexpr uint8_t kViqrEscape = '\\';
