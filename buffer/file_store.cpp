@@ -59,6 +59,17 @@ void TKVEditorFile::Reset(EncodingId E) {
 }
 
 void TKVEditorFile::LoadFromDataImpl(TKVEditorData& Data, std::unique_ptr<TKVEditorData> Owned) {
+  if (&Data == this) {
+    // Its own content: the content stays, the file is forgotten. (An owning
+    // pointer to the object itself is not the caller's to give.)
+    (void)Owned.release();
+    FileName.clear();
+    FileDate = -1;
+    FileReadOnly = false;
+    ReadOnly = false;
+    Modified = true;
+    return;
+  }
   if (Data.Size == 0) {
     Reset(Data.Encoding);
     return;
@@ -197,6 +208,7 @@ bool TKVEditorFile::IsOwnFile(const std::u16string& Name) const {
 void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& Backup, bool Move, bool WriteBOM,
                               EncodingId Target) {
   if (Target != 0) NotImplemented(ClassName(), u"WriteToStreamAs");
+  if (Name.empty()) throw EFCreateError(Format(msg::kCannotCreateFile, {Name, Utf8ToUtf16(std::strerror(ENOENT))}));
   const bool same = IsOwnFile(Name);
   const bool rebind = same && Stream != nullptr;
   const int32_t bomOffset = WriteBOM ? BomLength(Encoding) : 0;

@@ -191,6 +191,14 @@ TEST_F(FileStore, MissingFilesAndFoldersGiveClearErrors) {
   }
   EXPECT_TRUE(d.FileName.empty());
   EXPECT_EQ(d.GetAllText(), u"text");
+
+  // A folder is no file to write, and a data without a file has no name to save to.
+  fs::create_directory(Path("folder"));
+  EXPECT_THROW(d.SaveAs(Name("folder"), false, 0), EFCreateError);
+  EXPECT_TRUE(fs::is_directory(Path("folder")));
+  EXPECT_THROW(d.Save(u"", true, false, 0), EFCreateError);
+  EXPECT_EQ(Files(), (std::set<std::string>{"folder"}));
+  EXPECT_TRUE(d.FileName.empty());
 }
 
 // Saving back to the file, read whole or block by block, with and without a
@@ -242,6 +250,28 @@ TEST_F(FileStore, SaveReplacesTheFileAndKeepsTheBackupAsAsked) {
     EXPECT_EQ(Read("doc.txt"), expected.substr(10));
     EXPECT_EQ(Bytes(d), expected.substr(10));
     EXPECT_FALSE(d.HasChangedOnDisk());
+  }
+}
+
+TEST_F(FileStore, AFailedBackupLeavesTheFileAndTheDataAsTheyWere) {
+  const std::string content = Pattern(140000);
+  for (const bool move : {true, false}) {
+    Write("doc.txt", content);
+    TKVEditorFile d;
+    d.Open(Name("doc.txt"), true, true, true, 10);
+    d.InsertString(5, u"#");
+    EXPECT_THROW(d.Save(Name("no/folder/doc.bak"), move, false, 0), EFCreateError);
+    EXPECT_EQ(Read("doc.txt"), content);
+    EXPECT_EQ(Files(), (std::set<std::string>{"doc.txt"}));
+    EXPECT_TRUE(d.Modified);
+    std::string expected = content;
+    expected.insert(5, "#");
+    EXPECT_EQ(Bytes(d), expected);
+    // The data is still bound to the file and saves once the backup can be made.
+    d.Save(Name("doc.bak"), move, false, 0);
+    EXPECT_EQ(Read("doc.txt"), expected);
+    EXPECT_EQ(Read("doc.bak"), content);
+    fs::remove(Path("doc.bak"));
   }
 }
 
@@ -436,6 +466,14 @@ TEST_F(FileStore, TextAndDataWithoutAFile) {
   d.LoadFromData(*TKVEditorDataBigBuffer::CreateFromAnsiStringAs("", 22));
   EXPECT_EQ(d.Encoding, 22);
   EXPECT_EQ(d.Size, 0);
+
+  // Its own content stays; only the file is forgotten.
+  Write("self.txt", "self");
+  d.LoadFromFile(Name("self.txt"), true, false, true);
+  d.LoadFromData(d);
+  EXPECT_EQ(d.GetAllText(), u"self");
+  EXPECT_TRUE(d.FileName.empty());
+  EXPECT_TRUE(d.Modified);
 
   d.Reset(1);
   EXPECT_EQ(d.Encoding, 1);
