@@ -3,6 +3,11 @@
 // the window's edges in every encoding that steps, and streams that fail.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -410,6 +415,47 @@ TEST(StreamReader, SearchesFindBytesAcrossTheWindowsEdge) {
   d.AbortSearch();
   c = d.PosAt(0);
   EXPECT_EQ(d.FindBytes(marker, c, size), at);
+}
+
+// A stretch in the middle of a file larger than the window, read from an
+// owned file stream: UTF-8 text behind a mark, with a marker near its end.
+TEST(StreamReader, AStretchOfAFileLargerThanTheWindow) {
+  char path[] = "/tmp/vtq_stream_reader_XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::string text;
+  while (text.size() < static_cast<size_t>(kW) + 300000) text += "line \xC3\xA9\xE2\x82\xAC \xF0\x9F\x98\x80\n";
+  const std::string marker = "END-MARKER";
+  const std::string header = "HEADER--";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << header << "\xEF\xBB\xBF" << text << marker << "TRAILER";
+  }
+  const int32_t size = static_cast<int32_t>(3 + text.size() + marker.size());
+  {
+    auto* stream = new TFileStream(Utf8ToUtf16(path), fmOpenRead | fmShareDenyWrite);
+    TKVEditorDataStreamReader d(stream, true, static_cast<int32_t>(header.size()), size, 10);
+    ASSERT_EQ(d.Encoding, 1);
+    ASSERT_TRUE(d.HasBOM);
+    ASSERT_EQ(d.Size, size - 3);
+    auto reference = TKVEditorDataBigBuffer::Create(TBytes(text.begin(), text.end()), 1);
+
+    PosKVEdit lo = reference->PosAt(kW - 500), hi = reference->PosAt(kW + 500);
+    reference->AlignPos(lo, false);
+    reference->AlignPos(hi, false);
+    PosKVEdit c = d.PosAt(0);
+    d.NextChar(c);  // the window at the start of the data
+    EXPECT_TRUE(d.GetText(lo.Offset, hi.Offset) == reference->GetText(lo.Offset, hi.Offset));
+
+    c = d.PosAt(0);
+    EXPECT_EQ(d.FindBytes(marker, c, d.Size), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(d.GetText(d.Size - 3, d.Size), u"KER");  // nothing after the stretch is read
+    TMemoryStream all;
+    d.WriteToStream(all);
+    EXPECT_EQ(all.DataString(), text + marker);
+  }
+  std::remove(path);
 }
 
 }  // namespace
