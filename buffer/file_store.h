@@ -36,8 +36,6 @@ class TKVEditorFile : public TKVEditorDataBuffered {
 
   // FileName empty, Modified, ReadOnly and FileReadOnly false, FileDate -1.
   void ResetFileState();
-  // An empty data in encoding E, bound to no file (the listener is told).
-  virtual void Reset(EncodingId E);
   // Forgets the file, then loads as the block store does.
   void LoadFromStream(TStream* Source, bool Keep, bool RandomAccessStream, bool OwnsSource,
                       EncodingId Encoding) override;
@@ -45,6 +43,8 @@ class TKVEditorFile : public TKVEditorDataBuffered {
   // EInOutError; with AllowLazy it stays open as the source of the blocks
   // when ForceLazy is set or it holds LazyLoadThreshold bytes or more.
   virtual void LoadFromFileStream(std::unique_ptr<TStream> Stream, bool AllowLazy, bool ForceLazy, EncodingId E);
+  // An empty data in encoding E, bound to no file (the listener is told).
+  virtual void Reset(EncodingId E);
   // Opens a file and loads it in encoding E (a byte-order mark still decides).
   // Editable asks for a stream that may be written: a file that cannot be
   // opened so is loaded whole and read-only.

@@ -67,8 +67,14 @@ bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFi
   if (fd < 0) return false;
   struct stat st;
   bool ok = true;
-  if (!modelFile.empty() && ::stat(Native(modelFile).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+  if (!modelFile.empty() && ::stat(Native(modelFile).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // The owner and group follow the model where the process may give them
+    // (a file saved by another user keeps its owner); the permission bits always.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // Not permitted: the file stays the process's own.
+    }
     ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+  }
   const int saved = errno;
   ::close(fd);
   if (!ok) {

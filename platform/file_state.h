@@ -33,9 +33,9 @@ std::u16string FileLinkTarget(const std::u16string& fileName);
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 uint32_t GetTickCount();
 
-// Creates fileName, which must not exist yet, with the permission bits of
-// modelFile when that exists (else the process's defaults). False (errno
-// tells why) when it cannot be created.
+// Creates fileName, which must not exist yet, with the permission bits (and,
+// where permitted, the owner and group) of modelFile when that exists, else
+// the process's defaults. False (errno tells why) when it cannot be created.
 bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFile);
 
 // Cuts an open file stream to Size bytes; false on failure.
