@@ -1,0 +1,83 @@
+#pragma once
+// A compiled pattern as the matcher runs it: the token chains, the chain of
+// capture groups (group 0 is the whole match), the groups it shares with
+// other patterns, extra group names, the characters a match can start with
+// and the switches through which each flavor's matching rules are expressed.
+// A pattern belongs to one matcher at a time; a thread that matches runs its
+// own Clone.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+#include "pattern/pattern_char.h"
+#include "pattern/pattern_group.h"
+#include "pattern/pattern_token.h"
+
+namespace vtq {
+
+// Raised when a name is added twice to a pattern's extra group names.
+VTQ_DECLARE_EXCEPTION(EPatternDuplicateName, Exception);
+
+class TPattern {
+ public:
+  TPatternGroup* Groups = nullptr;          // owned chain; group 0 first
+  std::vector<TPatternGroup*> SharedGroups;  // the list is owned, the groups are not
+  TPatternToken* Start = nullptr;            // owned chain
+  TPatternToken* PostMatch = nullptr;        // owned chain
+  std::vector<TPatternToken*> ExtraChains;   // each owned
+  TPatternChar* FirstChars = nullptr;        // owned unless Shared
+  bool FirstCharsSkip = false;
+  bool Anchored = false;
+  // The flavor's matching rules.
+  bool SkipZeroLength = false;
+  bool CheckEmptyMatch = true;
+  bool LongestMatch = false;
+  bool AllowEmptyAfterMatch = false;
+  bool NoEmptyAfterMatchAtEnd = true;
+  bool AdvanceAfterEmpty = true;
+  bool NoEmptyAtEndAfterEmpty = false;
+  bool ResetInnerCaptures = false;
+  bool FailEmptyIteration = false;
+  bool AtomicCompactsStack = true;
+  bool LookaroundCompactsStack = true;
+  bool NegativeUndoAtOnce = true;
+  bool PossessiveCompactsStack = true;
+  bool BackrefUnsetMatchesEmpty = false;
+  bool SearchStartIsEdge = false;
+  // Extra names that resolve to groups: sorted, case-sensitive, no duplicates.
+  std::unique_ptr<std::map<std::u16string, TPatternGroup*>> GroupNames;
+
+  TPattern();
+  ~TPattern();
+  TPattern(const TPattern&) = delete;
+  TPattern& operator=(const TPattern&) = delete;
+
+  void AddGroup(TPatternGroup* group);
+  void AddSharedGroup(TPatternGroup* group);
+  int SharedGroupCount() const { return int(SharedGroups.size()); }
+  TPatternGroup* GetSharedGroups(int index) const;
+  void CreateGroupNames();
+  // Adds an extra name (creating the table on demand); a name that is there
+  // already raises EPatternDuplicateName.
+  void AddGroupName(const std::u16string& name, TPatternGroup* group);
+  TPatternGroup* FindGroupByName(const std::u16string& name) const;
+  void AnchorWhole();
+  bool CanMatchLineBreak() const;
+  bool IsLiteral(uint8_t& caseMode, bool adopt) const;
+  std::u16string LiteralText() const;
+  // Deep copy; tokens that refer to groups of sourceShared (another pattern's
+  // chain) are pointed at the groups of targetShared at the same place.
+  TPattern* Clone(TPatternGroup* sourceShared, TPatternGroup* targetShared,
+                  const TPatternTokenCopyEvent& copyEvent = nullptr) const;
+  // Walks a chain (sub-chains included, stopping at a link into an outer
+  // chain) and hands the first token that has an Alternative to merge; the
+  // walk of that chain ends there.
+  static void WalkAlternations(TPatternToken* chain, const std::function<void(TPatternToken*)>& merge);
+  bool ChainsCallGroup(const TPatternGroup* group) const;
+};
+
+}  // namespace vtq

@@ -1,0 +1,538 @@
+#include "pattern/pattern_char.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "buffer/edit_data.h"
+#include "pattern/text_services.h"
+
+namespace vtq {
+
+using namespace patsvc;
+
+namespace {
+constexpr uint32_t kMaxUnit = 0xFFFF;
+}
+
+void TPatternChar::SetBounds(uint16_t lo, uint16_t hi) {
+  Low = lo;
+  High = hi;
+  Map.assign(size_t(hi) - lo + 1, 0);
+}
+
+void TPatternChar::Widen(uint16_t lo, uint16_t hi) {
+  if (!HasMap()) {
+    SetBounds(lo, hi);
+    return;
+  }
+  const uint16_t newLo = std::min(lo, Low);
+  const uint16_t newHi = std::max(hi, High);
+  if (newLo == Low && newHi == High) return;
+  TPatternCharMap m(size_t(newHi) - newLo + 1, 0);
+  std::copy(Map.begin(), Map.end(), m.begin() + (Low - newLo));
+  Map.swap(m);
+  Low = newLo;
+  High = newHi;
+}
+
+// ---------------------------------------------------------------- constructors
+
+TPatternChar* TPatternChar::CreateAll() {
+  auto* s = new TPatternChar;
+  s->SetBounds(0, kMaxUnit);
+  std::fill(s->Map.begin(), s->Map.end(), 1);
+  return s;
+}
+
+TPatternChar* TPatternChar::CreateEmpty() {
+  auto* s = new TPatternChar;
+  s->SetBounds(0, kMaxUnit);
+  return s;
+}
+
+TPatternChar* TPatternChar::CreateChar(char16_t u) {
+  auto* s = new TPatternChar;
+  s->SetBounds(u, u);
+  s->Map[0] = 1;
+  return s;
+}
+
+TPatternChar* TPatternChar::CreateCaseless(char16_t u, uint8_t mode) {
+  const char16_t lo = LowerOf(u, mode);
+  const char16_t up = UpperOf(u, mode);
+  if (lo == up) return CreateChar(u);
+  auto* s = new TPatternChar;
+  s->SetBounds(std::min(lo, up), std::max(lo, up));
+  s->Map.front() = 1;
+  s->Map.back() = 1;
+  return s;
+}
+
+TPatternChar* TPatternChar::CreateFromSorted(const std::u16string& str) {
+  auto* s = new TPatternChar;
+  if (str.empty()) return s;  // the builders never pass one; stay empty
+  if (str.back() >= str.front()) s->SetBounds(str.front(), str.back());
+  for (char16_t c : str) s->Include(c);  // grows only when the order is broken
+  return s;
+}
+
+TPatternChar* TPatternChar::CreateRange(char16_t a, char16_t b) {
+  auto* s = new TPatternChar;
+  s->SetBounds(std::min(a, b), std::max(a, b));
+  std::fill(s->Map.begin(), s->Map.end(), 1);
+  return s;
+}
+
+TPatternChar* TPatternChar::CreateChars(const std::u16string& str) {
+  auto* s = new TPatternChar;
+  if (str.empty()) return s;
+  const auto [mn, mx] = std::minmax_element(str.begin(), str.end());
+  s->SetBounds(*mn, *mx);
+  for (char16_t c : str) s->Map[c - s->Low] = 1;
+  return s;
+}
+
+TPatternChar* TPatternChar::CreateCharsCaseless(const std::u16string& str, uint8_t mode) {
+  std::u16string all;
+  all.reserve(str.size() * 2);
+  for (char16_t c : str) {
+    all.push_back(UpperOf(c, mode));
+    all.push_back(LowerOf(c, mode));
+  }
+  return CreateChars(all);
+}
+
+TPatternChar* TPatternChar::CreateBlock(uint8_t block, bool negated) {
+  char16_t first = 0, last = 0;
+  const bool known = BlockRange(block, first, last);
+  if (!negated) {
+    if (!known) return new TPatternChar;
+    return CreateRange(first, last);
+  }
+  TPatternChar* s = CreateAll();
+  if (known)
+    for (uint32_t u = first; u <= last; ++u) s->Map[u] = 0;
+  return s;
+}
+
+namespace {
+template <typename Pred>
+TPatternChar* CreateScanning(Pred pred) {
+  uint32_t first = 0x10000, last = 0;
+  for (uint32_t u = 0; u <= kMaxUnit; ++u)
+    if (pred(char16_t(u))) {
+      if (first > kMaxUnit) first = u;
+      last = u;
+    }
+  auto* s = new TPatternChar;
+  if (first > kMaxUnit) return s;
+  s->Low = uint16_t(first);
+  s->High = uint16_t(last);
+  s->Map.assign(last - first + 1, 0);
+  for (uint32_t u = first; u <= last; ++u) s->Map[u - first] = pred(char16_t(u)) ? 1 : 0;
+  return s;
+}
+}  // namespace
+
+TPatternChar* TPatternChar::CreateCategories(uint32_t mask) {
+  return CreateScanning([mask](char16_t u) { return ((mask >> CategoryOf(u)) & 1u) != 0; });
+}
+
+TPatternChar* TPatternChar::CreateScript(uint8_t script, bool negated) {
+  return CreateScanning([=](char16_t u) { return (ScriptOf(u) == script) != negated; });
+}
+
+TPatternChar* TPatternChar::Clone() const {
+  auto* s = new TPatternChar;
+  s->Low = Low;
+  s->High = High;
+  s->Map = Map;
+  return s;
+}
+
+// --------------------------------------------------------------------- queries
+
+bool TPatternChar::IsEmpty() const {
+  if (!HasMap()) return true;
+  return std::find(Map.begin(), Map.end(), uint8_t(1)) == Map.end();
+}
+
+int TPatternChar::MemberCount() const {
+  if (!HasMap()) return 0;
+  return int(std::count(Map.begin(), Map.end(), uint8_t(1)));
+}
+
+bool TPatternChar::IsSingleChar(char16_t& u) const {
+  if (!HasMap()) return false;
+  int found = 0;
+  for (size_t i = 0; i < Map.size(); ++i)
+    if (Map[i]) {
+      if (++found > 1) return false;
+      u = char16_t(Low + i);
+    }
+  return found == 1;
+}
+
+bool TPatternChar::Equals(const TPatternChar* other) const {
+  if (this == other) return true;
+  if (!other) return false;
+  const bool a = HasMap(), b = other->HasMap();
+  if (!a || !b) return (a ? IsEmpty() : true) && (b ? other->IsEmpty() : true);
+  const uint32_t lo = std::min(Low, other->Low), hi = std::max(High, other->High);
+  for (uint32_t u = lo; u <= hi; ++u)
+    if (Contains(char16_t(u)) != other->Contains(char16_t(u))) return false;
+  return true;
+}
+
+bool TPatternChar::Intersects(const TPatternChar* other) const {
+  if (!other || !HasMap() || !other->HasMap()) return false;
+  const uint32_t lo = std::max(Low, other->Low), hi = std::min(High, other->High);
+  for (uint32_t u = lo; u <= hi; ++u)
+    if (Map[u - Low] && other->Map[u - other->Low]) return true;
+  return false;
+}
+
+bool TPatternChar::Disjoint(const TPatternChar* other) const {
+  if (this == other) return false;
+  return !Intersects(other);
+}
+
+bool TPatternChar::ContainsSet(const TPatternChar* other) const {
+  if (!other || !other->HasMap()) return true;
+  for (size_t i = 0; i < other->Map.size(); ++i)
+    if (other->Map[i] && !Contains(char16_t(other->Low + i))) return false;
+  return true;
+}
+
+bool TPatternChar::ContainsAllOf(const std::u16string& s) const {
+  for (char16_t c : s)
+    if (!Contains(c)) return false;
+  return true;
+}
+
+bool TPatternChar::ContainsAnyOf(const std::u16string& s) const {
+  for (char16_t c : s)
+    if (Contains(c)) return true;
+  return false;
+}
+
+bool TPatternChar::ContainsRun(TKVEditorData* buffer, const PosKVEdit& cursor, int32_t endOffset) const {
+  if (!buffer) return false;
+  PosKVEdit c = cursor;
+  if (c.Offset >= endOffset) return true;  // an empty run holds no foreign character
+  for (;;) {
+    const int32_t before = c.Offset;
+    const char16_t ch = buffer->NextChar(c);
+    if (!Contains(ch)) return false;
+    if (c.Offset >= endOffset) return true;
+    if (c.Offset <= before) return false;  // the buffer ended before the end offset
+  }
+}
+
+bool TPatternChar::HasNoCasePair(uint8_t mode) const {
+  if (!HasMap()) return true;
+  for (size_t i = 0; i < Map.size(); ++i) {
+    if (!Map[i]) continue;
+    const char16_t u = char16_t(Low + i);
+    const char16_t lo = LowerOf(u, mode), up = UpperOf(u, mode);
+    if (lo != up && Contains(lo) && Contains(up)) return false;
+  }
+  return true;
+}
+
+bool TPatternChar::IntersectsBlock(uint8_t block) const {
+  char16_t first = 0, last = 0;
+  if (!HasMap() || !BlockRange(block, first, last)) return false;
+  const uint32_t lo = std::max<uint32_t>(first, Low), hi = std::min<uint32_t>(last, High);
+  for (uint32_t u = lo; u <= hi; ++u)
+    if (Map[u - Low]) return true;
+  return false;
+}
+
+bool TPatternChar::IntersectsCategories(uint32_t mask) const {
+  if (!HasMap()) return false;
+  for (size_t i = 0; i < Map.size(); ++i)
+    if (Map[i] && ((mask >> CategoryOf(char16_t(Low + i))) & 1u)) return true;
+  return false;
+}
+
+bool TPatternChar::IntersectsScript(uint8_t script) const {
+  if (!HasMap()) return false;
+  for (size_t i = 0; i < Map.size(); ++i)
+    if (Map[i] && ScriptOf(char16_t(Low + i)) == script) return true;
+  return false;
+}
+
+// ------------------------------------------------------ operations giving a set
+
+TPatternChar* TPatternChar::Union(const TPatternChar* other) const {
+  if (!other || !other->HasMap()) return Clone();
+  if (!HasMap()) return other->Clone();
+  auto* s = new TPatternChar;
+  s->SetBounds(std::min(Low, other->Low), std::max(High, other->High));
+  for (size_t i = 0; i < Map.size(); ++i) s->Map[Low - s->Low + i] |= Map[i];
+  for (size_t i = 0; i < other->Map.size(); ++i) s->Map[other->Low - s->Low + i] |= other->Map[i];
+  return s;
+}
+
+TPatternChar* TPatternChar::Intersection(const TPatternChar* other) const {
+  auto* s = new TPatternChar;
+  if (!other || !HasMap() || !other->HasMap()) return s;
+  const uint16_t lo = std::max(Low, other->Low), hi = std::min(High, other->High);
+  if (hi < lo) {
+    s->Low = lo;
+    s->High = hi;
+    return s;
+  }
+  s->SetBounds(lo, hi);
+  for (uint32_t u = lo; u <= hi; ++u)
+    s->Map[u - lo] = (Map[u - Low] && other->Map[u - other->Low]) ? 1 : 0;
+  return s;
+}
+
+TPatternChar* TPatternChar::Complement() const {
+  const bool has = HasMap();
+  uint32_t lo, hi;
+  if (!has || Low > 0) {
+    lo = 0;
+  } else {
+    lo = High;
+    for (uint32_t u = 0; u <= High; ++u)
+      if (!Map[u]) {
+        lo = u;
+        break;
+      }
+  }
+  if (!has || High < kMaxUnit) {
+    hi = kMaxUnit;
+  } else {
+    bool found = false;
+    hi = 0;
+    for (uint32_t u = kMaxUnit + 1; u-- > Low;)
+      if (!Map[u - Low]) {
+        hi = u;
+        found = true;
+        break;
+      }
+    if (!found && Low == 0) return new TPatternChar;  // all 65,536 were members
+    if (!found) hi = Low - 1u;  // the units below Low are the highest non-members
+  }
+  if (hi < lo) return new TPatternChar;
+  auto* s = new TPatternChar;
+  s->SetBounds(uint16_t(lo), uint16_t(hi));
+  for (uint32_t u = lo; u <= hi; ++u) s->Map[u - lo] = Contains(char16_t(u)) ? 0 : 1;
+  return s;
+}
+
+TPatternChar* TPatternChar::ComplementAscii() const {
+  const bool has = HasMap();
+  uint32_t lo;
+  if (!has || Low > 0) {
+    lo = 0;
+  } else {
+    lo = 128;
+    for (uint32_t u = 0; u <= 128; ++u)
+      if (!Contains(char16_t(u))) {
+        lo = u;
+        break;
+      }
+  }
+  const uint32_t hi = (has && High >= 128) ? High : 127;
+  auto* s = new TPatternChar;
+  s->SetBounds(uint16_t(lo), uint16_t(hi));
+  for (uint32_t u = lo; u <= hi; ++u) {
+    const bool m = Contains(char16_t(u));
+    s->Map[u - lo] = (u < 128 ? !m : m) ? 1 : 0;
+  }
+  return s;
+}
+
+TPatternChar* TPatternChar::ComplementCodePage() const {
+  auto* s = new TPatternChar;
+  s->SetBounds(0, kMaxUnit);
+  for (uint32_t u = 0; u <= kMaxUnit; ++u)
+    s->Map[u] = (CanEncodeAnsi(char16_t(u)) != Contains(char16_t(u))) ? 1 : 0;
+  return s;
+}
+
+// -------------------------------------------------------- consuming operations
+
+TPatternChar* TPatternChar::Merge(const TPatternChar* other) {
+  TPatternChar* r = Union(other);
+  if (!Shared) delete this;
+  return r;
+}
+
+TPatternChar* TPatternChar::Invert() {
+  TPatternChar* r = Complement();
+  if (!Shared) delete this;
+  return r;
+}
+
+TPatternChar* TPatternChar::InvertAscii() {
+  TPatternChar* r = ComplementAscii();
+  if (!Shared) delete this;
+  return r;
+}
+
+TPatternChar* TPatternChar::InvertCodePage() {
+  TPatternChar* r = ComplementCodePage();
+  if (!Shared) delete this;
+  return r;
+}
+
+// ---------------------------------------------------------- in-place operations
+
+void TPatternChar::Include(char16_t u) {
+  Widen(u, u);
+  Map[u - Low] = 1;
+}
+
+void TPatternChar::IncludeRange(char16_t a, char16_t b) {
+  const char16_t lo = std::min(a, b), hi = std::max(a, b);
+  Widen(lo, hi);
+  std::fill(Map.begin() + (lo - Low), Map.begin() + (hi - Low) + 1, uint8_t(1));
+}
+
+void TPatternChar::Exclude(char16_t u) {
+  if (HasMap() && u >= Low && u <= High) Map[u - Low] = 0;
+}
+
+void TPatternChar::ExcludeCaseless(char16_t u, uint8_t mode) {
+  Exclude(LowerOf(u, mode));
+  Exclude(UpperOf(u, mode));
+}
+
+void TPatternChar::Subtract(const TPatternChar* other) {
+  if (!HasMap() || !other) return;
+  uint32_t lo = Low;
+  while (lo < High && (!Map[lo - Low] || other->Contains(char16_t(lo)))) ++lo;
+  if (lo != Low) {
+    Map.erase(Map.begin(), Map.begin() + (lo - Low));
+    Low = uint16_t(lo);
+  }
+  for (uint32_t u = Low; u <= High; ++u)
+    if (other->Contains(char16_t(u))) Map[u - Low] = 0;
+  uint32_t hi = High;
+  while (hi > Low && !Map[hi - Low]) --hi;
+  if (hi != High) {
+    Map.resize(hi - Low + 1);
+    High = uint16_t(hi);
+  }
+}
+
+void TPatternChar::ExcludeBytes(const TPatternByteSet& bytes, EncodingId encoding) {
+  for (unsigned b = 0; b < 256; ++b)
+    if (ByteSetContains(bytes, uint8_t(b))) Exclude(ByteToChar(uint8_t(b), encoding));
+}
+
+void TPatternChar::RemoveFromByteSet(TPatternByteSet& bytes, EncodingId encoding) const {
+  for (unsigned b = 0; b < 256; ++b)
+    if (ByteSetContains(bytes, uint8_t(b)) && Contains(ByteToChar(uint8_t(b), encoding)))
+      ByteSetExclude(bytes, uint8_t(b));
+}
+
+void TPatternChar::KeepCodePageChars() {
+  if (!HasMap()) return;
+  for (size_t i = 0; i < Map.size(); ++i)
+    if (Map[i] && !CanEncodeAnsi(char16_t(Low + i))) Map[i] = 0;
+}
+
+void TPatternChar::DropUpperOfPairs(uint8_t mode) {
+  if (!HasMap()) return;
+  const TPatternChar before = *this;
+  for (size_t i = 0; i < Map.size(); ++i) {
+    if (!Map[i]) continue;
+    const char16_t u = char16_t(Low + i), lo = LowerOf(u, mode);
+    if (lo != u && before.Contains(lo)) Map[i] = 0;
+  }
+}
+
+void TPatternChar::DropLowerOfPairs(uint8_t mode) {
+  if (!HasMap()) return;
+  const TPatternChar before = *this;
+  for (size_t i = 0; i < Map.size(); ++i) {
+    if (!Map[i]) continue;
+    const char16_t u = char16_t(Low + i), up = UpperOf(u, mode);
+    if (up != u && before.Contains(up)) Map[i] = 0;
+  }
+}
+
+TPatternChar* TPatternChar::AddOtherCase(uint8_t mode, uint8_t done) {
+  if (ModeCovers(done, mode) || !HasMap()) return this;
+  std::u16string qualifying;
+  uint32_t lo = 0x10000, hi = 0;
+  for (size_t i = 0; i < Map.size(); ++i) {
+    if (!Map[i]) continue;
+    const char16_t u = char16_t(Low + i);
+    if (!IsCased(u, mode) || (done != 0 && IsCased(u, done))) continue;
+    qualifying.push_back(u);
+    for (char16_t f : {LowerOf(u, mode), UpperOf(u, mode)}) {
+      lo = std::min<uint32_t>(lo, f);
+      hi = std::max<uint32_t>(hi, f);
+    }
+  }
+  if (qualifying.empty()) return this;
+  lo = std::min<uint32_t>(lo, Low);
+  hi = std::max<uint32_t>(hi, High);
+  TPatternChar* target = this;
+  if (Shared) {
+    target = new TPatternChar;
+    target->SetBounds(uint16_t(lo), uint16_t(hi));
+    for (size_t i = 0; i < Map.size(); ++i) target->Map[Low - lo + i] = Map[i];
+  } else {
+    Widen(uint16_t(lo), uint16_t(hi));
+  }
+  for (char16_t u : qualifying) target->Include(InvertOf(u, mode));
+  return target;
+}
+
+TPatternChar* TPatternChar::ShareOrFree(std::atomic<TPatternChar*>& slot) {
+  Shared = true;
+  TPatternChar* expected = nullptr;
+  if (slot.compare_exchange_strong(expected, this, std::memory_order_acq_rel)) return this;
+  delete this;
+  return expected;
+}
+
+// ------------------------------------------------------------- predefined sets
+
+namespace {
+
+enum TPredefinedIndex : uint8_t {
+#define VTQ_CHAR_SET(name) k##name,
+#include "pattern/char_set_list.inc"
+#undef VTQ_CHAR_SET
+  kPredefinedCount
+};
+
+struct PredefinedTable {
+  TPatternChar* sets[kPredefinedCount] = {};
+};
+
+PredefinedTable* BuildPredefined() {
+  auto* table = new PredefinedTable;  // never freed: shared until the process ends
+  auto S = [table](int i) { return table->sets[i]; };
+  auto Publish = [table](int i, TPatternChar* s) {
+    s->MarkShared();
+    table->sets[i] = s;
+  };
+#include "pattern/char_set_build.inc"
+  return table;
+}
+
+PredefinedTable& Predefined() {
+  static PredefinedTable* table = BuildPredefined();
+  return *table;
+}
+
+}  // namespace
+
+void InitPredefinedCharSets() { (void)Predefined(); }
+
+#define VTQ_CHAR_SET(name) \
+  TPatternChar* name() { return Predefined().sets[k##name]; }
+#include "pattern/char_set_list.inc"
+#undef VTQ_CHAR_SET
+
+}  // namespace vtq

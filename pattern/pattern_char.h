@@ -1,0 +1,167 @@
+#pragma once
+// Sets of UTF-16 code units, as the pattern engine tests one character
+// against a class. A set covers the code units Low..High with one byte per
+// code unit; anything outside the bounds is never a member. Sets are over
+// code units, never over code points: a supplementary character is two
+// surrogates, and a set can only hold each surrogate.
+//
+// Ownership: a consuming operation (Merge, Invert, InvertAscii,
+// InvertCodePage) deletes its receiver unless the receiver is Shared, so
+// sets are created with new and handled through raw pointers; the token that
+// holds a non-shared set deletes it. Shared sets (the predefined ones, and
+// those published with ShareOrFree) live until the process ends.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text/encoding_id.h"
+
+namespace vtq {
+
+class TKVEditorData;
+struct PosKVEdit;
+
+// Membership of the code units Low..High, one entry per code unit.
+using TPatternCharMap = std::vector<uint8_t>;
+
+// A set of bytes of a single-byte code page: byte b is bit (b mod 8) of
+// byte (b div 8).
+using TPatternByteSet = std::array<uint8_t, 32>;
+
+inline bool ByteSetContains(const TPatternByteSet& s, uint8_t b) {
+  return (s[b >> 3] >> (b & 7)) & 1;
+}
+inline void ByteSetInclude(TPatternByteSet& s, uint8_t b) { s[b >> 3] |= uint8_t(1u << (b & 7)); }
+inline void ByteSetExclude(TPatternByteSet& s, uint8_t b) { s[b >> 3] &= uint8_t(~(1u << (b & 7))); }
+
+class TPatternChar {
+ public:
+  bool Shared = false;
+  TPatternCharMap Map;
+  uint16_t Low = 1;   // an empty set without a map has High < Low
+  uint16_t High = 0;
+
+  // ---- constructors: each returns a new, unshared set ----
+  static TPatternChar* CreateAll();
+  static TPatternChar* CreateEmpty();
+  static TPatternChar* CreateChar(char16_t u);
+  static TPatternChar* CreateCaseless(char16_t u, uint8_t mode);
+  // First character lowest, last highest; must not be empty.
+  static TPatternChar* CreateFromSorted(const std::u16string& s);
+  static TPatternChar* CreateRange(char16_t a, char16_t b);
+  static TPatternChar* CreateChars(const std::u16string& s);
+  static TPatternChar* CreateCharsCaseless(const std::u16string& s, uint8_t mode);
+  static TPatternChar* CreateBlock(uint8_t block, bool negated);
+  static TPatternChar* CreateCategories(uint32_t mask);
+  static TPatternChar* CreateScript(uint8_t script, bool negated);
+  TPatternChar* Clone() const;
+
+  // ---- queries ----
+  bool Contains(char16_t u) const { return u >= Low && u <= High && Map[u - Low] != 0; }
+  bool IsEmpty() const;
+  bool IsSingleChar(char16_t& u) const;
+  bool Equals(const TPatternChar* other) const;
+  bool Disjoint(const TPatternChar* other) const;
+  bool Intersects(const TPatternChar* other) const;
+  bool ContainsSet(const TPatternChar* other) const;
+  bool ContainsAllOf(const std::u16string& s) const;
+  bool ContainsAnyOf(const std::u16string& s) const;
+  bool ContainsRun(TKVEditorData* buffer, const PosKVEdit& cursor, int32_t endOffset) const;
+  bool HasNoCasePair(uint8_t mode) const;
+  bool IntersectsBlock(uint8_t block) const;
+  bool IntersectsCategories(uint32_t mask) const;
+  bool IntersectsScript(uint8_t script) const;
+  // Number of members (a helper for tests and the optimizer's heuristics).
+  int MemberCount() const;
+
+  // ---- operations returning a new set ----
+  TPatternChar* Union(const TPatternChar* other) const;
+  TPatternChar* Intersection(const TPatternChar* other) const;
+  TPatternChar* Complement() const;
+  TPatternChar* ComplementAscii() const;
+  TPatternChar* ComplementCodePage() const;
+
+  // ---- consuming operations: return the new set, delete the receiver
+  // unless it is Shared. The argument of Merge is never freed. ----
+  TPatternChar* Merge(const TPatternChar* other);
+  TPatternChar* Invert();
+  TPatternChar* InvertAscii();
+  TPatternChar* InvertCodePage();
+
+  // ---- in-place operations ----
+  void Include(char16_t u);
+  void IncludeRange(char16_t a, char16_t b);
+  void Exclude(char16_t u);
+  void ExcludeCaseless(char16_t u, uint8_t mode);
+  void Subtract(const TPatternChar* other);
+  void ExcludeBytes(const TPatternByteSet& bytes, EncodingId encoding);
+  void RemoveFromByteSet(TPatternByteSet& bytes, EncodingId encoding) const;
+  void KeepCodePageChars();
+  void DropUpperOfPairs(uint8_t mode);
+  void DropLowerOfPairs(uint8_t mode);
+  // Adds the other-case forms; returns the receiver, or a new set when the
+  // receiver is Shared (the shared set stays untouched).
+  TPatternChar* AddOtherCase(uint8_t mode, uint8_t done);
+  void MarkShared() { Shared = true; }
+  // Publishes the receiver into slot when the slot is empty (and marks it
+  // Shared); otherwise deletes the receiver. Returns what the slot holds.
+  TPatternChar* ShareOrFree(std::atomic<TPatternChar*>& slot);
+
+ private:
+  bool HasMap() const { return High >= Low && !Map.empty(); }
+  // Grows the map so that it covers lo..hi as well as the current bounds.
+  void Widen(uint16_t lo, uint16_t hi);
+  void SetBounds(uint16_t lo, uint16_t hi);  // fresh all-False map
+};
+
+// ---- predefined sets, built once on first use and shared by every pattern ----
+TPatternChar* CharSetDigit();
+TPatternChar* CharSetSign();
+TPatternChar* CharSetSignDigit();
+TPatternChar* CharSetDigitNonZero();
+TPatternChar* CharSetOctal();
+TPatternChar* CharSetHexUpper();
+TPatternChar* CharSetHexLower();
+TPatternChar* CharSetHex();
+TPatternChar* CharSetUpper();
+TPatternChar* CharSetLower();
+TPatternChar* CharSetAlpha();
+TPatternChar* CharSetLowerDigit();
+TPatternChar* CharSetUpperDigit();
+TPatternChar* CharSetAlnum();
+TPatternChar* CharSetWord();
+TPatternChar* CharSetLF();
+TPatternChar* CharSetCR();
+TPatternChar* CharSetCRLF();
+TPatternChar* CharSetLineBreakAscii();
+TPatternChar* CharSetLineBreakUnicode();
+TPatternChar* CharSetLineBreakNoVtFf();
+TPatternChar* CharSetLineBreakNoNel();
+TPatternChar* CharSetSpaceAscii();
+TPatternChar* CharSetSpaceUnicode();
+TPatternChar* CharSetSpaceHorizontal();
+TPatternChar* CharSetAscii();
+TPatternChar* CharSetLatin1();
+TPatternChar* CharSetBlank();
+TPatternChar* CharSetControl();
+TPatternChar* CharSetGraph();
+TPatternChar* CharSetPrint();
+TPatternChar* CharSetPunctAscii();
+TPatternChar* CharSetSymbolAscii();
+TPatternChar* CharSetPunct();
+TPatternChar* CharSetPathSeparator();
+TPatternChar* CharSetFileNameInvalid();
+TPatternChar* CharSetXmlNameStart();
+TPatternChar* CharSetXmlName();
+TPatternChar* CharSetWordCodePage();
+TPatternChar* CharSetDigitAny();
+TPatternChar* CharSetDigitAnyCodePage();
+TPatternChar* CharSetDigitExtended();
+
+// Builds every predefined set now (start-up calls it once the Unicode tables
+// are loaded; the accessors above also build them on first use).
+void InitPredefinedCharSets();
+
+}  // namespace vtq

@@ -1,0 +1,476 @@
+#include "pattern/pattern_group.h"
+
+#include <utility>
+
+namespace vtq {
+
+namespace {
+
+// The arrays grow to 16 entries, double while below 1,024, then add 1,024.
+template <typename T>
+void Reserve(std::vector<T>& v, int32_t used) {
+  if (size_t(used) < v.size()) return;
+  size_t n = v.size();
+  n = n == 0 ? 16 : (n < 1024 ? n * 2 : n + 1024);
+  v.resize(n);
+}
+
+PosKVEdit NoPos() {
+  PosKVEdit p{};
+  p.Offset = -1;
+  return p;
+}
+
+}  // namespace
+
+TPatternGroup::TPatternGroup(std::u16string name, int32_t number) : Name(std::move(name)), Number(number) {}
+
+TPatternGroup::~TPatternGroup() = default;
+
+// ----------------------------------------------------------------------- chain
+
+void TPatternGroup::Append(TPatternGroup* group) {
+  TPatternGroup* g = this;
+  while (g->Next) g = g->Next;
+  g->Next = group;
+}
+
+TPatternGroup* TPatternGroup::FindByNumber(int32_t number) {
+  for (TPatternGroup* g = this; g; g = g->Next)
+    if (g->Number == number) return g;
+  return nullptr;
+}
+
+TPatternGroup* TPatternGroup::FindByName(const std::u16string& name) {
+  for (TPatternGroup* g = this; g; g = g->Next)
+    if (g->Name == name) return g;
+  return nullptr;
+}
+
+TPatternGroup* TPatternGroup::Corresponding(const TPatternGroup* group, TPatternGroup* otherChain) const {
+  const TPatternGroup* g = this;
+  TPatternGroup* o = otherChain;
+  while (g && o) {
+    if (g == group) return o;
+    g = g->Next;
+    o = o->Next;
+  }
+  return nullptr;
+}
+
+TPatternGroup* TPatternGroup::FirstWithValue() {
+  for (TPatternGroup* g = this; g; g = g->NextSameName)
+    if (g->Participated()) return g;
+  return this;
+}
+
+TPatternGroup* TPatternGroup::CloneList() const {
+  TPatternGroup* head = nullptr;
+  TPatternGroup* tail = nullptr;
+  for (const TPatternGroup* g = this; g; g = g->Next) {
+    auto* copy = new TPatternGroup(g->Name, g->Number);
+    copy->Referenced = g->Referenced;
+    copy->Called = g->Called;
+    if (tail) {
+      // the later groups of one name are linked from the first one found
+      if (!copy->Name.empty()) {
+        TPatternGroup* same = head->FindByName(copy->Name);
+        if (same) {
+          while (same->NextSameName) same = same->NextSameName;
+          same->NextSameName = copy;
+        }
+      }
+      tail->Next = copy;
+    } else {
+      head = copy;
+    }
+    tail = copy;
+  }
+  return head;
+}
+
+void TPatternGroup::FreeList() {
+  TPatternGroup* g = this;
+  while (g) {
+    TPatternGroup* next = g->Next;
+    delete g;
+    g = next;
+  }
+}
+
+// --------------------------------------------------------------------- subject
+
+void TPatternGroup::Reset(TKVEditorData* subject) {
+  Subject = subject;
+  TextCopy.reset();
+  OpenCount = CaptureCount = BalanceCount = DeletedCount = 0;
+  RecurseCount = ReturnedCount = PendingCount = 0;
+}
+
+void TPatternGroup::Detach() {
+  if (CaptureCount > 0 && !TextCopy && Subject) {
+    PosKVEdit from;
+    int32_t to;
+    if (LastRange(from, to) && to > from.Offset) TextCopy = Subject->CopyRangeAt(from, to);
+  }
+  Subject = nullptr;
+}
+
+// -------------------------------------------------------------------- captures
+
+void TPatternGroup::PushCapture(const TCapture& c) {
+  Reserve(Captures, CaptureCount);
+  Captures[CaptureCount++] = c;
+}
+
+void TPatternGroup::PushDeleted(const TCapture& c) {
+  Reserve(Deleted, DeletedCount);
+  Deleted[DeletedCount++] = c;
+}
+
+void TPatternGroup::OpenCapture(const PosKVEdit& pos) {
+  ApplyPending();
+  Reserve(OpenStarts, OpenCount);
+  OpenStarts[OpenCount++] = pos;
+}
+
+void TPatternGroup::MoveOpen(const PosKVEdit& pos) {
+  ApplyPending();
+  if (OpenCount > 0) OpenStarts[OpenCount - 1] = pos;
+}
+
+void TPatternGroup::UndoOpen() {
+  ApplyPending();
+  if (OpenCount > 0) --OpenCount;
+}
+
+void TPatternGroup::CloseCapture(const PosKVEdit& pos, int32_t frame, int32_t level) {
+  ApplyPending();
+  TextCopy.reset();
+  TCapture c;
+  c.Start = OpenCount > 0 ? OpenStarts[--OpenCount] : pos;
+  c.Stop = pos;
+  c.Frame = frame;
+  c.Level = level;
+  PushCapture(c);
+}
+
+void TPatternGroup::UndoClose() {
+  ApplyPending();
+  TextCopy.reset();
+  if (CaptureCount <= 0) return;
+  const PosKVEdit start = Captures[--CaptureCount].Start;
+  Reserve(OpenStarts, OpenCount);
+  OpenStarts[OpenCount++] = start;
+}
+
+void TPatternGroup::AddUnsetCapture(int32_t frame, int32_t level) {
+  TextCopy.reset();
+  TCapture c;
+  c.Start = NoPos();
+  c.Stop = NoPos();
+  c.Frame = frame;
+  c.Level = level;
+  PushCapture(c);
+}
+
+void TPatternGroup::DropCapture() {
+  if (CaptureCount > 0) --CaptureCount;
+}
+
+void TPatternGroup::DropCaptureAll() {
+  for (TPatternGroup* g = this; g; g = g->Next) g->DropCapture();
+}
+
+void TPatternGroup::UnhideCapture() {
+  if (BalanceCount > 0) --BalanceCount;
+}
+
+void TPatternGroup::BalanceTake() {
+  if (BalanceCount > 0) --BalanceCount;
+  ApplyPending();
+  TextCopy.reset();
+  if (CaptureCount <= 0) return;
+  PushDeleted(Captures[--CaptureCount]);
+}
+
+void TPatternGroup::BalanceUndo() {
+  ApplyPending();
+  TextCopy.reset();
+  if (DeletedCount > 0) PushCapture(Deleted[--DeletedCount]);
+  ++BalanceCount;
+}
+
+PosKVEdit TPatternGroup::LastDeletedEnd() const {
+  if (DeletedCount <= 0) return NoPos();
+  const TCapture& c = Deleted[DeletedCount - 1];
+  return c.Stop.Offset >= c.Start.Offset ? c.Stop : c.Start;
+}
+
+void TPatternGroup::DropFrameCaptures(int32_t frame, bool keep) {
+  ApplyPending();
+  TextCopy.reset();
+  while (CaptureCount > 0 && Captures[CaptureCount - 1].Frame == frame) {
+    --CaptureCount;
+    if (keep) PushDeleted(Captures[CaptureCount]);
+  }
+}
+
+void TPatternGroup::RestoreDeleted(int32_t frame) {
+  ApplyPending();
+  TextCopy.reset();
+  while (DeletedCount > 0 && Deleted[DeletedCount - 1].Frame == frame) PushCapture(Deleted[--DeletedCount]);
+}
+
+void TPatternGroup::RestoreDeletedAll(int32_t frame) {
+  for (TPatternGroup* g = this; g; g = g->Next) g->RestoreDeleted(frame);
+}
+
+void TPatternGroup::AddPending(uint8_t kind, int32_t value) {
+  Reserve(Pending, PendingCount);
+  Pending[PendingCount++] = TDeleted{kind, value};
+}
+
+void TPatternGroup::AddPendingAll(uint8_t kind, int32_t value) {
+  for (TPatternGroup* g = this; g; g = g->Next) g->AddPending(kind, value);
+}
+
+void TPatternGroup::ApplyPending() {
+  if (PendingCount <= 0) return;
+  const int32_t n = PendingCount;
+  PendingCount = 0;  // the replayed operations replay first themselves
+  for (int32_t i = 0; i < n; ++i) {
+    const TDeleted d = Pending[i];
+    switch (d.Kind) {
+      case pkUndoOpen: UndoOpen(); break;
+      case pkUndoClose: UndoClose(); break;
+      case pkUnhide: UnhideCapture(); break;
+      case pkUndoBalance: BalanceUndo(); break;
+      default: RestoreDeleted(d.Value); break;
+    }
+  }
+}
+
+// ------------------------------------------------------------ recursion frames
+
+bool TPatternGroup::PushFrame(TPatternToken* token, int32_t& currentFrameId, int32_t& nextFrameId,
+                              int32_t stackIndex, int32_t position) {
+  if (RecurseCount > 0 && Recursions[RecurseCount - 1].Position == position) return false;
+  Reserve(Recursions, RecurseCount);
+  TRecurse r;
+  r.Token = token;
+  r.StackIndex = stackIndex;
+  r.Depth = RecurseCount + 1;
+  r.FrameId = nextFrameId;
+  r.ParentFrameId = currentFrameId;
+  r.Position = position;
+  Recursions[RecurseCount++] = r;
+  currentFrameId = nextFrameId;
+  ++nextFrameId;
+  return true;
+}
+
+void TPatternGroup::PopFrame(int32_t& currentFrameId) {
+  if (RecurseCount <= 0) return;
+  currentFrameId = Recursions[--RecurseCount].ParentFrameId;
+}
+
+void TPatternGroup::ReturnFrame(int32_t& stackIndex, int32_t& frameId, int32_t& parentFrameId) {
+  if (RecurseCount <= 0) {
+    stackIndex = frameId = parentFrameId = 0;
+    return;
+  }
+  const TRecurse r = Recursions[--RecurseCount];
+  Reserve(Returned, ReturnedCount);
+  Returned[ReturnedCount++] = r;
+  stackIndex = r.StackIndex;
+  frameId = r.FrameId;
+  parentFrameId = r.ParentFrameId;
+}
+
+void TPatternGroup::RestoreFrames(int32_t count, int32_t& currentFrameId) {
+  while (RecurseCount < count && ReturnedCount > 0) {
+    const TRecurse r = Returned[--ReturnedCount];
+    Reserve(Recursions, RecurseCount);
+    Recursions[RecurseCount++] = r;
+  }
+  if (RecurseCount > 0) currentFrameId = Recursions[RecurseCount - 1].FrameId;
+}
+
+void TPatternGroup::DropReturned() {
+  if (ReturnedCount > 0) --ReturnedCount;
+}
+
+TPatternToken* TPatternGroup::TopFrameToken() const {
+  return RecurseCount > 0 ? Recursions[RecurseCount - 1].Token : nullptr;
+}
+
+// ------------------------------------------------------------------- readers
+
+bool TPatternGroup::HasValue() const {
+  if (BalanceCount >= CaptureCount) return false;
+  const int32_t i = CaptureCount - BalanceCount - 1;
+  return i >= 0 && Captures[i].Stop.Offset >= 0;
+}
+
+bool TPatternGroup::Participated() const {
+  return CaptureCount >= 1 && Captures[CaptureCount - 1].Stop.Offset >= 0;
+}
+
+PosKVEdit TPatternGroup::GetStart() const {
+  return CaptureCount > 0 ? Captures[CaptureCount - 1].Start : NoPos();
+}
+
+PosKVEdit TPatternGroup::GetStop() const {
+  return CaptureCount > 0 ? Captures[CaptureCount - 1].Stop : NoPos();
+}
+
+PosKVEdit TPatternGroup::GetOpenStart() const {
+  return OpenCount > 0 ? OpenStarts[OpenCount - 1] : NoPos();
+}
+
+int32_t TPatternGroup::Length() const {
+  if (!Participated()) return 0;
+  const TCapture& c = Captures[CaptureCount - 1];
+  return c.Stop.Offset >= c.Start.Offset ? c.Stop.Offset - c.Start.Offset : c.Start.Offset - c.Stop.Offset;
+}
+
+int32_t TPatternGroup::CaptureIndexOfLevel(int32_t level) const {
+  for (int32_t i = CaptureCount - 1; i >= 0; --i)
+    if (Captures[i].Level == level) return CaptureCount - i;
+  return -1;
+}
+
+bool TPatternGroup::LastRange(PosKVEdit& from, int32_t& to) const {
+  if (!Participated()) return false;
+  const TCapture& c = Captures[CaptureCount - 1];
+  if (c.Start.Offset < 0) return false;
+  if (c.Stop.Offset >= c.Start.Offset) {
+    from = c.Start;
+    to = c.Stop.Offset;
+  } else {
+    from = c.Stop;
+    to = c.Start.Offset;
+  }
+  return true;
+}
+
+std::u16string TPatternGroup::GetText() const {
+  if (TextCopy) return TextCopy->GetAllText();
+  PosKVEdit from;
+  int32_t to;
+  if (!Subject || !LastRange(from, to) || to <= from.Offset) return std::u16string();
+  return Subject->ReadText(from, to);
+}
+
+TKVEditorData* TPatternGroup::GetTextData() {
+  if (TextCopy) return TextCopy.get();
+  PosKVEdit from;
+  int32_t to;
+  if (!Subject || !LastRange(from, to) || to <= from.Offset) return nullptr;
+  TextCopy = Subject->CopyRangeAt(from, to);
+  return TextCopy.get();
+}
+
+void TPatternGroup::InsertTextInto(TKVEditorData* buffer, PosKVEdit& cursor) {
+  TKVEditorData* data = GetTextData();
+  if (!buffer || !data || data->Size == 0) return;
+  buffer->InsertDataCopyAt(cursor, *data);
+}
+
+char16_t TPatternGroup::FirstChar() const {
+  char16_t ch = 0;
+  GetSingleChar(ch);
+  return ch;
+}
+
+bool TPatternGroup::GetSingleChar(char16_t& ch) const {
+  PosKVEdit from{};
+  int32_t to = 0;
+  TKVEditorData* source = TextCopy.get();
+  if (source) {
+    to = source->Size;
+    source->LocatePos(from);
+  } else {
+    source = Subject;
+    if (!source || !LastRange(from, to)) return false;
+  }
+  if (to <= from.Offset) return false;
+  ch = source->NextChar(from);
+  return from.Offset >= to;
+}
+
+bool TPatternGroup::IsChar(char16_t ch) const {
+  char16_t c = 0;
+  return GetSingleChar(c) && c == ch;
+}
+
+// ------------------------------------------------------------------- snapshots
+
+TPatternGroupSaved* TPatternGroup::SaveGroups() const {
+  TPatternGroupSaved* head = nullptr;
+  TPatternGroupSaved* last = nullptr;
+  for (const TPatternGroup* g = this; g; g = g->Next) {
+    const PosKVEdit a = g->GetStart(), b = g->GetStop();
+    last = new TPatternGroupSaved(last, a.Offset, b.Offset, g->Name, g->Number);
+    if (!head) head = last;
+  }
+  return head;
+}
+
+void TPatternGroup::UpdateSaved(TPatternGroupSaved* saved) const {
+  const TPatternGroup* g = this;
+  for (; g && saved; g = g->Next, saved = saved->Next) {
+    saved->Start = g->GetStart().Offset;
+    saved->Stop = g->GetStop().Offset;
+  }
+}
+
+void TPatternGroup::RestoreSaved(TKVEditorData* subject, const TPatternGroupSaved* saved) {
+  TPatternGroup* g = this;
+  for (; g && saved; g = g->Next, saved = saved->Next) {
+    g->Reset(subject);
+    if (saved->Start < 0 || !subject) continue;
+    TCapture c;
+    c.Start.Offset = saved->Start;
+    subject->LocatePos(c.Start);
+    c.Stop.Offset = saved->Stop;
+    subject->LocatePos(c.Stop);
+    g->PushCapture(c);
+  }
+}
+
+TPatternGroupSavedHistory* TPatternGroup::SaveHistory() const {
+  TPatternGroupSavedHistory* head = nullptr;
+  TPatternGroupSavedHistory* last = nullptr;
+  for (const TPatternGroup* g = this; g; g = g->Next) {
+    auto* h = new TPatternGroupSavedHistory(last, g->GetStart().Offset, g->GetStop().Offset, g->Name, g->Number);
+    h->Count = g->CaptureCount;
+    h->Starts.resize(g->CaptureCount);
+    h->Stops.resize(g->CaptureCount);
+    for (int32_t i = 0; i < g->CaptureCount; ++i) {
+      h->Starts[i] = g->Captures[i].Start.Offset;
+      h->Stops[i] = g->Captures[i].Stop.Offset;
+    }
+    if (!head) head = h;
+    last = h;
+  }
+  return head;
+}
+
+TPatternGroupSaved::TPatternGroupSaved(TPatternGroupSaved* previous, int32_t start, int32_t stop,
+                                       std::u16string name, int32_t number)
+    : Start(start), Stop(stop), Name(std::move(name)), Number(number) {
+  if (previous) previous->Next = this;
+}
+
+void TPatternGroupSaved::FreeList() {
+  TPatternGroupSaved* s = this;
+  while (s) {
+    TPatternGroupSaved* next = s->Next;
+    delete s;
+    s = next;
+  }
+}
+
+}  // namespace vtq

@@ -1,0 +1,182 @@
+#pragma once
+// One capture group of a compiled pattern with everything the matcher records
+// for it during an attempt: the capture stack, the open capture starts, the
+// captures taken away by balancing or by a finished call, the recursion
+// frames of calls into the group and the deferred undo records. The groups of
+// a pattern form a chain (Next) whose first element is group 0, the whole
+// match; the chain's owner frees it with FreeList.
+//
+// Positions are cursors into the subject buffer; an Offset of -1 marks the
+// absence of a position. A capture made backwards has Stop before Start and
+// every reader orders the two.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buffer/edit_data.h"
+
+namespace vtq {
+
+class TPatternToken;
+class TPatternGroupSaved;
+class TPatternGroupSavedHistory;
+
+class TPatternGroup {
+ public:
+  struct TCapture {
+    PosKVEdit Start;
+    PosKVEdit Stop;
+    int32_t Frame = 0;
+    int32_t Level = 0;
+  };
+  struct TRecurse {
+    TPatternToken* Token = nullptr;
+    int32_t StackIndex = 0;
+    int32_t Depth = 0;
+    int32_t FrameId = 0;
+    int32_t ParentFrameId = 0;
+    int32_t Position = 0;
+  };
+  // A deferred operation: 8 undo an open, 9 undo a close, 10 unhide,
+  // 11 undo a balancing take, any other kind restore frame Value's captures.
+  struct TDeleted {
+    uint8_t Kind = 0;
+    int32_t Value = 0;
+  };
+  enum : uint8_t {
+    pkUndoOpen = 8,
+    pkUndoClose = 9,
+    pkUnhide = 10,
+    pkUndoBalance = 11,
+    pkRestoreFrame = 13,
+  };
+
+  int32_t OpenCount = 0;
+  int32_t CaptureCount = 0;
+  int32_t BalanceCount = 0;
+  int32_t DeletedCount = 0;
+  int32_t RecurseCount = 0;
+  int32_t ReturnedCount = 0;
+  std::vector<PosKVEdit> OpenStarts;
+  std::vector<TCapture> Captures;
+  std::vector<TCapture> Deleted;
+  std::vector<TRecurse> Recursions;
+  std::vector<TRecurse> Returned;
+  int32_t PendingCount = 0;
+  std::vector<TDeleted> Pending;
+  TPatternGroup* Next = nullptr;          // owned by the chain (FreeList)
+  TPatternGroup* NextSameName = nullptr;  // not owned
+  bool Referenced = false;
+  bool Called = false;
+  TPatternToken* Token = nullptr;  // not owned
+  std::u16string Name;
+  int32_t Number = 0;
+  TKVEditorData* Subject = nullptr;         // not owned
+  std::unique_ptr<TKVEditorData> TextCopy;  // detached copy of the current capture
+
+  TPatternGroup(std::u16string name, int32_t number);
+  ~TPatternGroup();
+  TPatternGroup(const TPatternGroup&) = delete;
+  TPatternGroup& operator=(const TPatternGroup&) = delete;
+
+  // ---- chain ----
+  void Append(TPatternGroup* group);
+  TPatternGroup* FindByNumber(int32_t number);
+  TPatternGroup* FindByName(const std::u16string& name);
+  // The group of otherChain at the place of group in this chain; nullptr when
+  // group is not in this chain or otherChain is shorter.
+  TPatternGroup* Corresponding(const TPatternGroup* group, TPatternGroup* otherChain) const;
+  TPatternGroup* FirstWithValue();
+  TPatternGroup* CloneList() const;
+  void FreeList();
+
+  // ---- subject ----
+  void Reset(TKVEditorData* subject);
+  void ClearSubject() { Subject = nullptr; }
+  void Detach();
+
+  // ---- captures ----
+  void OpenCapture(const PosKVEdit& pos);
+  void MoveOpen(const PosKVEdit& pos);
+  void UndoOpen();
+  void CloseCapture(const PosKVEdit& pos, int32_t frame, int32_t level);
+  void UndoClose();
+  void AddUnsetCapture(int32_t frame, int32_t level);
+  void DropCapture();
+  void DropCaptureAll();
+  void HideCapture() { ++BalanceCount; }
+  void UnhideCapture();
+  void BalanceTake();
+  void BalanceUndo();
+  PosKVEdit LastDeletedEnd() const;
+  void DropFrameCaptures(int32_t frame, bool keep);
+  void RestoreDeleted(int32_t frame);
+  void RestoreDeletedAll(int32_t frame);
+  void AddPending(uint8_t kind, int32_t value);
+  void AddPendingAll(uint8_t kind, int32_t value);
+  void ApplyPending();
+
+  // ---- recursion frames ----
+  bool PushFrame(TPatternToken* token, int32_t& currentFrameId, int32_t& nextFrameId,
+                 int32_t stackIndex, int32_t position);
+  void PopFrame(int32_t& currentFrameId);
+  void ReturnFrame(int32_t& stackIndex, int32_t& frameId, int32_t& parentFrameId);
+  void RestoreFrames(int32_t count, int32_t& currentFrameId);
+  void DropReturned();
+  TPatternToken* TopFrameToken() const;
+
+  // ---- reading the current capture ----
+  bool HasValue() const;
+  bool Participated() const;
+  PosKVEdit GetStart() const;
+  PosKVEdit GetStop() const;
+  PosKVEdit GetOpenStart() const;
+  int32_t Length() const;
+  int32_t CaptureIndexOfLevel(int32_t level) const;
+  std::u16string GetText() const;
+  TKVEditorData* GetTextData();
+  void InsertTextInto(TKVEditorData* buffer, PosKVEdit& cursor);
+  char16_t FirstChar() const;
+  bool GetSingleChar(char16_t& ch) const;
+  bool IsChar(char16_t ch) const;
+
+  // ---- snapshots ----
+  TPatternGroupSaved* SaveGroups() const;
+  void UpdateSaved(TPatternGroupSaved* saved) const;
+  void RestoreSaved(TKVEditorData* subject, const TPatternGroupSaved* saved);
+  TPatternGroupSavedHistory* SaveHistory() const;
+
+ private:
+  // The ordered range of the last capture; false when there is none.
+  bool LastRange(PosKVEdit& from, int32_t& to) const;
+  void PushCapture(const TCapture& c);
+  void PushDeleted(const TCapture& c);
+};
+
+// A detached snapshot of one group's current capture, chained per pattern.
+class TPatternGroupSaved {
+ public:
+  int32_t Start = -1;
+  int32_t Stop = -1;
+  std::u16string Name;
+  int32_t Number = 0;
+  TPatternGroupSaved* Next = nullptr;  // owned by the chain (FreeList)
+
+  TPatternGroupSaved(TPatternGroupSaved* previous, int32_t start, int32_t stop,
+                     std::u16string name, int32_t number);
+  virtual ~TPatternGroupSaved() = default;
+  int32_t Length() const { return Stop >= Start ? Stop - Start : Start - Stop; }
+  void FreeList();
+};
+
+// A snapshot with the whole capture stack, oldest first.
+class TPatternGroupSavedHistory : public TPatternGroupSaved {
+ public:
+  using TPatternGroupSaved::TPatternGroupSaved;
+  int32_t Count = 0;
+  std::vector<int32_t> Starts;
+  std::vector<int32_t> Stops;
+};
+
+}  // namespace vtq

@@ -1,0 +1,272 @@
+#pragma once
+// The tokens of a compiled pattern. One class serves every kind of token; the
+// constructor that made a token records its kind in Kind, and every walk that
+// asks "what is this token" looks at that tag, never at which field happens
+// to be set (a character token for U+0000 is still a character token).
+//
+// Graph shape: a chain is a list of tokens linked by Next; an Alternative link
+// starts the next alternative at that point; a group token holds its
+// sub-chain in Child, and the last token of every alternative of a sub-chain
+// has Parent set to the group token. NextNotOwned marks a Next that points
+// forward into an outer chain; frees, clones and searches do not follow it.
+//
+// Ownership: a token owns its Child, its Alternative, its Next (unless
+// NextNotOwned), its CharSet (unless Shared), its ByteSet and its Data (when
+// FreeWithToken). Chains are freed with FreeChain. Groups, placeholders and
+// event targets are not owned.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "buffer/edit_data.h"
+#include "pattern/pattern_char.h"
+
+namespace vtq {
+
+class TPatternToken;
+class TPatternGroup;
+class TPatternPlaceholder;
+
+// What a token event answers; other values count as ptvDefault.
+enum TPatternTokenVerdict : uint8_t {
+  ptvDefault = 0,
+  ptvMatch = 1,
+  ptvAccept = 2,
+  ptvFail = 3,
+  ptvStop = 4,
+  ptvAbort = 5,
+};
+
+// The matcher's current-state record; a token event receives its address.
+struct TPatternMatcherState {
+  uint8_t State = 0;
+  TPatternToken* Token = nullptr;
+  PosKVEdit Position{};
+  int32_t Repeat = 0;
+};
+
+// One entry of the matcher's backtrack stack.
+struct TBackTrackInfo {
+  uint8_t Kind = 0;
+  TPatternToken* Token = nullptr;
+  PosKVEdit Position{};
+  int32_t Count = 0;
+};
+
+// A bound event: a routine and the object it runs for. Two events are the
+// same when both the routine and the object are.
+struct TPatternTokenEvent {
+  using TCode = TPatternTokenVerdict (*)(void* self, TPatternMatcherState* state);
+  TCode Code = nullptr;
+  void* Self = nullptr;
+
+  explicit operator bool() const { return Code != nullptr; }
+  bool operator==(const TPatternTokenEvent&) const = default;
+  TPatternTokenVerdict operator()(TPatternMatcherState* state) const { return Code(Self, state); }
+
+  // Binds a member function: TPatternTokenEvent::Bind<&TFoo::OnToken>(foo).
+  template <auto Method, typename C>
+  static TPatternTokenEvent Bind(C* object) {
+    return TPatternTokenEvent{
+        [](void* self, TPatternMatcherState* state) { return (static_cast<C*>(self)->*Method)(state); },
+        object};
+  }
+};
+
+// Base of the objects that builders attach to tokens.
+class TPatternActionData {
+ public:
+  bool FreeWithToken = false;
+  virtual ~TPatternActionData() = default;
+};
+
+// The kind of a token, set by its constructor.
+enum TPatternTokenKind : uint8_t {
+  tkNone = 0,  // a blank token, before a clone fills it
+  tkFail,
+  tkEmpty,
+  tkAnchor,
+  tkAnyChar,
+  tkGrapheme,
+  tkBackref,
+  tkGroupCondition,
+  tkByteClass,
+  tkCharClass,
+  tkUnicodeBoundary,
+  tkCaptureOpen,
+  tkLineBreak,
+  tkText,
+  tkByte,
+  tkChar,
+  tkPlaceholder,
+  tkCall,
+  tkRecursionCondition,
+  tkBlock,
+  tkCategory,
+  tkScript,
+  tkGroup,
+  tkSubjectEdge,
+  tkWordBoundary,
+};
+
+// TPatternAnchorKind: the positions an anchor token tests.
+enum TPatternAnchorKind : uint8_t {
+  akLineStart = 1,          // after a line break, not between CR and LF
+  akLineStartAny = 2,       // after any line-break character
+  akLineStartCRLF = 3,      // after CR LF only
+  akLineEnd = 4,            // line end under the conventions of 1, 2, 3
+  akLineEndAny = 5,
+  akLineEndCRLF = 6,
+  akSubjectEndOrFinal = 7,  // subject end or before a final line break
+  akSubjectEndOrFinalAny = 8,
+  akSubjectEndOrFinalCRLF = 9,
+  akSearchStart = 10,
+  akPreviousMatchEnd = 11,
+};
+
+constexpr int32_t kPatternUnbounded = 2147483647;
+constexpr int32_t kNoBackrefLevel = -2147483647;
+
+// Hands a copied token to the caller, who copies OnMatch, OnFail and Data.
+using TPatternTokenCopyEvent = std::function<void(const TPatternToken* source, TPatternToken* copy)>;
+
+// What one clone run of a pattern's chains shares: the group chains to remap
+// through, the tokens whose not-owned Next still points into the source
+// graph, and the copies made so far.
+struct TPatternCloneContext {
+  TPatternGroup* SourceGroups = nullptr;
+  TPatternGroup* TargetGroups = nullptr;
+  TPatternGroup* SourceSharedGroups = nullptr;
+  TPatternGroup* TargetSharedGroups = nullptr;
+  std::vector<TPatternToken*> Pending;
+  std::unordered_map<const TPatternToken*, TPatternToken*> Copies;
+  TPatternTokenCopyEvent CopyEvent;
+
+  TPatternGroup* Remap(TPatternGroup* group) const;
+};
+
+class TPatternToken {
+ public:
+  TPatternTokenKind Kind = tkNone;
+  bool SingleChar = false;
+  bool ZeroWidth = false;
+  bool IsAnchor = false;
+  TPatternToken* Child = nullptr;
+  bool Negative = false;
+  bool AnyChar = false;
+  char16_t Ch = 0;
+  uint8_t ByteChar = 0;
+  std::u16string Text;
+  TPatternPlaceholder* Placeholder = nullptr;
+  TPatternChar* CharSet = nullptr;
+  std::unique_ptr<TPatternByteSet> ByteSet;
+  bool Negated = false;
+  uint8_t LineBreakKind = 0;
+  uint8_t AnchorKind = 0;
+  uint8_t WordBoundaryKind = 0;
+  uint8_t UnicodeBoundaryKind = 0;
+  uint32_t Categories = 0;
+  uint8_t Script = 0;
+  uint8_t Block = 0;
+  bool Grapheme = false;
+  TPatternGroup* BackrefGroup = nullptr;
+  TPatternGroup* ConditionGroup = nullptr;
+  bool AnyOfName = false;
+  int32_t BackrefLevel = kNoBackrefLevel;
+  TPatternGroup* CallGroup = nullptr;
+  uint8_t CallMode = 0;
+  TPatternGroup* RecursionGroup = nullptr;
+  uint8_t Caseless = 0;
+  bool Backward = false;
+  int32_t MinCount = 1;
+  int32_t MaxCount = 1;
+  bool Lazy = false;
+  bool Possessive = false;
+  bool Atomic = false;
+  TPatternToken* Parent = nullptr;
+  TPatternToken* Next = nullptr;
+  bool NextNotOwned = false;
+  TPatternToken* Alternative = nullptr;
+  bool IsCondition = false;
+  TPatternGroup* CaptureGroup = nullptr;
+  TPatternGroup* BalanceGroup = nullptr;
+  bool OpensCapture = false;
+  bool IsEmpty = false;
+  bool IsFail = false;
+  int32_t LookbehindMin = 0;
+  int32_t LookbehindMax = 0;
+  TPatternTokenEvent OnMatch;
+  TPatternTokenEvent OnFail;
+  TPatternActionData* Data = nullptr;
+
+  TPatternToken() = default;
+  ~TPatternToken();  // frees Data (FreeWithToken), CharSet (unless Shared), ByteSet
+  TPatternToken(const TPatternToken&) = delete;
+  TPatternToken& operator=(const TPatternToken&) = delete;
+
+  // ---- constructors ----
+  static TPatternToken* CreateFail();
+  static TPatternToken* CreateEmpty();
+  static TPatternToken* CreateAnchor(uint8_t kind, TPatternChar* lineBreaks = nullptr);
+  static TPatternToken* CreateAnyChar();
+  static TPatternToken* CreateGrapheme();
+  static TPatternToken* CreateBackref(TPatternGroup* group, uint8_t caseMode);
+  static TPatternToken* CreateGroupCondition(TPatternGroup* group);
+  // Takes the byte set's contents and the character set (owned unless Shared).
+  static TPatternToken* CreateByteClass(const TPatternByteSet& bytes, TPatternChar* set, bool negated);
+  static TPatternToken* CreateCharClass(TPatternChar* set, bool negated);
+  static TPatternToken* CreateUnicodeBoundary(uint8_t kind);
+  static TPatternToken* CreateCaptureOpen(TPatternGroup* group);
+  static TPatternToken* CreateLineBreak(uint8_t kind);
+  static TPatternToken* CreateText(const std::u16string& text, uint8_t caseMode);
+  static TPatternToken* CreateByte(uint8_t byte, bool caseless, bool negated);
+  static TPatternToken* CreateChar(char16_t ch, uint8_t caseMode, bool negated = false);
+  static TPatternToken* CreatePlaceholder(TPatternPlaceholder* placeholder, uint8_t caseMode);
+  static TPatternToken* CreateCall(TPatternGroup* group, uint8_t mode);
+  static TPatternToken* CreateRecursionCondition(TPatternGroup* group);
+  static TPatternToken* CreateBlock(uint8_t block, bool negated);
+  static TPatternToken* CreateCategory(uint32_t mask);
+  static TPatternToken* CreateScript(uint8_t script, bool negated);
+  static TPatternToken* CreateGroup(TPatternToken* subChain, bool zeroWidth, bool negative);
+  static TPatternToken* CreateSubjectEdge(bool backward);
+  static TPatternToken* CreateWordBoundary(uint8_t kind, TPatternChar* wordChars);
+
+  // ---- operations ----
+  void SetRepeat(int32_t min, int32_t max, bool lazy, bool possessive);
+  void SetCount(int32_t n) { MinCount = MaxCount = n; }
+  // Frees the owned Next chain, Child and Alternative chains, then this token.
+  void FreeChain();
+  // Deep copy of this token and everything it owns (see TPatternCloneContext).
+  TPatternToken* Clone(TPatternToken* parent, TPatternCloneContext& context) const;
+  bool SameAs(const TPatternToken* other) const;
+  bool SameChain(const TPatternToken* other) const;
+  bool Excludes(const TPatternToken* other, bool firstOnly) const;
+  void GetLengthRange(int32_t& min, int32_t& max, bool withFollowers) const;
+  bool CanMatchLineBreak() const;
+  bool TakesDirection() const;
+  bool HasActions() const;
+  bool NeedsCapture(bool onlyUsed) const;
+  bool ChainNeedsCapture(bool onlyUsed) const;
+  bool ChainCallsGroup(const TPatternGroup* group) const;
+
+  // ---- kind tests ----
+  bool IsCharToken() const { return Kind == tkChar; }
+  bool IsTextToken() const { return Kind == tkText; }
+  bool IsClassToken() const { return Kind == tkCharClass; }
+  bool IsGroupToken() const { return Kind == tkGroup; }
+  // The owned follower, or nullptr when Next leads into an outer chain.
+  TPatternToken* OwnedNext() const { return NextNotOwned ? nullptr : Next; }
+
+ private:
+  static TPatternToken* Make(TPatternTokenKind kind);
+  void LengthOfOne(int32_t& min, int32_t& max, int depth) const;
+  void LengthRange(int32_t& min, int32_t& max, bool withFollowers, int depth) const;
+  bool SelfCanMatchLineBreak() const;
+  bool ExcludesChar(const TPatternToken* b, bool firstOnly) const;
+  bool ExcludesCharVsChar(char16_t a, uint8_t modeA, bool negA, char16_t b, uint8_t modeB, bool negB) const;
+};
+
+}  // namespace vtq

@@ -1,0 +1,66 @@
+#include "pattern/text_services.h"
+
+#include "text/case_conversion.h"
+#include "text/codepages.h"
+#include "text/encodings.h"
+#include "text/unicode.h"
+
+namespace vtq::patsvc {
+
+uint8_t CategoryOf(char16_t u) { return uint8_t(UnicodeCategoryTable()[u]); }
+
+uint8_t ScriptOf(char16_t u) { return UnicodeScriptTable()[u]; }
+
+bool BlockRange(uint8_t block, char16_t& first, char16_t& last) {
+  if (block == 0 || block >= UnicodeBlockRanges.size()) {
+    first = 0xFFFF;
+    last = 0;
+    return false;
+  }
+  first = UnicodeBlockRanges[block].First;
+  last = UnicodeBlockRanges[block].Last;
+  return first <= last;
+}
+
+std::u16string JoinedDigitChars() {
+  std::u16string s;
+  for (std::u16string_view d : UnicodeDigitChars) s += d;
+  return s;
+}
+
+namespace {
+TCaseMode Mode(uint8_t m) { return static_cast<TCaseMode>(m); }
+}  // namespace
+
+char16_t LowerOf(char16_t u, uint8_t mode) { return LowerCaseChar(u, Mode(mode)); }
+char16_t UpperOf(char16_t u, uint8_t mode) { return UpperCaseChar(u, Mode(mode)); }
+char16_t InvertOf(char16_t u, uint8_t mode) { return InvertCaseChar(u, Mode(mode)); }
+bool IsCased(char16_t u, uint8_t mode) { return IsCasedChar(u, Mode(mode)); }
+bool SameFolded(char16_t a, char16_t b, uint8_t mode) { return SameCharFolded(a, b, Mode(mode)); }
+bool ModeCovers(uint8_t first, uint8_t second) { return CaseModeCovers(Mode(first), Mode(second)); }
+std::u16string LowerString(const std::u16string& s, uint8_t mode) { return LowerCaseString(s, Mode(mode)); }
+std::u16string UpperString(const std::u16string& s, uint8_t mode) { return UpperCaseString(s, Mode(mode)); }
+std::u16string UnicodeLower(const std::u16string& s) { return UnicodeLowerCase(s); }
+std::string BytesUpper(const std::string& s) { return ByteStringUpperCase(s); }
+
+
+char16_t ByteToChar(uint8_t b, EncodingId encoding) { return SingleByteDecode(encoding, b); }
+
+bool CanEncodeAnsi(char16_t u) {
+  const bool before = ConversionLost;
+  ConversionLost = false;
+  SingleByteEncode(SystemAnsiEncoding(), u);
+  const bool ok = !ConversionLost;
+  ConversionLost = before;
+  return ok;
+}
+
+std::u16string AnsiBytesToText(const std::string& bytes) {
+  const EncodingId ansi = SystemAnsiEncoding();
+  std::u16string s;
+  s.reserve(bytes.size());
+  for (char b : bytes) s.push_back(SingleByteDecode(ansi, uint8_t(b)));
+  return s;
+}
+
+}  // namespace vtq::patsvc

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pattern/pattern_char.h"
+
+namespace vtq {
+namespace {
+
+using SetPtr = std::unique_ptr<TPatternChar>;
+
+std::u16string Members(const TPatternChar* s) {
+  std::u16string out;
+  for (uint32_t u = 0; u <= 0xFFFF; ++u)
+    if (s->Contains(char16_t(u))) out.push_back(char16_t(u));
+  return out;
+}
+
+TEST(PatternCharTest, ConstructorsHoldTheirMembers) {
+  struct Case {
+    const char* name;
+    TPatternChar* set;
+    std::u16string members;
+  };
+  const Case cases[] = {
+      {"char", TPatternChar::CreateChar(u'x'), u"x"},
+      {"caseless ascii", TPatternChar::CreateCaseless(u'A', 2), u"Aa"},
+      {"caseless unicode", TPatternChar::CreateCaseless(u'A', 1), u"Aa"},
+      {"caseless digit", TPatternChar::CreateCaseless(u'7', 1), u"7"},
+      {"caseless ascii mode, non-ascii letter", TPatternChar::CreateCaseless(u'\u00E9', 2), u"\u00E9"},
+      {"from sorted", TPatternChar::CreateFromSorted(u"+-"), u"+-"},
+      {"range reversed", TPatternChar::CreateRange(u'e', u'a'), u"abcde"},
+      {"chars unordered", TPatternChar::CreateChars(u"zax"), u"axz"},
+      {"chars caseless", TPatternChar::CreateCharsCaseless(u"aB", 2), u"ABab"},
+      {"chars with U+0000", TPatternChar::CreateChars(std::u16string(u"\0b", 2)), std::u16string(u"\0b", 2)},
+  };
+  for (const Case& c : cases) {
+    SetPtr s(c.set);
+    EXPECT_EQ(Members(s.get()), c.members) << c.name;
+    EXPECT_FALSE(s->Shared) << c.name;
+  }
+}
+
+TEST(PatternCharTest, CaselessMapSpansTheTwoForms) {
+  SetPtr s(TPatternChar::CreateCaseless(u'A', 2));
+  EXPECT_EQ(s->Low, u'A');
+  EXPECT_EQ(s->High, u'a');
+  EXPECT_EQ(s->MemberCount(), 2);
+}
+
+TEST(PatternCharTest, AllAndEmptyAndComplement) {
+  SetPtr all(TPatternChar::CreateAll());
+  SetPtr empty(TPatternChar::CreateEmpty());
+  EXPECT_EQ(all->MemberCount(), 65536);
+  EXPECT_TRUE(empty->IsEmpty());
+  EXPECT_EQ(empty->Low, 0);
+  EXPECT_EQ(empty->High, 0xFFFF);
+
+  SetPtr none(all->Complement());
+  EXPECT_TRUE(none->IsEmpty());
+  EXPECT_FALSE(none->Contains(0));
+  EXPECT_FALSE(none->Contains(0xFFFF));
+
+  SetPtr full(empty->Complement());
+  EXPECT_EQ(full->MemberCount(), 65536);
+
+  SetPtr mapless(all->Intersection(nullptr));
+  SetPtr fromMapless(mapless->Complement());
+  EXPECT_EQ(fromMapless->MemberCount(), 65536);
+}
+
+TEST(PatternCharTest, DoubleComplementEqualsOriginal) {
+  const std::vector<std::u16string> sources = {u"a", u"\u0000\u0001", u"az", std::u16string(1, u'\uFFFF'),
+                                               std::u16string(u"\0\uFFFF", 2)};
+  for (const auto& src : sources) {
+    SetPtr s(TPatternChar::CreateChars(src));
+    SetPtr c(s->Complement());
+    SetPtr cc(c->Complement());
+    EXPECT_TRUE(cc->Equals(s.get()));
+    EXPECT_FALSE(c->Intersects(s.get()));
+    EXPECT_EQ(c->MemberCount() + s->MemberCount(), 65536);
+  }
+  // the units below Low are non-members of a set that reaches U+FFFF
+  SetPtr top(TPatternChar::CreateRange(0xFF00, 0xFFFF));
+  SetPtr c(top->Complement());
+  EXPECT_EQ(c->MemberCount(), 0xFF00);
+  EXPECT_TRUE(c->Contains(0xFEFF));
+  EXPECT_FALSE(c->Contains(0xFF00));
+}
+
+TEST(PatternCharTest, ComplementAsciiKeepsTheRest) {
+  SetPtr s(TPatternChar::CreateChars(u"a\u00E9"));
+  SetPtr c(s->ComplementAscii());
+  EXPECT_FALSE(c->Contains(u'a'));
+  EXPECT_TRUE(c->Contains(0));
+  EXPECT_TRUE(c->Contains(127));
+  EXPECT_TRUE(c->Contains(u'\u00E9'));
+  EXPECT_FALSE(c->Contains(u'\u00E8'));
+  EXPECT_EQ(c->MemberCount(), 127 + 1);
+}
+
+TEST(PatternCharTest, UnionKeepsTheGapEmpty) {
+  SetPtr a(TPatternChar::CreateChar(u'a'));
+  SetPtr b(TPatternChar::CreateChar(u'\u4E00'));
+  SetPtr u(a->Union(b.get()));
+  EXPECT_EQ(Members(u.get()), std::u16string(u"a\u4E00"));
+  EXPECT_EQ(u->Low, u'a');
+  EXPECT_EQ(u->High, u'\u4E00');
+}
+
+TEST(PatternCharTest, IntersectionOfDisjointRangesHasNoMap) {
+  SetPtr a(TPatternChar::CreateChar(u'a'));
+  SetPtr b(TPatternChar::CreateChar(u'b'));
+  SetPtr i(a->Intersection(b.get()));
+  EXPECT_TRUE(i->IsEmpty());
+  EXPECT_LT(i->High, i->Low);
+  EXPECT_TRUE(i->Map.empty());
+  SetPtr c(TPatternChar::CreateChar(u'c'));
+  SetPtr u(i->Union(c.get()));
+  EXPECT_TRUE(u->Equals(c.get()));
+  EXPECT_NE(u.get(), c.get());
+}
+
+TEST(PatternCharTest, QueriesBetweenSets) {
+  SetPtr az(TPatternChar::CreateRange(u'a', u'z'));
+  SetPtr mq(TPatternChar::CreateRange(u'm', u'q'));
+  SetPtr digits(TPatternChar::CreateRange(u'0', u'9'));
+  EXPECT_TRUE(az->ContainsSet(mq.get()));
+  EXPECT_FALSE(mq->ContainsSet(az.get()));
+  EXPECT_TRUE(az->Intersects(mq.get()));
+  EXPECT_TRUE(az->Disjoint(digits.get()));
+  EXPECT_FALSE(az->Disjoint(az.get()));
+  SetPtr empty(TPatternChar::CreateEmpty());
+  EXPECT_FALSE(empty->Disjoint(empty.get()));  // the same object is never disjoint
+  EXPECT_TRUE(az->ContainsAllOf(u""));
+  EXPECT_TRUE(az->ContainsAllOf(u"abc"));
+  EXPECT_FALSE(az->ContainsAllOf(u"ab1"));
+  EXPECT_FALSE(az->ContainsAnyOf(u""));
+  EXPECT_TRUE(az->ContainsAnyOf(u"1b"));
+  char16_t one = 0;
+  SetPtr n(TPatternChar::CreateChar(u'n'));
+  SetPtr single(mq->Intersection(n.get()));
+  EXPECT_TRUE(single->IsSingleChar(one));
+  EXPECT_EQ(one, u'n');
+  EXPECT_FALSE(mq->IsSingleChar(one));
+}
+
+TEST(PatternCharTest, EqualsIgnoresBounds) {
+  SetPtr a(TPatternChar::CreateRange(u'a', u'c'));
+  SetPtr b(TPatternChar::CreateRange(u'a', u'e'));
+  b->Exclude(u'd');
+  b->Exclude(u'e');
+  EXPECT_EQ(b->High, u'e');
+  EXPECT_TRUE(a->Equals(b.get()));
+  EXPECT_TRUE(b->Equals(a.get()));
+  b->Exclude(u'c');
+  EXPECT_FALSE(a->Equals(b.get()));
+}
+
+TEST(PatternCharTest, IncludeGrowsBothWays) {
+  SetPtr s(TPatternChar::CreateChar(u'm'));
+  s->Include(u'a');
+  s->Include(u'z');
+  s->IncludeRange(u'q', u'o');
+  EXPECT_EQ(Members(s.get()), u"amopqz");
+  EXPECT_EQ(s->Low, u'a');
+  SetPtr mapless(s->Intersection(nullptr));
+  mapless->Include(u'k');
+  EXPECT_EQ(Members(mapless.get()), u"k");
+}
+
+TEST(PatternCharTest, SubtractShrinksTheBounds) {
+  SetPtr s(TPatternChar::CreateRange(u'a', u'z'));
+  SetPtr cut(TPatternChar::CreateChars(u"abcxyz"));
+  s->Subtract(cut.get());
+  EXPECT_EQ(s->Low, u'd');
+  EXPECT_EQ(s->High, u'w');
+  EXPECT_EQ(s->MemberCount(), 20);
+  SetPtr all(TPatternChar::CreateAll());
+  s->Subtract(all.get());
+  EXPECT_TRUE(s->IsEmpty());
+}
+
+TEST(PatternCharTest, ConsumingOperationsRespectShared) {
+  TPatternChar* shared = CharSetDigit();
+  SetPtr x(TPatternChar::CreateChar(u'x'));
+  SetPtr merged(shared->Merge(x.get()));
+  EXPECT_EQ(Members(shared), u"0123456789");  // alive and unchanged
+  EXPECT_EQ(Members(merged.get()), u"0123456789x");
+  SetPtr inverted(shared->Invert());
+  EXPECT_EQ(Members(shared), u"0123456789");
+  EXPECT_EQ(inverted->MemberCount(), 65536 - 10);
+  // an unshared receiver is consumed (AddressSanitizer reports a leak otherwise)
+  TPatternChar* own = TPatternChar::CreateChar(u'a');
+  SetPtr result(own->Merge(x.get()));
+  EXPECT_EQ(Members(result.get()), u"ax");
+  EXPECT_EQ(Members(x.get()), u"x");
+}
+
+TEST(PatternCharTest, AddOtherCase) {
+  TPatternChar* shared = CharSetLower();
+  SetPtr grown(shared->AddOtherCase(1, 0));
+  ASSERT_NE(grown.get(), shared);
+  EXPECT_EQ(Members(shared).size(), 26u);
+  EXPECT_EQ(grown->MemberCount(), 52);
+  EXPECT_TRUE(grown->Contains(u'Q'));
+
+  SetPtr own(TPatternChar::CreateChars(u"a1"));
+  TPatternChar* same = own->AddOtherCase(2, 0);
+  EXPECT_EQ(same, own.get());
+  EXPECT_EQ(Members(own.get()), u"1Aa");
+  EXPECT_EQ(own->AddOtherCase(2, 2), own.get());  // done covers the mode
+  SetPtr again(TPatternChar::CreateChar(u'b'));
+  again->AddOtherCase(1, 1);
+  EXPECT_EQ(Members(again.get()), u"b");
+}
+
+TEST(PatternCharTest, CasePairs) {
+  SetPtr s(TPatternChar::CreateChars(u"aAbC"));
+  EXPECT_FALSE(s->HasNoCasePair(2));
+  SetPtr up(s->Clone());
+  up->DropUpperOfPairs(2);
+  EXPECT_EQ(Members(up.get()), u"Cab");
+  SetPtr lo(s->Clone());
+  lo->DropLowerOfPairs(2);
+  EXPECT_EQ(Members(lo.get()), u"ACb");
+  EXPECT_TRUE(up->HasNoCasePair(2));
+  s->ExcludeCaseless(u'A', 2);
+  EXPECT_EQ(Members(s.get()), u"Cb");
+}
+
+TEST(PatternCharTest, BlocksAndCategories) {
+  SetPtr notBasicLatin(TPatternChar::CreateBlock(1, true));
+  EXPECT_EQ(notBasicLatin->MemberCount(), 65536 - 128);
+  EXPECT_FALSE(notBasicLatin->Contains(0));
+  EXPECT_FALSE(notBasicLatin->Contains(0x7F));
+  EXPECT_TRUE(notBasicLatin->Contains(0x80));
+  SetPtr latin1(TPatternChar::CreateBlock(2, false));
+  EXPECT_EQ(latin1->MemberCount(), 128);
+  EXPECT_TRUE(latin1->IntersectsBlock(2));
+  EXPECT_FALSE(latin1->IntersectsBlock(1));
+  SetPtr nowhere(TPatternChar::CreateBlock(0, false));
+  EXPECT_TRUE(nowhere->IsEmpty());
+  SetPtr bad(TPatternChar::CreateBlock(250, false));  // no such block
+  EXPECT_TRUE(bad->IsEmpty());
+
+  SetPtr lu(TPatternChar::CreateCategories(1u << 0));
+  EXPECT_TRUE(lu->Contains(u'A'));
+  EXPECT_FALSE(lu->Contains(u'a'));
+  EXPECT_TRUE(lu->IntersectsCategories(1u << 0));
+  EXPECT_FALSE(lu->IntersectsCategories(1u << 1));
+  SetPtr none(TPatternChar::CreateCategories(0));
+  EXPECT_TRUE(none->IsEmpty());
+}
+
+TEST(PatternCharTest, ByteSets) {
+  TPatternByteSet bytes{};
+  ByteSetInclude(bytes, 'a');
+  ByteSetInclude(bytes, 'b');
+  SetPtr s(TPatternChar::CreateRange(u'a', u'c'));
+  s->ExcludeBytes(bytes, 18);
+  EXPECT_EQ(Members(s.get()), u"c");
+  SetPtr c(TPatternChar::CreateChar(u'b'));
+  c->RemoveFromByteSet(bytes, 18);
+  EXPECT_TRUE(ByteSetContains(bytes, 'a'));
+  EXPECT_FALSE(ByteSetContains(bytes, 'b'));
+}
+
+TEST(PatternCharTest, ShareOrFreePublishesOnce) {
+  std::atomic<TPatternChar*> slot{nullptr};
+  TPatternChar* first = TPatternChar::CreateChar(u'a');
+  EXPECT_EQ(first->ShareOrFree(slot), first);
+  EXPECT_TRUE(first->Shared);
+  TPatternChar* second = TPatternChar::CreateChar(u'a');
+  EXPECT_EQ(second->ShareOrFree(slot), first);  // second is freed
+  delete first;
+}
+
+TEST(PatternCharTest, ContainsIsBoundedByTheRange) {
+  SetPtr s(TPatternChar::CreateRange(u'b', u'c'));
+  EXPECT_FALSE(s->Contains(u'a'));
+  EXPECT_FALSE(s->Contains(u'd'));
+  EXPECT_FALSE(s->Contains(0xFFFF));
+  TPatternChar none;  // empty set without a map
+  EXPECT_FALSE(none.Contains(0));
+  EXPECT_FALSE(none.Contains(1));
+  EXPECT_TRUE(none.IsEmpty());
+}
+
+}  // namespace
+}  // namespace vtq
