@@ -290,14 +290,14 @@ int32_t TKVEditorData::CountLineBreaks(int32_t From, int32_t To) {
   return count;
 }
 
-void TKVEditorData::ConvertLineBreaks(uint8_t Style) {
-  if (Style < 1 || Style > 3) return;
+void TKVEditorData::ConvertLineBreaks(TKVEditorLineBreakStyle Style) {
+  if (Style != lbCRLF && Style != lbLF && Style != lbCR) return;
   PosKVEdit p = PosAt(0);
   while (p.Offset < Size) {
     const PosKVEdit before = p;
     const char16_t c = NextChar(p);
     if (p.Offset <= before.Offset) break;
-    if (Style == 1) {
+    if (Style == lbCRLF) {
       if (c == kLF) {
         PrevChar(p);
         InsertStringAt(p, u"\r");
@@ -310,7 +310,7 @@ void TKVEditorData::ConvertLineBreaks(uint8_t Style) {
           InsertStringAt(p, u"\n");
         }
       }
-    } else if (Style == 2) {
+    } else if (Style == lbLF) {
       if (c != kCR) continue;
       if (p.Offset >= Size) {
         PosKVEdit q = before;

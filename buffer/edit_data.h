@@ -21,7 +21,9 @@
 #include "platform/global_memory.h"
 #include "platform/streams.h"
 #include "platform/threads.h"
+#include "text/case_conversion.h"
 #include "text/encoding_id.h"
+#include "text/line_breaks.h"
 
 namespace vtq {
 
@@ -88,8 +90,7 @@ class TKVEditorData {
   int32_t MinCharBytes = 0;  // 0 until SetupEncoding ran
   int32_t MaxCharBytes = 0;
   int32_t FixedCharBytes = 0;
-  // Byte length of each line-break kind, indexed by the line-break style
-  // (implicit, CR LF, LF, CR, FF, VT, NEL, LS, PS).
+  // Byte length of each line-break kind, indexed by TKVEditorLineBreakStyle.
   std::array<int32_t, 9> LineBreakLengths{};
   IKVLinearEditor* Listener = nullptr;  // not owned
   bool Modified = false;
@@ -146,6 +147,9 @@ class TKVEditorData {
   virtual std::unique_ptr<TKVEditorData> CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) = 0;
   virtual std::u16string ReadText(const PosKVEdit& Cursor, int32_t Stop);
   virtual std::u16string GetAllText();
+  virtual TCaseStyle DetectCaseStyle(TCaseMode Mode);
+  virtual std::u16string GetCaseConvertedText(TCaseStyle Style, TCaseMode Mode);
+  virtual std::u16string GetCaseChangedText(TCaseConversion Conversion, TCaseMode Mode);
   // The range converted to Target; a supplementary character stays one
   // character (one code point in UTF-8 and UTF-32, one "?" where Target
   // cannot hold it, with ConversionLost set).
@@ -153,6 +157,7 @@ class TKVEditorData {
   virtual TBytes ReadBytes(const PosKVEdit& Cursor, int32_t Stop) = 0;
   virtual bool RangesEqual(const PosKVEdit& Cursor1, int32_t Stop1, const PosKVEdit& Cursor2, int32_t Stop2) = 0;
   virtual bool SameData(TKVEditorData& Other) = 0;
+  virtual void ChangeCaseAt(PosKVEdit& Cursor, int32_t Stop, TCaseConversion Conversion, TCaseMode Mode);
   virtual void RefreshFileDate();
   virtual void WriteToStream(TStream& Stream) = 0;
   virtual void WriteRangeToStream(TStream& Stream, const PosKVEdit& Cursor, int32_t Stop) = 0;
@@ -195,10 +200,45 @@ class TKVEditorData {
   int32_t CountChars(int32_t From, int32_t To);
   int32_t CountCharsFromPos(PosKVEdit& Cursor, int32_t Stop);
   int32_t CountLineBreaks(int32_t From, int32_t To);
-  // Rewrites every CR and LF to one style: 1 CR LF, 2 LF, 3 CR.
-  void ConvertLineBreaks(uint8_t Style);
+  // Rewrites every CR and LF to lbCRLF, lbLF or lbCR through the store's own
+  // edit operations (each reported); any other style changes nothing.
+  void ConvertLineBreaks(TKVEditorLineBreakStyle Style);
   void Clear();
   void SetupEncoding();
+
+  // --- Searching, comparing, case and numbers ---
+  // Where a Mode is taken only the buffer's characters are folded
+  // (FoldCaseChar); S comes already folded under the same mode.
+  // Knuth-Morris-Pratt search from the cursor towards Limit (backwards when
+  // Limit lies before it). Found: the cursor stands at the far end of the
+  // match and the answer is the near end (forwards the start, backwards the
+  // end). -1 when absent or stopped through AbortSearch. An empty S is found
+  // at the cursor.
+  int32_t FindText(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
+  bool FindTextInRange(const std::u16string& S, int32_t From, int32_t To, int32_t& MatchStart, int32_t& MatchEnd,
+                       TCaseMode Mode);
+  bool MatchTextAt(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
+  bool EqualsText(const std::u16string& S, TCaseMode Mode);
+  // The whole range of B equals the characters of A from CursorA, which is
+  // left after the compared characters.
+  static bool MatchDataRanges(TKVEditorData& A, PosKVEdit& CursorA, int32_t LimitA, TKVEditorData& B,
+                              const PosKVEdit& CursorB, int32_t LimitB, TCaseMode Mode);
+  bool FindChar(char16_t Ch, PosKVEdit& Cursor, int32_t Limit);
+  TCaseStyle DetectCaseStyleAt(const PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
+  std::u16string GetCaseChangedRange(const PosKVEdit& Cursor, int32_t Stop, TCaseConversion Conversion,
+                                     TCaseMode Mode);
+  void InsertCaseConvertedAt(PosKVEdit& Cursor, const std::u16string& S, TCaseStyle Style, TCaseMode Mode);
+  // Numbers written from the cursor up to Limit; the cursor does not move.
+  // Values are 32-bit and wrap around. The forms without Try do not check
+  // their digits.
+  int32_t ReadHex(const PosKVEdit& Cursor, int32_t Limit);
+  int32_t ReadDecimal(const PosKVEdit& Cursor, int32_t Limit);
+  int32_t ReadOctal(const PosKVEdit& Cursor, int32_t Limit);
+  int32_t ReadSignedDecimal(const PosKVEdit& Cursor, int32_t Limit);
+  bool TryReadHex(const PosKVEdit& Cursor, int32_t Limit, int32_t& Value);
+  bool TryReadDecimal(const PosKVEdit& Cursor, int32_t Limit, int32_t& Value);
+  bool TryReadOctal(const PosKVEdit& Cursor, int32_t Limit, int32_t& Value);
+  bool TryReadSignedDecimal(const PosKVEdit& Cursor, int32_t Limit, int32_t& Value);
 
   // The change protocol (see buffer/edit_data_threads.h).
   void BeginModify(int32_t Position);

@@ -286,6 +286,16 @@ std::u16string TKVEditorDataUnicodeString::ReadText(const PosKVEdit& Cursor, int
 
 std::u16string TKVEditorDataUnicodeString::GetAllText() { return Text; }
 
+TCaseStyle TKVEditorDataUnicodeString::DetectCaseStyle(TCaseMode Mode) { return vtq::DetectCaseStyle(Text, Mode); }
+
+std::u16string TKVEditorDataUnicodeString::GetCaseConvertedText(TCaseStyle Style, TCaseMode Mode) {
+  return ApplyCaseStyle(Text, Style, Mode);
+}
+
+std::u16string TKVEditorDataUnicodeString::GetCaseChangedText(TCaseConversion Conversion, TCaseMode Mode) {
+  return ConvertCase(Text, Conversion, Mode);
+}
+
 TBytes TKVEditorDataUnicodeString::ReadBytes(const PosKVEdit& Cursor, int32_t Stop) {
   const std::u16string units = Units(Cursor.Offset, Stop);
   TBytes bytes(2 * units.size());

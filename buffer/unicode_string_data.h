@@ -49,6 +49,11 @@ class TKVEditorDataUnicodeString : public TKVEditorData {
   std::unique_ptr<TKVEditorData> CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) override;
   std::u16string ReadText(const PosKVEdit& Cursor, int32_t Stop) override;
   std::u16string GetAllText() override;
+  // Through the string functions; a text whose only cased letter is one
+  // capital answers csNone here (the buffer walk answers csUpper).
+  TCaseStyle DetectCaseStyle(TCaseMode Mode) override;
+  std::u16string GetCaseConvertedText(TCaseStyle Style, TCaseMode Mode) override;
+  std::u16string GetCaseChangedText(TCaseConversion Conversion, TCaseMode Mode) override;
   TBytes ReadBytes(const PosKVEdit& Cursor, int32_t Stop) override;
   bool RangesEqual(const PosKVEdit& Cursor1, int32_t Stop1, const PosKVEdit& Cursor2, int32_t Stop2) override;
   bool SameData(TKVEditorData& Other) override;

@@ -14,4 +14,13 @@ inline constexpr char16_t kPlaceholderInvalid[] = u"%s 不是有效的占位符"
 // A name added twice to a pattern's extra group names; %s is the name.
 inline constexpr char16_t kDuplicateGroupName[] = u"组名“%s”重复";
 
+// --- Matcher statuses ---
+inline constexpr char16_t kMatcherCatastrophicBacktracking[] =
+    u"你的正则表达式导致灾难性倒退，使它过于复杂，运行直到完成。";
+inline constexpr char16_t kMatcherInfiniteRecursion[] =
+    u"你的正则表达式进行不做事先通过文本，从而造成无限循环的递归调用。";
+inline constexpr char16_t kMatcherZeroLengthMatch[] = u"你的正则表达式找到零长度匹配。";
+inline constexpr char16_t kMatcherNonParticipatingGroup[] = u"替换字符串已到非参与组反向引用。";
+inline constexpr char16_t kMatcherInvalidSplitLimit[] = u"将字符串拆分为无效的限制。";
+
 }  // namespace vtq::msg

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "text/case_conversion.h"
+
 namespace vtq {
 
 namespace {
@@ -363,6 +365,16 @@ std::u16string TPatternGroup::GetText() const {
   return Subject->ReadText(from, to);
 }
 
+std::u16string TPatternGroup::GetTextConverted(uint8_t kind, uint8_t mode) const {
+  return ConvertCase(GetText(), static_cast<TCaseConversion>(kind), static_cast<TCaseMode>(mode));
+}
+
+uint8_t TPatternGroup::DetectCaseStyle(uint8_t mode) const {
+  const std::u16string text = GetText();
+  if (text.empty()) return 0;
+  return uint8_t(vtq::DetectCaseStyle(text, static_cast<TCaseMode>(mode)));
+}
+
 TKVEditorData* TPatternGroup::GetTextData() {
   if (TextCopy) return TextCopy.get();
   PosKVEdit from;
@@ -376,6 +388,12 @@ void TPatternGroup::InsertTextInto(TKVEditorData* buffer, PosKVEdit& cursor) {
   TKVEditorData* data = GetTextData();
   if (!buffer || !data || data->Size == 0) return;
   buffer->InsertDataCopyAt(cursor, *data);
+}
+
+void TPatternGroup::InsertTextConverted(TKVEditorData* buffer, PosKVEdit& cursor, uint8_t kind, uint8_t mode) {
+  if (!buffer) return;
+  const std::u16string text = GetTextConverted(kind, mode);
+  if (!text.empty()) buffer->InsertStringAt(cursor, text);
 }
 
 char16_t TPatternGroup::FirstChar() const {
@@ -404,6 +422,84 @@ bool TPatternGroup::IsChar(char16_t ch) const {
   char16_t c = 0;
   return GetSingleChar(c) && c == ch;
 }
+
+// --------------------------------------------------------------------- numbers
+
+namespace {
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+uint32_t ReadLoose(const std::u16string& s, size_t from, uint32_t base) {
+  uint32_t v = 0;
+  for (size_t i = from; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    uint32_t d;
+    if (base == 16 && c >= u'A' && c <= u'F')
+      d = c - 55u;
+    else if (base == 16 && c >= u'a' && c <= u'f')
+      d = c - 87u;
+    else
+      d = uint32_t(c) - 48u;
+    v = v * base + d;
+  }
+  return v;
+}
+
+bool ReadStrict(const std::u16string& s, size_t from, uint32_t base, uint32_t& value) {
+  value = 0;
+  if (from >= s.size()) return false;
+  for (size_t i = from; i < s.size(); ++i) {
+    const int d = HexDigit(s[i]);
+    if (d < 0 || uint32_t(d) >= base) return false;
+    value = value * base + uint32_t(d);
+  }
+  return true;
+}
+
+bool IsDecimalDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+uint32_t TPatternGroup::AsCardinal() const { return ReadLoose(GetText(), 0, 10); }
+
+int32_t TPatternGroup::AsInteger() const {
+  const std::u16string s = GetText();
+  if (s.empty() || IsDecimalDigit(s[0])) return int32_t(ReadLoose(s, 0, 10));
+  const uint32_t v = ReadLoose(s, 1, 10);
+  return int32_t(s[0] == u'-' ? 0u - v : v);
+}
+
+uint32_t TPatternGroup::AsHex() const { return ReadLoose(GetText(), 0, 16); }
+
+uint32_t TPatternGroup::AsOctal() const { return ReadLoose(GetText(), 0, 8); }
+
+bool TPatternGroup::TryAsCardinal(uint32_t& value) const { return ReadStrict(GetText(), 0, 10, value); }
+
+bool TPatternGroup::TryAsInteger(int32_t& value) const {
+  const std::u16string s = GetText();
+  value = 0;
+  if (s.empty()) return false;
+  size_t from = 0;
+  bool negative = false;
+  if (!IsDecimalDigit(s[0])) {
+    if ((s[0] != u'-' && s[0] != u'+') || s.size() == 1) return false;
+    negative = s[0] == u'-';
+    from = 1;
+  }
+  uint32_t v = 0;
+  if (!ReadStrict(s, from, 10, v)) return false;
+  value = int32_t(negative ? 0u - v : v);
+  return true;
+}
+
+bool TPatternGroup::TryAsHex(uint32_t& value) const { return ReadStrict(GetText(), 0, 16, value); }
+
+bool TPatternGroup::TryAsOctal(uint32_t& value) const { return ReadStrict(GetText(), 0, 8, value); }
 
 // ------------------------------------------------------------------- snapshots
 

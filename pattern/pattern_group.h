@@ -135,11 +135,26 @@ class TPatternGroup {
   int32_t Length() const;
   int32_t CaptureIndexOfLevel(int32_t level) const;
   std::u16string GetText() const;
+  std::u16string GetTextConverted(uint8_t kind, uint8_t mode) const;
+  uint8_t DetectCaseStyle(uint8_t mode) const;
   TKVEditorData* GetTextData();
   void InsertTextInto(TKVEditorData* buffer, PosKVEdit& cursor);
+  void InsertTextConverted(TKVEditorData* buffer, PosKVEdit& cursor, uint8_t kind, uint8_t mode);
   char16_t FirstChar() const;
   bool GetSingleChar(char16_t& ch) const;
   bool IsChar(char16_t ch) const;
+  // The capture read as a number. The plain readers do not check the digits
+  // (a character that is no digit counts by its code); values are 32-bit and
+  // wrap around. The Try readers answer false at the first character that is
+  // not a digit, and for an empty capture.
+  uint32_t AsCardinal() const;
+  int32_t AsInteger() const;
+  uint32_t AsHex() const;
+  uint32_t AsOctal() const;
+  bool TryAsCardinal(uint32_t& value) const;
+  bool TryAsInteger(int32_t& value) const;
+  bool TryAsHex(uint32_t& value) const;
+  bool TryAsOctal(uint32_t& value) const;
 
   // ---- snapshots ----
   TPatternGroupSaved* SaveGroups() const;

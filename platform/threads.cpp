@@ -130,7 +130,7 @@ TThread::TThread() = default;
 TThread::~TThread() {
   // Free() has normally joined already; this only guards against a thread
   // object deleted some other way.
-  std::lock_guard<std::mutex> lock(start_mutex_);
+  std::lock_guard<std::mutex> lock(join_mutex_);
   if (thread_.joinable()) {
     if (thread_.get_id() == std::this_thread::get_id()) {
       thread_.detach();
@@ -212,7 +212,7 @@ void TThread::WaitFor() {
       if (finished_.load() && s.queue.empty()) break;
     }
   }
-  std::lock_guard<std::mutex> lock(start_mutex_);
+  std::lock_guard<std::mutex> lock(join_mutex_);
   if (thread_.joinable()) thread_.join();
 }
 

@@ -115,7 +115,8 @@ class TThread {
  private:
   static void Run(TThread* self);
 
-  mutable std::mutex start_mutex_;
+  mutable std::mutex start_mutex_;  // guards starting, the id and detaching
+  std::mutex join_mutex_;           // one joiner at a time
   std::thread thread_;
   std::thread::id id_;
   std::atomic<bool> started_{false};

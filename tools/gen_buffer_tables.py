@@ -17,15 +17,15 @@ def rows(name):
                 yield line.split('\t')
 
 
-def ids(spec):
+def ids(text):
     out = []
-    for piece in spec.split(','):
-        piece = piece.strip()
-        if '-' in piece:
-            a, b = piece.split('-')
+    for item in text.split(','):
+        item = item.strip()
+        if "-" in item:
+            a, b = item.split('-')
             out.extend(range(int(a), int(b) + 1))
         else:
-            out.append(int(piece))
+            out.append(int(item))
     return out
 
 
@@ -37,12 +37,12 @@ for name, values in rows('line_break_lengths.tsv'):
 
 widths = [None] * 256
 default = None
-for spec, mn, mx, fx, row in rows('encoding_widths.tsv'):
+for idtext, mn, mx, fx, row in rows('encoding_widths.tsv'):
     entry = (int(mn), int(mx), int(fx), lb_names.index(row))
-    if spec == '*':
+    if idtext == "*":
         default = entry
     else:
-        for i in ids(spec):
+        for i in ids(idtext):
             widths[i] = entry
 widths = [w if w is not None else default for w in widths]
 

@@ -21,18 +21,18 @@ TEST(EditData, CountLineBreaks) {
 
 TEST(EditData, ConvertLineBreaks) {
   struct Case {
-    uint8_t style;
+    TKVEditorLineBreakStyle style;
     std::u16string in, out;
   } cases[] = {
-      {1, u"a\nb\r", u"a\r\nb\r\n"},
-      {1, u"\r\r\n\rx\n", u"\r\n\r\n\r\nx\r\n"},
-      {2, u"\r\n\rx", u"\n\nx"},
-      {2, u"a\r", u"a\n"},
-      {3, u"\r\n\n", u"\r\r"},
-      {3, u"\rx\n\r", u"\rx\r\r"},
-      {1, u"\f\u2028", u"\f\u2028"},
-      {4, u"a\r\nb\n", u"a\r\nb\n"},
-      {0, u"a\n", u"a\n"},
+      {lbCRLF, u"a\nb\r", u"a\r\nb\r\n"},
+      {lbCRLF, u"\r\r\n\rx\n", u"\r\n\r\n\r\nx\r\n"},
+      {lbLF, u"\r\n\rx", u"\n\nx"},
+      {lbLF, u"a\r", u"a\n"},
+      {lbCR, u"\r\n\n", u"\r\r"},
+      {lbCR, u"\rx\n\r", u"\rx\r\r"},
+      {lbCRLF, u"\f\u2028", u"\f\u2028"},
+      {lbFF, u"a\r\nb\n", u"a\r\nb\n"},
+      {lbImplicit, u"a\n", u"a\n"},
   };
   for (const Case& c : cases) {
     TKVEditorDataUnicodeString d(c.in);
@@ -45,7 +45,7 @@ TEST(EditData, ConvertLineBreaksReportsEveryEdit) {
   TKVEditorDataUnicodeString d(u"a\nb");
   testing_support::RecordingListener l;
   d.Listener = &l;
-  d.ConvertLineBreaks(1);
+  d.ConvertLineBreaks(lbCRLF);
   EXPECT_EQ(l.calls, (std::vector<std::string>{"Inserted 2 nil 2", "Changed"}));
 }
 
@@ -65,6 +65,51 @@ TEST(EditData, AbortSearchOnNilDoesNothing) {
   TKVEditorDataUnicodeString d(u"x");
   AbortSearch(&d);
   EXPECT_TRUE(d.AbortRequested.load());
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(EditData, SetupEncodingWidthsAndLineBreakLengths) {
+  using Row = std::array<int32_t, 9>;
+  const Row oneByte{0, 2, 1, 1, 1, 1, 1, 1, 1};
+  struct Case {
+    EncodingId id;
+    int32_t min, max, fixed;
+    Row lengths;
+  } cases[] = {
+      {1, 1, 3, 0, {0, 2, 1, 1, 1, 1, 2, 3, 3}},
+      {5, 4, 4, 4, {0, 8, 4, 4, 4, 4, 4, 4, 4}},
+      {7, 2, 2, 2, {0, 4, 2, 2, 2, 2, 2, 2, 2}},
+      {16, 1, 2, 0, oneByte},
+      {100, 1, 2, 0, oneByte},
+      {107, 1, 2, 0, oneByte},
+      {108, 1, 4, 0, oneByte},
+      {140, 1, 6, 0, {0, 2, 1, 1, 1, 1, 6, 6, 6}},
+      {141, 1, 8, 0, {0, 2, 1, 1, 1, 1, 6, 8, 8}},
+      {142, 1, 8, 0, {0, 2, 1, 1, 1, 1, 6, 7, 7}},
+      {143, 1, 10, 0, {0, 2, 1, 1, 1, 1, 6, 7, 7}},
+      {158, 1, 2, 0, oneByte},
+      {161, 1, 3, 0, oneByte},
+      {196, 1, 2, 0, oneByte},
+      {0, 1, 1, 1, oneByte},
+      {10, 1, 1, 1, oneByte},
+      {200, 1, 1, 1, oneByte},
+      {255, 1, 1, 1, oneByte},
+  };
+  for (const Case& c : cases) {
+    TKVEditorDataUnicodeString d;
+    d.Encoding = c.id;
+    d.SetupEncoding();
+    EXPECT_EQ(d.MinCharBytes, c.min) << int(c.id);
+    EXPECT_EQ(d.MaxCharBytes, c.max) << int(c.id);
+    EXPECT_EQ(d.FixedCharBytes, c.fixed) << int(c.id);
+    EXPECT_EQ(d.LineBreakLengths, c.lengths) << int(c.id);
+    EXPECT_EQ(d.LineBreakLengths[lbPS], c.lengths[8]);
+  }
 }
 
 }  // namespace

@@ -116,3 +116,94 @@ TEST(PatternCharRunTest, ContainsRunReadsUpToTheEnd) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// A group whose capture is the whole of the given text.
+struct CapturedText {
+  TKVEditorDataUnicodeString Subject;
+  TPatternGroup Group{u"", 1};
+  explicit CapturedText(const std::u16string& text) : Subject(text) {
+    Group.Reset(&Subject);
+    Group.OpenCapture(Subject.PosAt(0));
+    Group.CloseCapture(Subject.PosAt(int32_t(text.size() * 2)), 0, 0);
+  }
+};
+
+TEST(PatternGroupTextTest, NumberReaders) {
+  struct Case {
+    std::u16string text;
+    uint32_t cardinal, hex;
+    int32_t integer;
+    bool okCardinal, okHex, okOctal, okInteger;
+    uint32_t tryCardinal, tryHex, tryOctal;
+    int32_t tryInteger;
+  };
+  const Case cases[] = {
+      {u"12", 12, 0x12, 12, true, true, true, true, 12, 0x12, 10, 12},
+      {u"-12", 0, 0, -12, false, false, false, true, 0, 0, 0, -12},
+      {u"+7", 0, 0, 7, false, false, false, true, 0, 0, 0, 7},
+      {u"-", 0, 0, 0, false, false, false, false, 0, 0, 0, 0},
+      {u"1x", 0, 0, 0, false, false, false, false, 0, 0, 0, 0},
+      {u"1G", 0, 39, 0, false, false, false, false, 0, 0, 0, 0},
+      {u"ff", 0, 255, 0, false, true, false, false, 0, 255, 0, 0},
+      {u"8", 8, 8, 8, true, true, false, true, 8, 8, 0, 8},
+      {u"4294967297", 1, 0x94967297u, 1, true, true, false, true, 1, 0x94967297u, 0, 1},
+  };
+  for (const Case& c : cases) {
+    CapturedText t(c.text);
+    const std::string label(c.text.begin(), c.text.end());
+    if (c.okCardinal) {
+      EXPECT_EQ(t.Group.AsCardinal(), c.cardinal) << label;
+    }
+    if (c.hex) {
+      EXPECT_EQ(t.Group.AsHex(), c.hex) << label;
+    }
+    if (c.integer) {
+      EXPECT_EQ(t.Group.AsInteger(), c.integer) << label;
+    }
+    uint32_t u = 99;
+    int32_t i = 99;
+    EXPECT_EQ(t.Group.TryAsCardinal(u), c.okCardinal) << label;
+    if (c.okCardinal) {
+      EXPECT_EQ(u, c.tryCardinal) << label;
+    }
+    EXPECT_EQ(t.Group.TryAsHex(u), c.okHex) << label;
+    if (c.okHex) {
+      EXPECT_EQ(u, c.tryHex) << label;
+    }
+    EXPECT_EQ(t.Group.TryAsOctal(u), c.okOctal) << label;
+    if (c.okOctal) {
+      EXPECT_EQ(u, c.tryOctal) << label;
+    }
+    EXPECT_EQ(t.Group.TryAsInteger(i), c.okInteger) << label;
+    if (c.okInteger) {
+      EXPECT_EQ(i, c.tryInteger) << label;
+    }
+  }
+  TPatternGroup none(u"", 3);
+  uint32_t u = 5;
+  EXPECT_FALSE(none.TryAsCardinal(u));
+  EXPECT_EQ(none.AsCardinal(), 0u);
+}
+
+TEST(PatternGroupTextTest, CaseOfTheCapture) {
+  CapturedText title(u"hello-world foo.bar");
+  EXPECT_EQ(title.Group.GetTextConverted(3, 1), u"Hello-World Foo.bar");
+  CapturedText upper(u"ABC");
+  EXPECT_EQ(upper.Group.DetectCaseStyle(1), 1);
+  EXPECT_EQ(upper.Group.GetTextConverted(2, 2), u"abc");
+  CapturedText lower(u"abc");
+  EXPECT_EQ(lower.Group.DetectCaseStyle(1), 2);
+  TKVEditorDataUnicodeString target(u"<>");
+  PosKVEdit cursor = target.PosAt(2);
+  lower.Group.InsertTextConverted(&target, cursor, 1, 1);
+  EXPECT_EQ(target.Text, u"<ABC>");
+  TPatternGroup none(u"", 3);
+  EXPECT_EQ(none.DetectCaseStyle(1), 0);
+  EXPECT_EQ(none.GetTextConverted(1, 1), u"");
+}
+
+}  // namespace
+}  // namespace vtq

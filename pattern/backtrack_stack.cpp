@@ -1,0 +1,254 @@
+// The matcher's backtrack stack: pushes under the stack limit, the step limit,
+// the pop loop and the operations that cut the stack back for lookarounds,
+// atomic groups and possessive repetitions, and the capture operations that
+// record their undo on the stack.
+#include <algorithm>
+#include <cstdlib>
+
+#include "pattern/pattern_matcher.h"
+
+namespace vtq {
+
+bool TPatternMatcher::GrowStack() {
+  if (StackTop < StackCapacity) return true;
+  if (StackCapacity >= kBacktrackStackMax) {
+    Status = pmsCatastrophicBacktracking;
+    return false;
+  }
+  StackCapacity += kBacktrackStackStep;
+  if (size_t(StackCapacity) > Stack.size()) {
+    // The logical capacity grows in fixed steps; the storage underneath grows
+    // geometrically so that a deep stack is not copied once per step.
+    size_t want = std::max(size_t(StackCapacity), Stack.size() * 2);
+    Stack.resize(std::min(want, size_t(kBacktrackStackMax)));
+  }
+  return true;
+}
+
+void TPatternMatcher::CountBacktrack() {
+  ++BacktrackCount;
+  int32_t width = (Subject && Subject->MinCharBytes > 0) ? Subject->MinCharBytes : 1;
+  int32_t dist = std::abs(Position.Offset - MatchStart.Offset) / width;
+  if (dist > BacktrackLimit) BacktrackLimit = dist;
+  if (BacktrackCount / 4 > BacktrackLimit) Status = pmsCatastrophicBacktracking;
+  if (++SearchBacktrackCount > SearchBacktrackLimit) Status = pmsCatastrophicBacktracking;
+}
+
+void TPatternMatcher::PushEntry(uint8_t kind, TPatternToken* token, const PosKVEdit& pos,
+                                int32_t count, bool counted) {
+  if (!GrowStack()) return;
+  TBackTrackInfo& e = Stack[StackTop++];
+  e.Kind = kind;
+  e.Token = token;
+  e.Position = pos;
+  e.Count = count;
+  if (counted) CountBacktrack();
+}
+
+void TPatternMatcher::PushAlternative() {
+  if (Token->IsCondition) return;
+  PushEntry(bkAlternative, Token->Alternative, Position, 0, true);
+}
+
+void TPatternMatcher::PushUndo(TPatternToken* token, uint8_t kind) {
+  PushEntry(kind, token, Position, 0, false);
+}
+
+void TPatternMatcher::PushRepeat() { PushEntry(bkRepeat, Token, TestPos, Repeat, true); }
+
+void TPatternMatcher::PushRepeatBack() {
+  PosKVEdit p = TestPos;
+  if (Token->Backward)
+    Subject->NextChar(p);
+  else
+    Subject->PrevChar(p);
+  PushEntry(bkRepeat, Token, p, Repeat - 1, true);
+}
+
+void TPatternMatcher::PushSavedState() {
+  PushEntry(bkEnterGroup, SavedState.Token, SavedState.Position, SavedState.Repeat, true);
+}
+
+void TPatternMatcher::PushGroupEntry() { PushEntry(bkGroupEntry, Token, Position, Repeat, true); }
+
+void TPatternMatcher::PushLookbehindStep(int32_t count) {
+  PushEntry(bkLookbehindStep, Token, Position, count, true);
+}
+
+void TPatternMatcher::ReplayUndo(const TBackTrackInfo& e) {
+  switch (e.Kind) {
+    case bkUndoOpen: {
+      TPatternGroup* g = e.Token->CaptureGroup;
+      g->UndoOpen();
+      if (g->Called) --CallDepth;
+      break;
+    }
+    case bkUndoClose: {
+      TPatternGroup* g = e.Token->CaptureGroup;
+      g->UndoClose();
+      if (g->Called) ++CallDepth;
+      break;
+    }
+    case bkUnhide: e.Token->BalanceGroup->UnhideCapture(); break;
+    case bkUndoBalance: e.Token->BalanceGroup->BalanceUndo(); break;
+    case bkUndoUnset:
+      if (e.Token != nullptr)
+        e.Token->CaptureGroup->DropCapture();
+      else if (Pattern->Groups->Next != nullptr)
+        Pattern->Groups->Next->DropCaptureAll();
+      break;
+    case bkRestoreFrameCaptures:
+      if (Pattern->Groups->Next != nullptr) Pattern->Groups->Next->RestoreDeletedAll(e.Count);
+      break;
+    case bkRestoreFrames: e.Token->CallGroup->RestoreFrames(e.Count, FrameId); break;
+    default: break;
+  }
+}
+
+void TPatternMatcher::ForgetReturnedFrame(const TBackTrackInfo& e) {
+  if (e.Token != nullptr && e.Token->CallGroup != nullptr) e.Token->CallGroup->DropReturned();
+}
+
+void TPatternMatcher::Backtrack() {
+  while (StackTop > 0 && Status == pmsNone) {
+    TBackTrackInfo& e = Stack[StackTop - 1];
+    if (e.Kind >= bkUndoOpen) {
+      TBackTrackInfo copy = e;
+      --StackTop;
+      ReplayUndo(copy);
+      continue;
+    }
+    State = e.Kind;
+    Token = e.Token;
+    Position = e.Position;
+    Repeat = e.Count;
+    if (e.Kind == bkRepeat && !Token->Lazy && Token->SingleChar && Token->MinCount < Repeat) {
+      // One entry stands for every shorter length of a greedy repetition:
+      // rewrite it in place to one character less.
+      if (Token->Backward)
+        Subject->NextChar(e.Position);
+      else
+        Subject->PrevChar(e.Position);
+      --e.Count;
+    } else {
+      --StackTop;
+    }
+    CountBacktrack();
+    return;
+  }
+  Token = nullptr;
+}
+
+void TPatternMatcher::UndoDown(int32_t index) {
+  while (StackTop > index && StackTop > 0) {
+    TBackTrackInfo e = Stack[--StackTop];
+    if (e.Kind == bkRestoreFrames)
+      ForgetReturnedFrame(e);
+    else if (e.Kind >= bkUndoOpen)
+      ReplayUndo(e);
+  }
+}
+
+void TPatternMatcher::DeferUndo(int32_t index) {
+  TPatternGroup* group1 = Pattern->Groups->Next;
+  while (StackTop > index && StackTop > 0) {
+    TBackTrackInfo e = Stack[--StackTop];
+    switch (e.Kind) {
+      case bkUndoOpen:
+      case bkUndoClose: e.Token->CaptureGroup->AddPending(e.Kind, 0); break;
+      case bkUnhide:
+      case bkUndoBalance: e.Token->BalanceGroup->AddPending(e.Kind, 0); break;
+      case bkRestoreFrameCaptures:
+        if (group1 != nullptr) group1->AddPendingAll(e.Kind, e.Count);
+        break;
+      case bkRestoreFrames: ForgetReturnedFrame(e); break;
+      default: break;
+    }
+  }
+}
+
+void TPatternMatcher::CompactStack(int32_t index) {
+  if (index < 0) index = 0;
+  int32_t to = index;
+  for (int32_t i = index; i < StackTop; ++i) {
+    const TBackTrackInfo& e = Stack[i];
+    if (e.Kind >= bkUndoOpen && e.Kind <= bkRestoreFrameCaptures) {
+      if (to != i) Stack[to] = e;
+      ++to;
+    } else if (e.Kind == bkRestoreFrames) {
+      ForgetReturnedFrame(e);
+    }
+  }
+  StackTop = std::min(StackTop, to);
+}
+
+void TPatternMatcher::DropInner(int32_t index, bool compact) {
+  int32_t from = index;
+  if (Token->Alternative != nullptr && !Token->IsCondition && index >= 0 && index < StackTop) {
+    TBackTrackInfo& e = Stack[index];
+    e.Kind = bkRetryToken;
+    e.Token = Token->Alternative;
+    e.Count = 0;
+    from = index + 1;
+  }
+  if (compact)
+    CompactStack(from);
+  else
+    DeferUndo(from);
+}
+
+void TPatternMatcher::CompactPossessive() {
+  for (int32_t i = StackTop - 1; i >= 0; --i) {
+    const TBackTrackInfo& e = Stack[i];
+    if (e.Kind == bkGroupEntry && e.Token == Token && e.Count == 0) {
+      DropInner(i, Pattern->PossessiveCompactsStack);
+      return;
+    }
+  }
+}
+
+void TPatternMatcher::OpenTokenCapture(TPatternToken* token, const PosKVEdit& pos) {
+  TPatternGroup* g = token->CaptureGroup;
+  g->OpenCapture(pos);
+  PushUndo(token, bkUndoOpen);
+  if (g->Called) ++CallDepth;
+}
+
+void TPatternMatcher::CloseTokenCapture(TPatternToken* token, const PosKVEdit& pos) {
+  TPatternGroup* g = token->CaptureGroup;
+  g->CloseCapture(pos, FrameId, CallDepth);
+  PushUndo(token, bkUndoClose);
+  if (g->Called) --CallDepth;
+}
+
+void TPatternMatcher::HideBalanced(TPatternToken* token) {
+  token->BalanceGroup->HideCapture();
+  PushUndo(token, bkUnhide);
+}
+
+void TPatternMatcher::CloseBalancing(TPatternToken* token) {
+  TPatternGroup* b = token->BalanceGroup;
+  b->BalanceTake();
+  PushUndo(token, bkUndoBalance);
+  if (token->CaptureGroup != nullptr) CloseTokenCapture(token, b->LastDeletedEnd());
+}
+
+void TPatternMatcher::UnsetInnerCaptures(TPatternToken* first) {
+  // Walks the chain without recursion: an explicit list of chains to visit.
+  std::vector<TPatternToken*> todo;
+  if (first) todo.push_back(first);
+  while (!todo.empty()) {
+    TPatternToken* t = todo.back();
+    todo.pop_back();
+    for (; t != nullptr; t = t->NextNotOwned ? nullptr : t->Next) {
+      if (t->CaptureGroup != nullptr && t->CaptureGroup->Participated()) {
+        t->CaptureGroup->AddUnsetCapture(FrameId, CallDepth);
+        PushUndo(t, bkUndoUnset);
+      }
+      if (t->Child) todo.push_back(t->Child);
+      if (t->Alternative) todo.push_back(t->Alternative);
+    }
+  }
+}
+
+}  // namespace vtq

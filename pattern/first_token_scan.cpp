@@ -1,0 +1,346 @@
+// The first-token scan: at the start of an unanchored attempt, move the
+// attempt start to the first position where one repetition of the first token
+// matches, so that one run stands for many attempt positions.
+#include <algorithm>
+
+#include "pattern/pattern_matcher.h"
+#include "text/case_conversion.h"
+#include "text/line_breaks.h"
+#include "text/unicode.h"
+
+namespace vtq {
+
+namespace {
+
+inline uint8_t CategoryOf(char16_t c) { return uint8_t(UnicodeCategoryTable()[c]); }
+
+constexpr char16_t kLF = 0x000A;
+constexpr char16_t kCR = 0x000D;
+
+inline bool IsMark(char16_t c) {
+  uint8_t cat = CategoryOf(c);
+  return cat >= 5 && cat <= 7;
+}
+
+
+}  // namespace
+
+// A match at `at` whose repetition ends at `after`.
+bool TPatternMatcher::Found1(const PosKVEdit& at, const PosKVEdit& after) {
+  MatchStart = at;
+  TestPos = after;
+  Position = MatchStart;
+  Repeat = 1;
+  return true;
+}
+
+// The end rule of zero-width scans: the token holds at SubjectEnd when the
+// search runs to the end of the subject.
+bool TPatternMatcher::EndRule() {
+  if (SearchEnd.Offset != SubjectEnd) return false;
+  PosKVEdit e;
+  e.Offset = SubjectEnd;
+  Subject->LocatePos(e);
+  return Found1(e, e);
+}
+
+// Position by position: the single-repetition test at each position before
+// SearchEnd.
+bool TPatternMatcher::ScanPositions(TPatternToken* t) {
+  const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+  PosKVEdit pos = TestPos;
+  while (pos.Offset < limit) {
+    PosKVEdit w = pos;
+    bool ok = TestOne(t, w);
+    if (ok) return Found1(pos, w);
+    if (Status != pmsNone) return false;
+    // The test read one character: go on after it.
+    if (w.Offset <= pos.Offset) Subject->NextChar(w);
+    pos = w;
+  }
+  return false;
+}
+
+bool TPatternMatcher::ScanText(const std::u16string& text, uint8_t mode) {
+  PosKVEdit cur = TestPos;
+  int32_t at = Subject->FindText(text, cur, SearchEnd.Offset, TCaseMode(mode));
+  if (at < 0) return false;
+  PosKVEdit start;
+  start.Offset = at;
+  Subject->RelocatePos(start);
+  return Found1(start, cur);
+}
+
+bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
+  const TPatternChar* set = t->CharSet;
+  auto inSet = [&](char16_t c) { return set != nullptr && set->Contains(c); };
+  const PosKVEdit start = TestPos;
+  const int32_t searchEnd = SearchEnd.Offset;
+  switch (t->AnchorKind) {
+    case 1: {
+      if (AnchorHolds(t, start)) return Found1(start, start);
+      PosKVEdit pos = start;
+      while (pos.Offset < searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
+        char16_t c = Subject->NextChar(pos);
+        if (!inSet(c)) continue;
+        if (c == kCR && pos.Offset < SubjectEnd) {
+          PosKVEdit n = pos;
+          if (Subject->NextChar(n) == kLF) {
+            if (n.Offset > searchEnd) return false;
+            return Found1(n, n);
+          }
+        }
+        return Found1(pos, pos);
+      }
+      return false;
+    }
+    case 2: {
+      if (start.Offset > SubjectStart && inSet(CharBefore(start))) return Found1(start, start);
+      PosKVEdit pos = start;
+      while (pos.Offset < searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
+        if (inSet(Subject->NextChar(pos))) return Found1(pos, pos);
+      }
+      return false;
+    }
+    case 3: {
+      if (AnchorHolds(t, start)) return Found1(start, start);
+      PosKVEdit pos = start;
+      bool prevCR = start.Offset > SubjectStart && CharBefore(start) == kCR;
+      while (pos.Offset < searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
+        char16_t c = Subject->NextChar(pos);
+        if (c == kLF && prevCR) return Found1(pos, pos);
+        prevCR = c == kCR;
+      }
+      return false;
+    }
+    case 4:
+    case 5: {
+      PosKVEdit pos = start;
+      if (t->AnchorKind == 4 && pos.Offset < SubjectEnd) {
+        PosKVEdit w = pos;
+        char16_t c = Subject->NextChar(w);
+        bool afterCR = pos.Offset > SubjectStart && CharBefore(pos) == kCR;
+        if (c == kLF ? !afterCR : inSet(c)) return Found1(pos, pos);
+        pos = w;
+      }
+      while (pos.Offset <= searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
+        PosKVEdit w = pos;
+        if (inSet(Subject->NextChar(w))) return Found1(pos, pos);
+        pos = w;
+      }
+      return Status == pmsNone && EndRule();
+    }
+    case 6: {
+      PosKVEdit pos = start;
+      while (pos.Offset <= searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
+        PosKVEdit w = pos;
+        if (Subject->NextChar(w) == kCR && w.Offset < SubjectEnd) {
+          PosKVEdit n = w;
+          if (Subject->NextChar(n) == kLF) return Found1(pos, pos);
+        }
+        pos = w;
+      }
+      return Status == pmsNone && EndRule();
+    }
+    case 7:
+    case 8:
+    case 9: {
+      if (start.Offset >= SubjectEnd) return Found1(start, start);
+      PosKVEdit last;
+      last.Offset = SubjectEnd;
+      Subject->LocatePos(last);
+      char16_t c = Subject->PrevChar(last);  // last: before the final character
+      auto within = [&](const PosKVEdit& p) {
+        return p.Offset >= start.Offset && p.Offset <= searchEnd;
+      };
+      bool crlf = false;
+      PosKVEdit beforeCR = last;
+      if (c == kLF && last.Offset > SubjectStart) {
+        PosKVEdit p = last;
+        if (Subject->PrevChar(p) == kCR) {
+          crlf = true;
+          beforeCR = p;
+        }
+      }
+      if (t->AnchorKind == 7) {
+        if (c == kLF) {
+          const PosKVEdit& cand = crlf ? beforeCR : last;
+          if (within(cand)) return Found1(cand, cand);
+        } else if (inSet(c) && within(last)) {
+          return Found1(last, last);
+        }
+      } else if (t->AnchorKind == 8) {
+        if (inSet(c) && within(last)) return Found1(last, last);
+      } else if (crlf && within(beforeCR)) {
+        return Found1(beforeCR, beforeCR);
+      }
+      return EndRule();
+    }
+    case 10:
+      if (start.Offset == SearchStart.Offset) return Found1(start, start);
+      return false;
+    case 11:
+      if (start.Offset == PrevMatchEnd) return Found1(start, start);
+      return false;
+    default: return false;
+  }
+}
+
+bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
+  const bool word = t->WordBoundaryKind != 0;
+  const uint8_t k = word ? t->WordBoundaryKind : t->UnicodeBoundaryKind;
+  auto cls = [&](char16_t c) { return word ? IsWordClass(t, c) : IsUnicodeClass(t, c); };
+  auto table = [&](bool p, bool n) {
+    if (word) {
+      switch (k) {
+        case 1: case 5: return p != n;
+        case 2: case 6: return p == n;
+        case 3: case 7: return !p && n;
+        case 4: case 8: return p && !n;
+      }
+      return false;
+    }
+    switch (k) {
+      case 1: case 5: case 7: return p != n;
+      case 2: case 6: return p == n;
+      case 3: return !p && n;
+      case 4: return p && !n;
+    }
+    return false;
+  };
+  auto startRule = [&](bool n) {
+    if (word ? (k == 4 || k == 8) : k == 4) return false;
+    if (k == 2 || k == 6) return !n;
+    return n;
+  };
+  auto endRule = [&](bool p) {
+    if (word ? (k == 3 || k == 7) : k == 3) return false;
+    if (word && Pattern->SearchStartIsEdge && MatchStart.Offset >= SubjectEnd) return k == 2 || k == 6;
+    if (k == 2 || k == 6) return !p;
+    return p;
+  };
+  PosKVEdit pos = TestPos;
+  if (pos.Offset >= SubjectEnd) return false;
+  PosKVEdit w = pos;
+  bool n = cls(Subject->NextChar(w));
+  bool holds;
+  if (pos.Offset <= SubjectStart ||
+      (word && Pattern->SearchStartIsEdge && pos.Offset <= SearchStart.Offset))
+    holds = startRule(n);
+  else
+    holds = table(cls(CharBefore(pos)), n);
+  while (!holds) {
+    if (Status != pmsNone) return false;
+    pos = w;  // the next position, after the character just classed
+    if (pos.Offset > SearchEnd.Offset) return false;
+    bool p = n;
+    if (pos.Offset >= SubjectEnd) {
+      MatchStart = pos;
+      if (!endRule(p)) return false;
+      break;
+    }
+    n = cls(Subject->NextChar(w));
+    holds = table(p, n);
+  }
+  return Found1(pos, pos);
+}
+
+bool TPatternMatcher::ScanFirstToken() {
+  TPatternToken* t = Token;
+  bool found = false;
+  switch (t->Kind) {
+    case tkAnyChar:
+      if (TestPos.Offset < std::min(SearchEnd.Offset, SubjectEnd)) {
+        PosKVEdit w = TestPos;
+        Subject->SkipChars(w, 1);
+        found = Found1(TestPos, w);
+      }
+      break;
+    case tkChar:
+    case tkByte:
+    case tkByteClass:
+    case tkCharClass:
+    case tkCategory:
+    case tkScript:
+    case tkBlock: found = ScanPositions(t); break;
+    case tkText: found = ScanText(t->Text, t->Caseless); break;
+    case tkPlaceholder: {
+      TPatternPlaceholder* ph = t->Placeholder;
+      if (t->Caseless != 0) ph->FoldCase();
+      const std::u16string text = t->Caseless != 0 ? ph->FoldedText() : ph->Text;
+      if (text.empty())
+        found = Found1(TestPos, TestPos);
+      else
+        found = ScanText(text, t->Caseless);
+      break;
+    }
+    case tkBackref: {
+      TPatternGroup::TCapture cap;
+      bool levelled = false;
+      if (!ChooseBackrefCapture(t, cap, levelled) || cap.Stop.Offset < 0) {
+        found = Pattern->BackrefUnsetMatchesEmpty && Found1(TestPos, TestPos);
+      } else if (cap.Start.Offset == cap.Stop.Offset) {
+        found = Found1(TestPos, TestPos);
+      } else {
+        PosKVEdit lo = cap.Start, hi = cap.Stop;
+        if (hi.Offset < lo.Offset) std::swap(lo, hi);
+        std::u16string text = FoldCaseString(Subject->ReadText(lo, hi.Offset), TCaseMode(t->Caseless));
+        found = ScanText(text, t->Caseless);
+      }
+      break;
+    }
+    case tkLineBreak: {
+      const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+      PosKVEdit pos = TestPos;
+      while (pos.Offset < limit && Status == pmsNone) {
+        PosKVEdit w = pos;
+        char16_t c = Subject->NextChar(w);
+        if (c == kLF || c == kCR || (t->LineBreakKind == 2 && IsLineBreakChar(c))) {
+          if (c == kCR && w.Offset < SearchEnd.Offset && w.Offset < SubjectEnd) {
+            PosKVEdit n = w;
+            if (Subject->NextChar(n) == kLF) w = n;
+          }
+          found = Found1(pos, w);
+          break;
+        }
+        pos = w;
+      }
+      break;
+    }
+    case tkGrapheme: {
+      const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+      PosKVEdit pos = TestPos;
+      while (pos.Offset < limit && Status == pmsNone) {
+        PosKVEdit w = pos;
+        if (!IsMark(Subject->NextChar(w))) {
+          while (w.Offset < limit) {
+            PosKVEdit n = w;
+            if (!IsMark(Subject->NextChar(n))) break;
+            w = n;
+          }
+          found = Found1(pos, w);
+          break;
+        }
+        pos = w;
+      }
+      break;
+    }
+    case tkAnchor: found = ScanAnchor(t); break;
+    case tkWordBoundary:
+    case tkUnicodeBoundary: found = ScanBoundary(t); break;
+    default:
+      if (!t->IsAnchor) {
+        found = Found1(TestPos, TestPos);
+      } else if (t->Backward) {
+        found = TestPos.Offset <= SubjectStart && Found1(TestPos, TestPos);
+      } else {
+        PosKVEdit e = SearchEnd;
+        found = SearchEnd.Offset == SubjectEnd && Found1(e, e);
+      }
+      break;
+  }
+  if (!found) MatchStart.Offset = -1;
+  return found;
+}
+
+}  // namespace vtq

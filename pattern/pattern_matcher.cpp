@@ -1,0 +1,909 @@
+#include "pattern/pattern_matcher.h"
+
+#include <algorithm>
+
+#include "buffer/unicode_string_data.h"
+#include "pattern/messages.h"
+
+namespace vtq {
+
+namespace {
+
+inline bool IsGroupToken(const TPatternToken* t) { return t->Kind == tkGroup; }
+inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t->CallGroup != nullptr; }
+
+}  // namespace
+
+TPatternMatcher::~TPatternMatcher() {
+  if (LongestSaved) LongestSaved->FreeList();
+  LongestSaved = nullptr;
+}
+
+TPatternGroup* TPatternMatcher::Group0() const { return Pattern->Groups; }
+
+// ---------------------------------------------------------------------------
+// Find operations
+
+bool TPatternMatcher::FindInData(TKVEditorData* buffer) {
+  Subject = buffer;
+  SubjectStart = 0;
+  SubjectEnd = buffer->Size;
+  SearchStart = PosKVEdit{};
+  SearchStart.Offset = 0;
+  SearchEnd = PosKVEdit{};
+  SearchEnd.Offset = buffer->Size;
+  buffer->LocatePos(SearchStart);
+  buffer->LocatePos(SearchEnd);
+  MatchStart = SearchStart;
+  PrevMatchEnd = 0;
+  RejectEmptyAtPrev = false;
+  Found = FindMatch();
+  if (!Found) Clear();
+  return Found;
+}
+
+bool TPatternMatcher::FindInString(const std::u16string& s, bool detach) {
+  auto wrapper = std::make_unique<TKVEditorDataUnicodeString>(s);
+  bool found = FindInData(wrapper.get());
+  if (found && detach) DetachGroups();
+  Clear();
+  return found;
+}
+
+bool TPatternMatcher::FindFrom(int32_t startOffset, int32_t endOffset, TKVEditorData* buffer,
+                               bool limit) {
+  PosKVEdit start, end;
+  start.Offset = startOffset;
+  end.Offset = endOffset;
+  buffer->LocatePos(start);
+  buffer->LocatePos(end);
+  return FindInSpan(start, end, buffer, limit);
+}
+
+bool TPatternMatcher::FindInSpan(const PosKVEdit& start, const PosKVEdit& end,
+                                 TKVEditorData* buffer, bool limit) {
+  Subject = buffer;
+  SearchStart = start;
+  SearchEnd = end;
+  if (limit) {
+    SubjectStart = start.Offset;
+    SubjectEnd = end.Offset;
+  } else {
+    SubjectStart = 0;
+    SubjectEnd = buffer->Size;
+  }
+  MatchStart = SearchStart;
+  PrevMatchEnd = start.Offset;
+  RejectEmptyAtPrev = false;
+  Found = FindMatch();
+  if (!Found) Clear();
+  return Found;
+}
+
+bool TPatternMatcher::FindInRange(const PosKVEdit& start, const PosKVEdit& end,
+                                  int32_t subjectStart, int32_t subjectEnd, TKVEditorData* buffer,
+                                  bool continueSearch, bool previousWasEmpty) {
+  Subject = buffer;
+  SearchStart = start;
+  SearchEnd = end;
+  SubjectStart = subjectStart;
+  SubjectEnd = subjectEnd;
+  MatchStart = start;
+  PrevMatchEnd = start.Offset;
+  RejectEmptyAtPrev = false;
+  if (continueSearch && !AdvanceStart(previousWasEmpty)) {
+    Found = false;
+    Clear();
+    return false;
+  }
+  Found = FindMatch();
+  if (!Found) Clear();
+  return Found;
+}
+
+bool TPatternMatcher::FindNext() {
+  bool previousEmpty = MatchStart.Offset == MatchEnd.Offset;
+  PrevMatchEnd = MatchEnd.Offset;
+  MatchStart = MatchEnd;
+  if (Subject == nullptr || SearchEnd.Offset < PrevMatchEnd || !AdvanceStart(previousEmpty)) {
+    Subject = nullptr;
+    ActiveSubject.store(nullptr);
+    ResetGroups();
+    Found = false;
+    return false;
+  }
+  SearchStart = MatchStart;
+  Found = FindMatch();
+  if (!Found) Clear();
+  return Found;
+}
+
+bool TPatternMatcher::ShiftAndFindNext(int32_t editOffset, int32_t delta) {
+  auto shift = [&](int32_t& off) {
+    if (off >= editOffset) off += delta;
+  };
+  shift(SubjectStart);
+  shift(SubjectEnd);
+  for (PosKVEdit* p : {&SearchStart, &SearchEnd, &MatchStart, &MatchEnd}) {
+    if (p->Offset >= editOffset) {
+      p->Offset += delta;
+      if (Subject) Subject->LocatePos(*p);
+    }
+  }
+  return FindNext();
+}
+
+bool TPatternMatcher::AdvanceStart(bool previousWasEmpty) {
+  if (!previousWasEmpty || !Pattern->AdvanceAfterEmpty) {
+    RejectEmptyAtPrev = previousWasEmpty || !Pattern->AllowEmptyAfterMatch ||
+                        (Pattern->NoEmptyAfterMatchAtEnd && MatchStart.Offset >= SubjectEnd);
+    return true;
+  }
+  if (MatchStart.Offset >= SearchEnd.Offset) return false;
+  Subject->SkipChars(MatchStart, 1);
+  if (Pattern->NoEmptyAtEndAfterEmpty && MatchStart.Offset >= SubjectEnd) return false;
+  SearchStart = MatchStart;
+  RejectEmptyAtPrev = false;
+  return MatchStart.Offset <= SearchEnd.Offset;
+}
+
+void TPatternMatcher::StartSearchBudget() {
+  SearchBacktrackCount = 0;
+  int64_t chars = 0;
+  if (Subject && Subject->MinCharBytes > 0 && SubjectEnd > SubjectStart)
+    chars = (int64_t(SubjectEnd) - SubjectStart) / Subject->MinCharBytes;
+  SearchBacktrackLimit = SearchStepBase + kSearchStepsPerChar * chars;
+}
+
+// One run from MatchStart with group 0 already open; false when it failed.
+bool TPatternMatcher::RunAttempt(uint8_t state) {
+  if (Pattern->Start == nullptr) {
+    MatchEnd = MatchStart;
+    return true;
+  }
+  Token = Pattern->Start;
+  State = state;
+  return RunTokens();
+}
+
+bool TPatternMatcher::FindMatch() {
+  ResetGroups();
+  ActiveSubject.store(Subject);
+  Status = AbortRequested.load() ? pmsAborted : pmsNone;
+  StartSearchBudget();
+  TPatternGroup* g0 = Group0();
+  bool ok = false;
+  if (Status != pmsNone || Subject == nullptr) {
+    MatchStart.Offset = -1;
+  } else if (Pattern->SkipZeroLength && Pattern->Start == nullptr) {
+    MatchEnd = MatchStart;
+  } else {
+    do {
+      g0->OpenCapture(MatchStart);
+      ok = RunAttempt(Pattern->Anchored ? msTryToken : msAttemptStart);
+      if (ok) {
+        if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
+        while (g0->Length() == 0) {
+          if (!(Pattern->SkipZeroLength ||
+                (RejectEmptyAtPrev && g0->GetStart().Offset == PrevMatchEnd)))
+            break;
+          ResetGroups();
+          if ((Pattern->Anchored && !RejectEmptyAtPrev) || MatchStart.Offset >= SearchEnd.Offset) {
+            ok = false;
+            break;
+          }
+          bool searchAtPrev = SearchStart.Offset == PrevMatchEnd;
+          Subject->SkipChars(MatchStart, 1);
+          if (searchAtPrev) SearchStart = MatchStart;
+          RejectEmptyAtPrev = false;
+          g0->OpenCapture(MatchStart);
+          ok = RunAttempt(msAttemptStart);
+          if (!ok) {
+            if (g0->OpenCount > 0) g0->UndoOpen();
+            break;
+          }
+          if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
+        }
+      }
+      if (ok && Pattern->PostMatch != nullptr) {
+        PosKVEdit savedStart = MatchStart, savedEnd = MatchEnd;
+        bool savedSkip = Pattern->SkipZeroLength;
+        Pattern->SkipZeroLength = false;
+        RejectEmptyAtPrev = false;
+        Token = Pattern->PostMatch;
+        State = msTryToken;
+        bool post = RunTokens();
+        Pattern->SkipZeroLength = savedSkip;
+        MatchStart = savedStart;
+        MatchEnd = savedEnd;
+        if (!post) {
+          ResetGroups();
+          ok = false;
+        }
+      }
+      if (!ok) {
+        if (g0->OpenCount > 0) g0->UndoOpen();
+        if (Pattern->Anchored || MatchStart.Offset < SearchStart.Offset ||
+            MatchStart.Offset >= SearchEnd.Offset)
+          MatchStart.Offset = -1;
+        else
+          Subject->NextChar(MatchStart);
+      }
+    } while (!ok && MatchStart.Offset >= SearchStart.Offset &&
+             MatchStart.Offset <= SearchEnd.Offset && Status == pmsNone);
+  }
+  if (!ok) Clear();
+  FoundOffset = MatchStart.Offset;
+  if (g0->CaptureCount > 0) {
+    MatchStart = g0->GetStart();
+  } else {
+    MatchStart = PosKVEdit{};
+    MatchStart.Offset = -1;
+  }
+  return ok;
+}
+
+void TPatternMatcher::SetMatch(TKVEditorData* buffer, const PosKVEdit& start, const PosKVEdit& end,
+                               int32_t subjectStart, int32_t subjectEnd) {
+  Subject = buffer;
+  ResetGroups();
+  SubjectStart = subjectStart;
+  SubjectEnd = subjectEnd;
+  MatchStart = start;
+  MatchEnd = end;
+  PrevMatchEnd = end.Offset;
+  TPatternGroup* g0 = Group0();
+  g0->OpenCapture(start);
+  g0->CloseCapture(end, 0, 0);
+}
+
+void TPatternMatcher::Clear() {
+  Subject = nullptr;
+  ActiveSubject.store(nullptr);
+  for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) g->ClearSubject();
+  for (int32_t i = 0; i < Pattern->SharedGroupCount(); ++i) Pattern->GetSharedGroups(i)->ClearSubject();
+}
+
+void TPatternMatcher::ResetGroups() {
+  for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) g->Reset(Subject);
+  for (int32_t i = Pattern->SharedGroupCount() - 1; i >= 0; --i)
+    Pattern->GetSharedGroups(i)->Reset(Subject);
+}
+
+void TPatternMatcher::DetachGroups() {
+  for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) g->Detach();
+}
+
+void TPatternMatcher::DetachSharedGroups() {
+  for (int32_t i = Pattern->SharedGroupCount() - 1; i >= 0; --i) Pattern->GetSharedGroups(i)->Detach();
+}
+
+TPatternGroup* TPatternMatcher::GroupByNumber(int32_t number) {
+  return Pattern->Groups ? Pattern->Groups->FindByNumber(number) : nullptr;
+}
+
+void TPatternMatcher::DeleteMatch() {
+  if (Subject == nullptr || MatchStart.Offset < 0 || MatchStart.Offset >= MatchEnd.Offset) return;
+  int32_t len = MatchEnd.Offset - MatchStart.Offset;
+  PosKVEdit at = MatchStart;
+  Subject->DeleteAt(at, MatchEnd.Offset);
+  SubjectEnd -= len;
+  SearchEnd.Offset -= len;
+  Subject->LocatePos(SearchEnd);
+  MatchEnd = MatchStart;
+  Subject->LocatePos(MatchEnd);
+}
+
+std::u16string TPatternMatcher::StatusMessage() const {
+  switch (Status.load()) {
+    case pmsCatastrophicBacktracking: return msg::kMatcherCatastrophicBacktracking;
+    case pmsInfiniteRecursion: return msg::kMatcherInfiniteRecursion;
+    case pmsZeroLengthMatch: return msg::kMatcherZeroLengthMatch;
+    case pmsNonParticipatingGroup: return msg::kMatcherNonParticipatingGroup;
+    default: return msg::kMatcherInvalidSplitLimit;
+  }
+}
+
+void TPatternMatcher::Abort() {
+  AbortRequested.store(true);
+  if (TKVEditorData* s = ActiveSubject.load()) s->AbortSearch();
+  Status = pmsAborted;
+}
+
+// ---------------------------------------------------------------------------
+// Longest match
+
+void TPatternMatcher::KeepLongestMatch() {
+  TPatternGroup* g0 = Group0();
+  if (MatchEnd.Offset >= SubjectEnd) {
+    if (LongestSaved) LongestSaved->FreeList();
+    LongestSaved = nullptr;
+    Token = nullptr;
+    return;
+  }
+  if (LongestSaved == nullptr || LongestSaved->Stop < MatchEnd.Offset) {
+    g0->CloseCapture(MatchEnd, 0, 0);
+    if (LongestSaved == nullptr)
+      LongestSaved = g0->SaveGroups();
+    else
+      g0->UpdateSaved(LongestSaved);
+    g0->UndoClose();
+  }
+  Backtrack();
+}
+
+void TPatternMatcher::RestoreLongestMatch() {
+  if (LongestSaved == nullptr) return;
+  if (Matched && Status == pmsNone) {
+    Group0()->RestoreSaved(Subject, LongestSaved);
+    MatchEnd = Group0()->GetStop();
+  } else {
+    LongestSaved->FreeList();
+    LongestSaved = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The main loop
+
+bool TPatternMatcher::RunTokens() {
+  Matched = false;
+  Position = MatchStart;
+  StackTop = 0;
+  BacktrackCount = 0;
+  BacktrackLimit = kBacktrackBaseLimit;
+  FrameId = 0;
+  NextFrameId = 1;
+  CallDepth = 0;
+  if (LongestSaved) LongestSaved->FreeList();
+  LongestSaved = nullptr;
+  if (AbortRequested.load()) Status = pmsAborted;
+  while (Status == pmsNone && Token != nullptr) {
+    switch (State) {
+      case msTryToken: StateTryToken(); break;
+      case msAttemptStart: StateAttemptStart(); break;
+      case msAlternative: State = msTryToken; break;
+      case msResumeRepeat: StateResumeRepeat(); break;
+      case msIterationFailed: StateIterationFailed(); break;
+      case msSubChainEnded: StateSubChainEnded(); break;
+      case msLookbehindStep: StateLookbehindStep(); break;
+      default: EnterGroup(); break;
+    }
+  }
+  bool result = Matched && Status == pmsNone;
+  RestoreLongestMatch();
+  return result;
+}
+
+bool TPatternMatcher::AtEdge(const TPatternToken* t, const PosKVEdit& pos) const {
+  return t->Backward ? pos.Offset <= SubjectStart : pos.Offset >= SubjectEnd;
+}
+
+bool TPatternMatcher::EdgeHolds(TPatternToken* t) {
+  if (t->IsAnchor || t->MinCount == 0) return true;
+  if (t->Kind == tkWordBoundary) return t->Backward ? WordBoundaryAtStart() : WordBoundaryAtEnd();
+  if (t->Kind == tkUnicodeBoundary)
+    return t->Backward ? UnicodeBoundaryAtStart() : UnicodeBoundaryAtEnd();
+  if (t->Kind == tkBackref) return BackrefEmptyAtEdge();
+  return false;
+}
+
+void TPatternMatcher::StateTryToken() {
+  TPatternToken* t = Token;
+  Repeat = 0;
+  TestPos = Position;
+  if (t->Alternative != nullptr) PushAlternative();
+  if (t->MaxCount == 0) {
+    TokenMatched();
+    return;
+  }
+  if (t->OpensCapture) {
+    Repeat = 1;
+    OpenTokenCapture(t, TestPos);
+    TokenMatched();
+    return;
+  }
+  if (t->BalanceGroup != nullptr && !t->BalanceGroup->HasValue()) {
+    TokenFailed();
+    return;
+  }
+  if (IsGroupToken(t) || IsCallToken(t)) {
+    if (t->Lazy && t->MinCount == 0) {
+      SavedState = *static_cast<TPatternMatcherState*>(this);
+      TokenMatched();
+      PushSavedState();
+    } else {
+      EnterGroup();
+    }
+    return;
+  }
+  if (t->CaptureGroup != nullptr) OpenTokenCapture(t, TestPos);
+  if (t->BalanceGroup != nullptr) HideBalanced(t);
+  if (t->IsFail) {
+    TokenFailed();
+    return;
+  }
+  if (t->IsEmpty) {
+    Repeat = 1;
+    TokenMatched();
+    return;
+  }
+  if (t->Kind == tkGroupCondition || t->Kind == tkRecursionCondition) {
+    bool holds;
+    if (t->Kind == tkGroupCondition) {
+      TPatternGroup* g = t->AnyOfName ? t->ConditionGroup->FirstWithValue() : t->ConditionGroup;
+      holds = g->HasValue();
+    } else if (t->RecursionGroup->Number == 0) {
+      holds = false;
+      for (TPatternGroup* g = Pattern->Groups; g; g = g->Next)
+        if (g->RecurseCount > 0) holds = true;
+    } else {
+      TPatternGroup* tested = t->RecursionGroup;
+      holds = tested->RecurseCount > 0;
+      if (holds) {
+        int32_t id = tested->Recursions[tested->RecurseCount - 1].FrameId;
+        for (TPatternGroup* g = Pattern->Groups; g; g = g->Next)
+          if (g->RecurseCount > 0 && g->Recursions[g->RecurseCount - 1].FrameId > id) holds = false;
+      }
+    }
+    TPatternToken* branch = holds ? t->Next : t->Alternative;
+    if (branch != nullptr) {
+      Token = branch;
+      State = msTryToken;
+    } else if (holds) {
+      // An empty then-branch: go on after the condition.
+      NextToken();
+    } else {
+      Backtrack();
+    }
+    return;
+  }
+  if (AtEdge(t, TestPos)) {
+    if (EdgeHolds(t))
+      TokenMatched();
+    else
+      TokenFailed();
+    return;
+  }
+  if (t->MinCount > 0 && !RepeatToken(t->MinCount, false, true)) {
+    TokenFailed();
+    return;
+  }
+  if (t->MinCount < t->MaxCount) {
+    if (t->Lazy)
+      PushRepeat();
+    else if (!AtEdge(t, TestPos))
+      RepeatToken(t->MaxCount - t->MinCount, !(t->Possessive || t->ZeroWidth), false);
+  }
+  TokenMatched();
+}
+
+void TPatternMatcher::StateAttemptStart() {
+  TPatternToken* t = Token;
+  Repeat = 0;
+  TestPos = Position;
+  if (Pattern->FirstChars != nullptr) {
+    SkipToFirstChar();
+    State = msTryToken;
+    return;
+  }
+  if (t->Alternative != nullptr || IsCallToken(t) || t->MinCount == 0 ||
+      (t->Backward && !t->IsAnchor) || (IsGroupToken(t) && t->LookbehindMax > 0) ||
+      t->MaxCount == 0 || t->IsCondition || t->Kind == tkGroupCondition ||
+      t->Kind == tkRecursionCondition) {
+    State = msTryToken;
+    BeginAttempt();
+    return;
+  }
+  if (t->BalanceGroup != nullptr && !t->BalanceGroup->HasValue()) {
+    BeginAttempt();
+    TokenFailed();
+    return;
+  }
+  if (IsGroupToken(t)) {
+    if (t->Negative) {
+      State = msTryToken;
+      BeginAttempt();
+      PushGroupEntry();
+      Token = t->Child;
+    } else {
+      Token = t->Child;
+    }
+    return;
+  }
+  if (t->IsFail) {
+    BeginAttempt();
+    TokenFailed();
+    return;
+  }
+  if (t->IsEmpty) {
+    BeginAttemptCapture();
+    Repeat = 1;
+    TokenMatched();
+    return;
+  }
+  if (AtEdge(t, Position)) {
+    if (EdgeHolds(t)) {
+      BeginAttemptCapture();
+      TokenMatched();
+    } else {
+      BeginAttempt();
+      TokenFailed();
+    }
+    return;
+  }
+  if (!ScanFirstToken()) {
+    Token = nullptr;
+    return;
+  }
+  Position = MatchStart;
+  Repeat = 1;
+  BeginAttemptCapture();
+  if (AtEdge(t, TestPos)) {
+    if (t->IsAnchor || t->MinCount == 1)
+      TokenMatched();
+    else
+      TokenFailed();
+    return;
+  }
+  if (t->MinCount > 1 && !RepeatToken(t->MinCount - 1, false, true)) {
+    TokenFailed();
+    return;
+  }
+  if (t->MinCount < t->MaxCount) {
+    if (t->Lazy)
+      PushRepeat();
+    else if (!AtEdge(t, TestPos))
+      RepeatToken(t->MaxCount - t->MinCount, !(t->Possessive || t->ZeroWidth), false);
+  }
+  TokenMatched();
+}
+
+void TPatternMatcher::StateResumeRepeat() {
+  TPatternToken* t = Token;
+  TestPos = Position;
+  if (t->Lazy) {
+    if (Repeat < t->MaxCount && !AtEdge(t, TestPos) && RepeatToken(1, false, true)) {
+      PushRepeat();
+      TokenMatched();
+    } else {
+      TokenFailed();
+    }
+  } else if (Repeat < t->MinCount) {
+    TokenFailed();
+  } else {
+    TokenMatched();
+  }
+}
+
+void TPatternMatcher::StateIterationFailed() {
+  TPatternToken* t = Token;
+  if (IsCallToken(t)) {
+    t->CallGroup->PopFrame(FrameId);
+    TestPos = Position;
+  }
+  if (t->Negative) {
+    if (t->CaptureGroup != nullptr) {
+      OpenTokenCapture(t, Position);
+      CloseTokenCapture(t, Position);
+    }
+    TokenMatched();
+    return;
+  }
+  if (t->Lazy || Repeat < t->MinCount) {
+    TokenFailed();
+  } else if (Repeat == 0) {
+    TokenMatched();
+  } else {
+    if (t->Possessive) CompactPossessive();
+    MatchEnd = Position;
+    NextToken();
+  }
+}
+
+void TPatternMatcher::ReopenAfterDefer(TPatternToken* token) {
+  if (token->CaptureGroup != nullptr) OpenTokenCapture(token, Position);
+}
+
+void TPatternMatcher::StateSubChainEnded() {
+  TPatternToken* t = Token;
+  int32_t idx = -1;
+  int32_t returnedFrame = 0;
+  if (IsCallToken(t)) {
+    int32_t parent = 0;
+    t->CallGroup->ReturnFrame(idx, returnedFrame, parent);
+    FrameId = parent;
+  } else {
+    for (int32_t i = StackTop - 1; i >= 0; --i) {
+      if (Stack[i].Kind == bkGroupEntry && Stack[i].Token == t) {
+        idx = i;
+        break;
+      }
+    }
+  }
+  if (idx < 0 || idx >= StackTop) {
+    // The entry is gone (the stack limit refused it): nothing to return to.
+    Backtrack();
+    return;
+  }
+  const TBackTrackInfo entry = Stack[idx];
+  if (IsGroupToken(t) && t->LookbehindMax >= 1 && Position.Offset != entry.Position.Offset) {
+    Backtrack();
+    return;
+  }
+  if (t->Negative) {
+    Repeat = entry.Count;
+    Position = entry.Position;
+    if (Pattern->NegativeUndoAtOnce)
+      UndoDown(idx);
+    else
+      DeferUndo(idx);
+    TokenFailed();
+    return;
+  }
+  Repeat = entry.Count + 1;
+  if (t->ZeroWidth) {
+    Position = entry.Position;
+    bool compact = Pattern->LookaroundCompactsStack;
+    DropInner(idx, compact);
+    if (!compact) ReopenAfterDefer(t);
+    if (Repeat < t->MinCount)
+      RepeatGroup();
+    else
+      TokenMatched();
+    return;
+  }
+  if (t->Atomic) {
+    int32_t cut = idx + (t->CaptureGroup != nullptr ? 2 : 1);
+    if (cut <= StackTop) {
+      if (Pattern->AtomicCompactsStack)
+        CompactStack(cut);
+      else
+        DeferUndo(cut);
+    }
+  }
+  if (t->BalanceGroup == nullptr || t->BalanceGroup->HasValue() ||
+      t->BalanceGroup == t->CaptureGroup) {
+    if (IsCallToken(t)) {
+      PushEntry(bkRestoreFrames, t, Position, t->CallGroup->RecurseCount + 1, true);
+      if (t->CallMode != 0) {
+        for (TPatternGroup* g = Group0()->Next; g; g = g->Next) g->DropFrameCaptures(returnedFrame, true);
+        PushEntry(bkRestoreFrameCaptures, t, Position, returnedFrame, false);
+      }
+    }
+    if (Repeat < t->MinCount) {
+      RepeatGroup();
+    } else if (entry.Position.Offset == Position.Offset && Repeat > t->MinCount) {
+      if (Pattern->FailEmptyIteration) {
+        Repeat = entry.Count;
+        TokenFailed();
+      } else {
+        if (t->Possessive) CompactPossessive();
+        TokenMatched();
+      }
+    } else if (Repeat >= t->MaxCount) {
+      if (t->Possessive) CompactPossessive();
+      TokenMatched();
+    } else if (t->Lazy) {
+      SavedState = *static_cast<TPatternMatcherState*>(this);
+      TokenMatched();
+      if (SavedState.Repeat < t->MaxCount) PushSavedState();
+    } else {
+      RepeatGroup();
+    }
+  } else if (Repeat < t->MinCount) {
+    Repeat = entry.Count;
+    TokenFailed();
+  } else {
+    TokenMatched();
+  }
+}
+
+void TPatternMatcher::StateLookbehindStep() {
+  TPatternToken* t = Token;
+  if (Repeat < t->LookbehindMax && Position.Offset > SubjectStart) {
+    Subject->BackChars(Position, 1);
+    if (t->CaptureGroup != nullptr) t->CaptureGroup->MoveOpen(Position);
+    PushLookbehindStep(Repeat + 1);
+    State = msTryToken;
+    Token = t->Child;
+  } else {
+    Backtrack();
+  }
+}
+
+// Applies a token event's verdict; true when the caller goes on normally.
+bool TPatternMatcher::ApplyVerdict(uint8_t verdict, bool onMatch) {
+  switch (verdict) {
+    case ptvMatch:
+      if (!onMatch) {
+        TokenMatched();
+        return false;
+      }
+      return true;
+    case ptvAccept:
+      Matched = true;
+      Token = nullptr;
+      return false;
+    case ptvFail:
+      if (onMatch) {
+        TokenFailed();
+        return false;
+      }
+      return true;
+    case ptvStop:
+      Matched = false;
+      Token = nullptr;
+      return false;
+    case ptvAbort:
+      Matched = false;
+      Token = nullptr;
+      Status = pmsStoppedByEvent;
+      return false;
+    default:
+      return true;
+  }
+}
+
+void TPatternMatcher::TokenMatched() {
+  TPatternToken* t = Token;
+  if (IsGroupToken(t) || IsCallToken(t) || t->ZeroWidth) {
+    MatchEnd = Position;
+  } else {
+    MatchEnd = t->Backward ? Position : TestPos;
+    Position = TestPos;
+  }
+  if (Repeat > 0) {
+    if (t->BalanceGroup != nullptr)
+      CloseBalancing(t);
+    else if (t->CaptureGroup != nullptr && !t->OpensCapture)
+      CloseTokenCapture(t, Position);
+  }
+  if (t->OnMatch) {
+    if (!ApplyVerdict(uint8_t(t->OnMatch(this)), true)) return;
+  }
+  NextToken();
+}
+
+void TPatternMatcher::TokenFailed() {
+  TPatternToken* t = Token;
+  if (t->OnFail) {
+    if (!ApplyVerdict(uint8_t(t->OnFail(this)), false)) return;
+  }
+  if (t->IsCondition && t->Alternative != nullptr) {
+    Token = t->Alternative;
+    State = msTryToken;
+  } else {
+    Backtrack();
+  }
+}
+
+void TPatternMatcher::NextToken() {
+  TPatternToken* t = Token;
+  if (t->Parent != nullptr) {
+    TPatternToken* p = t->Parent;
+    Token = p;
+    State = msSubChainEnded;
+    if (p->CaptureGroup != nullptr && p->CaptureGroup->RecurseCount > 0)
+      Token = p->CaptureGroup->TopFrameToken();
+    return;
+  }
+  if (t->Next != nullptr) {
+    Token = t->Next;
+    State = msTryToken;
+    return;
+  }
+  TPatternGroup* g0 = Group0();
+  if (g0->RecurseCount > 0) {
+    Token = g0->TopFrameToken();
+    State = msSubChainEnded;
+    return;
+  }
+  if (Pattern->CheckEmptyMatch) {
+    PosKVEdit pending = g0->GetOpenStart();
+    if (MatchEnd.Offset == pending.Offset &&
+        (Pattern->SkipZeroLength || (RejectEmptyAtPrev && pending.Offset == PrevMatchEnd))) {
+      Backtrack();
+      if (Token != nullptr) return;
+      MatchEnd = pending;
+      Matched = true;
+      return;
+    }
+  }
+  Matched = true;
+  if (Pattern->LongestMatch)
+    KeepLongestMatch();
+  else
+    Token = nullptr;
+}
+
+void TPatternMatcher::EnterGroup() {
+  TPatternToken* t = Token;
+  int32_t idx = StackTop;
+  PushGroupEntry();
+  State = msTryToken;
+  if (t->CaptureGroup != nullptr) OpenTokenCapture(t, Position);
+  if (t->BalanceGroup != nullptr) HideBalanced(t);
+  if (Pattern->ResetInnerCaptures && Repeat > 0 && t->Child != nullptr) UnsetInnerCaptures(t->Child);
+  if (IsGroupToken(t)) {
+    if (t->LookbehindMax > 0) {
+      for (int32_t i = 0; i < t->LookbehindMin; ++i) {
+        if (Position.Offset <= SubjectStart) {
+          Backtrack();
+          return;
+        }
+        Subject->BackChars(Position, 1);
+      }
+      PushLookbehindStep(t->LookbehindMin);
+    }
+    if (t->Child != nullptr)
+      Token = t->Child;
+    else
+      State = msSubChainEnded;  // an empty group matches empty
+    return;
+  }
+  TPatternGroup* g = t->CallGroup;
+  TPatternGroup* g0 = Group0();
+  if ((Position.Offset == MatchStart.Offset && g == g0) ||
+      !g->PushFrame(t, FrameId, NextFrameId, idx, Position.Offset)) {
+    Status = pmsInfiniteRecursion;
+    return;
+  }
+  if (t->CallMode == 2) {
+    for (TPatternGroup* h = g0->Next; h; h = h->Next) h->AddUnsetCapture(FrameId, CallDepth);
+    PushEntry(bkUndoUnset, nullptr, Position, 0, false);
+  }
+  if (g == g0) {
+    Token = Pattern->Start;
+  } else if (g->Token != nullptr && g->Token->Child != nullptr) {
+    Token = g->Token->Child;
+  } else {
+    // A call of a group without a body matches empty: return at once.
+    State = msSubChainEnded;
+  }
+}
+
+void TPatternMatcher::RepeatGroup() {
+  TPatternToken* t = Token;
+  MatchEnd = Position;
+  if (t->BalanceGroup != nullptr)
+    CloseBalancing(t);
+  else if (t->CaptureGroup != nullptr)
+    CloseTokenCapture(t, Position);
+  if (t->OnMatch) {
+    if (!ApplyVerdict(uint8_t(t->OnMatch(this)), true)) return;
+  }
+  EnterGroup();
+}
+
+void TPatternMatcher::BeginAttempt() {
+  TPatternGroup* g0 = Group0();
+  if (g0->OpenCount > 0) g0->UndoOpen();
+  g0->OpenCapture(MatchStart);
+  for (TPatternToken* p = Pattern->Start; p != nullptr && p != Token; p = p->Child) {
+    PushEntry(bkGroupEntry, p, MatchStart, 0, false);
+    if (p->CaptureGroup != nullptr) OpenTokenCapture(p, MatchStart);
+  }
+}
+
+void TPatternMatcher::BeginAttemptCapture() {
+  BeginAttempt();
+  if (Token->CaptureGroup != nullptr) OpenTokenCapture(Token, MatchStart);
+}
+
+void TPatternMatcher::SkipToFirstChar() {
+  const TPatternChar* fc = Pattern->FirstChars;
+  bool skip = Pattern->FirstCharsSkip;
+  int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+  while (TestPos.Offset < limit && Status == pmsNone) {
+    char16_t c = Subject->NextChar(TestPos);
+    if (fc->Contains(c) != skip) break;
+    MatchStart = TestPos;
+  }
+  Position = MatchStart;
+  TPatternGroup* g0 = Group0();
+  if (g0->OpenCount > 0) g0->UndoOpen();
+  g0->OpenCapture(MatchStart);
+}
+
+}  // namespace vtq

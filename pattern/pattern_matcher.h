@@ -1,0 +1,219 @@
+#pragma once
+// TPatternMatcher runs one compiled pattern over a text buffer: an iterative
+// backtracking interpreter over the token graph with an explicit stack of
+// TBackTrackInfo entries, capture bookkeeping in the pattern's groups, a step
+// limit and a stack limit against runaway matching, and token events through
+// which grammars and the debugger steer a run. The subject is read only
+// through buffer cursors; no UTF-16 copy of it is made.
+//
+// A matcher owns its pattern and runs in its caller's thread. Abort is the
+// only operation another thread may call.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buffer/edit_data.h"
+#include "pattern/backtrack_stack.h"
+#include "pattern/pattern.h"
+#include "pattern/replacement.h"
+
+namespace vtq {
+
+enum TPatternMatcherStatus : uint8_t {
+  pmsNone = 0,
+  pmsAborted = 1,
+  pmsStoppedByEvent = 2,
+  pmsCatastrophicBacktracking = 3,
+  pmsInfiniteRecursion = 4,
+  pmsZeroLengthMatch = 5,
+  pmsNonParticipatingGroup = 6,
+  pmsInvalidSplitLimit = 7,
+};
+
+// Main-loop states; the resumption kinds of the backtrack stack use the same
+// numbers.
+enum : uint8_t {
+  msTryToken = 0,
+  msAttemptStart = 1,
+  msAlternative = 2,
+  msResumeRepeat = 3,
+  msIterationFailed = 4,
+  msSubChainEnded = 5,
+  msEnterGroup = 6,
+  msLookbehindStep = 7,
+};
+
+// A whole search (one find operation) may take this many counted steps, plus
+// kSearchStepsPerChar per character of the subject, before it stops with
+// pmsCatastrophicBacktracking, even when every single run stays within its
+// own allowance.
+inline constexpr int64_t kSearchStepBase = 100000000;
+inline constexpr int64_t kSearchStepsPerChar = 64;
+
+class TPatternMatcher : public TPatternMatcherState {
+ public:
+  TPatternMatcher() = default;
+  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) {}
+  virtual ~TPatternMatcher();
+  TPatternMatcher(const TPatternMatcher&) = delete;
+  TPatternMatcher& operator=(const TPatternMatcher&) = delete;
+
+  // ---- fields ----
+  TKVEditorData* Subject = nullptr;  // not owned (except inside FindInString)
+  PosKVEdit SearchStart;
+  PosKVEdit SearchEnd;
+  int32_t SubjectStart = 0;
+  int32_t SubjectEnd = 0;
+  PosKVEdit MatchStart;
+  PosKVEdit MatchEnd;
+  int32_t FoundOffset = -1;
+  int32_t PrevMatchEnd = 0;
+  bool RejectEmptyAtPrev = false;
+  bool Found = false;
+  std::atomic<TPatternMatcherStatus> Status{pmsNone};
+  int32_t BacktrackCount = 0;
+  int32_t BacktrackLimit = 0;
+  std::vector<TBackTrackInfo> Stack;
+  int32_t StackCapacity = 0;
+  int32_t StackTop = 0;
+  // (State, Token, Position, Repeat come from TPatternMatcherState.)
+  TPatternMatcherState SavedState;
+  int32_t FrameId = 0;
+  int32_t NextFrameId = 0;
+  int32_t CallDepth = 0;
+  PosKVEdit TestPos;
+  bool Matched = false;
+  TPatternGroupSaved* LongestSaved = nullptr;  // owned
+  std::unique_ptr<TPattern> Pattern;
+  // Steps counted by all runs of the current find, and their allowance.
+  int64_t SearchBacktrackCount = 0;
+  int64_t SearchBacktrackLimit = 0;
+  // The part of the per-search allowance that does not grow with the subject.
+  int64_t SearchStepBase = kSearchStepBase;
+
+  // ---- find operations ----
+  bool FindInData(TKVEditorData* buffer);
+  bool FindInString(const std::u16string& s, bool detach);
+  bool FindFrom(int32_t startOffset, int32_t endOffset, TKVEditorData* buffer, bool limit);
+  bool FindInSpan(const PosKVEdit& start, const PosKVEdit& end, TKVEditorData* buffer, bool limit);
+  bool FindInRange(const PosKVEdit& start, const PosKVEdit& end, int32_t subjectStart,
+                   int32_t subjectEnd, TKVEditorData* buffer, bool continueSearch,
+                   bool previousWasEmpty);
+  bool FindNext();
+  bool ShiftAndFindNext(int32_t editOffset, int32_t delta);
+
+  bool FindMatch();
+  bool RunTokens();
+  bool AdvanceStart(bool previousWasEmpty);
+  void SetMatch(TKVEditorData* buffer, const PosKVEdit& start, const PosKVEdit& end,
+                int32_t subjectStart, int32_t subjectEnd);
+  void Clear();
+  void ResetGroups();
+  void DetachGroups();
+  void DetachSharedGroups();
+  TPatternGroup* GroupByNumber(int32_t number);
+  void DeleteMatch();
+  std::u16string StatusMessage() const;
+  // Callable from any thread. The abort stays in force for every later find
+  // of this matcher until ClearAbort, so a caller that aborts a searching
+  // thread between two finds cannot be lost.
+  void Abort();
+  void ClearAbort() { AbortRequested.store(false); }
+  bool IsAborted() const { return AbortRequested.load(); }
+
+  virtual void RestoreLongestMatch();
+  virtual void KeepLongestMatch();
+
+  // ---- backtrack stack ----
+  bool GrowStack();
+  void CountBacktrack();
+  void Backtrack();
+  void PushAlternative();
+  void PushUndo(TPatternToken* token, uint8_t kind);
+  void PushRepeat();
+  void PushRepeatBack();
+  void PushSavedState();
+  void PushGroupEntry();
+  void PushLookbehindStep(int32_t count);
+  void UndoDown(int32_t index);
+  void DeferUndo(int32_t index);
+  void CompactStack(int32_t index);
+  void DropInner(int32_t index, bool compact);
+  void CompactPossessive();
+  void OpenTokenCapture(TPatternToken* token, const PosKVEdit& pos);
+  void CloseTokenCapture(TPatternToken* token, const PosKVEdit& pos);
+  void HideBalanced(TPatternToken* token);
+  void CloseBalancing(TPatternToken* token);
+  void UnsetInnerCaptures(TPatternToken* first);
+
+  // ---- main loop pieces ----
+  void TokenMatched();
+  void TokenFailed();
+  void NextToken();
+  void EnterGroup();
+  void RepeatGroup();
+  void BeginAttempt();
+  void BeginAttemptCapture();
+  void SkipToFirstChar();
+
+  // ---- token tests ----
+  bool RepeatToken(int32_t count, bool withEntries, bool allRequired);
+  bool WordBoundaryAtStart();
+  bool WordBoundaryAtEnd();
+  bool UnicodeBoundaryAtStart();
+  bool UnicodeBoundaryAtEnd();
+  bool BackrefEmptyAtEdge();
+  bool ScanFirstToken();
+
+ private:
+  std::atomic<bool> AbortRequested{false};
+  // The subject of the search in progress, for Abort from another thread.
+  std::atomic<TKVEditorData*> ActiveSubject{nullptr};
+
+  TPatternGroup* Group0() const;
+  void StateTryToken();
+  void StateAttemptStart();
+  void StateResumeRepeat();
+  void StateIterationFailed();
+  void StateSubChainEnded();
+  void StateLookbehindStep();
+  // The subject-edge rule of states 0 and 1.
+  bool EdgeHolds(TPatternToken* t);
+  bool AtEdge(const TPatternToken* t, const PosKVEdit& pos) const;
+  bool ApplyVerdict(uint8_t verdict, bool onMatch);
+  void PushEntry(uint8_t kind, TPatternToken* token, const PosKVEdit& pos, int32_t count,
+                 bool counted);
+  void ForgetReturnedFrame(const TBackTrackInfo& e);
+  void ReplayUndo(const TBackTrackInfo& e);
+  void ReopenAfterDefer(TPatternToken* token);
+  bool RunAttempt(uint8_t state);
+  void StartSearchBudget();
+
+  // token tests (token_tests.cpp)
+  bool TestOne(TPatternToken* t, PosKVEdit& w);
+  bool TestZeroWidth(TPatternToken* t, const PosKVEdit& pos);
+  bool AnchorHolds(TPatternToken* t, const PosKVEdit& pos);
+  bool WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
+  bool UnicodeBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
+  bool ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCapture& cap, bool& levelled);
+  bool RepeatBackref(TPatternToken* t, int32_t count, bool withEntries, int32_t& done);
+  bool RepeatPlaceholder(TPatternToken* t, int32_t count, bool withEntries, int32_t& done);
+  bool RepeatLoop(TPatternToken* t, int32_t count, bool withEntries, int32_t& done);
+  char16_t CharBefore(const PosKVEdit& pos);
+  char16_t CharAt(const PosKVEdit& pos);
+  bool IsLastChar(const PosKVEdit& pos);
+  bool IsWordClass(TPatternToken* t, char16_t c) const;
+  bool IsUnicodeClass(TPatternToken* t, char16_t c) const;
+
+  // first-token scan (first_token_scan.cpp)
+  bool ScanPositions(TPatternToken* t);
+  bool ScanText(const std::u16string& text, uint8_t mode);
+  bool ScanAnchor(TPatternToken* t);
+  bool ScanBoundary(TPatternToken* t);
+  bool EndRule();
+  bool Found1(const PosKVEdit& at, const PosKVEdit& after);
+};
+
+}  // namespace vtq

@@ -1,0 +1,468 @@
+// What every token kind matches, forwards and backwards: the repetition of the
+// current token at TestPos, the zero-width position tests and the tests at the
+// subject's edges.
+#include <algorithm>
+
+#include "pattern/pattern_matcher.h"
+#include "buffer/encoding_helpers.h"
+#include "text/case_conversion.h"
+#include "text/encodings.h"
+#include "text/line_breaks.h"
+#include "text/unicode.h"
+
+namespace vtq {
+
+namespace {
+
+inline uint8_t CategoryOf(char16_t c) { return uint8_t(UnicodeCategoryTable()[c]); }
+
+constexpr char16_t kLF = 0x000A;
+constexpr char16_t kCR = 0x000D;
+
+// Categories of the word character: Lu, Ll, Lt, Lm, Lo, Nd, Nl, Pc.
+constexpr uint32_t kWordCategories = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) |
+                                     (1u << 8) | (1u << 9) | (1u << 11);
+
+inline bool IsMark(char16_t c) {
+  uint8_t cat = CategoryOf(c);
+  return cat >= 5 && cat <= 7;  // Mn, Mc, Me
+}
+
+inline char16_t Fold(char16_t c, uint8_t mode) { return FoldCaseChar(c, TCaseMode(mode)); }
+
+inline uint8_t FoldByte(uint8_t b, bool caseless) {
+  return (caseless && b >= 'a' && b <= 'z') ? uint8_t(b - 32) : b;
+}
+
+// The token kinds whose repetitions consume characters; every other kind is
+// a zero-width test.
+inline bool ConsumesChars(TPatternTokenKind k) {
+  switch (k) {
+    case tkAnyChar: case tkChar: case tkByte: case tkByteClass: case tkCharClass:
+    case tkLineBreak: case tkText: case tkCategory: case tkScript: case tkBlock:
+    case tkGrapheme: case tkBackref: case tkPlaceholder:
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline bool ByteInSet(const uint8_t* set, uint8_t b) { return (set[b >> 3] >> (b & 7)) & 1; }
+
+// The 32 bytes of a byte-class token's set.
+inline const uint8_t* ByteSetBits(const TPatternToken* t) {
+  return t->ByteSet->data();
+}
+
+}  // namespace
+
+char16_t TPatternMatcher::CharBefore(const PosKVEdit& pos) {
+  PosKVEdit p = pos;
+  return Subject->PrevChar(p);
+}
+
+char16_t TPatternMatcher::CharAt(const PosKVEdit& pos) {
+  PosKVEdit p = pos;
+  return Subject->NextChar(p);
+}
+
+// The character at pos is the last one before SubjectEnd.
+bool TPatternMatcher::IsLastChar(const PosKVEdit& pos) {
+  PosKVEdit p = pos;
+  Subject->NextChar(p);
+  return p.Offset >= SubjectEnd;
+}
+
+bool TPatternMatcher::IsWordClass(TPatternToken* t, char16_t c) const {
+  if (t->WordBoundaryKind >= 5) return t->CharSet != nullptr && t->CharSet->Contains(c);
+  return (kWordCategories >> CategoryOf(c)) & 1;
+}
+
+bool TPatternMatcher::IsUnicodeClass(TPatternToken* t, char16_t c) const {
+  if (t->UnicodeBoundaryKind == 5 || t->UnicodeBoundaryKind == 6) return c >= 0x21 && c <= 0x7E;
+  return CategoryOf(c) <= 21;
+}
+
+// ---------------------------------------------------------------------------
+// Zero-width tests
+
+bool TPatternMatcher::AnchorHolds(TPatternToken* t, const PosKVEdit& pos) {
+  const TPatternChar* set = t->CharSet;
+  auto inSet = [&](char16_t c) { return set != nullptr && set->Contains(c); };
+  const int32_t at = pos.Offset;
+  const bool atStart = at <= SubjectStart;
+  const bool atEnd = at >= SubjectEnd;
+  switch (t->AnchorKind) {
+    case 1: {
+      if (atStart) return true;
+      char16_t p = CharBefore(pos);
+      if (p == kCR) return atEnd || CharAt(pos) != kLF;
+      return inSet(p);
+    }
+    case 2:
+      if (atStart) return true;
+      return inSet(CharBefore(pos));
+    case 3: {
+      if (atStart) return true;
+      PosKVEdit w = pos;
+      if (Subject->PrevChar(w) != kLF || w.Offset <= SubjectStart) return false;
+      return Subject->PrevChar(w) == kCR;
+    }
+    case 4: {
+      if (atEnd) return true;
+      char16_t n = CharAt(pos);
+      if (n == kLF) return atStart || CharBefore(pos) != kCR;
+      return inSet(n);
+    }
+    case 5:
+      if (atEnd) return true;
+      return inSet(CharAt(pos));
+    case 6: {
+      if (atEnd) return true;
+      PosKVEdit w = pos;
+      if (Subject->NextChar(w) != kCR || w.Offset >= SubjectEnd) return false;
+      return Subject->NextChar(w) == kLF;
+    }
+    case 7: {
+      if (atEnd) return true;
+      int32_t reach = std::max(Subject->MaxCharBytes, 2 * Subject->MinCharBytes);
+      if (at < SubjectEnd - reach) return false;
+      PosKVEdit w = pos;
+      char16_t c = Subject->NextChar(w);
+      if (!inSet(c)) return false;
+      bool last = w.Offset >= SubjectEnd;
+      if (c == kCR) {
+        if (last) return true;
+        char16_t d = Subject->NextChar(w);
+        return d == kLF && w.Offset >= SubjectEnd;
+      }
+      if (c != kLF) return last;
+      return last && (atStart || CharBefore(pos) != kCR);
+    }
+    case 8: {
+      if (atEnd) return true;
+      if (at < SubjectEnd - Subject->MaxCharBytes) return false;
+      PosKVEdit w = pos;
+      char16_t c = Subject->NextChar(w);
+      return inSet(c) && w.Offset >= SubjectEnd;
+    }
+    case 9: {
+      if (atEnd) return true;
+      if (at != SubjectEnd - 2 * Subject->MinCharBytes) return false;
+      PosKVEdit w = pos;
+      if (Subject->NextChar(w) != kCR || w.Offset >= SubjectEnd) return false;
+      return Subject->NextChar(w) == kLF;
+    }
+    case 10: return at == SearchStart.Offset;
+    case 11: return at == PrevMatchEnd;
+    default: return false;
+  }
+}
+
+bool TPatternMatcher::WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos) {
+  if (pos.Offset <= SubjectStart) return WordBoundaryAtStart();
+  if (pos.Offset >= SubjectEnd) return WordBoundaryAtEnd();
+  const uint8_t k = t->WordBoundaryKind;
+  bool n = IsWordClass(t, CharAt(pos));
+  if (Pattern->SearchStartIsEdge && pos.Offset == SearchStart.Offset) {
+    if (k == 4 || k == 8) return false;
+    if (k == 2 || k == 6) return !n;
+    return n;
+  }
+  bool p = IsWordClass(t, CharBefore(pos));
+  switch (k) {
+    case 1: case 5: return p != n;
+    case 2: case 6: return p == n;
+    case 3: case 7: return !p && n;
+    case 4: case 8: return p && !n;
+    default: return false;
+  }
+}
+
+bool TPatternMatcher::UnicodeBoundaryHolds(TPatternToken* t, const PosKVEdit& pos) {
+  if (pos.Offset <= SubjectStart) return UnicodeBoundaryAtStart();
+  if (pos.Offset >= SubjectEnd) return UnicodeBoundaryAtEnd();
+  bool n = IsUnicodeClass(t, CharAt(pos));
+  bool p = IsUnicodeClass(t, CharBefore(pos));
+  switch (t->UnicodeBoundaryKind) {
+    case 1: case 5: case 7: return p != n;
+    case 2: case 6: return p == n;
+    case 3: return !p && n;
+    case 4: return p && !n;
+    default: return false;
+  }
+}
+
+bool TPatternMatcher::TestZeroWidth(TPatternToken* t, const PosKVEdit& pos) {
+  if (t->Kind == tkAnchor) return AnchorHolds(t, pos);
+  if (t->Kind == tkWordBoundary) return WordBoundaryHolds(t, pos);
+  if (t->Kind == tkUnicodeBoundary) return UnicodeBoundaryHolds(t, pos);
+  // A token without a test: a subject edge away from its edge fails, any
+  // other token succeeds.
+  return !t->IsAnchor;
+}
+
+// ---------------------------------------------------------------------------
+// Edge tests
+
+bool TPatternMatcher::WordBoundaryAtStart() {
+  const uint8_t k = Token->WordBoundaryKind;
+  if (k == 4 || k == 8) return false;
+  if (SubjectStart >= SubjectEnd) return k == 2 || k == 6;
+  PosKVEdit p;
+  p.Offset = SubjectStart;
+  Subject->LocatePos(p);
+  bool n = IsWordClass(Token, Subject->NextChar(p));
+  if (k == 2 || k == 6) return !n;
+  return n;
+}
+
+bool TPatternMatcher::WordBoundaryAtEnd() {
+  const uint8_t k = Token->WordBoundaryKind;
+  if (k == 3 || k == 7) return false;
+  if (SubjectStart >= SubjectEnd || (Pattern->SearchStartIsEdge && MatchStart.Offset >= SubjectEnd))
+    return k == 2 || k == 6;
+  PosKVEdit p;
+  p.Offset = SubjectEnd;
+  Subject->LocatePos(p);
+  bool prev = IsWordClass(Token, Subject->PrevChar(p));
+  if (k == 2 || k == 6) return !prev;
+  return prev;
+}
+
+bool TPatternMatcher::UnicodeBoundaryAtStart() {
+  const uint8_t k = Token->UnicodeBoundaryKind;
+  if (k == 4) return false;
+  if (SubjectStart >= SubjectEnd) return k == 2 || k == 6;
+  PosKVEdit p;
+  p.Offset = SubjectStart;
+  Subject->LocatePos(p);
+  bool n = IsUnicodeClass(Token, Subject->NextChar(p));
+  if (k == 2 || k == 6) return !n;
+  return n;
+}
+
+bool TPatternMatcher::UnicodeBoundaryAtEnd() {
+  const uint8_t k = Token->UnicodeBoundaryKind;
+  if (k == 3) return false;
+  if (SubjectStart >= SubjectEnd) return k == 2 || k == 6;
+  PosKVEdit p;
+  p.Offset = SubjectEnd;
+  Subject->LocatePos(p);
+  bool prev = IsUnicodeClass(Token, Subject->PrevChar(p));
+  if (k == 2 || k == 6) return !prev;
+  return prev;
+}
+
+// Chooses the capture a backreference repeats; false when there is none.
+// levelled tells whether it was chosen by recursion level.
+bool TPatternMatcher::ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCapture& cap,
+                                           bool& levelled) {
+  // 0 and the "no level" value both mean a plain backreference.
+  levelled = t->BackrefLevel != 0 && t->BackrefLevel != kNoBackrefLevel;
+  if (!levelled) {
+    TPatternGroup* g = t->AnyOfName ? t->BackrefGroup->FirstWithValue() : t->BackrefGroup;
+    if (g->CaptureCount <= 0) return false;
+    cap = g->Captures[g->CaptureCount - 1];
+    return true;
+  }
+  int32_t level = CallDepth;
+  level += t->BackrefLevel;
+  if (level < 0) return false;
+  TPatternGroup* g = t->BackrefGroup;
+  int32_t back = g->CaptureIndexOfLevel(level);
+  if (back < 1 || back > g->CaptureCount) return false;
+  cap = g->Captures[g->CaptureCount - back];
+  return true;
+}
+
+bool TPatternMatcher::BackrefEmptyAtEdge() {
+  TPatternGroup::TCapture cap;
+  bool levelled = false;
+  bool have = ChooseBackrefCapture(Token, cap, levelled);
+  if (!have || cap.Stop.Offset < 0) return levelled ? false : Pattern->BackrefUnsetMatchesEmpty;
+  return cap.Start.Offset == cap.Stop.Offset;
+}
+
+// ---------------------------------------------------------------------------
+// One repetition of a consuming token, read from w (moved past it).
+
+bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
+  const bool back = t->Backward;
+  auto read = [&]() { return back ? Subject->PrevChar(w) : Subject->NextChar(w); };
+  switch (t->Kind) {
+    case tkAnyChar:
+      read();
+      return true;
+    case tkChar: return (Fold(read(), t->Caseless) == t->Ch) != t->Negated;
+    case tkByte: {
+      uint8_t b = 0;
+      bool got = back ? Subject->PrevAnsiChar(w, b) : Subject->NextAnsiChar(w, b);
+      bool eq = got && FoldByte(b, t->Caseless != 0) == uint8_t(t->ByteChar);
+      return eq != t->Negated;
+    }
+    case tkByteClass: {
+      const uint8_t* bytes = ByteSetBits(t);
+      PosKVEdit start = w;
+      uint8_t b = 0;
+      bool got = back ? Subject->PrevAnsiChar(w, b) : Subject->NextAnsiChar(w, b);
+      char16_t c;
+      if (got) {
+        b = FoldByte(b, t->Caseless != 0);
+        if (ByteInSet(bytes, b)) return !t->Negated;
+        if (t->CharSet == nullptr) return t->Negated;
+        c = SingleByteEncodings().Contains(Subject->Encoding) ? ByteToUnicode(b, Subject->Encoding)
+                                                              : char16_t(b);
+      } else {
+        if (t->CharSet == nullptr) return t->Negated;
+        PosKVEdit again = start;
+        c = back ? Subject->PrevChar(again) : Subject->NextChar(again);
+      }
+      return t->CharSet->Contains(Fold(c, t->Caseless)) != t->Negated;
+    }
+    case tkCharClass: return t->CharSet->Contains(read()) != t->Negated;
+    case tkLineBreak: {
+      char16_t c = read();
+      if (!(c == kLF || c == kCR || (t->LineBreakKind == 2 && IsLineBreakChar(c)))) return false;
+      if (!back && c == kCR && w.Offset < SubjectEnd) {
+        PosKVEdit n = w;
+        if (Subject->NextChar(n) == kLF) w = n;
+      } else if (back && c == kLF && w.Offset > SubjectStart) {
+        PosKVEdit p = w;
+        if (Subject->PrevChar(p) == kCR) w = p;
+      }
+      return true;
+    }
+    case tkText:
+      return Subject->MatchTextAt(t->Text, w, back ? SubjectStart : SubjectEnd, TCaseMode(t->Caseless));
+    case tkCategory: return (t->Categories >> CategoryOf(read())) & 1;
+    case tkScript: return (UnicodeScriptTable()[read()] == t->Script) != t->Negated;
+    case tkBlock: {
+      char16_t c = read();
+      bool inBlock = t->Block < UnicodeBlockRanges.size() && UnicodeBlockRanges[t->Block].Contains(c);
+      return inBlock != t->Negated;
+    }
+    case tkGrapheme:
+      if (!back) {
+        if (IsMark(Subject->NextChar(w))) return false;
+        while (w.Offset < SubjectEnd) {
+          PosKVEdit n = w;
+          if (!IsMark(Subject->NextChar(n))) break;
+          w = n;
+        }
+        return true;
+      }
+      while (true) {
+        if (!IsMark(Subject->PrevChar(w))) return true;
+        if (w.Offset <= SubjectStart) return false;
+      }
+    default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Repetition
+
+bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntries, int32_t& done) {
+  const bool back = t->Backward;
+  const bool pushEach = withEntries && !t->SingleChar;
+  while (done < count) {
+    if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;
+    PosKVEdit w = TestPos;
+    if (!TestOne(t, w)) break;
+    if (pushEach) PushRepeat();
+    TestPos = w;
+    ++Repeat;
+    ++done;
+  }
+  return done > 0;
+}
+
+bool TPatternMatcher::RepeatBackref(TPatternToken* t, int32_t count, bool withEntries,
+                                    int32_t& done) {
+  TPatternGroup::TCapture cap;
+  bool levelled = false;
+  if (!ChooseBackrefCapture(t, cap, levelled) || cap.Stop.Offset < 0) {
+    done = -1;
+    return Pattern->BackrefUnsetMatchesEmpty;
+  }
+  if (cap.Start.Offset == cap.Stop.Offset) {
+    if (withEntries) PushRepeat();
+    Repeat += count;
+    done = count;
+    return true;
+  }
+  PosKVEdit lo = cap.Start, hi = cap.Stop;
+  if (hi.Offset < lo.Offset) std::swap(lo, hi);
+  const bool back = t->Backward;
+  while (done < count) {
+    if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;
+    PosKVEdit w = TestPos;
+    const TCaseMode mode = TCaseMode(t->Caseless);
+    bool ok = back ? TKVEditorData::MatchDataRanges(*Subject, w, SubjectStart, *Subject, hi, lo.Offset, mode)
+                   : TKVEditorData::MatchDataRanges(*Subject, w, SubjectEnd, *Subject, lo, hi.Offset, mode);
+    if (!ok) break;
+    if (withEntries) PushRepeat();
+    TestPos = w;
+    ++Repeat;
+    ++done;
+  }
+  return done > 0;
+}
+
+bool TPatternMatcher::RepeatPlaceholder(TPatternToken* t, int32_t count, bool withEntries,
+                                        int32_t& done) {
+  TPatternPlaceholder* ph = t->Placeholder;
+  if (t->Caseless != 0) ph->FoldCase();
+  const std::u16string text = t->Caseless != 0 ? ph->FoldedText() : ph->Text;
+  if (text.empty()) {
+    if (withEntries) PushRepeat();
+    Repeat += count;
+    done = count;
+    return true;
+  }
+  const bool back = t->Backward;
+  while (done < count) {
+    if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;
+    PosKVEdit w = TestPos;
+    if (!Subject->MatchTextAt(text, w, back ? SubjectStart : SubjectEnd, TCaseMode(t->Caseless))) break;
+    if (withEntries) PushRepeat();
+    TestPos = w;
+    ++Repeat;
+    ++done;
+  }
+  return done > 0;
+}
+
+bool TPatternMatcher::RepeatToken(int32_t count, bool withEntries, bool allRequired) {
+  TPatternToken* t = Token;
+  if (count < 1) return true;
+  const TPatternTokenKind kind = t->Kind;
+  if (!ConsumesChars(kind)) {
+    if (!TestZeroWidth(t, TestPos)) return false;
+    Repeat += count;
+    return true;
+  }
+  int32_t done = 0;
+  if (kind == tkAnyChar && Subject->FixedCharBytes > 0) {
+    const int32_t fixed = Subject->FixedCharBytes;
+    int32_t room = t->Backward ? (TestPos.Offset - SubjectStart) : (SubjectEnd - TestPos.Offset);
+    int32_t n = std::min(count, std::max(room, 0) / fixed);
+    TestPos.Offset += t->Backward ? -n * fixed : n * fixed;
+    Subject->RelocatePos(TestPos);
+    Repeat += n;
+    done = n;
+  } else if (kind == tkBackref) {
+    bool r = RepeatBackref(t, count, withEntries, done);
+    if (done < 0) return r;  // no capture: the switch decides, nothing counted
+  } else if (kind == tkPlaceholder) {
+    RepeatPlaceholder(t, count, withEntries, done);
+  } else {
+    RepeatLoop(t, count, withEntries, done);
+  }
+  if (allRequired && done < count) return false;
+  if (done > 0 && withEntries && t->SingleChar) PushRepeatBack();
+  return done > 0;
+}
+
+}  // namespace vtq

@@ -1,0 +1,128 @@
+#pragma once
+// Hand-building patterns for the matcher tests through the token
+// constructors, and a small harness that runs them over UTF-16 text.
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "buffer/unicode_string_data.h"
+#include "pattern/pattern.h"
+#include "pattern/pattern_matcher.h"
+
+namespace vtq::mtest {
+
+inline constexpr int32_t kInf = kPatternUnbounded;
+
+// Links the tokens by Next; returns the first.
+inline TPatternToken* Seq(std::initializer_list<TPatternToken*> tokens) {
+  TPatternToken* first = nullptr;
+  TPatternToken* last = nullptr;
+  for (TPatternToken* t : tokens) {
+    if (last)
+      last->Next = t;
+    else
+      first = t;
+    last = t;
+  }
+  return first;
+}
+
+// Makes each chain the Alternative of the previous one's head.
+inline TPatternToken* Alt(std::initializer_list<TPatternToken*> heads) {
+  TPatternToken* first = nullptr;
+  TPatternToken* last = nullptr;
+  for (TPatternToken* t : heads) {
+    if (last)
+      last->Alternative = t;
+    else
+      first = t;
+    last = t;
+  }
+  return first;
+}
+
+inline TPatternToken* Rep(TPatternToken* t, int32_t min, int32_t max, bool lazy = false,
+                          bool possessive = false) {
+  t->SetRepeat(min, max, lazy, possessive);
+  return t;
+}
+
+inline TPatternToken* Ch(char16_t c, uint8_t mode = 0) { return TPatternToken::CreateChar(c, mode); }
+inline TPatternToken* Text(const std::u16string& s, uint8_t mode = 0) {
+  return TPatternToken::CreateText(s, mode);
+}
+inline TPatternToken* Any() { return TPatternToken::CreateAnyChar(); }
+inline TPatternToken* Group(TPatternToken* sub) { return TPatternToken::CreateGroup(sub, false, false); }
+inline TPatternToken* Ahead(TPatternToken* sub, bool negative = false) {
+  return TPatternToken::CreateGroup(sub, true, negative);
+}
+inline TPatternToken* Atomic(TPatternToken* sub) {
+  TPatternToken* g = Group(sub);
+  g->Atomic = true;
+  return g;
+}
+
+// A lookbehind that steps its forward-reading sub-chain leftwards.
+inline TPatternToken* Behind(TPatternToken* sub, int32_t minLen, int32_t maxLen,
+                             bool negative = false) {
+  TPatternToken* g = TPatternToken::CreateGroup(sub, true, negative);
+  g->LookbehindMin = minLen;
+  g->LookbehindMax = maxLen;
+  return g;
+}
+
+// A group token that captures `group`.
+inline TPatternToken* Cap(TPatternGroup* group, TPatternToken* sub) {
+  TPatternToken* g = Group(sub);
+  g->CaptureGroup = group;
+  group->Token = g;
+  return g;
+}
+
+// A pattern with its matcher and a UTF-16 subject. Offsets reported by the
+// helpers are in characters.
+struct Engine {
+  TPatternMatcher M;
+  std::unique_ptr<TKVEditorDataUnicodeString> Data;
+
+  Engine() { M.Pattern = std::make_unique<TPattern>(); }
+  TPattern& P() { return *M.Pattern; }
+
+  TPatternGroup* NewGroup(int32_t number, const std::u16string& name = u"") {
+    auto* g = new TPatternGroup(name, number);
+    P().AddGroup(g);
+    return g;
+  }
+  void Use(TPatternToken* start) { P().Start = start; }
+
+  bool Find(const std::u16string& s) {
+    Data = std::make_unique<TKVEditorDataUnicodeString>(s);
+    return M.FindInData(Data.get());
+  }
+  std::pair<int, int> Span() const { return {M.MatchStart.Offset / 2, M.MatchEnd.Offset / 2}; }
+
+  // Every match of a find-next loop over the whole subject.
+  std::vector<std::pair<int, int>> All(const std::u16string& s, int limit = 100) {
+    std::vector<std::pair<int, int>> r;
+    bool ok = Find(s);
+    while (ok && int(r.size()) < limit) {
+      r.push_back(Span());
+      ok = M.FindNext();
+    }
+    return r;
+  }
+
+  // The text of a group's current capture, or "<none>" when it did not take
+  // part in the match.
+  std::u16string GroupText(int32_t number) {
+    TPatternGroup* g = M.GroupByNumber(number);
+    if (g == nullptr || !g->Participated()) return u"<none>";
+    return g->GetText();
+  }
+};
+
+using Spans = std::vector<std::pair<int, int>>;
+
+}  // namespace vtq::mtest

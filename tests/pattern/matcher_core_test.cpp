@@ -1,0 +1,573 @@
+// The matcher's main loop: finds, empty-match rules, groups, lookarounds,
+// alternatives, verdicts, limits and statuses.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "matcher_builder.h"
+#include "pattern/messages.h"
+
+namespace vtq {
+namespace {
+
+using namespace mtest;
+
+struct FindAllCase {
+  const char* name;
+  std::function<TPatternToken*()> build;
+  std::u16string subject;
+  Spans expected;
+};
+
+class MatcherFindAll : public ::testing::TestWithParam<FindAllCase> {};
+
+TEST_P(MatcherFindAll, FindsEveryMatchInOrder) {
+  const FindAllCase& c = GetParam();
+  Engine e;
+  e.Use(c.build());
+  EXPECT_EQ(e.All(c.subject), c.expected);
+  EXPECT_EQ(e.M.Status, pmsNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, MatcherFindAll,
+    ::testing::Values(
+        FindAllCase{"Char", [] { return Ch(u'a'); }, u"banana", {{1, 2}, {3, 4}, {5, 6}}},
+        FindAllCase{"TextAlternation", [] { return Alt({Text(u"cat"), Text(u"dog")}); },
+                    u"dog cat", {{0, 3}, {4, 7}}},
+        FindAllCase{"GreedyGivesBack",
+                    [] { return Seq({Rep(Ch(u'a'), 0, kInf), Text(u"ab")}); }, u"xaaab", {{1, 5}}},
+        FindAllCase{"LazyTakesOne", [] { return Rep(Ch(u'a'), 1, kInf, true); }, u"aaa",
+                    {{0, 1}, {1, 2}, {2, 3}}},
+        FindAllCase{"StarEmptyThenRun", [] { return Rep(Ch(u'a'), 0, kInf); }, u"baa",
+                    {{0, 0}, {1, 3}}},
+        FindAllCase{"GroupRepeat", [] { return Rep(Group(Text(u"ab")), 1, kInf); }, u"ababxab",
+                    {{0, 4}, {5, 7}}},
+        FindAllCase{"LazyGroupMinTwo",
+                    [] { return Rep(Group(Ch(u'a')), 2, kInf, true); }, u"aaaaa", {{0, 2}, {2, 4}}},
+        FindAllCase{"LazyGroupSkippedFirst",
+                    [] { return Seq({Rep(Group(Ch(u'a')), 0, kInf, true), Ch(u'b')}); }, u"aab",
+                    {{0, 3}}},
+        FindAllCase{"PossessiveKeepsAll",
+                    [] { return Seq({Rep(Ch(u'a'), 0, kInf, false, true), Ch(u'a')}); }, u"aaa", {}},
+        FindAllCase{"LookaheadAlternativeRetried",
+                    [] {
+                      return Seq({Group(Alt({Ahead(Ch(u'a')), Text(u"ab")})), Ch(u'c')});
+                    },
+                    u"abc", {{0, 3}}},
+        FindAllCase{"NegativeLookahead", [] { return Seq({Ahead(Ch(u'a'), true), Any()}); }, u"aab",
+                    {{2, 3}}},
+        FindAllCase{"SteppingLookbehind",
+                    [] { return Seq({Behind(Alt({Ch(u'a'), Text(u"bc")}), 1, 2), Ch(u'x')}); },
+                    u"bcx ax x", {{2, 3}, {5, 6}}},
+        FindAllCase{"NegativeSteppingLookbehind",
+                    [] { return Seq({Behind(Ch(u'a'), 1, 1, true), Ch(u'x')}); }, u"axbx",
+                    {{3, 4}}},
+        FindAllCase{"AtomicGivesNothingBack",
+                    [] { return Seq({Atomic(Alt({Ch(u'a'), Text(u"ab")})), Ch(u'c')}); }, u"abc ac",
+                    {{4, 6}}},
+        FindAllCase{"PossessiveGroup",
+                    [] {
+                      return Seq({Rep(Group(Alt({Ch(u'a'), Text(u"ab")})), 1, kInf, false, true),
+                                  Ch(u'c')});
+                    },
+                    u"abc aac", {{4, 7}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MatcherCore, PatternWithoutStartMatchesEmptyUnlessZeroLengthIsSkipped) {
+  Engine e;
+  ASSERT_TRUE(e.Find(u"abc"));
+  EXPECT_EQ(e.Span(), std::make_pair(0, 0));
+  e.P().SkipZeroLength = true;
+  EXPECT_FALSE(e.Find(u"abc"));
+  EXPECT_EQ(e.M.Status, pmsNone);
+}
+
+TEST(MatcherCore, SkipZeroLengthPrefersANonEmptyMatchThenMovesOn) {
+  Engine e;
+  e.Use(Rep(Ch(u'a'), 0, 1));
+  e.P().SkipZeroLength = true;
+  EXPECT_EQ(e.All(u"bab"), (Spans{{1, 2}}));
+}
+
+struct EmptyRuleCase {
+  const char* name;
+  bool allowEmptyAfter, noEmptyAfterAtEnd, advanceAfterEmpty, noEmptyAtEndAfterEmpty;
+  std::u16string subject;
+  Spans expected;
+};
+
+class MatcherEmptyRules : public ::testing::TestWithParam<EmptyRuleCase> {};
+
+TEST_P(MatcherEmptyRules, StarOverSubject) {
+  const EmptyRuleCase& c = GetParam();
+  Engine e;
+  e.Use(Rep(Ch(u'a'), 0, kInf));
+  e.P().AllowEmptyAfterMatch = c.allowEmptyAfter;
+  e.P().NoEmptyAfterMatchAtEnd = c.noEmptyAfterAtEnd;
+  e.P().AdvanceAfterEmpty = c.advanceAfterEmpty;
+  e.P().NoEmptyAtEndAfterEmpty = c.noEmptyAtEndAfterEmpty;
+  EXPECT_EQ(e.All(c.subject), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, MatcherEmptyRules,
+    ::testing::Values(
+        EmptyRuleCase{"Defaults", false, true, true, false, u"baab", {{0, 0}, {1, 3}, {4, 4}}},
+        EmptyRuleCase{"EmptyAfterMatchAllowed", true, true, true, false, u"baab",
+                      {{0, 0}, {1, 3}, {3, 3}, {4, 4}}},
+        EmptyRuleCase{"NoAdvanceAfterEmpty", false, true, false, false, u"baab",
+                      {{0, 0}, {1, 3}, {4, 4}}},
+        EmptyRuleCase{"EmptyBeforeEndThenEnd", false, true, true, false, u"bb",
+                      {{0, 0}, {1, 1}, {2, 2}}},
+        EmptyRuleCase{"NoEmptyAtEndAfterEmpty", false, true, true, true, u"bb", {{0, 0}, {1, 1}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MatcherCore, NoEmptyAfterMatchAtEndRefusesEvenWhenAllowed) {
+  for (bool atEnd : {true, false}) {
+    Engine e;
+    e.Use(Rep(Ch(u'a'), 0, kInf));
+    e.P().AllowEmptyAfterMatch = true;
+    e.P().NoEmptyAfterMatchAtEnd = atEnd;
+    Spans expected = atEnd ? Spans{{0, 0}, {1, 3}} : Spans{{0, 0}, {1, 3}, {3, 3}};
+    EXPECT_EQ(e.All(u"baa"), expected) << atEnd;
+  }
+}
+
+TEST(MatcherCore, CapturesOfRepeatedGroupAndBacktracking) {
+  Engine e;
+  TPatternGroup* g1 = e.NewGroup(1);
+  TPatternGroup* g2 = e.NewGroup(2);
+  // (ab)+(b?)c : the last iteration of group 1 and an empty group 2
+  e.Use(Seq({Rep(Cap(g1, Text(u"ab")), 1, kInf), Cap(g2, Rep(Ch(u'b'), 0, 1)), Ch(u'c')}));
+  ASSERT_TRUE(e.Find(u"xababc"));
+  EXPECT_EQ(e.Span(), std::make_pair(1, 6));
+  EXPECT_EQ(e.GroupText(1), u"ab");
+  EXPECT_EQ(e.M.GroupByNumber(1)->GetStart().Offset, 3 * 2);
+  EXPECT_EQ(e.GroupText(2), u"");
+  EXPECT_EQ(e.M.FoundOffset, 1 * 2);
+}
+
+TEST(MatcherCore, FailedBranchLeavesNoCapture) {
+  Engine e;
+  TPatternGroup* g1 = e.NewGroup(1);
+  // (a)b|ac over "ac": the capture of the first branch is undone
+  e.Use(Alt({Seq({Cap(g1, Ch(u'a')), Ch(u'b')}), Text(u"ac")}));
+  ASSERT_TRUE(e.Find(u"ac"));
+  EXPECT_EQ(e.Span(), std::make_pair(0, 2));
+  EXPECT_EQ(e.GroupText(1), u"<none>");
+}
+
+// An atomic group's inner captures are undone when a later token fails:
+// through the undo records kept on the stack, or through the group's
+// deferred operations when the stack is not compacted.
+TEST(MatcherCore, AtomicGroupUndoUnderBothStackModes) {
+  for (bool compact : {true, false}) {
+    Engine e;
+    TPatternGroup* g1 = e.NewGroup(1);
+    e.P().AtomicCompactsStack = compact;
+    e.Use(Alt({Seq({Atomic(Cap(g1, Ch(u'a'))), Ch(u'b')}), Text(u"ac")}));
+    ASSERT_TRUE(e.Find(u"ac")) << compact;
+    EXPECT_EQ(e.Span(), std::make_pair(0, 2));
+    TPatternGroup* g = e.M.GroupByNumber(1);
+    if (compact) {
+      EXPECT_EQ(g->PendingCount, 0);
+    } else {
+      EXPECT_GT(g->PendingCount, 0);
+      g->ApplyPending();
+    }
+    EXPECT_FALSE(g->Participated()) << compact;
+  }
+}
+
+TEST(MatcherCore, NegativeLookaheadUndoAtOnceOrDeferred) {
+  for (bool atOnce : {true, false}) {
+    Engine e;
+    TPatternGroup* g1 = e.NewGroup(1);
+    e.P().NegativeUndoAtOnce = atOnce;
+    // (?!(a)b). over "abc": refused at 0, matches "b" at 1
+    e.Use(Seq({Ahead(Seq({Cap(g1, Ch(u'a')), Ch(u'b')}), true), Any()}));
+    ASSERT_TRUE(e.Find(u"abc")) << atOnce;
+    EXPECT_EQ(e.Span(), std::make_pair(1, 2));
+    EXPECT_EQ(e.GroupText(1), u"<none>");
+  }
+}
+
+TEST(MatcherCore, PositiveLookaheadKeepsCapturesAndPosition) {
+  for (bool compact : {true, false}) {
+    Engine e;
+    TPatternGroup* g1 = e.NewGroup(1);
+    e.P().LookaroundCompactsStack = compact;
+    e.Use(Seq({Ahead(Cap(g1, Text(u"ab"))), Ch(u'a')}));
+    ASSERT_TRUE(e.Find(u"xab")) << compact;
+    EXPECT_EQ(e.Span(), std::make_pair(1, 2));
+    TPatternGroup* g = e.M.GroupByNumber(1);
+    EXPECT_EQ(g->PendingCount > 0, !compact);
+    if (compact) {
+      EXPECT_EQ(e.GroupText(1), u"ab");
+    }
+  }
+}
+
+TEST(MatcherCore, LookaheadAlternativeSurvivesEveryCompactionMode) {
+  for (bool compact : {true, false}) {
+    Engine e;
+    e.P().LookaroundCompactsStack = compact;
+    e.Use(Seq({Group(Alt({Ahead(Ch(u'a')), Text(u"ab")})), Ch(u'c')}));
+    ASSERT_TRUE(e.Find(u"abc")) << compact;
+    EXPECT_EQ(e.Span(), std::make_pair(0, 3));
+  }
+}
+
+TEST(MatcherCore, PossessiveGroupUnderBothStackModes) {
+  for (bool compact : {true, false}) {
+    Engine e;
+    e.P().PossessiveCompactsStack = compact;
+    e.Use(Seq({Rep(Group(Alt({Ch(u'a'), Text(u"ab")})), 1, kInf, false, true), Ch(u'c')}));
+    EXPECT_EQ(e.All(u"abc aac"), (Spans{{4, 7}})) << compact;
+  }
+}
+
+TEST(MatcherCore, ResetInnerCapturesAtEachIteration) {
+  for (bool reset : {false, true}) {
+    Engine e;
+    TPatternGroup* g1 = e.NewGroup(1);
+    e.P().ResetInnerCaptures = reset;
+    e.Use(Rep(Group(Alt({Cap(g1, Ch(u'a')), Ch(u'b')})), 1, kInf));
+    ASSERT_TRUE(e.Find(u"ab"));
+    EXPECT_EQ(e.Span(), std::make_pair(0, 2));
+    EXPECT_EQ(e.GroupText(1), reset ? u"<none>" : u"a");
+  }
+}
+
+TEST(MatcherCore, EmptyIterationEndsRepetitionOrFails) {
+  for (bool failEmpty : {false, true}) {
+    Engine e;
+    TPatternGroup* g1 = e.NewGroup(1);
+    e.P().FailEmptyIteration = failEmpty;
+    e.Use(Rep(Group(Cap(g1, Rep(Ch(u'a'), 0, 1))), 0, kInf));
+    ASSERT_TRUE(e.Find(u"b"));
+    EXPECT_EQ(e.Span(), std::make_pair(0, 0));
+    EXPECT_EQ(e.GroupText(1), failEmpty ? u"<none>" : u"");
+  }
+}
+
+TEST(MatcherCore, LongestMatchModeReportsTheLongest) {
+  for (bool longest : {false, true}) {
+    Engine e;
+    e.P().LongestMatch = longest;
+    e.Use(Alt({Ch(u'a'), Text(u"abc"), Text(u"ab")}));
+    ASSERT_TRUE(e.Find(u"abcd"));
+    EXPECT_EQ(e.Span(), std::make_pair(0, longest ? 3 : 1));
+    // A match that reaches the subject end is taken at once.
+    ASSERT_TRUE(e.Find(u"ab"));
+    EXPECT_EQ(e.Span(), std::make_pair(0, longest ? 2 : 1));
+  }
+}
+
+TEST(MatcherCore, BalancingGroupsPairOpenersWithClosers) {
+  struct Case {
+    std::u16string subject;
+    bool found;
+  };
+  for (const Case& c : {Case{u"aabb", true}, Case{u"ab", true}, Case{u"aabbb", false},
+                        Case{u"abb", false}}) {
+    Engine e;
+    TPatternGroup* open = e.NewGroup(1);
+    TPatternToken* balance = Group(Ch(u'b'));
+    balance->BalanceGroup = open;
+    e.Use(Seq({TPatternToken::CreateSubjectEdge(true), Rep(Cap(open, Ch(u'a')), 1, kInf),
+               Rep(Group(balance), 1, kInf), TPatternToken::CreateSubjectEdge(false)}));
+    EXPECT_EQ(e.Find(c.subject), c.found) << std::string(c.subject.begin(), c.subject.end());
+    if (c.found) {
+      EXPECT_FALSE(e.M.GroupByNumber(1)->HasValue());
+    }
+  }
+}
+
+// Calls: the body of group 1 is reached only through calls.
+struct CallFixture {
+  Engine e;
+  TPatternGroup* g1;
+  TPatternGroup* g2;
+  TPatternGroup* g3;
+  explicit CallFixture(uint8_t mode) {
+    g1 = e.NewGroup(1);
+    g2 = e.NewGroup(2);
+    g3 = e.NewGroup(3);
+    // group 1 := \2 (d)
+    TPatternToken* body = Cap(g1, Seq({TPatternToken::CreateBackref(g2, 0), Cap(g3, Ch(u'd'))}));
+    e.P().ExtraChains.push_back(body);
+    // (c) (?1)
+    e.Use(Seq({Cap(g2, Ch(u'c')), TPatternToken::CreateCall(g1, mode)}));
+  }
+};
+
+TEST(MatcherCore, CallModesDecideWhatCapturesSurviveTheCall) {
+  struct Case {
+    uint8_t mode;
+    bool found;
+    std::u16string group3;
+  };
+  for (const Case& c : {Case{0, true, u"d"}, Case{1, true, u"<none>"}, Case{2, false, u""}}) {
+    CallFixture f(c.mode);
+    ASSERT_EQ(f.e.Find(u"ccd"), c.found) << int(c.mode);
+    EXPECT_EQ(f.e.M.Status, pmsNone);
+    if (c.found) {
+      EXPECT_EQ(f.e.Span(), std::make_pair(0, 3));
+      EXPECT_EQ(f.e.GroupText(3), c.group3) << int(c.mode);
+    }
+  }
+}
+
+TEST(MatcherCore, RecursionWithoutProgressStopsWithInfiniteRecursion) {
+  {
+    // The whole pattern calls itself before consuming anything.
+    Engine e;
+    e.Use(Alt({TPatternToken::CreateCall(e.P().Groups, 0), Ch(u'a')}));
+    EXPECT_FALSE(e.Find(u"aaa"));
+    EXPECT_EQ(e.M.Status, pmsInfiniteRecursion);
+    EXPECT_EQ(e.M.StatusMessage(), msg::kMatcherInfiniteRecursion);
+  }
+  {
+    // Group 1 calls itself at the same position.
+    Engine e;
+    TPatternGroup* g1 = e.NewGroup(1);
+    TPatternToken* call = TPatternToken::CreateCall(g1, 0);
+    e.Use(Seq({Ch(u'x'), Cap(g1, Alt({call, Ch(u'a')}))}));
+    EXPECT_FALSE(e.Find(u"xa"));
+    EXPECT_EQ(e.M.Status, pmsInfiniteRecursion);
+  }
+}
+
+TEST(MatcherCore, RecursionThatConsumesMatchesNestedText) {
+  // group 1 := a (?1)? b over "aaabbb"
+  Engine e;
+  TPatternGroup* g1 = e.NewGroup(1);
+  TPatternToken* call = Rep(TPatternToken::CreateCall(g1, 0), 0, 1);
+  e.Use(Cap(g1, Seq({Ch(u'a'), call, Ch(u'b')})));
+  ASSERT_TRUE(e.Find(u"xaaabbbb"));
+  EXPECT_EQ(e.Span(), std::make_pair(1, 7));
+  EXPECT_EQ(e.M.Status, pmsNone);
+}
+
+TEST(MatcherCore, NestedQuantifiersStopAtTheStepLimit) {
+  Engine e;
+  // (a*)*b over thirty a's
+  e.Use(Seq({Rep(Group(Rep(Ch(u'a'), 0, kInf)), 0, kInf), Ch(u'b')}));
+  EXPECT_FALSE(e.Find(std::u16string(30, u'a')));
+  EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
+  EXPECT_EQ(e.M.BacktrackCount, 4000004);
+  EXPECT_EQ(e.M.StatusMessage(), msg::kMatcherCatastrophicBacktracking);
+}
+
+TEST(MatcherCore, AWholeSearchIsBoundedEvenWhenEachRunIsNot) {
+  // Every attempt stays far below its own allowance, but a whole search over
+  // many attempt positions runs out of the per-search budget.
+  Engine e;
+  e.Use(Seq({Rep(Ch(u'a'), 0, kInf), Rep(Ch(u'a'), 0, kInf), Ch(u'b')}));
+  e.M.SearchStepBase = 1000000;
+  std::u16string s(1000, u'a');
+  EXPECT_FALSE(e.Find(s));
+  EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
+  EXPECT_LT(e.M.BacktrackCount, 4000004);
+}
+
+TEST(MatcherCore, GreedyCharOverTenMillionCharactersUsesOneEntry) {
+  Engine e;
+  e.Use(Seq({Rep(Ch(u'a'), 0, kInf), Ch(u'a')}));
+  const int n = 10000000;
+  ASSERT_TRUE(e.Find(std::u16string(n, u'a')));
+  EXPECT_EQ(e.Span(), std::make_pair(0, n));
+  EXPECT_EQ(e.M.StackCapacity, kBacktrackStackStep);
+}
+
+TEST(MatcherCore, StackLimitRefusesTheEntryPastTenMillion) {
+  Engine e;
+  // (ab)* as one text token: one entry per repetition, then a failing 'c'.
+  e.Use(Seq({Rep(Text(u"ab"), 0, kInf), Ch(u'c')}));
+  std::u16string s;
+  s.reserve(2 * 10000002);
+  for (int i = 0; i < 10000002; ++i) s += u"ab";
+  EXPECT_FALSE(e.Find(s));
+  EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
+  EXPECT_EQ(e.M.StackCapacity, kBacktrackStackMax);
+  EXPECT_EQ(e.M.StackTop, kBacktrackStackMax);
+}
+
+// ---- token events ----
+
+struct EventHost {
+  TPatternTokenVerdict answer = ptvDefault;
+  int calls = 0;
+  TPatternMatcher* abortTarget = nullptr;
+  TPatternTokenVerdict Answer(TPatternMatcherState*) {
+    ++calls;
+    if (abortTarget) abortTarget->Abort();
+    return answer;
+  }
+};
+
+TEST(MatcherCore, OnMatchVerdicts) {
+  struct Case {
+    TPatternTokenVerdict verdict;
+    bool found;
+    std::pair<int, int> span;
+    TPatternMatcherStatus status;
+  };
+  for (const Case& c : {Case{ptvDefault, true, {0, 4}, pmsNone}, Case{ptvMatch, true, {0, 4}, pmsNone},
+                        Case{ptvAccept, true, {0, 2}, pmsNone}, Case{ptvFail, true, {4, 8}, pmsNone},
+                        Case{ptvStop, false, {}, pmsNone},
+                        Case{ptvAbort, false, {}, pmsStoppedByEvent}}) {
+    Engine e;
+    EventHost host;
+    TPatternToken* ab = Text(u"ab");
+    e.Use(Seq({ab, Text(u"cd")}));
+    e.Data = nullptr;
+    host.answer = c.verdict;
+    // The event fails only the first "ab" when asked to fail.
+    ab->OnMatch = TPatternTokenEvent::Bind<&EventHost::Answer>(&host);
+    if (c.verdict == ptvFail) {
+      struct FailFirst {
+        int n = 0;
+        TPatternTokenVerdict Answer(TPatternMatcherState*) { return n++ == 0 ? ptvFail : ptvDefault; }
+      };
+      static FailFirst ff;
+      ff.n = 0;
+      ab->OnMatch = TPatternTokenEvent::Bind<&FailFirst::Answer>(&ff);
+    }
+    EXPECT_EQ(e.Find(u"abcdabcd"), c.found) << int(c.verdict);
+    EXPECT_EQ(e.M.Status, c.status) << int(c.verdict);
+    if (c.found) {
+      EXPECT_EQ(e.Span(), c.span) << int(c.verdict);
+    }
+  }
+}
+
+TEST(MatcherCore, OnFailVerdictMatchTreatsTheFailedTokenAsMatched) {
+  Engine e;
+  EventHost host;
+  host.answer = ptvMatch;
+  TPatternToken* x = Ch(u'x');
+  x->OnFail = TPatternTokenEvent::Bind<&EventHost::Answer>(&host);
+  e.Use(Seq({Ch(u'a'), x, Ch(u'b')}));
+  ASSERT_TRUE(e.Find(u"ab"));
+  // The failed token consumed nothing: 'b' is tried where 'x' was.
+  EXPECT_EQ(e.Span(), std::make_pair(0, 2));
+  EXPECT_EQ(host.calls, 1);
+}
+
+TEST(MatcherCore, AbortIsStickyAcrossFinds) {
+  Engine e;
+  EventHost host;
+  host.abortTarget = &e.M;
+  TPatternToken* b = Ch(u'b');
+  e.Use(b);
+  ASSERT_TRUE(e.Find(u"abab"));
+  // Abort between two finds: the next find must not wipe it.
+  e.M.Abort();
+  EXPECT_FALSE(e.M.FindNext());
+  EXPECT_EQ(e.M.Status, pmsAborted);
+  EXPECT_FALSE(e.Find(u"abab"));
+  EXPECT_EQ(e.M.Status, pmsAborted);
+  e.M.ClearAbort();
+  EXPECT_TRUE(e.Find(u"abab"));
+  // Abort from inside a run (as another thread would) ends it at once.
+  b->OnMatch = TPatternTokenEvent::Bind<&EventHost::Answer>(&host);
+  EXPECT_FALSE(e.Find(u"abab"));
+  EXPECT_EQ(e.M.Status, pmsAborted);
+  EXPECT_EQ(host.calls, 1);
+}
+
+struct StartedFlag {
+  std::atomic<bool> started{false};
+  TPatternTokenVerdict Mark(TPatternMatcherState*) {
+    started.store(true);
+    return ptvDefault;
+  }
+};
+
+TEST(MatcherCore, AbortFromAnotherThreadEndsALongRun) {
+  Engine e;
+  StartedFlag flag;
+  TPatternToken* x = Ch(u'x');
+  x->OnMatch = TPatternTokenEvent::Bind<&StartedFlag::Mark>(&flag);
+  e.Use(Seq({x, Rep(Group(Rep(Ch(u'a'), 0, kInf)), 0, kInf), Ch(u'b')}));
+  e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"x" + std::u16string(40, u'a'));
+  bool found = true;
+  std::thread worker([&] { found = e.M.FindInData(e.Data.get()); });
+  while (!flag.started.load()) std::this_thread::yield();
+  e.M.Abort();
+  worker.join();
+  EXPECT_FALSE(found);
+  EXPECT_EQ(e.M.Status, pmsAborted);
+  EXPECT_LT(e.M.BacktrackCount, 4000004);
+}
+
+TEST(MatcherCore, StatusMessagesFollowTheStatus) {
+  Engine e;
+  struct Case {
+    TPatternMatcherStatus status;
+    const char16_t* message;
+  };
+  for (const Case& c : {Case{pmsCatastrophicBacktracking, msg::kMatcherCatastrophicBacktracking},
+                        Case{pmsInfiniteRecursion, msg::kMatcherInfiniteRecursion},
+                        Case{pmsZeroLengthMatch, msg::kMatcherZeroLengthMatch},
+                        Case{pmsNonParticipatingGroup, msg::kMatcherNonParticipatingGroup},
+                        Case{pmsInvalidSplitLimit, msg::kMatcherInvalidSplitLimit},
+                        Case{pmsNone, msg::kMatcherInvalidSplitLimit},
+                        Case{pmsAborted, msg::kMatcherInvalidSplitLimit}}) {
+    e.M.Status = c.status;
+    EXPECT_EQ(e.M.StatusMessage(), c.message);
+  }
+}
+
+TEST(MatcherCore, FindFromWithLimitTreatsTheSpanAsTheSubject) {
+  Engine e;
+  e.Use(Seq({TPatternToken::CreateSubjectEdge(true), Text(u"cd")}));
+  e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"abcdef");
+  EXPECT_FALSE(e.M.FindFrom(2 * 2, 6 * 2, e.Data.get(), false));
+  ASSERT_TRUE(e.M.FindFrom(2 * 2, 6 * 2, e.Data.get(), true));
+  EXPECT_EQ(e.Span(), std::make_pair(2, 4));
+}
+
+TEST(MatcherCore, FindInStringDetachesGroups) {
+  Engine e;
+  TPatternGroup* g1 = e.NewGroup(1);
+  e.Use(Cap(g1, Text(u"bc")));
+  ASSERT_TRUE(e.M.FindInString(u"abcd", true));
+  EXPECT_EQ(e.M.Subject, nullptr);
+  EXPECT_EQ(g1->GetText(), u"bc");
+}
+
+TEST(MatcherCore, SetMatchMakesGroupZeroTheGivenRange) {
+  Engine e;
+  e.Use(Ch(u'x'));
+  e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"abcdef");
+  PosKVEdit from, to;
+  from.Offset = 1 * 2;
+  to.Offset = 4 * 2;
+  e.M.SetMatch(e.Data.get(), from, to, 0, e.Data->Size);
+  EXPECT_EQ(e.GroupText(0), u"bcd");
+  EXPECT_EQ(e.M.PrevMatchEnd, 4 * 2);
+  // The next find goes on after the given match.
+  ASSERT_FALSE(e.M.FindNext());
+}
+
+TEST(MatcherCore, ShiftAndFindNextFollowsAnEdit) {
+  Engine e;
+  e.Use(Ch(u'x'));
+  ASSERT_TRUE(e.Find(u"axbxc"));
+  EXPECT_EQ(e.Span(), std::make_pair(1, 2));
+  // Delete the match, then go on from there.
+  e.M.DeleteMatch();
+  EXPECT_EQ(e.Data->GetAllText(), u"abxc");
+  ASSERT_TRUE(e.M.ShiftAndFindNext(1 * 2, 0));
+  EXPECT_EQ(e.Span(), std::make_pair(2, 3));
+}
+
+}  // namespace
+}  // namespace vtq
