@@ -196,6 +196,22 @@ bool BeginsWithAnyRepeat(const TPatternToken* t, int depth) {
   return false;
 }
 
+// True when some token of the chain reads a group's capture (backreference
+// or condition): moved after the match, it would see the captures the match
+// made.
+bool ChainReadsGroups(const TPatternToken* start) {
+  std::vector<const TPatternToken*> todo{start};
+  while (!todo.empty()) {
+    const TPatternToken* t = todo.back();
+    todo.pop_back();
+    if (t->BackrefGroup || t->ConditionGroup || t->RecursionGroup || t->Placeholder) return true;
+    if (t->Child) todo.push_back(t->Child);
+    if (t->Alternative) todo.push_back(t->Alternative);
+    if (t->OwnedNext()) todo.push_back(t->Next);
+  }
+  return false;
+}
+
 bool IsLookbehind(const TPatternToken* t) {
   return t->Kind == tkGroup && t->Child && t->ZeroWidth && t->Backward;
 }
@@ -613,6 +629,9 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   if (!(cUnit || xUnit ||
         (x->Lazy == c->Lazy && !x->Possessive && !c->Possessive && !x->Atomic && !c->Atomic)))
     return false;
+  // A repeated negative lookaround fails where its body matches instead of
+  // being skipped; a group around one is skipped. Keep them apart.
+  if (c->Negative && !xUnit) return false;
   // An atomic group around a repeated group or call would make every
   // iteration atomic.
   if (x->Atomic && !cUnit && (c->Child || c->CallGroup)) return false;
@@ -751,6 +770,7 @@ void TPatternOptimizer::MoveLookbehinds() {
     if (l->NeedsCapture(true) || l->CallGroup || l->Child->ChainNeedsCapture(true)) break;
     // Events would fire in another order after the move.
     if (HasEvents(l) || ChainHasEvents(l->Child)) break;
+    if (ChainReadsGroups(l->Child)) break;
     if (BeginsWithAnyRepeat(l->Next, 0)) break;
     if (!moved && !p.PostMatch && p.Groups && p.Start->ChainCallsGroup(p.Groups)) break;
     p.Start = l->Next;
