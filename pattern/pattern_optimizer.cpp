@@ -22,6 +22,18 @@ constexpr uint32_t kWordCategories = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 
 constexpr uint32_t kVisibleCategories = (1u << 22) - 1;         // L, M, N, P and S (0 .. 21)
 constexpr uint32_t kMarkCategories = (1u << 5) | (1u << 6) | (1u << 7);  // Mn Mc Me
 
+// Counts one level of a recursive walk for as long as it lives.
+struct TDepthGuard {
+  int& Depth;
+  explicit TDepthGuard(int& depth) : Depth(depth) { ++Depth; }
+  ~TDepthGuard() { --Depth; }
+  bool TooDeep() const { return Depth > kMaxDepth; }
+};
+
+// The steps one possessive test may take before it gives up (and leaves the
+// repetition as it is).
+constexpr int kMaxOverlapSteps = 20000;
+
 bool IsUnit(const TPatternToken* t) { return t->MinCount == 1 && t->MaxCount == 1; }
 
 int32_t SatMul(int32_t a, int32_t b) {
@@ -492,8 +504,18 @@ void OptimizePatternUnusedCapture(TPattern& pattern) {
 // ======================================================== MergeAlternatives
 
 void TPatternOptimizer::MergeAlternatives(TPatternToken* chain) {
-  if (!chain) return;
-  TPattern::WalkAlternations(chain, [this](TPatternToken* head) { MergeList(head); });
+  TDepthGuard guard(Depth);
+  if (!chain || guard.TooDeep()) return;
+  // The walk of TPattern::WalkAlternations, with the nesting bounded: the
+  // first token that has an Alternative hands its list to the merge step and
+  // ends the walk of this chain.
+  for (TPatternToken* t = chain; t; t = t->OwnedNext()) {
+    if (t->Alternative) {
+      MergeList(t);
+      return;
+    }
+    if (t->Child) MergeAlternatives(t->Child);
+  }
 }
 
 void TPatternOptimizer::MergeList(TPatternToken* head) {
@@ -869,7 +891,8 @@ void TPatternOptimizer::DetectAnchored() {
 // ============================================================ MakePossessive
 
 void TPatternOptimizer::MakePossessive(TPatternToken* chain) {
-  if (!chain) return;
+  TDepthGuard guard(Depth);
+  if (!chain || guard.TooDeep()) return;
   for (TPatternToken* m = chain; m; m = m->Alternative) {
     MakePossessiveWalk(m);
     if (m->IsCondition) {
@@ -900,6 +923,7 @@ void TPatternOptimizer::MakePossessiveWalk(TPatternToken* chain) {
       MakePossessive(x->Child);
     } else if (!x->Lazy && !x->Possessive && x->MinCount != x->MaxCount && !x->IsCondition) {
       bool make = false;
+      OverlapSteps = 0;
       if (!x->Next && x->Parent && x->Parent->Atomic && !IsCallTarget(Pattern, x->Parent)) {
         make = true;
       } else {
@@ -908,7 +932,11 @@ void TPatternOptimizer::MakePossessiveWalk(TPatternToken* chain) {
       if (make) x->Possessive = true;
     }
     if (x != chain)
-      for (TPatternToken* a = x->Alternative; a; a = a->Alternative) MakePossessiveWalk(a);
+      for (TPatternToken* a = x->Alternative; a; a = a->Alternative) {
+        TDepthGuard guard(Depth);
+        if (guard.TooDeep()) break;
+        MakePossessiveWalk(a);
+      }
     if (x->NextNotOwned) break;
     x = x->Next;
   }
@@ -916,7 +944,9 @@ void TPatternOptimizer::MakePossessiveWalk(TPatternToken* chain) {
 
 bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToken* t,
                                       std::vector<const TPatternToken*>& visited) {
-  if (visited.size() > size_t(kMaxDepth) * 4) return false;
+  TDepthGuard guard(Depth);
+  if (guard.TooDeep() || ++OverlapSteps > kMaxOverlapSteps || visited.size() > size_t(kMaxDepth) * 4)
+    return false;
   if (!t) {
     // The end of the main chain; a recursion into the whole pattern returns
     // from there to its caller.

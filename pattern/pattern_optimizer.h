@@ -89,6 +89,11 @@ class TPatternOptimizer {
   void TrimZeroWidth(TPatternToken* token);
 
  private:
+  // Nesting of the recursive walks, and the steps of one possessive test;
+  // beyond their bounds a walk leaves the graph as it is.
+  int Depth = 0;
+  int OverlapSteps = 0;
+
   void MergeList(TPatternToken* head);
   bool TryFoldInto(TPatternToken* x);
   bool TryDissolve(TPatternToken* x);

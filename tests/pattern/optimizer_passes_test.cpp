@@ -457,3 +457,56 @@ TEST(OptimizerSwitches, FoldingWaitsForTheStackSwitches) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+using namespace mtest;
+
+// Hostile shapes: long chains, long lists, deep nesting. The optimizer must
+// finish without exhausting the stack, and matching still works.
+TEST(OptimizerSafety, LargeGraphsFinish) {
+  {
+    // 20,000 optional characters before x: the possessive test walks them.
+    Engine e;
+    TPatternToken* head = Rep(Ch(u'a'), 0, 1);
+    TPatternToken* last = head;
+    for (int i = 0; i < 20000; ++i) last = last->Next = Rep(Ch(u'a'), 0, 1);
+    last->Next = Ch(u'x');
+    e.Use(head);
+    OptimizePattern(e.P());
+    ASSERT_TRUE(e.Find(u"aax"));
+    EXPECT_EQ(e.Span(), (std::pair<int, int>{0, 3}));
+  }
+  {
+    // Two alternatives sharing a prefix of 20,000 characters.
+    auto chain = [](char16_t end) {
+      TPatternToken* head = Ch(u'a');
+      TPatternToken* last = head;
+      for (int i = 0; i < 20000; ++i) last = last->Next = Ch(u'a');
+      last->Next = Ch(end);
+      return head;
+    };
+    TPattern p;
+    p.Start = Alt({chain(u'b'), chain(u'c')});
+    OptimizePattern(p);
+    EXPECT_NE(p.Start, nullptr);
+  }
+  {
+    // 20,000 nested groups around one character, and 20,000 alternatives.
+    Engine e;
+    TPatternToken* t = Ch(u'b');
+    for (int i = 0; i < 20000; ++i) t = Group(t);
+    TPatternToken* list = Ch(u'a');
+    TPatternToken* tail = list;
+    for (int i = 0; i < 20000; ++i) tail = tail->Alternative = Ch(i % 2 ? u'a' : u'c');
+    tail->Alternative = t;
+    e.Use(list);
+    OptimizePattern(e.P());
+    ASSERT_TRUE(e.Find(u"xb"));
+    EXPECT_EQ(e.Span(), (std::pair<int, int>{1, 2}));
+  }
+}
+
+}  // namespace
+}  // namespace vtq
