@@ -240,6 +240,54 @@ void TWildcardParserMask::TakePatterns(std::unique_ptr<TPattern>& NamePattern,
 }
 
 // ---------------------------------------------------------------------------
+// The name/path split of regex masks
+
+void TFileMaskSplitter::Reset() {
+  HasSeparator = false;
+  PathPattern.reset();
+  NameLast = nullptr;
+  PathLast = nullptr;
+}
+
+TPatternToken* TFileMaskSplitter::CloseMask(TPattern& Output) {
+  TPatternToken* mask = NameLast != nullptr ? NameLast->Alternative : Output.Start;
+  if (mask == nullptr) {
+    HasSeparator = false;
+    return NameLast;
+  }
+  TPatternToken* last = mask;
+  while (last->Alternative != nullptr) last = last->Alternative;
+  if (!HasSeparator) {
+    NameLast = last;
+    return NameLast;
+  }
+  HasSeparator = false;
+  if (NameLast != nullptr)
+    NameLast->Alternative = nullptr;
+  else
+    Output.Start = nullptr;
+  if (PathPattern == nullptr) {
+    PathPattern = std::make_unique<TPattern>();
+    PathPattern->Start = mask;
+  } else {
+    PathLast->Alternative = mask;
+  }
+  PathLast = last;
+  return NameLast;
+}
+
+void TFileMaskSplitter::TakePatterns(std::unique_ptr<TPattern> Output, std::unique_ptr<TPattern>& NamePattern,
+                                     std::unique_ptr<TPattern>& PathPatternOut) {
+  NamePattern = std::move(Output);
+  PathPatternOut = std::move(PathPattern);
+  for (std::unique_ptr<TPattern>* p : {&NamePattern, &PathPatternOut}) {
+    if (*p && (*p)->Start == nullptr) p->reset();
+    if (*p) OptimizePattern(**p);
+  }
+  Reset();
+}
+
+// ---------------------------------------------------------------------------
 // Mask lists
 
 TFileMasks::TFileMasks()

@@ -88,6 +88,30 @@ class TFileMaskRegexCompiler {
   virtual void TakePatterns(std::unique_ptr<TPattern>& NamePattern, std::unique_ptr<TPattern>& PathPattern) = 0;
 };
 
+// The name/path split of a combined regex-mask pattern, for the regex-mask
+// compiler. Every mask is compiled as top-level alternatives of the output
+// pattern (a mask with its own top-level alternation gives several); when a
+// mask is closed, a mask that held a path separator moves with all its
+// alternatives to the path pattern.
+class TFileMaskSplitter {
+ public:
+  bool HasSeparator = false;              // the mask being compiled holds a path separator
+  std::unique_ptr<TPattern> PathPattern;  // the path masks
+  TPatternToken* NameLast = nullptr;      // last alternative kept in the output pattern
+  TPatternToken* PathLast = nullptr;      // last alternative of the path pattern
+
+  // Drops the path pattern and the links.
+  void Reset();
+  // Closes the mask compiled since the last call: the alternatives after
+  // NameLast (or from Output's first token when NameLast is nil). Returns
+  // NameLast, where the compiler goes on.
+  TPatternToken* CloseMask(TPattern& Output);
+  // Hands over the output and path patterns, each optimized, or nil where
+  // it holds no mask; the splitter is reset.
+  void TakePatterns(std::unique_ptr<TPattern> Output, std::unique_ptr<TPattern>& NamePattern,
+                    std::unique_ptr<TPattern>& PathPatternOut);
+};
+
 using TFileMaskRegexCompilerFactory = std::unique_ptr<TFileMaskRegexCompiler> (*)();
 // Installs the factory of the threads' regex-mask compilers; nil removes it.
 void SetFileMaskRegexCompilerFactory(TFileMaskRegexCompilerFactory Factory);

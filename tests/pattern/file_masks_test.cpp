@@ -373,6 +373,84 @@ TEST(FileMasks, RegexMasksGoThroughTheInstalledCompiler) {
   SetFileMaskRegexCompilerFactory(nullptr);
 }
 
+// Builds a combined output as a regex-mask compiler does: each mask's
+// alternatives appended at the end of the output's top-level list, then the
+// mask closed.
+struct SplitterFixture {
+  std::unique_ptr<TPattern> Output = std::make_unique<TPattern>();
+  TFileMaskSplitter Splitter;
+  TPatternToken* Current = nullptr;  // where the compiler goes on
+
+  void AddMask(std::initializer_list<const char16_t*> alternatives, bool separator) {
+    for (const char16_t* text : alternatives) {
+      TPatternToken* t = TPatternToken::CreateText(text, 0);
+      if (Output->Start == nullptr) {
+        Output->Start = t;
+      } else {
+        TPatternToken* last = Output->Start;
+        while (last->Alternative != nullptr) last = last->Alternative;
+        last->Alternative = t;
+      }
+    }
+    Splitter.HasSeparator = separator;
+    Current = Splitter.CloseMask(*Output);
+  }
+};
+
+// Runs the pattern over text and hands it back.
+bool Finds(std::unique_ptr<TPattern>& pattern, const char16_t* text) {
+  if (!pattern) return false;
+  TPatternMatcher matcher(std::move(pattern));
+  const bool found = matcher.FindInString(text, false);
+  pattern = std::move(matcher.Pattern);
+  return found;
+}
+
+TEST(FileMaskSplitter, PathMasksMoveWithAllTheirAlternatives) {
+  SplitterFixture f;
+  f.AddMask({u"a1", u"b1"}, false);
+  EXPECT_EQ(f.Current, f.Output->Start->Alternative);
+  f.AddMask({u"c/d"}, true);
+  f.AddMask({u"e1"}, false);
+  f.AddMask({u"f/", u"g1"}, true);
+  f.AddMask({u"h1", u"i1"}, false);
+  std::unique_ptr<TPattern> name, path;
+  f.Splitter.TakePatterns(std::move(f.Output), name, path);
+  ASSERT_TRUE(name);
+  ASSERT_TRUE(path);
+  for (const char16_t* n : {u"a1", u"b1", u"e1", u"h1", u"i1"}) {
+    EXPECT_TRUE(Finds(name, n)) << Utf16ToUtf8(n);
+    EXPECT_FALSE(Finds(path, n)) << Utf16ToUtf8(n);
+  }
+  for (const char16_t* n : {u"c/d", u"f/", u"g1"}) {
+    EXPECT_TRUE(Finds(path, n)) << Utf16ToUtf8(n);
+    EXPECT_FALSE(Finds(name, n)) << Utf16ToUtf8(n);
+  }
+  EXPECT_EQ(f.Splitter.NameLast, nullptr);
+  EXPECT_FALSE(f.Splitter.PathPattern);
+}
+
+TEST(FileMaskSplitter, OnlyPathMasksOrNone) {
+  SplitterFixture f;
+  f.AddMask({u"x/"}, true);
+  f.AddMask({u"y/", u"z"}, true);
+  EXPECT_EQ(f.Current, nullptr);
+  EXPECT_EQ(f.Output->Start, nullptr);
+  std::unique_ptr<TPattern> name, path;
+  f.Splitter.TakePatterns(std::move(f.Output), name, path);
+  EXPECT_FALSE(name);
+  ASSERT_TRUE(path);
+  EXPECT_TRUE(Finds(path, u"z"));
+
+  SplitterFixture empty;
+  empty.Splitter.HasSeparator = true;
+  EXPECT_EQ(empty.Splitter.CloseMask(*empty.Output), nullptr);
+  EXPECT_FALSE(empty.Splitter.HasSeparator);
+  empty.Splitter.TakePatterns(std::move(empty.Output), name, path);
+  EXPECT_FALSE(name);
+  EXPECT_FALSE(path);
+}
+
 struct PathCase {
   const char16_t* path;
   bool nameOptional;
