@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"a?c", "ac", "", true}, MatchCase{"a?c", "abc", "", true}, MatchCase{"a?c", "abbc", "", false},
         MatchCase{"*.tx?", "a.tx", "", true}, MatchCase{"?", "a", "", true}, MatchCase{"?", "ab", "", false},
         MatchCase{"*", "anything at all", "", true}, MatchCase{"README", "readme", "", true},
+        MatchCase{"ÄRGER*.TXT", "ärger1.txt", "", true}, MatchCase{"[ä-ö]x", "Öx", "", true},
+        MatchCase{"Straße", "STRASSE", "", false},
         // Separators between masks, empty masks skipped, line breaks.
         MatchCase{"a,b;c:d", "c", "", true}, MatchCase{"a,b;c:d", "d", "", true},
         MatchCase{"a,b;c:d", "c:d", "", false}, MatchCase{";;*.txt;;", "x.txt", "", true},
@@ -271,6 +273,27 @@ TEST(FileMasks, LongNamesAndPaths) {
   TFileMasks names(u"*a;a*b", false);
   EXPECT_TRUE(names.Matches(u"", longName));
   EXPECT_FALSE(names.Matches(u"", longName + u"c"));
+}
+
+TEST(FileMasks, LongMaskLists) {
+  // Two thousand masks, every tenth a path mask.
+  std::u16string list;
+  for (int i = 0; i < 2000; ++i) {
+    const std::u16string n = Utf8ToUtf16(std::to_string(i));
+    list += (i % 10 == 0 ? u"d" + n + u"\\*" : u"*.e" + n) + u";";
+  }
+  TFileMasks masks(list, false);
+  ASSERT_TRUE(masks.Valid);
+  EXPECT_TRUE(masks.Matches(u"", u"x.e1999"));
+  EXPECT_TRUE(masks.Matches(u"d1990/x", u"x"));
+  EXPECT_FALSE(masks.Matches(u"d1991/x", u"x"));
+  EXPECT_FALSE(masks.Matches(u"", u"x.e2000"));
+
+  // One mask of many characters.
+  const std::u16string one(30000, u'?');
+  TFileMasks questions(one + u"x", false);
+  ASSERT_TRUE(questions.Valid);
+  EXPECT_TRUE(questions.Matches(u"", u"abcx"));
 }
 
 TEST(FileMasks, HostileMaskStopsAtTheMatcherLimit) {
