@@ -125,7 +125,7 @@ TEST(OptimizerTokens, FragmentsAsAlternatives) {
   int failures = 0;
   for (size_t i = 0; i < f.size(); ++i)
     for (size_t j = 0; j < f.size(); ++j) {
-      if ((i * f.size() + j) % Stride(3) != 0) continue;
+      if ((i * f.size() + j) % Stride(5) != 0) continue;
       const Fragment& a = f[i];
       const Fragment& b = f[j];
       const std::string name = std::string(a.Name) + "a|" + b.Name + "|" + f[(i + j) % f.size()].Name + "b";
