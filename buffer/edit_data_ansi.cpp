@@ -5,6 +5,7 @@
 #include "buffer/edit_data.h"
 #include "buffer/encoding_helpers.h"
 #include "text/codepages.h"
+#include "text/dbcs.h"
 #include "text/encodings.h"
 
 namespace vtq {
@@ -109,6 +110,22 @@ std::string TKVEditorData::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, E
       } else {
         out.push_back(static_cast<char>(UnicodeToByte(static_cast<char16_t>(cp), Target)));
       }
+    });
+    return out;
+  }
+  if (IsMultiByteCodePage(Target)) {
+    out.reserve(s.size() * 2);
+    // The tables hold the Basic Multilingual Plane only: a supplementary
+    // character is one lost character and becomes one "?".
+    ForEachCodePoint(s, [&](int32_t cp) {
+      if (cp < 0 || cp > 0xFFFF) {
+        ConversionLost = true;
+        out.push_back('?');
+        return;
+      }
+      uint8_t bytes[MultiByteMaxBytes];
+      const int32_t n = UnicodeToMultiByte(Target, static_cast<char16_t>(cp), bytes);
+      out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
     });
     return out;
   }

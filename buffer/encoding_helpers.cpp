@@ -5,6 +5,7 @@
 #include "buffer/encoding_tables.inc"
 #include "platform/files.h"
 #include "text/codepages.h"
+#include "text/dbcs.h"
 #include "text/encodings.h"
 
 namespace vtq {
@@ -20,12 +21,20 @@ bool CanEncodeInSystemAnsi(char16_t Ch) {
     // The Windows code page of the system; Windows-1252 for any other.
     const bool windows = system == 8 || system == 9 || (system >= 11 && system <= 17);
     SingleByteEncode(windows ? system : EncodingId{10}, Ch);
-  } else if (Ch >= 0x80) {
-    // A double-byte system code page: only ASCII is known to map until the
-    // double-byte tables are part of the program.
-    ConversionLost = true;
+  } else {
+    // A double-byte system code page: its reverse table has a code for Ch or not.
+    if (AnsiReverseTable(system)[Ch] == DbcsUnmapped) ConversionLost = true;
   }
   return !ConversionLost;
+}
+
+const TDbcsReverseTable& AnsiReverseTable(EncodingId DoubleByteAnsi) {
+  switch (DoubleByteAnsi) {
+    case 100: return UnicodeToWin932Table();
+    case 101: return UnicodeToWin949Table();
+    case 102: return UnicodeToWin936Table();
+    default: return UnicodeToWin950Table();
+  }
 }
 
 int32_t BomLength(EncodingId E) { return buffer_tables::kBomLength[E]; }

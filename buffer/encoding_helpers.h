@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/streams.h"
+#include "text/dbcs.h"
 #include "text/encoding_id.h"
 
 namespace vtq {
@@ -23,7 +24,13 @@ uint8_t UnicodeToByte(char16_t Ch, EncodingId E);
 
 // Ch has a mapping in the system ANSI code page. Clears ConversionLost first
 // and leaves it set when the answer is false.
+// A double-byte system code page (SystemAnsiEncoding() outside the single-byte
+// code pages) is asked through its reverse table (text/dbcs.h).
 bool CanEncodeInSystemAnsi(char16_t Ch);
+
+// The reverse table CanEncodeInSystemAnsi reads for a double-byte system code
+// page: Windows-932 for 100, -949 for 101, -936 for 102, -950 for any other value.
+const TDbcsReverseTable& AnsiReverseTable(EncodingId DoubleByteAnsi);
 
 // The byte-order mark of E: its length (5 for UTF-7, whose mark the converting
 // writer produces), its bytes (nullptr for encodings without one and for

@@ -25,7 +25,7 @@ function(vtq_library name)
 endfunction()
 
 # vtq_test(<name> DEPS <lib>...): one test executable from every .cpp in the
-# calling tests folder; each test case becomes a CTest test.
+# calling tests folder, run as one CTest test.
 function(vtq_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -38,9 +38,12 @@ function(vtq_test name)
   target_compile_definitions(${name} PRIVATE
     VTQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VTQ_CONFORMANCE_DIR="${PROJECT_SOURCE_DIR}/../shared/conformance")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "VANTORIQUE_ANSI_CODEPAGE=1252")
+  # One CTest test per executable: starting a sanitized process per test case
+  # costs far more than the cases themselves. GoogleTest's own output names
+  # every failing case.
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VANTORIQUE_ANSI_CODEPAGE=1252")
 endfunction()
 
 # vtq_resources(<target> FUNCTION <RegisterFn> FILES <NAME> <path> [<NAME> <path>]...)

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "pattern/pattern_matcher.h"
+
+#include "buffer/binary_store.h"
 #include "text/case_conversion.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
@@ -267,6 +269,20 @@ bool TPatternMatcher::ScanFirstToken() {
     case tkPlaceholder: {
       TPatternPlaceholder* ph = t->Placeholder;
       if (t->Caseless != 0) ph->FoldCase();
+      // On a byte store the placeholder's bytes are searched, when it has any.
+      if (auto* bin = dynamic_cast<TKVEditorDataBinary*>(Subject);
+          bin != nullptr && Subject->Encoding == 0 && !ph->Bytes.empty()) {
+        PosKVEdit cur = TestPos;
+        const int32_t at = t->Caseless != 0 ? bin->FindBytesNoCase(ph->FoldedBytes(), cur, SearchEnd.Offset)
+                                            : bin->FindBytes(ph->Bytes, cur, SearchEnd.Offset);
+        if (at >= 0) {
+          PosKVEdit start;
+          start.Offset = at;
+          Subject->RelocatePos(start);
+          found = Found1(start, cur);
+        }
+        break;
+      }
       const std::u16string text = t->Caseless != 0 ? ph->FoldedText() : ph->Text;
       if (text.empty())
         found = Found1(TestPos, TestPos);

@@ -23,4 +23,9 @@ inline constexpr char16_t kMatcherZeroLengthMatch[] = u"你的正则表达式找
 inline constexpr char16_t kMatcherNonParticipatingGroup[] = u"替换字符串已到非参与组反向引用。";
 inline constexpr char16_t kMatcherInvalidSplitLimit[] = u"将字符串拆分为无效的限制。";
 
+// --- Wildcards ---
+// A class range whose first character comes after its last.
+inline constexpr char16_t kWildcardReversedRange[] =
+    u"反转的字符类范围不受支持。第一次与最低的 ASCII/Unicode 索引指定的字符。";
+
 }  // namespace vtq::msg

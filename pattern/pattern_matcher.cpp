@@ -563,7 +563,12 @@ void TPatternMatcher::StateResumeRepeat() {
   TPatternToken* t = Token;
   TestPos = Position;
   if (t->Lazy) {
-    if (Repeat < t->MaxCount && !AtEdge(t, TestPos) && RepeatToken(1, false, true)) {
+    // A further repetition that consumes nothing (a zero-width test, a
+    // backreference to an empty capture, an empty placeholder) leads back to
+    // the state just tried: taking it again and again would only burn steps
+    // until the step limit, so it counts as no further repetition.
+    if (Repeat < t->MaxCount && !AtEdge(t, TestPos) && RepeatToken(1, false, true) &&
+        TestPos.Offset != Position.Offset) {
       PushRepeat();
       TokenMatched();
     } else {

@@ -1,5 +1,6 @@
 #include "pattern/text_services.h"
 
+#include "buffer/encoding_helpers.h"
 #include "text/case_conversion.h"
 #include "text/codepages.h"
 #include "text/encodings.h"
@@ -44,13 +45,13 @@ std::u16string UnicodeLower(const std::u16string& s) { return UnicodeLowerCase(s
 std::string BytesUpper(const std::string& s) { return ByteStringUpperCase(s); }
 
 
-char16_t ByteToChar(uint8_t b, EncodingId encoding) { return SingleByteDecode(encoding, b); }
+char16_t ByteToChar(uint8_t b, EncodingId encoding) { return ByteToUnicode(b, encoding); }
 
 bool CanEncodeAnsi(char16_t u) {
+  // the check leaves the thread's conversion-loss flag set for a lost
+  // character; it is not the caller's conversion, so the flag is restored
   const bool before = ConversionLost;
-  ConversionLost = false;
-  SingleByteEncode(SystemAnsiEncoding(), u);
-  const bool ok = !ConversionLost;
+  const bool ok = CanEncodeInSystemAnsi(u);
   ConversionLost = before;
   return ok;
 }
@@ -59,7 +60,7 @@ std::u16string AnsiBytesToText(const std::string& bytes) {
   const EncodingId ansi = SystemAnsiEncoding();
   std::u16string s;
   s.reserve(bytes.size());
-  for (char b : bytes) s.push_back(SingleByteDecode(ansi, uint8_t(b)));
+  for (char b : bytes) s.push_back(ByteToUnicode(uint8_t(b), ansi));
   return s;
 }
 

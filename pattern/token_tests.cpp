@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "pattern/pattern_matcher.h"
+#include "buffer/binary_store.h"
 #include "buffer/encoding_helpers.h"
 #include "text/case_conversion.h"
 #include "text/encodings.h"
@@ -414,6 +415,25 @@ bool TPatternMatcher::RepeatPlaceholder(TPatternToken* t, int32_t count, bool wi
                                         int32_t& done) {
   TPatternPlaceholder* ph = t->Placeholder;
   if (t->Caseless != 0) ph->FoldCase();
+  const bool back = t->Backward;
+  const int32_t bound = back ? SubjectStart : SubjectEnd;
+  // On a byte store the placeholder's bytes are compared, when it has any.
+  if (auto* bin = dynamic_cast<TKVEditorDataBinary*>(Subject);
+      bin != nullptr && Subject->Encoding == 0 && !ph->Bytes.empty()) {
+    const std::string bytes = t->Caseless != 0 ? ph->FoldedBytes() : ph->Bytes;
+    while (done < count) {
+      if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;
+      PosKVEdit w = TestPos;
+      const bool ok = t->Caseless != 0 ? bin->MatchBytesAtNoCase(bytes, w, bound)
+                                       : bin->MatchBytesAt(bytes, w, bound);
+      if (!ok) break;
+      if (withEntries) PushRepeat();
+      TestPos = w;
+      ++Repeat;
+      ++done;
+    }
+    return done > 0;
+  }
   const std::u16string text = t->Caseless != 0 ? ph->FoldedText() : ph->Text;
   if (text.empty()) {
     if (withEntries) PushRepeat();
@@ -421,11 +441,10 @@ bool TPatternMatcher::RepeatPlaceholder(TPatternToken* t, int32_t count, bool wi
     done = count;
     return true;
   }
-  const bool back = t->Backward;
   while (done < count) {
     if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;
     PosKVEdit w = TestPos;
-    if (!Subject->MatchTextAt(text, w, back ? SubjectStart : SubjectEnd, TCaseMode(t->Caseless))) break;
+    if (!Subject->MatchTextAt(text, w, bound, TCaseMode(t->Caseless))) break;
     if (withEntries) PushRepeat();
     TestPos = w;
     ++Repeat;

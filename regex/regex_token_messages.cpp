@@ -1,6 +1,7 @@
 // The error texts of parse-tree tokens.
 #include <string>
 
+#include "pattern/replacement.h"
 #include "platform/format.h"
 #include "regex/messages.h"
 #include "regex/regex_tree.h"
@@ -148,7 +149,9 @@ std::u16string TRegexTreeToken::InvalidMessage(const TRegexTree&) const {
 std::u16string TRegexTreeToken::PlaceholderMessage() const {
   if (GroupNumber > 0) return Format(msg::kBackrefToUndefinedNumberedGroup, {GroupNumber});
   if (!GroupName.empty()) return Format(msg::kBackrefToUndefinedNamedGroup, {GroupName});
-  return PlaceholderText;
+  // The text of the placeholder object, which for a rejected placeholder is
+  // its message; nothing when the token has no object.
+  return Placeholder ? Placeholder->Text : std::u16string();
 }
 
 }  // namespace vtq

@@ -74,9 +74,6 @@ class TRegexTreeToken {
   uint8_t Block = 0;
   uint8_t CaseConversion = 0;
   TPatternPlaceholder* Placeholder = nullptr;  // not owned
-  // The message of the placeholder object, when there is one; the owner of a
-  // placeholder token sets it together with `Placeholder`.
-  std::u16string PlaceholderText;
 
   // --- Virtual operations ---
   // A new token of the same class as this one.

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/resources.h"
+#include "text/dbcs.h"
 
 namespace vtq {
 
@@ -193,6 +194,11 @@ const TUnicodeTables& UnicodeTables() {
 
 void LoadUnicodeTables() {
   UnicodeTables();
+  // The Windows double-byte tables follow the four tables above.
+  LoadWin932Tables();
+  LoadWin936Tables();
+  LoadWin949Tables();
+  LoadWin950Tables();
   NameLists();
 }
 

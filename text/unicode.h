@@ -95,7 +95,8 @@ inline const TUnicodeCaseTable& UnicodeUpperTable() { return UnicodeTables().Upp
 inline const TUnicodeCaseTable& UnicodeLowerTable() { return UnicodeTables().Lower; }
 inline const TUnicodeScriptTable& UnicodeScriptTable() { return UnicodeTables().Script; }
 
-// The start-up step: loads the four tables and builds the name variants.
+// The start-up step: loads the four tables, then the Windows double-byte
+// tables (text/dbcs.h), and builds the name variants.
 // Raises EResourceNotFound when a resource is missing.
 void LoadUnicodeTables();
 

@@ -67,7 +67,9 @@ TEST(AnsiText, SupplementaryCharactersStayWhole) {
 
 TEST(AnsiText, EncodingsOfOtherStoresAreRefused) {
   TKVEditorDataUnicodeString d(u"a");
-  EXPECT_THROW(d.GetAllAnsiText(100), EKVEditorDataError);
+  // CESU-8 and the stateful encodings have no encoder here.
+  for (EncodingId target : {EncodingId{130}, EncodingId{210}})
+    EXPECT_THROW(d.GetAllAnsiText(target), EKVEditorDataError) << int(target);
 }
 
 }  // namespace

@@ -354,6 +354,33 @@ TEST(MatcherCore, RecursionThatConsumesMatchesNestedText) {
   EXPECT_EQ(e.M.Status, pmsNone);
 }
 
+// A lazy repetition whose further repetitions consume nothing must not spin
+// until the step limit: more of them lead nowhere new.
+TEST(MatcherCore, LazyRepetitionOfEmptyMatchesEndsQuietly) {
+  struct Case {
+    std::u16string subject;
+    bool found;
+    std::pair<int, int> span;
+  };
+  for (const Case& c : {Case{u"ab", false, {}}, Case{u"abc", true, {2, 3}}}) {
+    Engine e;
+    TPatternGroup* g1 = e.NewGroup(1);
+    // ()\1+?c and \B*?c
+    e.Use(Seq({Cap(g1, TPatternToken::CreateEmpty()),
+               Rep(TPatternToken::CreateBackref(g1, 0), 1, kInf, true), Ch(u'c')}));
+    EXPECT_EQ(e.Find(c.subject), c.found);
+    EXPECT_EQ(e.M.Status, pmsNone);
+    if (c.found) {
+      EXPECT_EQ(e.Span(), c.span);
+    }
+    Engine w;
+    w.Use(Seq({Rep(TPatternToken::CreateWordBoundary(2, nullptr), 0, kInf, true), Ch(u'c')}));
+    EXPECT_EQ(w.Find(c.subject), c.found);
+    EXPECT_EQ(w.M.Status, pmsNone);
+    EXPECT_LT(w.M.BacktrackCount, 100);
+  }
+}
+
 TEST(MatcherCore, NestedQuantifiersStopAtTheStepLimit) {
   Engine e;
   // (a*)*b over thirty a's

@@ -2,6 +2,8 @@
 // and the first-token scan.
 #include <gtest/gtest.h>
 
+#include "buffer/contiguous_store.h"
+
 #include <functional>
 #include <string>
 
@@ -180,6 +182,43 @@ INSTANTIATE_TEST_SUITE_P(
                  std::u16string(5000, u'h') + u"needle", true, {5000, 5006}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Over a byte store a placeholder compares its bytes, not its text; caseless
+// folds ASCII letters of both.
+TEST(MatcherTokens, PlaceholderComparesBytesOnAByteStore) {
+  struct Case {
+    const char* subject;
+    const char* bytes;
+    uint8_t mode;
+    bool afterX;  // "x" before the placeholder: compared in place, not searched
+    bool found;
+    std::pair<int, int> span;
+  } cases[] = {
+      {"xx\xC1\xC2y", "\xC1\xC2", 0, false, true, {2, 4}},
+      {"xxABy", "ab", 1, false, true, {2, 4}},
+      {"xxABy", "ab", 0, false, false, {0, 0}},
+      {"xxA", "AB", 0, false, false, {0, 0}},
+      {"axABab", "ab", 1, true, true, {1, 4}},
+      {"axABab", "ab", 0, true, false, {0, 0}},
+      {"unused text", "zz", 0, false, false, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    auto holder = std::make_unique<TPatternPlaceholder>(u"unused text");
+    holder->Bytes = c.bytes;
+    TPatternMatcher m;
+    m.Pattern = std::make_unique<TPattern>();
+    TPatternToken* ph = TPatternToken::CreatePlaceholder(holder.get(), c.mode);
+    m.Pattern->Start = c.afterX ? Seq({Ch(u'x'), ph}) : ph;
+    const std::string s = c.subject;
+    auto data = TKVEditorDataBigBuffer::Create(TBytes(s.begin(), s.end()), 0);
+    EXPECT_EQ(m.FindInData(data.get()), c.found) << c.subject;
+    if (c.found) {
+      EXPECT_EQ(m.MatchStart.Offset, c.span.first) << c.subject;
+      EXPECT_EQ(m.MatchEnd.Offset, c.span.second) << c.subject;
+    }
+    m.Pattern.reset();
+  }
+}
+
 TEST(MatcherTokens, EmptySubjectBoundaries) {
   for (uint8_t kind = 1; kind <= 8; ++kind) {
     Engine e;
@@ -230,6 +269,26 @@ TEST(MatcherTokens, BackreferencesCaselessEmptyAndUnset) {
                Rep(TPatternToken::CreateBackref(g1, 0), 3, 3)}));
     ASSERT_TRUE(e.Find(u"ba"));
     EXPECT_EQ(e.Span(), std::make_pair(1, 2));
+  }
+}
+
+TEST(MatcherTokens, BackreferenceByRecursionLevel) {
+  struct Case {
+    int32_t level;
+    bool unsetEmpty;
+    bool found;
+  };
+  // (a)\k<1 level>b over "aab" outside any call: captures are made at depth
+  // 0, so only a level reaching depth 0 finds one.
+  for (const Case& c : {Case{kNoBackrefLevel, false, true}, Case{0, false, true},
+                        Case{-1, false, false}, Case{-1, true, true}, Case{1, false, false}}) {
+    Engine e;
+    TPatternGroup* g1 = e.NewGroup(1);
+    e.P().BackrefUnsetMatchesEmpty = c.unsetEmpty;
+    TPatternToken* ref = TPatternToken::CreateBackref(g1, 0);
+    ref->BackrefLevel = c.level;
+    e.Use(Seq({Cap(g1, Ch(u'a')), ref, Ch(u'b')}));
+    EXPECT_EQ(e.Find(u"aab"), c.found) << c.level << " " << c.unsetEmpty;
   }
 }
 

@@ -1,6 +1,7 @@
 // Error texts and help topics of parse-tree tokens.
 #include <gtest/gtest.h>
 
+#include "pattern/replacement.h"
 #include "platform/utf.h"
 #include "regex/regex_tree.h"
 #include "regex_tree_test_util.h"
@@ -117,11 +118,15 @@ TEST(RegexTokenTextsTest, AlternationInsideDefine) {
   EXPECT_EQ(Utf16ToUtf8(alt->ErrorMessage(tree)), "现在允许直接内部定义组交替操作员");
 }
 
-TEST(RegexTokenTextsTest, UnresolvedPlaceholderFallsBackToItsOwnText) {
+TEST(RegexTokenTextsTest, UnresolvedPlaceholderFallsBackToItsObjectsText) {
   TRegexTree tree(true);
   TRegexTreeToken* t = Append(tree, nullptr, rttInvalidPlaceholder, {9, 0}, 0, 10);
-  t->PlaceholderText = u"%x% 不是有效的占位符";
-  EXPECT_EQ(t->ErrorMessage(tree), u"%x% 不是有效的占位符");
+  EXPECT_EQ(t->ErrorMessage(tree), u"");  // no object: no text, and no crash
+  TPatternPlaceholderInvalid invalid(u"%x%");
+  t->Placeholder = &invalid;
+  EXPECT_EQ(Utf16ToUtf8(t->ErrorMessage(tree)), "%x% 不是有效的占位符");
+  t->GroupNumber = 3;  // a group reference takes precedence
+  EXPECT_EQ(Utf16ToUtf8(t->ErrorMessage(tree)), "反向引用到未定义编号的捕获组 3");
 }
 
 TEST(RegexTokenTextsTest, HelpTopics) {

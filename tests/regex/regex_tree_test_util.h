@@ -1,20 +1,10 @@
 #pragma once
 // Hand-built parse trees for the tree tests.
-#include <algorithm>
 #include <string>
 
 #include "regex/regex_tree.h"
 
 namespace vtq::testing {
-
-// A UTF-16 source text addressed by byte offsets, as the parser's buffers are.
-struct FakeSource {
-  std::u16string text;
-  std::u16string GetText(int32_t from, int32_t to) const {
-    if (from > to) std::swap(from, to);
-    return text.substr(from / 2, (to - from) / 2);
-  }
-};
 
 // Appends a token as the last child of `parent` (the last top-level token when
 // parent is nil), as the parser would, and makes it the tree's current token.

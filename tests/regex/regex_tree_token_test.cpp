@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "buffer/unicode_string_data.h"
 #include "regex/regex_tree.h"
 #include "regex_tree_test_util.h"
 
@@ -11,7 +12,6 @@ using testing::AppendAlternation;
 using testing::AppendGroup;
 using testing::AppendLiteral;
 using testing::AppendQuantifier;
-using testing::FakeSource;
 
 TEST(RegexTreeTokenTest, QuantifierQueries) {
   struct Case {
@@ -71,7 +71,7 @@ TEST(RegexTreeTokenTest, SuffixSeparatorForwardsToTheQuantifierBehindIt) {
 
 TEST(RegexTreeTokenTest, MergeLiteralsJoinsThreeNeighbours) {
   // "(ab)" "cd" "ef" "gh": three literal runs after a group, merged from the middle.
-  FakeSource src{u"(x)abcdefgh"};
+  TKVEditorDataUnicodeString src(u"(x)abcdefgh");
   TRegexTree tree(true);
   TRegexTreeToken* g = Append(tree, nullptr, rttToken, {6, 0}, 0, 6);
   TRegexTreeToken* l1 = Append(tree, nullptr, rttLiteral, {2, 9}, 6, 10);
@@ -95,7 +95,7 @@ TEST(RegexTreeTokenTest, MergeLiteralsJoinsThreeNeighbours) {
 }
 
 TEST(RegexTreeTokenTest, MergeLiteralsAtTheHeadOfListsMovesOwnership) {
-  FakeSource src{u"abcd(efgh)"};
+  TKVEditorDataUnicodeString src(u"abcd(efgh)");
   TRegexTree tree(true);
   Append(tree, nullptr, rttLiteral, {2, 9}, 0, 4);
   TRegexTreeToken* second = Append(tree, nullptr, rttToken, {2, 4}, 4, 8);
@@ -120,7 +120,7 @@ TEST(RegexTreeTokenTest, MergeLiteralsAtTheHeadOfListsMovesOwnership) {
 }
 
 TEST(RegexTreeTokenTest, LoadInnerTextBetweenDelimiters) {
-  FakeSource src{u"(?#note)"};
+  TKVEditorDataUnicodeString src(u"(?#note)");
   TRegexTree tree(true);
   TRegexTreeToken* c = Append(tree, nullptr, rttToken, {8, 1}, 0, 16);
   c->OpenLength = 6;

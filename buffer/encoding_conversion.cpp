@@ -1,0 +1,348 @@
+#include "buffer/encoding_conversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "buffer/block_store.h"
+#include "text/codepages.h"
+#include "text/dbcs.h"
+#include "text/encodings.h"
+#include "text/html_entities.h"
+#include "text/iscii.h"
+#include "text/mac_indic.h"
+#include "text/vietnamese.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+constexpr char16_t kNothing = 0xFFFF;
+
+int32_t Lost(uint8_t* Out) {
+  ConversionLost = true;
+  Out[0] = '?';
+  return 1;
+}
+
+int32_t PutAscii(const std::string& s, uint8_t* Out) {
+  std::memcpy(Out, s.data(), s.size());
+  return static_cast<int32_t>(s.size());
+}
+
+std::string DecimalReference(char16_t U) { return "&#" + std::to_string(unsigned(U)) + ";"; }
+
+std::string HexReference(char16_t U) {
+  std::string digits;
+  unsigned v = U;
+  do {
+    digits.insert(digits.begin(), kUpperHex[v & 15]);
+    v >>= 4;
+  } while (v);
+  return "&#x" + digits + ";";
+}
+
+}  // namespace
+
+bool IsOneByteEncoding(EncodingId E) { return ByteRecodableEncodings().Contains(E); }
+bool IsBufferEncoding(EncodingId E) { return DirectEncodings().Contains(E); }
+bool IsStatefulEncoding(EncodingId E) { return TranscodedEncodings().Contains(E); }
+bool IsKnownEncoding(EncodingId E) { return BufferEncodings().Contains(E); }
+bool IsIndicEncoding(EncodingId E) { return (E >= 150 && E <= 158) || (E >= 192 && E <= 194); }
+
+bool HasUnitEncoder(EncodingId Target) { return EncoderRoom(Target) > 0; }
+
+int32_t EncoderRoom(EncodingId Target) {
+  switch (Target) {
+    case 1: return 3;
+    case 4: case 5: return 4;
+    case 6: case 7: return 2;
+    case 16: return 2;
+    case 100: case 101: case 102: case 103: case 104: case 106: case 107: return 2;
+    case 105: return 3;
+    case 108: return 4;
+    case 140: return 6;
+    case 141: case 142: return 8;
+    case 143: return 10;
+    case 160: return 2;
+    case 161: return 3;
+    case 190: case 191: case 195: case 196: return 2;
+    default: break;
+  }
+  if (IsIndicEncoding(Target)) return 3;
+  if (IsOneByteEncoding(Target)) return 1;
+  return 0;
+}
+
+int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderState& State) {
+  if (IsIndicEncoding(Target)) {
+    if (State.PendingAddak) {
+      // The addak doubles the consonant that follows it: C, virama, C.
+      State.PendingAddak = false;
+      uint8_t c[3];
+      const int32_t n = EncodeUnit(Target, U, c, State);
+      if (n == 1) {
+        Out[0] = c[0];
+        Out[1] = 0xE8;
+        Out[2] = c[0];
+        return 3;
+      }
+      std::memcpy(Out, c, size_t(n));
+      return n;
+    }
+    if (U == 0x0A71) {
+      State.PendingAddak = true;
+      return 0;
+    }
+    if (U == 0x0950 || U == 0x0AD0 || U == 0x0A5C) {  // OM, and Gurmukhi RRA
+      Out[0] = U == 0x0A5C ? 0xBF : 0xA1;
+      Out[1] = 0xE9;
+      return 2;
+    }
+    Out[0] = Target >= 192 ? UnicodeToMacIndic(U) : UnicodeToIscii(U);
+    return 1;
+  }
+  switch (Target) {
+    case 1:
+      if (U < 0x80) {
+        Out[0] = static_cast<uint8_t>(U);
+        return 1;
+      }
+      if (U < 0x800) {
+        Out[0] = static_cast<uint8_t>(0xC0 | (U >> 6));
+        Out[1] = static_cast<uint8_t>(0x80 | (U & 0x3F));
+        return 2;
+      }
+      Out[0] = static_cast<uint8_t>(0xE0 | (U >> 12));
+      Out[1] = static_cast<uint8_t>(0x80 | ((U >> 6) & 0x3F));
+      Out[2] = static_cast<uint8_t>(0x80 | (U & 0x3F));
+      return 3;
+    case 4:
+      Out[0] = static_cast<uint8_t>(U & 0xFF);
+      Out[1] = static_cast<uint8_t>(U >> 8);
+      Out[2] = 0;
+      Out[3] = 0;
+      return 4;
+    case 5:
+      Out[0] = 0;
+      Out[1] = 0;
+      Out[2] = static_cast<uint8_t>(U >> 8);
+      Out[3] = static_cast<uint8_t>(U & 0xFF);
+      return 4;
+    case 6:
+      Out[0] = static_cast<uint8_t>(U & 0xFF);
+      Out[1] = static_cast<uint8_t>(U >> 8);
+      return 2;
+    case 7:
+      Out[0] = static_cast<uint8_t>(U >> 8);
+      Out[1] = static_cast<uint8_t>(U & 0xFF);
+      return 2;
+    case 16:
+      return UnicodeToWin1258Decomposed(U, &Out[0], &Out[1]);
+    case 140:
+      if (U < 0x80) break;
+      Out[0] = '\\';
+      Out[1] = 'u';
+      for (int i = 0; i < 4; ++i) Out[2 + i] = static_cast<uint8_t>(kUpperHex[(U >> (12 - 4 * i)) & 15]);
+      return 6;
+    case 141:
+      if (U < 0x80) break;
+      return PutAscii(HexReference(U), Out);
+    case 142:
+      if (U < 0x80) break;
+      return PutAscii(DecimalReference(U), Out);
+    case 143: {
+      if (U < 0x80) break;
+      const std::string name = CodePointToHtmlEntity(U);
+      if (!name.empty() && name.size() + 2 <= 10) return PutAscii("&" + name + ";", Out);
+      return PutAscii(DecimalReference(U), Out);
+    }
+    case 160: {
+      const uint16_t w = UnicodeToVni(U);
+      if (w > 0xFF) {
+        Out[0] = static_cast<uint8_t>(w >> 8);
+        Out[1] = static_cast<uint8_t>(w & 0xFF);
+        return 2;
+      }
+      Out[0] = static_cast<uint8_t>(w);
+      return 1;
+    }
+    case 161:
+      return UnicodeToViqr(U, &Out[0], &Out[1], &Out[2], State.Viqr);
+    case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108:
+    case 190: case 191: case 195: case 196:
+      return UnicodeToMultiByte(Target, U, Out);
+    default:
+      if (IsOneByteEncoding(Target)) {
+        Out[0] = SingleByteCodePage(Target).Encode(U);
+        return 1;
+      }
+      return Lost(Out);
+  }
+  Out[0] = static_cast<uint8_t>(U);
+  return 1;
+}
+
+int32_t FinishUnitEncoding(EncodingId /*Target*/, uint8_t* Out, TUnitEncoderState& State) {
+  if (!State.PendingAddak) return 0;
+  State.PendingAddak = false;
+  return Lost(Out);
+}
+
+// ---------------------------------------------------------------------------
+
+void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
+  if (From == To) return;
+  if (!HasUnitEncoder(To) || !IsBufferEncoding(To)) NotImplemented(u"TKVEditorDataBuffered", u"ConvertEncoding");
+  if (Size == 0) {
+    SetEncoding(To);
+    return;
+  }
+  if (IsIndicEncoding(From) && IsIndicEncoding(To)) {
+    SetEncoding(To);
+    return;
+  }
+  if (!IsBufferEncoding(From)) {
+    // The readers of the stateful encodings come with the East Asian and
+    // Tamil converters; until then such text is refused, not garbled.
+    NotImplemented(u"TKVEditorDataBuffered", u"ConvertEncoding");
+  }
+  SetEncoding(From);
+  if (Encoding == To) return;
+  if (Listener) Listener->TerminateThreads();
+  // Threads attached without the listener's knowledge hold still as well:
+  // the blocks they read are rewritten and freed below.
+  const int32_t sizeBefore = Size;
+  struct Hold {
+    TKVEditorDataBuffered& d;
+    const int32_t& before;
+    ~Hold() { d.EndModify(d.Size - before); }
+  } hold{*this, sizeBefore};
+  BeginModify(0);
+
+  const bool swap16 = (From == 6 || From == 7) && (To == 6 || To == 7);
+  const bool swap32 = (From == 4 || From == 5) && (To == 4 || To == 5);
+  if (swap16 || swap32) {
+    const int32_t w = swap16 ? 2 : 4;
+    for (TKVDataBuffer* b = First; b; b = b->Next) {
+      LoadForWriting(b);
+      uint8_t* d = b->Data();
+      for (int32_t i = (b->Length / w - 1) * w; i >= 0; i -= w) std::reverse(d + i, d + i + w);
+    }
+  } else if (IsOneByteEncoding(From) && IsOneByteEncoding(To)) {
+    const TSingleByteCodePage& from = SingleByteCodePage(From);
+    const TSingleByteCodePage& to = SingleByteCodePage(To);
+    std::array<uint8_t, 256> map{};
+    for (int i = 0; i < 256; ++i) map[size_t(i)] = to.Encode(from.Table[i & from.Mask]);
+    // A byte whose character the target lacks sets ConversionLost once per
+    // occurrence, as a unit-by-unit conversion would.
+    std::array<bool, 256> lost{};
+    for (int i = 0; i < 256; ++i) {
+      const bool before = ConversionLost;
+      ConversionLost = false;
+      to.Encode(from.Table[i & from.Mask]);
+      lost[size_t(i)] = ConversionLost;
+      ConversionLost = before;
+    }
+    for (TKVDataBuffer* b = First; b; b = b->Next) {
+      LoadForWriting(b);
+      uint8_t* d = b->Data();
+      for (int32_t i = 0; i < b->Length; ++i) {
+        if (lost[d[i]]) ConversionLost = true;
+        d[i] = map[d[i]];
+      }
+    }
+  } else if (IsOneByteEncoding(To)) {
+    // In place, the writer trailing the reader: every character takes at
+    // least one source byte and gives exactly one.
+    const TSingleByteCodePage& to = SingleByteCodePage(To);
+    TKVDataBuffer* wb = First;
+    LoadForWriting(wb);
+    int32_t wi = 0;
+    PosKVEdit p = PosAt(0);
+    while (p.Offset < Size) {
+      if (wi >= wb->Length) {
+        wb = wb->Next;
+        LoadForWriting(wb);
+        wi = 0;
+      }
+      const char16_t u = NextChar(p);
+      if (u == kNothing) continue;
+      wb->Data()[wi++] = to.Encode(u);
+    }
+    TKVDataBuffer* keepLast = wb;
+    wb->Length = wi;
+    if (wi == 0) keepLast = wb->Prev;
+    while (Last && Last != keepLast) {
+      TKVDataBuffer* prev = Last->Prev;
+      if (First == Last) First = nullptr;
+      delete Last;
+      Last = prev;
+    }
+    Renumber(nullptr);
+  } else {
+    // A new chain; the old blocks the reader has left go as it advances.
+    const int32_t L = EncoderRoom(To);
+    TUnitEncoderState state;
+    TKVDataBuffer* newFirst = nullptr;
+    TKVDataBuffer* newLast = nullptr;
+    uint8_t unit[16];
+    auto append = [&](const uint8_t* bytes, int32_t n) {
+      if (n <= 0) return;
+      if (!newLast || Room(newLast) < n) {
+        newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
+        if (!newFirst) newFirst = newLast;
+      }
+      newLast->InsertBytes(newLast->Length, bytes, n);
+    };
+    PosKVEdit p = PosAt(0);
+    try {
+      while (p.Offset < Size) {
+        newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
+        if (!newFirst) newFirst = newLast;
+        while (newLast->Length + L <= MaxBlockSize && p.Offset < Size) {
+          const char16_t u = NextChar(p);
+          if (u == kNothing) continue;
+          append(unit, EncodeUnit(To, u, unit, state));
+        }
+        // Keep the block before the reader's: a decoder may look one back.
+        while (First && First != p.Block && First->Next != p.Block) {
+          TKVDataBuffer* old = First;
+          First = First->Next;
+          delete old;
+        }
+      }
+      append(unit, FinishUnitEncoding(To, unit, state));
+    } catch (...) {
+      while (newFirst) {
+        TKVDataBuffer* n = newFirst->Next;
+        delete newFirst;
+        newFirst = n;
+      }
+      Renumber(nullptr);
+      throw;
+    }
+    while (Last) {
+      TKVDataBuffer* prev = Last->Prev;
+      delete Last;
+      Last = prev;
+    }
+    // A final block that received nothing goes unless it is the only one.
+    if (newLast && newLast->Length == 0 && newLast->Prev) {
+      TKVDataBuffer* prev = newLast->Prev;
+      delete newLast;
+      newLast = prev;
+    }
+    First = newFirst;
+    Last = newLast;
+    Renumber(nullptr);
+  }
+  Encoding = To;
+  SetupEncoding();
+  if (FixedCharBytes > 1) DropPartialChar();
+  if (Listener) Listener->DataLoaded();
+}
+
+}  // namespace vtq

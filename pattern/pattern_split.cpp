@@ -1,0 +1,263 @@
+#include "pattern/pattern_split.h"
+
+#include <algorithm>
+
+#include "pattern/pattern_replace.h"
+
+namespace vtq {
+
+namespace {
+
+// An unbounded limit. Limits are held in 64 bits so that the absolute value
+// of the most negative limit and "limit - 1" never overflow.
+constexpr int64_t kUnbounded = 2147483647;
+
+// Split flavor switches by bit number.
+enum : unsigned {
+  sfNoLimit = 0,
+  sfMaxPieces = 1,
+  sfMaxSplits = 2,
+  sfMaxPiecesDropRest = 3,
+  sfZeroUnbounded = 4,
+  sfMinusOneUnbounded = 6,
+  sfNegativeUnbounded = 7,
+  sfNegativeAbsolute = 8,
+  sfMinusOneAllowed = 9,
+  sfEmptyPieceFirst = 10,
+  sfEmptyStrings = 11,
+  sfEmptyCallerChooses = 12,
+  sfKeepTrailingPiece = 13,  // + limit kind
+  sfZeroLengthStops = 17,
+  sfZeroLengthAtStart = 18,
+  sfZeroLengthSplits = 19,
+  sfAllowEmptyAfterMatch = 20,
+  sfZeroLengthAtEnd = 21,  // + limit kind
+  sfGroups = 25,
+  sfLastGroupOnly = 26,
+  sfGroupsCallerChooses = 27,
+  sfLimitCountsAll = 28,
+  sfLimitCountsAllEach = 29,
+  sfEmptyGroupFirst = 30,
+  sfEmptyGroups = 31,
+  sfKeepTrailingEmptyGroups = 32,  // + limit kind
+  sfStopAtUnsetGroup = 36,
+  sfUnsetGroupFirst = 37,
+  sfUnsetGroups = 38,
+  sfKeepTrailingUnsetGroups = 39,  // + limit kind
+};
+
+}  // namespace
+
+int64_t TPatternMatcherSplitter::ItemCount() const {
+  return int64_t{PieceCount} + GroupCount + PendingEmptyPieces + PendingEmptyGroups + PendingUnsetGroups;
+}
+
+bool TPatternMatcherSplitter::IsValidLimit(int32_t Limit) const {
+  auto bit = [&](unsigned b) { return SplitFlagSet(SplitFlags, b); };
+  if (Limit == kSplitNoLimit) return bit(sfNoLimit);
+  if (Limit == -1) return bit(6) || bit(7) || bit(8) || bit(9);
+  const bool counted = bit(1) || bit(2) || bit(3);
+  if (Limit < 0) return counted && (bit(7) || bit(8) || bit(9));
+  return counted;
+}
+
+bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitPieceEvent& Group,
+                                    const TSplitFlushEvent& Flush, int32_t StartOffset, int32_t EndOffset,
+                                    int32_t Limit, bool WithGroups, bool WithEmpty) {
+  auto bit = [&](unsigned b) { return SplitFlagSet(SplitFlags, b); };
+  TKVEditorData* data = SplitData;
+  PieceCount = 0;
+  GroupCount = 0;
+  PendingEmptyPieces = 0;
+  PendingEmptyGroups = 0;
+  PendingUnsetGroups = 0;
+  if (data == nullptr || !Pattern) return true;
+  Pattern->AllowEmptyAfterMatch = bit(sfAllowEmptyAfterMatch);
+  const int32_t start = std::clamp(StartOffset, 0, data->Size);
+  const int32_t end = std::clamp(EndOffset, start, data->Size);
+  PieceStart = data->PosAt(start);
+  auto piece = [&](const PosKVEdit& from, int32_t to) {
+    if (Piece) Piece(from, to);
+  };
+  auto wholeRange = [&] {
+    piece(PieceStart, end);
+    return true;
+  };
+
+  // The effective limit and the limit kind.
+  int64_t limit = kUnbounded;
+  unsigned kind = 0;
+  if (Limit == kSplitNoLimit) {
+    kind = 0;
+  } else if (Limit > 0) {
+    kind = 1;
+    if (Limit == 1 && bit(sfMaxPieces)) return wholeRange();
+    limit = Limit;
+  } else if (Limit == 0) {
+    kind = 2;
+    if (!bit(sfZeroUnbounded)) {
+      if (bit(sfMaxPiecesDropRest)) return true;
+      return wholeRange();
+    }
+  } else {
+    kind = 3;
+    if (Limit == -1 ? !bit(sfMinusOneUnbounded) : !bit(sfNegativeUnbounded)) {
+      if (!bit(sfNegativeAbsolute)) return wholeRange();
+      limit = -int64_t{Limit};
+    }
+  }
+
+  const bool withGroups =
+      (bit(sfGroups) || bit(sfLastGroupOnly)) && (bit(sfGroupsCallerChooses) ? WithGroups : true);
+  const bool withEmpty = bit(sfEmptyStrings) && (bit(sfEmptyCallerChooses) ? WithEmpty : true);
+  const bool keepTrailingPiece = withEmpty && bit(sfKeepTrailingPiece + kind);
+  const bool emptyAtEnd = withEmpty && bit(sfZeroLengthAtEnd + kind);
+  const bool keepTrailingEmptyGroups = withEmpty && bit(sfKeepTrailingEmptyGroups + kind);
+  const bool keepTrailingUnsetGroups = withEmpty && bit(sfKeepTrailingUnsetGroups + kind);
+  const bool countsAll = bit(sfLimitCountsAll) || bit(sfLimitCountsAllEach);
+
+  auto flush = [&] {
+    if (withEmpty && Flush) Flush();
+  };
+  auto finish = [&] {
+    if (!withEmpty) return;
+    if (!keepTrailingEmptyGroups) PendingEmptyGroups = 0;
+    if (!keepTrailingUnsetGroups) PendingUnsetGroups = 0;
+    if (Flush) Flush();
+  };
+  // Finishing when the limit is reached: a pending empty piece survives only
+  // as a trailing piece may.
+  auto finishAtLimit = [&] {
+    if (withEmpty && !keepTrailingPiece) PendingEmptyPieces = 0;
+    finish();
+    return true;
+  };
+
+  if (!FindFrom(start, end, data, true)) {
+    if (Status != pmsNone) return false;
+    if (end > 0) piece(PieceStart, end);
+    return true;
+  }
+
+  bool more = true;
+  while (more) {
+    const int32_t ms = MatchStart.Offset;
+    const int32_t me = MatchEnd.Offset;
+    bool used = true;
+    if (ms >= me) {
+      used = bit(sfZeroLengthSplits) && (ms > 0 || (withEmpty && bit(sfZeroLengthAtStart))) &&
+             (ms < end || emptyAtEnd) && (ms > PieceStart.Offset || withEmpty);
+      if (!used && bit(sfZeroLengthStops)) {
+        Status = pmsZeroLengthMatch;
+        return false;
+      }
+    }
+    if (used) {
+      // The piece before the match.
+      if (ms > PieceStart.Offset) {
+        flush();
+        piece(PieceStart, ms);
+        ++PieceCount;
+      } else if (withEmpty && (bit(sfEmptyPieceFirst) || PieceCount + GroupCount > 0)) {
+        ++PendingEmptyPieces;
+      }
+      if (countsAll && ItemCount() >= limit) {
+        if (!withEmpty) return true;
+        return finishAtLimit();
+      }
+
+      // The groups of the match.
+      if (withGroups) {
+        TPatternGroup* g0 = Pattern->Groups;
+        TPatternGroup* first = g0 ? g0->Next : nullptr;
+        TPatternGroup* only = nullptr;
+        if (bit(sfLastGroupOnly)) {
+          for (TPatternGroup* g = first; g != nullptr; g = g->Next)
+            if (g->Participated()) only = g;
+          first = only;
+        }
+        for (TPatternGroup* g = first; g != nullptr; g = only ? nullptr : g->Next) {
+          const bool took = g->CaptureCount > 0 &&
+                            g->Captures[static_cast<size_t>(g->CaptureCount - 1)].Stop.Offset >= 0;
+          if (!took) {
+            if (bit(sfStopAtUnsetGroup)) break;
+            if (withEmpty && bit(sfUnsetGroups) && (bit(sfUnsetGroupFirst) || PieceCount + GroupCount > 0))
+              ++PendingUnsetGroups;
+          } else {
+            const auto& c = g->Captures[static_cast<size_t>(g->CaptureCount - 1)];
+            const int32_t a = std::min(c.Start.Offset, c.Stop.Offset);
+            const int32_t b = std::max(c.Start.Offset, c.Stop.Offset);
+            if (a < b) {
+              flush();
+              if (Group) Group(c.Start.Offset <= c.Stop.Offset ? c.Start : c.Stop, b);
+              ++GroupCount;
+            } else if (withEmpty && bit(sfEmptyGroups) && (bit(sfEmptyGroupFirst) || PieceCount + GroupCount > 0)) {
+              ++PendingEmptyGroups;
+            }
+          }
+          if ((countsAll && ItemCount() >= limit) || bit(sfLastGroupOnly)) break;
+        }
+        if (bit(sfLimitCountsAll) && ItemCount() >= limit) {
+          flush();
+          return true;
+        }
+      }
+
+      if (bit(sfMaxPiecesDropRest) && !countsAll && int64_t{PieceCount} + PendingEmptyPieces >= limit)
+        return finishAtLimit();
+      PieceStart = MatchEnd;
+    }
+    if (bit(sfMaxSplits) && int64_t{PieceCount} + PendingEmptyPieces >= limit) break;
+    more = (!bit(sfMaxPieces) || int64_t{PieceCount} + PendingEmptyPieces < limit - 1) && FindNext();
+  }
+
+  // A search cut short leaves the rest of the range unsplit: it is not handed
+  // out as the last piece.
+  if (Status != pmsNone) return false;
+
+  if (PieceStart.Offset < end) {
+    flush();
+    piece(PieceStart, end);
+  } else if (withEmpty) {
+    if (keepTrailingPiece)
+      ++PendingEmptyPieces;
+    else
+      PendingEmptyPieces = 0;
+    finish();
+  }
+  return true;
+}
+
+TPatternMatcherReplacerSplitter::~TPatternMatcherReplacerSplitter() = default;
+
+std::u16string TPatternMatcherReplacerSplitter::ReplacementText() {
+  return vtq::ReplacementText(*this, Replacement.get());
+}
+
+void TPatternMatcherReplacerSplitter::InsertReplacement(TKVEditorData* Buffer, PosKVEdit& Cursor) {
+  vtq::InsertReplacement(*this, Replacement.get(), Buffer, Cursor);
+}
+
+TSplitItems SplitToStrings(TPatternMatcherSplitter& Splitter, TKVEditorData* Data, int32_t StartOffset,
+                           int32_t EndOffset, int32_t Limit, bool WithGroups, bool WithEmpty) {
+  TSplitItems out;
+  Splitter.SplitData = Data;
+  if (!Splitter.IsValidLimit(Limit)) {
+    Splitter.Status = pmsInvalidSplitLimit;
+    out.Complete = false;
+    return out;
+  }
+  auto text = [&](const PosKVEdit& from, int32_t to) { out.Items.push_back(Data->ReadText(from, to)); };
+  auto flush = [&] {
+    const int64_t empties =
+        int64_t{Splitter.PendingEmptyPieces} + Splitter.PendingEmptyGroups + Splitter.PendingUnsetGroups;
+    for (int64_t i = 0; i < empties; ++i) out.Items.emplace_back();
+    Splitter.PieceCount += Splitter.PendingEmptyPieces;
+    Splitter.GroupCount += Splitter.PendingEmptyGroups + Splitter.PendingUnsetGroups;
+    Splitter.PendingEmptyPieces = Splitter.PendingEmptyGroups = Splitter.PendingUnsetGroups = 0;
+  };
+  out.Complete = Splitter.Split(text, text, flush, StartOffset, EndOffset, Limit, WithGroups, WithEmpty);
+  return out;
+}
+
+}  // namespace vtq
