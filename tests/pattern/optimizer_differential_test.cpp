@@ -92,8 +92,49 @@ int Compare(const Node& n, const std::vector<std::u16string>& subjects, BehindSt
   return failures;
 }
 
-// All patterns up to depth 2 over every subject up to length 6 (1,093
-// subjects).
+bool HasBackref(const Node& n) {
+  if (n.K == N::Backref) return true;
+  for (const Node& k : n.Kids)
+    if (HasBackref(k)) return true;
+  return false;
+}
+
+// With the unused captures dropped as well: the matches and the captures of
+// referenced groups (group 1 when the pattern has \1) stay the same.
+int CompareUnusedCapture(const Node& n, const std::vector<std::u16string>& subjects) {
+  if (OptionalNegativeLookaround(n)) return 0;
+  const bool referenced = HasBackref(n);
+  auto strip = [referenced](Record r) {
+    for (Record::Match& m : r.Matches) m.Groups.resize(referenced ? 1 : 0);
+    return r;
+  };
+  int failures = 0;
+  for (const std::u16string& s : subjects) {
+    Record plain = strip(Run(Build(n), s));
+    auto optimized = Build(n);
+    OptimizePattern(*optimized);
+    OptimizePatternUnusedCapture(*optimized);
+    Record opt = strip(Run(std::move(optimized), s));
+    if (!(plain == opt)) {
+      ADD_FAILURE() << n.Show() << " on \"" << ToUtf8(s) << "\" (unused captures dropped)\n  plain:     "
+                    << plain.Show() << "\n  optimized: " << opt.Show();
+      if (++failures >= 3) break;
+    }
+  }
+  return failures;
+}
+
+TEST(OptimizerDifferential, UnusedCapturesDropped) {
+  const std::vector<Node> low = UpToDepth2();
+  const auto subjects = AllSubjects(u"ab\n", Full() ? 6 : 4);
+  int failures = 0;
+  for (const Node& n : low) failures += CompareUnusedCapture(n, subjects);
+  const size_t count = Depth3Count(low);
+  for (size_t i = 0; i < count && failures <= 20; i += Full() ? 1 : 211) failures += CompareUnusedCapture(Depth3(low, i), subjects);
+}
+
+// All patterns up to depth 2 over every subject up to length 5 (364
+// subjects; up to length 6, 1,093 subjects, with VTQ_OPTIMIZER_DIFF_FULL=1).
 TEST(OptimizerDifferential, EveryShallowPatternOverEverySubject) {
   const auto subjects = AllSubjects(u"ab\n", Full() ? 6 : 5);
   int failures = 0;
