@@ -661,6 +661,14 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   if (!(xUnit || c->MinCount == 1 || c->MaxCount == 1)) return false;
   const bool xCap = x->NeedsCapture(false), cCap = c->NeedsCapture(false);
   if (xCap && (cCap || x->MaxCount > 1 || c->MaxCount > 1 || c->MinCount == 0)) return false;
+  // A token closes its capture only after a repetition that counted; zero-
+  // width tests, backreferences and placeholders can succeed without one (at
+  // the subject edge, or on an unset group), where a group would still close
+  // its capture.
+  if (xCap && !c->Child &&
+      (c->ZeroWidth || c->IsAnchor || c->Kind == tkBackref || c->Kind == tkPlaceholder || c->Kind == tkCall ||
+       c->Kind == tkEmpty || c->Kind == tkCaptureOpen))
+    return false;
   if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1)) return false;
   if (x->CaptureGroup && Pattern.ChainsCallGroup(x->CaptureGroup)) return false;
   // Folding two repetitions keeps the order in which lengths are tried only

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include "optimizer_harness.h"
@@ -75,16 +76,19 @@ bool Full() {
 // Compares one pattern over the subjects; returns the number of differences
 // (reported through gtest, at most a few per pattern).
 int Compare(const Node& n, const std::vector<std::u16string>& subjects, BehindStyle style,
-            TPatternOptimizerPasses passes = AllPatternOptimizerPasses()) {
+            const std::function<void(TPattern&)>& setup = nullptr, const char* variant = "") {
   int failures = 0;
   if (OptionalNegativeLookaround(n)) return 0;
   for (const std::u16string& s : subjects) {
-    Record plain = Run(Build(n, style), s);
+    auto base = Build(n, style);
+    if (setup) setup(*base);
+    Record plain = Run(std::move(base), s);
     auto optimized = Build(n, style);
-    OptimizePattern(*optimized, passes);
+    if (setup) setup(*optimized);
+    OptimizePattern(*optimized);
     Record opt = Run(std::move(optimized), s);
     if (!(plain == opt)) {
-      ADD_FAILURE() << n.Show() << " on \"" << ToUtf8(s) << "\"\n  plain:     " << plain.Show()
+      ADD_FAILURE() << n.Show() << variant << " on \"" << ToUtf8(s) << "\"\n  plain:     " << plain.Show()
                     << "\n  optimized: " << opt.Show();
       if (++failures >= 3) break;
     }
@@ -154,6 +158,36 @@ TEST(OptimizerDifferential, DeepPatternsSampled) {
   const auto subjects = AllSubjects(u"ab\n", Full() ? 6 : 4);
   int failures = 0;
   for (size_t i = 0; i < count && failures <= 20; i += step) failures += Compare(Depth3(low, i), subjects, BehindStyle::Stepping);
+}
+
+// The matching rules of other flavors: empty-match rules, iteration rules,
+// unset backreferences and longest-match mode, each switched alone.
+TEST(OptimizerDifferential, FlavorSwitches) {
+  struct Variant {
+    const char* name;
+    std::function<void(TPattern&)> setup;
+  };
+  const Variant variants[] = {
+      {" [skip zero length]", [](TPattern& p) { p.SkipZeroLength = true; }},
+      {" [empty after match]", [](TPattern& p) { p.AllowEmptyAfterMatch = true; p.NoEmptyAfterMatchAtEnd = false; }},
+      {" [no advance after empty]", [](TPattern& p) { p.AdvanceAfterEmpty = false; }},
+      {" [no empty at end after empty]", [](TPattern& p) { p.NoEmptyAtEndAfterEmpty = true; }},
+      {" [reset inner captures]", [](TPattern& p) { p.ResetInnerCaptures = true; }},
+      {" [fail empty iteration]", [](TPattern& p) { p.FailEmptyIteration = true; }},
+      {" [unset backreference empty]", [](TPattern& p) { p.BackrefUnsetMatchesEmpty = true; }},
+      {" [longest match]", [](TPattern& p) { p.LongestMatch = true; }},
+      {" [deferred undo]", [](TPattern& p) { p.NegativeUndoAtOnce = false; p.AtomicCompactsStack = false; }},
+  };
+  const std::vector<Node> low = UpToDepth2();
+  const auto subjects = AllSubjects(u"ab\n", Full() ? 5 : 3);
+  const size_t count = Depth3Count(low);
+  int failures = 0;
+  for (const Variant& v : variants) {
+    for (const Node& n : low) failures += Compare(n, subjects, BehindStyle::Stepping, v.setup, v.name);
+    for (size_t i = 0; i < count && failures <= 20; i += Full() ? 7 : 997)
+      failures += Compare(Depth3(low, i), subjects, BehindStyle::Stepping, v.setup, v.name);
+    if (failures > 20) return;
+  }
 }
 
 // Lookbehinds whose tokens read backwards, as a flavor without stepping
