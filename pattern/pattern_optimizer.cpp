@@ -185,6 +185,22 @@ bool MatchesOneWay(const TPatternToken* t, int depth) {
   return t->MinCount == t->MaxCount || t->Possessive || t->ZeroWidth;
 }
 
+// Some token of the sub-chain is the own token of its capture group (freeing
+// the sub-chain would leave the group pointing nowhere).
+bool SubChainHoldsGroupToken(const TPatternToken* t) {
+  if (!t->Child) return false;
+  std::vector<const TPatternToken*> todo{t->Child};
+  while (!todo.empty()) {
+    const TPatternToken* u = todo.back();
+    todo.pop_back();
+    if (u->CaptureGroup && u->CaptureGroup->Token == u) return true;
+    if (u->Child) todo.push_back(u->Child);
+    if (u->Alternative) todo.push_back(u->Alternative);
+    if (u->OwnedNext()) todo.push_back(u->Next);
+  }
+  return false;
+}
+
 bool ListHasCondition(const TPatternToken* head) {
   for (const TPatternToken* m = head; m; m = m->Alternative)
     if (m->IsCondition) return true;
@@ -529,7 +545,8 @@ void TPatternOptimizer::MergeList(TPatternToken* head) {
     TPatternToken* prev = a;
     TPatternToken* b = a->Alternative;
     while (b) {
-      const bool same = a->SameAs(b) && !b->NextNotOwned && !(b->Next && ListHasCondition(b->Next));
+      const bool same = a->SameAs(b) && !b->NextNotOwned && !(b->Next && ListHasCondition(b->Next)) &&
+                        !SubChainHoldsGroupToken(b);
       // Duplicates can always go; attaching a continuation reorders the ways
       // in which a matches, which only a one-way token leaves unchanged.
       const bool duplicate = same && !a->Next && !b->Next;
@@ -644,6 +661,14 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   if (!(xUnit || c->MinCount == 1 || c->MaxCount == 1)) return false;
   const bool xCap = x->NeedsCapture(false), cCap = c->NeedsCapture(false);
   if (xCap && (cCap || x->MaxCount > 1 || c->MaxCount > 1 || c->MinCount == 0)) return false;
+  // A token closes its capture only after a repetition that counted; zero-
+  // width tests, backreferences and placeholders can succeed without one (at
+  // the subject edge, or on an unset group), where a group would still close
+  // its capture.
+  if (xCap && !c->Child &&
+      (c->ZeroWidth || c->IsAnchor || c->Kind == tkBackref || c->Kind == tkPlaceholder || c->Kind == tkCall ||
+       c->Kind == tkEmpty || c->Kind == tkCaptureOpen))
+    return false;
   if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1)) return false;
   if (x->CaptureGroup && Pattern.ChainsCallGroup(x->CaptureGroup)) return false;
   // Folding two repetitions keeps the order in which lengths are tried only

@@ -24,6 +24,12 @@
 // - a repetition inside a group that is called (or anywhere when the whole
 //   pattern is called) is never made possessive, since the call returns to a
 //   continuation the token graph does not show;
+// - a capture moves onto a lone token only when that token closes it the way
+//   the group would (not onto zero-width tests, backreferences, calls);
+// - a leading lookbehind that reads a capture (backreference, condition) or
+//   fires events stays where it is;
+// - a lone start-of-range test is removed only when the rest of the pattern
+//   always consumes a character, and an optional test anchors nothing;
 // - first-character sets of caseless characters hold every code unit that
 //   the matcher's case folding maps onto the character.
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include "optimizer_harness.h"
@@ -75,16 +76,19 @@ bool Full() {
 // Compares one pattern over the subjects; returns the number of differences
 // (reported through gtest, at most a few per pattern).
 int Compare(const Node& n, const std::vector<std::u16string>& subjects, BehindStyle style,
-            TPatternOptimizerPasses passes = AllPatternOptimizerPasses()) {
+            const std::function<void(TPattern&)>& setup = nullptr, const char* variant = "") {
   int failures = 0;
   if (OptionalNegativeLookaround(n)) return 0;
   for (const std::u16string& s : subjects) {
-    Record plain = Run(Build(n, style), s);
+    auto base = Build(n, style);
+    if (setup) setup(*base);
+    Record plain = Run(std::move(base), s);
     auto optimized = Build(n, style);
-    OptimizePattern(*optimized, passes);
+    if (setup) setup(*optimized);
+    OptimizePattern(*optimized);
     Record opt = Run(std::move(optimized), s);
     if (!(plain == opt)) {
-      ADD_FAILURE() << n.Show() << " on \"" << ToUtf8(s) << "\"\n  plain:     " << plain.Show()
+      ADD_FAILURE() << n.Show() << variant << " on \"" << ToUtf8(s) << "\"\n  plain:     " << plain.Show()
                     << "\n  optimized: " << opt.Show();
       if (++failures >= 3) break;
     }
@@ -92,8 +96,49 @@ int Compare(const Node& n, const std::vector<std::u16string>& subjects, BehindSt
   return failures;
 }
 
-// All patterns up to depth 2 over every subject up to length 6 (1,093
-// subjects).
+bool HasBackref(const Node& n) {
+  if (n.K == N::Backref) return true;
+  for (const Node& k : n.Kids)
+    if (HasBackref(k)) return true;
+  return false;
+}
+
+// With the unused captures dropped as well: the matches and the captures of
+// referenced groups (group 1 when the pattern has \1) stay the same.
+int CompareUnusedCapture(const Node& n, const std::vector<std::u16string>& subjects) {
+  if (OptionalNegativeLookaround(n)) return 0;
+  const bool referenced = HasBackref(n);
+  auto strip = [referenced](Record r) {
+    for (Record::Match& m : r.Matches) m.Groups.resize(referenced ? 1 : 0);
+    return r;
+  };
+  int failures = 0;
+  for (const std::u16string& s : subjects) {
+    Record plain = strip(Run(Build(n), s));
+    auto optimized = Build(n);
+    OptimizePattern(*optimized);
+    OptimizePatternUnusedCapture(*optimized);
+    Record opt = strip(Run(std::move(optimized), s));
+    if (!(plain == opt)) {
+      ADD_FAILURE() << n.Show() << " on \"" << ToUtf8(s) << "\" (unused captures dropped)\n  plain:     "
+                    << plain.Show() << "\n  optimized: " << opt.Show();
+      if (++failures >= 3) break;
+    }
+  }
+  return failures;
+}
+
+TEST(OptimizerDifferential, UnusedCapturesDropped) {
+  const std::vector<Node> low = UpToDepth2();
+  const auto subjects = AllSubjects(u"ab\n", Full() ? 6 : 4);
+  int failures = 0;
+  for (const Node& n : low) failures += CompareUnusedCapture(n, subjects);
+  const size_t count = Depth3Count(low);
+  for (size_t i = 0; i < count && failures <= 20; i += Full() ? 1 : 211) failures += CompareUnusedCapture(Depth3(low, i), subjects);
+}
+
+// All patterns up to depth 2 over every subject up to length 5 (364
+// subjects; up to length 6, 1,093 subjects, with VTQ_OPTIMIZER_DIFF_FULL=1).
 TEST(OptimizerDifferential, EveryShallowPatternOverEverySubject) {
   const auto subjects = AllSubjects(u"ab\n", Full() ? 6 : 5);
   int failures = 0;
@@ -113,6 +158,36 @@ TEST(OptimizerDifferential, DeepPatternsSampled) {
   const auto subjects = AllSubjects(u"ab\n", Full() ? 6 : 4);
   int failures = 0;
   for (size_t i = 0; i < count && failures <= 20; i += step) failures += Compare(Depth3(low, i), subjects, BehindStyle::Stepping);
+}
+
+// The matching rules of other flavors: empty-match rules, iteration rules,
+// unset backreferences and longest-match mode, each switched alone.
+TEST(OptimizerDifferential, FlavorSwitches) {
+  struct Variant {
+    const char* name;
+    std::function<void(TPattern&)> setup;
+  };
+  const Variant variants[] = {
+      {" [skip zero length]", [](TPattern& p) { p.SkipZeroLength = true; }},
+      {" [empty after match]", [](TPattern& p) { p.AllowEmptyAfterMatch = true; p.NoEmptyAfterMatchAtEnd = false; }},
+      {" [no advance after empty]", [](TPattern& p) { p.AdvanceAfterEmpty = false; }},
+      {" [no empty at end after empty]", [](TPattern& p) { p.NoEmptyAtEndAfterEmpty = true; }},
+      {" [reset inner captures]", [](TPattern& p) { p.ResetInnerCaptures = true; }},
+      {" [fail empty iteration]", [](TPattern& p) { p.FailEmptyIteration = true; }},
+      {" [unset backreference empty]", [](TPattern& p) { p.BackrefUnsetMatchesEmpty = true; }},
+      {" [longest match]", [](TPattern& p) { p.LongestMatch = true; }},
+      {" [deferred undo]", [](TPattern& p) { p.NegativeUndoAtOnce = false; p.AtomicCompactsStack = false; }},
+  };
+  const std::vector<Node> low = UpToDepth2();
+  const auto subjects = AllSubjects(u"ab\n", Full() ? 5 : 3);
+  const size_t count = Depth3Count(low);
+  int failures = 0;
+  for (const Variant& v : variants) {
+    for (const Node& n : low) failures += Compare(n, subjects, BehindStyle::Stepping, v.setup, v.name);
+    for (size_t i = 0; i < count && failures <= 20; i += Full() ? 7 : 997)
+      failures += Compare(Depth3(low, i), subjects, BehindStyle::Stepping, v.setup, v.name);
+    if (failures > 20) return;
+  }
 }
 
 // Lookbehinds whose tokens read backwards, as a flavor without stepping

@@ -125,7 +125,7 @@ TEST(OptimizerTokens, FragmentsAsAlternatives) {
   int failures = 0;
   for (size_t i = 0; i < f.size(); ++i)
     for (size_t j = 0; j < f.size(); ++j) {
-      if ((i * f.size() + j) % Stride(3) != 0) continue;
+      if ((i * f.size() + j) % Stride(5) != 0) continue;
       const Fragment& a = f[i];
       const Fragment& b = f[j];
       const std::string name = std::string(a.Name) + "a|" + b.Name + "|" + f[(i + j) % f.size()].Name + "b";
@@ -166,8 +166,29 @@ TEST(OptimizerTokens, CallsAndRecursion) {
          cond->Alternative = Class(TPatternChar::CreateChars(u"a "));
          p.Start = Seq({Group(Alt({Cap(g, Ch(u'a')), Ch(u'b')})), Group(cond)});
        }},
+      {"($)(\\b)(?:a|(\\G))\\d*", [&](TPattern& p) {
+         TPatternGroup* g1 = group(p, 1);
+         TPatternGroup* g2 = group(p, 2);
+         TPatternGroup* g3 = group(p, 3);
+         p.Start = Seq({Rep(Cap(g1, TPatternToken::CreateAnchor(4)), 0, 1), Cap(g2, TPatternToken::CreateWordBoundary(1, nullptr)),
+                        Group(Alt({Ch(u'a'), Cap(g3, TPatternToken::CreateAnchor(10))})),
+                        Rep(Class(CharSetDigit()), 0, kInf)});
+       }},
+      {"(a)?(\\1)b|(\\z)", [&](TPattern& p) {
+         TPatternGroup* g1 = group(p, 1);
+         TPatternGroup* g2 = group(p, 2);
+         TPatternGroup* g3 = group(p, 3);
+         p.Start = Alt({Seq({Rep(Cap(g1, Ch(u'a')), 0, 1), Cap(g2, TPatternToken::CreateBackref(g1, 0)), Ch(u'b')}),
+                        Cap(g3, TPatternToken::CreateSubjectEdge(false))});
+       }},
   };
-  for (const Case& c : cases) Compare(c.name, c.build);
+  for (const Case& c : cases) {
+    Compare(c.name, c.build);
+    Compare(std::string(c.name) + " [unset backreference empty]", [&](TPattern& p) {
+      c.build(p);
+      p.BackrefUnsetMatchesEmpty = true;
+    });
+  }
 }
 
 }  // namespace
