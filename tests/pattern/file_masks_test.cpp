@@ -296,6 +296,35 @@ TEST(FileMasks, LongMaskLists) {
   EXPECT_TRUE(questions.Matches(u"", u"abcx"));
 }
 
+TEST(FileMasks, HostileTextsParse) {
+  struct Row {
+    std::u16string text;
+    bool valid;
+    std::u16string name;
+    const char16_t* path;
+    bool matches;
+  };
+  const std::vector<Row> rows = {
+      {std::u16string(20000, u'['), false, u"", u"", false},
+      {u"[" + std::u16string(20000, u']'), true, std::u16string(19999, u']'), u"", true},
+      {std::u16string(20000, u'\\') + u"x", true, u"x", u"//x", false},
+      {std::u16string(20000, u'"') + u"a;b", true, u"b", u"", true},
+      {std::u16string(20001, u'"') + u"a;b", true, u"a;b", u"", true},
+      {std::u16string(20000, u';'), true, u"", u"", false},
+      {u"\xD800" u"*\xDC00", true, u"\xD800" u"abc\xDC00", u"", true},
+      {std::u16string(20000, u'*') + u"a", true, u"ba", u"", true},
+  };
+  for (const Row& r : rows) {
+    TFileMasks masks(r.text, false);
+    EXPECT_EQ(masks.Valid, r.valid) << r.text.size();
+    if (!masks.HasMasks()) {
+      EXPECT_FALSE(r.matches);
+      continue;
+    }
+    EXPECT_EQ(masks.Matches(r.path, r.name), r.matches) << r.text.size() << " " << int(r.text[0]);
+  }
+}
+
 TEST(FileMasks, HostileMaskStopsAtTheMatcherLimit) {
   TFileMasks masks(u"*a*a*a*a*a*a*a*a*a*a*a*a*b", false);
   ASSERT_TRUE(masks.HasMasks());
