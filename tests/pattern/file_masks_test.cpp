@@ -139,7 +139,21 @@ TEST(FileMasks, EmptyListsParseWithoutMasks) {
     EXPECT_TRUE(masks.Valid) << text;
     EXPECT_FALSE(masks.HasMasks()) << text;
     EXPECT_FALSE(masks.HasPathMasks()) << text;
+    EXPECT_FALSE(masks.Matches(u"a", u"a")) << text;
   }
+}
+
+TEST(FileMasks, AFailedListLeavesNothingHalfBuilt) {
+  TFileMasks masks;
+  masks.Reset(false);
+  masks.Parse(u"*.txt;a\\*", nullptr);
+  ASSERT_TRUE(masks.Valid);
+  masks.Parse(u"*.doc;[x", nullptr);
+  EXPECT_FALSE(masks.Valid);
+  masks.BuildMatchers();
+  EXPECT_FALSE(masks.HasMasks());
+  EXPECT_FALSE(masks.NameMatcher->Pattern);
+  EXPECT_FALSE(masks.PathMatcher->Pattern);
 }
 
 // Error positions in characters; the masks report byte offsets in their
