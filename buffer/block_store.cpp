@@ -1320,11 +1320,15 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
       OwnsStream = OwnsSource;
       sourceTaken = true;
     }
-    for (int32_t at = 0; at < n; at += MaxBlockSize) {
-      const int32_t len = std::min(MaxBlockSize, n - at);
+    // Block file offsets are 32-bit: a kept stream must end within their reach.
+    if (Keep && position + total > INT32_MAX) throw EKVEditorDataError(msg::kDataTooLarge);
+    // The offset runs in 64 bits: the step after the last block of a stream of
+    // nearly 2 GiB would not fit in 32.
+    for (int64_t at = 0; at < n; at += MaxBlockSize) {
+      const int32_t len = static_cast<int32_t>(std::min<int64_t>(MaxBlockSize, n - at));
       TKVDataBuffer* b;
       if (Keep) {
-        b = new TKVDataBuffer(Last, 0, static_cast<int32_t>(position) + at);
+        b = new TKVDataBuffer(Last, 0, static_cast<int32_t>(position + at));
         b->Length = len;
       } else {
         b = new TKVDataBuffer(Last, MaxBlockSize, -1);

@@ -157,11 +157,9 @@ TEST_F(FileStore, LargeFilesStayOpenAndTheSizeIsLimited) {
   EXPECT_TRUE(d.FileName.empty());
 }
 
-// The largest file a data object can hold. The block loader's offset runs
-// past 2^31 - 1 after the last block of such a file; until it stops there,
-// this case is left out.
+// The largest file a data object can hold: the block loader's offset must not
+// overflow after the last block.
 TEST_F(FileStore, AFileOfTheLargestSizeLoads) {
-  GTEST_SKIP() << "the block loader's block offset overflows after the last block";
   Sized("max.bin", INT32_MAX);
   TKVEditorFile d;
   d.Open(Name("max.bin"), true, false, false, 0);
