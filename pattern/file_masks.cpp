@@ -220,14 +220,8 @@ void TWildcardParserMask::ParseString(const std::u16string& Text, TPatternTokenE
 
 void TWildcardParserMask::TakePatterns(std::unique_ptr<TPattern>& NamePattern,
                                        std::unique_ptr<TPattern>& PathPatternOut) {
-  NamePattern = TakePattern();
+  NamePattern = TakePattern();  // merged, joined and made possessive there
   if (NamePattern && (NamePattern->Start == nullptr || NamePattern->Start->Next == nullptr)) NamePattern.reset();
-  if (NamePattern) {
-    TPatternOptimizer optimizer(*NamePattern);
-    optimizer.MergeAlternatives(NamePattern->Start);
-    optimizer.JoinLeadingChars();
-    optimizer.MakePossessive(NamePattern->Start);
-  }
   PathPatternOut = std::move(PathPattern);
   if (PathPatternOut) {
     TPatternOptimizer optimizer(*PathPatternOut);

@@ -1,5 +1,7 @@
 #include "pattern/wildcards.h"
 
+#include "pattern/pattern_optimizer.h"
+
 #include <algorithm>
 
 #include "pattern/messages.h"
@@ -514,6 +516,12 @@ void TWildcardParserMulti::EndMask() {
 }
 
 std::unique_ptr<TPattern> TWildcardParserMulti::TakePattern() {
+  if (Pattern && Pattern->Start != nullptr) {
+    TPatternOptimizer optimizer(*Pattern);
+    optimizer.MergeAlternatives(Pattern->Start);
+    optimizer.JoinLeadingChars();
+    optimizer.MakePossessive(Pattern->Start);
+  }
   LastToken = nullptr;
   MaskFirst = nullptr;
   SpaceStart = nullptr;

@@ -268,7 +268,8 @@ TEST(WildcardsTest, TrailingSpacesDroppedInLists) {
   p.TokenEnd = data.PosAt(0);
   p.Scan(&data, 0, data.Size);
   p.EndMask();
-  EXPECT_EQ(Tokens(*p.TakePattern()), (V{"'a'", "'b'"}));
+  // TakePattern joins the leading characters into one text.
+  EXPECT_EQ(Tokens(*p.TakePattern()), (V{"\"ab\""}));
 }
 
 }  // namespace
