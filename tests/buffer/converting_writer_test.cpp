@@ -35,8 +35,8 @@ std::u16string ReadBack(const std::string& bytes, EncodingId from) {
 
 // The code of u in an EUC table, as the two 7-bit bytes the ISO-2022 and HZ
 // writers put out.
-std::string Seven(const TDbcsReverseTable* t, char16_t u) {
-  const uint16_t v = (*t)[u];
+std::string Seven(const TDbcsReverseTable* t, char16_t u, uint32_t code = 0) {
+  const uint32_t v = t ? (*t)[u] : code;
   return std::string{char((v >> 8) - 0x80), char((v & 0xFF) - 0x80)};
 }
 
@@ -60,6 +60,18 @@ std::vector<WriteCase> ExampleCases() {
   const std::string hangul = Seven(UnicodeToEucKrTable(), FirstHangul());
   const std::string hanzi = Seven(UnicodeToEucCnTable(), FirstHanzi());
   const std::string E = "\x1B";
+  const char16_t x0212 = JisX0212Table[(0x30 - 0x22) * 94];
+  const char16_t plane2 = Cns11643Plane2Table[0];
+  // A CNS plane-1 character that GB 2312 lacks.
+  char16_t cns1 = 0;
+  uint32_t cns1Code = 0;
+  for (int i = 0; i < 60 * 94 && !cns1; ++i) {
+    const char16_t u = Cns11643Plane1MainTable[i];
+    if (u != 0xFFFD && (*UnicodeToEucCnTable())[u] == DbcsUnmapped) {
+      cns1 = u;
+      cns1Code = static_cast<uint32_t>((0xC2 + i / 94) << 8 | (0xA1 + i % 94));
+    }
+  }
   return {
       {"utf7 plus", 200, false, u"A+B", "A+-B"},
       {"utf7 e acute", 200, false, u"\u00E9", "+AOk-"},
@@ -86,6 +98,16 @@ std::vector<WriteCase> ExampleCases() {
       {"hz hanzi then a", 218, false, std::u16string(1, FirstHanzi()) + u"a", "~{" + hanzi + "~}a"},
       {"cn gb", 216, false, std::u16string(1, FirstHanzi()) + u"a", E + "$)A\x0E" + hanzi + "\x0F" + "a"},
       {"tscii ffff is a character", 230, false, u"a\uFFFFb", "a?b"},
+      {"tscii supplementary gives one ?", 230, false, u"\U0001F600x", "?x"},
+      {"hz supplementary gives one ?", 218, false, u"\U0001F600x", "?x"},
+      {"utf7 line separator in a run", 200, false, u"\u00E9\u2029", "+AOk\r\n"},
+      {"jp-1 jis x 0212", 211, false, std::u16string(1, x0212) + u"a", E + "$(D0!" + E + "(Ba"},
+      {"jp-2 greek", 212, false, u"\u03B1\u03B1", E + ".F" + E + "Na" + E + "Na"},
+      {"kr lost shifts in", 215, false, std::u16string(1, FirstHangul()) + u"\u00E9",
+       E + "$)C\x0E" + hangul + "\x0F?"},
+      {"cn plane 2", 216, false, std::u16string(2, plane2), E + "$*H" + E + "N!!" + E + "N!!"},
+      {"cn gb then cns", 216, false, std::u16string{FirstHanzi(), cns1},
+       E + "$)A\x0E" + hanzi + E + "$)G" + Seven(nullptr, 0, cns1Code) + "\x0F"},
       {"not stateful", 6, false, u"abc", ""},
   };
 }

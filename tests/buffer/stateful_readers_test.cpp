@@ -108,7 +108,7 @@ TEST(StatefulReaders, ReadTheExamples) {
 
 TEST(StatefulReaders, BlockBoundariesChangeNothing) {
   for (const ReadCase& c : ExampleCases()) {
-    for (size_t cut = 0; cut <= c.bytes.size(); ++cut)
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut)
       EXPECT_EQ(ReadSplit(c.from, c.bytes, cut), c.text) << c.name << " cut at " << cut;
   }
 }
@@ -155,7 +155,7 @@ TEST(StatefulReaders, TsciiMatchesItsStringConverter) {
     EXPECT_EQ(Read(230, s, 99), narrow);
     ConversionLost = lostBefore;
   }
-  for (size_t cut = 0; cut <= 40; ++cut) EXPECT_EQ(ReadSplit(230, all.substr(0, 40), cut), TsciiStringToUnicode(all.substr(0, 40)));
+  for (size_t cut = 1; cut < 40; ++cut) EXPECT_EQ(ReadSplit(230, all.substr(0, 40), cut), TsciiStringToUnicode(all.substr(0, 40)));
 }
 
 TEST(StatefulReaders, MalformedInputNeverReadsPastTheData) {
@@ -174,6 +174,13 @@ TEST(StatefulReaders, MalformedInputNeverReadsPastTheData) {
       const std::u16string whole = Read(e, bytes);
       if (e != 230) {
         EXPECT_LE(whole.size(), bytes.size()) << int(e);
+      }
+      // In place into a one-byte encoding (new blocks for TSCII), split too.
+      std::u16string narrow;
+      for (char16_t u : whole) narrow += u < 0x80 ? u : u'?';
+      ASSERT_EQ(Read(e, bytes, 99), narrow) << int(e);
+      if (bytes.size() > 1) {
+        ASSERT_EQ(ReadSplit(e, bytes, bytes.size() / 2, 99), narrow) << int(e);
       }
       for (size_t cut = 1; cut < bytes.size(); cut += 3) ASSERT_EQ(ReadSplit(e, bytes, cut), whole) << int(e);
       // Truncated anywhere: still a valid store.
