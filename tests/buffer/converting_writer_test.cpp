@@ -245,7 +245,8 @@ TEST(ConvertingWriter, TsciiRoundTripsItsOwnText) {
   std::mt19937 rng(99);
   for (int round = 0; round < 50; ++round) {
     std::string bytes;
-    for (int i = 0; i < 200; ++i) bytes.push_back(static_cast<char>(rng() % 2 ? 0x80 + rng() % 0x80 : 0x20 + rng() % 0x5F));
+    for (int i = 0; i < 200; ++i)
+      bytes.push_back(static_cast<char>(rng() % 2 ? 0x80 + rng() % 0x80 : 0x20 + rng() % 0x5F));
     const std::u16string text = TsciiStringToUnicode(bytes);
     const std::string written = Write(text, 230);
     EXPECT_EQ(written, UnicodeToTsciiString(text));

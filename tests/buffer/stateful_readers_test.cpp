@@ -155,7 +155,8 @@ TEST(StatefulReaders, TsciiMatchesItsStringConverter) {
     EXPECT_EQ(Read(230, s, 99), narrow);
     ConversionLost = lostBefore;
   }
-  for (size_t cut = 1; cut < 40; ++cut) EXPECT_EQ(ReadSplit(230, all.substr(0, 40), cut), TsciiStringToUnicode(all.substr(0, 40)));
+  const std::string head = all.substr(0, 40);
+  for (size_t cut = 1; cut < head.size(); ++cut) EXPECT_EQ(ReadSplit(230, head, cut), TsciiStringToUnicode(head));
 }
 
 TEST(StatefulReaders, MalformedInputNeverReadsPastTheData) {
