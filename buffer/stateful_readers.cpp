@@ -184,7 +184,10 @@ char16_t TStatefulReader::ReadIso2022Jp(TSource& S) {
       const uint8_t x = S.Next7() | 0x80;
       return Extra_ == 18 ? SingleByteDecode(kIso8859_7, x) : char16_t(x);
     }
-    return kNothing;
+    // An escape sequence these encodings do not know (such as a terminal
+    // colour sequence) stays in the text: ESC, and the byte read again.
+    S.Back();
+    return kEsc;
   }
   if (!InGraphic(b)) return b;
   switch (Mode_) {

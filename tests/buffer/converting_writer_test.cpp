@@ -288,6 +288,12 @@ TEST(ConvertingWriter, GlibcReadsWhatWeWrite) {
   }
 }
 
+TEST(ConvertingWriter, TerminalSequencesSurviveTheRoundTrip) {
+  const std::u16string text = u"a\x1B[31mred\x1B[0m b";
+  for (EncodingId e : {200, 210, 211, 212, 215, 216, 218, 230})
+    EXPECT_EQ(ReadBack(Write(text, e), e), text) << int(e);
+}
+
 // A stream that accepts only so many bytes.
 class TShortStream : public TMemoryStream {
  public:
