@@ -1,0 +1,1100 @@
+#include "pattern/pattern_optimizer.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "pattern/text_services.h"
+#include "text/case_conversion.h"
+
+namespace vtq {
+
+namespace {
+
+// Walks recurse along nesting (sub-chains, followers of skippable tokens);
+// deeper graphs are left as they are, which is always correct.
+constexpr int kMaxDepth = 400;
+// Upper bound of the text built from leading characters.
+constexpr size_t kMaxJoinedText = 4096;
+
+constexpr uint32_t kWordCategories = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 8) |
+                                     (1u << 9) | (1u << 11);  // Lu Ll Lt Lm Lo Nd Nl Pc
+constexpr uint32_t kVisibleCategories = (1u << 22) - 1;         // L, M, N, P and S (0 .. 21)
+constexpr uint32_t kMarkCategories = (1u << 5) | (1u << 6) | (1u << 7);  // Mn Mc Me
+
+// Counts one level of a recursive walk for as long as it lives.
+struct TDepthGuard {
+  int& Depth;
+  explicit TDepthGuard(int& depth) : Depth(depth) { ++Depth; }
+  ~TDepthGuard() { --Depth; }
+  bool TooDeep() const { return Depth > kMaxDepth; }
+};
+
+// The steps one possessive test may take before it gives up (and leaves the
+// repetition as it is).
+constexpr int kMaxOverlapSteps = 20000;
+
+bool IsUnit(const TPatternToken* t) { return t->MinCount == 1 && t->MaxCount == 1; }
+
+int32_t SatMul(int32_t a, int32_t b) {
+  const int64_t p = int64_t(a) * int64_t(b);
+  if (p >= kPatternUnbounded) return kPatternUnbounded;
+  return p < 0 ? 0 : int32_t(p);
+}
+
+bool HasEvents(const TPatternToken* t) { return bool(t->OnMatch) || bool(t->OnFail); }
+
+// True when some token of the chain (followers, alternatives, sub-chains)
+// carries an event.
+bool ChainHasEvents(const TPatternToken* start) {
+  std::vector<const TPatternToken*> todo{start};
+  while (!todo.empty()) {
+    const TPatternToken* t = todo.back();
+    todo.pop_back();
+    if (HasEvents(t)) return true;
+    if (t->Child) todo.push_back(t->Child);
+    if (t->Alternative) todo.push_back(t->Alternative);
+    if (t->OwnedNext()) todo.push_back(t->Next);
+  }
+  return false;
+}
+
+// Every token of one level of a sub-chain (owned followers and alternatives,
+// not nested sub-chains).
+template <typename F>
+void ForEachAtLevel(TPatternToken* start, F f) {
+  std::vector<TPatternToken*> todo;
+  if (start) todo.push_back(start);
+  while (!todo.empty()) {
+    TPatternToken* t = todo.back();
+    todo.pop_back();
+    f(t);
+    if (t->Alternative) todo.push_back(t->Alternative);
+    if (t->OwnedNext()) todo.push_back(t->Next);
+  }
+}
+
+void RedirectParents(TPatternToken* chain, const TPatternToken* from, TPatternToken* to) {
+  ForEachAtLevel(chain, [&](TPatternToken* t) {
+    if (t->Parent == from) t->Parent = to;
+  });
+}
+
+void FreeOwnedSet(TPatternToken* t) {
+  if (t->CharSet && !t->CharSet->Shared) delete t->CharSet;
+  t->CharSet = nullptr;
+}
+
+// Moves what c tests (its kind and content fields) into x; c keeps nothing
+// that it would free.
+void TakeContent(TPatternToken* x, TPatternToken* c) {
+  x->Kind = c->Kind;
+  x->SingleChar = c->SingleChar;
+  x->Child = c->Child;
+  c->Child = nullptr;
+  x->Negative = c->Negative;
+  x->AnyChar = c->AnyChar;
+  x->Ch = c->Ch;
+  x->ByteChar = c->ByteChar;
+  x->Text = std::move(c->Text);
+  x->Placeholder = c->Placeholder;
+  FreeOwnedSet(x);
+  x->CharSet = c->CharSet;
+  c->CharSet = nullptr;
+  x->ByteSet = std::move(c->ByteSet);
+  x->Negated = c->Negated;
+  x->LineBreakKind = c->LineBreakKind;
+  x->AnchorKind = c->AnchorKind;
+  x->WordBoundaryKind = c->WordBoundaryKind;
+  x->UnicodeBoundaryKind = c->UnicodeBoundaryKind;
+  x->Categories = c->Categories;
+  x->Script = c->Script;
+  x->Block = c->Block;
+  x->Grapheme = c->Grapheme;
+  x->BackrefGroup = c->BackrefGroup;
+  x->ConditionGroup = c->ConditionGroup;
+  x->BackrefLevel = c->BackrefLevel;
+  x->AnyOfName = c->AnyOfName;
+  x->CallGroup = c->CallGroup;
+  x->CallMode = c->CallMode;
+  x->RecursionGroup = c->RecursionGroup;
+  x->Caseless = c->Caseless;
+  x->Backward = c->Backward;
+  x->IsEmpty = c->IsEmpty;
+  x->IsFail = c->IsFail;
+  x->LookbehindMin = c->LookbehindMin;
+  x->LookbehindMax = c->LookbehindMax;
+}
+
+// Deletes a token whose owned parts have been handed over or relinked.
+void DeleteHusk(TPatternToken* c) {
+  c->Child = nullptr;
+  c->Next = nullptr;
+  c->Alternative = nullptr;
+  c->Data = nullptr;
+  FreeOwnedSet(c);
+  delete c;
+}
+
+// Clears what a token tests, leaving an empty token with its links, counts
+// reset to {1,1}, and its events.
+void MakeEmpty(TPatternToken* t) {
+  if (t->Child) t->Child->FreeChain();
+  t->Child = nullptr;
+  FreeOwnedSet(t);
+  t->ByteSet.reset();
+  t->Kind = tkEmpty;
+  t->SingleChar = t->ZeroWidth = t->IsAnchor = t->Negative = t->AnyChar = false;
+  t->Ch = 0;
+  t->ByteChar = 0;
+  t->Text.clear();
+  t->Placeholder = nullptr;
+  t->Negated = false;
+  t->LineBreakKind = t->AnchorKind = t->WordBoundaryKind = t->UnicodeBoundaryKind = 0;
+  t->Categories = 0;
+  t->Script = t->Block = 0;
+  t->Grapheme = false;
+  t->BackrefGroup = t->ConditionGroup = t->CallGroup = t->RecursionGroup = nullptr;
+  t->AnyOfName = false;
+  t->BackrefLevel = kNoBackrefLevel;
+  t->CallMode = 0;
+  t->Caseless = 0;
+  t->Backward = false;
+  t->MinCount = t->MaxCount = 1;
+  t->Lazy = t->Possessive = t->Atomic = false;
+  t->IsEmpty = true;
+  t->IsFail = false;
+  t->LookbehindMin = t->LookbehindMax = 0;
+}
+
+// A token that matches in one way only at a given position: backtracking
+// into it never offers another way. Factoring alternatives that start with
+// such a token keeps the order in which the ways are tried.
+bool MatchesOneWay(const TPatternToken* t, int depth) {
+  if (depth > kMaxDepth || t->IsCondition) return false;
+  if (t->Child) {
+    if (t->MinCount != t->MaxCount && !t->Possessive) return false;
+    if (t->Atomic || t->Possessive || t->ZeroWidth) return true;  // lookarounds commit
+    for (const TPatternToken* c = t->Child; c; c = c->OwnedNext()) {
+      if (c->Alternative || !MatchesOneWay(c, depth + 1)) return false;
+      if (c->NextNotOwned) break;
+    }
+    return true;
+  }
+  if (t->CallGroup) return t->Atomic && (t->MinCount == t->MaxCount || t->Possessive);
+  return t->MinCount == t->MaxCount || t->Possessive || t->ZeroWidth;
+}
+
+// Some token of the sub-chain is the own token of its capture group (freeing
+// the sub-chain would leave the group pointing nowhere).
+bool SubChainHoldsGroupToken(const TPatternToken* t) {
+  if (!t->Child) return false;
+  std::vector<const TPatternToken*> todo{t->Child};
+  while (!todo.empty()) {
+    const TPatternToken* u = todo.back();
+    todo.pop_back();
+    if (u->CaptureGroup && u->CaptureGroup->Token == u) return true;
+    if (u->Child) todo.push_back(u->Child);
+    if (u->Alternative) todo.push_back(u->Alternative);
+    if (u->OwnedNext()) todo.push_back(u->Next);
+  }
+  return false;
+}
+
+bool ListHasCondition(const TPatternToken* head) {
+  for (const TPatternToken* m = head; m; m = m->Alternative)
+    if (m->IsCondition) return true;
+  return false;
+}
+
+TPatternToken* LastMember(TPatternToken* head) {
+  while (head->Alternative) head = head->Alternative;
+  return head;
+}
+
+// The token or one of its alternatives begins with an any-character
+// repetition (looking through groups).
+bool BeginsWithAnyRepeat(const TPatternToken* t, int depth) {
+  if (depth > kMaxDepth) return true;
+  for (const TPatternToken* m = t; m; m = m->Alternative) {
+    if (m->Kind == tkAnyChar && m->MaxCount > 1) return true;
+    if (m->Kind == tkGroup && m->Child && BeginsWithAnyRepeat(m->Child, depth + 1)) return true;
+    if (m->IsCondition) break;
+  }
+  return false;
+}
+
+// True when some token of the chain reads a group's capture (backreference
+// or condition): moved after the match, it would see the captures the match
+// made.
+bool ChainReadsGroups(const TPatternToken* start) {
+  std::vector<const TPatternToken*> todo{start};
+  while (!todo.empty()) {
+    const TPatternToken* t = todo.back();
+    todo.pop_back();
+    if (t->BackrefGroup || t->ConditionGroup || t->RecursionGroup || t->Placeholder) return true;
+    if (t->Child) todo.push_back(t->Child);
+    if (t->Alternative) todo.push_back(t->Alternative);
+    if (t->OwnedNext()) todo.push_back(t->Next);
+  }
+  return false;
+}
+
+bool IsLookbehind(const TPatternToken* t) {
+  return t->Kind == tkGroup && t->Child && t->ZeroWidth && t->Backward;
+}
+
+// ---- the reverse of the matcher's case folding ----
+
+struct TFoldIndex {
+  std::vector<uint32_t> Offsets;  // per folded unit, into Units (65,537 entries)
+  std::vector<char16_t> Units;
+};
+
+const TFoldIndex& FoldIndex(uint8_t mode) {
+  static TFoldIndex indexes[3];
+  static std::once_flag once[3];
+  const uint8_t m = mode > 2 ? 0 : mode;
+  std::call_once(once[m], [m] {
+    TFoldIndex& ix = indexes[m];
+    std::vector<char16_t> folded(65536);
+    std::vector<uint32_t> counts(65537, 0);
+    for (uint32_t u = 0; u < 65536; ++u) {
+      folded[u] = FoldCaseChar(char16_t(u), static_cast<TCaseMode>(m));
+      ++counts[folded[u] + 1];
+    }
+    for (uint32_t i = 1; i < 65537; ++i) counts[i] += counts[i - 1];
+    ix.Offsets = counts;
+    ix.Units.resize(65536);
+    for (uint32_t u = 0; u < 65536; ++u) ix.Units[counts[folded[u]]++] = char16_t(u);
+  });
+  return indexes[m];
+}
+
+// ---- the first-character walk ----
+
+class TFirstCharsWalk {
+ public:
+  explicit TFirstCharsWalk(const TPattern& pattern) : Pattern(pattern) {}
+  ~TFirstCharsWalk() { delete Set; }
+
+  const TPattern& Pattern;
+  TPatternChar* Set = nullptr;
+  bool Complemented = false;
+  bool AlternationMet = false;
+
+  // Walks the alternative list at head. Returns false when the walk fails;
+  // sets endReached when some path runs off the end of the chain.
+  bool WalkList(const TPatternToken* head, bool& endReached, int depth) {
+    if (depth > kMaxDepth) return false;
+    auto it = Done.find(head);
+    if (it != Done.end()) {
+      endReached = endReached || it->second;
+      return true;
+    }
+    bool end = false;
+    for (const TPatternToken* t = head; t; t = t->Alternative) {
+      if (t->Alternative) AlternationMet = true;
+      bool passed = false;
+      if (!Effect(t, passed, depth)) return false;
+      if (passed || t->MinCount == 0) {
+        if (t->Next) {
+          if (!WalkList(t->Next, end, depth + 1)) return false;
+        } else {
+          end = true;
+        }
+      }
+      if (t->IsCondition) break;  // its Alternative is an else branch (Effect failed anyway)
+    }
+    Done[head] = end;
+    endReached = endReached || end;
+    return true;
+  }
+
+ private:
+  std::unordered_map<const TPatternToken*, bool> Done;
+
+  bool Add(const TPatternChar* s, bool complemented) {
+    if (!s) return false;
+    if (!Set) {
+      Set = s->Clone();
+      Complemented = complemented;
+    } else if (!Complemented && !complemented) {
+      TPatternChar* u = Set->Union(s);
+      delete Set;
+      Set = u;
+    } else if (Complemented && complemented) {
+      TPatternChar* i = Set->Intersection(s);
+      delete Set;
+      Set = i;
+    } else if (!Complemented && complemented) {
+      TPatternChar* d = s->Clone();
+      if (!Set->IsEmpty()) d->Subtract(Set);
+      delete Set;
+      Set = d;
+      Complemented = true;
+    } else if (!s->IsEmpty()) {
+      Set->Subtract(s);
+    }
+    return !(Complemented && Set->IsEmpty());
+  }
+
+  bool AddOwned(TPatternChar* s, bool complemented) {
+    const bool ok = Add(s, complemented);
+    delete s;
+    return ok;
+  }
+
+  bool AddFolded(char16_t ch, uint8_t mode, bool complemented) {
+    return AddOwned(CreateFoldedCharSet(ch, mode), complemented);
+  }
+
+  bool Effect(const TPatternToken* t, bool& passed, int depth) {
+    switch (t->Kind) {
+      case tkAnchor:
+        switch (t->AnchorKind) {
+          case 1: case 2: case 3: case 10: case 11:
+            passed = AlternationMet && t->Next;
+            return passed;
+          case 4: case 5: case 7: case 8: {
+            // These kinds also hold before LF (and CR) whatever the set says.
+            TPatternChar* s = (t->CharSet ? t->CharSet : CharSetLineBreakUnicode())->Clone();
+            s->Include(u'\n');
+            s->Include(u'\r');
+            return AddOwned(s, false);
+          }
+          case 6: case 9:
+            return Add(CharSetCR(), false);
+          default:
+            return false;
+        }
+      case tkWordBoundary:
+        switch (t->WordBoundaryKind) {
+          case 1: case 2: case 5: case 6:
+            passed = t->Next != nullptr;
+            return passed;
+          case 3: return AddOwned(TPatternChar::CreateCategories(kWordCategories), false);
+          case 4: return AddOwned(TPatternChar::CreateCategories(kWordCategories), true);
+          case 7: return Add(t->CharSet, false);
+          case 8: return Add(t->CharSet, true);
+          default: return false;
+        }
+      case tkUnicodeBoundary:
+        switch (t->UnicodeBoundaryKind) {
+          case 1: case 2: case 5: case 6:
+            passed = t->Next != nullptr;
+            return passed;
+          case 3: return AddOwned(TPatternChar::CreateCategories(kVisibleCategories), false);
+          case 4: return AddOwned(TPatternChar::CreateCategories(kVisibleCategories), true);
+          default: return false;
+        }
+      default:
+        break;
+    }
+    if (t->Backward && t->ZeroWidth) {
+      passed = t->Next != nullptr;
+      return passed;
+    }
+    if (t->BalanceGroup) return false;
+    switch (t->Kind) {
+      case tkAnyChar:
+      case tkByte:
+      case tkByteClass:
+        return false;
+      case tkGroup: {
+        if (t->Negative || t->LookbehindMax > 0 || !t->Child) return false;
+        bool end = false;
+        if (!WalkList(t->Child, end, depth + 1)) return false;
+        passed = end;
+        return true;
+      }
+      case tkChar:
+        return AddFolded(t->Ch, t->Caseless, t->Negated);
+      case tkText:
+        if (t->Text.empty()) return false;
+        return AddFolded(t->Text[0], t->Caseless, false);
+      case tkCharClass:
+        return Add(t->CharSet, t->Negated);
+      case tkLineBreak:
+        if (t->LineBreakKind == 1) return Add(CharSetCRLF(), false);
+        if (t->LineBreakKind == 2) return Add(CharSetLineBreakUnicode(), false);
+        return false;
+      case tkCategory:
+        return AddOwned(TPatternChar::CreateCategories(t->Categories), false);
+      case tkScript:
+        return AddOwned(TPatternChar::CreateScript(t->Script, t->Negated), false);
+      case tkBlock: {
+        char16_t first = 0, last = 0;
+        if (!patsvc::BlockRange(t->Block, first, last)) return false;
+        return AddOwned(TPatternChar::CreateBlock(t->Block, t->Negated), false);
+      }
+      case tkGrapheme:
+        return AddOwned(TPatternChar::CreateCategories(kMarkCategories), true);
+      case tkEmpty:
+        if (!t->OpensCapture && t->Next) {
+          passed = true;
+          return true;
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+TPatternOptimizerPasses AllPatternOptimizerPasses() {
+  return TPatternOptimizerPasses::Range(popMergeAlternatives, popTrimZeroWidth);
+}
+
+TPatternChar* CreateFoldedCharSet(char16_t ch, uint8_t mode) {
+  TPatternChar* s = TPatternChar::CreateChar(ch);
+  if (mode == 0) return s;
+  const TFoldIndex& ix = FoldIndex(mode);
+  for (uint32_t i = ix.Offsets[ch]; i < ix.Offsets[uint32_t(ch) + 1]; ++i) s->Include(ix.Units[i]);
+  // The character itself stays a member only when it folds onto itself.
+  if (FoldCaseChar(ch, static_cast<TCaseMode>(mode)) != ch) s->Exclude(ch);
+  return s;
+}
+
+// =================================================================== entries
+
+void TPatternOptimizer::OptimizeAll() {
+  TPattern& p = Pattern;
+  if (!p.Start) return;
+  if (Passes.Contains(popMergeAlternatives)) {
+    MergeAlternatives(p.Start);
+    for (TPatternToken* t : p.ExtraChains)
+      if (t) MergeAlternatives(t);
+  }
+  if (Passes.Contains(popFoldGroups) && p.AtomicCompactsStack && p.LookaroundCompactsStack &&
+      p.NegativeUndoAtOnce && p.PossessiveCompactsStack) {
+    FoldGroups(p.Start);
+    for (TPatternToken* t : p.ExtraChains)
+      if (t && t->Child) FoldGroups(t->Child);
+  }
+  if (Passes.Contains(popMoveLookbehinds)) MoveLookbehinds();
+  if (Passes.Contains(popJoinLeadingChars)) JoinLeadingChars();
+  if (Passes.Contains(popAnchorLeadingAnyStar)) AnchorLeadingAnyStar();
+  if (Passes.Contains(popDetectAnchored)) DetectAnchored();
+  if (Passes.Contains(popMakePossessive)) {
+    MakePossessive(p.Start);
+    if (p.PostMatch) MakePossessive(p.PostMatch);
+    for (TPatternToken* t : p.ExtraChains)
+      if (t) MakePossessive(t);
+  }
+  if (Passes.Contains(popBuildFirstChars)) BuildFirstChars();
+  if (Passes.Contains(popTrimZeroWidth)) {
+    auto trim = [this](TPatternToken* t) { TrimZeroWidth(t); };
+    WalkTokens(p.Start, trim);
+    WalkTokens(p.PostMatch, trim);
+    for (TPatternToken* t : p.ExtraChains) WalkTokens(t, trim);
+  }
+}
+
+void TPatternOptimizer::OptimizeUnusedCapture() {
+  TPattern& p = Pattern;
+  std::vector<TPatternToken*> chains{p.Start, p.PostMatch};
+  for (TPatternToken* t : p.ExtraChains)
+    if (t) chains.push_back(t->Child);
+  auto trim = [this](TPatternToken* t) { TrimZeroWidth(t); };
+  for (TPatternToken* chain : chains) {
+    if (!chain || !DropUnusedCaptures(chain)) continue;
+    if (Passes.Contains(popFoldGroups)) FoldGroups(chain);
+    if (Passes.Contains(popTrimZeroWidth)) WalkTokens(chain, trim);
+  }
+}
+
+void OptimizePattern(TPattern& pattern, TPatternOptimizerPasses passes) {
+  TPatternOptimizer o(pattern);
+  o.Passes = passes;
+  o.OptimizeAll();
+}
+
+void OptimizePatternUnusedCapture(TPattern& pattern) {
+  TPatternOptimizer o(pattern);
+  o.OptimizeUnusedCapture();
+}
+
+// ======================================================== MergeAlternatives
+
+void TPatternOptimizer::MergeAlternatives(TPatternToken* chain) {
+  TDepthGuard guard(Depth);
+  if (!chain || guard.TooDeep()) return;
+  // The walk of TPattern::WalkAlternations, with the nesting bounded: the
+  // first token that has an Alternative hands its list to the merge step and
+  // ends the walk of this chain.
+  for (TPatternToken* t = chain; t; t = t->OwnedNext()) {
+    if (t->Alternative) {
+      MergeList(t);
+      return;
+    }
+    if (t->Child) MergeAlternatives(t->Child);
+  }
+}
+
+void TPatternOptimizer::MergeList(TPatternToken* head) {
+  // A condition's Alternative is its else branch: nothing to factor there.
+  const bool mergeable = !ListHasCondition(head);
+  for (TPatternToken* a = head; mergeable && a; a = a->Alternative) {
+    if (a->NextNotOwned) continue;
+    if (a->Next && ListHasCondition(a->Next)) continue;
+    TPatternToken* tail = a->Next ? LastMember(a->Next) : nullptr;
+    const bool oneWay = MatchesOneWay(a, 0);
+    TPatternToken* prev = a;
+    TPatternToken* b = a->Alternative;
+    while (b) {
+      const bool same = a->SameAs(b) && !b->NextNotOwned && !(b->Next && ListHasCondition(b->Next)) &&
+                        !SubChainHoldsGroupToken(b);
+      // Duplicates can always go; attaching a continuation reorders the ways
+      // in which a matches, which only a one-way token leaves unchanged.
+      const bool duplicate = same && !a->Next && !b->Next;
+      if (same && (duplicate || oneWay)) {
+        if (!duplicate) {
+          TPatternToken* attached;
+          if (!tail) {
+            auto* e = TPatternToken::CreateEmpty();
+            e->Parent = a->Parent;
+            a->Parent = nullptr;
+            a->Next = e;
+            e->Alternative = b->Next;
+            attached = e;
+          } else if (!b->Next) {
+            auto* e = TPatternToken::CreateEmpty();
+            e->Parent = b->Parent;
+            tail->Alternative = e;
+            attached = e;
+          } else {
+            tail->Alternative = b->Next;
+            attached = b->Next;
+          }
+          tail = LastMember(attached);
+        }
+        if (b->CaptureGroup && b->CaptureGroup->Token == b) b->CaptureGroup->Token = a;
+        prev->Alternative = b->Alternative;
+        b->Next = nullptr;
+        b->Alternative = nullptr;
+        b->FreeChain();
+        b = prev->Alternative;
+        continue;
+      }
+      // b can be passed over when a and b can never both match at one place.
+      // Backward texts compare from their ends, which the exclusion test
+      // does not model: no passing there.
+      const bool backwardText = a->Backward && (a->Kind == tkText || b->Kind == tkText);
+      if (a->MinCount > 0 && b->MinCount > 0 && !backwardText && a->Excludes(b, false)) {
+        prev = b;
+        b = b->Alternative;
+        continue;
+      }
+      break;
+    }
+  }
+  for (TPatternToken* m = head; m; m = m->Alternative) {
+    if (m->Child) MergeAlternatives(m->Child);
+    if (m->OwnedNext()) MergeAlternatives(m->Next);
+    if (m->IsCondition) {
+      // the else branch is a chain of its own
+      if (m->Alternative) MergeAlternatives(m->Alternative);
+      break;
+    }
+  }
+}
+
+// ================================================================ FoldGroups
+
+namespace {
+
+// The first group of conditions of the one-token fold.
+bool LoneTokenInside(const TPatternToken* x) {
+  const TPatternToken* c = x->Child;
+  return c->Parent == x && !c->Alternative && !x->Negative && !(x->Possessive && c->Lazy) &&
+         x->LookbehindMax == 0;
+}
+
+}  // namespace
+
+void TPatternOptimizer::FoldGroups(TPatternToken* chain) {
+  // Iterates along the chain and over alternative lists; recursion follows
+  // nesting only.
+  struct Walker {
+    TPatternOptimizer& O;
+    void Chain(TPatternToken* x, bool altsHandled, int depth) {
+      if (depth > kMaxDepth) return;
+      for (TPatternToken* first = x; x; ) {
+        for (;;) {
+          if (!x->Child) break;
+          if (LoneTokenInside(x)) {
+            if (!O.TryFoldInto(x)) break;
+          } else if (!O.TryDissolve(x)) {
+            break;
+          }
+        }
+        if (!(x == first && altsHandled))
+          for (TPatternToken* a = x->Alternative; a; a = a->Alternative) Chain(a, true, depth + 1);
+        if (x->Child) Chain(x->Child, false, depth + 1);
+        if (x->NextNotOwned) break;
+        x = x->Next;
+      }
+    }
+  };
+  if (!chain) return;
+  Walker w{*this};
+  // The chain head's alternatives are walked as members of its list.
+  for (TPatternToken* m = chain; m; m = m->Alternative) {
+    w.Chain(m, true, 0);
+    if (m->IsCondition) {
+      if (m->Alternative) w.Chain(m->Alternative, false, 1);
+      break;
+    }
+  }
+}
+
+bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
+  TPatternToken* c = x->Child;
+  if (c->IsCondition || c->NextNotOwned || c->Next) return false;
+  if (x->OnMatch && c->OnMatch && !(x->OnMatch == c->OnMatch)) return false;
+  if (x->OnFail && c->OnFail && !(x->OnFail == c->OnFail)) return false;
+  if (x->Data && c->Data && x->Data != c->Data) return false;
+  const bool xUnit = IsUnit(x), cUnit = IsUnit(c);
+  if (!(xUnit || c->MinCount == 1 || c->MaxCount == 1)) return false;
+  const bool xCap = x->NeedsCapture(false), cCap = c->NeedsCapture(false);
+  if (xCap && (cCap || x->MaxCount > 1 || c->MaxCount > 1 || c->MinCount == 0)) return false;
+  // A token closes its capture only after a repetition that counted; zero-
+  // width tests, backreferences and placeholders can succeed without one (at
+  // the subject edge, or on an unset group), where a group would still close
+  // its capture.
+  if (xCap && !c->Child &&
+      (c->ZeroWidth || c->IsAnchor || c->Kind == tkBackref || c->Kind == tkPlaceholder || c->Kind == tkCall ||
+       c->Kind == tkEmpty || c->Kind == tkCaptureOpen))
+    return false;
+  if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1)) return false;
+  if (x->CaptureGroup && Pattern.ChainsCallGroup(x->CaptureGroup)) return false;
+  // Folding two repetitions keeps the order in which lengths are tried only
+  // when one side is {1,1} or both have the same plain mode.
+  if (!(cUnit || xUnit ||
+        (x->Lazy == c->Lazy && !x->Possessive && !c->Possessive && !x->Atomic && !c->Atomic)))
+    return false;
+  // A repeated negative lookaround fails where its body matches instead of
+  // being skipped; a group around one is skipped. Keep them apart.
+  if (c->Negative && !xUnit) return false;
+  // An atomic group around a repeated group or call would make every
+  // iteration atomic.
+  if (x->Atomic && !cUnit && (c->Child || c->CallGroup)) return false;
+  // A capture inside a repeated group is reset per iteration under that
+  // switch, a capture of the repetition itself is not.
+  if (Pattern.ResetInnerCaptures && x->MaxCount > 1 && cCap) return false;
+
+  RedirectParents(c->Child, c, x);
+  const bool zeroWidth = x->ZeroWidth || c->ZeroWidth;
+  const bool isAnchor = x->IsAnchor || c->IsAnchor;
+  const int32_t newMin = SatMul(x->MinCount, c->MinCount);
+  int32_t newMax;
+  bool lazy, possessive, atomic;
+  if (x->Atomic && !cUnit) {  // x is {1,1} here
+    if (c->Lazy) {
+      newMax = newMin;
+      possessive = false;
+    } else {
+      newMax = c->MaxCount;
+      possessive = true;
+    }
+    lazy = false;
+    atomic = true;
+  } else if (cUnit) {
+    newMax = x->MaxCount;
+    lazy = x->Lazy;
+    possessive = x->Possessive;
+    // A possessive {1,1} group or call commits like an atomic one.
+    atomic = x->Atomic || c->Atomic || (c->Possessive && (c->Child || c->CallGroup));
+  } else if (xUnit) {
+    newMax = c->MaxCount;
+    lazy = c->Lazy;
+    possessive = x->Possessive || c->Possessive;
+    atomic = c->Atomic;
+  } else {
+    newMax = c->MaxCount > 1 ? SatMul(x->MaxCount, c->MaxCount) : x->MaxCount;
+    lazy = x->Lazy;
+    possessive = false;
+    atomic = false;
+  }
+  TakeContent(x, c);
+  x->ZeroWidth = zeroWidth;
+  x->IsAnchor = isAnchor;
+  x->MinCount = newMin;
+  x->MaxCount = newMax;
+  x->Lazy = lazy;
+  x->Possessive = possessive;
+  x->Atomic = atomic;
+  if (!xCap) {
+    x->CaptureGroup = c->CaptureGroup;
+    if (c->CaptureGroup && c->CaptureGroup->Token == c) c->CaptureGroup->Token = x;
+    x->OpensCapture = c->OpensCapture;
+    x->BalanceGroup = c->BalanceGroup;
+  }
+  if (!x->OnMatch) x->OnMatch = c->OnMatch;
+  if (!x->OnFail) x->OnFail = c->OnFail;
+  if (!x->Data) x->Data = c->Data;
+  DeleteHusk(c);
+  return true;
+}
+
+bool TPatternOptimizer::TryDissolve(TPatternToken* x) {
+  TPatternToken* c = x->Child;
+  if (x->Kind != tkGroup || !IsUnit(x) || x->Atomic || x->Possessive || x->Negative || x->ZeroWidth ||
+      x->IsAnchor || x->HasActions() || x->IsCondition || x->Data || x->LookbehindMax > 0)
+    return false;
+  if (c->IsCondition && x->Alternative) return false;
+
+  // The ends of the sub-chain's alternatives; the first one met along the
+  // chain owns the continuation.
+  TPatternToken* firstEnd = nullptr;
+  for (TPatternToken* t = c; t; t = t->OwnedNext())
+    if (t->Parent == x) {
+      firstEnd = t;
+      break;
+    }
+  if (!firstEnd) return false;
+  std::vector<TPatternToken*> ends;
+  ForEachAtLevel(c, [&](TPatternToken* t) {
+    if (t->Parent == x) ends.push_back(t);
+  });
+
+  // 1. relink the ends
+  if (x->Parent) {
+    for (TPatternToken* e : ends) e->Parent = x->Parent;
+  } else {
+    for (TPatternToken* e : ends) {
+      e->Parent = nullptr;
+      e->Next = x->Next;
+      e->NextNotOwned = x->Next && (e == firstEnd ? x->NextNotOwned : true);
+    }
+  }
+  // 2. the ends of c's own sub-chain return to x, which stands for c
+  RedirectParents(c->Child, c, x);
+  // 3. x takes c's contents, counts, links, capture and events
+  TakeContent(x, c);
+  x->ZeroWidth = c->ZeroWidth;
+  x->IsAnchor = c->IsAnchor;
+  x->MinCount = c->MinCount;
+  x->MaxCount = c->MaxCount;
+  x->Lazy = c->Lazy;
+  x->Possessive = c->Possessive;
+  x->Atomic = c->Atomic;
+  x->Parent = c->Parent;
+  x->Next = c->Next;
+  x->NextNotOwned = c->NextNotOwned;
+  x->CaptureGroup = c->CaptureGroup;
+  if (c->CaptureGroup && c->CaptureGroup->Token == c) c->CaptureGroup->Token = x;
+  x->BalanceGroup = c->BalanceGroup;
+  x->OpensCapture = c->OpensCapture;
+  x->OnMatch = c->OnMatch;
+  x->OnFail = c->OnFail;
+  x->Data = c->Data;
+  // 4. alternatives
+  if (c->IsCondition) {
+    x->Alternative = c->Alternative;
+    x->IsCondition = true;
+  } else if (c->Alternative) {
+    LastMember(c->Alternative)->Alternative = x->Alternative;
+    x->Alternative = c->Alternative;
+  }
+  // 5. c is an empty husk now
+  DeleteHusk(c);
+  return true;
+}
+
+// =========================================================== MoveLookbehinds
+
+void TPatternOptimizer::MoveLookbehinds() {
+  TPattern& p = Pattern;
+  if (p.LongestMatch || !p.Start || !p.Start->Next) return;
+  bool moved = false;
+  for (;;) {
+    TPatternToken* l = p.Start;
+    if (!IsLookbehind(l) || l->Alternative || !l->Next || l->NextNotOwned) break;
+    if (l->NeedsCapture(true) || l->CallGroup || l->Child->ChainNeedsCapture(true)) break;
+    // Events would fire in another order after the move.
+    if (HasEvents(l) || ChainHasEvents(l->Child)) break;
+    if (ChainReadsGroups(l->Child)) break;
+    if (BeginsWithAnyRepeat(l->Next, 0)) break;
+    if (!moved && !p.PostMatch && p.Groups && p.Start->ChainCallsGroup(p.Groups)) break;
+    p.Start = l->Next;
+    l->Next = nullptr;
+    if (!p.PostMatch) {
+      p.PostMatch = l;
+    } else {
+      TPatternToken* last = p.PostMatch;
+      while (last->Next) last = last->Next;
+      last->Next = l;
+    }
+    moved = true;
+  }
+  TPatternToken* w = p.Start;
+  if ((w->Kind == tkWordBoundary || w->Kind == tkUnicodeBoundary) && !w->Alternative && w->Next &&
+      !w->NextNotOwned && !HasEvents(w)) {
+    TPatternToken* f = w->Next;
+    if (!f->Alternative && (f->Kind == tkChar || f->Kind == tkByte || f->Kind == tkText)) {
+      p.Start = f;
+      w->Next = p.PostMatch;
+      p.PostMatch = w;
+    }
+  }
+}
+
+// ========================================================== JoinLeadingChars
+
+void TPatternOptimizer::JoinLeadingChars() {
+  auto joinable = [](const TPatternToken* t) {
+    return t->Kind == tkChar && !t->Negated && t->MinCount == t->MaxCount && t->MinCount >= 1 &&
+           size_t(t->MinCount) <= kMaxJoinedText && !t->Alternative && !t->ZeroWidth && !t->Backward &&
+           !t->HasActions();
+  };
+  TPatternToken* f = Pattern.Start;
+  if (!f || !joinable(f)) return;
+  bool isText = false;
+  while (!f->NextNotOwned && f->Next) {
+    TPatternToken* p = f->Next;
+    if (!joinable(p) || p->Caseless != f->Caseless) break;
+    if (p->Data && f->Data && p->Data != f->Data) break;
+    const size_t have = isText ? f->Text.size() : size_t(f->MinCount);
+    if (have + size_t(p->MinCount) > kMaxJoinedText) break;
+    if (!isText) {
+      f->Text.assign(size_t(f->MinCount), f->Ch);
+      f->Kind = tkText;
+      f->Ch = 0;
+      f->MinCount = f->MaxCount = 1;
+      f->SingleChar = false;
+      isText = true;
+    }
+    f->Text.append(size_t(p->MinCount), p->Ch);
+    if (!f->Data) f->Data = p->Data;
+    p->Data = nullptr;
+    f->Next = p->Next;
+    f->NextNotOwned = p->NextNotOwned;
+    p->Next = nullptr;
+    DeleteHusk(p);
+  }
+}
+
+// ======================================================= anchoring decisions
+
+void TPatternOptimizer::AnchorLeadingAnyStar() {
+  const TPatternToken* f = Pattern.Start;
+  if (f && f->Kind == tkAnyChar && f->MaxCount == kPatternUnbounded && !f->Alternative && !f->ZeroWidth &&
+      !f->Backward && !f->NeedsCapture(true) && !Pattern.PostMatch)
+    Pattern.Anchored = true;
+}
+
+void TPatternOptimizer::DetectAnchored() {
+  TPattern& p = Pattern;
+  if (p.Anchored || !p.Start) return;
+  for (const TPatternToken* m = p.Start; m; m = m->Alternative) {
+    const bool edge = m->Kind == tkSubjectEdge;
+    const bool anchor = m->Kind == tkAnchor && (m->AnchorKind == 10 || m->AnchorKind == 11);
+    // An optional test always holds, so it anchors nothing.
+    if (!(edge || anchor) || !m->IsAnchor || !m->Backward || m->MinCount < 1 || m->IsCondition) return;
+  }
+  p.Anchored = true;
+  // The start-of-range test can go when every attempt consumes something:
+  // an anchored search retries one character on only after an empty match,
+  // and there the test would keep the retry in place.
+  TPatternToken* s = p.Start;
+  if (s->Kind == tkAnchor && s->AnchorKind == 10 && s->Next && !s->NextNotOwned && !s->Alternative &&
+      !s->HasActions() && !s->Data) {
+    int32_t min = 0, max = 0;
+    s->Next->GetLengthRange(min, max, true);
+    if (min > 0) {
+      p.Start = s->Next;
+      s->Next = nullptr;
+      s->FreeChain();
+    }
+  }
+}
+
+// ============================================================ MakePossessive
+
+void TPatternOptimizer::MakePossessive(TPatternToken* chain) {
+  TDepthGuard guard(Depth);
+  if (!chain || guard.TooDeep()) return;
+  for (TPatternToken* m = chain; m; m = m->Alternative) {
+    MakePossessiveWalk(m);
+    if (m->IsCondition) {
+      if (m->Alternative) MakePossessive(m->Alternative);
+      break;
+    }
+  }
+}
+
+namespace {
+
+// The group token is the target of calls: its sub-chain then returns to the
+// caller, a continuation that the graph does not show.
+bool IsCallTarget(const TPattern& p, const TPatternToken* g) {
+  if (g->CaptureGroup && g->CaptureGroup->Called) return true;
+  for (const TPatternGroup* grp = p.Groups; grp; grp = grp->Next)
+    if (grp->Called && grp->Token == g) return true;
+  return false;
+}
+
+}  // namespace
+
+void TPatternOptimizer::MakePossessiveWalk(TPatternToken* chain) {
+  // Walks one chain (not its head's alternatives, which the caller walks).
+  std::vector<const TPatternToken*> visited;
+  for (TPatternToken* x = chain; x; ) {
+    if (x->Child) {
+      MakePossessive(x->Child);
+    } else if (!x->Lazy && !x->Possessive && x->MinCount != x->MaxCount && !x->IsCondition) {
+      bool make = false;
+      OverlapSteps = 0;
+      if (!x->Next && x->Parent && x->Parent->Atomic && !IsCallTarget(Pattern, x->Parent)) {
+        make = true;
+      } else {
+        make = NoOverlapFrom(x, x->Next, visited) && ParentCheck(x, visited);
+      }
+      if (make) x->Possessive = true;
+    }
+    if (x != chain)
+      for (TPatternToken* a = x->Alternative; a; a = a->Alternative) {
+        TDepthGuard guard(Depth);
+        if (guard.TooDeep()) break;
+        MakePossessiveWalk(a);
+      }
+    if (x->NextNotOwned) break;
+    x = x->Next;
+  }
+}
+
+bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToken* t,
+                                      std::vector<const TPatternToken*>& visited) {
+  TDepthGuard guard(Depth);
+  if (guard.TooDeep() || ++OverlapSteps > kMaxOverlapSteps || visited.size() > size_t(kMaxDepth) * 4)
+    return false;
+  if (!t) {
+    // The end of the main chain; a recursion into the whole pattern returns
+    // from there to its caller.
+    return !(Pattern.Groups && Pattern.Groups->Called);
+  }
+  if (t == x || std::find(visited.begin(), visited.end(), t) != visited.end()) return false;
+  bool r;
+  if (t->Child) {
+    if (t->Negative || t->Backward != x->Backward || t->LookbehindMax > 0) {
+      r = false;
+    } else {
+      visited.push_back(t);  // keeps repeated groups from looping
+      r = NoOverlapFrom(x, t->Child, visited);
+      visited.pop_back();
+    }
+  } else {
+    r = x->Excludes(t, true);
+  }
+  if (r && t->Alternative) r = NoOverlapFrom(x, t->Alternative, visited);
+  if (!r || (t->MinCount > 0 && !t->ZeroWidth)) return r;
+  // t may be passed over: what follows it comes next, and a repeated group
+  // may start again.
+  const TPatternToken* u = t;
+  while (!u->Next && u->Parent) {
+    const TPatternToken* g = u->Parent;
+    if (IsCallTarget(Pattern, g) || g->LookbehindMax > 0) return false;
+    if (g->MaxCount > 1) {
+      if (std::find(visited.begin(), visited.end(), u) != visited.end()) return false;
+      visited.push_back(u);
+      if (!NoOverlapFrom(x, g, visited)) return false;
+    }
+    u = g;
+  }
+  return NoOverlapFrom(x, u->Next, visited);
+}
+
+bool TPatternOptimizer::ParentCheck(const TPatternToken* x, std::vector<const TPatternToken*>& visited) {
+  int depth = 0;
+  for (const TPatternToken* g = x->Parent; g; g = g->Parent) {
+    if (++depth > kMaxDepth) return false;
+    if (IsCallTarget(Pattern, g) || g->LookbehindMax > 0) return false;
+    if (!NoOverlapFrom(x, g->Next, visited)) return false;
+    if (g->MaxCount != 1 && !NoOverlapFrom(x, g, visited)) return false;
+    visited.push_back(g);
+  }
+  return true;
+}
+
+// =========================================================== BuildFirstChars
+
+void TPatternOptimizer::BuildFirstChars() {
+  TPattern& p = Pattern;
+  if (p.Anchored) return;
+  TFirstCharsWalk walk(p);
+  bool end = false;
+  const bool ok = p.Start && walk.WalkList(p.Start, end, 0);
+  if (p.FirstChars && !p.FirstChars->Shared) delete p.FirstChars;
+  p.FirstChars = nullptr;
+  p.FirstCharsSkip = false;
+  if (ok && walk.AlternationMet && !end && walk.Set) {
+    p.FirstChars = walk.Set;
+    p.FirstCharsSkip = walk.Complemented;
+    walk.Set = nullptr;
+  }
+}
+
+// ============================================================= TrimZeroWidth
+
+void TPatternOptimizer::WalkTokens(TPatternToken* chain, const std::function<void(TPatternToken*)>& proc) {
+  struct Walker {
+    const std::function<void(TPatternToken*)>& Proc;
+    void Chain(TPatternToken* t, bool altsHandled, int depth) {
+      if (depth > kMaxDepth) return;
+      for (TPatternToken* first = t; t; ) {
+        Proc(t);
+        if (!(t == first && altsHandled))
+          for (TPatternToken* a = t->Alternative; a; a = a->Alternative) Chain(a, true, depth + 1);
+        if (t->Child) Chain(t->Child, false, depth + 1);
+        if (t->NextNotOwned) break;
+        t = t->Next;
+      }
+    }
+  };
+  if (!chain) return;
+  Walker w{proc};
+  w.Chain(chain, false, 0);
+}
+
+void TPatternOptimizer::TrimZeroWidth(TPatternToken* t) {
+  if (!t->ZeroWidth || t->IsCondition) return;
+  if (t->NeedsCapture(false)) return;
+  if (t->Child && t->Child->ChainNeedsCapture(false)) return;
+  if (t->MinCount >= 1) {
+    t->MaxCount = t->MinCount;
+  } else {
+    MakeEmpty(t);  // an optional test always holds
+  }
+}
+
+// ========================================================= unused captures
+
+bool TPatternOptimizer::DropUnusedCaptures(TPatternToken* chain) {
+  bool removed = false;
+  std::vector<TPatternToken*> todo;
+  if (chain) todo.push_back(chain);
+  while (!todo.empty()) {
+    TPatternToken* t = todo.back();
+    todo.pop_back();
+    TPatternGroup* g = t->CaptureGroup;
+    if (g && !g->Referenced && !g->Called && !t->BalanceGroup) {
+      if (g->Token == t) g->Token = nullptr;
+      t->CaptureGroup = nullptr;
+      if (t->OpensCapture) {
+        t->OpensCapture = false;
+        if (t->Kind == tkCaptureOpen) t->Kind = tkEmpty;
+      }
+      removed = true;
+    }
+    if (t->Child) todo.push_back(t->Child);
+    if (t->Alternative) todo.push_back(t->Alternative);
+    if (t->OwnedNext()) todo.push_back(t->Next);
+  }
+  return removed;
+}
+
+}  // namespace vtq
