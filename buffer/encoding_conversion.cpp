@@ -6,6 +6,7 @@
 #include <string>
 
 #include "buffer/block_store.h"
+#include "buffer/stateful_readers.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"
 #include "text/encodings.h"
@@ -204,13 +205,16 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
     SetEncoding(To);
     return;
   }
-  if (!IsBufferEncoding(From)) {
-    // The readers of the stateful encodings come with the East Asian and
-    // Tamil converters; until then such text is refused, not garbled.
-    NotImplemented(u"TKVEditorDataBuffered", u"ConvertEncoding");
+  // Hook: a text in a stateful encoding is read through its own decoder
+  // (buffer/stateful_readers.h) instead of the store's NextChar.
+  std::unique_ptr<TStatefulReader> stateful = TStatefulReader::For(From);
+  auto sourceLeft = [&](const PosKVEdit& p) { return p.Offset < Size || (stateful && stateful->HasPending()); };
+  auto readSource = [&](PosKVEdit& p) { return stateful ? stateful->ReadSourceChar(*this, p) : NextChar(p); };
+  if (!stateful) {
+    if (!IsBufferEncoding(From)) NotImplemented(u"TKVEditorDataBuffered", u"ConvertEncoding");
+    SetEncoding(From);
+    if (Encoding == To) return;
   }
-  SetEncoding(From);
-  if (Encoding == To) return;
   if (Listener) Listener->TerminateThreads();
   // Threads attached without the listener's knowledge hold still as well:
   // the blocks they read are rewritten and freed below.
@@ -254,7 +258,7 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
         d[i] = map[d[i]];
       }
     }
-  } else if (IsOneByteEncoding(To)) {
+  } else if (IsOneByteEncoding(To) && !(stateful && stateful->MayExpand())) {
     // In place, the writer trailing the reader: every character takes at
     // least one source byte and gives exactly one.
     const TSingleByteCodePage& to = SingleByteCodePage(To);
@@ -262,13 +266,13 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
     LoadForWriting(wb);
     int32_t wi = 0;
     PosKVEdit p = PosAt(0);
-    while (p.Offset < Size) {
+    while (sourceLeft(p)) {
       if (wi >= wb->Length) {
         wb = wb->Next;
         LoadForWriting(wb);
         wi = 0;
       }
-      const char16_t u = NextChar(p);
+      const char16_t u = readSource(p);
       if (u == kNothing) continue;
       wb->Data()[wi++] = to.Encode(u);
     }
@@ -299,11 +303,11 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
     };
     PosKVEdit p = PosAt(0);
     try {
-      while (p.Offset < Size) {
+      while (sourceLeft(p)) {
         newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
         if (!newFirst) newFirst = newLast;
-        while (newLast->Length + L <= MaxBlockSize && p.Offset < Size) {
-          const char16_t u = NextChar(p);
+        while (newLast->Length + L <= MaxBlockSize && sourceLeft(p)) {
+          const char16_t u = readSource(p);
           if (u == kNothing) continue;
           append(unit, EncodeUnit(To, u, unit, state));
         }

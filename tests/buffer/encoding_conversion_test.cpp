@@ -140,9 +140,9 @@ TEST(EncodingConversion, LazyFileTextsConvert) {
   ConversionLost = false;
 }
 
-TEST(EncodingConversion, StatefulSourcesAndTargetsWithoutEncoderAreRefused) {
+TEST(EncodingConversion, StatefulTargetsAndTargetsWithoutEncoderAreRefused) {
   auto d = TKVEditorDataBuffered::CreateFromBytes(BytesOf("+AOk-"), 0, 5, 0);
-  EXPECT_THROW(d->ConvertEncoding(200, 6), EKVEditorDataError);
+  EXPECT_THROW(d->ConvertEncoding(0, 216), EKVEditorDataError);
   EXPECT_THROW(d->ConvertEncoding(0, 200), EKVEditorDataError);
   EXPECT_EQ(AllBytes(*d), BytesOf("+AOk-"));
   EXPECT_EQ(d->Encoding, 0);
