@@ -1,5 +1,7 @@
 #include "buffer/file_store.h"
 
+#include "buffer/converting_writer.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -207,10 +209,19 @@ bool TKVEditorFile::IsOwnFile(const std::u16string& Name) const {
 
 void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& Backup, bool Move, bool WriteBOM,
                               EncodingId Target) {
-  if (Target != 0) NotImplemented(ClassName(), u"WriteToStreamAs");
   if (Name.empty()) throw EFCreateError(Format(msg::kCannotCreateFile, {Name, Utf8ToUtf16(std::strerror(ENOENT))}));
   const bool same = IsOwnFile(Name);
-  const bool rebind = same && Stream != nullptr;
+  // Written in a stateful encoding the file no longer holds this data's bytes:
+  // nothing is rebound to it, and blocks still in the old file are read first.
+  const bool stateful = Target != 0;
+  const bool rebind = same && Stream != nullptr && !stateful;
+  if (stateful && same && Stream != nullptr) ReleaseStream(true);
+  auto writeTo = [&](TStream* out) {
+    if (stateful)
+      WriteToStreamAs(*this, *out, Target, WriteBOM);
+    else
+      SaveToStream(out, WriteBOM, false, true, false);
+  };
   const int32_t bomOffset = WriteBOM ? BomLength(Encoding) : 0;
   // A link stays a link: the file it leads to is replaced.
   const std::u16string target = FileLinkTarget(LongPathName(Name, true));
@@ -238,7 +249,7 @@ void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& 
     if (withBackup) MoveOrCopyFile(target, Backup, false);
     auto out = std::make_unique<TFileStreamBeyondMaxPath>(target, fmOpenReadWrite | fmShareDenyWrite);
     if (!TruncateFileStream(*out, 0)) throw EFCreateError(Format(msg::kCannotCreateFile, {Name, LastErrorText()}));
-    SaveToStream(out.get(), WriteBOM, false, true, false);
+    writeTo(out.get());
     if (!out->Flush()) throw EWriteError(Format(msg::kCannotCreateFile, {Name, LastErrorText()}));
     if (rebind) BindToStream(out.release(), true, true, bomOffset);
     return;
@@ -248,7 +259,7 @@ void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& 
   bool renamed = false;
   try {
     out = std::make_unique<TFileStream>(temp, fmOpenReadWrite | fmShareDenyWrite);
-    SaveToStream(out.get(), WriteBOM, false, true, false);
+    writeTo(out.get());
     if (!out->Flush()) throw EWriteError(Format(msg::kCannotCreateFile, {Name, LastErrorText()}));
     bool backupMoved = false;
     if (withBackup && exists) {

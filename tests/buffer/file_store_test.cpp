@@ -420,15 +420,34 @@ TEST_F(FileStore, AReadOnlyFolderRefusesNewFilesAndKeepsExistingOnesIntact) {
   EXPECT_EQ(Read("ro/in.txt"), "now before");
 }
 
-TEST_F(FileStore, StatefulTargetsAreRefusedBeforeAnythingIsTouched) {
-  Write("s.txt", "same");
-  TKVEditorFile d;
-  d.LoadFromFile(Name("s.txt"), true, false, true);
-  d.InsertString(0, u"+");
-  EXPECT_THROW(d.Save(Name("s.bak"), true, false, 200), Exception);
-  EXPECT_EQ(Read("s.txt"), "same");
-  EXPECT_EQ(Files(), (std::set<std::string>{"s.txt"}));
-  EXPECT_TRUE(d.Modified);
+// Saving in a stateful encoding writes the converted text; the data keeps its
+// own encoding and content, also when its blocks were still in the old file.
+TEST_F(FileStore, SavingInAStatefulEncodingWritesConvertedText) {
+  // UTF-7: "+" is written as "+-"; the backup keeps the old bytes.
+  {
+    Write("s.txt", "same");
+    TKVEditorFile d;
+    d.LoadFromFile(Name("s.txt"), true, false, true);
+    d.InsertString(0, u"+");
+    d.Save(Name("s.bak"), false, false, 200);
+    EXPECT_EQ(Read("s.txt"), "+-same");
+    EXPECT_EQ(Read("s.bak"), "same");
+    EXPECT_EQ(d.GetAllText(), u"+same");
+  }
+  // From a lazily read file: the blocks are read before the file is replaced.
+  {
+    Write("j.txt", std::string(70000, 'a'));
+    TKVEditorFile d;
+    d.Open(Name("j.txt"), true, true, true, 10);
+    ASSERT_NE(d.Stream, nullptr);
+    d.InsertString(0, u"\u00e9");
+    d.Save(u"", false, false, 200);
+    const std::string written = Read("j.txt");
+    EXPECT_EQ(written.size(), 5u + 70000u);
+    EXPECT_EQ(written.substr(0, 6), "+AOk-a");
+    EXPECT_EQ(d.GetAllText().size(), 70001u);
+    EXPECT_EQ(d.GetText(0, 2), u"\u00e9a");  // one byte per character
+  }
 }
 
 TEST_F(FileStore, TextAndDataWithoutAFile) {
