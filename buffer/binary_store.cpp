@@ -1,5 +1,7 @@
 #include "buffer/binary_store.h"
 
+#include "buffer/block_store.h"
+
 #include <algorithm>
 
 #include "buffer/encoding_detection.h"
@@ -55,8 +57,8 @@ TBytes EncodeHexBinary(const uint8_t* Bytes, size_t Count) {
 
 // ---- TKVEditorDataBinary ----------------------------------------------------------
 
-std::unique_ptr<TKVEditorData> TKVEditorDataBinary::NewFromString(const std::u16string&) {
-  NotImplemented(ClassName(), u"NewFromString");
+std::unique_ptr<TKVEditorData> TKVEditorDataBinary::NewFromString(const std::u16string& S) {
+  return TKVEditorDataBuffered::CreateFromString(S, Encoding);
 }
 
 void TKVEditorDataBinary::DetectBOM(EncodingId Default) {

@@ -53,8 +53,7 @@ class TKVEditorDataBinary : public TKVEditorData {
 
   // --- Operations of the byte stores ---
   // The slot of every buffer: this family answers with an editable block store
-  // holding S in this buffer's encoding. The block store is not built yet, so
-  // this raises the "not yet implemented" error until it is.
+  // holding S in this buffer's encoding.
   std::unique_ptr<TKVEditorData> NewFromString(const std::u16string& S) override;
 
   // Recognises and drops a leading byte-order mark; without one the encoding

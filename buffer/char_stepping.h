@@ -16,12 +16,11 @@
 // cursor).
 //
 // Covered here: bytes (0), UTF-8 (1), UTF-32 (4, 5), UTF-16 (6, 7), every
-// single-byte code page, ASCII included, and the escape encodings 140-143
-// (buffer/escape_stepping.h). Not decoded yet: the East Asian double-byte and
-// EUC families (100-108, 190, 191, 195, 196), ISCII and the Mac Indic code
-// pages (150-158, 192-194), VNI (160) and VIQR (161). Until their rules are
-// built they read one byte per character as the byte's value, which is safe
-// (every call moves the cursor by one byte) but not their true text.
+// single-byte code page, ASCII included; in their own headers the escape
+// encodings 140-143 (buffer/escape_stepping.h), the East Asian double-byte and
+// EUC families 100-108, 190, 191, 195, 196 (buffer/stepping_east_asian.h), and
+// ISCII 150-158, the Mac Indic code pages 192-194, VNI 160 and VIQR 161
+// (buffer/stepping_indic.h).
 //
 // Characters outside the Basic Multilingual Plane: a complete four-byte UTF-8
 // sequence or a UTF-32 unit of U+10000..U+10FFFF is read as a surrogate pair
@@ -34,6 +33,8 @@
 #include <cstdint>
 
 #include "buffer/escape_stepping.h"
+#include "buffer/stepping_east_asian.h"
+#include "buffer/stepping_indic.h"
 #include "text/codepages.h"
 #include "text/encoding_id.h"
 
@@ -44,7 +45,8 @@ inline constexpr char16_t kReplacementChar = 0xFFFD;
 inline bool IsContinuationByte(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 enum TStepFamily : uint8_t {
-  sfSingleByte, sfUtf8, sfUtf32LE, sfUtf32BE, sfUtf16LE, sfUtf16BE, sfUffff, sfNumericReference, sfNamedReference
+  sfSingleByte, sfUtf8, sfUtf32LE, sfUtf32BE, sfUtf16LE, sfUtf16BE, sfUffff, sfNumericReference, sfNamedReference,
+  sfEastAsian, sfIndicVietnamese
 };
 
 inline TStepFamily StepFamily(EncodingId e) {
@@ -58,6 +60,10 @@ inline TStepFamily StepFamily(EncodingId e) {
     case 141:
     case 142: return sfNumericReference;
     case 143: return sfNamedReference;
+    case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108:
+    case 190: case 191: case 195: case 196: return sfEastAsian;
+    case 150: case 151: case 152: case 153: case 154: case 155: case 156: case 157: case 158:
+    case 160: case 161: case 192: case 193: case 194: return sfIndicVietnamese;
     default: return sfSingleByte;
   }
 }
@@ -318,6 +324,8 @@ char16_t NextCharIn(R& r, EncodingId e) {
     case sfUffff: return UffffNext(r);
     case sfNumericReference: return ReferenceNext(r, false);
     case sfNamedReference: return ReferenceNext(r, true);
+    case sfEastAsian: return EastAsianNext(r, e);
+    case sfIndicVietnamese: return IndicVietnameseNext(r, e);
     case sfSingleByte: break;
   }
   const TSingleByteCodePage& page = SingleByteCodePage(e);
@@ -336,6 +344,8 @@ char16_t PrevCharIn(R& r, EncodingId e) {
     case sfUffff: return UffffPrev(r);
     case sfNumericReference: return NumericReferencePrev(r);
     case sfNamedReference: return NamedReferencePrev(r);
+    case sfEastAsian: return EastAsianPrev(r, e);
+    case sfIndicVietnamese: return IndicVietnamesePrev(r, e);
     case sfSingleByte: break;
   }
   const TSingleByteCodePage& page = SingleByteCodePage(e);
@@ -348,9 +358,11 @@ char16_t PrevCharIn(R& r, EncodingId e) {
 // the bytes of one character moves to the character's end (Forward) or start.
 // Fixed widths align by the unit; UTF-8 moves forward over continuation bytes
 // and then, backwards, one character back (onto a four-byte sequence's lead,
-// not between the halves of its pair). The escape encodings need the bytes
-// around the cursor: their rule is InsideEscape (buffer/escape_stepping.h),
-// called with an accessor of the store's bytes. Every other encoding stays.
+// not between the halves of its pair); the East Asian, Indic and Vietnamese
+// encodings look at the bytes around the cursor (buffer/stepping_east_asian.h,
+// buffer/stepping_indic.h). The escape encodings need random access to the
+// bytes: their rule is InsideEscape (buffer/escape_stepping.h), called with an
+// accessor of the store's bytes. Every other encoding stays.
 template <class R>
 void AlignIn(R& r, EncodingId e, int32_t fixedCharBytes, bool forward) {
   if (fixedCharBytes > 1) {
@@ -362,6 +374,12 @@ void AlignIn(R& r, EncodingId e, int32_t fixedCharBytes, bool forward) {
       for (; rest > 0; --rest) r.Prev();
     }
     return;
+  }
+  if (r.Offset() <= 0 || r.Offset() >= r.Size()) return;
+  switch (StepFamily(e)) {
+    case sfEastAsian: return EastAsianAlign(r, e, forward);
+    case sfIndicVietnamese: return IndicVietnameseAlign(r, e, forward);
+    default: break;
   }
   if (e != 1) return;
   R a = r;
@@ -375,6 +393,13 @@ void AlignIn(R& r, EncodingId e, int32_t fixedCharBytes, bool forward) {
   PrevCharIn(r, e);
   uint32_t cp = 0;
   if (r.Offset() > 0 && Utf8PairMiddle(r, cp)) PrevCharIn(r, e);
+}
+
+// True for the encodings whose alignment AlignIn decides from the bytes
+// around the cursor, beyond fixed widths and UTF-8.
+inline bool AlignsByNeighbourBytes(EncodingId e) {
+  const TStepFamily f = StepFamily(e);
+  return f == sfEastAsian || f == sfIndicVietnamese;
 }
 
 }  // namespace vtq::stepping

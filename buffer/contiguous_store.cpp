@@ -307,6 +307,12 @@ void TKVEditorDataBigBuffer::AlignPos(PosKVEdit& Cursor, bool Forward) {
     Cursor.Offset = Forward ? end : start;
     return;
   }
+  if (stepping::AlignsByNeighbourBytes(Encoding)) {
+    TArrayReader r{Data(), Cursor.Offset, Size};
+    stepping::AlignIn(r, Encoding, f, Forward);
+    Cursor.Offset = r.offset;
+    return;
+  }
   if (Encoding == 1) {
     const uint8_t* p = Data();
     if (!stepping::IsContinuationByte(p[Cursor.Offset])) return;
@@ -316,8 +322,7 @@ void TKVEditorDataBigBuffer::AlignPos(PosKVEdit& Cursor, bool Forward) {
       while (Cursor.Offset > 0 && stepping::IsContinuationByte(p[Cursor.Offset])) --Cursor.Offset;
     }
   }
-  // Single-byte encodings never move; the encodings without stepping rules of
-  // their own yet read byte by byte, so every offset is a boundary for them.
+  // Single-byte encodings never move.
 }
 
 std::unique_ptr<TKVEditorData> TKVEditorDataBigBuffer::CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) {

@@ -185,6 +185,12 @@ class TKVEditorData {
   void InsertDataRange(PosKVEdit& Cursor, TKVEditorData& Source, int32_t From, int32_t To);
   void InsertString(int32_t Offset, const std::u16string& S);
   void InsertBytes(int32_t Offset, const TBytes& Bytes);
+  // Inserts a byte string of the given encoding, converted into this buffer's
+  // encoding: the bytes are wrapped in an editable buffer of their own
+  // encoding, which the listener may keep.
+  void InsertAnsiStringAt(PosKVEdit& Cursor, const std::string& S, EncodingId SEncoding);
+  void InsertAnsiString(int32_t Offset, const std::string& S, EncodingId SEncoding);
+  void AppendAnsiString(const std::string& S, EncodingId SEncoding);
   void Delete(int32_t From, int32_t To);
   void ReplaceData(int32_t From, int32_t To, TKVEditorData& Source);
   void ReplaceDataOwned(int32_t From, int32_t To, std::unique_ptr<TKVEditorData> Source);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "buffer/edit_data.h"
+#include "buffer/block_store.h"
 #include "buffer/encoding_helpers.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"
@@ -143,6 +144,19 @@ std::string TKVEditorData::GetSystemAnsiText(const PosKVEdit& Cursor, int32_t St
 std::string TKVEditorData::GetAllAnsiText(EncodingId Target) {
   if (Size == 0) return std::string();
   return ReadAnsiText(PosAt(0), Size, Target);
+}
+
+void TKVEditorData::InsertAnsiStringAt(PosKVEdit& Cursor, const std::string& S, EncodingId SEncoding) {
+  InsertDataOwnedAt(Cursor, TKVEditorDataBuffered::CreateFromAnsiString(S, SEncoding));
+}
+
+void TKVEditorData::InsertAnsiString(int32_t Offset, const std::string& S, EncodingId SEncoding) {
+  PosKVEdit cursor = PosAt(Offset);
+  InsertAnsiStringAt(cursor, S, SEncoding);
+}
+
+void TKVEditorData::AppendAnsiString(const std::string& S, EncodingId SEncoding) {
+  InsertAnsiString(Size, S, SEncoding);
 }
 
 }  // namespace vtq

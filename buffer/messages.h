@@ -12,4 +12,10 @@ inline constexpr char16_t kBlockWithoutStream[] = u"A block of the data refers t
 // A stream holds more bytes than one data object can (2,147,483,647).
 inline constexpr char16_t kDataTooLarge[] = u"The data is too large to be held in one buffer";
 
+// --- File store ---
+inline constexpr char16_t kFileTooLarge[] = u"此应用程序不支持大于 2 GB 的文件";
+// %s: the file name.
+inline constexpr char16_t kCannotSaveReadOnlyFile[] =
+    u"无法保存文件 %s，因为它具有只读的属性设置，而不能删除只读的属性";
+
 }  // namespace vtq::msg

@@ -28,4 +28,11 @@ inline constexpr char16_t kMatcherInvalidSplitLimit[] = u"将字符串拆分为�
 inline constexpr char16_t kWildcardReversedRange[] =
     u"反转的字符类范围不受支持。第一次与最低的 ASCII/Unicode 索引指定的字符。";
 
+// --- File masks ---
+// A mask list whose character class is never closed; %s is the text from
+// the "[" to the end of the list.
+inline constexpr char16_t kFileMaskNoClosingBracket[] = u"没有一个右方括号字符类 %s。";
+// An operation that this build does not offer; the class and the operation.
+inline constexpr char16_t kFileMaskNotYetImplemented[] = u"%s.%s not yet implemented";
+
 }  // namespace vtq::msg

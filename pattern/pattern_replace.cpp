@@ -1,5 +1,7 @@
 #include "pattern/pattern_replace.h"
 
+#include "buffer/block_store.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -60,11 +62,10 @@ EncodingId ByteEncodingFor(const TKVEditorData* buffer) {
   return FullUnicodeEncodings().Contains(e) ? SystemAnsiEncoding() : e;
 }
 
+// The text of a byte piece read in encoding E (multi-byte sequences whole).
 std::u16string BytesAsText(const std::string& bytes, EncodingId e) {
-  std::u16string s;
-  s.reserve(bytes.size());
-  for (char b : bytes) s += ByteToUnicode(static_cast<uint8_t>(b), e);
-  return s;
+  if (bytes.empty()) return std::u16string();
+  return TKVEditorDataBuffered::CreateFromAnsiString(bytes, e)->GetAllText();
 }
 
 // Inserts text at the cursor, in a case style when there is one.
@@ -196,7 +197,7 @@ void ReplaceMatchIn(TPatternMatcher& M, TPatternReplacement* R, const TOriginal&
           InsertGroup(subject, w, p->Group, p->CaseMode, p->CaseFlags);
         break;
       case PieceKind::kBytes:
-        subject->InsertStringAt(w, BytesAsText(p->Bytes, ByteEncodingFor(subject)));
+        subject->InsertAnsiStringAt(w, p->Bytes, ByteEncodingFor(subject));
         break;
       case PieceKind::kSubject:
         copyBefore();

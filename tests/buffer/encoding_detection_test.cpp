@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer/block_store.h"
 #include "buffer/contiguous_store.h"
 #include "buffer/encoding_detection.h"
 #include "buffer/unicode_string_data.h"
@@ -251,14 +252,14 @@ TEST(ReadOnlyStores, EditsDoNothing) {
   EXPECT_EQ(d->GetAllText(), u"abc");
 }
 
-TEST(ByteStores, NewFromStringWaitsForTheBlockStore) {
+// A byte store answers NewFromString with an editable block store holding the
+// text in the store's own encoding.
+TEST(ByteStores, NewFromStringGivesAnEditableStoreOfTheSameEncoding) {
   auto d = Store("abc", 10);
-  try {
-    d->NewFromString(u"x");
-    FAIL() << "no exception";
-  } catch (const EKVEditorDataError& e) {
-    EXPECT_EQ(e.Message(), u"TKVEditorDataBigBuffer.NewFromString not yet implemented");
-  }
+  auto n = d->NewFromString(u"x\u00e9");
+  ASSERT_NE(dynamic_cast<TKVEditorDataBuffered*>(n.get()), nullptr);
+  EXPECT_EQ(n->Encoding, d->Encoding);
+  EXPECT_EQ(n->GetAllText(), u"x\u00e9");
 }
 
 TEST(EscapeScanner, CountsEachForm) {

@@ -1,0 +1,120 @@
+// Reading 4 MiB of double-byte and EUC text character by character through the
+// contiguous store, forward (NextChar) and backward (PrevChar), beside glibc
+// iconv(3) converting the same bytes to UTF-16 in one call. The text is
+// Chinese or Japanese in lines of about 60 characters with some ASCII, so
+// backward reading in the Windows code pages scans runs of lead bytes of
+// realistic length.
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "buffer/contiguous_store.h"
+
+namespace {
+
+constexpr size_t kCharacters = 2u << 20;
+
+// Han characters of the unified block's first part (in GBK, Shift JIS's
+// level-1 and -2 rows hold many of them), ASCII and line breaks.
+std::string SampleUtf32() {
+  std::string out;
+  std::mt19937 rng(4);
+  for (size_t i = 0; i < kCharacters; ++i) {
+    const uint32_t r = rng();
+    uint32_t cp;
+    if (i % 60 == 59) {
+      cp = '\n';
+    } else if ((r & 7) == 0) {
+      cp = 0x20 + (r >> 8) % 0x5F;
+    } else {
+      cp = 0x4E00 + (r >> 8) % 0x1000;
+    }
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<char>((cp >> (8 * b)) & 0xFF));
+  }
+  return out;
+}
+
+// The sample in `name`, characters glibc cannot write left out.
+std::string Encode(const char* name) {
+  static const std::string utf32 = SampleUtf32();
+  iconv_t cd = iconv_open(name, "UTF-32LE");
+  std::string out(utf32.size(), '\0');
+  char* ip = const_cast<char*>(utf32.data());
+  char* op = out.data();
+  size_t il = utf32.size(), ol = out.size();
+  while (il >= 4 && iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) {
+    ip += 4;  // a character the code page lacks
+    il -= 4;
+  }
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+const std::string& Sample(const char* name) {
+  static std::vector<std::pair<std::string, std::string>> cache;
+  for (auto& [n, s] : cache)
+    if (n == name) return s;
+  cache.emplace_back(name, Encode(name));
+  return cache.back().second;
+}
+
+void StepForward(benchmark::State& state, const char* name, vtq::EncodingId e) {
+  const std::string& bytes = Sample(name);
+  auto d = vtq::TKVEditorDataBigBuffer::CreateFromAnsiStringAs(bytes, e);
+  std::vector<char16_t> out(bytes.size());
+  for (auto _ : state) {
+    vtq::PosKVEdit p = d->PosAt(0);
+    size_t n = 0;
+    while (p.Offset < d->Size) out[n++] = d->NextChar(p);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void StepBackward(benchmark::State& state, const char* name, vtq::EncodingId e) {
+  const std::string& bytes = Sample(name);
+  auto d = vtq::TKVEditorDataBigBuffer::CreateFromAnsiStringAs(bytes, e);
+  std::vector<char16_t> out(bytes.size());
+  for (auto _ : state) {
+    vtq::PosKVEdit p = d->PosAt(d->Size);
+    size_t n = 0;
+    while (p.Offset > 0) out[n++] = d->PrevChar(p);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void ConvertGlibc(benchmark::State& state, const char* name, vtq::EncodingId) {
+  const std::string& bytes = Sample(name);
+  std::vector<char> out(bytes.size() * 2 + 16);
+  iconv_t cd = iconv_open("UTF-16LE", name);
+  for (auto _ : state) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* ip = const_cast<char*>(bytes.data());
+    char* op = out.data();
+    size_t il = bytes.size(), ol = out.size();
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) state.SkipWithError("iconv failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  iconv_close(cd);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+BENCHMARK_CAPTURE(StepForward, Gbk, "CP936", 102)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepBackward, Gbk, "CP936", 102)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertGlibc, Gbk, "CP936", 102)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepForward, ShiftJis, "CP932", 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepBackward, ShiftJis, "CP932", 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertGlibc, ShiftJis, "CP932", 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepForward, EucJp, "EUC-JP", 105)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepBackward, EucJp, "EUC-JP", 105)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertGlibc, EucJp, "EUC-JP", 105)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,472 @@
+#include "pattern/file_masks.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "buffer/unicode_string_data.h"
+#include "pattern/messages.h"
+#include "pattern/pattern_optimizer.h"
+#include "platform/format.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr int32_t kMaxPathPart = 260;   // characters of one part of a path
+constexpr int32_t kMaxPathDepth = 255;  // folders of a drive path
+
+// The calling thread's mask parser and compiler, nil until first needed.
+thread_local std::unique_ptr<TWildcardParserMask> MaskParser;
+thread_local std::unique_ptr<TFileMaskRegexCompiler> MaskCompiler;
+
+std::atomic<TFileMaskRegexCompilerFactory> RegexCompilerFactory{nullptr};
+
+TWildcardParserMask& ThreadMaskParser() {
+  if (!MaskParser) MaskParser = std::make_unique<TWildcardParserMask>(false);
+  return *MaskParser;
+}
+
+// Nil when no regex-mask compiler is installed.
+TFileMaskRegexCompiler* ThreadMaskCompiler() {
+  if (!MaskCompiler) {
+    const TFileMaskRegexCompilerFactory factory = RegexCompilerFactory.load();
+    if (factory != nullptr) MaskCompiler = factory();
+  }
+  return MaskCompiler.get();
+}
+
+}  // namespace
+
+void SetFileMaskRegexCompilerFactory(TFileMaskRegexCompilerFactory Factory) { RegexCompilerFactory.store(Factory); }
+
+// ---------------------------------------------------------------------------
+// The wildcard-mask parser
+
+TWildcardParserMask::TWildcardParserMask(bool Placeholders) : TWildcardParserMulti(Placeholders, true) {}
+
+TWildcardParserMask::~TWildcardParserMask() = default;
+
+bool TWildcardParserMask::MaskOpen() const {
+  return !NewAlternative && Pattern && LastToken != nullptr && LastToken != Pattern->Start;
+}
+
+void TWildcardParserMask::UnlinkOpenMask() {
+  TPatternToken* edge = Pattern->Start;
+  if (NameLast != nullptr) {
+    // The open mask is the alternative after the last name mask.
+    NameLast->Alternative = nullptr;
+  } else {
+    edge->Next = nullptr;
+    LastToken = edge;
+  }
+  MaskFirst = NameLast;
+}
+
+void TWildcardParserMask::Reset() {
+  TWildcardParserMulti::Reset();
+  PathPattern.reset();
+  NameLast = nullptr;
+  PathLast = nullptr;
+  HasSeparator = false;
+  InQuotes = false;
+}
+
+TPatternTokenVerdict TWildcardParserMask::ParseLiteral(TPatternMatcherState* State) {
+  PosKVEdit p = State->Position;
+  const char16_t c = Subject != nullptr ? Subject->PrevChar(p) : u'\0';
+  switch (c) {
+    case u'\0':
+      break;
+    case u'"':
+      InQuotes = !InQuotes;
+      if (InQuotes) {
+        AtMaskStart = false;
+        Options->TrimSpaces = false;
+      } else {
+        Options->TrimSpaces = true;
+      }
+      break;
+    case u',':
+    case u';':
+    case u':':
+      if (InQuotes) {
+        AddToken(TPatternToken::CreateChar(c, 0));
+      } else {
+        if (MaskOpen()) EndMask();
+        AtMaskStart = true;
+      }
+      break;
+    case u'/':
+    case u'\\':
+      AddToken(TPatternToken::CreateCharClass(CharSetPathSeparator(), false));
+      HasSeparator = true;
+      break;
+    default:
+      AddToken(TPatternToken::CreateChar(c, Options->Caseless));
+      break;
+  }
+  TokenEnd = State->Position;
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TWildcardParserMask::ParseLineBreak(TPatternMatcherState* State) {
+  if (MaskOpen()) EndMask();
+  AtMaskStart = true;
+  InQuotes = false;
+  Options->TrimSpaces = true;
+  TokenEnd = State->Position;
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TWildcardParserMask::ParseWhitespace(TPatternMatcherState* State) {
+  // A run that comes first in its mask (after an empty quoted part) is a
+  // leading run and stays; only runs after other tokens are trimmed.
+  const bool first = !AtMaskStart && !MaskOpen();
+  const TPatternTokenVerdict verdict = TWildcardParserMulti::ParseWhitespace(State);
+  if (first) SpaceStart = nullptr;
+  return verdict;
+}
+
+TPatternTokenVerdict TWildcardParserMask::ParseClassChar(TPatternMatcherState* State) {
+  const TPatternTokenVerdict verdict = TWildcardParser::ParseClassChar(State);
+  if (State->Repeat > 0 && HavePending && (PendingChar == u'/' || PendingChar == u'\\')) {
+    // Either separator stands for both.
+    const char16_t other = PendingChar == u'/' ? u'\\' : u'/';
+    if (ClassSet == nullptr)
+      ClassSet = TPatternChar::CreateChar(other);
+    else
+      ClassSet->Include(other);
+    HasSeparator = true;
+  }
+  return verdict;
+}
+
+void TWildcardParserMask::EndMask() {
+  if (!MaskOpen()) return;
+  TWildcardParserMulti::EndMask();
+  SpaceStart = nullptr;
+  if (!HasSeparator) {
+    NameLast = MaskFirst;
+    return;
+  }
+  HasSeparator = false;
+  TPatternToken* mask = MaskFirst;
+  UnlinkOpenMask();
+  if (PathPattern == nullptr) {
+    PathPattern = std::make_unique<TPattern>();
+    PathPattern->Anchored = true;
+    PathPattern->Start = TPatternToken::CreateSubjectEdge(true);
+    PathPattern->Start->Next = mask;
+  } else {
+    PathLast->Alternative = mask;
+  }
+  PathLast = mask;
+}
+
+void TWildcardParserMask::Parse(TKVEditorData* Subject_, int32_t StartOffset, int32_t EndOffset,
+                                TPatternTokenEvent Event, TPatternActionData* Data) {
+  InQuotes = false;
+  Options->Caseless = 1;
+  Options->WildcardChars = 0;
+  Options->SpaceMode = 0;
+  Options->TrimSpaces = true;
+  Options->Scope = 1;
+  Options->LazyStars = static_cast<bool>(Event);
+  MaskEvent = Event;
+  MaskData = Data;
+  Subject = Subject_;
+  HasSeparator = false;
+  SpaceStart = nullptr;
+  try {
+    if (Pattern) {
+      NewAlternative = true;
+    } else {
+      Pattern = std::make_unique<TPattern>();
+      LastToken = nullptr;
+      AddStartAnchor();
+      MaskFirst = nullptr;
+      NewAlternative = false;
+    }
+    if (Subject_ != nullptr) {
+      StartOffset = std::clamp(StartOffset, 0, Subject_->Size);
+      EndOffset = std::clamp(EndOffset, StartOffset, Subject_->Size);
+      AtMaskStart = true;
+      TokenEnd = Subject_->PosAt(StartOffset);
+      Scan(Subject_, StartOffset, EndOffset);
+      if (InBracket) {
+        const std::u16string text = Subject_->ReadText(ClassStart, EndOffset);
+        throw EWildcardParser::CreateResFmt(msg::kFileMaskNoClosingBracket, {text}, ClassStart.Offset, EndOffset);
+      }
+    }
+    if (MaskOpen()) EndMask();
+  } catch (...) {
+    MaskFirst = nullptr;
+    PathLast = nullptr;
+    NameLast = nullptr;
+    PathPattern.reset();
+    Pattern.reset();
+    Reset();
+    Subject = nullptr;
+    throw;
+  }
+  Subject = nullptr;
+}
+
+void TWildcardParserMask::ParseString(const std::u16string& Text, TPatternTokenEvent Event,
+                                      TPatternActionData* Data) {
+  TKVEditorDataUnicodeString buffer(Text);
+  Parse(&buffer, 0, buffer.Size, Event, Data);
+}
+
+void TWildcardParserMask::TakePatterns(std::unique_ptr<TPattern>& NamePattern,
+                                       std::unique_ptr<TPattern>& PathPatternOut) {
+  NamePattern = TakePattern();
+  if (NamePattern && (NamePattern->Start == nullptr || NamePattern->Start->Next == nullptr)) NamePattern.reset();
+  if (NamePattern) {
+    TPatternOptimizer optimizer(*NamePattern);
+    optimizer.MergeAlternatives(NamePattern->Start);
+    optimizer.JoinLeadingChars();
+    optimizer.MakePossessive(NamePattern->Start);
+  }
+  PathPatternOut = std::move(PathPattern);
+  if (PathPatternOut) {
+    TPatternOptimizer optimizer(*PathPatternOut);
+    optimizer.MergeAlternatives(PathPatternOut->Start);
+    optimizer.MakePossessive(PathPatternOut->Start);
+  }
+  PathLast = nullptr;
+  NameLast = nullptr;
+  HasSeparator = false;
+}
+
+// ---------------------------------------------------------------------------
+// The name/path split of regex masks
+
+void TFileMaskSplitter::Reset() {
+  HasSeparator = false;
+  PathPattern.reset();
+  NameLast = nullptr;
+  PathLast = nullptr;
+}
+
+TPatternToken* TFileMaskSplitter::CloseMask(TPattern& Output) {
+  TPatternToken* mask = NameLast != nullptr ? NameLast->Alternative : Output.Start;
+  if (mask == nullptr) {
+    HasSeparator = false;
+    return NameLast;
+  }
+  TPatternToken* last = mask;
+  while (last->Alternative != nullptr) last = last->Alternative;
+  if (!HasSeparator) {
+    NameLast = last;
+    return NameLast;
+  }
+  HasSeparator = false;
+  if (NameLast != nullptr)
+    NameLast->Alternative = nullptr;
+  else
+    Output.Start = nullptr;
+  if (PathPattern == nullptr) {
+    PathPattern = std::make_unique<TPattern>();
+    PathPattern->Start = mask;
+  } else {
+    PathLast->Alternative = mask;
+  }
+  PathLast = last;
+  return NameLast;
+}
+
+void TFileMaskSplitter::TakePatterns(std::unique_ptr<TPattern> Output, std::unique_ptr<TPattern>& NamePattern,
+                                     std::unique_ptr<TPattern>& PathPatternOut) {
+  NamePattern = std::move(Output);
+  PathPatternOut = std::move(PathPattern);
+  for (std::unique_ptr<TPattern>* p : {&NamePattern, &PathPatternOut}) {
+    if (*p && (*p)->Start == nullptr) p->reset();
+    if (*p) OptimizePattern(**p);
+  }
+  Reset();
+}
+
+// ---------------------------------------------------------------------------
+// Mask lists
+
+TFileMasks::TFileMasks()
+    : NameMatcher(std::make_unique<TPatternMatcher>()), PathMatcher(std::make_unique<TPatternMatcher>()) {}
+
+TFileMasks::TFileMasks(const std::u16string& Text, bool IsRegex_) : TFileMasks() { SetMasks(Text, IsRegex_); }
+
+TFileMasks::~TFileMasks() = default;
+
+void TFileMasks::Reset(bool IsRegex_) {
+  MatchedData = nullptr;
+  Valid = true;
+  ErrorText.clear();
+  ErrorPos = 0;
+  ErrorEnd = 0;
+  NameMatcher->Pattern.reset();
+  PathMatcher->Pattern.reset();
+  IsRegex = IsRegex_;
+  if (IsRegex) {
+    TFileMaskRegexCompiler* compiler = ThreadMaskCompiler();
+    if (compiler == nullptr) {
+      Valid = false;
+      ErrorText = Format(msg::kFileMaskNotYetImplemented, {u"TRegexCompilerFileMask", u"StartCombinedPattern"});
+      return;
+    }
+    compiler->StartCombinedPattern();
+  } else {
+    // A list that was begun and never built is dropped, so its masks do not
+    // join this one.
+    TWildcardParserMask& parser = ThreadMaskParser();
+    parser.Reset();
+  }
+}
+
+void TFileMasks::Parse(const std::u16string& Text, TPatternActionData* Data) {
+  Valid = false;
+  ErrorText.clear();
+  ErrorPos = 0;
+  ErrorEnd = 0;
+  const TPatternTokenEvent event = TPatternTokenEvent::Bind<&TFileMasks::MatchEvent>(this);
+  if (IsRegex) {
+    TFileMaskRegexCompiler* compiler = ThreadMaskCompiler();
+    if (compiler == nullptr) {
+      ErrorText = Format(msg::kFileMaskNotYetImplemented, {u"TRegexCompilerFileMask", u"AddCombinedRegex"});
+      return;
+    }
+    if (compiler->AddCombinedMasks(Text, event, Data)) {
+      Valid = true;
+    } else {
+      ErrorText = compiler->ErrorMessage();
+      ErrorPos = compiler->ErrorStart();
+      ErrorEnd = compiler->ErrorEnd();
+    }
+    return;
+  }
+  try {
+    ThreadMaskParser().ParseString(Text, event, Data);
+    Valid = true;
+  } catch (const EWildcardParser& e) {
+    ErrorText = e.Message();
+    ErrorPos = e.ErrorPos;
+    ErrorEnd = e.ErrorEnd;
+  }
+}
+
+void TFileMasks::BuildMatchers() {
+  std::unique_ptr<TPattern> name;
+  std::unique_ptr<TPattern> path;
+  if (IsRegex) {
+    if (TFileMaskRegexCompiler* compiler = ThreadMaskCompiler()) compiler->TakePatterns(name, path);
+  } else {
+    ThreadMaskParser().TakePatterns(name, path);
+  }
+  NameMatcher->Pattern = std::move(name);
+  PathMatcher->Pattern = std::move(path);
+}
+
+void TFileMasks::SetMasks(const std::u16string& Text, bool IsRegex_) {
+  Reset(IsRegex_);
+  if (!Valid) return;
+  Parse(Text, nullptr);
+  if (Valid) BuildMatchers();
+}
+
+bool TFileMasks::HasMasks() const { return Valid && (NameMatcher->Pattern || PathMatcher->Pattern); }
+
+bool TFileMasks::HasPathMasks() const { return PathMatcher->Pattern != nullptr; }
+
+bool TFileMasks::Matches(const std::u16string& FullPath, const std::u16string& FileName) {
+  MatchedData = nullptr;
+  bool result = false;
+  if (NameMatcher->Pattern) {
+    result = NameMatcher->FindInString(FileName, false);
+    if (result) return true;
+  }
+  if (PathMatcher->Pattern) return PathMatcher->FindInString(FullPath, false);
+  return result;
+}
+
+void TFileMasks::FreeThreadMaskParsers() {
+  MaskParser.reset();
+  MaskCompiler.reset();
+}
+
+TPatternTokenVerdict TFileMasks::MatchEvent(TPatternMatcherState* State) {
+  if (State != nullptr && State->Token != nullptr) MatchedData = State->Token->Data;
+  return ptvDefault;
+}
+
+// ---------------------------------------------------------------------------
+// The path matcher
+
+namespace {
+
+// A shared set stored once in its slot; a thread that loses the race to
+// store it frees its own copy.
+TPatternChar* PublishSet(std::atomic<TPatternChar*>& slot, const char16_t* extra) {
+  TPatternChar* set = slot.load(std::memory_order_acquire);
+  if (set != nullptr) return set;
+  TPatternChar* made = CharSetWord()->Clone();
+  for (const char16_t* c = extra; *c != 0; ++c) made->Include(*c);
+  made->Shared = true;
+  TPatternChar* expected = nullptr;
+  if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
+  delete made;
+  return expected;
+}
+
+std::atomic<TPatternChar*> PathServerCharsSlot{nullptr};
+std::atomic<TPatternChar*> PathShareCharsSlot{nullptr};
+
+TPatternToken* Repeated(TPatternToken* t, int32_t min, int32_t max) {
+  t->SetRepeat(min, max, false, true);
+  return t;
+}
+
+// 'min' to 260 characters that a file name may hold, possessive.
+TPatternToken* NamePart(int32_t min) {
+  return Repeated(TPatternToken::CreateCharClass(CharSetFileNameInvalid(), true), min, kMaxPathPart);
+}
+
+TPatternToken* Chain(std::initializer_list<TPatternToken*> tokens) {
+  TPatternToken* first = nullptr;
+  TPatternToken* last = nullptr;
+  for (TPatternToken* t : tokens) {
+    if (last)
+      last->Next = t;
+    else
+      first = t;
+    last = t;
+  }
+  return first;
+}
+
+}  // namespace
+
+std::unique_ptr<TPatternMatcher> CreatePathMatcher(bool NameOptional) {
+  TPatternChar* serverChars = PublishSet(PathServerCharsSlot, u" %-.");
+  TPatternChar* shareChars = PublishSet(PathShareCharsSlot, u" %-.$");
+
+  TPatternToken* folder =
+      Repeated(TPatternToken::CreateGroup(Chain({NamePart(1), TPatternToken::CreateChar(u'\\', 0)}), false, false), 0,
+               kMaxPathDepth);
+  TPatternToken* drive = Chain({TPatternToken::CreateCharClass(CharSetAlpha(), false), TPatternToken::CreateChar(u':', 0),
+                                TPatternToken::CreateChar(u'\\', 0), folder, NamePart(NameOptional ? 0 : 1),
+                                TPatternToken::CreateSubjectEdge(false)});
+
+  TPatternToken* backslashes = TPatternToken::CreateChar(u'\\', 0);
+  backslashes->SetRepeat(2, 2, false, false);
+  TPatternToken* network = Chain({backslashes, Repeated(TPatternToken::CreateCharClass(serverChars, false), 1, kMaxPathPart),
+                                  TPatternToken::CreateChar(u'\\', 0),
+                                  Repeated(TPatternToken::CreateCharClass(shareChars, false), 1, kMaxPathPart)});
+  drive->Alternative = network;
+
+  auto pattern = std::make_unique<TPattern>();
+  pattern->Anchored = true;
+  pattern->Start = TPatternToken::CreateSubjectEdge(true);
+  pattern->Start->Next = drive;
+  return std::make_unique<TPatternMatcher>(std::move(pattern));
+}
+
+}  // namespace vtq
