@@ -58,6 +58,12 @@ class TPattern {
 
   void AddGroup(TPatternGroup* group);
   void AddSharedGroup(TPatternGroup* group);
+
+  // Simplifies the token graph, anchors it and computes the first-character
+  // set, keeping every match and group number (all optimizer passes).
+  void OptimizeAll();
+  // Drops the captures of groups that nothing references or calls.
+  void OptimizeUnusedCapture();
   int SharedGroupCount() const { return int(SharedGroups.size()); }
   TPatternGroup* GetSharedGroups(int index) const;
   void CreateGroupNames();

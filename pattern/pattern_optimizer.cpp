@@ -1097,4 +1097,8 @@ bool TPatternOptimizer::DropUnusedCaptures(TPatternToken* chain) {
   return removed;
 }
 
+void TPattern::OptimizeAll() { OptimizePattern(*this); }
+
+void TPattern::OptimizeUnusedCapture() { OptimizePatternUnusedCapture(*this); }
+
 }  // namespace vtq

@@ -278,6 +278,14 @@ TEST(OptimizerAnchor, LeadingAnyStarAnchors) {
   EXPECT_FALSE(q.Anchored);
 }
 
+// The pattern's own entry runs every pass.
+TEST(OptimizerAnchor, PatternOptimizeAllRunsThePasses) {
+  TPattern p;
+  p.Start = Seq({Rep(Any(), 0, kInf), Ch(u'a')});
+  p.OptimizeAll();
+  EXPECT_TRUE(p.Anchored);
+}
+
 TEST(OptimizerAnchor, EveryAlternativeAtTheSearchStart) {
   TPattern p;
   p.Start = Alt({Seq({TPatternToken::CreateAnchor(10), Ch(u'a')}), Seq({TPatternToken::CreateSubjectEdge(true), Ch(u'b')})});
