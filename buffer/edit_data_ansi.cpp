@@ -5,6 +5,7 @@
 #include "buffer/edit_data.h"
 #include "buffer/block_store.h"
 #include "buffer/encoding_helpers.h"
+#include "platform/utf.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"
 #include "text/encodings.h"
@@ -37,20 +38,8 @@ void PutUtf8(std::string& out, int32_t cp) {
   if (cp < 0) {  // a lone surrogate has no UTF-8 form
     ConversionLost = true;
     out.push_back('?');
-  } else if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    AppendUtf8(out, static_cast<uint32_t>(cp));
   }
 }
 

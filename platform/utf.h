@@ -1,12 +1,15 @@
 #pragma once
 // Conversions between UTF-8 and UTF-16 strings for messages, tests and file
 // names. Ill-formed input becomes U+FFFD; nothing here throws.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vtq {
 
 std::u16string Utf8ToUtf16(std::string_view s);
+// Appends the UTF-8 form of one code point (0..0x10FFFF) to out.
+void AppendUtf8(std::string& out, uint32_t cp);
 std::string Utf16ToUtf8(std::u16string_view s);
 
 // Shorthand for literals in code and tests: u8s("café").

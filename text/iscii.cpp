@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "text/codepages.h"
+#include "text/unit_pairs.h"
 #include "text/mac_indic.h"
 
 namespace vtq {
@@ -20,20 +21,6 @@ struct TUnitByte {
 constexpr char16_t kFirstScriptUnit = 0x0900;  // Devanagari
 constexpr char16_t kLastScriptUnit = 0x0D7F;   // end of Malayalam
 constexpr uint16_t kGurmukhiOffset = 256;
-
-template <size_t N>
-const TUnitByte* FindUnit(const TUnitByte (&pairs)[N], char16_t unit) {
-  size_t lo = 0, hi = N;
-  while (lo < hi) {
-    const size_t mid = (lo + hi) / 2;
-    if (pairs[mid].Unit < unit) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo < N && pairs[lo].Unit == unit ? &pairs[lo] : nullptr;
-}
 
 uint8_t Unmappable() {
   ConversionLost = true;

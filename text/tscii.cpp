@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "text/codepages.h"
+#include "text/unit_pairs.h"
 
 namespace vtq {
 
@@ -38,20 +39,6 @@ constexpr uint8_t kKssa = 0x87, kKssaVirama = 0x8C, kShri = 0x82, kTtaI = 0xCA, 
 
 constexpr TsciiDecodeState kPendingVirama = 4, kPendingU = 5, kPendingUu = 6;
 constexpr TsciiEncodeState kPrefixWritten = 7, kConsonantWritten = 8;
-
-template <typename Pair, size_t N>
-const Pair* FindUnit(const Pair (&pairs)[N], char16_t unit) {
-  size_t lo = 0, hi = N;
-  while (lo < hi) {
-    const size_t mid = (lo + hi) / 2;
-    if (pairs[mid].Unit < unit) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo < N && pairs[lo].Unit == unit ? &pairs[lo] : nullptr;
-}
 
 uint8_t Unmappable() {
   ConversionLost = true;
