@@ -69,6 +69,12 @@ void TPatternMatcher::PushSavedState() {
   PushEntry(bkEnterGroup, SavedState.Token, SavedState.Position, SavedState.Repeat, true);
 }
 
+void TPatternMatcher::FlushSavedState() {
+  if (!SavedStatePending) return;
+  SavedStatePending = false;
+  PushSavedState();
+}
+
 void TPatternMatcher::PushGroupEntry() { PushEntry(bkGroupEntry, Token, Position, Repeat, true); }
 
 void TPatternMatcher::PushLookbehindStep(int32_t count) {
@@ -110,6 +116,7 @@ void TPatternMatcher::ForgetReturnedFrame(const TBackTrackInfo& e) {
 }
 
 void TPatternMatcher::Backtrack() {
+  FlushSavedState();
   while (StackTop > 0 && Status == pmsNone) {
     TBackTrackInfo& e = Stack[StackTop - 1];
     if (e.Kind >= bkUndoOpen) {

@@ -355,6 +355,7 @@ bool TPatternMatcher::RunTokens() {
   FrameId = 0;
   NextFrameId = 1;
   CallDepth = 0;
+  SavedStatePending = false;
   if (LongestSaved) LongestSaved->FreeList();
   LongestSaved = nullptr;
   if (AbortRequested.load()) Status = pmsAborted;
@@ -410,8 +411,9 @@ void TPatternMatcher::StateTryToken() {
   if (IsGroupToken(t) || IsCallToken(t)) {
     if (t->Lazy && t->MinCount == 0) {
       SavedState = *static_cast<TPatternMatcherState*>(this);
+      SavedStatePending = true;
       TokenMatched();
-      PushSavedState();
+      FlushSavedState();
     } else {
       EnterGroup();
     }
@@ -639,6 +641,13 @@ void TPatternMatcher::StateSubChainEnded() {
   if (t->Negative) {
     Repeat = entry.Count;
     Position = entry.Position;
+    if (t->MinCount == 0) {
+      // An optional assertion may always match zero times: it is skipped,
+      // and its body leaves nothing behind.
+      UndoDown(idx);
+      TokenMatched();
+      return;
+    }
     if (Pattern->NegativeUndoAtOnce)
       UndoDown(idx);
     else
@@ -691,8 +700,9 @@ void TPatternMatcher::StateSubChainEnded() {
       TokenMatched();
     } else if (t->Lazy) {
       SavedState = *static_cast<TPatternMatcherState*>(this);
+      SavedStatePending = SavedState.Repeat < t->MaxCount;
       TokenMatched();
-      if (SavedState.Repeat < t->MaxCount) PushSavedState();
+      FlushSavedState();
     } else {
       RepeatGroup();
     }

@@ -80,6 +80,10 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t StackTop = 0;
   // (State, Token, Position, Repeat come from TPatternMatcherState.)
   TPatternMatcherState SavedState;
+  // SavedState still has to be pushed: a backtrack from inside the success
+  // path that skipped the lazy group pushes it first, so that entering the
+  // group is the next thing tried.
+  bool SavedStatePending = false;
   int32_t FrameId = 0;
   int32_t NextFrameId = 0;
   int32_t CallDepth = 0;
@@ -135,6 +139,7 @@ class TPatternMatcher : public TPatternMatcherState {
   void PushRepeat();
   void PushRepeatBack();
   void PushSavedState();
+  void FlushSavedState();
   void PushGroupEntry();
   void PushLookbehindStep(int32_t count);
   void UndoDown(int32_t index);

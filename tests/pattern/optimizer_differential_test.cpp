@@ -25,19 +25,6 @@ void Unary(const Node& n, std::vector<Node>& out) {
   for (int g = N::Plain; g <= N::NotBehind; ++g) out.push_back(N::Grp(N::GroupKind(g), n));
 }
 
-// The matcher fails a greedy optional negative lookaround where its body
-// matches, while the optimizer turns every optional zero-width test into an
-// empty token (an optional test always holds). Such patterns are left out of
-// the comparison; the rewrite itself is checked in the pass tests.
-bool OptionalNegativeLookaround(const Node& n) {
-  if (n.K == N::Repeat && n.Min == 0 && n.M != N::Lazy && n.Kids[0].K == N::Group &&
-      (n.Kids[0].G == N::NotAhead || n.Kids[0].G == N::NotBehind))
-    return true;
-  for (const Node& k : n.Kids)
-    if (OptionalNegativeLookaround(k)) return true;
-  return false;
-}
-
 // Patterns up to depth 2, all of them.
 std::vector<Node> UpToDepth2() {
   std::vector<Node> d1 = Atoms();
@@ -78,7 +65,6 @@ bool Full() {
 int Compare(const Node& n, const std::vector<std::u16string>& subjects, BehindStyle style,
             const std::function<void(TPattern&)>& setup = nullptr, const char* variant = "") {
   int failures = 0;
-  if (OptionalNegativeLookaround(n)) return 0;
   for (const std::u16string& s : subjects) {
     auto base = Build(n, style);
     if (setup) setup(*base);
@@ -106,7 +92,6 @@ bool HasBackref(const Node& n) {
 // With the unused captures dropped as well: the matches and the captures of
 // referenced groups (group 1 when the pattern has \1) stay the same.
 int CompareUnusedCapture(const Node& n, const std::vector<std::u16string>& subjects) {
-  if (OptionalNegativeLookaround(n)) return 0;
   const bool referenced = HasBackref(n);
   auto strip = [referenced](Record r) {
     for (Record::Match& m : r.Matches) m.Groups.resize(referenced ? 1 : 0);
@@ -160,36 +145,22 @@ TEST(OptimizerDifferential, DeepPatternsSampled) {
   for (size_t i = 0; i < count && failures <= 20; i += step) failures += Compare(Depth3(low, i), subjects, BehindStyle::Stepping);
 }
 
-// A lazy optional repetition of a group. When such a group is skipped and
-// the empty match that results is refused, the matcher backtracks before it
-// has pushed the entry that would enter the group, so it never tries the
-// group (the same holds when longest-match mode backtracks for a longer
-// match); the optimizer turns many of these into single tokens, which do
-// try. The comparison leaves them out under those switches.
-bool LazyOptionalGroup(const Node& n) {
-  if (n.K == N::Repeat && n.M == N::Lazy && n.Min == 0 && n.Kids[0].K >= N::Seq) return true;
-  for (const Node& k : n.Kids)
-    if (LazyOptionalGroup(k)) return true;
-  return false;
-}
-
 // The matching rules of other flavors: empty-match rules, iteration rules,
 // unset backreferences and longest-match mode, each switched alone.
 TEST(OptimizerDifferential, FlavorSwitches) {
   struct Variant {
     const char* name;
     std::function<void(TPattern&)> setup;
-    bool backtracksAfterMatch = false;
   };
   const Variant variants[] = {
-      {" [skip zero length]", [](TPattern& p) { p.SkipZeroLength = true; }, true},
+      {" [skip zero length]", [](TPattern& p) { p.SkipZeroLength = true; }},
       {" [empty after match]", [](TPattern& p) { p.AllowEmptyAfterMatch = true; p.NoEmptyAfterMatchAtEnd = false; }},
-      {" [no advance after empty]", [](TPattern& p) { p.AdvanceAfterEmpty = false; }, true},
+      {" [no advance after empty]", [](TPattern& p) { p.AdvanceAfterEmpty = false; }},
       {" [no empty at end after empty]", [](TPattern& p) { p.NoEmptyAtEndAfterEmpty = true; }},
       {" [reset inner captures]", [](TPattern& p) { p.ResetInnerCaptures = true; }},
       {" [fail empty iteration]", [](TPattern& p) { p.FailEmptyIteration = true; }},
       {" [unset backreference empty]", [](TPattern& p) { p.BackrefUnsetMatchesEmpty = true; }},
-      {" [longest match]", [](TPattern& p) { p.LongestMatch = true; }, true},
+      {" [longest match]", [](TPattern& p) { p.LongestMatch = true; }},
       {" [deferred undo]", [](TPattern& p) { p.NegativeUndoAtOnce = false; p.AtomicCompactsStack = false; }},
   };
   const std::vector<Node> low = UpToDepth2();
@@ -197,9 +168,7 @@ TEST(OptimizerDifferential, FlavorSwitches) {
   const size_t count = Depth3Count(low);
   int failures = 0;
   for (const Variant& v : variants) {
-    auto compare = [&](const Node& n) {
-      return v.backtracksAfterMatch && LazyOptionalGroup(n) ? 0 : Compare(n, subjects, BehindStyle::Stepping, v.setup, v.name);
-    };
+    auto compare = [&](const Node& n) { return Compare(n, subjects, BehindStyle::Stepping, v.setup, v.name); };
     for (const Node& n : low) failures += compare(n);
     for (size_t i = 0; i < count && failures <= 20; i += Full() ? 7 : 997) failures += compare(Depth3(low, i));
     if (failures > 20) return;
