@@ -183,4 +183,26 @@ void TKVEditorDataBinaryReadOnly::ReplaceBytesAt(PosKVEdit&, int32_t, const TByt
   NotImplemented(ClassName(), u"ReplaceBytesAt");
 }
 
+void TKVEditorDataBinaryReadOnly::SkipChars(PosKVEdit& Cursor, int32_t Count) {
+  if (Count <= 0) return;
+  const int32_t f = FixedCharBytes;
+  if (f > 0 && f != 4) {
+    const int64_t target = int64_t(Cursor.Offset) + int64_t(Count) * f;
+    Cursor.Offset = static_cast<int32_t>(std::min<int64_t>(target, Size));
+    return;
+  }
+  for (int32_t i = 0; i < Count && Cursor.Offset < Size; ++i) NextChar(Cursor);
+}
+
+void TKVEditorDataBinaryReadOnly::BackChars(PosKVEdit& Cursor, int32_t Count) {
+  if (Count <= 0) return;
+  const int32_t f = FixedCharBytes;
+  if (f > 0 && f != 4) {
+    const int64_t target = int64_t(Cursor.Offset) - int64_t(Count) * f;
+    Cursor.Offset = static_cast<int32_t>(std::max<int64_t>(target, 0));
+    return;
+  }
+  for (int32_t i = 0; i < Count && Cursor.Offset > 0; ++i) PrevChar(Cursor);
+}
+
 }  // namespace vtq

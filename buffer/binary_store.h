@@ -83,6 +83,12 @@ class TKVEditorDataBinaryReadOnly : public TKVEditorDataBinary {
  public:
   TKVEditorDataBinaryReadOnly();
 
+  // Fixed widths jump; UTF-32 and the variable widths step character by
+  // character, so a supplementary character counts as two units, as NextChar
+  // and PrevChar read it.
+  void SkipChars(PosKVEdit& Cursor, int32_t Count) override;
+  void BackChars(PosKVEdit& Cursor, int32_t Count) override;
+
   // Edits do nothing at all: no listener call, no change of Size, the cursor
   // untouched. An owned Source is freed.
   void DeleteAt(PosKVEdit& Cursor, int32_t Stop) override;

@@ -170,30 +170,6 @@ char16_t TKVEditorDataStreamReader::PrevChar(PosKVEdit& Cursor) {
   return c;
 }
 
-// UTF-32 steps unit by unit like the variable widths, as the contiguous store
-// does: a supplementary character is two UTF-16 units to NextChar.
-void TKVEditorDataStreamReader::SkipChars(PosKVEdit& Cursor, int32_t Count) {
-  if (Count <= 0) return;
-  const int32_t f = FixedCharBytes;
-  if (f > 0 && f != 4) {
-    const int64_t target = int64_t(Cursor.Offset) + int64_t(Count) * f;
-    Cursor.Offset = static_cast<int32_t>(std::min<int64_t>(target, Size));
-    return;
-  }
-  for (int32_t i = 0; i < Count && Cursor.Offset < Size; ++i) NextChar(Cursor);
-}
-
-void TKVEditorDataStreamReader::BackChars(PosKVEdit& Cursor, int32_t Count) {
-  if (Count <= 0) return;
-  const int32_t f = FixedCharBytes;
-  if (f > 0 && f != 4) {
-    const int64_t target = int64_t(Cursor.Offset) - int64_t(Count) * f;
-    Cursor.Offset = static_cast<int32_t>(std::max<int64_t>(target, 0));
-    return;
-  }
-  for (int32_t i = 0; i < Count && Cursor.Offset > 0; ++i) PrevChar(Cursor);
-}
-
 bool TKVEditorDataStreamReader::NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) {
   if (MaxCharBytes == 1) {
     B = ReadByteForward(Cursor);

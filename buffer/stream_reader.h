@@ -61,9 +61,7 @@ class TKVEditorDataStreamReader : public TKVEditorDataBinaryReadOnly {
   void LocatePos(PosKVEdit& Cursor) override;
   void RelocatePos(PosKVEdit& Cursor) override;
   char16_t NextChar(PosKVEdit& Cursor) override;
-  void SkipChars(PosKVEdit& Cursor, int32_t Count) override;
   char16_t PrevChar(PosKVEdit& Cursor) override;
-  void BackChars(PosKVEdit& Cursor, int32_t Count) override;
   bool NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
   bool PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
   void AlignPos(PosKVEdit& Cursor, bool Forward) override;
