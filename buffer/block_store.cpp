@@ -294,8 +294,10 @@ char16_t TKVEditorDataBuffered::PrevChar(PosKVEdit& Cursor) {
   return c;
 }
 
+// UTF-32 steps character by character like the variable widths: a
+// supplementary character is two units to NextChar and PrevChar.
 void TKVEditorDataBuffered::SkipChars(PosKVEdit& Cursor, int32_t Count) {
-  if (FixedCharBytes > 0) {
+  if (FixedCharBytes > 0 && FixedCharBytes != 4) {
     const int64_t target = int64_t(Cursor.Offset) + int64_t(Count) * FixedCharBytes;
     if (target >= Size) {
       Cursor.Offset = Size;
@@ -319,7 +321,7 @@ void TKVEditorDataBuffered::SkipChars(PosKVEdit& Cursor, int32_t Count) {
 }
 
 void TKVEditorDataBuffered::BackChars(PosKVEdit& Cursor, int32_t Count) {
-  if (FixedCharBytes > 0) {
+  if (FixedCharBytes > 0 && FixedCharBytes != 4) {
     const int64_t target = int64_t(Cursor.Offset) - int64_t(Count) * FixedCharBytes;
     if (target <= 0) {
       Cursor.Offset = 0;

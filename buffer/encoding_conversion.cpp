@@ -57,8 +57,7 @@ bool HasUnitEncoder(EncodingId Target) { return EncoderRoom(Target) > 0; }
 
 int32_t EncoderRoom(EncodingId Target) {
   switch (Target) {
-    case 1: return 3;
-    case 4: case 5: return 4;
+    case 1: case 4: case 5: return 8;  // a lost surrogate and a whole code point
     case 6: case 7: return 2;
     case 16: return 2;
     case 100: case 101: case 102: case 103: case 104: case 106: case 107: return 2;
@@ -77,7 +76,66 @@ int32_t EncoderRoom(EncodingId Target) {
   return 0;
 }
 
+namespace {
+
+// One code point in UTF-8 (1), UTF-32LE (4) or UTF-32BE (5).
+int32_t PutCodePoint(EncodingId Target, uint32_t cp, uint8_t* Out) {
+  if (Target == 4 || Target == 5) {
+    const uint8_t b[4] = {static_cast<uint8_t>(cp & 0xFF), static_cast<uint8_t>((cp >> 8) & 0xFF),
+                          static_cast<uint8_t>((cp >> 16) & 0xFF), 0};
+    for (int i = 0; i < 4; ++i) Out[i] = Target == 4 ? b[i] : b[3 - i];
+    return 4;
+  }
+  if (cp < 0x80) {
+    Out[0] = static_cast<uint8_t>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    Out[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+    Out[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    Out[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+    Out[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+    Out[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  Out[0] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+  Out[1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+  Out[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+  Out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+int32_t PutLostCodePoint(EncodingId Target, uint8_t* Out) {
+  ConversionLost = true;
+  return PutCodePoint(Target, '?', Out);
+}
+
+// UTF-8 and UTF-32 write a surrogate pair as one code point (never the two
+// halves apart, which would be CESU-8 or invalid UTF-32).
+int32_t EncodeUnicodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderState& State) {
+  int32_t n = 0;
+  if (State.PendingHigh != 0) {
+    const char16_t high = State.PendingHigh;
+    State.PendingHigh = 0;
+    if (U >= 0xDC00 && U <= 0xDFFF)
+      return PutCodePoint(Target, 0x10000 + ((uint32_t(high) - 0xD800) << 10) + (U - 0xDC00), Out);
+    n = PutLostCodePoint(Target, Out);
+  }
+  if (U >= 0xD800 && U <= 0xDBFF) {
+    State.PendingHigh = U;
+    return n;
+  }
+  if (U >= 0xDC00 && U <= 0xDFFF) return n + PutLostCodePoint(Target, Out + n);
+  return n + PutCodePoint(Target, U, Out + n);
+}
+
+}  // namespace
+
 int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderState& State) {
+  if (Target == 1 || Target == 4 || Target == 5) return EncodeUnicodeUnit(Target, U, Out, State);
   if (IsIndicEncoding(Target)) {
     if (State.PendingAddak) {
       // The addak doubles the consonant that follows it: C, virama, C.
@@ -106,32 +164,6 @@ int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderStat
     return 1;
   }
   switch (Target) {
-    case 1:
-      if (U < 0x80) {
-        Out[0] = static_cast<uint8_t>(U);
-        return 1;
-      }
-      if (U < 0x800) {
-        Out[0] = static_cast<uint8_t>(0xC0 | (U >> 6));
-        Out[1] = static_cast<uint8_t>(0x80 | (U & 0x3F));
-        return 2;
-      }
-      Out[0] = static_cast<uint8_t>(0xE0 | (U >> 12));
-      Out[1] = static_cast<uint8_t>(0x80 | ((U >> 6) & 0x3F));
-      Out[2] = static_cast<uint8_t>(0x80 | (U & 0x3F));
-      return 3;
-    case 4:
-      Out[0] = static_cast<uint8_t>(U & 0xFF);
-      Out[1] = static_cast<uint8_t>(U >> 8);
-      Out[2] = 0;
-      Out[3] = 0;
-      return 4;
-    case 5:
-      Out[0] = 0;
-      Out[1] = 0;
-      Out[2] = static_cast<uint8_t>(U >> 8);
-      Out[3] = static_cast<uint8_t>(U & 0xFF);
-      return 4;
     case 6:
       Out[0] = static_cast<uint8_t>(U & 0xFF);
       Out[1] = static_cast<uint8_t>(U >> 8);
@@ -186,7 +218,11 @@ int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderStat
   return 1;
 }
 
-int32_t FinishUnitEncoding(EncodingId /*Target*/, uint8_t* Out, TUnitEncoderState& State) {
+int32_t FinishUnitEncoding(EncodingId Target, uint8_t* Out, TUnitEncoderState& State) {
+  if (State.PendingHigh != 0) {
+    State.PendingHigh = 0;
+    return PutLostCodePoint(Target, Out);
+  }
   if (!State.PendingAddak) return 0;
   State.PendingAddak = false;
   return Lost(Out);

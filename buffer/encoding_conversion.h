@@ -20,12 +20,15 @@ bool HasUnitEncoder(EncodingId Target);
 struct TUnitEncoderState {
   int32_t Viqr = 0;  // state word of the Vietnamese mnemonic encoder
   bool PendingAddak = false;  // a Gurmukhi addak waits for the unit it doubles
+  char16_t PendingHigh = 0;   // UTF-8/UTF-32: a high surrogate waits for its partner
 };
 
 // Writes the bytes of U in Target to Out (room for EncoderRoom(Target) bytes)
 // and returns their number. A unit Target cannot hold becomes "?" and sets
 // ConversionLost. The Indic targets hold a Gurmukhi addak back until the next
-// unit (FinishUnitEncoding writes a pending one).
+// unit, UTF-8 and UTF-32 a high surrogate (a pair is written as one code point,
+// a surrogate without its partner is a loss); FinishUnitEncoding writes what
+// is still pending.
 int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderState& State);
 int32_t FinishUnitEncoding(EncodingId Target, uint8_t* Out, TUnitEncoderState& State);
 

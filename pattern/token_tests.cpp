@@ -463,7 +463,9 @@ bool TPatternMatcher::RepeatToken(int32_t count, bool withEntries, bool allRequi
     return true;
   }
   int32_t done = 0;
-  if (kind == tkAnyChar && Subject->FixedCharBytes > 0) {
+  // Any characters over a fixed width jump at once; UTF-32 is read unit by
+  // unit, since a supplementary character is two UTF-16 units to the matcher.
+  if (kind == tkAnyChar && Subject->FixedCharBytes > 0 && Subject->FixedCharBytes != 4) {
     const int32_t fixed = Subject->FixedCharBytes;
     int32_t room = t->Backward ? (TestPos.Offset - SubjectStart) : (SubjectEnd - TestPos.Offset);
     int32_t n = std::min(count, std::max(room, 0) / fixed);

@@ -2,6 +2,7 @@
 // and the first-token scan.
 #include <gtest/gtest.h>
 
+#include "buffer/block_store.h"
 #include "buffer/contiguous_store.h"
 
 #include <functional>
@@ -216,6 +217,25 @@ TEST(MatcherTokens, PlaceholderComparesBytesOnAByteStore) {
       EXPECT_EQ(m.MatchEnd.Offset, c.span.second) << c.subject;
     }
     m.Pattern.reset();
+  }
+}
+
+// A supplementary character is two units to the matcher in every store and
+// encoding: `.{2}a` spans it and the 'a' after it alike in UTF-16 and UTF-32.
+TEST(MatcherTokens, AnyCharCountsSupplementaryCharactersAlikeInEveryEncoding) {
+  const std::u16string text = u"\U0001F600a";
+  for (EncodingId e : {EncodingId(6), EncodingId(7), EncodingId(4), EncodingId(5), EncodingId(1)}) {
+    TPatternMatcher m;
+    m.Pattern = std::make_unique<TPattern>();
+    m.Pattern->Start = Seq({Rep(TPatternToken::CreateAnyChar(), 2, 2), Ch(u'a')});
+    auto data = TKVEditorDataBuffered::CreateFromString(text, e);
+    EXPECT_TRUE(m.FindInData(data.get())) << int(e);
+    EXPECT_EQ(m.MatchStart.Offset, 0) << int(e);
+    EXPECT_EQ(m.MatchEnd.Offset, data->Size) << int(e);
+    PosKVEdit p = data->PosAt(0);
+    data->SkipChars(p, 2);
+    EXPECT_EQ(data->NextChar(p), u'a') << int(e);
+    EXPECT_EQ(data->GetAllText(), text) << int(e);
   }
 }
 
