@@ -1,5 +1,5 @@
 // The constant catalogue and capability tables, generated from the data files.
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/flavor_options.h"

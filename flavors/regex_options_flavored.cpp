@@ -1,6 +1,6 @@
 #include "flavors/regex_options_flavored.h"
 
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capabilities.h"
 
 namespace vtq {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "regex/regex_aspect_sets.h"
+#include "regex/regex_feature_sets.h"
 
 namespace vtq {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "regex/regex_aspect_sets.h"
+#include "regex/regex_feature_sets.h"
 #include "regex/regex_tree.h"
 
 namespace vtq {

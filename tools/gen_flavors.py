@@ -201,12 +201,12 @@ def main():
     pcre2 = read_tsv('pcre2_versions.tsv')
     if len(regex) != REGEX_COUNT or len(replace) != REPLACE_COUNT or len(split) != SPLIT_COUNT:
         sys.exit('unexpected flavor counts')
-    rrows = expand_regex_rows(read_tsv('regex_aspects.tsv'))
-    prow = expand_replace_rows(read_tsv('replace_aspects.tsv'))
-    for i, r in enumerate(read_tsv('regex_aspects.tsv')):
+    rrows = expand_regex_rows(read_tsv('regex_capabilities.tsv'))
+    prow = expand_replace_rows(read_tsv('replace_capabilities.tsv'))
+    for i, r in enumerate(read_tsv('regex_capabilities.tsv')):
         if r['value'] != regex[i]['value']:
             sys.exit('capability row %d names %s' % (i, r['value']))
-    for i, r in enumerate(read_tsv('replace_aspects.tsv')):
+    for i, r in enumerate(read_tsv('replace_capabilities.tsv')):
         if r['value'] != replace[i]['value']:
             sys.exit('replacement row %d names %s' % (i, r['value']))
 
@@ -223,7 +223,7 @@ def main():
         f.write('#endif\n')
 
     out = [HEADER % 'regex_flavors.tsv, replace_flavors.tsv, legacy_ids.tsv, '
-           'regex_aspects.tsv, replace_aspects.tsv, flavor_choices.tsv, pcre2_versions.tsv, '
+           'regex_capabilities.tsv, replace_capabilities.tsv, flavor_choices.tsv, pcre2_versions.tsv, '
            'option_names.tsv, posix_class_names.tsv']
     out.append(strings_table('const char16_t* const RegexFlavorNames[kRegexFlavorCount]',
                              [r['name'] for r in regex], c16))

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "platform/utf.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "flavor_data.h"
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_catalogue.h"
-#include "regex/regex_aspects.h"
+#include "regex/regex_features.h"
 
 namespace vtq {
 namespace {
@@ -48,7 +48,7 @@ void ApplyDelta(std::set<int>& s, const std::string& text) {
 // from the one before) independently of the generator.
 std::vector<Row> ExpandRegexRows() {
   std::vector<Row> rows;
-  for (const auto& r : ReadTsv("regex_aspects.tsv")) {
+  for (const auto& r : ReadTsv("regex_capabilities.tsv")) {
     const std::string spec = r.at("row");
     std::smatch m;
     if (std::regex_match(spec, m, std::regex(R"(as (\d+))"))) {
@@ -79,7 +79,7 @@ TEST(CapabilityTables, RowsEqualTheWrittenFamilies) {
     for (int k = 0; k < 9; ++k) EXPECT_EQ(TableBits(f, k), rows[static_cast<size_t>(f)][static_cast<size_t>(k)]) << f << " k" << k;
 
   std::vector<std::set<int>> rep;
-  for (const auto& r : ReadTsv("replace_aspects.tsv")) {
+  for (const auto& r : ReadTsv("replace_capabilities.tsv")) {
     const std::string spec = r.at("bits");
     if (spec.rfind("add", 0) == 0 || spec.rfind("drop", 0) == 0) {
       auto s = rep.back();

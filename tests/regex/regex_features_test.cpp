@@ -1,8 +1,8 @@
-#include "regex/regex_aspects.h"
+#include "regex/regex_features.h"
 
 #include <gtest/gtest.h>
 
-#include "regex/regex_aspect_sets.h"
+#include "regex/regex_feature_sets.h"
 
 namespace vtq {
 namespace {

@@ -1,4 +1,4 @@
-#include "regex/regex_aspects.h"
+#include "regex/regex_features.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,7 +6,7 @@
 namespace vtq {
 
 namespace {
-#include "regex/regex_aspect_catalogue.inc"
+#include "regex/regex_feature_catalogue.inc"
 }  // namespace
 
 int RegexAspectSetWidth(int kind) {
