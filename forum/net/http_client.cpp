@@ -128,8 +128,8 @@ void THttpClient::Perform(const std::u16string& url, const std::string* body, TS
   if (curl == nullptr) throw EHttpError(Format(msg::kHttpConnectError, {u"libcurl"}));
   if (AbortRequested()) throw EHttpAborted(msg::kHttpAborted);
 
-  // Every request starts from a clean handle; its cookies and connections stay.
-  curl_easy_reset(curl);
+  // Every option a request depends on is set anew below; the handle keeps
+  // its cookies and connections from request to request.
   Transfer transfer;
   transfer.client = this;
   transfer.response = &response;
@@ -140,12 +140,16 @@ void THttpClient::Perform(const std::u16string& url, const std::string* body, TS
   curl_easy_setopt(curl, CURLOPT_URL, url8.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  if (!cookies_on_) {
+    // Switches the cookie engine on; the cookies live as long as the handle.
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    cookies_on_ = true;
+  }
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, HandleRedirects ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(MaxRedirects));
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  if (ConnectTimeout > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout > 0 ? ConnectTimeout : 0));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &THttpClient::WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &THttpClient::WriteHeader);
@@ -155,16 +159,23 @@ void THttpClient::Perform(const std::u16string& url, const std::string* body, TS
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   if (body != nullptr) {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
     // The body goes at once, without waiting for a "100 Continue".
     headers.Add("Expect:");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   }
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
   // The proxy is only ever the one configured here: the environment's
   // proxy variables are not consulted.
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, "");
+  curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, "");
+  curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+  curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+  curl_easy_setopt(curl, CURLOPT_PROXYPORT, 0L);
   std::string proxy_host, user, password;
   if (Socks.Version != svNoSocks && !Socks.Host.empty()) {
     proxy_host = Utf16ToUtf8(Socks.Host);
@@ -195,9 +206,12 @@ void THttpClient::Perform(const std::u16string& url, const std::string* body, TS
   }
 
   const CURLcode code = curl_easy_perform(curl);
-  // The login does not outlive the request in the library's buffers.
+  // The login and the pointers into this call's buffers do not outlive it.
   curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, "");
   curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, "");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
 
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -99,6 +99,7 @@ class THttpClient {
   std::atomic<bool> aborted_{false};
   const std::atomic<bool>* abort_flag_ = nullptr;
   int32_t response_code_ = 0;
+  bool cookies_on_ = false;
 };
 
 }  // namespace vtq
