@@ -171,8 +171,8 @@ void THttpClient::Perform(const std::u16string& url, const std::string* body, TS
   // The proxy is only ever the one configured here: the environment's
   // proxy variables are not consulted.
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-  curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, "");
-  curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, "");
+  curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, nullptr);
+  curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, nullptr);
   curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
   curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
   curl_easy_setopt(curl, CURLOPT_PROXYPORT, 0L);
@@ -207,8 +207,8 @@ void THttpClient::Perform(const std::u16string& url, const std::string* body, TS
 
   const CURLcode code = curl_easy_perform(curl);
   // The login and the pointers into this call's buffers do not outlive it.
-  curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, "");
-  curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, "");
+  curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, nullptr);
+  curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, nullptr);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
