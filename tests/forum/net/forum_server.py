@@ -12,7 +12,12 @@ The answer is the bytes of reply.bin (empty when there is none).
 GET /hello answers "hello" and keeps the request's headers in get.txt;
 /redirect sends there; /set-cookie sets a cookie and /show-cookie answers
 the Cookie header it got; /status/<code> answers with that status.
+
+A request for an absolute address ("http://...") is taken as one sent to a
+proxy: it needs a digest login (user "digestuser", password "digest-secret")
+and is then answered as if sent directly; proxied.txt counts such requests.
 """
+import hashlib
 import http.server
 import os
 import socketserver
@@ -62,8 +67,59 @@ def analyse(body):
     return facts, b""
 
 
+REALM = "vtq-test"
+NONCE = "5f0a8c2d9e1b4a7c"
+USER = "digestuser"
+PASSWORD = "digest-secret"
+
+
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+def digest_fields(header):
+    if not header.startswith("Digest "):
+        return {}
+    fields = {}
+    for part in header[7:].split(","):
+        if "=" in part:
+            k, v = part.strip().split("=", 1)
+            fields[k] = v.strip('"')
+    return fields
+
+
+def digest_ok(method, header):
+    f = digest_fields(header or "")
+    if f.get("username") != USER or f.get("realm") != REALM or f.get("nonce") != NONCE:
+        return False
+    ha1 = md5("%s:%s:%s" % (USER, REALM, PASSWORD))
+    ha2 = md5("%s:%s" % (method, f.get("uri", "")))
+    if f.get("qop") == "auth":
+        expected = md5("%s:%s:%s:%s:auth:%s" % (ha1, NONCE, f.get("nc", ""), f.get("cnonce", ""), ha2))
+    else:
+        expected = md5("%s:%s:%s" % (ha1, NONCE, ha2))
+    return f.get("response") == expected
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+
+    def as_proxy(self):
+        """False when the request was refused as a proxy request."""
+        if not self.path.startswith("http://"):
+            return True
+        if not digest_ok(self.command, self.headers.get("Proxy-Authorization")):
+            self.answer(407, b"login needed", [
+                ("Proxy-Authenticate",
+                 'Digest realm="%s", nonce="%s", qop="auth", algorithm=MD5' % (REALM, NONCE))])
+            return False
+        self.path = "/" + self.path.split("/", 3)[3]
+        try:
+            count = int(open(path("proxied.txt")).read())
+        except (FileNotFoundError, ValueError):
+            count = 0
+        write_file("proxied.txt", str(count + 1).encode())
+        return True
 
     def log_message(self, *args):
         pass
@@ -79,6 +135,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        if not self.as_proxy():
+            return
         if self.path != "/cgi-bin/ForumServer":
             self.answer(404, b"")
             return
@@ -94,6 +152,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(200, reply)
 
     def do_GET(self):
+        if not self.as_proxy():
+            return
         if self.path == "/hello":
             write_file("get.txt", str(self.headers).encode())
             self.answer(200, b"hello")

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "forum/net/forum_data_post.h"
+#include "forum/net/messages.h"
 #include "forum/net/proxy_settings.h"
 #include "local_servers.h"
 #include "platform/utf.h"
@@ -344,6 +346,39 @@ TEST_F(ProxyThroughServers, HttpProxyWithLogin) {
       EXPECT_EQ(Utf16ToUtf8(e.Message()).find("wrong"), std::string::npos);
     }
   }
+}
+
+// The test server also acts as an HTTP proxy that wants a digest login.
+TEST_F(ProxyThroughServers, DigestLoginForGetAndForumPost) {
+  const std::string count_file = server_->File("proxied.txt");
+  TProxySettings settings;
+  settings.SetValues(Chosen(ppHTTP, server_->Port(), true, u"digestuser", u"digest-secret"));
+  EXPECT_EQ(Get(settings), "hello");
+  EXPECT_EQ(test::ReadFileBytes(count_file), "1");
+
+  // A forum request through the proxy: the body goes again after the challenge.
+  test::WriteFileBytes(server_->File("reply.bin"), std::string(4, '\0'));
+  THttpClient client;
+  settings.ApplyTo(client);
+  TForumDataPost post;
+  post.WriteHeader(u"LISTGROUPS");
+  try {
+    post.Post(client, server_->Address());
+    ADD_FAILURE() << "an empty reply was taken";
+  } catch (const EForumError& e) {
+    EXPECT_EQ(e.Message(), msg::kForumTruncatedReply);
+  }
+  EXPECT_EQ(test::ReadFileBytes(count_file), "2");
+  EXPECT_EQ(test::ReadFacts(server_->File("request.txt"))["length"], "15");
+
+  settings.SetValues(Chosen(ppHTTP, server_->Port(), true, u"digestuser", u"wrong"));
+  try {
+    Get(settings);
+    ADD_FAILURE() << "a wrong digest login was taken";
+  } catch (const EHttpProtocolError& e) {
+    EXPECT_EQ(e.ErrorCode, 407);
+  }
+  EXPECT_EQ(test::ReadFileBytes(count_file), "2");
 }
 
 TEST_F(ProxyThroughServers, Socks5WithLogin) {
