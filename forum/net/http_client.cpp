@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "forum/net/messages.h"
@@ -58,6 +59,7 @@ struct THttpClient::Transfer {
   bool began = false;
   bool write_failed = false;
   std::string status_line;
+  int status = 0;
   int64_t content_length = -1;
 };
 
@@ -79,6 +81,8 @@ size_t THttpClient::WriteBody(char* data, size_t size, size_t count, void* user)
     t->began = true;
     if (t->client->OnWorkBegin) t->client->OnWorkBegin(t->content_length);
   }
+  // The body of an error answer is not the document asked for: it is dropped.
+  if (t->status >= 400) return bytes;
   if (t->response->Write(data, static_cast<int64_t>(bytes)) != static_cast<int64_t>(bytes)) {
     t->write_failed = true;
     return 0;
@@ -95,6 +99,8 @@ size_t THttpClient::WriteHeader(char* data, size_t size, size_t count, void* use
     // A new answer (after a redirection or a proxy's challenge) starts over.
     t->status_line = line;
     t->content_length = -1;
+    const size_t space = line.find(' ');
+    t->status = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
   } else if (line.size() > 15 && curl_strnequal(line.c_str(), "content-length:", 15)) {
     try {
       t->content_length = std::stoll(line.substr(15));

@@ -65,6 +65,12 @@ TEST_F(HttpClient, Failures) {
     EXPECT_EQ(Utf16ToUtf8(e.Message()), "HTTP/1.1 500 Internal Server Error");
   }
   EXPECT_THROW(Get("/status/404"), EHttpProtocolError);
+  {
+    // The error page does not land in the caller's stream.
+    TMemoryStream page;
+    EXPECT_THROW(client_.Get(server_->Url("/status/503"), page), EHttpProtocolError);
+    EXPECT_EQ(page.Size(), 0);
+  }
 
   TMemoryStream response;
   const std::string closed = "http://127.0.0.1:" + std::to_string(test::FreePort()) + "/";
