@@ -321,15 +321,15 @@ void TKVEditorUndoEdit::ShareDataWithPrevious() {
     }
     return false;
   };
-  TKVEditorUpdate* p = l->Prev;
-  for (int i = 0; i < 2 && p; ++i, p = p->Prev) {
-    if (l->Deleted && (share(l->Deleted, l->DeletedShared, p->Deleted) ||
-                       share(l->Deleted, l->DeletedShared, p->Inserted)))
-      return;
-    if (l->Inserted && (share(l->Inserted, l->InsertedShared, p->Inserted) ||
-                        share(l->Inserted, l->InsertedShared, p->Deleted)))
-      return;
-  }
+  // Each of L's texts looks at the one or two changes before it and stops
+  // at the first it can share with.
+  int i = 0;
+  for (TKVEditorUpdate* p = l->Prev; i < 2 && p && l->Deleted; ++i, p = p->Prev)
+    if (share(l->Deleted, l->DeletedShared, p->Deleted) || share(l->Deleted, l->DeletedShared, p->Inserted)) break;
+  i = 0;
+  for (TKVEditorUpdate* p = l->Prev; i < 2 && p && l->Inserted; ++i, p = p->Prev)
+    if (share(l->Inserted, l->InsertedShared, p->Inserted) || share(l->Inserted, l->InsertedShared, p->Deleted))
+      break;
 }
 
 std::u16string SummarizeUndoText(TKVEditorData* Data, bool Trim) {

@@ -49,6 +49,15 @@ class TTestSelection : public TSelectionRange {
   bool IsForward() const override { return From.Offset <= To.Offset; }
 };
 
+// An Undo or Redo action as the undo object fills it.
+struct FakeAction : IUndoAction {
+  bool enabled = false;
+  std::u16string caption, hint;
+  void SetEnabled(bool E) override { enabled = E; }
+  void SetCaption(const std::u16string& C) override { caption = C; }
+  void SetHint(const std::u16string& H) override { hint = H; }
+};
+
 class TFakeView : public IKVEditorView {
  public:
   TKVViewableEditor* Editor = nullptr;

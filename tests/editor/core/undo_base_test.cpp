@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "editor/core/undo_base.h"
+#include "editor/core/test_editor.h"
 #include "platform/utf.h"
 
 namespace vtq {
 namespace {
+
+using testing_support::FakeAction;
 
 // An item that logs its undo and redo, may keep redo, may absorb the next
 // item of the same mergeable family, and accounts for a chosen size.
@@ -50,14 +52,6 @@ class TestGroup : public TUndoItemGroup {
  public:
   std::u16string GetCaption() override { return u"group"; }
   std::u16string GetDescription() override { return u"a group"; }
-};
-
-struct FakeAction : IUndoAction {
-  bool enabled = true;
-  std::u16string caption, hint;
-  void SetEnabled(bool E) override { enabled = E; }
-  void SetCaption(const std::u16string& C) override { caption = C; }
-  void SetHint(const std::u16string& H) override { hint = H; }
 };
 
 class UndoBaseTest : public ::testing::Test {
