@@ -286,17 +286,6 @@ void TKVCaretAlternating::Detach() {
 
 // --- The view's own caret ---
 
-void TKVCaretWindows::SetWidth(int32_t Value) {
-  if (Value == width_) return;
-  if (Shown) {
-    DoHide();
-    width_ = Value;
-    DoShow();
-  } else {
-    width_ = Value;
-  }
-}
-
 void TKVCaretWindows::DoShow() {
   Shown = true;
   if (View) {

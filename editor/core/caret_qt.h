@@ -68,6 +68,18 @@ class TKVCaret : public TObject {
     RightToLeft = ARightToLeft;
   }
   void FollowVisibleWithSystemCaret(bool Value);
+  // A writer that hides the shape, stores a changed value and shows it again.
+  template <class T>
+  void Change(T& Field, T Value) {
+    if (Field == Value) return;
+    if (Shown) {
+      DoHide();
+      Field = Value;
+      DoShow();
+    } else {
+      Field = Value;
+    }
+  }
 };
 
 enum TCaretShape : uint8_t { csBar, csFlag, csBlock, csHalfBlock, csUnderline };
@@ -120,18 +132,6 @@ class TKVCaretPainted : public TKVCaret {
   virtual TColor ShapeColor() const { return color_; }
   void SaveBackground(const TRect& Rect);
   void RestoreBackground();
-  // A writer that hides the shape, stores a changed value and shows it again.
-  template <class T>
-  void Change(T& Field, T Value) {
-    if (Field == Value) return;
-    if (Shown) {
-      DoHide();
-      Field = Value;
-      DoShow();
-    } else {
-      Field = Value;
-    }
-  }
   TColor color_ = clBlack;
 
  private:
@@ -278,7 +278,7 @@ class TKVCaretWindows : public TKVCaret {
  public:
   std::u16string ClassName() const override { return u"TKVCaretWindows"; }
   int32_t Width() const { return width_; }
-  void SetWidth(int32_t Value);
+  void SetWidth(int32_t Value) { Change(width_, Value); }
   void DoShow() override;
   void DoHide() override;
   void SetVisible(bool Value) override;
