@@ -18,8 +18,18 @@ class DefaultLayouts : public IKeyboardLayouts {
     if (Ch >= u'a' && Ch <= u'z') return static_cast<int16_t>(Ch - 32);
     if (Ch >= u'A' && Ch <= u'Z') return static_cast<int16_t>(0x100 | Ch);
     if (Ch >= u'0' && Ch <= u'9') return static_cast<int16_t>(Ch);
-    if (Ch == u'?') return 0x1BF;
-    if (Ch == u'!') return 0x131;
+    // The punctuation of the US layout: the key code, with 0x100 for Shift.
+    static constexpr struct {
+      char16_t ch;
+      int16_t key;
+    } kPunctuation[] = {{u'\'', 0xDE}, {u'"', 0x1DE}, {u'`', 0xC0}, {u'~', 0x1C0}, {u';', 0xBA}, {u':', 0x1BA},
+                        {u',', 0xBC},  {u'<', 0x1BC}, {u'.', 0xBE}, {u'>', 0x1BE}, {u'/', 0xBF}, {u'?', 0x1BF},
+                        {u'-', 0xBD},  {u'_', 0x1BD}, {u'=', 0xBB}, {u'+', 0x1BB}, {u'[', 0xDB}, {u'{', 0x1DB},
+                        {u']', 0xDD},  {u'}', 0x1DD}, {u'\\', 0xDC}, {u'|', 0x1DC}, {u'!', 0x131}, {u'@', 0x132},
+                        {u'#', 0x133}, {u'$', 0x134}, {u'%', 0x135}, {u'^', 0x136}, {u'&', 0x137}, {u'*', 0x138},
+                        {u'(', 0x139}, {u')', 0x130}};
+    for (const auto& p : kPunctuation)
+      if (p.ch == Ch) return p.key;
     return -1;
   }
 };
