@@ -3,7 +3,11 @@
 // integer, "%u" an unsigned one, "%x" hexadecimal, "%%" a percent sign. A width
 // ("%5d"), left alignment ("%-5s") and a precision ("%.3d", "%.2f") are
 // honoured. A specifier without a matching argument is left as it stands, so
-// a template with too few arguments never reads past them.
+// a template with too few arguments never reads past them. The type letter is
+// matched without regard to case ("%S" is "%s"; "%X" stays upper-case hex).
+// "%N:" is the indexed placeholder of argument N (from 0); blanks may follow
+// the colon, which may be full-width, and then a type letter (a string when
+// none follows). Arguments after it continue from N + 1.
 #include <cstdint>
 #include <initializer_list>
 #include <string>

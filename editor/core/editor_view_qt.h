@@ -1,0 +1,244 @@
+#pragma once
+// The editor view controls. TKVEditorBaseView holds the geometry, colours and
+// the drawing and measuring primitives through which an editor object paints
+// into the view's back buffer; TKVEditorView is the interactive control
+// (scroll bars, focus, caret components, events, zoom, keys, mouse and
+// wheel); TKVEditorMsgView adds the methods of a standard edit control.
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFont>
+#include <QImage>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "editor/core/caret_qt.h"
+#include "editor/core/colors.h"
+#include "editor/core/editor_model.h"
+#include "editor/core/font_metrics.h"
+#include "text/line_breaks.h"
+
+namespace vtq {
+
+enum TKVEditorActiveLineHighlight : uint8_t { alhNever, alhFocus, alhAlways };
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TKVEditorWheel : uint8_t { wheelNone, wheelScroll, wheelZoom };
+
+// Posted to a view: update the scroll bars, place the caret, lines counted.
+inline constexpr int kUpdateScrollBarsEvent = 1025;
+inline constexpr int kPlaceCaretEvent = 1026;
+inline constexpr int kLinesCountedEvent = 1027;
+
+// No colour at all: the background is left as it is.
+inline constexpr TColor clNone = 0x1FFFFFFF;
+
+// Style bits of a text run: bold 1, italic 2, underline 4, strike-out 8.
+using TTextStyle = uint8_t;
+
+class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, public ICaretView {
+ public:
+  explicit TKVEditorBaseView(QWidget* Parent = nullptr);
+  ~TKVEditorBaseView() override;
+
+  // --- Colours and geometry ---
+  TKVEditorActiveLineHighlight ActiveLineHighlight = alhNever;
+  TColor ActiveLineColor = RGBColor(166, 202, 240);
+  TColor ActiveLineTextColor = clDefault;
+  std::array<TColor, 3> BracketBackColors{RGBColor(0, 255, 255), RGBColor(255, 192, 192), RGBColor(255, 128, 128)};
+  std::array<TColor, 3> BracketTextColors{clBlack, clBlack, clBlack};
+  TColor ColumnGuideColor = clHighlight;
+  TColor GutterColor = clBtnFace;
+  TColor GutterTextColor = clBtnText;
+  std::array<TColor, 2> TextMarkColors{RGBColor(128, 128, 128), clDefault};
+  TColor PageBreakColor = clHighlight;
+  bool Interactive = false;
+  TColor MarkBackColor = RGBColor(211, 229, 248);
+  TColor MarkTextColor = clBlack;
+  TColor SelectionBackColor = clHighlight;
+  TColor SelectionTextColor = clHighlightText;
+  TRect ClientArea;
+  std::array<TColor, 2> TextMarkColors2{clDefault, RGBColor(128, 128, 128)};
+  std::function<void(TKVEditorBaseView* Sender, bool& Refresh)> OnRefreshQuery;
+  TKVViewableEditor* Editor = nullptr;  // owned by the main view (SetEditor)
+  // Makes the view the editor's main and active view and takes it over.
+  void SetEditor(std::unique_ptr<TKVViewableEditor> AEditor);
+  bool CaretBetweenChars = false;
+  TRect TextBounds;
+  TAlternateView AV = avMain;
+  TMacroRecorder* Recorder = nullptr;
+  TColor FontColor = clWindowText;
+  TColor ViewColor = clWindow;
+
+  // --- IKVEditorView ---
+  TKVViewableEditor* ShownEditor() const override { return Editor; }
+  bool HasWindow() const override { return true; }
+  bool HasFocus() const override { return viewport()->hasFocus() || hasFocus(); }
+  void SetFocus() override { setFocus(); }
+  void PostUpdate() override;
+  void CaretMoved() override;
+  void SelectionMoved() override;
+  void Scrolled() override;
+  void DataChanged() override;
+  bool RefreshQuery(bool& Refresh) override;
+  TMacroRecorder* MacroRecorder() const override { return Recorder; }
+  TRect GetClientRect() const override;
+  void SetTextBounds(const TRect& Bounds) override;
+
+  // --- ICaretView: the solid caret drawn by the view ---
+  void CreateSystemCaret(int32_t Width, int32_t Height) override;
+  void SetSystemCaretPos(int32_t X, int32_t Y) override;
+  void ShowSystemCaret() override;
+  void DestroySystemCaret() override;
+  // The cursor rectangle the input method places its window at.
+  TRect SystemCaretRect() const { return systemCaretRect_; }
+  bool SystemCaretShown() const { return systemCaretShown_; }
+
+  // --- Fonts and measuring ---
+  void SetViewFont(const QFont& Font);
+  const QFont& ViewFont() const { return font_; }
+  TFontMetrics* FontMetrics = nullptr;
+  QFont ControlCharFont;
+  int32_t MeasureChar(int Style, char16_t C);
+  int32_t MeasureOverhang(int Style, char16_t C);
+  int32_t TextWidth(const std::u16string& S, TTextStyle Style);
+  QSize TextExtent(const std::u16string& S);
+
+  // --- Colours ---
+  bool IsActiveLineHighlighted() const;
+  void GetTextColors(bool Selected, bool Marked, bool ActiveLine, TColor& TextColor, TColor& BackColor) const;
+  QColor Resolve(TColor C, bool Text) const;
+
+  // --- Painting: an open PaintRect draws into the back buffer ---
+  bool Painting = false;
+  TRect PaintArea;
+  bool InPaintMessage = false;
+  virtual void PaintRect(const TRect& Rect);
+  virtual void AfterPaint();
+  void PaintAll() { PaintRect(ClientArea); }
+  virtual void PaintEmptyArea(const TRect& Rect);
+  QImage& BackBuffer() { return buffer_; }
+  int BufferCopies() const { return bufferCopies_; }
+
+  // --- Drawing primitives (clipped to PaintArea) ---
+  void FillRect(const TRect& Rect, TColor Color);
+  void DrawColumnGuide(int32_t X);
+  void DrawControlChar(TPoint Origin, TPoint Size, TKVEditorLineBreakStyle Kind, TColor TextColor, TColor BackColor);
+  void DrawPageBreak(int32_t Y);
+  void DrawText(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
+                TTextStyle Style);
+  void DrawTextWidths(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
+                      TTextStyle Style, int32_t CharWidth);
+
+  // --- Carets ---
+  TKVCaret* Caret() const { return caret_; }
+  TKVCaret* CaretGhost() const { return caretGhost_; }
+  void SetCaret(TKVCaret* ACaret);
+  void SetCaretGhost(TKVCaret* ACaret);
+  void SetCaretRect(const TRect& Rect, uint8_t Direction);
+
+  // --- Events ---
+  std::function<void()> OnCaretMoved, OnDataChanged, OnLinesCounted, OnModeChanged, OnOptimalHeightChanged,
+      OnScrolled, OnSelectionMoved, OnToggleRTL;
+  void ModeChanged() {
+    if (OnModeChanged) OnModeChanged();
+  }
+
+  int32_t OptimalHeight = 0;
+  int32_t GetOptimalHeight();
+
+ protected:
+  void UpdateClientArea();
+  bool TextBoundsMargin_ = true;
+  void paintEvent(QPaintEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  QRect ViewportRect(const TRect& R) const;
+  void EnsureBuffer();
+
+  void scrollContentsBy(int Dx, int Dy) override;
+  void NotifyFontChanging();
+  void NotifyFontChanged();
+
+  std::unique_ptr<TKVViewableEditor> ownedEditor_;
+  bool updatingBars_ = false;
+  QFont font_;
+  QImage buffer_;
+  int bufferCopies_ = 0;
+  TKVCaret* caret_ = nullptr;
+  TKVCaret* caretGhost_ = nullptr;
+  std::array<bool, 2> caretHiddenByPaint_{};
+  TRect systemCaretRect_;
+  bool systemCaretShown_ = false;
+  bool systemCaretPhase_ = true;
+  QTimer systemCaretTimer_;
+};
+
+class TKVEditorView : public TKVEditorBaseView {
+ public:
+  explicit TKVEditorView(QWidget* Parent = nullptr);
+  ~TKVEditorView() override;
+
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle Style);
+  bool HideScrollBars() const { return hideScrollBars_; }
+  void SetHideScrollBars(bool Value);
+  bool TextBoundsMargin() const { return TextBoundsMargin_; }
+  void SetTextBoundsMargin(bool Value);
+  // Scroll Lock is toggled on (the platform gives no portable way to read it).
+  std::function<bool()> ScrollLockOn = [] { return false; };
+  bool DragDropEnabled = true;
+  uint8_t CaretFollowsScroll = 1;
+  bool ColumnMode = false;
+  TKVEditorWheel Wheel = wheelScroll;
+  int32_t HorzScrollScale = 1, VertScrollScale = 1;
+  uint8_t DirectionToggle = 0;
+  char16_t ComposePrefix = 0;
+  // Counts of the scroll-bar updates made (for callers that watch them).
+  int ScrollBarUpdates = 0;
+
+  // Zoom: the font grows or shrinks by Delta steps of a tenth of its size.
+  void FontSizeChanged(int32_t Delta);
+  // Handles the key as the view's key handling does; true when handled.
+  bool HandleKey(int Key, Qt::KeyboardModifiers Modifiers);
+  // A typed character, combined with a pending accent prefix.
+  void HandleChar(char16_t C);
+  // Scroll-bar requests (line, page, edge) and thumb positions.
+  enum TScrollRequest : uint8_t { srLineUp, srLineDown, srPageUp, srPageDown, srTop, srBottom, srThumb };
+  void ScrollRequest(bool Vertical, TScrollRequest Request, int32_t Position = 0);
+  void UpdateScrollBars();
+
+ protected:
+  bool event(QEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void focusInEvent(QFocusEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+  void inputMethodEvent(QInputMethodEvent* Event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+  void wheelEvent(QWheelEvent* Event) override;
+
+ private:
+  TScrollStyle scrollBars_ = ssVertical;
+  bool hideScrollBars_ = false;
+  void ApplyScrollBarPolicies();
+};
+
+// The edit-control methods of a linear editor's view.
+class TKVEditorMsgView : public TKVEditorView {
+ public:
+  using TKVEditorView::TKVEditorView;
+  bool CanUndo() const;
+  void UndoLast();
+  void SetSel(int32_t Start, int32_t End);
+  void Clear();
+  void Copy();
+  void Cut();
+  void Paste();
+};
+
+// The character an accent prefix and a letter make, or the letter itself.
+char16_t ComposeChar(char16_t Prefix, char16_t C);
+// The accent prefixes in the order they are tried.
+const std::u16string& ComposePrefixes();
+
+}  // namespace vtq
