@@ -51,6 +51,14 @@ TEST(Format, IndexedPlaceholdersAndUpperCaseLetters) {
   EXPECT_EQ(Format(u"%0:d/%1:x", {12, 255}), u"12/ff");
 }
 
+TEST(Format, UpperCaseStringAndNumberLetters) {
+  // Templates written with "%S" and "%D" fill like "%s" and "%d".
+  EXPECT_EQ(Format(u"%S 的重做", {u"键入"}), u"键入 的重做");
+  EXPECT_EQ(Format(u"%D 组没有参加这场比赛", {12}), u"12 组没有参加这场比赛");
+  EXPECT_EQ(Format(u"%S/%D/%s/%d", {u"键入", -3, u"键入", 12}), u"键入/-3/键入/12");
+  EXPECT_EQ(Format(u"%3D|%-4S|%.3D", {12, u"键入", 7}), u" 12|键入  |007");
+}
+
 TEST(Exception, CarriesUtf16MessageAndUtf8What) {
   try {
     throw Exception(u"重复");
