@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -250,6 +252,16 @@ TEST_F(Prefs, AFolderThatCannotBeMadeGivesDefaultsAndAFlushError) {
   p.FlushIniFile();
 }
 
+TEST_F(Prefs, TheSettingsFolder) {
+  EXPECT_EQ(SettingsFolder(), SystemFolders().AppData + u"Kavrel/Vantorique 4/");
+  SetPortableMode(true);
+  const std::u16string portable = SettingsFolder();
+  SetPortableMode(false);
+  EXPECT_EQ(portable, ProgramFolder());
+  EXPECT_TRUE(fs::exists(Utf16ToUtf8(ProgramFolder()) + "test_settings"));
+  EXPECT_FALSE(DetectPortableMode());
+}
+
 TEST(BackupNames, StripBackupExtension) {
   struct Case {
     std::u16string name, stripped;
@@ -310,6 +322,23 @@ TEST(SettingsText, StreamsReadAnyEncodingAndWriteUtf8) {
   EXPECT_EQ(back.ReadString(u"HIDE", u"masks", u""), u"*.bak\r\n*.tmp");
   EXPECT_EQ(back.ReadString(u"Hide", u"Quote", u""), U16("\"引号\" \\"));
   EXPECT_FALSE(back.ValueExists(u"Hide", u"Late"));
+
+  // A file stream is cut to the new text as well.
+  char tmpl[] = "/tmp/vtq_stream_ini_XXXXXX";
+  const int fd = ::mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const std::string longText = "[S]\r\nK=" + std::string(500, 'v') + "\r\n";
+  std::ofstream(tmpl, std::ios::binary) << longText;
+  {
+    TFileStream file(Utf8ToUtf16(tmpl), fmOpenReadWrite);
+    TStreamIniFile ini(file);
+    EXPECT_EQ(ini.ReadString(u"S", u"K", u"").size(), 500u);
+    ini.WriteString(u"S", u"K", u"short");
+    ini.UpdateFile();
+  }
+  EXPECT_EQ(ReadBytes(tmpl), "\xEF\xBB\xBF[S]\r\nK=short\r\n");
+  ::unlink(tmpl);
 }
 
 }  // namespace

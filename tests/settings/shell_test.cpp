@@ -88,18 +88,20 @@ TEST_F(ShellFolders, ForceFoldersCreatesTheChainAndExistenceIsTold) {
 
   TDateTime time = 0;
   int64_t size = 0;
-  ::setenv("TZ", "UTC0", 1);  // restored below
-  ::tzset();
-  const timespec times[2] = {{0, UTIME_OMIT}, {86400 * 2, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ + "/file").c_str(), times, 0), 0);
-  EXPECT_TRUE(GetFileTimeAndSize(base + u"/file", time, size));
-  EXPECT_EQ(size, 5);
-  EXPECT_DOUBLE_EQ(time, 25571.0);  // 1970-01-03
-  ::setenv("TZ", "CET-1", 1);
-  ::tzset();
-  EXPECT_TRUE(GetFileTimeAndSize(base + u"/file", time, size));
-  EXPECT_NEAR(time, 25571.0 + 1.0 / 24, 1e-9);  // one hour east
-  ::unsetenv("TZ");
+  {
+    test::EnvGuard env;
+    env.Set("TZ", "UTC0");
+    ::tzset();
+    const timespec times[2] = {{0, UTIME_OMIT}, {86400 * 2, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ + "/file").c_str(), times, 0), 0);
+    EXPECT_TRUE(GetFileTimeAndSize(base + u"/file", time, size));
+    EXPECT_EQ(size, 5);
+    EXPECT_DOUBLE_EQ(time, 25571.0);  // 1970-01-03
+    env.Set("TZ", "CET-1");
+    ::tzset();
+    EXPECT_TRUE(GetFileTimeAndSize(base + u"/file", time, size));
+    EXPECT_NEAR(time, 25571.0 + 1.0 / 24, 1e-9);  // one hour east
+  }
   ::tzset();
   EXPECT_FALSE(GetFileTimeAndSize(base + u"/a", time, size));
   EXPECT_FALSE(GetFileTimeAndSize(base + u"/missing", time, size));
