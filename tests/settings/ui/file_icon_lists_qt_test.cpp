@@ -1,30 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "settings/file_actions.h"
 #include "settings/ui/file_icon_lists_qt.h"
+#include "support/qt_application.h"
 
 namespace vtq {
 namespace {
 
-class QtIcons : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test_settings_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
-  static QApplication* app_;
-};
-QApplication* QtIcons::app_ = nullptr;
+class QtIcons : public test::QtApplicationTest {};
 
 TEST_F(QtIcons, ProgramIconsFillBothListsOnce) {
   QTemporaryDir dir;

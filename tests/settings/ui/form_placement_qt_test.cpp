@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,26 +13,13 @@
 #include <memory>
 
 #include "platform/mem_ini_file.h"
+#include "support/qt_application.h"
 #include "settings/ui/form_placement_qt.h"
 
 namespace vtq {
 namespace {
 
-class QtPlacement : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test_settings_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
-  static QApplication* app_;
-};
-QApplication* QtPlacement::app_ = nullptr;
+class QtPlacement : public test::QtApplicationTest {};
 
 std::unique_ptr<QDialog> MakeDialog(int height) {
   auto dialog = std::make_unique<QDialog>();
