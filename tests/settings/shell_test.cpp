@@ -85,6 +85,10 @@ TEST_F(ShellFolders, ForceFoldersCreatesTheChainAndExistenceIsTold) {
   EXPECT_FALSE(FileOrFolderExists(base + u"/file/below", isFolder));  // runs through a file
   EXPECT_FALSE(FileOrFolderExists(base + u"/" + std::u16string(5000, u'n'), isFolder));
   EXPECT_TRUE(LongPathExists(base + u"/a/b"));
+  // A name stat cannot follow (a link loop) is looked up in its folder.
+  fs::create_symlink(dir_ + "/loop", dir_ + "/loop");
+  EXPECT_TRUE(FileOrFolderExists(base + u"/loop", isFolder));
+  EXPECT_FALSE(isFolder);
 
   TDateTime time = 0;
   int64_t size = 0;

@@ -94,6 +94,7 @@ TEST_F(QtPlacement, ATallDialogFitsTheWorkAreaAndScrolls) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);  // opens at the top
   EXPECT_NE(scroll->widget()->findChild<QPushButton*>(), nullptr);  // the contents moved into it
   const char* png = std::getenv("VTQ_GRAB_DIR");
   if (png) dialog->grab().save(QString::fromUtf8(png) + QStringLiteral("/fitted_dialog.png"));
