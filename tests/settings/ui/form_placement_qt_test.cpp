@@ -96,7 +96,7 @@ TEST_F(QtPlacement, ATallDialogFitsTheWorkAreaAndScrolls) {
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);  // opens at the top
   EXPECT_NE(scroll->widget()->findChild<QPushButton*>(), nullptr);  // the contents moved into it
-  const char* png = std::getenv("VTQ_GRAB_DIR");
+  const char* png = std::getenv("VTQ_UI_GRABS");
   if (png) dialog->grab().save(QString::fromUtf8(png) + QStringLiteral("/fitted_dialog.png"));
 }
 
