@@ -150,6 +150,10 @@ bool MoveFileReplacing(const std::u16string& source, const std::u16string& dest)
 }
 
 void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes) {
+  if (fileName.empty()) {
+    errno = ENOENT;
+    throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
+  }
   const std::u16string target = FileLinkTarget(fileName);
   const bool exists = ::access(Native(target).c_str(), F_OK) == 0;
   std::u16string temp;
