@@ -21,5 +21,7 @@ void Grab(QWidget& Widget, const std::string& Name);
 void Later(std::function<void()> Action);
 // The address of the private session bus.
 std::string BusAddress();
+// $XDG_CONFIG_HOME of the test program, a folder of its own.
+std::string ConfigHome();
 
 }  // namespace vtq::shell_test

@@ -1,5 +1,6 @@
 #include "shell_test.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTimer>
@@ -16,12 +17,23 @@ std::string& Address() {
   return address;
 }
 
+std::string& Config() {
+  static std::string config;
+  return config;
+}
+
 // A session bus of our own for the whole test program, started before the
-// first connection and ended by its process id.
-class PrivateBus : public ::testing::Environment {
+// first connection and ended by its process id; and a settings folder of our
+// own, set before the special folders are first read.
+class ShellTestEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     App();
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_config_ = old, had_config_ = true;
+    Config() = QDir::tempPath().toStdString() + "/vtq_app_shell_config_" + std::to_string(QCoreApplication::applicationPid());
+    QDir(QString::fromStdString(Config())).removeRecursively();
+    QDir().mkpath(QString::fromStdString(Config()));
+    setenv("XDG_CONFIG_HOME", Config().c_str(), 1);
     if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) old_ = old, had_ = true;
     bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     if (!bus_.waitForStarted() || !bus_.waitForReadyRead(10000)) return;
@@ -37,15 +49,20 @@ class PrivateBus : public ::testing::Environment {
       setenv("DBUS_SESSION_BUS_ADDRESS", old_.c_str(), 1);
     else
       unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QDir(QString::fromStdString(Config())).removeRecursively();
+    if (had_config_)
+      setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
   }
 
  private:
   QProcess bus_;
-  std::string old_;
-  bool had_ = false;
+  std::string old_, old_config_;
+  bool had_ = false, had_config_ = false;
 };
 
-[[maybe_unused]] ::testing::Environment* const kBus = ::testing::AddGlobalTestEnvironment(new PrivateBus);
+[[maybe_unused]] ::testing::Environment* const kBus = ::testing::AddGlobalTestEnvironment(new ShellTestEnvironment);
 
 }  // namespace
 
@@ -66,5 +83,7 @@ void Grab(QWidget& Widget, const std::string& Name) {
 void Later(std::function<void()> Action) { QTimer::singleShot(0, &App(), std::move(Action)); }
 
 std::string BusAddress() { return Address(); }
+
+std::string ConfigHome() { return Config(); }
 
 }  // namespace vtq::shell_test
