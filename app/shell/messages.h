@@ -53,9 +53,6 @@ inline constexpr char16_t kRedoCaption[] = u"%S 的重做";
 inline constexpr char16_t kHintNoUndo[] = u"目前，还有什么可撤消";
 inline constexpr char16_t kHintNoRedo[] = u"目前没有撤消的操作，可重做";
 
-// Link label
-inline constexpr char16_t kURLLabelDesignCaption[] = u"Click me!";
-
 // Folder picker
 inline constexpr char16_t kDirSelCaption[] = u"选择文件夹";
 
