@@ -108,24 +108,18 @@ int32_t TMessengerGauge::MinValue() const { return Gauge() ? Gauge()->MinValue()
 int32_t TMessengerGauge::Progress() const { return Gauge() ? Gauge()->Progress() : progress_; }
 
 void TMessengerGauge::SetMaxValue(int32_t Value) {
-  if (TBrontProgress* g = Gauge())
-    g->SetMaxValue(Value);
-  else
-    max_ = Value;
+  max_ = Value;
+  if (TBrontProgress* g = Gauge()) g->SetMaxValue(Value);
 }
 
 void TMessengerGauge::SetMinValue(int32_t Value) {
-  if (TBrontProgress* g = Gauge())
-    g->SetMinValue(Value);
-  else
-    min_ = Value;
+  min_ = Value;
+  if (TBrontProgress* g = Gauge()) g->SetMinValue(Value);
 }
 
 void TMessengerGauge::SetProgress(int32_t Value) {
-  if (TBrontProgress* g = Gauge())
-    g->SetProgress(Value);
-  else
-    progress_ = Value;
+  progress_ = Value;
+  if (TBrontProgress* g = Gauge()) g->SetProgress(Value);
 }
 
 void TMessengerGauge::Assign(const TMessengerGauge& Source) {
@@ -429,9 +423,9 @@ void TMessenger::SetupForm() {
     f.Gauge->ColorBack = Gauge.BackColor;
     f.Gauge->ColorFront = Gauge.ForeColor;
     f.Gauge->setToolTip(Q(Gauge.Hint));
-    f.Gauge->SetMaxValue(Gauge.MaxValue());
-    f.Gauge->SetMinValue(Gauge.MinValue());
-    f.Gauge->SetProgress(Gauge.Progress());
+    f.Gauge->SetMaxValue(Gauge.StoredMaxValue());
+    f.Gauge->SetMinValue(Gauge.StoredMinValue());
+    f.Gauge->SetProgress(Gauge.StoredProgress());
     f.Gauge->show();
     h += m + gh;
   } else {
@@ -525,7 +519,7 @@ void TMessenger::SetupForm() {
     f.Check->setGeometry(2, h, w, DontShowAgain.Height);
     f.Check->setText(Q(DontShowAgain.Caption));
     f.Check->setToolTip(Q(DontShowAgain.Hint));
-    f.Check->setChecked(DontShowAgain.Checked());
+    f.Check->setChecked(DontShowAgain.StoredChecked());
     f.Check->show();
     h += DontShowAgain.Height;
   } else {

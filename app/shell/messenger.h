@@ -106,7 +106,8 @@ class TMessengerEdit : public TMessengerFontOwner {
   int32_t MaxLength = -1;
   char16_t PasswordChar = 0;
   bool Visible = false;
-  // The dialog's edit box while the dialog exists, else the stored text.
+  // The dialog's edit box while the dialog exists, else the stored text;
+  // writing always updates the stored text, which the dialog starts with.
   std::u16string GetText() const;
   void SetText(const std::u16string& Value);
   const std::u16string& StoredText() const { return text_; }
@@ -130,6 +131,10 @@ class TMessengerGauge {
   void SetMinValue(int32_t Value);
   int32_t Progress() const;
   void SetProgress(int32_t Value);
+  // What the dialog starts with; writing always updates these too.
+  int32_t StoredMaxValue() const { return max_; }
+  int32_t StoredMinValue() const { return min_; }
+  int32_t StoredProgress() const { return progress_; }
   void Assign(const TMessengerGauge& Source);
 
  private:
@@ -147,6 +152,7 @@ class TMessengerDontShowAgain {
   bool Visible = false;
   bool Checked() const;
   void SetChecked(bool Value);
+  bool StoredChecked() const { return checked_; }
   void Assign(const TMessengerDontShowAgain& Source);
 
  private:

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "app/shell/bront_progress.h"
 #include "app/shell/dm_platform.h"
 #include "app/shell/messages.h"
 #include "platform/utf.h"
@@ -301,6 +302,60 @@ TEST_F(MessengerTest, SharedBoxesCarryTheirSettings) {
     EXPECT_EQ(m.Spacing, row[0] == "MsgCanClose" ? 16 : 12);
   }
   EXPECT_EQ(dm.MsgCreateFormat.Choices.size(), 5u);
+}
+
+TEST_F(MessengerTest, ScalesAboveNinetySixPixelsPerInch) {
+  MessengerScreen() = [] { return TMessengerScreen{2000, 1600, 144}; };
+  TMessenger m;
+  m.Lines = {u"x"};
+  m.Button2().Visible = true;
+  m.Show();
+  TMessengerForm& f = *m.Form();
+  ASSERT_EQ(f.Buttons.size(), 2u);
+  EXPECT_EQ(f.Buttons[0].first->size(), QSize(150, 42));
+  EXPECT_EQ(f.Buttons[1].first->x() - f.Buttons[0].first->geometry().right() - 1, 18);
+  EXPECT_EQ(f.Label->x(), 18);
+  EXPECT_EQ(f.Buttons[0].first->x(), (f.width() - (2 * 150 + 18)) / 2);
+  EXPECT_GE(f.width(), 2 * 150 + 18 + 2 * 18);
+}
+
+TEST_F(MessengerTest, EveryPartInItsPlace) {
+  TMessenger m;
+  m.Caption = u"All parts";
+  m.BitmapType = btWarning;
+  m.Lines = {u"A box with every part.", u"第二行"};
+  m.Gauge.Visible = true;
+  m.Gauge.SetProgress(40);
+  m.Edit.Visible = true;
+  m.Edit.SetText(u"edit");
+  m.Choices = {u"first", u"second"};
+  m.SetChoiceIndex(1);
+  m.DontShowAgain.Visible = true;
+  m.DontShowAgain.Caption = u"不再显示";
+  m.DontShowAgain.SetChecked(true);
+  m.Button2().Visible = true;
+  m.Button2().Caption = u"取消";
+  m.Show();
+  TMessengerForm& f = *m.Form();
+  // Top to bottom: text, gauge, edit box, choices, buttons, tick.
+  const int m12 = 12;
+  EXPECT_EQ(f.Gauge->geometry().top(), std::max(f.Label->height(), f.Image->height()) + 2 * m12);
+  EXPECT_EQ(f.Gauge->height(), 25);
+  EXPECT_EQ(f.Edit->y(), f.Gauge->geometry().bottom() + 1 + 2 * m12 - m12);
+  EXPECT_EQ(f.Radios[0]->y(), f.Edit->geometry().bottom() + 1 + m12);
+  EXPECT_EQ(f.Radios[1]->y(), f.Radios[0]->geometry().bottom() + 1);
+  EXPECT_EQ(f.Buttons[0].first->y(), f.Radios[1]->geometry().bottom() + 1 + m12);
+  EXPECT_EQ(f.Check->y(), f.Buttons[0].first->geometry().bottom() + 1 + m12);
+  EXPECT_EQ(f.height(), f.Check->geometry().bottom() + 1);
+  EXPECT_EQ(f.ChoiceIndex(), 1);
+  EXPECT_EQ(m.Gauge.Progress(), 40);
+  EXPECT_TRUE(f.Check->isChecked());
+  EXPECT_EQ(f.Edit->text(), "edit");
+  m.Gauge.SetProgress(70);
+  m.Lines.push_back(u"更多");
+  m.Show();
+  EXPECT_EQ(f.Gauge->Progress(), 70);
+  shell_test::Grab(f, "messenger_all_parts");
 }
 
 TEST_F(MessengerTest, CanCloseBoxPicture) {
