@@ -2,12 +2,20 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/shell/taskbar_list.h"
 #include "platform/format.h"
 
 namespace vtq {
+namespace {
+
+// To - From without overflow, for ranges that span most of the integers.
+double Span(int32_t From, int32_t To) { return static_cast<double>(To) - static_cast<double>(From); }
+
+}  // namespace
 
 TBrontProgress::TBrontProgress(QWidget* Parent) : QWidget(Parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -22,7 +30,10 @@ void TBrontProgress::SetCaption(const std::u16string& Value) {
 void TBrontProgress::SetMinValue(int32_t Value) {
   min_value_ = Value;
   if (progress_ < Value) progress_ = Value;
-  if (Value >= max_value_) max_value_ = Value + 1;
+  if (Value >= max_value_) {
+    if (Value == INT32_MAX) min_value_ = progress_ = --Value;
+    max_value_ = Value + 1;
+  }
   UpdateDisplay();
   SendTaskbarValue();
 }
@@ -30,7 +41,10 @@ void TBrontProgress::SetMinValue(int32_t Value) {
 void TBrontProgress::SetMaxValue(int32_t Value) {
   max_value_ = Value;
   if (progress_ > Value) progress_ = Value;
-  if (min_value_ >= Value) min_value_ = Value - 1;
+  if (min_value_ >= Value) {
+    if (Value == INT32_MIN) max_value_ = progress_ = ++Value;
+    min_value_ = Value - 1;
+  }
   UpdateDisplay();
   SendTaskbarValue();
 }
@@ -45,14 +59,20 @@ void TBrontProgress::SetProgress(int32_t Value) {
 void TBrontProgress::SetMinSpeed(int32_t Value) {
   min_speed_ = Value;
   if (speed_ < Value) speed_ = Value;
-  if (Value >= max_speed_) max_speed_ = Value + 1;
+  if (Value >= max_speed_) {
+    if (Value == INT32_MAX) min_speed_ = speed_ = --Value;
+    max_speed_ = Value + 1;
+  }
   UpdateDisplay();
 }
 
 void TBrontProgress::SetMaxSpeed(int32_t Value) {
   max_speed_ = Value;
   if (speed_ > Value) speed_ = Value;
-  if (min_speed_ >= Value) min_speed_ = Value - 1;
+  if (min_speed_ >= Value) {
+    if (Value == INT32_MIN) max_speed_ = speed_ = ++Value;
+    min_speed_ = Value - 1;
+  }
   UpdateDisplay();
 }
 
@@ -88,15 +108,15 @@ void TBrontProgress::SetPaused(bool Value) {
 
 void TBrontProgress::Estimate() {
   if (seconds_done_ > 0 && progress_ > min_value_)
-    seconds_left_ = static_cast<int32_t>(std::lround(static_cast<double>(seconds_done_) / (progress_ - min_value_) *
-                                                     (max_value_ - progress_)));
+    seconds_left_ = static_cast<int32_t>(std::clamp(
+        std::round(static_cast<double>(seconds_done_) / Span(min_value_, progress_) * Span(progress_, max_value_)),
+        -1.0, 2147483647.0));
   else
     seconds_left_ = -1;
 }
 
 void TBrontProgress::UpdateDisplay() {
-  const auto percent = static_cast<int32_t>(static_cast<double>(progress_ - min_value_) /
-                                            (max_value_ - min_value_) * 100);
+  const auto percent = static_cast<int32_t>(Span(min_value_, progress_) / Span(min_value_, max_value_) * 100);
   bool repaint = false;
   if (percent != shown_percent_) {
     shown_percent_ = percent;
@@ -152,15 +172,15 @@ void TBrontProgress::setVisible(bool Visible) {
 }
 
 QColor TBrontProgress::AutoColor() const {
-  const int32_t r = max_speed_ - min_speed_;
-  const int32_t d = speed_ - min_speed_;
-  const int32_t h = (r + 1) / 2;
+  const int64_t r = static_cast<int64_t>(max_speed_) - min_speed_;
+  const int64_t d = static_cast<int64_t>(speed_) - min_speed_;
+  const int64_t h = (r + 1) / 2;
   if (d < h) {
     // A range of 1 has no half to divide by: the slow end stays at 128.
-    const int32_t green = r / 2 == 0 ? 128 : 128 + d * 127 / (r / 2);
-    return QColor(255, std::clamp(green, 0, 255), 128);
+    const int64_t green = r / 2 == 0 ? 128 : 128 + d * 127 / (r / 2);
+    return QColor(255, static_cast<int>(std::clamp<int64_t>(green, 0, 255)), 128);
   }
-  return QColor(std::clamp(128 + (r - d) * 127 / h, 0, 255), 255, 128);
+  return QColor(static_cast<int>(std::clamp<int64_t>(128 + (r - d) * 127 / h, 0, 255)), 255, 128);
 }
 
 std::u16string TBrontProgress::PercentText() const { return Format(u"%d%%", {shown_percent_}); }
@@ -196,8 +216,7 @@ void TBrontProgress::paintEvent(QPaintEvent*) {
                         : ColorBack.isValid() ? ColorBack
                                               : QColor(automatic.red() / 2, automatic.green() / 2, automatic.blue() / 2);
   p.fillRect(rect(), back);
-  const int filled = static_cast<int>(static_cast<double>(width()) / (max_value_ - min_value_) *
-                                      (progress_ - min_value_));
+  const int filled = static_cast<int>(width() / Span(min_value_, max_value_) * Span(min_value_, progress_));
   p.fillRect(QRect(0, 0, filled, height()), paused_ ? ColorPausedFront : ColorFront.isValid() ? ColorFront : automatic);
 
   const QFontMetrics fm(font());

@@ -79,6 +79,24 @@ TEST(BrontProgress, RangesStayConsistent) {
   EXPECT_EQ(bar.Speed(), 200);
   bar.SetSpeed(-4);
   EXPECT_EQ(bar.Speed(), 200);
+  // The ends of the integers keep a range of at least 1 and paint.
+  TBrontProgress extreme;
+  extreme.resize(100, 16);
+  extreme.SetMinValue(INT32_MAX);
+  EXPECT_EQ(extreme.MaxValue(), INT32_MAX);
+  EXPECT_EQ(extreme.MinValue(), INT32_MAX - 1);
+  extreme.SetMaxValue(INT32_MIN);
+  EXPECT_EQ(extreme.MinValue(), INT32_MIN);
+  EXPECT_EQ(extreme.MaxValue(), INT32_MIN + 1);
+  extreme.SetMaxValue(INT32_MAX);
+  extreme.SetProgress(0);
+  extreme.SetSecondsDone(1000);
+  EXPECT_GT(extreme.SecondsLeft(), 0);
+  extreme.SetMinSpeed(INT32_MIN);
+  extreme.SetMaxSpeed(INT32_MAX);
+  extreme.SetSpeed(0);
+  EXPECT_EQ(extreme.ShownPercent(), 50);
+  EXPECT_FALSE(extreme.grab().isNull());
 }
 
 QColor FilledColour(TBrontProgress& bar) {
