@@ -279,6 +279,7 @@ TEST_F(MaintainDialog, MovesRowsAndAppliesThemOnOk) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"b", "d", "a*", "c", "e"}));
     QTest::keyClick(form.Ui->List, Qt::Key_Delete);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"b", "d", "c", "e"}));
+    shell_test::Grab(form, "history_maintain");
     QTest::mouseClick(form.Ui->BtnOk, Qt::LeftButton);
   });
   EXPECT_EQ(form.Execute(&menu), QDialog::Accepted);

@@ -167,6 +167,7 @@ TEST(SelectFolder, TypingSelectsTheNearestExistingFolder) {
     form.Ui->Edit->setText(existing + "/");
     EXPECT_EQ(form.SelectedFolder(), existing.toStdU16String());
     form.Ui->Edit->setText(typed);
+    shell_test::Grab(form, "select_folder");
     QTest::mouseClick(form.Ui->BtnOK, Qt::LeftButton);
   });
   EXPECT_EQ(SelectFolder(start), typed.toStdU16String());
