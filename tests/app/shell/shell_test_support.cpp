@@ -35,6 +35,8 @@ class ShellTestEnvironment : public ::testing::Environment {
     QDir().mkpath(QString::fromStdString(Config()));
     setenv("XDG_CONFIG_HOME", Config().c_str(), 1);
     if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) old_ = old, had_ = true;
+    // Never the user's own bus: without a private one, no bus at all.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vtq-no-bus", 1);
     bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     if (!bus_.waitForStarted() || !bus_.waitForReadyRead(10000)) return;
     Address() = bus_.readLine().trimmed().toStdString();
