@@ -43,6 +43,8 @@ void TaskbarInit() {
   s.Connected = QDBusConnection::sessionBus().isConnected();
 }
 
+bool TaskbarConnected() { return Taskbar().Connected; }
+
 void TaskbarProgressNormal() { SendState(true); }
 void TaskbarProgressPaused() { SendState(true); }
 void TaskbarProgressNone() { SendState(false); }

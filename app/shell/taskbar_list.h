@@ -20,5 +20,7 @@ void TaskbarProgressNormal();
 void TaskbarProgressPaused();
 void TaskbarProgressNone();
 void TaskbarSetProgress(uint64_t Completed, uint64_t Total);
+// Whether TaskbarInit found a session bus.
+bool TaskbarConnected();
 
 }  // namespace vtq

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QDBusConnection>
+#include <QCoreApplication>
 #include <QImage>
+#include <QProcess>
 #include <QTest>
 #include <QVariantMap>
 
@@ -221,6 +225,39 @@ TEST(BrontProgress, MirrorsTheProgressOnTheLauncherEntry) {
   bar->show();
   ASSERT_TRUE(waitFor(5));
   EXPECT_TRUE(listener.Signals[4].value("progress-visible").toBool());
+}
+
+// Run in a child process of its own, without a session bus.
+TEST(BrontProgress, WithoutABusTheTaskbarCallsDoNothing) {
+  if (!std::getenv("VTQ_SHELL_TEST_NO_BUS")) GTEST_SKIP() << "runs in a child process";
+  App();
+  QWidget window;
+  auto* bar = new TBrontProgress(&window);
+  bar->hide();
+  window.show();
+  bar->show();
+  EXPECT_FALSE(TaskbarConnected());
+  bar->SetProgress(30);
+  bar->SetPaused(true);
+  bar->hide();
+  TaskbarSetProgress(1, 0);
+  EXPECT_EQ(bar->Progress(), 30);
+}
+
+TEST(BrontProgress, WithoutABus) {
+  if (std::getenv("VTQ_SHELL_TEST_NO_BUS")) GTEST_SKIP();
+  App();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("VTQ_SHELL_TEST_NO_BUS", "1");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=BrontProgress.WithoutABusTheTaskbarCallsDoNothing", "--gtest_brief=1"});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QByteArray output = child.readAll();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("1 test")) << output.toStdString();
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ class ShellTestEnvironment : public ::testing::Environment {
     if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) old_ = old, had_ = true;
     // Never the user's own bus: without a private one, no bus at all.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vtq-no-bus", 1);
+    if (std::getenv("VTQ_SHELL_TEST_NO_BUS")) return;
     bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     if (!bus_.waitForStarted() || !bus_.waitForReadyRead(10000)) return;
     Address() = bus_.readLine().trimmed().toStdString();
