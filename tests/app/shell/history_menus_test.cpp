@@ -148,6 +148,13 @@ TEST(HistoryMenu, BuildsTheMenuBehindItsOwnItems) {
   emit menu.aboutToShow();
   menu.actions().back()->trigger();  // Clear
   EXPECT_EQ(m.GetCount(), 0);
+  // A long file name keeps its end.
+  const std::u16string longName = u"/" + std::u16string(59, u'p') + u"/" + std::u16string(35, u'f') + u".txt";
+  ASSERT_EQ(longName.size(), 100u);
+  m.AddItem(longName);
+  emit menu.aboutToShow();
+  EXPECT_EQ(menu.actions()[2]->text().toStdU16String(), u"&0 ..." + longName.substr(20));
+  m.Clear();
   // Unlinking takes the history items away.
   m.SetPopupMenu(nullptr);
   EXPECT_EQ(Captions(menu), std::vector<std::string>{"Open..."});
@@ -332,6 +339,24 @@ TEST_F(MaintainDialog, CancelChangesNothing) {
   EXPECT_EQ(Items(objects), (std::vector<std::u16string>{u"one", u"two"}));
   EXPECT_EQ(static_cast<Tracked*>(objects.GetObject(0))->Value, 1);
   EXPECT_EQ(Tracked::Live, 2);
+  // With DeleteAfterOpen the opened rows leave the list; several at once
+  // only when the dialog allows it.
+  objects.DeleteAfterOpen = true;
+  opened.clear();
+  Later([&] {
+    Select({0, 1});
+    EXPECT_FALSE(form.Ui->BtnOpen->isEnabled());
+    form.MultiOpen = true;
+    form.UpdateButtons();
+    EXPECT_TRUE(form.Ui->BtnOpen->isEnabled());
+    form.Ui->BtnOpen->click();
+    EXPECT_EQ(form.Ui->List->count(), 0);
+    form.Ui->BtnOk->click();
+  });
+  form.Execute(&objects);
+  EXPECT_EQ(opened, (std::vector<std::u16string>{u"one1", u"two2"}));
+  EXPECT_EQ(objects.GetCount(), 0);
+  EXPECT_EQ(Tracked::Live, 0);
 }
 
 }  // namespace
