@@ -691,12 +691,13 @@ std::string TKVXMLReader::ReadHexBytes() {
 }
 
 void TKVXMLReader::SkipOpenElement(std::u16string_view ElementName) {
+  // The names of the open elements, innermost last (copied before the
+  // attributes overwrite Name).
+  std::vector<std::u16string> open;
+  open.emplace_back(ElementName);
   while (NextAttribute()) {
   }
   if (!HasContent) return;
-  // The names of the open elements, innermost last.
-  std::vector<std::u16string> open;
-  open.emplace_back(ElementName);
   SkipText();
   while (!open.empty()) {
     if (NextElement()) {
