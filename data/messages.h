@@ -49,4 +49,18 @@ inline constexpr char16_t kXmlUnexpectedEnd[] = u"意外的文件结尾";
 // unexpected character at the position.
 inline constexpr char16_t kXmlUnexpectedCharacter[] = u"意外的字符\"%0:s\"在字节位置 %1:d 在文件中";
 
+// --- Clip collections ---
+// the file is not a Snivrel collection file.
+inline constexpr char16_t kClipNotACollection[] = u"该文件不是一个 Snivrel 集合文件";
+// made with a newer version; upgrade your copy.
+inline constexpr char16_t kClipNewerVersion[] = u"Snivrel 集合是用的 Snivrel 的较新版本创建的。请升级您的 Snivrel 的副本。";
+// the collection is encrypted; only Snivrel itself opens it.
+inline constexpr char16_t kClipEncrypted[] = u"您试图打开的 Snivrel 集合被加密。只能通过 Snivrel 本身打开加密的集合。";
+// Untitled.
+inline constexpr char16_t kClipFileUntitled[] = u"无题";
+// New folder.
+inline constexpr char16_t kClipNewFolder[] = u"新文件夹";
+// New clip.
+inline constexpr char16_t kClipNewClip[] = u"新的剪辑";
+
 }  // namespace vtq::msg
