@@ -145,7 +145,13 @@ TDateTime ClipNow() {
 TClipItem::TClipItem() : Id(TakeClipItemId()) {}
 TClipItem::TClipItem(uint32_t Id_) : Id(Id_) {}
 
-TClipItem::~TClipItem() { Unlink(); }
+// The concrete destructors unlink while the item is still of their class (the
+// folder is told what it loses); what is left here is only the links.
+TClipItem::~TClipItem() {
+  if (Parent && Parent->First == this) Parent->First = Next;
+  if (Prev) Prev->Next = Next;
+  if (Next) Next->Prev = Prev;
+}
 
 void TClipItem::Link(TClipItem* After, TClipFolder* Folder) {
   Prev = After;
@@ -177,7 +183,10 @@ void TClipItem::Unlink() {
 TClipFolder::TClipFolder(const std::u16string& Label_) : Label(Label_.empty() ? msg::kClipNewFolder : Label_) {}
 TClipFolder::TClipFolder(KeepId, uint32_t Id_) : TClipItem(Id_) {}
 
-TClipFolder::~TClipFolder() { FreeChildren(); }
+TClipFolder::~TClipFolder() {
+  Unlink();
+  FreeChildren();
+}
 
 void TClipFolder::FreeChildren() {
   std::vector<TClipItem*> work;
@@ -475,6 +484,7 @@ void TClip::SaveToStream(TStream& Stream, bool Indent_) const {
 // --- TClip ---
 
 TClip::TClip() = default;
+TClip::~TClip() { Unlink(); }
 TClip::TClip(uint32_t Id_) : TClipItem(Id_) {}
 
 TClip* TClip::CreateWithText(TClipItem* After_, TClipFolder* Folder, const std::u16string& Text_, ClipKind Kind_) {

@@ -216,6 +216,7 @@ class TClipFolder : public TClipItem {
 class TClip : public TClipItem {
  public:
   TClip();
+  ~TClip() override;
   // A clip of Kind holding Text (or the whole text of Data), dated now.
   static TClip* CreateWithText(TClipItem* After, TClipFolder* Folder, const std::u16string& Text, ClipKind Kind);
   static TClip* CreateWithData(TClipItem* After, TClipFolder* Folder, TKVEditorData& Data, ClipKind Kind);

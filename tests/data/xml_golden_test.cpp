@@ -63,7 +63,9 @@ TEST(XmlGolden, WriterProducesTheGoldenBytes) {
     const std::string doc = test::WriteXml(c.Indent, EveryElementKind);
     if (std::getenv("VTQ_UPDATE_GOLDEN")) std::ofstream(kGoldenDir + c.File, std::ios::binary) << doc;
     EXPECT_EQ(doc, ReadFile(kGoldenDir + c.File)) << c.File;
-    if (test::HaveXmlLint()) EXPECT_EQ(test::XmlLint(doc), 0) << c.File;
+    if (test::HaveXmlLint()) {
+      EXPECT_EQ(test::XmlLint(doc), 0) << c.File;
+    }
   }
 }
 
@@ -83,7 +85,9 @@ TEST(XmlGolden, GenericWalkOverTheCorpusAndItsMutations) {
     stream.Write(doc.data(), static_cast<int64_t>(doc.size()));
     stream.SetPosition(0);
     TKVXMLReader reader(stream, true, true);
-    if (reader.DetectEncoding()) EXPECT_NO_THROW(test::WalkXml(reader, 100000)) << file;
+    if (reader.DetectEncoding()) {
+      EXPECT_NO_THROW(test::WalkXml(reader, 100000)) << file;
+    }
     for (size_t n = 0; n < doc.size(); n += 1 + doc.size() / 200)
       test::DriveXmlReader(reinterpret_cast<const uint8_t*>(doc.data()), n);
     for (int i = 0; i < 300; ++i) {
