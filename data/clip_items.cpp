@@ -26,6 +26,9 @@ using TRange = std::pair<TDateTime, TDateTime>;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// 1901-01-01: the first day a clip's date counts in its folder's range.
+constexpr TDateTime kFirstRangeDate = 367;
+
 std::u16string Trimmed(std::u16string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && s[a] <= u' ') ++a;
@@ -500,7 +503,9 @@ TClip* TClip::CreateWithData(TClipItem* After_, TClipFolder* Folder, TKVEditorDa
 }
 
 std::pair<TDateTime, TDateTime> TClip::DateContribution() const {
-  return Date > 365 ? TRange{Date, Date} : TRange{0, 0};
+  // Dates on or before 1900-12-31 (day 366) are no real dates: they are
+  // written but left out of the folders' ranges.
+  return Date >= kFirstRangeDate ? TRange{Date, Date} : TRange{0, 0};
 }
 
 void TClip::SetDate(TDateTime Value) {

@@ -114,7 +114,7 @@ void ExpectRangesRecomputed(const TClipFolder& Folder, TDateTime& Oldest, TDateT
       if (!(o > 0)) continue;
     } else {
       const TDateTime d = static_cast<const TClip*>(c)->Date;
-      if (!(d > 365)) continue;
+      if (!(d >= 367)) continue;
       o = n = d;
     }
     if (Oldest == 0 || Oldest > o) Oldest = o;
@@ -131,17 +131,19 @@ TEST(ClipItems, DateRangesFollowEveryChange) {
   auto* undated = TClipItem::Create<TClip>(nullptr, leaf);
   EXPECT_EQ(root.Oldest, 0);
   auto* old = TClipItem::Create<TClip>(undated, leaf);
-  old->SetDate(Date(1900, 12, 31));  // day 366: counts
+  old->SetDate(Date(1901, 1, 1));  // day 367: the first that counts
   auto* early = TClipItem::Create<TClip>(old, leaf);
-  early->SetDate(Date(1900, 12, 30));  // day 365: written, not counted
-  EXPECT_EQ(root.Oldest, 366);
-  EXPECT_EQ(root.Newest, 366);
+  early->SetDate(Date(1900, 12, 31, 23, 59, 59));  // written, not counted
+  EXPECT_EQ(root.Oldest, 367);
+  EXPECT_EQ(root.Newest, 367);
+  EXPECT_NE(test::SaveClip(*early).find("date=\"1900-12-31T23:59:59\""), std::string::npos);
+  EXPECT_EQ(test::SaveClip(*undated).find("date="), std::string::npos);
   auto* late = TClipItem::Create<TClip>(nullptr, mid);
   late->SetDate(Date(2020, 1, 1));
-  EXPECT_EQ(root.Oldest, 366);
+  EXPECT_EQ(root.Oldest, 367);
   EXPECT_EQ(root.Newest, Date(2020, 1, 1));
   late->Delete();
-  EXPECT_EQ(root.Newest, 366);
+  EXPECT_EQ(root.Newest, 367);
   old->Delete();
   EXPECT_EQ(leaf->Oldest, 0);
   EXPECT_EQ(mid->Newest, 0);
