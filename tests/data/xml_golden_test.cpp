@@ -6,6 +6,7 @@
 #include <string>
 
 #include "buffer/contiguous_store.h"
+#include "clip_fuzz_driver.h"
 #include "xml_fuzz_driver.h"
 #include "xml_test_support.h"
 
@@ -97,7 +98,9 @@ TEST(XmlGolden, GenericWalkOverTheCorpusAndItsMutations) {
         m[(seed >> 8) % m.size()] = static_cast<char>(seed >> 24);
       }
       test::DriveXmlReader(reinterpret_cast<const uint8_t*>(m.data()), m.size());
+      if (i % 10 == 0) test::DriveClipReaders(reinterpret_cast<const uint8_t*>(m.data()), m.size());
     }
+    test::DriveClipReaders(reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
   }
 }
 
