@@ -22,15 +22,28 @@ inline void DriveClipReaders(const uint8_t* Data, size_t Size) {
     TClipFile file;
     file.LoadFromStream(stream, strict, true);
     file.ClipCount();
-    TMemoryStream out;
-    file.SaveToStream(out, Size % 2 == 0, true);
-    out.SetPosition(0);
-    TClipFile again;
-    again.LoadFromStream(out, false, false);
-    TMemoryStream out2;
-    again.SaveToStream(out2, Size % 2 == 0, true);
-    // What the writer wrote reads back to the same document.
-    if (out.DataString() != out2.DataString()) std::abort();
+    // Written, read and written again, a document is stable from its second
+    // writing on (the first may still gain default labels).
+    std::string previous;
+    const TClipFolder* source = &file;
+    TClipFile copies[2];
+    for (int round = 0; round < 3; ++round) {
+      TMemoryStream out;
+      source->SaveToStream(out, Size % 2 == 0, true);
+      if (round == 2) {
+        if (out.DataString() != previous) std::abort();
+        break;
+      }
+      previous = out.DataString();
+      out.SetPosition(0);
+      // What the writer wrote must read back.
+      try {
+        copies[round].LoadFromStream(out, false, false);
+      } catch (const Exception&) {
+        std::abort();
+      }
+      source = &copies[round];
+    }
   } catch (const Exception&) {
   }
   try {
