@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,36 @@ TEST(XmlReader, EncodingFromMarkPatternAndDeclaration) {
       EXPECT_FALSE(x->NextAttribute());
     }
   }
+}
+
+// "<?" in EBCDIC selects code page 037. "IBM037" is no label of the charset
+// tables, so a declaration naming it is refused.
+TEST(XmlReader, EbcdicDeclaration) {
+  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/tests/data/corpus/ebcdic037.xml", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  XmlSource x(bytes.str());
+  EXPECT_EQ(XmlError([&] { x->ReadHeader(); }), u"XML 文件使用不受支持的代码页 ibm037");
+  EXPECT_EQ(x->Data->Encoding, 50);
+  // Without a declared encoding the byte pattern alone decides.
+  std::string plain = bytes.str();
+  const size_t at = plain.find('\x40', 10);  // the space before "encoding" in code page 037
+  const size_t end = plain.find('\x6F', at);  // "?"
+  plain.erase(at, end - at);
+  XmlSource y(plain);
+  y->ReadHeader();
+  EXPECT_EQ(y->Data->Encoding, 50);
+  ASSERT_TRUE(y->NextElement());
+  EXPECT_EQ(y->Name, u"r");
+  ASSERT_TRUE(y->NextAttribute());
+  EXPECT_EQ(y->Value, u"x");
+  EXPECT_FALSE(y->NextAttribute());
+  ASSERT_TRUE(y->NextElement());
+  EXPECT_EQ(y->ReadElementText(), u"Hello");
+  // "<?" in EBCDIC not followed by "xml": back to UTF-8, no declaration.
+  XmlSource z(std::string("\x4C\x6F\x81\x82\x83\x84\x85\x86\x87\x88", 10));
+  EXPECT_FALSE(z->DetectEncoding());
+  EXPECT_EQ(z->Data->Encoding, 1);
 }
 
 TEST(XmlReader, DeclaredCodePageAppliesFromTheDeclarationOn) {
