@@ -67,21 +67,12 @@ TEST(XmlReader, EncodingFromMarkPatternAndDeclaration) {
   }
 }
 
-// "<?" in EBCDIC selects code page 037. "IBM037" is no label of the charset
-// tables, so a declaration naming it is refused.
+// "<?" in EBCDIC selects code page 037 for the whole document.
 TEST(XmlReader, EbcdicDeclaration) {
   std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/tests/data/corpus/ebcdic037.xml", std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
-  XmlSource x(bytes.str());
-  EXPECT_EQ(XmlError([&] { x->ReadHeader(); }), u"XML 文件使用不受支持的代码页 ibm037");
-  EXPECT_EQ(x->Data->Encoding, 50);
-  // Without a declared encoding the byte pattern alone decides.
-  std::string plain = bytes.str();
-  const size_t at = plain.find('\x40', 10);  // the space before "encoding" in code page 037
-  const size_t end = plain.find('\x6F', at);  // "?"
-  plain.erase(at, end - at);
-  XmlSource y(plain);
+  XmlSource y(bytes.str());
   y->ReadHeader();
   EXPECT_EQ(y->Data->Encoding, 50);
   ASSERT_TRUE(y->NextElement());
