@@ -3,103 +3,14 @@
 // pattern engine. Each alternative list is tried in order; the token that
 // completes a piece of syntax carries the event that builds tree tokens.
 #include <atomic>
-#include <initializer_list>
 
+#include "regex/regex_grammar_build.h"
 #include "regex/regex_parser.h"
 #include "text/unicode.h"
 
 namespace vtq {
 
-namespace {
-
-using T = TPatternToken;
-
-constexpr int32_t kMany = kPatternUnbounded;
-
-// The characters of the given ASCII ranges (each a pair) and single
-// characters, in ascending order.
-std::u16string SortedChars(std::initializer_list<std::pair<char16_t, char16_t>> ranges) {
-  std::u16string s;
-  for (auto [lo, hi] : ranges)
-    for (char16_t c = lo; c <= hi; ++c) s += c;
-  return s;
-}
-
-TPatternChar* SharedSet(std::atomic<TPatternChar*>& slot, std::initializer_list<std::pair<char16_t, char16_t>> r) {
-  TPatternChar* s = slot.load();
-  if (s) return s;
-  return TPatternChar::CreateFromSorted(SortedChars(r))->ShareOrFree(slot);
-}
-
-T* Ch(char16_t c) { return T::CreateChar(c, 0); }
-T* NotCh(char16_t c) { return T::CreateChar(c, 0, true); }
-T* Txt(const char16_t* s) { return T::CreateText(s, 0); }
-T* Cls(TPatternChar* set, bool negated = false) { return T::CreateCharClass(set, negated); }
-T* Digit() { return Cls(CharSetDigit()); }
-T* HexDigit() { return Cls(CharSetHex()); }
-// Letters, decimal digits, letter numbers and connector punctuation.
-T* NameChar() { return T::CreateCategory(2847); }
-
-// Repeat marks: '+' possessive, '?' lazy, 0 greedy; max -1 is unlimited.
-T* Rep(T* t, int32_t min, int32_t max, char mode = '+') {
-  t->SetRepeat(min, max < 0 ? kMany : max, mode == '?', mode == '+');
-  return t;
-}
-T* Cap(T* t, TPatternGroup* g) {
-  t->CaptureGroup = g;
-  return t;
-}
-T* Data(T* t, TPatternActionData* d) {
-  t->Data = d;
-  return t;
-}
-T* AlsoAtEnd(T* t) {
-  t->IsAnchor = true;
-  return t;
-}
-
-// The last token of a sequence along its owned Next links.
-T* Tail(T* t) {
-  while (t->Next && !t->NextNotOwned) t = t->Next;
-  return t;
-}
-// Links the tokens (each possibly a sequence already) one after the other.
-T* Seq(std::initializer_list<T*> parts) {
-  T* head = nullptr;
-  T* tail = nullptr;
-  for (T* p : parts) {
-    if (!p) continue;
-    if (tail)
-      tail->Next = p;
-    else
-      head = p;
-    tail = Tail(p);
-  }
-  return head;
-}
-// The rows as alternatives of one another, tried in order.
-T* Alt(std::initializer_list<T*> rows) {
-  T* first = nullptr;
-  T* last = nullptr;
-  for (T* r : rows) {
-    if (!r) continue;
-    if (last)
-      last->Alternative = r;
-    else
-      first = r;
-    last = r;
-    while (last->Alternative) last = last->Alternative;
-  }
-  return first;
-}
-T* Grp(T* child) { return T::CreateGroup(child, false, false); }
-T* Atomic(T* child) {
-  T* g = Grp(child);
-  g->Atomic = true;
-  return g;
-}
-
-}  // namespace
+using namespace grammar;
 
 TPatternChar* ModeLetterChars() {
   static std::atomic<TPatternChar*> s{nullptr};
@@ -142,11 +53,6 @@ TPatternChar* PlaceholderGroupChars() {
 #define VTQ_ON(token, method) OnEvent<&TRegexParser::method>(token, this)
 
 namespace {
-template <auto Method>
-T* OnEvent(T* t, TRegexParser* parser) {
-  t->OnMatch = TPatternTokenEvent::Bind<Method>(parser);
-  return t;
-}
 TPatternActionData* AspectData(uint8_t kind, uint8_t index) {
   return new TRegexParser::TParseAspect(TRegexAspect{kind, index});
 }

@@ -44,6 +44,25 @@ const TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123) + TAspectSet6{156};
 
 }  // namespace
 
+bool CountTreeToken(TRegexTree& Tree, TRegexTreeToken* Token) {
+  if (++Tree.TokenCount <= TRegexTree::kMaxTokens) return false;
+  Token->TokenType = rttTooLong;
+  Token->EndPos = Token->StartPos;
+  return true;
+}
+
+void SetPlaceholderToken(TRegexTree& Tree, TRegexTreeToken* Token, TPatternPlaceholder* Found,
+                         const std::u16string& Text) {
+  if (Found) {
+    Token->TokenType = Found->IsInvalid() ? rttInvalidPlaceholder : rttPlaceholder;
+    Token->Placeholder = Found;
+  } else {
+    Token->TokenType = rttInvalidPlaceholder;
+    Tree.OwnedPlaceholders.push_back(std::make_unique<TPatternPlaceholderInvalid>(Text));
+    Token->Placeholder = Tree.OwnedPlaceholders.back().get();
+  }
+}
+
 TRegexParser::TRegexParser(bool Placeholders) { BuildGrammar(Placeholders); }
 
 TRegexParser::TRegexParser(bool, TDeferGrammar) {}
@@ -83,7 +102,22 @@ char16_t TRegexParser::CharAt(int32_t Pos) {
   return Source->NextChar(p);
 }
 
-bool TRegexParser::FreeSpacingHere() const { return Tree->FreeSpacingAt(Tree->Current); }
+bool TRegexParser::CachedOption(TOptionCache& Cache, const TRegexTreeToken* T,
+                                bool (TRegexTree::*At)(const TRegexTreeToken*) const) {
+  if (!T || ModeModifierCount == 0) return (Tree->*At)(nullptr);
+  if (Cache.Count != ModeModifierCount || Cache.Parent != T->Parent) {
+    Cache.Value = (Tree->*At)(T);
+    Cache.Count = ModeModifierCount;
+    Cache.Parent = T->Parent;
+  }
+  return Cache.Value;
+}
+
+bool TRegexParser::FreeSpacingHere() { return CachedOption(FreeSpacingCache, Tree->Current, &TRegexTree::FreeSpacingAt); }
+
+bool TRegexParser::ExplicitCaptureHere(const TRegexTreeToken* T) {
+  return CachedOption(ExplicitCaptureCache, T, &TRegexTree::ExplicitCaptureAt);
+}
 
 bool TRegexParser::KnownGroupName(const std::u16string& N) const { return Tree->GroupNames.count(N) != 0; }
 
@@ -162,11 +196,7 @@ TRegexTreeToken* TRegexParser::NewToken() {
     t = cur->AddSibling();
   Tree->Current = t;
   t->StartPos = LastPos;
-  if (++Tree->TokenCount > TRegexTree::kMaxTokens) {
-    t->TokenType = rttTooLong;
-    t->EndPos = t->StartPos;
-    throw ETokenLimitReached{};
-  }
+  if (CountTreeToken(*Tree, t)) throw ETokenLimitReached{};
   return t;
 }
 
@@ -359,6 +389,7 @@ void TRegexParser::CloseBranchReset() {
 }
 
 void TRegexParser::ApplyModeModifiers() {
+  ++ModeModifierCount;
   const int32_t stop = Modifiers->GetStop().Offset;
   PosKVEdit p = Source->PosAt(Modifiers->GetStart().Offset);
   do {
@@ -461,14 +492,14 @@ void TRegexParser::AddLiteralHyphen(int32_t) {
   TRegexTreeToken* t = NewToken();
   t->TokenType = rttClassLiteral;
   t->Char = u'-';
-  t->Text = u"-";
+  t->Text.assign(1, u'-');
 }
 
 void TRegexParser::RangeToHyphen(TRegexTreeToken* Token) {
   if (!IsRangeHyphen(Token)) return;
   Token->TokenType = rttClassLiteral;
   Token->Char = u'-';
-  Token->Text = u"-";
+  Token->Text.assign(1, u'-');
   RejoinClassLiteral(Token);
 }
 
@@ -505,6 +536,8 @@ void TRegexParser::ResetState() {
   InQuote = false;
   PropertyCaret = false;
   NextGroupNumber = 1;
+  ModeModifierCount = 0;
+  FreeSpacingCache = ExplicitCaptureCache = TOptionCache{};
   NamedLast.clear();
   DuplicateNames.clear();
   if (BranchResetNames) {

@@ -32,6 +32,7 @@ inline std::string SerializeToken(const TRegexTreeToken* t) {
   if (t->Categories) s += " cat=" + std::to_string(t->Categories);
   if (t->Script) s += " script=" + std::to_string(t->Script);
   if (t->Block) s += " block=" + std::to_string(t->Block);
+  if (t->CaseConversion) s += " case=" + std::to_string(t->CaseConversion);
   return s;
 }
 
