@@ -1,5 +1,6 @@
 // Parse time of long regexes (literal runs with spaces and escapes, groups
-// nested two deep, long alternations) at 1 k, 25 k and 250 k characters:
+// nested two deep, long alternations, unclosed openings) at 1 k, 25 k and
+// 250 k characters:
 // our grammar-driven parser beside PCRE2's compiler on the same pattern.
 // Each run reports the time per character (which stays flat when parsing is
 // linear in the length of the regex) and the ratio to PCRE2's compile time.
@@ -24,8 +25,11 @@ const char16_t* const kUnits[] = {
     u"the quick brown fox jumps over the lazy dog \\. then 0123456789 again, and again and again.. ",
     u"(quick brown fox jumps over (the lazy dog) and away) then \\w+ more words, here and there and everywhere, ",
     u"alpha beta gamma delta epsilon zeta eta theta|iota kappa lambda mu nu xi omicron pi rho|",
+    // Openings whose closing character never comes, and literal # signs:
+    // each must not make the parser scan the rest of the text again.
+    u"#(?<y\\k<z(?P<q\\g<w#\\x{1(?'x",
 };
-const char* const kShapes[] = {"literal", "groups", "alternation"};
+const char* const kShapes[] = {"literal", "groups", "alternation", "unclosed"};
 const int kLengths[] = {1000, 25000, 250000};
 
 // Whole units only, so that the regex is valid; an alternation does not
@@ -78,7 +82,7 @@ void BM_RegexParse(benchmark::State& state) {
   state.counters["ratio_vs_pcre2"] = ours / pcre;
   state.SetBytesProcessed(n * int64_t(regex.size() * 2));
 }
-BENCHMARK(BM_RegexParse)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegexParse)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 void BM_Pcre2Compile(benchmark::State& state) {
   const std::u16string regex = Regex(int(state.range(0)), kLengths[state.range(1)]);
@@ -86,6 +90,6 @@ void BM_Pcre2Compile(benchmark::State& state) {
   state.SetLabel(std::string(kShapes[state.range(0)]) + " " + std::to_string(regex.size()) + " chars");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(regex.size() * 2));
 }
-BENCHMARK(BM_Pcre2Compile)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pcre2Compile)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

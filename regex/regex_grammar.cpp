@@ -59,6 +59,16 @@ TPatternActionData* AspectData(uint8_t kind, uint8_t index) {
 uint16_t HexPair(uint8_t plain, uint8_t string) { return uint16_t(plain | (string << 8)); }
 }  // namespace
 
+// A test that consumes nothing and fails at once when the close character
+// does not occur in the rest of the text: the run that it guards would scan
+// to the end and fail anyway, and without the test many unclosed openings
+// would each scan the rest of the text.
+TPatternToken* TRegexParser::CloseAhead(char16_t Close) {
+  T* t = Data(T::CreateEmpty(), new TParseClose(Close));
+  t->OnMatch = TPatternTokenEvent::Bind<&TRegexParser::RequireCloseAhead>(this);
+  return t;
+}
+
 TPatternGroup* TRegexParser::NewDGroup() {
   auto* g = new TPatternGroup(u"", -1);
   Matcher->Pattern->AddGroup(g);
@@ -106,7 +116,10 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       VTQ_ON(T::CreateLineBreak(1), ParseLineBreak),
       VTQ_ON(T::CreateLineBreak(2), ParseLineBreakLiteral),
       VTQ_ON(Cls(CharSetSpaceHorizontal()), ParseWhitespace),
-      Seq({Ch(u'#'), VTQ_ON(Rep(Cls(CharSetLineBreakUnicode(), true), 0, -1), ParseLineComment)}),
+      // The comment is read only where free-spacing is in effect; asking
+      // before the run spares a scan to the line end for every literal #.
+      Seq({OnEvent<&TRegexParser::RequireCommentFreeSpacing>(Ch(u'#'), this),
+           VTQ_ON(Rep(Cls(CharSetLineBreakUnicode(), true), 0, -1), ParseLineComment)}),
       Placeholders ? Seq({Ch(u'%'), BuildPlaceholderGrammar()}) : nullptr,
       VTQ_ON(T::CreateAnyChar(), ParseLiteral),
   });
@@ -226,7 +239,8 @@ TPatternToken* TRegexParser::BuildCharEscapeGrammar(bool InClass) {
       hex(VTQ_ON(digits(4, 4), ParseHexEscape), 49, 61),
       hex(VTQ_ON(digits(2, 2), ParseHexEscape), 48, 60),
       hex(VTQ_ON(digits(1, 1), ParseHexEscape), 47, 59),
-      Seq({Ch(u'{'), Cap(Rep(NotCh(u'}'), 0, -1), HexDigits), hex(VTQ_ON(Ch(u'}'), ParseHexEscape), 52, 64)}),
+      Seq({Ch(u'{'), CloseAhead(u'}'), Cap(Rep(NotCh(u'}'), 0, -1), HexDigits),
+           hex(VTQ_ON(Ch(u'}'), ParseHexEscape), 52, 64)}),
   });
 }
 
@@ -253,7 +267,7 @@ TPatternToken* TRegexParser::BuildBigUForms(bool InClass) {
 TPatternToken* TRegexParser::BuildOctalBraces(bool InClass) {
   T* digits = Extended ? Rep(NotCh(u'}'), 0, -1) : Rep(Cls(CharSetOctal()), 1, 7);
   T* close = InClass ? VTQ_ON(Ch(u'}'), ParseClassOctalBraces) : VTQ_ON(Ch(u'}'), ParseOctalBraces);
-  return Seq({Ch(u'o'), Ch(u'{'), Cap(digits, OctalDigits), close});
+  return Seq({Ch(u'o'), Ch(u'{'), Extended ? CloseAhead(u'}') : nullptr, Cap(digits, OctalDigits), close});
 }
 
 TPatternToken* TRegexParser::BuildUnicodePropertyGrammar(bool Negated, bool InClass) {
@@ -287,7 +301,7 @@ TPatternToken* TRegexParser::BuildReferenceGrammar(char16_t Open, char16_t Close
   T* body = Alt({
       Seq({Cap(Rep(Ch(u'-'), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number), Ch(Close)}),
       Seq({Cap(Rep(NameChar(), 0, -1), Name), Ch(Close)}),
-      Seq({Cap(Rep(NotCh(Close), 1, -1), BadName), Ch(Close)}),
+      Seq({CloseAhead(Close), Cap(Rep(NotCh(Close), 1, -1), BadName), Ch(Close)}),
   });
   T* g = Data(VTQ_ON(Atomic(body), ParseBackreference), new TParseBackref(Indices));
   return Seq({Ch(Open), g});
@@ -298,7 +312,7 @@ TPatternToken* TRegexParser::BuildLevelReferenceGrammar(char16_t Open, char16_t 
   T* target = Grp(Alt({
       Seq({Cap(Rep(Ch(u'-'), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number)}),
       Cap(Rep(NameChar(), 0, -1), Name),
-      Cap(Rep(NotCh(Close), 1, -1, '?'), BadName),
+      Seq({CloseAhead(Close), Cap(Rep(NotCh(Close), 1, -1, '?'), BadName)}),
   }));
   T* level = Cap(Rep(Grp(Seq({Cls(CharSetSign()), Rep(Digit(), 1, -1)})), 0, 1), Level);
   T* g = Data(VTQ_ON(Atomic(Seq({target, level, Ch(Close)})), ParseBackreference), new TParseBackrefLevel(I));
@@ -309,7 +323,7 @@ TPatternToken* TRegexParser::BuildCallGrammar(char16_t Open, char16_t Close, TPa
   T* body = Alt({
       Seq({Cap(Rep(Cls(CharSetSign()), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number), Ch(Close)}),
       Seq({Cap(Rep(NameChar(), 0, -1), Name), Ch(Close)}),
-      Seq({Cap(Rep(NotCh(Close), 1, -1), BadName), Ch(Close)}),
+      Seq({CloseAhead(Close), Cap(Rep(NotCh(Close), 1, -1), BadName), Ch(Close)}),
   });
   T* g = Data(VTQ_ON(Atomic(body), ParseNamedReference), new TParseCall(Indices));
   return Seq({Ch(Open), g});
@@ -388,7 +402,7 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
       Alt({Seq({Cap(Rep(NameChar(), 0, -1), Name),
                 Alt({named(Ch(u'\''), 34),
                      Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName), balancing(Ch(u'\''), 71)})})}),
-           Seq({Cap(Rep(NotCh(u'\''), 1, -1), BadName), named(Ch(u'\''), 34)}),
+           Seq({CloseAhead(u'\''), Cap(Rep(NotCh(u'\''), 1, -1), BadName), named(Ch(u'\''), 34)}),
            VTQ_ON(T::CreateEmpty(), ParseInvalidGroup)});
   // A condition that is a lookaround: the test consumes nothing, so that the
   // lookaround is read as a group of its own inside the condition.
@@ -435,7 +449,8 @@ TPatternToken* TRegexParser::BuildAngleGroupGrammar() {
            Alt({Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(6, 32)),
                 Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
                      Data(VTQ_ON(Ch(u'>'), ParseBalancingGroup), AspectData(6, 70))})})}),
-      Seq({Cap(Rep(NotCh(u'>'), 1, -1), BadName), Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(6, 32))}),
+      Seq({CloseAhead(u'>'), Cap(Rep(NotCh(u'>'), 1, -1), BadName),
+           Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(6, 32))}),
       VTQ_ON(T::CreateEmpty(), ParseInvalidGroup),
   });
 }
@@ -445,8 +460,10 @@ TPatternToken* TRegexParser::BuildPGroupGrammar() {
   T* bad = Cap(Rep(NotCh(u'>'), 1, -1), BadName);
   bad->Next = close;
   bad->NextNotOwned = true;
+  T* guardedBad = CloseAhead(u'>');
+  guardedBad->Next = bad;
   return Alt({
-      Seq({Ch(u'<'), Alt({Seq({Cap(Rep(Cls(CharSetWord()), 0, -1), Name), close}), bad,
+      Seq({Ch(u'<'), Alt({Seq({Cap(Rep(Cls(CharSetWord()), 0, -1), Name), close}), guardedBad,
                           VTQ_ON(T::CreateEmpty(), ParseInvalidGroup)})}),
       BuildReferenceGrammar(u'=', u')', {12, 20, 43}),
       BuildCallGrammar(u'>', u')', {101, 106, 112, 117, 121}),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "regex/regex_feature_sets.h"
 #include "text/unicode.h"
@@ -152,6 +153,7 @@ void TRegexParser::Parse(TKVEditorData* ASource, int32_t FromOffset, int32_t ToO
 
 void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   ClassDepth = 0;
+  CloseSearches.clear();
   const PosKVEdit from = Text->PosAt(From);
   const PosKVEdit to = Text->PosAt(To);
   // The matchers must not keep the text after the run, also when an action
@@ -183,6 +185,27 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
     }
   } catch (const ETokenLimitReached&) {
   }
+}
+
+TPatternTokenVerdict TRegexParser::RequireCloseAhead(TPatternMatcherState* State) {
+  const char16_t close = static_cast<TParseClose*>(State->Token->Data)->Close;
+  const int32_t at = State->Position.Offset;
+  auto it = std::find_if(CloseSearches.begin(), CloseSearches.end(),
+                         [close](const TCloseSearch& c) { return c.Close == close; });
+  if (it == CloseSearches.end()) it = CloseSearches.insert(CloseSearches.end(), TCloseSearch{close});
+  if (it->Found >= at) return ptvDefault;
+  if (it->NoneFrom >= 0 && it->NoneFrom <= at) return ptvFail;
+  PosKVEdit p = Source->PosAt(at);
+  if (Source->FindChar(close, p, ParseEnd)) {
+    it->Found = p.Offset;
+    return ptvDefault;
+  }
+  it->NoneFrom = at;
+  return ptvFail;
+}
+
+TPatternTokenVerdict TRegexParser::RequireCommentFreeSpacing(TPatternMatcherState*) {
+  return FreeSpacingHere() ? ptvDefault : ptvFail;
 }
 
 TRegexTreeToken* TRegexParser::NewToken() {
@@ -565,9 +588,21 @@ void TRegexParser::FinishTree() {
     ++NextGroupNumber;
   }
   NamedLast.clear();
-  for (TRegexTreeToken* g : DuplicateNames)
-    if (const TRegexTreeToken* first = Tree->GroupByName(g->GroupName)) g->GroupNumber = first->GroupNumber;
-  DuplicateNames.clear();
+  if (!DuplicateNames.empty()) {
+    // The first group of each name in document order (what the tree's
+    // GroupByName finds), gathered in one walk however many duplicates
+    // there are.
+    std::unordered_map<std::u16string, const TRegexTreeToken*> first;
+    TRegexTree::AnyToken(Tree->Root.get(), [&first](const TRegexTreeToken* t) {
+      if (AspectIn(t->Aspect, RegexNamedGroupLookup) && !t->GroupName.empty()) first.emplace(t->GroupName, t);
+      return false;
+    });
+    for (TRegexTreeToken* g : DuplicateNames) {
+      auto it = first.find(g->GroupName);
+      if (it != first.end()) g->GroupNumber = it->second->GroupNumber;
+    }
+    DuplicateNames.clear();
+  }
   ValidateConditions(Tree->Root.get(), TAspectSet6{152, 153, 154, 156});
   ValidateReferences(Tree->Root.get());
 }

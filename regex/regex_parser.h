@@ -330,6 +330,23 @@ class TRegexParser {
   TPatternToken* BuildNestedClassGrammar();
   TPatternToken* BuildPosixForms();
   TPatternGroup* NewDGroup();
+  TPatternToken* CloseAhead(char16_t Close);
+  // The close character of a CloseAhead test.
+  class TParseClose : public TPatternActionData {
+   public:
+    explicit TParseClose(char16_t AClose) : Close(AClose) { FreeWithToken = true; }
+    char16_t Close;
+  };
+  TPatternTokenVerdict RequireCloseAhead(TPatternMatcherState* State);
+  TPatternTokenVerdict RequireCommentFreeSpacing(TPatternMatcherState* State);
+  // Per close character: a position of it at or after the last search, or
+  // where a search found none up to the end of the range.
+  struct TCloseSearch {
+    char16_t Close = 0;
+    int32_t Found = -1;
+    int32_t NoneFrom = -1;
+  };
+  std::vector<TCloseSearch> CloseSearches;
 
   struct TOptionCache {
     const TRegexTreeToken* Parent = nullptr;

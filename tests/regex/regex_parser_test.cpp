@@ -160,7 +160,7 @@ TEST(RegexParserGrammar, EventsReachTheirOperations) {
       {false, "[[.a.]]", "ParsePosixClass@6"},
       {false, "[^^]", "ParseClassNegation@2; ParseClassNegation@3"},
       {false, "%name%", "ParseLiteral@1"},
-      {false, "#x", "ParseLineComment@2 x1"},
+      {false, "#x", "ParseLiteral@1; ParseLiteral@2"},
       {true, "\\x12345", "ParseHexEscape@7 Hex=12345 hex(50,62)"},
       {true, "\\x1234", "ParseHexEscape@6 x4 Hex=1234 hex(49,61)"},
       {true, "\\x123", "ParseHexEscape@5 Hex=123 hex(50,62)"},
@@ -416,6 +416,17 @@ TEST(RegexParserTrees, FreeSpacing) {
   EXPECT_EQ(Dump(parser, "a\nb"), "[0:0.0@0-1 t='a'] [3:2.31@1-2] [0:0.0@2-3 t='b'] | groups=0");
   EXPECT_EQ(Dump(parser, "a\xE2\x80\xA8" "b"),
             "[0:0.0@0-1 t='a'] [0:2.31@1-2 t='\xE2\x80\xA8'] [0:0.0@2-3 t='b'] | groups=0");
+  // Mode modifiers switch free-spacing on and off along the way, also inside
+  // groups and after them.
+  EXPECT_EQ(Dump(parser, "a(?x) b(?-x) c( d(?x) e) f"),
+            "[0:0.0@0-1 t='a'] [3:6.160@1-5 d=2,1 ([3:6.175@3-4])] [2:0.0@5-6] [0:0.0@6-7 t='b'] "
+            "[3:6.160@7-12 d=2,1 ([3:6.163@9-10] [3:6.175@10-11])] [0:0.0@12-14 t=' c'] "
+            "[3:6.0@14-24 d=1,1 n=1 ([0:0.0@15-17 t=' d'] [3:6.160@17-21 d=2,1 ([3:6.175@19-20])] [2:0.0@21-22] "
+            "[0:0.0@22-23 t='e'])] [0:0.0@24-26 t=' f'] | groups=1");
+  EXPECT_EQ(Dump(parser, "(?n)(a)(?-n)(b)"),
+            "[3:6.158@0-4 d=2,1 ([3:6.177@2-3])] [3:6.0@4-7 d=1,1 ([0:0.0@5-6 t='a'])] "
+            "[3:6.160@7-12 d=2,1 ([3:6.163@9-10] [3:6.177@10-11])] [3:6.0@12-15 d=1,1 n=1 ([0:0.0@13-14 t='b'])] "
+            "| groups=1");
   EXPECT_EQ(Dump(parser, "(?x: a)b c"),
             "[3:6.161@0-7 d=4,1 ([3:6.175@2-3] [2:0.0@4-5] [0:0.0@5-6 t='a'])] [0:0.0@7-10 t='b c'] | groups=0");
 }
