@@ -28,15 +28,19 @@ const char16_t* const kUnits[] = {
     // Openings whose closing character never comes, and literal # signs:
     // each must not make the parser scan the rest of the text again.
     u"#(?<y\\k<z(?P<q\\g<w#\\x{1(?'x",
+    // Groups nested as deep as the token limit lets them, under a mode
+    // modifier that every opening must look up.
+    u"( a",
 };
-const char* const kShapes[] = {"literal", "groups", "alternation", "unclosed"};
+const char* const kShapes[] = {"literal", "groups", "alternation", "unclosed", "nested"};
+const char16_t* const kPrefixes[] = {u"", u"", u"", u"", u"(?x)"};
 const int kLengths[] = {1000, 25000, 250000};
 
 // Whole units only, so that the regex is valid; an alternation does not
 // end with its operator.
 std::u16string Regex(int shape, int length) {
   const std::u16string unit = kUnits[shape];
-  std::u16string s;
+  std::u16string s = kPrefixes[shape];
   do s += unit;
   while (s.size() + unit.size() <= size_t(length));
   if (s.back() == u'|') s.pop_back();
@@ -82,7 +86,7 @@ void BM_RegexParse(benchmark::State& state) {
   state.counters["ratio_vs_pcre2"] = ours / pcre;
   state.SetBytesProcessed(n * int64_t(regex.size() * 2));
 }
-BENCHMARK(BM_RegexParse)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegexParse)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 void BM_Pcre2Compile(benchmark::State& state) {
   const std::u16string regex = Regex(int(state.range(0)), kLengths[state.range(1)]);
@@ -90,6 +94,6 @@ void BM_Pcre2Compile(benchmark::State& state) {
   state.SetLabel(std::string(kShapes[state.range(0)]) + " " + std::to_string(regex.size()) + " chars");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(regex.size() * 2));
 }
-BENCHMARK(BM_Pcre2Compile)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pcre2Compile)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

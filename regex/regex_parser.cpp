@@ -103,15 +103,35 @@ char16_t TRegexParser::CharAt(int32_t Pos) {
   return Source->NextChar(p);
 }
 
-bool TRegexParser::CachedOption(TOptionCache& Cache, const TRegexTreeToken* T,
+bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
                                 bool (TRegexTree::*At)(const TRegexTreeToken*) const) {
   if (!T || ModeModifierCount == 0) return (Tree->*At)(nullptr);
-  if (Cache.Count != ModeModifierCount || Cache.Parent != T->Parent) {
-    Cache.Value = (Tree->*At)(T);
-    Cache.Count = ModeModifierCount;
-    Cache.Parent = T->Parent;
+  // A token with no mode modifier before it in its chain, in a group that
+  // is no mode span, has the setting of its group; climbing that way
+  // reaches a chain whose answer is known, so deep nesting costs no walk
+  // to the top for every token.
+  std::vector<const TRegexTreeToken*> path;
+  const TRegexTreeToken* t = T;
+  bool value;
+  for (;;) {
+    auto it = Caches.find(t->Parent);
+    if (it != Caches.end() && it->second.Count == ModeModifierCount) {
+      value = it->second.Value;
+      break;
+    }
+    path.push_back(t);
+    bool modifierBefore = false;
+    for (const TRegexTreeToken* s = t; s && !modifierBefore; s = s->Prev)
+      modifierBefore = AspectIn(s->Aspect, RegexModeModifierGroups);
+    const TRegexTreeToken* p = t->Parent;
+    if (modifierBefore || !p || IsAspect6(p->Aspect, 161)) {
+      value = (Tree->*At)(t);
+      break;
+    }
+    t = p;
   }
-  return Cache.Value;
+  for (const TRegexTreeToken* x : path) Caches[x->Parent] = {ModeModifierCount, value};
+  return value;
 }
 
 bool TRegexParser::FreeSpacingHere() { return CachedOption(FreeSpacingCache, Tree->Current, &TRegexTree::FreeSpacingAt); }
@@ -560,7 +580,8 @@ void TRegexParser::ResetState() {
   PropertyCaret = false;
   NextGroupNumber = 1;
   ModeModifierCount = 0;
-  FreeSpacingCache = ExplicitCaptureCache = TOptionCache{};
+  FreeSpacingCache.clear();
+  ExplicitCaptureCache.clear();
   NamedLast.clear();
   DuplicateNames.clear();
   if (BranchResetNames) {

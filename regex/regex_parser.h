@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pattern/pattern.h"
@@ -348,13 +349,15 @@ class TRegexParser {
   };
   std::vector<TCloseSearch> CloseSearches;
 
+  // The answer of an option lookup for the tokens of one chain (keyed by
+  // their parent), valid while no mode modifier has been added since.
   struct TOptionCache {
-    const TRegexTreeToken* Parent = nullptr;
     int32_t Count = -1;
     bool Value = false;
   };
-  TOptionCache FreeSpacingCache, ExplicitCaptureCache;
-  bool CachedOption(TOptionCache& Cache, const TRegexTreeToken* T,
+  using TOptionCaches = std::unordered_map<const TRegexTreeToken*, TOptionCache>;
+  TOptionCaches FreeSpacingCache, ExplicitCaptureCache;
+  bool CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
                     bool (TRegexTree::*At)(const TRegexTreeToken*) const);
   // Splits the last character of a literal token off into a token of its
   // own right after it (which becomes Current when T was); returns the token
