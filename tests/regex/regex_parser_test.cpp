@@ -216,6 +216,35 @@ TEST(RegexParserGrammar, PlaceholdersOnlyWhenTheParserReadsThem) {
   EXPECT_EQ(without.Joined().find("ParsePlaceholder"), std::string::npos);
 }
 
+TEST(RegexParserGrammar, EscapeTables) {
+  // The generated tables hold every character the escape tables name.
+  EXPECT_EQ(EscapeTableSize(false), 68);
+  EXPECT_EQ(EscapeTableSize(true), 56);
+  struct Point {
+    char16_t Ch;
+    bool InClass;
+    uint8_t Type, Kind, Index;
+    uint32_t Char;
+    uint8_t Action;
+  };
+  const Point points[] = {
+      {u'a', false, 3, 2, 18, 0x07, eaNone},           {u'R', false, 3, 2, 30, kEscapeCharNone, eaNone},
+      {u'0', false, 8, 0, 32, kEscapeCharSelf, eaNone}, {u'z', false, 3, 5, 12, kEscapeCharNone, eaNone},
+      {u'C', false, 3, 4, 32, kEscapeCharSelf, eaNone}, {u'x', false, 8, 8, 28, kEscapeCharSelf, eaNone},
+      {u'Q', false, 3, 2, 14, kEscapeCharSelf, eaStartQuote}, {u'E', true, 4, 2, 14, kEscapeCharSelf, eaEndQuote},
+      {u'b', true, 4, 4, 6, 0x08, eaNone},            {u'W', true, 4, 4, 12, kEscapeCharSelf, eaRangeToHyphen},
+      {u'Z', true, 7, 5, 10, kEscapeCharSelf, eaNone}, {u'g', true, 8, 4, 154, kEscapeCharSelf, eaNone},
+      {u'K', true, 8, 2, 13, kEscapeCharSelf, eaNone}, {u'K', false, 3, 8, 3, kEscapeCharNone, eaNone},
+      {u'-', false, 3, 2, 9, kEscapeCharSelf, eaNone}, {u'$', true, 4, 2, 9, kEscapeCharSelf, eaNone},
+  };
+  for (const Point& p : points) {
+    const TEscapeMeaning& m = EscapeMeaning(p.Ch, p.InClass);
+    EXPECT_EQ(std::vector<uint32_t>({m.Type, m.Kind, m.Index, m.Char, m.Action}),
+              std::vector<uint32_t>({p.Type, p.Kind, p.Index, p.Char, p.Action}))
+        << char(p.Ch) << (p.InClass ? " in a class" : "");
+  }
+}
+
 // --- Trees ---
 
 struct TreeCase {
