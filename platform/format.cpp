@@ -49,8 +49,10 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
       i += 2;
       continue;
     }
-    // An indexed placeholder: %N: then blanks and an optional type letter
-    // (a string when none follows); the colon may also be a full-width one.
+    // %[index:][-][width][.precision]type. An index picks the argument and
+    // the specifiers after it go on from the next one; blanks may follow its
+    // colon (which may be full-width), and without a type letter the
+    // argument is written as a string.
     size_t j = i + 1;
     {
       size_t k = j;
@@ -60,23 +62,23 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
       if (k > j && k < pattern.size() && IsIndexColon(pattern[k])) {
         ++k;
         while (k < pattern.size() && pattern[k] == u' ') ++k;
-        char16_t type = u's';
-        if (k < pattern.size() && IsTypeLetter(pattern[k])) type = Lower(pattern[k++]);
+        const bool spec = k < pattern.size() && (IsTypeLetter(pattern[k]) || pattern[k] == u'-' ||
+                                                 pattern[k] == u'.' || (pattern[k] >= u'0' && pattern[k] <= u'9'));
         if (index >= list.size()) {
+          // No such argument: left as it stands.
+          if (k < pattern.size() && IsTypeLetter(pattern[k])) ++k;
           out.append(pattern.substr(i, k - i));
-        } else {
-          const auto* n = std::get_if<int64_t>(&list[index]->value());
-          if (type == u'x' && n) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(*n));
-            out += Ascii(buf);
-          } else {
-            out += ToString(*list[index]);
-          }
-          next = index + 1;
+          i = k;
+          continue;
         }
-        i = k;
-        continue;
+        next = index;
+        if (!spec) {
+          out += ToString(*list[index]);
+          next = index + 1;
+          i = k;
+          continue;
+        }
+        j = k;
       }
     }
     // %[-][width][.precision]type

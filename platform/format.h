@@ -5,9 +5,10 @@
 // honoured. A specifier without a matching argument is left as it stands, so
 // a template with too few arguments never reads past them. The type letter is
 // matched without regard to case ("%S" is "%s"; "%X" stays upper-case hex).
-// "%N:" is the indexed placeholder of argument N (from 0); blanks may follow
-// the colon, which may be full-width, and then a type letter (a string when
-// none follows). Arguments after it continue from N + 1.
+// "%N:" picks argument N (from 0), and the specifiers after it go on with
+// argument N + 1. Blanks may follow its colon, which may be full-width
+// ("%0: s", "%1︰"), and then the rest of a specifier ("%1:5d"); without a
+// type letter the argument is written as a string.
 #include <cstdint>
 #include <initializer_list>
 #include <string>

@@ -32,6 +32,13 @@ TEST(Format, FillsTemplates) {
   EXPECT_EQ(Format(u"%.2f", {1.5}), u"1.50");
   // Too few arguments: the specifier stays as it is.
   EXPECT_EQ(Format(u"%s and %s", {u"one"}), u"one and %s");
+  // Indexed arguments, in any order; the next plain specifier follows the index.
+  EXPECT_EQ(Format(u"意外的字符\"%0:s\"在字节位置 %1:d", {u"x", 12}), u"意外的字符\"x\"在字节位置 12");
+  EXPECT_EQ(Format(u"%1:s<%0:s>%s", {u"a", u"b", u"c"}), u"b<a>b");
+  // A missing argument leaves the placeholder; blanks after the colon belong
+  // to it ("%0: s 仅支持 ..."); the rest of a specifier may follow the index.
+  EXPECT_EQ(Format(u"%5:s|%0: d", {u"a"}), u"%5:s|a");
+  EXPECT_EQ(Format(u"[%1:4d|%0:-3s|%1:.3d]", {u"a", 7}), u"[   7|a  |007]");
 }
 
 TEST(Format, IndexedPlaceholdersAndUpperCaseLetters) {
