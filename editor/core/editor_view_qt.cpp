@@ -4,7 +4,11 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QInputMethodEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -577,6 +581,25 @@ void TKVEditorBaseView::NotifyFontChanged() {
 TKVEditorView::TKVEditorView(QWidget* Parent) : TKVEditorBaseView(Parent) {
   Interactive = true;
   ApplyScrollBarPolicies();
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  viewport()->setMouseTracking(true);
+  ScrollTimer.setInterval(16);
+  ScrollTimer.callOnTimeout([this] { AutoScrollTick(); });
+  WheelTimer.callOnTimeout([this] { WheelTick(); });
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  Clock = [started] { return static_cast<int64_t>(started->elapsed()); };
+  DragStarter = [](TKVEditorView* View) {
+    if (!View->Editor || !View->Editor->HasSelection()) return;
+    auto* mime = new QMimeData;
+    mime->setData(kEditorDragMimeType, QByteArray());
+    mime->setText(QString::fromStdU16String(View->Editor->WordAtCaret()));
+    auto* drag = new QDrag(View);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  };
+  if (AnyKeyboardLayoutUsesAltGr()) DirectionToggle = 1;
 }
 
 TKVEditorView::~TKVEditorView() = default;
@@ -876,6 +899,12 @@ void TKVEditorView::HandleChar(char16_t C) {
 }
 
 void TKVEditorView::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Control || Event->key() == Qt::Key_Shift) {
+    const quint32 scan = Event->nativeScanCode();
+    DirectionKeyDown(Event->key(), Event->modifiers(), scan == 50, scan == 62);
+    Event->accept();
+    return;
+  }
   const Qt::KeyboardModifiers mods = Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   if (HandleKey(Event->key(), mods)) {
     Event->accept();
@@ -960,6 +989,415 @@ void TKVEditorView::wheelEvent(QWheelEvent* Event) {
     Editor->Scroll(dir, AV, true, false, 1);
   }
   if (CaretFollowsScroll == 2) Editor->MoveCaretIntoView();
+}
+
+// --- Mouse input ---
+
+bool TKVEditorView::IsMacroRecording() const {
+  return Recorder && Recorder->State && Recorder->State->CurrentMacro;
+}
+
+std::unique_ptr<TCaretPos> TKVEditorView::PositionAt(int32_t X, int32_t Y, bool Exact, bool BeyondEOL) {
+  return Editor->PositionFromPoint(X, Y, AV, Exact, BeyondEOL);
+}
+
+namespace {
+// The selection holds a position: by its offset for linear positions.
+bool SelectionHolds(TSelectionRange* Sel, const TCaretPos* P) {
+  if (!Sel || !P) return false;
+  if (auto* l = dynamic_cast<const TLinearCaretPos*>(P)) return Sel->ContainsOffset(l->Offset);
+  return Sel->Contains(*P);
+}
+}  // namespace
+
+void TKVEditorView::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y,
+                              bool DoubleClick) {
+  if (!HasFocus()) setFocus();
+  DragPending = false;
+  if (IsMacroRecording()) {
+    viewport()->setCursor(RecordingCursor);
+    return;
+  }
+  if (!Editor) return;
+  const int button = Button == Qt::LeftButton ? 0 : Button == Qt::RightButton ? 1 : 2;
+  if (Editor->MouseDown(button, static_cast<uint32_t>(Shift), X, Y)) return;
+  if (WheelScrolling) {
+    WheelScrolling = false;
+    WheelTimer.stop();
+    viewport()->setCursor(TextCursor);
+    Editor->RepaintView(AV);
+    return;
+  }
+  const bool rect = Rectangular(Shift);
+  const bool beyond = Editor->Options.Contains(editBeyondEOL);
+  if (Button == Qt::MiddleButton && !LeftButtonDown) {
+    WheelScrolling = true;
+    WheelOrigin = {X, Y};
+    viewport()->setCursor(Qt::SizeAllCursor);
+    viewport()->update();
+    return;
+  }
+  if (Button == Qt::RightButton) {
+    if (Editor->HasSelection()) return;
+    std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, beyond || rect);
+    if (p && !p->Equals(*Editor->GetCaret())) Editor->SetCaret(p.get());
+    return;
+  }
+  if (Button != Qt::LeftButton) return;
+  LeftButtonDown = true;
+  TUpdateBracket bracket(*Editor);
+  if (Shift & Qt::ShiftModifier) {
+    std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, beyond || rect);
+    if (p) {
+      Editor->MouseAnchor = p->Clone();
+      Editor->SetCaret(p.get());
+      Editor->ExpandSelection(false, rect);
+      if (Shift & Qt::ControlModifier) Editor->SelectFullParas();
+      if (TSelectionRange* sel = Editor->GetSelection()) Editor->MouseAnchor = sel->GetFrom()->Clone();
+    }
+  } else {
+    if (DragDropEnabled && Editor->HasSelection()) {
+      TSelectionRange* sel = Editor->GetSelection();
+      std::unique_ptr<TCaretPos> p = PositionAt(X, Y, true, sel->Rectangular || beyond);
+      if (p && SelectionHolds(sel, p.get())) {
+        DragPending = true;
+        DragStart = {X, Y};
+        Editor->MouseAnchor = std::move(p);
+      }
+    }
+    if (!DragPending) {
+      std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, beyond || rect);
+      if (p) {
+        Editor->MouseAnchor = p->Clone();
+        Editor->SetCaret(p.get());
+        if (!Editor->Options.Contains(editPersistentSelection) || DoubleClick || !Editor->HasSelection()) {
+          Editor->Select(Editor->MouseAnchor.get(), Editor->MouseAnchor.get(), rect);
+          if (Shift & Qt::ControlModifier) Editor->SelectFullParas();
+        } else {
+          KeepSelectionPending = true;
+        }
+      }
+    }
+  }
+  const int64_t now = Clock();
+  if (now - LastClickTime <= 499 && std::abs(X - LastClickX) <= 4 && std::abs(Y - LastClickY) <= 4 && !DoubleClick) {
+    Editor->SelectFullParas();
+    ParaSelecting = true;
+    WordSelecting = DragPending = false;
+    LastClickTime = -1000000;
+  } else {
+    ParaSelecting = false;
+    if (DoubleClick && !DragPending) {
+      Editor->SelectFullUnits(1);
+      WordSelecting = true;
+      LastClickTime = now;
+      LastClickX = X;
+      LastClickY = Y;
+    } else {
+      WordSelecting = false;
+    }
+  }
+  MouseX = X;
+  MouseY = Y;
+}
+
+void TKVEditorView::MouseMove(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y) {
+  if (IsMacroRecording()) {
+    viewport()->setCursor(RecordingCursor);
+    return;
+  }
+  if (!Editor || Editor->MouseMove(static_cast<uint32_t>(Shift), X, Y, AV)) return;
+  if (WheelScrolling) {
+    const int32_t y0 = WheelOrigin.Y;
+    int32_t room = 0, distance = 0;
+    if (Y < y0 - 16) {
+      room = std::min(y0 - TextBounds.Top - 16, 200);
+      WheelStep = -1;
+      viewport()->setCursor(Qt::UpArrowCursor);
+      distance = std::min(room, y0 - Y - 16);
+    } else if (Y > y0 + 16) {
+      room = std::min(TextBounds.Bottom - y0 - 16, 200);
+      WheelStep = 1;
+      viewport()->setCursor(Qt::SizeVerCursor);
+      distance = std::min(room, Y - y0 - 16);
+    } else {
+      WheelTimer.stop();
+      WheelStep = 0;
+      viewport()->setCursor(Qt::SizeAllCursor);
+      return;
+    }
+    // A press at the text's edge leaves no room: the fastest rate then.
+    double seconds = distance > 0 ? room * 0.01 / distance : 0.01;
+    seconds = std::clamp(seconds, 0.01, 0.3);
+    WheelInterval = static_cast<int32_t>(seconds * 1000 + 1e-9);
+    if (!WheelTimer.isActive()) WheelTimer.start(WheelInterval);
+    return;
+  }
+  if (DragPending) {
+    const int threshold = QApplication::startDragDistance();
+    if (std::abs(X - DragStart.X) > threshold || std::abs(Y - DragStart.Y) > threshold) {
+      DragPending = false;
+      LeftButtonDown = false;
+      StartDrag();
+    }
+    return;
+  }
+  if (X == MouseX && Y == MouseY) return;
+  if (LeftButtonDown) {
+    AutoScrollDirections = 0;
+    if (Y < TextBounds.Top) AutoScrollDirections |= 4;
+    else if (Y >= TextBounds.Bottom) AutoScrollDirections |= 8;
+    if (X < TextBounds.Left) AutoScrollDirections |= 1;
+    else if (X >= TextBounds.Right) AutoScrollDirections |= 2;
+    if (AutoScrollDirections == 0) {
+      const bool rect = Rectangular(Shift);
+      TUpdateBracket bracket(*Editor);
+      std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, Editor->Options.Contains(editBeyondEOL) || rect);
+      if (p) {
+        if (KeepSelectionPending) {
+          std::unique_ptr<TCaretPos> old = Editor->GetCaret()->Clone();
+          Editor->SetCaret(p.get());
+          if (!old->Equals(*p)) {
+            Editor->Select(old.get(), p.get(), rect);
+            KeepSelectionPending = false;
+          }
+        } else {
+          Editor->SetCaret(p.get());
+          if (Editor->MouseAnchor) Editor->Select(Editor->MouseAnchor.get(), p.get(), rect);
+        }
+        if (WordSelecting) Editor->SelectFullUnits(1);
+        else if (ParaSelecting || (Shift & Qt::ControlModifier)) Editor->SelectFullParas();
+      }
+    }
+    ScrollTimer.start();
+  } else {
+    const TCursor c = Editor->GetCursorAt(X, Y, AV);
+    viewport()->setCursor(c ? static_cast<Qt::CursorShape>(c) : TextCursor);
+  }
+  MouseShift = Shift;
+  MouseX = X;
+  MouseY = Y;
+}
+
+void TKVEditorView::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y) {
+  if (!Editor || Editor->ActiveView != AV) return;
+  if (IsMacroRecording()) {
+    viewport()->setCursor(RecordingCursor);
+    return;
+  }
+  const int button = Button == Qt::LeftButton ? 0 : Button == Qt::RightButton ? 1 : 2;
+  if (Editor->MouseUp(button, static_cast<uint32_t>(Shift), X, Y) || WheelScrolling) return;
+  if (DragPending) {
+    // A click inside the selection that never became a drag.
+    DragPending = false;
+    TUpdateBracket bracket(*Editor);
+    Editor->CaretToPoint(X, Y);
+    std::unique_ptr<TCaretPos> caret = Editor->GetCaret()->Clone();
+    Editor->Select(caret.get(), caret.get(), Rectangular(Shift));
+  }
+  ScrollTimer.stop();
+  AutoScrollDirections = 0;
+  if (Button == Qt::LeftButton && LeftButtonDown) {
+    LeftButtonDown = false;
+    Editor->MouseAnchor.reset();
+    Editor->ScrollCaretIntoView(AV);
+  }
+}
+
+void TKVEditorView::AutoScrollTick() {
+  if (!Editor) return;
+  if (!Editor->NoUpdatePending()) {
+    ScrollTimer.stop();
+    return;
+  }
+  if (AutoScrollDirections == 0) return;
+  TUpdateBracket bracket(*Editor);
+  if (!Editor->Scroll(AutoScrollDirections, AV, false, false, ScrollStep)) AutoScrollDirections = 0;
+  if (EditorAutoScroll) {
+    Editor->MouseMove(static_cast<uint32_t>(MouseShift), MouseX, MouseY, AV);
+  } else if (!DragOverActive) {
+    TSelectionRange* sel = Editor->GetSelection();
+    const bool rect = sel && sel->Rectangular;
+    std::unique_ptr<TCaretPos> p =
+        PositionAt(MouseX, MouseY, false, Editor->Options.Contains(editBeyondEOL) || rect);
+    if (p) {
+      Editor->SetCaret(p.get());
+      if (Editor->MouseAnchor) Editor->Select(Editor->MouseAnchor.get(), p.get(), rect);
+      if (WordSelecting) Editor->SelectFullUnits(1);
+      else if (ParaSelecting || (MouseShift & Qt::ControlModifier)) Editor->SelectFullParas();
+    }
+  }
+}
+
+void TKVEditorView::WheelTick() {
+  if (!Editor) return;
+  if (Editor->Scroll(WheelStep >= 0 ? 8 : 4, AV, false, false, std::abs(WheelStep))) WheelTimer.start(WheelInterval);
+  else WheelTimer.stop();
+  viewport()->update();
+}
+
+void TKVEditorView::StartDrag() {
+  if (DragStarter) DragStarter(this);
+}
+
+bool TKVEditorView::DragOver(TKVEditorView* Source, int32_t X, int32_t Y, bool Copy) {
+  if (IsMacroRecording() || !Editor || !Source || !Source->Editor) return false;
+  MouseX = X;
+  MouseY = Y;
+  std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, Editor->Options.Contains(editBeyondEOL));
+  bool accept = false;
+  if (p) {
+    if (Source != this) {
+      accept = Editor->CanDropFrom(Source->Editor);
+    } else {
+      TSelectionRange* sel = Editor->GetSelection();
+      const auto* l = dynamic_cast<const TLinearCaretPos*>(p.get());
+      if (Copy) accept = !(sel && l && sel->ContainsOffsetInside(l->Offset));
+      else accept = !(sel && sel->Contains(*p));
+    }
+  }
+  if (caretGhost_) {
+    if (accept) {
+      uint8_t direction = 0;
+      const TRect r = Editor->CaretRectFromPosition(p.get(), AV, direction);
+      caretGhost_->SetRect(r, direction == 2);
+      caretGhost_->SetVisible(true);
+    } else {
+      caretGhost_->SetVisible(false);
+    }
+  }
+  DragOverActive = accept;
+  if (accept) {
+    AutoScrollDirections = 0;
+    if (Y < TextBounds.Top + 64) AutoScrollDirections |= 4;
+    else if (Y >= TextBounds.Bottom - 64) AutoScrollDirections |= 8;
+    if (X < TextBounds.Left + 64) AutoScrollDirections |= 1;
+    else if (X >= TextBounds.Right - 64) AutoScrollDirections |= 2;
+    if (AutoScrollDirections) ScrollTimer.start();
+    else ScrollTimer.stop();
+  } else {
+    ScrollTimer.stop();
+  }
+  return accept;
+}
+
+void TKVEditorView::DragLeave() {
+  DragOverActive = false;
+  ScrollTimer.stop();
+  if (caretGhost_) caretGhost_->SetVisible(false);
+}
+
+void TKVEditorView::DragDrop(TKVEditorView* Source, int32_t X, int32_t Y, bool Copy) {
+  if (IsMacroRecording() || !Editor || !Source || !Source->Editor) return;
+  DragLeave();
+  std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, Editor->Options.Contains(editBeyondEOL));
+  if (!p) return;
+  if (Source == this) {
+    TSelectionRange* sel = Editor->GetSelection();
+    const auto* l = dynamic_cast<const TLinearCaretPos*>(p.get());
+    if (Copy) {
+      if (!(sel && l && sel->ContainsOffsetInside(l->Offset))) Editor->DuplicateSelection(p.get());
+    } else if (!(sel && sel->Contains(*p))) {
+      Editor->MoveSelection(p.get());
+    }
+  } else {
+    Editor->FinishDragMove(Source->Editor, p.get(), !Copy);
+  }
+}
+
+void TKVEditorView::UpdateMouseCursor() {
+  if (IsMacroRecording()) {
+    viewport()->setCursor(RecordingCursor);
+    return;
+  }
+  const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+  if (Editor && ClientArea.Contains({at.x(), at.y()})) {
+    const TCursor c = Editor->GetCursorAt(at.x(), at.y(), AV);
+    viewport()->setCursor(c ? static_cast<Qt::CursorShape>(c) : TextCursor);
+  } else {
+    viewport()->setCursor(TextCursor);
+  }
+}
+
+void TKVEditorView::DirectionKeyDown(int Key, Qt::KeyboardModifiers Modifiers, bool LeftShiftDown,
+                                     bool RightShiftDown) {
+  if (DirectionToggle == 0) return;
+  const Qt::KeyboardModifiers m = Modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (Key == Qt::Key_Control && m == Qt::ControlModifier && DirectionToggle == 1) {
+    DirectionToggle = 2;
+  } else if (Key == Qt::Key_Shift && m == (Qt::ControlModifier | Qt::ShiftModifier) && DirectionToggle == 2) {
+    DirectionToggle = LeftShiftDown && !RightShiftDown ? 3 : RightShiftDown && !LeftShiftDown ? 4 : 1;
+  }
+}
+
+void TKVEditorView::KeyUp(int Key, Qt::KeyboardModifiers Modifiers, bool, bool) {
+  if (DirectionToggle == 0 || !Editor) return;
+  const bool shiftWithCtrl = Key == Qt::Key_Shift && (Modifiers & Qt::ControlModifier);
+  const uint8_t state = DirectionToggle;
+  DirectionToggle = 1;
+  if (!shiftWithCtrl) return;
+  uint8_t direction = 0;
+  if (state == 3 && Editor->BidiLayout == 2) direction = 1;
+  else if (state == 4 && Editor->BidiLayout == 1) direction = 2;
+  if (!direction) return;
+  if (OnToggleRTL) OnToggleRTL();
+  else Editor->SetTextDirection(direction);
+}
+
+void TKVEditorView::keyReleaseEvent(QKeyEvent* Event) {
+  // X11 key codes of the left and right Shift keys.
+  const quint32 scan = Event->nativeScanCode();
+  KeyUp(Event->key(), Event->modifiers(), scan == 50, scan == 62);
+  TKVEditorBaseView::keyReleaseEvent(Event);
+}
+
+void TKVEditorView::mousePressEvent(QMouseEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  MouseDown(Event->button(), Event->modifiers(), p.x(), p.y(), false);
+}
+
+void TKVEditorView::mouseDoubleClickEvent(QMouseEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  MouseDown(Event->button(), Event->modifiers(), p.x(), p.y(), Event->button() == Qt::LeftButton);
+}
+
+void TKVEditorView::mouseMoveEvent(QMouseEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  MouseMove(Event->modifiers(), p.x(), p.y());
+}
+
+void TKVEditorView::mouseReleaseEvent(QMouseEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  MouseUp(Event->button(), Event->modifiers(), p.x(), p.y());
+}
+
+namespace {
+TKVEditorView* DragSourceView(QDropEvent* Event) {
+  if (!Event->mimeData()->hasFormat(kEditorDragMimeType)) return nullptr;
+  return dynamic_cast<TKVEditorView*>(Event->source());
+}
+}  // namespace
+
+void TKVEditorView::dragEnterEvent(QDragEnterEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  if (DragOver(DragSourceView(Event), p.x(), p.y(), Event->modifiers() & Qt::ControlModifier)) Event->accept();
+  else Event->ignore();
+}
+
+void TKVEditorView::dragMoveEvent(QDragMoveEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  if (DragOver(DragSourceView(Event), p.x(), p.y(), Event->modifiers() & Qt::ControlModifier)) Event->accept();
+  else Event->ignore();
+}
+
+void TKVEditorView::dragLeaveEvent(QDragLeaveEvent*) { DragLeave(); }
+
+void TKVEditorView::dropEvent(QDropEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  const bool copy = Event->modifiers() & Qt::ControlModifier;
+  DragDrop(DragSourceView(Event), p.x(), p.y(), copy);
+  Event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+  Event->accept();
 }
 
 // --- TKVEditorMsgView ---

@@ -199,6 +199,49 @@ class TKVEditorView : public TKVEditorBaseView {
 
   // Zoom: the font grows or shrinks by Delta steps of a tenth of its size.
   void FontSizeChanged(int32_t Delta);
+  // --- Mouse input ---
+  bool LeftButtonDown = false, WordSelecting = false, ParaSelecting = false, DragOverActive = false;
+  int64_t LastClickTime = -1000000;  // milliseconds of the last double click
+  int32_t LastClickX = -100, LastClickY = -100;
+  bool DragPending = false;
+  TPoint DragStart;
+  bool KeepSelectionPending = false;
+  int32_t WheelInterval = 0;
+  int32_t WheelStep = 0;
+  uint8_t AutoScrollDirections = 0;
+  bool EditorAutoScroll = false;
+  Qt::KeyboardModifiers MouseShift;
+  int32_t MouseX = -1, MouseY = -1;
+  bool WheelScrolling = false;
+  TPoint WheelOrigin;
+  int32_t ScrollStep = 1;
+  QTimer ScrollTimer;  // auto-scroll while selecting or dragging, 16 ms
+  QTimer WheelTimer;   // middle-button scrolling
+  Qt::CursorShape TextCursor = Qt::IBeamCursor;
+  Qt::CursorShape RecordingCursor = Qt::ForbiddenCursor;
+  // Milliseconds for click timing (a steady clock unless replaced).
+  std::function<int64_t()> Clock;
+  // Starts a drag of the selection (QDrag unless replaced).
+  std::function<void(TKVEditorView*)> DragStarter;
+  // The cursor shown over the view.
+  Qt::CursorShape CurrentCursor() const { return viewport()->cursor().shape(); }
+
+  void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y, bool DoubleClick);
+  void MouseMove(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+  void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+  void AutoScrollTick();
+  void WheelTick();
+  void StartDrag();
+  // A drag from Source over this view at a point; true when a drop is accepted.
+  bool DragOver(TKVEditorView* Source, int32_t X, int32_t Y, bool Copy);
+  void DragLeave();
+  void DragDrop(TKVEditorView* Source, int32_t X, int32_t Y, bool Copy);
+  bool IsMacroRecording() const;
+  void UpdateMouseCursor();
+  // Scroll Lock and the direction switch (Ctrl with one Shift key).
+  void KeyUp(int Key, Qt::KeyboardModifiers Modifiers, bool LeftShiftDown, bool RightShiftDown);
+  void DirectionKeyDown(int Key, Qt::KeyboardModifiers Modifiers, bool LeftShiftDown, bool RightShiftDown);
+
   // Handles the key as the view's key handling does; true when handled.
   bool HandleKey(int Key, Qt::KeyboardModifiers Modifiers);
   // A typed character, combined with a pending accent prefix.
@@ -216,8 +259,19 @@ class TKVEditorView : public TKVEditorBaseView {
   void inputMethodEvent(QInputMethodEvent* Event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
   void wheelEvent(QWheelEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dragLeaveEvent(QDragLeaveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
 
  private:
+  std::unique_ptr<TCaretPos> PositionAt(int32_t X, int32_t Y, bool Exact, bool BeyondEOL);
+  bool Rectangular(Qt::KeyboardModifiers Shift) const { return bool(Shift & Qt::AltModifier) != ColumnMode; }
   TScrollStyle scrollBars_ = ssVertical;
   bool hideScrollBars_ = false;
   void ApplyScrollBarPolicies();
@@ -235,6 +289,9 @@ class TKVEditorMsgView : public TKVEditorView {
   void Cut();
   void Paste();
 };
+
+// The MIME type of a selection dragged between editor views of this process.
+inline constexpr char kEditorDragMimeType[] = "application/x-vantorique-editor-selection";
 
 // The character an accent prefix and a letter make, or the letter itself.
 char16_t ComposeChar(char16_t Prefix, char16_t C);

@@ -20,19 +20,8 @@ class EditorViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::EnsureQtApp();
-    view = std::make_unique<TKVEditorMsgView>();
-    QFont f(QStringLiteral("DejaVu Sans Mono"));
-    f.setPixelSize(13);
-    view->SetViewFont(f);
-    view->resize(360, 150);
-    view->show();
-    QApplication::processEvents();
-    auto e = std::make_unique<TViewTestEditor>();
-    editor = e.get();
-    editor->Host = view.get();
-    view->SetEditor(std::move(e));
+    view = testing_support::MakeTestView<TKVEditorMsgView>(data, 360, 150, editor);
     editor->Undo = &undo;
-    editor->SetData(&data);
   }
   void TearDown() override {
     view->hide();

@@ -3,8 +3,10 @@
 // lines split at LF, every character one cell of the view's width for "M",
 // painted through the view's primitives, scrolled by lines and pixels, with
 // the caret placed through the view's caret component.
+#include <QApplication>
 #include <QFontMetrics>
 #include <algorithm>
+#include <cwctype>
 
 #include "editor/core/editor_view_qt.h"
 #include "editor/core/test_editor.h"
@@ -122,6 +124,58 @@ class TViewTestEditor : public TTestEditor {
     SetCaretOffset(WholeText ? Data->Size : OffsetOf(LineCol(Caret.Offset / 2).first, 1 << 30));
   }
 
+  // --- Positions under points: cells of the fixed pitch ---
+  std::unique_ptr<TCaretPos> PositionFromPoint(int32_t X, int32_t Y, TAlternateView, bool Exact, bool) override {
+    const int32_t line = TopLine + (Y - Host->ClientArea.Top) / LineH();
+    const int32_t col = (X - Host->ClientArea.Left + LeftPixel + CharW() / 2) / CharW();
+    const auto lines = Lines();
+    if (Exact && (line < 0 || line >= static_cast<int32_t>(lines.size()) || col < 0 ||
+                  col > static_cast<int32_t>(lines[line].size())))
+      return nullptr;
+    return std::make_unique<TTestCaretPos>(OffsetOf(line, std::max(col, 0)));
+  }
+  void CaretToPoint(int32_t X, int32_t Y) override {
+    auto p = PositionFromPoint(X, Y, avMain, false, false);
+    SetCaret(p.get());
+  }
+  TRect CaretRectFromPosition(const TCaretPos* Pos, TAlternateView, uint8_t& Direction) override {
+    Direction = 1;
+    const auto [line, col] = LineCol(testing_support::OffsetOf(Pos) / 2);
+    const int32_t x = Host->ClientArea.Left + col * CharW() - LeftPixel;
+    const int32_t y = Host->ClientArea.Top + (line - TopLine) * LineH();
+    return {x, y, x + CharW(), y + LineH()};
+  }
+  void ExpandSelection(bool, bool Rectangular) override {
+    // From the selection's start (a collapsed selection stands at the old caret).
+    TTestCaretPos from(Selection.From.Offset), to(Caret.Offset);
+    Select(&from, &to, Rectangular);
+  }
+  // A paragraph is a line; a word a run of letters and digits.
+  void SelectFullParas() override {
+    const int32_t a = std::min(Selection.From.Offset, Selection.To.Offset);
+    const int32_t b = std::max(Selection.From.Offset, Selection.To.Offset);
+    TTestCaretPos from(OffsetOf(LineCol(a / 2).first, 0)), to(OffsetOf(LineCol(b / 2).first, 1 << 30));
+    Select(&from, &to, false);
+  }
+  void SelectFullUnits(int32_t) override {
+    const std::u16string t = Text();
+    auto word = [&t](int32_t i) { return i >= 0 && i < static_cast<int32_t>(t.size()) && std::iswalnum(t[i]); };
+    int32_t a = Caret.Offset / 2, b = a;
+    while (word(a - 1)) --a;
+    while (word(b)) ++b;
+    TTestCaretPos from(2 * a), to(2 * b);
+    Select(&from, &to, false);
+  }
+  void MoveSelection(const TCaretPos* Target) override { Calls.push_back("MoveSelection " + std::to_string(testing_support::OffsetOf(Target))); }
+  void DuplicateSelection(const TCaretPos* Target) override {
+    Calls.push_back("DuplicateSelection " + std::to_string(testing_support::OffsetOf(Target)));
+  }
+  void FinishDragMove(TKVViewableEditor*, const TCaretPos* Pos, bool Move) override {
+    Calls.push_back(std::string(Move ? "FinishDragMove move " : "FinishDragMove copy ") +
+                    std::to_string(testing_support::OffsetOf(Pos)));
+  }
+  std::u16string WordAtCaret() override { return Data->GetText(Selection.From.Offset, Selection.To.Offset); }
+
   // --- Painting: one cell per character ---
   void Paint(const TRect&, TAlternateView) override {
     const auto lines = Lines();
@@ -154,5 +208,24 @@ class TViewTestEditor : public TTestEditor {
     if (ColumnGuide > 0) Host->DrawColumnGuide(area.Left + ColumnGuide * cw - LeftPixel);
   }
 };
+
+// A shown view of the given class in DejaVu Sans Mono at 13 pixels, with a
+// test editor over Data.
+template <class TView>
+std::unique_ptr<TView> MakeTestView(TKVEditorData& Data, int Width, int Height, TViewTestEditor*& Editor) {
+  auto view = std::make_unique<TView>();
+  QFont f(QStringLiteral("DejaVu Sans Mono"));
+  f.setPixelSize(13);
+  view->SetViewFont(f);
+  view->resize(Width, Height);
+  view->show();
+  QApplication::processEvents();
+  auto e = std::make_unique<TViewTestEditor>();
+  Editor = e.get();
+  Editor->Host = view.get();
+  view->SetEditor(std::move(e));
+  Editor->SetData(&Data);
+  return view;
+}
 
 }  // namespace vtq::testing_support
