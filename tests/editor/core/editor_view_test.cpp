@@ -7,7 +7,7 @@
 
 #include "buffer/unicode_string_data.h"
 #include "editor/core/editor_shortcuts.h"
-#include "qt_app.h"
+#include "support/qt_application.h"
 #include "support/tsv.h"
 #include "view_test_editor.h"
 
@@ -16,10 +16,9 @@ namespace {
 
 using testing_support::TViewTestEditor;
 
-class EditorViewTest : public ::testing::Test {
+class EditorViewTest : public test::QtApplicationTest {
  protected:
   void SetUp() override {
-    testing_support::EnsureQtApp();
     view = testing_support::MakeTestView<TKVEditorMsgView>(data, 360, 150, editor);
     editor->Undo = &undo;
   }

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "buffer/unicode_string_data.h"
-#include "qt_app.h"
+#include "support/qt_application.h"
 #include "view_test_editor.h"
 
 namespace vtq {
@@ -15,10 +15,9 @@ namespace {
 
 using testing_support::TViewTestEditor;
 
-class ViewMouseTest : public ::testing::Test {
+class ViewMouseTest : public test::QtApplicationTest {
  protected:
   void SetUp() override {
-    testing_support::EnsureQtApp();
     data.SetText(u"alpha beta gamma\nsecond line here\nthird");
     view = testing_support::MakeTestView<TKVEditorView>(data, 360, 200, editor);
     view->Clock = [this] { return now; };
