@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 
 #include "editor/core/colors_qt.h"
+#include "platform/resources.h"
 #include "editor/core/editor_shortcuts.h"
 #include "editor/core/font_data_qt.h"
 #include "editor/core/linear_editor.h"
@@ -101,7 +103,33 @@ bool KeyTypes(char16_t Ch, int Code, bool Shift) {
   return k >= 0 && (k & 0xFF) == Code && (((k >> 8) & 1) != 0) == Shift;
 }
 
+QPixmap ResourcePixmap(const char* Name) {
+  const ResourceData data = ResourceStore::require(Name);
+  QPixmap pixmap;
+  pixmap.loadFromData(data.data, static_cast<uint>(data.size), "PNG");
+  return pixmap;
+}
+
 }  // namespace
+
+void RegisterEditorCoreResources();
+
+// The anchor icon and the three cursors of middle-button scrolling, shared
+// by all views.
+struct TMiddleScrollImages {
+  QPixmap Anchor;
+  QCursor Rest, Up, Down;
+};
+
+static const TMiddleScrollImages& MiddleScrollImages() {
+  static const TMiddleScrollImages images = [] {
+    RegisterEditorCoreResources();
+    return TMiddleScrollImages{ResourcePixmap("MIDDLESCROLLANCHOR"), QCursor(ResourcePixmap("MIDDLESCROLL"), 16, 16),
+                               QCursor(ResourcePixmap("MIDDLESCROLLUP"), 16, 16),
+                               QCursor(ResourcePixmap("MIDDLESCROLLDOWN"), 16, 16)};
+  }();
+  return images;
+}
 
 const std::u16string& ComposePrefixes() {
   static const std::u16string prefixes = u"'`:^~,@/&";
@@ -397,6 +425,11 @@ void TKVEditorBaseView::paintEvent(QPaintEvent* Event) {
   QPainter p(viewport());
   p.drawImage(Event->rect(), buffer_, Event->rect());
   if (systemCaretShown_ && systemCaretPhase_) p.fillRect(ToQRect(systemCaretRect_), Resolve(FontColor, true));
+  PaintOverlay(p);
+}
+
+void TKVEditorView::PaintOverlay(QPainter& Painter) {
+  if (WheelScrolling) Painter.drawPixmap(WheelOrigin.X - 16, WheelOrigin.Y - 16, MiddleScrollImages().Anchor);
 }
 
 void TKVEditorBaseView::resizeEvent(QResizeEvent* Event) {
@@ -1033,8 +1066,8 @@ void TKVEditorView::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shif
   if (Button == Qt::MiddleButton && !LeftButtonDown) {
     WheelScrolling = true;
     WheelOrigin = {X, Y};
-    viewport()->setCursor(Qt::SizeAllCursor);
-    viewport()->update();
+    viewport()->setCursor(MiddleScrollImages().Rest);
+    viewport()->update(QRect(X - 16, Y - 16, 32, 32));
     return;
   }
   if (Button == Qt::RightButton) {
@@ -1113,17 +1146,17 @@ void TKVEditorView::MouseMove(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y)
     if (Y < y0 - 16) {
       room = std::min(y0 - TextBounds.Top - 16, 200);
       WheelStep = -1;
-      viewport()->setCursor(Qt::UpArrowCursor);
+      viewport()->setCursor(MiddleScrollImages().Up);
       distance = std::min(room, y0 - Y - 16);
     } else if (Y > y0 + 16) {
       room = std::min(TextBounds.Bottom - y0 - 16, 200);
       WheelStep = 1;
-      viewport()->setCursor(Qt::SizeVerCursor);
+      viewport()->setCursor(MiddleScrollImages().Down);
       distance = std::min(room, Y - y0 - 16);
     } else {
       WheelTimer.stop();
       WheelStep = 0;
-      viewport()->setCursor(Qt::SizeAllCursor);
+      viewport()->setCursor(MiddleScrollImages().Rest);
       return;
     }
     // A press at the text's edge leaves no room: the fastest rate then.
@@ -1303,6 +1336,39 @@ void TKVEditorView::DragDrop(TKVEditorView* Source, int32_t X, int32_t Y, bool C
   } else {
     Editor->FinishDragMove(Source->Editor, p.get(), !Copy);
   }
+}
+
+QMenu* TKVEditorView::ContextPopup(bool FromKeyboard, int32_t X, int32_t Y) {
+  if (!Editor) return nullptr;
+  QMenu* menu = nullptr;
+  QPoint at(X, Y);
+  TSelectionRange* sel = Editor->HasSelection() ? Editor->GetSelection() : nullptr;
+  if (FromKeyboard) {
+    const TRect caret = Editor->GetCaretRect();
+    at = QPoint(caret.Right, caret.Bottom);
+    const auto* offset = dynamic_cast<const TLinearCaretPos*>(Editor->GetCaret());
+    if (sel && SelectionPopupMenu && offset && sel->ContainsOffset(offset->Offset)) {
+      Editor->ScrollCaretIntoView(AV);
+      menu = SelectionPopupMenu;
+    } else {
+      menu = PopupMenu;
+    }
+  } else if (GutterPopupMenu && Editor->IsInTextArea(X, Y, AV, true)) {
+    menu = GutterPopupMenu;
+  } else if (SelectionPopupMenu && sel) {
+    std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, sel->Rectangular);
+    menu = p && SelectionHolds(sel, p.get()) ? SelectionPopupMenu : PopupMenu;
+  } else {
+    menu = PopupMenu;
+  }
+  if (menu) menu->popup(viewport()->mapToGlobal(at));
+  return menu;
+}
+
+void TKVEditorView::contextMenuEvent(QContextMenuEvent* Event) {
+  const bool keyboard = Event->reason() == QContextMenuEvent::Keyboard;
+  if (ContextPopup(keyboard, Event->pos().x(), Event->pos().y())) Event->accept();
+  else Event->ignore();
 }
 
 void TKVEditorView::UpdateMouseCursor() {

@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QTimer>
 #include <array>
+
+class QMenu;
+class QPainter;
 #include <functional>
 #include <memory>
 
@@ -152,6 +155,8 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   void UpdateClientArea();
   bool TextBoundsMargin_ = true;
   void paintEvent(QPaintEvent* Event) override;
+  // Drawn over the text after the buffer was copied to the screen.
+  virtual void PaintOverlay(QPainter&) {}
   void resizeEvent(QResizeEvent* Event) override;
   QRect ViewportRect(const TRect& R) const;
   void EnsureBuffer();
@@ -238,6 +243,14 @@ class TKVEditorView : public TKVEditorBaseView {
   void DragDrop(TKVEditorView* Source, int32_t X, int32_t Y, bool Copy);
   bool IsMacroRecording() const;
   void UpdateMouseCursor();
+  // Context menus of the text, of the selection and of the line-number margin.
+  QMenu* PopupMenu = nullptr;
+  QMenu* SelectionPopupMenu = nullptr;
+  QMenu* GutterPopupMenu = nullptr;
+  // Opens the menu a context request asks for (from the keyboard, or from
+  // the mouse at a point of the viewport); the menu opened, or nullptr.
+  QMenu* ContextPopup(bool FromKeyboard, int32_t X, int32_t Y);
+
   // Scroll Lock and the direction switch (Ctrl with one Shift key).
   void KeyUp(int Key, Qt::KeyboardModifiers Modifiers, bool LeftShiftDown, bool RightShiftDown);
   void DirectionKeyDown(int Key, Qt::KeyboardModifiers Modifiers, bool LeftShiftDown, bool RightShiftDown);
@@ -268,6 +281,8 @@ class TKVEditorView : public TKVEditorBaseView {
   void dragLeaveEvent(QDragLeaveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
   void keyReleaseEvent(QKeyEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
+  void PaintOverlay(QPainter& Painter) override;
 
  private:
   std::unique_ptr<TCaretPos> PositionAt(int32_t X, int32_t Y, bool Exact, bool BeyondEOL);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 #include "buffer/unicode_string_data.h"
@@ -197,6 +198,48 @@ TEST_F(ViewMouseTest, DropsOntoItself) {
   view->DragDrop(&other, outside.x(), outside.y(), false);
   EXPECT_EQ(editor->Calls, (std::vector<std::string>{"FinishDragMove move 40"}));
   otherEditor->SetData(nullptr);
+}
+
+TEST_F(ViewMouseTest, ContextMenus) {
+  QMenu popup, selectionPopup, gutterPopup;
+  view->PopupMenu = &popup;
+  EXPECT_EQ(view->ContextPopup(false, Cell(3, 1).x(), Cell(3, 1).y()), &popup);
+  popup.close();
+  view->SelectionPopupMenu = &selectionPopup;
+  view->GutterPopupMenu = &gutterPopup;
+  editor->SelectOffsets(0, 10, false);
+  struct Case {
+    const char* name;
+    bool keyboard;
+    QPoint at;
+    QMenu* expected;
+  } cases[] = {
+      {"inside the selection", false, Cell(2, 0), &selectionPopup},
+      {"outside it", false, Cell(3, 1), &popup},
+      {"in the margin", false, QPoint(1, Cell(0, 0).y()), &gutterPopup},
+      {"keyboard, caret at the selection's end", true, QPoint(-1, -1), &popup},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMenu* opened = view->ContextPopup(c.keyboard, c.at.x(), c.at.y());
+    EXPECT_EQ(opened, c.expected);
+    if (opened) opened->close();
+  }
+  editor->SelectOffsets(10, 0, false);  // the caret at the start, inside [0, 10)
+  QMenu* opened = view->ContextPopup(true, -1, -1);
+  EXPECT_EQ(opened, &selectionPopup);
+  if (opened) opened->close();
+  view->PopupMenu = view->SelectionPopupMenu = view->GutterPopupMenu = nullptr;
+}
+
+TEST_F(ViewMouseTest, MiddleScrollingShowsTheAnchorAndItsCursors) {
+  const QPoint p = Cell(10, 1);
+  view->MouseDown(Qt::MiddleButton, Qt::NoModifier, p.x(), p.y(), false);
+  EXPECT_EQ(view->CurrentCursor(), Qt::BitmapCursor);
+  const QImage shot = view->viewport()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(p), QColor(Qt::black)) << "the anchor's centre dot";
+  view->MouseDown(Qt::LeftButton, Qt::NoModifier, p.x(), p.y(), false);
+  EXPECT_EQ(view->CurrentCursor(), view->TextCursor);
 }
 
 TEST_F(ViewMouseTest, WhileAMacroIsRecordedTheMouseOnlyShowsTheCursor) {

@@ -134,6 +134,12 @@ class TViewTestEditor : public TTestEditor {
       return nullptr;
     return std::make_unique<TTestCaretPos>(OffsetOf(line, std::max(col, 0)));
   }
+  // The line-number margin: left of the text.
+  bool IsInTextArea(int32_t X, int32_t, TAlternateView, bool) override { return X < Host->ClientArea.Left; }
+  TRect GetCaretRect() override {
+    uint8_t direction = 0;
+    return CaretRectFromPosition(&Caret, avMain, direction);
+  }
   void CaretToPoint(int32_t X, int32_t Y) override {
     auto p = PositionFromPoint(X, Y, avMain, false, false);
     SetCaret(p.get());
