@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -21,6 +22,7 @@
 
 #include "editor/core/colors_qt.h"
 #include "platform/resources.h"
+#include "text/unicode.h"
 #include "editor/core/editor_shortcuts.h"
 #include "editor/core/font_data_qt.h"
 #include "editor/core/linear_editor.h"
@@ -288,6 +290,32 @@ int32_t TKVEditorBaseView::TextWidth(const std::u16string& S, TTextStyle Style) 
   return w;
 }
 
+TFontMetricsArray* TKVEditorBaseView::GetCharWidths(bool Bold, bool Italic) const {
+  return FontMetrics->Widths[static_cast<size_t>(FontStyleIndex(Bold, Italic))].get();
+}
+
+TFontMetricsOverhangArray* TKVEditorBaseView::GetCharOverhangs(bool Bold, bool Italic) const {
+  return FontMetrics->Overhangs[static_cast<size_t>(FontStyleIndex(Bold, Italic))].get();
+}
+
+int32_t TKVEditorBaseView::TextWidthOverhang(const std::u16string& S, TTextStyle Style, int32_t& Overhang) {
+  const int32_t width = TextWidth(S, Style);
+  Overhang = !S.empty() && FontMetrics->TrueType ? MeasureOverhang(Style & 3, S.back()) : 0;
+  return width;
+}
+
+bool TKVEditorBaseView::ProgressStart(int32_t ProgressID, int32_t MaxProgress, bool Delay, bool CanAbort) {
+  bool showing = false;
+  if (OnProgressStart) OnProgressStart(this, ProgressID, MaxProgress, Delay, CanAbort, showing);
+  return showing;
+}
+
+bool TKVEditorBaseView::ProgressUpdate(int32_t Progress) {
+  bool go = true;
+  if (OnProgressUpdate) OnProgressUpdate(this, Progress, go);
+  return go;
+}
+
 QSize TKVEditorBaseView::TextExtent(const std::u16string& S) {
   const QString s = QString::fromStdU16String(S);
   QSize size = QFontMetrics(font_).size(Qt::TextSingleLine, s);
@@ -515,6 +543,43 @@ void TKVEditorBaseView::DrawTextWidths(TPoint Origin, TPoint Size, const std::u1
     p.drawText(QPoint(Origin.X + static_cast<int>(i) * CharWidth, baseline), QString(QChar(S[i])));
 }
 
+std::vector<int32_t> TKVEditorBaseView::CellWidths(const std::u16string& S, int32_t CharWidth, bool EastAsian) {
+  const auto& cats = UnicodeCategoryTable();
+  std::vector<int32_t> widths;
+  widths.reserve(S.size());
+  for (char16_t c : S) {
+    const auto cat = cats[c];
+    if (cat == ugcMn || cat == ugcMc || cat == ugcMe) {
+      widths.push_back(0);
+      continue;
+    }
+    const bool wide = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+    widths.push_back(EastAsian && wide ? 2 * CharWidth : CharWidth);
+  }
+  return widths;
+}
+
+void TKVEditorBaseView::DrawTextWidthsOffset(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
+                                             TColor BackColor, TTextStyle Style, int32_t CharWidth, bool EastAsian) {
+  const TRect box{Origin.X, Origin.Y, Origin.X + Size.X, Origin.Y + Size.Y};
+  const TRect clip = box.Intersect(PaintArea);
+  if (clip.IsEmpty()) return;
+  QPainter p(&buffer_);
+  p.setClipRect(ToQRect(clip));
+  if (BackColor != clNone) p.fillRect(ToQRect(box), Resolve(BackColor, false));
+  const QFont f = StyledFont(font_, Style);
+  p.setFont(f);
+  p.setPen(Resolve(TextColor, true));
+  const int baseline = Origin.Y + QFontMetrics(f).ascent();
+  const std::vector<int32_t> widths = CellWidths(S, CharWidth, EastAsian);
+  int32_t x = Origin.X;
+  for (size_t i = 0; i < S.size(); ++i) {
+    p.drawText(QPoint(x, baseline), QString(QChar(S[i])));
+    x += widths[i];
+  }
+}
+
 // --- Carets ---
 
 void TKVEditorBaseView::SetCaret(TKVCaret* ACaret) {
@@ -633,6 +698,8 @@ TKVEditorView::TKVEditorView(QWidget* Parent) : TKVEditorBaseView(Parent) {
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   };
   if (AnyKeyboardLayoutUsesAltGr()) DirectionToggle = 1;
+  QObject::connect(QGuiApplication::inputMethod(), &QInputMethod::localeChanged, viewport(),
+                   [this] { InputLanguageChanged(); });
 }
 
 TKVEditorView::~TKVEditorView() = default;
@@ -1369,6 +1436,25 @@ void TKVEditorView::contextMenuEvent(QContextMenuEvent* Event) {
   const bool keyboard = Event->reason() == QContextMenuEvent::Keyboard;
   if (ContextPopup(keyboard, Event->pos().x(), Event->pos().y())) Event->accept();
   else Event->ignore();
+}
+
+void TKVEditorView::StartScrollTimer(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y, uint8_t Directions) {
+  MouseShift = Shift;
+  MouseX = X;
+  MouseY = Y;
+  AutoScrollDirections = Directions;
+  EditorAutoScroll = true;
+  ScrollTimer.start();
+}
+
+void TKVEditorView::StopScrollTimer() {
+  ScrollTimer.stop();
+  EditorAutoScroll = false;
+  AutoScrollDirections = 0;
+}
+
+void TKVEditorView::InputLanguageChanged() {
+  if (caret_) caret_->SetKeyboardRightToLeft(CurrentLayoutIsRightToLeft());
 }
 
 void TKVEditorView::UpdateMouseCursor() {

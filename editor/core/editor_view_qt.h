@@ -16,6 +16,7 @@ class QMenu;
 class QPainter;
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "editor/core/caret_qt.h"
 #include "editor/core/colors.h"
@@ -106,6 +107,12 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   int32_t MeasureChar(int Style, char16_t C);
   int32_t MeasureOverhang(int Style, char16_t C);
   int32_t TextWidth(const std::u16string& S, TTextStyle Style);
+  // TextWidth plus the overhang of the last character where the font has
+  // overhang tables (Overhang 0 otherwise).
+  int32_t TextWidthOverhang(const std::u16string& S, TTextStyle Style, int32_t& Overhang);
+  TFontMetricsArray* GetCharWidths(bool Bold, bool Italic) const;
+  // nullptr for a font without overhang tables.
+  TFontMetricsOverhangArray* GetCharOverhangs(bool Bold, bool Italic) const;
   QSize TextExtent(const std::u16string& S);
 
   // --- Colours ---
@@ -133,6 +140,11 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
                 TTextStyle Style);
   void DrawTextWidths(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
                       TTextStyle Style, int32_t CharWidth);
+  // Per-character advances: 0 for combining marks, twice CharWidth for the
+  // wide East Asian ranges when EastAsian is set, CharWidth otherwise.
+  void DrawTextWidthsOffset(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
+                            TTextStyle Style, int32_t CharWidth, bool EastAsian);
+  static std::vector<int32_t> CellWidths(const std::u16string& S, int32_t CharWidth, bool EastAsian);
 
   // --- Carets ---
   TKVCaret* Caret() const { return caret_; }
@@ -140,6 +152,22 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   void SetCaret(TKVCaret* ACaret);
   void SetCaretGhost(TKVCaret* ACaret);
   void SetCaretRect(const TRect& Rect, uint8_t Direction);
+
+  // --- Progress of long operations ---
+  std::function<void(TKVEditorBaseView* Sender, int32_t ProgressID, int32_t MaxProgress, bool Delay, bool CanAbort,
+                     bool& Showing)>
+      OnProgressStart;
+  std::function<void(TKVEditorBaseView* Sender, int32_t Progress, bool& Continue)> OnProgressUpdate;
+  std::function<void()> OnProgressStop;
+  bool ProgressStart(int32_t ProgressID, int32_t MaxProgress, bool Delay, bool CanAbort);
+  bool ProgressUpdate(int32_t Progress);
+  void ProgressStop() {
+    if (OnProgressStop) OnProgressStop();
+  }
+  // Auto-scroll on behalf of the editor object, which then receives the mouse
+  // position through MouseMove on every tick.
+  virtual void StartScrollTimer(Qt::KeyboardModifiers, int32_t, int32_t, uint8_t) {}
+  virtual void StopScrollTimer() {}
 
   // --- Events ---
   std::function<void()> OnCaretMoved, OnDataChanged, OnLinesCounted, OnModeChanged, OnOptimalHeightChanged,
@@ -250,6 +278,11 @@ class TKVEditorView : public TKVEditorBaseView {
   // Opens the menu a context request asks for (from the keyboard, or from
   // the mouse at a point of the viewport); the menu opened, or nullptr.
   QMenu* ContextPopup(bool FromKeyboard, int32_t X, int32_t Y);
+
+  void StartScrollTimer(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y, uint8_t Directions) override;
+  void StopScrollTimer() override;
+  // The input language changed: the caret learns the keyboard's direction.
+  void InputLanguageChanged();
 
   // Scroll Lock and the direction switch (Ctrl with one Shift key).
   void KeyUp(int Key, Qt::KeyboardModifiers Modifiers, bool LeftShiftDown, bool RightShiftDown);

@@ -173,6 +173,36 @@ TEST_F(EditorViewTest, EditControlMethods) {
   EXPECT_FALSE(editor->HasSelection());
 }
 
+TEST_F(EditorViewTest, MeasuringThroughTheSharedTables) {
+  const int32_t m = view->MeasureChar(0, u'M');
+  EXPECT_GT(m, 0);
+  EXPECT_EQ(view->GetCharWidths(false, false)->Get(u'M'), m);
+  EXPECT_EQ(view->MeasureChar(0, 0x0E33), view->MeasureChar(0, 0x0E32)) << "Thai sara am takes sara aa's width";
+  EXPECT_EQ(view->GetCharWidths(false, false)->Get(0x0E33), view->GetCharWidths(false, false)->Get(0x0E32));
+  EXPECT_EQ(view->TextWidth(u"abc", 0), 3 * m) << "a fixed pitch";
+  int32_t overhang = -1;
+  EXPECT_EQ(view->TextWidthOverhang(u"ab", 0, overhang), 2 * m);
+  EXPECT_GE(overhang, 0);
+  EXPECT_NE(view->GetCharOverhangs(true, true), nullptr) << "DejaVu Sans Mono is scalable";
+  EXPECT_EQ(TKVEditorBaseView::CellWidths(u"a\u0301\u4e2d\uff21", 8, true), (std::vector<int32_t>{8, 0, 16, 16}));
+  EXPECT_EQ(TKVEditorBaseView::CellWidths(u"a\u4e2d", 8, false), (std::vector<int32_t>{8, 8}));
+}
+
+TEST_F(EditorViewTest, ProgressEventsAndTheirDefaults) {
+  EXPECT_FALSE(view->ProgressStart(1, 100, false, true)) << "not showing without a handler";
+  EXPECT_TRUE(view->ProgressUpdate(5)) << "continuing without a handler";
+  int last = 0;
+  view->OnProgressStart = [](TKVEditorBaseView*, int32_t, int32_t, bool, bool, bool& showing) { showing = true; };
+  view->OnProgressUpdate = [&](TKVEditorBaseView*, int32_t p, bool& go) {
+    last = p;
+    go = p < 50;
+  };
+  EXPECT_TRUE(view->ProgressStart(1, 100, false, true));
+  EXPECT_TRUE(view->ProgressUpdate(10));
+  EXPECT_FALSE(view->ProgressUpdate(60));
+  EXPECT_EQ(last, 60);
+}
+
 // --- Keys and typing ---
 
 TEST(ComposeTable, EveryEntryComposes) {
