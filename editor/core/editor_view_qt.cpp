@@ -513,8 +513,8 @@ void TKVEditorBaseView::DrawControlChar(TPoint Origin, TPoint Size, TKVEditorLin
              QString(QChar(letters[1])));
 }
 
-void TKVEditorBaseView::DrawText(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
-                                 TColor BackColor, TTextStyle Style) {
+void TKVEditorBaseView::DrawRun(TPoint Origin, TPoint Size, TColor TextColor, TColor BackColor, TTextStyle Style,
+                                const std::function<void(QPainter&, int)>& Draw) {
   const TRect box{Origin.X, Origin.Y, Origin.X + Size.X, Origin.Y + Size.Y};
   const TRect clip = box.Intersect(PaintArea);
   if (clip.IsEmpty()) return;
@@ -524,23 +524,22 @@ void TKVEditorBaseView::DrawText(TPoint Origin, TPoint Size, const std::u16strin
   const QFont f = StyledFont(font_, Style);
   p.setFont(f);
   p.setPen(Resolve(TextColor, true));
-  p.drawText(QPoint(Origin.X, Origin.Y + QFontMetrics(f).ascent()), QString::fromStdU16String(S));
+  Draw(p, Origin.Y + QFontMetrics(f).ascent());
+}
+
+void TKVEditorBaseView::DrawText(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
+                                 TColor BackColor, TTextStyle Style) {
+  DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
+    p.drawText(QPoint(Origin.X, baseline), QString::fromStdU16String(S));
+  });
 }
 
 void TKVEditorBaseView::DrawTextWidths(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
                                        TColor BackColor, TTextStyle Style, int32_t CharWidth) {
-  const TRect box{Origin.X, Origin.Y, Origin.X + Size.X, Origin.Y + Size.Y};
-  const TRect clip = box.Intersect(PaintArea);
-  if (clip.IsEmpty()) return;
-  QPainter p(&buffer_);
-  p.setClipRect(ToQRect(clip));
-  if (BackColor != clNone) p.fillRect(ToQRect(box), Resolve(BackColor, false));
-  const QFont f = StyledFont(font_, Style);
-  p.setFont(f);
-  p.setPen(Resolve(TextColor, true));
-  const int baseline = Origin.Y + QFontMetrics(f).ascent();
-  for (size_t i = 0; i < S.size(); ++i)
-    p.drawText(QPoint(Origin.X + static_cast<int>(i) * CharWidth, baseline), QString(QChar(S[i])));
+  DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
+    for (size_t i = 0; i < S.size(); ++i)
+      p.drawText(QPoint(Origin.X + static_cast<int>(i) * CharWidth, baseline), QString(QChar(S[i])));
+  });
 }
 
 std::vector<int32_t> TKVEditorBaseView::CellWidths(const std::u16string& S, int32_t CharWidth, bool EastAsian) {
@@ -562,22 +561,14 @@ std::vector<int32_t> TKVEditorBaseView::CellWidths(const std::u16string& S, int3
 
 void TKVEditorBaseView::DrawTextWidthsOffset(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
                                              TColor BackColor, TTextStyle Style, int32_t CharWidth, bool EastAsian) {
-  const TRect box{Origin.X, Origin.Y, Origin.X + Size.X, Origin.Y + Size.Y};
-  const TRect clip = box.Intersect(PaintArea);
-  if (clip.IsEmpty()) return;
-  QPainter p(&buffer_);
-  p.setClipRect(ToQRect(clip));
-  if (BackColor != clNone) p.fillRect(ToQRect(box), Resolve(BackColor, false));
-  const QFont f = StyledFont(font_, Style);
-  p.setFont(f);
-  p.setPen(Resolve(TextColor, true));
-  const int baseline = Origin.Y + QFontMetrics(f).ascent();
-  const std::vector<int32_t> widths = CellWidths(S, CharWidth, EastAsian);
-  int32_t x = Origin.X;
-  for (size_t i = 0; i < S.size(); ++i) {
-    p.drawText(QPoint(x, baseline), QString(QChar(S[i])));
-    x += widths[i];
-  }
+  DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
+    const std::vector<int32_t> widths = CellWidths(S, CharWidth, EastAsian);
+    int32_t x = Origin.X;
+    for (size_t i = 0; i < S.size(); ++i) {
+      p.drawText(QPoint(x, baseline), QString(QChar(S[i])));
+      x += widths[i];
+    }
+  });
 }
 
 // --- Carets ---

@@ -187,6 +187,10 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   virtual void PaintOverlay(QPainter&) {}
   void resizeEvent(QResizeEvent* Event) override;
   QRect ViewportRect(const TRect& R) const;
+  // A text run clipped to its box and PaintArea, its background filled;
+  // Draw gets the painter set up with the style's font and the baseline.
+  void DrawRun(TPoint Origin, TPoint Size, TColor TextColor, TColor BackColor, TTextStyle Style,
+               const std::function<void(QPainter&, int)>& Draw);
   void EnsureBuffer();
 
   void scrollContentsBy(int Dx, int Dy) override;
