@@ -1444,6 +1444,13 @@ void TKVEditorView::StopScrollTimer() {
   AutoScrollDirections = 0;
 }
 
+void TKVEditorView::resizeEvent(QResizeEvent* Event) {
+  // The caret stays in view when it was visible (or always follows scrolling).
+  const bool keepCaret = Editor && (CaretFollowsScroll == 2 || Editor->IsCaretVisible(AV));
+  TKVEditorBaseView::resizeEvent(Event);
+  if (keepCaret && width() > 0 && height() > 0) Editor->ScrollCaretIntoView(AV);
+}
+
 void TKVEditorView::InputLanguageChanged() {
   if (caret_) caret_->SetKeyboardRightToLeft(CurrentLayoutIsRightToLeft());
 }

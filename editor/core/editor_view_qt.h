@@ -220,6 +220,10 @@ class TKVEditorView : public TKVEditorBaseView {
   void SetScrollBars(TScrollStyle Style);
   bool HideScrollBars() const { return hideScrollBars_; }
   void SetHideScrollBars(bool Value);
+  bool ReadOnly() const { return Editor && Editor->GetReadOnly(); }
+  void SetReadOnly(bool Value) {
+    if (Editor) Editor->ReadOnly = Value;
+  }
   bool TextBoundsMargin() const { return TextBoundsMargin_; }
   void SetTextBoundsMargin(bool Value);
   // Scroll Lock is toggled on (the platform gives no portable way to read it).
@@ -319,6 +323,7 @@ class TKVEditorView : public TKVEditorBaseView {
   void dropEvent(QDropEvent* Event) override;
   void keyReleaseEvent(QKeyEvent* Event) override;
   void contextMenuEvent(QContextMenuEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
   void PaintOverlay(QPainter& Painter) override;
 
  private:
