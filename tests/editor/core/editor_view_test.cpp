@@ -7,6 +7,7 @@
 
 #include "buffer/unicode_string_data.h"
 #include "editor/core/editor_shortcuts.h"
+#include "editor/core/undo_action_qt.h"
 #include "support/qt_application.h"
 #include "support/tsv.h"
 #include "view_test_editor.h"
@@ -201,6 +202,23 @@ TEST_F(EditorViewTest, ProgressEventsAndTheirDefaults) {
   EXPECT_TRUE(view->ProgressUpdate(10));
   EXPECT_FALSE(view->ProgressUpdate(60));
   EXPECT_EQ(last, 60);
+}
+
+TEST_F(EditorViewTest, UndoActionsOfAForm) {
+  QAction undoAction, redoAction;
+  TUndoQAction u(&undoAction), r(&redoAction);
+  undo.UpdateUndoAction(u);
+  EXPECT_FALSE(undoAction.isEnabled());
+  EXPECT_EQ(undoAction.text(), QStringLiteral("撤消 < 无 >"));
+  EXPECT_EQ(undoAction.toolTip(), QStringLiteral("撤消 < 无 >"));
+  EXPECT_EQ(undoAction.statusTip(), QStringLiteral("目前，还有什么可撤消"));
+  SetText(u"");
+  editor->InsertString(u"ab");
+  undo.Undo();
+  undo.UpdateRedoAction(r);
+  EXPECT_TRUE(redoAction.isEnabled());
+  EXPECT_EQ(redoAction.text(), QStringLiteral("打字 的重做"));
+  EXPECT_EQ(redoAction.statusTip(), QStringLiteral("键入\"ab\" 的重做"));
 }
 
 // --- Keys and typing ---
