@@ -312,6 +312,41 @@ TEST_F(EditorViewTest, KeysRunEditorCommands) {
   EXPECT_TRUE(editor->Overwrite);
 }
 
+TEST_F(EditorViewTest, ApplicationKeysAndInputMethodText) {
+  auto AppKey = [this](Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &press);
+  };
+  SetText(u"copy me");
+  editor->SelectOffsets(0, 8, false);
+  AppKey(Qt::Key_Copy);
+  EXPECT_EQ(editor->Clipboard, u"copy");
+  AppKey(Qt::Key_Cut);
+  EXPECT_EQ(editor->Text(), u" me");
+  AppKey(Qt::Key_Undo);
+  EXPECT_EQ(editor->Text(), u"copy me");
+  AppKey(Qt::Key_Redo);
+  EXPECT_EQ(editor->Text(), u" me");
+  AppKey(Qt::Key_Paste);
+  EXPECT_EQ(editor->Text(), u"copy me");
+
+  QInputMethodEvent composed(QString(), {});
+  composed.setCommitString(QStringLiteral("日本"));
+  QApplication::sendEvent(view.get(), &composed);
+  EXPECT_EQ(editor->Text(), u"copy日本 me");
+  // The input method's window goes to the caret: the painted bar keeps the
+  // system caret's rectangle in step.
+  TKVCaretBar caret;
+  view->SetCaret(&caret);
+  editor->UpdateCaret(avMain, true);
+  caret.SetVisible(true);
+  const QRect cursor = static_cast<QWidget*>(view.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_EQ(cursor.top(), caret.CaretRect.Top);
+  EXPECT_EQ(cursor.left(), caret.CaretRect.Left);
+  EXPECT_EQ(cursor.height(), caret.CaretRect.Height());
+  view->SetCaret(nullptr);
+}
+
 // --- The picture ---
 
 TEST_F(EditorViewTest, Screenshot) {
