@@ -43,7 +43,8 @@ void TRegexCompiler::CompileSequenceOrGroup(TRegexTreeToken* First) {
     AddToken(TPatternToken::CreateEmpty());
     return;
   }
-  const bool simple = !First->Prev && !First->Next &&
+  // A lone alternation operator still makes two alternatives of the group.
+  const bool simple = !First->Prev && !First->Next && !AspectIn(First->Aspect, RegexAlternationOperators) &&
                       (First->TokenType != rttLiteral ||
                        (!IsByteSource() && (!SingleCharTokens || First->Text.size() == 1)));
   if (simple) {

@@ -25,7 +25,14 @@ TPatternToken* NulClass(bool negated) {
 }  // namespace
 
 void TRegexCompiler::CompileTokens(TRegexTreeToken* First) {
-  for (TRegexTreeToken* t = First; t; t = t->Next.get()) CompileTreeToken(t);
+  for (TRegexTreeToken* t = First; t; t = t->Next.get()) {
+    TPatternToken* before = LastToken;
+    CompileTreeToken(t);
+    // A quantified group that compiled to nothing (such as "(?>)") repeats
+    // an empty token, not whatever token came before it.
+    if (LastToken == before && t->Aspect.Kind == 6 && t->TokenType == rttToken && t->Quantifier())
+      AddToken(TPatternToken::CreateEmpty());
+  }
 }
 
 void TRegexCompiler::CompileAlternativeTokens(TRegexTreeToken* First) {
@@ -172,6 +179,16 @@ void TRegexCompiler::CompileQuantifier(TRegexTreeToken* Token) {
   }
   t->MinCount = Token->RepeatMin;
   t->MaxCount = Token->RepeatMax < 0 ? kPatternUnbounded : Token->RepeatMax;
+  if (t->Kind == tkEmpty && t->CaptureGroup && t->MinCount == 0) {
+    // An empty token always matches and captures; an empty group that may
+    // be skipped becomes a group around it, so that skipping it leaves the
+    // group unset.
+    TPatternToken* e = TPatternToken::CreateEmpty();
+    e->Parent = t;
+    t->Kind = tkGroup;
+    t->IsEmpty = false;
+    t->Child = e;
+  }
   if (t->IsFail && t->MinCount == 0) {
     // An optional item that never matches always matches the empty string.
     t->Kind = tkEmpty;

@@ -322,7 +322,8 @@ class CompilerTreeBuilder {
 
   void ClassChar(TRegexTreeToken* cls, size_t start) {
     TRegexTreeToken* last = LastOf(cls);
-    if (last && last->TokenType == rttClassLiteral && last->EndPos == Off(start) && Peek() != u'-') {
+    const bool rangeEnd = last && last->Prev && IsAspect4(last->Prev->Aspect, 120);
+    if (last && last->TokenType == rttClassLiteral && last->EndPos == Off(start) && Peek() != u'-' && !rangeEnd) {
       last->EndPos = Off(P);
       last->Text += S[start];
       last->Char = S[start];
