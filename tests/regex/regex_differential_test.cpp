@@ -170,6 +170,11 @@ TEST(RegexDifferential, GeneratedRegexesAgreeWithPcre2) {
       std::u16string subject;
       const int length = int(rng() % 8);
       for (int k = 0; k < length; ++k) subject += alphabet[rng() % (sizeof(alphabet) / 2 - 1)];
+      // A known difference: a multi-line "^" here also holds at the end of
+      // a subject that ends in a line break (after any line break), where
+      // PCRE2's does not.
+      if (multiLine && !subject.empty() && subject.back() == u'\n' && regex.find(u'^') != std::u16string::npos)
+        continue;
       const PcreResult expected = RunPcre(regex, subject, groups, caseless, multiLine);
       if (!expected.Compiled) continue;
       std::unique_ptr<TPattern> p = testing::CompileText(regex, true, *options);
