@@ -121,10 +121,9 @@ inline std::string Describe(const SearchResult& r) {
   return s;
 }
 
-// Runs the pattern once over the subject; groups 0..groups are read.
-inline SearchResult Search(std::unique_ptr<TPattern> pattern, const std::u16string& subject, int groups) {
+// Runs the matcher once over the subject; groups 0..groups are read.
+inline SearchResult Search(TPatternMatcher& m, const std::u16string& subject, int groups) {
   SearchResult r;
-  TPatternMatcher m(std::move(pattern));
   TKVEditorDataUnicodeString buffer(subject);
   r.Found = m.FindInData(&buffer);
   if (!r.Found) return r;
@@ -139,6 +138,11 @@ inline SearchResult Search(std::unique_ptr<TPattern> pattern, const std::u16stri
     r.Spans.push_back({a, b});
   }
   return r;
+}
+
+inline SearchResult Search(std::unique_ptr<TPattern> pattern, const std::u16string& subject, int groups) {
+  TPatternMatcher m(std::move(pattern));
+  return Search(m, subject, groups);
 }
 
 }  // namespace vtq::testing

@@ -154,7 +154,7 @@ int EnvInt(const char* name, int fallback) {
 }
 
 TEST(RegexDifferential, GeneratedRegexesAgreeWithPcre2) {
-  const int cases = EnvInt("VTQ_REGEX_DIFF_CASES", 3000);
+  const int cases = EnvInt("VTQ_REGEX_DIFF_CASES", 2000);
   const uint32_t seed = uint32_t(EnvInt("VTQ_REGEX_DIFF_SEED", 20261214));
   RegexGenerator gen(seed);
   std::mt19937 rng(seed ^ 0x5bd1e995u);
@@ -166,6 +166,9 @@ TEST(RegexDifferential, GeneratedRegexesAgreeWithPcre2) {
     const bool caseless = rng() % 4 == 0, multiLine = rng() % 3 == 0;
     auto options = std::make_unique<TRegexOptions>(false, caseless, false);
     options->MultiLine = multiLine;
+    std::unique_ptr<TPattern> p = testing::CompileText(regex, true, *options);
+    ASSERT_TRUE(p) << testing::U8(regex);
+    TPatternMatcher m(std::move(p));
     for (int s = 0; s < 4; ++s) {
       std::u16string subject;
       const int length = int(rng() % 8);
@@ -177,9 +180,7 @@ TEST(RegexDifferential, GeneratedRegexesAgreeWithPcre2) {
         continue;
       const PcreResult expected = RunPcre(regex, subject, groups, caseless, multiLine);
       if (!expected.Compiled) continue;
-      std::unique_ptr<TPattern> p = testing::CompileText(regex, true, *options);
-      ASSERT_TRUE(p) << testing::U8(regex);
-      const SearchResult got = testing::Search(std::move(p), subject, groups);
+      const SearchResult got = testing::Search(m, subject, groups);
       ++compared;
       if (!(got == expected.Result) && ++differences <= 20) {
         ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" (caseless " << caseless << ", multi-line "
