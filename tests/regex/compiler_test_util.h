@@ -20,7 +20,10 @@ class TestRegexCompiler : public TRegexCompiler {
   TestRegexCompiler() : TRegexCompiler(false) {}
   bool Optimize = true;
 
+  bool HandBuilt = false;  // the test tree builder instead of the parser
+
   TRegexTreeToken* ParseRange(int32_t StartPos, int32_t EndPos) override {
+    if (!HandBuilt) return TRegexCompiler::ParseRange(StartPos, EndPos);
     if (!Combining) Reset();
     Text = Source->GetText(StartPos, EndPos);
     BuildTestTree(*Tree, Text);
@@ -35,10 +38,21 @@ class TestRegexCompiler : public TRegexCompiler {
   std::u16string Text;
 };
 
+// Compiles through the regex parser.
 inline std::unique_ptr<TPattern> CompileText(const std::u16string& regex, bool optimize = true,
                                              const TRegexOptions& options = TRegexOptions()) {
   TestRegexCompiler c;
   c.Optimize = optimize;
+  return c.CompileWithOptions(regex, options);
+}
+
+// Compiles a tree built by hand (the test tree builder), for trees that the
+// parser never gives, such as references to groups that do not exist.
+inline std::unique_ptr<TPattern> CompileHandBuilt(const std::u16string& regex, bool optimize = true,
+                                                  const TRegexOptions& options = TRegexOptions()) {
+  TestRegexCompiler c;
+  c.Optimize = optimize;
+  c.HandBuilt = true;
   return c.CompileWithOptions(regex, options);
 }
 

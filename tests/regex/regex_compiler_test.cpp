@@ -45,8 +45,8 @@ TEST(RegexCompilerGraph, TokensAsCompiled) {
       {u"((?i))", "(empty)#1"},
       {u"(a|)", "(c:a | empty)#1"},
       {u"(|a)", "(empty | c:a)#1"},
-      {u"a|", "c:a | empty"},
-      {u"|a", "empty | c:a"},
+      {u"(?:a|)", "(c:a | empty)"},
+      {u"(?:|a)", "(empty | c:a)"},
       {u"()", "empty#1"},
       {u"(?:)", "empty"},
       {u"(?:ab)+", "t:ab{1,inf}"},
@@ -78,7 +78,6 @@ TEST(RegexCompilerGraph, TokensAsCompiled) {
       {u"x{2,5}", "c:x{2,5}"},
       {u"x+?", "c:x{1,inf}?"},
       {u"x++", "c:x{1,inf}+"},
-      {u"(?!)?", "empty"},
       // classes
       {u"[a]", "c:a"},
       {u"[^a]", "^c:a"},
@@ -116,7 +115,29 @@ TEST(RegexCompilerGraph, QuantifierMaxIsUnboundedAndGroupsAreNumbered) {
   std::vector<std::string> groups;
   for (TPatternGroup* g = p->Groups; g; g = g->Next)
     groups.push_back(std::to_string(g->Number) + testing::U8(g->Name));
-  EXPECT_EQ(groups, (std::vector<std::string>{"0", "1", "2n", "3"}));
+  // Named groups of this syntax are numbered after the unnamed ones.
+  EXPECT_EQ(groups, (std::vector<std::string>{"0", "1", "3n", "2"}));
+}
+
+// Trees the parser never gives: an optional item that never matches, and
+// references to groups that do not exist.
+TEST(RegexCompilerGraph, HandBuiltTrees) {
+  struct Case {
+    const char16_t* regex;
+    const char* graph;
+  } cases[] = {
+      {u"(?!)?", "empty"},
+      {u"a|", "c:a | empty"},
+      {u"|a", "empty | c:a"},
+      {u"a\\5", "c:a fail"},
+      {u"a\\5?", "c:a empty"},
+      {u"(?5)", "fail"},
+      {u"(?(5)a)", "(fail c:a | empty)"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TPattern> p = testing::CompileHandBuilt(c.regex, false);
+    EXPECT_EQ(p ? DrawChain(p->Start) : "nil", c.graph) << testing::U8(c.regex);
+  }
 }
 
 struct MatchCase {
@@ -127,11 +148,12 @@ struct MatchCase {
   Opts options = Opts();
 };
 
-void RunMatchCases(const std::vector<MatchCase>& cases) {
+void RunMatchCases(const std::vector<MatchCase>& cases, bool handBuilt = false) {
   // Each case runs as compiled and after the optimizer.
   for (const MatchCase& c : cases) {
     for (bool optimize : {false, true}) {
-      std::unique_ptr<TPattern> p = CompileText(c.regex, optimize, *c.options.Get());
+      std::unique_ptr<TPattern> p = handBuilt ? testing::CompileHandBuilt(c.regex, optimize, *c.options.Get())
+                                              : CompileText(c.regex, optimize, *c.options.Get());
       ASSERT_TRUE(p) << testing::U8(c.regex);
       EXPECT_EQ(Describe(Search(std::move(p), c.subject, c.groups)), c.expected)
           << testing::U8(c.regex) << " on " << testing::U8(c.subject) << (optimize ? " optimized" : "");
@@ -203,8 +225,9 @@ TEST(RegexCompilerMatch, ReferencesToMissingGroupsNeverMatch) {
       {u"\\k<x>|b", u"ab", "(1,2)"},
       {u"(?(5)a|b)", u"ab", "(1,2)"},
       {u"(?(5)a)", u"ab", "(0,0)"},
-  });
-  std::unique_ptr<TPattern> p = CompileText(u"a\\5(?5)(?(5)x)", false);
+  }, true);
+  std::unique_ptr<TPattern> p = testing::CompileHandBuilt(u"a\\5(?5)(?(5)x)", false);
+  ASSERT_TRUE(p);
   for (TPatternToken* t = p->Start; t; t = t->Next) {
     EXPECT_NE(t->Kind, tkBackref);
     EXPECT_NE(t->Kind, tkCall);

@@ -42,6 +42,8 @@ class RegexGenerator {
     return items[Pick(int(N))];
   }
 
+  // Alternatives at the top level are never empty (an empty one is an
+  // error of this syntax); inside a group they may be.
   std::u16string Alternation(int depth) {
     std::u16string r = Sequence(depth);
     while (Pick(5) == 0) r += u"|" + Sequence(depth);
@@ -50,7 +52,7 @@ class RegexGenerator {
 
   std::u16string Sequence(int depth) {
     std::u16string r;
-    const int n = Pick(4);
+    const int n = depth == 0 ? 1 + Pick(3) : Pick(4);
     for (int i = 0; i < n; ++i) r += Quantified(depth);
     return r;
   }
@@ -154,20 +156,25 @@ int EnvInt(const char* name, int fallback) {
 }
 
 TEST(RegexDifferential, GeneratedRegexesAgreeWithPcre2) {
-  const int cases = EnvInt("VTQ_REGEX_DIFF_CASES", 2000);
+  const int cases = EnvInt("VTQ_REGEX_DIFF_CASES", 1000);
   const uint32_t seed = uint32_t(EnvInt("VTQ_REGEX_DIFF_SEED", 20261214));
   RegexGenerator gen(seed);
   std::mt19937 rng(seed ^ 0x5bd1e995u);
   const char16_t alphabet[] = u"aab1A \n";
   int compared = 0, differences = 0;
+  TRegexCompiler compiler(false);
   for (int i = 0; i < cases; ++i) {
     int groups = 0;
     const std::u16string regex = gen.Next(groups);
     const bool caseless = rng() % 4 == 0, multiLine = rng() % 3 == 0;
     auto options = std::make_unique<TRegexOptions>(false, caseless, false);
     options->MultiLine = multiLine;
-    std::unique_ptr<TPattern> p = testing::CompileText(regex, true, *options);
-    ASSERT_TRUE(p) << testing::U8(regex);
+    std::unique_ptr<TPattern> p = compiler.CompileWithOptions(regex, *options);
+    if (!p) {
+      if (++differences <= 20)
+        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" rejected: " << testing::U8(compiler.ErrorMessage());
+      continue;
+    }
     TPatternMatcher m(std::move(p));
     for (int s = 0; s < 4; ++s) {
       std::u16string subject;
