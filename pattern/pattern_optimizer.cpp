@@ -294,6 +294,9 @@ class TFirstCharsWalk {
     }
     bool end = false;
     for (const TPatternToken* t = head; t; t = t->Alternative) {
+      // A condition that is a character test (a folded lookaround) may fail
+      // and take its else branch: no first character can be told.
+      if (t->IsCondition && t->Kind != tkGroupCondition && t->Kind != tkRecursionCondition) return false;
       if (t->Alternative) AlternationMet = true;
       bool passed = false;
       if (!Effect(t, passed, depth)) return false;
