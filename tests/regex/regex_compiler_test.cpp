@@ -2,7 +2,9 @@
 // (before the optimizer), and what the compiled patterns match.
 #include <gtest/gtest.h>
 
+#include "buffer/block_store.h"
 #include "compiler_test_util.h"
+#include "regex/messages.h"
 
 namespace vtq {
 namespace {
@@ -87,6 +89,10 @@ TEST(RegexCompilerGraph, TokensAsCompiled) {
       {u"[ab]", "class"},
       {u"[^ab]", "^class"},
       {u"[^a-z&&[aeiou]]", "fail"},
+      {u"[\\Q\\E]", "fail"},
+      {u"[^\\Q\\E]", "any"},
+      {u"\\p{alpha}", "cat:543"},
+      {u"[[:alpha:]]", "class"},
       {u"\\d\\W", "cat:256 cat:1073738976"},
       // anchors
       {u"^$", "anchor:1 anchor:4"},
@@ -232,6 +238,34 @@ TEST(RegexCompilerMatch, ReferencesToMissingGroupsNeverMatch) {
     EXPECT_NE(t->Kind, tkBackref);
     EXPECT_NE(t->Kind, tkCall);
   }
+}
+
+TEST(RegexCompilerState, ErrorsGiveNoPatternAndTellWhere) {
+  TRegexCompiler c(false);
+  EXPECT_EQ(c.CompileRegex(u"a(", false, false, false), nullptr);
+  EXPECT_EQ(c.ErrorMessage(), msg::kGroupNotClosed);
+  EXPECT_EQ(c.ErrorStart(), 2);
+  EXPECT_EQ(c.ErrorEnd(), 4);
+  EXPECT_FALSE(c.ErrorHelpTopic().empty());
+  EXPECT_EQ(c.Pattern, nullptr);
+  // The next compile starts afresh.
+  EXPECT_NE(c.CompileRegex(u"a", false, false, false), nullptr);
+  EXPECT_EQ(c.ErrorMessage(), u"");
+}
+
+// In 8-bit regex text a class with a byte-valued escape tests bytes.
+TEST(RegexCompilerState, ByteClassFromEightBitText) {
+  std::unique_ptr<TKVEditorDataBuffered> regex = TKVEditorDataBuffered::CreateFromAnsiString("[\\xE4a]", 0);
+  TestRegexCompiler c;
+  c.Optimize = false;
+  TRegexOptions options;
+  std::unique_ptr<TPattern> p = c.CompileBufferRange(regex.get(), 0, regex->Size, options);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->Start->Kind, tkByteClass);
+  EXPECT_TRUE(ByteSetContains(*p->Start->ByteSet, 0xE4));
+  EXPECT_TRUE(ByteSetContains(*p->Start->ByteSet, 'a'));
+  EXPECT_FALSE(ByteSetContains(*p->Start->ByteSet, 'b'));
+  EXPECT_EQ(c.Source, nullptr);  // the caller's buffer is only borrowed
 }
 
 TEST(RegexCompilerState, ReuseGivesIndependentPatterns) {
