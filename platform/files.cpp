@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_messages.h"
+#include "platform/file_state.h"
 #include "platform/format.h"
 #include "platform/utf.h"
 
@@ -131,6 +132,33 @@ bool MoveFileReplacing(const std::u16string& source, const std::u16string& dest)
   SyncParentDirectory(dst);
   if (::unlink(src.c_str()) != 0) return false;
   return true;
+}
+
+void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes) {
+  const std::u16string target = FileLinkTarget(fileName);
+  const bool exists = ::access(Native(target).c_str(), F_OK) == 0;
+  std::u16string temp;
+  bool made = false;
+  for (uint32_t i = 0; i < 64 && !made; ++i) {
+    temp = target + u".~" + Utf8ToUtf16(std::to_string(GetTickCount() + i)) + u"~";
+    made = CreateNewFile(temp, exists ? target : std::u16string());
+    if (!made && errno != EEXIST) break;
+  }
+  if (!made) throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
+  try {
+    TFileStream out(temp, fmOpenReadWrite);
+    if (out.Write(bytes.data(), static_cast<int64_t>(bytes.size())) != static_cast<int64_t>(bytes.size()) ||
+        !out.Flush())
+      throw EWriteError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
+  } catch (...) {
+    DeleteFileName(temp);
+    throw;
+  }
+  if (!MoveFileReplacing(temp, target)) {
+    const std::u16string reason = LastErrorText();
+    DeleteFileName(temp);
+    throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, reason}));
+  }
 }
 
 bool DeleteFileName(const std::u16string& fileName) { return ::unlink(Native(fileName).c_str()) == 0; }
