@@ -191,7 +191,7 @@ double PcreCompileSeconds(const std::u16string& regex, int runs) {
   });
 }
 
-void BM_RegexCompile(benchmark::State& state) {
+void BM_CompileRegexText(benchmark::State& state) {
   const std::u16string& regex = CompileCase(state.range(0));
   state.SetLabel(kCompileCaseNames[state.range(0)]);
   TRegexCompiler* compiler = ThreadRegexCompiler();
@@ -206,9 +206,9 @@ void BM_RegexCompile(benchmark::State& state) {
   state.counters["regex_chars"] = double(regex.size());
   state.counters["ratio_vs_pcre2"] = pcreSeconds / ourSeconds;
 }
-BENCHMARK(BM_RegexCompile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileRegexText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-void BM_Pcre2Compile(benchmark::State& state) {
+void BM_CompileRegexTextPcre2(benchmark::State& state) {
   const std::u16string& regex = CompileCase(state.range(0));
   state.SetLabel(kCompileCaseNames[state.range(0)]);
   for (auto _ : state) {
@@ -220,6 +220,6 @@ void BM_Pcre2Compile(benchmark::State& state) {
   }
   state.counters["regex_chars"] = double(regex.size());
 }
-BENCHMARK(BM_Pcre2Compile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileRegexTextPcre2)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
