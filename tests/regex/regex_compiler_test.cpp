@@ -317,5 +317,29 @@ TEST(RegexCompilerCombined, EachRegexFiresItsOwnEvent) {
   EXPECT_EQ(found, (std::vector<std::pair<int, int32_t>>{{1, 2}, {0, 6}, {2, 10}}));
 }
 
+// With shared group names, the regexes of a combined pattern share their
+// named groups; the chain stays the compiler owner's.
+TEST(RegexCompilerCombined, SharedGroupNames) {
+  TRegexCompiler c(false);
+  c.SharedGroupNames = true;
+  c.StartCombinedPattern();
+  ASSERT_TRUE(c.AddCombinedRegex(u"x(?<w>a)", nullptr, {}, nullptr));
+  ASSERT_TRUE(c.AddCombinedRegex(u"(?<w>b)\\k<w>", nullptr, {}, nullptr));
+  std::unique_ptr<TPattern> p = c.FinishCombinedPattern();
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->SharedGroups.size(), 1u);
+  EXPECT_EQ(p->SharedGroups[0], c.SharedGroups);
+  EXPECT_EQ(c.SharedGroups->Next, nullptr);
+  {
+    TPatternMatcher m(std::move(p));
+    TKVEditorDataUnicodeString subject(u"ab bb");
+    ASSERT_TRUE(m.FindInData(&subject));
+    EXPECT_EQ(m.MatchStart.Offset, 6);
+    EXPECT_EQ(c.SharedGroups->GetText(), u"b");
+  }
+  c.SharedGroups->FreeList();
+  c.SharedGroups = nullptr;
+}
+
 }  // namespace
 }  // namespace vtq
