@@ -672,7 +672,9 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
       (c->ZeroWidth || c->IsAnchor || c->Kind == tkBackref || c->Kind == tkPlaceholder || c->Kind == tkCall ||
        c->Kind == tkEmpty || c->Kind == tkCaptureOpen))
     return false;
-  if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1)) return false;
+  // A repeated lookaround stays a group: a zero-width test with a count
+  // would have to hold that many times at one place.
+  if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1 || !xUnit)) return false;
   if (x->CaptureGroup && Pattern.ChainsCallGroup(x->CaptureGroup)) return false;
   // Folding two repetitions keeps the order in which lengths are tried only
   // when one side is {1,1} or both have the same plain mode.

@@ -3,103 +3,14 @@
 // pattern engine. Each alternative list is tried in order; the token that
 // completes a piece of syntax carries the event that builds tree tokens.
 #include <atomic>
-#include <initializer_list>
 
+#include "regex/regex_grammar_build.h"
 #include "regex/regex_parser.h"
 #include "text/unicode.h"
 
 namespace vtq {
 
-namespace {
-
-using T = TPatternToken;
-
-constexpr int32_t kMany = kPatternUnbounded;
-
-// The characters of the given ASCII ranges (each a pair) and single
-// characters, in ascending order.
-std::u16string SortedChars(std::initializer_list<std::pair<char16_t, char16_t>> ranges) {
-  std::u16string s;
-  for (auto [lo, hi] : ranges)
-    for (char16_t c = lo; c <= hi; ++c) s += c;
-  return s;
-}
-
-TPatternChar* SharedSet(std::atomic<TPatternChar*>& slot, std::initializer_list<std::pair<char16_t, char16_t>> r) {
-  TPatternChar* s = slot.load();
-  if (s) return s;
-  return TPatternChar::CreateFromSorted(SortedChars(r))->ShareOrFree(slot);
-}
-
-T* Ch(char16_t c) { return T::CreateChar(c, 0); }
-T* NotCh(char16_t c) { return T::CreateChar(c, 0, true); }
-T* Txt(const char16_t* s) { return T::CreateText(s, 0); }
-T* Cls(TPatternChar* set, bool negated = false) { return T::CreateCharClass(set, negated); }
-T* Digit() { return Cls(CharSetDigit()); }
-T* HexDigit() { return Cls(CharSetHex()); }
-// Letters, decimal digits, letter numbers and connector punctuation.
-T* NameChar() { return T::CreateCategory(2847); }
-
-// Repeat marks: '+' possessive, '?' lazy, 0 greedy; max -1 is unlimited.
-T* Rep(T* t, int32_t min, int32_t max, char mode = '+') {
-  t->SetRepeat(min, max < 0 ? kMany : max, mode == '?', mode == '+');
-  return t;
-}
-T* Cap(T* t, TPatternGroup* g) {
-  t->CaptureGroup = g;
-  return t;
-}
-T* Data(T* t, TPatternActionData* d) {
-  t->Data = d;
-  return t;
-}
-T* AlsoAtEnd(T* t) {
-  t->IsAnchor = true;
-  return t;
-}
-
-// The last token of a sequence along its owned Next links.
-T* Tail(T* t) {
-  while (t->Next && !t->NextNotOwned) t = t->Next;
-  return t;
-}
-// Links the tokens (each possibly a sequence already) one after the other.
-T* Seq(std::initializer_list<T*> parts) {
-  T* head = nullptr;
-  T* tail = nullptr;
-  for (T* p : parts) {
-    if (!p) continue;
-    if (tail)
-      tail->Next = p;
-    else
-      head = p;
-    tail = Tail(p);
-  }
-  return head;
-}
-// The rows as alternatives of one another, tried in order.
-T* Alt(std::initializer_list<T*> rows) {
-  T* first = nullptr;
-  T* last = nullptr;
-  for (T* r : rows) {
-    if (!r) continue;
-    if (last)
-      last->Alternative = r;
-    else
-      first = r;
-    last = r;
-    while (last->Alternative) last = last->Alternative;
-  }
-  return first;
-}
-T* Grp(T* child) { return T::CreateGroup(child, false, false); }
-T* Atomic(T* child) {
-  T* g = Grp(child);
-  g->Atomic = true;
-  return g;
-}
-
-}  // namespace
+using namespace grammar;
 
 TPatternChar* ModeLetterChars() {
   static std::atomic<TPatternChar*> s{nullptr};
@@ -142,16 +53,21 @@ TPatternChar* PlaceholderGroupChars() {
 #define VTQ_ON(token, method) OnEvent<&TRegexParser::method>(token, this)
 
 namespace {
-template <auto Method>
-T* OnEvent(T* t, TRegexParser* parser) {
-  t->OnMatch = TPatternTokenEvent::Bind<Method>(parser);
-  return t;
-}
 TPatternActionData* AspectData(uint8_t kind, uint8_t index) {
   return new TRegexParser::TParseAspect(TRegexAspect{kind, index});
 }
 uint16_t HexPair(uint8_t plain, uint8_t string) { return uint16_t(plain | (string << 8)); }
 }  // namespace
+
+// A test that consumes nothing and fails at once when the close character
+// does not occur in the rest of the text: the run that it guards would scan
+// to the end and fail anyway, and without the test many unclosed openings
+// would each scan the rest of the text.
+TPatternToken* TRegexParser::CloseAhead(char16_t Close) {
+  T* t = Data(T::CreateEmpty(), new TParseClose(Close));
+  t->OnMatch = TPatternTokenEvent::Bind<&TRegexParser::RequireCloseAhead>(this);
+  return t;
+}
 
 TPatternGroup* TRegexParser::NewDGroup() {
   auto* g = new TPatternGroup(u"", -1);
@@ -200,7 +116,10 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       VTQ_ON(T::CreateLineBreak(1), ParseLineBreak),
       VTQ_ON(T::CreateLineBreak(2), ParseLineBreakLiteral),
       VTQ_ON(Cls(CharSetSpaceHorizontal()), ParseWhitespace),
-      Seq({Ch(u'#'), VTQ_ON(Rep(Cls(CharSetLineBreakUnicode(), true), 0, -1), ParseLineComment)}),
+      // The comment is read only where free-spacing is in effect; asking
+      // before the run spares a scan to the line end for every literal #.
+      Seq({OnEvent<&TRegexParser::RequireCommentFreeSpacing>(Ch(u'#'), this),
+           VTQ_ON(Rep(Cls(CharSetLineBreakUnicode(), true), 0, -1), ParseLineComment)}),
       Placeholders ? Seq({Ch(u'%'), BuildPlaceholderGrammar()}) : nullptr,
       VTQ_ON(T::CreateAnyChar(), ParseLiteral),
   });
@@ -320,7 +239,8 @@ TPatternToken* TRegexParser::BuildCharEscapeGrammar(bool InClass) {
       hex(VTQ_ON(digits(4, 4), ParseHexEscape), 49, 61),
       hex(VTQ_ON(digits(2, 2), ParseHexEscape), 48, 60),
       hex(VTQ_ON(digits(1, 1), ParseHexEscape), 47, 59),
-      Seq({Ch(u'{'), Cap(Rep(NotCh(u'}'), 0, -1), HexDigits), hex(VTQ_ON(Ch(u'}'), ParseHexEscape), 52, 64)}),
+      Seq({Ch(u'{'), CloseAhead(u'}'), Cap(Rep(NotCh(u'}'), 0, -1), HexDigits),
+           hex(VTQ_ON(Ch(u'}'), ParseHexEscape), 52, 64)}),
   });
 }
 
@@ -347,7 +267,7 @@ TPatternToken* TRegexParser::BuildBigUForms(bool InClass) {
 TPatternToken* TRegexParser::BuildOctalBraces(bool InClass) {
   T* digits = Extended ? Rep(NotCh(u'}'), 0, -1) : Rep(Cls(CharSetOctal()), 1, 7);
   T* close = InClass ? VTQ_ON(Ch(u'}'), ParseClassOctalBraces) : VTQ_ON(Ch(u'}'), ParseOctalBraces);
-  return Seq({Ch(u'o'), Ch(u'{'), Cap(digits, OctalDigits), close});
+  return Seq({Ch(u'o'), Ch(u'{'), Extended ? CloseAhead(u'}') : nullptr, Cap(digits, OctalDigits), close});
 }
 
 TPatternToken* TRegexParser::BuildUnicodePropertyGrammar(bool Negated, bool InClass) {
@@ -381,7 +301,7 @@ TPatternToken* TRegexParser::BuildReferenceGrammar(char16_t Open, char16_t Close
   T* body = Alt({
       Seq({Cap(Rep(Ch(u'-'), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number), Ch(Close)}),
       Seq({Cap(Rep(NameChar(), 0, -1), Name), Ch(Close)}),
-      Seq({Cap(Rep(NotCh(Close), 1, -1), BadName), Ch(Close)}),
+      Seq({CloseAhead(Close), Cap(Rep(NotCh(Close), 1, -1), BadName), Ch(Close)}),
   });
   T* g = Data(VTQ_ON(Atomic(body), ParseBackreference), new TParseBackref(Indices));
   return Seq({Ch(Open), g});
@@ -392,7 +312,7 @@ TPatternToken* TRegexParser::BuildLevelReferenceGrammar(char16_t Open, char16_t 
   T* target = Grp(Alt({
       Seq({Cap(Rep(Ch(u'-'), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number)}),
       Cap(Rep(NameChar(), 0, -1), Name),
-      Cap(Rep(NotCh(Close), 1, -1, '?'), BadName),
+      Seq({CloseAhead(Close), Cap(Rep(NotCh(Close), 1, -1, '?'), BadName)}),
   }));
   T* level = Cap(Rep(Grp(Seq({Cls(CharSetSign()), Rep(Digit(), 1, -1)})), 0, 1), Level);
   T* g = Data(VTQ_ON(Atomic(Seq({target, level, Ch(Close)})), ParseBackreference), new TParseBackrefLevel(I));
@@ -403,7 +323,7 @@ TPatternToken* TRegexParser::BuildCallGrammar(char16_t Open, char16_t Close, TPa
   T* body = Alt({
       Seq({Cap(Rep(Cls(CharSetSign()), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number), Ch(Close)}),
       Seq({Cap(Rep(NameChar(), 0, -1), Name), Ch(Close)}),
-      Seq({Cap(Rep(NotCh(Close), 1, -1), BadName), Ch(Close)}),
+      Seq({CloseAhead(Close), Cap(Rep(NotCh(Close), 1, -1), BadName), Ch(Close)}),
   });
   T* g = Data(VTQ_ON(Atomic(body), ParseNamedReference), new TParseCall(Indices));
   return Seq({Ch(Open), g});
@@ -482,7 +402,7 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
       Alt({Seq({Cap(Rep(NameChar(), 0, -1), Name),
                 Alt({named(Ch(u'\''), 34),
                      Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName), balancing(Ch(u'\''), 71)})})}),
-           Seq({Cap(Rep(NotCh(u'\''), 1, -1), BadName), named(Ch(u'\''), 34)}),
+           Seq({CloseAhead(u'\''), Cap(Rep(NotCh(u'\''), 1, -1), BadName), named(Ch(u'\''), 34)}),
            VTQ_ON(T::CreateEmpty(), ParseInvalidGroup)});
   // A condition that is a lookaround: the test consumes nothing, so that the
   // lookaround is read as a group of its own inside the condition.
@@ -529,7 +449,8 @@ TPatternToken* TRegexParser::BuildAngleGroupGrammar() {
            Alt({Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(6, 32)),
                 Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
                      Data(VTQ_ON(Ch(u'>'), ParseBalancingGroup), AspectData(6, 70))})})}),
-      Seq({Cap(Rep(NotCh(u'>'), 1, -1), BadName), Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(6, 32))}),
+      Seq({CloseAhead(u'>'), Cap(Rep(NotCh(u'>'), 1, -1), BadName),
+           Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(6, 32))}),
       VTQ_ON(T::CreateEmpty(), ParseInvalidGroup),
   });
 }
@@ -539,8 +460,10 @@ TPatternToken* TRegexParser::BuildPGroupGrammar() {
   T* bad = Cap(Rep(NotCh(u'>'), 1, -1), BadName);
   bad->Next = close;
   bad->NextNotOwned = true;
+  T* guardedBad = CloseAhead(u'>');
+  guardedBad->Next = bad;
   return Alt({
-      Seq({Ch(u'<'), Alt({Seq({Cap(Rep(Cls(CharSetWord()), 0, -1), Name), close}), bad,
+      Seq({Ch(u'<'), Alt({Seq({Cap(Rep(Cls(CharSetWord()), 0, -1), Name), close}), guardedBad,
                           VTQ_ON(T::CreateEmpty(), ParseInvalidGroup)})}),
       BuildReferenceGrammar(u'=', u')', {12, 20, 43}),
       BuildCallGrammar(u'>', u')', {101, 106, 112, 117, 121}),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "regex/regex_feature_sets.h"
 #include "text/unicode.h"
@@ -43,6 +44,25 @@ const TAspectSet6 kNumberedCalls = TAspectSet6::Range(104, 108) + TAspectSet6{15
 const TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123) + TAspectSet6{156};
 
 }  // namespace
+
+bool CountTreeToken(TRegexTree& Tree, TRegexTreeToken* Token) {
+  if (++Tree.TokenCount <= TRegexTree::kMaxTokens) return false;
+  Token->TokenType = rttTooLong;
+  Token->EndPos = Token->StartPos;
+  return true;
+}
+
+void SetPlaceholderToken(TRegexTree& Tree, TRegexTreeToken* Token, TPatternPlaceholder* Found,
+                         const std::u16string& Text) {
+  if (Found) {
+    Token->TokenType = Found->IsInvalid() ? rttInvalidPlaceholder : rttPlaceholder;
+    Token->Placeholder = Found;
+  } else {
+    Token->TokenType = rttInvalidPlaceholder;
+    Tree.OwnedPlaceholders.push_back(std::make_unique<TPatternPlaceholderInvalid>(Text));
+    Token->Placeholder = Tree.OwnedPlaceholders.back().get();
+  }
+}
 
 TRegexParser::TRegexParser(bool Placeholders) { BuildGrammar(Placeholders); }
 
@@ -83,7 +103,42 @@ char16_t TRegexParser::CharAt(int32_t Pos) {
   return Source->NextChar(p);
 }
 
-bool TRegexParser::FreeSpacingHere() const { return Tree->FreeSpacingAt(Tree->Current); }
+bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
+                                bool (TRegexTree::*At)(const TRegexTreeToken*) const) {
+  if (!T || ModeModifierCount == 0) return (Tree->*At)(nullptr);
+  // A token with no mode modifier before it in its chain, in a group that
+  // is no mode span, has the setting of its group; climbing that way
+  // reaches a chain whose answer is known, so deep nesting costs no walk
+  // to the top for every token.
+  std::vector<const TRegexTreeToken*> path;
+  const TRegexTreeToken* t = T;
+  bool value;
+  for (;;) {
+    auto it = Caches.find(t->Parent);
+    if (it != Caches.end() && it->second.Count == ModeModifierCount) {
+      value = it->second.Value;
+      break;
+    }
+    path.push_back(t);
+    bool modifierBefore = false;
+    for (const TRegexTreeToken* s = t; s && !modifierBefore; s = s->Prev)
+      modifierBefore = AspectIn(s->Aspect, RegexModeModifierGroups);
+    const TRegexTreeToken* p = t->Parent;
+    if (modifierBefore || !p || IsAspect6(p->Aspect, 161)) {
+      value = (Tree->*At)(t);
+      break;
+    }
+    t = p;
+  }
+  for (const TRegexTreeToken* x : path) Caches[x->Parent] = {ModeModifierCount, value};
+  return value;
+}
+
+bool TRegexParser::FreeSpacingHere() { return CachedOption(FreeSpacingCache, Tree->Current, &TRegexTree::FreeSpacingAt); }
+
+bool TRegexParser::ExplicitCaptureHere(const TRegexTreeToken* T) {
+  return CachedOption(ExplicitCaptureCache, T, &TRegexTree::ExplicitCaptureAt);
+}
 
 bool TRegexParser::KnownGroupName(const std::u16string& N) const { return Tree->GroupNames.count(N) != 0; }
 
@@ -118,6 +173,7 @@ void TRegexParser::Parse(TKVEditorData* ASource, int32_t FromOffset, int32_t ToO
 
 void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   ClassDepth = 0;
+  CloseSearches.clear();
   const PosKVEdit from = Text->PosAt(From);
   const PosKVEdit to = Text->PosAt(To);
   // The matchers must not keep the text after the run, also when an action
@@ -151,6 +207,27 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   }
 }
 
+TPatternTokenVerdict TRegexParser::RequireCloseAhead(TPatternMatcherState* State) {
+  const char16_t close = static_cast<TParseClose*>(State->Token->Data)->Close;
+  const int32_t at = State->Position.Offset;
+  auto it = std::find_if(CloseSearches.begin(), CloseSearches.end(),
+                         [close](const TCloseSearch& c) { return c.Close == close; });
+  if (it == CloseSearches.end()) it = CloseSearches.insert(CloseSearches.end(), TCloseSearch{close});
+  if (it->Found >= at) return ptvDefault;
+  if (it->NoneFrom >= 0 && it->NoneFrom <= at) return ptvFail;
+  PosKVEdit p = Source->PosAt(at);
+  if (Source->FindChar(close, p, ParseEnd)) {
+    it->Found = p.Offset;
+    return ptvDefault;
+  }
+  it->NoneFrom = at;
+  return ptvFail;
+}
+
+TPatternTokenVerdict TRegexParser::RequireCommentFreeSpacing(TPatternMatcherState*) {
+  return FreeSpacingHere() ? ptvDefault : ptvFail;
+}
+
 TRegexTreeToken* TRegexParser::NewToken() {
   TRegexTreeToken* cur = Tree->Current;
   TRegexTreeToken* t;
@@ -162,11 +239,7 @@ TRegexTreeToken* TRegexParser::NewToken() {
     t = cur->AddSibling();
   Tree->Current = t;
   t->StartPos = LastPos;
-  if (++Tree->TokenCount > TRegexTree::kMaxTokens) {
-    t->TokenType = rttTooLong;
-    t->EndPos = t->StartPos;
-    throw ETokenLimitReached{};
-  }
+  if (CountTreeToken(*Tree, t)) throw ETokenLimitReached{};
   return t;
 }
 
@@ -359,6 +432,7 @@ void TRegexParser::CloseBranchReset() {
 }
 
 void TRegexParser::ApplyModeModifiers() {
+  ++ModeModifierCount;
   const int32_t stop = Modifiers->GetStop().Offset;
   PosKVEdit p = Source->PosAt(Modifiers->GetStart().Offset);
   do {
@@ -461,14 +535,14 @@ void TRegexParser::AddLiteralHyphen(int32_t) {
   TRegexTreeToken* t = NewToken();
   t->TokenType = rttClassLiteral;
   t->Char = u'-';
-  t->Text = u"-";
+  t->Text.assign(1, u'-');
 }
 
 void TRegexParser::RangeToHyphen(TRegexTreeToken* Token) {
   if (!IsRangeHyphen(Token)) return;
   Token->TokenType = rttClassLiteral;
   Token->Char = u'-';
-  Token->Text = u"-";
+  Token->Text.assign(1, u'-');
   RejoinClassLiteral(Token);
 }
 
@@ -505,6 +579,9 @@ void TRegexParser::ResetState() {
   InQuote = false;
   PropertyCaret = false;
   NextGroupNumber = 1;
+  ModeModifierCount = 0;
+  FreeSpacingCache.clear();
+  ExplicitCaptureCache.clear();
   NamedLast.clear();
   DuplicateNames.clear();
   if (BranchResetNames) {
@@ -532,9 +609,21 @@ void TRegexParser::FinishTree() {
     ++NextGroupNumber;
   }
   NamedLast.clear();
-  for (TRegexTreeToken* g : DuplicateNames)
-    if (const TRegexTreeToken* first = Tree->GroupByName(g->GroupName)) g->GroupNumber = first->GroupNumber;
-  DuplicateNames.clear();
+  if (!DuplicateNames.empty()) {
+    // The first group of each name in document order (what the tree's
+    // GroupByName finds), gathered in one walk however many duplicates
+    // there are.
+    std::unordered_map<std::u16string, const TRegexTreeToken*> first;
+    TRegexTree::AnyToken(Tree->Root.get(), [&first](const TRegexTreeToken* t) {
+      if (AspectIn(t->Aspect, RegexNamedGroupLookup) && !t->GroupName.empty()) first.emplace(t->GroupName, t);
+      return false;
+    });
+    for (TRegexTreeToken* g : DuplicateNames) {
+      auto it = first.find(g->GroupName);
+      if (it != first.end()) g->GroupNumber = it->second->GroupNumber;
+    }
+    DuplicateNames.clear();
+  }
   ValidateConditions(Tree->Root.get(), TAspectSet6{152, 153, 154, 156});
   ValidateReferences(Tree->Root.get());
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pattern/pattern.h"
@@ -149,6 +150,9 @@ class TRegexParser {
   bool Helpful = false;
   // The end of the range being parsed: containers left open end here.
   int32_t ParseEnd = 0;
+  // Mode-modifier tokens added so far (derived parsers that add such tokens
+  // without ApplyModeModifiers count them too).
+  int32_t ModeModifierCount = 0;
 
   // --- Virtual operations ---
   virtual void BuildGrammar(bool Placeholders);
@@ -289,7 +293,13 @@ class TRegexParser {
   int32_t CharBytesAt(int32_t Pos);
   char16_t CharBefore(int32_t Pos);
   char16_t CharAt(int32_t Pos);
-  bool FreeSpacingHere() const;
+  // Whether free-spacing, or explicit capture, is in effect at Current (at
+  // a new group T). The answer depends only on the options and on the mode
+  // modifiers before the token in its chain and above it, so it is kept
+  // per parent until a mode modifier is added: asking stays cheap in long
+  // regexes.
+  bool FreeSpacingHere();
+  bool ExplicitCaptureHere(const TRegexTreeToken* T);
   bool KnownGroupName(const std::u16string& N) const;
   bool AskCheckBackRef(int32_t Number, const std::u16string& Name) const;
   // A signed decimal number clamped into the 32-bit range.
@@ -321,8 +331,34 @@ class TRegexParser {
   TPatternToken* BuildNestedClassGrammar();
   TPatternToken* BuildPosixForms();
   TPatternGroup* NewDGroup();
+  TPatternToken* CloseAhead(char16_t Close);
+  // The close character of a CloseAhead test.
+  class TParseClose : public TPatternActionData {
+   public:
+    explicit TParseClose(char16_t AClose) : Close(AClose) { FreeWithToken = true; }
+    char16_t Close;
+  };
+  TPatternTokenVerdict RequireCloseAhead(TPatternMatcherState* State);
+  TPatternTokenVerdict RequireCommentFreeSpacing(TPatternMatcherState* State);
+  // Per close character: a position of it at or after the last search, or
+  // where a search found none up to the end of the range.
+  struct TCloseSearch {
+    char16_t Close = 0;
+    int32_t Found = -1;
+    int32_t NoneFrom = -1;
+  };
+  std::vector<TCloseSearch> CloseSearches;
 
-  void ApplyRepeatedDigit(TPatternMatcherState* State);
+  // The answer of an option lookup for the tokens of one chain (keyed by
+  // their parent), valid while no mode modifier has been added since.
+  struct TOptionCache {
+    int32_t Count = -1;
+    bool Value = false;
+  };
+  using TOptionCaches = std::unordered_map<const TRegexTreeToken*, TOptionCache>;
+  TOptionCaches FreeSpacingCache, ExplicitCaptureCache;
+  bool CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
+                    bool (TRegexTree::*At)(const TRegexTreeToken*) const);
   // Splits the last character of a literal token off into a token of its
   // own right after it (which becomes Current when T was); returns the token
   // that holds the last character.
@@ -330,6 +366,15 @@ class TRegexParser {
   void ValidateReference(TRegexTreeToken* T);
   void ValidateCondition(TRegexTreeToken* T, const TAspectSet6& Indices);
 };
+
+// Counts a new token of a parser in the tree; True, with the token made the
+// empty too-long token, when the tree has gone over its limit.
+bool CountTreeToken(TRegexTree& Tree, TRegexTreeToken* Token);
+// Makes a token the placeholder the owner's callback returned for Text: an
+// invalid one when it returned an invalid object or none (the tree then
+// keeps an invalid placeholder made from the text).
+void SetPlaceholderToken(TRegexTree& Tree, TRegexTreeToken* Token, TPatternPlaceholder* Found,
+                         const std::u16string& Text);
 
 // The parser's shared character sets, built once and never freed before the
 // program ends.

@@ -500,7 +500,7 @@ TPatternTokenVerdict TRegexParser::ParseClassHyphen(TPatternMatcherState* State)
     TRegexTreeToken* t = NewToken();
     t->TokenType = rttClassLiteral;
     t->Char = u'-';
-    t->Text = u"-";
+    t->Text.assign(1, u'-');
   } else if (last && last->TokenType == rttClassLiteral) {
     TRegexTreeToken* start = SplitOffLastChar(last);
     start->Char = CharBefore(start->EndPos);
@@ -668,7 +668,7 @@ TPatternTokenVerdict TRegexParser::ParseGroupOpen(TPatternMatcherState* State) {
   if (FreeSpacingHere()) LastPos = std::max(LastPos, end - CharBytesBefore(end));
   OpenGroup(0, end - LastPos);
   TRegexTreeToken* t = Tree->Current;
-  if (!Tree->ExplicitCaptureAt(t)) NumberGroup(t);
+  if (!ExplicitCaptureHere(t)) NumberGroup(t);
   LastPos = end;
   return kGo;
 }
@@ -1072,15 +1072,7 @@ TPatternTokenVerdict TRegexParser::ParseGetPlaceholder(TPatternMatcherState* Sta
   const std::u16string text = TextFrom(end);
   TPatternPlaceholder* placeholder = nullptr;
   if (!OnGetPlaceholder(text, placeholder)) return kReject;
-  TRegexTreeToken* t = NewTokenAt(end);
-  if (placeholder) {
-    t->TokenType = placeholder->IsInvalid() ? rttInvalidPlaceholder : rttPlaceholder;
-    t->Placeholder = placeholder;
-  } else {
-    t->TokenType = rttInvalidPlaceholder;
-    Tree->OwnedPlaceholders.push_back(std::make_unique<TPatternPlaceholderInvalid>(text));
-    t->Placeholder = Tree->OwnedPlaceholders.back().get();
-  }
+  SetPlaceholderToken(*Tree, NewTokenAt(end), placeholder, text);
   return kGo;
 }
 

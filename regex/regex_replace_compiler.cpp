@@ -1,13 +1,8 @@
 // Compiling a replacement text into the pieces of a TPatternReplacement.
 #include "regex/regex_replace_compiler.h"
 
-#if __has_include("regex/regex_replace_parser.h")
-#include "regex/regex_replace_parser.h"
-#define VTQ_HAVE_REPLACE_PARSER 1
-#endif
-
 #include "buffer/unicode_string_data.h"
-#include "platform/exception.h"
+#include "regex/regex_replace_parser.h"
 
 namespace vtq {
 
@@ -24,25 +19,17 @@ bool IsPlainText(const TReplaceToken* p) { return p && p->Kind == rkText && !p->
 
 }  // namespace
 
-#ifdef VTQ_HAVE_REPLACE_PARSER
 void TRegexReplaceParserDeleter::operator()(TRegexReplaceParser* Parser) const { delete Parser; }
-#else
-void TRegexReplaceParserDeleter::operator()(TRegexReplaceParser*) const {}
-#endif
 
 TRegexReplaceCompiler::TRegexReplaceCompiler(bool APlaceholders) { CreateParts(APlaceholders); }
 
 TRegexReplaceCompiler::~TRegexReplaceCompiler() { Parser.reset(); }
 
 void TRegexReplaceCompiler::CreateParts(bool APlaceholders) {
-#ifdef VTQ_HAVE_REPLACE_PARSER
   Parser.reset(new TRegexReplaceParser(APlaceholders));
   Parser->OnCheckBackRef = [this](int32_t Number, const std::u16string& Name, bool ReplacementText) {
     return CheckBackRef(Number, Name, ReplacementText);
   };
-#else
-  (void)APlaceholders;
-#endif
   Tree = std::make_unique<TRegexTree>(false);
   Tree->Options = std::make_unique<TRegexOptions>();
   // Every option is off until CompileWithOptions copies options in.
@@ -62,15 +49,9 @@ void TRegexReplaceCompiler::CreateReplacement() {
 }
 
 void TRegexReplaceCompiler::ParseText(int32_t From, int32_t To) {
-#ifdef VTQ_HAVE_REPLACE_PARSER
   Parser->OnGetPlaceholder = OnGetPlaceholder;
   Parser->OnGetPlaceholderBackref = OnGetPlaceholderBackref;
   Parser->Parse(Source, From, To, Tree.get());
-#else
-  (void)From;
-  (void)To;
-  throw Exception(u"TRegexReplaceCompiler: no replacement parser in this build");
-#endif
 }
 
 void TRegexReplaceCompiler::ParseAndCompile(int32_t From, int32_t To) {

@@ -47,6 +47,9 @@ void RegexSearchReplaceFile(TKVEditorData* Source, TKVEditorData* Target, const 
     TRegexReplaceCompiler* rc = ThreadRegexReplaceCompiler();
     r = CompileReplacement(*rc, m->Pattern.get(), Replacement);
     if (!r) throw Exception(rc->ErrorMessage());
+  } else {
+    // A replacement without pieces: every match is replaced by nothing.
+    r = std::make_unique<TPatternReplacement>();
   }
   if (Source == Target)
     ReplaceAll(*m, r.get(), Source);

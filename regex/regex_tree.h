@@ -197,8 +197,8 @@ class TRegexTree {
   int32_t GroupCount = 0;
   TRegexGroupNames GroupNames;
   int32_t TokenCount = 0;
-  // Placeholder objects the parser made for tokens itself (the owner's
-  // callbacks keep theirs); freed by Clear.
+  // Placeholder objects that a regex or replacement parser made for its
+  // tokens itself (the owner's callbacks keep theirs); freed by Clear.
   std::vector<std::unique_ptr<TPatternPlaceholder>> OwnedPlaceholders;
 
   // --- Virtual operations ---

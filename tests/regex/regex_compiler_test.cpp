@@ -2,7 +2,9 @@
 // (before the optimizer), and what the compiled patterns match.
 #include <gtest/gtest.h>
 
+#include "buffer/block_store.h"
 #include "compiler_test_util.h"
+#include "regex/messages.h"
 
 namespace vtq {
 namespace {
@@ -87,6 +89,10 @@ TEST(RegexCompilerGraph, TokensAsCompiled) {
       {u"[ab]", "class"},
       {u"[^ab]", "^class"},
       {u"[^a-z&&[aeiou]]", "fail"},
+      {u"[\\Q\\E]", "fail"},
+      {u"[^\\Q\\E]", "any"},
+      {u"\\p{alpha}", "cat:543"},
+      {u"[[:alpha:]]", "class"},
       {u"\\d\\W", "cat:256 cat:1073738976"},
       // anchors
       {u"^$", "anchor:1 anchor:4"},
@@ -174,6 +180,7 @@ TEST(RegexCompilerMatch, GroupsReferencesAndCalls) {
       {u"(a)(?(1)b|c)", u"ab", "(0,2)(0,1)", 1},
       {u"(a)?(?(1)b|c)", u"c", "(0,1)(-1,-1)", 1},
       {u"(?(?=a)ab|cd)", u"xcd", "(1,3)"},
+      {u"(?:(?=\\s)){2,3}?", u"a ", "(1,1)"},
       {u"(?>a*)a", u"aaa", "no match"},
       {u"a*+a", u"aaa", "no match"},
       {u"a*?b", u"aab", "(0,3)"},
@@ -234,6 +241,34 @@ TEST(RegexCompilerMatch, ReferencesToMissingGroupsNeverMatch) {
   }
 }
 
+TEST(RegexCompilerState, ErrorsGiveNoPatternAndTellWhere) {
+  TRegexCompiler c(false);
+  EXPECT_EQ(c.CompileRegex(u"a(", false, false, false), nullptr);
+  EXPECT_EQ(c.ErrorMessage(), msg::kGroupNotClosed);
+  EXPECT_EQ(c.ErrorStart(), 2);
+  EXPECT_EQ(c.ErrorEnd(), 4);
+  EXPECT_FALSE(c.ErrorHelpTopic().empty());
+  EXPECT_EQ(c.Pattern, nullptr);
+  // The next compile starts afresh.
+  EXPECT_NE(c.CompileRegex(u"a", false, false, false), nullptr);
+  EXPECT_EQ(c.ErrorMessage(), u"");
+}
+
+// In 8-bit regex text a class with a byte-valued escape tests bytes.
+TEST(RegexCompilerState, ByteClassFromEightBitText) {
+  std::unique_ptr<TKVEditorDataBuffered> regex = TKVEditorDataBuffered::CreateFromAnsiString("[\\xE4a]", 0);
+  TestRegexCompiler c;
+  c.Optimize = false;
+  TRegexOptions options;
+  std::unique_ptr<TPattern> p = c.CompileBufferRange(regex.get(), 0, regex->Size, options);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->Start->Kind, tkByteClass);
+  EXPECT_TRUE(ByteSetContains(*p->Start->ByteSet, 0xE4));
+  EXPECT_TRUE(ByteSetContains(*p->Start->ByteSet, 'a'));
+  EXPECT_FALSE(ByteSetContains(*p->Start->ByteSet, 'b'));
+  EXPECT_EQ(c.Source, nullptr);  // the caller's buffer is only borrowed
+}
+
 TEST(RegexCompilerState, ReuseGivesIndependentPatterns) {
   TestRegexCompiler c;
   std::unique_ptr<TPattern> a = c.CompileRegex(u"(a)b", false, false, false);
@@ -280,6 +315,30 @@ TEST(RegexCompilerCombined, EachRegexFiresItsOwnEvent) {
     for (EventLog& l : logs) l.Fired.clear();
   }
   EXPECT_EQ(found, (std::vector<std::pair<int, int32_t>>{{1, 2}, {0, 6}, {2, 10}}));
+}
+
+// With shared group names, the regexes of a combined pattern share their
+// named groups; the chain stays the compiler owner's.
+TEST(RegexCompilerCombined, SharedGroupNames) {
+  TRegexCompiler c(false);
+  c.SharedGroupNames = true;
+  c.StartCombinedPattern();
+  ASSERT_TRUE(c.AddCombinedRegex(u"x(?<w>a)", nullptr, {}, nullptr));
+  ASSERT_TRUE(c.AddCombinedRegex(u"(?<w>b)\\k<w>", nullptr, {}, nullptr));
+  std::unique_ptr<TPattern> p = c.FinishCombinedPattern();
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->SharedGroups.size(), 1u);
+  EXPECT_EQ(p->SharedGroups[0], c.SharedGroups);
+  EXPECT_EQ(c.SharedGroups->Next, nullptr);
+  {
+    TPatternMatcher m(std::move(p));
+    TKVEditorDataUnicodeString subject(u"ab bb");
+    ASSERT_TRUE(m.FindInData(&subject));
+    EXPECT_EQ(m.MatchStart.Offset, 6);
+    EXPECT_EQ(c.SharedGroups->GetText(), u"b");
+  }
+  c.SharedGroups->FreeList();
+  c.SharedGroups = nullptr;
 }
 
 }  // namespace

@@ -93,7 +93,10 @@ class RegexGenerator {
       default:
         break;
     }
-    if (kind == 10 && Groups > 0) return u"\\" + std::u16string(1, char16_t(u'0' + 1 + Pick(std::min(Groups, 9))));
+    // A backreference stands in a group of its own, so that no digit can
+    // follow it (PCRE2 would read \11 as an octal escape).
+    if (kind == 10 && Groups > 0)
+      return u"(?:\\" + std::u16string(1, char16_t(u'0' + 1 + Pick(std::min(Groups, 9)))) + u")";
     if (kind == 11) {
       // A lookbehind of fixed-length alternatives.
       std::u16string r = Pick(2) ? u"(?<=" : u"(?<!";

@@ -23,6 +23,7 @@ inline std::string SerializeToken(const TRegexTreeToken* t) {
   if (t->Aspect.Kind == 3) s += " q=" + std::to_string(t->RepeatMin) + "," + std::to_string(t->RepeatMax);
   if (t->OpenLength || t->CloseLength)
     s += " d=" + std::to_string(t->OpenLength / 2) + "," + std::to_string(t->CloseLength / 2);
+  if (t->Depth) s += " dp=" + std::to_string(t->Depth);
   if (t->GroupNumber) s += " n=" + std::to_string(t->GroupNumber);
   if (!t->GroupName.empty()) s += " name='" + Utf16ToUtf8(t->GroupName) + "'";
   if (t->RecursionLevel) s += " level=" + std::to_string(t->RecursionLevel);
@@ -32,6 +33,7 @@ inline std::string SerializeToken(const TRegexTreeToken* t) {
   if (t->Categories) s += " cat=" + std::to_string(t->Categories);
   if (t->Script) s += " script=" + std::to_string(t->Script);
   if (t->Block) s += " block=" + std::to_string(t->Block);
+  if (t->CaseConversion) s += " case=" + std::to_string(t->CaseConversion);
   return s;
 }
 

@@ -3,6 +3,8 @@
 // byte pieces from raw-byte text.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "buffer/block_store.h"
 #include "pattern/pattern_replace.h"
 #include "compiler_test_util.h"
@@ -109,12 +111,18 @@ class ReplaceTreeBuilder {
   }
 };
 
+// Parses through the replacement parser, or with the tree builder above
+// (HandBuilt), or lets a test build the tree itself (Build).
 class TestReplaceCompiler : public TRegexReplaceCompiler {
  public:
   TestReplaceCompiler() : TRegexReplaceCompiler(false) {}
+  bool HandBuilt = false;
+  std::function<void(TRegexTree&)> Build;
 
  protected:
   void ParseText(int32_t From, int32_t To) override {
+    if (Build) return Build(*Tree);
+    if (!HandBuilt) return TRegexReplaceCompiler::ParseText(From, To);
     Text = Source->GetText(From, To);
     ReplaceTreeBuilder(*Tree, Text, *this, Source->Encoding == 0 ? 1 : 2).Build();
   }
@@ -159,12 +167,49 @@ TEST(RegexReplaceCompiler, PiecesOfEachToken) {
       {u"$`|$'|$_", "@3 '|' @4 '|' @2"},
       {u"$+", "@1"},
       {u"", ""},
+      {u"$00", "$0"},
+      {u"\\", "'\\'"},
+      {u"a$", "'a$'"},
   };
-  TestReplaceCompiler c;
-  for (const Case& k : cases) {
-    std::unique_ptr<TPatternReplacement> r = CompileReplacement(c, p.get(), k.text);
-    EXPECT_EQ(Pieces(r.get()), k.pieces) << testing::U8(k.text);
+  // The same through the replacement parser and through the tree builder.
+  for (bool handBuilt : {false, true}) {
+    TestReplaceCompiler c;
+    c.HandBuilt = handBuilt;
+    for (const Case& k : cases) {
+      std::unique_ptr<TPatternReplacement> r = CompileReplacement(c, p.get(), k.text);
+      EXPECT_EQ(Pieces(r.get()), k.pieces) << testing::U8(k.text) << (handBuilt ? " hand-built" : "");
+    }
   }
+}
+
+// A two-digit reference takes the second digit only when that group exists.
+TEST(RegexReplaceCompiler, TwoDigitReferences) {
+  std::unique_ptr<TPattern> one = testing::CompileText(u"(a)");
+  std::unique_ptr<TPattern> twelve = testing::CompileText(u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)");
+  TestReplaceCompiler c;
+  EXPECT_EQ(Pieces(CompileReplacement(c, one.get(), u"$12").get()), "$1 '2'");
+  EXPECT_EQ(Pieces(CompileReplacement(c, twelve.get(), u"$12").get()), "$12");
+}
+
+// Placeholders: an object receives its group; without object and without
+// group nothing is added.
+TEST(RegexReplaceCompiler, Placeholders) {
+  std::unique_ptr<TPattern> p = testing::CompileText(u"(a)(b)");
+  TPatternPlaceholder object(u"x");
+  TestReplaceCompiler c;
+  c.Build = [&](TRegexTree& tree) {
+    testing::Append(tree, nullptr, rttLiteral, {9, 0})->Text = u"<";
+    TRegexTreeToken* t = testing::Append(tree, nullptr, rttPlaceholder, {9, 0});
+    t->GroupNumber = 2;
+    t->Placeholder = &object;
+    testing::Append(tree, nullptr, rttPlaceholder, {9, 0})->GroupNumber = 7;  // no object, no group
+    testing::Append(tree, nullptr, rttPlaceholder, {9, 0})->GroupNumber = 1;  // no object: the group
+    testing::Append(tree, nullptr, rttLiteral, {9, 0})->Text = u">";
+  };
+  std::unique_ptr<TPatternReplacement> r = CompileReplacement(c, p.get(), u"");
+  EXPECT_EQ(Pieces(r.get()), "'<' % $1 '>'");
+  EXPECT_EQ(object.Group, p->Groups->FindByNumber(2));
+  EXPECT_TRUE(object.Group->Referenced);
 }
 
 TEST(RegexReplaceCompiler, LastGroupMarksEveryGroupReferenced) {

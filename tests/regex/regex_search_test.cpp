@@ -34,7 +34,6 @@ TEST(RegexThreadCompilers, OnePerThreadUntilFreed) {
   FreeThreadRegexCompilers();
 }
 
-#if __has_include("regex/regex_parser.h") && __has_include("regex/regex_replace_parser.h")
 TEST(RegexSearchHelpers, MatcherFromRegexText) {
   std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(u"b+", false, true, false);
   TKVEditorDataUnicodeString s(u"aBbc");
@@ -54,6 +53,9 @@ TEST(RegexSearchHelpers, SearchReplaceInPlaceAndIntoAnotherBuffer) {
   RegexSearchReplaceFile(&source, &target, u"(\\d+)", u"<$1>", false, false, false);
   EXPECT_EQ(target.Text, u"a<1>b<22>c<333>");
   EXPECT_EQ(source.Text, u"a1b22c333");
+  TKVEditorDataUnicodeString copy;
+  RegexSearchReplaceFile(&source, &copy, u"\\d", u"", false, false, false);
+  EXPECT_EQ(copy.Text, u"abc");
   RegexSearchReplaceFile(&source, &source, u"\\d", u"", false, false, false);
   EXPECT_EQ(source.Text, u"abc");
   // Nothing is written when the replacement does not compile.
@@ -62,7 +64,5 @@ TEST(RegexSearchHelpers, SearchReplaceInPlaceAndIntoAnotherBuffer) {
   EXPECT_EQ(out.Text, u"");
   EXPECT_EQ(untouched.Text, u"abc");
 }
-#endif
-
 }  // namespace
 }  // namespace vtq
