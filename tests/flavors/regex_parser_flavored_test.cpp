@@ -20,6 +20,16 @@ using testing::ParseFlavored;
 constexpr bool kStrict = false;
 constexpr bool kHelpful = true;
 
+std::set<int> operator+(std::set<int> a, const std::set<int>& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
+std::set<int> operator-(std::set<int> a, const std::set<int>& b) {
+  for (int f : b) a.erase(f);
+  return a;
+}
+
 std::set<int> FlavorsWith(int kind, int index) {
   std::set<int> s;
   for (int f = 0; f < kRegexFlavorCount; ++f)
@@ -443,6 +453,86 @@ TEST_F(FlavoredParser, EscapesFollowTheCapabilityBits) {
   EXPECT_EQ(FlavorsWith(2, 20), (std::set<int>{rfTcl84, rfTcl85, rfTcl86, rfPostgres}));
   EXPECT_EQ(FlavorsWith(1, 8), (std::set<int>{rfGNUBRE}));
   EXPECT_EQ(FlavorsWith(4, 31), (std::set<int>{rfRuby19, rfRuby20, rfRuby22}));
+}
+
+std::set<int> Range(int first, int last) {
+  std::set<int> s;
+  for (int f = first; f <= last; ++f) s.insert(f);
+  return s;
+}
+
+std::set<int> Intersect(const std::set<int>& a, const std::set<int>& b) {
+  std::set<int> s;
+  for (int f : a)
+    if (b.count(f)) s.insert(f);
+  return s;
+}
+
+TEST(FlavoredCapabilities, EscapeFlavorsAreTheNamedOnes) {
+  // Which flavors read which escape, as the catalogue names them.
+  EXPECT_EQ(FlavorsWith(2, 19), Range(99, 102) + Range(162, 170));
+  EXPECT_EQ(FlavorsWith(6, 1),
+            (std::set<int>{rfPOSIXBRE, rfGNUBRE, rfPostgresBRE} + Range(103, 105) + Range(134, 147)));
+  EXPECT_EQ(FlavorsWith(3, 7), (std::set<int>{rfGNUBRE}));
+  EXPECT_EQ(FlavorsWith(3, 8), (std::set<int>{rfGNUBRE}));
+  EXPECT_EQ(FlavorsWith(2, 46), (std::set<int>{rfJavaScriptMSIE, rfJavaScriptChrome, rfHTML5MSIE, rfHTML5Chrome}));
+  EXPECT_EQ(Intersect(FlavorsWith(8, 18), Range(0, 170)) - FlavorsWith(8, 19),
+            (std::set<int>{rfDotNETECMA11, rfDotNETECMA20}));
+  EXPECT_EQ(FlavorsWith(2, 17), Range(rfPerl508, rfPerl522) + Range(rfPHPpreg4303, rfPHPpreg5611));
+  const std::set<int> nul = FlavorsWith(0, 35);
+  for (int f : Range(rfPerl508, rfPerl522) + Range(rfPCRE40, rfPCRE1020) + Range(rfPHPpreg4303, rfPHPpreg5611) +
+                   Range(rfR2140, rfR3013))
+    EXPECT_TRUE(nul.count(f)) << f;
+  // Inside classes.
+  const std::set<int> plainBackslash =
+      std::set<int>{rfPOSIXBRE, rfPOSIXERE, rfGNUBRE, rfGNUERE, rfPostgresBRE, rfPostgresERE, rfPHPereg4303,
+                    rfOracle10gR1, rfOracle10gR2} +
+      Range(103, 105) + Range(107, 109) + Range(134, 170);
+  EXPECT_EQ(FlavorsWith(4, 4), plainBackslash);
+  EXPECT_EQ(Intersect(FlavorsWith(4, 4), FlavorsWith(2, 23)), Range(162, 170));
+  EXPECT_EQ(FlavorsWith(4, 153), Range(rfJava4, rfJava8));
+  EXPECT_EQ(FlavorsWith(5, 36), (std::set<int>{rfPython24, rfPython30}));
+  EXPECT_EQ(FlavorsWith(4, 36), (std::set<int>{120, 121, 122, 123, 125, 126, 127, 128, 129, 131, 132}));
+}
+
+TEST_F(FlavoredParser, EscapedParenthesesAndLetters) {
+  auto stray = Parse(rfGNUBRE, u"a\\)");
+  ASSERT_NE(stray.Tree->Root->Next, nullptr) << stray.Serialized();
+  const int withoutLiteral = FirstFlavor({{6, 1}}, {{2, 6}});
+  if (RegexFlavorHas(rfGNUBRE, 2, 6)) {
+    EXPECT_EQ(stray.Tree->Root->Text, u"a\\)") << stray.Serialized();
+  }
+  if (withoutLiteral >= 0) {
+    auto r = Parse(withoutLiteral, u"a\\)");
+    EXPECT_NE(r.Find(2, 6), nullptr) << r.Serialized();
+    EXPECT_EQ(r.Find(2, 6)->TokenType, rttInvalid);
+  }
+  // An escaped letter without meaning: literal where the flavor has {2,13}.
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    auto r = Parse(f, u"\\q");
+    if (RegexFlavorHas(f, 4, 4) && !RegexFlavorHas(f, 2, 13)) continue;
+    const bool literal = IsAspect(r.Tree->Root.get(), 2, 13) && r.Tree->Root->TokenType == rttToken;
+    if (!RegexFlavorHas(f, 6, 184)) {
+      EXPECT_EQ(literal, RegexFlavorHas(f, 2, 13)) << f << " " << r.Serialized();
+    }
+  }
+  // \k with an unusable name in .NET ECMAScript: the letter k and text.
+  auto k = Parse(rfDotNETECMA20, u"\\k<1a");
+  EXPECT_TRUE(IsAspect(k.Tree->Root.get(), 2, 13)) << k.Serialized();
+  EXPECT_EQ(k.Tree->Root->Char, u'k');
+}
+
+TEST_F(FlavoredParser, StringSyntaxEscapes) {
+  auto on = Parse(rfJava7, u"\\n[\\n]", kStrict, [](auto& o) { o.StringSyntax = true; });
+  EXPECT_TRUE(IsAspect(on.Tree->Root.get(), 2, 27)) << on.Serialized();
+  EXPECT_TRUE(IsAspect(on.Tree->Root->Next->FirstChild.get(), 2, 27)) << on.Serialized();
+  auto off = Parse(rfJava7, u"\\n");
+  EXPECT_TRUE(IsAspect(off.Tree->Root.get(), 2, 23)) << off.Serialized();
+  // A string escape of "]" closes the class, in strict mode only.
+  auto closes = Parse(rfJava7, u"[a\\x5D", kStrict, [](auto& o) { o.StringSyntax = true; });
+  EXPECT_EQ(closes.Tree->Root->CloseLength, 8) << closes.Serialized();
+  auto stays = Parse(rfJava7, u"[a\\x5D", kHelpful, [](auto& o) { o.StringSyntax = true; });
+  EXPECT_EQ(stays.Tree->Root->CloseLength, 0) << stays.Serialized();
 }
 
 TEST_F(FlavoredParser, CaseEscapesOnlyInPerl) {
