@@ -515,9 +515,15 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
     case u'(':
       if (!Has(6, 1)) break;
       {
+        // The base action, under free-spacing, starts a group at its "(";
+        // this group starts at the backslash.
+        const int32_t start = LastPos;
         const TPatternTokenVerdict v = TRegexParser::ParseGroupOpen(State);
-        Tree->Current->Aspect = {6, 1};
-        Tree->Current->TokenType = rttToken;
+        TRegexTreeToken* g = Tree->Current;
+        g->Aspect = {6, 1};
+        g->TokenType = rttToken;
+        g->StartPos = start;
+        g->OpenLength = g->EndPos - start;
         return v;
       }
     case u')':

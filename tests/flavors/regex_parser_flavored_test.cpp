@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -678,6 +679,66 @@ TEST(FlavoredParserGolden, TreesPerFlavorFamily) {
     EXPECT_EQ(g, w) << "line " << line;
   }
   EXPECT_FALSE(std::getline(got, g)) << "more trees than the file holds";
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Tokens cover the parsed text without gaps or overlaps, children within
+// their parents; empty when the tree holds.
+std::string CoverageFault(const TRegexTree& tree, int32_t size) {
+  std::vector<bool> covered(size_t(size / 2), false);
+  std::string fault;
+  int32_t limit = size;
+  TRegexTree::AnyToken(tree.Root.get(), [&](const TRegexTreeToken* t) {
+    if (t->TokenType == rttTooLong) limit = std::min(limit, t->StartPos);
+    if (t->StartPos > t->EndPos || t->StartPos < 0 || t->EndPos > size)
+      fault = "bad extent at " + std::to_string(t->StartPos / 2);
+    else if (t->Parent && (t->StartPos < t->Parent->StartPos || t->EndPos > t->Parent->EndPos))
+      fault = "child outside its parent at " + std::to_string(t->StartPos / 2);
+    else if (t->Next && t->Next->StartPos < t->EndPos)
+      fault = "siblings overlap at " + std::to_string(t->Next->StartPos / 2);
+    else
+      for (int32_t p = t->StartPos; p < t->EndPos; p += 2) covered[size_t(p / 2)] = true;
+    return !fault.empty();
+  });
+  for (int32_t p = 0; fault.empty() && p < limit; p += 2)
+    if (!covered[size_t(p / 2)]) fault = "gap at " + std::to_string(p / 2);
+  return fault;
+}
+
+TEST(FlavoredParserProperties, EveryFlavorParsesAFuzzCorpusSafely) {
+  static const char16_t* const pieces[] = {
+      u"(", u")", u"[", u"]", u"{", u"}", u"|", u"?", u"*", u"+", u".", u"^", u"$", u"\\", u"-", u":", u"&&",
+      u"-[", u"[:", u":]", u"(?", u"(?i", u"(?<n>", u"(?<=", u"\\Q", u"\\E", u"\\U", u"\\L", u"\\u", u"\\x",
+      u"\\x{", u"\\o{", u"\\c", u"\\0", u"\\1", u"\\12", u"\\B", u"\\k<", u"a", u"z", u"2", u"#", u" ", u"\n",
+      u"\\(", u"\\)", u"\\|", u"\\+", u"\\?", u"\\A", u"\\N", u"\\X", u"\\h", u"\\D", u"\u00e9"};
+  uint64_t state = 0x2545F4914F6CDD1Dull;
+  auto next = [&state]() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(state >> 33);
+  };
+  TRegexParserFlavored parser(false);
+  int faults = 0;
+  for (int i = 0; i < 120; ++i) {
+    std::u16string regex;
+    const uint32_t len = next() % 16;
+    for (uint32_t j = 0; j < len; ++j) regex += pieces[next() % (sizeof(pieces) / sizeof(pieces[0]))];
+    for (int f = 0; f < kRegexFlavorCount; ++f) {
+      const bool helpful = (f + i) % 2 == 1;
+      auto r = ParseFlavored(parser, f, regex, helpful, [i](auto& o) {
+        o.FreeSpacing = i % 3 == 0;
+        o.StringSyntax = i % 5 == 0;
+      });
+      const std::string fault = CoverageFault(*r.Tree, r.Source->Size);
+      if (!fault.empty() && ++faults <= 10)
+        ADD_FAILURE() << fault << " in flavor " << f << ": " << Utf16ToUtf8(regex) << "\n  " << r.Serialized();
+    }
+  }
+  EXPECT_EQ(faults, 0);
 }
 
 }  // namespace

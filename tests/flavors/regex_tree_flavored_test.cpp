@@ -127,6 +127,43 @@ TEST_F(FlavoredTree, BacktrackingCalls) {
   EXPECT_TRUE(lazy.Tree->HasBacktrackingCall(lazy.Tree->FirstToken()));
 }
 
+TEST_F(FlavoredTree, CanSetOptions) {
+  // A modifier at the token decides; without one the option may change
+  // only where the flavor lets it and nothing in the regex depends on it.
+  auto fixed = Parse(rfPerl518, u"(?s)a.b");
+  const TRegexTreeToken* dot = fixed.Tree->Root->Next->Next.get();
+  EXPECT_TRUE(fixed.Tree->CanSetDotAllAt(dot, true));
+  EXPECT_FALSE(fixed.Tree->CanSetDotAllAt(dot, false));
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    if (RegexFlavorHas(f, 0, 12)) continue;
+    auto withDot = Parse(f, u"a.b");
+    auto noDot = Parse(f, u"ab");
+    const TRegexTreeToken* t = withDot.Tree->Root.get();
+    EXPECT_TRUE(withDot.Tree->CanSetDotAllAt(t, false)) << f;  // the option's value
+    EXPECT_EQ(noDot.Tree->CanSetDotAllAt(noDot.Tree->Root.get(), true), RegexFlavorHas(f, 0, 6)) << f;
+    if (!RegexFlavorHas(f, 6, 167) && !RegexFlavorHas(f, 6, 168) && !RegexFlavorHas(f, 6, 170)) {
+      EXPECT_FALSE(withDot.Tree->CanSetDotAllAt(t, true)) << f;
+    }
+  }
+}
+
+TEST_F(FlavoredTree, GroupsInsideLookaroundAndRepeatedAlternation) {
+  const int f = FirstFlavorWith(6, 76);
+  ASSERT_GE(f, 0);
+  auto r = Parse(f, u"(?=(a))(b)");
+  uint8_t index = 0;
+  EXPECT_TRUE(TRegexTreeTokenFlavored::LookaroundGroupAspect(r.Tree->Root->FirstChild.get(), TRegexFlavor(f), index));
+  EXPECT_EQ(index, 76);
+  EXPECT_FALSE(TRegexTreeTokenFlavored::LookaroundGroupAspect(r.Tree->Root->Next.get(), TRegexFlavor(f), index));
+  auto alt = Parse(rfPerl518, u"(?:a|(b))+(?:c|(d))");
+  const TRegexTreeToken* b = alt.Find(6, 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(TRegexTreeTokenFlavored::IsInRepeatedAlternation(b->FirstChild.get()));
+  const TRegexTreeToken* d = alt.Tree->Root->Next->Next->FirstChild->Next->Next.get();
+  ASSERT_NE(d, nullptr) << alt.Serialized();
+  EXPECT_FALSE(TRegexTreeTokenFlavored::IsInRepeatedAlternation(d->FirstChild.get()));
+}
+
 TEST_F(FlavoredTree, ClearResetsLongestMatch) {
   TRegexTreeFlavored tree;
   tree.LongestMatch = true;
