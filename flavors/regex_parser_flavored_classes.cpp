@@ -234,15 +234,18 @@ bool TRegexParserFlavored::CheckAfterSubtraction(int32_t Pos) {
     }
     return true;
   }
-  // A class operation without delimiters of its own gathers the items that
-  // follow an intersection; the item itself is then read into it.
+  // A class operation gathers the items that follow an intersection: it
+  // opens over the item, and the item is read again inside it (the
+  // operation gives up its opening delimiter when it closes).
   if (Has(4, 148) && afterIntersection) {
-    OpenClassOperation(148, LastPos);
+    OpenClassOperation(148, Pos);
+    LastPos = Tree->Current->StartPos;
     return false;
   }
   if (Has(4, 149) && afterIntersection) {
-    OpenCharClass(149, LastPos);
+    OpenCharClass(149, Pos);
     if (Helpful) Tree->Current->TokenType = rttInvalid;
+    LastPos = Tree->Current->StartPos;
     return false;
   }
   return TRegexParser::CheckAfterSubtraction(Pos);
