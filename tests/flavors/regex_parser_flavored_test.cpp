@@ -242,11 +242,44 @@ TEST_F(FlavoredParser, LeadingQuantifiersInBRE) {
 }
 
 TEST_F(FlavoredParser, QuantifiedLookaround) {
-  const std::set<int> ignoring = {rfRuby18, rfJavaScriptMSIE, rfJavaScriptChrome};
-  for (int f : ignoring) {
-    EXPECT_EQ(Parse(f, u"(?=a)*").Tree->FirstError(), nullptr) << f;
-    EXPECT_NE(Parse(f, u"(?=a)*", kHelpful).Tree->FirstError(), nullptr) << f;
+  // With {3,35} a repeated lookaround is plain; with {3,36} or {3,37} the
+  // repetition is ignored: accepted in strict mode, and in helpful mode
+  // only when it asks for at least one.
+  int ignoring = 0;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    if (!RegexFlavorHas(f, 6, 74)) continue;
+    const bool plain = RegexFlavorHas(f, 3, 35);
+    const bool ignored = !plain && (RegexFlavorHas(f, 3, 36) || RegexFlavorHas(f, 3, 37));
+    ignoring += ignored;
+    auto star = Parse(f, u"(?=a)*");
+    EXPECT_EQ(star.Tree->FirstError() == nullptr, plain || ignored) << f << " " << star.Serialized();
+    if (!plain && !ignored) continue;
+    EXPECT_EQ(Parse(f, u"(?=a)*", kHelpful).Tree->FirstError() == nullptr, plain) << f;
     EXPECT_EQ(Parse(f, u"(?=a)+", kHelpful).Tree->FirstError(), nullptr) << f;
+  }
+  EXPECT_GT(ignoring, 0);
+  for (int f : {rfRuby18, rfJavaScriptMSIE, rfJavaScriptChrome})
+    EXPECT_TRUE(!RegexFlavorHas(f, 3, 35) && (RegexFlavorHas(f, 3, 36) || RegexFlavorHas(f, 3, 37))) << f;
+}
+
+TEST_F(FlavoredParser, NulDigitAndControlLetters) {
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    auto zero = Parse(f, u"\\0");
+    const TRegexTreeToken* t = zero.Tree->Root.get();
+    if (RegexFlavorHas(f, 4, 4) && !RegexFlavorHas(f, 2, 10) && !RegexFlavorHas(f, 0, 32)) continue;
+    if (RegexFlavorHas(f, 2, 10)) {
+      EXPECT_TRUE(IsAspect(t, 2, 10)) << f << " " << zero.Serialized();
+      EXPECT_EQ(t->Char, u'0') << f;
+      EXPECT_TRUE(IsAspect(Parse(f, u"\\0", kHelpful).Tree->Root.get(), 0, 32)) << f;
+    } else {
+      EXPECT_TRUE(IsAspect(t, 0, 32)) << f << " " << zero.Serialized();
+      EXPECT_EQ(t->TokenType == rttToken, RegexFlavorHas(f, 0, 32)) << f;
+    }
+    auto control = Parse(f, u"\\cA");
+    if (RegexFlavorHas(f, 2, 33) && !RegexFlavorHas(f, 4, 32)) {
+      EXPECT_TRUE(IsAspect(control.Tree->Root.get(), 2, 33)) << f << " " << control.Serialized();
+      EXPECT_EQ(control.Tree->Root->Char, 1) << f;
+    }
   }
 }
 

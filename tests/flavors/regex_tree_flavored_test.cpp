@@ -164,6 +164,21 @@ TEST_F(FlavoredTree, GroupsInsideLookaroundAndRepeatedAlternation) {
   EXPECT_FALSE(TRegexTreeTokenFlavored::IsInRepeatedAlternation(d->FirstChild.get()));
 }
 
+TEST_F(FlavoredTree, DotsAndAnchorsThatDependOnOptions) {
+  // A modifier that applies to the whole regex fixes the option everywhere.
+  auto global = Parse(rfPython27, u"a.b(?s)");
+  EXPECT_FALSE(global.Tree->HasDot()) << global.Serialized();
+  EXPECT_TRUE(Parse(rfPython27, u"a.b").Tree->HasDot());
+  EXPECT_FALSE(Parse(rfPython27, u"ab").Tree->HasDot());
+  EXPECT_TRUE(Parse(rfPython27, u"^a").Tree->HasLineAnchors());
+  EXPECT_FALSE(Parse(rfPython27, u"^a(?m)").Tree->HasLineAnchors());
+  // Elsewhere a modifier fixes it from where it stands.
+  EXPECT_FALSE(Parse(rfPerl518, u"(?s)a.b").Tree->HasDot());
+  EXPECT_TRUE(Parse(rfPerl518, u"a.b(?s)").Tree->HasDot());
+  EXPECT_FALSE(Parse(rfPerl518, u"(?m)^a").Tree->HasLineAnchors());
+  EXPECT_FALSE(Parse(rfPerl518, u"").Tree->HasDot());
+}
+
 TEST_F(FlavoredTree, ClearResetsLongestMatch) {
   TRegexTreeFlavored tree;
   tree.LongestMatch = true;
