@@ -104,16 +104,31 @@ bool LongPathsEnabled() { return LongPathsFlag().load(); }
 
 void SetLongPathsEnabled(bool enabled) { LongPathsFlag().store(enabled); }
 
+namespace {
+
+// The prefixed form of a path beyond the limit, or EBeyondMaxPath.
+std::u16string LongForm(const std::u16string& path) {
+  if (IsDrivePath(path)) return u"\\\\?\\" + path;
+  if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
+    if (path.size() > 2 && path[2] == u'?') return path;
+    return u"\\\\?\\UNC\\" + path.substr(2);
+  }
+  if (!path.empty() && path[0] == u'/') return path;
+  throw EBeyondMaxPath(Format(msg::kRelativePathTooLong, {path}));
+}
+
+}  // namespace
+
 std::u16string LongPathName(const std::u16string& path, bool allowLong) {
   if (path.size() <= 260) return path;
   if (!LongPathsEnabled() && !allowLong) throw EBeyondMaxPath(Format(msg::kLongPathsDisabled, {path}));
-  if (IsDrivePath(path)) return u"\\\\?\\" + path;
-  if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
-    if (path[2] == u'?') return path;
-    return u"\\\\?\\UNC\\" + path.substr(2);
-  }
-  if (path[0] == u'/') return path;
-  throw EBeyondMaxPath(Format(msg::kRelativePathTooLong, {path}));
+  return LongForm(path);
+}
+
+std::u16string LongFolderPathName(const std::u16string& path) {
+  if (path.size() <= 247) return path;
+  if (path.size() == 248 && (path[247] == u'\\' || path[247] == u'/')) return path;
+  return LongForm(path);
 }
 
 TFileStreamBeyondMaxPath::TFileStreamBeyondMaxPath(const std::u16string& fileName, uint16_t mode)
@@ -135,6 +150,10 @@ bool MoveFileReplacing(const std::u16string& source, const std::u16string& dest)
 }
 
 void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes) {
+  if (fileName.empty()) {
+    errno = ENOENT;
+    throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
+  }
   const std::u16string target = FileLinkTarget(fileName);
   const bool exists = ::access(Native(target).c_str(), F_OK) == 0;
   std::u16string temp;

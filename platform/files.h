@@ -26,6 +26,11 @@ void SetLongPathsEnabled(bool enabled);
 // paths disabled and AllowLong false a longer path raises EBeyondMaxPath.
 std::u16string LongPathName(const std::u16string& path, bool allowLong);
 
+// The same for a folder path, whose limit is 247 characters, or 248 when the
+// 248th is a separator ("\\" or "/"): a longer path is prefixed or refused as
+// LongPathName(path, true) does, with the same message.
+std::u16string LongFolderPathName(const std::u16string& path);
+
 // A file stream opened or created on LongPathName(fileName, allowLong), with
 // allowLong true for every mode except fmCreate.
 class TFileStreamBeyondMaxPath : public TFileStream {

@@ -119,21 +119,9 @@ void TMemIniFile::LoadFromFile() {
   struct stat st;
   if (::stat(Utf16ToUtf8(file_name_).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
   TFileStreamBeyondMaxPath in(file_name_, fmOpenRead | fmShareDenyWrite);
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const int64_t n = in.Read(buf, sizeof buf);
-    if (n <= 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  size_t start = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
-                         static_cast<uint8_t>(bytes[1]) == 0xFE
-                     ? 2
-                     : 0;
-  std::u16string text;
-  text.reserve((bytes.size() - start) / 2);
-  for (size_t i = start; i + 1 < bytes.size(); i += 2)
-    text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+  const std::string bytes = ReadStreamToEnd(in);
+  const bool bom = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE;
+  const std::u16string text = Utf16FromBytes(std::string_view(bytes).substr(bom ? 2 : 0));
   SetText(text);
 }
 

@@ -188,6 +188,9 @@ TEST_F(IniFiles, WritingFailuresLeaveTheOldFileWhole) {
   TMemIniFile lost(Path("no/such/folder.ini"));
   lost.WriteString(u"S", u"K", u"v");
   EXPECT_THROW(lost.UpdateFile(), EFCreateError);
+  TMemIniFile nameless(u"");  // no file to write: nothing is made in the current folder
+  nameless.WriteString(u"S", u"K", u"v");
+  EXPECT_THROW(nameless.UpdateFile(), EFCreateError);
 
   // A full disk, simulated with a file-size limit in a child process.
   const std::u16string name = Path("settings.ini");
