@@ -270,6 +270,29 @@ TEST(RegexCompilerState, ByteClassFromEightBitText) {
   EXPECT_EQ(c.Source, nullptr);  // the caller's buffer is only borrowed
 }
 
+// A placeholder with an object hands the object its group and makes no
+// token; one with neither object nor group cannot match.
+TEST(RegexCompilerState, Placeholders) {
+  TPatternPlaceholder object(u"x");
+  TestRegexCompiler c;
+  c.Optimize = false;
+  c.Build = [&](TRegexTree& tree) {
+    TRegexTreeToken* g = testing::AppendGroup(tree, nullptr, {6, 0}, 1);
+    testing::Append(tree, g, rttLiteral, {0, 0}, 2, 4)->Text = u"a";
+    tree.Current = g;
+    TRegexTreeToken* t = testing::Append(tree, nullptr, rttPlaceholder, {6, 0});
+    t->GroupNumber = 1;
+    t->Placeholder = &object;
+    testing::Append(tree, nullptr, rttPlaceholder, {6, 0})->GroupNumber = 1;
+    testing::Append(tree, nullptr, rttPlaceholder, {6, 0})->GroupNumber = 0;
+  };
+  std::unique_ptr<TPattern> p = c.CompileRegex(u"(a)", false, false, false);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(DrawChain(p->Start), "(c:a)#1 ref:1 fail");
+  EXPECT_EQ(object.Group, p->Groups->Next);
+  EXPECT_TRUE(object.Group->Referenced);
+}
+
 TEST(RegexCompilerState, ReuseGivesIndependentPatterns) {
   TestRegexCompiler c;
   std::unique_ptr<TPattern> a = c.CompileRegex(u"(a)b", false, false, false);
