@@ -293,6 +293,17 @@ TEST(RegexCompilerState, Placeholders) {
   EXPECT_TRUE(object.Group->Referenced);
 }
 
+// A hostile regex of groups nested as deep as the tree's size allows
+// compiles and matches.
+TEST(RegexCompilerState, DeeplyNestedGroups) {
+  const int depth = TRegexTree::kMaxTokens / 2 - 2;
+  const std::u16string regex = std::u16string(depth, u'(') + u"a" + std::u16string(depth, u')');
+  TRegexCompiler c(false);
+  std::unique_ptr<TPattern> p = c.CompileRegex(regex, false, false, false);
+  ASSERT_TRUE(p) << testing::U8(c.ErrorMessage());
+  EXPECT_EQ(Describe(Search(std::move(p), u"xa", 1)), "(1,2)(1,2)");
+}
+
 TEST(RegexCompilerState, ReuseGivesIndependentPatterns) {
   TestRegexCompiler c;
   std::unique_ptr<TPattern> a = c.CompileRegex(u"(a)b", false, false, false);
