@@ -1,6 +1,7 @@
 #pragma once
 // Compiling regex text for the compiler tests, drawing the token graph of a
 // compiled pattern as text, and running a pattern over a subject.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,12 +22,16 @@ class TestRegexCompiler : public TRegexCompiler {
   bool Optimize = true;
 
   bool HandBuilt = false;  // the test tree builder instead of the parser
+  std::function<void(TRegexTree&)> Build;  // or a tree the test builds itself
 
   TRegexTreeToken* ParseRange(int32_t StartPos, int32_t EndPos) override {
-    if (!HandBuilt) return TRegexCompiler::ParseRange(StartPos, EndPos);
+    if (!HandBuilt && !Build) return TRegexCompiler::ParseRange(StartPos, EndPos);
     if (!Combining) Reset();
     Text = Source->GetText(StartPos, EndPos);
-    BuildTestTree(*Tree, Text);
+    if (Build)
+      Build(*Tree);
+    else
+      BuildTestTree(*Tree, Text);
     ErrorToken = Tree->FirstError();
     return ErrorToken;
   }

@@ -181,6 +181,7 @@ TEST(RegexCompilerMatch, GroupsReferencesAndCalls) {
       {u"(a)?(?(1)b|c)", u"c", "(0,1)(-1,-1)", 1},
       {u"(?(?=a)ab|cd)", u"xcd", "(1,3)"},
       {u"(?:(?=\\s)){2,3}?", u"a ", "(1,1)"},
+      {u"a(?>()){0,}?", u"a", "(0,1)(-1,-1)", 1},
       {u"(?>a*)a", u"aaa", "no match"},
       {u"a*+a", u"aaa", "no match"},
       {u"a*?b", u"aab", "(0,3)"},
@@ -267,6 +268,40 @@ TEST(RegexCompilerState, ByteClassFromEightBitText) {
   EXPECT_TRUE(ByteSetContains(*p->Start->ByteSet, 'a'));
   EXPECT_FALSE(ByteSetContains(*p->Start->ByteSet, 'b'));
   EXPECT_EQ(c.Source, nullptr);  // the caller's buffer is only borrowed
+}
+
+// A placeholder with an object hands the object its group and makes no
+// token; one with neither object nor group cannot match.
+TEST(RegexCompilerState, Placeholders) {
+  TPatternPlaceholder object(u"x");
+  TestRegexCompiler c;
+  c.Optimize = false;
+  c.Build = [&](TRegexTree& tree) {
+    TRegexTreeToken* g = testing::AppendGroup(tree, nullptr, {6, 0}, 1);
+    testing::Append(tree, g, rttLiteral, {0, 0}, 2, 4)->Text = u"a";
+    tree.Current = g;
+    TRegexTreeToken* t = testing::Append(tree, nullptr, rttPlaceholder, {6, 0});
+    t->GroupNumber = 1;
+    t->Placeholder = &object;
+    testing::Append(tree, nullptr, rttPlaceholder, {6, 0})->GroupNumber = 1;
+    testing::Append(tree, nullptr, rttPlaceholder, {6, 0})->GroupNumber = 0;
+  };
+  std::unique_ptr<TPattern> p = c.CompileRegex(u"(a)", false, false, false);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(DrawChain(p->Start), "(c:a)#1 ref:1 fail");
+  EXPECT_EQ(object.Group, p->Groups->Next);
+  EXPECT_TRUE(object.Group->Referenced);
+}
+
+// A hostile regex of groups nested as deep as the tree's size allows
+// compiles and matches.
+TEST(RegexCompilerState, DeeplyNestedGroups) {
+  const int depth = TRegexTree::kMaxTokens / 2 - 2;
+  const std::u16string regex = std::u16string(depth, u'(') + u"a" + std::u16string(depth, u')');
+  TRegexCompiler c(false);
+  std::unique_ptr<TPattern> p = c.CompileRegex(regex, false, false, false);
+  ASSERT_TRUE(p) << testing::U8(c.ErrorMessage());
+  EXPECT_EQ(Describe(Search(std::move(p), u"xa", 1)), "(1,2)(1,2)");
 }
 
 TEST(RegexCompilerState, ReuseGivesIndependentPatterns) {
