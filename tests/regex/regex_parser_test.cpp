@@ -574,6 +574,42 @@ TEST(RegexParserFrame, LongLiteralRunsAreReadOnce) {
   }
 }
 
+// A derived parser: its overrides are the operations the grammar calls, and
+// an action that changes an option of the tree can have the regex read again.
+class AcceptingParser : public TRegexParser {
+ public:
+  AcceptingParser() : TRegexParser(false) {}
+  int Runs = 0;
+  TPatternTokenVerdict ParseCallout(TPatternMatcherState* State) override {
+    TRegexTreeToken* t = NewTokenAt(State->Position.Offset);
+    t->TokenType = rttToken;
+    t->Aspect = {8, 4};
+    return ptvDefault;
+  }
+  TPatternTokenVerdict ParseNamedGroup(TPatternMatcherState* State) override {
+    if (!Tree->Options->ExplicitCapture) {
+      Tree->Options->ExplicitCapture = true;
+      RestartRequested = true;
+    }
+    return TRegexParser::ParseNamedGroup(State);
+  }
+  void ResetState() override {
+    ++Runs;
+    TRegexParser::ResetState();
+  }
+};
+
+TEST(RegexParserFrame, DerivedParsersOverrideTheGrammarsOperations) {
+  AcceptingParser parser;
+  EXPECT_EQ(Dump(parser, "a(?C1)"), "[0:0.0@0-1 t='a'] [3:8.4@1-6] | groups=0");
+  EXPECT_EQ(parser.Runs, 1);
+  // The named group turns explicit capture on; the second run leaves (b)
+  // unnumbered.
+  EXPECT_EQ(Dump(parser, "(b)(?<n>c)"),
+            "[3:6.0@0-3 d=1,1 ([0:0.0@1-2 t='b'])] [3:6.32@3-10 d=5,1 n=1 name='n' ([0:0.0@8-9 t='c'])] | groups=1");
+  EXPECT_EQ(parser.Runs, 3);
+}
+
 // --- Whole-tree properties ---
 
 std::vector<std::string> FuzzCorpus(size_t count) {
