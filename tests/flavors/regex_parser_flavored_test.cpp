@@ -196,6 +196,26 @@ TEST_F(FlavoredParser, BarIsLiteralWithoutAlternation) {
   }
 }
 
+TEST_F(FlavoredParser, CommentsAndCallouts) {
+  int callouts = 0;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    auto comment = Parse(f, u"a(?#x)b");
+    const TRegexTreeToken* c = comment.Find(8, 1);
+    if (!RegexFlavorHas(f, 6, 0)) {
+      EXPECT_EQ(c, nullptr) << f << " " << comment.Serialized();
+      continue;
+    }
+    ASSERT_NE(c, nullptr) << f << " " << comment.Serialized();
+    EXPECT_EQ(c->TokenType == rttToken, RegexFlavorHas(f, 8, 1)) << f;
+    auto callout = Parse(f, u"a(?C1)b");
+    if (const TRegexTreeToken* t = callout.Find(8, 4)) {
+      EXPECT_EQ(t->TokenType == rttToken, RegexFlavorHas(f, 8, 4)) << f;
+      callouts += t->TokenType == rttToken;
+    }
+  }
+  EXPECT_EQ(callouts, int(FlavorsWith(8, 4).size()));
+}
+
 // --- Quantifiers ---
 
 TEST_F(FlavoredParser, QuantifierAfterAModeModifier) {
