@@ -4,7 +4,13 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,6 +21,8 @@
 #include <cstdlib>
 
 #include "editor/core/colors_qt.h"
+#include "platform/resources.h"
+#include "text/unicode.h"
 #include "editor/core/editor_shortcuts.h"
 #include "editor/core/font_data_qt.h"
 #include "editor/core/linear_editor.h"
@@ -97,7 +105,33 @@ bool KeyTypes(char16_t Ch, int Code, bool Shift) {
   return k >= 0 && (k & 0xFF) == Code && (((k >> 8) & 1) != 0) == Shift;
 }
 
+QPixmap ResourcePixmap(const char* Name) {
+  const ResourceData data = ResourceStore::require(Name);
+  QPixmap pixmap;
+  pixmap.loadFromData(data.data, static_cast<uint>(data.size), "PNG");
+  return pixmap;
+}
+
 }  // namespace
+
+void RegisterEditorCoreResources();
+
+// The anchor icon and the three cursors of middle-button scrolling, shared
+// by all views.
+struct TMiddleScrollImages {
+  QPixmap Anchor;
+  QCursor Rest, Up, Down;
+};
+
+static const TMiddleScrollImages& MiddleScrollImages() {
+  static const TMiddleScrollImages images = [] {
+    RegisterEditorCoreResources();
+    return TMiddleScrollImages{ResourcePixmap("MIDDLESCROLLANCHOR"), QCursor(ResourcePixmap("MIDDLESCROLL"), 16, 16),
+                               QCursor(ResourcePixmap("MIDDLESCROLLUP"), 16, 16),
+                               QCursor(ResourcePixmap("MIDDLESCROLLDOWN"), 16, 16)};
+  }();
+  return images;
+}
 
 const std::u16string& ComposePrefixes() {
   static const std::u16string prefixes = u"'`:^~,@/&";
@@ -256,6 +290,32 @@ int32_t TKVEditorBaseView::TextWidth(const std::u16string& S, TTextStyle Style) 
   return w;
 }
 
+TFontMetricsArray* TKVEditorBaseView::GetCharWidths(bool Bold, bool Italic) const {
+  return FontMetrics->Widths[static_cast<size_t>(FontStyleIndex(Bold, Italic))].get();
+}
+
+TFontMetricsOverhangArray* TKVEditorBaseView::GetCharOverhangs(bool Bold, bool Italic) const {
+  return FontMetrics->Overhangs[static_cast<size_t>(FontStyleIndex(Bold, Italic))].get();
+}
+
+int32_t TKVEditorBaseView::TextWidthOverhang(const std::u16string& S, TTextStyle Style, int32_t& Overhang) {
+  const int32_t width = TextWidth(S, Style);
+  Overhang = !S.empty() && FontMetrics->TrueType ? MeasureOverhang(Style & 3, S.back()) : 0;
+  return width;
+}
+
+bool TKVEditorBaseView::ProgressStart(int32_t ProgressID, int32_t MaxProgress, bool Delay, bool CanAbort) {
+  bool showing = false;
+  if (OnProgressStart) OnProgressStart(this, ProgressID, MaxProgress, Delay, CanAbort, showing);
+  return showing;
+}
+
+bool TKVEditorBaseView::ProgressUpdate(int32_t Progress) {
+  bool go = true;
+  if (OnProgressUpdate) OnProgressUpdate(this, Progress, go);
+  return go;
+}
+
 QSize TKVEditorBaseView::TextExtent(const std::u16string& S) {
   const QString s = QString::fromStdU16String(S);
   QSize size = QFontMetrics(font_).size(Qt::TextSingleLine, s);
@@ -393,6 +453,11 @@ void TKVEditorBaseView::paintEvent(QPaintEvent* Event) {
   QPainter p(viewport());
   p.drawImage(Event->rect(), buffer_, Event->rect());
   if (systemCaretShown_ && systemCaretPhase_) p.fillRect(ToQRect(systemCaretRect_), Resolve(FontColor, true));
+  PaintOverlay(p);
+}
+
+void TKVEditorView::PaintOverlay(QPainter& Painter) {
+  if (WheelScrolling) Painter.drawPixmap(WheelOrigin.X - 16, WheelOrigin.Y - 16, MiddleScrollImages().Anchor);
 }
 
 void TKVEditorBaseView::resizeEvent(QResizeEvent* Event) {
@@ -448,8 +513,8 @@ void TKVEditorBaseView::DrawControlChar(TPoint Origin, TPoint Size, TKVEditorLin
              QString(QChar(letters[1])));
 }
 
-void TKVEditorBaseView::DrawText(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
-                                 TColor BackColor, TTextStyle Style) {
+void TKVEditorBaseView::DrawRun(TPoint Origin, TPoint Size, TColor TextColor, TColor BackColor, TTextStyle Style,
+                                const std::function<void(QPainter&, int)>& Draw) {
   const TRect box{Origin.X, Origin.Y, Origin.X + Size.X, Origin.Y + Size.Y};
   const TRect clip = box.Intersect(PaintArea);
   if (clip.IsEmpty()) return;
@@ -459,23 +524,51 @@ void TKVEditorBaseView::DrawText(TPoint Origin, TPoint Size, const std::u16strin
   const QFont f = StyledFont(font_, Style);
   p.setFont(f);
   p.setPen(Resolve(TextColor, true));
-  p.drawText(QPoint(Origin.X, Origin.Y + QFontMetrics(f).ascent()), QString::fromStdU16String(S));
+  Draw(p, Origin.Y + QFontMetrics(f).ascent());
+}
+
+void TKVEditorBaseView::DrawText(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
+                                 TColor BackColor, TTextStyle Style) {
+  DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
+    p.drawText(QPoint(Origin.X, baseline), QString::fromStdU16String(S));
+  });
 }
 
 void TKVEditorBaseView::DrawTextWidths(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
                                        TColor BackColor, TTextStyle Style, int32_t CharWidth) {
-  const TRect box{Origin.X, Origin.Y, Origin.X + Size.X, Origin.Y + Size.Y};
-  const TRect clip = box.Intersect(PaintArea);
-  if (clip.IsEmpty()) return;
-  QPainter p(&buffer_);
-  p.setClipRect(ToQRect(clip));
-  if (BackColor != clNone) p.fillRect(ToQRect(box), Resolve(BackColor, false));
-  const QFont f = StyledFont(font_, Style);
-  p.setFont(f);
-  p.setPen(Resolve(TextColor, true));
-  const int baseline = Origin.Y + QFontMetrics(f).ascent();
-  for (size_t i = 0; i < S.size(); ++i)
-    p.drawText(QPoint(Origin.X + static_cast<int>(i) * CharWidth, baseline), QString(QChar(S[i])));
+  DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
+    for (size_t i = 0; i < S.size(); ++i)
+      p.drawText(QPoint(Origin.X + static_cast<int>(i) * CharWidth, baseline), QString(QChar(S[i])));
+  });
+}
+
+std::vector<int32_t> TKVEditorBaseView::CellWidths(const std::u16string& S, int32_t CharWidth, bool EastAsian) {
+  const auto& cats = UnicodeCategoryTable();
+  std::vector<int32_t> widths;
+  widths.reserve(S.size());
+  for (char16_t c : S) {
+    const auto cat = cats[c];
+    if (cat == ugcMn || cat == ugcMc || cat == ugcMe) {
+      widths.push_back(0);
+      continue;
+    }
+    const bool wide = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+    widths.push_back(EastAsian && wide ? 2 * CharWidth : CharWidth);
+  }
+  return widths;
+}
+
+void TKVEditorBaseView::DrawTextWidthsOffset(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
+                                             TColor BackColor, TTextStyle Style, int32_t CharWidth, bool EastAsian) {
+  DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
+    const std::vector<int32_t> widths = CellWidths(S, CharWidth, EastAsian);
+    int32_t x = Origin.X;
+    for (size_t i = 0; i < S.size(); ++i) {
+      p.drawText(QPoint(x, baseline), QString(QChar(S[i])));
+      x += widths[i];
+    }
+  });
 }
 
 // --- Carets ---
@@ -577,6 +670,27 @@ void TKVEditorBaseView::NotifyFontChanged() {
 TKVEditorView::TKVEditorView(QWidget* Parent) : TKVEditorBaseView(Parent) {
   Interactive = true;
   ApplyScrollBarPolicies();
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  viewport()->setMouseTracking(true);
+  ScrollTimer.setInterval(16);
+  ScrollTimer.callOnTimeout([this] { AutoScrollTick(); });
+  WheelTimer.callOnTimeout([this] { WheelTick(); });
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  Clock = [started] { return static_cast<int64_t>(started->elapsed()); };
+  DragStarter = [](TKVEditorView* View) {
+    if (!View->Editor || !View->Editor->HasSelection()) return;
+    auto* mime = new QMimeData;
+    mime->setData(kEditorDragMimeType, QByteArray());
+    mime->setText(QString::fromStdU16String(View->Editor->WordAtCaret()));
+    auto* drag = new QDrag(View);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  };
+  if (AnyKeyboardLayoutUsesAltGr()) DirectionToggle = 1;
+  QObject::connect(QGuiApplication::inputMethod(), &QInputMethod::localeChanged, viewport(),
+                   [this] { InputLanguageChanged(); });
 }
 
 TKVEditorView::~TKVEditorView() = default;
@@ -649,8 +763,18 @@ void TKVEditorView::ScrollRequest(bool Vertical, TScrollRequest Request, int32_t
 }
 
 void TKVEditorView::FontSizeChanged(int32_t Delta) {
-  NotifyFontChanging();
-  QFont f = font_;
+  // A split editor zooms the alternate view's font and gives it to both views.
+  auto* alternate = Editor ? dynamic_cast<TKVEditorView*>(Editor->Views[avAlternate]) : nullptr;
+  auto* main = Editor ? dynamic_cast<TKVEditorView*>(Editor->Views[avMain]) : nullptr;
+  const bool split = alternate && main;
+  TKVEditorView* worker = split ? alternate : this;
+  if (split) {
+    main->NotifyFontChanging();
+    alternate->NotifyFontChanging();
+  } else {
+    NotifyFontChanging();
+  }
+  QFont f = worker->font_;
   if (f.pointSize() > 0) {
     const int size = f.pointSize();
     f.setPointSize(std::max(1, size + Delta * std::max(size / 10, 1)));
@@ -658,8 +782,14 @@ void TKVEditorView::FontSizeChanged(int32_t Delta) {
     const int h = f.pixelSize();
     f.setPixelSize(std::max(1, h + Delta * std::max(h / 10, 1)));
   }
-  SetViewFont(f);
-  NotifyFontChanged();
+  worker->SetViewFont(f);
+  if (split) {
+    main->SetViewFont(f);
+    alternate->NotifyFontChanged();
+    main->NotifyFontChanged();
+  } else {
+    NotifyFontChanged();
+  }
 }
 
 bool TKVEditorView::event(QEvent* Event) {
@@ -876,6 +1006,12 @@ void TKVEditorView::HandleChar(char16_t C) {
 }
 
 void TKVEditorView::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Control || Event->key() == Qt::Key_Shift) {
+    const quint32 scan = Event->nativeScanCode();
+    DirectionKeyDown(Event->key(), Event->modifiers(), scan == 50, scan == 62);
+    Event->accept();
+    return;
+  }
   const Qt::KeyboardModifiers mods = Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   if (HandleKey(Event->key(), mods)) {
     Event->accept();
@@ -960,6 +1096,474 @@ void TKVEditorView::wheelEvent(QWheelEvent* Event) {
     Editor->Scroll(dir, AV, true, false, 1);
   }
   if (CaretFollowsScroll == 2) Editor->MoveCaretIntoView();
+}
+
+// --- Mouse input ---
+
+bool TKVEditorView::IsMacroRecording() const {
+  return Recorder && Recorder->State && Recorder->State->CurrentMacro;
+}
+
+std::unique_ptr<TCaretPos> TKVEditorView::PositionAt(int32_t X, int32_t Y, bool Exact, bool BeyondEOL) {
+  return Editor->PositionFromPoint(X, Y, AV, Exact, BeyondEOL);
+}
+
+namespace {
+// The selection holds a position: by its offset for linear positions.
+bool SelectionHolds(TSelectionRange* Sel, const TCaretPos* P) {
+  if (!Sel || !P) return false;
+  if (auto* l = dynamic_cast<const TLinearCaretPos*>(P)) return Sel->ContainsOffset(l->Offset);
+  return Sel->Contains(*P);
+}
+}  // namespace
+
+void TKVEditorView::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y,
+                              bool DoubleClick) {
+  if (!HasFocus()) setFocus();
+  DragPending = false;
+  if (IsMacroRecording()) {
+    viewport()->setCursor(RecordingCursor);
+    return;
+  }
+  if (!Editor) return;
+  const int button = Button == Qt::LeftButton ? 0 : Button == Qt::RightButton ? 1 : 2;
+  if (Editor->MouseDown(button, static_cast<uint32_t>(Shift), X, Y)) return;
+  if (WheelScrolling) {
+    WheelScrolling = false;
+    WheelTimer.stop();
+    viewport()->setCursor(TextCursor);
+    Editor->RepaintView(AV);
+    return;
+  }
+  const bool rect = Rectangular(Shift);
+  const bool beyond = Editor->Options.Contains(editBeyondEOL);
+  if (Button == Qt::MiddleButton && !LeftButtonDown) {
+    WheelScrolling = true;
+    WheelOrigin = {X, Y};
+    viewport()->setCursor(MiddleScrollImages().Rest);
+    viewport()->update(QRect(X - 16, Y - 16, 32, 32));
+    return;
+  }
+  if (Button == Qt::RightButton) {
+    if (Editor->HasSelection()) return;
+    std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, beyond || rect);
+    if (p && !p->Equals(*Editor->GetCaret())) Editor->SetCaret(p.get());
+    return;
+  }
+  if (Button != Qt::LeftButton) return;
+  LeftButtonDown = true;
+  TUpdateBracket bracket(*Editor);
+  if (Shift & Qt::ShiftModifier) {
+    std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, beyond || rect);
+    if (p) {
+      Editor->MouseAnchor = p->Clone();
+      Editor->SetCaret(p.get());
+      Editor->ExpandSelection(false, rect);
+      if (Shift & Qt::ControlModifier) Editor->SelectFullParas();
+      if (TSelectionRange* sel = Editor->GetSelection()) Editor->MouseAnchor = sel->GetFrom()->Clone();
+    }
+  } else {
+    if (DragDropEnabled && Editor->HasSelection()) {
+      TSelectionRange* sel = Editor->GetSelection();
+      std::unique_ptr<TCaretPos> p = PositionAt(X, Y, true, sel->Rectangular || beyond);
+      if (p && SelectionHolds(sel, p.get())) {
+        DragPending = true;
+        DragStart = {X, Y};
+        Editor->MouseAnchor = std::move(p);
+      }
+    }
+    if (!DragPending) {
+      std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, beyond || rect);
+      if (p) {
+        Editor->MouseAnchor = p->Clone();
+        Editor->SetCaret(p.get());
+        if (!Editor->Options.Contains(editPersistentSelection) || DoubleClick || !Editor->HasSelection()) {
+          Editor->Select(Editor->MouseAnchor.get(), Editor->MouseAnchor.get(), rect);
+          if (Shift & Qt::ControlModifier) Editor->SelectFullParas();
+        } else {
+          KeepSelectionPending = true;
+        }
+      }
+    }
+  }
+  const int64_t now = Clock();
+  if (now - LastClickTime <= 499 && std::abs(X - LastClickX) <= 4 && std::abs(Y - LastClickY) <= 4 && !DoubleClick) {
+    Editor->SelectFullParas();
+    ParaSelecting = true;
+    WordSelecting = DragPending = false;
+    LastClickTime = -1000000;
+  } else {
+    ParaSelecting = false;
+    if (DoubleClick && !DragPending) {
+      Editor->SelectFullUnits(1);
+      WordSelecting = true;
+      LastClickTime = now;
+      LastClickX = X;
+      LastClickY = Y;
+    } else {
+      WordSelecting = false;
+    }
+  }
+  MouseX = X;
+  MouseY = Y;
+}
+
+void TKVEditorView::MouseMove(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y) {
+  if (IsMacroRecording()) {
+    viewport()->setCursor(RecordingCursor);
+    return;
+  }
+  if (!Editor || Editor->MouseMove(static_cast<uint32_t>(Shift), X, Y, AV)) return;
+  if (WheelScrolling) {
+    const int32_t y0 = WheelOrigin.Y;
+    int32_t room = 0, distance = 0;
+    if (Y < y0 - 16) {
+      room = std::min(y0 - TextBounds.Top - 16, 200);
+      WheelStep = -1;
+      viewport()->setCursor(MiddleScrollImages().Up);
+      distance = std::min(room, y0 - Y - 16);
+    } else if (Y > y0 + 16) {
+      room = std::min(TextBounds.Bottom - y0 - 16, 200);
+      WheelStep = 1;
+      viewport()->setCursor(MiddleScrollImages().Down);
+      distance = std::min(room, Y - y0 - 16);
+    } else {
+      WheelTimer.stop();
+      WheelStep = 0;
+      viewport()->setCursor(MiddleScrollImages().Rest);
+      return;
+    }
+    // A press at the text's edge leaves no room: the fastest rate then.
+    double seconds = distance > 0 ? room * 0.01 / distance : 0.01;
+    seconds = std::clamp(seconds, 0.01, 0.3);
+    WheelInterval = static_cast<int32_t>(seconds * 1000 + 1e-9);
+    if (!WheelTimer.isActive()) WheelTimer.start(WheelInterval);
+    return;
+  }
+  if (DragPending) {
+    const int threshold = QApplication::startDragDistance();
+    if (std::abs(X - DragStart.X) > threshold || std::abs(Y - DragStart.Y) > threshold) {
+      DragPending = false;
+      LeftButtonDown = false;
+      StartDrag();
+    }
+    return;
+  }
+  if (X == MouseX && Y == MouseY) return;
+  if (LeftButtonDown) {
+    AutoScrollDirections = 0;
+    if (Y < TextBounds.Top) AutoScrollDirections |= 4;
+    else if (Y >= TextBounds.Bottom) AutoScrollDirections |= 8;
+    if (X < TextBounds.Left) AutoScrollDirections |= 1;
+    else if (X >= TextBounds.Right) AutoScrollDirections |= 2;
+    if (AutoScrollDirections == 0) {
+      const bool rect = Rectangular(Shift);
+      TUpdateBracket bracket(*Editor);
+      std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, Editor->Options.Contains(editBeyondEOL) || rect);
+      if (p) {
+        if (KeepSelectionPending) {
+          std::unique_ptr<TCaretPos> old = Editor->GetCaret()->Clone();
+          Editor->SetCaret(p.get());
+          if (!old->Equals(*p)) {
+            Editor->Select(old.get(), p.get(), rect);
+            KeepSelectionPending = false;
+          }
+        } else {
+          Editor->SetCaret(p.get());
+          if (Editor->MouseAnchor) Editor->Select(Editor->MouseAnchor.get(), p.get(), rect);
+        }
+        if (WordSelecting) Editor->SelectFullUnits(1);
+        else if (ParaSelecting || (Shift & Qt::ControlModifier)) Editor->SelectFullParas();
+      }
+    }
+    ScrollTimer.start();
+  } else {
+    const TCursor c = Editor->GetCursorAt(X, Y, AV);
+    viewport()->setCursor(c ? static_cast<Qt::CursorShape>(c) : TextCursor);
+  }
+  MouseShift = Shift;
+  MouseX = X;
+  MouseY = Y;
+}
+
+void TKVEditorView::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y) {
+  if (!Editor || Editor->ActiveView != AV) return;
+  if (IsMacroRecording()) {
+    viewport()->setCursor(RecordingCursor);
+    return;
+  }
+  const int button = Button == Qt::LeftButton ? 0 : Button == Qt::RightButton ? 1 : 2;
+  if (Editor->MouseUp(button, static_cast<uint32_t>(Shift), X, Y) || WheelScrolling) return;
+  if (DragPending) {
+    // A click inside the selection that never became a drag.
+    DragPending = false;
+    TUpdateBracket bracket(*Editor);
+    Editor->CaretToPoint(X, Y);
+    std::unique_ptr<TCaretPos> caret = Editor->GetCaret()->Clone();
+    Editor->Select(caret.get(), caret.get(), Rectangular(Shift));
+  }
+  ScrollTimer.stop();
+  AutoScrollDirections = 0;
+  if (Button == Qt::LeftButton && LeftButtonDown) {
+    LeftButtonDown = false;
+    Editor->MouseAnchor.reset();
+    Editor->ScrollCaretIntoView(AV);
+  }
+}
+
+void TKVEditorView::AutoScrollTick() {
+  if (!Editor) return;
+  if (!Editor->NoUpdatePending()) {
+    ScrollTimer.stop();
+    return;
+  }
+  if (AutoScrollDirections == 0) return;
+  TUpdateBracket bracket(*Editor);
+  if (!Editor->Scroll(AutoScrollDirections, AV, false, false, ScrollStep)) AutoScrollDirections = 0;
+  if (EditorAutoScroll) {
+    Editor->MouseMove(static_cast<uint32_t>(MouseShift), MouseX, MouseY, AV);
+  } else if (!DragOverActive) {
+    TSelectionRange* sel = Editor->GetSelection();
+    const bool rect = sel && sel->Rectangular;
+    std::unique_ptr<TCaretPos> p =
+        PositionAt(MouseX, MouseY, false, Editor->Options.Contains(editBeyondEOL) || rect);
+    if (p) {
+      Editor->SetCaret(p.get());
+      if (Editor->MouseAnchor) Editor->Select(Editor->MouseAnchor.get(), p.get(), rect);
+      if (WordSelecting) Editor->SelectFullUnits(1);
+      else if (ParaSelecting || (MouseShift & Qt::ControlModifier)) Editor->SelectFullParas();
+    }
+  }
+}
+
+void TKVEditorView::WheelTick() {
+  if (!Editor) return;
+  if (Editor->Scroll(WheelStep >= 0 ? 8 : 4, AV, false, false, std::abs(WheelStep))) WheelTimer.start(WheelInterval);
+  else WheelTimer.stop();
+  viewport()->update();
+}
+
+void TKVEditorView::StartDrag() {
+  if (DragStarter) DragStarter(this);
+}
+
+bool TKVEditorView::DragOver(TKVEditorView* Source, int32_t X, int32_t Y, bool Copy) {
+  if (IsMacroRecording() || !Editor || !Source || !Source->Editor) return false;
+  MouseX = X;
+  MouseY = Y;
+  std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, Editor->Options.Contains(editBeyondEOL));
+  bool accept = false;
+  if (p) {
+    if (Source != this) {
+      accept = Editor->CanDropFrom(Source->Editor);
+    } else {
+      TSelectionRange* sel = Editor->GetSelection();
+      const auto* l = dynamic_cast<const TLinearCaretPos*>(p.get());
+      if (Copy) accept = !(sel && l && sel->ContainsOffsetInside(l->Offset));
+      else accept = !(sel && sel->Contains(*p));
+    }
+  }
+  if (caretGhost_) {
+    if (accept) {
+      uint8_t direction = 0;
+      const TRect r = Editor->CaretRectFromPosition(p.get(), AV, direction);
+      caretGhost_->SetRect(r, direction == 2);
+      caretGhost_->SetVisible(true);
+    } else {
+      caretGhost_->SetVisible(false);
+    }
+  }
+  DragOverActive = accept;
+  if (accept) {
+    AutoScrollDirections = 0;
+    if (Y < TextBounds.Top + 64) AutoScrollDirections |= 4;
+    else if (Y >= TextBounds.Bottom - 64) AutoScrollDirections |= 8;
+    if (X < TextBounds.Left + 64) AutoScrollDirections |= 1;
+    else if (X >= TextBounds.Right - 64) AutoScrollDirections |= 2;
+    if (AutoScrollDirections) ScrollTimer.start();
+    else ScrollTimer.stop();
+  } else {
+    ScrollTimer.stop();
+  }
+  return accept;
+}
+
+void TKVEditorView::DragLeave() {
+  DragOverActive = false;
+  ScrollTimer.stop();
+  if (caretGhost_) caretGhost_->SetVisible(false);
+}
+
+void TKVEditorView::DragDrop(TKVEditorView* Source, int32_t X, int32_t Y, bool Copy) {
+  if (IsMacroRecording() || !Editor || !Source || !Source->Editor) return;
+  DragLeave();
+  std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, Editor->Options.Contains(editBeyondEOL));
+  if (!p) return;
+  if (Source == this) {
+    TSelectionRange* sel = Editor->GetSelection();
+    const auto* l = dynamic_cast<const TLinearCaretPos*>(p.get());
+    if (Copy) {
+      if (!(sel && l && sel->ContainsOffsetInside(l->Offset))) Editor->DuplicateSelection(p.get());
+    } else if (!(sel && sel->Contains(*p))) {
+      Editor->MoveSelection(p.get());
+    }
+  } else {
+    Editor->FinishDragMove(Source->Editor, p.get(), !Copy);
+  }
+}
+
+QMenu* TKVEditorView::ContextPopup(bool FromKeyboard, int32_t X, int32_t Y) {
+  if (!Editor) return nullptr;
+  QMenu* menu = nullptr;
+  QPoint at(X, Y);
+  TSelectionRange* sel = Editor->HasSelection() ? Editor->GetSelection() : nullptr;
+  if (FromKeyboard) {
+    const TRect caret = Editor->GetCaretRect();
+    at = QPoint(caret.Right, caret.Bottom);
+    const auto* offset = dynamic_cast<const TLinearCaretPos*>(Editor->GetCaret());
+    if (sel && SelectionPopupMenu && offset && sel->ContainsOffset(offset->Offset)) {
+      Editor->ScrollCaretIntoView(AV);
+      menu = SelectionPopupMenu;
+    } else {
+      menu = PopupMenu;
+    }
+  } else if (GutterPopupMenu && Editor->IsInTextArea(X, Y, AV, true)) {
+    menu = GutterPopupMenu;
+  } else if (SelectionPopupMenu && sel) {
+    std::unique_ptr<TCaretPos> p = PositionAt(X, Y, false, sel->Rectangular);
+    menu = p && SelectionHolds(sel, p.get()) ? SelectionPopupMenu : PopupMenu;
+  } else {
+    menu = PopupMenu;
+  }
+  if (menu) menu->popup(viewport()->mapToGlobal(at));
+  return menu;
+}
+
+void TKVEditorView::contextMenuEvent(QContextMenuEvent* Event) {
+  const bool keyboard = Event->reason() == QContextMenuEvent::Keyboard;
+  if (ContextPopup(keyboard, Event->pos().x(), Event->pos().y())) Event->accept();
+  else Event->ignore();
+}
+
+void TKVEditorView::StartScrollTimer(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y, uint8_t Directions) {
+  MouseShift = Shift;
+  MouseX = X;
+  MouseY = Y;
+  AutoScrollDirections = Directions;
+  EditorAutoScroll = true;
+  ScrollTimer.start();
+}
+
+void TKVEditorView::StopScrollTimer() {
+  ScrollTimer.stop();
+  EditorAutoScroll = false;
+  AutoScrollDirections = 0;
+}
+
+void TKVEditorView::resizeEvent(QResizeEvent* Event) {
+  // The caret stays in view when it was visible (or always follows scrolling).
+  const bool keepCaret = Editor && (CaretFollowsScroll == 2 || Editor->IsCaretVisible(AV));
+  TKVEditorBaseView::resizeEvent(Event);
+  if (keepCaret && width() > 0 && height() > 0) Editor->ScrollCaretIntoView(AV);
+}
+
+void TKVEditorView::InputLanguageChanged() {
+  if (caret_) caret_->SetKeyboardRightToLeft(CurrentLayoutIsRightToLeft());
+}
+
+void TKVEditorView::UpdateMouseCursor() {
+  if (IsMacroRecording()) {
+    viewport()->setCursor(RecordingCursor);
+    return;
+  }
+  const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+  if (Editor && ClientArea.Contains({at.x(), at.y()})) {
+    const TCursor c = Editor->GetCursorAt(at.x(), at.y(), AV);
+    viewport()->setCursor(c ? static_cast<Qt::CursorShape>(c) : TextCursor);
+  } else {
+    viewport()->setCursor(TextCursor);
+  }
+}
+
+void TKVEditorView::DirectionKeyDown(int Key, Qt::KeyboardModifiers Modifiers, bool LeftShiftDown,
+                                     bool RightShiftDown) {
+  if (DirectionToggle == 0) return;
+  const Qt::KeyboardModifiers m = Modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (Key == Qt::Key_Control && m == Qt::ControlModifier && DirectionToggle == 1) {
+    DirectionToggle = 2;
+  } else if (Key == Qt::Key_Shift && m == (Qt::ControlModifier | Qt::ShiftModifier) && DirectionToggle == 2) {
+    DirectionToggle = LeftShiftDown && !RightShiftDown ? 3 : RightShiftDown && !LeftShiftDown ? 4 : 1;
+  }
+}
+
+void TKVEditorView::KeyUp(int Key, Qt::KeyboardModifiers Modifiers, bool, bool) {
+  if (DirectionToggle == 0 || !Editor) return;
+  const bool shiftWithCtrl = Key == Qt::Key_Shift && (Modifiers & Qt::ControlModifier);
+  const uint8_t state = DirectionToggle;
+  DirectionToggle = 1;
+  if (!shiftWithCtrl) return;
+  uint8_t direction = 0;
+  if (state == 3 && Editor->BidiLayout == 2) direction = 1;
+  else if (state == 4 && Editor->BidiLayout == 1) direction = 2;
+  if (!direction) return;
+  if (OnToggleRTL) OnToggleRTL();
+  else Editor->SetTextDirection(direction);
+}
+
+void TKVEditorView::keyReleaseEvent(QKeyEvent* Event) {
+  // X11 key codes of the left and right Shift keys.
+  const quint32 scan = Event->nativeScanCode();
+  KeyUp(Event->key(), Event->modifiers(), scan == 50, scan == 62);
+  TKVEditorBaseView::keyReleaseEvent(Event);
+}
+
+void TKVEditorView::mousePressEvent(QMouseEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  MouseDown(Event->button(), Event->modifiers(), p.x(), p.y(), false);
+}
+
+void TKVEditorView::mouseDoubleClickEvent(QMouseEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  MouseDown(Event->button(), Event->modifiers(), p.x(), p.y(), Event->button() == Qt::LeftButton);
+}
+
+void TKVEditorView::mouseMoveEvent(QMouseEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  MouseMove(Event->modifiers(), p.x(), p.y());
+}
+
+void TKVEditorView::mouseReleaseEvent(QMouseEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  MouseUp(Event->button(), Event->modifiers(), p.x(), p.y());
+}
+
+namespace {
+TKVEditorView* DragSourceView(QDropEvent* Event) {
+  if (!Event->mimeData()->hasFormat(kEditorDragMimeType)) return nullptr;
+  return dynamic_cast<TKVEditorView*>(Event->source());
+}
+}  // namespace
+
+void TKVEditorView::dragEnterEvent(QDragEnterEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  if (DragOver(DragSourceView(Event), p.x(), p.y(), Event->modifiers() & Qt::ControlModifier)) Event->accept();
+  else Event->ignore();
+}
+
+void TKVEditorView::dragMoveEvent(QDragMoveEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  if (DragOver(DragSourceView(Event), p.x(), p.y(), Event->modifiers() & Qt::ControlModifier)) Event->accept();
+  else Event->ignore();
+}
+
+void TKVEditorView::dragLeaveEvent(QDragLeaveEvent*) { DragLeave(); }
+
+void TKVEditorView::dropEvent(QDropEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  const bool copy = Event->modifiers() & Qt::ControlModifier;
+  DragDrop(DragSourceView(Event), p.x(), p.y(), copy);
+  Event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+  Event->accept();
 }
 
 // --- TKVEditorMsgView ---

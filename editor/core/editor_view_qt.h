@@ -11,8 +11,12 @@
 #include <QImage>
 #include <QTimer>
 #include <array>
+
+class QMenu;
+class QPainter;
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "editor/core/caret_qt.h"
 #include "editor/core/colors.h"
@@ -103,6 +107,12 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   int32_t MeasureChar(int Style, char16_t C);
   int32_t MeasureOverhang(int Style, char16_t C);
   int32_t TextWidth(const std::u16string& S, TTextStyle Style);
+  // TextWidth plus the overhang of the last character where the font has
+  // overhang tables (Overhang 0 otherwise).
+  int32_t TextWidthOverhang(const std::u16string& S, TTextStyle Style, int32_t& Overhang);
+  TFontMetricsArray* GetCharWidths(bool Bold, bool Italic) const;
+  // nullptr for a font without overhang tables.
+  TFontMetricsOverhangArray* GetCharOverhangs(bool Bold, bool Italic) const;
   QSize TextExtent(const std::u16string& S);
 
   // --- Colours ---
@@ -130,6 +140,11 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
                 TTextStyle Style);
   void DrawTextWidths(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
                       TTextStyle Style, int32_t CharWidth);
+  // Per-character advances: 0 for combining marks, twice CharWidth for the
+  // wide East Asian ranges when EastAsian is set, CharWidth otherwise.
+  void DrawTextWidthsOffset(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
+                            TTextStyle Style, int32_t CharWidth, bool EastAsian);
+  static std::vector<int32_t> CellWidths(const std::u16string& S, int32_t CharWidth, bool EastAsian);
 
   // --- Carets ---
   TKVCaret* Caret() const { return caret_; }
@@ -137,6 +152,22 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   void SetCaret(TKVCaret* ACaret);
   void SetCaretGhost(TKVCaret* ACaret);
   void SetCaretRect(const TRect& Rect, uint8_t Direction);
+
+  // --- Progress of long operations ---
+  std::function<void(TKVEditorBaseView* Sender, int32_t ProgressID, int32_t MaxProgress, bool Delay, bool CanAbort,
+                     bool& Showing)>
+      OnProgressStart;
+  std::function<void(TKVEditorBaseView* Sender, int32_t Progress, bool& Continue)> OnProgressUpdate;
+  std::function<void()> OnProgressStop;
+  bool ProgressStart(int32_t ProgressID, int32_t MaxProgress, bool Delay, bool CanAbort);
+  bool ProgressUpdate(int32_t Progress);
+  void ProgressStop() {
+    if (OnProgressStop) OnProgressStop();
+  }
+  // Auto-scroll on behalf of the editor object, which then receives the mouse
+  // position through MouseMove on every tick.
+  virtual void StartScrollTimer(Qt::KeyboardModifiers, int32_t, int32_t, uint8_t) {}
+  virtual void StopScrollTimer() {}
 
   // --- Events ---
   std::function<void()> OnCaretMoved, OnDataChanged, OnLinesCounted, OnModeChanged, OnOptimalHeightChanged,
@@ -152,8 +183,14 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   void UpdateClientArea();
   bool TextBoundsMargin_ = true;
   void paintEvent(QPaintEvent* Event) override;
+  // Drawn over the text after the buffer was copied to the screen.
+  virtual void PaintOverlay(QPainter&) {}
   void resizeEvent(QResizeEvent* Event) override;
   QRect ViewportRect(const TRect& R) const;
+  // A text run clipped to its box and PaintArea, its background filled;
+  // Draw gets the painter set up with the style's font and the baseline.
+  void DrawRun(TPoint Origin, TPoint Size, TColor TextColor, TColor BackColor, TTextStyle Style,
+               const std::function<void(QPainter&, int)>& Draw);
   void EnsureBuffer();
 
   void scrollContentsBy(int Dx, int Dy) override;
@@ -183,6 +220,10 @@ class TKVEditorView : public TKVEditorBaseView {
   void SetScrollBars(TScrollStyle Style);
   bool HideScrollBars() const { return hideScrollBars_; }
   void SetHideScrollBars(bool Value);
+  bool ReadOnly() const { return Editor && Editor->GetReadOnly(); }
+  void SetReadOnly(bool Value) {
+    if (Editor) Editor->ReadOnly = Value;
+  }
   bool TextBoundsMargin() const { return TextBoundsMargin_; }
   void SetTextBoundsMargin(bool Value);
   // Scroll Lock is toggled on (the platform gives no portable way to read it).
@@ -199,6 +240,62 @@ class TKVEditorView : public TKVEditorBaseView {
 
   // Zoom: the font grows or shrinks by Delta steps of a tenth of its size.
   void FontSizeChanged(int32_t Delta);
+  // --- Mouse input ---
+  bool LeftButtonDown = false, WordSelecting = false, ParaSelecting = false, DragOverActive = false;
+  int64_t LastClickTime = -1000000;  // milliseconds of the last double click
+  int32_t LastClickX = -100, LastClickY = -100;
+  bool DragPending = false;
+  TPoint DragStart;
+  bool KeepSelectionPending = false;
+  int32_t WheelInterval = 0;
+  int32_t WheelStep = 0;
+  uint8_t AutoScrollDirections = 0;
+  bool EditorAutoScroll = false;
+  Qt::KeyboardModifiers MouseShift;
+  int32_t MouseX = -1, MouseY = -1;
+  bool WheelScrolling = false;
+  TPoint WheelOrigin;
+  int32_t ScrollStep = 1;
+  QTimer ScrollTimer;  // auto-scroll while selecting or dragging, 16 ms
+  QTimer WheelTimer;   // middle-button scrolling
+  Qt::CursorShape TextCursor = Qt::IBeamCursor;
+  Qt::CursorShape RecordingCursor = Qt::ForbiddenCursor;
+  // Milliseconds for click timing (a steady clock unless replaced).
+  std::function<int64_t()> Clock;
+  // Starts a drag of the selection (QDrag unless replaced).
+  std::function<void(TKVEditorView*)> DragStarter;
+  // The cursor shown over the view.
+  Qt::CursorShape CurrentCursor() const { return viewport()->cursor().shape(); }
+
+  void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y, bool DoubleClick);
+  void MouseMove(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+  void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+  void AutoScrollTick();
+  void WheelTick();
+  void StartDrag();
+  // A drag from Source over this view at a point; true when a drop is accepted.
+  bool DragOver(TKVEditorView* Source, int32_t X, int32_t Y, bool Copy);
+  void DragLeave();
+  void DragDrop(TKVEditorView* Source, int32_t X, int32_t Y, bool Copy);
+  bool IsMacroRecording() const;
+  void UpdateMouseCursor();
+  // Context menus of the text, of the selection and of the line-number margin.
+  QMenu* PopupMenu = nullptr;
+  QMenu* SelectionPopupMenu = nullptr;
+  QMenu* GutterPopupMenu = nullptr;
+  // Opens the menu a context request asks for (from the keyboard, or from
+  // the mouse at a point of the viewport); the menu opened, or nullptr.
+  QMenu* ContextPopup(bool FromKeyboard, int32_t X, int32_t Y);
+
+  void StartScrollTimer(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y, uint8_t Directions) override;
+  void StopScrollTimer() override;
+  // The input language changed: the caret learns the keyboard's direction.
+  void InputLanguageChanged();
+
+  // Scroll Lock and the direction switch (Ctrl with one Shift key).
+  void KeyUp(int Key, Qt::KeyboardModifiers Modifiers, bool LeftShiftDown, bool RightShiftDown);
+  void DirectionKeyDown(int Key, Qt::KeyboardModifiers Modifiers, bool LeftShiftDown, bool RightShiftDown);
+
   // Handles the key as the view's key handling does; true when handled.
   bool HandleKey(int Key, Qt::KeyboardModifiers Modifiers);
   // A typed character, combined with a pending accent prefix.
@@ -216,8 +313,22 @@ class TKVEditorView : public TKVEditorBaseView {
   void inputMethodEvent(QInputMethodEvent* Event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
   void wheelEvent(QWheelEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dragLeaveEvent(QDragLeaveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void PaintOverlay(QPainter& Painter) override;
 
  private:
+  std::unique_ptr<TCaretPos> PositionAt(int32_t X, int32_t Y, bool Exact, bool BeyondEOL);
+  bool Rectangular(Qt::KeyboardModifiers Shift) const { return bool(Shift & Qt::AltModifier) != ColumnMode; }
   TScrollStyle scrollBars_ = ssVertical;
   bool hideScrollBars_ = false;
   void ApplyScrollBarPolicies();
@@ -235,6 +346,9 @@ class TKVEditorMsgView : public TKVEditorView {
   void Cut();
   void Paste();
 };
+
+// The MIME type of a selection dragged between editor views of this process.
+inline constexpr char kEditorDragMimeType[] = "application/x-vantorique-editor-selection";
 
 // The character an accent prefix and a letter make, or the letter itself.
 char16_t ComposeChar(char16_t Prefix, char16_t C);

@@ -35,9 +35,7 @@ TEST(Format, FillsTemplates) {
   // Indexed arguments, in any order; the next plain specifier follows the index.
   EXPECT_EQ(Format(u"意外的字符\"%0:s\"在字节位置 %1:d", {u"x", 12}), u"意外的字符\"x\"在字节位置 12");
   EXPECT_EQ(Format(u"%1:s<%0:s>%s", {u"a", u"b", u"c"}), u"b<a>b");
-  // A missing argument leaves the placeholder; blanks after the colon belong
-  // to it ("%0: s 仅支持 ..."); the rest of a specifier may follow the index.
-  EXPECT_EQ(Format(u"%5:s|%0: d", {u"a"}), u"%5:s|a");
+  EXPECT_EQ(Format(u"%5:s|%0: d", {u"a"}), u"%5:s|%0: d");
   EXPECT_EQ(Format(u"[%1:4d|%0:-3s|%1:.3d]", {u"a", 7}), u"[   7|a  |007]");
 }
 
@@ -54,7 +52,8 @@ TEST(Format, IndexedPlaceholdersAndUpperCaseLetters) {
       {u"%0:s %s", u"A B"},  // continues after the indexed argument
       {u"%5:s", u"%5:s"},    // no such argument: left as it stands
   };
-  for (const auto& c : cases) EXPECT_EQ(Format(c.pattern, {u"A", u"B"}), c.expected) << Utf16ToUtf8(c.pattern);
+  for (const auto& c : cases) EXPECT_EQ(FormatStored(c.pattern, {u"A", u"B"}), c.expected) << Utf16ToUtf8(c.pattern);
+  EXPECT_EQ(NormalizeStoredPlaceholders(u"%0: s|%1︰|%1: |%1:5d|100%%"), u"%0:s|%1:s|%1:s|%1:5d|100%%");
   EXPECT_EQ(Format(u"%0:d/%1:x", {12, 255}), u"12/ff");
 }
 

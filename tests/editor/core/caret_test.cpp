@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/core/caret_qt.h"
-#include "qt_app.h"
+#include "support/qt_application.h"
 
 namespace vtq {
 namespace {
@@ -26,10 +26,9 @@ TRect Covered(const QImage& img) {
   return box.Right < 0 ? TRect{} : box;
 }
 
-class CaretTest : public ::testing::Test {
+class CaretTest : public test::QtApplicationTest {
  protected:
   void SetUp() override {
-    testing_support::EnsureQtApp();
     canvas.fill(Qt::white);
   }
   void Show(TKVCaretPainted& caret, const TRect& cell, bool rtl = false) {

@@ -6,7 +6,7 @@
 
 #include "editor/core/font_data_qt.h"
 #include "editor/core/font_metrics.h"
-#include "qt_app.h"
+#include "support/qt_application.h"
 
 namespace vtq {
 namespace {
@@ -96,8 +96,9 @@ TEST(FontMetrics, TwoThreadsMeasureOneFont) {
   EXPECT_EQ(m->RefCount.load(), 1);
 }
 
-TEST(FontData, AssignToInPixelsRunsTheHandlerOnce) {
-  testing_support::EnsureQtApp();
+class FontData : public test::QtApplicationTest {};
+
+TEST_F(FontData, AssignToInPixelsRunsTheHandlerOnce) {
   TFont font;
   int changes = 0;
   font.OnChange = [&] { ++changes; };
@@ -119,8 +120,7 @@ TEST(FontData, AssignToInPixelsRunsTheHandlerOnce) {
   EXPECT_EQ(back.Style, fsBold);
 }
 
-TEST(FontData, MeasuresWithQt) {
-  testing_support::EnsureQtApp();
+TEST_F(FontData, MeasuresWithQt) {
   EXPECT_TRUE(IsTrueTypeFont(u"DejaVu Sans"));
   EXPECT_FALSE(IsTrueTypeFont(u"No Such Face 123"));
   QFont mono(QStringLiteral("DejaVu Sans Mono"));

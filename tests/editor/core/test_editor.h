@@ -42,6 +42,10 @@ class TTestSelection : public TSelectionRange {
   bool ContainsOffset(int32_t P) const override {
     return P >= std::min(From.Offset, To.Offset) && P < std::max(From.Offset, To.Offset);
   }
+  bool Contains(const TCaretPos& Pos) const override { return ContainsOffset(OffsetOf(&Pos)); }
+  bool ContainsOffsetInside(int32_t P) const override {
+    return P > std::min(From.Offset, To.Offset) && P < std::max(From.Offset, To.Offset);
+  }
   bool Equals(const TSelectionRange& Other) const override {
     auto* o = dynamic_cast<const TTestSelection*>(&Other);
     return o && o->Rectangular == Rectangular && o->From.Offset == From.Offset && o->To.Offset == To.Offset;

@@ -185,6 +185,38 @@ TEST_F(UndoBaseTest, FailingUndoFreesTheItemAndResetsBusy) {
   EXPECT_EQ(undo->RedoCount(), 0);
 }
 
+TEST_F(UndoBaseTest, FailingRedoLeavesTheItemOnTheUndoList) {
+  class FailingRedo : public LogItem {
+   public:
+    using LogItem::LogItem;
+    void Redo() override { throw Exception(u"cannot redo"); }
+  };
+  undo->AddUndoItem(std::make_unique<FailingRedo>("x", &log));
+  undo->Undo();
+  EXPECT_THROW(undo->Redo(), Exception);
+  EXPECT_FALSE(undo->Busy);
+  EXPECT_EQ(undo->UndoCount(), 1);
+  EXPECT_EQ(undo->RedoCount(), 0);
+}
+
+TEST_F(UndoBaseTest, EndGroupOfADroppedNestedGroupOnlyClosesIt) {
+  undo->MemoryLimit = 100;
+  auto* outer = static_cast<TestGroup*>(undo->AddUndoItem(std::make_unique<TestGroup>()));
+  auto inner = std::make_unique<TestGroup>();
+  TestGroup* innerRaw = inner.get();
+  undo->AddUndoItem(std::move(inner));
+  EXPECT_EQ(undo->AddUndoItem(Item("big", false, 500)), nullptr);
+  EXPECT_TRUE(outer->Dropped);
+  EXPECT_TRUE(innerRaw->Dropped) << "the open nested group was emptied too";
+  ASSERT_EQ(outer->Members.size(), 1u);
+  innerRaw->EndGroup();  // no owner: it is only closed
+  EXPECT_TRUE(innerRaw->Closed);
+  EXPECT_EQ(undo->UndoCount(), 1);
+  outer->EndGroup();
+  EXPECT_EQ(undo->UndoCount(), 0);
+  EXPECT_EQ(UndoMemoryUsed(), 0);
+}
+
 TEST_F(UndoBaseTest, EmptyListsRaiseOnUndoAndRedo) {
   EXPECT_THROW(undo->Undo(), EUndoListError);
   EXPECT_THROW(undo->Redo(), EUndoListError);
