@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "app/shell/messenger.h"
-#include "editor/core/qt_app.h"
 
 namespace vtq::shell_test {
 namespace {
@@ -69,7 +68,18 @@ class ShellTestEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-QApplication& App() { return testing_support::EnsureQtApp(); }
+// One application for the whole test program: the session bus connection,
+// the launcher-entry state and the kept folder picker live as long as it.
+QApplication& App() {
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "test_app_shell";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
 
 void UseTestScreen() {
   App();
