@@ -133,6 +133,11 @@ void TRegexCompiler::Compile() {
     DiscardPattern();
     return;
   }
+  // Every token asks the tree for the options in effect; without mode
+  // modifiers the answers need no walk back through the tree.
+  Tree->NoModeModifiers = !TRegexTree::AnyToken(Tree->Root.get(), [](const TRegexTreeToken* t) {
+    return t->TokenType == rttToken && AspectIn(t->Aspect, RegexModeModifiers);
+  });
   if (Pattern)
     AlternationPending = true;
   else
