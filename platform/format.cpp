@@ -38,8 +38,19 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
       i += 2;
       continue;
     }
-    // %[-][width][.precision]type
+    // %[index:][-][width][.precision]type; an index picks the argument, and
+    // the specifiers after it go on from the next one.
     size_t j = i + 1;
+    {
+      size_t k = j;
+      size_t index = 0;
+      while (k < pattern.size() && pattern[k] >= u'0' && pattern[k] <= u'9') index = index * 10 + (pattern[k++] - u'0');
+      if (k > j && k < pattern.size() && pattern[k] == u':' && index < list.size() && k + 1 < pattern.size() &&
+          pattern[k + 1] != u' ') {
+        next = index;
+        j = k + 1;
+      }
+    }
     bool left = false;
     if (j < pattern.size() && pattern[j] == u'-') left = true, ++j;
     int width = 0;

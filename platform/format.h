@@ -2,7 +2,8 @@
 // Fills the system's message templates: "%s" takes a string, "%d" a signed
 // integer, "%u" an unsigned one, "%x" hexadecimal, "%%" a percent sign. A width
 // ("%5d"), left alignment ("%-5s") and a precision ("%.3d", "%.2f") are
-// honoured. A specifier without a matching argument is left as it stands, so
+// honoured; "%1:s" takes argument 1 (counted from 0), and the specifiers after
+// it go on with argument 2. A specifier without a matching argument is left as it stands, so
 // a template with too few arguments never reads past them.
 #include <cstdint>
 #include <initializer_list>

@@ -151,6 +151,7 @@ std::u16string TRegexParser::TextFrom(int32_t Pos) { return Source->GetText(Last
 // --- Parsing ---
 
 void TRegexParser::Parse(TKVEditorData* ASource, int32_t FromOffset, int32_t ToOffset, TRegexTree* ATree) {
+  if (!ASource || !ATree) return;
   Source = ASource;
   Tree = ATree;
   FromOffset = std::clamp(FromOffset, 0, Source->Size);

@@ -275,6 +275,8 @@ class TRegexParser {
   std::u16string TextFrom(int32_t Pos);
   void StartQuote();
   void EndQuote();
+  // Gives a new escape token what the escaped character stands for.
+  void ApplyEscape(TRegexTreeToken* T, char16_t Ch, bool InClass);
   // Drives the two grammar matchers over the text.
   void RunGrammar(TKVEditorData* Text, int32_t From, int32_t To);
 
@@ -366,6 +368,29 @@ class TRegexParser {
   void ValidateReference(TRegexTreeToken* T);
   void ValidateCondition(TRegexTreeToken* T, const TAspectSet6& Indices);
 };
+
+// What a backslash and one character stand for: the token type, the
+// aspect, the Char of the token (kEscapeCharSelf: the escaped character;
+// kEscapeCharNone: none) and what else the parser does.
+inline constexpr uint32_t kEscapeCharSelf = 0x10000;
+inline constexpr uint32_t kEscapeCharNone = 0x10001;
+enum TEscapeAction : uint8_t { eaNone, eaStartQuote, eaEndQuote, eaRangeToHyphen };
+struct TEscapeMeaning {
+  uint8_t Type;
+  uint8_t Kind;
+  uint8_t Index;
+  uint32_t Char;
+  uint8_t Action;
+};
+struct TEscapeRow {
+  char16_t Ch;
+  TEscapeMeaning Meaning;
+};
+// The meaning of an escaped character outside or inside a class; every
+// character the table does not name has the meaning of "any other".
+const TEscapeMeaning& EscapeMeaning(char16_t Ch, bool InClass);
+// The number of characters the table names.
+int EscapeTableSize(bool InClass);
 
 // Counts a new token of a parser in the tree; True, with the token made the
 // empty too-long token, when the tree has gone over its limit.

@@ -3,6 +3,7 @@
 // references, conditions, modes, comments and placeholders into tree tokens.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "pattern/replacement.h"
@@ -40,83 +41,34 @@ bool ReadInteger(const std::u16string& s, int32_t& value) {
   return true;
 }
 
-struct TEscapeEntry {
-  uint8_t Type;
-  TRegexAspect Aspect;
-  char16_t Char;  // 0xFFFF: the escaped character itself; 0: none
-};
-
-constexpr char16_t kSelf = 0xFFFF;
-
-// What a backslash and one character stand for outside a class.
-bool EscapeOutside(char16_t c, TEscapeEntry& e) {
-  switch (c) {
-    case u'$': case u'(': case u'*': case u'+': case u'.': case u'?': case u'[': case u'\\': case u'^':
-    case u'{': case u'}':
-      e = {rttToken, {2, 4}, kSelf}; return true;
-    case u')': e = {rttToken, {2, 6}, kSelf}; return true;
-    case u']': e = {rttToken, {2, 7}, kSelf}; return true;
-    case u'_': e = {rttToken, {2, 8}, kSelf}; return true;
-    case u'|': e = {rttToken, {2, 5}, kSelf}; return true;
-    case u'a': e = {rttToken, {2, 18}, 0x07}; return true;
-    case u'e': e = {rttToken, {2, 21}, 0x1B}; return true;
-    case u'f': e = {rttToken, {2, 22}, 0x0C}; return true;
-    case u'n': e = {rttToken, {2, 23}, 0x0A}; return true;
-    case u'r': e = {rttToken, {2, 24}, 0x0D}; return true;
-    case u't': e = {rttToken, {2, 25}, 0x09}; return true;
-    case u'R': e = {rttToken, {2, 30}, 0}; return true;
-    case u'0': e = {rttInvalid, {0, 32}, kSelf}; return true;
-    case u'F': case u'J': case u'O': case u'T': case u'j': case u'q':
-      e = {rttInvalid, {2, 13}, kSelf}; return true;
-    case u'A': e = {rttToken, {5, 4}, 0}; return true;
-    case u'B': e = {rttToken, {5, 23}, 0}; return true;
-    case u'G': e = {rttToken, {5, 8}, 0}; return true;
-    case u'M': e = {rttToken, {5, 27}, 0}; return true;
-    case u'Y': e = {rttToken, {5, 25}, 0}; return true;
-    case u'Z': e = {rttToken, {5, 10}, 0}; return true;
-    case u'b': e = {rttToken, {5, 20}, 0}; return true;
-    case u'm': e = {rttToken, {5, 26}, 0}; return true;
-    case u'y': e = {rttToken, {5, 24}, 0}; return true;
-    case u'z': e = {rttToken, {5, 12}, 0}; return true;
-    case u'N': e = {rttToken, {1, 6}, 0}; return true;
-    case u'X': e = {rttToken, {7, 0}, 0}; return true;
-    case u'K': e = {rttToken, {8, 3}, 0}; return true;
-    case u'g': e = {rttInvalid, {8, 17}, kSelf}; return true;
-    case u'k': e = {rttInvalid, {8, 18}, kSelf}; return true;
-    default: break;
-  }
-  return false;
-}
-
-// The shorthand classes, the same in and outside a class.
-bool Shorthand(char16_t c, TRegexAspect& a) {
-  switch (c) {
-    case u'd': case u'D': a = {4, 8}; return true;
-    case u'w': case u'W': a = {4, 12}; return true;
-    case u's': case u'S': a = {4, 22}; return true;
-    case u'v': case u'V': a = {4, 29}; return true;
-    case u'h': case u'H': a = {4, 30}; return true;
-    case u'i': case u'I': case u'c': case u'C': a = {4, 32}; return true;
-    default: return false;
-  }
-}
-
-// Letters whose full escape syntax did not match.
-bool BrokenSyntax(char16_t c, TRegexAspect& a) {
-  switch (c) {
-    case u'l': a = {8, 20}; return true;
-    case u'L': a = {8, 21}; return true;
-    case u'o': a = {8, 23}; return true;
-    case u'p': a = {8, 24}; return true;
-    case u'P': a = {8, 25}; return true;
-    case u'u': a = {8, 26}; return true;
-    case u'U': a = {8, 27}; return true;
-    case u'x': a = {8, 28}; return true;
-    default: return false;
-  }
-}
+#include "regex/regex_escapes.inc"
 
 }  // namespace
+
+const TEscapeMeaning& EscapeMeaning(char16_t Ch, bool InClass) {
+  const TEscapeRow* first = InClass ? std::begin(kEscapesInClass) : std::begin(kEscapesOutside);
+  const TEscapeRow* last = InClass ? std::end(kEscapesInClass) : std::end(kEscapesOutside);
+  for (const TEscapeRow* r = first; r != last; ++r)
+    if (r->Ch == Ch) return r->Meaning;
+  return InClass ? kEscapeOtherInClass : kEscapeOtherOutside;
+}
+
+int EscapeTableSize(bool InClass) {
+  return InClass ? int(std::size(kEscapesInClass)) : int(std::size(kEscapesOutside));
+}
+
+void TRegexParser::ApplyEscape(TRegexTreeToken* T, char16_t Ch, bool InClass) {
+  const TEscapeMeaning& m = EscapeMeaning(Ch, InClass);
+  T->TokenType = m.Type;
+  T->Aspect = {m.Kind, m.Index};
+  T->Char = m.Char == kEscapeCharSelf ? Ch : m.Char == kEscapeCharNone ? 0 : char16_t(m.Char);
+  switch (m.Action) {
+    case eaStartQuote: StartQuote(); break;
+    case eaEndQuote: EndQuote(); break;
+    case eaRangeToHyphen: RangeToHyphen(T->Prev); break;
+    default: break;
+  }
+}
 
 // --- Literal text, line breaks and whitespace ---
 
@@ -252,34 +204,7 @@ void TRegexParser::EndQuote() {
 TPatternTokenVerdict TRegexParser::ParseEscape(TPatternMatcherState* State) {
   const int32_t end = MatchEnd(State);
   const char16_t c = CharBefore(end);
-  TRegexTreeToken* t = NewTokenAt(end);
-  TEscapeEntry e{};
-  TRegexAspect a;
-  if (EscapeOutside(c, e)) {
-    t->TokenType = e.Type;
-    t->Aspect = e.Aspect;
-    t->Char = e.Char == kSelf ? c : e.Char;
-  } else if (Shorthand(c, a)) {
-    t->TokenType = rttToken;
-    t->Aspect = a;
-    t->Char = c;
-  } else if (BrokenSyntax(c, a)) {
-    t->TokenType = rttInvalid;
-    t->Aspect = a;
-    t->Char = c;
-  } else if (c == u'Q') {
-    t->TokenType = rttToken;
-    t->Aspect = {2, 14};
-    t->Char = c;
-    StartQuote();
-  } else if (c == u'E') {
-    t->TokenType = rttToken;
-    EndQuote();
-  } else {
-    t->TokenType = rttToken;
-    t->Aspect = {2, 9};
-    t->Char = c;
-  }
+  ApplyEscape(NewTokenAt(end), c, false);
   return kGo;
 }
 
@@ -297,46 +222,7 @@ TPatternTokenVerdict TRegexParser::ParseClassEscape(TPatternMatcherState* State)
   const int32_t end = MatchEnd(State);
   if (CheckAfterSubtraction(end)) return kGo;
   const char16_t c = CharBefore(end);
-  TRegexTreeToken* t = NewTokenAt(end);
-  TRegexAspect a;
-  t->TokenType = rttClassItem;
-  t->Char = c;
-  switch (c) {
-    case u']': t->Aspect = {2, 7}; return kGo;
-    case u'_': t->Aspect = {2, 8}; return kGo;
-    case u'|': t->Aspect = {2, 5}; return kGo;
-    case u'a': t->Aspect = {2, 18}; t->Char = 0x07; return kGo;
-    case u'e': t->Aspect = {2, 21}; t->Char = 0x1B; return kGo;
-    case u'f': t->Aspect = {2, 22}; t->Char = 0x0C; return kGo;
-    case u'n': t->Aspect = {2, 23}; t->Char = 0x0A; return kGo;
-    case u'r': t->Aspect = {2, 24}; t->Char = 0x0D; return kGo;
-    case u't': t->Aspect = {2, 25}; t->Char = 0x09; return kGo;
-    case u'b': t->Aspect = {4, 6}; t->Char = 0x08; return kGo;
-    case u'N': t->TokenType = rttIncomplete; t->Aspect = {1, 6}; return kGo;
-    case u'X': t->TokenType = rttIncomplete; t->Aspect = {7, 0}; return kGo;
-    case u'0': t->TokenType = rttInvalid; t->Aspect = {0, 32}; return kGo;
-    case u'g': t->TokenType = rttInvalid; t->Aspect = {4, 154}; return kGo;
-    case u'Q': t->Aspect = {2, 14}; StartQuote(); return kGo;
-    case u'E': EndQuote(); return kGo;
-    case u'F': case u'J': case u'K': case u'O': case u'R': case u'T': case u'j': case u'k': case u'q':
-      t->TokenType = rttInvalid;
-      t->Aspect = {2, 13};
-      return kGo;
-    default: break;
-  }
-  TEscapeEntry e{};
-  if (Shorthand(c, a)) {
-    t->Aspect = a;
-    RangeToHyphen(t->Prev);
-  } else if (c != u'K' && EscapeOutside(c, e) && e.Aspect.Kind == 5) {
-    t->TokenType = rttIncomplete;
-    t->Aspect = e.Aspect;
-  } else if (BrokenSyntax(c, a)) {
-    t->TokenType = rttInvalid;
-    t->Aspect = a;
-  } else {
-    t->Aspect = {2, 9};
-  }
+  ApplyEscape(NewTokenAt(end), c, true);
   return kGo;
 }
 

@@ -160,6 +160,7 @@ TPatternToken* TRegexReplaceParser::BuildPlaceholderGrammar() {
 // --- Parsing ---
 
 void TRegexReplaceParser::Parse(TKVEditorData* AText, int32_t From, int32_t To, TRegexTree* ATree) {
+  if (!AText || !ATree) return;
   struct ClearOnExit {
     TRegexReplaceParser& p;
     ~ClearOnExit() {

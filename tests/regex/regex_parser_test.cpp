@@ -216,6 +216,35 @@ TEST(RegexParserGrammar, PlaceholdersOnlyWhenTheParserReadsThem) {
   EXPECT_EQ(without.Joined().find("ParsePlaceholder"), std::string::npos);
 }
 
+TEST(RegexParserGrammar, EscapeTables) {
+  // The generated tables hold every character the escape tables name.
+  EXPECT_EQ(EscapeTableSize(false), 68);
+  EXPECT_EQ(EscapeTableSize(true), 56);
+  struct Point {
+    char16_t Ch;
+    bool InClass;
+    uint8_t Type, Kind, Index;
+    uint32_t Char;
+    uint8_t Action;
+  };
+  const Point points[] = {
+      {u'a', false, 3, 2, 18, 0x07, eaNone},           {u'R', false, 3, 2, 30, kEscapeCharNone, eaNone},
+      {u'0', false, 8, 0, 32, kEscapeCharSelf, eaNone}, {u'z', false, 3, 5, 12, kEscapeCharNone, eaNone},
+      {u'C', false, 3, 4, 32, kEscapeCharSelf, eaNone}, {u'x', false, 8, 8, 28, kEscapeCharSelf, eaNone},
+      {u'Q', false, 3, 2, 14, kEscapeCharSelf, eaStartQuote}, {u'E', true, 4, 2, 14, kEscapeCharSelf, eaEndQuote},
+      {u'b', true, 4, 4, 6, 0x08, eaNone},            {u'W', true, 4, 4, 12, kEscapeCharSelf, eaRangeToHyphen},
+      {u'Z', true, 7, 5, 10, kEscapeCharSelf, eaNone}, {u'g', true, 8, 4, 154, kEscapeCharSelf, eaNone},
+      {u'K', true, 8, 2, 13, kEscapeCharSelf, eaNone}, {u'K', false, 3, 8, 3, kEscapeCharNone, eaNone},
+      {u'-', false, 3, 2, 9, kEscapeCharSelf, eaNone}, {u'$', true, 4, 2, 9, kEscapeCharSelf, eaNone},
+  };
+  for (const Point& p : points) {
+    const TEscapeMeaning& m = EscapeMeaning(p.Ch, p.InClass);
+    EXPECT_EQ(std::vector<uint32_t>({m.Type, m.Kind, m.Index, m.Char, m.Action}),
+              std::vector<uint32_t>({p.Type, p.Kind, p.Index, p.Char, p.Action}))
+        << char(p.Ch) << (p.InClass ? " in a class" : "");
+  }
+}
+
 // --- Trees ---
 
 struct TreeCase {
@@ -306,6 +335,18 @@ TEST(RegexParserTrees, EdgeCases) {
       {"(?+2)(a)", "[7:6.115@0-5 n=2] [3:6.0@5-8 d=1,1 n=1 ([0:0.0@6-7 t='a'])] | groups=1"},
       {"(?&x)", "[7:6.120@0-5 name='x'] | groups=0"},
       {"\\12", "[7:6.28@0-2 r=6.3 n=1] [0:0.0@2-3 t='2'] | groups=0"},
+      {"[a-\\", "[7:4.0@0-4 d=1,0 ([1:0.0@1-2 t='a' c=97] [5:4.120@2-3] [5:0.0@3-4 t='\\'])] | groups=0"},
+      {"[&&[a]]", "[4:4.0@0-6 d=1,1 ([1:0.0@1-5 t='&&[a' c=38])] [0:0.0@6-7 t=']'] | groups=0"},
+      {"[a&&&[b]]",
+       "[4:4.0@0-9 d=1,1 ([1:0.0@1-3 t='a&' c=97] [4:4.141@3-8 d=3,1 ([1:0.0@6-7 t='b' c=98])])] | groups=0"},
+      {"[a-[b]\\d]",
+       "[4:4.0@0-9 d=1,1 ([1:0.0@1-2 t='a' c=97] [4:4.135@2-6 d=2,1 ([1:0.0@4-5 t='b' c=98])] [6:0.0@6-8])] "
+       "| groups=0"},
+      {"[\\Qa]\\E]",
+       "[4:4.0@0-8 d=1,1 ([4:2.14@1-3 c=81] [1:0.0@3-5 t='a]' c=97] [4:2.14@5-7 c=69])] | groups=0"},
+      {"(?<=(?(DEFINE)a))", "[3:6.77@0-17 d=4,1 ([8:6.94@4-16 d=10,1 dp=1 ([0:0.0@14-15 t='a'])])] | groups=0"},
+      {"(?(R0)a)", "[3:6.153@0-8 d=6,1 ([0:0.0@6-7 t='a'])] | groups=0"},
+      {"[\\x{41}-Z]", "[4:4.0@0-10 d=1,1 ([4:2.52@1-7 c=65] [4:4.120@7-8] [1:0.0@8-9 t='Z' c=90])] | groups=0"},
   };
   TRegexParser parser(false);
   for (const TreeCase& c : cases) EXPECT_EQ(Dump(parser, c.Regex), c.Tree) << c.Regex;
@@ -531,6 +572,42 @@ TEST(RegexParserFrame, LongLiteralRunsAreReadOnce) {
     EXPECT_LT(source.CharsRead, 4 * int64_t(text.size())) << Utf16ToUtf8(text.substr(0, 2));
     EXPECT_LE(tree.TokenCount, 4);
   }
+}
+
+// A derived parser: its overrides are the operations the grammar calls, and
+// an action that changes an option of the tree can have the regex read again.
+class AcceptingParser : public TRegexParser {
+ public:
+  AcceptingParser() : TRegexParser(false) {}
+  int Runs = 0;
+  TPatternTokenVerdict ParseCallout(TPatternMatcherState* State) override {
+    TRegexTreeToken* t = NewTokenAt(State->Position.Offset);
+    t->TokenType = rttToken;
+    t->Aspect = {8, 4};
+    return ptvDefault;
+  }
+  TPatternTokenVerdict ParseNamedGroup(TPatternMatcherState* State) override {
+    if (!Tree->Options->ExplicitCapture) {
+      Tree->Options->ExplicitCapture = true;
+      RestartRequested = true;
+    }
+    return TRegexParser::ParseNamedGroup(State);
+  }
+  void ResetState() override {
+    ++Runs;
+    TRegexParser::ResetState();
+  }
+};
+
+TEST(RegexParserFrame, DerivedParsersOverrideTheGrammarsOperations) {
+  AcceptingParser parser;
+  EXPECT_EQ(Dump(parser, "a(?C1)"), "[0:0.0@0-1 t='a'] [3:8.4@1-6] | groups=0");
+  EXPECT_EQ(parser.Runs, 1);
+  // The named group turns explicit capture on; the second run leaves (b)
+  // unnumbered.
+  EXPECT_EQ(Dump(parser, "(b)(?<n>c)"),
+            "[3:6.0@0-3 d=1,1 ([0:0.0@1-2 t='b'])] [3:6.32@3-10 d=5,1 n=1 name='n' ([0:0.0@8-9 t='c'])] | groups=1");
+  EXPECT_EQ(parser.Runs, 3);
 }
 
 // --- Whole-tree properties ---

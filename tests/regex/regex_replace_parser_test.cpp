@@ -107,6 +107,21 @@ TEST(RegexReplaceParser, Placeholders) {
   EXPECT_EQ(Replace(plain, "%name%", 1), "[0:0.0@0-6 t='%name%'] | groups=0");
 }
 
+TEST(RegexReplaceParser, TokenLimitStopsQuietly) {
+  TRegexReplaceParser parser(false);
+  std::u16string text;
+  for (int i = 0; i < 15000; ++i) text += u"a$&";
+  TKVEditorDataUnicodeString source(text);
+  TRegexTree tree(false);
+  parser.Parse(&source, 0, source.Size, &tree);
+  EXPECT_EQ(tree.TokenCount, 25001);
+  ASSERT_NE(tree.Current, nullptr);
+  EXPECT_EQ(tree.Current->TokenType, rttTooLong);
+  EXPECT_EQ(tree.Current->StartPos, tree.Current->EndPos);
+  EXPECT_EQ(tree.FirstError(), tree.Current);
+  EXPECT_EQ(parser.Tree, nullptr);
+}
+
 TEST(RegexReplaceParser, EveryCharacterLandsInOneToken) {
   TRegexReplaceParser parser(true);
   const char* pieces[] = {"$", "\\", "%", "{", "}", "<", ">", "g", "x", "o", "U", "L", "0", "1", "9", "a", "&",
