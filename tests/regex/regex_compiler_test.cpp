@@ -184,6 +184,8 @@ TEST(RegexCompilerMatch, GroupsReferencesAndCalls) {
       {u"a(?>()){0,}?", u"a", "(0,1)(-1,-1)", 1},
       {u"(?>(?!))?[^a]+", u"aab", "(2,3)"},
       {u"b((?!))??", u"ab", "(1,2)(-1,-1)", 1},
+      {u"a\\Kb", u"xab", "(2,3)"},
+      {u"\\Kb", u"ab", "(1,2)"},
       {u"(?>a*)a", u"aaa", "no match"},
       {u"a*+a", u"aaa", "no match"},
       {u"a*?b", u"aab", "(0,3)"},
