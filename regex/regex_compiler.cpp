@@ -120,7 +120,14 @@ TPattern* TRegexCompiler::CompileRange(TKVEditorData* Buffer, int32_t StartPos, 
 std::unique_ptr<TPattern> TRegexCompiler::FinishCombinedPattern() {
   if (!Pattern) return nullptr;
   FinishPattern();
-  return HandOut();
+  std::unique_ptr<TPattern> p = HandOut();
+  // The pattern is the caller's now: a regex added after this starts a new
+  // combined pattern instead of changing the handed-out one.
+  Pattern = nullptr;
+  LastToken = nullptr;
+  TopAlternative = nullptr;
+  AlternationPending = false;
+  return p;
 }
 
 std::unique_ptr<TPattern> TRegexCompiler::HandOut() {
