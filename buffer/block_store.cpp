@@ -259,7 +259,15 @@ bool TKVEditorDataBuffered::IsValidPos(const PosKVEdit& Cursor) {
 // ---------------------------------------------------------------------------
 // Stepping
 
+// A cursor outside the data reads nothing (0) and still moves one byte, as
+// in the other byte stores, so a loop that steps towards a limit beyond the
+// data ends.
 char16_t TKVEditorDataBuffered::NextChar(PosKVEdit& Cursor) {
+  if (Cursor.Offset < 0 || Cursor.Offset >= Size) {
+    ++Cursor.Offset;
+    ++Cursor.BlockOffset;
+    return 0;
+  }
   // The common case first: an ASCII byte of UTF-8, or a UTF-16LE unit, inside
   // a memory block and not at its end.
   TKVDataBuffer* blk = Cursor.Block;
@@ -287,6 +295,11 @@ char16_t TKVEditorDataBuffered::NextChar(PosKVEdit& Cursor) {
 }
 
 char16_t TKVEditorDataBuffered::PrevChar(PosKVEdit& Cursor) {
+  if (Cursor.Offset <= 0 || Cursor.Offset > Size) {
+    --Cursor.Offset;
+    --Cursor.BlockOffset;
+    return 0;
+  }
   TBlockPins pins;
   TBlockReader r(*this, Cursor, pins);
   const char16_t c = stepping::PrevCharIn(r, Encoding);

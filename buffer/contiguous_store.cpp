@@ -307,8 +307,9 @@ std::unique_ptr<TKVEditorData> TKVEditorDataBigBuffer::CopyRangeAt(const PosKVEd
 std::string TKVEditorDataBigBuffer::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) {
   if (Target != Encoding && Target != 0 && Encoding != 0)
     return TKVEditorDataBinaryReadOnly::ReadAnsiText(Cursor, Stop, Target);
-  const int32_t from = Clip(Cursor.Offset);
-  const int32_t to = std::max(Clip(Stop), from);
+  // A backward range is read in order.
+  const int32_t from = Clip(std::min(Cursor.Offset, Stop));
+  const int32_t to = Clip(std::max(Cursor.Offset, Stop));
   const uint8_t* p = Data();
   if (!p || to <= from) return std::string();
   return std::string(reinterpret_cast<const char*>(p + from), static_cast<size_t>(to - from));
@@ -345,8 +346,8 @@ void TKVEditorDataBigBuffer::WriteToStream(TStream& Stream) {
 }
 
 void TKVEditorDataBigBuffer::WriteRangeToStream(TStream& Stream, const PosKVEdit& Cursor, int32_t Stop) {
-  const int32_t from = Clip(Cursor.Offset);
-  const int32_t count = std::max(Clip(Stop) - from, 0);
+  const int32_t from = Clip(std::min(Cursor.Offset, Stop));
+  const int32_t count = Clip(std::max(Cursor.Offset, Stop)) - from;
   static const uint8_t nothing = 0;
   Stream.Write(Data() ? Data() + from : &nothing, count);
 }

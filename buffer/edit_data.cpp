@@ -229,14 +229,14 @@ uint8_t TKVEditorData::NextByte(PosKVEdit& Cursor) {
 
 int32_t TKVEditorData::CountChars(int32_t From, int32_t To) {
   if (From == To) return 0;
-  if (FixedCharBytes >= 1) return std::abs(To - From) / FixedCharBytes;
+  if (HasFixedUnits()) return std::abs(To - From) / FixedCharBytes;
   PosKVEdit p = PosAt(std::min(From, To));
   return CountCharsFromPos(p, std::max(From, To));
 }
 
 int32_t TKVEditorData::CountCharsFromPos(PosKVEdit& Cursor, int32_t Stop) {
   if (Stop == Cursor.Offset) return 0;
-  if (FixedCharBytes >= 1) {
+  if (HasFixedUnits()) {
     const int32_t count = std::abs(Stop - Cursor.Offset) / FixedCharBytes;
     Cursor.Offset = Stop;
     RelocatePos(Cursor);

@@ -9,6 +9,7 @@
 // encoding; a character is one UTF-16 unit decoded at the cursor. A range is a
 // cursor and a stop offset; the stop may lie before the cursor where an
 // operation reads backwards.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -102,6 +103,14 @@ class TKVEditorData {
   std::atomic<TThreadKVEditDataList*> Threads{nullptr};
   // Open BeginModify calls.
   std::atomic<int32_t> ModifyLevel{0};
+
+  // True when every character read is one UTF-16 unit of FixedCharBytes
+  // bytes, so offsets and character counts convert by arithmetic. UTF-32 has a
+  // fixed width but reads a supplementary character as two units of one
+  // four-byte unit.
+  bool HasFixedUnits() const { return FixedCharBytes > 0 && Encoding != 4 && Encoding != 5; }
+  // The fewest bytes one UTF-16 unit read from this data takes (at least 1).
+  int32_t MinUnitBytes() const { return HasFixedUnits() || MinCharBytes < 4 ? std::max(MinCharBytes, 1) : 2; }
 
   // --- Virtual operations ---
   virtual bool HasChangedOnDisk();

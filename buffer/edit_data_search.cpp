@@ -51,7 +51,7 @@ int32_t TKVEditorData::FindText(const std::u16string& S, PosKVEdit& Cursor, int3
   };
   auto next = [&] { return FoldCaseChar(forwards ? NextChar(Cursor) : PrevChar(Cursor), Mode); };
 
-  if (FixedCharBytes != 0) {
+  if (HasFixedUnits()) {
     int32_t k = 1;
     while (k <= m && more()) {
       const char16_t c = next();
@@ -88,7 +88,7 @@ bool TKVEditorData::FindTextInRange(const std::u16string& S, int32_t From, int32
 
 bool TKVEditorData::MatchTextAt(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {
   const int32_t m = static_cast<int32_t>(S.size());
-  if (std::abs(Limit - Cursor.Offset) / std::max(MinCharBytes, 1) < m) return false;
+  if (std::abs(Limit - Cursor.Offset) / MinUnitBytes() < m) return false;
   if (Cursor.Offset <= Limit) {
     int32_t i = 0;
     while (i < m && Cursor.Offset < Limit) {
@@ -106,14 +106,14 @@ bool TKVEditorData::MatchTextAt(const std::u16string& S, PosKVEdit& Cursor, int3
 }
 
 bool TKVEditorData::EqualsText(const std::u16string& S, TCaseMode Mode) {
-  if (static_cast<int64_t>(Size) < static_cast<int64_t>(S.size()) * MinCharBytes) return false;
+  if (static_cast<int64_t>(Size) < static_cast<int64_t>(S.size()) * MinUnitBytes()) return false;
   PosKVEdit p = PosAt(0);
   return MatchTextAt(S, p, Size, Mode) && p.Offset == Size;
 }
 
 bool TKVEditorData::MatchDataRanges(TKVEditorData& A, PosKVEdit& CursorA, int32_t LimitA, TKVEditorData& B,
                                     const PosKVEdit& CursorB, int32_t LimitB, TCaseMode Mode) {
-  if (std::abs(LimitA - CursorA.Offset) / std::max(A.MinCharBytes, 1) <
+  if (std::abs(LimitA - CursorA.Offset) / A.MinUnitBytes() <
       std::abs(LimitB - CursorB.Offset) / std::max(B.MaxCharBytes, 1))
     return false;
   PosKVEdit b = CursorB;

@@ -132,10 +132,19 @@ int32_t EncodeUnicodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEnco
   return n + PutCodePoint(Target, U, Out + n);
 }
 
+// Targets that write each UTF-16 unit on its own, surrogates included.
+bool WritesEveryUnit(EncodingId Target) { return Target == 6 || Target == 7 || (Target >= 140 && Target <= 143); }
+
 }  // namespace
 
 int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderState& State) {
   if (Target == 1 || Target == 4 || Target == 5) return EncodeUnicodeUnit(Target, U, Out, State);
+  if (!WritesEveryUnit(Target)) {
+    const bool afterHigh = State.AfterHigh;
+    State.AfterHigh = U >= 0xD800 && U <= 0xDBFF;
+    if (State.AfterHigh) return Lost(Out);  // a pair's "?" comes with its high half
+    if (U >= 0xDC00 && U <= 0xDFFF) return afterHigh ? 0 : Lost(Out);
+  }
   if (IsIndicEncoding(Target)) {
     if (State.PendingAddak) {
       // The addak doubles the consonant that follows it: C, virama, C.
@@ -262,8 +271,15 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
   } hold{*this, sizeBefore};
   BeginModify(0);
 
-  const bool swap16 = (From == 6 || From == 7) && (To == 6 || To == 7);
-  const bool swap32 = (From == 4 || From == 5) && (To == 4 || To == 5);
+  // The byte swaps work block by block, so they need every block to hold
+  // whole units; otherwise the text is rebuilt like any other conversion.
+  auto wholeUnits = [&](int32_t w) {
+    for (TKVDataBuffer* b = First; b; b = b->Next)
+      if (b->Length % w != 0) return false;
+    return true;
+  };
+  const bool swap16 = (From == 6 || From == 7) && (To == 6 || To == 7) && wholeUnits(2);
+  const bool swap32 = (From == 4 || From == 5) && (To == 4 || To == 5) && wholeUnits(4);
   if (swap16 || swap32) {
     const int32_t w = swap16 ? 2 : 4;
     for (TKVDataBuffer* b = First; b; b = b->Next) {
@@ -274,18 +290,17 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
   } else if (IsOneByteEncoding(From) && IsOneByteEncoding(To)) {
     const TSingleByteCodePage& from = SingleByteCodePage(From);
     const TSingleByteCodePage& to = SingleByteCodePage(To);
+    // A byte whose character the target lacks sets ConversionLost when it
+    // occurs, as a unit-by-unit conversion would (building the map must not).
     std::array<uint8_t, 256> map{};
-    for (int i = 0; i < 256; ++i) map[size_t(i)] = to.Encode(from.Table[i & from.Mask]);
-    // A byte whose character the target lacks sets ConversionLost once per
-    // occurrence, as a unit-by-unit conversion would.
     std::array<bool, 256> lost{};
+    const bool before = ConversionLost;
     for (int i = 0; i < 256; ++i) {
-      const bool before = ConversionLost;
       ConversionLost = false;
-      to.Encode(from.Table[i & from.Mask]);
+      map[size_t(i)] = to.Encode(from.Table[i & from.Mask]);
       lost[size_t(i)] = ConversionLost;
-      ConversionLost = before;
     }
+    ConversionLost = before;
     for (TKVDataBuffer* b = First; b; b = b->Next) {
       LoadForWriting(b);
       uint8_t* d = b->Data();
@@ -296,21 +311,32 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
     }
   } else if (IsOneByteEncoding(To) && !(stateful && stateful->MayExpand())) {
     // In place, the writer trailing the reader: every character takes at
-    // least one source byte and gives exactly one.
-    const TSingleByteCodePage& to = SingleByteCodePage(To);
+    // least one source byte and gives at most one.
+    TUnitEncoderState state;
+    uint8_t unit[16];
     TKVDataBuffer* wb = First;
     LoadForWriting(wb);
     int32_t wi = 0;
-    PosKVEdit p = PosAt(0);
-    while (sourceLeft(p)) {
+    auto put = [&](uint8_t byte) {
       if (wi >= wb->Length) {
         wb = wb->Next;
         LoadForWriting(wb);
         wi = 0;
       }
+      wb->Data()[wi++] = byte;
+    };
+    PosKVEdit p = PosAt(0);
+    while (sourceLeft(p)) {
       const char16_t u = readSource(p);
       if (u == kNothing) continue;
-      wb->Data()[wi++] = to.Encode(u);
+      int32_t n = EncodeUnit(To, u, unit, state);
+      // The low half of a pair is read before anything is written: its
+      // decoder looks back at the first bytes of the sequence.
+      if (u >= 0xD800 && u <= 0xDBFF && sourceLeft(p)) {
+        const char16_t low = readSource(p);
+        if (low != kNothing) n += EncodeUnit(To, low, unit + n, state);
+      }
+      for (int32_t i = 0; i < n; ++i) put(unit[i]);
     }
     TKVDataBuffer* keepLast = wb;
     wb->Length = wi;

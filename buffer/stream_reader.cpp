@@ -262,8 +262,9 @@ void TKVEditorDataStreamReader::WriteToStream(TStream& Dest) {
 }
 
 void TKVEditorDataStreamReader::WriteRangeToStream(TStream& Dest, const PosKVEdit& Cursor, int32_t Stop) {
-  const int32_t from = Clip(Cursor.Offset);
-  const int32_t count = std::max(Clip(Stop) - from, 0);
+  // A backward range is written in order.
+  const int32_t from = Clip(std::min(Cursor.Offset, Stop));
+  const int32_t count = Clip(std::max(Cursor.Offset, Stop)) - from;
   if (count == 0) return;
   if (InsideWindow(from, from + count)) {
     Dest.WriteBuffer(Window.get() + (from - WindowStart), count);

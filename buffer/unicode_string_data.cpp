@@ -324,8 +324,7 @@ void TKVEditorDataUnicodeString::WriteToStream(TStream& Stream) {
 }
 
 void TKVEditorDataUnicodeString::WriteRangeToStream(TStream& Stream, const PosKVEdit& Cursor, int32_t Stop) {
-  if (Stop <= Cursor.Offset) return;
-  const TBytes bytes = ReadBytes(Cursor, Stop);
+  const TBytes bytes = ReadBytes(Cursor, Stop);  // a backward range in order
   Stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
