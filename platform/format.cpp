@@ -1,5 +1,6 @@
 #include "platform/format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -8,6 +9,18 @@ namespace vtq {
 namespace {
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Widths and precisions beyond this are taken as this: a template can never
+// make a number overflow or a string grow without bound.
+constexpr int kMaxFieldWidth = 4096;
+
+// The decimal number at pattern[j...], capped at kMaxFieldWidth.
+int ReadFieldWidth(std::u16string_view pattern, size_t& j) {
+  int value = 0;
+  while (j < pattern.size() && pattern[j] >= u'0' && pattern[j] <= u'9')
+    value = std::min(value * 10 + (pattern[j++] - u'0'), kMaxFieldWidth);
+  return value;
+}
 
 std::u16string ToString(const FormatArg& arg) {
   const auto& v = arg.value();
@@ -42,14 +55,11 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
     size_t j = i + 1;
     bool left = false;
     if (j < pattern.size() && pattern[j] == u'-') left = true, ++j;
-    int width = 0;
-    while (j < pattern.size() && pattern[j] >= u'0' && pattern[j] <= u'9') width = width * 10 + (pattern[j++] - u'0');
+    const int width = ReadFieldWidth(pattern, j);
     int precision = -1;
     if (j < pattern.size() && pattern[j] == u'.') {
       ++j;
-      precision = 0;
-      while (j < pattern.size() && pattern[j] >= u'0' && pattern[j] <= u'9')
-        precision = precision * 10 + (pattern[j++] - u'0');
+      precision = ReadFieldWidth(pattern, j);
     }
     if (j >= pattern.size() || next >= list.size()) {
       out.append(pattern.substr(i, j - i));
@@ -95,8 +105,13 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
         else { text = ToString(arg); break; }
         char spec[16];
         std::snprintf(spec, sizeof spec, "%%.%d%c", precision < 0 ? 2 : precision, static_cast<char>(type));
-        char buf[128];
-        std::snprintf(buf, sizeof buf, spec, d);
+        std::string buf(128, '\0');
+        const int n = std::snprintf(buf.data(), buf.size(), spec, d);
+        if (n >= static_cast<int>(buf.size())) {
+          buf.resize(static_cast<size_t>(n) + 1);
+          std::snprintf(buf.data(), buf.size(), spec, d);
+        }
+        buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
         text = Ascii(buf);
         break;
       }
