@@ -468,9 +468,10 @@ int GlibcDecode(iconv_t cd, uint8_t byte) {
 }
 
 // Every byte of every member that glibc converts too decodes as glibc decodes
-// it, except where a difference is stated: a filled entry, an entry the
-// project's data writes out itself, another edition's character, or a byte at
-// which glibc departs from the published mapping the member follows.
+// it, except where a difference is stated: a filled entry, another edition's
+// character, or a byte at which glibc departs from the member's table (the
+// published mapping it follows, or the entries the project's data writes
+// out), stated with both characters.
 TEST(SingleByteCodePages, DecodeTablesAgreeWithGlibc) {
   std::vector<std::pair<int, std::string>> names;
   std::map<std::pair<int, unsigned>, std::pair<int, int>> departures;  // -> published, glibc
@@ -493,7 +494,7 @@ TEST(SingleByteCodePages, DecodeTablesAgreeWithGlibc) {
       ++differing;
       const auto pub = m.Published.find(b);
       const auto dep = departures.find({id, b});
-      const bool allowed = m.Filled.count(b) || m.Written.count(b) ||
+      const bool allowed = m.Filled.count(b) ||
                            (pub != m.Published.end() && int(pub->second) == theirs) ||
                            (dep != departures.end() && dep->second == std::make_pair(ours, theirs));
       EXPECT_TRUE(allowed) << name << " byte 0x" << std::hex << b << ": glibc " << theirs << ", ours " << ours;
