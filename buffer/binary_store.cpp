@@ -66,7 +66,7 @@ void TKVEditorDataBinary::DetectBOM(EncodingId Default) {
     Encoding = Default;
     HasBOM = false;
   } else {
-    Encoding = 0;
+    Encoding = encBytes;
     SetupEncoding();
     const TBytes head = ReadBytes(PosAt(0), std::min(Size, 4));
     const TBomMatch mark = MatchByteOrderMark(head.data(), static_cast<int32_t>(head.size()));
@@ -84,12 +84,12 @@ void TKVEditorDataBinary::DetectBOM(EncodingId Default) {
 }
 
 bool TKVEditorDataBinary::DetectEncoding(bool DetectBinary, bool DetectUnicode, bool DetectEscapes) {
-  if (Encoding >= 4 && Encoding <= 7) {
+  if (Encoding >= encUtf32le && Encoding <= encUtf16be) {
     if (!DetectUnicode && !DetectEscapes) return false;
     DetectBinary = false;  // zero bytes belong to these encodings
   }
   const EncodingId previous = Encoding;
-  SetEncoding(0);
+  SetEncoding(encBytes);
   const int32_t window = std::min(Size, kDetectionWindow);
   const TBytes bytes = window > 0 ? ReadBytes(PosAt(0), window) : TBytes();
   const TEncodingGuess guess = GuessEncoding(bytes.data(), static_cast<int32_t>(bytes.size()), Size, DetectBinary,
@@ -136,7 +136,7 @@ bool TKVEditorDataBinary::FindBytesNoCaseInRange(const std::string& S, int32_t F
 }
 
 bool TKVEditorDataBinary::FitsInCDATA() {
-  if (Encoding != 1 || Size <= 0) return false;
+  if (Encoding != encUtf8 || Size <= 0) return false;
   // An exact search for "]]>" over the decoded characters.
   PosKVEdit p = PosAt(0);
   char16_t before2 = 0, before1 = 0;

@@ -73,7 +73,8 @@ struct ModifyScope {
 
 bool IsUnicodeEncoding(EncodingId e) {
   switch (e) {
-    case 1: case 4: case 5: case 6: case 7: case 140: case 141: case 142: case 143:
+    case encUtf8: case encUtf32le: case encUtf32be: case encUtf16le: case encUtf16be:
+    case encUffff: case encNcrhex: case encNcrdec: case encHtmlentities:
       return true;
     default:
       return false;
@@ -88,7 +89,7 @@ uint8_t UpperAscii(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint
 // Life cycle
 
 TKVEditorDataBuffered::TKVEditorDataBuffered() {
-  Encoding = 6;
+  Encoding = encUtf16le;
   SetupEncoding();
 }
 
@@ -165,7 +166,8 @@ bool TKVEditorDataBuffered::CheckBlocks(std::string* Problem) const {
   const TKVDataBuffer* prev = nullptr;
   for (const TKVDataBuffer* b = First; b; b = b->Next) {
     if (b->Prev != prev) return fail("broken back link at " + std::to_string(off));
-    if (b->StartOffset != off) return fail("start offset " + std::to_string(b->StartOffset) + " at " + std::to_string(off));
+    if (b->StartOffset != off)
+      return fail("start offset " + std::to_string(b->StartOffset) + " at " + std::to_string(off));
     if (b->Length < 0 || b->Length > MaxBlockSize) return fail("length " + std::to_string(b->Length));
     if (b->Length == 0 && (b != First || b->Next) && b != Last) return fail("empty block inside the list");
     if (b->FileOffset.load() < 0 && b->Capacity.load() < b->Length) return fail("capacity below length");
@@ -273,14 +275,14 @@ char16_t TKVEditorDataBuffered::NextChar(PosKVEdit& Cursor) {
   TKVDataBuffer* blk = Cursor.Block;
   if (blk && blk->FileOffset.load(std::memory_order_relaxed) < 0) {
     const int32_t o = Cursor.BlockOffset;
-    if (Encoding == 1 && o + 1 < blk->Length) {
+    if (Encoding == encUtf8 && o + 1 < blk->Length) {
       const uint8_t b = blk->Data()[o];
       if (b < 0x80) {
         ++Cursor.Offset;
         ++Cursor.BlockOffset;
         return b;
       }
-    } else if (Encoding == 6 && o + 2 < blk->Length && o >= 0) {
+    } else if (Encoding == encUtf16le && o + 2 < blk->Length && o >= 0) {
       const uint8_t* d = blk->Data() + o;
       Cursor.Offset += 2;
       Cursor.BlockOffset += 2;
@@ -868,7 +870,7 @@ void TKVEditorDataBuffered::InsertSubStringAt(PosKVEdit& Cursor, const std::u16s
   Start = std::max(Start, 1);
   Stop = std::min(Stop, static_cast<int32_t>(S.size()) + 1);
   if (Stop <= Start) return;
-  if (!Listener && Encoding == 6) {
+  if (!Listener && Encoding == encUtf16le) {
     // The direct path: code units placed as bytes. Nobody is told and Modified
     // stays, but attached threads still hold still while the blocks change.
     TBytes bytes(static_cast<size_t>(Stop - Start) * 2);
@@ -892,7 +894,7 @@ void TKVEditorDataBuffered::InsertBytesAt(PosKVEdit& Cursor, const TBytes& Bytes
   const int32_t offset = Cursor.Offset;
   std::unique_ptr<TKVEditorData> handed;
   if (Keeps()) {
-    auto copy = CreateFromBytes(Bytes, Start, Stop, 0);
+    auto copy = CreateFromBytes(Bytes, Start, Stop, encBytes);
     copy->Encoding = Encoding;
     copy->SetupEncoding();
     handed = std::move(copy);
@@ -983,7 +985,7 @@ void TKVEditorDataBuffered::ReplaceBytesAt(PosKVEdit& Cursor, int32_t Stop, cons
   Start = std::clamp(Start, 0, static_cast<int32_t>(Bytes.size()));
   Stop2 = std::clamp(Stop2, Start, static_cast<int32_t>(Bytes.size()));
   // The copy carries encoding 0, so it is placed as it is.
-  ReplaceDataOwnedAt(Cursor, Stop, CreateFromBytes(Bytes, Start, Stop2, 0));
+  ReplaceDataOwnedAt(Cursor, Stop, CreateFromBytes(Bytes, Start, Stop2, encBytes));
 }
 
 // ---------------------------------------------------------------------------
@@ -1089,7 +1091,8 @@ std::string TKVEditorDataBuffered::ReadAnsiText(const PosKVEdit& Cursor, int32_t
     return conv->ReadAnsiText(conv->PosAt(0), conv->Size, Target);
   }
   std::string out;
-  ForEachRun(Cursor, Stop, [&](const uint8_t* bytes, int32_t k) { out.append(reinterpret_cast<const char*>(bytes), size_t(k)); });
+  ForEachRun(Cursor, Stop,
+             [&](const uint8_t* bytes, int32_t k) { out.append(reinterpret_cast<const char*>(bytes), size_t(k)); });
   return out;
 }
 
@@ -1364,7 +1367,7 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
     } else if (X != 0) {
       DetectBOM(X);
     } else {
-      Encoding = 0;
+      Encoding = encBytes;
       SetupEncoding();
     }
     Modified = false;

@@ -95,7 +95,7 @@ std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromString
     bytes[2 * i] = static_cast<uint8_t>(S[i] & 0xFF);
     bytes[2 * i + 1] = static_cast<uint8_t>(S[i] >> 8);
   }
-  auto d = Create(std::move(bytes), 6);
+  auto d = Create(std::move(bytes), encUtf16le);
   d->Capacity = 0;  // not kept by the string constructors
   return d;
 }
@@ -124,7 +124,7 @@ std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromStream
   d->Bytes = std::move(bytes);
   d->Size = d->DataLength = d->Capacity = count;
   d->Encoding = Encoding;
-  if (count > 0 && Encoding != 0) {
+  if (count > 0 && Encoding != encBytes) {
     d->DetectBOM(Encoding);
   } else {
     d->SetupEncoding();
@@ -288,7 +288,7 @@ void TKVEditorDataBigBuffer::AlignPos(PosKVEdit& Cursor, bool Forward) {
     Cursor.Offset = r.offset;
     return;
   }
-  if (Encoding == 1) {
+  if (Encoding == encUtf8) {
     const uint8_t* p = Data();
     if (!stepping::IsContinuationByte(p[Cursor.Offset])) return;
     if (Forward) {
@@ -305,7 +305,7 @@ std::unique_ptr<TKVEditorData> TKVEditorDataBigBuffer::CopyRangeAt(const PosKVEd
 }
 
 std::string TKVEditorDataBigBuffer::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) {
-  if (Target != Encoding && Target != 0 && Encoding != 0)
+  if (Target != Encoding && Target != encBytes && Encoding != encBytes)
     return TKVEditorDataBinaryReadOnly::ReadAnsiText(Cursor, Stop, Target);
   // A backward range is read in order.
   const int32_t from = Clip(std::min(Cursor.Offset, Stop));

@@ -87,7 +87,7 @@ class TKVEditorData {
   virtual ~TKVEditorData();
 
   // --- Fields ---
-  EncodingId Encoding = 0;
+  EncodingId Encoding = encBytes;
   int32_t MinCharBytes = 0;  // 0 until SetupEncoding ran
   int32_t MaxCharBytes = 0;
   int32_t FixedCharBytes = 0;
@@ -108,7 +108,7 @@ class TKVEditorData {
   // bytes, so offsets and character counts convert by arithmetic. UTF-32 has a
   // fixed width but reads a supplementary character as two units of one
   // four-byte unit.
-  bool HasFixedUnits() const { return FixedCharBytes > 0 && Encoding != 4 && Encoding != 5; }
+  bool HasFixedUnits() const { return FixedCharBytes > 0 && !IsUtf32Encoding(Encoding); }
   // The fewest bytes one UTF-16 unit read from this data takes (at least 1).
   int32_t MinUnitBytes() const { return HasFixedUnits() || MinCharBytes < 4 ? std::max(MinCharBytes, 1) : 2; }
 

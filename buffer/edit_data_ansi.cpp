@@ -13,7 +13,7 @@
 namespace vtq {
 
 std::string TKVEditorData::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) {
-  if (Target == 0) {
+  if (Target == encBytes) {
     // "bytes" has no encoder: each character gives its byte; a surrogate
     // pair is one character that no byte holds.
     const std::u16string s = ReadText(Cursor, Stop);

@@ -7,6 +7,7 @@
 
 #include "buffer/block_store.h"
 #include "buffer/stateful_readers.h"
+#include "buffer/stepping_indic.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"
 #include "text/encodings.h"
@@ -51,24 +52,25 @@ bool IsOneByteEncoding(EncodingId E) { return ByteRecodableEncodings().Contains(
 bool IsBufferEncoding(EncodingId E) { return DirectEncodings().Contains(E); }
 bool IsStatefulEncoding(EncodingId E) { return TranscodedEncodings().Contains(E); }
 bool IsKnownEncoding(EncodingId E) { return BufferEncodings().Contains(E); }
-bool IsIndicEncoding(EncodingId E) { return (E >= 150 && E <= 158) || (E >= 192 && E <= 194); }
+bool IsIndicEncoding(EncodingId E) { return stepping::IsIndicStepping(E); }
 
 bool HasUnitEncoder(EncodingId Target) { return EncoderRoom(Target) > 0; }
 
 int32_t EncoderRoom(EncodingId Target) {
   switch (Target) {
-    case 1: case 4: case 5: return 8;  // a lost surrogate and a whole code point
-    case 6: case 7: return 2;
-    case 16: return 2;
-    case 100: case 101: case 102: case 103: case 104: case 106: case 107: return 2;
-    case 105: return 3;
-    case 108: return 4;
-    case 140: return 6;
-    case 141: case 142: return 8;
-    case 143: return 10;
-    case 160: return 2;
-    case 161: return 3;
-    case 190: case 191: case 195: case 196: return 2;
+    case encUtf8: case encUtf32le: case encUtf32be: return 8;  // a lost surrogate and a whole code point
+    case encUtf16le: case encUtf16be: return 2;
+    case encWin1258: return 2;
+    case encWin932: case encWin949: case encWin936: case encWin950: case encEucJp: case encEucKr:
+    case encEucCn: return 2;
+    case encEucJp212: return 3;
+    case encEucTw: return 4;
+    case encUffff: return 6;
+    case encNcrhex: case encNcrdec: return 8;
+    case encHtmlentities: return 10;
+    case encVni: return 2;
+    case encViqr: return 3;
+    case encMacChinesesimp: case encMacChinesetrad: case encMacJapanese: case encMacKorean: return 2;
     default: break;
   }
   if (IsIndicEncoding(Target)) return 3;
@@ -80,10 +82,10 @@ namespace {
 
 // One code point in UTF-8 (1), UTF-32LE (4) or UTF-32BE (5).
 int32_t PutCodePoint(EncodingId Target, uint32_t cp, uint8_t* Out) {
-  if (Target == 4 || Target == 5) {
+  if (Target == encUtf32le || Target == encUtf32be) {
     const uint8_t b[4] = {static_cast<uint8_t>(cp & 0xFF), static_cast<uint8_t>((cp >> 8) & 0xFF),
                           static_cast<uint8_t>((cp >> 16) & 0xFF), 0};
-    for (int i = 0; i < 4; ++i) Out[i] = Target == 4 ? b[i] : b[3 - i];
+    for (int i = 0; i < 4; ++i) Out[i] = Target == encUtf32le ? b[i] : b[3 - i];
     return 4;
   }
   if (cp < 0x80) {
@@ -133,12 +135,14 @@ int32_t EncodeUnicodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEnco
 }
 
 // Targets that write each UTF-16 unit on its own, surrogates included.
-bool WritesEveryUnit(EncodingId Target) { return Target == 6 || Target == 7 || (Target >= 140 && Target <= 143); }
+bool WritesEveryUnit(EncodingId Target) {
+  return IsUtf16Encoding(Target) || (Target >= encUffff && Target <= encHtmlentities);
+}
 
 }  // namespace
 
 int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderState& State) {
-  if (Target == 1 || Target == 4 || Target == 5) return EncodeUnicodeUnit(Target, U, Out, State);
+  if (Target == encUtf8 || IsUtf32Encoding(Target)) return EncodeUnicodeUnit(Target, U, Out, State);
   if (!WritesEveryUnit(Target)) {
     const bool afterHigh = State.AfterHigh;
     State.AfterHigh = U >= 0xD800 && U <= 0xDBFF;
@@ -169,39 +173,39 @@ int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderStat
       Out[1] = 0xE9;
       return 2;
     }
-    Out[0] = Target >= 192 ? UnicodeToMacIndic(U) : UnicodeToIscii(U);
+    Out[0] = Target >= encMacDevanagari ? UnicodeToMacIndic(U) : UnicodeToIscii(U);
     return 1;
   }
   switch (Target) {
-    case 6:
+    case encUtf16le:
       Out[0] = static_cast<uint8_t>(U & 0xFF);
       Out[1] = static_cast<uint8_t>(U >> 8);
       return 2;
-    case 7:
+    case encUtf16be:
       Out[0] = static_cast<uint8_t>(U >> 8);
       Out[1] = static_cast<uint8_t>(U & 0xFF);
       return 2;
-    case 16:
+    case encWin1258:
       return UnicodeToWin1258Decomposed(U, &Out[0], &Out[1]);
-    case 140:
+    case encUffff:
       if (U < 0x80) break;
       Out[0] = '\\';
       Out[1] = 'u';
       for (int i = 0; i < 4; ++i) Out[2 + i] = static_cast<uint8_t>(kUpperHex[(U >> (12 - 4 * i)) & 15]);
       return 6;
-    case 141:
+    case encNcrhex:
       if (U < 0x80) break;
       return PutAscii(HexReference(U), Out);
-    case 142:
+    case encNcrdec:
       if (U < 0x80) break;
       return PutAscii(DecimalReference(U), Out);
-    case 143: {
+    case encHtmlentities: {
       if (U < 0x80) break;
       const std::string name = CodePointToHtmlEntity(U);
       if (!name.empty() && name.size() + 2 <= 10) return PutAscii("&" + name + ";", Out);
       return PutAscii(DecimalReference(U), Out);
     }
-    case 160: {
+    case encVni: {
       const uint16_t w = UnicodeToVni(U);
       if (w > 0xFF) {
         Out[0] = static_cast<uint8_t>(w >> 8);
@@ -211,10 +215,11 @@ int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderStat
       Out[0] = static_cast<uint8_t>(w);
       return 1;
     }
-    case 161:
+    case encViqr:
       return UnicodeToViqr(U, &Out[0], &Out[1], &Out[2], State.Viqr);
-    case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108:
-    case 190: case 191: case 195: case 196:
+    case encWin932: case encWin949: case encWin936: case encWin950: case encEucJp: case encEucJp212:
+    case encEucKr: case encEucCn: case encEucTw:
+    case encMacChinesesimp: case encMacChinesetrad: case encMacJapanese: case encMacKorean:
       return UnicodeToMultiByte(Target, U, Out);
     default:
       if (IsOneByteEncoding(Target)) {
@@ -278,8 +283,8 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
       if (b->Length % w != 0) return false;
     return true;
   };
-  const bool swap16 = (From == 6 || From == 7) && (To == 6 || To == 7) && wholeUnits(2);
-  const bool swap32 = (From == 4 || From == 5) && (To == 4 || To == 5) && wholeUnits(4);
+  const bool swap16 = IsUtf16Encoding(From) && IsUtf16Encoding(To) && wholeUnits(2);
+  const bool swap32 = IsUtf32Encoding(From) && IsUtf32Encoding(To) && wholeUnits(4);
   if (swap16 || swap32) {
     const int32_t w = swap16 ? 2 : 4;
     for (TKVDataBuffer* b = First; b; b = b->Next) {

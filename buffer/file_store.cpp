@@ -103,11 +103,11 @@ void TKVEditorFile::LoadFromData(std::unique_ptr<TKVEditorData> Data) {
 
 void TKVEditorFile::SetText(const std::u16string& S) {
   if (S.empty()) {
-    Reset(6);
+    Reset(encUtf16le);
     return;
   }
   TDetachedListener detached(*this);
-  Reset(6);
+  Reset(encUtf16le);
   const size_t bytes = S.size() * 2;
   if (!First && bytes <= static_cast<size_t>(MaxBlockSize)) {
     auto* b = new TKVDataBuffer(nullptr, static_cast<int32_t>(bytes), -1);
@@ -213,7 +213,7 @@ void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& 
   const bool same = IsOwnFile(Name);
   // Written in a stateful encoding the file no longer holds this data's bytes:
   // nothing is rebound to it, and blocks still in the old file are read first.
-  const bool stateful = Target != 0;
+  const bool stateful = Target != encBytes;
   const bool rebind = same && Stream != nullptr && !stateful;
   if (stateful && same && Stream != nullptr) ReleaseStream(true);
   auto writeTo = [&](TStream* out) {

@@ -33,10 +33,10 @@ inline bool IsEucHigh(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
 
 inline const TDbcsCodePage& WindowsPageOf(EncodingId e) {
   switch (e) {
-    case 100:
-    case 195: return Win932Tables();
-    case 101: return Win949Tables();
-    case 102: return Win936Tables();
+    case encWin932:
+    case encMacJapanese: return Win932Tables();
+    case encWin949: return Win949Tables();
+    case encWin936: return Win936Tables();
     default: return Win950Tables();  // 103, 191
   }
 }
@@ -44,11 +44,11 @@ inline const TDbcsCodePage& WindowsPageOf(EncodingId e) {
 // The character of a byte that is not read as a lead byte.
 inline char16_t WindowsSingle(EncodingId e, uint8_t b) {
   switch (e) {
-    case 100: return DbcsSingleWin932()[b];
-    case 195: return DbcsSingleMacJapanese()[b];
-    case 101:
-    case 102: return b == 0x80 ? char16_t{0x20AC} : char16_t{b};
-    case 103:
+    case encWin932: return DbcsSingleWin932()[b];
+    case encMacJapanese: return DbcsSingleMacJapanese()[b];
+    case encWin949:
+    case encWin936: return b == 0x80 ? char16_t{0x20AC} : char16_t{b};
+    case encWin950:
       if (b == 0x80) return 0x20AC;
       break;
     default:  // 191
@@ -381,20 +381,18 @@ char16_t EucTwPrev(R& r) {
 
 // ---- Dispatch -------------------------------------------------------------------
 
-inline bool IsEastAsianStepping(EncodingId e) {
-  return (e >= 100 && e <= 108) || e == 190 || e == 191 || e == 195 || e == 196;
-}
+inline bool IsEastAsianStepping(EncodingId e) { return IsMultiByteCodePage(e); }
 
 template <class R>
 char16_t EastAsianNext(R& r, EncodingId e) {
   switch (e) {
-    case 104: return EucJpNext(r, false);
-    case 105: return EucJpNext(r, true);
-    case 106: return EucPairNext(r, true);
-    case 107: return EucPairNext(r, false);
-    case 108: return EucTwNext(r);
-    case 190: return MacChineseSimpNext(r);
-    case 196: return MacKoreanNext(r);
+    case encEucJp: return EucJpNext(r, false);
+    case encEucJp212: return EucJpNext(r, true);
+    case encEucKr: return EucPairNext(r, true);
+    case encEucCn: return EucPairNext(r, false);
+    case encEucTw: return EucTwNext(r);
+    case encMacChinesesimp: return MacChineseSimpNext(r);
+    case encMacKorean: return MacKoreanNext(r);
     default: return WindowsNext(r, e);  // 100-103, 191, 195
   }
 }
@@ -402,13 +400,13 @@ char16_t EastAsianNext(R& r, EncodingId e) {
 template <class R>
 char16_t EastAsianPrev(R& r, EncodingId e) {
   switch (e) {
-    case 104: return EucJpPrev(r, false);
-    case 105: return EucJpPrev(r, true);
-    case 106: return EucPairPrev(r, true);
-    case 107: return EucPairPrev(r, false);
-    case 108: return EucTwPrev(r);
-    case 190: return MacChineseSimpPrev(r);
-    case 196: return MacKoreanPrev(r);
+    case encEucJp: return EucJpPrev(r, false);
+    case encEucJp212: return EucJpPrev(r, true);
+    case encEucKr: return EucPairPrev(r, true);
+    case encEucCn: return EucPairPrev(r, false);
+    case encEucTw: return EucTwPrev(r);
+    case encMacChinesesimp: return MacChineseSimpPrev(r);
+    case encMacKorean: return MacKoreanPrev(r);
     default: return WindowsPrev(r, e);
   }
 }
@@ -432,8 +430,8 @@ void EastAsianAlign(R& r, EncodingId e, bool forward) {
   R ahead = r;
   const uint8_t q = ahead.Next();  // the byte at the cursor
   switch (e) {
-    case 104:
-    case 105: {
+    case encEucJp:
+    case encEucJp212: {
       if (!IsEucHigh(q)) return;
       const TRunBefore run = RunBefore(r, IsEucHigh);
       const int32_t d = run.Count + 1;  // distance from the byte that ended the run
@@ -442,7 +440,7 @@ void EastAsianAlign(R& r, EncodingId e, bool forward) {
         if (d & 1) LeaveCharacter(r, 1, 2, forward);
         return;
       }
-      if (e == 105 && run.Stopped && run.Stop == 0x8F) {
+      if (e == encEucJp212 && run.Stopped && run.Stop == 0x8F) {
         // 8F takes two high bytes when both are there; otherwise it stands
         // alone and the cursor right after it is a boundary.
         if (d == 1) {
@@ -459,12 +457,12 @@ void EastAsianAlign(R& r, EncodingId e, bool forward) {
       if (run.Count & 1) LeaveCharacter(r, 1, 2, forward);
       return;
     }
-    case 106:
-    case 107: {
+    case encEucKr:
+    case encEucCn: {
       if (IsEucHigh(q) && (RunBefore(r, IsEucHigh).Count & 1)) LeaveCharacter(r, 1, 2, forward);
       return;
     }
-    case 108: {
+    case encEucTw: {
       if (!IsEucHigh(q)) return;
       const TRunBefore run = RunBefore(r, IsEucHigh);
       if (run.Stopped && run.Stop == 0x8E) {
@@ -484,11 +482,11 @@ void EastAsianAlign(R& r, EncodingId e, bool forward) {
       if (run.Count & 1) LeaveCharacter(r, 1, 2, forward);
       return;
     }
-    case 190: {
+    case encMacChinesesimp: {
       if (IsEucHigh(q) && (RunBefore(r, IsMacGbLead).Count & 1)) LeaveCharacter(r, 1, 2, forward);
       return;
     }
-    case 196: {
+    case encMacKorean: {
       bool trail = IsEucHigh(q);
       if (!trail && q >= 0x41 && q <= 0xA0) {
         R p = r;

@@ -212,7 +212,7 @@ std::unique_ptr<TKVEditorData> TKVEditorDataStreamReader::CopyRangeAt(const PosK
 }
 
 std::string TKVEditorDataStreamReader::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) {
-  if (Target != Encoding && Target != 0 && Encoding != 0)
+  if (Target != Encoding && Target != encBytes && Encoding != encBytes)
     return TKVEditorDataBinaryReadOnly::ReadAnsiText(Cursor, Stop, Target);
   const TBytes bytes = ReadBytes(Cursor, Stop);
   return std::string(bytes.begin(), bytes.end());

@@ -42,7 +42,7 @@ void PutUnits(uint8_t* out, const char16_t* units, size_t count) {
 
 TKVEditorDataUnicodeString::TKVEditorDataUnicodeString(const std::u16string& S) : Text(S) {
   Size = static_cast<int32_t>(2 * Text.size());
-  Encoding = 6;
+  Encoding = encUtf16le;
   SetupEncoding();
 }
 

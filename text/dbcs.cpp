@@ -248,12 +248,12 @@ const TDbcsReverseTable& MacKoreanTable() { return MacKoreanReverse().Ensure(Fil
 // The single bytes of the Windows code pages and of the Mac pages that share them.
 char16_t DbcsSingle(EncodingId id, uint8_t b) {
   switch (id) {
-    case 100: return Win932SingleByteTable()[b];
-    case 195: return MacJapaneseSingleByteTable()[b];
-    case 103:
+    case encWin932: return Win932SingleByteTable()[b];
+    case encMacJapanese: return MacJapaneseSingleByteTable()[b];
+    case encWin950:
       if (b == 0x80) return 0x20AC;
       break;
-    case 191:
+    case encMacChinesetrad:
       if (b == 0x80) return 0x005C;
       if (b == 0x81) return 0xF880;
       if (b == 0x82) return 0xF881;
@@ -270,10 +270,10 @@ char16_t DbcsSingle(EncodingId id, uint8_t b) {
 
 const TDbcsCodePage& WindowsTables(EncodingId id) {
   switch (id) {
-    case 100:
-    case 195: return Win932Tables();
-    case 101: return Win949Tables();
-    case 102: return Win936Tables();
+    case encWin932:
+    case encMacJapanese: return Win932Tables();
+    case encWin949: return Win949Tables();
+    case encWin936: return Win936Tables();
     default: return Win950Tables();  // 103, 191
   }
 }
@@ -296,7 +296,7 @@ char16_t Decode(EncodingId id, const uint8_t* d, size_t size, int32_t& used) {
   const uint8_t b = d[0];
   used = 1;
   switch (id) {
-    case 100: case 101: case 102: case 103: case 191: case 195: {
+    case encWin932: case encWin949: case encWin936: case encWin950: case encMacChinesetrad: case encMacJapanese: {
       const TDbcsCodePage& t = WindowsTables(id);
       if (t.IsLeadByte(b) && size >= 2) {
         used = 2;
@@ -304,7 +304,7 @@ char16_t Decode(EncodingId id, const uint8_t* d, size_t size, int32_t& used) {
       }
       return DbcsSingle(id, b);
     }
-    case 104: case 105: {
+    case encEucJp: case encEucJp212: {
       if (size < 2) return b;
       if (b == 0x8E) {
         const uint8_t a = d[1];
@@ -312,7 +312,7 @@ char16_t Decode(EncodingId id, const uint8_t* d, size_t size, int32_t& used) {
         if (a >= 0xE0 && a <= 0xFE) { used = 2; return static_cast<char16_t>(0x8E00 | a); }
         return b;
       }
-      if (id == 105 && b == 0x8F) {
+      if (id == encEucJp212 && b == 0x8F) {
         if (size < 3 || !IsHigh(d[1]) || !IsHigh(d[2])) return b;
         used = 3;
         return JisX0212Grid.At(d[1], d[2], 0xFFFD);
@@ -320,16 +320,16 @@ char16_t Decode(EncodingId id, const uint8_t* d, size_t size, int32_t& used) {
       if (IsHigh(b) && IsHigh(d[1])) { used = 2; return JisX0208Grid.At(b, d[1], 0x30FB); }
       return b;
     }
-    case 106:
+    case encEucKr:
       if (IsHigh(b) && size >= 2 && IsHigh(d[1])) {
         used = 2;
         return b == 0xFE ? static_cast<char16_t>(0xFE00 | d[1]) : KsX1001Grid.At(b, d[1], 0x003F);
       }
       return b;
-    case 107:
+    case encEucCn:
       if (IsHigh(b) && size >= 2 && IsHigh(d[1])) { used = 2; return GbPair(b, d[1]); }
       return b;
-    case 108:
+    case encEucTw:
       if (b == 0x8E) {
         if (size < 4 || !IsHigh(d[1]) || !IsHigh(d[2]) || !IsHigh(d[3])) return b;
         used = 4;
@@ -345,7 +345,7 @@ char16_t Decode(EncodingId id, const uint8_t* d, size_t size, int32_t& used) {
       }
       if (IsHigh(b) && size >= 2 && IsHigh(d[1])) { used = 2; return CnsPlane1Pair(b, d[1]); }
       return b;
-    case 190:
+    case encMacChinesesimp:
       switch (b) {
         case 0x80: return 0x00FC;
         case 0x81: return 0xF880;
@@ -357,7 +357,7 @@ char16_t Decode(EncodingId id, const uint8_t* d, size_t size, int32_t& used) {
       }
       if (b >= 0xA1 && b <= 0xFC && size >= 2 && IsHigh(d[1])) { used = 2; return GbPair(b, d[1]); }
       return b;
-    case 196:
+    case encMacKorean:
       if (IsHigh(b) && size >= 2) {
         const uint8_t t = d[1];
         if (b <= 0xA9 && t >= 0x41 && t <= 0xFE) { used = 2; return MacKoreanSymbolGrid.At(b, t, 0xFFFD); }
@@ -494,30 +494,31 @@ void BuildUnicodeToMacKoreanTable() { MacKoreanTable(); }
 // Converters
 
 bool IsMultiByteCodePage(EncodingId id) {
-  return (id >= 100 && id <= 108) || id == 190 || id == 191 || id == 195 || id == 196;
+  return (id >= encWin932 && id <= encEucTw) || id == encMacChinesesimp || id == encMacChinesetrad ||
+         id == encMacJapanese || id == encMacKorean;
 }
 
 int32_t UnicodeToMultiByte(EncodingId id, char16_t unit, uint8_t* out) {
   switch (id) {
-    case 100: return PutCode(UnicodeToWin932Table()[unit], out);
-    case 101: return PutCode(UnicodeToWin949Table()[unit], out);
-    case 102: return PutCode(UnicodeToWin936Table()[unit], out);
-    case 103: return PutCode(UnicodeToWin950Table()[unit], out);
-    case 191:
+    case encWin932: return PutCode(UnicodeToWin932Table()[unit], out);
+    case encWin949: return PutCode(UnicodeToWin949Table()[unit], out);
+    case encWin936: return PutCode(UnicodeToWin936Table()[unit], out);
+    case encWin950: return PutCode(UnicodeToWin950Table()[unit], out);
+    case encMacChinesetrad:
       if (unit == 0xF880 || unit == 0xF881) {
         out[0] = static_cast<uint8_t>(unit - 0xF880 + 0x81);
         return 1;
       }
       return PutCode(UnicodeToWin950Table()[unit], out);
-    case 195:
+    case encMacJapanese:
       switch (unit) {
         case 0x00A9: out[0] = 0xFD; return 1;
         case 0x2122: out[0] = 0xFE; return 1;
         case 0x2026: out[0] = 0xFF; return 1;
         default: return PutCode(UnicodeToWin932Table()[unit], out);
       }
-    case 104: return PutCode(EucJpTable()[unit], out);
-    case 105: {
+    case encEucJp: return PutCode(EucJpTable()[unit], out);
+    case encEucJp212: {
       const uint16_t code = EucJpTable()[unit];
       if (code != DbcsUnmapped) return PutCode(code, out);
       const uint16_t extra = JisX0212TableBuilt()[unit];
@@ -527,16 +528,16 @@ int32_t UnicodeToMultiByte(EncodingId id, char16_t unit, uint8_t* out) {
       out[2] = static_cast<uint8_t>(extra & 0xFF);
       return 3;
     }
-    case 106: return PutCode(EucKrTable()[unit], out);
-    case 107: return PutCode(EucCnTable()[unit], out);
-    case 108: {
+    case encEucKr: return PutCode(EucKrTable()[unit], out);
+    case encEucCn: return PutCode(EucCnTable()[unit], out);
+    case encEucTw: {
       const uint32_t code = EucTwTable()[unit];
       if (code == EucTwUnmapped) return PutCode(DbcsUnmapped, out);
       if (code <= 0xFFFF) return PutCode(static_cast<uint16_t>(code), out);
       for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(code >> (24 - 8 * i));
       return 4;
     }
-    case 190:
+    case encMacChinesesimp:
       switch (unit) {
         case 0x00A9: out[0] = 0xFD; return 1;
         case 0x00FC: out[0] = 0x80; return 1;
@@ -546,7 +547,7 @@ int32_t UnicodeToMultiByte(EncodingId id, char16_t unit, uint8_t* out) {
         case 0xF881: out[0] = 0x82; return 1;
         default: return PutCode(EucCnTable()[unit], out);
       }
-    case 196: return PutCode(MacKoreanTable()[unit], out);
+    case encMacKorean: return PutCode(MacKoreanTable()[unit], out);
     default:
       out[0] = SingleByteEncode(id, unit);
       return 1;
