@@ -59,8 +59,6 @@ struct TBlockReader {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // BeginModify now, EndModify with Delta when the scope ends (also by an
 // exception).
@@ -1448,132 +1446,27 @@ void TKVEditorDataBuffered::WriteToBytes(const TKVByteRangeWriter& Writer) {
   }
 }
 
+TKVByteRuns TKVEditorDataBuffered::BlockRuns() {
+  return [this](const TKVByteRunVisitor& Visit) {
+    TBlockPins pins;
+    for (TKVDataBuffer* b = First; b; b = b->Next)
+      if (b->Length > 0) Visit(ReadableBytes(b, pins), b->Length);
+  };
+}
+
 void TKVEditorDataBuffered::WriteToHexBinary(const TKVByteArrayWriter& Writer) {
-  TBlockPins pins;
-  for (TKVDataBuffer* b = First; b; b = b->Next) {
-    if (b->Length == 0) continue;
-    const uint8_t* bytes = ReadableBytes(b, pins);
-    TBytes out(size_t(b->Length) * 2);
-    for (int32_t i = 0; i < b->Length; ++i) {
-      out[size_t(i) * 2] = static_cast<uint8_t>(kHexDigits[bytes[i] >> 4]);
-      out[size_t(i) * 2 + 1] = static_cast<uint8_t>(kHexDigits[bytes[i] & 15]);
-    }
-    Writer(out);
-  }
+  WriteRunsAsHexBinary(BlockRuns(), Writer);
 }
 
 void TKVEditorDataBuffered::WriteToBase64(const TKVByteArrayWriter& Writer) {
-  if (Size == 0) return;
-  uint8_t carry[3];
-  int32_t carried = 0;
-  TBlockPins pins;
-  auto put3 = [](TBytes& out, const uint8_t* t) {
-    out.push_back(static_cast<uint8_t>(kBase64Digits[t[0] >> 2]));
-    out.push_back(static_cast<uint8_t>(kBase64Digits[((t[0] & 3) << 4) | (t[1] >> 4)]));
-    out.push_back(static_cast<uint8_t>(kBase64Digits[((t[1] & 15) << 2) | (t[2] >> 6)]));
-    out.push_back(static_cast<uint8_t>(kBase64Digits[t[2] & 63]));
-  };
-  for (TKVDataBuffer* b = First; b; b = b->Next) {
-    const bool final = b->EndOffset() == Size;
-    TBytes out;
-    if (b->Length > 0) {
-      const uint8_t* bytes = ReadableBytes(b, pins);
-      out.reserve(size_t(b->Length + 3) / 3 * 4 + 4);
-      for (int32_t i = 0; i < b->Length; ++i) {
-        carry[carried++] = bytes[i];
-        if (carried == 3) {
-          put3(out, carry);
-          carried = 0;
-        }
-      }
-    }
-    if (final && carried > 0) {
-      uint8_t t[3] = {carry[0], carried > 1 ? carry[1] : uint8_t(0), 0};
-      put3(out, t);
-      out[out.size() - 1] = '=';
-      if (carried == 1) out[out.size() - 2] = '=';
-      carried = 0;
-    }
-    if (!out.empty()) Writer(out);
-    if (final) break;
-  }
+  WriteRunsAsBase64(BlockRuns(), Writer);
 }
 
 void TKVEditorDataBuffered::WriteToQuotedPrintable(const TKVByteArrayWriter& Writer) {
-  std::array<uint8_t, 96> line{};
-  int32_t L = 0;
-  bool pendingCR = false;
-  auto emit = [&]() {
-    Writer(TBytes(line.begin(), line.begin() + L));
-    L = 0;
-  };
-  auto append = [&](uint8_t b) { line[size_t(L++)] = b; };
-  auto softBreak = [&]() {
-    append('=');
-    append(13);
-    append(10);
-    emit();
-  };
-  auto escape = [&](uint8_t b) {
-    append('=');
-    append(static_cast<uint8_t>(kHexDigits[b >> 4]));
-    append(static_cast<uint8_t>(kHexDigits[b & 15]));
-  };
-  if (IsUnicodeEncoding(Encoding) && HasBOM) {
-    const uint8_t* bom = BomBytes(Encoding);
-    const int32_t n = BomLength(Encoding);
-    for (int32_t i = 0; bom && i < n; ++i) {
-      if (L >= 74) softBreak();
-      escape(bom[i]);
-    }
-  }
-  TBlockPins pins;
-  for (TKVDataBuffer* blk = First; blk; blk = blk->Next) {
-    if (blk->Length == 0) continue;
-    const uint8_t* bytes = ReadableBytes(blk, pins);
-    for (int32_t i = 0; i < blk->Length; ++i) {
-      const uint8_t b = bytes[i];
-      const bool last = i == blk->Length - 1;
-      const bool beforeBreak = !last && (bytes[i + 1] == 10 || bytes[i + 1] == 13);
-      if (b == 9 || b == 32) {
-        pendingCR = false;
-        if (L == 74) {
-          append(b);
-          softBreak();
-        } else {
-          if (L >= 75) softBreak();
-          if (last || beforeBreak) {
-            if (L == 73 && last) softBreak();
-            escape(b);
-          } else {
-            append(b);
-          }
-        }
-      } else if (b == 13) {
-        pendingCR = true;
-        append(13);
-        append(10);
-        emit();
-      } else if (b == 10) {
-        if (pendingCR) {
-          pendingCR = false;
-        } else {
-          append(13);
-          append(10);
-          emit();
-        }
-      } else if ((b >= 33 && b <= 60) || (b >= 62 && b <= 126)) {
-        pendingCR = false;
-        if (L >= 75 && (last || !beforeBreak)) softBreak();
-        append(b);
-      } else {
-        pendingCR = false;
-        if (L >= 74 || (L == 73 && (last || !beforeBreak))) softBreak();
-        escape(b);
-      }
-    }
-  }
-  if (L > 0) emit();
+  TBytes bom;
+  if (IsUnicodeEncoding(Encoding) && HasBOM && BomBytes(Encoding))
+    bom.assign(BomBytes(Encoding), BomBytes(Encoding) + BomLength(Encoding));
+  WriteRunsAsQuotedPrintable(BlockRuns(), bom, Writer);
 }
 
 }  // namespace vtq

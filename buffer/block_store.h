@@ -152,6 +152,8 @@ class TKVEditorDataBuffered : public TKVEditorDataBinary {
   void WriteToBytes(const TKVByteRangeWriter& Writer) override;
   void WriteToHexBinary(const TKVByteArrayWriter& Writer) override;
   void WriteToQuotedPrintable(const TKVByteArrayWriter& Writer) override;
+  // The blocks that hold bytes, in order, for the encoded writers.
+  TKVByteRuns BlockRuns();
 
   // --- Own operations ---
   // Replaces the content by the stream's bytes from its position on. Keep:
