@@ -23,6 +23,7 @@
 namespace vtq {
 
 class TKVEditorDataBigBuffer;
+class TConversionSource;
 
 // Byte arrays a reader holds while it reads file blocks (a short ring: a
 // decoder never looks further than a few blocks ahead or behind). The ring is
@@ -186,6 +187,12 @@ class TKVEditorDataBuffered : public TKVEditorDataBinary {
   // Places bytes by the placement rules; Utf16 keeps every block's share of a
   // run of code units even.
   void PlaceBytes(PosKVEdit& Cursor, const uint8_t* Bytes, int32_t Count, bool Utf16);
+  // The four ways ConvertEncoding rewrites the blocks
+  // (buffer/encoding_conversion.cpp).
+  void SwapUnitBytes(int32_t Width);
+  void RecodeBytesInPlace(EncodingId From, EncodingId To);
+  void ConvertToOneByteInPlace(TConversionSource& Source, EncodingId To);
+  void ConvertIntoNewChain(TConversionSource& Source, EncodingId To);
   // Start offsets from Block (or First) on; Last and Size follow.
   void Renumber(TKVDataBuffer* From);
   void FreeAllBlocks();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "buffer/block_store.h"
@@ -244,6 +245,23 @@ int32_t FinishUnitEncoding(EncodingId Target, uint8_t* Out, TUnitEncoderState& S
 
 // ---------------------------------------------------------------------------
 
+// The source of a conversion: the store's own stepping, or for a stateful
+// encoding its own decoder (buffer/stateful_readers.h).
+class TConversionSource {
+ public:
+  TConversionSource(TKVEditorDataBuffered& Data, EncodingId From) : data_(Data), stateful_(TStatefulReader::For(From)) {}
+  bool Stateful() const { return stateful_ != nullptr; }
+  // One source byte may give several units (only the stateful decoders).
+  bool MayExpand() const { return stateful_ && stateful_->MayExpand(); }
+  bool Left(const PosKVEdit& P) const { return P.Offset < data_.Size || (stateful_ && stateful_->HasPending()); }
+  // The next unit, or 0xFFFF when there is nothing to write.
+  char16_t Read(PosKVEdit& P) { return stateful_ ? stateful_->ReadSourceChar(data_, P) : data_.NextChar(P); }
+
+ private:
+  TKVEditorDataBuffered& data_;
+  std::unique_ptr<TStatefulReader> stateful_;
+};
+
 void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
   if (From == To) return;
   if (!HasUnitEncoder(To) || !IsBufferEncoding(To)) NotImplemented(u"TKVEditorDataBuffered", u"ConvertEncoding");
@@ -255,12 +273,8 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
     SetEncoding(To);
     return;
   }
-  // Hook: a text in a stateful encoding is read through its own decoder
-  // (buffer/stateful_readers.h) instead of the store's NextChar.
-  std::unique_ptr<TStatefulReader> stateful = TStatefulReader::For(From);
-  auto sourceLeft = [&](const PosKVEdit& p) { return p.Offset < Size || (stateful && stateful->HasPending()); };
-  auto readSource = [&](PosKVEdit& p) { return stateful ? stateful->ReadSourceChar(*this, p) : NextChar(p); };
-  if (!stateful) {
+  TConversionSource source(*this, From);
+  if (!source.Stateful()) {
     if (!IsBufferEncoding(From)) NotImplemented(u"TKVEditorDataBuffered", u"ConvertEncoding");
     SetEncoding(From);
     if (Encoding == To) return;
@@ -283,137 +297,155 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
       if (b->Length % w != 0) return false;
     return true;
   };
-  const bool swap16 = IsUtf16Encoding(From) && IsUtf16Encoding(To) && wholeUnits(2);
-  const bool swap32 = IsUtf32Encoding(From) && IsUtf32Encoding(To) && wholeUnits(4);
-  if (swap16 || swap32) {
-    const int32_t w = swap16 ? 2 : 4;
-    for (TKVDataBuffer* b = First; b; b = b->Next) {
-      LoadForWriting(b);
-      uint8_t* d = b->Data();
-      for (int32_t i = (b->Length / w - 1) * w; i >= 0; i -= w) std::reverse(d + i, d + i + w);
-    }
+  if (IsUtf16Encoding(From) && IsUtf16Encoding(To) && wholeUnits(2)) {
+    SwapUnitBytes(2);
+  } else if (IsUtf32Encoding(From) && IsUtf32Encoding(To) && wholeUnits(4)) {
+    SwapUnitBytes(4);
   } else if (IsOneByteEncoding(From) && IsOneByteEncoding(To)) {
-    const TSingleByteCodePage& from = SingleByteCodePage(From);
-    const TSingleByteCodePage& to = SingleByteCodePage(To);
-    // A byte whose character the target lacks sets ConversionLost when it
-    // occurs, as a unit-by-unit conversion would (building the map must not).
-    std::array<uint8_t, 256> map{};
-    std::array<bool, 256> lost{};
-    const bool before = ConversionLost;
-    for (int i = 0; i < 256; ++i) {
-      ConversionLost = false;
-      map[size_t(i)] = to.Encode(from.Table[i & from.Mask]);
-      lost[size_t(i)] = ConversionLost;
-    }
-    ConversionLost = before;
-    for (TKVDataBuffer* b = First; b; b = b->Next) {
-      LoadForWriting(b);
-      uint8_t* d = b->Data();
-      for (int32_t i = 0; i < b->Length; ++i) {
-        if (lost[d[i]]) ConversionLost = true;
-        d[i] = map[d[i]];
-      }
-    }
-  } else if (IsOneByteEncoding(To) && !(stateful && stateful->MayExpand())) {
-    // In place, the writer trailing the reader: every character takes at
-    // least one source byte and gives at most one.
-    TUnitEncoderState state;
-    uint8_t unit[16];
-    TKVDataBuffer* wb = First;
-    LoadForWriting(wb);
-    int32_t wi = 0;
-    auto put = [&](uint8_t byte) {
-      if (wi >= wb->Length) {
-        wb = wb->Next;
-        LoadForWriting(wb);
-        wi = 0;
-      }
-      wb->Data()[wi++] = byte;
-    };
-    PosKVEdit p = PosAt(0);
-    while (sourceLeft(p)) {
-      const char16_t u = readSource(p);
-      if (u == kNothing) continue;
-      int32_t n = EncodeUnit(To, u, unit, state);
-      // The low half of a pair is read before anything is written: its
-      // decoder looks back at the first bytes of the sequence.
-      if (u >= 0xD800 && u <= 0xDBFF && sourceLeft(p)) {
-        const char16_t low = readSource(p);
-        if (low != kNothing) n += EncodeUnit(To, low, unit + n, state);
-      }
-      for (int32_t i = 0; i < n; ++i) put(unit[i]);
-    }
-    TKVDataBuffer* keepLast = wb;
-    wb->Length = wi;
-    if (wi == 0) keepLast = wb->Prev;
-    while (Last && Last != keepLast) {
-      TKVDataBuffer* prev = Last->Prev;
-      if (First == Last) First = nullptr;
-      delete Last;
-      Last = prev;
-    }
-    Renumber(nullptr);
+    RecodeBytesInPlace(From, To);
+  } else if (IsOneByteEncoding(To) && !source.MayExpand()) {
+    ConvertToOneByteInPlace(source, To);
   } else {
-    // A new chain; the old blocks the reader has left go as it advances.
-    const int32_t L = EncoderRoom(To);
-    TUnitEncoderState state;
-    TKVDataBuffer* newFirst = nullptr;
-    TKVDataBuffer* newLast = nullptr;
-    uint8_t unit[16];
-    auto append = [&](const uint8_t* bytes, int32_t n) {
-      if (n <= 0) return;
-      if (!newLast || Room(newLast) < n) {
-        newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
-        if (!newFirst) newFirst = newLast;
-      }
-      newLast->InsertBytes(newLast->Length, bytes, n);
-    };
-    PosKVEdit p = PosAt(0);
-    try {
-      while (sourceLeft(p)) {
-        newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
-        if (!newFirst) newFirst = newLast;
-        while (newLast->Length + L <= MaxBlockSize && sourceLeft(p)) {
-          const char16_t u = readSource(p);
-          if (u == kNothing) continue;
-          append(unit, EncodeUnit(To, u, unit, state));
-        }
-        // Keep the block before the reader's: a decoder may look one back.
-        while (First && First != p.Block && First->Next != p.Block) {
-          TKVDataBuffer* old = First;
-          First = First->Next;
-          delete old;
-        }
-      }
-      append(unit, FinishUnitEncoding(To, unit, state));
-    } catch (...) {
-      while (newFirst) {
-        TKVDataBuffer* n = newFirst->Next;
-        delete newFirst;
-        newFirst = n;
-      }
-      Renumber(nullptr);
-      throw;
-    }
-    while (Last) {
-      TKVDataBuffer* prev = Last->Prev;
-      delete Last;
-      Last = prev;
-    }
-    // A final block that received nothing goes unless it is the only one.
-    if (newLast && newLast->Length == 0 && newLast->Prev) {
-      TKVDataBuffer* prev = newLast->Prev;
-      delete newLast;
-      newLast = prev;
-    }
-    First = newFirst;
-    Last = newLast;
-    Renumber(nullptr);
+    ConvertIntoNewChain(source, To);
   }
   Encoding = To;
   SetupEncoding();
   if (FixedCharBytes > 1) DropPartialChar();
   if (Listener) Listener->DataLoaded();
+}
+
+// UTF-16 and UTF-32 between their byte orders: every unit's bytes reversed.
+void TKVEditorDataBuffered::SwapUnitBytes(int32_t Width) {
+  for (TKVDataBuffer* b = First; b; b = b->Next) {
+    LoadForWriting(b);
+    uint8_t* d = b->Data();
+    for (int32_t i = (b->Length / Width - 1) * Width; i >= 0; i -= Width) std::reverse(d + i, d + i + Width);
+  }
+}
+
+// Between one-byte encodings: every byte replaced through a 256-entry map.
+void TKVEditorDataBuffered::RecodeBytesInPlace(EncodingId From, EncodingId To) {
+  const TSingleByteCodePage& from = SingleByteCodePage(From);
+  const TSingleByteCodePage& to = SingleByteCodePage(To);
+  // A byte whose character the target lacks sets ConversionLost when it
+  // occurs, as a unit-by-unit conversion would (building the map must not).
+  std::array<uint8_t, 256> map{};
+  std::array<bool, 256> lost{};
+  const bool before = ConversionLost;
+  for (int i = 0; i < 256; ++i) {
+    ConversionLost = false;
+    map[size_t(i)] = to.Encode(from.Table[i & from.Mask]);
+    lost[size_t(i)] = ConversionLost;
+  }
+  ConversionLost = before;
+  for (TKVDataBuffer* b = First; b; b = b->Next) {
+    LoadForWriting(b);
+    uint8_t* d = b->Data();
+    for (int32_t i = 0; i < b->Length; ++i) {
+      if (lost[d[i]]) ConversionLost = true;
+      d[i] = map[d[i]];
+    }
+  }
+}
+
+// Into a one-byte encoding, in place, the writer trailing the reader: every
+// character takes at least one source byte and gives at most one.
+void TKVEditorDataBuffered::ConvertToOneByteInPlace(TConversionSource& Source, EncodingId To) {
+  TUnitEncoderState state;
+  uint8_t unit[16];
+  TKVDataBuffer* wb = First;
+  LoadForWriting(wb);
+  int32_t wi = 0;
+  auto put = [&](uint8_t byte) {
+    if (wi >= wb->Length) {
+      wb = wb->Next;
+      LoadForWriting(wb);
+      wi = 0;
+    }
+    wb->Data()[wi++] = byte;
+  };
+  PosKVEdit p = PosAt(0);
+  while (Source.Left(p)) {
+    const char16_t u = Source.Read(p);
+    if (u == kNothing) continue;
+    int32_t n = EncodeUnit(To, u, unit, state);
+    // The low half of a pair is read before anything is written: its
+    // decoder looks back at the first bytes of the sequence.
+    if (u >= 0xD800 && u <= 0xDBFF && Source.Left(p)) {
+      const char16_t low = Source.Read(p);
+      if (low != kNothing) n += EncodeUnit(To, low, unit + n, state);
+    }
+    for (int32_t i = 0; i < n; ++i) put(unit[i]);
+  }
+  TKVDataBuffer* keepLast = wb;
+  wb->Length = wi;
+  if (wi == 0) keepLast = wb->Prev;
+  while (Last && Last != keepLast) {
+    TKVDataBuffer* prev = Last->Prev;
+    if (First == Last) First = nullptr;
+    delete Last;
+    Last = prev;
+  }
+  Renumber(nullptr);
+}
+
+// Any other conversion: a new chain of blocks; the old blocks the reader has
+// left go as it advances.
+void TKVEditorDataBuffered::ConvertIntoNewChain(TConversionSource& Source, EncodingId To) {
+  const int32_t L = EncoderRoom(To);
+  TUnitEncoderState state;
+  TKVDataBuffer* newFirst = nullptr;
+  TKVDataBuffer* newLast = nullptr;
+  uint8_t unit[16];
+  auto append = [&](const uint8_t* bytes, int32_t n) {
+    if (n <= 0) return;
+    if (!newLast || Room(newLast) < n) {
+      newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
+      if (!newFirst) newFirst = newLast;
+    }
+    newLast->InsertBytes(newLast->Length, bytes, n);
+  };
+  PosKVEdit p = PosAt(0);
+  try {
+    while (Source.Left(p)) {
+      newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
+      if (!newFirst) newFirst = newLast;
+      while (newLast->Length + L <= MaxBlockSize && Source.Left(p)) {
+        const char16_t u = Source.Read(p);
+        if (u == kNothing) continue;
+        append(unit, EncodeUnit(To, u, unit, state));
+      }
+      // Keep the block before the reader's: a decoder may look one back.
+      while (First && First != p.Block && First->Next != p.Block) {
+        TKVDataBuffer* old = First;
+        First = First->Next;
+        delete old;
+      }
+    }
+    append(unit, FinishUnitEncoding(To, unit, state));
+  } catch (...) {
+    while (newFirst) {
+      TKVDataBuffer* n = newFirst->Next;
+      delete newFirst;
+      newFirst = n;
+    }
+    Renumber(nullptr);
+    throw;
+  }
+  while (Last) {
+    TKVDataBuffer* prev = Last->Prev;
+    delete Last;
+    Last = prev;
+  }
+  // A final block that received nothing goes unless it is the only one.
+  if (newLast && newLast->Length == 0 && newLast->Prev) {
+    TKVDataBuffer* prev = newLast->Prev;
+    delete newLast;
+    newLast = prev;
+  }
+  First = newFirst;
+  Last = newLast;
+  Renumber(nullptr);
 }
 
 }  // namespace vtq
