@@ -60,15 +60,6 @@ struct TBlockReader {
 namespace {
 
 
-// BeginModify now, EndModify with Delta when the scope ends (also by an
-// exception).
-struct ModifyScope {
-  ModifyScope(TKVEditorData& d, int32_t position) : data(d) { data.BeginModify(position); }
-  ~ModifyScope() { data.EndModify(delta); }
-  TKVEditorData& data;
-  int32_t delta = 0;
-};
-
 bool IsUnicodeEncoding(EncodingId e) {
   switch (e) {
     case encUtf8: case encUtf32le: case encUtf32be: case encUtf16le: case encUtf16be:
@@ -320,10 +311,7 @@ void TKVEditorDataBuffered::SkipChars(PosKVEdit& Cursor, int32_t Count) {
     }
     Cursor.BlockOffset += static_cast<int32_t>(target - Cursor.Offset);
     Cursor.Offset = static_cast<int32_t>(target);
-    while (Cursor.Block && Cursor.BlockOffset >= Cursor.Block->Length && Cursor.Block->Next) {
-      Cursor.BlockOffset -= Cursor.Block->Length;
-      Cursor.Block = Cursor.Block->Next;
-    }
+    CanonicalCursor(Cursor.Block, Cursor.BlockOffset);
     return;
   }
   if (Count <= 0 || Cursor.Offset >= Size) return;
@@ -428,10 +416,7 @@ void TKVEditorDataBuffered::PlaceBytes(PosKVEdit& Cursor, const uint8_t* Src, in
   if (R <= 0) return;
   TKVDataBuffer* B = Cursor.Block;
   int32_t c = Cursor.BlockOffset;
-  while (B && c >= B->Length && B->Next) {
-    c -= B->Length;
-    B = B->Next;
-  }
+  CanonicalCursor(B, c);
   TKVDataBuffer* from = (B && B->Prev) ? B->Prev : nullptr;
   if (from && from->Prev) from = from->Prev;
   const int32_t least = Utf16 ? 2 : 1;
@@ -531,10 +516,7 @@ void TKVEditorDataBuffered::PlaceBytes(PosKVEdit& Cursor, const uint8_t* Src, in
     if (B == Last) Last = B->Next;
   }
   Renumber(from);
-  while (c >= B->Length && B->Next) {
-    c -= B->Length;
-    B = B->Next;
-  }
+  CanonicalCursor(B, c);
   Cursor.Block = B;
   Cursor.BlockOffset = c;
   Cursor.Offset = B->StartOffset + c;
@@ -572,10 +554,7 @@ std::unique_ptr<TKVEditorDataBuffered> TKVEditorDataBuffered::RemoveRange(PosKVE
   if (n <= 0) return out;
   TKVDataBuffer* B = Cursor.Block;
   int32_t b = Cursor.BlockOffset;
-  while (B && b >= B->Length && B->Next) {
-    b -= B->Length;
-    B = B->Next;
-  }
+  CanonicalCursor(B, b);
   TKVDataBuffer* before = B ? B->Prev : nullptr;
   int32_t r = n;
   TBlockPins pins;
@@ -622,10 +601,7 @@ std::unique_ptr<TKVEditorDataBuffered> TKVEditorDataBuffered::RemoveRange(PosKVE
     Cursor.BlockOffset = 0;
   }
   if (Cursor.Block) {
-    while (Cursor.BlockOffset >= Cursor.Block->Length && Cursor.Block->Next) {
-      Cursor.BlockOffset -= Cursor.Block->Length;
-      Cursor.Block = Cursor.Block->Next;
-    }
+    CanonicalCursor(Cursor.Block, Cursor.BlockOffset);
     Cursor.Offset = Cursor.Block->StartOffset + Cursor.BlockOffset;
   } else {
     Cursor.Offset = 0;
@@ -646,10 +622,7 @@ void TKVEditorDataBuffered::InsertBlocksRaw(PosKVEdit& Cursor, TKVEditorDataBuff
   const bool same = SameStreamAs(Source);
   TKVDataBuffer* B = Cursor.Block;
   int32_t c = Cursor.BlockOffset;
-  while (B && c >= B->Length && B->Next) {
-    c -= B->Length;
-    B = B->Next;
-  }
+  CanonicalCursor(B, c);
   TKVDataBuffer* from = (B && B->Prev) ? B->Prev : nullptr;
   TBlockPins pins;
   if (B && (Room(B) >= n || B->Length + n <= MaxBlockSize)) {
@@ -720,10 +693,7 @@ void TKVEditorDataBuffered::InsertBlocksRaw(PosKVEdit& Cursor, TKVEditorDataBuff
   }
   Renumber(from);
   if (!B) B = First;
-  while (B && c >= B->Length && B->Next) {
-    c -= B->Length;
-    B = B->Next;
-  }
+  CanonicalCursor(B, c);
   Cursor.Block = B;
   Cursor.BlockOffset = c;
   Cursor.Offset = B ? B->StartOffset + c : 0;
@@ -739,9 +709,9 @@ void TKVEditorDataBuffered::DeleteAt(PosKVEdit& Cursor, int32_t Stop) {
   if (n <= 0) return;
   const bool keep = Listener && Listener->DeleteKeepsData();
   const int32_t offset = Cursor.Offset;
-  ModifyScope scope(*this, offset);
+  TModifyScope scope(*this, offset);
   std::unique_ptr<TKVEditorDataBuffered> removed = RemoveRange(Cursor, Stop, keep);
-  scope.delta = -n;
+  scope.Delta = -n;
   Modified = true;
   if (Listener) {
     Listener->DataDeleted(offset, std::move(removed), n);
@@ -753,9 +723,9 @@ void TKVEditorDataBuffered::InsertBlocksAt(PosKVEdit& Cursor, TKVEditorDataBuffe
                                            std::unique_ptr<TKVEditorData> Handed) {
   const int32_t n = Source->Size;
   const int32_t offset = Cursor.Offset;
-  ModifyScope scope(*this, offset);
+  TModifyScope scope(*this, offset);
   InsertBlocksRaw(Cursor, *Source, Owned);
-  scope.delta = n;
+  scope.Delta = n;
   if (Listener) {
     if (Appending) {
       Listener->DataAppended(Handed.get(), n);
@@ -770,9 +740,9 @@ void TKVEditorDataBuffered::InsertBlocksAt(PosKVEdit& Cursor, TKVEditorDataBuffe
 void TKVEditorDataBuffered::InsertRawReported(PosKVEdit& Cursor, const uint8_t* Bytes, int32_t Count,
                                               std::unique_ptr<TKVEditorData> Inserted, TKVEditorData* Lent) {
   const int32_t offset = Cursor.Offset;
-  ModifyScope scope(*this, offset);
+  TModifyScope scope(*this, offset);
   InsertRawBytesAt(Cursor, Bytes, Count);
-  scope.delta = Count;
+  scope.Delta = Count;
   if (Listener) {
     if (Appending) {
       Listener->DataAppended(Inserted ? Inserted.get() : Lent, Count);
@@ -876,9 +846,9 @@ void TKVEditorDataBuffered::InsertSubStringAt(PosKVEdit& Cursor, const std::u16s
       bytes[size_t(i - Start) * 2] = static_cast<uint8_t>(S[size_t(i - 1)] & 0xFF);
       bytes[size_t(i - Start) * 2 + 1] = static_cast<uint8_t>(S[size_t(i - 1)] >> 8);
     }
-    ModifyScope scope(*this, Cursor.Offset);
+    TModifyScope scope(*this, Cursor.Offset);
     PlaceBytes(Cursor, bytes.data(), static_cast<int32_t>(bytes.size()), true);
-    scope.delta = static_cast<int32_t>(bytes.size());
+    scope.Delta = static_cast<int32_t>(bytes.size());
     return;
   }
   InsertDataOwnedAt(Cursor, CreateFromSubString(S, Start, Stop, Encoding));
@@ -897,9 +867,9 @@ void TKVEditorDataBuffered::InsertBytesAt(PosKVEdit& Cursor, const TBytes& Bytes
     copy->SetupEncoding();
     handed = std::move(copy);
   }
-  ModifyScope scope(*this, offset);
+  TModifyScope scope(*this, offset);
   InsertRawBytesAt(Cursor, Bytes.data() + Start, count);
-  scope.delta = count;
+  scope.Delta = count;
   Modified = true;
   if (Listener) {
     Listener->DataInserted(offset, std::move(handed), count);
@@ -915,10 +885,10 @@ void TKVEditorDataBuffered::ReplaceBlocksAt(PosKVEdit& Cursor, int32_t Stop, TKV
   const int32_t n = Source.Size;
   std::unique_ptr<TKVEditorData> removed;
   if (Listener && Listener->DeleteKeepsData()) removed = CopyRangeAt(Cursor, Stop);
-  ModifyScope scope(*this, offset);
+  TModifyScope scope(*this, offset);
   RemoveRange(Cursor, Stop, false);
   InsertBlocksRaw(Cursor, Source, SourceOwnedByUs);
-  scope.delta = n - d;
+  scope.Delta = n - d;
   Modified = true;
   if (Listener) {
     Listener->DataReplaced(offset, std::move(removed), std::move(Handed), d, n);

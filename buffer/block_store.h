@@ -23,6 +23,16 @@
 namespace vtq {
 
 class TKVEditorDataBigBuffer;
+
+// Moves a block and an offset into it forward over the blocks that end at or
+// before the offset, so that the offset lies inside its block, or at the end
+// of the last block: the one form of a cursor in the block stores.
+inline void CanonicalCursor(TKVDataBuffer*& Block, int32_t& BlockOffset) {
+  while (Block && BlockOffset >= Block->Length && Block->Next) {
+    BlockOffset -= Block->Length;
+    Block = Block->Next;
+  }
+}
 class TConversionSource;
 
 // Byte arrays a reader holds while it reads file blocks (a short ring: a

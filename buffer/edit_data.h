@@ -275,6 +275,28 @@ class TKVEditorData {
   int32_t modify_locks_ = 0;
 };
 
+// One change of a buffer: BeginModify now, EndModify with Delta when the scope
+// ends, also through an exception. FollowSize makes the delta the change of
+// the buffer's Size since the scope began.
+class TModifyScope {
+ public:
+  TModifyScope(TKVEditorData& Data, int32_t Position, int32_t Delta = 0)
+      : Delta(Delta), data_(Data), size_before_(Data.Size) {
+    data_.BeginModify(Position);
+  }
+  TModifyScope(const TModifyScope&) = delete;
+  TModifyScope& operator=(const TModifyScope&) = delete;
+  ~TModifyScope() { data_.EndModify(follow_size_ ? data_.Size - size_before_ : Delta); }
+  void FollowSize() { follow_size_ = true; }
+
+  int32_t Delta;
+
+ private:
+  TKVEditorData& data_;
+  const int32_t size_before_;
+  bool follow_size_ = false;
+};
+
 // Sets Data's AbortRequested; nothing for nullptr. Callable from any thread.
 void AbortSearch(TKVEditorData* Data);
 

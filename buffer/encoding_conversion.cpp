@@ -282,13 +282,8 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
   if (Listener) Listener->TerminateThreads();
   // Threads attached without the listener's knowledge hold still as well:
   // the blocks they read are rewritten and freed below.
-  const int32_t sizeBefore = Size;
-  struct Hold {
-    TKVEditorDataBuffered& d;
-    const int32_t& before;
-    ~Hold() { d.EndModify(d.Size - before); }
-  } hold{*this, sizeBefore};
-  BeginModify(0);
+  TModifyScope scope(*this, 0);
+  scope.FollowSize();
 
   // The byte swaps work block by block, so they need every block to hold
   // whole units; otherwise the text is rebuilt like any other conversion.

@@ -6,14 +6,6 @@ namespace vtq {
 
 namespace {
 
-// Runs EndModify when the change ends, also by an exception.
-struct ModifyScope {
-  ModifyScope(TKVEditorData& d, int32_t position, int32_t delta) : data(d), delta(delta) { data.BeginModify(position); }
-  ~ModifyScope() { data.EndModify(delta); }
-  TKVEditorData& data;
-  int32_t delta;
-};
-
 std::u16string UnitsOfBytes(const TBytes& bytes, int32_t first, int32_t stop) {
   first = std::clamp<int32_t>(first, 0, static_cast<int32_t>(bytes.size()));
   stop = std::clamp<int32_t>(stop, first, static_cast<int32_t>(bytes.size()));
@@ -126,7 +118,7 @@ void TKVEditorDataUnicodeString::DeleteAt(PosKVEdit& Cursor, int32_t Stop) {
   std::unique_ptr<TKVEditorData> removed;
   if (Listener && Listener->DeleteKeepsData()) removed = CopyRangeAt(Cursor, Stop);
   {
-    ModifyScope change(*this, Cursor.Offset, start - Stop);
+    TModifyScope change(*this, Cursor.Offset, start - Stop);
     Text.erase(static_cast<size_t>(start / 2), static_cast<size_t>(Stop / 2 - start / 2));
     Size = static_cast<int32_t>(2 * Text.size());
     Modified = true;
@@ -143,7 +135,7 @@ void TKVEditorDataUnicodeString::InsertCore(PosKVEdit& Cursor, const std::u16str
   const int32_t n = static_cast<int32_t>(2 * S.size());
   const size_t at = static_cast<size_t>(std::clamp(Cursor.Offset, 0, Size) / 2);
   {
-    ModifyScope change(*this, Cursor.Offset, n);
+    TModifyScope change(*this, Cursor.Offset, n);
     Text.insert(at, S);
     Size += n;
     if (Listener) {
@@ -181,7 +173,7 @@ void TKVEditorDataUnicodeString::ReplaceCore(PosKVEdit& Cursor, int32_t Stop, co
   const int32_t inserted = static_cast<int32_t>(2 * S.size());
   const int32_t delta = inserted - removed;
   {
-    ModifyScope change(*this, Cursor.Offset, delta);
+    TModifyScope change(*this, Cursor.Offset, delta);
     Text.replace(static_cast<size_t>(start / 2), static_cast<size_t>(Stop / 2 - start / 2), S);
     Size = static_cast<int32_t>(2 * Text.size());
     Modified = true;
