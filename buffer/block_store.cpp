@@ -1093,26 +1093,12 @@ bool TKVEditorDataBuffered::SameData(TKVEditorData& Other) {
 }
 
 TGlobalMemoryHandle TKVEditorDataBuffered::GetGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2) {
-  const size_t header = Kind == 1 ? 4 : 0;
-  const size_t total = Kind == 1 ? size_t(Size) + 4 : size_t(Size) + size_t(std::max(MinCharBytes, 1));
-  TGlobalMemoryHandle mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, total);
-  uint8_t* p = mem->Lock();
-  if (Kind == 1) {
-    p[0] = 3;
-    p[1] = Encoding;
-    p[2] = Flag1;
-    p[3] = Flag2;
-  }
-  size_t at = header;
-  if (Size > 0) {
+  return MakeGlobalMemory(Kind, Flag1, Flag2, [&](uint8_t* p) {
     ForEachRun(PosAt(0), Size, [&](const uint8_t* bytes, int32_t k) {
-      std::memcpy(p + at, bytes, size_t(k));
-      at += size_t(k);
+      std::memcpy(p, bytes, size_t(k));
+      p += k;
     });
-  }
-  if (Kind == 0) std::memset(p + at, 0, total - at);
-  mem->Unlock();
-  return mem;
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -353,21 +353,7 @@ void TKVEditorDataBigBuffer::WriteRangeToStream(TStream& Stream, const PosKVEdit
 }
 
 TGlobalMemoryHandle TKVEditorDataBigBuffer::GetGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2) {
-  const size_t size = static_cast<size_t>(Size) + (Kind == 1 ? 4 : static_cast<size_t>(MinCharBytes));
-  TGlobalMemoryHandle block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
-  uint8_t* p = block->Lock();
-  size_t at = 0;
-  if (Kind == 1) {
-    p[0] = 3;
-    p[1] = Encoding;
-    p[2] = Flag1;
-    p[3] = Flag2;
-    at = 4;
-  }
-  if (Size > 0) std::memcpy(p + at, Data(), static_cast<size_t>(Size));
-  if (Kind == 0) std::memset(p + Size, 0, static_cast<size_t>(MinCharBytes));
-  block->Unlock();
-  return block;
+  return MakeGlobalMemory(Kind, Flag1, Flag2, [&](uint8_t* p) { std::memcpy(p, Data(), static_cast<size_t>(Size)); });
 }
 
 void TKVEditorDataBigBuffer::DropPartialChar() {

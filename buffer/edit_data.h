@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -264,6 +265,11 @@ class TKVEditorData {
   // Stops and frees every attached thread (the base ClearData). A store's
   // destructor calls it before it frees its bytes.
   void StopThreads();
+  // The clipboard block of the data: Kind 1 a 4-byte header (3, Encoding,
+  // Flag1, Flag2) and the bytes; otherwise the bytes and one NUL character of
+  // the encoding (at least one byte). FillBytes writes the Size bytes.
+  TGlobalMemoryHandle MakeGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2,
+                                       const std::function<void(uint8_t* Bytes)>& FillBytes);
   // Raises the error of an operation this store does not offer.
   [[noreturn]] static void NotImplemented(const char16_t* className, const char16_t* operation);
 

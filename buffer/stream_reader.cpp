@@ -277,26 +277,13 @@ void TKVEditorDataStreamReader::WriteRangeToStream(TStream& Dest, const PosKVEdi
 }
 
 TGlobalMemoryHandle TKVEditorDataStreamReader::GetGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2) {
-  const size_t size = static_cast<size_t>(Size) + (Kind == 1 ? 4 : static_cast<size_t>(MinCharBytes));
-  TGlobalMemoryHandle block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
-  uint8_t* p = block->Lock();
-  size_t at = 0;
-  if (Kind == 1) {
-    p[0] = 3;
-    p[1] = Encoding;
-    p[2] = Flag1;
-    p[3] = Flag2;
-    at = 4;
-  }
-  if (Size > 0 && Stream) {
+  return MakeGlobalMemory(Kind, Flag1, Flag2, [&](uint8_t* p) {
+    if (!Stream) return;
     // Always from the stream, never from the window.
     std::lock_guard<TCriticalSection> monitor(StreamMonitor(Stream));
     Stream->Seek(StreamStart, soBeginning);
-    ReadFully(*Stream, p + at, Size);
-  }
-  // Kind 0 ends with a NUL character of the encoding: the block is zero-filled.
-  block->Unlock();
-  return block;
+    ReadFully(*Stream, p, Size);
+  });
 }
 
 void TKVEditorDataStreamReader::DropPartialChar() {

@@ -321,24 +321,7 @@ void TKVEditorDataUnicodeString::WriteRangeToStream(TStream& Stream, const PosKV
 }
 
 TGlobalMemoryHandle TKVEditorDataUnicodeString::GetGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2) {
-  const size_t size = static_cast<size_t>(Size) + (Kind == 1 ? 4 : static_cast<size_t>(MinCharBytes));
-  TGlobalMemoryHandle h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
-  uint8_t* p = h->Lock();
-  size_t at = 0;
-  if (Kind == 1) {
-    p[0] = 3;
-    p[1] = Encoding;
-    p[2] = Flag1;
-    p[3] = Flag2;
-    at = 4;
-  }
-  PutUnits(p + at, Text.data(), Text.size());
-  if (Kind == 0) {
-    p[at + Text.size() * 2] = 0;
-    p[at + Text.size() * 2 + 1] = 0;
-  }
-  h->Unlock();
-  return h;
+  return MakeGlobalMemory(Kind, Flag1, Flag2, [&](uint8_t* p) { PutUnits(p, Text.data(), Text.size()); });
 }
 
 }  // namespace vtq
