@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "buffer/char_stepping.h"
+#include "buffer/kmp_search.h"
 #include "buffer/encoding_helpers.h"
 #include "buffer/escape_stepping.h"
 #include "buffer/messages.h"
@@ -1148,26 +1149,15 @@ int32_t TKVEditorDataBuffered::FindBytesImpl(const std::string& S, PosKVEdit& Cu
   if (m == 0) return Cursor.Offset;
   const bool forward = Cursor.Offset < Stop;
   if (!forward && Cursor.Offset <= Stop) return -1;
-  // The pattern in reading order: backwards it is matched from its end.
-  std::string p = S;
-  if (!forward) std::reverse(p.begin(), p.end());
-  std::vector<int32_t> fail(size_t(m) + 1, 0);
-  for (int32_t i = 1, k = 0; i < m; ++i) {
-    while (k > 0 && p[size_t(i)] != p[size_t(k)]) k = fail[size_t(k)];
-    if (p[size_t(i)] == p[size_t(k)]) ++k;
-    fail[size_t(i) + 1] = k;
-  }
+  TKmpMatcher<char> kmp(S, !forward);
   TBlockPins pins;
   TBlockReader r(*this, Cursor, pins);
-  int32_t k = 0;
   int32_t result = -1;
   while (!AbortRequested.load(std::memory_order_relaxed)) {
     if (forward ? r.Offset() >= Stop : r.Offset() <= Stop) break;
     uint8_t b = forward ? r.Next() : r.Prev();
     if (NoCase) b = UpperAscii(b);
-    while (k > 0 && static_cast<uint8_t>(p[size_t(k)]) != b) k = fail[size_t(k)];
-    if (static_cast<uint8_t>(p[size_t(k)]) == b) ++k;
-    if (k == m) {
+    if (kmp.Feed(static_cast<char>(b)) == m) {
       result = forward ? r.Offset() - m : r.Offset() + m;
       break;
     }

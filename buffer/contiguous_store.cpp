@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "buffer/char_stepping.h"
+#include "buffer/kmp_search.h"
 #include "platform/locale.h"
 #include "text/encodings.h"
 #include "text/html_entities.h"
@@ -412,44 +413,17 @@ int32_t TKVEditorDataBigBuffer::SearchBytes(const std::string& S, PosKVEdit& Cur
   const int32_t length = static_cast<int32_t>(S.size());
   if (length == 0) return Cursor.Offset;
   const bool forward = Cursor.Offset < Stop;
-  // The pattern, counted from 1: S forwards, S reversed backwards.
-  std::vector<uint8_t> pattern(static_cast<size_t>(length) + 1);
-  for (int32_t i = 0; i < length; ++i)
-    pattern[static_cast<size_t>(i) + 1] = static_cast<uint8_t>(S[static_cast<size_t>(forward ? i : length - 1 - i)]);
-  std::vector<int32_t> fail(static_cast<size_t>(length) + 1);
-  fail[1] = 0;
-  int32_t k = 0;
-  for (int32_t j = 1; j < length; ++j) {
-    while (k > 0 && pattern[j] != pattern[k]) k = fail[k];
-    ++k;
-    fail[j + 1] = pattern[j + 1] == pattern[k] ? fail[k] : k;
-  }
-
+  TKmpMatcher<char> kmp(S, !forward);
   const uint8_t* p = Data();
   int32_t pos = Clip(Cursor.Offset);
-  k = 1;
-  if (forward) {
-    const int32_t limit = Clip(Stop);
-    while (k <= length) {
-      if (pos >= limit || AbortRequested.load(std::memory_order_relaxed)) break;
-      const uint8_t b = NoCase ? FoldAsciiUpper(p[pos]) : p[pos];
-      ++pos;
-      while (k > 0 && b != pattern[k]) k = fail[k];
-      ++k;
-    }
-    Cursor.Offset = pos;
-    return k > length ? pos - length : -1;
-  }
   const int32_t limit = Clip(Stop);
-  while (k <= length) {
-    if (pos <= limit || AbortRequested.load(std::memory_order_relaxed)) break;
-    --pos;
-    const uint8_t b = NoCase ? FoldAsciiUpper(p[pos]) : p[pos];
-    while (k > 0 && b != pattern[k]) k = fail[k];
-    ++k;
-  }
+  auto take = [&](int32_t at) { return static_cast<char>(NoCase ? FoldAsciiUpper(p[at]) : p[at]); };
+  while (kmp.Matched() < length && (forward ? pos < limit : pos > limit) &&
+         !AbortRequested.load(std::memory_order_relaxed))
+    kmp.Feed(forward ? take(pos++) : take(--pos));
   Cursor.Offset = pos;
-  return k > length ? pos + length : -1;
+  if (kmp.Matched() < length) return -1;
+  return forward ? pos - length : pos + length;
 }
 
 int32_t TKVEditorDataBigBuffer::FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buffer/edit_data.h"
+#include "buffer/kmp_search.h"
 #include "text/case_conversion.h"
 #include "text/unicode.h"
 
@@ -22,21 +23,6 @@ bool IsHexDigit(char16_t c) {
   return IsDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 
-// The KMP failure table of P (1-based, P[1..m]), with F[1..m].
-std::vector<int32_t> FailureTable(const std::u16string& s, bool reversed) {
-  const int32_t m = static_cast<int32_t>(s.size());
-  auto at = [&](int32_t i) { return reversed ? s[static_cast<size_t>(m - i)] : s[static_cast<size_t>(i - 1)]; };
-  std::vector<int32_t> f(static_cast<size_t>(m) + 1, 0);
-  int32_t i = 0, j = 1;
-  while (j < m) {
-    while (i > 0 && at(j) != at(i)) i = f[static_cast<size_t>(i)];
-    ++j;
-    ++i;
-    f[static_cast<size_t>(j)] = at(j) == at(i) ? f[static_cast<size_t>(i)] : i;
-  }
-  return f;
-}
-
 }  // namespace
 
 int32_t TKVEditorData::FindText(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {
@@ -44,34 +30,27 @@ int32_t TKVEditorData::FindText(const std::u16string& S, PosKVEdit& Cursor, int3
   const int32_t m = static_cast<int32_t>(S.size());
   if (m == 0) return Cursor.Offset;  // the empty string is found where the search starts
   const bool forwards = Cursor.Offset < Limit;
-  auto at = [&](int32_t i) { return forwards ? S[static_cast<size_t>(i - 1)] : S[static_cast<size_t>(m - i)]; };
-  const std::vector<int32_t> f = FailureTable(S, !forwards);
+  TKmpMatcher<char16_t> kmp(S, !forwards);
   auto more = [&] {
     return (forwards ? Cursor.Offset < Limit : Limit < Cursor.Offset) && !AbortRequested.load();
   };
   auto next = [&] { return FoldCaseChar(forwards ? NextChar(Cursor) : PrevChar(Cursor), Mode); };
 
   if (HasFixedUnits()) {
-    int32_t k = 1;
-    while (k <= m && more()) {
-      const char16_t c = next();
-      while (k > 0 && c != at(k)) k = f[static_cast<size_t>(k)];
-      ++k;
-    }
-    if (k <= m) return -1;
+    while (kmp.Matched() < m && more()) kmp.Feed(next());
+    if (kmp.Matched() < m) return -1;
     return forwards ? Cursor.Offset - m * FixedCharBytes : Cursor.Offset + m * FixedCharBytes;
   }
+  // Variable widths: the offset before each unit of the current partial
+  // match, p[1] that of its first unit.
   std::vector<int32_t> p(static_cast<size_t>(m) + 1, 0);
   int32_t n = 1, previous = 1;
   while (n <= m && more()) {
     if (previous >= n && n > 1)
       for (int32_t l = 1; l <= n - 1; ++l) p[static_cast<size_t>(l)] = p[static_cast<size_t>(l + previous - n + 1)];
     p[static_cast<size_t>(n)] = Cursor.Offset;
-    const char16_t c = next();
-    int32_t k = n;
-    while (k > 0 && c != at(k)) k = f[static_cast<size_t>(k)];
     previous = n;
-    n = k + 1;
+    n = kmp.Feed(next()) + 1;
   }
   return n > m ? p[1] : -1;
 }
