@@ -413,114 +413,149 @@ void TKVEditorDataBuffered::AlignPos(PosKVEdit& Cursor, bool Forward) {
 // ---------------------------------------------------------------------------
 // Placing and removing bytes
 
+// The placement rules are listed with TPlacement in buffer/block_store.h.
 void TKVEditorDataBuffered::PlaceBytes(PosKVEdit& Cursor, const uint8_t* Src, int32_t R, bool Utf16) {
   if (R <= 0) return;
-  TKVDataBuffer* B = Cursor.Block;
-  int32_t c = Cursor.BlockOffset;
-  CanonicalCursor(B, c);
-  TKVDataBuffer* from = (B && B->Prev) ? B->Prev : nullptr;
-  if (from && from->Prev) from = from->Prev;
-  const int32_t least = Utf16 ? 2 : 1;
-  // 0: at a block's start, the free room of the block before it comes first.
-  if (B && c == 0 && B->Prev && Room(B->Prev) >= least) {
-    B = B->Prev;
-    c = B->Length;
-  }
-  while (R > 0) {
-    if (!B) {  // 1: past the last block
-      auto* nb = new TKVDataBuffer(Last, MaxBlockSize, -1);
-      if (!First) First = nb;
-      Last = nb;
-      const int32_t k = std::min(R, MaxBlockSize);
-      nb->InsertBytes(0, Src, k);
-      Src += k;
-      R -= k;
-      B = nb;
-      c = k;
-      continue;
-    }
-    const int32_t len = B->Length;
-    if (Room(B) >= R || len + R <= MaxBlockSize) {  // 2 and 3
-      LoadForWriting(B);
-      if (Room(B) < R) B->SetCapacity(MaxBlockSize);
-      B->InsertBytes(c, Src, R);
-      c += R;
-      R = 0;
+  TPlacement p{Cursor.Block, Cursor.BlockOffset, Src, R, nullptr, Utf16 ? 2 : 1, Utf16};
+  CanonicalCursor(p.Block, p.At);
+  p.RenumberFrom = (p.Block && p.Block->Prev) ? p.Block->Prev : nullptr;
+  if (p.RenumberFrom && p.RenumberFrom->Prev) p.RenumberFrom = p.RenumberFrom->Prev;
+  PlaceInRoomBefore(p);
+  while (p.Left > 0) {
+    if (!p.Block) {
+      PlaceAfterLast(p);
+    } else if (PlaceWithin(p)) {
       break;
+    } else if (p.At == p.Block->Length) {
+      FillRoomAndMoveOn(p);
+    } else if (p.At == 0) {
+      PlaceInNewBlockBefore(p);
+    } else if (!MoveHeadToPrevious(p) && !MoveTailToNext(p)) {
+      SplitAtPlacement(p);
     }
-    if (c == len) {  // 4: fill the free room, go on in the next block
-      if (Room(B) >= least) {
-        LoadForWriting(B);
-        int32_t k = std::min(Room(B), R);
-        if (Utf16) k &= ~1;
-        B->InsertBytes(c, Src, k);
-        Src += k;
-        R -= k;
-        c += k;
-        if (R == 0) break;
-      }
-      B = B->Next;
-      c = 0;
-      continue;
-    }
-    if (c == 0) {  // 5: a new block in front
-      TKVDataBuffer* nb;
-      if (B->Prev) {
-        nb = new TKVDataBuffer(B->Prev, MaxBlockSize, -1);
-      } else {
-        nb = new TKVDataBuffer(nullptr, MaxBlockSize, -1);
-        nb->Next = B;
-        B->Prev = nb;
-        First = nb;
-      }
-      const int32_t k = std::min(R, MaxBlockSize);
-      nb->InsertBytes(0, Src, k);
-      Src += k;
-      R -= k;
-      if (!from) from = nb;
-      continue;
-    }
-    TKVDataBuffer* P = B->Prev;
-    if (P && Room(P) >= c) {  // 6: the block before takes the head
-      LoadForWriting(P);
-      LoadForWriting(B);
-      if (Room(P) >= c) {
-        B->InsertRangeInto(0, c, *P, P->Length);
-        int32_t k = std::min(R, c);
-        if (Utf16) k &= ~1;
-        B->OverwriteBytes(0, Src, k);
-        B->DeleteRange(k, c);
-        Src += k;
-        R -= k;
-        c = k;
-        if (k > 0) continue;
-      }
-    }
-    TKVDataBuffer* N = B->Next;
-    if (N && Room(N) >= len - c) {  // 7: the block after takes the tail
-      LoadForWriting(N);
-      LoadForWriting(B);
-      if (Room(N) >= len - c) {
-        B->InsertRangeInto(c, len, *N, 0);
-        B->Length = c;
-        int32_t k = std::min(R, B->Capacity.load() - c);
-        if (Utf16) k &= ~1;
-        B->OverwriteBytes(c, Src, k);
-        Src += k;
-        R -= k;
-        c += k;
-        continue;
-      }
-    }
-    // 8: split, then fill from the end of the head.
-    B->Split(c, MaxBlockSize);
-    if (B == Last) Last = B->Next;
   }
-  Renumber(from);
-  CanonicalCursor(B, c);
-  Cursor.Block = B;
-  Cursor.BlockOffset = c;
-  Cursor.Offset = B->StartOffset + c;
+  Renumber(p.RenumberFrom);
+  CanonicalCursor(p.Block, p.At);
+  Cursor.Block = p.Block;
+  Cursor.BlockOffset = p.At;
+  Cursor.Offset = p.Block->StartOffset + p.At;
+}
+
+// Rule 0.
+void TKVEditorDataBuffered::PlaceInRoomBefore(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  if (B && p.At == 0 && B->Prev && Room(B->Prev) >= p.Least) {
+    p.Block = B->Prev;
+    p.At = p.Block->Length;
+  }
+}
+
+// Rule 1.
+void TKVEditorDataBuffered::PlaceAfterLast(TPlacement& p) {
+  auto* nb = new TKVDataBuffer(Last, MaxBlockSize, -1);
+  if (!First) First = nb;
+  Last = nb;
+  const int32_t k = std::min(p.Left, MaxBlockSize);
+  nb->InsertBytes(0, p.Src, k);
+  p.Src += k;
+  p.Left -= k;
+  p.Block = nb;
+  p.At = k;
+}
+
+// Rules 2 and 3.
+bool TKVEditorDataBuffered::PlaceWithin(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  if (Room(B) < p.Left && B->Length + p.Left > MaxBlockSize) return false;
+  LoadForWriting(B);
+  if (Room(B) < p.Left) B->SetCapacity(MaxBlockSize);
+  B->InsertBytes(p.At, p.Src, p.Left);
+  p.At += p.Left;
+  p.Left = 0;
+  return true;
+}
+
+// Rule 4.
+void TKVEditorDataBuffered::FillRoomAndMoveOn(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  if (Room(B) >= p.Least) {
+    LoadForWriting(B);
+    int32_t k = std::min(Room(B), p.Left);
+    if (p.Utf16) k &= ~1;
+    B->InsertBytes(p.At, p.Src, k);
+    p.Src += k;
+    p.Left -= k;
+    p.At += k;
+    if (p.Left == 0) return;
+  }
+  p.Block = B->Next;
+  p.At = 0;
+}
+
+// Rule 5.
+void TKVEditorDataBuffered::PlaceInNewBlockBefore(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  TKVDataBuffer* nb;
+  if (B->Prev) {
+    nb = new TKVDataBuffer(B->Prev, MaxBlockSize, -1);
+  } else {
+    nb = new TKVDataBuffer(nullptr, MaxBlockSize, -1);
+    nb->Next = B;
+    B->Prev = nb;
+    First = nb;
+  }
+  const int32_t k = std::min(p.Left, MaxBlockSize);
+  nb->InsertBytes(0, p.Src, k);
+  p.Src += k;
+  p.Left -= k;
+  if (!p.RenumberFrom) p.RenumberFrom = nb;
+}
+
+// Rule 6.
+bool TKVEditorDataBuffered::MoveHeadToPrevious(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  TKVDataBuffer* P = B->Prev;
+  const int32_t c = p.At;
+  if (!P || Room(P) < c) return false;
+  LoadForWriting(P);
+  LoadForWriting(B);
+  if (Room(P) < c) return false;
+  B->InsertRangeInto(0, c, *P, P->Length);
+  int32_t k = std::min(p.Left, c);
+  if (p.Utf16) k &= ~1;
+  B->OverwriteBytes(0, p.Src, k);
+  B->DeleteRange(k, c);
+  p.Src += k;
+  p.Left -= k;
+  p.At = k;
+  return k > 0;
+}
+
+// Rule 7.
+bool TKVEditorDataBuffered::MoveTailToNext(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  TKVDataBuffer* N = B->Next;
+  const int32_t c = p.At;
+  const int32_t len = B->Length;
+  if (!N || Room(N) < len - c) return false;
+  LoadForWriting(N);
+  LoadForWriting(B);
+  if (Room(N) < len - c) return false;
+  B->InsertRangeInto(c, len, *N, 0);
+  B->Length = c;
+  int32_t k = std::min(p.Left, B->Capacity.load() - c);
+  if (p.Utf16) k &= ~1;
+  B->OverwriteBytes(c, p.Src, k);
+  p.Src += k;
+  p.Left -= k;
+  p.At += k;
+  return true;
+}
+
+// Rule 8.
+void TKVEditorDataBuffered::SplitAtPlacement(TPlacement& p) {
+  p.Block->Split(p.At, MaxBlockSize);
+  if (p.Block == Last) Last = p.Block->Next;
 }
 
 void TKVEditorDataBuffered::InsertRawBytesAt(PosKVEdit& Cursor, const uint8_t* Bytes, int32_t Count) {

@@ -197,6 +197,41 @@ class TKVEditorDataBuffered : public TKVEditorDataBinary {
   // Places bytes by the placement rules; Utf16 keeps every block's share of a
   // run of code units even.
   void PlaceBytes(PosKVEdit& Cursor, const uint8_t* Bytes, int32_t Count, bool Utf16);
+  // Where PlaceBytes is: the block and the offset in it where the next bytes
+  // go, the bytes still to place, and the first block whose start offsets
+  // change. Least is the smallest share a block takes (2 for UTF-16 units).
+  // The rules, rule 0 once and then the first that applies until every byte
+  // is placed:
+  //   0. At a block's start, the free room of the block before it comes first
+  //      (the place moves to that block's end).
+  //   1. Past the last block: a new block after it takes up to 64 KiB.
+  //   2, 3. The block has the room, or can grow to 64 KiB with all of them:
+  //      the bytes go in here, and placing ends.
+  //   4. At the block's end: its free room is filled, and placing goes on at
+  //      the start of the next block.
+  //   5. At the block's start: a new block in front of it takes up to 64 KiB.
+  //   6. The block before has room for the head (the bytes before the place):
+  //      the head moves there and the new bytes take its place.
+  //   7. The block after has room for the tail: the tail moves there and the
+  //      new bytes fill this block from the place.
+  //   8. Otherwise the block is split at the place and the rules run again.
+  struct TPlacement {
+    TKVDataBuffer* Block;
+    int32_t At;
+    const uint8_t* Src;
+    int32_t Left;
+    TKVDataBuffer* RenumberFrom;
+    int32_t Least;
+    bool Utf16;
+  };
+  void PlaceInRoomBefore(TPlacement& p);        // rule 0
+  void PlaceAfterLast(TPlacement& p);           // rule 1
+  bool PlaceWithin(TPlacement& p);              // rules 2 and 3; true when done
+  void FillRoomAndMoveOn(TPlacement& p);        // rule 4
+  void PlaceInNewBlockBefore(TPlacement& p);    // rule 5
+  bool MoveHeadToPrevious(TPlacement& p);       // rule 6; true when bytes went in
+  bool MoveTailToNext(TPlacement& p);           // rule 7; true when it applied
+  void SplitAtPlacement(TPlacement& p);         // rule 8
   // The four ways ConvertEncoding rewrites the blocks
   // (buffer/encoding_conversion.cpp).
   void SwapUnitBytes(int32_t Width);
