@@ -14,17 +14,7 @@ namespace vtq {
 
 namespace {
 
-// The byte reader of the stepping rules over the contiguous array: the cursor
-// is its offset alone.
-struct TArrayReader {
-  const uint8_t* data;
-  int32_t offset;
-  int32_t size;
-  int32_t Offset() const { return offset; }
-  int32_t Size() const { return size; }
-  uint8_t Next() { return data[offset++]; }
-  uint8_t Prev() { return data[--offset]; }
-};
+using stepping::TArrayReader;
 
 // The bytes around a cursor, for the alignment rules of the escape encodings.
 struct TArrayAccess {
