@@ -154,13 +154,10 @@ TCaseStyle TKVEditorData::DetectCaseStyleAt(const PosKVEdit& Cursor, int32_t Lim
       first = false;
       wordStart = false;
     } else {
-      switch (categories[c]) {
-        case ugcLu: case ugcLl: case ugcLt: case ugcLm: case ugcLo: case ugcNd: case ugcNl: case ugcPc:
-          wordStart = false;
-          break;
-        default:
-          if (c != 0x0027 && c != 0x2019) wordStart = true;
-      }
+      if (UnicodeCategoryBit(categories[c]) & UnicodeWordCategories)
+        wordStart = false;
+      else if (c != 0x0027 && c != 0x2019)
+        wordStart = true;
     }
     if (p.Offset <= before) break;
   }
