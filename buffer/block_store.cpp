@@ -649,6 +649,10 @@ bool TKVEditorDataBuffered::SameStreamAs(const TKVEditorDataBuffered& Other) con
   return Stream && RandomAccess && Other.Stream == Stream;
 }
 
+// Two cases, told apart once: the bytes fit into the cursor's block, or the
+// source's blocks are linked (or copied) in at a block boundary made at the
+// cursor. The second keeps its steps together because each one relies on the
+// links the one before left.
 void TKVEditorDataBuffered::InsertBlocksRaw(PosKVEdit& Cursor, TKVEditorDataBuffered& Source, bool Owned) {
   const int32_t n = Source.Size;
   if (n <= 0 || !Source.First) {

@@ -142,6 +142,8 @@ bool WritesEveryUnit(EncodingId Target) {
 
 }  // namespace
 
+// One case per row of the encoder table, kept in one switch so that the
+// function reads as the table does.
 int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderState& State) {
   if (Target == encUtf8 || IsUtf32Encoding(Target)) return EncodeUnicodeUnit(Target, U, Out, State);
   if (!WritesEveryUnit(Target)) {

@@ -76,6 +76,8 @@ TEST(Format, CapsAbsurdWidths) {
     EXPECT_EQ(out.size(), c.Length) << out.substr(0, 20).size();
   }
   EXPECT_EQ(Format(u"%.300f", {1e300}).substr(0, 4), u"1000");
+  // An index too large for any argument list never wraps round to a valid one.
+  EXPECT_EQ(Format(u"%18446744073709551616:s", {u"a"}), u"%18446744073709551616:s");
 }
 
 TEST(Exception, CarriesUtf16MessageAndUtf8What) {
