@@ -54,7 +54,7 @@ TKVEditorDataStreamReader::TKVEditorDataStreamReader(TStream* AStream, bool AOwn
       StreamStart(std::max(AStreamStart, 0)) {
   Size = std::max(ASize, 0);
   Encoding = AEncoding;
-  if (AEncoding != 0) {
+  if (AEncoding != encBytes) {
     DetectBOM(AEncoding);
   } else {
     SetupEncoding();
