@@ -1,0 +1,258 @@
+#include "editor/core/script_shaping_qt.h"
+
+#include <hb.h>
+#include <unicode/ubidi.h>
+
+#include <QGlyphRun>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+#include "text/unicode.h"
+
+namespace vtq {
+
+namespace {
+
+// Script indexes of the character tables that take the script of the text
+// around them.
+constexpr uint8_t kScriptUnknown = 0;
+constexpr uint8_t kScriptCommon = 1;
+constexpr uint8_t kScriptInherited = 22;
+
+bool IsNeutralScript(uint8_t S) { return S == kScriptUnknown || S == kScriptCommon || S == kScriptInherited; }
+
+QString ToQString(std::u16string_view Text) {
+  return QString(reinterpret_cast<const QChar*>(Text.data()), static_cast<qsizetype>(Text.size()));
+}
+
+hb_blob_t* ReferenceTable(hb_face_t*, hb_tag_t Tag, void* User) {
+  QByteArray data = static_cast<TShapingFont*>(User)->Table(Tag);
+  if (data.isEmpty()) return nullptr;
+  return hb_blob_create(data.constData(), static_cast<unsigned>(data.size()), HB_MEMORY_MODE_DUPLICATE, nullptr,
+                        nullptr);
+}
+
+// The first glyph of the cluster after the one starting at glyph G0.
+int32_t ClusterEnd(int32_t G0, int32_t Chars, int32_t Glyphs, const uint16_t* Clusters) {
+  int32_t end = Glyphs;
+  for (int32_t c = 0; c < Chars; ++c)
+    if (Clusters[c] > G0 && Clusters[c] < end) end = Clusters[c];
+  return end;
+}
+
+// Leading and trailing edge of character CP (0 <= CP < Chars).
+void CharEdges(int32_t CP, int32_t Chars, int32_t Glyphs, const uint16_t* Clusters, const int32_t* Advances,
+               bool RTL, int32_t& Leading, int32_t& Trailing) {
+  int32_t g0 = std::min<int32_t>(Clusters[CP], Glyphs);
+  int32_t g1 = ClusterEnd(g0, Chars, Glyphs, Clusters);
+  int32_t left = 0, width = 0;
+  for (int32_t g = 0; g < g0; ++g) left += Advances[g];
+  for (int32_t g = g0; g < g1; ++g) width += Advances[g];
+  int32_t n = 0, k = 0;
+  for (int32_t c = 0; c < Chars; ++c) {
+    if (Clusters[c] != Clusters[CP]) continue;
+    if (c < CP) ++k;
+    ++n;
+  }
+  int32_t a = width * k / n, b = width * (k + 1) / n;
+  if (RTL) {
+    Leading = left + width - a;
+    Trailing = left + width - b;
+  } else {
+    Leading = left + a;
+    Trailing = left + b;
+  }
+}
+
+}  // namespace
+
+void ScriptItemize(std::u16string_view Text, bool RightToLeft, std::vector<TScriptItem>& Items) {
+  Items.clear();
+  const int32_t n = static_cast<int32_t>(Text.size());
+  std::vector<UBiDiLevel> levels(static_cast<size_t>(n), RightToLeft ? 1 : 0);
+  if (n > 0) {
+    UErrorCode err = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_openSized(n, 0, &err);
+    if (U_SUCCESS(err)) ubidi_setPara(bidi, Text.data(), n, RightToLeft ? 1 : 0, nullptr, &err);
+    if (U_SUCCESS(err)) {
+      const UBiDiLevel* l = ubidi_getLevels(bidi, &err);
+      if (U_SUCCESS(err) && l) std::copy(l, l + n, levels.begin());
+    }
+    if (bidi) ubidi_close(bidi);
+  }
+  const auto& scripts = UnicodeScriptTable();
+  int32_t start = 0;
+  while (start < n) {
+    uint8_t script = 0;
+    int32_t end = start;
+    for (; end < n; ++end) {
+      if (levels[end] != levels[start]) break;
+      uint8_t s = scripts[Text[end]];
+      if (IsNeutralScript(s)) continue;
+      if (script == 0)
+        script = s;
+      else if (s != script)
+        break;
+    }
+    TScriptItem item;
+    item.iCharPos = start;
+    item.a.BidiLevel = levels[start];
+    item.a.Word = static_cast<uint16_t>(script == 0 ? kScriptCommon : script);
+    if (levels[start] & 1) item.a.Word |= TScriptAnalysis::kRTL;
+    Items.push_back(item);
+    start = end;
+  }
+  TScriptItem last;
+  last.iCharPos = n;
+  Items.push_back(last);
+}
+
+void ScriptBreak(std::u16string_view Text, uint8_t* LogAttrs) {
+  const int32_t n = static_cast<int32_t>(Text.size());
+  if (n == 0) return;
+  for (int32_t i = 0; i < n; ++i) LogAttrs[i] = QChar::isSpace(Text[i]) || Text[i] == u'\t' ? slaWhiteSpace : 0;
+  QString s = ToQString(Text);
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, s);
+  for (qsizetype p = 0; p >= 0 && p < n; p = graphemes.toNextBoundary()) LogAttrs[p] |= slaCharStop;
+  QTextBoundaryFinder words(QTextBoundaryFinder::Word, s);
+  for (qsizetype p = 0; p >= 0 && p < n; p = words.toNextBoundary())
+    if (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem) LogAttrs[p] |= slaWordStop;
+  QTextBoundaryFinder lines(QTextBoundaryFinder::Line, s);
+  for (qsizetype p = lines.toNextBoundary(); p > 0 && p < n; p = lines.toNextBoundary()) LogAttrs[p] |= slaSoftBreak;
+}
+
+void ScriptLayout(const uint8_t* Levels, int32_t Count, int32_t* VisualToLogical, int32_t* LogicalToVisual) {
+  if (Count <= 0) return;
+  ubidi_reorderVisual(Levels, Count, VisualToLogical);
+  ubidi_reorderLogical(Levels, Count, LogicalToVisual);
+}
+
+TShapingFont::TShapingFont(const std::u16string& Name, int32_t PixelSize, uint8_t Style) {
+  QFont font(ToQString(Name));
+  font.setPixelSize(std::max(PixelSize, 1));
+  font.setBold((Style & 1) != 0);
+  font.setItalic((Style & 2) != 0);
+  font.setStyleStrategy(QFont::NoFontMerging);
+  raw_ = QRawFont::fromFont(font);
+  if (!raw_.isValid()) return;
+  hb_face_t* face = hb_face_create_for_tables(ReferenceTable, this, nullptr);
+  hbFont_ = hb_font_create(face);
+  hb_face_destroy(face);
+  hb_font_set_scale(hbFont_, std::max(PixelSize, 1), std::max(PixelSize, 1));
+  hb_codepoint_t blank = 0;
+  if (hb_font_get_nominal_glyph(hbFont_, 0x20, &blank)) blank_ = static_cast<uint16_t>(blank);
+  ascent_ = static_cast<int32_t>(raw_.ascent() + 0.5);
+}
+
+TShapingFont::~TShapingFont() {
+  if (hbFont_) hb_font_destroy(hbFont_);
+}
+
+QByteArray TShapingFont::Table(uint32_t Tag) {
+  const char name[5] = {static_cast<char>(Tag >> 24), static_cast<char>(Tag >> 16), static_cast<char>(Tag >> 8),
+                        static_cast<char>(Tag), 0};
+  std::lock_guard lock(tableLock_);
+  return raw_.fontTable(name);
+}
+
+bool ScriptShape(TShapingFont& Font, std::u16string_view Text, int32_t From, int32_t Length,
+                 const TScriptAnalysis& Analysis, TShapedRun& Out) {
+  Out.Glyphs.clear();
+  Out.Clusters.clear();
+  Out.Advances.clear();
+  Out.Offsets.clear();
+  if (!Font.IsValid()) return false;
+  hb_buffer_t* buf = hb_buffer_create();
+  hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(Text.data()), static_cast<int>(Text.size()),
+                      static_cast<unsigned>(From), Length);
+  hb_buffer_set_direction(buf, (Analysis.BidiLevel & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  if (Analysis.Script() == 0) hb_buffer_set_script(buf, HB_SCRIPT_UNKNOWN);
+  hb_buffer_guess_segment_properties(buf);
+  hb_shape(Font.HbFont(), buf, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+  Out.Glyphs.resize(count);
+  Out.Clusters.resize(count);
+  Out.Advances.resize(count);
+  Out.Offsets.resize(count);
+  for (unsigned i = 0; i < count; ++i) {
+    Out.Glyphs[i] = static_cast<uint16_t>(info[i].codepoint);
+    Out.Clusters[i] = info[i].cluster;
+    Out.Advances[i] = pos[i].x_advance;
+    Out.Offsets[i] = {pos[i].x_offset, pos[i].y_offset};
+  }
+  hb_buffer_destroy(buf);
+  return true;
+}
+
+int32_t ScriptCPtoX(int32_t CP, bool Trailing, int32_t Chars, int32_t Glyphs, const uint16_t* Clusters,
+                    const int32_t* Advances, bool RTL) {
+  int32_t width = 0;
+  for (int32_t g = 0; g < Glyphs; ++g) width += Advances[g];
+  if (Chars <= 0 || CP >= Chars) return RTL ? 0 : width;
+  if (CP < 0) return RTL ? width : 0;
+  int32_t leading = 0, trailing = 0;
+  CharEdges(CP, Chars, Glyphs, Clusters, Advances, RTL, leading, trailing);
+  return Trailing ? trailing : leading;
+}
+
+void ScriptXtoCP(int32_t X, int32_t Chars, int32_t Glyphs, const uint16_t* Clusters, const int32_t* Advances,
+                 bool RTL, int32_t& CP, int32_t& Trailing) {
+  int32_t width = 0;
+  for (int32_t g = 0; g < Glyphs; ++g) width += Advances[g];
+  const bool before = RTL ? X > width : X < 0;
+  const bool after = RTL ? X < 0 : X > width;
+  if (Chars <= 0 || before) {
+    CP = -1;
+    Trailing = 1;
+    return;
+  }
+  if (after) {
+    CP = Chars;
+    Trailing = 0;
+    return;
+  }
+  // A left-to-right character owns [left, right), a right-to-left one
+  // (left, right], so that each character's leading edge hits it.
+  for (int32_t c = 0; c < Chars; ++c) {
+    int32_t leading = 0, trailing = 0;
+    CharEdges(c, Chars, Glyphs, Clusters, Advances, RTL, leading, trailing);
+    if (leading == trailing) continue;  // a character sharing no width of its cluster
+    const int32_t lo = std::min(leading, trailing), hi = std::max(leading, trailing);
+    const bool inside = RTL ? (X > lo && X <= hi) : (X >= lo && X < hi);
+    if (!inside) continue;
+    CP = c;
+    Trailing = 2 * std::abs(X - leading) > hi - lo ? 1 : 0;
+    return;
+  }
+  // On the far edge of the run: the last character, trailing.
+  CP = Chars - 1;
+  Trailing = 1;
+}
+
+void ScriptTextOut(QPainter& Painter, const TShapingFont& Font, int32_t X, int32_t Y, int32_t Ascent,
+                   const QRect& Clip, const uint16_t* Glyphs, const int32_t* Advances,
+                   const TGlyphOffset* Offsets, int32_t Count) {
+  if (Count <= 0 || !Font.RawFont().isValid()) return;
+  QList<quint32> indexes;
+  QList<QPointF> positions;
+  indexes.reserve(Count);
+  positions.reserve(Count);
+  double pen = 0;
+  for (int32_t i = 0; i < Count; ++i) {
+    indexes.append(Glyphs[i]);
+    positions.append(QPointF(pen + Offsets[i].du, -Offsets[i].dv));
+    pen += Advances[i];
+  }
+  QGlyphRun run;
+  run.setRawFont(Font.RawFont());
+  run.setGlyphIndexes(indexes);
+  run.setPositions(positions);
+  Painter.save();
+  Painter.setClipRect(Clip, Qt::IntersectClip);
+  Painter.drawGlyphRun(QPointF(X, Y + Ascent), run);
+  Painter.restore();
+}
+
+}  // namespace vtq
