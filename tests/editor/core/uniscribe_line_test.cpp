@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <memory>
 #include <numeric>
 
@@ -401,6 +403,72 @@ TEST_F(UniscribeLineTest, DrawingOutsideTheClipLeavesTheCanvasAlone) {
   }
   EXPECT_NE(image, blank);
   cache->ReleaseLine(line);
+}
+
+// hb-shape's output for the same font file, size and direction: glyph ids,
+// advances, offsets and the cluster map of every text run.
+struct OracleGlyph {
+  uint16_t Glyph;
+  uint32_t Cluster;
+  int32_t Advance, Du, Dv;
+};
+
+QString RunTool(const QString& Program, const QStringList& Args) {
+  QProcess p;
+  p.start(Program, Args);
+  if (!p.waitForFinished(20000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+std::vector<OracleGlyph> HbShape(const std::u16string& Font, std::u16string_view Chars, bool RTL) {
+  const QString match = RunTool("fc-match", {"-f", "%{file}:%{index}", QString::fromStdU16String(Font)});
+  const qsizetype colon = match.lastIndexOf(':');
+  QStringList codes;
+  for (char16_t c : Chars) codes << QString("U+%1").arg(static_cast<int>(c), 4, 16, QChar('0'));
+  const QString out = RunTool("hb-shape", {"--font-size=16", "--no-glyph-names", "--face-index=" + match.mid(colon + 1),
+                                           RTL ? "--direction=rtl" : "--direction=ltr", "--unicodes=" + codes.join(','),
+                                           match.left(colon)});
+  std::vector<OracleGlyph> glyphs;
+  static const QRegularExpression glyph(R"((\d+)=(\d+)(?:@(-?\d+),(-?\d+))?\+(-?\d+))");
+  for (auto it = glyph.globalMatch(out); it.hasNext();) {
+    const auto m = it.next();
+    glyphs.push_back({static_cast<uint16_t>(m.captured(1).toUInt()), m.captured(2).toUInt(), m.captured(5).toInt(),
+                      m.captured(3).toInt(), m.captured(4).toInt()});
+  }
+  return glyphs;
+}
+
+TEST_F(UniscribeLineTest, TextRunsShapeAsHarfBuzzsOwnToolDoes) {
+  if (RunTool("hb-shape", {"--version"}).isEmpty()) GTEST_SKIP() << "hb-shape is not installed";
+  const std::u16string lines[] = {u"Hello, world", u"ab " + kArabic + u" cd", u"x" + kCJK + u"y",
+                                  u"e\u0301 fi \u05E9\u05DC\u05D5\u05DD"};
+  int32_t runs = 0;
+  for (const auto& text : lines) {
+    TUniscribeLine* line = Itemize(text);
+    for (int32_t r = 0; r < line->Count; ++r) {
+      if (line->Runs[r].Kind > urkTextRTL) continue;
+      const int32_t from = line->Items[r].iCharPos, chars = line->RunChars(r);
+      const auto expected =
+          HbShape(kFonts[line->Runs[r].Font], std::u16string_view(text).substr(from, chars), line->RunIsRTL(r));
+      ASSERT_EQ(static_cast<int32_t>(expected.size()), line->RunGlyphs(r)) << "line " << runs << " run " << r;
+      const int32_t first = line->RunFirstGlyph(r);
+      std::vector<int32_t> clusterGlyph(static_cast<size_t>(chars), -1);
+      for (size_t g = 0; g < expected.size(); ++g) {
+        EXPECT_EQ(line->Glyphs[first + g], expected[g].Glyph);
+        EXPECT_EQ(line->Advances[first + g], expected[g].Advance);
+        EXPECT_EQ(line->Offsets[first + g].du, expected[g].Du);
+        EXPECT_EQ(line->Offsets[first + g].dv, expected[g].Dv);
+        if (clusterGlyph[expected[g].Cluster] < 0) clusterGlyph[expected[g].Cluster] = static_cast<int32_t>(g);
+      }
+      for (int32_t c = 0; c < chars; ++c) {
+        if (clusterGlyph[c] < 0) clusterGlyph[c] = clusterGlyph[c - 1];
+        EXPECT_EQ(line->LogClusters[from + c], clusterGlyph[c]) << "char " << c;
+      }
+      ++runs;
+    }
+    cache->ReleaseLine(line);
+  }
+  EXPECT_GE(runs, 9);
 }
 
 }  // namespace
