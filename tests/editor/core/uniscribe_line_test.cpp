@@ -12,6 +12,7 @@
 #include "buffer/block_store.h"
 #include "buffer/unicode_string_data.h"
 #include "editor/core/uniscribe_line_qt.h"
+#include "support/picture_compare.h"
 #include "support/qt_application.h"
 
 namespace vtq {
@@ -402,6 +403,36 @@ TEST_F(UniscribeLineTest, DrawingOutsideTheClipLeavesTheCanvasAlone) {
     cache->EndPaint();
   }
   EXPECT_NE(image, blank);
+  cache->ReleaseLine(line);
+}
+
+TEST_F(UniscribeLineTest, MixedLineDrawnRunByRunWithAColouredPart) {
+  const std::u16string text = u"ab " + kArabic + u" " + kCJK + u" cd";
+  TUniscribeLine* line = Itemize(text);
+  QImage image(200, 24, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    cache->BeginPaint(&painter, image.rect());
+    int32_t x = 4;
+    for (int32_t v = 0; v < line->Count; ++v) {
+      const int32_t r = line->VisualToLogical[v];
+      const int32_t width = line->Runs[r].Kind > urkTextRTL ? 6 * line->Runs[r].Count : line->Runs[r].Width;
+      if (line->Runs[r].Kind <= urkTextRTL) {
+        cache->DrawRun(*line, r, QRect(x, 2, width, 20), clBlack);
+        if (line->Runs[r].Kind == urkTextRTL) {  // the Arabic word's second and third letters in red
+          int32_t partX = x, partWidth = 0;
+          cache->DrawRunPart(*line, r, 1, 2, partX, 2, partWidth, 20, clRed);
+          EXPECT_GT(partX, x);
+          EXPECT_LT(partX + partWidth, x + width);
+        }
+      }
+      x += width;
+    }
+    cache->EndPaint();
+  }
+  test::ExpectPictureLike(image, QStringLiteral(VTQ_SOURCE_DIR "/tests/editor/core/data/shaped_line.png"),
+                          QStringLiteral("/tmp/shaped_line.png"));
   cache->ReleaseLine(line);
 }
 
