@@ -1,5 +1,6 @@
 #include "editor/core/script_shaping_qt.h"
 
+#include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <unicode/ubidi.h>
 
@@ -23,13 +24,6 @@ bool IsNeutralScript(uint8_t S) { return S == kScriptUnknown || S == kScriptComm
 
 QString ToQString(std::u16string_view Text) {
   return QString(reinterpret_cast<const QChar*>(Text.data()), static_cast<qsizetype>(Text.size()));
-}
-
-hb_blob_t* ReferenceTable(hb_face_t*, hb_tag_t Tag, void* User) {
-  QByteArray data = static_cast<TShapingFont*>(User)->Table(Tag);
-  if (data.isEmpty()) return nullptr;
-  return hb_blob_create(data.constData(), static_cast<unsigned>(data.size()), HB_MEMORY_MODE_DUPLICATE, nullptr,
-                        nullptr);
 }
 
 // The first glyph of the cluster after the one starting at glyph G0.
@@ -127,32 +121,54 @@ void ScriptLayout(const uint8_t* Levels, int32_t Count, int32_t* VisualToLogical
   ubidi_reorderLogical(Levels, Count, LogicalToVisual);
 }
 
-TShapingFont::TShapingFont(const std::u16string& Name, int32_t PixelSize, uint8_t Style) {
-  QFont font(ToQString(Name));
-  font.setPixelSize(std::max(PixelSize, 1));
-  font.setBold((Style & 1) != 0);
-  font.setItalic((Style & 2) != 0);
-  font.setStyleStrategy(QFont::NoFontMerging);
-  raw_ = QRawFont::fromFont(font);
-  if (!raw_.isValid()) return;
-  hb_face_t* face = hb_face_create_for_tables(ReferenceTable, this, nullptr);
+TShapingFont::TShapingFont(const std::u16string& Name, int32_t PixelSize, uint8_t Style)
+    : name_(Name), pixelSize_(std::max(PixelSize, 1)), style_(Style) {
+  FcPattern* pattern = FcPatternCreate();
+  const std::string family = ToQString(Name).toStdString();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, (Style & 1) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, (Style & 2) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return;
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) file_ = reinterpret_cast<char*>(file);
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) index_ = index;
+  FcPatternDestroy(match);
+  if (file_.empty()) return;
+  hb_blob_t* blob = hb_blob_create_from_file_or_fail(file_.c_str());
+  if (!blob) return;
+  hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(index_));
+  hb_blob_destroy(blob);
   hbFont_ = hb_font_create(face);
   hb_face_destroy(face);
-  hb_font_set_scale(hbFont_, std::max(PixelSize, 1), std::max(PixelSize, 1));
+  hb_font_set_scale(hbFont_, pixelSize_, pixelSize_);
   hb_codepoint_t blank = 0;
   if (hb_font_get_nominal_glyph(hbFont_, 0x20, &blank)) blank_ = static_cast<uint16_t>(blank);
-  ascent_ = static_cast<int32_t>(raw_.ascent() + 0.5);
+  hb_font_extents_t extents{};
+  if (hb_font_get_h_extents(hbFont_, &extents)) ascent_ = extents.ascender;
 }
 
 TShapingFont::~TShapingFont() {
   if (hbFont_) hb_font_destroy(hbFont_);
 }
 
-QByteArray TShapingFont::Table(uint32_t Tag) {
-  const char name[5] = {static_cast<char>(Tag >> 24), static_cast<char>(Tag >> 16), static_cast<char>(Tag >> 8),
-                        static_cast<char>(Tag), 0};
-  std::lock_guard lock(tableLock_);
-  return raw_.fontTable(name);
+const QRawFont& TShapingFont::RawFont() {
+  std::lock_guard lock(rawLock_);
+  if (!rawMade_) {
+    QFont font(ToQString(name_));
+    font.setPixelSize(pixelSize_);
+    font.setBold((style_ & 1) != 0);
+    font.setItalic((style_ & 2) != 0);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    raw_ = QRawFont::fromFont(font);
+    rawMade_ = true;
+  }
+  return raw_;
 }
 
 bool ScriptShape(TShapingFont& Font, std::u16string_view Text, int32_t From, int32_t Length,
@@ -231,7 +247,7 @@ void ScriptXtoCP(int32_t X, int32_t Chars, int32_t Glyphs, const uint16_t* Clust
   Trailing = 1;
 }
 
-void ScriptTextOut(QPainter& Painter, const TShapingFont& Font, int32_t X, int32_t Y, int32_t Ascent,
+void ScriptTextOut(QPainter& Painter, TShapingFont& Font, int32_t X, int32_t Y, int32_t Ascent,
                    const QRect& Clip, const uint16_t* Glyphs, const int32_t* Advances,
                    const TGlyphOffset* Offsets, int32_t Count) {
   if (Count <= 0 || !Font.RawFont().isValid()) return;

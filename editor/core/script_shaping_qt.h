@@ -64,7 +64,10 @@ void ScriptBreak(std::u16string_view Text, uint8_t* LogAttrs);
 // Run order from the runs' bidi levels.
 void ScriptLayout(const uint8_t* Levels, int32_t Count, int32_t* VisualToLogical, int32_t* LogicalToVisual);
 
-// One font at one pixel size and style, ready to shape and draw.
+// One font at one pixel size and style, ready to shape and draw. Shaping
+// reads the font file that fontconfig matches for the name and style
+// (HarfBuzz, usable from any thread); drawing uses the Qt font of the same
+// name and style, made on the painting thread when first drawn.
 class TShapingFont {
  public:
   // Name's face at PixelSize with the style bits (bold 1, italic 2).
@@ -74,20 +77,27 @@ class TShapingFont {
   TShapingFont& operator=(const TShapingFont&) = delete;
 
   bool IsValid() const { return hbFont_ != nullptr; }
-  const QRawFont& RawFont() const { return raw_; }
   hb_font_t* HbFont() const { return hbFont_; }
+  // The font file and the face in it; empty when nothing matched.
+  const std::string& FileName() const { return file_; }
+  int32_t FaceIndex() const { return index_; }
   // The glyphs that stand for "not in this font": the default (and invalid)
   // glyph 0 and the blank glyph of a space.
   uint16_t DefaultGlyph() const { return 0; }
   uint16_t BlankGlyph() const { return blank_; }
   int32_t Ascent() const { return ascent_; }
-
-  // Reads one font table (HarfBuzz asks from several threads).
-  QByteArray Table(uint32_t Tag);
+  // The Qt font that draws the glyphs.
+  const QRawFont& RawFont();
 
  private:
+  std::u16string name_;
+  int32_t pixelSize_;
+  uint8_t style_;
+  std::string file_;
+  int32_t index_ = 0;
+  std::mutex rawLock_;
   QRawFont raw_;
-  std::mutex tableLock_;
+  bool rawMade_ = false;
   hb_font_t* hbFont_ = nullptr;
   uint16_t blank_ = 0;
   int32_t ascent_ = 0;
@@ -120,7 +130,7 @@ void ScriptXtoCP(int32_t X, int32_t Chars, int32_t Glyphs, const uint16_t* Clust
 
 // Draws Count glyphs at X (left) and Y (top of the cell, baseline at Y +
 // Ascent), clipped to Clip.
-void ScriptTextOut(QPainter& Painter, const TShapingFont& Font, int32_t X, int32_t Y, int32_t Ascent,
+void ScriptTextOut(QPainter& Painter, TShapingFont& Font, int32_t X, int32_t Y, int32_t Ascent,
                    const QRect& Clip, const uint16_t* Glyphs, const int32_t* Advances,
                    const TGlyphOffset* Offsets, int32_t Count);
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <memory>
 #include <numeric>
+#include <thread>
 
 #include "buffer/block_store.h"
 #include "buffer/unicode_string_data.h"
@@ -436,6 +437,31 @@ TEST_F(UniscribeLineTest, MixedLineDrawnRunByRunWithAColouredPart) {
   cache->ReleaseLine(line);
 }
 
+TEST_F(UniscribeLineTest, TwoThreadsShareTheCacheAndItsFallbackFonts) {
+  // Each line brings a script and block of its own, so both threads add
+  // fallback rows and fonts at the same time.
+  const std::u16string texts[] = {u"ab " + kCJK, kArabic + u" x", u"\u0D85\u0D86 y", u"\u05E9\u05DC z",
+                                  u"\u0391\u0392 w", u"\u0410\u0411 v", u"\u3042\u3044 u", u"\u0E01\u0E02 t"};
+  std::vector<std::vector<uint8_t>> fonts[2];
+  auto work = [&](int t) {
+    std::vector<std::unique_ptr<TKVEditorData>> buffers;
+    for (int i = 0; i < 64; ++i) {
+      buffers.push_back(std::make_unique<TKVEditorDataUnicodeString>(texts[i % 8]));
+      TUniscribeLine* line = cache->ItemizeLine(i, *buffers.back(), 0, buffers.back()->Size, nullptr, false);
+      std::vector<uint8_t> used;
+      for (int32_t r = 0; r < line->Count; ++r) used.push_back(line->Runs[r].Font);
+      fonts[t].push_back(used);
+      if (TUniscribeLine* again = cache->Lines(i)) cache->ReleaseLine(again);
+      cache->ReleaseLine(line);
+    }
+  };
+  std::thread a(work, 0), b(work, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(fonts[0], fonts[1]);
+  EXPECT_EQ(fonts[0][0], (std::vector<uint8_t>{0, 0, 1}));
+}
+
 // hb-shape's output for the same font file, size and direction: glyph ids,
 // advances, offsets and the cluster map of every text run.
 struct OracleGlyph {
@@ -451,14 +477,12 @@ QString RunTool(const QString& Program, const QStringList& Args) {
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-std::vector<OracleGlyph> HbShape(const std::u16string& Font, std::u16string_view Chars, bool RTL) {
-  const QString match = RunTool("fc-match", {"-f", "%{file}:%{index}", QString::fromStdU16String(Font)});
-  const qsizetype colon = match.lastIndexOf(':');
+std::vector<OracleGlyph> HbShape(const TShapingFont& Font, std::u16string_view Chars, bool RTL) {
   QStringList codes;
   for (char16_t c : Chars) codes << QString("U+%1").arg(static_cast<int>(c), 4, 16, QChar('0'));
-  const QString out = RunTool("hb-shape", {"--font-size=16", "--no-glyph-names", "--face-index=" + match.mid(colon + 1),
+  const QString out = RunTool("hb-shape", {"--font-size=16", "--no-glyph-names", "--face-index=" + QString::number(Font.FaceIndex()),
                                            RTL ? "--direction=rtl" : "--direction=ltr", "--unicodes=" + codes.join(','),
-                                           match.left(colon)});
+                                           QString::fromStdString(Font.FileName())});
   std::vector<OracleGlyph> glyphs;
   static const QRegularExpression glyph(R"((\d+)=(\d+)(?:@(-?\d+),(-?\d+))?\+(-?\d+))");
   for (auto it = glyph.globalMatch(out); it.hasNext();) {
@@ -479,8 +503,9 @@ TEST_F(UniscribeLineTest, TextRunsShapeAsHarfBuzzsOwnToolDoes) {
     for (int32_t r = 0; r < line->Count; ++r) {
       if (line->Runs[r].Kind > urkTextRTL) continue;
       const int32_t from = line->Items[r].iCharPos, chars = line->RunChars(r);
-      const auto expected =
-          HbShape(kFonts[line->Runs[r].Font], std::u16string_view(text).substr(from, chars), line->RunIsRTL(r));
+      const TShapingFont& font = cache->ShapingFont(line->Runs[r].Style, line->Runs[r].Font);
+      ASSERT_FALSE(font.FileName().empty());
+      const auto expected = HbShape(font, std::u16string_view(text).substr(from, chars), line->RunIsRTL(r));
       ASSERT_EQ(static_cast<int32_t>(expected.size()), line->RunGlyphs(r)) << "line " << runs << " run " << r;
       const int32_t first = line->RunFirstGlyph(r);
       std::vector<int32_t> clusterGlyph(static_cast<size_t>(chars), -1);
