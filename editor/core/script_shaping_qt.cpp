@@ -26,35 +26,24 @@ QString ToQString(std::u16string_view Text) {
   return QString(reinterpret_cast<const QChar*>(Text.data()), static_cast<qsizetype>(Text.size()));
 }
 
-// The first glyph of the cluster after the one starting at glyph G0.
-int32_t ClusterEnd(int32_t G0, int32_t Chars, int32_t Glyphs, const uint16_t* Clusters) {
-  int32_t end = Glyphs;
-  for (int32_t c = 0; c < Chars; ++c)
-    if (Clusters[c] > G0 && Clusters[c] < end) end = Clusters[c];
-  return end;
-}
-
-// Leading and trailing edge of character CP (0 <= CP < Chars).
-void CharEdges(int32_t CP, int32_t Chars, int32_t Glyphs, const uint16_t* Clusters, const int32_t* Advances,
-               bool RTL, int32_t& Leading, int32_t& Trailing) {
-  int32_t g0 = std::min<int32_t>(Clusters[CP], Glyphs);
-  int32_t g1 = ClusterEnd(g0, Chars, Glyphs, Clusters);
-  int32_t left = 0, width = 0;
-  for (int32_t g = 0; g < g0; ++g) left += Advances[g];
-  for (int32_t g = g0; g < g1; ++g) width += Advances[g];
-  int32_t n = 0, k = 0;
+// The leading and trailing edge of every character of a run: a cluster's
+// width is shared evenly by its characters in logical order. Linear apart
+// from one sort, so a run of many marks costs no more than its length.
+void AllCharEdges(int32_t Chars, int32_t Glyphs, const uint16_t* Clusters, const int32_t* Advances, bool RTL,
+                  std::vector<int32_t>& Leading, std::vector<int32_t>& Trailing) {
+  std::vector<int32_t> x(static_cast<size_t>(Glyphs) + 1, 0);
+  for (int32_t g = 0; g < Glyphs; ++g) x[g + 1] = x[g] + Advances[g];
+  const std::vector<int32_t> ends = ClusterEnds(Chars, Glyphs, Clusters);
+  std::vector<int32_t> members(static_cast<size_t>(Glyphs) + 1, 0), seen(static_cast<size_t>(Glyphs) + 1, 0);
+  for (int32_t c = 0; c < Chars; ++c) ++members[std::min<int32_t>(Clusters[c], Glyphs)];
+  Leading.assign(static_cast<size_t>(Chars), 0);
+  Trailing.assign(static_cast<size_t>(Chars), 0);
   for (int32_t c = 0; c < Chars; ++c) {
-    if (Clusters[c] != Clusters[CP]) continue;
-    if (c < CP) ++k;
-    ++n;
-  }
-  int32_t a = width * k / n, b = width * (k + 1) / n;
-  if (RTL) {
-    Leading = left + width - a;
-    Trailing = left + width - b;
-  } else {
-    Leading = left + a;
-    Trailing = left + b;
+    const int32_t g0 = std::min<int32_t>(Clusters[c], Glyphs), g1 = std::max(ends[c], g0);
+    const int32_t left = x[g0], width = x[g1] - x[g0], n = members[g0], k = seen[g0]++;
+    const int32_t a = width * k / n, b = width * (k + 1) / n;
+    Leading[c] = RTL ? left + width - a : left + a;
+    Trailing[c] = RTL ? left + width - b : left + b;
   }
 }
 
@@ -99,6 +88,18 @@ void ScriptItemize(std::u16string_view Text, bool RightToLeft, std::vector<TScri
   TScriptItem last;
   last.iCharPos = n;
   Items.push_back(last);
+}
+
+std::vector<int32_t> ClusterEnds(int32_t Chars, int32_t Glyphs, const uint16_t* Clusters) {
+  std::vector<int32_t> starts(Clusters, Clusters + std::max(Chars, 0));
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::vector<int32_t> ends(static_cast<size_t>(std::max(Chars, 0)));
+  for (int32_t c = 0; c < Chars; ++c) {
+    const auto next = std::upper_bound(starts.begin(), starts.end(), static_cast<int32_t>(Clusters[c]));
+    ends[c] = next == starts.end() ? Glyphs : std::min(*next, Glyphs);
+  }
+  return ends;
 }
 
 void ScriptBreak(std::u16string_view Text, uint8_t* LogAttrs) {
@@ -208,9 +209,9 @@ int32_t ScriptCPtoX(int32_t CP, bool Trailing, int32_t Chars, int32_t Glyphs, co
   for (int32_t g = 0; g < Glyphs; ++g) width += Advances[g];
   if (Chars <= 0 || CP >= Chars) return RTL ? 0 : width;
   if (CP < 0) return RTL ? width : 0;
-  int32_t leading = 0, trailing = 0;
-  CharEdges(CP, Chars, Glyphs, Clusters, Advances, RTL, leading, trailing);
-  return Trailing ? trailing : leading;
+  std::vector<int32_t> leading, trailing;
+  AllCharEdges(Chars, Glyphs, Clusters, Advances, RTL, leading, trailing);
+  return Trailing ? trailing[CP] : leading[CP];
 }
 
 void ScriptXtoCP(int32_t X, int32_t Chars, int32_t Glyphs, const uint16_t* Clusters, const int32_t* Advances,
@@ -231,9 +232,10 @@ void ScriptXtoCP(int32_t X, int32_t Chars, int32_t Glyphs, const uint16_t* Clust
   }
   // A left-to-right character owns [left, right), a right-to-left one
   // (left, right], so that each character's leading edge hits it.
+  std::vector<int32_t> leadingEdges, trailingEdges;
+  AllCharEdges(Chars, Glyphs, Clusters, Advances, RTL, leadingEdges, trailingEdges);
   for (int32_t c = 0; c < Chars; ++c) {
-    int32_t leading = 0, trailing = 0;
-    CharEdges(c, Chars, Glyphs, Clusters, Advances, RTL, leading, trailing);
+    const int32_t leading = leadingEdges[c], trailing = trailingEdges[c];
     if (leading == trailing) continue;  // a character sharing no width of its cluster
     const int32_t lo = std::min(leading, trailing), hi = std::max(leading, trailing);
     const bool inside = RTL ? (X > lo && X <= hi) : (X >= lo && X < hi);

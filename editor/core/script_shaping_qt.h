@@ -117,6 +117,9 @@ struct TShapedRun {
 bool ScriptShape(TShapingFont& Font, std::u16string_view Text, int32_t From, int32_t Length,
                  const TScriptAnalysis& Analysis, TShapedRun& Out);
 
+// Per character of a run, the glyph after its cluster (see Clusters below).
+std::vector<int32_t> ClusterEnds(int32_t Chars, int32_t Glyphs, const uint16_t* Clusters);
+
 // Caret positions inside one run. Clusters holds, per character of the run,
 // the index of its cluster's first glyph (in the run's visual glyph order);
 // Advances the glyphs' advances.

@@ -288,13 +288,11 @@ void TUniscribeLine::PartGlyphs(int32_t Run, int32_t& FromChar, int32_t& ToChar,
   // In a right-to-left run the part's clusters run from its last character
   // back, so the part's glyphs are the span of all its clusters.
   const uint16_t* clusters = &LogClusters[Items[Run].iCharPos];
+  const std::vector<int32_t> ends = ClusterEnds(chars, glyphs, clusters);
   First = glyphs;
   for (int32_t c = FromChar; c <= ToChar; ++c) {
     First = std::min<int32_t>(First, clusters[c]);
-    int32_t end = glyphs;
-    for (int32_t d = 0; d < chars; ++d)
-      if (clusters[d] > clusters[c] && clusters[d] < end) end = clusters[d];
-    Stop = std::max(Stop, end);
+    Stop = std::max(Stop, ends[c]);
   }
 }
 

@@ -373,6 +373,21 @@ TEST_F(UniscribeLineTest, EditsMoveLaterLinesToTheirNewSlots) {
   }
 }
 
+TEST_F(UniscribeLineTest, AMovedLineNeverOverwritesOneThatStays) {
+  // Past 4,096 lines a move can wrap onto the slot of a line that stays.
+  TUniscribeLine* stays = Itemize(u"three", 3);
+  cache->ReleaseLine(stays);
+  cache->ReleaseLine(Itemize(u"far", 4097));  // slot 1
+  TUniscribeLine* held = Itemize(u"held", 4098);  // slot 2, still held
+  cache->InvalidateLines(10, 10, 2);  // 4,097 would go to slot 3, 4,098 to slot 4
+  EXPECT_EQ(cache->PeekLine(3), stays);
+  EXPECT_EQ(stays->LineIndex, 3);
+  EXPECT_EQ(cache->PeekLine(4099), nullptr) << "released instead";
+  EXPECT_EQ(cache->PeekLine(4100), held);
+  EXPECT_EQ(held->LineIndex, 4100);
+  cache->ReleaseLine(held);
+}
+
 TEST_F(UniscribeLineTest, LinesWithManyGlyphsAreNotKept) {
   TUniscribeLine* small = Itemize(u"short", 1);
   TUniscribeLine* big = Itemize(std::u16string(600, u'm'), 2);
@@ -460,6 +475,24 @@ TEST_F(UniscribeLineTest, TwoThreadsShareTheCacheAndItsFallbackFonts) {
   b.join();
   EXPECT_EQ(fonts[0], fonts[1]);
   EXPECT_EQ(fonts[0][0], (std::vector<uint8_t>{0, 0, 1}));
+}
+
+TEST_F(UniscribeLineTest, ABaseWithTwentyThousandMarksStaysOneRunAndStaysCheap) {
+  const std::u16string text = u"a" + std::u16string(20000, u'\u0301') + u"b";
+  TUniscribeLine* line = Itemize(text);
+  ASSERT_EQ(line->Count, 1);
+  EXPECT_EQ(line->Runs[0].Count, 2);
+  int32_t cp = 0, trailing = 0, chars = 0;
+  line->XToCP(0, line->Runs[0].Width - 1, cp, trailing, chars);
+  EXPECT_EQ(cp, 20001);
+  int32_t offset = 2 * 20001;
+  EXPECT_TRUE(line->PrevStop(0, false, *data, 0, offset));
+  EXPECT_EQ(offset, 0) << "the marks are no caret stops";
+  int32_t before = 0, inside = 0;
+  line->PartWidths(0, 0, 20000, before, inside);
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(inside, 0);
+  cache->ReleaseLine(line);
 }
 
 // hb-shape's output for the same font file, size and direction: glyph ids,
