@@ -296,6 +296,33 @@ TEST_F(UniscribeLineTest, WrapHelpersNeverBreakBeforeTheLineStart) {
   cache->ReleaseLine(line);
 }
 
+TEST_F(UniscribeLineTest, LigaturesWidenRangesAndEndCaretStops) {
+  // "fi" is one ligature glyph; lam-alef too, in a right-to-left run.
+  TUniscribeLine* line = Itemize(u"fia \u0644\u0627\u0628 ");
+  ASSERT_EQ(line->Count, 4);
+  EXPECT_EQ(line->RunGlyphs(0), 2);
+  int32_t from = 1, to = 1;
+  EXPECT_TRUE(line->ExtendToClusters(0, from, to));
+  EXPECT_EQ(from, 1) << "a left-to-right run keeps its start";
+  EXPECT_EQ(to, 2) << "to the end of the ligature";
+  from = 0, to = 2;
+  EXPECT_FALSE(line->ExtendToClusters(0, from, to));
+  from = 1, to = 1;
+  EXPECT_TRUE(line->ExtendToClusters(2, from, to));
+  EXPECT_EQ(from, 0) << "back to the start of the right-to-left ligature";
+  // The last caret stop of each kind of run.
+  int32_t offset = line->RunOffset(2);
+  line->LastCaretStopRTL(line->LogicalToVisual[2], offset, *data);
+  EXPECT_EQ(offset, line->RunOffset(2) + 2 * 2) << "the beh after lam-alef";
+  offset = line->RunOffset(3);
+  line->LastCaretStopLTR(line->LogicalToVisual[3], offset, *data);
+  EXPECT_EQ(offset, line->RunOffset(3)) << "a right-to-left space run is not for the left-to-right form";
+  offset = line->RunOffset(0);
+  line->LastCaretStopLTR(line->LogicalToVisual[0], offset, *data);
+  EXPECT_EQ(offset, 2 * 2);
+  cache->ReleaseLine(line);
+}
+
 TEST_F(UniscribeLineTest, ColumnsCountBaseCharacters) {
   TUniscribeLine* line = Itemize(u"ae\u0301bc");
   ASSERT_EQ(line->Count, 1);
