@@ -28,11 +28,11 @@ bool OneOf(int i, std::initializer_list<int> list) {
   return false;
 }
 
-// A regex flavor's bits of one aspect kind.
+// A flavor's bits of one aspect kind; kind 9 reads the replacement table.
 struct Bits {
   int Flavor;
   int Kind;
-  bool Has(int i) const { return RegexFlavorHas(Flavor, Kind, i); }
+  bool Has(int i) const { return Kind == 9 ? ReplaceFlavorHas(Flavor, i) : RegexFlavorHas(Flavor, Kind, i); }
   bool Any(std::initializer_list<int> list) const {
     for (int v : list) if (Has(v)) return true;
     return false;
@@ -42,23 +42,6 @@ struct Bits {
     return false;
   }
   // The bits of `list` the flavor has are exactly `want`.
-  bool Exactly(std::initializer_list<int> list, std::initializer_list<int> want) const {
-    for (int v : list) if (Has(v) != OneOf(v, want)) return false;
-    return true;
-  }
-};
-
-struct ReplaceBits {
-  int Flavor;
-  bool Has(int i) const { return ReplaceFlavorHas(Flavor, i); }
-  bool Any(std::initializer_list<int> list) const {
-    for (int v : list) if (Has(v)) return true;
-    return false;
-  }
-  bool AnyIn(int first, int last) const {
-    for (int v = first; v <= last; ++v) if (Has(v)) return true;
-    return false;
-  }
   bool Exactly(std::initializer_list<int> list, std::initializer_list<int> want) const {
     for (int v : list) if (Has(v) != OneOf(v, want)) return false;
     return true;
@@ -78,8 +61,7 @@ struct OctalAspects {
   int Braced, AsciiOnlyA, AsciiOnlyB, ByteA, ByteB, LeadingZero;
 };
 
-template <class B>
-std::u16string OctalMessage(const B& f, bool anyOctal, const OctalAspects& a, char16_t ch,
+std::u16string OctalMessage(const Bits& f, bool anyOctal, const OctalAspects& a, char16_t ch,
                             const std::u16string& name) {
   if (!anyOctal) return Named(41, name);
   const std::u16string digits = IntToOct(ch, false, false);
@@ -159,7 +141,7 @@ std::u16string Kind2(const TRegexTreeToken& t, const TRegexTreeFlavored& tree, i
                                       {13, 14}, {14, 15}, {15, 16}, {17, 17}, {18, 18}, {21, 19}, {22, 20},
                                       {23, 21}, {24, 22}, {25, 23}, {30, 24}, {33, 26}};
   for (const auto& row : kPlain) if (row[0] == i) return Named(row[1], name);
-  if (In(i, 32, 45)) {
+  if (OneOf(i, {32, 34, 36, 37, 38, 40, 41, 42, 44, 45})) {
     // The widest form of \c the flavor has.
     if (OneOf(i, {42, 44, 45}) && f.Any({38, 39})) return Named(29, name);
     if (OneOf(i, {38, 40, 41, 42, 44, 45}) && f.Any({34, 35})) return Named(28, name);
@@ -169,7 +151,7 @@ std::u16string Kind2(const TRegexTreeToken& t, const TRegexTreeFlavored& tree, i
   if (i == 58 || i == 70) {
     if (f.Has(57)) return Named2(40, name, Hex8(t.Char));
   }
-  if (In(i, 47, 70)) {
+  if (OneOf(i, {47, 48, 49, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 64, 65, 66, 67, 68, 69, 70})) {
     const TAspectSet2& h = HexEscapeAspects[(tree.Options && tree.Options->StringSyntax) ? 1 : 0];
     if ((RegexFlavorAspects2[flavor] * h) == TAspectSet2{}) return Named(30, name);
     if (i == 47 || i == 59) return Named(f.Has(48) ? 31 : 32, name);
@@ -422,7 +404,7 @@ std::u16string Kind7(const TRegexTreeToken& t, int flavor, const std::u16string&
   if (!f.AnyIn(0, 63) && !Bits{flavor, 2}.AnyIn(49, 58) && !Bits{flavor, 2}.AnyIn(61, 70)) return Named(219, name);
   if (!f.AnyIn(1, 6)) return Named(220, name);
   if (In(i, 25, 32)) {
-    const std::u16string prop = UnicodeSpecialPropertyName(i - 25);
+    const std::u16string prop = UnicodeSpecialPropertyName(i);
     if (i == 30) return f.Has(29) ? FormatStored(T(221), {name, u"\\p{Assigned}", u"\\p{IsAssigned}"})
                                   : FormatStored(T(221), {name, u"\\P{Cn}", u"\\p{IsAssigned}"});
     if (i == 29) return f.Has(30) ? FormatStored(T(221), {name, u"\\p{IsAssigned}", u"\\p{Assigned}"})
@@ -509,7 +491,7 @@ std::u16string TRegexTreeTokenFlavored::RegexTokenMessage(const TRegexTreeFlavor
 
 std::u16string TRegexTreeTokenFlavored::ReplaceTokenMessage(const TRegexTreeReplaceFlavored& Tree) const {
   const std::u16string& name = Tree.FlavorName;
-  const ReplaceBits f{Tree.ReplaceFlavor};
+  const Bits f{Tree.ReplaceFlavor, 9};
   const int i = Aspect.Index;
   const int n = GroupNumber;
   auto WithNumber = [&](int text) { return FormatStored(T(text), {name, n}); };
@@ -555,7 +537,7 @@ std::u16string TRegexTreeTokenFlavored::ReplaceTokenMessage(const TRegexTreeRepl
   }
   if (In(i, 61, 68)) return Named(276 + (i - 61), name);
   if ((i == 83 || i == 119) && (f.Has(82) || f.Has(118))) return FormatStored(T(290), {name, Hex8(Char)});
-  if (In(i, 69, 83) || In(i, 108, 119)) {
+  if (OneOf(i, {69, 70, 71, 74, 78, 79, 80, 81, 82, 83}) || OneOf(i, {108, 109, 110, 113, 114, 115, 116, 117, 118, 119})) {
     const bool stringSyntax = (Tree.Options && Tree.Options->StringSyntax);
     const bool anyHex = stringSyntax ? f.AnyIn(108, 119) : (f.AnyIn(69, 74) || f.AnyIn(78, 83));
     if (!anyHex) return Named(284, name);
