@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "flavored_parser_test_util.h"
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_lookups.h"
 #include "flavors/flavored_token_messages.h"
 #include "flavors/regex_options_flavored.h"
 #include "flavors/regex_tree_flavored.h"
@@ -279,6 +281,24 @@ TEST(FlavoredTokenMessages, IncompleteFallsBackToPlainText) {
   }
   EXPECT_EQ(flavored.ErrorMessage(tree), plain.ErrorMessage(tree));
   EXPECT_FALSE(flavored.ErrorMessage(tree).empty());
+}
+
+// A token in the tree's own flavor is named with the tree's name; one after a
+// Tcl mode letter that switches the grammar with the catalogue name of that
+// grammar's flavor.
+TEST(FlavoredTokenMessages, NamesTheFlavorInEffect) {
+  auto own = testing::ParseFlavored(rfTcl86, u"a");
+  auto switched = testing::ParseFlavored(rfTcl86, u"(?b)a");
+  own.Tree->FlavorName = switched.Tree->FlavorName = u"My Tcl";
+  TRegexTreeToken* first = own.Tree->Root.get();
+  TRegexTreeToken* after = switched.Tree->Root->Next.get();
+  ASSERT_NE(after, nullptr);
+  for (TRegexTreeToken* t : {first, after}) {
+    t->TokenType = rttInvalid;
+    t->Aspect = {3, 14};
+  }
+  EXPECT_EQ(first->ErrorMessage(*own.Tree), u"My Tcl 不支持占有量词");
+  EXPECT_EQ(after->ErrorMessage(*switched.Tree), RegexFlavorName(TclBREFlavorOf(rfTcl86)) + u" 不支持占有量词");
 }
 
 }  // namespace
