@@ -17,6 +17,9 @@
 
 namespace vtq {
 
+class TRegexTreeFlavored;
+class TRegexTreeReplaceFlavored;
+
 class TRegexTreeTokenFlavored : public TRegexTreeToken {
  public:
   // For a capturing group: the kind-6 index (79, 80 or 81) of the
@@ -40,6 +43,13 @@ class TRegexTreeTokenFlavored : public TRegexTreeToken {
   static bool LookaroundGroupAspect(const TRegexTreeToken* Token, TRegexFlavor Flavor, uint8_t& Index);
   // Whether an enclosing alternation is itself repeated.
   static bool IsInRepeatedAlternation(const TRegexTreeToken* Token);
+
+  // The per-flavor texts of invalid and incomplete tokens
+  // (flavored_token_messages.cpp).
+  std::u16string InvalidMessage(const TRegexTree& Tree) const override;
+  std::u16string IncompleteMessage(const TRegexTree& Tree) const override;
+  std::u16string RegexTokenMessage(const TRegexTreeFlavored& Tree) const;
+  std::u16string ReplaceTokenMessage(const TRegexTreeReplaceFlavored& Tree) const;
 
  private:
   template <class Condition>

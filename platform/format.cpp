@@ -125,10 +125,16 @@ std::u16string NormalizeStoredPlaceholders(std::u16string_view pattern) {
     out.append(index);
     out.push_back(u':');
     if (t > k + 1 || pattern[k] != u':') {
-      // "%0: s", "%1︰", "%1: ": the letter after the blanks, a string when none.
-      if (t < pattern.size() && IsTypeLetter(pattern[t])) out.push_back(pattern[t++]);
-      else out.push_back(u's');
-      i = t;
+      // "%0: s", "%1: d", "%1︰", "%1: ": the letter after the blanks, a
+      // string when none. A full-width colon stands without a letter, so the
+      // blanks after it belong to the text.
+      if (t < pattern.size() && IsTypeLetter(pattern[t])) {
+        out.push_back(pattern[t++]);
+        i = t;
+      } else {
+        out.push_back(u's');
+        i = pattern[k] == u':' ? t : k + 1;
+      }
     } else {
       i = k + 1;  // the plain "%1:s" form goes on unchanged
     }

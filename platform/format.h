@@ -39,7 +39,8 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
 // Some stored texts write an indexed placeholder with blanks or a full-width
 // colon after the index, or without a type letter ("%0: s", "%1︰", "%1: "):
 // it is the indexed placeholder of that argument, with the letter that
-// follows (a string when none follows). Normalize rewrites them as "%0:s";
+// follows (a string when none follows; a number argument is written in
+// decimal either way, so "%1︰" and "%1: d" give "12" for 12). Normalize rewrites them as "%0:s";
 // FormatStored fills such a text.
 std::u16string NormalizeStoredPlaceholders(std::u16string_view pattern);
 std::u16string FormatStored(std::u16string_view pattern, std::initializer_list<FormatArg> args);

@@ -12,22 +12,6 @@ namespace {
 
 bool In(int index, int first, int last) { return index >= first && index <= last; }
 
-// Fills a template whose number is written "%0: d" (argument 0 as a decimal
-// number, at every place it stands).
-std::u16string FormatArgZeroNumber(std::u16string_view pattern, int32_t value) {
-  static constexpr std::u16string_view kSpec = u"%0: d";
-  const std::u16string number = Format(u"%d", {value});
-  std::u16string out;
-  size_t from = 0;
-  for (size_t at = pattern.find(kSpec); at != std::u16string_view::npos; at = pattern.find(kSpec, from)) {
-    out.append(pattern.substr(from, at - from));
-    out += number;
-    from = at + kSpec.size();
-  }
-  out.append(pattern.substr(from));
-  return out;
-}
-
 std::u16string UnknownToken(std::u16string_view spelling) {
   return Format(msg::kUnknownRegexToken, {std::u16string(spelling)});
 }
@@ -127,7 +111,7 @@ std::u16string TRegexTreeToken::InvalidMessage(const TRegexTree&) const {
       if (i == 155) return UnknownToken(u"\\N");
       return msg::kUnsupportedCharacterEquivalent;
     case 6:
-      if (i == 20) return FormatArgZeroNumber(msg::kRelativeBackrefSyntax, GroupNumber);
+      if (i == 20) return FormatStored(msg::kRelativeBackrefSyntax, {GroupNumber});
       if (i == 53 || i == 54) return msg::kGroupNameLettersDigits;
       if (i == 69) return msg::kBranchResetNamesDiffer;
       if (i == 91) return msg::kCallInLookbehind;

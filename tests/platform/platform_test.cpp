@@ -65,6 +65,20 @@ TEST(Format, UpperCaseStringAndNumberLetters) {
   EXPECT_EQ(Format(u"%3D|%-4S|%.3D", {12, u"键入", 7}), u" 12|键入  |007");
 }
 
+TEST(Format, StoredNumberPlaceholders) {
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* expected;
+  } cases[] = {
+      {u"%0: s 仅支持 $%1: d 插入", u"N 仅支持 $12 插入"},
+      {u"使用 \\%1:d 或 $%1︰ 为编号", u"使用 \\12 或 $12 为编号"},  // blank after ︰ kept
+      {u"${%1: d} 而 \\g < %1: d >", u"${12} 而 \\g < 12 >"},
+      {u"%0: d-%0: d", u"N-N"},  // a text argument under a number placeholder stays text
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatStored(c.pattern, {u"N", 12}), c.expected) << Utf16ToUtf8(c.pattern);
+  EXPECT_EQ(FormatStored(u"反向引用 %0: d 与 %0: d", {-2}), u"反向引用 -2 与 -2");
+}
+
 // Absurd widths and precisions are capped at 4096: nothing overflows and
 // nothing grows without bound.
 TEST(Format, CapsAbsurdWidths) {
