@@ -672,9 +672,10 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
       (c->ZeroWidth || c->IsAnchor || c->Kind == tkBackref || c->Kind == tkPlaceholder || c->Kind == tkCall ||
        c->Kind == tkEmpty || c->Kind == tkCaptureOpen))
     return false;
-  // An empty token always matches (and captures) once: a capturing one
-  // stays inside the group that may skip it.
-  if (cCap && c->IsEmpty && x->MinCount == 0) return false;
+  // An empty token always matches (and captures) once, and a fail token
+  // never matches whatever its counts: either stays inside the group that
+  // may skip it.
+  if (((cCap && c->IsEmpty) || c->IsFail) && x->MinCount == 0) return false;
   // A repeated lookaround stays a group: a zero-width test with a count
   // would have to hold that many times at one place.
   if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1 || !xUnit)) return false;

@@ -196,6 +196,26 @@ TEST_F(FlavoredParser, BarIsLiteralWithoutAlternation) {
   }
 }
 
+TEST_F(FlavoredParser, CommentsAndCallouts) {
+  int callouts = 0;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    auto comment = Parse(f, u"a(?#x)b");
+    const TRegexTreeToken* c = comment.Find(8, 1);
+    if (!RegexFlavorHas(f, 6, 0)) {
+      EXPECT_EQ(c, nullptr) << f << " " << comment.Serialized();
+      continue;
+    }
+    ASSERT_NE(c, nullptr) << f << " " << comment.Serialized();
+    EXPECT_EQ(c->TokenType == rttToken, RegexFlavorHas(f, 8, 1)) << f;
+    auto callout = Parse(f, u"a(?C1)b");
+    if (const TRegexTreeToken* t = callout.Find(8, 4)) {
+      EXPECT_EQ(t->TokenType == rttToken, RegexFlavorHas(f, 8, 4)) << f;
+      callouts += t->TokenType == rttToken;
+    }
+  }
+  EXPECT_EQ(callouts, int(FlavorsWith(8, 4).size()));
+}
+
 // --- Quantifiers ---
 
 TEST_F(FlavoredParser, QuantifierAfterAModeModifier) {
@@ -677,7 +697,7 @@ TEST(FlavoredParserGolden, TreesPerFlavorFamily) {
       rfDelphiXE7, rfR3013, rfJavaScriptChrome, rfXRegExp3Firefox, rfPython27, rfRuby19, rfTcl86, rfPostgres,
       rfPOSIXBRE, rfPOSIXERE, rfGNUBRE, rfGNUERE, rfOracle10gR2, rfXML, rfXPath, rfStdReEcmaAnsiVC2015,
       rfStdReBREAnsiVC2015, rfStdReAwkAnsiVC2015};
-  const char16_t* const regexes[] = {
+  const std::vector<const char16_t*> regexes = {
       u"a(?i)b*c",
       u"(?s)^a.b$",
       u"[a-z\\d-][^]x]",
@@ -692,14 +712,30 @@ TEST(FlavoredParserGolden, TreesPerFlavorFamily) {
       u"*a|{1}",
       u"(?<=a+)(?=b)*[z-a]",
   };
+  // Syntax that is characteristic of one family, read by the others too.
+  const std::vector<const char16_t*> characteristic = {
+      u"(?I)x(?<n>a)|(?<n>b)[a-z-[aeiou]]",
+      u"[a-z&&[^aeiou]][&&a][a&&&&b]",
+      u"(?x)[a b#c\n]d # e",
+      u"(?^i)a\\Ua\\ub\\E\\Qc\\",
+      u"\\o{101}\\x{41}\\x263\\u00e9\\U0041",
+      u"(?P<n>a)(?i)\\x{41}",
+      u"\\h+[a-[b]]\\Ga**?",
+      u"(?b)a\\(b\\)*\\{2\\}",
+      u"\\m\\M\\y\\Y\\B\\<a\\>",
+      u"\\(a\\)\\1*^b\\+c\\?",
+      u"\\i\\c*\\I\\C[\\i-z]",
+      u"[\\t\\b\\d]\\b\\v",
+  };
   std::ostringstream actual;
   actual << "# flavor\tmode\tregex\tserialized tree (tests/regex/regex_parser_test_util.h)\n";
   TRegexParserFlavored parser(false);
   for (int f : families)
-    for (const char16_t* regex : regexes)
-      for (bool helpful : {kStrict, kHelpful})
-        actual << Utf16ToUtf8(RegexFlavorID(f)) << "\t" << (helpful ? "helpful" : "strict") << "\t"
-               << Utf16ToUtf8(regex) << "\t" << ParseFlavored(parser, f, regex, helpful).Serialized() << "\n";
+    for (const auto* list : {&regexes, &characteristic})
+      for (const char16_t* regex : *list)
+        for (bool helpful : {kStrict, kHelpful})
+          actual << Utf16ToUtf8(RegexFlavorID(f)) << "\t" << (helpful ? "helpful" : "strict") << "\t"
+                 << Utf16ToUtf8(regex) << "\t" << ParseFlavored(parser, f, regex, helpful).Serialized() << "\n";
   const std::string path = std::string(VTQ_SOURCE_DIR) + "/tests/flavors/data/flavored_golden.tsv";
   if (std::getenv("VTQ_UPDATE_GOLDEN")) {
     std::ofstream(path) << actual.str();

@@ -182,6 +182,8 @@ TEST(RegexCompilerMatch, GroupsReferencesAndCalls) {
       {u"(?(?=a)ab|cd)", u"xcd", "(1,3)"},
       {u"(?:(?=\\s)){2,3}?", u"a ", "(1,1)"},
       {u"a(?>()){0,}?", u"a", "(0,1)(-1,-1)", 1},
+      {u"(?>(?!))?[^a]+", u"aab", "(2,3)"},
+      {u"b((?!))??", u"ab", "(1,2)(-1,-1)", 1},
       {u"(?>a*)a", u"aaa", "no match"},
       {u"a*+a", u"aaa", "no match"},
       {u"a*?b", u"aab", "(0,3)"},
