@@ -22,7 +22,7 @@ constexpr TUnicodeCategorySet kLu = 1u << 0, kLl = 1u << 1, kPi = 1u << 15, kPf 
 
 std::unique_ptr<TPatternStrings> CollatingMatcher(bool Caseless) {
   std::vector<std::u16string> names(std::begin(PosixCollatingNames), std::end(PosixCollatingNames));
-  return std::make_unique<TPatternStrings>(names, int32_t(names.size()) - 1, Caseless, false, false, true);
+  return std::make_unique<TPatternStrings>(names, int32_t(names.size()) - 1, Caseless, false, false, false);
 }
 
 }  // namespace
