@@ -3,15 +3,13 @@
 // for infinite recursion: beside the same parse with the check switched off
 // by a flavor that does not run it (Perl 5.10), and beside PCRE2's compiler
 // on the same pattern. The check must keep the parse close to both.
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "bench/pcre2_compile_reference.h"
 #include "buffer/unicode_string_data.h"
 #include "flavors/regex_parser_flavored.h"
 
@@ -40,17 +38,7 @@ double ParseSeconds(TRegexParserFlavored& parser, TRegexFlavor flavor, const std
   return Seconds(t0);
 }
 
-double Pcre2CompileSeconds(const std::u16string& regex, int times) {
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < times; ++i) {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), 0, &error,
-                                     &offset, nullptr);
-    if (code) pcre2_code_free(code);
-  }
-  return Seconds(t0);
-}
+using vtq::bench::Pcre2CompileSeconds;
 
 void BM_NestedRecursionCheck(benchmark::State& state) {
   const std::u16string regex = Nested(int(state.range(0)));
