@@ -4,15 +4,13 @@
 // our grammar-driven parser beside PCRE2's compiler on the same pattern.
 // Each run reports the time per character (which stays flat when parsing is
 // linear in the length of the regex) and the ratio to PCRE2's compile time.
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "bench/pcre2_compile_reference.h"
 #include "buffer/unicode_string_data.h"
 #include "regex/regex_parser.h"
 
@@ -51,17 +49,7 @@ double Seconds(const std::chrono::steady_clock::time_point& t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double Pcre2CompileSeconds(const std::u16string& regex, int times) {
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < times; ++i) {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), 0, &error,
-                                     &offset, nullptr);
-    if (code) pcre2_code_free(code);
-  }
-  return Seconds(t0);
-}
+using vtq::bench::Pcre2CompileSeconds;
 
 void BM_RegexParse(benchmark::State& state) {
   const int shape = int(state.range(0));

@@ -157,10 +157,12 @@ void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool 
 // The group-name checks need the name as written and whether it was known
 // before this group; the rest of the action is the base one.
 TPatternTokenVerdict TRegexParserFlavored::ParseNamedGroup(TPatternMatcherState* State) {
+  if (!Has(6, 0)) return ptvFail;
   const std::u16string name = Took(BadName) ? std::u16string() : Name->GetText();
   const bool duplicate = !name.empty() && KnownGroupName(name);
   const TPatternTokenVerdict v = TRegexParser::ParseNamedGroup(State);
   if (!name.empty()) CheckGroupName(name, duplicate);
+  if (RestartForNamedGroups()) return ptvAbort;
   return v;
 }
 
@@ -438,18 +440,6 @@ void TRegexParserFlavored::CheckQuantifierSuffix() {
       star->Aspect = {3, 0};
     }
   }
-}
-
-TPatternTokenVerdict TRegexParserFlavored::ParseLazySuffix(TPatternMatcherState* State) {
-  const TPatternTokenVerdict v = TRegexParser::ParseLazySuffix(State);
-  CheckQuantifierSuffix();
-  return v;
-}
-
-TPatternTokenVerdict TRegexParserFlavored::ParsePossessiveSuffix(TPatternMatcherState* State) {
-  const TPatternTokenVerdict v = TRegexParser::ParsePossessiveSuffix(State);
-  CheckQuantifierSuffix();
-  return v;
 }
 
 }  // namespace vtq

@@ -138,6 +138,102 @@ class TRegexParserFlavored : public TRegexParser {
   void CheckReversedRanges(TRegexTreeToken* Class);
   void CheckNegatedShorthandFirst(TRegexTreeToken* Class);
   TPatternTokenVerdict AddAmpersands(TPatternMatcherState* State, int32_t Count, bool& Done);
+
+  // ===== References, calls, conditions, group and quantifier syntax, named
+  // classes and properties, and the finishing of the tree. =====
+ public:
+  // References and calls (regex_parser_flavored_refs.cpp).
+  TPatternTokenVerdict ParseBackreference(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseBackrefDigit(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseBackrefNextDigit(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseNamedReference(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseSubroutineCall(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseRecursion(TPatternMatcherState* State) override;
+  // An invalid token of the aspect ending at Pos; a range hyphen right
+  // before it becomes a literal hyphen.
+  void AddInvalidToken(TRegexAspect Aspect, int32_t Pos);
+  bool CheckBackrefInLookbehind(TRegexTreeToken* T);
+  void CheckBackreference(TRegexTreeToken* T);
+  void CheckCallTarget(TRegexTreeToken* T);
+
+  // Conditionals (regex_parser_flavored_conditions.cpp).
+  TPatternTokenVerdict ParseConditionOpen(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseConditionGroup(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseConditionName(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseConditionDefine(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseConditionVersion(TPatternMatcherState* State) override;
+  void ValidateConditions(TRegexTreeToken* First, const TAspectSet6& Indices) override;
+
+  // Group syntax (regex_parser_flavored_group_syntax.cpp).
+  TPatternTokenVerdict ParseGroupOpen(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseInvalidGroup(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseNonCapturingGroup(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseAtomicGroup(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseBranchReset(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseModeSpan(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseLookahead(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseNegativeLookahead(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseLookbehind(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseNegativeLookbehind(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseBalancingGroup(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseGroupClose(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseModeModifier(TPatternMatcherState* State) override;
+  // In a flavor without an explicit-capture option, a named group makes the
+  // plain groups non-capturing: True when the parse must start again.
+  bool RestartForNamedGroups();
+  // The length in characters of the alternative that starts at Token.
+  int32_t AlternativeLength(const TRegexTreeToken* Token);
+
+  // Quantifier syntax, literals, line breaks and simple tokens
+  // (regex_parser_flavored_quantifier_syntax.cpp).
+  TPatternTokenVerdict ParseQuestionMark(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParsePlus(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseInterval(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseLiteral(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseNewLine(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseLineBreak(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseDollar(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseLineComment(TPatternMatcherState* State) override;
+
+  // POSIX bracket items, properties and extension syntax
+  // (regex_parser_flavored_properties.cpp).
+  TPatternTokenVerdict ParsePosixClass(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParsePosixWordBoundary(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseExtension(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated, bool InClass) override;
+  bool ScriptBeforeBlock() override;
+
+  // Finishing the tree (regex_parser_flavored_finish.cpp).
+  void FinishTree() override;
+  void ValidateReferences(TRegexTreeToken* First) override;
+  void CheckEmptyAlternative() override;
+  void CheckTrailingAlternation() override;
+  void CheckInfiniteRecursion();
+  // Whether the sequence from First can match nothing; calls to Group (the
+  // whole regex when nil) found where nothing was matched yet are marked.
+  bool CheckInfiniteRecursionGroup(TRegexTreeToken* First, TRegexTreeToken* Group);
+  void LiteralizeInnerDollars(TRegexTreeToken* First);
+  // Off: the recursion check walks every group as often as the plain rules
+  // say, without remembering answers (the tests compare both walks).
+  bool MemoizeRecursionCheck = true;
+
+ private:
+  struct TRecursionCheck;
+  TRecursionCheck* RecursionCheck = nullptr;  // during CheckInfiniteRecursion only
+  // Where the "(" of an expression condition stands, right after its "(?".
+  int32_t ImplicitLookaheadAt = -1;
+  bool WalkRecursion(TRegexTreeToken* First, TRegexTreeToken* Group, int Depth);
+  bool RecursionExamined(const TRegexTreeToken* T) const;
+  bool AcceptWrittenName(TRegexTreeToken* T, uint8_t Index);
+  void SplitDigitReference(TRegexTreeToken* T);
+  void ConditionToLookahead(TRegexTreeToken* T);
+  void CheckLookbehindLength();
+  TPatternTokenVerdict ParseLookaroundNesting(TPatternMatcherState* State, bool Behind, bool Negative);
 };
+
+// The names the POSIX portable character set gives to the ASCII characters
+// other than letters, in code point order, and those characters.
+extern const char16_t* const PosixCollatingNames[76];
+extern const char16_t PosixCollatingChars[76];
 
 }  // namespace vtq

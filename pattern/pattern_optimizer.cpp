@@ -156,7 +156,7 @@ void MakeEmpty(TPatternToken* t) {
   t->Grapheme = false;
   t->BackrefGroup = t->ConditionGroup = t->CallGroup = t->RecursionGroup = nullptr;
   t->AnyOfName = false;
-  t->BackrefLevel = kNoBackrefLevel;
+  t->BackrefLevel = 0;
   t->CallMode = 0;
   t->Caseless = 0;
   t->Backward = false;

@@ -128,6 +128,9 @@ enum TPatternAnchorKind : uint8_t {
 };
 
 constexpr int32_t kPatternUnbounded = 2147483647;
+// A backreference's BackrefLevel: 0 is a plain backreference; this value is
+// the level written "+0", the capture made at the current recursion depth;
+// any other value is relative to the current depth.
 constexpr int32_t kNoBackrefLevel = -2147483647;
 
 // Hands a copied token to the caller, who copies OnMatch, OnFail and Data.
@@ -175,7 +178,7 @@ class TPatternToken {
   TPatternGroup* BackrefGroup = nullptr;
   TPatternGroup* ConditionGroup = nullptr;
   bool AnyOfName = false;
-  int32_t BackrefLevel = kNoBackrefLevel;
+  int32_t BackrefLevel = 0;
   TPatternGroup* CallGroup = nullptr;
   uint8_t CallMode = 0;
   TPatternGroup* RecursionGroup = nullptr;

@@ -259,8 +259,8 @@ bool TPatternMatcher::UnicodeBoundaryAtEnd() {
 // levelled tells whether it was chosen by recursion level.
 bool TPatternMatcher::ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCapture& cap,
                                            bool& levelled) {
-  // 0 and the "no level" value both mean a plain backreference.
-  levelled = t->BackrefLevel != 0 && t->BackrefLevel != kNoBackrefLevel;
+  // 0 is a plain backreference; kNoBackrefLevel the current depth itself.
+  levelled = t->BackrefLevel != 0;
   if (!levelled) {
     TPatternGroup* g = t->AnyOfName ? t->BackrefGroup->FirstWithValue() : t->BackrefGroup;
     if (g->CaptureCount <= 0) return false;
@@ -268,7 +268,7 @@ bool TPatternMatcher::ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCap
     return true;
   }
   int32_t level = CallDepth;
-  level += t->BackrefLevel;
+  if (t->BackrefLevel != kNoBackrefLevel) level += t->BackrefLevel;
   if (level < 0) return false;
   TPatternGroup* g = t->BackrefGroup;
   int32_t back = g->CaptureIndexOfLevel(level);

@@ -247,7 +247,8 @@ class TRegexParser {
   virtual bool ScriptBeforeBlock();
   virtual void AddCharToken(int32_t Pos, uint8_t Index, bool InClass);
   virtual TPatternTokenVerdict AddCodePoint(int32_t Pos, uint8_t TokenType);
-  virtual void ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated, bool InClass);
+  // ptvFail declines: the grammar then reads the text another way.
+  virtual TPatternTokenVerdict ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated, bool InClass);
 
   // --- Events bound directly ---
   TPatternTokenVerdict ParseClassHyphen(TPatternMatcherState* State);

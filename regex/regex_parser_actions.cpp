@@ -482,26 +482,22 @@ TPatternTokenVerdict TRegexParser::MarkPropertyCaret(TPatternMatcherState* State
 }
 
 TPatternTokenVerdict TRegexParser::ParseProperty(TPatternMatcherState* State) {
-  ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, false, false);
-  return kGo;
+  return ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, false, false);
 }
 
 TPatternTokenVerdict TRegexParser::ParseNegatedProperty(TPatternMatcherState* State) {
-  ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, true, false);
-  return kGo;
+  return ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, true, false);
 }
 
 TPatternTokenVerdict TRegexParser::ParseClassProperty(TPatternMatcherState* State) {
-  ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, false, true);
-  return kGo;
+  return ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, false, true);
 }
 
 TPatternTokenVerdict TRegexParser::ParseClassNegatedProperty(TPatternMatcherState* State) {
-  ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, true, true);
-  return kGo;
+  return ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, true, true);
 }
 
-void TRegexParser::ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated, bool InClass) {
+TPatternTokenVerdict TRegexParser::ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated, bool InClass) {
   if (InClass) RangeToHyphen(Tree->Current);
   TRegexTreeToken* t = NewTokenAt(Pos);
   t->TokenType = InClass ? rttClassItem : rttToken;
@@ -545,6 +541,7 @@ void TRegexParser::ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negate
     }
   }
   PropertyCaret = false;
+  return kGo;
 }
 
 // --- Groups ---

@@ -256,6 +256,12 @@ TEST_F(FlavoredParser, LeadingQuantifiersInBRE) {
   for (int f = 0; f < kRegexFlavorCount; ++f) {
     if (!RegexFlavorHas(f, 6, 0) || !RegexFlavorHas(f, 3, 0)) continue;
     auto r = Parse(f, u"(*a)");
+    if (RegexFlavorHas(f, 8, 6)) {
+      // A backtracking-control verb: one token the system does not run.
+      EXPECT_TRUE(IsAspect(r.Tree->Root.get(), 8, 6)) << f << " " << r.Serialized();
+      EXPECT_EQ(r.Tree->Root->TokenType, rttIncomplete) << f;
+      continue;
+    }
     const bool literal = r.Find(3, 0) == nullptr;
     EXPECT_EQ(literal, RegexFlavorHas(f, 3, 24) && RegexFlavorHas(f, 3, 25)) << f << " " << r.Serialized();
   }

@@ -227,6 +227,17 @@ TEST(RegexCompilerMatch, Classes) {
   });
 }
 
+// A level written "+0" repeats the capture made at the current recursion
+// depth; without a level the last capture counts, wherever it was made.
+TEST(RegexCompilerMatch, BackreferenceAtTheCurrentRecursionLevel) {
+  RunMatchCases({
+      {u"^(?<a>|.|(?:(?<b>.)\\g<a>\\k<b+0>))$", u"abcba", "(0,5)"},
+      {u"^(?<a>|.|(?:(?<b>.)\\g<a>\\k<b+0>))$", u"abcbb", "no match"},
+      {u"^(?<a>|.|(?:(?<b>.)\\g<a>\\k<b>))$", u"abcba", "no match"},
+      {u"^(?<a>|.|(?:(?<b>.)\\g<a>\\k<b>))$", u"abcbb", "(0,5)"},
+  });
+}
+
 // References whose group is never defined leave no unbound token: they
 // cannot match, and a condition on such a group takes its else branch.
 TEST(RegexCompilerMatch, ReferencesToMissingGroupsNeverMatch) {

@@ -106,10 +106,10 @@ class SpyParser : public TRegexParser {
   VTQ_SPY(ParseExtension)
 #undef VTQ_SPY
 
-  void ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated, bool InClass) override {
+  TPatternTokenVerdict ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated, bool InClass) override {
     Events.push_back("ParseUnicodeProperty@" + std::to_string(Pos / 2) + (OneLetter ? " one" : "") +
                      (Negated ? " neg" : "") + (InClass ? " class" : "") + Captures());
-    TRegexParser::ParseUnicodeProperty(Pos, OneLetter, Negated, InClass);
+    return TRegexParser::ParseUnicodeProperty(Pos, OneLetter, Negated, InClass);
   }
 
  private:

@@ -1,0 +1,177 @@
+// Conditionals in each flavor: which condition forms are syntax, conditions
+// on group 0 and on missing groups, recursion conditions that name a group,
+// the .NET conditions that are an implicit lookahead or hold the condition
+// group, DEFINE and the PCRE2 version condition.
+#include <string>
+
+#include "flavors/flavor_capabilities.h"
+#include "flavors/regex_parser_flavored.h"
+#include "regex/regex_feature_sets.h"
+
+namespace vtq {
+
+namespace {
+
+bool IsNonNegativeInteger(const std::u16string& s) {
+  if (s.empty()) return false;
+  for (char16_t c : s)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+// Reads a run of decimal digits; False when empty or too large.
+bool ReadCardinal(const std::u16string& s, int32_t& v) {
+  if (!IsNonNegativeInteger(s) || s.size() > 9) return false;
+  v = 0;
+  for (char16_t c : s) v = v * 10 + (c - u'0');
+  return true;
+}
+
+std::u16string Decimal(int32_t v) {
+  std::u16string s;
+  for (char c : std::to_string(v)) s += char16_t(c);
+  return s;
+}
+
+}  // namespace
+
+TPatternTokenVerdict TRegexParserFlavored::ParseConditionOpen(TPatternMatcherState* State) {
+  if (!Has(6, 0)) return ptvFail;
+  const int32_t end = MatchEnd(State);
+  // The grammar's lookaround form leaves (?=, (?!, (?<= or (?<! ahead.
+  int32_t at = end + CharBytesAt(end);
+  bool lookaround = CharAt(end) == u'(' && CharAt(at) == u'?';
+  if (lookaround) {
+    at += CharBytesAt(at);
+    if (CharAt(at) == u'<') at += CharBytesAt(at);
+    lookaround = CharAt(at) == u'=' || CharAt(at) == u'!';
+  }
+  if (!lookaround) {
+    ConditionGroupPending = false;
+    OpenGroup(151, end - LastPos);
+    LastPos = end;
+    // The "(" ahead opens the lookahead that is the condition.
+    ImplicitLookaheadAt = end;
+    return ptvDefault;
+  }
+  const TPatternTokenVerdict v = TRegexParser::ParseConditionOpen(State);
+  if (Has(6, 150)) ConditionGroupPending = true;
+  return v;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseConditionGroup(TPatternMatcherState* State) {
+  if (!Has(6, 0)) return ptvFail;
+  if (!Took(Name)) {
+    const std::u16string digits = Number->GetText();
+    const uint8_t needed = digits.empty() ? 152 : digits == u"0" ? 153 : 154;
+    if (!Has(6, needed) && (Has(6, 146) || Has(6, 151))) return ptvFail;
+  } else if (!Has(6, 156) && Has(6, 151)) {
+    return ptvFail;
+  }
+  return TRegexParser::ParseConditionGroup(State);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseConditionName(TPatternMatcherState* State) {
+  if (!Has(6, 0)) return ptvFail;
+  const TRegexAspect a = static_cast<TParseAspect*>(State->Token->Data)->Aspect;
+  if (Has(6, 151)) {
+    if (!Has(a)) return ptvFail;
+    if (Took(Sign)) {
+      const char16_t sign = Sign->FirstChar();
+      if (sign == u'-' && !Has(6, 144)) return ptvFail;
+      if (sign == u'+' && !Has(6, 140) && !Has(6, 145)) return ptvFail;
+    }
+    const std::u16string name = Name->GetText();
+    if (!Has(6, 60) && !KnownGroupName(name) && !IsNonNegativeInteger(name)) return ptvFail;
+  }
+  const TPatternTokenVerdict v = TRegexParser::ParseConditionName(State);
+  if (v == ptvFail) return v;
+  TRegexTreeToken* t = Tree->Current;
+  if (Has(6, 140) && IsAspect6(t->Aspect, 145)) {
+    t->Aspect = {6, 140};
+    t->TokenType = t->GroupNumber == 0 ? rttIncomplete : rttToken;
+  }
+  if ((Has(6, 142) || Has(6, 143)) && t->GroupNumber == 0 && t->GroupName.empty() &&
+      (IsAspect6(t->Aspect, 139) || IsAspect6(t->Aspect, 140))) {
+    t->TokenType = rttToken;
+    t->Aspect = {6, uint8_t(Has(6, 142) ? 142 : 143)};
+    return v;
+  }
+  if (Has(t->Aspect)) {
+    if (!Has(6, 60) && !t->GroupName.empty() && !KnownGroupName(t->GroupName) &&
+        !AskCheckBackRef(t->GroupNumber, t->GroupName)) {
+      t->TokenType = rttInvalid;
+      t->ReasonAspect = {6, 60};
+    }
+  } else {
+    t->TokenType = rttInvalid;
+  }
+  return v;
+}
+
+void TRegexParserFlavored::ValidateConditions(TRegexTreeToken* First, const TAspectSet6&) {
+  const TAspectSet6 recursion{152, 153, 154, 156};
+  if (Has(6, 146)) {
+    TRegexParser::ValidateConditions(First, recursion);
+    return;
+  }
+  if (Has(6, 152) && Has(6, 153) && Has(6, 154)) return;
+  TAspectSet6 lacking;
+  for (uint8_t i : {uint8_t(152), uint8_t(153), uint8_t(154), uint8_t(156)})
+    if (!Has(6, i)) lacking = lacking + TAspectSet6{i};
+  TRegexParser::ValidateConditions(First, lacking);
+  TRegexTree::ForEachToken(First, [](TRegexTreeToken* t) {
+    if (IsAspect6(t->Aspect, 146)) t->TokenType = rttInvalid;
+  });
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseConditionDefine(TPatternMatcherState* State) {
+  if (!Has(6, 0)) return ptvFail;
+  if (Has(6, 138)) {
+    if (Has(6, 146) && KnownGroupName(u"DEFINE")) return ptvFail;
+  } else if (Has(6, 146) || Has(6, 151)) {
+    return ptvFail;
+  }
+  const int32_t end = MatchEnd(State);
+  OpenGroup(138, end - LastPos);
+  TRegexTreeToken* t = Tree->Current;
+  if (t->TokenType == rttToken && t->IsInLookbehind()) {
+    t->TokenType = rttInvalid;
+    t->Aspect = {6, 94};
+  }
+  LastPos = end;
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseConditionVersion(TPatternMatcherState* State) {
+  if (!Has(6, 0)) return ptvFail;
+  if (!Helpful && Has(6, 151)) return ptvFail;
+  const int32_t end = MatchEnd(State);
+  OpenGroup(157, end - LastPos);
+  LastPos = end;
+  TRegexTreeToken* t = Tree->Current;
+  int32_t major = 0, minor = 0;
+  if ((Took(BadName) && !BadName->GetText().empty()) || !ReadCardinal(IntervalMin->GetText(), major)) {
+    t->TokenType = rttIncomplete;
+    t->Text = u"?xx.xx";
+    return ptvDefault;
+  }
+  if (!Took(IntervalMax) || !ReadCardinal(IntervalMax->GetText(), minor)) minor = 0;
+  const bool atLeast = Took(Sign);
+  std::u16string text;
+  if (!Has(6, 157) || Flavor < rfPCRE1010 || Flavor > rfPCRE1020) {
+    text = u"?";
+  } else {
+    const uint32_t own = PCRE2VersionNumbers[Flavor - rfPCRE1010];
+    const int32_t ownMajor = int32_t(own / 100), ownMinor = int32_t(own % 100);
+    if (atLeast)
+      text = (ownMajor > major || (ownMajor == major && ownMinor >= minor)) ? u">" : u"<";
+    else
+      text = (ownMajor == major && ownMinor == minor) ? u"=" : u"\u2260";
+  }
+  text += Decimal(major) + u"." + (minor < 10 ? u"0" : u"") + Decimal(minor);
+  t->Text = text;
+  return ptvDefault;
+}
+
+}  // namespace vtq

@@ -1,0 +1,468 @@
+// What the flavored parser does once the grammar has run and whenever an
+// alternative closes: closing what the text left open, inner dollars that
+// are literal text, leftmost-longest matching, references by duplicate
+// names, references to groups that do not exist read as escapes, .NET name
+// conditions that are lookaheads, calls to groups that never take part, and
+// calls that could recurse forever without matching anything.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "flavors/flavor_capabilities.h"
+#include "flavors/regex_parser_flavored.h"
+#include "regex/regex_feature_sets.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr TAspectSet6 kCapturingGroups = TAspectSet6{0, 1, 37, 38} + TAspectSet6::Range(32, 35);
+constexpr TAspectSet6 kGroupsToLookInto = kCapturingGroups + TAspectSet6{30, 31, 67, 94, 161} +
+                                          TAspectSet6::Range(51, 53) + TAspectSet6::Range(69, 72) +
+                                          TAspectSet6::Range(74, 83) + TAspectSet6::Range(85, 87) +
+                                          TAspectSet6::Range(138, 157);
+constexpr TAspectSet6 kLookaround = TAspectSet6{74, 75, 85, 86, 87} + TAspectSet6::Range(77, 82);
+constexpr TAspectSet6 kWholeRecursion = TAspectSet6::Range(98, 103);
+constexpr TAspectSet6 kNumberCalls = TAspectSet6::Range(104, 108);
+constexpr TAspectSet6 kBackwardCalls = TAspectSet6::Range(110, 114);
+constexpr TAspectSet6 kForwardCalls = TAspectSet6::Range(115, 119);
+constexpr TAspectSet6 kNameCalls = TAspectSet6::Range(120, 123);
+constexpr TAspectSet6 kAllCalls = kNumberCalls + kBackwardCalls + kForwardCalls + kNameCalls;
+constexpr TAspectSet6 kNumberedRefs = TAspectSet6{3, 4, 44, 45} + TAspectSet6::Range(7, 12);
+constexpr TAspectSet6 kNamedRefs = TAspectSet6::Range(39, 43) + TAspectSet6{48, 49};
+constexpr TAspectSet1 kAlternations{7, 8, 9, 13, 14};
+
+// Nesting deeper than this is not looked into by the recursion check: its
+// content counts as matching something. Trees can nest groups thousands
+// deep; the walk recurses and must not exhaust the stack.
+constexpr int kMaxRecursionCheckDepth = 1500;
+
+bool IsValid(const TRegexTreeToken* t) { return t->TokenType == rttToken; }
+
+template <class Visit>
+void ForEachIn(TRegexTreeToken* First, Visit&& visit) {
+  std::vector<TRegexTreeToken*> all;
+  TRegexTree::ForEachToken(First, [&all](TRegexTreeToken* t) { all.push_back(t); });
+  for (TRegexTreeToken* t : all) visit(t);
+}
+
+}  // namespace
+
+// --- FinishTree ---
+
+void TRegexParserFlavored::FinishTree() {
+  ImplicitLookaheadAt = -1;
+  for (TRegexTreeToken* t = Tree->Current; t;) {
+    TRegexTreeToken* before = t;
+    if (CloseClassOperation(t) && t != before) continue;
+    t = t->Parent;
+  }
+  if (!NamedLast.empty()) {
+    Tree->GroupCount += LateGroupCount;
+    NextGroupNumber += LateGroupCount;
+  }
+  TRegexParser::FinishTree();
+  if (Tree->Root && Has(5, 1) && Has(5, 3)) LiteralizeInnerDollars(Tree->Root.get());
+  CheckInfiniteRecursion();
+  TRegexTreeFlavored* tree = FlavoredTree();
+  if (Has(1, 15)) {
+    const bool lazy = Tree->Root && Tree->HasLazyQuantifier(Tree->Root.get());
+    if (Tree->HasAlternation() || (Tree->HasMultipleQuantifiers() && !(Has(3, 13) && lazy))) {
+      tree->LongestMatch = true;
+      if (Has(3, 13))
+        ForEachIn(Tree->Root.get(), [](TRegexTreeToken* t) {
+          if (IsValid(t) && t->Aspect == TRegexAspect{3, 13}) {
+            t->TokenType = rttInvalid;
+            t->ReasonAspect = {1, 15};
+          }
+        });
+    }
+  }
+  if (Has(6, 62) && (tree->FlavoredOptions().NamedDuplicates || Has(6, 178)))
+    ForEachIn(Tree->Root.get(), [this](TRegexTreeToken* t) {
+      if (IsValid(t) && AspectIn(t->Aspect, kNamedRefs) && Tree->IsDuplicateNameDifferentNumber(t->GroupName)) {
+        t->ReasonAspect = t->Aspect;
+        t->Aspect = {6, 62};
+        t->TokenType = rttInvalid;
+      }
+    });
+}
+
+void TRegexParserFlavored::LiteralizeInnerDollars(TRegexTreeToken* First) {
+  std::vector<TRegexTreeToken*> dollars;
+  TRegexTree::ForEachToken(First, [&dollars](TRegexTreeToken* t) {
+    if (t->Aspect == TRegexAspect{5, 1}) dollars.push_back(t);
+  });
+  // Merging frees literal neighbours only; a dollar not yet visited is no
+  // literal, so every pointer gathered stays valid until its turn.
+  for (TRegexTreeToken* t : dollars) {
+    if (t->EndsAlternative()) continue;
+    t->Aspect = {};
+    t->MergeLiterals(*Tree, *Source);
+  }
+}
+
+// --- Empty alternatives ---
+
+namespace {
+void MarkAlternation(TRegexTreeToken* T, TRegexAspect Error) {
+  T->TokenType = rttInvalid;
+  T->ReasonAspect = T->Aspect;
+  T->Aspect = Error;
+}
+}  // namespace
+
+void TRegexParserFlavored::CheckEmptyAlternative() {
+  if (!Has(1, 13) && !(Helpful && !Has(1, 15))) return;
+  TRegexTreeToken* cur = Tree->Current;
+  if (!cur || !cur->StartsAlternative()) return;
+  TRegexTreeToken* t = cur->PrevSignificant();
+  if (!t) t = cur;
+  if (!t->Parent)
+    MarkAlternation(t, {1, 13});
+  else if (Has(1, 14))
+    MarkAlternation(t, {1, 14});
+}
+
+void TRegexParserFlavored::CheckTrailingAlternation() {
+  if (!Has(1, 13) && !(Helpful && !Has(1, 15))) return;
+  TRegexTreeToken* t = Tree->LastSignificantToken(true);
+  if (!t || t->Aspect.Kind != 1 || t->Aspect.Index < 7 || t->Aspect.Index > 9) return;
+  if (!t->Parent)
+    MarkAlternation(t, {1, 13});
+  else if (Has(1, 14))
+    MarkAlternation(t, {1, 14});
+}
+
+// --- ValidateReferences ---
+
+void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
+  // 1. Conditions on groups that do not exist.
+  if (Has(6, 141))
+    ForEachIn(First, [this](TRegexTreeToken* t) {
+      if (!IsValid(t)) return;
+      if ((IsAspect6(t->Aspect, 139) || IsAspect6(t->Aspect, 140)) && t->GroupNumber > Tree->GroupCount &&
+          !AskCheckBackRef(t->GroupNumber, t->GroupName)) {
+        t->ReasonAspect = t->Aspect;
+        t->Aspect = {6, 141};
+      } else if (IsAspect6(t->Aspect, 145) && !t->FindGroupForward()) {
+        t->Aspect = {6, 141};
+        t->ReasonAspect = {6, 145};
+      }
+    });
+  // 2. Recursion conditions on groups that do not exist.
+  if (Has(6, 155))
+    ForEachIn(First, [this](TRegexTreeToken* t) {
+      if (IsValid(t) && IsAspect6(t->Aspect, 154) && t->GroupNumber > Tree->GroupCount) t->Aspect = {6, 155};
+    });
+  // 3. The base checks.
+  TRegexParser::ValidateReferences(First);
+  // 4. Numbered references to named groups.
+  if ((Has(6, 32) || Has(6, 34) || Has(6, 37)) && !Has(6, 50))
+    ForEachIn(First, [this](TRegexTreeToken* t) {
+      if (!IsValid(t) || !AspectIn(t->Aspect, kNumberedRefs)) return;
+      const TRegexTreeToken* g = Tree->GroupByNumber(t->GroupNumber);
+      if (g && !g->GroupName.empty()) {
+        t->ReasonAspect = t->Aspect;
+        t->Aspect = {6, 50};
+        t->TokenType = rttInvalid;
+      }
+    });
+  // 5. References to groups that do not exist, read as escapes or digits.
+  const bool strictDigits = !Helpful && (Has(2, 11) || Has(2, 12) || Has(6, 22) || Has(6, 23));
+  if (Has(2, 88) || Has(2, 89) || strictDigits) {
+    std::vector<TRegexTreeToken*> missing;
+    TRegexTree::ForEachToken(First, [&missing](TRegexTreeToken* t) {
+      if (IsAspect6(t->Aspect, 28)) missing.push_back(t);
+    });
+    for (TRegexTreeToken* t : missing) SplitDigitReference(t);
+  }
+  // 6. .NET: a condition on a name that is no group is a lookahead.
+  if (Has(6, 151)) {
+    std::vector<TRegexTreeToken*> conditions;
+    TRegexTree::ForEachToken(First, [&conditions](TRegexTreeToken* t) {
+      if (t->TokenType == rttIncomplete && t->Aspect.Kind == 6 && t->Aspect.Index >= 146 && t->Aspect.Index <= 148 &&
+          t->CloseLength > 0)
+        conditions.push_back(t);
+    });
+    for (TRegexTreeToken* t : conditions) ConditionToLookahead(t);
+  }
+  // 7. Calls.
+  bool anyCall = false;
+  for (uint8_t i = 104; i <= 123 && !anyCall; ++i) anyCall = i != 109 && Has(6, i);
+  if (!anyCall) return;
+  bool numberCall = false, nameCall = false;
+  for (uint8_t i = 104; i <= 108; ++i) numberCall = numberCall || Has(6, i);
+  for (uint8_t i = 120; i <= 123; ++i) nameCall = nameCall || Has(6, i);
+  auto restore = [](TRegexTreeToken* t) {
+    t->TokenType = rttIncomplete;
+    t->Aspect = t->ReasonAspect;
+    t->ReasonAspect = {};
+  };
+  if (numberCall && !Has(6, 109))
+    ForEachIn(First, [&](TRegexTreeToken* t) {
+      if (IsAspect6(t->Aspect, 109) && t->GroupNumber > Tree->GroupCount) restore(t);
+    });
+  if (nameCall && !Has(6, 124))
+    ForEachIn(First, [&](TRegexTreeToken* t) {
+      if (IsAspect6(t->Aspect, 124) && !KnownGroupName(t->GroupName)) restore(t);
+    });
+  if (CheckAllConstructs || !Has(6, 136))
+    ForEachIn(First, [this](TRegexTreeToken* t) {
+      if (!IsValid(t) || !AspectIn(t->Aspect, kAllCalls)) return;
+      const TRegexTreeToken* g = AspectIn(t->Aspect, kBackwardCalls)  ? t->FindGroupBackward()
+                                 : AspectIn(t->Aspect, kForwardCalls) ? t->FindGroupForward()
+                                                                      : Tree->FindGroup(t->GroupNumber, t->GroupName);
+      if (g && g->IsRepeatedZeroTimes() && !t->IsRepeatedZeroTimes()) {
+        t->ReasonAspect = t->Aspect;
+        t->Aspect = {6, 136};
+        t->TokenType = rttInvalid;
+      }
+    });
+  if (FlavoredTree()->FlavoredOptions().NamedDuplicates || Has(6, 68) || Has(6, 178))
+    ForEachIn(First, [this](TRegexTreeToken* t) {
+      if (!IsValid(t) || !AspectIn(t->Aspect, kNameCalls) || !Tree->IsDuplicateName(t->GroupName)) return;
+      if (Has(6, 137)) {
+        t->ReasonAspect = {6, 137};
+      } else {
+        t->ReasonAspect = t->Aspect;
+        t->Aspect = {6, 137};
+        t->TokenType = rttInvalid;
+      }
+    });
+}
+
+// A reference to a missing group, read as what the digits mean otherwise.
+void TRegexParserFlavored::SplitDigitReference(TRegexTreeToken* T) {
+  const int32_t n = T->GroupNumber;
+  const bool incomplete = T->TokenType == rttIncomplete;
+  auto asChar = [T](uint8_t Index, int32_t Value) {
+    T->Aspect = {2, Index};
+    T->TokenType = rttToken;
+    T->Char = char16_t(Value);
+    T->ReasonAspect = {};
+  };
+  auto asOther = [this, T]() {
+    for (uint8_t i : {uint8_t(22), uint8_t(23)})
+      if (Has(6, i)) {
+        T->Aspect = {6, i};
+        T->TokenType = rttToken;
+        T->ReasonAspect = {};
+        return;
+      }
+  };
+  auto split = [this, T]() {
+    TRegexTreeToken* digit = T->AddSibling();
+    CountTreeToken(*Tree, digit);
+    digit->TokenType = rttLiteral;
+    digit->EndPos = T->EndPos;
+    digit->StartPos = T->EndPos - CharBytesBefore(T->EndPos);
+    digit->LoadText(*Source);
+    T->EndPos = digit->StartPos;
+    if (Tree->Current == T) Tree->Current = digit;
+  };
+  if (T->ReasonAspect == TRegexAspect{6, 3}) {
+    if (!incomplete && !Has(6, 28) && !Has(6, 29)) return;
+    if (n < 8 && Has(2, 89)) {
+      asChar(89, n);
+    } else if (!Helpful) {
+      const uint8_t k = n < 8 ? 11 : 12;
+      if (Has(2, k))
+        asChar(k, u'0' + n % 10);
+      else
+        asOther();
+    }
+  } else if (T->ReasonAspect == TRegexAspect{6, 4}) {
+    if (!incomplete && Has(6, 6)) return;
+    if (n < 80 && n % 10 < 8 && Has(2, 88)) {
+      asChar(88, (n / 10) * 8 + n % 10);
+    } else if (n / 10 < 8 && Has(2, 89)) {
+      asChar(89, n / 10);
+      split();
+    } else if (!Helpful) {
+      const uint8_t k = n < 80 ? 11 : 12;
+      if (Has(2, k)) {
+        asChar(k, u'0' + (n / 10) % 10);
+        split();
+      } else {
+        asOther();
+      }
+    }
+  }
+}
+
+// (?(name)yes|no) where name is no group: the condition is the lookahead
+// (name), whose content is the literal text name.
+void TRegexParserFlavored::ConditionToLookahead(TRegexTreeToken* T) {
+  const int32_t oldOpen = T->OpenLength;
+  const int32_t two = CharBytesAt(T->StartPos) + CharBytesAt(T->StartPos + CharBytesAt(T->StartPos));
+  T->TokenType = rttToken;
+  T->Aspect = {6, 151};
+  T->ReasonAspect = {};
+  T->OpenLength = two;
+  const bool hadChildren = T->FirstChild != nullptr;
+  const int32_t firstChildStart = hadChildren ? T->FirstChild->StartPos : 0;
+  TRegexTreeToken* la = T->NewChild();
+  CountTreeToken(*Tree, la);
+  la->TokenType = rttToken;
+  la->Aspect = {6, 74};
+  la->Depth = T->Depth + 1;
+  la->StartPos = T->StartPos + two;
+  la->EndPos = hadChildren ? firstChildStart : T->EndPos - T->CloseLength;
+  if (!hadChildren) la->EndPos = std::max(la->EndPos, T->StartPos + oldOpen);
+  la->OpenLength = CharBytesAt(la->StartPos);
+  la->CloseLength = CharBytesBefore(la->EndPos);
+  TRegexTreeToken* text = la->NewChild();
+  CountTreeToken(*Tree, text);
+  text->TokenType = rttLiteral;
+  text->StartPos = la->StartPos + la->OpenLength;
+  text->EndPos = std::max(text->StartPos, la->EndPos - la->CloseLength);
+  if (text->EndPos > text->StartPos) text->LoadText(*Source);
+}
+
+// --- Infinite recursion ---
+
+struct TRegexParserFlavored::TRecursionCheck {
+  // Tokens this check marked; they are still examined as the valid tokens
+  // they were, so that an answer never depends on the order of the walks.
+  std::unordered_set<const TRegexTreeToken*> Marked;
+  // Answers per (sequence, group); a group that no call inside the sequence
+  // can reach is stored as the placeholder kNoTarget.
+  std::map<std::pair<const TRegexTreeToken*, const TRegexTreeToken*>, bool> Answers;
+  // The calls of the tree by the name, number or group they call, gathered
+  // before anything is marked.
+  std::unordered_map<std::u16string, std::vector<const TRegexTreeToken*>> ByName;
+  std::unordered_map<int32_t, std::vector<const TRegexTreeToken*>> ByNumber;
+  std::unordered_map<const TRegexTreeToken*, std::vector<const TRegexTreeToken*>> ByGroup;
+  void Gather(TRegexTreeToken* Root);
+  // Whether a call to Group stands in the sequence that starts at First.
+  bool Reaches(const TRegexTreeToken* First, const TRegexTreeToken* Group) const;
+};
+
+namespace {
+const TRegexTreeToken kNoTargetToken{};
+const TRegexTreeToken* const kNoTarget = &kNoTargetToken;
+
+bool CallTargets(const TRegexTreeToken* T, const TRegexTreeToken* Group) {
+  if (AspectIn(T->Aspect, kNameCalls)) return !Group->GroupName.empty() && T->GroupName == Group->GroupName;
+  if (AspectIn(T->Aspect, kNumberCalls)) return Group->GroupNumber != 0 && T->GroupNumber == Group->GroupNumber;
+  if (AspectIn(T->Aspect, kBackwardCalls)) return T->FindGroupBackward() == Group;
+  return false;
+}
+}  // namespace
+
+void TRegexParserFlavored::TRecursionCheck::Gather(TRegexTreeToken* Root) {
+  TRegexTree::ForEachToken(Root, [this](TRegexTreeToken* t) {
+    if (AspectIn(t->Aspect, kNameCalls))
+      ByName[t->GroupName].push_back(t);
+    else if (AspectIn(t->Aspect, kNumberCalls))
+      ByNumber[t->GroupNumber].push_back(t);
+    else if (AspectIn(t->Aspect, kBackwardCalls))
+      if (const TRegexTreeToken* g = t->FindGroupBackward()) ByGroup[g].push_back(t);
+  });
+}
+
+bool TRegexParserFlavored::TRecursionCheck::Reaches(const TRegexTreeToken* First, const TRegexTreeToken* Group) const {
+  const TRegexTreeToken* parent = First->Parent;
+  auto any = [parent](const std::vector<const TRegexTreeToken*>& calls) {
+    for (const TRegexTreeToken* c : calls)
+      if (!parent || c->HasAncestor(parent)) return true;
+    return false;
+  };
+  if (!Group->GroupName.empty())
+    if (auto it = ByName.find(Group->GroupName); it != ByName.end() && any(it->second)) return true;
+  if (Group->GroupNumber != 0)
+    if (auto it = ByNumber.find(Group->GroupNumber); it != ByNumber.end() && any(it->second)) return true;
+  auto it = ByGroup.find(Group);
+  return it != ByGroup.end() && any(it->second);
+}
+
+bool TRegexParserFlavored::RecursionExamined(const TRegexTreeToken* T) const {
+  return CheckAllConstructs || T->TokenType == rttToken || (RecursionCheck && RecursionCheck->Marked.count(T));
+}
+
+void TRegexParserFlavored::CheckInfiniteRecursion() {
+  if (!Tree->Root) return;
+  if (!CheckAllConstructs) {
+    bool any = false;
+    for (uint8_t i = 98; i <= 123 && !any; ++i) any = i != 109 && Has(6, i);
+    if (!any || Has(6, 135)) return;
+  }
+  TRecursionCheck check;
+  check.Gather(Tree->Root.get());
+  RecursionCheck = &check;
+  CheckInfiniteRecursionGroup(Tree->Root.get(), nullptr);
+  RecursionCheck = nullptr;
+}
+
+bool TRegexParserFlavored::CheckInfiniteRecursionGroup(TRegexTreeToken* First, TRegexTreeToken* Group) {
+  TRecursionCheck local;
+  const bool own = !RecursionCheck;
+  if (own) {
+    local.Gather(Tree->Root.get());
+    RecursionCheck = &local;
+  }
+  const bool answer = WalkRecursion(First, Group, 0);
+  if (own) RecursionCheck = nullptr;
+  return answer;
+}
+
+bool TRegexParserFlavored::WalkRecursion(TRegexTreeToken* First, TRegexTreeToken* Group, int Depth) {
+  if (!First) return true;
+  if (Depth > kMaxRecursionCheckDepth) return false;
+  TRecursionCheck& check = *RecursionCheck;
+  std::pair<const TRegexTreeToken*, const TRegexTreeToken*> key{First, Group};
+  if (MemoizeRecursionCheck) {
+    // Only the calls to Group inside this sequence depend on Group.
+    if (Group && !check.Reaches(First, Group)) key.second = kNoTarget;
+    auto found = check.Answers.find(key);
+    if (found != check.Answers.end()) return found->second;
+  }
+  bool answer = false, nothing = true;
+  for (TRegexTreeToken* t = First; t; t = t->Next.get()) {
+    const bool optional = t->IsOptional();
+    if ((t->TokenType == rttLiteral || t->TokenType == rttClassItem) && !optional) {
+      nothing = false;
+      continue;
+    }
+    if (!RecursionExamined(t)) continue;
+    const uint8_t kind = t->Aspect.Kind;
+    if (kind == 3 || kind == 5 || kind == 8) continue;
+    const bool lookInto = AspectIn(t->Aspect, kGroupsToLookInto) && t->FirstChild;
+    if (kind == 1 && AspectIn(t->Aspect, kAlternations)) {
+      if (nothing) answer = true;
+      nothing = true;
+      continue;
+    }
+    if (nothing) {
+      if (lookInto) {
+        if (!WalkRecursion(t->FirstChild.get(), Group, Depth + 1) && !AspectIn(t->Aspect, kLookaround) && !optional)
+          nothing = false;
+      } else if (!AspectIn(t->Aspect, kGroupsToLookInto)) {
+        const bool infinite = Group ? CallTargets(t, Group) : AspectIn(t->Aspect, kWholeRecursion);
+        if (infinite && !check.Marked.count(t)) {
+          check.Marked.insert(t);
+          t->TokenType = rttInvalid;
+          t->ReasonAspect = t->Aspect;
+          t->Aspect = {6, 135};
+        }
+        if (!optional) nothing = false;
+      }
+    } else if (lookInto && !AspectIn(t->Aspect, kCapturingGroups)) {
+      std::vector<TRegexTreeToken*> inner;
+      TRegexTree::ForEachToken(t->FirstChild.get(), [&inner](TRegexTreeToken* c) {
+        if (AspectIn(c->Aspect, kCapturingGroups) && c->FirstChild) inner.push_back(c);
+      });
+      for (TRegexTreeToken* c : inner) WalkRecursion(c->FirstChild.get(), c, Depth + 1);
+    }
+    if (lookInto && AspectIn(t->Aspect, kCapturingGroups)) WalkRecursion(t->FirstChild.get(), t, Depth + 1);
+  }
+  if (nothing) answer = true;
+  if (MemoizeRecursionCheck) check.Answers.emplace(key, answer);
+  return answer;
+}
+
+}  // namespace vtq

@@ -1,0 +1,220 @@
+// Named classes in each flavor: POSIX bracket items, collating elements and
+// equivalence classes, the POSIX word boundaries, Unicode properties, and
+// the extension syntax only some flavors know (verbs, extended classes,
+// text-boundary escapes and escapes reserved as errors).
+#include <string>
+#include <vector>
+
+#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_lookups.h"
+#include "flavors/regex_parser_flavored.h"
+#include "pattern/pattern_char.h"
+#include "regex/unicode_property_names.h"
+#include "text/case_conversion.h"
+
+namespace vtq {
+
+#include "flavors/posix_collating_names.inc"
+
+namespace {
+
+constexpr TUnicodeCategorySet kLu = 1u << 0, kLl = 1u << 1, kPi = 1u << 15, kPf = 1u << 16;
+
+std::unique_ptr<TPatternStrings> CollatingMatcher(bool Caseless) {
+  std::vector<std::u16string> names(std::begin(PosixCollatingNames), std::end(PosixCollatingNames));
+  return std::make_unique<TPatternStrings>(names, int32_t(names.size()) - 1, Caseless, false, false, false);
+}
+
+}  // namespace
+
+// --- POSIX bracket items ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  const int32_t open = LastPos + CharBytesAt(LastPos);
+  const char16_t delimiter = CharAt(open);
+  const int32_t from = open + CharBytesAt(open);
+  int32_t to = end - CharBytesBefore(end);
+  to -= CharBytesBefore(to);
+  const std::u16string name = from < to ? Source->GetText(from, to) : std::u16string();
+  // The aspect of the kind and the first and last aspect of its support set.
+  const uint8_t e = delimiter == u':' ? 37 : delimiter == u'.' ? 109 : 113;
+  const uint8_t last = e == 37 ? 38 : e + 3;
+  bool refused = true;
+  for (uint8_t i = e; i <= last; ++i) refused = refused && !Has(4, i);
+  if (!refused && !(e == 113 && Source->CountChars(LastPos, end) == 5 && Has(4, 119))) {
+    if (Has(4, 117)) {
+      refused = name.find(u']') != std::u16string::npos && !Has(4, 118);
+    } else {
+      for (char16_t c : name) refused = refused || !CharSetAlpha()->Contains(c);
+    }
+  }
+  if (refused) {
+    if (Has(4, 5) || Has(4, 132)) return ptvFail;
+    TRegexTreeToken* t = NewTokenAt(end);
+    t->TokenType = rttInvalid;
+    t->Aspect = {4, e};
+    t->Text = name;
+    return ptvDefault;
+  }
+  RangeToHyphen(Tree->Current, 126);
+  TRegexTreeToken* t = NewTokenAt(end);
+  if (e != 37) {
+    for (bool caseless : {false, true}) {
+      std::unique_ptr<TPatternStrings>& matcher = caseless ? PosixClassNamesCaseless : PosixClassNames;
+      if (!matcher) matcher = CollatingMatcher(caseless);
+      const int32_t found = from < to ? matcher->FindFirst(Source->PosAt(from), to, Source) : -1;
+      if (found < 0 || found >= int32_t(std::size(PosixCollatingNames))) continue;
+      const uint8_t index = e == 113 ? 114 : 110;
+      t->Aspect = {4, index};
+      t->TokenType = caseless ? rttIncomplete : Has(4, index) ? rttClassItem : rttInvalid;
+      t->Text = PosixCollatingNames[found];
+      t->Char = PosixCollatingChars[found];
+      return ptvDefault;
+    }
+    t->Text = name;
+    t->Aspect = {4, e};
+    t->TokenType = Has(4, e) ? rttClassItem : rttInvalid;
+    return ptvDefault;
+  }
+  t->Text = name;
+  t->Aspect = {4, 37};
+  if (!IsPosixClassNameNoCase(name)) {
+    t->TokenType = rttIncomplete;
+    return ptvDefault;
+  }
+  const std::u16string lower = LowerCaseString(name, cmAscii);
+  if (Has(4, 38)) {
+    t->TokenType = rttInvalid;
+  } else {
+    TRegexAspect reason, variant;
+    const bool ok = RegexFlavorCheckPosixClass(Flavor, false, name, lower, reason, variant);
+    t->Aspect = ok ? variant : reason;
+    t->ReasonAspect = ok ? TRegexAspect{} : variant;
+    t->TokenType = ok ? rttClassItem : rttInvalid;
+  }
+  t->Text = lower;
+  if (Tree->CaseInsensitiveAt(t) == 0) return ptvDefault;
+  const bool negated = t->FindClassNegation() != nullptr;
+  auto mark = [this, t](uint8_t index) {
+    if (Helpful) t->TokenType = rttInvalid;
+    t->Aspect = {4, index};
+  };
+  if (Has(4, 53) && lower == u"lower")
+    mark(negated ? 52 : 53);
+  else if (Has(4, 54) && lower == u"upper")
+    mark(negated ? 52 : 54);
+  else if (Has(4, 52) && negated && ((lower == u"upper" && Has(4, 50)) || (lower == u"lower" && Has(4, 51))))
+    mark(52);
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParsePosixWordBoundary(TPatternMatcherState* State) {
+  if (!Has(5, 31) && Has(4, 0) && (Has(4, 5) || Has(4, 37) || Has(4, 132))) return ptvFail;
+  const int32_t end = MatchEnd(State);
+  // The character before the closing ":]]".
+  int32_t at = end;
+  for (int i = 0; i < 4; ++i) at -= CharBytesBefore(at);
+  const char16_t c = CharAt(at);
+  TRegexTreeToken* t = NewTokenAt(end);
+  t->Aspect = {5, uint8_t(c == u'<' ? 31 : 32)};
+  t->TokenType = Has(5, 31) ? rttToken : rttInvalid;
+  return ptvDefault;
+}
+
+// --- Unicode properties ---
+
+bool TRegexParserFlavored::ScriptBeforeBlock() {
+  if (Has(7, 33) || Has(7, 34)) return true;
+  return !(Has(7, 39) || Has(7, 40) || Has(7, 41));
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated,
+                                                                bool InClass) {
+  if (InClass && Has(4, 4)) return ptvFail;
+  if (!Helpful && !Has(7, 3) && !Has(8, 24) && (OneLetter || Has(2, 0))) return ptvFail;
+  const bool caret = PropertyCaret;
+  const std::u16string written = PropertyName->GetText();
+  TRegexParser::ParseUnicodeProperty(Pos, OneLetter, Negated, InClass);
+  TRegexTreeToken* t = Tree->Current;
+  if (t->TokenType == rttIncomplete) return ptvDefault;
+  uint8_t reason = 0;
+  auto fail = [t](uint8_t index) {
+    t->Aspect = {7, index};
+    t->TokenType = rttInvalid;
+  };
+  if (t->ReasonAspect.Kind == 7 && t->ReasonAspect.Index >= 25 && t->ReasonAspect.Index <= 32) {
+    uint8_t aspect = t->ReasonAspect.Index;
+    if (!RegexFlavorCheckSpecialProperty(Flavor, written, aspect)) {
+      fail(aspect);
+      t->ReasonAspect = {};
+    }
+  } else if (t->Categories != 0) {
+    if (OneLetter && !Has(t->Aspect)) {
+      t->TokenType = rttInvalid;
+    } else if (!RegexFlavorCheckCategory(Flavor, t->Text, reason)) {
+      fail(reason);
+    } else if (Has(7, 24)) {
+      if (t->Categories == kPi)
+        t->Categories = kPf;
+      else if (t->Categories == kPf)
+        t->Categories = kPi;
+    }
+  } else if (t->Script != 0) {
+    if (!RegexFlavorCheckScript(Flavor, t->Text, reason)) fail(reason);
+  } else if (t->Block != 0) {
+    if (!RegexFlavorCheckBlock(Flavor, t->Text, reason)) fail(reason);
+  } else {
+    TRegexAspect why, variant;
+    const bool ok = RegexFlavorCheckPosixClass(Flavor, true, written, t->Text, why, variant);
+    t->ReasonAspect = variant;
+    if (!ok) {
+      t->Aspect = why;
+      t->TokenType = rttInvalid;
+    }
+  }
+  if (t->Aspect.Kind == 7 && t->Aspect.Index >= 1 && t->Aspect.Index <= 6 && !Has(t->Aspect)) {
+    t->TokenType = rttInvalid;
+    return ptvDefault;
+  }
+  const uint8_t j = InClass ? 1 : 0;
+  if ((t->TokenType != rttToken && t->TokenType != rttClassItem) || !Has(7, 62 + j)) return ptvDefault;
+  const int negations = int(Negated) + int(caret) + int(InClass && t->FindClassNegation() != nullptr);
+  if (negations % 2 == 0) return ptvDefault;
+  const std::u16string lower = LowerCaseString(t->Text, cmAscii);
+  const bool upper = (t->Categories == kLu || lower == u"upper") && Has(7, 60 + j);
+  const bool lowerCase = (t->Categories == kLl || lower == u"lower") && Has(7, 58 + j);
+  if ((upper || lowerCase) && Tree->CaseInsensitiveAt(t) != 0) {
+    if (Helpful) t->TokenType = rttInvalid;
+    t->Aspect = {7, uint8_t(62 + j)};
+  }
+  return ptvDefault;
+}
+
+// --- Extension syntax ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParseExtension(TPatternMatcherState* State) {
+  const uint8_t i = static_cast<TParseAspect*>(State->Token->Data)->Aspect.Index;
+  const int32_t end = MatchEnd(State);
+  auto add = [this, end, i](uint8_t Type) {
+    TRegexTreeToken* t = NewTokenAt(end);
+    t->Aspect = {8, i};
+    t->TokenType = Type;
+    return ptvDefault;
+  };
+  if (i < 64 && Has(8, i)) return add(i >= 16 && i <= 33 ? rttInvalid : rttIncomplete);
+  const bool braces = Has(2, 0) && Has(2, 1);
+  if (i >= 8 && i <= 11) {
+    if (Helpful || Has(8, 30) || !braces) return add(rttInvalid);
+    if (Has(2, 13) || Has(2, 19) || Has(5, 20)) return ptvFail;
+    return add(rttInvalid);
+  }
+  if (i >= 12 && i <= 15) {
+    if (Helpful || Has(8, 31) || !braces) return add(rttInvalid);
+    if (Has(2, 13) || Has(2, 20) || Has(5, 23)) return ptvFail;
+    return add(rttInvalid);
+  }
+  return ptvFail;
+}
+
+}  // namespace vtq

@@ -1,0 +1,153 @@
+// Whether a character is syntax in the flavor at all: quantifiers and their
+// lazy and possessive suffixes, literal brackets and braces, line breaks in
+// the regex text (which separate alternatives in the grep family), the
+// dollar and the free-spacing line comment.
+#include "flavors/flavor_capabilities.h"
+#include "flavors/regex_parser_flavored.h"
+#include "regex/regex_feature_sets.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr TAspectSet6 kGroupOpening = TAspectSet6{0, 1, 37, 38, 67, 94, 161} + TAspectSet6::Range(30, 35) +
+                                      TAspectSet6::Range(51, 53) + TAspectSet6::Range(69, 72) +
+                                      TAspectSet6::Range(74, 83) + TAspectSet6::Range(85, 87) +
+                                      TAspectSet6::Range(138, 157);
+
+uint8_t ActionIndex(const TPatternMatcherState* State) {
+  return static_cast<TRegexParser::TParseAspect*>(State->Token->Data)->Aspect.Index;
+}
+
+}  // namespace
+
+// --- Quantifiers ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParseQuestionMark(TPatternMatcherState* State) {
+  if (!Has(3, 2)) return ptvFail;
+  return TRegexParser::ParseQuestionMark(State);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParsePlus(TPatternMatcherState* State) {
+  if (!Has(3, 1)) return ptvFail;
+  return TRegexParser::ParsePlus(State);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseInterval(TPatternMatcherState* State) {
+  const uint8_t i = ActionIndex(State);
+  if (i >= 3 && i <= 6) return Has(3, i) ? TRegexParser::ParseInterval(State) : ptvFail;
+  if (!Has(3, 9) && !Has(3, 10) && !Has(3, 11) && !Has(3, 12)) return ptvFail;
+  const TPatternTokenVerdict v = TRegexParser::ParseInterval(State);
+  if (!Has(3, i)) Tree->Current->TokenType = rttInvalid;
+  return v;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseLazySuffix(TPatternMatcherState* State) {
+  if (Has(3, 13)) {
+    const TPatternTokenVerdict v = TRegexParser::ParseLazySuffix(State);
+    CheckQuantifierSuffix();
+    return v;
+  }
+  if (!Has(3, 2)) return ParseLiteral(State);
+  if (Has(3, 19) && !Helpful) return ptvFail;
+  AddInvalidToken({3, 13}, MatchEnd(State));
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParsePossessiveSuffix(TPatternMatcherState* State) {
+  const uint8_t q = ActionIndex(State);
+  if (Has(3, 14) && !(Has(3, 19) && q >= 3 && q <= 6)) {
+    const TPatternTokenVerdict v = TRegexParser::ParsePossessiveSuffix(State);
+    CheckQuantifierSuffix();
+    return v;
+  }
+  if (Has(3, 1)) {
+    if (Has(3, 19) && !Helpful) return ptvFail;
+    AddInvalidToken({3, 14}, MatchEnd(State));
+    return ptvDefault;
+  }
+  return ParseLiteral(State);
+}
+
+// --- Literals ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParseLiteral(TPatternMatcherState* State) {
+  if (Has(2, 0) && Has(2, 1) && Has(2, 3)) return TRegexParser::ParseLiteral(State);
+  const int32_t end = MatchEnd(State);
+  const char16_t c = end > LastPos ? CharBefore(end) : 0;
+  uint8_t index = 0xFF;
+  if (c == u']' && !Has(2, 3))
+    index = 3;
+  else if (c == u'{' && !Has(2, 0))
+    index = 0;
+  else if (c == u'}' && !Has(2, 1))
+    index = 1;
+  if (index == 0xFF) return TRegexParser::ParseLiteral(State);
+  AddInvalidToken({2, index}, end);
+  return ptvDefault;
+}
+
+// --- Line breaks ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParseLineBreak(TPatternMatcherState* State) {
+  if (Has(2, 31)) return TRegexParser::ParseLineBreak(State);
+  const TPatternTokenVerdict v = ParseLineBreakLiteral(State);
+  TRegexTreeToken* t = Tree->Current;
+  if (Has(1, 9) && t && !t->Parent && t->TokenType == rttLiteral && t->Text == u"\r\n") {
+    const int32_t end = MatchEnd(State);
+    t->Text = u"\r";
+    t->EndPos = end - CharBytesBefore(end);
+    LastPos = t->EndPos;
+    AddAlternation(end, 9);
+  }
+  return v;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseNewLine(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (Has(1, 9) || Has(1, 10) || Has(1, 11)) {
+    TRegexTreeToken* cur = Tree->Current;
+    if (!cur) {
+      AddAlternation(end, 9);
+      return ptvDefault;
+    }
+    if (cur->Aspect.Kind == 6 && AspectIn(cur->Aspect, kGroupOpening) && cur->OpenLength > 0 &&
+        cur->CloseLength == 0) {
+      if (Has(1, 10)) {
+        TRegexTreeToken* t = NewTokenAt(end);
+        t->Aspect = {1, 10};
+        t->TokenType = rttInvalid;
+      } else if (Has(1, 11)) {
+        TRegexTreeToken* t = NewTokenAt(end);
+        t->Aspect = {1, 11};
+        t->TokenType = Helpful ? rttInvalid : rttToken;
+      } else {
+        return ParseLineBreakLiteral(State);
+      }
+      return ptvDefault;
+    }
+    // A container still open holds Current as a child.
+    const bool topLevel = !(cur->OpenLength > 0 && cur->CloseLength == 0) && !cur->Parent;
+    if (topLevel) {
+      AddAlternation(end, 9);
+      return ptvDefault;
+    }
+    return ParseLineBreakLiteral(State);
+  }
+  if (Has(2, 31)) return TRegexParser::ParseLineBreak(State);
+  return ParseLineBreakLiteral(State);
+}
+
+// --- Simple tokens ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParseDollar(TPatternMatcherState* State) {
+  if (Has(5, 1)) return TRegexParser::ParseDollar(State);
+  return ParseLiteral(State);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseLineComment(TPatternMatcherState* State) {
+  if (!Has(8, 0)) return ptvFail;
+  return TRegexParser::ParseLineComment(State);
+}
+
+}  // namespace vtq

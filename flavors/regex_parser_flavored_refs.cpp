@@ -1,0 +1,273 @@
+// Backreferences, subroutine calls and whole-regex recursion in each
+// flavor: which forms are syntax at all, escaped digits that are no
+// reference, references to groups defined later or around them, references
+// inside lookbehind and references to group 0.
+#include "flavors/flavor_capabilities.h"
+#include "flavors/regex_parser_flavored.h"
+#include "regex/regex_feature_sets.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr TAspectSet6 kNumberedRefs = TAspectSet6{3, 4, 44, 45} + TAspectSet6::Range(7, 12);
+constexpr TAspectSet6 kRelativeRefs = TAspectSet6::Range(15, 20) + TAspectSet6{46, 47};
+constexpr TAspectSet6 kCallsChecked = TAspectSet6{99, 110, 115};
+constexpr TAspectSet6 kNoTargetCheck = TAspectSet6::Range(98, 103) + TAspectSet6::Range(110, 119);
+
+bool IsValidLookbehind(const TRegexTreeToken* t) {
+  return t->TokenType == rttToken && (IsAspect6(t->Aspect, 77) || IsAspect6(t->Aspect, 82));
+}
+
+void MarkWith(TRegexTreeToken* T, uint8_t Index, uint8_t Type) {
+  T->ReasonAspect = T->Aspect;
+  T->Aspect = {6, Index};
+  T->TokenType = Type;
+}
+
+}  // namespace
+
+// An ill-formed name (aspect Index) that the flavor accepts takes back the
+// aspect it was written with; a valid token of a form the flavor lacks
+// becomes invalid. True when the token is valid and its target is to be
+// checked.
+bool TRegexParserFlavored::AcceptWrittenName(TRegexTreeToken* T, uint8_t Index) {
+  if (IsAspect6(T->Aspect, Index) && Has(6, Index)) {
+    T->TokenType = rttToken;
+    T->Aspect = T->ReasonAspect;
+    T->ReasonAspect = {};
+  }
+  if (T->TokenType != rttToken) return false;
+  if (Has(T->Aspect)) return true;
+  T->TokenType = rttInvalid;
+  return false;
+}
+
+void TRegexParserFlavored::AddInvalidToken(TRegexAspect Aspect, int32_t Pos) {
+  TRegexTreeToken* t = NewTokenAt(Pos);
+  t->TokenType = rttInvalid;
+  t->Aspect = Aspect;
+  RangeToHyphen(t->PrevSignificant(), 120);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseBackrefDigit(TPatternMatcherState* State) {
+  if (Has(6, 3)) return TRegexParser::ParseBackrefDigit(State);
+  const int32_t end = MatchEnd(State);
+  if (Helpful) {
+    AddInvalidToken({6, 3}, end);
+    return ptvAccept;
+  }
+  const char16_t d = Number->FirstChar();
+  const uint8_t k = d <= u'7' ? 11 : 12;
+  if (Has(2, k)) {
+    TRegexTreeToken* t = NewTokenAt(end);
+    t->TokenType = rttToken;
+    t->Aspect = {2, k};
+    t->Char = d;
+  } else {
+    AddInvalidToken({6, 3}, end);
+  }
+  return ptvAccept;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseBackrefNextDigit(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  auto checks = [this]() {
+    TRegexTreeToken* t = Tree->Current;
+    if (CheckBackrefInLookbehind(t)) CheckBackreference(t);
+  };
+  if (State->Repeat == 0 || end <= LastPos) {
+    checks();
+    return ptvDefault;
+  }
+  if (!Has(6, 4) && Has(6, 5)) {
+    checks();
+    return ParseLiteral(State);
+  }
+  TRegexTreeToken* cur = Tree->Current;
+  if (!Has(6, 5) || (cur->GroupNumber > Tree->GroupCount && Has(2, 88))) {
+    cur->Aspect = {6, 4};
+    cur->GroupNumber = cur->GroupNumber * 10 + (CharBefore(end) - u'0');
+    if (!Has(6, 4)) cur->TokenType = rttInvalid;
+    cur->EndPos = end;
+    LastPos = end;
+    checks();
+    return ptvDefault;
+  }
+  const TPatternTokenVerdict v = TRegexParser::ParseBackrefNextDigit(State);
+  checks();
+  return v;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseBackreference(TPatternMatcherState* State) {
+  const auto* d = static_cast<TParseBackref*>(State->Token->Data);
+  const uint8_t n = d->NumberIndex, m = d->NameIndex;
+  const bool signed_ = Took(Sign), named = Took(Name), bad = Took(BadName), digits = Took(Number);
+  if (!Has(6, 0) && m == 43) return ptvFail;
+  if (!Helpful && !Has(6, m) && !Has(6, n) &&
+      ((m == 42 && !Has(8, 17)) || ((m == 39 || m == 40 || m == 41) && !Has(8, 18))) &&
+      !((n == 9 || n == 11) && !Has(2, 0) && !(digits && !signed_ && !named && Has(3, 4))))
+    return ptvFail;
+  if (Has(8, 18) && !Has(8, 19) && !Helpful && (m == 39 || m == 40) && (signed_ || bad || (!named && !digits)))
+    return ptvFail;
+  const TPatternTokenVerdict v = TRegexParser::ParseBackreference(State);
+  TRegexTreeToken* t = Tree->Current;
+  if ((Has(6, 13) || Has(6, 14)) && AspectIn(t->Aspect, kNumberedRefs) && t->GroupNumber == 0 &&
+      t->GroupName.empty()) {
+    MarkWith(t, Has(6, 13) ? 13 : 14, Helpful ? rttInvalid : rttToken);
+    return v;
+  }
+  if (AcceptWrittenName(t, 54) && CheckBackrefInLookbehind(t) && !AspectIn(t->Aspect, kRelativeRefs)) CheckBackreference(t);
+  return v;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseNamedReference(TPatternMatcherState* State) {
+  const auto* d = static_cast<TParseCall*>(State->Token->Data);
+  const uint8_t e = d->NameIndex, b = d->NumberIndex;
+  if (!Has(6, 0) && (e == 120 || e == 121)) return ptvFail;
+  if (!Helpful && !Has(6, e) && !Has(6, b) && (e == 122 || e == 123) && !Has(8, 17)) return ptvFail;
+  const TPatternTokenVerdict v = TRegexParser::ParseNamedReference(State);
+  TRegexTreeToken* t = Tree->Current;
+  if (AcceptWrittenName(t, 55) && !AspectIn(t->Aspect, kNoTargetCheck)) CheckCallTarget(t);
+  return v;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseSubroutineCall(TPatternMatcherState* State) {
+  if (!Has(6, 0)) return ptvFail;
+  const TPatternTokenVerdict v = TRegexParser::ParseSubroutineCall(State);
+  TRegexTreeToken* t = Tree->Current;
+  if (t->Aspect.Kind == 6 && !Has(t->Aspect))
+    t->TokenType = rttInvalid;
+  else if (t->TokenType == rttToken && !AspectIn(t->Aspect, kCallsChecked))
+    CheckCallTarget(t);
+  return v;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseRecursion(TPatternMatcherState* State) {
+  if (!Has(6, 0)) return ptvFail;
+  const TPatternTokenVerdict v = TRegexParser::ParseRecursion(State);
+  if (!Has(6, 98)) Tree->Current->TokenType = rttInvalid;
+  return v;
+}
+
+bool TRegexParserFlavored::CheckBackrefInLookbehind(TRegexTreeToken* T) {
+  bool lookbehind = Has(6, 86) || Has(6, 87);
+  for (uint8_t i = 77; i <= 82 && !lookbehind; ++i) lookbehind = Has(6, i);
+  if (!lookbehind || (Has(6, 88) && !Has(6, 89)) || !T->IsInLookbehind()) return true;
+  T->ReasonAspect = T->Aspect;
+  if (Has(6, 89)) {
+    T->Aspect = {6, 89};
+    if (Helpful) T->TokenType = rttInvalid;
+  } else {
+    T->Aspect = {6, 88};
+    T->TokenType = rttInvalid;
+  }
+  return false;
+}
+
+void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
+  // The two lookbehind rules, for the group G the reference names.
+  auto lookbehindRules = [this, T](auto&& Find, TRegexTreeToken* Group) {
+    if (Has(6, 88) && !Has(6, 90)) {
+      for (TRegexTreeToken* p = T->Parent; p; p = p->Parent)
+        if (AspectIn(p->Aspect, RegexLookbehinds) && Find(p)) {
+          MarkWith(T, 90, rttInvalid);
+          return true;
+        }
+    }
+    if (Has(6, 88) && !Has(6, 81)) {
+      for (TRegexTreeToken* p = T->Parent; p; p = p->Parent) {
+        if (!IsValidLookbehind(p)) continue;
+        if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(Group))
+          if (g->LookbehindLengthAspect >= 78 && g->LookbehindLengthAspect <= 81) {
+            p->Aspect = {6, g->LookbehindLengthAspect};
+            p->TokenType = rttInvalid;
+          }
+        break;
+      }
+    }
+    return false;
+  };
+  if (T->GroupName.empty()) {
+    const int32_t n = T->GroupNumber;
+    // 1. A number that names a named group.
+    if (!Has(6, 50) && n <= Tree->GroupCount) {
+      const TRegexTreeToken* g = Tree->GroupByNumber(n);
+      if (g && !g->GroupName.empty()) {
+        MarkWith(T, 50, rttInvalid);
+        return;
+      }
+    }
+    // 2. Forward references and references inside their group.
+    const bool d3 = IsAspect6(T->Aspect, 3), d4 = IsAspect6(T->Aspect, 4);
+    if (!(!(Has(6, 24) && Has(6, 28)) || (d3 && Has(2, 89) && (Has(6, 28) || Has(6, 29))) || (d4 && !Has(6, 6))))
+      return;
+    if (n > Tree->GroupCount + int32_t(NamedLast.size())) {
+      if (!Has(6, 28) || (d3 && Has(2, 89)) || (d4 && !Has(6, 6))) {
+        if (Has(6, 29) && !Helpful)
+          MarkWith(T, 29, rttToken);
+        else
+          MarkWith(T, 28, rttInvalid);
+      }
+      return;
+    }
+    if (lookbehindRules([n](TRegexTreeToken* from) { return from->FindGroupByNumber(n); }, Tree->GroupByNumber(n)))
+      return;
+    if (!Has(6, 24)) {
+      for (TRegexTreeToken* p = T->Parent; p; p = p->Parent)
+        if (AspectIn(p->Aspect, RegexCapturingGroups) && p->GroupNumber == n) {
+          if (!Helpful && Has(6, 25))
+            MarkWith(T, 25, rttToken);
+          else if (!Helpful && Has(6, 26))
+            MarkWith(T, 26, rttToken);
+          else
+            MarkWith(T, 24, rttInvalid);
+          return;
+        }
+    }
+    return;
+  }
+  // 3. Named references.
+  if (Has(6, 56) && Has(6, 60)) return;
+  const std::u16string name = T->GroupName;
+  if (!KnownGroupName(name)) {
+    if (!Has(6, 60)) {
+      if (Has(6, 61) && !Helpful)
+        MarkWith(T, 61, rttToken);
+      else
+        MarkWith(T, 60, rttInvalid);
+    }
+    return;
+  }
+  if (lookbehindRules([&name](TRegexTreeToken* from) { return from->FindGroupByName(name); },
+                      Tree->GroupByName(name)))
+    return;
+  if (Has(6, 56)) return;
+  for (const TRegexTreeToken* level = T; level; level = level->Parent) {
+    if (Has(6, 66))
+      for (const TRegexTreeToken* s = level->Prev; s; s = s->Prev)
+        if (AspectIn(s->Aspect, RegexCapturingGroups) && s->GroupName == name) return;
+    const TRegexTreeToken* p = level->Parent;
+    if (p && AspectIn(p->Aspect, RegexCapturingGroups) && p->GroupName == name) {
+      if (!Helpful && Has(6, 57))
+        MarkWith(T, 57, rttToken);
+      else if (!Helpful && Has(6, 58))
+        MarkWith(T, 58, rttToken);
+      else
+        MarkWith(T, 56, rttInvalid);
+      return;
+    }
+  }
+}
+
+void TRegexParserFlavored::CheckCallTarget(TRegexTreeToken* T) {
+  if (!T->GroupName.empty()) {
+    if (Has(6, 124) || KnownGroupName(T->GroupName)) return;
+    MarkWith(T, 124, rttInvalid);
+    return;
+  }
+  if (Has(6, 109) || T->GroupNumber <= Tree->GroupCount) return;
+  MarkWith(T, 109, rttInvalid);
+}
+
+}  // namespace vtq
