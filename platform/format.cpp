@@ -18,6 +18,17 @@ std::u16string ToString(const FormatArg& arg) {
   return Ascii(buf);
 }
 
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool IsIndexColon(char16_t c) { return c == u':' || c == 0xFF1A || c == 0xFE30; }
+
+bool IsTypeLetter(char16_t c) {
+  switch (Lower(c)) {
+    case u's': case u'd': case u'u': case u'x': return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatArg> args) {
@@ -38,19 +49,37 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
       i += 2;
       continue;
     }
-    // %[index:][-][width][.precision]type; an index picks the argument, and
-    // the specifiers after it go on from the next one.
+    // An indexed placeholder: %N: then blanks and an optional type letter
+    // (a string when none follows); the colon may also be a full-width one.
     size_t j = i + 1;
     {
       size_t k = j;
       size_t index = 0;
-      while (k < pattern.size() && pattern[k] >= u'0' && pattern[k] <= u'9') index = index * 10 + (pattern[k++] - u'0');
-      if (k > j && k < pattern.size() && pattern[k] == u':' && index < list.size() && k + 1 < pattern.size() &&
-          pattern[k + 1] != u' ') {
-        next = index;
-        j = k + 1;
+      while (k < pattern.size() && pattern[k] >= u'0' && pattern[k] <= u'9' && index < 1000)
+        index = index * 10 + (pattern[k++] - u'0');
+      if (k > j && k < pattern.size() && IsIndexColon(pattern[k])) {
+        ++k;
+        while (k < pattern.size() && pattern[k] == u' ') ++k;
+        char16_t type = u's';
+        if (k < pattern.size() && IsTypeLetter(pattern[k])) type = Lower(pattern[k++]);
+        if (index >= list.size()) {
+          out.append(pattern.substr(i, k - i));
+        } else {
+          const auto* n = std::get_if<int64_t>(&list[index]->value());
+          if (type == u'x' && n) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(*n));
+            out += Ascii(buf);
+          } else {
+            out += ToString(*list[index]);
+          }
+          next = index + 1;
+        }
+        i = k;
+        continue;
       }
     }
+    // %[-][width][.precision]type
     bool left = false;
     if (j < pattern.size() && pattern[j] == u'-') left = true, ++j;
     int width = 0;
@@ -67,7 +96,7 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
       i = j;
       continue;
     }
-    const char16_t type = pattern[j];
+    const char16_t type = pattern[j] == u'X' ? u'X' : Lower(pattern[j]);
     const FormatArg& arg = *list[next];
     std::u16string text;
     const auto& v = arg.value();

@@ -2,9 +2,12 @@
 // Fills the system's message templates: "%s" takes a string, "%d" a signed
 // integer, "%u" an unsigned one, "%x" hexadecimal, "%%" a percent sign. A width
 // ("%5d"), left alignment ("%-5s") and a precision ("%.3d", "%.2f") are
-// honoured; "%1:s" takes argument 1 (counted from 0), and the specifiers after
-// it go on with argument 2. A specifier without a matching argument is left as it stands, so
-// a template with too few arguments never reads past them.
+// honoured. A specifier without a matching argument is left as it stands, so
+// a template with too few arguments never reads past them. The type letter is
+// matched without regard to case ("%S" is "%s"; "%X" stays upper-case hex).
+// "%N:" is the indexed placeholder of argument N (from 0); blanks may follow
+// the colon, which may be full-width, and then a type letter (a string when
+// none follows). Arguments after it continue from N + 1.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
