@@ -31,6 +31,47 @@ bool IsTypeLetter(char16_t c) {
 
 }  // namespace
 
+std::u16string NormalizeStoredPlaceholders(std::u16string_view pattern) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < pattern.size()) {
+    if (pattern[i] != u'%') {
+      out.push_back(pattern[i++]);
+      continue;
+    }
+    if (i + 1 < pattern.size() && pattern[i + 1] == u'%') {
+      out.append(u"%%");
+      i += 2;
+      continue;
+    }
+    size_t k = i + 1;
+    while (k < pattern.size() && pattern[k] >= u'0' && pattern[k] <= u'9') ++k;
+    if (k == i + 1 || k >= pattern.size() || !IsIndexColon(pattern[k])) {
+      out.push_back(pattern[i++]);
+      continue;
+    }
+    const std::u16string_view index = pattern.substr(i + 1, k - i - 1);
+    size_t t = k + 1;
+    while (t < pattern.size() && pattern[t] == u' ') ++t;
+    out.push_back(u'%');
+    out.append(index);
+    out.push_back(u':');
+    if (t > k + 1 || pattern[k] != u':') {
+      // "%0: s", "%1︰", "%1: ": the letter after the blanks, a string when none.
+      if (t < pattern.size() && IsTypeLetter(pattern[t])) out.push_back(pattern[t++]);
+      else out.push_back(u's');
+      i = t;
+    } else {
+      i = k + 1;  // the plain "%1:s" form goes on unchanged
+    }
+  }
+  return out;
+}
+
+std::u16string FormatStored(std::u16string_view pattern, std::initializer_list<FormatArg> args) {
+  return Format(NormalizeStoredPlaceholders(pattern), args);
+}
+
 std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatArg> args) {
   std::vector<const FormatArg*> list;
   for (const auto& a : args) list.push_back(&a);
@@ -49,37 +90,19 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
       i += 2;
       continue;
     }
-    // An indexed placeholder: %N: then blanks and an optional type letter
-    // (a string when none follows); the colon may also be a full-width one.
+    // %[index:][-][width][.precision]type; an index picks the argument, and
+    // the specifiers after it go on from the next one.
     size_t j = i + 1;
     {
       size_t k = j;
       size_t index = 0;
-      while (k < pattern.size() && pattern[k] >= u'0' && pattern[k] <= u'9' && index < 1000)
-        index = index * 10 + (pattern[k++] - u'0');
-      if (k > j && k < pattern.size() && IsIndexColon(pattern[k])) {
-        ++k;
-        while (k < pattern.size() && pattern[k] == u' ') ++k;
-        char16_t type = u's';
-        if (k < pattern.size() && IsTypeLetter(pattern[k])) type = Lower(pattern[k++]);
-        if (index >= list.size()) {
-          out.append(pattern.substr(i, k - i));
-        } else {
-          const auto* n = std::get_if<int64_t>(&list[index]->value());
-          if (type == u'x' && n) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(*n));
-            out += Ascii(buf);
-          } else {
-            out += ToString(*list[index]);
-          }
-          next = index + 1;
-        }
-        i = k;
-        continue;
+      while (k < pattern.size() && pattern[k] >= u'0' && pattern[k] <= u'9') index = index * 10 + (pattern[k++] - u'0');
+      if (k > j && k < pattern.size() && pattern[k] == u':' && index < list.size() && k + 1 < pattern.size() &&
+          pattern[k + 1] != u' ') {
+        next = index;
+        j = k + 1;
       }
     }
-    // %[-][width][.precision]type
     bool left = false;
     if (j < pattern.size() && pattern[j] == u'-') left = true, ++j;
     int width = 0;

@@ -207,7 +207,7 @@ VTQ_UNDO_EDIT_ITEM(TKVEditorUndoDeleteLine, TKVEditorUndoEdit, msg::kUndoDeleteL
 VTQ_UNDO_EDIT_ITEM(TKVEditorUndoPaste, TKVEditorUndoEdit, msg::kUndoPasteCaption,
                    Format(msg::kUndoPasteDescription, {InsertedText(false)}));
 VTQ_UNDO_EDIT_ITEM(TKVEditorUndoPasteSwap, TKVEditorUndoEdit, msg::kUndoPasteSwapCaption,
-                   Format(msg::kUndoPasteSwapDescription, {DeletedText(false), InsertedText(false)}));
+                   FormatStored(msg::kUndoPasteSwapDescription, {DeletedText(false), InsertedText(false)}));
 VTQ_UNDO_EDIT_ITEM(TKVEditorUndoDuplicateLine, TKVEditorUndoEdit, msg::kUndoDuplicateLineCaption,
                    Format(msg::kUndoDuplicateLineDescription, {InsertedText(false)}));
 VTQ_UNDO_EDIT_ITEM(TKVEditorUndoReplaceMatch, TKVEditorUndoEdit, msg::kUndoReplaceMatchCaption,

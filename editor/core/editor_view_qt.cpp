@@ -763,8 +763,18 @@ void TKVEditorView::ScrollRequest(bool Vertical, TScrollRequest Request, int32_t
 }
 
 void TKVEditorView::FontSizeChanged(int32_t Delta) {
-  NotifyFontChanging();
-  QFont f = font_;
+  // A split editor zooms the alternate view's font and gives it to both views.
+  auto* alternate = Editor ? dynamic_cast<TKVEditorView*>(Editor->Views[avAlternate]) : nullptr;
+  auto* main = Editor ? dynamic_cast<TKVEditorView*>(Editor->Views[avMain]) : nullptr;
+  const bool split = alternate && main;
+  TKVEditorView* worker = split ? alternate : this;
+  if (split) {
+    main->NotifyFontChanging();
+    alternate->NotifyFontChanging();
+  } else {
+    NotifyFontChanging();
+  }
+  QFont f = worker->font_;
   if (f.pointSize() > 0) {
     const int size = f.pointSize();
     f.setPointSize(std::max(1, size + Delta * std::max(size / 10, 1)));
@@ -772,8 +782,14 @@ void TKVEditorView::FontSizeChanged(int32_t Delta) {
     const int h = f.pixelSize();
     f.setPixelSize(std::max(1, h + Delta * std::max(h / 10, 1)));
   }
-  SetViewFont(f);
-  NotifyFontChanged();
+  worker->SetViewFont(f);
+  if (split) {
+    main->SetViewFont(f);
+    alternate->NotifyFontChanged();
+    main->NotifyFontChanged();
+  } else {
+    NotifyFontChanged();
+  }
 }
 
 bool TKVEditorView::event(QEvent* Event) {

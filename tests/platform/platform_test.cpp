@@ -51,7 +51,8 @@ TEST(Format, IndexedPlaceholdersAndUpperCaseLetters) {
       {u"%0:s %s", u"A B"},  // continues after the indexed argument
       {u"%5:s", u"%5:s"},    // no such argument: left as it stands
   };
-  for (const auto& c : cases) EXPECT_EQ(Format(c.pattern, {u"A", u"B"}), c.expected) << Utf16ToUtf8(c.pattern);
+  for (const auto& c : cases) EXPECT_EQ(FormatStored(c.pattern, {u"A", u"B"}), c.expected) << Utf16ToUtf8(c.pattern);
+  EXPECT_EQ(NormalizeStoredPlaceholders(u"%0: s|%1︰|%1: |%1:5d|100%%"), u"%0:s|%1:s|%1:s|%1:5d|100%%");
   EXPECT_EQ(Format(u"%0:d/%1:x", {12, 255}), u"12/ff");
 }
 

@@ -135,6 +135,23 @@ TEST_F(EditorViewTest, ZoomGrowsByATenth) {
   EXPECT_EQ(view->ViewFont().pixelSize(), 18);
 }
 
+TEST_F(EditorViewTest, ZoomingASplitEditorGivesBothViewsOneFont) {
+  TKVEditorView alternate;
+  alternate.Editor = editor;
+  alternate.AV = avAlternate;
+  editor->Views[avAlternate] = &alternate;
+  QFont mainFont(QStringLiteral("DejaVu Sans")), altFont(QStringLiteral("DejaVu Sans"));
+  mainFont.setPointSize(10);
+  altFont.setPointSize(20);
+  view->SetViewFont(mainFont);
+  alternate.SetViewFont(altFont);
+  view->FontSizeChanged(+1);
+  EXPECT_EQ(alternate.ViewFont().pointSize(), 22) << "the alternate view's font is zoomed";
+  EXPECT_EQ(view->ViewFont().pointSize(), 22) << "and given to the main view";
+  editor->Views[avAlternate] = nullptr;
+  alternate.Editor = nullptr;
+}
+
 TEST_F(EditorViewTest, PostedEvents) {
   SetText(u"a\nb\nc");
   int counted = 0;
