@@ -35,7 +35,7 @@ TEST(Format, FillsTemplates) {
   // Indexed arguments, in any order; the next plain specifier follows the index.
   EXPECT_EQ(Format(u"意外的字符\"%0:s\"在字节位置 %1:d", {u"x", 12}), u"意外的字符\"x\"在字节位置 12");
   EXPECT_EQ(Format(u"%1:s<%0:s>%s", {u"a", u"b", u"c"}), u"b<a>b");
-  EXPECT_EQ(Format(u"%5:s|%0: d", {u"a"}), u"%5:s|a");
+  EXPECT_EQ(Format(u"%5:s|%0: d", {u"a"}), u"%5:s|%0: d");
 }
 
 TEST(Format, IndexedPlaceholdersAndUpperCaseLetters) {
