@@ -624,13 +624,16 @@ void TKVEditorText::RecordSyncChange(int32_t Offset, int32_t RemovedLength, int3
 }
 
 void TKVEditorText::TakeOverRemoved(std::unique_ptr<TKVEditorData>& Removed) {
-  // Called after an undo item had its chance; what is left is the editor's.
   if (!KeepDeletedData) return;
   KeepDeletedData = false;
-  if (Removed) {
-    KeptDataOwned = std::move(Removed);
-    KeptData = KeptDataOwned.get();
-  }
+  KeptDataOwned.reset();
+  KeptData = nullptr;
+  if (!Removed) return;
+  // The undo item that records the change may free its text whenever it
+  // outgrows the undo memory, so the editor keeps a copy of its own then.
+  if (RecordingEdit()) KeptDataOwned = Removed->CopyRange(0, Removed->Size);
+  else KeptDataOwned = std::move(Removed);
+  KeptData = KeptDataOwned.get();
 }
 
 void TKVEditorText::RepaintAfterChange() {
@@ -660,15 +663,10 @@ void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> 
 }
 
 void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
-  TKVEditorData* removed = Removed.get();
-  if (auto* e = RecordingEdit())
-    e->RecordDelete(Offset, std::move(Removed), SyncDataCount ? TTextFoldingParas{} : CopyFoldingParas(Offset, Offset + Length));
-  if (KeepDeletedData && !Removed) {
-    KeepDeletedData = false;
-    KeptDataOwned.reset();
-    KeptData = removed;
-  }
   TakeOverRemoved(Removed);
+  if (auto* e = RecordingEdit())
+    e->RecordDelete(Offset, std::move(Removed),
+                    SyncDataCount ? TTextFoldingParas{} : CopyFoldingParas(Offset, Offset + Length));
   Removed.reset();
   if (Offset < SearchStart) SearchStart = std::max(Offset, SearchStart - Length);
   if (SyncDataCount != 0) {
@@ -691,7 +689,7 @@ void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> R
 void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed,
                                  std::unique_ptr<TKVEditorData> Inserted, int32_t RemovedLength,
                                  int32_t InsertedLength) {
-  TKVEditorData* removed = Removed.get();
+  TakeOverRemoved(Removed);
   if (auto* e = RecordingEdit()) {
     e->RecordReplace(Offset, std::move(Removed), std::move(Inserted),
                      SyncDataCount ? TTextFoldingParas{} : CopyFoldingParas(Offset, Offset + RemovedLength));
@@ -699,12 +697,6 @@ void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> 
     KeptInsertedData = std::move(Inserted);
   }
   Inserted.reset();
-  if (KeepDeletedData && !Removed) {
-    KeepDeletedData = false;
-    KeptDataOwned.reset();
-    KeptData = removed;
-  }
-  TakeOverRemoved(Removed);
   Removed.reset();
   if (Offset <= SearchStart)
     SearchStart = Offset + RemovedLength <= SearchStart ? SearchStart + InsertedLength - RemovedLength
@@ -983,6 +975,69 @@ bool TKVEditorText::IsCaretVisible(TAlternateView AV) {
 void TKVEditorText::SetTopLineClamped(TAlternateView AV, int32_t Line) {
   TopLine[AV] = std::clamp(Line, 0, std::max(ViewLineCount[AV] - 2, 0));
   RepaintView(AV);
+}
+
+void TKVEditorText::FontChanged() {
+  MeasureFont();
+  AllTextBoundsChanged();
+  if (Data && LineBreakCount >= 2) WrapWidthChanged();
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+}
+
+int32_t TKVEditorText::GetOptimalHeight(TAlternateView AV) {
+  return std::max(ViewLineCount[AV] - 1, 1) * (LineHeight + ExtraLineSpacing) + TopMargin;
+}
+
+bool TKVEditorText::IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool) {
+  if (!Views[AV]) return false;
+  const TRect r = Views[AV]->GetClientRect();
+  return X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom;
+}
+
+std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneSettingsForView(IKVEditorView* AView) {
+  auto clone = std::make_unique<TKVEditorText>(AView);
+  clone->AllowPageBreak = AllowPageBreak;
+  clone->NumberLines = NumberLines;
+  clone->NumberLinesOffset = NumberLinesOffset;
+  clone->TabSize = TabSize;
+  clone->LineBreakStyle = LineBreakStyle;
+  clone->UniformLineBreaks = UniformLineBreaks;
+  clone->SetOptions(Options);
+  clone->WordWrap = WordWrap;
+  clone->WordWrapIndent = WordWrapIndent;
+  clone->WordCategories = WordCategories;
+  clone->BidiLayout = BidiLayout;
+  clone->ExtraLineSpacing = ExtraLineSpacing;
+  clone->FontChanged();
+  return clone;
+}
+
+std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneForView(IKVEditorView* AView) {
+  auto base = CloneSettingsForView(AView);
+  auto* clone = static_cast<TKVEditorText*>(base.get());
+  clone->Data = Data;  // a plain reference: the clone is not the buffer's listener
+  CopyLineIndex(*clone);
+  return base;
+}
+
+void TKVEditorText::CopyLineIndex(TKVEditorText& Clone) {
+  Clone.AllocLineBreaks(LineBreakCapacity());
+  std::copy(LineBreaks.begin(), LineBreaks.begin() + LineBreakCount, Clone.LineBreaks.begin());
+  Clone.LineBreakCount = LineBreakCount;
+  if (WordWrap != -1 || TextSize() == 0) {
+    if (WordWrap != 0 && ViewLineSource[avMain] != vlsParagraphs) {
+      Clone.ViewLineSource[avMain] = vlsOwn;
+      Clone.OwnViewLines[avMain] = OwnViewLines[avMain];
+      Clone.OwnViewLineIndents[avMain] = OwnViewLineIndents[avMain];
+      Clone.ViewLineCapacity[avMain] = ViewLineCapacity[avMain];
+    }
+    Clone.ViewLineCount[avMain] = ViewLineCount[avMain];
+  } else if (Clone.WrapEffective()) {
+    Clone.BuildLineIndex(TextSize() > kThreadedSize, true, false);
+  } else {
+    Clone.ViewLineCount[avMain] = Clone.LineBreakCount;
+  }
 }
 
 // --- Painting (the plain form: the text area in the view colour) ---

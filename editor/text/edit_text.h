@@ -229,7 +229,19 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void SyncDataUpdate() override;
   void SyncDataRebuild(bool Flag) override;
   bool AttachAlternateView(IKVEditorView* AView, bool SameWidth, bool Option2) override;
-  void RemeasureViews() override { MeasureFont(); }
+  void RemeasureViews() override { FontChanged(); }
+  void FontChanged() override;
+  void BeginFontChange() override {}
+  void EndFontChange() override { FontChanged(); }
+  void UpdateFallbackFonts() override {}
+  int32_t GetOptimalHeight(TAlternateView AV) override;
+  bool IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool WholeMargin) override;
+  // An independent editor object for another view (a printer): the same
+  // settings, the same text by reference (it does not listen to it, so it must
+  // not outlive an edit) and copies of the indexes.
+  std::unique_ptr<TKVViewableEditor> CloneForView(IKVEditorView* AView) override;
+  std::unique_ptr<TKVViewableEditor> CloneSettingsForView(IKVEditorView* AView) override;
+  void CopyLineIndex(TKVEditorText& Clone);
   void ResumeThreads() override;
   void SuspendThreads() override {}
   void GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) override;

@@ -121,16 +121,22 @@ TEST_F(TextEditorTest, KeptDataBelongsToTheEditorOrToTheUndoItem) {
   ASSERT_NE(ed_->KeptData, nullptr);
   EXPECT_EQ(ed_->KeptData->GetAllText(), u"ab");
   EXPECT_FALSE(ed_->KeepDeletedData);
-  // With a recording undo item the item owns it and the editor only refers to it.
-  TUndoBase undo;
-  ed_->Undo = &undo;
-  ed_->BeginUndoEdit<TKVEditorUndoDeleteSelection>(false, false);
-  ed_->KeepDeletedData = true;
-  data_->Delete(0, 2);
-  EXPECT_EQ(ed_->KeptDataOwned, nullptr);
-  ASSERT_NE(ed_->KeptData, nullptr);
-  EXPECT_EQ(ed_->KeptData->GetAllText(), u"c");
-  ed_->EndUndo();
+  // With a recording undo item the item records the text and the editor keeps
+  // a copy that outlives the item, even one too big for the undo memory.
+  for (int64_t limit : {int64_t{0}, int64_t{100}}) {
+    TUndoBase undo;
+    undo.MemoryLimit = limit;
+    ed_->Undo = &undo;
+    ed_->BeginUndoEdit<TKVEditorUndoDeleteSelection>(false, false);
+    ed_->KeepDeletedData = true;
+    data_->Delete(0, 2);
+    ed_->EndUndo();
+    undo.Clear();
+    ASSERT_NE(ed_->KeptData, nullptr);
+    EXPECT_EQ(ed_->KeptData, ed_->KeptDataOwned.get());
+    EXPECT_EQ(ed_->KeptData->Size, 2);
+    ed_->Undo = nullptr;
+  }
   ed_->KeepInsertedData = true;
   data_->InsertString(0, u"zz");
   ASSERT_NE(ed_->KeptInsertedData, nullptr);

@@ -171,3 +171,31 @@ TEST_F(TextEditorTest, AnotherViewAtTheSameWidthSharesTheMainViewsLines) {
 
 }  // namespace
 }  // namespace vtq::test
+
+namespace vtq::test {
+namespace {
+
+TEST_F(TextEditorTest, AClonedEditorKeepsItsOwnIndexes) {
+  Make(u"one\ntwo\r\nthree\r");
+  ed_->TabSize = 4;
+  ed_->WordWrap = 30;
+  ed_->WrapWidthChanged();
+  TKVEditorView printer;
+  auto clone = ed_->CloneForView(&printer);
+  auto* c = static_cast<TKVEditorText*>(clone.get());
+  EXPECT_EQ(c->TabSize, 4);
+  EXPECT_EQ(c->WordWrap, 30);
+  EXPECT_EQ(Paragraphs(*c), Paragraphs(*ed_));
+  EXPECT_EQ(Lines(*c, avMain), Lines(*ed_, avMain));
+  EXPECT_NE(&c->ViewLines(avMain), &ed_->ViewLines(avMain));
+  EXPECT_NE(data_->Listener, static_cast<IKVLinearEditor*>(c));
+  // The clone is not told of edits; it is discarded before its text changes.
+  const Entries before = Paragraphs(*c);
+  c->Data = nullptr;
+  data_->InsertString(0, u"\n");
+  EXPECT_EQ(Paragraphs(*c), before);
+  EXPECT_NE(Paragraphs(*ed_), before);
+}
+
+}  // namespace
+}  // namespace vtq::test
