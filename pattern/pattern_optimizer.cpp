@@ -294,6 +294,9 @@ class TFirstCharsWalk {
     }
     bool end = false;
     for (const TPatternToken* t = head; t; t = t->Alternative) {
+      // A condition that is a character test (a folded lookaround) may fail
+      // and take its else branch: no first character can be told.
+      if (t->IsCondition && t->Kind != tkGroupCondition && t->Kind != tkRecursionCondition) return false;
       if (t->Alternative) AlternationMet = true;
       bool passed = false;
       if (!Effect(t, passed, depth)) return false;
@@ -669,7 +672,13 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
       (c->ZeroWidth || c->IsAnchor || c->Kind == tkBackref || c->Kind == tkPlaceholder || c->Kind == tkCall ||
        c->Kind == tkEmpty || c->Kind == tkCaptureOpen))
     return false;
-  if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1)) return false;
+  // An empty token always matches (and captures) once, and a fail token
+  // never matches whatever its counts: either stays inside the group that
+  // may skip it.
+  if (((cCap && c->IsEmpty) || c->IsFail) && x->MinCount == 0) return false;
+  // A repeated lookaround stays a group: a zero-width test with a count
+  // would have to hold that many times at one place.
+  if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1 || !xUnit)) return false;
   if (x->CaptureGroup && Pattern.ChainsCallGroup(x->CaptureGroup)) return false;
   // Folding two repetitions keeps the order in which lengths are tried only
   // when one side is {1,1} or both have the same plain mode.
