@@ -820,8 +820,17 @@ void TKVEditorText::SyncDataUpdate() {
     DataLoaded();
     return;
   }
+  const int32_t oldLength = SyncTo - SyncDelta - SyncFrom;
+  if (LineBreakCount < 2 || oldLength < 0 || SyncTo - SyncDelta > LineBreaks[LineBreakCount - 1].offset) {
+    // The recorded range does not fit the index: build it again.
+    SyncFrom = -1;
+    SyncDelta = 0;
+    BuildParagraphs(false);
+    SyncDataUpdateLines();
+    return;
+  }
   int32_t first = 0, oldN = 0, newN = 0;
-  UpdateParagraphs(SyncFrom, SyncTo - SyncDelta - SyncFrom, SyncTo - SyncFrom, &first, &oldN, &newN);
+  UpdateParagraphs(SyncFrom, oldLength, SyncTo - SyncFrom, &first, &oldN, &newN);
   LinesFollowParagraphs();
   SyncFrom = -1;
   SyncDelta = 0;
