@@ -587,19 +587,25 @@ void TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int3
   if (NewCount) *NewCount = newN;
 }
 
-void TKVEditorText::DoInserted(int32_t Offset, int32_t Length) {
-  UpdateParagraphs(Offset, 0, Length);
-  LinesFollowParagraphs();
-}
-
-void TKVEditorText::DoDeleted(int32_t Offset, int32_t Length) {
-  UpdateParagraphs(Offset, Length, 0);
-  LinesFollowParagraphs();
-}
-
-void TKVEditorText::DoReplaced(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+void TKVEditorText::ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+  // The view that is not active keeps showing the same text when lines come
+  // or go above its top line.
+  const auto other = static_cast<TAlternateView>(ActiveView ^ 1);
+  const bool follow = Views[avAlternate] && ViewSync == 0 && ViewLineCount[other] >= 2;
+  const int32_t firstLine = follow ? FindLine(Offset, other) : 0;
+  const int32_t oldCount = ViewLineCount[other];
   UpdateParagraphs(Offset, RemovedLength, InsertedLength);
   LinesFollowParagraphs();
+  if (follow && ViewLineCount[other] != oldCount && firstLine < TopLine[other])
+    SetTopLineClamped(other, TopLine[other] + ViewLineCount[other] - oldCount);
+}
+
+void TKVEditorText::DoInserted(int32_t Offset, int32_t Length) { ApplyChange(Offset, 0, Length); }
+
+void TKVEditorText::DoDeleted(int32_t Offset, int32_t Length) { ApplyChange(Offset, Length, 0); }
+
+void TKVEditorText::DoReplaced(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+  ApplyChange(Offset, RemovedLength, InsertedLength);
 }
 
 void TKVEditorText::RecordSyncChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {

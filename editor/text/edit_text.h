@@ -300,6 +300,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // Returns the first entry replaced and the numbers of old and new entries there.
   void UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength, int32_t* First = nullptr,
                         int32_t* OldCount = nullptr, int32_t* NewCount = nullptr);
+  // One change: both indexes, and the top line of the view that is not active.
+  void ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   // After a change of the paragraph index: the line indexes follow it.
   void LinesFollowParagraphs();
   void ResetPositionsAfterLoad();

@@ -231,3 +231,40 @@ TEST_F(TextEditorTest, ExpandSelectionRecordsItsMacroStep) {
 
 }  // namespace
 }  // namespace vtq::test
+
+namespace vtq::test {
+namespace {
+
+TEST_F(TextEditorTest, TheOtherViewKeepsItsTextInPlace) {
+  Make(u"0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
+  AttachAlternate();
+  ed_->TopLine[avAlternate] = 5;
+  struct Step {
+    int32_t atChar;
+    const char16_t* insert;
+    int32_t removeChars;
+    int32_t top;
+  } steps[] = {
+      {0, u"\n\n", 0, 7},   // two lines above its top
+      {18, u"\n", 0, 7},    // below its top: it stays
+      {0, u"", 2, 5},       // two lines gone above it
+      {1, u"x", 1, 4},      // a break replaced above it
+  };
+  for (const auto& s : steps) {
+    const int32_t at = s.atChar * 2;
+    if (s.removeChars && *s.insert) data_->ReplaceString(at, at + s.removeChars * 2, s.insert);
+    else if (s.removeChars) data_->Delete(at, at + s.removeChars * 2);
+    else data_->InsertString(at, s.insert);
+    EXPECT_EQ(ed_->TopLine[avAlternate], s.top) << s.atChar;
+    EXPECT_EQ(ed_->TopLine[avMain], 0);
+  }
+  // Scrolling together keeps the distance; continuing puts the other view one page on.
+  ed_->SetViewSync(2);
+  EXPECT_EQ(ed_->SyncDistance, 4);
+  ed_->LinesPerPage[avMain] = 3;
+  ed_->SetViewSync(1);
+  EXPECT_EQ(ed_->TopLine[avAlternate], 3);
+}
+
+}  // namespace
+}  // namespace vtq::test
