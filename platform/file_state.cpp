@@ -48,6 +48,12 @@ bool SameFile(const std::u16string& a, const std::u16string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+int32_t FileLinkCount(const std::u16string& fileName) {
+  struct stat st;
+  if (::stat(Native(fileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<int32_t>(st.st_nlink);
+}
+
 std::u16string FileLinkTarget(const std::u16string& fileName) {
   const std::string path = Native(fileName);
   struct stat st;

@@ -26,6 +26,10 @@ bool FileReadOnlyAttribute(const std::u16string& fileName, bool& readOnly);
 // True when both names lead to one existing file.
 bool SameFile(const std::u16string& a, const std::u16string& b);
 
+// The number of names (hard links) of a regular file; 0 for anything else or
+// when it cannot be looked at.
+int32_t FileLinkCount(const std::u16string& fileName);
+
 // The file a name leads to when the name is a symbolic link (resolved all the
 // way); the name itself otherwise.
 std::u16string FileLinkTarget(const std::u16string& fileName);
