@@ -68,8 +68,8 @@ uint32_t GetTickCount() {
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFile) {
-  const int fd = ::open(Native(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFile, unsigned newMode) {
+  const int fd = ::open(Native(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(newMode));
   if (fd < 0) return false;
   struct stat st;
   bool ok = true;

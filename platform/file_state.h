@@ -40,7 +40,7 @@ uint32_t GetTickCount();
 // Creates fileName, which must not exist yet, with the permission bits (and,
 // where permitted, the owner and group) of modelFile when that exists, else
 // the process's defaults. False (errno tells why) when it cannot be created.
-bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFile);
+bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFile, unsigned newMode = 0666);
 
 // Cuts an open file stream to Size bytes; false on failure.
 bool TruncateFileStream(TFileStream& stream, int64_t size);
