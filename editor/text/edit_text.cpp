@@ -1,0 +1,1440 @@
+#include "editor/text/edit_text.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+
+#include "editor/core/editor_view_qt.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr int32_t kThreadedSize = 65536;
+
+TKVEditorBaseView* QtView(IKVEditorView* View) { return dynamic_cast<TKVEditorBaseView*>(View); }
+
+TTextCaretPos* TextPos(TCaretPos* P) { return dynamic_cast<TTextCaretPos*>(P); }
+
+// The undo-disable and update brackets of a notification, released on every path.
+class TQuietUpdate {
+ public:
+  explicit TQuietUpdate(TKVViewableEditor& Editor) : editor_(Editor) {
+    editor_.DisableUndo();
+    editor_.BeginUpdate();
+  }
+  ~TQuietUpdate() {
+    editor_.EndUpdate();
+    editor_.EnableUndo();
+  }
+  TQuietUpdate(const TQuietUpdate&) = delete;
+  TQuietUpdate& operator=(const TQuietUpdate&) = delete;
+
+ private:
+  TKVViewableEditor& editor_;
+};
+
+class TUndoOff {
+ public:
+  explicit TUndoOff(TKVViewableEditor& Editor) : editor_(Editor) { editor_.DisableUndo(); }
+  ~TUndoOff() { editor_.EnableUndo(); }
+  TUndoOff(const TUndoOff&) = delete;
+  TUndoOff& operator=(const TUndoOff&) = delete;
+
+ private:
+  TKVViewableEditor& editor_;
+};
+
+}  // namespace
+
+// --- Construction ---
+
+TKVEditorText::TKVEditorText(IKVEditorView* AView) {
+  BidiLayout = 1;
+  WordCategories = 3071;
+  InsertPushesSelStart = InsertPushesAll = true;
+  Carets[avMain] = std::make_unique<TTextCaretPos>();
+  Selections[avMain] = std::make_unique<TTextSelectionRange>();
+  SearchRange = std::make_unique<TTextSelectionRange>();
+  View = Views[avMain] = AView;
+  if (AView && AView->HasWindow()) {
+    MeasureFont();
+    const TRect r = AView->GetClientRect();
+    TextAreaWidth[avMain] = r.Right - r.Left;
+    TextAreaHeight[avMain] = r.Bottom - r.Top - TopMargin;
+    if (LineHeight > 0) LinesPerPage[avMain] = std::max(TextAreaHeight[avMain] / (LineHeight + ExtraLineSpacing), 1);
+  } else {
+    Monospaced = true;
+  }
+  DirtyFirst[avMain] = INT32_MAX;
+  DirtyLast[avMain] = -1;
+  AllowPageBreak = true;
+  TabSize = 8;
+  LineBreakStyle = lbCRLF;
+  UniformLineBreaks = true;
+  NumberLinesOffset = 1;
+  SetOptions(TKVEditorOptions{editUseTabChars, editCopyRTF, editCopyActiveLine});
+}
+
+TKVEditorText::~TKVEditorText() {
+  TerminateThreads();
+  if (Data && Data->Listener == this) Data->Listener = nullptr;
+  Data = nullptr;
+}
+
+// --- Index storage ---
+
+TKVEditorLineBreakArray& TKVEditorText::ViewLines(TAlternateView AV) {
+  switch (ViewLineSource[AV]) {
+    case vlsParagraphs:
+      return LineBreaks;
+    case vlsMainView:
+      return OwnViewLines[avMain];
+    case vlsOwn:
+      break;
+  }
+  return OwnViewLines[AV];
+}
+
+TIntegerDynArray& TKVEditorText::ViewLineIndents(TAlternateView AV) {
+  return ViewLineSource[AV] == vlsMainView ? OwnViewLineIndents[avMain] : OwnViewLineIndents[AV];
+}
+
+bool TKVEditorText::WrapEffective() {
+  return WordWrap != 0 && Data && (WordWrap != -1 || (TextAreaWidth[avMain] > 0 && CharWidth > 0));
+}
+
+void TKVEditorText::AllocLineBreaks(int32_t Capacity) {
+  if (WrapEffective()) {
+    for (TAlternateView av : {avMain, avAlternate})
+      if (ViewLineSource[av] == vlsParagraphs) {
+        ViewLineSource[av] = vlsOwn;
+        OwnViewLines[av].clear();
+        OwnViewLineIndents[av].clear();
+        ViewLineCapacity[av] = 0;
+      }
+    if (Capacity > 0 && Capacity != LineBreakCapacity()) LineBreaks.resize(Capacity);
+    return;
+  }
+  for (TAlternateView av : {avMain, avAlternate}) {
+    OwnViewLines[av].clear();
+    OwnViewLineIndents[av].clear();
+    ViewLineCapacity[av] = 0;
+    ViewLineSource[av] = vlsParagraphs;
+  }
+  if (Capacity > 0 && Capacity != LineBreakCapacity()) LineBreaks.resize(Capacity);
+}
+
+void TKVEditorText::AllocLines(int32_t Capacity, TAlternateView AV) {
+  // A view leaving a shared array starts with a copy of what it read.
+  auto own = [this](TAlternateView av) {
+    if (ViewLineSource[av] == vlsOwn) return;
+    OwnViewLines[av] = ViewLines(av);
+    OwnViewLineIndents[av] = ViewLineIndents(av);
+    ViewLineSource[av] = vlsOwn;
+  };
+  if (ViewsSameWidth || WordWrap > 0) {
+    own(avMain);
+    OwnViewLines[avMain].resize(Capacity);
+    if (WordWrapIndent < 0) OwnViewLineIndents[avMain].resize(Capacity);
+    else OwnViewLineIndents[avMain].clear();
+    ViewLineCapacity[avMain] = Capacity;
+    ViewLineCapacity[avAlternate] = 0;
+    OwnViewLines[avAlternate].clear();
+    OwnViewLineIndents[avAlternate].clear();
+    ViewLineSource[avAlternate] = vlsMainView;
+    return;
+  }
+  own(AV);
+  OwnViewLines[AV].resize(Capacity);
+  if (WordWrapIndent < 0) OwnViewLineIndents[AV].resize(Capacity);
+  else OwnViewLineIndents[AV].clear();
+  ViewLineCapacity[AV] = Capacity;
+}
+
+// --- Building ---
+
+int32_t TKVEditorText::DoInsertedParas(int32_t Offset, int32_t Length, TKVEditorLineBreakArray& Out) {
+  if (!Data || Length <= 0) return 0;
+  const int32_t stop = std::min(Offset + Length, Data->Size);
+  const size_t before = Out.size();
+  PosKVEdit p = Data->PosAt(Offset);
+  auto add = [&](int32_t At, TKVEditorLineBreakStyle Style) {
+    Out.push_back({At, Style});
+    if (UniformLineBreaks && (Style == lbCRLF || Style == lbLF || Style == lbCR) && Style != LineBreakStyle) {
+      UniformLineBreaks = false;
+      FireModeChanged();
+    }
+  };
+  while (p.Offset < stop) {
+    const char16_t c = Data->NextChar(p);
+    switch (c) {
+      case u'\n': add(p.Offset, lbLF); break;
+      case u'\v': add(p.Offset, lbVT); break;
+      case u'\f': add(p.Offset, lbFF); break;
+      case u'\u0085': add(p.Offset, lbNL); break;
+      case u'\u2028': add(p.Offset, lbLS); break;
+      case u'\u2029': add(p.Offset, lbPS); break;
+      case u'\r': {
+        if (p.Offset < Data->Size) {
+          PosKVEdit q = p;
+          if (Data->NextChar(q) == u'\n') {
+            p = q;
+            add(p.Offset, lbCRLF);
+            break;
+          }
+        }
+        add(p.Offset, lbCR);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return static_cast<int32_t>(Out.size() - before);
+}
+
+void TKVEditorText::BuildParagraphs(bool) {
+  // Counting runs synchronously here; a counting thread takes the large texts later.
+  CountPending = false;
+  LineBreakCount = 0;
+  ViewLineCount[avMain] = ViewLineCount[avAlternate] = 0;
+  const int32_t size = TextSize();
+  if (size <= 0) {
+    UpdateUniscribeCaches(true, true);
+    UniformLineBreaks = true;
+    if (LineBreakStyle == lbImplicit) LineBreakStyle = lbCRLF;
+    AllocLineBreaks(LineBreakCapacity() < 2 ? 1024 : LineBreakCapacity());
+    LineBreaks[0] = LineBreaks[1] = {0, lbImplicit};
+    LineBreakCount = 2;
+    if (WrapEffective()) {
+      for (TAlternateView av : {avMain, avAlternate}) {
+        if (av == avAlternate && !(Views[avAlternate] && WordWrap == -1 && !ViewsSameWidth)) continue;
+        AllocLines(ViewLineCapacity[av] < 2 ? 1024 : ViewLineCapacity[av], av);
+        OwnViewLines[av][0] = OwnViewLines[av][1] = {0, lbImplicit};
+        if (WordWrapIndent < 0) OwnViewLineIndents[av][0] = OwnViewLineIndents[av][1] = 0;
+      }
+    }
+    ViewLineCount[avMain] = 2;
+    if (Views[avAlternate]) ViewLineCount[avAlternate] = 2;
+    ParagraphsCounted();
+    return;
+  }
+  if (LineBreakCapacity() == 0)
+    AllocLineBreaks(std::max(1024, std::min(((size / 64) + 1023) / 1024 * 1024, 262144)));
+  else if (!WrapEffective())
+    AllocLineBreaks(LineBreakCapacity());
+  TKVEditorLineBreakArray found;
+  const bool wasUniform = UniformLineBreaks;
+  UniformLineBreaks = false;  // the scan below must not report style changes
+  DoInsertedParas(0, size, found);
+  UniformLineBreaks = wasUniform;
+  int32_t crlf = 0, lf = 0, cr = 0;
+  for (const auto& e : found) {
+    crlf += e.style == lbCRLF;
+    lf += e.style == lbLF;
+    cr += e.style == lbCR;
+  }
+  const int32_t needed = static_cast<int32_t>(found.size()) + 2;
+  if (needed > LineBreakCapacity()) AllocLineBreaks((needed + 1023) / 1024 * 1024);
+  LineBreaks[0] = {0, lbImplicit};
+  std::copy(found.begin(), found.end(), LineBreaks.begin() + 1);
+  LineBreaks[needed - 1] = {size, lbImplicit};
+  LineBreakCount = needed;
+  if (crlf == 0 && lf == 0 && cr == 0) {
+    UniformLineBreaks = true;
+  } else if (crlf >= lf && crlf >= cr) {
+    LineBreakStyle = lbCRLF;
+    UniformLineBreaks = lf == 0 && cr == 0;
+  } else if (lf >= crlf && lf >= cr) {
+    LineBreakStyle = lbLF;
+    UniformLineBreaks = crlf == 0 && cr == 0;
+  } else {
+    LineBreakStyle = lbCR;
+    UniformLineBreaks = crlf == 0 && lf == 0;
+  }
+  if (WrapEffective()) {
+    BuildLineIndex(false, true, true);
+  } else {
+    UpdateUniscribeCaches(true, true);
+    ViewLineCount[avMain] = LineBreakCount;
+    if (Views[avAlternate]) ViewLineCount[avAlternate] = LineBreakCount;
+  }
+  ParagraphsCounted();
+}
+
+void TKVEditorText::BuildLineIndex(bool, bool Main, bool Alternate) {
+  CountPending = false;
+  UpdateUniscribeCaches(Main, Alternate);
+  if (Main) {
+    ViewLineCount[avMain] = 0;
+    BuildViewLines(avMain);
+    if (WordWrap == 0) return;
+  }
+  if (ViewsSameWidth || WordWrap > 0) {
+    ViewLineSource[avAlternate] = vlsMainView;
+    OwnViewLines[avAlternate].clear();
+    OwnViewLineIndents[avAlternate].clear();
+    ViewLineCount[avAlternate] = Views[avAlternate] ? ViewLineCount[avMain] : 0;
+    ViewLineCapacity[avAlternate] = 0;
+  } else if (!Views[avAlternate]) {
+    ViewLineSource[avAlternate] = vlsOwn;
+    OwnViewLines[avAlternate].clear();
+    OwnViewLineIndents[avAlternate].clear();
+    ViewLineCount[avAlternate] = ViewLineCapacity[avAlternate] = 0;
+  } else if (Alternate) {
+    ViewLineCount[avAlternate] = 0;
+    BuildViewLines(avAlternate);
+  }
+}
+
+void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView) {
+  for (int32_t p = FirstPara; p <= LastPara; ++p) {
+    if (LayoutLineCount >= LayoutLineCapacity) {
+      LayoutLineCapacity += 1024;
+      LayoutLines.resize(LayoutLineCapacity);
+      if (WordWrapIndent < 0) LayoutIndents.resize(LayoutLineCapacity);
+    }
+    LayoutLines[LayoutLineCount] = LineBreaks[p];
+    if (WordWrapIndent < 0) LayoutIndents[LayoutLineCount] = 0;
+    ++LayoutLineCount;
+  }
+}
+
+void TKVEditorText::BuildViewLines(TAlternateView AV) {
+  LayoutLines.clear();
+  LayoutIndents.clear();
+  LayoutLineCapacity = LineBreakCapacity();
+  LayoutLines.resize(LayoutLineCapacity);
+  if (WordWrapIndent < 0) LayoutIndents.resize(LayoutLineCapacity);
+  LayoutLineCount = 0;
+  LayoutParagraphs(0, LineBreakCount - 2, AV);
+  if (WordWrap == 0) {
+    AllocLineBreaks(-1);
+    LayoutLines.clear();
+    LayoutIndents.clear();
+    LayoutLineCapacity = LayoutLineCount = 0;
+    ViewLineCount[AV] = LineBreakCount;
+    return;
+  }
+  if (!(AV == avAlternate && (ViewsSameWidth || WordWrap > 0))) ViewLineSource[AV] = vlsOwn;
+  ViewLineCapacity[AV] = LayoutLineCapacity;
+  ViewLineCount[AV] = LayoutLineCount;
+  OwnViewLines[AV] = std::move(LayoutLines);
+  OwnViewLineIndents[AV] = std::move(LayoutIndents);
+  LayoutLines.clear();
+  LayoutIndents.clear();
+  LayoutLineCapacity = LayoutLineCount = 0;
+  if (ViewLineCount[AV] >= ViewLineCapacity[AV]) AllocLines(ViewLineCapacity[AV] + 1024, AV);
+  OwnViewLines[AV][ViewLineCount[AV]] = {TextSize(), lbImplicit};
+  if (WordWrapIndent < 0) OwnViewLineIndents[AV][ViewLineCount[AV]] = 0;
+  ++ViewLineCount[AV];
+}
+
+void TKVEditorText::LinesFollowParagraphs() {
+  if (WrapEffective()) {
+    // One displayed line per paragraph: each own array is laid out again.
+    BuildViewLines(avMain);
+    if (Views[avAlternate]) {
+      if (ViewLineSource[avAlternate] == vlsOwn) BuildViewLines(avAlternate);
+      else ViewLineCount[avAlternate] = ViewLineCount[avMain];
+    }
+  } else {
+    ViewLineCount[avMain] = LineBreakCount;
+    ViewLineCount[avAlternate] = Views[avAlternate] ? LineBreakCount : 0;
+  }
+}
+
+void TKVEditorText::WrapWidthChanged() {
+  if (!Data || LineBreakCount < 2) return;
+  if (WrapEffective()) BuildLineIndex(TextSize() > kThreadedSize, true, true);
+  else if (ViewLineSource[avMain] != vlsParagraphs) AllocLineBreaks(-1), LinesFollowParagraphs();
+}
+
+// --- Lookups ---
+
+namespace {
+
+// The largest index in [0, Last] whose entry starts at or before Offset.
+int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t Offset) {
+  if (Last < 0) return 0;
+  auto it = std::upper_bound(A.begin(), A.begin() + Last + 1, Offset,
+                             [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
+  return std::max<int32_t>(static_cast<int32_t>(it - A.begin()) - 1, 0);
+}
+
+}  // namespace
+
+int32_t TKVEditorText::FindParagraph(int32_t Offset) {
+  return LastAtOrBefore(LineBreaks, LineBreakCount - 2, Offset);
+}
+
+int32_t TKVEditorText::FindParagraphEnding(int32_t Offset) {
+  const int32_t last = LineBreakCount - 2;
+  if (last <= 0) return 0;
+  auto it = std::lower_bound(LineBreaks.begin() + 1, LineBreaks.begin() + last + 1, Offset,
+                             [](const TKVEditorLineBreak& e, int32_t o) { return e.offset < o; });
+  return std::min<int32_t>(static_cast<int32_t>(it - LineBreaks.begin()) - 1, last);
+}
+
+int32_t TKVEditorText::FindParagraphBounds(int32_t Offset, int32_t& Start, int32_t& NextStart) {
+  const int32_t p = FindParagraph(Offset);
+  Start = LineBreakCount > 0 ? LineBreaks[p].offset : 0;
+  NextStart = LineBreakCount > p + 1 ? LineBreaks[p + 1].offset : Start;
+  return p;
+}
+
+int32_t TKVEditorText::FindLine(int32_t Offset, TAlternateView AV) {
+  return LastAtOrBefore(ViewLines(AV), ViewLineCount[AV] - 2, Offset);
+}
+
+int32_t TKVEditorText::FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback) {
+  const int32_t target = Line + Delta;
+  if (target < 0) return 0;
+  const int32_t last = ViewLineCount[AV] - 2;
+  if (target > last) return Fallback >= 0 ? Fallback : std::max(last, 0);
+  return target;
+}
+
+int32_t TKVEditorText::FindLineAtY(int32_t Y, TAlternateView AV) {
+  if (LineHeight == 0 || !Views[AV]) return TopLine[AV];
+  const int32_t n = std::min((Y - Views[AV]->GetClientRect().Top - TopMargin) / (LineHeight + ExtraLineSpacing),
+                             LinesPerPage[AV]);
+  return n > 0 ? FindLineRelative(TopLine[AV], n, AV, -1) : TopLine[AV];
+}
+
+// --- Measuring and positions ---
+
+void TKVEditorText::MeasureFont() {
+  if (auto* v = QtView(View)) {
+    const QFontMetrics fm(v->ViewFont());
+    CharWidth = fm.horizontalAdvance(QLatin1Char('x'));
+    LineHeight = fm.height();
+    Monospaced = fm.horizontalAdvance(QLatin1Char('i')) == fm.horizontalAdvance(QLatin1Char('W'));
+  }
+}
+
+void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
+  Pos.Offset = std::clamp(Pos.Offset, 0, TextSize());
+  if (!Data || ViewLineCount[AV] < 2) {
+    Pos.Line = 0;
+    Pos.Column = Pos.VirtualSpaces;
+    return;
+  }
+  Pos.Line = FindLine(Pos.Offset, AV);
+  const int32_t start = ViewLines(AV)[Pos.Line].offset;
+  Pos.Column = Data->CountChars(start, Pos.Offset) + Pos.VirtualSpaces;
+}
+
+std::unique_ptr<TTextCaretPos> TKVEditorText::CreateCaretPos(int32_t Offset, TAlternateView AV) {
+  auto p = std::make_unique<TTextCaretPos>(Offset);
+  PlaceCaret(*p, AV);
+  p->DesiredColumn = p->Column;
+  return p;
+}
+
+void TKVEditorText::ColumnsToOffsets(int32_t Line, int32_t Left, int32_t Right, int32_t& From, int32_t& To,
+                                     TAlternateView AV) {
+  From = To = 0;
+  if (!Data || Line < 0 || Line > ViewLineCount[AV] - 2) return;
+  const auto& lines = ViewLines(AV);
+  const int32_t start = lines[Line].offset;
+  const int32_t next = lines[Line + 1].offset;
+  // The end of the line's text, before its line break.
+  int32_t end = next;
+  if (Line + 2 < ViewLineCount[AV] || lines[Line + 1].style != lbImplicit) {
+    const TKVEditorLineBreakStyle s = lines[Line + 1].style;
+    if (s != lbImplicit) end = next - Data->LineBreakLengths[s];
+  }
+  PosKVEdit p = Data->PosAt(start);
+  int32_t column = 0;
+  From = To = -1;
+  while (true) {
+    if (column == Left && From < 0) From = p.Offset;
+    if (column == Right) {
+      To = p.Offset;
+      break;
+    }
+    if (p.Offset >= end) break;
+    Data->NextChar(p);
+    ++column;
+  }
+  if (From < 0) From = end;
+  if (To < 0) To = end;
+}
+
+int32_t TKVEditorText::AlignOffset(int32_t Offset) {
+  if (!Data || Data->Size == 0) return 0;
+  PosKVEdit p = Data->PosAt(std::clamp(Offset, 0, Data->Size));
+  Data->AlignPos(p, true);
+  if (p.Offset > 0 && p.Offset < Data->Size) {
+    PosKVEdit q = p;
+    const char16_t before = Data->PrevChar(q);
+    PosKVEdit r = p;
+    if (before == u'\r' && Data->NextChar(r) == u'\n') p = r;
+  }
+  return p.Offset;
+}
+
+std::vector<std::pair<TTextCaretPos*, TAlternateView>> TKVEditorText::KeptPositions() {
+  std::vector<std::pair<TTextCaretPos*, TAlternateView>> out;
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (Carets[av]) out.push_back({Carets[av].get(), av});
+    if (Selections[av]) {
+      out.push_back({Selections[av]->From.get(), av});
+      out.push_back({Selections[av]->To.get(), av});
+    }
+    if (auto* a = TextPos(SelectionAnchor[av].get())) out.push_back({a, av});
+    for (auto& e : EditPositions[av])
+      if (auto* p = TextPos(e.get())) out.push_back({p, av});
+  }
+  out.push_back({SearchRange->From.get(), ActiveView});
+  out.push_back({SearchRange->To.get(), ActiveView});
+  if (RememberedPos) out.push_back({RememberedPos.get(), ActiveView});
+  if (auto* m = TextPos(MouseAnchor.get())) out.push_back({m, ActiveView});
+  return out;
+}
+
+void TKVEditorText::ShiftPositions(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+  const int32_t size = TextSize();
+  for (auto [p, av] : KeptPositions()) {
+    int32_t o = p->Offset;
+    if (RemovedLength == 0) {
+      if (o >= Offset) o += InsertedLength;
+    } else if (o >= Offset + RemovedLength) {
+      o += InsertedLength - RemovedLength;
+    } else if (o > Offset) {
+      o = Offset;
+    }
+    p->Offset = std::clamp(o, 0, size);
+    p->Line = -1;
+  }
+}
+
+void TKVEditorText::PlaceKeptPositions(bool Align) {
+  for (auto [p, av] : KeptPositions()) {
+    if (Align) p->Offset = AlignOffset(p->Offset);
+    PlaceCaret(*p, Views[av] ? av : avMain);
+  }
+}
+
+void TKVEditorText::AdjustPositionsForInsert(int32_t Offset, int32_t Length) {
+  ShiftPositions(Offset, 0, Length);
+  if (SyncDataCount == 0) PlaceKeptPositions(false);
+}
+
+void TKVEditorText::AdjustPositionsForDelete(int32_t Offset, int32_t Length) {
+  ShiftPositions(Offset, Length, 0);
+  if (SyncDataCount == 0) PlaceKeptPositions(false);
+}
+
+void TKVEditorText::AdjustPositionsForReplace(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+  ShiftPositions(Offset, RemovedLength, InsertedLength);
+  if (SyncDataCount == 0) PlaceKeptPositions(false);
+}
+
+// --- Edit notifications ---
+
+void TKVEditorText::FireModeChanged() {
+  if (auto* v = QtView(View)) v->ModeChanged();
+}
+
+void TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength, int32_t* First,
+                                     int32_t* OldCount, int32_t* NewCount) {
+  if (LineBreakCount < 2) {
+    BuildParagraphs(false);
+    return;
+  }
+  const int32_t size = TextSize();
+  const int32_t delta = InsertedLength - RemovedLength;
+  const int32_t oldEnd = Offset + RemovedLength;
+  const int32_t last = LineBreakCount - 2;  // the break entries are 1 .. last
+  // From the start of the paragraph that holds the character before the
+  // change (a CR there may pair with an inserted LF) ...
+  const int32_t i0 = Offset > 0 ? LastAtOrBefore(LineBreaks, last, Offset - 1) : 0;
+  const int32_t lo = LineBreaks[i0].offset;
+  // ... to the first break that ends after the changed text (an LF there may
+  // pair with a CR before it).
+  auto it = std::upper_bound(LineBreaks.begin() + i0 + 1, LineBreaks.begin() + last + 1, oldEnd,
+                             [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
+  const int32_t j = static_cast<int32_t>(it - LineBreaks.begin());
+  const int32_t hi = j <= last ? LineBreaks[j].offset + delta : size;
+  const int32_t replaceTo = j <= last ? j : last;  // inclusive
+  TKVEditorLineBreakArray fresh;
+  DoInsertedParas(lo, hi - lo, fresh);
+  const int32_t oldN = std::max(replaceTo - i0, 0);
+  const int32_t newN = static_cast<int32_t>(fresh.size());
+  const int32_t count = LineBreakCount + newN - oldN;
+  if (count > LineBreakCapacity()) {
+    const int32_t f = count - LineBreakCapacity();
+    AllocLineBreaks(LineBreakCapacity() + f / 256 * 256 + 256);
+  }
+  // Move the tail (the closing entry included), then fill in the new entries.
+  const int32_t tailFrom = i0 + 1 + oldN;
+  const int32_t tailTo = i0 + 1 + newN;
+  if (tailTo != tailFrom) {
+    if (tailTo > tailFrom)
+      std::move_backward(LineBreaks.begin() + tailFrom, LineBreaks.begin() + LineBreakCount,
+                         LineBreaks.begin() + LineBreakCount + (tailTo - tailFrom));
+    else
+      std::move(LineBreaks.begin() + tailFrom, LineBreaks.begin() + LineBreakCount, LineBreaks.begin() + tailTo);
+  }
+  std::copy(fresh.begin(), fresh.end(), LineBreaks.begin() + i0 + 1);
+  LineBreakCount = count;
+  for (int32_t k = tailTo; k < LineBreakCount; ++k) LineBreaks[k].offset += delta;
+  LineBreaks[LineBreakCount - 1] = {size, lbImplicit};
+  if (First) *First = i0 + 1;
+  if (OldCount) *OldCount = oldN;
+  if (NewCount) *NewCount = newN;
+}
+
+void TKVEditorText::ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+  // The view that is not active keeps showing the same text when lines come
+  // or go above its top line.
+  const auto other = static_cast<TAlternateView>(ActiveView ^ 1);
+  const bool follow = Views[avAlternate] && ViewSync == 0 && ViewLineCount[other] >= 2;
+  const int32_t firstLine = follow ? FindLine(Offset, other) : 0;
+  const int32_t oldCount = ViewLineCount[other];
+  UpdateParagraphs(Offset, RemovedLength, InsertedLength);
+  LinesFollowParagraphs();
+  if (follow && ViewLineCount[other] != oldCount && firstLine < TopLine[other])
+    SetTopLineClamped(other, TopLine[other] + ViewLineCount[other] - oldCount);
+}
+
+void TKVEditorText::DoInserted(int32_t Offset, int32_t Length) { ApplyChange(Offset, 0, Length); }
+
+void TKVEditorText::DoDeleted(int32_t Offset, int32_t Length) { ApplyChange(Offset, Length, 0); }
+
+void TKVEditorText::DoReplaced(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+  ApplyChange(Offset, RemovedLength, InsertedLength);
+}
+
+void TKVEditorText::RecordSyncChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+  const int32_t delta = InsertedLength - RemovedLength;
+  if (SyncFrom < 0) {
+    SyncFrom = Offset;
+    SyncTo = Offset + InsertedLength;
+    SyncDelta = delta;
+  } else {
+    SyncFrom = std::min(SyncFrom, Offset);
+    if (RemovedLength == 0)
+      SyncTo = std::max(SyncTo, Offset) + InsertedLength;
+    else if (SyncTo < Offset + RemovedLength)
+      SyncTo = Offset + InsertedLength;
+    else
+      SyncTo += delta;
+    SyncDelta += delta;
+  }
+  const int32_t size = TextSize();
+  if (SyncTo > size) SyncTo = size;
+  if (SyncFrom > SyncTo) SyncFrom = SyncTo;
+}
+
+void TKVEditorText::TakeOverRemoved(std::unique_ptr<TKVEditorData>& Removed) {
+  if (!KeepDeletedData) return;
+  KeepDeletedData = false;
+  KeptDataOwned.reset();
+  KeptData = nullptr;
+  if (!Removed) return;
+  // The undo item that records the change may free its text whenever it
+  // outgrows the undo memory, so the editor keeps a copy of its own then.
+  if (RecordingEdit()) KeptDataOwned = Removed->CopyRange(0, Removed->Size);
+  else KeptDataOwned = std::move(Removed);
+  KeptData = KeptDataOwned.get();
+}
+
+void TKVEditorText::RepaintAfterChange() {
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) PaintLines(TopLine[av], INT32_MAX, av);
+}
+
+void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> Inserted, int32_t Length) {
+  if (auto* e = RecordingEdit()) e->RecordInsert(Offset, std::move(Inserted));
+  else if (KeepInsertedData) KeptInsertedData = std::move(Inserted);
+  Inserted.reset();
+  if (SearchStart >= Offset) SearchStart += Length;
+  if (SyncDataCount != 0) {
+    RecordSyncChange(Offset, 0, Length);
+    AdjustPositionsForInsert(Offset, Length);
+    return;
+  }
+  if (Length == TextSize()) {
+    FullRelayout();
+    return;
+  }
+  DoInserted(Offset, Length);
+  TQuietUpdate quiet(*this);
+  AdjustPositionsForInsert(Offset, Length);
+  RememberEditPos();
+  RepaintAfterChange();
+}
+
+void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
+  TakeOverRemoved(Removed);
+  if (auto* e = RecordingEdit())
+    e->RecordDelete(Offset, std::move(Removed),
+                    SyncDataCount ? TTextFoldingParas{} : CopyFoldingParas(Offset, Offset + Length));
+  Removed.reset();
+  if (Offset < SearchStart) SearchStart = std::max(Offset, SearchStart - Length);
+  if (SyncDataCount != 0) {
+    RecordSyncChange(Offset, Length, 0);
+    AdjustPositionsForDelete(Offset, Length);
+    return;
+  }
+  if (TextSize() == 0) {
+    TUndoOff off(*this);
+    DataLoaded();
+    return;
+  }
+  DoDeleted(Offset, Length);
+  TQuietUpdate quiet(*this);
+  AdjustPositionsForDelete(Offset, Length);
+  RememberEditPos();
+  RepaintAfterChange();
+}
+
+void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed,
+                                 std::unique_ptr<TKVEditorData> Inserted, int32_t RemovedLength,
+                                 int32_t InsertedLength) {
+  TakeOverRemoved(Removed);
+  if (auto* e = RecordingEdit()) {
+    e->RecordReplace(Offset, std::move(Removed), std::move(Inserted),
+                     SyncDataCount ? TTextFoldingParas{} : CopyFoldingParas(Offset, Offset + RemovedLength));
+  } else if (KeepInsertedData) {
+    KeptInsertedData = std::move(Inserted);
+  }
+  Inserted.reset();
+  Removed.reset();
+  if (Offset <= SearchStart)
+    SearchStart = Offset + RemovedLength <= SearchStart ? SearchStart + InsertedLength - RemovedLength
+                                                         : std::max(Offset, SearchStart + InsertedLength - RemovedLength);
+  if (SyncDataCount != 0) {
+    RecordSyncChange(Offset, RemovedLength, InsertedLength);
+    AdjustPositionsForReplace(Offset, RemovedLength, InsertedLength);
+    return;
+  }
+  if (TextSize() == 0) {
+    TUndoOff off(*this);
+    DataLoaded();
+    return;
+  }
+  DoReplaced(Offset, RemovedLength, InsertedLength);
+  TQuietUpdate quiet(*this);
+  AdjustPositionsForReplace(Offset, RemovedLength, InsertedLength);
+  RememberEditPos();
+  RepaintAfterChange();
+}
+
+void TKVEditorText::DataAppended(TKVEditorData*, int32_t Length) {
+  const int32_t size = TextSize();
+  if (SyncDataCount != 0) {
+    // Recorded like an insertion at the old end, so the closing update covers it.
+    RecordSyncChange(size - Length, 0, Length);
+    return;
+  }
+  if (Length == size) {
+    BuildParagraphs(false);
+    WrapWidthChanged();
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+    return;
+  }
+  DoInserted(size - Length, Length);
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) PaintLines(TopLine[av], INT32_MAX, av);
+}
+
+void TKVEditorText::ResetPositionsAfterLoad() {
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Carets[av]) continue;
+    TTextCaretPos& c = *Carets[av];
+    c.Offset = c.Column = c.DesiredColumn = c.VirtualSpaces = c.DesiredX = c.Line = 0;
+    c.Trailing = false;
+    Selections[av]->From->Assign(c);
+    Selections[av]->To->Assign(c);
+    if (av == avMain) SearchRange->Assign(*Selections[av]);
+    TopLine[av] = HorScroll[av] = 0;
+  }
+}
+
+void TKVEditorText::DataLoaded() {
+  BuildParagraphs(TextSize() > kThreadedSize);
+  if (CanRecordUndo()) Undo->Clear();
+  WrapWidthChanged();
+  {
+    TQuietUpdate quiet(*this);
+    HorExtent = {0, 0};
+    ClearEditPositions();
+    if (Views[avMain] && Views[avMain]->HasWindow() && Views[avMain]->ShownEditor() == this) {
+      for (TAlternateView av : {avMain, avAlternate}) {
+        if (!Views[av] || !Carets[av]) continue;
+        TopLine[av] = 0;
+        Carets[av]->Trailing = false;
+        Carets[av]->Offset = Carets[av]->VirtualSpaces = 0;
+        PlaceCaret(*Carets[av], av);
+        Carets[av]->DesiredColumn = Carets[av]->DesiredX = 0;
+        // The selection collapses onto the caret; on an empty text the
+        // selection step skips ends already at 0, so set them here.
+        auto caret = *Carets[av];
+        SelectInView(caret, caret, Selections[av]->Rectangular, av);
+        Selections[av]->From->Assign(caret);
+        Selections[av]->To->Assign(caret);
+        if (av == avMain) SearchRange->Assign(*Selections[av]);
+        RepaintView(av);
+      }
+      CaretMoved();
+      FireModeChanged();
+    } else {
+      ResetPositionsAfterLoad();
+    }
+  }
+  if (RememberedPos) RememberedPos->Assign(*Carets[avMain]);
+  TKVViewableEditor::DataChanged();
+  SyncFrom = -1;
+  SyncDelta = 0;
+}
+
+void TKVEditorText::DataCleared() {
+  LineBreakCount = 0;
+  ViewLineCount = {0, 0};
+  if (ViewLineSource[avMain] != vlsParagraphs) AllocLineBreaks(LineBreakCapacity());
+}
+
+void TKVEditorText::FullRelayout() {
+  BuildParagraphs(false);
+  WrapWidthChanged();
+  TUndoOff off(*this);
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av] || !Views[av]->HasWindow() || !Carets[av]) continue;
+    Carets[av]->Trailing = false;
+    Carets[av]->VirtualSpaces = 0;
+    Carets[av]->Offset = TextSize();
+    PlaceCaret(*Carets[av], av);
+    auto caret = *Carets[av];
+    SelectInView(caret, caret, Selections[av]->Rectangular, av);
+    RepaintView(av);
+  }
+  // The other positions stay inside the text.
+  for (auto [p, av] : KeptPositions()) PlaceCaret(*p, Views[av] ? av : avMain);
+}
+
+// --- Data-sync bracket ---
+
+void TKVEditorText::SyncDataUpdate() {
+  if (SyncFrom < 0) return;
+  if (TextSize() == 0) {
+    TUndoOff off(*this);
+    DataLoaded();
+    return;
+  }
+  const int32_t oldLength = SyncTo - SyncDelta - SyncFrom;
+  if (LineBreakCount < 2 || oldLength < 0 || SyncTo - SyncDelta > LineBreaks[LineBreakCount - 1].offset) {
+    // The recorded range does not fit the index: build it again.
+    SyncFrom = -1;
+    SyncDelta = 0;
+    BuildParagraphs(false);
+    SyncDataUpdateLines();
+    return;
+  }
+  int32_t first = 0, oldN = 0, newN = 0;
+  UpdateParagraphs(SyncFrom, oldLength, SyncTo - SyncFrom, &first, &oldN, &newN);
+  LinesFollowParagraphs();
+  SyncFrom = -1;
+  SyncDelta = 0;
+  if (oldN != newN) SyncDataUpdateParas(first, oldN, newN);
+  SyncDataUpdateLines();
+}
+
+void TKVEditorText::SyncDataRebuild(bool) {
+  if (SyncFrom < 0 && LineBreakCount > 0 && LineBreaks[LineBreakCount - 1].offset == TextSize()) return;
+  SyncFrom = -1;
+  SyncDelta = 0;
+  BuildParagraphs(TextSize() > kThreadedSize);
+  SyncDataUpdateLines();
+}
+
+void TKVEditorText::SyncDataUpdateLines() {
+  if (!IsCurrentEditor()) {
+    LinesNeedRevalidation = true;
+    return;
+  }
+  LinesNeedRevalidation = false;
+  {
+    TQuietUpdate quiet(*this);
+    PlaceKeptPositions(true);
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (!Views[av]) continue;
+      const int32_t lastTop = FindLineRelative(ViewLineCount[av] - 1, -LinesPerPage[av], av, -1);
+      if (TopLine[av] > lastTop) TopLine[av] = lastTop;
+    }
+    RememberEditPos();
+  }
+  PaintViewsUnscrolled();
+}
+
+void TKVEditorText::ResumeThreads() {
+  if (LinesNeedRevalidation && IsCurrentEditor()) SyncDataUpdateLines();
+}
+
+// --- Views ---
+
+bool TKVEditorText::AttachAlternateView(IKVEditorView* AView, bool SameWidth, bool) {
+  AlternateUsesMainWidth = SameWidth;
+  if (AView && AView == Views[avAlternate]) {
+    if (SameWidth == ViewsSameWidth || !AView->HasWindow()) return true;
+    if (AView->ShownEditor() == this) TextBoundsChanged(avAlternate);
+    return true;
+  }
+  if (AView) {
+    if (WordWrap != -1) ViewLineCount[avAlternate] = ViewLineCount[avMain];
+    Views[avAlternate] = AView;
+    if (!Carets[avAlternate]) {
+      Carets[avAlternate] = std::make_unique<TTextCaretPos>();
+      Carets[avAlternate]->Assign(*Carets[avMain]);
+      Selections[avAlternate] = std::make_unique<TTextSelectionRange>();
+      Selections[avAlternate]->Assign(*Selections[avMain]);
+    }
+    if (ViewSync == 2)
+      TopLine[avAlternate] = TopLine[avMain] + SyncDistance;
+    else if (ViewLineCount[avMain] > 2)
+      TopLine[avAlternate] =
+          std::min(FindLineRelative(TopLine[avMain], LinesPerPage[avMain], avMain, -1),
+                   FindLineRelative(ViewLineCount[avMain] - 1, -LinesPerPage[avMain], avMain, -1));
+    else
+      TopLine[avAlternate] = 0;
+    const TRect r = AView->GetClientRect();
+    TextAreaWidth[avAlternate] = r.Right - r.Left;
+    TextAreaHeight[avAlternate] = r.Bottom - r.Top - TopMargin;
+    if (LineHeight > 0)
+      LinesPerPage[avAlternate] = std::max(TextAreaHeight[avAlternate] / (LineHeight + ExtraLineSpacing), 1);
+    ViewsSameWidth = SameWidth || TextAreaWidth[avAlternate] == TextAreaWidth[avMain];
+    if (WrapEffective() && WordWrap == -1 && !ViewsSameWidth) {
+      AllocLines(std::max(ViewLineCapacity[avMain], LineBreakCapacity()), avAlternate);
+      BuildViewLines(avAlternate);
+    } else if (WrapEffective()) {
+      ViewLineSource[avAlternate] = vlsMainView;
+      ViewLineCount[avAlternate] = ViewLineCount[avMain];
+    } else {
+      ViewLineSource[avAlternate] = vlsParagraphs;
+      ViewLineCount[avAlternate] = LineBreakCount;
+    }
+    PlaceCaret(*Carets[avAlternate], avAlternate);
+    PlaceCaret(*Selections[avAlternate]->From, avAlternate);
+    PlaceCaret(*Selections[avAlternate]->To, avAlternate);
+  } else if (Views[avAlternate]) {
+    SetActiveView(avMain);
+    Views[avAlternate] = nullptr;
+    Carets[avAlternate].reset();
+    Selections[avAlternate].reset();
+    OwnViewLines[avAlternate].clear();
+    OwnViewLineIndents[avAlternate].clear();
+    ViewLineSource[avAlternate] =
+        WordWrap == -1 ? vlsOwn : (ViewLineSource[avMain] == vlsParagraphs ? vlsParagraphs : vlsMainView);
+    ViewLineCount[avAlternate] = ViewLineCapacity[avAlternate] = 0;
+    TextAreaWidth[avAlternate] = TextAreaHeight[avAlternate] = 0;
+    ViewsSameWidth = false;
+  }
+  AllTextBoundsChanged();
+  return true;
+}
+
+void TKVEditorText::AllTextBoundsChanged() {
+  if (Views[avAlternate] && Views[avAlternate]->HasWindow() && Views[avAlternate]->ShownEditor() == this)
+    TextBoundsChanged(avAlternate);
+  if (Views[avMain] && Views[avMain]->HasWindow() && Views[avMain]->ShownEditor() == this) TextBoundsChanged(avMain);
+}
+
+void TKVEditorText::SetNumberLines(bool Value) {
+  NumberLines = Value;
+  AllTextBoundsChanged();
+}
+
+void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
+  if (!Views[AV]) return;
+  const TRect r = Views[AV]->GetClientRect();
+  const int32_t oldWidth = TextAreaWidth[AV];
+  TextAreaWidth[AV] = r.Right - r.Left;
+  TextAreaHeight[AV] = r.Bottom - r.Top - TopMargin;
+  if (LineHeight > 0) LinesPerPage[AV] = std::max(TextAreaHeight[AV] / (LineHeight + ExtraLineSpacing), 1);
+  if (oldWidth != TextAreaWidth[AV] && WordWrap == -1 && Data && LineBreakCount >= 2) WrapWidthChanged();
+}
+
+void TKVEditorText::GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) {
+  Scale = 1;
+  Info = {};
+  if (Vertical) {
+    Info.Max = std::max(ViewLineCount[AV] - 2, 0);
+    Info.Page = LinesPerPage[AV];
+    Info.Pos = TopLine[AV];
+  } else {
+    Info.Max = HorExtent[AV];
+    Info.Page = TextAreaWidth[AV];
+    Info.Pos = HorScroll[AV];
+  }
+}
+
+void TKVEditorText::UpdateCaret(TAlternateView AV, bool) {
+  if (!Carets[AV]) return;
+  const TTextCaretPos& c = *Carets[AV];
+  const int32_t pitch = LineHeight + ExtraLineSpacing;
+  const int32_t x = c.Column * CharWidth - HorScroll[AV];
+  const int32_t y = (std::max(c.Line, 0) - TopLine[AV]) * pitch + TopMargin;
+  CaretRect[AV] = TRect{x, y, x + 1, y + LineHeight};
+}
+
+bool TKVEditorText::IsCaretVisible(TAlternateView AV) {
+  if (!Carets[AV]) return false;
+  const int32_t line = Carets[AV]->Line;
+  return line >= TopLine[AV] && line < TopLine[AV] + std::max(LinesPerPage[AV], 1);
+}
+
+void TKVEditorText::SetTopLineClamped(TAlternateView AV, int32_t Line) {
+  TopLine[AV] = std::clamp(Line, 0, std::max(ViewLineCount[AV] - 2, 0));
+  RepaintView(AV);
+}
+
+void TKVEditorText::FontChanged() {
+  MeasureFont();
+  AllTextBoundsChanged();
+  if (Data && LineBreakCount >= 2) WrapWidthChanged();
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+}
+
+int32_t TKVEditorText::GetOptimalHeight(TAlternateView AV) {
+  return std::max(ViewLineCount[AV] - 1, 1) * (LineHeight + ExtraLineSpacing) + TopMargin;
+}
+
+bool TKVEditorText::IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool) {
+  if (!Views[AV]) return false;
+  const TRect r = Views[AV]->GetClientRect();
+  return X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom;
+}
+
+std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneSettingsForView(IKVEditorView* AView) {
+  auto clone = std::make_unique<TKVEditorText>(AView);
+  clone->AllowPageBreak = AllowPageBreak;
+  clone->NumberLines = NumberLines;
+  clone->NumberLinesOffset = NumberLinesOffset;
+  clone->TabSize = TabSize;
+  clone->LineBreakStyle = LineBreakStyle;
+  clone->UniformLineBreaks = UniformLineBreaks;
+  clone->SetOptions(Options);
+  clone->WordWrap = WordWrap;
+  clone->WordWrapIndent = WordWrapIndent;
+  clone->WordCategories = WordCategories;
+  clone->BidiLayout = BidiLayout;
+  clone->ExtraLineSpacing = ExtraLineSpacing;
+  clone->FontChanged();
+  return clone;
+}
+
+std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneForView(IKVEditorView* AView) {
+  auto base = CloneSettingsForView(AView);
+  auto* clone = static_cast<TKVEditorText*>(base.get());
+  clone->Data = Data;  // a plain reference: the clone is not the buffer's listener
+  CopyLineIndex(*clone);
+  return base;
+}
+
+void TKVEditorText::CopyLineIndex(TKVEditorText& Clone) {
+  Clone.AllocLineBreaks(LineBreakCapacity());
+  std::copy(LineBreaks.begin(), LineBreaks.begin() + LineBreakCount, Clone.LineBreaks.begin());
+  Clone.LineBreakCount = LineBreakCount;
+  if (WordWrap != -1 || TextSize() == 0) {
+    if (WordWrap != 0 && ViewLineSource[avMain] != vlsParagraphs) {
+      Clone.ViewLineSource[avMain] = vlsOwn;
+      Clone.OwnViewLines[avMain] = OwnViewLines[avMain];
+      Clone.OwnViewLineIndents[avMain] = OwnViewLineIndents[avMain];
+      Clone.ViewLineCapacity[avMain] = ViewLineCapacity[avMain];
+    }
+    Clone.ViewLineCount[avMain] = ViewLineCount[avMain];
+  } else if (Clone.WrapEffective()) {
+    Clone.BuildLineIndex(TextSize() > kThreadedSize, true, false);
+  } else {
+    Clone.ViewLineCount[avMain] = Clone.LineBreakCount;
+  }
+}
+
+// --- Painting (the plain form: the text area in the view colour) ---
+
+void TKVEditorText::MarkDirty(TAlternateView AV, int32_t First, int32_t Last) {
+  DirtyFirst[AV] = std::min(DirtyFirst[AV], First);
+  DirtyLast[AV] = std::max(DirtyLast[AV], Last);
+}
+
+void TKVEditorText::RepaintView(TAlternateView AV) {
+  if (UpdateCount > 0) {
+    MarkDirty(AV, 0, INT32_MAX);
+    return;
+  }
+  if (auto* v = QtView(Views[AV])) v->viewport()->update();
+}
+
+void TKVEditorText::PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateView AV) {
+  if (LastLine < FirstLine) return;
+  if (UpdateCount > 0) {
+    MarkDirty(AV, FirstLine, LastLine);
+    return;
+  }
+  RepaintView(AV);
+}
+
+void TKVEditorText::PaintRange(int32_t FirstLine, int32_t LastLine, bool) {
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av]) PaintLines(FirstLine, LastLine, av);
+}
+
+void TKVEditorText::Paint(const TRect& Rect, TAlternateView AV) {
+  DirtyFirst[AV] = INT32_MAX;
+  DirtyLast[AV] = -1;
+  if (auto* v = QtView(Views[AV])) v->FillRect(Rect, v->ViewColor);
+}
+
+void TKVEditorText::PaintSelectionChange(const TTextSelectionRange*, const TTextSelectionRange*, TAlternateView AV) {
+  PaintLines(TopLine[AV], INT32_MAX, AV);
+}
+
+void TKVEditorText::PaintOffsetRange(int32_t, int32_t, TAlternateView AV) { PaintLines(TopLine[AV], INT32_MAX, AV); }
+
+// --- Carets and selections ---
+
+void TKVEditorText::SetCaretInView(const TTextCaretPos& Pos, TAlternateView AV) {
+  if (!Carets[AV]) return;
+  std::unique_ptr<TKVEditorUndoCaretMove> item;
+  if (CanRecordUndo() && !PendingEdit)
+    item = std::make_unique<TKVEditorUndoCaretMove>(this, GetCaret(), CaretAlternateOrNil());
+  Carets[AV]->Assign(Pos);
+  if (Carets[AV]->Offset < 0 || Carets[AV]->Offset > TextSize() || Carets[AV]->Line < 0) PlaceCaret(*Carets[AV], AV);
+  if (item) {
+    item->SetCaretsAfter(GetCaret(), CaretAlternateOrNil());
+    Undo->AddUndoItem(std::move(item));
+  }
+  PaintLines(TopLine[AV], INT32_MAX, AV);
+  if (AV == ActiveView) CaretMoved();
+}
+
+void TKVEditorText::SetCaret(const TCaretPos* Pos) {
+  if (auto* p = dynamic_cast<const TTextCaretPos*>(Pos)) SetCaretInView(*p, ActiveView);
+}
+
+void TKVEditorText::SetCaretAlternate(const TCaretPos* Pos) {
+  const auto other = static_cast<TAlternateView>(ActiveView ^ 1);
+  if (!Carets[other]) return;
+  if (auto* p = dynamic_cast<const TTextCaretPos*>(Pos)) {
+    SetCaretInView(*p, other);
+  } else if (!Pos) {
+    Carets[other]->Assign(*Carets[ActiveView]);
+    PlaceCaret(*Carets[other], other);
+  }
+}
+
+void TKVEditorText::SetCaretOffsetInView(TAlternateView AV, int32_t Offset) {
+  if (!Carets[AV]) return;
+  auto p = CreateCaretPos(std::clamp(Offset, 0, TextSize()), AV);
+  SetCaretInView(*p, AV);
+}
+
+void TKVEditorText::SelectInView(const TTextCaretPos& NewFrom, const TTextCaretPos& NewTo, bool Rectangular,
+                                 TAlternateView AV) {
+  TTextSelectionRange* s = Selections[AV].get();
+  if (!s) return;
+  if ((!Data || Data->Size == 0) && s->From->Offset == 0 && s->To->Offset == 0) return;
+  if (s->EqualsEnds(NewFrom, NewTo, Rectangular)) return;
+  const bool visible = View && View->HasWindow() && !CountPending;
+  TTextCaretPos from = NewFrom, to = NewTo;  // copies: NewTo may be one of S's own ends
+  std::unique_ptr<TSelectionRange> old;
+  std::unique_ptr<TKVEditorUndoSelection> item;
+  if (visible) {
+    if (from.Line < 0) RelocatePosition(from, AV);
+    if (to.Line < 0) RelocatePosition(to, AV);
+    if (!s->IsEmpty()) old = s->Clone();
+    if (CanRecordUndo() && !PendingEdit)
+      item = std::make_unique<TKVEditorUndoSelection>(this, GetCaret(), CaretAlternateOrNil(), GetSelection(),
+                                                      SelectionAlternateOrNil());
+  }
+  s->From->Assign(from);
+  s->To->Assign(to);
+  s->Rectangular = Rectangular && RectangularPossible();
+  if (item) {
+    item->SetStateAfter(GetCaret(), CaretAlternateOrNil(), GetSelection(), SelectionAlternateOrNil());
+    Undo->AddUndoItem(std::move(item));
+  }
+  if (AV == ActiveView) SelectionMoved();
+  if (visible && TextSize() > 0) {
+    auto* o = static_cast<TTextSelectionRange*>(old.get());
+    if (!s->IsEmpty()) PaintSelectionChange(o, s, AV);
+    else if (o) PaintSelectionChange(o, nullptr, AV);
+  }
+}
+
+void TKVEditorText::SelectOffsetsInView(int32_t From, int32_t To, bool Rectangular, TAlternateView AV) {
+  if (!Selections[AV]) return;
+  auto from = CreateCaretPos(From, AV);
+  auto to = CreateCaretPos(To, AV);
+  SelectInView(*from, *to, Rectangular, AV);
+}
+
+void TKVEditorText::Select(const TCaretPos* From, const TCaretPos* To, bool Rectangular) {
+  auto* f = dynamic_cast<const TTextCaretPos*>(From);
+  auto* t = dynamic_cast<const TTextCaretPos*>(To);
+  if (f && t) SelectInView(*f, *t, Rectangular, ActiveView);
+}
+
+void TKVEditorText::SetSelection(const TSelectionRange* Range) {
+  if (Range == Selections[ActiveView].get()) return;
+  if (auto* r = dynamic_cast<const TTextSelectionRange*>(Range))
+    SelectInView(*r->From, *r->To, r->Rectangular, ActiveView);
+}
+
+void TKVEditorText::SetSelectionAlternate(const TSelectionRange* Range) {
+  const auto other = static_cast<TAlternateView>(ActiveView ^ 1);
+  if (!Selections[other]) return;
+  if (auto* r = dynamic_cast<const TTextSelectionRange*>(Range)) {
+    SelectInView(*r->From, *r->To, r->Rectangular, other);
+  } else if (!Range) {
+    Selections[other]->Assign(*Selections[ActiveView]);
+  }
+}
+
+bool TKVEditorText::HasSelectionAlternate() {
+  const auto other = static_cast<TAlternateView>(ActiveView ^ 1);
+  return Selections[other] && !Selections[other]->IsEmpty();
+}
+
+void TKVEditorText::ClearSelection() {
+  TMacroStep step(*this, u"ClearSelection");
+  const TTextCaretPos caret = *Carets[ActiveView];
+  SelectInView(caret, caret, Selections[ActiveView]->Rectangular, ActiveView);
+}
+
+void TKVEditorText::SelectAll() {
+  TMacroStep step(*this, u"SelectAll");
+  SelectOffsetsInView(0, TextSize(), false, ActiveView);
+}
+
+void TKVEditorText::SelectFullParasRange(int32_t& First, int32_t& After) {
+  TTextSelectionRange& s = *Selections[ActiveView];
+  const bool forward = s.IsForward();
+  // The paragraph start of a position, or the next one when Later.
+  auto start = [this](int32_t Offset, bool Later, int32_t& Para) {
+    int32_t from, next;
+    Para = FindParagraphBounds(Offset, from, next);
+    if (Later && Para < LineBreakCount - 2) {
+      ++Para;
+      return next;
+    }
+    if (Later) {
+      Para = LineBreakCount - 1;
+      return next;
+    }
+    return from;
+  };
+  const TTextCaretPos& lowEnd = forward ? *s.From : *s.To;
+  const TTextCaretPos& highEnd = forward ? *s.To : *s.From;
+  int32_t firstPara, lastPara, dummy;
+  const int32_t startOffset = start(lowEnd.Offset, false, firstPara);
+  int32_t highStart = start(highEnd.Offset, false, dummy);
+  const bool later = highEnd.Offset > highStart || highStart == startOffset;
+  const int32_t endOffset = start(highEnd.Offset, later, lastPara);
+  First = firstPara;
+  After = std::max(lastPara, First + 1);
+  auto from = CreateCaretPos(forward ? startOffset : endOffset, ActiveView);
+  auto to = CreateCaretPos(forward ? endOffset : startOffset, ActiveView);
+  SelectInView(*from, *to, false, ActiveView);
+  SetCaretInView(*Selections[ActiveView]->To, ActiveView);
+}
+
+void TKVEditorText::SelectFullParas() {
+  TMacroStep step(*this, u"SelectFullParas");
+  int32_t first, after;
+  SelectFullParasRange(first, after);
+}
+
+bool TKVEditorText::IsWordChar(char16_t C) const {
+  const uint8_t category = UnicodeCategoryTable()[C];
+  return category < 32 && (WordCategories >> category & 1u);
+}
+
+void TKVEditorText::SelectFullUnits(int32_t Widen) {
+  TMacroStep step(*this, u"SelectFullUnits");
+  if (!Data) return;
+  TTextSelectionRange& s = *Selections[ActiveView];
+  if (s.IsEmpty() && Carets[ActiveView]->VirtualSpaces > 0) return;
+  const bool forward = s.IsForward();
+  int32_t lo, hi;
+  s.GetOffsets(lo, hi);
+  if (s.IsEmpty()) lo = hi = Carets[ActiveView]->Offset;
+  // Moves lo back and hi forward over characters that pass the test.
+  auto widen = [this, &lo, &hi](auto Test) {
+    PosKVEdit p = Data->PosAt(lo);
+    while (p.Offset > 0) {
+      PosKVEdit q = p;
+      if (!Test(Data->PrevChar(q))) break;
+      p = q;
+    }
+    lo = p.Offset;
+    p = Data->PosAt(hi);
+    while (p.Offset < Data->Size) {
+      PosKVEdit q = p;
+      if (!Test(Data->NextChar(q))) break;
+      p = q;
+    }
+    hi = p.Offset;
+  };
+  widen([this](char16_t c) { return IsWordChar(c); });
+  if (lo == hi && Widen) {
+    widen([](char16_t c) {
+      const uint8_t category = UnicodeCategoryTable()[c];
+      return !(category < 22) && !IsLineBreakChar(c);
+    });
+    if (lo == hi) widen([this](char16_t c) { return !IsWordChar(c) && !IsLineBreakChar(c); });
+  }
+  if (forward) SelectOffsetsInView(lo, hi, false, ActiveView);
+  else SelectOffsetsInView(hi, lo, false, ActiveView);
+  SetCaretInView(*Selections[ActiveView]->To, ActiveView);
+}
+
+void TKVEditorText::ExpandSelection(bool FixedStart, bool Rectangular) {
+  TMacroStep step(*this, u"ExpandSelection",
+                  TMacroParamBuilder().Bool(u"FixedStart", FixedStart).Bool(u"Rectangular", Rectangular).Take(), true);
+  TTextSelectionRange& s = *Selections[ActiveView];
+  const int32_t caret = Carets[ActiveView]->Offset;
+  const TTextCaretPos* anchor;
+  if (FixedStart) anchor = s.From.get();
+  else if (s.IsForward()) anchor = s.From->Offset < caret ? s.From.get() : s.To.get();
+  else anchor = caret < s.From->Offset ? s.From.get() : s.To.get();
+  const TTextCaretPos a = *anchor;
+  SelectInView(a, *Carets[ActiveView], Rectangular, ActiveView);
+}
+
+std::unique_ptr<TKVEditorData> TKVEditorText::SelectedData() {
+  TTextSelectionRange& s = *Selections[ActiveView];
+  if (!Data || s.IsEmpty()) return nullptr;
+  if (!s.Rectangular || s.From->Line == s.To->Line) {
+    int32_t a, b;
+    s.GetOffsets(a, b);
+    return Data->CopyRange(a, b);
+  }
+  int32_t left, right, top, bottom;
+  s.GetColumnsAndLines(left, right, top, bottom);
+  std::u16string text;
+  for (int32_t line = top; line <= bottom; ++line) {
+    int32_t from, to;
+    ColumnsToOffsets(line, left, right, from, to, ActiveView);
+    if (to > from) text += Data->GetText(from, to);
+    text += LineBreakString(LineBreakStyle);
+  }
+  return Data->NewFromString(text);
+}
+
+int32_t TKVEditorText::StepWord(int32_t Offset, bool Forward) {
+  if (!Data) return 0;
+  PosKVEdit p = Data->PosAt(std::clamp(Offset, 0, Data->Size));
+  if (Forward) {
+    while (p.Offset < Data->Size) {
+      PosKVEdit q = p;
+      if (!IsWordChar(Data->NextChar(q))) break;
+      p = q;
+    }
+  } else {
+    while (p.Offset > 0) {
+      PosKVEdit q = p;
+      if (!IsWordChar(Data->PrevChar(q))) break;
+      p = q;
+    }
+  }
+  return p.Offset;
+}
+
+// --- Search range ---
+
+void TKVEditorText::SetSearchRange(const TSelectionRange* Range) {
+  if (Range == SearchRange.get()) return;
+  if (Range == Selections[ActiveView].get()) {
+    SelectionToSearchRange();
+    return;
+  }
+  auto* r = dynamic_cast<const TTextSelectionRange*>(Range);
+  if (!r) return;
+  std::unique_ptr<TSelectionRange> old;
+  if (!SearchRange->IsEmpty()) old = SearchRange->Clone();
+  SearchRange->Assign(*r);
+  if (SearchRange->From->Line < 0) RelocatePosition(*SearchRange->From, ActiveView);
+  if (SearchRange->To->Line < 0) RelocatePosition(*SearchRange->To, ActiveView);
+  auto* o = static_cast<TTextSelectionRange*>(old.get());
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    if (!SearchRange->IsEmpty()) PaintSelectionChange(o, SearchRange.get(), av);
+    else if (o) PaintSelectionChange(o, nullptr, av);
+  }
+}
+
+void TKVEditorText::SelectionToSearchRange() {
+  if (!Views[avAlternate] && SearchRange->IsEmpty()) {
+    SearchRange->Assign(*Selections[ActiveView]);
+    return;
+  }
+  std::unique_ptr<TSelectionRange> old;
+  if (!SearchRange->IsEmpty()) old = SearchRange->Clone();
+  SearchRange->Assign(*Selections[ActiveView]);
+  auto* o = static_cast<TTextSelectionRange*>(old.get());
+  if (o) PaintSelectionChange(o, SearchRange.get(), ActiveView);
+  const auto other = static_cast<TAlternateView>(ActiveView ^ 1);
+  if (Views[other]) PaintSelectionChange(o, SearchRange->IsEmpty() ? nullptr : SearchRange.get(), other);
+}
+
+void TKVEditorText::ClearSearchRange() {
+  TMacroStep step(*this, u"ClearSearchRange");
+  if (SearchRange->IsEmpty()) return;
+  int32_t a, b;
+  SearchRange->GetOffsets(a, b);
+  SearchRange->From->Reset();
+  SearchRange->To->Reset();
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av]) PaintOffsetRange(a, b, av);
+}
+
+// --- Active view and view sync ---
+
+void TKVEditorText::SetActiveView(TAlternateView AV) {
+  if (AV == ActiveView || (AV == avAlternate && !Views[avAlternate])) return;
+  std::unique_ptr<TKVEditorUndoSetActiveView> item;
+  if (CanRecordUndo())
+    item = std::make_unique<TKVEditorUndoSetActiveView>(this, GetCaret(), CaretAlternateOrNil(), GetSelection(),
+                                                        SelectionAlternateOrNil(), ActiveView, AV);
+  ActiveView = AV;
+  View = Views[AV];
+  if (WordWrap == -1 && !ViewsSameWidth && TextAreaWidth[AV] > 0) {
+    for (TTextCaretPos* p : {SearchRange->From.get(), SearchRange->To.get()}) PlaceCaret(*p, AV);
+  }
+  if (item) {
+    item->SetStateAfter(GetCaret(), CaretAlternateOrNil(), GetSelection(), SelectionAlternateOrNil());
+    Undo->AddUndoItem(std::move(item));
+  }
+  if (!Carets[avAlternate] || !View) return;
+  if (!Carets[avMain]->Equals(*Carets[avAlternate])) View->CaretMoved();
+  const bool bothEmpty = Selections[avMain]->IsEmpty() && Selections[avAlternate]->IsEmpty();
+  if (!bothEmpty && !Selections[avMain]->Equals(*Selections[avAlternate])) View->SelectionMoved();
+}
+
+void TKVEditorText::SetViewSync(uint8_t Mode) {
+  ViewSync = Mode;
+  if (!Views[avAlternate]) return;
+  const bool shared = WordWrap != -1 || ViewsSameWidth;
+  if (Mode == 1) {
+    if (ActiveView == avAlternate) {
+      int32_t line = TopLine[avAlternate];
+      if (!shared) line = FindLine(ViewLines(avAlternate)[line].offset, avMain);
+      SetTopLineClamped(avMain, FindLineRelative(line, -LinesPerPage[avMain], avMain, -1));
+    } else {
+      const int32_t line = FindLineRelative(TopLine[avMain], LinesPerPage[avMain], avMain, -1);
+      SetTopLineClamped(avAlternate, shared ? line : FindLine(ViewLines(avMain)[line].offset, avAlternate));
+    }
+  } else if (Mode == 2) {
+    int32_t line = TopLine[avAlternate];
+    if (!shared) line = FindLine(ViewLines(avAlternate)[line].offset, avMain);
+    SyncDistance = line - TopLine[avMain];
+  }
+}
+
+}  // namespace vtq

@@ -1,0 +1,319 @@
+#pragma once
+// The text editor object: the text mode of every editor box. It shows one
+// text buffer in one or two views, keeps where every paragraph (a run of text
+// ended by a line break) and every displayed line starts while the text
+// changes, and keeps the carets, selections and search range that the
+// commands work on.
+//
+// The paragraph index LineBreaks holds {0, lbImplicit}, one entry just after
+// each line break with that break's kind, and the closing entry {size,
+// lbImplicit}. Each view reads a line index; without word wrap both views read
+// the paragraph index itself, with word wrap the main view has an array of its
+// own that the alternate view shares or has a separate one. Which array a view
+// reads is an explicit marker (ViewLineSource); every reader goes through
+// ViewLines(AV).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "editor/core/editor_undo.h"
+#include "editor/text/text_positions.h"
+#include "text/line_breaks.h"
+#include "text/unicode.h"
+
+namespace vtq {
+
+struct TKVEditorLineBreak {
+  int32_t offset = 0;
+  TKVEditorLineBreakStyle style = lbImplicit;
+  bool operator==(const TKVEditorLineBreak&) const = default;
+};
+using TKVEditorLineBreakArray = std::vector<TKVEditorLineBreak>;
+using TIntegerDynArray = std::vector<int32_t>;
+
+// Which array a view's line index is.
+enum TViewLineSource : uint8_t {
+  vlsParagraphs,  // the paragraph index itself
+  vlsMainView,    // the main view's own array (alternate view only)
+  vlsOwn,         // an array of its own
+};
+
+class TKVEditorText : public TKVLinearUndoEditor {
+ public:
+  explicit TKVEditorText(IKVEditorView* AView);
+  ~TKVEditorText() override;
+  std::u16string ClassName() const override { return u"TKVEditorText"; }
+
+  // --- Paragraph index ---
+  TKVEditorLineBreakArray LineBreaks;  // its size is the allocated capacity
+  int32_t LineBreakCount = 0;
+  int32_t LineBreakCapacity() const { return static_cast<int32_t>(LineBreaks.size()); }
+
+  // --- Line indexes ---
+  std::array<TViewLineSource, 2> ViewLineSource{vlsParagraphs, vlsParagraphs};
+  std::array<TKVEditorLineBreakArray, 2> OwnViewLines;  // read only through ViewLines
+  std::array<int32_t, 2> ViewLineCount{};
+  std::array<int32_t, 2> ViewLineCapacity{};  // 0 while the view shares another array
+  std::array<TIntegerDynArray, 2> OwnViewLineIndents;
+  // The array view AV reads, wherever it lives.
+  TKVEditorLineBreakArray& ViewLines(TAlternateView AV);
+  TIntegerDynArray& ViewLineIndents(TAlternateView AV);
+
+  TKVEditorLineBreakArray LayoutLines;
+  TIntegerDynArray LayoutIndents;
+  int32_t LayoutLineCount = 0;
+  int32_t LayoutLineCapacity = 0;
+
+  // --- Per-view state ---
+  std::array<std::unique_ptr<TTextCaretPos>, 2> Carets;
+  std::array<std::unique_ptr<TTextSelectionRange>, 2> Selections;
+  std::unique_ptr<TTextSelectionRange> SearchRange;
+  std::array<int32_t, 2> TopLine{};
+  std::array<int32_t, 2> HorScroll{};
+  std::array<int32_t, 2> HorExtent{};
+  std::array<int32_t, 2> TextAreaWidth{};
+  std::array<int32_t, 2> TextAreaHeight{};
+  std::array<int32_t, 2> LinesPerPage{};
+  std::array<int32_t, 2> DirtyFirst{INT32_MAX, INT32_MAX};
+  std::array<int32_t, 2> DirtyLast{-1, -1};
+  std::array<uint8_t, 2> CaretDirection{1, 1};
+  std::array<TRect, 2> CaretRect{};
+
+  // --- Settings and state ---
+  bool AllowPageBreak = true;
+  int32_t NumberLinesOffset = 1;
+  bool NumberLines = false;
+  int32_t TabSize = 8;
+  TKVEditorLineBreakStyle LineBreakStyle = lbCRLF;
+  bool UniformLineBreaks = true;
+  int32_t WordWrap = 0;
+  int32_t WordWrapIndent = 0;
+  TUnicodeCategorySet WordCategories = 3071;
+  bool ViewsSameWidth = false;
+  bool AlternateUsesMainWidth = false;
+  bool CountPending = false;
+  int32_t SyncFrom = 0, SyncTo = 0, SyncDelta = 0;
+  std::recursive_mutex SyncLock;
+  bool KeepDeletedData = false;
+  // The removed text of the last change made while KeepDeletedData was set;
+  // KeptDataOwned holds it when no undo item took it.
+  TKVEditorData* KeptData = nullptr;
+  std::unique_ptr<TKVEditorData> KeptDataOwned;
+  bool KeepInsertedData = false;
+  // The inserted text of the last change made while KeepInsertedData was set
+  // and no undo item took it.
+  std::unique_ptr<TKVEditorData> KeptInsertedData;
+  bool LinesNeedRevalidation = false;
+  bool InsertPushesSelStart = true;
+  bool InsertPushesAll = true;
+  uint8_t ViewSync = 0;
+  int32_t SyncDistance = 0;
+  int32_t SearchStart = 0;
+  std::unique_ptr<TTextCaretPos> RememberedPos;
+  // Measured metrics (the minimal measuring: one cell per character).
+  int32_t CharWidth = 0;
+  int32_t LineHeight = 0;
+  int32_t ExtraLineSpacing = 0;
+  int32_t TopMargin = 0;
+  bool Monospaced = true;
+  // Rectangular selections are possible in the current layout.
+  bool RectangularPossible() const { return Monospaced && WordWrap == 0; }
+
+  // --- Virtual operations added by the text editor, in slot order ---
+  virtual void SetNumberLines(bool Value);
+  virtual void AllTextBoundsChanged();
+  virtual void AllocLineBreaks(int32_t Capacity);
+  virtual void ParagraphsCounted() {}
+  virtual void BuildParagraphs(bool Threaded);
+  virtual void BuildLineIndex(bool Threaded, bool Main, bool Alternate);
+  virtual int32_t GetParaIndent(int32_t, int32_t) { return 0; }
+  virtual int32_t GetWrapIndent(int32_t) { return 0; }
+  virtual int32_t GetWrapIndentEx(int32_t, int32_t) { return 0; }
+  virtual int32_t CountLines(TAlternateView AV) { return std::max(ViewLineCount[AV] - 1, 0); }
+  virtual int32_t FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback);
+  virtual void WrapWidthChanged();
+  virtual void PaintPrepare(TAlternateView) {}
+  virtual void PaintLinesBegin(TAlternateView) {}
+  virtual void PaintLineBegin(int32_t, TAlternateView) {}
+  virtual void PaintLineDecoration(int32_t, TAlternateView) {}
+  virtual void PaintBackgroundColor(int32_t, TAlternateView) {}
+  virtual void PaintRunColors(int32_t, TAlternateView) {}
+  virtual void PaintSaveRun(int32_t, TAlternateView) {}
+  virtual void PaintLineEnd(int32_t, TAlternateView) {}
+  virtual void PaintLineNumber(int32_t, TAlternateView) {}
+  virtual void PaintMarginMark(int32_t, TAlternateView) {}
+  virtual void PaintActiveLineColors(int32_t, TAlternateView) {}
+  virtual void PaintGutter(TAlternateView) {}
+  virtual void PaintLinesEnd(TAlternateView) {}
+  virtual void ColorRunsBegin(int32_t, int32_t) {}
+  virtual bool ColorRunsFirst() { return false; }
+  virtual bool ColorRunsNext() { return false; }
+  virtual void ColorRunsEnd() {}
+  virtual void* GetUniscribeLine(int32_t, TAlternateView) { return nullptr; }
+  virtual void DoDeleted(int32_t Offset, int32_t Length);
+  virtual void DoInserted(int32_t Offset, int32_t Length);
+  virtual void DoReplaced(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
+  virtual void FullRelayout();
+  virtual void SyncDataUpdateParas(int32_t, int32_t, int32_t) {}
+  virtual int32_t StepWord(int32_t Offset, bool Forward);
+  virtual TTextFoldingParas CopyFoldingParas(int32_t, int32_t) { return {}; }
+  virtual void PaintLineExtras(int32_t, TAlternateView) {}
+
+  // --- Index storage and building ---
+  void AllocLines(int32_t Capacity, TAlternateView AV);
+  bool WrapEffective();
+  void BuildViewLines(TAlternateView AV);
+  // The layout of paragraphs into displayed lines; until lines are wrapped,
+  // one line per paragraph.
+  virtual void LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV);
+  void UpdateUniscribeCaches(bool, bool) {}
+  // Scans [From, To) for line breaks (a CR at the end looks at the next
+  // character); entries are appended to Out.
+  int32_t DoInsertedParas(int32_t Offset, int32_t Length, TKVEditorLineBreakArray& Out);
+
+  // --- Lookups ---
+  int32_t FindParagraph(int32_t Offset);
+  int32_t FindParagraphEnding(int32_t Offset);
+  int32_t FindParagraphBounds(int32_t Offset, int32_t& Start, int32_t& NextStart);
+  int32_t FindLine(int32_t Offset, TAlternateView AV);
+  int32_t FindLineAtY(int32_t Y, TAlternateView AV);
+  TKVEditorLineBreakStyle GetLineBreakStyle() { return LineBreakStyle; }
+
+  // --- Measuring and positions (minimal forms) ---
+  virtual void MeasureFont();
+  // Computes Pos's line and column in view AV from its offset (clamped to the text).
+  virtual void PlaceCaret(TTextCaretPos& Pos, TAlternateView AV);
+  void RelocatePosition(TTextCaretPos& Pos, TAlternateView AV) { PlaceCaret(Pos, AV); }
+  std::unique_ptr<TTextCaretPos> CreateCaretPos(int32_t Offset, TAlternateView AV);
+  // The offsets of a column range on a displayed line.
+  void ColumnsToOffsets(int32_t Line, int32_t Left, int32_t Right, int32_t& From, int32_t& To, TAlternateView AV);
+  void AdjustPositionsForInsert(int32_t Offset, int32_t Length);
+  void AdjustPositionsForDelete(int32_t Offset, int32_t Length);
+  void AdjustPositionsForReplace(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
+  void SyncDataUpdateLines();
+  int32_t TextSize() const { return Data ? Data->Size : 0; }
+  bool IsCurrentEditor() const { return View && View->ShownEditor() == this; }
+
+  // --- Carets and selections ---
+  void SetCaretInView(const TTextCaretPos& Pos, TAlternateView AV);
+  void SelectInView(const TTextCaretPos& NewFrom, const TTextCaretPos& NewTo, bool Rectangular, TAlternateView AV);
+  void SelectFullParasRange(int32_t& First, int32_t& After);
+  int32_t GetCaretParagraph() { return FindParagraph(GetCaretOffset()); }
+  virtual void PaintSelectionChange(const TTextSelectionRange* Old, const TTextSelectionRange* New,
+                                    TAlternateView AV);
+  virtual void PaintOffsetRange(int32_t From, int32_t To, TAlternateView AV);
+  // Snaps an offset onto a character start outside a CR LF pair.
+  int32_t AlignOffset(int32_t Offset);
+  void SetTopLineClamped(TAlternateView AV, int32_t Line);
+
+  // --- Editor core operations ---
+  void SetActiveView(TAlternateView AV) override;
+  void SetViewSync(uint8_t Mode) override;
+  TRect GetCaretRect() override { return CaretRect[ActiveView]; }
+  uint8_t GetCaretDirection() override { return CaretDirection[ActiveView]; }
+  bool IsRightToLeft() override { return false; }
+  TCaretPos* GetCaret() override { return Carets[ActiveView].get(); }
+  void SetCaret(const TCaretPos* Pos) override;
+  TCaretPos* GetCaretAlternate() override { return Carets[ActiveView ^ 1].get(); }
+  void SetCaretAlternate(const TCaretPos* Pos) override;
+  TSelectionRange* GetSearchRange() override { return SearchRange.get(); }
+  void SetSearchRange(const TSelectionRange* Range) override;
+  TSelectionRange* GetSelection() override { return Selections[ActiveView].get(); }
+  void SetSelection(const TSelectionRange* Range) override;
+  TSelectionRange* GetSelectionAlternate() override { return Selections[ActiveView ^ 1].get(); }
+  void SetSelectionAlternate(const TSelectionRange* Range) override;
+  void SyncDataLock() override { SyncLock.lock(); }
+  void SyncDataUnlock() override { SyncLock.unlock(); }
+  void SyncDataUpdate() override;
+  void SyncDataRebuild(bool Flag) override;
+  bool AttachAlternateView(IKVEditorView* AView, bool SameWidth, bool Option2) override;
+  void RemeasureViews() override { FontChanged(); }
+  void FontChanged() override;
+  void BeginFontChange() override {}
+  void EndFontChange() override { FontChanged(); }
+  void UpdateFallbackFonts() override {}
+  int32_t GetOptimalHeight(TAlternateView AV) override;
+  bool IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool WholeMargin) override;
+  // An independent editor object for another view (a printer): the same
+  // settings, the same text by reference (it does not listen to it, so it must
+  // not outlive an edit) and copies of the indexes.
+  std::unique_ptr<TKVViewableEditor> CloneForView(IKVEditorView* AView) override;
+  std::unique_ptr<TKVViewableEditor> CloneSettingsForView(IKVEditorView* AView) override;
+  void CopyLineIndex(TKVEditorText& Clone);
+  void ResumeThreads() override;
+  void SuspendThreads() override {}
+  void GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) override;
+  void TextBoundsChanged(TAlternateView AV) override;
+  void ClearSearchRange() override;
+  void ClearSelection() override;
+  void ExpandSelection(bool FixedStart, bool Rectangular) override;
+  bool HasSearchRange() override { return !SearchRange->IsEmpty(); }
+  bool HasSelection() override { return !Selections[ActiveView]->IsEmpty(); }
+  bool HasSelectionAlternate() override;
+  void Select(const TCaretPos* From, const TCaretPos* To, bool Rectangular) override;
+  void SelectAll() override;
+  void SelectFullParas() override;
+  void SelectFullUnits(int32_t Widen) override;
+  void SelectionToSearchRange() override;
+  bool IsCaretVisible(TAlternateView AV) override;
+  void PaintCaretLine(TAlternateView AV) override { RepaintView(AV); }
+  void RepaintView(TAlternateView AV) override;
+  void Paint(const TRect& Rect, TAlternateView AV) override;
+  void PaintRange(int32_t FirstLine, int32_t LastLine, bool OnlyVisible) override;
+  void PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateView AV);
+  bool ScrollCaretIntoView(TAlternateView) override { return false; }
+  void UpdateCaret(TAlternateView AV, bool Apply) override;
+
+  // --- Linear editor operations ---
+  void DataLoaded() override;
+  bool DeleteKeepsData() override { return KeepDeletedData || RecordingEdit(); }
+  bool InsertKeepsData() override { return KeepInsertedData || RecordingEdit(); }
+  void DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) override;
+  void DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> Inserted, int32_t Length) override;
+  void DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, std::unique_ptr<TKVEditorData> Inserted,
+                    int32_t RemovedLength, int32_t InsertedLength) override;
+  void DataAppended(TKVEditorData* Inserted, int32_t Length) override;
+  void TerminateThreads() override {}
+  void DataCleared() override;
+  int32_t GetCaretOffset() override { return Carets[ActiveView]->Offset; }
+  void SetCaretOffset(int32_t Offset) override { SetCaretOffsetInView(ActiveView, Offset); }
+  int32_t GetCaretOffsetInView(TAlternateView AV) override { return Carets[AV] ? Carets[AV]->Offset : 0; }
+  void SetCaretOffsetInView(TAlternateView AV, int32_t Offset) override;
+  int32_t GetSelectionFrom() override { return Selections[ActiveView]->From->Offset; }
+  int32_t GetSelectionTo() override { return Selections[ActiveView]->To->Offset; }
+  std::unique_ptr<TKVEditorData> SelectedData() override;
+  void SelectOffsets(int32_t From, int32_t To, bool Rectangular) override {
+    SelectOffsetsInView(From, To, Rectangular, ActiveView);
+  }
+  void SelectOffsetsInView(int32_t From, int32_t To, bool Rectangular, TAlternateView AV) override;
+
+
+ protected:
+  void FireModeChanged();
+  void MarkDirty(TAlternateView AV, int32_t First, int32_t Last);
+  // Brings the paragraph index in step with one change: [Offset, Offset +
+  // RemovedLength) of the old text became [Offset, Offset + InsertedLength).
+  // The paragraphs next to the change are scanned again, so CR LF pairs that
+  // the change joins or splits come out as a full build gives them.
+  // Returns the first entry replaced and the numbers of old and new entries there.
+  void UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength, int32_t* First = nullptr,
+                        int32_t* OldCount = nullptr, int32_t* NewCount = nullptr);
+  // One change: both indexes, and the top line of the view that is not active.
+  void ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
+  // After a change of the paragraph index: the line indexes follow it.
+  void LinesFollowParagraphs();
+  void ResetPositionsAfterLoad();
+  void RecordSyncChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
+  void TakeOverRemoved(std::unique_ptr<TKVEditorData>& Removed);
+  // The positions the editor keeps, for shifting after edits.
+  std::vector<std::pair<TTextCaretPos*, TAlternateView>> KeptPositions();
+  void ShiftPositions(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
+  // Recomputes lines and columns of every kept position (outside a data-sync bracket).
+  void PlaceKeptPositions(bool Align);
+  void RepaintAfterChange();
+  bool IsWordChar(char16_t C) const;
+};
+
+}  // namespace vtq
