@@ -61,6 +61,10 @@ bool TKVEditorData::IsValidOffset(int32_t Offset) {
 }
 
 void TKVEditorData::ApplyEditAt(PosKVEdit& Cursor, TKVEditorData* Removed, TKVEditorData* Inserted) {
+  // A replayed change (undo, redo) whose place no longer fits the data is refused
+  // before any byte moves.
+  const int64_t end = static_cast<int64_t>(Cursor.Offset) + (Removed ? Removed->Size : 0);
+  if (Cursor.Offset < 0 || end > Size) throw EKVEditorDataError(msg::kEditOutOfRange);
   if (Removed && Inserted) {
     ReplaceDataCopyAt(Cursor, Cursor.Offset + Removed->Size, *Inserted);
   } else if (Removed) {

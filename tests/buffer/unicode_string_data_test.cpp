@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "buffer/block_store.h"
 #include "buffer/unicode_string_data.h"
 #include "recording_listener.h"
 
@@ -216,6 +217,23 @@ TEST(UnicodeStringData, ApplyEditAtUndoesAndRedoes) {
   p = d.PosAt(4);
   d.ApplyEditAt(p, nullptr, &removed);
   EXPECT_EQ(d.Text, u"abcdef");
+}
+
+TEST(EditData, AReplayedChangeOutsideTheDataIsRefusedWhole) {
+  // An undo step replayed over a text it no longer fits: a clear error, nothing moved.
+  auto block = TKVEditorDataBuffered::CreateFromString(u"abcdef", 6);
+  TKVEditorDataUnicodeString plain(u"abcdef");
+  TKVEditorData* stores[] = {block.get(), &plain};
+  for (TKVEditorData* d : stores) {
+    TKVEditorDataUnicodeString removed(u"cdefgh"), inserted(u"XY");
+    PosKVEdit beyond = d->PosAt(0);
+    beyond.Offset = 20;
+    EXPECT_THROW(d->ApplyEditAt(beyond, nullptr, &inserted), EKVEditorDataError);
+    PosKVEdit inside = d->PosAt(0);
+    inside.Offset = 4;
+    EXPECT_THROW(d->ApplyEditAt(inside, &removed, &inserted), EKVEditorDataError);
+    EXPECT_EQ(d->GetAllText(), u"abcdef");
+  }
 }
 
 TEST(UnicodeStringData, BytesComparisonsAndStreams) {
