@@ -42,6 +42,10 @@ class TPattern {
   bool NoEmptyAtEndAfterEmpty = false;
   bool ResetInnerCaptures = false;
   bool FailEmptyIteration = false;
+  // The three stack switches of bodies that matched (atomic groups, positive
+  // lookarounds, possessive repetitions) are kept with the flavor's rules and
+  // read by the optimizer; the matcher keeps a matched body's capture undo on
+  // its stack under every value, so no capture made inside is lost.
   bool AtomicCompactsStack = true;
   bool LookaroundCompactsStack = true;
   bool NegativeUndoAtOnce = true;

@@ -608,10 +608,6 @@ void TPatternMatcher::StateIterationFailed() {
   }
 }
 
-void TPatternMatcher::ReopenAfterDefer(TPatternToken* token) {
-  if (token->CaptureGroup != nullptr) OpenTokenCapture(token, Position);
-}
-
 void TPatternMatcher::StateSubChainEnded() {
   TPatternToken* t = Token;
   int32_t idx = -1;
@@ -658,9 +654,7 @@ void TPatternMatcher::StateSubChainEnded() {
   Repeat = entry.Count + 1;
   if (t->ZeroWidth) {
     Position = entry.Position;
-    bool compact = Pattern->LookaroundCompactsStack;
-    DropInner(idx, compact);
-    if (!compact) ReopenAfterDefer(t);
+    DropInner(idx);
     if (Repeat < t->MinCount)
       RepeatGroup();
     else
@@ -669,12 +663,7 @@ void TPatternMatcher::StateSubChainEnded() {
   }
   if (t->Atomic) {
     int32_t cut = idx + (t->CaptureGroup != nullptr ? 2 : 1);
-    if (cut <= StackTop) {
-      if (Pattern->AtomicCompactsStack)
-        CompactStack(cut);
-      else
-        DeferUndo(cut);
-    }
+    if (cut <= StackTop) CompactStack(cut);
   }
   if (t->BalanceGroup == nullptr || t->BalanceGroup->HasValue() ||
       t->BalanceGroup == t->CaptureGroup) {

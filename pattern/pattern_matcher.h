@@ -145,7 +145,7 @@ class TPatternMatcher : public TPatternMatcherState {
   void UndoDown(int32_t index);
   void DeferUndo(int32_t index);
   void CompactStack(int32_t index);
-  void DropInner(int32_t index, bool compact);
+  void DropInner(int32_t index);
   void CompactPossessive();
   void OpenTokenCapture(TPatternToken* token, const PosKVEdit& pos);
   void CloseTokenCapture(TPatternToken* token, const PosKVEdit& pos);
@@ -192,7 +192,6 @@ class TPatternMatcher : public TPatternMatcherState {
                  bool counted);
   void ForgetReturnedFrame(const TBackTrackInfo& e);
   void ReplayUndo(const TBackTrackInfo& e);
-  void ReopenAfterDefer(TPatternToken* token);
   bool RunAttempt(uint8_t state);
   void StartSearchBudget();
 

@@ -161,9 +161,9 @@ TEST(MatcherCore, FailedBranchLeavesNoCapture) {
   EXPECT_EQ(e.GroupText(1), u"<none>");
 }
 
-// An atomic group's inner captures are undone when a later token fails:
-// through the undo records kept on the stack, or through the group's
-// deferred operations when the stack is not compacted.
+// An atomic group's inner captures are undone when a later token fails,
+// through the undo records kept on the stack under either stack mode, with
+// nothing left pending in the group.
 TEST(MatcherCore, AtomicGroupUndoUnderBothStackModes) {
   for (bool compact : {true, false}) {
     Engine e;
@@ -173,13 +173,49 @@ TEST(MatcherCore, AtomicGroupUndoUnderBothStackModes) {
     ASSERT_TRUE(e.Find(u"ac")) << compact;
     EXPECT_EQ(e.Span(), std::make_pair(0, 2));
     TPatternGroup* g = e.M.GroupByNumber(1);
-    if (compact) {
-      EXPECT_EQ(g->PendingCount, 0);
-    } else {
-      EXPECT_GT(g->PendingCount, 0);
-      g->ApplyPending();
-    }
+    EXPECT_EQ(g->PendingCount, 0);
     EXPECT_FALSE(g->Participated()) << compact;
+  }
+}
+
+// Captures made inside an atomic group, a possessive repetition or a
+// lookaround whose body matched survive whichever way the stack is cut back.
+TEST(MatcherCore, CapturesSurviveEveryStackSwitch) {
+  struct Case {
+    const char* regex;
+    std::function<TPatternToken*(TPatternGroup*)> build;
+    std::u16string subject;
+    std::pair<int, int> group1;
+  };
+  const Case cases[] = {
+      {"(?>(a)|b)+", [](TPatternGroup* g) { return Rep(Atomic(Alt({Cap(g, Ch(u'a')), Ch(u'b')})), 1, kInf); },
+       u"ab", {0, 1}},
+      {"(a)?+", [](TPatternGroup* g) { return Rep(Cap(g, Ch(u'a')), 0, 1, false, true); }, u"a", {0, 1}},
+      {"(?:(?>(b)))*c",
+       [](TPatternGroup* g) { return Seq({Rep(Group(Atomic(Cap(g, Ch(u'b')))), 0, kInf), Ch(u'c')}); }, u"bbc",
+       {1, 2}},
+      {"(?:(?=(a))a)*", [](TPatternGroup* g) { return Rep(Group(Seq({Ahead(Cap(g, Ch(u'a'))), Ch(u'a')})), 0, kInf); },
+       u"ab", {0, 1}},
+      // A later failure still takes back what the atomic group captured.
+      {"(?>(a))b|ac", [](TPatternGroup* g) { return Alt({Seq({Atomic(Cap(g, Ch(u'a'))), Ch(u'b')}), Text(u"ac")}); },
+       u"ac", {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    for (int bits = 0; bits < 16; ++bits) {
+      Engine e;
+      TPatternGroup* g1 = e.NewGroup(1);
+      e.P().AtomicCompactsStack = bits & 1;
+      e.P().LookaroundCompactsStack = bits & 2;
+      e.P().NegativeUndoAtOnce = bits & 4;
+      e.P().PossessiveCompactsStack = bits & 8;
+      e.Use(c.build(g1));
+      ASSERT_TRUE(e.Find(c.subject)) << c.regex << " switches " << bits;
+      TPatternGroup* g = e.M.GroupByNumber(1);
+      g->ApplyPending();
+      std::pair<int, int> got{-1, -1};
+      if (g->Participated()) got = {g->GetStart().Offset / 2, g->GetStop().Offset / 2};
+      EXPECT_EQ(got, c.group1) << c.regex << " switches " << bits;
+    }
   }
 }
 
@@ -204,11 +240,8 @@ TEST(MatcherCore, PositiveLookaheadKeepsCapturesAndPosition) {
     e.Use(Seq({Ahead(Cap(g1, Text(u"ab"))), Ch(u'a')}));
     ASSERT_TRUE(e.Find(u"xab")) << compact;
     EXPECT_EQ(e.Span(), std::make_pair(1, 2));
-    TPatternGroup* g = e.M.GroupByNumber(1);
-    EXPECT_EQ(g->PendingCount > 0, !compact);
-    if (compact) {
-      EXPECT_EQ(e.GroupText(1), u"ab");
-    }
+    EXPECT_EQ(e.M.GroupByNumber(1)->PendingCount, 0);
+    EXPECT_EQ(e.GroupText(1), u"ab") << compact;
   }
 }
 
