@@ -542,7 +542,9 @@ void TPatternMatcher::StateAttemptStart() {
   Repeat = 1;
   BeginAttemptCapture();
   if (AtEdge(t, TestPos)) {
-    if (t->IsAnchor || t->MinCount == 1)
+    // The scan found one repetition ending at the edge; a zero-width test
+    // that held there holds for every further repetition too.
+    if (t->IsAnchor || t->MinCount == 1 || t->ZeroWidth)
       TokenMatched();
     else
       TokenFailed();

@@ -606,6 +606,16 @@ void TPatternOptimizer::MergeList(TPatternToken* head) {
 
 namespace {
 
+// The token never consumes a character: a zero-width test, an empty token,
+// or a group whose sub-chain is at most zero characters long.
+bool ConsumesNothing(const TPatternToken* c) {
+  if (c->ZeroWidth || c->IsEmpty) return true;
+  if (!c->Child) return false;
+  int32_t minLen = 0, maxLen = 0;
+  c->Child->GetLengthRange(minLen, maxLen, true);
+  return maxLen == 0;
+}
+
 // The first group of conditions of the one-token fold.
 bool LoneTokenInside(const TPatternToken* x) {
   const TPatternToken* c = x->Child;
@@ -670,6 +680,14 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
        c->Kind == tkEmpty || c->Kind == tkCaptureOpen))
     return false;
   if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1)) return false;
+  // A repeated group runs its zero-width body once per iteration, each an
+  // assertion at the same place; a repeated token that consumes nothing
+  // follows the token rules instead (reading on, or failing at the subject
+  // end). Keep such repetitions as groups.
+  if (!xUnit && (x->ZeroWidth || ConsumesNothing(c))) return false;
+  // A stepping lookbehind moves its own capture's start to where its body
+  // began; the group around it captures the empty text at its position.
+  if (xCap && c->LookbehindMax > 0) return false;
   if (x->CaptureGroup && Pattern.ChainsCallGroup(x->CaptureGroup)) return false;
   // Folding two repetitions keeps the order in which lengths are tried only
   // when one side is {1,1} or both have the same plain mode.

@@ -219,6 +219,33 @@ TEST(MatcherCore, CapturesSurviveEveryStackSwitch) {
   }
 }
 
+// A zero-width test repeated at least twice is one test: at the subject end
+// as anywhere else it behaves as with a count of one.
+TEST(MatcherCore, RepeatedZeroWidthTestsAtTheSubjectEnd) {
+  struct Case {
+    const char* regex;
+    std::function<TPatternToken*()> build;
+    Spans expected;
+  };
+  auto nb = [] { return TPatternToken::CreateWordBoundary(2, nullptr); };
+  auto wb = [] { return TPatternToken::CreateWordBoundary(1, nullptr); };
+  auto eol = [] { return TPatternToken::CreateAnchor(4); };
+  auto ub = [] { return TPatternToken::CreateUnicodeBoundary(2); };
+  const Case cases[] = {
+      {"\\B{1,5}", [&] { return Rep(nb(), 1, 5); }, {{1, 1}, {3, 3}}},
+      {"\\B{2,5}", [&] { return Rep(nb(), 2, 5); }, {{1, 1}, {3, 3}}},
+      {"\\B{3}", [&] { return Rep(nb(), 3, 3); }, {{1, 1}, {3, 3}}},
+      {"\\b{2,}", [&] { return Rep(wb(), 2, kInf); }, {{0, 0}, {2, 2}}},
+      {"${2}", [&] { return Rep(eol(), 2, 2); }, {{2, 2}, {3, 3}}},
+      {"non-boundary{2}", [&] { return Rep(ub(), 2, 2); }, {{1, 1}, {3, 3}}},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    e.Use(c.build());
+    EXPECT_EQ(e.All(u"ab\n"), c.expected) << c.regex;
+  }
+}
+
 TEST(MatcherCore, NegativeLookaheadUndoAtOnceOrDeferred) {
   for (bool atOnce : {true, false}) {
     Engine e;

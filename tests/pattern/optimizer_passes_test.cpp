@@ -2,6 +2,10 @@
 // patterns whose plain rewrite would change what they match.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "matcher_builder.h"
 #include "pattern/pattern_optimizer.h"
 
@@ -438,6 +442,54 @@ TEST(OptimizerUnusedCapture, UnreferencedCaptureIsDroppedAndItsGroupFolds) {
   ASSERT_TRUE(e.Find(u"abb"));
   EXPECT_EQ(e.GroupText(1), u"<none>");
   EXPECT_EQ(e.GroupText(2), u"b");
+}
+
+// ------------------------------------------------------- results kept
+
+// Every match (span and group 1 as "start,end", empty when it took no part)
+// of a find-next loop, with or without the optimizer.
+std::vector<std::string> Matches(const std::function<TPatternToken*(TPatternGroup*)>& build,
+                                 const std::u16string& subject, bool optimize) {
+  Engine e;
+  TPatternGroup* g1 = e.NewGroup(1);
+  e.Use(build(g1));
+  if (optimize) OptimizePattern(e.P());
+  std::vector<std::string> out;
+  for (bool ok = e.Find(subject); ok && out.size() < 20; ok = e.M.FindNext()) {
+    auto [a, b] = e.Span();
+    std::string m = std::to_string(a) + "," + std::to_string(b);
+    TPatternGroup* g = e.M.GroupByNumber(1);
+    if (g->Participated()) m += " g1=" + std::to_string(g->GetStart().Offset / 2) + "," + std::to_string(g->GetStop().Offset / 2);
+    out.push_back(m);
+  }
+  return out;
+}
+
+// Repeated groups whose body consumes nothing, and a capture around a
+// stepping lookbehind, match the same with and without the optimizer.
+TEST(OptimizerResults, ZeroWidthBodiesAndLookbehindCaptures) {
+  struct Case {
+    const char* regex;
+    std::function<TPatternToken*(TPatternGroup*)> build;
+    std::u16string subject;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"(?=a){2}", [](TPatternGroup*) { return Rep(Ahead(Ch(u'a')), 2, 2); }, u"aab", {"0,0", "1,1"}},
+      {"(?:(?>(?<=.))){2}", [](TPatternGroup*) { return Rep(Group(Atomic(Behind(Any(), 1, 1))), 2, 2); }, u"ab\n",
+       {"1,1", "2,2", "3,3"}},
+      {"(?:\\B){2}", [](TPatternGroup*) { return Rep(Group(TPatternToken::CreateWordBoundary(2, nullptr)), 2, 2); },
+       u"ab\n", {"1,1", "3,3"}},
+      {"((?<=^|,))x",
+       [](TPatternGroup* g) {
+         return Seq({Cap(g, Behind(Alt({TPatternToken::CreateSubjectEdge(true), Ch(u',')}), 0, 1)), Ch(u'x')});
+       },
+       u"a,x", {"2,3 g1=2,2"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Matches(c.build, c.subject, false), c.expected) << c.regex;
+    EXPECT_EQ(Matches(c.build, c.subject, true), c.expected) << c.regex << " optimized";
+  }
 }
 
 // ----------------------------------------------------------------- switches
