@@ -1,6 +1,7 @@
 #pragma once
 // Hand-building patterns for the matcher tests through the token
 // constructors, and a small harness that runs them over UTF-16 text.
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "buffer/unicode_string_data.h"
 #include "pattern/pattern.h"
 #include "pattern/pattern_matcher.h"
+#include "pattern/pattern_optimizer.h"
 
 namespace vtq::mtest {
 
@@ -86,6 +88,9 @@ inline TPatternToken* Cap(TPatternGroup* group, TPatternToken* sub) {
 struct Engine {
   TPatternMatcher M;
   std::unique_ptr<TKVEditorDataUnicodeString> Data;
+  bool Optimized = false;
+  // Set by the few tests that pin step counts of the graph as built.
+  bool KeepGraph = false;
 
   Engine() { M.Pattern = std::make_unique<TPattern>(); }
   TPattern& P() { return *M.Pattern; }
@@ -97,9 +102,26 @@ struct Engine {
   }
   void Use(TPatternToken* start) { P().Start = start; }
 
+  // With VTQ_OPTIMIZE_MATCHER_TESTS set (the test_pattern_optimized run),
+  // every pattern goes through OptimizeAll before its first search, so each
+  // matcher test checks the optimized graph against the same expectations.
+  static bool OptimizeFirst() {
+    static const bool on = [] {
+      const char* v = std::getenv("VTQ_OPTIMIZE_MATCHER_TESTS");
+      return v != nullptr && *v != 0 && *v != '0';
+    }();
+    return on;
+  }
+  // The matcher, ready to search: call finds through it.
+  TPatternMatcher& Ready() {
+    if (OptimizeFirst() && !Optimized && !KeepGraph && P().Start != nullptr) P().OptimizeAll();
+    Optimized = true;
+    return M;
+  }
+
   bool Find(const std::u16string& s) {
     Data = std::make_unique<TKVEditorDataUnicodeString>(s);
-    return M.FindInData(Data.get());
+    return Ready().FindInData(Data.get());
   }
   std::pair<int, int> Span() const { return {M.MatchStart.Offset / 2, M.MatchEnd.Offset / 2}; }
 

@@ -455,6 +455,7 @@ TEST(MatcherCore, AWholeSearchIsBoundedEvenWhenEachRunIsNot) {
   // Every attempt stays far below its own allowance, but a whole search over
   // many attempt positions runs out of the per-search budget.
   Engine e;
+  e.KeepGraph = true;
   e.Use(Seq({Rep(Ch(u'a'), 0, kInf), Rep(Ch(u'a'), 0, kInf), Ch(u'b')}));
   e.M.SearchStepBase = 1000000;
   std::u16string s(1000, u'a');
@@ -585,7 +586,7 @@ TEST(MatcherCore, AbortFromAnotherThreadEndsALongRun) {
   e.Use(Seq({x, Rep(Group(Rep(Ch(u'a'), 0, kInf)), 0, kInf), Ch(u'b')}));
   e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"x" + std::u16string(40, u'a'));
   bool found = true;
-  std::thread worker([&] { found = e.M.FindInData(e.Data.get()); });
+  std::thread worker([&] { found = e.Ready().FindInData(e.Data.get()); });
   while (!flag.started.load()) std::this_thread::yield();
   e.M.Abort();
   worker.join();
@@ -616,8 +617,8 @@ TEST(MatcherCore, FindFromWithLimitTreatsTheSpanAsTheSubject) {
   Engine e;
   e.Use(Seq({TPatternToken::CreateSubjectEdge(true), Text(u"cd")}));
   e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"abcdef");
-  EXPECT_FALSE(e.M.FindFrom(2 * 2, 6 * 2, e.Data.get(), false));
-  ASSERT_TRUE(e.M.FindFrom(2 * 2, 6 * 2, e.Data.get(), true));
+  EXPECT_FALSE(e.Ready().FindFrom(2 * 2, 6 * 2, e.Data.get(), false));
+  ASSERT_TRUE(e.Ready().FindFrom(2 * 2, 6 * 2, e.Data.get(), true));
   EXPECT_EQ(e.Span(), std::make_pair(2, 4));
 }
 
@@ -625,7 +626,7 @@ TEST(MatcherCore, FindInStringDetachesGroups) {
   Engine e;
   TPatternGroup* g1 = e.NewGroup(1);
   e.Use(Cap(g1, Text(u"bc")));
-  ASSERT_TRUE(e.M.FindInString(u"abcd", true));
+  ASSERT_TRUE(e.Ready().FindInString(u"abcd", true));
   EXPECT_EQ(e.M.Subject, nullptr);
   EXPECT_EQ(g1->GetText(), u"bc");
 }

@@ -258,7 +258,7 @@ TEST(MatcherTokens, WordBoundaryAtSearchStartThatIsAnEdge) {
     e.P().SearchStartIsEdge = edge;
     e.Use(Seq({Word(1), Ch(u'b')}));
     e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"abc");
-    EXPECT_EQ(e.M.FindFrom(1 * 2, 3 * 2, e.Data.get(), false), edge) << edge;
+    EXPECT_EQ(e.Ready().FindFrom(1 * 2, 3 * 2, e.Data.get(), false), edge) << edge;
   }
 }
 
@@ -352,9 +352,9 @@ TEST(MatcherScan, TextScanRespectsTheSearchEnd) {
   Engine e;
   e.Use(Text(u"needle"));
   e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"hay needle hay");
-  EXPECT_FALSE(e.M.FindFrom(0, 7 * 2, e.Data.get(), false));
+  EXPECT_FALSE(e.Ready().FindFrom(0, 7 * 2, e.Data.get(), false));
   EXPECT_EQ(e.M.Status, pmsNone);
-  ASSERT_TRUE(e.M.FindFrom(0, 14 * 2, e.Data.get(), false));
+  ASSERT_TRUE(e.Ready().FindFrom(0, 14 * 2, e.Data.get(), false));
   EXPECT_EQ(e.Span(), std::make_pair(4, 10));
 }
 
@@ -362,8 +362,8 @@ TEST(MatcherScan, EndAnchorNeedsTheSearchToReachTheEnd) {
   Engine e;
   e.Use(Anchor(5));
   e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"abcd");
-  EXPECT_FALSE(e.M.FindFrom(0, 2 * 2, e.Data.get(), false));
-  ASSERT_TRUE(e.M.FindFrom(0, 4 * 2, e.Data.get(), false));
+  EXPECT_FALSE(e.Ready().FindFrom(0, 2 * 2, e.Data.get(), false));
+  ASSERT_TRUE(e.Ready().FindFrom(0, 4 * 2, e.Data.get(), false));
   EXPECT_EQ(e.Span(), std::make_pair(4, 4));
 }
 
