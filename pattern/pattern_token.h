@@ -262,7 +262,6 @@ class TPatternToken {
 
  private:
   static TPatternToken* Make(TPatternTokenKind kind);
-  void LengthOfOne(int32_t& min, int32_t& max, int depth) const;
   void LengthRange(int32_t& min, int32_t& max, bool withFollowers, int depth) const;
   bool SelfCanMatchLineBreak() const;
   bool ExcludesChar(const TPatternToken* b, bool firstOnly) const;
