@@ -11,9 +11,6 @@ inline constexpr char16_t kNotAValidRegexPurpose[] = u" is not a valid regex pur
 // A placeholder that the host recognised but rejected; %s is its name.
 inline constexpr char16_t kPlaceholderInvalid[] = u"%s 不是有效的占位符";
 
-// A name added twice to a pattern's extra group names; %s is the name.
-inline constexpr char16_t kDuplicateGroupName[] = u"组名“%s”重复";
-
 // --- Matcher statuses ---
 inline constexpr char16_t kMatcherCatastrophicBacktracking[] =
     u"你的正则表达式导致灾难性倒退，使它过于复杂，运行直到完成。";

@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/string_list_types.h"
 #include "pattern/pattern_char.h"
 #include "pattern/pattern_group.h"
 #include "pattern/pattern_token.h"
 
 namespace vtq {
 
-// Raised when a name is added twice to a pattern's extra group names.
-VTQ_DECLARE_EXCEPTION(EPatternDuplicateName, Exception);
+// Raised when a name is added twice to a pattern's extra group names: the
+// string list's own duplicate error, with its text.
+VTQ_DECLARE_EXCEPTION(EPatternDuplicateName, EStringListError);
 
 class TPattern {
  public:
