@@ -294,7 +294,7 @@ bool TPatternMatcher::ScanFirstToken() {
       TPatternGroup::TCapture cap;
       bool levelled = false;
       if (!ChooseBackrefCapture(t, cap, levelled) || cap.Stop.Offset < 0) {
-        found = Pattern->BackrefUnsetMatchesEmpty && Found1(TestPos, TestPos);
+        found = UnsetBackrefMatchesEmpty(t) && Found1(TestPos, TestPos);
       } else if (cap.Start.Offset == cap.Stop.Offset) {
         found = Found1(TestPos, TestPos);
       } else {

@@ -1,6 +1,7 @@
 #include "pattern/pattern_matcher.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "buffer/unicode_string_data.h"
 #include "pattern/messages.h"
@@ -119,14 +120,17 @@ bool TPatternMatcher::FindNext() {
 }
 
 bool TPatternMatcher::ShiftAndFindNext(int32_t editOffset, int32_t delta) {
+  // A delta that would carry an offset out of the buffer (or out of 32 bits)
+  // leaves it at the nearest end.
+  const int64_t limit = Subject ? Subject->Size : std::numeric_limits<int32_t>::max();
   auto shift = [&](int32_t& off) {
-    if (off >= editOffset) off += delta;
+    if (off >= editOffset) off = int32_t(std::clamp<int64_t>(int64_t(off) + delta, 0, limit));
   };
   shift(SubjectStart);
   shift(SubjectEnd);
   for (PosKVEdit* p : {&SearchStart, &SearchEnd, &MatchStart, &MatchEnd}) {
     if (p->Offset >= editOffset) {
-      p->Offset += delta;
+      shift(p->Offset);
       if (Subject) Subject->LocatePos(*p);
     }
   }

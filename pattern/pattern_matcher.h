@@ -201,6 +201,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool AnchorHolds(TPatternToken* t, const PosKVEdit& pos);
   bool WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
   bool UnicodeBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
+  bool UnsetBackrefMatchesEmpty(const TPatternToken* t) const;
   bool ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCapture& cap, bool& levelled);
   bool RepeatBackref(TPatternToken* t, int32_t count, bool withEntries, int32_t& done);
   bool RepeatPlaceholder(TPatternToken* t, int32_t count, bool withEntries, int32_t& done);

@@ -261,6 +261,7 @@ bool TPatternMatcher::ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCap
                                            bool& levelled) {
   // 0 and the "no level" value both mean a plain backreference.
   levelled = t->BackrefLevel != 0 && t->BackrefLevel != kNoBackrefLevel;
+  if (t->BackrefGroup == nullptr) return false;
   if (!levelled) {
     TPatternGroup* g = t->AnyOfName ? t->BackrefGroup->FirstWithValue() : t->BackrefGroup;
     if (g->CaptureCount <= 0) return false;
@@ -277,11 +278,17 @@ bool TPatternMatcher::ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCap
   return true;
 }
 
+// A backreference without a group refers to nothing: it never matches, not
+// even under the rule that lets an unset group match empty.
+bool TPatternMatcher::UnsetBackrefMatchesEmpty(const TPatternToken* t) const {
+  return t->BackrefGroup != nullptr && Pattern->BackrefUnsetMatchesEmpty;
+}
+
 bool TPatternMatcher::BackrefEmptyAtEdge() {
   TPatternGroup::TCapture cap;
   bool levelled = false;
   bool have = ChooseBackrefCapture(Token, cap, levelled);
-  if (!have || cap.Stop.Offset < 0) return levelled ? false : Pattern->BackrefUnsetMatchesEmpty;
+  if (!have || cap.Stop.Offset < 0) return levelled ? false : UnsetBackrefMatchesEmpty(Token);
   return cap.Start.Offset == cap.Stop.Offset;
 }
 
@@ -385,7 +392,7 @@ bool TPatternMatcher::RepeatBackref(TPatternToken* t, int32_t count, bool withEn
   bool levelled = false;
   if (!ChooseBackrefCapture(t, cap, levelled) || cap.Stop.Offset < 0) {
     done = -1;
-    return Pattern->BackrefUnsetMatchesEmpty;
+    return UnsetBackrefMatchesEmpty(t);
   }
   if (cap.Start.Offset == cap.Stop.Offset) {
     if (withEntries) PushRepeat();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -655,6 +656,30 @@ TEST(MatcherCore, ShiftAndFindNextFollowsAnEdit) {
   EXPECT_EQ(e.Data->GetAllText(), u"abxc");
   ASSERT_TRUE(e.M.ShiftAndFindNext(1 * 2, 0));
   EXPECT_EQ(e.Span(), std::make_pair(2, 3));
+}
+
+// Deltas that would carry the bounds past the buffer, or past 32 bits, stop
+// the search instead of wrapping around.
+TEST(MatcherCore, ShiftAndFindNextWithAnOversizedDelta) {
+  for (int32_t delta : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+    Engine e;
+    e.Use(Ch(u'x'));
+    ASSERT_TRUE(e.Find(u"axbxc"));
+    EXPECT_FALSE(e.M.ShiftAndFindNext(2, delta)) << delta;
+    EXPECT_EQ(e.M.Status, pmsNone);
+  }
+}
+
+// A backreference whose group is missing never matches, under either rule for
+// unset groups, and wherever it stands.
+TEST(MatcherCore, BackrefWithoutAGroupFails) {
+  for (bool unsetEmpty : {false, true}) {
+    Engine e;
+    e.P().BackrefUnsetMatchesEmpty = unsetEmpty;
+    e.Use(Alt({TPatternToken::CreateBackref(nullptr, 0), Seq({Ch(u'a'), TPatternToken::CreateBackref(nullptr, 1)}),
+               Ch(u'b')}));
+    EXPECT_EQ(e.All(u"aab"), (Spans{{2, 3}})) << unsetEmpty;
+  }
 }
 
 }  // namespace
