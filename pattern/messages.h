@@ -29,7 +29,7 @@ inline constexpr char16_t kWildcardReversedRange[] =
 // A mask list whose character class is never closed; %s is the text from
 // the "[" to the end of the list.
 inline constexpr char16_t kFileMaskNoClosingBracket[] = u"没有一个右方括号字符类 %s。";
-// An operation that this build does not offer; the class and the operation.
-inline constexpr char16_t kFileMaskNotYetImplemented[] = u"%s.%s not yet implemented";
+// A regex mask list given while no regex compiler is installed.
+inline constexpr char16_t kFileMaskRegexUnavailable[] = u"此版本尚不支持正则表达式文件掩码。";
 
 }  // namespace vtq::msg

@@ -411,7 +411,7 @@ TEST(FileMasks, RegexMasksGoThroughTheInstalledCompiler) {
   SetFileMaskRegexCompilerFactory(nullptr);
   TFileMasks none(u"x", true);
   EXPECT_FALSE(none.Valid);
-  EXPECT_EQ(none.ErrorText, Format(msg::kFileMaskNotYetImplemented, {u"TRegexCompilerFileMask", u"StartCombinedPattern"}));
+  EXPECT_EQ(none.ErrorText, u"此版本尚不支持正则表达式文件掩码。");
   EXPECT_FALSE(none.HasMasks());
 
   SetFileMaskRegexCompilerFactory([]() -> std::unique_ptr<TFileMaskRegexCompiler> {
