@@ -391,7 +391,7 @@ TEST(MatcherCore, RecursionWithoutProgressStopsWithInfiniteRecursion) {
     e.Use(Alt({TPatternToken::CreateCall(e.P().Groups, 0), Ch(u'a')}));
     EXPECT_FALSE(e.Find(u"aaa"));
     EXPECT_EQ(e.M.Status, pmsInfiniteRecursion);
-    EXPECT_EQ(e.M.StatusMessage(), msg::kMatcherInfiniteRecursion);
+    EXPECT_EQ(e.M.StatusMessage(), u"你的正则表达式进行不做事先通过文本，从而造成无限循环的递归调用。");
   }
   {
     // Group 1 calls itself at the same position.
@@ -449,7 +449,7 @@ TEST(MatcherCore, NestedQuantifiersStopAtTheStepLimit) {
   EXPECT_FALSE(e.Find(std::u16string(30, u'a')));
   EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
   EXPECT_EQ(e.M.BacktrackCount, 4000004);
-  EXPECT_EQ(e.M.StatusMessage(), msg::kMatcherCatastrophicBacktracking);
+  EXPECT_EQ(e.M.StatusMessage(), u"你的正则表达式导致灾难性倒退，使它过于复杂，运行直到完成。");
 }
 
 TEST(MatcherCore, AWholeSearchIsBoundedEvenWhenEachRunIsNot) {
@@ -471,7 +471,7 @@ TEST(MatcherCore, GreedyCharOverTenMillionCharactersUsesOneEntry) {
   const int n = 10000000;
   ASSERT_TRUE(e.Find(std::u16string(n, u'a')));
   EXPECT_EQ(e.Span(), std::make_pair(0, n));
-  EXPECT_EQ(e.M.StackCapacity, kBacktrackStackStep);
+  EXPECT_EQ(e.M.StackCapacity, 10000);
 }
 
 TEST(MatcherCore, StackLimitRefusesTheEntryPastTenMillion) {
@@ -483,8 +483,9 @@ TEST(MatcherCore, StackLimitRefusesTheEntryPastTenMillion) {
   for (int i = 0; i < 10000002; ++i) s += u"ab";
   EXPECT_FALSE(e.Find(s));
   EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
-  EXPECT_EQ(e.M.StackCapacity, kBacktrackStackMax);
-  EXPECT_EQ(e.M.StackTop, kBacktrackStackMax);
+  // The push that would need the 10,000,001st entry is refused.
+  EXPECT_EQ(e.M.StackCapacity, 10000000);
+  EXPECT_EQ(e.M.StackTop, 10000000);
 }
 
 // ---- token events ----
@@ -596,21 +597,23 @@ TEST(MatcherCore, AbortFromAnotherThreadEndsALongRun) {
   EXPECT_LT(e.M.BacktrackCount, 4000004);
 }
 
+// The messages the user sees for each status, as the system words them.
 TEST(MatcherCore, StatusMessagesFollowTheStatus) {
   Engine e;
   struct Case {
     TPatternMatcherStatus status;
     const char16_t* message;
   };
-  for (const Case& c : {Case{pmsCatastrophicBacktracking, msg::kMatcherCatastrophicBacktracking},
-                        Case{pmsInfiniteRecursion, msg::kMatcherInfiniteRecursion},
-                        Case{pmsZeroLengthMatch, msg::kMatcherZeroLengthMatch},
-                        Case{pmsNonParticipatingGroup, msg::kMatcherNonParticipatingGroup},
-                        Case{pmsInvalidSplitLimit, msg::kMatcherInvalidSplitLimit},
-                        Case{pmsNone, msg::kMatcherInvalidSplitLimit},
-                        Case{pmsAborted, msg::kMatcherInvalidSplitLimit}}) {
+  for (const Case& c : {Case{pmsCatastrophicBacktracking, u"你的正则表达式导致灾难性倒退，使它过于复杂，运行直到完成。"},
+                        Case{pmsInfiniteRecursion, u"你的正则表达式进行不做事先通过文本，从而造成无限循环的递归调用。"},
+                        Case{pmsZeroLengthMatch, u"你的正则表达式找到零长度匹配。"},
+                        Case{pmsNonParticipatingGroup, u"替换字符串已到非参与组反向引用。"},
+                        Case{pmsInvalidSplitLimit, u"将字符串拆分为无效的限制。"},
+                        Case{pmsNone, u"将字符串拆分为无效的限制。"},
+                        Case{pmsAborted, u"将字符串拆分为无效的限制。"},
+                        Case{pmsStoppedByEvent, u"将字符串拆分为无效的限制。"}}) {
     e.M.Status = c.status;
-    EXPECT_EQ(e.M.StatusMessage(), c.message);
+    EXPECT_EQ(e.M.StatusMessage(), c.message) << int(c.status);
   }
 }
 
