@@ -675,7 +675,7 @@ void TPatternMatcher::StateSubChainEnded() {
       t->BalanceGroup == t->CaptureGroup) {
     if (IsCallToken(t)) {
       PushEntry(bkRestoreFrames, t, Position, t->CallGroup->RecurseCount + 1, true);
-      if (t->CallMode != 0) {
+      if (t->CallMode != cmKeepCaptures) {
         for (TPatternGroup* g = Group0()->Next; g; g = g->Next) g->DropFrameCaptures(returnedFrame, true);
         PushEntry(bkRestoreFrameCaptures, t, Position, returnedFrame, false);
       }
@@ -859,7 +859,7 @@ void TPatternMatcher::EnterGroup() {
     Status = pmsInfiniteRecursion;
     return;
   }
-  if (t->CallMode == 2) {
+  if (t->CallMode == cmUnsetCaptures) {
     for (TPatternGroup* h = g0->Next; h; h = h->Next) h->AddUnsetCapture(FrameId, CallDepth);
     PushEntry(bkUndoUnset, nullptr, Position, 0, false);
   }

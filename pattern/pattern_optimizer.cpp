@@ -150,14 +150,17 @@ void MakeEmpty(TPatternToken* t) {
   t->Text.clear();
   t->Placeholder = nullptr;
   t->Negated = false;
-  t->LineBreakKind = t->AnchorKind = t->WordBoundaryKind = t->UnicodeBoundaryKind = 0;
+  t->LineBreakKind = 0;
+  t->AnchorKind = akNone;
+  t->WordBoundaryKind = wbNone;
+  t->UnicodeBoundaryKind = ubNone;
   t->Categories = 0;
   t->Script = t->Block = 0;
   t->Grapheme = false;
   t->BackrefGroup = t->ConditionGroup = t->CallGroup = t->RecursionGroup = nullptr;
   t->AnyOfName = false;
   t->BackrefLevel = kNoBackrefLevel;
-  t->CallMode = 0;
+  t->CallMode = cmKeepCaptures;
   t->Caseless = 0;
   t->Backward = false;
   t->MinCount = t->MaxCount = 1;
@@ -353,41 +356,44 @@ class TFirstCharsWalk {
     switch (t->Kind) {
       case tkAnchor:
         switch (t->AnchorKind) {
-          case 1: case 2: case 3: case 10: case 11:
+          case akLineStart: case akLineStartAny: case akLineStartCRLF: case akSearchStart: case akPreviousMatchEnd:
             passed = AlternationMet && t->Next;
             return passed;
-          case 4: case 5: case 7: case 8: {
+          case akLineEnd: case akLineEndAny: case akSubjectEndOrFinal: case akSubjectEndOrFinalAny: {
             // These kinds also hold before LF (and CR) whatever the set says.
             TPatternChar* s = (t->CharSet ? t->CharSet : CharSetLineBreakUnicode())->Clone();
             s->Include(u'\n');
             s->Include(u'\r');
             return AddOwned(s, false);
           }
-          case 6: case 9:
+          case akLineEndCRLF: case akSubjectEndOrFinalCRLF:
             return Add(CharSetCR(), false);
-          default:
+          case akNone:
             return false;
         }
+        return false;
       case tkWordBoundary:
         switch (t->WordBoundaryKind) {
-          case 1: case 2: case 5: case 6:
+          case wbBoundary: case wbNotBoundary: case wbSetBoundary: case wbSetNotBoundary:
             passed = t->Next != nullptr;
             return passed;
-          case 3: return AddOwned(TPatternChar::CreateCategories(kWordCategories), false);
-          case 4: return AddOwned(TPatternChar::CreateCategories(kWordCategories), true);
-          case 7: return Add(t->CharSet, false);
-          case 8: return Add(t->CharSet, true);
-          default: return false;
+          case wbWordStart: return AddOwned(TPatternChar::CreateCategories(kWordCategories), false);
+          case wbWordEnd: return AddOwned(TPatternChar::CreateCategories(kWordCategories), true);
+          case wbSetWordStart: return Add(t->CharSet, false);
+          case wbSetWordEnd: return Add(t->CharSet, true);
+          case wbNone: return false;
         }
+        return false;
       case tkUnicodeBoundary:
         switch (t->UnicodeBoundaryKind) {
-          case 1: case 2: case 5: case 6:
+          case ubBoundary: case ubNotBoundary: case ubGraphBoundary: case ubGraphNotBoundary:
             passed = t->Next != nullptr;
             return passed;
-          case 3: return AddOwned(TPatternChar::CreateCategories(kVisibleCategories), false);
-          case 4: return AddOwned(TPatternChar::CreateCategories(kVisibleCategories), true);
-          default: return false;
+          case ubRunStart: return AddOwned(TPatternChar::CreateCategories(kVisibleCategories), false);
+          case ubRunEnd: return AddOwned(TPatternChar::CreateCategories(kVisibleCategories), true);
+          case ubBoundaryAlso: case ubNone: return false;
         }
+        return false;
       default:
         break;
     }
@@ -910,7 +916,7 @@ void TPatternOptimizer::DetectAnchored() {
   if (p.Anchored || !p.Start) return;
   for (const TPatternToken* m = p.Start; m; m = m->Alternative) {
     const bool edge = m->Kind == tkSubjectEdge;
-    const bool anchor = m->Kind == tkAnchor && (m->AnchorKind == 10 || m->AnchorKind == 11);
+    const bool anchor = m->Kind == tkAnchor && (m->AnchorKind == akSearchStart || m->AnchorKind == akPreviousMatchEnd);
     // An optional test always holds, so it anchors nothing.
     if (!(edge || anchor) || !m->IsAnchor || !m->Backward || m->MinCount < 1 || m->IsCondition) return;
   }
@@ -919,7 +925,7 @@ void TPatternOptimizer::DetectAnchored() {
   // an anchored search retries one character on only after an empty match,
   // and there the test would keep the retry in place.
   TPatternToken* s = p.Start;
-  if (s->Kind == tkAnchor && s->AnchorKind == 10 && s->Next && !s->NextNotOwned && !s->Alternative &&
+  if (s->Kind == tkAnchor && s->AnchorKind == akSearchStart && s->Next && !s->NextNotOwned && !s->Alternative &&
       !s->HasActions() && !s->Data) {
     int32_t min = 0, max = 0;
     s->Next->GetLengthRange(min, max, true);

@@ -71,12 +71,11 @@ TPatternToken* TPatternToken::CreateEmpty() {
 
 TPatternToken* TPatternToken::CreateAnchor(uint8_t kind, TPatternChar* lineBreaks) {
   TPatternToken* t = Make(tkAnchor);
-  t->AnchorKind = kind;
+  t->AnchorKind = TPatternAnchorKind(kind);
   t->IsAnchor = true;
   t->ZeroWidth = true;
-  t->Backward = kind == 1 || kind == 2 || kind == 3 || kind == 10 || kind == 11;
-  const bool takesSet = kind == 1 || kind == 2 || kind == 4 || kind == 5 || kind == 7 || kind == 8;
-  if (takesSet) {
+  t->Backward = AnchorReadsBackward(kind);
+  if (AnchorTakesLineBreaks(kind)) {
     t->CharSet = lineBreaks ? lineBreaks : CharSetLineBreakUnicode();
   } else if (lineBreaks && !lineBreaks->Shared) {
     delete lineBreaks;  // handed over but of no use to this kind
@@ -133,7 +132,7 @@ TPatternToken* TPatternToken::CreateCharClass(TPatternChar* set, bool negated) {
 
 TPatternToken* TPatternToken::CreateUnicodeBoundary(uint8_t kind) {
   TPatternToken* t = Make(tkUnicodeBoundary);
-  t->UnicodeBoundaryKind = kind;
+  t->UnicodeBoundaryKind = TPatternUnicodeBoundaryKind(kind);
   t->ZeroWidth = true;
   return t;
 }
@@ -200,7 +199,7 @@ TPatternToken* TPatternToken::CreateCall(TPatternGroup* group, uint8_t mode) {
   TPatternToken* t = Make(tkCall);
   t->CallGroup = group;
   if (group) group->Called = true;
-  t->CallMode = mode;
+  t->CallMode = TPatternCallMode(mode);
   return t;
 }
 
@@ -266,7 +265,7 @@ TPatternToken* TPatternToken::CreateSubjectEdge(bool backward) {
 
 TPatternToken* TPatternToken::CreateWordBoundary(uint8_t kind, TPatternChar* wordChars) {
   TPatternToken* t = Make(tkWordBoundary);
-  t->WordBoundaryKind = kind;
+  t->WordBoundaryKind = TPatternWordBoundaryKind(kind);
   t->CharSet = wordChars;
   t->ZeroWidth = true;
   return t;

@@ -275,10 +275,10 @@ void TWildcardParser::AddStartAnchor() {
       AddToken(TPatternToken::CreateAnchor(akLineStart));
       break;
     case 3:
-      AddToken(TPatternToken::CreateUnicodeBoundary(3));
+      AddToken(TPatternToken::CreateUnicodeBoundary(ubRunStart));
       break;
     case 4:
-      AddToken(TPatternToken::CreateWordBoundary(3, nullptr));
+      AddToken(TPatternToken::CreateWordBoundary(wbWordStart, nullptr));
       break;
     default:
       Pattern->Anchored = true;
@@ -293,10 +293,10 @@ void TWildcardParser::AddEndAnchor() {
       AddToken(TPatternToken::CreateAnchor(akLineEnd));
       break;
     case 3:
-      AddToken(TPatternToken::CreateUnicodeBoundary(4));
+      AddToken(TPatternToken::CreateUnicodeBoundary(ubRunEnd));
       break;
     case 4:
-      AddToken(TPatternToken::CreateWordBoundary(4, nullptr));
+      AddToken(TPatternToken::CreateWordBoundary(wbWordEnd, nullptr));
       break;
     default:
       AddToken(TPatternToken::CreateSubjectEdge(false));
