@@ -304,8 +304,13 @@ std::u16string TPatternMatcher::StatusMessage() const {
     case pmsInfiniteRecursion: return msg::kMatcherInfiniteRecursion;
     case pmsZeroLengthMatch: return msg::kMatcherZeroLengthMatch;
     case pmsNonParticipatingGroup: return msg::kMatcherNonParticipatingGroup;
-    default: return msg::kMatcherInvalidSplitLimit;
+    case pmsInvalidSplitLimit: return msg::kMatcherInvalidSplitLimit;
+    // The statuses without a message of their own show the last one.
+    case pmsNone:
+    case pmsAborted:
+    case pmsStoppedByEvent: return msg::kMatcherInvalidSplitLimit;
   }
+  return msg::kMatcherInvalidSplitLimit;
 }
 
 void TPatternMatcher::Abort() {

@@ -13,6 +13,31 @@
 #include "pattern/pattern_matcher.h"
 #include "pattern/pattern_optimizer.h"
 
+namespace vtq {
+
+// The tests' way into the matcher's private core, for the checks that look
+// at the backtrack stack and the run state step by step.
+class TPatternMatcherProbe {
+ public:
+  explicit TPatternMatcherProbe(TPatternMatcher& m) : M(m) {}
+  int32_t& BacktrackCount() { return M.BacktrackCount; }
+  int32_t& BacktrackLimit() { return M.BacktrackLimit; }
+  int64_t& SearchBacktrackLimit() { return M.SearchBacktrackLimit; }
+  int32_t& StackCapacity() { return M.StackCapacity; }
+  int32_t& StackTop() { return M.StackTop; }
+  const TBackTrackInfo& Entry(int32_t index) const { return M.Stack.at(size_t(index)); }
+  PosKVEdit& TestPos() { return M.TestPos; }
+  void Backtrack() { M.Backtrack(); }
+  bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
+    return M.RepeatToken(count, withEntries, allRequired);
+  }
+
+ private:
+  TPatternMatcher& M;
+};
+
+}  // namespace vtq
+
 namespace vtq::mtest {
 
 inline constexpr int32_t kInf = kPatternUnbounded;

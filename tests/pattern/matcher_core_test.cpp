@@ -438,7 +438,7 @@ TEST(MatcherCore, LazyRepetitionOfEmptyMatchesEndsQuietly) {
     w.Use(Seq({Rep(TPatternToken::CreateWordBoundary(2, nullptr), 0, kInf, true), Ch(u'c')}));
     EXPECT_EQ(w.Find(c.subject), c.found);
     EXPECT_EQ(w.M.Status, pmsNone);
-    EXPECT_LT(w.M.BacktrackCount, 100);
+    EXPECT_LT(TPatternMatcherProbe(w.M).BacktrackCount(), 100);
   }
 }
 
@@ -448,7 +448,7 @@ TEST(MatcherCore, NestedQuantifiersStopAtTheStepLimit) {
   e.Use(Seq({Rep(Group(Rep(Ch(u'a'), 0, kInf)), 0, kInf), Ch(u'b')}));
   EXPECT_FALSE(e.Find(std::u16string(30, u'a')));
   EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
-  EXPECT_EQ(e.M.BacktrackCount, 4000004);
+  EXPECT_EQ(TPatternMatcherProbe(e.M).BacktrackCount(), 4000004);
   EXPECT_EQ(e.M.StatusMessage(), u"你的正则表达式导致灾难性倒退，使它过于复杂，运行直到完成。");
 }
 
@@ -462,7 +462,7 @@ TEST(MatcherCore, AWholeSearchIsBoundedEvenWhenEachRunIsNot) {
   std::u16string s(1000, u'a');
   EXPECT_FALSE(e.Find(s));
   EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
-  EXPECT_LT(e.M.BacktrackCount, 4000004);
+  EXPECT_LT(TPatternMatcherProbe(e.M).BacktrackCount(), 4000004);
 }
 
 TEST(MatcherCore, GreedyCharOverTenMillionCharactersUsesOneEntry) {
@@ -471,7 +471,7 @@ TEST(MatcherCore, GreedyCharOverTenMillionCharactersUsesOneEntry) {
   const int n = 10000000;
   ASSERT_TRUE(e.Find(std::u16string(n, u'a')));
   EXPECT_EQ(e.Span(), std::make_pair(0, n));
-  EXPECT_EQ(e.M.StackCapacity, 10000);
+  EXPECT_EQ(TPatternMatcherProbe(e.M).StackCapacity(), 10000);
 }
 
 TEST(MatcherCore, StackLimitRefusesTheEntryPastTenMillion) {
@@ -484,8 +484,8 @@ TEST(MatcherCore, StackLimitRefusesTheEntryPastTenMillion) {
   EXPECT_FALSE(e.Find(s));
   EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
   // The push that would need the 10,000,001st entry is refused.
-  EXPECT_EQ(e.M.StackCapacity, 10000000);
-  EXPECT_EQ(e.M.StackTop, 10000000);
+  EXPECT_EQ(TPatternMatcherProbe(e.M).StackCapacity(), 10000000);
+  EXPECT_EQ(TPatternMatcherProbe(e.M).StackTop(), 10000000);
 }
 
 // ---- token events ----
@@ -594,7 +594,7 @@ TEST(MatcherCore, AbortFromAnotherThreadEndsALongRun) {
   worker.join();
   EXPECT_FALSE(found);
   EXPECT_EQ(e.M.Status, pmsAborted);
-  EXPECT_LT(e.M.BacktrackCount, 4000004);
+  EXPECT_LT(TPatternMatcherProbe(e.M).BacktrackCount(), 4000004);
 }
 
 // The messages the user sees for each status, as the system words them.
