@@ -398,6 +398,19 @@ bool TPatternMatcher::EdgeHolds(TPatternToken* t) {
   return false;
 }
 
+// The common end of states 0 and 1, once the mandatory repetitions are
+// done: the optional ones (lazy: a resumption point for later; possessive or
+// zero-width: without backtrack entries; greedy: with them), then success.
+void TPatternMatcher::TakeOptionalRepeats(TPatternToken* t) {
+  if (t->MinCount < t->MaxCount) {
+    if (t->Lazy)
+      PushRepeat();
+    else if (!AtEdge(t, TestPos))
+      RepeatToken(t->MaxCount - t->MinCount, !(t->Possessive || t->ZeroWidth), false);
+  }
+  TokenMatched();
+}
+
 void TPatternMatcher::StateTryToken() {
   TPatternToken* t = Token;
   Repeat = 0;
@@ -480,13 +493,7 @@ void TPatternMatcher::StateTryToken() {
     TokenFailed();
     return;
   }
-  if (t->MinCount < t->MaxCount) {
-    if (t->Lazy)
-      PushRepeat();
-    else if (!AtEdge(t, TestPos))
-      RepeatToken(t->MaxCount - t->MinCount, !(t->Possessive || t->ZeroWidth), false);
-  }
-  TokenMatched();
+  TakeOptionalRepeats(t);
 }
 
 void TPatternMatcher::StateAttemptStart() {
@@ -563,13 +570,7 @@ void TPatternMatcher::StateAttemptStart() {
     TokenFailed();
     return;
   }
-  if (t->MinCount < t->MaxCount) {
-    if (t->Lazy)
-      PushRepeat();
-    else if (!AtEdge(t, TestPos))
-      RepeatToken(t->MaxCount - t->MinCount, !(t->Possessive || t->ZeroWidth), false);
-  }
-  TokenMatched();
+  TakeOptionalRepeats(t);
 }
 
 void TPatternMatcher::StateResumeRepeat() {

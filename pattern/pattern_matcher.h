@@ -195,6 +195,7 @@ class TPatternMatcher : public TPatternMatcherState {
   std::atomic<TKVEditorData*> ActiveSubject{nullptr};
 
   TPatternGroup* Group0() const;
+  void TakeOptionalRepeats(TPatternToken* t);
   void StateTryToken();
   void StateAttemptStart();
   void StateResumeRepeat();
