@@ -14,15 +14,10 @@ namespace vtq {
 
 namespace {
 
-inline uint8_t CategoryOf(char16_t c) { return uint8_t(UnicodeCategoryTable()[c]); }
-
 constexpr char16_t kLF = 0x000A;
 constexpr char16_t kCR = 0x000D;
 
-inline bool IsMark(char16_t c) {
-  uint8_t cat = CategoryOf(c);
-  return cat >= 5 && cat <= 7;
-}
+inline bool IsMark(char16_t c) { return CategoryIn(c, UnicodeGroupMark); }
 
 
 }  // namespace

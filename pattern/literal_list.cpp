@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "pattern/pattern_token.h"
 #include "text/unicode.h"
 
 namespace vtq {
 
 namespace {
 
-constexpr TUnicodeCategorySet kWordCategories =
-    UnicodeGroupLetter | UnicodeGroupMark | UnicodeCategoryBit(ugcNd) | UnicodeCategoryBit(ugcNl) |
-    UnicodeCategoryBit(ugcPc);
+// A whole-word search counts the marks as word characters too.
+constexpr TUnicodeCategorySet kWordCategories = kPatternWordCategories | UnicodeGroupMark;
 
 // ---------------------------------------------------------------------------
 // The trie, laid out depth-first: a level is built at the end of the node

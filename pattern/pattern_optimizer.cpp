@@ -17,10 +17,6 @@ constexpr int kMaxDepth = 400;
 // Upper bound of the text built from leading characters.
 constexpr size_t kMaxJoinedText = 4096;
 
-constexpr uint32_t kWordCategories = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 8) |
-                                     (1u << 9) | (1u << 11);  // Lu Ll Lt Lm Lo Nd Nl Pc
-constexpr uint32_t kVisibleCategories = (1u << 22) - 1;         // L, M, N, P and S (0 .. 21)
-constexpr uint32_t kMarkCategories = (1u << 5) | (1u << 6) | (1u << 7);  // Mn Mc Me
 
 // Counts one level of a recursive walk for as long as it lives.
 struct TDepthGuard {
@@ -377,8 +373,8 @@ class TFirstCharsWalk {
           case wbBoundary: case wbNotBoundary: case wbSetBoundary: case wbSetNotBoundary:
             passed = t->Next != nullptr;
             return passed;
-          case wbWordStart: return AddOwned(TPatternChar::CreateCategories(kWordCategories), false);
-          case wbWordEnd: return AddOwned(TPatternChar::CreateCategories(kWordCategories), true);
+          case wbWordStart: return AddOwned(TPatternChar::CreateCategories(kPatternWordCategories), false);
+          case wbWordEnd: return AddOwned(TPatternChar::CreateCategories(kPatternWordCategories), true);
           case wbSetWordStart: return Add(t->CharSet, false);
           case wbSetWordEnd: return Add(t->CharSet, true);
           case wbNone: return false;
@@ -389,8 +385,8 @@ class TFirstCharsWalk {
           case ubBoundary: case ubNotBoundary: case ubGraphBoundary: case ubGraphNotBoundary:
             passed = t->Next != nullptr;
             return passed;
-          case ubRunStart: return AddOwned(TPatternChar::CreateCategories(kVisibleCategories), false);
-          case ubRunEnd: return AddOwned(TPatternChar::CreateCategories(kVisibleCategories), true);
+          case ubRunStart: return AddOwned(TPatternChar::CreateCategories(kPatternVisibleCategories), false);
+          case ubRunEnd: return AddOwned(TPatternChar::CreateCategories(kPatternVisibleCategories), true);
           case ubBoundaryAlso: case ubNone: return false;
         }
         return false;
@@ -435,7 +431,7 @@ class TFirstCharsWalk {
         return AddOwned(TPatternChar::CreateBlock(t->Block, t->Negated), false);
       }
       case tkGrapheme:
-        return AddOwned(TPatternChar::CreateCategories(kMarkCategories), true);
+        return AddOwned(TPatternChar::CreateCategories(UnicodeGroupMark), true);
       case tkEmpty:
         if (!t->OpensCapture && t->Next) {
           passed = true;

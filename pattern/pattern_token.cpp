@@ -25,7 +25,6 @@ bool IsLineBreakUnit(char16_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-constexpr uint32_t kCategoryCc = 1u << 25;
 constexpr int kMaxBackrefDepth = 32;
 
 }  // namespace
@@ -732,7 +731,7 @@ bool TPatternToken::SelfCanMatchLineBreak() const {
     case tkText:
       return std::any_of(Text.begin(), Text.end(), IsLineBreakUnit);
     case tkCategory:
-      return (Categories & kCategoryCc) != 0;
+      return (Categories & UnicodeCategoryBit(ugcCc)) != 0;
     case tkScript:
       return Script == 1 ? !Negated : Negated;
     case tkBlock:

@@ -23,6 +23,7 @@
 
 #include "buffer/edit_data.h"
 #include "pattern/pattern_char.h"
+#include "text/unicode.h"
 
 namespace vtq {
 
@@ -155,6 +156,19 @@ enum TPatternWordBoundaryKind : uint8_t {
   wbSetWordStart = 7,
   wbSetWordEnd = 8,
 };
+// The built-in word characters of kinds 1 to 4 (and of the wildcards' word
+// classes): general category Lu, Ll, Lt, Lm, Lo, Nd, Nl or Pc.
+inline constexpr TUnicodeCategorySet kPatternWordCategories =
+    UnicodeGroupLetter | UnicodeCategoryBit(ugcNd) | UnicodeCategoryBit(ugcNl) | UnicodeCategoryBit(ugcPc);
+// The categories a Unicode boundary tells apart from the rest: letters,
+// marks, numbers, punctuation and symbols.
+inline constexpr TUnicodeCategorySet kPatternVisibleCategories =
+    UnicodeGroupLetter | UnicodeGroupMark | UnicodeGroupNumber | UnicodeGroupPunctuation | UnicodeGroupSymbol;
+// Whether the general category of c is one of the set.
+inline bool CategoryIn(char16_t c, TUnicodeCategorySet set) {
+  return (UnicodeCategoryBit(UnicodeCategoryTable()[c]) & set) != 0;
+}
+
 constexpr bool WordBoundaryUsesSet(uint8_t kind) { return kind >= wbSetBoundary; }
 constexpr bool WordBoundaryNegated(uint8_t kind) { return kind == wbNotBoundary || kind == wbSetNotBoundary; }
 constexpr bool WordBoundaryIsStart(uint8_t kind) { return kind == wbWordStart || kind == wbSetWordStart; }

@@ -15,19 +15,11 @@ namespace vtq {
 
 namespace {
 
-inline uint8_t CategoryOf(char16_t c) { return uint8_t(UnicodeCategoryTable()[c]); }
-
 constexpr char16_t kLF = 0x000A;
 constexpr char16_t kCR = 0x000D;
 
-// Categories of the word character: Lu, Ll, Lt, Lm, Lo, Nd, Nl, Pc.
-constexpr uint32_t kWordCategories = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) |
-                                     (1u << 8) | (1u << 9) | (1u << 11);
 
-inline bool IsMark(char16_t c) {
-  uint8_t cat = CategoryOf(c);
-  return cat >= 5 && cat <= 7;  // Mn, Mc, Me
-}
+inline bool IsMark(char16_t c) { return CategoryIn(c, UnicodeGroupMark); }
 
 inline char16_t Fold(char16_t c, uint8_t mode) { return FoldCaseChar(c, TCaseMode(mode)); }
 
@@ -76,12 +68,12 @@ bool TPatternMatcher::IsLastChar(const PosKVEdit& pos) {
 
 bool TPatternMatcher::IsWordClass(TPatternToken* t, char16_t c) const {
   if (WordBoundaryUsesSet(t->WordBoundaryKind)) return t->CharSet != nullptr && t->CharSet->Contains(c);
-  return (kWordCategories >> CategoryOf(c)) & 1;
+  return CategoryIn(c, kPatternWordCategories);
 }
 
 bool TPatternMatcher::IsUnicodeClass(TPatternToken* t, char16_t c) const {
   if (UnicodeBoundaryUsesGraph(t->UnicodeBoundaryKind)) return c >= 0x21 && c <= 0x7E;
-  return CategoryOf(c) <= 21;
+  return CategoryIn(c, kPatternVisibleCategories);
 }
 
 // ---------------------------------------------------------------------------
@@ -332,7 +324,7 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
     }
     case tkText:
       return Subject->MatchTextAt(t->Text, w, back ? SubjectStart : SubjectEnd, TCaseMode(t->Caseless));
-    case tkCategory: return (t->Categories >> CategoryOf(read())) & 1;
+    case tkCategory: return CategoryIn(read(), t->Categories);
     case tkScript: return (UnicodeScriptTable()[read()] == t->Script) != t->Negated;
     case tkBlock: {
       char16_t c = read();

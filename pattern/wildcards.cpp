@@ -14,9 +14,8 @@ namespace {
 
 constexpr int32_t kMaxInt = 2147483647;
 
-// Word characters of "?" and "*" under WildcardChars 3.
-constexpr uint32_t kWordCategories = UnicodeGroupLetter | UnicodeCategoryBit(ugcNd) | UnicodeCategoryBit(ugcNl) |
-                                     UnicodeCategoryBit(ugcPc);
+// Word characters of "?" and "*" under WildcardChars 3: the built-in ones.
+constexpr uint32_t kWordCategories = kPatternWordCategories;
 
 // The categories that are not word characters, for SpaceMode 2.
 constexpr uint32_t kNonWordCategories =
