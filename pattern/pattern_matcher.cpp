@@ -15,10 +15,7 @@ inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t-
 
 }  // namespace
 
-TPatternMatcher::~TPatternMatcher() {
-  if (LongestSaved) LongestSaved->FreeList();
-  LongestSaved = nullptr;
-}
+TPatternMatcher::~TPatternMatcher() = default;
 
 TPatternGroup* TPatternMatcher::Group0() const { return Pattern->Groups; }
 
@@ -325,17 +322,16 @@ void TPatternMatcher::Abort() {
 void TPatternMatcher::KeepLongestMatch() {
   TPatternGroup* g0 = Group0();
   if (MatchEnd.Offset >= SubjectEnd) {
-    if (LongestSaved) LongestSaved->FreeList();
-    LongestSaved = nullptr;
+    LongestSaved.reset();
     Token = nullptr;
     return;
   }
   if (LongestSaved == nullptr || LongestSaved->Stop < MatchEnd.Offset) {
     g0->CloseCapture(MatchEnd, 0, 0);
     if (LongestSaved == nullptr)
-      LongestSaved = g0->SaveGroups();
+      LongestSaved.reset(g0->SaveGroups());
     else
-      g0->UpdateSaved(LongestSaved);
+      g0->UpdateSaved(LongestSaved.get());
     g0->UndoClose();
   }
   Backtrack();
@@ -344,11 +340,10 @@ void TPatternMatcher::KeepLongestMatch() {
 void TPatternMatcher::RestoreLongestMatch() {
   if (LongestSaved == nullptr) return;
   if (Matched && Status == pmsNone) {
-    Group0()->RestoreSaved(Subject, LongestSaved);
+    Group0()->RestoreSaved(Subject, LongestSaved.get());
     MatchEnd = Group0()->GetStop();
   } else {
-    LongestSaved->FreeList();
-    LongestSaved = nullptr;
+    LongestSaved.reset();
   }
 }
 
@@ -365,8 +360,7 @@ bool TPatternMatcher::RunTokens() {
   NextFrameId = 1;
   CallDepth = 0;
   SavedStatePending = false;
-  if (LongestSaved) LongestSaved->FreeList();
-  LongestSaved = nullptr;
+  LongestSaved.reset();
   if (AbortRequested.load()) Status = pmsAborted;
   while (Status == pmsNone && Token != nullptr) {
     switch (State) {

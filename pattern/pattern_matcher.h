@@ -122,7 +122,7 @@ class TPatternMatcher : public TPatternMatcherState {
 
  protected:
   // Kept for the longest-match operations a subclass may override.
-  TPatternGroupSaved* LongestSaved = nullptr;  // owned
+  TPatternGroupSavedOwner LongestSaved;
   void Backtrack();
 
  private:

@@ -13,7 +13,12 @@
 // Ownership: a token owns its Child, its Alternative, its Next (unless
 // NextNotOwned), its CharSet (unless Shared), its ByteSet and its Data (when
 // FreeWithToken). Chains are freed with FreeChain. Groups, placeholders and
-// event targets are not owned.
+// event targets are not owned. The links stay raw pointers, owned as this
+// rule says, because one field (Next) is owning or not by a flag of its
+// token, the optimizer relinks tokens in place keeping their identity, and a
+// walk of 100,000 nested tokens must not recurse through destructors; a
+// holder of a whole chain outside a pattern frees it with FreeChain (tests
+// and builders hold it in a guard that does so).
 #include <cstdint>
 #include <functional>
 #include <memory>
