@@ -245,21 +245,13 @@ void TPatternMatcher::CloseBalancing(TPatternToken* token) {
 }
 
 void TPatternMatcher::UnsetInnerCaptures(TPatternToken* first) {
-  // Walks the chain without recursion: an explicit list of chains to visit.
-  std::vector<TPatternToken*> todo;
-  if (first) todo.push_back(first);
-  while (!todo.empty()) {
-    TPatternToken* t = todo.back();
-    todo.pop_back();
-    for (; t != nullptr; t = t->NextNotOwned ? nullptr : t->Next) {
-      if (t->CaptureGroup != nullptr && t->CaptureGroup->Participated()) {
-        t->CaptureGroup->AddUnsetCapture(FrameId, CallDepth);
-        PushUndo(t, bkUndoUnset);
-      }
-      if (t->Child) todo.push_back(t->Child);
-      if (t->Alternative) todo.push_back(t->Alternative);
+  ForEachToken(first, [&](TPatternToken* t) {
+    if (t->CaptureGroup != nullptr && t->CaptureGroup->Participated()) {
+      t->CaptureGroup->AddUnsetCapture(FrameId, CallDepth);
+      PushUndo(t, bkUndoUnset);
     }
-  }
+    return false;
+  });
 }
 
 }  // namespace vtq

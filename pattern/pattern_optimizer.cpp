@@ -42,18 +42,7 @@ bool HasEvents(const TPatternToken* t) { return bool(t->OnMatch) || bool(t->OnFa
 
 // True when some token of the chain (followers, alternatives, sub-chains)
 // carries an event.
-bool ChainHasEvents(const TPatternToken* start) {
-  std::vector<const TPatternToken*> todo{start};
-  while (!todo.empty()) {
-    const TPatternToken* t = todo.back();
-    todo.pop_back();
-    if (HasEvents(t)) return true;
-    if (t->Child) todo.push_back(t->Child);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
-  return false;
-}
+bool ChainHasEvents(const TPatternToken* start) { return ForEachToken(start, HasEvents); }
 
 // Every token of one level of a sub-chain (owned followers and alternatives,
 // not nested sub-chains).
@@ -187,17 +176,7 @@ bool MatchesOneWay(const TPatternToken* t, int depth) {
 // Some token of the sub-chain is the own token of its capture group (freeing
 // the sub-chain would leave the group pointing nowhere).
 bool SubChainHoldsGroupToken(const TPatternToken* t) {
-  if (!t->Child) return false;
-  std::vector<const TPatternToken*> todo{t->Child};
-  while (!todo.empty()) {
-    const TPatternToken* u = todo.back();
-    todo.pop_back();
-    if (u->CaptureGroup && u->CaptureGroup->Token == u) return true;
-    if (u->Child) todo.push_back(u->Child);
-    if (u->Alternative) todo.push_back(u->Alternative);
-    if (u->OwnedNext()) todo.push_back(u->Next);
-  }
-  return false;
+  return ForEachToken(t->Child, [](const TPatternToken* u) { return u->CaptureGroup && u->CaptureGroup->Token == u; });
 }
 
 bool ListHasCondition(const TPatternToken* head) {
@@ -227,16 +206,9 @@ bool BeginsWithAnyRepeat(const TPatternToken* t, int depth) {
 // or condition): moved after the match, it would see the captures the match
 // made.
 bool ChainReadsGroups(const TPatternToken* start) {
-  std::vector<const TPatternToken*> todo{start};
-  while (!todo.empty()) {
-    const TPatternToken* t = todo.back();
-    todo.pop_back();
-    if (t->BackrefGroup || t->ConditionGroup || t->RecursionGroup || t->Placeholder) return true;
-    if (t->Child) todo.push_back(t->Child);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
-  return false;
+  return ForEachToken(start, [](const TPatternToken* t) {
+    return t->BackrefGroup || t->ConditionGroup || t->RecursionGroup || t->Placeholder;
+  });
 }
 
 bool IsLookbehind(const TPatternToken* t) {
@@ -628,39 +600,12 @@ bool LoneTokenInside(const TPatternToken* x) {
 }  // namespace
 
 void TPatternOptimizer::FoldGroups(TPatternToken* chain) {
-  // Iterates along the chain and over alternative lists; recursion follows
-  // nesting only.
-  struct Walker {
-    TPatternOptimizer& O;
-    void Chain(TPatternToken* x, bool altsHandled, int depth) {
-      if (depth > kMaxDepth) return;
-      for (TPatternToken* first = x; x; ) {
-        for (;;) {
-          if (!x->Child) break;
-          if (LoneTokenInside(x)) {
-            if (!O.TryFoldInto(x)) break;
-          } else if (!O.TryDissolve(x)) {
-            break;
-          }
-        }
-        if (!(x == first && altsHandled))
-          for (TPatternToken* a = x->Alternative; a; a = a->Alternative) Chain(a, true, depth + 1);
-        if (x->Child) Chain(x->Child, false, depth + 1);
-        if (x->NextNotOwned) break;
-        x = x->Next;
-      }
+  // Each token first takes every rewrite that applies to it; the walk then
+  // goes on into what the token holds after them.
+  WalkTokens(chain, [this](TPatternToken* x) {
+    while (x->Child && (LoneTokenInside(x) ? TryFoldInto(x) : TryDissolve(x))) {
     }
-  };
-  if (!chain) return;
-  Walker w{*this};
-  // The chain head's alternatives are walked as members of its list.
-  for (TPatternToken* m = chain; m; m = m->Alternative) {
-    w.Chain(m, true, 0);
-    if (m->IsCondition) {
-      if (m->Alternative) w.Chain(m->Alternative, false, 1);
-      break;
-    }
-  }
+  });
 }
 
 bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
@@ -1095,11 +1040,7 @@ void TPatternOptimizer::TrimZeroWidth(TPatternToken* t) {
 
 bool TPatternOptimizer::DropUnusedCaptures(TPatternToken* chain) {
   bool removed = false;
-  std::vector<TPatternToken*> todo;
-  if (chain) todo.push_back(chain);
-  while (!todo.empty()) {
-    TPatternToken* t = todo.back();
-    todo.pop_back();
+  ForEachToken(chain, [&](TPatternToken* t) {
     TPatternGroup* g = t->CaptureGroup;
     if (g && !g->Referenced && !g->Called && !t->BalanceGroup) {
       if (g->Token == t) g->Token = nullptr;
@@ -1110,10 +1051,8 @@ bool TPatternOptimizer::DropUnusedCaptures(TPatternToken* chain) {
       }
       removed = true;
     }
-    if (t->Child) todo.push_back(t->Child);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
+    return false;
+  });
   return removed;
 }
 

@@ -773,28 +773,12 @@ bool TPatternToken::NeedsCapture(bool onlyUsed) const {
   return !onlyUsed || CaptureGroup->Referenced || CaptureGroup->Called;
 }
 
-namespace {
-template <typename Pred>
-bool AnyInChain(const TPatternToken* start, Pred pred) {
-  std::vector<const TPatternToken*> todo{start};
-  while (!todo.empty()) {
-    const TPatternToken* t = todo.back();
-    todo.pop_back();
-    if (pred(t)) return true;
-    if (t->Child) todo.push_back(t->Child);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
-  return false;
-}
-}  // namespace
-
 bool TPatternToken::ChainNeedsCapture(bool onlyUsed) const {
-  return AnyInChain(this, [onlyUsed](const TPatternToken* t) { return t->NeedsCapture(onlyUsed) || t->CallGroup; });
+  return ForEachToken(this, [onlyUsed](const TPatternToken* t) { return t->NeedsCapture(onlyUsed) || t->CallGroup; });
 }
 
 bool TPatternToken::ChainCallsGroup(const TPatternGroup* group) const {
-  return AnyInChain(this, [group](const TPatternToken* t) { return t->CallGroup == group; });
+  return ForEachToken(this, [group](const TPatternToken* t) { return t->CallGroup == group; });
 }
 
 }  // namespace vtq

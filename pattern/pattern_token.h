@@ -368,4 +368,25 @@ class TPatternToken {
   bool ExcludesCharVsChar(char16_t a, uint8_t modeA, bool negA, char16_t b, uint8_t modeB, bool negB) const;
 };
 
+// The one walk over a token graph: calls visit(token) for start and every
+// token reachable from it through owned links (Child, Alternative, and Next
+// unless NextNotOwned), with a stack of its own, so nesting depth costs no
+// thread stack. The order is depth-first but not promised. A visit may change
+// the token's fields, but the links it leaves are the ones walked on. visit
+// answers true to stop; ForEachToken then answers true.
+template <typename Token, typename Visit>
+bool ForEachToken(Token* start, Visit&& visit) {
+  std::vector<Token*> todo;
+  if (start) todo.push_back(start);
+  while (!todo.empty()) {
+    Token* t = todo.back();
+    todo.pop_back();
+    if (visit(t)) return true;
+    if (t->Child) todo.push_back(t->Child);
+    if (t->Alternative) todo.push_back(t->Alternative);
+    if (t->Next && !t->NextNotOwned) todo.push_back(t->Next);
+  }
+  return false;
+}
+
 }  // namespace vtq
