@@ -12,6 +12,7 @@
 #include "pattern/pattern.h"
 #include "pattern/pattern_matcher.h"
 #include "pattern/pattern_optimizer.h"
+#include "pattern_builder.h"
 
 namespace vtq {
 
@@ -42,33 +43,11 @@ namespace vtq::mtest {
 
 inline constexpr int32_t kInf = kPatternUnbounded;
 
-// Links the tokens by Next; returns the first.
-inline TPatternToken* Seq(std::initializer_list<TPatternToken*> tokens) {
-  TPatternToken* first = nullptr;
-  TPatternToken* last = nullptr;
-  for (TPatternToken* t : tokens) {
-    if (last)
-      last->Next = t;
-    else
-      first = t;
-    last = t;
-  }
-  return first;
-}
-
-// Makes each chain the Alternative of the previous one's head.
-inline TPatternToken* Alt(std::initializer_list<TPatternToken*> heads) {
-  TPatternToken* first = nullptr;
-  TPatternToken* last = nullptr;
-  for (TPatternToken* t : heads) {
-    if (last)
-      last->Alternative = t;
-    else
-      first = t;
-    last = t;
-  }
-  return first;
-}
+// The chain builders of pattern_builder.h under the names these tests use.
+using test::Ch;
+using test::Text;
+inline TPatternToken* Seq(std::initializer_list<TPatternToken*> tokens) { return test::Chain(tokens); }
+inline TPatternToken* Alt(std::initializer_list<TPatternToken*> heads) { return test::Alternatives(heads); }
 
 inline TPatternToken* Rep(TPatternToken* t, int32_t min, int32_t max, bool lazy = false,
                           bool possessive = false) {
@@ -76,10 +55,6 @@ inline TPatternToken* Rep(TPatternToken* t, int32_t min, int32_t max, bool lazy 
   return t;
 }
 
-inline TPatternToken* Ch(char16_t c, uint8_t mode = 0) { return TPatternToken::CreateChar(c, mode); }
-inline TPatternToken* Text(const std::u16string& s, uint8_t mode = 0) {
-  return TPatternToken::CreateText(s, mode);
-}
 inline TPatternToken* Any() { return TPatternToken::CreateAnyChar(); }
 inline TPatternToken* Group(TPatternToken* sub) { return TPatternToken::CreateGroup(sub, false, false); }
 inline TPatternToken* Ahead(TPatternToken* sub, bool negative = false) {
