@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev ccache python3 libpcre2-dev
-  qt6-base-dev libcurl4-openssl-dev)
+  qt6-base-dev libcurl4-openssl-dev tinyproxy-bin microsocks fonts-wqy-microhei clang libxml2-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -25,4 +25,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build" -j "${VTQ_JOBS:-$(nproc)}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# CI also runs the fuzz targets for a short time (fuzz.sh; clang's libFuzzer),
+# before the tests so that ctest's summary stays the last word.
+if [ -n "${CI:-}" ]; then
+  VTQ_FUZZ_SECONDS=${VTQ_FUZZ_SECONDS:-30} ./fuzz.sh
+fi
 ctest --test-dir "$build" --output-on-failure -j "${VTQ_JOBS:-$(nproc)}"

@@ -1,8 +1,10 @@
 // Counting every non-overlapping match over 32 MiB of UTF-16 English text
-// (the licence texts the system ships, repeated): our matcher with
-// hand-built patterns beside PCRE2's 16-bit interpreter (no JIT, no UTF) on
-// the same code units. Each of our runs checks that the two match counts
-// agree and reports the throughput ratio.
+// (the licence texts the system ships, repeated): our matcher with patterns
+// compiled from regex text beside PCRE2's 16-bit interpreter (no JIT, no
+// UTF) on the same code units. Each of our runs checks that the two match
+// counts agree and reports the throughput ratio. A second pair compiles
+// regexes of about 1 kB and 25 kB with our regex compiler and with
+// pcre2_compile and reports the compile-time ratio.
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -22,6 +24,7 @@
 #include "pattern/pattern.h"
 #include "pattern/pattern_char.h"
 #include "pattern/pattern_matcher.h"
+#include "regex/regex_search.h"
 
 namespace {
 
@@ -50,101 +53,40 @@ const std::u16string& Corpus() {
   return text;
 }
 
-TPatternChar* WordSet() {
-  TPatternChar* s = TPatternChar::CreateRange(u'a', u'z');
-  s->IncludeRange(u'A', u'Z');
-  s->IncludeRange(u'0', u'9');
-  s->Include(u'_');
-  return s;
-}
-
-TPatternToken* Link(std::initializer_list<TPatternToken*> tokens) {
-  TPatternToken* first = nullptr;
-  TPatternToken* last = nullptr;
-  for (TPatternToken* t : tokens) {
-    if (last)
-      last->Next = t;
-    else
-      first = t;
-    last = t;
-  }
-  return first;
-}
-
-TPatternToken* Rep(TPatternToken* t, int32_t min, int32_t max) {
-  t->SetRepeat(min, max, false, false);
-  return t;
-}
-
-TPatternToken* Digits(int32_t min, int32_t max) {
-  return Rep(TPatternToken::CreateCharClass(TPatternChar::CreateRange(u'0', u'9'), false), min, max);
-}
-
+// Each pattern is written once, as regex text: our matcher gets it through
+// the regex compiler (so the optimizer runs, as it does for users), PCRE2
+// through pcre2_compile.
 struct Case {
   const char* name;
-  const char16_t* pcre;  // the same pattern in PCRE2 syntax
-  uint32_t pcreOptions;
-  std::function<TPatternToken*()> build;
+  const char16_t* regex;
+  bool caseless;
 };
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"Literal", u"software", 0, [] { return TPatternToken::CreateText(u"software", 0); }},
-      {"FiveNames", u"Apache|Mozilla|Artistic|Lesser|General", 0,
-       [] {
-         TPatternToken* first = nullptr;
-         TPatternToken* last = nullptr;
-         for (const char16_t* n : {u"Apache", u"Mozilla", u"Artistic", u"Lesser", u"General"}) {
-           TPatternToken* t = TPatternToken::CreateText(n, 0);
-           if (last)
-             last->Alternative = t;
-           else
-             first = t;
-           last = t;
-         }
-         return first;
-       }},
-      {"CaselessLiteral", u"license", PCRE2_CASELESS,
-       [] { return TPatternToken::CreateText(u"license", 1); }},
-      {"LetterRun", u"[A-Za-z]{8,13}", 0,
-       [] {
-         TPatternChar* s = TPatternChar::CreateRange(u'A', u'Z');
-         s->IncludeRange(u'a', u'z');
-         return Rep(TPatternToken::CreateCharClass(s, false), 8, 13);
-       }},
-      {"Words", u"\\b\\w+\\b", 0,
-       [] {
-         return Link({TPatternToken::CreateWordBoundary(5, WordSet()),
-                      Rep(TPatternToken::CreateCharClass(WordSet(), false), 1, kPatternUnbounded),
-                      TPatternToken::CreateWordBoundary(5, WordSet())});
-       }},
-      {"Date", u"[0-9]{1,2} [A-Z][a-z]+ [0-9]{4}", 0,
-       [] {
-         return Link({Digits(1, 2), TPatternToken::CreateChar(u' ', 0),
-                      TPatternToken::CreateCharClass(TPatternChar::CreateRange(u'A', u'Z'), false),
-                      Rep(TPatternToken::CreateCharClass(TPatternChar::CreateRange(u'a', u'z'), false), 1,
-                          kPatternUnbounded),
-                      TPatternToken::CreateChar(u' ', 0), Digits(4, 4)});
-       }},
+      {"Literal", u"software", false},
+      {"FiveNames", u"Apache|Mozilla|Artistic|Lesser|General", false},
+      {"CaselessLiteral", u"license", true},
+      {"LetterRun", u"[A-Za-z]{8,13}", false},
+      {"Words", u"\\b[A-Za-z0-9_]+\\b", false},
+      {"Date", u"[0-9]{1,2} [A-Z][a-z]+ [0-9]{4}", false},
   };
   return cases;
 }
 
 int64_t CountOurs(const Case& c, TKVEditorDataUnicodeString& data) {
-  TPatternMatcher m;
-  m.Pattern = std::make_unique<TPattern>();
-  m.Pattern->Start = c.build();
+  std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(c.regex, false, c.caseless, false);
   int64_t n = 0;
-  for (bool ok = m.FindInData(&data); ok; ok = m.FindNext()) ++n;
+  for (bool ok = m->FindInData(&data); ok; ok = m->FindNext()) ++n;
   return n;
 }
 
 int64_t CountPcre(const Case& c, const std::u16string& text) {
   int err = 0;
   PCRE2_SIZE errOffset = 0;
-  std::u16string p = c.pcre;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), c.pcreOptions,
-                                   &err, &errOffset, nullptr);
+  std::u16string p = c.regex;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(),
+                                   c.caseless ? PCRE2_CASELESS : 0, &err, &errOffset, nullptr);
   if (code == nullptr) return -1;
   pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
   auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
@@ -198,5 +140,86 @@ void BM_Pcre2Interpreter(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Corpus().size() * 2));
 }
 BENCHMARK(BM_Pcre2Interpreter)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Regex text of about `size` characters: "words" is an alternation of
+// words of the corpus, "mixed" repeats pieces with classes, groups,
+// quantifiers and alternation.
+std::u16string BigRegex(size_t size, bool mixed) {
+  std::u16string r;
+  const std::u16string& text = Corpus();
+  size_t at = 0;
+  int n = 0;
+  while (r.size() < size) {
+    if (!r.empty()) r += u"|";
+    if (mixed) {
+      const int k = n++ % 4;
+      const std::u16string digit(1, char16_t(u'0' + n % 10));
+      if (k == 0) r += u"[A-Z][a-z]+\\s+\\d{1," + digit + u"}";
+      if (k == 1) r += u"(?:foo" + digit + u"|bar)+?baz";
+      if (k == 2) r += u"(\\w+)@(?:[a-z0-9-]+\\.)+[a-z]{2,}" + digit;
+      if (k == 3) r += u"x" + digit + u"(?=[^a-f]*\\b)";
+    } else {
+      // the next word of the corpus
+      auto letter = [&](size_t i) {
+        return (text[i] >= u'a' && text[i] <= u'z') || (text[i] >= u'A' && text[i] <= u'Z');
+      };
+      while (at < text.size() && !letter(at)) ++at;
+      const size_t from = at;
+      while (at < text.size() && letter(at)) ++at;
+      r += text.substr(from, at - from);
+    }
+  }
+  return r;
+}
+
+const std::u16string& CompileCase(int64_t index) {
+  static const std::u16string cases[] = {BigRegex(1000, false), BigRegex(25000, false), BigRegex(1000, true),
+                                         BigRegex(25000, true)};
+  return cases[index];
+}
+const char* const kCompileCaseNames[] = {"Words1kB", "Words25kB", "Mixed1kB", "Mixed25kB"};
+
+double PcreCompileSeconds(const std::u16string& regex, int runs) {
+  return Seconds([&] {
+    for (int i = 0; i < runs; ++i) {
+      int err = 0;
+      PCRE2_SIZE errOffset = 0;
+      pcre2_code* code =
+          pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), 0, &err, &errOffset, nullptr);
+      pcre2_code_free(code);
+    }
+  });
+}
+
+void BM_CompileRegexText(benchmark::State& state) {
+  const std::u16string& regex = CompileCase(state.range(0));
+  state.SetLabel(kCompileCaseNames[state.range(0)]);
+  TRegexCompiler* compiler = ThreadRegexCompiler();
+  double ourSeconds = 0;
+  for (auto _ : state) {
+    ourSeconds += Seconds([&] {
+      std::unique_ptr<TPattern> p = compiler->CompileRegex(regex, false, false, false);
+      if (!p) state.SkipWithError("the regex did not compile");
+    });
+  }
+  const double pcreSeconds = PcreCompileSeconds(regex, int(state.iterations()));
+  state.counters["regex_chars"] = double(regex.size());
+  state.counters["ratio_vs_pcre2"] = pcreSeconds / ourSeconds;
+}
+BENCHMARK(BM_CompileRegexText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_CompileRegexTextPcre2(benchmark::State& state) {
+  const std::u16string& regex = CompileCase(state.range(0));
+  state.SetLabel(kCompileCaseNames[state.range(0)]);
+  for (auto _ : state) {
+    int err = 0;
+    PCRE2_SIZE errOffset = 0;
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), 0, &err, &errOffset, nullptr);
+    pcre2_code_free(code);
+  }
+  state.counters["regex_chars"] = double(regex.size());
+}
+BENCHMARK(BM_CompileRegexTextPcre2)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

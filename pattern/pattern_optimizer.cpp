@@ -265,6 +265,9 @@ class TFirstCharsWalk {
     }
     bool end = false;
     for (const TPatternToken* t = head; t; t = t->Alternative) {
+      // A condition that is a character test (a folded lookaround) may fail
+      // and take its else branch: no first character can be told.
+      if (t->IsCondition && t->Kind != tkGroupCondition && t->Kind != tkRecursionCondition) return false;
       if (t->Alternative) AlternationMet = true;
       bool passed = false;
       if (!Effect(t, passed, depth)) return false;
@@ -626,12 +629,18 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
       (c->ZeroWidth || c->IsAnchor || c->Kind == tkBackref || c->Kind == tkPlaceholder || c->Kind == tkCall ||
        c->Kind == tkEmpty || c->Kind == tkCaptureOpen))
     return false;
-  if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1)) return false;
+  // An empty token always matches (and captures) once, and a fail token
+  // never matches whatever its counts: either stays inside the group that
+  // may skip it.
+  if (((cCap && c->IsEmpty) || c->IsFail) && x->MinCount == 0) return false;
+  // A repeated lookaround stays a group: a zero-width test with a count
+  // would have to hold that many times at one place.
+  if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1 || !xUnit)) return false;
   // A repeated group runs its zero-width body once per iteration, each an
   // assertion at the same place; a repeated token that consumes nothing
   // follows the token rules instead (reading on, or failing at the subject
   // end). Keep such repetitions as groups.
-  if (!xUnit && (x->ZeroWidth || ConsumesNothing(c))) return false;
+  if (!xUnit && ConsumesNothing(c)) return false;
   // A stepping lookbehind moves its own capture's start to where its body
   // began; the group around it captures the empty text at its position.
   if (xCap && c->LookbehindMax > 0) return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_messages.h"
+#include "platform/file_state.h"
 #include "platform/format.h"
 #include "platform/utf.h"
 
@@ -103,16 +104,31 @@ bool LongPathsEnabled() { return LongPathsFlag().load(); }
 
 void SetLongPathsEnabled(bool enabled) { LongPathsFlag().store(enabled); }
 
+namespace {
+
+// The prefixed form of a path beyond the limit, or EBeyondMaxPath.
+std::u16string LongForm(const std::u16string& path) {
+  if (IsDrivePath(path)) return u"\\\\?\\" + path;
+  if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
+    if (path.size() > 2 && path[2] == u'?') return path;
+    return u"\\\\?\\UNC\\" + path.substr(2);
+  }
+  if (!path.empty() && path[0] == u'/') return path;
+  throw EBeyondMaxPath(Format(msg::kRelativePathTooLong, {path}));
+}
+
+}  // namespace
+
 std::u16string LongPathName(const std::u16string& path, bool allowLong) {
   if (path.size() <= 260) return path;
   if (!LongPathsEnabled() && !allowLong) throw EBeyondMaxPath(Format(msg::kLongPathsDisabled, {path}));
-  if (IsDrivePath(path)) return u"\\\\?\\" + path;
-  if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
-    if (path[2] == u'?') return path;
-    return u"\\\\?\\UNC\\" + path.substr(2);
-  }
-  if (path[0] == u'/') return path;
-  throw EBeyondMaxPath(Format(msg::kRelativePathTooLong, {path}));
+  return LongForm(path);
+}
+
+std::u16string LongFolderPathName(const std::u16string& path) {
+  if (path.size() <= 247) return path;
+  if (path.size() == 248 && (path[247] == u'\\' || path[247] == u'/')) return path;
+  return LongForm(path);
 }
 
 TFileStreamBeyondMaxPath::TFileStreamBeyondMaxPath(const std::u16string& fileName, uint16_t mode)
@@ -131,6 +147,37 @@ bool MoveFileReplacing(const std::u16string& source, const std::u16string& dest)
   SyncParentDirectory(dst);
   if (::unlink(src.c_str()) != 0) return false;
   return true;
+}
+
+void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes) {
+  if (fileName.empty()) {
+    errno = ENOENT;
+    throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
+  }
+  const std::u16string target = FileLinkTarget(fileName);
+  const bool exists = ::access(Native(target).c_str(), F_OK) == 0;
+  std::u16string temp;
+  bool made = false;
+  for (uint32_t i = 0; i < 64 && !made; ++i) {
+    temp = target + u".~" + Utf8ToUtf16(std::to_string(GetTickCount() + i)) + u"~";
+    made = CreateNewFile(temp, exists ? target : std::u16string());
+    if (!made && errno != EEXIST) break;
+  }
+  if (!made) throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
+  try {
+    TFileStream out(temp, fmOpenReadWrite);
+    if (out.Write(bytes.data(), static_cast<int64_t>(bytes.size())) != static_cast<int64_t>(bytes.size()) ||
+        !out.Flush())
+      throw EWriteError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
+  } catch (...) {
+    DeleteFileName(temp);
+    throw;
+  }
+  if (!MoveFileReplacing(temp, target)) {
+    const std::u16string reason = LastErrorText();
+    DeleteFileName(temp);
+    throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, reason}));
+  }
 }
 
 bool DeleteFileName(const std::u16string& fileName) { return ::unlink(Native(fileName).c_str()) == 0; }

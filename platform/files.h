@@ -3,6 +3,7 @@
 // them, moving, deleting and the read-only attribute.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/exception.h"
 #include "platform/streams.h"
@@ -25,6 +26,11 @@ void SetLongPathsEnabled(bool enabled);
 // paths disabled and AllowLong false a longer path raises EBeyondMaxPath.
 std::u16string LongPathName(const std::u16string& path, bool allowLong);
 
+// The same for a folder path, whose limit is 247 characters, or 248 when the
+// 248th is a separator ("\\" or "/"): a longer path is prefixed or refused as
+// LongPathName(path, true) does, with the same message.
+std::u16string LongFolderPathName(const std::u16string& path);
+
 // A file stream opened or created on LongPathName(fileName, allowLong), with
 // allowLong true for every mode except fmCreate.
 class TFileStreamBeyondMaxPath : public TFileStream {
@@ -36,6 +42,14 @@ class TFileStreamBeyondMaxPath : public TFileStream {
 // file is copied and the source removed. The result is flushed to disk
 // before the call returns. False on failure (errno tells why).
 bool MoveFileReplacing(const std::u16string& source, const std::u16string& dest);
+
+// Replaces the whole content of a file with Bytes, or creates it: the bytes
+// go to a new file beside it (with the old file's permissions), are flushed,
+// and that file is renamed over the old one, so a failed write (a full disk,
+// a crash) leaves the old file whole. A symbolic link stays a link: the file
+// it leads to is replaced. Raises EFCreateError, or EWriteError when the bytes
+// cannot all be written, with the file name and the system's reason.
+void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes);
 
 // Removes a file; false on failure.
 bool DeleteFileName(const std::u16string& fileName);

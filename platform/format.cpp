@@ -18,7 +18,59 @@ std::u16string ToString(const FormatArg& arg) {
   return Ascii(buf);
 }
 
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool IsIndexColon(char16_t c) { return c == u':' || c == 0xFF1A || c == 0xFE30; }
+
+bool IsTypeLetter(char16_t c) {
+  switch (Lower(c)) {
+    case u's': case u'd': case u'u': case u'x': return true;
+    default: return false;
+  }
+}
+
 }  // namespace
+
+std::u16string NormalizeStoredPlaceholders(std::u16string_view pattern) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < pattern.size()) {
+    if (pattern[i] != u'%') {
+      out.push_back(pattern[i++]);
+      continue;
+    }
+    if (i + 1 < pattern.size() && pattern[i + 1] == u'%') {
+      out.append(u"%%");
+      i += 2;
+      continue;
+    }
+    size_t k = i + 1;
+    while (k < pattern.size() && pattern[k] >= u'0' && pattern[k] <= u'9') ++k;
+    if (k == i + 1 || k >= pattern.size() || !IsIndexColon(pattern[k])) {
+      out.push_back(pattern[i++]);
+      continue;
+    }
+    const std::u16string_view index = pattern.substr(i + 1, k - i - 1);
+    size_t t = k + 1;
+    while (t < pattern.size() && pattern[t] == u' ') ++t;
+    out.push_back(u'%');
+    out.append(index);
+    out.push_back(u':');
+    if (t > k + 1 || pattern[k] != u':') {
+      // "%0: s", "%1︰", "%1: ": the letter after the blanks, a string when none.
+      if (t < pattern.size() && IsTypeLetter(pattern[t])) out.push_back(pattern[t++]);
+      else out.push_back(u's');
+      i = t;
+    } else {
+      i = k + 1;  // the plain "%1:s" form goes on unchanged
+    }
+  }
+  return out;
+}
+
+std::u16string FormatStored(std::u16string_view pattern, std::initializer_list<FormatArg> args) {
+  return Format(NormalizeStoredPlaceholders(pattern), args);
+}
 
 std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatArg> args) {
   std::vector<const FormatArg*> list;
@@ -38,8 +90,19 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
       i += 2;
       continue;
     }
-    // %[-][width][.precision]type
+    // %[index:][-][width][.precision]type; an index picks the argument, and
+    // the specifiers after it go on from the next one.
     size_t j = i + 1;
+    {
+      size_t k = j;
+      size_t index = 0;
+      while (k < pattern.size() && pattern[k] >= u'0' && pattern[k] <= u'9') index = index * 10 + (pattern[k++] - u'0');
+      if (k > j && k < pattern.size() && pattern[k] == u':' && index < list.size() && k + 1 < pattern.size() &&
+          pattern[k + 1] != u' ') {
+        next = index;
+        j = k + 1;
+      }
+    }
     bool left = false;
     if (j < pattern.size() && pattern[j] == u'-') left = true, ++j;
     int width = 0;
@@ -56,7 +119,7 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
       i = j;
       continue;
     }
-    const char16_t type = pattern[j];
+    const char16_t type = pattern[j] == u'X' ? u'X' : Lower(pattern[j]);
     const FormatArg& arg = *list[next];
     std::u16string text;
     const auto& v = arg.value();

@@ -2,8 +2,11 @@
 // Fills the system's message templates: "%s" takes a string, "%d" a signed
 // integer, "%u" an unsigned one, "%x" hexadecimal, "%%" a percent sign. A width
 // ("%5d"), left alignment ("%-5s") and a precision ("%.3d", "%.2f") are
-// honoured. A specifier without a matching argument is left as it stands, so
-// a template with too few arguments never reads past them.
+// honoured; "%1:s" takes argument 1 (counted from 0), and the specifiers after
+// it go on with argument 2. The type letter is matched without regard to case
+// ("%S" is "%s"; "%X" stays upper-case hex). A specifier without a matching
+// argument is left as it stands, so a template with too few arguments never
+// reads past them.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -32,5 +35,13 @@ class FormatArg {
 };
 
 std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatArg> args);
+
+// Some stored texts write an indexed placeholder with blanks or a full-width
+// colon after the index, or without a type letter ("%0: s", "%1︰", "%1: "):
+// it is the indexed placeholder of that argument, with the letter that
+// follows (a string when none follows). Normalize rewrites them as "%0:s";
+// FormatStored fills such a text.
+std::u16string NormalizeStoredPlaceholders(std::u16string_view pattern);
+std::u16string FormatStored(std::u16string_view pattern, std::initializer_list<FormatArg> args);
 
 }  // namespace vtq

@@ -21,6 +21,8 @@ int64_t TStream::Size() {
   return size;
 }
 
+void TStream::SetSize(int64_t) { throw EStreamError(msg::kStreamWriteError); }
+
 void TStream::ReadBuffer(void* buffer, int64_t count) {
   if (count != 0 && Read(buffer, count) != count) throw EReadError(msg::kStreamReadError);
 }
@@ -43,6 +45,17 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     left -= n;
   }
   return count;
+}
+
+std::string ReadStreamToEnd(TStream& stream) {
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const int64_t n = stream.Read(buf, sizeof buf);
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  return bytes;
 }
 
 // --- TMemoryStream ---
@@ -70,6 +83,11 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (origin == soEnd) base = static_cast<int64_t>(data_.size());
   position_ = std::max<int64_t>(0, base + offset);
   return position_;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+  data_.resize(static_cast<size_t>(std::max<int64_t>(0, size)));
+  position_ = std::min<int64_t>(position_, static_cast<int64_t>(data_.size()));
 }
 
 // --- TFileStream ---
@@ -133,5 +151,11 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 bool TFileStream::Flush() { return ::fsync(fd_) == 0; }
+
+void TFileStream::SetSize(int64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(std::max<int64_t>(0, size))) != 0)
+    throw EWriteError(Format(msg::kCannotCreateFile, {file_name_, Utf8ToUtf16(std::strerror(errno))}));
+  if (Seek(0, soCurrent) > size) Seek(size, soBeginning);
+}
 
 }  // namespace vtq

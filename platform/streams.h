@@ -30,6 +30,9 @@ class TStream {
   int64_t Position() { return Seek(0, soCurrent); }
   void SetPosition(int64_t position) { Seek(position, soBeginning); }
   int64_t Size();
+  // Cuts or extends the data to Size bytes (the position stays within it);
+  // raises EStreamError for a stream that cannot change its size.
+  virtual void SetSize(int64_t size);
 
   // The same, raising EReadError / EWriteError when fewer bytes moved.
   void ReadBuffer(void* buffer, int64_t count);
@@ -38,11 +41,15 @@ class TStream {
   int64_t CopyFrom(TStream& source, int64_t count);
 };
 
+// The bytes of a stream from its position to its end.
+std::string ReadStreamToEnd(TStream& stream);
+
 class TMemoryStream : public TStream {
  public:
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t size) override;
 
   const std::vector<uint8_t>& Data() const { return data_; }
   std::string DataString() const { return std::string(data_.begin(), data_.end()); }
@@ -77,6 +84,7 @@ class TFileStream : public TStream {
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t size) override;
 
   int Handle() const { return fd_; }
   const std::u16string& FileName() const { return file_name_; }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "pattern/replacement.h"
 #include "regex/regex_feature_sets.h"
 
 namespace vtq {
@@ -139,6 +140,7 @@ void TRegexTree::Clear() {
   TopAlternation = false;
   GroupCount = 0;
   GroupNames.clear();
+  OwnedPlaceholders.clear();
 }
 
 // --- Mode modifiers ---

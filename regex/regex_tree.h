@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "pattern/regex_purposes.h"
 #include "regex/regex_options.h"
@@ -196,6 +197,9 @@ class TRegexTree {
   int32_t GroupCount = 0;
   TRegexGroupNames GroupNames;
   int32_t TokenCount = 0;
+  // Placeholder objects that a regex or replacement parser made for its
+  // tokens itself (the owner's callbacks keep theirs); freed by Clear.
+  std::vector<std::unique_ptr<TPatternPlaceholder>> OwnedPlaceholders;
 
   // --- Virtual operations ---
   // Whether a mode modifier in effect at Token sets an option whose letters

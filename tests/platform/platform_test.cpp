@@ -32,6 +32,28 @@ TEST(Format, FillsTemplates) {
   EXPECT_EQ(Format(u"%.2f", {1.5}), u"1.50");
   // Too few arguments: the specifier stays as it is.
   EXPECT_EQ(Format(u"%s and %s", {u"one"}), u"one and %s");
+  // Indexed arguments, in any order; the next plain specifier follows the index.
+  EXPECT_EQ(Format(u"意外的字符\"%0:s\"在字节位置 %1:d", {u"x", 12}), u"意外的字符\"x\"在字节位置 12");
+  EXPECT_EQ(Format(u"%1:s<%0:s>%s", {u"a", u"b", u"c"}), u"b<a>b");
+  EXPECT_EQ(Format(u"%5:s|%0: d", {u"a"}), u"%5:s|%0: d");
+}
+
+TEST(Format, IndexedPlaceholdersAndUpperCaseLetters) {
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* expected;
+  } cases[] = {
+      {u"%S 的重做", u"A 的重做"},
+      {u"换用\"%0: s\"剪贴板中的文本与\"%1: s\"", u"换用\"A\"剪贴板中的文本与\"B\""},
+      {u"%1:s-%0:s", u"B-A"},
+      {u"%1︰|%0: ", u"B|A"},
+      {u"%1: d", u"B"},
+      {u"%0:s %s", u"A B"},  // continues after the indexed argument
+      {u"%5:s", u"%5:s"},    // no such argument: left as it stands
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatStored(c.pattern, {u"A", u"B"}), c.expected) << Utf16ToUtf8(c.pattern);
+  EXPECT_EQ(NormalizeStoredPlaceholders(u"%0: s|%1︰|%1: |%1:5d|100%%"), u"%0:s|%1:s|%1:s|%1:5d|100%%");
+  EXPECT_EQ(Format(u"%0:d/%1:x", {12, 255}), u"12/ff");
 }
 
 TEST(Exception, CarriesUtf16MessageAndUtf8What) {

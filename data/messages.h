@@ -1,0 +1,66 @@
+#pragma once
+// User-visible texts of this folder, exactly as shown to the user.
+
+namespace vtq::msg {
+
+// --- XML reading: "%0:d" / "%1:d" are byte offsets in the XML text ---
+// element name expected at byte position %0.
+inline constexpr char16_t kXmlElementNameExpected[] = u"元素名称预期在字节位置 %0:d 在文件中";
+// attribute name expected at byte position %0.
+inline constexpr char16_t kXmlAttributeNameExpected[] = u"属性名称预期在字节位置 %0:d 在文件中";
+// the value is not a valid Boolean (byte offset reached).
+inline constexpr char16_t kXmlInvalidBoolean[] = u"\"%0:s\"不是一个有效的布尔值 (达到的字节偏移量 %1:d)";
+// the character at the position is not a hexadecimal digit.
+inline constexpr char16_t kXmlInvalidHexDigit[] = u"字符\"%0:s\"在字节位置 %1:d 不是有效的十六进制字符";
+// a hexadecimal digit is missing at the position.
+inline constexpr char16_t kXmlMissingHexDigit[] = u"缺少一个十六进制半字节字节在位置 %0:d 在文件中";
+// invalid character entity at the position.
+inline constexpr char16_t kXmlInvalidEntity[] = u"无效字符实体字节在位置 %0:d 在文件中";
+// a comment is not closed.
+inline constexpr char16_t kXmlUnclosedComment[] = u"闭合的 XML 文件中的注释";
+// a CDATA section is not closed.
+inline constexpr char16_t kXmlUnclosedCData[] = u"非封闭的 XML CDATA 文件中";
+// a processing instruction is not closed.
+inline constexpr char16_t kXmlUnclosedProcessingInstruction[] = u"未闭合的文件中的 XML 处理指令";
+// invalid markup after "<!".
+inline constexpr char16_t kXmlInvalidMarkup[] = u"无效 < ！文件中的标记";
+// the value is not valid for the type (DataFormat, xsd:date, xsd:dateTime).
+inline constexpr char16_t kXmlInvalidTypedValue[] = u"\"%0:s\"不是有效的值类型为\"%1:s\"";
+// the attribute is not valid for the element type.
+inline constexpr char16_t kXmlInvalidAttribute[] = u"\"%0:s\"不是有效的属性类型的元素为\"%1:s\"";
+// a required attribute is missing for the element type.
+inline constexpr char16_t kXmlMissingAttribute[] = u"缺少所需属性 %0:s 元素的类型\"%1:s\"";
+// elements of this type must not have attributes.
+inline constexpr char16_t kXmlNoAttributesAllowed[] = u"类型\"%s\"的元素必须不具有任何属性";
+// the child element is not valid for the element type.
+inline constexpr char16_t kXmlInvalidChild[] = u"\"%0:s\"不是有效的子元素的元素的类型\"%1:s\"";
+// a required child element is missing for the element type.
+inline constexpr char16_t kXmlMissingChild[] = u"缺少必需的子元素\"%0:s\"的元素的类型\"%1:s\"";
+// elements of this type cannot contain child elements.
+inline constexpr char16_t kXmlNoChildrenAllowed[] = u"类型\"%s\"的元素不能包含任何子元素";
+// the start tag does not match the end tag (expected name, found name).
+inline constexpr char16_t kXmlEndTagMismatch[] = u"开始标记\"%0:s\"并不符合结束标记\"%1:s\"";
+// the XML header is missing or invalid.
+inline constexpr char16_t kXmlHeaderMissing[] = u"<？ xml 页眉缺失或无效";
+// the declared encoding is not supported.
+inline constexpr char16_t kXmlUnsupportedCodePage[] = u"XML 文件使用不受支持的代码页 %s";
+// unexpected end of file.
+inline constexpr char16_t kXmlUnexpectedEnd[] = u"意外的文件结尾";
+// unexpected character at the position.
+inline constexpr char16_t kXmlUnexpectedCharacter[] = u"意外的字符\"%0:s\"在字节位置 %1:d 在文件中";
+
+// --- Clip collections ---
+// the file is not a Snivrel collection file.
+inline constexpr char16_t kClipNotACollection[] = u"该文件不是一个 Snivrel 集合文件";
+// made with a newer version; upgrade your copy.
+inline constexpr char16_t kClipNewerVersion[] = u"Snivrel 集合是用的 Snivrel 的较新版本创建的。请升级您的 Snivrel 的副本。";
+// the collection is encrypted; only Snivrel itself opens it.
+inline constexpr char16_t kClipEncrypted[] = u"您试图打开的 Snivrel 集合被加密。只能通过 Snivrel 本身打开加密的集合。";
+// Untitled.
+inline constexpr char16_t kClipFileUntitled[] = u"无题";
+// New folder.
+inline constexpr char16_t kClipNewFolder[] = u"新文件夹";
+// New clip.
+inline constexpr char16_t kClipNewClip[] = u"新的剪辑";
+
+}  // namespace vtq::msg

@@ -1,0 +1,455 @@
+// The flavored parser's frame (construction, the per-parse state), group
+// tokens, mode modifiers, the caret, alternation, comments and callouts, and
+// what a quantifier does in each flavor.
+#include "flavors/regex_parser_flavored.h"
+
+#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_lookups.h"
+#include "flavors/flavor_options.h"
+#include "regex/regex_feature_sets.h"
+#include "text/unicode.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr TAspectSet3 kIntervals = TAspectSet3::Range(3, 6) + TAspectSet3::Range(9, 12);
+constexpr TAspectSet6 kModifierTokens{158, 159, 160};
+constexpr TAspectSet6 kBackrefs =
+    TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
+constexpr TAspectSet6 kGroupKinds = TAspectSet6{0, 1, 37, 38, 67, 94, 161} + TAspectSet6::Range(30, 35) +
+                                    TAspectSet6::Range(51, 53) + TAspectSet6::Range(69, 72) +
+                                    TAspectSet6::Range(74, 83) + TAspectSet6::Range(85, 87) +
+                                    TAspectSet6::Range(138, 157);
+constexpr TAspectSet6 kNotLookbehindTargets{13, 23, 26, 58, 89};
+constexpr TAspectSet6 kLookbehindCaptures = TAspectSet6{0, 1, 37, 38} + TAspectSet6::Range(32, 35);
+constexpr TAspectSet5 kBoundaryAnchors{31, 32};
+
+bool IsInterval(const TRegexTreeToken* t) { return AspectIn(t->Aspect, kIntervals); }
+bool IsOpenContainer(const TRegexTreeToken* t) { return t && t->OpenLength > 0 && t->CloseLength == 0; }
+
+}  // namespace
+
+TRegexParserFlavored::TRegexParserFlavored(bool Placeholders) : TRegexParser(Placeholders, TDeferGrammar{}) {
+  Extended = true;
+  BuildGrammar(Placeholders);
+}
+
+TRegexParserFlavored::~TRegexParserFlavored() = default;
+
+bool TRegexParserFlavored::Has(int Kind, int Index) const { return RegexFlavorHas(Flavor, Kind, Index); }
+
+bool TRegexParserFlavored::ExtraModeAt(const TRegexTreeToken* Token) const {
+  return FlavoredTree()->ExtraModeAt(Token);
+}
+
+TRegexTreeToken* TRegexParserFlavored::AddTokenAt(int32_t Pos, uint8_t Type, TRegexAspect Aspect) {
+  TRegexTreeToken* t = NewTokenAt(Pos);
+  t->TokenType = Type;
+  t->Aspect = Aspect;
+  return t;
+}
+
+// --- Per parse ---
+
+void TRegexParserFlavored::Parse(TKVEditorData* ASource, int32_t FromOffset, int32_t ToOffset, TRegexTree* ATree) {
+  // The switch belonged to the previous parse; an owner that set the option
+  // itself since then (or uses other options now) keeps its own setting.
+  if (ExplicitCaptureSwitched && ATree && ATree->Options.get() == ExplicitCaptureOptions)
+    ATree->Options->ExplicitCapture = false;
+  ExplicitCaptureSwitched = false;
+  ExplicitCaptureOptions = nullptr;
+  TRegexParser::Parse(ASource, FromOffset, ToOffset, ATree);
+}
+
+void TRegexParserFlavored::RequestExplicitCaptureRestart() {
+  if (!Tree->Options || Tree->Options->ExplicitCapture) return;
+  Tree->Options->ExplicitCapture = true;
+  ExplicitCaptureSwitched = true;
+  ExplicitCaptureOptions = Tree->Options.get();
+  RestartRequested = true;
+}
+
+void TRegexParserFlavored::ResetState() {
+  const TRegexTreeFlavored* tree = FlavoredTree();
+  Flavor = FlavorForChoice(tree->Flavor, tree->FlavoredOptions().FlavorChoice);
+  TRegexParser::ResetState();
+  LowerSpan = false;
+  UpperSpan = false;
+  SpanReplaced = false;
+  ConditionGroupPending = false;
+  LateGroupCount = 0;
+  // Nothing of a parse that ended early may reach the next one.
+  LiteralRest = false;
+  IntersectionDeclined = false;
+  CharTokenVerdict = ptvDefault;
+  PendingHyphenIndex = 122;
+}
+
+// --- Groups ---
+
+void TRegexParserFlavored::OpenGroup(uint8_t Index, int32_t AOpenLength) {
+  TRegexParser::OpenGroup(Index, AOpenLength);
+  if (!Has(6, Index)) Tree->Current->TokenType = rttInvalid;
+}
+
+void TRegexParserFlavored::OpenGroupAt(uint8_t Index, int32_t Pos) {
+  TRegexParser::OpenGroupAt(Index, Pos);
+  if (!Has(6, Index)) Tree->Current->TokenType = rttInvalid;
+}
+
+void TRegexParserFlavored::OpenNamedGroup(TPatternMatcherState* State) {
+  TRegexParser::OpenNamedGroup(State);
+  if (!Has(6, 63) && !DuplicateNames.empty()) {
+    DuplicateNames.erase(DuplicateNames.begin());
+    NumberGroup(Tree->Current);
+  }
+}
+
+bool TRegexParserFlavored::NumbersNamedGroupsLast(uint8_t Index) {
+  return Has(6, 36) && TRegexParser::NumbersNamedGroupsLast(Index);
+}
+
+bool TRegexParserFlavored::CheckEmptyGroup() {
+  TRegexTreeToken* t = Tree->Current;
+  if (t->HasContent()) return false;
+  if (Has(6, 2)) {
+    t->ReasonAspect = t->Aspect;
+    t->Aspect = {6, 2};
+    t->TokenType = rttInvalid;
+  }
+  return true;
+}
+
+void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool Duplicate) {
+  TRegexTreeToken* t = Tree->Current;
+  if (t->Aspect.Kind != 6 || !Has(t->Aspect)) {
+    t->TokenType = rttInvalid;
+    return;
+  }
+  if (Duplicate && !Has(0, 21) && !Has(6, 178)) {
+    t->TokenType = rttInvalid;
+    t->ReasonAspect = {0, 22};
+    return;
+  }
+  if (Duplicate && !FlavoredTree()->NamedDuplicatesAt(t)) {
+    t->TokenType = rttIncomplete;
+    t->ReasonAspect = {0, 22};
+    return;
+  }
+  if (GroupName.empty()) return;
+  const char16_t first = GroupName[0];
+  if (first >= u'0' && first <= u'9') {
+    bool number = true;
+    for (char16_t c : GroupName) number = number && c >= u'0' && c <= u'9';
+    const uint8_t index = number ? 52 : 51;
+    if (!Has(6, index)) {
+      t->ReasonAspect = t->Aspect;
+      t->Aspect = {6, index};
+      t->TokenType = rttInvalid;
+    }
+    return;
+  }
+  const uint8_t cat = UnicodeCategoryTable()[first];
+  if (cat == ugcMn || cat == ugcMc || cat == ugcMe || cat == ugcNo || cat >= ugcPd) t->TokenType = rttIncomplete;
+}
+
+// The group-name checks need the name as written and whether it was known
+// before this group; the rest of the action is the base one.
+TPatternTokenVerdict TRegexParserFlavored::ParseNamedGroup(TPatternMatcherState* State) {
+  const std::u16string name = Took(BadName) ? std::u16string() : Name->GetText();
+  const bool duplicate = !name.empty() && KnownGroupName(name);
+  const TPatternTokenVerdict v = TRegexParser::ParseNamedGroup(State);
+  if (!name.empty()) CheckGroupName(name, duplicate);
+  return v;
+}
+
+// --- Mode modifiers ---
+
+void TRegexParserFlavored::ApplyModeModifiers() {
+  TRegexTreeToken* m = Tree->Current;
+  const uint8_t kind = m->Aspect.Index;
+  if (!Has(6, kind)) {
+    if (kind == 160 && Has(6, 159) && !Helpful) {
+      m->Aspect = {6, 159};
+      m->Depth = -1;
+    } else {
+      m->TokenType = rttInvalid;
+      return;
+    }
+  }
+  const int32_t stop = Modifiers->GetStop().Offset;
+  PosKVEdit p = Source->PosAt(Modifiers->GetStart().Offset);
+  bool first = true, toBRE = false, toERE = false;
+  while (p.Offset < stop) {
+    char16_t c = Source->NextChar(p);
+    if (Has(6, 164)) c = UnicodeLowerTable()[c];
+    uint8_t index;
+    switch (c) {
+      case u'-': index = 163; break;
+      case u'i': index = 165; break;
+      case u'c': index = 166; break;
+      case u's': index = Has(6, 168) ? 168 : 167; break;
+      case u'm': index = Has(6, 170) ? 170 : Has(6, 171) ? 171 : 169; break;
+      case u'n': index = Has(6, 172) ? 172 : 177; break;
+      case u'p': index = 173; break;
+      case u'w': index = 174; break;
+      case u'x': index = 175; break;
+      case u't': index = 176; break;
+      case u'J': index = 178; break;
+      case u'U': index = 179; break;
+      case u'd': index = 180; break;
+      case u'b': index = 181; break;
+      case u'e': index = 182; break;
+      case u'q': index = 183; break;
+      case u'X': index = 184; break;
+      case u'^': index = 185; break;
+      default: index = 162; break;
+    }
+    OpenGroupAt(index, p.Offset);
+    TRegexTreeToken* letter = Tree->Current;
+    switch (index) {
+      case 162:
+        letter->TokenType = rttInvalid;
+        letter->Char = c;
+        break;
+      case 181: toBRE = toBRE || Has(6, 181); break;
+      case 182: toERE = toERE || Has(6, 182); break;
+      case 183:
+        if (Has(6, 183)) LiteralRest = true;
+        break;
+      case 185:
+        if (!first && letter->TokenType == rttToken) letter->TokenType = rttIncomplete;
+        break;
+      default: break;
+    }
+    first = false;
+  }
+  if (toBRE)
+    Flavor = TclBREFlavorOf(Flavor);
+  else if (toERE)
+    Flavor = TclEREFlavorOf(Flavor);
+}
+
+// --- Simple operators ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParseCaret(TPatternMatcherState* State) {
+  if (!Has(5, 0)) return ParseLiteral(State);
+  if (Has(5, 3)) {
+    const TRegexTreeToken* cur = Tree->Current;
+    const bool anchor = !cur || IsOpenContainer(cur) || AspectIn(cur->Aspect, RegexAlternationOperators);
+    if (!anchor) return ParseLiteral(State);
+  }
+  return TRegexParser::ParseCaret(State);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseAlternation(TPatternMatcherState* State) {
+  if (Has(1, 7)) return TRegexParser::ParseAlternation(State);
+  return ParseLiteral(State);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseComment(TPatternMatcherState* State) {
+  if (!Has(6, 0)) return ptvFail;
+  const TPatternTokenVerdict v = TRegexParser::ParseComment(State);
+  TRegexTreeToken* t = Tree->Current;
+  if (t->Aspect.Kind != 8 || !Has(t->Aspect)) t->TokenType = rttInvalid;
+  return v;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseCallout(TPatternMatcherState* State) {
+  if (!Has(6, 0)) return ptvFail;
+  const TPatternTokenVerdict v = TRegexParser::ParseCallout(State);
+  if (Has(8, 4)) Tree->Current->TokenType = rttToken;
+  return v;
+}
+
+// --- Quantifiers ---
+
+void TRegexParserFlavored::QuantifierAsLiteral() {
+  TRegexTreeToken* q = Tree->Current;
+  if (q->Aspect == TRegexAspect{3, 7} || q->Aspect == TRegexAspect{3, 8}) {
+    q->Char = q->Aspect.Index == 7 ? u'+' : u'?';
+    q->TokenType = rttToken;
+    q->Aspect = {2, 9};
+    q->ReasonAspect = {};
+    return;
+  }
+  q->Aspect = {};
+  q->ReasonAspect = {};
+  q->RepeatMin = q->RepeatMax = 0;
+  q->MergeLiterals(*Tree, *Source);
+}
+
+void TRegexParserFlavored::AcceptQuantifiedAnchor(uint8_t X, uint8_t Y) {
+  TRegexTreeToken* q = Tree->Current;
+  const bool interval = IsInterval(q);
+  if (Has(3, X)) {
+    q->TokenType = rttToken;
+  } else if (Helpful) {
+    return;
+  } else if (Has(3, Y) && !interval) {
+    QuantifierAsLiteral();
+  } else if (Has(3, 26) && interval) {
+    q->TokenType = rttToken;
+    q->Aspect = {3, 26};
+  }
+}
+
+void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max, int32_t Pos,
+                                         TRegexTreeToken* Target) {
+  // 1. The target.
+  TRegexTreeToken* target = Target ? Target : Tree->LastSignificantToken(false);
+  bool skippedModifier = false;
+  if (target && IsOpenContainer(target) && target == Tree->Current) {
+    target = nullptr;
+  } else if (target && Has(3, 40) && AspectIn(target->Aspect, kModifierTokens)) {
+    skippedModifier = true;
+    TRegexTreeToken* t = target->PrevSignificant();
+    while (t && AspectIn(t->Aspect, kModifierTokens)) t = t->PrevSignificant();
+    if (t) target = t;
+  }
+  // 2. A dollar that is an anchor only at the end is literal before a quantifier.
+  if (target && Has(5, 3) && target->Aspect == TRegexAspect{5, 1}) {
+    target->Aspect = {};
+    target->MergeLiterals(*Tree, *Source);
+  }
+  // 3. The base operation.
+  TRegexParser::AddQuantifier(Index, Min, Max, Pos, target);
+  TRegexTreeToken* q = Tree->Current;
+  if (q->TokenType == rttIncomplete) {
+    // 4. A quantifier the base could not apply.
+    if (q->Text.empty()) {
+      const TRegexAspect reason = q->ReasonAspect;
+      const bool interval = IsInterval(q);
+      if (reason == TRegexAspect{3, 32}) {
+        if (Has(3, 34) && target && AspectIn(target->Aspect, kBoundaryAnchors)) {
+          q->ReasonAspect = {3, 34};
+          if (!Helpful) q->TokenType = rttToken;
+        } else {
+          AcceptQuantifiedAnchor(32, 33);
+        }
+      } else if (reason == TRegexAspect{3, 29}) {
+        AcceptQuantifiedAnchor(29, 31);
+      } else if (reason == TRegexAspect{3, 30}) {
+        AcceptQuantifiedAnchor(30, 31);
+      } else if (reason == TRegexAspect{3, 19}) {
+        if (q->Aspect == TRegexAspect{3, 0} && Has(3, 21)) {
+          q->ReasonAspect = {};
+          if (!Has(3, 22) && !IsInterval(target)) {
+            q->TokenType = rttInvalid;
+            q->Aspect = {3, 22};
+          } else {
+            q->TokenType = rttToken;
+          }
+        } else if (interval) {
+          if (Has(3, 20)) {
+            q->TokenType = rttToken;
+            q->ReasonAspect = {};
+          } else if (!Helpful && Has(3, 26)) {
+            q->TokenType = rttToken;
+            q->Aspect = {3, 26};
+            q->ReasonAspect = {};
+          }
+        } else if (Has(3, 19)) {
+          q->TokenType = rttToken;
+          q->ReasonAspect = {};
+          TRegexTreeToken* before = q->PrevSignificant();
+          if (!Has(3, 22) && before && before->TokenType == rttToken && before->Aspect == TRegexAspect{3, 0}) {
+            before->TokenType = rttInvalid;
+            before->Aspect = {3, 22};
+          }
+        }
+        if (q->TokenType == rttToken && target) {
+          const TRegexTreeToken* suffixOf = target->PrevSignificant();
+          const bool suffix = target->Aspect == TRegexAspect{3, 13} || target->Aspect == TRegexAspect{3, 14};
+          if (target->TokenType == rttIncomplete || (suffix && suffixOf && suffixOf->TokenType == rttIncomplete))
+            q->TokenType = rttIncomplete;
+        }
+      } else if (reason == TRegexAspect{3, 35}) {
+        if (Has(3, 35)) {
+          q->TokenType = rttToken;
+        } else {
+          for (uint8_t r : {uint8_t(36), uint8_t(37)}) {
+            if (!Has(3, r)) continue;
+            q->ReasonAspect = {3, r};
+            if (!Helpful || Min > 0) q->TokenType = rttToken;
+            break;
+          }
+        }
+      } else if (reason == TRegexAspect{3, 39}) {
+        if (!Helpful && Has(3, 39)) q->TokenType = rttToken;
+      } else if (interval) {
+        if (!Helpful && Has(3, 26)) {
+          q->TokenType = rttToken;
+          q->Aspect = {3, 26};
+        }
+      } else if (Has(3, 24) && q->StartsAlternative()) {
+        const TRegexTreeToken* before = q->PrevSignificant();
+        if (Has(3, 25) || !q->Parent || (before && before->IsAlternationOperator())) QuantifierAsLiteral();
+      }
+    }
+  } else if (target) {
+    // 5. Rules for a quantifier the base accepted.
+    auto invalidWith = [q](uint8_t index) {
+      q->ReasonAspect = q->Aspect;
+      q->Aspect = {3, index};
+      q->TokenType = rttInvalid;
+    };
+    const TRegexAspect a = target->Aspect;
+    if ((Has(3, 27) || Has(3, 28)) && Min == 0 && AspectIn(a, kBackrefs)) {
+      invalidWith(27);
+    } else if (Has(3, 18) && Min != Max && AspectIn(a, kGroupKinds) && target->FirstChild &&
+               FlavoredTree()->CanRepeatZeroLength(target->FirstChild.get())) {
+      invalidWith(18);
+    } else {
+      if (!AspectIn(a, kNotLookbehindTargets) && Min != Max && Has(6, 77) &&
+          (!Has(6, 79) || Has(6, 80) || (Max < 0 && !Has(6, 81)))) {
+        const uint8_t length = Max < 0 ? 81 : !Has(6, 80) ? 79 : 80;
+        for (TRegexTreeToken* p = q->Parent; p; p = p->Parent) {
+          if (AspectIn(p->Aspect, RegexLookbehinds)) {
+            p->Aspect = {6, length};
+            p->TokenType = rttInvalid;
+            break;
+          }
+          if (AspectIn(p->Aspect, kLookbehindCaptures))
+            if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(p)) g->LookbehindLengthAspect = length;
+        }
+      }
+      if (!Has(3, 38) && Has(6, 120) + Has(6, 121) + Has(6, 122) + Has(6, 123) > 0 && !(Min == 1 && Max == 1) &&
+          (AspectIn(a, kGroupKinds) || a.Kind == 6) && TRegexTreeTokenFlavored::ContainsNamedCall(target))
+        invalidWith(38);
+      if (Has(2, 15) && a == TRegexAspect{2, 14}) target->Aspect = {2, 15};
+    }
+  }
+  // 6. The quantifier repeats the token before a mode modifier.
+  if (skippedModifier && q->ReasonAspect == TRegexAspect{}) q->ReasonAspect = {3, 40};
+}
+
+void TRegexParserFlavored::CheckQuantifierSuffix() {
+  TRegexTreeToken* s = Tree->Current;
+  if (TRegexTreeToken* before = s->Prev; before && before->IsCommentOrWhitespace()) {
+    before->Aspect = {3, 41};
+    if (!Has(3, 41)) before->TokenType = rttInvalid;
+  }
+  if ((Has(3, 19) || Has(3, 21)) && !Has(3, 22)) {
+    TRegexTreeToken* star = s->PrevSignificant();
+    if (star && star->Aspect == TRegexAspect{3, 22}) {
+      star->TokenType = rttToken;
+      star->Aspect = {3, 0};
+    }
+  }
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseLazySuffix(TPatternMatcherState* State) {
+  const TPatternTokenVerdict v = TRegexParser::ParseLazySuffix(State);
+  CheckQuantifierSuffix();
+  return v;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParsePossessiveSuffix(TPatternMatcherState* State) {
+  const TPatternTokenVerdict v = TRegexParser::ParsePossessiveSuffix(State);
+  CheckQuantifierSuffix();
+  return v;
+}
+
+}  // namespace vtq

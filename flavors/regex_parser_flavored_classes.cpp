@@ -1,0 +1,402 @@
+// The structure of a character class in each flavor: brackets, empty
+// classes, hyphens, nested classes, subtraction and intersection.
+#include "flavors/regex_parser_flavored.h"
+#include "regex/regex_feature_sets.h"
+#include "text/unicode.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr TAspectSet4 kShorthands = TAspectSet4{8, 12, 22} + TAspectSet4::Range(29, 32);
+// Class tokens that stay the current token when an empty class closes.
+constexpr TAspectSet4 kOwnClasses{0, 132, 135, 141, 148, 149, 150};
+
+bool IsPendingHyphen(const TRegexTreeToken* t) {
+  return t && t->TokenType == rttClassItem && IsAspect4(t->Aspect, 120);
+}
+
+}  // namespace
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassOpen(TPatternMatcherState* State) {
+  if (ClassDepth <= 0) return TRegexParser::ParseClassOpen(State);
+  const int32_t end = MatchEnd(State);
+  if (!Has(4, 132)) {
+    if (CheckAfterSubtraction(end)) return ptvDefault;
+    if (Has(4, 5)) return ParseClassChar(State);
+    AddTokenAt(end, rttInvalid, {4, 5});
+    return ptvDefault;
+  }
+  if (ClassClosed) {
+    const TRegexTreeToken* last = Tree->LastSignificantToken(false);
+    if (Has(4, 150) && last && IsAspect4(last->Aspect, 141)) {
+      OpenClassOperation(150, end);
+    } else {
+      OpenCharClass(132, end);
+      Tree->Current->TokenType = rttAfterSubtraction;
+      ClassClosed = true;
+    }
+    return ptvDefault;
+  }
+  RangeToHyphen(Tree->Current, 136);
+  if (Has(4, 134) && AtClassStart())
+    if (TRegexTreeToken* negation = Tree->Current->FindClassNegation()) {
+      negation->Aspect = {4, 134};
+      if (Helpful) negation->TokenType = rttInvalid;
+    }
+  OpenCharClass(132, end);
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassLineBreak(TPatternMatcherState* State) {
+  if (Has(4, 152) && Tree->FreeSpacingAt(Tree->Current)) return ParseClassWhitespace(State);
+  return TRegexParser::ParseClassLineBreak(State);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassSubtraction(TPatternMatcherState* State) {
+  if (Has(4, 135)) return TRegexParser::ParseClassSubtraction(State);
+  if (!Helpful && (Has(4, 5) || Has(4, 132))) return ptvFail;
+  const TPatternTokenVerdict v = TRegexParser::ParseClassSubtraction(State);
+  if (Tree->Current->TokenType != rttAfterSubtraction) Tree->Current->TokenType = rttInvalid;
+  return v;
+}
+
+void TRegexParserFlavored::CheckReversedRanges(TRegexTreeToken* Class) {
+  for (TRegexTreeToken* c = Class->FirstChild.get(); c; c = c->Next.get()) {
+    TRegexTreeToken* rangeEnd = nullptr;
+    if (!c->IsRangeStart(rangeEnd) || !rangeEnd || rangeEnd->Char >= c->Char) continue;
+    TRegexTreeToken* hyphen = c->NextSignificant();
+    hyphen->TokenType = rttInvalid;
+    hyphen->Aspect = {4, 129};
+  }
+}
+
+void TRegexParserFlavored::CheckNegatedShorthandFirst(TRegexTreeToken* Class) {
+  TRegexTreeToken* first = Class->FirstChild.get();
+  while (first && first->IsCommentOrWhitespace()) first = first->Next.get();
+  if (first && IsAspect4(first->Aspect, 2)) first = first->NextSignificant();
+  if (!first || !AspectIn(first->Aspect, kShorthands) || !first->NextSignificant()) return;
+  if (UnicodeCategoryTable()[first->Char] != ugcLu) return;
+  first->TokenType = rttInvalid;
+  first->ReasonAspect = first->Aspect;
+  first->Aspect = {4, 36};
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  TRegexTreeToken* cur = Tree->Current;
+  // 1. A nested class after a subtraction.
+  if (cur && cur->TokenType == rttAfterSubtraction && ClassDepth > 1) {
+    --ClassDepth;
+    cur->EndPos = end;
+    cur->CloseLength = end - LastPos;
+    LastPos = end;
+    return ptvDefault;
+  }
+  // 2. A "]" right after "[" or "[^".
+  if (!cur || cur->IsAtClassStart()) {
+    if (!cur || (!Has(4, 130) && !Has(4, 131))) return ParseClassChar(State);
+    ClassClosed = true;
+    --ClassDepth;
+    TRegexTreeToken* cls = AspectIn(cur->Aspect, kOwnClasses) || !cur->Parent ? cur : cur->Parent;
+    Tree->Current = cls;
+    if (Has(4, 130)) {
+      cls->Aspect = {4, 130};
+    } else {
+      cls->Aspect = {4, 131};
+      cls->TokenType = rttInvalid;
+    }
+    cls->EndPos = end;
+    cls->CloseLength = end - LastPos;
+    LastPos = end;
+    return ptvDefault;
+  }
+  // 3. Any other class.
+  const TRegexTreeToken* last = Tree->LastSignificantToken(false);
+  if (last && IsAspect4(last->Aspect, 144)) cur->TokenType = rttInvalid;
+  if (cur->TokenType == rttClassItem && IsAspect4(cur->Aspect, 140)) {
+    if (Has(4, 146)) {
+      cur->Aspect = {4, 146};
+      if (Helpful) cur->TokenType = rttInvalid;
+    } else if (Helpful) {
+      cur->TokenType = rttIncomplete;
+    }
+  }
+  PendingHyphenIndex = 122;
+  const TPatternTokenVerdict v = TRegexParser::ParseClassClose(State);
+  TRegexTreeToken* cls = Tree->Current;
+  if (!Has(4, 129)) CheckReversedRanges(cls);
+  auto moveUp = [this](TRegexTreeToken* t) {
+    TRegexTreeToken* p = t->Parent;
+    if (!p) return false;
+    p->EndPos = t->EndPos;
+    p->CloseLength = t->CloseLength;
+    t->OpenLength = 0;
+    t->EndPos -= t->CloseLength;
+    t->CloseLength = 0;
+    Tree->Current = p;
+    return true;
+  };
+  if (IsAspect4(cls->Aspect, 132)) {
+    ClassClosed = false;
+  } else if (IsAspect4(cls->Aspect, 148)) {
+    if (moveUp(cls)) {
+      --ClassDepth;
+      moveUp(Tree->Current);
+    }
+  } else if (IsAspect4(cls->Aspect, 149)) {
+    if (moveUp(cls)) --ClassDepth;
+  } else if (IsAspect4(cls->Aspect, 150) && cls->Parent) {
+    cls->Parent->CloseLength = cls->CloseLength;
+    cls->Parent->EndPos = end;
+    Tree->Current = cls->Parent;
+  }
+  if (Has(4, 36)) CheckNegatedShorthandFirst(cls);
+  return v;
+}
+
+void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token) { RangeToHyphen(Token, PendingHyphenIndex); }
+
+void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token, uint8_t Index) {
+  if (!IsPendingHyphen(Token)) return;
+  TRegexTreeToken* before = Token->Prev;
+  if (Index == 136 && Has(4, 137) && before) {
+    // The range start and the hyphen become one item before the nested class.
+    before->EndPos = Token->EndPos;
+    before->Aspect = {4, 137};
+    before->TokenType = Helpful ? rttInvalid : rttClassItem;
+    if (Tree->Current == Token) Tree->Current = before;
+    std::unique_ptr<TRegexTreeToken> gone = std::move(before->Next);
+    before->Next = std::move(gone->Next);
+    if (before->Next) before->Next->Prev = before;
+    return;
+  }
+  if (!Has(4, Index) || (Helpful && Index != 122)) {
+    Token->TokenType = rttInvalid;
+    Token->Aspect = {4, Index};
+  } else {
+    Token->TokenType = rttClassLiteral;
+    Token->Aspect = {};
+    Token->Char = u'-';
+    Token->Text = u"-";
+  }
+  RejoinClassLiteral(Token);
+}
+
+void TRegexParserFlavored::AddLiteralHyphen(int32_t Pos) {
+  uint8_t h;
+  if (AtClassStart()) {
+    h = 121;
+  } else {
+    const TRegexTreeToken* p = Tree->Current;
+    while (p && p->IsCommentOrWhitespace()) p = p->Prev;
+    if (p && p->Aspect.Kind == 7)
+      h = 127;
+    else if (p && p->TokenType == rttClassItem && AspectIn(p->Aspect, kShorthands))
+      h = 123;
+    else if (p && IsAspect4(p->Aspect, 132))
+      h = 138;
+    else
+      h = 125;
+  }
+  const bool beforeClose = Pos >= ParseEnd || CharAt(Pos) == u']';
+  auto item = [this](uint8_t index, uint8_t type) {
+    TRegexTreeToken* t = NewToken();
+    t->TokenType = type;
+    t->Aspect = {4, index};
+  };
+  if (Has(4, h)) {
+    if (!Helpful || h == 121 || beforeClose)
+      TRegexParser::AddLiteralHyphen(Pos);
+    else
+      item(h, rttInvalid);
+  } else if (h == 138 && Has(4, 139)) {
+    item(139, Helpful ? rttInvalid : rttClassItem);
+  } else if (Has(4, 122) && beforeClose) {
+    TRegexParser::AddLiteralHyphen(Pos);
+  } else {
+    item(h, rttInvalid);
+  }
+}
+
+bool TRegexParserFlavored::CheckAfterSubtraction(int32_t Pos) {
+  if (!ClassClosed) return false;
+  const TRegexTreeToken* last = Tree->LastSignificantToken(false);
+  const bool afterIntersection = last && IsAspect4(last->Aspect, 141);
+  if (Has(4, 147)) {
+    if (last && IsAspect4(last->Aspect, 147)) {
+      Tree->Current->EndPos = Pos;
+      LastPos = Pos;
+    } else if (afterIntersection) {
+      AddTokenAt(Pos, Helpful ? rttInvalid : rttClassItem, {4, 147});
+    } else {
+      TRegexParser::CheckAfterSubtraction(Pos);
+    }
+    return true;
+  }
+  // A class operation gathers the items that follow an intersection: it
+  // opens over the item, and the item is read again inside it (the
+  // operation gives up its opening delimiter when it closes).
+  if (Has(4, 148) && afterIntersection) {
+    OpenClassOperation(148, Pos);
+    LastPos = Tree->Current->StartPos;
+    return false;
+  }
+  if (Has(4, 149) && afterIntersection) {
+    OpenCharClass(149, Pos);
+    if (Helpful) Tree->Current->TokenType = rttInvalid;
+    LastPos = Tree->Current->StartPos;
+    return false;
+  }
+  return TRegexParser::CheckAfterSubtraction(Pos);
+}
+
+void TRegexParserFlavored::OpenClassOperation(uint8_t Index, int32_t Pos) {
+  TRegexTreeToken* cur = Tree->Current;
+  if (cur && cur->FirstChild) {
+    TRegexTreeToken* lastChild = cur->FirstChild.get();
+    while (lastChild->Next) lastChild = lastChild->Next.get();
+    Tree->Current = lastChild;
+  }
+  OpenCharClass(Index, Pos);
+}
+
+bool TRegexParserFlavored::CloseClassOperation(TRegexTreeToken*& T) {
+  if (!T || !T->Parent) return false;
+  TRegexTreeToken* c = T->Parent;
+  const bool wasCurrent = Tree->Current == T;
+  if (IsAspect4(c->Aspect, 148)) {
+    c->EndPos = T->EndPos;
+    c->OpenLength = 0;
+    c->CloseLength = 0;
+    --ClassDepth;
+    if (TRegexTreeToken* outer = c->Parent) {
+      outer->EndPos = c->EndPos;
+      outer->OpenLength = 0;
+      outer->CloseLength = 0;
+      T = outer;
+    } else {
+      T = c;
+    }
+  } else if (IsAspect4(c->Aspect, 149)) {
+    c->EndPos = T->EndPos;
+    c->OpenLength = 0;
+    c->CloseLength = 0;
+    --ClassDepth;
+    T = c;
+  } else {
+    return false;
+  }
+  if (wasCurrent) Tree->Current = T;
+  return true;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersection(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (!Has(4, 141)) {
+    if (!Helpful && (Has(4, 5) || Has(4, 132) || Has(4, 140))) {
+      IntersectionDeclined = true;
+      return ptvFail;
+    }
+    OpenCharClass(141, end);
+    Tree->Current->TokenType = rttInvalid;
+    IntersectionDeclined = false;
+    return ptvDefault;
+  }
+  const bool atStart = AtClassStart();
+  if (atStart && (Has(4, 143) || Has(4, 144))) {
+    IntersectionDeclined = true;
+    return ptvFail;
+  }
+  bool helpfulStart = Helpful && atStart;
+  if (!helpfulStart) RangeToHyphen(Tree->Current, 151);
+  const int32_t unit = Source->MinCharBytes > 0 ? Source->MinCharBytes : 1;
+  const int32_t n = (end - LastPos) / unit - 1;
+  if (n > 2) {
+    if (!Has(4, 142) && Has(4, 140)) {
+      if (n % 2) {
+        IntersectionDeclined = true;
+        return ptvFail;
+      }
+      TRegexTreeToken* t = Tree->Current;
+      CloseClassOperation(t);
+      for (int32_t i = 0; i < (n - 2) / 2; ++i)
+        AddTokenAt(LastPos + 2 * unit, Helpful ? rttIncomplete : rttClassItem, {4, 140});
+    } else if (!Has(4, 142)) {
+      for (int32_t i = 0; i < n - 2; ++i) AddClassChar(LastPos + unit);
+      helpfulStart = false;
+    } else if (n % 2) {
+      IntersectionDeclined = true;
+      return ptvFail;
+    }
+  }
+  TRegexTreeToken* t = Tree->Current;
+  CloseClassOperation(t);
+  OpenCharClass(141, end);
+  if (helpfulStart) Tree->Current->TokenType = rttIncomplete;
+  IntersectionDeclined = false;
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  const bool declined = IntersectionDeclined;
+  IntersectionDeclined = false;
+  if (!Has(4, 140)) {
+    if (declined) return ptvFail;
+    if (Helpful) {
+      AddTokenAt(end, rttInvalid, {4, 140});
+      return ptvDefault;
+    }
+    return ParseClassChar(State);
+  }
+  const bool atStart = AtClassStart();
+  if (!atStart) RangeToHyphen(Tree->Current, 151);
+  const int32_t unit = Source->MinCharBytes > 0 ? Source->MinCharBytes : 1;
+  const int32_t c = (end - LastPos) / unit;
+  if (Has(4, 144) && atStart) {
+    TRegexTreeToken* t = NewTokenAt(end);
+    if (TRegexTreeToken* negation = t->FindClassNegation()) {
+      negation->Aspect = {4, 134};
+      if (Helpful) negation->TokenType = rttInvalid;
+    }
+    if (c > 2 && Has(4, 145)) {
+      t->TokenType = rttInvalid;
+      t->Aspect = {4, 145};
+    } else {
+      t->TokenType = Helpful ? rttInvalid : rttClassItem;
+      t->Aspect = {4, 144};
+    }
+    return ptvDefault;
+  }
+  const uint8_t lastType = Helpful && atStart ? rttIncomplete : rttClassItem;
+  if (c > 2 && !Has(4, 142)) {
+    for (int32_t i = 0; i < c / 2 - 1; ++i)
+      AddTokenAt(LastPos + 2 * unit, Helpful ? rttIncomplete : rttClassItem, {4, 140});
+    AddTokenAt(LastPos + 2 * unit, lastType, {4, 140});
+    if (c % 2) AddClassChar(end);
+    return ptvDefault;
+  }
+  if (c > 2 && c % 2) return ParseClassChar(State);
+  AddTokenAt(end, lastType, {4, 140});
+  return ptvDefault;
+}
+
+// --- Free-spacing inside a class ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassWhitespace(TPatternMatcherState* State) {
+  if (!Has(4, 152) || !Tree->FreeSpacingAt(Tree->Current)) return ptvFail;
+  // Consecutive whitespace forms one token, as outside a class.
+  return TRegexParser::ParseWhitespace(State);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassLineComment(TPatternMatcherState* State) {
+  if (!Has(4, 153) || !Tree->FreeSpacingAt(Tree->Current)) return ptvFail;
+  TRegexTreeToken* t = AddTokenAt(MatchEnd(State), rttClassItem, {4, 153});
+  t->OpenLength = CharBytesAt(t->StartPos);
+  t->LoadInnerText(*Source);
+  t->OpenLength = 0;
+  return ptvDefault;
+}
+
+}  // namespace vtq

@@ -1,0 +1,903 @@
+// Escapes in each flavor: what a backslash and the characters after it mean
+// outside and inside a character class, hexadecimal, octal and control
+// escapes, case conversion and quoting.
+#include <string>
+
+#include "flavors/flavor_lookups.h"
+#include "flavors/messages.h"
+#include "flavors/regex_parser_flavored.h"
+#include "pattern/text_services.h"
+#include "regex/regex_feature_sets.h"
+#include "text/unicode.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr TAspectSet4 kNegatableShorthands = TAspectSet4{8, 12, 22} + TAspectSet4::Range(29, 32);
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+// Fills "%0: s", "%1: s" ... with the given texts.
+std::u16string FormatIndexed(std::u16string_view pattern, std::initializer_list<std::u16string> args) {
+  std::u16string out(pattern);
+  int i = 0;
+  for (const std::u16string& a : args) {
+    std::u16string spec = u"%";
+    spec += char16_t(u'0' + i++);
+    spec += u": s";
+    for (size_t at = out.find(spec); at != std::u16string::npos; at = out.find(spec, at + a.size()))
+      out.replace(at, spec.size(), a);
+  }
+  return out;
+}
+
+// The value of a run of hexadecimal digits, saturated; False for a character
+// that is not a hexadecimal digit.
+bool ReadHex(const std::u16string& s, uint32_t& v) {
+  v = 0;
+  for (char16_t c : s) {
+    uint32_t d;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      return false;
+    v = v > 0x0FFFFFFF ? 0xFFFFFFFF : v * 16 + d;
+  }
+  return true;
+}
+
+}  // namespace
+
+// --- Shared steps ---
+
+void TRegexParserFlavored::ReclassifyInvalidEscape(char16_t Ch, uint8_t Type) {
+  TRegexTreeToken* t = Tree->Current;
+  if (!t || t->TokenType != rttInvalid || Helpful) return;
+  if (IsAsciiLetter(Ch)) {
+    if (ExtraModeAt(t)) return;
+    t->Aspect = {2, 13};
+    t->TokenType = Type;
+    t->Char = Ch;
+  } else if (Ch == u'_') {
+    if (!Has(2, 8)) return;
+    t->Aspect = {2, 8};
+    t->TokenType = Type;
+    t->Char = Ch;
+  } else if (Has(2, 9)) {
+    t->Aspect = {2, 9};
+    t->TokenType = Type;
+    t->Char = Ch;
+  }
+}
+
+TPatternTokenVerdict TRegexParserFlavored::AddSpecialCharToken(TRegexAspect Aspect, int32_t Pos, bool InClass) {
+  if ((Aspect.Kind != 0 && Aspect.Kind != 8) || !Has(Aspect)) return ptvFail;
+  AddTokenAt(Pos, Helpful ? rttIncomplete : InClass ? rttClassItem : rttToken, Aspect);
+  return ptvDefault;
+}
+
+// --- Hexadecimal escapes ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParseHexEscape(TPatternMatcherState* State) {
+  const auto* d = static_cast<TParseHex*>(State->Token->Data);
+  if (Has(8, 5) && (d->PlainIndex == 55 || d->PlainIndex == 57 || d->PlainIndex == 58)) return ptvFail;
+  if (StringSyntax() && !Helpful && d->InClass) {
+    uint32_t v = 0;
+    ReadHex(HexDigits->GetText(), v);
+    if (v == u'-' && Has(4, 120)) {
+      ParseClassHyphen(State);
+      return ptvAccept;
+    }
+    if (v == u']') {
+      ParseClassClose(State);
+      return ptvAccept;
+    }
+    if (v == u'^' && Has(4, 2) && Tree->Current && Tree->Current->IsInOpenClass()) {
+      ParseClassNegation(State);
+      return ptvAccept;
+    }
+  }
+  CharTokenVerdict = ptvDefault;
+  AddCharToken(MatchEnd(State), StringSyntax() ? d->StringIndex : d->PlainIndex, d->InClass);
+  return CharTokenVerdict;
+}
+
+void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass) {
+  CharTokenVerdict = ptvDefault;
+  const bool string = StringSyntax();
+  const uint8_t shift = string ? 12 : 0;
+  auto form = [shift](uint8_t plain) { return uint8_t(plain + shift); };
+  uint8_t plain = Index >= 59 ? uint8_t(Index - 12) : Index;
+  const std::u16string digits = Took(HexDigits) ? HexDigits->GetText() : std::u16string();
+  auto fail = [this] { CharTokenVerdict = ptvFail; };
+  // 1, 2. No digits, or no number.
+  if (digits.empty()) {
+    CharTokenVerdict = AddSpecialCharToken(Has(8, 34) ? TRegexAspect{8, 34} : TRegexAspect{0, 36}, Pos, InClass);
+    return;
+  }
+  uint32_t v;
+  if (!ReadHex(digits, v)) {
+    CharTokenVerdict = AddSpecialCharToken({0, 37}, Pos, InClass);
+    return;
+  }
+  // 3. The \u form below 0x100.
+  if (plain == 55) {
+    if (v < 0x80)
+      plain = 53;
+    else if (v <= 0xFF && Has(2, form(54)))
+      plain = 54;
+  }
+  uint8_t x = form(plain);
+  // 4. A backslash is no escape in the class of some flavors.
+  if (InClass && Has(4, 4) && !(string && Has(2, x))) return fail();
+  // 5, 6. Longer \x forms than the flavor reads.
+  bool changed = false, cut = false;
+  if (plain == 49 && !Has(2, x) && Has(2, form(48))) {
+    if (!Has(2, form(50)) && !Has(2, form(51))) return fail();
+    plain = 50;
+  }
+  if (plain == 50) {
+    const uint8_t longForm = form(50);
+    const uint8_t target = Has(2, form(49)) ? 49 : 48;
+    const uint32_t limit = target == 49 ? 0xFFFF : 0xFF;
+    if (target == 48 && !Has(2, form(48))) return fail();
+    if (Has(2, longForm)) {
+      if (v > limit) {
+        if (InClass && CheckAfterSubtraction(Pos)) return;
+        TRegexTreeToken* t = AddTokenAt(Pos, rttInvalid, {2, form(target)});
+        t->ReasonAspect = {2, longForm};
+        t->Char = char16_t(v & limit);
+        return;
+      }
+    } else {
+      if (!Has(2, form(51))) return fail();
+      if (v > limit) cut = true;
+      v &= limit;
+    }
+    plain = target;
+    changed = true;
+  } else if (!Has(2, x) && !Helpful) {
+    // 7. Forms the flavor does not have are read only where it names them.
+    bool named;
+    if (plain == 47 || plain == 48 || plain == 49 || plain == 52)
+      named = Has(8, 28);
+    else if (plain >= 53 && plain <= 56)
+      named = Has(8, 26);
+    else
+      named = Has(8, 27);
+    if (!named) return fail();
+  }
+  x = form(plain);
+  // 8. The token.
+  if (InClass && CheckAfterSubtraction(Pos)) return;
+  TRegexParser::AddCharToken(Pos, x, InClass);
+  TRegexTreeToken* t = Tree->Current;
+  t->Char = char16_t(v & 0xFFFF);
+  if (changed) t->ReasonAspect = {2, Has(2, form(50)) && !cut ? form(50) : form(51)};
+  if (!Has(2, x)) {
+    t->TokenType = rttInvalid;
+  } else if (string && t->Char < 0x80) {
+    const bool freeSpacing = Tree->FreeSpacingAt(t);
+    const TFlavorCharSet meta =
+        InClass ? RegexFlavorClassMetaChars(Flavor, freeSpacing) : RegexFlavorMetaChars(Flavor, freeSpacing);
+    if (meta.Contains(uint8_t(t->Char))) {
+      t->TokenType = rttIncomplete;
+      t->Text = FormatIndexed(msg::kHexEscapeReadAsMetaChar,
+                              {FlavoredTree()->FlavorName, Source->GetText(t->StartPos, t->EndPos),
+                               std::u16string(1, t->Char)});
+    }
+  }
+}
+
+TPatternTokenVerdict TRegexParserFlavored::AddCodePoint(int32_t Pos, uint8_t TokenType) {
+  if (!Has(2, 71) && !Has(8, 23)) return ptvFail;
+  const std::u16string text = Took(OctalDigits) ? OctalDigits->GetText() : std::u16string();
+  uint32_t v;
+  if (text.empty() || !OctalDigits->TryAsOctal(v)) {
+    const TRegexAspect special{0, uint8_t(text.empty() ? 33 : 34)};
+    if (Has(special)) {
+      AddTokenAt(Pos, Helpful ? uint8_t(rttIncomplete) : TokenType, special);
+      return ptvDefault;
+    }
+    if (Has(8, 23)) {
+      AddTokenAt(Pos, rttIncomplete, {2, 71});
+      return ptvDefault;
+    }
+    return ptvFail;
+  }
+  const TPatternTokenVerdict verdict = TRegexParser::AddCodePoint(Pos, TokenType);
+  if (verdict == ptvDefault && !Has(2, 71)) Tree->Current->TokenType = rttInvalid;
+  return verdict;
+}
+
+// --- Octal escapes ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParseOctalEscape(TPatternMatcherState* State) {
+  return ParseOctalValue(MatchEnd(State), rttToken);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassOctalEscape(TPatternMatcherState* State) {
+  if (Has(4, 4)) return ptvFail;
+  const int32_t end = MatchEnd(State);
+  if (CheckAfterSubtraction(end)) return ptvDefault;
+  return ParseOctalValue(end, rttClassItem);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseOctalValue(int32_t Pos, uint8_t Type) {
+  const std::u16string s = OctalDigits->GetText();
+  if (s.empty()) return ptvFail;
+  uint32_t v = 0;
+  for (char16_t c : s) v = v * 8 + (c - u'0');
+  const size_t n = s.size();
+  auto has = [this](int i) { return Has(2, i); };
+  auto hasAny = [&](int from, int to) {
+    for (int i = from; i <= to; ++i)
+      if (has(i)) return true;
+    return false;
+  };
+  TRegexAspect a;
+  char16_t ch = char16_t(v);
+  bool decline = false;
+  if (s == u"0") {
+    if (!Helpful && has(10)) {
+      a = {2, 10};
+      ch = u'0';
+    } else {
+      a = {0, 32};
+    }
+  } else if (s[0] == u'0') {
+    const bool nul = Has(0, 32);
+    if (v == 0 || v >= 0x100) return ptvFail;
+    if (n == 4 && v < 0x80) {
+      decline = !has(78) && (has(10) || has(79) || has(80) || nul);
+      a = {2, 78};
+    } else if (n == 3 && v < 0x80) {
+      decline = !has(79) && (has(10) || has(80) || nul);
+      a = {2, 79};
+    } else if (n == 2) {
+      decline = !has(80) && (has(10) || nul);
+      a = {2, 80};
+    } else {
+      decline = !hasAny(75, 78) && (has(10) || has(79) || has(80) || nul);
+      a = {2, uint8_t(!Helpful && has(76) ? 76 : 75)};
+    }
+  } else {
+    if (n > 3) return ptvFail;
+    if (Type == rttToken) {
+      const bool backref = (v < 8 && Has(6, 3)) || (v >= 8 && v <= 63 && Has(6, 4)) ||
+                           (int32_t(s[0] - u'0') <= Tree->GroupCount && Has(6, 5));
+      if (backref) return ptvFail;
+    }
+    const bool shorter = has(11) || hasAny(87, 89);
+    if (v < 8) {
+      decline = !has(89);
+      a = {2, 89};
+    } else if (v <= 63) {
+      decline = !has(88);
+      a = {2, 88};
+    } else if (v <= 127) {
+      decline = !has(87) && (has(11) || has(88) || has(89));
+      a = {2, 87};
+    } else if (v <= 255) {
+      decline = !hasAny(84, 86) && shorter;
+      a = {2, uint8_t(!Helpful && has(85) ? 85 : 84)};
+    } else {
+      decline = !hasAny(81, 83) && shorter;
+      a = {2, uint8_t(!Helpful && has(82) ? 82 : 81)};
+    }
+  }
+  if (decline) return ptvFail;
+  TRegexTreeToken* t = AddTokenAt(Pos, Has(a) ? Type : uint8_t(rttInvalid), a);
+  t->Char = ch;
+  return ptvDefault;
+}
+
+// --- Control escapes ---
+
+TPatternTokenVerdict TRegexParserFlavored::ParseControlEscape(TPatternMatcherState* State) {
+  return ParseControlChar(State, false);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassControlEscape(TPatternMatcherState* State) {
+  if (CheckAfterSubtraction(MatchEnd(State))) return ptvDefault;
+  return ParseControlChar(State, true);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::AddControlCharToken(int32_t Pos, char16_t Ch, uint8_t B, uint8_t C,
+                                                               uint8_t E, uint8_t F) {
+  if (Has(2, 46)) return ptvFail;
+  if (!Helpful && !Has(2, B) && !Has(2, C) && !Has(2, E) && !Has(2, F) && !ExtraModeAt(Tree->Current))
+    return ptvFail;
+  uint8_t index = B;
+  for (uint8_t i : {F, E, C, B})
+    if (Has(2, i)) {
+      index = i;
+      break;
+    }
+  TRegexTreeToken* t = AddTokenAt(Pos, rttToken, {2, index});
+  t->Char = index == C ? char16_t(Ch ^ 0x40) : char16_t(Ch & 0x1F);
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseControlChar(TPatternMatcherState* State, bool InClass) {
+  if (Has(4, 32) || (InClass && Has(4, 4))) return ptvFail;
+  const int32_t end = MatchEnd(State);
+  const char16_t ch = CharBefore(end);
+  TPatternTokenVerdict v = ptvDefault;
+  if (ch >= u'A' && ch <= u'Z') {
+    if (!Helpful && !Has(2, 33) && !ExtraModeAt(Tree->Current)) return ptvFail;
+    AddTokenAt(end, rttToken, {2, 33})->Char = char16_t(ch & 0x1F);
+  } else if (ch >= u'a' && ch <= u'z') {
+    if (Has(2, 35) && !Has(2, 32)) {
+      AddTokenAt(end, rttToken, {2, 35})->Char = char16_t(ch ^ 0x40);
+    } else {
+      if (!Helpful && !Has(2, 32) && !Has(2, 35) && !ExtraModeAt(Tree->Current)) return ptvFail;
+      AddTokenAt(end, rttToken, {2, 32})->Char = char16_t(ch & 0x1F);
+    }
+  } else if (ch == u'{' && Has(8, 32)) {
+    AddTokenAt(end, rttToken, {8, 32});
+  } else if (ch < u'A' || (ch >= u'[' && ch <= u'`') || (ch >= 0x7C && ch <= 0x7F)) {
+    v = AddControlCharToken(end, ch, 34, 35, 36, 37);
+  } else if (patsvc::CanEncodeAnsi(ch)) {
+    v = AddControlCharToken(end, ch, 38, 39, 40, 41);
+  } else {
+    v = AddControlCharToken(end, ch, 42, 43, 44, 45);
+  }
+  if (v != ptvDefault) return v;
+  TRegexTreeToken* t = Tree->Current;
+  LastPos = end;
+  const uint8_t i = t->Aspect.Index;
+  const bool errorKind = t->Aspect.Kind == 2 && (i == 36 || i == 37 || i == 40 || i == 41 || i == 44 || i == 45);
+  if (t->Aspect.Kind != 2 || !Has(t->Aspect) || errorKind) {
+    t->TokenType = rttInvalid;
+    if (InClass) RangeToHyphen(t->PrevSignificant(), 120);
+  } else {
+    t->TokenType = InClass ? rttClassItem : rttToken;
+  }
+  return ptvDefault;
+}
+
+// --- Case conversion and quoting ---
+
+bool TRegexParserFlavored::IsEscapedInQuote(int32_t Pos) {
+  if (!InQuote || !Has(2, 16)) return false;
+  // The escape's backslash stands two characters before the end.
+  int32_t p = Pos - CharBytesBefore(Pos);
+  p -= CharBytesBefore(p);
+  int count = 0;
+  while (p > LastPos && CharBefore(p) == u'\\') {
+    ++count;
+    p -= CharBytesBefore(p);
+  }
+  return count % 2 == 1;
+}
+
+namespace {
+
+bool IsCaseToken(const TRegexTreeToken* t) { return t && IsAspect8(t->Aspect, 5); }
+
+}  // namespace
+
+TRegexTreeToken* TRegexParserFlavored::AddCaseToken(int32_t Pos, char16_t Letter, uint8_t Type) {
+  const bool quoted = InQuote;
+  TRegexTreeToken* t = NewTokenAt(Pos);
+  if (quoted) {
+    // The quoted text before the escape becomes a token of its own; the
+    // quote goes on after the escape.
+    EndQuote();
+    t = Tree->Current;
+    InQuote = true;
+  }
+  t->Aspect = {8, 5};
+  t->Char = Letter;
+  t->TokenType = Type;
+  return t;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseCaseCharEscape(int32_t Pos, char16_t Letter, uint8_t Type) {
+  TRegexTreeToken* t = AddCaseToken(Pos, Letter, Type);
+  const TRegexTreeToken* prev = t->Prev;
+  if (IsCaseToken(prev) && prev->Char != u'E') {
+    if (prev->Char == u'u' || prev->Char == u'l') {
+      if (Helpful) t->TokenType = rttIncomplete;
+    } else if (SpanReplaced) {
+      t->TokenType = rttIncomplete;
+      t->Prev->TokenType = rttIncomplete;
+    }
+  } else if (Helpful && (LowerSpan || UpperSpan)) {
+    t->TokenType = rttIncomplete;
+  }
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseCaseSpanEscape(int32_t Pos, char16_t Letter, uint8_t Type) {
+  if (IsEscapedInQuote(Pos)) return ptvFail;
+  if (!Has(8, 5)) {
+    if (InQuote) return ptvFail;
+    const uint8_t broken = Letter == u'L' ? 21 : 27;
+    if (Has(8, broken)) {
+      AddTokenAt(Pos, rttInvalid, {8, broken})->Char = Letter;
+    } else {
+      AddTokenAt(Pos, Type, {2, 13})->Char = Letter;
+    }
+    return ptvDefault;
+  }
+  TRegexTreeToken* t = AddCaseToken(Pos, Letter, Type);
+  const TRegexTreeToken* prev = t->Prev;
+  const bool spanOpen = LowerSpan || UpperSpan;
+  if (IsCaseToken(prev) &&
+      (prev->Char == u'L' || prev->Char == u'U' || (prev->Char != u'E' && spanOpen)))
+    t->TokenType = rttIncomplete;
+  if (t->TokenType != rttIncomplete) {
+    SpanReplaced = spanOpen;
+    UpperSpan = Letter == u'U';
+    LowerSpan = Letter == u'L';
+  }
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseQuoteStart(int32_t Pos, uint8_t Type) {
+  TRegexTreeToken* t = NewTokenAt(Pos);
+  t->TokenType = Type;
+  t->Char = u'Q';
+  if (!Helpful && !Has(2, 14) && !ExtraModeAt(t)) {
+    t->Aspect = {2, 13};
+    return ptvAccept;
+  }
+  t->Aspect = {2, 14};
+  StartQuote();
+  if (!Has(2, 14)) t->TokenType = rttInvalid;
+  if (Type == rttClassItem && Has(2, 15)) {
+    t->Aspect = {2, 15};
+    if (Helpful) t->TokenType = rttInvalid;
+  }
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseQuoteEnd(int32_t Pos, uint8_t Type) {
+  if (IsEscapedInQuote(Pos)) return ptvFail;
+  const bool quoted = InQuote, spanOpen = LowerSpan || UpperSpan, inClass = Type == rttClassItem;
+  TRegexTreeToken* t = NewTokenAt(Pos);
+  t->TokenType = Type;
+  t->Char = u'E';
+  const TRegexTreeToken* prev = t->Prev;
+  if (!quoted && !spanOpen && IsCaseToken(prev) && (prev->Char == u'u' || prev->Char == u'l')) {
+    t->Aspect = {8, 5};
+  } else if (!quoted && !spanOpen && inClass && Has(4, 7)) {
+    t->Aspect = {4, 7};
+    t->TokenType = rttClassItem;
+  } else if (quoted || spanOpen || Has(8, 16)) {
+    if (quoted || !spanOpen) {
+      EndQuote();
+      t = Tree->Current;
+      if (!Has(2, 14)) t->TokenType = rttInvalid;
+      if (inClass && Has(2, 15)) {
+        t->Aspect = {2, 15};
+        if (Helpful) t->TokenType = rttInvalid;
+      }
+    } else {
+      t->Aspect = {8, 5};
+      t->TokenType = rttToken;
+    }
+    LowerSpan = UpperSpan = SpanReplaced = false;
+  } else if (Has(2, 14)) {
+    t->Aspect = {2, 14};
+    t->ReasonAspect = {8, 16};
+    if (Helpful) t->TokenType = rttIncomplete;
+  } else {
+    t->Aspect = {2, 13};
+  }
+  return ptvDefault;
+}
+
+// --- Escapes outside a class ---
+
+TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* State, char16_t Ch, bool& Handled) {
+  const int32_t end = MatchEnd(State);
+  Handled = true;
+  auto charEscape = [&](uint8_t i, char16_t v) {
+    TRegexTreeToken* t = AddTokenAt(end, Has(2, i) ? rttToken : rttInvalid, {2, i});
+    t->Char = v;
+    if (t->TokenType == rttInvalid) ReclassifyInvalidEscape(Ch, rttToken);
+    return ptvDefault;
+  };
+  auto anchorEscape = [&](uint8_t i) {
+    TRegexTreeToken* t = AddTokenAt(end, Has(5, i) ? rttToken : rttInvalid, {5, i});
+    if (t->TokenType == rttInvalid) ReclassifyInvalidEscape(Ch, rttToken);
+    return ptvDefault;
+  };
+  switch (Ch) {
+    case u'(':
+      if (!Has(6, 1)) break;
+      {
+        // The base action, under free-spacing, starts a group at its "(";
+        // this group starts at the backslash.
+        const int32_t start = LastPos;
+        const TPatternTokenVerdict v = TRegexParser::ParseGroupOpen(State);
+        TRegexTreeToken* g = Tree->Current;
+        g->Aspect = {6, 1};
+        g->TokenType = rttToken;
+        g->StartPos = start;
+        g->OpenLength = g->EndPos - start;
+        return v;
+      }
+    case u')':
+      if (!Has(6, 1)) break;
+      {
+        const TPatternTokenVerdict v = TRegexParser::ParseGroupClose(State);
+        TRegexTreeToken* t = Tree->Current;
+        if (t->TokenType == rttInvalid && t->Aspect == TRegexAspect{2, 2}) {
+          t->Aspect = {2, 6};
+          if (Has(2, 6)) {
+            t->TokenType = rttLiteral;
+            t->Text = u"\\)";
+          }
+        } else {
+          CheckEmptyGroup();
+        }
+        return v;
+      }
+    case u'|':
+      if (!Has(1, 8)) break;
+      AddAlternation(end, 8);
+      return ptvDefault;
+    case u'+':
+      if (!Has(3, 7)) break;
+      AddQuantifier(7, 1, -1, end, nullptr);
+      return ptvDefault;
+    case u'?':
+      if (!Has(3, 8)) break;
+      AddQuantifier(8, 0, 1, end, nullptr);
+      return ptvDefault;
+    case u'\'': return anchorEscape(13);
+    case u'<': return anchorEscape(28);
+    case u'>': return anchorEscape(29);
+    case u'`': return anchorEscape(Has(5, 7) ? 7 : 6);
+    case u'A':
+      if (Has(5, 5)) return anchorEscape(5);
+      break;
+    case u'G':
+      if (Has(5, 9)) return anchorEscape(9);
+      break;
+    case u'Z':
+      if (Has(5, 11)) return anchorEscape(11);
+      break;
+    case u'B':
+      if (Has(2, 20)) return charEscape(20, u'\\');
+      break;
+    case u'b':
+      if (Has(2, 19)) return charEscape(19, 0x08);
+      break;
+    case u'v':
+      if (Has(2, 26)) return charEscape(26, 0x0B);
+      break;
+    case u'n':
+      if (StringSyntax()) return charEscape(27, 0x0A);
+      break;
+    case u'r':
+      if (StringSyntax()) return charEscape(28, 0x0D);
+      break;
+    case u't':
+      if (StringSyntax()) return charEscape(29, 0x09);
+      break;
+    case u'c':
+      if (!Has(2, 46)) break;
+      AddTokenAt(end, rttToken, {2, 46});
+      return ptvDefault;
+    case u'H':
+    case u'h':
+      if (!Has(4, 31)) break;
+      AddTokenAt(end, rttToken, {4, 31})->Char = Ch;
+      return ptvDefault;
+    case u'N':
+      if (!Has(8, 22)) break;
+      AddTokenAt(end, rttInvalid, {1, 6});
+      return ptvDefault;
+    case u'x':
+      if (!Has(0, 35)) break;
+      AddTokenAt(end, rttToken, {0, 35});
+      return ptvDefault;
+    case u'k':
+      if (Has(8, 18) && !Has(8, 19) && end < ParseEnd) {
+        const char16_t next = CharAt(end);
+        if ((next == u'<' || next == u'\'') && end + CharBytesAt(end) < ParseEnd) return charEscape(13, u'k');
+      }
+      break;
+    case u'l':
+    case u'u':
+      if (Has(8, 5)) return ParseCaseCharEscape(end, Ch, rttToken);
+      break;
+    case u'L':
+    case u'U': return ParseCaseSpanEscape(end, Ch, rttToken);
+    case u'E': return ParseQuoteEnd(end, rttToken);
+    case u'Q': return ParseQuoteStart(end, rttToken);
+    default: break;
+  }
+  Handled = false;
+  return ptvDefault;
+}
+
+void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
+  TRegexTreeToken* t = Tree->Current;
+  const TRegexAspect a = t->Aspect;
+  switch (a.Kind) {
+    case 1:
+      if (!Has(a)) t->TokenType = rttInvalid;
+      break;
+    case 2:
+      if (a.Index == 13) {
+        if (!ExtraModeAt(t)) t->TokenType = rttToken;
+      } else {
+        if (a.Index == 4 || a.Index == 9) {
+          const TFlavorCharSet meta = RegexFlavorMetaChars(Flavor, false);
+          t->Aspect = {2, uint8_t(t->Char <= 255 && meta.Contains(uint8_t(t->Char)) ? 4 : 9)};
+        }
+        if (!Has(t->Aspect))
+          t->TokenType = rttInvalid;
+        else if (t->TokenType == rttInvalid)
+          t->TokenType = rttToken;
+      }
+      break;
+    case 5:
+      if (!Has(a)) t->TokenType = rttInvalid;
+      break;
+    case 7:
+      if (Has(a)) break;
+      t->Char = u'X';
+      if (Helpful || Has(8, 29)) {
+        t->TokenType = rttInvalid;
+        return;
+      }
+      t->TokenType = rttToken;
+      t->Aspect = {2, 13};
+      break;
+    case 8:
+      if (a.Index >= 16 && a.Index <= 33) {
+        if (!Has(a) && !ExtraModeAt(t)) {
+          t->TokenType = rttToken;
+          t->Aspect = {2, 13};
+        }
+        return;
+      }
+      if (!Has(a)) t->TokenType = rttInvalid;
+      break;
+    default:
+      if (!(a.Kind == 4 && Has(a))) t->TokenType = rttInvalid;
+      break;
+  }
+  ReclassifyInvalidEscape(Ch, rttToken);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseEscape(TPatternMatcherState* State) {
+  const char16_t ch = CharBefore(MatchEnd(State));
+  bool handled;
+  const TPatternTokenVerdict v = FlavoredEscape(State, ch, handled);
+  if (handled) return v;
+  const TPatternTokenVerdict base = TRegexParser::ParseEscape(State);
+  CheckEscapeToken(ch);
+  return base;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseTrailingBackslash(TPatternMatcherState* State) {
+  const TPatternTokenVerdict v = TRegexParser::ParseTrailingBackslash(State);
+  if (!InQuote || !Has(2, 17) || !Tree->Current) return v;
+  const int32_t end = MatchEnd(State);
+  TRegexTreeToken* cur = Tree->Current;
+  int count = 0;
+  int32_t p = end;
+  while (p > cur->StartPos && CharBefore(p) == u'\\') {
+    ++count;
+    p -= CharBytesBefore(p);
+  }
+  if (count % 2 == 0) return v;
+  const int32_t backslash = end - CharBytesBefore(end);
+  TRegexTreeToken* t = cur;
+  if (cur->StartPos < backslash) {
+    cur->EndPos = backslash;
+    cur->LoadText(*Source);
+    LastPos = backslash;
+    t = NewToken();
+  }
+  t->StartPos = backslash;
+  t->EndPos = end;
+  t->TokenType = rttInvalid;
+  t->Aspect = {2, 17};
+  t->Text.clear();
+  LastPos = end;
+  return v;
+}
+
+// --- Escapes inside a class ---
+
+TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherState* State, char16_t Ch,
+                                                               bool& Handled) {
+  const int32_t end = MatchEnd(State);
+  Handled = true;
+  auto classChar = [&](uint8_t i, char16_t v) {
+    AddTokenAt(end, rttClassItem, {2, i})->Char = v;
+    return ptvDefault;
+  };
+  auto optionalClassChar = [&](uint8_t i, char16_t v) { return Has(2, i) ? classChar(i, v) : ptvFail; };
+  if (Has(4, 4)) {
+    if (StringSyntax()) {
+      switch (Ch) {
+        case u'n': return optionalClassChar(27, 0x0A);
+        case u'r': return optionalClassChar(28, 0x0D);
+        case u't': return optionalClassChar(29, 0x09);
+        default: return ptvFail;
+      }
+    }
+    if (!Has(2, 23)) return ptvFail;
+    switch (Ch) {
+      case u'f': return optionalClassChar(22, 0x0C);
+      case u'B': return optionalClassChar(20, u'\\');
+      case u'a': return optionalClassChar(18, 0x07);
+      case u'e': return optionalClassChar(21, 0x1B);
+      case u'n': return optionalClassChar(23, 0x0A);
+      case u'r': return optionalClassChar(24, 0x0D);
+      case u't': return optionalClassChar(25, 0x09);
+      case u'v': return optionalClassChar(26, 0x0B);
+      case u'b':
+        if (!Has(4, 6)) return ptvFail;
+        AddTokenAt(end, rttClassItem, {4, 6})->Char = 0x08;
+        return ptvDefault;
+      default: return ptvFail;
+    }
+  }
+  switch (Ch) {
+    case u'u':
+    case u'l':
+      if (Has(8, 5)) return ParseCaseCharEscape(end, Ch, rttClassItem);
+      break;
+    case u'v':
+      if (Has(2, 26)) return classChar(26, 0x0B);
+      break;
+    case u'x':
+      if (!Has(0, 35)) break;
+      AddTokenAt(end, rttClassItem, {0, 35});
+      return ptvDefault;
+    case u'i':
+    case u'I':
+    case u'c':
+    case u'C': {
+      TRegexTreeToken* t = AddTokenAt(end, Has(4, 32) ? rttClassItem : rttInvalid, {4, 32});
+      t->Char = Ch;
+      if (t->TokenType == rttInvalid) ReclassifyInvalidEscape(Ch, rttClassItem);
+      RangeToHyphen(t->Prev, 124);
+      return ptvDefault;
+    }
+    case u'n':
+      if (StringSyntax()) return classChar(27, 0x0A);
+      break;
+    case u'r':
+      if (StringSyntax()) return classChar(28, 0x0D);
+      break;
+    case u't':
+      if (StringSyntax()) return classChar(29, 0x09);
+      break;
+    case u'Q': return ParseQuoteStart(end, rttClassItem);
+    case u'L':
+    case u'U': return ParseCaseSpanEscape(end, Ch, rttClassItem);
+    case u'E': return ParseQuoteEnd(end, rttClassItem);
+    case u'B':
+      if (Has(2, 20)) return classChar(20, u'\\');
+      break;
+    case u'h':
+    case u'H':
+      if (!Has(4, 31)) break;
+      AddTokenAt(end, rttClassItem, {4, 31})->Char = Ch;
+      RangeToHyphen(Tree->Current->Prev, 124);
+      return ptvDefault;
+    default: break;
+  }
+  Handled = false;
+  return ptvDefault;
+}
+
+void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
+  TRegexTreeToken* t = Tree->Current;
+  if (t->TokenType == rttAfterSubtraction) return;
+  const TRegexAspect a = t->Aspect;
+  auto letter = [t](char16_t c) {
+    t->TokenType = rttClassItem;
+    t->Aspect = {2, 13};
+    t->Char = c;
+  };
+  switch (a.Kind) {
+    case 1:
+      if (a.Index == 6) {
+        if (!Has(4, 155) && !ExtraModeAt(t)) {
+          letter(u'N');
+        } else if (!Has(1, 6)) {
+          t->TokenType = rttInvalid;
+          t->Aspect = {4, 155};
+        }
+        return;
+      }
+      break;
+    case 2:
+      if (!Has(a))
+        t->TokenType = rttInvalid;
+      else if (t->TokenType == rttInvalid)
+        t->TokenType = rttClassItem;
+      break;
+    case 5: {
+      if (!Has(a)) {
+        uint8_t own = 0;
+        if (a.Index == 4 && Has(5, 5))
+          own = 5;
+        else if (a.Index == 8 && Has(5, 9))
+          own = 9;
+        else if (a.Index == 10 && Has(5, 11))
+          own = 11;
+        if (!own) {
+          letter(Ch);
+          if (ExtraModeAt(t)) t->TokenType = rttInvalid;
+          break;
+        }
+        t->Aspect = {5, own};
+      }
+      if (Has(5, 36) && !Helpful) {
+        t->TokenType = rttClassItem;
+        t->ReasonAspect = t->Aspect;
+        t->Aspect = {5, 36};
+      } else if (!Helpful && !ExtraModeAt(t)) {
+        letter(Ch);
+      }
+      break;
+    }
+    case 7:
+      if (Has(a)) {
+        if (!Helpful && !ExtraModeAt(t)) letter(u'X');
+      } else if (Has(8, 29)) {
+        t->TokenType = rttInvalid;
+        t->Aspect = {8, 29};
+      } else {
+        letter(u'X');
+      }
+      t->Char = u'X';
+      return;
+    case 8:
+      if (!Has(a)) letter(Ch);
+      return;
+    default:
+      if (a == TRegexAspect{4, 154}) {
+        if (!Has(a)) letter(Ch);
+        return;
+      }
+      if (a.Kind != 4 || !Has(a)) {
+        t->TokenType = rttInvalid;
+      } else if (AspectIn(a, kNegatableShorthands) && UnicodeCategoryTable()[Ch] == ugcLu) {
+        if (!Has(4, 35)) {
+          t->ReasonAspect = a;
+          t->Aspect = {4, 35};
+          t->TokenType = rttInvalid;
+        } else if (Has(4, 36) && !t->IsSoleClassItem()) {
+          t->ReasonAspect = a;
+          t->Aspect = {4, 36};
+          t->TokenType = rttInvalid;
+        }
+      }
+      break;
+  }
+  ReclassifyInvalidEscape(Ch, rttClassItem);
+}
+
+TPatternTokenVerdict TRegexParserFlavored::ParseClassEscape(TPatternMatcherState* State) {
+  const char16_t ch = CharBefore(MatchEnd(State));
+  bool handled;
+  const TPatternTokenVerdict v = FlavoredClassEscape(State, ch, handled);
+  if (handled) return v;
+  PendingHyphenIndex = 124;
+  const TPatternTokenVerdict base = TRegexParser::ParseClassEscape(State);
+  PendingHyphenIndex = 122;
+  CheckClassEscapeToken(ch);
+  return base;
+}
+
+}  // namespace vtq

@@ -1,0 +1,421 @@
+#include "flavors/regex_tree_flavored.h"
+
+#include <vector>
+
+#include "flavors/flavor_capabilities.h"
+#include "regex/regex_feature_sets.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123);
+constexpr TAspectSet6 kLookaheads{74, 75, 85};
+constexpr TAspectSet6 kModifierTokens{158, 159, 160};
+// Mode letters that set dot-all, and those that set the line anchors.
+constexpr TAspectSet6 kDotLetters = TAspectSet6{167, 168} + TAspectSet6::Range(170, 174);
+constexpr TAspectSet6 kAnchorLetters = TAspectSet6{168, 169} + TAspectSet6::Range(171, 174);
+constexpr TAspectSet5 kBoundaries = RegexWordBoundaries;
+constexpr TAspectSet6 kCalls = TAspectSet6::Range(98, 108) + TAspectSet6::Range(110, 123);
+
+bool IsModifierToken(const TRegexTreeToken* t) { return AspectIn(t->Aspect, kModifierTokens); }
+
+}  // namespace
+
+// --- Tokens ---
+
+std::unique_ptr<TRegexTreeToken> TRegexTreeTokenFlavored::NewToken() const {
+  return std::make_unique<TRegexTreeTokenFlavored>();
+}
+
+TRegexTreeToken* TRegexTreeTokenFlavored::Quantifier() const {
+  TRegexTreeToken* c = NextSignificant();
+  while (c && IsModifierToken(c)) c = c->NextSignificant();
+  return QuantifierFrom(c);
+}
+
+template <class Condition>
+bool TRegexTreeTokenFlavored::RepeatChainHas(Condition&& Cond) const {
+  for (const TRegexTreeToken* q = Quantifier(); q; q = q->Quantifier()) {
+    if (!Cond(q) || !AspectIn(q->Aspect, RegexRepeatingQuantifiers)) continue;
+    const TRegexAspect r = q->ReasonAspect;
+    if (r == TRegexAspect{3, 34} || r == TRegexAspect{3, 36} || r == TRegexAspect{3, 39}) continue;
+    return true;
+  }
+  return false;
+}
+
+bool TRegexTreeTokenFlavored::CanRepeat() const {
+  return RepeatChainHas([](const TRegexTreeToken* q) { return q->RepeatMax > 1 || q->RepeatMax < 0; });
+}
+
+bool TRegexTreeTokenFlavored::IsOptional() const {
+  return RepeatChainHas([](const TRegexTreeToken* q) { return q->RepeatMin == 0; });
+}
+
+bool TRegexTreeTokenFlavored::IsVariableRepeat() const {
+  return RepeatChainHas([](const TRegexTreeToken* q) { return q->RepeatMin != q->RepeatMax; });
+}
+
+TUnicodeCategorySet TRegexTreeTokenFlavored::UnicodeCategories(const TRegexTree& Tree, bool Negated) const {
+  const TUnicodeCategorySet c = Categories;
+  const auto* tree = dynamic_cast<const TRegexTreeFlavored*>(&Tree);
+  if (!tree) return c;
+  const int classItem = TokenType == rttClassItem ? 1 : 0;
+  int bit;
+  TUnicodeCategorySet added;
+  if ((c & 3) == 2) {
+    bit = 58 + 2 * (Negated ? 0 : 1) + classItem;
+    added = 1 | 4;
+  } else if ((c & 3) == 1) {
+    bit = 58 + 2 * (Negated ? 1 : 0) + classItem;
+    added = 2 | 4;
+  } else {
+    return c;
+  }
+  if (RegexFlavorHas(tree->Flavor, 7, bit) && tree->CaseInsensitiveAt(this) == 1) return c | added;
+  return c;
+}
+
+bool TRegexTreeTokenFlavored::ContainsNamedCall(const TRegexTreeToken* Token) {
+  if (!Token) return false;
+  if (AspectIn(Token->Aspect, kNamedCalls)) return true;
+  if (!Token->IsGroupContainer() || !Token->FirstChild) return false;
+  return TRegexTree::AnyToken(Token->FirstChild.get(),
+                              [](const TRegexTreeToken* t) { return AspectIn(t->Aspect, kNamedCalls); });
+}
+
+bool TRegexTreeTokenFlavored::LookaroundGroupAspect(const TRegexTreeToken* Token, TRegexFlavor Flavor,
+                                                    uint8_t& Index) {
+  const bool ahead = RegexFlavorHas(Flavor, 6, 76), behind = RegexFlavorHas(Flavor, 6, 83);
+  if (!ahead && !behind) return false;
+  for (const TRegexTreeToken* p = Token->Parent; p; p = p->Parent) {
+    if (ahead && AspectIn(p->Aspect, kLookaheads)) {
+      Index = 76;
+      return true;
+    }
+    if (behind && AspectIn(p->Aspect, RegexLookbehinds)) {
+      Index = 83;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TRegexTreeTokenFlavored::IsInRepeatedAlternation(const TRegexTreeToken* Token) {
+  bool passed = false;
+  for (const TRegexTreeToken* p = Token->Parent; p; p = p->Parent) {
+    if (p->HasAlternation) passed = true;
+    if (passed && p->CanRepeat()) return true;
+  }
+  return false;
+}
+
+// --- The tree ---
+
+bool TRegexTreeFlavored::Has(int Kind, int Index) const { return RegexFlavorHas(Flavor, Kind, Index); }
+
+bool TRegexTreeFlavored::HasAny6(TRegexFlavor F, const TAspectSet6& Set) const {
+  return IsValidRegexFlavor(F) && !(RegexFlavorAspects6[F] * Set).Empty();
+}
+
+const TRegexOptionsFlavored& TRegexTreeFlavored::FlavoredOptions() const {
+  static const TRegexOptionsFlavored defaults;
+  const auto* o = dynamic_cast<const TRegexOptionsFlavored*>(Options.get());
+  return o ? *o : defaults;
+}
+
+TRegexTreeToken* TRegexTreeFlavored::NewRootToken() {
+  return SetRootToken(std::make_unique<TRegexTreeTokenFlavored>());
+}
+
+void TRegexTreeFlavored::Clear() {
+  TRegexTree::Clear();
+  LongestMatch = false;
+}
+
+TRegexFlavor TRegexTreeFlavored::FlavorAt(const TRegexTreeToken* Token) const {
+  if (Flavor == 4 || Flavor == 5 || (Flavor >= kFlavorChoiceFirstFlavor && Flavor <= kFlavorChoiceLastFlavor))
+    return FlavorForChoice(Flavor, FlavoredOptions().FlavorChoice);
+  bool v = false;
+  if (Has(6, 181) && FindModeSetting(Token, TAspectSet6{181}, false, v) && v) return TclBREFlavorOf(Flavor);
+  if (Has(6, 182) && FindModeSetting(Token, TAspectSet6{182}, false, v) && v) return TclEREFlavorOf(Flavor);
+  return Flavor;
+}
+
+TRegexFlavor TRegexTreeFlavored::FlavorNameAt(const TRegexTreeToken* Token, std::u16string& Name) const {
+  const TRegexFlavor f = FlavorAt(Token);
+  Name = f == Flavor ? FlavorName : RegexFlavorName(f);
+  return f;
+}
+
+bool TRegexTreeFlavored::NamedDuplicatesAt(const TRegexTreeToken* Token) const {
+  bool v;
+  if (RegexFlavorHas(FlavorAt(Token), 6, 178) && FindModeSetting(Token, TAspectSet6{178}, false, v)) return v;
+  return FlavoredOptions().NamedDuplicates;
+}
+
+bool TRegexTreeFlavored::UngreedyAt(const TRegexTreeToken* Token) const {
+  bool v;
+  if (RegexFlavorHas(FlavorAt(Token), 6, 179) && FindModeSetting(Token, TAspectSet6{179}, false, v)) return v;
+  return FlavoredOptions().Ungreedy;
+}
+
+TRegexOptionsMultiLineBreaks TRegexTreeFlavored::MultiLineBreaksAt(const TRegexTreeToken* Token) const {
+  bool v;
+  if (Has(6, 180) && FindModeSetting(Token, TAspectSet6{180}, false, v)) return v ? romlbLF : romlbDefault;
+  return FlavoredOptions().MultiLineBreaks;
+}
+
+TLineBreakSet TRegexTreeFlavored::MultiLineBreakChars(TRegexOptionsMultiLineBreaks Mode) {
+  switch (Mode) {
+    case romlbLF: return lbsLF;
+    case romlbCR: return lbsCR;
+    case romlbUnicode: return lbsAll;
+    default: return lbsLFCR;
+  }
+}
+
+bool TRegexTreeFlavored::ExtraModeAt(const TRegexTreeToken* Token) const {
+  const TRegexFlavor f = FlavorAt(Token);
+  if (!RegexFlavorHas(f, 2, 13)) return true;
+  if (!RegexFlavorHas(f, 6, 184)) return false;
+  bool v;
+  // Switched on or off: either way the letter X is in effect here.
+  return FindModeSetting(Token, TAspectSet6{184}, false, v);
+}
+
+bool TRegexTreeFlavored::LeadingModeSetting(const TAspectSet6& OnLetters, const TAspectSet6& OffLetters,
+                                            bool& Value) const {
+  const TRegexTreeToken* root = Root.get();
+  if (!root || !IsAspect6(root->Aspect, 158) || !root->FirstChild) return false;
+  const TRegexTreeToken* c = root->FirstChild.get();
+  while ((AspectIn(c->Aspect, RegexModeLetters) || c->TokenType == rttIncomplete) && c->Next) c = c->Next.get();
+  for (; c; c = c->Prev) {
+    if (c->TokenType != rttToken || c->Aspect.Kind != 6) continue;
+    if (OnLetters.Contains(c->Aspect.Index)) {
+      Value = true;
+      return true;
+    }
+    if (OffLetters.Contains(c->Aspect.Index)) {
+      Value = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TRegexTreeFlavored::GlobalModeSetting(const TRegexTreeToken* From, const TAspectSet6& Letters,
+                                           bool ResetValue, bool& Value) const {
+  bool found = false;
+  AnyToken(From, [&](const TRegexTreeToken* t) {
+    if (t->TokenType == rttToken && (IsAspect6(t->Aspect, 158) || IsAspect6(t->Aspect, 159)) && t->FirstChild)
+      found = ModeSettingInGroup(t->FirstChild.get(), Letters, ResetValue, Value);
+    return found;
+  });
+  return found;
+}
+
+bool TRegexTreeFlavored::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters,
+                                         bool ResetValue, bool& Value) const {
+  if (!HasAny6(Flavor, TAspectSet6::Range(158, 161))) return false;
+  if (Has(6, 159)) return Root && GlobalModeSetting(Root.get(), Letters, ResetValue, Value);
+  return TRegexTree::FindModeSetting(Token, Letters, ResetValue, Value);
+}
+
+bool TRegexTreeFlavored::DotAllSetting(const TRegexTreeToken* Token, TRegexFlavor F, bool ResetValue,
+                                       bool& Value) const {
+  if (RegexFlavorHas(F, 6, 168)) return LeadingModeSetting({168, 174}, {171, 172, 173}, Value);
+  if (RegexFlavorHas(F, 6, 167) || RegexFlavorHas(F, 6, 170))
+    return FindModeSetting(Token, {167, 170}, ResetValue, Value);
+  return false;
+}
+
+bool TRegexTreeFlavored::MultiLineSetting(const TRegexTreeToken* Token, TRegexFlavor F, bool ResetValue,
+                                          bool& Value) const {
+  if (RegexFlavorHas(F, 6, 171)) return LeadingModeSetting({171, 172, 174}, {168, 173}, Value);
+  if (RegexFlavorHas(F, 6, 169)) return FindModeSetting(Token, {169}, ResetValue, Value);
+  return false;
+}
+
+bool TRegexTreeFlavored::DotAllAt(const TRegexTreeToken* Token) const {
+  const TRegexFlavor f = FlavorAt(Token);
+  if (RegexFlavorHas(f, 0, 12)) return !MultiLineAt(Token);
+  bool v;
+  return DotAllSetting(Token, f, false, v) ? v : FlavoredOptions().DotAll;
+}
+
+uint8_t TRegexTreeFlavored::CaseInsensitiveAt(const TRegexTreeToken* Token) const {
+  if (!Has(4, 1) && Token && (Token->TokenType == rttClassItem || Token->IsInCharClass())) return 0;
+  const TRegexFlavor f = FlavorAt(Token);
+  bool v;
+  bool found;
+  if (RegexFlavorHas(f, 6, 166))
+    found = LeadingModeSetting({165}, {166}, v);
+  else if (RegexFlavorHas(f, 6, 165))
+    found = FindModeSetting(Token, {165}, false, v);
+  else
+    found = false;
+  if (!found) v = FlavoredOptions().CaseInsensitive;
+  if (!v) return 0;
+  return RegexFlavorHas(f, 1, 12) ? 1 : 2;
+}
+
+uint8_t TRegexTreeFlavored::CaseInsensitiveForToken(const TRegexTreeToken* Token) const {
+  if (Has(2, 90) || !Token || Token->TokenType == rttClassItem) return CaseInsensitiveAt(Token);
+  const TRegexAspect a = Token->Aspect;
+  if (a.Kind == 2 && ((a.Index >= 59 && a.Index <= 61) || (a.Index >= 64 && a.Index <= 70)))
+    return CaseInsensitiveAt(Token);
+  return 0;
+}
+
+bool TRegexTreeFlavored::MultiLineAt(const TRegexTreeToken* Token) const {
+  const TRegexFlavor f = FlavorAt(Token);
+  bool v;
+  return MultiLineSetting(Token, f, !RegexFlavorHas(f, 0, 10), v) ? v : FlavoredOptions().MultiLine;
+}
+
+bool TRegexTreeFlavored::FreeSpacingAt(const TRegexTreeToken* Token) const {
+  const TRegexFlavor f = FlavorAt(Token);
+  bool v;
+  bool found = false;
+  if (RegexFlavorHas(f, 6, 176))
+    found = LeadingModeSetting({175}, {176}, v);
+  else if (RegexFlavorHas(f, 6, 175))
+    found = FindModeSetting(Token, {175}, false, v);
+  return found ? v : FlavoredOptions().FreeSpacing;
+}
+
+bool TRegexTreeFlavored::HasDot() const {
+  if (!Root) return false;
+  bool v;
+  if (Has(6, 159) && HasAny6(Flavor, kDotLetters) && GlobalModeSetting(Root.get(), kDotLetters, false, v))
+    return false;
+  const bool negatedClasses = Has(4, 3);
+  return FindOptionDependentToken(Root.get(), kDotLetters, [negatedClasses](const TRegexTreeToken* t) {
+    if (t->TokenType == rttToken && t->Aspect == TRegexAspect{1, 0}) return true;
+    return negatedClasses && t->TokenType == rttClassItem && t->FindClassNegation() != nullptr;
+  });
+}
+
+bool TRegexTreeFlavored::HasLineAnchors() const {
+  bool answer = false;
+  if (Root) {
+    bool v;
+    const bool fixed = Has(6, 159) && HasAny6(Flavor, kAnchorLetters) &&
+                       GlobalModeSetting(Root.get(), kAnchorLetters, !Has(0, 10), v);
+    if (!fixed)
+      answer = FindOptionDependentToken(Root.get(), kAnchorLetters, [](const TRegexTreeToken* t) {
+        return t->TokenType == rttToken && (t->Aspect == TRegexAspect{5, 0} || t->Aspect == TRegexAspect{5, 1});
+      });
+  }
+  if (!answer && Has(0, 12)) answer = HasDot();
+  return answer;
+}
+
+bool TRegexTreeFlavored::CanSetDotAllAt(const TRegexTreeToken* Token, bool Value) const {
+  const TRegexFlavor f = FlavorAt(Token);
+  bool v;
+  if (DotAllSetting(Token, f, RegexFlavorHas(f, 0, 8), v)) return v == Value;
+  if (Value == FlavoredOptions().DotAll) return true;
+  if (Has(0, 12)) return !HasLineAnchors();
+  return Has(0, Value ? 6 : 7) && !HasDot();
+}
+
+bool TRegexTreeFlavored::CanSetMultiLineAt(const TRegexTreeToken* Token, bool Value) const {
+  const TRegexFlavor f = FlavorAt(Token);
+  bool v;
+  if (MultiLineSetting(Token, f, RegexFlavorHas(f, 0, 11), v)) return v == Value;
+  if (Value == FlavoredOptions().MultiLine) return true;
+  return Has(0, Value ? 9 : 10) && !HasLineAnchors() && !(Has(0, 12) && HasDot());
+}
+
+bool TRegexTreeFlavored::LooksBeforeMatchStart() const { return LooksBeforeMatchStartFrom(FirstToken()); }
+
+bool TRegexTreeFlavored::LooksBeforeMatchStartFrom(const TRegexTreeToken* T) const {
+  // Group contents are walked with a stack of where each enclosing list goes on.
+  std::vector<const TRegexTreeToken*> resume;
+  for (;;) {
+    while (T) {
+      const TRegexAspect a = T->Aspect;
+      if (AspectIn(a, RegexLookbehinds)) return true;
+      if (AspectIn(a, kBoundaries) && !Has(5, 35)) return true;
+      if (a == TRegexAspect{5, 0} && MultiLineAt(T)) return true;
+      const bool passOver = a.Kind == 3 || T->IsOptional() || T->IsCommentOrWhitespace() ||
+                            AspectIn(a, kModifierTokens);
+      const TRegexTreeToken* next = passOver ? T->NextSignificant() : T->NextAlternative();
+      if (T->IsGroupContainer() && T->FirstChild) {
+        resume.push_back(next);
+        T = T->FirstChild.get();
+        continue;
+      }
+      T = next;
+    }
+    if (resume.empty()) return false;
+    T = resume.back();
+    resume.pop_back();
+  }
+}
+
+bool TRegexTreeFlavored::ClassHasNestedClass(const TRegexTreeToken* ClassToken) const {
+  if (!Has(4, 133) || !ClassToken) return false;
+  static constexpr TAspectSet4 kNested =
+      TAspectSet4{0, 130, 131, 132, 135, 140, 141} + TAspectSet4::Range(148, 150);
+  for (const TRegexTreeToken* c = ClassToken->FirstChild.get(); c; c = c->Next.get())
+    if ((c->TokenType == rttClassItem || c->TokenType == rttInvalid) && AspectIn(c->Aspect, kNested)) return true;
+  return false;
+}
+
+bool TRegexTreeFlavored::HasBacktrackingCall(const TRegexTreeToken* From) const {
+  std::vector<const TRegexTreeToken*> resume;
+  const TRegexTreeToken* t = From;
+  while (t && t->IsCommentOrWhitespace()) t = t->NextSignificant();
+  for (;;) {
+    while (t) {
+      const TRegexAspect a = t->Aspect;
+      if (a.Kind == 1 && a.Index >= 7 && a.Index <= 9) return true;
+      if (a.Kind == 3) {
+        t = t->NextSignificant();
+        continue;
+      }
+      const TRegexTreeToken* q = t->Quantifier();
+      const TRegexTreeToken* s = q ? q->Quantifier() : nullptr;
+      const bool lazyOrNone = !s || s->Aspect == TRegexAspect{3, 13};
+      if (q && q->RepeatMin != q->RepeatMax && lazyOrNone) return true;
+      const TRegexTreeToken* next = (q && !s) ? q->NextSignificant() : t->NextSignificant();
+      if (lazyOrNone) {
+        if (AspectIn(a, kCalls)) {
+          bool atomic = false, restores = false, stores = false;
+          RegexFlavorCallBehavior(Flavor, a.Index, atomic, restores, stores);
+          if (!atomic) return true;
+        } else if (t->IsGroupContainer() && !IsAspect6(a, 72) && t->FirstChild) {
+          resume.push_back(next);
+          t = t->FirstChild.get();
+          continue;
+        }
+      }
+      t = next;
+    }
+    if (resume.empty()) return false;
+    t = resume.back();
+    resume.pop_back();
+  }
+}
+
+bool TRegexTreeFlavored::CanRepeatZeroLength(const TRegexTreeToken* Token) const {
+  if (!Token || !Token->Parent || Token->Prev) return false;
+  if (!ListCanMatchZeroLength(Token)) return false;
+  return Token->Parent->ContainsCapturingGroup() || HasLazyQuantifier(Token);
+}
+
+// --- Replacement trees ---
+
+TRegexTreeToken* TRegexTreeReplaceFlavored::NewRootToken() {
+  return SetRootToken(std::make_unique<TRegexTreeTokenFlavored>());
+}
+
+uint8_t TRegexTreeReplaceFlavored::CaseInsensitiveAt(const TRegexTreeToken*) const {
+  return ReplaceFlavorHas(ReplaceFlavor, 122) ? 1 : 2;
+}
+
+}  // namespace vtq

@@ -1,0 +1,105 @@
+#pragma once
+// The HTTP client of every download: GET and POST into byte streams, an
+// HTTP proxy with basic or digest login, SOCKS 5, 4A and 4 with user name and
+// password, redirects, cookies kept for the client's life, a transfer-begin
+// callback, a connect time-out and an abort flag. One client belongs to one
+// thread at a time; only the abort flag may be set from another thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/exception.h"
+#include "platform/streams.h"
+
+namespace vtq {
+
+// Any failure of a request: connection, proxy, transfer.
+VTQ_DECLARE_EXCEPTION(EHttpError, Exception);
+// The request was stopped through the abort flag.
+VTQ_DECLARE_EXCEPTION(EHttpAborted, EHttpError);
+
+// The server or a proxy answered with an error status (400 and above).
+class EHttpProtocolError : public EHttpError {
+ public:
+  EHttpProtocolError(int32_t code, std::u16string message) : EHttpError(std::move(message)), ErrorCode(code) {}
+  int32_t ErrorCode;
+};
+
+enum TSocksVersion : uint8_t { svNoSocks, svSocks4, svSocks4A, svSocks5 };
+enum TSocksAuthentication : uint8_t { saNoAuthentication, saUsernamePassword };
+
+// The SOCKS data of the client's connection (its socket layer).
+struct TSocksInfo {
+  std::u16string Host;
+  int32_t Port = 1080;
+  TSocksAuthentication Authentication = saNoAuthentication;
+  std::u16string Username;
+  std::u16string Password;
+  TSocksVersion Version = svNoSocks;
+
+  // Empty host, user name and password, no SOCKS.
+  void Reset();
+};
+
+// The HTTP proxy of the next requests; no proxy while ProxyServer is empty.
+struct TProxyConnectionInfo {
+  std::u16string ProxyServer;
+  int32_t ProxyPort = 0;
+
+  void Clear();
+};
+
+class THttpClient {
+ public:
+  THttpClient();
+  ~THttpClient();
+  THttpClient(const THttpClient&) = delete;
+  THttpClient& operator=(const THttpClient&) = delete;
+
+  // Writes the body of the answer to `response`.
+  void Get(const std::u16string& url, TStream& response);
+  // Sends `source` from its current position to its end as the body.
+  void Post(const std::u16string& url, TStream& source, TStream& response);
+
+  // Stops a running request (from any thread) and every later one until
+  // ResetAbort.
+  void Abort() { aborted_.store(true); }
+  void ResetAbort() { aborted_.store(false); }
+  // An outside flag (a thread's "terminated") that stops requests as well.
+  void SetAbortFlag(const std::atomic<bool>* flag) { abort_flag_ = flag; }
+
+  // The status code of the last answer (0 before any).
+  int32_t ResponseCode() const { return response_code_; }
+
+  TProxyConnectionInfo ProxyParams;
+  TSocksInfo Socks;
+  // Asked for the login whenever an HTTP proxy wants one (basic or digest);
+  // answers false to send none.
+  std::function<bool(std::u16string& userName, std::u16string& password)> OnProxyAuthorization;
+  // Called once per request when the answer starts to arrive, with the
+  // announced body size (-1 when unknown).
+  std::function<void(int64_t expectedSize)> OnWorkBegin;
+  // Milliseconds allowed for connecting; 0 for the library's default.
+  int32_t ConnectTimeout = 30000;
+  // Follow redirections (at most MaxRedirects of them).
+  bool HandleRedirects = true;
+  int32_t MaxRedirects = 15;
+
+ private:
+  struct Transfer;
+  void Perform(const std::u16string& url, const std::string* body, TStream& response);
+  static size_t WriteBody(char* data, size_t size, size_t count, void* user);
+  static size_t WriteHeader(char* data, size_t size, size_t count, void* user);
+  static int Progress(void* user, int64_t, int64_t, int64_t, int64_t);
+  bool AbortRequested() const;
+
+  void* curl_ = nullptr;
+  std::atomic<bool> aborted_{false};
+  const std::atomic<bool>* abort_flag_ = nullptr;
+  int32_t response_code_ = 0;
+  bool cookies_on_ = false;
+};
+
+}  // namespace vtq

@@ -1,0 +1,736 @@
+// The regex parser's frame: construction, the parse loop with its two grammar
+// matchers, token creation with the tree's token limit, the tree-building
+// operations the actions share, and the finishing of the tree (closing what
+// the text left open, numbering late groups, checking references).
+#include "regex/regex_parser.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "regex/regex_feature_sets.h"
+#include "text/unicode.h"
+
+namespace vtq {
+
+namespace {
+
+// Ends a grammar run quietly at the token limit; only RunGrammar catches it.
+struct ETokenLimitReached {};
+
+bool IsRangeHyphen(const TRegexTreeToken* t) {
+  return t && t->TokenType == rttClassItem && IsAspect4(t->Aspect, 120);
+}
+
+bool IsClassLineBreak(char16_t c) {
+  return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+const TAspectSet6 kConditionalGroups = TAspectSet6::Range(139, 149) + TAspectSet6::Range(151, 157);
+const TAspectSet6 kLookarounds = TAspectSet6{74, 75, 85, 86, 87} + TAspectSet6::Range(77, 82);
+const TAspectSet5 kWordBoundaryAnchors = TAspectSet5{20, 31, 32} + TAspectSet5::Range(23, 29);
+const TAspectSet1 kAlternationsEndingAlternatives{7, 8, 9, 13, 14};
+
+// Reference and condition sets of the tree finishing.
+const TAspectSet6 kNamedRefsAnyType{60, 61};
+const TAspectSet6 kNamedRefs = TAspectSet6::Range(39, 43) + TAspectSet6{48, 49};
+const TAspectSet6 kNumberedRefsAnyType{28, 29};
+const TAspectSet6 kNumberedRefs =
+    TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(44, 47);
+const TAspectSet6 kConditions{139, 140, 146, 147, 148};
+const TAspectSet6 kBalancing{70, 71};
+const TAspectSet6 kForwardCalls = TAspectSet6::Range(115, 119);
+const TAspectSet6 kNumberedCalls = TAspectSet6::Range(104, 108) + TAspectSet6{154};
+const TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123) + TAspectSet6{156};
+
+}  // namespace
+
+bool CountTreeToken(TRegexTree& Tree, TRegexTreeToken* Token) {
+  if (++Tree.TokenCount <= TRegexTree::kMaxTokens) return false;
+  Token->TokenType = rttTooLong;
+  Token->EndPos = Token->StartPos;
+  return true;
+}
+
+void SetPlaceholderToken(TRegexTree& Tree, TRegexTreeToken* Token, TPatternPlaceholder* Found,
+                         const std::u16string& Text) {
+  if (Found) {
+    Token->TokenType = Found->IsInvalid() ? rttInvalidPlaceholder : rttPlaceholder;
+    Token->Placeholder = Found;
+  } else {
+    Token->TokenType = rttInvalidPlaceholder;
+    Tree.OwnedPlaceholders.push_back(std::make_unique<TPatternPlaceholderInvalid>(Text));
+    Token->Placeholder = Tree.OwnedPlaceholders.back().get();
+  }
+}
+
+TRegexParser::TRegexParser(bool Placeholders) { BuildGrammar(Placeholders); }
+
+TRegexParser::TRegexParser(bool, TDeferGrammar) {}
+
+TRegexParser::~TRegexParser() {
+  // The class grammar shares groups of the main grammar's pattern.
+  ClassMatcher.reset();
+  Matcher.reset();
+  while (BranchReset) BranchReset = std::move(BranchReset->Previous);
+}
+
+bool TRegexParser::Took(const TPatternGroup* G) { return G && G->Length() > 0; }
+
+int32_t TRegexParser::CharBytesBefore(int32_t Pos) {
+  if (Pos <= 0) return 0;
+  if (Source->FixedCharBytes > 0) return std::min(Source->FixedCharBytes, Pos);
+  PosKVEdit p = Source->PosAt(Pos);
+  Source->PrevChar(p);
+  return Pos - p.Offset;
+}
+
+int32_t TRegexParser::CharBytesAt(int32_t Pos) {
+  if (Source->FixedCharBytes > 0) return Source->FixedCharBytes;
+  PosKVEdit p = Source->PosAt(Pos);
+  Source->NextChar(p);
+  return p.Offset - Pos;
+}
+
+char16_t TRegexParser::CharBefore(int32_t Pos) {
+  if (Pos <= 0) return 0;
+  PosKVEdit p = Source->PosAt(Pos);
+  return Source->PrevChar(p);
+}
+
+char16_t TRegexParser::CharAt(int32_t Pos) {
+  PosKVEdit p = Source->PosAt(Pos);
+  return Source->NextChar(p);
+}
+
+bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
+                                bool (TRegexTree::*At)(const TRegexTreeToken*) const) {
+  if (!T || ModeModifierCount == 0) return (Tree->*At)(nullptr);
+  // A token with no mode modifier before it in its chain, in a group that
+  // is no mode span, has the setting of its group; climbing that way
+  // reaches a chain whose answer is known, so deep nesting costs no walk
+  // to the top for every token.
+  std::vector<const TRegexTreeToken*> path;
+  const TRegexTreeToken* t = T;
+  bool value;
+  for (;;) {
+    auto it = Caches.find(t->Parent);
+    if (it != Caches.end() && it->second.Count == ModeModifierCount) {
+      value = it->second.Value;
+      break;
+    }
+    path.push_back(t);
+    bool modifierBefore = false;
+    for (const TRegexTreeToken* s = t; s && !modifierBefore; s = s->Prev)
+      modifierBefore = AspectIn(s->Aspect, RegexModeModifierGroups);
+    const TRegexTreeToken* p = t->Parent;
+    if (modifierBefore || !p || IsAspect6(p->Aspect, 161)) {
+      value = (Tree->*At)(t);
+      break;
+    }
+    t = p;
+  }
+  for (const TRegexTreeToken* x : path) Caches[x->Parent] = {ModeModifierCount, value};
+  return value;
+}
+
+bool TRegexParser::FreeSpacingHere() { return CachedOption(FreeSpacingCache, Tree->Current, &TRegexTree::FreeSpacingAt); }
+
+bool TRegexParser::ExplicitCaptureHere(const TRegexTreeToken* T) {
+  return CachedOption(ExplicitCaptureCache, T, &TRegexTree::ExplicitCaptureAt);
+}
+
+bool TRegexParser::KnownGroupName(const std::u16string& N) const { return Tree->GroupNames.count(N) != 0; }
+
+bool TRegexParser::AskCheckBackRef(int32_t ANumber, const std::u16string& AName) const {
+  return OnCheckBackRef && OnCheckBackRef(ANumber, AName, false);
+}
+
+std::u16string TRegexParser::TextFrom(int32_t Pos) { return Source->GetText(LastPos, Pos); }
+
+// --- Parsing ---
+
+void TRegexParser::Parse(TKVEditorData* ASource, int32_t FromOffset, int32_t ToOffset, TRegexTree* ATree) {
+  if (!ASource || !ATree) return;
+  Source = ASource;
+  Tree = ATree;
+  FromOffset = std::clamp(FromOffset, 0, Source->Size);
+  ToOffset = std::clamp(ToOffset, FromOffset, Source->Size);
+  ParseEnd = ToOffset;
+  // An action asks for a restart after it changed an option of the tree;
+  // the second run sees the option, so a handful of runs always suffices.
+  int runs = 0;
+  do {
+    Tree->Clear();
+    RestartRequested = false;
+    ResetState();
+    LastPos = FromOffset;
+    RunGrammar(Source, FromOffset, ToOffset);
+  } while (RestartRequested && ++runs < 16);
+  FinishTree();
+  Tree = nullptr;
+  Source = nullptr;
+}
+
+void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
+  ClassDepth = 0;
+  CloseSearches.clear();
+  const PosKVEdit from = Text->PosAt(From);
+  const PosKVEdit to = Text->PosAt(To);
+  // The matchers must not keep the text after the run, also when an action
+  // raises.
+  struct ClearOnExit {
+    TRegexParser& p;
+    ~ClearOnExit() {
+      p.Matcher->Clear();
+      p.ClassMatcher->Clear();
+    }
+  } clearOnExit{*this};
+  try {
+    TPatternMatcher* main = Matcher.get();
+    TPatternMatcher* cls = ClassMatcher.get();
+    TPatternMatcher* running = main;
+    bool found = main->FindInRange(from, to, From, To, Text, false, false);
+    while (found) {
+      if (running == main && ClassDepth > 0) {
+        const PosKVEdit at = main->MatchEnd;
+        running = cls;
+        found = cls->FindInRange(at, to, From, To, Text, true, false);
+      } else if (running == cls && ClassDepth <= 0) {
+        const PosKVEdit at = cls->MatchEnd;
+        running = main;
+        found = main->FindInRange(at, to, From, To, Text, true, false);
+      } else {
+        found = running->FindNext();
+      }
+    }
+  } catch (const ETokenLimitReached&) {
+  }
+}
+
+TPatternTokenVerdict TRegexParser::RequireCloseAhead(TPatternMatcherState* State) {
+  const char16_t close = static_cast<TParseClose*>(State->Token->Data)->Close;
+  const int32_t at = State->Position.Offset;
+  auto it = std::find_if(CloseSearches.begin(), CloseSearches.end(),
+                         [close](const TCloseSearch& c) { return c.Close == close; });
+  if (it == CloseSearches.end()) it = CloseSearches.insert(CloseSearches.end(), TCloseSearch{close});
+  if (it->Found >= at) return ptvDefault;
+  if (it->NoneFrom >= 0 && it->NoneFrom <= at) return ptvFail;
+  PosKVEdit p = Source->PosAt(at);
+  if (Source->FindChar(close, p, ParseEnd)) {
+    it->Found = p.Offset;
+    return ptvDefault;
+  }
+  it->NoneFrom = at;
+  return ptvFail;
+}
+
+TPatternTokenVerdict TRegexParser::RequireCommentFreeSpacing(TPatternMatcherState*) {
+  return FreeSpacingHere() ? ptvDefault : ptvFail;
+}
+
+TRegexTreeToken* TRegexParser::NewToken() {
+  TRegexTreeToken* cur = Tree->Current;
+  TRegexTreeToken* t;
+  if (!cur)
+    t = Tree->NewRootToken();
+  else if (cur->OpenLength > 0 && cur->CloseLength <= 0)
+    t = cur->NewChild();
+  else
+    t = cur->AddSibling();
+  Tree->Current = t;
+  t->StartPos = LastPos;
+  if (CountTreeToken(*Tree, t)) throw ETokenLimitReached{};
+  return t;
+}
+
+TRegexTreeToken* TRegexParser::NewTokenAt(int32_t Pos) {
+  TRegexTreeToken* t = NewToken();
+  t->EndPos = Pos;
+  LastPos = Pos;
+  return t;
+}
+
+// --- Quantifiers ---
+
+void TRegexParser::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max, int32_t Pos, TRegexTreeToken* Target) {
+  TRegexTreeToken* q = NewToken();
+  if (!Target) Target = q->PrevSignificant();
+  uint8_t type = rttToken;
+  if (!Target) {
+    type = rttIncomplete;
+  } else if (Target->TokenType == rttLiteral) {
+    // Only the last character of a literal run is repeated.
+    SplitOffLastChar(Target);
+  } else {
+    const TRegexAspect a = Target->Aspect;
+    if (a.Kind == 5) {
+      type = rttIncomplete;
+      if (AspectIn(a, kWordBoundaryAnchors))
+        q->ReasonAspect = {3, 32};
+      else if (a.Index == 1)
+        q->ReasonAspect = {3, 30};
+      else
+        q->ReasonAspect = {3, 29};
+    } else if (AspectIn(a, kLookarounds)) {
+      type = rttIncomplete;
+      q->ReasonAspect = {3, 35};
+    } else if (IsAspect6(a, 138)) {
+      type = rttIncomplete;
+      q->ReasonAspect = {3, 39};
+    } else if (a.Kind == 3) {
+      type = rttIncomplete;
+      q->ReasonAspect = {3, 19};
+    } else if (a.Kind == 6 && a.Index >= 158 && a.Index <= 160) {
+      type = rttIncomplete;
+      q->ReasonAspect = {3, 40};
+    } else if ((a.Kind == 8 && (a.Index < 16 || a.Index > 33)) || AspectIn(a, kAlternationsEndingAlternatives)) {
+      type = rttIncomplete;
+    }
+  }
+  q->TokenType = type;
+  q->Aspect = {3, Index};
+  q->RepeatMin = Min;
+  q->RepeatMax = Max;
+  q->EndPos = Pos;
+  if (Max >= 0 && Max < Min) {
+    q->TokenType = rttIncomplete;
+    q->Text = TextFrom(Pos);
+  }
+  LastPos = Pos;
+}
+
+TRegexTreeToken* TRegexParser::SplitOffLastChar(TRegexTreeToken* T) {
+  const int32_t lastStart = T->EndPos - CharBytesBefore(T->EndPos);
+  if (lastStart <= T->StartPos) return T;
+  TRegexTreeToken* last = T->AddSibling();
+  last->StartPos = lastStart;
+  last->EndPos = T->EndPos;
+  last->TokenType = T->TokenType;
+  last->Aspect = T->Aspect;
+  last->Text = Source->GetText(lastStart, T->EndPos);
+  T->EndPos = lastStart;
+  T->Text.resize(T->Text.size() >= last->Text.size() ? T->Text.size() - last->Text.size() : 0);
+  if (Tree->Current == T) Tree->Current = last;
+  return last;
+}
+
+// --- Groups ---
+
+void TRegexParser::OpenGroup(uint8_t Index, int32_t AOpenLength) {
+  TRegexTreeToken* t = NewToken();
+  t->TokenType = rttToken;
+  t->Aspect = {6, Index};
+  t->Depth = t->Parent ? t->Parent->Depth + 1 : 0;
+  t->OpenLength = AOpenLength;
+  t->EndPos = LastPos + AOpenLength;
+}
+
+void TRegexParser::OpenGroupAt(uint8_t Index, int32_t Pos) {
+  TRegexTreeToken* t = NewToken();
+  t->StartPos = Pos - Source->MinCharBytes;
+  t->EndPos = Pos;
+  t->TokenType = rttToken;
+  t->Aspect = {6, Index};
+  t->Depth = t->Parent ? t->Parent->Depth : 0;
+}
+
+void TRegexParser::OpenNamedGroup(TPatternMatcherState* State) {
+  const TRegexAspect aspect = static_cast<TParseAspect*>(State->Token->Data)->Aspect;
+  const int32_t end = MatchEnd(State);
+  std::u16string name;
+  if (!Took(BadName)) {
+    OpenGroup(aspect.Index, end - LastPos);
+    name = Name->GetText();
+  } else {
+    OpenGroup(53, end - LastPos);
+    Tree->Current->TokenType = rttInvalid;
+    Tree->Current->ReasonAspect = aspect;
+    name = BadName->GetText();
+  }
+  TRegexTreeToken* t = Tree->Current;
+  if (!name.empty()) {
+    t->GroupName = name;
+    if (!KnownGroupName(name)) {
+      Tree->GroupNames.insert(name);
+      if (NumbersNamedGroupsLast(aspect.Index)) {
+        if (BranchResetName(t)) NamedLast.push_back(t);
+      } else {
+        NumberGroup(t);
+      }
+    } else {
+      bool needsNumber = true;
+      if (NumbersNamedGroupsLast(aspect.Index)) needsNumber = BranchResetName(t);
+      if (needsNumber) DuplicateNames.push_back(t);
+    }
+  } else {
+    NumberGroup(t);
+  }
+  LastPos = end;
+}
+
+void TRegexParser::NumberGroup(TRegexTreeToken* Token) {
+  Token->GroupNumber = NextGroupNumber;
+  Tree->GroupCount = std::max(Tree->GroupCount, NextGroupNumber);
+  ++NextGroupNumber;
+  if (!BranchReset) return;
+  for (TBranchResetGroup* r = BranchReset.get(); r; r = r->Previous.get())
+    r->HighestNumber = std::max(r->HighestNumber, NextGroupNumber);
+  if (!Token->GroupName.empty()) {
+    BranchResetName(Token);
+    return;
+  }
+  if (!BranchResetNames) BranchResetNames = std::make_unique<std::vector<std::u16string>>();
+  auto& names = *BranchResetNames;
+  if (int32_t(names.size()) <= BranchResetNameIndex) {
+    names.resize(BranchResetNameIndex + 1);
+  } else if (!names[BranchResetNameIndex].empty()) {
+    const std::u16string& n = names[BranchResetNameIndex];
+    for (auto* list : {&NamedLast, &DuplicateNames}) {
+      auto it = std::find_if(list->begin(), list->end(), [&](TRegexTreeToken* g) { return g->GroupName == n; });
+      if (it != list->end()) {
+        (*it)->GroupNumber = Token->GroupNumber;
+        list->erase(it);
+      }
+    }
+  }
+  ++BranchResetNameIndex;
+  for (TBranchResetGroup* r = BranchReset.get(); r; r = r->Previous.get())
+    r->HighestNameIndex = std::max(r->HighestNameIndex, BranchResetNameIndex);
+}
+
+bool TRegexParser::BranchResetName(TRegexTreeToken* Token) {
+  if (!BranchReset) return true;
+  if (!BranchResetNames) BranchResetNames = std::make_unique<std::vector<std::u16string>>();
+  auto& names = *BranchResetNames;
+  bool answer = true;
+  if (int32_t(names.size()) <= BranchResetNameIndex) {
+    names.resize(BranchResetNameIndex);
+    names.push_back(Token->GroupName);
+  } else {
+    std::u16string& n = names[BranchResetNameIndex];
+    if (n.empty()) {
+      n = Token->GroupName;
+      Token->GroupNumber = BranchResetNameIndex + BranchReset->StartNumber - BranchReset->StartNameIndex;
+      answer = false;
+    } else if (n != Token->GroupName && Token->TokenType == rttToken) {
+      Token->TokenType = rttInvalid;
+      Token->ReasonAspect = Token->Aspect;
+      Token->Aspect = {6, 69};
+    }
+  }
+  ++BranchResetNameIndex;
+  for (TBranchResetGroup* r = BranchReset.get(); r; r = r->Previous.get())
+    r->HighestNameIndex = std::max(r->HighestNameIndex, BranchResetNameIndex);
+  return answer;
+}
+
+void TRegexParser::CloseBranchReset() {
+  if (!BranchReset) return;
+  NextGroupNumber = BranchReset->HighestNumber;
+  BranchResetNameIndex = BranchReset->HighestNameIndex;
+  BranchReset = std::move(BranchReset->Previous);
+}
+
+void TRegexParser::ApplyModeModifiers() {
+  ++ModeModifierCount;
+  const int32_t stop = Modifiers->GetStop().Offset;
+  PosKVEdit p = Source->PosAt(Modifiers->GetStart().Offset);
+  do {
+    const char16_t c = Source->NextChar(p);
+    uint8_t index;
+    switch (c) {
+      case u'-': index = 163; break;
+      case u'i': index = 165; break;
+      case u'm': index = 169; break;
+      case u'n': index = 177; break;
+      case u's': index = 167; break;
+      case u'x': index = 175; break;
+      default: index = 162; break;
+    }
+    OpenGroupAt(index, p.Offset);
+    if (index == 162) {
+      Tree->Current->TokenType = rttInvalid;
+      Tree->Current->Char = c;
+    }
+  } while (p.Offset < stop);
+}
+
+// --- Alternation ---
+
+void TRegexParser::AddAlternation(int32_t Pos, uint8_t Index) {
+  TRegexTreeToken* t = NewTokenAt(Pos);
+  t->Aspect = {1, Index};
+  if (TRegexTreeToken* p = t->Parent) {
+    if (IsAspect6(p->Aspect, 138)) {
+      t->TokenType = rttIncomplete;
+    } else if (AspectIn(p->Aspect, kConditionalGroups) && p->HasAlternation) {
+      t->TokenType = rttIncomplete;
+    } else {
+      t->TokenType = rttToken;
+      t->Depth = p->Depth;
+      p->HasAlternation = true;
+      if (IsAspect6(p->Aspect, 67) && BranchReset) {
+        NextGroupNumber = BranchReset->StartNumber;
+        BranchResetNameIndex = BranchReset->StartNameIndex;
+      }
+    }
+  } else {
+    t->TokenType = rttToken;
+    t->Depth = -1;
+    Tree->TopAlternation = true;
+  }
+  CheckEmptyAlternative();
+}
+
+void TRegexParser::CheckEmptyAlternative() {
+  TRegexTreeToken* cur = Tree->Current;
+  if (!cur || cur->Parent || !cur->StartsAlternative()) return;
+  TRegexTreeToken* t = cur->PrevSignificant();
+  if (!t) t = cur;
+  t->TokenType = rttInvalid;
+  t->Aspect = {1, 13};
+  t->ReasonAspect = {1, 7};
+}
+
+void TRegexParser::CheckTrailingAlternation() {
+  TRegexTreeToken* t = Tree->LastSignificantToken(false);
+  if (!t || t->Parent || t->Aspect.Kind != 1 || t->Aspect.Index < 7 || t->Aspect.Index > 9) return;
+  // The alternation itself is marked; Current may be a comment after it.
+  t->TokenType = rttInvalid;
+  t->Aspect = {1, 13};
+  t->ReasonAspect = {1, 7};
+}
+
+// --- Character classes ---
+
+void TRegexParser::OpenCharClass(uint8_t Index, int32_t Pos) {
+  ClassClosed = false;
+  TRegexTreeToken* t = NewTokenAt(Pos);
+  t->OpenLength = t->EndPos - t->StartPos;
+  t->TokenType = rttClassItem;
+  t->Aspect = {4, Index};
+  ++ClassDepth;
+}
+
+void TRegexParser::AddClassChar(int32_t Pos) {
+  TRegexTreeToken* cur = Tree->Current;
+  const bool newToken = IsRangeHyphen(Tree->LastSignificantToken(false)) || !cur || IsRangeHyphen(cur->Prev) ||
+                        cur->TokenType != rttClassLiteral || IsClassLineBreak(cur->Char);
+  if (newToken) {
+    TRegexTreeToken* t = NewToken();
+    t->TokenType = rttClassLiteral;
+    t->Char = CharBefore(Pos);
+    t->EndPos = Pos;
+    t->Text = Source->GetText(t->StartPos, Pos);
+  } else {
+    // The text grows by the new characters only, so a long run costs no
+    // more than its length.
+    cur->Text += Source->GetText(cur->EndPos, Pos);
+    cur->EndPos = Pos;
+  }
+  LastPos = Pos;
+}
+
+void TRegexParser::AddLiteralHyphen(int32_t) {
+  TRegexTreeToken* t = NewToken();
+  t->TokenType = rttClassLiteral;
+  t->Char = u'-';
+  t->Text.assign(1, u'-');
+}
+
+void TRegexParser::RangeToHyphen(TRegexTreeToken* Token) {
+  if (!IsRangeHyphen(Token)) return;
+  Token->TokenType = rttClassLiteral;
+  Token->Char = u'-';
+  Token->Text.assign(1, u'-');
+  RejoinClassLiteral(Token);
+}
+
+void TRegexParser::RejoinClassLiteral(TRegexTreeToken* Token) {
+  TRegexTreeToken* p = Token->Prev;
+  TRegexTreeToken* q = p ? p->Prev : nullptr;
+  if (!p || !q || p->TokenType != rttClassLiteral || q->TokenType != rttClassLiteral || p->Char == u'-' ||
+      q->Char == u'-')
+    return;
+  if (IsRangeHyphen(q->PrevSignificant())) return;
+  q->EndPos = p->EndPos;
+  q->Text += p->Text;
+  std::unique_ptr<TRegexTreeToken> gone = std::move(q->Next);
+  q->Next = std::move(gone->Next);
+  if (q->Next) q->Next->Prev = q;
+  if (Tree->Current == gone.get()) Tree->Current = q;
+}
+
+bool TRegexParser::CheckAfterSubtraction(int32_t Pos) {
+  if (!ClassClosed) return false;
+  if (!Tree->Current || Tree->Current->TokenType != rttAfterSubtraction) {
+    TRegexTreeToken* t = NewToken();
+    t->TokenType = rttAfterSubtraction;
+  }
+  Tree->Current->EndPos = Pos;
+  LastPos = Pos;
+  return true;
+}
+
+// --- Around a grammar run ---
+
+void TRegexParser::ResetState() {
+  ClassClosed = false;
+  InQuote = false;
+  PropertyCaret = false;
+  NextGroupNumber = 1;
+  ModeModifierCount = 0;
+  FreeSpacingCache.clear();
+  ExplicitCaptureCache.clear();
+  NamedLast.clear();
+  DuplicateNames.clear();
+  if (BranchResetNames) {
+    BranchResetNames->clear();
+    BranchResetNameIndex = 0;
+  }
+  while (BranchReset) BranchReset = std::move(BranchReset->Previous);
+}
+
+void TRegexParser::FinishTree() {
+  RangeToHyphen(Tree->Current);
+  if (Tree->Current) {
+    CheckTrailingAlternation();
+    for (TRegexTreeToken* t = Tree->Current; t; t = t->Parent) {
+      if (t->OpenLength <= 0 || t->CloseLength > 0 || IsAspect8(t->Aspect, 2)) continue;
+      // A container the text left open ends where the parsed range ends.
+      t->EndPos = ParseEnd;
+      if (!t->IsError()) t->TokenType = rttIncomplete;
+      if (IsAspect6(t->Aspect, 67)) CloseBranchReset();
+    }
+  }
+  for (TRegexTreeToken* g : NamedLast) {
+    g->GroupNumber = NextGroupNumber;
+    Tree->GroupCount = std::max(Tree->GroupCount, NextGroupNumber);
+    ++NextGroupNumber;
+  }
+  NamedLast.clear();
+  if (!DuplicateNames.empty()) {
+    // The first group of each name in document order (what the tree's
+    // GroupByName finds), gathered in one walk however many duplicates
+    // there are.
+    std::unordered_map<std::u16string, const TRegexTreeToken*> first;
+    TRegexTree::AnyToken(Tree->Root.get(), [&first](const TRegexTreeToken* t) {
+      if (AspectIn(t->Aspect, RegexNamedGroupLookup) && !t->GroupName.empty()) first.emplace(t->GroupName, t);
+      return false;
+    });
+    for (TRegexTreeToken* g : DuplicateNames) {
+      auto it = first.find(g->GroupName);
+      if (it != first.end()) g->GroupNumber = it->second->GroupNumber;
+    }
+    DuplicateNames.clear();
+  }
+  ValidateConditions(Tree->Root.get(), TAspectSet6{152, 153, 154, 156});
+  ValidateReferences(Tree->Root.get());
+}
+
+namespace {
+
+// Post-order walk of a sibling chain: the children of kind-6 tokens are
+// visited before the token itself. Iterative, since groups nest deeply.
+template <class Visit>
+void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit) {
+  std::vector<TRegexTreeToken*> open;
+  TRegexTreeToken* t = First;
+  for (;;) {
+    while (t) {
+      if (t->Aspect.Kind == 6 && t->FirstChild) {
+        open.push_back(t);
+        t = t->FirstChild.get();
+        continue;
+      }
+      if (AllTokens || t->Aspect.Kind == 6) visit(t);
+      t = t->Next.get();
+    }
+    if (open.empty()) return;
+    t = open.back();
+    open.pop_back();
+    visit(t);
+    t = t->Next.get();
+  }
+}
+
+}  // namespace
+
+void TRegexParser::ValidateConditions(TRegexTreeToken* First, const TAspectSet6& Indices) {
+  WalkGroupsPostOrder(First, false, [&](TRegexTreeToken* t) { ValidateCondition(t, Indices); });
+}
+
+void TRegexParser::ValidateCondition(TRegexTreeToken* T, const TAspectSet6& Indices) {
+  if (T->Aspect.Kind != 6 || !Indices.Contains(T->Aspect.Index)) return;
+  std::u16string name;
+  switch (T->Aspect.Index) {
+    case 152: name = u"R"; break;
+    case 153: name = u"R0"; break;
+    case 154:
+      name = u"R";
+      for (char c : std::to_string(T->GroupNumber)) name += char16_t(c);
+      break;
+    default: return;
+  }
+  if (!KnownGroupName(name)) return;
+  T->TokenType = rttToken;
+  T->Aspect = {6, 146};
+  T->GroupName = name;
+  T->GroupNumber = 0;
+}
+
+void TRegexParser::ValidateReferences(TRegexTreeToken* First) {
+  WalkGroupsPostOrder(First, true, [&](TRegexTreeToken* t) { ValidateReference(t); });
+}
+
+void TRegexParser::ValidateReference(TRegexTreeToken* T) {
+  if (T->TokenType == rttPlaceholder) {
+    const bool undefined = T->GroupNumber > 0 ? T->GroupNumber > Tree->GroupCount
+                                              : (!T->GroupName.empty() && !KnownGroupName(T->GroupName));
+    if (undefined && !AskCheckBackRef(T->GroupNumber, T->GroupName)) T->TokenType = rttInvalidPlaceholder;
+    return;
+  }
+  if (T->Aspect.Kind != 6) return;
+  const TRegexAspect a = T->Aspect;
+  const bool plain = T->TokenType == rttToken;
+  auto incomplete = [T](TRegexAspect to) {
+    T->TokenType = rttIncomplete;
+    if (T->ReasonAspect == TRegexAspect{}) T->ReasonAspect = T->Aspect;
+    T->Aspect = to;
+  };
+  if (AspectIn(a, kNamedRefsAnyType) || (plain && AspectIn(a, kNamedRefs))) {
+    if (!KnownGroupName(T->GroupName) && !AskCheckBackRef(T->GroupNumber, T->GroupName)) incomplete({6, 60});
+  } else if (AspectIn(a, kNumberedRefsAnyType) || (plain && AspectIn(a, kNumberedRefs))) {
+    if (Tree->GroupCount < T->GroupNumber && !AskCheckBackRef(T->GroupNumber, T->GroupName)) incomplete({6, 28});
+  } else if (IsAspect6(a, 145) && plain) {
+    if (!T->FindGroupForward()) T->TokenType = rttIncomplete;
+  } else if (AspectIn(a, kConditions)) {
+    const bool undefined =
+        Tree->GroupCount < T->GroupNumber || (!T->GroupName.empty() && !KnownGroupName(T->GroupName));
+    if (undefined && !AskCheckBackRef(T->GroupNumber, T->GroupName)) {
+      T->TokenType = rttIncomplete;
+      T->ReasonAspect = {};
+    }
+  } else if (plain) {
+    if (AspectIn(a, kBalancing)) {
+      const bool undefined = Tree->GroupCount < T->OtherGroupNumber ||
+                             (T->OtherGroupNumber == 0 && !KnownGroupName(T->OtherGroupName));
+      if (undefined && !AskCheckBackRef(T->OtherGroupNumber, T->OtherGroupName)) T->TokenType = rttIncomplete;
+    } else if (AspectIn(a, kForwardCalls)) {
+      if (!T->FindGroupForward()) T->TokenType = rttIncomplete;
+    } else if (AspectIn(a, kNumberedCalls)) {
+      if (Tree->GroupCount < T->GroupNumber) T->TokenType = rttIncomplete;
+    } else if (AspectIn(a, kNamedCalls)) {
+      if (!KnownGroupName(T->GroupName)) T->TokenType = rttIncomplete;
+    }
+  }
+}
+
+bool TRegexParser::NumbersNamedGroupsLast(uint8_t Index) {
+  return Index == 32 || Index == 34 || Index == 70 || Index == 71;
+}
+
+bool TRegexParser::ScriptBeforeBlock() { return true; }
+
+}  // namespace vtq

@@ -1,0 +1,415 @@
+#pragma once
+// TRegexParser turns the text of a regular expression, held in a text buffer,
+// into a TRegexTree. It has no hand-written scanner: its grammar is two
+// patterns of our own pattern engine (the main grammar and the grammar read
+// inside character classes), and a parse is a search of these patterns over
+// the regex text. Every match is one piece of regex syntax; the grammar token
+// that completes it carries an event bound to one of the parser's virtual
+// operations, and that operation adds tokens to the tree.
+//
+// Events are never undone when the matcher backtracks out of a grammar
+// token, so the grammar puts most of them on the last token of their
+// alternative and captures what they need into twelve capture groups.
+//
+// Syntax errors never raise: they become tokens of an error type. The one
+// early end is the token limit of the tree, which stops the grammar run
+// quietly; the tree is still finished afterwards.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pattern/pattern.h"
+#include "pattern/pattern_matcher.h"
+#include "pattern/replacement.h"
+#include "regex/regex_tree.h"
+
+namespace vtq {
+
+// Asks the owner whether a group that the tree does not hold exists.
+using TRegexCheckBackRefEvent =
+    std::function<bool(int32_t Backreference, const std::u16string& BackreferenceName, bool ReplacementText)>;
+
+class TRegexParser {
+ public:
+  // --- Action data attached to grammar tokens ---
+  // Which aspect a syntax form stands for.
+  class TParseAspect : public TPatternActionData {
+   public:
+    explicit TParseAspect(TRegexAspect AAspect) : Aspect(AAspect) { FreeWithToken = true; }
+    TRegexAspect Aspect;
+  };
+  // The kind-6 aspect indices of a backreference by number, relative number
+  // and name.
+  class TParseBackref : public TPatternActionData {
+   public:
+    struct TIndices {
+      uint8_t Number, Relative, Name;
+    };
+    explicit TParseBackref(TIndices I) : NumberIndex(I.Number), RelativeIndex(I.Relative), NameIndex(I.Name) {
+      FreeWithToken = true;
+    }
+    uint8_t NumberIndex, RelativeIndex, NameIndex;
+  };
+  // The same, then the indices of the forms written with a recursion level.
+  class TParseBackrefLevel : public TParseBackref {
+   public:
+    struct TLevelIndices {
+      uint8_t Number, Relative, Name, LevelNumber, LevelRelative, LevelName;
+    };
+    explicit TParseBackrefLevel(TLevelIndices I)
+        : TParseBackref({I.Number, I.Relative, I.Name}),
+          LevelNumberIndex(I.LevelNumber),
+          LevelRelativeIndex(I.LevelRelative),
+          LevelNameIndex(I.LevelName) {}
+    uint8_t LevelNumberIndex, LevelRelativeIndex, LevelNameIndex;
+  };
+  // The kind-6 aspect indices of a call: group 0, a number, -n, +n, a name.
+  class TParseCall : public TPatternActionData {
+   public:
+    struct TIndices {
+      uint8_t Whole, Number, Minus, Plus, Name;
+    };
+    explicit TParseCall(TIndices I)
+        : WholeIndex(I.Whole), NumberIndex(I.Number), MinusIndex(I.Minus), PlusIndex(I.Plus), NameIndex(I.Name) {
+      FreeWithToken = true;
+    }
+    uint8_t WholeIndex, NumberIndex, MinusIndex, PlusIndex, NameIndex;
+  };
+  // The kind-2 aspect indices of a hexadecimal escape without and with the
+  // string-syntax option, and whether it stands in a class.
+  class TParseHex : public TPatternActionData {
+   public:
+    TParseHex(uint16_t Indices, bool AInClass)
+        : PlainIndex(uint8_t(Indices & 0xFF)), StringIndex(uint8_t(Indices >> 8)), InClass(AInClass) {
+      FreeWithToken = true;
+    }
+    uint8_t PlainIndex, StringIndex;
+    bool InClass;
+  };
+  // One open branch-reset group; the records form a stack through Previous.
+  class TBranchResetGroup {
+   public:
+    TBranchResetGroup(std::unique_ptr<TBranchResetGroup> APrevious, int32_t Number, int32_t NameIndex)
+        : StartNumber(Number),
+          StartNameIndex(NameIndex),
+          HighestNumber(Number),
+          HighestNameIndex(NameIndex),
+          Previous(std::move(APrevious)) {}
+    int32_t StartNumber, StartNameIndex, HighestNumber, HighestNameIndex;
+    std::unique_ptr<TBranchResetGroup> Previous;
+  };
+
+  // Builds the grammar; with Placeholders the main grammar also reads
+  // %name% placeholders.
+  explicit TRegexParser(bool Placeholders);
+  virtual ~TRegexParser();
+  TRegexParser(const TRegexParser&) = delete;
+  TRegexParser& operator=(const TRegexParser&) = delete;
+
+  // Parses the text of ASource between two byte offsets into ATree, which is
+  // cleared first. The caller owns both; the parser holds them only during
+  // the call.
+  void Parse(TKVEditorData* ASource, int32_t FromOffset, int32_t ToOffset, TRegexTree* ATree);
+
+  // --- Fields ---
+  TRegexCheckBackRefEvent OnCheckBackRef;
+  TRegexGetPlaceholderEvent OnGetPlaceholder;
+  TRegexGetPlaceholderBackrefEvent OnGetPlaceholderBackref;
+  std::unique_ptr<TPatternMatcher> Matcher;       // the main grammar
+  std::unique_ptr<TPatternMatcher> ClassMatcher;  // the character-class grammar
+  TKVEditorData* Source = nullptr;                // during Parse only
+  TRegexTree* Tree = nullptr;                     // during Parse only
+  bool RestartRequested = false;
+  bool Extended = false;
+  // The captures of the grammar (owned by the main grammar's pattern).
+  TPatternGroup* HexDigits = nullptr;
+  TPatternGroup* OctalDigits = nullptr;
+  TPatternGroup* IntervalMin = nullptr;
+  TPatternGroup* IntervalMax = nullptr;
+  TPatternGroup* Number = nullptr;
+  TPatternGroup* Sign = nullptr;
+  TPatternGroup* Name = nullptr;
+  TPatternGroup* BadName = nullptr;
+  TPatternGroup* Level = nullptr;
+  TPatternGroup* OtherName = nullptr;
+  TPatternGroup* Modifiers = nullptr;
+  TPatternGroup* PropertyName = nullptr;
+  int32_t ClassDepth = 0;
+  int32_t LastPos = 0;
+  int32_t NextGroupNumber = 1;
+  std::vector<TRegexTreeToken*> NamedLast;
+  std::vector<TRegexTreeToken*> DuplicateNames;
+  bool ClassClosed = false;
+  bool InQuote = false;
+  bool PropertyCaret = false;
+  std::unique_ptr<TBranchResetGroup> BranchReset;
+  std::unique_ptr<std::vector<std::u16string>> BranchResetNames;
+  int32_t BranchResetNameIndex = 0;
+  bool Helpful = false;
+  // The end of the range being parsed: containers left open end here.
+  int32_t ParseEnd = 0;
+  // Mode-modifier tokens added so far (derived parsers that add such tokens
+  // without ApplyModeModifiers count them too).
+  int32_t ModeModifierCount = 0;
+
+  // --- Virtual operations ---
+  virtual void BuildGrammar(bool Placeholders);
+  // Grammar events.
+  virtual TPatternTokenVerdict ParseLiteral(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseNewLine(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseLineBreak(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseLineBreakLiteral(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseDot(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseCaret(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseDollar(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseEscape(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseTrailingBackslash(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassEscape(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassTrailingBackslash(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseBackreference(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseBackrefDigit(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseBackrefNextDigit(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseOctalEscape(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassOctalEscape(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseOctalBraces(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassOctalBraces(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseHexEscape(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseControlEscape(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassControlEscape(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseAlternation(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseQuestionMark(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseStar(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParsePlus(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseInterval(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseLazySuffix(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParsePossessiveSuffix(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassOpen(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassNegation(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassChar(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassLineBreak(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassSubtraction(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassSubtractionFailed(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassClose(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassIntersectionPlain(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassIntersection(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParsePosixClass(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParsePosixWordBoundary(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseGroupOpen(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseInvalidGroup(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseNonCapturingGroup(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseLookahead(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseNegativeLookahead(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseLookbehind(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseNegativeLookbehind(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseNamedGroup(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseBalancingGroup(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseAtomicGroup(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseBranchReset(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseModeSpan(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseGroupClose(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseModeModifier(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseConditionDefine(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseConditionName(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseConditionOpen(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseConditionGroup(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseConditionVersion(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseComment(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseCallout(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseWhitespace(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict RequireFreeSpacing(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassWhitespace(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseLineComment(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseClassLineComment(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseRecursion(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseSubroutineCall(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseNamedReference(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParsePlaceholder(TPatternMatcherState* State);
+  virtual TPatternTokenVerdict ParseExtension(TPatternMatcherState* State);
+  // Around a grammar run.
+  virtual void ResetState();
+  virtual void FinishTree();
+  // Tree building shared by the actions.
+  virtual void AddQuantifier(uint8_t Index, int32_t Min, int32_t Max, int32_t Pos, TRegexTreeToken* Target);
+  virtual void OpenGroup(uint8_t Index, int32_t OpenLength);
+  virtual void OpenNamedGroup(TPatternMatcherState* State);
+  virtual void OpenGroupAt(uint8_t Index, int32_t Pos);
+  virtual void ApplyModeModifiers();
+  virtual bool CheckAfterSubtraction(int32_t Pos);
+  virtual void AddLiteralHyphen(int32_t Pos);
+  virtual void RangeToHyphen(TRegexTreeToken* Token);
+  virtual void CheckEmptyAlternative();
+  virtual void CheckTrailingAlternation();
+  virtual void ValidateReferences(TRegexTreeToken* First);
+  virtual void ValidateConditions(TRegexTreeToken* First, const TAspectSet6& Indices);
+  virtual bool NumbersNamedGroupsLast(uint8_t Index);
+  virtual bool ScriptBeforeBlock();
+  virtual void AddCharToken(int32_t Pos, uint8_t Index, bool InClass);
+  virtual TPatternTokenVerdict AddCodePoint(int32_t Pos, uint8_t TokenType);
+  virtual void ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated, bool InClass);
+
+  // --- Events bound directly ---
+  TPatternTokenVerdict ParseClassHyphen(TPatternMatcherState* State);
+  TPatternTokenVerdict ParseQuantifierWhitespace(TPatternMatcherState* State);
+  TPatternTokenVerdict MarkPropertyCaret(TPatternMatcherState* State);
+  TPatternTokenVerdict ParseGetPlaceholder(TPatternMatcherState* State);
+  TPatternTokenVerdict ParseProperty(TPatternMatcherState* State);
+  TPatternTokenVerdict ParseNegatedProperty(TPatternMatcherState* State);
+  TPatternTokenVerdict ParseClassProperty(TPatternMatcherState* State);
+  TPatternTokenVerdict ParseClassNegatedProperty(TPatternMatcherState* State);
+
+  // --- Operations that are not virtual ---
+  // A token after the tree's Current, or the first child of an open
+  // container, starting at LastPos; raises the quiet token-limit stop at the
+  // token after the limit.
+  TRegexTreeToken* NewToken();
+  TRegexTreeToken* NewTokenAt(int32_t Pos);
+  void AddAlternation(int32_t Pos, uint8_t Index);
+  void OpenCharClass(uint8_t Index, int32_t Pos);
+  void AddClassChar(int32_t Pos);
+  void NumberGroup(TRegexTreeToken* Token);
+  bool BranchResetName(TRegexTreeToken* Token);
+  void CloseBranchReset();
+  void RejoinClassLiteral(TRegexTreeToken* Token);
+  std::u16string TextFrom(int32_t Pos);
+  void StartQuote();
+  void EndQuote();
+  // Gives a new escape token what the escaped character stands for.
+  void ApplyEscape(TRegexTreeToken* T, char16_t Ch, bool InClass);
+  // Drives the two grammar matchers over the text.
+  void RunGrammar(TKVEditorData* Text, int32_t From, int32_t To);
+
+ protected:
+  // For derived parsers that set Extended (or more) before the grammar is
+  // built: they call BuildGrammar from their own constructor.
+  struct TDeferGrammar {};
+  TRegexParser(bool Placeholders, TDeferGrammar);
+
+  // --- Helpers of the actions ---
+  static int32_t MatchEnd(const TPatternMatcherState* State) { return State->Position.Offset; }
+  // Whether a capture holds a non-empty last capture.
+  static bool Took(const TPatternGroup* G);
+  // The length in bytes of the character that ends at Pos (0 at offset 0).
+  int32_t CharBytesBefore(int32_t Pos);
+  int32_t CharBytesAt(int32_t Pos);
+  char16_t CharBefore(int32_t Pos);
+  char16_t CharAt(int32_t Pos);
+  // Whether free-spacing, or explicit capture, is in effect at Current (at
+  // a new group T). The answer depends only on the options and on the mode
+  // modifiers before the token in its chain and above it, so it is kept
+  // per parent until a mode modifier is added: asking stays cheap in long
+  // regexes.
+  bool FreeSpacingHere();
+  bool ExplicitCaptureHere(const TRegexTreeToken* T);
+  bool KnownGroupName(const std::u16string& N) const;
+  bool AskCheckBackRef(int32_t Number, const std::u16string& Name) const;
+  // A signed decimal number clamped into the 32-bit range.
+  static int32_t ClampNumber(uint32_t V) { return V > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(V); }
+
+ private:
+  // Grammar construction (regex_grammar.cpp).
+  TPatternToken* BuildEscapeGrammar();
+  TPatternToken* BuildClassEscapeGrammar();
+  TPatternToken* BuildCharEscapeGrammar(bool InClass);
+  TPatternToken* BuildUForms(bool InClass);
+  TPatternToken* BuildBigUForms(bool InClass);
+  TPatternToken* BuildOctalBraces(bool InClass);
+  TPatternToken* BuildQuoteGrammar(bool InClass);
+  TPatternToken* BuildUnicodePropertyGrammar(bool Negated, bool InClass);
+  TPatternToken* BuildReferenceGrammar(char16_t Open, char16_t Close, TParseBackref::TIndices Indices);
+  TPatternToken* BuildLevelReferenceGrammar(char16_t Open, char16_t Close, TParseBackrefLevel::TLevelIndices I);
+  TPatternToken* BuildCallGrammar(char16_t Open, char16_t Close, TParseCall::TIndices Indices);
+  TPatternToken* BuildGroupGrammar();
+  TPatternToken* BuildQuestionGrammar();
+  TPatternToken* BuildAngleGroupGrammar();
+  TPatternToken* BuildPGroupGrammar();
+  TPatternToken* BuildConditionGrammar();
+  TPatternToken* BuildGroupEndGrammar(TRegexAspect Aspect);
+  TPatternToken* BuildQuantifierSuffixGrammar(uint8_t Index);
+  TPatternToken* BuildIntervalGrammar(bool Escaped);
+  TPatternToken* BuildIntervalEndGrammar(bool Escaped, uint8_t Index);
+  TPatternToken* BuildPlaceholderGrammar();
+  TPatternToken* BuildNestedClassGrammar();
+  TPatternToken* BuildPosixForms();
+  TPatternGroup* NewDGroup();
+  TPatternToken* CloseAhead(char16_t Close);
+  // The close character of a CloseAhead test.
+  class TParseClose : public TPatternActionData {
+   public:
+    explicit TParseClose(char16_t AClose) : Close(AClose) { FreeWithToken = true; }
+    char16_t Close;
+  };
+  TPatternTokenVerdict RequireCloseAhead(TPatternMatcherState* State);
+  TPatternTokenVerdict RequireCommentFreeSpacing(TPatternMatcherState* State);
+  // Per close character: a position of it at or after the last search, or
+  // where a search found none up to the end of the range.
+  struct TCloseSearch {
+    char16_t Close = 0;
+    int32_t Found = -1;
+    int32_t NoneFrom = -1;
+  };
+  std::vector<TCloseSearch> CloseSearches;
+
+  // The answer of an option lookup for the tokens of one chain (keyed by
+  // their parent), valid while no mode modifier has been added since.
+  struct TOptionCache {
+    int32_t Count = -1;
+    bool Value = false;
+  };
+  using TOptionCaches = std::unordered_map<const TRegexTreeToken*, TOptionCache>;
+  TOptionCaches FreeSpacingCache, ExplicitCaptureCache;
+  bool CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
+                    bool (TRegexTree::*At)(const TRegexTreeToken*) const);
+  // Splits the last character of a literal token off into a token of its
+  // own right after it (which becomes Current when T was); returns the token
+  // that holds the last character.
+  TRegexTreeToken* SplitOffLastChar(TRegexTreeToken* T);
+  void ValidateReference(TRegexTreeToken* T);
+  void ValidateCondition(TRegexTreeToken* T, const TAspectSet6& Indices);
+};
+
+// What a backslash and one character stand for: the token type, the
+// aspect, the Char of the token (kEscapeCharSelf: the escaped character;
+// kEscapeCharNone: none) and what else the parser does.
+inline constexpr uint32_t kEscapeCharSelf = 0x10000;
+inline constexpr uint32_t kEscapeCharNone = 0x10001;
+enum TEscapeAction : uint8_t { eaNone, eaStartQuote, eaEndQuote, eaRangeToHyphen };
+struct TEscapeMeaning {
+  uint8_t Type;
+  uint8_t Kind;
+  uint8_t Index;
+  uint32_t Char;
+  uint8_t Action;
+};
+struct TEscapeRow {
+  char16_t Ch;
+  TEscapeMeaning Meaning;
+};
+// The meaning of an escaped character outside or inside a class; every
+// character the table does not name has the meaning of "any other".
+const TEscapeMeaning& EscapeMeaning(char16_t Ch, bool InClass);
+// The number of characters the table names.
+int EscapeTableSize(bool InClass);
+
+// Counts a new token of a parser in the tree; True, with the token made the
+// empty too-long token, when the tree has gone over its limit.
+bool CountTreeToken(TRegexTree& Tree, TRegexTreeToken* Token);
+// Makes a token the placeholder the owner's callback returned for Text: an
+// invalid one when it returned an invalid object or none (the tree then
+// keeps an invalid placeholder made from the text).
+void SetPlaceholderToken(TRegexTree& Tree, TRegexTreeToken* Token, TPatternPlaceholder* Found,
+                         const std::u16string& Text);
+
+// The parser's shared character sets, built once and never freed before the
+// program ends.
+TPatternChar* ModeLetterChars();
+TPatternChar* PropertyNameChars();
+TPatternChar* CategoryLetterChars();
+TPatternChar* PosixDelimiterChars();
+TPatternChar* WordBoundaryChars();
+TPatternChar* CaseEscapeChars();
+TPatternChar* PlaceholderChars();
+TPatternChar* PlaceholderGroupChars();
+
+}  // namespace vtq

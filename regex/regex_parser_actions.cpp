@@ -1,0 +1,985 @@
+// The grammar actions of the regex parser: the operations the grammar's
+// events call to turn characters, escapes, classes, quantifiers, groups,
+// references, conditions, modes, comments and placeholders into tree tokens.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+
+#include "pattern/replacement.h"
+#include "regex/regex_feature_sets.h"
+#include "regex/regex_parser.h"
+#include "regex/unicode_property_names.h"
+#include "text/case_conversion.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr TPatternTokenVerdict kGo = ptvDefault;
+constexpr TPatternTokenVerdict kReject = ptvFail;
+
+bool IsRangeHyphen(const TRegexTreeToken* t) {
+  return t && t->TokenType == rttClassItem && IsAspect4(t->Aspect, 120);
+}
+
+// A decimal integer with an optional sign, digits only.
+bool ReadInteger(const std::u16string& s, int32_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (!s.empty() && (s[0] == u'-' || s[0] == u'+')) {
+    negative = s[0] == u'-';
+    i = 1;
+  }
+  if (i >= s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < u'0' || s[i] > u'9') return false;
+    v = std::min<int64_t>(v * 10 + (s[i] - u'0'), 0x7FFFFFFF);
+  }
+  value = int32_t(negative ? -v : v);
+  return true;
+}
+
+#include "regex/regex_escapes.inc"
+
+}  // namespace
+
+const TEscapeMeaning& EscapeMeaning(char16_t Ch, bool InClass) {
+  const TEscapeRow* first = InClass ? std::begin(kEscapesInClass) : std::begin(kEscapesOutside);
+  const TEscapeRow* last = InClass ? std::end(kEscapesInClass) : std::end(kEscapesOutside);
+  for (const TEscapeRow* r = first; r != last; ++r)
+    if (r->Ch == Ch) return r->Meaning;
+  return InClass ? kEscapeOtherInClass : kEscapeOtherOutside;
+}
+
+int EscapeTableSize(bool InClass) {
+  return InClass ? int(std::size(kEscapesInClass)) : int(std::size(kEscapesOutside));
+}
+
+void TRegexParser::ApplyEscape(TRegexTreeToken* T, char16_t Ch, bool InClass) {
+  const TEscapeMeaning& m = EscapeMeaning(Ch, InClass);
+  T->TokenType = m.Type;
+  T->Aspect = {m.Kind, m.Index};
+  T->Char = m.Char == kEscapeCharSelf ? Ch : m.Char == kEscapeCharNone ? 0 : char16_t(m.Char);
+  switch (m.Action) {
+    case eaStartQuote: StartQuote(); break;
+    case eaEndQuote: EndQuote(); break;
+    case eaRangeToHyphen: RangeToHyphen(T->Prev); break;
+    default: break;
+  }
+}
+
+// --- Literal text, line breaks and whitespace ---
+
+TPatternTokenVerdict TRegexParser::ParseLiteral(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  TRegexTreeToken* cur = Tree->Current;
+  if (cur && cur->TokenType == rttLiteral && !(cur->Aspect == TRegexAspect{2, 31}) && cur->EndPos == LastPos &&
+      !(cur->OpenLength > 0 && cur->CloseLength <= 0)) {
+    // Extending a run appends the new characters only.
+    cur->Text += Source->GetText(cur->EndPos, end);
+    cur->EndPos = end;
+  } else {
+    TRegexTreeToken* t = NewTokenAt(end);
+    t->TokenType = rttLiteral;
+    t->LoadText(*Source);
+  }
+  LastPos = end;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseNewLine(TPatternMatcherState*) { return kReject; }
+
+TPatternTokenVerdict TRegexParser::ParseLineBreak(TPatternMatcherState* State) {
+  if (FreeSpacingHere()) return ParseWhitespace(State);
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttToken;
+  t->Aspect = {2, 31};
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseLineBreakLiteral(TPatternMatcherState* State) {
+  if (FreeSpacingHere()) return ParseWhitespace(State);
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttLiteral;
+  t->Aspect = {2, 31};
+  t->LoadText(*Source);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseWhitespace(TPatternMatcherState* State) {
+  if (!FreeSpacingHere()) return ParseLiteral(State);
+  const int32_t end = MatchEnd(State);
+  TRegexTreeToken* t = Tree->Current;
+  if (!t || t->TokenType != rttWhitespace) {
+    t = NewToken();
+    t->TokenType = rttWhitespace;
+  }
+  t->EndPos = end;
+  LastPos = end;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::RequireFreeSpacing(TPatternMatcherState* State) {
+  if (State->Repeat == 0) return kGo;
+  return FreeSpacingHere() ? kGo : kReject;
+}
+
+TPatternTokenVerdict TRegexParser::ParseQuantifierWhitespace(TPatternMatcherState* State) {
+  if (State->Repeat == 0) return kGo;
+  if (!FreeSpacingHere()) return kReject;
+  NewTokenAt(MatchEnd(State))->TokenType = rttWhitespace;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseLineComment(TPatternMatcherState* State) {
+  if (!FreeSpacingHere()) return kReject;
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttToken;
+  t->Aspect = {8, 0};
+  const int32_t from = t->StartPos + CharBytesAt(t->StartPos);
+  t->Text = from < t->EndPos ? Source->GetText(from, t->EndPos) : std::u16string();
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassWhitespace(TPatternMatcherState*) { return kReject; }
+TPatternTokenVerdict TRegexParser::ParseClassLineComment(TPatternMatcherState*) { return kReject; }
+
+// --- Dot and anchors ---
+
+TPatternTokenVerdict TRegexParser::ParseDot(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttToken;
+  t->Aspect = {1, 0};
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseCaret(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttToken;
+  t->Aspect = {5, 0};
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseDollar(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttToken;
+  t->Aspect = {5, 1};
+  return kGo;
+}
+
+// --- Escapes ---
+
+void TRegexParser::StartQuote() { InQuote = true; }
+
+void TRegexParser::EndQuote() {
+  TRegexTreeToken* t = Tree->Current;
+  if (InQuote) {
+    InQuote = false;
+    int32_t twoChars = CharBytesBefore(t->EndPos);
+    twoChars += CharBytesBefore(t->EndPos - twoChars);
+    if (t->EndPos - t->StartPos > twoChars) {
+      // The quoted text and the \E came as one match: the text becomes a
+      // literal of its own before the \E token.
+      TRegexTreeToken* e = t->AddSibling();
+      e->StartPos = t->EndPos - twoChars;
+      e->EndPos = t->EndPos;
+      e->TokenType = t->TokenType;
+      t->TokenType = t->TokenType == rttClassItem ? rttClassLiteral : rttLiteral;
+      t->Aspect = {};
+      t->Char = t->TokenType == rttClassLiteral ? CharAt(t->StartPos) : 0;
+      t->EndPos = e->StartPos;
+      t->LoadText(*Source);
+      Tree->Current = e;
+      t = e;
+    }
+  } else {
+    t->TokenType = rttIncomplete;
+  }
+  t->Aspect = {2, 14};
+  t->Char = u'E';
+}
+
+TPatternTokenVerdict TRegexParser::ParseEscape(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  const char16_t c = CharBefore(end);
+  ApplyEscape(NewTokenAt(end), c, false);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseTrailingBackslash(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (LastPos >= end) return kGo;
+  TRegexTreeToken* t = NewTokenAt(end);
+  // Inside a quote the token holds the quoted text that runs to the end.
+  t->TokenType = InQuote ? rttLiteral : rttUnknown;
+  t->LoadText(*Source);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassEscape(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (CheckAfterSubtraction(end)) return kGo;
+  const char16_t c = CharBefore(end);
+  ApplyEscape(NewTokenAt(end), c, true);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassTrailingBackslash(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (LastPos >= end || CheckAfterSubtraction(end)) return kGo;
+  TRegexTreeToken* t = NewTokenAt(end);
+  t->LoadText(*Source);
+  if (InQuote) {
+    t->TokenType = rttClassLiteral;
+    t->Char = CharAt(t->StartPos);
+  } else {
+    t->TokenType = rttUnknown;
+    if (IsRangeHyphen(t->Prev)) t->Prev->TokenType = rttUnknown;
+  }
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseHexEscape(TPatternMatcherState* State) {
+  const auto* d = static_cast<TParseHex*>(State->Token->Data);
+  const bool stringSyntax = Tree->Options && Tree->Options->StringSyntax;
+  AddCharToken(MatchEnd(State), stringSyntax ? d->StringIndex : d->PlainIndex, d->InClass);
+  return kGo;
+}
+
+void TRegexParser::AddCharToken(int32_t Pos, uint8_t Index, bool InClass) {
+  if (InClass && CheckAfterSubtraction(Pos)) return;
+  TRegexTreeToken* t = NewTokenAt(Pos);
+  t->Aspect = {2, Index};
+  t->Char = char16_t(HexDigits->AsHex());
+  if (!Extended && (Index == 61 || Index == 62 || Index == 65 || Index == 66))
+    t->TokenType = rttInvalid;
+  else
+    t->TokenType = InClass ? rttClassItem : rttToken;
+}
+
+TPatternTokenVerdict TRegexParser::ParseOctalBraces(TPatternMatcherState* State) {
+  return AddCodePoint(MatchEnd(State), rttToken);
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassOctalBraces(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (CheckAfterSubtraction(end)) return kGo;
+  return AddCodePoint(end, rttClassItem);
+}
+
+TPatternTokenVerdict TRegexParser::AddCodePoint(int32_t Pos, uint8_t TokenType) {
+  const uint32_t v = OctalDigits->AsOctal();
+  if (v > 0xFFFF) return kReject;
+  TRegexTreeToken* t = NewTokenAt(Pos);
+  t->TokenType = TokenType;
+  t->Aspect = {2, 71};
+  t->Char = char16_t(v);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseOctalEscape(TPatternMatcherState*) { return kReject; }
+TPatternTokenVerdict TRegexParser::ParseClassOctalEscape(TPatternMatcherState*) { return kReject; }
+TPatternTokenVerdict TRegexParser::ParseControlEscape(TPatternMatcherState*) { return kReject; }
+TPatternTokenVerdict TRegexParser::ParseClassControlEscape(TPatternMatcherState*) { return kReject; }
+TPatternTokenVerdict TRegexParser::ParseExtension(TPatternMatcherState*) { return kReject; }
+TPatternTokenVerdict TRegexParser::ParsePosixWordBoundary(TPatternMatcherState*) { return kReject; }
+TPatternTokenVerdict TRegexParser::ParseClassIntersectionPlain(TPatternMatcherState*) { return kReject; }
+TPatternTokenVerdict TRegexParser::ParseClassSubtractionFailed(TPatternMatcherState*) { return kGo; }
+
+// --- Quantifiers ---
+
+TPatternTokenVerdict TRegexParser::ParseStar(TPatternMatcherState* State) {
+  AddQuantifier(0, 0, -1, MatchEnd(State), nullptr);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParsePlus(TPatternMatcherState* State) {
+  AddQuantifier(1, 1, -1, MatchEnd(State), nullptr);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseQuestionMark(TPatternMatcherState* State) {
+  AddQuantifier(2, 0, 1, MatchEnd(State), nullptr);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseInterval(TPatternMatcherState* State) {
+  const uint8_t index = static_cast<TParseAspect*>(State->Token->Data)->Aspect.Index;
+  const int32_t min = Took(IntervalMin) ? ClampNumber(IntervalMin->AsCardinal()) : 0;
+  int32_t max;
+  if (Took(IntervalMax))
+    max = ClampNumber(IntervalMax->AsCardinal());
+  else
+    max = index == 5 || index == 11 ? -1 : min;
+  AddQuantifier(index, min, max, MatchEnd(State), nullptr);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseLazySuffix(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  const TRegexTreeToken* q = t->PrevSignificant();
+  t->TokenType = q && q->TokenType == rttIncomplete ? rttIncomplete : rttToken;
+  t->Aspect = {3, 13};
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParsePossessiveSuffix(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  const TRegexTreeToken* q = t->PrevSignificant();
+  t->TokenType = q && q->TokenType == rttIncomplete ? rttIncomplete : rttToken;
+  t->Aspect = {3, 14};
+  return kGo;
+}
+
+// --- Character classes ---
+
+TPatternTokenVerdict TRegexParser::ParseClassOpen(TPatternMatcherState* State) {
+  OpenCharClass(0, MatchEnd(State));
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassNegation(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (CheckAfterSubtraction(end)) return kGo;
+  TRegexTreeToken* cur = Tree->Current;
+  if (!cur || !cur->IsInOpenClass()) {
+    AddClassChar(end);
+    return kGo;
+  }
+  if (cur->OpenLength > 0 && cur->CloseLength <= 0 && cur->IsClassContainer()) {
+    // The caret belongs to the class's opening.
+    cur->EndPos = end;
+    cur->OpenLength = cur->EndPos - cur->StartPos;
+  }
+  TRegexTreeToken* t = NewTokenAt(end);
+  t->TokenType = rttClassItem;
+  t->Aspect = {4, 2};
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassChar(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (end > LastPos && !CheckAfterSubtraction(end)) AddClassChar(end);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassLineBreak(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (CheckAfterSubtraction(end)) return kGo;
+  TRegexTreeToken* t = NewTokenAt(end);
+  t->TokenType = rttClassLiteral;
+  t->Char = CharBefore(end);
+  t->LoadText(*Source);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassHyphen(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (CheckAfterSubtraction(end)) return kGo;
+  TRegexTreeToken* last = Tree->LastSignificantToken(false);
+  if (last && (last->TokenType == rttUnknown || last->TokenType == rttInvalid ||
+               last->TokenType == rttInvalidPlaceholder)) {
+    NewToken()->TokenType = rttUnknown;
+  } else if (last && (IsRangeHyphen(last) || IsRangeHyphen(last->PrevSignificant()))) {
+    TRegexTreeToken* t = NewToken();
+    t->TokenType = rttClassLiteral;
+    t->Char = u'-';
+    t->Text.assign(1, u'-');
+  } else if (last && last->TokenType == rttClassLiteral) {
+    TRegexTreeToken* start = SplitOffLastChar(last);
+    start->Char = CharBefore(start->EndPos);
+    TRegexTreeToken* t = NewToken();
+    t->TokenType = rttClassItem;
+    t->Aspect = {4, 120};
+  } else if (last && last->Aspect.Kind == 2) {
+    TRegexTreeToken* t = NewToken();
+    t->TokenType = rttClassItem;
+    t->Aspect = {4, 120};
+  } else {
+    AddLiteralHyphen(end);
+  }
+  Tree->Current->EndPos = end;
+  LastPos = end;
+  if (Tree->Current->TokenType == rttUnknown) Tree->Current->LoadText(*Source);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassClose(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  TRegexTreeToken* cur = Tree->Current;
+  if (!cur || cur->IsAtClassStart()) return ParseClassChar(State);
+  TRegexTreeToken* cls = cur->OpenLength > 0 && cur->CloseLength <= 0 && cur->IsClassContainer() ? cur : cur->Parent;
+  if (!cls) return ParseClassChar(State);
+  ClassClosed = true;
+  --ClassDepth;
+  RangeToHyphen(Tree->Current);
+  Tree->Current = cls;
+  cls->EndPos = end;
+  cls->CloseLength = end - LastPos;
+  LastPos = end;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassSubtraction(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (CheckAfterSubtraction(end)) return kGo;
+  RangeToHyphen(Tree->Current);
+  OpenCharClass(135, end);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassIntersection(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  int32_t threeChars = 0;
+  for (int i = 0; i < 3 && LastPos + threeChars < end; ++i) threeChars += CharBytesAt(LastPos + threeChars);
+  if (end - LastPos > threeChars || (Tree->Current && Tree->Current->IsAtClassStart())) return kReject;
+  RangeToHyphen(Tree->Current);
+  OpenCharClass(141, end);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParsePosixClass(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  RangeToHyphen(Tree->Current);
+  const int32_t start = LastPos;
+  const int32_t open = start + CharBytesAt(start);
+  const char16_t delimiter = CharAt(open);
+  const int32_t from = open + CharBytesAt(open);
+  int32_t to = end - CharBytesBefore(end);
+  to -= CharBytesBefore(to);
+  TRegexTreeToken* t = NewTokenAt(end);
+  t->Text = from < to ? Source->GetText(from, to) : std::u16string();
+  if (delimiter == u'.') {
+    t->Aspect = {4, 109};
+    t->TokenType = rttInvalid;
+  } else if (delimiter == u'=') {
+    t->Aspect = {4, 113};
+    t->TokenType = rttInvalid;
+  } else {
+    t->Aspect = {4, 37};
+    if (!IsPosixClassNameNoCase(t->Text)) {
+      t->TokenType = rttIncomplete;
+    } else if (HasNoUpperCase(t->Text, cmAscii)) {
+      t->TokenType = rttClassItem;
+    } else {
+      t->Text = LowerCaseString(t->Text, cmAscii);
+      t->TokenType = rttInvalid;
+      t->Aspect = {4, 39};
+    }
+  }
+  return kGo;
+}
+
+// --- Unicode properties ---
+
+TPatternTokenVerdict TRegexParser::MarkPropertyCaret(TPatternMatcherState* State) {
+  // Set afresh at every braced property, so that a caret of a property
+  // whose syntax then failed is not carried over to the next one.
+  PropertyCaret = State->Repeat > 0;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseProperty(TPatternMatcherState* State) {
+  ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, false, false);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseNegatedProperty(TPatternMatcherState* State) {
+  ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, true, false);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassProperty(TPatternMatcherState* State) {
+  ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, false, true);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseClassNegatedProperty(TPatternMatcherState* State) {
+  ParseUnicodeProperty(MatchEnd(State), State->Token->CharSet != nullptr, true, true);
+  return kGo;
+}
+
+void TRegexParser::ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated, bool InClass) {
+  if (InClass) RangeToHyphen(Tree->Current);
+  TRegexTreeToken* t = NewTokenAt(Pos);
+  t->TokenType = InClass ? rttClassItem : rttToken;
+  uint8_t index = OneLetter ? 1 : PropertyCaret ? 5 : 3;
+  if (Negated) ++index;
+  t->Aspect = {7, index};
+  const std::u16string written = PropertyName->GetText();
+  std::u16string name = LowerCaseString(written, cmAscii);
+  bool prefix = false;
+  if (name.size() >= 2 && name[0] == u'i' && name[1] == u's') {
+    name.erase(0, 2);
+    prefix = true;
+  }
+  t->ReasonAspect = {4, uint8_t(prefix ? 67 : 55)};
+  size_t skip = 0;
+  while (skip < name.size() && (name[skip] == u' ' || name[skip] == u'-' || name[skip] == u'_')) ++skip;
+  name.erase(0, skip);
+  uint8_t special;
+  if (SpecialPropertyIndexLower(name, special)) {
+    t->Categories = name == u"assigned" ? 0x1FFFFFFF : 0x3FFFFFFF;
+    t->ReasonAspect = {7, uint8_t(special + (prefix ? 1 : 0))};
+  } else if (name.size() >= 2 && IsPosixClassNameLower(name)) {
+    t->Text = name;
+  } else {
+    t->Text = written;
+    if (const TUnicodeCategorySet c = UnicodeCategoryByName(written)) {
+      t->Categories = c;
+    } else {
+      const bool scriptFirst = ScriptBeforeBlock();
+      uint8_t script = 0, block = 0;
+      if (scriptFirst) {
+        script = UnicodeScriptByName(written);
+        if (!script) block = UnicodeBlockByName(written);
+      } else {
+        block = UnicodeBlockByName(written);
+        if (!block) script = UnicodeScriptByName(written);
+      }
+      t->Script = script;
+      t->Block = block;
+      if (!script && !block) t->TokenType = rttIncomplete;
+    }
+  }
+  PropertyCaret = false;
+}
+
+// --- Groups ---
+
+TPatternTokenVerdict TRegexParser::ParseGroupOpen(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (FreeSpacingHere()) LastPos = std::max(LastPos, end - CharBytesBefore(end));
+  OpenGroup(0, end - LastPos);
+  TRegexTreeToken* t = Tree->Current;
+  if (!ExplicitCaptureHere(t)) NumberGroup(t);
+  LastPos = end;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseInvalidGroup(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttUnknown;
+  t->LoadText(*Source);
+  return kGo;
+}
+
+#define VTQ_PLAIN_GROUP(method, index)                           \
+  TPatternTokenVerdict TRegexParser::method(TPatternMatcherState* State) { \
+    const int32_t end = MatchEnd(State);                         \
+    OpenGroup(index, end - LastPos);                             \
+    LastPos = end;                                               \
+    return kGo;                                                  \
+  }
+VTQ_PLAIN_GROUP(ParseNonCapturingGroup, 31)
+VTQ_PLAIN_GROUP(ParseLookahead, 74)
+VTQ_PLAIN_GROUP(ParseNegativeLookahead, 75)
+VTQ_PLAIN_GROUP(ParseLookbehind, 77)
+VTQ_PLAIN_GROUP(ParseNegativeLookbehind, 82)
+VTQ_PLAIN_GROUP(ParseAtomicGroup, 72)
+#undef VTQ_PLAIN_GROUP
+
+TPatternTokenVerdict TRegexParser::ParseAlternation(TPatternMatcherState* State) {
+  AddAlternation(MatchEnd(State), 7);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseGroupClose(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  TRegexTreeToken* cur = Tree->Current;
+  if (cur && cur->IsGroupContainer() && cur->OpenLength > 0 && cur->CloseLength == 0) {
+    // An empty group.
+    cur->EndPos = end;
+    cur->CloseLength = end - LastPos;
+    if (IsAspect6(cur->Aspect, 67)) CloseBranchReset();
+  } else if (cur && cur->Parent) {
+    CheckTrailingAlternation();
+    TRegexTreeToken* p = cur->Parent;
+    Tree->Current = p;
+    p->EndPos = end;
+    p->CloseLength = end - LastPos;
+    if (IsAspect6(p->Aspect, 67)) CloseBranchReset();
+  } else {
+    TRegexTreeToken* t = NewTokenAt(end);
+    t->TokenType = rttInvalid;
+    t->Aspect = {2, 2};
+  }
+  LastPos = end;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseNamedGroup(TPatternMatcherState* State) {
+  const uint8_t index = static_cast<TParseAspect*>(State->Token->Data)->Aspect.Index;
+  OpenNamedGroup(State);
+  TRegexTreeToken* t = Tree->Current;
+  if (t->GroupName.empty()) {
+    t->TokenType = rttInvalid;
+    t->Aspect = {6, uint8_t(index == 32 ? 33 : index == 34 ? 35 : 38)};
+  }
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseBalancingGroup(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  const TRegexAspect aspect = static_cast<TParseAspect*>(State->Token->Data)->Aspect;
+  if (!Took(Name)) {
+    OpenGroup(aspect.Index, end - LastPos);
+    LastPos = end;
+  } else {
+    OpenNamedGroup(State);
+  }
+  TRegexTreeToken* t = Tree->Current;
+  const std::u16string other = Took(OtherName) ? OtherName->GetText() : std::u16string();
+  if (!other.empty()) {
+    t->OtherGroupName = other;
+    if (!KnownGroupName(other)) {
+      uint32_t v;
+      t->OtherGroupNumber = OtherName->TryAsCardinal(v) ? ClampNumber(v) : 0;
+    }
+  } else {
+    t->TokenType = rttIncomplete;
+    t->ReasonAspect = {6, uint8_t(IsAspect6(t->Aspect, 70) ? 33 : 35)};
+  }
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseBranchReset(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  OpenGroup(67, end - LastPos);
+  Tree->Current->GroupNumber = NextGroupNumber;
+  BranchReset = std::make_unique<TBranchResetGroup>(std::move(BranchReset), NextGroupNumber, BranchResetNameIndex);
+  if (!BranchResetNames) BranchResetNames = std::make_unique<std::vector<std::u16string>>();
+  LastPos = end;
+  return kGo;
+}
+
+// --- Mode modifiers ---
+
+TPatternTokenVerdict TRegexParser::ParseModeModifier(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  TRegexTreeToken* t = NewTokenAt(end);
+  t->TokenType = rttToken;
+  if (t == Tree->Root.get()) {
+    t->Aspect = {6, 158};
+    t->Depth = -1;
+  } else {
+    t->Aspect = {6, 160};
+    t->Depth = t->Parent ? t->Parent->Depth : -1;
+  }
+  t->OpenLength = Modifiers->GetStart().Offset - t->StartPos;
+  ApplyModeModifiers();
+  t->CloseLength = end - Modifiers->GetStop().Offset;
+  Tree->Current = t;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseModeSpan(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  OpenGroup(161, end - LastPos);
+  LastPos = end;
+  ApplyModeModifiers();
+  return kGo;
+}
+
+// --- Backreferences ---
+
+TPatternTokenVerdict TRegexParser::ParseBackrefDigit(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttToken;
+  t->Aspect = {6, 3};
+  t->GroupNumber = ClampNumber(Number->AsCardinal());
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseBackrefNextDigit(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (State->Repeat == 0 || end <= LastPos) return kGo;
+  TRegexTreeToken* cur = Tree->Current;
+  const int32_t candidate = (CharBefore(end) - u'0') + 10 * cur->GroupNumber;
+  if (Tree->GroupCount < candidate) {
+    TRegexTreeToken* t = NewTokenAt(end);
+    t->TokenType = rttLiteral;
+    t->LoadText(*Source);
+  } else {
+    cur->Aspect = {6, 4};
+    cur->GroupNumber = candidate;
+    cur->EndPos = end;
+  }
+  LastPos = end;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseBackreference(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttToken;
+  const auto* d = static_cast<TParseBackref*>(State->Token->Data);
+  uint8_t numberIndex = d->NumberIndex, relativeIndex = d->RelativeIndex, nameIndex = d->NameIndex;
+  if (const auto* l = dynamic_cast<const TParseBackrefLevel*>(d); l && Took(Level)) {
+    numberIndex = l->LevelNumberIndex;
+    relativeIndex = l->LevelRelativeIndex;
+    nameIndex = l->LevelNameIndex;
+    t->RecursionLevel = Level->AsInteger();
+  }
+  if (Took(BadName)) {
+    t->GroupName = BadName->GetText();
+    t->TokenType = rttInvalid;
+    t->Aspect = {6, 54};
+    t->ReasonAspect = {6, nameIndex};
+  } else if (Took(Name)) {
+    t->GroupName = Name->GetText();
+    t->Aspect = {6, nameIndex};
+  } else if (Took(Number) && !Took(Sign)) {
+    const std::u16string digits = Number->GetText();
+    if (KnownGroupName(digits)) {
+      t->GroupName = digits;
+      t->Aspect = {6, nameIndex};
+    } else {
+      t->GroupNumber = ClampNumber(Number->AsCardinal());
+      t->Aspect = {6, numberIndex};
+      if (t->GroupNumber == 0) t->TokenType = rttIncomplete;
+    }
+  } else if (Took(Number)) {
+    t->GroupNumber = -ClampNumber(Number->AsCardinal());
+    t->Aspect = {6, relativeIndex};
+    if (relativeIndex == 20)
+      t->TokenType = rttInvalid;
+    else if (!t->FindGroupBackward())
+      t->TokenType = rttIncomplete;
+  } else {
+    t->TokenType = rttIncomplete;
+    t->Aspect = {6, nameIndex};
+  }
+  return kGo;
+}
+
+// --- Calls and recursion ---
+
+TPatternTokenVerdict TRegexParser::ParseRecursion(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  if (t->IsInLookbehind()) {
+    t->TokenType = rttInvalid;
+    t->Aspect = {6, 91};
+    t->ReasonAspect = {6, 98};
+  } else {
+    t->TokenType = rttToken;
+    t->Aspect = {6, 98};
+  }
+  return kGo;
+}
+
+namespace {
+void CallInLookbehind(TRegexTreeToken* t) {
+  if (!t->IsInLookbehind()) return;
+  t->TokenType = rttInvalid;
+  t->ReasonAspect = t->Aspect;
+  t->Aspect = {6, 91};
+}
+}  // namespace
+
+TPatternTokenVerdict TRegexParser::ParseSubroutineCall(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttToken;
+  const int32_t v = ClampNumber(Number->AsCardinal());
+  t->GroupNumber = v;
+  const char16_t sign = Took(Sign) ? Sign->FirstChar() : 0;
+  if (!sign) {
+    t->Aspect = {6, uint8_t(v == 0 ? 99 : 104)};
+  } else if (sign != u'-') {
+    t->Aspect = {6, 115};
+    if (v == 0) t->TokenType = rttIncomplete;
+  } else {
+    t->GroupNumber = -v;
+    t->Aspect = {6, 110};
+    if (v == 0 || !t->FindGroupBackward()) t->TokenType = rttIncomplete;
+  }
+  CallInLookbehind(t);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseNamedReference(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttToken;
+  const auto* d = static_cast<TParseCall*>(State->Token->Data);
+  const char16_t sign = Took(Sign) ? Sign->FirstChar() : 0;
+  if (Took(BadName)) {
+    t->GroupName = BadName->GetText();
+    t->TokenType = rttInvalid;
+    t->Aspect = {6, 55};
+    t->ReasonAspect = {6, d->NameIndex};
+  } else if (Took(Name)) {
+    t->GroupName = Name->GetText();
+    t->Aspect = {6, d->NameIndex};
+  } else if (Took(Number) && !sign) {
+    const std::u16string digits = Number->GetText();
+    const int32_t v = ClampNumber(Number->AsCardinal());
+    if (KnownGroupName(digits)) {
+      t->GroupName = digits;
+      t->Aspect = {6, d->NameIndex};
+    } else if (v != 0) {
+      t->GroupNumber = v;
+      t->Aspect = {6, d->NumberIndex};
+      if (d->NumberIndex == 105) t->TokenType = rttInvalid;
+    } else {
+      t->Aspect = {6, d->WholeIndex};
+      if (d->WholeIndex == 100) t->TokenType = rttInvalid;
+    }
+  } else if (Took(Number) && sign == u'-') {
+    const int32_t v = ClampNumber(Number->AsCardinal());
+    t->GroupNumber = -v;
+    t->Aspect = {6, d->MinusIndex};
+    if (d->MinusIndex == 111)
+      t->TokenType = rttInvalid;
+    else if (v == 0 || !t->FindGroupBackward())
+      t->TokenType = rttIncomplete;
+  } else if (Took(Number)) {
+    const int32_t v = ClampNumber(Number->AsCardinal());
+    t->GroupNumber = v;
+    t->Aspect = {6, d->PlusIndex};
+    if (d->PlusIndex == 116)
+      t->TokenType = rttInvalid;
+    else if (v == 0)
+      t->TokenType = rttIncomplete;
+  } else {
+    t->TokenType = rttIncomplete;
+    t->Aspect = {6, d->NameIndex};
+  }
+  CallInLookbehind(t);
+  return kGo;
+}
+
+// --- Conditions ---
+
+TPatternTokenVerdict TRegexParser::ParseConditionOpen(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  OpenGroup(149, end - LastPos);
+  LastPos = end;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseConditionName(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  const TRegexAspect aspect = static_cast<TParseAspect*>(State->Token->Data)->Aspect;
+  const std::u16string name = Name->GetText();
+  int32_t value = 0;
+  const bool isNumber = ReadInteger(name, value);
+  const char16_t sign = Took(Sign) ? Sign->FirstChar() : 0;
+  if (!sign) {
+    if (!KnownGroupName(name) && isNumber) {
+      OpenGroup(139, end - LastPos);
+      Tree->Current->GroupNumber = value;
+      if (value == 0) Tree->Current->TokenType = rttIncomplete;
+    } else {
+      OpenGroup(aspect.Index, end - LastPos);
+      Tree->Current->GroupName = name;
+    }
+  } else {
+    if (!isNumber) return kReject;
+    if (sign == u'-') {
+      OpenGroup(144, end - LastPos);
+      TRegexTreeToken* t = Tree->Current;
+      t->GroupNumber = -value;
+      if (value == 0 || !t->FindGroupBackward()) t->TokenType = rttIncomplete;
+    } else {
+      OpenGroup(145, end - LastPos);
+      Tree->Current->GroupNumber = value;
+      if (value == 0) Tree->Current->TokenType = rttIncomplete;
+    }
+  }
+  LastPos = end;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseConditionGroup(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  if (!Took(Number)) {
+    if (Took(Name)) {
+      OpenGroup(156, end - LastPos);
+      Tree->Current->GroupName = Name->GetText();
+    } else {
+      OpenGroup(152, end - LastPos);
+    }
+  } else {
+    const int32_t v = ClampNumber(Number->AsCardinal());
+    OpenGroup(uint8_t(v == 0 ? 153 : 154), end - LastPos);
+    Tree->Current->GroupNumber = v;
+  }
+  LastPos = end;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseConditionDefine(TPatternMatcherState* State) {
+  if (KnownGroupName(u"DEFINE")) return kReject;
+  const int32_t end = MatchEnd(State);
+  OpenGroup(138, end - LastPos);
+  TRegexTreeToken* t = Tree->Current;
+  if (t->IsInLookbehind()) {
+    t->TokenType = rttInvalid;
+    t->Aspect = {6, 94};
+  }
+  LastPos = end;
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseConditionVersion(TPatternMatcherState*) { return kReject; }
+
+// --- Comments and callouts ---
+
+TPatternTokenVerdict TRegexParser::ParseComment(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  TRegexTreeToken* t = NewTokenAt(end);
+  t->TokenType = rttToken;
+  int32_t open = 0;
+  for (int i = 0; i < 3 && t->StartPos + open < end; ++i) open += CharBytesAt(t->StartPos + open);
+  t->OpenLength = open;
+  if (end - t->StartPos > open && CharBefore(end) == u')') {
+    t->CloseLength = CharBytesBefore(end);
+    t->Aspect = {8, 1};
+  } else {
+    t->Aspect = {8, 2};
+  }
+  t->LoadInnerText(*Source);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParseCallout(TPatternMatcherState* State) {
+  TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
+  t->TokenType = rttInvalid;
+  t->Aspect = {8, 4};
+  return kGo;
+}
+
+// --- Placeholders ---
+
+TPatternTokenVerdict TRegexParser::ParseGetPlaceholder(TPatternMatcherState* State) {
+  if (!OnGetPlaceholder) return kReject;
+  const int32_t end = MatchEnd(State);
+  const std::u16string text = TextFrom(end);
+  TPatternPlaceholder* placeholder = nullptr;
+  if (!OnGetPlaceholder(text, placeholder)) return kReject;
+  SetPlaceholderToken(*Tree, NewTokenAt(end), placeholder, text);
+  return kGo;
+}
+
+TPatternTokenVerdict TRegexParser::ParsePlaceholder(TPatternMatcherState* State) {
+  const int32_t end = MatchEnd(State);
+  const std::u16string text = TextFrom(end);
+  auto options = std::make_unique<TPlaceholderOptions>();
+  std::u16string whole;
+  if (!SplitPlaceholderOptions(*options, text, whole)) return kReject;
+  if (options->IsEmpty()) options.reset();
+  TRegexTreeToken* t = NewTokenAt(end);
+  t->TokenType = rttPlaceholder;
+  // "%group" in front and "%" behind.
+  std::u16string name = whole.size() > 7 ? whole.substr(6, whole.size() - 7) : std::u16string();
+  if (OnGetPlaceholderBackref) t->Placeholder = OnGetPlaceholderBackref(name, false, options.get());
+  int32_t v;
+  if (ReadInteger(name, v))
+    t->GroupNumber = v;
+  else
+    t->GroupName = name;
+  return kGo;
+}
+
+}  // namespace vtq

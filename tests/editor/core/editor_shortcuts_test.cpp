@@ -1,0 +1,129 @@
+// Default editor shortcuts, keyboard-layout classes and the dispatcher.
+#include <gtest/gtest.h>
+
+#include "buffer/unicode_string_data.h"
+#include "editor/core/editor_shortcuts.h"
+#include "editor/core/test_editor.h"
+
+namespace vtq {
+namespace {
+
+using testing_support::TFakeView;
+using testing_support::TTestEditor;
+
+uint32_t Hkl(uint16_t layout, uint16_t language) { return static_cast<uint32_t>(layout) << 16 | language; }
+
+class FakeLayouts : public IKeyboardLayouts {
+ public:
+  std::vector<uint32_t> installed;
+  uint32_t current = 0;
+  std::vector<uint32_t> InstalledLayouts() override { return installed; }
+  uint32_t CurrentLayout() override { return current; }
+  int16_t KeyForChar(char16_t) override { return -1; }
+};
+
+class LayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous = SetKeyboardLayouts(&fake); }
+  void TearDown() override { SetKeyboardLayouts(previous); }
+  FakeLayouts fake;
+  IKeyboardLayouts* previous = nullptr;
+};
+
+TEST(EditorShortCutTables, AsGiven) {
+  struct Case {
+    uint16_t layout;
+    uint8_t cls;
+  } cases[] = {{1029, 1}, {61617, 1}, {1031, 2}, {61614, 2}, {1055, 3}, {61599, 3}, {1030, 4},
+               {1134, 4}, {1034, 5}, {61601, 5}, {1033, 0}, {0, 0},     {65535, 0}};
+  for (const auto& c : cases) EXPECT_EQ(KeyboardLayoutClass(Hkl(c.layout, 0x409)), c.cls) << c.layout;
+  TKVEditorShortCuts s(0);
+  EXPECT_EQ(s.Undo, scCtrl | 'Z');
+  EXPECT_EQ(s.DuplicateLine, scCtrl | scAlt | scShift | 'Y');
+  EXPECT_EQ(s.GoToPrevEditPos, scShift | 0x74);
+  EXPECT_EQ(s.InstantSearchUp, scCtrl | scAlt | 0x26);
+  EXPECT_EQ(s.GoToBracket, 0x40DD);
+  EXPECT_EQ(s.SelectToBracket, 0x40DB);
+  EXPECT_EQ(s.InsertBracket, 0x60DD);
+  EXPECT_EQ(s.SwapSelections, 0);
+}
+
+TEST_F(LayoutTest, AltGrBindingsDependOnTheInstalledLayouts) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> installed;
+    bool bound;
+  } cases[] = {{"German", {Hkl(1033, 0x409), Hkl(1031, 0x407)}, false}, {"US English", {Hkl(1033, 0x409)}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.installed = c.installed;
+    TKVEditorShortCuts s(InstalledLayoutsClass());
+    for (TShortCut sc : {s.DeleteLine, s.DuplicateLine, s.ClearSelection, s.GoToSelectionStart, s.GoToSelectionEnd})
+      EXPECT_EQ(sc != 0, c.bound);
+    EXPECT_EQ(s.ClearSelection, c.bound ? scCtrl | scAlt | 'U' : 0);
+    EXPECT_EQ(s.Copy, scCtrl | 'C');
+  }
+}
+
+TEST_F(LayoutTest, InstalledLayoutsClassCombinesPairs) {
+  const uint16_t byClass[] = {1033, 1029, 1031, 1055, 1030, 1034};
+  // expected[a][b] for the layouts a then b (visited from the last).
+  const uint8_t expected[6][6] = {
+      {0, 1, 2, 3, 4, 5}, {1, 1, 1, 1, 1, 1}, {2, 1, 2, 2, 2, 2},
+      {3, 1, 2, 3, 2, 3}, {4, 1, 2, 2, 4, 4}, {5, 1, 2, 3, 4, 5},
+  };
+  for (int a = 0; a < 6; ++a)
+    for (int b = 0; b < 6; ++b) {
+      fake.installed = {Hkl(byClass[a], 0x409), Hkl(byClass[b], 0x409)};
+      EXPECT_EQ(InstalledLayoutsClass(), expected[a][b]) << a << " " << b;
+    }
+}
+
+TEST_F(LayoutTest, RightToLeftAndCounts) {
+  fake.installed = {Hkl(1033, 0x409)};
+  fake.current = Hkl(1033, 0x409);
+  EXPECT_FALSE(AnyKeyboardLayoutUsesAltGr());
+  EXPECT_FALSE(CurrentLayoutIsRightToLeft());
+  EXPECT_FALSE(HasSeveralKeyboardLayouts());
+  fake.installed.push_back(Hkl(1037, 0x40D));  // Hebrew
+  fake.current = Hkl(1025, 0x401);             // Arabic
+  EXPECT_TRUE(AnyKeyboardLayoutUsesAltGr());
+  EXPECT_TRUE(CurrentLayoutIsRightToLeft());
+  EXPECT_TRUE(HasSeveralKeyboardLayouts());
+  EXPECT_EQ(CurrentLayoutClass(), 0);
+}
+
+TEST(DispatchEditorShortCut, RunsTheBoundCommand) {
+  TKVEditorDataUnicodeString data(u"0123456789");
+  TFakeView view;
+  TTestEditor editor(&view);
+  editor.SetData(&data);
+  TKVEditorShortCuts s(0);
+  EXPECT_TRUE(DispatchEditorShortCut(editor, false, scCtrl | 'Z', s)) << "handled without an undo object";
+  EXPECT_EQ(editor.Text(), u"0123456789");
+  EXPECT_FALSE(DispatchEditorShortCut(editor, false, scCtrl | 'Q', s));
+
+  editor.SelectOffsets(14, 4, false);
+  EXPECT_TRUE(DispatchEditorShortCut(editor, false, s.GoToSelectionStart, s));
+  EXPECT_EQ(editor.GetCaretOffset(), 14) << "the From end of a backward selection";
+  EXPECT_TRUE(DispatchEditorShortCut(editor, false, s.GoToSelectionEnd, s));
+  EXPECT_EQ(editor.GetCaretOffset(), 4);
+
+  TUndoBase undo;
+  editor.Undo = &undo;
+  EXPECT_TRUE(DispatchEditorShortCut(editor, false, s.Copy, s));
+  EXPECT_EQ(editor.Clipboard, u"23456");
+  editor.InsertString(u"x");
+  EXPECT_TRUE(DispatchEditorShortCut(editor, false, s.Undo, s));
+  EXPECT_EQ(editor.Text(), u"0123456789");
+  undo.Enabled = false;
+  EXPECT_TRUE(DispatchEditorShortCut(editor, false, s.Redo, s));
+  EXPECT_EQ(editor.Text(), u"0123456789") << "a disabled undo object does nothing";
+  undo.Enabled = true;
+  EXPECT_TRUE(DispatchEditorShortCut(editor, false, s.Redo, s));
+  EXPECT_EQ(editor.Text(), u"01x789");
+  editor.Undo = nullptr;
+}
+
+}  // namespace
+}  // namespace vtq

@@ -1,0 +1,101 @@
+// The HTTP client against the test's own server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forum/net/http_client.h"
+#include "local_servers.h"
+#include "platform/utf.h"
+
+namespace vtq {
+namespace {
+
+using test::ForumTestServer;
+
+class HttpClient : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new ForumTestServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(server_->Port(), 0) << "the test server did not start"; }
+
+  std::string Get(const std::string& path) {
+    TMemoryStream response;
+    client_.Get(server_->Url(path), response);
+    return response.DataString();
+  }
+
+  static ForumTestServer* server_;
+  THttpClient client_;
+};
+
+ForumTestServer* HttpClient::server_ = nullptr;
+
+TEST_F(HttpClient, GetRedirectAndCookies) {
+  EXPECT_EQ(Get("/hello"), "hello");
+  EXPECT_EQ(client_.ResponseCode(), 200);
+  EXPECT_EQ(Get("/redirect"), "hello");
+
+  EXPECT_EQ(Get("/show-cookie"), "");
+  EXPECT_EQ(Get("/set-cookie"), "set");
+  EXPECT_EQ(Get("/show-cookie"), "session=abc123");
+  // Another client has cookies of its own.
+  THttpClient other;
+  TMemoryStream response;
+  other.Get(server_->Url("/show-cookie"), response);
+  EXPECT_EQ(response.DataString(), "");
+}
+
+TEST_F(HttpClient, WorkBeginOncePerRequest) {
+  std::vector<int64_t> begun;
+  client_.OnWorkBegin = [&begun](int64_t size) { begun.push_back(size); };
+  Get("/hello");
+  Get("/redirect");
+  EXPECT_EQ(begun, (std::vector<int64_t>{5, 5}));
+}
+
+TEST_F(HttpClient, Failures) {
+  try {
+    Get("/status/500");
+    ADD_FAILURE() << "no error for status 500";
+  } catch (const EHttpProtocolError& e) {
+    EXPECT_EQ(e.ErrorCode, 500);
+    EXPECT_EQ(Utf16ToUtf8(e.Message()), "HTTP/1.1 500 Internal Server Error");
+  }
+  EXPECT_THROW(Get("/status/404"), EHttpProtocolError);
+  {
+    // The error page does not land in the caller's stream.
+    TMemoryStream page;
+    EXPECT_THROW(client_.Get(server_->Url("/status/503"), page), EHttpProtocolError);
+    EXPECT_EQ(page.Size(), 0);
+  }
+
+  TMemoryStream response;
+  const std::string closed = "http://127.0.0.1:" + std::to_string(test::FreePort()) + "/";
+  EXPECT_THROW(client_.Get(Utf8ToUtf16(closed), response), EHttpError);
+  EXPECT_THROW(client_.Get(u"file:///etc/passwd", response), EHttpError);
+  EXPECT_EQ(response.Size(), 0);
+}
+
+TEST_F(HttpClient, AbortFlags) {
+  client_.Abort();
+  EXPECT_THROW(Get("/hello"), EHttpAborted);
+  client_.ResetAbort();
+  EXPECT_EQ(Get("/hello"), "hello");
+
+  std::atomic<bool> terminated{false};
+  client_.SetAbortFlag(&terminated);
+  EXPECT_EQ(Get("/hello"), "hello");
+  terminated = true;
+  EXPECT_THROW(Get("/hello"), EHttpAborted);
+
+  // A flag set while the body arrives stops the transfer.
+  terminated = false;
+  client_.OnWorkBegin = [&terminated](int64_t) { terminated = true; };
+  EXPECT_THROW(Get("/hello"), EHttpAborted);
+}
+
+}  // namespace
+}  // namespace vtq

@@ -1,0 +1,382 @@
+// The regex compiler: the token graph it builds for each kind of tree token
+// (before the optimizer), and what the compiled patterns match.
+#include <gtest/gtest.h>
+
+#include "buffer/block_store.h"
+#include "compiler_test_util.h"
+#include "regex/messages.h"
+
+namespace vtq {
+namespace {
+
+using testing::CompileText;
+using testing::Describe;
+using testing::DrawChain;
+using testing::Search;
+using testing::SearchResult;
+using testing::TestRegexCompiler;
+
+// The options a case sets.
+struct Opts {
+  bool CaseInsensitive = false, MultiLine = true, DotAll = false;
+  Opts(bool caseless = false, bool multiLine = true, bool dotAll = false)
+      : CaseInsensitive(caseless), MultiLine(multiLine), DotAll(dotAll) {}
+  std::unique_ptr<TRegexOptions> Get() const {
+    auto o = std::make_unique<TRegexOptions>(DotAll, CaseInsensitive, false);
+    o->MultiLine = MultiLine;
+    return o;
+  }
+};
+
+std::string Graph(const std::u16string& regex, const Opts& options = Opts()) {
+  std::unique_ptr<TPattern> p = CompileText(regex, false, *options.Get());
+  if (!p) return "nil";
+  return DrawChain(p->Start);
+}
+
+TEST(RegexCompilerGraph, TokensAsCompiled) {
+  struct Case {
+    const char16_t* regex;
+    const char* graph;
+  } cases[] = {
+      // literals: one text token alone, one token per character beside others
+      {u"abc", "t:abc"},
+      {u"ab*", "c:a c:b{0,inf}"},
+      {u"a\\x00b", "c:a class c:b"},
+      // groups whose content adds nothing, and empty alternatives
+      {u"((?i))", "(empty)#1"},
+      {u"(a|)", "(c:a | empty)#1"},
+      {u"(|a)", "(empty | c:a)#1"},
+      {u"(?:a|)", "(c:a | empty)"},
+      {u"(?:|a)", "(empty | c:a)"},
+      {u"()", "empty#1"},
+      {u"(?:)", "empty"},
+      {u"(?:ab)+", "t:ab{1,inf}"},
+      {u"(?:ab|c)+", "(c:a c:b | c:c){1,inf}"},
+      {u"(?i:x)", "(c:x)"},
+      // conditionals get the branch they lack as an empty token
+      {u"(x)(?(1)a)", "(c:x)#1 (if:1 c:a | empty)"},
+      {u"(x)(?(1)|b)", "(c:x)#1 (if:1 empty | c:b)"},
+      {u"(?(?=x)a|b)", "(?=(c:x) c:a | c:b)"},
+      // lookaround: the lookbehind's chain runs from the regex's last token back
+      {u"(?<=a.)", "<=(<^class <c:a)"},
+      {u"(?<=ab)", "<=(<t:ab)"},
+      {u"(?<=a(?=b)c)", "<=(<c:c =(c:b) <c:a)"},
+      {u"(?<=a|bc)", "<=(<c:a | <c:c <c:b)"},
+      {u"(?=)", ""},
+      {u"(?!)", "fail"},
+      {u"(?<!)", "fail"},
+      {u"(?>a*)", ">(c:a{0,inf})"},
+      {u"(?>)", ""},
+      // references: forward ones are bound when the group turns up
+      {u"(a)\\1", "(c:a)#1 ref:1"},
+      {u"\\1(a)", "ref:1 (c:a)#1"},
+      {u"(a)(?1)", "(c:a)#1 call:1"},
+      {u"(a)\\g<1>", "(c:a)#1 call:1#1"},
+      {u"(?1)(a)", "call:1 (c:a)#1"},
+      {u"(?R)", "call:0"},
+      // quantifiers
+      {u"x{2,}", "c:x{2,inf}"},
+      {u"x{2,5}", "c:x{2,5}"},
+      {u"x+?", "c:x{1,inf}?"},
+      {u"x++", "c:x{1,inf}+"},
+      // classes
+      {u"[a]", "c:a"},
+      {u"[^a]", "^c:a"},
+      {u"[\\d]", "cat:256"},
+      {u"[\\D]", "cat:1073741567"},
+      {u"[^\\d]", "cat:1073741567"},
+      {u"[ab]", "class"},
+      {u"[^ab]", "^class"},
+      {u"[^a-z&&[aeiou]]", "fail"},
+      {u"[\\Q\\E]", "fail"},
+      {u"[^\\Q\\E]", "any"},
+      {u"\\p{alpha}", "cat:543"},
+      {u"[[:alpha:]]", "class"},
+      {u"\\d\\W", "cat:256 cat:1073738976"},
+      // anchors
+      {u"^$", "anchor:1 anchor:4"},
+      {u"\\A\\Z\\z\\b\\B", "start anchor:7 end wb:1 wb:2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Graph(c.regex), c.graph) << testing::U8(c.regex);
+}
+
+TEST(RegexCompilerGraph, OptionsAskedOfTheTree) {
+  EXPECT_EQ(Graph(u"^$", Opts(false, false)), "start anchor:7");
+  EXPECT_EQ(Graph(u".", Opts(false, true, true)), "any");
+  EXPECT_EQ(Graph(u".", Opts()), "^class");
+  EXPECT_EQ(Graph(u"(?s).", Opts()), "any");
+  EXPECT_EQ(Graph(u"(?i)a", Opts()), "c:a");
+  std::unique_ptr<TPattern> p = CompileText(u"(?i)a", false);
+  EXPECT_NE(p->Start->Caseless, 0);
+  p = CompileText(u"(?i:a)b", false);
+  EXPECT_NE(p->Start->Child->Caseless, 0);
+  EXPECT_EQ(p->Start->Next->Caseless, 0);
+}
+
+TEST(RegexCompilerGraph, QuantifierMaxIsUnboundedAndGroupsAreNumbered) {
+  std::unique_ptr<TPattern> p = CompileText(u"x{2,}", false);
+  EXPECT_EQ(p->Start->MaxCount, kPatternUnbounded);
+  p = CompileText(u"(a)(?<n>b)(c)", false);
+  std::vector<std::string> groups;
+  for (TPatternGroup* g = p->Groups; g; g = g->Next)
+    groups.push_back(std::to_string(g->Number) + testing::U8(g->Name));
+  // Named groups of this syntax are numbered after the unnamed ones.
+  EXPECT_EQ(groups, (std::vector<std::string>{"0", "1", "3n", "2"}));
+}
+
+// Trees the parser never gives: an optional item that never matches, and
+// references to groups that do not exist.
+TEST(RegexCompilerGraph, HandBuiltTrees) {
+  struct Case {
+    const char16_t* regex;
+    const char* graph;
+  } cases[] = {
+      {u"(?!)?", "empty"},
+      {u"a|", "c:a | empty"},
+      {u"|a", "empty | c:a"},
+      {u"a\\5", "c:a fail"},
+      {u"a\\5?", "c:a empty"},
+      {u"(?5)", "fail"},
+      {u"(?(5)a)", "(fail c:a | empty)"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TPattern> p = testing::CompileHandBuilt(c.regex, false);
+    EXPECT_EQ(p ? DrawChain(p->Start) : "nil", c.graph) << testing::U8(c.regex);
+  }
+}
+
+struct MatchCase {
+  const char16_t* regex;
+  const char16_t* subject;
+  const char* expected;  // Describe() of the result, groups 0..n
+  int groups = 0;
+  Opts options = Opts();
+};
+
+void RunMatchCases(const std::vector<MatchCase>& cases, bool handBuilt = false) {
+  // Each case runs as compiled and after the optimizer.
+  for (const MatchCase& c : cases) {
+    for (bool optimize : {false, true}) {
+      std::unique_ptr<TPattern> p = handBuilt ? testing::CompileHandBuilt(c.regex, optimize, *c.options.Get())
+                                              : CompileText(c.regex, optimize, *c.options.Get());
+      ASSERT_TRUE(p) << testing::U8(c.regex);
+      EXPECT_EQ(Describe(Search(std::move(p), c.subject, c.groups)), c.expected)
+          << testing::U8(c.regex) << " on " << testing::U8(c.subject) << (optimize ? " optimized" : "");
+    }
+  }
+}
+
+TEST(RegexCompilerMatch, GroupsReferencesAndCalls) {
+  RunMatchCases({
+      {u"(?<=ab)c", u"abc", "(2,3)"},
+      {u"(?<=ab)c", u"xbc", "no match"},
+      {u"(?<=a.)c", u"axc", "(2,3)"},
+      {u"(?<!a)c", u"ac bc", "(4,5)"},
+      {u"\\1(a)", u"aa", "no match", 1},
+      {u"(?:\\1b|(a))+", u"aab", "(0,3)(0,1)", 1},
+      {u"(a|b)\\g<1>", u"ab", "(0,2)(1,2)", 1},
+      {u"(a|b)(?1)", u"ab", "(0,2)(0,1)", 1},
+      {u"(a)(?(1)b|c)", u"ab", "(0,2)(0,1)", 1},
+      {u"(a)?(?(1)b|c)", u"c", "(0,1)(-1,-1)", 1},
+      {u"(?(?=a)ab|cd)", u"xcd", "(1,3)"},
+      {u"(?:(?=\\s)){2,3}?", u"a ", "(1,1)"},
+      {u"a(?>()){0,}?", u"a", "(0,1)(-1,-1)", 1},
+      {u"(?>(?!))?[^a]+", u"aab", "(2,3)"},
+      {u"b((?!))??", u"ab", "(1,2)(-1,-1)", 1},
+      {u"(?>a*)a", u"aaa", "no match"},
+      {u"a*+a", u"aaa", "no match"},
+      {u"a*?b", u"aab", "(0,3)"},
+      {u"(a)|b", u"b", "(0,1)(-1,-1)", 1},
+      {u"x{2,}", u"xxxxx", "(0,5)"},
+      {u"", u"abc", "(0,0)"},
+      {u"()", u"abc", "(0,0)(0,0)", 1},
+      {u"(?!)|b", u"ab", "(1,2)"},
+      {u"\\ba\\w+", u"xa ab", "(3,5)"},
+  });
+}
+
+TEST(RegexCompilerMatch, AnchorsAndOptions) {
+  RunMatchCases({
+      {u"^a", u"b\na", "no match", 0, Opts(false, false)},
+      {u"^a", u"b\na", "(2,3)", 0, Opts(false, true)},
+      {u"a$", u"a\nb", "no match", 0, Opts(false, false)},
+      {u"a$", u"ba\n", "(1,2)", 0, Opts(false, false)},
+      {u"a.b", u"a\nb", "no match"},
+      {u"a.b", u"a\nb", "(0,3)", 0, Opts(false, true, true)},
+      {u"abc", u"xABC", "(1,4)", 0, Opts(true)},
+      {u"(?i)abc", u"xABC", "(1,4)"},
+      {u"a(?i)b", u"AB aB", "(3,5)"},
+  });
+}
+
+TEST(RegexCompilerMatch, Classes) {
+  RunMatchCases({
+      {u"[a-c]+", u"xABCd", "(1,4)", 0, Opts(true)},
+      {u"[a-z-[aeiou]]+", u"ebcdea", "(1,4)"},
+      {u"[a-z&&[^aeiou]]+", u"ebcdea", "(1,4)"},
+      {u"[^a-z&&[aeiou]]", u"a1", "no match"},
+      {u"[[:alpha:]]", u"\u00e9a", "(1,2)"},
+      {u"\\p{alpha}", u"\u00e9a", "(0,1)"},
+      {u"[\\p{alpha}]", u"1\u00e9a", "(1,2)"},
+      {u"[^\\d\\s]+", u"12 ab3", "(3,5)"},
+      {u"[\\W\\d]", u"ab_3", "(3,4)"},
+      {u"[[:digit:]x]+", u"ab3x4", "(2,5)"},
+  });
+}
+
+// References whose group is never defined leave no unbound token: they
+// cannot match, and a condition on such a group takes its else branch.
+TEST(RegexCompilerMatch, ReferencesToMissingGroupsNeverMatch) {
+  RunMatchCases({
+      {u"a\\5", u"aa", "no match"},
+      {u"a\\5?", u"aa", "(0,1)"},
+      {u"(?5)|b", u"ab", "(1,2)"},
+      {u"\\k<x>|b", u"ab", "(1,2)"},
+      {u"(?(5)a|b)", u"ab", "(1,2)"},
+      {u"(?(5)a)", u"ab", "(0,0)"},
+  }, true);
+  std::unique_ptr<TPattern> p = testing::CompileHandBuilt(u"a\\5(?5)(?(5)x)", false);
+  ASSERT_TRUE(p);
+  for (TPatternToken* t = p->Start; t; t = t->Next) {
+    EXPECT_NE(t->Kind, tkBackref);
+    EXPECT_NE(t->Kind, tkCall);
+  }
+}
+
+TEST(RegexCompilerState, ErrorsGiveNoPatternAndTellWhere) {
+  TRegexCompiler c(false);
+  EXPECT_EQ(c.CompileRegex(u"a(", false, false, false), nullptr);
+  EXPECT_EQ(c.ErrorMessage(), msg::kGroupNotClosed);
+  EXPECT_EQ(c.ErrorStart(), 2);
+  EXPECT_EQ(c.ErrorEnd(), 4);
+  EXPECT_FALSE(c.ErrorHelpTopic().empty());
+  EXPECT_EQ(c.Pattern, nullptr);
+  // The next compile starts afresh.
+  EXPECT_NE(c.CompileRegex(u"a", false, false, false), nullptr);
+  EXPECT_EQ(c.ErrorMessage(), u"");
+}
+
+// In 8-bit regex text a class with a byte-valued escape tests bytes.
+TEST(RegexCompilerState, ByteClassFromEightBitText) {
+  std::unique_ptr<TKVEditorDataBuffered> regex = TKVEditorDataBuffered::CreateFromAnsiString("[\\xE4a]", 0);
+  TestRegexCompiler c;
+  c.Optimize = false;
+  TRegexOptions options;
+  std::unique_ptr<TPattern> p = c.CompileBufferRange(regex.get(), 0, regex->Size, options);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->Start->Kind, tkByteClass);
+  EXPECT_TRUE(ByteSetContains(*p->Start->ByteSet, 0xE4));
+  EXPECT_TRUE(ByteSetContains(*p->Start->ByteSet, 'a'));
+  EXPECT_FALSE(ByteSetContains(*p->Start->ByteSet, 'b'));
+  EXPECT_EQ(c.Source, nullptr);  // the caller's buffer is only borrowed
+}
+
+// A placeholder with an object hands the object its group and makes no
+// token; one with neither object nor group cannot match.
+TEST(RegexCompilerState, Placeholders) {
+  TPatternPlaceholder object(u"x");
+  TestRegexCompiler c;
+  c.Optimize = false;
+  c.Build = [&](TRegexTree& tree) {
+    TRegexTreeToken* g = testing::AppendGroup(tree, nullptr, {6, 0}, 1);
+    testing::Append(tree, g, rttLiteral, {0, 0}, 2, 4)->Text = u"a";
+    tree.Current = g;
+    TRegexTreeToken* t = testing::Append(tree, nullptr, rttPlaceholder, {6, 0});
+    t->GroupNumber = 1;
+    t->Placeholder = &object;
+    testing::Append(tree, nullptr, rttPlaceholder, {6, 0})->GroupNumber = 1;
+    testing::Append(tree, nullptr, rttPlaceholder, {6, 0})->GroupNumber = 0;
+  };
+  std::unique_ptr<TPattern> p = c.CompileRegex(u"(a)", false, false, false);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(DrawChain(p->Start), "(c:a)#1 ref:1 fail");
+  EXPECT_EQ(object.Group, p->Groups->Next);
+  EXPECT_TRUE(object.Group->Referenced);
+}
+
+// A hostile regex of groups nested as deep as the tree's size allows
+// compiles and matches.
+TEST(RegexCompilerState, DeeplyNestedGroups) {
+  const int depth = TRegexTree::kMaxTokens / 2 - 2;
+  const std::u16string regex = std::u16string(depth, u'(') + u"a" + std::u16string(depth, u')');
+  TRegexCompiler c(false);
+  std::unique_ptr<TPattern> p = c.CompileRegex(regex, false, false, false);
+  ASSERT_TRUE(p) << testing::U8(c.ErrorMessage());
+  EXPECT_EQ(Describe(Search(std::move(p), u"xa", 1)), "(1,2)(1,2)");
+}
+
+TEST(RegexCompilerState, ReuseGivesIndependentPatterns) {
+  TestRegexCompiler c;
+  std::unique_ptr<TPattern> a = c.CompileRegex(u"(a)b", false, false, false);
+  std::unique_ptr<TPattern> b = c.CompileRegex(u"(a)b", false, false, false);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_NE(a->Groups->Next, b->Groups->Next);
+  EXPECT_EQ(Describe(Search(std::move(a), u"xab", 1)), "(1,3)(1,2)");
+  EXPECT_EQ(Describe(Search(std::move(b), u"ab", 1)), "(0,2)(0,1)");
+  EXPECT_EQ(c.ErrorMessage(), u"");
+  EXPECT_EQ(c.ErrorStart(), -1);
+}
+
+// Which regex of a combined pattern matched shows in the event it fires.
+struct EventLog : TPatternActionData {
+  std::vector<int> Fired;
+  TPatternTokenVerdict OnToken(TPatternMatcherState* state) {
+    Fired.push_back(static_cast<EventLog*>(state->Token->Data) == this ? Id : -1);
+    return ptvDefault;
+  }
+  int Id = 0;
+};
+
+TEST(RegexCompilerCombined, EachRegexFiresItsOwnEvent) {
+  EventLog logs[3];
+  TestRegexCompiler c;
+  c.StartCombinedPattern();
+  const char16_t* regexes[] = {u"ab|cd", u"(x)y", u"z+"};
+  for (int i = 0; i < 3; ++i) {
+    logs[i].Id = i;
+    ASSERT_TRUE(c.AddCombinedRegex(regexes[i], nullptr, TPatternTokenEvent::Bind<&EventLog::OnToken>(&logs[i]),
+                                   &logs[i]));
+  }
+  std::unique_ptr<TPattern> p = c.FinishCombinedPattern();
+  ASSERT_TRUE(p);
+  TPatternMatcher m(std::move(p));
+  TKVEditorDataUnicodeString subject(u"..xy..cd..zz");
+  std::vector<std::pair<int, int32_t>> found;
+  for (bool f = m.FindInData(&subject); f; f = m.FindNext()) {
+    int who = -1;
+    for (int i = 0; i < 3; ++i)
+      if (!logs[i].Fired.empty()) who = i;
+    found.push_back({who, m.MatchStart.Offset / 2});
+    for (EventLog& l : logs) l.Fired.clear();
+  }
+  EXPECT_EQ(found, (std::vector<std::pair<int, int32_t>>{{1, 2}, {0, 6}, {2, 10}}));
+}
+
+// With shared group names, the regexes of a combined pattern share their
+// named groups; the chain stays the compiler owner's.
+TEST(RegexCompilerCombined, SharedGroupNames) {
+  TRegexCompiler c(false);
+  c.SharedGroupNames = true;
+  c.StartCombinedPattern();
+  ASSERT_TRUE(c.AddCombinedRegex(u"x(?<w>a)", nullptr, {}, nullptr));
+  ASSERT_TRUE(c.AddCombinedRegex(u"(?<w>b)\\k<w>", nullptr, {}, nullptr));
+  std::unique_ptr<TPattern> p = c.FinishCombinedPattern();
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->SharedGroups.size(), 1u);
+  EXPECT_EQ(p->SharedGroups[0], c.SharedGroups);
+  EXPECT_EQ(c.SharedGroups->Next, nullptr);
+  {
+    TPatternMatcher m(std::move(p));
+    TKVEditorDataUnicodeString subject(u"ab bb");
+    ASSERT_TRUE(m.FindInData(&subject));
+    EXPECT_EQ(m.MatchStart.Offset, 6);
+    EXPECT_EQ(c.SharedGroups->GetText(), u"b");
+  }
+  c.SharedGroups->FreeList();
+  c.SharedGroups = nullptr;
+}
+
+}  // namespace
+}  // namespace vtq

@@ -1,0 +1,207 @@
+// Compiles generated regexes of the syntax this system shares with PCRE2
+// and compares, on small subjects, whether each finds a match and every
+// group's span with libpcre2-16 (no UTF, no JIT). A fixed seed runs a few
+// thousand cases; VTQ_REGEX_DIFF_CASES and VTQ_REGEX_DIFF_SEED ask for a
+// larger run (tools/regex_differential.sh).
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compiler_test_util.h"
+
+namespace vtq {
+namespace {
+
+using testing::SearchResult;
+
+// Generates regexes from atoms, groups, quantifiers and alternation.
+class RegexGenerator {
+ public:
+  explicit RegexGenerator(uint32_t seed) : Rng(seed) {}
+
+  std::u16string Next(int& groups) {
+    Groups = 0;
+    std::u16string r = Alternation(0);
+    groups = Groups;
+    return r;
+  }
+
+ private:
+  std::mt19937 Rng;
+  int Groups = 0;
+
+  int Pick(int n) { return int(Rng() % uint32_t(n)); }
+  template <size_t N>
+  const char16_t* PickOf(const char16_t* const (&items)[N]) {
+    return items[Pick(int(N))];
+  }
+
+  // Alternatives at the top level are never empty (an empty one is an
+  // error of this syntax); inside a group they may be.
+  std::u16string Alternation(int depth) {
+    std::u16string r = Sequence(depth);
+    while (Pick(5) == 0) r += u"|" + Sequence(depth);
+    return r;
+  }
+
+  std::u16string Sequence(int depth) {
+    std::u16string r;
+    const int n = depth == 0 ? 1 + Pick(3) : Pick(4);
+    for (int i = 0; i < n; ++i) r += Quantified(depth);
+    return r;
+  }
+
+  // Anchors and lookaround take no quantifier (the parser rejects one).
+  static bool Repeatable(const std::u16string& atom) {
+    static const char16_t* const fixed[] = {u"^", u"$", u"\\b", u"\\B", u"\\A", u"\\z", u"\\Z", u"(?=", u"(?!", u"(?<"};
+    for (const char16_t* f : fixed)
+      if (atom.rfind(f, 0) == 0) return false;
+    return true;
+  }
+
+  std::u16string Quantified(int depth) {
+    std::u16string atom = Atom(depth);
+    if (atom.empty() || !Repeatable(atom) || Pick(3) != 0) return atom;
+    static const char16_t* const quantifiers[] = {u"*", u"+", u"?", u"{2}", u"{1,2}", u"{0,}", u"{2,3}"};
+    static const char16_t* const suffixes[] = {u"", u"", u"?", u"+"};
+    return atom + PickOf(quantifiers) + PickOf(suffixes);
+  }
+
+  // One character test, as a lookbehind may hold it.
+  std::u16string CharAtom() {
+    static const char16_t* const atoms[] = {
+        u"a", u"b", u"A", u"1", u" ", u".", u"\\d", u"\\w", u"\\s", u"\\D", u"\\W", u"\\S",
+        u"[ab]", u"[^a]", u"[a-c]", u"[^\\d ]", u"[\\w\\s]", u"[b-b1]", u"\\x61", u"[[:alpha:]]",
+    };
+    return PickOf(atoms);
+  }
+
+  std::u16string Atom(int depth) {
+    const int kind = depth >= 3 ? Pick(10) : Pick(20);
+    if (kind < 9) return CharAtom();
+    switch (kind) {
+      case 9: {
+        static const char16_t* const anchors[] = {u"^", u"$", u"\\b", u"\\B", u"\\A", u"\\z", u"\\Z"};
+        return PickOf(anchors);
+      }
+      default:
+        break;
+    }
+    // A backreference stands in a group of its own, so that no digit can
+    // follow it (PCRE2 would read \11 as an octal escape).
+    if (kind == 10 && Groups > 0)
+      return u"(?:\\" + std::u16string(1, char16_t(u'0' + 1 + Pick(std::min(Groups, 9)))) + u")";
+    if (kind == 11) {
+      // A lookbehind of fixed-length alternatives.
+      std::u16string r = Pick(2) ? u"(?<=" : u"(?<!";
+      r += CharAtom();
+      if (Pick(2)) r += CharAtom();
+      if (Pick(3) == 0) r += u"|" + CharAtom();
+      return r + u")";
+    }
+    if (kind == 12 && Groups > 0 && Groups < 9 && depth == 0) {
+      return u"(?" + std::u16string(1, char16_t(u'0' + 1 + Pick(Groups))) + u")";
+    }
+    static const char16_t* const opens[] = {u"(", u"(", u"(?:", u"(?=", u"(?!", u"(?>", u"("};
+    const std::u16string open = PickOf(opens);
+    if (open == u"(") {
+      if (Groups >= 9) return CharAtom();
+      ++Groups;
+    }
+    return open + Alternation(depth + 1) + u")";
+  }
+};
+
+struct PcreResult {
+  bool Compiled = false;
+  SearchResult Result;
+};
+
+PcreResult RunPcre(const std::u16string& regex, const std::u16string& subject, int groups, bool caseless,
+                   bool multiLine) {
+  PcreResult out;
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  uint32_t options = (caseless ? PCRE2_CASELESS : 0) | (multiLine ? PCRE2_MULTILINE : 0);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), options, &error,
+                                   &offset, nullptr);
+  if (!code) return out;
+  out.Compiled = true;
+  pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md, nullptr);
+  if (rc >= 0) {
+    out.Result.Found = true;
+    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    const uint32_t pairs = pcre2_get_ovector_count(md);
+    for (int n = 0; n <= groups; ++n) {
+      if (uint32_t(n) >= pairs || ov[2 * n] == PCRE2_UNSET)
+        out.Result.Spans.push_back({-1, -1});
+      else
+        out.Result.Spans.push_back({int32_t(ov[2 * n]), int32_t(ov[2 * n + 1])});
+    }
+  } else if (rc != PCRE2_ERROR_NOMATCH) {
+    out.Compiled = false;  // a match limit or another failure: not comparable
+  }
+  pcre2_match_data_free(md);
+  pcre2_code_free(code);
+  return out;
+}
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+TEST(RegexDifferential, GeneratedRegexesAgreeWithPcre2) {
+  const int cases = EnvInt("VTQ_REGEX_DIFF_CASES", 1000);
+  const uint32_t seed = uint32_t(EnvInt("VTQ_REGEX_DIFF_SEED", 20261214));
+  RegexGenerator gen(seed);
+  std::mt19937 rng(seed ^ 0x5bd1e995u);
+  const char16_t alphabet[] = u"aab1A \n";
+  int compared = 0, differences = 0;
+  TRegexCompiler compiler(false);
+  for (int i = 0; i < cases; ++i) {
+    int groups = 0;
+    const std::u16string regex = gen.Next(groups);
+    const bool caseless = rng() % 4 == 0, multiLine = rng() % 3 == 0;
+    auto options = std::make_unique<TRegexOptions>(false, caseless, false);
+    options->MultiLine = multiLine;
+    std::unique_ptr<TPattern> p = compiler.CompileWithOptions(regex, *options);
+    if (!p) {
+      if (++differences <= 20)
+        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" rejected: " << testing::U8(compiler.ErrorMessage());
+      continue;
+    }
+    TPatternMatcher m(std::move(p));
+    for (int s = 0; s < 4; ++s) {
+      std::u16string subject;
+      const int length = int(rng() % 8);
+      for (int k = 0; k < length; ++k) subject += alphabet[rng() % (sizeof(alphabet) / 2 - 1)];
+      // A known difference: a multi-line "^" here also holds at the end of
+      // a subject that ends in a line break (after any line break), where
+      // PCRE2's does not.
+      if (multiLine && !subject.empty() && subject.back() == u'\n' && regex.find(u'^') != std::u16string::npos)
+        continue;
+      const PcreResult expected = RunPcre(regex, subject, groups, caseless, multiLine);
+      if (!expected.Compiled) continue;
+      const SearchResult got = testing::Search(m, subject, groups);
+      ++compared;
+      if (!(got == expected.Result) && ++differences <= 20) {
+        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" (caseless " << caseless << ", multi-line "
+                      << multiLine << ") on \"" << testing::U8(subject) << "\": ours "
+                      << testing::Describe(got) << ", PCRE2 " << testing::Describe(expected.Result);
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, cases);
+}
+
+}  // namespace
+}  // namespace vtq

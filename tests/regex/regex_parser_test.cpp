@@ -1,0 +1,747 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "buffer/unicode_string_data.h"
+#include "platform/utf.h"
+#include "regex/regex_parser.h"
+#include "tests/regex/regex_parser_spy.h"
+#include "tests/regex/regex_parser_test_util.h"
+
+namespace vtq {
+namespace {
+
+using testing::ParsedRegex;
+using testing::ParseWith;
+using testing::SerializeTree;
+using testing::SpyParser;
+
+// Every token in document order (a token before its children).
+std::vector<const TRegexTreeToken*> Tokens(const TRegexTree& tree) {
+  std::vector<const TRegexTreeToken*> all;
+  TRegexTree::AnyToken(tree.Root.get(), [&](const TRegexTreeToken* t) {
+    all.push_back(t);
+    return false;
+  });
+  return all;
+}
+
+// No gaps, no overlaps: every character of [from, to) lies within some
+// token (up to the too-long token, where the parse stopped), siblings follow
+// each other in text order without overlapping, and children lie within
+// their parent. Returns an empty string when the tree holds.
+std::string ExtentFault(const TRegexTree& tree, int32_t from, int32_t to) {
+  std::vector<const TRegexTreeToken*> all = Tokens(tree);
+  int32_t limit = to;
+  for (const TRegexTreeToken* t : all) {
+    if (t->TokenType == rttTooLong) {
+      if (t->StartPos != t->EndPos) return "too-long token not empty";
+      limit = t->StartPos;
+    }
+  }
+  std::vector<bool> covered(size_t(to > from ? (to - from) / 2 : 0), false);
+  for (const TRegexTreeToken* t : all) {
+    if (t->StartPos > t->EndPos) return "reversed extent at " + std::to_string(t->StartPos / 2);
+    if (t->StartPos < from || t->EndPos > to) return "token outside the range at " + std::to_string(t->StartPos / 2);
+    for (int32_t p = t->StartPos; p < t->EndPos; p += 2) covered[size_t((p - from) / 2)] = true;
+    if (t->Next && t->Next->StartPos < t->EndPos)
+      return "siblings overlap at " + std::to_string(t->Next->StartPos / 2);
+    if (t->Parent && (t->StartPos < t->Parent->StartPos || t->EndPos > t->Parent->EndPos))
+      return "child outside its parent at " + std::to_string(t->StartPos / 2);
+  }
+  for (int32_t p = from; p < limit; p += 2)
+    if (!covered[size_t((p - from) / 2)]) return "gap at " + std::to_string((p - from) / 2);
+  return "";
+}
+
+std::string Dump(TRegexParser& parser, const std::string& regex, bool freeSpacing = false) {
+  ParsedRegex r = ParseWith(parser, U16(regex), freeSpacing);
+  const std::string fault = ExtentFault(*r.Tree, 0, r.Source->Size);
+  return SerializeTree(*r.Tree) + (fault.empty() ? "" : " FAULT " + fault);
+}
+
+// --- Grammar events ---
+
+struct EventCase {
+  bool Extended;
+  const char* Regex;
+  const char* Expected;  // a run of the recorded events
+};
+
+TEST(RegexParserGrammar, EventsReachTheirOperations) {
+  const EventCase cases[] = {
+      {false, "a{,5}", "ParseInterval@5 Max=5 {3,6}"},
+      {false, "a{3}", "ParseInterval@4 Min=3 {3,4}"},
+      {false, "a{3,}", "ParseInterval@5 Min=3 {3,5}"},
+      {false, "a{3,5}", "ParseInterval@6 Min=3 Max=5 {3,3}"},
+      {false, "a{5", "ParseLiteral@1; ParseLiteral@2; ParseLiteral@3"},
+      {false, "a{1234567890}", "ParseLiteral@2; ParseLiteral@3"},
+      {false, "a*?", "ParseStar@2; ParseLazySuffix@3 {3,0}"},
+      {false, "a*+", "ParseStar@2; ParsePossessiveSuffix@3 {3,0}"},
+      {false, "a* ?", "ParseStar@2; ParseWhitespace@3; ParseLiteral@3; ParseQuestionMark@4"},
+      {false, "\\12", "ParseBackrefDigit@2 Number=1; ParseBackrefNextDigit@3 Number=2"},
+      {false, "\\1a", "ParseBackrefDigit@2 Number=1; ParseBackrefNextDigit@2 Number=1; ParseLiteral@3"},
+      {false, "\\x4", "ParseEscape@2; ParseLiteral@3"},
+      {false, "\\x41", "ParseHexEscape@4 x2 Hex=41 hex(48,60)"},
+      {false, "\\x{41}", "ParseHexEscape@6 Hex=41 hex(52,64)"},
+      {false, "\\x{12345}", "ParseEscape@2"},
+      {false, "\\u00e9", "ParseHexEscape@6 x4 Hex=00e9 hex(55,67)"},
+      {false, "\\U0000004A", "ParseHexEscape@10 x4 Hex=004A hex(57,69)"},
+      {false, "\\U0001F600", "ParseHexEscape@9 x4 Hex=1F60 hex(58,70); ParseLiteral@10"},
+      {false, "\\U1F600", "ParseHexEscape@6 x4 Hex=1F60 hex(58,70); ParseLiteral@7"},
+      {false, "\\o{17}", "ParseOctalBraces@6 Oct=17"},
+      {false, "\\pL", "ParseUnicodeProperty@3 one Prop=L"},
+      {false, "\\P{^Greek}", "ParseUnicodeProperty@10 neg Prop=Greek"},
+      {false, "[\\p{L}]", "ParseUnicodeProperty@6 class Prop=L"},
+      {false, "\\k<name+1>", "ParseBackreference@10 Name=name Level=+1 ref(7,15,39/44,46,48)"},
+      {false, "\\k<>", "ParseBackreference@4 ref(7,15,39/44,46,48)"},
+      {false, "\\k<a b>", "ParseBackreference@7 BadName=a b ref(7,15,39/44,46,48)"},
+      {false, "\\k'-2'", "ParseBackreference@6 Sign=- Number=2 ref(8,16,40/45,47,49)"},
+      {false, "\\g<+1>", "ParseNamedReference@6 Sign=+ Number=1 call(102,107,113,118,122)"},
+      {false, "\\Q*+\\E", "ParseEscape@2; ParseEscape@6"},
+      {false, "\\Q*+", "ParseEscape@2; ParseTrailingBackslash@4"},
+      {false, "a\\", "ParseLiteral@1; ParseTrailingBackslash@2"},
+      {false, "[a\\", "ParseClassTrailingBackslash@3"},
+      {false, "(?:a)", "ParseNonCapturingGroup@3"},
+      {false, "(?=a)", "ParseLookahead@3"},
+      {false, "(?!a)", "ParseNegativeLookahead@3"},
+      {false, "(?<=a)", "ParseLookbehind@4"},
+      {false, "(?<!a)", "ParseNegativeLookbehind@4"},
+      {false, "(?>a)", "ParseAtomicGroup@3"},
+      {false, "(?|a)", "ParseBranchReset@3"},
+      {false, "(?<name>a)", "ParseNamedGroup@8 Name=name {6,32}"},
+      {false, "(?'name'a)", "ParseNamedGroup@8 Name=name {6,34}"},
+      {false, "(?P<name>a)", "ParseNamedGroup@9 Name=name {6,37}"},
+      {false, "(?<1a>", "ParseNamedGroup@6 Name=1a {6,32}"},
+      {false, "(?<a b>", "ParseNamedGroup@7 BadName=a b {6,32}"},
+      {false, "(?P<na-me>", "ParseNamedGroup@10 BadName=na-me {6,37}"},
+      {false, "(?<", "ParseInvalidGroup@3"},
+      {false, "(?<a-b>", "ParseBalancingGroup@7 Name=a Other=b {6,70}"},
+      {false, "(?'a-b'", "ParseBalancingGroup@7 Name=a Other=b {6,71}"},
+      {false, "(?<-b>", "ParseBalancingGroup@6 Other=b {6,70}"},
+      {false, "(?#comment", "ParseComment@10"},
+      {false, "(?(DEFINE)", "ParseConditionDefine@10"},
+      {false, "(?(R)", "ParseConditionGroup@5"},
+      {false, "(?(R2)", "ParseConditionGroup@6 Number=2"},
+      {false, "(?(R&name)", "ParseConditionGroup@10 Name=name"},
+      {false, "(?(<name>)", "ParseConditionName@10 Name=name {6,147}"},
+      {false, "(?('name')", "ParseConditionName@10 Name=name {6,148}"},
+      {false, "(?(name)", "ParseConditionName@8 Name=name {6,146}"},
+      {false, "(?(-1)", "ParseConditionName@6 Sign=- Name=1 {6,146}"},
+      {false, "(?(?=a)", "ParseConditionOpen@2; RequireFreeSpacing@3 x0; ParseLookahead@5"},
+      {false, "(?R)", "ParseRecursion@4"},
+      {false, "(?1)", "ParseSubroutineCall@4 Number=1"},
+      {false, "(?-1)", "ParseSubroutineCall@5 Sign=- Number=1"},
+      {false, "(?+1)", "ParseSubroutineCall@5 Sign=+ Number=1"},
+      {false, "(?&name)", "ParseNamedReference@8 Name=name call(100,105,111,116,120)"},
+      {false, "(?&)", "ParseNamedReference@4 call(100,105,111,116,120)"},
+      {false, "(?P>name)", "ParseNamedReference@9 Name=name call(101,106,112,117,121)"},
+      {false, "(?P=name)", "ParseBackreference@9 Name=name ref(12,20,43)"},
+      {false, "(?i)", "ParseModeModifier@4 Mod=i"},
+      {false, "(?i-s:", "ParseModeSpan@6 Mod=i-s"},
+      {false, "(?^i)", "ParseModeModifier@5 Mod=^i"},
+      {false, "(?C1)", "ParseCallout@5"},
+      {false, "(?C1234)", "ParseInvalidGroup@2"},
+      {false, "( ?:a)", "RequireFreeSpacing@2 x1; ParseGroupOpen@1; ParseWhitespace@2; ParseLiteral@2; ParseQuestionMark@3"},
+      {false, "(? :a)", "ParseInvalidGroup@2"},
+      {false, "(*UCP)", "ParseGroupOpen@1; ParseStar@2"},
+      {false, "[[:<:]]", "ParseClassOpen@1; ParseClassChar@2; ParseClassChar@3; ParseClassChar@4"},
+      {false, "[a-[b]]", "ParseClassSubtraction@4"},
+      {false, "[a-[:digit:]]", "ParseClassSubtractionFailed@4; ParsePosixClass@12"},
+      {false, "[a&&b]", "ParseClassChar@3; ParseClassChar@4"},
+      {false, "[a&&[b]]", "ParseClassIntersection@5"},
+      {false, "[[]", "ParseClassChar@2; ParseClassClose@3"},
+      {false, "[[=a=]]", "ParsePosixClass@6"},
+      {false, "[[.a.]]", "ParsePosixClass@6"},
+      {false, "[^^]", "ParseClassNegation@2; ParseClassNegation@3"},
+      {false, "%name%", "ParseLiteral@1"},
+      {false, "#x", "ParseLiteral@1; ParseLiteral@2"},
+      {true, "\\x12345", "ParseHexEscape@7 Hex=12345 hex(50,62)"},
+      {true, "\\x1234", "ParseHexEscape@6 x4 Hex=1234 hex(49,61)"},
+      {true, "\\x123", "ParseHexEscape@5 Hex=123 hex(50,62)"},
+      {true, "\\x123z", "ParseHexEscape@5 Hex=123 hex(50,62); ParseLiteral@6"},
+      {true, "\\x12", "ParseHexEscape@4 x2 Hex=12 hex(48,60)"},
+      {true, "\\x4", "ParseHexEscape@3 Hex=4 hex(47,59)"},
+      {true, "\\x{12345}", "ParseHexEscape@9 Hex=12345 hex(52,64)"},
+      {true, "\\12", "ParseOctalEscape@3 x2 Oct=12; ParseOctalEscape@2 x1 Oct=1; ParseBackrefDigit@2"},
+      {true, "\\ca", "ParseControlEscape@3"},
+      {true, "\\b{wb}", "ParseExtension@6 {8,11}"},
+      {true, "\\g{-1}", "ParseBackreference@6 Sign=- Number=1 ref(11,19,42)"},
+      {true, "\\g-1", "ParseBackreference@4 x1 Sign=- Number=1 ref(10,18,42)"},
+      {true, "a\\{2\\}", "ParseInterval@6 Min=2 {3,10}"},
+      {true, "[[:<:]]", "ParsePosixWordBoundary@7"},
+      {true, "[[]", "ParseClassOpen@2"},
+      {true, "(*UCP)", "ParseExtension@6 {8,6}; ParseGroupOpen@1"},
+      {true, "(?[a+b])", "ParseExtension@8 {8,7}"},
+      {true, "a\nb", "ParseNewLine@2; ParseLineBreak@2"},
+  };
+  for (const EventCase& c : cases) {
+    SpyParser base;
+    SpyParser extended(SpyParser::ExtendedTag{});
+    SpyParser& p = c.Extended ? extended : base;
+    ParseWith(p, U16(c.Regex));
+    EXPECT_NE(p.Joined().find(c.Expected), std::string::npos)
+        << (c.Extended ? "extended " : "") << c.Regex << "\n  events: " << p.Joined();
+  }
+}
+
+TEST(RegexParserGrammar, PlaceholdersOnlyWhenTheParserReadsThem) {
+  int32_t asked = 0;
+  TPatternPlaceholder known(u"value");
+  SpyParser with(true);
+  with.OnGetPlaceholder = [&](const std::u16string& text, TPatternPlaceholder*& p) {
+    ++asked;
+    p = text == u"%name%" ? &known : nullptr;
+    return text != u"%skip%";
+  };
+  ParsedRegex r = ParseWith(with, u"%name%%other%%skip%%group1%(a)");
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(SerializeTree(*r.Tree),
+            "[9:0.0@0-6] [10:0.0@6-13] [0:0.0@13-19 t='%skip%'] [9:0.0@19-27 n=1] "
+            "[3:6.0@27-30 d=1,1 n=1 ([0:0.0@28-29 t='a'])] | groups=1");
+  EXPECT_EQ(r.Tree->Root->Placeholder, &known);
+  ASSERT_NE(r.Tree->Root->Next->Placeholder, nullptr);
+  EXPECT_TRUE(r.Tree->Root->Next->Placeholder->IsInvalid());
+
+  ParsedRegex undefined = ParseWith(with, u"%group2%(a)");
+  EXPECT_EQ(undefined.Tree->Root->TokenType, rttInvalidPlaceholder);
+
+  SpyParser without(false);
+  ParseWith(without, u"%group1%");
+  EXPECT_EQ(without.Joined().find("ParsePlaceholder"), std::string::npos);
+}
+
+TEST(RegexParserGrammar, EscapeTables) {
+  // The generated tables hold every character the escape tables name.
+  EXPECT_EQ(EscapeTableSize(false), 68);
+  EXPECT_EQ(EscapeTableSize(true), 56);
+  struct Point {
+    char16_t Ch;
+    bool InClass;
+    uint8_t Type, Kind, Index;
+    uint32_t Char;
+    uint8_t Action;
+  };
+  const Point points[] = {
+      {u'a', false, 3, 2, 18, 0x07, eaNone},           {u'R', false, 3, 2, 30, kEscapeCharNone, eaNone},
+      {u'0', false, 8, 0, 32, kEscapeCharSelf, eaNone}, {u'z', false, 3, 5, 12, kEscapeCharNone, eaNone},
+      {u'C', false, 3, 4, 32, kEscapeCharSelf, eaNone}, {u'x', false, 8, 8, 28, kEscapeCharSelf, eaNone},
+      {u'Q', false, 3, 2, 14, kEscapeCharSelf, eaStartQuote}, {u'E', true, 4, 2, 14, kEscapeCharSelf, eaEndQuote},
+      {u'b', true, 4, 4, 6, 0x08, eaNone},            {u'W', true, 4, 4, 12, kEscapeCharSelf, eaRangeToHyphen},
+      {u'Z', true, 7, 5, 10, kEscapeCharSelf, eaNone}, {u'g', true, 8, 4, 154, kEscapeCharSelf, eaNone},
+      {u'K', true, 8, 2, 13, kEscapeCharSelf, eaNone}, {u'K', false, 3, 8, 3, kEscapeCharNone, eaNone},
+      {u'-', false, 3, 2, 9, kEscapeCharSelf, eaNone}, {u'$', true, 4, 2, 9, kEscapeCharSelf, eaNone},
+  };
+  for (const Point& p : points) {
+    const TEscapeMeaning& m = EscapeMeaning(p.Ch, p.InClass);
+    EXPECT_EQ(std::vector<uint32_t>({m.Type, m.Kind, m.Index, m.Char, m.Action}),
+              std::vector<uint32_t>({p.Type, p.Kind, p.Index, p.Char, p.Action}))
+        << char(p.Ch) << (p.InClass ? " in a class" : "");
+  }
+}
+
+// --- Trees ---
+
+struct TreeCase {
+  const char* Regex;
+  const char* Tree;
+};
+
+// The trees of the edge cases the parser must get right, written out in
+// full: type:kind.index@start-end in characters, then the fields that are set.
+TEST(RegexParserTrees, EdgeCases) {
+  const TreeCase cases[] = {
+      {"", " | groups=0"},
+      {"abc*", "[0:0.0@0-2 t='ab'] [0:0.0@2-3 t='c'] [3:3.0@3-4 q=0,-1] | groups=0"},
+      {"a*", "[0:0.0@0-1 t='a'] [3:3.0@1-2 q=0,-1] | groups=0"},
+      {"*a", "[7:3.0@0-1 q=0,-1] [0:0.0@1-2 t='a'] | groups=0"},
+      {"a{3,2}", "[0:0.0@0-1 t='a'] [7:3.3@1-6 t='{3,2}' q=3,2] | groups=0"},
+      {"^*", "[3:5.0@0-1] [7:3.0@1-2 r=3.29 q=0,-1] | groups=0"},
+      {"$*", "[3:5.1@0-1] [7:3.0@1-2 r=3.30 q=0,-1] | groups=0"},
+      {"\\b*", "[3:5.20@0-2] [7:3.0@2-3 r=3.32 q=0,-1] | groups=0"},
+      {"(?=a)*", "[3:6.74@0-5 d=3,1 ([0:0.0@3-4 t='a'])] [7:3.0@5-6 r=3.35 q=0,-1] | groups=0"},
+      {"a**", "[0:0.0@0-1 t='a'] [3:3.0@1-2 q=0,-1] [7:3.0@2-3 r=3.19 q=0,-1] | groups=0"},
+      {"a*+?", "[0:0.0@0-1 t='a'] [3:3.0@1-2 q=0,-1] [3:3.14@2-3 q=0,0] [7:3.2@3-4 r=3.19 q=0,1] | groups=0"},
+      {"(?i)*", "[3:6.158@0-4 d=2,1 dp=-1 ([3:6.165@2-3 dp=-1])] [7:3.0@4-5 r=3.40 q=0,-1] | groups=0"},
+      {"|a", "[8:1.13@0-1 r=1.7 dp=-1] [0:0.0@1-2 t='a'] | groups=0"},
+      {"a||b", "[0:0.0@0-1 t='a'] [8:1.13@1-2 r=1.7 dp=-1] [3:1.7@2-3 dp=-1] [0:0.0@3-4 t='b'] | groups=0"},
+      {"a|", "[0:0.0@0-1 t='a'] [8:1.13@1-2 r=1.7 dp=-1] | groups=0"},
+      {"(|a)", "[3:6.0@0-4 d=1,1 n=1 alt ([3:1.7@1-2] [0:0.0@2-3 t='a'])] | groups=1"},
+      {"(a|)", "[3:6.0@0-4 d=1,1 n=1 alt ([0:0.0@1-2 t='a'] [3:1.7@2-3])] | groups=1"},
+      {"\\Qa*b\\E", "[3:2.14@0-2 c=81] [0:0.0@2-5 t='a*b'] [3:2.14@5-7 c=69] | groups=0"},
+      {"\\Qa*", "[3:2.14@0-2 c=81] [0:0.0@2-4 t='a*'] | groups=0"},
+      {"a\\E", "[0:0.0@0-1 t='a'] [7:2.14@1-3 c=69] | groups=0"},
+      {"a\\", "[0:0.0@0-1 t='a'] [5:0.0@1-2 t='\\'] | groups=0"},
+      {"[a-]", "[4:4.0@0-4 d=1,1 ([1:0.0@1-2 t='a' c=97] [1:4.120@2-3 t='-' c=45])] | groups=0"},
+      {"[]a]", "[4:4.0@0-4 d=1,1 ([1:0.0@1-3 t=']a' c=93])] | groups=0"},
+      {"[^]a]", "[4:4.0@0-5 d=2,1 ([4:4.2@1-2] [1:0.0@2-4 t=']a' c=93])] | groups=0"},
+      {"[\\d-z]", "[4:4.0@0-6 d=1,1 ([4:4.8@1-3 c=100] [1:0.0@3-5 t='-z' c=45])] | groups=0"},
+      {"[ab-\\d]",
+       "[4:4.0@0-7 d=1,1 ([1:0.0@1-3 t='ab' c=97] [1:4.120@3-4 t='-' c=45] [4:4.8@4-6 c=100])] | groups=0"},
+      {"[a-z0]",
+       "[4:4.0@0-6 d=1,1 ([1:0.0@1-2 t='a' c=97] [4:4.120@2-3] [1:0.0@3-4 t='z' c=122] [1:0.0@4-5 t='0' c=48])] "
+       "| groups=0"},
+      {"[[:ALPHA:]]", "[4:4.0@0-11 d=1,1 ([8:4.39@1-10 t='alpha'])] | groups=0"},
+      {"[[:alpha:]]", "[4:4.0@0-11 d=1,1 ([4:4.37@1-10 t='alpha'])] | groups=0"},
+      {"[[:foo:]]", "[4:4.0@0-9 d=1,1 ([7:4.37@1-8 t='foo'])] | groups=0"},
+      {"[a-[b]c]",
+       "[4:4.0@0-8 d=1,1 ([1:0.0@1-2 t='a' c=97] [4:4.135@2-6 d=2,1 ([1:0.0@4-5 t='b' c=98])] [6:0.0@6-7])] "
+       "| groups=0"},
+      {"\\p{IsGreek}", "[3:7.3@0-11 r=4.67 t='IsGreek' script=14] | groups=0"},
+      {"\\p{^L}", "[3:7.5@0-6 r=4.55 t='L' cat=31] | groups=0"},
+      {"\\p{IsAny}", "[3:7.3@0-9 r=7.28 cat=1073741823] | groups=0"},
+      {"\\p{Foo}", "[7:7.3@0-7 r=4.55 t='Foo'] | groups=0"},
+      {"\\o{200000}", "[8:8.23@0-2 c=111] [3:3.4@2-10 q=200000,200000] | groups=0"},
+      {"\\o{101}", "[3:2.71@0-7 c=65] | groups=0"},
+      {"a{3}", "[0:0.0@0-1 t='a'] [3:3.4@1-4 q=3,3] | groups=0"},
+      {"a{3,}", "[0:0.0@0-1 t='a'] [3:3.5@1-5 q=3,-1] | groups=0"},
+      {"a{,3}", "[0:0.0@0-1 t='a'] [3:3.6@1-5 q=0,3] | groups=0"},
+      {"(?<>a)", "[8:6.33@0-6 d=4,1 n=1 ([0:0.0@4-5 t='a'])] | groups=1"},
+      {"(?<a b>", "[8:6.53@0-7 r=6.32 d=7,0 n=1 name='a b'] | groups=1"},
+      {"(?P<na-me>", "[8:6.53@0-10 r=6.37 d=10,0 n=1 name='na-me'] | groups=1"},
+      {"(?C1234)", "[5:0.0@0-2 t='(?'] [0:0.0@2-7 t='C1234'] [8:2.2@7-8] | groups=0"},
+      {"(?#x", "[3:8.2@0-4 t='x' d=3,0] | groups=0"},
+      {"(?#x)", "[3:8.1@0-5 t='x' d=3,1] | groups=0"},
+      {"[a-[:digit:]]",
+       "[4:4.0@0-13 d=1,1 ([1:0.0@1-2 t='a' c=97] [1:4.120@2-3 t='-' c=45] [4:4.37@3-12 t='digit'])] | groups=0"},
+      {")", "[8:2.2@0-1] | groups=0"},
+      {"()", "[3:6.0@0-2 d=1,1 n=1] | groups=1"},
+      {"(a(b",
+       "[7:6.0@0-4 d=1,0 n=1 ([0:0.0@1-2 t='a'] [7:6.0@2-4 d=1,0 dp=1 n=2 ([0:0.0@3-4 t='b'])])] | groups=2"},
+      {"[ab", "[7:4.0@0-3 d=1,0 ([1:0.0@1-3 t='ab' c=97])] | groups=0"},
+      {"(?<=(?R))", "[3:6.77@0-9 d=4,1 ([8:6.91@4-8 r=6.98])] | groups=0"},
+      {"(?<=(?1))(a)",
+       "[3:6.77@0-9 d=4,1 ([8:6.91@4-8 r=6.104 n=1])] [3:6.0@9-12 d=1,1 n=1 ([0:0.0@10-11 t='a'])] | groups=1"},
+      {"(?iq)", "[3:6.158@0-5 d=2,1 dp=-1 ([3:6.165@2-3 dp=-1] [8:6.162@3-4 c=113 dp=-1])] | groups=0"},
+      {"a(?i)", "[0:0.0@0-1 t='a'] [3:6.160@1-5 d=2,1 dp=-1 ([3:6.165@3-4 dp=-1])] | groups=0"},
+      {"(?(1)a|b|c)(x)",
+       "[3:6.139@0-11 d=5,1 n=1 alt ([0:0.0@5-6 t='a'] [3:1.7@6-7] [0:0.0@7-8 t='b'] [7:1.7@8-9] "
+       "[0:0.0@9-10 t='c'])] [3:6.0@11-14 d=1,1 n=1 ([0:0.0@12-13 t='x'])] | groups=1"},
+      {"(?(DEFINE)a|b)", "[3:6.138@0-14 d=10,1 ([0:0.0@10-11 t='a'] [7:1.7@11-12] [0:0.0@12-13 t='b'])] | groups=0"},
+      {"(?(DEFINE)a)*", "[3:6.138@0-12 d=10,1 ([0:0.0@10-11 t='a'])] [7:3.0@12-13 r=3.39 q=0,-1] | groups=0"},
+      {"\\k<-1>(a)", "[7:6.15@0-6 n=-1] [3:6.0@6-9 d=1,1 n=1 ([0:0.0@7-8 t='a'])] | groups=1"},
+      {"(a)\\k<-1>", "[3:6.0@0-3 d=1,1 n=1 ([0:0.0@1-2 t='a'])] [3:6.15@3-9 n=-1] | groups=1"},
+      {"\\k<>", "[7:6.39@0-4] | groups=0"},
+      {"\\k<0>", "[7:6.7@0-5] | groups=0"},
+      {"(?P=-1)", "[8:6.20@0-7 n=-1] | groups=0"},
+      {"(?&1)(a)", "[8:6.105@0-5 n=1] [3:6.0@5-8 d=1,1 n=1 ([0:0.0@6-7 t='a'])] | groups=1"},
+      {"(?0)", "[3:6.99@0-4] | groups=0"},
+      {"(?+1)(a)", "[3:6.115@0-5 n=1] [3:6.0@5-8 d=1,1 n=1 ([0:0.0@6-7 t='a'])] | groups=1"},
+      {"(?+2)(a)", "[7:6.115@0-5 n=2] [3:6.0@5-8 d=1,1 n=1 ([0:0.0@6-7 t='a'])] | groups=1"},
+      {"(?&x)", "[7:6.120@0-5 name='x'] | groups=0"},
+      {"\\12", "[7:6.28@0-2 r=6.3 n=1] [0:0.0@2-3 t='2'] | groups=0"},
+      {"[a-\\", "[7:4.0@0-4 d=1,0 ([1:0.0@1-2 t='a' c=97] [5:4.120@2-3] [5:0.0@3-4 t='\\'])] | groups=0"},
+      {"[&&[a]]", "[4:4.0@0-6 d=1,1 ([1:0.0@1-5 t='&&[a' c=38])] [0:0.0@6-7 t=']'] | groups=0"},
+      {"[a&&&[b]]",
+       "[4:4.0@0-9 d=1,1 ([1:0.0@1-3 t='a&' c=97] [4:4.141@3-8 d=3,1 ([1:0.0@6-7 t='b' c=98])])] | groups=0"},
+      {"[a-[b]\\d]",
+       "[4:4.0@0-9 d=1,1 ([1:0.0@1-2 t='a' c=97] [4:4.135@2-6 d=2,1 ([1:0.0@4-5 t='b' c=98])] [6:0.0@6-8])] "
+       "| groups=0"},
+      {"[\\Qa]\\E]",
+       "[4:4.0@0-8 d=1,1 ([4:2.14@1-3 c=81] [1:0.0@3-5 t='a]' c=97] [4:2.14@5-7 c=69])] | groups=0"},
+      {"(?<=(?(DEFINE)a))", "[3:6.77@0-17 d=4,1 ([8:6.94@4-16 d=10,1 dp=1 ([0:0.0@14-15 t='a'])])] | groups=0"},
+      {"(?(R0)a)", "[3:6.153@0-8 d=6,1 ([0:0.0@6-7 t='a'])] | groups=0"},
+      {"[\\x{41}-Z]", "[4:4.0@0-10 d=1,1 ([4:2.52@1-7 c=65] [4:4.120@7-8] [1:0.0@8-9 t='Z' c=90])] | groups=0"},
+  };
+  TRegexParser parser(false);
+  for (const TreeCase& c : cases) EXPECT_EQ(Dump(parser, c.Regex), c.Tree) << c.Regex;
+}
+
+// Group numbers in document order, then the tree's group count.
+std::string Numbers(TRegexParser& parser, const std::u16string& regex) {
+  ParsedRegex r = ParseWith(parser, regex);
+  std::string s;
+  for (const TRegexTreeToken* t : Tokens(*r.Tree)) {
+    if (t->Aspect.Kind != 6 || !t->OpenLength || AspectIn(t->Aspect, TAspectSet6{31, 72, 74, 75, 77, 82, 138, 149}))
+      continue;
+    if (!s.empty()) s += " ";
+    s += (t->GroupName.empty() ? std::string() : Utf16ToUtf8(t->GroupName) + "=") + std::to_string(t->GroupNumber);
+    if (t->IsError()) s += "!" + std::to_string(t->Aspect.Index) + "/" + std::to_string(t->ReasonAspect.Index);
+  }
+  return s + " | " + std::to_string(r.Tree->GroupCount);
+}
+
+TEST(RegexParserTrees, GroupNumbering) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(a)|(b)", "1 2 | 2"},
+      {"(?|(a)|(b))(x)", "1 1 1 2 | 2"},
+      {"(?|(a)|(b)(e))(d)", "1 1 1 2 3 | 3"},
+      {"(?|(?<x>a)|(?<y>b))", "1 x=1 y=2!69/32 | 2"},
+      {"(?|(?<x>a)|(?<x>b))", "1 x=1 x=1 | 1"},
+      {"(?|(a)|(?<x>b))(c)", "1 1 x=1 2 | 2"},
+      {"(?<x>a)(b)(?<y>c)", "x=2 1 y=3 | 3"},
+      {"(?P<x>a)(b)", "x=1 2 | 2"},
+      {"(?<n>a)(?<n>b)", "n=1 n=1 | 1"},
+      {"(?'n'a)(b)", "n=2 1 | 2"},
+      {"(?|)(a)", "1 1 | 1"},
+      {"((a)(?:b(c)))", "1 2 3 | 3"},
+  };
+  TRegexParser parser(false);
+  for (const auto& [regex, expected] : cases) EXPECT_EQ(Numbers(parser, U16(regex)), expected) << regex;
+}
+
+TEST(RegexParserTrees, ExplicitCaptureLeavesPlainGroupsUnnumbered) {
+  TRegexParser parser(false);
+  auto source = std::make_unique<TKVEditorDataUnicodeString>(u"(a)(?<n>b)");
+  TRegexTree tree(true);
+  tree.Options = std::make_unique<TRegexOptions>();
+  tree.Options->ExplicitCapture = true;
+  parser.Parse(source.get(), 0, source->Size, &tree);
+  EXPECT_EQ(SerializeTree(tree),
+            "[3:6.0@0-3 d=1,1 ([0:0.0@1-2 t='a'])] [3:6.32@3-10 d=5,1 n=1 name='n' ([0:0.0@8-9 t='b'])] | groups=1");
+}
+
+TEST(RegexParserTrees, ReferencesAndConditionsAreCheckedAtTheEnd) {
+  const TreeCase cases[] = {
+      {"\\2(a)", "[7:6.28@0-2 r=6.3 n=2] [3:6.0@2-5 d=1,1 n=1 ([0:0.0@3-4 t='a'])] | groups=1"},
+      {"\\k<x>(?<x>a)", "[3:6.39@0-5 name='x'] [3:6.32@5-12 d=5,1 n=1 name='x' ([0:0.0@10-11 t='a'])] | groups=1"},
+      {"\\k<y>", "[7:6.60@0-5 r=6.39 name='y'] | groups=0"},
+      {"(?1)", "[7:6.104@0-4 n=1] | groups=0"},
+      {"(?<R>a)(?(R)b)",
+       "[3:6.32@0-7 d=5,1 n=1 name='R' ([0:0.0@5-6 t='a'])] [3:6.146@7-14 d=5,1 name='R' ([0:0.0@12-13 t='b'])] "
+       "| groups=1"},
+      {"(?<R2>a)(?(R2)b)",
+       "[3:6.32@0-8 d=6,1 n=1 name='R2' ([0:0.0@6-7 t='a'])] [3:6.146@8-16 d=6,1 name='R2' ([0:0.0@14-15 t='b'])] "
+       "| groups=1"},
+      {"(?(R)b)", "[3:6.152@0-7 d=5,1 ([0:0.0@5-6 t='b'])] | groups=0"},
+      {"(?(+1)a)(b)", "[3:6.145@0-8 d=6,1 n=1 ([0:0.0@6-7 t='a'])] [3:6.0@8-11 d=1,1 n=1 ([0:0.0@9-10 t='b'])] | groups=1"},
+      {"(?(+2)a)(b)", "[7:6.145@0-8 d=6,1 n=2 ([0:0.0@6-7 t='a'])] [3:6.0@8-11 d=1,1 n=1 ([0:0.0@9-10 t='b'])] | groups=1"},
+      {"(?(x)a)", "[7:6.146@0-7 d=5,1 name='x' ([0:0.0@5-6 t='a'])] | groups=0"},
+      {"(?<DEFINE>a)(?(DEFINE)b)",
+       "[3:6.32@0-12 d=10,1 n=1 name='DEFINE' ([0:0.0@10-11 t='a'])] "
+       "[3:6.146@12-24 d=10,1 name='DEFINE' ([0:0.0@22-23 t='b'])] | groups=1"},
+      {"(?<a-b>x)(?<b>y)",
+       "[3:6.70@0-9 d=7,1 n=1 name='a' oname='b' ([0:0.0@7-8 t='x'])] "
+       "[3:6.32@9-16 d=5,1 n=2 name='b' ([0:0.0@14-15 t='y'])] | groups=2"},
+      {"(?<a-2>x)", "[7:6.70@0-9 d=7,1 n=1 name='a' on=2 oname='2' ([0:0.0@7-8 t='x'])] | groups=1"},
+  };
+  TRegexParser parser(false);
+  for (const TreeCase& c : cases) EXPECT_EQ(Dump(parser, c.Regex), c.Tree) << c.Regex;
+}
+
+TEST(RegexParserTrees, OwnerVouchesForGroupsTheTreeDoesNotHold) {
+  TRegexParser parser(false);
+  std::vector<std::string> asked;
+  parser.OnCheckBackRef = [&](int32_t n, const std::u16string& name, bool replacement) {
+    asked.push_back(std::to_string(n) + "/" + Utf16ToUtf8(name) + (replacement ? "/r" : ""));
+    return n == 2 || name == u"ok";
+  };
+  EXPECT_EQ(Dump(parser, "\\2\\3\\k<ok>\\k<no>(?2)"),
+            "[3:6.3@0-2 n=2] [7:6.28@2-4 r=6.3 n=3] [3:6.39@4-10 name='ok'] [7:6.60@10-16 r=6.39 name='no'] "
+            "[7:6.104@16-20 n=2] | groups=0");
+  // Calls are never vouched for; the event hears only references.
+  EXPECT_EQ(asked, (std::vector<std::string>{"2/", "3/", "0/ok", "0/no"}));
+}
+
+TEST(RegexParserTrees, FreeSpacing) {
+  const TreeCase cases[] = {
+      {"a b", "[0:0.0@0-1 t='a'] [2:0.0@1-2] [0:0.0@2-3 t='b'] | groups=0"},
+      {"a # c", "[0:0.0@0-1 t='a'] [2:0.0@1-2] [3:8.0@2-5 t=' c'] | groups=0"},
+      {"a * ?", "[0:0.0@0-1 t='a'] [2:0.0@1-2] [3:3.0@2-3 q=0,-1] [2:0.0@3-4] [3:3.13@4-5 q=0,0] | groups=0"},
+      {"( ?:a)", "[3:6.31@0-6 d=4,1 ([0:0.0@4-5 t='a'])] | groups=0"},
+      {"a\nb", "[0:0.0@0-1 t='a'] [2:0.0@1-2] [0:0.0@2-3 t='b'] | groups=0"},
+  };
+  TRegexParser parser(false);
+  for (const TreeCase& c : cases) EXPECT_EQ(Dump(parser, c.Regex, true), c.Tree) << c.Regex;
+  // Without free-spacing the same texts are literal, and a line break is a
+  // token of its own.
+  EXPECT_EQ(Dump(parser, "a b"), "[0:0.0@0-3 t='a b'] | groups=0");
+  EXPECT_EQ(Dump(parser, "a # c"), "[0:0.0@0-5 t='a # c'] | groups=0");
+  EXPECT_EQ(Dump(parser, "a * ?"),
+            "[0:0.0@0-1 t='a'] [0:0.0@1-2 t=' '] [3:3.0@2-3 q=0,-1] [0:0.0@3-4 t=' '] [3:3.2@4-5 q=0,1] | groups=0");
+  EXPECT_EQ(Dump(parser, "a\nb"), "[0:0.0@0-1 t='a'] [3:2.31@1-2] [0:0.0@2-3 t='b'] | groups=0");
+  EXPECT_EQ(Dump(parser, "a\xE2\x80\xA8" "b"),
+            "[0:0.0@0-1 t='a'] [0:2.31@1-2 t='\xE2\x80\xA8'] [0:0.0@2-3 t='b'] | groups=0");
+  // Mode modifiers switch free-spacing on and off along the way, also inside
+  // groups and after them.
+  EXPECT_EQ(Dump(parser, "a(?x) b(?-x) c( d(?x) e) f"),
+            "[0:0.0@0-1 t='a'] [3:6.160@1-5 d=2,1 dp=-1 ([3:6.175@3-4 dp=-1])] [2:0.0@5-6] [0:0.0@6-7 t='b'] "
+            "[3:6.160@7-12 d=2,1 dp=-1 ([3:6.163@9-10 dp=-1] [3:6.175@10-11 dp=-1])] [0:0.0@12-14 t=' c'] "
+            "[3:6.0@14-24 d=1,1 n=1 ([0:0.0@15-17 t=' d'] [3:6.160@17-21 d=2,1 ([3:6.175@19-20])] [2:0.0@21-22] "
+            "[0:0.0@22-23 t='e'])] [0:0.0@24-26 t=' f'] | groups=1");
+  EXPECT_EQ(Dump(parser, "(?n)(a)(?-n)(b)"),
+            "[3:6.158@0-4 d=2,1 dp=-1 ([3:6.177@2-3 dp=-1])] [3:6.0@4-7 d=1,1 ([0:0.0@5-6 t='a'])] "
+            "[3:6.160@7-12 d=2,1 dp=-1 ([3:6.163@9-10 dp=-1] [3:6.177@10-11 dp=-1])] [3:6.0@12-15 d=1,1 n=1 ([0:0.0@13-14 t='b'])] "
+            "| groups=1");
+  EXPECT_EQ(Dump(parser, "(?x: a)b c"),
+            "[3:6.161@0-7 d=4,1 ([3:6.175@2-3] [2:0.0@4-5] [0:0.0@5-6 t='a'])] [0:0.0@7-10 t='b c'] | groups=0");
+}
+
+// --- Parse frame ---
+
+TEST(RegexParserFrame, EmptyRangeAndRepeatedParses) {
+  TRegexParser parser(false);
+  auto source = std::make_unique<TKVEditorDataUnicodeString>(u"(a)(b)");
+  TRegexTree tree(true);
+  parser.Parse(source.get(), 4, 4, &tree);
+  EXPECT_EQ(tree.Root, nullptr);
+  EXPECT_EQ(tree.TokenCount, 0);
+  EXPECT_EQ(tree.FirstError(), nullptr);
+
+  parser.Parse(source.get(), 0, source->Size, &tree);
+  EXPECT_EQ(tree.GroupCount, 2);
+  parser.Parse(source.get(), 6, source->Size, &tree);
+  EXPECT_EQ(SerializeTree(tree), "[3:6.0@3-6 d=1,1 n=1 ([0:0.0@4-5 t='b'])] | groups=1");
+  EXPECT_EQ(tree.TokenCount, 2);
+  EXPECT_EQ(parser.Source, nullptr);
+  EXPECT_EQ(parser.Tree, nullptr);
+}
+
+TEST(RegexParserFrame, OpenContainersEndWhereTheParsedRangeEnds) {
+  // A regex parsed from a range of a larger text: what it leaves open must
+  // not claim the text after it.
+  TRegexParser parser(false);
+  auto source = std::make_unique<TKVEditorDataUnicodeString>(u"xx(a[b(?|cyyyy");
+  TRegexTree tree(true);
+  parser.Parse(source.get(), 4, 20, &tree);
+  EXPECT_EQ(SerializeTree(tree),
+            "[7:6.0@2-10 d=1,0 n=1 ([0:0.0@3-4 t='a'] [7:4.0@4-10 d=1,0 ([1:0.0@5-10 t='b(?|c' c=98])])] | groups=1");
+  EXPECT_EQ(ExtentFault(tree, 4, 20), "");
+  parser.Parse(source.get(), 4, 18, &tree);
+  EXPECT_EQ(SerializeTree(tree),
+            "[7:6.0@2-9 d=1,0 n=1 ([0:0.0@3-4 t='a'] [7:4.0@4-9 d=1,0 ([1:0.0@5-9 t='b(?|' c=98])])] | groups=1");
+  // A branch-reset group left open is closed for the numbering too.
+  EXPECT_EQ(Numbers(parser, u"(?|(a)|(b)(c)"), "1!67/0 1 1 2 | 2");
+  EXPECT_EQ(Numbers(parser, u"(?|(a)|(b)(?<n>c)"), "1!67/0 1 1 n=2 | 2");
+}
+
+// Adds one token for every literal character, so that a plain text needs as
+// many tokens as it has characters.
+class TokenPerCharParser : public TRegexParser {
+ public:
+  TokenPerCharParser() : TRegexParser(false) {}
+  TPatternTokenVerdict ParseLiteral(TPatternMatcherState* State) override {
+    TRegexTreeToken* t = NewTokenAt(State->Position.Offset);
+    t->TokenType = rttLiteral;
+    return ptvDefault;
+  }
+};
+
+TEST(RegexParserFrame, TokenLimitStopsQuietlyAndTheTreeIsStillFinished) {
+  TokenPerCharParser parser;
+  const std::u16string text = u"(" + std::u16string(30000, u'a');
+  auto source = std::make_unique<TKVEditorDataUnicodeString>(text);
+  TRegexTree tree(true);
+  parser.Parse(source.get(), 0, source->Size, &tree);
+  EXPECT_EQ(tree.TokenCount, 25001);
+  EXPECT_EQ(int(Tokens(tree).size()), 25001);
+  const TRegexTreeToken* last = tree.Current;
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->TokenType, rttTooLong);
+  EXPECT_EQ(last->StartPos, last->EndPos);
+  EXPECT_EQ(last->StartPos, 25000 * 2);
+  EXPECT_EQ(tree.FirstError(), last);
+  // Finishing closed the group left open.
+  EXPECT_EQ(tree.Root->TokenType, rttIncomplete);
+  EXPECT_EQ(tree.Root->EndPos, source->Size);
+  EXPECT_EQ(ExtentFault(tree, 0, source->Size), "");
+  // The same parser and tree parse again from an empty tree.
+  source->SetText(u"ab");
+  parser.Parse(source.get(), 0, source->Size, &tree);
+  EXPECT_EQ(tree.TokenCount, 2);
+}
+
+// A string buffer that counts the characters its text reads hand out.
+class CountingBuffer : public TKVEditorDataUnicodeString {
+ public:
+  using TKVEditorDataUnicodeString::TKVEditorDataUnicodeString;
+  int64_t CharsRead = 0;
+  std::u16string ReadText(const PosKVEdit& Cursor, int32_t Stop) override {
+    std::u16string s = TKVEditorDataUnicodeString::ReadText(Cursor, Stop);
+    CharsRead += int64_t(s.size());
+    return s;
+  }
+};
+
+TEST(RegexParserFrame, LongLiteralRunsAreReadOnce) {
+  // Growing a literal token must not reload its whole text for every
+  // character: the characters read stay proportional to the text.
+  const int32_t n = 20000;
+  for (const std::u16string& text :
+       {std::u16string(size_t(n), u'a'), u"[" + std::u16string(size_t(n), u'b') + u"]",
+        u"(" + std::u16string(size_t(n), u'c') + u"*)"}) {
+    CountingBuffer source(text);
+    TRegexTree tree(true);
+    TRegexParser parser(false);
+    parser.Parse(&source, 0, source.Size, &tree);
+    EXPECT_LT(source.CharsRead, 4 * int64_t(text.size())) << Utf16ToUtf8(text.substr(0, 2));
+    EXPECT_LE(tree.TokenCount, 4);
+  }
+}
+
+// A derived parser: its overrides are the operations the grammar calls, and
+// an action that changes an option of the tree can have the regex read again.
+class AcceptingParser : public TRegexParser {
+ public:
+  AcceptingParser() : TRegexParser(false) {}
+  int Runs = 0;
+  TPatternTokenVerdict ParseCallout(TPatternMatcherState* State) override {
+    TRegexTreeToken* t = NewTokenAt(State->Position.Offset);
+    t->TokenType = rttToken;
+    t->Aspect = {8, 4};
+    return ptvDefault;
+  }
+  TPatternTokenVerdict ParseNamedGroup(TPatternMatcherState* State) override {
+    if (!Tree->Options->ExplicitCapture) {
+      Tree->Options->ExplicitCapture = true;
+      RestartRequested = true;
+    }
+    return TRegexParser::ParseNamedGroup(State);
+  }
+  void ResetState() override {
+    ++Runs;
+    TRegexParser::ResetState();
+  }
+};
+
+TEST(RegexParserFrame, DerivedParsersOverrideTheGrammarsOperations) {
+  AcceptingParser parser;
+  EXPECT_EQ(Dump(parser, "a(?C1)"), "[0:0.0@0-1 t='a'] [3:8.4@1-6] | groups=0");
+  EXPECT_EQ(parser.Runs, 1);
+  // The named group turns explicit capture on; the second run leaves (b)
+  // unnumbered.
+  EXPECT_EQ(Dump(parser, "(b)(?<n>c)"),
+            "[3:6.0@0-3 d=1,1 ([0:0.0@1-2 t='b'])] [3:6.32@3-10 d=5,1 n=1 name='n' ([0:0.0@8-9 t='c'])] | groups=1");
+  EXPECT_EQ(parser.Runs, 3);
+}
+
+// --- Whole-tree properties ---
+
+std::vector<std::string> FuzzCorpus(size_t count) {
+  // A fixed generator, so that every run checks the same texts.
+  static const char* const pieces[] = {
+      "(", ")", "[", "]", "{", "}", "|", "?", "*", "+", ".", "^", "$", "\\", "-", ":", "=", "!", "<", ">", "'",
+      "#", "&", ",", "%", "P", "p", "Q", "E", "k", "g", "R", "x", "u", "U", "o", "0", "1", "2", "9", "a", "b",
+      "d", "L", " ", "\n", "\r", "(?", "(?<", "(?(", "[:", ":]", "\\x{", "\\p{", "&&", "-[", "(?#", "DEFINE",
+      "\xC3\xA9", "\xE2\x80\xA8"};
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state]() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(state >> 33);
+  };
+  std::vector<std::string> corpus;
+  for (size_t i = 0; i < count; ++i) {
+    std::string s;
+    const uint32_t len = next() % 24;
+    for (uint32_t j = 0; j < len; ++j) s += pieces[next() % (sizeof(pieces) / sizeof(pieces[0]))];
+    corpus.push_back(s);
+  }
+  return corpus;
+}
+
+TEST(RegexParserProperties, NoGapsNoOverlapsOverAFuzzCorpus) {
+  TRegexParser base(false);
+  TRegexParser withPlaceholders(true);
+  SpyParser extended(SpyParser::ExtendedTag{}, true);
+  int faults = 0;
+  for (const std::string& regex : FuzzCorpus(2500)) {
+    for (TRegexParser* parser : {static_cast<TRegexParser*>(&base), static_cast<TRegexParser*>(&withPlaceholders),
+                                 static_cast<TRegexParser*>(&extended)}) {
+      for (bool freeSpacing : {false, true}) {
+        extended.Events.clear();
+        ParsedRegex r = ParseWith(*parser, U16(regex), freeSpacing);
+        const std::string fault = ExtentFault(*r.Tree, 0, r.Source->Size);
+        if (!fault.empty() && ++faults <= 10)
+          ADD_FAILURE() << fault << (parser == &extended ? " extended" : "") << (freeSpacing ? " x" : "")
+                        << " in: " << regex << "\n  " << SerializeTree(*r.Tree);
+      }
+    }
+    // The same text inside a larger one, parsed as a range.
+    auto source = std::make_unique<TKVEditorDataUnicodeString>(u"((" + U16(regex) + u"[(");
+    TRegexTree tree(true);
+    base.Parse(source.get(), 4, source->Size - 4, &tree);
+    const std::string fault = ExtentFault(tree, 4, source->Size - 4);
+    if (!fault.empty() && ++faults <= 10) ADD_FAILURE() << fault << " in range: " << regex;
+  }
+  EXPECT_EQ(faults, 0);
+}
+
+// The patterns of the regex test suites in the shared conformance data:
+// Perl's re_tests (first column, quotes and flags taken off) and the
+// /pattern/ lines of PCRE2's first test input.
+std::vector<std::string> ConformancePatterns() {
+  std::vector<std::string> patterns;
+  // Beside the checkout, or beside the folder of worktrees.
+  std::string dir = VTQ_CONFORMANCE_DIR;
+  if (const char* env = std::getenv("VTQ_CONFORMANCE_DIR")) dir = env;
+  if (!std::ifstream(dir + "/perl/re_tests")) dir = std::string(VTQ_SOURCE_DIR) + "/../../shared/conformance";
+  std::ifstream perl(dir + "/perl/re_tests");
+  std::string line;
+  bool body = false;
+  while (std::getline(perl, line)) {
+    if (!body) {
+      body = line == "__END__";
+      continue;
+    }
+    if (line.empty() || line[0] == '#') continue;
+    std::string pattern = line.substr(0, line.find('\t'));
+    if (pattern.size() > 1 && pattern[0] == '\'' && pattern.rfind('\'') > 0)
+      pattern = pattern.substr(1, pattern.rfind('\'') - 1);
+    patterns.push_back(pattern);
+  }
+  std::ifstream pcre(dir + "/pcre2/testinput1");
+  while (std::getline(pcre, line)) {
+    if (line.size() < 2 || line[0] != '/') continue;
+    const size_t last = line.rfind('/');
+    if (last > 0) patterns.push_back(line.substr(1, last - 1));
+  }
+  return patterns;
+}
+
+TEST(RegexParserProperties, NoGapsNoOverlapsOverConformancePatterns) {
+  const std::vector<std::string> patterns = ConformancePatterns();
+  if (patterns.empty()) GTEST_SKIP() << "no conformance data";
+  EXPECT_GT(patterns.size(), 1000u);
+  TRegexParser base(false);
+  SpyParser extended(SpyParser::ExtendedTag{});
+  int faults = 0;
+  for (const std::string& regex : patterns) {
+    for (TRegexParser* parser : {static_cast<TRegexParser*>(&base), static_cast<TRegexParser*>(&extended)}) {
+      extended.Events.clear();
+      ParsedRegex r = ParseWith(*parser, Utf8ToUtf16(regex));
+      const std::string fault = ExtentFault(*r.Tree, 0, r.Source->Size);
+      if (!fault.empty() && ++faults <= 10) ADD_FAILURE() << fault << " in: " << regex;
+    }
+  }
+  EXPECT_EQ(faults, 0);
+}
+
+// --- Golden trees ---
+
+TEST(RegexParserProperties, GoldenTrees) {
+  // Each line: a regex, a tab, its serialized tree. VTQ_UPDATE_GOLDEN=1
+  // rewrites the trees (review the difference before committing it).
+  const std::string path = std::string(VTQ_SOURCE_DIR) + "/tests/regex/data/parser_golden.tsv";
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << path;
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    lines.emplace_back(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
+  }
+  ASSERT_GT(lines.size(), 50u);
+  TRegexParser parser(false);
+  const bool update = std::getenv("VTQ_UPDATE_GOLDEN") != nullptr;
+  std::ostringstream out;
+  out << "# regex\tserialized tree (tests/regex/regex_parser_test_util.h)\n";
+  for (auto& [regex, expected] : lines) {
+    const std::string actual = Dump(parser, regex);
+    EXPECT_EQ(actual.find("FAULT"), std::string::npos) << regex << "\n  " << actual;
+    if (update)
+      expected = actual;
+    else
+      EXPECT_EQ(actual, expected) << regex;
+    out << regex << "\t" << expected << "\n";
+  }
+  if (update) std::ofstream(path) << out.str();
+}
+
+}  // namespace
+}  // namespace vtq
