@@ -13,11 +13,8 @@ namespace vtq {
 namespace {
 
 // References that a forward reference may stand for, by what they become.
-constexpr TAspectSet6 kBackrefAspects =
-    TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
 constexpr TAspectSet6 kForwardCallAspects = TAspectSet6::Range(104, 108) + TAspectSet6::Range(110, 123);
 constexpr TAspectSet6 kConditionAspects = TAspectSet6::Range(139, 149) + TAspectSet6::Range(151, 157);
-constexpr TAspectSet6 kGroupConditionAspects = TAspectSet6{139, 140} + TAspectSet6::Range(144, 148);
 constexpr TAspectSet6 kRelativeForwardAspects = TAspectSet6::Range(115, 119) + TAspectSet6{145};
 
 // Frees the owned source buffer of an entry point on every exit.
@@ -120,7 +117,14 @@ TPattern* TRegexCompiler::CompileRange(TKVEditorData* Buffer, int32_t StartPos, 
 std::unique_ptr<TPattern> TRegexCompiler::FinishCombinedPattern() {
   if (!Pattern) return nullptr;
   FinishPattern();
-  return HandOut();
+  std::unique_ptr<TPattern> p = HandOut();
+  // The pattern is the caller's now: a regex added after this starts a new
+  // combined pattern instead of changing the handed-out one.
+  Pattern = nullptr;
+  LastToken = nullptr;
+  TopAlternative = nullptr;
+  AlternationPending = false;
+  return p;
 }
 
 std::unique_ptr<TPattern> TRegexCompiler::HandOut() {
@@ -133,6 +137,11 @@ void TRegexCompiler::Compile() {
     DiscardPattern();
     return;
   }
+  // Every token asks the tree for the options in effect; without mode
+  // modifiers the answers need no walk back through the tree.
+  Tree->NoModeModifiers = !TRegexTree::AnyToken(Tree->Root.get(), [](const TRegexTreeToken* t) {
+    return t->TokenType == rttToken && AspectIn(t->Aspect, RegexModeModifiers);
+  });
   if (Pattern)
     AlternationPending = true;
   else
@@ -370,11 +379,11 @@ TPatternGroup* TRegexCompiler::GroupForToken(TRegexTreeToken* TreeToken) {
 void TRegexCompiler::AddForwardReference(TRegexTreeToken* Token) {
   const TRegexAspect a = Token->Aspect;
   TPatternToken* t;
-  if (AspectIn(a, kBackrefAspects)) {
+  if (AspectIn(a, RegexBackrefs)) {
     t = TPatternToken::CreateBackref(nullptr, Tree->CaseInsensitiveAt(Token));
   } else if (AspectIn(a, kForwardCallAspects)) {
     t = TPatternToken::CreateCall(nullptr, 0);
-  } else if (AspectIn(a, kGroupConditionAspects)) {
+  } else if (AspectIn(a, RegexGroupConditions)) {
     t = TPatternToken::CreateGroupCondition(nullptr);
   } else {
     t = TPatternToken::CreateRecursionCondition(nullptr);
@@ -439,9 +448,9 @@ void TRegexCompiler::ResolveForwardReferences() {
       g->Called = true;
       continue;
     }
-    if (AspectIn(tt->Aspect, kBackrefAspects))
+    if (AspectIn(tt->Aspect, RegexBackrefs))
       pt->BackrefGroup = g;
-    else if (AspectIn(tt->Aspect, kGroupConditionAspects))
+    else if (AspectIn(tt->Aspect, RegexGroupConditions))
       pt->ConditionGroup = g;
     else
       pt->RecursionGroup = g;

@@ -112,7 +112,9 @@ class TRegexCompiler : public TRegexCompilerBase {
   // alternatives of one pattern, and a match fires the event of the regex
   // whose alternative matched. AddCombinedRegex and CompileRange answer the
   // pattern in progress (still the compiler's), or nil when the regex has an
-  // error, which discards the whole combined pattern.
+  // error, which discards the whole combined pattern. The end token of every
+  // top-level alternative of the regex gets OnMatch and Data, so Data is
+  // shared by those tokens: it must not be FreeWithToken.
   void StartCombinedPattern();
   TPattern* AddCombinedRegex(const std::u16string& Regex, const TRegexOptions* Options, TPatternTokenEvent OnMatch,
                              TPatternActionData* Data);

@@ -10,12 +10,9 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet6 kBackrefs =
-    TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
 constexpr TAspectSet6 kLevelBackrefs = TAspectSet6::Range(44, 49);
 constexpr TAspectSet6 kLookarounds = TAspectSet6{74, 75} + TAspectSet6::Range(77, 82) + TAspectSet6::Range(85, 87);
 constexpr TAspectSet6 kCalls = TAspectSet6::Range(98, 108) + TAspectSet6::Range(110, 123);
-constexpr TAspectSet6 kGroupConditions = TAspectSet6{139, 140} + TAspectSet6::Range(144, 148);
 constexpr TAspectSet6 kCapturingCalls{102, 103, 107, 108, 113, 114, 118, 119, 122, 123};
 constexpr TAspectSet6 kAtomicCalls{101, 106, 112, 117, 121};
 
@@ -69,7 +66,7 @@ TPatternGroup* TRegexCompiler::FindReferencedGroup(TRegexTreeToken* Token, bool 
 
 void TRegexCompiler::CompileGroup(TRegexTreeToken* Token) {
   const TRegexAspect a = Token->Aspect;
-  if (AspectIn(a, kBackrefs)) {
+  if (AspectIn(a, RegexBackrefs)) {
     AddBackreferenceToken(Token, FindReferencedGroup(Token, false));
     return;
   }
@@ -81,7 +78,7 @@ void TRegexCompiler::CompileGroup(TRegexTreeToken* Token) {
     CompileCall(Token);
     return;
   }
-  if (AspectIn(a, kGroupConditions)) {
+  if (AspectIn(a, RegexGroupConditions)) {
     OpenNesting(nullptr);
     if (a.Index == 145) {
       AddForwardReference(Token);

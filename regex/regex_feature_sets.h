@@ -37,6 +37,11 @@ inline constexpr TAspectSet6 RegexNamedGroupLookup = RegexCapturingGroups + TAsp
 inline constexpr TAspectSet6 RegexCapturesOrBackrefs =
     RegexCapturingOrBalancingGroups + TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) +
     TAspectSet6::Range(15, 20) + TAspectSet6::Range(37, 49);
+// Backreferences of every syntax.
+inline constexpr TAspectSet6 RegexBackrefs =
+    TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
+// Conditions on a group (by number, relative number or name).
+inline constexpr TAspectSet6 RegexGroupConditions = TAspectSet6{139, 140} + TAspectSet6::Range(144, 148);
 // Backreferences by number.
 inline constexpr TAspectSet6 RegexNumberedBackrefs = TAspectSet6{3, 4, 44, 45} + TAspectSet6::Range(7, 12);
 // Backreferences by name.

@@ -84,6 +84,15 @@ std::unique_ptr<TPatternReplacement> CompileReplacement(TRegexReplaceCompiler& C
 
 std::unique_ptr<TPatternReplacement> TRegexReplaceCompiler::CompileBuffer(TPattern* APattern, TKVEditorData* Buffer,
                                                                           int32_t From, int32_t To) {
+  // Every option is off for a compile without options.
+  TRegexOptions plain;
+  plain.MultiLine = false;
+  Tree->Options->Assign(plain);
+  return CompileRange(APattern, Buffer, From, To);
+}
+
+std::unique_ptr<TPatternReplacement> TRegexReplaceCompiler::CompileRange(TPattern* APattern, TKVEditorData* Buffer,
+                                                                         int32_t From, int32_t To) {
   Pattern = APattern;
   Source = Buffer;
   struct Release {
@@ -103,7 +112,7 @@ std::unique_ptr<TPatternReplacement> TRegexReplaceCompiler::CompileWithOptions(T
                                                                                const TRegexOptions& Options) {
   Tree->Options->Assign(Options);
   TKVEditorDataUnicodeString buffer(Text);
-  return CompileBuffer(APattern, &buffer, 0, buffer.Size);
+  return CompileRange(APattern, &buffer, 0, buffer.Size);
 }
 
 TPatternGroup* TRegexReplaceCompiler::FindGroup(int32_t Number, const std::u16string& Name) const {

@@ -42,7 +42,8 @@ class TRegexReplaceCompiler : public TRegexCompilerBase {
   virtual void ParseAndCompile(int32_t From, int32_t To);
   virtual void CompileToken(TRegexTreeToken* Token);
 
-  // The replacement of a range of a caller's buffer; nil when it has an error.
+  // The replacement of a range of a caller's buffer, every option off; nil
+  // when it has an error.
   std::unique_ptr<TPatternReplacement> CompileBuffer(TPattern* APattern, TKVEditorData* Buffer, int32_t From,
                                                      int32_t To);
   // As CompileReplacement, with the given options copied into the tree first.
@@ -63,6 +64,9 @@ class TRegexReplaceCompiler : public TRegexCompilerBase {
   struct TDeferParts {};
   explicit TRegexReplaceCompiler(TDeferParts) {}
 
+  // A compile with the tree's options as they are.
+  std::unique_ptr<TPatternReplacement> CompileRange(TPattern* APattern, TKVEditorData* Buffer, int32_t From,
+                                                    int32_t To);
   // Parses Source between the offsets into Tree.
   virtual void ParseText(int32_t From, int32_t To);
   void CompileLiteral(TRegexTreeToken* Token);

@@ -134,6 +134,7 @@ TRegexTreeToken* TRegexTree::SetRootToken(std::unique_ptr<TRegexTreeToken> Token
 TRegexTreeToken* TRegexTree::NewRootToken() { return SetRootToken(std::make_unique<TRegexTreeToken>()); }
 
 void TRegexTree::Clear() {
+  NoModeModifiers = false;
   Current = nullptr;
   Root.reset();
   TokenCount = 0;
@@ -166,6 +167,7 @@ bool TRegexTree::ModeSettingInGroup(const TRegexTreeToken* First, const TAspectS
 
 bool TRegexTree::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
                                  bool& Value) const {
+  if (NoModeModifiers) return false;
   const TRegexTreeToken* p = Token;
   while (p) {
     if (p->TokenType == rttToken && AspectIn(p->Aspect, RegexModeModifierGroups) && p->FirstChild &&

@@ -197,6 +197,10 @@ class TRegexTree {
   int32_t GroupCount = 0;
   TRegexGroupNames GroupNames;
   int32_t TokenCount = 0;
+  // Set by an owner that has checked the finished tree for mode modifiers
+  // and found none: the option queries then answer from Options at once.
+  // Clear resets it.
+  bool NoModeModifiers = false;
   // Placeholder objects that a regex or replacement parser made for its
   // tokens itself (the owner's callbacks keep theirs); freed by Clear.
   std::vector<std::unique_ptr<TPatternPlaceholder>> OwnedPlaceholders;

@@ -56,6 +56,30 @@ TEST(Format, IndexedPlaceholdersAndUpperCaseLetters) {
   EXPECT_EQ(Format(u"%0:d/%1:x", {12, 255}), u"12/ff");
 }
 
+// Absurd widths and precisions are capped at 4096: nothing overflows and
+// nothing grows without bound.
+TEST(Format, CapsAbsurdWidths) {
+  struct Case {
+    std::u16string Pattern;
+    FormatArg Arg;
+    size_t Length;
+  } cases[] = {
+      {u"%99999999999999999999d", 7, 4096},
+      {u"%-99999999999999999999s", u"ab", 4096},
+      {u"%.99999999999999999999d", 7, 4096},
+      {u"%.99999999999999999999f", 1.5, 4098},  // "1." and the capped digits
+      {u"%.300f", 1e300, 301 + 1 + 300},         // longer than any fixed buffer
+      {u"%4096d", 7, 4096},
+  };
+  for (const Case& c : cases) {
+    const std::u16string out = Format(c.Pattern, {c.Arg});
+    EXPECT_EQ(out.size(), c.Length) << out.substr(0, 20).size();
+  }
+  EXPECT_EQ(Format(u"%.300f", {1e300}).substr(0, 4), u"1000");
+  // An index too large for any argument list never wraps round to a valid one.
+  EXPECT_EQ(Format(u"%18446744073709551616:s", {u"a"}), u"%18446744073709551616:s");
+}
+
 TEST(Exception, CarriesUtf16MessageAndUtf8What) {
   try {
     throw Exception(u"重复");

@@ -184,6 +184,8 @@ TEST(RegexCompilerMatch, GroupsReferencesAndCalls) {
       {u"a(?>()){0,}?", u"a", "(0,1)(-1,-1)", 1},
       {u"(?>(?!))?[^a]+", u"aab", "(2,3)"},
       {u"b((?!))??", u"ab", "(1,2)(-1,-1)", 1},
+      {u"a\\Kb", u"xab", "(2,3)"},
+      {u"\\Kb", u"ab", "(1,2)"},
       {u"(?>a*)a", u"aaa", "no match"},
       {u"a*+a", u"aaa", "no match"},
       {u"a*?b", u"aab", "(0,3)"},
@@ -352,6 +354,25 @@ TEST(RegexCompilerCombined, EachRegexFiresItsOwnEvent) {
     for (EventLog& l : logs) l.Fired.clear();
   }
   EXPECT_EQ(found, (std::vector<std::pair<int, int32_t>>{{1, 2}, {0, 6}, {2, 10}}));
+}
+
+// A regex added after the pattern was handed out starts a new one; one with
+// an error discards the combined pattern.
+TEST(RegexCompilerCombined, AfterFinishAndAfterErrors) {
+  TRegexCompiler c(false);
+  c.StartCombinedPattern();
+  ASSERT_TRUE(c.AddCombinedRegex(u"a", nullptr, {}, nullptr));
+  std::unique_ptr<TPattern> first = c.FinishCombinedPattern();
+  ASSERT_TRUE(c.AddCombinedRegex(u"b", nullptr, {}, nullptr));
+  std::unique_ptr<TPattern> second = c.FinishCombinedPattern();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(Describe(Search(std::move(first), u"ba", 0)), "(1,2)");
+  EXPECT_EQ(Describe(Search(std::move(second), u"ab", 0)), "(1,2)");
+  c.StartCombinedPattern();
+  ASSERT_TRUE(c.AddCombinedRegex(u"a", nullptr, {}, nullptr));
+  EXPECT_EQ(c.AddCombinedRegex(u"(", nullptr, {}, nullptr), nullptr);
+  EXPECT_EQ(c.ErrorMessage(), msg::kGroupNotClosed);
+  EXPECT_EQ(c.FinishCombinedPattern(), nullptr);
 }
 
 // With shared group names, the regexes of a combined pattern share their

@@ -108,6 +108,14 @@ class RegexGenerator {
     if (kind == 12 && Groups > 0 && Groups < 9 && depth == 0) {
       return u"(?" + std::u16string(1, char16_t(u'0' + 1 + Pick(Groups))) + u")";
     }
+    if (kind == 13 && Groups > 0) {
+      // A conditional on a group or on a lookahead, with one or two branches.
+      std::u16string r = Pick(2) ? u"(?(" + std::u16string(1, char16_t(u'0' + 1 + Pick(std::min(Groups, 9)))) + u")"
+                                 : u"(?(?=" + CharAtom() + u")";
+      r += Sequence(depth + 1);
+      if (Pick(2)) r += u"|" + Sequence(depth + 1);
+      return r + u")";
+    }
     static const char16_t* const opens[] = {u"(", u"(", u"(?:", u"(?=", u"(?!", u"(?>", u"("};
     const std::u16string open = PickOf(opens);
     if (open == u"(") {
@@ -128,7 +136,9 @@ PcreResult RunPcre(const std::u16string& regex, const std::u16string& subject, i
   PcreResult out;
   int error = 0;
   PCRE2_SIZE offset = 0;
-  uint32_t options = (caseless ? PCRE2_CASELESS : 0) | (multiLine ? PCRE2_MULTILINE : 0);
+  // PCRE2's automatic possessification is off: it turns
+  // "[b1]*(?>|( (?!)x)\z)\w" on "b1" into no match.
+  uint32_t options = PCRE2_NO_AUTO_POSSESS | (caseless ? PCRE2_CASELESS : 0) | (multiLine ? PCRE2_MULTILINE : 0);
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), options, &error,
                                    &offset, nullptr);
   if (!code) return out;

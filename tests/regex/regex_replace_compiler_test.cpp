@@ -191,6 +191,18 @@ TEST(RegexReplaceCompiler, TwoDigitReferences) {
   EXPECT_EQ(Pieces(CompileReplacement(c, twelve.get(), u"$12").get()), "$12");
 }
 
+// Hexadecimal escapes give their character with and without string syntax.
+TEST(RegexReplaceCompiler, StringSyntaxEscapes) {
+  std::unique_ptr<TPattern> p = testing::CompileText(u"(a)");
+  TestReplaceCompiler c;
+  TRegexOptions strings;
+  strings.StringSyntax = true;
+  EXPECT_EQ(Pieces(c.CompileWithOptions(p.get(), u"\\x41$1", strings).get()), "'A' $1");
+  ASSERT_TRUE(c.Tree->Root);
+  EXPECT_EQ(c.Tree->Root->Aspect.Index, 109);
+  EXPECT_EQ(Pieces(CompileReplacement(c, p.get(), u"\\x41$1").get()), "'A' $1");
+}
+
 // Placeholders: an object receives its group; without object and without
 // group nothing is added.
 TEST(RegexReplaceCompiler, Placeholders) {
@@ -244,6 +256,9 @@ TEST(RegexReplaceCompiler, SkipZeroLengthComesFromTheOptions) {
   o.SkipZeroLength = true;
   ASSERT_TRUE(c.CompileWithOptions(p.get(), u"x", o));
   EXPECT_TRUE(p->SkipZeroLength);
+  // Options do not outlive the compile that was given them.
+  ASSERT_TRUE(CompileReplacement(c, p.get(), u"x"));
+  EXPECT_FALSE(p->SkipZeroLength);
 }
 
 TEST(RegexReplaceCompiler, RawByteTextMakesBytePieces) {
