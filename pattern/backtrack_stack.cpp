@@ -189,7 +189,14 @@ void TPatternMatcher::CompactStack(int32_t index) {
   StackTop = std::min(StackTop, to);
 }
 
-void TPatternMatcher::DropInner(int32_t index, bool compact) {
+// The body of an atomic group, a possessive repetition or a positive
+// lookaround has matched: its resumption points go, but the undo records of
+// the captures it made stay on the stack, whatever the pattern's stack
+// switches say. Deferring them into the groups' pending lists instead would
+// replay them at the group's next access, over the very captures the body
+// just made (a later iteration would wipe an earlier one); kept here, they
+// run only when matching backtracks past the construct.
+void TPatternMatcher::DropInner(int32_t index) {
   int32_t from = index;
   if (Token->Alternative != nullptr && !Token->IsCondition && index >= 0 && index < StackTop) {
     TBackTrackInfo& e = Stack[index];
@@ -198,17 +205,14 @@ void TPatternMatcher::DropInner(int32_t index, bool compact) {
     e.Count = 0;
     from = index + 1;
   }
-  if (compact)
-    CompactStack(from);
-  else
-    DeferUndo(from);
+  CompactStack(from);
 }
 
 void TPatternMatcher::CompactPossessive() {
   for (int32_t i = StackTop - 1; i >= 0; --i) {
     const TBackTrackInfo& e = Stack[i];
     if (e.Kind == bkGroupEntry && e.Token == Token && e.Count == 0) {
-      DropInner(i, Pattern->PossessiveCompactsStack);
+      DropInner(i);
       return;
     }
   }
@@ -241,21 +245,13 @@ void TPatternMatcher::CloseBalancing(TPatternToken* token) {
 }
 
 void TPatternMatcher::UnsetInnerCaptures(TPatternToken* first) {
-  // Walks the chain without recursion: an explicit list of chains to visit.
-  std::vector<TPatternToken*> todo;
-  if (first) todo.push_back(first);
-  while (!todo.empty()) {
-    TPatternToken* t = todo.back();
-    todo.pop_back();
-    for (; t != nullptr; t = t->NextNotOwned ? nullptr : t->Next) {
-      if (t->CaptureGroup != nullptr && t->CaptureGroup->Participated()) {
-        t->CaptureGroup->AddUnsetCapture(FrameId, CallDepth);
-        PushUndo(t, bkUndoUnset);
-      }
-      if (t->Child) todo.push_back(t->Child);
-      if (t->Alternative) todo.push_back(t->Alternative);
+  ForEachToken(first, [&](TPatternToken* t) {
+    if (t->CaptureGroup != nullptr && t->CaptureGroup->Participated()) {
+      t->CaptureGroup->AddUnsetCapture(FrameId, CallDepth);
+      PushUndo(t, bkUndoUnset);
     }
-  }
+    return false;
+  });
 }
 
 }  // namespace vtq

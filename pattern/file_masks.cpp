@@ -304,7 +304,7 @@ void TFileMasks::Reset(bool IsRegex_) {
     TFileMaskRegexCompiler* compiler = ThreadMaskCompiler();
     if (compiler == nullptr) {
       Valid = false;
-      ErrorText = Format(msg::kFileMaskNotYetImplemented, {u"TRegexCompilerFileMask", u"StartCombinedPattern"});
+      ErrorText = msg::kFileMaskRegexUnavailable;
       return;
     }
     compiler->StartCombinedPattern();
@@ -325,7 +325,7 @@ void TFileMasks::Parse(const std::u16string& Text, TPatternActionData* Data) {
   if (IsRegex) {
     TFileMaskRegexCompiler* compiler = ThreadMaskCompiler();
     if (compiler == nullptr) {
-      ErrorText = Format(msg::kFileMaskNotYetImplemented, {u"TRegexCompilerFileMask", u"AddCombinedRegex"});
+      ErrorText = msg::kFileMaskRegexUnavailable;
       return;
     }
     if (compiler->AddCombinedMasks(Text, event, Data)) {

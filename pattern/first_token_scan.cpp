@@ -14,15 +14,10 @@ namespace vtq {
 
 namespace {
 
-inline uint8_t CategoryOf(char16_t c) { return uint8_t(UnicodeCategoryTable()[c]); }
-
 constexpr char16_t kLF = 0x000A;
 constexpr char16_t kCR = 0x000D;
 
-inline bool IsMark(char16_t c) {
-  uint8_t cat = CategoryOf(c);
-  return cat >= 5 && cat <= 7;
-}
+inline bool IsMark(char16_t c) { return CategoryIn(c, UnicodeGroupMark); }
 
 
 }  // namespace
@@ -79,7 +74,7 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
   const PosKVEdit start = TestPos;
   const int32_t searchEnd = SearchEnd.Offset;
   switch (t->AnchorKind) {
-    case 1: {
+    case akLineStart: {
       if (AnchorHolds(t, start)) return Found1(start, start);
       PosKVEdit pos = start;
       while (pos.Offset < searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
@@ -96,7 +91,7 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       }
       return false;
     }
-    case 2: {
+    case akLineStartAny: {
       if (start.Offset > SubjectStart && inSet(CharBefore(start))) return Found1(start, start);
       PosKVEdit pos = start;
       while (pos.Offset < searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
@@ -104,7 +99,7 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       }
       return false;
     }
-    case 3: {
+    case akLineStartCRLF: {
       if (AnchorHolds(t, start)) return Found1(start, start);
       PosKVEdit pos = start;
       bool prevCR = start.Offset > SubjectStart && CharBefore(start) == kCR;
@@ -115,10 +110,10 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       }
       return false;
     }
-    case 4:
-    case 5: {
+    case akLineEnd:
+    case akLineEndAny: {
       PosKVEdit pos = start;
-      if (t->AnchorKind == 4 && pos.Offset < SubjectEnd) {
+      if (t->AnchorKind == akLineEnd && pos.Offset < SubjectEnd) {
         PosKVEdit w = pos;
         char16_t c = Subject->NextChar(w);
         bool afterCR = pos.Offset > SubjectStart && CharBefore(pos) == kCR;
@@ -132,7 +127,7 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       }
       return Status == pmsNone && EndRule();
     }
-    case 6: {
+    case akLineEndCRLF: {
       PosKVEdit pos = start;
       while (pos.Offset <= searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
         PosKVEdit w = pos;
@@ -144,9 +139,9 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       }
       return Status == pmsNone && EndRule();
     }
-    case 7:
-    case 8:
-    case 9: {
+    case akSubjectEndOrFinal:
+    case akSubjectEndOrFinalAny:
+    case akSubjectEndOrFinalCRLF: {
       if (start.Offset >= SubjectEnd) return Found1(start, start);
       PosKVEdit last;
       last.Offset = SubjectEnd;
@@ -164,61 +159,49 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
           beforeCR = p;
         }
       }
-      if (t->AnchorKind == 7) {
+      if (t->AnchorKind == akSubjectEndOrFinal) {
         if (c == kLF) {
           const PosKVEdit& cand = crlf ? beforeCR : last;
           if (within(cand)) return Found1(cand, cand);
         } else if (inSet(c) && within(last)) {
           return Found1(last, last);
         }
-      } else if (t->AnchorKind == 8) {
+      } else if (t->AnchorKind == akSubjectEndOrFinalAny) {
         if (inSet(c) && within(last)) return Found1(last, last);
       } else if (crlf && within(beforeCR)) {
         return Found1(beforeCR, beforeCR);
       }
       return EndRule();
     }
-    case 10:
+    case akSearchStart:
       if (start.Offset == SearchStart.Offset) return Found1(start, start);
       return false;
-    case 11:
+    case akPreviousMatchEnd:
       if (start.Offset == PrevMatchEnd) return Found1(start, start);
       return false;
-    default: return false;
+    case akNone: return false;
   }
+  return false;
 }
 
 bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
-  const bool word = t->WordBoundaryKind != 0;
-  const uint8_t k = word ? t->WordBoundaryKind : t->UnicodeBoundaryKind;
+  const bool word = t->WordBoundaryKind != wbNone;
+  const TPatternWordBoundaryKind wk = t->WordBoundaryKind;
+  const TPatternUnicodeBoundaryKind uk = t->UnicodeBoundaryKind;
+  const bool negated = word ? WordBoundaryNegated(wk) : UnicodeBoundaryNegated(uk);
   auto cls = [&](char16_t c) { return word ? IsWordClass(t, c) : IsUnicodeClass(t, c); };
   auto table = [&](bool p, bool n) {
-    if (word) {
-      switch (k) {
-        case 1: case 5: return p != n;
-        case 2: case 6: return p == n;
-        case 3: case 7: return !p && n;
-        case 4: case 8: return p && !n;
-      }
-      return false;
-    }
-    switch (k) {
-      case 1: case 5: case 7: return p != n;
-      case 2: case 6: return p == n;
-      case 3: return !p && n;
-      case 4: return p && !n;
-    }
-    return false;
+    return word ? WordBoundaryBetween(wk, p, n) : UnicodeBoundaryBetween(uk, p, n);
   };
   auto startRule = [&](bool n) {
-    if (word ? (k == 4 || k == 8) : k == 4) return false;
-    if (k == 2 || k == 6) return !n;
+    if (word ? WordBoundaryIsEnd(wk) : uk == ubRunEnd) return false;
+    if (negated) return !n;
     return n;
   };
   auto endRule = [&](bool p) {
-    if (word ? (k == 3 || k == 7) : k == 3) return false;
-    if (word && Pattern->SearchStartIsEdge && MatchStart.Offset >= SubjectEnd) return k == 2 || k == 6;
-    if (k == 2 || k == 6) return !p;
+    if (word ? WordBoundaryIsStart(wk) : uk == ubRunStart) return false;
+    if (word && Pattern->SearchStartIsEdge && MatchStart.Offset >= SubjectEnd) return negated;
+    if (negated) return !p;
     return p;
   };
   PosKVEdit pos = TestPos;
@@ -294,7 +277,7 @@ bool TPatternMatcher::ScanFirstToken() {
       TPatternGroup::TCapture cap;
       bool levelled = false;
       if (!ChooseBackrefCapture(t, cap, levelled) || cap.Stop.Offset < 0) {
-        found = Pattern->BackrefUnsetMatchesEmpty && Found1(TestPos, TestPos);
+        found = UnsetBackrefMatchesEmpty(t) && Found1(TestPos, TestPos);
       } else if (cap.Start.Offset == cap.Stop.Offset) {
         found = Found1(TestPos, TestPos);
       } else {

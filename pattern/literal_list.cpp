@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "pattern/pattern_token.h"
 #include "text/unicode.h"
 
 namespace vtq {
 
 namespace {
 
-constexpr TUnicodeCategorySet kWordCategories =
-    UnicodeGroupLetter | UnicodeGroupMark | UnicodeCategoryBit(ugcNd) | UnicodeCategoryBit(ugcNl) |
-    UnicodeCategoryBit(ugcPc);
+// A whole-word search counts the marks as word characters too.
+constexpr TUnicodeCategorySet kWordCategories = kPatternWordCategories | UnicodeGroupMark;
 
 // ---------------------------------------------------------------------------
 // The trie, laid out depth-first: a level is built at the end of the node
@@ -19,39 +19,43 @@ constexpr TUnicodeCategorySet kWordCategories =
 template <typename Node, typename Str>
 void BuildTrie(const std::vector<Str>& strings, std::vector<Node>& nodes, int32_t& rootLast) {
   using Unit = typename Str::value_type;
+  // One level: its nodes, and the strings passing through them sorted by
+  // their character at the level's depth (index order kept among equal
+  // characters), so each node's strings are one consecutive run.
   struct Frame {
-    int32_t first;                // first node of the level
-    int32_t count;                // nodes in the level
-    int32_t next;                 // next node of the level to give children
-    size_t depth;                 // depth of the level's characters (1-based)
-    std::vector<int32_t> members;  // indices of the strings passing through
+    int32_t first;                 // first node of the level
+    int32_t count;                 // nodes in the level
+    int32_t next;                  // next node of the level to give children
+    size_t depth;                  // depth of the level's characters (1-based)
+    std::vector<int32_t> members;  // sorted as above
+    size_t run;                    // start of the next node's run in members
   };
+  auto unitAt = [&](int32_t m, size_t depth) { return strings[static_cast<size_t>(m)][depth - 1]; };
 
-  // Builds one level for `members` at `depth` at the end of `nodes`.
-  auto buildLevel = [&](const std::vector<int32_t>& members, size_t depth) {
+  // Builds one level for `members` (ascending indices) at `depth` at the end
+  // of `nodes`. Among equal strings the lowest index, first in its run, ends
+  // the node.
+  auto buildLevel = [&](std::vector<int32_t> members, size_t depth) {
+    std::stable_sort(members.begin(), members.end(),
+                     [&](int32_t x, int32_t y) { return unitAt(x, depth) < unitAt(y, depth); });
     const int32_t first = static_cast<int32_t>(nodes.size());
-    // Members from the last index to the first, so that among equal strings
-    // the lowest index is written last and stays.
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-      const Str& s = strings[static_cast<size_t>(*it)];
-      const Unit ch = s[depth - 1];
-      auto begin = nodes.begin() + first;
-      auto pos = std::lower_bound(begin, nodes.end(), ch, [](const Node& n, Unit c) { return n.Ch < c; });
-      if (pos == nodes.end() || pos->Ch != ch) {
+    for (int32_t m : members) {
+      const Unit ch = unitAt(m, depth);
+      if (nodes.size() == static_cast<size_t>(first) || nodes.back().Ch != ch) {
         Node n;
         n.Ch = ch;
-        pos = nodes.insert(pos, n);
+        nodes.push_back(n);
       }
-      if (s.size() == depth) pos->StringIndex = *it;
+      if (strings[static_cast<size_t>(m)].size() == depth && nodes.back().StringIndex < 0) nodes.back().StringIndex = m;
     }
-    return Frame{first, static_cast<int32_t>(nodes.size()) - first, 0, depth, members};
+    return Frame{first, static_cast<int32_t>(nodes.size()) - first, 0, depth, std::move(members), 0};
   };
 
   std::vector<int32_t> all;
   for (size_t i = 0; i < strings.size(); ++i)
     if (!strings[i].empty()) all.push_back(static_cast<int32_t>(i));
   std::vector<Frame> stack;
-  stack.push_back(buildLevel(all, 1));
+  stack.push_back(buildLevel(std::move(all), 1));
   rootLast = stack.back().count - 1;
   while (!stack.empty()) {
     Frame& f = stack.back();
@@ -60,17 +64,18 @@ void BuildTrie(const std::vector<Str>& strings, std::vector<Node>& nodes, int32_
       continue;
     }
     const int32_t k = f.first + f.next++;
+    const Unit ch = nodes[static_cast<size_t>(k)].Ch;
     std::vector<int32_t> sub;
-    for (int32_t m : f.members) {
-      const Str& s = strings[static_cast<size_t>(m)];
-      if (s.size() > f.depth && s[f.depth - 1] == nodes[static_cast<size_t>(k)].Ch) sub.push_back(m);
+    for (; f.run < f.members.size() && unitAt(f.members[f.run], f.depth) == ch; ++f.run) {
+      const int32_t m = f.members[f.run];
+      if (strings[static_cast<size_t>(m)].size() > f.depth) sub.push_back(m);
     }
     if (sub.empty()) {
       nodes[static_cast<size_t>(k)].FirstChild = -1;
       continue;
     }
     const size_t depth = f.depth + 1;  // f may move once the stack grows
-    Frame child = buildLevel(sub, depth);
+    Frame child = buildLevel(std::move(sub), depth);
     nodes[static_cast<size_t>(k)].FirstChild = child.first;
     nodes[static_cast<size_t>(k)].LastChild = child.first + child.count - 1;
     stack.push_back(std::move(child));
@@ -86,6 +91,103 @@ int32_t FindChild(const std::vector<Node>& nodes, int32_t first, int32_t last, U
     if (c > ch) break;
   }
   return -1;
+}
+
+// The child of node k holding ch (k = -1: the top level), by binary search
+// over the sorted sibling range; -1 none.
+template <typename Node, typename Unit>
+int32_t ChildOf(const std::vector<Node>& nodes, int32_t rootLast, int32_t k, Unit ch) {
+  int32_t first = 0, last = rootLast;
+  if (k >= 0) {
+    first = nodes[static_cast<size_t>(k)].FirstChild;
+    last = nodes[static_cast<size_t>(k)].LastChild;
+    if (first < 0) return -1;
+  }
+  auto begin = nodes.begin() + first, end = nodes.begin() + last + 1;
+  auto it = std::lower_bound(begin, end, ch, [](const Node& n, Unit c) { return n.Ch < c; });
+  return it != end && it->Ch == ch ? static_cast<int32_t>(it - nodes.begin()) : -1;
+}
+
+// Failure links level by level (breadth first), so a node's suffix is
+// always done before the node.
+template <typename Node>
+TLiteralTrieLinks BuildLinks(const std::vector<Node>& nodes, int32_t rootLast) {
+  TLiteralTrieLinks l;
+  l.Fail.assign(nodes.size(), -1);
+  l.Depth.assign(nodes.size(), 1);
+  l.Out.assign(nodes.size(), -1);
+  std::vector<int32_t> queue;
+  queue.reserve(nodes.size());
+  for (int32_t k = 0; k <= rootLast; ++k) queue.push_back(k);
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const int32_t u = queue[head];
+    const Node& n = nodes[static_cast<size_t>(u)];
+    const int32_t fail = l.Fail[static_cast<size_t>(u)];
+    l.Out[static_cast<size_t>(u)] = n.StringIndex >= 0 ? u : fail >= 0 ? l.Out[static_cast<size_t>(fail)] : -1;
+    if (n.FirstChild < 0) continue;
+    for (int32_t v = n.FirstChild; v <= n.LastChild; ++v) {
+      const auto ch = nodes[static_cast<size_t>(v)].Ch;
+      int32_t f = fail, to = -1;
+      for (;;) {
+        to = ChildOf(nodes, rootLast, f, ch);
+        if (to >= 0 || f < 0) break;
+        f = l.Fail[static_cast<size_t>(f)];
+      }
+      l.Fail[static_cast<size_t>(v)] = to;
+      l.Depth[static_cast<size_t>(v)] = l.Depth[static_cast<size_t>(u)] + 1;
+      queue.push_back(v);
+    }
+  }
+  return l;
+}
+
+// The search of a list that needs neither whole words nor an exact range:
+// the automaton reads each character once. After each character only the
+// longest string ending there can be the best so far (it begins first); the
+// search ends once no partial match began at or before the best match's
+// start. StatePos keeps the positions of the last MaxLength + 1 characters.
+template <typename Self, typename Reader>
+int32_t SearchLinked(Self& s, Reader& reader) {
+  const auto& nodes = *s.Nodes;
+  const TLiteralTrieLinks& l = *s.Links;
+  auto& ring = s.StatePos;
+  const int64_t r = static_cast<int64_t>(ring.size());
+  s.MatchStart = s.StartPos;
+  s.MatchEnd = s.StartPos;
+  s.MatchIndex = -1;
+  int64_t read = 0, bestStart = -1, bestLen = 0;
+  int32_t state = -1;
+  PosKVEdit p = s.StartPos;
+  for (;;) {
+    const PosKVEdit q = p;
+    typename Reader::Unit c{};
+    if (!reader.Read(p, c)) break;
+    ring[static_cast<size_t>(read % r)] = q;
+    ++read;
+    int32_t to = ChildOf(nodes, s.RootLast, state, c);
+    while (to < 0 && state >= 0) {
+      state = l.Fail[static_cast<size_t>(state)];
+      to = ChildOf(nodes, s.RootLast, state, c);
+    }
+    state = to;
+    if (state >= 0) {
+      const int32_t out = l.Out[static_cast<size_t>(state)];
+      if (out >= 0) {
+        const int64_t len = l.Depth[static_cast<size_t>(out)], start = read - len;
+        if (s.MatchIndex < 0 || start < bestStart || (start == bestStart && len > bestLen)) {
+          s.MatchIndex = nodes[static_cast<size_t>(out)].StringIndex;
+          s.MatchStart = ring[static_cast<size_t>(start % r)];
+          s.MatchEnd = p;
+          bestStart = start;
+          bestLen = len;
+        }
+      }
+    }
+    if (s.MatchIndex >= 0 && (state < 0 || read - l.Depth[static_cast<size_t>(state)] > bestStart)) break;
+    if (s.Backward ? p.Offset <= s.EndOffset : p.Offset >= s.EndOffset) break;
+  }
+  s.PrevWordChar = false;
+  return s.MatchIndex;
 }
 
 // ---------------------------------------------------------------------------
@@ -284,6 +386,7 @@ void Build(Self& s, std::vector<Str> strings) {
   auto nodes = std::make_shared<std::vector<typename Self::TNode>>();
   BuildTrie(strings, *nodes, s.RootLast);
   nodes->shrink_to_fit();
+  s.Links = std::make_shared<const TLiteralTrieLinks>(BuildLinks(*nodes, s.RootLast));
   s.RootFirst = 0;
   s.NodeCount = static_cast<int32_t>(nodes->size());
   s.Nodes = std::move(nodes);
@@ -302,6 +405,7 @@ void CopyOptions(Self& to, const Self& from) {
   to.RootLast = from.RootLast;
   to.NodeCount = from.NodeCount;
   to.Nodes = from.Nodes;
+  to.Links = from.Links;
   InitState(to);
 }
 
@@ -339,7 +443,7 @@ std::unique_ptr<TPatternStrings> TPatternStrings::CreateCopy(const TPatternStrin
 
 int32_t TPatternStrings::Search() {
   TextReader reader{*this, UnicodeLowerTable()};
-  const int32_t result = SearchCore(*this, reader);
+  const int32_t result = Exact || WholeWords ? SearchCore(*this, reader) : SearchLinked(*this, reader);
   if (result < 0) Buffer = nullptr;
   return result;
 }
@@ -405,7 +509,7 @@ int32_t TPatternStringsHex::FindFirst(const PosKVEdit& StartPos_, int32_t EndOff
     return -1;
   }
   ByteReader reader{*this, {}, 0};
-  const int32_t result = SearchCore(*this, reader);
+  const int32_t result = Exact || WholeWords ? SearchCore(*this, reader) : SearchLinked(*this, reader);
   if (result < 0) {
     Buffer = nullptr;
   } else {

@@ -22,6 +22,18 @@
 
 namespace vtq {
 
+// The failure links of a trie, built once with it and shared by copies: for
+// each node the node of its longest proper suffix that is also in the trie
+// (-1 the top), its depth, and the deepest node of its suffixes (itself
+// included) where a string ends (-1 none). With them a search that neither
+// needs whole words nor an exact range reads every character once, however
+// many partial matches overlap.
+struct TLiteralTrieLinks {
+  std::vector<int32_t> Fail;
+  std::vector<int32_t> Depth;
+  std::vector<int32_t> Out;
+};
+
 class TPatternStrings {
  public:
   // One trie node. The children of a node (and the top level) occupy
@@ -60,6 +72,7 @@ class TPatternStrings {
   int32_t RootLast = -1;
   int32_t NodeCount = 0;
   std::shared_ptr<const std::vector<TNode>> Nodes;
+  std::shared_ptr<const TLiteralTrieLinks> Links;
   TKVEditorData* Buffer = nullptr;  // not owned; nil when no search is active
   PosKVEdit StartPos;
   int32_t EndOffset = 0;
@@ -103,6 +116,7 @@ class TPatternStringsHex {
   int32_t RootLast = -1;
   int32_t NodeCount = 0;
   std::shared_ptr<const std::vector<TNode>> Nodes;
+  std::shared_ptr<const TLiteralTrieLinks> Links;
   TKVEditorDataBinary* Buffer = nullptr;  // not owned; nil when no search is active
   PosKVEdit StartPos;
   int32_t EndOffset = 0;

@@ -11,9 +11,6 @@ inline constexpr char16_t kNotAValidRegexPurpose[] = u" is not a valid regex pur
 // A placeholder that the host recognised but rejected; %s is its name.
 inline constexpr char16_t kPlaceholderInvalid[] = u"%s 不是有效的占位符";
 
-// A name added twice to a pattern's extra group names; %s is the name.
-inline constexpr char16_t kDuplicateGroupName[] = u"组名“%s”重复";
-
 // --- Matcher statuses ---
 inline constexpr char16_t kMatcherCatastrophicBacktracking[] =
     u"你的正则表达式导致灾难性倒退，使它过于复杂，运行直到完成。";
@@ -32,7 +29,7 @@ inline constexpr char16_t kWildcardReversedRange[] =
 // A mask list whose character class is never closed; %s is the text from
 // the "[" to the end of the list.
 inline constexpr char16_t kFileMaskNoClosingBracket[] = u"没有一个右方括号字符类 %s。";
-// An operation that this build does not offer; the class and the operation.
-inline constexpr char16_t kFileMaskNotYetImplemented[] = u"%s.%s not yet implemented";
+// A regex mask list given while no regex compiler is installed.
+inline constexpr char16_t kFileMaskRegexUnavailable[] = u"此版本尚不支持正则表达式文件掩码。";
 
 }  // namespace vtq::msg

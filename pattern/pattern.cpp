@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "pattern/messages.h"
-#include "platform/format.h"
+#include "text/messages.h"
 
 namespace vtq {
 
@@ -43,7 +42,7 @@ void TPattern::CreateGroupNames() {
 
 void TPattern::AddGroupName(const std::u16string& name, TPatternGroup* group) {
   CreateGroupNames();
-  if (!GroupNames->emplace(name, group).second) throw EPatternDuplicateName(Format(msg::kDuplicateGroupName, {name}));
+  if (!GroupNames->emplace(name, group).second) throw EPatternDuplicateName(msg::kDuplicateString);
 }
 
 TPatternGroup* TPattern::FindGroupByName(const std::u16string& name) const {

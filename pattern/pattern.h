@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/string_list_types.h"
 #include "pattern/pattern_char.h"
 #include "pattern/pattern_group.h"
 #include "pattern/pattern_token.h"
 
 namespace vtq {
 
-// Raised when a name is added twice to a pattern's extra group names.
-VTQ_DECLARE_EXCEPTION(EPatternDuplicateName, Exception);
+// Raised when a name is added twice to a pattern's extra group names: the
+// string list's own duplicate error, with its text.
+VTQ_DECLARE_EXCEPTION(EPatternDuplicateName, EStringListError);
 
 class TPattern {
  public:
@@ -42,6 +44,10 @@ class TPattern {
   bool NoEmptyAtEndAfterEmpty = false;
   bool ResetInnerCaptures = false;
   bool FailEmptyIteration = false;
+  // The three stack switches of bodies that matched (atomic groups, positive
+  // lookarounds, possessive repetitions) are kept with the flavor's rules and
+  // read by the optimizer; the matcher keeps a matched body's capture undo on
+  // its stack under every value, so no capture made inside is lost.
   bool AtomicCompactsStack = true;
   bool LookaroundCompactsStack = true;
   bool NegativeUndoAtOnce = true;

@@ -185,6 +185,14 @@ class TPatternGroupSaved {
   void FreeList();
 };
 
+// Owns a snapshot chain and frees it with FreeList.
+struct TPatternGroupSavedFree {
+  void operator()(TPatternGroupSaved* saved) const {
+    if (saved) saved->FreeList();
+  }
+};
+using TPatternGroupSavedOwner = std::unique_ptr<TPatternGroupSaved, TPatternGroupSavedFree>;
+
 // A snapshot with the whole capture stack, oldest first.
 class TPatternGroupSavedHistory : public TPatternGroupSaved {
  public:

@@ -1,6 +1,7 @@
 #include "pattern/pattern_matcher.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "buffer/unicode_string_data.h"
 #include "pattern/messages.h"
@@ -14,10 +15,7 @@ inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t-
 
 }  // namespace
 
-TPatternMatcher::~TPatternMatcher() {
-  if (LongestSaved) LongestSaved->FreeList();
-  LongestSaved = nullptr;
-}
+TPatternMatcher::~TPatternMatcher() = default;
 
 TPatternGroup* TPatternMatcher::Group0() const { return Pattern->Groups; }
 
@@ -119,14 +117,17 @@ bool TPatternMatcher::FindNext() {
 }
 
 bool TPatternMatcher::ShiftAndFindNext(int32_t editOffset, int32_t delta) {
+  // A delta that would carry an offset out of the buffer (or out of 32 bits)
+  // leaves it at the nearest end.
+  const int64_t limit = Subject ? Subject->Size : std::numeric_limits<int32_t>::max();
   auto shift = [&](int32_t& off) {
-    if (off >= editOffset) off += delta;
+    if (off >= editOffset) off = int32_t(std::clamp<int64_t>(int64_t(off) + delta, 0, limit));
   };
   shift(SubjectStart);
   shift(SubjectEnd);
   for (PosKVEdit* p : {&SearchStart, &SearchEnd, &MatchStart, &MatchEnd}) {
     if (p->Offset >= editOffset) {
-      p->Offset += delta;
+      shift(p->Offset);
       if (Subject) Subject->LocatePos(*p);
     }
   }
@@ -300,8 +301,13 @@ std::u16string TPatternMatcher::StatusMessage() const {
     case pmsInfiniteRecursion: return msg::kMatcherInfiniteRecursion;
     case pmsZeroLengthMatch: return msg::kMatcherZeroLengthMatch;
     case pmsNonParticipatingGroup: return msg::kMatcherNonParticipatingGroup;
-    default: return msg::kMatcherInvalidSplitLimit;
+    case pmsInvalidSplitLimit: return msg::kMatcherInvalidSplitLimit;
+    // The statuses without a message of their own show the last one.
+    case pmsNone:
+    case pmsAborted:
+    case pmsStoppedByEvent: return msg::kMatcherInvalidSplitLimit;
   }
+  return msg::kMatcherInvalidSplitLimit;
 }
 
 void TPatternMatcher::Abort() {
@@ -316,17 +322,16 @@ void TPatternMatcher::Abort() {
 void TPatternMatcher::KeepLongestMatch() {
   TPatternGroup* g0 = Group0();
   if (MatchEnd.Offset >= SubjectEnd) {
-    if (LongestSaved) LongestSaved->FreeList();
-    LongestSaved = nullptr;
+    LongestSaved.reset();
     Token = nullptr;
     return;
   }
   if (LongestSaved == nullptr || LongestSaved->Stop < MatchEnd.Offset) {
     g0->CloseCapture(MatchEnd, 0, 0);
     if (LongestSaved == nullptr)
-      LongestSaved = g0->SaveGroups();
+      LongestSaved.reset(g0->SaveGroups());
     else
-      g0->UpdateSaved(LongestSaved);
+      g0->UpdateSaved(LongestSaved.get());
     g0->UndoClose();
   }
   Backtrack();
@@ -335,11 +340,10 @@ void TPatternMatcher::KeepLongestMatch() {
 void TPatternMatcher::RestoreLongestMatch() {
   if (LongestSaved == nullptr) return;
   if (Matched && Status == pmsNone) {
-    Group0()->RestoreSaved(Subject, LongestSaved);
+    Group0()->RestoreSaved(Subject, LongestSaved.get());
     MatchEnd = Group0()->GetStop();
   } else {
-    LongestSaved->FreeList();
-    LongestSaved = nullptr;
+    LongestSaved.reset();
   }
 }
 
@@ -356,8 +360,7 @@ bool TPatternMatcher::RunTokens() {
   NextFrameId = 1;
   CallDepth = 0;
   SavedStatePending = false;
-  if (LongestSaved) LongestSaved->FreeList();
-  LongestSaved = nullptr;
+  LongestSaved.reset();
   if (AbortRequested.load()) Status = pmsAborted;
   while (Status == pmsNone && Token != nullptr) {
     switch (State) {
@@ -387,6 +390,19 @@ bool TPatternMatcher::EdgeHolds(TPatternToken* t) {
     return t->Backward ? UnicodeBoundaryAtStart() : UnicodeBoundaryAtEnd();
   if (t->Kind == tkBackref) return BackrefEmptyAtEdge();
   return false;
+}
+
+// The common end of states 0 and 1, once the mandatory repetitions are
+// done: the optional ones (lazy: a resumption point for later; possessive or
+// zero-width: without backtrack entries; greedy: with them), then success.
+void TPatternMatcher::TakeOptionalRepeats(TPatternToken* t) {
+  if (t->MinCount < t->MaxCount) {
+    if (t->Lazy)
+      PushRepeat();
+    else if (!AtEdge(t, TestPos))
+      RepeatToken(t->MaxCount - t->MinCount, !(t->Possessive || t->ZeroWidth), false);
+  }
+  TokenMatched();
 }
 
 void TPatternMatcher::StateTryToken() {
@@ -471,13 +487,7 @@ void TPatternMatcher::StateTryToken() {
     TokenFailed();
     return;
   }
-  if (t->MinCount < t->MaxCount) {
-    if (t->Lazy)
-      PushRepeat();
-    else if (!AtEdge(t, TestPos))
-      RepeatToken(t->MaxCount - t->MinCount, !(t->Possessive || t->ZeroWidth), false);
-  }
-  TokenMatched();
+  TakeOptionalRepeats(t);
 }
 
 void TPatternMatcher::StateAttemptStart() {
@@ -542,7 +552,9 @@ void TPatternMatcher::StateAttemptStart() {
   Repeat = 1;
   BeginAttemptCapture();
   if (AtEdge(t, TestPos)) {
-    if (t->IsAnchor || t->MinCount == 1)
+    // The scan found one repetition ending at the edge; a zero-width test
+    // that held there holds for every further repetition too.
+    if (t->IsAnchor || t->MinCount == 1 || t->ZeroWidth)
       TokenMatched();
     else
       TokenFailed();
@@ -552,13 +564,7 @@ void TPatternMatcher::StateAttemptStart() {
     TokenFailed();
     return;
   }
-  if (t->MinCount < t->MaxCount) {
-    if (t->Lazy)
-      PushRepeat();
-    else if (!AtEdge(t, TestPos))
-      RepeatToken(t->MaxCount - t->MinCount, !(t->Possessive || t->ZeroWidth), false);
-  }
-  TokenMatched();
+  TakeOptionalRepeats(t);
 }
 
 void TPatternMatcher::StateResumeRepeat() {
@@ -608,10 +614,6 @@ void TPatternMatcher::StateIterationFailed() {
   }
 }
 
-void TPatternMatcher::ReopenAfterDefer(TPatternToken* token) {
-  if (token->CaptureGroup != nullptr) OpenTokenCapture(token, Position);
-}
-
 void TPatternMatcher::StateSubChainEnded() {
   TPatternToken* t = Token;
   int32_t idx = -1;
@@ -658,9 +660,7 @@ void TPatternMatcher::StateSubChainEnded() {
   Repeat = entry.Count + 1;
   if (t->ZeroWidth) {
     Position = entry.Position;
-    bool compact = Pattern->LookaroundCompactsStack;
-    DropInner(idx, compact);
-    if (!compact) ReopenAfterDefer(t);
+    DropInner(idx);
     if (Repeat < t->MinCount)
       RepeatGroup();
     else
@@ -669,18 +669,13 @@ void TPatternMatcher::StateSubChainEnded() {
   }
   if (t->Atomic) {
     int32_t cut = idx + (t->CaptureGroup != nullptr ? 2 : 1);
-    if (cut <= StackTop) {
-      if (Pattern->AtomicCompactsStack)
-        CompactStack(cut);
-      else
-        DeferUndo(cut);
-    }
+    if (cut <= StackTop) CompactStack(cut);
   }
   if (t->BalanceGroup == nullptr || t->BalanceGroup->HasValue() ||
       t->BalanceGroup == t->CaptureGroup) {
     if (IsCallToken(t)) {
       PushEntry(bkRestoreFrames, t, Position, t->CallGroup->RecurseCount + 1, true);
-      if (t->CallMode != 0) {
+      if (t->CallMode != cmKeepCaptures) {
         for (TPatternGroup* g = Group0()->Next; g; g = g->Next) g->DropFrameCaptures(returnedFrame, true);
         PushEntry(bkRestoreFrameCaptures, t, Position, returnedFrame, false);
       }
@@ -864,7 +859,7 @@ void TPatternMatcher::EnterGroup() {
     Status = pmsInfiniteRecursion;
     return;
   }
-  if (t->CallMode == 2) {
+  if (t->CallMode == cmUnsetCaptures) {
     for (TPatternGroup* h = g0->Next; h; h = h->Next) h->AddUnsetCapture(FrameId, CallDepth);
     PushEntry(bkUndoUnset, nullptr, Position, 0, false);
   }

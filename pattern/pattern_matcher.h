@@ -45,6 +45,14 @@ enum : uint8_t {
   msLookbehindStep = 7,
 };
 
+// Popping a resumption entry resumes the main loop in the state of the same
+// number.
+static_assert(uint8_t(bkRetryToken) == msTryToken && uint8_t(bkAlternative) == msAlternative &&
+                  uint8_t(bkRepeat) == msResumeRepeat && uint8_t(bkGroupEntry) == msIterationFailed &&
+                  uint8_t(bkEnterGroup) == msEnterGroup && uint8_t(bkLookbehindStep) == msLookbehindStep,
+              "every resumption kind of the backtrack stack names the main-loop state it resumes");
+static_assert(uint8_t(bkUndoOpen) > msLookbehindStep, "undo records lie above every resumption kind");
+
 // A whole search (one find operation) may take this many counted steps, plus
 // kSearchStepsPerChar per character of the subject, before it stops with
 // pmsCatastrophicBacktracking, even when every single run stays within its
@@ -73,27 +81,9 @@ class TPatternMatcher : public TPatternMatcherState {
   bool RejectEmptyAtPrev = false;
   bool Found = false;
   std::atomic<TPatternMatcherStatus> Status{pmsNone};
-  int32_t BacktrackCount = 0;
-  int32_t BacktrackLimit = 0;
-  std::vector<TBackTrackInfo> Stack;
-  int32_t StackCapacity = 0;
-  int32_t StackTop = 0;
   // (State, Token, Position, Repeat come from TPatternMatcherState.)
-  TPatternMatcherState SavedState;
-  // SavedState still has to be pushed: a backtrack from inside the success
-  // path that skipped the lazy group pushes it first, so that entering the
-  // group is the next thing tried.
-  bool SavedStatePending = false;
-  int32_t FrameId = 0;
-  int32_t NextFrameId = 0;
-  int32_t CallDepth = 0;
-  PosKVEdit TestPos;
   bool Matched = false;
-  TPatternGroupSaved* LongestSaved = nullptr;  // owned
   std::unique_ptr<TPattern> Pattern;
-  // Steps counted by all runs of the current find, and their allowance.
-  int64_t SearchBacktrackCount = 0;
-  int64_t SearchBacktrackLimit = 0;
   // The part of the per-search allowance that does not grow with the subject.
   int64_t SearchStepBase = kSearchStepBase;
 
@@ -130,10 +120,38 @@ class TPatternMatcher : public TPatternMatcherState {
   virtual void RestoreLongestMatch();
   virtual void KeepLongestMatch();
 
+ protected:
+  // Kept for the longest-match operations a subclass may override.
+  TPatternGroupSavedOwner LongestSaved;
+  void Backtrack();
+
+ private:
+  // The matcher's core: the backtrack stack and the main loop's working
+  // state, used only by the matcher's own files (and, step by step, by the
+  // tests through TPatternMatcherProbe).
+  friend class TPatternMatcherProbe;
+
+  int32_t BacktrackCount = 0;
+  int32_t BacktrackLimit = 0;
+  std::vector<TBackTrackInfo> Stack;
+  int32_t StackCapacity = 0;
+  int32_t StackTop = 0;
+  TPatternMatcherState SavedState;
+  // SavedState still has to be pushed: a backtrack from inside the success
+  // path that skipped the lazy group pushes it first, so that entering the
+  // group is the next thing tried.
+  bool SavedStatePending = false;
+  int32_t FrameId = 0;
+  int32_t NextFrameId = 0;
+  int32_t CallDepth = 0;
+  PosKVEdit TestPos;
+  // Steps counted by all runs of the current find, and their allowance.
+  int64_t SearchBacktrackCount = 0;
+  int64_t SearchBacktrackLimit = 0;
+
   // ---- backtrack stack ----
   bool GrowStack();
   void CountBacktrack();
-  void Backtrack();
   void PushAlternative();
   void PushUndo(TPatternToken* token, uint8_t kind);
   void PushRepeat();
@@ -145,7 +163,7 @@ class TPatternMatcher : public TPatternMatcherState {
   void UndoDown(int32_t index);
   void DeferUndo(int32_t index);
   void CompactStack(int32_t index);
-  void DropInner(int32_t index, bool compact);
+  void DropInner(int32_t index);
   void CompactPossessive();
   void OpenTokenCapture(TPatternToken* token, const PosKVEdit& pos);
   void CloseTokenCapture(TPatternToken* token, const PosKVEdit& pos);
@@ -172,12 +190,12 @@ class TPatternMatcher : public TPatternMatcherState {
   bool BackrefEmptyAtEdge();
   bool ScanFirstToken();
 
- private:
   std::atomic<bool> AbortRequested{false};
   // The subject of the search in progress, for Abort from another thread.
   std::atomic<TKVEditorData*> ActiveSubject{nullptr};
 
   TPatternGroup* Group0() const;
+  void TakeOptionalRepeats(TPatternToken* t);
   void StateTryToken();
   void StateAttemptStart();
   void StateResumeRepeat();
@@ -192,7 +210,6 @@ class TPatternMatcher : public TPatternMatcherState {
                  bool counted);
   void ForgetReturnedFrame(const TBackTrackInfo& e);
   void ReplayUndo(const TBackTrackInfo& e);
-  void ReopenAfterDefer(TPatternToken* token);
   bool RunAttempt(uint8_t state);
   void StartSearchBudget();
 
@@ -202,6 +219,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool AnchorHolds(TPatternToken* t, const PosKVEdit& pos);
   bool WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
   bool UnicodeBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
+  bool UnsetBackrefMatchesEmpty(const TPatternToken* t) const;
   bool ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCapture& cap, bool& levelled);
   bool RepeatBackref(TPatternToken* t, int32_t count, bool withEntries, int32_t& done);
   bool RepeatPlaceholder(TPatternToken* t, int32_t count, bool withEntries, int32_t& done);

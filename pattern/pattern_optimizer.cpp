@@ -17,10 +17,6 @@ constexpr int kMaxDepth = 400;
 // Upper bound of the text built from leading characters.
 constexpr size_t kMaxJoinedText = 4096;
 
-constexpr uint32_t kWordCategories = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 8) |
-                                     (1u << 9) | (1u << 11);  // Lu Ll Lt Lm Lo Nd Nl Pc
-constexpr uint32_t kVisibleCategories = (1u << 22) - 1;         // L, M, N, P and S (0 .. 21)
-constexpr uint32_t kMarkCategories = (1u << 5) | (1u << 6) | (1u << 7);  // Mn Mc Me
 
 // Counts one level of a recursive walk for as long as it lives.
 struct TDepthGuard {
@@ -46,18 +42,7 @@ bool HasEvents(const TPatternToken* t) { return bool(t->OnMatch) || bool(t->OnFa
 
 // True when some token of the chain (followers, alternatives, sub-chains)
 // carries an event.
-bool ChainHasEvents(const TPatternToken* start) {
-  std::vector<const TPatternToken*> todo{start};
-  while (!todo.empty()) {
-    const TPatternToken* t = todo.back();
-    todo.pop_back();
-    if (HasEvents(t)) return true;
-    if (t->Child) todo.push_back(t->Child);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
-  return false;
-}
+bool ChainHasEvents(const TPatternToken* start) { return ForEachToken(start, HasEvents); }
 
 // Every token of one level of a sub-chain (owned followers and alternatives,
 // not nested sub-chains).
@@ -150,14 +135,17 @@ void MakeEmpty(TPatternToken* t) {
   t->Text.clear();
   t->Placeholder = nullptr;
   t->Negated = false;
-  t->LineBreakKind = t->AnchorKind = t->WordBoundaryKind = t->UnicodeBoundaryKind = 0;
+  t->LineBreakKind = 0;
+  t->AnchorKind = akNone;
+  t->WordBoundaryKind = wbNone;
+  t->UnicodeBoundaryKind = ubNone;
   t->Categories = 0;
   t->Script = t->Block = 0;
   t->Grapheme = false;
   t->BackrefGroup = t->ConditionGroup = t->CallGroup = t->RecursionGroup = nullptr;
   t->AnyOfName = false;
   t->BackrefLevel = 0;
-  t->CallMode = 0;
+  t->CallMode = cmKeepCaptures;
   t->Caseless = 0;
   t->Backward = false;
   t->MinCount = t->MaxCount = 1;
@@ -188,17 +176,7 @@ bool MatchesOneWay(const TPatternToken* t, int depth) {
 // Some token of the sub-chain is the own token of its capture group (freeing
 // the sub-chain would leave the group pointing nowhere).
 bool SubChainHoldsGroupToken(const TPatternToken* t) {
-  if (!t->Child) return false;
-  std::vector<const TPatternToken*> todo{t->Child};
-  while (!todo.empty()) {
-    const TPatternToken* u = todo.back();
-    todo.pop_back();
-    if (u->CaptureGroup && u->CaptureGroup->Token == u) return true;
-    if (u->Child) todo.push_back(u->Child);
-    if (u->Alternative) todo.push_back(u->Alternative);
-    if (u->OwnedNext()) todo.push_back(u->Next);
-  }
-  return false;
+  return ForEachToken(t->Child, [](const TPatternToken* u) { return u->CaptureGroup && u->CaptureGroup->Token == u; });
 }
 
 bool ListHasCondition(const TPatternToken* head) {
@@ -228,16 +206,9 @@ bool BeginsWithAnyRepeat(const TPatternToken* t, int depth) {
 // or condition): moved after the match, it would see the captures the match
 // made.
 bool ChainReadsGroups(const TPatternToken* start) {
-  std::vector<const TPatternToken*> todo{start};
-  while (!todo.empty()) {
-    const TPatternToken* t = todo.back();
-    todo.pop_back();
-    if (t->BackrefGroup || t->ConditionGroup || t->RecursionGroup || t->Placeholder) return true;
-    if (t->Child) todo.push_back(t->Child);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
-  return false;
+  return ForEachToken(start, [](const TPatternToken* t) {
+    return t->BackrefGroup || t->ConditionGroup || t->RecursionGroup || t->Placeholder;
+  });
 }
 
 bool IsLookbehind(const TPatternToken* t) {
@@ -356,41 +327,44 @@ class TFirstCharsWalk {
     switch (t->Kind) {
       case tkAnchor:
         switch (t->AnchorKind) {
-          case 1: case 2: case 3: case 10: case 11:
+          case akLineStart: case akLineStartAny: case akLineStartCRLF: case akSearchStart: case akPreviousMatchEnd:
             passed = AlternationMet && t->Next;
             return passed;
-          case 4: case 5: case 7: case 8: {
+          case akLineEnd: case akLineEndAny: case akSubjectEndOrFinal: case akSubjectEndOrFinalAny: {
             // These kinds also hold before LF (and CR) whatever the set says.
             TPatternChar* s = (t->CharSet ? t->CharSet : CharSetLineBreakUnicode())->Clone();
             s->Include(u'\n');
             s->Include(u'\r');
             return AddOwned(s, false);
           }
-          case 6: case 9:
+          case akLineEndCRLF: case akSubjectEndOrFinalCRLF:
             return Add(CharSetCR(), false);
-          default:
+          case akNone:
             return false;
         }
+        return false;
       case tkWordBoundary:
         switch (t->WordBoundaryKind) {
-          case 1: case 2: case 5: case 6:
+          case wbBoundary: case wbNotBoundary: case wbSetBoundary: case wbSetNotBoundary:
             passed = t->Next != nullptr;
             return passed;
-          case 3: return AddOwned(TPatternChar::CreateCategories(kWordCategories), false);
-          case 4: return AddOwned(TPatternChar::CreateCategories(kWordCategories), true);
-          case 7: return Add(t->CharSet, false);
-          case 8: return Add(t->CharSet, true);
-          default: return false;
+          case wbWordStart: return AddOwned(TPatternChar::CreateCategories(kPatternWordCategories), false);
+          case wbWordEnd: return AddOwned(TPatternChar::CreateCategories(kPatternWordCategories), true);
+          case wbSetWordStart: return Add(t->CharSet, false);
+          case wbSetWordEnd: return Add(t->CharSet, true);
+          case wbNone: return false;
         }
+        return false;
       case tkUnicodeBoundary:
         switch (t->UnicodeBoundaryKind) {
-          case 1: case 2: case 5: case 6:
+          case ubBoundary: case ubNotBoundary: case ubGraphBoundary: case ubGraphNotBoundary:
             passed = t->Next != nullptr;
             return passed;
-          case 3: return AddOwned(TPatternChar::CreateCategories(kVisibleCategories), false);
-          case 4: return AddOwned(TPatternChar::CreateCategories(kVisibleCategories), true);
-          default: return false;
+          case ubRunStart: return AddOwned(TPatternChar::CreateCategories(kPatternVisibleCategories), false);
+          case ubRunEnd: return AddOwned(TPatternChar::CreateCategories(kPatternVisibleCategories), true);
+          case ubBoundaryAlso: case ubNone: return false;
         }
+        return false;
       default:
         break;
     }
@@ -432,7 +406,7 @@ class TFirstCharsWalk {
         return AddOwned(TPatternChar::CreateBlock(t->Block, t->Negated), false);
       }
       case tkGrapheme:
-        return AddOwned(TPatternChar::CreateCategories(kMarkCategories), true);
+        return AddOwned(TPatternChar::CreateCategories(UnicodeGroupMark), true);
       case tkEmpty:
         if (!t->OpensCapture && t->Next) {
           passed = true;
@@ -609,6 +583,16 @@ void TPatternOptimizer::MergeList(TPatternToken* head) {
 
 namespace {
 
+// The token never consumes a character: a zero-width test, an empty token,
+// or a group whose sub-chain is at most zero characters long.
+bool ConsumesNothing(const TPatternToken* c) {
+  if (c->ZeroWidth || c->IsEmpty) return true;
+  if (!c->Child) return false;
+  int32_t minLen = 0, maxLen = 0;
+  c->Child->GetLengthRange(minLen, maxLen, true);
+  return maxLen == 0;
+}
+
 // The first group of conditions of the one-token fold.
 bool LoneTokenInside(const TPatternToken* x) {
   const TPatternToken* c = x->Child;
@@ -619,39 +603,12 @@ bool LoneTokenInside(const TPatternToken* x) {
 }  // namespace
 
 void TPatternOptimizer::FoldGroups(TPatternToken* chain) {
-  // Iterates along the chain and over alternative lists; recursion follows
-  // nesting only.
-  struct Walker {
-    TPatternOptimizer& O;
-    void Chain(TPatternToken* x, bool altsHandled, int depth) {
-      if (depth > kMaxDepth) return;
-      for (TPatternToken* first = x; x; ) {
-        for (;;) {
-          if (!x->Child) break;
-          if (LoneTokenInside(x)) {
-            if (!O.TryFoldInto(x)) break;
-          } else if (!O.TryDissolve(x)) {
-            break;
-          }
-        }
-        if (!(x == first && altsHandled))
-          for (TPatternToken* a = x->Alternative; a; a = a->Alternative) Chain(a, true, depth + 1);
-        if (x->Child) Chain(x->Child, false, depth + 1);
-        if (x->NextNotOwned) break;
-        x = x->Next;
-      }
+  // Each token first takes every rewrite that applies to it; the walk then
+  // goes on into what the token holds after them.
+  WalkTokens(chain, [this](TPatternToken* x) {
+    while (x->Child && (LoneTokenInside(x) ? TryFoldInto(x) : TryDissolve(x))) {
     }
-  };
-  if (!chain) return;
-  Walker w{*this};
-  // The chain head's alternatives are walked as members of its list.
-  for (TPatternToken* m = chain; m; m = m->Alternative) {
-    w.Chain(m, true, 0);
-    if (m->IsCondition) {
-      if (m->Alternative) w.Chain(m->Alternative, false, 1);
-      break;
-    }
-  }
+  });
 }
 
 bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
@@ -679,6 +636,14 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   // A repeated lookaround stays a group: a zero-width test with a count
   // would have to hold that many times at one place.
   if (x->ZeroWidth && (cCap || c->MaxCount > 1 || c->MinCount < 1 || !xUnit)) return false;
+  // A repeated group runs its zero-width body once per iteration, each an
+  // assertion at the same place; a repeated token that consumes nothing
+  // follows the token rules instead (reading on, or failing at the subject
+  // end). Keep such repetitions as groups.
+  if (!xUnit && ConsumesNothing(c)) return false;
+  // A stepping lookbehind moves its own capture's start to where its body
+  // began; the group around it captures the empty text at its position.
+  if (xCap && c->LookbehindMax > 0) return false;
   if (x->CaptureGroup && Pattern.ChainsCallGroup(x->CaptureGroup)) return false;
   // Folding two repetitions keeps the order in which lengths are tried only
   // when one side is {1,1} or both have the same plain mode.
@@ -901,7 +866,7 @@ void TPatternOptimizer::DetectAnchored() {
   if (p.Anchored || !p.Start) return;
   for (const TPatternToken* m = p.Start; m; m = m->Alternative) {
     const bool edge = m->Kind == tkSubjectEdge;
-    const bool anchor = m->Kind == tkAnchor && (m->AnchorKind == 10 || m->AnchorKind == 11);
+    const bool anchor = m->Kind == tkAnchor && (m->AnchorKind == akSearchStart || m->AnchorKind == akPreviousMatchEnd);
     // An optional test always holds, so it anchors nothing.
     if (!(edge || anchor) || !m->IsAnchor || !m->Backward || m->MinCount < 1 || m->IsCondition) return;
   }
@@ -910,7 +875,7 @@ void TPatternOptimizer::DetectAnchored() {
   // an anchored search retries one character on only after an empty match,
   // and there the test would keep the retry in place.
   TPatternToken* s = p.Start;
-  if (s->Kind == tkAnchor && s->AnchorKind == 10 && s->Next && !s->NextNotOwned && !s->Alternative &&
+  if (s->Kind == tkAnchor && s->AnchorKind == akSearchStart && s->Next && !s->NextNotOwned && !s->Alternative &&
       !s->HasActions() && !s->Data) {
     int32_t min = 0, max = 0;
     s->Next->GetLengthRange(min, max, true);
@@ -1084,11 +1049,7 @@ void TPatternOptimizer::TrimZeroWidth(TPatternToken* t) {
 
 bool TPatternOptimizer::DropUnusedCaptures(TPatternToken* chain) {
   bool removed = false;
-  std::vector<TPatternToken*> todo;
-  if (chain) todo.push_back(chain);
-  while (!todo.empty()) {
-    TPatternToken* t = todo.back();
-    todo.pop_back();
+  ForEachToken(chain, [&](TPatternToken* t) {
     TPatternGroup* g = t->CaptureGroup;
     if (g && !g->Referenced && !g->Called && !t->BalanceGroup) {
       if (g->Token == t) g->Token = nullptr;
@@ -1099,10 +1060,8 @@ bool TPatternOptimizer::DropUnusedCaptures(TPatternToken* chain) {
       }
       removed = true;
     }
-    if (t->Child) todo.push_back(t->Child);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
+    return false;
+  });
   return removed;
 }
 

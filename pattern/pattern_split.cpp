@@ -46,6 +46,37 @@ enum : unsigned {
   sfKeepTrailingUnsetGroups = 39,  // + limit kind
 };
 
+// What a split limit asks for. Kind selects the switches that come one per
+// kind of limit (0 none, 1 positive, 2 zero, 3 negative); Allowance is the
+// number of items allowed, unbounded when the limit sets none.
+struct TSplitLimit {
+  enum TOutcome : uint8_t { loSplit, loWholeRange, loNothing };
+  TOutcome Outcome = loSplit;
+  int64_t Allowance = kUnbounded;
+  unsigned Kind = 0;
+};
+
+TSplitLimit ReadSplitLimit(TSplitFlavorFlags flags, int32_t Limit) {
+  auto bit = [&](unsigned b) { return SplitFlagSet(flags, b); };
+  TSplitLimit r;
+  if (Limit == kSplitNoLimit) return r;
+  if (Limit > 0) {
+    r.Kind = 1;
+    if (Limit == 1 && bit(sfMaxPieces)) r.Outcome = TSplitLimit::loWholeRange;
+    r.Allowance = Limit;
+  } else if (Limit == 0) {
+    r.Kind = 2;
+    if (!bit(sfZeroUnbounded)) r.Outcome = bit(sfMaxPiecesDropRest) ? TSplitLimit::loNothing : TSplitLimit::loWholeRange;
+  } else {
+    r.Kind = 3;
+    if (Limit == -1 ? !bit(sfMinusOneUnbounded) : !bit(sfNegativeUnbounded)) {
+      if (!bit(sfNegativeAbsolute)) r.Outcome = TSplitLimit::loWholeRange;
+      r.Allowance = -int64_t{Limit};
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 int64_t TPatternMatcherSplitter::ItemCount() const {
@@ -55,9 +86,10 @@ int64_t TPatternMatcherSplitter::ItemCount() const {
 bool TPatternMatcherSplitter::IsValidLimit(int32_t Limit) const {
   auto bit = [&](unsigned b) { return SplitFlagSet(SplitFlags, b); };
   if (Limit == kSplitNoLimit) return bit(sfNoLimit);
-  if (Limit == -1) return bit(6) || bit(7) || bit(8) || bit(9);
-  const bool counted = bit(1) || bit(2) || bit(3);
-  if (Limit < 0) return counted && (bit(7) || bit(8) || bit(9));
+  const bool negativeAllowed = bit(sfNegativeUnbounded) || bit(sfNegativeAbsolute) || bit(sfMinusOneAllowed);
+  if (Limit == -1) return bit(sfMinusOneUnbounded) || negativeAllowed;
+  const bool counted = bit(sfMaxPieces) || bit(sfMaxSplits) || bit(sfMaxPiecesDropRest);
+  if (Limit < 0) return counted && negativeAllowed;
   return counted;
 }
 
@@ -84,43 +116,26 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
     return true;
   };
 
-  // The effective limit and the limit kind.
-  int64_t limit = kUnbounded;
-  unsigned kind = 0;
-  if (Limit == kSplitNoLimit) {
-    kind = 0;
-  } else if (Limit > 0) {
-    kind = 1;
-    if (Limit == 1 && bit(sfMaxPieces)) return wholeRange();
-    limit = Limit;
-  } else if (Limit == 0) {
-    kind = 2;
-    if (!bit(sfZeroUnbounded)) {
-      if (bit(sfMaxPiecesDropRest)) return true;
-      return wholeRange();
-    }
-  } else {
-    kind = 3;
-    if (Limit == -1 ? !bit(sfMinusOneUnbounded) : !bit(sfNegativeUnbounded)) {
-      if (!bit(sfNegativeAbsolute)) return wholeRange();
-      limit = -int64_t{Limit};
-    }
-  }
+  const TSplitLimit read = ReadSplitLimit(SplitFlags, Limit);
+  if (read.Outcome == TSplitLimit::loNothing) return true;
+  if (read.Outcome == TSplitLimit::loWholeRange) return wholeRange();
+  const int64_t allowance = read.Allowance;
+  const unsigned kind = read.Kind;
 
-  const bool withGroups =
+  const bool takeGroups =
       (bit(sfGroups) || bit(sfLastGroupOnly)) && (bit(sfGroupsCallerChooses) ? WithGroups : true);
-  const bool withEmpty = bit(sfEmptyStrings) && (bit(sfEmptyCallerChooses) ? WithEmpty : true);
-  const bool keepTrailingPiece = withEmpty && bit(sfKeepTrailingPiece + kind);
-  const bool emptyAtEnd = withEmpty && bit(sfZeroLengthAtEnd + kind);
-  const bool keepTrailingEmptyGroups = withEmpty && bit(sfKeepTrailingEmptyGroups + kind);
-  const bool keepTrailingUnsetGroups = withEmpty && bit(sfKeepTrailingUnsetGroups + kind);
+  const bool takeEmpty = bit(sfEmptyStrings) && (bit(sfEmptyCallerChooses) ? WithEmpty : true);
+  const bool keepTrailingPiece = takeEmpty && bit(sfKeepTrailingPiece + kind);
+  const bool emptyAtEnd = takeEmpty && bit(sfZeroLengthAtEnd + kind);
+  const bool keepTrailingEmptyGroups = takeEmpty && bit(sfKeepTrailingEmptyGroups + kind);
+  const bool keepTrailingUnsetGroups = takeEmpty && bit(sfKeepTrailingUnsetGroups + kind);
   const bool countsAll = bit(sfLimitCountsAll) || bit(sfLimitCountsAllEach);
 
   auto flush = [&] {
-    if (withEmpty && Flush) Flush();
+    if (takeEmpty && Flush) Flush();
   };
   auto finish = [&] {
-    if (!withEmpty) return;
+    if (!takeEmpty) return;
     if (!keepTrailingEmptyGroups) PendingEmptyGroups = 0;
     if (!keepTrailingUnsetGroups) PendingUnsetGroups = 0;
     if (Flush) Flush();
@@ -128,7 +143,7 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
   // Finishing when the limit is reached: a pending empty piece survives only
   // as a trailing piece may.
   auto finishAtLimit = [&] {
-    if (withEmpty && !keepTrailingPiece) PendingEmptyPieces = 0;
+    if (takeEmpty && !keepTrailingPiece) PendingEmptyPieces = 0;
     finish();
     return true;
   };
@@ -145,8 +160,8 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
     const int32_t me = MatchEnd.Offset;
     bool used = true;
     if (ms >= me) {
-      used = bit(sfZeroLengthSplits) && (ms > 0 || (withEmpty && bit(sfZeroLengthAtStart))) &&
-             (ms < end || emptyAtEnd) && (ms > PieceStart.Offset || withEmpty);
+      used = bit(sfZeroLengthSplits) && (ms > 0 || (takeEmpty && bit(sfZeroLengthAtStart))) &&
+             (ms < end || emptyAtEnd) && (ms > PieceStart.Offset || takeEmpty);
       if (!used && bit(sfZeroLengthStops)) {
         Status = pmsZeroLengthMatch;
         return false;
@@ -158,16 +173,16 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
         flush();
         piece(PieceStart, ms);
         ++PieceCount;
-      } else if (withEmpty && (bit(sfEmptyPieceFirst) || PieceCount + GroupCount > 0)) {
+      } else if (takeEmpty && (bit(sfEmptyPieceFirst) || PieceCount + GroupCount > 0)) {
         ++PendingEmptyPieces;
       }
-      if (countsAll && ItemCount() >= limit) {
-        if (!withEmpty) return true;
+      if (countsAll && ItemCount() >= allowance) {
+        if (!takeEmpty) return true;
         return finishAtLimit();
       }
 
       // The groups of the match.
-      if (withGroups) {
+      if (takeGroups) {
         TPatternGroup* g0 = Pattern->Groups;
         TPatternGroup* first = g0 ? g0->Next : nullptr;
         TPatternGroup* only = nullptr;
@@ -181,7 +196,7 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
                             g->Captures[static_cast<size_t>(g->CaptureCount - 1)].Stop.Offset >= 0;
           if (!took) {
             if (bit(sfStopAtUnsetGroup)) break;
-            if (withEmpty && bit(sfUnsetGroups) && (bit(sfUnsetGroupFirst) || PieceCount + GroupCount > 0))
+            if (takeEmpty && bit(sfUnsetGroups) && (bit(sfUnsetGroupFirst) || PieceCount + GroupCount > 0))
               ++PendingUnsetGroups;
           } else {
             const auto& c = g->Captures[static_cast<size_t>(g->CaptureCount - 1)];
@@ -191,24 +206,24 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
               flush();
               if (Group) Group(c.Start.Offset <= c.Stop.Offset ? c.Start : c.Stop, b);
               ++GroupCount;
-            } else if (withEmpty && bit(sfEmptyGroups) && (bit(sfEmptyGroupFirst) || PieceCount + GroupCount > 0)) {
+            } else if (takeEmpty && bit(sfEmptyGroups) && (bit(sfEmptyGroupFirst) || PieceCount + GroupCount > 0)) {
               ++PendingEmptyGroups;
             }
           }
-          if ((countsAll && ItemCount() >= limit) || bit(sfLastGroupOnly)) break;
+          if ((countsAll && ItemCount() >= allowance) || bit(sfLastGroupOnly)) break;
         }
-        if (bit(sfLimitCountsAll) && ItemCount() >= limit) {
+        if (bit(sfLimitCountsAll) && ItemCount() >= allowance) {
           flush();
           return true;
         }
       }
 
-      if (bit(sfMaxPiecesDropRest) && !countsAll && int64_t{PieceCount} + PendingEmptyPieces >= limit)
+      if (bit(sfMaxPiecesDropRest) && !countsAll && int64_t{PieceCount} + PendingEmptyPieces >= allowance)
         return finishAtLimit();
       PieceStart = MatchEnd;
     }
-    if (bit(sfMaxSplits) && int64_t{PieceCount} + PendingEmptyPieces >= limit) break;
-    more = (!bit(sfMaxPieces) || int64_t{PieceCount} + PendingEmptyPieces < limit - 1) && FindNext();
+    if (bit(sfMaxSplits) && int64_t{PieceCount} + PendingEmptyPieces >= allowance) break;
+    more = (!bit(sfMaxPieces) || int64_t{PieceCount} + PendingEmptyPieces < allowance - 1) && FindNext();
   }
 
   // A search cut short leaves the rest of the range unsplit: it is not handed
@@ -218,7 +233,7 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
   if (PieceStart.Offset < end) {
     flush();
     piece(PieceStart, end);
-  } else if (withEmpty) {
+  } else if (takeEmpty) {
     if (keepTrailingPiece)
       ++PendingEmptyPieces;
     else

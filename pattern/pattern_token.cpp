@@ -25,7 +25,6 @@ bool IsLineBreakUnit(char16_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-constexpr uint32_t kCategoryCc = 1u << 25;
 constexpr int kMaxBackrefDepth = 32;
 
 }  // namespace
@@ -71,12 +70,11 @@ TPatternToken* TPatternToken::CreateEmpty() {
 
 TPatternToken* TPatternToken::CreateAnchor(uint8_t kind, TPatternChar* lineBreaks) {
   TPatternToken* t = Make(tkAnchor);
-  t->AnchorKind = kind;
+  t->AnchorKind = TPatternAnchorKind(kind);
   t->IsAnchor = true;
   t->ZeroWidth = true;
-  t->Backward = kind == 1 || kind == 2 || kind == 3 || kind == 10 || kind == 11;
-  const bool takesSet = kind == 1 || kind == 2 || kind == 4 || kind == 5 || kind == 7 || kind == 8;
-  if (takesSet) {
+  t->Backward = AnchorReadsBackward(kind);
+  if (AnchorTakesLineBreaks(kind)) {
     t->CharSet = lineBreaks ? lineBreaks : CharSetLineBreakUnicode();
   } else if (lineBreaks && !lineBreaks->Shared) {
     delete lineBreaks;  // handed over but of no use to this kind
@@ -133,7 +131,7 @@ TPatternToken* TPatternToken::CreateCharClass(TPatternChar* set, bool negated) {
 
 TPatternToken* TPatternToken::CreateUnicodeBoundary(uint8_t kind) {
   TPatternToken* t = Make(tkUnicodeBoundary);
-  t->UnicodeBoundaryKind = kind;
+  t->UnicodeBoundaryKind = TPatternUnicodeBoundaryKind(kind);
   t->ZeroWidth = true;
   return t;
 }
@@ -200,7 +198,7 @@ TPatternToken* TPatternToken::CreateCall(TPatternGroup* group, uint8_t mode) {
   TPatternToken* t = Make(tkCall);
   t->CallGroup = group;
   if (group) group->Called = true;
-  t->CallMode = mode;
+  t->CallMode = TPatternCallMode(mode);
   return t;
 }
 
@@ -266,7 +264,7 @@ TPatternToken* TPatternToken::CreateSubjectEdge(bool backward) {
 
 TPatternToken* TPatternToken::CreateWordBoundary(uint8_t kind, TPatternChar* wordChars) {
   TPatternToken* t = Make(tkWordBoundary);
-  t->WordBoundaryKind = kind;
+  t->WordBoundaryKind = TPatternWordBoundaryKind(kind);
   t->CharSet = wordChars;
   t->ZeroWidth = true;
   return t;
@@ -584,59 +582,119 @@ bool TPatternToken::Excludes(const TPatternToken* other, bool firstOnly) const {
 
 // --------------------------------------------------------------- length range
 
-void TPatternToken::LengthOfOne(int32_t& min, int32_t& max, int depth) const {
-  if (ZeroWidth || IsEmpty || IsFail) return;
-  if (MinCount == 0 && MaxCount == kPatternUnbounded) {
-    max = kPatternUnbounded;
-    return;
-  }
-  if (SingleChar) {
-    min = SatAdd(min, MinCount);
-    max = SatAdd(max, MaxCount);
-    return;
-  }
-  int32_t oneMin = 0, oneMax = 0;
-  if (Kind == tkGroup) {
-    if (Child) Child->LengthRange(oneMin, oneMax, true, depth);
-  } else if (Kind == tkBackref) {
-    const TPatternToken* target = BackrefGroup ? BackrefGroup->Token : nullptr;
-    if (depth >= kMaxBackrefDepth) {
-      oneMax = kPatternUnbounded;  // a group that refers to itself: no bound known
-    } else if (target) {
-      target->LengthRange(oneMin, oneMax, false, depth + 1);
-    }
-  } else if (Kind == tkText) {
-    oneMin = oneMax = int32_t(std::min<size_t>(Text.size(), size_t(kPatternUnbounded)));
-  }
-  min = SatAdd(min, SatMul(MinCount, oneMin));
-  if (oneMax > 0) max = SatAdd(max, oneMax == kPatternUnbounded ? kPatternUnbounded : SatMul(MaxCount, oneMax));
+namespace {
+
+// One pending computation of the length walk: the range of one repetition
+// set of a token (One), or of a token with its followers and alternatives
+// (Chain). Frames live on an explicit stack, so nesting depth costs heap
+// memory, not the thread's stack.
+struct TLengthFrame {
+  TLengthFrame(const TPatternToken* token, int depth, bool chain) : Token(token), Depth(depth), Chain(chain) {}
+  const TPatternToken* Token;
+  int Depth;
+  bool Chain;
+  int Stage = 0;
+  std::vector<const TPatternToken*> Seq;  // Chain: the tokens along Next
+  size_t I = 0;                           // Chain: tokens still to add, from the end
+  int32_t SMin = 0, SMax = 0;             // Chain: range of the tokens after Seq[I-1]
+  int32_t A = 0, B = 0;                   // Chain: range from Seq[I-1] on
+};
+
+// The range of every repetition of t from the range of one repetition.
+void Repeated(const TPatternToken* t, int32_t& min, int32_t& max) {
+  const int32_t oneMin = min, oneMax = max;
+  min = SatMul(t->MinCount, oneMin);
+  max = oneMax <= 0 ? 0 : oneMax == kPatternUnbounded ? kPatternUnbounded : SatMul(t->MaxCount, oneMax);
 }
 
+}  // namespace
+
 void TPatternToken::LengthRange(int32_t& min, int32_t& max, bool withFollowers, int depth) const {
-  if (!withFollowers) {
-    LengthOfOne(min, max, depth);
-    return;
-  }
-  std::vector<const TPatternToken*> seq;
-  for (const TPatternToken* t = this; t; t = t->OwnedNext()) seq.push_back(t);
-  int32_t sMin = 0, sMax = 0;  // range of the followers of the token at hand
-  for (size_t i = seq.size(); i-- > 0;) {
-    const TPatternToken* t = seq[i];
-    int32_t a = 0, b = 0;
-    t->LengthOfOne(a, b, depth);
-    a = SatAdd(a, sMin);
-    b = SatAdd(b, sMax);
-    if (t->Alternative) {
-      int32_t c = 0, d = 0;
-      t->Alternative->LengthRange(c, d, true, depth);
-      a = std::min(a, c);
-      b = std::max(b, d);
+  std::vector<TLengthFrame> stack;
+  stack.emplace_back(this, depth, withFollowers);
+  int32_t rMin = 0, rMax = 0;  // the range the last finished frame left
+  auto call = [&](const TPatternToken* t, int d, bool chain) { stack.emplace_back(t, d, chain); };
+  while (!stack.empty()) {
+    TLengthFrame& f = stack.back();
+    const TPatternToken* t = f.Token;
+    if (!f.Chain) {
+      if (f.Stage == 0) {
+        rMin = rMax = 0;
+        if (t->ZeroWidth || t->IsEmpty || t->IsFail) {
+          stack.pop_back();
+          continue;
+        }
+        if (t->MinCount == 0 && t->MaxCount == kPatternUnbounded) {
+          rMax = kPatternUnbounded;
+          stack.pop_back();
+          continue;
+        }
+        if (t->SingleChar) {
+          rMin = t->MinCount;
+          rMax = t->MaxCount;
+          stack.pop_back();
+          continue;
+        }
+        f.Stage = 1;
+        if (t->Kind == tkGroup) {
+          if (t->Child) {
+            call(t->Child, f.Depth, true);
+            continue;
+          }
+        } else if (t->Kind == tkBackref) {
+          const TPatternToken* target = t->BackrefGroup ? t->BackrefGroup->Token : nullptr;
+          if (f.Depth >= kMaxBackrefDepth) {
+            rMax = kPatternUnbounded;  // a group that refers to itself: no bound known
+          } else if (target) {
+            call(target, f.Depth + 1, false);
+            continue;
+          }
+        } else if (t->Kind == tkText) {
+          rMin = rMax = int32_t(std::min<size_t>(t->Text.size(), size_t(kPatternUnbounded)));
+        }
+      }
+      Repeated(t, rMin, rMax);
+      stack.pop_back();
+      continue;
     }
-    sMin = a;
-    sMax = b;
+    switch (f.Stage) {
+      case 0:
+        for (const TPatternToken* n = t; n; n = n->OwnedNext()) f.Seq.push_back(n);
+        f.I = f.Seq.size();
+        f.Stage = 1;
+        continue;
+      case 1:
+        if (f.I == 0) {
+          rMin = f.SMin;
+          rMax = f.SMax;
+          stack.pop_back();
+          continue;
+        }
+        f.Stage = 2;
+        call(f.Seq[f.I - 1], f.Depth, false);
+        continue;
+      case 2:
+        f.A = SatAdd(rMin, f.SMin);
+        f.B = SatAdd(rMax, f.SMax);
+        if (f.Seq[f.I - 1]->Alternative) {
+          f.Stage = 3;
+          call(f.Seq[f.I - 1]->Alternative, f.Depth, true);
+          continue;
+        }
+        break;
+      default:
+        f.A = std::min(f.A, rMin);
+        f.B = std::max(f.B, rMax);
+        break;
+    }
+    // The token at I - 1 is done: it and everything after it is the suffix.
+    f.SMin = f.A;
+    f.SMax = f.B;
+    --f.I;
+    f.Stage = 1;
   }
-  min = SatAdd(min, sMin);
-  max = SatAdd(max, sMax);
+  min = SatAdd(min, rMin);
+  max = SatAdd(max, rMax);
 }
 
 void TPatternToken::GetLengthRange(int32_t& min, int32_t& max, bool withFollowers) const {
@@ -673,7 +731,7 @@ bool TPatternToken::SelfCanMatchLineBreak() const {
     case tkText:
       return std::any_of(Text.begin(), Text.end(), IsLineBreakUnit);
     case tkCategory:
-      return (Categories & kCategoryCc) != 0;
+      return (Categories & UnicodeCategoryBit(ugcCc)) != 0;
     case tkScript:
       return Script == 1 ? !Negated : Negated;
     case tkBlock:
@@ -715,28 +773,12 @@ bool TPatternToken::NeedsCapture(bool onlyUsed) const {
   return !onlyUsed || CaptureGroup->Referenced || CaptureGroup->Called;
 }
 
-namespace {
-template <typename Pred>
-bool AnyInChain(const TPatternToken* start, Pred pred) {
-  std::vector<const TPatternToken*> todo{start};
-  while (!todo.empty()) {
-    const TPatternToken* t = todo.back();
-    todo.pop_back();
-    if (pred(t)) return true;
-    if (t->Child) todo.push_back(t->Child);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
-  return false;
-}
-}  // namespace
-
 bool TPatternToken::ChainNeedsCapture(bool onlyUsed) const {
-  return AnyInChain(this, [onlyUsed](const TPatternToken* t) { return t->NeedsCapture(onlyUsed) || t->CallGroup; });
+  return ForEachToken(this, [onlyUsed](const TPatternToken* t) { return t->NeedsCapture(onlyUsed) || t->CallGroup; });
 }
 
 bool TPatternToken::ChainCallsGroup(const TPatternGroup* group) const {
-  return AnyInChain(this, [group](const TPatternToken* t) { return t->CallGroup == group; });
+  return ForEachToken(this, [group](const TPatternToken* t) { return t->CallGroup == group; });
 }
 
 }  // namespace vtq

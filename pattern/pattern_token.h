@@ -13,7 +13,12 @@
 // Ownership: a token owns its Child, its Alternative, its Next (unless
 // NextNotOwned), its CharSet (unless Shared), its ByteSet and its Data (when
 // FreeWithToken). Chains are freed with FreeChain. Groups, placeholders and
-// event targets are not owned.
+// event targets are not owned. The links stay raw pointers, owned as this
+// rule says, because one field (Next) is owning or not by a flag of its
+// token, the optimizer relinks tokens in place keeping their identity, and a
+// walk of 100,000 nested tokens must not recurse through destructors; a
+// holder of a whole chain outside a pattern frees it with FreeChain (tests
+// and builders hold it in a guard that does so).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +28,7 @@
 
 #include "buffer/edit_data.h"
 #include "pattern/pattern_char.h"
+#include "text/unicode.h"
 
 namespace vtq {
 
@@ -114,6 +120,7 @@ enum TPatternTokenKind : uint8_t {
 
 // TPatternAnchorKind: the positions an anchor token tests.
 enum TPatternAnchorKind : uint8_t {
+  akNone = 0,               // not an anchor
   akLineStart = 1,          // after a line break, not between CR and LF
   akLineStartAny = 2,       // after any line-break character
   akLineStartCRLF = 3,      // after CR LF only
@@ -125,6 +132,99 @@ enum TPatternAnchorKind : uint8_t {
   akSubjectEndOrFinalCRLF = 9,
   akSearchStart = 10,
   akPreviousMatchEnd = 11,
+};
+
+// The anchors that look to the left of the position: the line starts, the
+// search start and the end of the previous match.
+constexpr bool AnchorReadsBackward(uint8_t kind) {
+  return kind == akLineStart || kind == akLineStartAny || kind == akLineStartCRLF || kind == akSearchStart ||
+         kind == akPreviousMatchEnd;
+}
+// The anchors that test characters of a line-break set (the CR LF kinds and
+// the position tests take none).
+constexpr bool AnchorTakesLineBreaks(uint8_t kind) {
+  return kind == akLineStart || kind == akLineStartAny || kind == akLineEnd || kind == akLineEndAny ||
+         kind == akSubjectEndOrFinal || kind == akSubjectEndOrFinalAny;
+}
+
+// The kinds of a word-boundary token: 1 to 4 with the built-in word
+// characters (general category Lu, Ll, Lt, Lm, Lo, Nd, Nl or Pc), 5 to 8 the
+// same with the token's CharSet as the word characters.
+enum TPatternWordBoundaryKind : uint8_t {
+  wbNone = 0,
+  wbBoundary = 1,
+  wbNotBoundary = 2,
+  wbWordStart = 3,
+  wbWordEnd = 4,
+  wbSetBoundary = 5,
+  wbSetNotBoundary = 6,
+  wbSetWordStart = 7,
+  wbSetWordEnd = 8,
+};
+// The built-in word characters of kinds 1 to 4 (and of the wildcards' word
+// classes): general category Lu, Ll, Lt, Lm, Lo, Nd, Nl or Pc.
+inline constexpr TUnicodeCategorySet kPatternWordCategories =
+    UnicodeGroupLetter | UnicodeCategoryBit(ugcNd) | UnicodeCategoryBit(ugcNl) | UnicodeCategoryBit(ugcPc);
+// The categories a Unicode boundary tells apart from the rest: letters,
+// marks, numbers, punctuation and symbols.
+inline constexpr TUnicodeCategorySet kPatternVisibleCategories =
+    UnicodeGroupLetter | UnicodeGroupMark | UnicodeGroupNumber | UnicodeGroupPunctuation | UnicodeGroupSymbol;
+// Whether the general category of c is one of the set.
+inline bool CategoryIn(char16_t c, TUnicodeCategorySet set) {
+  return (UnicodeCategoryBit(UnicodeCategoryTable()[c]) & set) != 0;
+}
+
+constexpr bool WordBoundaryUsesSet(uint8_t kind) { return kind >= wbSetBoundary; }
+constexpr bool WordBoundaryNegated(uint8_t kind) { return kind == wbNotBoundary || kind == wbSetNotBoundary; }
+constexpr bool WordBoundaryIsStart(uint8_t kind) { return kind == wbWordStart || kind == wbSetWordStart; }
+constexpr bool WordBoundaryIsEnd(uint8_t kind) { return kind == wbWordEnd || kind == wbSetWordEnd; }
+// Whether the boundary holds between a character of class `before` and one
+// of class `after` (true: a word character).
+constexpr bool WordBoundaryBetween(TPatternWordBoundaryKind kind, bool before, bool after) {
+  switch (kind) {
+    case wbBoundary: case wbSetBoundary: return before != after;
+    case wbNotBoundary: case wbSetNotBoundary: return before == after;
+    case wbWordStart: case wbSetWordStart: return !before && after;
+    case wbWordEnd: case wbSetWordEnd: return before && !after;
+    case wbNone: return false;
+  }
+  return false;
+}
+
+// The kinds of a Unicode-boundary token, between a character whose general
+// category is a letter, mark, number, punctuation or symbol and one whose
+// category is not; kinds 5 and 6 judge by the graphic ASCII characters
+// instead, and kind 7 is a boundary judged as kind 1.
+enum TPatternUnicodeBoundaryKind : uint8_t {
+  ubNone = 0,
+  ubBoundary = 1,
+  ubNotBoundary = 2,
+  ubRunStart = 3,
+  ubRunEnd = 4,
+  ubGraphBoundary = 5,
+  ubGraphNotBoundary = 6,
+  ubBoundaryAlso = 7,
+};
+constexpr bool UnicodeBoundaryUsesGraph(uint8_t kind) {
+  return kind == ubGraphBoundary || kind == ubGraphNotBoundary;
+}
+constexpr bool UnicodeBoundaryNegated(uint8_t kind) { return kind == ubNotBoundary || kind == ubGraphNotBoundary; }
+constexpr bool UnicodeBoundaryBetween(TPatternUnicodeBoundaryKind kind, bool before, bool after) {
+  switch (kind) {
+    case ubBoundary: case ubGraphBoundary: case ubBoundaryAlso: return before != after;
+    case ubNotBoundary: case ubGraphNotBoundary: return before == after;
+    case ubRunStart: return !before && after;
+    case ubRunEnd: return before && !after;
+    case ubNone: return false;
+  }
+  return false;
+}
+
+// What a call does with the captures made inside it.
+enum TPatternCallMode : uint8_t {
+  cmKeepCaptures = 0,   // they stay visible after the call returns
+  cmDropCaptures = 1,   // taken away at the return, brought back on backtracking into the call
+  cmUnsetCaptures = 2,  // as 1, and every group from group 1 on starts unset inside the call
 };
 
 constexpr int32_t kPatternUnbounded = 2147483647;
@@ -168,9 +268,9 @@ class TPatternToken {
   std::unique_ptr<TPatternByteSet> ByteSet;
   bool Negated = false;
   uint8_t LineBreakKind = 0;
-  uint8_t AnchorKind = 0;
-  uint8_t WordBoundaryKind = 0;
-  uint8_t UnicodeBoundaryKind = 0;
+  TPatternAnchorKind AnchorKind = akNone;
+  TPatternWordBoundaryKind WordBoundaryKind = wbNone;
+  TPatternUnicodeBoundaryKind UnicodeBoundaryKind = ubNone;
   uint32_t Categories = 0;
   uint8_t Script = 0;
   uint8_t Block = 0;
@@ -180,7 +280,7 @@ class TPatternToken {
   bool AnyOfName = false;
   int32_t BackrefLevel = 0;
   TPatternGroup* CallGroup = nullptr;
-  uint8_t CallMode = 0;
+  TPatternCallMode CallMode = cmKeepCaptures;
   TPatternGroup* RecursionGroup = nullptr;
   uint8_t Caseless = 0;
   bool Backward = false;
@@ -265,11 +365,31 @@ class TPatternToken {
 
  private:
   static TPatternToken* Make(TPatternTokenKind kind);
-  void LengthOfOne(int32_t& min, int32_t& max, int depth) const;
   void LengthRange(int32_t& min, int32_t& max, bool withFollowers, int depth) const;
   bool SelfCanMatchLineBreak() const;
   bool ExcludesChar(const TPatternToken* b, bool firstOnly) const;
   bool ExcludesCharVsChar(char16_t a, uint8_t modeA, bool negA, char16_t b, uint8_t modeB, bool negB) const;
 };
+
+// The one walk over a token graph: calls visit(token) for start and every
+// token reachable from it through owned links (Child, Alternative, and Next
+// unless NextNotOwned), with a stack of its own, so nesting depth costs no
+// thread stack. The order is depth-first but not promised. A visit may change
+// the token's fields, but the links it leaves are the ones walked on. visit
+// answers true to stop; ForEachToken then answers true.
+template <typename Token, typename Visit>
+bool ForEachToken(Token* start, Visit&& visit) {
+  std::vector<Token*> todo;
+  if (start) todo.push_back(start);
+  while (!todo.empty()) {
+    Token* t = todo.back();
+    todo.pop_back();
+    if (visit(t)) return true;
+    if (t->Child) todo.push_back(t->Child);
+    if (t->Alternative) todo.push_back(t->Alternative);
+    if (t->Next && !t->NextNotOwned) todo.push_back(t->Next);
+  }
+  return false;
+}
 
 }  // namespace vtq

@@ -3,6 +3,7 @@
 #include "buffer/encoding_helpers.h"
 #include "text/case_conversion.h"
 #include "text/codepages.h"
+#include "text/dbcs.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
 
@@ -57,10 +58,17 @@ bool CanEncodeAnsi(char16_t u) {
 }
 
 std::u16string AnsiBytesToText(const std::string& bytes) {
+  // Under a double-byte system code page a lead byte and its trail are one
+  // character; the decoder reads single-byte code pages one byte at a time.
   const EncodingId ansi = SystemAnsiEncoding();
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   std::u16string s;
   s.reserve(bytes.size());
-  for (char b : bytes) s.push_back(ByteToUnicode(uint8_t(b), ansi));
+  for (size_t i = 0; i < bytes.size();) {
+    int32_t used = 0;
+    s.push_back(MultiByteToUnicode(ansi, data + i, bytes.size() - i, used));
+    i += size_t(used > 0 ? used : 1);
+  }
   return s;
 }
 

@@ -15,19 +15,11 @@ namespace vtq {
 
 namespace {
 
-inline uint8_t CategoryOf(char16_t c) { return uint8_t(UnicodeCategoryTable()[c]); }
-
 constexpr char16_t kLF = 0x000A;
 constexpr char16_t kCR = 0x000D;
 
-// Categories of the word character: Lu, Ll, Lt, Lm, Lo, Nd, Nl, Pc.
-constexpr uint32_t kWordCategories = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) |
-                                     (1u << 8) | (1u << 9) | (1u << 11);
 
-inline bool IsMark(char16_t c) {
-  uint8_t cat = CategoryOf(c);
-  return cat >= 5 && cat <= 7;  // Mn, Mc, Me
-}
+inline bool IsMark(char16_t c) { return CategoryIn(c, UnicodeGroupMark); }
 
 inline char16_t Fold(char16_t c, uint8_t mode) { return FoldCaseChar(c, TCaseMode(mode)); }
 
@@ -75,13 +67,13 @@ bool TPatternMatcher::IsLastChar(const PosKVEdit& pos) {
 }
 
 bool TPatternMatcher::IsWordClass(TPatternToken* t, char16_t c) const {
-  if (t->WordBoundaryKind >= 5) return t->CharSet != nullptr && t->CharSet->Contains(c);
-  return (kWordCategories >> CategoryOf(c)) & 1;
+  if (WordBoundaryUsesSet(t->WordBoundaryKind)) return t->CharSet != nullptr && t->CharSet->Contains(c);
+  return CategoryIn(c, kPatternWordCategories);
 }
 
 bool TPatternMatcher::IsUnicodeClass(TPatternToken* t, char16_t c) const {
-  if (t->UnicodeBoundaryKind == 5 || t->UnicodeBoundaryKind == 6) return c >= 0x21 && c <= 0x7E;
-  return CategoryOf(c) <= 21;
+  if (UnicodeBoundaryUsesGraph(t->UnicodeBoundaryKind)) return c >= 0x21 && c <= 0x7E;
+  return CategoryIn(c, kPatternVisibleCategories);
 }
 
 // ---------------------------------------------------------------------------
@@ -94,37 +86,37 @@ bool TPatternMatcher::AnchorHolds(TPatternToken* t, const PosKVEdit& pos) {
   const bool atStart = at <= SubjectStart;
   const bool atEnd = at >= SubjectEnd;
   switch (t->AnchorKind) {
-    case 1: {
+    case akLineStart: {
       if (atStart) return true;
       char16_t p = CharBefore(pos);
       if (p == kCR) return atEnd || CharAt(pos) != kLF;
       return inSet(p);
     }
-    case 2:
+    case akLineStartAny:
       if (atStart) return true;
       return inSet(CharBefore(pos));
-    case 3: {
+    case akLineStartCRLF: {
       if (atStart) return true;
       PosKVEdit w = pos;
       if (Subject->PrevChar(w) != kLF || w.Offset <= SubjectStart) return false;
       return Subject->PrevChar(w) == kCR;
     }
-    case 4: {
+    case akLineEnd: {
       if (atEnd) return true;
       char16_t n = CharAt(pos);
       if (n == kLF) return atStart || CharBefore(pos) != kCR;
       return inSet(n);
     }
-    case 5:
+    case akLineEndAny:
       if (atEnd) return true;
       return inSet(CharAt(pos));
-    case 6: {
+    case akLineEndCRLF: {
       if (atEnd) return true;
       PosKVEdit w = pos;
       if (Subject->NextChar(w) != kCR || w.Offset >= SubjectEnd) return false;
       return Subject->NextChar(w) == kLF;
     }
-    case 7: {
+    case akSubjectEndOrFinal: {
       if (atEnd) return true;
       int32_t reach = std::max(Subject->MaxCharBytes, 2 * Subject->MinCharBytes);
       if (at < SubjectEnd - reach) return false;
@@ -140,44 +132,39 @@ bool TPatternMatcher::AnchorHolds(TPatternToken* t, const PosKVEdit& pos) {
       if (c != kLF) return last;
       return last && (atStart || CharBefore(pos) != kCR);
     }
-    case 8: {
+    case akSubjectEndOrFinalAny: {
       if (atEnd) return true;
       if (at < SubjectEnd - Subject->MaxCharBytes) return false;
       PosKVEdit w = pos;
       char16_t c = Subject->NextChar(w);
       return inSet(c) && w.Offset >= SubjectEnd;
     }
-    case 9: {
+    case akSubjectEndOrFinalCRLF: {
       if (atEnd) return true;
       if (at != SubjectEnd - 2 * Subject->MinCharBytes) return false;
       PosKVEdit w = pos;
       if (Subject->NextChar(w) != kCR || w.Offset >= SubjectEnd) return false;
       return Subject->NextChar(w) == kLF;
     }
-    case 10: return at == SearchStart.Offset;
-    case 11: return at == PrevMatchEnd;
-    default: return false;
+    case akSearchStart: return at == SearchStart.Offset;
+    case akPreviousMatchEnd: return at == PrevMatchEnd;
+    case akNone: return false;
   }
+  return false;
 }
 
 bool TPatternMatcher::WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos) {
   if (pos.Offset <= SubjectStart) return WordBoundaryAtStart();
   if (pos.Offset >= SubjectEnd) return WordBoundaryAtEnd();
-  const uint8_t k = t->WordBoundaryKind;
+  const TPatternWordBoundaryKind k = t->WordBoundaryKind;
   bool n = IsWordClass(t, CharAt(pos));
   if (Pattern->SearchStartIsEdge && pos.Offset == SearchStart.Offset) {
-    if (k == 4 || k == 8) return false;
-    if (k == 2 || k == 6) return !n;
+    if (WordBoundaryIsEnd(k)) return false;
+    if (WordBoundaryNegated(k)) return !n;
     return n;
   }
   bool p = IsWordClass(t, CharBefore(pos));
-  switch (k) {
-    case 1: case 5: return p != n;
-    case 2: case 6: return p == n;
-    case 3: case 7: return !p && n;
-    case 4: case 8: return p && !n;
-    default: return false;
-  }
+  return WordBoundaryBetween(k, p, n);
 }
 
 bool TPatternMatcher::UnicodeBoundaryHolds(TPatternToken* t, const PosKVEdit& pos) {
@@ -185,13 +172,7 @@ bool TPatternMatcher::UnicodeBoundaryHolds(TPatternToken* t, const PosKVEdit& po
   if (pos.Offset >= SubjectEnd) return UnicodeBoundaryAtEnd();
   bool n = IsUnicodeClass(t, CharAt(pos));
   bool p = IsUnicodeClass(t, CharBefore(pos));
-  switch (t->UnicodeBoundaryKind) {
-    case 1: case 5: case 7: return p != n;
-    case 2: case 6: return p == n;
-    case 3: return !p && n;
-    case 4: return p && !n;
-    default: return false;
-  }
+  return UnicodeBoundaryBetween(t->UnicodeBoundaryKind, p, n);
 }
 
 bool TPatternMatcher::TestZeroWidth(TPatternToken* t, const PosKVEdit& pos) {
@@ -207,51 +188,51 @@ bool TPatternMatcher::TestZeroWidth(TPatternToken* t, const PosKVEdit& pos) {
 // Edge tests
 
 bool TPatternMatcher::WordBoundaryAtStart() {
-  const uint8_t k = Token->WordBoundaryKind;
-  if (k == 4 || k == 8) return false;
-  if (SubjectStart >= SubjectEnd) return k == 2 || k == 6;
+  const TPatternWordBoundaryKind k = Token->WordBoundaryKind;
+  if (WordBoundaryIsEnd(k)) return false;
+  if (SubjectStart >= SubjectEnd) return WordBoundaryNegated(k);
   PosKVEdit p;
   p.Offset = SubjectStart;
   Subject->LocatePos(p);
   bool n = IsWordClass(Token, Subject->NextChar(p));
-  if (k == 2 || k == 6) return !n;
+  if (WordBoundaryNegated(k)) return !n;
   return n;
 }
 
 bool TPatternMatcher::WordBoundaryAtEnd() {
-  const uint8_t k = Token->WordBoundaryKind;
-  if (k == 3 || k == 7) return false;
+  const TPatternWordBoundaryKind k = Token->WordBoundaryKind;
+  if (WordBoundaryIsStart(k)) return false;
   if (SubjectStart >= SubjectEnd || (Pattern->SearchStartIsEdge && MatchStart.Offset >= SubjectEnd))
-    return k == 2 || k == 6;
+    return WordBoundaryNegated(k);
   PosKVEdit p;
   p.Offset = SubjectEnd;
   Subject->LocatePos(p);
   bool prev = IsWordClass(Token, Subject->PrevChar(p));
-  if (k == 2 || k == 6) return !prev;
+  if (WordBoundaryNegated(k)) return !prev;
   return prev;
 }
 
 bool TPatternMatcher::UnicodeBoundaryAtStart() {
-  const uint8_t k = Token->UnicodeBoundaryKind;
-  if (k == 4) return false;
-  if (SubjectStart >= SubjectEnd) return k == 2 || k == 6;
+  const TPatternUnicodeBoundaryKind k = Token->UnicodeBoundaryKind;
+  if (k == ubRunEnd) return false;
+  if (SubjectStart >= SubjectEnd) return UnicodeBoundaryNegated(k);
   PosKVEdit p;
   p.Offset = SubjectStart;
   Subject->LocatePos(p);
   bool n = IsUnicodeClass(Token, Subject->NextChar(p));
-  if (k == 2 || k == 6) return !n;
+  if (UnicodeBoundaryNegated(k)) return !n;
   return n;
 }
 
 bool TPatternMatcher::UnicodeBoundaryAtEnd() {
-  const uint8_t k = Token->UnicodeBoundaryKind;
-  if (k == 3) return false;
-  if (SubjectStart >= SubjectEnd) return k == 2 || k == 6;
+  const TPatternUnicodeBoundaryKind k = Token->UnicodeBoundaryKind;
+  if (k == ubRunStart) return false;
+  if (SubjectStart >= SubjectEnd) return UnicodeBoundaryNegated(k);
   PosKVEdit p;
   p.Offset = SubjectEnd;
   Subject->LocatePos(p);
   bool prev = IsUnicodeClass(Token, Subject->PrevChar(p));
-  if (k == 2 || k == 6) return !prev;
+  if (UnicodeBoundaryNegated(k)) return !prev;
   return prev;
 }
 
@@ -261,6 +242,7 @@ bool TPatternMatcher::ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCap
                                            bool& levelled) {
   // 0 is a plain backreference; kNoBackrefLevel the current depth itself.
   levelled = t->BackrefLevel != 0;
+  if (t->BackrefGroup == nullptr) return false;
   if (!levelled) {
     TPatternGroup* g = t->AnyOfName ? t->BackrefGroup->FirstWithValue() : t->BackrefGroup;
     if (g->CaptureCount <= 0) return false;
@@ -277,11 +259,17 @@ bool TPatternMatcher::ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCap
   return true;
 }
 
+// A backreference without a group refers to nothing: it never matches, not
+// even under the rule that lets an unset group match empty.
+bool TPatternMatcher::UnsetBackrefMatchesEmpty(const TPatternToken* t) const {
+  return t->BackrefGroup != nullptr && Pattern->BackrefUnsetMatchesEmpty;
+}
+
 bool TPatternMatcher::BackrefEmptyAtEdge() {
   TPatternGroup::TCapture cap;
   bool levelled = false;
   bool have = ChooseBackrefCapture(Token, cap, levelled);
-  if (!have || cap.Stop.Offset < 0) return levelled ? false : Pattern->BackrefUnsetMatchesEmpty;
+  if (!have || cap.Stop.Offset < 0) return levelled ? false : UnsetBackrefMatchesEmpty(Token);
   return cap.Start.Offset == cap.Stop.Offset;
 }
 
@@ -336,7 +324,7 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
     }
     case tkText:
       return Subject->MatchTextAt(t->Text, w, back ? SubjectStart : SubjectEnd, TCaseMode(t->Caseless));
-    case tkCategory: return (t->Categories >> CategoryOf(read())) & 1;
+    case tkCategory: return CategoryIn(read(), t->Categories);
     case tkScript: return (UnicodeScriptTable()[read()] == t->Script) != t->Negated;
     case tkBlock: {
       char16_t c = read();
@@ -385,7 +373,7 @@ bool TPatternMatcher::RepeatBackref(TPatternToken* t, int32_t count, bool withEn
   bool levelled = false;
   if (!ChooseBackrefCapture(t, cap, levelled) || cap.Stop.Offset < 0) {
     done = -1;
-    return Pattern->BackrefUnsetMatchesEmpty;
+    return UnsetBackrefMatchesEmpty(t);
   }
   if (cap.Start.Offset == cap.Stop.Offset) {
     if (withEntries) PushRepeat();

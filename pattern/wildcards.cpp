@@ -14,9 +14,8 @@ namespace {
 
 constexpr int32_t kMaxInt = 2147483647;
 
-// Word characters of "?" and "*" under WildcardChars 3.
-constexpr uint32_t kWordCategories = UnicodeGroupLetter | UnicodeCategoryBit(ugcNd) | UnicodeCategoryBit(ugcNl) |
-                                     UnicodeCategoryBit(ugcPc);
+// Word characters of "?" and "*" under WildcardChars 3: the built-in ones.
+constexpr uint32_t kWordCategories = kPatternWordCategories;
 
 // The categories that are not word characters, for SpaceMode 2.
 constexpr uint32_t kNonWordCategories =
@@ -275,10 +274,10 @@ void TWildcardParser::AddStartAnchor() {
       AddToken(TPatternToken::CreateAnchor(akLineStart));
       break;
     case 3:
-      AddToken(TPatternToken::CreateUnicodeBoundary(3));
+      AddToken(TPatternToken::CreateUnicodeBoundary(ubRunStart));
       break;
     case 4:
-      AddToken(TPatternToken::CreateWordBoundary(3, nullptr));
+      AddToken(TPatternToken::CreateWordBoundary(wbWordStart, nullptr));
       break;
     default:
       Pattern->Anchored = true;
@@ -293,10 +292,10 @@ void TWildcardParser::AddEndAnchor() {
       AddToken(TPatternToken::CreateAnchor(akLineEnd));
       break;
     case 3:
-      AddToken(TPatternToken::CreateUnicodeBoundary(4));
+      AddToken(TPatternToken::CreateUnicodeBoundary(ubRunEnd));
       break;
     case 4:
-      AddToken(TPatternToken::CreateWordBoundary(4, nullptr));
+      AddToken(TPatternToken::CreateWordBoundary(wbWordEnd, nullptr));
       break;
     default:
       AddToken(TPatternToken::CreateSubjectEdge(false));

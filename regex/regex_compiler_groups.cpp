@@ -256,10 +256,10 @@ void TRegexCompiler::CompileCall(TRegexTreeToken* Token) {
     return;
   }
   if (g) {
-    AddToken(TPatternToken::CreateCall(g, 1));
+    AddToken(TPatternToken::CreateCall(g, cmDropCaptures));
   } else {
     AddForwardReference(Token);
-    LastToken->CallMode = 1;
+    LastToken->CallMode = cmDropCaptures;
   }
   if (kAtomicCalls.Contains(index)) LastToken->Atomic = true;
 }

@@ -167,10 +167,10 @@ struct ErrorCase {
 
 TEST(FileMasks, SyntaxErrors) {
   const std::vector<ErrorCase> cases = {
-      {"[abc", Format(msg::kFileMaskNoClosingBracket, {u"[abc"}), 0, 4},
-      {"*.txt;x[ab", Format(msg::kFileMaskNoClosingBracket, {u"[ab"}), 7, 10},
-      {"a\n[!", Format(msg::kFileMaskNoClosingBracket, {u"[!"}), 2, 4},
-      {"*.c;[z-a]", msg::kWildcardReversedRange, 7, 8},
+      {"[abc", u"没有一个右方括号字符类 [abc。", 0, 4},
+      {"*.txt;x[ab", u"没有一个右方括号字符类 [ab。", 7, 10},
+      {"a\n[!", u"没有一个右方括号字符类 [!。", 2, 4},
+      {"*.c;[z-a]", u"反转的字符类范围不受支持。第一次与最低的 ASCII/Unicode 索引指定的字符。", 7, 8},
   };
   for (const ErrorCase& c : cases) {
     TFileMasks masks(U(c.masks), false);
@@ -411,7 +411,7 @@ TEST(FileMasks, RegexMasksGoThroughTheInstalledCompiler) {
   SetFileMaskRegexCompilerFactory(nullptr);
   TFileMasks none(u"x", true);
   EXPECT_FALSE(none.Valid);
-  EXPECT_EQ(none.ErrorText, Format(msg::kFileMaskNotYetImplemented, {u"TRegexCompilerFileMask", u"StartCombinedPattern"}));
+  EXPECT_EQ(none.ErrorText, u"此版本尚不支持正则表达式文件掩码。");
   EXPECT_FALSE(none.HasMasks());
 
   SetFileMaskRegexCompilerFactory([]() -> std::unique_ptr<TFileMaskRegexCompiler> {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 #include <string>
@@ -270,6 +271,54 @@ TEST(LiteralListTest, ByteStringsOverAByteStore) {
   EXPECT_EQ(exact.FindFirst(data->PosAt(5), 7, data.get()), -1);
   TPatternStringsHex exactCaseless({"ABC"}, 0, true, false, false, true);
   EXPECT_EQ(exactCaseless.FindFirst(data->PosAt(5), data->Size, data.get()), 0);
+}
+
+// Every find-next sequence over random lists and texts agrees with the rule
+// written out: the occurrence that begins first in search direction, the
+// longest there, the first listed among equal strings.
+TEST(LiteralListTest, AgreesWithTheRuleOverRandomLists) {
+  std::mt19937 rng(16);
+  auto word = [&](int maxLen) {
+    std::u16string w(1 + rng() % maxLen, u'a');
+    for (char16_t& c : w) c = u"ab"[rng() % 2];
+    return w;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::u16string> list;
+    for (int i = 1 + int(rng() % 5); i > 0; --i) list.push_back(word(4));
+    const std::u16string text = word(12);
+    const bool backward = round % 2;
+    // The text in search direction, and the expected hits in its characters.
+    std::u16string seen = text;
+    std::vector<std::u16string> strings = list;
+    if (backward) {
+      std::reverse(seen.begin(), seen.end());
+      for (auto& w : strings) std::reverse(w.begin(), w.end());
+    }
+    std::vector<Hit> expected;
+    for (size_t at = 0; at < seen.size();) {
+      int best = -1;
+      for (size_t i = 0; i < strings.size(); ++i)
+        if (seen.compare(at, strings[i].size(), strings[i]) == 0 &&
+            (best < 0 || strings[i].size() > strings[size_t(best)].size()))
+          best = int(i);
+      if (best < 0) {
+        ++at;
+        continue;
+      }
+      const int32_t a = int32_t(at), b = int32_t(at + strings[size_t(best)].size());
+      const int32_t n = int32_t(seen.size());
+      expected.push_back(backward ? Hit{best, n - a, n - b} : Hit{best, a, b});
+      at = size_t(b);
+    }
+    TKVEditorDataUnicodeString data(text);
+    TPatternStrings s(list, int32_t(list.size()) - 1, false, backward, false, false);
+    std::vector<Hit> got;
+    int32_t index = backward ? s.FindFirst(data.PosAt(data.Size), 0, &data) : s.FindFirst(data.PosAt(0), data.Size, &data);
+    for (; index >= 0 && got.size() < 20; index = s.FindNext()) got.push_back(HitOf(s, index));
+    EXPECT_EQ(got, expected) << "round " << round;
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Hand-building patterns for the matcher tests through the token
 // constructors, and a small harness that runs them over UTF-16 text.
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -10,38 +11,43 @@
 #include "buffer/unicode_string_data.h"
 #include "pattern/pattern.h"
 #include "pattern/pattern_matcher.h"
+#include "pattern/pattern_optimizer.h"
+#include "pattern_builder.h"
+
+namespace vtq {
+
+// The tests' way into the matcher's private core, for the checks that look
+// at the backtrack stack and the run state step by step.
+class TPatternMatcherProbe {
+ public:
+  explicit TPatternMatcherProbe(TPatternMatcher& m) : M(m) {}
+  int32_t& BacktrackCount() { return M.BacktrackCount; }
+  int32_t& BacktrackLimit() { return M.BacktrackLimit; }
+  int64_t& SearchBacktrackLimit() { return M.SearchBacktrackLimit; }
+  int32_t& StackCapacity() { return M.StackCapacity; }
+  int32_t& StackTop() { return M.StackTop; }
+  const TBackTrackInfo& Entry(int32_t index) const { return M.Stack.at(size_t(index)); }
+  PosKVEdit& TestPos() { return M.TestPos; }
+  void Backtrack() { M.Backtrack(); }
+  bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
+    return M.RepeatToken(count, withEntries, allRequired);
+  }
+
+ private:
+  TPatternMatcher& M;
+};
+
+}  // namespace vtq
 
 namespace vtq::mtest {
 
 inline constexpr int32_t kInf = kPatternUnbounded;
 
-// Links the tokens by Next; returns the first.
-inline TPatternToken* Seq(std::initializer_list<TPatternToken*> tokens) {
-  TPatternToken* first = nullptr;
-  TPatternToken* last = nullptr;
-  for (TPatternToken* t : tokens) {
-    if (last)
-      last->Next = t;
-    else
-      first = t;
-    last = t;
-  }
-  return first;
-}
-
-// Makes each chain the Alternative of the previous one's head.
-inline TPatternToken* Alt(std::initializer_list<TPatternToken*> heads) {
-  TPatternToken* first = nullptr;
-  TPatternToken* last = nullptr;
-  for (TPatternToken* t : heads) {
-    if (last)
-      last->Alternative = t;
-    else
-      first = t;
-    last = t;
-  }
-  return first;
-}
+// The chain builders of pattern_builder.h under the names these tests use.
+using test::Ch;
+using test::Text;
+inline TPatternToken* Seq(std::initializer_list<TPatternToken*> tokens) { return test::Chain(tokens); }
+inline TPatternToken* Alt(std::initializer_list<TPatternToken*> heads) { return test::Alternatives(heads); }
 
 inline TPatternToken* Rep(TPatternToken* t, int32_t min, int32_t max, bool lazy = false,
                           bool possessive = false) {
@@ -49,10 +55,6 @@ inline TPatternToken* Rep(TPatternToken* t, int32_t min, int32_t max, bool lazy 
   return t;
 }
 
-inline TPatternToken* Ch(char16_t c, uint8_t mode = 0) { return TPatternToken::CreateChar(c, mode); }
-inline TPatternToken* Text(const std::u16string& s, uint8_t mode = 0) {
-  return TPatternToken::CreateText(s, mode);
-}
 inline TPatternToken* Any() { return TPatternToken::CreateAnyChar(); }
 inline TPatternToken* Group(TPatternToken* sub) { return TPatternToken::CreateGroup(sub, false, false); }
 inline TPatternToken* Ahead(TPatternToken* sub, bool negative = false) {
@@ -86,6 +88,9 @@ inline TPatternToken* Cap(TPatternGroup* group, TPatternToken* sub) {
 struct Engine {
   TPatternMatcher M;
   std::unique_ptr<TKVEditorDataUnicodeString> Data;
+  bool Optimized = false;
+  // Set by the few tests that pin step counts of the graph as built.
+  bool KeepGraph = false;
 
   Engine() { M.Pattern = std::make_unique<TPattern>(); }
   TPattern& P() { return *M.Pattern; }
@@ -97,9 +102,26 @@ struct Engine {
   }
   void Use(TPatternToken* start) { P().Start = start; }
 
+  // With VTQ_OPTIMIZE_MATCHER_TESTS set (the test_pattern_optimized run),
+  // every pattern goes through OptimizeAll before its first search, so each
+  // matcher test checks the optimized graph against the same expectations.
+  static bool OptimizeFirst() {
+    static const bool on = [] {
+      const char* v = std::getenv("VTQ_OPTIMIZE_MATCHER_TESTS");
+      return v != nullptr && *v != 0 && *v != '0';
+    }();
+    return on;
+  }
+  // The matcher, ready to search: call finds through it.
+  TPatternMatcher& Ready() {
+    if (OptimizeFirst() && !Optimized && !KeepGraph && P().Start != nullptr) P().OptimizeAll();
+    Optimized = true;
+    return M;
+  }
+
   bool Find(const std::u16string& s) {
     Data = std::make_unique<TKVEditorDataUnicodeString>(s);
-    return M.FindInData(Data.get());
+    return Ready().FindInData(Data.get());
   }
   std::pair<int, int> Span() const { return {M.MatchStart.Offset / 2, M.MatchEnd.Offset / 2}; }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -161,9 +162,9 @@ TEST(MatcherCore, FailedBranchLeavesNoCapture) {
   EXPECT_EQ(e.GroupText(1), u"<none>");
 }
 
-// An atomic group's inner captures are undone when a later token fails:
-// through the undo records kept on the stack, or through the group's
-// deferred operations when the stack is not compacted.
+// An atomic group's inner captures are undone when a later token fails,
+// through the undo records kept on the stack under either stack mode, with
+// nothing left pending in the group.
 TEST(MatcherCore, AtomicGroupUndoUnderBothStackModes) {
   for (bool compact : {true, false}) {
     Engine e;
@@ -173,13 +174,76 @@ TEST(MatcherCore, AtomicGroupUndoUnderBothStackModes) {
     ASSERT_TRUE(e.Find(u"ac")) << compact;
     EXPECT_EQ(e.Span(), std::make_pair(0, 2));
     TPatternGroup* g = e.M.GroupByNumber(1);
-    if (compact) {
-      EXPECT_EQ(g->PendingCount, 0);
-    } else {
-      EXPECT_GT(g->PendingCount, 0);
-      g->ApplyPending();
-    }
+    EXPECT_EQ(g->PendingCount, 0);
     EXPECT_FALSE(g->Participated()) << compact;
+  }
+}
+
+// Captures made inside an atomic group, a possessive repetition or a
+// lookaround whose body matched survive whichever way the stack is cut back.
+TEST(MatcherCore, CapturesSurviveEveryStackSwitch) {
+  struct Case {
+    const char* regex;
+    std::function<TPatternToken*(TPatternGroup*)> build;
+    std::u16string subject;
+    std::pair<int, int> group1;
+  };
+  const Case cases[] = {
+      {"(?>(a)|b)+", [](TPatternGroup* g) { return Rep(Atomic(Alt({Cap(g, Ch(u'a')), Ch(u'b')})), 1, kInf); },
+       u"ab", {0, 1}},
+      {"(a)?+", [](TPatternGroup* g) { return Rep(Cap(g, Ch(u'a')), 0, 1, false, true); }, u"a", {0, 1}},
+      {"(?:(?>(b)))*c",
+       [](TPatternGroup* g) { return Seq({Rep(Group(Atomic(Cap(g, Ch(u'b')))), 0, kInf), Ch(u'c')}); }, u"bbc",
+       {1, 2}},
+      {"(?:(?=(a))a)*", [](TPatternGroup* g) { return Rep(Group(Seq({Ahead(Cap(g, Ch(u'a'))), Ch(u'a')})), 0, kInf); },
+       u"ab", {0, 1}},
+      // A later failure still takes back what the atomic group captured.
+      {"(?>(a))b|ac", [](TPatternGroup* g) { return Alt({Seq({Atomic(Cap(g, Ch(u'a'))), Ch(u'b')}), Text(u"ac")}); },
+       u"ac", {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    for (int bits = 0; bits < 16; ++bits) {
+      Engine e;
+      TPatternGroup* g1 = e.NewGroup(1);
+      e.P().AtomicCompactsStack = bits & 1;
+      e.P().LookaroundCompactsStack = bits & 2;
+      e.P().NegativeUndoAtOnce = bits & 4;
+      e.P().PossessiveCompactsStack = bits & 8;
+      e.Use(c.build(g1));
+      ASSERT_TRUE(e.Find(c.subject)) << c.regex << " switches " << bits;
+      TPatternGroup* g = e.M.GroupByNumber(1);
+      g->ApplyPending();
+      std::pair<int, int> got{-1, -1};
+      if (g->Participated()) got = {g->GetStart().Offset / 2, g->GetStop().Offset / 2};
+      EXPECT_EQ(got, c.group1) << c.regex << " switches " << bits;
+    }
+  }
+}
+
+// A zero-width test repeated at least twice is one test: at the subject end
+// as anywhere else it behaves as with a count of one.
+TEST(MatcherCore, RepeatedZeroWidthTestsAtTheSubjectEnd) {
+  struct Case {
+    const char* regex;
+    std::function<TPatternToken*()> build;
+    Spans expected;
+  };
+  auto nb = [] { return TPatternToken::CreateWordBoundary(2, nullptr); };
+  auto wb = [] { return TPatternToken::CreateWordBoundary(1, nullptr); };
+  auto eol = [] { return TPatternToken::CreateAnchor(4); };
+  auto ub = [] { return TPatternToken::CreateUnicodeBoundary(2); };
+  const Case cases[] = {
+      {"\\B{1,5}", [&] { return Rep(nb(), 1, 5); }, {{1, 1}, {3, 3}}},
+      {"\\B{2,5}", [&] { return Rep(nb(), 2, 5); }, {{1, 1}, {3, 3}}},
+      {"\\B{3}", [&] { return Rep(nb(), 3, 3); }, {{1, 1}, {3, 3}}},
+      {"\\b{2,}", [&] { return Rep(wb(), 2, kInf); }, {{0, 0}, {2, 2}}},
+      {"${2}", [&] { return Rep(eol(), 2, 2); }, {{2, 2}, {3, 3}}},
+      {"non-boundary{2}", [&] { return Rep(ub(), 2, 2); }, {{1, 1}, {3, 3}}},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    e.Use(c.build());
+    EXPECT_EQ(e.All(u"ab\n"), c.expected) << c.regex;
   }
 }
 
@@ -204,11 +268,8 @@ TEST(MatcherCore, PositiveLookaheadKeepsCapturesAndPosition) {
     e.Use(Seq({Ahead(Cap(g1, Text(u"ab"))), Ch(u'a')}));
     ASSERT_TRUE(e.Find(u"xab")) << compact;
     EXPECT_EQ(e.Span(), std::make_pair(1, 2));
-    TPatternGroup* g = e.M.GroupByNumber(1);
-    EXPECT_EQ(g->PendingCount > 0, !compact);
-    if (compact) {
-      EXPECT_EQ(e.GroupText(1), u"ab");
-    }
+    EXPECT_EQ(e.M.GroupByNumber(1)->PendingCount, 0);
+    EXPECT_EQ(e.GroupText(1), u"ab") << compact;
   }
 }
 
@@ -330,7 +391,7 @@ TEST(MatcherCore, RecursionWithoutProgressStopsWithInfiniteRecursion) {
     e.Use(Alt({TPatternToken::CreateCall(e.P().Groups, 0), Ch(u'a')}));
     EXPECT_FALSE(e.Find(u"aaa"));
     EXPECT_EQ(e.M.Status, pmsInfiniteRecursion);
-    EXPECT_EQ(e.M.StatusMessage(), msg::kMatcherInfiniteRecursion);
+    EXPECT_EQ(e.M.StatusMessage(), u"你的正则表达式进行不做事先通过文本，从而造成无限循环的递归调用。");
   }
   {
     // Group 1 calls itself at the same position.
@@ -377,7 +438,7 @@ TEST(MatcherCore, LazyRepetitionOfEmptyMatchesEndsQuietly) {
     w.Use(Seq({Rep(TPatternToken::CreateWordBoundary(2, nullptr), 0, kInf, true), Ch(u'c')}));
     EXPECT_EQ(w.Find(c.subject), c.found);
     EXPECT_EQ(w.M.Status, pmsNone);
-    EXPECT_LT(w.M.BacktrackCount, 100);
+    EXPECT_LT(TPatternMatcherProbe(w.M).BacktrackCount(), 100);
   }
 }
 
@@ -387,20 +448,21 @@ TEST(MatcherCore, NestedQuantifiersStopAtTheStepLimit) {
   e.Use(Seq({Rep(Group(Rep(Ch(u'a'), 0, kInf)), 0, kInf), Ch(u'b')}));
   EXPECT_FALSE(e.Find(std::u16string(30, u'a')));
   EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
-  EXPECT_EQ(e.M.BacktrackCount, 4000004);
-  EXPECT_EQ(e.M.StatusMessage(), msg::kMatcherCatastrophicBacktracking);
+  EXPECT_EQ(TPatternMatcherProbe(e.M).BacktrackCount(), 4000004);
+  EXPECT_EQ(e.M.StatusMessage(), u"你的正则表达式导致灾难性倒退，使它过于复杂，运行直到完成。");
 }
 
 TEST(MatcherCore, AWholeSearchIsBoundedEvenWhenEachRunIsNot) {
   // Every attempt stays far below its own allowance, but a whole search over
   // many attempt positions runs out of the per-search budget.
   Engine e;
+  e.KeepGraph = true;
   e.Use(Seq({Rep(Ch(u'a'), 0, kInf), Rep(Ch(u'a'), 0, kInf), Ch(u'b')}));
   e.M.SearchStepBase = 1000000;
   std::u16string s(1000, u'a');
   EXPECT_FALSE(e.Find(s));
   EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
-  EXPECT_LT(e.M.BacktrackCount, 4000004);
+  EXPECT_LT(TPatternMatcherProbe(e.M).BacktrackCount(), 4000004);
 }
 
 TEST(MatcherCore, GreedyCharOverTenMillionCharactersUsesOneEntry) {
@@ -409,7 +471,7 @@ TEST(MatcherCore, GreedyCharOverTenMillionCharactersUsesOneEntry) {
   const int n = 10000000;
   ASSERT_TRUE(e.Find(std::u16string(n, u'a')));
   EXPECT_EQ(e.Span(), std::make_pair(0, n));
-  EXPECT_EQ(e.M.StackCapacity, kBacktrackStackStep);
+  EXPECT_EQ(TPatternMatcherProbe(e.M).StackCapacity(), 10000);
 }
 
 TEST(MatcherCore, StackLimitRefusesTheEntryPastTenMillion) {
@@ -421,8 +483,9 @@ TEST(MatcherCore, StackLimitRefusesTheEntryPastTenMillion) {
   for (int i = 0; i < 10000002; ++i) s += u"ab";
   EXPECT_FALSE(e.Find(s));
   EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
-  EXPECT_EQ(e.M.StackCapacity, kBacktrackStackMax);
-  EXPECT_EQ(e.M.StackTop, kBacktrackStackMax);
+  // The push that would need the 10,000,001st entry is refused.
+  EXPECT_EQ(TPatternMatcherProbe(e.M).StackCapacity(), 10000000);
+  EXPECT_EQ(TPatternMatcherProbe(e.M).StackTop(), 10000000);
 }
 
 // ---- token events ----
@@ -525,30 +588,32 @@ TEST(MatcherCore, AbortFromAnotherThreadEndsALongRun) {
   e.Use(Seq({x, Rep(Group(Rep(Ch(u'a'), 0, kInf)), 0, kInf), Ch(u'b')}));
   e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"x" + std::u16string(40, u'a'));
   bool found = true;
-  std::thread worker([&] { found = e.M.FindInData(e.Data.get()); });
+  std::thread worker([&] { found = e.Ready().FindInData(e.Data.get()); });
   while (!flag.started.load()) std::this_thread::yield();
   e.M.Abort();
   worker.join();
   EXPECT_FALSE(found);
   EXPECT_EQ(e.M.Status, pmsAborted);
-  EXPECT_LT(e.M.BacktrackCount, 4000004);
+  EXPECT_LT(TPatternMatcherProbe(e.M).BacktrackCount(), 4000004);
 }
 
+// The messages the user sees for each status, as the system words them.
 TEST(MatcherCore, StatusMessagesFollowTheStatus) {
   Engine e;
   struct Case {
     TPatternMatcherStatus status;
     const char16_t* message;
   };
-  for (const Case& c : {Case{pmsCatastrophicBacktracking, msg::kMatcherCatastrophicBacktracking},
-                        Case{pmsInfiniteRecursion, msg::kMatcherInfiniteRecursion},
-                        Case{pmsZeroLengthMatch, msg::kMatcherZeroLengthMatch},
-                        Case{pmsNonParticipatingGroup, msg::kMatcherNonParticipatingGroup},
-                        Case{pmsInvalidSplitLimit, msg::kMatcherInvalidSplitLimit},
-                        Case{pmsNone, msg::kMatcherInvalidSplitLimit},
-                        Case{pmsAborted, msg::kMatcherInvalidSplitLimit}}) {
+  for (const Case& c : {Case{pmsCatastrophicBacktracking, u"你的正则表达式导致灾难性倒退，使它过于复杂，运行直到完成。"},
+                        Case{pmsInfiniteRecursion, u"你的正则表达式进行不做事先通过文本，从而造成无限循环的递归调用。"},
+                        Case{pmsZeroLengthMatch, u"你的正则表达式找到零长度匹配。"},
+                        Case{pmsNonParticipatingGroup, u"替换字符串已到非参与组反向引用。"},
+                        Case{pmsInvalidSplitLimit, u"将字符串拆分为无效的限制。"},
+                        Case{pmsNone, u"将字符串拆分为无效的限制。"},
+                        Case{pmsAborted, u"将字符串拆分为无效的限制。"},
+                        Case{pmsStoppedByEvent, u"将字符串拆分为无效的限制。"}}) {
     e.M.Status = c.status;
-    EXPECT_EQ(e.M.StatusMessage(), c.message);
+    EXPECT_EQ(e.M.StatusMessage(), c.message) << int(c.status);
   }
 }
 
@@ -556,8 +621,8 @@ TEST(MatcherCore, FindFromWithLimitTreatsTheSpanAsTheSubject) {
   Engine e;
   e.Use(Seq({TPatternToken::CreateSubjectEdge(true), Text(u"cd")}));
   e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"abcdef");
-  EXPECT_FALSE(e.M.FindFrom(2 * 2, 6 * 2, e.Data.get(), false));
-  ASSERT_TRUE(e.M.FindFrom(2 * 2, 6 * 2, e.Data.get(), true));
+  EXPECT_FALSE(e.Ready().FindFrom(2 * 2, 6 * 2, e.Data.get(), false));
+  ASSERT_TRUE(e.Ready().FindFrom(2 * 2, 6 * 2, e.Data.get(), true));
   EXPECT_EQ(e.Span(), std::make_pair(2, 4));
 }
 
@@ -565,7 +630,7 @@ TEST(MatcherCore, FindInStringDetachesGroups) {
   Engine e;
   TPatternGroup* g1 = e.NewGroup(1);
   e.Use(Cap(g1, Text(u"bc")));
-  ASSERT_TRUE(e.M.FindInString(u"abcd", true));
+  ASSERT_TRUE(e.Ready().FindInString(u"abcd", true));
   EXPECT_EQ(e.M.Subject, nullptr);
   EXPECT_EQ(g1->GetText(), u"bc");
 }
@@ -594,6 +659,30 @@ TEST(MatcherCore, ShiftAndFindNextFollowsAnEdit) {
   EXPECT_EQ(e.Data->GetAllText(), u"abxc");
   ASSERT_TRUE(e.M.ShiftAndFindNext(1 * 2, 0));
   EXPECT_EQ(e.Span(), std::make_pair(2, 3));
+}
+
+// Deltas that would carry the bounds past the buffer, or past 32 bits, stop
+// the search instead of wrapping around.
+TEST(MatcherCore, ShiftAndFindNextWithAnOversizedDelta) {
+  for (int32_t delta : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+    Engine e;
+    e.Use(Ch(u'x'));
+    ASSERT_TRUE(e.Find(u"axbxc"));
+    EXPECT_FALSE(e.M.ShiftAndFindNext(2, delta)) << delta;
+    EXPECT_EQ(e.M.Status, pmsNone);
+  }
+}
+
+// A backreference whose group is missing never matches, under either rule for
+// unset groups, and wherever it stands.
+TEST(MatcherCore, BackrefWithoutAGroupFails) {
+  for (bool unsetEmpty : {false, true}) {
+    Engine e;
+    e.P().BackrefUnsetMatchesEmpty = unsetEmpty;
+    e.Use(Alt({TPatternToken::CreateBackref(nullptr, 0), Seq({Ch(u'a'), TPatternToken::CreateBackref(nullptr, 1)}),
+               Ch(u'b')}));
+    EXPECT_EQ(e.All(u"aab"), (Spans{{2, 3}})) << unsetEmpty;
+  }
 }
 
 }  // namespace

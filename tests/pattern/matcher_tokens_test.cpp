@@ -35,43 +35,43 @@ struct RunState {
     m.SearchEnd.Offset = e.Data->Size;
     m.MatchStart = PosKVEdit{};
     m.Token = t;
-    m.TestPos = PosKVEdit{};
-    m.TestPos.Offset = at * 2;
-    m.Position = m.TestPos;
+    TPatternMatcherProbe(m).TestPos() = PosKVEdit{};
+    TPatternMatcherProbe(m).TestPos().Offset = at * 2;
+    m.Position = TPatternMatcherProbe(m).TestPos();
     m.Repeat = 0;
-    m.StackTop = 0;
-    m.BacktrackCount = 0;
-    m.BacktrackLimit = kBacktrackBaseLimit;
-    m.SearchBacktrackLimit = kSearchStepBase;
+    TPatternMatcherProbe(m).StackTop() = 0;
+    TPatternMatcherProbe(m).BacktrackCount() = 0;
+    TPatternMatcherProbe(m).BacktrackLimit() = kBacktrackBaseLimit;
+    TPatternMatcherProbe(m).SearchBacktrackLimit() = kSearchStepBase;
   }
 };
 
 TEST(MatcherTokens, GreedyCharRepetitionIsOneEntryGivingBackOneAtATime) {
   RunState r(Rep(Ch(u'a'), 0, kInf), u"aaab");
   TPatternMatcher& m = r.e.M;
-  ASSERT_TRUE(m.RepeatToken(kInf, true, false));
+  ASSERT_TRUE(TPatternMatcherProbe(m).RepeatToken(kInf, true, false));
   EXPECT_EQ(m.Repeat, 3);
-  EXPECT_EQ(m.TestPos.Offset, 6);
-  EXPECT_EQ(m.StackTop, 1);
+  EXPECT_EQ(TPatternMatcherProbe(m).TestPos().Offset, 6);
+  EXPECT_EQ(TPatternMatcherProbe(m).StackTop(), 1);
   for (int expected : {2, 1, 0}) {
-    m.Backtrack();
+    TPatternMatcherProbe(m).Backtrack();
     ASSERT_EQ(m.Token, r.token);
     EXPECT_EQ(m.State, msResumeRepeat);
     EXPECT_EQ(m.Repeat, expected);
     EXPECT_EQ(m.Position.Offset, expected * 2);
   }
-  m.Backtrack();
+  TPatternMatcherProbe(m).Backtrack();
   EXPECT_EQ(m.Token, nullptr);
 }
 
 TEST(MatcherTokens, GreedyTextRepetitionPushesOneEntryPerRepetition) {
   RunState r(Rep(Text(u"ab"), 0, kInf), u"ababab!");
   TPatternMatcher& m = r.e.M;
-  ASSERT_TRUE(m.RepeatToken(kInf, true, false));
+  ASSERT_TRUE(TPatternMatcherProbe(m).RepeatToken(kInf, true, false));
   EXPECT_EQ(m.Repeat, 3);
-  EXPECT_EQ(m.StackTop, 3);
-  EXPECT_EQ(m.Stack[2].Count, 2);
-  EXPECT_EQ(m.Stack[2].Position.Offset, 8);
+  EXPECT_EQ(TPatternMatcherProbe(m).StackTop(), 3);
+  EXPECT_EQ(TPatternMatcherProbe(m).Entry(2).Count, 2);
+  EXPECT_EQ(TPatternMatcherProbe(m).Entry(2).Position.Offset, 8);
 }
 
 struct SpanCase {
@@ -258,7 +258,7 @@ TEST(MatcherTokens, WordBoundaryAtSearchStartThatIsAnEdge) {
     e.P().SearchStartIsEdge = edge;
     e.Use(Seq({Word(1), Ch(u'b')}));
     e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"abc");
-    EXPECT_EQ(e.M.FindFrom(1 * 2, 3 * 2, e.Data.get(), false), edge) << edge;
+    EXPECT_EQ(e.Ready().FindFrom(1 * 2, 3 * 2, e.Data.get(), false), edge) << edge;
   }
 }
 
@@ -328,12 +328,12 @@ TEST(MatcherTokens, BackreferenceAsFirstTokenOfAnAttempt) {
 TEST(MatcherTokens, AnyCharOverUtf16MovesAllRepetitionsAtOnce) {
   RunState r(Rep(Any(), 3, 3), u"abcd");
   TPatternMatcher& m = r.e.M;
-  ASSERT_TRUE(m.RepeatToken(3, false, true));
-  EXPECT_EQ(m.TestPos.Offset, 6);
+  ASSERT_TRUE(TPatternMatcherProbe(m).RepeatToken(3, false, true));
+  EXPECT_EQ(TPatternMatcherProbe(m).TestPos().Offset, 6);
   EXPECT_EQ(m.Repeat, 3);
   // Not enough room left: all required fails after taking what there was.
   RunState s(Rep(Any(), 3, 3), u"abcd", 2);
-  EXPECT_FALSE(s.e.M.RepeatToken(3, false, true));
+  EXPECT_FALSE(TPatternMatcherProbe(s.e.M).RepeatToken(3, false, true));
   EXPECT_EQ(s.e.M.Repeat, 2);
 }
 
@@ -352,9 +352,9 @@ TEST(MatcherScan, TextScanRespectsTheSearchEnd) {
   Engine e;
   e.Use(Text(u"needle"));
   e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"hay needle hay");
-  EXPECT_FALSE(e.M.FindFrom(0, 7 * 2, e.Data.get(), false));
+  EXPECT_FALSE(e.Ready().FindFrom(0, 7 * 2, e.Data.get(), false));
   EXPECT_EQ(e.M.Status, pmsNone);
-  ASSERT_TRUE(e.M.FindFrom(0, 14 * 2, e.Data.get(), false));
+  ASSERT_TRUE(e.Ready().FindFrom(0, 14 * 2, e.Data.get(), false));
   EXPECT_EQ(e.Span(), std::make_pair(4, 10));
 }
 
@@ -362,8 +362,8 @@ TEST(MatcherScan, EndAnchorNeedsTheSearchToReachTheEnd) {
   Engine e;
   e.Use(Anchor(5));
   e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"abcd");
-  EXPECT_FALSE(e.M.FindFrom(0, 2 * 2, e.Data.get(), false));
-  ASSERT_TRUE(e.M.FindFrom(0, 4 * 2, e.Data.get(), false));
+  EXPECT_FALSE(e.Ready().FindFrom(0, 2 * 2, e.Data.get(), false));
+  ASSERT_TRUE(e.Ready().FindFrom(0, 4 * 2, e.Data.get(), false));
   EXPECT_EQ(e.Span(), std::make_pair(4, 4));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <random>
 
 #include "optimizer_harness.h"
@@ -16,11 +17,16 @@ using N = Node;
 
 std::vector<Node> Atoms() { return {N::Ch(u'a'), N::Ch(u'b'), N::Dot(), N::AB(), N::Ref()}; }
 
+// The repeat counts: optional and open-ended ones, and counts of two and
+// more, where folding nested repetitions multiplies.
+constexpr std::pair<int32_t, int32_t> kCounts[] = {{0, kPatternUnbounded}, {1, kPatternUnbounded}, {0, 1}, {1, 2},
+                                                   {2, 2}, {2, 3}, {3, kPatternUnbounded}};
+constexpr size_t kUnaryCount = std::size(kCounts) * 3 + 7;
+
 // Every one-step extension of a node: the quantifiers in three modes and the
 // seven kinds of group.
 void Unary(const Node& n, std::vector<Node>& out) {
-  const std::pair<int32_t, int32_t> counts[] = {{0, kPatternUnbounded}, {1, kPatternUnbounded}, {0, 1}, {1, 2}};
-  for (auto [min, max] : counts)
+  for (auto [min, max] : kCounts)
     for (N::Mode m : {N::Greedy, N::Lazy, N::Possessive}) out.push_back(N::Rep(n, min, max, m));
   for (int g = N::Plain; g <= N::NotBehind; ++g) out.push_back(N::Grp(N::GroupKind(g), n));
 }
@@ -40,14 +46,14 @@ std::vector<Node> UpToDepth2() {
 
 // A depth-3 pattern: one step over patterns of depth up to 2, one of which
 // has depth 2. index walks the whole space; a sample takes every k-th.
-size_t Depth3Count(const std::vector<Node>& low) { return low.size() * 19 + low.size() * low.size() * 2; }
+size_t Depth3Count(const std::vector<Node>& low) { return low.size() * kUnaryCount + low.size() * low.size() * 2; }
 
 Node Depth3(const std::vector<Node>& low, size_t index) {
-  const size_t unary = low.size() * 19;
+  const size_t unary = low.size() * kUnaryCount;
   if (index < unary) {
     std::vector<Node> out;
-    Unary(low[index / 19], out);
-    return out[index % 19];
+    Unary(low[index / kUnaryCount], out);
+    return out[index % kUnaryCount];
   }
   index -= unary;
   const Node& a = low[(index / 2) / low.size()];

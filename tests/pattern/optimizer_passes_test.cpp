@@ -2,7 +2,12 @@
 // patterns whose plain rewrite would change what they match.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "matcher_builder.h"
+#include "pattern/pattern_dump.h"
 #include "pattern/pattern_optimizer.h"
 
 namespace vtq {
@@ -438,6 +443,126 @@ TEST(OptimizerUnusedCapture, UnreferencedCaptureIsDroppedAndItsGroupFolds) {
   ASSERT_TRUE(e.Find(u"abb"));
   EXPECT_EQ(e.GroupText(1), u"<none>");
   EXPECT_EQ(e.GroupText(2), u"b");
+}
+
+// ------------------------------------------------------ graphs as rows
+
+// Each row: a pattern built by hand, how it prints, the passes run, and how
+// the rewritten graph prints.
+TEST(OptimizerRows, RewritesPrintAsExpected) {
+  struct Row {
+    std::function<TPatternToken*()> build;
+    const char* before;
+    TPatternOptimizerPasses passes;
+    const char* after;
+  };
+  const TPatternOptimizerPasses all = AllPatternOptimizerPasses() - Only(popBuildFirstChars);
+  const Row rows[] = {
+      {[] { return Alt({Seq({Ch(u'a'), Ch(u'b')}), Seq({Ch(u'x'), Ch(u'z')}), Seq({Ch(u'a'), Ch(u'c')})}); },
+       "ab|xz|ac", Only(popMergeAlternatives), "a(b|c)|xz"},
+      {[] { return Alt({Ch(u'a'), Ch(u'a'), Ch(u'a')}); }, "a|a|a", Only(popMergeAlternatives), "a"},
+      {[] { return Alt({Ch(u'a'), Seq({Ch(u'a'), Ch(u'b')})}); }, "a|ab", Only(popMergeAlternatives), "a(|b)"},
+      {[] { return Rep(Group(Rep(Ch(u'a'), 1, 2)), 2, 3); }, "(?:a{1,2}){2,3}", Only(popFoldGroups), "a{2,6}"},
+      {[] { return Rep(Group(Rep(Ch(u'a'), 0, 1)), 2, 3); }, "(?:a?){2,3}", Only(popFoldGroups), "a{0,3}"},
+      {[] { return Rep(Group(Rep(Ch(u'a'), 2, 2)), 3, 3); }, "(?:a{2}){3}", Only(popFoldGroups), "(?:a{2}){3}"},
+      {[] { return Atomic(Rep(Ch(u'a'), 2, 3, true)); }, "(?>a{2,3}?)", Only(popFoldGroups), "a{2}"},
+      {[] { return Atomic(Rep(Ch(u'a'), 2, 3)); }, "(?>a{2,3})", Only(popFoldGroups), "a{2,3}+"},
+      {[] { return Seq({Group(Seq({Ch(u'a'), Ch(u'b')})), Ch(u'c')}); }, "(?:ab)c", Only(popFoldGroups), "abc"},
+      {[] { return Rep(Ahead(Ch(u'a')), 2, 2); }, "(?=a){2}", all, "(?=a){2}"},
+      {[] { return Seq({Ch(u'a'), Rep(Ch(u'b'), 3, 3), Ch(u'c'), Rep(Ch(u'd'), 0, 1)}); }, "ab{3}cd?",
+       Only(popJoinLeadingChars), "abbbcd?"},
+      {[] { return Seq({Rep(Digits(), 1, kInf), Ch(u'x')}); }, "[...]+x", Only(popMakePossessive), "[...]++x"},
+      {[] { return Seq({Rep(Digits(), 1, kInf), Word()}); }, "[...]+[...]", Only(popMakePossessive), "[...]+[...]"},
+      {[] { return Seq({Ch(u'a'), Rep(TPatternToken::CreateWordBoundary(wbBoundary, nullptr), 2, 5)}); },
+       "a\\b{2,5}", Only(popTrimZeroWidth), "a\\b{2}"},
+      {[] { return Seq({Ch(u'a'), Rep(Ahead(Ch(u'b'), true), 0, 1)}); }, "a(?!b)?", Only(popTrimZeroWidth), "a"},
+  };
+  for (const Row& r : rows) {
+    TPattern p;
+    p.Start = r.build();
+    EXPECT_EQ(DumpTokens(p.Start), r.before);
+    OptimizePattern(p, r.passes);
+    EXPECT_EQ(DumpTokens(p.Start), r.after) << r.before;
+  }
+}
+
+// The printer itself: groups, captures, lookarounds, anchors, conditions,
+// calls and escapes.
+TEST(OptimizerRows, DumpTokensNotation) {
+  TPatternGroup g1(u"", 1);
+  struct Row {
+    std::function<TPatternToken*()> build;
+    const char* text;
+  };
+  const Row rows[] = {
+      {[&] { return Seq({Cap(&g1, Text(u"a.b")), TPatternToken::CreateBackref(&g1, 0)}); }, "(a\\.b)\\1"},
+      {[] { return Seq({Behind(Ch(u'x'), 1, 1), Behind(Ch(u'y'), 1, 1, true), Ahead(Any(), true)}); },
+       "(?<=x)(?<!y)(?!.)"},
+      {[] { return Seq({TPatternToken::CreateAnchor(akLineStart), Rep(Any(), 0, kInf, true), TPatternToken::CreateAnchor(akLineEnd)}); },
+       "^.*?$"},
+      {[&] {
+         TPatternToken* c = TPatternToken::CreateGroupCondition(&g1);
+         c->Next = Ch(u'a');
+         c->Alternative = Ch(u'b');
+         return c;
+       },
+       "(?(1)a|b)"},
+      {[&] { return Seq({TPatternToken::CreateCall(&g1, cmKeepCaptures), Rep(Group(Alt({Ch(u'a'), Ch(u'b')})), 1, kInf, false, true)}); },
+       "(?1)(?:a|b)++"},
+  };
+  for (const Row& r : rows) {
+    TPatternToken* t = r.build();
+    EXPECT_EQ(DumpTokens(t), r.text);
+    t->FreeChain();
+  }
+}
+
+// ------------------------------------------------------- results kept
+
+// Every match (span and group 1 as "start,end", empty when it took no part)
+// of a find-next loop, with or without the optimizer.
+std::vector<std::string> Matches(const std::function<TPatternToken*(TPatternGroup*)>& build,
+                                 const std::u16string& subject, bool optimize) {
+  Engine e;
+  TPatternGroup* g1 = e.NewGroup(1);
+  e.Use(build(g1));
+  if (optimize) OptimizePattern(e.P());
+  std::vector<std::string> out;
+  for (bool ok = e.Find(subject); ok && out.size() < 20; ok = e.M.FindNext()) {
+    auto [a, b] = e.Span();
+    std::string m = std::to_string(a) + "," + std::to_string(b);
+    TPatternGroup* g = e.M.GroupByNumber(1);
+    if (g->Participated()) m += " g1=" + std::to_string(g->GetStart().Offset / 2) + "," + std::to_string(g->GetStop().Offset / 2);
+    out.push_back(m);
+  }
+  return out;
+}
+
+// Repeated groups whose body consumes nothing, and a capture around a
+// stepping lookbehind, match the same with and without the optimizer.
+TEST(OptimizerResults, ZeroWidthBodiesAndLookbehindCaptures) {
+  struct Case {
+    const char* regex;
+    std::function<TPatternToken*(TPatternGroup*)> build;
+    std::u16string subject;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"(?=a){2}", [](TPatternGroup*) { return Rep(Ahead(Ch(u'a')), 2, 2); }, u"aab", {"0,0", "1,1"}},
+      {"(?:(?>(?<=.))){2}", [](TPatternGroup*) { return Rep(Group(Atomic(Behind(Any(), 1, 1))), 2, 2); }, u"ab\n",
+       {"1,1", "2,2", "3,3"}},
+      {"(?:\\B){2}", [](TPatternGroup*) { return Rep(Group(TPatternToken::CreateWordBoundary(2, nullptr)), 2, 2); },
+       u"ab\n", {"1,1", "3,3"}},
+      {"((?<=^|,))x",
+       [](TPatternGroup* g) {
+         return Seq({Cap(g, Behind(Alt({TPatternToken::CreateSubjectEdge(true), Ch(u',')}), 0, 1)), Ch(u'x')});
+       },
+       u"a,x", {"2,3 g1=2,2"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Matches(c.build, c.subject, false), c.expected) << c.regex;
+    EXPECT_EQ(Matches(c.build, c.subject, true), c.expected) << c.regex << " optimized";
+  }
 }
 
 // ----------------------------------------------------------------- switches

@@ -1,6 +1,8 @@
 #pragma once
-// Small helpers that wire hand-made tokens into chains for the tests.
+// The one set of helpers that wire hand-made tokens into chains for the
+// pattern tests (matcher_builder.h builds on them).
 #include <initializer_list>
+#include <string>
 
 #include "pattern/pattern_token.h"
 

@@ -44,8 +44,8 @@ TEST(PatternTest, GroupsAndNames) {
   try {
     p.AddGroupName(u"yyyy", one);
     FAIL() << "a duplicate name must raise";
-  } catch (const EPatternDuplicateName& e) {
-    EXPECT_NE(e.Message().find(u"yyyy"), std::u16string::npos);
+  } catch (const EStringListError& e) {
+    EXPECT_EQ(e.Message(), u"字符串列表不允许重复项");
   }
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "pattern/pattern_group.h"
 #include "pattern/replacement.h"
+#include "pattern/text_services.h"
 
 namespace vtq {
 namespace {
@@ -207,6 +210,37 @@ TEST(PatternPlaceholderTest, InvalidPlaceholderCarriesTheMessage) {
   TPatternPlaceholder ok(u"x");
   EXPECT_FALSE(ok.IsInvalid());
   p.Options = std::make_unique<TPlaceholderOptions>();  // owned, freed with the placeholder
+}
+
+// Byte texts decode through the system code page, a double-byte one
+// included: each case runs in a child process under its own code page.
+TEST(PatternReplacementTest, AnsiBytesDecodeThroughTheSystemCodePage) {
+  struct Case {
+    const char* codePage;
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"932", "\x82\xA0", u"\u3042"},
+      {"932", "a\x82\xA0" "b\xB1", u"a\u3042b\uFF71"},
+      {"932", "\x82", u"\x82"},  // a lead byte without its trail stands for itself
+      {"1252", "\x80\x82\xA0", u"\u20AC\u201A\u00A0"},
+  };
+  // The code page is read once per process: each child starts afresh.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* saved = std::getenv("VANTORIQUE_ANSI_CODEPAGE");
+  const std::string restore = saved ? saved : "";
+  for (const Case& c : cases) {
+    setenv("VANTORIQUE_ANSI_CODEPAGE", c.codePage, 1);
+    EXPECT_EXIT(std::exit(patsvc::AnsiBytesToText(c.bytes) == c.text ? 7 : 1), ::testing::ExitedWithCode(7), "")
+        << c.codePage << " " << c.bytes;
+  }
+  if (saved)
+    setenv("VANTORIQUE_ANSI_CODEPAGE", restore.c_str(), 1);
+  else
+    unsetenv("VANTORIQUE_ANSI_CODEPAGE");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

@@ -145,6 +145,21 @@ TEST(PatternTokenTest, LengthOfAGroupThatRefersToItselfIsUnbounded) {
   EXPECT_EQ(max, kPatternUnbounded);
 }
 
+// The walk keeps its own stack: 100,000 nested groups, each followed by a
+// character and offering an alternative, are measured without exhausting the
+// thread's stack.
+TEST(PatternTokenTest, LengthOfDeeplyNestedGroups) {
+  const int depth = 100000;
+  TPatternToken* t = Ch(u'a');
+  for (int i = 0; i < depth; ++i) t = TPatternToken::CreateGroup(Chain({t, Ch(u'b')}), false, false);
+  TPatternToken* whole = Alternatives({t, Text(u"xyz")});
+  ChainOwner own(whole);
+  int32_t min = 0, max = 0;
+  whole->GetLengthRange(min, max, true);
+  EXPECT_EQ(min, 3);
+  EXPECT_EQ(max, depth + 1);
+}
+
 TEST(PatternTokenTest, Excludes) {
   struct Case {
     const char* name;

@@ -150,7 +150,7 @@ TEST(WildcardsTest, ReversedRangeRaisesAtItsLastCharacter) {
     ParseInto(p, data);
     FAIL() << "no error";
   } catch (const EWildcardParser& e) {
-    EXPECT_EQ(e.Message(), msg::kWildcardReversedRange);
+    EXPECT_EQ(e.Message(), u"反转的字符类范围不受支持。第一次与最低的 ASCII/Unicode 索引指定的字符。");
     EXPECT_EQ(e.ErrorPos, 8);  // the 'a', in bytes of UTF-16
     EXPECT_EQ(e.ErrorEnd, 10);
   }
