@@ -32,6 +32,9 @@ inline constexpr char16_t kWildcardReversedRange[] =
 // A mask list whose character class is never closed; %s is the text from
 // the "[" to the end of the list.
 inline constexpr char16_t kFileMaskNoClosingBracket[] = u"没有一个右方括号字符类 %s。";
+// A mask search stopped by an abort (the system defines no text of its own
+// for this status).
+inline constexpr char16_t kFileMaskSearchAborted[] = u"The file mask search was aborted.";
 // An operation that this build does not offer; the class and the operation.
 inline constexpr char16_t kFileMaskNotYetImplemented[] = u"%s.%s not yet implemented";
 
