@@ -3,6 +3,7 @@
 #include "buffer/block_store.h"
 
 #include <algorithm>
+#include <array>
 
 #include "buffer/encoding_detection.h"
 #include "buffer/encoding_helpers.h"
@@ -55,6 +56,133 @@ TBytes EncodeHexBinary(const uint8_t* Bytes, size_t Count) {
   return out;
 }
 
+void WriteRunsAsBase64(const TKVByteRuns& Runs, const TKVByteArrayWriter& Writer) {
+  // A run's text is handed on when the next run comes, so that the padding
+  // goes with the text of the last run.
+  uint8_t carry[3];
+  size_t carried = 0;
+  TBytes pending;
+  Runs([&](const uint8_t* bytes, int32_t count) {
+    if (count <= 0) return;
+    if (!pending.empty()) Writer(pending);
+    pending.clear();
+    int32_t i = 0;
+    while (carried > 0 && carried < 3 && i < count) carry[carried++] = bytes[i++];
+    if (carried == 3) {
+      pending = EncodeBase64(carry, 3);
+      carried = 0;
+    }
+    const int32_t whole = (count - i) / 3 * 3;
+    const TBytes body = EncodeBase64(bytes + i, size_t(whole));
+    pending.insert(pending.end(), body.begin(), body.end());
+    for (i += whole; i < count; ++i) carry[carried++] = bytes[i];
+  });
+  const TBytes tail = EncodeBase64(carry, carried);
+  pending.insert(pending.end(), tail.begin(), tail.end());
+  if (!pending.empty()) Writer(pending);
+}
+
+void WriteRunsAsHexBinary(const TKVByteRuns& Runs, const TKVByteArrayWriter& Writer) {
+  Runs([&](const uint8_t* bytes, int32_t count) {
+    if (count > 0) Writer(EncodeHexBinary(bytes, size_t(count)));
+  });
+}
+
+namespace {
+
+// Quoted-printable lines of at most 76 characters: CR, LF and CR LF become a
+// line end; a space or tab before a line end or at the end of the text is
+// escaped; a line longer than 75 characters gets a soft break ("=" CR LF).
+class TQuotedPrintableWriter {
+ public:
+  explicit TQuotedPrintableWriter(const TKVByteArrayWriter& Writer) : writer_(Writer) {}
+
+  void Escaped(uint8_t b) {
+    if (fill_ >= 74) SoftBreak();
+    Escape(b);
+  }
+  // One byte of the text; Next is the byte after it, or -1 at the end.
+  void Put(uint8_t b, int Next) {
+    const bool last = Next < 0;
+    const bool beforeBreak = Next == 10 || Next == 13;
+    if (b == 9 || b == 32) {
+      pending_cr_ = false;
+      if (fill_ == 74) {
+        Append(b);
+        SoftBreak();
+      } else {
+        if (fill_ >= 75) SoftBreak();
+        if (last || beforeBreak) {
+          if (fill_ == 73 && last) SoftBreak();
+          Escape(b);
+        } else {
+          Append(b);
+        }
+      }
+    } else if (b == 13) {
+      pending_cr_ = true;
+      LineEnd();
+    } else if (b == 10) {
+      if (!pending_cr_) LineEnd();
+      pending_cr_ = false;
+    } else if ((b >= 33 && b <= 60) || (b >= 62 && b <= 126)) {
+      pending_cr_ = false;
+      if (fill_ >= 75 && (last || !beforeBreak)) SoftBreak();
+      Append(b);
+    } else {
+      pending_cr_ = false;
+      if (fill_ >= 74 || (fill_ == 73 && (last || !beforeBreak))) SoftBreak();
+      Escape(b);
+    }
+  }
+  void Finish() {
+    if (fill_ > 0) Emit();
+  }
+
+ private:
+  void Append(uint8_t b) { line_[size_t(fill_++)] = b; }
+  void Emit() {
+    writer_(TBytes(line_.begin(), line_.begin() + fill_));
+    fill_ = 0;
+  }
+  void LineEnd() {
+    Append(13);
+    Append(10);
+    Emit();
+  }
+  void SoftBreak() {
+    Append('=');
+    LineEnd();
+  }
+  void Escape(uint8_t b) {
+    Append('=');
+    Append(static_cast<uint8_t>(kHexDigits[b >> 4]));
+    Append(static_cast<uint8_t>(kHexDigits[b & 15]));
+  }
+
+  const TKVByteArrayWriter& writer_;
+  std::array<uint8_t, 96> line_{};
+  int32_t fill_ = 0;
+  bool pending_cr_ = false;
+};
+
+}  // namespace
+
+void WriteRunsAsQuotedPrintable(const TKVByteRuns& Runs, const TBytes& Prefix, const TKVByteArrayWriter& Writer) {
+  TQuotedPrintableWriter qp(Writer);
+  for (uint8_t b : Prefix) qp.Escaped(b);
+  // Each byte is written when the one after it is known, also across runs.
+  int held = -1;
+  Runs([&](const uint8_t* bytes, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (held >= 0) qp.Put(static_cast<uint8_t>(held), bytes[i]);
+      held = bytes[i];
+    }
+  });
+  if (held >= 0) qp.Put(static_cast<uint8_t>(held), -1);
+  qp.Finish();
+}
+
 // ---- TKVEditorDataBinary ----------------------------------------------------------
 
 std::unique_ptr<TKVEditorData> TKVEditorDataBinary::NewFromString(const std::u16string& S) {
@@ -66,7 +194,7 @@ void TKVEditorDataBinary::DetectBOM(EncodingId Default) {
     Encoding = Default;
     HasBOM = false;
   } else {
-    Encoding = 0;
+    Encoding = encBytes;
     SetupEncoding();
     const TBytes head = ReadBytes(PosAt(0), std::min(Size, 4));
     const TBomMatch mark = MatchByteOrderMark(head.data(), static_cast<int32_t>(head.size()));
@@ -84,12 +212,12 @@ void TKVEditorDataBinary::DetectBOM(EncodingId Default) {
 }
 
 bool TKVEditorDataBinary::DetectEncoding(bool DetectBinary, bool DetectUnicode, bool DetectEscapes) {
-  if (Encoding >= 4 && Encoding <= 7) {
+  if (Encoding >= encUtf32le && Encoding <= encUtf16be) {
     if (!DetectUnicode && !DetectEscapes) return false;
     DetectBinary = false;  // zero bytes belong to these encodings
   }
   const EncodingId previous = Encoding;
-  SetEncoding(0);
+  SetEncoding(encBytes);
   const int32_t window = std::min(Size, kDetectionWindow);
   const TBytes bytes = window > 0 ? ReadBytes(PosAt(0), window) : TBytes();
   const TEncodingGuess guess = GuessEncoding(bytes.data(), static_cast<int32_t>(bytes.size()), Size, DetectBinary,
@@ -136,7 +264,7 @@ bool TKVEditorDataBinary::FindBytesNoCaseInRange(const std::string& S, int32_t F
 }
 
 bool TKVEditorDataBinary::FitsInCDATA() {
-  if (Encoding != 1 || Size <= 0) return false;
+  if (Encoding != encUtf8 || Size <= 0) return false;
   // An exact search for "]]>" over the decoded characters.
   PosKVEdit p = PosAt(0);
   char16_t before2 = 0, before1 = 0;

@@ -120,4 +120,18 @@ TBytes EncodeBase64(const uint8_t* Bytes, size_t Count);
 // Two upper-case hexadecimal digits per byte.
 TBytes EncodeHexBinary(const uint8_t* Bytes, size_t Count);
 
+// A text's bytes as a sequence of runs (a store's blocks): calls Visit with
+// each run in order.
+using TKVByteRunVisitor = std::function<void(const uint8_t* Bytes, int32_t Count)>;
+using TKVByteRuns = std::function<void(const TKVByteRunVisitor& Visit)>;
+
+// The encoded writers of the byte stores, over the runs of a text. The text
+// they write does not depend on where runs end. Base64 and hexadecimal call
+// the writer once per run that completes encoded text (the padding goes with
+// the last); quoted-printable once per line. Prefix (a byte-order mark) is
+// written before the runs, escaped.
+void WriteRunsAsBase64(const TKVByteRuns& Runs, const TKVByteArrayWriter& Writer);
+void WriteRunsAsHexBinary(const TKVByteRuns& Runs, const TKVByteArrayWriter& Writer);
+void WriteRunsAsQuotedPrintable(const TKVByteRuns& Runs, const TBytes& Prefix, const TKVByteArrayWriter& Writer);
+
 }  // namespace vtq

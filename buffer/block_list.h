@@ -9,6 +9,16 @@
 // - cached file block: FileOffset >= 0, Capacity > 0, the bytes in memory and
 //   equal to those stream bytes; the block is in the block cache.
 //
+// Ownership: a block store owns the chain of its blocks, First to Last, and
+// nothing else owns a block. A block is made linked into a chain (the
+// constructor's After), moves between chains and stores only by relinking
+// (insertion of another store's blocks, Split, RemoveRange), and is deleted
+// only by the store whose chain holds it, never while a cursor of that store's
+// readers still names it; its destructor takes it out of the cache and out of
+// its chain. The links are raw pointers, not owners, because a block sits in
+// two intrusive lists at once (its chain and the cache) and whole blocks move
+// from one store to another without copying.
+//
 // The block cache is one most-recently-used list of at most BlockCacheLimit
 // cached blocks, shared by every data object; reading a further block unloads
 // the least recently used one, whichever data object it belongs to.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "buffer/char_stepping.h"
+#include "buffer/kmp_search.h"
 #include "buffer/encoding_helpers.h"
 #include "buffer/escape_stepping.h"
 #include "buffer/messages.h"
@@ -59,21 +60,11 @@ struct TBlockReader {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// BeginModify now, EndModify with Delta when the scope ends (also by an
-// exception).
-struct ModifyScope {
-  ModifyScope(TKVEditorData& d, int32_t position) : data(d) { data.BeginModify(position); }
-  ~ModifyScope() { data.EndModify(delta); }
-  TKVEditorData& data;
-  int32_t delta = 0;
-};
 
 bool IsUnicodeEncoding(EncodingId e) {
   switch (e) {
-    case 1: case 4: case 5: case 6: case 7: case 140: case 141: case 142: case 143:
+    case encUtf8: case encUtf32le: case encUtf32be: case encUtf16le: case encUtf16be:
+    case encUffff: case encNcrhex: case encNcrdec: case encHtmlentities:
       return true;
     default:
       return false;
@@ -88,7 +79,7 @@ uint8_t UpperAscii(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint
 // Life cycle
 
 TKVEditorDataBuffered::TKVEditorDataBuffered() {
-  Encoding = 6;
+  Encoding = encUtf16le;
   SetupEncoding();
 }
 
@@ -165,7 +156,8 @@ bool TKVEditorDataBuffered::CheckBlocks(std::string* Problem) const {
   const TKVDataBuffer* prev = nullptr;
   for (const TKVDataBuffer* b = First; b; b = b->Next) {
     if (b->Prev != prev) return fail("broken back link at " + std::to_string(off));
-    if (b->StartOffset != off) return fail("start offset " + std::to_string(b->StartOffset) + " at " + std::to_string(off));
+    if (b->StartOffset != off)
+      return fail("start offset " + std::to_string(b->StartOffset) + " at " + std::to_string(off));
     if (b->Length < 0 || b->Length > MaxBlockSize) return fail("length " + std::to_string(b->Length));
     if (b->Length == 0 && (b != First || b->Next) && b != Last) return fail("empty block inside the list");
     if (b->FileOffset.load() < 0 && b->Capacity.load() < b->Length) return fail("capacity below length");
@@ -259,20 +251,28 @@ bool TKVEditorDataBuffered::IsValidPos(const PosKVEdit& Cursor) {
 // ---------------------------------------------------------------------------
 // Stepping
 
+// A cursor outside the data reads nothing (0) and still moves one byte, as
+// in the other byte stores, so a loop that steps towards a limit beyond the
+// data ends.
 char16_t TKVEditorDataBuffered::NextChar(PosKVEdit& Cursor) {
+  if (Cursor.Offset < 0 || Cursor.Offset >= Size) {
+    ++Cursor.Offset;
+    ++Cursor.BlockOffset;
+    return 0;
+  }
   // The common case first: an ASCII byte of UTF-8, or a UTF-16LE unit, inside
   // a memory block and not at its end.
   TKVDataBuffer* blk = Cursor.Block;
   if (blk && blk->FileOffset.load(std::memory_order_relaxed) < 0) {
     const int32_t o = Cursor.BlockOffset;
-    if (Encoding == 1 && o + 1 < blk->Length) {
+    if (Encoding == encUtf8 && o + 1 < blk->Length) {
       const uint8_t b = blk->Data()[o];
       if (b < 0x80) {
         ++Cursor.Offset;
         ++Cursor.BlockOffset;
         return b;
       }
-    } else if (Encoding == 6 && o + 2 < blk->Length && o >= 0) {
+    } else if (Encoding == encUtf16le && o + 2 < blk->Length && o >= 0) {
       const uint8_t* d = blk->Data() + o;
       Cursor.Offset += 2;
       Cursor.BlockOffset += 2;
@@ -287,6 +287,11 @@ char16_t TKVEditorDataBuffered::NextChar(PosKVEdit& Cursor) {
 }
 
 char16_t TKVEditorDataBuffered::PrevChar(PosKVEdit& Cursor) {
+  if (Cursor.Offset <= 0 || Cursor.Offset > Size) {
+    --Cursor.Offset;
+    --Cursor.BlockOffset;
+    return 0;
+  }
   TBlockPins pins;
   TBlockReader r(*this, Cursor, pins);
   const char16_t c = stepping::PrevCharIn(r, Encoding);
@@ -307,10 +312,7 @@ void TKVEditorDataBuffered::SkipChars(PosKVEdit& Cursor, int32_t Count) {
     }
     Cursor.BlockOffset += static_cast<int32_t>(target - Cursor.Offset);
     Cursor.Offset = static_cast<int32_t>(target);
-    while (Cursor.Block && Cursor.BlockOffset >= Cursor.Block->Length && Cursor.Block->Next) {
-      Cursor.BlockOffset -= Cursor.Block->Length;
-      Cursor.Block = Cursor.Block->Next;
-    }
+    CanonicalCursor(Cursor.Block, Cursor.BlockOffset);
     return;
   }
   if (Count <= 0 || Cursor.Offset >= Size) return;
@@ -411,120 +413,149 @@ void TKVEditorDataBuffered::AlignPos(PosKVEdit& Cursor, bool Forward) {
 // ---------------------------------------------------------------------------
 // Placing and removing bytes
 
+// The placement rules are listed with TPlacement in buffer/block_store.h.
 void TKVEditorDataBuffered::PlaceBytes(PosKVEdit& Cursor, const uint8_t* Src, int32_t R, bool Utf16) {
   if (R <= 0) return;
-  TKVDataBuffer* B = Cursor.Block;
-  int32_t c = Cursor.BlockOffset;
-  while (B && c >= B->Length && B->Next) {
-    c -= B->Length;
-    B = B->Next;
-  }
-  TKVDataBuffer* from = (B && B->Prev) ? B->Prev : nullptr;
-  if (from && from->Prev) from = from->Prev;
-  const int32_t least = Utf16 ? 2 : 1;
-  // 0: at a block's start, the free room of the block before it comes first.
-  if (B && c == 0 && B->Prev && Room(B->Prev) >= least) {
-    B = B->Prev;
-    c = B->Length;
-  }
-  while (R > 0) {
-    if (!B) {  // 1: past the last block
-      auto* nb = new TKVDataBuffer(Last, MaxBlockSize, -1);
-      if (!First) First = nb;
-      Last = nb;
-      const int32_t k = std::min(R, MaxBlockSize);
-      nb->InsertBytes(0, Src, k);
-      Src += k;
-      R -= k;
-      B = nb;
-      c = k;
-      continue;
-    }
-    const int32_t len = B->Length;
-    if (Room(B) >= R || len + R <= MaxBlockSize) {  // 2 and 3
-      LoadForWriting(B);
-      if (Room(B) < R) B->SetCapacity(MaxBlockSize);
-      B->InsertBytes(c, Src, R);
-      c += R;
-      R = 0;
+  TPlacement p{Cursor.Block, Cursor.BlockOffset, Src, R, nullptr, Utf16 ? 2 : 1, Utf16};
+  CanonicalCursor(p.Block, p.At);
+  p.RenumberFrom = (p.Block && p.Block->Prev) ? p.Block->Prev : nullptr;
+  if (p.RenumberFrom && p.RenumberFrom->Prev) p.RenumberFrom = p.RenumberFrom->Prev;
+  PlaceInRoomBefore(p);
+  while (p.Left > 0) {
+    if (!p.Block) {
+      PlaceAfterLast(p);
+    } else if (PlaceWithin(p)) {
       break;
+    } else if (p.At == p.Block->Length) {
+      FillRoomAndMoveOn(p);
+    } else if (p.At == 0) {
+      PlaceInNewBlockBefore(p);
+    } else if (!MoveHeadToPrevious(p) && !MoveTailToNext(p)) {
+      SplitAtPlacement(p);
     }
-    if (c == len) {  // 4: fill the free room, go on in the next block
-      if (Room(B) >= least) {
-        LoadForWriting(B);
-        int32_t k = std::min(Room(B), R);
-        if (Utf16) k &= ~1;
-        B->InsertBytes(c, Src, k);
-        Src += k;
-        R -= k;
-        c += k;
-        if (R == 0) break;
-      }
-      B = B->Next;
-      c = 0;
-      continue;
-    }
-    if (c == 0) {  // 5: a new block in front
-      TKVDataBuffer* nb;
-      if (B->Prev) {
-        nb = new TKVDataBuffer(B->Prev, MaxBlockSize, -1);
-      } else {
-        nb = new TKVDataBuffer(nullptr, MaxBlockSize, -1);
-        nb->Next = B;
-        B->Prev = nb;
-        First = nb;
-      }
-      const int32_t k = std::min(R, MaxBlockSize);
-      nb->InsertBytes(0, Src, k);
-      Src += k;
-      R -= k;
-      if (!from) from = nb;
-      continue;
-    }
-    TKVDataBuffer* P = B->Prev;
-    if (P && Room(P) >= c) {  // 6: the block before takes the head
-      LoadForWriting(P);
-      LoadForWriting(B);
-      if (Room(P) >= c) {
-        B->InsertRangeInto(0, c, *P, P->Length);
-        int32_t k = std::min(R, c);
-        if (Utf16) k &= ~1;
-        B->OverwriteBytes(0, Src, k);
-        B->DeleteRange(k, c);
-        Src += k;
-        R -= k;
-        c = k;
-        if (k > 0) continue;
-      }
-    }
-    TKVDataBuffer* N = B->Next;
-    if (N && Room(N) >= len - c) {  // 7: the block after takes the tail
-      LoadForWriting(N);
-      LoadForWriting(B);
-      if (Room(N) >= len - c) {
-        B->InsertRangeInto(c, len, *N, 0);
-        B->Length = c;
-        int32_t k = std::min(R, B->Capacity.load() - c);
-        if (Utf16) k &= ~1;
-        B->OverwriteBytes(c, Src, k);
-        Src += k;
-        R -= k;
-        c += k;
-        continue;
-      }
-    }
-    // 8: split, then fill from the end of the head.
-    B->Split(c, MaxBlockSize);
-    if (B == Last) Last = B->Next;
   }
-  Renumber(from);
-  while (c >= B->Length && B->Next) {
-    c -= B->Length;
-    B = B->Next;
+  Renumber(p.RenumberFrom);
+  CanonicalCursor(p.Block, p.At);
+  Cursor.Block = p.Block;
+  Cursor.BlockOffset = p.At;
+  Cursor.Offset = p.Block->StartOffset + p.At;
+}
+
+// Rule 0.
+void TKVEditorDataBuffered::PlaceInRoomBefore(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  if (B && p.At == 0 && B->Prev && Room(B->Prev) >= p.Least) {
+    p.Block = B->Prev;
+    p.At = p.Block->Length;
   }
-  Cursor.Block = B;
-  Cursor.BlockOffset = c;
-  Cursor.Offset = B->StartOffset + c;
+}
+
+// Rule 1.
+void TKVEditorDataBuffered::PlaceAfterLast(TPlacement& p) {
+  auto* nb = new TKVDataBuffer(Last, MaxBlockSize, -1);
+  if (!First) First = nb;
+  Last = nb;
+  const int32_t k = std::min(p.Left, MaxBlockSize);
+  nb->InsertBytes(0, p.Src, k);
+  p.Src += k;
+  p.Left -= k;
+  p.Block = nb;
+  p.At = k;
+}
+
+// Rules 2 and 3.
+bool TKVEditorDataBuffered::PlaceWithin(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  if (Room(B) < p.Left && B->Length + p.Left > MaxBlockSize) return false;
+  LoadForWriting(B);
+  if (Room(B) < p.Left) B->SetCapacity(MaxBlockSize);
+  B->InsertBytes(p.At, p.Src, p.Left);
+  p.At += p.Left;
+  p.Left = 0;
+  return true;
+}
+
+// Rule 4.
+void TKVEditorDataBuffered::FillRoomAndMoveOn(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  if (Room(B) >= p.Least) {
+    LoadForWriting(B);
+    int32_t k = std::min(Room(B), p.Left);
+    if (p.Utf16) k &= ~1;
+    B->InsertBytes(p.At, p.Src, k);
+    p.Src += k;
+    p.Left -= k;
+    p.At += k;
+    if (p.Left == 0) return;
+  }
+  p.Block = B->Next;
+  p.At = 0;
+}
+
+// Rule 5.
+void TKVEditorDataBuffered::PlaceInNewBlockBefore(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  TKVDataBuffer* nb;
+  if (B->Prev) {
+    nb = new TKVDataBuffer(B->Prev, MaxBlockSize, -1);
+  } else {
+    nb = new TKVDataBuffer(nullptr, MaxBlockSize, -1);
+    nb->Next = B;
+    B->Prev = nb;
+    First = nb;
+  }
+  const int32_t k = std::min(p.Left, MaxBlockSize);
+  nb->InsertBytes(0, p.Src, k);
+  p.Src += k;
+  p.Left -= k;
+  if (!p.RenumberFrom) p.RenumberFrom = nb;
+}
+
+// Rule 6.
+bool TKVEditorDataBuffered::MoveHeadToPrevious(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  TKVDataBuffer* P = B->Prev;
+  const int32_t c = p.At;
+  if (!P || Room(P) < c) return false;
+  LoadForWriting(P);
+  LoadForWriting(B);
+  if (Room(P) < c) return false;
+  B->InsertRangeInto(0, c, *P, P->Length);
+  int32_t k = std::min(p.Left, c);
+  if (p.Utf16) k &= ~1;
+  B->OverwriteBytes(0, p.Src, k);
+  B->DeleteRange(k, c);
+  p.Src += k;
+  p.Left -= k;
+  p.At = k;
+  return k > 0;
+}
+
+// Rule 7.
+bool TKVEditorDataBuffered::MoveTailToNext(TPlacement& p) {
+  TKVDataBuffer* B = p.Block;
+  TKVDataBuffer* N = B->Next;
+  const int32_t c = p.At;
+  const int32_t len = B->Length;
+  if (!N || Room(N) < len - c) return false;
+  LoadForWriting(N);
+  LoadForWriting(B);
+  if (Room(N) < len - c) return false;
+  B->InsertRangeInto(c, len, *N, 0);
+  B->Length = c;
+  int32_t k = std::min(p.Left, B->Capacity.load() - c);
+  if (p.Utf16) k &= ~1;
+  B->OverwriteBytes(c, p.Src, k);
+  p.Src += k;
+  p.Left -= k;
+  p.At += k;
+  return true;
+}
+
+// Rule 8.
+void TKVEditorDataBuffered::SplitAtPlacement(TPlacement& p) {
+  p.Block->Split(p.At, MaxBlockSize);
+  if (p.Block == Last) Last = p.Block->Next;
 }
 
 void TKVEditorDataBuffered::InsertRawBytesAt(PosKVEdit& Cursor, const uint8_t* Bytes, int32_t Count) {
@@ -559,10 +590,7 @@ std::unique_ptr<TKVEditorDataBuffered> TKVEditorDataBuffered::RemoveRange(PosKVE
   if (n <= 0) return out;
   TKVDataBuffer* B = Cursor.Block;
   int32_t b = Cursor.BlockOffset;
-  while (B && b >= B->Length && B->Next) {
-    b -= B->Length;
-    B = B->Next;
-  }
+  CanonicalCursor(B, b);
   TKVDataBuffer* before = B ? B->Prev : nullptr;
   int32_t r = n;
   TBlockPins pins;
@@ -609,10 +637,7 @@ std::unique_ptr<TKVEditorDataBuffered> TKVEditorDataBuffered::RemoveRange(PosKVE
     Cursor.BlockOffset = 0;
   }
   if (Cursor.Block) {
-    while (Cursor.BlockOffset >= Cursor.Block->Length && Cursor.Block->Next) {
-      Cursor.BlockOffset -= Cursor.Block->Length;
-      Cursor.Block = Cursor.Block->Next;
-    }
+    CanonicalCursor(Cursor.Block, Cursor.BlockOffset);
     Cursor.Offset = Cursor.Block->StartOffset + Cursor.BlockOffset;
   } else {
     Cursor.Offset = 0;
@@ -624,6 +649,10 @@ bool TKVEditorDataBuffered::SameStreamAs(const TKVEditorDataBuffered& Other) con
   return Stream && RandomAccess && Other.Stream == Stream;
 }
 
+// Two cases, told apart once: the bytes fit into the cursor's block, or the
+// source's blocks are linked (or copied) in at a block boundary made at the
+// cursor. The second keeps its steps together because each one relies on the
+// links the one before left.
 void TKVEditorDataBuffered::InsertBlocksRaw(PosKVEdit& Cursor, TKVEditorDataBuffered& Source, bool Owned) {
   const int32_t n = Source.Size;
   if (n <= 0 || !Source.First) {
@@ -633,10 +662,7 @@ void TKVEditorDataBuffered::InsertBlocksRaw(PosKVEdit& Cursor, TKVEditorDataBuff
   const bool same = SameStreamAs(Source);
   TKVDataBuffer* B = Cursor.Block;
   int32_t c = Cursor.BlockOffset;
-  while (B && c >= B->Length && B->Next) {
-    c -= B->Length;
-    B = B->Next;
-  }
+  CanonicalCursor(B, c);
   TKVDataBuffer* from = (B && B->Prev) ? B->Prev : nullptr;
   TBlockPins pins;
   if (B && (Room(B) >= n || B->Length + n <= MaxBlockSize)) {
@@ -707,10 +733,7 @@ void TKVEditorDataBuffered::InsertBlocksRaw(PosKVEdit& Cursor, TKVEditorDataBuff
   }
   Renumber(from);
   if (!B) B = First;
-  while (B && c >= B->Length && B->Next) {
-    c -= B->Length;
-    B = B->Next;
-  }
+  CanonicalCursor(B, c);
   Cursor.Block = B;
   Cursor.BlockOffset = c;
   Cursor.Offset = B ? B->StartOffset + c : 0;
@@ -726,9 +749,9 @@ void TKVEditorDataBuffered::DeleteAt(PosKVEdit& Cursor, int32_t Stop) {
   if (n <= 0) return;
   const bool keep = Listener && Listener->DeleteKeepsData();
   const int32_t offset = Cursor.Offset;
-  ModifyScope scope(*this, offset);
+  TModifyScope scope(*this, offset);
   std::unique_ptr<TKVEditorDataBuffered> removed = RemoveRange(Cursor, Stop, keep);
-  scope.delta = -n;
+  scope.Delta = -n;
   Modified = true;
   if (Listener) {
     Listener->DataDeleted(offset, std::move(removed), n);
@@ -740,9 +763,9 @@ void TKVEditorDataBuffered::InsertBlocksAt(PosKVEdit& Cursor, TKVEditorDataBuffe
                                            std::unique_ptr<TKVEditorData> Handed) {
   const int32_t n = Source->Size;
   const int32_t offset = Cursor.Offset;
-  ModifyScope scope(*this, offset);
+  TModifyScope scope(*this, offset);
   InsertBlocksRaw(Cursor, *Source, Owned);
-  scope.delta = n;
+  scope.Delta = n;
   if (Listener) {
     if (Appending) {
       Listener->DataAppended(Handed.get(), n);
@@ -757,9 +780,9 @@ void TKVEditorDataBuffered::InsertBlocksAt(PosKVEdit& Cursor, TKVEditorDataBuffe
 void TKVEditorDataBuffered::InsertRawReported(PosKVEdit& Cursor, const uint8_t* Bytes, int32_t Count,
                                               std::unique_ptr<TKVEditorData> Inserted, TKVEditorData* Lent) {
   const int32_t offset = Cursor.Offset;
-  ModifyScope scope(*this, offset);
+  TModifyScope scope(*this, offset);
   InsertRawBytesAt(Cursor, Bytes, Count);
-  scope.delta = Count;
+  scope.Delta = Count;
   if (Listener) {
     if (Appending) {
       Listener->DataAppended(Inserted ? Inserted.get() : Lent, Count);
@@ -855,7 +878,7 @@ void TKVEditorDataBuffered::InsertSubStringAt(PosKVEdit& Cursor, const std::u16s
   Start = std::max(Start, 1);
   Stop = std::min(Stop, static_cast<int32_t>(S.size()) + 1);
   if (Stop <= Start) return;
-  if (!Listener && Encoding == 6) {
+  if (!Listener && Encoding == encUtf16le) {
     // The direct path: code units placed as bytes. Nobody is told and Modified
     // stays, but attached threads still hold still while the blocks change.
     TBytes bytes(static_cast<size_t>(Stop - Start) * 2);
@@ -863,9 +886,9 @@ void TKVEditorDataBuffered::InsertSubStringAt(PosKVEdit& Cursor, const std::u16s
       bytes[size_t(i - Start) * 2] = static_cast<uint8_t>(S[size_t(i - 1)] & 0xFF);
       bytes[size_t(i - Start) * 2 + 1] = static_cast<uint8_t>(S[size_t(i - 1)] >> 8);
     }
-    ModifyScope scope(*this, Cursor.Offset);
+    TModifyScope scope(*this, Cursor.Offset);
     PlaceBytes(Cursor, bytes.data(), static_cast<int32_t>(bytes.size()), true);
-    scope.delta = static_cast<int32_t>(bytes.size());
+    scope.Delta = static_cast<int32_t>(bytes.size());
     return;
   }
   InsertDataOwnedAt(Cursor, CreateFromSubString(S, Start, Stop, Encoding));
@@ -879,14 +902,14 @@ void TKVEditorDataBuffered::InsertBytesAt(PosKVEdit& Cursor, const TBytes& Bytes
   const int32_t offset = Cursor.Offset;
   std::unique_ptr<TKVEditorData> handed;
   if (Keeps()) {
-    auto copy = CreateFromBytes(Bytes, Start, Stop, 0);
+    auto copy = CreateFromBytes(Bytes, Start, Stop, encBytes);
     copy->Encoding = Encoding;
     copy->SetupEncoding();
     handed = std::move(copy);
   }
-  ModifyScope scope(*this, offset);
+  TModifyScope scope(*this, offset);
   InsertRawBytesAt(Cursor, Bytes.data() + Start, count);
-  scope.delta = count;
+  scope.Delta = count;
   Modified = true;
   if (Listener) {
     Listener->DataInserted(offset, std::move(handed), count);
@@ -902,10 +925,10 @@ void TKVEditorDataBuffered::ReplaceBlocksAt(PosKVEdit& Cursor, int32_t Stop, TKV
   const int32_t n = Source.Size;
   std::unique_ptr<TKVEditorData> removed;
   if (Listener && Listener->DeleteKeepsData()) removed = CopyRangeAt(Cursor, Stop);
-  ModifyScope scope(*this, offset);
+  TModifyScope scope(*this, offset);
   RemoveRange(Cursor, Stop, false);
   InsertBlocksRaw(Cursor, Source, SourceOwnedByUs);
-  scope.delta = n - d;
+  scope.Delta = n - d;
   Modified = true;
   if (Listener) {
     Listener->DataReplaced(offset, std::move(removed), std::move(Handed), d, n);
@@ -970,7 +993,7 @@ void TKVEditorDataBuffered::ReplaceBytesAt(PosKVEdit& Cursor, int32_t Stop, cons
   Start = std::clamp(Start, 0, static_cast<int32_t>(Bytes.size()));
   Stop2 = std::clamp(Stop2, Start, static_cast<int32_t>(Bytes.size()));
   // The copy carries encoding 0, so it is placed as it is.
-  ReplaceDataOwnedAt(Cursor, Stop, CreateFromBytes(Bytes, Start, Stop2, 0));
+  ReplaceDataOwnedAt(Cursor, Stop, CreateFromBytes(Bytes, Start, Stop2, encBytes));
 }
 
 // ---------------------------------------------------------------------------
@@ -1076,7 +1099,8 @@ std::string TKVEditorDataBuffered::ReadAnsiText(const PosKVEdit& Cursor, int32_t
     return conv->ReadAnsiText(conv->PosAt(0), conv->Size, Target);
   }
   std::string out;
-  ForEachRun(Cursor, Stop, [&](const uint8_t* bytes, int32_t k) { out.append(reinterpret_cast<const char*>(bytes), size_t(k)); });
+  ForEachRun(Cursor, Stop,
+             [&](const uint8_t* bytes, int32_t k) { out.append(reinterpret_cast<const char*>(bytes), size_t(k)); });
   return out;
 }
 
@@ -1109,26 +1133,12 @@ bool TKVEditorDataBuffered::SameData(TKVEditorData& Other) {
 }
 
 TGlobalMemoryHandle TKVEditorDataBuffered::GetGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2) {
-  const size_t header = Kind == 1 ? 4 : 0;
-  const size_t total = Kind == 1 ? size_t(Size) + 4 : size_t(Size) + size_t(std::max(MinCharBytes, 1));
-  TGlobalMemoryHandle mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, total);
-  uint8_t* p = mem->Lock();
-  if (Kind == 1) {
-    p[0] = 3;
-    p[1] = Encoding;
-    p[2] = Flag1;
-    p[3] = Flag2;
-  }
-  size_t at = header;
-  if (Size > 0) {
+  return MakeGlobalMemory(Kind, Flag1, Flag2, [&](uint8_t* p) {
     ForEachRun(PosAt(0), Size, [&](const uint8_t* bytes, int32_t k) {
-      std::memcpy(p + at, bytes, size_t(k));
-      at += size_t(k);
+      std::memcpy(p, bytes, size_t(k));
+      p += k;
     });
-  }
-  if (Kind == 0) std::memset(p + at, 0, total - at);
-  mem->Unlock();
-  return mem;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -1178,26 +1188,15 @@ int32_t TKVEditorDataBuffered::FindBytesImpl(const std::string& S, PosKVEdit& Cu
   if (m == 0) return Cursor.Offset;
   const bool forward = Cursor.Offset < Stop;
   if (!forward && Cursor.Offset <= Stop) return -1;
-  // The pattern in reading order: backwards it is matched from its end.
-  std::string p = S;
-  if (!forward) std::reverse(p.begin(), p.end());
-  std::vector<int32_t> fail(size_t(m) + 1, 0);
-  for (int32_t i = 1, k = 0; i < m; ++i) {
-    while (k > 0 && p[size_t(i)] != p[size_t(k)]) k = fail[size_t(k)];
-    if (p[size_t(i)] == p[size_t(k)]) ++k;
-    fail[size_t(i) + 1] = k;
-  }
+  TKmpMatcher<char> kmp(S, !forward);
   TBlockPins pins;
   TBlockReader r(*this, Cursor, pins);
-  int32_t k = 0;
   int32_t result = -1;
   while (!AbortRequested.load(std::memory_order_relaxed)) {
     if (forward ? r.Offset() >= Stop : r.Offset() <= Stop) break;
     uint8_t b = forward ? r.Next() : r.Prev();
     if (NoCase) b = UpperAscii(b);
-    while (k > 0 && static_cast<uint8_t>(p[size_t(k)]) != b) k = fail[size_t(k)];
-    if (static_cast<uint8_t>(p[size_t(k)]) == b) ++k;
-    if (k == m) {
+    if (kmp.Feed(static_cast<char>(b)) == m) {
       result = forward ? r.Offset() - m : r.Offset() + m;
       break;
     }
@@ -1351,7 +1350,7 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
     } else if (X != 0) {
       DetectBOM(X);
     } else {
-      Encoding = 0;
+      Encoding = encBytes;
       SetupEncoding();
     }
     Modified = false;
@@ -1432,132 +1431,27 @@ void TKVEditorDataBuffered::WriteToBytes(const TKVByteRangeWriter& Writer) {
   }
 }
 
+TKVByteRuns TKVEditorDataBuffered::BlockRuns() {
+  return [this](const TKVByteRunVisitor& Visit) {
+    TBlockPins pins;
+    for (TKVDataBuffer* b = First; b; b = b->Next)
+      if (b->Length > 0) Visit(ReadableBytes(b, pins), b->Length);
+  };
+}
+
 void TKVEditorDataBuffered::WriteToHexBinary(const TKVByteArrayWriter& Writer) {
-  TBlockPins pins;
-  for (TKVDataBuffer* b = First; b; b = b->Next) {
-    if (b->Length == 0) continue;
-    const uint8_t* bytes = ReadableBytes(b, pins);
-    TBytes out(size_t(b->Length) * 2);
-    for (int32_t i = 0; i < b->Length; ++i) {
-      out[size_t(i) * 2] = static_cast<uint8_t>(kHexDigits[bytes[i] >> 4]);
-      out[size_t(i) * 2 + 1] = static_cast<uint8_t>(kHexDigits[bytes[i] & 15]);
-    }
-    Writer(out);
-  }
+  WriteRunsAsHexBinary(BlockRuns(), Writer);
 }
 
 void TKVEditorDataBuffered::WriteToBase64(const TKVByteArrayWriter& Writer) {
-  if (Size == 0) return;
-  uint8_t carry[3];
-  int32_t carried = 0;
-  TBlockPins pins;
-  auto put3 = [](TBytes& out, const uint8_t* t) {
-    out.push_back(static_cast<uint8_t>(kBase64Digits[t[0] >> 2]));
-    out.push_back(static_cast<uint8_t>(kBase64Digits[((t[0] & 3) << 4) | (t[1] >> 4)]));
-    out.push_back(static_cast<uint8_t>(kBase64Digits[((t[1] & 15) << 2) | (t[2] >> 6)]));
-    out.push_back(static_cast<uint8_t>(kBase64Digits[t[2] & 63]));
-  };
-  for (TKVDataBuffer* b = First; b; b = b->Next) {
-    const bool final = b->EndOffset() == Size;
-    TBytes out;
-    if (b->Length > 0) {
-      const uint8_t* bytes = ReadableBytes(b, pins);
-      out.reserve(size_t(b->Length + 3) / 3 * 4 + 4);
-      for (int32_t i = 0; i < b->Length; ++i) {
-        carry[carried++] = bytes[i];
-        if (carried == 3) {
-          put3(out, carry);
-          carried = 0;
-        }
-      }
-    }
-    if (final && carried > 0) {
-      uint8_t t[3] = {carry[0], carried > 1 ? carry[1] : uint8_t(0), 0};
-      put3(out, t);
-      out[out.size() - 1] = '=';
-      if (carried == 1) out[out.size() - 2] = '=';
-      carried = 0;
-    }
-    if (!out.empty()) Writer(out);
-    if (final) break;
-  }
+  WriteRunsAsBase64(BlockRuns(), Writer);
 }
 
 void TKVEditorDataBuffered::WriteToQuotedPrintable(const TKVByteArrayWriter& Writer) {
-  std::array<uint8_t, 96> line{};
-  int32_t L = 0;
-  bool pendingCR = false;
-  auto emit = [&]() {
-    Writer(TBytes(line.begin(), line.begin() + L));
-    L = 0;
-  };
-  auto append = [&](uint8_t b) { line[size_t(L++)] = b; };
-  auto softBreak = [&]() {
-    append('=');
-    append(13);
-    append(10);
-    emit();
-  };
-  auto escape = [&](uint8_t b) {
-    append('=');
-    append(static_cast<uint8_t>(kHexDigits[b >> 4]));
-    append(static_cast<uint8_t>(kHexDigits[b & 15]));
-  };
-  if (IsUnicodeEncoding(Encoding) && HasBOM) {
-    const uint8_t* bom = BomBytes(Encoding);
-    const int32_t n = BomLength(Encoding);
-    for (int32_t i = 0; bom && i < n; ++i) {
-      if (L >= 74) softBreak();
-      escape(bom[i]);
-    }
-  }
-  TBlockPins pins;
-  for (TKVDataBuffer* blk = First; blk; blk = blk->Next) {
-    if (blk->Length == 0) continue;
-    const uint8_t* bytes = ReadableBytes(blk, pins);
-    for (int32_t i = 0; i < blk->Length; ++i) {
-      const uint8_t b = bytes[i];
-      const bool last = i == blk->Length - 1;
-      const bool beforeBreak = !last && (bytes[i + 1] == 10 || bytes[i + 1] == 13);
-      if (b == 9 || b == 32) {
-        pendingCR = false;
-        if (L == 74) {
-          append(b);
-          softBreak();
-        } else {
-          if (L >= 75) softBreak();
-          if (last || beforeBreak) {
-            if (L == 73 && last) softBreak();
-            escape(b);
-          } else {
-            append(b);
-          }
-        }
-      } else if (b == 13) {
-        pendingCR = true;
-        append(13);
-        append(10);
-        emit();
-      } else if (b == 10) {
-        if (pendingCR) {
-          pendingCR = false;
-        } else {
-          append(13);
-          append(10);
-          emit();
-        }
-      } else if ((b >= 33 && b <= 60) || (b >= 62 && b <= 126)) {
-        pendingCR = false;
-        if (L >= 75 && (last || !beforeBreak)) softBreak();
-        append(b);
-      } else {
-        pendingCR = false;
-        if (L >= 74 || (L == 73 && (last || !beforeBreak))) softBreak();
-        escape(b);
-      }
-    }
-  }
-  if (L > 0) emit();
+  TBytes bom;
+  if (IsUnicodeEncoding(Encoding) && HasBOM && BomBytes(Encoding))
+    bom.assign(BomBytes(Encoding), BomBytes(Encoding) + BomLength(Encoding));
+  WriteRunsAsQuotedPrintable(BlockRuns(), bom, Writer);
 }
 
 }  // namespace vtq

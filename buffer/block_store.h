@@ -24,6 +24,17 @@ namespace vtq {
 
 class TKVEditorDataBigBuffer;
 
+// Moves a block and an offset into it forward over the blocks that end at or
+// before the offset, so that the offset lies inside its block, or at the end
+// of the last block: the one form of a cursor in the block stores.
+inline void CanonicalCursor(TKVDataBuffer*& Block, int32_t& BlockOffset) {
+  while (Block && BlockOffset >= Block->Length && Block->Next) {
+    BlockOffset -= Block->Length;
+    Block = Block->Next;
+  }
+}
+class TConversionSource;
+
 // Byte arrays a reader holds while it reads file blocks (a short ring: a
 // decoder never looks further than a few blocks ahead or behind). The ring is
 // only allocated when a file block is read, so that stepping over memory
@@ -152,6 +163,8 @@ class TKVEditorDataBuffered : public TKVEditorDataBinary {
   void WriteToBytes(const TKVByteRangeWriter& Writer) override;
   void WriteToHexBinary(const TKVByteArrayWriter& Writer) override;
   void WriteToQuotedPrintable(const TKVByteArrayWriter& Writer) override;
+  // The blocks that hold bytes, in order, for the encoded writers.
+  TKVByteRuns BlockRuns();
 
   // --- Own operations ---
   // Replaces the content by the stream's bytes from its position on. Keep:
@@ -184,6 +197,47 @@ class TKVEditorDataBuffered : public TKVEditorDataBinary {
   // Places bytes by the placement rules; Utf16 keeps every block's share of a
   // run of code units even.
   void PlaceBytes(PosKVEdit& Cursor, const uint8_t* Bytes, int32_t Count, bool Utf16);
+  // Where PlaceBytes is: the block and the offset in it where the next bytes
+  // go, the bytes still to place, and the first block whose start offsets
+  // change. Least is the smallest share a block takes (2 for UTF-16 units).
+  // The rules, rule 0 once and then the first that applies until every byte
+  // is placed:
+  //   0. At a block's start, the free room of the block before it comes first
+  //      (the place moves to that block's end).
+  //   1. Past the last block: a new block after it takes up to 64 KiB.
+  //   2, 3. The block has the room, or can grow to 64 KiB with all of them:
+  //      the bytes go in here, and placing ends.
+  //   4. At the block's end: its free room is filled, and placing goes on at
+  //      the start of the next block.
+  //   5. At the block's start: a new block in front of it takes up to 64 KiB.
+  //   6. The block before has room for the head (the bytes before the place):
+  //      the head moves there and the new bytes take its place.
+  //   7. The block after has room for the tail: the tail moves there and the
+  //      new bytes fill this block from the place.
+  //   8. Otherwise the block is split at the place and the rules run again.
+  struct TPlacement {
+    TKVDataBuffer* Block;
+    int32_t At;
+    const uint8_t* Src;
+    int32_t Left;
+    TKVDataBuffer* RenumberFrom;
+    int32_t Least;
+    bool Utf16;
+  };
+  void PlaceInRoomBefore(TPlacement& p);        // rule 0
+  void PlaceAfterLast(TPlacement& p);           // rule 1
+  bool PlaceWithin(TPlacement& p);              // rules 2 and 3; true when done
+  void FillRoomAndMoveOn(TPlacement& p);        // rule 4
+  void PlaceInNewBlockBefore(TPlacement& p);    // rule 5
+  bool MoveHeadToPrevious(TPlacement& p);       // rule 6; true when bytes went in
+  bool MoveTailToNext(TPlacement& p);           // rule 7; true when it applied
+  void SplitAtPlacement(TPlacement& p);         // rule 8
+  // The four ways ConvertEncoding rewrites the blocks
+  // (buffer/encoding_conversion.cpp).
+  void SwapUnitBytes(int32_t Width);
+  void RecodeBytesInPlace(EncodingId From, EncodingId To);
+  void ConvertToOneByteInPlace(TConversionSource& Source, EncodingId To);
+  void ConvertIntoNewChain(TConversionSource& Source, EncodingId To);
   // Start offsets from Block (or First) on; Last and Size follow.
   void Renumber(TKVDataBuffer* From);
   void FreeAllBlocks();

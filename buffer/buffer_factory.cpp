@@ -38,10 +38,10 @@ std::unique_ptr<TKVEditorDataBuffered> TKVEditorDataBuffered::CreateFromBytes(co
                                                                               int32_t Stop, EncodingId Encoding) {
   auto d = std::make_unique<TKVEditorDataBuffered>();
   if (Stop > Start) AppendExactBlocks(*d, Bytes + Start, Stop - Start);
-  if (Encoding != 0) {
+  if (Encoding != encBytes) {
     d->DetectBOM(Encoding);
   } else {
-    d->Encoding = 0;
+    d->Encoding = encBytes;
     d->SetupEncoding();
   }
   d->Modified = false;
@@ -78,7 +78,7 @@ std::unique_ptr<TKVEditorDataBuffered> TKVEditorDataBuffered::CreateFromSubStrin
                                                                                   EncodingId Encoding) {
   Start = std::clamp(Start, 1, static_cast<int32_t>(S.size()) + 1);
   Stop = std::clamp(Stop, Start, static_cast<int32_t>(S.size()) + 1);
-  if (Encoding == 0 || Encoding == 6) {
+  if (Encoding == encBytes || Encoding == encUtf16le) {
     auto d = std::make_unique<TKVEditorDataBuffered>();
     d->Encoding = Encoding;
     d->SetupEncoding();
@@ -123,7 +123,7 @@ std::unique_ptr<TKVEditorDataBuffered> TKVEditorDataBuffered::CreateFromDataRang
     Stop = p.Offset;
     p = Source.PosAt(from);
   }
-  const int32_t M = Encoding == 105 ? 3 : d->MaxCharBytes;
+  const int32_t M = Encoding == encEucJp212 ? 3 : d->MaxCharBytes;
   const int32_t L = EncoderRoom(Encoding);
   const int32_t width = std::max(Source.MinCharBytes, 1);
   TUnitEncoderState state;
@@ -136,7 +136,7 @@ std::unique_ptr<TKVEditorDataBuffered> TKVEditorDataBuffered::CreateFromDataRang
     d->Last = b;
     while (b->Length + L <= MaxBlockSize && p.Offset < Stop) {
       const char16_t u = Source.NextChar(p);
-      if (u == 0xFFFF && Encoding == 190) continue;
+      if (u == 0xFFFF && Encoding == encMacChinesesimp) continue;
       const int32_t n = EncodeUnit(Encoding, u, unit, state);
       if (n <= 0) continue;
       if (Room(b) < n) b->SetCapacity(std::min(MaxBlockSize, std::max(b->Capacity.load() * 2, b->Length + 16)));

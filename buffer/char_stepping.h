@@ -51,19 +51,22 @@ enum TStepFamily : uint8_t {
 
 inline TStepFamily StepFamily(EncodingId e) {
   switch (e) {
-    case 1: return sfUtf8;
-    case 4: return sfUtf32LE;
-    case 5: return sfUtf32BE;
-    case 6: return sfUtf16LE;
-    case 7: return sfUtf16BE;
-    case 140: return sfUffff;
-    case 141:
-    case 142: return sfNumericReference;
-    case 143: return sfNamedReference;
-    case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108:
-    case 190: case 191: case 195: case 196: return sfEastAsian;
-    case 150: case 151: case 152: case 153: case 154: case 155: case 156: case 157: case 158:
-    case 160: case 161: case 192: case 193: case 194: return sfIndicVietnamese;
+    case encUtf8: return sfUtf8;
+    case encUtf32le: return sfUtf32LE;
+    case encUtf32be: return sfUtf32BE;
+    case encUtf16le: return sfUtf16LE;
+    case encUtf16be: return sfUtf16BE;
+    case encUffff: return sfUffff;
+    case encNcrhex:
+    case encNcrdec: return sfNumericReference;
+    case encHtmlentities: return sfNamedReference;
+    case encWin932: case encWin949: case encWin936: case encWin950: case encEucJp: case encEucJp212:
+    case encEucKr: case encEucCn: case encEucTw:
+    case encMacChinesesimp: case encMacChinesetrad: case encMacJapanese: case encMacKorean: return sfEastAsian;
+    case encIsciiDev: case encIsciiBng: case encIsciiPnj: case encIsciiGjr: case encIsciiOri:
+    case encIsciiTml: case encIsciiTlg: case encIsciiKnd: case encIsciiMlm:
+    case encVni: case encViqr: case encMacDevanagari: case encMacGujarati: case encMacGurmukhi:
+      return sfIndicVietnamese;
     default: return sfSingleByte;
   }
 }
@@ -381,7 +384,7 @@ void AlignIn(R& r, EncodingId e, int32_t fixedCharBytes, bool forward) {
     case sfIndicVietnamese: return IndicVietnameseAlign(r, e, forward);
     default: break;
   }
-  if (e != 1) return;
+  if (e != encUtf8) return;
   R a = r;
   if (!IsContinuationByte(a.Next())) return;
   while (r.Offset() < r.Size()) {

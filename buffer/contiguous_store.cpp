@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "buffer/char_stepping.h"
+#include "buffer/kmp_search.h"
 #include "platform/locale.h"
 #include "text/encodings.h"
 #include "text/html_entities.h"
@@ -13,17 +14,7 @@ namespace vtq {
 
 namespace {
 
-// The byte reader of the stepping rules over the contiguous array: the cursor
-// is its offset alone.
-struct TArrayReader {
-  const uint8_t* data;
-  int32_t offset;
-  int32_t size;
-  int32_t Offset() const { return offset; }
-  int32_t Size() const { return size; }
-  uint8_t Next() { return data[offset++]; }
-  uint8_t Prev() { return data[--offset]; }
-};
+using stepping::TArrayReader;
 
 // The bytes around a cursor, for the alignment rules of the escape encodings.
 struct TArrayAccess {
@@ -95,7 +86,7 @@ std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromString
     bytes[2 * i] = static_cast<uint8_t>(S[i] & 0xFF);
     bytes[2 * i + 1] = static_cast<uint8_t>(S[i] >> 8);
   }
-  auto d = Create(std::move(bytes), 6);
+  auto d = Create(std::move(bytes), encUtf16le);
   d->Capacity = 0;  // not kept by the string constructors
   return d;
 }
@@ -124,7 +115,7 @@ std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromStream
   d->Bytes = std::move(bytes);
   d->Size = d->DataLength = d->Capacity = count;
   d->Encoding = Encoding;
-  if (count > 0 && Encoding != 0) {
+  if (count > 0 && Encoding != encBytes) {
     d->DetectBOM(Encoding);
   } else {
     d->SetupEncoding();
@@ -288,7 +279,7 @@ void TKVEditorDataBigBuffer::AlignPos(PosKVEdit& Cursor, bool Forward) {
     Cursor.Offset = r.offset;
     return;
   }
-  if (Encoding == 1) {
+  if (Encoding == encUtf8) {
     const uint8_t* p = Data();
     if (!stepping::IsContinuationByte(p[Cursor.Offset])) return;
     if (Forward) {
@@ -305,10 +296,11 @@ std::unique_ptr<TKVEditorData> TKVEditorDataBigBuffer::CopyRangeAt(const PosKVEd
 }
 
 std::string TKVEditorDataBigBuffer::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) {
-  if (Target != Encoding && Target != 0 && Encoding != 0)
+  if (Target != Encoding && Target != encBytes && Encoding != encBytes)
     return TKVEditorDataBinaryReadOnly::ReadAnsiText(Cursor, Stop, Target);
-  const int32_t from = Clip(Cursor.Offset);
-  const int32_t to = std::max(Clip(Stop), from);
+  // A backward range is read in order.
+  const int32_t from = Clip(std::min(Cursor.Offset, Stop));
+  const int32_t to = Clip(std::max(Cursor.Offset, Stop));
   const uint8_t* p = Data();
   if (!p || to <= from) return std::string();
   return std::string(reinterpret_cast<const char*>(p + from), static_cast<size_t>(to - from));
@@ -345,28 +337,14 @@ void TKVEditorDataBigBuffer::WriteToStream(TStream& Stream) {
 }
 
 void TKVEditorDataBigBuffer::WriteRangeToStream(TStream& Stream, const PosKVEdit& Cursor, int32_t Stop) {
-  const int32_t from = Clip(Cursor.Offset);
-  const int32_t count = std::max(Clip(Stop) - from, 0);
+  const int32_t from = Clip(std::min(Cursor.Offset, Stop));
+  const int32_t count = Clip(std::max(Cursor.Offset, Stop)) - from;
   static const uint8_t nothing = 0;
   Stream.Write(Data() ? Data() + from : &nothing, count);
 }
 
 TGlobalMemoryHandle TKVEditorDataBigBuffer::GetGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2) {
-  const size_t size = static_cast<size_t>(Size) + (Kind == 1 ? 4 : static_cast<size_t>(MinCharBytes));
-  TGlobalMemoryHandle block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
-  uint8_t* p = block->Lock();
-  size_t at = 0;
-  if (Kind == 1) {
-    p[0] = 3;
-    p[1] = Encoding;
-    p[2] = Flag1;
-    p[3] = Flag2;
-    at = 4;
-  }
-  if (Size > 0) std::memcpy(p + at, Data(), static_cast<size_t>(Size));
-  if (Kind == 0) std::memset(p + Size, 0, static_cast<size_t>(MinCharBytes));
-  block->Unlock();
-  return block;
+  return MakeGlobalMemory(Kind, Flag1, Flag2, [&](uint8_t* p) { std::memcpy(p, Data(), static_cast<size_t>(Size)); });
 }
 
 void TKVEditorDataBigBuffer::DropPartialChar() {
@@ -425,44 +403,17 @@ int32_t TKVEditorDataBigBuffer::SearchBytes(const std::string& S, PosKVEdit& Cur
   const int32_t length = static_cast<int32_t>(S.size());
   if (length == 0) return Cursor.Offset;
   const bool forward = Cursor.Offset < Stop;
-  // The pattern, counted from 1: S forwards, S reversed backwards.
-  std::vector<uint8_t> pattern(static_cast<size_t>(length) + 1);
-  for (int32_t i = 0; i < length; ++i)
-    pattern[static_cast<size_t>(i) + 1] = static_cast<uint8_t>(S[static_cast<size_t>(forward ? i : length - 1 - i)]);
-  std::vector<int32_t> fail(static_cast<size_t>(length) + 1);
-  fail[1] = 0;
-  int32_t k = 0;
-  for (int32_t j = 1; j < length; ++j) {
-    while (k > 0 && pattern[j] != pattern[k]) k = fail[k];
-    ++k;
-    fail[j + 1] = pattern[j + 1] == pattern[k] ? fail[k] : k;
-  }
-
+  TKmpMatcher<char> kmp(S, !forward);
   const uint8_t* p = Data();
   int32_t pos = Clip(Cursor.Offset);
-  k = 1;
-  if (forward) {
-    const int32_t limit = Clip(Stop);
-    while (k <= length) {
-      if (pos >= limit || AbortRequested.load(std::memory_order_relaxed)) break;
-      const uint8_t b = NoCase ? FoldAsciiUpper(p[pos]) : p[pos];
-      ++pos;
-      while (k > 0 && b != pattern[k]) k = fail[k];
-      ++k;
-    }
-    Cursor.Offset = pos;
-    return k > length ? pos - length : -1;
-  }
   const int32_t limit = Clip(Stop);
-  while (k <= length) {
-    if (pos <= limit || AbortRequested.load(std::memory_order_relaxed)) break;
-    --pos;
-    const uint8_t b = NoCase ? FoldAsciiUpper(p[pos]) : p[pos];
-    while (k > 0 && b != pattern[k]) k = fail[k];
-    ++k;
-  }
+  auto take = [&](int32_t at) { return static_cast<char>(NoCase ? FoldAsciiUpper(p[at]) : p[at]); };
+  while (kmp.Matched() < length && (forward ? pos < limit : pos > limit) &&
+         !AbortRequested.load(std::memory_order_relaxed))
+    kmp.Feed(forward ? take(pos++) : take(--pos));
   Cursor.Offset = pos;
-  return k > length ? pos + length : -1;
+  if (kmp.Matched() < length) return -1;
+  return forward ? pos - length : pos + length;
 }
 
 int32_t TKVEditorDataBigBuffer::FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {

@@ -14,7 +14,6 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kSO = 0x0E;
 constexpr uint8_t kSI = 0x0F;
-constexpr EncodingId kIso8859_7 = 24;
 constexpr size_t kBufferSize = 65536;
 constexpr size_t kMostPerUnit = 16;  // the longest output of one unit, with switches
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -291,7 +290,7 @@ class TIso2022JpWriter : public TUnitWriter {
     if (U >= 0xA0 && U <= 0xFF) return Single(17, static_cast<uint8_t>(U), O);
     if (U >= 0x100 && U < 0xFFE6 && !IsSurrogate(U)) {
       const bool lostBefore = ConversionLost;
-      const uint8_t g = SingleByteEncode(kIso8859_7, U);
+      const uint8_t g = SingleByteEncode(enc8859_7, U);
       ConversionLost = lostBefore;
       if (g >= 0xA0) return Single(18, g, O);
       if (const uint32_t v = JisX0208Code(U)) return Double(4, v, O);
@@ -504,30 +503,30 @@ int32_t WriteToStreamAs(TKVEditorData& Data, TStream& Stream, EncodingId Target,
   std::unique_ptr<TUnitWriter> writer;
   TUtf7Writer* utf7 = nullptr;
   switch (Target) {
-    case 200:
+    case encUtf7:
       writer = std::make_unique<TUtf7Writer>();
       utf7 = static_cast<TUtf7Writer*>(writer.get());
       break;
-    case 210: case 211: case 212:
+    case enc2022Jp: case enc2022Jp1: case enc2022Jp2:
       writer = std::make_unique<TIso2022JpWriter>(Target);
       break;
-    case 215:
+    case enc2022Kr:
       writer = std::make_unique<TIso2022KrWriter>();
       break;
-    case 216:
+    case enc2022Cn:
       writer = std::make_unique<TIso2022CnWriter>();
       break;
-    case 218:
+    case encHz:
       writer = std::make_unique<THzWriter>();
       break;
-    case 230:
+    case encTscii:
       break;
     default:
       return 0;
   }
   TOutput out(Stream);
-  TUnitReader reader(Data, Target == 200);
-  if (Target == 230) {
+  TUnitReader reader(Data, Target == encUtf7);
+  if (Target == encTscii) {
     WriteTscii(reader, out);
   } else {
     if (utf7 && WithBOM && Data.Size > 0) utf7->Start(out);

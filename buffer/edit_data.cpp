@@ -1,6 +1,7 @@
 #include "buffer/edit_data.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 #include "buffer/edit_data_threads.h"
@@ -229,14 +230,14 @@ uint8_t TKVEditorData::NextByte(PosKVEdit& Cursor) {
 
 int32_t TKVEditorData::CountChars(int32_t From, int32_t To) {
   if (From == To) return 0;
-  if (FixedCharBytes >= 1) return std::abs(To - From) / FixedCharBytes;
+  if (HasFixedUnits()) return std::abs(To - From) / FixedCharBytes;
   PosKVEdit p = PosAt(std::min(From, To));
   return CountCharsFromPos(p, std::max(From, To));
 }
 
 int32_t TKVEditorData::CountCharsFromPos(PosKVEdit& Cursor, int32_t Stop) {
   if (Stop == Cursor.Offset) return 0;
-  if (FixedCharBytes >= 1) {
+  if (HasFixedUnits()) {
     const int32_t count = std::abs(Stop - Cursor.Offset) / FixedCharBytes;
     Cursor.Offset = Stop;
     RelocatePos(Cursor);
@@ -361,6 +362,25 @@ void TKVEditorData::SetupEncoding() {
   FixedCharBytes = kFixedCharBytes[e];
   const auto& row = kLineBreakLengthRows[kLineBreakRow[e]];
   std::copy(std::begin(row), std::end(row), LineBreakLengths.begin());
+}
+
+TGlobalMemoryHandle TKVEditorData::MakeGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2,
+                                                    const std::function<void(uint8_t* Bytes)>& FillBytes) {
+  const size_t header = Kind == 1 ? 4 : 0;
+  const size_t tail = Kind == 1 ? 0 : size_t(std::max(MinCharBytes, 1));
+  const size_t total = header + size_t(std::max(Size, 0)) + tail;
+  TGlobalMemoryHandle mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, total);
+  uint8_t* p = mem->Lock();
+  std::memset(p, 0, total);
+  if (Kind == 1) {
+    p[0] = 3;
+    p[1] = Encoding;
+    p[2] = Flag1;
+    p[3] = Flag2;
+  }
+  if (Size > 0) FillBytes(p + header);
+  mem->Unlock();
+  return mem;
 }
 
 void AbortSearch(TKVEditorData* Data) {

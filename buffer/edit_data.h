@@ -9,9 +9,11 @@
 // encoding; a character is one UTF-16 unit decoded at the cursor. A range is a
 // cursor and a stop offset; the stop may lie before the cursor where an
 // operation reads backwards.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -86,7 +88,7 @@ class TKVEditorData {
   virtual ~TKVEditorData();
 
   // --- Fields ---
-  EncodingId Encoding = 0;
+  EncodingId Encoding = encBytes;
   int32_t MinCharBytes = 0;  // 0 until SetupEncoding ran
   int32_t MaxCharBytes = 0;
   int32_t FixedCharBytes = 0;
@@ -102,6 +104,14 @@ class TKVEditorData {
   std::atomic<TThreadKVEditDataList*> Threads{nullptr};
   // Open BeginModify calls.
   std::atomic<int32_t> ModifyLevel{0};
+
+  // True when every character read is one UTF-16 unit of FixedCharBytes
+  // bytes, so offsets and character counts convert by arithmetic. UTF-32 has a
+  // fixed width but reads a supplementary character as two units of one
+  // four-byte unit.
+  bool HasFixedUnits() const { return FixedCharBytes > 0 && !IsUtf32Encoding(Encoding); }
+  // The fewest bytes one UTF-16 unit read from this data takes (at least 1).
+  int32_t MinUnitBytes() const { return HasFixedUnits() || MinCharBytes < 4 ? std::max(MinCharBytes, 1) : 2; }
 
   // --- Virtual operations ---
   virtual bool HasChangedOnDisk();
@@ -255,6 +265,11 @@ class TKVEditorData {
   // Stops and frees every attached thread (the base ClearData). A store's
   // destructor calls it before it frees its bytes.
   void StopThreads();
+  // The clipboard block of the data: Kind 1 a 4-byte header (3, Encoding,
+  // Flag1, Flag2) and the bytes; otherwise the bytes and one NUL character of
+  // the encoding (at least one byte). FillBytes writes the Size bytes.
+  TGlobalMemoryHandle MakeGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2,
+                                       const std::function<void(uint8_t* Bytes)>& FillBytes);
   // Raises the error of an operation this store does not offer.
   [[noreturn]] static void NotImplemented(const char16_t* className, const char16_t* operation);
 
@@ -264,6 +279,28 @@ class TKVEditorData {
   // list's lock it owes to the EndModify calls still to come.
   std::atomic<std::thread::id> modify_thread_{};
   int32_t modify_locks_ = 0;
+};
+
+// One change of a buffer: BeginModify now, EndModify with Delta when the scope
+// ends, also through an exception. FollowSize makes the delta the change of
+// the buffer's Size since the scope began.
+class TModifyScope {
+ public:
+  TModifyScope(TKVEditorData& Data, int32_t Position, int32_t Delta = 0)
+      : Delta(Delta), data_(Data), size_before_(Data.Size) {
+    data_.BeginModify(Position);
+  }
+  TModifyScope(const TModifyScope&) = delete;
+  TModifyScope& operator=(const TModifyScope&) = delete;
+  ~TModifyScope() { data_.EndModify(follow_size_ ? data_.Size - size_before_ : Delta); }
+  void FollowSize() { follow_size_ = true; }
+
+  int32_t Delta;
+
+ private:
+  TKVEditorData& data_;
+  const int32_t size_before_;
+  bool follow_size_ = false;
 };
 
 // Sets Data's AbortRequested; nothing for nullptr. Callable from any thread.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buffer/edit_data.h"
+#include "buffer/kmp_search.h"
 #include "text/case_conversion.h"
 #include "text/unicode.h"
 
@@ -22,21 +23,6 @@ bool IsHexDigit(char16_t c) {
   return IsDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 
-// The KMP failure table of P (1-based, P[1..m]), with F[1..m].
-std::vector<int32_t> FailureTable(const std::u16string& s, bool reversed) {
-  const int32_t m = static_cast<int32_t>(s.size());
-  auto at = [&](int32_t i) { return reversed ? s[static_cast<size_t>(m - i)] : s[static_cast<size_t>(i - 1)]; };
-  std::vector<int32_t> f(static_cast<size_t>(m) + 1, 0);
-  int32_t i = 0, j = 1;
-  while (j < m) {
-    while (i > 0 && at(j) != at(i)) i = f[static_cast<size_t>(i)];
-    ++j;
-    ++i;
-    f[static_cast<size_t>(j)] = at(j) == at(i) ? f[static_cast<size_t>(i)] : i;
-  }
-  return f;
-}
-
 }  // namespace
 
 int32_t TKVEditorData::FindText(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {
@@ -44,34 +30,27 @@ int32_t TKVEditorData::FindText(const std::u16string& S, PosKVEdit& Cursor, int3
   const int32_t m = static_cast<int32_t>(S.size());
   if (m == 0) return Cursor.Offset;  // the empty string is found where the search starts
   const bool forwards = Cursor.Offset < Limit;
-  auto at = [&](int32_t i) { return forwards ? S[static_cast<size_t>(i - 1)] : S[static_cast<size_t>(m - i)]; };
-  const std::vector<int32_t> f = FailureTable(S, !forwards);
+  TKmpMatcher<char16_t> kmp(S, !forwards);
   auto more = [&] {
     return (forwards ? Cursor.Offset < Limit : Limit < Cursor.Offset) && !AbortRequested.load();
   };
   auto next = [&] { return FoldCaseChar(forwards ? NextChar(Cursor) : PrevChar(Cursor), Mode); };
 
-  if (FixedCharBytes != 0) {
-    int32_t k = 1;
-    while (k <= m && more()) {
-      const char16_t c = next();
-      while (k > 0 && c != at(k)) k = f[static_cast<size_t>(k)];
-      ++k;
-    }
-    if (k <= m) return -1;
+  if (HasFixedUnits()) {
+    while (kmp.Matched() < m && more()) kmp.Feed(next());
+    if (kmp.Matched() < m) return -1;
     return forwards ? Cursor.Offset - m * FixedCharBytes : Cursor.Offset + m * FixedCharBytes;
   }
+  // Variable widths: the offset before each unit of the current partial
+  // match, p[1] that of its first unit.
   std::vector<int32_t> p(static_cast<size_t>(m) + 1, 0);
   int32_t n = 1, previous = 1;
   while (n <= m && more()) {
     if (previous >= n && n > 1)
       for (int32_t l = 1; l <= n - 1; ++l) p[static_cast<size_t>(l)] = p[static_cast<size_t>(l + previous - n + 1)];
     p[static_cast<size_t>(n)] = Cursor.Offset;
-    const char16_t c = next();
-    int32_t k = n;
-    while (k > 0 && c != at(k)) k = f[static_cast<size_t>(k)];
     previous = n;
-    n = k + 1;
+    n = kmp.Feed(next()) + 1;
   }
   return n > m ? p[1] : -1;
 }
@@ -88,7 +67,7 @@ bool TKVEditorData::FindTextInRange(const std::u16string& S, int32_t From, int32
 
 bool TKVEditorData::MatchTextAt(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {
   const int32_t m = static_cast<int32_t>(S.size());
-  if (std::abs(Limit - Cursor.Offset) / std::max(MinCharBytes, 1) < m) return false;
+  if (std::abs(Limit - Cursor.Offset) / MinUnitBytes() < m) return false;
   if (Cursor.Offset <= Limit) {
     int32_t i = 0;
     while (i < m && Cursor.Offset < Limit) {
@@ -106,14 +85,14 @@ bool TKVEditorData::MatchTextAt(const std::u16string& S, PosKVEdit& Cursor, int3
 }
 
 bool TKVEditorData::EqualsText(const std::u16string& S, TCaseMode Mode) {
-  if (static_cast<int64_t>(Size) < static_cast<int64_t>(S.size()) * MinCharBytes) return false;
+  if (static_cast<int64_t>(Size) < static_cast<int64_t>(S.size()) * MinUnitBytes()) return false;
   PosKVEdit p = PosAt(0);
   return MatchTextAt(S, p, Size, Mode) && p.Offset == Size;
 }
 
 bool TKVEditorData::MatchDataRanges(TKVEditorData& A, PosKVEdit& CursorA, int32_t LimitA, TKVEditorData& B,
                                     const PosKVEdit& CursorB, int32_t LimitB, TCaseMode Mode) {
-  if (std::abs(LimitA - CursorA.Offset) / std::max(A.MinCharBytes, 1) <
+  if (std::abs(LimitA - CursorA.Offset) / A.MinUnitBytes() <
       std::abs(LimitB - CursorB.Offset) / std::max(B.MaxCharBytes, 1))
     return false;
   PosKVEdit b = CursorB;
@@ -175,13 +154,10 @@ TCaseStyle TKVEditorData::DetectCaseStyleAt(const PosKVEdit& Cursor, int32_t Lim
       first = false;
       wordStart = false;
     } else {
-      switch (categories[c]) {
-        case ugcLu: case ugcLl: case ugcLt: case ugcLm: case ugcLo: case ugcNd: case ugcNl: case ugcPc:
-          wordStart = false;
-          break;
-        default:
-          if (c != 0x0027 && c != 0x2019) wordStart = true;
-      }
+      if (UnicodeCategoryBit(categories[c]) & UnicodeWordCategories)
+        wordStart = false;
+      else if (c != 0x0027 && c != 0x2019)
+        wordStart = true;
     }
     if (p.Offset <= before) break;
   }

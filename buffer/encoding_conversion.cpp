@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "buffer/block_store.h"
 #include "buffer/stateful_readers.h"
+#include "buffer/stepping_indic.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"
 #include "text/encodings.h"
@@ -51,24 +53,25 @@ bool IsOneByteEncoding(EncodingId E) { return ByteRecodableEncodings().Contains(
 bool IsBufferEncoding(EncodingId E) { return DirectEncodings().Contains(E); }
 bool IsStatefulEncoding(EncodingId E) { return TranscodedEncodings().Contains(E); }
 bool IsKnownEncoding(EncodingId E) { return BufferEncodings().Contains(E); }
-bool IsIndicEncoding(EncodingId E) { return (E >= 150 && E <= 158) || (E >= 192 && E <= 194); }
+bool IsIndicEncoding(EncodingId E) { return stepping::IsIndicStepping(E); }
 
 bool HasUnitEncoder(EncodingId Target) { return EncoderRoom(Target) > 0; }
 
 int32_t EncoderRoom(EncodingId Target) {
   switch (Target) {
-    case 1: case 4: case 5: return 8;  // a lost surrogate and a whole code point
-    case 6: case 7: return 2;
-    case 16: return 2;
-    case 100: case 101: case 102: case 103: case 104: case 106: case 107: return 2;
-    case 105: return 3;
-    case 108: return 4;
-    case 140: return 6;
-    case 141: case 142: return 8;
-    case 143: return 10;
-    case 160: return 2;
-    case 161: return 3;
-    case 190: case 191: case 195: case 196: return 2;
+    case encUtf8: case encUtf32le: case encUtf32be: return 8;  // a lost surrogate and a whole code point
+    case encUtf16le: case encUtf16be: return 2;
+    case encWin1258: return 2;
+    case encWin932: case encWin949: case encWin936: case encWin950: case encEucJp: case encEucKr:
+    case encEucCn: return 2;
+    case encEucJp212: return 3;
+    case encEucTw: return 4;
+    case encUffff: return 6;
+    case encNcrhex: case encNcrdec: return 8;
+    case encHtmlentities: return 10;
+    case encVni: return 2;
+    case encViqr: return 3;
+    case encMacChinesesimp: case encMacChinesetrad: case encMacJapanese: case encMacKorean: return 2;
     default: break;
   }
   if (IsIndicEncoding(Target)) return 3;
@@ -80,10 +83,10 @@ namespace {
 
 // One code point in UTF-8 (1), UTF-32LE (4) or UTF-32BE (5).
 int32_t PutCodePoint(EncodingId Target, uint32_t cp, uint8_t* Out) {
-  if (Target == 4 || Target == 5) {
+  if (Target == encUtf32le || Target == encUtf32be) {
     const uint8_t b[4] = {static_cast<uint8_t>(cp & 0xFF), static_cast<uint8_t>((cp >> 8) & 0xFF),
                           static_cast<uint8_t>((cp >> 16) & 0xFF), 0};
-    for (int i = 0; i < 4; ++i) Out[i] = Target == 4 ? b[i] : b[3 - i];
+    for (int i = 0; i < 4; ++i) Out[i] = Target == encUtf32le ? b[i] : b[3 - i];
     return 4;
   }
   if (cp < 0x80) {
@@ -132,10 +135,23 @@ int32_t EncodeUnicodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEnco
   return n + PutCodePoint(Target, U, Out + n);
 }
 
+// Targets that write each UTF-16 unit on its own, surrogates included.
+bool WritesEveryUnit(EncodingId Target) {
+  return IsUtf16Encoding(Target) || (Target >= encUffff && Target <= encHtmlentities);
+}
+
 }  // namespace
 
+// One case per row of the encoder table, kept in one switch so that the
+// function reads as the table does.
 int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderState& State) {
-  if (Target == 1 || Target == 4 || Target == 5) return EncodeUnicodeUnit(Target, U, Out, State);
+  if (Target == encUtf8 || IsUtf32Encoding(Target)) return EncodeUnicodeUnit(Target, U, Out, State);
+  if (!WritesEveryUnit(Target)) {
+    const bool afterHigh = State.AfterHigh;
+    State.AfterHigh = U >= 0xD800 && U <= 0xDBFF;
+    if (State.AfterHigh) return Lost(Out);  // a pair's "?" comes with its high half
+    if (U >= 0xDC00 && U <= 0xDFFF) return afterHigh ? 0 : Lost(Out);
+  }
   if (IsIndicEncoding(Target)) {
     if (State.PendingAddak) {
       // The addak doubles the consonant that follows it: C, virama, C.
@@ -160,39 +176,39 @@ int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderStat
       Out[1] = 0xE9;
       return 2;
     }
-    Out[0] = Target >= 192 ? UnicodeToMacIndic(U) : UnicodeToIscii(U);
+    Out[0] = Target >= encMacDevanagari ? UnicodeToMacIndic(U) : UnicodeToIscii(U);
     return 1;
   }
   switch (Target) {
-    case 6:
+    case encUtf16le:
       Out[0] = static_cast<uint8_t>(U & 0xFF);
       Out[1] = static_cast<uint8_t>(U >> 8);
       return 2;
-    case 7:
+    case encUtf16be:
       Out[0] = static_cast<uint8_t>(U >> 8);
       Out[1] = static_cast<uint8_t>(U & 0xFF);
       return 2;
-    case 16:
+    case encWin1258:
       return UnicodeToWin1258Decomposed(U, &Out[0], &Out[1]);
-    case 140:
+    case encUffff:
       if (U < 0x80) break;
       Out[0] = '\\';
       Out[1] = 'u';
       for (int i = 0; i < 4; ++i) Out[2 + i] = static_cast<uint8_t>(kUpperHex[(U >> (12 - 4 * i)) & 15]);
       return 6;
-    case 141:
+    case encNcrhex:
       if (U < 0x80) break;
       return PutAscii(HexReference(U), Out);
-    case 142:
+    case encNcrdec:
       if (U < 0x80) break;
       return PutAscii(DecimalReference(U), Out);
-    case 143: {
+    case encHtmlentities: {
       if (U < 0x80) break;
       const std::string name = CodePointToHtmlEntity(U);
       if (!name.empty() && name.size() + 2 <= 10) return PutAscii("&" + name + ";", Out);
       return PutAscii(DecimalReference(U), Out);
     }
-    case 160: {
+    case encVni: {
       const uint16_t w = UnicodeToVni(U);
       if (w > 0xFF) {
         Out[0] = static_cast<uint8_t>(w >> 8);
@@ -202,10 +218,11 @@ int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderStat
       Out[0] = static_cast<uint8_t>(w);
       return 1;
     }
-    case 161:
+    case encViqr:
       return UnicodeToViqr(U, &Out[0], &Out[1], &Out[2], State.Viqr);
-    case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108:
-    case 190: case 191: case 195: case 196:
+    case encWin932: case encWin949: case encWin936: case encWin950: case encEucJp: case encEucJp212:
+    case encEucKr: case encEucCn: case encEucTw:
+    case encMacChinesesimp: case encMacChinesetrad: case encMacJapanese: case encMacKorean:
       return UnicodeToMultiByte(Target, U, Out);
     default:
       if (IsOneByteEncoding(Target)) {
@@ -230,6 +247,23 @@ int32_t FinishUnitEncoding(EncodingId Target, uint8_t* Out, TUnitEncoderState& S
 
 // ---------------------------------------------------------------------------
 
+// The source of a conversion: the store's own stepping, or for a stateful
+// encoding its own decoder (buffer/stateful_readers.h).
+class TConversionSource {
+ public:
+  TConversionSource(TKVEditorDataBuffered& Data, EncodingId From) : data_(Data), stateful_(TStatefulReader::For(From)) {}
+  bool Stateful() const { return stateful_ != nullptr; }
+  // One source byte may give several units (only the stateful decoders).
+  bool MayExpand() const { return stateful_ && stateful_->MayExpand(); }
+  bool Left(const PosKVEdit& P) const { return P.Offset < data_.Size || (stateful_ && stateful_->HasPending()); }
+  // The next unit, or 0xFFFF when there is nothing to write.
+  char16_t Read(PosKVEdit& P) { return stateful_ ? stateful_->ReadSourceChar(data_, P) : data_.NextChar(P); }
+
+ private:
+  TKVEditorDataBuffered& data_;
+  std::unique_ptr<TStatefulReader> stateful_;
+};
+
 void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
   if (From == To) return;
   if (!HasUnitEncoder(To) || !IsBufferEncoding(To)) NotImplemented(u"TKVEditorDataBuffered", u"ConvertEncoding");
@@ -241,12 +275,8 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
     SetEncoding(To);
     return;
   }
-  // Hook: a text in a stateful encoding is read through its own decoder
-  // (buffer/stateful_readers.h) instead of the store's NextChar.
-  std::unique_ptr<TStatefulReader> stateful = TStatefulReader::For(From);
-  auto sourceLeft = [&](const PosKVEdit& p) { return p.Offset < Size || (stateful && stateful->HasPending()); };
-  auto readSource = [&](PosKVEdit& p) { return stateful ? stateful->ReadSourceChar(*this, p) : NextChar(p); };
-  if (!stateful) {
+  TConversionSource source(*this, From);
+  if (!source.Stateful()) {
     if (!IsBufferEncoding(From)) NotImplemented(u"TKVEditorDataBuffered", u"ConvertEncoding");
     SetEncoding(From);
     if (Encoding == To) return;
@@ -254,135 +284,165 @@ void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
   if (Listener) Listener->TerminateThreads();
   // Threads attached without the listener's knowledge hold still as well:
   // the blocks they read are rewritten and freed below.
-  const int32_t sizeBefore = Size;
-  struct Hold {
-    TKVEditorDataBuffered& d;
-    const int32_t& before;
-    ~Hold() { d.EndModify(d.Size - before); }
-  } hold{*this, sizeBefore};
-  BeginModify(0);
+  TModifyScope scope(*this, 0);
+  scope.FollowSize();
 
-  const bool swap16 = (From == 6 || From == 7) && (To == 6 || To == 7);
-  const bool swap32 = (From == 4 || From == 5) && (To == 4 || To == 5);
-  if (swap16 || swap32) {
-    const int32_t w = swap16 ? 2 : 4;
-    for (TKVDataBuffer* b = First; b; b = b->Next) {
-      LoadForWriting(b);
-      uint8_t* d = b->Data();
-      for (int32_t i = (b->Length / w - 1) * w; i >= 0; i -= w) std::reverse(d + i, d + i + w);
-    }
+  // The byte swaps work block by block, so they need every block to hold
+  // whole units; otherwise the text is rebuilt like any other conversion.
+  auto wholeUnits = [&](int32_t w) {
+    for (TKVDataBuffer* b = First; b; b = b->Next)
+      if (b->Length % w != 0) return false;
+    return true;
+  };
+  if (IsUtf16Encoding(From) && IsUtf16Encoding(To) && wholeUnits(2)) {
+    SwapUnitBytes(2);
+  } else if (IsUtf32Encoding(From) && IsUtf32Encoding(To) && wholeUnits(4)) {
+    SwapUnitBytes(4);
   } else if (IsOneByteEncoding(From) && IsOneByteEncoding(To)) {
-    const TSingleByteCodePage& from = SingleByteCodePage(From);
-    const TSingleByteCodePage& to = SingleByteCodePage(To);
-    std::array<uint8_t, 256> map{};
-    for (int i = 0; i < 256; ++i) map[size_t(i)] = to.Encode(from.Table[i & from.Mask]);
-    // A byte whose character the target lacks sets ConversionLost once per
-    // occurrence, as a unit-by-unit conversion would.
-    std::array<bool, 256> lost{};
-    for (int i = 0; i < 256; ++i) {
-      const bool before = ConversionLost;
-      ConversionLost = false;
-      to.Encode(from.Table[i & from.Mask]);
-      lost[size_t(i)] = ConversionLost;
-      ConversionLost = before;
-    }
-    for (TKVDataBuffer* b = First; b; b = b->Next) {
-      LoadForWriting(b);
-      uint8_t* d = b->Data();
-      for (int32_t i = 0; i < b->Length; ++i) {
-        if (lost[d[i]]) ConversionLost = true;
-        d[i] = map[d[i]];
-      }
-    }
-  } else if (IsOneByteEncoding(To) && !(stateful && stateful->MayExpand())) {
-    // In place, the writer trailing the reader: every character takes at
-    // least one source byte and gives exactly one.
-    const TSingleByteCodePage& to = SingleByteCodePage(To);
-    TKVDataBuffer* wb = First;
-    LoadForWriting(wb);
-    int32_t wi = 0;
-    PosKVEdit p = PosAt(0);
-    while (sourceLeft(p)) {
-      if (wi >= wb->Length) {
-        wb = wb->Next;
-        LoadForWriting(wb);
-        wi = 0;
-      }
-      const char16_t u = readSource(p);
-      if (u == kNothing) continue;
-      wb->Data()[wi++] = to.Encode(u);
-    }
-    TKVDataBuffer* keepLast = wb;
-    wb->Length = wi;
-    if (wi == 0) keepLast = wb->Prev;
-    while (Last && Last != keepLast) {
-      TKVDataBuffer* prev = Last->Prev;
-      if (First == Last) First = nullptr;
-      delete Last;
-      Last = prev;
-    }
-    Renumber(nullptr);
+    RecodeBytesInPlace(From, To);
+  } else if (IsOneByteEncoding(To) && !source.MayExpand()) {
+    ConvertToOneByteInPlace(source, To);
   } else {
-    // A new chain; the old blocks the reader has left go as it advances.
-    const int32_t L = EncoderRoom(To);
-    TUnitEncoderState state;
-    TKVDataBuffer* newFirst = nullptr;
-    TKVDataBuffer* newLast = nullptr;
-    uint8_t unit[16];
-    auto append = [&](const uint8_t* bytes, int32_t n) {
-      if (n <= 0) return;
-      if (!newLast || Room(newLast) < n) {
-        newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
-        if (!newFirst) newFirst = newLast;
-      }
-      newLast->InsertBytes(newLast->Length, bytes, n);
-    };
-    PosKVEdit p = PosAt(0);
-    try {
-      while (sourceLeft(p)) {
-        newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
-        if (!newFirst) newFirst = newLast;
-        while (newLast->Length + L <= MaxBlockSize && sourceLeft(p)) {
-          const char16_t u = readSource(p);
-          if (u == kNothing) continue;
-          append(unit, EncodeUnit(To, u, unit, state));
-        }
-        // Keep the block before the reader's: a decoder may look one back.
-        while (First && First != p.Block && First->Next != p.Block) {
-          TKVDataBuffer* old = First;
-          First = First->Next;
-          delete old;
-        }
-      }
-      append(unit, FinishUnitEncoding(To, unit, state));
-    } catch (...) {
-      while (newFirst) {
-        TKVDataBuffer* n = newFirst->Next;
-        delete newFirst;
-        newFirst = n;
-      }
-      Renumber(nullptr);
-      throw;
-    }
-    while (Last) {
-      TKVDataBuffer* prev = Last->Prev;
-      delete Last;
-      Last = prev;
-    }
-    // A final block that received nothing goes unless it is the only one.
-    if (newLast && newLast->Length == 0 && newLast->Prev) {
-      TKVDataBuffer* prev = newLast->Prev;
-      delete newLast;
-      newLast = prev;
-    }
-    First = newFirst;
-    Last = newLast;
-    Renumber(nullptr);
+    ConvertIntoNewChain(source, To);
   }
   Encoding = To;
   SetupEncoding();
   if (FixedCharBytes > 1) DropPartialChar();
   if (Listener) Listener->DataLoaded();
+}
+
+// UTF-16 and UTF-32 between their byte orders: every unit's bytes reversed.
+void TKVEditorDataBuffered::SwapUnitBytes(int32_t Width) {
+  for (TKVDataBuffer* b = First; b; b = b->Next) {
+    LoadForWriting(b);
+    uint8_t* d = b->Data();
+    for (int32_t i = (b->Length / Width - 1) * Width; i >= 0; i -= Width) std::reverse(d + i, d + i + Width);
+  }
+}
+
+// Between one-byte encodings: every byte replaced through a 256-entry map.
+void TKVEditorDataBuffered::RecodeBytesInPlace(EncodingId From, EncodingId To) {
+  const TSingleByteCodePage& from = SingleByteCodePage(From);
+  const TSingleByteCodePage& to = SingleByteCodePage(To);
+  // A byte whose character the target lacks sets ConversionLost when it
+  // occurs, as a unit-by-unit conversion would (building the map must not).
+  std::array<uint8_t, 256> map{};
+  std::array<bool, 256> lost{};
+  const bool before = ConversionLost;
+  for (int i = 0; i < 256; ++i) {
+    ConversionLost = false;
+    map[size_t(i)] = to.Encode(from.Table[i & from.Mask]);
+    lost[size_t(i)] = ConversionLost;
+  }
+  ConversionLost = before;
+  for (TKVDataBuffer* b = First; b; b = b->Next) {
+    LoadForWriting(b);
+    uint8_t* d = b->Data();
+    for (int32_t i = 0; i < b->Length; ++i) {
+      if (lost[d[i]]) ConversionLost = true;
+      d[i] = map[d[i]];
+    }
+  }
+}
+
+// Into a one-byte encoding, in place, the writer trailing the reader: every
+// character takes at least one source byte and gives at most one.
+void TKVEditorDataBuffered::ConvertToOneByteInPlace(TConversionSource& Source, EncodingId To) {
+  TUnitEncoderState state;
+  uint8_t unit[16];
+  TKVDataBuffer* wb = First;
+  LoadForWriting(wb);
+  int32_t wi = 0;
+  auto put = [&](uint8_t byte) {
+    if (wi >= wb->Length) {
+      wb = wb->Next;
+      LoadForWriting(wb);
+      wi = 0;
+    }
+    wb->Data()[wi++] = byte;
+  };
+  PosKVEdit p = PosAt(0);
+  while (Source.Left(p)) {
+    const char16_t u = Source.Read(p);
+    if (u == kNothing) continue;
+    int32_t n = EncodeUnit(To, u, unit, state);
+    // The low half of a pair is read before anything is written: its
+    // decoder looks back at the first bytes of the sequence.
+    if (u >= 0xD800 && u <= 0xDBFF && Source.Left(p)) {
+      const char16_t low = Source.Read(p);
+      if (low != kNothing) n += EncodeUnit(To, low, unit + n, state);
+    }
+    for (int32_t i = 0; i < n; ++i) put(unit[i]);
+  }
+  TKVDataBuffer* keepLast = wb;
+  wb->Length = wi;
+  if (wi == 0) keepLast = wb->Prev;
+  while (Last && Last != keepLast) {
+    TKVDataBuffer* prev = Last->Prev;
+    if (First == Last) First = nullptr;
+    delete Last;
+    Last = prev;
+  }
+  Renumber(nullptr);
+}
+
+// Any other conversion: a new chain of blocks; the old blocks the reader has
+// left go as it advances.
+void TKVEditorDataBuffered::ConvertIntoNewChain(TConversionSource& Source, EncodingId To) {
+  const int32_t L = EncoderRoom(To);
+  TUnitEncoderState state;
+  TKVDataBuffer* newFirst = nullptr;
+  TKVDataBuffer* newLast = nullptr;
+  uint8_t unit[16];
+  auto append = [&](const uint8_t* bytes, int32_t n) {
+    if (n <= 0) return;
+    if (!newLast || Room(newLast) < n) {
+      newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
+      if (!newFirst) newFirst = newLast;
+    }
+    newLast->InsertBytes(newLast->Length, bytes, n);
+  };
+  PosKVEdit p = PosAt(0);
+  try {
+    while (Source.Left(p)) {
+      newLast = new TKVDataBuffer(newLast, MaxBlockSize, -1);
+      if (!newFirst) newFirst = newLast;
+      while (newLast->Length + L <= MaxBlockSize && Source.Left(p)) {
+        const char16_t u = Source.Read(p);
+        if (u == kNothing) continue;
+        append(unit, EncodeUnit(To, u, unit, state));
+      }
+      // Keep the block before the reader's: a decoder may look one back.
+      while (First && First != p.Block && First->Next != p.Block) {
+        TKVDataBuffer* old = First;
+        First = First->Next;
+        delete old;
+      }
+    }
+    append(unit, FinishUnitEncoding(To, unit, state));
+  } catch (...) {
+    while (newFirst) {
+      TKVDataBuffer* n = newFirst->Next;
+      delete newFirst;
+      newFirst = n;
+    }
+    Renumber(nullptr);
+    throw;
+  }
+  while (Last) {
+    TKVDataBuffer* prev = Last->Prev;
+    delete Last;
+    Last = prev;
+  }
+  // A final block that received nothing goes unless it is the only one.
+  if (newLast && newLast->Length == 0 && newLast->Prev) {
+    TKVDataBuffer* prev = newLast->Prev;
+    delete newLast;
+    newLast = prev;
+  }
+  First = newFirst;
+  Last = newLast;
+  Renumber(nullptr);
 }
 
 }  // namespace vtq

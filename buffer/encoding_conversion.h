@@ -21,6 +21,7 @@ struct TUnitEncoderState {
   int32_t Viqr = 0;  // state word of the Vietnamese mnemonic encoder
   bool PendingAddak = false;  // a Gurmukhi addak waits for the unit it doubles
   char16_t PendingHigh = 0;   // UTF-8/UTF-32: a high surrogate waits for its partner
+  bool AfterHigh = false;     // other targets: a high surrogate was written as "?"
 };
 
 // Writes the bytes of U in Target to Out (room for EncoderRoom(Target) bytes)
@@ -28,7 +29,10 @@ struct TUnitEncoderState {
 // ConversionLost. The Indic targets hold a Gurmukhi addak back until the next
 // unit, UTF-8 and UTF-32 a high surrogate (a pair is written as one code point,
 // a surrogate without its partner is a loss); FinishUnitEncoding writes what
-// is still pending.
+// is still pending. The targets that hold only the Basic Multilingual Plane
+// write one "?" for a whole surrogate pair (at its high half), as for any
+// other character they cannot hold; UTF-16 and the escape encodings write
+// every unit as it is.
 int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderState& State);
 int32_t FinishUnitEncoding(EncodingId Target, uint8_t* Out, TUnitEncoderState& State);
 

@@ -87,7 +87,7 @@ TEncodingGuess GuessEncoding(const uint8_t* Window, int32_t WindowLength, int32_
   auto binary = [&guess]() {
     guess.Binary = true;
     guess.KeepPrevious = false;
-    guess.Encoding = 0;
+    guess.Encoding = encBytes;
     return guess;
   };
 
@@ -129,12 +129,12 @@ TEncodingGuess GuessEncoding(const uint8_t* Window, int32_t WindowLength, int32_
     if (zerosEven > 0 && zerosOdd > 0) {
       const int32_t common = std::max(zerosEven, zerosOdd);
       const int32_t rare = std::min(zerosEven, zerosOdd);
-      if (manyZeros && zeroUnits == 0 && rare * 4 < common) return take(zerosOdd > zerosEven ? 6 : 7);
+      if (manyZeros && zeroUnits == 0 && rare * 4 < common) return take(zerosOdd > zerosEven ? encUtf16le : encUtf16be);
       if (DetectBinary) return binary();
       return guess;  // neither UTF-8 nor UTF-16, and zero bytes rule the escapes out
     }
-    if (nonAscii && !invalid && (pending == 0 || window < Size)) return take(1);
-    if (manyZeros) return take(zerosOdd > 0 ? 6 : 7);
+    if (nonAscii && !invalid && (pending == 0 || window < Size)) return take(encUtf8);
+    if (manyZeros) return take(zerosOdd > 0 ? encUtf16le : encUtf16be);
     if (DetectBinary && zeros > 0) return binary();
   } else if (DetectBinary) {
     for (int32_t i = 0; i < window; ++i) {
@@ -157,8 +157,8 @@ TEncodingGuess GuessEncoding(const uint8_t* Window, int32_t WindowLength, int32_
   if (DetectEscapes) {
     const bool references = escapes.HexReferences > 0 || escapes.DecimalReferences > 0;
     if (references != escapes.BackslashU) {
-      if (escapes.BackslashU) return take(140);
-      return take(escapes.HexReferences > escapes.DecimalReferences ? 141 : 142);
+      if (escapes.BackslashU) return take(encUffff);
+      return take(escapes.HexReferences > escapes.DecimalReferences ? encNcrhex : encNcrdec);
     }
   }
   return guess;

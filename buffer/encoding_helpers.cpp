@@ -20,7 +20,7 @@ bool CanEncodeInSystemAnsi(char16_t Ch) {
   if (SingleByteEncodings().Contains(system)) {
     // The Windows code page of the system; Windows-1252 for any other.
     const bool windows = system == 8 || system == 9 || (system >= 11 && system <= 17);
-    SingleByteEncode(windows ? system : EncodingId{10}, Ch);
+    SingleByteEncode(windows ? system : encWin1252, Ch);
   } else {
     // A double-byte system code page: its reverse table has a code for Ch or not.
     if (AnsiReverseTable(system)[Ch] == DbcsUnmapped) ConversionLost = true;
@@ -30,9 +30,9 @@ bool CanEncodeInSystemAnsi(char16_t Ch) {
 
 const TDbcsReverseTable& AnsiReverseTable(EncodingId DoubleByteAnsi) {
   switch (DoubleByteAnsi) {
-    case 100: return UnicodeToWin932Table();
-    case 101: return UnicodeToWin949Table();
-    case 102: return UnicodeToWin936Table();
+    case encWin932: return UnicodeToWin932Table();
+    case encWin949: return UnicodeToWin949Table();
+    case encWin936: return UnicodeToWin936Table();
     default: return UnicodeToWin950Table();
   }
 }

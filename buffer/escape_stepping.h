@@ -385,10 +385,10 @@ bool InsideReference(const A& s, int32_t o, int32_t& start, int32_t& end) {
 template <class A>
 bool InsideEscape(const A& s, EncodingId e, int32_t o, int32_t& start, int32_t& end) {
   switch (e) {
-    case 140: return InsideUffff(s, o, start, end);
-    case 141:
-    case 142: return InsideNumericReference(s, o, start, end);
-    case 143: return InsideReference(s, o, start, end);
+    case encUffff: return InsideUffff(s, o, start, end);
+    case encNcrhex:
+    case encNcrdec: return InsideNumericReference(s, o, start, end);
+    case encHtmlentities: return InsideReference(s, o, start, end);
     default: return false;
   }
 }

@@ -103,11 +103,11 @@ void TKVEditorFile::LoadFromData(std::unique_ptr<TKVEditorData> Data) {
 
 void TKVEditorFile::SetText(const std::u16string& S) {
   if (S.empty()) {
-    Reset(6);
+    Reset(encUtf16le);
     return;
   }
   TDetachedListener detached(*this);
-  Reset(6);
+  Reset(encUtf16le);
   const size_t bytes = S.size() * 2;
   if (!First && bytes <= static_cast<size_t>(MaxBlockSize)) {
     auto* b = new TKVDataBuffer(nullptr, static_cast<int32_t>(bytes), -1);
@@ -213,7 +213,7 @@ void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& 
   const bool same = IsOwnFile(Name);
   // Written in a stateful encoding the file no longer holds this data's bytes:
   // nothing is rebound to it, and blocks still in the old file are read first.
-  const bool stateful = Target != 0;
+  const bool stateful = Target != encBytes;
   const bool rebind = same && Stream != nullptr && !stateful;
   if (stateful && same && Stream != nullptr) ReleaseStream(true);
   auto writeTo = [&](TStream* out) {
@@ -231,6 +231,12 @@ void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& 
   const bool exists = FileReadOnlyAttribute(target, targetReadOnly);
   if (exists && targetReadOnly)
     throw EFCreateError(Format(msg::kCannotCreateFile, {Name, Utf8ToUtf16(std::strerror(EACCES))}));
+
+  // A file with other names keeps them: it is written in place.
+  if (exists && FileLinkCount(target) > 1) {
+    WriteLinkedFileInPlace(target, Name, withBackup ? Backup : std::u16string(), writeTo, rebind, bomOffset);
+    return;
+  }
 
   // The new content goes to a new file beside the target first.
   std::u16string temp;
@@ -279,6 +285,67 @@ void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& 
   }
   // The written stream is the new file now: lazily read blocks come from it.
   if (rebind) BindToStream(out.release(), true, true, bomOffset);
+}
+
+void TKVEditorFile::WriteLinkedFileInPlace(const std::u16string& Target, const std::u16string& Name,
+                                           const std::u16string& Backup,
+                                           const std::function<void(TStream*)>& WriteTo, bool Rebind,
+                                           int32_t BomOffset) {
+  // Blocks still only in the file are read before it is overwritten.
+  if (Stream && IsOwnFile(Name)) ReleaseStream(true);
+  // The old content is set aside: in the backup copy, else in a temporary
+  // file beside the target, else (no file can be made there) in memory.
+  std::u16string aside = Backup;
+  bool temporary = false;
+  TBytes kept;
+  if (!aside.empty()) {
+    MoveOrCopyFile(Target, aside, false);
+  } else {
+    for (uint32_t i = 0; i < 64 && !temporary; ++i) {
+      aside = Target + u".~" + Decimal(GetTickCount() + i) + u"~";
+      temporary = CreateNewFile(aside, Target);
+      if (!temporary && errno != EEXIST) break;
+    }
+    if (temporary) {
+      MoveOrCopyFile(Target, aside, false);
+    } else {
+      aside.clear();
+      TFileStreamBeyondMaxPath in(Target, fmOpenRead | fmShareDenyNone);
+      kept.resize(static_cast<size_t>(in.Size()));
+      if (!kept.empty()) in.ReadBuffer(kept.data(), static_cast<int64_t>(kept.size()));
+    }
+  }
+  struct DropTemporary {
+    const std::u16string& name;
+    bool active;
+    ~DropTemporary() {
+      if (active) DeleteFileName(name);
+    }
+  } dropTemporary{aside, temporary};
+
+  auto out = std::make_unique<TFileStreamBeyondMaxPath>(Target, fmOpenReadWrite | fmShareDenyWrite);
+  try {
+    if (!TruncateFileStream(*out, 0)) throw EFCreateError(Format(msg::kCannotCreateFile, {Name, LastErrorText()}));
+    WriteTo(out.get());
+    if (!out->Flush()) throw EWriteError(Format(msg::kCannotCreateFile, {Name, LastErrorText()}));
+  } catch (...) {
+    // The old content goes back; the error that stopped the write goes on.
+    try {
+      TruncateFileStream(*out, 0);
+      out->SetPosition(0);
+      if (!aside.empty()) {
+        TFileStreamBeyondMaxPath old(aside, fmOpenRead | fmShareDenyNone);
+        if (old.Size() > 0) out->CopyFrom(old, old.Size());
+      } else if (!kept.empty()) {
+        out->WriteBuffer(kept.data(), static_cast<int64_t>(kept.size()));
+      }
+      if (!out->Flush()) dropTemporary.active = false;
+    } catch (...) {
+      dropTemporary.active = false;  // the set-aside copy is all that is left
+    }
+    throw;
+  }
+  if (Rebind) BindToStream(out.release(), true, true, BomOffset);
 }
 
 void TKVEditorFile::Save(const std::u16string& Backup, bool Move, bool WriteBOM, EncodingId Target) {

@@ -13,7 +13,6 @@ constexpr char16_t kNothing = kStatefulNothing;
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kSO = 0x0E;
 constexpr uint8_t kSI = 0x0F;
-constexpr EncodingId kIso8859_7 = 24;
 
 bool InGraphic(uint8_t b) { return b >= 0x21 && b <= 0x7E; }
 // "b+": a half character reads as its byte with the high bit set.
@@ -47,7 +46,8 @@ struct TStatefulReader::TSource {
 
 std::unique_ptr<TStatefulReader> TStatefulReader::For(EncodingId From) {
   switch (From) {
-    case 200: case 210: case 211: case 212: case 215: case 216: case 218: case 230:
+    case encUtf7: case enc2022Jp: case enc2022Jp1: case enc2022Jp2: case enc2022Kr: case enc2022Cn:
+    case encHz: case encTscii:
       return std::make_unique<TStatefulReader>(From);
     default:
       return nullptr;
@@ -56,14 +56,14 @@ std::unique_ptr<TStatefulReader> TStatefulReader::For(EncodingId From) {
 
 char16_t TStatefulReader::ReadSourceChar(TKVEditorDataBuffered& Data, PosKVEdit& Cursor) {
   TSource s{Data, Cursor};
-  if (From_ == 230) return ReadTscii(s);
+  if (From_ == encTscii) return ReadTscii(s);
   if (s.AtEnd()) return kNothing;
   switch (From_) {
-    case 200: return ReadUtf7(s);
-    case 210: case 211: case 212: return ReadIso2022Jp(s);
-    case 215: return ReadIso2022Kr(s);
-    case 216: return ReadIso2022Cn(s);
-    case 218: return ReadHz(s);
+    case encUtf7: return ReadUtf7(s);
+    case enc2022Jp: case enc2022Jp1: case enc2022Jp2: return ReadIso2022Jp(s);
+    case enc2022Kr: return ReadIso2022Kr(s);
+    case enc2022Cn: return ReadIso2022Cn(s);
+    case encHz: return ReadHz(s);
     default: return s.Next();
   }
 }
@@ -161,14 +161,14 @@ char16_t TStatefulReader::ReadIso2022Jp(TSource& S) {
     const uint8_t c = S.Next7();
     if (c == '$') {
       const uint8_t d = S.Next7();
-      if (From_ == 210) {
+      if (From_ == enc2022Jp) {
         if (d == '(' && !S.AtEnd()) S.Next();
         Mode_ = 4;
       } else if (d == '(') {
         const uint8_t f = S.AtEnd() ? 0 : S.Next7();
-        Mode_ = f == 'D' ? 5 : (From_ == 212 && f == 'C') ? 7 : (From_ == 212 && f == 'A') ? 8 : 4;
+        Mode_ = f == 'D' ? 5 : (From_ == enc2022Jp2 && f == 'C') ? 7 : (From_ == enc2022Jp2 && f == 'A') ? 8 : 4;
       } else {
-        Mode_ = (From_ == 212 && d == 'A') ? 8 : 4;
+        Mode_ = (From_ == enc2022Jp2 && d == 'A') ? 8 : 4;
       }
       return kNothing;
     }
@@ -176,13 +176,13 @@ char16_t TStatefulReader::ReadIso2022Jp(TSource& S) {
       Mode_ = S.Next7() == 'J' ? 2 : 0;
       return kNothing;
     }
-    if (From_ == 212 && c == '.') {
+    if (From_ == enc2022Jp2 && c == '.') {
       Extra_ = S.Next7() == 'F' ? 18 : 17;
       return kNothing;
     }
-    if (From_ == 212 && c == 'N') {
+    if (From_ == enc2022Jp2 && c == 'N') {
       const uint8_t x = S.Next7() | 0x80;
-      return Extra_ == 18 ? SingleByteDecode(kIso8859_7, x) : char16_t(x);
+      return Extra_ == 18 ? SingleByteDecode(enc8859_7, x) : char16_t(x);
     }
     // An escape sequence these encodings do not know (such as a terminal
     // colour sequence) stays in the text: ESC, and the byte read again.

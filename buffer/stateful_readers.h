@@ -40,7 +40,7 @@ class TStatefulReader {
   bool HasPending() const { return Pending_ != 0 || TsciiState_ != 0; }
   // One byte may stand for more than one unit (TSCII), so the units cannot
   // be written over the bytes they come from.
-  bool MayExpand() const { return From_ == 230; }
+  bool MayExpand() const { return From_ == encTscii; }
 
  private:
   struct TSource;

@@ -5,8 +5,9 @@
 // EUC-JP with JIS X 0212, 106 EUC-KR, 107 EUC-CN, 108 EUC-TW); Mac simplified
 // Chinese (190) and Mac Korean (196).
 //
-// Reading forward decides a character from its first byte on, exactly as the
-// converter of one character (MultiByteToUnicode, text/dbcs.h) does. Reading
+// Reading forward decides a character from its first byte on with the
+// decoders of text/east_asian_decoding.h, which the converter of one
+// character (MultiByteToUnicode, text/dbcs.h) reads through too. Reading
 // backward decides the pairing of the bytes before the cursor: the Windows
 // pages count the run of possible lead bytes, which gives the forward pairing
 // on any data; the EUC pages take the byte before a high byte as its lead,
@@ -22,60 +23,12 @@
 
 #include "buffer/stepping_runs.h"
 #include "text/dbcs.h"
+#include "text/east_asian_decoding.h"
 #include "text/encoding_id.h"
 
 namespace vtq::stepping {
 
-// A byte of the EUC 94 x 94 grids.
-inline bool IsEucHigh(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
-
-// ---- Windows double-byte code pages, Mac Japanese, Mac traditional Chinese ---
-
-inline const TDbcsCodePage& WindowsPageOf(EncodingId e) {
-  switch (e) {
-    case 100:
-    case 195: return Win932Tables();
-    case 101: return Win949Tables();
-    case 102: return Win936Tables();
-    default: return Win950Tables();  // 103, 191
-  }
-}
-
-// The character of a byte that is not read as a lead byte.
-inline char16_t WindowsSingle(EncodingId e, uint8_t b) {
-  switch (e) {
-    case 100: return DbcsSingleWin932()[b];
-    case 195: return DbcsSingleMacJapanese()[b];
-    case 101:
-    case 102: return b == 0x80 ? char16_t{0x20AC} : char16_t{b};
-    case 103:
-      if (b == 0x80) return 0x20AC;
-      break;
-    default:  // 191
-      if (b == 0x80) return 0x005C;
-      if (b == 0x81) return 0xF880;
-      if (b == 0x82) return 0xF881;
-      break;
-  }
-  if (b == 0xFD) return 0x00A9;
-  if (b == 0xFE) return 0x2122;
-  if (b == 0xFF) return 0x2026;
-  return b;
-}
-
-// A lead byte followed by any byte: the pair's character, or the lead byte's own
-// value when the trail lies below 0x40 (both bytes are taken all the same).
-inline char16_t WindowsPair(const TDbcsCodePage& t, uint8_t lead, uint8_t trail) {
-  return trail >= 0x40 ? t.Pair(lead, trail) : char16_t{lead};
-}
-
-template <class R>
-char16_t WindowsNext(R& r, EncodingId e) {
-  const TDbcsCodePage& t = WindowsPageOf(e);
-  const uint8_t b = r.Next();
-  if (t.IsLeadByte(b) && r.Offset() < r.Size()) return WindowsPair(t, b, r.Next());
-  return WindowsSingle(e, b);
-}
+// ---- Reading backwards ------------------------------------------------------------
 
 template <class R>
 char16_t WindowsPrev(R& r, EncodingId e) {
@@ -96,41 +49,6 @@ char16_t WindowsPrev(R& r, EncodingId e) {
   }
   r = a;
   return WindowsSingle(e, b);
-}
-
-// ---- EUC-JP (104) and EUC-JP with JIS X 0212 (105) ----------------------------
-
-inline char16_t HalfWidthKana(uint8_t b) {
-  return b <= 0xDF ? static_cast<char16_t>(b + 0xFEC0) : static_cast<char16_t>(0x8E00 | b);
-}
-
-template <class R>
-char16_t EucJpNext(R& r, bool x0212) {
-  const uint8_t b = r.Next();
-  if (r.Offset() >= r.Size()) return b;
-  R a = r;
-  if (b == 0x8E) {
-    const uint8_t k = a.Next();
-    if (!IsEucHigh(k)) return b;
-    r = a;
-    return HalfWidthKana(k);
-  }
-  if (x0212 && b == 0x8F) {
-    if (r.Size() - r.Offset() < 2) return b;
-    const uint8_t w = a.Next();
-    const uint8_t x = a.Next();
-    if (!IsEucHigh(w) || !IsEucHigh(x)) return b;
-    r = a;
-    return JisX0212Grid.At(w, x, 0xFFFD);
-  }
-  if (IsEucHigh(b)) {
-    const uint8_t t = a.Next();
-    if (IsEucHigh(t)) {
-      r = a;
-      return JisX0208Grid.At(b, t, 0x30FB);
-    }
-  }
-  return b;
 }
 
 template <class R>
@@ -160,34 +78,6 @@ char16_t EucJpPrev(R& r, bool x0212) {
   return b;
 }
 
-// ---- EUC-KR (106), EUC-CN (107), Mac simplified Chinese (190) ------------------
-
-inline char16_t EucKrPair(uint8_t lead, uint8_t trail) {
-  return lead == 0xFE ? static_cast<char16_t>(0xFE00 | trail) : KsX1001Grid.At(lead, trail, 0x003F);
-}
-
-// A pair of GB 2312 by its lead byte; the rows without a table read raw.
-inline char16_t GbPair(uint8_t lead, uint8_t trail) {
-  if (lead >= 0xA1 && lead <= 0xA9) return Gb2312SymbolGrid.At(lead, trail, 0x003F);
-  if (lead >= 0xB0 && lead <= 0xF7) return Gb2312HanziGrid.At(lead, trail, 0x003F);
-  return static_cast<char16_t>(lead << 8 | trail);
-}
-
-// EUC-KR and EUC-CN: a high byte followed by a high byte is a pair.
-template <class R>
-char16_t EucPairNext(R& r, bool korean) {
-  const uint8_t b = r.Next();
-  if (IsEucHigh(b) && r.Offset() < r.Size()) {
-    R a = r;
-    const uint8_t t = a.Next();
-    if (IsEucHigh(t)) {
-      r = a;
-      return korean ? EucKrPair(b, t) : GbPair(b, t);
-    }
-  }
-  return b;
-}
-
 template <class R>
 char16_t EucPairPrev(R& r, bool korean) {
   R a = r;
@@ -202,34 +92,6 @@ char16_t EucPairPrev(R& r, bool korean) {
   }
   r = a;
   return b;
-}
-
-inline bool IsMacGbLead(uint8_t b) { return b >= 0xA1 && b <= 0xFC; }
-
-inline char16_t MacChineseSimpSingle(uint8_t b) {
-  switch (b) {
-    case 0x80: return 0x00FC;
-    case 0x81: return 0xF880;
-    case 0x82: return 0xF881;
-    case 0xFD: return 0x00A9;
-    case 0xFE: return 0x2122;
-    case 0xFF: return 0x2026;
-    default: return b;
-  }
-}
-
-template <class R>
-char16_t MacChineseSimpNext(R& r) {
-  const uint8_t b = r.Next();
-  if (IsMacGbLead(b) && r.Offset() < r.Size()) {
-    R a = r;
-    const uint8_t t = a.Next();
-    if (IsEucHigh(t)) {
-      r = a;
-      return GbPair(b, t);
-    }
-  }
-  return MacChineseSimpSingle(b);
 }
 
 template <class R>
@@ -249,44 +111,6 @@ char16_t MacChineseSimpPrev(R& r) {
   }
   r = a;
   return MacChineseSimpSingle(b);
-}
-
-// ---- Mac Korean (196) -------------------------------------------------------------
-
-inline char16_t MacKoreanSingle(uint8_t b) {
-  switch (b) {
-    case 0x80: return 0x00A0;
-    case 0x81: return 0x20A9;
-    case 0x82: return 0x2013;
-    case 0x83: return 0x00A9;
-    case 0x84: return 0xFF3F;
-    case 0xFF: return 0x2026;
-    default: return b;
-  }
-}
-
-inline bool IsMacKoreanSymbolLead(uint8_t b) { return b >= 0xA1 && b <= 0xA9; }
-
-// A pair of Mac Korean; the caller has checked that `trail` belongs to `lead`.
-inline char16_t MacKoreanPair(uint8_t lead, uint8_t trail) {
-  if (IsMacKoreanSymbolLead(lead)) return MacKoreanSymbolGrid.At(lead, trail, 0xFFFD);
-  return EucKrPair(lead, trail);
-}
-
-template <class R>
-char16_t MacKoreanNext(R& r) {
-  const uint8_t b = r.Next();
-  if (IsEucHigh(b) && r.Offset() < r.Size()) {
-    R a = r;
-    const uint8_t t = a.Next();
-    const bool symbol = IsMacKoreanSymbolLead(b) && t >= 0x41 && t <= 0xFE;
-    if (symbol || IsEucHigh(t)) {
-      r = a;
-      return MacKoreanPair(b, t);
-    }
-    return b;
-  }
-  return MacKoreanSingle(b);
 }
 
 template <class R>
@@ -310,49 +134,6 @@ char16_t MacKoreanPrev(R& r) {
   }
   r = a;
   return IsEucHigh(b) ? char16_t{b} : MacKoreanSingle(b);
-}
-
-// ---- EUC-TW (108) -----------------------------------------------------------------
-
-// A two-byte pair: CNS 11643 plane 1 by its lead; leads without a table read raw.
-inline char16_t CnsPair(uint8_t lead, uint8_t trail) {
-  if (lead >= 0xA1 && lead <= 0xA6) return Cns11643Plane1SymbolGrid.At(lead, trail, 0xFFFD);
-  if (lead >= 0xC2 && lead <= 0xFD) return Cns11643Plane1HanziGrid.At(lead, trail, 0xFFFD);
-  return static_cast<char16_t>(lead << 8 | trail);
-}
-
-// A four-byte sequence 8E P W X (all three high) by its plane byte P.
-inline char16_t CnsPlaneChar(uint8_t p, uint8_t w, uint8_t x) {
-  switch (p) {
-    case 0xA1:
-      if ((w >= 0xA1 && w <= 0xA6) || (w >= 0xC2 && w <= 0xFD)) return CnsPair(w, x);
-      return 0xFFFD;
-    case 0xA2: return Cns11643Plane2Grid.At(w, x, 0xFFFD);
-    case 0xAE: return Cns11643Plane14Grid.At(w, x, 0xFFFD);
-    default: return 0xFFFD;
-  }
-}
-
-template <class R>
-char16_t EucTwNext(R& r) {
-  const uint8_t b = r.Next();
-  if (b == 0x8E) {
-    if (r.Size() - r.Offset() < 3) return b;
-    R a = r;
-    const uint8_t p = a.Next(), w = a.Next(), x = a.Next();
-    if (!IsEucHigh(p) || !IsEucHigh(w) || !IsEucHigh(x)) return b;
-    r = a;
-    return CnsPlaneChar(p, w, x);
-  }
-  if (IsEucHigh(b) && r.Offset() < r.Size()) {
-    R a = r;
-    const uint8_t t = a.Next();
-    if (IsEucHigh(t)) {
-      r = a;
-      return CnsPair(b, t);
-    }
-  }
-  return b;
 }
 
 template <class R>
@@ -381,34 +162,18 @@ char16_t EucTwPrev(R& r) {
 
 // ---- Dispatch -------------------------------------------------------------------
 
-inline bool IsEastAsianStepping(EncodingId e) {
-  return (e >= 100 && e <= 108) || e == 190 || e == 191 || e == 195 || e == 196;
-}
-
-template <class R>
-char16_t EastAsianNext(R& r, EncodingId e) {
-  switch (e) {
-    case 104: return EucJpNext(r, false);
-    case 105: return EucJpNext(r, true);
-    case 106: return EucPairNext(r, true);
-    case 107: return EucPairNext(r, false);
-    case 108: return EucTwNext(r);
-    case 190: return MacChineseSimpNext(r);
-    case 196: return MacKoreanNext(r);
-    default: return WindowsNext(r, e);  // 100-103, 191, 195
-  }
-}
+inline bool IsEastAsianStepping(EncodingId e) { return IsMultiByteCodePage(e); }
 
 template <class R>
 char16_t EastAsianPrev(R& r, EncodingId e) {
   switch (e) {
-    case 104: return EucJpPrev(r, false);
-    case 105: return EucJpPrev(r, true);
-    case 106: return EucPairPrev(r, true);
-    case 107: return EucPairPrev(r, false);
-    case 108: return EucTwPrev(r);
-    case 190: return MacChineseSimpPrev(r);
-    case 196: return MacKoreanPrev(r);
+    case encEucJp: return EucJpPrev(r, false);
+    case encEucJp212: return EucJpPrev(r, true);
+    case encEucKr: return EucPairPrev(r, true);
+    case encEucCn: return EucPairPrev(r, false);
+    case encEucTw: return EucTwPrev(r);
+    case encMacChinesesimp: return MacChineseSimpPrev(r);
+    case encMacKorean: return MacKoreanPrev(r);
     default: return WindowsPrev(r, e);
   }
 }
@@ -432,8 +197,8 @@ void EastAsianAlign(R& r, EncodingId e, bool forward) {
   R ahead = r;
   const uint8_t q = ahead.Next();  // the byte at the cursor
   switch (e) {
-    case 104:
-    case 105: {
+    case encEucJp:
+    case encEucJp212: {
       if (!IsEucHigh(q)) return;
       const TRunBefore run = RunBefore(r, IsEucHigh);
       const int32_t d = run.Count + 1;  // distance from the byte that ended the run
@@ -442,7 +207,7 @@ void EastAsianAlign(R& r, EncodingId e, bool forward) {
         if (d & 1) LeaveCharacter(r, 1, 2, forward);
         return;
       }
-      if (e == 105 && run.Stopped && run.Stop == 0x8F) {
+      if (e == encEucJp212 && run.Stopped && run.Stop == 0x8F) {
         // 8F takes two high bytes when both are there; otherwise it stands
         // alone and the cursor right after it is a boundary.
         if (d == 1) {
@@ -459,12 +224,12 @@ void EastAsianAlign(R& r, EncodingId e, bool forward) {
       if (run.Count & 1) LeaveCharacter(r, 1, 2, forward);
       return;
     }
-    case 106:
-    case 107: {
+    case encEucKr:
+    case encEucCn: {
       if (IsEucHigh(q) && (RunBefore(r, IsEucHigh).Count & 1)) LeaveCharacter(r, 1, 2, forward);
       return;
     }
-    case 108: {
+    case encEucTw: {
       if (!IsEucHigh(q)) return;
       const TRunBefore run = RunBefore(r, IsEucHigh);
       if (run.Stopped && run.Stop == 0x8E) {
@@ -484,11 +249,11 @@ void EastAsianAlign(R& r, EncodingId e, bool forward) {
       if (run.Count & 1) LeaveCharacter(r, 1, 2, forward);
       return;
     }
-    case 190: {
+    case encMacChinesesimp: {
       if (IsEucHigh(q) && (RunBefore(r, IsMacGbLead).Count & 1)) LeaveCharacter(r, 1, 2, forward);
       return;
     }
-    case 196: {
+    case encMacKorean: {
       bool trail = IsEucHigh(q);
       if (!trail && q >= 0x41 && q <= 0xA0) {
         R p = r;

@@ -30,10 +30,13 @@ struct TIndicScript {
 };
 
 inline TIndicScript IndicScriptOf(EncodingId e) {
-  return {IsciiScriptOffset(e), e == 152 || e == 194, e == 153 || e == 193, e >= 192 && e <= 194};
+  return {IsciiScriptOffset(e), e == encIsciiPnj || e == encMacGurmukhi, e == encIsciiGjr || e == encMacGujarati,
+          e >= encMacDevanagari && e <= encMacGurmukhi};
 }
 
-inline bool IsIndicStepping(EncodingId e) { return (e >= 150 && e <= 158) || (e >= 192 && e <= 194); }
+inline bool IsIndicStepping(EncodingId e) {
+  return (e >= encIsciiDev && e <= encIsciiMlm) || (e >= encMacDevanagari && e <= encMacGurmukhi);
+}
 
 inline char16_t IndicByte(const TIndicScript& s, uint8_t b) {
   return s.Mac ? MacIndicToUnicode(b, s.Offset) : IsciiToUnicode(b, s.Offset);
@@ -360,22 +363,22 @@ void ViqrAlign(R& r, bool forward) {
 
 template <class R>
 char16_t IndicVietnameseNext(R& r, EncodingId e) {
-  if (e == 160) return VniNext(r);
-  if (e == 161) return ViqrNext(r);
+  if (e == encVni) return VniNext(r);
+  if (e == encViqr) return ViqrNext(r);
   return IndicNext(r, e);
 }
 
 template <class R>
 char16_t IndicVietnamesePrev(R& r, EncodingId e) {
-  if (e == 160) return VniPrev(r);
-  if (e == 161) return ViqrPrev(r);
+  if (e == encVni) return VniPrev(r);
+  if (e == encViqr) return ViqrPrev(r);
   return IndicPrev(r, e);
 }
 
 template <class R>
 void IndicVietnameseAlign(R& r, EncodingId e, bool forward) {
-  if (e == 160) return VniAlign(r, forward);
-  if (e == 161) return ViqrAlign(r, forward);
+  if (e == encVni) return VniAlign(r, forward);
+  if (e == encViqr) return ViqrAlign(r, forward);
   IndicAlign(r, e, forward);
 }
 

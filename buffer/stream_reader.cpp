@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "buffer/char_stepping.h"
+#include "buffer/kmp_search.h"
 #include "buffer/contiguous_store.h"
 #include "platform/stream_monitor.h"
 
@@ -53,7 +54,7 @@ TKVEditorDataStreamReader::TKVEditorDataStreamReader(TStream* AStream, bool AOwn
       StreamStart(std::max(AStreamStart, 0)) {
   Size = std::max(ASize, 0);
   Encoding = AEncoding;
-  if (AEncoding != 0) {
+  if (AEncoding != encBytes) {
     DetectBOM(AEncoding);
   } else {
     SetupEncoding();
@@ -212,7 +213,7 @@ std::unique_ptr<TKVEditorData> TKVEditorDataStreamReader::CopyRangeAt(const PosK
 }
 
 std::string TKVEditorDataStreamReader::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) {
-  if (Target != Encoding && Target != 0 && Encoding != 0)
+  if (Target != Encoding && Target != encBytes && Encoding != encBytes)
     return TKVEditorDataBinaryReadOnly::ReadAnsiText(Cursor, Stop, Target);
   const TBytes bytes = ReadBytes(Cursor, Stop);
   return std::string(bytes.begin(), bytes.end());
@@ -262,8 +263,9 @@ void TKVEditorDataStreamReader::WriteToStream(TStream& Dest) {
 }
 
 void TKVEditorDataStreamReader::WriteRangeToStream(TStream& Dest, const PosKVEdit& Cursor, int32_t Stop) {
-  const int32_t from = Clip(Cursor.Offset);
-  const int32_t count = std::max(Clip(Stop) - from, 0);
+  // A backward range is written in order.
+  const int32_t from = Clip(std::min(Cursor.Offset, Stop));
+  const int32_t count = Clip(std::max(Cursor.Offset, Stop)) - from;
   if (count == 0) return;
   if (InsideWindow(from, from + count)) {
     Dest.WriteBuffer(Window.get() + (from - WindowStart), count);
@@ -276,26 +278,13 @@ void TKVEditorDataStreamReader::WriteRangeToStream(TStream& Dest, const PosKVEdi
 }
 
 TGlobalMemoryHandle TKVEditorDataStreamReader::GetGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2) {
-  const size_t size = static_cast<size_t>(Size) + (Kind == 1 ? 4 : static_cast<size_t>(MinCharBytes));
-  TGlobalMemoryHandle block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
-  uint8_t* p = block->Lock();
-  size_t at = 0;
-  if (Kind == 1) {
-    p[0] = 3;
-    p[1] = Encoding;
-    p[2] = Flag1;
-    p[3] = Flag2;
-    at = 4;
-  }
-  if (Size > 0 && Stream) {
+  return MakeGlobalMemory(Kind, Flag1, Flag2, [&](uint8_t* p) {
+    if (!Stream) return;
     // Always from the stream, never from the window.
     std::lock_guard<TCriticalSection> monitor(StreamMonitor(Stream));
     Stream->Seek(StreamStart, soBeginning);
-    ReadFully(*Stream, p + at, Size);
-  }
-  // Kind 0 ends with a NUL character of the encoding: the block is zero-filled.
-  block->Unlock();
-  return block;
+    ReadFully(*Stream, p, Size);
+  });
 }
 
 void TKVEditorDataStreamReader::DropPartialChar() {
@@ -356,47 +345,26 @@ int32_t TKVEditorDataStreamReader::SearchBytes(const std::string& S, PosKVEdit& 
   const int32_t length = static_cast<int32_t>(S.size());
   if (length == 0) return Cursor.Offset;
   const bool forward = Cursor.Offset < Stop;
-  // The pattern, counted from 1: S forwards, S reversed backwards.
-  std::vector<uint8_t> pattern(static_cast<size_t>(length) + 1);
-  for (int32_t i = 0; i < length; ++i)
-    pattern[static_cast<size_t>(i) + 1] = static_cast<uint8_t>(S[static_cast<size_t>(forward ? i : length - 1 - i)]);
-  std::vector<int32_t> fail(static_cast<size_t>(length) + 1);
-  fail[1] = 0;
-  int32_t k = 0;
-  for (int32_t j = 1; j < length; ++j) {
-    while (k > 0 && pattern[j] != pattern[k]) k = fail[k];
-    ++k;
-    fail[j + 1] = pattern[j + 1] == pattern[k] ? fail[k] : k;
-  }
-
+  TKmpMatcher<char> kmp(S, !forward);
   int32_t pos = Clip(Cursor.Offset);
   const int32_t limit = Clip(Stop);
-  k = 1;
-  if (forward) {
-    if (pos < limit && (WindowStart < 0 || pos < WindowStart)) LoadWindow(pos);
-    while (k <= length) {
-      if (pos >= limit || AbortRequested.load(std::memory_order_relaxed)) break;
-      const uint8_t raw = ScanForward(pos);
-      const uint8_t b = NoCase ? FoldAsciiUpper(raw) : raw;
-      ++pos;
-      while (k > 0 && b != pattern[k]) k = fail[k];
-      ++k;
-    }
-    Cursor.Offset = pos;
-    return k > length ? pos - length : -1;
-  }
-  if (pos > limit && (WindowStart < 0 || pos >= WindowStart + WindowLength))
+  if (forward && pos < limit && (WindowStart < 0 || pos < WindowStart)) LoadWindow(pos);
+  if (!forward && pos > limit && (WindowStart < 0 || pos >= WindowStart + WindowLength))
     LoadWindow(std::max(0, pos - (WindowSize - 1)));
-  while (k <= length) {
-    if (pos <= limit || AbortRequested.load(std::memory_order_relaxed)) break;
-    --pos;
-    const uint8_t raw = ScanBackward(pos);
-    const uint8_t b = NoCase ? FoldAsciiUpper(raw) : raw;
-    while (k > 0 && b != pattern[k]) k = fail[k];
-    ++k;
+  auto fold = [&](uint8_t raw) { return static_cast<char>(NoCase ? FoldAsciiUpper(raw) : raw); };
+  while (kmp.Matched() < length && (forward ? pos < limit : pos > limit) &&
+         !AbortRequested.load(std::memory_order_relaxed)) {
+    if (forward) {
+      kmp.Feed(fold(ScanForward(pos)));
+      ++pos;
+    } else {
+      --pos;
+      kmp.Feed(fold(ScanBackward(pos)));
+    }
   }
   Cursor.Offset = pos;
-  return k > length ? pos + length : -1;
+  if (kmp.Matched() < length) return -1;
+  return forward ? pos - length : pos + length;
 }
 
 int32_t TKVEditorDataStreamReader::FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {

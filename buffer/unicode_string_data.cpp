@@ -6,14 +6,6 @@ namespace vtq {
 
 namespace {
 
-// Runs EndModify when the change ends, also by an exception.
-struct ModifyScope {
-  ModifyScope(TKVEditorData& d, int32_t position, int32_t delta) : data(d), delta(delta) { data.BeginModify(position); }
-  ~ModifyScope() { data.EndModify(delta); }
-  TKVEditorData& data;
-  int32_t delta;
-};
-
 std::u16string UnitsOfBytes(const TBytes& bytes, int32_t first, int32_t stop) {
   first = std::clamp<int32_t>(first, 0, static_cast<int32_t>(bytes.size()));
   stop = std::clamp<int32_t>(stop, first, static_cast<int32_t>(bytes.size()));
@@ -42,7 +34,7 @@ void PutUnits(uint8_t* out, const char16_t* units, size_t count) {
 
 TKVEditorDataUnicodeString::TKVEditorDataUnicodeString(const std::u16string& S) : Text(S) {
   Size = static_cast<int32_t>(2 * Text.size());
-  Encoding = 6;
+  Encoding = encUtf16le;
   SetupEncoding();
 }
 
@@ -126,7 +118,7 @@ void TKVEditorDataUnicodeString::DeleteAt(PosKVEdit& Cursor, int32_t Stop) {
   std::unique_ptr<TKVEditorData> removed;
   if (Listener && Listener->DeleteKeepsData()) removed = CopyRangeAt(Cursor, Stop);
   {
-    ModifyScope change(*this, Cursor.Offset, start - Stop);
+    TModifyScope change(*this, Cursor.Offset, start - Stop);
     Text.erase(static_cast<size_t>(start / 2), static_cast<size_t>(Stop / 2 - start / 2));
     Size = static_cast<int32_t>(2 * Text.size());
     Modified = true;
@@ -143,7 +135,7 @@ void TKVEditorDataUnicodeString::InsertCore(PosKVEdit& Cursor, const std::u16str
   const int32_t n = static_cast<int32_t>(2 * S.size());
   const size_t at = static_cast<size_t>(std::clamp(Cursor.Offset, 0, Size) / 2);
   {
-    ModifyScope change(*this, Cursor.Offset, n);
+    TModifyScope change(*this, Cursor.Offset, n);
     Text.insert(at, S);
     Size += n;
     if (Listener) {
@@ -181,7 +173,7 @@ void TKVEditorDataUnicodeString::ReplaceCore(PosKVEdit& Cursor, int32_t Stop, co
   const int32_t inserted = static_cast<int32_t>(2 * S.size());
   const int32_t delta = inserted - removed;
   {
-    ModifyScope change(*this, Cursor.Offset, delta);
+    TModifyScope change(*this, Cursor.Offset, delta);
     Text.replace(static_cast<size_t>(start / 2), static_cast<size_t>(Stop / 2 - start / 2), S);
     Size = static_cast<int32_t>(2 * Text.size());
     Modified = true;
@@ -324,30 +316,12 @@ void TKVEditorDataUnicodeString::WriteToStream(TStream& Stream) {
 }
 
 void TKVEditorDataUnicodeString::WriteRangeToStream(TStream& Stream, const PosKVEdit& Cursor, int32_t Stop) {
-  if (Stop <= Cursor.Offset) return;
-  const TBytes bytes = ReadBytes(Cursor, Stop);
+  const TBytes bytes = ReadBytes(Cursor, Stop);  // a backward range in order
   Stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 TGlobalMemoryHandle TKVEditorDataUnicodeString::GetGlobalMemory(uint8_t Kind, uint8_t Flag1, uint8_t Flag2) {
-  const size_t size = static_cast<size_t>(Size) + (Kind == 1 ? 4 : static_cast<size_t>(MinCharBytes));
-  TGlobalMemoryHandle h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
-  uint8_t* p = h->Lock();
-  size_t at = 0;
-  if (Kind == 1) {
-    p[0] = 3;
-    p[1] = Encoding;
-    p[2] = Flag1;
-    p[3] = Flag2;
-    at = 4;
-  }
-  PutUnits(p + at, Text.data(), Text.size());
-  if (Kind == 0) {
-    p[at + Text.size() * 2] = 0;
-    p[at + Text.size() * 2 + 1] = 0;
-  }
-  h->Unlock();
-  return h;
+  return MakeGlobalMemory(Kind, Flag1, Flag2, [&](uint8_t* p) { PutUnits(p, Text.data(), Text.size()); });
 }
 
 }  // namespace vtq

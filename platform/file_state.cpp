@@ -48,6 +48,12 @@ bool SameFile(const std::u16string& a, const std::u16string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+int32_t FileLinkCount(const std::u16string& fileName) {
+  struct stat st;
+  if (::stat(Native(fileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<int32_t>(st.st_nlink);
+}
+
 std::u16string FileLinkTarget(const std::u16string& fileName) {
   const std::string path = Native(fileName);
   struct stat st;
@@ -62,8 +68,8 @@ uint32_t GetTickCount() {
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFile) {
-  const int fd = ::open(Native(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFile, unsigned newMode) {
+  const int fd = ::open(Native(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(newMode));
   if (fd < 0) return false;
   struct stat st;
   bool ok = true;

@@ -26,6 +26,10 @@ bool FileReadOnlyAttribute(const std::u16string& fileName, bool& readOnly);
 // True when both names lead to one existing file.
 bool SameFile(const std::u16string& a, const std::u16string& b);
 
+// The number of names (hard links) of a regular file; 0 for anything else or
+// when it cannot be looked at.
+int32_t FileLinkCount(const std::u16string& fileName);
+
 // The file a name leads to when the name is a symbolic link (resolved all the
 // way); the name itself otherwise.
 std::u16string FileLinkTarget(const std::u16string& fileName);
@@ -36,7 +40,7 @@ uint32_t GetTickCount();
 // Creates fileName, which must not exist yet, with the permission bits (and,
 // where permitted, the owner and group) of modelFile when that exists, else
 // the process's defaults. False (errno tells why) when it cannot be created.
-bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFile);
+bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFile, unsigned newMode = 0666);
 
 // Cuts an open file stream to Size bytes; false on failure.
 bool TruncateFileStream(TFileStream& stream, int64_t size);

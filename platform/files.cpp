@@ -149,7 +149,7 @@ bool MoveFileReplacing(const std::u16string& source, const std::u16string& dest)
   return true;
 }
 
-void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes) {
+void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes, unsigned newMode) {
   if (fileName.empty()) {
     errno = ENOENT;
     throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
@@ -160,7 +160,7 @@ void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes) 
   bool made = false;
   for (uint32_t i = 0; i < 64 && !made; ++i) {
     temp = target + u".~" + Utf8ToUtf16(std::to_string(GetTickCount() + i)) + u"~";
-    made = CreateNewFile(temp, exists ? target : std::u16string());
+    made = CreateNewFile(temp, exists ? target : std::u16string(), newMode);
     if (!made && errno != EEXIST) break;
   }
   if (!made) throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));

@@ -49,7 +49,9 @@ bool MoveFileReplacing(const std::u16string& source, const std::u16string& dest)
 // a crash) leaves the old file whole. A symbolic link stays a link: the file
 // it leads to is replaced. Raises EFCreateError, or EWriteError when the bytes
 // cannot all be written, with the file name and the system's reason.
-void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes);
+// A file that does not exist yet is created with newMode (less the umask); an
+// existing one keeps its permissions.
+void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes, unsigned newMode = 0666);
 
 // Removes a file; false on failure.
 bool DeleteFileName(const std::u16string& fileName);

@@ -1,5 +1,6 @@
 #include "platform/format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -8,6 +9,18 @@ namespace vtq {
 namespace {
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Widths and precisions beyond this are taken as this: a template can never
+// make a number overflow or a string grow without bound.
+constexpr int kMaxFieldWidth = 4096;
+
+// The decimal number at pattern[j...], capped at kMaxFieldWidth.
+int ReadFieldWidth(std::u16string_view pattern, size_t& j) {
+  int value = 0;
+  while (j < pattern.size() && pattern[j] >= u'0' && pattern[j] <= u'9')
+    value = std::min(value * 10 + (pattern[j++] - u'0'), kMaxFieldWidth);
+  return value;
+}
 
 std::u16string ToString(const FormatArg& arg) {
   const auto& v = arg.value();
@@ -27,6 +40,61 @@ bool IsTypeLetter(char16_t c) {
     case u's': case u'd': case u'u': case u'x': return true;
     default: return false;
   }
+}
+
+// The text of one argument under a conversion type ("s", "d", "u", "x", "X",
+// "f", "g", "e") and a precision (-1 for none); false for another type.
+bool FormatOne(char16_t type, const FormatArg& arg, int precision, std::u16string& text) {
+  const auto& v = arg.value();
+  switch (type) {
+    case u's':
+      text = ToString(arg);
+      if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(precision);
+      break;
+    case u'd':
+    case u'u':
+    case u'x':
+    case u'X': {
+      int64_t n = 0;
+      if (auto* p = std::get_if<int64_t>(&v)) n = *p;
+      else if (auto* d = std::get_if<double>(&v)) n = static_cast<int64_t>(*d);
+      else { text = ToString(arg); break; }
+      char buf[64];
+      if (type == u'd') std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
+      else if (type == u'u') std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(n));
+      else std::snprintf(buf, sizeof buf, type == u'x' ? "%llx" : "%llX", static_cast<unsigned long long>(n));
+      text = Ascii(buf);
+      if (precision > 0) {
+        const bool neg = !text.empty() && text[0] == u'-';
+        const size_t digits = text.size() - (neg ? 1 : 0);
+        if (digits < static_cast<size_t>(precision))
+          text.insert(neg ? 1 : 0, precision - digits, u'0');
+      }
+      break;
+    }
+    case u'f':
+    case u'g':
+    case u'e': {
+      double d = 0;
+      if (auto* p = std::get_if<double>(&v)) d = *p;
+      else if (auto* n = std::get_if<int64_t>(&v)) d = static_cast<double>(*n);
+      else { text = ToString(arg); break; }
+      char spec[16];
+      std::snprintf(spec, sizeof spec, "%%.%d%c", precision < 0 ? 2 : precision, static_cast<char>(type));
+      std::string buf(128, '\0');
+      const int n = std::snprintf(buf.data(), buf.size(), spec, d);
+      if (n >= static_cast<int>(buf.size())) {
+        buf.resize(static_cast<size_t>(n) + 1);
+        std::snprintf(buf.data(), buf.size(), spec, d);
+      }
+      buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+      text = Ascii(buf);
+      break;
+    }
+    default:
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -96,7 +164,9 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
     {
       size_t k = j;
       size_t index = 0;
-      while (k < pattern.size() && pattern[k] >= u'0' && pattern[k] <= u'9') index = index * 10 + (pattern[k++] - u'0');
+      // (An index beyond the arguments stops growing, so it never wraps round.)
+      for (; k < pattern.size() && pattern[k] >= u'0' && pattern[k] <= u'9'; ++k)
+        if (index <= list.size()) index = index * 10 + (pattern[k] - u'0');
       if (k > j && k < pattern.size() && pattern[k] == u':' && index < list.size() && k + 1 < pattern.size() &&
           pattern[k + 1] != u' ') {
         next = index;
@@ -105,14 +175,11 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
     }
     bool left = false;
     if (j < pattern.size() && pattern[j] == u'-') left = true, ++j;
-    int width = 0;
-    while (j < pattern.size() && pattern[j] >= u'0' && pattern[j] <= u'9') width = width * 10 + (pattern[j++] - u'0');
+    const int width = ReadFieldWidth(pattern, j);
     int precision = -1;
     if (j < pattern.size() && pattern[j] == u'.') {
       ++j;
-      precision = 0;
-      while (j < pattern.size() && pattern[j] >= u'0' && pattern[j] <= u'9')
-        precision = precision * 10 + (pattern[j++] - u'0');
+      precision = ReadFieldWidth(pattern, j);
     }
     if (j >= pattern.size() || next >= list.size()) {
       out.append(pattern.substr(i, j - i));
@@ -120,53 +187,11 @@ std::u16string Format(std::u16string_view pattern, std::initializer_list<FormatA
       continue;
     }
     const char16_t type = pattern[j] == u'X' ? u'X' : Lower(pattern[j]);
-    const FormatArg& arg = *list[next];
     std::u16string text;
-    const auto& v = arg.value();
-    switch (type) {
-      case u's':
-        text = ToString(arg);
-        if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(precision);
-        break;
-      case u'd':
-      case u'u':
-      case u'x':
-      case u'X': {
-        int64_t n = 0;
-        if (auto* p = std::get_if<int64_t>(&v)) n = *p;
-        else if (auto* d = std::get_if<double>(&v)) n = static_cast<int64_t>(*d);
-        else { text = ToString(arg); break; }
-        char buf[64];
-        if (type == u'd') std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
-        else if (type == u'u') std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(n));
-        else std::snprintf(buf, sizeof buf, type == u'x' ? "%llx" : "%llX", static_cast<unsigned long long>(n));
-        text = Ascii(buf);
-        if (precision > 0) {
-          const bool neg = !text.empty() && text[0] == u'-';
-          const size_t digits = text.size() - (neg ? 1 : 0);
-          if (digits < static_cast<size_t>(precision))
-            text.insert(neg ? 1 : 0, precision - digits, u'0');
-        }
-        break;
-      }
-      case u'f':
-      case u'g':
-      case u'e': {
-        double d = 0;
-        if (auto* p = std::get_if<double>(&v)) d = *p;
-        else if (auto* n = std::get_if<int64_t>(&v)) d = static_cast<double>(*n);
-        else { text = ToString(arg); break; }
-        char spec[16];
-        std::snprintf(spec, sizeof spec, "%%.%d%c", precision < 0 ? 2 : precision, static_cast<char>(type));
-        char buf[128];
-        std::snprintf(buf, sizeof buf, spec, d);
-        text = Ascii(buf);
-        break;
-      }
-      default:
-        out.append(pattern.substr(i, j + 1 - i));
-        i = j + 1;
-        continue;
+    if (!FormatOne(type, *list[next], precision, text)) {
+      out.append(pattern.substr(i, j + 1 - i));
+      i = j + 1;
+      continue;
     }
     ++next;
     if (text.size() < static_cast<size_t>(width)) {

@@ -140,7 +140,8 @@ void TMemIniFile::UpdateFile() {
     bytes += static_cast<char>(c & 0xFF);
     bytes += static_cast<char>(c >> 8);
   }
-  WriteFileReplacing(file_name_, bytes);
+  // Settings files hold logins (the proxy password): a new one is readable by its owner only.
+  WriteFileReplacing(file_name_, bytes, 0600);
 }
 
 // --- Lookup ---

@@ -26,6 +26,8 @@
 // when read, a leading FF FE is skipped and the rest is always taken as
 // UTF-16 little-endian. UpdateFile writes a new file beside the target and
 // renames it over the target, so a failed write leaves the old file whole.
+// A new file is created readable and writable by its owner only; an existing
+// file keeps its permissions.
 #include <cstdint>
 #include <memory>
 #include <string>

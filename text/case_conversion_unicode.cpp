@@ -26,7 +26,7 @@ constexpr TUnicodeCategorySet kTitleWordStarters = Bits({ugcPd, ugcPs, ugcSm, ug
 constexpr TUnicodeCategorySet kTitleNeutral = Bits({ugcPi, ugcPf, ugcPo});
 // ... and every other unit takes the word start.
 // Case-style detection: uncased units that continue a word.
-constexpr TUnicodeCategorySet kWordContinuers = Bits({ugcLu, ugcLl, ugcLt, ugcLm, ugcLo, ugcNd, ugcNl, ugcPc});
+constexpr TUnicodeCategorySet kWordContinuers = UnicodeWordCategories;
 
 bool IsUpperAscii(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool IsLowerAscii(char16_t c) { return c >= u'a' && c <= u'z'; }

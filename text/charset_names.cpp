@@ -54,7 +54,7 @@ bool CharsetNameToEncoding(std::u16string_view name, EncodingId& encoding) {
 bool EncodingsCompatible(EncodingId a, EncodingId b) {
   if (a == b) return true;
   const auto inAscii = [](EncodingId e) {
-    return e == 0 || AsciiCompatibleEncodings().Contains(e) || AsciiEscapeEncodings().Contains(e);
+    return e == encBytes || AsciiCompatibleEncodings().Contains(e) || AsciiEscapeEncodings().Contains(e);
   };
   if (inAscii(a)) return inAscii(b);
   return EbcdicEncodings().Contains(a) && EbcdicEncodings().Contains(b);

@@ -85,14 +85,13 @@ int32_t UnicodeToWin1258Decomposed(char16_t unit, uint8_t* first, uint8_t* secon
 
 namespace {
 
-constexpr EncodingId kUsAscii = 99;
 
 // Every value reads and writes ISO-8859-1 unless it has a member of its own;
 // US-ASCII reads a byte as its low seven bits.
 constexpr std::array<TSingleByteCodePage, 256> MakeSelection() {
   std::array<TSingleByteCodePage, 256> members{};
   for (auto& m : members) m = {kIdentityTable, 0xFF, &UnicodeTo8859_1};
-  members[kUsAscii] = {kIdentityTable, 0x7F, &UnicodeToAscii};
+  members[encAscii] = {kIdentityTable, 0x7F, &UnicodeToAscii};
 #define VTQ_SINGLE_BYTE_MEMBER(id, name, entries, bound) \
   members[id] = {DecodeTable##name, static_cast<uint8_t>((entries) - 1), &UnicodeTo##name};
 #include "text/codepages_members.inc"

@@ -1,5 +1,6 @@
 #include "text/dbcs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <initializer_list>
@@ -8,6 +9,7 @@
 
 #include "platform/resources.h"
 #include "text/codepages.h"
+#include "text/east_asian_decoding.h"
 
 namespace vtq {
 
@@ -219,7 +221,6 @@ void FillMacKorean(TDbcsReverseTable& t) {
 // ---------------------------------------------------------------------------
 // Converters
 
-bool IsHigh(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
 
 // Writes one code of a 16-bit table: "?" and ConversionLost for none, one byte
 // up to 0xFF, else the high byte then the low byte.
@@ -245,138 +246,16 @@ const TDbcsReverseTable& EucCnTable() { return EucCnReverse().Ensure(FillEucCn);
 const TEucTwReverseTable& EucTwTable() { return EucTwReverse().Ensure(FillEucTw); }
 const TDbcsReverseTable& MacKoreanTable() { return MacKoreanReverse().Ensure(FillMacKorean); }
 
-// The single bytes of the Windows code pages and of the Mac pages that share them.
-char16_t DbcsSingle(EncodingId id, uint8_t b) {
-  switch (id) {
-    case 100: return Win932SingleByteTable()[b];
-    case 195: return MacJapaneseSingleByteTable()[b];
-    case 103:
-      if (b == 0x80) return 0x20AC;
-      break;
-    case 191:
-      if (b == 0x80) return 0x005C;
-      if (b == 0x81) return 0xF880;
-      if (b == 0x82) return 0xF881;
-      break;
-    default:  // 101, 102
-      return b == 0x80 ? char16_t{0x20AC} : char16_t{b};
-  }
-  // 103 and 191 share 0xFD-0xFF
-  if (b == 0xFD) return 0x00A9;
-  if (b == 0xFE) return 0x2122;
-  if (b == 0xFF) return 0x2026;
-  return b;
-}
-
-const TDbcsCodePage& WindowsTables(EncodingId id) {
-  switch (id) {
-    case 100:
-    case 195: return Win932Tables();
-    case 101: return Win949Tables();
-    case 102: return Win936Tables();
-    default: return Win950Tables();  // 103, 191
-  }
-}
-
-// A pair of EUC-CN (and Mac simplified Chinese) by its lead byte.
-char16_t GbPair(uint8_t lead, uint8_t trail) {
-  if (lead >= 0xA1 && lead <= 0xA9) return Gb2312SymbolGrid.At(lead, trail, 0x003F);
-  if (lead >= 0xB0 && lead <= 0xF7) return Gb2312HanziGrid.At(lead, trail, 0x003F);
-  return static_cast<char16_t>(lead << 8 | trail);
-}
-
-// A two-byte pair of EUC-TW plane 1 by its lead byte.
-char16_t CnsPlane1Pair(uint8_t lead, uint8_t trail) {
-  if (lead >= 0xA1 && lead <= 0xA6) return Cns11643Plane1SymbolGrid.At(lead, trail, 0xFFFD);
-  if (lead >= 0xC2 && lead <= 0xFD) return Cns11643Plane1HanziGrid.At(lead, trail, 0xFFFD);
-  return static_cast<char16_t>(lead << 8 | trail);
-}
-
 char16_t Decode(EncodingId id, const uint8_t* d, size_t size, int32_t& used) {
-  const uint8_t b = d[0];
-  used = 1;
-  switch (id) {
-    case 100: case 101: case 102: case 103: case 191: case 195: {
-      const TDbcsCodePage& t = WindowsTables(id);
-      if (t.IsLeadByte(b) && size >= 2) {
-        used = 2;
-        return d[1] >= 0x40 ? t.Pair(b, d[1]) : char16_t{b};
-      }
-      return DbcsSingle(id, b);
-    }
-    case 104: case 105: {
-      if (size < 2) return b;
-      if (b == 0x8E) {
-        const uint8_t a = d[1];
-        if (a >= 0xA1 && a <= 0xDF) { used = 2; return static_cast<char16_t>(a + 0xFEC0); }
-        if (a >= 0xE0 && a <= 0xFE) { used = 2; return static_cast<char16_t>(0x8E00 | a); }
-        return b;
-      }
-      if (id == 105 && b == 0x8F) {
-        if (size < 3 || !IsHigh(d[1]) || !IsHigh(d[2])) return b;
-        used = 3;
-        return JisX0212Grid.At(d[1], d[2], 0xFFFD);
-      }
-      if (IsHigh(b) && IsHigh(d[1])) { used = 2; return JisX0208Grid.At(b, d[1], 0x30FB); }
-      return b;
-    }
-    case 106:
-      if (IsHigh(b) && size >= 2 && IsHigh(d[1])) {
-        used = 2;
-        return b == 0xFE ? static_cast<char16_t>(0xFE00 | d[1]) : KsX1001Grid.At(b, d[1], 0x003F);
-      }
-      return b;
-    case 107:
-      if (IsHigh(b) && size >= 2 && IsHigh(d[1])) { used = 2; return GbPair(b, d[1]); }
-      return b;
-    case 108:
-      if (b == 0x8E) {
-        if (size < 4 || !IsHigh(d[1]) || !IsHigh(d[2]) || !IsHigh(d[3])) return b;
-        used = 4;
-        switch (d[1]) {
-          case 0xA1: {
-            const char16_t c = CnsPlane1Pair(d[2], d[3]);
-            return (d[2] >= 0xA1 && d[2] <= 0xA6) || (d[2] >= 0xC2 && d[2] <= 0xFD) ? c : char16_t{0xFFFD};
-          }
-          case 0xA2: return Cns11643Plane2Grid.At(d[2], d[3], 0xFFFD);
-          case 0xAE: return Cns11643Plane14Grid.At(d[2], d[3], 0xFFFD);
-          default: return 0xFFFD;
-        }
-      }
-      if (IsHigh(b) && size >= 2 && IsHigh(d[1])) { used = 2; return CnsPlane1Pair(b, d[1]); }
-      return b;
-    case 190:
-      switch (b) {
-        case 0x80: return 0x00FC;
-        case 0x81: return 0xF880;
-        case 0x82: return 0xF881;
-        case 0xFD: return 0x00A9;
-        case 0xFE: return 0x2122;
-        case 0xFF: return 0x2026;
-        default: break;
-      }
-      if (b >= 0xA1 && b <= 0xFC && size >= 2 && IsHigh(d[1])) { used = 2; return GbPair(b, d[1]); }
-      return b;
-    case 196:
-      if (IsHigh(b) && size >= 2) {
-        const uint8_t t = d[1];
-        if (b <= 0xA9 && t >= 0x41 && t <= 0xFE) { used = 2; return MacKoreanSymbolGrid.At(b, t, 0xFFFD); }
-        if (t < 0xA1 || t == 0xFF) return b;
-        used = 2;
-        return b == 0xFE ? static_cast<char16_t>(0xFE00 | t) : KsX1001Grid.At(b, t, 0x003F);
-      }
-      switch (b) {
-        case 0x80: return 0x00A0;
-        case 0x81: return 0x20A9;
-        case 0x82: return 0x2013;
-        case 0x83: return 0x00A9;
-        case 0x84: return 0xFF3F;
-        case 0xFF: return 0x2026;
-        default: return b;
-      }
-    default:
-      return SingleByteDecode(id, b);
+  if (!IsMultiByteCodePage(id)) {
+    used = 1;
+    return SingleByteDecode(id, d[0]);
   }
+  // A character takes at most four bytes.
+  stepping::TArrayReader r{d, 0, static_cast<int32_t>(std::min<size_t>(size, 4))};
+  const char16_t c = stepping::EastAsianNext(r, id);
+  used = r.offset;
+  return c;
 }
 
 }  // namespace
@@ -494,30 +373,31 @@ void BuildUnicodeToMacKoreanTable() { MacKoreanTable(); }
 // Converters
 
 bool IsMultiByteCodePage(EncodingId id) {
-  return (id >= 100 && id <= 108) || id == 190 || id == 191 || id == 195 || id == 196;
+  return (id >= encWin932 && id <= encEucTw) || id == encMacChinesesimp || id == encMacChinesetrad ||
+         id == encMacJapanese || id == encMacKorean;
 }
 
 int32_t UnicodeToMultiByte(EncodingId id, char16_t unit, uint8_t* out) {
   switch (id) {
-    case 100: return PutCode(UnicodeToWin932Table()[unit], out);
-    case 101: return PutCode(UnicodeToWin949Table()[unit], out);
-    case 102: return PutCode(UnicodeToWin936Table()[unit], out);
-    case 103: return PutCode(UnicodeToWin950Table()[unit], out);
-    case 191:
+    case encWin932: return PutCode(UnicodeToWin932Table()[unit], out);
+    case encWin949: return PutCode(UnicodeToWin949Table()[unit], out);
+    case encWin936: return PutCode(UnicodeToWin936Table()[unit], out);
+    case encWin950: return PutCode(UnicodeToWin950Table()[unit], out);
+    case encMacChinesetrad:
       if (unit == 0xF880 || unit == 0xF881) {
         out[0] = static_cast<uint8_t>(unit - 0xF880 + 0x81);
         return 1;
       }
       return PutCode(UnicodeToWin950Table()[unit], out);
-    case 195:
+    case encMacJapanese:
       switch (unit) {
         case 0x00A9: out[0] = 0xFD; return 1;
         case 0x2122: out[0] = 0xFE; return 1;
         case 0x2026: out[0] = 0xFF; return 1;
         default: return PutCode(UnicodeToWin932Table()[unit], out);
       }
-    case 104: return PutCode(EucJpTable()[unit], out);
-    case 105: {
+    case encEucJp: return PutCode(EucJpTable()[unit], out);
+    case encEucJp212: {
       const uint16_t code = EucJpTable()[unit];
       if (code != DbcsUnmapped) return PutCode(code, out);
       const uint16_t extra = JisX0212TableBuilt()[unit];
@@ -527,16 +407,16 @@ int32_t UnicodeToMultiByte(EncodingId id, char16_t unit, uint8_t* out) {
       out[2] = static_cast<uint8_t>(extra & 0xFF);
       return 3;
     }
-    case 106: return PutCode(EucKrTable()[unit], out);
-    case 107: return PutCode(EucCnTable()[unit], out);
-    case 108: {
+    case encEucKr: return PutCode(EucKrTable()[unit], out);
+    case encEucCn: return PutCode(EucCnTable()[unit], out);
+    case encEucTw: {
       const uint32_t code = EucTwTable()[unit];
       if (code == EucTwUnmapped) return PutCode(DbcsUnmapped, out);
       if (code <= 0xFFFF) return PutCode(static_cast<uint16_t>(code), out);
       for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(code >> (24 - 8 * i));
       return 4;
     }
-    case 190:
+    case encMacChinesesimp:
       switch (unit) {
         case 0x00A9: out[0] = 0xFD; return 1;
         case 0x00FC: out[0] = 0x80; return 1;
@@ -546,7 +426,7 @@ int32_t UnicodeToMultiByte(EncodingId id, char16_t unit, uint8_t* out) {
         case 0xF881: out[0] = 0x82; return 1;
         default: return PutCode(EucCnTable()[unit], out);
       }
-    case 196: return PutCode(MacKoreanTable()[unit], out);
+    case encMacKorean: return PutCode(MacKoreanTable()[unit], out);
     default:
       out[0] = SingleByteEncode(id, unit);
       return 1;

@@ -9,4 +9,11 @@ namespace vtq {
 // read from outside (a file, the clipboard, a setting) may be any byte value.
 using EncodingId = uint8_t;
 
+// encUtf8, encWin1252, enc8859_1, ...: a name for every number in use.
+#include "text/encoding_ids.inc"
+
+// UTF-16 and UTF-32, either byte order.
+inline constexpr bool IsUtf16Encoding(EncodingId e) { return e == encUtf16le || e == encUtf16be; }
+inline constexpr bool IsUtf32Encoding(EncodingId e) { return e == encUtf32le || e == encUtf32be; }
+
 }  // namespace vtq

@@ -25,7 +25,6 @@ struct IdRange {
 
 static_assert(kTableCount == kEncodingIdCount);
 
-constexpr EncodingId kWindows1252 = 10;
 constexpr int kUsAsciiCodePage = 20127;
 
 template <size_t N>
@@ -100,8 +99,8 @@ VTQ_ENCODING_SET(BufferEncodings)
 
 TDefaultEncodings DefaultEncodingsForCodePage(int codePage) {
   const CodePageEntry* e = FindCodePage(kAnsiDefaults, codePage);
-  const EncodingId ansi = e ? e->Id : kWindows1252;
-  const EncodingId singleByte = SingleByteEncodings().Contains(ansi) ? ansi : kWindows1252;
+  const EncodingId ansi = e ? e->Id : encWin1252;
+  const EncodingId singleByte = SingleByteEncodings().Contains(ansi) ? ansi : encWin1252;
   return TDefaultEncodings{ansi, ansi, singleByte};
 }
 

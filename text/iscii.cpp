@@ -43,10 +43,10 @@ uint8_t EncodeIndic(char16_t c, const uint8_t (&devanagari)[128]) {
 }  // namespace
 
 uint16_t IsciiScriptOffset(EncodingId id) {
-  if (id >= 150 && id <= 158) return static_cast<uint16_t>((id - 150) * 128);
+  if (id >= encIsciiDev && id <= encIsciiMlm) return static_cast<uint16_t>((id - 150) * 128);
   switch (id) {
-    case 193: return 384;  // Mac Gujarati
-    case 194: return kGurmukhiOffset;  // Mac Gurmukhi
+    case encMacGujarati: return 384;  // Mac Gujarati
+    case encMacGurmukhi: return kGurmukhiOffset;  // Mac Gurmukhi
     default: return 0;     // Mac Devanagari and everything else
   }
 }

@@ -59,6 +59,10 @@ inline constexpr TUnicodeCategorySet UnicodeGroupSeparator = 0x01C00000;    // Z
 inline constexpr TUnicodeCategorySet UnicodeGroupOther = 0x3E000000;        // C: Cc Cf Cs Co Cn
 inline constexpr TUnicodeCategorySet UnicodeGroupAll = 0x3FFFFFFF;          // every category
 inline constexpr TUnicodeCategorySet UnicodeGroupAssigned = 0x1FFFFFFF;     // all but Cn
+// The characters of a word: letters, decimal and letter numbers, connector
+// punctuation (L Nd Nl Pc).
+inline constexpr TUnicodeCategorySet UnicodeWordCategories =
+    UnicodeGroupLetter | UnicodeCategoryBit(ugcNd) | UnicodeCategoryBit(ugcNl) | UnicodeCategoryBit(ugcPc);
 
 // ---------------------------------------------------------------------------
 // Per-code-unit tables

@@ -2,6 +2,8 @@
 """Generates the Unicode 4.0.0 character tables of the Basic Multilingual Plane.
 
 Inputs
+  text/data/ucd-4.0.0/Scripts-4.0.0.txt (Unicode 4.0.0's own script file, with
+      its licence beside it)
   /usr/share/unicode/UnicodeData.txt, Scripts.txt, DerivedAge.txt (Debian's
       unicode-data package; a later Unicode version)
   Python's built-in Unicode 3.2 database (unicodedata.ucd_3_2_0)
@@ -18,9 +20,9 @@ says was assigned by version 4.0 and maps the later changes back:
     with the changes that 4.0 itself made; the current value for characters
     that 4.0 added, with the one later change among those undone;
   * case: simple mappings whose source and target both exist in 4.0;
-  * script: the 4.0 script property listed letters, marks and digits under
-    their scripts, left a number of characters unlisted (they read as index 0,
-    "Unknown") and knew no Coptic; the rules below restore that.
+  * script: as Scripts-4.0.0.txt lists it, with three commented departures;
+    the characters it does not list are Common or Unknown by the rule of
+    unlisted_script, which reads the later data.
 Every result is checked against the counts in the data files (and the case
 counts) before anything is written, so the output cannot drift silently.
 
@@ -34,6 +36,7 @@ import unicodedata
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
 UCD = '/usr/share/unicode/'
+UCD40 = os.path.join(ROOT, 'text', 'data', 'ucd-4.0.0')
 DATA = os.path.join(ROOT, 'text', 'data')
 U32 = unicodedata.ucd_3_2_0
 
@@ -56,7 +59,7 @@ def read_tsv(name):
 
 
 def ucd_ranges(name):
-    with open(UCD + name, encoding='utf-8') as f:
+    with open(os.path.join(UCD, name), encoding='utf-8') as f:
         for line in f:
             line = line.split('#')[0].strip()
             if not line:
@@ -150,45 +153,50 @@ def added_in_40(c):
 
 
 # ---------------------------------------------------------------- scripts
-# Characters that the 4.0 script property did not list at all.
-UNLISTED = ({0x0374, 0x055A, 0x1680, 0x200C, 0x200D, 0x2126}
-            | rng(0x0660, 0x0669) | rng(0x06F0, 0x06F9)                 # Arabic digits
-            | rng(0x0610, 0x0615) | rng(0x0656, 0x0658) | rng(0x06DE, 0x06E4)
-            | rng(0x06E7, 0x06E8) | rng(0x06EA, 0x06ED)                 # Arabic marks
-            | {0x0A01, 0x0CBC, 0x0F18, 0x0F19, 0x17DD})
-# Marks that were listed as Inherited.
-INHERITED = rng(0x06D6, 0x06DC) | rng(0x180B, 0x180D) | rng(0x302E, 0x302F)
-# Characters listed under Devanagari that are shared today.
-DEVANAGARI = {0x0951, 0x0952, 0x0964, 0x0965}
-# Scripts whose symbols and numbers were listed with them.
-WHOLE_SCRIPTS = {'Braille', 'Han', 'Yi', 'Runic'}
-NUMBERS_LISTED = {'Ethiopic', 'Tamil', 'Tibetan'}
+# Unicode 4.0.0's own Scripts.txt gives the script of every character it
+# lists. It names no Common script: a character it does not list was Common
+# or Unknown, told apart by the rule of unlisted_script.
+FILE_SCRIPT = {}
+for lo, hi, v in ucd_ranges(os.path.join(UCD40, 'Scripts-4.0.0.txt')):
+    for c in range(lo, min(hi, 0xFFFF) + 1):
+        FILE_SCRIPT[c] = v.title().replace('_', ' ')
+
 # Scripts whose punctuation and symbols were left unlisted (not Common).
 PUNCTUATION_UNLISTED = {'Greek', 'Armenian', 'Ogham', 'Mongolian', 'Hebrew', 'Cyrillic', 'Devanagari'}
+# Unlisted characters that were not Common although they are today.
+NOT_COMMON = {0x0374}  # GREEK NUMERAL SIGN
+
+# Where the character database departs from the file: the three characters
+# that later versions moved out of the script the file gives them. No smaller
+# set of changes meets all 46 script counts and the point checks (U+2126 is
+# Unknown).
+DEPARTURES = {
+    0x00B5: 'Common',   # MICRO SIGN: Greek in the file, Common since 4.1
+    0x2126: 'Unknown',  # OHM SIGN: Greek in the file; the point checks read it as Unknown
+    0x06DD: 'Common',   # ARABIC END OF AYAH: Inherited in the file, Common since 4.1
+}
+
+
+def unlisted_script(c):
+    """Common or Unknown for a character the file does not list: unassigned
+    characters, characters new in 4.0, letters, marks and digits (the file
+    lists those it knew a script for) and the punctuation of a few scripts were
+    Unknown; the remaining shared symbols and punctuation Common."""
+    if not assigned(c) or added_in_40(c) or c in NOT_COMMON:
+        return 'Unknown'
+    s = cur_script.get(c, 'Unknown')
+    if s == 'Common':
+        return 'Common'
+    k = CAT[c]
+    if s == 'Inherited' or k[0] in 'LM' or k == 'Nd' or s in PUNCTUATION_UNLISTED:
+        return 'Unknown'
+    return 'Common'
 
 
 def script40(c):
-    k = CAT[c]
-    if not assigned(c) or c in UNLISTED:
-        return 'Unknown'
-    if c in INHERITED:
-        return 'Inherited'
-    if c in DEVANAGARI:
-        return 'Devanagari'
-    s = cur_script.get(c, 'Unknown')
-    if s == 'Coptic':
-        return 'Greek'
-    if s == 'Hebrew' and k[0] == 'M':
-        return 'Inherited'
-    if s in ('Common', 'Inherited'):
-        return 'Unknown' if s == 'Common' and added_in_40(c) else s
-    if k[0] in 'LM' or k == 'Nd':
-        return s
-    if s in WHOLE_SCRIPTS or (s in NUMBERS_LISTED and k == 'No'):
-        return s
-    if added_in_40(c) or s in PUNCTUATION_UNLISTED:
-        return 'Unknown'
-    return 'Common'
+    if c in DEPARTURES:
+        return DEPARTURES[c]
+    return FILE_SCRIPT[c] if c in FILE_SCRIPT else unlisted_script(c)
 
 
 SCRIPT = [script40(c) for c in range(0x10000)]

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -229,6 +231,51 @@ TEST(BlockStore, QuotedPrintableBreaksAndEscapes) {
     auto d = StoreOfBlocks({BytesOf(c.data)}, 0);
     EXPECT_EQ(Collect([&](auto& w) { d->WriteToQuotedPrintable(w); }), c.calls) << c.data;
   }
+}
+
+// The encoded text does not depend on where blocks end: every writer gives,
+// joined, what it gives for the text in one block, for every cut into two
+// blocks and for cuts into blocks of one to three bytes.
+TEST(BlockStore, EncodedWritersIgnoreBlockEdges) {
+  const std::string texts[] = {
+      "a b\r\nc", "a \nb\t\rc ", "x=y\x01 \x7F\xFF", std::string(73, 'a') + " \r\n" + std::string(80, 'b') + " ",
+      std::string(72, 'q') + "\x01 z", std::string(74, 'w') + "\t", "end ", "abcdefg",
+  };
+  auto joined = [](const std::vector<std::string>& calls) {
+    std::string s;
+    for (const auto& c : calls) s += c;
+    return s;
+  };
+  using Run = std::function<void(TKVEditorDataBuffered&, const TKVByteArrayWriter&)>;
+  const std::pair<const char*, Run> writers[] = {
+      {"base64", [](TKVEditorDataBuffered& d, const TKVByteArrayWriter& w) { d.WriteToBase64(w); }},
+      {"hex", [](TKVEditorDataBuffered& d, const TKVByteArrayWriter& w) { d.WriteToHexBinary(w); }},
+      {"quoted-printable", [](TKVEditorDataBuffered& d, const TKVByteArrayWriter& w) { d.WriteToQuotedPrintable(w); }},
+  };
+  for (const std::string& text : texts) {
+    const TBytes bytes = BytesOf(text);
+    std::vector<std::vector<TBytes>> layouts;
+    for (size_t cut = 1; cut < bytes.size(); ++cut)
+      layouts.push_back({TBytes(bytes.begin(), bytes.begin() + long(cut)), TBytes(bytes.begin() + long(cut), bytes.end())});
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      std::vector<TBytes> pieces;
+      for (size_t i = 0; i < bytes.size(); i += 1 + (i * seed) % 3)
+        pieces.emplace_back(bytes.begin() + long(i), bytes.begin() + long(std::min(bytes.size(), i + 1 + (i * seed) % 3)));
+      layouts.push_back(pieces);
+    }
+    for (const auto& [name, write] : writers) {
+      auto whole = StoreOfBlocks({bytes}, 0);
+      const std::string want = joined(Collect([&](auto& w) { write(*whole, w); }));
+      for (const auto& pieces : layouts) {
+        auto d = StoreOfBlocks(pieces, 0);
+        EXPECT_EQ(joined(Collect([&](auto& w) { write(*d, w); })), want)
+            << name << " of " << text << " in " << pieces.size() << " blocks, first " << pieces[0].size();
+      }
+    }
+  }
+  // The case that once depended on the block end: a space ending a block.
+  auto cut = StoreOfBlocks({BytesOf("a "), BytesOf("b\r\nc")}, 0);
+  EXPECT_EQ(Collect([&](auto& w) { cut->WriteToQuotedPrintable(w); }), (std::vector<std::string>{"a b\r\n", "c"}));
 }
 
 TEST(BlockStore, LazyCopiesShareTheStreamBeyondOneBlock) {

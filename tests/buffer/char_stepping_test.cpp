@@ -2,7 +2,6 @@
 // Unicode encodings and the single-byte code pages, checked against hand-made
 // edge cases and against glibc iconv(3) over random well-formed text.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <fstream>
 #include <random>
@@ -12,6 +11,7 @@
 
 #include "buffer/char_stepping.h"
 #include "buffer/contiguous_store.h"
+#include "support/iconv.h"
 #include "text/codepages.h"
 #include "text/encodings.h"
 #include "text/unicode.h"
@@ -257,25 +257,10 @@ TEST(CharStepping, CursorsOutsideTheDataReadNothing) {
 
 // Converts bytes with glibc; false when glibc refuses them.
 bool Iconv(const char* to, const char* from, const std::string& in, std::string& out) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out.assign(in.size() * 4 + 16, '\0');
-  char* ip = const_cast<char*>(in.data());
-  char* op = out.data();
-  size_t il = in.size(), ol = out.size();
-  bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0;
-  ok = ok && iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<size_t>(-1);  // flush held characters
-  iconv_close(cd);
-  out.resize(out.size() - ol);
-  return ok;
+  return testing_support::IconvConvert(to, from, in, out);
 }
 
-std::u16string Units(const std::string& utf16le) {
-  std::u16string s(utf16le.size() / 2, u'\0');
-  for (size_t i = 0; i < s.size(); ++i)
-    s[i] = static_cast<char16_t>(uint8_t(utf16le[2 * i]) | (uint8_t(utf16le[2 * i + 1]) << 8));
-  return s;
-}
+std::u16string Units(const std::string& utf16le) { return testing_support::FromUtf16LeBytes(utf16le); }
 
 std::u16string StepAll(TKVEditorData& d, bool backward) {
   std::u16string s;

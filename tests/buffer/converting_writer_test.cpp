@@ -7,7 +7,7 @@
 #include "buffer/block_store.h"
 #include "buffer/block_test_support.h"
 #include "buffer/converting_writer.h"
-#include "iconv_reference.h"
+#include "support/iconv.h"
 #include "platform/utf.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"

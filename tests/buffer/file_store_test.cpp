@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "platform/format.h"
 #include "platform/utf.h"
 #include "recording_listener.h"
+#include "support/child_process.h"
 #include "text/encodings.h"
 
 namespace vtq {
@@ -403,21 +406,91 @@ TEST_F(FileStore, WithoutRoomForATemporaryFileTheFileIsRewrittenInPlace) {
   EXPECT_EQ(Bytes(d), expected);
 }
 
+// Run in a child without the capabilities that let root pass over
+// permissions, so that it runs where the tests run as root too.
 TEST_F(FileStore, AReadOnlyFolderRefusesNewFilesAndKeepsExistingOnesIntact) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   Write("sub.txt", "x");
   fs::create_directory(Path("ro"));
   Write("ro/in.txt", "before");
   ::chmod(Path("ro").c_str(), 0555);
-  TKVEditorFile d;
-  d.SetText(u"text");
-  EXPECT_THROW(d.SaveAs(Name("ro/new.txt"), false, 0), EFCreateError);
-  EXPECT_FALSE(fs::exists(Path("ro/new.txt")));
+  const std::string problems = testing_support::RunInChild([&]() -> std::string {
+    if (!testing_support::DropPermissionOverride()) return "permission override stays";
+    std::string p;
+    TKVEditorFile d;
+    d.SetText(u"text");
+    try {
+      d.SaveAs(Name("ro/new.txt"), false, 0);
+      p += "a new file was saved in a read-only folder; ";
+    } catch (const EFCreateError&) {
+    }
+    if (fs::exists(Path("ro/new.txt"))) p += "the new file exists; ";
+    d.LoadFromFile(Name("ro/in.txt"), true, false, true);
+    d.InsertString(0, u"now ");
+    d.Save(u"", true, false, 0);  // rewritten in place
+    if (Read("ro/in.txt") != "now before") p += "in.txt reads " + Read("ro/in.txt");
+    return p;
+  });
+  ::chmod(Path("ro").c_str(), 0755);
+  EXPECT_EQ(problems, "");
+}
 
-  d.LoadFromFile(Name("ro/in.txt"), true, false, true);
-  d.InsertString(0, u"now ");
-  d.Save(u"", true, false, 0);  // rewritten in place
-  EXPECT_EQ(Read("ro/in.txt"), "now before");
+// A file with more than one name is written in place, so every name sees the
+// new text; its old content is set aside and put back when the write fails.
+TEST_F(FileStore, SavingAHardLinkedFileWritesItInPlace) {
+  struct Case {
+    const char* Name;
+    std::string Backup;  // file name of a backup, or empty
+    bool Move;
+    bool Lazy;
+  } cases[] = {
+      {"no backup", "", true, false},
+      {"moved backup becomes a copy", "h.bak", true, false},
+      {"copied backup", "h.bak", false, false},
+      {"lazily read", "", true, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(Path("h.txt"));
+    fs::remove(Path("other.txt"));
+    fs::remove(Path("h.bak"));
+    const std::string old = c.Lazy ? std::string(70000, 'o') : "old";
+    Write("h.txt", old);
+    ASSERT_EQ(::link(Path("h.txt").c_str(), Path("other.txt").c_str()), 0);
+    TKVEditorFile d;
+    d.Open(Name("h.txt"), true, c.Lazy, true, 10);
+    d.InsertString(0, u"new ");
+    d.Save(c.Backup.empty() ? u"" : Name(c.Backup), c.Move, false, 0);
+    EXPECT_EQ(Read("other.txt"), "new " + old) << c.Name;
+    EXPECT_TRUE(fs::equivalent(Path("h.txt"), Path("other.txt"))) << c.Name;
+    if (!c.Backup.empty()) {
+      EXPECT_EQ(Read(c.Backup), old) << c.Name;
+    }
+    std::set<std::string> files{"h.txt", "other.txt"};
+    if (!c.Backup.empty()) files.insert(c.Backup);
+    EXPECT_EQ(Files(), files) << c.Name;  // no temporary file remains
+    EXPECT_EQ(d.GetAllText(), Utf8ToUtf16("new " + old)) << c.Name;
+  }
+  // A failed write (the file size limit) puts the old content back.
+  fs::remove(Path("h.txt"));
+  fs::remove(Path("other.txt"));
+  Write("h.txt", "old text");
+  ASSERT_EQ(::link(Path("h.txt").c_str(), Path("other.txt").c_str()), 0);
+  const std::string problems = testing_support::RunInChild([&]() -> std::string {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    TKVEditorFile d;
+    d.LoadFromFile(Name("h.txt"), true, false, true);
+    d.InsertString(0, std::u16string(200, u'x'));
+    try {
+      d.Save(u"", true, false, 0);
+      return "the save did not fail";
+    } catch (const Exception&) {
+    }
+    return Read("other.txt") == "old text" ? "" : "other.txt reads " + Read("other.txt");
+  });
+  EXPECT_EQ(problems, "");
+  EXPECT_EQ(Read("h.txt"), "old text");
+  EXPECT_EQ(Files(), (std::set<std::string>{"h.txt", "other.txt"}));
 }
 
 // Saving in a stateful encoding writes the converted text; the data keeps its

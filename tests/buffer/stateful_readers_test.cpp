@@ -8,7 +8,7 @@
 #include "buffer/block_test_support.h"
 #include "buffer/encoding_conversion.h"
 #include "buffer/stateful_readers.h"
-#include "iconv_reference.h"
+#include "support/iconv.h"
 #include "platform/utf.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"

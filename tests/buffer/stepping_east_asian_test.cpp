@@ -3,7 +3,6 @@
 // backward reading and alignment against forward reading, and glibc iconv(3)
 // over random well-formed text.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstring>
 #include <random>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "buffer/char_stepping.h"
+#include "support/iconv.h"
 #include "stepping_test_support.h"
 #include "text/dbcs.h"
 
@@ -214,29 +214,22 @@ TEST(StepEastAsian, SkipsAndGoesBackByCharacters) {
 
 // ---- Beside glibc --------------------------------------------------------------
 
+// glibc decoding into code points.
 class Iconv {
  public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Iconv() {
-    if (ok()) iconv_close(cd_);
-  }
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  Iconv(const char* to, const char* from) : cd_(to, from) {}
+  bool ok() const { return cd_.ok(); }
   // The code points of the bytes, or false when glibc refuses them.
   bool Decode(const TBytes& in, std::vector<uint32_t>& out) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string buf(in.size() * 4 + 16, '\0');
-    char* ip = reinterpret_cast<char*>(const_cast<uint8_t*>(in.data()));
-    size_t il = in.size();
-    char* op = buf.data();
-    size_t ol = buf.size();
-    if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return false;
-    out.resize(size_t(op - buf.data()) / 4);
+    std::string buf;
+    if (!cd_.Convert(in.data(), in.size(), buf)) return false;
+    out.resize(buf.size() / 4);
     std::memcpy(out.data(), buf.data(), out.size() * 4);
     return true;
   }
 
  private:
-  iconv_t cd_;
+  testing_support::TIconv cd_;
 };
 
 // A character of well-formed text: its bytes and glibc's reading of them.

@@ -240,5 +240,23 @@ TEST_F(IniFiles, ALinkedSettingsFileStaysALink) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST_F(IniFiles, ANewFileIsTheOwnersOnlyAndAnExistingOneKeepsItsPermissions) {
+  // Settings files carry logins: a new one must not be readable by others.
+  TMemIniFile fresh(Path("new.ini"));
+  fresh.WriteString(u"Proxy", u"Password", u"secret");
+  fresh.UpdateFile();
+  struct stat st;
+  ASSERT_EQ(::stat((dir_ + "/new.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  WriteBytes(dir_ + "/shared.ini", "");
+  ::chmod((dir_ + "/shared.ini").c_str(), 0644);
+  TMemIniFile shared(Path("shared.ini"));
+  shared.WriteString(u"S", u"K", u"v");
+  shared.UpdateFile();
+  ASSERT_EQ(::stat((dir_ + "/shared.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 }  // namespace
 }  // namespace vtq

@@ -36,6 +36,7 @@ TEST(Format, FillsTemplates) {
   EXPECT_EQ(Format(u"意外的字符\"%0:s\"在字节位置 %1:d", {u"x", 12}), u"意外的字符\"x\"在字节位置 12");
   EXPECT_EQ(Format(u"%1:s<%0:s>%s", {u"a", u"b", u"c"}), u"b<a>b");
   EXPECT_EQ(Format(u"%5:s|%0: d", {u"a"}), u"%5:s|%0: d");
+  EXPECT_EQ(Format(u"[%1:4d|%0:-3s|%1:.3d]", {u"a", 7}), u"[   7|a  |007]");
 }
 
 TEST(Format, IndexedPlaceholdersAndUpperCaseLetters) {
@@ -54,6 +55,38 @@ TEST(Format, IndexedPlaceholdersAndUpperCaseLetters) {
   for (const auto& c : cases) EXPECT_EQ(FormatStored(c.pattern, {u"A", u"B"}), c.expected) << Utf16ToUtf8(c.pattern);
   EXPECT_EQ(NormalizeStoredPlaceholders(u"%0: s|%1︰|%1: |%1:5d|100%%"), u"%0:s|%1:s|%1:s|%1:5d|100%%");
   EXPECT_EQ(Format(u"%0:d/%1:x", {12, 255}), u"12/ff");
+}
+
+TEST(Format, UpperCaseStringAndNumberLetters) {
+  // Templates written with "%S" and "%D" fill like "%s" and "%d".
+  EXPECT_EQ(Format(u"%S 的重做", {u"键入"}), u"键入 的重做");
+  EXPECT_EQ(Format(u"%D 组没有参加这场比赛", {12}), u"12 组没有参加这场比赛");
+  EXPECT_EQ(Format(u"%S/%D/%s/%d", {u"键入", -3, u"键入", 12}), u"键入/-3/键入/12");
+  EXPECT_EQ(Format(u"%3D|%-4S|%.3D", {12, u"键入", 7}), u" 12|键入  |007");
+}
+
+// Absurd widths and precisions are capped at 4096: nothing overflows and
+// nothing grows without bound.
+TEST(Format, CapsAbsurdWidths) {
+  struct Case {
+    std::u16string Pattern;
+    FormatArg Arg;
+    size_t Length;
+  } cases[] = {
+      {u"%99999999999999999999d", 7, 4096},
+      {u"%-99999999999999999999s", u"ab", 4096},
+      {u"%.99999999999999999999d", 7, 4096},
+      {u"%.99999999999999999999f", 1.5, 4098},  // "1." and the capped digits
+      {u"%.300f", 1e300, 301 + 1 + 300},         // longer than any fixed buffer
+      {u"%4096d", 7, 4096},
+  };
+  for (const Case& c : cases) {
+    const std::u16string out = Format(c.Pattern, {c.Arg});
+    EXPECT_EQ(out.size(), c.Length) << out.substr(0, 20).size();
+  }
+  EXPECT_EQ(Format(u"%.300f", {1e300}).substr(0, 4), u"1000");
+  // An index too large for any argument list never wraps round to a valid one.
+  EXPECT_EQ(Format(u"%18446744073709551616:s", {u"a"}), u"%18446744073709551616:s");
 }
 
 TEST(Exception, CarriesUtf16MessageAndUtf8What) {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/iconv.h"
 #include "support/tsv.h"
-#include <iconv.h>
 
 #include <cerrno>
 #include <cstring>
@@ -454,23 +454,17 @@ TEST(SingleByteCodePages, Win1258Decomposed) {
 // ---- Cross-check of the decode tables with glibc iconv(3) ----------------------
 
 // Decodes one byte with glibc; -1 when glibc has no character for it.
-int GlibcDecode(iconv_t cd, uint8_t byte) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char in[1] = {static_cast<char>(byte)};
-  char out[8] = {};
-  char* ip = in;
-  char* op = out;
-  size_t il = 1, ol = sizeof out;
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return -1;
-  if (iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) return -1;  // flush
-  if (op - out != 2) return -1;
+int GlibcDecode(testing_support::TIconv& cd, uint8_t byte) {
+  std::string out;
+  if (!cd.Convert(&byte, 1, out) || out.size() != 2) return -1;
   return static_cast<uint8_t>(out[0]) | (static_cast<uint8_t>(out[1]) << 8);
 }
 
 // Every byte of every member that glibc converts too decodes as glibc decodes
-// it, except where a difference is stated: a filled entry, an entry the
-// project's data writes out itself, another edition's character, or a byte at
-// which glibc departs from the published mapping the member follows.
+// it, except where a difference is stated: a filled entry, another edition's
+// character, or a byte at which glibc departs from the member's table (the
+// published mapping it follows, or the entries the project's data writes
+// out), stated with both characters.
 TEST(SingleByteCodePages, DecodeTablesAgreeWithGlibc) {
   std::vector<std::pair<int, std::string>> names;
   std::map<std::pair<int, unsigned>, std::pair<int, int>> departures;  // -> published, glibc
@@ -482,8 +476,8 @@ TEST(SingleByteCodePages, DecodeTablesAgreeWithGlibc) {
   ASSERT_GE(names.size(), 50u);
   int compared = 0, differing = 0;
   for (const auto& [id, name] : names) {
-    iconv_t cd = iconv_open("UTF-16LE", name.c_str());
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << name;
+    testing_support::TIconv cd("UTF-16LE", name.c_str());
+    ASSERT_TRUE(cd.ok()) << name;
     const TMemberFacts& m = Facts().at(id);
     const unsigned bytes = m.Entries == 256 || id == 18 ? 256 : 128;
     for (unsigned b = 0; b < bytes; ++b, ++compared) {
@@ -493,12 +487,11 @@ TEST(SingleByteCodePages, DecodeTablesAgreeWithGlibc) {
       ++differing;
       const auto pub = m.Published.find(b);
       const auto dep = departures.find({id, b});
-      const bool allowed = m.Filled.count(b) || m.Written.count(b) ||
+      const bool allowed = m.Filled.count(b) ||
                            (pub != m.Published.end() && int(pub->second) == theirs) ||
                            (dep != departures.end() && dep->second == std::make_pair(ours, theirs));
       EXPECT_TRUE(allowed) << name << " byte 0x" << std::hex << b << ": glibc " << theirs << ", ours " << ours;
     }
-    iconv_close(cd);
   }
   EXPECT_GT(compared, 14000);
   EXPECT_LT(differing, 400);

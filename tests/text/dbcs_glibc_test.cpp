@@ -6,7 +6,6 @@
 // character, and on the encoding side the lowest of duplicate codes and the
 // C library's one-way fallbacks.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstring>
 #include <string>
@@ -14,38 +13,14 @@
 
 #include "text/codepages.h"
 #include "text/dbcs.h"
+#include "support/iconv.h"
 
 namespace vtq {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TIconv {
- public:
-  TIconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~TIconv() {
-    if (ok()) iconv_close(cd_);
-  }
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  // The converted bytes, or false when the input is invalid or incomplete.
-  bool Convert(const void* in, size_t size, std::string& out) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* ip = static_cast<char*>(const_cast<void*>(in));
-    size_t il = size;
-    char buf[32];
-    char* op = buf;
-    size_t ol = sizeof buf;
-    if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return false;
-    char* fp = op;
-    size_t fl = ol;
-    if (iconv(cd_, nullptr, nullptr, &fp, &fl) == static_cast<size_t>(-1)) return false;
-    out.assign(buf, static_cast<size_t>(fp - buf));
-    return true;
-  }
-
- private:
-  iconv_t cd_;
-};
+using testing_support::TIconv;
 
 // One code point the C library reads from exactly `bytes`, or -1.
 long GlibcDecode(TIconv& dec, const Bytes& bytes) {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/iconv.h"
 #include "support/tsv.h"
-#include <iconv.h>
 
 #include <sstream>
 #include <string>
@@ -267,20 +267,12 @@ TEST(Tscii, DecodeFollowsTheData) {
 // chooses otherwise: 0xA0, 0xA9, 0xAA and 0xFF stand for Latin-1, SHRI begins
 // with SHA, and 0xAA is the AU length mark only after 0xA6 and a consonant.
 TEST(Tscii, DecodeMatchesGlibcOutsideItsOwnChoices) {
-  iconv_t cd = iconv_open("UTF-16LE", "TSCII");
-  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "glibc has no TSCII converter here";
+  testing_support::TIconv cd("UTF-16LE", "TSCII");
+  if (!cd.ok()) GTEST_SKIP() << "glibc has no TSCII converter here";
   const auto glibc = [&](const std::string& in) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char out[64];
-    char* ip = const_cast<char*>(in.data());
-    size_t il = in.size();
-    char* op = out;
-    size_t ol = sizeof out;
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return std::u16string(u"<error>");
-    if (iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) return std::u16string(u"<error>");
-    std::u16string s;
-    for (char* p = out; p + 1 < op; p += 2) s.push_back(char16_t(uint8_t(p[0]) | uint8_t(p[1]) << 8));
-    return s;
+    std::string out;
+    if (!cd.Convert(in, out)) return std::u16string(u"<error>");
+    return testing_support::FromUtf16LeBytes(out);
   };
   int compared = 0;
   for (int b = 0x80; b < 256; ++b) {
@@ -295,7 +287,6 @@ TEST(Tscii, DecodeMatchesGlibcOutsideItsOwnChoices) {
     EXPECT_EQ(Hex(TsciiStringToUnicode(in)), Hex(glibc(in))) << Hex(in);
   }
   EXPECT_EQ(compared, 123);
-  iconv_close(cd);
 }
 
 }  // namespace

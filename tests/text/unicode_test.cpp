@@ -29,33 +29,122 @@ std::string Hex(char16_t c) {
 // ---------------------------------------------------------------------------
 // Table content: the counts the character database is defined by
 
+// The counts are the character database's own, written here as they are
+// defined (not read from the generator's input files).
 TEST(UnicodeTables, CategoryHistogramMatchesDefinition) {
-  const auto rows = ReadData("unicode_categories.tsv");
-  ASSERT_EQ(rows.size(), UnicodeCategoryCount);
+  const struct {
+    const char* Abbreviation;
+    int Count;
+  } rows[] = {
+      {"Lu", 707}, {"Ll", 886}, {"Lt", 31}, {"Lm", 114}, {"Lo", 44113}, {"Mn", 530},
+      {"Mc", 131}, {"Me", 10}, {"Nd", 208}, {"Nl", 52}, {"No", 242}, {"Pc", 12},
+      {"Pd", 17}, {"Ps", 65}, {"Pe", 64}, {"Pi", 6}, {"Pf", 4}, {"Po", 199},
+      {"Sm", 889}, {"Sc", 36}, {"Sk", 74}, {"So", 2221}, {"Zs", 19}, {"Zl", 1},
+      {"Zp", 1}, {"Cc", 65}, {"Cf", 32}, {"Cs", 2048}, {"Co", 6400}, {"Cn", 6359},
+  };
+  ASSERT_EQ(std::size(rows), UnicodeCategoryCount);
   std::map<int, int> hist;
   const auto& cats = UnicodeCategoryTable();
   for (uint32_t c = 0; c <= 0xFFFF; ++c) hist[cats[static_cast<char16_t>(c)]]++;
-  for (const auto& r : rows) {
-    const int value = std::stoi(r[0]);
-    EXPECT_EQ(Utf8ToUtf16(r[1]), UnicodeCategoryAbbreviations[value]);
-    EXPECT_EQ(r[1], UnicodeCategoryAbbreviationsUtf8[value]);
-    EXPECT_EQ(hist[value], std::stoi(r[2])) << r[1];
+  for (size_t value = 0; value < std::size(rows); ++value) {
+    EXPECT_EQ(UnicodeCategoryAbbreviationsUtf8[value], std::string(rows[value].Abbreviation));
+    EXPECT_EQ(UnicodeCategoryAbbreviations[value], Utf8ToUtf16(rows[value].Abbreviation));
+    EXPECT_EQ(hist[int(value)], rows[value].Count) << rows[value].Abbreviation;
   }
+  // And the project's data file says the same.
+  const auto data = ReadData("unicode_categories.tsv");
+  ASSERT_EQ(data.size(), std::size(rows));
+  for (size_t i = 0; i < data.size(); ++i) EXPECT_EQ(std::stoi(data[i][2]), rows[i].Count) << data[i][1];
 }
 
 TEST(UnicodeTables, ScriptHistogramAndNamesMatchDefinition) {
-  const auto rows = ReadData("unicode_scripts.tsv");
-  ASSERT_EQ(rows.size(), 46u);
+  const struct {
+    int Index;
+    const char16_t* Name;
+    int Count;
+  } rows[] = {
+      {0, u"Unknown", 15097}, {1, u"Common", 3170}, {2, u"Arabic", 877}, {3, u"Armenian", 83},
+      {4, u"Bengali", 81}, {5, u"Bopomofo", 64}, {6, u"Braille", 256}, {7, u"Buhid", 20},
+      {8, u"Canadian Aboriginal", 628}, {9, u"Cherokee", 85}, {10, u"Cyrillic", 260}, {11, u"Devanagari", 102},
+      {12, u"Ethiopic", 337}, {13, u"Georgian", 79}, {14, u"Greek", 346}, {15, u"Gujarati", 82},
+      {16, u"Gurmukhi", 76}, {17, u"Han", 28189}, {18, u"Hangul", 11558}, {19, u"Hanunoo", 21},
+      {20, u"Hebrew", 74}, {21, u"Hiragana", 89}, {22, u"Inherited", 236}, {23, u"Kannada", 81},
+      {24, u"Katakana", 164}, {25, u"Khmer", 94}, {26, u"Lao", 65}, {27, u"Latin", 938},
+      {28, u"Limbu", 63}, {29, u"Malayalam", 78}, {30, u"Mongolian", 140}, {31, u"Myanmar", 72},
+      {32, u"Ogham", 26}, {33, u"Oriya", 80}, {34, u"Runic", 78}, {35, u"Sinhala", 79},
+      {36, u"Syriac", 62}, {37, u"Tagalog", 20}, {38, u"Tagbanwa", 18}, {39, u"Tai Le", 35},
+      {40, u"Tamil", 61}, {41, u"Telugu", 80}, {42, u"Thaana", 50}, {43, u"Thai", 83},
+      {44, u"Tibetan", 139}, {45, u"Yi", 1220},
+  };
+  ASSERT_EQ(std::size(rows), 46u);
   ASSERT_EQ(UnicodeScriptNames().size(), 46u);
   std::map<int, int> hist;
   const auto& scripts = UnicodeScriptTable();
   for (uint32_t c = 0; c <= 0xFFFF; ++c) hist[scripts[static_cast<char16_t>(c)]]++;
   for (const auto& r : rows) {
-    const int index = std::stoi(r[0]);
-    EXPECT_EQ(UnicodeScriptNames()[index], Utf8ToUtf16(r[1]));
-    EXPECT_EQ(hist[index], std::stoi(r[2])) << r[1];
+    EXPECT_EQ(UnicodeScriptNames()[size_t(r.Index)], r.Name);
+    EXPECT_EQ(hist[r.Index], r.Count) << Utf16ToUtf8(r.Name);
   }
   EXPECT_EQ(hist.size(), 46u);  // no index outside the list
+  const auto data = ReadData("unicode_scripts.tsv");
+  ASSERT_EQ(data.size(), std::size(rows));
+  for (size_t i = 0; i < data.size(); ++i) {
+    EXPECT_EQ(Utf8ToUtf16(data[i][1]), rows[i].Name);
+    EXPECT_EQ(std::stoi(data[i][2]), rows[i].Count) << data[i][1];
+  }
+}
+
+// Outside a short list of departures, the script table is Unicode 4.0.0's
+// Scripts.txt: every character it lists has its script, every other one is
+// Common or Unknown.
+TEST(UnicodeTables, ScriptTableFollowsTheScriptsFile) {
+  const std::map<char16_t, const char16_t*> departures = {
+      {0x00B5, u"Common"}, {0x2126, u"Unknown"}, {0x06DD, u"Common"}};
+  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/text/data/ucd-4.0.0/Scripts-4.0.0.txt");
+  ASSERT_TRUE(in.good());
+  std::vector<int> fileScript(0x10000, -1);
+  std::string line;
+  int listed = 0;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    const size_t semi = line.find(';');
+    if (semi == std::string::npos) continue;
+    const std::string range = line.substr(0, semi);
+    std::string name;
+    for (char ch : line.substr(semi + 1))
+      if (ch != ' ') name += ch;
+    const uint32_t lo = std::stoul(range, nullptr, 16);
+    const size_t dots = range.find("..");
+    const uint32_t hi = dots == std::string::npos ? lo : std::stoul(range.substr(dots + 2), nullptr, 16);
+    // "CANADIAN_ABORIGINAL" is "Canadian Aboriginal".
+    int index = -1;
+    for (size_t i = 2; i < UnicodeScriptNames().size(); ++i) {
+      std::string upper;
+      for (char16_t ch : UnicodeScriptNames()[i]) upper += ch == u' ' ? '_' : char(std::toupper(int(ch)));
+      if (upper == name) index = int(i);
+    }
+    for (uint32_t c = lo; c <= hi && c <= 0xFFFF; ++c) {
+      fileScript[c] = index;  // -2 for a script beyond the plane's list
+      if (index < 0) fileScript[c] = -2;
+      ++listed;
+    }
+  }
+  ASSERT_GT(listed, 40000);
+  int followed = 0;
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+    const auto u = static_cast<char16_t>(c);
+    const uint8_t got = UnicodeScriptTable()[u];
+    if (auto d = departures.find(u); d != departures.end()) {
+      EXPECT_EQ(UnicodeScriptNames()[got], d->second) << Hex(u);
+    } else if (fileScript[c] >= 0) {
+      EXPECT_EQ(got, fileScript[c]) << Hex(u);
+      followed += got == fileScript[c];
+    } else {
+      EXPECT_EQ(fileScript[c], -1) << Hex(u) << " lies in the plane but has a script outside its list";
+      EXPECT_LE(got, 1) << Hex(u) << " is not listed: Common or Unknown";
+    }
+  }
+  EXPECT_GT(followed, 40000);
 }
 
 TEST(UnicodeTables, CaseMappingCounts) {

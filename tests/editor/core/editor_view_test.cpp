@@ -8,6 +8,7 @@
 #include "buffer/unicode_string_data.h"
 #include "editor/core/editor_shortcuts.h"
 #include "editor/core/undo_action_qt.h"
+#include "support/picture_compare.h"
 #include "support/qt_application.h"
 #include "support/tsv.h"
 #include "view_test_editor.h"
@@ -396,23 +397,8 @@ TEST_F(EditorViewTest, Screenshot) {
   EXPECT_EQ(shot.pixelColor(origin + QPoint(cell.Left - 1 - 4, cell.Top)), caretColor);
   EXPECT_NE(shot.pixelColor(origin + QPoint(cell.Left + 2, cell.Top)), caretColor);
   view->SetCaret(nullptr);
-  const QString reference = QStringLiteral(VTQ_SOURCE_DIR "/tests/editor/core/data/view_screenshot.png");
-  QImage expected(reference);
-  if (expected.isNull()) {
-    shot.save(QStringLiteral("/tmp/view_screenshot.png"));
-    FAIL() << "no reference picture; this run's is in /tmp/view_screenshot.png";
-  }
-  expected = expected.convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(shot.size(), expected.size());
-  int differing = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor a = shot.pixelColor(x, y), b = expected.pixelColor(x, y);
-      if (std::abs(a.red() - b.red()) > 40 || std::abs(a.green() - b.green()) > 40 || std::abs(a.blue() - b.blue()) > 40)
-        ++differing;
-    }
-  if (differing > shot.width() * shot.height() / 200) shot.save(QStringLiteral("/tmp/view_screenshot.png"));
-  EXPECT_LE(differing, shot.width() * shot.height() / 200) << "see /tmp/view_screenshot.png";
+  test::ExpectPictureLike(shot, QStringLiteral(VTQ_SOURCE_DIR "/tests/editor/core/data/view_screenshot.png"),
+                          QStringLiteral("/tmp/view_screenshot.png"));
 }
 
 }  // namespace
