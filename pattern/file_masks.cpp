@@ -13,7 +13,11 @@ namespace vtq {
 namespace {
 
 constexpr int32_t kMaxPathPart = 260;   // characters of one part of a path
-constexpr int32_t kMaxPathDepth = 255;  // folders of a drive path
+constexpr int32_t kMaxPathDepth = 255;  // folders of a drive or POSIX path
+constexpr int32_t kMaxPosixPart = 255;  // characters of one part of a POSIX path
+// What no part of a POSIX path the path matcher accepts may hold.
+constexpr char16_t kPosixNameInvalid[] = u"/\0\r\n\"*<>?|";
+constexpr size_t kPosixNameInvalidLength = sizeof(kPosixNameInvalid) / sizeof(char16_t) - 1;
 
 // The calling thread's mask parser and compiler, nil until first needed.
 thread_local std::unique_ptr<TWildcardParserMask> MaskParser;
@@ -370,14 +374,29 @@ bool TFileMasks::HasMasks() const { return Valid && (NameMatcher->Pattern || Pat
 
 bool TFileMasks::HasPathMasks() const { return PathMatcher->Pattern != nullptr; }
 
+namespace {
+
+// A search that ended on a status has no answer: reading it as "no match"
+// would make an exclusion list silently stop excluding.
+bool FindMask(TPatternMatcher& Matcher, const std::u16string& Subject) {
+  const bool found = Matcher.FindInString(Subject, false);
+  const TPatternMatcherStatus status = Matcher.Status.load();
+  if (!found && status != pmsNone) {
+    throw EFileMaskMatch(status == pmsAborted ? std::u16string(msg::kFileMaskSearchAborted) : Matcher.StatusMessage());
+  }
+  return found;
+}
+
+}  // namespace
+
 bool TFileMasks::Matches(const std::u16string& FullPath, const std::u16string& FileName) {
   MatchedData = nullptr;
   bool result = false;
   if (NameMatcher->Pattern) {
-    result = NameMatcher->FindInString(FileName, false);
+    result = FindMask(*NameMatcher, FileName);
     if (result) return true;
   }
-  if (PathMatcher->Pattern) return PathMatcher->FindInString(FullPath, false);
+  if (PathMatcher->Pattern) return FindMask(*PathMatcher, FullPath);
   return result;
 }
 
@@ -455,6 +474,19 @@ std::unique_ptr<TPatternMatcher> CreatePathMatcher(bool NameOptional) {
                                   TPatternToken::CreateChar(u'\\', 0),
                                   Repeated(TPatternToken::CreateCharClass(shareChars, false), 1, kMaxPathPart)});
   drive->Alternative = network;
+
+  // An absolute POSIX path: "/", folders each followed by "/", then a name.
+  const auto posixPart = [](int32_t min) {
+    return Repeated(TPatternToken::CreateCharClass(TPatternChar::CreateChars(std::u16string(kPosixNameInvalid,
+                                                                                            kPosixNameInvalidLength)),
+                                                   true),
+                    min, kMaxPosixPart);
+  };
+  TPatternToken* posixFolder =
+      Repeated(TPatternToken::CreateGroup(Chain({posixPart(1), TPatternToken::CreateChar(u'/', 0)}), false, false), 0,
+               kMaxPathDepth);
+  network->Alternative = Chain({TPatternToken::CreateChar(u'/', 0), posixFolder, posixPart(NameOptional ? 0 : 1),
+                                TPatternToken::CreateSubjectEdge(false)});
 
   auto pattern = std::make_unique<TPattern>();
   pattern->Anchored = true;

@@ -116,6 +116,10 @@ using TFileMaskRegexCompilerFactory = std::unique_ptr<TFileMaskRegexCompiler> (*
 // Installs the factory of the threads' regex-mask compilers; nil removes it.
 void SetFileMaskRegexCompilerFactory(TFileMaskRegexCompilerFactory Factory);
 
+// A mask search that ended on a status (a step or stack limit, an abort)
+// instead of an answer; the message is the matcher's status message.
+VTQ_DECLARE_EXCEPTION(EFileMaskMatch, Exception);
+
 class TFileMasks {
  public:
   TFileMasks();
@@ -146,7 +150,8 @@ class TFileMasks {
   bool HasMasks() const;
   bool HasPathMasks() const;
   // The file name is tried first; the full path only when the name does not
-  // match and there are path masks.
+  // match and there are path masks. Raises EFileMaskMatch when a search ends
+  // on a status, which is no answer either way.
   bool Matches(const std::u16string& FullPath, const std::u16string& FileName);
 
   // Frees the calling thread's mask parser and compiler.
@@ -159,7 +164,10 @@ class TFileMasks {
 // A matcher that accepts well-formed Windows paths: a drive path ("C:\...",
 // each part 1 to 260 characters that a file name may hold, at most 255
 // folders, the name optional when NameOptional) or a network path
-// ("\\server\share", anything after the share name). The caller owns it.
+// ("\\server\share", anything after the share name) or an absolute POSIX
+// path ("/", at most 255 folders, each part 1 to 255 characters without
+// "/", NUL, CR, LF, '"', "*", "<", ">", "?" or "|", the name optional when
+// NameOptional). The caller owns it.
 std::unique_ptr<TPatternMatcher> CreatePathMatcher(bool NameOptional);
 
 }  // namespace vtq

@@ -31,5 +31,8 @@ inline constexpr char16_t kWildcardReversedRange[] =
 inline constexpr char16_t kFileMaskNoClosingBracket[] = u"没有一个右方括号字符类 %s。";
 // A regex mask list given while no regex compiler is installed.
 inline constexpr char16_t kFileMaskRegexUnavailable[] = u"此版本尚不支持正则表达式文件掩码。";
+// A mask search stopped by an abort (the system defines no text of its own
+// for this status).
+inline constexpr char16_t kFileMaskSearchAborted[] = u"The file mask search was aborted.";
 
 }  // namespace vtq::msg

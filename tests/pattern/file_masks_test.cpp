@@ -344,7 +344,13 @@ TEST(FileMasks, HostileMaskStopsAtTheMatcherLimit) {
   ASSERT_TRUE(masks.HasMasks());
   masks.NameMatcher->SearchStepBase = 200000;
   const std::u16string name(300, u'a');
-  EXPECT_FALSE(masks.Matches(u"", name));
+  // No answer is not "no match": an exclusion list would stop excluding.
+  try {
+    masks.Matches(u"", name);
+    ADD_FAILURE() << "no EFileMaskMatch";
+  } catch (const EFileMaskMatch& e) {
+    EXPECT_EQ(e.Message(), std::u16string(msg::kMatcherCatastrophicBacktracking));
+  }
   EXPECT_EQ(masks.NameMatcher->Status.load(), pmsCatastrophicBacktracking);
   // The matcher serves the next name as usual.
   EXPECT_TRUE(masks.Matches(u"", u"aaaaaaaaaaaab"));

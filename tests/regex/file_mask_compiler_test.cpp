@@ -1,0 +1,180 @@
+#include "regex/file_mask_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pattern/file_masks.h"
+#include "platform/utf.h"
+
+namespace vtq {
+namespace {
+
+std::u16string U(const char* s) { return Utf8ToUtf16(s); }
+
+struct RegexMaskCase {
+  const char* masks;
+  const char* name;
+  const char* path;
+  bool expected;
+};
+
+class RegexMaskMatch : public testing::TestWithParam<RegexMaskCase> {
+ protected:
+  void SetUp() override { InstallFileMaskRegexCompiler(); }
+};
+
+TEST_P(RegexMaskMatch, NameThenPath) {
+  const RegexMaskCase& c = GetParam();
+  TFileMasks masks(U(c.masks), true);
+  ASSERT_TRUE(masks.Valid) << Utf16ToUtf8(masks.ErrorText);
+  ASSERT_TRUE(masks.HasMasks());
+  EXPECT_EQ(masks.Matches(U(c.path), U(c.name)), c.expected)
+      << "masks '" << c.masks << "' name '" << c.name << "' path '" << c.path << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileMasks, RegexMaskMatch,
+    testing::Values(
+        // Two name masks; anchors only where the mask has them.
+        RegexMaskCase{"\\.txt$;\\.doc$", "a.txt", "", true}, RegexMaskCase{"\\.txt$;\\.doc$", "b.doc", "", true},
+        RegexMaskCase{"\\.txt$;\\.doc$", "a.txt.bak", "", false},
+        // Unanchored and case-sensitive.
+        RegexMaskCase{"txt", "a.txt.bak", "", true}, RegexMaskCase{"txt", "A.TXT", "", false},
+        RegexMaskCase{"^a", "ba", "", false}, RegexMaskCase{"^a", "ab", "", true},
+        // Path regexes: either separator matches "\\" and "/".
+        RegexMaskCase{"dir\\\\.*\\.c", "x.c", "dir/x.c", true}, RegexMaskCase{"dir\\\\.*\\.c", "x.c", "dir\\x.c", true},
+        RegexMaskCase{"dir\\\\.*\\.c", "x.c", "dirx.c", false}, RegexMaskCase{"dir/x", "x", "dir\\x", true},
+        RegexMaskCase{"[/]x", "x", "\\x", true}, RegexMaskCase{"[a/]x", "x", "/x", true},
+        RegexMaskCase{"[^/]x$", "x", "/x", false}, RegexMaskCase{"\\.h$;src/", "a.h", "", true},
+        RegexMaskCase{"\\.h$;src/", "a.c", "lib/src/a.c", true}, RegexMaskCase{"\\.h$;src/", "a.c", "lib/a.c", false},
+        // Leading and trailing spaces of each mask are ignored, inner ones kept.
+        RegexMaskCase{"  ^a$  ;  ^b c$ ", "a", "", true}, RegexMaskCase{"  ^a$  ;  ^b c$ ", "b c", "", true},
+        RegexMaskCase{"  ^a$  ;  ^b c$ ", "bc", "", false}, RegexMaskCase{"^x |^y", "y", "", true},
+        // Line breaks separate like ";", also in runs; ":" and "," too.
+        RegexMaskCase{"^a$\n^b$", "b", "", true}, RegexMaskCase{"^a$\r\n\r\n^b$", "a", "", true},
+        RegexMaskCase{"^a$,^b$:^c$", "c", "", true}, RegexMaskCase{";;^a$;;", "a", "", true},
+        // Inside a group or a class a separator is a character.
+        RegexMaskCase{"^(a;b)$", "a;b", "", true}, RegexMaskCase{"^[;]$", ";", "", true},
+        // A mask with its own alternation gives several alternatives.
+        RegexMaskCase{"^a$|^b$;^c$", "b", "", true}));
+
+int Alternatives(const TPattern* p) {
+  int n = 0;
+  for (const TPatternToken* t = p ? p->Start : nullptr; t != nullptr; t = t->Alternative) ++n;
+  return n;
+}
+
+TEST(RegexFileMasks, PatternsHoldOneAlternativePerMask) {
+  InstallFileMaskRegexCompiler();
+  // Before the optimizer joins what the alternatives share: one per mask,
+  // and one per alternative of a mask's own alternation.
+  struct Case {
+    const char16_t* masks;
+    int name;
+    int path;
+  };
+  for (const Case& c : {Case{u"\\.txt$;\\.doc$", 2, 0}, Case{u"a|b;c\nd/e|f/", 3, 2}, Case{u"x/;;y", 1, 1}}) {
+    TRegexCompilerFileMask compiler;
+    compiler.StartCombinedPattern();
+    ASSERT_TRUE(compiler.AddCombinedMasks(c.masks, TPatternTokenEvent(), nullptr));
+    EXPECT_EQ(Alternatives(compiler.Pattern), c.name) << Utf16ToUtf8(c.masks);
+    EXPECT_EQ(Alternatives(compiler.PathPattern.get()), c.path) << Utf16ToUtf8(c.masks);
+  }
+  TFileMasks two(u"\\.txt$;\\.doc$", true);
+  ASSERT_TRUE(two.HasMasks());
+  EXPECT_FALSE(two.HasPathMasks());
+
+  TFileMasks path(u"dir\\\\.*\\.c", true);
+  ASSERT_TRUE(path.HasMasks());
+  EXPECT_FALSE(path.NameMatcher->Pattern);
+  EXPECT_TRUE(path.HasPathMasks());
+
+  TFileMasks empty(u"", true);
+  EXPECT_TRUE(empty.Valid);
+  EXPECT_FALSE(empty.HasMasks());
+  TFileMasks separators(u" ; \n ", true);
+  EXPECT_TRUE(separators.Valid);
+  EXPECT_FALSE(separators.HasMasks());
+}
+
+TEST(RegexFileMasks, MatchedDataNamesTheListOfNameAndPathMasks) {
+  InstallFileMaskRegexCompiler();
+  TPatternActionData text, code;
+  TFileMasks masks;
+  masks.Reset(true);
+  masks.Parse(u"\\.txt$;^notes/", &text);
+  ASSERT_TRUE(masks.Valid);
+  masks.Parse(u"\\.cpp$;(src|lib)/", &code);
+  ASSERT_TRUE(masks.Valid);
+  masks.BuildMatchers();
+  ASSERT_TRUE(masks.HasPathMasks());
+
+  struct Case {
+    const char16_t* path;
+    const char16_t* name;
+    TPatternActionData* data;
+  };
+  const std::vector<Case> cases = {
+      {u"x/a.txt", u"a.txt", &text}, {u"x/a.cpp", u"a.cpp", &code}, {u"notes/a.md", u"a.md", &text},
+      {u"src/a.md", u"a.md", &code}, {u"lib/a.md", u"a.md", &code}, {u"doc/a.md", u"a.md", nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(masks.Matches(c.path, c.name), c.data != nullptr) << Utf16ToUtf8(c.path);
+    EXPECT_EQ(masks.MatchedData, c.data) << Utf16ToUtf8(c.path);
+  }
+}
+
+TEST(RegexFileMasks, SyntaxErrorDropsEveryList) {
+  InstallFileMaskRegexCompiler();
+  TFileMasks masks;
+  masks.Reset(true);
+  masks.Parse(u"\\.txt$;src/", nullptr);
+  ASSERT_TRUE(masks.Valid);
+  const std::u16string bad = u"ok;a(b";
+  masks.Parse(bad, nullptr);
+  EXPECT_FALSE(masks.Valid);
+  EXPECT_FALSE(masks.ErrorText.empty());
+  // The error is the unclosed group: from the "(" to the end of the text.
+  EXPECT_EQ(masks.ErrorPos, 2 * int32_t(bad.find(u'(')));
+  EXPECT_EQ(masks.ErrorEnd, 2 * int32_t(bad.size()));
+  masks.BuildMatchers();
+  EXPECT_FALSE(masks.NameMatcher->Pattern);
+  EXPECT_FALSE(masks.PathMatcher->Pattern);
+  EXPECT_FALSE(masks.HasMasks());
+
+  // The thread's compiler starts clean after that.
+  TFileMasks next(u"^a$", true);
+  ASSERT_TRUE(next.HasMasks());
+  EXPECT_FALSE(next.HasPathMasks());
+  EXPECT_TRUE(next.Matches(u"", u"a"));
+}
+
+TEST(RegexFileMasks, CaptureGroupsOfPathMasks) {
+  InstallFileMaskRegexCompiler();
+  // Backreferences in path masks, alone and beside name masks.
+  for (const char16_t* list : {u"^(\\w+)/\\1$", u"^(x)y$;^(\\w+)/\\2$"}) {
+    TFileMasks masks(list, true);
+    ASSERT_TRUE(masks.HasPathMasks()) << Utf16ToUtf8(list);
+    EXPECT_TRUE(masks.Matches(u"ab/ab", u"ab")) << Utf16ToUtf8(list);
+    EXPECT_FALSE(masks.Matches(u"ab/ac", u"ac")) << Utf16ToUtf8(list);
+  }
+  TFileMasks::FreeThreadMaskParsers();
+}
+
+TEST(RegexFileMasks, SearchEndingOnAStatusRaises) {
+  InstallFileMaskRegexCompiler();
+  for (bool regex : {true, false}) {
+    TFileMasks masks(regex ? u"x" : u"*x", regex);
+    ASSERT_TRUE(masks.HasMasks());
+    masks.NameMatcher->Abort();
+    EXPECT_THROW(masks.Matches(u"", u"abc"), EFileMaskMatch) << regex;
+    masks.NameMatcher->ClearAbort();
+    EXPECT_FALSE(masks.Matches(u"", u"abc"));
+    EXPECT_TRUE(masks.Matches(u"", u"abx"));
+  }
+}
+
+}  // namespace
+}  // namespace vtq
