@@ -2,6 +2,8 @@
 // Parsing a regex for one flavor in strict or helpful mode, and finding the
 // tokens of the resulting tree, for the flavored parser's tests.
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -50,6 +52,18 @@ inline FlavoredParse ParseFlavored(int flavor, const std::u16string& regex, bool
                                    const OptionSetter& setOptions = {}) {
   TRegexParserFlavored parser(false);
   return ParseFlavored(parser, flavor, regex, helpful, setOptions);
+}
+
+// The first flavor with every aspect of `with` and none of `without` ({kind, index}
+// pairs); -1 when no flavor has that combination.
+inline int FirstFlavor(std::initializer_list<std::pair<int, int>> with, std::initializer_list<std::pair<int, int>> without) {
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    bool ok = true;
+    for (auto [k, i] : with) ok = ok && RegexFlavorHas(f, k, i);
+    for (auto [k, i] : without) ok = ok && !RegexFlavorHas(f, k, i);
+    if (ok) return f;
+  }
+  return -1;
 }
 
 }  // namespace vtq::testing

@@ -16,19 +16,10 @@ namespace {
 
 using testing::FlavoredParse;
 using testing::ParseFlavored;
+using testing::FirstFlavor;
 
 constexpr bool kStrict = false;
 constexpr bool kHelpful = true;
-
-int FirstFlavor(std::initializer_list<std::pair<int, int>> with, std::initializer_list<std::pair<int, int>> without) {
-  for (int f = 0; f < kRegexFlavorCount; ++f) {
-    bool ok = true;
-    for (auto [k, i] : with) ok = ok && RegexFlavorHas(f, k, i);
-    for (auto [k, i] : without) ok = ok && !RegexFlavorHas(f, k, i);
-    if (ok) return f;
-  }
-  return -1;
-}
 
 std::string Aspect(const TRegexTreeToken* t) {
   if (!t) return "none";

@@ -17,6 +17,7 @@ namespace {
 
 using testing::FlavoredParse;
 using testing::ParseFlavored;
+using testing::FirstFlavor;
 
 constexpr bool kStrict = false;
 constexpr bool kHelpful = true;
@@ -39,16 +40,6 @@ std::set<int> FlavorsWith(int kind, int index) {
 }
 
 // The first flavor with all of `with` and none of `without`, as {kind, index} pairs.
-int FirstFlavor(std::initializer_list<std::pair<int, int>> with, std::initializer_list<std::pair<int, int>> without) {
-  for (int f = 0; f < kRegexFlavorCount; ++f) {
-    bool ok = true;
-    for (auto [k, i] : with) ok = ok && RegexFlavorHas(f, k, i);
-    for (auto [k, i] : without) ok = ok && !RegexFlavorHas(f, k, i);
-    if (ok) return f;
-  }
-  return -1;
-}
-
 bool IsAspect(const TRegexTreeToken* t, int kind, int index) {
   return t && t->Aspect.Kind == kind && t->Aspect.Index == index;
 }
