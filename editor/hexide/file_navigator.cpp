@@ -99,8 +99,7 @@ void TFileNavigator::WaitForParses() {
 }
 
 TFileNavigatorLayout* TFileNavigator::GetLayout(int32_t Index) const {
-  if (Index < 0 || Index >= LayoutCount()) throw Exception(u"List index out of bounds (" + Utf8ToUtf16(std::to_string(Index)) + u")");
-  return Layouts[size_t(Index)].get();
+  return Index >= 0 && Index < LayoutCount() ? Layouts[size_t(Index)].get() : nullptr;
 }
 
 TPatternMatcher* TFileNavigator::AdoptMatcher(std::unique_ptr<TPatternMatcher> Matcher) {

@@ -172,6 +172,7 @@ class TFileNavigator {
   // The running parse, or nil.
   TFileNavigatorParserThread* GetParserThread() const { return ParserThread.load(); }
   int32_t LayoutCount() const { return int32_t(Layouts.size()); }
+  // The layout at Index; nil outside the list.
   TFileNavigatorLayout* GetLayout(int32_t Index) const;
   // For OnParsed: takes the new outline over.
   std::unique_ptr<TFileNavigatorData> TakeParsedData();
