@@ -12,12 +12,9 @@
 #include "pattern/pattern_replace.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
+#include "syntax/syntax_data.h"
 
 namespace vtq {
-
-// The colour runs a parse writes (file_navigator_colors.cpp).
-void NavigatorClearRuns(TSyntaxDataStatic* Data);
-void NavigatorAddSyntax(TSyntaxDataStatic* Data, int32_t ColorIndex, int32_t Start);
 
 namespace {
 
@@ -472,14 +469,14 @@ void TFileNavigatorParserThread::Parse() {
         L->PendingAtMatch->clear();
 
         if (nav.ColorData && ms < me && Em) {
-          if (lastRunStart == -1) NavigatorClearRuns(nav.ColorData);
+          if (lastRunStart == -1) nav.ColorData->Clear();
           if (ms > lastRunStart) {
-            if (ms > nextRunStart && nextRunStart > lastRunStart) NavigatorAddSyntax(nav.ColorData, 0, nextRunStart);
-            NavigatorAddSyntax(nav.ColorData, Em->ColorIndex, ms);
+            if (ms > nextRunStart && nextRunStart > lastRunStart) nav.ColorData->AddSyntax(0, nextRunStart);
+            nav.ColorData->AddSyntax(Em->ColorIndex, ms);
             lastRunStart = ms;
             nextRunStart = me;
           } else if (me > nextRunStart) {
-            NavigatorAddSyntax(nav.ColorData, Em->ColorIndex, nextRunStart);
+            nav.ColorData->AddSyntax(Em->ColorIndex, nextRunStart);
             lastRunStart = nextRunStart;
             nextRunStart = me;
           }
@@ -680,7 +677,7 @@ void TFileNavigatorParserThread::Parse() {
     colourEnd = false;
   }
   if (colourEnd && nav.ColorData && nextRunStart < Size && lastRunStart >= 0 && nextRunStart > lastRunStart)
-    NavigatorAddSyntax(nav.ColorData, 0, nextRunStart);
+    nav.ColorData->AddSyntax(0, nextRunStart);
 }
 
 }  // namespace vtq

@@ -1,24 +1,17 @@
 #pragma once
-#include <cstdint>
+// The colour runs of a navigator's syntax data, for comparing.
 #include <string>
-#include <utility>
-#include <vector>
 
-namespace vtq {
+#include "syntax/syntax_data.h"
 
-class TSyntaxDataStatic {
- public:
-  std::vector<std::pair<int32_t, int32_t>> Runs;  // colour, start
-  int Clears = 0;
-};
+namespace vtq::test {
 
-namespace test {
 // The runs as "colour@start" items.
-inline std::string RunsOf(const TSyntaxDataStatic& d) {
+inline std::string RunsOf(const TSyntaxData& d) {
   std::string s;
-  for (auto [c, p] : d.Runs) s += (s.empty() ? "" : " ") + std::to_string(c) + "@" + std::to_string(p);
+  for (int32_t i = 0; i < d.RunCount(); ++i)
+    s += (s.empty() ? "" : " ") + std::to_string(d.GetSyntax(i).ColorIndex) + "@" + std::to_string(d.GetSyntax(i).Start);
   return s;
 }
-}  // namespace test
 
-}  // namespace vtq
+}  // namespace vtq::test

@@ -74,12 +74,12 @@ const char kCLike[] =
     "g() {}\n";    // 41
 
 TEST_F(CLikeScheme, FunctionsBlocksAndComments) {
+  colors.AddSyntax(7, 0);  // the first coloured match drops what was there
   ASSERT_TRUE(Parse(kCLike, 2));
   EXPECT_EQ(Outline(result.get()), "f(10,40)[block(21,26) block(29,38)[block(31,36)]] g(41,47)");
   EXPECT_EQ(Folding(), "(0,9)(10,40)(21,26)(29,38)(31,36)(41,47)");
   EXPECT_EQ(RunsOf(colors), "2@0 0@9 1@10 0@15 4@18 0@20 3@21 0@22 3@25 0@26 3@29 0@30 3@31 0@32 3@35 0@36 3@37 0@38 "
                             "3@39 0@40 1@41 3@46 0@47");
-  EXPECT_EQ(colors.Clears, 1);
 
   // Kind 0 makes no bare folding ranges: the comment does not fold.
   ASSERT_TRUE(Parse(kCLike, 0));
@@ -93,7 +93,6 @@ TEST_F(CLikeScheme, NothingMatchesKeepsTheColourRuns) {
   EXPECT_EQ(Outline(result.get()), "");
   EXPECT_EQ(Folding(), "");
   EXPECT_EQ(RunsOf(colors), runs);
-  EXPECT_EQ(colors.Clears, 1);
 }
 
 TEST_F(CLikeScheme, AnUnclosedBodyStopsAtTheEndOfTheText) {
