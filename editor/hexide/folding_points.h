@@ -1,0 +1,81 @@
+#pragma once
+// The folding points of the folding editor: nested ranges of paragraphs,
+// each of which can be folded so that only its first displayed line stays
+// visible, kept in two chains over the same points:
+//   FoldingByStart  by FirstPara ascending;
+//   FoldingByEnd    by LastPara descending, then FirstPara ascending.
+// Invariants, kept by every operation here:
+//   1. two ranges are nested or disjoint, never partly overlapping;
+//   2. no two points share a FirstPara (nested ones may share a LastPara);
+//   3. no range ends on the FirstPara of a later range;
+//   4. Level is the number of enclosing ranges (a range starting on the last
+//      paragraph of another counts as enclosed by it), 0 to 63; a point that
+//      would get level 64 is discarded.
+// Every read and write of the chains happens under FoldingLock, which the
+// indentation thread also takes when it replaces points.
+//
+// Ownership: the points belong to the TFoldingPoints that holds the chains;
+// the chains link them raw.
+#include <cstdint>
+#include <mutex>
+
+#include "editor/core/text_folding.h"
+#include "platform/threads.h"
+
+namespace vtq {
+
+class TFoldingPoint {
+ public:
+  // Links the point into the start chain right after AfterByStart and into
+  // the end chain right after AfterByEnd, when given; linking at the head of
+  // a chain is the caller's work.
+  TFoldingPoint(int32_t AFirstPara, int32_t ALastPara, int32_t ALevel, bool AFolded, TFoldingPoint* AfterByStart,
+                TFoldingPoint* AfterByEnd);
+
+  int32_t FirstPara;
+  int32_t LastPara;
+  bool Folded;
+  int32_t Level;  // -1 while a new point waits for UpdateFoldingLevels
+  TFoldingPoint* NextByStart = nullptr;
+  TFoldingPoint* NextByEnd = nullptr;
+};
+
+class TFoldingPoints {
+ public:
+  static constexpr int32_t kMaxLevels = 64;
+
+  TFoldingPoints() = default;
+  ~TFoldingPoints();
+  TFoldingPoints(const TFoldingPoints&) = delete;
+  TFoldingPoints& operator=(const TFoldingPoints&) = delete;
+
+  TFoldingPoint* FoldingByStart = nullptr;
+  TFoldingPoint* FoldingByEnd = nullptr;
+  mutable TCriticalSection FoldingLock;
+
+  // Adds the ranges of Paras, shifted by the paragraph Base, to the folding:
+  // a range with the header of an existing point gives that point its end
+  // (and folds it when the entry is folded; an entry never unfolds); other
+  // ranges are clipped to nest in the existing points. True when the points
+  // changed (the levels are renumbered then).
+  bool ApplyFoldingParas(const TTextFoldingParas& Paras, int32_t Base);
+  // Renumbers Level along FoldingByStart, discarding points nested deeper
+  // than 63.
+  void UpdateFoldingLevels();
+  // Removes every point whose Folded equals the argument; renumbers levels.
+  void RemoveFoldingPoints(bool Folded);
+  void ClearFolding();
+  // The points lying entirely in paragraphs P0 .. P1, relative to P0.
+  TTextFoldingParas CopyFoldingParas(int32_t P0, int32_t P1) const;
+  bool Empty() const { return FoldingByStart == nullptr; }
+
+ private:
+  // Unlinks P from the end chain (a walk from its head).
+  void UnlinkByEnd(TFoldingPoint* P);
+  // Unlinks P from both chains; answers its predecessor in the start chain.
+  TFoldingPoint* RemovePoint(TFoldingPoint* P);
+  // Links P into the end chain right after Before (at the head for nil).
+  void LinkByEnd(TFoldingPoint* P, TFoldingPoint* Before);
+};
+
+}  // namespace vtq
