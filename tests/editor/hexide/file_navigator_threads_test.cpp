@@ -57,6 +57,21 @@ TEST_F(NavigatorThreads, AnEditAbandonsTheParse) {
   EXPECT_EQ(parsed, 1);
 }
 
+TEST_F(NavigatorThreads, ANewParseWaitsForAnAbandonedOne) {
+  TKVEditorData* text = Text(long_text_);
+  for (int round = 0; round < 6; ++round) {
+    Start(text);
+    PosKVEdit at = text->PosAt(0);
+    text->InsertStringAt(at, u"a");
+    // No wait here: StartParse itself lets the abandoned parse end first.
+    Start(text);
+    nav.WaitForParses();
+    ASSERT_EQ(parsed, round + 1);
+    EXPECT_EQ(result->RangeCount(), 20000);
+    EXPECT_EQ(result->Ranges(0)->Stop, 6 + round);  // "a...aword0"
+  }
+}
+
 TEST_F(NavigatorThreads, CancelParseWaitsAndHandsNothingOver) {
   std::mt19937 rng(47);
   TKVEditorData* text = Text(long_text_);
