@@ -224,6 +224,10 @@ void TFoldingPoints::RemoveFoldingPoints(bool Folded) {
       link = &p->NextByEnd;
     }
   }
+  RenumberLevels();
+}
+
+void TFoldingPoints::RenumberLevels() {
   std::vector<int32_t> ends;
   ends.reserve(kMaxLevels);
   for (TFoldingPoint* p = FoldingByStart; p; p = p->NextByStart) {
@@ -231,6 +235,79 @@ void TFoldingPoints::RemoveFoldingPoints(bool Folded) {
     if (int32_t(ends.size()) < kMaxLevels) ends.push_back(p->LastPara);
     p->Level = int32_t(ends.size()) - 1;
   }
+}
+
+int32_t TFoldingPoints::DeleteFoldingPoints(const TDeleteFoldingTest& ByStart, const TDeleteFoldingTest& ByEnd) {
+  std::lock_guard<TCriticalSection> guard(FoldingLock);
+  int32_t removed = -1;
+  TFoldingPoint** link = &FoldingByStart;
+  while (*link) {
+    const TDeleteFoldingVerdict v = ByStart(**link);
+    if (v == dfStop) break;
+    if (v == dfDelete) {
+      if (removed < 0) removed = (*link)->FirstPara;
+      *link = (*link)->NextByStart;
+    } else {
+      link = &(*link)->NextByStart;
+    }
+  }
+  link = &FoldingByEnd;
+  while (*link) {
+    TFoldingPoint* p = *link;
+    const TDeleteFoldingVerdict v = ByEnd(*p);
+    if (v == dfStop) break;
+    if (v == dfDelete) {
+      *link = p->NextByEnd;
+      delete p;
+    } else {
+      link = &p->NextByEnd;
+    }
+  }
+  // Points behind the walk's stop may have lost an enclosing point too.
+  if (removed >= 0) RenumberLevels();
+  return removed;
+}
+
+void TFoldingPoints::ShiftFoldingPoints(int32_t First, int32_t Delta) {
+  std::lock_guard<TCriticalSection> guard(FoldingLock);
+  for (TFoldingPoint* p = FoldingByEnd; p && p->LastPara >= First; p = p->NextByEnd) {
+    p->LastPara += Delta;
+    if (p->FirstPara >= First) p->FirstPara += Delta;
+  }
+}
+
+void TFoldingPoints::InsertFoldingParas(int32_t First, int32_t Count) { ShiftFoldingPoints(First, Count); }
+
+int32_t TFoldingPoints::DeleteFoldingParas(int32_t First, int32_t Count) {
+  std::lock_guard<TCriticalSection> guard(FoldingLock);
+  const int32_t stop = First + Count;
+  auto inRange = [&](int32_t para) { return para >= First && para < stop; };
+  const int32_t removed = DeleteFoldingPoints(
+      [&](const TFoldingPoint& p) {
+        if (p.FirstPara >= stop) return dfStop;
+        return inRange(p.FirstPara) || inRange(p.LastPara) ? dfDelete : dfKeep;
+      },
+      [&](const TFoldingPoint& p) {
+        if (p.LastPara < First) return dfStop;
+        return inRange(p.FirstPara) || inRange(p.LastPara) ? dfDelete : dfKeep;
+      });
+  ShiftFoldingPoints(First, -Count);
+  return removed;
+}
+
+void TFoldingPoints::ReplaceFoldingParas(int32_t First, int32_t OldCount, int32_t NewCount) {
+  std::lock_guard<TCriticalSection> guard(FoldingLock);
+  const int32_t stop = First + OldCount;
+  DeleteFoldingPoints(
+      [&](const TFoldingPoint& p) {
+        if (p.FirstPara >= stop) return dfStop;
+        return p.LastPara >= First ? dfDelete : dfKeep;
+      },
+      [&](const TFoldingPoint& p) {
+        if (p.LastPara < First) return dfStop;
+        return p.FirstPara < stop ? dfDelete : dfKeep;
+      });
+  ShiftFoldingPoints(First, NewCount - OldCount);
 }
 
 TTextFoldingParas TFoldingPoints::CopyFoldingParas(int32_t P0, int32_t P1) const {

@@ -17,6 +17,7 @@
 // Ownership: the points belong to the TFoldingPoints that holds the chains;
 // the chains link them raw.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "editor/core/text_folding.h"
@@ -39,6 +40,14 @@ class TFoldingPoint {
   TFoldingPoint* NextByStart = nullptr;
   TFoldingPoint* NextByEnd = nullptr;
 };
+
+// What a deletion test answers for a point.
+enum TDeleteFoldingVerdict : uint8_t {
+  dfKeep,
+  dfDelete,
+  dfStop,  // this and every later point of the chain stay
+};
+using TDeleteFoldingTest = std::function<TDeleteFoldingVerdict(const TFoldingPoint&)>;
 
 class TFoldingPoints {
  public:
@@ -69,7 +78,28 @@ class TFoldingPoints {
   TTextFoldingParas CopyFoldingParas(int32_t P0, int32_t P1) const;
   bool Empty() const { return FoldingByStart == nullptr; }
 
+  // ---- following the text's paragraphs ----
+  // Removes the points both tests select (walking FoldingByStart with the
+  // first, FoldingByEnd with the second); answers the FirstPara of the first
+  // point removed, -1 when none was. Levels are renumbered.
+  int32_t DeleteFoldingPoints(const TDeleteFoldingTest& ByStart, const TDeleteFoldingTest& ByEnd);
+  // Points ending at or after First: LastPara += Delta, and FirstPara too
+  // when it is at or after First.
+  void ShiftFoldingPoints(int32_t First, int32_t Delta);
+  // Count paragraphs were inserted at First.
+  void InsertFoldingParas(int32_t First, int32_t Count);
+  // Count paragraphs from First were deleted: points with a header or last
+  // paragraph among them go, the others move. Answers the FirstPara of the
+  // first point removed, -1 when none was.
+  int32_t DeleteFoldingParas(int32_t First, int32_t Count);
+  // A bulk change replaced OldCount paragraphs from First by NewCount: every
+  // point touching the replaced ones goes, enclosing points included.
+  void ReplaceFoldingParas(int32_t First, int32_t OldCount, int32_t NewCount);
+
  private:
+  // Level = nesting depth along FoldingByStart (a point that finds 64
+  // enclosing points keeps level 63).
+  void RenumberLevels();
   // Unlinks P from the end chain (a walk from its head).
   void UnlinkByEnd(TFoldingPoint* P);
   // Unlinks P from both chains; answers its predecessor in the start chain.

@@ -105,6 +105,41 @@ TEST(FoldingPoints, RemoveFoldingPointsKeepsTheOtherKind) {
   EXPECT_EQ(f.FoldingByEnd, nullptr);
 }
 
+TEST(FoldingPoints, PointsFollowTheParagraphs) {
+  struct Case {
+    const char* name;
+    int op;  // 0 insert, 1 delete, 2 replace
+    int32_t first, count, newCount;
+    const char* byStart;
+  } cases[] = {
+      // The range (4,8) with (5,6) inside, and (10,12).
+      {"insert before the header", 0, 4, 2, 0, "(6,10)(7,8)(12,14)"},
+      {"insert inside", 0, 5, 2, 0, "(4,10)(7,8)(12,14)"},
+      {"insert at the last paragraph", 0, 8, 2, 0, "(4,10)(5,6)(12,14)"},
+      {"insert behind", 0, 9, 2, 0, "(4,8)(5,6)(12,14)"},
+      {"delete the header", 1, 4, 1, 0, "(4,5)(9,11)"},
+      {"delete inside", 1, 6, 2, 0, "(4,6)(8,10)"},
+      {"delete wholly inside", 1, 7, 1, 0, "(4,7)(5,6)(9,11)"},
+      {"delete the last paragraph", 1, 8, 1, 0, "(5,6)(9,11)"},
+      {"delete before", 1, 0, 2, 0, "(2,6)(3,4)(8,10)"},
+      {"replace inside drops the enclosing range", 2, 7, 1, 3, "(5,6)(12,14)"},
+  };
+  for (const Case& c : cases) {
+    TFoldingPoints f;
+    f.ApplyFoldingParas(Paras({{4, 8}, {5, 6}, {10, 12}}), 0);
+    if (c.op == 0) f.InsertFoldingParas(c.first, c.count);
+    if (c.op == 1) f.DeleteFoldingParas(c.first, c.count);
+    if (c.op == 2) f.ReplaceFoldingParas(c.first, c.count, c.newCount);
+    EXPECT_EQ(ByStart(f), c.byStart) << c.name;
+  }
+  TFoldingPoints f;
+  f.ApplyFoldingParas(Paras({{4, 8}, {5, 6}}), 0);
+  EXPECT_EQ(f.DeleteFoldingParas(3, 2), 4);  // the first point removed
+  EXPECT_EQ(ByStart(f), "(3,4)");
+  EXPECT_EQ(f.FoldingByStart->Level, 0);  // its enclosing point went
+  EXPECT_EQ(f.DeleteFoldingParas(0, 1), -1);
+}
+
 TEST(FoldingPoints, CopyFoldingParasTakesWhatLiesInside) {
   TFoldingPoints f;
   f.ApplyFoldingParas(Paras({{0, 10}, {2, 4}, {5, 9}, {6, 8}}), 0);
@@ -153,10 +188,12 @@ TEST(FoldingPoints, RandomOperationsKeepTheInvariants) {
     TFoldingPoints f;
     for (int step = 0; step < 40; ++step) {
       const std::string where = "round " + std::to_string(round) + " step " + std::to_string(step);
-      std::vector<const TFoldingPoint*> folded;
+      // Folded points by address and header: a point freed during a step
+      // may leave its address to a new one, never with the same header.
+      std::vector<std::pair<const TFoldingPoint*, int32_t>> folded;
       for (const TFoldingPoint* p = f.FoldingByStart; p; p = p->NextByStart)
-        if (p->Folded) folded.push_back(p);
-      const int op = int(rng() % 10);
+        if (p->Folded) folded.emplace_back(p, p->FirstPara);
+      const int op = int(rng() % 13);
       if (op < 6) {
         TTextFoldingParas paras;
         const int n = 1 + int(rng() % 6);
@@ -168,7 +205,8 @@ TEST(FoldingPoints, RandomOperationsKeepTheInvariants) {
         f.ApplyFoldingParas(paras, int32_t(rng() % 3));
         // Applying never unfolds: every folded point that is still there.
         for (const TFoldingPoint* p = f.FoldingByStart; p; p = p->NextByStart) {
-          const bool wasFolded = std::find(folded.begin(), folded.end(), p) != folded.end();
+          const bool wasFolded =
+              std::find(folded.begin(), folded.end(), std::make_pair(p, p->FirstPara)) != folded.end();
           ASSERT_TRUE(!wasFolded || p->Folded) << where;
         }
       } else if (op < 8) {
@@ -179,8 +217,14 @@ TEST(FoldingPoints, RandomOperationsKeepTheInvariants) {
         f.RemoveFoldingPoints(false);
         for (const TFoldingPoint* p = f.FoldingByStart; p; p = p->NextByStart) ASSERT_TRUE(p->Folded) << where;
         ASSERT_EQ(ByStart(f).size() > 0, !folded.empty()) << where;
-      } else {
+      } else if (op == 9) {
         f.RemoveFoldingPoints(true);
+      } else if (op == 10) {
+        f.InsertFoldingParas(int32_t(rng() % 60), 1 + int32_t(rng() % 4));
+      } else if (op == 11) {
+        f.DeleteFoldingParas(int32_t(rng() % 60), 1 + int32_t(rng() % 4));
+      } else {
+        f.ReplaceFoldingParas(int32_t(rng() % 60), int32_t(rng() % 4), int32_t(rng() % 4));
       }
       CheckInvariants(f, where);
       if (testing::Test::HasFatalFailure()) return;
