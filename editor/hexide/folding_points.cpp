@@ -322,4 +322,34 @@ TTextFoldingParas TFoldingPoints::CopyFoldingParas(int32_t P0, int32_t P1) const
   return result;
 }
 
+TTextFoldingParas FoldingCharsToParas(const TKVEditorLineBreakArray& Breaks, int32_t Count, int32_t TextSize,
+                                      const TTextFoldingChars& Ranges, TTextFoldingChars& Pending,
+                                      int32_t& PendingMinStop) {
+  TTextFoldingParas result;
+  if (Count <= 0) return result;
+  const auto begin = Breaks.begin(), end = Breaks.begin() + Count;
+  const int32_t counted = Breaks[size_t(Count - 1)].offset;
+  // The last paragraph whose start is at or before (Before: before) Offset.
+  auto paragraph = [&](int32_t Offset, bool Before) {
+    auto it = Before ? std::lower_bound(begin, end, Offset,
+                                        [](const TKVEditorLineBreak& b, int32_t o) { return b.offset < o; })
+                     : std::upper_bound(begin, end, Offset,
+                                        [](int32_t o, const TKVEditorLineBreak& b) { return o < b.offset; });
+    return int32_t(it - begin) - 1;
+  };
+  for (const TTextFoldingChar& r : Ranges) {
+    if (!(r.StartOffset < r.StopOffset && r.StopOffset <= TextSize)) continue;
+    if (counted < r.StopOffset) {
+      Pending.push_back(r);
+      PendingMinStop = std::min(PendingMinStop, r.StopOffset);
+      continue;
+    }
+    const int32_t first = paragraph(r.StartOffset, false);
+    const int32_t last = paragraph(r.StopOffset, true);
+    if (first < last && (result.empty() || result.back().FirstPara != first))
+      result.push_back(TTextFoldingPara{first, last, r.Folded});
+  }
+  return result;
+}
+
 }  // namespace vtq

@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "editor/core/text_folding.h"
+#include "editor/text/edit_text.h"
 #include "platform/threads.h"
 
 namespace vtq {
@@ -107,5 +108,16 @@ class TFoldingPoints {
   // Links P into the end chain right after Before (at the head for nil).
   void LinkByEnd(TFoldingPoint* P, TFoldingPoint* Before);
 };
+
+// Folding ranges in byte offsets turned into paragraph ranges over a
+// paragraph index (Count entries of Breaks, the last one the end of what has
+// been counted): each from the paragraph holding StartOffset to the last
+// paragraph starting before StopOffset; ranges outside 0 < Start < Stop <=
+// TextSize are left out, and so are one-paragraph ranges and a range with
+// the header of the one before it. Ranges that end beyond the counted part
+// are appended to Pending, PendingMinStop keeping their smallest stop.
+TTextFoldingParas FoldingCharsToParas(const TKVEditorLineBreakArray& Breaks, int32_t Count, int32_t TextSize,
+                                      const TTextFoldingChars& Ranges, TTextFoldingChars& Pending,
+                                      int32_t& PendingMinStop);
 
 }  // namespace vtq

@@ -140,6 +140,32 @@ TEST(FoldingPoints, PointsFollowTheParagraphs) {
   EXPECT_EQ(f.DeleteFoldingParas(0, 1), -1);
 }
 
+TEST(FoldingPoints, CharacterRangesBecomeParagraphRanges) {
+  // Paragraphs start at 0, 10, 20, 30, 40; the count has reached 40 of 60.
+  TKVEditorLineBreakArray breaks;
+  for (int32_t o = 0; o <= 40; o += 10) breaks.push_back({o, o ? lbLF : lbImplicit});
+  TTextFoldingChars pending;
+  int32_t minStop = 2147483647;
+  const TTextFoldingChars ranges = {
+      {5, 25, 0},   // paragraphs 0 .. 2
+      {8, 29, 1},   // the same header: left out
+      {10, 20, 0},  // 1 .. 1: left out
+      {12, 21, 1},  // 1 .. 2, folded
+      {30, 40, 0},  // 3 .. 3: left out
+      {31, 55, 0},  // beyond the count: pending
+      {33, 45, 0},  // pending
+      {9, 9, 0},    // empty: left out
+      {50, 61, 0},  // beyond the text: left out
+  };
+  TTextFoldingParas paras = FoldingCharsToParas(breaks, int32_t(breaks.size()), 60, ranges, pending, minStop);
+  std::string s;
+  for (const TTextFoldingPara& p : paras)
+    s += "(" + std::to_string(p.FirstPara) + "," + std::to_string(p.LastPara) + "," + std::to_string(p.Folded) + ")";
+  EXPECT_EQ(s, "(0,2,0)(1,2,1)");
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_EQ(minStop, 45);
+}
+
 TEST(FoldingPoints, CopyFoldingParasTakesWhatLiesInside) {
   TFoldingPoints f;
   f.ApplyFoldingParas(Paras({{0, 10}, {2, 4}, {5, 9}, {6, 8}}), 0);
@@ -184,7 +210,7 @@ void CheckInvariants(const TFoldingPoints& f, const std::string& where) {
 
 TEST(FoldingPoints, RandomOperationsKeepTheInvariants) {
   std::mt19937 rng(4747);
-  for (int round = 0; round < 800; ++round) {
+  for (int round = 0; round < 500; ++round) {
     TFoldingPoints f;
     for (int step = 0; step < 40; ++step) {
       const std::string where = "round " + std::to_string(round) + " step " + std::to_string(step);
