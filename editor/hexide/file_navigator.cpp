@@ -451,6 +451,9 @@ void TFileNavigatorParserThread::Parse() {
     int32_t mark = 0, stalledSwitches = 0;
 
     while (!Terminated() && L) {
+      // A layout entered from outside the navigator's list has no lists yet.
+      if (!L->PendingAtMatch) L->PendingAtMatch = std::make_unique<TFileNavigatorRangeList>();
+      if (!L->PendingAtSearch) L->PendingAtSearch = std::make_unique<TFileNavigatorRangeList>();
       CloseList(L->PendingAtSearch.get(), S.Offset);
       if (S.Offset >= Size) break;
       L->PendingAtSearch->clear();
