@@ -154,14 +154,30 @@ void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool 
   if (cat == ugcMn || cat == ugcMc || cat == ugcMe || cat == ugcNo || cat >= ugcPd) t->TokenType = rttIncomplete;
 }
 
-// The group-name checks need the name as written and whether it was known
-// before this group; the rest of the action is the base one.
+// The group-name checks need the name as written (an ill-formed one too)
+// and whether it was known before this group; the rest of the action is the
+// base one.
 TPatternTokenVerdict TRegexParserFlavored::ParseNamedGroup(TPatternMatcherState* State) {
   if (!Has(6, 0)) return ptvFail;
-  const std::u16string name = Took(BadName) ? std::u16string() : Name->GetText();
-  const bool duplicate = !name.empty() && KnownGroupName(name);
+  const std::u16string name = Took(BadName) ? BadName->GetText() : Name->GetText();
+  // Each alternative of a branch-reset group may reuse the names of the
+  // alternatives before it where the flavor allows that.
+  const bool duplicate = !(BranchReset && Has(6, 68)) && KnownGroupName(name);
   const TPatternTokenVerdict v = TRegexParser::ParseNamedGroup(State);
-  if (!name.empty()) CheckGroupName(name, duplicate);
+  TRegexTreeToken* t = Tree->Current;
+  if (t->TokenType != rttInvalid) {
+    CheckGroupName(name, duplicate);
+  } else if (t->Aspect.Kind == 6 && Has(t->Aspect)) {
+    // An error the flavor does not make: a name the base refused (53), names
+    // that differ between the alternatives of a branch reset (69), a group
+    // without a name.
+    t->TokenType = rttToken;
+    if (t->Aspect == TRegexAspect{6, 53} || t->Aspect == TRegexAspect{6, 69}) {
+      t->Aspect = t->ReasonAspect;
+      t->ReasonAspect = {};
+      CheckGroupName(name, duplicate);
+    }
+  }
   if (RestartForNamedGroups()) return ptvAbort;
   return v;
 }

@@ -304,6 +304,33 @@ TEST_F(FlavoredRefs, PropertiesAndExtensions) {
   EXPECT_NE(hyphen.Tree->Root->TokenType, rttToken) << hyphen.Serialized();
 }
 
+TEST_F(FlavoredRefs, PropertyNameReadings) {
+  const struct {
+    int Flavor;
+    const char16_t* Regex;
+    const char* Tree;
+  } cases[] = {
+      // Where only names without hyphens are spelt without spaces ({7,44}),
+      // a block whose name has a hyphen cannot be named at all.
+      {rfDotNET11, u"\\p{IsBasicLatin}", "[3:7.3@0-16 r=4.67 t='IsBasicLatin' block=1] | groups=0"},
+      {rfDotNET11, u"\\p{IsLatin-1Supplement}", "[8:7.44@0-23 r=4.67 t='IsLatin-1Supplement' block=2] | groups=0"},
+      {rfDotNET20, u"\\p{IsLatin-1Supplement}", "[3:7.3@0-23 r=4.67 t='IsLatin-1Supplement' block=2] | groups=0"},
+      // A two-letter category after "Is" fails for want of {7,12}, or of
+      // {7,16} for "L&" where the flavor lacks both.
+      {rfPCRE65, u"\\p{IsLu}", "[8:7.12@0-8 r=4.67 t='IsLu' cat=1] | groups=0"},
+      {rfPCRE65, u"\\p{IsL&}", "[8:7.12@0-8 r=4.67 t='IsL&' cat=7] | groups=0"},
+      {rfDotNET20, u"\\p{IsL&}", "[8:7.16@0-8 r=4.67 t='IsL&' cat=7] | groups=0"},
+      {rfJava5, u"\\p{IsLu}", "[3:7.3@0-8 r=4.67 t='IsLu' cat=1] | groups=0"},
+      // Script 0 is no name one can ask for, not even where any name goes.
+      {rfPCRE65, u"\\p{Common}", "[3:7.3@0-10 r=4.55 t='Common' script=1] | groups=0"},
+      {rfPCRE65, u"\\p{Unknown}", "[7:7.3@0-11 r=4.55 t='Unknown'] | groups=0"},
+      {rfKavrel5, u"\\p{Unknown}", "[7:7.3@0-11 r=4.55 t='Unknown'] | groups=0"},
+      {rfPerl520, u"\\p{IsUnknown}", "[7:7.3@0-13 r=4.67 t='IsUnknown'] | groups=0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Parse(c.Flavor, c.Regex).Serialized(), c.Tree) << c.Flavor << " " << Utf16ToUtf8(c.Regex);
+}
+
 // --- Infinite recursion ---
 
 TEST_F(FlavoredRefs, InfiniteRecursion) {
