@@ -305,6 +305,22 @@ bool PropertyPrefixLength(TRegexFlavor f, std::u16string_view name, bool check, 
   return true;
 }
 
+namespace {
+
+// The name after its prefix "Is" or "In" (in another case only with
+// faPrefixAnyCase) and the separators after that. False, with the reason,
+// where the flavor does not take the prefix as written.
+bool CutPrefix(TRegexFlavor f, std::u16string_view name, uint8_t& reason, std::u16string_view& rest) {
+  const std::u16string_view prefix = name.substr(0, 2);
+  if (prefix != u"Is" && prefix != u"In" && !Has(f, faPrefixAnyCase)) return Fail(reason, faPrefixAnyCase);
+  int position = 3;
+  if (!PropertyPrefixLength(f, name, true, reason, position)) return false;
+  rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
+  return true;
+}
+
+}  // namespace
+
 bool RegexFlavorCheckCategory(TRegexFlavor f, std::u16string_view name, uint8_t& reason,
                               const TUnicodeNameVariants& names) {
   if (name.size() == 1) {
@@ -345,10 +361,7 @@ bool RegexFlavorCheckScript(TRegexFlavor f, std::u16string_view name, uint8_t& r
   std::u16string_view rest = name;
   if (StartsNoCase(name, u"is")) {
     if (!Has(f, faIsScript)) return Fail(reason, faIsScript);
-    if (name.substr(0, 2) != u"Is" && !Has(f, faPrefixAnyCase)) return Fail(reason, faPrefixAnyCase);
-    int position = 3;
-    if (!PropertyPrefixLength(f, name, true, reason, position)) return false;
-    rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
+    if (!CutPrefix(f, name, reason, rest)) return false;
   } else if (!Has(f, faScript)) {
     return Fail(reason, faScript);
   }
@@ -365,13 +378,7 @@ bool RegexFlavorCheckBlock(TRegexFlavor f, std::u16string_view name, uint8_t& re
   const bool is = StartsNoCase(name, u"is"), in = StartsNoCase(name, u"in");
   const TRegexAspect need = is ? faIsBlock : in ? faInBlock : faBlock;
   if (!Has(f, need)) return Fail(reason, need);
-  if (is || in) {
-    const std::u16string_view prefix = name.substr(0, 2);
-    if (prefix != u"Is" && prefix != u"In" && !Has(f, faPrefixAnyCase)) return Fail(reason, faPrefixAnyCase);
-    int position = 3;
-    if (!PropertyPrefixLength(f, name, true, reason, position)) return false;
-    rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
-  }
+  if ((is || in) && !CutPrefix(f, name, reason, rest)) return false;
   if (Has(f, faBlockNoHyphenNames)) {
     const int i = FindName(names.BlockNoSpaces, rest, soBlocks);
     if (i >= 0) {
@@ -429,12 +436,7 @@ bool RegexFlavorCheckSpecialProperty(TRegexFlavor f, std::u16string_view name, u
   // `aspect` is the kind-7 bit of the property the parser found (faPropertyAll ...).
   if (!RegexFlavorHas(f, faPropertyAll.Kind, aspect)) return false;
   std::u16string_view rest = name;
-  if (StartsNoCase(name, u"is")) {
-    if (name.substr(0, 2) != u"Is" && !Has(f, faPrefixAnyCase)) return Fail(aspect, faPrefixAnyCase);
-    int position = 3;
-    if (!PropertyPrefixLength(f, name, true, aspect, position)) return false;
-    rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
-  }
+  if (StartsNoCase(name, u"is") && !CutPrefix(f, name, aspect, rest)) return false;
   std::u16string bare;
   for (char16_t c : rest) {
     if (!IsSeparator(c)) {
@@ -480,11 +482,9 @@ bool RegexFlavorCheckPosixClass(TRegexFlavor f, bool propertySyntax, std::u16str
       if (word && !Has(f, faPosixIsWord)) return fail(faPosixIsWord);
       if (oneLetter && !Has(f, faPosixIsOneLetter)) return fail(faPosixIsOneLetter);
     }
-    if (name.substr(0, 2) != u"Is" && !Has(f, faPrefixAnyCase)) return fail(faPrefixAnyCase);
-    int position = 3;
     uint8_t why = 0;
-    if (!PropertyPrefixLength(f, name, true, why, position)) return fail({faPrefixAnyCase.Kind, why});
-    const std::u16string_view rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
+    std::u16string_view rest;
+    if (!CutPrefix(f, name, why, rest)) return fail({faPrefixAnyCase.Kind, why});
     if (!Has(f, faPosixIsAnyCase) && rest != PropertySpelling(canonical)) return fail(faPosixIsAnyCase);
     reason = variant;
     return true;

@@ -17,9 +17,8 @@ namespace {
 using testing::FlavoredParse;
 using testing::ParseFlavored;
 using testing::FirstFlavor;
-
-constexpr bool kStrict = false;
-constexpr bool kHelpful = true;
+using testing::kHelpful;
+using testing::kStrict;
 
 std::string Aspect(const TRegexTreeToken* t) {
   if (!t) return "none";
@@ -27,14 +26,7 @@ std::string Aspect(const TRegexTreeToken* t) {
          std::to_string(t->TokenType);
 }
 
-class FlavoredRefs : public ::testing::Test {
- protected:
-  TRegexParserFlavored parser{false};
-  FlavoredParse Parse(int flavor, const std::u16string& regex, bool helpful = kStrict,
-                      const testing::OptionSetter& set = {}) {
-    return ParseFlavored(parser, flavor, regex, helpful, set);
-  }
-};
+using FlavoredRefs = testing::FlavoredParserFixture;
 
 // One token found by aspect, with the type and Char it must have.
 struct TokenCase {

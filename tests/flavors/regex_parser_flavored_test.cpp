@@ -18,9 +18,8 @@ namespace {
 using testing::FlavoredParse;
 using testing::ParseFlavored;
 using testing::FirstFlavor;
-
-constexpr bool kStrict = false;
-constexpr bool kHelpful = true;
+using testing::kHelpful;
+using testing::kStrict;
 
 std::set<int> operator+(std::set<int> a, const std::set<int>& b) {
   a.insert(b.begin(), b.end());
@@ -39,19 +38,12 @@ std::set<int> FlavorsWith(int kind, int index) {
   return s;
 }
 
-// The first flavor with all of `with` and none of `without`, as {kind, index} pairs.
+// Whether the token has the aspect {kind, index}.
 bool IsAspect(const TRegexTreeToken* t, int kind, int index) {
   return t && t->Aspect.Kind == kind && t->Aspect.Index == index;
 }
 
-class FlavoredParser : public ::testing::Test {
- protected:
-  TRegexParserFlavored parser{false};
-  FlavoredParse Parse(int flavor, const std::u16string& regex, bool helpful = kStrict,
-                      const testing::OptionSetter& set = {}) {
-    return ParseFlavored(parser, flavor, regex, helpful, set);
-  }
-};
+using FlavoredParser = testing::FlavoredParserFixture;
 
 // --- Grammar choice and the flavor in effect ---
 
