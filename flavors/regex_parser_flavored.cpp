@@ -3,6 +3,7 @@
 // what a quantifier does in each flavor.
 #include "flavors/regex_parser_flavored.h"
 
+#include "flavors/flavor_aspects.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/flavor_options.h"
@@ -158,21 +159,21 @@ void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool 
 // and whether it was known before this group; the rest of the action is the
 // base one.
 TPatternTokenVerdict TRegexParserFlavored::ParseNamedGroup(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   const std::u16string name = Took(BadName) ? BadName->GetText() : Name->GetText();
   // Each alternative of a branch-reset group may reuse the names of the
   // alternatives before it where the flavor allows that.
-  const bool duplicate = !(BranchReset && Has(6, 68)) && KnownGroupName(name);
+  const bool duplicate = !(BranchReset && Has(faBranchResetSharedNames)) && KnownGroupName(name);
   const TPatternTokenVerdict v = TRegexParser::ParseNamedGroup(State);
   TRegexTreeToken* t = Tree->Current;
   if (t->TokenType != rttInvalid) {
     CheckGroupName(name, duplicate);
   } else if (t->Aspect.Kind == 6 && Has(t->Aspect)) {
-    // An error the flavor does not make: a name the base refused (53), names
-    // that differ between the alternatives of a branch reset (69), a group
-    // without a name.
+    // An error the flavor does not make: a name the base refused, names that
+    // differ between the alternatives of a branch reset, a group without a
+    // name.
     t->TokenType = rttToken;
-    if (t->Aspect == TRegexAspect{6, 53} || t->Aspect == TRegexAspect{6, 69}) {
+    if (t->Aspect == faGroupNameOtherChars || t->Aspect == faBranchResetNamesDiffer) {
       t->Aspect = t->ReasonAspect;
       t->ReasonAspect = {};
       CheckGroupName(name, duplicate);
