@@ -101,22 +101,22 @@ void TRegexParserFlavored::OpenGroupAt(uint8_t Index, int32_t Pos) {
 
 void TRegexParserFlavored::OpenNamedGroup(TPatternMatcherState* State) {
   TRegexParser::OpenNamedGroup(State);
-  if (!Has(6, 63) && !DuplicateNames.empty()) {
+  if (!Has(faNamesShareNumbers) && !DuplicateNames.empty()) {
     DuplicateNames.erase(DuplicateNames.begin());
     NumberGroup(Tree->Current);
   }
 }
 
 bool TRegexParserFlavored::NumbersNamedGroupsLast(uint8_t Index) {
-  return Has(6, 36) && TRegexParser::NumbersNamedGroupsLast(Index);
+  return Has(faNamedGroupsNumberedLast) && TRegexParser::NumbersNamedGroupsLast(Index);
 }
 
 bool TRegexParserFlavored::CheckEmptyGroup() {
   TRegexTreeToken* t = Tree->Current;
   if (t->HasContent()) return false;
-  if (Has(6, 2)) {
+  if (Has(faEmptyGroup)) {
     t->ReasonAspect = t->Aspect;
-    t->Aspect = {6, 2};
+    t->Aspect = faEmptyGroup;
     t->TokenType = rttInvalid;
   }
   return true;
@@ -128,14 +128,14 @@ void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool 
     t->TokenType = rttInvalid;
     return;
   }
-  if (Duplicate && !Has(0, 21) && !Has(6, 178)) {
+  if (Duplicate && !Has(faNamedDuplicatesOption) && !Has(faModeLetterJ)) {
     t->TokenType = rttInvalid;
-    t->ReasonAspect = {0, 22};
+    t->ReasonAspect = faDuplicateGroupName;
     return;
   }
   if (Duplicate && !FlavoredTree()->NamedDuplicatesAt(t)) {
     t->TokenType = rttIncomplete;
-    t->ReasonAspect = {0, 22};
+    t->ReasonAspect = faDuplicateGroupName;
     return;
   }
   if (GroupName.empty()) return;
@@ -143,10 +143,10 @@ void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool 
   if (first >= u'0' && first <= u'9') {
     bool number = true;
     for (char16_t c : GroupName) number = number && c >= u'0' && c <= u'9';
-    const uint8_t index = number ? 52 : 51;
-    if (!Has(6, index)) {
+    const TRegexAspect refused = number ? faGroupNameNumber : faGroupNameDigitFirst;
+    if (!Has(refused)) {
       t->ReasonAspect = t->Aspect;
-      t->Aspect = {6, index};
+      t->Aspect = refused;
       t->TokenType = rttInvalid;
     }
     return;
