@@ -361,4 +361,7 @@ inline constexpr char16_t kCallNumberCapturing[] = u"匹配正则表达式内捕
 inline constexpr char16_t kCallNumber[] = u"匹配正则表达式内捕获组编号: %d";
 inline constexpr char16_t kCallAtomic[] = u"不要尝试调用的进一步排列如果整体的正则表达式失败";
 
+// --- Flavor comparison ---
+inline constexpr char16_t kDifferentReading[] = u"%s 以不同的方式解释这部分";
+
 }  // namespace vtq::msg

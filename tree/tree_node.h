@@ -10,10 +10,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "regex/regex_tree.h"
 
 namespace vtq {
+
+class TCompareFlavorBase;
+
+// Stands for the flavor's name in every text of a flavor comparison.
+inline constexpr char16_t FlavorNameMarker[] = u"\uF1AF";
 
 class TVantoriqueTreeNode {
  public:
@@ -91,6 +97,15 @@ class TVantoriqueTreeBase {
 
   // The display name of a control or separator character; empty for others.
   static std::u16string CharacterName(char16_t Code);
+
+  // --- Flavor comparison ---
+  // Replaces the tree by the merge of the items' explanations (each item
+  // stands at the first node of its tree).
+  void BuildComparison(const std::vector<TCompareFlavorBase*>& List);
+  void MergeFlavorTrees(std::vector<TCompareFlavorBase*> List, bool Header);
+  void AddDifferenceNode(const std::u16string& Names, int32_t StartPos, int32_t EndPos);
+  void AddFlavorNode(const TVantoriqueTreeNode* Node, const std::u16string& Names);
+  void AddCopyNode(const TVantoriqueTreeNode* Node, const std::u16string& Names);
 
  protected:
   // The truncation notice under the top-level node that holds Current, then

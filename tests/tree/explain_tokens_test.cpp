@@ -87,7 +87,9 @@ TEST(ExplainClasses, NegatedClassesThatExcludeLineBreaks) {
   auto d = Explain(f, u"[^a]", kDetailed);
   EXPECT_EQ(d.Tree->Root->Text.rfind(u"匹配任何单个字符，不是在下面的列表中并不是换行符 (", 0), 0u);
   auto all = Explain(f, u"[^a]", {false, false, rpMatch, [](TRegexOptionsFlavored& o) { o.DotAll = true; }});
-  if (all.Parse.Tree->DotAllAt(all.Parse.Tree->Root.get())) EXPECT_EQ(all.Tree->Root->Text, u"匹配任何字符，不是\"a");
+  if (all.Parse.Tree->DotAllAt(all.Parse.Tree->Root.get())) {
+    EXPECT_EQ(all.Tree->Root->Text, u"匹配任何字符，不是\"a");
+  }
 }
 
 TEST(ExplainClasses, EmptyIntersection) {
