@@ -2,8 +2,8 @@
 """Generates tree/tree_tables.inc from the tables in tree/data/*.tsv: the
 wording tables of the regex explanation (by the context of a character or
 class), the names of control characters, the category-set names, the
-mode-letter, anchor, class-item and backreference texts, and the kind-6
-index sets the explanation dispatches on.
+mode-letter, anchor, class-item and backreference texts, the kind-6 index
+sets the explanation dispatches on, and the replacement token sets.
 
 A cell that holds a stored text quotes it; a note after the closing quote
 ("with the number", "(negated)") is not part of the text."""
@@ -66,8 +66,8 @@ def category_set(cell):
     return sum(1 << CATS.index(c.strip()) for c in cell.split(','))
 
 
-def aspect_set(values):
-    return 'TAspectSet6{' + ', '.join(str(v) for v in values) + '}'
+def aspect_set(values, kind=6):
+    return 'TAspectSet%d{' % kind + ', '.join(str(v) for v in values) + '}'
 
 
 def main():
@@ -170,6 +170,21 @@ def main():
             out.append('inline const TAspectSet6 kForwardCallIndexes = %s;' % aspect_set(indexes(forward)))
         else:
             out.append('inline const TAspectSet6 %s = %s;' % (names[r[0]], aspect_set(indexes(r[1]))))
+    out.append('')
+
+    out.append('// replace_sets.tsv: the replacement tokens by aspect index (kind 9).')
+    for r in read('replace_sets.tsv'):
+        out.append('inline const TAspectSet9 kReplace%s = %s;' % (r[0], aspect_set(indexes(r[1]), 9)))
+    out.append('')
+    out.append('// replace_tokens.tsv: the tokens that insert a named character.')
+    out.append('struct TReplaceCharacterRow {\n  TAspectSet9 Indexes;\n  const char16_t* Name;\n};')
+    rows = [r for r in read('replace_tokens.tsv') if r[0].startswith('index ') and 'SetInsertCharacterText' in r[1]]
+    out.append('inline const TReplaceCharacterRow kReplaceInsertCharacters[%d] = {' % len(rows))
+    for r in rows:
+        name = re.search(r'\("(.*)"\)', r[1]).group(1)
+        values = [int(v) for v in r[0][len('index '):].split(' or ')]
+        out.append('    {%s, %s},' % (aspect_set(values, 9), literal(name)))
+    out.append('};')
     out.append('')
 
     with open(DST, 'w', encoding='utf-8') as f:

@@ -361,6 +361,40 @@ inline constexpr char16_t kCallNumberCapturing[] = u"匹配正则表达式内捕
 inline constexpr char16_t kCallNumber[] = u"匹配正则表达式内捕获组编号: %d";
 inline constexpr char16_t kCallAtomic[] = u"不要尝试调用的进一步排列如果整体的正则表达式失败";
 
+// --- Replacement text ---
+inline constexpr char16_t kReplaceAlikeText1[] = u"所有所选应用程序基本上相同的方式来解释替换文本";
+inline constexpr char16_t kReplaceAlikeDetailed[] = u"所有选定的应用程序相同的方式处理您替换文本";
+inline constexpr char16_t kReplaceSameFlavorText1[] = u"所有所选应用程序使用完全相同的置换文本味道";
+inline constexpr char16_t kReplaceSameFlavorText2[] = u"比较他们将永远不会显示的替换文本中的任何差异";
+inline constexpr char16_t kReplaceZeroLengthError[] = u"%s 在搜索和替换零长度匹配视为错误。";
+inline constexpr char16_t kInvalidReferenceAsText[] = u"（无效后向引用被当作文本）";
+inline constexpr char16_t kInsertNamedGroup[] = u"插入最后由命名捕获组\"%s\"匹配的文本";
+inline constexpr char16_t kInsertNumberedGroup[] = u"插入最后通过捕获组编号: %d 匹配的文本";
+inline constexpr char16_t kConvertedUpper[] = u"转换为大写";
+inline constexpr char16_t kConvertedLower[] = u"转换为小写";
+inline constexpr char16_t kConvertedFirstUpper[] = u"第一个字符转换为大写，其余为小写";
+inline constexpr char16_t kConvertedFirstLetterUpper[] = u"与第一个字母转换为大写，其余为小写";
+inline constexpr char16_t kConvertedWordsUpper[] = u"与每个单词的首字母转换为大写，其余为小写";
+inline constexpr char16_t kInsertEscapedCharacter[] = u"请插入 %s";
+inline constexpr char16_t kBackrefsToLower[] = u"将所有反向引用直到下一个 \\U 或 \\E 转换为小写";
+inline constexpr char16_t kBackrefsToUpper[] = u"将所有反向引用直到下一个 \\L 或 \\E 转换为大写";
+inline constexpr char16_t kBackrefsStopConversion[] = u"停止将转换为大写或小写的反向引用";
+inline constexpr char16_t kInsertLiteralCharacter[] = u"从字面上插入字符\"%s";
+inline constexpr char16_t kInsertWholeMatch[] = u"插入整个正则表达式匹配";
+inline constexpr char16_t kIgnoredBackslash[] = u"忽略非转义反斜杠";
+inline constexpr char16_t kIgnoredDollar[] = u"忽略非转义的美元符号";
+inline constexpr char16_t kIgnoredInterpolation[] = u"忽略 $+ {...}";
+inline constexpr char16_t kInterpolationNote[] = u"（触发器变量插值时在源代码中使用）";
+inline constexpr char16_t kInsertHighestCapturing[] = u"插入最后由捕获什么的最高编号的捕获组匹配的文本";
+inline constexpr char16_t kInsertHighestGroup[] = u"插入最后由最高编号的捕获组匹配的文本";
+inline constexpr char16_t kHighestGroupNote[] = u"（即使这组没有不捕获任何东西）";
+inline constexpr char16_t kIgnoredUndefinedName[] = u"忽略反向引用到未定义捕获组\"%s";
+inline constexpr char16_t kIgnoredUndefinedNumber[] = u"忽略反向引用到未定义捕获组编号: %d";
+inline constexpr char16_t kInsertLeftContext[] = u"插入到左边的正则表达式匹配的主题字符串的一部分";
+inline constexpr char16_t kInsertRightContext[] = u"插入到正则表达式匹配的右主题字符串的一部分";
+inline constexpr char16_t kInsertSubject[] = u"插入整个主题字符串";
+inline constexpr char16_t kInsertLiteralString[] = u"从字面上插入字符的字符串\"%s";
+
 // --- Flavor comparison ---
 inline constexpr char16_t kDifferentReading[] = u"%s 以不同的方式解释这部分";
 

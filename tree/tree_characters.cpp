@@ -87,27 +87,44 @@ void TVantoriqueTree::ExplainLiteral(Token T, bool InClass, bool SoleItem, bool 
 
 // --- Characters ---
 
+std::u16string DescribeCharCodeAs(TCharCodeForm Form, char16_t C) {
+  const std::u16string ch(1, C);
+  const bool printable = C >= 32 && C <= 126;
+  switch (Form) {
+    case ccfNone: return {};
+    case ccfControl: return FormatStored(msg::kCharControl, {std::u16string(1, char16_t(C + 64)), int(C)});
+    case ccfControlHex: return FormatStored(msg::kCharControlHex, {Hex(C, 2), int(C)});
+    case ccfCodePoint: {
+      const TUnicodeGeneralCategory cat = UnicodeCategoryTable()[C];
+      const bool visible = cat <= ugcLo || (cat >= ugcNd && cat <= ugcSo);
+      return visible ? FormatStored(msg::kCharCodePointPrintable, {Hex(C, 4), ch})
+                     : FormatStored(msg::kCharCodePoint, {Hex(C, 4)});
+    }
+    case ccfPosition:
+      return printable ? FormatStored(msg::kCharPositionPrintable, {Hex(C, 2), int(C), ch})
+                       : FormatStored(msg::kCharPosition, {Hex(C, 2), int(C)});
+    case ccfOctal:
+      return printable ? FormatStored(msg::kCharOctalPrintable, {IntToOct(C, false, false), int(C), Hex(C, 2), ch})
+                       : FormatStored(msg::kCharOctal, {IntToOct(C, false, false), int(C), Hex(C, 2)});
+  }
+  return {};
+}
+
 std::u16string TVantoriqueTree::DescribeCharCode(const TRegexTreeToken* Token) {
   if (Token->Aspect.Kind != 2) return {};
   const int i = Token->Aspect.Index;
-  const char16_t c = Token->Char;
-  const std::u16string ch(1, c);
-  const bool printable = c >= 32 && c <= 126;
-  if (i == 32 || i == 33) return FormatStored(msg::kCharControl, {std::u16string(1, char16_t(c + 64)), int(c)});
-  if (i == 34 || i == 38 || i == 42) return FormatStored(msg::kCharControlHex, {Hex(c, 2), int(c)});
-  if (i == 43 || (i >= 49 && i <= 58) || (i >= 61 && i <= 70)) {
-    const TUnicodeGeneralCategory cat = UnicodeCategoryTable()[c];
-    const bool visible = cat <= ugcLo || (cat >= ugcNd && cat <= ugcSo);
-    return visible ? FormatStored(msg::kCharCodePointPrintable, {Hex(c, 4), ch})
-                   : FormatStored(msg::kCharCodePoint, {Hex(c, 4)});
-  }
-  if (i == 35 || i == 39 || i == 47 || i == 48 || i == 59 || i == 60)
-    return printable ? FormatStored(msg::kCharPositionPrintable, {Hex(c, 2), int(c), ch})
-                     : FormatStored(msg::kCharPosition, {Hex(c, 2), int(c)});
-  if (i >= 71 && i <= 89)
-    return printable ? FormatStored(msg::kCharOctalPrintable, {IntToOct(c, false, false), int(c), Hex(c, 2), ch})
-                     : FormatStored(msg::kCharOctal, {IntToOct(c, false, false), int(c), Hex(c, 2)});
-  return {};
+  TCharCodeForm form = ccfNone;
+  if (i == 32 || i == 33)
+    form = ccfControl;
+  else if (i == 34 || i == 38 || i == 42)
+    form = ccfControlHex;
+  else if (i == 43 || (i >= 49 && i <= 58) || (i >= 61 && i <= 70))
+    form = ccfCodePoint;
+  else if (i == 35 || i == 39 || i == 47 || i == 48 || i == 59 || i == 60)
+    form = ccfPosition;
+  else if (i >= 71 && i <= 89)
+    form = ccfOctal;
+  return DescribeCharCodeAs(form, Token->Char);
 }
 
 void TVantoriqueTree::ExplainCharacter(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand) {

@@ -13,6 +13,11 @@
 
 namespace vtq {
 
+// The ways a character given by code is described: a control escape, its
+// hexadecimal form, a code point, a position in the character set, octal.
+enum TCharCodeForm : uint8_t { ccfNone, ccfControl, ccfControlHex, ccfCodePoint, ccfPosition, ccfOctal };
+std::u16string DescribeCharCodeAs(TCharCodeForm Form, char16_t C);
+
 class TVantoriqueTree : public TVantoriqueTreeBase {
  public:
   // Replaces the tree by the explanation of the regex. Helpful, Detailed,

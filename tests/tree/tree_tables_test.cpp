@@ -88,5 +88,18 @@ TEST(TreeTables, Wordings) {
   EXPECT_EQ(kClassItemTexts[7].Index, -1);
 }
 
+TEST(TreeTables, ReplacementTokenSets) {
+  EXPECT_EQ(kReplaceInvalidReferenceAsText, (TAspectSet9{44, 53}));
+  EXPECT_EQ(kReplaceGroupReference.Count(), 16);
+  EXPECT_EQ(kReplaceCharacterEscape.Count(), 6 + 6 + 16 + 12);
+  EXPECT_EQ(kReplaceLiteralEscape, TAspectSet9::Range(16, 19));
+  EXPECT_EQ(kReplaceWholeMatch, (TAspectSet9{20, 21, 22, 23, 24, 38}));
+  EXPECT_EQ(kReplaceNullCharacter, (TAspectSet9{76, 77, 84, 85, 86, 87}));
+  ASSERT_EQ(std::size(kReplaceInsertCharacters), 8u);
+  EXPECT_EQ(kReplaceInsertCharacters[4].Indexes, (TAspectSet9{65, 105}));
+  EXPECT_EQ(std::u16string(kReplaceInsertCharacters[4].Name), u"换行符");
+  EXPECT_EQ(std::u16string(kReplaceInsertCharacters[7].Name), u"垂直制表符");
+}
+
 }  // namespace
 }  // namespace vtq
