@@ -41,12 +41,6 @@ std::unique_ptr<Compared> Compare(std::initializer_list<int> flavors, const std:
   return c;
 }
 
-std::vector<std::u16string> TopTexts(const TVantoriqueTreeBase& tree) {
-  std::vector<std::u16string> texts;
-  for (const TVantoriqueTreeNode* n = tree.Root.get(); n; n = n->NextSibling.get()) texts.push_back(n->Text);
-  return texts;
-}
-
 using Texts = std::vector<std::u16string>;
 
 // Two flavors with \d whose detailed notes differ.

@@ -40,12 +40,6 @@ std::unique_ptr<TRegexTreeReplaceFlavored> ReplaceTree(std::initializer_list<Tok
   return tree;
 }
 
-std::vector<std::u16string> TopTexts(const TVantoriqueTreeBase& tree) {
-  std::vector<std::u16string> texts;
-  for (const TVantoriqueTreeNode* n = tree.Root.get(); n; n = n->NextSibling.get()) texts.push_back(n->Text);
-  return texts;
-}
-
 using Texts = std::vector<std::u16string>;
 
 TEST(ExplainReplace, ParsedReplacement) {

@@ -22,13 +22,6 @@ int Flavor(std::initializer_list<std::pair<int, int>> with, std::initializer_lis
   return f < 0 ? 0 : f;
 }
 
-// The texts of the top-level nodes.
-std::vector<std::u16string> TopTexts(const TVantoriqueTree& tree) {
-  std::vector<std::u16string> texts;
-  for (const TVantoriqueTreeNode* n = tree.Root.get(); n; n = n->NextSibling.get()) texts.push_back(n->Text);
-  return texts;
-}
-
 std::vector<std::u16string> ChildTexts(const TVantoriqueTreeNode* n) {
   std::vector<std::u16string> texts;
   for (const TVantoriqueTreeNode* c = n->FirstChild.get(); c; c = c->NextSibling.get()) texts.push_back(c->Text);

@@ -4,6 +4,7 @@
 // context code, help topic and text.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../flavors/flavored_parser_test_util.h"
 #include "platform/utf.h"
@@ -42,7 +43,7 @@ inline void SerializeNodes(const TVantoriqueTreeNode* n, int depth, std::string&
   }
 }
 
-inline std::string Serialize(const TVantoriqueTree& tree) {
+inline std::string Serialize(const TVantoriqueTreeBase& tree) {
   std::string out;
   SerializeNodes(tree.Root.get(), 0, out);
   return out;
@@ -57,7 +58,7 @@ void ForEachNode(const TVantoriqueTreeNode* n, F&& f) {
   }
 }
 
-inline const TVantoriqueTreeNode* FindNode(const TVantoriqueTree& tree, const std::u16string& text) {
+inline const TVantoriqueTreeNode* FindNode(const TVantoriqueTreeBase& tree, const std::u16string& text) {
   const TVantoriqueTreeNode* found = nullptr;
   ForEachNode(tree.Root.get(), [&](const TVantoriqueTreeNode* n) {
     if (!found && n->Text == text) found = n;
@@ -65,7 +66,14 @@ inline const TVantoriqueTreeNode* FindNode(const TVantoriqueTree& tree, const st
   return found;
 }
 
-inline int CountNodes(const TVantoriqueTree& tree) {
+// The texts of the top-level nodes.
+inline std::vector<std::u16string> TopTexts(const TVantoriqueTreeBase& tree) {
+  std::vector<std::u16string> texts;
+  for (const TVantoriqueTreeNode* n = tree.Root.get(); n; n = n->NextSibling.get()) texts.push_back(n->Text);
+  return texts;
+}
+
+inline int CountNodes(const TVantoriqueTreeBase& tree) {
   int count = 0;
   ForEachNode(tree.Root.get(), [&](const TVantoriqueTreeNode*) { ++count; });
   return count;
