@@ -53,7 +53,7 @@ std::pair<int, int> DigitPair() {
 }
 
 TEST(CompareFlavors, SameFlavorOnly) {
-  auto c = Compare({0, 0, 0}, u"a");
+  auto c = Compare({rfKavrel5, rfKavrel5, rfKavrel5}, u"a");
   EXPECT_EQ(c->Comparison->Items.size(), 1u);
   EXPECT_EQ(c->Comparison->Items[0]->Name, u"A & B & C");
   EXPECT_FALSE(c->Handled);
@@ -63,7 +63,7 @@ TEST(CompareFlavors, SameFlavorOnly) {
 }
 
 TEST(CompareFlavors, FlavorsThatAgree) {
-  auto c = Compare({0, 5, 0}, u"a");
+  auto c = Compare({rfKavrel5, rfDotNET20, rfKavrel5}, u"a");
   EXPECT_EQ(c->Comparison->Items.size(), 2u);
   EXPECT_FALSE(c->Handled);
   EXPECT_EQ(TopTexts(c->Tree), (Texts{u"A & C & B", u"所有所选应用程序基本上相同的方式解释正则表达式",

@@ -204,7 +204,7 @@ TEST(ExplainSets, UnicodeTokens) {
   EXPECT_EQ(w.Tree->Root->Text, u"匹配一个字符从 Unicode 类别\"信与案例 (一封信中小写和大写的变种存在)");
   EXPECT_EQ(Explain(widening, u"\\p{Lu}", CaseInsensitive(false)).Tree->Root->Text,
             u"匹配一个字符从 Unicode 类别\"信与案例");
-  const int java = 13;
+  const int java = rfJava8;  // blocks, categories and POSIX classes in property syntax
   auto j = Explain(java, u"\\p{InBasicLatin}\\p{Alpha}[\\p{Lu}\\P{Lu}]", kDetailed);
   const Texts top = TopTexts(*j.Tree);
   ASSERT_EQ(top.size(), 3u);
@@ -272,7 +272,7 @@ TEST(ExplainGroups, ModeModifierLetters) {
 }
 
 TEST(ExplainGroups, BalancingGroupRestoringWithoutCapture) {
-  auto e = Explain(5, u"(a)(b)(?<-2>c)", kSummary);
+  auto e = Explain(Flavor({{6, 70}, {6, 71}}), u"(a)(b)(?<-2>c)", kSummary);
   const Texts top = TopTexts(*e.Tree);
   ASSERT_EQ(top.size(), 3u);
   EXPECT_EQ(top[2], u"还原到其前一个匹配的反向引用 2;然后与下面的正则表达式匹配不捕获其匹配;如果反向引用 2 "
@@ -294,7 +294,7 @@ TEST(ExplainGroups, Lookaround) {
 }
 
 TEST(ExplainGroups, BackreferencesWithRecursionLevels) {
-  auto e = Explain(96, u"(?<n>a)\\k<n+1>\\k<n+3>\\k<n-3>\\k<n-1>", kSummary);
+  auto e = Explain(Flavor({{6, 48}, {6, 32}}), u"(?<n>a)\\k<n+1>\\k<n+3>\\k<n-3>\\k<n-1>", kSummary);
   const Texts top = TopTexts(*e.Tree);
   ASSERT_EQ(top.size(), 5u);
   EXPECT_EQ(top[1], u"匹配匹配由命名捕获组\"n\"，当它 recursed 到一个级别这个反向引用比现在更深层次的文本相同");
