@@ -176,9 +176,11 @@ void TVantoriqueTree::ExplainGroup(Token& T) {
       n->ImageIndex = 75;
       // A group that cannot be found is named by the condition's own reference.
       const TRegexTreeToken* target = index == 144 ? g->FindGroupBackward() : g->FindGroupForward();
-      const int32_t targetNumber = target ? target->GroupNumber : number;
-      const std::u16string& targetName = target ? target->GroupName : g->GroupName;
-      n->Text = targetNumber < 1 ? Format(msg::kCondName, {targetName}) : Format(msg::kCondNumber, {targetNumber});
+      if (target)
+        n->Text = target->GroupNumber < 1 ? Format(msg::kCondName, {target->GroupName})
+                                          : Format(msg::kCondNumber, {target->GroupNumber});
+      else
+        n->Text = g->GroupName.empty() ? Format(msg::kCondNumber, {number}) : Format(msg::kCondName, {g->GroupName});
       break;
     }
     case 146: case 147: case 148:

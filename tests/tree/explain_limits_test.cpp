@@ -80,5 +80,23 @@ TEST(ExplainLimits, ReferencesToMissingGroupsAreNamedByTheirOwnReference) {
   EXPECT_EQ(top[2], Format(u"匹配正则表达式内捕获组编号: %d (子程序调用)", {relative->GroupNumber}));
 }
 
+TEST(ExplainLimits, RelativeReferencesToMissingGroups) {
+  const int f = FirstFlavor({{6, 19}, {6, 144}, {6, 0}, {6, 31}}, {});
+  ASSERT_GE(f, 0);
+  auto e = Explain(f, u"(a)\\g{-1}(?(-1)b|c)", {false, false, rpMatch, {}});
+  TRegexTreeToken* backref = e.Parse.Find(6, 19);
+  TRegexTreeToken* condition = e.Parse.Find(6, 144);
+  ASSERT_NE(backref, nullptr) << f << e.Parse.Serialized();
+  ASSERT_NE(condition, nullptr) << e.Parse.Serialized();
+  e.Parse.Tree->Root->Aspect = {6, 31};  // the group no longer captures
+  ASSERT_EQ(backref->FindGroupBackward(), nullptr);
+  ASSERT_EQ(condition->FindGroupBackward(), nullptr);
+  e.Tree->Build(e.Parse.Tree.get(), rpMatch);
+  const Texts top = TopTexts(*e.Tree);
+  ASSERT_EQ(top.size(), 3u) << Serialize(*e.Tree);
+  EXPECT_EQ(top[1], Format(u"匹配相同的文本，这是最近由捕获组编号: %d", {backref->GroupNumber}));
+  EXPECT_EQ(top[2], Format(u"检查是否捕获组编号: %d 匹配时，也是最后", {condition->GroupNumber}));
+}
+
 }  // namespace
 }  // namespace vtq::testing
