@@ -5,7 +5,7 @@
 #include "flavors/flavor_lookups.h"
 #include "flavors/replace_parser_flavored.h"
 #include "pattern/pattern_char.h"
-#include "platform/format.h"
+#include "pattern/pattern_token.h"
 
 namespace vtq {
 
@@ -24,6 +24,9 @@ uint32_t HexValue(const std::u16string& text, size_t from, size_t count) {
   }
   return v;
 }
+
+// The characters of a $name reference: letters, digits, letter numbers, connector punctuation.
+constexpr TUnicodeCategorySet kNameCategories = 2847;
 
 bool IsWhitespaceValue(uint32_t v) { return v == 9 || v == 10 || v == 13 || v == 32; }
 
@@ -47,6 +50,41 @@ std::u16string RegexHexEscape(TRegexFlavor flavor, char16_t c) {
 // Characters that the grammar reads as whitespace or a line break under
 // free-spacing but that the metacharacter set leaves out.
 bool IsFreeSpacingBlank(char16_t c) { return c > 0xFF ? CharSetSpaceUnicode()->Contains(c) : (c == 0x0B || c == 0x0C || c == 0x85 || c == 0xA0); }
+
+// Whether a backslash before the 0-based position Pos starts syntax in the
+// replacement flavor.
+template <class HasFn, class XFn>
+bool BackslashStartsSyntax(const std::u16string& s, int32_t pos, bool last, HasFn has, XFn x) {
+  if (has(8) || has(9) || (last && (has(10) || has(11)))) return true;
+  if (last) return false;
+  const char16_t n = s[size_t(pos)];
+  const char16_t n2 = size_t(pos) + 1 < s.size() ? s[size_t(pos) + 1] : 0;
+  const bool hexAfter = IsHexDigit(n2);
+  return (n == u'&' && (has(19) || has(20))) || (n == u'0' && (has(23) || has(84))) ||
+         (n >= u'1' && n <= u'9' && has(25)) || (n >= u'1' && n <= u'7' && has(103)) ||
+         (n >= u'1' && n <= u'7' && IsOctalDigit(n2) && has(102)) ||
+         (std::u16string_view(u"FILUfilu").find(n) != std::u16string_view::npos && n2 >= u'0' && n2 <= u'9' &&
+          has(33)) ||
+         (n == u'g' && has(40)) || (n == u'+' && (has(48) || has(49))) || (n == u'`' && has(55)) ||
+         (n == u'\'' && has(57)) || (n == u'_' && has(59)) || (n == u'\\' && has(16)) || (n == u'$' && has(17)) ||
+         (n == u'n' && has(x(65, 105))) || (n == u'r' && has(x(66, 106))) || (n == u't' && has(x(67, 107))) ||
+         (n == u'a' && has(61)) || (n == u'b' && has(62)) || (n == u'e' && has(63)) || (n == u'f' && has(64)) ||
+         (n == u'v' && has(68)) || (IsHexEscape2At(s, pos, false) && has(x(70, 109))) ||
+         (IsBracedHexEscapeAt(s, u'x', pos, false) && has(x(74, 113))) ||
+         (IsUnicodeEscape4At(s, pos, false) && has(x(78, 114))) ||
+         (IsBracedHexEscapeAt(s, u'u', pos, false) && has(x(81, 117))) || (IsOctalBraceEscapeAt(s, pos) && has(88)) ||
+         // The other forms of the flavored parser: every hexadecimal,
+         // Unicode, octal and case escape the flavor reads.
+         (n == u'x' && (has(85) || (hexAfter && (has(x(69, 108)) || has(x(71, 110)) || has(x(72, 111)) ||
+                                                  has(x(73, 112)))) ||
+                        (n2 == u'{' && (has(x(74, 113)) || has(75) || has(76) || has(77))))) ||
+         (n == u'u' && hexAfter && (has(x(79, 115)) || has(x(80, 116)))) ||
+         (n == u'U' && hexAfter && (has(x(82, 118)) || has(x(83, 119)))) ||
+         (n == u'o' && n2 == u'{' && (has(86) || has(87) || has(88) || has(89))) ||
+         (IsOctalDigit(n) && (has(84) || (has(92) || has(93) || has(94) || has(95) || has(96)) ||
+                              has(97) || has(98) || has(99) || has(100) || has(101))) ||
+         (std::u16string_view(u"ELQUlu").find(n) != std::u16string_view::npos && (has(120) || has(121)));
+}
 
 }  // namespace
 
@@ -117,7 +155,9 @@ std::u16string EscapeReplaceLiteral(const std::u16string& Text, TRegexReplaceFla
                           (n == u'0' && has(24)) || (n >= u'1' && n <= u'9' && has(26)) ||
                           (n == u'{' && (has(42) || has(43))) || (n == u'+' && (has(50) || has(51))) ||
                           (n == u'`' && has(56)) || (n == u'\'' && has(58)) || (n == u'_' && has(60)) ||
-                          (n == u'$' && has(18));
+                          (n == u'$' && has(18)) || (n == u'+' && (has(45) || has(46) || has(47))) ||
+                          // $name, which the Part's list leaves out.
+                          (has(41) && n != 0 && (CategoryIn(n, kNameCategories)));
       if (!syntax) continue;
       if (has(18))
         insertBefore(u"$");
@@ -126,22 +166,7 @@ std::u16string EscapeReplaceLiteral(const std::u16string& Text, TRegexReplaceFla
       else
         Unescapable = c;
     } else if (c == u'\\' && anyBackslash) {
-      const char16_t n2 = pos + 1 < int32_t(s.size()) ? s[size_t(pos) + 1] : 0;
-      const bool syntax =
-          has(8) || has(9) || (last && (has(10) || has(11))) || (n == u'&' && (has(19) || has(20))) ||
-          (n == u'0' && (has(23) || has(84))) || (n >= u'1' && n <= u'9' && has(25)) ||
-          (n >= u'1' && n <= u'7' && has(103)) || (n >= u'1' && n <= u'7' && IsOctalDigit(n2) && has(102)) ||
-          (std::u16string_view(u"FILUfilu").find(n) != std::u16string_view::npos && n != 0 && n2 >= u'0' &&
-           n2 <= u'9' && has(33)) ||
-          (n == u'g' && has(40)) || (n == u'+' && (has(48) || has(49))) || (n == u'`' && has(55)) ||
-          (n == u'\'' && has(57)) || (n == u'_' && has(59)) || (n == u'\\' && has(16)) || (n == u'$' && has(17)) ||
-          (n == u'n' && has(x(65, 105))) || (n == u'r' && has(x(66, 106))) || (n == u't' && has(x(67, 107))) ||
-          (n == u'a' && has(61)) || (n == u'b' && has(62)) || (n == u'e' && has(63)) || (n == u'f' && has(64)) ||
-          (n == u'v' && has(68)) || (IsHexEscape2At(s, pos, false) && has(x(70, 109))) ||
-          (IsBracedHexEscapeAt(s, u'x', pos, false) && has(x(74, 113))) ||
-          (IsUnicodeEscape4At(s, pos, false) && has(x(78, 114))) ||
-          (IsBracedHexEscapeAt(s, u'u', pos, false) && has(x(81, 117))) || (IsOctalBraceEscapeAt(s, pos) && has(88));
-      if (!syntax) continue;
+      if (!BackslashStartsSyntax(s, pos, last, has, x)) continue;
       if (!has(16) && StringSyntax && has(109)) {
         s.insert(size_t(i) + 1, u"x5C");
         i += 3;
