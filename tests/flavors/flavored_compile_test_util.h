@@ -3,6 +3,7 @@
 // flavored compilers and of literal escaping.
 #include <memory>
 #include <string>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,18 @@ inline TRegexOptionsFlavored PlainOptions() {
   TRegexOptionsFlavored o;
   o.MultiLine = false;
   return o;
+}
+
+// The first replacement flavor with every index of `with` and none of
+// `without`; -1 when none.
+inline int FirstReplaceFlavor(std::initializer_list<int> with, std::initializer_list<int> without) {
+  for (int f = 0; f < kRegexReplaceFlavorCount; ++f) {
+    bool ok = true;
+    for (int i : with) ok = ok && ReplaceFlavorHas(f, i);
+    for (int i : without) ok = ok && !ReplaceFlavorHas(f, i);
+    if (ok) return f;
+  }
+  return -1;
 }
 
 }  // namespace vtq::testing

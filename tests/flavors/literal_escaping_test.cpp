@@ -20,19 +20,12 @@
 namespace vtq {
 namespace {
 
+using testing::FirstReplaceFlavor;
+
 using testing::FirstFlavor;
 
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 
-int FirstReplaceFlavor(std::initializer_list<int> with, std::initializer_list<int> without) {
-  for (int f = 0; f < kRegexReplaceFlavorCount; ++f) {
-    bool ok = true;
-    for (int i : with) ok = ok && ReplaceFlavorHas(f, i);
-    for (int i : without) ok = ok && !ReplaceFlavorHas(f, i);
-    if (ok) return f;
-  }
-  return -1;
-}
 
 TEST(LiteralEscaping, ReplaceEscapesByFlavor) {
   char16_t unescapable = 0;

@@ -163,3 +163,51 @@ TEST(RegexCompilerFlavored, AFailedCompileKeepsItsError) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexCompilerFlavored, NamedClassesAndShorthands) {
+  const int unicodeBracket = testing::FirstFlavor({{4, 37}, {4, 41}}, {});
+  const int asciiBracket = testing::FirstFlavor({{4, 37}}, {{4, 41}});
+  const int codePageNotDigit = testing::FirstFlavor({{4, 8}, {4, 33}}, {{4, 34}, {4, 10}});
+  const int unicodeDigit = testing::FirstFlavor({{4, 10}, {4, 11}}, {});
+  ASSERT_GE(unicodeBracket, 0);
+  ASSERT_GE(asciiBracket, 0);
+  // No flavor complements \d within ASCII only (A4 33 clear): the tables
+  // give every flavor with \d either A4 10 or A4 33.
+  EXPECT_LT(testing::FirstFlavor({{4, 8}}, {{4, 33}, {4, 10}}), 0);
+  std::vector<MatchCase> cases = {
+      {unicodeBracket, u"[[:alpha:]]", u"1\u00e9", 1, 2},
+      {asciiBracket, u"[[:alpha:]]", u"1\u00e9a", 2, 3},
+      {asciiBracket, u"[[:digit:]]+", u"a\u0661012", 2, 5},
+  };
+  // \D complemented within the code page: no character the code page lacks.
+  if (codePageNotDigit >= 0) cases.push_back({codePageNotDigit, u"\\D", u"1\u4e2d\u00e9", 2, 3});
+  if (unicodeDigit >= 0) cases.push_back({unicodeDigit, u"\\d", u"a\u0661", 1, 2});
+  RunCases(cases);
+}
+
+TEST(RegexCompilerFlavored, ReferencesCallsAndPreprocessing) {
+  const int duplicates = testing::FirstFlavor({{6, 66}, {6, 32}}, {});
+  ASSERT_GE(duplicates, 0);
+  auto dupNames = [](TRegexOptionsFlavored& o) { o.NamedDuplicates = true; };
+  const int perl = F(u"perl522"), pcre = F(u"pcre");
+  ASSERT_TRUE(RegexFlavorNeedsPreprocessor(perl));
+  RunCases({
+      {duplicates, u"(?:(?<n>a)|(?<n>b))\\k<n>", u"xbb", 1, 3, dupNames},
+      {duplicates, u"(?:(?<n>a)|(?<n>b))\\k<n>", u"xaa", 1, 3, dupNames},
+      {duplicates, u"(?:(?<n>a)|(?<n>b))\\k<n>", u"ab", -1, -1, dupNames},
+      // The case escapes of Perl are interpolated before the regex is read.
+      {perl, u"\\Uabc", u"xABC", 1, 4},
+      {perl, u"\\Uabc", u"abc", -1, -1},
+      {perl, u"a\\Qb.c\\E", u"ab.c", 0, 4},
+      {pcre, u"^(a|b(?1))$", u"bba", 0, 3},
+      {F(u"pcre1020"), u"(?<n>a)(?&n)", u"aa", 0, 2},
+      // An optional lookaround without a group inside compiles to nothing.
+      {perl, u"(?=b)?a", u"a", 0, 1},
+  });
+}
+
+}  // namespace
+}  // namespace vtq

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "buffer/unicode_string_data.h"
+#include "flavored_compile_test_util.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/regex_options_flavored.h"
 #include "flavors/replace_parser_flavored.h"
@@ -15,6 +16,8 @@
 
 namespace vtq {
 namespace {
+
+using testing::FirstReplaceFlavor;
 
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 
@@ -46,15 +49,6 @@ Replaced ReplaceWith(TRegexReplaceCompilerFlavored& c, int flavor, const std::u1
 }
 
 // The first replacement flavor with every index of `with` and none of `without`; -1 when none.
-int FirstReplaceFlavor(std::initializer_list<int> with, std::initializer_list<int> without) {
-  for (int f = 0; f < kRegexReplaceFlavorCount; ++f) {
-    bool ok = true;
-    for (int i : with) ok = ok && ReplaceFlavorHas(f, i);
-    for (int i : without) ok = ok && !ReplaceFlavorHas(f, i);
-    if (ok) return f;
-  }
-  return -1;
-}
 
 bool HasAnyOf(int flavor, const TAspectSet9& set) {
   for (int i = 0; i < 128; ++i)
