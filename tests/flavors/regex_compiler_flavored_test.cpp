@@ -211,3 +211,21 @@ TEST(RegexCompilerFlavored, ReferencesCallsAndPreprocessing) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexCompilerFlavored, ClassNegationAndIntersection) {
+  // "[^a-z&&[aeiou]]": without A4 133 the negation covers the whole
+  // intersection (every non-vowel); with it, only "a-z" (nothing is left).
+  std::vector<MatchCase> cases;
+  const int whole = testing::FirstFlavor({{4, 140}}, {{4, 133}});
+  const int partial = testing::FirstFlavor({{4, 140}, {4, 133}}, {});
+  if (whole >= 0) cases.push_back({whole, u"[^a-z&&[aeiou]]", u"eb1", 1, 2});
+  if (partial >= 0) cases.push_back({partial, u"[^a-z&&[aeiou]]", u"eb1", -1, -1});
+  if (whole < 0 && partial < 0) GTEST_SKIP() << "no flavor with class intersection";
+  RunCases(cases);
+}
+
+}  // namespace
+}  // namespace vtq
