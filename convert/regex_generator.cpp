@@ -162,48 +162,33 @@ bool TRegexGenerator::CanWriteLookahead() const { return Has(6, 74); }
 void TRegexGenerator::WriteLookbehind(bool Negative) { Append(Negative ? u"(?<!" : u"(?<="); }
 bool TRegexGenerator::CanWriteLookbehind() const { return Has(6, 77); }
 
+void TRegexGenerator::WriteModeToken(const std::u16string& Anchor, bool MultiLine) {
+  if (MultiLineIs(MultiLine)) {
+    SetMultiLine(MultiLine);
+    Append(Anchor);
+    return;
+  }
+  // The mode cannot be had at the write position: a modifier group.
+  WriteMultiLineGroup(MultiLine);
+  Append(Anchor);
+  WriteGroupClose();
+}
+
 void TRegexGenerator::WriteMultiLineGroup(bool Value) { Append(Value ? u"(?m:" : u"(?-m:"); }
 
 bool TRegexGenerator::CanWriteMultiLineGroup(bool Value) const {
   return Has(6, 161) && (Has(6, 169) || Has(6, 171)) && (Value || Has(6, 163));
 }
 
-void TRegexGenerator::WriteCaret() {
-  if (MultiLineIs(true)) {
-    SetMultiLine(true);
-    Append(u"^");
-    return;
-  }
-  WriteMultiLineGroup(true);
-  Append(u"^");
-  WriteGroupClose();
-}
+void TRegexGenerator::WriteCaret() { WriteModeToken(u"^", true); }
 
 bool TRegexGenerator::CanWriteCaret() { return Has(5, 0) && (CanWriteMultiLineGroup(true) || MultiLineIs(true)); }
 
-void TRegexGenerator::WriteDollar() {
-  if (MultiLineIs(true)) {
-    SetMultiLine(true);
-    Append(u"$");
-    return;
-  }
-  WriteMultiLineGroup(true);
-  Append(u"$");
-  WriteGroupClose();
-}
+void TRegexGenerator::WriteDollar() { WriteModeToken(u"$", true); }
 
 bool TRegexGenerator::CanWriteDollar() { return Has(5, 1) && (CanWriteMultiLineGroup(true) || MultiLineIs(true)); }
 
-void TRegexGenerator::WriteDollarSingleLine() {
-  if (MultiLineIs(false)) {
-    SetMultiLine(false);
-    Append(u"$");
-    return;
-  }
-  WriteMultiLineGroup(false);
-  Append(u"$");
-  WriteGroupClose();
-}
+void TRegexGenerator::WriteDollarSingleLine() { WriteModeToken(u"$", false); }
 
 void TRegexGenerator::WriteAttemptStart() {
   if (Has(5, 8))

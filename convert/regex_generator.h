@@ -172,6 +172,8 @@ class TRegexGenerator : public TRegexGeneratorBase {
   // Appends when Position is negative, else inserts at Position.
   void Place(const std::u16string& Text, int32_t Position);
   void TakeGroupNumber();
+  // A caret or dollar that needs multi-line at the given value.
+  void WriteModeToken(const std::u16string& Anchor, bool MultiLine);
   // Behaviour of a call syntax: (atomic, keeps match, restores).
   bool Behaves(uint8_t Aspect, bool Atomic, bool KeepsMatch, bool Restores, bool CompareRestores) const;
   // The first aspect of First..Last the flavor has; 0 when none.
