@@ -233,16 +233,6 @@ bool TRegexGenerator::CanWriteKeep() const { return Has(8, 3); }
 void TRegexGenerator::WriteLineBreakAny() { Append(Has(2, 30) ? u"\\R" : u"\r\n"); }
 bool TRegexGenerator::CanWriteLineBreakAny() const { return Has(2, 30) || Has(2, 31); }
 
-void TRegexGenerator::WriteOptional() {
-  if (Has(3, 2))
-    Append(u"?");
-  else if (Has(3, 8))
-    Append(u"\\?");
-  else if (Has(3, 3))
-    Append(u"{0,1}");
-  else
-    Append(u"\\{0,1\\}");
-}
 
 // ---- shorthands ----
 

@@ -21,6 +21,7 @@
 #include "flavors/regex_options_flavored.h"
 #include "flavors/regex_tree_flavored.h"
 #include "pattern/pattern_char.h"
+#include "pattern/pattern_matcher.h"
 #include "pattern/regex_purposes.h"
 
 namespace vtq {
@@ -48,6 +49,8 @@ class TRegexGenerator : public TRegexGeneratorBase {
   TRegexTreeToken* Token = nullptr;      // not owned
   TRegexFlavor Flavor = TRegexFlavor(0);
   TKVEditorData* Output = nullptr;       // not owned
+  // Finds the leading mode-modifier group; built on first use.
+  std::unique_ptr<TPatternMatcher> ModifierMatcher;
 
   void Clear();
   void SetGuardedChars(TPatternChar* Chars);
@@ -101,7 +104,33 @@ class TRegexGenerator : public TRegexGeneratorBase {
   bool CanWriteKeep() const;
   void WriteLineBreakAny();
   bool CanWriteLineBreakAny() const;
+
+  // ---- anchors of the text, quantifiers, comments, mode modifiers ----
+  void WriteAnchorStart();
+  bool CanWriteAnchorStart();
+  void WriteAnchorEnd();
+  bool CanWriteAnchorEnd();
+  void WriteAnchorRealEnd();
+  bool CanWriteAnchorRealEnd();
+  void WriteSubjectEnd();
+  bool CanWriteSubjectEnd();
+  // Max negative: unbounded. Kind: 0 greedy, 1 lazy, 2 lazy where the flavor
+  // has it, 3 possessive, 4 possessive where the flavor has it for the range.
+  void WriteQuantifier(int32_t Min, int32_t Max, uint8_t Kind);
   void WriteOptional();
+  std::u16string OptionalQuantifierText() const;
+  bool CanWriteLazyQuantifier() const;
+  bool CanWritePossessiveQuantifier(bool Unrestricted) const;
+  bool CanWritePossessiveFor(int32_t Min, int32_t Max) const;
+  void WriteComment(const std::u16string& Text);
+  bool CanWriteComment();
+  // A mode-modifier group that changes From into To: at the start of the
+  // output (merged with a leading group there) or appended; with AsGroup
+  // it opens a group whose contents and ")" the caller writes.
+  void ApplyModeModifiers(const TRegexOptionsFlavored& From, const TRegexOptionsFlavored& To, bool AtStart,
+                          bool AsGroup);
+  bool CanApplyModeModifiers(const TRegexOptionsFlavored& From, const TRegexOptionsFlavored& To, bool AtStart,
+                             bool AsGroup);
 
   // ---- shorthands ----
   bool ShorthandAllowed(bool Negated, bool InClass) const;
@@ -172,6 +201,11 @@ class TRegexGenerator : public TRegexGeneratorBase {
   // Appends when Position is negative, else inserts at Position.
   void Place(const std::u16string& Text, int32_t Position);
   void TakeGroupNumber();
+  // Multi-line can be off at the write position, or a group can turn it off.
+  bool SingleLineReachable();
+  bool CombinedDotAllMultiLine() const;
+  void ModeLetters(const TRegexOptionsFlavored& From, const TRegexOptionsFlavored& To, std::u16string& On,
+                   std::u16string& Off) const;
   // A caret or dollar that needs multi-line at the given value.
   void WriteModeToken(const std::u16string& Anchor, bool MultiLine);
   // Behaviour of a call syntax: (atomic, keeps match, restores).

@@ -234,3 +234,114 @@ TEST(RegexGenerator, WhatItCanWriteParsesInEveryFlavor) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexGenerator, QuantifiersAndComments) {
+  const int pcre = RegexFlavorFromID(u"pcre");
+  {
+    Writer w(pcre);
+    w.G.WriteQuantifier(0, -1, 1);
+    EXPECT_EQ(w.Text(), u"*?");
+  }
+  const int restricted = FirstFlavor({{3, 14}, {3, 19}, {3, 1}}, {});
+  if (restricted >= 0) {
+    Writer w(restricted);
+    w.G.WriteQuantifier(1, -1, 4);
+    EXPECT_EQ(w.Text(), u"+");
+  }
+  const int bre = FirstFlavor({}, {{3, 3}});
+  ASSERT_GE(bre, 0);
+  {
+    Writer w(bre);
+    w.G.WriteQuantifier(2, 5, 3);
+    EXPECT_EQ(w.Text(), u"\\{2,5\\}+");
+  }
+  const int interval = FirstFlavor({{3, 4}}, {});
+  ASSERT_GE(interval, 0);
+  {
+    Writer w(interval);
+    w.G.WriteQuantifier(3, 3, 1);
+    EXPECT_EQ(w.Text(), u"{3}");
+  }
+  {
+    Writer w(pcre);
+    w.G.OnOptions = [](TRegexOptionsFlavored& o) { o.FreeSpacing = false; };
+    w.G.WriteComment(u"a) b");
+    EXPECT_EQ(w.Text(), u"(?#a] b)");
+  }
+  {
+    Writer w(pcre);
+    w.G.OnOptions = [](TRegexOptionsFlavored& o) { o.FreeSpacing = true; };
+    w.G.WriteComment(u"x");
+    EXPECT_EQ(w.Text(), u"# x\r\n");
+  }
+}
+
+TEST(RegexGenerator, ModeModifiers) {
+  const int pcre = RegexFlavorFromID(u"pcre");
+  TRegexOptionsFlavored from, to;
+  from.MultiLine = to.MultiLine = false;
+  to.CaseInsensitive = true;
+  {
+    Writer w(pcre);
+    w.Out.AppendString(u"(?s)a");
+    w.G.ApplyModeModifiers(from, to, true, false);
+    EXPECT_EQ(w.Text(), u"(?is)a");
+  }
+  {
+    // A leading group that turns an option off keeps it off, unless the
+    // change turns it on.
+    Writer w(pcre);
+    w.Out.AppendString(u"(?-s)a");
+    TRegexOptionsFlavored dotFrom = from, dotTo = from;
+    dotTo.DotAll = true;
+    w.G.ApplyModeModifiers(dotFrom, dotTo, true, false);
+    EXPECT_EQ(w.Text(), u"(?s)a");
+  }
+  {
+    Writer w(pcre);
+    w.Out.AppendString(u"(?^i)a");
+    w.G.ApplyModeModifiers(from, to, true, false);
+    EXPECT_EQ(w.Text(), u"(?^i)a");
+  }
+  const int tOff = FirstFlavor({{6, 176}, {6, 175}}, {});
+  if (tOff >= 0) {
+    Writer w(tOff);
+    TRegexOptionsFlavored a = from, b = from;
+    a.FreeSpacing = true;
+    w.G.ApplyModeModifiers(a, b, false, false);
+    EXPECT_EQ(w.Text(), u"(?t)");
+  }
+  const int noStart = FirstFlavor({{6, 161}}, {{6, 158}});
+  const int noModifiers = FirstFlavor({}, {{6, 158}});
+  ASSERT_GE(noModifiers, 0);
+  {
+    Writer w(noModifiers);
+    EXPECT_FALSE(w.G.CanApplyModeModifiers(from, to, true, false));
+  }
+  if (noStart >= 0) {
+    Writer w(noStart);
+    EXPECT_FALSE(w.G.CanApplyModeModifiers(from, to, true, false));
+  }
+  // What CanApplyModeModifiers accepts parses in the flavor.
+  TRegexParserFlavored parser(false);
+  int checked = 0;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    for (const bool asGroup : {false, true}) {
+      Writer w(f);
+      if (!w.G.CanApplyModeModifiers(from, to, true, asGroup)) continue;
+      w.G.ApplyModeModifiers(from, to, true, asGroup);
+      w.Out.AppendString(asGroup ? u"a)" : u"a");
+      const testing::FlavoredParse p = testing::ParseFlavored(parser, f, w.Text(), false);
+      const TRegexTreeToken* e = p.Tree->FirstError();
+      EXPECT_FALSE(e) << U8(RegexFlavorID(f)) << " " << U8(w.Text()) << ": " << (e ? U8(e->ErrorMessage(*p.Tree)) : "");
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 50);
+}
+
+}  // namespace
+}  // namespace vtq
