@@ -132,6 +132,33 @@ class TRegexGenerator : public TRegexGeneratorBase {
   bool CanApplyModeModifiers(const TRegexOptionsFlavored& From, const TRegexOptionsFlavored& To, bool AtStart,
                              bool AsGroup);
 
+  // ---- characters ----
+  void WriteChar(char16_t Ch, bool InClass);
+  void WriteLiteral(const std::u16string& Text);
+  void WriteLiteralChar(char16_t Ch, bool InClass);
+  void WriteControlChar(char16_t Ch, bool InClass, bool AllowEscape);
+  // False when no escape was possible and something else was written.
+  bool WriteCodePointEscape(char16_t Ch, bool InClass, bool AllowShort);
+  void WriteCodePointRange(char16_t Low, char16_t High, bool InClass, bool Negated);
+  bool WriteOctalEscape(char16_t Value, bool InClass, bool LeadingZero);
+  // Whether an octal escape of the form cannot be read as a backreference.
+  bool CanWriteOctalForm(uint8_t Aspect, char16_t Value);
+  void WriteAnyChar(bool PreferDot);
+  bool CanWritePropertyAny() const;
+  void WriteNonLF(bool NoEscape);
+  bool CanWriteNonLFEscape() const;
+
+  // ---- plain class pieces ----
+  void InsertCharClassOpen(bool Negated, bool CloseFirst, int32_t Position);
+  void WriteCharClassStart(bool Negated);
+  void WriteCharClassNegation();
+  void WriteCharClassHyphen();
+  void WriteCharClassClose();
+  // The set-aside caret, backslash and hyphen (each flag cleared), then "]".
+  void WriteCharClassEnd(bool& Caret, bool& Backslash, bool& Hyphen);
+  void WriteCharRange(char16_t A, char16_t B);
+  bool CanWriteCharClassOperator() const;
+
   // ---- shorthands ----
   bool ShorthandAllowed(bool Negated, bool InClass) const;
   void WriteDigitClass(bool Negated);

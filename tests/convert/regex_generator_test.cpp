@@ -9,6 +9,7 @@
 
 #include "buffer/unicode_string_data.h"
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavored_compile_test_util.h"
 #include "flavors/flavored_parser_test_util.h"
 #include "platform/utf.h"
 
@@ -341,6 +342,148 @@ TEST(RegexGenerator, ModeModifiers) {
     }
   }
   EXPECT_GT(checked, 50);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexGenerator, CharactersAndEscapes) {
+  const int pcre = RegexFlavorFromID(u"pcre");
+  {
+    Writer w(pcre);
+    w.G.WriteChar(u'\u00a0', false);
+    w.G.WriteChar(u' ', false);
+    EXPECT_EQ(w.Text(), u"\\xA0 ");
+  }
+  const int rawClass = FirstFlavor({{4, 4}, {2, 29}}, {});
+  if (rawClass >= 0) {
+    Writer w(rawClass);
+    w.G.WriteChar(u'\t', true);
+    EXPECT_EQ(w.Text(), u"\t");
+    w.G.OnOptions = [](TRegexOptionsFlavored& o) { o.StringSyntax = true; };
+    w.G.WriteControlChar(u'\t', true, true);
+    EXPECT_EQ(w.Text(), u"\t\\t");
+  }
+  const int x2 = FirstFlavor({{2, 48}}, {});
+  ASSERT_GE(x2, 0);
+  {
+    Writer w(x2);
+    EXPECT_TRUE(w.G.WriteCodePointEscape(u'\u00e9', false, true));
+    EXPECT_EQ(w.Text(), u"\\xE9");
+    EXPECT_EQ(w.G.GuardedChars != nullptr,
+              RegexFlavorHas(x2, 2, 49) || RegexFlavorHas(x2, 2, 50) || RegexFlavorHas(x2, 2, 51));
+  }
+  const int braced = FirstFlavor({{2, 52}}, {{2, 48}, {2, 49}, {2, 53}, {2, 54}, {2, 55}});
+  if (braced >= 0) {
+    Writer w(braced);
+    EXPECT_TRUE(w.G.WriteCodePointEscape(u'\u4e2d', false, true));
+    EXPECT_EQ(w.Text(), u"\\x{4E2D}");
+  }
+  const int noHex = FirstFlavor({}, {{2, 48}, {2, 49}, {2, 52}, {2, 53}, {2, 54}, {2, 55}, {2, 56}});
+  if (noHex >= 0) {
+    Writer w(noHex);
+    EXPECT_FALSE(w.G.WriteCodePointEscape(u'\u4e2d', false, true));
+    EXPECT_EQ(w.Text(), u"\u4e2d");
+  }
+  {
+    Writer w(x2);
+    w.G.WriteCodePointRange(0, 127, false, true);
+    EXPECT_EQ(w.Text(), u"[^\\x00-\\x7F]");
+  }
+}
+
+TEST(RegexGenerator, OctalEscapes) {
+  const int fourDigits = FirstFlavor({{2, 78}}, {{2, 71}});
+  const int threeDigits = FirstFlavor({{2, 87}}, {{2, 71}, {2, 78}, {6, 6}});
+  if (fourDigits >= 0) {
+    Writer w(fourDigits);
+    w.G.WriteOctalEscape(5, false, true);
+    w.G.WriteOctalEscape(65, false, false);
+    EXPECT_EQ(w.Text(), u"\\0005\\0101");
+    w.G.WriteOctalEscape(600, false, false);
+    EXPECT_EQ(w.Text(), u"\\0005\\0101\u0258");
+  }
+  if (threeDigits >= 0) {
+    Writer w(threeDigits);
+    w.G.WriteOctalEscape(5, false, true);
+    EXPECT_EQ(w.Text(), u"\\005");
+    if (!RegexFlavorHas(threeDigits, 6, 5)) {
+      w.G.WriteOctalEscape(65, false, false);
+      EXPECT_EQ(w.Text(), u"\\005\\101");
+    }
+  }
+  const int guarded = FirstFlavor({{6, 5}}, {{6, 6}});
+  ASSERT_GE(guarded, 0);
+  {
+    Writer w(guarded);
+    EXPECT_TRUE(w.G.CanWriteOctalForm(81, 65));
+    w.G.WriteNumberedGroup();
+    EXPECT_FALSE(w.G.CanWriteOctalForm(81, 65));
+  }
+}
+
+TEST(RegexGenerator, AnyCharacter) {
+  const int any = FirstFlavor({{7, 27}}, {});
+  ASSERT_GE(any, 0);
+  {
+    Writer w(any);
+    bool dotAll = false;
+    w.G.OnOptions = [&](TRegexOptionsFlavored& o) { o.DotAll = dotAll; };
+    w.G.OnDotAll = [&](bool v) { dotAll = v; };
+    w.G.WriteAnyChar(false);
+    w.G.WriteAnyChar(true);
+    EXPECT_EQ(w.Text(), u"\\p{Any}.");
+  }
+  const int nothing = FirstFlavor({{4, 0}}, {{7, 27}, {6, 161}, {4, 22}});
+  if (nothing >= 0) {
+    Writer w(nothing);
+    w.G.OnOptions = [](TRegexOptionsFlavored& o) { o.DotAll = false; };
+    w.G.WriteAnyChar(true);
+    EXPECT_EQ(w.Text().front(), u'[');
+    EXPECT_NE(w.Text().find(u'-'), std::u16string::npos);
+  }
+}
+
+// Every character written by WriteChar matches exactly itself in every
+// flavor (compiled with the flavor's compiler).
+TEST(RegexGenerator, WrittenCharactersMatchThemselves) {
+  std::u16string chars;
+  for (char16_t c = 1; c < 0x300; ++c) chars += c;
+  chars += u"\u0085\u00a0\u2028\u2029\u3000\u4e2d\uFEFF\uE000";
+  TRegexCompilerFlavored compiler(false);
+  std::vector<std::string> failures;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    auto written = [&](const std::u16string& s) {
+      TKVEditorDataUnicodeString out;
+      TRegexGenerator g;
+      g.Flavor = TRegexFlavor(f);
+      g.Output = &out;
+      g.OnOptions = [](TRegexOptionsFlavored& o) { o.MultiLine = false; };
+      for (char16_t c : s) g.WriteChar(c, false);
+      return out.Text;
+    };
+    auto matches = [&](const std::u16string& s) {
+      const testing::FlavoredMatch m = testing::MatchFlavored(compiler, f, written(s), s, testing::PlainOptions());
+      return m.Found() && m.Spans[0] == std::make_pair(int32_t(0), int32_t(s.size()));
+    };
+    std::u16string subject;
+    for (char16_t c : chars)
+      if (!(c == u'\n' && RegexFlavorHas(f, 1, 9))) subject += c;  // a line feed separates alternatives
+    if (matches(subject)) continue;
+    std::string culprit = "?";
+    for (char16_t c : subject) {
+      if (matches(std::u16string(1, c))) continue;
+      char buf[16];
+      snprintf(buf, sizeof buf, "U+%04X", unsigned(c));
+      culprit = std::string(buf) + " as " + U8(written(std::u16string(1, c)));
+      break;
+    }
+    failures.push_back(U8(RegexFlavorID(f)) + ": " + culprit);
+  }
+  for (const std::string& s : failures) ADD_FAILURE() << s;
 }
 
 }  // namespace
