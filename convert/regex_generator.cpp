@@ -49,9 +49,12 @@ void TRegexGenerator::Place(const std::u16string& Text, int32_t Position) {
 void TRegexGenerator::Clear() {
   if (Output) Output->Clear();
   GuardedPos = -1;
+  ClassOpenEnd = -1;
   LastGroupNumber = 0;
   LastGroupName.clear();
   GroupCount = 0;
+  if (CharSet && !CharSet->Shared) delete CharSet;
+  CharSet = nullptr;
 }
 
 void TRegexGenerator::SetGuardedChars(TPatternChar* Chars) {

@@ -259,9 +259,7 @@ void TRegexGenerator::WriteNonLF(bool NoEscape) {
     Append(u"\\N");
   } else {
     // The class of everything but the line feed.
-    InsertCharClassOpen(true, false, Output ? Output->Size : 0);
-    WriteChar(u'\n', true);
-    WriteCharClassClose();
+    WriteCharSet(CharSetLF(), true, 0, false, false);
   }
 }
 
@@ -270,7 +268,12 @@ bool TRegexGenerator::CanWriteNonLFEscape() const { return Has(1, 6); }
 // ---- plain class pieces ----
 
 void TRegexGenerator::InsertCharClassOpen(bool Negated, bool CloseFirst, int32_t Position) {
-  Place(std::u16string(Negated ? u"[^" : u"[") + (CloseFirst ? u"]" : u""), Position);
+  const std::u16string open = Negated ? u"[^" : u"[";
+  if (!Output) return;
+  const int32_t before = Output->Size;
+  Place(open + (CloseFirst ? u"]" : u""), Position);
+  const int32_t grown = Output->Size - before;
+  ClassOpenEnd = std::min(Position, before) + grown * int32_t(open.size()) / int32_t(open.size() + (CloseFirst ? 1 : 0));
 }
 
 void TRegexGenerator::WriteCharClassStart(bool Negated) { InsertCharClassOpen(Negated, false, Output ? Output->Size : 0); }
@@ -279,10 +282,7 @@ void TRegexGenerator::WriteCharClassHyphen() { Append(u"-"); }
 void TRegexGenerator::WriteCharClassClose() { Append(u"]"); }
 
 void TRegexGenerator::WriteCharClassEnd(bool& Caret, bool& Backslash, bool& Hyphen) {
-  if (Caret) Append(u"^");
-  if (Backslash) Append(Has(4, 4) ? u"\\" : u"\\\\");
-  if (Hyphen) Append(Has(4, 122) ? u"-" : u"\\-");
-  Caret = Backslash = Hyphen = false;
+  WritePendingClassChars(Caret, Backslash, Hyphen);
   Append(u"]");
 }
 

@@ -488,3 +488,120 @@ TEST(RegexGenerator, WrittenCharactersMatchThemselves) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexGenerator, ClassesFromCharacters) {
+  const int placed = FirstFlavor({{4, 120}, {4, 122}, {4, 2}}, {{4, 130}, {4, 131}});
+  ASSERT_GE(placed, 0);
+  {
+    Writer w(placed);
+    w.G.WriteCharsOrClass(u"a-]^", false, 0);
+    EXPECT_EQ(w.Text(), u"[]a^-]");
+  }
+  {
+    Writer w(placed);
+    w.G.WriteCharsOrClass(u"^a", false, 0);
+    EXPECT_EQ(w.Text(), u"[a^]");
+  }
+  const int pcre = RegexFlavorFromID(u"pcre");
+  {
+    Writer w(pcre);
+    w.G.WriteCharsOrClass(u"aa", false, 0);
+    EXPECT_EQ(w.Text(), u"[a]");
+  }
+  {
+    Writer w(pcre);
+    w.G.OnOptions = [](TRegexOptionsFlavored& o) { o.CaseInsensitive = false; };
+    w.G.WriteCharsOrClass(u"a", true, 1);
+    EXPECT_EQ(w.Text(), u"[^aA]");
+  }
+  const int posix = FirstFlavor({{4, 5}, {4, 37}}, {{4, 132}, {4, 135}});
+  if (posix >= 0) {
+    Writer w(posix);
+    w.G.WriteCharsOrClass(u"[:", false, 0);
+    EXPECT_EQ(w.Text(), u"[:[]");
+  }
+}
+
+TEST(RegexGenerator, ClassesFromSets) {
+  const int asciiDigits = FirstFlavor({{4, 8}, {4, 12}}, {{4, 10}, {4, 13}, {4, 14}});
+  ASSERT_GE(asciiDigits, 0);
+  {
+    Writer w(asciiDigits);
+    w.G.WriteCharSet(TPatternChar::CreateRange(u'0', u'9'), false, 0, false, false);
+    EXPECT_EQ(w.Text(), u"\\d");
+  }
+  {
+    Writer w(asciiDigits);
+    w.G.WriteCharSet(TPatternChar::CreateChars(u"0123456789_"), false, 0, false, true);
+    EXPECT_EQ(w.Text(), u"\\d_");
+  }
+  {
+    Writer w(asciiDigits);
+    w.G.WriteCharSet(TPatternChar::CreateChars(u"abcdf"), false, 0, false, false);
+    EXPECT_EQ(w.Text(), u"[a-df]");
+  }
+}
+
+// Member strings with "]", "^", "\" and "-", written in three ways, match
+// exactly their characters in every flavor with classes.
+TEST(RegexGenerator, ClassMembersMatchExactly) {
+  const std::u16string members[] = {u"a]^\\-", u"^a", u"-a", u"]", u"\\^", u"^-", u"a-z", u"]-^\\", u"x\\", u"-"};
+  const std::u16string probe = u"a]^\\-zx bA";
+  TRegexCompilerFlavored compiler(false);
+  std::vector<std::string> failures;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    if (!RegexFlavorHas(f, 4, 0)) continue;
+    for (const std::u16string& m : members) {
+      for (int way = 0; way < 3; ++way) {
+        TKVEditorDataUnicodeString out;
+        TRegexGenerator g;
+        g.Flavor = TRegexFlavor(f);
+        g.Output = &out;
+        g.OnOptions = [](TRegexOptionsFlavored& o) { o.MultiLine = false; };
+        bool caret = false, backslash = false, hyphen = false;
+        if (way == 0) {
+          g.WriteCharsOrClass(m, false, 0);
+        } else if (way == 1) {
+          g.WriteCharClassCharsAt(false, m, caret, backslash, hyphen, 0);
+          g.WriteCharClassEnd(caret, backslash, hyphen);
+        } else {
+          g.WriteCharClassStart(false);
+          g.WriteCharClassChars(m, 0);
+          g.WriteCharClassClose();
+        }
+        TRegexOptionsFlavored o = testing::PlainOptions();
+        std::unique_ptr<TPattern> p = testing::CompileFlavored(compiler, f, out.Text, o);
+        if (!p) {
+          failures.push_back(U8(RegexFlavorID(f)) + " way " + std::to_string(way) + " " + U8(out.Text) + ": " +
+                             U8(compiler.ErrorMessage()));
+          continue;
+        }
+        TPatternMatcher matcher(std::move(p));
+        bool wrong = false;
+        std::string detail;
+        for (char16_t c : probe) {
+          const bool member = m.find(c) != std::u16string::npos ||
+                              (m == u"a-z" && c >= u'a' && c <= u'z' && false);
+          TKVEditorDataUnicodeString subject{std::u16string(1, c)};
+          const bool found = matcher.FindInData(&subject);
+          matcher.Clear();
+          if (found != member) {
+            wrong = true;
+            detail += U8(std::u16string(1, c)) + (found ? "+" : "-");
+          }
+        }
+        if (wrong)
+          failures.push_back(U8(RegexFlavorID(f)) + " way " + std::to_string(way) + " " + U8(m) + " as " +
+                             U8(out.Text) + ": " + detail);
+      }
+    }
+  }
+  for (size_t i = 0; i < failures.size() && i < 40; ++i) ADD_FAILURE() << failures[i];
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failures";
+}
+
+}  // namespace
+}  // namespace vtq
