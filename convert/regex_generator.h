@@ -264,6 +264,8 @@ class TRegexGenerator : public TRegexGeneratorBase {
   // The set-aside caret, backslash and hyphen as the end of a class writes them.
   void WritePendingClassChars(bool& Caret, bool& Backslash, bool& Hyphen);
   void WriteSetItem(char16_t C, bool EscapeNonAscii, bool AllowShort);
+  // A "]" member set aside: first in the open class, or escaped.
+  void PlaceCloseFirst();
   // Multi-line can be off at the write position, or a group can turn it off.
   bool SingleLineReachable();
   bool CombinedDotAllMultiLine() const;

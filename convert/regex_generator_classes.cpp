@@ -161,13 +161,16 @@ void TRegexGenerator::WriteCharClassChars(const std::u16string& Chars, uint8_t C
   AddCharClassChars(Chars, closeFirst, caret, backslash, hyphen, CaseMode);
   // The members set aside are not lost: the caret, backslash and hyphen
   // come last, as the end of a class writes them; the "]" goes first.
-  if (closeFirst) {
-    if (ClassOpenEnd >= 0 && Output && ClassOpenEnd <= Output->Size)
-      Output->InsertString(ClassOpenEnd, u"]");
-    else if (!Has(4, 4))
-      Append(u"\\]");
-  }
+  if (closeFirst) PlaceCloseFirst();
   WritePendingClassChars(caret, backslash, hyphen);
+}
+
+void TRegexGenerator::PlaceCloseFirst() {
+  // Right after the opening of the class when the writer wrote it.
+  if (ClassOpenEnd >= 0 && Output && ClassOpenEnd <= Output->Size)
+    Output->InsertString(ClassOpenEnd, u"]");
+  else if (!Has(4, 4))
+    Append(u"\\]");
 }
 
 void TRegexGenerator::WritePendingClassChars(bool& Caret, bool& Backslash, bool& Hyphen) {
@@ -275,7 +278,7 @@ void TRegexGenerator::WriteCharSet(TPatternChar* Set, bool Negated, uint8_t Case
   const bool space = WhitespaceClassIsAscii(true, true) && ShorthandAllowed(false, true) &&
                      CharSet->ContainsSet(CharSetSpaceAscii());
   if (space) WriteWhitespaceClass(false);
-  bool caret = false, backslash = false, hyphen = false;
+  bool caret = false, backslash = false, hyphen = false, closeInClass = false;
   const bool freeSpacing = CurrentFreeSpacing();
   TPatternChar* set = CharSet;
   auto writeRun = [&](uint32_t c, uint32_t limit) {
@@ -303,9 +306,11 @@ void TRegexGenerator::WriteCharSet(TPatternChar* Set, bool Negated, uint8_t Case
     } else if (ch == u'#') {
       Append(freeSpacing && Has(4, 153) ? u"\\#" : u"#");
     } else if (ch == u'-') {
+      // Set aside to stand last, inside an open class as well: an escaped
+      // hyphen is no escape in a flavor whose classes take "\\" literally.
       if (!Has(4, 120))
         Append(u"-");
-      else if (!InClass && Has(4, 122))
+      else if (Has(4, 122))
         hyphen = true;
       else
         Append(u"\\-");
@@ -318,7 +323,10 @@ void TRegexGenerator::WriteCharSet(TPatternChar* Set, bool Negated, uint8_t Case
     } else if ((ch >= u'X' && ch <= u'Z') || (ch >= u'x' && ch <= u'z') || ch == u'_') {
       if (!word) WriteSetItem(ch, EscapeNonAscii, true);
     } else if (ch == u']') {
-      if (Has(4, 130) || Has(4, 131)) Append(u"\\]");
+      if (Has(4, 130) || Has(4, 131))
+        Append(u"\\]");
+      else if (InClass)
+        closeInClass = true;  // placed first in the open class below
     } else if (ch == u'^') {
       if (Has(4, 2))
         caret = true;
@@ -333,7 +341,7 @@ void TRegexGenerator::WriteCharSet(TPatternChar* Set, bool Negated, uint8_t Case
   if (!InClass) {
     WriteCharClassEnd(caret, backslash, hyphen);
   } else {
-    hyphen = false;
+    if (closeInClass) PlaceCloseFirst();
     WritePendingClassChars(caret, backslash, hyphen);
   }
 }

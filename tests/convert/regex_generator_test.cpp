@@ -605,3 +605,76 @@ TEST(RegexGenerator, ClassMembersMatchExactly) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Random sets written by WriteCharSet, compiled in each flavor with classes,
+// match exactly their members over a sample of the BMP.
+TEST(RegexGenerator, WrittenSetsMatchTheirMembers) {
+  std::u16string sample;
+  for (char16_t c = 1; c < 0x180; ++c) sample += c;
+  sample += u"\u0391\u03b1\u0430\u4e00\u4e2d\uFF10";
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::vector<std::unique_ptr<TPatternChar>> sets;
+  for (int k = 0; k < 6; ++k) {
+    TPatternChar* s = TPatternChar::CreateChars(u"]^\\-");
+    for (int r = 0; r < 4; ++r) {
+      const char16_t a = char16_t(0x20 + next(0x60));
+      s->IncludeRange(a, char16_t(a + next(6)));
+    }
+    s->Include(char16_t(0x01 + next(0x1F)));
+    s->Include(char16_t(0x100 + next(0x80)));
+    s->Include(u'\u4e2d');
+    if (k % 2) s->Include(u'a');
+    sets.emplace_back(s);
+  }
+  TRegexCompilerFlavored compiler(false);
+  std::vector<std::string> failures;
+  // Every third flavor (a different third in each run of the set loop)
+  // keeps the run short; all flavors with classes take part.
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    if (!RegexFlavorHas(f, 4, 0)) continue;
+    for (size_t k = size_t(f % 3); k < sets.size(); k += 3) {
+      for (const bool inClass : {false, true}) {
+        TKVEditorDataUnicodeString out;
+        TRegexGenerator g;
+        g.Flavor = TRegexFlavor(f);
+        g.Output = &out;
+        g.OnOptions = [](TRegexOptionsFlavored& o) { o.MultiLine = false; };
+        bool caret = false, backslash = false, hyphen = false;
+        if (inClass) g.WriteCharClassStart(false);
+        g.WriteCharSet(sets[k]->Clone(), false, 0, k % 2 == 0, inClass);
+        if (inClass) g.WriteCharClassEnd(caret, backslash, hyphen);
+        std::unique_ptr<TPattern> p = testing::CompileFlavored(compiler, f, out.Text, testing::PlainOptions());
+        if (!p) {
+          failures.push_back(U8(RegexFlavorID(f)) + " " + U8(out.Text) + ": " + U8(compiler.ErrorMessage()));
+          continue;
+        }
+        TPatternMatcher matcher(std::move(p));
+        std::string detail;
+        for (char16_t c : sample) {
+          if (c == u'\n' && RegexFlavorHas(f, 1, 9)) continue;
+          TKVEditorDataUnicodeString subject{std::u16string(1, c)};
+          const bool found = matcher.FindInData(&subject);
+          matcher.Clear();
+          if (found != sets[k]->Contains(c)) {
+            char buf[16];
+            snprintf(buf, sizeof buf, "%04X%c ", unsigned(c), found ? '+' : '-');
+            detail += buf;
+          }
+        }
+        if (!detail.empty()) failures.push_back(U8(RegexFlavorID(f)) + " " + U8(out.Text) + ": " + detail);
+      }
+    }
+  }
+  for (size_t i = 0; i < failures.size() && i < 30; ++i) ADD_FAILURE() << failures[i];
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failures";
+}
+
+}  // namespace
+}  // namespace vtq
