@@ -46,6 +46,28 @@ class TUndoOff {
 
 }  // namespace
 
+int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To) {
+  if (From <= 0 || To <= 0 || From == To) return Value;
+  const int64_t num = int64_t{Value} * To;
+  int64_t q = num / From, r = num % From;
+  if (r < 0) {  // floor division
+    --q;
+    r += From;
+  }
+  if (2 * r > From || (2 * r == From && (q & 1) != 0)) ++q;
+  return static_cast<int32_t>(q);
+}
+
+namespace {
+
+// A view's resolution in pixels per inch: a printer view answers its own.
+int32_t ViewResolution(IKVEditorView* View, bool Vertical) {
+  if (auto* w = dynamic_cast<QWidget*>(View)) return Vertical ? w->logicalDpiY() : w->logicalDpiX();
+  return 96;
+}
+
+}  // namespace
+
 // --- Construction ---
 
 TKVEditorText::TKVEditorText(IKVEditorView* AView) {
@@ -330,9 +352,37 @@ void TKVEditorText::BuildViewLines(TAlternateView AV) {
   ++ViewLineCount[AV];
 }
 
+void TKVEditorText::SetMainUniscribeCache(std::unique_ptr<TUniscribeLineCache> Cache) {
+  if (UniscribeCaches[avAlternate] == UniscribeCaches[avMain]) UniscribeCaches[avAlternate] = nullptr;
+  OwnUniscribeCaches[avMain] = std::move(Cache);
+  UniscribeCaches[avMain] = OwnUniscribeCaches[avMain].get();
+  if (Views[avAlternate] && !UniscribeCaches[avAlternate]) UniscribeCaches[avAlternate] = UniscribeCaches[avMain];
+  UpdateUniscribeCaches(false, false);
+}
+
+void TKVEditorText::UpdateUniscribeCaches(bool ClearMain, bool ClearAlternate) {
+  TUniscribeLineCache* main = UniscribeCaches[avMain];
+  if (!main) return;
+  if (ClearMain) main->InvalidateAll();
+  if (!Views[avAlternate]) {
+    OwnUniscribeCaches[avAlternate].reset();
+    UniscribeCaches[avAlternate] = nullptr;
+    return;
+  }
+  if (WordWrap != -1 || !ViewsSameWidth) {
+    if (!OwnUniscribeCaches[avAlternate]) OwnUniscribeCaches[avAlternate] = main->Clone();
+    else if (ClearAlternate) OwnUniscribeCaches[avAlternate]->InvalidateAll();
+    UniscribeCaches[avAlternate] = OwnUniscribeCaches[avAlternate].get();
+  } else {
+    UniscribeCaches[avAlternate] = main;
+    OwnUniscribeCaches[avAlternate].reset();
+  }
+}
+
 void TKVEditorText::LinesFollowParagraphs() {
   if (WrapEffective()) {
-    // One displayed line per paragraph: each own array is laid out again.
+    // Each own array is laid out again.
+    InvalidateCachedLines(0, INT32_MAX, 0);
     BuildViewLines(avMain);
     if (Views[avAlternate]) {
       if (ViewLineSource[avAlternate] == vlsOwn) BuildViewLines(avAlternate);
@@ -538,11 +588,13 @@ void TKVEditorText::FireModeChanged() {
   if (auto* v = QtView(View)) v->ModeChanged();
 }
 
-void TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength, int32_t* First,
-                                     int32_t* OldCount, int32_t* NewCount) {
+TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength,
+                                                                 int32_t InsertedLength) {
+  TParagraphChange change;
   if (LineBreakCount < 2) {
     BuildParagraphs(false);
-    return;
+    change.ChangedLast = INT32_MAX;
+    return change;
   }
   const int32_t size = TextSize();
   const int32_t delta = InsertedLength - RemovedLength;
@@ -563,6 +615,24 @@ void TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int3
   DoInsertedParas(lo, hi - lo, fresh);
   const int32_t oldN = std::max(replaceTo - i0, 0);
   const int32_t newN = static_cast<int32_t>(fresh.size());
+  {
+    // The entries that really differ: the scan covers neighbours that mostly
+    // come out as they were (after the change, moved by its length).
+    // Entries before the change stay where they are, those after it move.
+    auto same = [&](int32_t OldIndex, int32_t FreshIndex, bool After) {
+      TKVEditorLineBreak e = LineBreaks[i0 + 1 + OldIndex];
+      if (After ? e.offset <= oldEnd : e.offset > Offset) return false;
+      if (After) e.offset += delta;
+      return e == fresh[FreshIndex];
+    };
+    int32_t m = 0, k = 0;
+    while (k < oldN && k < newN && same(k, k, false)) ++k;
+    while (m < oldN - k && m < newN - k && same(oldN - 1 - m, newN - 1 - m, true)) ++m;
+    const int32_t oldC = oldN - k - m;
+    change.ChangedFirst = std::min(i0 + k, LastAtOrBefore(LineBreaks, last, Offset));
+    change.ChangedLast = i0 + k + oldC;
+    change.Moved = newN - oldN;
+  }
   const int32_t count = LineBreakCount + newN - oldN;
   if (count > LineBreakCapacity()) {
     const int32_t f = count - LineBreakCapacity();
@@ -582,9 +652,10 @@ void TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int3
   LineBreakCount = count;
   for (int32_t k = tailTo; k < LineBreakCount; ++k) LineBreaks[k].offset += delta;
   LineBreaks[LineBreakCount - 1] = {size, lbImplicit};
-  if (First) *First = i0 + 1;
-  if (OldCount) *OldCount = oldN;
-  if (NewCount) *NewCount = newN;
+  change.First = i0 + 1;
+  change.OldCount = oldN;
+  change.NewCount = newN;
+  return change;
 }
 
 void TKVEditorText::ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
@@ -594,7 +665,8 @@ void TKVEditorText::ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t I
   const bool follow = Views[avAlternate] && ViewSync == 0 && ViewLineCount[other] >= 2;
   const int32_t firstLine = follow ? FindLine(Offset, other) : 0;
   const int32_t oldCount = ViewLineCount[other];
-  UpdateParagraphs(Offset, RemovedLength, InsertedLength);
+  const TParagraphChange change = UpdateParagraphs(Offset, RemovedLength, InsertedLength);
+  if (!WrapEffective()) InvalidateCachedLines(change.ChangedFirst, change.ChangedLast, change.Moved);
   LinesFollowParagraphs();
   if (follow && ViewLineCount[other] != oldCount && firstLine < TopLine[other])
     SetTopLineClamped(other, TopLine[other] + ViewLineCount[other] - oldCount);
@@ -642,9 +714,58 @@ void TKVEditorText::TakeOverRemoved(std::unique_ptr<TKVEditorData>& Removed) {
   KeptData = KeptDataOwned.get();
 }
 
-void TKVEditorText::RepaintAfterChange() {
-  for (TAlternateView av : {avMain, avAlternate})
-    if (Views[av] && Views[av]->HasWindow()) PaintLines(TopLine[av], INT32_MAX, av);
+TKVEditorText::TChangeLines TKVEditorText::RememberChangeLines(int32_t Offset, bool ExtendOverContinuations) {
+  TChangeLines r;
+  const bool wrap = WrapEffective();
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    // Without word wrap both views read the same lines.
+    const TAlternateView lines = wrap ? av : avMain;
+    r.Count[av] = ViewLineCount[av];
+    const int32_t last = std::max(ViewLineCount[lines] - 2, 0);
+    r.First[av] = r.Last[av] = std::min(FindLine(Offset, lines), last);
+    if (ExtendOverContinuations && wrap) {
+      const auto& a = ViewLines(lines);
+      while (r.Last[av] < last && a[r.Last[av] + 1].style == lbImplicit) ++r.Last[av];
+    }
+  }
+  return r;
+}
+
+void TKVEditorText::RepaintChange(int32_t Offset, TChangeLines Lines, bool FromParagraph, bool LastPageCheck) {
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av] || !Views[av]->HasWindow()) continue;
+    if (LastPageCheck && (av == ActiveView || ViewSync == 0)) {
+      const int32_t lastTop = FindLineRelative(ViewLineCount[av] - 1, -LinesPerPage[av], av, -1);
+      if (lastTop < TopLine[av]) {
+        SetTopLineClamped(av, lastTop);
+        continue;
+      }
+    }
+    int32_t first = Lines.First[av], last = Lines.Last[av];
+    const bool sameCount = ViewLineCount[av] == Lines.Count[av];
+    if (FromParagraph && WordWrap != 0 && ViewLineCount[av] >= 2) {
+      first = last = FindLine(LineBreaks[FindParagraph(Offset)].offset, av);
+      if (sameCount) {
+        const auto& a = ViewLines(av);
+        const int32_t lastLine = ViewLineCount[av] - 2;
+        while (last < lastLine && a[last + 1].style == lbImplicit) ++last;
+      }
+    }
+    const int32_t lastShown = LastVisibleLine(av);
+    last = sameCount ? std::min(last, lastShown) : lastShown;
+    first = std::max(first, TopLine[av]);
+    if (last >= first) PaintLines(first, last, av);
+  }
+}
+
+void TKVEditorText::InvalidateCachedLines(int32_t First, int32_t Last, int32_t Delta) {
+  for (TAlternateView av : {avMain, avAlternate}) {
+    TUniscribeLineCache* c = UniscribeCaches[av];
+    if (!c || (av == avAlternate && c == UniscribeCaches[avMain])) continue;
+    if (Last == INT32_MAX) c->InvalidateAll();
+    else c->InvalidateLines(First, Last, Delta);
+  }
 }
 
 void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> Inserted, int32_t Length) {
@@ -661,11 +782,12 @@ void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> 
     FullRelayout();
     return;
   }
+  const TChangeLines lines = RememberChangeLines(Offset, false);
   DoInserted(Offset, Length);
   TQuietUpdate quiet(*this);
   AdjustPositionsForInsert(Offset, Length);
   RememberEditPos();
-  RepaintAfterChange();
+  RepaintChange(Offset, lines, true, false);
 }
 
 void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
@@ -685,11 +807,12 @@ void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> R
     DataLoaded();
     return;
   }
+  const TChangeLines lines = RememberChangeLines(Offset, true);
   DoDeleted(Offset, Length);
   TQuietUpdate quiet(*this);
   AdjustPositionsForDelete(Offset, Length);
   RememberEditPos();
-  RepaintAfterChange();
+  RepaintChange(Offset, lines, false, true);
 }
 
 void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed,
@@ -717,11 +840,12 @@ void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> 
     DataLoaded();
     return;
   }
+  const TChangeLines lines = RememberChangeLines(Offset, false);
   DoReplaced(Offset, RemovedLength, InsertedLength);
   TQuietUpdate quiet(*this);
   AdjustPositionsForReplace(Offset, RemovedLength, InsertedLength);
   RememberEditPos();
-  RepaintAfterChange();
+  RepaintChange(Offset, lines, true, true);
 }
 
 void TKVEditorText::DataAppended(TKVEditorData*, int32_t Length) {
@@ -738,9 +862,12 @@ void TKVEditorText::DataAppended(TKVEditorData*, int32_t Length) {
       if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
     return;
   }
-  DoInserted(size - Length, Length);
+  const int32_t oldEnd = size - Length;
+  DoInserted(oldEnd, Length);
+  const int32_t paraStart = LineBreaks[FindParagraph(oldEnd)].offset;
   for (TAlternateView av : {avMain, avAlternate})
-    if (Views[av] && Views[av]->HasWindow()) PaintLines(TopLine[av], INT32_MAX, av);
+    if (Views[av] && Views[av]->HasWindow())
+      PaintLines(std::max(FindLine(paraStart, av), TopLine[av]), LastVisibleLine(av), av);
 }
 
 void TKVEditorText::ResetPositionsAfterLoad() {
@@ -835,12 +962,12 @@ void TKVEditorText::SyncDataUpdate() {
     SyncDataUpdateLines();
     return;
   }
-  int32_t first = 0, oldN = 0, newN = 0;
-  UpdateParagraphs(SyncFrom, oldLength, SyncTo - SyncFrom, &first, &oldN, &newN);
+  const TParagraphChange change = UpdateParagraphs(SyncFrom, oldLength, SyncTo - SyncFrom);
+  if (!WrapEffective()) InvalidateCachedLines(change.ChangedFirst, change.ChangedLast, change.Moved);
   LinesFollowParagraphs();
   SyncFrom = -1;
   SyncDelta = 0;
-  if (oldN != newN) SyncDataUpdateParas(first, oldN, newN);
+  if (change.OldCount != change.NewCount) SyncDataUpdateParas(change.First, change.OldCount, change.NewCount);
   SyncDataUpdateLines();
 }
 
@@ -860,7 +987,17 @@ void TKVEditorText::SyncDataUpdateLines() {
   LinesNeedRevalidation = false;
   {
     TQuietUpdate quiet(*this);
+    // The ends of a block keep their columns.
+    std::array<std::pair<int32_t, int32_t>, 2> blockColumns{};
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Selections[av] && Selections[av]->Rectangular)
+        blockColumns[av] = {Selections[av]->From->Column, Selections[av]->To->Column};
     PlaceKeptPositions(true);
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (!Views[av] || !Selections[av] || !Selections[av]->Rectangular) continue;
+      PlaceAtColumn(*Selections[av]->From, blockColumns[av].first, av);
+      PlaceAtColumn(*Selections[av]->To, blockColumns[av].second, av);
+    }
     for (TAlternateView av : {avMain, avAlternate}) {
       if (!Views[av]) continue;
       const int32_t lastTop = FindLineRelative(ViewLineCount[av] - 1, -LinesPerPage[av], av, -1);
@@ -869,6 +1006,18 @@ void TKVEditorText::SyncDataUpdateLines() {
     RememberEditPos();
   }
   PaintViewsUnscrolled();
+}
+
+void TKVEditorText::PlaceAtColumn(TTextCaretPos& Pos, int32_t Column, TAlternateView AV) {
+  if (!Data || ViewLineCount[AV] < 2) return;
+  const int32_t line = FindLine(Pos.Offset, AV);
+  int32_t from, to;
+  ColumnsToOffsets(line, Column, Column, from, to, AV);
+  Pos.Offset = from;
+  Pos.VirtualSpaces = 0;
+  PlaceCaret(Pos, AV);
+  Pos.VirtualSpaces = std::max(Column - Pos.Column, 0);
+  Pos.Column += Pos.VirtualSpaces;
 }
 
 void TKVEditorText::ResumeThreads() {
@@ -887,6 +1036,7 @@ bool TKVEditorText::AttachAlternateView(IKVEditorView* AView, bool SameWidth, bo
   if (AView) {
     if (WordWrap != -1) ViewLineCount[avAlternate] = ViewLineCount[avMain];
     Views[avAlternate] = AView;
+    if (!UniscribeCaches[avAlternate]) UniscribeCaches[avAlternate] = UniscribeCaches[avMain];
     if (!Carets[avAlternate]) {
       Carets[avAlternate] = std::make_unique<TTextCaretPos>();
       Carets[avAlternate]->Assign(*Carets[avMain]);
@@ -925,6 +1075,8 @@ bool TKVEditorText::AttachAlternateView(IKVEditorView* AView, bool SameWidth, bo
     Views[avAlternate] = nullptr;
     Carets[avAlternate].reset();
     Selections[avAlternate].reset();
+    UniscribeCaches[avAlternate] = nullptr;
+    OwnUniscribeCaches[avAlternate].reset();
     OwnViewLines[avAlternate].clear();
     OwnViewLineIndents[avAlternate].clear();
     ViewLineSource[avAlternate] =
@@ -943,7 +1095,7 @@ void TKVEditorText::AllTextBoundsChanged() {
   if (Views[avMain] && Views[avMain]->HasWindow() && Views[avMain]->ShownEditor() == this) TextBoundsChanged(avMain);
 }
 
-void TKVEditorText::SetNumberLines(bool Value) {
+void TKVEditorText::SetNumberLines(TNumberLines Value) {
   NumberLines = Value;
   AllTextBoundsChanged();
 }
@@ -1013,17 +1165,34 @@ bool TKVEditorText::IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool) 
 std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneSettingsForView(IKVEditorView* AView) {
   auto clone = std::make_unique<TKVEditorText>(AView);
   clone->AllowPageBreak = AllowPageBreak;
+  clone->CaretBiDi = CaretBiDi;
+  clone->CaretComplex = CaretComplex;
+  clone->SelectTillNextWord = SelectTillNextWord;
   clone->NumberLines = NumberLines;
   clone->NumberLinesOffset = NumberLinesOffset;
+  clone->LineBreakDisplay = LineBreakDisplay;
+  clone->ShowLineBreaks = ShowLineBreaks;
+  clone->ShowSpaces = ShowSpaces;
   clone->TabSize = TabSize;
+  clone->TabStops = TabStops;
+  clone->LastTabStop = LastTabStop;
   clone->LineBreakStyle = LineBreakStyle;
   clone->UniformLineBreaks = UniformLineBreaks;
   clone->SetOptions(Options);
   clone->WordWrap = WordWrap;
   clone->WordWrapIndent = WordWrapIndent;
   clone->WordCategories = WordCategories;
+  clone->TextLayout = TextLayout;
   clone->BidiLayout = BidiLayout;
-  clone->ExtraLineSpacing = ExtraLineSpacing;
+  clone->FullWidth = FullWidth;
+  clone->DoubleWidthCells = DoubleWidthCells;
+  if (FallbackFonts) clone->FallbackFonts = std::make_unique<std::vector<std::u16string>>(*FallbackFonts);
+  // Spacing is in pixels of the source view: the target's resolution may differ (a printer).
+  const int32_t fromY = ViewResolution(View, true), toY = ViewResolution(AView, true);
+  const int32_t fromX = ViewResolution(View, false), toX = ViewResolution(AView, false);
+  clone->ExtraFontHeight = ScaleToResolution(ExtraFontHeight, fromY, toY);
+  clone->ExtraLineSpacing = ScaleToResolution(ExtraLineSpacing, fromY, toY);
+  clone->ExtraFontWidth = ScaleToResolution(ExtraFontWidth, fromX, toX);
   clone->FontChanged();
   return clone;
 }
@@ -1063,10 +1232,8 @@ void TKVEditorText::MarkDirty(TAlternateView AV, int32_t First, int32_t Last) {
 }
 
 void TKVEditorText::RepaintView(TAlternateView AV) {
-  if (UpdateCount > 0) {
-    MarkDirty(AV, 0, INT32_MAX);
-    return;
-  }
+  MarkDirty(AV, 0, INT32_MAX);
+  if (UpdateCount > 0) return;
   if (auto* v = QtView(Views[AV])) v->viewport()->update();
 }
 
@@ -1076,7 +1243,30 @@ void TKVEditorText::PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateVi
     MarkDirty(AV, FirstLine, LastLine);
     return;
   }
-  RepaintView(AV);
+  // The lines are drawn by the view's next paint; the dirty lines go with them.
+  DirtyFirst[AV] = INT32_MAX;
+  DirtyLast[AV] = -1;
+  if (auto* v = QtView(Views[AV])) v->viewport()->update();
+}
+
+void TKVEditorText::FlushUpdates(bool ScrollToCaret) {
+  if (!Views[avMain] || !Views[avMain]->HasWindow()) return;
+  TKVLinearUndoEditor::FlushUpdates(ScrollToCaret);
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av] || TextAreaWidth[av] <= 0) continue;
+    if (TextSize() > 0) PaintPrepare(av);
+    if (TextSize() == 0 || DirtyLast[av] == INT32_MAX) {
+      DirtyFirst[av] = INT32_MAX;
+      DirtyLast[av] = -1;
+      if (auto* v = QtView(Views[av])) v->viewport()->update();
+    }
+    UpdateCaret(av, false);
+    if (ScrollToCaret && av == ActiveView && ScrollCaretIntoView(av)) continue;
+    if (auto* v = QtView(Views[av])) v->SetCaretRect(CaretRect[av], CaretDirection[av]);
+    const int32_t lastShown = LastVisibleLine(av);
+    if (DirtyLast[av] >= TopLine[av] && DirtyFirst[av] <= lastShown)
+      PaintLines(std::max(DirtyFirst[av], TopLine[av]), std::min(DirtyLast[av], lastShown), av);
+  }
 }
 
 void TKVEditorText::PaintRange(int32_t FirstLine, int32_t LastLine, bool) {

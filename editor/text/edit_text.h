@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editor/core/editor_undo.h"
+#include "editor/core/uniscribe_line_qt.h"
 #include "editor/text/text_positions.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
@@ -39,6 +40,15 @@ enum TViewLineSource : uint8_t {
   vlsMainView,    // the main view's own array (alternate view only)
   vlsOwn,         // an array of its own
 };
+
+enum TKVEditorTextLayout : uint8_t { tlLTR, tlLTRMono, tlUniscribeLTR, tlUniscribeRTL };
+enum TKVEditorLineBreakShow : uint8_t { lbsSelect, lbsAlways, lbsNever };
+enum TKVEditorLineBreakDisplay : uint8_t { lbdStyle, lbdMixed, lbdCRLF, lbdLF, lbdCR, lbdPilcrow };
+enum TNumberLines : uint8_t { numNone, numLines, numParas };
+
+// A pixel value measured for one resolution, for another one: rounded to the
+// nearest integer, halves to the even neighbour.
+int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To);
 
 class TKVEditorText : public TKVLinearUndoEditor {
  public:
@@ -84,8 +94,29 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // --- Settings and state ---
   bool AllowPageBreak = true;
   int32_t NumberLinesOffset = 1;
-  bool NumberLines = false;
+  TNumberLines NumberLines = numNone;
   int32_t TabSize = 8;
+  TIntegerDynArray TabStops;
+  int32_t LastTabStop = 0;
+  TKVEditorTextLayout TextLayout = tlLTR;
+  bool FullWidth = false;
+  bool DoubleWidthCells = false;
+  // Font names of the complex-script layouts, the view's font first.
+  std::unique_ptr<std::vector<std::u16string>> FallbackFonts;
+  int32_t ExtraFontHeight = 0;
+  int32_t ExtraFontWidth = 0;
+  bool ShowSpaces = false;
+  TKVEditorLineBreakShow ShowLineBreaks = lbsSelect;
+  TKVEditorLineBreakDisplay LineBreakDisplay = lbdStyle;
+  bool CaretBiDi = false;
+  bool CaretComplex = false;
+  bool SelectTillNextWord = false;
+  // The shaping cache of each view in the complex-script layouts. Both
+  // entries name the main view's cache unless the alternate view lays out
+  // its lines by a width of its own; OwnUniscribeCaches holds what the
+  // editor owns (the alternate entry only while it is not shared).
+  std::array<TUniscribeLineCache*, 2> UniscribeCaches{};
+  std::array<std::unique_ptr<TUniscribeLineCache>, 2> OwnUniscribeCaches;
   TKVEditorLineBreakStyle LineBreakStyle = lbCRLF;
   bool UniformLineBreaks = true;
   int32_t WordWrap = 0;
@@ -122,7 +153,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   bool RectangularPossible() const { return Monospaced && WordWrap == 0; }
 
   // --- Virtual operations added by the text editor, in slot order ---
-  virtual void SetNumberLines(bool Value);
+  virtual void SetNumberLines(TNumberLines Value);
   virtual void AllTextBoundsChanged();
   virtual void AllocLineBreaks(int32_t Capacity);
   virtual void ParagraphsCounted() {}
@@ -168,7 +199,11 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The layout of paragraphs into displayed lines; until lines are wrapped,
   // one line per paragraph.
   virtual void LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV);
-  void UpdateUniscribeCaches(bool, bool) {}
+  // Brings the shaping caches of the views in line with the wrap settings;
+  // ClearMain and ClearAlternate empty the caches whose lines are laid out anew.
+  void UpdateUniscribeCaches(bool ClearMain, bool ClearAlternate);
+  // Hands the main view a shaping cache (nullptr: none), owned by the editor.
+  void SetMainUniscribeCache(std::unique_ptr<TUniscribeLineCache> Cache);
   // Scans [From, To) for line breaks (a CR at the end looks at the next
   // character); entries are appended to Out.
   int32_t DoInsertedParas(int32_t Offset, int32_t Length, TKVEditorLineBreakArray& Out);
@@ -193,6 +228,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void AdjustPositionsForDelete(int32_t Offset, int32_t Length);
   void AdjustPositionsForReplace(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   void SyncDataUpdateLines();
+  // Puts Pos on its line (from its offset) at a given column: inside the
+  // text, or at the line end with the rest as virtual spaces.
+  void PlaceAtColumn(TTextCaretPos& Pos, int32_t Column, TAlternateView AV);
   int32_t TextSize() const { return Data ? Data->Size : 0; }
   bool IsCurrentEditor() const { return View && View->ShownEditor() == this; }
 
@@ -260,6 +298,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   bool IsCaretVisible(TAlternateView AV) override;
   void PaintCaretLine(TAlternateView AV) override { RepaintView(AV); }
   void RepaintView(TAlternateView AV) override;
+  void FlushUpdates(bool ScrollToCaret) override;
+  // The last line shown in view AV.
+  int32_t LastVisibleLine(TAlternateView AV) { return FindLineRelative(TopLine[AV], LinesPerPage[AV], AV, -1); }
   void Paint(const TRect& Rect, TAlternateView AV) override;
   void PaintRange(int32_t FirstLine, int32_t LastLine, bool OnlyVisible) override;
   void PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateView AV);
@@ -297,9 +338,13 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // RemovedLength) of the old text became [Offset, Offset + InsertedLength).
   // The paragraphs next to the change are scanned again, so CR LF pairs that
   // the change joins or splits come out as a full build gives them.
-  // Returns the first entry replaced and the numbers of old and new entries there.
-  void UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength, int32_t* First = nullptr,
-                        int32_t* OldCount = nullptr, int32_t* NewCount = nullptr);
+  struct TParagraphChange {
+    int32_t First = 0, OldCount = 0, NewCount = 0;  // entries replaced from First
+    // The paragraphs (old numbering) whose text or extent changed, and how
+    // many paragraphs the ones after them moved by.
+    int32_t ChangedFirst = 0, ChangedLast = -1, Moved = 0;
+  };
+  TParagraphChange UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   // One change: both indexes, and the top line of the view that is not active.
   void ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   // After a change of the paragraph index: the line indexes follow it.
@@ -312,7 +357,17 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void ShiftPositions(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   // Recomputes lines and columns of every kept position (outside a data-sync bracket).
   void PlaceKeptPositions(bool Align);
-  void RepaintAfterChange();
+  // What each view showed where a change begins, taken before the indexes follow it.
+  struct TChangeLines {
+    std::array<int32_t, 2> First{}, Last{}, Count{};
+  };
+  TChangeLines RememberChangeLines(int32_t Offset, bool ExtendOverContinuations);
+  // Repaints, per view, the lines a change touched: from the remembered lines
+  // (or, with word wrap, the lines of the paragraph that holds Offset) to the
+  // last visible line when the view's line count changed. With LastPageCheck a
+  // view that now shows beyond the last page scrolls back instead.
+  void RepaintChange(int32_t Offset, TChangeLines Lines, bool FromParagraph, bool LastPageCheck);
+  void InvalidateCachedLines(int32_t First, int32_t Last, int32_t Delta);
   bool IsWordChar(char16_t C) const;
 };
 

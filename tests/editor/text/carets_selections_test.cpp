@@ -238,6 +238,8 @@ namespace {
 TEST_F(TextEditorTest, TheOtherViewKeepsItsTextInPlace) {
   Make(u"0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
   AttachAlternate();
+  // Pages of three lines, so that the top lines below lie before the last page.
+  ed_->LinesPerPage = {3, 3};
   ed_->TopLine[avAlternate] = 5;
   struct Step {
     int32_t atChar;
