@@ -309,17 +309,219 @@ void TKVEditorText::BuildLineIndex(bool, bool Main, bool Alternate) {
   }
 }
 
+int32_t TKVEditorText::TabDistance(int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width, int32_t Indent) {
+  // Proportional text puts its stops on a grid of CharWidth pixels.
+  const int32_t c = Monospaced || CharWidth <= 0 ? Column : X / CharWidth;
+  const bool fromIndent = Indent > 0 && TabsFromIndent != 0;
+  const int32_t from = fromIndent ? c - Indent : c;
+  const int32_t size = std::max(TabSize, 1);
+  int32_t stop;
+  if (fromIndent && TabsFromIndent == 2) {
+    stop = (from / size + 1) * size;
+  } else {
+    const int32_t count = static_cast<int32_t>(TabStops.size());
+    while (StopIndex < count && TabStops[StopIndex] <= from) ++StopIndex;
+    if (StopIndex < count) {
+      stop = TabStops[StopIndex++];
+    } else {
+      const int32_t last = count > 0 ? TabStops.back() : 0;
+      stop = last + (std::max(from - last, 0) / size + 1) * size;
+    }
+  }
+  if (fromIndent) stop += Indent;
+  Width = Monospaced || CharWidth <= 0 ? (stop - c) * SpaceWidth : stop * CharWidth - X;
+  if (ShowSpaces) Width = std::max(Width, TabMarkWidth);
+  return stop - c;
+}
+
+void TKVEditorText::AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, int32_t Indent) {
+  int32_t width;
+  const int32_t columns = TabDistance(Column, StopIndex, X, width, Indent);
+  if (Monospaced || CharWidth <= 0) {
+    Column += columns;
+    X += width;
+    return;
+  }
+  const int32_t stop = X / CharWidth + columns;
+  Column += stop - X / CharWidth;
+  X = ShowSpaces ? std::max(stop * CharWidth, X + TabMarkWidth) : stop * CharWidth;
+}
+
+namespace {
+
+bool IsWideChar(char16_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+bool IsMarkChar(char16_t c) {
+  const uint8_t category = UnicodeCategoryTable()[c];
+  return category == ugcMn || category == ugcMc || category == ugcMe;
+}
+
+}  // namespace
+
 void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView) {
-  for (int32_t p = FirstPara; p <= LastPara; ++p) {
+  auto append = [this](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
     if (LayoutLineCount >= LayoutLineCapacity) {
       LayoutLineCapacity += 1024;
       LayoutLines.resize(LayoutLineCapacity);
       if (WordWrapIndent < 0) LayoutIndents.resize(LayoutLineCapacity);
     }
-    LayoutLines[LayoutLineCount] = LineBreaks[p];
-    if (WordWrapIndent < 0) LayoutIndents[LayoutLineCount] = 0;
+    LayoutLines[LayoutLineCount] = {Offset, Style};
+    if (WordWrapIndent < 0) LayoutIndents[LayoutLineCount] = Indent;
     ++LayoutLineCount;
+  };
+  const int32_t n = WordWrap;
+  // Paragraphs no longer than this many characters fit on one line.
+  int32_t bound = 0;
+  if (n > 0) {
+    const int32_t size = std::max(TabSize, 1);
+    if (TabStops.empty()) {
+      bound = n / size;
+    } else {
+      for (int32_t stop : TabStops) bound += stop < n;
+      if (TabStops.back() < n) bound += (n - TabStops.back()) / size;
+    }
   }
+  const int32_t minBytes = Data ? std::max(Data->MinCharBytes, 1) : 1;
+  for (int32_t p = FirstPara; p <= LastPara; ++p) {
+    const int32_t start = LineBreaks[p].offset;
+    append(start, LineBreaks[p].style, 0);
+    // Only column wrapping breaks lines here; the other layouts show a paragraph per line.
+    if (n <= 0 || !Data) continue;
+    const TKVEditorLineBreak next = LineBreaks[p + 1];
+    const int32_t end = next.offset - (next.style != lbImplicit ? Data->LineBreakLengths[next.style] : 0);
+    int32_t indent = GetParaIndent(p, start);
+    bool autoIndent = WordWrapIndent < 0;
+    int32_t lineStart = start;
+    while (end - lineStart > bound * minBytes) {
+      int32_t column = indent, stopIndex = 0, x = 0;
+      PosKVEdit pos = Data->PosAt(lineStart);
+      auto peek = [&] {
+        PosKVEdit q = pos;
+        return Data->NextChar(q);
+      };
+      // Leading run of break characters.
+      bool leading = false;
+      while (pos.Offset < end && column < n) {
+        const char16_t c = peek();
+        if (!IsWrapBreakChar(c)) break;
+        if (c == u'\t') {
+          int32_t width;
+          const int32_t columns = TabDistance(column, stopIndex, x, width, indent);
+          column += columns;
+          if (autoIndent) indent += columns;
+        } else if (c == u' ') {
+          ++column;
+          if (autoIndent) ++indent;
+        } else {
+          autoIndent = false;
+          ++column;
+        }
+        Data->NextChar(pos);
+        leading = true;
+      }
+      // The indent of the following lines.
+      if (WordWrapIndent < 0) autoIndent = false;
+      else indent = WordWrapIndent;
+      if (indent + 3 >= n) indent = 0;
+      if (pos.Offset >= end) break;
+      int32_t opportunity = leading ? pos.Offset : -1;
+      bool paragraphDone = false;
+      if (column < n) {
+        while (true) {
+          // A word.
+          bool full = false;
+          while (pos.Offset < end) {
+            const char16_t c = peek();
+            if (IsWrapBreakChar(c)) break;
+            if (IsMarkChar(c)) {
+              Data->NextChar(pos);
+              continue;
+            }
+            const bool wide = IsWideChar(c);
+            const int32_t w = wide && DoubleWidthCells ? 2 : 1;
+            if (column + w >= n) {
+              if (wide) opportunity = pos.Offset;  // before it
+              full = true;
+              break;
+            }
+            column += w;
+            Data->NextChar(pos);
+            if (wide) opportunity = pos.Offset;  // after it
+          }
+          if (full) break;
+          if (pos.Offset >= end) {
+            paragraphDone = true;
+            break;
+          }
+          // A run of break characters.
+          while (pos.Offset < end && column < n) {
+            const char16_t c = peek();
+            if (!IsWrapBreakChar(c)) break;
+            if (c == u'\t') AdvanceTab(column, stopIndex, x, indent);
+            else ++column;
+            Data->NextChar(pos);
+          }
+          if (pos.Offset >= end) {
+            paragraphDone = true;
+            break;
+          }
+          if (column >= n) break;
+          opportunity = pos.Offset;
+        }
+      }
+      if (paragraphDone) break;
+      int32_t nextStart = opportunity > lineStart ? opportunity : pos.Offset;
+      if (nextStart <= lineStart) {  // a line takes at least one character
+        PosKVEdit q = Data->PosAt(lineStart);
+        Data->NextChar(q);
+        nextStart = q.Offset;
+      }
+      if (nextStart >= end) break;
+      append(nextStart, lbImplicit, indent);
+      lineStart = nextStart;
+    }
+  }
+}
+
+void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
+                                  TAlternateView AV) {
+  LayoutLines.clear();
+  LayoutIndents.clear();
+  LayoutLineCapacity = LayoutLineCount = 0;
+  LayoutParagraphs(First, Last, AV);
+  auto& lines = OwnViewLines[AV];
+  auto& indents = OwnViewLineIndents[AV];
+  const int32_t count = ViewLineCount[AV];
+  const int32_t removed = EndLine - FirstLine;
+  const int32_t added = LayoutLineCount;
+  const int32_t newCount = count - removed + added;
+  if (newCount > static_cast<int32_t>(lines.size())) {
+    const int32_t capacity = (newCount + 1024) / 1024 * 1024;
+    lines.resize(capacity);
+    if (WordWrapIndent < 0) indents.resize(capacity);
+  }
+  const bool withIndents = WordWrapIndent < 0 && indents.size() >= lines.size();
+  // Move the tail, then put the new lines in.
+  if (added != removed) {
+    if (added > removed) {
+      std::move_backward(lines.begin() + EndLine, lines.begin() + count, lines.begin() + newCount);
+      if (withIndents) std::move_backward(indents.begin() + EndLine, indents.begin() + count, indents.begin() + newCount);
+    } else {
+      std::move(lines.begin() + EndLine, lines.begin() + count, lines.begin() + FirstLine + added);
+      if (withIndents) std::move(indents.begin() + EndLine, indents.begin() + count, indents.begin() + FirstLine + added);
+    }
+  }
+  std::copy(LayoutLines.begin(), LayoutLines.begin() + added, lines.begin() + FirstLine);
+  if (withIndents) std::copy(LayoutIndents.begin(), LayoutIndents.begin() + added, indents.begin() + FirstLine);
+  for (int32_t i = FirstLine + added; i < newCount; ++i) lines[i].offset += Delta;
+  ViewLineCount[AV] = newCount;
+  ViewLineCapacity[AV] = static_cast<int32_t>(lines.size());
+  LayoutLines.clear();
+  LayoutIndents.clear();
+  LayoutLineCapacity = LayoutLineCount = 0;
 }
 
 void TKVEditorText::BuildViewLines(TAlternateView AV) {
@@ -394,6 +596,73 @@ void TKVEditorText::LinesFollowParagraphs() {
   }
 }
 
+void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t Delta) {
+  if (Change.ChangedLast == INT32_MAX) {  // the index was built anew
+    InvalidateCachedLines(0, INT32_MAX, 0);
+    LinesFollowParagraphs();
+    return;
+  }
+  if (!WrapEffective()) {
+    InvalidateCachedLines(Change.ChangedFirst, Change.ChangedLast, Change.Moved);
+    LinesFollowParagraphs();
+    return;
+  }
+  // Only the changed paragraphs are laid out again; the entries before them
+  // are as they were, the one after them moved by Delta.
+  const int32_t first = Change.ChangedFirst;
+  const int32_t last = Change.ChangedLast + Change.Moved;
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (ViewLineSource[av] != vlsOwn || (av == avAlternate && !Views[avAlternate])) continue;
+    InvalidateCachedLines(0, INT32_MAX, 0);
+    if (ViewLineCount[av] < 2) {
+      BuildViewLines(av);
+      continue;
+    }
+    const int32_t firstLine = FindLine(LineBreaks[first].offset, av);
+    const int32_t endLine = last + 1 >= LineBreakCount - 1 ? ViewLineCount[av] - 1
+                                                            : FindLine(LineBreaks[last + 1].offset - Delta, av);
+    RelayoutRange(first, last, firstLine, endLine, Delta, av);
+  }
+  if (Views[avAlternate] && ViewLineSource[avAlternate] == vlsMainView)
+    ViewLineCount[avAlternate] = ViewLineCount[avMain];
+}
+
+void TKVEditorText::SetWordWrap(int32_t Mode, int32_t Indent) {
+  if (Mode == WordWrap && Indent == WordWrapIndent) return;
+  WordWrap = Mode;
+  WordWrapIndent = Indent;
+  if (!Data || LineBreakCount < 2) return;
+  if (WrapEffective()) {
+    AllocLineBreaks(LineBreakCapacity());
+    BuildLineIndex(false, true, true);
+  } else {
+    AllocLineBreaks(-1);
+    LinesFollowParagraphs();
+  }
+  PlaceKeptPositions(false);
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    TopLine[av] = std::clamp(TopLine[av], 0, std::max(ViewLineCount[av] - 2, 0));
+    if (Views[av]->HasWindow()) RepaintView(av);
+  }
+}
+
+void TKVEditorText::SetTabSize(int32_t Value) {
+  if (Value < 1 || Value == TabSize) return;
+  TabSize = Value;
+  if (WrapEffective()) BuildLineIndex(false, true, true);
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+}
+
+void TKVEditorText::SetTabStops(const TIntegerDynArray& Stops) {
+  TabStops = Stops;
+  LastTabStop = TabStops.empty() ? 0 : TabStops.back();
+  if (WrapEffective()) BuildLineIndex(false, true, true);
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+}
+
 void TKVEditorText::WrapWidthChanged() {
   if (!Data || LineBreakCount < 2) return;
   if (WrapEffective()) BuildLineIndex(TextSize() > kThreadedSize, true, true);
@@ -458,6 +727,9 @@ void TKVEditorText::MeasureFont() {
   if (auto* v = QtView(View)) {
     const QFontMetrics fm(v->ViewFont());
     CharWidth = fm.horizontalAdvance(QLatin1Char('x'));
+    SpaceWidth = fm.horizontalAdvance(QLatin1Char(' '));
+    TabMarkWidth = fm.horizontalAdvance(QChar(0x00BB));
+    DisplayedSpaceWidth = ShowSpaces ? fm.horizontalAdvance(QChar(0x00B7)) : SpaceWidth;
     LineHeight = fm.height();
     Monospaced = fm.horizontalAdvance(QLatin1Char('i')) == fm.horizontalAdvance(QLatin1Char('W'));
   }
@@ -665,9 +937,7 @@ void TKVEditorText::ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t I
   const bool follow = Views[avAlternate] && ViewSync == 0 && ViewLineCount[other] >= 2;
   const int32_t firstLine = follow ? FindLine(Offset, other) : 0;
   const int32_t oldCount = ViewLineCount[other];
-  const TParagraphChange change = UpdateParagraphs(Offset, RemovedLength, InsertedLength);
-  if (!WrapEffective()) InvalidateCachedLines(change.ChangedFirst, change.ChangedLast, change.Moved);
-  LinesFollowParagraphs();
+  LinesFollowChange(UpdateParagraphs(Offset, RemovedLength, InsertedLength), InsertedLength - RemovedLength);
   if (follow && ViewLineCount[other] != oldCount && firstLine < TopLine[other])
     SetTopLineClamped(other, TopLine[other] + ViewLineCount[other] - oldCount);
 }
@@ -963,8 +1233,7 @@ void TKVEditorText::SyncDataUpdate() {
     return;
   }
   const TParagraphChange change = UpdateParagraphs(SyncFrom, oldLength, SyncTo - SyncFrom);
-  if (!WrapEffective()) InvalidateCachedLines(change.ChangedFirst, change.ChangedLast, change.Moved);
-  LinesFollowParagraphs();
+  LinesFollowChange(change, SyncDelta);
   SyncFrom = -1;
   SyncDelta = 0;
   if (change.OldCount != change.NewCount) SyncDataUpdateParas(change.First, change.OldCount, change.NewCount);

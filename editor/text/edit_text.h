@@ -108,6 +108,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   bool ShowSpaces = false;
   TKVEditorLineBreakShow ShowLineBreaks = lbsSelect;
   TKVEditorLineBreakDisplay LineBreakDisplay = lbdStyle;
+  // 0 tab stops count from the line start; 1 the explicit stops count from
+  // the line's indent; 2 stops every TabSize columns count from the indent.
+  uint8_t TabsFromIndent = 0;
   bool CaretBiDi = false;
   bool CaretComplex = false;
   bool SelectTillNextWord = false;
@@ -145,6 +148,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::unique_ptr<TTextCaretPos> RememberedPos;
   // Measured metrics (the minimal measuring: one cell per character).
   int32_t CharWidth = 0;
+  int32_t SpaceWidth = 0;
+  int32_t DisplayedSpaceWidth = 0;
+  int32_t TabMarkWidth = 0;
   int32_t LineHeight = 0;
   int32_t ExtraLineSpacing = 0;
   int32_t TopMargin = 0;
@@ -199,6 +205,17 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The layout of paragraphs into displayed lines; until lines are wrapped,
   // one line per paragraph.
   virtual void LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV);
+  // Lays out paragraphs First .. Last of view AV again in place of lines
+  // FirstLine .. EndLine - 1; the later lines move by Delta bytes.
+  void RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
+                     TAlternateView AV);
+  // The tab rule: the columns from Column to the next tab stop (StopIndex runs
+  // over TabStops along a line, from 0) and the tab's width in pixels.
+  int32_t TabDistance(int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width, int32_t Indent);
+  void AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, int32_t Indent);
+  void SetWordWrap(int32_t Mode, int32_t Indent);
+  void SetTabSize(int32_t Value);
+  void SetTabStops(const TIntegerDynArray& Stops);
   // Brings the shaping caches of the views in line with the wrap settings;
   // ClearMain and ClearAlternate empty the caches whose lines are laid out anew.
   void UpdateUniscribeCaches(bool ClearMain, bool ClearAlternate);
@@ -349,6 +366,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   // After a change of the paragraph index: the line indexes follow it.
   void LinesFollowParagraphs();
+  // The same after one change: only the changed paragraphs are laid out again.
+  void LinesFollowChange(const TParagraphChange& Change, int32_t Delta);
   void ResetPositionsAfterLoad();
   void RecordSyncChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   void TakeOverRemoved(std::unique_ptr<TKVEditorData>& Removed);
