@@ -7,9 +7,14 @@
 namespace vtq::test {
 namespace {
 
-// The lines a fresh layout gives for the editor's text and settings: a second
-// editor object that reads the buffer without listening to it.
-Entries FreshLines(TKVEditorText& E) {
+std::vector<int32_t> Indents(TKVEditorText& E) {
+  auto& a = E.ViewLineIndents(avMain);
+  return {a.begin(), a.begin() + E.ViewLineCount[avMain]};
+}
+
+// The lines (and their indents) a fresh layout gives for the editor's text and
+// settings: a second editor object that reads the buffer without listening to it.
+Entries FreshLines(TKVEditorText& E, std::vector<int32_t>* IndentsOut = nullptr) {
   TKVEditorText fresh(nullptr);
   fresh.Monospaced = E.Monospaced;
   fresh.TabSize = E.TabSize;
@@ -19,13 +24,9 @@ Entries FreshLines(TKVEditorText& E) {
   fresh.Data = E.Data;
   fresh.BuildParagraphs(false);
   Entries out = Lines(fresh, avMain);
+  if (IndentsOut && fresh.WordWrapIndent < 0) *IndentsOut = Indents(fresh);
   fresh.Data = nullptr;
   return out;
-}
-
-std::vector<int32_t> Indents(TKVEditorText& E) {
-  auto& a = E.ViewLineIndents(avMain);
-  return {a.begin(), a.begin() + E.ViewLineCount[avMain]};
 }
 
 class WordWrapTest : public TextEditorTest {
@@ -174,18 +175,11 @@ TEST_P(WrapModelTest, IncrementalLayoutEqualsAFreshLayout) {
       ed_->EndSyncData(false, false);
     }
     ASSERT_EQ(Paragraphs(*ed_), FreshParagraphs(data_.get())) << step;
-    ASSERT_EQ(Lines(*ed_, avMain), FreshLines(*ed_)) << step;
+    std::vector<int32_t> indents;
+    ASSERT_EQ(Lines(*ed_, avMain), FreshLines(*ed_, &indents)) << step;
     ASSERT_EQ(Lines(*ed_, avAlternate), Lines(*ed_, avMain)) << step;
     if (indent < 0) {
-      TKVEditorText fresh(nullptr);
-      fresh.Monospaced = true;
-      fresh.TabSize = 4;
-      fresh.WordWrap = 12;
-      fresh.WordWrapIndent = indent;
-      fresh.Data = data_.get();
-      fresh.BuildParagraphs(false);
-      ASSERT_EQ(Indents(*ed_), Indents(fresh)) << step;
-      fresh.Data = nullptr;
+      ASSERT_EQ(Indents(*ed_), indents) << step;
     }
   }
 }
