@@ -1,9 +1,12 @@
 #include "editor/text/edit_text.h"
 
+#include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <algorithm>
 
 #include "editor/core/editor_view_qt.h"
+#include "text/string_tools.h"
 
 namespace vtq {
 
@@ -361,7 +364,21 @@ bool IsMarkChar(char16_t c) {
 
 }  // namespace
 
-void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView) {
+int32_t TKVEditorText::WrapWidth(TAlternateView AV) const {
+  return std::max(TextAreaWidth[AV] - LeftMargin - RightMargin,
+                  10 * CharWidth + (WordWrapIndent > 0 ? SpaceWidth * WordWrapIndent : 0));
+}
+
+int32_t TKVEditorText::LayoutCharWidth(char16_t C) {
+  if (TextLayout == tlLTRMono || !charWidths_) return IsWideChar(C) && DoubleWidthCells ? 2 * CharWidth : CharWidth;
+  if (FullWidth) C = CharToFullWidth(C);
+  const uint16_t w = charWidths_->Get(C);
+  if (w != 0 || IsMarkChar(C)) return w;
+  auto* v = QtView(View);
+  return v ? v->MeasureChar(charStyle_, C) : CharWidth;
+}
+
+void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV) {
   auto append = [this](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
     if (LayoutLineCount >= LayoutLineCapacity) {
       LayoutLineCapacity += 1024;
@@ -372,115 +389,174 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
     if (WordWrapIndent < 0) LayoutIndents[LayoutLineCount] = Indent;
     ++LayoutLineCount;
   };
-  const int32_t n = WordWrap;
-  // Paragraphs no longer than this many characters fit on one line.
+  // Column wrapping counts columns up to n; window wrapping pixels up to the wrap width.
+  const bool columns = WordWrap > 0;
+  const bool wrapping = Data && (columns || (WordWrap == -1 && CharWidth > 0));
+  const int32_t limit = columns ? WordWrap : WrapWidth(AV);
+  // Paragraphs no longer than this many characters fit on one line (column wrapping).
   int32_t bound = 0;
-  if (n > 0) {
+  if (columns) {
     const int32_t size = std::max(TabSize, 1);
     if (TabStops.empty()) {
-      bound = n / size;
+      bound = limit / size;
     } else {
-      for (int32_t stop : TabStops) bound += stop < n;
-      if (TabStops.back() < n) bound += (n - TabStops.back()) / size;
+      for (int32_t stop : TabStops) bound += stop < limit;
+      if (TabStops.back() < limit) bound += (limit - TabStops.back()) / size;
     }
   }
+  if (auto* v = QtView(View)) {
+    charStyle_ = FontStyleIndex(v->ViewFont().bold(), v->ViewFont().italic());
+    charWidths_ = v->GetCharWidths(v->ViewFont().bold(), v->ViewFont().italic());
+  } else {
+    charWidths_ = nullptr;
+  }
   const int32_t minBytes = Data ? std::max(Data->MinCharBytes, 1) : 1;
+  // What a character adds to the measured value: columns, or pixels.
+  auto measure = [&](char16_t C, int32_t Column, int32_t& StopIndex, int32_t X, int32_t Indent, int32_t& Columns) {
+    if (C == u'\t') {
+      int32_t width;
+      Columns = TabDistance(Column, StopIndex, X, width, Indent);
+      return columns ? Columns : width;
+    }
+    if (C == u' ') {
+      Columns = 1;
+      return columns ? 1 : DisplayedSpaceWidth;
+    }
+    if (IsMarkChar(C)) {
+      Columns = 0;
+      return 0;
+    }
+    Columns = IsWideChar(C) && DoubleWidthCells ? 2 : 1;
+    return columns ? Columns : LayoutCharWidth(C);
+  };
   for (int32_t p = FirstPara; p <= LastPara; ++p) {
     const int32_t start = LineBreaks[p].offset;
     append(start, LineBreaks[p].style, 0);
-    // Only column wrapping breaks lines here; the other layouts show a paragraph per line.
-    if (n <= 0 || !Data) continue;
+    if (!wrapping) continue;
     const TKVEditorLineBreak next = LineBreaks[p + 1];
     const int32_t end = next.offset - (next.style != lbImplicit ? Data->LineBreakLengths[next.style] : 0);
-    int32_t indent = GetParaIndent(p, start);
+    const int32_t paraIndent = GetParaIndent(p, start);
+    int32_t indent = paraIndent;
+    int32_t indentPixels = indent * DisplayedSpaceWidth;
     bool autoIndent = WordWrapIndent < 0;
     int32_t lineStart = start;
-    while (end - lineStart > bound * minBytes) {
-      int32_t column = indent, stopIndex = 0, x = 0;
+    while (!columns || end - lineStart > bound * minBytes) {
+      if (lineStart >= end) break;
+      // v is the measured value (columns or pixels); column and x track both.
+      int32_t column = columns ? indent : 0, x = indentPixels, stopIndex = 0;
+      int32_t v = columns ? column : x;
       PosKVEdit pos = Data->PosAt(lineStart);
       auto peek = [&] {
         PosKVEdit q = pos;
         return Data->NextChar(q);
       };
+      auto take = [&](int32_t Amount, int32_t Columns) {
+        v += Amount;
+        column += Columns;
+        x = columns ? x : v;
+        Data->NextChar(pos);
+      };
       // Leading run of break characters.
       bool leading = false;
-      while (pos.Offset < end && column < n) {
+      while (pos.Offset < end) {
         const char16_t c = peek();
         if (!IsWrapBreakChar(c)) break;
-        if (c == u'\t') {
-          int32_t width;
-          const int32_t columns = TabDistance(column, stopIndex, x, width, indent);
-          column += columns;
-          if (autoIndent) indent += columns;
-        } else if (c == u' ') {
-          ++column;
-          if (autoIndent) ++indent;
+        int32_t cols;
+        const int32_t amount = measure(c, column, stopIndex, x, columns ? indent : paraIndent, cols);
+        if (columns ? v >= limit : (leading && v + amount > limit)) break;
+        if (c == u'\t' || c == u' ') {
+          if (autoIndent) {
+            indent += cols;
+            indentPixels += columns ? cols * DisplayedSpaceWidth : amount;
+          }
         } else {
           autoIndent = false;
-          ++column;
         }
-        Data->NextChar(pos);
+        take(amount, cols);
         leading = true;
       }
       // The indent of the following lines.
-      if (WordWrapIndent < 0) autoIndent = false;
-      else indent = WordWrapIndent;
-      if (indent + 3 >= n) indent = 0;
+      if (WordWrapIndent < 0) {
+        autoIndent = false;
+      } else {
+        indent = WordWrapIndent;
+        indentPixels = WordWrapIndent * DisplayedSpaceWidth;
+      }
+      if (columns ? indent + 3 >= limit : indentPixels + 3 * DisplayedSpaceWidth >= limit) indent = indentPixels = 0;
       if (pos.Offset >= end) break;
       int32_t opportunity = leading ? pos.Offset : -1;
       bool paragraphDone = false;
-      if (column < n) {
+      if (v < limit) {
         while (true) {
           // A word.
           bool full = false;
           while (pos.Offset < end) {
             const char16_t c = peek();
             if (IsWrapBreakChar(c)) break;
-            if (IsMarkChar(c)) {
-              Data->NextChar(pos);
-              continue;
-            }
+            int32_t cols;
+            const int32_t amount = measure(c, column, stopIndex, x, 0, cols);
             const bool wide = IsWideChar(c);
-            const int32_t w = wide && DoubleWidthCells ? 2 : 1;
-            if (column + w >= n) {
+            if (columns ? v + amount >= limit : v + amount > limit) {
               if (wide) opportunity = pos.Offset;  // before it
               full = true;
               break;
             }
-            column += w;
-            Data->NextChar(pos);
+            take(amount, cols);
             if (wide) opportunity = pos.Offset;  // after it
           }
-          if (full) break;
-          if (pos.Offset >= end) {
-            paragraphDone = true;
+          if (!full && pos.Offset >= end) {
+            paragraphDone = !(!columns && v >= limit);
             break;
           }
+          if (full) break;
           // A run of break characters.
-          while (pos.Offset < end && column < n) {
+          while (pos.Offset < end) {
             const char16_t c = peek();
             if (!IsWrapBreakChar(c)) break;
-            if (c == u'\t') AdvanceTab(column, stopIndex, x, indent);
-            else ++column;
-            Data->NextChar(pos);
+            int32_t cols;
+            const int32_t amount = measure(c, column, stopIndex, x, indent, cols);
+            if (columns ? v >= limit : v + amount > limit) break;
+            if (c == u'\t' && !columns) {
+              int32_t col = column, idx = stopIndex, nx = x;
+              AdvanceTab(col, idx, nx, indent);
+              v = nx;
+              x = nx;
+              column = col;
+              stopIndex = idx;
+              Data->NextChar(pos);
+            } else if (c == u'\t') {
+              AdvanceTab(column, stopIndex, x, indent);
+              v = column;
+              Data->NextChar(pos);
+            } else {
+              take(amount, cols);
+            }
           }
           if (pos.Offset >= end) {
-            paragraphDone = true;
+            paragraphDone = !(!columns && v >= limit);
             break;
           }
-          if (column >= n) break;
+          if (v >= limit) break;
           opportunity = pos.Offset;
         }
       }
       if (paragraphDone) break;
       int32_t nextStart = opportunity > lineStart ? opportunity : pos.Offset;
+      if (nextStart >= end && !columns && opportunity <= lineStart) {
+        // The paragraph fills the width exactly without a break opportunity.
+        append(end, lbImplicit, indent);
+        break;
+      }
       if (nextStart <= lineStart) {  // a line takes at least one character
         PosKVEdit q = Data->PosAt(lineStart);
         Data->NextChar(q);
         nextStart = q.Offset;
       }
       if (nextStart >= end) break;
-      append(nextStart, lbImplicit, indent);
+      append(nextStart, lbImplicit, columns || indentPixels == indent * DisplayedSpaceWidth
+                                        ? indent
+                                        : static_cast<int32_t>(0x80000000u | uint32_t(indent) << 16 |
+                                                               uint32_t(indentPixels & 0xFFFF)));
       lineStart = nextStart;
     }
   }
@@ -663,10 +739,64 @@ void TKVEditorText::SetTabStops(const TIntegerDynArray& Stops) {
     if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
 }
 
-void TKVEditorText::WrapWidthChanged() {
+void TKVEditorText::RelayoutLines() {
   if (!Data || LineBreakCount < 2) return;
   if (WrapEffective()) BuildLineIndex(TextSize() > kThreadedSize, true, true);
   else if (ViewLineSource[avMain] != vlsParagraphs) AllocLineBreaks(-1), LinesFollowParagraphs();
+}
+
+void TKVEditorText::WrapWidthChanged() {
+  if (DigitWidth == 0) return;
+  MarginGap = DigitWidth;
+  ComputeMargins();
+  TopMargin = 0;
+  ApplyMargins();
+}
+
+void TKVEditorText::ComputeMargins() {
+  if (NumberLines == numNone) {
+    LeftMargin = RightMargin = MarginDigits = 0;
+    return;
+  }
+  const int64_t count = NumberLines == numParas ? LineBreakCount : std::max(ViewLineCount[avMain], ViewLineCount[avAlternate]);
+  const int64_t largest = count + NumberLinesOffset - 2;
+  MarginDigits = std::max<int32_t>(4, static_cast<int32_t>(std::to_string(std::max<int64_t>(largest, 0)).size()));
+  const int32_t width = DigitWidth * MarginDigits + DigitWidth / 2 + std::max(MarginGap, DigitWidth);
+  if (TextLayout == tlUniscribeRTL) {
+    RightMargin = width;
+    LeftMargin = 0;
+  } else {
+    LeftMargin = width;
+    RightMargin = 0;
+  }
+}
+
+void TKVEditorText::ApplyMargins() {
+  if (!Views[avMain] || Views[avMain]->ShownEditor() != this) return;
+  for (TAlternateView av : {avMain, avAlternate}) {
+    auto* v = QtView(Views[av]);
+    if (!v) continue;
+    UpdateTextBounds(v);
+    QCoreApplication::postEvent(v, new QEvent(static_cast<QEvent::Type>(kPlaceCaretEvent)));
+  }
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+}
+
+void TKVEditorText::CheckNumberWidth() {
+  if (NumberLines == numNone) return;
+  const int64_t count = NumberLines == numParas ? LineBreakCount : std::max(ViewLineCount[avMain], ViewLineCount[avAlternate]);
+  const int64_t largest = std::max<int64_t>(count + NumberLinesOffset - 2, 9999);
+  if (static_cast<int32_t>(std::to_string(largest).size()) > MarginDigits) WrapWidthChanged();
+}
+
+void TKVEditorText::UpdateTextBounds(IKVEditorView* AView) {
+  if (!AView) return;
+  TRect r = AView->GetClientRect();
+  r.Left += LeftMargin;
+  r.Right -= RightMargin;
+  r.Top += TopMargin;
+  AView->SetTextBounds(r);
 }
 
 // --- Lookups ---
@@ -675,6 +805,7 @@ namespace {
 
 // The largest index in [0, Last] whose entry starts at or before Offset.
 int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t Offset) {
+  Last = std::min(Last, static_cast<int32_t>(A.size()) - 1);
   if (Last < 0) return 0;
   auto it = std::upper_bound(A.begin(), A.begin() + Last + 1, Offset,
                              [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
@@ -724,15 +855,65 @@ int32_t TKVEditorText::FindLineAtY(int32_t Y, TAlternateView AV) {
 // --- Measuring and positions ---
 
 void TKVEditorText::MeasureFont() {
-  if (auto* v = QtView(View)) {
-    const QFontMetrics fm(v->ViewFont());
-    CharWidth = fm.horizontalAdvance(QLatin1Char('x'));
-    SpaceWidth = fm.horizontalAdvance(QLatin1Char(' '));
-    TabMarkWidth = fm.horizontalAdvance(QChar(0x00BB));
-    DisplayedSpaceWidth = ShowSpaces ? fm.horizontalAdvance(QChar(0x00B7)) : SpaceWidth;
-    LineHeight = fm.height();
-    Monospaced = fm.horizontalAdvance(QLatin1Char('i')) == fm.horizontalAdvance(QLatin1Char('W'));
+  auto* v = QtView(View);
+  if (!v) return;
+  const bool bold = v->ViewFont().bold(), italic = v->ViewFont().italic();
+  const int style = FontStyleIndex(bold, italic);
+  TFontMetricsArray* widths = v->GetCharWidths(bold, italic);
+  auto width = [&](char16_t C) -> int32_t {
+    const uint16_t w = widths ? widths->Get(C) : 0;
+    return w != 0 ? w : v->MeasureChar(style, C);
+  };
+  TFontMetricsOverhangArray* overhangs = v->GetCharOverhangs(bold, italic);
+  auto overhang = [&](char16_t C) -> uint8_t {
+    if (!overhangs) return 0;
+    const uint8_t o = overhangs->Get(C);
+    return o != TFontMetricsOverhangArray::kUnmeasured ? o : static_cast<uint8_t>(v->MeasureOverhang(style, C));
+  };
+  SpaceOverhang = SpaceMarkOverhang = TabMarkOverhang = DisplayedSpaceOverhang = 0;
+  if (TextLayout == tlLTRMono) {
+    const QSize cell = v->TextExtent(FullWidth ? u"\u8349" : u"m");
+    CharWidth = cell.width();
+    LineHeight = cell.height();
+    DigitWidth = v->TextExtent(FullWidth ? u"\uFF10" : u"0").width();
+    if (DigitWidth + ExtraFontWidth > 3) DigitWidth += ExtraFontWidth;
+    if (CharWidth + ExtraFontWidth > 3) CharWidth += ExtraFontWidth;
+    PilcrowWidth = SpaceWidth = TabMarkWidth = SpaceMarkWidth = DisplayedSpaceWidth = CharWidth;
+    Monospaced = true;
+  } else {
+    CharWidth = width(u'x');
+    LineHeight = v->TextExtent(u"AJjYy_").height();
+    DigitWidth = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d) DigitWidth = std::max(DigitWidth, width(d));
+    PilcrowWidth = width(0x00B6);
+    const char16_t space = FullWidth ? 0x3000 : u' ';
+    const char16_t mark = FullWidth ? 0x30FB : 0x00B7;
+    SpaceWidth = width(space);
+    SpaceMarkWidth = width(mark);
+    DisplayedSpaceWidth = ShowSpaces ? SpaceMarkWidth : SpaceWidth;
+    Monospaced = width(u'i') == width(u'M');
+    if (TextLayout == tlLTR) {
+      TabMarkWidth = width(0x00BB);
+      if (overhangs) {
+        PilcrowWidth += overhang(0x00B6);
+        SpaceOverhang = overhang(space);
+        SpaceMarkOverhang = overhang(mark);
+        TabMarkOverhang = overhang(0x00BB);
+        DisplayedSpaceOverhang = ShowSpaces ? SpaceMarkOverhang : SpaceOverhang;
+      }
+    } else {
+      const char16_t tabMark = TextLayout == tlUniscribeRTL ? 0x00AB : 0x00BB;
+      TabMarkWidth = width(tabMark) + overhang(tabMark);
+    }
   }
+  if (LineHeight + ExtraFontHeight > 3) LineHeight += ExtraFontHeight;
+}
+
+std::u16string TKVEditorText::SpaceString(int32_t Count) const {
+  char16_t c = u' ';
+  if (ShowSpaces) c = FullWidth ? 0x30FB : 0x00B7;
+  else if (FullWidth) c = 0x3000;
+  return std::u16string(static_cast<size_t>(std::max(Count, 0)), c);
 }
 
 void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
@@ -1365,8 +1546,30 @@ void TKVEditorText::AllTextBoundsChanged() {
 }
 
 void TKVEditorText::SetNumberLines(TNumberLines Value) {
+  if (Value == NumberLines) return;
   NumberLines = Value;
-  AllTextBoundsChanged();
+  WrapWidthChanged();
+  if (!Data || CountPending || !ViewsHaveWindows()) return;
+  BeginUpdate();
+  struct TClose {
+    TKVEditorText& E;
+    ~TClose() { E.EndUpdateNoScroll(); }
+  } close{*this};
+  if (WordWrap == -1) {
+    // The text area changed width: the lines are laid out again around the same text.
+    std::array<int32_t, 2> anchor{};
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Views[av] && ViewLineCount[av] > 0)
+        anchor[av] = ViewLines(av)[std::clamp(TopLine[av], 0, ViewLineCount[av] - 1)].offset;
+    AllTextBoundsChanged();
+    RelayoutLines();
+    PlaceKeptPositions(false);
+    if (ActiveView == avMain || ViewSync == 0) TopLine[avMain] = FindLine(anchor[avMain], avMain);
+    if (Views[avAlternate] && (ActiveView == avAlternate || ViewSync == 0))
+      TopLine[avAlternate] = FindLine(anchor[avAlternate], avAlternate);
+  }
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av]) RepaintView(av);
 }
 
 void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
@@ -1376,7 +1579,7 @@ void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
   TextAreaWidth[AV] = r.Right - r.Left;
   TextAreaHeight[AV] = r.Bottom - r.Top - TopMargin;
   if (LineHeight > 0) LinesPerPage[AV] = std::max(TextAreaHeight[AV] / (LineHeight + ExtraLineSpacing), 1);
-  if (oldWidth != TextAreaWidth[AV] && WordWrap == -1 && Data && LineBreakCount >= 2) WrapWidthChanged();
+  if (oldWidth != TextAreaWidth[AV] && WordWrap == -1 && Data && LineBreakCount >= 2) RelayoutLines();
 }
 
 void TKVEditorText::GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) {
@@ -1413,12 +1616,212 @@ void TKVEditorText::SetTopLineClamped(TAlternateView AV, int32_t Line) {
   RepaintView(AV);
 }
 
+bool TKVEditorText::ViewsHaveWindows() const {
+  return Views[avMain] && Views[avMain]->HasWindow() && (!Views[avAlternate] || Views[avAlternate]->HasWindow());
+}
+
 void TKVEditorText::FontChanged() {
+  BeginFontChange();
+  UpdateFallbackFonts();
+  EndFontChange();
+}
+
+void TKVEditorText::BeginFontChange() {
+  InFontChange = true;
+  if (!Data || !ViewsHaveWindows()) return;
+  SavedRightToLeft = TextLayout == tlUniscribeRTL;
+  if (TextAreaWidth[avMain] > 0) {
+    BeginUpdate();
+    ++fontUpdates_;
+  }
+}
+
+void TKVEditorText::UpdateFallbackFonts() {
+  FontRemeasurePending = false;
+  if (!ViewsHaveWindows()) return;
+  if (TextLayout == tlUniscribeLTR || TextLayout == tlUniscribeRTL) {
+    const std::u16string name = QtView(View) ? QtView(View)->ViewFont().family().toStdU16String() : u"";
+    if (!FallbackFonts) FallbackFonts = std::make_unique<std::vector<std::u16string>>();
+    auto& list = *FallbackFonts;
+    auto it = std::find(list.begin(), list.end(), name);
+    if (it != list.end()) list.erase(it);
+    list.insert(list.begin(), name);
+    const bool rtl = TextLayout == tlUniscribeRTL;
+    const auto* v = QtView(View);
+    const uint8_t style = v ? static_cast<uint8_t>(FontStyleIndex(v->ViewFont().bold(), v->ViewFont().italic())) : 0;
+    if (UniscribeCaches[avMain]) {
+      UniscribeCaches[avMain]->Reset(list, rtl, style);
+      if (UniscribeCaches[avAlternate] && UniscribeCaches[avAlternate] != UniscribeCaches[avMain])
+        UniscribeCaches[avAlternate]->Reset(list, rtl, style);
+    } else {
+      const int32_t pixels = v ? std::max(QFontInfo(v->ViewFont()).pixelSize(), 1) : 13;
+      SetMainUniscribeCache(std::make_unique<TUniscribeLineCache>(list, rtl, style, pixels));
+      if (Views[avAlternate] && WordWrap == -1 && !ViewsSameWidth) {
+        OwnUniscribeCaches[avAlternate] = UniscribeCaches[avMain]->Clone();
+        UniscribeCaches[avAlternate] = OwnUniscribeCaches[avAlternate].get();
+      } else if (Views[avAlternate]) {
+        OwnUniscribeCaches[avAlternate].reset();
+        UniscribeCaches[avAlternate] = UniscribeCaches[avMain];
+      }
+    }
+  } else {
+    UniscribeCaches = {nullptr, nullptr};
+    OwnUniscribeCaches[avAlternate].reset();
+    OwnUniscribeCaches[avMain].reset();
+  }
   MeasureFont();
-  AllTextBoundsChanged();
-  if (Data && LineBreakCount >= 2) WrapWidthChanged();
-  for (TAlternateView av : {avMain, avAlternate})
-    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+  WrapWidthChanged();
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    const TRect r = Views[av]->GetClientRect();
+    TextAreaHeight[av] = r.Bottom - r.Top - TopMargin;
+    LinesPerPage[av] = LineHeight + ExtraLineSpacing > 0
+                           ? std::max(TextAreaHeight[av] / (LineHeight + ExtraLineSpacing), 1)
+                           : 1;
+  }
+}
+
+void TKVEditorText::EndFontChange() {
+  if (FontRemeasurePending) UpdateFallbackFonts();
+  InFontChange = false;
+  // The bracket BeginFontChange opened is closed on every path.
+  const int32_t opened = fontUpdates_;
+  fontUpdates_ = 0;
+  struct TClose {
+    TKVEditorText& E;
+    int32_t N;
+    ~TClose() {
+      while (N-- > 0) E.EndUpdate();
+    }
+  } close{*this, opened};
+  if (!Data || !ViewsHaveWindows() || TextAreaWidth[avMain] <= 0) return;
+  std::array<bool, 2> hadLines{};
+  std::array<int32_t, 2> anchor{-1, -1};
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    hadLines[av] = ViewLineCount[av] > 0;
+    if (hadLines[av] && WordWrap == -1)
+      anchor[av] = ViewLines(av)[std::clamp(TopLine[av], 0, ViewLineCount[av] - 1)].offset;
+  }
+  if (LineBreakCount == 0) {
+    BuildParagraphs(TextSize() > kThreadedSize);
+  } else if (WordWrap == -1 || (WordWrap > 0 && ViewLineSource[avMain] == vlsParagraphs)) {
+    if (WrapEffective()) BuildLineIndex(TextSize() > kThreadedSize, true, true);
+    else RelayoutLines();
+  }
+  if (TextSize() > 0) {
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (!Views[av] || !hadLines[av]) continue;
+      if (WordWrap == -1) {
+        PlaceViewPositions(av, true);
+        if (av == ActiveView || ViewSync == 0) TopLine[av] = FindLine(std::max(anchor[av], 0), av);
+      } else {
+        PlaceViewPositions(av, false);
+        const int32_t lastTop = FindLineRelative(ViewLineCount[av] - 1, -LinesPerPage[av], av, -1);
+        if (TopLine[av] > lastTop) TopLine[av] = lastTop;
+      }
+      if (Selections[av] && Selections[av]->Rectangular && !RectangularPossible()) {
+        Selections[av]->To->Assign(*Selections[av]->From);
+        Selections[av]->Rectangular = false;
+      }
+      ScrollCaretIntoView(av);
+    }
+  } else {
+    PlaceViewPositions(avMain, false);
+    if (Views[avAlternate]) PlaceViewPositions(avAlternate, false);
+  }
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    RepaintView(av);
+    if (SavedRightToLeft != (TextLayout == tlUniscribeRTL)) Views[av]->PostUpdate();
+  }
+}
+
+void TKVEditorText::PlaceViewPositions(TAlternateView AV, bool All) {
+  for (auto [p, av] : KeptPositions()) {
+    const bool shared = av == ActiveView && (p == SearchRange->From.get() || p == SearchRange->To.get() ||
+                                             p == RememberedPos.get());
+    if (av != AV && !(shared && AV == ActiveView)) continue;
+    if (All || p->Line < 0) PlaceCaret(*p, AV);
+  }
+}
+
+// --- Layout settings ---
+
+void TKVEditorText::ApplyLayoutSetting(const std::function<void()>& Store) {
+  if (InFontChange || !View || View->ShownEditor() != this) {
+    Store();
+    FontRemeasurePending = true;
+    return;
+  }
+  BeginFontChange();
+  Store();
+  UpdateFallbackFonts();
+  EndFontChange();
+}
+
+void TKVEditorText::SetTextLayout(TKVEditorTextLayout Layout, bool AFullWidth,
+                                  std::unique_ptr<std::vector<std::u16string>> Fonts) {
+  const bool complex = Layout == tlUniscribeLTR || Layout == tlUniscribeRTL;
+  if (Layout == TextLayout && AFullWidth == FullWidth &&
+      (!complex || (!Fonts && !FallbackFonts) || (Fonts && FallbackFonts && *Fonts == *FallbackFonts)))
+    return;
+  ApplyLayoutSetting([&] {
+    TextLayout = Layout;
+    FullWidth = AFullWidth;
+    DoubleWidthCells = Layout == tlLTRMono && !AFullWidth;
+    FallbackFonts = std::move(Fonts);
+  });
+  BidiLayout = Layout == tlUniscribeRTL ? 2 : 1;
+}
+
+void TKVEditorText::SetTextDirection(uint8_t Direction) {
+  auto copy = [this] {
+    return FallbackFonts ? std::make_unique<std::vector<std::u16string>>(*FallbackFonts) : nullptr;
+  };
+  if (Direction == 2) {
+    if (TextLayout != tlUniscribeRTL) SetTextLayout(tlUniscribeRTL, FullWidth, copy());
+  } else if (TextLayout == tlUniscribeRTL) {
+    SetTextLayout(tlUniscribeLTR, FullWidth, copy());
+  }
+}
+
+void TKVEditorText::SetSpacing(int32_t H, int32_t S, int32_t W) {
+  if (TextLayout == tlLTRMono) {
+    if (H == ExtraFontHeight && S == ExtraLineSpacing && W == ExtraFontWidth) return;
+  } else if (H == ExtraFontHeight && S == ExtraLineSpacing) {
+    ExtraFontWidth = W;  // the cell width matters only to the cell layout
+    return;
+  }
+  ApplyLayoutSetting([&] {
+    ExtraFontHeight = H;
+    ExtraLineSpacing = S;
+    ExtraFontWidth = W;
+  });
+}
+
+void TKVEditorText::SetShowSpaces(bool Value) {
+  if (Value == ShowSpaces) return;
+  ShowSpaces = Value;
+  DisplayedSpaceWidth = Value ? SpaceMarkWidth : SpaceWidth;
+  DisplayedSpaceOverhang = Value ? SpaceMarkOverhang : SpaceOverhang;
+  if (TextSize() > 0)
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+}
+
+void TKVEditorText::SetShowLineBreaks(TKVEditorLineBreakShow Show, TKVEditorLineBreakDisplay Display) {
+  auto visible = [this](TKVEditorLineBreakShow S) {
+    return S == lbsAlways || (S == lbsSelect && Selections[ActiveView] && !Selections[ActiveView]->IsEmpty());
+  };
+  const bool wasVisible = visible(ShowLineBreaks);
+  const bool nowVisible = visible(Show);
+  const bool repaint = wasVisible != nowVisible || (nowVisible && Display != LineBreakDisplay);
+  ShowLineBreaks = Show;
+  LineBreakDisplay = Display;
+  if (repaint)
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
 }
 
 int32_t TKVEditorText::GetOptimalHeight(TAlternateView AV) {

@@ -13,12 +13,14 @@
 // reads is an explicit marker (ViewLineSource); every reader goes through
 // ViewLines(AV).
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "editor/core/editor_undo.h"
+#include "editor/core/font_metrics.h"
 #include "editor/core/uniscribe_line_qt.h"
 #include "editor/text/text_positions.h"
 #include "text/line_breaks.h"
@@ -154,9 +156,24 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t LineHeight = 0;
   int32_t ExtraLineSpacing = 0;
   int32_t TopMargin = 0;
+  int32_t LeftMargin = 0;
+  int32_t RightMargin = 0;
+  int32_t MarginDigits = 0;
+  int32_t MarginGap = 0;
+  int32_t DigitWidth = 0;
+  int32_t PilcrowWidth = 0;
+  int32_t SpaceMarkWidth = 0;
+  uint8_t SpaceOverhang = 0, SpaceMarkOverhang = 0, TabMarkOverhang = 0, DisplayedSpaceOverhang = 0;
+  // The font-change bracket is open; a setting stored meanwhile (or before
+  // the view had this editor) waits for the next EndFontChange.
+  bool InFontChange = false;
+  bool FontRemeasurePending = false;
+  bool SavedRightToLeft = false;
   bool Monospaced = true;
   // Rectangular selections are possible in the current layout.
-  bool RectangularPossible() const { return Monospaced && WordWrap == 0; }
+  bool RectangularPossible() const {
+    return WordWrap == 0 && (TextLayout == tlLTRMono || (TextLayout == tlLTR && Monospaced));
+  }
 
   // --- Virtual operations added by the text editor, in slot order ---
   virtual void SetNumberLines(TNumberLines Value);
@@ -214,6 +231,25 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t TabDistance(int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width, int32_t Indent);
   void AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, int32_t Indent);
   void SetWordWrap(int32_t Mode, int32_t Indent);
+  // Layout settings: applied through the font-change bracket, or stored until
+  // the next one while a bracket is open or the view has no editor yet.
+  void SetTextLayout(TKVEditorTextLayout Layout, bool AFullWidth, std::unique_ptr<std::vector<std::u16string>> Fonts);
+  void SetSpacing(int32_t H, int32_t S, int32_t W);
+  void SetShowSpaces(bool Value);
+  void SetShowLineBreaks(TKVEditorLineBreakShow Show, TKVEditorLineBreakDisplay Display);
+  // Count copies of the character that shows a space.
+  std::u16string SpaceString(int32_t Count) const;
+  int32_t GetParagraphCount() const { return LineBreakCount - 1; }
+  // The line-number margin.
+  void ComputeMargins();
+  void ApplyMargins();
+  void CheckNumberWidth();
+  // Lays the lines out again for the current width (or drops own line arrays).
+  void RelayoutLines();
+  // The pixel width that window wrapping fills in view AV.
+  int32_t WrapWidth(TAlternateView AV) const;
+  // The width of a character in the layouts without shaping.
+  int32_t LayoutCharWidth(char16_t C);
   void SetTabSize(int32_t Value);
   void SetTabStops(const TIntegerDynArray& Stops);
   // Brings the shaping caches of the views in line with the wrap settings;
@@ -286,9 +322,11 @@ class TKVEditorText : public TKVLinearUndoEditor {
   bool AttachAlternateView(IKVEditorView* AView, bool SameWidth, bool Option2) override;
   void RemeasureViews() override { FontChanged(); }
   void FontChanged() override;
-  void BeginFontChange() override {}
-  void EndFontChange() override { FontChanged(); }
-  void UpdateFallbackFonts() override {}
+  void BeginFontChange() override;
+  void EndFontChange() override;
+  void UpdateFallbackFonts() override;
+  void SetTextDirection(uint8_t Direction) override;
+  void UpdateTextBounds(IKVEditorView* AView) override;
   int32_t GetOptimalHeight(TAlternateView AV) override;
   bool IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool WholeMargin) override;
   // An independent editor object for another view (a printer): the same
@@ -388,6 +426,14 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void RepaintChange(int32_t Offset, TChangeLines Lines, bool FromParagraph, bool LastPageCheck);
   void InvalidateCachedLines(int32_t First, int32_t Last, int32_t Delta);
   bool IsWordChar(char16_t C) const;
+  bool ViewsHaveWindows() const;
+  // Recomputes the kept positions of view AV (all, or those without a line).
+  void PlaceViewPositions(TAlternateView AV, bool All);
+  void ApplyLayoutSetting(const std::function<void()>& Store);
+  int32_t fontUpdates_ = 0;  // update brackets BeginFontChange opened
+  // The view font's width table while a layout runs.
+  TFontMetricsArray* charWidths_ = nullptr;
+  int charStyle_ = 0;
 };
 
 }  // namespace vtq
