@@ -370,12 +370,16 @@ int32_t TKVEditorText::WrapWidth(TAlternateView AV) const {
 }
 
 int32_t TKVEditorText::LayoutCharWidth(char16_t C) {
-  if (TextLayout == tlLTRMono || !charWidths_) return IsWideChar(C) && DoubleWidthCells ? 2 * CharWidth : CharWidth;
-  if (FullWidth) C = CharToFullWidth(C);
-  const uint16_t w = charWidths_->Get(C);
-  if (w != 0 || IsMarkChar(C)) return w;
   auto* v = QtView(View);
-  return v ? v->MeasureChar(charStyle_, C) : CharWidth;
+  if (TextLayout == tlLTRMono || !v) return IsWideChar(C) && DoubleWidthCells ? 2 * CharWidth : CharWidth;
+  // A layout run fetches the view's table once; a single question fetches it here.
+  const bool bold = v->ViewFont().bold(), italic = v->ViewFont().italic();
+  TFontMetricsArray* table = charWidths_ ? charWidths_ : v->GetCharWidths(bold, italic);
+  const int style = charWidths_ ? charStyle_ : FontStyleIndex(bold, italic);
+  if (FullWidth) C = CharToFullWidth(C);
+  const uint16_t w = table->Get(C);
+  if (w != 0 || IsMarkChar(C)) return w;
+  return v->MeasureChar(style, C);
 }
 
 void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV) {
@@ -407,9 +411,11 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
   if (auto* v = QtView(View)) {
     charStyle_ = FontStyleIndex(v->ViewFont().bold(), v->ViewFont().italic());
     charWidths_ = v->GetCharWidths(v->ViewFont().bold(), v->ViewFont().italic());
-  } else {
-    charWidths_ = nullptr;
   }
+  struct TForget {  // the table belongs to the view's current font
+    TFontMetricsArray*& Table;
+    ~TForget() { Table = nullptr; }
+  } forget{charWidths_};
   const int32_t minBytes = Data ? std::max(Data->MinCharBytes, 1) : 1;
   // What a character adds to the measured value: columns, or pixels.
   auto measure = [&](char16_t C, int32_t Column, int32_t& StopIndex, int32_t X, int32_t Indent, int32_t& Columns) {
@@ -1119,6 +1125,7 @@ void TKVEditorText::ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t I
   const int32_t firstLine = follow ? FindLine(Offset, other) : 0;
   const int32_t oldCount = ViewLineCount[other];
   LinesFollowChange(UpdateParagraphs(Offset, RemovedLength, InsertedLength), InsertedLength - RemovedLength);
+  CheckNumberWidth();
   if (follow && ViewLineCount[other] != oldCount && firstLine < TopLine[other])
     SetTopLineClamped(other, TopLine[other] + ViewLineCount[other] - oldCount);
 }
@@ -1415,6 +1422,7 @@ void TKVEditorText::SyncDataUpdate() {
   }
   const TParagraphChange change = UpdateParagraphs(SyncFrom, oldLength, SyncTo - SyncFrom);
   LinesFollowChange(change, SyncDelta);
+  CheckNumberWidth();
   SyncFrom = -1;
   SyncDelta = 0;
   if (change.OldCount != change.NewCount) SyncDataUpdateParas(change.First, change.OldCount, change.NewCount);
@@ -1743,6 +1751,39 @@ void TKVEditorText::PlaceViewPositions(TAlternateView AV, bool All) {
                                              p == RememberedPos.get());
     if (av != AV && !(shared && AV == ActiveView)) continue;
     if (All || p->Line < 0) PlaceCaret(*p, AV);
+  }
+}
+
+void TKVEditorText::CollectLines(std::vector<int32_t>& List, const TSelectionRange* Range, bool AsShown) {
+  List.clear();
+  if (!Data || LineBreakCount < 2) {
+    List.push_back(0);
+    return;
+  }
+  if (WrapEffective() && ViewLineCount[avMain] < 2) BuildLineIndex(false, true, false);
+  int32_t first = 0, endLine = ViewLineCount[avMain] - 1;
+  if (auto* r = dynamic_cast<const TTextSelectionRange*>(Range)) {
+    int32_t from, to;
+    r->GetOffsets(from, to);
+    first = FindLine(from, avMain);
+    endLine = FindLine(to, avMain);
+    if (ViewLines(avMain)[endLine].offset < to && endLine < ViewLineCount[avMain] - 1) ++endLine;
+  }
+  const auto& lines = ViewLines(avMain);
+  const int32_t page = std::max(LinesPerPage[avMain], 1);
+  int32_t line = first;
+  List.push_back(line);
+  while (line < endLine) {
+    int32_t candidate = AsShown ? FindLineRelative(line, page, avMain, endLine) : line + page;
+    candidate = std::min(std::max(candidate, line + 1), endLine);
+    // A page ends early after a form feed.
+    for (int32_t i = line + 1; i < candidate; ++i)
+      if (lines[i].style == lbFF) {
+        candidate = i;
+        break;
+      }
+    line = candidate;
+    List.push_back(line);
   }
 }
 

@@ -326,6 +326,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void EndFontChange() override;
   void UpdateFallbackFonts() override;
   void SetTextDirection(uint8_t Direction) override;
+  // The first line of every printed page of the main view, then the line
+  // after the last one to print.
+  void CollectLines(std::vector<int32_t>& List, const TSelectionRange* Range, bool AsShown) override;
   void UpdateTextBounds(IKVEditorView* AView) override;
   int32_t GetOptimalHeight(TAlternateView AV) override;
   bool IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool WholeMargin) override;
