@@ -515,29 +515,21 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
             break;
           }
           if (full) break;
-          // A run of break characters.
+          // A run of break characters. One that does not fit ends the line
+          // (the word before it moves on with it).
           while (pos.Offset < end) {
             const char16_t c = peek();
             if (!IsWrapBreakChar(c)) break;
-            int32_t cols;
-            const int32_t amount = measure(c, column, stopIndex, x, indent, cols);
-            if (columns ? v >= limit : v + amount > limit) break;
-            if (c == u'\t' && !columns) {
-              int32_t col = column, idx = stopIndex, nx = x;
-              AdvanceTab(col, idx, nx, indent);
-              v = nx;
-              x = nx;
-              column = col;
-              stopIndex = idx;
-              Data->NextChar(pos);
-            } else if (c == u'\t') {
-              AdvanceTab(column, stopIndex, x, indent);
-              v = column;
-              Data->NextChar(pos);
-            } else {
-              take(amount, cols);
+            int32_t cols, index = stopIndex;
+            const int32_t amount = measure(c, column, index, x, indent, cols);
+            if (columns ? v >= limit : v + amount > limit) {
+              full = true;
+              break;
             }
+            stopIndex = index;
+            take(amount, cols);
           }
+          if (full) break;
           if (pos.Offset >= end) {
             paragraphDone = !(!columns && v >= limit);
             break;

@@ -57,6 +57,7 @@ class TFixedWidthView : public TKVEditorView {
     SetViewFont(f);
     for (int style = 0; style < 4; ++style) {
       TFontMetricsArray& t = *FontMetrics->Widths[static_cast<size_t>(style)];
+      if (t.Get(u'i') == 4 && t.Get(u'x') == 8) continue;  // filled by an earlier view
       for (uint32_t c = 0; c < 0x10000; ++c) {
         const auto ch = static_cast<char16_t>(c);
         const uint8_t category = UnicodeCategoryTable()[ch];

@@ -7,8 +7,10 @@
 namespace vtq::test {
 namespace {
 
+// The indents of the main view's lines (none while the layout keeps none).
 std::vector<int32_t> Indents(TKVEditorText& E) {
   auto& a = E.ViewLineIndents(avMain);
+  if (static_cast<int32_t>(a.size()) < E.ViewLineCount[avMain]) return {};
   return {a.begin(), a.begin() + E.ViewLineCount[avMain]};
 }
 
@@ -183,6 +185,57 @@ TEST_P(WrapModelTest, IncrementalLayoutEqualsAFreshLayout) {
     }
   }
 }
+
+// The lines a fresh editor object on a fixed-width view lays out at the window
+// width for a text area Width pixels wide.
+Entries FreshWindowLines(TKVEditorData* Data, int32_t Width, int32_t Indent, std::vector<int32_t>* IndentsOut) {
+  TFixedWidthView view;
+  TKVEditorText fresh(&view);
+  fresh.TextAreaWidth[avMain] = Width;
+  fresh.WordWrap = -1;
+  fresh.WordWrapIndent = Indent;
+  fresh.Data = Data;
+  fresh.BuildParagraphs(false);
+  Entries out = Lines(fresh, avMain);
+  if (IndentsOut) *IndentsOut = Indents(fresh);
+  fresh.Data = nullptr;
+  return out;
+}
+
+class WindowWrapModelTest : public TextEditorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowWrapModelTest, TwoViewsOfDifferentWidthsFollowEditsLikeAFreshLayout) {
+  const int32_t indent = GetParam();
+  Make<TKVEditorText, TFixedWidthView>(u"The quick brown fox\tjumps over\nthe lazy dog");
+  AttachAlternate(300);
+  ed_->TextAreaWidth[avMain] = 96;
+  const int32_t altWidth = ed_->TextAreaWidth[avAlternate];
+  ASSERT_NE(altWidth, 96);
+  ed_->SetWordWrap(-1, indent);
+  ASSERT_EQ(ed_->ViewLineSource[avAlternate], vlsOwn);
+  std::mt19937 rng(static_cast<uint32_t>(indent + 11));
+  const std::u16string pieces[] = {u"a", u"iiii", u" ", u"\t", u"\n", u"\r\n", u"word ", u"        ",
+                                   u"\u4e00\u4e01\u4e02", u"x\u0301", u"abcdefghjkabcdefghjk"};
+  for (int step = 0; step < 300; ++step) {
+    const int32_t chars = data_->Size / 2;
+    int32_t a = static_cast<int32_t>(rng() % (chars + 1)) * 2, b = static_cast<int32_t>(rng() % (chars + 1)) * 2;
+    if (a > b) std::swap(a, b);
+    const std::u16string& piece = pieces[rng() % std::size(pieces)];
+    switch (rng() % 3) {
+      case 0: data_->InsertString(a, piece); break;
+      case 1: data_->Delete(a, std::min(b, a + 16)); break;
+      default: data_->ReplaceString(a, std::min(b, a + 8), piece); break;
+    }
+    std::vector<int32_t> indents;
+    ASSERT_EQ(Lines(*ed_, avMain), FreshWindowLines(data_.get(), 96, indent, &indents)) << step;
+    if (indent < 0) {
+      ASSERT_EQ(Indents(*ed_), indents) << step;
+    }
+    ASSERT_EQ(Lines(*ed_, avAlternate), FreshWindowLines(data_.get(), altWidth, indent, nullptr)) << step;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Indents, WindowWrapModelTest, ::testing::Values(0, -1, 2));
 
 INSTANTIATE_TEST_SUITE_P(Buffers, WrapModelTest,
                          ::testing::Combine(::testing::Values(kUtf16, kUtf8), ::testing::Values(0, -1, 3)));
