@@ -2222,23 +2222,93 @@ std::unique_ptr<TKVEditorData> TKVEditorText::SelectedData() {
   return Data->NewFromString(text);
 }
 
-int32_t TKVEditorText::StepWord(int32_t Offset, bool Forward) {
-  if (!Data) return 0;
-  PosKVEdit p = Data->PosAt(std::clamp(Offset, 0, Data->Size));
-  if (Forward) {
-    while (p.Offset < Data->Size) {
+namespace {
+
+// Letters, marks, decimal digits and apostrophes make the words of StepWord.
+bool IsStepWordChar(char16_t C) {
+  return UnicodeCategoryTable()[C] <= ugcNd || C == u'\'' || C == 0x2019;
+}
+
+bool IsNumberChar(char16_t C) {
+  const uint8_t category = UnicodeCategoryTable()[C];
+  return category == ugcNd || category == ugcNl || category == ugcNo;
+}
+
+}  // namespace
+
+void TKVEditorText::StepWord(int32_t& Start, int32_t& Stop, bool& SawSeparator) {
+  const int32_t size = TextSize();
+  if (!Data || Start < 0 || Start >= size) {
+    Start = -1;
+    return;
+  }
+  PosKVEdit p = Data->PosAt(Start);
+  bool carried = false;  // a number ended the skipped word: it stands before the next one too
+  while (true) {
+    bool number = carried;
+    // Skip to the next word.
+    while (true) {
+      if (p.Offset >= size) {
+        Start = -1;
+        return;
+      }
       PosKVEdit q = p;
-      if (!IsWordChar(Data->NextChar(q))) break;
+      const char16_t c = Data->NextChar(q);
+      number = number || IsNumberChar(c);
+      if (IsStepWordChar(c)) break;
+      if (UnicodeCategoryTable()[c] != ugcZs) SawSeparator = true;
       p = q;
     }
-  } else {
-    while (p.Offset > 0) {
+    Start = p.Offset;
+    // The word, and the character that ends it.
+    bool ended = false;
+    while (p.Offset < size) {
       PosKVEdit q = p;
-      if (!IsWordChar(Data->PrevChar(q))) break;
+      const char16_t c = Data->NextChar(q);
+      number = number || IsNumberChar(c);
+      if (!IsStepWordChar(c)) {
+        ended = true;
+        carried = IsNumberChar(c);
+        Stop = p.Offset;
+        p = q;
+        break;
+      }
       p = q;
+    }
+    if (!ended) Stop = p.Offset;
+    if (!number) return;
+    // A word that holds a number is skipped.
+    SawSeparator = true;
+    if (!ended || p.Offset >= size) {
+      Start = -1;
+      return;
     }
   }
-  return p.Offset;
+}
+
+std::u16string TKVEditorText::WordAtCaret(bool UseSelection) {
+  if (!Data || Data->Size == 0) return {};
+  const TTextSelectionRange& s = *Selections[ActiveView];
+  if (UseSelection && !s.IsEmpty() && s.From->Line == s.To->Line) {
+    auto selected = SelectedData();
+    return selected ? selected->GetAllText() : std::u16string();
+  }
+  const int32_t caret = Carets[ActiveView]->Offset;
+  PosKVEdit p = Data->PosAt(std::clamp(caret, 0, Data->Size));
+  const PosKVEdit at = p;
+  while (p.Offset < Data->Size) {
+    PosKVEdit q = p;
+    if (!IsWordChar(Data->NextChar(q))) break;
+    p = q;
+  }
+  const int32_t end = p.Offset;
+  p = at;
+  while (p.Offset > 0) {
+    PosKVEdit q = p;
+    if (!IsWordChar(Data->PrevChar(q))) break;
+    p = q;
+  }
+  return p.Offset < end ? Data->GetText(p.Offset, end) : std::u16string();
 }
 
 // --- Search range ---

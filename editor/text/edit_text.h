@@ -211,7 +211,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   virtual void DoReplaced(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   virtual void FullRelayout();
   virtual void SyncDataUpdateParas(int32_t, int32_t, int32_t) {}
-  virtual int32_t StepWord(int32_t Offset, bool Forward);
+  // The next word at or after Start (letters, marks, decimal digits and
+  // apostrophes; words holding a number are skipped); Start -1 when none.
+  // SawSeparator is set when characters other than spaces were passed.
+  virtual void StepWord(int32_t& Start, int32_t& Stop, bool& SawSeparator);
   virtual TTextFoldingParas CopyFoldingParas(int32_t, int32_t) { return {}; }
   virtual void PaintLineExtras(int32_t, TAlternateView) {}
 
@@ -383,6 +386,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t GetSelectionFrom() override { return Selections[ActiveView]->From->Offset; }
   int32_t GetSelectionTo() override { return Selections[ActiveView]->To->Offset; }
   std::unique_ptr<TKVEditorData> SelectedData() override;
+  // The selected text (within one line, with UseSelection) or the word at the caret.
+  std::u16string WordAtCaret() override { return WordAtCaret(true); }
+  std::u16string WordAtCaret(bool UseSelection);
   void SelectOffsets(int32_t From, int32_t To, bool Rectangular) override {
     SelectOffsetsInView(From, To, Rectangular, ActiveView);
   }
