@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QTextLayout>
 #include <chrono>
 #include <cstdlib>
@@ -14,22 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "bench/gui_application.h"
 #include "buffer/block_store.h"
 #include "editor/text/edit_text.h"
 #include "platform/utf.h"
 
 namespace vtq {
 namespace {
-
-void EnsureGuiApplication() {
-  static std::unique_ptr<QGuiApplication> app;
-  if (QGuiApplication::instance()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "vtq_bench";
-  static char* argv[] = {name, nullptr};
-  app = std::make_unique<QGuiApplication>(argc, argv);
-}
 
 // Paragraphs of 0 to ~600 characters of words and blanks, about Bytes long.
 std::u16string Paragraphs(size_t Bytes) {

@@ -1586,23 +1586,34 @@ void TKVEditorText::GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Sca
   Scale = 1;
   Info = {};
   if (Vertical) {
-    Info.Max = std::max(ViewLineCount[AV] - 2, 0);
-    Info.Page = LinesPerPage[AV];
-    Info.Pos = TopLine[AV];
-  } else {
-    Info.Max = HorExtent[AV];
-    Info.Page = TextAreaWidth[AV];
-    Info.Pos = HorScroll[AV];
+    const int32_t maximum = std::max(ViewLineCount[AV] - 2, 0);
+    Scale = maximum / 32768 + 1;
+    Info.Max = maximum / Scale;
+    Info.Page = LinesPerPage[AV] / Scale;
+    Info.Pos = TopLine[AV] / Scale;
+    return;
   }
+  if (WordWrap == -1) return;
+  const int32_t width = TextWidthOf(AV);
+  const int32_t maximum = std::max(HorExtent[AV] - 1, width + HorScroll[AV] - 1);
+  Scale = maximum / 32768 + 1;
+  Info.Max = maximum / Scale;
+  Info.Page = width / Scale;
+  HorScrollMax[AV] = maximum - width;
+  Info.Pos = (TextLayout == tlUniscribeRTL ? HorScrollMax[AV] - HorScroll[AV] : HorScroll[AV]) / Scale;
 }
 
-void TKVEditorText::UpdateCaret(TAlternateView AV, bool) {
-  if (!Carets[AV]) return;
+void TKVEditorText::UpdateCaret(TAlternateView AV, bool Apply) {
+  if (!Carets[AV] || UpdateCount > 0 || CharWidth == 0 || TextAreaWidth[avMain] <= 0) return;
   const TTextCaretPos& c = *Carets[AV];
   const int32_t pitch = LineHeight + ExtraLineSpacing;
-  const int32_t x = c.Column * CharWidth - HorScroll[AV];
+  const int32_t left = LeftMargin;
+  const int32_t x = left + c.Column * CharWidth - HorScroll[AV];
   const int32_t y = (std::max(c.Line, 0) - TopLine[AV]) * pitch + TopMargin;
-  CaretRect[AV] = TRect{x, y, x + 1, y + LineHeight};
+  CaretRect[AV] = TRect{x, y, x + std::max(CharWidth, 1), y + LineHeight};
+  HorExtent[AV] = std::max(HorExtent[AV], CaretRect[AV].Right + HorScroll[AV] + 8 * CharWidth - left);
+  if (Apply)
+    if (auto* v = QtView(Views[AV])) v->SetCaretRect(CaretRect[AV], CaretDirection[AV]);
 }
 
 bool TKVEditorText::IsCaretVisible(TAlternateView AV) {
@@ -1612,9 +1623,106 @@ bool TKVEditorText::IsCaretVisible(TAlternateView AV) {
 }
 
 void TKVEditorText::SetTopLineClamped(TAlternateView AV, int32_t Line) {
-  TopLine[AV] = std::clamp(Line, 0, std::max(ViewLineCount[AV] - 2, 0));
-  RepaintView(AV);
+  Line = std::clamp(Line, 0, std::max(ViewLineCount[AV] - 2, 0));
+  if (Line == TopLine[AV]) return;
+  Line = FindLineRelative(Line, 0, AV, -1);
+  Line = std::max(std::min(Line, LastPageTop(AV)), 0);
+  if (Line == TopLine[AV]) return;
+  TopLine[AV] = Line;
+  if (Views[AV] && Views[AV]->HasWindow()) RepaintView(AV);
+  UpdateCaret(AV, true);
+  ViewScrolled(AV);
 }
+
+int32_t TKVEditorText::CarryLine(int32_t Line, TAlternateView From, TAlternateView To) {
+  if (WordWrap != -1 || ViewsSameWidth) return Line;
+  if (Line > ViewLineCount[From] - 2) return std::max(ViewLineCount[To] - 2, 0);
+  return FindLine(ViewLines(From)[std::max(Line, 0)].offset, To);
+}
+
+void TKVEditorText::SetTopLine(TAlternateView AV, int32_t Value) {
+  SetTopLineClamped(AV, Value);
+  if (ViewSync == 0 || !Views[avAlternate]) return;
+  // The other view follows through SetTopLineClamped, which never comes back here.
+  if (AV == avMain) {
+    if (ViewSync == 1)
+      SyncDistance = FindLineRelative(TopLine[avMain], LinesPerPage[avMain], avMain, -1) - TopLine[avMain];
+    const int32_t line = std::max(TopLine[avMain] + SyncDistance, 0);
+    SetTopLineClamped(avAlternate, CarryLine(line, avMain, avAlternate));
+  } else {
+    const int32_t line = CarryLine(TopLine[avAlternate], avAlternate, avMain);
+    SetTopLineClamped(avMain, ViewSync == 1 ? FindLineRelative(line, -LinesPerPage[avMain], avMain, -1)
+                                            : line - SyncDistance);
+  }
+}
+
+void TKVEditorText::SetHorScroll(TAlternateView AV, int32_t Value) {
+  if (WordWrap == -1 && TextLayout == tlLTRMono) {
+    Value = 0;
+  } else {
+    // The lower bound wins when the widest line seen is narrower than the text area.
+    const int32_t largest = HorExtent[AV] - TextWidthOf(AV) + (WordWrap == 0 ? 8 * CharWidth : 0);
+    Value = std::max(std::min(Value, largest), 0);
+  }
+  if (Value == HorScroll[AV]) return;
+  HorScroll[AV] = Value;
+  if (Views[AV] && Views[AV]->HasWindow()) RepaintView(AV);
+  UpdateCaret(AV, true);
+  ViewScrolled(AV);
+}
+
+bool TKVEditorText::Scroll(uint8_t Directions, TAlternateView AV, bool ByPage, bool ToEnd, int32_t Lines) {
+  bool result = false;
+  uint8_t toStart = 1, toEnd = 2;
+  if (TextLayout == tlUniscribeRTL) std::swap(toStart, toEnd);
+  const int32_t width = TextWidthOf(AV);
+  const int32_t step = ByPage ? width : std::min(Lines * CharWidth, width);
+  if (Directions & toStart) {
+    SetHorScroll(AV, ToEnd ? 0 : HorScroll[AV] - step);
+    result = HorScroll[AV] > 0;
+  }
+  if (Directions & toEnd) {
+    SetHorScroll(AV, ToEnd ? HorExtent[AV] - width : HorScroll[AV] + step);
+    result = result || HorScroll[AV] < HorExtent[AV] - width;
+  }
+  const int32_t n = ByPage ? LinesPerPage[AV] : std::min(Lines, LinesPerPage[AV]);
+  if (Directions & 4) {
+    SetTopLine(AV, ToEnd ? 0 : FindLineRelative(TopLine[AV], -n, AV, -1));
+    if (!result) result = TopLine[AV] > 0;
+  }
+  if (Directions & 8) {
+    SetTopLine(AV, ToEnd ? LastPageTop(AV) : FindLineRelative(TopLine[AV], n, AV, -1));
+    if (!result) result = TopLine[AV] < LastPageTop(AV);
+  }
+  return result;
+}
+
+void TKVEditorText::ScrollHorizontal(int32_t Position, TAlternateView AV) {
+  SetHorScroll(AV, TextLayout == tlUniscribeRTL ? HorScrollMax[AV] - Position : Position);
+}
+
+void TKVEditorText::ScrollToLine(int32_t Line, TAlternateView AV) {
+  SetTopLine(AV, FindLineRelative(0, Line, AV, -1));
+}
+
+bool TKVEditorText::ScrollCaretIntoView(TAlternateView AV) {
+  if (!Data || TextSize() == 0 || !Carets[AV] || !Views[AV]) return false;
+  const int32_t top = TopLine[AV], scroll = HorScroll[AV];
+  const int32_t line = std::max(Carets[AV]->Line, 0);
+  if (line < TopLine[AV]) SetTopLine(AV, line);
+  else if (line > LastVisibleLine(AV)) SetTopLine(AV, FindLineRelative(line, 1 - LinesPerPage[AV], AV, -1));
+  if (WordWrap == -1) {
+    SetHorScroll(AV, 0);
+  } else {
+    UpdateCaret(AV, false);
+    const int32_t areaLeft = LeftMargin, areaRight = TextAreaWidth[AV] - RightMargin;
+    const TRect& r = CaretRect[AV];
+    if (r.Left <= areaLeft) SetHorScroll(AV, HorScroll[AV] - (areaLeft + 8 * CharWidth - r.Left));
+    else if (r.Right > areaRight) SetHorScroll(AV, HorScroll[AV] + r.Left - (areaRight - 8 * CharWidth));
+  }
+  return top != TopLine[AV] || scroll != HorScroll[AV];
+}
+
 
 bool TKVEditorText::ViewsHaveWindows() const {
   return Views[avMain] && Views[avMain]->HasWindow() && (!Views[avAlternate] || Views[avAlternate]->HasWindow());

@@ -85,6 +85,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::array<int32_t, 2> TopLine{};
   std::array<int32_t, 2> HorScroll{};
   std::array<int32_t, 2> HorExtent{};
+  std::array<int32_t, 2> HorScrollMax{};
   std::array<int32_t, 2> TextAreaWidth{};
   std::array<int32_t, 2> TextAreaHeight{};
   std::array<int32_t, 2> LinesPerPage{};
@@ -365,7 +366,21 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void Paint(const TRect& Rect, TAlternateView AV) override;
   void PaintRange(int32_t FirstLine, int32_t LastLine, bool OnlyVisible) override;
   void PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateView AV);
-  bool ScrollCaretIntoView(TAlternateView) override { return false; }
+  bool ScrollCaretIntoView(TAlternateView AV) override;
+  bool Scroll(uint8_t Directions, TAlternateView AV, bool ByPage, bool ToEnd, int32_t Lines) override;
+  void ScrollHorizontal(int32_t Position, TAlternateView AV) override;
+  void ScrollToLine(int32_t Line, TAlternateView AV) override;
+  int32_t GetTopLine(TAlternateView AV) const { return TopLine[AV]; }
+  // The top line; a linked view follows.
+  void SetTopLine(TAlternateView AV, int32_t Value);
+  int32_t GetHorScroll(TAlternateView AV) const { return HorScroll[AV]; }
+  void SetHorScroll(TAlternateView AV, int32_t Value);
+  // The top line of the last full page.
+  int32_t LastPageTop(TAlternateView AV) { return FindLineRelative(ViewLineCount[AV] - 1, -LinesPerPage[AV], AV, -1); }
+  // The width of the text area between the margins.
+  int32_t TextWidthOf(TAlternateView AV) const { return TextAreaWidth[AV] - LeftMargin - RightMargin; }
+  // A line of one view as a line of the other (the same line unless the views lay out apart).
+  int32_t CarryLine(int32_t Line, TAlternateView From, TAlternateView To);
   void UpdateCaret(TAlternateView AV, bool Apply) override;
 
   // --- Linear editor operations ---

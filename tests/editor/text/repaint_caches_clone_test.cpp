@@ -56,6 +56,7 @@ TEST_F(RepaintTest, AnEditRepaintsTheLinesItTouchedInEachView) {
     AttachAlternate();
     ed_->LinesPerPage = {5, 5};
     ed_->TopLine = {2, 0};
+    ed_->SetCaretOffset(LineStart(5));  // shown: the end of the update scrolls nowhere
     ed_->BeginUpdate();
     ClearDirty();
     switch (c.kind) {
@@ -76,6 +77,7 @@ TEST_F(RepaintTest, ADeletionNearTheEndScrollsBackToTheLastPage) {
   Make(Numbers(20));  // lines 0 .. 19
   ed_->LinesPerPage[avMain] = 5;
   ed_->TopLine[avMain] = 15;
+  ed_->SetCaretOffset(LineStart(16));  // stays shown
   ed_->BeginUpdate();
   ClearDirty();
   data_->Delete(LineStart(16), LineStart(19));  // three lines gone
