@@ -7,16 +7,6 @@
 namespace vtq::test {
 namespace {
 
-// The lines of "0\n1\n...\n19": one paragraph per number.
-std::u16string Numbers(int Count) {
-  std::u16string s;
-  for (int i = 0; i < Count; ++i) {
-    if (i) s += u'\n';
-    s += static_cast<char16_t>(u'a' + i);
-  }
-  return s;
-}
-
 class RepaintTest : public TextEditorTest {
  protected:
   std::pair<int32_t, int32_t> Dirty(TAlternateView AV) const { return {ed_->DirtyFirst[AV], ed_->DirtyLast[AV]}; }
@@ -52,7 +42,7 @@ TEST_F(RepaintTest, AnEditRepaintsTheLinesItTouchedInEachView) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Make(Numbers(20));
+    Make(OneLetterLines(20));
     AttachAlternate();
     ed_->LinesPerPage = {5, 5};
     ed_->TopLine = {2, 0};
@@ -74,7 +64,7 @@ TEST_F(RepaintTest, AnEditRepaintsTheLinesItTouchedInEachView) {
 }
 
 TEST_F(RepaintTest, ADeletionNearTheEndScrollsBackToTheLastPage) {
-  Make(Numbers(20));  // lines 0 .. 19
+  Make(OneLetterLines(20));  // lines 0 .. 19
   ed_->LinesPerPage[avMain] = 5;
   ed_->TopLine[avMain] = 15;
   ed_->SetCaretOffset(LineStart(16));  // stays shown
@@ -88,7 +78,7 @@ TEST_F(RepaintTest, ADeletionNearTheEndScrollsBackToTheLastPage) {
 }
 
 TEST_F(RepaintTest, AnAppendRepaintsFromItsParagraphToTheLastVisibleLine) {
-  Make(Numbers(10), kUtf16);
+  Make(OneLetterLines(10), kUtf16);
   ed_->LinesPerPage[avMain] = 5;
   ed_->TopLine[avMain] = 5;
   ed_->BeginUpdate();

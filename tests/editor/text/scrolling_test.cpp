@@ -5,17 +5,8 @@
 namespace vtq::test {
 namespace {
 
-std::u16string NumberedLines(int Count) {
-  std::u16string s;
-  for (int i = 0; i < Count; ++i) {
-    if (i) s += u'\n';
-    s += u"line";
-  }
-  return s;
-}
-
 TEST_F(TextEditorTest, TheTopLineStopsAtTheLastFullPage) {
-  Make(NumberedLines(20));  // lines 0 .. 19
+  Make(OneLetterLines(20));  // lines 0 .. 19
   ed_->LinesPerPage[avMain] = 5;
   ed_->SetTopLine(avMain, 100);
   EXPECT_EQ(ed_->TopLine[avMain], 15);
@@ -28,7 +19,7 @@ TEST_F(TextEditorTest, TheTopLineStopsAtTheLastFullPage) {
   EXPECT_FALSE(ed_->Scroll(4, avMain, false, true, 0));
   EXPECT_EQ(ed_->TopLine[avMain], 0);
   // Fewer lines than a page: the top line stays 0.
-  Make(NumberedLines(3));
+  Make(OneLetterLines(3));
   ed_->LinesPerPage[avMain] = 5;
   ed_->SetTopLine(avMain, 2);
   EXPECT_EQ(ed_->TopLine[avMain], 0);
@@ -86,7 +77,7 @@ TEST_F(TextEditorTest, AVerticalBarOverAHundredThousandLinesUsesDivisorFour) {
 }
 
 TEST_F(TextEditorTest, TheAlternateViewContinuesOnePageFurther) {
-  Make(NumberedLines(60));
+  Make(OneLetterLines(60));
   AttachAlternate();
   ed_->LinesPerPage = {10, 10};
   ed_->SetViewSync(1);

@@ -71,6 +71,16 @@ class TFixedWidthView : public TKVEditorView {
   }
 };
 
+// Count one-letter paragraphs "a\nb\n...": paragraph i starts at character 2 i.
+inline std::u16string OneLetterLines(int Count) {
+  std::u16string s;
+  for (int i = 0; i < Count; ++i) {
+    if (i) s += u'\n';
+    s += static_cast<char16_t>(u'a' + i % 26);
+  }
+  return s;
+}
+
 class TextEditorTest : public QtApplicationTest {
  protected:
   std::unique_ptr<TKVEditorDataBuffered> data_;
