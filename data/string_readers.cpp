@@ -382,8 +382,10 @@ std::u16string ParseGroovyString(const std::u16string& Text, bool KeepLineBreaks
       i += close.size() - 1;
       close.clear();
     } else if (close == u"/") {
-      // \/ is the slashy literal's own slash.
-      if (c == kBackslash && i + 1 < Text.size() && Text[i + 1] == u'/') ++i;
+      // \/ is the slashy literal's own slash; any other backslash is taken
+      // with the character after it, so a pair never escapes the slash.
+      if (c == kBackslash && i + 1 < Text.size() && Text[i + 1] != u'/') out += Text[i++];
+      else if (c == kBackslash && i + 1 < Text.size()) ++i;
       out += Text[i];
     } else if (c == kBackslash && i + 1 < Text.size() && !Uni4At(Text, i)) {
       const char16_t d = Text[++i];
@@ -514,7 +516,10 @@ std::u16string ParseScalaString(const std::u16string& Text) {
     if (!open) {
       if (Text.compare(i, 3, u"\"\"\"") == 0) {
         found = true;
-        const size_t end = Text.find(u"\"\"\"", i + 3);
+        size_t end = Text.find(u"\"\"\"", i + 3);
+        // The literal ends with the last three quotes of a run, so that a
+        // text ending in a quote keeps it.
+        while (end != std::u16string::npos && end + 3 < Text.size() && Text[end + 3] == u'"') ++end;
         const size_t stop = end == std::u16string::npos ? Text.size() : end;
         out.append(Text, i + 3, stop - i - 3);
         i = end == std::u16string::npos ? Text.size() : end + 2;

@@ -22,6 +22,8 @@ constexpr char16_t kCR = u'\r';
 constexpr char16_t kBackslash = u'\\';
 
 bool IsBreak(char16_t c) { return c == kLF || c == kCR; }
+// The characters the escaped forms write as \t, \n and \r.
+bool IsControlEscaped(char16_t c) { return c == kTab || c == kLF || c == kCR; }
 bool IsNRT(char16_t c) { return c == u'n' || c == u'r' || c == u't'; }
 bool Has(const std::u16string& s, std::u16string_view what) { return s.find(what) != std::u16string::npos; }
 bool HasAny(const std::u16string& s, std::u16string_view chars) {
@@ -549,6 +551,10 @@ std::u16string MakeGroovyString(const std::u16string& Text, bool IsRegex) {
     const char16_t c = Text[i];
     if (c == kTab || c == kLF || c == kCR) {
       WriteControlEscape(c, out);
+    } else if (slashy && c == kBackslash && i + 1 < Text.size() && !IsControlEscaped(Text[i + 1])) {
+      // An escape is copied whole: its character (a slash too) is already escaped.
+      out += c;
+      out += Text[++i];
     } else if (slashy && c == u'/') {
       out += u"\\/";
     } else if (!slashy && c == kBackslash) {
@@ -874,7 +880,7 @@ std::u16string MakeScalaString(const std::u16string& Text, bool IsRegex) {
         out += u"\\\\";
       } else {
         out += c;
-        out += Text[++i];
+        if (!IsControlEscaped(Text[i + 1])) out += Text[++i];
       }
     } else if (c == kTab || c == kLF || c == kCR) {
       WriteControlEscape(c, out);
