@@ -5,8 +5,8 @@
 
 #include "buffer/encoding_helpers.h"
 #include "buffer/unicode_string_data.h"
+#include "data/literal_text.h"
 #include "data/messages.h"
-#include "flavors/literal_escaping.h"
 #include "platform/format.h"
 #include "platform/persistent.h"
 #include "regex/regex_search.h"
@@ -16,25 +16,10 @@ namespace vtq {
 
 namespace {
 
-constexpr char16_t kTab = u'\t';
-constexpr char16_t kLF = u'\n';
-constexpr char16_t kCR = u'\r';
-constexpr char16_t kBackslash = u'\\';
+using namespace literal;
 
-bool IsBreak(char16_t c) { return c == kLF || c == kCR; }
-bool IsNRT(char16_t c) { return c == u'n' || c == u'r' || c == u't'; }
 char16_t NRTChar(char16_t c) { return c == u'n' ? kLF : c == u'r' ? kCR : kTab; }
-int32_t At(size_t i) { return static_cast<int32_t>(i); }
-bool HexAt(const std::u16string& s, size_t i) { return IsHexEscape2At(s, At(i + 1), false); }
-bool Uni4At(const std::u16string& s, size_t i) { return IsUnicodeEscape4At(s, At(i + 1), false); }
-bool Uni8At(const std::u16string& s, size_t i) { return IsUnicodeEscape8At(s, At(i + 1), false); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-int HexDigitValue(char16_t c) {
-  if (IsDigit(c)) return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
 
 // The number in Digits (base 8, 10 or 16) as a character: its low 16 bits.
 // Beyond the 32-bit integer range, or without digits, it raises the

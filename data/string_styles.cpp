@@ -1,8 +1,8 @@
 #include "data/string_styles.h"
 
 #include "buffer/encoding_helpers.h"
+#include "data/literal_text.h"
 #include "data/messages.h"
-#include "flavors/literal_escaping.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/utf.h"
@@ -16,28 +16,11 @@ namespace vtq {
 
 namespace {
 
-constexpr char16_t kTab = u'\t';
-constexpr char16_t kLF = u'\n';
-constexpr char16_t kCR = u'\r';
-constexpr char16_t kBackslash = u'\\';
+using namespace literal;
 
-bool IsBreak(char16_t c) { return c == kLF || c == kCR; }
-// The characters the escaped forms write as \t, \n and \r.
-bool IsControlEscaped(char16_t c) { return c == kTab || c == kLF || c == kCR; }
-bool IsNRT(char16_t c) { return c == u'n' || c == u'r' || c == u't'; }
 bool Has(const std::u16string& s, std::u16string_view what) { return s.find(what) != std::u16string::npos; }
 bool HasAny(const std::u16string& s, std::u16string_view chars) {
   return s.find_first_of(chars) != std::u16string::npos;
-}
-int32_t At(size_t i) { return static_cast<int32_t>(i); }
-
-// The escape tests take the position of the backslash here.
-bool HexAt(const std::u16string& s, size_t i, bool notWhite = false) { return IsHexEscape2At(s, At(i + 1), notWhite); }
-bool Uni4At(const std::u16string& s, size_t i, bool notWhite = false) {
-  return IsUnicodeEscape4At(s, At(i + 1), notWhite);
-}
-bool Uni8At(const std::u16string& s, size_t i, bool notWhite = false) {
-  return IsUnicodeEscape8At(s, At(i + 1), notWhite);
 }
 
 // The backslash at s[i] of an escaped literal: a final one is doubled, a
@@ -96,18 +79,19 @@ std::u16string JoinedLines(const std::u16string& s, std::u16string_view prefix, 
 
 char16_t DoubleQuote(const std::u16string&) { return u'"'; }
 
-// --- C ---
-std::u16string CEscaped(const std::u16string& s, bool wide, bool stringSyntax) {
-  std::u16string out = wide ? u"L\"" : u"\"";
+// The escaped single-line form of C and Java: between double quotes, TAB,
+// LF and CR as \t, \n, \r, a double quote as \", backslashes by Keep.
+template <typename Keep>
+std::u16string DoubleQuotedEscaped(const std::u16string& s, std::u16string_view prefix, Keep keep) {
+  std::u16string out(prefix);
+  out += u'"';
   for (size_t i = 0; i < s.size();) {
     const char16_t c = s[i];
     if (c == kBackslash) {
-      i = WriteBackslash(s, i, out, [&](size_t k) {
-        return IsNRT(s[k + 1]) || (stringSyntax && (HexAt(s, k) || (wide && Uni4At(s, k))));
-      });
+      i = WriteBackslash(s, i, out, keep);
       continue;
     }
-    if (c == kTab || c == kLF || c == kCR)
+    if (IsControlEscaped(c))
       WriteControlEscape(c, out);
     else if (c == u'"')
       out += u"\\\"";
@@ -116,6 +100,13 @@ std::u16string CEscaped(const std::u16string& s, bool wide, bool stringSyntax) {
     ++i;
   }
   return out + u"\"";
+}
+
+// --- C ---
+std::u16string CEscaped(const std::u16string& s, bool wide, bool stringSyntax) {
+  return DoubleQuotedEscaped(s, wide ? u"L" : u"", [&](size_t k) {
+    return IsNRT(s[k + 1]) || (stringSyntax && (HexAt(s, k) || (wide && Uni4At(s, k))));
+  });
 }
 
 std::u16string CJoined(const std::u16string& s, bool wide, bool stringSyntax) {
@@ -134,13 +125,6 @@ std::u16string CJoined(const std::u16string& s, bool wide, bool stringSyntax) {
         }
       },
       DoubleQuote);
-}
-
-int HexDigitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
 }
 
 // The text's own \n, \r, \t, \uHHHH... and \xHH... turned into characters
@@ -183,22 +167,7 @@ std::u16string DecodeStringSyntax(const std::u16string& s) {
 
 // --- Java ---
 std::u16string JavaEscaped(const std::u16string& s) {
-  std::u16string out = u"\"";
-  for (size_t i = 0; i < s.size();) {
-    const char16_t c = s[i];
-    if (c == kBackslash) {
-      i = WriteBackslash(s, i, out, [&](size_t k) { return IsNRT(s[k + 1]) || Uni4At(s, k); });
-      continue;
-    }
-    if (c == kTab || c == kLF || c == kCR)
-      WriteControlEscape(c, out);
-    else if (c == u'"')
-      out += u"\\\"";
-    else
-      out += c;
-    ++i;
-  }
-  return out + u"\"";
+  return DoubleQuotedEscaped(s, u"", [&](size_t k) { return IsNRT(s[k + 1]) || Uni4At(s, k); });
 }
 
 // --- Perl, Ruby ---
