@@ -1,5 +1,6 @@
 // The regex writer: its modes, the simple tokens, shorthands, groups,
 // references, calls and recursion.
+#include "convert/number_forms.h"
 #include "convert/regex_generator.h"
 
 #include "buffer/edit_data.h"
@@ -10,12 +11,8 @@ namespace vtq {
 
 namespace {
 
-std::u16string Decimal(int32_t n) {
-  const std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
-}
 
-std::u16string Signed(int32_t n) { return n > 0 ? u"+" + Decimal(n) : Decimal(n); }
+std::u16string Signed(int32_t n) { return n > 0 ? u"+" + DecimalText(n) : DecimalText(n); }
 
 }  // namespace
 
@@ -52,9 +49,12 @@ void TRegexGenerator::Place(const std::u16string& Text, int32_t Position) {
 void TRegexGenerator::Clear() {
   if (Output) Output->Clear();
   GuardedPos = -1;
+  ClassOpenEnd = -1;
   LastGroupNumber = 0;
   LastGroupName.clear();
   GroupCount = 0;
+  if (CharSet && !CharSet->Shared) delete CharSet;
+  CharSet = nullptr;
 }
 
 void TRegexGenerator::SetGuardedChars(TPatternChar* Chars) {
@@ -347,7 +347,7 @@ bool TRegexGenerator::CanWriteNamedBackreference(const std::u16string& Name) con
 }
 
 void TRegexGenerator::WriteNumberedBackreference(int32_t Number, int32_t Position) {
-  const std::u16string n = Decimal(Number);
+  const std::u16string n = DecimalText(Number);
   std::u16string t;
   if (Has(6, 7))
     t = u"\\k<" + n + u">";
@@ -372,7 +372,7 @@ bool TRegexGenerator::CanWriteNumberedBackreference(int32_t Number) const {
 }
 
 void TRegexGenerator::WriteRelativeBackreference(int32_t Number, int32_t Position) {
-  const std::u16string n = Decimal(Number);
+  const std::u16string n = DecimalText(Number);
   std::u16string t;
   if (Has(6, 15))
     t = u"\\k<" + n + u">";
@@ -417,11 +417,11 @@ void TRegexGenerator::WriteNamedCallSyntax(const std::u16string& Name, uint8_t A
 }
 
 void TRegexGenerator::WriteNumberedCallSyntax(int32_t Number, uint8_t Aspect) {
-  WriteCallForm(Aspect >= 104 && Aspect <= 108 ? Aspect - 104 : 4, Decimal(Number));
+  WriteCallForm(Aspect >= 104 && Aspect <= 108 ? Aspect - 104 : 4, DecimalText(Number));
 }
 
 void TRegexGenerator::WriteRelativeCallSyntax(int32_t Number, uint8_t Aspect) {
-  WriteCallForm(Aspect >= 110 && Aspect <= 114 ? Aspect - 110 : 4, Decimal(Number));
+  WriteCallForm(Aspect >= 110 && Aspect <= 114 ? Aspect - 110 : 4, DecimalText(Number));
 }
 
 void TRegexGenerator::WriteForwardCallSyntax(int32_t Number, uint8_t Aspect) {

@@ -43,6 +43,8 @@ class TRegexGenerator : public TRegexGeneratorBase {
   int32_t LastGroupNumber = 0;
   std::u16string LastGroupName;
   int32_t GroupCount = 0;
+  TPatternChar* CharSet = nullptr;  // the set WriteCharSet writes; nil between calls
+  int32_t ClassOpenEnd = -1;        // output size right after the last class opening written
   TPatternChar* GuardedChars = nullptr;  // not owned
   int32_t GuardedPos = -1;
   TRegexTreeFlavored* Tree = nullptr;    // not owned
@@ -132,6 +134,60 @@ class TRegexGenerator : public TRegexGeneratorBase {
   bool CanApplyModeModifiers(const TRegexOptionsFlavored& From, const TRegexOptionsFlavored& To, bool AtStart,
                              bool AsGroup);
 
+  // ---- characters ----
+  void WriteChar(char16_t Ch, bool InClass);
+  void WriteLiteral(const std::u16string& Text);
+  void WriteLiteralChar(char16_t Ch, bool InClass);
+  void WriteControlChar(char16_t Ch, bool InClass, bool AllowEscape);
+  // False when no escape was possible and something else was written.
+  bool WriteCodePointEscape(char16_t Ch, bool InClass, bool AllowShort);
+  void WriteCodePointRange(char16_t Low, char16_t High, bool InClass, bool Negated);
+  bool WriteOctalEscape(char16_t Value, bool InClass, bool LeadingZero);
+  // Whether an octal escape of the form cannot be read as a backreference.
+  bool CanWriteOctalForm(uint8_t Aspect, char16_t Value);
+  void WriteAnyChar(bool PreferDot);
+  bool CanWritePropertyAny() const;
+  void WriteNonLF(bool NoEscape);
+  bool CanWriteNonLFEscape() const;
+
+  // ---- plain class pieces ----
+  void InsertCharClassOpen(bool Negated, bool CloseFirst, int32_t Position);
+  void WriteCharClassStart(bool Negated);
+  void WriteCharClassNegation();
+  void WriteCharClassHyphen();
+  void WriteCharClassClose();
+  // The set-aside caret, backslash and hyphen (each flag cleared), then "]".
+  void WriteCharClassEnd(bool& Caret, bool& Backslash, bool& Hyphen);
+  void WriteCharRange(char16_t A, char16_t B);
+  bool CanWriteCharClassOperator() const;
+
+  // ---- class members ----
+  // Appends the characters as members of a class the caller opened (or
+  // opens before them afterwards); reports the characters set aside.
+  void AddCharClassChars(const std::u16string& Chars, bool& CloseFirst, bool& Caret, bool& Backslash, bool& Hyphen,
+                         uint8_t CaseMode);
+  // One character, or a whole class of the characters.
+  void WriteCharsOrClass(const std::u16string& Chars, bool Negated, uint8_t CaseMode);
+  // Clears the flags, appends the members, then inserts the opening bracket
+  // before them; the caller ends the class with WriteCharClassEnd.
+  void WriteCharClassCharsAt(bool Negated, const std::u16string& Chars, bool& Caret, bool& Backslash, bool& Hyphen,
+                             uint8_t CaseMode);
+  // Members of a class that the caller opened and closes with
+  // WriteCharClassClose; no member is lost.
+  void WriteCharClassChars(const std::u16string& Chars, uint8_t CaseMode);
+  // Op 0 intersection, 1 subtraction; may invert Negated.
+  void WriteCharClassOperator(uint8_t Op, bool& Negated);
+  void WriteNestedCharClassStart(uint8_t Op, bool Negated);
+  void WriteNestedCharClassChars(uint8_t Op, bool Negated, const std::u16string& Chars, bool& Caret, bool& Backslash,
+                                 bool& Hyphen, uint8_t CaseMode);
+  // A whole set as a class, or as items of an open class. CaseRule: 0 the
+  // members as they are; 1, 2 match case-insensitively; 1, 3 prefer upper
+  // case, 2, 4 lower case.
+  void WriteCharSet(TPatternChar* Set, bool Negated, uint8_t CaseRule, bool EscapeNonAscii, bool InClass);
+  bool DigitClassIsAscii() const;
+  bool WordClassIsAscii() const;
+  bool WhitespaceClassIsAscii(bool NeedA, bool NeedB) const;
+
   // ---- shorthands ----
   bool ShorthandAllowed(bool Negated, bool InClass) const;
   void WriteDigitClass(bool Negated);
@@ -201,6 +257,15 @@ class TRegexGenerator : public TRegexGeneratorBase {
   // Appends when Position is negative, else inserts at Position.
   void Place(const std::u16string& Text, int32_t Position);
   void TakeGroupNumber();
+  // AddCharClassChars; with OpenGoesBefore the opening bracket is inserted
+  // before the members afterwards (it counts as the "[" before the first).
+  void AddClassMembers(const std::u16string& Chars, bool& CloseFirst, bool& Caret, bool& Backslash, bool& Hyphen,
+                       uint8_t CaseMode, bool OpenGoesBefore);
+  // The set-aside caret, backslash and hyphen as the end of a class writes them.
+  void WritePendingClassChars(bool& Caret, bool& Backslash, bool& Hyphen);
+  void WriteSetItem(char16_t C, bool EscapeNonAscii, bool AllowShort);
+  // A "]" member set aside: first in the open class, or escaped.
+  void PlaceCloseFirst();
   // Multi-line can be off at the write position, or a group can turn it off.
   bool SingleLineReachable();
   bool CombinedDotAllMultiLine() const;

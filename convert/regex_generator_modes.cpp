@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "buffer/edit_data.h"
+#include "convert/number_forms.h"
 #include "convert/regex_generator.h"
 #include "flavors/flavor_capabilities.h"
 #include "pattern/pattern_token.h"
@@ -12,10 +13,6 @@ namespace vtq {
 
 namespace {
 
-std::u16string Decimal(int32_t n) {
-  const std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
-}
 
 void AddLetter(std::u16string& s, char16_t c) {
   if (s.find(c) == std::u16string::npos) s += c;
@@ -108,13 +105,13 @@ void TRegexGenerator::WriteQuantifier(int32_t Min, int32_t Max, uint8_t Kind) {
     else if (Min == 1)
       Append(Has(3, 1) ? u"+" : Has(3, 7) ? u"\\+" : Has(3, 5) ? u"{1,}" : u"\\{1,\\}");
     else
-      Append(Has(3, 5) ? u"{" + Decimal(Min) + u",}" : u"\\{" + Decimal(Min) + u",\\}");
+      Append(Has(3, 5) ? u"{" + DecimalText(Min) + u",}" : u"\\{" + DecimalText(Min) + u",\\}");
   } else if (Min == 0 && Max == 1) {
     WriteOptional();
   } else if (Min == Max) {
-    Append(Has(3, 4) ? u"{" + Decimal(Min) + u"}" : u"\\{" + Decimal(Min) + u"\\}");
+    Append(Has(3, 4) ? u"{" + DecimalText(Min) + u"}" : u"\\{" + DecimalText(Min) + u"\\}");
   } else {
-    const std::u16string range = Decimal(Min) + u"," + Decimal(Max);
+    const std::u16string range = DecimalText(Min) + u"," + DecimalText(Max);
     Append(Has(3, 3) ? u"{" + range + u"}" : u"\\{" + range + u"\\}");
   }
   if (Min == Max) return;

@@ -1,7 +1,10 @@
 // The replacement writer.
 #include "convert/regex_replace_generator.h"
 
+#include "convert/number_forms.h"
+
 #include "flavors/flavor_capabilities.h"
+#include "text/number_text.h"
 #include "flavors/literal_escaping.h"
 #include "pattern/pattern_token.h"
 #include "text/unicode.h"
@@ -10,33 +13,9 @@ namespace vtq {
 
 namespace {
 
-std::u16string HexDigits(uint32_t v, int digits) {
-  static const char16_t kDigits[] = u"0123456789ABCDEF";
-  std::u16string s(size_t(digits), u'0');
-  for (int i = digits - 1; i >= 0; --i, v >>= 4) s[size_t(i)] = kDigits[v & 15];
-  return s;
-}
 
-std::u16string HexNoLeadingZeros(uint32_t v) {
-  std::u16string s = HexDigits(v, 4);
-  const size_t first = s.find_first_not_of(u'0');
-  return first == std::u16string::npos ? u"0" : s.substr(first);
-}
 
-// The octal digits of the value with a leading zero ("0101" for 65).
-std::u16string OctalWithZero(uint32_t v) {
-  std::u16string s;
-  do {
-    s.insert(s.begin(), char16_t(u'0' + (v & 7)));
-    v >>= 3;
-  } while (v);
-  return u"0" + s;
-}
 
-std::u16string Decimal(int32_t n) {
-  const std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
-}
 
 // Categories written as code-point escapes: Zs Zl Zp Cc Cf Cs Co Cn.
 constexpr TUnicodeCategorySet kInvisible = UnicodeGroupSeparator | UnicodeGroupOther;
@@ -152,25 +131,25 @@ bool TRegexReplaceGenerator::WriteCodePointEscape(char16_t Ch, bool AllowShort) 
   GuardedChars = nullptr;
   auto guardHex = [this]() { SetGuardedChars(CharSetHex()); };
   if (AllowShort && Ch < 0x100 && Has(70, 109)) {
-    Text += u"\\x" + HexDigits(Ch, 2);
+    Text += u"\\x" + HexDigitsText(Ch, 2);
     if (Has(71, 110) || Has(72, 111) || Has(73, 112)) guardHex();
     return true;
   }
   if ((AllowShort && Ch < 0x100 && Has(79, 115)) || Has(80, 116) || (Ch < 0x80 && Has(78, 114))) {
-    Text += u"\\u" + HexDigits(Ch, 4);
+    Text += u"\\u" + HexDigitsText(Ch, 4);
     return true;
   }
   if (Has(71, 110)) {
-    Text += u"\\x" + HexDigits(Ch, 4);
+    Text += u"\\x" + HexDigitsText(Ch, 4);
     if (Has(72, 111) || Has(73, 112)) guardHex();
     return true;
   }
   if (Has(74, 113)) {
-    Text += u"\\x{" + HexNoLeadingZeros(Ch) + u"}";
+    Text += u"\\x{" + HexShortText(Ch) + u"}";
     return true;
   }
   if (Has(81, 117)) {
-    Text += u"\\u{" + HexNoLeadingZeros(Ch) + u"}";
+    Text += u"\\u{" + HexShortText(Ch) + u"}";
     return true;
   }
   Text += Ch;
@@ -185,7 +164,7 @@ void TRegexReplaceGenerator::WriteOctalEscape(int32_t Value, bool LeadingZero, b
     return;
   }
   const uint32_t v = uint32_t(Value);
-  const std::u16string z = OctalWithZero(v);
+  const std::u16string z = IntToOct(v, true, false);
   if (Has(88)) {
     Text += u"\\o{" + z.substr(1) + u"}";
     return;
@@ -230,7 +209,7 @@ void TRegexReplaceGenerator::WriteNamedBackreference(const std::u16string& Name,
 bool TRegexReplaceGenerator::CanWriteNamedBackreference(const std::u16string&) const { return HasAny({40, 41, 43, 47}); }
 
 void TRegexReplaceGenerator::WriteNumberedBackreference(int32_t Number, int32_t) {
-  const std::u16string n = Decimal(Number);
+  const std::u16string n = DecimalText(Number);
   if (Has(42))
     Text += u"${" + n + u"}";
   else if (Has(45))
@@ -280,7 +259,7 @@ void TRegexReplaceGenerator::WriteNumberedBackreferenceCased(int32_t Number, uin
     WriteNumberedBackreference(Number);
     WriteCaseEnd(Mode);
   } else {
-    Text += (Mode == 1 ? u"\\U" : Mode == 2 ? u"\\L" : Mode == 3 ? u"\\I" : u"\\F") + Decimal(Number);
+    Text += (Mode == 1 ? u"\\U" : Mode == 2 ? u"\\L" : Mode == 3 ? u"\\I" : u"\\F") + DecimalText(Number);
   }
 }
 

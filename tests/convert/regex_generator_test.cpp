@@ -9,6 +9,7 @@
 
 #include "buffer/unicode_string_data.h"
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavored_compile_test_util.h"
 #include "flavors/flavored_parser_test_util.h"
 #include "platform/utf.h"
 
@@ -341,6 +342,336 @@ TEST(RegexGenerator, ModeModifiers) {
     }
   }
   EXPECT_GT(checked, 50);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexGenerator, CharactersAndEscapes) {
+  const int pcre = RegexFlavorFromID(u"pcre");
+  {
+    Writer w(pcre);
+    w.G.WriteChar(u'\u00a0', false);
+    w.G.WriteChar(u' ', false);
+    EXPECT_EQ(w.Text(), u"\\xA0 ");
+  }
+  const int rawClass = FirstFlavor({{4, 4}, {2, 29}}, {});
+  if (rawClass >= 0) {
+    Writer w(rawClass);
+    w.G.WriteChar(u'\t', true);
+    EXPECT_EQ(w.Text(), u"\t");
+    w.G.OnOptions = [](TRegexOptionsFlavored& o) { o.StringSyntax = true; };
+    w.G.WriteControlChar(u'\t', true, true);
+    EXPECT_EQ(w.Text(), u"\t\\t");
+  }
+  const int x2 = FirstFlavor({{2, 48}}, {});
+  ASSERT_GE(x2, 0);
+  {
+    Writer w(x2);
+    EXPECT_TRUE(w.G.WriteCodePointEscape(u'\u00e9', false, true));
+    EXPECT_EQ(w.Text(), u"\\xE9");
+    EXPECT_EQ(w.G.GuardedChars != nullptr,
+              RegexFlavorHas(x2, 2, 49) || RegexFlavorHas(x2, 2, 50) || RegexFlavorHas(x2, 2, 51));
+  }
+  const int braced = FirstFlavor({{2, 52}}, {{2, 48}, {2, 49}, {2, 53}, {2, 54}, {2, 55}});
+  if (braced >= 0) {
+    Writer w(braced);
+    EXPECT_TRUE(w.G.WriteCodePointEscape(u'\u4e2d', false, true));
+    EXPECT_EQ(w.Text(), u"\\x{4E2D}");
+  }
+  const int noHex = FirstFlavor({}, {{2, 48}, {2, 49}, {2, 52}, {2, 53}, {2, 54}, {2, 55}, {2, 56}});
+  if (noHex >= 0) {
+    Writer w(noHex);
+    EXPECT_FALSE(w.G.WriteCodePointEscape(u'\u4e2d', false, true));
+    EXPECT_EQ(w.Text(), u"\u4e2d");
+  }
+  {
+    Writer w(x2);
+    w.G.WriteCodePointRange(0, 127, false, true);
+    EXPECT_EQ(w.Text(), u"[^\\x00-\\x7F]");
+  }
+}
+
+TEST(RegexGenerator, OctalEscapes) {
+  const int fourDigits = FirstFlavor({{2, 78}}, {{2, 71}});
+  const int threeDigits = FirstFlavor({{2, 87}}, {{2, 71}, {2, 78}, {6, 6}});
+  if (fourDigits >= 0) {
+    Writer w(fourDigits);
+    w.G.WriteOctalEscape(5, false, true);
+    w.G.WriteOctalEscape(65, false, false);
+    EXPECT_EQ(w.Text(), u"\\0005\\0101");
+    w.G.WriteOctalEscape(600, false, false);
+    EXPECT_EQ(w.Text(), u"\\0005\\0101\u0258");
+  }
+  if (threeDigits >= 0) {
+    Writer w(threeDigits);
+    w.G.WriteOctalEscape(5, false, true);
+    EXPECT_EQ(w.Text(), u"\\005");
+    if (!RegexFlavorHas(threeDigits, 6, 5)) {
+      w.G.WriteOctalEscape(65, false, false);
+      EXPECT_EQ(w.Text(), u"\\005\\101");
+    }
+  }
+  const int guarded = FirstFlavor({{6, 5}}, {{6, 6}});
+  ASSERT_GE(guarded, 0);
+  {
+    Writer w(guarded);
+    EXPECT_TRUE(w.G.CanWriteOctalForm(81, 65));
+    w.G.WriteNumberedGroup();
+    EXPECT_FALSE(w.G.CanWriteOctalForm(81, 65));
+  }
+}
+
+TEST(RegexGenerator, AnyCharacter) {
+  const int any = FirstFlavor({{7, 27}}, {});
+  ASSERT_GE(any, 0);
+  {
+    Writer w(any);
+    bool dotAll = false;
+    w.G.OnOptions = [&](TRegexOptionsFlavored& o) { o.DotAll = dotAll; };
+    w.G.OnDotAll = [&](bool v) { dotAll = v; };
+    w.G.WriteAnyChar(false);
+    w.G.WriteAnyChar(true);
+    EXPECT_EQ(w.Text(), u"\\p{Any}.");
+  }
+  const int nothing = FirstFlavor({{4, 0}}, {{7, 27}, {6, 161}, {4, 22}});
+  if (nothing >= 0) {
+    Writer w(nothing);
+    w.G.OnOptions = [](TRegexOptionsFlavored& o) { o.DotAll = false; };
+    w.G.WriteAnyChar(true);
+    EXPECT_EQ(w.Text().front(), u'[');
+    EXPECT_NE(w.Text().find(u'-'), std::u16string::npos);
+  }
+}
+
+// Every character written by WriteChar matches exactly itself in every
+// flavor (compiled with the flavor's compiler).
+TEST(RegexGenerator, WrittenCharactersMatchThemselves) {
+  std::u16string chars;
+  for (char16_t c = 1; c < 0x300; ++c) chars += c;
+  chars += u"\u0085\u00a0\u2028\u2029\u3000\u4e2d\uFEFF\uE000";
+  TRegexCompilerFlavored compiler(false);
+  std::vector<std::string> failures;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    auto written = [&](const std::u16string& s) {
+      TKVEditorDataUnicodeString out;
+      TRegexGenerator g;
+      g.Flavor = TRegexFlavor(f);
+      g.Output = &out;
+      g.OnOptions = [](TRegexOptionsFlavored& o) { o.MultiLine = false; };
+      for (char16_t c : s) g.WriteChar(c, false);
+      return out.Text;
+    };
+    auto matches = [&](const std::u16string& s) {
+      const testing::FlavoredMatch m = testing::MatchFlavored(compiler, f, written(s), s, testing::PlainOptions());
+      return m.Found() && m.Spans[0] == std::make_pair(int32_t(0), int32_t(s.size()));
+    };
+    std::u16string subject;
+    for (char16_t c : chars)
+      if (!(c == u'\n' && RegexFlavorHas(f, 1, 9))) subject += c;  // a line feed separates alternatives
+    if (matches(subject)) continue;
+    std::string culprit = "?";
+    for (char16_t c : subject) {
+      if (matches(std::u16string(1, c))) continue;
+      char buf[16];
+      snprintf(buf, sizeof buf, "U+%04X", unsigned(c));
+      culprit = std::string(buf) + " as " + U8(written(std::u16string(1, c)));
+      break;
+    }
+    failures.push_back(U8(RegexFlavorID(f)) + ": " + culprit);
+  }
+  for (const std::string& s : failures) ADD_FAILURE() << s;
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexGenerator, ClassesFromCharacters) {
+  const int placed = FirstFlavor({{4, 120}, {4, 122}, {4, 2}}, {{4, 130}, {4, 131}});
+  ASSERT_GE(placed, 0);
+  {
+    Writer w(placed);
+    w.G.WriteCharsOrClass(u"a-]^", false, 0);
+    EXPECT_EQ(w.Text(), u"[]a^-]");
+  }
+  {
+    Writer w(placed);
+    w.G.WriteCharsOrClass(u"^a", false, 0);
+    EXPECT_EQ(w.Text(), u"[a^]");
+  }
+  const int pcre = RegexFlavorFromID(u"pcre");
+  {
+    Writer w(pcre);
+    w.G.WriteCharsOrClass(u"aa", false, 0);
+    EXPECT_EQ(w.Text(), u"[a]");
+  }
+  {
+    Writer w(pcre);
+    w.G.OnOptions = [](TRegexOptionsFlavored& o) { o.CaseInsensitive = false; };
+    w.G.WriteCharsOrClass(u"a", true, 1);
+    EXPECT_EQ(w.Text(), u"[^aA]");
+  }
+  const int posix = FirstFlavor({{4, 5}, {4, 37}}, {{4, 132}, {4, 135}});
+  if (posix >= 0) {
+    Writer w(posix);
+    w.G.WriteCharsOrClass(u"[:", false, 0);
+    EXPECT_EQ(w.Text(), u"[:[]");
+  }
+}
+
+TEST(RegexGenerator, ClassesFromSets) {
+  const int asciiDigits = FirstFlavor({{4, 8}, {4, 12}}, {{4, 10}, {4, 13}, {4, 14}});
+  ASSERT_GE(asciiDigits, 0);
+  {
+    Writer w(asciiDigits);
+    w.G.WriteCharSet(TPatternChar::CreateRange(u'0', u'9'), false, 0, false, false);
+    EXPECT_EQ(w.Text(), u"\\d");
+  }
+  {
+    Writer w(asciiDigits);
+    w.G.WriteCharSet(TPatternChar::CreateChars(u"0123456789_"), false, 0, false, true);
+    EXPECT_EQ(w.Text(), u"\\d_");
+  }
+  {
+    Writer w(asciiDigits);
+    w.G.WriteCharSet(TPatternChar::CreateChars(u"abcdf"), false, 0, false, false);
+    EXPECT_EQ(w.Text(), u"[a-df]");
+  }
+}
+
+// Member strings with "]", "^", "\" and "-", written in three ways, match
+// exactly their characters in every flavor with classes.
+TEST(RegexGenerator, ClassMembersMatchExactly) {
+  const std::u16string members[] = {u"a]^\\-", u"^a", u"-a", u"]", u"\\^", u"^-", u"a-z", u"]-^\\", u"x\\", u"-"};
+  const std::u16string probe = u"a]^\\-zx bA";
+  TRegexCompilerFlavored compiler(false);
+  std::vector<std::string> failures;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    if (!RegexFlavorHas(f, 4, 0)) continue;
+    for (const std::u16string& m : members) {
+      for (int way = 0; way < 3; ++way) {
+        Writer w(f);
+        TRegexGenerator& g = w.G;
+        const TKVEditorDataUnicodeString& out = w.Out;
+        g.OnOptions = [](TRegexOptionsFlavored& o) { o.MultiLine = false; };
+        bool caret = false, backslash = false, hyphen = false;
+        if (way == 0) {
+          g.WriteCharsOrClass(m, false, 0);
+        } else if (way == 1) {
+          g.WriteCharClassCharsAt(false, m, caret, backslash, hyphen, 0);
+          g.WriteCharClassEnd(caret, backslash, hyphen);
+        } else {
+          g.WriteCharClassStart(false);
+          g.WriteCharClassChars(m, 0);
+          g.WriteCharClassClose();
+        }
+        TRegexOptionsFlavored o = testing::PlainOptions();
+        std::unique_ptr<TPattern> p = testing::CompileFlavored(compiler, f, out.Text, o);
+        if (!p) {
+          failures.push_back(U8(RegexFlavorID(f)) + " way " + std::to_string(way) + " " + U8(out.Text) + ": " +
+                             U8(compiler.ErrorMessage()));
+          continue;
+        }
+        TPatternMatcher matcher(std::move(p));
+        bool wrong = false;
+        std::string detail;
+        for (char16_t c : probe) {
+          const bool member = m.find(c) != std::u16string::npos ||
+                              (m == u"a-z" && c >= u'a' && c <= u'z' && false);
+          TKVEditorDataUnicodeString subject{std::u16string(1, c)};
+          const bool found = matcher.FindInData(&subject);
+          matcher.Clear();
+          if (found != member) {
+            wrong = true;
+            detail += U8(std::u16string(1, c)) + (found ? "+" : "-");
+          }
+        }
+        if (wrong)
+          failures.push_back(U8(RegexFlavorID(f)) + " way " + std::to_string(way) + " " + U8(m) + " as " +
+                             U8(out.Text) + ": " + detail);
+      }
+    }
+  }
+  for (size_t i = 0; i < failures.size() && i < 40; ++i) ADD_FAILURE() << failures[i];
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failures";
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Random sets written by WriteCharSet, compiled in each flavor with classes,
+// match exactly their members over a sample of the BMP.
+TEST(RegexGenerator, WrittenSetsMatchTheirMembers) {
+  std::u16string sample;
+  for (char16_t c = 1; c < 0x180; ++c) sample += c;
+  sample += u"\u0391\u03b1\u0430\u4e00\u4e2d\uFF10";
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::vector<std::unique_ptr<TPatternChar>> sets;
+  for (int k = 0; k < 6; ++k) {
+    TPatternChar* s = TPatternChar::CreateChars(u"]^\\-");
+    for (int r = 0; r < 4; ++r) {
+      const char16_t a = char16_t(0x20 + next(0x60));
+      s->IncludeRange(a, char16_t(a + next(6)));
+    }
+    s->Include(char16_t(0x01 + next(0x1F)));
+    s->Include(char16_t(0x100 + next(0x80)));
+    s->Include(u'\u4e2d');
+    if (k % 2) s->Include(u'a');
+    sets.emplace_back(s);
+  }
+  TRegexCompilerFlavored compiler(false);
+  std::vector<std::string> failures;
+  // Every third flavor (a different third in each run of the set loop)
+  // keeps the run short; all flavors with classes take part.
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    if (!RegexFlavorHas(f, 4, 0)) continue;
+    for (size_t k = size_t(f % 3); k < sets.size(); k += 3) {
+      for (const bool inClass : {false, true}) {
+        Writer w(f);
+        TRegexGenerator& g = w.G;
+        const TKVEditorDataUnicodeString& out = w.Out;
+        g.OnOptions = [](TRegexOptionsFlavored& o) { o.MultiLine = false; };
+        bool caret = false, backslash = false, hyphen = false;
+        if (inClass) g.WriteCharClassStart(false);
+        g.WriteCharSet(sets[k]->Clone(), false, 0, k % 2 == 0, inClass);
+        if (inClass) g.WriteCharClassEnd(caret, backslash, hyphen);
+        std::unique_ptr<TPattern> p = testing::CompileFlavored(compiler, f, out.Text, testing::PlainOptions());
+        if (!p) {
+          failures.push_back(U8(RegexFlavorID(f)) + " " + U8(out.Text) + ": " + U8(compiler.ErrorMessage()));
+          continue;
+        }
+        TPatternMatcher matcher(std::move(p));
+        std::string detail;
+        for (char16_t c : sample) {
+          if (c == u'\n' && RegexFlavorHas(f, 1, 9)) continue;
+          TKVEditorDataUnicodeString subject{std::u16string(1, c)};
+          const bool found = matcher.FindInData(&subject);
+          matcher.Clear();
+          if (found != sets[k]->Contains(c)) {
+            char buf[16];
+            snprintf(buf, sizeof buf, "%04X%c ", unsigned(c), found ? '+' : '-');
+            detail += buf;
+          }
+        }
+        if (!detail.empty()) failures.push_back(U8(RegexFlavorID(f)) + " " + U8(out.Text) + ": " + detail);
+      }
+    }
+  }
+  for (size_t i = 0; i < failures.size() && i < 30; ++i) ADD_FAILURE() << failures[i];
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failures";
 }
 
 }  // namespace
