@@ -211,3 +211,22 @@ TEST(StringStyleWriters, Table) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(StringStyleWriters, AllRawDelimitersTakenGivesTheEscapedForm) {
+  std::u16string text = u")\"";
+  for (const char16_t* d : RawStringDelimiters) text += u")" + std::u16string(d) + u"\"";
+  const std::u16string narrow = MakeCString(text, false, true, false, false);
+  EXPECT_EQ(narrow, MakeCString(text, false, false, false, false));
+  EXPECT_EQ(narrow.substr(0, 4), u"\")\\\"");
+  const std::u16string wide = MakeCString(text, true, true, false, false);
+  EXPECT_EQ(wide.substr(0, 5), u"L\")\\\"");
+  // One ending fewer: the last delimiter is free.
+  const std::u16string free = text.substr(0, text.size() - 3);
+  EXPECT_EQ(MakeCString(free, false, true, false, false), u"R\"~(" + free + u")~\"");
+}
+
+}  // namespace
+}  // namespace vtq
