@@ -202,7 +202,10 @@ void CheckStatefulEncoding(std::string_view Bytes, EncodingId E, uint8_t Seed) {
     std::u16string read = back->GetAllText();
     // The byte-order mark reads as U+FEFF: the file loader takes it off.
     if (bom && !read.empty() && read[0] == 0xFEFF) read.erase(0, 1);
-    if (!lost)
+    // TSCII writes the Tamil prefix vowel signs in visual order, before the
+    // character they follow in the text; next to anything but a consonant
+    // that order does not read back, so TSCII is only written and read.
+    if (!lost && E != encTscii)
       Check(read == text, "the converting writer's text does not read back (encoding " + std::to_string(E) + ")");
   }
   ConversionLost = false;

@@ -54,11 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TStreamIniFile ini(stream);
     copy.SetText(ini.GetText());
     CheckSame(ini, copy);
-    // Written to its stream as UTF-8 with a byte-order mark, it reads back the same.
+    // Written to its stream as UTF-8 with a byte-order mark, it reads back
+    // the same (unless it holds a lone surrogate, which UTF-8 cannot carry).
+    const std::u16string text = ini.GetText();
     ini.UpdateFile();
     stream.SetPosition(0);
     TStreamIniFile again(stream);
-    CheckSame(ini, again);
+    if (Utf8ToUtf16(Utf16ToUtf8(text)) == text) CheckSame(ini, again);
   } else {
     const bool bom = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE;
     TMemIniFile ini(u"");
