@@ -12,7 +12,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 build=${VTQ_FUZZ_BUILD_DIR:-build/fuzz}
 seconds=${VTQ_FUZZ_SECONDS:-60}
 jobs=${VTQ_JOBS:-$(nproc)}
-targets=(${VTQ_FUZZ_TARGETS:-regex_base regex_flavored replace_base encodings file_masks xml_reader clip_readers ini_reader})
+targets=(${VTQ_FUZZ_TARGETS:-regex_base regex_flavored replace_base replace_flavored encodings file_masks xml_reader clip_readers ini_reader})
 
 # Optimised a little (-O1): a debug build under two sanitizers runs the
 # grammars of the regex parsers several times slower.
@@ -21,7 +21,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG
   -DVTQ_SANITIZE=address,undefined -DVTQ_BUILD_TESTS=OFF -DVTQ_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
-export VTQ_FUZZ_BUILD_DIR="$build"
+# A fixed seed: the short run of CI explores the same way every time, so it
+# fails only for a change in the code, never by chance on a fault already
+# listed in fuzz/known/. Longer runs (fuzz/run.sh) explore anew each time.
+export VTQ_FUZZ_BUILD_DIR="$build" VTQ_FUZZ_SEED=${VTQ_FUZZ_SEED:-1}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 printf '%s\n' "${targets[@]}" |

@@ -263,6 +263,11 @@ def seeds_replace_base(pool):
     return thin(out)
 
 
+def seeds_replace_flavored(replace_seeds):
+    """The base replacement seeds behind a regex flavor and a replacement flavor choice."""
+    return thin(bytes([n % FLAVOR_COUNT, n // FLAVOR_COUNT]) + seed for n, seed in enumerate(replace_seeds))
+
+
 def seeds_file_masks():
     t = ROOT / 'tests'
     masks = literals(t / 'pattern/file_masks_test.cpp', t / 'pattern/wildcards_test.cpp',
@@ -338,7 +343,9 @@ def main():
     pool = regex_seeds(args.conformance)
     write('regex_base', seeds_regex_base(pool))
     write('regex_flavored', seeds_regex_flavored(pool))
-    write('replace_base', seeds_replace_base(pool))
+    replace = seeds_replace_base(pool)
+    write('replace_base', replace)
+    write('replace_flavored', seeds_replace_flavored(replace))
     write('file_masks', seeds_file_masks())
     write('encodings', seeds_encodings())
     data = seeds_data_files()

@@ -18,5 +18,7 @@ mkdir -p "$work" fuzz/artifacts
 [ -n "${VTQ_FUZZ_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 # -timeout: one input may take this many seconds; a slower one is a failure
 # (a hostile regex must end through the matcher's step limits).
+# VTQ_FUZZ_SEED fixes the random seed (fuzz.sh does, so that a CI run is
+# repeatable); otherwise every run explores differently.
 "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 -artifact_prefix=fuzz/artifacts/ "$@" "$work" "fuzz/corpus/$target"
+  -print_final_stats=1 -artifact_prefix=fuzz/artifacts/ ${VTQ_FUZZ_SEED:+-seed=$VTQ_FUZZ_SEED} "$@" "$work" "fuzz/corpus/$target"
