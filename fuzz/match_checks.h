@@ -17,6 +17,7 @@
 namespace vtq::fuzz {
 
 inline constexpr int32_t kMaxMatches = 16;
+inline constexpr size_t kMaxReplaceAllChars = 512;
 // The fixed part of a whole search's step allowance (the matcher adds its
 // per-character share); far below the program's, so that runaway matching
 // stops within milliseconds.
@@ -52,7 +53,9 @@ inline void RunBoundedMatches(TPatternMatcher& M, const std::u16string& Subject,
     found = M.FindNext();
   }
   M.Clear();
-  if (Replacement) {
+  // Replacing every match runs a search per match: only over short subjects,
+  // so that one input stays well within the fuzzer's time-out.
+  if (Replacement && Subject.size() <= kMaxReplaceAllChars) {
     // Every match replaced into a new buffer; the subject stays as it was.
     auto target = std::make_unique<TKVEditorDataUnicodeString>(u"");
     M.SearchStepBase = kFuzzSearchSteps;

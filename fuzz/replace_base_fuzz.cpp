@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TRegexOptions options;
   SetOptionsFromByte(options, flags);
   std::unique_ptr<TPattern> pattern = c.Regex.CompileWithOptions(regex, options);
-  if (!pattern) pattern = c.Regex.CompileWithOptions(u"(\\w)(?<name>\\d)?|(x)", options);
+  if (!pattern) pattern = c.Regex.CompileWithOptions(u"(a)(?<name>b)?|(c)", options);
   Check(pattern != nullptr, "the fallback regex does not compile");
   // One matcher for every input, so that its backtrack stack is not made anew
   // each time. The replacement refers to the pattern's groups: it goes first.

@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   options.RestrictToFlavors(flavor, TRegexReplaceFlavor(replaceFlavor));
   regexCompiler.Flavor = flavor;
   std::unique_ptr<TPattern> pattern = regexCompiler.CompileWithOptions(regex, options);
-  if (!pattern) pattern = regexCompiler.CompileWithOptions(u"(\\w)(?<name>\\d)?|(x)", options);
-  if (!pattern) pattern = regexCompiler.CompileWithOptions(u"a", options);
+  // A fallback without shorthands, whose sets are slow to build; the
+  // flavors without named groups, or with the basic grammar, get the others.
+  for (const char16_t* fallback : {u"(a)(?<name>b)?|(c)", u"(a)(b)?|(c)", u"\\(a\\)\\(b\\)*", u"a"})
+    if (!pattern) pattern = regexCompiler.CompileWithOptions(fallback, options);
   Check(pattern != nullptr, "the fallback regex does not compile");
 
   // The replacement refers to the pattern's groups: it goes first.
