@@ -15,8 +15,9 @@ jobs=${VTQ_JOBS:-$(nproc)}
 targets=(${VTQ_FUZZ_TARGETS:-regex_base regex_flavored replace_base replace_flavored encodings file_masks xml_reader clip_readers ini_reader})
 
 # Optimised a little (-O1): a debug build under two sanitizers runs the
-# grammars of the regex parsers several times slower.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+# grammars of the regex parsers twice as slowly. Line tables only, which
+# reports need, keep the build of the instrumented libraries short.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVTQ_SANITIZE=address,undefined -DVTQ_BUILD_TESTS=OFF -DVTQ_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
