@@ -7,6 +7,7 @@
 
 #include "flavors/regex_parser_flavored.h"
 #include "flavors/regex_tree_flavored.h"
+#include "pattern/replacement.h"
 #include "syntax/syntax_regex_flavors.h"
 #include "syntax_test_util.h"
 
@@ -127,6 +128,272 @@ TEST(SyntaxParserRegexReplace, ColoursPerCharacter) {
   EXPECT_EQ(TColouredText(Parser, u"$1\\\\x").Colours(), "3 3 4 4 0");
   EXPECT_EQ(TColouredText(Parser, u"ab").Colours(), "0 0");
   EXPECT_EQ(TColouredText(Parser, u"a$2").Colours(), "0 2 2");  // no such group
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+using test::TColouredText;
+using test::TRecordingEditor;
+
+struct TBrackets {
+  int32_t Start, End, PartnerStart, PartnerEnd;
+  uint8_t Status;
+};
+
+// Bracket matching at caret A with the selection's other end B (character
+// positions; the text holds two bytes per character).
+TBrackets FindAt(const std::u16string& Regex, int32_t A, int32_t B, bool Enclosing = false) {
+  TSyntaxParserRegex Parser;
+  TColouredText T(Parser, Regex);
+  TBrackets R{A * 2, B * 2, 0, 0, 9};
+  Parser.FindBrackets(true, Enclosing, false, R.Start, R.End, R.PartnerStart, R.PartnerEnd, R.Status);
+  auto Chars = [](int32_t& P) {
+    if (P > 0) P /= 2;
+  };
+  Chars(R.Start), Chars(R.End), Chars(R.PartnerStart), Chars(R.PartnerEnd);
+  return R;
+}
+
+TEST(SyntaxParserRegex, BracketMatching) {
+  struct Case {
+    const char* Name;
+    const char16_t* Regex;
+    int32_t A, B;
+    bool Enclosing;
+    int32_t Start, End, PartnerStart, PartnerEnd;
+    uint8_t Status;
+  };
+  const Case Cases[] = {
+      {"at an opening", u"(a)", 0, 0, false, 0, 1, 2, 3, 0},
+      {"at a closing", u"(a)", 3, 3, false, 2, 3, 0, 1, 0},
+      {"unclosed", u"(a", 0, 0, false, 0, 1, -1, 0, 2},
+      {"between ) and (: the opening", u"(a)(b)", 3, 3, false, 3, 4, 5, 6, 0},
+      {"forward selection ending there: the closing", u"(a)(b)", 3, 1, false, 2, 3, 0, 1, 0},
+      {"a class", u"x[ab]", 1, 1, false, 1, 2, 4, 5, 0},
+      {"nested, inner opening", u"((a))", 1, 1, false, 1, 2, 3, 4, 0},
+      {"nothing at plain text", u"a(b)", 0, 0, false, -1, 0, -1, 0, 0},
+      {"enclosing group around the caret", u"(ab)", 2, 2, true, 0, 1, 3, 4, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TBrackets R = FindAt(C.Regex, C.A, C.B, C.Enclosing);
+    EXPECT_EQ(R.Start, C.Start);
+    EXPECT_EQ(R.PartnerStart, C.PartnerStart);
+    EXPECT_EQ(R.Status, C.Status);
+    if (C.Start >= 0) EXPECT_EQ(R.End, C.End);
+    if (C.PartnerStart >= 0) EXPECT_EQ(R.PartnerEnd, C.PartnerEnd);
+  }
+  // The replacement colourer finds no pairs.
+  TSyntaxParserRegexReplace Replace;
+  TColouredText T(Replace, u"(a)");
+  int32_t P1 = 0, P2 = 0, P3 = 0, P4 = 0;
+  uint8_t S = 0;
+  Replace.FindBrackets(true, true, false, P1, P2, P3, P4, S);
+  EXPECT_EQ(P1, -1);
+  EXPECT_EQ(P3, -1);
+}
+
+TEST(SyntaxParserRegex, ClickSelectsTheToken) {
+  TSyntaxParserRegex Parser;
+  TColouredText T(Parser, u"a\\d+");
+  TRecordingEditor E;
+  EXPECT_TRUE(Parser.ClickAt(&E, 2));  // the boundary before \d takes \d
+  EXPECT_EQ(E.SelFrom, 2);
+  EXPECT_EQ(E.SelTo, 6);
+  EXPECT_EQ(E.Caret, 6);
+  EXPECT_TRUE(Parser.ClickAt(&E, 7));
+  EXPECT_EQ(E.SelFrom, 6);
+  EXPECT_EQ(E.SelTo, 8);
+
+  TRecordingEditor Empty;
+  TColouredText None(Parser, u"");
+  EXPECT_FALSE(Parser.ClickAt(&Empty, 0));
+  TColouredText Plain(Parser, u"abc");  // one run of plain text: not coloured yet
+  EXPECT_FALSE(Parser.ClickAt(&Empty, 2));
+  EXPECT_EQ(Empty.SelFrom, -1);
+}
+
+TEST(SyntaxParserRegexFlavored, OnePassParsesOnceAndHandsTheTreeOn) {
+  TSyntaxParserRegexFlavored Parser;
+  std::vector<std::string> Calls;
+  TRegexTree* Seen = nullptr;
+  Parser.OnFlavor = [&](TRegexFlavor& F, std::u16string&) {
+    Calls.push_back("flavor");
+    F = rfJava8;
+  };
+  Parser.OnOptions = [&](TRegexOptions* O) {
+    Calls.push_back("options");
+    // Free-spacing is asked for; Java allows it, so it survives the restriction.
+    O->FreeSpacing = true;
+  };
+  Parser.OnTree = [&](TObject* Sender, TRegexTree* Tree) {
+    Calls.push_back("tree");
+    EXPECT_EQ(Sender, &Parser);
+    Seen = Tree;
+  };
+  TColouredText T(Parser, u"(a)");
+  EXPECT_EQ(Calls, (std::vector<std::string>{"flavor", "options", "tree"}));
+  auto& D = dynamic_cast<TSyntaxDataRegex&>(*T.Data);
+  ASSERT_EQ(Seen, D.Tree.get());
+  auto* F = dynamic_cast<TRegexTreeFlavored*>(Seen);
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->Flavor, rfJava8);
+  EXPECT_EQ(F->FlavorName, RegexFlavorName(rfJava8));  // an empty description takes the display name
+  EXPECT_TRUE(F->Options->FreeSpacing);
+  EXPECT_NE(F->Root, nullptr);
+  // The events are detached after the parse.
+  ASSERT_NE(Parser.RegexParser, nullptr);
+  EXPECT_FALSE(Parser.RegexParser->OnCheckBackRef);
+  EXPECT_FALSE(Parser.RegexParser->OnGetPlaceholder);
+
+  // An empty box: PrepareTree hands an empty tree with the flavor on.
+  Calls.clear();
+  Parser.PrepareTree(T.Data.get());
+  EXPECT_EQ(Calls, (std::vector<std::string>{"flavor", "options", "tree"}));
+  EXPECT_EQ(Seen, D.Tree.get());
+  EXPECT_EQ(Seen->Root, nullptr);
+  EXPECT_EQ(static_cast<TRegexTreeFlavored*>(Seen)->Flavor, rfJava8);
+}
+
+TEST(SyntaxParserRegexFlavored, PreprocessedCopyAndOwnTextBoundAgain) {
+  TSyntaxParserRegexFlavored Parser;
+  Parser.OnFlavor = [](TRegexFlavor& F, std::u16string&) { F = rfPerl520; };
+  ASSERT_TRUE(RegexFlavorNeedsPreprocessor(rfPerl520));
+  TKVEditorData* Parsed = nullptr;
+  Parser.OnTree = [&](TObject*, TRegexTree*) { Parsed = Parser.Text; };
+  TColouredText T(Parser, u"\\Ua(b)");
+  EXPECT_NE(Parsed, nullptr);
+  EXPECT_NE(Parsed, T.Text.get());  // the pass parsed a copy
+  EXPECT_EQ(Parser.Text, T.Text.get());
+  EXPECT_EQ(Parser.SavedText, nullptr);
+
+  // Also when a handler raises.
+  Parser.OnTree = [](TObject*, TRegexTree*) { throw Exception(u"handler"); };
+  auto Data = Parser.CreateSyntaxData();
+  TKVEditorDataUnicodeString Text(u"\\Ua");
+  Parser.Prepare(Data.get(), &Text);
+  Data->BeginParse(0, Text.Size, nullptr, 0);
+  int32_t From = 0, To = Text.Size;
+  EXPECT_THROW(Parser.ParseRange(From, To, 0, Text.Size, false, false), Exception);
+  EXPECT_EQ(Parser.Text, &Text);
+  EXPECT_EQ(Parser.SavedText, nullptr);
+  EXPECT_FALSE(Parser.RegexParser->OnCheckBackRef);
+}
+
+TEST(SyntaxParserPlaceholders, PlaceholderRuns) {
+  struct Case {
+    const char16_t* Text;
+    const char16_t* Known;  // the placeholder the handler knows
+    bool Valid;             // and whether it gives a placeholder object
+    const char* Colours;
+  };
+  const Case Cases[] = {
+      {u"a%b%c", u"%b%", true, "0 3 3 3 0"},
+      {u"a%b%c", u"%x%", true, "0 0 0 0 0"},
+      {u"a%b%c", u"%b%", false, "0 2 2 2 0"},
+      {u"%a%b%", u"%b%", true, "0 0 3 3 3"},
+      {u"%b%%b%", u"%b%", true, "3 3 3 3 3 3"},
+      {u"50%", u"%b%", true, "0 0 0"},
+  };
+  TPatternPlaceholder Placeholder(u"b");
+  TPatternPlaceholder* Object = &Placeholder;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(Utf16ToUtf8(C.Text));
+    TSyntaxParserPlaceholders Parser;
+    Parser.OnGetPlaceholder = [&](const std::u16string& P, TPatternPlaceholder*& Out) {
+      if (P != C.Known) return false;
+      Out = C.Valid ? Object : nullptr;
+      return true;
+    };
+    EXPECT_EQ(TColouredText(Parser, C.Text).Colours(), C.Colours);
+  }
+  // Without a handler nothing is a placeholder; a click on plain text does nothing.
+  TSyntaxParserPlaceholders Parser;
+  TColouredText T(Parser, u"%b%");
+  EXPECT_EQ(T.Colours(), "0 0 0");
+  TRecordingEditor E;
+  EXPECT_FALSE(Parser.ClickAt(&E, 1));
+  Parser.OnGetPlaceholder = [&](const std::u16string&, TPatternPlaceholder*& Out) {
+    Out = Object;
+    return true;
+  };
+  TColouredText U(Parser, u"x%b%y");
+  EXPECT_TRUE(Parser.ClickAt(&E, 4));
+  EXPECT_EQ(E.SelFrom, 2);
+  EXPECT_EQ(E.SelTo, 8);
+  EXPECT_EQ(E.Caret, 8);
+}
+
+TEST(SyntaxColorsRegex, EntriesNamesAndVariants) {
+  TSyntaxColorsRegex S;
+  EXPECT_EQ(S.GetCount(), 16);
+  std::vector<std::u16string> Names;
+  S.GetSyntaxNames(Names, false);
+  EXPECT_EQ(Names.size(), 14u);
+  EXPECT_EQ(Names.front(), u"语法错误");
+  EXPECT_EQ(Names.back(), u"组 （嵌套级别 5）");
+  S.AddListSeparatorColor();
+  EXPECT_EQ(S.GetCount(), 17);
+  Names.clear();
+  S.GetSyntaxNames(Names, true);
+  EXPECT_EQ(Names.size(), 15u);
+  EXPECT_EQ(Names.back(), u"正则表达式︰ 列表分隔符");
+  EXPECT_EQ(S.ListSeparatorColor, S.GetColors(16));
+  EXPECT_EQ(S.ListSeparatorColor->FGColor, clWindow);
+  EXPECT_EQ(S.ListSeparatorColor->BGColor, clWindowText);
+  EXPECT_EQ(S.ListSeparatorColor->Style, fsBold);
+  EXPECT_EQ(S.GetColors(5)->Style, fsBold | fsItalic);
+  EXPECT_EQ(S.GetColors(15)->BGColor, 0x329600u);
+
+  TSyntaxColorsRegExWOB W;
+  W.AddListSeparatorColor();
+  EXPECT_EQ(W.GetColors(1)->BGColor, 0xFFD0B0u);
+  EXPECT_EQ(W.GetColors(12)->FGColor, 0x00FF00u);
+  EXPECT_EQ(W.ListSeparatorColor->BGColor, 0xFFFFFFu);
+
+  TSyntaxColorsRegExNone N;
+  N.AddListSeparatorColor();
+  for (int32_t i = 0; i < N.GetCount(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(N.GetColors(i)->FGColor, clDefault);
+    EXPECT_EQ(N.GetColors(i)->BGColor, clDefault);
+    EXPECT_EQ(N.GetColors(i)->Style, i == 16 ? fsBold : 0);
+  }
+}
+
+TEST(SyntaxParserRegex, ApplyColors) {
+  TSyntaxParserRegex Parser;
+  // The classic regex colours by default.
+  EXPECT_EQ(Parser.GetSyntaxColors(3)->BGColor, 0xFFC080u);
+  EXPECT_EQ(Parser.GetSyntaxColors(13)->BGColor, 0x006000u);
+  EXPECT_EQ(Parser.GetSyntaxColorNames(11), u"组 （嵌套级别 1）");
+  EXPECT_EQ(Parser.GetSyntaxColorNames(40), u"文本");
+  EXPECT_EQ(Parser.GetSyntaxColors(40), Parser.GetSyntaxColors(0));
+
+  // From a general scheme: plain, error, escaped and comment only.
+  TSyntaxColors General;
+  General.GetColors(31)->Cursor = crHandPoint;
+  Parser.ApplyColors(General);
+  EXPECT_EQ(Parser.ColorError->FGColor, 0xFFFFFFu);
+  EXPECT_EQ(Parser.ColorError->BGColor, 0x4040FFu);
+  EXPECT_EQ(Parser.ColorError->Cursor, 0);  // colours and style only
+  EXPECT_EQ(Parser.ColorEscaped->BGColor, 0xC0C0C0u);
+  EXPECT_EQ(Parser.ColorComment->FGColor, 0x008000u);
+  EXPECT_EQ(Parser.ColorComment->Style, fsItalic);
+  EXPECT_EQ(Parser.ColorSpecial->BGColor, 0xFFC080u);  // kept
+  EXPECT_EQ(Parser.ColorNest3->BGColor, 0x006000u);
+
+  // From a regex scheme: whole entries by index.
+  TSyntaxColorsRegExWOB W;
+  W.GetColors(9)->Cursor = crHandPoint;
+  Parser.ApplyColors(W);
+  EXPECT_EQ(Parser.ColorCharClassSpecial->BGColor, 0x004490u);
+  EXPECT_EQ(Parser.ColorCharClassSpecial->Cursor, crHandPoint);
+  EXPECT_EQ(Parser.ColorPlain->FGColor, 0xFFFFFFu);
 }
 
 }  // namespace
