@@ -1,5 +1,7 @@
 #include "syntax/syntax_parser.h"
 
+#include "buffer/edit_data.h"
+
 namespace vtq {
 
 void TSyntaxParser::Prepare(TSyntaxData* AData, TKVEditorData* AText) {
@@ -24,6 +26,15 @@ void TSyntaxParser::FindBrackets(bool, bool, bool, int32_t& Position1, int32_t&,
 void TSyntaxParser::SetDefaultColors() {
   const TSyntaxColors Scheme;
   ApplyColors(Scheme);
+}
+
+bool TSyntaxParser::RunAt(int32_t Position, int32_t& Color, int32_t& From, int32_t& To) const {
+  if (!SyntaxData || SyntaxData->RunCount() == 0) return false;
+  const int32_t I = SyntaxData->FindRun(Position);
+  Color = SyntaxData->GetSyntax(I).ColorIndex;
+  From = SyntaxData->GetSyntax(I).Start;
+  To = I + 1 < SyntaxData->RunCount() ? SyntaxData->GetSyntax(I + 1).Start : (Text ? Text->Size : From);
+  return true;
 }
 
 std::unique_ptr<TSyntaxData> TSyntaxParser::TakePartData(TSyntaxParser*, TSyntaxData*) { return nullptr; }

@@ -189,20 +189,13 @@ void TSyntaxParserPlaceholders::ParsePlaceholders(int32_t From, int32_t To) {
   if (PlainStart < To) D.AddSyntax(rciPlain, PlainStart);
 }
 
-void TSyntaxParserPlaceholders::SelectRun(TKVLinearEditor* Editor, int32_t Position) {
-  TSyntaxData& D = *SyntaxData;
-  const int32_t I = D.FindRun(Position);
-  const int32_t From = D.GetSyntax(I).Start;
-  const int32_t To = I + 1 < D.RunCount() ? D.GetSyntax(I + 1).Start : (Text ? Text->Size : From);
+bool TSyntaxParserPlaceholders::ClickAt(TKVLinearEditor* Editor, int32_t Position) {
+  int32_t Color = 0;
+  int32_t From = 0;
+  int32_t To = 0;
+  if (!Editor || !RunAt(Position, Color, From, To) || Color != rciSpecial) return false;
   Editor->SelectOffsets(From, To, false);
   Editor->SetCaretOffset(To);
-}
-
-bool TSyntaxParserPlaceholders::ClickAt(TKVLinearEditor* Editor, int32_t Position) {
-  if (!Editor || !SyntaxData || SyntaxData->RunCount() == 0) return false;
-  int32_t Start = 0;
-  if (SyntaxData->GetColorAt(Position, Start) != rciSpecial) return false;
-  SelectRun(Editor, Position);
   return true;
 }
 

@@ -67,9 +67,6 @@ class TSyntaxParserPlaceholders : public TSyntaxParser {
   explicit TSyntaxParserPlaceholders(TDeferColors) {}
   // Scans [From, To) of the bound text for placeholders.
   void ParsePlaceholders(int32_t From, int32_t To);
-  // Selects from the start of the run at Position to the start of the next
-  // (or the text's end) with the caret at the end.
-  void SelectRun(TKVLinearEditor* Editor, int32_t Position);
   // Copies an entry of a regex scheme whole, or the colours and style of an
   // entry of any other scheme.
   static void CopyEntry(TSyntaxColor& Own, const TSyntaxColors& Scheme, int32_t Index, bool Whole);
