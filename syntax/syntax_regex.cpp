@@ -253,15 +253,22 @@ void TSyntaxParserRegexReplace::ParseRange(int32_t& From, int32_t& To, int32_t A
     D.Tree->Options = std::make_unique<TRegexOptions>();
   }
   if (OnOptions) OnOptions(D.Tree->Options.get());
-  if (!ReplaceParser) ReplaceParser = std::make_unique<TRegexReplaceParser>(static_cast<bool>(OnGetPlaceholder));
-  ReplaceParser->Helpful = Loose;
-  {
-    TParserEvents<TRegexReplaceParser> Events(*ReplaceParser, OnCheckBackRef, OnGetPlaceholder,
-                                               &OnGetPlaceholderBackref);
-    ReplaceParser->Parse(Text, From, To, D.Tree.get());
-  }
+  ParseReplacement(From, To, *D.Tree, true);
   if (OnTree) OnTree(this, D.Tree.get());
   ColorTokens(*D.Tree);
+}
+
+std::unique_ptr<TRegexReplaceParser> TSyntaxParserRegexReplace::NewReplaceParser() {
+  return std::make_unique<TRegexReplaceParser>(static_cast<bool>(OnGetPlaceholder));
+}
+
+void TSyntaxParserRegexReplace::ParseReplacement(int32_t From, int32_t To, TRegexTree& Tree,
+                                                 bool PlaceholderBackrefs) {
+  if (!ReplaceParser) ReplaceParser = NewReplaceParser();
+  ReplaceParser->Helpful = Loose;
+  TParserEvents<TRegexReplaceParser> Events(*ReplaceParser, OnCheckBackRef, OnGetPlaceholder,
+                                             PlaceholderBackrefs ? &OnGetPlaceholderBackref : nullptr);
+  ReplaceParser->Parse(Text, From, To, &Tree);
 }
 
 void TSyntaxParserRegexReplace::ColorTokens(const TRegexTree& Tree) {

@@ -108,6 +108,12 @@ class TSyntaxParserRegexReplace : public TSyntaxParserPlaceholders {
   TSyntaxDataRegex& RegexData();
   // Sets the range to the text bounds and clears the runs and the tree.
   void StartWholePass(int32_t& From, int32_t& To, int32_t ATextStart, int32_t ATextEnd);
+  // Makes the replacement parser the passes use (the first pass only).
+  virtual std::unique_ptr<TRegexReplaceParser> NewReplaceParser();
+  // Parses the bound text between the offsets into the tree, with Loose and
+  // the owner's events attached for the parse only (the placeholder
+  // backreference event with PlaceholderBackrefs).
+  virtual void ParseReplacement(int32_t From, int32_t To, TRegexTree& Tree, bool PlaceholderBackrefs);
 };
 
 // Colours a regular expression by token, class and group level, and finds

@@ -11,11 +11,14 @@
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_preprocessor.h"
 #include "flavors/regex_tree_flavored.h"
+#include "flavors/replace_parser_flavored.h"
 #include "syntax/syntax_regex.h"
 
 namespace vtq {
 
 using TSyntaxRegexFlavorEvent = std::function<void(TRegexFlavor& Flavor, std::u16string& Description)>;
+using TSyntaxRegexReplaceFlavorEvent =
+    std::function<void(TRegexReplaceFlavor& Flavor, std::u16string& Description)>;
 
 class TSyntaxParserRegexFlavored : public TSyntaxParserRegex {
  public:
@@ -42,6 +45,30 @@ class TSyntaxParserRegexFlavored : public TSyntaxParserRegex {
  private:
   // Steps shared by a pass and PrepareTree; answers the data's tree.
   TRegexTreeFlavored& PrepareFlavoredTree(TSyntaxDataRegex& D);
+};
+
+class TSyntaxParserRegexReplaceFlavored : public TSyntaxParserRegexReplace {
+ public:
+  TSyntaxParserRegexReplaceFlavored();
+  ~TSyntaxParserRegexReplaceFlavored() override;
+  std::u16string ClassName() const override { return u"TSyntaxParserRegexReplaceFlavored"; }
+
+  TRegexCheckBackRefCanNonParticipatingEvent OnCheckBackRefCanNonParticipating;
+  TSyntaxRegexReplaceFlavorEvent OnFlavor;
+  std::unique_ptr<TRegexPreprocessor> Preprocessor;  // made on first need
+  TKVEditorData* SavedText = nullptr;                // see TSyntaxParserRegexFlavored
+
+  void ParseRange(int32_t& From, int32_t& To, int32_t ATextStart, int32_t ATextEnd, bool Brackets,
+                  bool Flag) override;
+  // As TSyntaxParserRegexFlavored::PrepareTree, with a replacement tree.
+  void PrepareTree(TSyntaxData* AData);
+
+ protected:
+  std::unique_ptr<TRegexReplaceParser> NewReplaceParser() override;
+  void ParseReplacement(int32_t From, int32_t To, TRegexTree& Tree, bool PlaceholderBackrefs) override;
+
+ private:
+  TRegexTreeReplaceFlavored& PrepareFlavoredTree(TSyntaxDataRegex& D);
 };
 
 // Binds a preprocessed copy of a colourer's text in place of the text for a

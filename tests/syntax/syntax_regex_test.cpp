@@ -398,3 +398,68 @@ TEST(SyntaxParserRegex, ApplyColors) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+using test::TColouredText;
+
+TEST(SyntaxParserRegexReplaceFlavored, ColoursPerCharacter) {
+  struct Case {
+    const char16_t* Text;
+    TRegexReplaceFlavor Flavor;
+    const char* Colours;
+  };
+  const Case Cases[] = {
+      {u"$1\\\\x", rrfKavrel5, "3 3 4 4 0"},
+      {u"$1\\\\x", rrfJava7, "3 3 4 4 0"},
+      {u"a$2", rrfKavrel5, "0 2 2"},  // no such group
+      {u"$$", rrfDotNET11, "4 4"},
+  };
+  for (const Case& C : Cases) {
+    TSyntaxParserRegexReplaceFlavored Parser;
+    Parser.OnFlavor = [&](TRegexReplaceFlavor& F, std::u16string&) { F = C.Flavor; };
+    Parser.OnCheckBackRef = [](int32_t N, const std::u16string&, bool) { return N == 1; };
+    EXPECT_EQ(TColouredText(Parser, C.Text).Colours(), C.Colours) << Utf16ToUtf8(C.Text) << " " << C.Flavor;
+  }
+}
+
+TEST(SyntaxParserRegexReplaceFlavored, PassAndEmptyTree) {
+  TSyntaxParserRegexReplaceFlavored Parser;
+  std::vector<std::string> Calls;
+  TRegexTree* Seen = nullptr;
+  Parser.OnFlavor = [&](TRegexReplaceFlavor& F, std::u16string& D) {
+    Calls.push_back("flavor");
+    F = rrfJava7;
+    D = u"mine";
+  };
+  Parser.OnOptions = [&](TRegexOptions*) { Calls.push_back("options"); };
+  Parser.OnTree = [&](TObject*, TRegexTree* T) {
+    Calls.push_back("tree");
+    Seen = T;
+  };
+  bool Asked = false;
+  Parser.OnCheckBackRefCanNonParticipating = [&](int32_t, const std::u16string&) {
+    Asked = true;
+    return false;
+  };
+  Parser.OnCheckBackRef = [](int32_t, const std::u16string&, bool) { return true; };
+  TColouredText T(Parser, u"$1");
+  EXPECT_EQ(Calls, (std::vector<std::string>{"flavor", "options", "tree"}));
+  auto* F = dynamic_cast<TRegexTreeReplaceFlavored*>(Seen);
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->ReplaceFlavor, rrfJava7);
+  EXPECT_EQ(F->FlavorName, u"mine");
+  auto& P = static_cast<TRegexReplaceParserFlavored&>(*Parser.ReplaceParser);
+  EXPECT_FALSE(P.OnCheckBackRefCanNonParticipating);
+  EXPECT_FALSE(P.OnCheckBackRef);
+  (void)Asked;
+
+  Calls.clear();
+  Parser.PrepareTree(T.Data.get());
+  EXPECT_EQ(Calls, (std::vector<std::string>{"flavor", "options", "tree"}));
+  EXPECT_EQ(Seen->Root, nullptr);
+}
+
+}  // namespace
+}  // namespace vtq
