@@ -151,9 +151,7 @@ void TSyntaxParserPlaceholders::ParseRange(int32_t& From, int32_t& To, int32_t, 
 void TSyntaxParserPlaceholders::ParsePlaceholders(int32_t From, int32_t To) {
   TSyntaxData& D = *SyntaxData;
   int32_t PlainStart = From;
-  PosKVEdit C{};
-  C.Offset = From;
-  Text->LocatePos(C);
+  PosKVEdit C = Text->PosAt(From);
   while (C.Offset < To) {
     // The next "%" opens a candidate.
     int32_t P = -1;
@@ -175,8 +173,7 @@ void TSyntaxParserPlaceholders::ParsePlaceholders(int32_t From, int32_t To) {
     }
     if (!Closed) break;
     TPatternPlaceholder* Placeholder = nullptr;
-    const bool Known = OnGetPlaceholder && OnGetPlaceholder(Text->ReadText(PosKVEdit{P, 0, nullptr}, C.Offset),
-                                                            Placeholder);
+    const bool Known = OnGetPlaceholder && OnGetPlaceholder(Text->GetText(P, C.Offset), Placeholder);
     if (Known) {
       if (PlainStart < P) D.AddSyntax(rciPlain, PlainStart);
       D.AddSyntax(Placeholder ? rciSpecial : rciError, P);

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "buffer/block_store.h"
+#include "pattern/replacement.h"
 #include "syntax/syntax_regex.h"
 #include "syntax/syntax_regex_flavors.h"
+#include "syntax/syntax_wildcards.h"
 #include "syntax_test_util.h"
 
 namespace vtq {
@@ -97,6 +103,46 @@ TEST(SyntaxParserRegexFlavored, OptionsAreRestrictedAfterTheOwnerSetsThem) {
   auto& D = dynamic_cast<TSyntaxDataRegex&>(*T.Data);
   EXPECT_FALSE(D.Tree->Options->FreeSpacing);  // the flavor has no free-spacing
   EXPECT_EQ(T.Colours(), "0 0 0");
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Runs follow byte offsets in any encoding: a UTF-8 block store here.
+TEST(SyntaxParser, ByteOffsetsOfAUtf8Text) {
+  struct Case {
+    std::function<std::unique_ptr<TSyntaxParser>()> Make;
+    const char16_t* Text;
+    std::vector<std::pair<int32_t, int32_t>> ColourAt;  // byte offset, colour
+  };
+  TPatternPlaceholder Object(u"b");
+  const Case Cases[] = {
+      {[] { return std::make_unique<TSyntaxParserRegex>(); }, u"(é)\\.", {{0, 11}, {1, 0}, {2, 0}, {3, 11}, {4, 4}}},
+      {[&] {
+         auto P = std::make_unique<TSyntaxParserPlaceholders>();
+         P->OnGetPlaceholder = [&](const std::u16string& S, TPatternPlaceholder*& Out) {
+           Out = &Object;
+           return S == u"%b%";
+         };
+         return P;
+       },
+       u"é%b%é", {{0, 0}, {2, 3}, {4, 3}, {5, 0}}},
+      {[] { return std::make_unique<TSyntaxParserWildcard>(); }, u"é*[é]", {{0, 0}, {2, 3}, {3, 4}, {6, 4}}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(Utf16ToUtf8(C.Text));
+    auto Parser = C.Make();
+    auto Text = TKVEditorDataBuffered::CreateFromString(C.Text, encUtf8);
+    auto Data = Parser->CreateSyntaxData();
+    test::ColourPass(*Parser, *Data, *Text, 0, Text->Size);
+    for (const auto& [At, Colour] : C.ColourAt) {
+      int32_t Start = 0;
+      EXPECT_EQ(Data->GetColorAt(At, Start), Colour) << At;
+    }
+  }
 }
 
 }  // namespace
