@@ -68,11 +68,24 @@ bool TSyntaxParserError::LineStartsWith(PosKVEdit Cursor, int32_t LineEnd, const
 
 void TSyntaxParserError::ParseRange(int32_t& From, int32_t& To, int32_t, int32_t, bool, bool) {
   SyntaxData->AdjustParseRange(From, To);
+  // Nothing to colour: no closing run in the middle of a coloured line.
+  if (From >= To) {
+    To = From;
+    return;
+  }
   if (WarningString.empty() && ErrorString.empty() && FatalString.empty() && SuccessString.empty()) return;
   const std::pair<const std::u16string*, int32_t> Words[] = {
       {&ErrorString, mciError}, {&FatalString, mciError}, {&WarningString, mciWarning}, {&SuccessString, mciSuccess}};
+  // A restart inside a line (at the end of a text that has grown since) goes
+  // back to the line's start.
+  From = LineStartAt(From);
   PosKVEdit Cursor = Text->PosAt(From);
-  while (Cursor.Offset < To) {
+  // A line that starts where a pending edit ends is new or changed: it is
+  // coloured too, since the runs after the pass are kept as they were.
+  const auto EndsAtEdit = [&] {
+    return SyntaxData->EditPending() && Cursor.Offset == SyntaxData->EditTo() && Cursor.Offset < Text->Size;
+  };
+  while (Cursor.Offset < To || EndsAtEdit()) {
     const PosKVEdit LineStart = Cursor;
     // The line ends after its first line-break character, or at the text's end.
     while (Cursor.Offset < Text->Size && !IsLineBreakChar(Text->NextChar(Cursor))) {

@@ -1,5 +1,7 @@
 #include "syntax/syntax_url.h"
 
+#include <algorithm>
+
 #include "buffer/edit_data.h"
 #include "pattern/pattern_group.h"
 #include "pattern/pattern_matcher.h"
@@ -56,7 +58,15 @@ void TSyntaxParserURL::ApplyColors(const TSyntaxColors& Scheme) {
 
 void TSyntaxParserURL::ParseRange(int32_t& From, int32_t& To, int32_t, int32_t, bool, bool) {
   SyntaxData->AdjustParseRange(From, To);
-  if (From < To) ScanURLs(From, To);
+  if (From >= To) return;
+  // Addresses never span lines: scan whole lines, the one where a pending
+  // edit ends included, since the runs after the pass are kept as they were.
+  From = LineStartAt(From);
+  To = LineEndAt(std::min(To, Text->Size));
+  if (SyntaxData->EditPending() && To == SyntaxData->EditTo() && To < Text->Size) {
+    To = LineEndAt(To + std::max(Text->MinCharBytes, 1));
+  }
+  ScanURLs(From, To);
 }
 
 void TSyntaxParserURL::ScanURLs(int32_t From, int32_t To) {

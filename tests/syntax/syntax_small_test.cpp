@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,69 @@ TEST(SyntaxParserError, MessageLines) {
   EXPECT_EQ(Parser.ColorSuccess->BGColor, 0x40FF40u);
   TRecordingEditor E;
   EXPECT_FALSE(Parser.ClickAt(&E, 0));
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Random edits of a text made of the given pieces, coloured incrementally as
+// the editor does for the lines it shows, against a fresh colouring.
+template <class Parser>
+void CheckIncrementalPasses(uint32_t Seed, const std::vector<std::u16string>& Pieces) {
+  std::mt19937 Rng(Seed);
+  auto RandomText = [&](int N) {
+    std::u16string S;
+    for (int i = 0; i < N; ++i) S += Pieces[Rng() % Pieces.size()];
+    return S;
+  };
+  Parser Fresh;
+  for (int Round = 0; Round < 40; ++Round) {
+    Parser P;
+    TKVEditorDataUnicodeString Text(RandomText(10));
+    auto Data = P.CreateSyntaxData();
+    test::ColourPass(P, *Data, Text, 0, Text.Size);
+    for (int Step = 0; Step < 20; ++Step) {
+      std::u16string S = Text.GetAllText();
+      const int32_t At = static_cast<int32_t>(Rng() % (S.size() + 1));
+      const int32_t N = std::min<int32_t>(static_cast<int32_t>(Rng() % 6), static_cast<int32_t>(S.size()) - At);
+      const std::u16string Inserted = Rng() % 2 ? RandomText(1) : u"";
+      S.replace(At, N, Inserted);
+      Text.SetText(S);
+      const int32_t Length = Text.Size;
+      const int32_t Bytes = static_cast<int32_t>(Inserted.size()) * 2;
+      if (N == 0) {
+        Data->TextInserted(At * 2, Bytes);
+      } else if (Inserted.empty()) {
+        Data->TextDeleted(At * 2, N * 2, Length);
+      } else {
+        Data->TextReplaced(At * 2, N * 2, Bytes, Bytes - N * 2, Length);
+      }
+      const int32_t From = static_cast<int32_t>(Rng() % (Length / 2 + 1)) * 2;
+      test::ColourPass(P, *Data, Text, From, std::min(Length, From + 20));
+      test::ColourPass(P, *Data, Text, 0, Length);
+      TKVEditorDataUnicodeString Copy(S);
+      auto Want = Fresh.CreateSyntaxData();
+      test::ColourPass(Fresh, *Want, Copy, 0, Copy.Size);
+      for (int32_t Pos = 0; Pos < Length; Pos += 2) {
+        int32_t A = 0, B = 0;
+        ASSERT_EQ(Data->GetColorAt(Pos, A), Want->GetColorAt(Pos, B))
+            << "round " << Round << " step " << Step << " at " << Pos / 2 << " in " << Utf16ToUtf8(S);
+      }
+    }
+  }
+}
+
+TEST(SyntaxParserError, IncrementalPassesMatchAFreshColouring) {
+  CheckIncrementalPasses<TSyntaxParserError>(
+      77, {u"error ", u"warning", u"success", u"fatal", u"x", u"\n", u"\r\n", u"\r", u"er", u"ror"});
+}
+
+TEST(SyntaxParserURL, IncrementalPassesMatchAFreshColouring) {
+  CheckIncrementalPasses<TSyntaxParserURL>(
+      78, {u"www.", u"a.org", u" ", u"x", u"\n", u"\r\n", u"http://", u"@b.de", u"\"", u".", u"mailto:", u"c"});
 }
 
 }  // namespace
