@@ -3,6 +3,7 @@
 #include "buffer/edit_data.h"
 #include "editor/core/linear_editor.h"
 #include "platform/exception.h"
+#include "syntax/messages.h"
 
 namespace vtq {
 
@@ -231,7 +232,7 @@ std::unique_ptr<TSyntaxData> TSyntaxParserRegexReplace::CreateSyntaxData() {
 
 TSyntaxDataRegex& TSyntaxParserRegexReplace::RegexData() {
   auto* D = dynamic_cast<TSyntaxDataRegex*>(SyntaxData);
-  if (!D) throw Exception(u"TSyntaxParserRegexReplace: the syntax data holds no tree");
+  if (!D) throw Exception(kSyntaxDataWithoutTree);
   return *D;
 }
 
