@@ -267,6 +267,8 @@ void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
     // quantifier itself.
     if (target->Aspect.Kind == 5 && target->TokenType == rttToken && target->IsOptional()) return;
     if (target->TokenType == rttToken && AspectIn(target->Aspect, kLookarounds)) {
+      // An optional lookaround without a group inside compiled to nothing.
+      if (target->IsOptional() && !target->ContainsCapturingGroup()) return;
       const TRegexTreeToken* first = target->Quantifier();
       if (!first || first->ReasonAspect != TRegexAspect{3, 36}) return;
     }

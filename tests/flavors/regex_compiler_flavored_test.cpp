@@ -211,3 +211,54 @@ TEST(RegexCompilerFlavored, ReferencesCallsAndPreprocessing) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexCompilerFlavored, ClassNegationAndIntersection) {
+  // "[^a-z&&[aeiou]]": without A4 133 the negation covers the whole
+  // intersection (every non-vowel); with it, only "a-z" (nothing is left).
+  std::vector<MatchCase> cases;
+  const int whole = testing::FirstFlavor({{4, 140}}, {{4, 133}});
+  const int partial = testing::FirstFlavor({{4, 140}, {4, 133}}, {});
+  if (whole >= 0) cases.push_back({whole, u"[^a-z&&[aeiou]]", u"eb1", 1, 2});
+  if (partial >= 0) cases.push_back({partial, u"[^a-z&&[aeiou]]", u"eb1", -1, -1});
+  if (whole < 0 && partial < 0) GTEST_SKIP() << "no flavor with class intersection";
+  RunCases(cases);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Regexes of every kind of syntax compile (or report an error) and match in
+// every flavor without a crash, a sanitizer report or a hang.
+TEST(RegexCompilerFlavored, EverySyntaxInEveryFlavor) {
+  const std::u16string regexes[] = {
+      u"a|", u"|a", u"(a|b)*c", u"a{2}{3}", u"a**", u"a+?+", u"^?a$?", u"\\b?x", u"(?=a)?a", u"(?<=a|bc)?d",
+      u"(?<!a|bc)+d", u"(?<=a(b))c", u"(?<n>a)\\k<n>", u"(?<n>a)(?<n>b)\\k<n>", u"(?<n>a\\k<n>)", u"(a)(?1)",
+      u"(?R)?", u"(?(1)a|b)", u"(a)?(?(1)b|c)", u"(?(<n>)a)", u"(?(DEFINE)(?<d>\\d))(?&d)", u"[^a]", u"[^\\n]",
+      u"[a-z&&[^aeiou]]", u"[[:alpha:][:digit:]]", u"[[:^space:]]", u"\\p{L}\\P{Lu}\\p{IsGreek}", u"[\\Qa-b\\E]",
+      u"\\Qa.b\\E+", u"\\Uab\\E\\lC", u"(?i)a(?-i)b", u"(?x) a b # c\n", u"(?s).", u"(?m)^a$", u"\\x41\\x{263A}\\u0041",
+      u"\\101\\0\\c@", u"\\A\\z\\Z\\G", u"\\d\\D\\w\\W\\s\\S\\h\\H\\v\\V\\R\\X", u"(?>a+)b", u"a++b", u"(?|(a)|(b))\\1",
+      u"(?<a-b>x)", u"\\g{-1}(a)", u"(a)\\g{-1}", u"[]a]", u"[a-]", u"x{,3}", u"\\(a\\)\\{2\\}", u"a\\|b", u"\\<a\\>",
+      u"[[.space.]]", u"[[=a=]]", u"(*ANY)a", u"(?#c)a", u"(?U)a+", u"(?J)(?<n>a)|(?<n>b)", u"%x%"};
+  const std::u16string subject = u"ab\nAB12 \u00e9\u263A aab cd";
+  TRegexCompilerFlavored c(false);
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    for (const bool helpful : {false, true}) {
+      if (helpful && f % 8 != 0) continue;  // helpful mode in a sample of the flavors
+      c.Helpful = helpful;
+      for (const std::u16string& r : regexes) {
+        const FlavoredMatch m = MatchFlavored(c, f, r, subject, PlainOptions(), 1);
+        if (m.Compiled) continue;
+        EXPECT_FALSE(m.Error.empty()) << U8(RegexFlavorID(f)) << " /" << U8(r) << "/";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vtq
