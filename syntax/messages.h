@@ -9,5 +9,7 @@ inline constexpr char16_t kEditorPrefix[] = u"编辑器︰";
 inline constexpr char16_t kSyntaxPrefix[] = u"语法︰";
 inline constexpr char16_t kRegexPrefix[] = u"正则表达式︰";
 inline constexpr char16_t kListSeparatorName[] = u"列表分隔符";
+// A regex or replacement colourer bound to a syntax data that cannot keep a tree.
+inline constexpr char16_t kSyntaxDataWithoutTree[] = u"TSyntaxParserRegexReplace: the syntax data holds no tree";
 
 }  // namespace vtq

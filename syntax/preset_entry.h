@@ -17,6 +17,12 @@ struct TPresetEntry {
   bool SpellCheck;
 };
 
+// A colour index of a small colourer: its name and default entry.
+struct TSmallColourerEntry {
+  const char16_t* Name;
+  TPresetEntry Color;
+};
+
 // Sets all five properties of an entry from a table row.
 void SetPresetEntry(TSyntaxColor& C, const TPresetEntry& E);
 

@@ -270,8 +270,9 @@ void TSyntaxData::EndParse(int32_t From, int32_t To, int32_t& ChangedFrom, int32
 
 // An empty pass: only the pending edit is applied to the runs.
 void TSyntaxData::ApplyPendingEdit(int32_t From) {
-  if (!EditPending() || edit_from_ >= parsed_to_) return;
-  if (edit_from_ > parsed_from_ && From < edit_from_) {
+  if (!EditPending() || edit_from_ > parsed_to_) return;
+  // An edit at the very end of the parsed range changes the run it ends, too.
+  if (edit_from_ == parsed_to_ || (edit_from_ > parsed_from_ && From < edit_from_)) {
     const int32_t Index = edit_from_ == 0 ? 0 : FindRun(edit_from_ - 1);
     parsed_to_ = runs_[Index].Start;
     run_count_ = Index;
@@ -325,10 +326,12 @@ void TSyntaxData::MergePass(int32_t From, int32_t To) {
     const int32_t OldTo = To - edit_delta_;
     J = FirstRunAtOrAfter(H, OldTo);
     if (J < run_count_ && Count > 0 && runs_[J].Start + edit_delta_ == pass_runs_[Count - 1].Start) --Count;
-    // A replaced old run that reaches past the pass keeps its colour there.
+    // A replaced old run that reaches past the pass keeps its colour there,
+    // unless the pass set the colour at its end itself.
     const bool StartsAtTo = J < run_count_ && runs_[J].Start == OldTo;
+    const bool PassEndsWithRun = Count > 0 && pass_runs_[Count - 1].Start >= To;
     const int32_t LastColor = Count > 0 ? pass_runs_[Count - 1].ColorIndex : H > 0 ? runs_[H - 1].ColorIndex : -1;
-    if (J > H && !StartsAtTo && To < text_end_ && runs_[J - 1].ColorIndex != LastColor) {
+    if (J > H && !StartsAtTo && !PassEndsWithRun && To < text_end_ && runs_[J - 1].ColorIndex != LastColor) {
       Resume = runs_[J - 1].ColorIndex;
     }
   }

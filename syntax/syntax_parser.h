@@ -90,6 +90,17 @@ class TSyntaxParser : public TObject {
   bool LineBasedFor(bool Brackets) const { return Brackets && SupportsBrackets ? LineBasedBrackets : LineBased; }
 
  protected:
+  // For line-based colourers: Offset when it starts a line of the bound text
+  // (after a line break, before a character that is none), else the start of
+  // the line that the characters before Offset belong to; line breaks belong
+  // to the line they end.
+  int32_t LineStartAt(int32_t Offset);
+  // Offset when it starts a line or ends the text, else the start of the next line.
+  int32_t LineEndAt(int32_t Offset);
+  // The run of the bound data at a position: its colour, its start and the
+  // start of the next run (the end of the bound text for the last run);
+  // false without runs.
+  bool RunAt(int32_t Position, int32_t& Color, int32_t& From, int32_t& To) const;
   // A composite parser (the plug-in and overlay colourers) gives up the data
   // of its part Part out of its composite data Data; nullptr when Part is
   // none of its parts.

@@ -136,6 +136,16 @@ TEST(SyntaxData, EmptyPasses) {
   EXPECT_EQ(D.ParsedFrom(), 0);
   EXPECT_EQ(D.ParsedTo(), 1000);
 
+  // An edit at the very end of the parsed range: the run it touches is no
+  // longer parsed (its line may have changed).
+  TSyntaxData E;
+  Pass(E, 30, 0, 30, {{0, 1}, {20, 2}});
+  E.TextInserted(30, 5);
+  Pass(E, 35, 30, 30, {});
+  EXPECT_EQ(Committed(E), (Runs{{0, 1}}));
+  EXPECT_EQ(E.ParsedTo(), 20);
+  EXPECT_FALSE(E.IsRangeParsed(0, 35));
+
   D.Reset(-1);
   Pass(D, 1000, 0, 1000, {{0, 1}, {300, 2}});
   D.Reset(-1);
