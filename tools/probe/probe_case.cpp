@@ -82,7 +82,11 @@ TProbeResult RunProbeCase(const TProbeCase& probe) {
   options.DotAll = probe.DotAll;
   options.FreeSpacing = probe.FreeSpacing;
 
-  TRegexCompilerFlavored compiler(false);
+  // Building a compiler's grammar costs far more than one compile: each
+  // thread keeps one compiler of each kind.
+  static thread_local std::unique_ptr<TRegexCompilerFlavored> cached;
+  if (!cached) cached = std::make_unique<TRegexCompilerFlavored>(false);
+  TRegexCompilerFlavored& compiler = *cached;
   compiler.Flavor = flavor;
   std::unique_ptr<TPattern> pattern = compiler.CompileWithOptions(probe.Regex, options);
   if (!pattern) {
@@ -90,14 +94,32 @@ TProbeResult RunProbeCase(const TProbeCase& probe) {
     if (compiler.ErrorToken) {
       r.ErrorAspectKind = compiler.ErrorToken->Aspect.Kind;
       r.ErrorAspectIndex = compiler.ErrorToken->Aspect.Index;
+      if (!(compiler.ErrorToken->ReasonAspect == TRegexAspect{})) {
+        r.ReasonAspectKind = compiler.ErrorToken->ReasonAspect.Kind;
+        r.ReasonAspectIndex = compiler.ErrorToken->ReasonAspect.Index;
+      }
       r.ErrorPosition = compiler.ErrorStart();
     }
     return r;
   }
   r.Compiled = true;
   const int32_t groups = HighestGroup(*pattern);
-  TPatternMatcher m(std::move(pattern));
+  // A matcher's backtrack stack is costly to build up: each thread keeps one
+  // matcher and hands it each case's pattern.
+  static thread_local std::unique_ptr<TPatternMatcher> cachedMatcher;
+  if (!cachedMatcher) cachedMatcher = std::make_unique<TPatternMatcher>();
+  TPatternMatcher& m = *cachedMatcher;
+  m.Pattern = std::move(pattern);
+  m.Status = pmsNone;
+  m.ClearAbort();
   TKVEditorDataUnicodeString buffer(probe.Subject);
+  // The pattern's groups must not keep the subject once the case is done.
+  struct TDetach {
+    TPatternMatcher& M;
+    ~TDetach() {
+      if (M.Subject) M.Clear();
+    }
+  } detach{m};
   for (bool found = m.FindInData(&buffer); found && r.Matches.size() < kMaxMatches; found = m.FindNext()) {
     r.Matches.push_back(Spans(m, groups));
     if (!probe.All) break;
@@ -105,7 +127,9 @@ TProbeResult RunProbeCase(const TProbeCase& probe) {
   if (m.Status != pmsNone) r.Status = m.StatusMessage();
 
   if (probe.Replace) {
-    TRegexReplaceCompilerFlavored rc(false);
+    static thread_local std::unique_ptr<TRegexReplaceCompilerFlavored> cachedReplace;
+    if (!cachedReplace) cachedReplace = std::make_unique<TRegexReplaceCompilerFlavored>(false);
+    TRegexReplaceCompilerFlavored& rc = *cachedReplace;
     rc.ReplaceFlavor = probe.ReplaceFlavor.empty() ? ListIndexToReplaceFlavor(flavor, 0)
                                                    : RegexReplaceFlavorFromID(probe.ReplaceFlavor);
     std::unique_ptr<TPatternReplacement> rep = rc.CompileWithOptions(m.Pattern.get(), *probe.Replace, options);
@@ -127,6 +151,9 @@ TJsonObject ProbeResultToJson(const TProbeResult& r) {
     o.Add("aspect", TJsonValue::Of(std::vector<TJsonValue>{TJsonValue::Of(double(r.ErrorAspectKind)),
                                                         TJsonValue::Of(double(r.ErrorAspectIndex))}));
     o.Add("position", TJsonValue::Of(double(r.ErrorPosition)));
+    if (r.ReasonAspectKind >= 0)
+      o.Add("reason", TJsonValue::Of(std::vector<TJsonValue>{TJsonValue::Of(double(r.ReasonAspectKind)),
+                                                            TJsonValue::Of(double(r.ReasonAspectIndex))}));
     return o;
   }
   std::vector<TJsonValue> matches;

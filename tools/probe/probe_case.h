@@ -33,6 +33,8 @@ struct TProbeResult {
   std::u16string Error;      // the compiler's message
   int32_t ErrorAspectKind = -1;   // the aspect (kind, index) of the faulty token; -1 when none
   int32_t ErrorAspectIndex = -1;
+  int32_t ReasonAspectKind = -1;  // why the token is in error; -1 when not given
+  int32_t ReasonAspectIndex = -1;
   int32_t ErrorPosition = -1;  // 0-based start of the faulty text
   std::vector<std::vector<TProbeSpan>> Matches;  // groups 0..n of each match
   std::optional<std::u16string> Replaced;
