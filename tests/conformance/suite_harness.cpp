@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,7 +90,9 @@ std::string ExpectError(const TProbeResult& r) {
 
 std::string ExpectNoMatch(const TProbeResult& r) {
   if (!r.Compiled) return DescribeResult(r);
-  return r.Matches.empty() ? "" : "matches where the suite expects none: " + DescribeResult(r);
+  // A search that stopped (runaway backtracking) has not answered "no match".
+  if (r.Matches.empty()) return r.Status.empty() ? "" : DescribeResult(r);
+  return "matches where the suite expects none: " + DescribeResult(r);
 }
 
 std::string ExpectGroupTexts(const TProbeResult& r, const std::u16string& subject,
@@ -114,6 +117,10 @@ std::string ExpectGroupTexts(const TProbeResult& r, const std::u16string& subjec
 }
 
 namespace {
+
+// A runaway case stops after a few hundred thousand steps instead of a hundred
+// million: the suites' cases need far fewer, and CI time matters.
+constexpr int64_t kSuiteStepBase = 200000;
 
 std::string ExpectedListPath(const std::string& listName) {
   return std::string(VTQ_SOURCE_DIR) + "/tests/conformance/expected/" + listName + ".tsv";
@@ -165,9 +172,19 @@ SuiteFigures RunSuite(const std::string& suite, const std::string& listName, con
   std::vector<std::string> diffs(cases.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t k = next++; k < cases.size(); k = next++) {
+    // Runs of neighbouring cases share their regex (and so a thread's last
+    // compiled pattern): the threads take the cases in chunks.
+    constexpr size_t kChunk = 16;
+    for (size_t from = next.fetch_add(kChunk); from < cases.size(); from = next.fetch_add(kChunk))
+    for (size_t k = from; k < std::min(from + kChunk, cases.size()); ++k) {
       try {
-        diffs[k] = cases[k].Check(RunProbeCase(cases[k].Probe));
+        TProbeCase probe = cases[k].Probe;
+        if (probe.StepBase == 0) probe.StepBase = kSuiteStepBase;
+        const auto t0 = std::chrono::steady_clock::now();
+        diffs[k] = cases[k].Check(RunProbeCase(probe));
+        if (std::getenv("VTQ_CONFORMANCE_TIMES"))
+          std::cerr << "TIME " << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()
+                    << " " << cases[k].Id << "\n";
       } catch (const Exception& e) {
         diffs[k] = std::string("fault: ") + e.what();
       }

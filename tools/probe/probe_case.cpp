@@ -62,6 +62,7 @@ TProbeCase ProbeCaseFromJson(const TJsonObject& o) {
   c.Subject = StringMember(o, "subject", false);
   if (const TJsonValue* r = Member(o, "replace", jkString)) c.Replace = r->String;
   if (const TJsonValue* a = Member(o, "all", jkBool)) c.All = a->Bool;
+  if (const TJsonValue* n = Member(o, "step_base", jkNumber)) c.StepBase = int64_t(n->Number);
   if (o.Find("options")) throw Exception(u"probe: \"options\" must be given as flat members");
   // Options are flat members: "i", "m", "s", "x".
   const std::pair<const char*, bool TProbeCase::*> flags[] = {
@@ -88,7 +89,21 @@ TProbeResult RunProbeCase(const TProbeCase& probe) {
   if (!cached) cached = std::make_unique<TRegexCompilerFlavored>(false);
   TRegexCompilerFlavored& compiler = *cached;
   compiler.Flavor = flavor;
-  std::unique_ptr<TPattern> pattern = compiler.CompileWithOptions(probe.Regex, options);
+  // Suites run one regex over several subjects in a row: the last compiled
+  // pattern of each thread is kept for the next case with the same regex.
+  struct TLastPattern {
+    std::u16string Key;
+    std::unique_ptr<TPattern> Pattern;
+  };
+  static thread_local TLastPattern last;
+  std::u16string key = probe.Flavor;
+  for (bool flag : {probe.CaseInsensitive, probe.MultiLine, probe.DotAll, probe.FreeSpacing})
+    key += flag ? u'1' : u'0';
+  key += probe.Regex;
+  std::unique_ptr<TPattern> pattern;
+  if (last.Pattern && last.Key == key) pattern = std::move(last.Pattern);
+  else pattern = compiler.CompileWithOptions(probe.Regex, options);
+  last.Pattern.reset();
   if (!pattern) {
     r.Error = compiler.ErrorMessage();
     if (compiler.ErrorToken) {
@@ -112,14 +127,18 @@ TProbeResult RunProbeCase(const TProbeCase& probe) {
   m.Pattern = std::move(pattern);
   m.Status = pmsNone;
   m.ClearAbort();
+  m.SearchStepBase = probe.StepBase > 0 ? probe.StepBase : kSearchStepBase;
   TKVEditorDataUnicodeString buffer(probe.Subject);
   // The pattern's groups must not keep the subject once the case is done.
   struct TDetach {
     TPatternMatcher& M;
+    std::u16string& Key;
     ~TDetach() {
       if (M.Subject) M.Clear();
+      last.Key = std::move(Key);
+      last.Pattern = std::move(M.Pattern);
     }
-  } detach{m};
+  } detach{m, key};
   for (bool found = m.FindInData(&buffer); found && r.Matches.size() < kMaxMatches; found = m.FindNext()) {
     r.Matches.push_back(Spans(m, groups));
     if (!probe.All) break;

@@ -24,6 +24,9 @@ struct TProbeCase {
   std::u16string Subject;
   std::optional<std::u16string> Replace;
   bool All = false;  // every match instead of the first
+  // The search's step allowance that does not grow with the subject; 0: the
+  // matcher's own. Suites lower it so that a runaway case ends quickly.
+  int64_t StepBase = 0;
 };
 
 using TProbeSpan = std::pair<int32_t, int32_t>;  // (-1,-1): the group took no part
