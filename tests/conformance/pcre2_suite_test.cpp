@@ -12,23 +12,6 @@
 namespace vtq::conformance {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void AppendCodePoint(std::u16string& out, uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out += char16_t(0xD800 + (cp >> 10));
-    out += char16_t(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += char16_t(cp);
-  }
-}
-
 // A subject line as the test program reads it: its escapes resolved. Answers
 // false for what the harness cannot express (modifiers after "\=").
 bool DecodeSubject(const std::string& line, bool utf, std::u16string& out) {
@@ -46,8 +29,8 @@ bool DecodeSubject(const std::string& line, bool utf, std::u16string& out) {
     auto hex = [&](size_t& j, size_t maxDigits) {
       uint32_t v = 0;
       size_t n = 0;
-      while (j < text.size() && n < maxDigits && text[j] < 0x80 && HexValue(char(text[j])) >= 0) {
-        v = v * 16 + uint32_t(HexValue(char(text[j++])));
+      while (j < text.size() && n < maxDigits && text[j] < 0x80 && HexDigit(text[j]) >= 0) {
+        v = v * 16 + uint32_t(HexDigit(text[j++]));
         ++n;
       }
       return v;
@@ -106,15 +89,15 @@ std::u16string DecodeShown(const std::string& shown, bool utf) {
           uint32_t v = 0;
           bool ok = close > i + 3;
           for (size_t j = i + 3; j < close && ok; ++j) {
-            const int h = text[j] < 0x80 ? HexValue(char(text[j])) : -1;
+            const int h = text[j] < 0x80 ? HexDigit(text[j]) : -1;
             ok = h >= 0;
             v = v * 16 + uint32_t(h);
           }
           if (ok) { AppendCodePoint(out, v); i = close; continue; }
         }
       } else if (!utf && i + 3 < text.size() && text[i + 2] < 0x80 && text[i + 3] < 0x80 &&
-                 HexValue(char(text[i + 2])) >= 0 && HexValue(char(text[i + 3])) >= 0) {
-        out += char16_t(HexValue(char(text[i + 2])) * 16 + HexValue(char(text[i + 3])));
+                 HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0) {
+        out += char16_t(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
         i += 3;
         continue;
       }

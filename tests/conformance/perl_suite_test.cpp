@@ -12,36 +12,6 @@
 namespace vtq::conformance {
 namespace {
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> f;
-  size_t p = 0;
-  for (;;) {
-    const size_t e = line.find('\t', p);
-    f.push_back(line.substr(p, e == std::string::npos ? std::string::npos : e - p));
-    if (e == std::string::npos) break;
-    p = e + 1;
-    while (p < line.size() && line[p] == '\t') ++p;  // columns may be padded with tabs
-  }
-  return f;
-}
-
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void Append(std::u16string& out, uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out += char16_t(0xD800 + (cp >> 10));
-    out += char16_t(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += char16_t(cp);
-  }
-}
-
 // A Perl double-quoted string without variables; false when it holds one or
 // an escape not read here.
 bool PerlString(const std::string& s, std::u16string& out) {
@@ -67,7 +37,7 @@ bool PerlString(const std::string& s, std::u16string& out) {
         if (i + 1 < t.size() && t[i + 1] == u'{') {
           size_t j = i + 2;
           while (j < t.size() && t[j] != u'}') {
-            const int h = t[j] < 0x80 ? Hex(char(t[j])) : -1;
+            const int h = t[j] < 0x80 ? HexDigit(t[j]) : -1;
             if (h < 0) return false;
             v = v * 16 + uint32_t(h);
             ++j;
@@ -75,10 +45,10 @@ bool PerlString(const std::string& s, std::u16string& out) {
           if (j >= t.size()) return false;
           i = j;
         } else {
-          for (int n = 0; n < 2 && i + 1 < t.size() && t[i + 1] < 0x80 && Hex(char(t[i + 1])) >= 0; ++n)
-            v = v * 16 + uint32_t(Hex(char(t[++i])));
+          for (int n = 0; n < 2 && i + 1 < t.size() && t[i + 1] < 0x80 && HexDigit(t[i + 1]) >= 0; ++n)
+            v = v * 16 + uint32_t(HexDigit(t[++i]));
         }
-        Append(out, v);
+        AppendCodePoint(out, v);
         break;
       }
       default:
@@ -86,7 +56,7 @@ bool PerlString(const std::string& s, std::u16string& out) {
           uint32_t v = e - u'0';
           for (int n = 0; n < 2 && i + 1 < t.size() && t[i + 1] >= u'0' && t[i + 1] <= u'7'; ++n)
             v = v * 8 + (t[++i] - u'0');
-          Append(out, v);
+          AppendCodePoint(out, v);
         } else if (e < 0x80 && std::isalnum(int(e))) {
           return false;  // \N{...}, \c.. and the like
         } else {
@@ -164,7 +134,7 @@ TEST(PerlSuite, RunsAsListed) {
     const std::string& line = lines[ln];
     if (!body) { body = line == "__END__"; continue; }
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> f = SplitTabs(line);
+    const std::vector<std::string> f = SplitTabRuns(line);
     if (f.size() < 5 || (f.size() > 5 && !f[5].empty()) || f[2].find_first_not_of("ync") != std::string::npos ||
         f[2].size() != 1) {
       ++skipped;

@@ -16,6 +16,7 @@
 #include "platform/exception.h"
 #include "platform/utf.h"
 #include "regex/regex_features.h"
+#include "support/tsv.h"
 
 namespace vtq::conformance {
 
@@ -49,6 +50,36 @@ std::vector<std::string> SplitLines(const std::string& text) {
     p = e + 1;
   }
   return lines;
+}
+
+std::vector<std::string> SplitTabRuns(const std::string& line) {
+  std::vector<std::string> f;
+  size_t p = 0;
+  for (;;) {
+    const size_t e = line.find('\t', p);
+    f.push_back(line.substr(p, e == std::string::npos ? std::string::npos : e - p));
+    if (e == std::string::npos) break;
+    p = e + 1;
+    while (p < line.size() && line[p] == '\t') ++p;
+  }
+  return f;
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+void AppendCodePoint(std::u16string& out, uint32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out += char16_t(0xD800 + (cp >> 10));
+    out += char16_t(0xDC00 + (cp & 0x3FF));
+  } else {
+    out += char16_t(cp);
+  }
 }
 
 std::string Printable(const std::u16string& s) {
@@ -122,26 +153,12 @@ namespace {
 // million: the suites' cases need far fewer, and CI time matters.
 constexpr int64_t kSuiteStepBase = 200000;
 
-std::string ExpectedListPath(const std::string& listName) {
-  return std::string(VTQ_SOURCE_DIR) + "/tests/conformance/expected/" + listName + ".tsv";
-}
-
-// id -> reason; lines starting with '#' are comments.
+// id -> reason; a third column, when present, shows the case's regex for
+// the reader.
 std::map<std::string, std::string> ReadExpectedList(const std::string& listName) {
   std::map<std::string, std::string> list;
-  std::ifstream in(ExpectedListPath(listName));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) {
-      list[line] = "";
-      continue;
-    }
-    // A third column, when present, shows the case's regex for the reader.
-    const size_t tab2 = line.find('\t', tab + 1);
-    list[line.substr(0, tab)] = line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1);
-  }
+  for (const auto& row : test::ReadTsv("tests/conformance/expected/" + listName + ".tsv"))
+    list[row[0]] = row.size() > 1 ? row[1] : "";
   return list;
 }
 

@@ -44,6 +44,12 @@ std::string ConformanceDir();
 // The whole file; raises vtq::Exception when it cannot be read.
 std::string ReadSuiteFile(const std::string& relative);
 std::vector<std::string> SplitLines(const std::string& text);
+// Fields separated by runs of tabs (the suites pad their columns with tabs).
+std::vector<std::string> SplitTabRuns(const std::string& line);
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigit(char16_t c);
+// Appends a code point as UTF-16.
+void AppendCodePoint(std::u16string& out, uint32_t cp);
 
 // Runs the cases, reports through GoogleTest, and answers the figures.
 // `listName` names the expected-failure list (tests/conformance/expected/).
