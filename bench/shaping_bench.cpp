@@ -3,13 +3,13 @@
 // with the same font; reports the time ratio.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QTextLayout>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
+#include "bench/gui_application.h"
 #include "buffer/unicode_string_data.h"
 #include "editor/core/uniscribe_line_qt.h"
 
@@ -18,16 +18,6 @@ namespace {
 
 constexpr int kLines = 10000;
 constexpr int kPixelSize = 16;
-
-void EnsureGuiApplication() {
-  static std::unique_ptr<QGuiApplication> app;
-  if (QGuiApplication::instance()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "vtq_bench";
-  static char* argv[] = {name, nullptr};
-  app = std::make_unique<QGuiApplication>(argc, argv);
-}
 
 struct Corpus {
   std::u16string Text;

@@ -1,9 +1,12 @@
 #include "editor/text/edit_text.h"
 
+#include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <algorithm>
 
 #include "editor/core/editor_view_qt.h"
+#include "text/string_tools.h"
 
 namespace vtq {
 
@@ -43,6 +46,28 @@ class TUndoOff {
  private:
   TKVViewableEditor& editor_;
 };
+
+}  // namespace
+
+int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To) {
+  if (From <= 0 || To <= 0 || From == To) return Value;
+  const int64_t num = int64_t{Value} * To;
+  int64_t q = num / From, r = num % From;
+  if (r < 0) {  // floor division
+    --q;
+    r += From;
+  }
+  if (2 * r > From || (2 * r == From && (q & 1) != 0)) ++q;
+  return static_cast<int32_t>(q);
+}
+
+namespace {
+
+// A view's resolution in pixels per inch: a printer view answers its own.
+int32_t ViewResolution(IKVEditorView* View, bool Vertical) {
+  if (auto* w = dynamic_cast<QWidget*>(View)) return Vertical ? w->logicalDpiY() : w->logicalDpiX();
+  return 96;
+}
 
 }  // namespace
 
@@ -287,17 +312,290 @@ void TKVEditorText::BuildLineIndex(bool, bool Main, bool Alternate) {
   }
 }
 
-void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView) {
-  for (int32_t p = FirstPara; p <= LastPara; ++p) {
+int32_t TKVEditorText::TabDistance(int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width, int32_t Indent) {
+  // Proportional text puts its stops on a grid of CharWidth pixels.
+  const int32_t c = Monospaced || CharWidth <= 0 ? Column : X / CharWidth;
+  const bool fromIndent = Indent > 0 && TabsFromIndent != 0;
+  const int32_t from = fromIndent ? c - Indent : c;
+  const int32_t size = std::max(TabSize, 1);
+  int32_t stop;
+  if (fromIndent && TabsFromIndent == 2) {
+    stop = (from / size + 1) * size;
+  } else {
+    const int32_t count = static_cast<int32_t>(TabStops.size());
+    while (StopIndex < count && TabStops[StopIndex] <= from) ++StopIndex;
+    if (StopIndex < count) {
+      stop = TabStops[StopIndex++];
+    } else {
+      const int32_t last = count > 0 ? TabStops.back() : 0;
+      stop = last + (std::max(from - last, 0) / size + 1) * size;
+    }
+  }
+  if (fromIndent) stop += Indent;
+  Width = Monospaced || CharWidth <= 0 ? (stop - c) * SpaceWidth : stop * CharWidth - X;
+  if (ShowSpaces) Width = std::max(Width, TabMarkWidth);
+  return stop - c;
+}
+
+void TKVEditorText::AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, int32_t Indent) {
+  int32_t width;
+  const int32_t columns = TabDistance(Column, StopIndex, X, width, Indent);
+  if (Monospaced || CharWidth <= 0) {
+    Column += columns;
+    X += width;
+    return;
+  }
+  const int32_t stop = X / CharWidth + columns;
+  Column += stop - X / CharWidth;
+  X = ShowSpaces ? std::max(stop * CharWidth, X + TabMarkWidth) : stop * CharWidth;
+}
+
+namespace {
+
+bool IsWideChar(char16_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+bool IsMarkChar(char16_t c) {
+  const uint8_t category = UnicodeCategoryTable()[c];
+  return category == ugcMn || category == ugcMc || category == ugcMe;
+}
+
+}  // namespace
+
+int32_t TKVEditorText::WrapWidth(TAlternateView AV) const {
+  return std::max(TextAreaWidth[AV] - LeftMargin - RightMargin,
+                  10 * CharWidth + (WordWrapIndent > 0 ? SpaceWidth * WordWrapIndent : 0));
+}
+
+int32_t TKVEditorText::LayoutCharWidth(char16_t C) {
+  auto* v = QtView(View);
+  if (TextLayout == tlLTRMono || !v) return IsWideChar(C) && DoubleWidthCells ? 2 * CharWidth : CharWidth;
+  // A layout run fetches the view's table once; a single question fetches it here.
+  const bool bold = v->ViewFont().bold(), italic = v->ViewFont().italic();
+  TFontMetricsArray* table = charWidths_ ? charWidths_ : v->GetCharWidths(bold, italic);
+  const int style = charWidths_ ? charStyle_ : FontStyleIndex(bold, italic);
+  if (FullWidth) C = CharToFullWidth(C);
+  const uint16_t w = table->Get(C);
+  if (w != 0 || IsMarkChar(C)) return w;
+  return v->MeasureChar(style, C);
+}
+
+void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV) {
+  auto append = [this](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
     if (LayoutLineCount >= LayoutLineCapacity) {
       LayoutLineCapacity += 1024;
       LayoutLines.resize(LayoutLineCapacity);
       if (WordWrapIndent < 0) LayoutIndents.resize(LayoutLineCapacity);
     }
-    LayoutLines[LayoutLineCount] = LineBreaks[p];
-    if (WordWrapIndent < 0) LayoutIndents[LayoutLineCount] = 0;
+    LayoutLines[LayoutLineCount] = {Offset, Style};
+    if (WordWrapIndent < 0) LayoutIndents[LayoutLineCount] = Indent;
     ++LayoutLineCount;
+  };
+  // Column wrapping counts columns up to n; window wrapping pixels up to the wrap width.
+  const bool columns = WordWrap > 0;
+  const bool wrapping = Data && (columns || (WordWrap == -1 && CharWidth > 0));
+  const int32_t limit = columns ? WordWrap : WrapWidth(AV);
+  // Paragraphs no longer than this many characters fit on one line (column wrapping).
+  int32_t bound = 0;
+  if (columns) {
+    const int32_t size = std::max(TabSize, 1);
+    if (TabStops.empty()) {
+      bound = limit / size;
+    } else {
+      for (int32_t stop : TabStops) bound += stop < limit;
+      if (TabStops.back() < limit) bound += (limit - TabStops.back()) / size;
+    }
   }
+  if (auto* v = QtView(View)) {
+    charStyle_ = FontStyleIndex(v->ViewFont().bold(), v->ViewFont().italic());
+    charWidths_ = v->GetCharWidths(v->ViewFont().bold(), v->ViewFont().italic());
+  }
+  struct TForget {  // the table belongs to the view's current font
+    TFontMetricsArray*& Table;
+    ~TForget() { Table = nullptr; }
+  } forget{charWidths_};
+  const int32_t minBytes = Data ? std::max(Data->MinCharBytes, 1) : 1;
+  // What a character adds to the measured value: columns, or pixels.
+  auto measure = [&](char16_t C, int32_t Column, int32_t& StopIndex, int32_t X, int32_t Indent, int32_t& Columns) {
+    if (C == u'\t') {
+      int32_t width;
+      Columns = TabDistance(Column, StopIndex, X, width, Indent);
+      return columns ? Columns : width;
+    }
+    if (C == u' ') {
+      Columns = 1;
+      return columns ? 1 : DisplayedSpaceWidth;
+    }
+    if (IsMarkChar(C)) {
+      Columns = 0;
+      return 0;
+    }
+    Columns = IsWideChar(C) && DoubleWidthCells ? 2 : 1;
+    return columns ? Columns : LayoutCharWidth(C);
+  };
+  for (int32_t p = FirstPara; p <= LastPara; ++p) {
+    const int32_t start = LineBreaks[p].offset;
+    append(start, LineBreaks[p].style, 0);
+    if (!wrapping) continue;
+    const TKVEditorLineBreak next = LineBreaks[p + 1];
+    const int32_t end = next.offset - (next.style != lbImplicit ? Data->LineBreakLengths[next.style] : 0);
+    const int32_t paraIndent = GetParaIndent(p, start);
+    int32_t indent = paraIndent;
+    int32_t indentPixels = indent * DisplayedSpaceWidth;
+    bool autoIndent = WordWrapIndent < 0;
+    int32_t lineStart = start;
+    while (!columns || end - lineStart > bound * minBytes) {
+      if (lineStart >= end) break;
+      // v is the measured value (columns or pixels); column and x track both.
+      int32_t column = columns ? indent : 0, x = indentPixels, stopIndex = 0;
+      int32_t v = columns ? column : x;
+      PosKVEdit pos = Data->PosAt(lineStart);
+      auto peek = [&] {
+        PosKVEdit q = pos;
+        return Data->NextChar(q);
+      };
+      auto take = [&](int32_t Amount, int32_t Columns) {
+        v += Amount;
+        column += Columns;
+        x = columns ? x : v;
+        Data->NextChar(pos);
+      };
+      // Leading run of break characters.
+      bool leading = false;
+      while (pos.Offset < end) {
+        const char16_t c = peek();
+        if (!IsWrapBreakChar(c)) break;
+        int32_t cols;
+        const int32_t amount = measure(c, column, stopIndex, x, columns ? indent : paraIndent, cols);
+        if (columns ? v >= limit : (leading && v + amount > limit)) break;
+        if (c == u'\t' || c == u' ') {
+          if (autoIndent) {
+            indent += cols;
+            indentPixels += columns ? cols * DisplayedSpaceWidth : amount;
+          }
+        } else {
+          autoIndent = false;
+        }
+        take(amount, cols);
+        leading = true;
+      }
+      // The indent of the following lines.
+      if (WordWrapIndent < 0) {
+        autoIndent = false;
+      } else {
+        indent = WordWrapIndent;
+        indentPixels = WordWrapIndent * DisplayedSpaceWidth;
+      }
+      if (columns ? indent + 3 >= limit : indentPixels + 3 * DisplayedSpaceWidth >= limit) indent = indentPixels = 0;
+      if (pos.Offset >= end) break;
+      int32_t opportunity = leading ? pos.Offset : -1;
+      bool paragraphDone = false;
+      if (v < limit) {
+        while (true) {
+          // A word.
+          bool full = false;
+          while (pos.Offset < end) {
+            const char16_t c = peek();
+            if (IsWrapBreakChar(c)) break;
+            int32_t cols;
+            const int32_t amount = measure(c, column, stopIndex, x, 0, cols);
+            const bool wide = IsWideChar(c);
+            if (columns ? v + amount >= limit : v + amount > limit) {
+              if (wide) opportunity = pos.Offset;  // before it
+              full = true;
+              break;
+            }
+            take(amount, cols);
+            if (wide) opportunity = pos.Offset;  // after it
+          }
+          if (!full && pos.Offset >= end) {
+            paragraphDone = !(!columns && v >= limit);
+            break;
+          }
+          if (full) break;
+          // A run of break characters. One that does not fit ends the line
+          // (the word before it moves on with it).
+          while (pos.Offset < end) {
+            const char16_t c = peek();
+            if (!IsWrapBreakChar(c)) break;
+            int32_t cols, index = stopIndex;
+            const int32_t amount = measure(c, column, index, x, indent, cols);
+            if (columns ? v >= limit : v + amount > limit) {
+              full = true;
+              break;
+            }
+            stopIndex = index;
+            take(amount, cols);
+          }
+          if (full) break;
+          if (pos.Offset >= end) {
+            paragraphDone = !(!columns && v >= limit);
+            break;
+          }
+          if (v >= limit) break;
+          opportunity = pos.Offset;
+        }
+      }
+      if (paragraphDone) break;
+      int32_t nextStart = opportunity > lineStart ? opportunity : pos.Offset;
+      if (nextStart >= end && !columns && opportunity <= lineStart) {
+        // The paragraph fills the width exactly without a break opportunity.
+        append(end, lbImplicit, indent);
+        break;
+      }
+      if (nextStart <= lineStart) {  // a line takes at least one character
+        PosKVEdit q = Data->PosAt(lineStart);
+        Data->NextChar(q);
+        nextStart = q.Offset;
+      }
+      if (nextStart >= end) break;
+      append(nextStart, lbImplicit, columns || indentPixels == indent * DisplayedSpaceWidth
+                                        ? indent
+                                        : static_cast<int32_t>(0x80000000u | uint32_t(indent) << 16 |
+                                                               uint32_t(indentPixels & 0xFFFF)));
+      lineStart = nextStart;
+    }
+  }
+}
+
+void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
+                                  TAlternateView AV) {
+  LayoutLines.clear();
+  LayoutIndents.clear();
+  LayoutLineCapacity = LayoutLineCount = 0;
+  LayoutParagraphs(First, Last, AV);
+  auto& lines = OwnViewLines[AV];
+  auto& indents = OwnViewLineIndents[AV];
+  const int32_t count = ViewLineCount[AV];
+  const int32_t removed = EndLine - FirstLine;
+  const int32_t added = LayoutLineCount;
+  const int32_t newCount = count - removed + added;
+  if (newCount > static_cast<int32_t>(lines.size())) {
+    const int32_t capacity = (newCount + 1024) / 1024 * 1024;
+    lines.resize(capacity);
+    if (WordWrapIndent < 0) indents.resize(capacity);
+  }
+  const bool withIndents = WordWrapIndent < 0 && indents.size() >= lines.size();
+  // Move the tail, then put the new lines in.
+  if (added != removed) {
+    if (added > removed) {
+      std::move_backward(lines.begin() + EndLine, lines.begin() + count, lines.begin() + newCount);
+      if (withIndents) std::move_backward(indents.begin() + EndLine, indents.begin() + count, indents.begin() + newCount);
+    } else {
+      std::move(lines.begin() + EndLine, lines.begin() + count, lines.begin() + FirstLine + added);
+      if (withIndents) std::move(indents.begin() + EndLine, indents.begin() + count, indents.begin() + FirstLine + added);
+    }
+  }
+  std::copy(LayoutLines.begin(), LayoutLines.begin() + added, lines.begin() + FirstLine);
+  if (withIndents) std::copy(LayoutIndents.begin(), LayoutIndents.begin() + added, indents.begin() + FirstLine);
+  for (int32_t i = FirstLine + added; i < newCount; ++i) lines[i].offset += Delta;
+  ViewLineCount[AV] = newCount;
+  ViewLineCapacity[AV] = static_cast<int32_t>(lines.size());
+  LayoutLines.clear();
+  LayoutIndents.clear();
+  LayoutLineCapacity = LayoutLineCount = 0;
 }
 
 void TKVEditorText::BuildViewLines(TAlternateView AV) {
@@ -330,9 +628,37 @@ void TKVEditorText::BuildViewLines(TAlternateView AV) {
   ++ViewLineCount[AV];
 }
 
+void TKVEditorText::SetMainUniscribeCache(std::unique_ptr<TUniscribeLineCache> Cache) {
+  if (UniscribeCaches[avAlternate] == UniscribeCaches[avMain]) UniscribeCaches[avAlternate] = nullptr;
+  OwnUniscribeCaches[avMain] = std::move(Cache);
+  UniscribeCaches[avMain] = OwnUniscribeCaches[avMain].get();
+  if (Views[avAlternate] && !UniscribeCaches[avAlternate]) UniscribeCaches[avAlternate] = UniscribeCaches[avMain];
+  UpdateUniscribeCaches(false, false);
+}
+
+void TKVEditorText::UpdateUniscribeCaches(bool ClearMain, bool ClearAlternate) {
+  TUniscribeLineCache* main = UniscribeCaches[avMain];
+  if (!main) return;
+  if (ClearMain) main->InvalidateAll();
+  if (!Views[avAlternate]) {
+    OwnUniscribeCaches[avAlternate].reset();
+    UniscribeCaches[avAlternate] = nullptr;
+    return;
+  }
+  if (WordWrap != -1 || !ViewsSameWidth) {
+    if (!OwnUniscribeCaches[avAlternate]) OwnUniscribeCaches[avAlternate] = main->Clone();
+    else if (ClearAlternate) OwnUniscribeCaches[avAlternate]->InvalidateAll();
+    UniscribeCaches[avAlternate] = OwnUniscribeCaches[avAlternate].get();
+  } else {
+    UniscribeCaches[avAlternate] = main;
+    OwnUniscribeCaches[avAlternate].reset();
+  }
+}
+
 void TKVEditorText::LinesFollowParagraphs() {
   if (WrapEffective()) {
-    // One displayed line per paragraph: each own array is laid out again.
+    // Each own array is laid out again.
+    InvalidateCachedLines(0, INT32_MAX, 0);
     BuildViewLines(avMain);
     if (Views[avAlternate]) {
       if (ViewLineSource[avAlternate] == vlsOwn) BuildViewLines(avAlternate);
@@ -344,10 +670,131 @@ void TKVEditorText::LinesFollowParagraphs() {
   }
 }
 
-void TKVEditorText::WrapWidthChanged() {
+void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t Delta) {
+  if (Change.ChangedLast == INT32_MAX) {  // the index was built anew
+    InvalidateCachedLines(0, INT32_MAX, 0);
+    LinesFollowParagraphs();
+    return;
+  }
+  if (!WrapEffective()) {
+    InvalidateCachedLines(Change.ChangedFirst, Change.ChangedLast, Change.Moved);
+    LinesFollowParagraphs();
+    return;
+  }
+  // Only the changed paragraphs are laid out again; the entries before them
+  // are as they were, the one after them moved by Delta.
+  const int32_t first = Change.ChangedFirst;
+  const int32_t last = Change.ChangedLast + Change.Moved;
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (ViewLineSource[av] != vlsOwn || (av == avAlternate && !Views[avAlternate])) continue;
+    InvalidateCachedLines(0, INT32_MAX, 0);
+    if (ViewLineCount[av] < 2) {
+      BuildViewLines(av);
+      continue;
+    }
+    const int32_t firstLine = FindLine(LineBreaks[first].offset, av);
+    const int32_t endLine = last + 1 >= LineBreakCount - 1 ? ViewLineCount[av] - 1
+                                                            : FindLine(LineBreaks[last + 1].offset - Delta, av);
+    RelayoutRange(first, last, firstLine, endLine, Delta, av);
+  }
+  if (Views[avAlternate] && ViewLineSource[avAlternate] == vlsMainView)
+    ViewLineCount[avAlternate] = ViewLineCount[avMain];
+}
+
+void TKVEditorText::SetWordWrap(int32_t Mode, int32_t Indent) {
+  if (Mode == WordWrap && Indent == WordWrapIndent) return;
+  WordWrap = Mode;
+  WordWrapIndent = Indent;
+  if (!Data || LineBreakCount < 2) return;
+  if (WrapEffective()) {
+    AllocLineBreaks(LineBreakCapacity());
+    BuildLineIndex(false, true, true);
+  } else {
+    AllocLineBreaks(-1);
+    LinesFollowParagraphs();
+  }
+  PlaceKeptPositions(false);
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    TopLine[av] = std::clamp(TopLine[av], 0, std::max(ViewLineCount[av] - 2, 0));
+    if (Views[av]->HasWindow()) RepaintView(av);
+  }
+}
+
+void TKVEditorText::SetTabSize(int32_t Value) {
+  if (Value < 1 || Value == TabSize) return;
+  TabSize = Value;
+  if (WrapEffective()) BuildLineIndex(false, true, true);
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+}
+
+void TKVEditorText::SetTabStops(const TIntegerDynArray& Stops) {
+  TabStops = Stops;
+  LastTabStop = TabStops.empty() ? 0 : TabStops.back();
+  if (WrapEffective()) BuildLineIndex(false, true, true);
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+}
+
+void TKVEditorText::RelayoutLines() {
   if (!Data || LineBreakCount < 2) return;
   if (WrapEffective()) BuildLineIndex(TextSize() > kThreadedSize, true, true);
   else if (ViewLineSource[avMain] != vlsParagraphs) AllocLineBreaks(-1), LinesFollowParagraphs();
+}
+
+void TKVEditorText::WrapWidthChanged() {
+  if (DigitWidth == 0) return;
+  MarginGap = DigitWidth;
+  ComputeMargins();
+  TopMargin = 0;
+  ApplyMargins();
+}
+
+void TKVEditorText::ComputeMargins() {
+  if (NumberLines == numNone) {
+    LeftMargin = RightMargin = MarginDigits = 0;
+    return;
+  }
+  const int64_t count = NumberLines == numParas ? LineBreakCount : std::max(ViewLineCount[avMain], ViewLineCount[avAlternate]);
+  const int64_t largest = count + NumberLinesOffset - 2;
+  MarginDigits = std::max<int32_t>(4, static_cast<int32_t>(std::to_string(std::max<int64_t>(largest, 0)).size()));
+  const int32_t width = DigitWidth * MarginDigits + DigitWidth / 2 + std::max(MarginGap, DigitWidth);
+  if (TextLayout == tlUniscribeRTL) {
+    RightMargin = width;
+    LeftMargin = 0;
+  } else {
+    LeftMargin = width;
+    RightMargin = 0;
+  }
+}
+
+void TKVEditorText::ApplyMargins() {
+  if (!Views[avMain] || Views[avMain]->ShownEditor() != this) return;
+  for (TAlternateView av : {avMain, avAlternate}) {
+    auto* v = QtView(Views[av]);
+    if (!v) continue;
+    UpdateTextBounds(v);
+    QCoreApplication::postEvent(v, new QEvent(static_cast<QEvent::Type>(kPlaceCaretEvent)));
+  }
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+}
+
+void TKVEditorText::CheckNumberWidth() {
+  if (NumberLines == numNone) return;
+  const int64_t count = NumberLines == numParas ? LineBreakCount : std::max(ViewLineCount[avMain], ViewLineCount[avAlternate]);
+  const int64_t largest = std::max<int64_t>(count + NumberLinesOffset - 2, 9999);
+  if (static_cast<int32_t>(std::to_string(largest).size()) > MarginDigits) WrapWidthChanged();
+}
+
+void TKVEditorText::UpdateTextBounds(IKVEditorView* AView) {
+  if (!AView) return;
+  TRect r = AView->GetClientRect();
+  r.Left += LeftMargin;
+  r.Right -= RightMargin;
+  r.Top += TopMargin;
+  AView->SetTextBounds(r);
 }
 
 // --- Lookups ---
@@ -356,6 +803,7 @@ namespace {
 
 // The largest index in [0, Last] whose entry starts at or before Offset.
 int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t Offset) {
+  Last = std::min(Last, static_cast<int32_t>(A.size()) - 1);
   if (Last < 0) return 0;
   auto it = std::upper_bound(A.begin(), A.begin() + Last + 1, Offset,
                              [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
@@ -405,12 +853,65 @@ int32_t TKVEditorText::FindLineAtY(int32_t Y, TAlternateView AV) {
 // --- Measuring and positions ---
 
 void TKVEditorText::MeasureFont() {
-  if (auto* v = QtView(View)) {
-    const QFontMetrics fm(v->ViewFont());
-    CharWidth = fm.horizontalAdvance(QLatin1Char('x'));
-    LineHeight = fm.height();
-    Monospaced = fm.horizontalAdvance(QLatin1Char('i')) == fm.horizontalAdvance(QLatin1Char('W'));
+  auto* v = QtView(View);
+  if (!v) return;
+  const bool bold = v->ViewFont().bold(), italic = v->ViewFont().italic();
+  const int style = FontStyleIndex(bold, italic);
+  TFontMetricsArray* widths = v->GetCharWidths(bold, italic);
+  auto width = [&](char16_t C) -> int32_t {
+    const uint16_t w = widths ? widths->Get(C) : 0;
+    return w != 0 ? w : v->MeasureChar(style, C);
+  };
+  TFontMetricsOverhangArray* overhangs = v->GetCharOverhangs(bold, italic);
+  auto overhang = [&](char16_t C) -> uint8_t {
+    if (!overhangs) return 0;
+    const uint8_t o = overhangs->Get(C);
+    return o != TFontMetricsOverhangArray::kUnmeasured ? o : static_cast<uint8_t>(v->MeasureOverhang(style, C));
+  };
+  SpaceOverhang = SpaceMarkOverhang = TabMarkOverhang = DisplayedSpaceOverhang = 0;
+  if (TextLayout == tlLTRMono) {
+    const QSize cell = v->TextExtent(FullWidth ? u"\u8349" : u"m");
+    CharWidth = cell.width();
+    LineHeight = cell.height();
+    DigitWidth = v->TextExtent(FullWidth ? u"\uFF10" : u"0").width();
+    if (DigitWidth + ExtraFontWidth > 3) DigitWidth += ExtraFontWidth;
+    if (CharWidth + ExtraFontWidth > 3) CharWidth += ExtraFontWidth;
+    PilcrowWidth = SpaceWidth = TabMarkWidth = SpaceMarkWidth = DisplayedSpaceWidth = CharWidth;
+    Monospaced = true;
+  } else {
+    CharWidth = width(u'x');
+    LineHeight = v->TextExtent(u"AJjYy_").height();
+    DigitWidth = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d) DigitWidth = std::max(DigitWidth, width(d));
+    PilcrowWidth = width(0x00B6);
+    const char16_t space = FullWidth ? 0x3000 : u' ';
+    const char16_t mark = FullWidth ? 0x30FB : 0x00B7;
+    SpaceWidth = width(space);
+    SpaceMarkWidth = width(mark);
+    DisplayedSpaceWidth = ShowSpaces ? SpaceMarkWidth : SpaceWidth;
+    Monospaced = width(u'i') == width(u'M');
+    if (TextLayout == tlLTR) {
+      TabMarkWidth = width(0x00BB);
+      if (overhangs) {
+        PilcrowWidth += overhang(0x00B6);
+        SpaceOverhang = overhang(space);
+        SpaceMarkOverhang = overhang(mark);
+        TabMarkOverhang = overhang(0x00BB);
+        DisplayedSpaceOverhang = ShowSpaces ? SpaceMarkOverhang : SpaceOverhang;
+      }
+    } else {
+      const char16_t tabMark = TextLayout == tlUniscribeRTL ? 0x00AB : 0x00BB;
+      TabMarkWidth = width(tabMark) + overhang(tabMark);
+    }
   }
+  if (LineHeight + ExtraFontHeight > 3) LineHeight += ExtraFontHeight;
+}
+
+std::u16string TKVEditorText::SpaceString(int32_t Count) const {
+  char16_t c = u' ';
+  if (ShowSpaces) c = FullWidth ? 0x30FB : 0x00B7;
+  else if (FullWidth) c = 0x3000;
+  return std::u16string(static_cast<size_t>(std::max(Count, 0)), c);
 }
 
 void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
@@ -538,11 +1039,13 @@ void TKVEditorText::FireModeChanged() {
   if (auto* v = QtView(View)) v->ModeChanged();
 }
 
-void TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength, int32_t* First,
-                                     int32_t* OldCount, int32_t* NewCount) {
+TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength,
+                                                                 int32_t InsertedLength) {
+  TParagraphChange change;
   if (LineBreakCount < 2) {
     BuildParagraphs(false);
-    return;
+    change.ChangedLast = INT32_MAX;
+    return change;
   }
   const int32_t size = TextSize();
   const int32_t delta = InsertedLength - RemovedLength;
@@ -563,6 +1066,24 @@ void TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int3
   DoInsertedParas(lo, hi - lo, fresh);
   const int32_t oldN = std::max(replaceTo - i0, 0);
   const int32_t newN = static_cast<int32_t>(fresh.size());
+  {
+    // The entries that really differ: the scan covers neighbours that mostly
+    // come out as they were (after the change, moved by its length).
+    // Entries before the change stay where they are, those after it move.
+    auto same = [&](int32_t OldIndex, int32_t FreshIndex, bool After) {
+      TKVEditorLineBreak e = LineBreaks[i0 + 1 + OldIndex];
+      if (After ? e.offset <= oldEnd : e.offset > Offset) return false;
+      if (After) e.offset += delta;
+      return e == fresh[FreshIndex];
+    };
+    int32_t m = 0, k = 0;
+    while (k < oldN && k < newN && same(k, k, false)) ++k;
+    while (m < oldN - k && m < newN - k && same(oldN - 1 - m, newN - 1 - m, true)) ++m;
+    const int32_t oldC = oldN - k - m;
+    change.ChangedFirst = std::min(i0 + k, LastAtOrBefore(LineBreaks, last, Offset));
+    change.ChangedLast = i0 + k + oldC;
+    change.Moved = newN - oldN;
+  }
   const int32_t count = LineBreakCount + newN - oldN;
   if (count > LineBreakCapacity()) {
     const int32_t f = count - LineBreakCapacity();
@@ -582,9 +1103,10 @@ void TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int3
   LineBreakCount = count;
   for (int32_t k = tailTo; k < LineBreakCount; ++k) LineBreaks[k].offset += delta;
   LineBreaks[LineBreakCount - 1] = {size, lbImplicit};
-  if (First) *First = i0 + 1;
-  if (OldCount) *OldCount = oldN;
-  if (NewCount) *NewCount = newN;
+  change.First = i0 + 1;
+  change.OldCount = oldN;
+  change.NewCount = newN;
+  return change;
 }
 
 void TKVEditorText::ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
@@ -594,8 +1116,8 @@ void TKVEditorText::ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t I
   const bool follow = Views[avAlternate] && ViewSync == 0 && ViewLineCount[other] >= 2;
   const int32_t firstLine = follow ? FindLine(Offset, other) : 0;
   const int32_t oldCount = ViewLineCount[other];
-  UpdateParagraphs(Offset, RemovedLength, InsertedLength);
-  LinesFollowParagraphs();
+  LinesFollowChange(UpdateParagraphs(Offset, RemovedLength, InsertedLength), InsertedLength - RemovedLength);
+  CheckNumberWidth();
   if (follow && ViewLineCount[other] != oldCount && firstLine < TopLine[other])
     SetTopLineClamped(other, TopLine[other] + ViewLineCount[other] - oldCount);
 }
@@ -642,9 +1164,58 @@ void TKVEditorText::TakeOverRemoved(std::unique_ptr<TKVEditorData>& Removed) {
   KeptData = KeptDataOwned.get();
 }
 
-void TKVEditorText::RepaintAfterChange() {
-  for (TAlternateView av : {avMain, avAlternate})
-    if (Views[av] && Views[av]->HasWindow()) PaintLines(TopLine[av], INT32_MAX, av);
+TKVEditorText::TChangeLines TKVEditorText::RememberChangeLines(int32_t Offset, bool ExtendOverContinuations) {
+  TChangeLines r;
+  const bool wrap = WrapEffective();
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    // Without word wrap both views read the same lines.
+    const TAlternateView lines = wrap ? av : avMain;
+    r.Count[av] = ViewLineCount[av];
+    const int32_t last = std::max(ViewLineCount[lines] - 2, 0);
+    r.First[av] = r.Last[av] = std::min(FindLine(Offset, lines), last);
+    if (ExtendOverContinuations && wrap) {
+      const auto& a = ViewLines(lines);
+      while (r.Last[av] < last && a[r.Last[av] + 1].style == lbImplicit) ++r.Last[av];
+    }
+  }
+  return r;
+}
+
+void TKVEditorText::RepaintChange(int32_t Offset, TChangeLines Lines, bool FromParagraph, bool LastPageCheck) {
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av] || !Views[av]->HasWindow()) continue;
+    if (LastPageCheck && (av == ActiveView || ViewSync == 0)) {
+      const int32_t lastTop = FindLineRelative(ViewLineCount[av] - 1, -LinesPerPage[av], av, -1);
+      if (lastTop < TopLine[av]) {
+        SetTopLineClamped(av, lastTop);
+        continue;
+      }
+    }
+    int32_t first = Lines.First[av], last = Lines.Last[av];
+    const bool sameCount = ViewLineCount[av] == Lines.Count[av];
+    if (FromParagraph && WordWrap != 0 && ViewLineCount[av] >= 2) {
+      first = last = FindLine(LineBreaks[FindParagraph(Offset)].offset, av);
+      if (sameCount) {
+        const auto& a = ViewLines(av);
+        const int32_t lastLine = ViewLineCount[av] - 2;
+        while (last < lastLine && a[last + 1].style == lbImplicit) ++last;
+      }
+    }
+    const int32_t lastShown = LastVisibleLine(av);
+    last = sameCount ? std::min(last, lastShown) : lastShown;
+    first = std::max(first, TopLine[av]);
+    if (last >= first) PaintLines(first, last, av);
+  }
+}
+
+void TKVEditorText::InvalidateCachedLines(int32_t First, int32_t Last, int32_t Delta) {
+  for (TAlternateView av : {avMain, avAlternate}) {
+    TUniscribeLineCache* c = UniscribeCaches[av];
+    if (!c || (av == avAlternate && c == UniscribeCaches[avMain])) continue;
+    if (Last == INT32_MAX) c->InvalidateAll();
+    else c->InvalidateLines(First, Last, Delta);
+  }
 }
 
 void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> Inserted, int32_t Length) {
@@ -661,11 +1232,12 @@ void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> 
     FullRelayout();
     return;
   }
+  const TChangeLines lines = RememberChangeLines(Offset, false);
   DoInserted(Offset, Length);
   TQuietUpdate quiet(*this);
   AdjustPositionsForInsert(Offset, Length);
   RememberEditPos();
-  RepaintAfterChange();
+  RepaintChange(Offset, lines, true, false);
 }
 
 void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
@@ -685,11 +1257,12 @@ void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> R
     DataLoaded();
     return;
   }
+  const TChangeLines lines = RememberChangeLines(Offset, true);
   DoDeleted(Offset, Length);
   TQuietUpdate quiet(*this);
   AdjustPositionsForDelete(Offset, Length);
   RememberEditPos();
-  RepaintAfterChange();
+  RepaintChange(Offset, lines, false, true);
 }
 
 void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed,
@@ -717,11 +1290,12 @@ void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> 
     DataLoaded();
     return;
   }
+  const TChangeLines lines = RememberChangeLines(Offset, false);
   DoReplaced(Offset, RemovedLength, InsertedLength);
   TQuietUpdate quiet(*this);
   AdjustPositionsForReplace(Offset, RemovedLength, InsertedLength);
   RememberEditPos();
-  RepaintAfterChange();
+  RepaintChange(Offset, lines, true, true);
 }
 
 void TKVEditorText::DataAppended(TKVEditorData*, int32_t Length) {
@@ -738,9 +1312,12 @@ void TKVEditorText::DataAppended(TKVEditorData*, int32_t Length) {
       if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
     return;
   }
-  DoInserted(size - Length, Length);
+  const int32_t oldEnd = size - Length;
+  DoInserted(oldEnd, Length);
+  const int32_t paraStart = LineBreaks[FindParagraph(oldEnd)].offset;
   for (TAlternateView av : {avMain, avAlternate})
-    if (Views[av] && Views[av]->HasWindow()) PaintLines(TopLine[av], INT32_MAX, av);
+    if (Views[av] && Views[av]->HasWindow())
+      PaintLines(std::max(FindLine(paraStart, av), TopLine[av]), LastVisibleLine(av), av);
 }
 
 void TKVEditorText::ResetPositionsAfterLoad() {
@@ -835,12 +1412,12 @@ void TKVEditorText::SyncDataUpdate() {
     SyncDataUpdateLines();
     return;
   }
-  int32_t first = 0, oldN = 0, newN = 0;
-  UpdateParagraphs(SyncFrom, oldLength, SyncTo - SyncFrom, &first, &oldN, &newN);
-  LinesFollowParagraphs();
+  const TParagraphChange change = UpdateParagraphs(SyncFrom, oldLength, SyncTo - SyncFrom);
+  LinesFollowChange(change, SyncDelta);
+  CheckNumberWidth();
   SyncFrom = -1;
   SyncDelta = 0;
-  if (oldN != newN) SyncDataUpdateParas(first, oldN, newN);
+  if (change.OldCount != change.NewCount) SyncDataUpdateParas(change.First, change.OldCount, change.NewCount);
   SyncDataUpdateLines();
 }
 
@@ -860,7 +1437,17 @@ void TKVEditorText::SyncDataUpdateLines() {
   LinesNeedRevalidation = false;
   {
     TQuietUpdate quiet(*this);
+    // The ends of a block keep their columns.
+    std::array<std::pair<int32_t, int32_t>, 2> blockColumns{};
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Selections[av] && Selections[av]->Rectangular)
+        blockColumns[av] = {Selections[av]->From->Column, Selections[av]->To->Column};
     PlaceKeptPositions(true);
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (!Views[av] || !Selections[av] || !Selections[av]->Rectangular) continue;
+      PlaceAtColumn(*Selections[av]->From, blockColumns[av].first, av);
+      PlaceAtColumn(*Selections[av]->To, blockColumns[av].second, av);
+    }
     for (TAlternateView av : {avMain, avAlternate}) {
       if (!Views[av]) continue;
       const int32_t lastTop = FindLineRelative(ViewLineCount[av] - 1, -LinesPerPage[av], av, -1);
@@ -869,6 +1456,18 @@ void TKVEditorText::SyncDataUpdateLines() {
     RememberEditPos();
   }
   PaintViewsUnscrolled();
+}
+
+void TKVEditorText::PlaceAtColumn(TTextCaretPos& Pos, int32_t Column, TAlternateView AV) {
+  if (!Data || ViewLineCount[AV] < 2) return;
+  const int32_t line = FindLine(Pos.Offset, AV);
+  int32_t from, to;
+  ColumnsToOffsets(line, Column, Column, from, to, AV);
+  Pos.Offset = from;
+  Pos.VirtualSpaces = 0;
+  PlaceCaret(Pos, AV);
+  Pos.VirtualSpaces = std::max(Column - Pos.Column, 0);
+  Pos.Column += Pos.VirtualSpaces;
 }
 
 void TKVEditorText::ResumeThreads() {
@@ -887,6 +1486,7 @@ bool TKVEditorText::AttachAlternateView(IKVEditorView* AView, bool SameWidth, bo
   if (AView) {
     if (WordWrap != -1) ViewLineCount[avAlternate] = ViewLineCount[avMain];
     Views[avAlternate] = AView;
+    if (!UniscribeCaches[avAlternate]) UniscribeCaches[avAlternate] = UniscribeCaches[avMain];
     if (!Carets[avAlternate]) {
       Carets[avAlternate] = std::make_unique<TTextCaretPos>();
       Carets[avAlternate]->Assign(*Carets[avMain]);
@@ -925,6 +1525,8 @@ bool TKVEditorText::AttachAlternateView(IKVEditorView* AView, bool SameWidth, bo
     Views[avAlternate] = nullptr;
     Carets[avAlternate].reset();
     Selections[avAlternate].reset();
+    UniscribeCaches[avAlternate] = nullptr;
+    OwnUniscribeCaches[avAlternate].reset();
     OwnViewLines[avAlternate].clear();
     OwnViewLineIndents[avAlternate].clear();
     ViewLineSource[avAlternate] =
@@ -943,9 +1545,31 @@ void TKVEditorText::AllTextBoundsChanged() {
   if (Views[avMain] && Views[avMain]->HasWindow() && Views[avMain]->ShownEditor() == this) TextBoundsChanged(avMain);
 }
 
-void TKVEditorText::SetNumberLines(bool Value) {
+void TKVEditorText::SetNumberLines(TNumberLines Value) {
+  if (Value == NumberLines) return;
   NumberLines = Value;
-  AllTextBoundsChanged();
+  WrapWidthChanged();
+  if (!Data || CountPending || !ViewsHaveWindows()) return;
+  BeginUpdate();
+  struct TClose {
+    TKVEditorText& E;
+    ~TClose() { E.EndUpdateNoScroll(); }
+  } close{*this};
+  if (WordWrap == -1) {
+    // The text area changed width: the lines are laid out again around the same text.
+    std::array<int32_t, 2> anchor{};
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Views[av] && ViewLineCount[av] > 0)
+        anchor[av] = ViewLines(av)[std::clamp(TopLine[av], 0, ViewLineCount[av] - 1)].offset;
+    AllTextBoundsChanged();
+    RelayoutLines();
+    PlaceKeptPositions(false);
+    if (ActiveView == avMain || ViewSync == 0) TopLine[avMain] = FindLine(anchor[avMain], avMain);
+    if (Views[avAlternate] && (ActiveView == avAlternate || ViewSync == 0))
+      TopLine[avAlternate] = FindLine(anchor[avAlternate], avAlternate);
+  }
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av]) RepaintView(av);
 }
 
 void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
@@ -955,30 +1579,41 @@ void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
   TextAreaWidth[AV] = r.Right - r.Left;
   TextAreaHeight[AV] = r.Bottom - r.Top - TopMargin;
   if (LineHeight > 0) LinesPerPage[AV] = std::max(TextAreaHeight[AV] / (LineHeight + ExtraLineSpacing), 1);
-  if (oldWidth != TextAreaWidth[AV] && WordWrap == -1 && Data && LineBreakCount >= 2) WrapWidthChanged();
+  if (oldWidth != TextAreaWidth[AV] && WordWrap == -1 && Data && LineBreakCount >= 2) RelayoutLines();
 }
 
 void TKVEditorText::GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) {
   Scale = 1;
   Info = {};
   if (Vertical) {
-    Info.Max = std::max(ViewLineCount[AV] - 2, 0);
-    Info.Page = LinesPerPage[AV];
-    Info.Pos = TopLine[AV];
-  } else {
-    Info.Max = HorExtent[AV];
-    Info.Page = TextAreaWidth[AV];
-    Info.Pos = HorScroll[AV];
+    const int32_t maximum = std::max(ViewLineCount[AV] - 2, 0);
+    Scale = maximum / 32768 + 1;
+    Info.Max = maximum / Scale;
+    Info.Page = LinesPerPage[AV] / Scale;
+    Info.Pos = TopLine[AV] / Scale;
+    return;
   }
+  if (WordWrap == -1) return;
+  const int32_t width = TextWidthOf(AV);
+  const int32_t maximum = std::max(HorExtent[AV] - 1, width + HorScroll[AV] - 1);
+  Scale = maximum / 32768 + 1;
+  Info.Max = maximum / Scale;
+  Info.Page = width / Scale;
+  HorScrollMax[AV] = maximum - width;
+  Info.Pos = (TextLayout == tlUniscribeRTL ? HorScrollMax[AV] - HorScroll[AV] : HorScroll[AV]) / Scale;
 }
 
-void TKVEditorText::UpdateCaret(TAlternateView AV, bool) {
-  if (!Carets[AV]) return;
+void TKVEditorText::UpdateCaret(TAlternateView AV, bool Apply) {
+  if (!Carets[AV] || UpdateCount > 0 || CharWidth == 0 || TextAreaWidth[avMain] <= 0) return;
   const TTextCaretPos& c = *Carets[AV];
   const int32_t pitch = LineHeight + ExtraLineSpacing;
-  const int32_t x = c.Column * CharWidth - HorScroll[AV];
+  const int32_t left = LeftMargin;
+  const int32_t x = left + c.Column * CharWidth - HorScroll[AV];
   const int32_t y = (std::max(c.Line, 0) - TopLine[AV]) * pitch + TopMargin;
-  CaretRect[AV] = TRect{x, y, x + 1, y + LineHeight};
+  CaretRect[AV] = TRect{x, y, x + std::max(CharWidth, 1), y + LineHeight};
+  HorExtent[AV] = std::max(HorExtent[AV], CaretRect[AV].Right + HorScroll[AV] + 8 * CharWidth - left);
+  if (Apply)
+    if (auto* v = QtView(Views[AV])) v->SetCaretRect(CaretRect[AV], CaretDirection[AV]);
 }
 
 bool TKVEditorText::IsCaretVisible(TAlternateView AV) {
@@ -988,16 +1623,346 @@ bool TKVEditorText::IsCaretVisible(TAlternateView AV) {
 }
 
 void TKVEditorText::SetTopLineClamped(TAlternateView AV, int32_t Line) {
-  TopLine[AV] = std::clamp(Line, 0, std::max(ViewLineCount[AV] - 2, 0));
-  RepaintView(AV);
+  Line = std::clamp(Line, 0, std::max(ViewLineCount[AV] - 2, 0));
+  if (Line == TopLine[AV]) return;
+  Line = FindLineRelative(Line, 0, AV, -1);
+  Line = std::max(std::min(Line, LastPageTop(AV)), 0);
+  if (Line == TopLine[AV]) return;
+  TopLine[AV] = Line;
+  if (Views[AV] && Views[AV]->HasWindow()) RepaintView(AV);
+  UpdateCaret(AV, true);
+  ViewScrolled(AV);
+}
+
+int32_t TKVEditorText::CarryLine(int32_t Line, TAlternateView From, TAlternateView To) {
+  if (WordWrap != -1 || ViewsSameWidth) return Line;
+  if (Line > ViewLineCount[From] - 2) return std::max(ViewLineCount[To] - 2, 0);
+  return FindLine(ViewLines(From)[std::max(Line, 0)].offset, To);
+}
+
+void TKVEditorText::SetTopLine(TAlternateView AV, int32_t Value) {
+  SetTopLineClamped(AV, Value);
+  if (ViewSync == 0 || !Views[avAlternate]) return;
+  // The other view follows through SetTopLineClamped, which never comes back here.
+  if (AV == avMain) {
+    if (ViewSync == 1)
+      SyncDistance = FindLineRelative(TopLine[avMain], LinesPerPage[avMain], avMain, -1) - TopLine[avMain];
+    const int32_t line = std::max(TopLine[avMain] + SyncDistance, 0);
+    SetTopLineClamped(avAlternate, CarryLine(line, avMain, avAlternate));
+  } else {
+    const int32_t line = CarryLine(TopLine[avAlternate], avAlternate, avMain);
+    SetTopLineClamped(avMain, ViewSync == 1 ? FindLineRelative(line, -LinesPerPage[avMain], avMain, -1)
+                                            : line - SyncDistance);
+  }
+}
+
+void TKVEditorText::SetHorScroll(TAlternateView AV, int32_t Value) {
+  if (WordWrap == -1 && TextLayout == tlLTRMono) {
+    Value = 0;
+  } else {
+    // The lower bound wins when the widest line seen is narrower than the text area.
+    const int32_t largest = HorExtent[AV] - TextWidthOf(AV) + (WordWrap == 0 ? 8 * CharWidth : 0);
+    Value = std::max(std::min(Value, largest), 0);
+  }
+  if (Value == HorScroll[AV]) return;
+  HorScroll[AV] = Value;
+  if (Views[AV] && Views[AV]->HasWindow()) RepaintView(AV);
+  UpdateCaret(AV, true);
+  ViewScrolled(AV);
+}
+
+bool TKVEditorText::Scroll(uint8_t Directions, TAlternateView AV, bool ByPage, bool ToEnd, int32_t Lines) {
+  bool result = false;
+  uint8_t toStart = 1, toEnd = 2;
+  if (TextLayout == tlUniscribeRTL) std::swap(toStart, toEnd);
+  const int32_t width = TextWidthOf(AV);
+  const int32_t step = ByPage ? width : std::min(Lines * CharWidth, width);
+  if (Directions & toStart) {
+    SetHorScroll(AV, ToEnd ? 0 : HorScroll[AV] - step);
+    result = HorScroll[AV] > 0;
+  }
+  if (Directions & toEnd) {
+    SetHorScroll(AV, ToEnd ? HorExtent[AV] - width : HorScroll[AV] + step);
+    result = result || HorScroll[AV] < HorExtent[AV] - width;
+  }
+  const int32_t n = ByPage ? LinesPerPage[AV] : std::min(Lines, LinesPerPage[AV]);
+  if (Directions & 4) {
+    SetTopLine(AV, ToEnd ? 0 : FindLineRelative(TopLine[AV], -n, AV, -1));
+    if (!result) result = TopLine[AV] > 0;
+  }
+  if (Directions & 8) {
+    SetTopLine(AV, ToEnd ? LastPageTop(AV) : FindLineRelative(TopLine[AV], n, AV, -1));
+    if (!result) result = TopLine[AV] < LastPageTop(AV);
+  }
+  return result;
+}
+
+void TKVEditorText::ScrollHorizontal(int32_t Position, TAlternateView AV) {
+  SetHorScroll(AV, TextLayout == tlUniscribeRTL ? HorScrollMax[AV] - Position : Position);
+}
+
+void TKVEditorText::ScrollToLine(int32_t Line, TAlternateView AV) {
+  SetTopLine(AV, FindLineRelative(0, Line, AV, -1));
+}
+
+bool TKVEditorText::ScrollCaretIntoView(TAlternateView AV) {
+  if (!Data || TextSize() == 0 || !Carets[AV] || !Views[AV]) return false;
+  const int32_t top = TopLine[AV], scroll = HorScroll[AV];
+  const int32_t line = std::max(Carets[AV]->Line, 0);
+  if (line < TopLine[AV]) SetTopLine(AV, line);
+  else if (line > LastVisibleLine(AV)) SetTopLine(AV, FindLineRelative(line, 1 - LinesPerPage[AV], AV, -1));
+  if (WordWrap == -1) {
+    SetHorScroll(AV, 0);
+  } else {
+    UpdateCaret(AV, false);
+    const int32_t areaLeft = LeftMargin, areaRight = TextAreaWidth[AV] - RightMargin;
+    const TRect& r = CaretRect[AV];
+    if (r.Left <= areaLeft) SetHorScroll(AV, HorScroll[AV] - (areaLeft + 8 * CharWidth - r.Left));
+    else if (r.Right > areaRight) SetHorScroll(AV, HorScroll[AV] + r.Left - (areaRight - 8 * CharWidth));
+  }
+  return top != TopLine[AV] || scroll != HorScroll[AV];
+}
+
+
+bool TKVEditorText::ViewsHaveWindows() const {
+  return Views[avMain] && Views[avMain]->HasWindow() && (!Views[avAlternate] || Views[avAlternate]->HasWindow());
 }
 
 void TKVEditorText::FontChanged() {
+  BeginFontChange();
+  UpdateFallbackFonts();
+  EndFontChange();
+}
+
+void TKVEditorText::BeginFontChange() {
+  InFontChange = true;
+  if (!Data || !ViewsHaveWindows()) return;
+  SavedRightToLeft = TextLayout == tlUniscribeRTL;
+  if (TextAreaWidth[avMain] > 0) {
+    BeginUpdate();
+    ++fontUpdates_;
+  }
+}
+
+void TKVEditorText::UpdateFallbackFonts() {
+  FontRemeasurePending = false;
+  if (!ViewsHaveWindows()) return;
+  if (TextLayout == tlUniscribeLTR || TextLayout == tlUniscribeRTL) {
+    const std::u16string name = QtView(View) ? QtView(View)->ViewFont().family().toStdU16String() : u"";
+    if (!FallbackFonts) FallbackFonts = std::make_unique<std::vector<std::u16string>>();
+    auto& list = *FallbackFonts;
+    auto it = std::find(list.begin(), list.end(), name);
+    if (it != list.end()) list.erase(it);
+    list.insert(list.begin(), name);
+    const bool rtl = TextLayout == tlUniscribeRTL;
+    const auto* v = QtView(View);
+    const uint8_t style = v ? static_cast<uint8_t>(FontStyleIndex(v->ViewFont().bold(), v->ViewFont().italic())) : 0;
+    if (UniscribeCaches[avMain]) {
+      UniscribeCaches[avMain]->Reset(list, rtl, style);
+      if (UniscribeCaches[avAlternate] && UniscribeCaches[avAlternate] != UniscribeCaches[avMain])
+        UniscribeCaches[avAlternate]->Reset(list, rtl, style);
+    } else {
+      const int32_t pixels = v ? std::max(QFontInfo(v->ViewFont()).pixelSize(), 1) : 13;
+      SetMainUniscribeCache(std::make_unique<TUniscribeLineCache>(list, rtl, style, pixels));
+      if (Views[avAlternate] && WordWrap == -1 && !ViewsSameWidth) {
+        OwnUniscribeCaches[avAlternate] = UniscribeCaches[avMain]->Clone();
+        UniscribeCaches[avAlternate] = OwnUniscribeCaches[avAlternate].get();
+      } else if (Views[avAlternate]) {
+        OwnUniscribeCaches[avAlternate].reset();
+        UniscribeCaches[avAlternate] = UniscribeCaches[avMain];
+      }
+    }
+  } else {
+    UniscribeCaches = {nullptr, nullptr};
+    OwnUniscribeCaches[avAlternate].reset();
+    OwnUniscribeCaches[avMain].reset();
+  }
   MeasureFont();
-  AllTextBoundsChanged();
-  if (Data && LineBreakCount >= 2) WrapWidthChanged();
-  for (TAlternateView av : {avMain, avAlternate})
-    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+  WrapWidthChanged();
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    const TRect r = Views[av]->GetClientRect();
+    TextAreaHeight[av] = r.Bottom - r.Top - TopMargin;
+    LinesPerPage[av] = LineHeight + ExtraLineSpacing > 0
+                           ? std::max(TextAreaHeight[av] / (LineHeight + ExtraLineSpacing), 1)
+                           : 1;
+  }
+}
+
+void TKVEditorText::EndFontChange() {
+  if (FontRemeasurePending) UpdateFallbackFonts();
+  InFontChange = false;
+  // The bracket BeginFontChange opened is closed on every path.
+  const int32_t opened = fontUpdates_;
+  fontUpdates_ = 0;
+  struct TClose {
+    TKVEditorText& E;
+    int32_t N;
+    ~TClose() {
+      while (N-- > 0) E.EndUpdate();
+    }
+  } close{*this, opened};
+  if (!Data || !ViewsHaveWindows() || TextAreaWidth[avMain] <= 0) return;
+  std::array<bool, 2> hadLines{};
+  std::array<int32_t, 2> anchor{-1, -1};
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    hadLines[av] = ViewLineCount[av] > 0;
+    if (hadLines[av] && WordWrap == -1)
+      anchor[av] = ViewLines(av)[std::clamp(TopLine[av], 0, ViewLineCount[av] - 1)].offset;
+  }
+  if (LineBreakCount == 0) {
+    BuildParagraphs(TextSize() > kThreadedSize);
+  } else if (WordWrap == -1 || (WordWrap > 0 && ViewLineSource[avMain] == vlsParagraphs)) {
+    if (WrapEffective()) BuildLineIndex(TextSize() > kThreadedSize, true, true);
+    else RelayoutLines();
+  }
+  if (TextSize() > 0) {
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (!Views[av] || !hadLines[av]) continue;
+      if (WordWrap == -1) {
+        PlaceViewPositions(av, true);
+        if (av == ActiveView || ViewSync == 0) TopLine[av] = FindLine(std::max(anchor[av], 0), av);
+      } else {
+        PlaceViewPositions(av, false);
+        const int32_t lastTop = FindLineRelative(ViewLineCount[av] - 1, -LinesPerPage[av], av, -1);
+        if (TopLine[av] > lastTop) TopLine[av] = lastTop;
+      }
+      if (Selections[av] && Selections[av]->Rectangular && !RectangularPossible()) {
+        Selections[av]->To->Assign(*Selections[av]->From);
+        Selections[av]->Rectangular = false;
+      }
+      ScrollCaretIntoView(av);
+    }
+  } else {
+    PlaceViewPositions(avMain, false);
+    if (Views[avAlternate]) PlaceViewPositions(avAlternate, false);
+  }
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av]) continue;
+    RepaintView(av);
+    if (SavedRightToLeft != (TextLayout == tlUniscribeRTL)) Views[av]->PostUpdate();
+  }
+}
+
+void TKVEditorText::PlaceViewPositions(TAlternateView AV, bool All) {
+  for (auto [p, av] : KeptPositions()) {
+    const bool shared = av == ActiveView && (p == SearchRange->From.get() || p == SearchRange->To.get() ||
+                                             p == RememberedPos.get());
+    if (av != AV && !(shared && AV == ActiveView)) continue;
+    if (All || p->Line < 0) PlaceCaret(*p, AV);
+  }
+}
+
+void TKVEditorText::CollectLines(std::vector<int32_t>& List, const TSelectionRange* Range, bool AsShown) {
+  List.clear();
+  if (!Data || LineBreakCount < 2) {
+    List.push_back(0);
+    return;
+  }
+  if (WrapEffective() && ViewLineCount[avMain] < 2) BuildLineIndex(false, true, false);
+  int32_t first = 0, endLine = ViewLineCount[avMain] - 1;
+  if (auto* r = dynamic_cast<const TTextSelectionRange*>(Range)) {
+    int32_t from, to;
+    r->GetOffsets(from, to);
+    first = FindLine(from, avMain);
+    endLine = FindLine(to, avMain);
+    if (ViewLines(avMain)[endLine].offset < to && endLine < ViewLineCount[avMain] - 1) ++endLine;
+  }
+  const auto& lines = ViewLines(avMain);
+  const int32_t page = std::max(LinesPerPage[avMain], 1);
+  int32_t line = first;
+  List.push_back(line);
+  while (line < endLine) {
+    int32_t candidate = AsShown ? FindLineRelative(line, page, avMain, endLine) : line + page;
+    candidate = std::min(std::max(candidate, line + 1), endLine);
+    // A page ends early after a form feed.
+    for (int32_t i = line + 1; i < candidate; ++i)
+      if (lines[i].style == lbFF) {
+        candidate = i;
+        break;
+      }
+    line = candidate;
+    List.push_back(line);
+  }
+}
+
+// --- Layout settings ---
+
+void TKVEditorText::ApplyLayoutSetting(const std::function<void()>& Store) {
+  if (InFontChange || !View || View->ShownEditor() != this) {
+    Store();
+    FontRemeasurePending = true;
+    return;
+  }
+  BeginFontChange();
+  Store();
+  UpdateFallbackFonts();
+  EndFontChange();
+}
+
+void TKVEditorText::SetTextLayout(TKVEditorTextLayout Layout, bool AFullWidth,
+                                  std::unique_ptr<std::vector<std::u16string>> Fonts) {
+  const bool complex = Layout == tlUniscribeLTR || Layout == tlUniscribeRTL;
+  if (Layout == TextLayout && AFullWidth == FullWidth &&
+      (!complex || (!Fonts && !FallbackFonts) || (Fonts && FallbackFonts && *Fonts == *FallbackFonts)))
+    return;
+  ApplyLayoutSetting([&] {
+    TextLayout = Layout;
+    FullWidth = AFullWidth;
+    DoubleWidthCells = Layout == tlLTRMono && !AFullWidth;
+    FallbackFonts = std::move(Fonts);
+  });
+  BidiLayout = Layout == tlUniscribeRTL ? 2 : 1;
+}
+
+void TKVEditorText::SetTextDirection(uint8_t Direction) {
+  auto copy = [this] {
+    return FallbackFonts ? std::make_unique<std::vector<std::u16string>>(*FallbackFonts) : nullptr;
+  };
+  if (Direction == 2) {
+    if (TextLayout != tlUniscribeRTL) SetTextLayout(tlUniscribeRTL, FullWidth, copy());
+  } else if (TextLayout == tlUniscribeRTL) {
+    SetTextLayout(tlUniscribeLTR, FullWidth, copy());
+  }
+}
+
+void TKVEditorText::SetSpacing(int32_t H, int32_t S, int32_t W) {
+  if (TextLayout == tlLTRMono) {
+    if (H == ExtraFontHeight && S == ExtraLineSpacing && W == ExtraFontWidth) return;
+  } else if (H == ExtraFontHeight && S == ExtraLineSpacing) {
+    ExtraFontWidth = W;  // the cell width matters only to the cell layout
+    return;
+  }
+  ApplyLayoutSetting([&] {
+    ExtraFontHeight = H;
+    ExtraLineSpacing = S;
+    ExtraFontWidth = W;
+  });
+}
+
+void TKVEditorText::SetShowSpaces(bool Value) {
+  if (Value == ShowSpaces) return;
+  ShowSpaces = Value;
+  DisplayedSpaceWidth = Value ? SpaceMarkWidth : SpaceWidth;
+  DisplayedSpaceOverhang = Value ? SpaceMarkOverhang : SpaceOverhang;
+  if (TextSize() > 0)
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+}
+
+void TKVEditorText::SetShowLineBreaks(TKVEditorLineBreakShow Show, TKVEditorLineBreakDisplay Display) {
+  auto visible = [this](TKVEditorLineBreakShow S) {
+    return S == lbsAlways || (S == lbsSelect && Selections[ActiveView] && !Selections[ActiveView]->IsEmpty());
+  };
+  const bool wasVisible = visible(ShowLineBreaks);
+  const bool nowVisible = visible(Show);
+  const bool repaint = wasVisible != nowVisible || (nowVisible && Display != LineBreakDisplay);
+  ShowLineBreaks = Show;
+  LineBreakDisplay = Display;
+  if (repaint)
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
 }
 
 int32_t TKVEditorText::GetOptimalHeight(TAlternateView AV) {
@@ -1013,17 +1978,34 @@ bool TKVEditorText::IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool) 
 std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneSettingsForView(IKVEditorView* AView) {
   auto clone = std::make_unique<TKVEditorText>(AView);
   clone->AllowPageBreak = AllowPageBreak;
+  clone->CaretBiDi = CaretBiDi;
+  clone->CaretComplex = CaretComplex;
+  clone->SelectTillNextWord = SelectTillNextWord;
   clone->NumberLines = NumberLines;
   clone->NumberLinesOffset = NumberLinesOffset;
+  clone->LineBreakDisplay = LineBreakDisplay;
+  clone->ShowLineBreaks = ShowLineBreaks;
+  clone->ShowSpaces = ShowSpaces;
   clone->TabSize = TabSize;
+  clone->TabStops = TabStops;
+  clone->LastTabStop = LastTabStop;
   clone->LineBreakStyle = LineBreakStyle;
   clone->UniformLineBreaks = UniformLineBreaks;
   clone->SetOptions(Options);
   clone->WordWrap = WordWrap;
   clone->WordWrapIndent = WordWrapIndent;
   clone->WordCategories = WordCategories;
+  clone->TextLayout = TextLayout;
   clone->BidiLayout = BidiLayout;
-  clone->ExtraLineSpacing = ExtraLineSpacing;
+  clone->FullWidth = FullWidth;
+  clone->DoubleWidthCells = DoubleWidthCells;
+  if (FallbackFonts) clone->FallbackFonts = std::make_unique<std::vector<std::u16string>>(*FallbackFonts);
+  // Spacing is in pixels of the source view: the target's resolution may differ (a printer).
+  const int32_t fromY = ViewResolution(View, true), toY = ViewResolution(AView, true);
+  const int32_t fromX = ViewResolution(View, false), toX = ViewResolution(AView, false);
+  clone->ExtraFontHeight = ScaleToResolution(ExtraFontHeight, fromY, toY);
+  clone->ExtraLineSpacing = ScaleToResolution(ExtraLineSpacing, fromY, toY);
+  clone->ExtraFontWidth = ScaleToResolution(ExtraFontWidth, fromX, toX);
   clone->FontChanged();
   return clone;
 }
@@ -1063,10 +2045,8 @@ void TKVEditorText::MarkDirty(TAlternateView AV, int32_t First, int32_t Last) {
 }
 
 void TKVEditorText::RepaintView(TAlternateView AV) {
-  if (UpdateCount > 0) {
-    MarkDirty(AV, 0, INT32_MAX);
-    return;
-  }
+  MarkDirty(AV, 0, INT32_MAX);
+  if (UpdateCount > 0) return;
   if (auto* v = QtView(Views[AV])) v->viewport()->update();
 }
 
@@ -1076,7 +2056,30 @@ void TKVEditorText::PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateVi
     MarkDirty(AV, FirstLine, LastLine);
     return;
   }
-  RepaintView(AV);
+  // The lines are drawn by the view's next paint; the dirty lines go with them.
+  DirtyFirst[AV] = INT32_MAX;
+  DirtyLast[AV] = -1;
+  if (auto* v = QtView(Views[AV])) v->viewport()->update();
+}
+
+void TKVEditorText::FlushUpdates(bool ScrollToCaret) {
+  if (!Views[avMain] || !Views[avMain]->HasWindow()) return;
+  TKVLinearUndoEditor::FlushUpdates(ScrollToCaret);
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av] || TextAreaWidth[av] <= 0) continue;
+    if (TextSize() > 0) PaintPrepare(av);
+    if (TextSize() == 0 || DirtyLast[av] == INT32_MAX) {
+      DirtyFirst[av] = INT32_MAX;
+      DirtyLast[av] = -1;
+      if (auto* v = QtView(Views[av])) v->viewport()->update();
+    }
+    UpdateCaret(av, false);
+    if (ScrollToCaret && av == ActiveView && ScrollCaretIntoView(av)) continue;
+    if (auto* v = QtView(Views[av])) v->SetCaretRect(CaretRect[av], CaretDirection[av]);
+    const int32_t lastShown = LastVisibleLine(av);
+    if (DirtyLast[av] >= TopLine[av] && DirtyFirst[av] <= lastShown)
+      PaintLines(std::max(DirtyFirst[av], TopLine[av]), std::min(DirtyLast[av], lastShown), av);
+  }
 }
 
 void TKVEditorText::PaintRange(int32_t FirstLine, int32_t LastLine, bool) {
@@ -1327,23 +2330,93 @@ std::unique_ptr<TKVEditorData> TKVEditorText::SelectedData() {
   return Data->NewFromString(text);
 }
 
-int32_t TKVEditorText::StepWord(int32_t Offset, bool Forward) {
-  if (!Data) return 0;
-  PosKVEdit p = Data->PosAt(std::clamp(Offset, 0, Data->Size));
-  if (Forward) {
-    while (p.Offset < Data->Size) {
+namespace {
+
+// Letters, marks, decimal digits and apostrophes make the words of StepWord.
+bool IsStepWordChar(char16_t C) {
+  return UnicodeCategoryTable()[C] <= ugcNd || C == u'\'' || C == 0x2019;
+}
+
+bool IsNumberChar(char16_t C) {
+  const uint8_t category = UnicodeCategoryTable()[C];
+  return category == ugcNd || category == ugcNl || category == ugcNo;
+}
+
+}  // namespace
+
+void TKVEditorText::StepWord(int32_t& Start, int32_t& Stop, bool& SawSeparator) {
+  const int32_t size = TextSize();
+  if (!Data || Start < 0 || Start >= size) {
+    Start = -1;
+    return;
+  }
+  PosKVEdit p = Data->PosAt(Start);
+  bool carried = false;  // a number ended the skipped word: it stands before the next one too
+  while (true) {
+    bool number = carried;
+    // Skip to the next word.
+    while (true) {
+      if (p.Offset >= size) {
+        Start = -1;
+        return;
+      }
       PosKVEdit q = p;
-      if (!IsWordChar(Data->NextChar(q))) break;
+      const char16_t c = Data->NextChar(q);
+      number = number || IsNumberChar(c);
+      if (IsStepWordChar(c)) break;
+      if (UnicodeCategoryTable()[c] != ugcZs) SawSeparator = true;
       p = q;
     }
-  } else {
-    while (p.Offset > 0) {
+    Start = p.Offset;
+    // The word, and the character that ends it.
+    bool ended = false;
+    while (p.Offset < size) {
       PosKVEdit q = p;
-      if (!IsWordChar(Data->PrevChar(q))) break;
+      const char16_t c = Data->NextChar(q);
+      number = number || IsNumberChar(c);
+      if (!IsStepWordChar(c)) {
+        ended = true;
+        carried = IsNumberChar(c);
+        Stop = p.Offset;
+        p = q;
+        break;
+      }
       p = q;
+    }
+    if (!ended) Stop = p.Offset;
+    if (!number) return;
+    // A word that holds a number is skipped.
+    SawSeparator = true;
+    if (!ended || p.Offset >= size) {
+      Start = -1;
+      return;
     }
   }
-  return p.Offset;
+}
+
+std::u16string TKVEditorText::WordAtCaret(bool UseSelection) {
+  if (!Data || Data->Size == 0) return {};
+  const TTextSelectionRange& s = *Selections[ActiveView];
+  if (UseSelection && !s.IsEmpty() && s.From->Line == s.To->Line) {
+    auto selected = SelectedData();
+    return selected ? selected->GetAllText() : std::u16string();
+  }
+  const int32_t caret = Carets[ActiveView]->Offset;
+  PosKVEdit p = Data->PosAt(std::clamp(caret, 0, Data->Size));
+  const PosKVEdit at = p;
+  while (p.Offset < Data->Size) {
+    PosKVEdit q = p;
+    if (!IsWordChar(Data->NextChar(q))) break;
+    p = q;
+  }
+  const int32_t end = p.Offset;
+  p = at;
+  while (p.Offset > 0) {
+    PosKVEdit q = p;
+    if (!IsWordChar(Data->PrevChar(q))) break;
+    p = q;
+  }
+  return p.Offset < end ? Data->GetText(p.Offset, end) : std::u16string();
 }
 
 // --- Search range ---

@@ -13,12 +13,15 @@
 // reads is an explicit marker (ViewLineSource); every reader goes through
 // ViewLines(AV).
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "editor/core/editor_undo.h"
+#include "editor/core/font_metrics.h"
+#include "editor/core/uniscribe_line_qt.h"
 #include "editor/text/text_positions.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
@@ -39,6 +42,15 @@ enum TViewLineSource : uint8_t {
   vlsMainView,    // the main view's own array (alternate view only)
   vlsOwn,         // an array of its own
 };
+
+enum TKVEditorTextLayout : uint8_t { tlLTR, tlLTRMono, tlUniscribeLTR, tlUniscribeRTL };
+enum TKVEditorLineBreakShow : uint8_t { lbsSelect, lbsAlways, lbsNever };
+enum TKVEditorLineBreakDisplay : uint8_t { lbdStyle, lbdMixed, lbdCRLF, lbdLF, lbdCR, lbdPilcrow };
+enum TNumberLines : uint8_t { numNone, numLines, numParas };
+
+// A pixel value measured for one resolution, for another one: rounded to the
+// nearest integer, halves to the even neighbour.
+int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To);
 
 class TKVEditorText : public TKVLinearUndoEditor {
  public:
@@ -73,6 +85,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::array<int32_t, 2> TopLine{};
   std::array<int32_t, 2> HorScroll{};
   std::array<int32_t, 2> HorExtent{};
+  std::array<int32_t, 2> HorScrollMax{};
   std::array<int32_t, 2> TextAreaWidth{};
   std::array<int32_t, 2> TextAreaHeight{};
   std::array<int32_t, 2> LinesPerPage{};
@@ -84,8 +97,32 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // --- Settings and state ---
   bool AllowPageBreak = true;
   int32_t NumberLinesOffset = 1;
-  bool NumberLines = false;
+  TNumberLines NumberLines = numNone;
   int32_t TabSize = 8;
+  TIntegerDynArray TabStops;
+  int32_t LastTabStop = 0;
+  TKVEditorTextLayout TextLayout = tlLTR;
+  bool FullWidth = false;
+  bool DoubleWidthCells = false;
+  // Font names of the complex-script layouts, the view's font first.
+  std::unique_ptr<std::vector<std::u16string>> FallbackFonts;
+  int32_t ExtraFontHeight = 0;
+  int32_t ExtraFontWidth = 0;
+  bool ShowSpaces = false;
+  TKVEditorLineBreakShow ShowLineBreaks = lbsSelect;
+  TKVEditorLineBreakDisplay LineBreakDisplay = lbdStyle;
+  // 0 tab stops count from the line start; 1 the explicit stops count from
+  // the line's indent; 2 stops every TabSize columns count from the indent.
+  uint8_t TabsFromIndent = 0;
+  bool CaretBiDi = false;
+  bool CaretComplex = false;
+  bool SelectTillNextWord = false;
+  // The shaping cache of each view in the complex-script layouts. Both
+  // entries name the main view's cache unless the alternate view lays out
+  // its lines by a width of its own; OwnUniscribeCaches holds what the
+  // editor owns (the alternate entry only while it is not shared).
+  std::array<TUniscribeLineCache*, 2> UniscribeCaches{};
+  std::array<std::unique_ptr<TUniscribeLineCache>, 2> OwnUniscribeCaches;
   TKVEditorLineBreakStyle LineBreakStyle = lbCRLF;
   bool UniformLineBreaks = true;
   int32_t WordWrap = 0;
@@ -114,15 +151,33 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::unique_ptr<TTextCaretPos> RememberedPos;
   // Measured metrics (the minimal measuring: one cell per character).
   int32_t CharWidth = 0;
+  int32_t SpaceWidth = 0;
+  int32_t DisplayedSpaceWidth = 0;
+  int32_t TabMarkWidth = 0;
   int32_t LineHeight = 0;
   int32_t ExtraLineSpacing = 0;
   int32_t TopMargin = 0;
+  int32_t LeftMargin = 0;
+  int32_t RightMargin = 0;
+  int32_t MarginDigits = 0;
+  int32_t MarginGap = 0;
+  int32_t DigitWidth = 0;
+  int32_t PilcrowWidth = 0;
+  int32_t SpaceMarkWidth = 0;
+  uint8_t SpaceOverhang = 0, SpaceMarkOverhang = 0, TabMarkOverhang = 0, DisplayedSpaceOverhang = 0;
+  // The font-change bracket is open; a setting stored meanwhile (or before
+  // the view had this editor) waits for the next EndFontChange.
+  bool InFontChange = false;
+  bool FontRemeasurePending = false;
+  bool SavedRightToLeft = false;
   bool Monospaced = true;
   // Rectangular selections are possible in the current layout.
-  bool RectangularPossible() const { return Monospaced && WordWrap == 0; }
+  bool RectangularPossible() const {
+    return WordWrap == 0 && (TextLayout == tlLTRMono || (TextLayout == tlLTR && Monospaced));
+  }
 
   // --- Virtual operations added by the text editor, in slot order ---
-  virtual void SetNumberLines(bool Value);
+  virtual void SetNumberLines(TNumberLines Value);
   virtual void AllTextBoundsChanged();
   virtual void AllocLineBreaks(int32_t Capacity);
   virtual void ParagraphsCounted() {}
@@ -157,7 +212,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   virtual void DoReplaced(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   virtual void FullRelayout();
   virtual void SyncDataUpdateParas(int32_t, int32_t, int32_t) {}
-  virtual int32_t StepWord(int32_t Offset, bool Forward);
+  // The next word at or after Start (letters, marks, decimal digits and
+  // apostrophes; words holding a number are skipped); Start -1 when none.
+  // SawSeparator is set when characters other than spaces were passed.
+  virtual void StepWord(int32_t& Start, int32_t& Stop, bool& SawSeparator);
   virtual TTextFoldingParas CopyFoldingParas(int32_t, int32_t) { return {}; }
   virtual void PaintLineExtras(int32_t, TAlternateView) {}
 
@@ -168,7 +226,41 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The layout of paragraphs into displayed lines; until lines are wrapped,
   // one line per paragraph.
   virtual void LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV);
-  void UpdateUniscribeCaches(bool, bool) {}
+  // Lays out paragraphs First .. Last of view AV again in place of lines
+  // FirstLine .. EndLine - 1; the later lines move by Delta bytes.
+  void RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
+                     TAlternateView AV);
+  // The tab rule: the columns from Column to the next tab stop (StopIndex runs
+  // over TabStops along a line, from 0) and the tab's width in pixels.
+  int32_t TabDistance(int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width, int32_t Indent);
+  void AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, int32_t Indent);
+  void SetWordWrap(int32_t Mode, int32_t Indent);
+  // Layout settings: applied through the font-change bracket, or stored until
+  // the next one while a bracket is open or the view has no editor yet.
+  void SetTextLayout(TKVEditorTextLayout Layout, bool AFullWidth, std::unique_ptr<std::vector<std::u16string>> Fonts);
+  void SetSpacing(int32_t H, int32_t S, int32_t W);
+  void SetShowSpaces(bool Value);
+  void SetShowLineBreaks(TKVEditorLineBreakShow Show, TKVEditorLineBreakDisplay Display);
+  // Count copies of the character that shows a space.
+  std::u16string SpaceString(int32_t Count) const;
+  int32_t GetParagraphCount() const { return LineBreakCount - 1; }
+  // The line-number margin.
+  void ComputeMargins();
+  void ApplyMargins();
+  void CheckNumberWidth();
+  // Lays the lines out again for the current width (or drops own line arrays).
+  void RelayoutLines();
+  // The pixel width that window wrapping fills in view AV.
+  int32_t WrapWidth(TAlternateView AV) const;
+  // The width of a character in the layouts without shaping.
+  int32_t LayoutCharWidth(char16_t C);
+  void SetTabSize(int32_t Value);
+  void SetTabStops(const TIntegerDynArray& Stops);
+  // Brings the shaping caches of the views in line with the wrap settings;
+  // ClearMain and ClearAlternate empty the caches whose lines are laid out anew.
+  void UpdateUniscribeCaches(bool ClearMain, bool ClearAlternate);
+  // Hands the main view a shaping cache (nullptr: none), owned by the editor.
+  void SetMainUniscribeCache(std::unique_ptr<TUniscribeLineCache> Cache);
   // Scans [From, To) for line breaks (a CR at the end looks at the next
   // character); entries are appended to Out.
   int32_t DoInsertedParas(int32_t Offset, int32_t Length, TKVEditorLineBreakArray& Out);
@@ -193,6 +285,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void AdjustPositionsForDelete(int32_t Offset, int32_t Length);
   void AdjustPositionsForReplace(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   void SyncDataUpdateLines();
+  // Puts Pos on its line (from its offset) at a given column: inside the
+  // text, or at the line end with the rest as virtual spaces.
+  void PlaceAtColumn(TTextCaretPos& Pos, int32_t Column, TAlternateView AV);
   int32_t TextSize() const { return Data ? Data->Size : 0; }
   bool IsCurrentEditor() const { return View && View->ShownEditor() == this; }
 
@@ -231,9 +326,14 @@ class TKVEditorText : public TKVLinearUndoEditor {
   bool AttachAlternateView(IKVEditorView* AView, bool SameWidth, bool Option2) override;
   void RemeasureViews() override { FontChanged(); }
   void FontChanged() override;
-  void BeginFontChange() override {}
-  void EndFontChange() override { FontChanged(); }
-  void UpdateFallbackFonts() override {}
+  void BeginFontChange() override;
+  void EndFontChange() override;
+  void UpdateFallbackFonts() override;
+  void SetTextDirection(uint8_t Direction) override;
+  // The first line of every printed page of the main view, then the line
+  // after the last one to print.
+  void CollectLines(std::vector<int32_t>& List, const TSelectionRange* Range, bool AsShown) override;
+  void UpdateTextBounds(IKVEditorView* AView) override;
   int32_t GetOptimalHeight(TAlternateView AV) override;
   bool IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool WholeMargin) override;
   // An independent editor object for another view (a printer): the same
@@ -260,10 +360,27 @@ class TKVEditorText : public TKVLinearUndoEditor {
   bool IsCaretVisible(TAlternateView AV) override;
   void PaintCaretLine(TAlternateView AV) override { RepaintView(AV); }
   void RepaintView(TAlternateView AV) override;
+  void FlushUpdates(bool ScrollToCaret) override;
+  // The last line shown in view AV.
+  int32_t LastVisibleLine(TAlternateView AV) { return FindLineRelative(TopLine[AV], LinesPerPage[AV], AV, -1); }
   void Paint(const TRect& Rect, TAlternateView AV) override;
   void PaintRange(int32_t FirstLine, int32_t LastLine, bool OnlyVisible) override;
   void PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateView AV);
-  bool ScrollCaretIntoView(TAlternateView) override { return false; }
+  bool ScrollCaretIntoView(TAlternateView AV) override;
+  bool Scroll(uint8_t Directions, TAlternateView AV, bool ByPage, bool ToEnd, int32_t Lines) override;
+  void ScrollHorizontal(int32_t Position, TAlternateView AV) override;
+  void ScrollToLine(int32_t Line, TAlternateView AV) override;
+  int32_t GetTopLine(TAlternateView AV) const { return TopLine[AV]; }
+  // The top line; a linked view follows.
+  void SetTopLine(TAlternateView AV, int32_t Value);
+  int32_t GetHorScroll(TAlternateView AV) const { return HorScroll[AV]; }
+  void SetHorScroll(TAlternateView AV, int32_t Value);
+  // The top line of the last full page.
+  int32_t LastPageTop(TAlternateView AV) { return FindLineRelative(ViewLineCount[AV] - 1, -LinesPerPage[AV], AV, -1); }
+  // The width of the text area between the margins.
+  int32_t TextWidthOf(TAlternateView AV) const { return TextAreaWidth[AV] - LeftMargin - RightMargin; }
+  // A line of one view as a line of the other (the same line unless the views lay out apart).
+  int32_t CarryLine(int32_t Line, TAlternateView From, TAlternateView To);
   void UpdateCaret(TAlternateView AV, bool Apply) override;
 
   // --- Linear editor operations ---
@@ -284,6 +401,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t GetSelectionFrom() override { return Selections[ActiveView]->From->Offset; }
   int32_t GetSelectionTo() override { return Selections[ActiveView]->To->Offset; }
   std::unique_ptr<TKVEditorData> SelectedData() override;
+  // The selected text (within one line, with UseSelection) or the word at the caret.
+  std::u16string WordAtCaret() override { return WordAtCaret(true); }
+  std::u16string WordAtCaret(bool UseSelection);
   void SelectOffsets(int32_t From, int32_t To, bool Rectangular) override {
     SelectOffsetsInView(From, To, Rectangular, ActiveView);
   }
@@ -297,13 +417,19 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // RemovedLength) of the old text became [Offset, Offset + InsertedLength).
   // The paragraphs next to the change are scanned again, so CR LF pairs that
   // the change joins or splits come out as a full build gives them.
-  // Returns the first entry replaced and the numbers of old and new entries there.
-  void UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength, int32_t* First = nullptr,
-                        int32_t* OldCount = nullptr, int32_t* NewCount = nullptr);
+  struct TParagraphChange {
+    int32_t First = 0, OldCount = 0, NewCount = 0;  // entries replaced from First
+    // The paragraphs (old numbering) whose text or extent changed, and how
+    // many paragraphs the ones after them moved by.
+    int32_t ChangedFirst = 0, ChangedLast = -1, Moved = 0;
+  };
+  TParagraphChange UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   // One change: both indexes, and the top line of the view that is not active.
   void ApplyChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   // After a change of the paragraph index: the line indexes follow it.
   void LinesFollowParagraphs();
+  // The same after one change: only the changed paragraphs are laid out again.
+  void LinesFollowChange(const TParagraphChange& Change, int32_t Delta);
   void ResetPositionsAfterLoad();
   void RecordSyncChange(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   void TakeOverRemoved(std::unique_ptr<TKVEditorData>& Removed);
@@ -312,8 +438,26 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void ShiftPositions(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   // Recomputes lines and columns of every kept position (outside a data-sync bracket).
   void PlaceKeptPositions(bool Align);
-  void RepaintAfterChange();
+  // What each view showed where a change begins, taken before the indexes follow it.
+  struct TChangeLines {
+    std::array<int32_t, 2> First{}, Last{}, Count{};
+  };
+  TChangeLines RememberChangeLines(int32_t Offset, bool ExtendOverContinuations);
+  // Repaints, per view, the lines a change touched: from the remembered lines
+  // (or, with word wrap, the lines of the paragraph that holds Offset) to the
+  // last visible line when the view's line count changed. With LastPageCheck a
+  // view that now shows beyond the last page scrolls back instead.
+  void RepaintChange(int32_t Offset, TChangeLines Lines, bool FromParagraph, bool LastPageCheck);
+  void InvalidateCachedLines(int32_t First, int32_t Last, int32_t Delta);
   bool IsWordChar(char16_t C) const;
+  bool ViewsHaveWindows() const;
+  // Recomputes the kept positions of view AV (all, or those without a line).
+  void PlaceViewPositions(TAlternateView AV, bool All);
+  void ApplyLayoutSetting(const std::function<void()>& Store);
+  int32_t fontUpdates_ = 0;  // update brackets BeginFontChange opened
+  // The view font's width table while a layout runs.
+  TFontMetricsArray* charWidths_ = nullptr;
+  int charStyle_ = 0;
 };
 
 }  // namespace vtq

@@ -556,10 +556,9 @@ TEST(RegexGenerator, ClassMembersMatchExactly) {
     if (!RegexFlavorHas(f, 4, 0)) continue;
     for (const std::u16string& m : members) {
       for (int way = 0; way < 3; ++way) {
-        TKVEditorDataUnicodeString out;
-        TRegexGenerator g;
-        g.Flavor = TRegexFlavor(f);
-        g.Output = &out;
+        Writer w(f);
+        TRegexGenerator& g = w.G;
+        const TKVEditorDataUnicodeString& out = w.Out;
         g.OnOptions = [](TRegexOptionsFlavored& o) { o.MultiLine = false; };
         bool caret = false, backslash = false, hyphen = false;
         if (way == 0) {
@@ -641,10 +640,9 @@ TEST(RegexGenerator, WrittenSetsMatchTheirMembers) {
     if (!RegexFlavorHas(f, 4, 0)) continue;
     for (size_t k = size_t(f % 3); k < sets.size(); k += 3) {
       for (const bool inClass : {false, true}) {
-        TKVEditorDataUnicodeString out;
-        TRegexGenerator g;
-        g.Flavor = TRegexFlavor(f);
-        g.Output = &out;
+        Writer w(f);
+        TRegexGenerator& g = w.G;
+        const TKVEditorDataUnicodeString& out = w.Out;
         g.OnOptions = [](TRegexOptionsFlavored& o) { o.MultiLine = false; };
         bool caret = false, backslash = false, hyphen = false;
         if (inClass) g.WriteCharClassStart(false);

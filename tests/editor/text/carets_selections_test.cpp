@@ -238,6 +238,8 @@ namespace {
 TEST_F(TextEditorTest, TheOtherViewKeepsItsTextInPlace) {
   Make(u"0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
   AttachAlternate();
+  // Pages of three lines, so that the top lines below lie before the last page.
+  ed_->LinesPerPage = {3, 3};
   ed_->TopLine[avAlternate] = 5;
   struct Step {
     int32_t atChar;
@@ -264,6 +266,69 @@ TEST_F(TextEditorTest, TheOtherViewKeepsItsTextInPlace) {
   ed_->LinesPerPage[avMain] = 3;
   ed_->SetViewSync(1);
   EXPECT_EQ(ed_->TopLine[avAlternate], 3);
+}
+
+}  // namespace
+}  // namespace vtq::test
+
+namespace vtq::test {
+namespace {
+
+TEST_F(TextEditorTest, TheWordAtTheCaretFollowsTheWordCategories) {
+  Make(u"x foo_bar(1) y\nnext");
+  struct Case {
+    TUnicodeCategorySet categories;
+    const char16_t* word;
+  } cases[] = {
+      {3071, u"foo_bar"},
+      {3935231, u"foo_bar"},  // symbols only: the parentheses stay out
+      {4194303, u"foo_bar(1)"},
+  };
+  ed_->SetCaretOffset(2 * 4);  // inside foo
+  for (const Case& c : cases) {
+    ed_->WordCategories = c.categories;
+    EXPECT_EQ(ed_->WordAtCaret(false), c.word) << c.categories;
+  }
+  ed_->WordCategories = 3071;
+  // A selection within one line is the answer; one over two lines is not.
+  ed_->SelectOffsets(2 * 2, 2 * 9, false);
+  EXPECT_EQ(ed_->WordAtCaret(true), u"foo_bar");
+  ed_->SetCaretOffset(2 * 16);
+  ed_->SelectOffsets(2 * 13, 2 * 17, false);
+  EXPECT_EQ(ed_->WordAtCaret(true), u"next");
+}
+
+TEST_F(TextEditorTest, StepWordSkipsWordsThatHoldANumber) {
+  struct Case {
+    const char16_t* text;
+    std::vector<std::pair<std::u16string, bool>> words;  // word, SawSeparator before it
+  } cases[] = {
+      {u"it's 2nd time", {{u"it's", false}, {u"time", true}}},
+      {u"one\u00BDtwo three", {{u"three", true}}},  // next to a fraction: skipped
+      {u"a, b", {{u"a", false}, {u"b", true}}},
+      {u"don\u2019t stop", {{u"don\u2019t", false}, {u"stop", false}}},
+      {u"   ", {}},
+  };
+  for (const Case& c : cases) {
+    Make(c.text);
+    std::vector<std::pair<std::u16string, bool>> found;
+    int32_t start = 0, stop = 0;
+    bool saw = false;
+    while (true) {
+      ed_->StepWord(start, stop, saw);
+      if (start < 0) break;
+      found.push_back({data_->GetText(start, stop), saw});
+      saw = false;
+      start = stop;
+    }
+    EXPECT_EQ(found, c.words);
+  }
+  // From the end of the text: -1.
+  Make(u"word");
+  int32_t start = data_->Size, stop = 0;
+  bool saw = false;
+  ed_->StepWord(start, stop, saw);
+  EXPECT_EQ(start, -1);
 }
 
 }  // namespace

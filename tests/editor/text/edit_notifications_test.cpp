@@ -183,8 +183,7 @@ TEST_P(ParagraphModelTest, IncrementalIndexEqualsAFreshBuild) {
   Make(u"", mc.encoding);
   if (mc.twoViews) AttachAlternate(mc.wordWrap ? 300 : 400);
   if (mc.wordWrap) {
-    ed_->WordWrap = mc.wordWrap;
-    ed_->WrapWidthChanged();
+    ed_->SetWordWrap(mc.wordWrap, ed_->WordWrapIndent);
   }
   TUndoBase undo;
   ed_->Undo = &undo;

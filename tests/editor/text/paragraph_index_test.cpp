@@ -133,8 +133,7 @@ TEST_F(TextEditorTest, ViewsShareTheParagraphIndexUntilTheyWrap) {
 
   // Wrapping at the window width with different widths: each view has its own
   // array, starting as what it read.
-  ed_->WordWrap = -1;
-  ed_->WrapWidthChanged();
+  ed_->SetWordWrap(-1, ed_->WordWrapIndent);
   EXPECT_NE(&ed_->ViewLines(avMain), &ed_->LineBreaks);
   EXPECT_NE(&ed_->ViewLines(avAlternate), &ed_->ViewLines(avMain));
   EXPECT_EQ(Lines(*ed_, avMain), Paragraphs(*ed_));
@@ -153,15 +152,13 @@ TEST_F(TextEditorTest, ViewsShareTheParagraphIndexUntilTheyWrap) {
   EXPECT_TRUE(ed_->OwnViewLines[avAlternate].empty());
 
   // Back without wrap: one array again.
-  ed_->WordWrap = 0;
-  ed_->WrapWidthChanged();
+  ed_->SetWordWrap(0, ed_->WordWrapIndent);
   EXPECT_EQ(&ed_->ViewLines(avMain), &ed_->LineBreaks);
 }
 
 TEST_F(TextEditorTest, AnotherViewAtTheSameWidthSharesTheMainViewsLines) {
   Make(u"a\nb");
-  ed_->WordWrap = 20;
-  ed_->WrapWidthChanged();
+  ed_->SetWordWrap(20, ed_->WordWrapIndent);
   AttachAlternate(400);
   EXPECT_EQ(ed_->ViewLineSource[avAlternate], vlsMainView);
   EXPECT_EQ(&ed_->ViewLines(avAlternate), &ed_->ViewLines(avMain));
@@ -178,8 +175,7 @@ namespace {
 TEST_F(TextEditorTest, AClonedEditorKeepsItsOwnIndexes) {
   Make(u"one\ntwo\r\nthree\r");
   ed_->TabSize = 4;
-  ed_->WordWrap = 30;
-  ed_->WrapWidthChanged();
+  ed_->SetWordWrap(30, ed_->WordWrapIndent);
   TKVEditorView printer;
   auto clone = ed_->CloneForView(&printer);
   auto* c = static_cast<TKVEditorText*>(clone.get());

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/editor/text/text_editor_fixture.h"
+
+namespace vtq::test {
+namespace {
+
+// The indents of the main view's lines (none while the layout keeps none).
+std::vector<int32_t> Indents(TKVEditorText& E) {
+  auto& a = E.ViewLineIndents(avMain);
+  if (static_cast<int32_t>(a.size()) < E.ViewLineCount[avMain]) return {};
+  return {a.begin(), a.begin() + E.ViewLineCount[avMain]};
+}
+
+// The lines (and their indents) a fresh layout gives for the editor's text and
+// settings: a second editor object that reads the buffer without listening to it.
+Entries FreshLines(TKVEditorText& E, std::vector<int32_t>* IndentsOut = nullptr) {
+  TKVEditorText fresh(nullptr);
+  fresh.Monospaced = E.Monospaced;
+  fresh.TabSize = E.TabSize;
+  fresh.TabStops = E.TabStops;
+  fresh.WordWrap = E.WordWrap;
+  fresh.WordWrapIndent = E.WordWrapIndent;
+  fresh.Data = E.Data;
+  fresh.BuildParagraphs(false);
+  Entries out = Lines(fresh, avMain);
+  if (IndentsOut && fresh.WordWrapIndent < 0) *IndentsOut = Indents(fresh);
+  fresh.Data = nullptr;
+  return out;
+}
+
+class WordWrapTest : public TextEditorTest {
+ protected:
+  // Starts of the displayed lines in characters (two bytes each).
+  std::vector<int32_t> LineStarts() {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i + 1 < ed_->ViewLineCount[avMain]; ++i) out.push_back(ed_->ViewLines(avMain)[i].offset / 2);
+    return out;
+  }
+};
+
+TEST_F(WordWrapTest, ColumnWrapBreaksBeforeTheWordThatReachesTheLastColumn) {
+  struct Case {
+    const char16_t* text;
+    int32_t wrap;
+    std::vector<int32_t> starts;
+  } cases[] = {
+      {u"abc defgh ij", 10, {0, 4}},
+      {u"abc defg ij", 10, {0, 9}},             // "abc defg " stays below column 10
+      {u"abcdefghijklmnop", 10, {0, 9}},        // a word longer than the line is cut
+      {u"short", 10, {0}},
+      // A word stays only when the blank after it stays below the last column too.
+      {u"aa bb\ncc dd ee ff", 6, {0, 6, 9, 12}},
+      {u"\u4e00\u4e01\u4e02\u4e03\u4e04", 4, {0, 3}},  // ideographs break anywhere
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    Make(c.text);
+    ed_->Monospaced = true;
+    ed_->SetWordWrap(c.wrap, 0);
+    EXPECT_EQ(LineStarts(), c.starts);
+    EXPECT_EQ(Lines(*ed_, avMain), FreshLines(*ed_));
+    EXPECT_EQ(ed_->ViewLines(avMain)[0].style, lbImplicit);
+    for (int32_t i = 1; i + 1 < ed_->ViewLineCount[avMain]; ++i)
+      EXPECT_TRUE(ed_->ViewLines(avMain)[i].style == lbImplicit || ed_->ViewLines(avMain)[i].style == lbLF);
+  }
+}
+
+TEST_F(WordWrapTest, TabStopsRepeatAfterTheLastOneAndMayCountFromTheIndent) {
+  Make(u"x");
+  ed_->Monospaced = true;
+  ed_->SpaceWidth = 5;
+  ed_->TabSize = 8;
+  ed_->SetTabStops({4, 10});
+  int32_t column = 0, stop = 0, x = 0;
+  std::vector<int32_t> stops;
+  for (int i = 0; i < 4; ++i) {
+    ed_->AdvanceTab(column, stop, x, 0);
+    stops.push_back(column);
+  }
+  EXPECT_EQ(stops, (std::vector<int32_t>{4, 10, 18, 26}));
+  EXPECT_EQ(x, 26 * 5);
+  // Counting from an indent of 3, every TabSize (4) columns.
+  ed_->SetTabStops({});
+  ed_->SetTabSize(4);
+  ed_->TabsFromIndent = 2;
+  int32_t width;
+  stop = 0;
+  EXPECT_EQ(ed_->TabDistance(5, stop, 0, width, 3), 2);  // to column 7
+  EXPECT_EQ(width, 10);
+  // With ShowSpaces a tab right before its stop is still a tab mark wide.
+  ed_->TabsFromIndent = 0;
+  ed_->ShowSpaces = true;
+  ed_->TabMarkWidth = 9;
+  stop = 0;
+  EXPECT_EQ(ed_->TabDistance(3, stop, 0, width, 0), 1);
+  EXPECT_EQ(width, 9);
+  // Tab sizes below 1 are ignored.
+  ed_->SetTabSize(0);
+  ed_->SetTabSize(-3);
+  EXPECT_EQ(ed_->TabSize, 4);
+}
+
+TEST_F(WordWrapTest, ContinuationLinesTakeTheIndentOfTheFirstLine) {
+  struct Case {
+    const char16_t* text;
+    int32_t tabSize, wrap, wrapIndent;
+    int32_t indent;  // of the continuation lines
+  } cases[] = {
+      {u"\t\taaa bbb ccc ddd eee fff ggg", 4, 20, -1, 8},
+      {u"  - aaa bbb ccc ddd eee fff ggg", 8, 12, -1, 2},
+      {u"aaa bbb ccc ddd eee fff ggg", 8, 12, -1, 0},
+      // An indent that leaves fewer than three columns is dropped.
+      {u"        aaa bbb ccc ddd eee fff", 8, 10, -1, 0},
+  };
+  for (const Case& c : cases) {
+    Make(c.text);
+    ed_->Monospaced = true;
+    ed_->TabSize = c.tabSize;
+    ed_->SetWordWrap(c.wrap, c.wrapIndent);
+    ASSERT_GT(ed_->ViewLineCount[avMain], 3);
+    const std::vector<int32_t> indents = Indents(*ed_);
+    EXPECT_EQ(indents[0], 0);
+    for (int32_t i = 1; i + 1 < ed_->ViewLineCount[avMain]; ++i) EXPECT_EQ(indents[i], c.indent) << i;
+    EXPECT_EQ(Lines(*ed_, avMain), FreshLines(*ed_));
+  }
+}
+
+TEST_F(WordWrapTest, SwitchingWrapOffSharesTheParagraphIndexAgain) {
+  Make(u"aaa bbb ccc ddd\neee");
+  ed_->Monospaced = true;
+  ed_->SetWordWrap(8, 0);
+  EXPECT_NE(&ed_->ViewLines(avMain), &ed_->LineBreaks);
+  EXPECT_GT(ed_->ViewLineCount[avMain], ed_->LineBreakCount);
+  ed_->SetWordWrap(0, 0);
+  EXPECT_EQ(&ed_->ViewLines(avMain), &ed_->LineBreaks);
+  EXPECT_EQ(ed_->ViewLineCount[avMain], ed_->LineBreakCount);
+}
+
+// Edits lay out only the paragraphs they change; the result equals a fresh layout.
+class WrapModelTest : public TextEditorTest, public ::testing::WithParamInterface<std::tuple<EncodingId, int>> {};
+
+TEST_P(WrapModelTest, IncrementalLayoutEqualsAFreshLayout) {
+  const auto [encoding, indent] = GetParam();
+  Make(u"The quick brown fox\tjumps over\nthe lazy dog", encoding);
+  ed_->Monospaced = true;
+  ed_->TabSize = 4;
+  ed_->SetWordWrap(12, indent);
+  AttachAlternate(300);
+  std::mt19937 rng(static_cast<uint32_t>(encoding * 7 + indent + 3));
+  const std::u16string pieces[] = {u"a", u"bc", u" ", u"\t", u"\n", u"\r\n", u"\r", u"word ", u"  ",
+                                   u"\u4e00\u4e01", u"x\u0301"};
+  auto randomOffset = [&] {
+    PosKVEdit p = data_->PosAt(0);
+    const int32_t chars = data_->CountChars(0, data_->Size);
+    const int32_t n = chars ? static_cast<int32_t>(rng() % (chars + 1)) : 0;
+    for (int32_t i = 0; i < n; ++i) data_->NextChar(p);
+    return p.Offset;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const int kind = static_cast<int>(rng() % 4);
+    if (kind < 2 || data_->Size < 8) {
+      const std::u16string& s = pieces[rng() % std::size(pieces)];
+      data_->InsertString(randomOffset(), s);
+    } else {
+      int32_t a = randomOffset(), b = randomOffset();
+      if (a > b) std::swap(a, b);
+      if (kind == 2) data_->Delete(a, b);
+      else data_->ReplaceString(a, b, pieces[rng() % std::size(pieces)]);
+    }
+    if (step % 50 == 49) {
+      ed_->BeginSyncData();
+      data_->InsertString(0, u"\t");
+      data_->InsertString(randomOffset(), u" x\n");
+      ed_->EndSyncData(false, false);
+    }
+    ASSERT_EQ(Paragraphs(*ed_), FreshParagraphs(data_.get())) << step;
+    std::vector<int32_t> indents;
+    ASSERT_EQ(Lines(*ed_, avMain), FreshLines(*ed_, &indents)) << step;
+    ASSERT_EQ(Lines(*ed_, avAlternate), Lines(*ed_, avMain)) << step;
+    if (indent < 0) {
+      ASSERT_EQ(Indents(*ed_), indents) << step;
+    }
+  }
+}
+
+// The lines a fresh editor object on a fixed-width view lays out at the window
+// width for a text area Width pixels wide.
+Entries FreshWindowLines(TKVEditorData* Data, int32_t Width, int32_t Indent, std::vector<int32_t>* IndentsOut) {
+  TFixedWidthView view;
+  TKVEditorText fresh(&view);
+  fresh.TextAreaWidth[avMain] = Width;
+  fresh.WordWrap = -1;
+  fresh.WordWrapIndent = Indent;
+  fresh.Data = Data;
+  fresh.BuildParagraphs(false);
+  Entries out = Lines(fresh, avMain);
+  if (IndentsOut) *IndentsOut = Indents(fresh);
+  fresh.Data = nullptr;
+  return out;
+}
+
+class WindowWrapModelTest : public TextEditorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowWrapModelTest, TwoViewsOfDifferentWidthsFollowEditsLikeAFreshLayout) {
+  const int32_t indent = GetParam();
+  Make<TKVEditorText, TFixedWidthView>(u"The quick brown fox\tjumps over\nthe lazy dog");
+  AttachAlternate(300);
+  ed_->TextAreaWidth[avMain] = 96;
+  const int32_t altWidth = ed_->TextAreaWidth[avAlternate];
+  ASSERT_NE(altWidth, 96);
+  ed_->SetWordWrap(-1, indent);
+  ASSERT_EQ(ed_->ViewLineSource[avAlternate], vlsOwn);
+  std::mt19937 rng(static_cast<uint32_t>(indent + 11));
+  const std::u16string pieces[] = {u"a", u"iiii", u" ", u"\t", u"\n", u"\r\n", u"word ", u"        ",
+                                   u"\u4e00\u4e01\u4e02", u"x\u0301", u"abcdefghjkabcdefghjk"};
+  for (int step = 0; step < 300; ++step) {
+    const int32_t chars = data_->Size / 2;
+    int32_t a = static_cast<int32_t>(rng() % (chars + 1)) * 2, b = static_cast<int32_t>(rng() % (chars + 1)) * 2;
+    if (a > b) std::swap(a, b);
+    const std::u16string& piece = pieces[rng() % std::size(pieces)];
+    switch (rng() % 3) {
+      case 0: data_->InsertString(a, piece); break;
+      case 1: data_->Delete(a, std::min(b, a + 16)); break;
+      default: data_->ReplaceString(a, std::min(b, a + 8), piece); break;
+    }
+    std::vector<int32_t> indents;
+    ASSERT_EQ(Lines(*ed_, avMain), FreshWindowLines(data_.get(), 96, indent, &indents)) << step;
+    if (indent < 0) {
+      ASSERT_EQ(Indents(*ed_), indents) << step;
+    }
+    ASSERT_EQ(Lines(*ed_, avAlternate), FreshWindowLines(data_.get(), altWidth, indent, nullptr)) << step;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Indents, WindowWrapModelTest, ::testing::Values(0, -1, 2));
+
+INSTANTIATE_TEST_SUITE_P(Buffers, WrapModelTest,
+                         ::testing::Combine(::testing::Values(kUtf16, kUtf8), ::testing::Values(0, -1, 3)));
+
+}  // namespace
+}  // namespace vtq::test
