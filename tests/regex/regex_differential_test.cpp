@@ -213,5 +213,46 @@ TEST(RegexDifferential, GeneratedRegexesAgreeWithPcre2) {
   EXPECT_GT(compared, cases);
 }
 
+// A repeated group that refers to itself: an empty iteration makes the
+// backreference match empty, so whether one more iteration is tried after
+// it shows in the result. Each case is checked against PCRE2 and against
+// the spans PCRE2 is known to give.
+TEST(RegexDifferential, EmptyIterationOfASelfReferringGroupAgreesWithPcre2) {
+  struct Case {
+    const char16_t* regex;
+    const char16_t* subject;
+    int groups;
+    const char* spans;
+  };
+  const Case cases[] = {
+      {u"(\\1b|)+", u"bb", 1, "(0,0)(0,0)"},
+      {u"(\\1b|){1,}", u"bb", 1, "(0,0)(0,0)"},
+      {u"(\\1b|)*", u"bb", 1, "(0,0)(0,0)"},
+      {u"(\\1b|){2,}", u"bbb", 1, "(0,3)(3,3)"},
+      {u"(\\1b|){1,3}", u"bb", 1, "(0,1)(1,1)"},
+      {u"(a|\\1b|)+", u"bb", 1, "(0,0)(0,0)"},
+      {u"(\\1b|)+?x", u"bbx", 1, "(2,3)(2,2)"},
+      {u"(\\1b|)++", u"bb", 1, "(0,0)(0,0)"},
+      {u"(?>(\\1b|)+)b", u"bb", 1, "(0,1)(0,0)"},
+      {u"((\\2b|)+)", u"bb", 2, "(0,0)(0,0)(0,0)"},
+      {u"(\\1a|b|)+", u"bba", 1, "(0,3)(3,3)"},
+      {u"(\\1b|x)+", u"xbb", 1, "(0,1)(0,1)"},
+      {u"(?:\\1b|(a)|)+", u"ab", 1, "(0,1)(0,1)"},
+      {u"(\\1b|)+$", u"bb", 1, "(2,2)(2,2)"},
+  };
+  TRegexCompiler compiler(false);
+  for (const Case& c : cases) {
+    const std::u16string regex = c.regex, subject = c.subject;
+    std::unique_ptr<TPattern> p = compiler.CompileWithOptions(regex, TRegexOptions());
+    ASSERT_TRUE(p) << testing::U8(regex);
+    TPatternMatcher m(std::move(p));
+    const std::string ours = testing::Describe(testing::Search(m, subject, c.groups));
+    const PcreResult pcre = RunPcre(regex, subject, c.groups, false, false);
+    ASSERT_TRUE(pcre.Compiled) << testing::U8(regex);
+    EXPECT_EQ(ours, testing::Describe(pcre.Result)) << testing::U8(regex) << " on " << testing::U8(subject);
+    EXPECT_EQ(ours, c.spans) << testing::U8(regex) << " on " << testing::U8(subject);
+  }
+}
+
 }  // namespace
 }  // namespace vtq
