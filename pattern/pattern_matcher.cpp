@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "buffer/unicode_string_data.h"
+#include "pattern/single_unit_test.h"
 #include "pattern/messages.h"
 
 namespace vtq {
@@ -23,6 +24,7 @@ TPatternGroup* TPatternMatcher::Group0() const { return Pattern->Groups; }
 // Find operations
 
 bool TPatternMatcher::FindInData(TKVEditorData* buffer) {
+  StartNewSearch();
   Subject = buffer;
   SubjectStart = 0;
   SubjectEnd = buffer->Size;
@@ -60,6 +62,7 @@ bool TPatternMatcher::FindFrom(int32_t startOffset, int32_t endOffset, TKVEditor
 
 bool TPatternMatcher::FindInSpan(const PosKVEdit& start, const PosKVEdit& end,
                                  TKVEditorData* buffer, bool limit) {
+  StartNewSearch();
   Subject = buffer;
   SearchStart = start;
   SearchEnd = end;
@@ -81,6 +84,7 @@ bool TPatternMatcher::FindInSpan(const PosKVEdit& start, const PosKVEdit& end,
 bool TPatternMatcher::FindInRange(const PosKVEdit& start, const PosKVEdit& end,
                                   int32_t subjectStart, int32_t subjectEnd, TKVEditorData* buffer,
                                   bool continueSearch, bool previousWasEmpty) {
+  StartNewSearch();
   Subject = buffer;
   SearchStart = start;
   SearchEnd = end;
@@ -172,6 +176,7 @@ bool TPatternMatcher::FindMatch() {
   ActiveSubject.store(Subject);
   Status = AbortRequested.load() ? pmsAborted : pmsNone;
   StartSearchBudget();
+  AttachSpan();
   TPatternGroup* g0 = Group0();
   bool ok = false;
   if (Status != pmsNone || Subject == nullptr) {
@@ -908,6 +913,7 @@ void TPatternMatcher::BeginAttemptCapture() {
 }
 
 void TPatternMatcher::SkipToFirstChar() {
+  if (SpanSkipToFirstChar()) return;
   const TPatternChar* fc = Pattern->FirstChars;
   bool skip = Pattern->FirstCharsSkip;
   int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
