@@ -174,7 +174,8 @@ bool TPatternMatcher::RunAttempt(uint8_t state) {
 bool TPatternMatcher::FindMatch() {
   ResetGroups();
   ActiveSubject.store(Subject);
-  Status = AbortRequested.load() ? pmsAborted : pmsNone;
+  // (No full fence here: an Abort in between is seen by RunTokens.)
+  Status.store(AbortRequested.load() ? pmsAborted : pmsNone, std::memory_order_release);
   StartSearchBudget();
   AttachSpan();
   TPatternGroup* g0 = Group0();
@@ -232,8 +233,14 @@ bool TPatternMatcher::FindMatch() {
         if (Pattern->Anchored || MatchStart.Offset < SearchStart.Offset ||
             MatchStart.Offset >= SearchEnd.Offset)
           MatchStart.Offset = -1;
+        else if (SpanUnits != nullptr)
+          MatchStart.Offset += 2;  // what the string store's NextChar does
         else
           Subject->NextChar(MatchStart);
+        // Every start before the hint would fail the same way (see
+        // StateAttemptStart): go on from the hint at once.
+        if (SkipHint > MatchStart.Offset && MatchStart.Offset >= 0)
+          MatchStart.Offset = std::min(SkipHint, SearchEnd.Offset);
       }
     } while (!ok && MatchStart.Offset >= SearchStart.Offset &&
              MatchStart.Offset <= SearchEnd.Offset && Status == pmsNone);
@@ -356,6 +363,7 @@ void TPatternMatcher::RestoreLongestMatch() {
 // The main loop
 
 bool TPatternMatcher::RunTokens() {
+  SkipHint = -1;
   Matched = false;
   Position = MatchStart;
   StackTop = 0;
@@ -566,6 +574,12 @@ void TPatternMatcher::StateAttemptStart() {
     return;
   }
   if (t->MinCount > 1 && !RepeatToken(t->MinCount - 1, false, true)) {
+    // The first token of the pattern found fewer characters than it needs
+    // in a row: a start inside that run finds fewer still, so its attempt
+    // fails here too, having pushed nothing and counted no step. FindMatch
+    // goes on after the run instead of trying each of them.
+    if (SpanUnits != nullptr && t == Pattern->Start && !t->OnFail && IsSingleUnitKind(t->Kind) && !t->Backward)
+      SkipHint = TestPos.Offset;
     TokenFailed();
     return;
   }

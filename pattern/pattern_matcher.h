@@ -156,6 +156,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // The subject's code units while a find runs over a UTF-16 string store
   // with the fast paths on (AttachSpan); nullptr otherwise.
   const char16_t* SpanUnits = nullptr;
+  // Set by a run whose attempt failed in a way that every start before this
+  // offset would fail too; -1 otherwise.
+  int32_t SkipHint = -1;
   // The last subject AttachSpan looked at, and it as a UTF-16 string store.
   TKVEditorData* SpanSubject = nullptr;
   TKVEditorDataUnicodeString* SpanText = nullptr;

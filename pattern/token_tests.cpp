@@ -377,7 +377,15 @@ bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntri
     // pushes no entry per repetition).
     int32_t at = TestPos.Offset / 2;
     const int32_t before = done;
-    if (!back) {
+    if (!back && t->Kind == tkCharClass) {
+      // The commonest case, with the set test alone in the loop.
+      const int32_t end = int32_t(std::min<int64_t>(SubjectEnd / 2, int64_t(at) + (count - done)));
+      const TPatternChar* set = t->CharSet;
+      const bool negated = t->Negated;
+      const int32_t from = at;
+      while (at < end && set->Contains(SpanUnits[at]) != negated) ++at;
+      done += at - from;
+    } else if (!back) {
       const int32_t end = SubjectEnd / 2;
       while (done < count && at < end && SingleUnitAccepts(t, SpanUnits[at])) ++at, ++done;
     } else {
