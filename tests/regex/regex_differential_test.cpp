@@ -325,5 +325,40 @@ TEST(RegexDifferential, FastPathsAgreeWithTheGeneralPath) {
   EXPECT_GT(compared, cases);
 }
 
+// A first token that needs several characters in a row: the fast path goes
+// on after a run too short for it instead of trying every start inside it.
+// The matches, and where a failed search made its last attempt, stay those
+// of the general path.
+TEST(RegexDifferential, ShortRunsSkippedAsTheGeneralPathWouldFailThem) {
+  struct Case {
+    const char16_t* regex;
+    const char16_t* subject;
+  };
+  const Case cases[] = {
+      {u"[a-z]{4}", u"ab abc abcd abcde abcdefgh"},
+      {u"[a-z]{4,6}x", u"abcdef abcx abcdefx abx"},
+      {u"[a-z]{3}", u"ab ab ab"},
+      {u"\\w{2}\\d", u"a1 ab1 abc ab"},
+      {u"[^ ]{3}", u"a bb ccc dd"},
+      {u"(?i)[a-c]{2}z", u"AbZ abcz ab"},
+  };
+  TRegexCompiler compiler(false);
+  for (const Case& c : cases) {
+    std::string results[2];
+    for (int fast = 0; fast < 2; ++fast) {
+      std::unique_ptr<TPattern> p = compiler.CompileWithOptions(c.regex, TRegexOptions());
+      ASSERT_TRUE(p) << testing::U8(c.regex);
+      TPatternMatcher m(std::move(p));
+      m.FastPaths = fast == 1;
+      TKVEditorDataUnicodeString subject(c.subject);
+      results[fast] = AllMatches(m, subject, 0, 0, subject.Size, false);
+      // A search over all but the last character, and where its last attempt began.
+      m.FindFrom(0, subject.Size - 2, &subject, true);
+      results[fast] += " last attempt " + std::to_string(m.FoundOffset);
+    }
+    EXPECT_EQ(results[1], results[0]) << testing::U8(c.regex);
+  }
+}
+
 }  // namespace
 }  // namespace vtq
