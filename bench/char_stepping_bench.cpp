@@ -3,14 +3,16 @@
 // converting the same bytes to UTF-16 in one call: UTF-8 with a share of
 // two-, three- and four-byte characters, UTF-16LE and Windows-1252.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/char_stepping.h"
+#include "bench/iconv_reference.h"
 #include "buffer/contiguous_store.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -48,20 +50,8 @@ std::string Encode(const std::vector<uint32_t>& cps, vtq::EncodingId e) {
       } else {
         unit(cp);
       }
-    } else if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      vtq::AppendUtf8(out, cp);
     }
   }
   return out;
@@ -76,33 +66,11 @@ const std::string& Sample(vtq::EncodingId e) {
   return cache.back().second;
 }
 
-void StepOwn(benchmark::State& state, vtq::EncodingId e) {
-  const std::string& bytes = Sample(e);
-  auto d = vtq::TKVEditorDataBigBuffer::CreateFromAnsiStringAs(bytes, e);
-  std::vector<char16_t> out(bytes.size());
-  for (auto _ : state) {
-    vtq::PosKVEdit p = d->PosAt(0);
-    size_t n = 0;
-    while (p.Offset < d->Size) out[n++] = d->NextChar(p);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-}
+void StepOwn(benchmark::State& state, vtq::EncodingId e) { vtq::bench::TimeCharStepping(state, Sample(e), e, false); }
 
 void ConvertGlibc(benchmark::State& state, const char* from, vtq::EncodingId e) {
   const std::string& bytes = Sample(e);
-  std::vector<char> out(bytes.size() * 2 + 16);
-  iconv_t cd = iconv_open("UTF-16LE", from);
-  for (auto _ : state) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = const_cast<char*>(bytes.data());
-    char* op = out.data();
-    size_t il = bytes.size(), ol = out.size();
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) state.SkipWithError("iconv failed");
-    benchmark::DoNotOptimize(out.data());
-  }
-  iconv_close(cd);
+  vtq::bench::TimeIconv(state, "UTF-16LE", from, bytes.data(), bytes.size(), bytes.size() * 2 + 16);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 

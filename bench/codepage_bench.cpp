@@ -2,13 +2,13 @@
 // iconv(3) on the same bytes: Windows-1252 (the default code page) and MIK, a
 // member whose encoder gives each character the lowest byte that holds it.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/iconv_reference.h"
 #include "text/codepages.h"
 
 namespace {
@@ -26,15 +26,12 @@ const TSample& Sample(vtq::EncodingId id, const char* glibcName) {
     if (cid == id) return s;
   // The bytes glibc decodes, so that both sides convert the same text.
   std::vector<uint8_t> usable;
-  iconv_t cd = iconv_open("UTF-16LE", glibcName);
+  vtq::bench::TIconvReference cd("UTF-16LE", glibcName);
   for (unsigned b = 0; b < 256; ++b) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char in = static_cast<char>(b), out[8];
-    char *ip = &in, *op = out;
-    size_t il = 1, ol = sizeof out;
-    if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && op - out == 2) usable.push_back(uint8_t(b));
+    const char in = static_cast<char>(b);
+    char out[8];
+    if (cd.ConvertInto(&in, 1, out, sizeof out) == 2) usable.push_back(uint8_t(b));
   }
-  iconv_close(cd);
   // Mostly ASCII text with a share of upper-half bytes, as real documents are.
   TSample s;
   s.Bytes.resize(kSize);
@@ -78,31 +75,16 @@ void EncodeOwn(benchmark::State& state, vtq::EncodingId id, const char* glibcNam
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
 
-void Iconv(benchmark::State& state, const char* to, const char* from, const char* in, size_t inSize,
-           size_t outSize) {
-  std::vector<char> out(outSize);
-  iconv_t cd = iconv_open(to, from);
-  for (auto _ : state) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = const_cast<char*>(in);
-    char* op = out.data();
-    size_t il = inSize, ol = outSize;
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0)
-      state.SkipWithError("iconv failed");
-    benchmark::DoNotOptimize(out.data());
-  }
-  iconv_close(cd);
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
-}
-
 void DecodeIconv(benchmark::State& state, vtq::EncodingId id, const char* glibcName) {
   const TSample& s = Sample(id, glibcName);
-  Iconv(state, "UTF-16LE", glibcName, reinterpret_cast<const char*>(s.Bytes.data()), kSize, 2 * kSize + 16);
+  vtq::bench::TimeIconv(state, "UTF-16LE", glibcName, s.Bytes.data(), kSize, 2 * kSize + 16);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
 
 void EncodeIconv(benchmark::State& state, vtq::EncodingId id, const char* glibcName) {
   const TSample& s = Sample(id, glibcName);
-  Iconv(state, glibcName, "UTF-16LE", reinterpret_cast<const char*>(s.Units.data()), 2 * kSize, kSize + 16);
+  vtq::bench::TimeIconv(state, glibcName, "UTF-16LE", s.Units.data(), 2 * kSize, kSize + 16);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
 
 BENCHMARK_CAPTURE(DecodeOwn, Win1252, 10, "CP1252")->Unit(benchmark::kMillisecond);

@@ -2,13 +2,13 @@
 // character at a time as the text buffers do, beside glibc iconv(3) converting
 // the same text in one call: Windows-932, Windows-936 and EUC-JP.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/iconv_reference.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"
 
@@ -24,7 +24,7 @@ struct TSample {
 // The characters both sides write with the same bytes, so both convert one text.
 std::vector<char16_t> Shared(vtq::EncodingId id, const char* glibcName) {
   std::vector<char16_t> shared;
-  iconv_t cd = iconv_open(glibcName, "UTF-16LE");
+  vtq::bench::TIconvReference cd(glibcName, "UTF-16LE");
   for (uint32_t u = 0x80; u < 0x10000; ++u) {
     if (u >= 0xD800 && u <= 0xDFFF) continue;
     uint8_t ours[vtq::MultiByteMaxBytes];
@@ -33,14 +33,9 @@ std::vector<char16_t> Shared(vtq::EncodingId id, const char* glibcName) {
     if (vtq::ConversionLost || n != 2) continue;
     char16_t unit = static_cast<char16_t>(u);
     char out[8];
-    char *ip = reinterpret_cast<char*>(&unit), *op = out;
-    size_t il = 2, ol = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && op - out == 2 &&
-        uint8_t(out[0]) == ours[0] && uint8_t(out[1]) == ours[1])
+    if (cd.ConvertInto(&unit, 2, out, sizeof out) == 2 && uint8_t(out[0]) == ours[0] && uint8_t(out[1]) == ours[1])
       shared.push_back(unit);
   }
-  iconv_close(cd);
   vtq::ConversionLost = false;
   return shared;
 }
@@ -95,32 +90,16 @@ void EncodeOwn(benchmark::State& state, vtq::EncodingId id, const char* glibcNam
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kUnits));
 }
 
-void Iconv(benchmark::State& state, const char* to, const char* from, const char* in, size_t inSize,
-           size_t outSize) {
-  std::vector<char> out(outSize);
-  iconv_t cd = iconv_open(to, from);
-  for (auto _ : state) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = const_cast<char*>(in);
-    char* op = out.data();
-    size_t il = inSize, ol = outSize;
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) state.SkipWithError("iconv failed");
-    benchmark::DoNotOptimize(out.data());
-  }
-  iconv_close(cd);
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kUnits));
-}
-
 void DecodeIconv(benchmark::State& state, vtq::EncodingId id, const char* glibcName) {
   const TSample& s = Sample(id, glibcName);
-  Iconv(state, "UTF-16LE", glibcName, reinterpret_cast<const char*>(s.Bytes.data()), s.Bytes.size(),
-        2 * kUnits + 16);
+  vtq::bench::TimeIconv(state, "UTF-16LE", glibcName, s.Bytes.data(), s.Bytes.size(), 2 * kUnits + 16);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kUnits));
 }
 
 void EncodeIconv(benchmark::State& state, vtq::EncodingId id, const char* glibcName) {
   const TSample& s = Sample(id, glibcName);
-  Iconv(state, glibcName, "UTF-16LE", reinterpret_cast<const char*>(s.Units.data()), 2 * kUnits,
-        s.Bytes.size() + 16);
+  vtq::bench::TimeIconv(state, glibcName, "UTF-16LE", s.Units.data(), 2 * kUnits, s.Bytes.size() + 16);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kUnits));
 }
 
 BENCHMARK_CAPTURE(DecodeOwn, Win932, 100, "CP932")->Unit(benchmark::kMillisecond);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/char_stepping.h"
+#include "bench/iconv_reference.h"
 #include "buffer/contiguous_store.h"
 
 namespace {
@@ -64,46 +66,16 @@ const std::string& Sample(const char* name) {
 }
 
 void StepForward(benchmark::State& state, const char* name, vtq::EncodingId e) {
-  const std::string& bytes = Sample(name);
-  auto d = vtq::TKVEditorDataBigBuffer::CreateFromAnsiStringAs(bytes, e);
-  std::vector<char16_t> out(bytes.size());
-  for (auto _ : state) {
-    vtq::PosKVEdit p = d->PosAt(0);
-    size_t n = 0;
-    while (p.Offset < d->Size) out[n++] = d->NextChar(p);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  vtq::bench::TimeCharStepping(state, Sample(name), e, false);
 }
 
 void StepBackward(benchmark::State& state, const char* name, vtq::EncodingId e) {
-  const std::string& bytes = Sample(name);
-  auto d = vtq::TKVEditorDataBigBuffer::CreateFromAnsiStringAs(bytes, e);
-  std::vector<char16_t> out(bytes.size());
-  for (auto _ : state) {
-    vtq::PosKVEdit p = d->PosAt(d->Size);
-    size_t n = 0;
-    while (p.Offset > 0) out[n++] = d->PrevChar(p);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  vtq::bench::TimeCharStepping(state, Sample(name), e, true);
 }
 
 void ConvertGlibc(benchmark::State& state, const char* name, vtq::EncodingId) {
   const std::string& bytes = Sample(name);
-  std::vector<char> out(bytes.size() * 2 + 16);
-  iconv_t cd = iconv_open("UTF-16LE", name);
-  for (auto _ : state) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = const_cast<char*>(bytes.data());
-    char* op = out.data();
-    size_t il = bytes.size(), ol = out.size();
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) state.SkipWithError("iconv failed");
-    benchmark::DoNotOptimize(out.data());
-  }
-  iconv_close(cd);
+  vtq::bench::TimeIconv(state, "UTF-16LE", name, bytes.data(), bytes.size(), bytes.size() * 2 + 16);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 

@@ -2,23 +2,19 @@
 
 #include <algorithm>
 
-#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_aspects.h"
 #include "text/unicode.h"
 
 namespace vtq {
 
 namespace {
 
-bool A(TRegexFlavor f, int kind, int bit) { return RegexFlavorHas(f, kind, bit); }
-bool A4(TRegexFlavor f, int bit) { return RegexFlavorHas(f, 4, bit); }
-bool A5(TRegexFlavor f, int bit) { return RegexFlavorHas(f, 5, bit); }
-bool A6(TRegexFlavor f, int bit) { return RegexFlavorHas(f, 6, bit); }
-bool A7(TRegexFlavor f, int bit) { return RegexFlavorHas(f, 7, bit); }
+bool Has(TRegexFlavor f, TRegexAspect a) { return RegexFlavorHas(f, a); }
 
-// Bits first..last of a flavor's row of the given kind, bit `first` lowest.
-uint32_t Field(TRegexFlavor f, int kind, int first, int last) {
+// The bits from `first` to `last` of one kind's row, `first` lowest.
+uint32_t Field(TRegexFlavor f, TRegexAspect first, TRegexAspect last) {
   uint32_t v = 0;
-  for (int i = last; i >= first; --i) v = (v << 1) | (A(f, kind, i) ? 1u : 0u);
+  for (int i = last.Index; i >= first.Index; --i) v = (v << 1) | (RegexFlavorHas(f, first.Kind, i) ? 1u : 0u);
   return v;
 }
 
@@ -71,26 +67,27 @@ int FindName(std::span<const std::u16string> names, std::u16string_view name, TS
   return -1;
 }
 
+// One spelling of the names, and the kind-7 bit that allows it.
+struct TVariant {
+  TRegexAspect Bit;
+  std::span<const std::u16string> Names;
+};
+
 // Looks the name up in one spelling variant. False when it is not there.
-// Otherwise `result` says whether the flavor accepts it, and `reason` (the
-// variant's bit on entry) becomes 56 when only the case is wrong.
-bool CheckVariant(TRegexFlavor f, std::u16string_view name, std::span<const std::u16string> names,
-                  TSearchOrder order, uint8_t& reason, bool& result) {
-  const int i = FindName(names, name, order);
+// Otherwise `result` says whether the flavor accepts it, and `reason` is the
+// variant's bit, or faPropertyAnyCase when only the case is wrong.
+bool CheckVariant(TRegexFlavor f, std::u16string_view name, const TVariant& v, TSearchOrder order,
+                  uint8_t& reason, bool& result) {
+  const int i = FindName(v.Names, name, order);
   if (i < 0) return false;
-  if (A7(f, reason)) {
-    result = A7(f, 56) || name == names[static_cast<size_t>(i)];
-    if (!result) reason = 56;
-  } else {
-    result = false;
+  reason = v.Bit.Index;
+  result = false;
+  if (Has(f, v.Bit)) {
+    result = Has(f, faPropertyAnyCase) || name == v.Names[static_cast<size_t>(i)];
+    if (!result) reason = faPropertyAnyCase.Index;
   }
   return true;
 }
-
-struct TVariant {
-  uint8_t Bit;
-  std::span<const std::u16string> Names;
-};
 
 // Tries the variants the flavor has (by increasing bit), then the others (by
 // decreasing bit); the first that contains the name decides.
@@ -100,54 +97,57 @@ bool CheckVariants(TRegexFlavor f, std::u16string_view name, const TVariant* var
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t k = 0; k < count; ++k) {
       const TVariant& v = variants[pass == 0 ? k : count - 1 - k];
-      if (A7(f, v.Bit) != (pass == 0)) continue;
-      reason = v.Bit;
+      if (Has(f, v.Bit) != (pass == 0)) continue;
       bool result = false;
-      if (CheckVariant(f, name, v.Names, order, reason, result)) return result;
+      if (CheckVariant(f, name, v, order, reason, result)) return result;
     }
   }
   reason = entry;
-  if (A7(f, 51)) return true;
-  reason = 51;
+  if (Has(f, faLooseNames)) return true;
+  reason = faLooseNames.Index;
   return false;
 }
 
-bool Fail(uint8_t& reason, uint8_t why) {
-  reason = why;
+// A failed check: the reason is the index of the kind-7 bit that is missing.
+bool Fail(uint8_t& reason, TRegexAspect why) {
+  reason = why.Index;
   return false;
 }
 
 // Rules of a two-letter category name ("Lu", "L&") other than the bit that
 // allows two letters at all.
 bool CheckTwoLetterRules(TRegexFlavor f, std::u16string_view name, uint8_t& reason) {
-  if (name[1] == u'&' && !A7(f, 16)) return Fail(reason, 16);
-  if (name != SentenceCase(name) && !A7(f, 9)) return Fail(reason, 9);
-  if (A7(f, 23) && (EqualsNoCase(name, u"Pi") || EqualsNoCase(name, u"Pf"))) return Fail(reason, 23);
+  if (name[1] == u'&' && !Has(f, faCategoryLAmpersand)) return Fail(reason, faCategoryLAmpersand);
+  if (name != SentenceCase(name) && !Has(f, faCategoryAnyCase)) return Fail(reason, faCategoryAnyCase);
+  if (Has(f, faNoPiPf) && (EqualsNoCase(name, u"Pi") || EqualsNoCase(name, u"Pf"))) return Fail(reason, faNoPiPf);
   return true;
 }
 
 bool CheckLongCategory(TRegexFlavor f, std::u16string_view name, uint8_t& reason,
                        const TUnicodeNameVariants& names) {
   if (EqualsNoCase(name, u"Letter&")) {
-    if (!A7(f, 17)) return Fail(reason, 17);
-    if (!A7(f, 56) && name != u"Letter&") return Fail(reason, 56);
+    if (!Has(f, faCategoryLetterAmpersand)) return Fail(reason, faCategoryLetterAmpersand);
+    if (!Has(f, faPropertyAnyCase) && name != u"Letter&") return Fail(reason, faPropertyAnyCase);
     return true;
   }
-  if (A7(f, 14) != A7(f, 15)) {
+  const bool oldNames = Has(f, faCategoryOldLongNames);
+  if (oldNames != Has(f, faCategoryNewLongNames)) {
     const std::u16string key = LooseKey(name);
-    if (A7(f, 14)) {
-      if (key == u"decimalnumber" || key == u"spacingmark" || key == u"unassigned") return Fail(reason, 15);
+    if (oldNames) {
+      if (key == u"decimalnumber" || key == u"spacingmark" || key == u"unassigned")
+        return Fail(reason, faCategoryNewLongNames);
     } else if (key == u"decimaldigitnumber" || key == u"spacingcombiningmark" || key == u"notassigned" ||
                StartsNoCase(name, u"non-spacing")) {
-      return Fail(reason, 14);
+      return Fail(reason, faCategoryOldLongNames);
     }
-    if (key == u"casedletter" && !A7(f, 18)) return Fail(reason, 18);
-    if (A7(f, 23) && (key == u"initialpunctuation" || key == u"finalpunctuation")) return Fail(reason, 23);
+    if (key == u"casedletter" && !Has(f, faCategoryCasedLetter)) return Fail(reason, faCategoryCasedLetter);
+    if (Has(f, faNoPiPf) && (key == u"initialpunctuation" || key == u"finalpunctuation"))
+      return Fail(reason, faNoPiPf);
   }
-  const TVariant variants[] = {{19, names.CategoryNoSpaces},
-                               {20, names.CategoryStandard},
-                               {21, names.CategoryHyphens},
-                               {22, names.CategoryUnderscores}};
+  const TVariant variants[] = {{faCategoryNoSpaces, names.CategoryNoSpaces},
+                               {faCategoryStandard, names.CategoryStandard},
+                               {faCategoryHyphens, names.CategoryHyphens},
+                               {faCategoryUnderscores, names.CategoryUnderscores}};
   return CheckVariants(f, name, variants, 4, soForward, reason);
 }
 
@@ -173,24 +173,31 @@ enum TPosixUse : uint8_t { puPlain, puNegated, puPunct };
 
 uint8_t PosixVariant(TRegexFlavor f, std::u16string_view canonical, TPosixUse use) {
   if (use == puPunct) {
-    if (canonical == u"punct" && !A4(f, 80)) return 0;
-    if (canonical == u"print" && !A4(f, 83)) return 0;
+    if (canonical == u"punct" && !Has(f, faPosixPunctVariant)) return 0;
+    if (canonical == u"print" && !Has(f, faPosixPrintVariant)) return 0;
   }
-  static const uint8_t kVariant[3] = {37, 55, 67};
-  static const uint8_t kF[3] = {41, 58, 70}, kG[3] = {42, 59, 71}, kW[3] = {48, 65, 77},
-                       kO[3] = {49, 66, 78};
-  const bool blankRule = A4(f, 91) && canonical == u"blank";
-  for (int i = 0; i < 3; ++i) {
-    if (!A4(f, kVariant[i])) continue;
-    if (canonical == u"word" && !A4(f, kW[i])) continue;
-    if (canonical.size() <= 1 && !A4(f, kO[i])) continue;
+  // Each syntax with its bits F and G, and those for "word" and one letter.
+  struct TPosixSyntax {
+    TRegexAspect Syntax, F, G, Word, OneLetter;
+  };
+  static constexpr TPosixSyntax kSyntaxes[3] = {
+      {faPosixBracket, faPosixBracketForNegated, faPosixBracketForPunct, faPosixBracketWord, faPosixBracketOneLetter},
+      {faPosixProperty, faPosixPropertyForNegated, faPosixPropertyForPunct, faPosixPropertyWord,
+       faPosixPropertyOneLetter},
+      {faPosixIs, faPosixIsForNegated, faPosixIsForPunct, faPosixIsWord, faPosixIsOneLetter},
+  };
+  const bool blankRule = Has(f, faPosixBlankKeepsPlain) && canonical == u"blank";
+  for (const TPosixSyntax& v : kSyntaxes) {
+    if (!Has(f, v.Syntax)) continue;
+    if (canonical == u"word" && !Has(f, v.Word)) continue;
+    if (canonical.size() <= 1 && !Has(f, v.OneLetter)) continue;
     bool usable = false;
     switch (use) {
-      case puPlain: usable = !A4(f, kF[i]) || blankRule; break;
-      case puNegated: usable = !A4(f, kG[i]) && A4(f, kF[i]) && !blankRule; break;
-      case puPunct: usable = A4(f, kG[i]) && !blankRule; break;
+      case puPlain: usable = !Has(f, v.F) || blankRule; break;
+      case puNegated: usable = !Has(f, v.G) && Has(f, v.F) && !blankRule; break;
+      case puPunct: usable = Has(f, v.G) && !blankRule; break;
     }
-    if (usable) return kVariant[i];
+    if (usable) return v.Syntax.Index;
   }
   return 0;
 }
@@ -200,22 +207,22 @@ uint8_t PosixVariant(TRegexFlavor f, std::u16string_view canonical, TPosixUse us
 TFlavorCharSet RegexFlavorMetaChars(TRegexFlavor f, bool freeSpacing) {
   TFlavorCharSet s;
   s.Include('\\');
-  if (A(f, 1, 0)) s.Include('.');
-  if (A(f, 1, 7)) s.Include('|');
-  if (A4(f, 0)) {
+  if (Has(f, faDot)) s.Include('.');
+  if (Has(f, faAlternation)) s.Include('|');
+  if (Has(f, faClass)) {
     s.Include('[');
-    if (A(f, 2, 7)) s.Include(']');
+    if (Has(f, faEscapedClassClose)) s.Include(']');
   }
-  if (A(f, 3, 0)) s.Include('*');
-  if (A(f, 3, 1)) s.Include('+');
-  if (A(f, 3, 2)) s.Include('?');
-  if (A(f, 3, 3)) s.Include('{').Include('}');
-  if (A6(f, 0)) s.Include('(').Include(')');
-  if (A5(f, 0)) s.Include('^');
-  if (A5(f, 1)) s.Include('$');
+  if (Has(f, faStar)) s.Include('*');
+  if (Has(f, faPlus)) s.Include('+');
+  if (Has(f, faQuestionMark)) s.Include('?');
+  if (Has(f, faInterval)) s.Include('{').Include('}');
+  if (Has(f, faGroup)) s.Include('(').Include(')');
+  if (Has(f, faCaret)) s.Include('^');
+  if (Has(f, faDollar)) s.Include('$');
   if (freeSpacing) {
     s.Include('\t').Include('\n').Include('\r').Include(' ');
-    if (A(f, 8, 0)) s.Include('#');
+    if (Has(f, faFreeSpacingComment)) s.Include('#');
   }
   return s;
 }
@@ -223,11 +230,11 @@ TFlavorCharSet RegexFlavorMetaChars(TRegexFlavor f, bool freeSpacing) {
 TFlavorCharSet RegexFlavorClassMetaChars(TRegexFlavor f, bool freeSpacing) {
   TFlavorCharSet s;
   s.Include('-').Include(']').Include('^');
-  if (!A4(f, 4)) s.Include('\\');
-  if (!A4(f, 5)) s.Include('[');
-  if (freeSpacing && A4(f, 152)) {
+  if (!Has(f, faClassBackslashLiteral)) s.Include('\\');
+  if (!Has(f, faClassUnescapedBracket)) s.Include('[');
+  if (freeSpacing && Has(f, faClassFreeSpacing)) {
     s.Include('\t').Include('\n').Include('\r').Include(' ');
-    if (A4(f, 153)) s.Include('#');
+    if (Has(f, faClassFreeSpacingComment)) s.Include('#');
   }
   return s;
 }
@@ -248,11 +255,14 @@ TLineBreakSet LineBreakCharsFromMask(uint32_t mask) {
   }
 }
 
-TLineBreakSet RegexFlavorDotLineBreaks(TRegexFlavor f) { return LineBreakCharsFromMask(Field(f, 1, 0, 5)); }
+// Bits 0 to 5 of kind 1 (the first is the dot itself) are the dot's line-break mask.
+TLineBreakSet RegexFlavorDotLineBreaks(TRegexFlavor f) {
+  return LineBreakCharsFromMask(Field(f, faDot, {faDot.Kind, uint8_t(faDot.Index + 5)}));
+}
 
 TLineBreakSet RegexFlavorAnchorLineBreaks(TRegexFlavor f) {
   // Bits 15..19: CR, VT, FF, NEL, LS and PS, each besides LF.
-  switch (Field(f, 5, 15, 19)) {
+  switch (Field(f, faAnchorCR, faAnchorLSPS)) {
     case 0: return lbsLF;
     case 0x01: return lbsLFCR;
     case 0x07: return lbsLFVTFFCR;
@@ -264,30 +274,30 @@ TLineBreakSet RegexFlavorAnchorLineBreaks(TRegexFlavor f) {
 
 void RegexFlavorBoundaryWordChars(TRegexFlavor f, int index, bool& codePage, bool& unicode) {
   if (index == 20 || index == 23) {
-    codePage = A5(f, 21);
-    unicode = A5(f, 22);
+    codePage = Has(f, faWordBoundaryCodePage);
+    unicode = Has(f, faWordBoundaryUnicode);
   } else if (index >= 24 && index <= 27) {
     codePage = unicode = true;
   } else if (index == 28 || index == 29) {
-    codePage = unicode = A5(f, 30);
+    codePage = unicode = Has(f, faAngleBoundaryUnicode);
   } else {
-    codePage = A5(f, 33);
-    unicode = A5(f, 34);
+    codePage = Has(f, faPosixBoundaryCodePage);
+    unicode = Has(f, faPosixBoundaryUnicode);
   }
 }
 
 bool PropertyPrefixLength(TRegexFlavor f, std::u16string_view name, bool check, uint8_t& reason,
                           int& position) {
   if (name.size() > 3 && IsSeparator(name[2]) && IsSeparator(name[3])) {
-    if (check && !A7(f, 55)) return Fail(reason, 55);
+    if (check && !Has(f, faPrefixSeparators)) return Fail(reason, faPrefixSeparators);
     size_t p = 2;
     while (p < name.size() && IsSeparator(name[p])) ++p;
     position = static_cast<int>(p) + 1;
   } else if (name.size() > 2 && IsSeparator(name[2])) {
     position = 4;
     if (check) {
-      const uint8_t need = name[2] == u' ' ? 52 : name[2] == u'-' ? 53 : 54;
-      if (!A7(f, need)) return Fail(reason, need);
+      const TRegexAspect need = name[2] == u' ' ? faPrefixSpace : name[2] == u'-' ? faPrefixHyphen : faPrefixUnderscore;
+      if (!Has(f, need)) return Fail(reason, need);
     }
   } else {
     position = 3;
@@ -295,36 +305,54 @@ bool PropertyPrefixLength(TRegexFlavor f, std::u16string_view name, bool check, 
   return true;
 }
 
+namespace {
+
+// The name after its prefix "Is" or "In" (in another case only with
+// faPrefixAnyCase) and the separators after that. False, with the reason,
+// where the flavor does not take the prefix as written.
+bool CutPrefix(TRegexFlavor f, std::u16string_view name, uint8_t& reason, std::u16string_view& rest) {
+  const std::u16string_view prefix = name.substr(0, 2);
+  if (prefix != u"Is" && prefix != u"In" && !Has(f, faPrefixAnyCase)) return Fail(reason, faPrefixAnyCase);
+  int position = 3;
+  if (!PropertyPrefixLength(f, name, true, reason, position)) return false;
+  rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
+  return true;
+}
+
+}  // namespace
+
 bool RegexFlavorCheckCategory(TRegexFlavor f, std::u16string_view name, uint8_t& reason,
                               const TUnicodeNameVariants& names) {
   if (name.size() == 1) {
-    if (!A7(f, 7)) return Fail(reason, 7);
-    if (IsAsciiLower(name[0]) && !A7(f, 9)) return Fail(reason, 9);
+    if (!Has(f, faCategoryOneLetter)) return Fail(reason, faCategoryOneLetter);
+    if (IsAsciiLower(name[0]) && !Has(f, faCategoryAnyCase)) return Fail(reason, faCategoryAnyCase);
     return true;
   }
   if (name.size() == 2) {
-    if (!A7(f, 8)) return Fail(reason, 8);
+    if (!Has(f, faCategoryTwoLetters)) return Fail(reason, faCategoryTwoLetters);
     return CheckTwoLetterRules(f, name, reason);
   }
   if (name.size() > 2 && StartsNoCase(name, u"is")) {
-    const bool anyIs = A7(f, 11) || A7(f, 12) || A7(f, 13);
-    if (name.substr(0, 2) != u"Is" && !A7(f, 57) && anyIs) return Fail(reason, 57);
+    const bool anyIs = Has(f, faIsCategoryOneLetter) || Has(f, faIsCategoryTwoLetters) || Has(f, faIsCategoryLong);
+    if (name.substr(0, 2) != u"Is" && !Has(f, faPrefixAnyCase) && anyIs) return Fail(reason, faPrefixAnyCase);
     int position = 3;
     if (!PropertyPrefixLength(f, name, anyIs, reason, position)) return false;
     const std::u16string_view rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
     if (rest.size() == 1) {
-      if (!A7(f, 11)) return Fail(reason, 11);
-      if (IsAsciiLower(rest[0]) && !A7(f, 9)) return Fail(reason, 9);
+      if (!Has(f, faIsCategoryOneLetter)) return Fail(reason, faIsCategoryOneLetter);
+      if (IsAsciiLower(rest[0]) && !Has(f, faCategoryAnyCase)) return Fail(reason, faCategoryAnyCase);
       return true;
     }
     if (rest.size() == 2) {
-      if (!A7(f, 12)) return Fail(reason, rest[1] == u'&' && !A7(f, 16) ? 16 : 12);
+      if (!Has(f, faIsCategoryTwoLetters))
+        return Fail(reason, rest[1] == u'&' && !Has(f, faCategoryLAmpersand) ? faCategoryLAmpersand
+                                                                               : faIsCategoryTwoLetters);
       return CheckTwoLetterRules(f, rest, reason);
     }
-    if (!A7(f, 13)) return Fail(reason, 13);
+    if (!Has(f, faIsCategoryLong)) return Fail(reason, faIsCategoryLong);
     return CheckLongCategory(f, rest, reason, names);
   }
-  if (!A7(f, 10)) return Fail(reason, 10);
+  if (!Has(f, faCategoryLong)) return Fail(reason, faCategoryLong);
   return CheckLongCategory(f, name, reason, names);
 }
 
@@ -332,18 +360,15 @@ bool RegexFlavorCheckScript(TRegexFlavor f, std::u16string_view name, uint8_t& r
                             const TUnicodeNameVariants& names) {
   std::u16string_view rest = name;
   if (StartsNoCase(name, u"is")) {
-    if (!A7(f, 34)) return Fail(reason, 34);
-    if (name.substr(0, 2) != u"Is" && !A7(f, 57)) return Fail(reason, 57);
-    int position = 3;
-    if (!PropertyPrefixLength(f, name, true, reason, position)) return false;
-    rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
-  } else if (!A7(f, 33)) {
-    return Fail(reason, 33);
+    if (!Has(f, faIsScript)) return Fail(reason, faIsScript);
+    if (!CutPrefix(f, name, reason, rest)) return false;
+  } else if (!Has(f, faScript)) {
+    return Fail(reason, faScript);
   }
-  const TVariant variants[] = {{35, names.ScriptNoSpaces},
-                               {36, names.ScriptStandard},
-                               {37, names.ScriptHyphens},
-                               {38, names.ScriptUnderscores}};
+  const TVariant variants[] = {{faScriptNoSpaces, names.ScriptNoSpaces},
+                               {faScriptStandard, names.ScriptStandard},
+                               {faScriptHyphens, names.ScriptHyphens},
+                               {faScriptUnderscores, names.ScriptUnderscores}};
   return CheckVariants(f, rest, variants, 4, soScripts, reason);
 }
 
@@ -351,30 +376,26 @@ bool RegexFlavorCheckBlock(TRegexFlavor f, std::u16string_view name, uint8_t& re
                            const TUnicodeNameVariants& names) {
   std::u16string_view rest = name;
   const bool is = StartsNoCase(name, u"is"), in = StartsNoCase(name, u"in");
-  const uint8_t need = is ? 41 : in ? 40 : 39;
-  if (!A7(f, need)) return Fail(reason, need);
-  if (is || in) {
-    const std::u16string_view prefix = name.substr(0, 2);
-    if (prefix != u"Is" && prefix != u"In" && !A7(f, 57)) return Fail(reason, 57);
-    int position = 3;
-    if (!PropertyPrefixLength(f, name, true, reason, position)) return false;
-    rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
-  }
-  if (A7(f, 44)) {
-    // Only names without hyphens, written without spaces.
+  const TRegexAspect need = is ? faIsBlock : in ? faInBlock : faBlock;
+  if (!Has(f, need)) return Fail(reason, need);
+  if ((is || in) && !CutPrefix(f, name, reason, rest)) return false;
+  if (Has(f, faBlockNoHyphenNames)) {
     const int i = FindName(names.BlockNoSpaces, rest, soBlocks);
     if (i >= 0) {
       const size_t k = static_cast<size_t>(i);
       if (k < names.BlockStandard.size() && names.BlockStandard[k].find(u'-') != std::u16string::npos)
-        return Fail(reason, 44);
-      if (A7(f, 56) || rest == names.BlockNoSpaces[k]) return true;
-      return Fail(reason, 56);
+        return Fail(reason, faBlockNoHyphenNames);
+      if (Has(f, faPropertyAnyCase) || rest == names.BlockNoSpaces[k]) return true;
+      return Fail(reason, faPropertyAnyCase);
     }
   }
-  const TVariant variants[] = {{42, names.BlockNoSpaces},          {43, names.BlockNoSpacesHyphens},
-                               {45, names.BlockSpacesAsHyphens},   {46, names.BlockStandard},
-                               {47, names.BlockHyphensAsSpaces},   {48, names.BlockSpacesAsUnderscores},
-                               {49, names.BlockSeparatorsAsUnderscores}};
+  const TVariant variants[] = {{faBlockNoSpaces, names.BlockNoSpaces},
+                               {faBlockNoSeparators, names.BlockNoSpacesHyphens},
+                               {faBlockSpacesAsHyphens, names.BlockSpacesAsHyphens},
+                               {faBlockStandard, names.BlockStandard},
+                               {faBlockHyphensAsSpaces, names.BlockHyphensAsSpaces},
+                               {faBlockSpacesAsUnderscores, names.BlockSpacesAsUnderscores},
+                               {faBlockSeparatorsAsUnderscores, names.BlockSeparatorsAsUnderscores}};
   return CheckVariants(f, rest, variants, 7, soBlocks, reason);
 }
 
@@ -412,28 +433,24 @@ bool RegexFlavorCheckBlock(TRegexFlavor f, std::u16string_view name, uint8_t& re
 }
 
 bool RegexFlavorCheckSpecialProperty(TRegexFlavor f, std::u16string_view name, uint8_t& aspect) {
-  if (!A7(f, aspect)) return false;
+  // `aspect` is the kind-7 bit of the property the parser found (faPropertyAll ...).
+  if (!RegexFlavorHas(f, faPropertyAll.Kind, aspect)) return false;
   std::u16string_view rest = name;
-  if (StartsNoCase(name, u"is")) {
-    if (name.substr(0, 2) != u"Is" && !A7(f, 57)) return Fail(aspect, 57);
-    int position = 3;
-    if (!PropertyPrefixLength(f, name, true, aspect, position)) return false;
-    rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
-  }
+  if (StartsNoCase(name, u"is") && !CutPrefix(f, name, aspect, rest)) return false;
   std::u16string bare;
   for (char16_t c : rest) {
     if (!IsSeparator(c)) {
       bare += c;
-    } else if (!A7(f, 51)) {
-      return Fail(aspect, 51);
+    } else if (!Has(f, faLooseNames)) {
+      return Fail(aspect, faLooseNames);
     }
   }
-  if (A7(f, 56)) return true;
-  if (bare == u"All") aspect = 25;
-  else if (bare == u"Any") aspect = 27;
-  else if (bare == u"Assigned") aspect = 29;
-  else if (bare == u"Unicode") aspect = 31;
-  else return Fail(aspect, 56);
+  if (Has(f, faPropertyAnyCase)) return true;
+  if (bare == u"All") aspect = faPropertyAll.Index;
+  else if (bare == u"Any") aspect = faPropertyAny.Index;
+  else if (bare == u"Assigned") aspect = faPropertyAssigned.Index;
+  else if (bare == u"Unicode") aspect = faPropertyUnicode.Index;
+  else return Fail(aspect, faPropertyAnyCase);
   return true;
 }
 
@@ -442,47 +459,45 @@ bool RegexFlavorCheckPosixClass(TRegexFlavor f, bool propertySyntax, std::u16str
                                 TRegexAspect& variant) {
   const bool oneLetter = canonical.size() == 1;
   const bool ascii = canonical == u"ascii", word = canonical == u"word";
-  auto fail = [&](uint8_t kind, uint8_t index) {
-    reason = {kind, index};
+  auto fail = [&](TRegexAspect why) {
+    reason = why;
     return false;
   };
   if (!propertySyntax) {
-    variant = {4, 37};
-    if (!A4(f, 37)) return fail(4, 37);
-    if (ascii && !A4(f, 40)) return fail(4, 40);
-    if (word && !A4(f, 48)) return fail(4, 48);
-    if (oneLetter && !A4(f, 49)) return fail(4, 49);
-    if (!A4(f, 39) && name != canonical) return fail(4, 39);
-    reason = {4, 37};
-    return true;
-  }
-  if (StartsNoCase(name, u"is")) {
-    variant = {4, 67};
-    if (ascii) {
-      if (!A4(f, 69)) return fail(4, 69);
-    } else {
-      if (!A4(f, 67)) return fail(4, 67);
-      if (word && !A4(f, 77)) return fail(4, 77);
-      if (oneLetter && !A4(f, 78)) return fail(4, 78);
-    }
-    if (name.substr(0, 2) != u"Is" && !A7(f, 57)) return fail(7, 57);
-    int position = 3;
-    uint8_t why = 0;
-    if (!PropertyPrefixLength(f, name, true, why, position)) return fail(7, why);
-    const std::u16string_view rest = name.substr(std::min(name.size(), static_cast<size_t>(position - 1)));
-    if (!A4(f, 68) && rest != PropertySpelling(canonical)) return fail(4, 68);
+    variant = faPosixBracket;
+    if (!Has(f, faPosixBracket)) return fail(faPosixBracket);
+    if (ascii && !Has(f, faPosixBracketAscii)) return fail(faPosixBracketAscii);
+    if (word && !Has(f, faPosixBracketWord)) return fail(faPosixBracketWord);
+    if (oneLetter && !Has(f, faPosixBracketOneLetter)) return fail(faPosixBracketOneLetter);
+    if (!Has(f, faPosixBracketAnyCase) && name != canonical) return fail(faPosixBracketAnyCase);
     reason = variant;
     return true;
   }
-  variant = {4, 55};
-  if (ascii) {
-    if (!A4(f, 57)) return fail(4, 57);
-  } else {
-    if (!A4(f, 55)) return fail(4, 55);
-    if (word && !A4(f, 65)) return fail(4, 65);
-    if (oneLetter && !A4(f, 66)) return fail(4, 66);
+  if (StartsNoCase(name, u"is")) {
+    variant = faPosixIs;
+    if (ascii) {
+      if (!Has(f, faPosixIsAscii)) return fail(faPosixIsAscii);
+    } else {
+      if (!Has(f, faPosixIs)) return fail(faPosixIs);
+      if (word && !Has(f, faPosixIsWord)) return fail(faPosixIsWord);
+      if (oneLetter && !Has(f, faPosixIsOneLetter)) return fail(faPosixIsOneLetter);
+    }
+    uint8_t why = 0;
+    std::u16string_view rest;
+    if (!CutPrefix(f, name, why, rest)) return fail({faPrefixAnyCase.Kind, why});
+    if (!Has(f, faPosixIsAnyCase) && rest != PropertySpelling(canonical)) return fail(faPosixIsAnyCase);
+    reason = variant;
+    return true;
   }
-  if (!A4(f, 56) && name != PropertySpelling(canonical)) return fail(4, 56);
+  variant = faPosixProperty;
+  if (ascii) {
+    if (!Has(f, faPosixPropertyAscii)) return fail(faPosixPropertyAscii);
+  } else {
+    if (!Has(f, faPosixProperty)) return fail(faPosixProperty);
+    if (word && !Has(f, faPosixPropertyWord)) return fail(faPosixPropertyWord);
+    if (oneLetter && !Has(f, faPosixPropertyOneLetter)) return fail(faPosixPropertyOneLetter);
+  }
+  if (!Has(f, faPosixPropertyAnyCase) && name != PropertySpelling(canonical)) return fail(faPosixPropertyAnyCase);
   reason = variant;
   return true;
 }
@@ -502,8 +517,12 @@ bool PosixCaseClassIgnoresCase(TRegexFlavor f, std::u16string_view name, bool in
   const bool upper = name == u"upper", lower = name == u"lower";
   if (!upper && !lower) return false;
   const bool row0 = upper != negated;  // "upper" plain or "lower" negated
-  if (variant == 55 || variant == 67) return row0 ? A7(f, insideClass ? 59 : 58) : A7(f, insideClass ? 61 : 60);
-  if (variant == 37) return row0 ? A4(f, 51) : A4(f, 50);
+  if (variant == faPosixProperty.Index || variant == faPosixIs.Index) {
+    if (row0) return Has(f, insideClass ? faUpperInClassIgnoresCase : faUpperIgnoresCase);
+    return Has(f, insideClass ? faLowerInClassIgnoresCase : faLowerIgnoresCase);
+  }
+  if (variant == faPosixBracket.Index)
+    return Has(f, row0 ? faPosixBracketUpperIgnoresCase : faPosixBracketLowerIgnoresCase);
   return false;
 }
 
@@ -520,9 +539,11 @@ void RegexFlavorCallBehavior(TRegexFlavor f, int index, bool& atomic, bool& rest
     default:
       break;
   }
-  atomic = A6(f, 126 + column);
-  restores = A6(f, 129 + column);
-  stores = A6(f, 132 + column);
+  // Each behaviour has one bit per column, starting at its named bit.
+  auto bit = [f, column](TRegexAspect first) { return RegexFlavorHas(f, first.Kind, first.Index + column); };
+  atomic = bit(faCallAtomic);
+  restores = bit(faCallRestores);
+  stores = bit(faCallStores);
 }
 
 TRegexFlavor TclBREFlavorOf(TRegexFlavor f) {

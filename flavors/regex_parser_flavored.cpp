@@ -3,6 +3,7 @@
 // what a quantifier does in each flavor.
 #include "flavors/regex_parser_flavored.h"
 
+#include "flavors/flavor_aspects.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/flavor_options.h"
@@ -100,22 +101,22 @@ void TRegexParserFlavored::OpenGroupAt(uint8_t Index, int32_t Pos) {
 
 void TRegexParserFlavored::OpenNamedGroup(TPatternMatcherState* State) {
   TRegexParser::OpenNamedGroup(State);
-  if (!Has(6, 63) && !DuplicateNames.empty()) {
+  if (!Has(faNamesShareNumbers) && !DuplicateNames.empty()) {
     DuplicateNames.erase(DuplicateNames.begin());
     NumberGroup(Tree->Current);
   }
 }
 
 bool TRegexParserFlavored::NumbersNamedGroupsLast(uint8_t Index) {
-  return Has(6, 36) && TRegexParser::NumbersNamedGroupsLast(Index);
+  return Has(faNamedGroupsNumberedLast) && TRegexParser::NumbersNamedGroupsLast(Index);
 }
 
 bool TRegexParserFlavored::CheckEmptyGroup() {
   TRegexTreeToken* t = Tree->Current;
   if (t->HasContent()) return false;
-  if (Has(6, 2)) {
+  if (Has(faEmptyGroup)) {
     t->ReasonAspect = t->Aspect;
-    t->Aspect = {6, 2};
+    t->Aspect = faEmptyGroup;
     t->TokenType = rttInvalid;
   }
   return true;
@@ -127,14 +128,14 @@ void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool 
     t->TokenType = rttInvalid;
     return;
   }
-  if (Duplicate && !Has(0, 21) && !Has(6, 178)) {
+  if (Duplicate && !Has(faNamedDuplicatesOption) && !Has(faModeLetterJ)) {
     t->TokenType = rttInvalid;
-    t->ReasonAspect = {0, 22};
+    t->ReasonAspect = faDuplicateGroupName;
     return;
   }
   if (Duplicate && !FlavoredTree()->NamedDuplicatesAt(t)) {
     t->TokenType = rttIncomplete;
-    t->ReasonAspect = {0, 22};
+    t->ReasonAspect = faDuplicateGroupName;
     return;
   }
   if (GroupName.empty()) return;
@@ -142,10 +143,10 @@ void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool 
   if (first >= u'0' && first <= u'9') {
     bool number = true;
     for (char16_t c : GroupName) number = number && c >= u'0' && c <= u'9';
-    const uint8_t index = number ? 52 : 51;
-    if (!Has(6, index)) {
+    const TRegexAspect refused = number ? faGroupNameNumber : faGroupNameDigitFirst;
+    if (!Has(refused)) {
       t->ReasonAspect = t->Aspect;
-      t->Aspect = {6, index};
+      t->Aspect = refused;
       t->TokenType = rttInvalid;
     }
     return;
@@ -154,14 +155,30 @@ void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool 
   if (cat == ugcMn || cat == ugcMc || cat == ugcMe || cat == ugcNo || cat >= ugcPd) t->TokenType = rttIncomplete;
 }
 
-// The group-name checks need the name as written and whether it was known
-// before this group; the rest of the action is the base one.
+// The group-name checks need the name as written (an ill-formed one too)
+// and whether it was known before this group; the rest of the action is the
+// base one.
 TPatternTokenVerdict TRegexParserFlavored::ParseNamedGroup(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
-  const std::u16string name = Took(BadName) ? std::u16string() : Name->GetText();
-  const bool duplicate = !name.empty() && KnownGroupName(name);
+  if (!Has(faGroup)) return ptvFail;
+  const std::u16string name = Took(BadName) ? BadName->GetText() : Name->GetText();
+  // Each alternative of a branch-reset group may reuse the names of the
+  // alternatives before it where the flavor allows that.
+  const bool duplicate = !(BranchReset && Has(faBranchResetSharedNames)) && KnownGroupName(name);
   const TPatternTokenVerdict v = TRegexParser::ParseNamedGroup(State);
-  if (!name.empty()) CheckGroupName(name, duplicate);
+  TRegexTreeToken* t = Tree->Current;
+  if (t->TokenType != rttInvalid) {
+    CheckGroupName(name, duplicate);
+  } else if (t->Aspect.Kind == 6 && Has(t->Aspect)) {
+    // An error the flavor does not make: a name the base refused, names that
+    // differ between the alternatives of a branch reset, a group without a
+    // name.
+    t->TokenType = rttToken;
+    if (t->Aspect == faGroupNameOtherChars || t->Aspect == faBranchResetNamesDiffer) {
+      t->Aspect = t->ReasonAspect;
+      t->ReasonAspect = {};
+      CheckGroupName(name, duplicate);
+    }
+  }
   if (RestartForNamedGroups()) return ptvAbort;
   return v;
 }

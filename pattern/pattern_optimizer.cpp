@@ -32,12 +32,6 @@ constexpr int kMaxOverlapSteps = 20000;
 
 bool IsUnit(const TPatternToken* t) { return t->MinCount == 1 && t->MaxCount == 1; }
 
-int32_t SatMul(int32_t a, int32_t b) {
-  const int64_t p = int64_t(a) * int64_t(b);
-  if (p >= kPatternUnbounded) return kPatternUnbounded;
-  return p < 0 ? 0 : int32_t(p);
-}
-
 bool HasEvents(const TPatternToken* t) { return bool(t->OnMatch) || bool(t->OnFail); }
 
 // True when some token of the chain (followers, alternatives, sub-chains)

@@ -16,11 +16,6 @@ int32_t SatAdd(int32_t a, int32_t b) {
   return s >= kPatternUnbounded ? kPatternUnbounded : (s < -kPatternUnbounded ? -kPatternUnbounded : int32_t(s));
 }
 
-int32_t SatMul(int32_t a, int32_t b) {
-  const int64_t p = int64_t(a) * b;
-  return p >= kPatternUnbounded ? kPatternUnbounded : (p < 0 ? 0 : int32_t(p));
-}
-
 bool IsLineBreakUnit(char16_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }

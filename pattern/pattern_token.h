@@ -228,6 +228,11 @@ enum TPatternCallMode : uint8_t {
 };
 
 constexpr int32_t kPatternUnbounded = 2147483647;
+// a * b for repeat counts and lengths, held within 0 .. kPatternUnbounded.
+constexpr int32_t SatMul(int32_t a, int32_t b) {
+  const int64_t p = int64_t(a) * b;
+  return p >= kPatternUnbounded ? kPatternUnbounded : (p < 0 ? 0 : int32_t(p));
+}
 // A backreference's BackrefLevel: 0 is a plain backreference; this value is
 // the level written "+0", the capture made at the current recursion depth;
 // any other value is relative to the current depth.

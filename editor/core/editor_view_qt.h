@@ -101,6 +101,9 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
 
   // --- Fonts and measuring ---
   void SetViewFont(const QFont& Font);
+  // Bracket a change of the font or its colour for the editor of a main view.
+  void NotifyFontChanging();
+  void NotifyFontChanged();
   const QFont& ViewFont() const { return font_; }
   TFontMetrics* FontMetrics = nullptr;
   QFont ControlCharFont;
@@ -194,8 +197,6 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   void EnsureBuffer();
 
   void scrollContentsBy(int Dx, int Dy) override;
-  void NotifyFontChanging();
-  void NotifyFontChanged();
 
   std::unique_ptr<TKVViewableEditor> ownedEditor_;
   bool updatingBars_ = false;

@@ -8,10 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "editor/core/font_styles.h"
+
 namespace vtq {
 
 enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
-enum TFontStyleBit : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 // A font of a control or a printer: the Qt font, the resolution it is used
 // at, and the handler that runs when it changes.

@@ -10,12 +10,9 @@
 
 #include "buffer/edit_data.h"
 #include "editor/core/editor_model.h"
+#include "editor/core/text_folding.h"
 
 namespace vtq {
-
-// Folding paragraphs of a stretch of text; the folding editor gives them
-// their meaning, the core only carries them.
-using TTextFoldingParas = std::vector<uint32_t>;
 
 class TLinearCaretPos : public TCaretPos {
  public:

@@ -1,6 +1,8 @@
 #pragma once
 // Parsing a regex for one flavor in strict or helpful mode, and finding the
 // tokens of the resulting tree, for the flavored parser's tests.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -53,6 +55,20 @@ inline FlavoredParse ParseFlavored(int flavor, const std::u16string& regex, bool
   TRegexParserFlavored parser(false);
   return ParseFlavored(parser, flavor, regex, helpful, setOptions);
 }
+
+// The parse modes, as the parser's Helpful flag.
+constexpr bool kStrict = false;
+constexpr bool kHelpful = true;
+
+// A fixture with one parser reused for every parse of a test.
+class FlavoredParserFixture : public ::testing::Test {
+ protected:
+  TRegexParserFlavored parser{false};
+  FlavoredParse Parse(int flavor, const std::u16string& regex, bool helpful = kStrict,
+                      const OptionSetter& set = {}) {
+    return ParseFlavored(parser, flavor, regex, helpful, set);
+  }
+};
 
 // The first flavor with every aspect of `with` and none of `without` ({kind, index}
 // pairs); -1 when no flavor has that combination.

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "flavors/flavor_aspects.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "platform/utf.h"
+#include "support/tsv.h"
 
 namespace vtq {
 namespace {
@@ -15,6 +19,27 @@ std::string Chars(const TFlavorCharSet& s) {
   for (int c = 0; c < 256; ++c)
     if (s.Contains(static_cast<uint8_t>(c))) out += static_cast<char>(c);
   return out;
+}
+
+TEST(FlavorLookups, AspectNamesAreTheListedBits) {
+  // The generated names are those of the data file, one each, and none else.
+  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/flavors/flavor_aspects.inc");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string inc = text.str();
+  int rows = 0;
+  for (const auto& row : test::ReadTsv("flavors/data/aspect_names.tsv")) {
+    if (row[0] == "kind") continue;
+    ASSERT_GE(row.size(), 3u);
+    ++rows;
+    const std::string line = "inline constexpr TRegexAspect " + row[2] + "{" + row[0] + ", " + row[1] + "};";
+    EXPECT_NE(inc.find(line), std::string::npos) << line;
+  }
+  size_t constants = 0;
+  for (size_t at = inc.find("constexpr"); at != std::string::npos; at = inc.find("constexpr", at + 1)) ++constants;
+  EXPECT_EQ(constants, size_t(rows));
+  EXPECT_EQ(faBlockNoHyphenNames, (TRegexAspect{7, 44}));
+  EXPECT_EQ(RegexFlavorHas(rfDotNET11, faBlockNoHyphenNames), RegexFlavorHas(rfDotNET11, 7, 44));
 }
 
 TEST(FlavorLookups, MetaCharacters) {

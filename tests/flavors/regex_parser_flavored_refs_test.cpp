@@ -17,9 +17,8 @@ namespace {
 using testing::FlavoredParse;
 using testing::ParseFlavored;
 using testing::FirstFlavor;
-
-constexpr bool kStrict = false;
-constexpr bool kHelpful = true;
+using testing::kHelpful;
+using testing::kStrict;
 
 std::string Aspect(const TRegexTreeToken* t) {
   if (!t) return "none";
@@ -27,14 +26,7 @@ std::string Aspect(const TRegexTreeToken* t) {
          std::to_string(t->TokenType);
 }
 
-class FlavoredRefs : public ::testing::Test {
- protected:
-  TRegexParserFlavored parser{false};
-  FlavoredParse Parse(int flavor, const std::u16string& regex, bool helpful = kStrict,
-                      const testing::OptionSetter& set = {}) {
-    return ParseFlavored(parser, flavor, regex, helpful, set);
-  }
-};
+using FlavoredRefs = testing::FlavoredParserFixture;
 
 // One token found by aspect, with the type and Char it must have.
 struct TokenCase {
@@ -302,6 +294,33 @@ TEST_F(FlavoredRefs, PropertiesAndExtensions) {
   // A property-name reading of the property tables stays as it was.
   auto hyphen = Parse(rfPerl520, u"\\p{Latin-1}");
   EXPECT_NE(hyphen.Tree->Root->TokenType, rttToken) << hyphen.Serialized();
+}
+
+TEST_F(FlavoredRefs, PropertyNameReadings) {
+  const struct {
+    int Flavor;
+    const char16_t* Regex;
+    const char* Tree;
+  } cases[] = {
+      // Where only names without hyphens are spelt without spaces ({7,44}),
+      // a block whose name has a hyphen cannot be named at all.
+      {rfDotNET11, u"\\p{IsBasicLatin}", "[3:7.3@0-16 r=4.67 t='IsBasicLatin' block=1] | groups=0"},
+      {rfDotNET11, u"\\p{IsLatin-1Supplement}", "[8:7.44@0-23 r=4.67 t='IsLatin-1Supplement' block=2] | groups=0"},
+      {rfDotNET20, u"\\p{IsLatin-1Supplement}", "[3:7.3@0-23 r=4.67 t='IsLatin-1Supplement' block=2] | groups=0"},
+      // A two-letter category after "Is" fails for want of {7,12}, or of
+      // {7,16} for "L&" where the flavor lacks both.
+      {rfPCRE65, u"\\p{IsLu}", "[8:7.12@0-8 r=4.67 t='IsLu' cat=1] | groups=0"},
+      {rfPCRE65, u"\\p{IsL&}", "[8:7.12@0-8 r=4.67 t='IsL&' cat=7] | groups=0"},
+      {rfDotNET20, u"\\p{IsL&}", "[8:7.16@0-8 r=4.67 t='IsL&' cat=7] | groups=0"},
+      {rfJava5, u"\\p{IsLu}", "[3:7.3@0-8 r=4.67 t='IsLu' cat=1] | groups=0"},
+      // Script 0 is no name one can ask for, not even where any name goes.
+      {rfPCRE65, u"\\p{Common}", "[3:7.3@0-10 r=4.55 t='Common' script=1] | groups=0"},
+      {rfPCRE65, u"\\p{Unknown}", "[7:7.3@0-11 r=4.55 t='Unknown'] | groups=0"},
+      {rfKavrel5, u"\\p{Unknown}", "[7:7.3@0-11 r=4.55 t='Unknown'] | groups=0"},
+      {rfPerl520, u"\\p{IsUnknown}", "[7:7.3@0-13 r=4.67 t='IsUnknown'] | groups=0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Parse(c.Flavor, c.Regex).Serialized(), c.Tree) << c.Flavor << " " << Utf16ToUtf8(c.Regex);
 }
 
 // --- Infinite recursion ---

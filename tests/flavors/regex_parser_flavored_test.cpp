@@ -18,9 +18,8 @@ namespace {
 using testing::FlavoredParse;
 using testing::ParseFlavored;
 using testing::FirstFlavor;
-
-constexpr bool kStrict = false;
-constexpr bool kHelpful = true;
+using testing::kHelpful;
+using testing::kStrict;
 
 std::set<int> operator+(std::set<int> a, const std::set<int>& b) {
   a.insert(b.begin(), b.end());
@@ -39,19 +38,12 @@ std::set<int> FlavorsWith(int kind, int index) {
   return s;
 }
 
-// The first flavor with all of `with` and none of `without`, as {kind, index} pairs.
+// Whether the token has the aspect {kind, index}.
 bool IsAspect(const TRegexTreeToken* t, int kind, int index) {
   return t && t->Aspect.Kind == kind && t->Aspect.Index == index;
 }
 
-class FlavoredParser : public ::testing::Test {
- protected:
-  TRegexParserFlavored parser{false};
-  FlavoredParse Parse(int flavor, const std::u16string& regex, bool helpful = kStrict,
-                      const testing::OptionSetter& set = {}) {
-    return ParseFlavored(parser, flavor, regex, helpful, set);
-  }
-};
+using FlavoredParser = testing::FlavoredParserFixture;
 
 // --- Grammar choice and the flavor in effect ---
 
@@ -165,6 +157,57 @@ TEST_F(FlavoredParser, GroupNamesStartingWithDigits) {
     ASSERT_NE(g, nullptr) << r.Serialized();
     EXPECT_EQ(g->TokenType, rttInvalid);
     EXPECT_EQ(g->ReasonAspect, (TRegexAspect{6, 32}));
+  }
+}
+
+TEST_F(FlavoredParser, GroupNamesSomeFlavorsAccept) {
+  // Ruby takes any name ({6,53}); PCRE 7.2 lets the alternatives of a branch
+  // reset name their groups differently ({6,69}); PCRE 8 and Delphi XE7 let
+  // them reuse a name without named duplicates ({6,68}).
+  struct Case {
+    int flavor;
+    const char16_t* regex;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {rfRuby19, u"(?<a.b>x)", "[3:6.32@0-9 d=7,1 n=1 name='a.b' ([0:0.0@7-8 t='x'])] | groups=1"},
+      {rfRuby19, u"(?<a-b>x)", "[3:6.32@0-9 d=7,1 n=1 name='a-b' ([0:0.0@7-8 t='x'])] | groups=1"},
+      {rfPerl518, u"(?<a.b>x)", "[8:6.53@0-9 r=6.32 d=7,1 n=1 name='a.b' ([0:0.0@7-8 t='x'])] | groups=1"},
+      // The name the flavor accepts still gets the other name checks.
+      {rfRuby19, u"(?<.b>x)", "[7:6.32@0-8 d=6,1 n=1 name='.b' ([0:0.0@6-7 t='x'])] | groups=1"},
+      {rfRuby19, u"(?<1.b>x)", "[8:6.51@0-9 r=6.32 d=7,1 n=1 name='1.b' ([0:0.0@7-8 t='x'])] | groups=1"},
+      {rfPCRE72, u"(?|(?<a>x)|(?<b>y))",
+       "[3:6.67@0-19 d=3,1 n=1 alt ([3:6.32@3-10 d=5,1 dp=1 n=1 name='a' ([0:0.0@8-9 t='x'])] [3:1.7@10-11] "
+       "[3:6.32@11-18 d=5,1 dp=1 n=1 name='b' ([0:0.0@16-17 t='y'])])] | groups=1"},
+      {rfPCRE800, u"(?|(?<a>x)|(?<b>y))",
+       "[3:6.67@0-19 d=3,1 n=1 alt ([3:6.32@3-10 d=5,1 dp=1 n=1 name='a' ([0:0.0@8-9 t='x'])] [3:1.7@10-11] "
+       "[8:6.69@11-18 r=6.32 d=5,1 dp=1 n=1 name='b' ([0:0.0@16-17 t='y'])])] | groups=1"},
+      {rfPCRE800, u"(?|(?<n>x)|(?<n>y))",
+       "[3:6.67@0-19 d=3,1 n=1 alt ([3:6.32@3-10 d=5,1 dp=1 n=1 name='n' ([0:0.0@8-9 t='x'])] [3:1.7@10-11] "
+       "[3:6.32@11-18 d=5,1 dp=1 n=1 name='n' ([0:0.0@16-17 t='y'])])] | groups=1"},
+      {rfDelphiXE7, u"(?|(?<n>x)|(?<n>y))",
+       "[3:6.67@0-19 d=3,1 n=1 alt ([3:6.32@3-10 d=5,1 dp=1 n=1 name='n' ([0:0.0@8-9 t='x'])] [3:1.7@10-11] "
+       "[3:6.32@11-18 d=5,1 dp=1 n=1 name='n' ([0:0.0@16-17 t='y'])])] | groups=1"},
+      // Outside a branch reset, or without {6,68}, the name is a duplicate.
+      {rfDelphiXE7, u"(?<n>x)|(?<n>y)",
+       "[3:6.32@0-7 d=5,1 n=1 name='n' ([0:0.0@5-6 t='x'])] [3:1.7@7-8 dp=-1] "
+       "[7:6.32@8-15 r=0.22 d=5,1 n=2 name='n' ([0:0.0@13-14 t='y'])] | groups=2"},
+      {rfPCRE72, u"(?|(?<n>x)|(?<n>y))",
+       "[3:6.67@0-19 d=3,1 n=1 alt ([3:6.32@3-10 d=5,1 dp=1 n=1 name='n' ([0:0.0@8-9 t='x'])] [3:1.7@10-11] "
+       "[7:6.32@11-18 r=0.22 d=5,1 dp=1 n=1 name='n' ([0:0.0@16-17 t='y'])])] | groups=1"},
+  };
+  const auto noDuplicates = [](TRegexOptionsFlavored& o) { o.NamedDuplicates = false; };
+  for (const Case& c : cases)
+    EXPECT_EQ(Parse(c.flavor, c.regex, kStrict, noDuplicates).Serialized(), c.tree)
+        << c.flavor << " " << Utf16ToUtf8(c.regex);
+  // Every flavor with named groups: a name with a dot is a group exactly
+  // where the flavor takes such names.
+  for (int f : FlavorsWith(6, 32)) {
+    auto r = Parse(f, u"(?<a.b>x)");
+    const TRegexTreeToken* g = r.Tree->Root.get();
+    ASSERT_NE(g, nullptr) << f;
+    const bool accepted = g->TokenType == rttToken && IsAspect(g, 6, 32);
+    EXPECT_EQ(accepted, RegexFlavorHas(f, 6, 53)) << f;
   }
 }
 

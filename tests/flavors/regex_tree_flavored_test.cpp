@@ -10,12 +10,7 @@ namespace {
 
 using testing::FlavoredParse;
 using testing::ParseFlavored;
-
-int FirstFlavorWith(int kind, int index, int kind2 = -1, int index2 = -1) {
-  for (int f = 0; f < kRegexFlavorCount; ++f)
-    if (RegexFlavorHas(f, kind, index) && (kind2 < 0 || RegexFlavorHas(f, kind2, index2))) return f;
-  return -1;
-}
+using testing::FirstFlavor;
 
 class FlavoredTree : public ::testing::Test {
  protected:
@@ -26,7 +21,7 @@ class FlavoredTree : public ::testing::Test {
 };
 
 TEST_F(FlavoredTree, DotAllIsTheNegationOfMultiLineWhereTheFlavorSaysSo) {
-  const int f = FirstFlavorWith(0, 12);
+  const int f = FirstFlavor({{0, 12}}, {});
   ASSERT_GE(f, 0);
   for (bool multiLine : {false, true}) {
     auto r = Parse(f, u"a.^b$", [multiLine](auto& o) { o.MultiLine = multiLine; });
@@ -148,7 +143,7 @@ TEST_F(FlavoredTree, CanSetOptions) {
 }
 
 TEST_F(FlavoredTree, GroupsInsideLookaroundAndRepeatedAlternation) {
-  const int f = FirstFlavorWith(6, 76);
+  const int f = FirstFlavor({{6, 76}}, {});
   ASSERT_GE(f, 0);
   auto r = Parse(f, u"(?=(a))(b)");
   uint8_t index = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pattern/messages.h"
+#include "pattern_builder.h"
 #include "platform/format.h"
 #include "platform/utf.h"
 
@@ -391,14 +392,10 @@ class FakeMaskCompiler : public TFileMaskRegexCompiler {
       Pattern->Anchored = true;
       Pattern->Start = TPatternToken::CreateSubjectEdge(true);
     }
-    TPatternToken* text = TPatternToken::CreateText(Text, 0);
     TPatternToken* end = TPatternToken::CreateSubjectEdge(false);
     end->OnMatch = Event;
     end->Data = Data;
-    text->Next = end;
-    TPatternToken** slot = &Pattern->Start->Next;
-    while (*slot != nullptr) slot = &(*slot)->Alternative;
-    *slot = text;
+    test::AppendAlternative(Pattern->Start->Next, test::Chain({TPatternToken::CreateText(Text, 0), end}));
     return true;
   }
   std::u16string ErrorMessage() const override { return u"bad"; }
@@ -454,16 +451,7 @@ struct SplitterFixture {
   TPatternToken* Current = nullptr;  // where the compiler goes on
 
   void AddMask(std::initializer_list<const char16_t*> alternatives, bool separator) {
-    for (const char16_t* text : alternatives) {
-      TPatternToken* t = TPatternToken::CreateText(text, 0);
-      if (Output->Start == nullptr) {
-        Output->Start = t;
-      } else {
-        TPatternToken* last = Output->Start;
-        while (last->Alternative != nullptr) last = last->Alternative;
-        last->Alternative = t;
-      }
-    }
+    for (const char16_t* text : alternatives) test::AppendAlternative(Output->Start, TPatternToken::CreateText(text, 0));
     Splitter.HasSeparator = separator;
     Current = Splitter.CloseMask(*Output);
   }

@@ -1,8 +1,12 @@
 #pragma once
 // Hand-building patterns for the matcher tests through the token
 // constructors, and a small harness that runs them over UTF-16 text.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -146,5 +150,24 @@ struct Engine {
 };
 
 using Spans = std::vector<std::pair<int, int>>;
+
+// A pattern built by hand, a subject and every match the find loop reports.
+struct FindAllCase {
+  const char* name;
+  std::function<TPatternToken*()> build;
+  std::u16string subject;
+  Spans expected;
+};
+inline void PrintTo(const FindAllCase& c, std::ostream* os) { *os << c.name; }
+
+// Runs the case (after `setup` adjusts the pattern) and checks every match,
+// and that the search ended without an error status.
+inline void ExpectFindsAll(const FindAllCase& c, const std::function<void(Engine&)>& setup = {}) {
+  Engine e;
+  e.Use(c.build());
+  if (setup) setup(e);
+  EXPECT_EQ(e.All(c.subject), c.expected) << c.name;
+  EXPECT_EQ(e.M.Status, pmsNone) << c.name;
+}
 
 }  // namespace vtq::mtest

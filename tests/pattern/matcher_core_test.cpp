@@ -16,22 +16,9 @@ namespace {
 
 using namespace mtest;
 
-struct FindAllCase {
-  const char* name;
-  std::function<TPatternToken*()> build;
-  std::u16string subject;
-  Spans expected;
-};
-
 class MatcherFindAll : public ::testing::TestWithParam<FindAllCase> {};
 
-TEST_P(MatcherFindAll, FindsEveryMatchInOrder) {
-  const FindAllCase& c = GetParam();
-  Engine e;
-  e.Use(c.build());
-  EXPECT_EQ(e.All(c.subject), c.expected);
-  EXPECT_EQ(e.M.Status, pmsNone);
-}
+TEST_P(MatcherFindAll, FindsEveryMatchInOrder) { ExpectFindsAll(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, MatcherFindAll,

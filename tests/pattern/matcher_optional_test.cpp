@@ -15,25 +15,13 @@ namespace {
 
 using namespace mtest;
 
-struct OptionalCase {
-  const char* name;
-  std::function<TPatternToken*()> build;
-  std::u16string subject;
-  Spans expected;
-};
-void PrintTo(const OptionalCase& c, std::ostream* os) { *os << c.name; }
+using OptionalCase = FindAllCase;
 
 // --- Optional negative lookarounds -----------------------------------------
 
 class MatcherOptionalNegative : public ::testing::TestWithParam<OptionalCase> {};
 
-TEST_P(MatcherOptionalNegative, FindsEveryMatch) {
-  const OptionalCase& c = GetParam();
-  Engine e;
-  e.Use(c.build());
-  EXPECT_EQ(e.All(c.subject), c.expected);
-  EXPECT_EQ(e.M.Status, pmsNone);
-}
+TEST_P(MatcherOptionalNegative, FindsEveryMatch) { ExpectFindsAll(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Lookarounds, MatcherOptionalNegative,
@@ -89,15 +77,13 @@ class MatcherLazyOptional : public ::testing::TestWithParam<LazyCase> {};
 
 TEST_P(MatcherLazyOptional, EntersTheSkippedGroup) {
   const LazyCase& c = GetParam();
-  Engine e;
-  e.Use(c.build());
-  switch (c.mode) {
-    case erSkipZeroLength: e.P().SkipZeroLength = true; break;
-    case erNoAdvanceAfterEmpty: e.P().AdvanceAfterEmpty = false; break;
-    case erLongestMatch: e.P().LongestMatch = true; break;
-  }
-  EXPECT_EQ(e.All(c.subject), c.expected);
-  EXPECT_EQ(e.M.Status, pmsNone);
+  ExpectFindsAll({c.name, c.build, c.subject, c.expected}, [&c](Engine& e) {
+    switch (c.mode) {
+      case erSkipZeroLength: e.P().SkipZeroLength = true; break;
+      case erNoAdvanceAfterEmpty: e.P().AdvanceAfterEmpty = false; break;
+      case erLongestMatch: e.P().LongestMatch = true; break;
+    }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(

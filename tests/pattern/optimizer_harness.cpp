@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pattern_builder.h"
 #include "platform/utf.h"
 
 namespace vtq::otest {
@@ -105,9 +106,7 @@ struct Builder {
         if (a->Alternative) a = Wrap(a);
         TPatternToken* b = Chain(second, backward);
         if (b->Alternative) b = Wrap(b);
-        TPatternToken* last = a;
-        while (last->Next) last = last->Next;
-        last->Next = b;
+        test::AppendNext(a, b);
         return a;
       }
       case Node::Alt: {

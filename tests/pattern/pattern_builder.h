@@ -8,33 +8,42 @@
 
 namespace vtq::test {
 
-// Links the tokens by Next and returns the first.
-inline TPatternToken* Chain(std::initializer_list<TPatternToken*> tokens) {
+// Links the tokens one after another by the given link and returns the first
+// (nil for none).
+template <class Tokens>
+TPatternToken* LinkAll(const Tokens& tokens, TPatternToken* TPatternToken::*link) {
   TPatternToken* first = nullptr;
-  TPatternToken* last = nullptr;
+  TPatternToken** slot = &first;
   for (TPatternToken* t : tokens) {
-    if (last)
-      last->Next = t;
-    else
-      first = t;
-    last = t;
+    *slot = t;
+    slot = &(t->*link);
   }
   return first;
 }
 
-// Makes each chain the Alternative of the previous chain's head.
-inline TPatternToken* Alternatives(std::initializer_list<TPatternToken*> heads) {
-  TPatternToken* first = nullptr;
-  TPatternToken* last = nullptr;
-  for (TPatternToken* t : heads) {
-    if (last)
-      last->Alternative = t;
-    else
-      first = t;
-    last = t;
-  }
-  return first;
+// Links the tokens by Next and returns the first.
+template <class Tokens>
+TPatternToken* Chain(const Tokens& tokens) {
+  return LinkAll(tokens, &TPatternToken::Next);
 }
+inline TPatternToken* Chain(std::initializer_list<TPatternToken*> tokens) { return Chain<>(tokens); }
+
+// Makes each chain the Alternative of the previous chain's head.
+template <class Heads>
+TPatternToken* Alternatives(const Heads& heads) {
+  return LinkAll(heads, &TPatternToken::Alternative);
+}
+inline TPatternToken* Alternatives(std::initializer_list<TPatternToken*> heads) { return Alternatives<>(heads); }
+
+// Links t after the last token reached from head by the given link (t
+// becomes the head of an empty chain).
+inline void Append(TPatternToken*& head, TPatternToken* t, TPatternToken* TPatternToken::*link) {
+  TPatternToken** slot = &head;
+  while (*slot) slot = &((*slot)->*link);
+  *slot = t;
+}
+inline void AppendNext(TPatternToken*& head, TPatternToken* t) { Append(head, t, &TPatternToken::Next); }
+inline void AppendAlternative(TPatternToken*& head, TPatternToken* t) { Append(head, t, &TPatternToken::Alternative); }
 
 inline TPatternToken* Ch(char16_t c, uint8_t mode = 0) { return TPatternToken::CreateChar(c, mode); }
 inline TPatternToken* Text(const std::u16string& s, uint8_t mode = 0) { return TPatternToken::CreateText(s, mode); }

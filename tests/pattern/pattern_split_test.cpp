@@ -43,21 +43,12 @@ class TinyRegex {
       ++i_;
       heads.push_back(Sequence());
     }
-    for (size_t k = 0; k + 1 < heads.size(); ++k) heads[k]->Alternative = heads[k + 1];
-    return heads[0];
+    return test::Alternatives(heads);
   }
   TPatternToken* Sequence() {
-    TPatternToken* first = nullptr;
-    TPatternToken* last = nullptr;
-    while (i_ < s_.size() && s_[i_] != u'|' && s_[i_] != u')') {
-      TPatternToken* t = Quantified();
-      if (last)
-        last->Next = t;
-      else
-        first = t;
-      last = t;
-    }
-    return first ? first : TPatternToken::CreateEmpty();
+    std::vector<TPatternToken*> tokens;
+    while (i_ < s_.size() && s_[i_] != u'|' && s_[i_] != u')') tokens.push_back(Quantified());
+    return tokens.empty() ? TPatternToken::CreateEmpty() : test::Chain(tokens);
   }
   TPatternToken* Quantified() {
     TPatternToken* t = Atom();

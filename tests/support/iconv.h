@@ -1,5 +1,5 @@
 #pragma once
-// glibc iconv(3) as a reference converter in tests.
+// glibc iconv(3) as a reference converter in tests and benchmarks.
 #include <iconv.h>
 
 #include <cerrno>
@@ -42,6 +42,20 @@ class TIconv {
     }
   }
   bool Convert(const std::string& In, std::string& Out) { return Convert(In.data(), In.size(), Out); }
+
+  // Converts the InSize bytes at In from the initial state into the OutSize
+  // bytes at Out, in one call (the form the benchmarks time): the number of
+  // bytes written, or -1 when glibc refuses a sequence, runs out of room or
+  // leaves input unconverted.
+  ptrdiff_t ConvertInto(const void* In, size_t InSize, void* Out, size_t OutSize) {
+    if (!ok()) return -1;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* ip = static_cast<char*>(const_cast<void*>(In));
+    char* op = static_cast<char*>(Out);
+    size_t il = InSize, ol = OutSize;
+    if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return -1;
+    return static_cast<ptrdiff_t>(OutSize - ol);
+  }
 
  private:
   iconv_t cd_;
