@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "buffer/unicode_string_data.h"
 #include "flavors/flavor_capabilities.h"
+#include "regex/regex_grammar_build.h"
 #include "text/unicode.h"
 
 namespace vtq {
@@ -137,71 +139,97 @@ void TRegexPreprocessor::Execute(TKVEditorData& source, TKVEditorData& target, i
   target.AppendString(Process(source.GetText(from, to)));
 }
 
+// ---- the grammar ----
+
+TPatternChar* TRegexPreprocessor::CharsWhere(bool (TRegexPreprocessor::*Test)(char16_t) const) const {
+  std::u16string members;
+  for (uint32_t c = 0; c <= 0xFFFF; ++c)
+    if ((this->*Test)(char16_t(c))) members += char16_t(c);
+  return members.empty() ? TPatternChar::CreateEmpty() : TPatternChar::CreateFromSorted(members);
+}
+
+void TRegexPreprocessor::BuildGrammar() {
+  using namespace grammar;
+  Matcher = std::make_unique<TPatternMatcher>(std::make_unique<TPattern>());
+  auto cased = [this]() { return Cls(CharsWhere(&TRegexPreprocessor::IsCasedLetter)); };
+  auto nameStart = [this]() { return Cls(CharsWhere(&TRegexPreprocessor::IsNameStart)); };
+  auto nameChars = [this]() { return Rep(Cls(CharsWhere(&TRegexPreprocessor::IsNameChar)), 0, -1); };
+  TPatternChar* other = CharsWhere(&TRegexPreprocessor::IsCasedLetter);
+  other->Include(u'\\');
+  other->Include(u'$');
+  TPatternChar* escapes = TPatternChar::CreateChars(u"ELQUlu");
+  Matcher->Pattern->Start = Alt({
+      Seq({Ch(u'\\'), OnEvent<&TRegexPreprocessor::OnEscape>(Cls(escapes), this)}),
+      Seq({Ch(u'\\'), OnEvent<&TRegexPreprocessor::OnEscapedLetter>(cased(), this)}),
+      Seq({Ch(u'\\'), OnEvent<&TRegexPreprocessor::OnPlainCopy>(T::CreateAnyChar(), this)}),
+      OnEvent<&TRegexPreprocessor::OnLetterRun>(Rep(cased(), 1, -1), this),
+      // Variable interpolations stay as they are.
+      Seq({Ch(u'$'), Rep(Ch(u'+'), 0, 1), Ch(u'{'), nameStart(), nameChars(),
+           OnEvent<&TRegexPreprocessor::OnPlainCopy>(Ch(u'}'), this)}),
+      Seq({Ch(u'$'), Rep(Ch(u'+'), 0, 1), nameStart(), OnEvent<&TRegexPreprocessor::OnPlainCopy>(nameChars(), this)}),
+      Seq({Ch(u'$'), OnEvent<&TRegexPreprocessor::OnPlainCopy>(Rep(Ch(u'+'), 0, 1), this)}),
+      OnEvent<&TRegexPreprocessor::OnPlainCopy>(Rep(Cls(other, true), 1, -1), this),
+  });
+}
+
+std::u16string TRegexPreprocessor::ReadTo(int32_t End) {
+  const std::u16string text = Buffer->GetText(CopyPos, End);
+  CopyPos = std::max(CopyPos, End);
+  return text;
+}
+
+TPatternTokenVerdict TRegexPreprocessor::OnEscape(TPatternMatcherState* State) {
+  const std::u16string text = ReadTo(State->Position.Offset);
+  if (Enabled && !text.empty()) Escape(text.back());
+  Out += text;
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexPreprocessor::OnEscapedLetter(TPatternMatcherState* State) {
+  std::u16string text = ReadTo(State->Position.Offset);
+  if (Enabled && text.size() == 2) {
+    if (LowerMode && chars_.Lower)
+      text[1] = chars_.Lower(text[1]);
+    else if (UpperMode && chars_.Upper)
+      text[1] = chars_.Upper(text[1]);
+    ClearPending();
+  }
+  Out += text;
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexPreprocessor::OnLetterRun(TPatternMatcherState* State) {
+  const std::u16string text = ReadTo(State->Position.Offset);
+  Out += Enabled ? Convert(text) : text;
+  return ptvDefault;
+}
+
+TPatternTokenVerdict TRegexPreprocessor::OnPlainCopy(TPatternMatcherState* State) {
+  Out += ReadTo(State->Position.Offset);
+  ClearPending();
+  return ptvDefault;
+}
+
 std::u16string TRegexPreprocessor::Process(std::u16string_view source) {
   LowerMode = UpperMode = Quoting = CaseJustStarted = NestedCase = LowerNext = UpperNext = false;
-  const size_t to = source.size();
-  std::u16string out;
-  out.reserve(to);
-  size_t i = 0;
-  while (i < to) {
-    const char16_t c = source[i];
-    if (c == u'\\') {
-      if (i + 1 >= to) {
-        // A backslash that ends the range escapes nothing: copy it as it is.
-        out += c;
-        ++i;
-        continue;
-      }
-      const char16_t next = source[i + 1];
-      const bool escape = next == u'E' || next == u'L' || next == u'Q' || next == u'U' || next == u'l' ||
-                          next == u'u';
-      if (Enabled && escape) {
-        Escape(next);
-        out.append(source.substr(i, 2));
-      } else if (Enabled && IsCasedLetter(next)) {
-        char16_t converted = next;
-        if (LowerMode && chars_.Lower) converted = chars_.Lower(next);
-        else if (UpperMode && chars_.Upper) converted = chars_.Upper(next);
-        out += c;
-        out += converted;
-        ClearPending();
-      } else {
-        out.append(source.substr(i, 2));
-        ClearPending();
-      }
-      i += 2;
-    } else if (IsCasedLetter(c)) {
-      size_t end = i + 1;
-      while (end < to && IsCasedLetter(source[end])) ++end;
-      if (Enabled) out += Convert(source.substr(i, end - i));
-      else out.append(source.substr(i, end - i));
-      i = end;
-    } else if (c == u'$') {
-      // Variable interpolations ($name, ${name}, $+name) stay as they are.
-      size_t p = i + 1;
-      if (p < to && source[p] == u'+') ++p;
-      size_t end = p;
-      if (p + 1 < to && source[p] == u'{' && IsNameStart(source[p + 1])) {
-        size_t k = p + 2;
-        while (k < to && IsNameChar(source[k])) ++k;
-        if (k < to && source[k] == u'}') end = k + 1;
-      } else if (p < to && IsNameStart(source[p])) {
-        size_t k = p + 1;
-        while (k < to && IsNameChar(source[k])) ++k;
-        end = k;
-      }
-      out.append(source.substr(i, end - i));
-      ClearPending();
-      i = end;
-    } else {
-      size_t end = i + 1;
-      while (end < to && source[end] != u'\\' && source[end] != u'$' && !IsCasedLetter(source[end])) ++end;
-      out.append(source.substr(i, end - i));
-      ClearPending();
-      i = end;
+  if (!Matcher) BuildGrammar();
+  TKVEditorDataUnicodeString buffer{std::u16string(source)};
+  Buffer = &buffer;
+  CopyPos = 0;
+  Out.clear();
+  Out.reserve(source.size());
+  struct Done {
+    TRegexPreprocessor& P;
+    ~Done() {
+      P.Matcher->Clear();
+      P.Buffer = nullptr;
     }
-  }
-  return out;
+  } done{*this};
+  bool found = Matcher->FindInData(&buffer);
+  while (found) found = Matcher->FindNext();
+  // A backslash that ends the range escapes nothing: it is copied as it is.
+  Out += ReadTo(buffer.Size);
+  return std::move(Out);
 }
 
 }  // namespace vtq

@@ -7,10 +7,12 @@
 // the input and every position in it is a position in the source.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "buffer/edit_data.h"
+#include "pattern/pattern_matcher.h"
 #include "flavors/flavor_catalogue.h"
 
 namespace vtq {
@@ -59,12 +61,27 @@ class TRegexPreprocessor {
   bool IsNameStart(char16_t c) const;     // Lu, Ll, Lt, Lm, Lo
   bool IsNameChar(char16_t c) const;      // letters, marks, Nd, Nl, Pc
   std::u16string Convert(std::u16string_view run);
+  // The grammar: escapes, escaped letters, other escaped characters, runs
+  // of cased letters, variable interpolations and everything else, each
+  // with the event that writes it.
+  void BuildGrammar();
+  TPatternChar* CharsWhere(bool (TRegexPreprocessor::*Test)(char16_t) const) const;
+  // The text from the copy position to End; the copy position moves there.
+  std::u16string ReadTo(int32_t End);
+  TPatternTokenVerdict OnEscape(TPatternMatcherState* State);
+  TPatternTokenVerdict OnEscapedLetter(TPatternMatcherState* State);
+  TPatternTokenVerdict OnLetterRun(TPatternMatcherState* State);
+  TPatternTokenVerdict OnPlainCopy(TPatternMatcherState* State);
   // Resets the case state and returns the processed characters of a range.
   std::u16string Process(std::u16string_view range);
   void Escape(char16_t letter);
   void ClearPending();
 
   TPreprocessorCharInfo chars_;
+  std::unique_ptr<TPatternMatcher> Matcher;  // built on first use
+  TKVEditorData* Buffer = nullptr;           // the range being processed
+  int32_t CopyPos = 0;                       // offset in Buffer up to which Out holds the text
+  std::u16string Out;
   bool LowerMode = false;       // a \L is in effect
   bool UpperMode = false;       // a \U is in effect
   bool LowerNext = false;       // a \l waits for the next letter

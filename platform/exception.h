@@ -24,4 +24,8 @@ class Exception : public std::exception {
     using Base::Base;                     \
   }
 
+// The silent abort: ends an operation without an error reaching the user.
+// Only the entry point that started the operation catches it.
+VTQ_DECLARE_EXCEPTION(EAbort, Exception);
+
 }  // namespace vtq

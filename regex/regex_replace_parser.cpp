@@ -172,7 +172,7 @@ void TRegexReplaceParser::Parse(TKVEditorData* AText, int32_t From, int32_t To, 
   Source = AText;
   Tree = ATree;
   Tree->Clear();
-  EscapeChar = 0;
+  ClearEscape();
   PendingCase = 0;
   From = std::clamp(From, 0, Source->Size);
   To = std::clamp(To, From, Source->Size);

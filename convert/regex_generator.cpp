@@ -1,0 +1,549 @@
+// The regex writer: its modes, the simple tokens, shorthands, groups,
+// references, calls and recursion.
+#include "convert/number_forms.h"
+#include "convert/regex_generator.h"
+
+#include "buffer/edit_data.h"
+#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_lookups.h"
+
+namespace vtq {
+
+namespace {
+
+
+std::u16string Signed(int32_t n) { return n > 0 ? u"+" + DecimalText(n) : DecimalText(n); }
+
+}  // namespace
+
+TRegexGenerator::TRegexGenerator() : Options(std::make_unique<TRegexOptionsFlavored>()) {}
+
+TRegexGenerator::~TRegexGenerator() = default;
+
+bool TRegexGenerator::Has(int Kind, int Index) const { return RegexFlavorHas(Flavor, Kind, Index); }
+
+bool TRegexGenerator::HasAny(int Kind, std::initializer_list<int> Indices) const {
+  for (int i : Indices)
+    if (Has(Kind, i)) return true;
+  return false;
+}
+
+bool TRegexGenerator::HasRange(int Kind, int First, int Last) const {
+  for (int i = First; i <= Last; ++i)
+    if (Has(Kind, i)) return true;
+  return false;
+}
+
+void TRegexGenerator::Append(const std::u16string& Text) {
+  if (Output) Output->AppendString(Text);
+}
+
+void TRegexGenerator::Place(const std::u16string& Text, int32_t Position) {
+  if (!Output) return;
+  if (Position < 0)
+    Output->AppendString(Text);
+  else
+    Output->InsertString(std::min(Position, Output->Size), Text);
+}
+
+void TRegexGenerator::Clear() {
+  if (Output) Output->Clear();
+  GuardedPos = -1;
+  ClassOpenEnd = -1;
+  LastGroupNumber = 0;
+  LastGroupName.clear();
+  GroupCount = 0;
+  if (CharSet && !CharSet->Shared) delete CharSet;
+  CharSet = nullptr;
+}
+
+void TRegexGenerator::SetGuardedChars(TPatternChar* Chars) {
+  GuardedChars = Chars;
+  GuardedPos = Output ? Output->Size : 0;
+}
+
+// ---- modes ----
+
+bool TRegexGenerator::CurrentDotAll() {
+  if (OnOptions) {
+    OnOptions(*Options);
+    return Options->DotAll;
+  }
+  return Tree && Tree->DotAllAt(Token);
+}
+
+bool TRegexGenerator::CurrentFreeSpacing() {
+  if (OnOptions) {
+    OnOptions(*Options);
+    return Options->FreeSpacing;
+  }
+  return Tree && Tree->FreeSpacingAt(Token);
+}
+
+bool TRegexGenerator::CurrentMultiLine() {
+  if (OnOptions) {
+    OnOptions(*Options);
+    return Options->MultiLine;
+  }
+  return Tree && Tree->MultiLineAt(Token);
+}
+
+bool TRegexGenerator::CurrentStringSyntax() {
+  if (OnOptions) {
+    OnOptions(*Options);
+    return Options->StringSyntax;
+  }
+  return Tree && Tree->Options && Tree->Options->StringSyntax;
+}
+
+uint8_t TRegexGenerator::CaseInsensitivity(bool InClass) {
+  if (InClass && !Has(4, 1)) return 0;
+  if (OnOptions) {
+    OnOptions(*Options);
+    if (!Options->CaseInsensitive) return 0;
+    return Has(1, 12) ? 1 : 2;
+  }
+  return Tree && Tree->CaseInsensitiveAt(Token) ? 1 : 0;
+}
+
+bool TRegexGenerator::DotAllIs(bool Value) {
+  if (!OnDotAll) return CurrentDotAll() == Value;
+  return !Tree || Tree->CanSetDotAllAt(Token, Value);
+}
+
+bool TRegexGenerator::MultiLineIs(bool Value) {
+  if (!OnMultiLine) return CurrentMultiLine() == Value;
+  return !Tree || Tree->CanSetMultiLineAt(Token, Value);
+}
+
+void TRegexGenerator::SetDotAll(bool Value) {
+  if (CurrentDotAll() != Value && OnDotAll) OnDotAll(Value);
+}
+
+void TRegexGenerator::SetMultiLine(bool Value) {
+  if (CurrentMultiLine() != Value && OnMultiLine) OnMultiLine(Value);
+}
+
+// ---- simple tokens ----
+
+void TRegexGenerator::WriteAlternation() {
+  if (Has(1, 7))
+    Append(u"|");
+  else if (Has(1, 8))
+    Append(u"\\|");
+  else
+    Append(u"\n");
+}
+
+bool TRegexGenerator::CanWriteAlternation(bool AllowLineBreak) const {
+  return Has(1, 7) || Has(1, 8) || (AllowLineBreak && Has(1, 9));
+}
+
+void TRegexGenerator::WriteNoMatch() {
+  if (Has(4, 130))
+    Append(u"[]");
+  else if (Has(6, 75) && (!Has(6, 77) || Has(6, 85)))
+    Append(u"(?!)");
+  else if (Has(7, 27))
+    Append(u"\\P{Any}");
+  else
+    Append(u"[&&]");
+}
+
+bool TRegexGenerator::CanWriteNoMatch() const {
+  if (Has(4, 130) || (Has(6, 75) && (!Has(6, 77) || Has(6, 85))) || Has(7, 27)) return true;
+  return Has(4, 140) && !Has(4, 143) && !Has(4, 144);
+}
+
+void TRegexGenerator::WriteAtomicGroup() { Append(u"(?>"); }
+bool TRegexGenerator::CanWriteAtomicGroup() const { return Has(6, 72); }
+void TRegexGenerator::WriteLookahead(bool Negative) { Append(Negative ? u"(?!" : u"(?="); }
+bool TRegexGenerator::CanWriteLookahead() const { return Has(6, 74); }
+void TRegexGenerator::WriteLookbehind(bool Negative) { Append(Negative ? u"(?<!" : u"(?<="); }
+bool TRegexGenerator::CanWriteLookbehind() const { return Has(6, 77); }
+
+void TRegexGenerator::WriteModeToken(const std::u16string& Anchor, bool MultiLine) {
+  if (MultiLineIs(MultiLine)) {
+    SetMultiLine(MultiLine);
+    Append(Anchor);
+    return;
+  }
+  // The mode cannot be had at the write position: a modifier group.
+  WriteMultiLineGroup(MultiLine);
+  Append(Anchor);
+  WriteGroupClose();
+}
+
+void TRegexGenerator::WriteMultiLineGroup(bool Value) { Append(Value ? u"(?m:" : u"(?-m:"); }
+
+bool TRegexGenerator::CanWriteMultiLineGroup(bool Value) const {
+  return Has(6, 161) && (Has(6, 169) || Has(6, 171)) && (Value || Has(6, 163));
+}
+
+void TRegexGenerator::WriteCaret() { WriteModeToken(u"^", true); }
+
+bool TRegexGenerator::CanWriteCaret() { return Has(5, 0) && (CanWriteMultiLineGroup(true) || MultiLineIs(true)); }
+
+void TRegexGenerator::WriteDollar() { WriteModeToken(u"$", true); }
+
+bool TRegexGenerator::CanWriteDollar() { return Has(5, 1) && (CanWriteMultiLineGroup(true) || MultiLineIs(true)); }
+
+void TRegexGenerator::WriteDollarSingleLine() { WriteModeToken(u"$", false); }
+
+void TRegexGenerator::WriteAttemptStart() {
+  if (Has(5, 8))
+    Append(u"\\G");
+  else if (Has(5, 5))
+    Append(u"\\A");
+  else
+    Append(u"\\`");
+}
+
+bool TRegexGenerator::CanWriteAttemptStart() const { return HasAny(5, {5, 7, 8}); }
+void TRegexGenerator::WriteContinue() { Append(u"\\G"); }
+bool TRegexGenerator::CanWriteContinue() const { return Has(5, 9); }
+void TRegexGenerator::WriteWordBoundary() { Append(Has(5, 20) ? u"\\b" : u"\\y"); }
+bool TRegexGenerator::CanWriteWordBoundary() const { return Has(5, 20) || Has(5, 24); }
+void TRegexGenerator::WriteNonWordBoundary() { Append(Has(5, 23) ? u"\\B" : u"\\Y"); }
+bool TRegexGenerator::CanWriteNonWordBoundary() const { return Has(5, 23) || Has(5, 25); }
+
+void TRegexGenerator::WriteWordStart() { Append(Has(5, 26) ? u"\\m" : Has(5, 28) ? u"\\<" : u"[[:<:]]"); }
+bool TRegexGenerator::CanWriteWordStart() const { return HasAny(5, {26, 28, 31}); }
+void TRegexGenerator::WriteWordEnd() { Append(Has(5, 27) ? u"\\M" : Has(5, 29) ? u"\\>" : u"[[:>:]]"); }
+bool TRegexGenerator::CanWriteWordEnd() const { return HasAny(5, {27, 29, 32}); }
+
+void TRegexGenerator::WriteWordStartOrBoundary() {
+  if (CanWriteWordStart())
+    WriteWordStart();
+  else
+    WriteWordBoundary();
+}
+bool TRegexGenerator::CanWriteWordStartOrBoundary() const { return CanWriteWordStart() || CanWriteWordBoundary(); }
+
+void TRegexGenerator::WriteWordEndOrBoundary() {
+  if (CanWriteWordEnd())
+    WriteWordEnd();
+  else
+    WriteWordBoundary();
+}
+bool TRegexGenerator::CanWriteWordEndOrBoundary() const { return CanWriteWordEnd() || CanWriteWordBoundary(); }
+
+void TRegexGenerator::WriteKeep() { Append(u"\\K"); }
+bool TRegexGenerator::CanWriteKeep() const { return Has(8, 3); }
+void TRegexGenerator::WriteLineBreakAny() { Append(Has(2, 30) ? u"\\R" : u"\r\n"); }
+bool TRegexGenerator::CanWriteLineBreakAny() const { return Has(2, 30) || Has(2, 31); }
+
+
+// ---- shorthands ----
+
+bool TRegexGenerator::ShorthandAllowed(bool Negated, bool InClass) const {
+  if (!InClass) return true;
+  return !Has(4, 4) && (!Negated || Has(4, 35));
+}
+
+void TRegexGenerator::WriteDigitClass(bool Negated) { Append(Negated ? u"\\D" : u"\\d"); }
+bool TRegexGenerator::CanWriteDigitClass(bool Negated, bool InClass) const {
+  return Has(4, 8) && ShorthandAllowed(Negated, InClass);
+}
+void TRegexGenerator::WriteWordClass(bool Negated) { Append(Negated ? u"\\W" : u"\\w"); }
+bool TRegexGenerator::CanWriteWordClass(bool Negated, bool InClass) const {
+  return Has(4, 12) && ShorthandAllowed(Negated, InClass);
+}
+void TRegexGenerator::WriteWhitespaceClass(bool Negated) { Append(Negated ? u"\\S" : u"\\s"); }
+bool TRegexGenerator::CanWriteWhitespaceClass(bool Negated, bool InClass) const {
+  return Has(4, 22) && ShorthandAllowed(Negated, InClass);
+}
+void TRegexGenerator::WriteHShorthand(bool Negated) { Append(Negated ? u"\\H" : u"\\h"); }
+bool TRegexGenerator::CanWriteHorizontalClass(bool Negated, bool InClass) const {
+  return Has(4, 30) && ShorthandAllowed(Negated, InClass);
+}
+bool TRegexGenerator::CanWriteHexDigitClass(bool Negated, bool InClass) const {
+  return Has(4, 31) && ShorthandAllowed(Negated, InClass);
+}
+void TRegexGenerator::WriteVerticalClass(bool Negated) { Append(Negated ? u"\\V" : u"\\v"); }
+bool TRegexGenerator::CanWriteVerticalClass(bool Negated, bool InClass) const {
+  return Has(4, 29) && ShorthandAllowed(Negated, InClass);
+}
+void TRegexGenerator::WriteXMLNameClass(bool Negated) { Append(Negated ? u"\\C" : u"\\c"); }
+void TRegexGenerator::WriteXMLInitialClass(bool Negated) { Append(Negated ? u"\\I" : u"\\i"); }
+bool TRegexGenerator::CanWriteXMLClass(bool Negated, bool InClass) const {
+  return Has(4, 32) && ShorthandAllowed(Negated, InClass);
+}
+
+// ---- groups ----
+
+void TRegexGenerator::TakeGroupNumber() {
+  if (OnNewGroup)
+    LastGroupNumber = OnNewGroup();
+  else
+    LastGroupNumber = ++GroupCount;
+}
+
+void TRegexGenerator::WriteNumberedGroup() { InsertNumberedGroup(Output ? Output->Size : 0); }
+
+void TRegexGenerator::InsertNumberedGroup(int32_t Position) {
+  Place(Has(6, 1) ? u"\\(" : u"(", Position);
+  TakeGroupNumber();
+  LastGroupName.clear();
+}
+
+bool TRegexGenerator::CanWriteNumberedGroup() const { return Has(6, 0) || Has(6, 1); }
+
+void TRegexGenerator::WriteNonCapturingGroup() { InsertNonCapturingGroup(Output ? Output->Size : 0); }
+
+void TRegexGenerator::InsertNonCapturingGroup(int32_t Position) {
+  if (Has(6, 31))
+    Place(u"(?:", Position);
+  else
+    InsertNumberedGroup(Position);
+}
+
+bool TRegexGenerator::CanWriteNonCapturingGroup() const { return Has(6, 31); }
+
+void TRegexGenerator::WriteNamedGroup(const std::u16string& Name) {
+  if (Has(6, 32))
+    Append(u"(?<" + Name + u">");
+  else if (Has(6, 34))
+    Append(u"(?'" + Name + u"'");
+  else
+    Append(u"(?P<" + Name + u">");
+  LastGroupName = Name;
+  if (Has(6, 36))
+    LastGroupNumber = 0;
+  else
+    TakeGroupNumber();
+}
+
+bool TRegexGenerator::CanWriteNamedGroup() const { return HasAny(6, {32, 34, 37}); }
+
+void TRegexGenerator::WriteGroupClose() { Append(Has(6, 1) ? u"\\)" : u")"); }
+
+bool TRegexGenerator::CanUseGroupName(const std::u16string& Name) const {
+  if (Name.empty() || Name[0] < u'0' || Name[0] > u'9') return true;
+  bool number = true;
+  for (char16_t c : Name) number = number && c >= u'0' && c <= u'9';
+  return number ? Has(6, 52) : Has(6, 51);
+}
+
+// ---- references ----
+
+void TRegexGenerator::WriteNamedBackreference(const std::u16string& Name, int32_t Position) {
+  std::u16string t;
+  if (Has(6, 39))
+    t = u"\\k<" + Name + u">";
+  else if (Has(6, 40))
+    t = u"\\k'" + Name + u"'";
+  else if (Has(6, 41))
+    t = u"\\k{" + Name + u"}";
+  else if (Has(6, 42))
+    t = u"\\g{" + Name + u"}";
+  else
+    t = u"(?P=" + Name + u")";
+  Place(t, Position);
+}
+
+bool TRegexGenerator::CanWriteNamedBackreference(const std::u16string& Name) const {
+  return HasAny(6, {39, 40, 41, 42, 43, 48, 49}) && CanUseGroupName(Name);
+}
+
+void TRegexGenerator::WriteNumberedBackreference(int32_t Number, int32_t Position) {
+  const std::u16string n = DecimalText(Number);
+  std::u16string t;
+  if (Has(6, 7))
+    t = u"\\k<" + n + u">";
+  else if (Has(6, 8))
+    t = u"\\k'" + n + u"'";
+  else if (Has(6, 9))
+    t = u"\\k{" + n + u"}";
+  else if (Has(6, 11))
+    t = u"\\g{" + n + u"}";
+  else if (Has(6, 12))
+    t = u"(?P=" + n + u")";
+  else if (Has(6, 10))
+    t = u"\\g" + n;
+  else
+    t = u"\\" + n;
+  Place(t, Position);
+}
+
+bool TRegexGenerator::CanWriteNumberedBackreference(int32_t Number) const {
+  if (HasAny(6, {4, 7, 8, 9, 10, 11, 12, 44, 45})) return true;
+  return Number <= 9 && Has(6, 3);
+}
+
+void TRegexGenerator::WriteRelativeBackreference(int32_t Number, int32_t Position) {
+  const std::u16string n = DecimalText(Number);
+  std::u16string t;
+  if (Has(6, 15))
+    t = u"\\k<" + n + u">";
+  else if (Has(6, 16))
+    t = u"\\k'" + n + u"'";
+  else if (Has(6, 17))
+    t = u"\\k{" + n + u"}";
+  else if (Has(6, 19))
+    t = u"\\g{" + n + u"}";
+  else if (Has(6, 20))
+    t = u"(?P=" + n + u")";
+  else if (Has(6, 18))
+    t = u"\\g" + n;
+  else
+    t = u"\\" + n;
+  Place(t, Position);
+}
+
+bool TRegexGenerator::CanWriteRelativeBackreference() const { return HasRange(6, 15, 20) || HasAny(6, {46, 47}); }
+
+// ---- calls and recursion ----
+
+void TRegexGenerator::WriteCallForm(uint8_t Form, const std::u16string& Target) {
+  switch (Form) {
+    case 0: Append(u"(?" + Target + u")"); break;
+    case 1: Append(u"(?&" + Target + u")"); break;
+    case 2: Append(u"(?P>" + Target + u")"); break;
+    case 3: Append(u"\\g<" + Target + u">"); break;
+    default: Append(u"\\g'" + Target + u"'"); break;
+  }
+}
+
+uint8_t TRegexGenerator::FirstAspect(int First, int Last) const {
+  for (int i = First; i <= Last; ++i)
+    if (Has(6, i)) return uint8_t(i);
+  return 0;
+}
+
+void TRegexGenerator::WriteNamedCallSyntax(const std::u16string& Name, uint8_t Aspect) {
+  const int form = Aspect >= 120 && Aspect <= 123 ? Aspect - 120 + 1 : 4;
+  WriteCallForm(uint8_t(form), Name);
+}
+
+void TRegexGenerator::WriteNumberedCallSyntax(int32_t Number, uint8_t Aspect) {
+  WriteCallForm(Aspect >= 104 && Aspect <= 108 ? Aspect - 104 : 4, DecimalText(Number));
+}
+
+void TRegexGenerator::WriteRelativeCallSyntax(int32_t Number, uint8_t Aspect) {
+  WriteCallForm(Aspect >= 110 && Aspect <= 114 ? Aspect - 110 : 4, DecimalText(Number));
+}
+
+void TRegexGenerator::WriteForwardCallSyntax(int32_t Number, uint8_t Aspect) {
+  WriteCallForm(Aspect >= 115 && Aspect <= 119 ? Aspect - 115 : 4, Signed(Number));
+}
+
+void TRegexGenerator::WriteNamedCall(const std::u16string& Name) {
+  if (const uint8_t a = FirstAspect(120, 123)) WriteNamedCallSyntax(Name, a);
+}
+
+void TRegexGenerator::WriteNumberedCall(int32_t Number) {
+  if (const uint8_t a = FirstAspect(104, 108)) WriteNumberedCallSyntax(Number, a);
+}
+
+void TRegexGenerator::WriteRelativeCall(int32_t Number) {
+  if (const uint8_t a = FirstAspect(110, 114)) WriteRelativeCallSyntax(Number, a);
+}
+
+void TRegexGenerator::WriteForwardCall(int32_t Number) {
+  if (const uint8_t a = FirstAspect(115, 119)) WriteForwardCallSyntax(Number, a);
+}
+
+bool TRegexGenerator::Behaves(uint8_t Aspect, bool Atomic, bool KeepsMatch, bool Restores,
+                              bool CompareRestores) const {
+  bool atomic = false, restores = false, stores = false;
+  RegexFlavorCallBehavior(Flavor, Aspect, atomic, restores, stores);
+  return atomic == Atomic && stores == KeepsMatch && (!CompareRestores || restores == Restores);
+}
+
+void TRegexGenerator::WriteNamedCallWithBehavior(const std::u16string& Name, bool Atomic, bool KeepsMatch,
+                                                 bool Restores) {
+  if (Atomic && Has(6, 121) && Behaves(121, true, KeepsMatch, Restores, true)) {
+    WriteNamedCallSyntax(Name, 121);
+    return;
+  }
+  if (Restores && Has(6, 122) && Behaves(122, Atomic, KeepsMatch, true, true)) {
+    WriteNamedCallSyntax(Name, 122);
+    return;
+  }
+  for (uint8_t a = 120; a <= 123; ++a) {
+    if (Has(6, a) && Behaves(a, Atomic, KeepsMatch, Restores, true)) {
+      WriteNamedCallSyntax(Name, a);
+      return;
+    }
+  }
+}
+
+void TRegexGenerator::WriteNumberedCallWithBehavior(int32_t Number, bool Atomic, bool KeepsMatch, bool Restores) {
+  if (Atomic && Has(6, 106) && Behaves(106, true, KeepsMatch, Restores, true)) {
+    WriteNumberedCallSyntax(Number, 106);
+    return;
+  }
+  if (Restores && Has(6, 107) && Behaves(107, Atomic, KeepsMatch, true, true)) {
+    WriteNumberedCallSyntax(Number, 107);
+    return;
+  }
+  for (uint8_t a = 104; a <= 108; ++a) {
+    if (Has(6, a) && Behaves(a, Atomic, KeepsMatch, Restores, true)) {
+      WriteNumberedCallSyntax(Number, a);
+      return;
+    }
+  }
+}
+
+bool TRegexGenerator::CanWriteNamedCall() const { return Has(3, 38) && HasRange(6, 120, 123); }
+bool TRegexGenerator::CanWriteNumberedCall() const { return Has(3, 38) && HasRange(6, 104, 108); }
+bool TRegexGenerator::CanWriteRelativeCall() const { return Has(3, 38) && HasRange(6, 110, 114); }
+bool TRegexGenerator::CanWriteForwardCall() const { return Has(3, 38) && HasRange(6, 115, 119); }
+bool TRegexGenerator::CanWriteCall() const {
+  return Has(3, 38) && (HasRange(6, 104, 108) || HasRange(6, 110, 123));
+}
+
+bool TRegexGenerator::HasCallBehavior(const TAspectSet6& Aspects, bool Atomic, bool FlavorRule, bool KeepsMatch,
+                                      bool Restores) const {
+  if (!Has(3, 38) || FlavorRule != Has(6, 125)) return false;
+  for (int a = 0; a < 192; ++a)
+    if (Aspects.Contains(uint8_t(a)) && Has(6, a) && Behaves(uint8_t(a), Atomic, KeepsMatch, Restores, true))
+      return true;
+  return false;
+}
+
+void TRegexGenerator::WriteRecursionSyntax(uint8_t Aspect) {
+  if (Aspect == 98)
+    Append(u"(?R)");
+  else
+    WriteCallForm(Aspect >= 99 && Aspect <= 103 ? Aspect - 99 : 4, u"0");
+}
+
+void TRegexGenerator::WriteRecursion() {
+  if (const uint8_t a = FirstAspect(98, 103)) WriteRecursionSyntax(a);
+}
+
+void TRegexGenerator::WriteRecursionWithBehavior(bool Atomic, bool KeepsMatch) {
+  if (Atomic && Has(6, 101) && Behaves(101, true, KeepsMatch, false, false)) {
+    WriteRecursionSyntax(101);
+    return;
+  }
+  for (uint8_t a = 98; a <= 103; ++a) {
+    if (Has(6, a) && Behaves(a, Atomic, KeepsMatch, false, false)) {
+      WriteRecursionSyntax(a);
+      return;
+    }
+  }
+}
+
+bool TRegexGenerator::CanWriteRecursion() const { return HasRange(6, 98, 103); }
+
+bool TRegexGenerator::HasRecursionBehavior(bool Atomic, bool FlavorRule, bool KeepsMatch) const {
+  if (FlavorRule != Has(6, 125)) return false;
+  for (uint8_t a = 98; a <= 103; ++a)
+    if (Has(6, a) && Behaves(a, Atomic, KeepsMatch, false, false)) return true;
+  return false;
+}
+
+bool TRegexGenerator::HasRecursionChoice() const {
+  if (!Has(6, 125)) {
+    int available = 0;
+    for (const bool atomic : {false, true})
+      for (const bool keeps : {false, true}) available += HasRecursionBehavior(atomic, false, keeps);
+    return available >= 2;
+  }
+  return HasRecursionBehavior(false, true, true) && HasRecursionBehavior(true, true, true);
+}
+
+}  // namespace vtq

@@ -1,0 +1,598 @@
+// The flavored compiler's driver and its token steps: parsing (with the
+// preprocessor), the pattern's matching switches, whole-subject matching,
+// anchors and the dot with the flavor's line breaks, stacked and ungreedy
+// quantifiers, groups decided while parsing, backreferences to duplicate
+// names, calls with the flavor's capture rules, and lookbehinds that step
+// back by their length.
+#include "flavors/regex_compiler_flavored.h"
+
+#include "buffer/block_store.h"
+#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_lookups.h"
+#include "flavors/regex_parser_flavored.h"
+#include "regex/regex_feature_sets.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr TAspectSet6 kLookaheads{74, 75, 85};
+constexpr TAspectSet6 kLookarounds = TAspectSet6{74, 75} + TAspectSet6::Range(77, 82) + TAspectSet6::Range(85, 87);
+constexpr TAspectSet6 kAtomicCalls{101, 106, 112, 117, 121};
+constexpr TAspectSet6 kCapturingCalls{102, 103, 107, 108, 113, 114, 118, 119, 122, 123};
+// Conditions the parser decided: false, and true.
+constexpr TAspectSet6 kFalseConditions{141, 142, 155};
+constexpr TAspectSet6 kTrueConditions{143};
+// Groups that compile as their content only.
+constexpr TAspectSet6 kPlainGroups{31, 76, 83, 150};
+// References the flavor accepts but that never match, or match nothing.
+constexpr TAspectSet6 kFailingReferences{13, 23, 26, 58, 89};
+constexpr TAspectSet6 kEmptyReferences{14, 21, 22, 25, 29, 57, 61};
+// Reasons that make the flavor ignore a quantifier.
+constexpr TAspectSet3 kIgnoringReasons{29, 30, 32, 34, 35, 36, 37, 39};
+
+bool IsQuantifierToken(const TRegexTreeToken* t) {
+  return t && t->Aspect.Kind == 3 && t->TokenType == rttToken;
+}
+bool IsSuffix(const TRegexTreeToken* t) { return t->Aspect.Index == 13 || t->Aspect.Index == 14; }
+
+// The token a run of quantifiers applies to.
+TRegexTreeToken* QuantifiedToken(const TRegexTreeToken* q) {
+  TRegexTreeToken* t = q->PrevSignificant();
+  while (t && t->TokenType != rttWhitespace && IsQuantifierToken(t)) t = t->PrevSignificant();
+  return t;
+}
+
+// The shared pattern-engine set of a line-break set.
+TPatternChar* LineBreakChars(TLineBreakSet set) {
+  switch (set) {
+    case lbsLF: return CharSetLF();
+    case lbsCR: return CharSetCR();
+    case lbsLFCR: return CharSetCRLF();
+    case lbsLFVTFFCR: return CharSetLineBreakAscii();
+    case lbsAll: return CharSetLineBreakUnicode();
+    case lbsLFCRNELLSPS: return CharSetLineBreakNoVtFf();
+    case lbsLFCRLSPS: return CharSetLineBreakNoNel();
+  }
+  return CharSetLineBreakUnicode();
+}
+
+}  // namespace
+
+TPatternToken* TRegexCompilerFlavored::AlternativesGroup(const std::vector<TPatternToken*>& Alternatives) {
+  TPatternToken* g = TPatternToken::CreateGroup(nullptr, false, false);
+  TPatternToken* prev = nullptr;
+  for (TPatternToken* a : Alternatives) {
+    a->Parent = g;
+    if (prev)
+      prev->Alternative = a;
+    else
+      g->Child = a;
+    prev = a;
+  }
+  return g;
+}
+
+// ---- construction ----
+
+TRegexCompilerFlavored::TRegexCompilerFlavored(bool APlaceholders) : TRegexCompiler(TDeferParts{}) {
+  TRegexCompilerFlavored::CreateParts(APlaceholders);
+}
+
+TRegexCompilerFlavored::TRegexCompilerFlavored(TDeferParts) : TRegexCompiler(TDeferParts{}) {}
+
+TRegexCompilerFlavored::~TRegexCompilerFlavored() { Preprocessor.reset(); }
+
+void TRegexCompilerFlavored::CreateParts(bool APlaceholders) {
+  Parser.reset(new TRegexParserFlavored(APlaceholders));
+  Tree = std::make_unique<TRegexTreeFlavored>();
+  Tree->Options = std::make_unique<TRegexOptionsFlavored>();
+}
+
+TRegexParserFlavored* TRegexCompilerFlavored::FlavoredParser() const {
+  return static_cast<TRegexParserFlavored*>(Parser.get());
+}
+
+bool TRegexCompilerFlavored::Has(int Kind, int Index) const {
+  const TRegexTreeFlavored* tree = FlavoredTree();
+  const TRegexFlavor f = FlavorForChoice(tree->Flavor, tree->FlavoredOptions().FlavorChoice);
+  return RegexFlavorHas(f, Kind, Index);
+}
+
+bool TRegexCompilerFlavored::Stacked() const { return Has(3, 19) || Has(3, 20) || Has(3, 21); }
+
+// ---- parsing ----
+
+TRegexTreeToken* TRegexCompilerFlavored::ParseRange(int32_t StartPos, int32_t EndPos) {
+  TRegexParserFlavored* parser = FlavoredParser();
+  parser->Helpful = Helpful;
+  TRegexTreeFlavored* tree = FlavoredTree();
+  tree->Flavor = Flavor;
+  tree->FlavorName = FlavorName.empty() ? RegexFlavorName(Flavor) : FlavorName;
+  static_cast<TRegexOptionsFlavored&>(*Tree->Options).RestrictToFlavor(Flavor);
+  if (RegexFlavorNeedsPreprocessor(Flavor) && Source) {
+    if (!Preprocessor) Preprocessor = std::make_unique<TRegexPreprocessor>();
+    Preprocessor->Enabled = true;
+    std::unique_ptr<TKVEditorDataBuffered> copy = TKVEditorDataBuffered::CreateFromString(u"", Source->Encoding);
+    Preprocessor->Execute(*Source, *copy, StartPos, EndPos);
+    OriginalSource = Source;
+    Source = copy.release();
+  }
+  // The explicit-capture switch of a named group lasts for one parse, and
+  // every entry point assigns the caller's options before parsing.
+  return TRegexCompiler::ParseRange(StartPos, EndPos);
+}
+
+void TRegexCompilerFlavored::ReleaseSource(bool Free) {
+  if (!OriginalSource) {
+    TRegexCompiler::ReleaseSource(Free);
+    return;
+  }
+  delete Source;
+  if (Free) delete OriginalSource;
+  Source = nullptr;
+  OriginalSource = nullptr;
+}
+
+// ---- the pattern ----
+
+void TRegexCompilerFlavored::CreatePattern() {
+  TRegexCompiler::CreatePattern();
+  TPattern* p = Pattern;
+  p->CheckEmptyMatch = Has(1, 18);
+  p->AllowEmptyAfterMatch = Has(1, 16);
+  p->NoEmptyAfterMatchAtEnd = Has(1, 17);
+  p->AdvanceAfterEmpty = Has(1, 19);
+  p->NoEmptyAtEndAfterEmpty = Has(1, 20);
+  p->ResetInnerCaptures = Has(3, 16);
+  p->FailEmptyIteration = Has(3, 17);
+  if (Has(6, 72)) p->AtomicCompactsStack = Has(6, 73);
+  if (Has(6, 74)) p->LookaroundCompactsStack = Has(6, 96);
+  if (Has(6, 75)) p->NegativeUndoAtOnce = Has(6, 97);
+  if (Has(3, 14)) p->PossessiveCompactsStack = Has(3, 15);
+  p->BackrefUnsetMatchesEmpty = Has(6, 21);
+  p->SearchStartIsEdge = Has(5, 35);
+}
+
+TPattern* TRegexCompilerFlavored::FinishPattern() {
+  if (AlternationPending) AddToken(TPatternToken::CreateEmpty());
+  if (Has(0, 38)) {
+    // Whole-subject matching: every top-level alternative starts at the
+    // subject's start and ends at its end.
+    TPatternToken* head = Pattern->Start;
+    TPatternToken* first = nullptr;
+    TPatternToken* prevEdge = nullptr;
+    while (head) {
+      TPatternToken* nextHead = head->Alternative;
+      head->Alternative = nullptr;
+      TPatternToken* edge = TPatternToken::CreateSubjectEdge(true);
+      edge->Next = head;
+      if (prevEdge)
+        prevEdge->Alternative = edge;
+      else
+        first = edge;
+      prevEdge = edge;
+      head = nextHead;
+    }
+    if (first) Pattern->Start = first;
+    Pattern->AnchorWhole();
+  }
+  Pattern->LongestMatch = FlavoredTree()->LongestMatch;
+  return TRegexCompiler::FinishPattern();
+}
+
+// ---- groups by name and number ----
+
+TPatternGroup* TRegexCompilerFlavored::GroupForToken(TRegexTreeToken* TreeToken) {
+  if (SharedGroupNames) return TRegexCompiler::GroupForToken(TreeToken);
+  TPatternGroup* g = nullptr;
+  if (TreeToken->GroupNumber >= 1) g = Pattern->Groups->FindByNumber(TreeToken->GroupNumber);
+  if (!g && !TreeToken->GroupName.empty()) g = Pattern->Groups->FindByName(TreeToken->GroupName);
+  if (!g) {
+    g = new TPatternGroup(TreeToken->GroupName, TreeToken->GroupNumber);
+    Pattern->AddGroup(g);
+    return g;
+  }
+  if (TreeToken->GroupNumber != 0 && TreeToken->GroupNumber != g->Number) {
+    // Another group of the same name.
+    TPatternGroup* n = new TPatternGroup(TreeToken->GroupName, TreeToken->GroupNumber);
+    Pattern->AddGroup(n);
+    TPatternGroup* last = g;
+    while (last->NextSameName) last = last->NextSameName;
+    last->NextSameName = n;
+    return n;
+  }
+  if (g->Name.empty()) {
+    g->Name = TreeToken->GroupName;
+  } else if (!TreeToken->GroupName.empty() && g->Name != TreeToken->GroupName &&
+             !Pattern->FindGroupByName(TreeToken->GroupName)) {
+    Pattern->AddGroupName(TreeToken->GroupName, g);
+  }
+  return g;
+}
+
+// ---- the token walk ----
+
+void TRegexCompilerFlavored::CompileTokens(TRegexTreeToken* First) {
+  TRegexTreeToken* t = First;
+  while (t && (t->IsCommentOrWhitespace() || t->TokenType == rttWhitespace)) t = t->Next.get();
+  if (t && t->TokenType == rttToken && t->Aspect == TRegexAspect{1, 11}) return;
+  if (t) TRegexCompiler::CompileTokens(t);
+}
+
+bool TRegexCompilerFlavored::IgnoredQuantifier(const TRegexTreeToken* Quantifier, bool Stacked) {
+  const TRegexTreeToken* q = Quantifier;
+  if (q && IsSuffix(q)) {
+    const TRegexTreeToken* p = q->PrevSignificant();
+    if (IsQuantifierToken(p)) q = p;
+  }
+  while (q) {
+    if (q->Aspect == TRegexAspect{3, 26}) return true;
+    if (q->ReasonAspect.Kind == 3 && kIgnoringReasons.Contains(q->ReasonAspect.Index)) return true;
+    if (!Stacked) return false;
+    const TRegexTreeToken* p = q->PrevSignificant();
+    q = IsQuantifierToken(p) ? p : nullptr;
+  }
+  return false;
+}
+
+void TRegexCompilerFlavored::OpenStackedNestings(TRegexTreeToken* Token) {
+  if (!Stacked()) return;
+  int count = 0;
+  for (TRegexTreeToken* q = Token->NextSignificant(); IsQuantifierToken(q); q = q->NextSignificant())
+    if (!IsSuffix(q) && !IgnoredQuantifier(q, false)) ++count;
+  for (int i = 1; i < count; ++i) OpenNesting(nullptr);
+}
+
+void TRegexCompilerFlavored::CompileToken(TRegexTreeToken* Token) {
+  if (Token->Aspect.Kind != 3) OpenStackedNestings(Token);
+  TRegexCompiler::CompileToken(Token);
+}
+
+void TRegexCompilerFlavored::CompileLiteral(TRegexTreeToken* Token) {
+  OpenStackedNestings(Token);
+  const TRegexTreeToken* next = Token->Next.get();
+  if (next && next->Aspect == TRegexAspect{2, 15} && !IsByteSource() && !Token->Text.empty()) {
+    AddToken(TPatternToken::CreateText(Token->Text, Tree->CaseInsensitiveAt(Token)));
+    return;
+  }
+  TRegexCompiler::CompileLiteral(Token);
+}
+
+void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
+  if (IgnoredQuantifier(Token, false)) return;
+  const TRegexTreeToken* target = QuantifiedToken(Token);
+  if (target) {
+    // An optional anchor compiled to nothing; a lookaround took its
+    // quantifier itself.
+    if (target->Aspect.Kind == 5 && target->TokenType == rttToken && target->IsOptional()) return;
+    if (target->TokenType == rttToken && AspectIn(target->Aspect, kLookarounds)) {
+      // An optional lookaround without a group inside compiled to nothing.
+      if (target->IsOptional() && !target->ContainsCapturingGroup()) return;
+      const TRegexTreeToken* first = target->Quantifier();
+      if (!first || first->ReasonAspect != TRegexAspect{3, 36}) return;
+    }
+  }
+  if (Stacked() && !IsSuffix(Token)) {
+    // Every further quantifier of a run repeats what the one before built.
+    bool earlier = false;
+    for (const TRegexTreeToken* p = Token->PrevSignificant(); IsQuantifierToken(p); p = p->PrevSignificant())
+      if (!IsSuffix(p) && !IgnoredQuantifier(p, false)) earlier = true;
+    if (earlier && CurrentNesting()) CloseNesting();
+  }
+  TRegexCompiler::CompileQuantifier(Token);
+  if (!LastToken) return;
+  if (LastToken->Possessive)
+    LastToken->Lazy = false;
+  else if (FlavoredTree()->UngreedyAt(Token))
+    LastToken->Lazy = !LastToken->Lazy;
+}
+
+// ---- characters, the dot, alternation ----
+
+void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
+  const TRegexAspect a = Token->Aspect;
+  if (a == TRegexAspect{2, 46}) {
+    AddToken(TPatternToken::CreateText(u"\\c", Tree->CaseInsensitiveAt(Token)));
+    return;
+  }
+  if (a.Kind == 2 && (a.Index == 73 || a.Index == 76 || a.Index == 82 || a.Index == 85)) {
+    AddToken(TPatternToken::CreateFail());
+    return;
+  }
+  TRegexCompiler::CompileCharacter(Token);
+}
+
+void TRegexCompilerFlavored::CompileDotOrAlternation(TRegexTreeToken* Token) {
+  const TNesting* n = CurrentNesting();
+  if (n && n->Stepping && AspectIn(Token->Aspect, RegexAlternationOperators)) {
+    EndSteppingAlternative();
+    return;
+  }
+  TRegexCompiler::CompileDotOrAlternation(Token);
+}
+
+void TRegexCompilerFlavored::CompileNotLineBreak(TRegexTreeToken* Token) {
+  const TRegexOptionsMultiLineBreaks m = FlavoredTree()->MultiLineBreaksAt(Token);
+  switch (m) {
+    case romlbLF:
+      AddToken(TPatternToken::CreateChar(0x000A, 0, true));
+      return;
+    case romlbCR:
+      AddToken(TPatternToken::CreateChar(0x000D, 0, true));
+      return;
+    case romlbCRLFonly:
+    case romlbCRLF:
+    case romlbUnicode:
+      AddToken(TPatternToken::CreateCharClass(LineBreakChars(TRegexTreeFlavored::MultiLineBreakChars(m)), true));
+      return;
+    case romlbDefault:
+      break;
+  }
+  const TRegexTreeFlavored* tree = FlavoredTree();
+  const TRegexFlavor f = FlavorForChoice(tree->Flavor, tree->FlavoredOptions().FlavorChoice);
+  int mask = 0;
+  for (int bit = 0; bit <= 5; ++bit)
+    if (Has(1, bit)) mask |= 1 << bit;
+  if (mask == 1)
+    AddToken(TPatternToken::CreateChar(0x000A, 0, true));
+  else
+    AddToken(TPatternToken::CreateCharClass(LineBreakChars(RegexFlavorDotLineBreaks(f)), true));
+}
+
+void TRegexCompilerFlavored::CompileUnicode(TRegexTreeToken* Token, bool Negated) {
+  if (Token->Aspect == TRegexAspect{7, 62} || Token->Aspect == TRegexAspect{7, 63}) {
+    AddToken(TPatternToken::CreateAnyChar());
+    return;
+  }
+  TRegexCompiler::CompileUnicode(Token, Negated);
+}
+
+void TRegexCompilerFlavored::CompileSpecial(TRegexTreeToken* Token) {
+  if (IsAspect8(Token->Aspect, 34)) {
+    AddToken(TPatternToken::CreateFail());
+    return;
+  }
+  TRegexCompiler::CompileSpecial(Token);
+}
+
+// ---- anchors ----
+
+TPatternToken* TRegexCompilerFlavored::LineAnchor(TRegexTreeToken* Token, uint8_t A, uint8_t B, uint8_t C) {
+  const TRegexOptionsMultiLineBreaks m = FlavoredTree()->MultiLineBreaksAt(Token);
+  switch (m) {
+    case romlbCRLFonly:
+      return TPatternToken::CreateAnchor(C);
+    case romlbCRLF:
+    case romlbUnicode:
+      return TPatternToken::CreateAnchor(A, LineBreakChars(TRegexTreeFlavored::MultiLineBreakChars(m)));
+    case romlbLF:
+    case romlbCR:
+      return TPatternToken::CreateAnchor(B, LineBreakChars(TRegexTreeFlavored::MultiLineBreakChars(m)));
+    case romlbDefault:
+      break;
+  }
+  const TRegexTreeFlavored* tree = FlavoredTree();
+  const TRegexFlavor f = FlavorForChoice(tree->Flavor, tree->FlavoredOptions().FlavorChoice);
+  return TPatternToken::CreateAnchor(Has(5, 14) ? A : B, LineBreakChars(RegexFlavorAnchorLineBreaks(f)));
+}
+
+TPatternToken* TRegexCompilerFlavored::WordBoundary(uint8_t Kind, bool CodePage) {
+  if (Kind < wbSetBoundary) return TPatternToken::CreateWordBoundary(Kind, nullptr);
+  return TPatternToken::CreateWordBoundary(Kind, CodePage ? CharSetWordCodePage() : CharSetWord());
+}
+
+void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
+  if (Token->IsOptional()) return;
+  switch (Token->Aspect.Index) {
+    case 0:
+      AddToken(Tree->MultiLineAt(Token) ? LineAnchor(Token, akLineStart, akLineStartAny, akLineStartCRLF)
+                                        : TPatternToken::CreateSubjectEdge(true));
+      return;
+    case 1:
+      if (Tree->MultiLineAt(Token))
+        AddToken(LineAnchor(Token, akLineEnd, akLineEndAny, akLineEndCRLF));
+      else if (Has(5, 2))
+        AddToken(LineAnchor(Token, akSubjectEndOrFinal, akSubjectEndOrFinalAny, akSubjectEndOrFinalCRLF));
+      else
+        AddToken(TPatternToken::CreateSubjectEdge(false));
+      return;
+    case 4:
+    case 6:
+      AddToken(TPatternToken::CreateSubjectEdge(true));
+      return;
+    case 5:
+    case 7:
+      AddToken(TPatternToken::CreateAnchor(akSearchStart));
+      return;
+    case 9:
+      AddToken(TPatternToken::CreateAnchor(akPreviousMatchEnd));
+      return;
+    case 10:
+      AddToken(LineAnchor(Token, akSubjectEndOrFinal, akSubjectEndOrFinalAny, akSubjectEndOrFinalCRLF));
+      return;
+    case 11:
+    case 13:
+      AddToken(TPatternToken::CreateSubjectEdge(false));
+      return;
+    case 20:
+      AddToken(Has(5, 22) ? WordBoundary(wbBoundary, false) : WordBoundary(wbSetBoundary, Has(5, 21)));
+      return;
+    case 23:
+      AddToken(Has(5, 22) ? WordBoundary(wbNotBoundary, false) : WordBoundary(wbSetNotBoundary, Has(5, 21)));
+      return;
+    case 28:
+      AddToken(Has(5, 30) ? WordBoundary(wbWordStart, false) : WordBoundary(wbSetWordStart, false));
+      return;
+    case 29:
+      AddToken(Has(5, 30) ? WordBoundary(wbWordEnd, false) : WordBoundary(wbSetWordEnd, false));
+      return;
+    case 31:
+      AddToken(Has(5, 34) ? WordBoundary(wbWordStart, false) : WordBoundary(wbSetWordStart, Has(5, 33)));
+      return;
+    case 32:
+      AddToken(Has(5, 34) ? WordBoundary(wbWordEnd, false) : WordBoundary(wbSetWordEnd, Has(5, 33)));
+      return;
+    default:
+      TRegexCompiler::CompileAnchor(Token);
+      return;
+  }
+}
+
+// ---- groups ----
+
+void TRegexCompilerFlavored::CompileGroup(TRegexTreeToken* Token) {
+  const TRegexAspect a = Token->Aspect;
+  if (a.Kind == 6) {
+    const bool condTrue = a.Index == 157 && (Token->Text.starts_with(u"=") || Token->Text.starts_with(u">"));
+    if (kFalseConditions.Contains(a.Index) || (a.Index == 157 && !condTrue)) {
+      TRegexTreeToken* second = Token->FirstChild ? Token->FirstChild->NextAlternative() : nullptr;
+      if (second)
+        CompileSequenceOrGroup(second);
+      else
+        AddToken(TPatternToken::CreateEmpty());
+      return;
+    }
+    if (kTrueConditions.Contains(a.Index) || condTrue) {
+      OpenNesting(nullptr);
+      CompileAlternativeTokens(Token->FirstChild.get());
+      CloseNesting();
+      return;
+    }
+    if (kPlainGroups.Contains(a.Index)) {
+      CompileSequenceOrGroup(Token->FirstChild.get());
+      return;
+    }
+    if (kFailingReferences.Contains(a.Index)) {
+      AddToken(TPatternToken::CreateFail());
+      return;
+    }
+    if (kEmptyReferences.Contains(a.Index)) return;
+  }
+  TRegexCompiler::CompileGroup(Token);
+}
+
+void TRegexCompilerFlavored::AddBackreferenceToken(TRegexTreeToken* Token, TPatternGroup* Group) {
+  auto markAtomic = [this](TPatternGroup* g) {
+    for (const auto& n : Nestings)
+      for (TPatternGroup* s = g; s; s = s->NextSameName)
+        if (n->GroupToken->CaptureGroup == s) n->GroupToken->Atomic = true;
+  };
+  if (AspectIn(Token->Aspect, RegexNamedBackrefs) || (!Token->GroupName.empty() && Token->GroupNumber < 1)) {
+    if (Has(6, 66) && Group && Group->NextSameName) {
+      std::vector<TPatternToken*> refs;
+      for (TPatternGroup* g = Group; g; g = g->NextSameName) {
+        bool open = false;
+        for (const auto& n : Nestings) open = open || n->GroupToken->CaptureGroup == g;
+        if (!open) refs.insert(refs.begin(), TPatternToken::CreateBackref(g, Tree->CaseInsensitiveAt(Token)));
+      }
+      for (TPatternGroup* g = Group; g; g = g->NextSameName) g->Referenced = true;
+      // Standing inside every group of its name, the reference cannot match.
+      AddToken(refs.empty() ? TPatternToken::CreateFail() : AlternativesGroup(refs));
+    } else {
+      TRegexCompiler::AddBackreferenceToken(Token, Group);
+      if (Has(6, 65) && LastToken) LastToken->AnyOfName = true;
+    }
+    if (Has(6, 59) && Group) markAtomic(Group);
+    return;
+  }
+  TRegexCompiler::AddBackreferenceToken(Token, Group);
+  if (Has(6, 27) && Group) markAtomic(Group);
+}
+
+// ---- calls ----
+
+bool TRegexCompilerFlavored::IsCapturingCall(uint8_t Index) const {
+  if (kAtomicCalls.Contains(Index)) return Has(6, 133);
+  if (kCapturingCalls.Contains(Index)) return Has(6, 134);
+  return Has(6, 132);
+}
+
+void TRegexCompilerFlavored::DropCallCapture(TPatternToken* Token) { Token->CaptureGroup = nullptr; }
+
+void TRegexCompilerFlavored::CompileCall(TRegexTreeToken* Token) {
+  TPatternToken* before = LastToken;
+  TRegexCompiler::CompileCall(Token);
+  TPatternToken* t = LastToken;
+  if (!t || t == before) return;
+  const uint8_t index = Token->Aspect.Index;
+  uint8_t modeBit = 130;
+  if (kAtomicCalls.Contains(index)) {
+    t->Atomic = Has(6, 127);
+  } else if (kCapturingCalls.Contains(index)) {
+    t->Atomic = Has(6, 128);
+    modeBit = 131;
+  } else {
+    t->Atomic = Has(6, 126);
+  }
+  t->CallMode = Has(6, 125) ? cmUnsetCaptures : Has(6, modeBit) ? cmDropCaptures : cmKeepCaptures;
+  if (!IsCapturingCall(index) || (t->CallGroup && t->CallGroup == Pattern->Groups)) DropCallCapture(t);
+}
+
+// ---- lookaround ----
+
+void TRegexCompilerFlavored::SetLookbehindLength(TPatternToken* GroupToken) {
+  int32_t mn = 0, mx = 0;
+  if (GroupToken->Child) GroupToken->Child->GetLengthRange(mn, mx, true);
+  GroupToken->LookbehindMin = mn;
+  GroupToken->LookbehindMax = mx;
+}
+
+void TRegexCompilerFlavored::EndSteppingAlternative() {
+  TNesting* n = CurrentNesting();
+  TPatternToken* g = n->GroupToken;
+  const bool negative = g->Negative;
+  CloseNesting();
+  SetLookbehindLength(g);
+  AlternationPending = !negative;
+  OpenNesting(nullptr);
+  LastToken->ZeroWidth = true;
+  LastToken->Negative = negative;
+  CurrentNesting()->Stepping = true;
+}
+
+void TRegexCompilerFlavored::CompileLookaround(TRegexTreeToken* Token) {
+  const TRegexTreeToken* q = Token->Quantifier();
+  const bool optional = q && Token->IsOptional();
+  if (optional && !Token->ContainsCapturingGroup()) return;
+  const uint8_t index = Token->Aspect.Index;
+  TPatternToken* before = LastToken;
+  TPatternToken* group = nullptr;
+  if (kLookaheads.Contains(index) || !Token->FirstChild || Has(6, 81)) {
+    TRegexCompiler::CompileLookaround(Token);
+    if (LastToken != before) group = LastToken;
+  } else {
+    const bool negative = index == 82 || index == 86;
+    bool alternation = false;
+    for (TRegexTreeToken* c = Token->FirstChild.get(); c; c = c->Next.get())
+      alternation = alternation || (c->TokenType == rttToken && AspectIn(c->Aspect, RegexAlternationOperators));
+    const bool split = alternation && Has(6, 78) && !Has(6, 79);
+    const bool outer = split && !negative;
+    if (outer) OpenNesting(nullptr);
+    TPatternToken* outerToken = outer ? LastToken : nullptr;
+    OpenNesting(nullptr);
+    LastToken->ZeroWidth = true;
+    LastToken->Negative = negative;
+    CurrentNesting()->Stepping = split;
+    CompileTokens(Token->FirstChild.get());
+    TPatternToken* last = CurrentNesting()->GroupToken;
+    CloseNesting();
+    SetLookbehindLength(last);
+    if (outer) CloseNesting();
+    group = outer ? outerToken : last;
+  }
+  if (!q || !group || q->ReasonAspect == TRegexAspect{3, 36}) return;
+  if (optional) {
+    if (q->ReasonAspect == TRegexAspect{3, 35}) {
+      group->MinCount = 0;
+    } else {
+      // As if the lookaround had not been compiled: it never runs.
+      group->MinCount = 0;
+      group->MaxCount = 0;
+    }
+  } else if (Has(0, 30)) {
+    group->MinCount = group->MaxCount = q->RepeatMin;
+  }
+}
+
+}  // namespace vtq

@@ -1,0 +1,264 @@
+// The flavored regex compiler: a regex compiled for a flavor matches what
+// that flavor matches, and every pattern carries the flavor's switches.
+#include "flavors/regex_compiler_flavored.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "flavor_data.h"
+#include "flavored_compile_test_util.h"
+#include "flavored_parser_test_util.h"
+
+namespace vtq {
+namespace {
+
+using testing::FlavoredMatch;
+using testing::MatchFlavored;
+using testing::PlainOptions;
+
+std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
+
+// The flavor whose identifier is given.
+int F(const char16_t* id) { return RegexFlavorFromID(id); }
+
+struct MatchCase {
+  int Flavor;
+  std::u16string Regex;
+  std::u16string Subject;
+  int32_t Start, End;  // -1: no match
+  std::function<void(TRegexOptionsFlavored&)> Options = nullptr;
+};
+
+void RunCases(const std::vector<MatchCase>& cases) {
+  TRegexCompilerFlavored c(false);
+  for (const MatchCase& k : cases) {
+    ASSERT_GE(k.Flavor, 0);
+    TRegexOptionsFlavored o = PlainOptions();
+    if (k.Options) k.Options(o);
+    const FlavoredMatch m = MatchFlavored(c, k.Flavor, k.Regex, k.Subject, o);
+    const std::string what = U8(RegexFlavorID(k.Flavor)) + " /" + U8(k.Regex) + "/ on \"" + U8(k.Subject) + "\"";
+    ASSERT_TRUE(m.Compiled) << what << ": " << U8(m.Error);
+    if (k.Start < 0) {
+      EXPECT_FALSE(m.Found()) << what << " matched at " << m.Spans[0].first;
+    } else {
+      ASSERT_TRUE(m.Found()) << what;
+      EXPECT_EQ(m.Spans[0], std::make_pair(k.Start, k.End)) << what;
+    }
+  }
+}
+
+TEST(RegexCompilerFlavored, PatternSwitchesFollowTheFlavorRows) {
+  // Every flavor's new pattern carries the switches the table lists for it.
+  const auto rows = testdata::ReadTsv("pattern_switches.tsv");
+  std::map<std::string, const testdata::Row*> byId;
+  for (const auto& r : rows) {
+    std::stringstream ids(r.at("identifiers"));
+    std::string id;
+    while (ids >> id) byId[id] = &r;
+  }
+  ASSERT_EQ(byId.size(), size_t(kRegexFlavorCount));
+  TRegexCompilerFlavored c(false);
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    const testdata::Row& r = *byId.at(U8(RegexFlavorID(f)));
+    c.Flavor = TRegexFlavor(f);
+    std::unique_ptr<TPattern> p = c.CompileRegex(u"a", false, false, false);
+    ASSERT_TRUE(p) << f;
+    const std::pair<const char*, bool> switches[] = {
+        {"CheckEmptyMatch", p->CheckEmptyMatch},
+        {"AllowEmptyAfterMatch", p->AllowEmptyAfterMatch},
+        {"NoEmptyAfterMatchAtEnd", p->NoEmptyAfterMatchAtEnd},
+        {"AdvanceAfterEmpty", p->AdvanceAfterEmpty},
+        {"NoEmptyAtEndAfterEmpty", p->NoEmptyAtEndAfterEmpty},
+        {"ResetInnerCaptures", p->ResetInnerCaptures},
+        {"FailEmptyIteration", p->FailEmptyIteration},
+        {"AtomicCompactsStack", p->AtomicCompactsStack},
+        {"LookaroundCompactsStack", p->LookaroundCompactsStack},
+        {"NegativeUndoAtOnce", p->NegativeUndoAtOnce},
+        {"PossessiveCompactsStack", p->PossessiveCompactsStack},
+        {"BackrefUnsetMatchesEmpty", p->BackrefUnsetMatchesEmpty},
+        {"SearchStartIsEdge", p->SearchStartIsEdge},
+    };
+    for (auto [name, value] : switches) EXPECT_EQ(r.at(name) == "1", value) << U8(RegexFlavorID(f)) << " " << name;
+  }
+}
+
+TEST(RegexCompilerFlavored, WholeSubjectAndLookbehindAlternatives) {
+  const int xml = F(u"xml");
+  ASSERT_TRUE(RegexFlavorHas(xml, 0, 38));
+  const int pcre = F(u"pcre");
+  ASSERT_TRUE(RegexFlavorHas(pcre, 6, 78) && !RegexFlavorHas(pcre, 6, 79) && !RegexFlavorHas(pcre, 6, 81));
+  RunCases({
+      {xml, u"a", u"ba", -1, -1},
+      {xml, u"a", u"a", 0, 1},
+      {xml, u"a|ba", u"ba", 0, 2},
+      {xml, u"b|a", u"ab", -1, -1},
+      {pcre, u"(?<=ab|cde)x", u"abx", 2, 3},
+      {pcre, u"(?<=ab|cde)x", u"zcdex", 4, 5},
+      {pcre, u"(?<=ab|cde)x", u"bdx", -1, -1},
+      {pcre, u"(?<!ab|cde)x", u"abx", -1, -1},
+      {pcre, u"(?<!ab|cde)x", u"cdex", -1, -1},
+      {pcre, u"(?<!ab|cde)x", u"cdxex", 2, 3},
+      {pcre, u"(?<=a\\d)b", u"a1b", 2, 3},
+      {pcre, u"(?<!a)b", u"ab cb", 4, 5},
+      // A lookbehind at the subject start has nothing to step back over.
+      {pcre, u"(?<=a)b", u"b", -1, -1},
+  });
+}
+
+TEST(RegexCompilerFlavored, StackedAndUngreedyQuantifiers) {
+  const int gnuere = F(u"gnuere"), ruby = F(u"ruby19"), pcre = F(u"pcre"), perl = F(u"perl");
+  auto ungreedy = [](TRegexOptionsFlavored& o) { o.Ungreedy = true; };
+  RunCases({
+      {gnuere, u"a{2}{3}", u"aaaaaaa", 0, 6},
+      {gnuere, u"a{2}{3}", u"aaaaa", -1, -1},
+      {ruby, u"a{2}{3}", u"aaaaaaa", 0, 6},
+      {ruby, u"xa{2}{3}", u"xaaaaaaa", 0, 7},
+      {pcre, u"a+", u"aaa", 0, 1, ungreedy},
+      {pcre, u"a+?", u"aaa", 0, 3, ungreedy},
+      {pcre, u"a++a", u"aaa", -1, -1, ungreedy},
+      {pcre, u"a++", u"aaa", 0, 3, ungreedy},
+      {pcre, u"a+", u"aaa", 0, 3},
+      {pcre, u"a+?", u"aaa", 0, 1},
+      // An optional anchor compiles to nothing.
+      {perl, u"^?a", u"ba", 1, 2},
+      {perl, u"b\\b?c", u"bc", 0, 2},
+  });
+}
+
+TEST(RegexCompilerFlavored, ClassesOfTheFlavor) {
+  const int lfFlavor = testing::FirstFlavor({{4, 3}}, {});
+  ASSERT_GE(lfFlavor, 0);
+  auto dotAll = [](TRegexOptionsFlavored& o) { o.DotAll = true; };
+  const int java4 = F(u"java4"), java5 = F(u"java"), ruby19 = F(u"ruby19"), ruby22 = F(u"ruby22");
+  const int java = F(u"java8");
+  ASSERT_TRUE(RegexFlavorHas(java, 4, 55) && !RegexFlavorHas(java, 4, 58));
+  std::vector<MatchCase> cases = {
+      {lfFlavor, u"[^a]", u"\n", -1, -1},
+      {lfFlavor, u"[^a]", u"a\nb", 2, 3},
+      {java4, u"[\\Qab\\E]", u"xab", 1, 3},
+      {java5, u"[\\Qab\\E]", u"xab", 1, 3},
+      // The quoted run is one string of the class, not two characters.
+      {java5, u"[\\Qab\\E]", u"xb", -1, -1},
+      {java5, u"[c\\Qab\\E]", u"xbc", 2, 3},
+      {java5, u"[^\\Qab\\E]", u"abc", 2, 3},
+      {ruby19, u"\\h", u"GF", 1, 2},
+      {ruby22, u"\\h+", u"G0aF", 1, 4},
+      {java, u"\\p{Alpha}", u"\u00e9b", 1, 2},
+      {java, u"\\p{Alpha}+", u"1Ab\u00e9", 1, 3},
+  };
+  cases.push_back({lfFlavor, u"[^a]", u"\n", 0, 1, dotAll});
+  RunCases(cases);
+}
+
+TEST(RegexCompilerFlavored, AFailedCompileKeepsItsError) {
+  TRegexCompilerFlavored c(false);
+  c.Flavor = TRegexFlavor(F(u"pcre"));
+  EXPECT_FALSE(c.CompileRegex(u"(a", false, false, false));
+  EXPECT_FALSE(c.ErrorMessage().empty());
+  EXPECT_EQ(c.ErrorStart(), 0);
+  // The same compiler compiles the next regex afresh.
+  EXPECT_TRUE(c.CompileRegex(u"(a)", false, false, false));
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexCompilerFlavored, NamedClassesAndShorthands) {
+  const int unicodeBracket = testing::FirstFlavor({{4, 37}, {4, 41}}, {});
+  const int asciiBracket = testing::FirstFlavor({{4, 37}}, {{4, 41}});
+  const int codePageNotDigit = testing::FirstFlavor({{4, 8}, {4, 33}}, {{4, 34}, {4, 10}});
+  const int unicodeDigit = testing::FirstFlavor({{4, 10}, {4, 11}}, {});
+  ASSERT_GE(unicodeBracket, 0);
+  ASSERT_GE(asciiBracket, 0);
+  // No flavor complements \d within ASCII only (A4 33 clear): the tables
+  // give every flavor with \d either A4 10 or A4 33.
+  EXPECT_LT(testing::FirstFlavor({{4, 8}}, {{4, 33}, {4, 10}}), 0);
+  std::vector<MatchCase> cases = {
+      {unicodeBracket, u"[[:alpha:]]", u"1\u00e9", 1, 2},
+      {asciiBracket, u"[[:alpha:]]", u"1\u00e9a", 2, 3},
+      {asciiBracket, u"[[:digit:]]+", u"a\u0661012", 2, 5},
+  };
+  // \D complemented within the code page: no character the code page lacks.
+  if (codePageNotDigit >= 0) cases.push_back({codePageNotDigit, u"\\D", u"1\u4e2d\u00e9", 2, 3});
+  if (unicodeDigit >= 0) cases.push_back({unicodeDigit, u"\\d", u"a\u0661", 1, 2});
+  RunCases(cases);
+}
+
+TEST(RegexCompilerFlavored, ReferencesCallsAndPreprocessing) {
+  const int duplicates = testing::FirstFlavor({{6, 66}, {6, 32}}, {});
+  ASSERT_GE(duplicates, 0);
+  auto dupNames = [](TRegexOptionsFlavored& o) { o.NamedDuplicates = true; };
+  const int perl = F(u"perl522"), pcre = F(u"pcre");
+  ASSERT_TRUE(RegexFlavorNeedsPreprocessor(perl));
+  RunCases({
+      {duplicates, u"(?:(?<n>a)|(?<n>b))\\k<n>", u"xbb", 1, 3, dupNames},
+      {duplicates, u"(?:(?<n>a)|(?<n>b))\\k<n>", u"xaa", 1, 3, dupNames},
+      {duplicates, u"(?:(?<n>a)|(?<n>b))\\k<n>", u"ab", -1, -1, dupNames},
+      // The case escapes of Perl are interpolated before the regex is read.
+      {perl, u"\\Uabc", u"xABC", 1, 4},
+      {perl, u"\\Uabc", u"abc", -1, -1},
+      {perl, u"a\\Qb.c\\E", u"ab.c", 0, 4},
+      {pcre, u"^(a|b(?1))$", u"bba", 0, 3},
+      {F(u"pcre1020"), u"(?<n>a)(?&n)", u"aa", 0, 2},
+      // An optional lookaround without a group inside compiles to nothing.
+      {perl, u"(?=b)?a", u"a", 0, 1},
+  });
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST(RegexCompilerFlavored, ClassNegationAndIntersection) {
+  // "[^a-z&&[aeiou]]": without A4 133 the negation covers the whole
+  // intersection (every non-vowel); with it, only "a-z" (nothing is left).
+  std::vector<MatchCase> cases;
+  const int whole = testing::FirstFlavor({{4, 140}}, {{4, 133}});
+  const int partial = testing::FirstFlavor({{4, 140}, {4, 133}}, {});
+  if (whole >= 0) cases.push_back({whole, u"[^a-z&&[aeiou]]", u"eb1", 1, 2});
+  if (partial >= 0) cases.push_back({partial, u"[^a-z&&[aeiou]]", u"eb1", -1, -1});
+  if (whole < 0 && partial < 0) GTEST_SKIP() << "no flavor with class intersection";
+  RunCases(cases);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Regexes of every kind of syntax compile (or report an error) and match in
+// every flavor without a crash, a sanitizer report or a hang.
+TEST(RegexCompilerFlavored, EverySyntaxInEveryFlavor) {
+  const std::u16string regexes[] = {
+      u"a|", u"|a", u"(a|b)*c", u"a{2}{3}", u"a**", u"a+?+", u"^?a$?", u"\\b?x", u"(?=a)?a", u"(?<=a|bc)?d",
+      u"(?<!a|bc)+d", u"(?<=a(b))c", u"(?<n>a)\\k<n>", u"(?<n>a)(?<n>b)\\k<n>", u"(?<n>a\\k<n>)", u"(a)(?1)",
+      u"(?R)?", u"(?(1)a|b)", u"(a)?(?(1)b|c)", u"(?(<n>)a)", u"(?(DEFINE)(?<d>\\d))(?&d)", u"[^a]", u"[^\\n]",
+      u"[a-z&&[^aeiou]]", u"[[:alpha:][:digit:]]", u"[[:^space:]]", u"\\p{L}\\P{Lu}\\p{IsGreek}", u"[\\Qa-b\\E]",
+      u"\\Qa.b\\E+", u"\\Uab\\E\\lC", u"(?i)a(?-i)b", u"(?x) a b # c\n", u"(?s).", u"(?m)^a$", u"\\x41\\x{263A}\\u0041",
+      u"\\101\\0\\c@", u"\\A\\z\\Z\\G", u"\\d\\D\\w\\W\\s\\S\\h\\H\\v\\V\\R\\X", u"(?>a+)b", u"a++b", u"(?|(a)|(b))\\1",
+      u"(?<a-b>x)", u"\\g{-1}(a)", u"(a)\\g{-1}", u"[]a]", u"[a-]", u"x{,3}", u"\\(a\\)\\{2\\}", u"a\\|b", u"\\<a\\>",
+      u"[[.space.]]", u"[[=a=]]", u"(*ANY)a", u"(?#c)a", u"(?U)a+", u"(?J)(?<n>a)|(?<n>b)", u"%x%"};
+  const std::u16string subject = u"ab\nAB12 \u00e9\u263A aab cd";
+  TRegexCompilerFlavored c(false);
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    for (const bool helpful : {false, true}) {
+      if (helpful && f % 8 != 0) continue;  // helpful mode in a sample of the flavors
+      c.Helpful = helpful;
+      for (const std::u16string& r : regexes) {
+        const FlavoredMatch m = MatchFlavored(c, f, r, subject, PlainOptions(), 1);
+        if (m.Compiled) continue;
+        EXPECT_FALSE(m.Error.empty()) << U8(RegexFlavorID(f)) << " /" << U8(r) << "/";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vtq

@@ -1,0 +1,326 @@
+// Explanations of the tokens that name a set of characters: shorthand
+// classes, POSIX bracket classes with equivalence classes and collating
+// elements, and the Unicode grapheme, category, script and block tokens,
+// with the detailed notes on what each set covers in the flavor.
+#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_lookups.h"
+#include "platform/format.h"
+#include "text/case_conversion.h"
+#include "text/unicode.h"
+#include "tree/messages.h"
+#include "tree/tree_tables.h"
+#include "tree/vantorique_tree.h"
+
+namespace vtq {
+
+namespace {
+
+bool IsNegatedProperty(const TRegexTreeToken* T) {
+  return T->Aspect.Kind == 7 && (T->Aspect.Index == 2 || T->Aspect.Index == 4 || T->Aspect.Index == 5);
+}
+
+std::u16string Hex4(unsigned Value) {
+  std::u16string s(4, u'0');
+  for (int i = 3; i >= 0; --i, Value /= 16) s[i] = u"0123456789ABCDEF"[Value % 16];
+  return s;
+}
+
+std::u16string Joined(std::initializer_list<const char16_t*> Parts) {
+  std::u16string s;
+  for (const char16_t* p : Parts) {
+    if (!s.empty()) s += u", ";
+    s += p;
+  }
+  return s;
+}
+
+}  // namespace
+
+// --- Shorthands ---
+
+void TVantoriqueTree::ExplainShorthand(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand) {
+  TVantoriqueTreeNode* n = AddNode();
+  n->SetToken(T);
+  n->ImageIndex = ClassOperand && SoleItem ? 87 : InClass ? 85 : 61;
+  const char16_t ch = T->Char ? T->Char : T->Text.empty() ? u'\0' : T->Text.back();
+  const char16_t lower = ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch;
+  const char16_t* name;
+  switch (lower) {
+    case u'c': name = msg::kSetXmlNameChars; break;
+    case u'd': name = msg::kSetDigits; break;
+    case u'i': name = msg::kSetXmlInitialChars; break;
+    case u's': name = msg::kSetWhitespace; break;
+    case u'v': name = msg::kSetVerticalSpace; break;
+    case u'w': name = msg::kSetWordChars; break;
+    default: name = T->Aspect.Index == 31 ? msg::kSetHexDigits : msg::kSetHorizontalSpace; break;
+  }
+  const bool negated = !(ch >= u'a' && ch <= u'z');
+  if (!InClass || SoleItem) {
+    const bool positive = negated == Excluding;
+    const char16_t* f = ClassOperand ? (positive ? msg::kShorthandOperand : msg::kShorthandOperandExcluded)
+                                     : (positive ? msg::kShorthandSentence : msg::kShorthandSentenceExcluded);
+    n->Text = Format(f, {name});
+  } else {
+    n->Text = negated ? Format(msg::kShorthandListNegated, {name}) : UnicodeCapitalizeFirstLetter(name);
+  }
+  if (!Detailed) return;
+  Append(u" ");
+  switch (lower) {
+    case u'c': Append(msg::kXmlNameCharsNote); break;
+    case u'd': AppendDigitNote(T, 10, 9, 11); break;
+    case u'i': Append(msg::kXmlInitialCharsNote); break;
+    case u's': AppendWhitespaceNote(T, 24, 23, 25, 26, 27, 28); break;
+    case u'v':
+      Append(u"(" + Joined({msg::kLineFeed, msg::kVerticalTab, msg::kFormFeed, msg::kCarriageReturn, msg::kNextLine,
+                            msg::kParagraphSeparator, msg::kLineSeparator}) +
+             u")");
+      break;
+    case u'w': AppendWordNote(T, 14, 15, 16, 18, 17, 20, 19, 21, 13); break;
+    default: Append(T->Aspect.Index == 31 ? msg::kHexDigitsNote : msg::kHorizontalSpaceNote); break;
+  }
+  switch (ch) {
+    case u'C':
+    case u'I': AppendCodePageNote(T, 32); break;
+    case u'D': AppendCodePageNote(T, 10); break;
+    case u'S': AppendCodePageNote(T, 24); break;
+    case u'V': AppendCodePageNote(T, 29); break;
+    case u'W': AppendCodePageNote(T, 14); break;
+    default: break;
+  }
+}
+
+// --- Detailed notes ---
+
+void TVantoriqueTree::AppendDigitNote(Token T, int UnicodeBit, int CodePageBit, int AnyDecimalBit) {
+  if (Has(T, 4, AnyDecimalBit))
+    Append(msg::kDigitAnyDecimal);
+  else if (Has(T, 4, UnicodeBit))
+    Append(Has(T, 4, CodePageBit) ? msg::kDigitUnicodeCodePage : msg::kDigitUnicode);
+  else if (Has(T, 4, CodePageBit))
+    Append(msg::kDigitCodePage);
+  else
+    Append(msg::kDigitAscii);
+}
+
+void TVantoriqueTree::AppendWhitespaceNote(Token T, int UnicodeBit, int CodePageBit, int VerticalTabBit,
+                                           int FormFeedBit, int NextLineBit, int ZeroWidthSpaceBit) {
+  std::u16string s = u"(";
+  s += Has(T, 4, UnicodeBit) ? msg::kSpaceUnicode : Has(T, 4, CodePageBit) ? msg::kSpaceCodePage : msg::kSpaceAscii;
+  s += u", " + Joined({msg::kTab, msg::kLineFeed, msg::kCarriageReturn});
+  if (Has(T, 4, VerticalTabBit)) s += std::u16string(u", ") + msg::kVerticalTab;
+  if (Has(T, 4, FormFeedBit)) s += std::u16string(u", ") + msg::kFormFeed;
+  if (Has(T, 4, NextLineBit)) s += std::u16string(u", ") + msg::kNextLine;
+  if (Has(T, 4, ZeroWidthSpaceBit)) s += std::u16string(u", ") + msg::kZeroWidthSpace;
+  Append(s + u")");
+}
+
+void TVantoriqueTree::AppendWordNote(Token T, int UnicodeBit, int LettersBit, int MarksBit, int NumbersBit,
+                                     int LetterNumbersBit, int PunctuationBit, int ConnectorBit, int SymbolsBit,
+                                     int CodePageBit) {
+  if (!Has(T, 4, UnicodeBit)) {
+    Append(Has(T, 4, CodePageBit) ? msg::kWordCodePage : msg::kWordAscii);
+    return;
+  }
+  std::u16string s = std::u16string(u"(") + msg::kUnicode + u"; ";
+  s += Has(T, 4, LettersBit) ? msg::kWordAnyLetter : msg::kWordLetterNoModifier;
+  if (Has(T, 4, MarksBit)) s += std::u16string(u", ") + msg::kWordAnyMark;
+  if (Has(T, 4, NumbersBit)) {
+    s += std::u16string(u", ") + msg::kWordAnyNumber;
+  } else {
+    s += std::u16string(u", ") + msg::kWordDigits;
+    if (Has(T, 4, LetterNumbersBit)) s += std::u16string(u", ") + msg::kWordLetterNumbers;
+  }
+  if (Has(T, 4, PunctuationBit))
+    s += std::u16string(u", ") + msg::kWordAnyPunctuation;
+  else if (Has(T, 4, ConnectorBit))
+    s += std::u16string(u", ") + msg::kWordConnector;
+  else
+    s += std::u16string(u", ") + msg::kWordUnderscore;
+  if (Has(T, 4, SymbolsBit)) s += std::u16string(u", ") + msg::kWordAnySymbol;
+  Append(s + u")");
+}
+
+void TVantoriqueTree::AppendCodePageNote(Token T, int Bit) {
+  if (Has(T, 4, 34)) return;
+  Append(std::u16string(u" (") + (Has(T, 4, Bit) ? msg::kCodePageNotNegated : msg::kCodePageNoneBeyond) + u")");
+}
+
+// --- Set names in context ---
+
+void TVantoriqueTree::ApplyClassContext(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand) {
+  const bool negated = IsNegatedProperty(T);
+  const std::u16string name = Current->Text;
+  if (!InClass || SoleItem) {
+    const TClassContextWording row = ClassOperand ? ccwOperand : ccwSentence;
+    Current->Text = Format(kClassContextWordings[row][Excluding == negated ? 0 : 1], {name});
+  } else {
+    Current->Text = Format(kClassContextWordings[ccwListEntry][negated ? 1 : 0], {name});
+  }
+}
+
+// --- POSIX classes ---
+
+void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand) {
+  TVantoriqueTreeNode* n = Current;
+  const int index = T->Aspect.Kind == 4 ? T->Aspect.Index : T->ReasonAspect.Index;
+  const int group = index == 55 ? 58 : index == 67 ? 70 : 41;
+  const bool C = Has(T, 4, group), U = Has(T, 4, group + 1);
+  auto offset = [&](int o) { return Has(T, 4, group + o); };
+  if (T->Aspect.Kind == 4 && (T->Aspect.Index == 113 || T->Aspect.Index == 114 || T->Aspect.Index == 109 ||
+                              T->Aspect.Index == 110)) {
+    const bool equivalence = T->Aspect.Index == 113 || T->Aspect.Index == 114;
+    n->Text = Format(equivalence ? msg::kPosixEquivalence : msg::kPosixCollating, {T->Text});
+    ApplyClassContext(T, InClass, SoleItem, Excluding, ClassOperand);
+    n->SetToken(T);
+    return;
+  }
+  std::u16string name = T->Text;
+  const bool upper = name == u"upper";
+  bool bothCases = false;
+  if ((upper || name == u"lower") && ParseTree->CaseInsensitiveAt(T) != 0) {
+    if (Has(T, 4, 108)) {
+      n->Text = Format(msg::kPosixClass, {u"alnum"}) + u" " + Format(msg::kPosixCaseInsensitiveNote, {name});
+      name = u"alnum";
+    } else {
+      const bool negatedProperty = IsNegatedProperty(T);
+      const bool selectorBase = InClass ? (Excluding != negatedProperty) : negatedProperty;
+      bothCases = PosixCaseClassIgnoresCase(Regex().FlavorAt(T), T->Text, InClass, selectorBase,
+                                            T->Aspect.Kind == 4 ? 37 : 55);
+      n->Text = bothCases ? std::u16string(msg::kPosixUpperOrLower) : Format(msg::kPosixClass, {name});
+    }
+  } else {
+    n->Text = Format(msg::kPosixClass, {name});
+  }
+  ApplyClassContext(T, InClass, SoleItem, Excluding, ClassOperand);
+  n->SetToken(T);
+  if (!Detailed) return;
+  Append(u" ");
+  if (bothCases) {
+    Append(U ? msg::kPosixCasedUnicode : C ? msg::kPosixCasedCodePage : msg::kPosixCasedAscii);
+  } else if (name == u"upper") {
+    Append(U ? msg::kPosixUpperUnicode : C ? msg::kPosixUpperCodePage : msg::kPosixUpperAscii);
+  } else if (name == u"lower") {
+    Append(U ? msg::kPosixLowerUnicode : C ? msg::kPosixLowerCodePage : msg::kPosixLowerAscii);
+  } else if (name == u"digit" || name == u"d") {
+    AppendDigitNote(T, group + 1, 99, 100);
+  } else if (name == u"word" || name == u"w") {
+    AppendWordNote(T, group + 1, 101, 102, 104, 103, 106, 105, 107, group);
+  } else if (name == u"space" || name == u"s" || (name == u"blank" && Has(T, 4, 92))) {
+    AppendWhitespaceNote(T, group + 1, group, 87, 88, 89, 90);
+  } else if (name == u"xdigit") {
+    Append(msg::kHexDigitsNote);
+  } else if (name == u"alnum" || name == u"alpha") {
+    if (U) {
+      std::u16string s = std::u16string(u"(") + msg::kUnicode + u"; ";
+      s += Has(T, 4, 94) ? msg::kWordAnyLetter : msg::kPosixUpperOrLowerLetters;
+      if (Has(T, 4, 96)) s += std::u16string(u", ") + msg::kWordAnyMark;
+      if (name == u"alnum") {
+        if (!Has(T, 4, 97) && !Has(T, 4, 98)) {
+          s += std::u16string(u", ") + msg::kWordAnyNumber;
+        } else {
+          s += std::u16string(u", ") + msg::kWordDigits;
+          if (Has(T, 4, 97))
+            s += std::u16string(u", ") + msg::kWordLetterNumbers;
+          else
+            s += std::u16string(u", ") + msg::kPosixOtherNumbers;
+        }
+      } else if (Has(T, 4, 97)) {
+        s += std::u16string(u", ") + msg::kWordLetterNumbers;
+      }
+      Append(s + u")");
+    } else if (name == u"alnum") {
+      Append(C ? msg::kPosixAlnumCodePage : msg::kPosixAlnumAscii);
+    } else {
+      Append(C ? msg::kPosixCasedCodePage : msg::kPosixCasedAscii);
+    }
+  } else if (name == u"blank") {
+    if (Has(T, 4, 91))
+      Append(msg::kPosixBlankAscii);
+    else if (U)
+      Append(Has(T, 4, 90) ? msg::kPosixBlankUnicodeZeroWidth : msg::kPosixBlankUnicode);
+    else
+      Append(C ? msg::kPosixBlankCodePage : msg::kPosixBlankAscii);
+  } else if (name == u"graph") {
+    Append(std::u16string(u"(") + (U ? msg::kPosixGraphUnicode : C ? msg::kPosixGraphCodePage : msg::kPosixGraphAscii) +
+           u")");
+  } else if (name == u"print") {
+    std::u16string s = u"(";
+    if (U && Has(T, 4, 83)) {
+      s += msg::kPosixGraphUnicode;
+      if (Has(T, 4, 86))
+        s += std::u16string(u", ") + msg::kPosixPrintUnicodeSeparators;
+      else if (Has(T, 4, 85))
+        s += std::u16string(u", ") + msg::kPosixPrintUnicodeSpaces;
+      if (Has(T, 4, 84)) s += std::u16string(u", ") + msg::kWordAnyMark;
+    } else if (C) {
+      s += msg::kPosixGraphCodePage;
+    } else {
+      s += msg::kPosixPrintAscii;
+    }
+    if (offset(4)) s += std::u16string(u", ") + msg::kTab;
+    if (offset(5)) s += std::u16string(u", ") + msg::kNextLine;
+    if (offset(6))
+      s += u", " + Joined({msg::kLineFeed, msg::kFormFeed, msg::kVerticalTab, msg::kCarriageReturn});
+    Append(s + u")");
+  } else if (name == u"cntrl") {
+    if (Has(T, 4, 93))
+      Append(offset(2) ? msg::kPosixCntrlAsciiIso : msg::kPosixCntrlAscii);
+    else
+      Append(msg::kPosixCntrlIso);
+  } else if (name == u"punct") {
+    if (U && Has(T, 4, 80))
+      Append(Has(T, 4, 82)   ? msg::kPosixPunctUnicodeSymbols
+             : Has(T, 4, 81) ? msg::kPosixPunctUnicodeCodePageSymbols
+             : offset(3)     ? msg::kPosixPunctUnicodeAsciiSymbols
+                             : msg::kPosixPunctUnicode);
+    else if (C)
+      Append(Has(T, 4, 81) ? msg::kPosixPunctCodePageSymbols
+             : offset(3)   ? msg::kPosixPunctCodePageAsciiSymbols
+                           : msg::kPosixPunctCodePage);
+    else
+      Append(offset(3) ? msg::kPosixPunctAsciiSymbols : msg::kPosixPunctAscii);
+  } else {
+    Append(Has(T, 4, 79) ? msg::kPosixWholeCodePage : msg::kPosixAscii7);
+  }
+}
+
+// --- Unicode tokens ---
+
+void TVantoriqueTree::ExplainUnicode(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand) {
+  TVantoriqueTreeNode* n = AddNode();
+  n->SetToken(T);
+  n->ImageIndex = ClassOperand && SoleItem ? 87 : InClass ? 85 : 61;
+  if (T->Aspect == TRegexAspect{7, 0}) {
+    n->Text = msg::kGrapheme;
+    return;
+  }
+  std::u16string description;
+  if (T->Categories) {
+    const TUnicodeCategorySet set = T->UnicodeCategories(*ParseTree, Excluding != IsNegatedProperty(T));
+    const TCategorySetRow* row = &kCategorySets[std::size(kCategorySets) - 1];
+    for (const TCategorySetRow& r : kCategorySets)
+      if (!r.AnyOther && r.Set == set) {
+        row = &r;
+        break;
+      }
+    n->Text = Format(msg::kUnicodeCategory, {row->Name});
+    if (Detailed) description = row->Description;
+  } else if (T->Script) {
+    const TUnicodeNameList& names = UnicodeScriptNames();
+    n->Text = Format(msg::kUnicodeScript, {T->Script < names.size() ? names[T->Script] : std::u16string()});
+  } else if (T->Block) {
+    const TUnicodeNameList& names = UnicodeBlockNames();
+    n->Text = Format(msg::kUnicodeBlock, {T->Block < names.size() ? names[T->Block] : std::u16string()});
+    if (Detailed && T->Block < UnicodeBlockRanges.size()) {
+      const TUnicodeBlockRange& r = UnicodeBlockRanges[T->Block];
+      description = u"U+" + Hex4(r.First) + u"\u2013U+" + Hex4(r.Last);
+    }
+  } else {
+    ExplainPosixClass(T, InClass, SoleItem, Excluding, ClassOperand);
+    return;
+  }
+  ApplyClassContext(T, InClass, SoleItem, Excluding, ClassOperand);
+  if (!description.empty()) Append(u" (" + description + u")");
+}
+
+}  // namespace vtq

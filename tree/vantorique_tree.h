@@ -1,0 +1,91 @@
+#pragma once
+// The explanation of a regex: one node per token of a flavored parse tree,
+// worded for the flavor in effect at the token, with remark and hint nodes
+// in detailed mode. Build walks the parse tree; each token family has its
+// routine (characters, anchors and classes; shorthands, POSIX and Unicode
+// classes; groups, references and calls).
+#include <cstdint>
+#include <string>
+
+#include "flavors/regex_tree_flavored.h"
+#include "pattern/regex_purposes.h"
+#include "tree/tree_node.h"
+
+namespace vtq {
+
+// The ways a character given by code is described: a control escape, its
+// hexadecimal form, a code point, a position in the character set, octal.
+enum TCharCodeForm : uint8_t { ccfNone, ccfControl, ccfControlHex, ccfCodePoint, ccfPosition, ccfOctal };
+std::u16string DescribeCharCodeAs(TCharCodeForm Form, char16_t C);
+
+class TVantoriqueTree : public TVantoriqueTreeBase {
+ public:
+  // Replaces the tree by the explanation of the regex. Helpful, Detailed,
+  // AlikeFlavors and SameFlavor are set by the caller beforehand.
+  void Build(const TRegexTreeFlavored* Regex, TRegexPurpose Purpose);
+
+  // Shared wordings.
+  static std::u16string CaseSensitivityText(uint8_t Mode);
+  // Removes every character that occurred earlier in the text.
+  static void RemoveDuplicateChars(std::u16string& Text);
+  // The description of a character given by code (control, hexadecimal,
+  // code point, octal escapes); empty for other tokens.
+  static std::u16string DescribeCharCode(const TRegexTreeToken* Token);
+
+ private:
+  friend class TVantoriqueTreeProbe;
+  using Token = const TRegexTreeToken*;
+
+  const TRegexTreeFlavored& Regex() const { return *static_cast<const TRegexTreeFlavored*>(ParseTree); }
+  // Whether the flavor in effect at the token has aspect {Kind, Index}.
+  bool Has(Token T, int Kind, int Index) const;
+  std::u16string FlavorNameAt(Token T) const;
+  void Append(const std::u16string& Text);
+
+  // --- Walk, alternation, quantifiers ---
+  void ExplainSequence(Token First, bool Alternatives);
+  void ExplainAlternative(Token T, bool IsFirst);
+  void ExplainQuantifier(Token& T);
+  void AppendAnchorLineBreaks(Token T);
+  void AppendDotLineBreaks(Token T);
+
+  // --- Characters, anchors, classes ---
+  void ExplainLiteral(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
+  void ExplainCharacter(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
+  void ExplainNullChar(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
+  void ExplainDot(Token T);
+  void ExplainAnchor(Token T);
+  void ExplainCharClass(Token& T, bool InClass, bool IntersectionOperand);
+  void ExplainClassRange(Token First, Token Hyphen, Token Last, bool SoleItem, bool Excluding, bool ClassOperand);
+  void ExplainRangeOperand(Token T);
+  void ExplainClassItem(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
+  void ExplainComment(Token T);
+  void ExplainSpecial(Token T);
+
+  // --- Shorthands, POSIX and Unicode classes ---
+  void ExplainShorthand(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
+  void ExplainPosixClass(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
+  void ApplyClassContext(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
+  void ExplainUnicode(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
+  void AppendDigitNote(Token T, int UnicodeBit, int CodePageBit, int AnyDecimalBit);
+  void AppendWhitespaceNote(Token T, int UnicodeBit, int CodePageBit, int VerticalTabBit, int FormFeedBit,
+                            int NextLineBit, int ZeroWidthSpaceBit);
+  void AppendWordNote(Token T, int UnicodeBit, int LettersBit, int MarksBit, int NumbersBit, int LetterNumbersBit,
+                      int PunctuationBit, int ConnectorBit, int SymbolsBit, int CodePageBit);
+  void AppendCodePageNote(Token T, int Bit);
+
+  // --- Groups and references ---
+  void ExplainGroupToken(Token& T);
+  void ExplainGroup(Token& T);
+  void ExplainLookaround(Token& T);
+  void AppendAtomicNote(Token Group);
+  void ExplainDefineGroup(Token T);
+  void ExplainSubroutineDefinition(Token T);
+  void ExplainModeModifiers(Token& T);
+  void ExplainBackreference(Token T);
+  void ExplainCall(Token T);
+  // The content of a group as children of the current node, from First.
+  void ExplainContent(Token Group, Token First);
+};
+
+}  // namespace vtq
