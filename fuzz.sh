@@ -1,29 +1,40 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehaviorSanitizer
-# and libFuzzer) and runs each for VTQ_FUZZ_SECONDS (default 60) from its seed
-# corpus. A crash, a sanitizer report or a leak fails the run.
+# Builds the fuzz targets (fuzz/) with clang (AddressSanitizer,
+# UndefinedBehaviorSanitizer and libFuzzer) and runs each for
+# VTQ_FUZZ_SECONDS (default 60) over its seed corpus, VTQ_JOBS targets at a
+# time. A crash, a sanitizer report, a leak, a failed invariant or an input
+# that runs longer than the time-out fails the run. fuzz/run.sh runs one
+# target longer.
 set -euo pipefail
 cd "$(dirname "$0")"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 build=${VTQ_FUZZ_BUILD_DIR:-build/fuzz}
 seconds=${VTQ_FUZZ_SECONDS:-60}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVTQ_SANITIZE=address,undefined -DVTQ_BUILD_TESTS=ON -DVTQ_FUZZ=ON >/dev/null
-targets=(xml_reader clip_readers)
-cmake --build "$build" -j "${VTQ_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
+jobs=${VTQ_JOBS:-$(nproc)}
+targets=(${VTQ_FUZZ_TARGETS:-regex_base regex_flavored replace_base replace_flavored encodings file_masks xml_reader clip_readers ini_reader})
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Optimised a little (-O1): a debug build under two sanitizers runs the
+# grammars of the regex parsers twice as slowly. Line tables only, which
+# reports need, keep the build of the instrumented libraries short.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVTQ_SANITIZE=address,undefined -DVTQ_BUILD_TESTS=OFF -DVTQ_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
+
+# A fixed seed: the short run of CI explores the same way every time, so it
+# fails only for a change in the code, never by chance on a fault already
+# listed in fuzz/known/. Longer runs (fuzz/run.sh) explore anew each time.
+export VTQ_FUZZ_BUILD_DIR="$build" VTQ_FUZZ_SEED=${VTQ_FUZZ_SEED:-1}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+printf '%s\n' "${targets[@]}" |
+  xargs -P "$jobs" -I{} sh -c 'fuzz/run.sh "$1" "$2" > "$3/$1.log" 2>&1; echo $? > "$3/$1.rc"' _ {} "$seconds" "$logs"
+failed=0
 for t in "${targets[@]}"; do
-  # The seed corpus is copied: libFuzzer adds what it finds to its first folder.
-  corpus=$(mktemp -d)
-  cp tests/data/golden/* tests/data/corpus/* "$corpus"/
-  echo "== fuzz_$t"
-  status=0
-  "$build"/tests/data/fuzz_"$t" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$corpus" > "$corpus.log" 2>&1 || status=$?
-  if [ "$status" -eq 0 ]; then tail -n 8 "$corpus.log"; else tail -n 80 "$corpus.log"; fi
-  rm -rf "$corpus" "$corpus.log"
-  [ "$status" -eq 0 ] || exit "$status"
+  rc=$(cat "$logs/$t.rc")
+  echo "== fuzz_$t: exit $rc"
+  if [ "$rc" -eq 0 ]; then grep -E '^(stat::number_of_executed_units|Done)|DONE' "$logs/$t.log" | tail -n 2
+  else tail -n 60 "$logs/$t.log"; failed=1; fi
 done
+exit "$failed"

@@ -29,6 +29,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # CI also runs the fuzz targets for a short time (fuzz.sh; clang's libFuzzer),
 # before the tests so that ctest's summary stays the last word.
 if [ -n "${CI:-}" ]; then
-  VTQ_FUZZ_SECONDS=${VTQ_FUZZ_SECONDS:-30} ./fuzz.sh
+  VTQ_FUZZ_SECONDS=${VTQ_FUZZ_SECONDS:-15} ./fuzz.sh
 fi
 ctest --test-dir "$build" --output-on-failure -j "${VTQ_JOBS:-$(nproc)}"

@@ -23,6 +23,7 @@
 #include "pattern/pattern_char.h"
 #include "pattern/pattern_matcher.h"
 #include "pattern/regex_purposes.h"
+#include "text/unicode.h"
 
 namespace vtq {
 
@@ -205,6 +206,34 @@ class TRegexGenerator : public TRegexGeneratorBase {
   void WriteXMLInitialClass(bool Negated);
   bool CanWriteXMLClass(bool Negated, bool InClass) const;
 
+  // ---- POSIX classes, Unicode properties, graphemes ----
+  // Variant: the class syntax the caller starts from, 37 "[:name:]",
+  // 55 "\p{Name}", 67 "\p{IsName}". ClassStart: right after the opening
+  // bracket of a class, where a caret negates it. CodePage and Unicode: the
+  // characters the class must match beyond ASCII.
+  void WritePosixClass(uint8_t Variant, const std::u16string& Name, bool Negated, bool InClass, bool ClassStart,
+                       bool CodePage, bool Unicode);
+  uint8_t FindPosixClassForm(uint8_t Variant, const std::u16string& Name, bool Negated, bool InClass,
+                             bool ClassStart, bool CodePage, bool Unicode) const;
+  void WritePosixClassForm(uint8_t Form, const std::u16string& Name, bool Negated, bool InClass, bool ClassStart);
+  bool CanWritePosixClass(const std::u16string& Name, bool Negated, bool InClass, bool ClassStart) const;
+  bool CanWritePosixShorthand(bool Negated, bool InClass, bool ClassStart) const;
+  bool CanWritePosixAscii(bool Negated, bool InClass, bool ClassStart) const;
+  bool CanWritePosixWord(bool Negated, bool InClass, bool ClassStart) const;
+  bool CanWritePosixClassName(bool Negated, bool InClass, bool ClassStart) const;
+  // A class of category properties (outside a class its own brackets).
+  void WriteUnicodeCategories(TUnicodeCategorySet Mask, bool Negated, bool InClass, bool ClassStart);
+  // One property for a single category, a whole group or a known union.
+  void WriteUnicodeCategory(TUnicodeCategorySet Mask, bool Negated, bool InClass, bool ClassStart);
+  bool CanWriteUnicodeCategories(TUnicodeCategorySet Mask) const;
+  void WriteUnicodeScript(uint8_t Index, bool Negated);
+  bool CanWriteUnicodeScript() const;
+  void WriteUnicodeBlock(uint8_t Index, bool Negated);
+  bool CanWriteUnicodeBlock() const;
+  bool CanWriteUnicodeBlockName(uint8_t Index) const;
+  void WriteUnicodeGrapheme(bool InLookbehind, bool Grouped);
+  bool CanWriteUnicodeGrapheme(bool InLookbehind) const;
+
   // ---- groups ----
   void WriteNumberedGroup();
   void InsertNumberedGroup(int32_t Position);
@@ -251,6 +280,7 @@ class TRegexGenerator : public TRegexGeneratorBase {
 
  private:
   bool Has(int Kind, int Index) const;
+  bool Has(TRegexAspect Aspect) const { return Has(Aspect.Kind, Aspect.Index); }
   bool HasAny(int Kind, std::initializer_list<int> Indices) const;
   bool HasRange(int Kind, int First, int Last) const;
   void Append(const std::u16string& Text);
@@ -278,6 +308,13 @@ class TRegexGenerator : public TRegexGeneratorBase {
   // The first aspect of First..Last the flavor has; 0 when none.
   uint8_t FirstAspect(int First, int Last) const;
   void WriteCallForm(uint8_t Form, const std::u16string& Target);
+  // "\p{", the two-letter name of one category (Pi and Pf swapped where the
+  // flavor swaps them) and "}".
+  std::u16string CategoryPropertyText(TUnicodeGeneralCategory Category) const;
+  // Each member of Categories that Mask holds, or the group's one-letter
+  // property when it holds them all.
+  void WriteCategoryGroup(TUnicodeCategorySet Mask, TUnicodeCategorySet Group, const std::u16string& Whole,
+                          std::initializer_list<TUnicodeGeneralCategory> Categories);
 };
 
 }  // namespace vtq

@@ -161,6 +161,12 @@ void TClip::LoadFromStream(TStream& Stream, bool Strict, bool AllowBinary) {
 void TRecycledClip::LoadFromStream(TStream& Stream, bool Strict, bool AllowBinary) {
   TClip::LoadFromStream(Stream, Strict, AllowBinary);
   RecycledDate = TBinaryReader(Stream).Int32();
+  // A day outside 0001-01-01 .. 9999-12-31 has no date form: written to a
+  // collection it would make the whole file unreadable, so it reads as day 0.
+  TDateTime first = 0, last = 0;
+  TryEncodeDate(1, 1, 1, first);
+  TryEncodeDate(9999, 12, 31, last);
+  if (RecycledDate < first || RecycledDate > last) RecycledDate = 0;
 }
 
 // --- TClipFile ---

@@ -63,4 +63,12 @@ inline constexpr char16_t kClipNewFolder[] = u"新文件夹";
 // New clip.
 inline constexpr char16_t kClipNewClip[] = u"新的剪辑";
 
+// --- String-literal styles and test scopes ---
+// %s is the name that matched no string style identifier.
+inline constexpr char16_t kInvalidStringStyle[] = u"%s is not a valid string style";
+// %s is the name that matched no test scope identifier.
+inline constexpr char16_t kInvalidTestScope[] = u"%s is not a valid test scope";
+// A character code in a pasted literal is not a valid integer; %s is the code.
+inline constexpr char16_t kInvalidInteger[] = u"'%s' 不是有效的整数值";
+
 }  // namespace vtq::msg

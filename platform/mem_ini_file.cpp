@@ -66,11 +66,11 @@ int HexDigit(char16_t c) {
 
 // --- Quoted values ---
 
-std::u16string TMemIniFile::EncodeValue(std::u16string_view Value) {
-  bool quote = !Value.empty() && (Value.front() == u'"' || IsBlank(Value.front()) || IsBlank(Value.back()));
-  for (char16_t c : Value)
-    if (c == u'\r' || c == u'\n') quote = true;
-  if (!quote) return std::u16string(Value);
+namespace {
+
+// The quoted form of a value: in double quotes, with "\", the double quote,
+// CR and LF escaped.
+std::u16string QuotedValue(std::u16string_view Value) {
   std::u16string out = u"\"";
   for (char16_t c : Value) {
     switch (c) {
@@ -83,6 +83,15 @@ std::u16string TMemIniFile::EncodeValue(std::u16string_view Value) {
   }
   out += u'"';
   return out;
+}
+
+}  // namespace
+
+std::u16string TMemIniFile::EncodeValue(std::u16string_view Value) {
+  bool quote = !Value.empty() && (Value.front() == u'"' || IsBlank(Value.front()) || IsBlank(Value.back()));
+  for (char16_t c : Value)
+    if (c == u'\r' || c == u'\n') quote = true;
+  return quote ? QuotedValue(Value) : std::u16string(Value);
 }
 
 std::u16string TMemIniFile::DecodeValue(std::u16string_view Text) {
@@ -331,7 +340,14 @@ std::vector<std::u16string> TMemIniFile::GetStrings() const {
   for (size_t i = 0; i < sections_.size(); ++i) {
     const TSection& s = *sections_[i];
     lines.push_back(u"[" + s.Name + u"]");
-    for (const TKey& k : s.Keys) lines.push_back(k.Name + u"=" + EncodeValue(k.Value));
+    for (const TKey& k : s.Keys) {
+      std::u16string value = EncodeValue(k.Value);
+      // A key whose name begins with "[" and whose value ends with "]" would
+      // read back as a section header: its value is written quoted.
+      if (!k.Name.empty() && k.Name.front() == u'[' && !value.empty() && value.back() == u']')
+        value = QuotedValue(k.Value);
+      lines.push_back(k.Name + u"=" + value);
+    }
     if (i + 1 < sections_.size()) lines.emplace_back();
   }
   return lines;

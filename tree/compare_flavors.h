@@ -14,7 +14,9 @@
 #include "flavors/regex_parser_flavored.h"
 #include "flavors/regex_preprocessor.h"
 #include "flavors/regex_tree_flavored.h"
+#include "flavors/replace_parser_flavored.h"
 #include "tree/vantorique_tree.h"
+#include "tree/vantorique_tree_replace.h"
 
 namespace vtq {
 
@@ -47,6 +49,20 @@ class TCompareFlavorRegex : public TCompareFlavorBase {
   std::unique_ptr<TVantoriqueTree> OwnTree;
 };
 
+// One replacement item: the replacement text read by one replacement flavor
+// against the groups of one regex flavor's parse tree.
+class TCompareFlavorReplace : public TCompareFlavorBase {
+ public:
+  TCompareFlavorReplace(TRegexFlavor ARegexFlavor, TRegexReplaceFlavor AReplaceFlavor,
+                        const TRegexTreeFlavored* ARegexTree);
+  bool SameFlavors(TRegexFlavor ARegexFlavor, TRegexReplaceFlavor AReplaceFlavor) const;
+
+  TRegexFlavor RegexFlavor;
+  const TRegexTreeFlavored* RegexTree;  // the groups the replacement refers to; not owned
+  std::unique_ptr<TRegexTreeReplaceFlavored> ReplaceTree;
+  std::unique_ptr<TVantoriqueTreeReplace> OwnTree;
+};
+
 class TCompareFlavorsBase {
  public:
   virtual ~TCompareFlavorsBase() = default;
@@ -67,8 +83,26 @@ class TCompareFlavorsRegex : public TCompareFlavorsBase {
   bool Run(TVantoriqueTree& Tree, TKVEditorData& Text, const TRegexOptions& Options, TRegexPurpose Purpose);
 };
 
-// The process-wide parser and preprocessor of the comparisons, made on first use.
+class TCompareFlavorsReplace : public TCompareFlavorsBase {
+ public:
+  // RegexTree is the main regex parse tree, read with the current flavors.
+  TCompareFlavorsReplace(const TCompareFlavorsRegex* ARegexComparison, const TRegexTreeFlavored* ARegexTree,
+                         TRegexReplaceFlavor ReplaceFlavor, const std::u16string& Name);
+
+  const TCompareFlavorsRegex* RegexComparison;  // its parse trees give the other regex flavors' groups; may be nil
+  const TRegexTreeFlavored* RegexTree;
+  std::vector<std::unique_ptr<TCompareFlavorReplace>> Items;  // the first is the current pair of flavors
+
+  // Leaves the preset out when no parse tree of its regex flavor exists: the
+  // regex comparison has none and the main regex is not empty.
+  void AddFlavor(TRegexFlavor RegexFlavor, TRegexReplaceFlavor ReplaceFlavor, const std::u16string& Name);
+  // As the regex comparison's Run.
+  bool Run(TVantoriqueTreeReplace& Tree, TKVEditorData& Text, const TRegexOptions& Options);
+};
+
+// The process-wide parsers and preprocessor of the comparisons, made on first use.
 TRegexParserFlavored& ComparisonRegexParser();
+TRegexReplaceParserFlavored& ComparisonReplaceParser();
 TRegexPreprocessor& ComparisonPreprocessor();
 
 }  // namespace vtq

@@ -12,24 +12,15 @@
 #include "flavors/flavored_compile_test_util.h"
 #include "flavors/flavored_parser_test_util.h"
 #include "platform/utf.h"
+#include "convert/regex_writer_test_util.h"
 
 namespace vtq {
 namespace {
 
 using testing::FirstFlavor;
 
-std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
-
-struct Writer {
-  TKVEditorDataUnicodeString Out;
-  TRegexGenerator G;
-  explicit Writer(int flavor) {
-    G.Flavor = TRegexFlavor(flavor);
-    G.Output = &Out;
-    G.Clear();
-  }
-  std::u16string Text() const { return Out.Text; }
-};
+using testing::U8;
+using testing::Writer;
 
 TEST(RegexGenerator, FrameAndModes) {
   const int lineAlternation = FirstFlavor({}, {{1, 7}, {1, 8}});

@@ -191,6 +191,18 @@ TEST(ClipDocuments, OlderBinaryFile) {
   EXPECT_TRUE(recycled->Indent);
   EXPECT_EQ(LoadCollection(head + '\x00' + body, false, true)->Sort, smNone);
 
+  // A recycled day that no date form holds reads as day 0, so the collection
+  // is written as XML that reads back.
+  for (int32_t day : {2958465, 2958466, -693593, -693594, 10000000}) {
+    const std::string one = Str("root") + Int32(1) + '\x02' + ClipBody("r", 3, "x") + Int32(day);
+    auto loaded = LoadCollection(head + '\x01' + one, true, true);
+    const int32_t kept = day >= -693593 && day <= 2958465 ? day : 0;
+    EXPECT_EQ(dynamic_cast<TRecycledClip&>(*loaded->First).RecycledDate, kept) << day;
+    TMemoryStream xml;
+    loaded->SaveToStream(xml, false, true);
+    EXPECT_EQ(dynamic_cast<TRecycledClip&>(*LoadCollection(xml.DataString(), true)->First).RecycledDate, kept) << day;
+  }
+
   const struct {
     std::string Bytes;
     std::u16string Error;

@@ -168,6 +168,31 @@ TEST_F(IniFiles, QuotedValuesRoundTripAndOnlyWellFormedOnesAreDecoded) {
   EXPECT_EQ(TMemIniFile::DecodeValue(u"\"\""), u"");
 }
 
+// A key line that would look like a section header ("[x=]") keeps its key:
+// the value is written quoted, and the file reads back the same.
+TEST_F(IniFiles, AKeyLineNeverReadsBackAsASection) {
+  struct Case {
+    const char16_t* Key;
+    const char16_t* Value;
+    const char16_t* Line;
+  } cases[] = {
+      {u"[x", u"]", u"[x=\"]\""},
+      {u"[x", u"a]", u"[x=\"a]\""},
+      {u"[x", u"a", u"[x=a"},
+      {u"x", u"]", u"x=]"},
+  };
+  for (const Case& c : cases) {
+    TMemIniFile ini(u"");
+    ini.SetText(u"[S]\r\n");
+    ini.WriteString(u"S", c.Key, c.Value);
+    EXPECT_EQ(ini.GetStrings().back(), c.Line);
+    TMemIniFile back(u"");
+    back.SetText(ini.GetText());
+    EXPECT_EQ(back.ReadSections(), std::vector<std::u16string>{u"S"}) << Utf16ToUtf8(c.Line);
+    EXPECT_EQ(back.ReadString(u"S", c.Key, u"?"), c.Value) << Utf16ToUtf8(c.Line);
+  }
+}
+
 TEST_F(IniFiles, BinaryValuesAreUpperCaseHex) {
   TMemIniFile ini(u"");
   TMemoryStream in;

@@ -15,8 +15,7 @@ namespace {
 TEST(ExplainGolden, TreesPerFlavorFamily) {
   // Each line: flavor identifier, mode, regex, then one node of its tree
   // (depth, icon, stretch in characters, context code, help topic, text).
-  // VTQ_UPDATE_GOLDEN=1 rewrites the file from the lists below (review the
-  // difference before committing it).
+  // VTQ_UPDATE_GOLDEN=1 rewrites the file from the lists below.
   const int families[] = {
       rfKavrel5, rfDotNET20, rfJava8, rfPerl522, rfPCRE836, rfPCRE1010, rfJavaScriptChrome, rfPython35, rfRuby19,
       rfTcl86, rfPOSIXBRE, rfPOSIXERE, rfGNUERE, rfOracle10gR2, rfXML, rfStdReEcmaAnsiVC2015};
@@ -35,35 +34,11 @@ TEST(ExplainGolden, TreesPerFlavorFamily) {
     for (const char16_t* regex : regexes)
       for (bool detailed : {false, true}) {
         auto e = Explain(f, regex, {detailed, detailed, rpMatch, {}});
-        std::istringstream nodes(Serialize(*e.Tree));
-        const std::string prefix =
-            Utf16ToUtf8(RegexFlavorID(f)) + "\t" + (detailed ? "detailed" : "summary") + "\t" + Utf16ToUtf8(regex);
-        std::string line;
-        bool any = false;
-        while (std::getline(nodes, line)) {
-          actual << prefix << "\t" << line << "\n";
-          any = true;
-        }
-        if (!any) actual << prefix << "\t(empty)\n";
+        actual << GoldenRows(Utf16ToUtf8(RegexFlavorID(f)) + "\t" + (detailed ? "detailed" : "summary") + "\t" +
+                                 Utf16ToUtf8(regex),
+                             *e.Tree);
       }
-  const std::string path = std::string(VTQ_SOURCE_DIR) + "/tests/tree/data/explained_golden.tsv";
-  if (std::getenv("VTQ_UPDATE_GOLDEN")) {
-    std::ofstream(path) << actual.str();
-    GTEST_SKIP() << "rewrote " << path;
-  }
-  std::ifstream in(path);
-  ASSERT_TRUE(in) << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  std::istringstream want(expected.str()), got(actual.str());
-  std::string w, g;
-  int line = 0;
-  while (std::getline(want, w)) {
-    ++line;
-    ASSERT_TRUE(std::getline(got, g)) << "line " << line;
-    EXPECT_EQ(g, w) << "line " << line;
-  }
-  EXPECT_FALSE(std::getline(got, g)) << "more nodes than the file holds";
+  ExpectGolden("explained_golden.tsv", actual.str());
 }
 
 // A node's stretch lies within the parsed text, and a build leaves no

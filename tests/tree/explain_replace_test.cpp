@@ -1,6 +1,7 @@
 // The explanation of replacement texts.
 #include <gtest/gtest.h>
 
+#include "flavors/replace_parser_flavored.h"
 #include "regex/regex_replace_parser.h"
 #include "tree/vantorique_tree_replace.h"
 #include "tree_test_util.h"
@@ -184,6 +185,41 @@ TEST(ExplainReplace, Summaries) {
   t.Build(nullptr, tree.get());
   EXPECT_EQ(TopTexts(t), (Texts{u"A", u"所有所选应用程序使用完全相同的置换文本味道",
                                 u"比较他们将永远不会显示的替换文本中的任何差异", u"从字面上插入字符\"x"}));
+}
+
+TEST(ExplainReplace, GoldenTreesPerReplacementFlavor) {
+  // Each line: replacement flavor identifier, mode, replacement text, then
+  // one node of its tree, explained against the groups of one regex that can
+  // match an empty string. VTQ_UPDATE_GOLDEN=1 rewrites the file.
+  const int flavors[] = {rrfKavrel5, rrfDelphiXE, rrfDotNET11, rrfJava7, rrfPerl522, rrfPCRE1010,
+                         rrfJavaScriptChrome, rrfVBScript, rrfPython35, rrfRuby19, rrfTcl86, rrfPHPereg4303,
+                         rrfREALbasic, rrfPostgres, rrfXPath, rrfStdReEcmaAnsiVC2015};
+  const std::vector<const char16_t*> replacements = {
+      u"$1x\r\n",
+      u"${n}\\t\\x41$+{n}\\a",
+      u"\\U$1\\E-\\u$2\\L\\Qa$\\E\\E",
+      u"$0$&$`$'$_$$\\\\$",
+      u"\\1\\g<n>\\k<n>$9$3\\",
+      u"%1\\0\\n\\101\\o{101}\\x{263A}\\cA",
+  };
+  auto regex = ParseFlavored(rfPCRE1010, u"(a)?(?<n>b)*");
+  ASSERT_EQ(regex.Tree->FirstError(), nullptr);
+  TRegexReplaceParserFlavored parser(false);
+  std::string actual = "# flavor\tmode\treplacement\tdepth\timage\tstretch\tcode\ttopic\ttext\n";
+  for (int f : flavors)
+    for (const char16_t* replacement : replacements)
+      for (bool detailed : {false, true}) {
+        ReplaceParse r = ParseReplaceFlavored(parser, f, replacement, regex.Tree.get(), detailed);
+        TVantoriqueTreeReplace t;
+        t.Detailed = detailed;
+        t.Helpful = detailed;
+        t.Build(regex.Tree.get(), r.Tree.get());
+        EXPECT_EQ(t.Current, nullptr);
+        actual += GoldenRows(Utf16ToUtf8(RegexReplaceFlavorID(f)) + "\t" + (detailed ? "detailed" : "summary") +
+                                 "\t" + EscapeLineBreaks(Utf16ToUtf8(replacement)),
+                             t);
+      }
+  ExpectGolden("replace_golden.tsv", actual);
 }
 
 }  // namespace

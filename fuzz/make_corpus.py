@@ -1,0 +1,358 @@
+#!/usr/bin/env python3
+"""Builds the seed corpora of the fuzz targets, fuzz/corpus/<target>/.
+
+Seeds come from the project's own test inputs (golden files, string literals
+of the tests, the XML and clip fixtures) and, for the regex targets only, from
+the public regex suites in ../shared/conformance/. Each seed is written in its
+target's input form (see the comment at the top of fuzz/<target>_fuzz.cpp),
+named after the SHA-1 of its bytes as libFuzzer names what it finds.
+
+The regression inputs in fuzz/regressions/<target>/ are copied in as they are.
+The output is deterministic: the same sources give the same files.
+
+Usage: fuzz/make_corpus.py [--conformance DIR]
+  (default: ../shared/conformance beside the repository)
+"""
+import argparse
+import hashlib
+import pathlib
+import re
+import shutil
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+FUZZ = ROOT / 'fuzz'
+FLAVOR_COUNT = 171
+MAX_SEEDS = 1500  # per target; a larger pool is thinned evenly
+MAX_TEXT = 2000   # bytes of one regex, replacement or subject
+
+# C++ string literals: u"...", u8"...", "..." (not raw strings).
+LITERAL = re.compile(r'(?:u8|u|U|L)?"((?:[^"\\\n]|\\.)*)"')
+
+
+def cpp_unescape(body):
+    """The text of a C++ string literal body; None when it cannot be read."""
+    out, i = [], 0
+    simple = {'n': '\n', 't': '\t', 'r': '\r', '0': '\0', '\\': '\\', '"': '"', "'": "'", 'a': '\a',
+              'b': '\b', 'f': '\f', 'v': '\v', '?': '?', 'e': '\x1b'}
+    while i < len(body):
+        c = body[i]
+        if c != '\\':
+            out.append(c)
+            i += 1
+            continue
+        n = body[i + 1]
+        if n == 'x':
+            m = re.match(r'[0-9A-Fa-f]+', body[i + 2:])
+            if not m:
+                return None
+            out.append(chr(int(m.group(0), 16) & 0x10FFFF))
+            i += 2 + len(m.group(0))
+        elif n in 'uU':
+            width = 4 if n == 'u' else 8
+            digits = body[i + 2:i + 2 + width]
+            if len(digits) != width:
+                return None
+            cp = int(digits, 16)
+            if cp > 0x10FFFF:
+                return None
+            out.append(chr(cp))
+            i += 2 + width
+        elif n in '01234567':
+            m = re.match(r'[0-7]{1,3}', body[i + 1:])
+            out.append(chr(int(m.group(0), 8)))
+            i += 1 + len(m.group(0))
+        elif n in simple:
+            out.append(simple[n])
+            i += 2
+        else:
+            return None
+    return ''.join(out)
+
+
+def literals(*paths):
+    """The string literals of the files, in file order, each once."""
+    seen, texts = set(), []
+    for path in paths:
+        for m in LITERAL.finditer(path.read_text(encoding='utf-8', errors='replace')):
+            text = cpp_unescape(m.group(1))
+            if text is None or text in seen:
+                continue
+            seen.add(text)
+            texts.append(text)
+    return texts
+
+
+def utf8(text):
+    return text.encode('utf-8', errors='surrogatepass')[:MAX_TEXT]
+
+
+def tsv_rows(path):
+    for line in path.read_text(encoding='utf-8').splitlines():
+        if line and not line.startswith('#'):
+            yield line.split('\t')
+
+
+# ---- regexes of the conformance suites: (regex, subject, modifiers) ----
+
+def pcre2_tests(path):
+    pattern, mods = None, ''
+    for line in path.read_text(encoding='latin-1').splitlines():
+        if line.startswith('/') and line.count('/') >= 2:
+            end = line.rfind('/')
+            pattern, mods = line[1:end], line[end + 1:]
+            yield pattern, '', mods
+        elif pattern is not None and line.startswith('    ') and not line.strip().startswith('\\='):
+            yield pattern, line.strip(), mods
+        elif not line.strip():
+            pattern = None
+
+
+def perl_tests(path):
+    lines = path.read_text(encoding='latin-1').splitlines()
+    start = lines.index('__END__') + 1 if '__END__' in lines else 0
+    for line in lines[start:]:
+        if not line or line.startswith('#'):
+            continue
+        f = line.split('\t')
+        if len(f) < 3:
+            continue
+        regex, mods = f[0], ''
+        m = re.fullmatch(r"'(.*)'([a-z]*)|/(.*)/([a-z]*)", regex)
+        if m:
+            regex, mods = (m.group(1), m.group(2)) if m.group(1) is not None else (m.group(3), m.group(4))
+        yield regex, f[1], mods
+
+
+def go_dat_tests(path):
+    regex = None
+    for line in path.read_text(encoding='latin-1').splitlines():
+        f = [x for x in line.split('\t') if x]
+        if len(f) < 3 or f[0].startswith('NOTE') or line.startswith('#'):
+            continue
+        regex = regex if f[1] == 'SAME' else f[1]
+        yield regex, '' if f[2] == 'NULL' else f[2], 'i' if 'i' in f[0] else ''
+
+
+def go_search_tests(path):
+    strings, mode = [], None
+    for line in path.read_text(encoding='latin-1').splitlines():
+        if line in ('strings', 'regexps'):
+            mode = line
+            if line == 'strings':
+                strings = []
+            continue
+        if line.startswith('"') and line.endswith('"'):
+            text = line[1:-1]
+            if mode == 'strings':
+                strings.append(text)
+            else:
+                for s in strings or ['']:
+                    yield text, s, ''
+
+
+def java_tests(path):
+    lines = [l for l in path.read_text(encoding='latin-1').splitlines() if l and not l.startswith('//')]
+    for i in range(0, len(lines) - 2, 3):
+        yield lines[i], lines[i + 1], ''
+
+
+def oniguruma_tests(path):
+    call = re.compile(r'\b(?:x2|x3|n|e)\("((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)"')
+    for m in call.finditer(path.read_text(encoding='utf-8', errors='replace')):
+        regex, subject = cpp_unescape(m.group(1)), cpp_unescape(m.group(2))
+        if regex is not None and subject is not None:
+            yield regex, subject, ''
+
+
+def tcl_tests(path):
+    for line in path.read_text(encoding='latin-1').splitlines():
+        f = [x for x in line.split('\t') if x]
+        if len(f) >= 5 and f[0] in ('expectMatch', 'expectNomatch', 'expectError', 'expectIndices'):
+            subject = f[4] if f[0] != 'expectError' else ''
+            yield f[3], subject, f[2]
+
+
+def conformance_regexes(folder):
+    suites = [
+        (pcre2_tests, 'pcre2/testinput1'), (pcre2_tests, 'pcre2/testinput4'), (perl_tests, 'perl/re_tests'),
+        (go_dat_tests, 'go/basic.dat'), (go_dat_tests, 'go/nullsubexpr.dat'), (go_dat_tests, 'go/repetition.dat'),
+        (go_search_tests, 'go/re2-search.txt'), (java_tests, 'java/TestCases.txt'),
+        (oniguruma_tests, 'oniguruma/test_utf8.c'), (tcl_tests, 'tcl/reg.test'),
+    ]
+    found = []
+    for reader, name in suites:
+        path = folder / name
+        if path.exists():
+            found.extend(reader(path))
+        else:
+            print(f'missing {path}; its regexes are left out')
+    return found
+
+
+def option_byte(mods):
+    """The options byte of the regex targets from a suite's modifier letters."""
+    flags = 0
+    if 'i' in mods: flags |= 0x02
+    if 'x' in mods: flags |= 0x04
+    if 's' in mods: flags |= 0x08
+    return flags
+
+
+# ---- the targets' seeds ----
+
+def thin(seeds):
+    """At most MAX_SEEDS seeds, spread evenly over the pool, without repeats."""
+    unique = list(dict.fromkeys(seeds))
+    if len(unique) <= MAX_SEEDS:
+        return unique
+    step = len(unique) / MAX_SEEDS
+    return [unique[int(i * step)] for i in range(MAX_SEEDS)]
+
+
+def regex_tests():
+    t = ROOT / 'tests'
+    files = sorted((t / 'regex').glob('regex_*_test.cpp')) + sorted((t / 'flavors').glob('*_test.cpp'))
+    return [x for x in literals(*files) if x]
+
+
+def flavored_golden():
+    ids = {row[2]: int(row[0]) for row in tsv_rows(ROOT / 'flavors/data/regex_flavors.tsv') if row[0].isdigit()}
+    for row in tsv_rows(ROOT / 'tests/flavors/data/flavored_golden.tsv'):
+        if len(row) >= 3 and row[0] in ids:
+            yield ids[row[0]], row[1] == 'helpful', row[2]
+
+
+def base_golden():
+    for row in tsv_rows(ROOT / 'tests/regex/data/parser_golden.tsv'):
+        yield row[0]
+
+
+def regex_seeds(conformance):
+    """(regex, subject, modifiers) from the project's tests and the suites."""
+    own = [(r, '', '') for r in base_golden()] + [(r, '', '') for r in regex_tests()]
+    return own + conformance_regexes(conformance)
+
+
+def seeds_regex_base(pool):
+    out = []
+    for n, (regex, subject, mods) in enumerate(pool):
+        flags = option_byte(mods) | (n % 2)  # every other one with placeholders
+        out.append(bytes([flags, n % 2]) + utf8(regex) + b'\0' + utf8(subject))
+    return thin(out)
+
+
+def seeds_regex_flavored(pool):
+    out = []
+    for flavor, helpful, regex in flavored_golden():
+        out.append(bytes([flavor, int(helpful), 0]) + utf8(regex))
+    for n, (regex, subject, mods) in enumerate(pool):
+        out.append(bytes([n % FLAVOR_COUNT, option_byte(mods) | (n // FLAVOR_COUNT) % 2, 0]) + utf8(regex) +
+                   b'\0' + utf8(subject))
+    return thin(out)
+
+
+def seeds_replace_base(pool):
+    t = ROOT / 'tests/regex'
+    replacements = [x for x in literals(t / 'regex_replace_parser_test.cpp', t / 'regex_replace_compiler_test.cpp')]
+    regexes = [(r, s) for r, s, _ in pool if s][:len(replacements) * 2] or [('(a)(b)?', 'ab')]
+    out = []
+    for n, rep in enumerate(replacements):
+        regex, subject = regexes[n % len(regexes)]
+        out.append(bytes([n % 2]) + utf8(regex) + b'\0' + utf8(rep) + b'\0' + utf8(subject))
+        out.append(bytes([0]) + b'(?<name>\\w)(\\d)?\0' + utf8(rep) + b'\0a1 b2 c')
+    return thin(out)
+
+
+def seeds_replace_flavored(replace_seeds):
+    """The base replacement seeds behind a regex flavor and a replacement flavor choice."""
+    return thin(bytes([n % FLAVOR_COUNT, n // FLAVOR_COUNT]) + seed for n, seed in enumerate(replace_seeds))
+
+
+def seeds_file_masks():
+    t = ROOT / 'tests'
+    masks = literals(t / 'pattern/file_masks_test.cpp', t / 'pattern/wildcards_test.cpp',
+                     t / 'regex/file_mask_compiler_test.cpp')
+    paths = ['/home/user/docs/readme.txt', 'C:\\Windows\\system32\\a.dll', '\\\\server\\share\\x.y', 'a.b.c']
+    out = []
+    for n, mask in enumerate(masks):
+        out.append(bytes([n % 4]) + utf8(mask) + b'\0' + utf8(paths[n % len(paths)]))
+    return thin(out)
+
+
+SAMPLE = ('Az \u00e9\u00df \u0395\u03bb \u0416 \u05d0 \u0628 \u0915\u094d\u0937 \u0ba4\u0bae \u1ea1\u1ec7 '
+          '\u3042\u65e5\uac00 \u20ac\u2122 \U0001F600 \U00010400!\r\nline two\n')
+
+# Encoding numbers of the project and the Python codecs that write them.
+CODECS = [(1, 'utf-8'), (4, 'utf-32-le'), (5, 'utf-32-be'), (6, 'utf-16-le'), (7, 'utf-16-be'), (8, 'cp1250'),
+          (9, 'cp1251'), (10, 'cp1252'), (11, 'cp1253'), (13, 'cp1255'), (14, 'cp1256'), (16, 'cp1258'),
+          (17, 'cp874'), (33, 'cp437'), (46, 'cp866'), (48, 'koi8-r'), (50, 'cp037'), (99, 'ascii'),
+          (100, 'cp932'), (101, 'cp949'), (102, 'gbk'), (103, 'cp950'), (104, 'euc-jp'), (106, 'euc-kr'),
+          (107, 'gb2312'), (182, 'mac-roman'), (200, 'utf-7'), (210, 'iso2022-jp'), (212, 'iso2022-jp-2'),
+          (215, 'iso2022-kr'), (218, 'hz')]
+RAW = [bytes(range(256)), bytes(range(255, -1, -1)), b'\x1b$B$"\x1b(B\x1b$)C\x0e!!\x0f', b'+AGEA-+ZeVnLA-',
+       b'~{<:Ky~}~~', b'&#x41;&#66;&amp;&#x1F600;&lt;', b'\\u0041\\uD83D\\uDE00', b'a\xcc\x81 VNI a\'',
+       b'\xef\xbb\xbf\xf0\x9f\x98\x80\xed\xa0\x80\xc0\xaf', b'\xff\xfe\x00\xd8\x00\xdc']
+
+
+def seeds_encodings():
+    out = []
+    for n, (number, codec) in enumerate(CODECS):
+        data = SAMPLE.encode(codec, errors='replace')
+        target = CODECS[(n * 7 + 3) % len(CODECS)][0]
+        out.append(bytes([number, target, n]) + data)
+    for n, data in enumerate(RAW):
+        for number in (0, 1, 6, 10, 100, 104, 130, 140, 141, 143, 150, 160, 161, 192, 200, 210, 215, 216, 218, 230):
+            out.append(bytes([number, (number + n * 13) % 256, n]) + data)
+    return thin(out)
+
+
+def seeds_data_files():
+    d = ROOT / 'tests/data'
+    return thin(p.read_bytes() for folder in ('golden', 'corpus') for p in sorted((d / folder).iterdir()))
+
+
+def seeds_ini():
+    t = ROOT / 'tests'
+    texts = [x for x in literals(t / 'platform/mem_ini_file_test.cpp', t / 'settings/prefs_test.cpp') if '\n' in x
+             or '=' in x]
+    out = []
+    for n, text in enumerate(texts):
+        if n % 2:
+            out.append(b'\0\xff\xfe' + text.encode('utf-16-le', errors='surrogatepass'))
+        else:
+            out.append(b'\1\xef\xbb\xbf' + utf8(text))
+    return thin(out)
+
+
+def write(target, seeds):
+    folder = FUZZ / 'corpus' / target
+    if folder.exists():
+        shutil.rmtree(folder)
+    folder.mkdir(parents=True)
+    regressions = FUZZ / 'regressions' / target
+    extra = sorted(regressions.iterdir()) if regressions.exists() else []
+    for seed in list(seeds) + [p.read_bytes() for p in extra]:
+        (folder / hashlib.sha1(seed).hexdigest()).write_bytes(seed)
+    print(f'{target}: {len(list(folder.iterdir()))} seeds')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--conformance', type=pathlib.Path, default=ROOT.parent / 'shared' / 'conformance')
+    args = parser.parse_args()
+    pool = regex_seeds(args.conformance)
+    write('regex_base', seeds_regex_base(pool))
+    write('regex_flavored', seeds_regex_flavored(pool))
+    replace = seeds_replace_base(pool)
+    write('replace_base', replace)
+    write('replace_flavored', seeds_replace_flavored(replace))
+    write('file_masks', seeds_file_masks())
+    write('encodings', seeds_encodings())
+    data = seeds_data_files()
+    write('xml_reader', data)
+    write('clip_readers', data)
+    write('ini_reader', seeds_ini())
+
+
+if __name__ == '__main__':
+    main()

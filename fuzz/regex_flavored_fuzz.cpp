@@ -1,0 +1,60 @@
+// The flavored regex compiler of every regex flavor, strict and helpful:
+// regex text -> flavored parse tree, whose tokens must cover the text ->
+// pattern with the flavor's semantics, then a bounded search of the pattern
+// over the rest of the input.
+// Input: [flavor] [options byte] [more options] regex NUL subject.
+// The flavor is the first byte modulo the number of flavors; option bit 0
+// is helpful mode. The third byte: bits 0-2 the multi-line line breaks,
+// bit 3 named duplicates, bit 4 ungreedy, bits 5-7 the grammar choice;
+// bit 7 of the options byte also holds the subject in a UTF-8 block store.
+// The options are then restricted to what the flavor offers, as the
+// program does before it parses.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "flavors/flavor_options.h"
+#include "flavors/regex_compiler_flavored.h"
+#include "flavors/regex_options_flavored.h"
+#include "fuzz_input.h"
+#include "match_checks.h"
+#include "regex_options_byte.h"
+#include "regex_tree_checks.h"
+
+using namespace vtq;
+using namespace vtq::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  // One compiler (and one matcher) for every input: a compile starts from the
+  // same state whatever was compiled before.
+  static TRegexCompilerFlavored compiler(false);
+  static TPatternMatcher matcher;
+  TFuzzInput in(Data, Size);
+  const auto flavor = TRegexFlavor(in.Byte() % kRegexFlavorCount);
+  const uint8_t flags = in.Byte();
+  const uint8_t more = in.Byte();
+  const bool utf16 = flags & kUtf16Bit;
+  const std::u16string regex = in.Text(utf16);
+  const std::u16string subject = in.Text(utf16);
+
+  TRegexOptionsFlavored options;
+  SetOptionsFromByte(options, flags);
+  options.MultiLineBreaks = TRegexOptionsMultiLineBreaks((more & 7) % kMultiLineBreaksCount);
+  options.NamedDuplicates = more & 0x08;
+  options.Ungreedy = more & 0x10;
+  options.FlavorChoice = TRegexOptionsFlavorChoice((more >> 5) % kFlavorChoiceCount);
+  options.RestrictToFlavor(flavor);
+
+  compiler.Flavor = flavor;
+  compiler.Helpful = flags & kOwnBit;
+  std::unique_ptr<TPattern> pattern = compiler.CompileWithOptions(regex, options);
+  if (compiler.Tree) CheckTree(*compiler.Tree, 0, int32_t(regex.size() * 2));
+  if (!pattern) {
+    Check(!compiler.ErrorMessage().empty(), "a failed compile without an error");
+    return 0;
+  }
+  matcher.Pattern = std::move(pattern);
+  RunBoundedMatches(matcher, subject, utf16);
+  matcher.Pattern.reset();
+  return 0;
+}

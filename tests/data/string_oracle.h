@@ -1,0 +1,229 @@
+#pragma once
+// Oracle tests of the string-literal writers: the literals a writer makes for
+// a table of texts go into one program of the real language, which decodes
+// them and prints each as hexadecimal UTF-8, one line per literal. One
+// process per decoder; a decoder that is not installed is skipped.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/string_styles.h"
+#include "platform/utf.h"
+
+namespace vtq::test {
+
+// Texts with what the writers treat specially: both quotes, backslash
+// escapes, sigils, braces, slashes, controls and line breaks.
+inline std::vector<std::u16string> OracleTexts() {
+  return {u"abc",
+          u"it's",
+          u"say \"hi\"",
+          u"'\"both\"'",
+          u"\\d+\\w*\\.",
+          u"a\\\\b",
+          u"\\$x \\@y \\#z",
+          u"$x @y #{z} %h",
+          u"a{1,2}\\{",
+          u"{braces}",
+          u"a/b\\/c",
+          u"tab\there",
+          u"two\nlines",
+          u"crlf\r\nend",
+          u"\\n\\r\\t",
+          u"\\x41\\u0042",
+          u"[exec x]",
+          u"'''triple'''",
+          u"\"\"\"dq\"\"\"",
+          u")\"raw",
+          u"$$dollars$$",
+          u"`back`",
+          u"&<>",
+          u"caf\u00e9",
+          u"end\\"};
+}
+
+// A text with the escapes in Kept decoded, as the language decodes the
+// escapes a writer keeps on purpose: n, r, t, x (\xHH) and u (\uHHHH).
+inline std::u16string DecodeKeptEscapes(const std::u16string& s, std::u16string_view kept) {
+  auto hex = [&](size_t from, size_t count, uint32_t& value) {
+    if (from + count > s.size()) return false;
+    value = 0;
+    for (size_t k = from; k < from + count; ++k) {
+      const char16_t c = s[k];
+      const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                                         : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+      if (d < 0) return false;
+      value = value * 16 + uint32_t(d);
+    }
+    return true;
+  };
+  std::u16string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != u'\\' || i + 1 >= s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char16_t d = s[i + 1];
+    uint32_t value = 0;
+    if (kept.find(d) != std::u16string_view::npos) {
+      if (d == u'n' || d == u'r' || d == u't') {
+        out += d == u'n' ? u'\n' : d == u'r' ? u'\r' : u'\t';
+        ++i;
+        continue;
+      }
+      if (d == u'x' && hex(i + 2, 2, value)) {
+        out += char16_t(value);
+        i += 3;
+        continue;
+      }
+      if (d == u'u' && hex(i + 2, 4, value)) {
+        out += char16_t(value);
+        i += 5;
+        continue;
+      }
+    }
+    out += s[i];
+    out += d;
+    ++i;
+  }
+  return out;
+}
+
+inline bool HasProgram(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A scratch folder for one decoder run, removed afterwards.
+class TOracleFolder {
+ public:
+  TOracleFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vtq-oracle-XXXXXX").string();
+    Path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TOracleFolder() {
+    std::error_code ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+  }
+  void Write(const std::string& name, const std::string& content) const {
+    std::ofstream(Path + "/" + name, std::ios::binary) << content;
+  }
+  std::string Path;
+};
+
+// Runs a shell command and returns its standard output.
+inline std::string RunCapture(const std::string& command, int& status) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) {
+    status = -1;
+    return out;
+  }
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  status = ::pclose(pipe);
+  return out;
+}
+
+inline std::vector<std::u16string> DecodeHexLines(const std::string& output) {
+  std::vector<std::u16string> texts;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string bytes;
+    for (size_t k = 0; k + 1 < line.size(); k += 2) bytes += char(std::stoi(line.substr(k, 2), nullptr, 16));
+    texts.push_back(Utf8ToUtf16(bytes));
+    start = end + 1;
+  }
+  return texts;
+}
+
+// One decoder: the program around the literals, and how to run it.
+struct TOracleDecoder {
+  std::string Program;                    // what must be installed
+  std::string FileName;                   // the source file written
+  std::function<std::string(const std::vector<std::string>&)> Source;  // literals (UTF-8) -> program
+  std::string Command;                    // run in the scratch folder; prints one hex line per literal
+};
+
+struct TOracleStyle {
+  const char* Name;
+  std::function<std::u16string(const std::u16string&)> Write;
+  std::u16string KeptEscapes;  // escapes the writer keeps for the regex engine
+  // TAB, LF and CR are written as the escapes \t, \n, \r, which the
+  // language does not decode (they are meant for the regex engine).
+  bool ControlsAsEscapes = false;
+  // Texts left out for the style: those that are no valid input for it.
+  std::function<bool(const std::u16string&)> Skip = nullptr;
+};
+
+inline std::u16string ControlsEscaped(const std::u16string& s) {
+  std::u16string out;
+  for (char16_t c : s) out += c == u'\t' ? u"\\t" : c == u'\n' ? u"\\n" : c == u'\r' ? u"\\r" : std::u16string(1, c);
+  return out;
+}
+
+// The CR LF line end inside a literal that spans source lines: the
+// language reads a source line end as LF.
+inline constexpr char kSourceLineEnd[] = "the language reads a CR LF source line end as LF";
+
+// A decoding that differs from the text for a reason the writers' rules
+// give: the style, the text, and the rule.
+struct TOracleKnownDifference {
+  const char* Style;
+  std::u16string Text;
+  const char* Rule;
+};
+
+inline void RunOracle(const TOracleDecoder& decoder, const std::vector<TOracleStyle>& styles,
+                      const std::vector<TOracleKnownDifference>& known) {
+  if (!HasProgram(decoder.Program)) GTEST_SKIP() << decoder.Program << " is not installed";
+  const std::vector<std::u16string> texts = OracleTexts();
+  std::vector<std::string> literals;
+  for (const TOracleStyle& style : styles)
+    for (const std::u16string& text : texts)
+      if (!style.Skip || !style.Skip(text)) literals.push_back(Utf16ToUtf8(style.Write(text)));
+  TOracleFolder folder;
+  ASSERT_FALSE(folder.Path.empty());
+  folder.Write(decoder.FileName, decoder.Source(literals));
+  int status = 0;
+  const std::string output = RunCapture("cd '" + folder.Path + "' && " + decoder.Command + " 2>&1", status);
+  ASSERT_EQ(status, 0) << decoder.Program << " failed:\n" << output;
+  const std::vector<std::u16string> decoded = DecodeHexLines(output);
+  ASSERT_EQ(decoded.size(), literals.size()) << output;
+  size_t n = 0;
+  for (const TOracleStyle& style : styles) {
+    for (const std::u16string& text : texts) {
+      if (style.Skip && style.Skip(text)) continue;
+      const std::u16string& got = decoded[n];
+      const std::string& literal = literals[n++];
+      const std::u16string expected = style.ControlsAsEscapes ? ControlsEscaped(text) : text;
+      if (got == expected || got == DecodeKeptEscapes(expected, style.KeptEscapes)) continue;
+      bool listed = false;
+      for (const TOracleKnownDifference& k : known) listed |= k.Style == std::string(style.Name) && k.Text == text;
+      if (!listed)
+        ADD_FAILURE() << style.Name << ": text [" << Utf16ToUtf8(text) << "] literal [" << literal << "] decoded ["
+                      << Utf16ToUtf8(got) << "]";
+    }
+  }
+}
+
+// Joins the literals, one a line, each with Before and After around it.
+inline std::string EachLiteral(const std::vector<std::string>& literals, const std::string& before,
+                               const std::string& after) {
+  std::string out;
+  for (const std::string& l : literals) out += before + l + after + "\n";
+  return out;
+}
+
+}  // namespace vtq::test
