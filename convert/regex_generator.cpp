@@ -346,24 +346,22 @@ bool TRegexGenerator::CanWriteNamedBackreference(const std::u16string& Name) con
   return HasAny(6, {39, 40, 41, 42, 43, 48, 49}) && CanUseGroupName(Name);
 }
 
-void TRegexGenerator::WriteNumberedBackreference(int32_t Number, int32_t Position) {
+// The number of a backreference in the first form the flavor has: the six
+// kind-6 bits from First on stand for \k<n>, \k'n', \k{n}, \gn, \g{n}
+// and (?P=n); a flavor with none takes \n.
+std::u16string TRegexGenerator::BackreferenceText(int32_t Number, uint8_t First) const {
   const std::u16string n = DecimalText(Number);
-  std::u16string t;
-  if (Has(6, 7))
-    t = u"\\k<" + n + u">";
-  else if (Has(6, 8))
-    t = u"\\k'" + n + u"'";
-  else if (Has(6, 9))
-    t = u"\\k{" + n + u"}";
-  else if (Has(6, 11))
-    t = u"\\g{" + n + u"}";
-  else if (Has(6, 12))
-    t = u"(?P=" + n + u")";
-  else if (Has(6, 10))
-    t = u"\\g" + n;
-  else
-    t = u"\\" + n;
-  Place(t, Position);
+  if (Has(6, First)) return u"\\k<" + n + u">";
+  if (Has(6, First + 1)) return u"\\k'" + n + u"'";
+  if (Has(6, First + 2)) return u"\\k{" + n + u"}";
+  if (Has(6, First + 4)) return u"\\g{" + n + u"}";
+  if (Has(6, First + 5)) return u"(?P=" + n + u")";
+  if (Has(6, First + 3)) return u"\\g" + n;
+  return u"\\" + n;
+}
+
+void TRegexGenerator::WriteNumberedBackreference(int32_t Number, int32_t Position) {
+  Place(BackreferenceText(Number, 7), Position);
 }
 
 bool TRegexGenerator::CanWriteNumberedBackreference(int32_t Number) const {
@@ -372,23 +370,7 @@ bool TRegexGenerator::CanWriteNumberedBackreference(int32_t Number) const {
 }
 
 void TRegexGenerator::WriteRelativeBackreference(int32_t Number, int32_t Position) {
-  const std::u16string n = DecimalText(Number);
-  std::u16string t;
-  if (Has(6, 15))
-    t = u"\\k<" + n + u">";
-  else if (Has(6, 16))
-    t = u"\\k'" + n + u"'";
-  else if (Has(6, 17))
-    t = u"\\k{" + n + u"}";
-  else if (Has(6, 19))
-    t = u"\\g{" + n + u"}";
-  else if (Has(6, 20))
-    t = u"(?P=" + n + u")";
-  else if (Has(6, 18))
-    t = u"\\g" + n;
-  else
-    t = u"\\" + n;
-  Place(t, Position);
+  Place(BackreferenceText(Number, 15), Position);
 }
 
 bool TRegexGenerator::CanWriteRelativeBackreference() const { return HasRange(6, 15, 20) || HasAny(6, {46, 47}); }

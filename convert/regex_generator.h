@@ -253,6 +253,7 @@ class TRegexGenerator : public TRegexGeneratorBase {
   bool CanWriteNumberedBackreference(int32_t Number) const override;
   void WriteRelativeBackreference(int32_t Number, int32_t Position);
   bool CanWriteRelativeBackreference() const;
+  std::u16string BackreferenceText(int32_t Number, uint8_t First) const;
 
   // ---- calls and recursion ----
   void WriteNamedCall(const std::u16string& Name);
