@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "convert/regex_generator.h"
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "regex/unicode_property_names.h"
 
 namespace vtq {

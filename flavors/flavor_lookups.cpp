@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "text/unicode.h"
 
 namespace vtq {

@@ -1,7 +1,7 @@
 // Escaping literal text for a regex or a replacement flavor.
 #include "flavors/literal_escaping.h"
 
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/replace_parser_flavored.h"

@@ -7,7 +7,7 @@
 #include "flavors/regex_compiler_flavored.h"
 
 #include "buffer/block_store.h"
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/regex_parser_flavored.h"

@@ -4,7 +4,7 @@
 // of the POSIX class names.
 #include <algorithm>
 
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/regex_compiler_flavored.h"

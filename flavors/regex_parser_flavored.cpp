@@ -3,7 +3,7 @@
 // what a quantifier does in each flavor.
 #include "flavors/regex_parser_flavored.h"
 
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/flavor_options.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "buffer/unicode_string_data.h"
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "regex/regex_grammar_build.h"
 #include "text/unicode.h"

@@ -2,7 +2,7 @@
 #include "flavors/replace_compiler_flavored.h"
 
 #include "buffer/block_store.h"
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/regex_options_flavored.h"
 #include "flavors/regex_tree_flavored.h"

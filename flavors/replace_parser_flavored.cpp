@@ -3,7 +3,7 @@
 // syntax there, which token it becomes and whether it is an error.
 #include "flavors/replace_parser_flavored.h"
 
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/regex_options_flavored.h"
 #include "flavors/regex_tree_flavored.h"

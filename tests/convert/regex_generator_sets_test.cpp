@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "convert/regex_writer_test_util.h"
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavored_compile_test_util.h"
 #include "flavors/flavored_parser_test_util.h"
 #include "regex/unicode_property_names.h"

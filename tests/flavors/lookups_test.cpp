@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flavors/flavor_aspects.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "platform/utf.h"
@@ -23,12 +23,12 @@ std::string Chars(const TFlavorCharSet& s) {
 
 TEST(FlavorLookups, AspectNamesAreTheListedBits) {
   // The generated names are those of the data file, one each, and none else.
-  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/flavors/flavor_aspects.inc");
+  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/flavors/flavor_capability_names.inc");
   std::stringstream text;
   text << in.rdbuf();
   const std::string inc = text.str();
   int rows = 0;
-  for (const auto& row : test::ReadTsv("flavors/data/aspect_names.tsv")) {
+  for (const auto& row : test::ReadTsv("flavors/data/capability_names.tsv")) {
     if (row[0] == "kind") continue;
     ASSERT_GE(row.size(), 3u);
     ++rows;

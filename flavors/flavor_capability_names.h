@@ -1,13 +1,13 @@
 #pragma once
 // Names for the capability bits that code tests one by one, each with its
-// meaning from the aspect catalogue (generated, flavors/flavor_aspects.inc),
+// meaning from the aspect catalogue (generated, flavors/flavor_capability_names.inc),
 // and the test of one named bit for a flavor.
 #include "flavors/flavor_capabilities.h"
 #include "pattern/regex_purposes.h"
 
 namespace vtq {
 
-#include "flavors/flavor_aspects.inc"
+#include "flavors/flavor_capability_names.inc"
 
 // Whether the flavor has the aspect (guarded as RegexFlavorHas).
 inline bool RegexFlavorHas(int flavor, TRegexAspect aspect) {
