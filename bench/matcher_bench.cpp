@@ -2,7 +2,8 @@
 // (the licence texts the system ships, repeated): our matcher with patterns
 // compiled from regex text beside PCRE2's 16-bit interpreter (no JIT, no
 // UTF) on the same code units. Each of our runs checks that the two match
-// counts agree and reports the throughput ratio. A second pair compiles
+// counts agree and reports the throughput ratio (the best of three runs of
+// each, compile time included). A second pair compiles
 // regexes of about 1 kB and 25 kB with our regex compiler and with
 // pcre2_compile and reports the compile-time ratio.
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -60,6 +61,9 @@ struct Case {
   const char* name;
   const char16_t* regex;
   bool caseless;
+  // Our multi-line anchors and "." know every Unicode line break (CR, LF,
+  // CR LF, VT, FF, NEL, LS, PS): PCRE2 is told the same.
+  bool anyCrLf = false;
 };
 
 const std::vector<Case>& Cases() {
@@ -70,12 +74,15 @@ const std::vector<Case>& Cases() {
       {"LetterRun", u"[A-Za-z]{8,13}", false},
       {"Words", u"\\b[A-Za-z0-9_]+\\b", false},
       {"Date", u"[0-9]{1,2} [A-Z][a-z]+ [0-9]{4}", false},
+      {"Email", u"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}", false},
+      {"Lines", u"(?m)^.*$", false, true},
   };
   return cases;
 }
 
-int64_t CountOurs(const Case& c, TKVEditorDataUnicodeString& data) {
+int64_t CountOurs(const Case& c, TKVEditorDataUnicodeString& data, bool fastPaths) {
   std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(c.regex, false, c.caseless, false);
+  m->FastPaths = fastPaths;
   int64_t n = 0;
   for (bool ok = m->FindInData(&data); ok; ok = m->FindNext()) ++n;
   return n;
@@ -85,8 +92,11 @@ int64_t CountPcre(const Case& c, const std::u16string& text) {
   int err = 0;
   PCRE2_SIZE errOffset = 0;
   std::u16string p = c.regex;
+  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+  if (c.anyCrLf) pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(),
-                                   c.caseless ? PCRE2_CASELESS : 0, &err, &errOffset, nullptr);
+                                   c.caseless ? PCRE2_CASELESS : 0, &err, &errOffset, context);
+  pcre2_compile_context_free(context);
   if (code == nullptr) return -1;
   pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
   auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
@@ -110,15 +120,24 @@ double Seconds(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// state.range(1): 1 with the matcher's fast paths, 0 with the general path
+// that every other store takes.
 void BM_Matcher(benchmark::State& state) {
   const Case& c = Cases()[state.range(0)];
+  const bool fastPaths = state.range(1) != 0;
   state.SetLabel(c.name);
   TKVEditorDataUnicodeString data(Corpus());
-  int64_t reference = 0;
-  double pcreSeconds = Seconds([&] { reference = CountPcre(c, Corpus()); });
-  int64_t ours = 0;
-  double ourSeconds = 0;
-  for (auto _ : state) ourSeconds += Seconds([&] { ours = CountOurs(c, data); });
+  // Both sides run kRounds times, taking turns, and the fastest run of each
+  // counts, so that a busy machine disturbs the ratio less.
+  constexpr int kRounds = 3;
+  int64_t reference = 0, ours = 0;
+  double pcreSeconds = 1e9, ourSeconds = 1e9;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      pcreSeconds = std::min(pcreSeconds, Seconds([&] { reference = CountPcre(c, Corpus()); }));
+      ourSeconds = std::min(ourSeconds, Seconds([&] { ours = CountOurs(c, data, fastPaths); }));
+    }
+  }
   if (ours != reference) {
     state.SkipWithError(("match counts differ: ours " + std::to_string(ours) + ", PCRE2 " +
                          std::to_string(reference)).c_str());
@@ -126,10 +145,10 @@ void BM_Matcher(benchmark::State& state) {
   }
   state.counters["matches"] = double(ours);
   state.counters["pcre2_MBps"] = Corpus().size() * 2 / pcreSeconds / 1e6;
-  state.counters["ratio_vs_pcre2"] = (pcreSeconds * state.iterations()) / ourSeconds;
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Corpus().size() * 2));
+  state.counters["ratio_vs_pcre2"] = pcreSeconds / ourSeconds;
+  state.counters["ours_MBps"] = Corpus().size() * 2 / ourSeconds / 1e6;
 }
-BENCHMARK(BM_Matcher)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Matcher)->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Pcre2Interpreter(benchmark::State& state) {
   const Case& c = Cases()[state.range(0)];
@@ -139,7 +158,7 @@ void BM_Pcre2Interpreter(benchmark::State& state) {
   state.counters["matches"] = double(n);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Corpus().size() * 2));
 }
-BENCHMARK(BM_Pcre2Interpreter)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pcre2Interpreter)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Regex text of about `size` characters: "words" is an alternation of
 // words of the corpus, "mixed" repeats pieces with classes, groups,

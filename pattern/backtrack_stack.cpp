@@ -28,7 +28,8 @@ bool TPatternMatcher::GrowStack() {
 void TPatternMatcher::CountBacktrack() {
   ++BacktrackCount;
   int32_t width = (Subject && Subject->MinCharBytes > 0) ? Subject->MinCharBytes : 1;
-  int32_t dist = std::abs(Position.Offset - MatchStart.Offset) / width;
+  int32_t dist = std::abs(Position.Offset - MatchStart.Offset);
+  dist = width == 2 ? dist >> 1 : dist / width;  // UTF-16 without a division
   if (dist > BacktrackLimit) BacktrackLimit = dist;
   if (BacktrackCount / 4 > BacktrackLimit) Status = pmsCatastrophicBacktracking;
   if (++SearchBacktrackCount > SearchBacktrackLimit) Status = pmsCatastrophicBacktracking;
@@ -58,7 +59,9 @@ void TPatternMatcher::PushRepeat() { PushEntry(bkRepeat, Token, TestPos, Repeat,
 
 void TPatternMatcher::PushRepeatBack() {
   PosKVEdit p = TestPos;
-  if (Token->Backward)
+  if (SpanUnits != nullptr)
+    p.Offset += Token->Backward ? 2 : -2;  // one unit of the string in place
+  else if (Token->Backward)
     Subject->NextChar(p);
   else
     Subject->PrevChar(p);
@@ -132,7 +135,9 @@ void TPatternMatcher::Backtrack() {
     if (e.Kind == bkRepeat && !Token->Lazy && Token->SingleChar && Token->MinCount < Repeat) {
       // One entry stands for every shorter length of a greedy repetition:
       // rewrite it in place to one character less.
-      if (Token->Backward)
+      if (SpanUnits != nullptr)
+        e.Position.Offset += Token->Backward ? 2 : -2;
+      else if (Token->Backward)
         Subject->NextChar(e.Position);
       else
         Subject->PrevChar(e.Position);

@@ -6,6 +6,10 @@
 #include "pattern/pattern_matcher.h"
 
 #include "buffer/binary_store.h"
+#include "buffer/unicode_string_data.h"
+#include "pattern/single_unit_test.h"
+#include "pattern/unit_scan.h"
+#include "text/case_conversion.h"
 #include "text/case_conversion.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
@@ -21,6 +25,145 @@ inline bool IsMark(char16_t c) { return CategoryIn(c, UnicodeGroupMark); }
 
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Fast paths over a subject held as one UTF-16 string: the unit at byte
+// offset o is Text[o / 2], so while every bound of the find is an even
+// offset inside the text, cursors are plain offsets and the units are read
+// in place.
+
+void TPatternMatcher::StartNewSearch() {
+  FilterCache.clear();
+  SpanSubject = nullptr;
+  SpanText = nullptr;
+}
+
+void TPatternMatcher::AttachSpan() {
+  SpanUnits = nullptr;
+  if (!FastPaths || Subject == nullptr) return;
+  if (Subject != SpanSubject) {
+    SpanSubject = Subject;
+    SpanText = dynamic_cast<TKVEditorDataUnicodeString*>(Subject);
+  }
+  TKVEditorDataUnicodeString* text = SpanText;
+  if (text == nullptr || int64_t(text->Text.size()) * 2 != Subject->Size) return;
+  const int32_t size = Subject->Size;
+  for (int32_t o : {SubjectStart, SubjectEnd, SearchStart.Offset, SearchEnd.Offset, MatchStart.Offset})
+    if (o < 0 || o > size || o % 2 != 0) return;
+  if (SubjectStart > SubjectEnd) return;
+  SpanUnits = text->Text.data();
+}
+
+const TUnitFilter& TPatternMatcher::CachedFilter(const void* key, uint8_t part,
+                                                 const std::function<bool(char16_t)>& accepts, bool highMayMatch) {
+  if (!FilterCache.empty() && FilterCache.back()->Key == key && FilterCache.back()->Part == part)
+    return FilterCache.back()->Filter;
+  for (auto& e : FilterCache) {
+    if (e->Key == key && e->Part == part) {
+      // The one asked for keeps the last place, where it is found first.
+      std::swap(e, FilterCache.back());
+      return FilterCache.back()->Filter;
+    }
+  }
+  FilterCache.push_back(std::make_unique<TFilterEntry>(TFilterEntry{key, part, TUnitFilter::Build(accepts, highMayMatch)}));
+  return FilterCache.back()->Filter;
+}
+
+// ScanPositions for a forward single-character token.
+bool TPatternMatcher::SpanScanPositions(TPatternToken* t) {
+  const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+  if (TestPos.Offset % 2 != 0) return false;
+  const TUnitFilter& f =
+      CachedFilter(t, 0, [t](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(t));
+  const size_t end = size_t(std::max(limit, 0) / 2);
+  // The filter is exact below 256; a few units are tried one by one before
+  // the vector loop takes over, since a common class is found at once.
+  size_t i = size_t(TestPos.Offset / 2);
+  for (int tries = 0; i < end && tries < 4; ++i, ++tries) {
+    const char16_t c = SpanUnits[i];
+    if (c < 256 ? f.Low[c] : SingleUnitAccepts(t, c)) break;
+  }
+  for (; i < end; ++i) {
+    i = FindUnitCandidate(SpanUnits, i, end, f);
+    if (i >= end) break;
+    if (SingleUnitAccepts(t, SpanUnits[i])) {
+      PosKVEdit at = TestPos, after = TestPos;
+      at.Offset = int32_t(2 * i);
+      after.Offset = at.Offset + 2;
+      return Found1(at, after);
+    }
+  }
+  return false;
+}
+
+// FindText (forwards) over the units in place: the first place from TestPos
+// where the whole text lies before SearchEnd.
+bool TPatternMatcher::SpanScanText(const std::u16string& text, uint8_t mode) {
+  const size_t m = text.size();
+  const size_t from = size_t(TestPos.Offset / 2);
+  const size_t limitUnits = size_t(SearchEnd.Offset / 2);
+  if (from + m > limitUnits) return false;
+  const size_t lastStart = limitUnits - m;  // the last index a match may start at
+  auto unitFilter = [&](size_t k) -> const TUnitFilter& {
+    const char16_t want = text[k];
+    // Keyed by the unit and the case mode, which alone decide the filter.
+    return CachedFilter(reinterpret_cast<const void*>(uintptr_t(want) + 1), uint8_t(1 + mode),
+                        [want, mode](char16_t c) { return FoldCaseChar(c, TCaseMode(mode)) == want; },
+                        mode != 0 || want >= 256);
+  };
+  const TUnitFilter& first = unitFilter(0);
+  const TUnitFilter& last = unitFilter(m - 1);
+  for (size_t i = from; i <= lastStart; ++i) {
+    i = m > 1 ? FindUnitPairCandidate(SpanUnits, i, lastStart + 1, first, last, m - 1)
+              : FindUnitCandidate(SpanUnits, i, lastStart + 1, first);
+    if (i > lastStart) break;
+    size_t k = 0;
+    if (mode == 0) {
+      while (k < m && SpanUnits[i + k] == text[k]) ++k;
+    } else {
+      while (k < m && FoldCaseChar(SpanUnits[i + k], TCaseMode(mode)) == text[k]) ++k;
+    }
+    if (k == m) {
+      PosKVEdit at = TestPos, after = TestPos;
+      at.Offset = int32_t(2 * i);
+      after.Offset = int32_t(2 * (i + m));
+      return Found1(at, after);
+    }
+  }
+  return false;
+}
+
+// SkipToFirstChar's loop over the units in place; false when the general
+// loop has to run.
+bool TPatternMatcher::SpanSkipToFirstChar() {
+  if (SpanUnits == nullptr || TestPos.Offset % 2 != 0) return false;
+  const TPatternChar* fc = Pattern->FirstChars;
+  const bool skip = Pattern->FirstCharsSkip;
+  const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+  const size_t start = size_t(TestPos.Offset / 2);
+  const size_t end = size_t(std::max(limit, 0) / 2);
+  if (start < end) {
+    const TUnitFilter& f = CachedFilter(fc, skip ? 1 : 0, [fc, skip](char16_t c) { return fc->Contains(c) != skip; },
+                                        skip || fc->High >= 256);
+    size_t i = start;
+    for (; i < end; ++i) {
+      i = FindUnitCandidate(SpanUnits, i, end, f);
+      if (i >= end || fc->Contains(SpanUnits[i]) != skip) break;
+    }
+    // As the general loop leaves them: MatchStart before the character
+    // found (or at the limit), TestPos after it.
+    if (i > start) {
+      TestPos.Offset = int32_t(2 * std::min(i, end));
+      MatchStart = TestPos;
+    }
+    if (i < end) TestPos.Offset = int32_t(2 * i + 2);
+  }
+  Position = MatchStart;
+  TPatternGroup* g0 = Group0();
+  if (g0->OpenCount > 0) g0->UndoOpen();
+  g0->OpenCapture(MatchStart);
+  return true;
+}
 
 // A match at `at` whose repetition ends at `after`.
 bool TPatternMatcher::Found1(const PosKVEdit& at, const PosKVEdit& after) {
@@ -44,6 +187,8 @@ bool TPatternMatcher::EndRule() {
 // Position by position: the single-repetition test at each position before
 // SearchEnd.
 bool TPatternMatcher::ScanPositions(TPatternToken* t) {
+  if (SpanUnits != nullptr && !t->Backward && IsSingleUnitKind(t->Kind) && TestPos.Offset % 2 == 0)
+    return SpanScanPositions(t);
   const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
   PosKVEdit pos = TestPos;
   while (pos.Offset < limit) {
@@ -59,6 +204,8 @@ bool TPatternMatcher::ScanPositions(TPatternToken* t) {
 }
 
 bool TPatternMatcher::ScanText(const std::u16string& text, uint8_t mode) {
+  if (SpanUnits != nullptr && !text.empty() && TestPos.Offset % 2 == 0 && TestPos.Offset < SearchEnd.Offset)
+    return SpanScanText(text, mode);
   PosKVEdit cur = TestPos;
   int32_t at = Subject->FindText(text, cur, SearchEnd.Offset, TCaseMode(mode));
   if (at < 0) return false;
@@ -207,7 +354,12 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
   PosKVEdit pos = TestPos;
   if (pos.Offset >= SubjectEnd) return false;
   PosKVEdit w = pos;
-  bool n = cls(Subject->NextChar(w));
+  auto next = [&](PosKVEdit& c) {
+    if (SpanUnits == nullptr || c.Offset % 2 != 0) return Subject->NextChar(c);
+    c.Offset += 2;
+    return c.Offset > 0 && c.Offset <= Subject->Size ? SpanUnits[c.Offset / 2 - 1] : u'\0';
+  };
+  bool n = cls(next(w));
   bool holds;
   if (pos.Offset <= SubjectStart ||
       (word && Pattern->SearchStartIsEdge && pos.Offset <= SearchStart.Offset))
@@ -224,7 +376,7 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
       if (!endRule(p)) return false;
       break;
     }
-    n = cls(Subject->NextChar(w));
+    n = cls(next(w));
     holds = table(p, n);
   }
   return Found1(pos, pos);

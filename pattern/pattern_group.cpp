@@ -237,8 +237,7 @@ void TPatternGroup::AddPendingAll(uint8_t kind, int32_t value) {
   for (TPatternGroup* g = this; g; g = g->Next) g->AddPending(kind, value);
 }
 
-void TPatternGroup::ApplyPending() {
-  if (PendingCount <= 0) return;
+void TPatternGroup::ReplayPending() {
   const int32_t n = PendingCount;
   PendingCount = 0;  // the replayed operations replay first themselves
   for (int32_t i = 0; i < n; ++i) {

@@ -115,7 +115,11 @@ class TPatternGroup {
   void RestoreDeletedAll(int32_t frame);
   void AddPending(uint8_t kind, int32_t value);
   void AddPendingAll(uint8_t kind, int32_t value);
-  void ApplyPending();
+  // The deferred undo operations, replayed before the next change.
+  void ApplyPending() {
+    if (PendingCount > 0) ReplayPending();
+  }
+  void ReplayPending();
 
   // ---- recursion frames ----
   bool PushFrame(TPatternToken* token, int32_t& currentFrameId, int32_t& nextFrameId,

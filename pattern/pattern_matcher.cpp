@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "buffer/unicode_string_data.h"
+#include "pattern/single_unit_test.h"
 #include "pattern/messages.h"
 
 namespace vtq {
@@ -23,6 +24,7 @@ TPatternGroup* TPatternMatcher::Group0() const { return Pattern->Groups; }
 // Find operations
 
 bool TPatternMatcher::FindInData(TKVEditorData* buffer) {
+  StartNewSearch();
   Subject = buffer;
   SubjectStart = 0;
   SubjectEnd = buffer->Size;
@@ -60,6 +62,7 @@ bool TPatternMatcher::FindFrom(int32_t startOffset, int32_t endOffset, TKVEditor
 
 bool TPatternMatcher::FindInSpan(const PosKVEdit& start, const PosKVEdit& end,
                                  TKVEditorData* buffer, bool limit) {
+  StartNewSearch();
   Subject = buffer;
   SearchStart = start;
   SearchEnd = end;
@@ -81,6 +84,7 @@ bool TPatternMatcher::FindInSpan(const PosKVEdit& start, const PosKVEdit& end,
 bool TPatternMatcher::FindInRange(const PosKVEdit& start, const PosKVEdit& end,
                                   int32_t subjectStart, int32_t subjectEnd, TKVEditorData* buffer,
                                   bool continueSearch, bool previousWasEmpty) {
+  StartNewSearch();
   Subject = buffer;
   SearchStart = start;
   SearchEnd = end;
@@ -170,8 +174,10 @@ bool TPatternMatcher::RunAttempt(uint8_t state) {
 bool TPatternMatcher::FindMatch() {
   ResetGroups();
   ActiveSubject.store(Subject);
-  Status = AbortRequested.load() ? pmsAborted : pmsNone;
+  // (No full fence here: an Abort in between is seen by RunTokens.)
+  Status.store(AbortRequested.load() ? pmsAborted : pmsNone, std::memory_order_release);
   StartSearchBudget();
+  AttachSpan();
   TPatternGroup* g0 = Group0();
   bool ok = false;
   if (Status != pmsNone || Subject == nullptr) {
@@ -227,8 +233,14 @@ bool TPatternMatcher::FindMatch() {
         if (Pattern->Anchored || MatchStart.Offset < SearchStart.Offset ||
             MatchStart.Offset >= SearchEnd.Offset)
           MatchStart.Offset = -1;
+        else if (SpanUnits != nullptr)
+          MatchStart.Offset += 2;  // what the string store's NextChar does
         else
           Subject->NextChar(MatchStart);
+        // Every start before the hint would fail the same way (see
+        // StateAttemptStart): go on from the hint at once.
+        if (SkipHint > MatchStart.Offset && MatchStart.Offset >= 0)
+          MatchStart.Offset = std::min(SkipHint, SearchEnd.Offset);
       }
     } while (!ok && MatchStart.Offset >= SearchStart.Offset &&
              MatchStart.Offset <= SearchEnd.Offset && Status == pmsNone);
@@ -351,6 +363,7 @@ void TPatternMatcher::RestoreLongestMatch() {
 // The main loop
 
 bool TPatternMatcher::RunTokens() {
+  SkipHint = -1;
   Matched = false;
   Position = MatchStart;
   StackTop = 0;
@@ -561,6 +574,12 @@ void TPatternMatcher::StateAttemptStart() {
     return;
   }
   if (t->MinCount > 1 && !RepeatToken(t->MinCount - 1, false, true)) {
+    // The first token of the pattern found fewer characters than it needs
+    // in a row: a start inside that run finds fewer still, so its attempt
+    // fails here too, having pushed nothing and counted no step. FindMatch
+    // goes on after the run instead of trying each of them.
+    if (SpanUnits != nullptr && t == Pattern->Start && !t->OnFail && IsSingleUnitKind(t->Kind) && !t->Backward)
+      SkipHint = TestPos.Offset;
     TokenFailed();
     return;
   }
@@ -682,7 +701,13 @@ void TPatternMatcher::StateSubChainEnded() {
     }
     if (Repeat < t->MinCount) {
       RepeatGroup();
-    } else if (entry.Position.Offset == Position.Offset && Repeat > t->MinCount) {
+    } else if (entry.Position.Offset == Position.Offset &&
+               (Repeat > t->MinCount || (!Pattern->FailEmptyIteration && t->MaxCount == kPatternUnbounded))) {
+      // An iteration that consumed nothing ends the repetition (or, past the
+      // minimum, fails it under FailEmptyIteration). An unbounded repetition
+      // already ends at an empty iteration that completes the minimum: one
+      // more would start at the same place and could differ only through the
+      // captures of the empty one, as "(\1b|)+" over "bb" would.
       if (Pattern->FailEmptyIteration) {
         Repeat = entry.Count;
         TokenFailed();
@@ -902,6 +927,7 @@ void TPatternMatcher::BeginAttemptCapture() {
 }
 
 void TPatternMatcher::SkipToFirstChar() {
+  if (SpanSkipToFirstChar()) return;
   const TPatternChar* fc = Pattern->FirstChars;
   bool skip = Pattern->FirstCharsSkip;
   int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);

@@ -9,6 +9,7 @@
 // A matcher owns its pattern and runs in its caller's thread. Abort is the
 // only operation another thread may call.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,8 +19,11 @@
 #include "pattern/backtrack_stack.h"
 #include "pattern/pattern.h"
 #include "pattern/replacement.h"
+#include "pattern/unit_scan.h"
 
 namespace vtq {
+
+class TKVEditorDataUnicodeString;
 
 enum TPatternMatcherStatus : uint8_t {
   pmsNone = 0,
@@ -86,6 +90,10 @@ class TPatternMatcher : public TPatternMatcherState {
   std::unique_ptr<TPattern> Pattern;
   // The part of the per-search allowance that does not grow with the subject.
   int64_t SearchStepBase = kSearchStepBase;
+  // Over a subject held as one UTF-16 string the matcher reads the code
+  // units in place and scans for start positions eight units at a time.
+  // Results are the same either way; the tests switch this off to compare.
+  bool FastPaths = true;
 
   // ---- find operations ----
   bool FindInData(TKVEditorData* buffer);
@@ -145,6 +153,23 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t NextFrameId = 0;
   int32_t CallDepth = 0;
   PosKVEdit TestPos;
+  // The subject's code units while a find runs over a UTF-16 string store
+  // with the fast paths on (AttachSpan); nullptr otherwise.
+  const char16_t* SpanUnits = nullptr;
+  // Set by a run whose attempt failed in a way that every start before this
+  // offset would fail too; -1 otherwise.
+  int32_t SkipHint = -1;
+  // The last subject AttachSpan looked at, and it as a UTF-16 string store.
+  TKVEditorData* SpanSubject = nullptr;
+  TKVEditorDataUnicodeString* SpanText = nullptr;
+  // Scan filters of the tokens and first-character sets of the current
+  // search, built on first use; a find that starts a new search drops them.
+  struct TFilterEntry {
+    const void* Key;
+    uint8_t Part;
+    TUnitFilter Filter;
+  };
+  std::vector<std::unique_ptr<TFilterEntry>> FilterCache;
   // Steps counted by all runs of the current find, and their allowance.
   int64_t SearchBacktrackCount = 0;
   int64_t SearchBacktrackLimit = 0;
@@ -211,6 +236,14 @@ class TPatternMatcher : public TPatternMatcherState {
   void ForgetReturnedFrame(const TBackTrackInfo& e);
   void ReplayUndo(const TBackTrackInfo& e);
   bool RunAttempt(uint8_t state);
+  void AttachSpan();
+  // A find that starts a new search forgets what the last one cached.
+  void StartNewSearch();
+  const TUnitFilter& CachedFilter(const void* key, uint8_t part, const std::function<bool(char16_t)>& accepts,
+                                  bool highMayMatch);
+  bool SpanScanPositions(TPatternToken* t);
+  bool SpanScanText(const std::u16string& text, uint8_t mode);
+  bool SpanSkipToFirstChar();
   void StartSearchBudget();
 
   // token tests (token_tests.cpp)

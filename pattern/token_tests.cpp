@@ -6,6 +6,7 @@
 #include "pattern/pattern_matcher.h"
 #include "buffer/binary_store.h"
 #include "buffer/encoding_helpers.h"
+#include "pattern/single_unit_test.h"
 #include "text/case_conversion.h"
 #include "text/encodings.h"
 #include "text/line_breaks.h"
@@ -49,18 +50,25 @@ inline const uint8_t* ByteSetBits(const TPatternToken* t) {
 
 }  // namespace
 
+// Over the units in place these read what the store's stepping reads: the
+// unit at the offset, and U+0000 outside the text.
 char16_t TPatternMatcher::CharBefore(const PosKVEdit& pos) {
+  if (SpanUnits != nullptr && pos.Offset % 2 == 0)
+    return pos.Offset > 0 && pos.Offset <= Subject->Size ? SpanUnits[pos.Offset / 2 - 1] : u'\0';
   PosKVEdit p = pos;
   return Subject->PrevChar(p);
 }
 
 char16_t TPatternMatcher::CharAt(const PosKVEdit& pos) {
+  if (SpanUnits != nullptr && pos.Offset % 2 == 0)
+    return pos.Offset >= 0 && pos.Offset < Subject->Size ? SpanUnits[pos.Offset / 2] : u'\0';
   PosKVEdit p = pos;
   return Subject->NextChar(p);
 }
 
 // The character at pos is the last one before SubjectEnd.
 bool TPatternMatcher::IsLastChar(const PosKVEdit& pos) {
+  if (SpanUnits != nullptr && pos.Offset % 2 == 0) return pos.Offset + 2 >= SubjectEnd;
   PosKVEdit p = pos;
   Subject->NextChar(p);
   return p.Offset >= SubjectEnd;
@@ -281,9 +289,11 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
   auto read = [&]() { return back ? Subject->PrevChar(w) : Subject->NextChar(w); };
   switch (t->Kind) {
     case tkAnyChar:
-      read();
-      return true;
-    case tkChar: return (Fold(read(), t->Caseless) == t->Ch) != t->Negated;
+    case tkChar:
+    case tkCharClass:
+    case tkCategory:
+    case tkScript:
+    case tkBlock: return SingleUnitAccepts(t, read());
     case tkByte: {
       uint8_t b = 0;
       bool got = back ? Subject->PrevAnsiChar(w, b) : Subject->NextAnsiChar(w, b);
@@ -309,7 +319,6 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
       }
       return t->CharSet->Contains(Fold(c, t->Caseless)) != t->Negated;
     }
-    case tkCharClass: return t->CharSet->Contains(read()) != t->Negated;
     case tkLineBreak: {
       char16_t c = read();
       if (!(c == kLF || c == kCR || (t->LineBreakKind == 2 && IsLineBreakChar(c)))) return false;
@@ -323,14 +332,23 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
       return true;
     }
     case tkText:
+      if (SpanUnits != nullptr && !back) {
+        // MatchTextAt over the units in place.
+        const int32_t m = int32_t(t->Text.size());
+        if ((SubjectEnd - w.Offset) / 2 < m) return false;
+        const char16_t* u = SpanUnits + w.Offset / 2;
+        const char16_t* s = t->Text.data();
+        if (t->Caseless == 0) {
+          for (int32_t i = 0; i < m; ++i)
+            if (u[i] != s[i]) return false;
+        } else {
+          for (int32_t i = 0; i < m; ++i)
+            if (Fold(u[i], t->Caseless) != s[i]) return false;
+        }
+        w.Offset += 2 * m;
+        return true;
+      }
       return Subject->MatchTextAt(t->Text, w, back ? SubjectStart : SubjectEnd, TCaseMode(t->Caseless));
-    case tkCategory: return CategoryIn(read(), t->Categories);
-    case tkScript: return (UnicodeScriptTable()[read()] == t->Script) != t->Negated;
-    case tkBlock: {
-      char16_t c = read();
-      bool inBlock = t->Block < UnicodeBlockRanges.size() && UnicodeBlockRanges[t->Block].Contains(c);
-      return inBlock != t->Negated;
-    }
     case tkGrapheme:
       if (!back) {
         if (IsMark(Subject->NextChar(w))) return false;
@@ -354,6 +372,30 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
 
 bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntries, int32_t& done) {
   const bool back = t->Backward;
+  if (SpanUnits != nullptr && t->SingleChar && IsSingleUnitKind(t->Kind)) {
+    // The same loop over the units in place (a single-character token
+    // pushes no entry per repetition).
+    int32_t at = TestPos.Offset / 2;
+    const int32_t before = done;
+    if (!back && t->Kind == tkCharClass) {
+      // The commonest case, with the set test alone in the loop.
+      const int32_t end = int32_t(std::min<int64_t>(SubjectEnd / 2, int64_t(at) + (count - done)));
+      const TPatternChar* set = t->CharSet;
+      const bool negated = t->Negated;
+      const int32_t from = at;
+      while (at < end && set->Contains(SpanUnits[at]) != negated) ++at;
+      done += at - from;
+    } else if (!back) {
+      const int32_t end = SubjectEnd / 2;
+      while (done < count && at < end && SingleUnitAccepts(t, SpanUnits[at])) ++at, ++done;
+    } else {
+      const int32_t start = SubjectStart / 2;
+      while (done < count && at > start && SingleUnitAccepts(t, SpanUnits[at - 1])) --at, ++done;
+    }
+    TestPos.Offset = 2 * at;
+    Repeat += done - before;
+    return done > 0;
+  }
   const bool pushEach = withEntries && !t->SingleChar;
   while (done < count) {
     if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;

@@ -213,5 +213,152 @@ TEST(RegexDifferential, GeneratedRegexesAgreeWithPcre2) {
   EXPECT_GT(compared, cases);
 }
 
+// A repeated group that refers to itself: an empty iteration makes the
+// backreference match empty, so whether one more iteration is tried after
+// it shows in the result. Each case is checked against PCRE2 and against
+// the spans PCRE2 is known to give.
+TEST(RegexDifferential, EmptyIterationOfASelfReferringGroupAgreesWithPcre2) {
+  struct Case {
+    const char16_t* regex;
+    const char16_t* subject;
+    int groups;
+    const char* spans;
+  };
+  const Case cases[] = {
+      {u"(\\1b|)+", u"bb", 1, "(0,0)(0,0)"},
+      {u"(\\1b|){1,}", u"bb", 1, "(0,0)(0,0)"},
+      {u"(\\1b|)*", u"bb", 1, "(0,0)(0,0)"},
+      {u"(\\1b|){2,}", u"bbb", 1, "(0,3)(3,3)"},
+      {u"(\\1b|){1,3}", u"bb", 1, "(0,1)(1,1)"},
+      {u"(a|\\1b|)+", u"bb", 1, "(0,0)(0,0)"},
+      {u"(\\1b|)+?x", u"bbx", 1, "(2,3)(2,2)"},
+      {u"(\\1b|)++", u"bb", 1, "(0,0)(0,0)"},
+      {u"(?>(\\1b|)+)b", u"bb", 1, "(0,1)(0,0)"},
+      {u"((\\2b|)+)", u"bb", 2, "(0,0)(0,0)(0,0)"},
+      {u"(\\1a|b|)+", u"bba", 1, "(0,3)(3,3)"},
+      {u"(\\1b|x)+", u"xbb", 1, "(0,1)(0,1)"},
+      {u"(?:\\1b|(a)|)+", u"ab", 1, "(0,1)(0,1)"},
+      {u"(\\1b|)+$", u"bb", 1, "(2,2)(2,2)"},
+  };
+  TRegexCompiler compiler(false);
+  for (const Case& c : cases) {
+    const std::u16string regex = c.regex, subject = c.subject;
+    std::unique_ptr<TPattern> p = compiler.CompileWithOptions(regex, TRegexOptions());
+    ASSERT_TRUE(p) << testing::U8(regex);
+    TPatternMatcher m(std::move(p));
+    const std::string ours = testing::Describe(testing::Search(m, subject, c.groups));
+    const PcreResult pcre = RunPcre(regex, subject, c.groups, false, false);
+    ASSERT_TRUE(pcre.Compiled) << testing::U8(regex);
+    EXPECT_EQ(ours, testing::Describe(pcre.Result)) << testing::U8(regex) << " on " << testing::U8(subject);
+    EXPECT_EQ(ours, c.spans) << testing::U8(regex) << " on " << testing::U8(subject);
+  }
+}
+
+// Every match of a find-next loop, with every group's span (in bytes) and
+// the status the search ended with.
+std::string AllMatches(TPatternMatcher& m, TKVEditorData& subject, int groups, int32_t from, int32_t to,
+                       bool limit) {
+  std::string out;
+  int n = 0;
+  for (bool ok = m.FindFrom(from, to, &subject, limit); ok && n < 64; ok = m.FindNext(), ++n) {
+    for (int g = 0; g <= groups; ++g) {
+      TPatternGroup* group = m.GroupByNumber(g);
+      if (group == nullptr || !group->HasValue())
+        out += "(-)";
+      else
+        out += "(" + std::to_string(group->GetStart().Offset) + "," + std::to_string(group->GetStop().Offset) + ")";
+    }
+    out += ";";
+  }
+  return out + "status " + std::to_string(int(m.Status.load()));
+}
+
+// The matcher reads a UTF-16 string store in place and scans it eight units
+// at a time; with FastPaths off it steps through the store as through any
+// other. Both must give the same find-next sequence, spans and status on
+// generated regexes, over the whole subject and over parts of it.
+TEST(RegexDifferential, FastPathsAgreeWithTheGeneralPath) {
+  const int cases = EnvInt("VTQ_REGEX_DIFF_CASES", 1000);
+  const uint32_t seed = uint32_t(EnvInt("VTQ_REGEX_DIFF_SEED", 20261215));
+  RegexGenerator gen(seed);
+  std::mt19937 rng(seed ^ 0x2545f491u);
+  // Letters of both cases, a digit, a space, a line break, characters from
+  // 256 up (one of which folds to "k") and U+0000.
+  const char16_t alphabet[] = {u'a', u'a', u'b', u'1', u'A', u'B', u' ', u'\n', u'k', 0x212A, 0x0100, u'_', 0};
+  int compared = 0, differences = 0;
+  TRegexCompiler compiler(false);
+  for (int i = 0; i < cases; ++i) {
+    int groups = 0;
+    const std::u16string regex = gen.Next(groups);
+    const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0;
+    TRegexOptions options(false, caseless, false);
+    options.MultiLine = multiLine;
+    std::unique_ptr<TPattern> fastPattern = compiler.CompileWithOptions(regex, options);
+    std::unique_ptr<TPattern> generalPattern = compiler.CompileWithOptions(regex, options);
+    if (!fastPattern || !generalPattern) continue;
+    TPatternMatcher fast(std::move(fastPattern)), general(std::move(generalPattern));
+    general.FastPaths = false;
+    for (int s = 0; s < 3; ++s) {
+      std::u16string text;
+      const int length = int(rng() % 40);
+      for (int k = 0; k < length; ++k) text += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
+      TKVEditorDataUnicodeString subject(text);
+      const int32_t size = subject.Size;
+      int32_t from = 0, to = size;
+      bool limit = false;
+      if (s > 0 && length > 0) {
+        from = 2 * int32_t(rng() % uint32_t(length + 1));
+        to = from + 2 * int32_t(rng() % uint32_t(length - from / 2 + 1));
+        limit = s == 2;
+      }
+      const std::string want = AllMatches(general, subject, groups, from, to, limit);
+      const std::string got = AllMatches(fast, subject, groups, from, to, limit);
+      ++compared;
+      if (got != want && ++differences <= 20) {
+        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" (caseless " << caseless << ", multi-line "
+                      << multiLine << ") on \"" << testing::U8(text) << "\" from " << from << " to " << to
+                      << (limit ? " (limited)" : "") << ": fast " << got << ", general " << want;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, cases);
+}
+
+// A first token that needs several characters in a row: the fast path goes
+// on after a run too short for it instead of trying every start inside it.
+// The matches, and where a failed search made its last attempt, stay those
+// of the general path.
+TEST(RegexDifferential, ShortRunsSkippedAsTheGeneralPathWouldFailThem) {
+  struct Case {
+    const char16_t* regex;
+    const char16_t* subject;
+  };
+  const Case cases[] = {
+      {u"[a-z]{4}", u"ab abc abcd abcde abcdefgh"},
+      {u"[a-z]{4,6}x", u"abcdef abcx abcdefx abx"},
+      {u"[a-z]{3}", u"ab ab ab"},
+      {u"\\w{2}\\d", u"a1 ab1 abc ab"},
+      {u"[^ ]{3}", u"a bb ccc dd"},
+      {u"(?i)[a-c]{2}z", u"AbZ abcz ab"},
+  };
+  TRegexCompiler compiler(false);
+  for (const Case& c : cases) {
+    std::string results[2];
+    for (int fast = 0; fast < 2; ++fast) {
+      std::unique_ptr<TPattern> p = compiler.CompileWithOptions(c.regex, TRegexOptions());
+      ASSERT_TRUE(p) << testing::U8(c.regex);
+      TPatternMatcher m(std::move(p));
+      m.FastPaths = fast == 1;
+      TKVEditorDataUnicodeString subject(c.subject);
+      results[fast] = AllMatches(m, subject, 0, 0, subject.Size, false);
+      // A search over all but the last character, and where its last attempt began.
+      m.FindFrom(0, subject.Size - 2, &subject, true);
+      results[fast] += " last attempt " + std::to_string(m.FoundOffset);
+    }
+    EXPECT_EQ(results[1], results[0]) << testing::U8(c.regex);
+  }
+}
+
 }  // namespace
 }  // namespace vtq

@@ -1,0 +1,87 @@
+#include "pattern/unit_scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vtq {
+
+TUnitFilter TUnitFilter::Build(const std::function<bool(char16_t)>& accepts, bool highMayMatch) {
+  TUnitFilter f;
+  f.High = highMayMatch;
+  int ranges = 0;
+  for (int u = 0; u < 256; ++u) {
+    f.Low[size_t(u)] = accepts(char16_t(u));
+    if (!f.Low[size_t(u)]) continue;
+    if (u > 0 && f.Low[size_t(u - 1)]) {
+      if (ranges <= kMaxRanges) f.RangeLast[size_t(ranges - 1)] = char16_t(u);
+      continue;
+    }
+    if (++ranges <= kMaxRanges) {
+      f.RangeFirst[size_t(ranges - 1)] = char16_t(u);
+      f.RangeLast[size_t(ranges - 1)] = char16_t(u);
+    }
+  }
+  f.RangeCount = ranges <= kMaxRanges ? ranges : -1;
+  return f;
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// Lanes (two mask bits each) of the eight units at p that are candidates.
+inline unsigned VectorMask(const char16_t* p, const TUnitFilter& f) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hit = _mm_setzero_si128();
+  for (int r = 0; r < f.RangeCount; ++r) {
+    // v - first, unsigned, is at most last - first inside the range.
+    const __m128i shifted = _mm_sub_epi16(v, _mm_set1_epi16(short(f.RangeFirst[size_t(r)])));
+    const __m128i over = _mm_subs_epu16(shifted, _mm_set1_epi16(short(f.RangeLast[size_t(r)] - f.RangeFirst[size_t(r)])));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(over, _mm_setzero_si128()));
+  }
+  if (f.High) {
+    const __m128i highByte = _mm_and_si128(v, _mm_set1_epi16(short(0xFF00)));
+    hit = _mm_or_si128(hit, _mm_andnot_si128(_mm_cmpeq_epi16(highByte, _mm_setzero_si128()), _mm_set1_epi16(-1)));
+  }
+  return unsigned(_mm_movemask_epi8(hit));
+}
+#endif
+
+}  // namespace
+
+size_t FindUnitCandidate(const char16_t* units, size_t from, size_t to, const TUnitFilter& f, TUnitScanMode mode) {
+  size_t i = from;
+#if defined(__SSE2__)
+  if (mode == usmVector && f.RangeCount >= 0) {
+    for (; i + 8 <= to; i += 8) {
+      const unsigned m = VectorMask(units + i, f);
+      if (m != 0) return i + size_t(__builtin_ctz(m)) / 2;
+    }
+  }
+#else
+  (void)mode;
+#endif
+  for (; i < to; ++i)
+    if (f.Candidate(units[i])) return i;
+  return to;
+}
+
+size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, const TUnitFilter& first,
+                             const TUnitFilter& last, size_t distance, TUnitScanMode mode) {
+  size_t i = from;
+#if defined(__SSE2__)
+  if (mode == usmVector && first.RangeCount >= 0 && last.RangeCount >= 0) {
+    for (; i + 8 <= to; i += 8) {
+      const unsigned m = VectorMask(units + i, first) & VectorMask(units + i + distance, last);
+      if (m != 0) return i + size_t(__builtin_ctz(m)) / 2;
+    }
+  }
+#else
+  (void)mode;
+#endif
+  for (; i < to; ++i)
+    if (first.Candidate(units[i]) && last.Candidate(units[i + distance])) return i;
+  return to;
+}
+
+}  // namespace vtq

@@ -1,0 +1,48 @@
+#pragma once
+// Scans over a contiguous run of UTF-16 code units, for the matcher's fast
+// paths over subjects held as one UTF-16 string. A TUnitFilter names the
+// units one single-character test may accept: exactly, below 256, through a
+// table, and as a few ranges that a vector loop compares eight units at a
+// time (SSE2, part of every x86-64). Units from 256 up are candidates when
+// the test may accept any of them; every candidate is then tested exactly by
+// the caller, so the filter only has to keep no accepted unit out.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace vtq {
+
+struct TUnitFilter {
+  static constexpr int kMaxRanges = 4;
+  // Accepted units below 256.
+  std::array<bool, 256> Low{};
+  // Some unit from 256 up may be accepted.
+  bool High = true;
+  // Low as ranges of units, when it has at most kMaxRanges of them.
+  int RangeCount = -1;  // -1: too many ranges for the vector loop
+  std::array<char16_t, kMaxRanges> RangeFirst{};
+  std::array<char16_t, kMaxRanges> RangeLast{};
+
+  // Built from a test of single units; highMayMatch tells whether any unit
+  // from 256 up may pass it.
+  static TUnitFilter Build(const std::function<bool(char16_t)>& accepts, bool highMayMatch);
+
+  bool Candidate(char16_t u) const { return u < 256 ? Low[u] : High; }
+};
+
+// How a scan runs: the vector loop where the build has one, or the plain
+// loop that every build has (the tests run both).
+enum TUnitScanMode : uint8_t { usmVector, usmPlain };
+
+// The first index in [from, to) whose unit is a candidate of f; to when none.
+size_t FindUnitCandidate(const char16_t* units, size_t from, size_t to, const TUnitFilter& f,
+                         TUnitScanMode mode = usmVector);
+
+// The first index i in [from, to) where the unit at i is a candidate of
+// first and the unit at i + distance one of last (distance > 0, and every
+// i + distance below the length of units); to when none.
+size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, const TUnitFilter& first,
+                             const TUnitFilter& last, size_t distance, TUnitScanMode mode = usmVector);
+
+}  // namespace vtq

@@ -1,0 +1,76 @@
+// The unit scans of the matcher's fast paths: the vector loop and the plain
+// loop find the same first candidate as a unit-by-unit test, for filters of
+// few and of many ranges, with and without units from 256 up.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "pattern/unit_scan.h"
+
+namespace vtq {
+namespace {
+
+TEST(UnitScan, BuildsExactTableAndRanges) {
+  const TUnitFilter f = TUnitFilter::Build([](char16_t c) { return (c >= u'0' && c <= u'9') || c == u'_' || c == 0xFF; }, false);
+  ASSERT_EQ(f.RangeCount, 3);
+  EXPECT_EQ(f.RangeFirst[0], u'0');
+  EXPECT_EQ(f.RangeLast[0], u'9');
+  EXPECT_EQ(f.RangeFirst[1], u'_');
+  EXPECT_EQ(f.RangeLast[2], 0xFF);
+  EXPECT_TRUE(f.Candidate(u'5'));
+  EXPECT_FALSE(f.Candidate(u'a'));
+  EXPECT_FALSE(f.Candidate(0x100));
+  // Every other unit: more ranges than the vector loop compares.
+  EXPECT_EQ(TUnitFilter::Build([](char16_t c) { return c % 2 == 0; }, true).RangeCount, -1);
+  EXPECT_EQ(TUnitFilter::Build([](char16_t) { return false; }, true).RangeCount, 0);
+}
+
+TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
+  std::mt19937 rng(20261214);
+  for (int round = 0; round < 400; ++round) {
+    // A filter of 0 to 6 random ranges below 256 (more than four leave the
+    // vector loop out), perhaps accepting units from 256 up.
+    std::vector<std::pair<int, int>> ranges(rng() % 7);
+    for (auto& r : ranges) {
+      r.first = int(rng() % 256);
+      r.second = std::min(255, r.first + int(rng() % 12));
+    }
+    const bool high = rng() % 2 == 0;
+    auto accepts = [&](char16_t c) {
+      for (const auto& r : ranges)
+        if (c >= r.first && c <= r.second) return true;
+      return false;
+    };
+    const TUnitFilter f = TUnitFilter::Build(accepts, high);
+    const TUnitFilter g = TUnitFilter::Build([](char16_t c) { return c == u'z' || c == 0; }, rng() % 2 == 0);
+    std::vector<char16_t> units(1 + rng() % 70);
+    for (char16_t& u : units) {
+      const uint32_t k = rng() % 10;
+      u = k == 0 ? char16_t(0x100 + rng() % 0xFF00) : k < 3 ? u'z' : char16_t(rng() % 256);
+    }
+    const size_t from = rng() % units.size(), to = from + rng() % (units.size() - from + 1);
+    size_t expected = to;
+    for (size_t i = from; i < to; ++i)
+      if (units[i] < 256 ? accepts(units[i]) : high) {
+        expected = i;
+        break;
+      }
+    EXPECT_EQ(FindUnitCandidate(units.data(), from, to, f, usmVector), expected) << round;
+    EXPECT_EQ(FindUnitCandidate(units.data(), from, to, f, usmPlain), expected) << round;
+    // Pairs: a candidate of f at i and of g at i + distance.
+    const size_t distance = 1 + rng() % 5;
+    if (to + distance > units.size()) continue;
+    size_t pair = to;
+    for (size_t i = from; i < to; ++i)
+      if (f.Candidate(units[i]) && g.Candidate(units[i + distance])) {
+        pair = i;
+        break;
+      }
+    EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmVector), pair) << round;
+    EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmPlain), pair) << round;
+  }
+}
+
+}  // namespace
+}  // namespace vtq
