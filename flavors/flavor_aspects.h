@@ -14,4 +14,9 @@ inline bool RegexFlavorHas(int flavor, TRegexAspect aspect) {
   return RegexFlavorHas(flavor, aspect.Kind, aspect.Index);
 }
 
+// Whether the replacement flavor has the aspect (only kind 9 is theirs).
+inline bool ReplaceFlavorHas(int flavor, TRegexAspect aspect) {
+  return aspect.Kind == 9 && ReplaceFlavorHas(flavor, aspect.Index);
+}
+
 }  // namespace vtq

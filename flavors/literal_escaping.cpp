@@ -1,6 +1,7 @@
 // Escaping literal text for a regex or a replacement flavor.
 #include "flavors/literal_escaping.h"
 
+#include "flavors/flavor_aspects.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/replace_parser_flavored.h"
@@ -39,11 +40,11 @@ std::u16string Hex(uint32_t v, int digits) {
 
 // The flavor's hexadecimal escape of a character; empty when it has none.
 std::u16string RegexHexEscape(TRegexFlavor flavor, char16_t c) {
-  if (c <= 0xFF && RegexFlavorHas(flavor, 2, 48)) return u"\\x" + Hex(c, 2);
-  if (RegexFlavorHas(flavor, 2, 55)) return u"\\u" + Hex(c, 4);
-  if (RegexFlavorHas(flavor, 2, 52)) return u"\\x{" + Hex(c, 4) + u"}";
-  if (RegexFlavorHas(flavor, 2, 49)) return u"\\x" + Hex(c, 4);
-  if (RegexFlavorHas(flavor, 2, 56)) return u"\\u{" + Hex(c, 4) + u"}";
+  if (c <= 0xFF && RegexFlavorHas(flavor, faHexTwoDigits)) return u"\\x" + Hex(c, 2);
+  if (RegexFlavorHas(flavor, faUnicodeFourDigits)) return u"\\u" + Hex(c, 4);
+  if (RegexFlavorHas(flavor, faHexBraced)) return u"\\x{" + Hex(c, 4) + u"}";
+  if (RegexFlavorHas(flavor, faHexFourDigits)) return u"\\x" + Hex(c, 4);
+  if (RegexFlavorHas(flavor, faUnicodeBraced)) return u"\\u{" + Hex(c, 4) + u"}";
   return std::u16string();
 }
 
@@ -97,23 +98,25 @@ std::u16string EscapeRegexLiteral(const std::u16string& Text, TRegexFlavor Flavo
   for (char16_t c : Text) {
     if (c <= 0xFF && meta.Contains(uint8_t(c))) {
       result += u'\\';
-      const int tab = StringSyntax ? 29 : 25, lf = StringSyntax ? 27 : 23, cr = StringSyntax ? 28 : 24;
-      if (c == u'\t' && RegexFlavorHas(Flavor, 2, tab))
+      const TRegexAspect tab = StringSyntax ? faStringTabEscape : faTabEscape;
+      const TRegexAspect lf = StringSyntax ? faStringLineFeedEscape : faLineFeedEscape;
+      const TRegexAspect cr = StringSyntax ? faStringCarriageReturnEscape : faCarriageReturnEscape;
+      if (c == u'\t' && RegexFlavorHas(Flavor, tab))
         result += u't';
-      else if (c == u'\n' && RegexFlavorHas(Flavor, 2, lf))
+      else if (c == u'\n' && RegexFlavorHas(Flavor, lf))
         result += u'n';
-      else if (c == u'\r' && RegexFlavorHas(Flavor, 2, cr))
+      else if (c == u'\r' && RegexFlavorHas(Flavor, cr))
         result += u'r';
       else
         result += c;
-    } else if (c == u']' && !RegexFlavorHas(Flavor, 2, 3)) {
+    } else if (c == u']' && !RegexFlavorHas(Flavor, faLiteralClassClose)) {
       result += u"[]]";
-    } else if (c == 0 && RegexFlavorHas(Flavor, 0, 32)) {
+    } else if (c == 0 && RegexFlavorHas(Flavor, faNulEscape)) {
       result += u"\\0";
     } else if (FreeSpacing && IsFreeSpacingBlank(c)) {
       // Free-spacing would drop it: escaped, it stays a literal.
       const std::u16string hex = RegexHexEscape(Flavor, c);
-      if (RegexFlavorHas(Flavor, 2, 9))
+      if (RegexFlavorHas(Flavor, faEscapedLiteral))
         result += std::u16string{u'\\', c};
       else if (!hex.empty())
         result += hex;

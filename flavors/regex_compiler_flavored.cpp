@@ -7,6 +7,7 @@
 #include "flavors/regex_compiler_flavored.h"
 
 #include "buffer/block_store.h"
+#include "flavors/flavor_aspects.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/regex_parser_flavored.h"
@@ -99,7 +100,9 @@ bool TRegexCompilerFlavored::Has(int Kind, int Index) const {
   return RegexFlavorHas(f, Kind, Index);
 }
 
-bool TRegexCompilerFlavored::Stacked() const { return Has(3, 19) || Has(3, 20) || Has(3, 21); }
+bool TRegexCompilerFlavored::Stacked() const {
+  return Has(faQuantifierAfterQuantifier) || Has(faIntervalAfterQuantifier) || Has(faStarAfterQuantifier);
+}
 
 // ---- parsing ----
 
@@ -139,24 +142,24 @@ void TRegexCompilerFlavored::ReleaseSource(bool Free) {
 void TRegexCompilerFlavored::CreatePattern() {
   TRegexCompiler::CreatePattern();
   TPattern* p = Pattern;
-  p->CheckEmptyMatch = Has(1, 18);
-  p->AllowEmptyAfterMatch = Has(1, 16);
-  p->NoEmptyAfterMatchAtEnd = Has(1, 17);
-  p->AdvanceAfterEmpty = Has(1, 19);
-  p->NoEmptyAtEndAfterEmpty = Has(1, 20);
-  p->ResetInnerCaptures = Has(3, 16);
-  p->FailEmptyIteration = Has(3, 17);
-  if (Has(6, 72)) p->AtomicCompactsStack = Has(6, 73);
-  if (Has(6, 74)) p->LookaroundCompactsStack = Has(6, 96);
-  if (Has(6, 75)) p->NegativeUndoAtOnce = Has(6, 97);
-  if (Has(3, 14)) p->PossessiveCompactsStack = Has(3, 15);
-  p->BackrefUnsetMatchesEmpty = Has(6, 21);
-  p->SearchStartIsEdge = Has(5, 35);
+  p->CheckEmptyMatch = Has(faCheckEmptyMatch);
+  p->AllowEmptyAfterMatch = Has(faAllowEmptyAfterMatch);
+  p->NoEmptyAfterMatchAtEnd = Has(faNoEmptyAfterMatchAtEnd);
+  p->AdvanceAfterEmpty = Has(faAdvanceAfterEmpty);
+  p->NoEmptyAtEndAfterEmpty = Has(faNoEmptyAtEndAfterEmpty);
+  p->ResetInnerCaptures = Has(faResetInnerCaptures);
+  p->FailEmptyIteration = Has(faFailEmptyIteration);
+  if (Has(faAtomicGroup)) p->AtomicCompactsStack = Has(faAtomicCompactsStack);
+  if (Has(faLookahead)) p->LookaroundCompactsStack = Has(faLookaroundCompactsStack);
+  if (Has(faNegativeLookahead)) p->NegativeUndoAtOnce = Has(faNegativeUndoAtOnce);
+  if (Has(faPossessive)) p->PossessiveCompactsStack = Has(faPossessiveCompactsStack);
+  p->BackrefUnsetMatchesEmpty = Has(faBackrefMissingEmpty);
+  p->SearchStartIsEdge = Has(faSearchStartIsEdge);
 }
 
 TPattern* TRegexCompilerFlavored::FinishPattern() {
   if (AlternationPending) AddToken(TPatternToken::CreateEmpty());
-  if (Has(0, 38)) {
+  if (Has(faMatchWholeSubject)) {
     // Whole-subject matching: every top-level alternative starts at the
     // subject's start and ends at its end.
     TPatternToken* head = Pattern->Start;
@@ -374,7 +377,7 @@ TPatternToken* TRegexCompilerFlavored::LineAnchor(TRegexTreeToken* Token, uint8_
   }
   const TRegexTreeFlavored* tree = FlavoredTree();
   const TRegexFlavor f = FlavorForChoice(tree->Flavor, tree->FlavoredOptions().FlavorChoice);
-  return TPatternToken::CreateAnchor(Has(5, 14) ? A : B, LineBreakChars(RegexFlavorAnchorLineBreaks(f)));
+  return TPatternToken::CreateAnchor(Has(faAnchorCRLF) ? A : B, LineBreakChars(RegexFlavorAnchorLineBreaks(f)));
 }
 
 TPatternToken* TRegexCompilerFlavored::WordBoundary(uint8_t Kind, bool CodePage) {
@@ -392,7 +395,7 @@ void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
     case 1:
       if (Tree->MultiLineAt(Token))
         AddToken(LineAnchor(Token, akLineEnd, akLineEndAny, akLineEndCRLF));
-      else if (Has(5, 2))
+      else if (Has(faDollarBeforeFinalBreak))
         AddToken(LineAnchor(Token, akSubjectEndOrFinal, akSubjectEndOrFinalAny, akSubjectEndOrFinalCRLF));
       else
         AddToken(TPatternToken::CreateSubjectEdge(false));
@@ -416,22 +419,26 @@ void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
       AddToken(TPatternToken::CreateSubjectEdge(false));
       return;
     case 20:
-      AddToken(Has(5, 22) ? WordBoundary(wbBoundary, false) : WordBoundary(wbSetBoundary, Has(5, 21)));
+      AddToken(Has(faWordBoundaryUnicode) ? WordBoundary(wbBoundary, false)
+                                          : WordBoundary(wbSetBoundary, Has(faWordBoundaryCodePage)));
       return;
     case 23:
-      AddToken(Has(5, 22) ? WordBoundary(wbNotBoundary, false) : WordBoundary(wbSetNotBoundary, Has(5, 21)));
+      AddToken(Has(faWordBoundaryUnicode) ? WordBoundary(wbNotBoundary, false)
+                                          : WordBoundary(wbSetNotBoundary, Has(faWordBoundaryCodePage)));
       return;
     case 28:
-      AddToken(Has(5, 30) ? WordBoundary(wbWordStart, false) : WordBoundary(wbSetWordStart, false));
+      AddToken(Has(faAngleBoundaryUnicode) ? WordBoundary(wbWordStart, false) : WordBoundary(wbSetWordStart, false));
       return;
     case 29:
-      AddToken(Has(5, 30) ? WordBoundary(wbWordEnd, false) : WordBoundary(wbSetWordEnd, false));
+      AddToken(Has(faAngleBoundaryUnicode) ? WordBoundary(wbWordEnd, false) : WordBoundary(wbSetWordEnd, false));
       return;
     case 31:
-      AddToken(Has(5, 34) ? WordBoundary(wbWordStart, false) : WordBoundary(wbSetWordStart, Has(5, 33)));
+      AddToken(Has(faPosixBoundaryUnicode) ? WordBoundary(wbWordStart, false)
+                                           : WordBoundary(wbSetWordStart, Has(faPosixBoundaryCodePage)));
       return;
     case 32:
-      AddToken(Has(5, 34) ? WordBoundary(wbWordEnd, false) : WordBoundary(wbSetWordEnd, Has(5, 33)));
+      AddToken(Has(faPosixBoundaryUnicode) ? WordBoundary(wbWordEnd, false)
+                                           : WordBoundary(wbSetWordEnd, Has(faPosixBoundaryCodePage)));
       return;
     default:
       TRegexCompiler::CompileAnchor(Token);
@@ -479,7 +486,7 @@ void TRegexCompilerFlavored::AddBackreferenceToken(TRegexTreeToken* Token, TPatt
         if (n->GroupToken->CaptureGroup == s) n->GroupToken->Atomic = true;
   };
   if (AspectIn(Token->Aspect, RegexNamedBackrefs) || (!Token->GroupName.empty() && Token->GroupNumber < 1)) {
-    if (Has(6, 66) && Group && Group->NextSameName) {
+    if (Has(faNamedRefAllOfName) && Group && Group->NextSameName) {
       std::vector<TPatternToken*> refs;
       for (TPatternGroup* g = Group; g; g = g->NextSameName) {
         bool open = false;
@@ -491,21 +498,21 @@ void TRegexCompilerFlavored::AddBackreferenceToken(TRegexTreeToken* Token, TPatt
       AddToken(refs.empty() ? TPatternToken::CreateFail() : AlternativesGroup(refs));
     } else {
       TRegexCompiler::AddBackreferenceToken(Token, Group);
-      if (Has(6, 65) && LastToken) LastToken->AnyOfName = true;
+      if (Has(faNamedRefAnyOfName) && LastToken) LastToken->AnyOfName = true;
     }
-    if (Has(6, 59) && Group) markAtomic(Group);
+    if (Has(faNestedNamedRefAtomic) && Group) markAtomic(Group);
     return;
   }
   TRegexCompiler::AddBackreferenceToken(Token, Group);
-  if (Has(6, 27) && Group) markAtomic(Group);
+  if (Has(faNestedRefAtomic) && Group) markAtomic(Group);
 }
 
 // ---- calls ----
 
 bool TRegexCompilerFlavored::IsCapturingCall(uint8_t Index) const {
-  if (kAtomicCalls.Contains(Index)) return Has(6, 133);
-  if (kCapturingCalls.Contains(Index)) return Has(6, 134);
-  return Has(6, 132);
+  if (kAtomicCalls.Contains(Index)) return Has(faAtomicCallStores);
+  if (kCapturingCalls.Contains(Index)) return Has(faCapturingCallStores);
+  return Has(faCallStores);
 }
 
 void TRegexCompilerFlavored::DropCallCapture(TPatternToken* Token) { Token->CaptureGroup = nullptr; }
@@ -516,16 +523,16 @@ void TRegexCompilerFlavored::CompileCall(TRegexTreeToken* Token) {
   TPatternToken* t = LastToken;
   if (!t || t == before) return;
   const uint8_t index = Token->Aspect.Index;
-  uint8_t modeBit = 130;
+  TRegexAspect restores = faAtomicCallRestores;
   if (kAtomicCalls.Contains(index)) {
-    t->Atomic = Has(6, 127);
+    t->Atomic = Has(faAtomicCallAtomic);
   } else if (kCapturingCalls.Contains(index)) {
-    t->Atomic = Has(6, 128);
-    modeBit = 131;
+    t->Atomic = Has(faCapturingCallAtomic);
+    restores = faCapturingCallRestores;
   } else {
-    t->Atomic = Has(6, 126);
+    t->Atomic = Has(faCallAtomic);
   }
-  t->CallMode = Has(6, 125) ? cmUnsetCaptures : Has(6, modeBit) ? cmDropCaptures : cmKeepCaptures;
+  t->CallMode = Has(faCallUnsetsCaptures) ? cmUnsetCaptures : Has(restores) ? cmDropCaptures : cmKeepCaptures;
   if (!IsCapturingCall(index) || (t->CallGroup && t->CallGroup == Pattern->Groups)) DropCallCapture(t);
 }
 
@@ -558,7 +565,7 @@ void TRegexCompilerFlavored::CompileLookaround(TRegexTreeToken* Token) {
   const uint8_t index = Token->Aspect.Index;
   TPatternToken* before = LastToken;
   TPatternToken* group = nullptr;
-  if (kLookaheads.Contains(index) || !Token->FirstChild || Has(6, 81)) {
+  if (kLookaheads.Contains(index) || !Token->FirstChild || Has(faLookbehindUnbounded)) {
     TRegexCompiler::CompileLookaround(Token);
     if (LastToken != before) group = LastToken;
   } else {
@@ -566,7 +573,7 @@ void TRegexCompilerFlavored::CompileLookaround(TRegexTreeToken* Token) {
     bool alternation = false;
     for (TRegexTreeToken* c = Token->FirstChild.get(); c; c = c->Next.get())
       alternation = alternation || (c->TokenType == rttToken && AspectIn(c->Aspect, RegexAlternationOperators));
-    const bool split = alternation && Has(6, 78) && !Has(6, 79);
+    const bool split = alternation && Has(faLookbehindAlternatives) && !Has(faLookbehindBounded);
     const bool outer = split && !negative;
     if (outer) OpenNesting(nullptr);
     TPatternToken* outerToken = outer ? LastToken : nullptr;
@@ -590,7 +597,7 @@ void TRegexCompilerFlavored::CompileLookaround(TRegexTreeToken* Token) {
       group->MinCount = 0;
       group->MaxCount = 0;
     }
-  } else if (Has(0, 30)) {
+  } else if (Has(faDotNetFlavor)) {
     group->MinCount = group->MaxCount = q->RepeatMin;
   }
 }

@@ -109,6 +109,7 @@ class TRegexCompilerFlavored : public TRegexCompiler {
 
  private:
   bool Has(int Kind, int Index) const;
+  bool Has(TRegexAspect Aspect) const { return Has(Aspect.Kind, Aspect.Index); }
   bool Stacked() const;
   // The stacked-quantifier step before a token that is not a quantifier.
   void OpenStackedNestings(TRegexTreeToken* Token);

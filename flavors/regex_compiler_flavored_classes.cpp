@@ -4,6 +4,7 @@
 // of the POSIX class names.
 #include <algorithm>
 
+#include "flavors/flavor_aspects.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/regex_compiler_flavored.h"
@@ -57,12 +58,12 @@ TPatternChar* Complemented(TPatternChar* s) {
 // ---- negated classes and line feeds ----
 
 bool TRegexCompilerFlavored::AllowsSingleCharClass(TRegexTreeToken* ClassToken) const {
-  return !(Has(4, 3) && !Tree->DotAllAt(ClassToken));
+  return !(Has(faNegatedClassFollowsDotAll) && !Tree->DotAllAt(ClassToken));
 }
 
 void TRegexCompilerFlavored::InvertCharSet(TRegexTreeToken* Token) {
   TRegexCompiler::InvertCharSet(Token);
-  if (!Has(4, 3) || Tree->DotAllAt(Token)) return;
+  if (!Has(faNegatedClassFollowsDotAll) || Tree->DotAllAt(Token)) return;
   if (ClassSet) {
     ClassSet = Own(ClassSet);
     ClassSet->Exclude(0x000A);
@@ -71,7 +72,7 @@ void TRegexCompilerFlavored::InvertCharSet(TRegexTreeToken* Token) {
 }
 
 void TRegexCompilerFlavored::NegatedClassHook(TRegexTreeToken* ClassToken) {
-  if (!Has(4, 3) || Tree->DotAllAt(ClassToken)) return;
+  if (!Has(faNegatedClassFollowsDotAll) || Tree->DotAllAt(ClassToken)) return;
   if (ClassSet) {
     ClassSet = Own(ClassSet);
     ClassSet->Include(0x000A);
@@ -83,7 +84,7 @@ void TRegexCompilerFlavored::NegatedClassHook(TRegexTreeToken* ClassToken) {
 
 void TRegexCompilerFlavored::TakeCharSet(TRegexTreeToken* Token, bool& Negated, TPatternChar*& Set,
                                          std::unique_ptr<TPatternByteSet>& ByteSet) {
-  if (Has(4, 133)) {
+  if (Has(faNestedClasses)) {
     TRegexCompiler::TakeCharSet(Token, Negated, Set, ByteSet);
     return;
   }
@@ -95,7 +96,7 @@ void TRegexCompilerFlavored::TakeCharSet(TRegexTreeToken* Token, bool& Negated, 
 void TRegexCompilerFlavored::MergeCharSet(TRegexTreeToken* Token, TPatternChar*& Set,
                                           std::unique_ptr<TPatternByteSet>& ByteSet, uint8_t CaseMode) {
   const bool joining = Token->Aspect.Kind == 4 && kJoiningClasses.Contains(Token->Aspect.Index);
-  if (Has(2, 15) && !ClassStrings.empty()) {
+  if (Has(faQuoteStart) && !ClassStrings.empty()) {
     std::vector<std::u16string> strings(ClassStrings.begin(), ClassStrings.end());
     for (auto it = strings.rbegin(); it != strings.rend(); ++it) {
       const char16_t c = (*it)[0];
@@ -115,7 +116,8 @@ void TRegexCompilerFlavored::MergeCharSet(TRegexTreeToken* Token, TPatternChar*&
         }
         if (ByteSet && hasByte && ByteSetContains(*ByteSet, b)) {
           ByteSetExclude(*ByteSet, b);
-          if (CaseMode && b < 0x80 && ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')) ByteSetExclude(*ByteSet, uint8_t(b ^ 0x20));
+          if (CaseMode && b < 0x80 && ((b | 0x20) >= 'a' && (b | 0x20) <= 'z'))
+            ByteSetExclude(*ByteSet, uint8_t(b ^ 0x20));
           keep = true;
         }
       }
@@ -155,7 +157,7 @@ void TRegexCompilerFlavored::CompileCharClass(TRegexTreeToken* ClassToken) {
     AddToken(ClassToken->FindClassNegation() ? TPatternToken::CreateAnyChar() : TPatternToken::CreateFail());
     return;
   }
-  if (!Has(2, 15)) {
+  if (!Has(faQuoteStart)) {
     TRegexCompiler::CompileCharClass(ClassToken);
     return;
   }
@@ -168,7 +170,7 @@ void TRegexCompilerFlavored::CompileCharClass(TRegexTreeToken* ClassToken) {
 }
 
 void TRegexCompilerFlavored::AppendToken(TPatternToken* Token) {
-  if (!Has(2, 15) || ClassStrings.empty()) {
+  if (!Has(faQuoteStart) || ClassStrings.empty()) {
     AddToken(Token);
     return;
   }
@@ -185,7 +187,7 @@ void TRegexCompilerFlavored::AppendToken(TPatternToken* Token) {
 TPatternChar* TRegexCompilerFlavored::CharToSet(TRegexTreeToken*& Item, uint8_t CaseMode) {
   const TRegexAspect a = Item->Aspect;
   if (a.Kind == 2 && (a.Index == 73 || a.Index == 76 || a.Index == 82 || a.Index == 85)) return nullptr;
-  if (!(a == TRegexAspect{2, 15}) || !Has(2, 15)) return TRegexCompiler::CharToSet(Item, CaseMode);
+  if (!(a == TRegexAspect{2, 15}) || !Has(faQuoteStart)) return TRegexCompiler::CharToSet(Item, CaseMode);
   // The start of a quote: the quoted literal and the end of the quote
   // belong to it.
   TRegexTreeToken* literal = Item->Next.get();
@@ -307,7 +309,7 @@ void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negat
       TPatternChar* s = index == 8    ? DigitSet(10, 9, 11)
                         : index == 12 ? WordSet(13, 14, 15, 16, 17, 18, 19, 20, 21)
                                       : SpaceSet(23, 24, 25, 26, 27, 28);
-      const bool both = Has(4, 33) && Has(4, 34);
+      const bool both = Has(faUpperShorthandCodePage) && Has(faUpperShorthandInverts);
       if (!s) {
         if (!upper || both) {
           TRegexCompiler::CompileClassToken(Item, Negated);
@@ -320,7 +322,8 @@ void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negat
       } else if (both) {
         AddToken(TPatternToken::CreateCharClass(s, !Negated));
       } else {
-        AddToken(TPatternToken::CreateCharClass(Has(4, 33) ? s->InvertCodePage() : s->InvertAscii(), Negated));
+        AddToken(TPatternToken::CreateCharClass(Has(faUpperShorthandCodePage) ? s->InvertCodePage() : s->InvertAscii(),
+                                                Negated));
       }
       return;
     }

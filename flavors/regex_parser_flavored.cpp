@@ -190,7 +190,7 @@ void TRegexParserFlavored::ApplyModeModifiers() {
   TRegexTreeToken* m = Tree->Current;
   const uint8_t kind = m->Aspect.Index;
   if (!Has(6, kind)) {
-    if (kind == 160 && Has(6, 159) && !Helpful) {
+    if (kind == 160 && Has(faGlobalModeModifier) && !Helpful) {
       m->Aspect = {6, 159};
       m->Depth = -1;
     } else {
@@ -203,15 +203,15 @@ void TRegexParserFlavored::ApplyModeModifiers() {
   bool first = true, toBRE = false, toERE = false;
   while (p.Offset < stop) {
     char16_t c = Source->NextChar(p);
-    if (Has(6, 164)) c = UnicodeLowerTable()[c];
+    if (Has(faModeLettersAnyCase)) c = UnicodeLowerTable()[c];
     uint8_t index;
     switch (c) {
       case u'-': index = 163; break;
       case u'i': index = 165; break;
       case u'c': index = 166; break;
-      case u's': index = Has(6, 168) ? 168 : 167; break;
-      case u'm': index = Has(6, 170) ? 170 : Has(6, 171) ? 171 : 169; break;
-      case u'n': index = Has(6, 172) ? 172 : 177; break;
+      case u's': index = Has(faModeLetterTclS) ? 168 : 167; break;
+      case u'm': index = Has(faModeLetterMDotAll) ? 170 : Has(faModeLetterTclM) ? 171 : 169; break;
+      case u'n': index = Has(faModeLetterTclN) ? 172 : 177; break;
       case u'p': index = 173; break;
       case u'w': index = 174; break;
       case u'x': index = 175; break;
@@ -233,10 +233,10 @@ void TRegexParserFlavored::ApplyModeModifiers() {
         letter->TokenType = rttInvalid;
         letter->Char = c;
         break;
-      case 181: toBRE = toBRE || Has(6, 181); break;
-      case 182: toERE = toERE || Has(6, 182); break;
+      case 181: toBRE = toBRE || Has(faModeLetterB); break;
+      case 182: toERE = toERE || Has(faModeLetterE); break;
       case 183:
-        if (Has(6, 183)) LiteralRest = true;
+        if (Has(faModeLetterQ)) LiteralRest = true;
         break;
       case 185:
         if (!first && letter->TokenType == rttToken) letter->TokenType = rttIncomplete;
@@ -254,8 +254,8 @@ void TRegexParserFlavored::ApplyModeModifiers() {
 // --- Simple operators ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseCaret(TPatternMatcherState* State) {
-  if (!Has(5, 0)) return ParseLiteral(State);
-  if (Has(5, 3)) {
+  if (!Has(faCaret)) return ParseLiteral(State);
+  if (Has(faBreAnchors)) {
     const TRegexTreeToken* cur = Tree->Current;
     const bool anchor = !cur || IsOpenContainer(cur) || AspectIn(cur->Aspect, RegexAlternationOperators);
     if (!anchor) return ParseLiteral(State);
@@ -264,12 +264,12 @@ TPatternTokenVerdict TRegexParserFlavored::ParseCaret(TPatternMatcherState* Stat
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseAlternation(TPatternMatcherState* State) {
-  if (Has(1, 7)) return TRegexParser::ParseAlternation(State);
+  if (Has(faAlternation)) return TRegexParser::ParseAlternation(State);
   return ParseLiteral(State);
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseComment(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseComment(State);
   TRegexTreeToken* t = Tree->Current;
   if (t->Aspect.Kind != 8 || !Has(t->Aspect)) t->TokenType = rttInvalid;
@@ -277,9 +277,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseComment(TPatternMatcherState* St
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseCallout(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseCallout(State);
-  if (Has(8, 4)) Tree->Current->TokenType = rttToken;
+  if (Has(faCallout)) Tree->Current->TokenType = rttToken;
   return v;
 }
 
@@ -309,7 +309,7 @@ void TRegexParserFlavored::AcceptQuantifiedAnchor(uint8_t X, uint8_t Y) {
     return;
   } else if (Has(3, Y) && !interval) {
     QuantifierAsLiteral();
-  } else if (Has(3, 26) && interval) {
+  } else if (Has(faIntervalAfterQuantifierSeparate) && interval) {
     q->TokenType = rttToken;
     q->Aspect = {3, 26};
   }
@@ -322,14 +322,14 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
   bool skippedModifier = false;
   if (target && IsOpenContainer(target) && target == Tree->Current) {
     target = nullptr;
-  } else if (target && Has(3, 40) && AspectIn(target->Aspect, kModifierTokens)) {
+  } else if (target && Has(faQuantifierAfterModifier) && AspectIn(target->Aspect, kModifierTokens)) {
     skippedModifier = true;
     TRegexTreeToken* t = target->PrevSignificant();
     while (t && AspectIn(t->Aspect, kModifierTokens)) t = t->PrevSignificant();
     if (t) target = t;
   }
   // 2. A dollar that is an anchor only at the end is literal before a quantifier.
-  if (target && Has(5, 3) && target->Aspect == TRegexAspect{5, 1}) {
+  if (target && Has(faBreAnchors) && target->Aspect == TRegexAspect{5, 1}) {
     target->Aspect = {};
     target->MergeLiterals(*Tree, *Source);
   }
@@ -342,7 +342,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
       const TRegexAspect reason = q->ReasonAspect;
       const bool interval = IsInterval(q);
       if (reason == TRegexAspect{3, 32}) {
-        if (Has(3, 34) && target && AspectIn(target->Aspect, kBoundaryAnchors)) {
+        if (Has(faQuantifierAfterPosixBoundary) && target && AspectIn(target->Aspect, kBoundaryAnchors)) {
           q->ReasonAspect = {3, 34};
           if (!Helpful) q->TokenType = rttToken;
         } else {
@@ -353,28 +353,29 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
       } else if (reason == TRegexAspect{3, 30}) {
         AcceptQuantifiedAnchor(30, 31);
       } else if (reason == TRegexAspect{3, 19}) {
-        if (q->Aspect == TRegexAspect{3, 0} && Has(3, 21)) {
+        if (q->Aspect == TRegexAspect{3, 0} && Has(faStarAfterQuantifier)) {
           q->ReasonAspect = {};
-          if (!Has(3, 22) && !IsInterval(target)) {
+          if (!Has(faStarAfterQuantifierAllowed) && !IsInterval(target)) {
             q->TokenType = rttInvalid;
             q->Aspect = {3, 22};
           } else {
             q->TokenType = rttToken;
           }
         } else if (interval) {
-          if (Has(3, 20)) {
+          if (Has(faIntervalAfterQuantifier)) {
             q->TokenType = rttToken;
             q->ReasonAspect = {};
-          } else if (!Helpful && Has(3, 26)) {
+          } else if (!Helpful && Has(faIntervalAfterQuantifierSeparate)) {
             q->TokenType = rttToken;
             q->Aspect = {3, 26};
             q->ReasonAspect = {};
           }
-        } else if (Has(3, 19)) {
+        } else if (Has(faQuantifierAfterQuantifier)) {
           q->TokenType = rttToken;
           q->ReasonAspect = {};
           TRegexTreeToken* before = q->PrevSignificant();
-          if (!Has(3, 22) && before && before->TokenType == rttToken && before->Aspect == TRegexAspect{3, 0}) {
+          if (!Has(faStarAfterQuantifierAllowed) && before && before->TokenType == rttToken &&
+              before->Aspect == TRegexAspect{3, 0}) {
             before->TokenType = rttInvalid;
             before->Aspect = {3, 22};
           }
@@ -386,7 +387,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
             q->TokenType = rttIncomplete;
         }
       } else if (reason == TRegexAspect{3, 35}) {
-        if (Has(3, 35)) {
+        if (Has(faQuantifierAfterLookaround)) {
           q->TokenType = rttToken;
         } else {
           for (uint8_t r : {uint8_t(36), uint8_t(37)}) {
@@ -397,15 +398,16 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
           }
         }
       } else if (reason == TRegexAspect{3, 39}) {
-        if (!Helpful && Has(3, 39)) q->TokenType = rttToken;
+        if (!Helpful && Has(faQuantifierAfterDefine)) q->TokenType = rttToken;
       } else if (interval) {
-        if (!Helpful && Has(3, 26)) {
+        if (!Helpful && Has(faIntervalAfterQuantifierSeparate)) {
           q->TokenType = rttToken;
           q->Aspect = {3, 26};
         }
-      } else if (Has(3, 24) && q->StartsAlternative()) {
+      } else if (Has(faLeadingQuantifierLiteral) && q->StartsAlternative()) {
         const TRegexTreeToken* before = q->PrevSignificant();
-        if (Has(3, 25) || !q->Parent || (before && before->IsAlternationOperator())) QuantifierAsLiteral();
+        if (Has(faLeadingQuantifierInGroupLiteral) || !q->Parent || (before && before->IsAlternationOperator()))
+          QuantifierAsLiteral();
       }
     }
   } else if (target) {
@@ -416,15 +418,15 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
       q->TokenType = rttInvalid;
     };
     const TRegexAspect a = target->Aspect;
-    if ((Has(3, 27) || Has(3, 28)) && Min == 0 && AspectIn(a, kBackrefs)) {
+    if ((Has(faOptionalBackref) || Has(faOptionalBackrefError)) && Min == 0 && AspectIn(a, kBackrefs)) {
       invalidWith(27);
-    } else if (Has(3, 18) && Min != Max && AspectIn(a, kGroupKinds) && target->FirstChild &&
+    } else if (Has(faVariableQuantifierOnEmptyGroup) && Min != Max && AspectIn(a, kGroupKinds) && target->FirstChild &&
                FlavoredTree()->CanRepeatZeroLength(target->FirstChild.get())) {
       invalidWith(18);
     } else {
-      if (!AspectIn(a, kNotLookbehindTargets) && Min != Max && Has(6, 77) &&
-          (!Has(6, 79) || Has(6, 80) || (Max < 0 && !Has(6, 81)))) {
-        const uint8_t length = Max < 0 ? 81 : !Has(6, 80) ? 79 : 80;
+      if (!AspectIn(a, kNotLookbehindTargets) && Min != Max && Has(faLookbehind) &&
+          (!Has(faLookbehindBounded) || Has(faLookbehindVariable) || (Max < 0 && !Has(faLookbehindUnbounded)))) {
+        const uint8_t length = Max < 0 ? 81 : !Has(faLookbehindVariable) ? 79 : 80;
         for (TRegexTreeToken* p = q->Parent; p; p = p->Parent) {
           if (AspectIn(p->Aspect, RegexLookbehinds)) {
             p->Aspect = {6, length};
@@ -435,10 +437,12 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
             if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(p)) g->LookbehindLengthAspect = length;
         }
       }
-      if (!Has(3, 38) && Has(6, 120) + Has(6, 121) + Has(6, 122) + Has(6, 123) > 0 && !(Min == 1 && Max == 1) &&
-          (AspectIn(a, kGroupKinds) || a.Kind == 6) && TRegexTreeTokenFlavored::ContainsNamedCall(target))
+      if (!Has(faQuantifiedNamedCall) &&
+          Has(faNamedCallAmpersand) + Has(faNamedCallPython) + Has(faNamedCallAngle) + Has(faNamedCallQuote) > 0 &&
+          !(Min == 1 && Max == 1) && (AspectIn(a, kGroupKinds) || a.Kind == 6) &&
+          TRegexTreeTokenFlavored::ContainsNamedCall(target))
         invalidWith(38);
-      if (Has(2, 15) && a == TRegexAspect{2, 14}) target->Aspect = {2, 15};
+      if (Has(faQuoteStart) && a == TRegexAspect{2, 14}) target->Aspect = {2, 15};
     }
   }
   // 6. The quantifier repeats the token before a mode modifier.
@@ -451,7 +455,7 @@ void TRegexParserFlavored::CheckQuantifierSuffix() {
     before->Aspect = {3, 41};
     if (!Has(3, 41)) before->TokenType = rttInvalid;
   }
-  if ((Has(3, 19) || Has(3, 21)) && !Has(3, 22)) {
+  if ((Has(faQuantifierAfterQuantifier) || Has(faStarAfterQuantifier)) && !Has(faStarAfterQuantifierAllowed)) {
     TRegexTreeToken* star = s->PrevSignificant();
     if (star && star->Aspect == TRegexAspect{3, 22}) {
       star->TokenType = rttToken;

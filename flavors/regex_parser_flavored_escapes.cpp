@@ -252,7 +252,10 @@ TPatternTokenVerdict TRegexParserFlavored::ParseOctalValue(int32_t Pos, uint8_t 
     }
   } else if (s[0] == u'0') {
     const bool nul = Has(0, 32);
-    if (v == 0 || v >= 0x100) return ptvFail;
+    // "\00", "\000" and "\0000" are NUL written with more digits: they take
+    // the rows by length below, so that the zeros are not left behind as
+    // literal text (which turns "[\000-\037]" into a reversed range).
+    if (v >= 0x100) return ptvFail;
     if (n == 4 && v < 0x80) {
       decline = !has(78) && (has(10) || has(79) || has(80) || nul);
       a = {2, 78};

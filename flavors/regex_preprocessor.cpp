@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "buffer/unicode_string_data.h"
+#include "flavors/flavor_aspects.h"
 #include "flavors/flavor_capabilities.h"
 #include "regex/regex_grammar_build.h"
 #include "text/unicode.h"
@@ -29,7 +30,7 @@ const TPreprocessorCharInfo& UnicodePreprocessorCharInfo() {
   return info;
 }
 
-bool RegexFlavorNeedsPreprocessor(int flavor) { return RegexFlavorHas(flavor, 8, 5); }
+bool RegexFlavorNeedsPreprocessor(int flavor) { return RegexFlavorHas(flavor, faCaseConversionEscapes); }
 bool ReplaceFlavorNeedsPreprocessor(int flavor) { return ReplaceFlavorHas(flavor, 120); }
 
 TRegexPreprocessor::TRegexPreprocessor(const TPreprocessorCharInfo& chars) : chars_(chars) {}

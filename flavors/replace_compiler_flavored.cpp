@@ -2,6 +2,7 @@
 #include "flavors/replace_compiler_flavored.h"
 
 #include "buffer/block_store.h"
+#include "flavors/flavor_aspects.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/regex_options_flavored.h"
 #include "flavors/regex_tree_flavored.h"
@@ -31,12 +32,12 @@ void TRegexReplaceCompilerFlavored::CreateParts(bool APlaceholders) {
 
 void TRegexReplaceCompilerFlavored::CreateReplacement() {
   TRegexReplaceCompiler::CreateReplacement();
-  Replacement->AllowUnsetGroups = ReplaceFlavorHas(ReplaceFlavor, 54);
-  Replacement->NoZeroLength = ReplaceFlavorHas(ReplaceFlavor, 4);
+  Replacement->AllowUnsetGroups = ReplaceFlavorHas(ReplaceFlavor, faUnsetGroupsEmpty);
+  Replacement->NoZeroLength = ReplaceFlavorHas(ReplaceFlavor, faReplaceNoZeroLength);
   if (!Pattern) return;
-  Pattern->AllowEmptyAfterMatch = ReplaceFlavorHas(ReplaceFlavor, 6);
-  Pattern->NoEmptyAfterMatchAtEnd = ReplaceFlavorHas(ReplaceFlavor, 7);
-  Pattern->NoEmptyAtEndAfterEmpty = ReplaceFlavorHas(ReplaceFlavor, 5);
+  Pattern->AllowEmptyAfterMatch = ReplaceFlavorHas(ReplaceFlavor, faReplaceAllowEmptyAfterMatch);
+  Pattern->NoEmptyAfterMatchAtEnd = ReplaceFlavorHas(ReplaceFlavor, faReplaceNoEmptyAfterMatchAtEnd);
+  Pattern->NoEmptyAtEndAfterEmpty = ReplaceFlavorHas(ReplaceFlavor, faReplaceNoEmptyAtEndAfterEmpty);
 }
 
 void TRegexReplaceCompilerFlavored::ParseAndCompile(int32_t From, int32_t To) {

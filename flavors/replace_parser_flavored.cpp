@@ -3,6 +3,7 @@
 // syntax there, which token it becomes and whether it is an error.
 #include "flavors/replace_parser_flavored.h"
 
+#include "flavors/flavor_aspects.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/regex_options_flavored.h"
 #include "flavors/regex_tree_flavored.h"
@@ -59,6 +60,7 @@ void TRegexReplaceParserFlavored::BuildGrammar(bool Placeholders) {
 }
 
 bool TRegexReplaceParserFlavored::Has(int Index) const { return ReplaceFlavorHas(ReplaceFlavor, Index); }
+bool TRegexReplaceParserFlavored::Has(TRegexAspect Aspect) const { return ReplaceFlavorHas(ReplaceFlavor, Aspect); }
 
 bool TRegexReplaceParserFlavored::StringSyntax() const { return Tree && Tree->Options && Tree->Options->StringSyntax; }
 
@@ -82,8 +84,8 @@ void TRegexReplaceParserFlavored::ClearEscape() {
 }
 
 bool TRegexReplaceParserFlavored::ShortensUndefinedGroup(int32_t) {
-  if (EscapeChar == u'\\') return Has(29);
-  if (EscapeChar == u'$') return Has(30);
+  if (EscapeChar == u'\\') return Has(faBackslashShortensMissingGroup);
+  if (EscapeChar == u'$') return Has(faDollarShortensMissingGroup);
   return true;
 }
 
@@ -113,15 +115,15 @@ void TRegexReplaceParserFlavored::MarkIncomplete() {
     TRegexReplaceParser::MarkIncomplete();
     return;
   }
-  if (Has(44) && t->Aspect == TRegexAspect{9, 43}) {
+  if (Has(faMissingNamedGroupLiteral) && t->Aspect == TRegexAspect{9, 43}) {
     t->TokenType = rttToken;
     t->Aspect = {9, 44};
     t->LoadText(*Source);
-  } else if (Has(53) || Has(52)) {
+  } else if (Has(faMissingGroupLiteral) || Has(faMissingGroupEmpty)) {
     t->TokenType = rttToken;
     t->ReasonAspect = t->Aspect;
-    t->Aspect = {9, uint8_t(Has(53) ? 53 : 52)};
-    if (Has(53)) t->LoadText(*Source);
+    t->Aspect = Has(faMissingGroupLiteral) ? faMissingGroupLiteral : faMissingGroupEmpty;
+    if (Has(faMissingGroupLiteral)) t->LoadText(*Source);
   } else {
     t->TokenType = rttIncomplete;
   }
@@ -133,7 +135,7 @@ void TRegexReplaceParserFlavored::MarkComplete() {
     TRegexReplaceParser::MarkComplete();
     return;
   }
-  if (Helpful && !Has(54) && OnCheckBackRefCanNonParticipating &&
+  if (Helpful && !Has(faUnsetGroupsEmpty) && OnCheckBackRefCanNonParticipating &&
       OnCheckBackRefCanNonParticipating(t->GroupNumber, t->GroupName)) {
     t->TokenType = rttInvalid;
     t->ReasonAspect = t->Aspect;
@@ -147,7 +149,7 @@ void TRegexReplaceParserFlavored::MarkComplete() {
 void TRegexReplaceParserFlavored::ApplySpanCase() {
   TRegexTreeToken* t = Tree->Current;
   if (!t) return;
-  if (!Has(120)) {
+  if (!Has(faReplaceCaseConversion)) {
     if (LowerSpan)
       t->CaseConversion = 2;
     else if (UpperSpan)
@@ -261,7 +263,8 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseGroupNextDigit(TPatternMa
     return Literal(State);
   }
   const bool grows = cur->Aspect == TRegexAspect{9, 53} ||
-                     (cur->Aspect == TRegexAspect{9, 52} && !(backslash ? Has(31) : Has(32)));
+                     (cur->Aspect == TRegexAspect{9, 52} &&
+                      !(backslash ? Has(faBackslashDigitAfterMissingLiteral) : Has(faDollarDigitAfterMissingLiteral)));
   if (cur->Aspect == TRegexAspect{9, 52} && !grows) {
     EscapeChar = kNoEscape;
     return Literal(State);
@@ -289,13 +292,13 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseCaseLetter(TPatternMatche
   if (!Has(8) && !Has(9) && !Has(33)) return ptvFail;
   const TPatternTokenVerdict v = TRegexReplaceParser::ParseCaseLetter(State);
   if (PendingCase == 1 || PendingCase == 2) {
-    if (Has(120)) {
+    if (Has(faReplaceCaseConversion)) {
       PendingCase = 0;
       return ptvFail;
     }
     PosKVEdit p = Source->PosAt(State->Position.Offset);
     const char16_t letter = Source->PrevChar(p);
-    if (Has(121) && (letter == u'L' || letter == u'U')) {
+    if (Has(faReplaceCaseConversionR) && (letter == u'L' || letter == u'U')) {
       PendingCase = 0;
       return ptvFail;
     }
@@ -383,7 +386,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::AddCharToken(int32_t Pos, uint
 TPatternTokenVerdict TRegexReplaceParserFlavored::AddCharValue(int32_t Pos, uint8_t Index, uint32_t Value) {
   // 1. The \U forms, where \U may be a case escape or "\U" and a group number.
   if (Index == X(82, 118) || Index == X(83, 119)) {
-    if (!Has(Index) && (Has(120) || Has(121))) return ptvFail;
+    if (!Has(Index) && (Has(faReplaceCaseConversion) || Has(faReplaceCaseConversionR))) return ptvFail;
     if (Index == X(83, 119) && !Has(Index) && (Has(8) || (Has(9) && Helpful)) && Pos - LastPos <= 4 &&
         Value < 100 && (Value & 15) <= 9)
       return ptvFail;
@@ -396,7 +399,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::AddCharValue(int32_t Pos, uint
       else if (Value <= 255 && Has(X(79, 115)))
         Index = X(79, 115);
     }
-    if (!Has(Index) && Has(120)) return ptvFail;
+    if (!Has(Index) && Has(faReplaceCaseConversion)) return ptvFail;
   }
   // 3. Runs of hexadecimal digits read with the longest form the flavor has.
   const uint8_t x70 = X(70, 109), x71 = X(71, 110), x72 = X(72, 111), x73 = X(73, 112);
@@ -532,7 +535,9 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseCaseEscape(TPatternMatche
   const char16_t letter = Source->PrevChar(p);
   const bool spanLetter = letter == u'E' || letter == u'L' || letter == u'U';
   TRegexTreeToken* before = Tree->Current;
-  const TPatternTokenVerdict v = AddToken(State->Position.Offset, spanLetter && Has(121) ? 121 : 120);
+  const TPatternTokenVerdict v = AddToken(
+      State->Position.Offset,
+      (spanLetter && Has(faReplaceCaseConversionR) ? faReplaceCaseConversionR : faReplaceCaseConversion).Index);
   if (v != ptvDefault) return v;
   TRegexTreeToken* t = Tree->Current;
   t->Char = letter;
@@ -550,7 +555,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseCaseEscape(TPatternMatche
       break;
     case u'L':
     case u'U':
-      if (Has(120) && caseBefore && (before->Char == u'L' || before->Char == u'U' || spanOpen))
+      if (Has(faReplaceCaseConversion) && caseBefore && (before->Char == u'L' || before->Char == u'U' || spanOpen))
         t->TokenType = rttIncomplete;
       if (t->TokenType == rttToken) {
         SpanReplaced = spanOpen;
@@ -561,7 +566,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseCaseEscape(TPatternMatche
       break;
     case u'l':
     case u'u':
-      if (!Has(120)) break;
+      if (!Has(faReplaceCaseConversion)) break;
       if (caseBefore) {
         if (before->Char == u'l' || before->Char == u'u') {
           if (Helpful) t->TokenType = rttIncomplete;
@@ -574,7 +579,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseCaseEscape(TPatternMatche
       }
       break;
     case u'Q':
-      if (Has(120) && !InQuote) {
+      if (Has(faReplaceCaseConversion) && !InQuote) {
         InQuote = true;
         QuotedLowerSpan = LowerSpan;
         QuotedUpperSpan = UpperSpan;

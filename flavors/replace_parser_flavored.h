@@ -74,6 +74,7 @@ class TRegexReplaceParserFlavored : public TRegexReplaceParser {
   void ApplySpanCase();
 
   bool Has(int Index) const;
+  bool Has(TRegexAspect Aspect) const;
 
  private:
   bool StringSyntax() const;

@@ -473,6 +473,29 @@ TEST_F(FlavoredParser, OctalBraces) {
   EXPECT_EQ(value.Tree->Root->Char, u'A') << value.Serialized();
 }
 
+TEST_F(FlavoredParser, OctalZeroWithMoreDigitsIsOneNul) {
+  // "\00" and "\000" are one NUL escape, not "\0" followed by literal zeros.
+  struct Case {
+    const char16_t* regex;
+    int index;  // kind-2 aspect of the escape
+  } const cases[] = {{u"\\00", 80}, {u"\\000", 79}, {u"[\\000]", 79}, {u"[\\00]", 80}};
+  for (int f : {rfPCRE836, rfPCRE1020})
+    for (const Case& c : cases) {
+      auto r = Parse(f, c.regex);
+      const TRegexTreeToken* t = r.Find(2, c.index);
+      ASSERT_NE(t, nullptr) << f << " " << r.Serialized();
+      EXPECT_EQ(t->Char, 0);
+      EXPECT_EQ(t->Next, nullptr) << r.Serialized();
+      EXPECT_EQ(r.Tree->FirstError(), nullptr) << r.Serialized();
+    }
+  // A range that starts at "\000" is not reversed.
+  for (int f : {rfPCRE836, rfPCRE1020}) {
+    auto range = Parse(f, u"[\\000-\\037]");
+    EXPECT_EQ(range.Tree->FirstError(), nullptr) << f << " " << range.Serialized();
+    EXPECT_EQ(range.Find(4, 129), nullptr) << range.Serialized();
+  }
+}
+
 TEST_F(FlavoredParser, ControlEscapes) {
   auto java = Parse(rfJava7, u"\\ca");
   EXPECT_EQ(java.Tree->Root->Char, u'!') << java.Serialized();
