@@ -186,6 +186,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNamedGroup(TPatternMatcherState*
 // --- Mode modifiers ---
 
 void TRegexParserFlavored::ApplyModeModifiers() {
+  ++ModeModifierCount;  // the parser's cached option lookups are stale now
   TRegexTreeToken* m = Tree->Current;
   const uint8_t kind = m->Aspect.Index;
   if (!Has(6, kind)) {

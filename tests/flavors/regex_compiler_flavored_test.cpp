@@ -106,6 +106,28 @@ TEST(RegexCompilerFlavored, WholeSubjectAndLookbehindAlternatives) {
   });
 }
 
+// An inline "x" makes the whitespace after it insignificant up to the end of
+// its group, a span "(?x:...)" only inside the span, and "(?-x)" takes it back,
+// also when free-spacing is the option of the whole regex.
+TEST(RegexCompilerFlavored, InlineFreeSpacingHasTheScopeOfItsGroup) {
+  const int pcre = F(u"pcre1020");
+  ASSERT_TRUE(RegexFlavorHas(pcre, 6, 175));
+  const auto freeSpacing = [](TRegexOptionsFlavored& o) { o.FreeSpacing = true; };
+  RunCases({
+      {pcre, u"(?x) a (?# c) b", u"ab", 0, 2},
+      {pcre, u"(?x)a(?#c)b", u"ab", 0, 2},
+      {pcre, u"ab cd (?x) de fg", u"ab cd defg", 0, 10},
+      {pcre, u"(a (?x)b c)d e", u"a bcd e", 0, 7},
+      {pcre, u"(a (?x)b c)d e", u"a bcde", -1, -1},
+      {pcre, u"(a b(?x)c d (?-x)e f)", u"a bcde f", 0, 8},
+      {pcre, u"((?x)x y z | a b c)", u"abc", 0, 3},
+      {pcre, u"a(?x: b c )d", u"abcd", 0, 4},
+      {pcre, u"a(?x: b c )d", u"abc d", -1, -1},
+      {pcre, u"(?-x: )", u"a b", 1, 2, freeSpacing},
+      {pcre, u"a (?-x)b c", u"ab c", 0, 4, freeSpacing},
+  });
+}
+
 TEST(RegexCompilerFlavored, StackedAndUngreedyQuantifiers) {
   const int gnuere = F(u"gnuere"), ruby = F(u"ruby19"), pcre = F(u"pcre"), perl = F(u"perl");
   auto ungreedy = [](TRegexOptionsFlavored& o) { o.Ungreedy = true; };
