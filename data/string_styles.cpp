@@ -810,11 +810,18 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
       literal += q;
     }
   } else {
-    const std::u16string q = tripleDouble ? u"'''" : u"\"\"\"";
-    if (other && (IsRegex || !known))
+    // A text ending in the quote character would close the literal early:
+    // take the other triple quote, else escape that last quote.
+    std::u16string q = tripleDouble ? u"'''" : u"\"\"\"";
+    if (!Text.empty() && Text.back() == q[0] && !tripleSingle) q = u"'''";
+    const bool quoteAtEnd = !Text.empty() && Text.back() == q[0];
+    if (other && (IsRegex || !known) && !quoteAtEnd) {
       literal = u"r" + q + Text + q;
-    else
-      literal = q + escapedBody(Text, u'\0', false) + q;
+    } else {
+      std::u16string body = escapedBody(Text, u'\0', false);
+      if (quoteAtEnd) body.insert(body.size() - 1, 1, kBackslash);
+      literal = q + body + q;
+    }
   }
   if (PythonFlavorNeedsUnicodePrefix(Flavor)) {
     for (size_t i = 0; i + 1 < literal.size(); ++i) {

@@ -160,6 +160,10 @@ const WriterCase kWriterCases[] = {
     {"python raw", Py3, "\\d+\\w", "r\"\\d+\\w\""},
     {"python raw triple", Py3, "'\"\n\\d", "r\"\"\"'\"\n\\d\"\"\""},
     {"python odd end", Py3, "a\\", "\"a\\\\\""},
+    // A text ending in the quote of its triple-quoted form takes the other
+    // quote, or escapes its last quote when the text holds that other one.
+    {"python triple ending in a quote", Py3, "'\n\\d\"", "r''''\n\\d\"'''"},
+    {"python triple holding ''' ending in a quote", PyReplace, "'''\nx\"", "\"\"\"'''\nx\\\"\"\"\""},
     {"python replacement", PyReplace, "\\1\\n", "\"\\\\1\\n\""},
     // SQL, XML
     {"sql", [](const std::u16string& t) { return MakeSQLString(t); }, "a'b", "'a''b'"},
