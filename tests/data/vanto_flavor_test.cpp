@@ -226,7 +226,9 @@ TEST(VantoFlavors, FindByFlavorMakesAPresetForOldFiles) {
   for (int r = 0; r < (made.HasReplace ? made.ReplaceFlavor : kRegexReplaceFlavorCount); ++r) {
     EXPECT_FALSE(((ValidReplaceFlavors(java) >> r) & 1u) && RegexReplaceFlavorVersions[r] <= 399) << r;
   }
-  if (made.HasReplace) EXPECT_LE(RegexReplaceFlavorVersions[made.ReplaceFlavor], 399u);
+  if (made.HasReplace) {
+    EXPECT_LE(RegexReplaceFlavorVersions[made.ReplaceFlavor], 399u);
+  }
   // With version 450 the first entry of that flavor in list order.
   EXPECT_EQ(U8(list.FindByFlavor(java, 450).Id), "groovy4");
   const TVantoFlavor pair = list.FindByFlavors(java, RegexReplaceFlavorFromID(u"java7"), 399);
