@@ -122,59 +122,56 @@ TVantoFlavor TVantoFlavor::FindBuiltIn(std::u16string_view Id, const TVantoFlavo
 
 void TVantoFlavor::ResolveInList() { ResolveInList(VantoFlavors()); }
 
-void TVantoFlavor::ResolveInList(TVantoFlavors& List) {
-  if (!Id.empty()) return;
-  if (!Caption.empty()) {
-    const int32_t i = List.IndexOfCaption(Caption);
-    if (i >= 0 && Equals(List[i])) {
-      *this = List[i];
+namespace {
+
+// The three steps shared by both ways of binding: the last entry with the
+// caption when it matches, else the first entry that matches, else the preset
+// is added under a caption of its own. ByFlavors weakens both matches to the
+// flavors alone and takes the style and template of the entry found.
+void Resolve(TVantoFlavor& Flavor, TVantoFlavors& List, bool ByFlavors) {
+  if (!Flavor.Id.empty()) return;
+  if (!Flavor.Caption.empty()) {
+    const int32_t i = List.IndexOfCaption(Flavor.Caption);
+    if (i >= 0 && (ByFlavors ? Flavor.SameFlavors(List[i]) : Flavor.Equals(List[i]))) {
+      Flavor = List[i];
       return;
     }
   }
   for (const TVantoFlavor& f : List.Items) {
-    if (f.SameFlavors(*this) && f.StringStyle == StringStyle && UnicodeSameText(f.Template, Template)) {
-      Id = f.Id;
-      Version = f.Version;
-      Caption = f.Caption;
-      Favorite = f.Favorite;
-      Compare = f.Compare;
-      return;
+    const bool match = f.SameFlavors(Flavor) &&
+                       (ByFlavors || (f.StringStyle == Flavor.StringStyle && UnicodeSameText(f.Template, Flavor.Template)));
+    if (!match) continue;
+    const TRegexFlavor regex = Flavor.RegexFlavor;
+    const bool hasReplace = Flavor.HasReplace, hasSplit = Flavor.HasSplit;
+    const TRegexReplaceFlavor replace = Flavor.ReplaceFlavor;
+    const TRegexSplitFlavor split = Flavor.SplitFlavor;
+    const TStringStyle style = Flavor.StringStyle;
+    const std::u16string templ = Flavor.Template;
+    Flavor = f;  // Id, Version, Caption, Favorite, Compare (and with ByFlavors style and template)
+    Flavor.RegexFlavor = regex;
+    Flavor.HasReplace = hasReplace;
+    Flavor.ReplaceFlavor = replace;
+    Flavor.HasSplit = hasSplit;
+    Flavor.SplitFlavor = split;
+    if (!ByFlavors) {
+      Flavor.StringStyle = style;
+      Flavor.Template = templ;
     }
+    return;
   }
-  Caption = List.UniqueCaption(Caption);
-  Favorite = Compare = false;
-  List.Add(*this);
+  Flavor.Caption = List.UniqueCaption(Flavor.Caption);
+  Flavor.Favorite = Flavor.Compare = false;
+  List.Add(Flavor);
   List.Sort();
 }
+
+}  // namespace
+
+void TVantoFlavor::ResolveInList(TVantoFlavors& List) { Resolve(*this, List, false); }
 
 void TVantoFlavor::ResolveInListByFlavors() { ResolveInListByFlavors(VantoFlavors()); }
 
-void TVantoFlavor::ResolveInListByFlavors(TVantoFlavors& List) {
-  if (!Id.empty()) return;
-  if (!Caption.empty()) {
-    const int32_t i = List.IndexOfCaption(Caption);
-    if (i >= 0 && SameFlavors(List[i])) {
-      *this = List[i];
-      return;
-    }
-  }
-  for (const TVantoFlavor& f : List.Items) {
-    if (f.SameFlavors(*this)) {
-      Id = f.Id;
-      Version = f.Version;
-      Caption = f.Caption;
-      Favorite = f.Favorite;
-      Compare = f.Compare;
-      StringStyle = f.StringStyle;
-      Template = f.Template;
-      return;
-    }
-  }
-  Caption = List.UniqueCaption(Caption);
-  Favorite = Compare = false;
-  List.Add(*this);
-  List.Sort();
-}
+void TVantoFlavor::ResolveInListByFlavors(TVantoFlavors& List) { Resolve(*this, List, true); }
 
 void TVantoFlavor::ReadIni(const TMemIniFile& Ini, std::u16string_view Suffix) {
   Id.clear();

@@ -203,6 +203,22 @@ TEST(VantoFlavors, ResolveInList) {
   EXPECT_EQ(U8(same.Id), "csharp20");
   EXPECT_TRUE(same.Favorite);
 
+  // By flavors alone: the style and template come from the entry found.
+  TVantoFlavor byFlavors = csharp;
+  byFlavors.Id.clear();
+  byFlavors.Caption.clear();
+  byFlavors.StringStyle = ssAsIs;
+  byFlavors.Template.clear();
+  TVantoFlavor strict = byFlavors;
+  byFlavors.ResolveInListByFlavors(list);
+  EXPECT_EQ(U8(byFlavors.Id), "csharp20");
+  EXPECT_EQ(U8(byFlavors.Template), "Csharp");
+  EXPECT_EQ(byFlavors.StringStyle, ssCsharp);
+  strict.ResolveInList(list);  // the full match finds nothing: a new entry
+  EXPECT_TRUE(strict.Id.empty());
+  EXPECT_EQ(U8(strict.Caption), "新的应用程序");
+  list.Delete(list.IndexOfCaption(u"新的应用程序"));
+
   // Nothing matches and no caption: "新的应用程序" added.
   TVantoFlavor fresh;
   fresh.RegexFlavor = RegexFlavorFromID(u"xpath");
