@@ -203,7 +203,8 @@ TEST(VantoFlavors, ResolveInList) {
   EXPECT_EQ(U8(same.Id), "csharp20");
   EXPECT_TRUE(same.Favorite);
 
-  // By flavors alone: the style and template come from the entry found.
+  // By flavors alone: the first entry in list order with those flavors
+  // ("ASP.NET 2.0–4.6" sorts before "C#"), with its style and template.
   TVantoFlavor byFlavors = csharp;
   byFlavors.Id.clear();
   byFlavors.Caption.clear();
@@ -211,9 +212,9 @@ TEST(VantoFlavors, ResolveInList) {
   byFlavors.Template.clear();
   TVantoFlavor strict = byFlavors;
   byFlavors.ResolveInListByFlavors(list);
-  EXPECT_EQ(U8(byFlavors.Id), "csharp20");
-  EXPECT_EQ(U8(byFlavors.Template), "Csharp");
-  EXPECT_EQ(byFlavors.StringStyle, ssCsharp);
+  EXPECT_EQ(U8(byFlavors.Id), "aspnet20");
+  EXPECT_EQ(U8(byFlavors.Template), "ASPnet");
+  EXPECT_EQ(byFlavors.StringStyle, ssXML);
   strict.ResolveInList(list);  // the full match finds nothing: a new entry
   EXPECT_TRUE(strict.Id.empty());
   EXPECT_EQ(U8(strict.Caption), "新的应用程序");
