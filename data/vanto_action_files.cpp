@@ -121,6 +121,10 @@ bool FitsInCDATA(TKVEditorData& Data) {
   return text.find("]]>") == std::string_view::npos;
 }
 
+bool IsPlaceholderChar(char16_t c) {
+  return c == u'%' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
 void WriteDocumentStart(TKVXMLWriter& Writer) {
   Writer.WriteHeader(false, false, false);
   Writer.BeginElement("vtq:vantorique");
@@ -178,7 +182,10 @@ void TVantoAction::WriteXML(TKVXMLWriter& Writer, bool RegexOnly) const {
       Writer.BeginElement("parameter");
       if (!p.Description.empty()) Writer.WriteAttribute("description", p.Description);
       if (!p.DefaultValue.empty()) Writer.WriteAttribute("defaultvalue", p.DefaultValue);
-      Writer.WriteRawText(Utf16ToUtf8(Parameters->Name(i)));
+      // Placeholder names need no escaping; a name read from a file may.
+      const std::u16string& name = Parameters->Name(i);
+      if (std::all_of(name.begin(), name.end(), IsPlaceholderChar)) Writer.WriteRawText(Utf16ToUtf8(name));
+      else Writer.WriteText(name);
       Writer.EndElement("parameter");
     }
   }
@@ -372,7 +379,7 @@ std::unique_ptr<TVantoAction> ActionFromClipboard(IClipboardExt& Clipboard) {
 int32_t TVantoLibrary::Add(const std::u16string& Caption, std::unique_ptr<TVantoAction> Action) {
   const std::u16string key = UnicodeUpperCase(Caption);
   const auto at = std::find_if(items_.begin(), items_.end(),
-                               [&key](const auto& item) { return UnicodeUpperCase(item.first) >= key; });
+                               [&key](const auto& item) { return UnicodeUpperCase(item.first) > key; });
   const auto index = at - items_.begin();
   items_.emplace(at, Caption, std::move(Action));
   return static_cast<int32_t>(index);

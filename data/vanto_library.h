@@ -27,8 +27,8 @@ class TVantoLibrary {
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   const std::u16string& Caption(int32_t Index) const { return items_.at(static_cast<size_t>(Index)).first; }
   TVantoAction& Action(int32_t Index) const { return *items_.at(static_cast<size_t>(Index)).second; }
-  // Inserts at the caption's place (before entries of an equal caption);
-  // answers the index.
+  // Inserts at the caption's place, after entries of an equal caption (so
+  // a library keeps its order through saving and loading); answers the index.
   int32_t Add(const std::u16string& Caption, std::unique_ptr<TVantoAction> Action);
   // Removes an entry and hands its action to the caller.
   std::unique_ptr<TVantoAction> Extract(int32_t Index);

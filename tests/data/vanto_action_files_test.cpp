@@ -9,6 +9,7 @@
 #include "data/vanto_library.h"
 #include "platform/utf.h"
 #include "text/case_conversion.h"
+#include "action_fuzz_driver.h"
 #include "vanto_test_support.h"
 #include "xml_test_support.h"
 
@@ -478,6 +479,84 @@ TEST(ActionClipboard, ReadsTheProgramsFormat) {
   }
   clip.Has = false;
   EXPECT_EQ(ActionFromClipboard(clip), nullptr);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// --- Hand-written files ---------------------------------------------------------
+
+std::string Fixture(const char* Name) {
+  TFileStream in(Utf8ToUtf16(std::string(VTQ_SOURCE_DIR) + "/tests/data/actions/" + Name), fmOpenRead);
+  return ReadStreamToEnd(in);
+}
+
+TEST(ActionFiles, EveryOptionOfTheCurrentFormat) {
+  const auto a = ActionFromXml(Fixture("every_option.xml"));
+  EXPECT_EQ(a->Purpose, rpSplit);
+  EXPECT_FALSE(a->Helpful);
+  EXPECT_EQ(a->Options->FlavorChoice, rofcEcma);
+  EXPECT_TRUE(a->Options->CaseInsensitive);
+  EXPECT_TRUE(a->Options->MultiLine);
+  EXPECT_EQ(a->SplitLimit, 0);  // .NET takes no limit of -1: its default instead
+  EXPECT_TRUE(a->SplitCapture);
+  EXPECT_EQ(a->TestScope, tsLine);
+  EXPECT_EQ(U8(a->Regex), "(?<y>\\d{4})-%SEP%");
+  EXPECT_EQ(U8(a->Description), "Split dates\r\nat the year");  // the element replaces the id's text
+  EXPECT_EQ(U8(a->TestData->GetAllText()), "2024-01-02 2025-03-04");
+  ASSERT_EQ(a->Parameters->Count(), 2);
+  EXPECT_EQ(U8(a->Parameters->Param(0).Description), "The separator");
+  EXPECT_EQ(U8(a->Parameters->Name(1)), "%UNUSED%");
+  test::DriveActionReaders(reinterpret_cast<const uint8_t*>(Fixture("every_option.xml").data()),
+                           Fixture("every_option.xml").size());
+}
+
+TEST(ActionFiles, Libraries) {
+  TVantoLibrary lib;
+  LoadLibrary(lib, Fixture("library_current.vql"));
+  ASSERT_EQ(lib.Count(), 2);
+  EXPECT_EQ(U8(lib.Caption(0)), "an empty regex");
+  EXPECT_TRUE(lib.Action(0).Regex.empty());
+  const TVantoAction& mail = lib.Action(1);
+  EXPECT_EQ(mail.Purpose, rpReplace);
+  EXPECT_EQ(U8(mail.Flavor.Caption), "My Perl");
+  EXPECT_EQ(U8(mail.TestData->GetAllText()), "a@b");
+
+  LoadLibrary(lib, Fixture("library_31.vql"));
+  ASSERT_EQ(lib.Count(), 2);
+  EXPECT_EQ(U8(lib.Caption(0)), "Older, with a replacement flavor");
+  EXPECT_EQ(lib.Action(0).Purpose, rpReplace);
+  EXPECT_EQ(U8(RegexReplaceFlavorID(lib.Action(0).Flavor.ReplaceFlavor)), "perl510");
+  EXPECT_EQ(U8(RegexFlavorID(lib.Action(1).Flavor.RegexFlavor)), "java");
+
+  LoadLibrary(lib, Fixture("library_30_hex.vql"));
+  ASSERT_EQ(lib.Count(), 1);
+  EXPECT_EQ(U8(lib.Action(0).TestData->GetAllText()), "ABC\nD");
+
+  LoadLibrary(lib, Fixture("library_binary.vql"));
+  ASSERT_EQ(lib.Count(), 2);
+  EXPECT_EQ(U8(lib.Caption(0)), "Numbers in brackets");
+  EXPECT_EQ(U8(lib.Action(0).Replace), "<$1>");
+  EXPECT_TRUE(lib.Action(0).Options->CaseInsensitive);
+  EXPECT_EQ(lib.Action(1).Purpose, rpSplit);
+  EXPECT_EQ(lib.Action(1).SplitLimit, 3);
+  EXPECT_EQ(U8(lib.Action(1).Parameters->Param(0).DefaultValue), ",");
+
+  for (const char* name : {"library_current.vql", "library_31.vql", "library_30_hex.vql", "library_binary.vql"}) {
+    const std::string bytes = Fixture(name);
+    test::DriveActionReaders(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+}
+
+TEST(ActionFiles, ParameterNamesFromFilesAreEscapedWhenWritten) {
+  const auto a = ActionFromXml(ActionDocument(
+      "<action><flavor><builtin>perl522</builtin></flavor><parameter>a&lt;b &amp; c</parameter></action>"));
+  const std::string xml = SaveAction(*a);
+  EXPECT_NE(xml.find("<parameter>a&lt;b &amp; c</parameter>"), std::string::npos) << xml;
+  EXPECT_EQ(U8(ActionFromXml(xml)->Parameters->Name(0)), "a<b & c");
 }
 
 }  // namespace
