@@ -2,6 +2,7 @@
 // documents, library documents, the older binary library and action records,
 // and the action on the clipboard.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "buffer/contiguous_store.h"
@@ -11,6 +12,7 @@
 #include "data/vanto_library.h"
 #include "flavors/flavor_options.h"
 #include "platform/exception.h"
+#include "platform/file_messages.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/utf.h"
@@ -465,9 +467,20 @@ void TVantoLibrary::LoadFromFile(const std::u16string& FileName) {
 }
 
 void TVantoLibrary::SaveToFile(const std::u16string& FileName) const {
-  TMemoryStream stream;
-  SaveToStream(stream);
-  WriteFileReplacing(FileName, stream.DataString());
+  // Written through the writer's buffer into a new file beside the old one,
+  // which it replaces once whole: a failed save leaves the old library.
+  const std::u16string temporary = FileName + u".new";
+  try {
+    {
+      TFileStream stream(temporary, fmCreate);
+      SaveToStream(stream);
+    }
+    if (!MoveFileReplacing(temporary, FileName))
+      throw EFCreateError(Format(msg::kCannotCreateFile, {FileName, Utf8ToUtf16(std::strerror(errno))}));
+  } catch (...) {
+    DeleteFileName(temporary);
+    throw;
+  }
 }
 
 void TVantoLibrary::ExportToFile(const std::u16string& FileName) {

@@ -7,6 +7,7 @@
 #include "data/clipboard_ext.h"
 #include "data/vanto_action.h"
 #include "data/vanto_library.h"
+#include "platform/files.h"
 #include "platform/utf.h"
 #include "text/case_conversion.h"
 #include "action_fuzz_driver.h"
@@ -199,6 +200,10 @@ TEST(ActionDocument, RegexOnlyLeavesOutTheTestParts) {
   close(fd);
   lib.ExportToFile(Utf8ToUtf16(name));
   EXPECT_FALSE(lib.RegexOnly);
+  EXPECT_FALSE(FileExists(Utf8ToUtf16(name) + u".new"));
+  TVantoLibrary back;
+  back.LoadFromFile(Utf8ToUtf16(name));
+  EXPECT_EQ(back.Count(), 2);
   TFileStream in(Utf8ToUtf16(name), fmOpenRead);
   const std::string xml = ReadStreamToEnd(in);
   std::remove(name);
