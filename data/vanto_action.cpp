@@ -125,8 +125,9 @@ void TVantoActionParams::Add(std::u16string Name, std::unique_ptr<TVantoActionPa
   }
   if (IndexOf(Name) >= 0) throw Exception(u"String list does not allow duplicates");
   const std::u16string key = UnicodeUpperCase(Name);
-  const auto at = std::find_if(items_.begin(), items_.end(),
-                               [&key](const auto& item) { return UnicodeUpperCase(item.first) > key; });
+  const auto at = std::upper_bound(items_.begin(), items_.end(), key, [](const std::u16string& k, const auto& item) {
+    return k < UnicodeUpperCase(item.first);
+  });
   items_.emplace(at, std::move(Name), std::move(Param));
 }
 

@@ -380,8 +380,9 @@ std::unique_ptr<TVantoAction> ActionFromClipboard(IClipboardExt& Clipboard) {
 
 int32_t TVantoLibrary::Add(const std::u16string& Caption, std::unique_ptr<TVantoAction> Action) {
   const std::u16string key = UnicodeUpperCase(Caption);
-  const auto at = std::find_if(items_.begin(), items_.end(),
-                               [&key](const auto& item) { return UnicodeUpperCase(item.first) > key; });
+  const auto at = std::upper_bound(items_.begin(), items_.end(), key, [](const std::u16string& k, const auto& item) {
+    return k < UnicodeUpperCase(item.first);
+  });
   const auto index = at - items_.begin();
   items_.emplace(at, Caption, std::move(Action));
   return static_cast<int32_t>(index);

@@ -63,6 +63,21 @@ std::u16string VariantString(const TVariant& Value) {
   return text;
 }
 
+// The regex flavor of an automation caller's identifier, which is lower-cased
+// first. One catalogue identifier has capitals ("PCRE1010"): an identifier
+// that is no flavor lower-cased is matched without regard to case, so that
+// the array form the program hands out reads back.
+TRegexFlavor RegexFlavorFromAutomation(const std::u16string& Id) {
+  const std::u16string lower = UnicodeLowerCase(Id);
+  try {
+    return RegexFlavorFromID(lower);
+  } catch (const Exception&) {
+    for (int f = 0; f < kRegexFlavorCount; ++f)
+      if (AsciiLowerCase(RegexFlavorIDs[f]) == lower) return TRegexFlavor(f);
+    throw;
+  }
+}
+
 [[noreturn]] void MissingChild(const char16_t* Child) {
   throw EKVXMLReader(Format(msg::kXmlMissingChild, {Child, u"VantoFlavor"}));
 }
@@ -313,7 +328,7 @@ TVantoFlavor TVantoFlavor::FromVariant(const TVariant& Value, const TVantoFlavor
     return std::u16string();
   };
   result.Caption = VariantString((*array)[0]);
-  result.RegexFlavor = RegexFlavorFromID(UnicodeLowerCase(Trim(VariantString((*array)[1]))));
+  result.RegexFlavor = RegexFlavorFromAutomation(Trim(VariantString((*array)[1])));
   const std::u16string replace = UnicodeLowerCase(element(2));
   const std::u16string split = UnicodeLowerCase(element(3));
   try {
@@ -330,11 +345,11 @@ TVantoFlavor TVantoFlavor::FromVariant(const TVariant& Value, const TVantoFlavor
     }
   } catch (const Exception&) {
   }
-  try {
-    const std::u16string style = UnicodeLowerCase(element(4));
-    if (!style.empty()) result.StringStyle = StringStyleFromName(style);
-  } catch (const Exception&) {
-  }
+  // Two style identifiers have capitals ("cL", "c11L"): matched without
+  // regard to case, as the regex flavor above.
+  const std::u16string style = UnicodeLowerCase(element(4));
+  for (int i = 0; i < kStringStyleCount && !style.empty(); ++i)
+    if (AsciiLowerCase(StringStyleIds[i]) == style) result.StringStyle = TStringStyle(i);
   result.Template = element(5);
   return result;
 }

@@ -472,6 +472,14 @@ TEST(VantoFlavorVariant, FromVariant) {
   // An array form round-trips.
   const TVantoFlavor back = TVantoFlavor::FromVariant(TVantoFlavor::FindBuiltIn(u"perl522").ToVariant(400));
   EXPECT_FALSE(back.Differs(TVantoFlavor::FindBuiltIn(u"perl522")));
+  // The one identifier with capitals reads back from the array form too.
+  const TVantoFlavor pcre2 = TVantoFlavor::FindBuiltIn(u"pcre1010");
+  const TVantoFlavor pcre2Back = TVantoFlavor::FromVariant(pcre2.ToVariant(400));
+  EXPECT_EQ(pcre2Back.RegexFlavor, pcre2.RegexFlavor);
+  EXPECT_FALSE(pcre2Back.Differs(pcre2));
+  TVantoFlavor wide = TVantoFlavor::FindBuiltIn(u"stdrewidecx10");  // style "c11L"
+  wide.SetCaption(u"Wide");
+  EXPECT_FALSE(TVantoFlavor::FromVariant(wide.ToVariant(450)).Differs(wide));
   EXPECT_NE(ErrorOf([] { TVantoFlavor::FromVariant(TVariant(int32_t{5})); }), "");
   EXPECT_NE(ErrorOf([] {
               TVantoFlavor::FromVariant(TVariant(TVariantArray{TVariant(std::u16string(u"x")),
