@@ -90,6 +90,9 @@ inline constexpr char16_t kVariantIndexOutOfBounds[] = u"Variant or safe array i
 // A variant that has no text form (%s: its kind).
 inline constexpr char16_t kVariantNotString[] = u"Could not convert variant of type (%s) into type (String)";
 
+// A sorted parameter list refuses a second entry of a name.
+inline constexpr char16_t kDuplicateParameter[] = u"String list does not allow duplicates";
+
 // --- Actions: purpose words of the summary ---
 inline constexpr char16_t kPurposeMatch[] = u"比赛";
 inline constexpr char16_t kPurposeReplace[] = u"替换";

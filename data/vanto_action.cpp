@@ -123,7 +123,7 @@ void TVantoActionParams::Add(std::u16string Name, std::unique_ptr<TVantoActionPa
     items_.emplace_back(std::move(Name), std::move(Param));
     return;
   }
-  if (IndexOf(Name) >= 0) throw Exception(u"String list does not allow duplicates");
+  if (IndexOf(Name) >= 0) throw Exception(msg::kDuplicateParameter);
   const std::u16string key = UnicodeUpperCase(Name);
   const auto at = std::upper_bound(items_.begin(), items_.end(), key, [](const std::u16string& k, const auto& item) {
     return k < UnicodeUpperCase(item.first);

@@ -178,6 +178,13 @@ TEST(VantoAction, CollectParameters) {
   EXPECT_EQ(U8(c.Parameters->Name(0)), "%1%");
   EXPECT_EQ(U8(c.Parameters->Name(1)), "%ABC%");
   EXPECT_EQ(U8(c.Parameters->Name(2)), "%ZED%");
+  // A sorted list refuses a name it holds in any case; a plain list keeps both.
+  EXPECT_EQ(test::ErrorOf([&] { c.Parameters->Add(u"%abc%", std::make_unique<TVantoActionParam>()); }),
+            "String list does not allow duplicates");
+  TVantoActionParams plain(false);
+  plain.Add(u"%A%", std::make_unique<TVantoActionParam>());
+  plain.Add(u"%a%", std::make_unique<TVantoActionParam>());
+  EXPECT_EQ(plain.Count(), 2);
 }
 
 TEST(VantoAction, UpdateParametersKeepsARemovedParameterAside) {
