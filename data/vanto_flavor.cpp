@@ -287,7 +287,10 @@ void TVantoFlavor::WriteXML(TKVXMLWriter& Writer) const {
   if (!Id.empty()) {
     Writer.WriteElement("builtin", Id);
   } else {
-    Writer.WriteElement("caption", Caption);
+    // A preset not yet bound to the list (an action of an older binary file)
+    // has no caption, which the reader refuses: it is written under the
+    // caption that binding would give it, so the file reads back.
+    Writer.WriteElement("caption", Caption.empty() ? std::u16string(msg::kNewApplication) : Caption);
     Writer.WriteRawElement("regex", Utf16ToUtf8(RegexFlavorID(RegexFlavor)));
     if (HasReplace) Writer.WriteRawElement("replace", Utf16ToUtf8(RegexReplaceFlavorID(ReplaceFlavor)));
     if (HasSplit) Writer.WriteRawElement("split", Utf16ToUtf8(RegexSplitFlavorID(SplitFlavor)));

@@ -75,9 +75,6 @@ inline void DriveActionReaders(const uint8_t* Data, size_t Size) {
   } catch (const Exception&) {
   }
   if (library.Count() > 0) {
-    // A binary library's actions have no preset until the program binds one.
-    for (int32_t i = 0; i < library.Count(); ++i)
-      if (library.Action(i).Flavor.Caption.empty()) library.Action(i).SetFlavor(VantoFlavors().GetDefault());
     std::string previous;
     const TVantoLibrary* source = &library;
     TVantoLibrary copies[2];
@@ -107,13 +104,11 @@ inline void DriveActionReaders(const uint8_t* Data, size_t Size) {
   try {
     stream.SetPosition(Size > 0 ? 1 : 0);
     auto action = TVantoAction::CreateFromBinary(Size > 0 && (Data[0] & 1) ? 1 : 2, stream);
-    action->SetFlavor(VantoFlavors().GetDefault());
     CheckActionRoundTrip(*action);
   } catch (const Exception&) {
   }
   TBytesClipboard clipboard(Data, Size);
   if (auto action = ActionFromClipboard(clipboard)) {
-    if (action->Flavor.Caption.empty()) action->SetFlavor(VantoFlavors().GetDefault());
     CheckActionRoundTrip(*action);
   }
 }

@@ -409,6 +409,22 @@ TEST(BinaryLibrary, ReadsBothStringFormats) {
   }
 }
 
+TEST(BinaryLibrary, SavedAsXmlReadsBack) {
+  // The actions of a binary library have no preset until the program binds
+  // one; saved as they are, the library still reads back.
+  Binary b = Library(2, 1);
+  b.Record(0, u"old", 0, u"kept");
+  TVantoLibrary lib;
+  LoadLibrary(lib, b.Bytes);
+  const std::string xml = SaveLibrary(lib);
+  EXPECT_NE(xml.find("<caption>新的应用程序</caption>"), std::string::npos) << xml;
+  TVantoLibrary back;
+  LoadLibrary(back, xml);
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(U8(back.Action(0).Regex), "old");
+  EXPECT_EQ(U8(back.Caption(0)), "kept");
+}
+
 TEST(BinaryLibrary, RefusesWhatIsNotAWholeLibrary) {
   TVantoLibrary lib;
   const auto error = [&lib](const std::string& bytes) { return ErrorOf([&] { LoadLibrary(lib, bytes); }); };
