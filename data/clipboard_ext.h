@@ -1,7 +1,8 @@
 #pragma once
 // What the data layer needs of the process-wide clipboard object: whether it
 // holds data of a format, and a copy of that data. The clipboard object of
-// the editor controls implements it; clipboard formats are MIME types.
+// the editor controls implements it and installs itself (SetClipboardExt);
+// clipboard formats are MIME types.
 #include <memory>
 #include <string_view>
 
@@ -21,5 +22,10 @@ class IClipboardExt {
   // stream may be longer than the data that was put.
   virtual std::unique_ptr<TStream> GetAsStream(std::string_view Format) = 0;
 };
+
+// The installed clipboard (not owned), or nullptr: then nothing is on it.
+IClipboardExt* ClipboardExt();
+// Installs a clipboard (nullptr removes it); answers the one installed before.
+IClipboardExt* SetClipboardExt(IClipboardExt* Clipboard);
 
 }  // namespace vtq

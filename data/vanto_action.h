@@ -177,5 +177,7 @@ class TVantoAction {
 // document, or the older binary form); none when there is none or it cannot
 // be read.
 std::unique_ptr<TVantoAction> ActionFromClipboard(IClipboardExt& Clipboard);
+// The same with the installed clipboard (none when none is installed).
+std::unique_ptr<TVantoAction> ActionFromClipboard();
 
 }  // namespace vtq

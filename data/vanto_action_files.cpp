@@ -375,6 +375,11 @@ std::unique_ptr<TVantoAction> ActionFromClipboard(IClipboardExt& Clipboard) {
   return nullptr;
 }
 
+std::unique_ptr<TVantoAction> ActionFromClipboard() {
+  IClipboardExt* clipboard = ClipboardExt();
+  return clipboard ? ActionFromClipboard(*clipboard) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Libraries
 

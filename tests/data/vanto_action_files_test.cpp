@@ -500,6 +500,16 @@ TEST(ActionClipboard, ReadsTheProgramsFormat) {
   }
   clip.Has = false;
   EXPECT_EQ(ActionFromClipboard(clip), nullptr);
+
+  // Through the installed clipboard; none installed, nothing on it.
+  clip.Has = true;
+  clip.Data = SaveAction(*a);
+  EXPECT_EQ(ActionFromClipboard(), nullptr);
+  EXPECT_EQ(SetClipboardExt(&clip), nullptr);
+  got = ActionFromClipboard();
+  EXPECT_EQ(SetClipboardExt(nullptr), &clip);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(U8(got->Regex), "copied");
 }
 
 }  // namespace
