@@ -123,15 +123,19 @@ void TKVEditorHex::UpdateTextBounds(IKVEditorView* AView) {
   if (AView) AView->SetTextBounds(AView->GetClientRect());
 }
 
+void TKVEditorHex::CopySettingsTo(TKVEditorHex& Clone, IKVEditorView* AView) const {
+  Clone.Options = Options;
+  Clone.FixedBytesPerRow = FixedBytesPerRow;
+  const int32_t fromY = ViewResolution(View, true), fromX = ViewResolution(View, false);
+  Clone.ExtraFontHeight = ScaleRounded(ExtraFontHeight, fromY, ViewResolution(AView, true));
+  Clone.ExtraLineSpacing = ScaleRounded(ExtraLineSpacing, fromY, ViewResolution(AView, true));
+  Clone.ExtraFontWidth = ScaleRounded(ExtraFontWidth, fromX, ViewResolution(AView, false));
+  Clone.FontChanged();
+}
+
 std::unique_ptr<TKVViewableEditor> TKVEditorHex::CloneSettingsForView(IKVEditorView* AView) {
   auto clone = std::make_unique<TKVEditorHex>(AView);
-  clone->Options = Options;
-  clone->FixedBytesPerRow = FixedBytesPerRow;
-  const int32_t fromY = ViewResolution(View, true), fromX = ViewResolution(View, false);
-  clone->ExtraFontHeight = ScaleRounded(ExtraFontHeight, fromY, ViewResolution(AView, true));
-  clone->ExtraLineSpacing = ScaleRounded(ExtraLineSpacing, fromY, ViewResolution(AView, true));
-  clone->ExtraFontWidth = ScaleRounded(ExtraFontWidth, fromX, ViewResolution(AView, false));
-  clone->FontChanged();
+  CopySettingsTo(*clone, AView);
   return clone;
 }
 

@@ -323,6 +323,8 @@ class TKVEditorHex : public TKVLinearUndoEditor {
 
  protected:
   TKVEditorBaseView* QtViewOf(TAlternateView AV) const;
+  // Options, row width and the spacing scaled to AView's resolution, then measured.
+  void CopySettingsTo(TKVEditorHex& Clone, IKVEditorView* AView) const;
   void ConvertCase(int Kind);
   // The data's text between two offsets has only word characters.
   bool IsWordByte(char16_t C) const;
