@@ -55,6 +55,41 @@ TEST_F(HexLayout, TheRowOfTheDataSizeIsTheLastRow) {
   EXPECT_EQ(E->TopLine[avMain], 3);
 }
 
+TEST_F(HexLayout, NarrowViewsScrollToTheCaret) {
+  Make(30, 4, Counting(40));
+  E->SetCaretSide(true);
+  EXPECT_TRUE(E->ScrollCaretIntoView(avMain));
+  EXPECT_EQ(E->HorScrollChars[avMain], 0);
+  E->SetCaretSide(false);
+  E->SetCaretOffset(5);  // text column: cell 10 + 25 + 5 = 40, beyond the 30 cells
+  EXPECT_TRUE(E->ScrollCaretIntoView(avMain));
+  EXPECT_EQ(E->HorScrollChars[avMain], 13);
+  uint8_t d;
+  const TRect r = E->CaretRectFromPosition(E->GetCaret(), avMain, d);
+  EXPECT_EQ(r.Left, (40 - 13) * 8);
+  // Rows below the view scroll it down.
+  E->SetCaretOffset(39);
+  EXPECT_TRUE(E->ScrollCaretIntoView(avMain));
+  EXPECT_EQ(E->TopLine[avMain], 1);
+  EXPECT_FALSE(E->ScrollCaretIntoView(avMain));
+}
+
+TEST_F(HexLayout, ScrollBarValuesFitSixteenBits) {
+  Make(43, 4, TBytes(2000000, 0x55));
+  E->SetTopLine(avMain, 100000);
+  TScrollInfo info;
+  int32_t scale;
+  E->GetScrollInfo(true, info, scale, avMain);
+  EXPECT_EQ(scale, 250000 / 32768 + 1);
+  EXPECT_EQ(info.Max, (250000 + scale - 1) / scale);
+  EXPECT_EQ(info.Pos, 100000 / scale);
+  EXPECT_LE(info.Max, 32767);
+  E->GetScrollInfo(false, info, scale, avMain);
+  EXPECT_EQ(scale, 1);
+  EXPECT_EQ(info.Max, 42);
+  EXPECT_EQ(info.Page, 43);
+}
+
 TEST_F(HexLayout, CaretRectanglesStandOnTheirCells) {
   Make(76, 6, Counting(40));
   for (int32_t offset : {0, 3, 7, 8, 9, 15, 16, 39}) {

@@ -183,6 +183,22 @@ TEST_F(HexSyntax, BackgroundPassColoursWhenItEnds) {
   EXPECT_EQ(CellText(*view, 0, 16), kDigitColor);
 }
 
+TEST_F(HexSyntax, AFailedBackgroundPassDropsTheParserOnTheMainThread) {
+  TBackgroundParser& parser = background;
+  MakeSyntax("ab12", parser);
+  PaintAll(*view);
+  ASSERT_TRUE(parser.Running);
+  std::thread pass([&] { S->SyntaxDataOf(avMain)->OnParsed()(0, 4, 0, 2); });
+  pass.join();
+  EXPECT_EQ(S->GetSyntaxParser(), &parser);  // nothing changes on the colouring thread
+  QCoreApplication::processEvents();
+  EXPECT_EQ(S->GetSyntaxParser(), nullptr);
+  EXPECT_FALSE(parser.Running);  // its thread was stopped before the data went
+  EXPECT_EQ(S->SyntaxDataOf(avMain), nullptr);
+  PaintAll(*view);
+  EXPECT_EQ(RowCells(*view, 0).substr(10, 11), u"61 62 31 32");
+}
+
 TEST_F(HexSyntax, ClicksGoToTheParserOnDoubleClickOrWhenItWantsThem) {
   MakeSyntax("ab12", parser);
   const TPoint p = CellCentre(0, 10 + 3);
