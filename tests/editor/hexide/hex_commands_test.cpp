@@ -244,3 +244,39 @@ TEST_F(HexCommands, CopyCutAndPaste) {
 
 }  // namespace
 }  // namespace vtq::test
+
+namespace vtq::test {
+namespace {
+
+// Each command records itself as one macro step with its set parameters; the
+// commands it calls record nothing.
+TEST_F(HexCommands, CommandsRecordOneMacroStepEach) {
+  Make(43, 6, Counting(20));
+  TMacro macro;
+  TMacroRecordingState state;
+  TMacroRecorder recorder(&state);
+  view->Recorder = &recorder;
+  state.CurrentMacro = &macro;
+  E->SetCaretSide(true);
+  E->InsertTypedChar('7');  // deletes nothing, inserts through the typing path
+  E->CaretDown(false, false, true, false, false);
+  E->SelectOffsets(2, 5, false);
+  E->InsertString(u"ab");  // deletes the selection inside its own step
+  E->CopyToClipboard(true);
+  E->InsertTypedChar('x');
+  state.CurrentMacro = nullptr;
+  view->Recorder = nullptr;
+  std::vector<std::u16string> steps;
+  for (const auto& c : macro.Commands) {
+    std::u16string line = c->Name;
+    if (c->Params)
+      for (const std::u16string& p : *c->Params) line += u" " + p;
+    steps.push_back(line);
+  }
+  EXPECT_EQ(steps, (std::vector<std::u16string>{u"InsertTypedChar C=55", u"CaretDown ExpandSel=1", u"InsertString S=ab",
+                                                 u"CopyToClipboard Append=1", u"InsertTypedChar C=120"}));
+  EXPECT_EQ(state.Nesting, 0);
+}
+
+}  // namespace
+}  // namespace vtq::test
