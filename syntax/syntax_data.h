@@ -106,6 +106,13 @@ class TSyntaxData {
   bool EditPending() const { return edit_from_ != -1; }
   int32_t TextStart() const { return text_start_; }
   int32_t TextEnd() const { return text_end_; }
+  // Takes over another data's pending-edit window (a composite's layers).
+  void CopyEditWindow(const TSyntaxData& Source) {
+    edit_from_ = Source.edit_from_;
+    edit_to_ = Source.edit_to_;
+    edit_delta_ = Source.edit_delta_;
+  }
+  void DiscardEditWindow() { ClearEdit(); }
   // The text bounds of the pass follow a change the pass itself colours.
   void SetTextStart(int32_t Value) { text_start_ = Value; }
   void SetTextEnd(int32_t Value) { text_end_ = Value; }
