@@ -158,6 +158,7 @@ void TCSCSSyntaxData::Assign(const TSyntaxData& Source) {
     TSyntaxDataLock SourceGuard(*S);
     TSyntaxDataLock Guard(*this);
     actions_ = S->actions_;
+    brackets_ = S->brackets_;
   }
 }
 
@@ -167,6 +168,8 @@ void TCSCSSyntaxData::Reset(int32_t Value) {
   TSyntaxDataLock Guard(*this);
   actions_.clear();
   pass_actions_.clear();
+  brackets_.clear();
+  pass_brackets_.clear();
 }
 
 int32_t TCSCSSyntaxData::CurrentOf(int32_t Stored) const {
@@ -178,12 +181,75 @@ void TCSCSSyntaxData::InvalidateFrom(int32_t Position) {
   TSyntaxDataLock Guard(*this);
   TSyntaxDataThreaded::InvalidateFrom(Position);
   std::erase_if(actions_, [&](const TCSCSActionData& A) { return CurrentOf(A.Start) >= Position; });
+  // Keep the brackets that end before the position; links to dropped ones are unknown again.
+  size_t Keep = 0;
+  while (Keep < brackets_.size() && CurrentOf(brackets_[Keep].Stop) < Position) ++Keep;
+  brackets_.resize(Keep);
+  for (TCSCSBracketData& B : brackets_) {
+    if (B.Partner >= int32_t(Keep)) B.Partner = -2;
+    if (B.NestingPartner >= int32_t(Keep)) B.NestingPartner = -2;
+  }
+}
+
+void TCSCSSyntaxData::MergeBrackets(int32_t From, int32_t To, bool Whole) {
+  if (Whole) {
+    brackets_ = std::move(pass_brackets_);
+    pass_brackets_.clear();
+    return;
+  }
+  // Old records: [0, First) before the pass, [First, Last) replaced, [Last, end) after it.
+  const int32_t Count = int32_t(brackets_.size());
+  int32_t First = 0;
+  while (First < Count && CurrentOf(brackets_[First].Start) < From) ++First;
+  int32_t Last = First;
+  while (Last < Count && (CurrentOf(brackets_[Last].Start) < To ||
+                          (EditPending() && brackets_[Last].Start >= EditFrom() &&
+                           brackets_[Last].Start < EditTo() - EditDelta())))
+    ++Last;
+  std::vector<TCSCSBracketData> Fresh;
+  for (const TCSCSBracketData& B : pass_brackets_)
+    if (B.Start >= From && B.Start < To) Fresh.push_back(B);
+  pass_brackets_.clear();
+  bool Same = int32_t(Fresh.size()) == Last - First;
+  for (int32_t i = 0; Same && i < Last - First; ++i)
+    Same = Fresh[i].Group == brackets_[First + i].Group && Fresh[i].Opening == brackets_[First + i].Opening;
+  const int32_t Shift = int32_t(Fresh.size()) - (Last - First);
+  const auto Relink = [&](int32_t& Link) {
+    if (Same || Link < 0) return;
+    if (Link >= Last) {
+      Link += Shift;
+    } else {
+      // Into the replaced part, or before it while the part changed.
+      Link = -2;
+    }
+  };
+  for (int32_t i = 0; i < Count; ++i) {
+    if (i >= First && i < Last) continue;
+    if (i >= Last) {
+      brackets_[i].Start = CurrentOf(brackets_[i].Start);
+      brackets_[i].Stop = CurrentOf(brackets_[i].Stop);
+    }
+    Relink(brackets_[i].Partner);
+    Relink(brackets_[i].NestingPartner);
+  }
+  if (Same) {
+    for (int32_t i = 0; i < Last - First; ++i) {
+      brackets_[First + i].Start = Fresh[i].Start;
+      brackets_[First + i].Stop = Fresh[i].Stop;
+    }
+    return;
+  }
+  std::vector<TCSCSBracketData> Merged(brackets_.begin(), brackets_.begin() + First);
+  Merged.insert(Merged.end(), Fresh.begin(), Fresh.end());
+  Merged.insert(Merged.end(), brackets_.begin() + Last, brackets_.end());
+  brackets_ = std::move(Merged);
 }
 
 void TCSCSSyntaxData::BeginParse(int32_t ATextStart, int32_t ATextEnd, TSyntaxParsedEvent Callback,
                                  int32_t Argument) {
   TSyntaxDataThreaded::BeginParse(ATextStart, ATextEnd, std::move(Callback), Argument);
   pass_actions_.clear();
+  pass_brackets_.clear();
 }
 
 void TCSCSSyntaxData::EndParse(int32_t From, int32_t To, int32_t& ChangedFrom, int32_t& ChangedTo) {
@@ -207,6 +273,7 @@ void TCSCSSyntaxData::EndParse(int32_t From, int32_t To, int32_t& ChangedFrom, i
   }
   actions_ = std::move(Merged);
   pass_actions_.clear();
+  MergeBrackets(From, To, Whole);
   TSyntaxDataThreaded::EndParse(From, To, ChangedFrom, ChangedTo);
 }
 
@@ -532,6 +599,7 @@ struct TCSCSParser::TPass {
   bool LineBasedMode = false;
   bool Interrupted = false;
   bool Shifted = false;  // the text changed under the pass
+  bool Brackets = false;  // bracket mode: record the elements' brackets
   int32_t EmptyToggleAt = -1;
   std::vector<char> Active;
 };
@@ -702,6 +770,7 @@ bool TCSCSParser::ColourSub(TPass& P, int32_t Sub, int32_t Pos, int32_t& Stop, i
           A.Param2 = E->Param2 ? ReplacementText(M, E->Param2.get()) : Whole;
           D.AddAction(A);
         }
+        if (P.Brackets) AddBracketRecords(D, *E, M);
       } else {
         int32_t NestedStop = ME;
         int32_t NestedLimit = ME;
@@ -786,6 +855,7 @@ void TCSCSParser::ParseRange(int32_t& From, int32_t& To, int32_t ATextStart, int
   P.TextStart = ATextStart;
   P.TextEnd = ATextEnd;
   P.LineBasedMode = LB;
+  P.Brackets = Brackets && HasRegexBrackets;
   P.Active.assign(SubSyntaxes.size(), 0);
   int32_t Limit = ATextEnd;
   struct Release {

@@ -160,6 +160,17 @@ struct TCSCSActionData {
   std::u16string Param2;
 };
 
+// A bracket captured by an element (bracket mode): its range, its pairing
+// group and the links to its partners (-2 not yet known, -1 none).
+struct TCSCSBracketData {
+  int32_t Start = 0;
+  int32_t Stop = 0;
+  TCSCSBracketGroup* Group = nullptr;  // not owned
+  int32_t Partner = -2;
+  int32_t NestingPartner = -2;
+  bool Opening = false;
+};
+
 class TCSCSSyntaxData : public TSyntaxDataThreaded {
  public:
   std::unique_ptr<TSyntaxData> Clone() const override;
@@ -170,14 +181,21 @@ class TCSCSSyntaxData : public TSyntaxDataThreaded {
   void EndParse(int32_t From, int32_t To, int32_t& ChangedFrom, int32_t& ChangedTo) override;
 
   void AddAction(const TCSCSActionData& Record) { pass_actions_.push_back(Record); }
+  void AddBracket(const TCSCSBracketData& Record) { pass_brackets_.push_back(Record); }
+  // The stored bracket records (current positions as of the last pass);
+  // the bracket search writes the partner links under the lock.
+  std::vector<TCSCSBracketData>& BracketRecords() { return brackets_; }
   // The stored action record starting at a current position, or nullptr.
   const TCSCSActionData* ActionAt(int32_t Start) const;
   const std::vector<TCSCSActionData>& Actions() const { return actions_; }
 
  private:
   int32_t CurrentOf(int32_t Stored) const;
+  void MergeBrackets(int32_t From, int32_t To, bool Whole);
   std::vector<TCSCSActionData> actions_;  // current positions as of the last pass
   std::vector<TCSCSActionData> pass_actions_;
+  std::vector<TCSCSBracketData> brackets_;
+  std::vector<TCSCSBracketData> pass_brackets_;
 };
 
 class TCSCSParser : public TSyntaxParserThreaded {
@@ -235,6 +253,11 @@ class TCSCSParser : public TSyntaxParserThreaded {
   bool HintAt(TKVLinearEditor* Editor, int32_t Position) override;
   void GetActionAt(int32_t Position, std::u16string& Action1, std::u16string& Action2) override;
   void AbortPass() override;
+  // Position1 is the position and Position2 the caller's stop on entry;
+  // MatchBrackets: the bracket at the position, CheckNesting: the enclosing
+  // pair. Status 0 matched, 1 badly nested, 2 unmatched; Position1 -1: none.
+  void FindBrackets(bool MatchBrackets, bool CheckNesting, bool Flag, int32_t& Position1, int32_t& Position2,
+                    int32_t& Position3, int32_t& Position4, uint8_t& Status) override;
 
  protected:
   // The element whose alternative ended the match (the matcher's callback).
@@ -248,6 +271,13 @@ class TCSCSParser : public TSyntaxParserThreaded {
   int32_t GoBackTarget(TPass& P, int32_t Sub);
   void CheckGoBack(int32_t Sub) const;
   int32_t EndOfLineAfter(int32_t Position, int32_t Limit);
+  void AddBracketRecords(TCSCSSyntaxData& Data, TCSCSColor& E, TPatternMatcher& M);
+  // The partner of bracket record Index, found and cached on demand.
+  int32_t PairRecord(std::vector<TCSCSBracketData>& R, int32_t Index);
+  bool FindRegexBrackets(bool Match, bool Enclosing, int32_t A, int32_t B, int32_t& Start, int32_t& Stop,
+                         int32_t& PartnerStart, int32_t& PartnerStop, uint8_t& Status);
+  bool FindPlainBrackets(bool Match, bool Enclosing, int32_t A, int32_t& Start, int32_t& Stop, int32_t& PartnerStart,
+                         int32_t& PartnerStop, uint8_t& Status);
 
   TCSCSColor* matched_ = nullptr;
 };

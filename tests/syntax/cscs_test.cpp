@@ -425,3 +425,108 @@ TEST(CSCSColouring, RealisticScheme) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// A pass in bracket mode over the whole text (after any recorded edit).
+void BracketPass(TCSCSParser& P, TSyntaxData& D, TKVEditorData& T) {
+  P.Prepare(&D, &T);
+  D.BeginParse(0, T.Size, nullptr, 0);
+  int32_t From = 0, To = T.Size;
+  P.ParseRange(From, To, 0, T.Size, true, false);
+  int32_t CF = 0, CT = 0;
+  D.EndParse(From, To, CF, CT);
+}
+
+struct TBracketAnswer {
+  int32_t Start = -1, Stop = -1, PartnerStart = -1, PartnerStop = -1;
+  int Status = -1;
+  bool operator==(const TBracketAnswer&) const = default;
+};
+
+TBracketAnswer FindAt(TCSCSParser& P, int32_t Position, bool Enclosing = false) {
+  TBracketAnswer R;
+  int32_t P1 = Position, P2 = Position, P3 = -1, P4 = -1;
+  uint8_t Status = 0;
+  P.FindBrackets(!Enclosing, Enclosing, false, P1, P2, P3, P4, Status);
+  R.Start = P1;
+  if (P1 >= 0) {
+    R.Stop = P2;
+    R.PartnerStart = P3;
+    R.PartnerStop = P4;
+    R.Status = Status;
+  }
+  return R;
+}
+
+TEST(CSCSBrackets, PlainAndRegexPairs) {
+  // Plain nested pair: from the first "(" of (a(b)c) to the last ")".
+  TSchemeFile Plain;
+  Plain.Brackets = {{"(", ")", true, 0}};
+  TSchemeFile Regex;
+  Regex.Elements = {{.Regex = "(\\()|(\\))", .OpenGroup = "1", .CloseGroup = "2"}};
+  for (TSchemeFile* S : {&Plain, &Regex}) {
+    TCSCSParser P;
+    Load(P, *S);
+    EXPECT_TRUE(P.SupportsBrackets);
+    TKVEditorDataUnicodeString T(u"(a(b)c)");
+    auto D = P.CreateSyntaxData();
+    BracketPass(P, *D, T);
+    EXPECT_EQ(FindAt(P, 0), (TBracketAnswer{0, 2, 12, 14, 0})) << (S == &Plain);
+    EXPECT_EQ(FindAt(P, 12), (TBracketAnswer{12, 14, 0, 2, 0}));
+    EXPECT_EQ(FindAt(P, 6), (TBracketAnswer{4, 6, 8, 10, 0}));
+    EXPECT_EQ(FindAt(P, 6, true), (TBracketAnswer{4, 6, 8, 10, 0}));
+    EXPECT_EQ(FindAt(P, 2, true), (TBracketAnswer{0, 2, 12, 14, 0}));
+    TKVEditorDataUnicodeString U(u"x(y");
+    auto E = P.CreateSyntaxData();
+    BracketPass(P, *E, U);
+    EXPECT_EQ(FindAt(P, 2), (TBracketAnswer{2, 4, -1, -1, 2}));
+  }
+}
+
+TEST(CSCSBrackets, OverlappingCapturesRecordNothing) {
+  TSchemeFile S;
+  S.Elements = {{.Regex = "(a(b))", .OpenGroup = "1", .CloseGroup = "2"}};
+  TCSCSParser P;
+  Load(P, S);
+  TKVEditorDataUnicodeString T(u"ab ab");
+  auto D = P.CreateSyntaxData();
+  BracketPass(P, *D, T);
+  EXPECT_TRUE(dynamic_cast<TCSCSSyntaxData&>(*D).BracketRecords().empty());
+  EXPECT_EQ(FindAt(P, 0).Start, -1);
+}
+
+TEST(CSCSBrackets, PartnerLinksSurviveUnchangedRecords) {
+  TSchemeFile S;
+  S.Elements = {{.Regex = "(\\()|(\\))", .OpenGroup = "1", .CloseGroup = "2"}};
+  TCSCSParser P;
+  Load(P, S);
+  TKVEditorDataUnicodeString T(u"(a)(b)\r\n(c)");
+  auto D = P.CreateSyntaxData();
+  auto& R = dynamic_cast<TCSCSSyntaxData&>(*D).BracketRecords();
+  BracketPass(P, *D, T);
+  for (int32_t At : {0, 6, 16}) FindAt(P, At);
+  ASSERT_EQ(R.size(), 6u);
+  EXPECT_EQ(R[0].Partner, 1);
+  EXPECT_EQ(R[4].Partner, 5);
+  // A letter inside the second pair: the same records, links kept.
+  T.InsertString(8, u"x");
+  D->TextInserted(8, 2);
+  BracketPass(P, *D, T);
+  ASSERT_EQ(R.size(), 6u);
+  EXPECT_EQ(R[2].Partner, 3);
+  EXPECT_EQ(R[3].Start, 12);
+  EXPECT_EQ(R[4].Partner, 5);
+  // A new bracket: the changed records' links are unknown again.
+  T.InsertString(2, u"(");
+  D->TextInserted(2, 2);
+  BracketPass(P, *D, T);
+  ASSERT_EQ(R.size(), 7u);
+  EXPECT_EQ(R[0].Partner, -2);
+  EXPECT_EQ(FindAt(P, 2), (TBracketAnswer{2, 4, 6, 8, 0}));
+  EXPECT_EQ(FindAt(P, 0), (TBracketAnswer{0, 2, -1, -1, 2}));
+}
+
+}  // namespace
+}  // namespace vtq
