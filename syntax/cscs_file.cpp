@@ -54,7 +54,10 @@ std::vector<std::u16string> SplitLines(const std::u16string& Text) {
 
 std::vector<std::u16string> TCSCSFile::ReadFileLines(const std::u16string& FileName) {
   TFileStream In(FileName, fmOpenRead | fmShareDenyWrite);
-  const std::string Bytes = ReadStreamToEnd(In);
+  return LinesFromBytes(ReadStreamToEnd(In));
+}
+
+std::vector<std::u16string> TCSCSFile::LinesFromBytes(const std::string& Bytes) {
   const auto Byte = [&](size_t i) { return i < Bytes.size() ? static_cast<uint8_t>(Bytes[i]) : 0; };
   std::u16string Text;
   if (Byte(0) == 0xEF && Byte(1) == 0xBB && Byte(2) == 0xBF) {

@@ -55,6 +55,8 @@ class TCSCSFile {
   // system's ANSI code page; lines end at CR, LF or CR LF. The platform's
   // file errors propagate unchanged.
   static std::vector<std::u16string> ReadFileLines(const std::u16string& FileName);
+  // The same for the bytes of a file.
+  static std::vector<std::u16string> LinesFromBytes(const std::string& Bytes);
 
   int32_t Version = 0;
   // More than 13 lines, "KVCSCS" exactly, a version from 1 to 5 (then read).
