@@ -172,6 +172,8 @@ bool TCSCSParser::FindPlainBrackets(bool Match, bool Enclosing, int32_t A, int32
     return -1;
   };
   const auto Report = [&](const TCSCSBracket& Br, int32_t i, bool Opening) {
+    partner_text_ = Opening ? Br.CloseText : Br.OpenText;
+    found_opening_ = Opening;
     const int32_t Len = int32_t((Opening ? Br.OpenText : Br.CloseText).size());
     Start = Offsets[i];
     Stop = Offsets[i + Len];
@@ -209,6 +211,12 @@ bool TCSCSParser::FindPlainBrackets(bool Match, bool Enclosing, int32_t A, int32
     }
   }
   return false;
+}
+
+std::u16string TCSCSParser::GetMatchingBracketText(int32_t, bool& Opening) {
+  if (HasRegexBrackets) return {};
+  Opening = found_opening_;
+  return partner_text_;
 }
 
 void TCSCSParser::FindBrackets(bool MatchBrackets, bool CheckNesting, bool, int32_t& Position1, int32_t& Position2,

@@ -260,6 +260,9 @@ class TCSCSParser : public TSyntaxParserThreaded {
   // pair. Status 0 matched, 1 badly nested, 2 unmatched; Position1 -1: none.
   void FindBrackets(bool MatchBrackets, bool CheckNesting, bool Flag, int32_t& Position1, int32_t& Position2,
                     int32_t& Position3, int32_t& Position4, uint8_t& Status) override;
+  // With plain brackets: the partner text of the last bracket found and
+  // whether that bracket was an opening one.
+  std::u16string GetMatchingBracketText(int32_t Position, bool& Opening) override;
 
  protected:
   // The element whose alternative ended the match (the matcher's callback).
@@ -282,6 +285,8 @@ class TCSCSParser : public TSyntaxParserThreaded {
                          int32_t& PartnerStop, uint8_t& Status);
 
   TCSCSColor* matched_ = nullptr;
+  std::u16string partner_text_;
+  bool found_opening_ = false;
 };
 
 }  // namespace vtq

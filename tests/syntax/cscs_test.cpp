@@ -474,6 +474,9 @@ TEST(CSCSBrackets, PlainAndRegexPairs) {
     auto D = P.CreateSyntaxData();
     BracketPass(P, *D, T);
     EXPECT_EQ(FindAt(P, 0), (TBracketAnswer{0, 2, 12, 14, 0})) << (S == &Plain);
+    bool Opening = false;
+    EXPECT_EQ(P.GetMatchingBracketText(0, Opening), S == &Plain ? u")" : u"");
+    EXPECT_EQ(Opening, S == &Plain);
     EXPECT_EQ(FindAt(P, 12), (TBracketAnswer{12, 14, 0, 2, 0}));
     EXPECT_EQ(FindAt(P, 6), (TBracketAnswer{4, 6, 8, 10, 0}));
     EXPECT_EQ(FindAt(P, 6, true), (TBracketAnswer{4, 6, 8, 10, 0}));
