@@ -34,8 +34,41 @@ inline bool IsMark(char16_t c) { return CategoryIn(c, UnicodeGroupMark); }
 
 void TPatternMatcher::StartNewSearch() {
   FilterCache.clear();
+  StartsInterchangeable = -1;
+  LiteralHeads.clear();
+  LiteralHeadsKnown = false;
   SpanSubject = nullptr;
   SpanText = nullptr;
+}
+
+// Whether what a run does after the first token's repetitions depends only
+// on where they ended, never on where the run began: no token reads a
+// capture or calls a group, none has an event, no balancing group, and no
+// longest-match or post-match rule. Then a run that failed after a
+// possessive first token ran out at e, having counted no step, stands for
+// every run that begins inside that repetition run: each of them repeats to
+// e as well and fails there the same way.
+bool TPatternMatcher::PatternStartsInterchangeable() {
+  if (StartsInterchangeable >= 0) return StartsInterchangeable != 0;
+  bool ok = !Pattern->LongestMatch && Pattern->PostMatch == nullptr;
+  if (ok) {
+    ok = !ForEachToken(Pattern->Start, [](const TPatternToken* t) {
+      if (t->OnMatch || t->OnFail || t->BalanceGroup != nullptr || t->IsCondition) return true;
+      switch (t->Kind) {
+        case tkEmpty: case tkFail: case tkAnchor: case tkAnyChar: case tkGrapheme: case tkByteClass:
+        case tkCharClass: case tkUnicodeBoundary: case tkCaptureOpen: case tkLineBreak: case tkText:
+        case tkByte: case tkChar: case tkBlock: case tkCategory: case tkScript: case tkGroup:
+        case tkWordBoundary:
+          return false;
+        case tkNone: case tkBackref: case tkGroupCondition: case tkPlaceholder: case tkCall:
+        case tkRecursionCondition: case tkSubjectEdge:
+          return true;
+      }
+      return true;
+    });
+  }
+  StartsInterchangeable = ok ? 1 : 0;
+  return ok;
 }
 
 void TPatternMatcher::AttachSpan() {
@@ -133,6 +166,68 @@ bool TPatternMatcher::SpanScanText(const std::u16string& text, uint8_t mode) {
   return false;
 }
 
+// Whether a run from the unit at `unit` fails in the first units of every
+// alternative of the pattern's first token, when the pattern begins with a
+// list of alternatives that each begin with a plain character or text
+// (no capture, event, repetition that may be empty, or condition), or with
+// a plain character followed by one. Such a run pushes the alternatives one
+// by one, each fails one of those tests, and it ends having counted two
+// steps per alternative but the last, and changed nothing else.
+namespace {
+
+bool PlainLiteral(const TPatternToken* t) {
+  return t != nullptr && (t->Kind == tkChar || (t->Kind == tkText && !t->Text.empty())) && t->MinCount >= 1 &&
+         t->MaxCount >= 1 && !t->Backward && !t->OnMatch && !t->OnFail && !t->IsCondition && !t->OpensCapture &&
+         !t->IsFail && !t->IsEmpty && t->CaptureGroup == nullptr && t->BalanceGroup == nullptr &&
+         t->Parent == nullptr;
+}
+
+// Whether the first repetition of a plain literal t fails at units[at]
+// (units[at + 1] too for a text), end being the subject's end.
+bool LiteralFailsAt(const TPatternToken* t, const char16_t* units, size_t at, size_t end) {
+  if (at >= end) return true;
+  if (t->Kind == tkChar) return !SingleUnitAccepts(t, units[at]);
+  const std::u16string& text = t->Text;
+  const TCaseMode mode = TCaseMode(t->Caseless);
+  for (size_t k = 0; k < std::min<size_t>(text.size(), 2); ++k) {
+    if (at + k >= end) return true;
+    const char16_t c = units[at + k];
+    if ((mode != 0 ? FoldCaseChar(c, mode) : c) != text[k]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TPatternMatcher::LiteralHeadsFailAt(size_t unit) {
+  if (!LiteralHeadsKnown) {
+    LiteralHeadsKnown = true;
+    for (const TPatternToken* t = Pattern->Start; t != nullptr; t = t->Alternative) {
+      if (!PlainLiteral(t)) {
+        LiteralHeads.clear();
+        break;
+      }
+      LiteralHeads.push_back(t);
+      // A single character that one plain literal follows (with no list
+      // of alternatives of its own): that literal is tested at the next unit.
+      const TPatternToken* second = nullptr;
+      if (t->Kind == tkChar && t->MinCount == 1 && t->MaxCount == 1 && PlainLiteral(t->Next) &&
+          t->Next->Alternative == nullptr)
+        second = t->Next;
+      LiteralHeads.push_back(second);
+    }
+    if (LiteralHeads.size() < 4) LiteralHeads.clear();
+  }
+  if (LiteralHeads.empty()) return false;
+  const size_t end = size_t(SubjectEnd / 2);
+  for (size_t k = 0; k < LiteralHeads.size(); k += 2) {
+    if (LiteralFailsAt(LiteralHeads[k], SpanUnits, unit, end)) continue;
+    const TPatternToken* second = LiteralHeads[k + 1];
+    if (second == nullptr || !LiteralFailsAt(second, SpanUnits, unit + 1, end)) return false;
+  }
+  return true;
+}
+
 // SkipToFirstChar's loop over the units in place; false when the general
 // loop has to run.
 bool TPatternMatcher::SpanSkipToFirstChar() {
@@ -146,9 +241,19 @@ bool TPatternMatcher::SpanSkipToFirstChar() {
     const TUnitFilter& f = CachedFilter(fc, skip ? 1 : 0, [fc, skip](char16_t c) { return fc->Contains(c) != skip; },
                                         skip || fc->High >= 256);
     size_t i = start;
+    // A run from a candidate whose alternatives all fail in their first
+    // units is not made: its steps are counted as it would count them, and
+    // the scan goes on as the next run's would (unless those steps reach
+    // the search's allowance, where the run itself has to stop the search).
+    const bool alternatives = Pattern->Start != nullptr && Pattern->Start->Alternative != nullptr;
     for (; i < end; ++i) {
       i = FindUnitCandidate(SpanUnits, i, end, f);
-      if (i >= end || fc->Contains(SpanUnits[i]) != skip) break;
+      if (i >= end) break;
+      if (fc->Contains(SpanUnits[i]) == skip) continue;
+      if (!alternatives || i + 1 >= end || !LiteralHeadsFailAt(i)) break;
+      const int64_t steps = 2 * int64_t(LiteralHeads.size() / 2 - 1);
+      if (SearchBacktrackCount + steps > SearchBacktrackLimit) break;
+      SearchBacktrackCount += steps;
     }
     // As the general loop leaves them: MatchStart before the character
     // found (or at the limit), TestPos after it.
