@@ -170,9 +170,11 @@ bool TPatternMatcher::SpanScanText(const std::u16string& text, uint8_t mode) {
 // alternative of the pattern's first token, when the pattern begins with a
 // list of alternatives that each begin with a plain character or text
 // (no capture, event, repetition that may be empty, or condition), or with
-// a plain character followed by one. Such a run pushes the alternatives one
-// by one, each fails one of those tests, and it ends having counted two
-// steps per alternative but the last, and changed nothing else.
+// a plain character followed by one or by a list of them (as merged
+// alternatives leave "Apache|Artistic": "A", then "p..." or "r..."). Such a
+// run tries the alternatives one by one, each fails one of those tests, and
+// it ends having changed nothing but the steps it counted: two for each
+// alternative of a list but the last.
 namespace {
 
 bool PlainLiteral(const TPatternToken* t) {
@@ -180,6 +182,14 @@ bool PlainLiteral(const TPatternToken* t) {
          t->MaxCount >= 1 && !t->Backward && !t->OnMatch && !t->OnFail && !t->IsCondition && !t->OpensCapture &&
          !t->IsFail && !t->IsEmpty && t->CaptureGroup == nullptr && t->BalanceGroup == nullptr &&
          t->Parent == nullptr;
+}
+
+// A list of alternatives that are each a plain literal, or one of them.
+bool PlainLiteralList(const TPatternToken* t) {
+  if (t == nullptr) return false;
+  for (; t != nullptr; t = t->Alternative)
+    if (!PlainLiteral(t)) return false;
+  return true;
 }
 
 // Whether the first repetition of a plain literal t fails at units[at]
@@ -199,7 +209,7 @@ bool LiteralFailsAt(const TPatternToken* t, const char16_t* units, size_t at, si
 
 }  // namespace
 
-bool TPatternMatcher::LiteralHeadsFailAt(size_t unit) {
+bool TPatternMatcher::LiteralHeadsFailAt(size_t unit, int64_t& steps) {
   if (!LiteralHeadsKnown) {
     LiteralHeadsKnown = true;
     for (const TPatternToken* t = Pattern->Start; t != nullptr; t = t->Alternative) {
@@ -207,23 +217,24 @@ bool TPatternMatcher::LiteralHeadsFailAt(size_t unit) {
         LiteralHeads.clear();
         break;
       }
-      LiteralHeads.push_back(t);
-      // A single character that one plain literal follows (with no list
-      // of alternatives of its own): that literal is tested at the next unit.
+      // A single character that a literal or a list of them follows: that
+      // is tested at the next unit.
       const TPatternToken* second = nullptr;
-      if (t->Kind == tkChar && t->MinCount == 1 && t->MaxCount == 1 && PlainLiteral(t->Next) &&
-          t->Next->Alternative == nullptr)
-        second = t->Next;
-      LiteralHeads.push_back(second);
+      if (t->Kind == tkChar && t->MinCount == 1 && t->MaxCount == 1 && PlainLiteralList(t->Next)) second = t->Next;
+      LiteralHeads.push_back(TLiteralHead{t, second});
     }
-    if (LiteralHeads.size() < 4) LiteralHeads.clear();
+    if (LiteralHeads.size() < 2) LiteralHeads.clear();
   }
   if (LiteralHeads.empty()) return false;
   const size_t end = size_t(SubjectEnd / 2);
-  for (size_t k = 0; k < LiteralHeads.size(); k += 2) {
-    if (LiteralFailsAt(LiteralHeads[k], SpanUnits, unit, end)) continue;
-    const TPatternToken* second = LiteralHeads[k + 1];
-    if (second == nullptr || !LiteralFailsAt(second, SpanUnits, unit + 1, end)) return false;
+  steps = 2 * int64_t(LiteralHeads.size() - 1);
+  for (const TLiteralHead& h : LiteralHeads) {
+    if (LiteralFailsAt(h.Head, SpanUnits, unit, end)) continue;
+    if (h.Second == nullptr) return false;
+    for (const TPatternToken* c = h.Second; c != nullptr; c = c->Alternative) {
+      if (!LiteralFailsAt(c, SpanUnits, unit + 1, end)) return false;
+      if (c->Alternative != nullptr) steps += 2;
+    }
   }
   return true;
 }
@@ -250,8 +261,8 @@ bool TPatternMatcher::SpanSkipToFirstChar() {
       i = FindUnitCandidate(SpanUnits, i, end, f);
       if (i >= end) break;
       if (fc->Contains(SpanUnits[i]) == skip) continue;
-      if (!alternatives || i + 1 >= end || !LiteralHeadsFailAt(i)) break;
-      const int64_t steps = 2 * int64_t(LiteralHeads.size() / 2 - 1);
+      int64_t steps = 0;
+      if (!alternatives || i + 1 >= end || !LiteralHeadsFailAt(i, steps)) break;
       if (SearchBacktrackCount + steps > SearchBacktrackLimit) break;
       SearchBacktrackCount += steps;
     }

@@ -167,9 +167,14 @@ class TPatternMatcher : public TPatternMatcherState {
   // known yet for the current search.
   int8_t StartsInterchangeable = -1;
   // The alternatives of the pattern's first token when each of them begins
-  // with a literal, each with the literal that follows it or nullptr (see
-  // LiteralHeadsFailAt); built on first use in a search.
-  std::vector<const TPatternToken*> LiteralHeads;
+  // with a literal, each with what follows it when that is tested at the
+  // next unit (see LiteralHeadsFailAt); built on first use in a search.
+  struct TLiteralHead {
+    const TPatternToken* Head;
+    // A literal, or a group of literal alternatives; nullptr when none.
+    const TPatternToken* Second;
+  };
+  std::vector<TLiteralHead> LiteralHeads;
   bool LiteralHeadsKnown = false;
   // The last subject AttachSpan looked at, and it as a UTF-16 string store.
   TKVEditorData* SpanSubject = nullptr;
@@ -252,7 +257,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // A find that starts a new search forgets what the last one cached.
   void StartNewSearch();
   bool PatternStartsInterchangeable();
-  bool LiteralHeadsFailAt(size_t unit);
+  bool LiteralHeadsFailAt(size_t unit, int64_t& steps);
   const TUnitFilter& CachedFilter(const void* key, uint8_t part, const std::function<bool(char16_t)>& accepts,
                                   bool highMayMatch);
   bool SpanScanPositions(TPatternToken* t);
