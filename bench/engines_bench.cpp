@@ -14,7 +14,9 @@
 // BM_EnginesUtf8File runs the same set over 100 MiB of UTF-8 text loaded
 // lazily from a file into a block store (read block by block through the
 // block cache), beside the same text as one UTF-16 string, and prints the
-// ratio of the two throughputs.
+// ratio of the two throughputs. The block store is read through the general
+// path one character at a time, so these cases take minutes; pick them with
+// --benchmark_filter=BM_EnginesUtf8File/0 and so on.
 #include <benchmark/benchmark.h>
 #include <boost/regex.hpp>
 #include <re2/re2.h>

@@ -7,6 +7,7 @@
 #include <pcre2.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -106,10 +107,17 @@ inline int64_t CountPcre(const Case& c, const std::u16string& text) {
   return n;
 }
 
+// The CPU time f takes on this thread: on a machine that other work keeps
+// busy, wall time mostly measures the waits for a core.
 inline double Seconds(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  const double t0 = now();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return now() - t0;
 }
 
 }  // namespace vtq::bench
