@@ -13,6 +13,15 @@ namespace vtq {
 namespace {
 
 TBlockBytes NewBytes(int32_t count) { return TBlockBytes(new uint8_t[static_cast<size_t>(count)]()); }
+// Bytes the caller writes every one of: not zeroed first.
+TBlockBytes NewRawBytes(int32_t count) { return TBlockBytes(new uint8_t[static_cast<size_t>(count)]); }
+
+struct TReadCache {
+  const TKVDataBuffer* Block = nullptr;
+  uint64_t Generation = 0;
+  TBlockBytes Bytes;
+};
+thread_local TReadCache ReadCache;
 
 }  // namespace
 
@@ -20,6 +29,26 @@ TBlockCache& BlockCache() {
   // Never destroyed: blocks of static data objects may leave the cache late.
   static auto* cache = new TBlockCache();
   return *cache;
+}
+
+std::atomic<uint64_t>& BlockGeneration() {
+  static std::atomic<uint64_t> generation{1};
+  return generation;
+}
+
+const TBlockBytes& ReadCacheBytes(TKVDataBuffer* Block, TStream* Stream, bool Seek) {
+  TReadCache& r = ReadCache;
+  const uint64_t g = BlockGeneration().load(std::memory_order_acquire);
+  if (r.Block == Block && r.Generation == g && r.Bytes) return r.Bytes;
+  r.Bytes = Block->AcquireBytes(Stream, Seek);
+  r.Block = Block;
+  r.Generation = g;
+  return r.Bytes;
+}
+
+void ForgetReadCache() {
+  ReadCache.Block = nullptr;
+  ReadCache.Bytes.reset();
 }
 
 int32_t BlockCacheCount() {
@@ -41,6 +70,7 @@ TKVDataBuffer::TKVDataBuffer(TKVDataBuffer* After, int32_t capacity, int32_t fil
 }
 
 TKVDataBuffer::~TKVDataBuffer() {
+  BumpBlockGeneration();
   if (FileOffset.load() >= 0) MakePermanent();
   Unlink();
 }
@@ -94,6 +124,7 @@ void TKVDataBuffer::CopyRangeInto(int32_t From, int32_t To, TKVDataBuffer& Targe
 
 void TKVDataBuffer::DeleteRange(int32_t From, int32_t To) {
   if (To <= From) return;
+  BumpBlockGeneration();
   // A cached block may be evicted by another thread meanwhile: hold its bytes.
   TBlockBytes pin;
   if (IsFileBlock()) {
@@ -125,6 +156,7 @@ void TKVDataBuffer::OverwriteBytes(int32_t At, const uint8_t* Source, int32_t Co
 
 void TKVDataBuffer::SetCapacity(int32_t NewCapacity) {
   if (NewCapacity == Capacity.load()) return;
+  BumpBlockGeneration();
   if (Length == 0) Bytes.reset();  // nothing to keep: no copy
   TBlockBytes fresh = NewBytes(std::max(NewCapacity, 1));
   if (Bytes && Length > 0) std::memcpy(fresh.get(), Bytes.get(), static_cast<size_t>(std::min(Length, NewCapacity)));
@@ -133,6 +165,7 @@ void TKVDataBuffer::SetCapacity(int32_t NewCapacity) {
 }
 
 TKVDataBuffer* TKVDataBuffer::Split(int32_t At, int32_t LeastCapacity) {
+  BumpBlockGeneration();
   TKVDataBuffer* tail;
   const int32_t fo = FileOffset.load();
   if (fo >= 0) {
@@ -187,12 +220,14 @@ void TKVDataBuffer::TouchBlock() {
 }
 
 void TKVDataBuffer::MakePermanent() {
+  BumpBlockGeneration();
   std::lock_guard<TCriticalSection> hold(BlockCache().Lock);
   if (InCacheLocked()) CacheUnlinkLocked();
   FileOffset = -1;
 }
 
 void TKVDataBuffer::SetFileOffset(int32_t Offset, bool Cache) {
+  BumpBlockGeneration();
   TBlockCache& c = BlockCache();
   std::lock_guard<TCriticalSection> hold(c.Lock);
   if (FileOffset.load() >= 0) {
@@ -219,6 +254,7 @@ void TKVDataBuffer::LoadBlock(TStream* Stream, bool Seek, bool Cache) {
       if (Cache) {
         TouchBlock();
       } else {
+        BumpBlockGeneration();
         CacheUnlinkLocked();
         FileOffset = -1;
       }
@@ -236,10 +272,12 @@ void TKVDataBuffer::LoadBlock(TStream* Stream, bool Seek, bool Cache) {
   } else if (Stream->Position() < FileOffset.load() && Prev) {
     Prev->LoadBlock(Stream, false, false);
   }
-  // Bytes the stream does not deliver stay zero.
-  TBlockBytes bytes = NewBytes(std::max(Length, 1));
-  if (Length > 0) Stream->Read(bytes.get(), Length);
+  // Bytes the stream does not deliver are zero.
+  TBlockBytes bytes = NewRawBytes(std::max(Length, 1));
+  const int64_t got = Length > 0 ? std::clamp<int64_t>(Stream->Read(bytes.get(), Length), 0, Length) : 0;
+  std::memset(bytes.get() + got, 0, static_cast<size_t>(std::max(Length, 1) - got));
   std::lock_guard<TCriticalSection> hold(c.Lock);
+  BumpBlockGeneration();
   Bytes = std::move(bytes);
   if (Seek && Cache && Length > 0) {
     Capacity = Length;
@@ -254,9 +292,13 @@ void TKVDataBuffer::LoadBlock(TStream* Stream, bool Seek, bool Cache) {
 TBlockBytes TKVDataBuffer::AcquireBytes(TStream* Stream, bool Seek) {
   for (;;) {
     {
-      std::lock_guard<TCriticalSection> hold(BlockCache().Lock);
+      TBlockCache& c = BlockCache();
+      std::lock_guard<TCriticalSection> hold(c.Lock);
       if (FileOffset.load() < 0 || Capacity.load() > 0) {
-        if (InCacheLocked()) TouchBlock();
+        if (InCacheLocked() && c.Head != this) {
+          CacheUnlinkLocked();
+          CachePushHeadLocked();
+        }
         return Bytes;
       }
     }

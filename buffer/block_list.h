@@ -132,6 +132,19 @@ struct TBlockCache {
 };
 
 TBlockCache& BlockCache();
+// Changes whenever a block may stop matching the bytes a reader holds for it:
+// a block is deleted, cut, resized, bound to or taken from a stream, loaded
+// for writing, or loses bytes at its front. A reader's remembered block bytes
+// (ReadCacheBytes) are good only while this is unchanged.
+std::atomic<uint64_t>& BlockGeneration();
+inline void BumpBlockGeneration() { BlockGeneration().fetch_add(1, std::memory_order_acq_rel); }
+// The bytes of file block Block for the calling thread's reader: the thread
+// remembers the last file block it read with its bytes pinned, so stepping
+// through a block takes the cache lock once per block, not once per byte.
+// The result stays valid until this thread's next call.
+const TBlockBytes& ReadCacheBytes(TKVDataBuffer* Block, TStream* Stream, bool Seek);
+// Drops the calling thread's remembered block bytes.
+void ForgetReadCache();
 // The number of cached blocks, read under the lock.
 int32_t BlockCacheCount();
 

@@ -71,6 +71,37 @@ bool IsUnicodeEncoding(EncodingId e) {
   }
 }
 
+// A byte reader over one block's bytes, for characters that lie at least
+// kSpanMargin bytes from both ends of their block: no decoder below reads
+// that far from where it starts.
+constexpr int32_t kSpanMargin = 8;
+struct TSpanReader {
+  const uint8_t* B;
+  int32_t Pos;        // document offset
+  int32_t BlockPos;   // offset in B
+  int32_t DocSize;
+  int32_t Offset() const { return Pos; }
+  int32_t Size() const { return DocSize; }
+  uint8_t Next() {
+    ++Pos;
+    return B[BlockPos++];
+  }
+  uint8_t Prev() {
+    --Pos;
+    return B[--BlockPos];
+  }
+};
+
+bool DecodesWithinSpan(EncodingId e) {
+  switch (stepping::StepFamily(e)) {
+    case stepping::sfUtf8: case stepping::sfUtf16LE: case stepping::sfUtf16BE:
+    case stepping::sfUtf32LE: case stepping::sfUtf32BE: case stepping::sfSingleByte:
+      return true;
+    default:
+      return false;
+  }
+}
+
 uint8_t UpperAscii(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
 }  // namespace
@@ -174,7 +205,7 @@ bool TKVEditorDataBuffered::CheckBlocks(std::string* Problem) const {
 
 const uint8_t* TKVEditorDataBuffered::ReadableBytes(TKVDataBuffer* Block, TBlockPins& Pins) {
   if (Block->FileOffset.load() < 0) return Block->Data();
-  return Pins.Keep(Block->AcquireBytes(Stream, RandomAccess));
+  return Pins.Keep(ReadCacheBytes(Block, Stream, RandomAccess));
 }
 
 void TKVEditorDataBuffered::LocatePos(PosKVEdit& Cursor) {
@@ -278,6 +309,20 @@ char16_t TKVEditorDataBuffered::NextChar(PosKVEdit& Cursor) {
       Cursor.BlockOffset += 2;
       return static_cast<char16_t>(d[0] | (d[1] << 8));
     }
+  }
+  // Then a character well inside one block (memory, or a file block whose
+  // bytes this thread holds) in an encoding whose decoder looks no further
+  // than a few bytes either way: decoded straight from the block's bytes.
+  if (blk && Cursor.BlockOffset >= kSpanMargin && Cursor.BlockOffset + kSpanMargin <= blk->Length &&
+      DecodesWithinSpan(Encoding)) {
+    TSpanReader s{blk->FileOffset.load(std::memory_order_relaxed) < 0
+                      ? blk->Data()
+                      : ReadCacheBytes(blk, Stream, RandomAccess).get(),
+                  Cursor.Offset, Cursor.BlockOffset, Size};
+    const char16_t c = stepping::NextCharIn(s, Encoding);
+    Cursor.BlockOffset += s.Offset() - Cursor.Offset;
+    Cursor.Offset = s.Offset();
+    return c;
   }
   TBlockPins pins;
   TBlockReader r(*this, Cursor, pins);
@@ -1252,6 +1297,7 @@ void TKVEditorDataBuffered::DropPartialChar() {
 // Streams
 
 void TKVEditorDataBuffered::LeaveStream() {
+  BumpBlockGeneration();
   if (!Stream) return;
   if (StreamOwner) {
     auto& list = StreamOwner->StreamSharers;
@@ -1292,6 +1338,7 @@ bool TKVEditorDataBuffered::ReleaseStream(bool LoadAll) {
 }
 
 void TKVEditorDataBuffered::ReplaceStream(TStream* NewStream, bool OwnsNewStream) {
+  BumpBlockGeneration();  // blocks now read from another stream
   if (Stream && OwnsStream && Stream != NewStream) delete Stream;
   if (StreamOwner && StreamOwner->Stream != NewStream) {
     auto& list = StreamOwner->StreamSharers;

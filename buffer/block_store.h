@@ -8,6 +8,7 @@
 //
 // Constructors and clipboard memory: buffer/buffer_factory.cpp. In-place
 // conversion between encodings: buffer/encoding_conversion.cpp.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,16 +37,16 @@ inline void CanonicalCursor(TKVDataBuffer*& Block, int32_t& BlockOffset) {
 class TConversionSource;
 
 // Byte arrays a reader holds while it reads file blocks (a short ring: a
-// decoder never looks further than a few blocks ahead or behind). The ring is
-// only allocated when a file block is read, so that stepping over memory
-// blocks costs nothing here.
+// decoder never looks further than a few blocks ahead or behind). The ring
+// lives in the object, so a reader costs no allocation; a block already held
+// last is not held twice.
 struct TBlockPins {
-  std::unique_ptr<TBlockBytes[]> Ring;
+  std::array<TBlockBytes, 16> Ring;
   uint32_t Next = 0;
-  const uint8_t* Keep(TBlockBytes b) {
-    if (!Ring) Ring = std::make_unique<TBlockBytes[]>(16);
+  const uint8_t* Keep(const TBlockBytes& b) {
     const uint8_t* p = b.get();
-    Ring[Next++ % 16] = std::move(b);
+    if (Next > 0 && Ring[(Next - 1) % 16].get() == p) return p;
+    Ring[Next++ % 16] = b;
     return p;
   }
 };
