@@ -1545,25 +1545,6 @@ void TKVEditorText::ScrollToLine(int32_t Line, TAlternateView AV) {
   SetTopLine(AV, FindLineRelative(0, Line, AV, -1));
 }
 
-bool TKVEditorText::ScrollCaretIntoView(TAlternateView AV) {
-  if (!Data || TextSize() == 0 || !Carets[AV] || !Views[AV]) return false;
-  const int32_t top = TopLine[AV], scroll = HorScroll[AV];
-  const int32_t line = std::max(Carets[AV]->Line, 0);
-  if (line < TopLine[AV]) SetTopLine(AV, line);
-  else if (line > LastVisibleLine(AV)) SetTopLine(AV, FindLineRelative(line, 1 - LinesPerPage[AV], AV, -1));
-  if (WordWrap == -1) {
-    SetHorScroll(AV, 0);
-  } else {
-    UpdateCaret(AV, false);
-    const int32_t areaLeft = LeftMargin, areaRight = TextAreaWidth[AV] - RightMargin;
-    const TRect& r = CaretRect[AV];
-    if (r.Left <= areaLeft) SetHorScroll(AV, HorScroll[AV] - (areaLeft + 8 * CharWidth - r.Left));
-    else if (r.Right > areaRight) SetHorScroll(AV, HorScroll[AV] + r.Left - (areaRight - 8 * CharWidth));
-  }
-  return top != TopLine[AV] || scroll != HorScroll[AV];
-}
-
-
 bool TKVEditorText::ViewsHaveWindows() const {
   return Views[avMain] && Views[avMain]->HasWindow() && (!Views[avAlternate] || Views[avAlternate]->HasWindow());
 }

@@ -486,6 +486,15 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void AdjustPositionForDelete(TTextCaretPos& Position, TAlternateView AV, int32_t Offset, int32_t Length);
   void AdjustPositionForReplace(TTextCaretPos& Position, TAlternateView AV, int32_t Offset, int32_t OldLength,
                                 int32_t NewLength, bool Pushed);
+  // Scrolling the caret, a range or the selection into view (text_view_scrolling.cpp).
+  void ScrollCaretToCenter(bool OnlyIfNeeded) override;
+  void ScrollRangeIntoView(int32_t From, int32_t To, bool OnlyIfNeeded) override;
+  void ScrollSelectionIntoView(bool OnlyIfNeeded) override;
+  void MoveCaretIntoView() override;
+  bool ScrollCaretToRow(int32_t Rows, TAlternateView AV);
+  // Scrolls horizontally so that a caret rectangle outside the text area
+  // stands 8 characters inside it; whether the position changed.
+  bool ScrollCaretRectInside(TAlternateView AV, const TRect& Rect);
   // The view's text edges: its client rectangle.
   TRect TextEdges(TAlternateView AV) const;
   // Whether the view's caret stands between characters (bar carets).
