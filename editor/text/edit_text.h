@@ -225,7 +225,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   virtual bool ColorRunsFirst() { return false; }
   virtual bool ColorRunsNext() { return false; }
   virtual void ColorRunsEnd() {}
-  virtual void* GetUniscribeLine(int32_t, TAlternateView) { return nullptr; }
+  // The shaped line of a displayed line from the view's cache, with a
+  // reference the caller releases (ReleaseLine); nullptr without a cache.
+  virtual TUniscribeLine* GetUniscribeLine(int32_t Line, TAlternateView AV);
   virtual void DoDeleted(int32_t Offset, int32_t Length);
   virtual void DoInserted(int32_t Offset, int32_t Length);
   virtual void DoReplaced(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
@@ -495,6 +497,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // Scrolls horizontally so that a caret rectangle outside the text area
   // stands 8 characters inside it; whether the position changed.
   bool ScrollCaretRectInside(TAlternateView AV, const TRect& Rect);
+  // The view lays out by shaped lines (a complex-script layout with its cache).
+  bool ShapedLayout(TAlternateView AV) const;
+  // The caret rectangle of a position on a shaped line (top already in R).
+  void ShapedCaretRect(TTextCaretPos& P, int32_t Line, TAlternateView AV, TRect& R, uint8_t& Direction);
   // The view's text edges: its client rectangle.
   TRect TextEdges(TAlternateView AV) const;
   // Whether the view's caret stands between characters (bar carets).

@@ -11,6 +11,7 @@
 
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/edit_text.h"
+#include "editor/text/text_shaped_positions.h"
 #include "text/line_breaks.h"
 #include "text/string_tools.h"
 
@@ -215,8 +216,12 @@ int32_t TKVEditorText::GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t&
 
 // --- Column arithmetic ---
 
-int32_t TKVEditorText::ColumnAtOffset(int32_t, int32_t Offset, int32_t S, int32_t E, int32_t StartColumn, bool,
-                                      TAlternateView AV, int32_t* OutX) {
+int32_t TKVEditorText::ColumnAtOffset(int32_t Line, int32_t Offset, int32_t S, int32_t E, int32_t StartColumn,
+                                      bool Trailing, TAlternateView AV, int32_t* OutX) {
+  if (ShapedLayout(AV) && Line >= 0 && Line <= ViewLineCount[AV] - 2) {
+    TShapedLineLayout layout(*this, AV, Line);
+    if (layout.Line || layout.S >= layout.E) return layout.ColumnOf(Offset, Trailing);
+  }
   int32_t startX = StartColumn * DisplayedSpaceWidth;
   if (ViewLineCount[AV] >= 2) {
     const int32_t line = FindLine(S, AV);
@@ -235,7 +240,7 @@ int32_t TKVEditorText::ColumnOfOffset(int32_t Offset, int32_t Line, bool Trailin
   int32_t s, e;
   LineBounds(Line, AV, s, e);
   const int32_t indent = GetWrapIndent(Line, AV);
-  if (Offset <= s) return indent;
+  if (Offset <= s && !ShapedLayout(AV)) return indent;
   return ColumnAtOffset(Line, Offset, s, e, indent, Trailing, AV);
 }
 
@@ -347,6 +352,11 @@ bool TKVEditorText::FindPositionInLine(TTextCaretPos* Position, std::unique_ptr<
     }
     return *Position;
   };
+  if (X < indentPixels && ShapedLayout(AV) && s < e) {
+    // The line's visual start: the first run the walk meets.
+    if (Exact) return false;
+    X = indentPixels;
+  }
   if (X < indentPixels) {
     if (Exact) return false;
     TTextCaretPos& p = target();
@@ -376,27 +386,61 @@ bool TKVEditorText::FindPositionInLine(TTextCaretPos* Position, std::unique_ptr<
     }
     return true;
   }
-  TPlainLineWalk w(*this, s, e, indent, indentPixels);
-  TCellStep st;
-  int32_t offset = e;
-  bool stopped = false;
-  while (w.Next(st)) {
-    const int32_t left = w.X, right = w.X + st.Advance;
-    if (between ? X - left <= right - X : right > X) {
-      offset = st.Start;
+  int32_t offset = e, column = 0, endX = 0;
+  bool stopped = false, trailing = false;
+  if (ShapedLayout(AV)) {
+    TShapedLineLayout layout(*this, AV, Line);
+    endX = layout.EndX;
+    column = layout.EndColumn;
+    trailing = false;  // beyond the text: the line end, shown after the text
+    for (const TShapedRunPlace& run : layout.Runs) {
+      if (X >= run.Near + run.Width) continue;
+      const int32_t local = layout.LocalX(run, X);
+      int32_t k;
+      if (run.IsSpace()) {
+        k = SpaceCells(run.IsRTL() ? run.Width - local : local, space, between);
+      } else if (run.IsTab()) {
+        k = between && X - run.Near > run.Width / 2 ? run.Chars : 0;
+      } else {
+        int32_t cp = 0, clusterTail = 0, chars = 0;
+        layout.Line->XToCP(run.Visual, local, cp, clusterTail, chars);
+        k = between ? cp + clusterTail : cp;
+      }
+      k = std::clamp(k, 0, run.Chars);
+      // Never between a letter and its marks or inside a surrogate pair.
+      while (k > 0 && k < run.Chars &&
+             (IsMarkChar(run.Text[static_cast<size_t>(k)]) || IsLowSurrogateUnit(run.Text[static_cast<size_t>(k)])))
+        --k;
+      trailing = false;
+      trailing = k == run.Chars && layout.TrailingAtEnd(run);
+      offset = run.Offsets[static_cast<size_t>(k)];
+      column = run.ColumnStart + layout.ColumnsInRun(run, k);
       stopped = true;
       break;
     }
-    w.Take(st);
+  } else {
+    TPlainLineWalk w(*this, s, e, indent, indentPixels);
+    TCellStep st;
+    while (w.Next(st)) {
+      const int32_t left = w.X, right = w.X + st.Advance;
+      if (between ? X - left <= right - X : right > X) {
+        offset = st.Start;
+        stopped = true;
+        break;
+      }
+      w.Take(st);
+    }
+    column = w.Column;
+    endX = w.X;
   }
-  if (!stopped && X >= w.X + CharWidth && Exact && !Virtual) return false;
+  if (!stopped && X >= endX + CharWidth && Exact && !Virtual) return false;
   TTextCaretPos& p = target();
   p.Offset = offset;
   p.Line = Line;
-  p.Column = w.Column;
-  p.Trailing = false;
+  p.Column = column;
+  p.Trailing = trailing;
   p.VirtualSpaces = 0;
-  const int32_t beyond = stopped ? 0 : SpaceCells(X - w.X, space, between);
+  const int32_t beyond = stopped ? 0 : SpaceCells(X - endX, space, between);
   if (fresh) {
     p.DesiredX = X;
     p.DesiredColumn = p.Column + beyond;
@@ -426,6 +470,10 @@ TRect TKVEditorText::CaretRectFromPosition(const TCaretPos* Pos, TAlternateView 
     int32_t line = LastHitLine >= 0 ? LastHitLine : FindLine(p->Offset, AV);
     line = std::clamp(line, 0, ViewLineCount[AV] - 2);
     r.Top = (line - TopLine[AV]) * (LineHeight + ExtraLineSpacing) + edges.Top + TopMargin;
+    if (ShapedLayout(AV)) {
+      ShapedCaretRect(*p, line, AV, r, Direction);
+      return r;
+    }
     int32_t s, e, indentPixels;
     LineBounds(line, AV, s, e);
     const int32_t indent = GetWrapIndentEx(line, AV, indentPixels);
@@ -462,6 +510,71 @@ TRect TKVEditorText::CaretRectFromPosition(const TCaretPos* Pos, TAlternateView 
   }
   r.Bottom = r.Top + LineHeight;
   return r;
+}
+
+bool TKVEditorText::ShapedLayout(TAlternateView AV) const {
+  return (TextLayout == tlUniscribeLTR || TextLayout == tlUniscribeRTL) && UniscribeCaches[AV];
+}
+
+void TKVEditorText::ShapedCaretRect(TTextCaretPos& P, int32_t Line, TAlternateView AV, TRect& R, uint8_t& Direction) {
+  TShapedLineLayout layout(*this, AV, Line);
+  const uint8_t mainDirection = layout.RightToLeft ? 1 : 0;
+  Direction = mainDirection;
+  const int32_t top = R.Top;
+  int32_t k = 0;
+  const TShapedRunPlace* run = layout.Line ? layout.RunOfPosition(P.Offset, P.Trailing, k) : nullptr;
+  if (!run) {
+    const int32_t d = layout.S >= layout.E ? layout.IndentPixels : layout.EndX;
+    R = layout.ToView(d, d + CharWidth, AV);
+  } else if (k >= run->Chars) {  // at the run's logical end, with Trailing
+    if (layout.WithLayout(*run) || (layout.RightToLeft && run->Kind == urkTabLTR)) {
+      R = layout.ToView(run->Near + run->Width, run->Near + run->Width + CharWidth, AV);
+    } else {
+      R = layout.ToView(run->Near - CharWidth, run->Near, AV);
+      Direction = run->IsRTL() ? 1 : 0;
+    }
+  } else if (run->IsSpace()) {
+    const int32_t w = DisplayedSpaceWidth;
+    R = run->IsRTL() ? layout.PhysicalToView(*run, run->Width - (k + 1) * w, run->Width - k * w, AV)
+                     : layout.PhysicalToView(*run, k * w, (k + 1) * w, AV);
+    Direction = run->IsRTL() ? 1 : 0;
+  } else if (run->IsTab()) {
+    R = layout.ToView(run->Near, run->Near + (ShowSpaces ? TabMarkWidth : SpaceWidth), AV);
+  } else {
+    int32_t left = 0, right = 0;
+    Direction = layout.Line->CharBounds(run->Visual, k, left, right) ? 1 : 0;
+    // The marks of the character share its cell.
+    for (int32_t j = k + 1; j < run->Chars; ++j) {
+      const char16_t c = run->Text[static_cast<size_t>(j)];
+      if (!IsMarkChar(c) && !IsLowSurrogateUnit(c)) break;
+      int32_t l = 0, r = 0;
+      layout.Line->CharBounds(run->Visual, j, l, r);
+      if (r > l) {
+        left = std::min(left, l);
+        right = std::max(right, r);
+      }
+    }
+    if (right <= left) right = left + CharWidth;
+    R = layout.PhysicalToView(*run, left, right, AV);
+  }
+  const TRect edges = TextEdges(AV);
+  if (P.DesiredX < 0) {  // the caret's leading edge: the right one for a right-to-left caret
+    const int32_t lead = Direction ? R.Right : R.Left;
+    P.DesiredX = mainDirection ? edges.Right - RightMargin + HorScroll[AV] - lead
+                               : lead - (edges.Left + LeftMargin - HorScroll[AV]);
+  }
+  if (P.VirtualSpaces > 0) {
+    if (mainDirection) {
+      R.Right -= P.VirtualSpaces * DisplayedSpaceWidth;
+      R.Left = R.Right - SpaceWidth;
+    } else {
+      R.Left += P.VirtualSpaces * DisplayedSpaceWidth;
+      R.Right = R.Left + SpaceWidth;
+    }
+    Direction = mainDirection;
+  }
+  R.Top = top;
+  R.Bottom = top + LineHeight;
 }
 
 void TKVEditorText::UpdateCaret(TAlternateView AV, bool Apply) {
@@ -589,6 +702,7 @@ void TKVEditorText::PlaceCaret(TTextCaretPos& Caret, int32_t Offset, TAlternateV
   auto undo = BeginCaretMove(*this, Caret);
   const int32_t oldLine = Caret.Line;
   Caret.Offset = Offset;
+  if (Offset == 0 && ShapedLayout(AV)) Caret.Trailing = CaretBiDi && CaretBetweenChars(AV);
   if (ViewLineCount[AV] < 2) {
     Caret.Line = 0;
     Caret.Column = 0;
@@ -632,7 +746,19 @@ void TKVEditorText::MoveCaretToColumn(TTextCaretPos& Caret, int32_t Column, bool
     const int32_t startColumn = GetWrapIndentEx(Caret.Line, AV, startX);
     Caret.Trailing = false;
     Caret.VirtualSpaces = 0;
-    if (startColumn < Column && s < e) {
+    if (s < e && ShapedLayout(AV)) {
+      TShapedLineLayout layout(*this, AV, Caret.Line);
+      int32_t reached;
+      bool trailing;
+      Caret.Offset = layout.OffsetAtColumn(Column, TabRounding, reached, trailing);
+      Caret.Column = reached;
+      Caret.Trailing = trailing;
+      if (BeyondEOL && Column > layout.EndColumn) {
+        Caret.Offset = e;
+        Caret.VirtualSpaces = Column - layout.EndColumn;
+        Caret.Column = Column;
+      }
+    } else if (startColumn < Column && s < e) {
       int32_t reached, x;
       Caret.Offset = OffsetAtColumn(s, e, startColumn, Column, AV, reached, x, TabRounding);
       Caret.Column = reached;
@@ -672,11 +798,12 @@ void TKVEditorText::MoveCaretToLine(TTextCaretPos& Caret, int32_t Line, bool Bey
   if (!Data || ViewLineCount[AV] < 2) return;
   Line = std::clamp(Line, 0, ViewLineCount[AV] - 2);
   if (Caret.DesiredX < 0) {  // the aim is still marked for refreshing: take the caret's x now
-    const int32_t line = Caret.Line >= 0 ? std::min(Caret.Line, ViewLineCount[AV] - 2) : CaretLine(*this, Caret.Offset, AV);
-    int32_t s, e, x = 0;
-    LineBounds(line, AV, s, e);
-    ColumnAtOffset(line, Caret.Offset, s, e, GetWrapIndent(line, AV), Caret.Trailing, AV, &x);
-    Caret.DesiredX = x + Caret.VirtualSpaces * DisplayedSpaceWidth;
+    LastHitLine =
+        Caret.Line >= 0 ? std::min(Caret.Line, ViewLineCount[AV] - 2) : CaretLine(*this, Caret.Offset, AV);
+    uint8_t direction;
+    CaretRectFromPosition(&Caret, AV, direction);
+    LastHitLine = -1;
+    Caret.DesiredX += Caret.VirtualSpaces * DisplayedSpaceWidth;
   }
   const int32_t oldLine = Caret.Line;
   auto undo = BeginCaretMove(*this, Caret);
