@@ -351,7 +351,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void SyncDataUpdate() override;
   void SyncDataRebuild(bool Flag) override;
   bool AttachAlternateView(IKVEditorView* AView, bool SameWidth, bool Option2) override;
-  void RemeasureViews() override { FontChanged(); }
+  // The caret changed kind: a block caret drops the trailing sides of the
+  // carets and selection ends, which are placed again.
+  void RemeasureViews() override;
   void FontChanged() override;
   void BeginFontChange() override;
   void EndFontChange() override;

@@ -1095,6 +1095,17 @@ void TKVEditorText::AdjustPositionForReplace(TTextCaretPos& Position, TAlternate
   if (SyncDataCount == 0) PlaceCaret(Position, AV);
 }
 
+void TKVEditorText::RemeasureViews() {
+  if (CaretBetweenChars(ActiveView) || CharWidth <= 0 || TextAreaWidth[avMain] <= 0) return;
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av] || !Carets[av]) continue;
+    for (TTextCaretPos* p : {Carets[av].get(), Selections[av]->From.get(), Selections[av]->To.get()})
+      RelocatePosition(*p, av);
+  }
+  RelocatePosition(*SearchRange->From, ActiveView);
+  RelocatePosition(*SearchRange->To, ActiveView);
+}
+
 void TKVEditorText::RelocatePosition(TTextCaretPos& Position, TAlternateView AV, bool) {
   TUndoOff off(*this);
   if (!CaretBetweenChars(AV)) Position.Trailing = false;

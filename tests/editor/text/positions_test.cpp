@@ -445,6 +445,25 @@ TEST_F(PositionsTest, KeptDataIsCollectedLineByLine) {
   EXPECT_EQ(target->GetAllText(), u"th\r\none\r\n two\n");
 }
 
+TEST_F(PositionsTest, ABlockCaretPlacesTrailingPositionsAgain) {
+  Fixed(u"aaaa bbbb cccc");
+  SetBetween(true);
+  ed_->SetWordWrap(6, 0);
+  ed_->StickyLine = -1;
+  const int32_t wrap = ed_->ViewLines(avMain)[1].offset;
+  auto p = Hit(200, 0);  // beyond the first line: its end, the wrap point
+  ASSERT_NE(p, nullptr);
+  ed_->SetCaret(p.get());
+  EXPECT_EQ(Caret().Offset, wrap);
+  EXPECT_EQ(Caret().Line, 0);
+  Caret().Trailing = true;
+  SetBetween(false);
+  ed_->RemeasureViews();
+  EXPECT_FALSE(Caret().Trailing);
+  EXPECT_EQ(Caret().Line, 1);  // placed again: the start of the continuation
+  EXPECT_EQ(Caret().Column, 0);
+}
+
 // Random texts of narrow, wide, tab, space, marked and supplementary
 // characters under random layouts: every click gives a position on a
 // character boundary of its line whose column agrees with the column walk,
