@@ -1914,11 +1914,6 @@ void TKVEditorText::Paint(const TRect& Rect, TAlternateView AV) {
   if (auto* v = QtView(Views[AV])) v->FillRect(Rect, v->ViewColor);
 }
 
-void TKVEditorText::PaintSelectionChange(const TTextSelectionRange*, const TTextSelectionRange*, TAlternateView AV) {
-  PaintLines(TopLine[AV], INT32_MAX, AV);
-}
-
-void TKVEditorText::PaintOffsetRange(int32_t, int32_t, TAlternateView AV) { PaintLines(TopLine[AV], INT32_MAX, AV); }
 
 // --- Carets and selections ---
 

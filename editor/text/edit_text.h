@@ -324,7 +324,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t GetCaretParagraph() { return FindParagraph(GetCaretOffset()); }
   virtual void PaintSelectionChange(const TTextSelectionRange* Old, const TTextSelectionRange* New,
                                     TAlternateView AV);
-  virtual void PaintOffsetRange(int32_t From, int32_t To, TAlternateView AV);
+  // Paints (Deferred: marks dirty) the shown lines that hold an offset range.
+  virtual void PaintOffsetRange(int32_t From, int32_t To, TAlternateView AV, bool Deferred = false);
   // Snaps an offset onto a character start outside a CR LF pair.
   int32_t AlignOffset(int32_t Offset) { return AlignOffset(Offset, true); }
   int32_t AlignOffset(int32_t Offset, bool Forward);
@@ -387,7 +388,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void SelectFullUnits(int32_t Widen) override;
   void SelectionToSearchRange() override;
   bool IsCaretVisible(TAlternateView AV) override;
-  void PaintCaretLine(TAlternateView AV) override { RepaintView(AV); }
+  void PaintCaretLine(TAlternateView AV) override;
   void RepaintView(TAlternateView AV) override;
   void FlushUpdates(bool ScrollToCaret) override;
   // The last line shown in view AV.
@@ -468,6 +469,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t OffsetAtColumn(int32_t S, int32_t E, int32_t StartColumn, int32_t Column, TAlternateView AV,
                          int32_t& OutColumn, int32_t& OutX, bool TabRounding);
   void PlaceCaret(TTextCaretPos& Caret, int32_t Offset, TAlternateView AV, bool KeepVirtual, bool KeepDesired);
+  // The line a position shows on, computed when not known yet.
+  int32_t LineOfPosition(const TTextCaretPos& P, TAlternateView AV);
   void MoveCaretToLine(TTextCaretPos& Caret, int32_t Line, bool BeyondEOL, TAlternateView AV);
   void MoveCaretToColumn(TTextCaretPos& Caret, int32_t Column, bool BeyondEOL, bool Horizontal, bool TabRounding,
                          TAlternateView AV, bool PreferLeft, bool PreferRight);

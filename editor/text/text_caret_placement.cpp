@@ -678,6 +678,13 @@ int32_t CaretLine(TKVEditorText& E, int32_t Offset, TAlternateView AV) {
 
 }  // namespace
 
+int32_t TKVEditorText::LineOfPosition(const TTextCaretPos& P, TAlternateView AV) {
+  if (P.Line >= 0) return P.Line;
+  TTextCaretPos copy = P;
+  PlaceCaret(copy, AV);
+  return copy.Line;
+}
+
 void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
   Pos.Offset = std::clamp(Pos.Offset, 0, TextSize());
   if (!Data || ViewLineCount[AV] < 2) {

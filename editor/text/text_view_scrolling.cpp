@@ -6,18 +6,6 @@
 
 namespace vtq {
 
-namespace {
-
-// The line a position shows on, computed when not known yet.
-int32_t KnownLine(TKVEditorText& E, const TTextCaretPos& P, TAlternateView AV) {
-  if (P.Line >= 0) return P.Line;
-  TTextCaretPos copy = P;
-  E.PlaceCaret(copy, AV);
-  return copy.Line;
-}
-
-}  // namespace
-
 bool TKVEditorText::ScrollCaretRectInside(TAlternateView AV, const TRect& Rect) {
   const TRect edges = TextEdges(AV);
   const int32_t areaLeft = edges.Left + LeftMargin, areaRight = edges.Right - RightMargin;
@@ -35,7 +23,7 @@ bool TKVEditorText::ScrollCaretRectInside(TAlternateView AV, const TRect& Rect) 
 bool TKVEditorText::ScrollCaretIntoView(TAlternateView AV) {
   if (!Data || TextSize() == 0 || !Carets[AV] || !Views[AV]) return false;
   const int32_t top = TopLine[AV], scroll = HorScroll[AV];
-  const int32_t line = std::max(KnownLine(*this, *Carets[AV], AV), 0);
+  const int32_t line = std::max(LineOfPosition(*Carets[AV], AV), 0);
   if (line < TopLine[AV]) SetTopLine(AV, line);
   else if (line > LastVisibleLine(AV)) SetTopLine(AV, FindLineRelative(line, 1 - LinesPerPage[AV], AV, -1));
   if (WordWrap == -1) {
@@ -52,7 +40,7 @@ bool TKVEditorText::ScrollCaretIntoView(TAlternateView AV) {
 void TKVEditorText::ScrollCaretToCenter(bool OnlyIfNeeded) {
   const TAlternateView av = ActiveView;
   if (!Data || !Carets[av] || !Views[av] || ViewLineCount[av] < 2) return;
-  const int32_t line = KnownLine(*this, *Carets[av], av);
+  const int32_t line = LineOfPosition(*Carets[av], av);
   const bool shown = line >= TopLine[av] && line <= LastVisibleLine(av);
   if (!(OnlyIfNeeded && shown)) {
     const int32_t k = TextAreaHeight[av] / std::max(LineHeight + ExtraLineSpacing, 1);
@@ -80,7 +68,7 @@ void TKVEditorText::ScrollSelectionIntoView(bool OnlyIfNeeded) {
   const TAlternateView av = ActiveView;
   TTextSelectionRange* s = Selections[av].get();
   if (!Data || !s || !Views[av] || ViewLineCount[av] < 2) return;
-  const int32_t a = KnownLine(*this, *s->From, av), b = KnownLine(*this, *s->To, av);
+  const int32_t a = LineOfPosition(*s->From, av), b = LineOfPosition(*s->To, av);
   const int32_t first = std::min(a, b), last = std::max(a, b);
   if (!(OnlyIfNeeded && first >= TopLine[av] && last <= LastVisibleLine(av))) {
     const int32_t k = TextAreaHeight[av] / std::max(LineHeight + ExtraLineSpacing, 1);
@@ -103,7 +91,7 @@ void TKVEditorText::MoveCaretIntoView() {
   const TAlternateView av = ActiveView;
   if (!Data || !Carets[av] || !Views[av] || ViewLineCount[av] < 2) return;
   TTextCaretPos& caret = *Carets[av];
-  const int32_t line = KnownLine(*this, caret, av);
+  const int32_t line = LineOfPosition(caret, av);
   const bool beyond = Options.Contains(editBeyondEOL);
   if (line < TopLine[av]) MoveCaretToLine(caret, TopLine[av], beyond, av);
   else if (line > LastVisibleLine(av)) MoveCaretToLine(caret, LastVisibleLine(av), beyond, av);
@@ -121,7 +109,7 @@ void TKVEditorText::MoveCaretIntoView() {
 bool TKVEditorText::ScrollCaretToRow(int32_t Rows, TAlternateView AV) {
   if (!Views[AV] || !Carets[AV]) return false;
   const int32_t old = TopLine[AV];
-  SetTopLine(AV, FindLineRelative(KnownLine(*this, *Carets[AV], AV), -Rows, AV, -1));
+  SetTopLine(AV, FindLineRelative(LineOfPosition(*Carets[AV], AV), -Rows, AV, -1));
   return old != TopLine[AV];
 }
 

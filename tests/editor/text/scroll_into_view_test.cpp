@@ -79,3 +79,62 @@ TEST_F(ScrollIntoViewTest, TheCaretMovesIntoTheVisibleText) {
 
 }  // namespace
 }  // namespace vtq::test
+
+namespace vtq::test {
+namespace {
+
+// Inside an update, paint requests only collect in the dirty lines.
+class PaintRangesTest : public TextEditorTest {
+ protected:
+  std::pair<int32_t, int32_t> Dirty() const { return {ed_->DirtyFirst[avMain], ed_->DirtyLast[avMain]}; }
+  void Clean() {
+    ed_->DirtyFirst[avMain] = INT32_MAX;
+    ed_->DirtyLast[avMain] = -1;
+  }
+  static int32_t Line(int32_t L) { return 2 * 2 * L; }  // start of a one-letter line, UTF-16
+};
+
+TEST_F(PaintRangesTest, SelectionChangesRepaintTheLinesWhoseStateChanged) {
+  Make(OneLetterLines(20));
+  ed_->LinesPerPage[avMain] = 5;  // lines 0 .. 5 are shown
+  TUpdateBracket update(*ed_);
+  Clean();
+  ed_->SelectOffsets(Line(1), Line(3), false);
+  EXPECT_EQ(Dirty(), std::make_pair(1, 3));
+  Clean();
+  ed_->SelectOffsets(Line(1), Line(4), false);  // the lower end stays: between the upper ends
+  EXPECT_EQ(Dirty(), std::make_pair(3, 4));
+  Clean();
+  ed_->SelectOffsets(Line(2) + 2, Line(4), false);  // the upper end stays: between the lower ends
+  EXPECT_EQ(Dirty(), std::make_pair(1, 2));
+  Clean();
+  ed_->SelectOffsets(Line(9), Line(9) + 2, false);  // old lines 2 .. 4, new ones out of view
+  EXPECT_EQ(Dirty(), std::make_pair(2, 5));
+  Clean();
+  ed_->SelectOffsets(Line(10), Line(12), false);  // both out of view
+  EXPECT_EQ(Dirty(), std::make_pair(INT32_MAX, -1));
+
+  // Offset ranges: clipped to the shown lines, deferred or not.
+  Clean();
+  ed_->PaintOffsetRange(Line(3), Line(0), avMain, true);
+  EXPECT_EQ(Dirty(), std::make_pair(0, 3));
+  Clean();
+  ed_->PaintOffsetRange(Line(4), Line(15), avMain, false);
+  EXPECT_EQ(Dirty(), std::make_pair(4, 5));
+  Clean();
+  ed_->PaintOffsetRange(Line(8), Line(8), avMain, false);
+  EXPECT_EQ(Dirty(), std::make_pair(INT32_MAX, -1));
+  Clean();
+  ed_->PaintOffsetRange(data_->Size, data_->Size, avMain, false);  // the text's end: its last line
+  EXPECT_EQ(Dirty(), std::make_pair(INT32_MAX, -1));
+
+  // The caret's line, while shown.
+  Clean();
+  ed_->SetCaretOffset(Line(2));
+  Clean();
+  ed_->PaintCaretLine(avMain);
+  EXPECT_EQ(Dirty(), std::make_pair(2, 2));
+}
+
+}  // namespace
+}  // namespace vtq::test
