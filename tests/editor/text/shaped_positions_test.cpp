@@ -178,5 +178,30 @@ TEST_F(ShapedPositionsTest, VerticalMovesKeepTheColumn) {
   }
 }
 
+TEST_F(ShapedPositionsTest, VirtualSpacesMoveTheCaretAwayFromTheText) {
+  for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+    Shaped(kTexts[1], layout, true);
+    TTextCaretPos end(data_->Size);
+    end.Line = 0;
+    uint8_t direction;
+    const TRect atEnd = RectOf(end, direction);
+    end.VirtualSpaces = 3;
+    const TRect beyond = RectOf(end, direction);
+    EXPECT_EQ(beyond.Width(), ed_->SpaceWidth);
+    if (layout == tlUniscribeRTL) {  // the right edge moves left
+      EXPECT_EQ(beyond.Right, atEnd.Right - 3 * ed_->DisplayedSpaceWidth);
+      EXPECT_EQ(direction, 1);
+    } else {
+      EXPECT_EQ(beyond.Left, atEnd.Left + 3 * ed_->DisplayedSpaceWidth);
+      EXPECT_EQ(direction, 0);
+    }
+    // A click there gives the virtual spaces back.
+    auto p = HitAt(layout == tlUniscribeRTL ? beyond.Right : beyond.Left, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Offset, data_->Size);
+    EXPECT_EQ(p->VirtualSpaces, 3);
+  }
+}
+
 }  // namespace
 }  // namespace vtq::test
