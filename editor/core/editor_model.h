@@ -112,10 +112,6 @@ class IKVEditorView {
   virtual void SetTextBounds(const TRect& Bounds) = 0;
 };
 
-// The bit of a mouse press's Shift word that marks a double click (no
-// keyboard modifier uses it).
-inline constexpr uint32_t kMouseDoubleClick = 1;
-
 class TKVViewableEditor : public TObject {
  public:
   TKVViewableEditor() = default;
@@ -257,7 +253,6 @@ class TKVViewableEditor : public TObject {
   virtual void InsertTypedChar(char C);
   virtual void InsertTypedCharWide(char16_t C);
   virtual void InstantSearch(bool Backward);
-  // Shift holds the view's modifier bits, and kMouseDoubleClick for the second press of a double click.
   virtual bool MouseDown(int32_t, uint32_t, int32_t, int32_t) { return false; }
   virtual bool MouseMove(uint32_t, int32_t, int32_t, TAlternateView) { return false; }
   virtual bool MouseUp(int32_t, uint32_t, int32_t, int32_t) { return false; }
