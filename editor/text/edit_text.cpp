@@ -180,39 +180,13 @@ void TKVEditorText::AllocLines(int32_t Capacity, TAlternateView AV) {
 
 int32_t TKVEditorText::DoInsertedParas(int32_t Offset, int32_t Length, TKVEditorLineBreakArray& Out) {
   if (!Data || Length <= 0) return 0;
-  const int32_t stop = std::min(Offset + Length, Data->Size);
   const size_t before = Out.size();
-  PosKVEdit p = Data->PosAt(Offset);
-  auto add = [&](int32_t At, TKVEditorLineBreakStyle Style) {
-    Out.push_back({At, Style});
-    if (UniformLineBreaks && (Style == lbCRLF || Style == lbLF || Style == lbCR) && Style != LineBreakStyle) {
+  TParagraphScanner(*Data).Scan(Offset, std::min(Offset + Length, Data->Size), Out);
+  for (size_t i = before; i < Out.size() && UniformLineBreaks; ++i) {
+    const TKVEditorLineBreakStyle style = Out[i].style;
+    if ((style == lbCRLF || style == lbLF || style == lbCR) && style != LineBreakStyle) {
       UniformLineBreaks = false;
       FireModeChanged();
-    }
-  };
-  while (p.Offset < stop) {
-    const char16_t c = Data->NextChar(p);
-    switch (c) {
-      case u'\n': add(p.Offset, lbLF); break;
-      case u'\v': add(p.Offset, lbVT); break;
-      case u'\f': add(p.Offset, lbFF); break;
-      case u'\u0085': add(p.Offset, lbNL); break;
-      case u'\u2028': add(p.Offset, lbLS); break;
-      case u'\u2029': add(p.Offset, lbPS); break;
-      case u'\r': {
-        if (p.Offset < Data->Size) {
-          PosKVEdit q = p;
-          if (Data->NextChar(q) == u'\n') {
-            p = q;
-            add(p.Offset, lbCRLF);
-            break;
-          }
-        }
-        add(p.Offset, lbCR);
-        break;
-      }
-      default:
-        break;
     }
   }
   return static_cast<int32_t>(Out.size() - before);

@@ -22,18 +22,13 @@
 #include "editor/core/editor_undo.h"
 #include "editor/core/font_metrics.h"
 #include "editor/core/uniscribe_line_qt.h"
+#include "editor/text/paragraph_scan.h"
 #include "editor/text/text_positions.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
 
 namespace vtq {
 
-struct TKVEditorLineBreak {
-  int32_t offset = 0;
-  TKVEditorLineBreakStyle style = lbImplicit;
-  bool operator==(const TKVEditorLineBreak&) const = default;
-};
-using TKVEditorLineBreakArray = std::vector<TKVEditorLineBreak>;
 using TIntegerDynArray = std::vector<int32_t>;
 
 // Which array a view's line index is.
