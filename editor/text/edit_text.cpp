@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/paragraph_thread.h"
 #include "text/string_tools.h"
 
 namespace vtq {
@@ -101,7 +102,9 @@ TKVEditorText::TKVEditorText(IKVEditorView* AView) {
 }
 
 TKVEditorText::~TKVEditorText() {
-  TerminateThreads();
+  StopParagraphThread(false);
+  for (auto* t : retiredThreads_) TThread::Free(t);
+  retiredThreads_.clear();
   if (Data && Data->Listener == this) Data->Listener = nullptr;
   Data = nullptr;
 }
@@ -192,9 +195,11 @@ int32_t TKVEditorText::DoInsertedParas(int32_t Offset, int32_t Length, TKVEditor
   return static_cast<int32_t>(Out.size() - before);
 }
 
-void TKVEditorText::BuildParagraphs(bool) {
-  // Counting runs synchronously here; a counting thread takes the large texts later.
+void TKVEditorText::BuildParagraphs(bool Threaded) {
+  StopParagraphThread(false);
   CountPending = false;
+  ParagraphsIncomplete = false;
+  CountedStyles = {};
   LineBreakCount = 0;
   ViewLineCount[avMain] = ViewLineCount[avAlternate] = 0;
   const int32_t size = TextSize();
@@ -222,6 +227,14 @@ void TKVEditorText::BuildParagraphs(bool) {
     AllocLineBreaks(std::max(1024, std::min(((size / 64) + 1023) / 1024 * 1024, 262144)));
   else if (!WrapEffective())
     AllocLineBreaks(LineBreakCapacity());
+  // A large text is counted by a thread (its lines follow the paragraphs
+  // while word wrap is off; wrapped lines are laid out here).
+  if (Threaded && !WrapEffective()) {
+    UpdateUniscribeCaches(true, true);
+    if (IsCurrentEditor()) StartParagraphThread();
+    else CountPending = true;
+    return;
+  }
   TKVEditorLineBreakArray found;
   const bool wasUniform = UniformLineBreaks;
   UniformLineBreaks = false;  // the scan below must not report style changes
@@ -262,6 +275,7 @@ void TKVEditorText::BuildParagraphs(bool) {
 }
 
 void TKVEditorText::BuildLineIndex(bool, bool Main, bool Alternate) {
+  CompleteParagraphs();
   CountPending = false;
   UpdateUniscribeCaches(Main, Alternate);
   if (Main) {
@@ -787,10 +801,12 @@ int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t O
 }  // namespace
 
 int32_t TKVEditorText::FindParagraph(int32_t Offset) {
+  TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);
   return LastAtOrBefore(LineBreaks, LineBreakCount - 2, Offset);
 }
 
 int32_t TKVEditorText::FindParagraphEnding(int32_t Offset) {
+  TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);
   const int32_t last = LineBreakCount - 2;
   if (last <= 0) return 0;
   auto it = std::lower_bound(LineBreaks.begin() + 1, LineBreaks.begin() + last + 1, Offset,
@@ -806,12 +822,15 @@ int32_t TKVEditorText::FindParagraphBounds(int32_t Offset, int32_t& Start, int32
 }
 
 int32_t TKVEditorText::FindLine(int32_t Offset, TAlternateView AV) {
+  TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);
   return LastAtOrBefore(ViewLines(AV), ViewLineCount[AV] - 2, Offset);
 }
 
 int32_t TKVEditorText::FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback) {
   const int32_t target = Line + Delta;
   if (target < 0) return 0;
+  // Without word wrap while counting, the lines are the paragraphs.
+  TParagraphPause pause(*this, TParagraphPause::pkParagraph, target + 1);
   const int32_t last = ViewLineCount[AV] - 2;
   if (target > last) return Fallback >= 0 ? Fallback : std::max(last, 0);
   return target;
@@ -1024,7 +1043,8 @@ TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, 
   const int32_t size = TextSize();
   const int32_t delta = InsertedLength - RemovedLength;
   const int32_t oldEnd = Offset + RemovedLength;
-  const int32_t last = LineBreakCount - 2;  // the break entries are 1 .. last
+  // The break entries are 1 .. last; while counting, the last entry is one too.
+  const int32_t last = ParagraphsIncomplete ? LineBreakCount - 1 : LineBreakCount - 2;
   // From the start of the paragraph that holds the character before the
   // change (a CR there may pair with an inserted LF) ...
   const int32_t i0 = Offset > 0 ? LastAtOrBefore(LineBreaks, last, Offset - 1) : 0;
@@ -1073,10 +1093,16 @@ TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, 
     else
       std::move(LineBreaks.begin() + tailFrom, LineBreaks.begin() + LineBreakCount, LineBreaks.begin() + tailTo);
   }
+  if (ParagraphsIncomplete) CountStyles(i0 + 1, i0 + oldN, -1);
   std::copy(fresh.begin(), fresh.end(), LineBreaks.begin() + i0 + 1);
   LineBreakCount = count;
   for (int32_t k = tailTo; k < LineBreakCount; ++k) LineBreaks[k].offset += delta;
-  LineBreaks[LineBreakCount - 1] = {size, lbImplicit};
+  if (ParagraphsIncomplete) {
+    CountStyles(i0 + 1, i0 + newN, 1);
+    if (ParagraphThread) ParagraphThread->CountedEntries.fetch_add(newN - oldN);
+  } else {
+    LineBreaks[LineBreakCount - 1] = {size, lbImplicit};
+  }
   change.First = i0 + 1;
   change.OldCount = oldN;
   change.NewCount = newN;
@@ -1206,6 +1232,14 @@ void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> 
     FullRelayout();
     return;
   }
+  if (CountingEdit(Offset, 0, Length)) {
+    TQuietUpdate quiet(*this);
+    AdjustPositionsForInsert(Offset, Length);
+    RememberEditPos();
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+    return;
+  }
   const TChangeLines lines = RememberChangeLines(Offset, false);
   DoInserted(Offset, Length);
   TQuietUpdate quiet(*this);
@@ -1229,6 +1263,14 @@ void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> R
   if (TextSize() == 0) {
     TUndoOff off(*this);
     DataLoaded();
+    return;
+  }
+  if (CountingEdit(Offset, Length, 0)) {
+    TQuietUpdate quiet(*this);
+    AdjustPositionsForDelete(Offset, Length);
+    RememberEditPos();
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
     return;
   }
   const TChangeLines lines = RememberChangeLines(Offset, true);
@@ -1264,6 +1306,14 @@ void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> 
     DataLoaded();
     return;
   }
+  if (CountingEdit(Offset, RemovedLength, InsertedLength)) {
+    TQuietUpdate quiet(*this);
+    AdjustPositionsForReplace(Offset, RemovedLength, InsertedLength);
+    RememberEditPos();
+    for (TAlternateView av : {avMain, avAlternate})
+      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+    return;
+  }
   const TChangeLines lines = RememberChangeLines(Offset, false);
   DoReplaced(Offset, RemovedLength, InsertedLength);
   TQuietUpdate quiet(*this);
@@ -1287,6 +1337,7 @@ void TKVEditorText::DataAppended(TKVEditorData*, int32_t Length) {
     return;
   }
   const int32_t oldEnd = size - Length;
+  if (CountingEdit(oldEnd, 0, Length)) return;
   DoInserted(oldEnd, Length);
   const int32_t paraStart = LineBreaks[FindParagraph(oldEnd)].offset;
   for (TAlternateView av : {avMain, avAlternate})
@@ -1378,6 +1429,13 @@ void TKVEditorText::SyncDataUpdate() {
     return;
   }
   const int32_t oldLength = SyncTo - SyncDelta - SyncFrom;
+  if (ParagraphThread) MergeCountedParagraphs();
+  if (oldLength >= 0 && CountingEdit(SyncFrom, oldLength, SyncTo - SyncFrom)) {
+    SyncFrom = -1;
+    SyncDelta = 0;
+    SyncDataUpdateLines();
+    return;
+  }
   if (LineBreakCount < 2 || oldLength < 0 || SyncTo - SyncDelta > LineBreaks[LineBreakCount - 1].offset) {
     // The recorded range does not fit the index: build it again.
     SyncFrom = -1;
@@ -1445,6 +1503,10 @@ void TKVEditorText::PlaceAtColumn(TTextCaretPos& Pos, int32_t Column, TAlternate
 }
 
 void TKVEditorText::ResumeThreads() {
+  if (CountPending && IsCurrentEditor() && Data) {
+    CountPending = false;
+    if (LineBreakCount == 0 || ParagraphsIncomplete) StartParagraphThread();
+  }
   if (LinesNeedRevalidation && IsCurrentEditor()) SyncDataUpdateLines();
 }
 
@@ -1557,6 +1619,7 @@ void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
 }
 
 void TKVEditorText::GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) {
+  SettleParagraphThread();
   Scale = 1;
   Info = {};
   if (Vertical) {
@@ -1988,6 +2051,7 @@ std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneForView(IKVEditorView* AV
   auto base = CloneSettingsForView(AView);
   auto* clone = static_cast<TKVEditorText*>(base.get());
   clone->Data = Data;  // a plain reference: the clone is not the buffer's listener
+  CompleteParagraphs();
   CopyLineIndex(*clone);
   return base;
 }

@@ -47,6 +47,8 @@ enum TNumberLines : uint8_t { numNone, numLines, numParas };
 // nearest integer, halves to the even neighbour.
 int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To);
 
+class TThreadKVEditorTextParagraphs;
+
 class TKVEditorText : public TKVLinearUndoEditor {
  public:
   explicit TKVEditorText(IKVEditorView* AView);
@@ -57,6 +59,40 @@ class TKVEditorText : public TKVLinearUndoEditor {
   TKVEditorLineBreakArray LineBreaks;  // its size is the allocated capacity
   int32_t LineBreakCount = 0;
   int32_t LineBreakCapacity() const { return static_cast<int32_t>(LineBreaks.size()); }
+
+  // --- Background counting (paragraph_thread.h) ---
+  TThreadKVEditorTextParagraphs* ParagraphThread = nullptr;
+  // The paragraph index lacks its closing entry: a count is running or owed.
+  bool ParagraphsIncomplete = false;
+  // CR LF, LF and CR entries of an index being counted.
+  std::array<int32_t, 3> CountedStyles{};
+  // Starts a thread that continues the index from its last entry.
+  void StartParagraphThread();
+  // Stops and frees the thread; KeepCounted moves what it handed over into
+  // the index first. Inside a buffer change it is freed after the change.
+  void StopParagraphThread(bool KeepCounted);
+  // Moves the entries the thread handed over into the index (main thread).
+  void MergeCountedParagraphs();
+  // Frees a thread that has ended, after taking its last entries.
+  void SettleParagraphThread();
+  // Waits until the count is complete.
+  void CompleteParagraphs();
+  // An edit while the index is incomplete: true when it reached the counted
+  // end and the index was cut back for the thread to count again.
+  bool CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
+  // A pause of the paragraph thread for one lookup (nothing without a thread).
+  class TParagraphPause {
+   public:
+    enum TKind : uint8_t { pkOffset, pkParagraph };
+    TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value);
+    ~TParagraphPause();
+    TParagraphPause(const TParagraphPause&) = delete;
+    TParagraphPause& operator=(const TParagraphPause&) = delete;
+
+   private:
+    TKVEditorText& editor_;
+    uint32_t generation_ = 0;
+  };
 
   // --- Line indexes ---
   std::array<TViewLineSource, 2> ViewLineSource{vlsParagraphs, vlsParagraphs};
@@ -266,7 +302,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t FindParagraphBounds(int32_t Offset, int32_t& Start, int32_t& NextStart);
   int32_t FindLine(int32_t Offset, TAlternateView AV);
   int32_t FindLineAtY(int32_t Y, TAlternateView AV);
-  TKVEditorLineBreakStyle GetLineBreakStyle() { return LineBreakStyle; }
+  // Waits for the first 100 entries while the paragraph thread counts.
+  TKVEditorLineBreakStyle GetLineBreakStyle();
 
   // --- Measuring and positions (minimal forms) ---
   virtual void MeasureFont();
@@ -314,8 +351,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void SetSelection(const TSelectionRange* Range) override;
   TSelectionRange* GetSelectionAlternate() override { return Selections[ActiveView ^ 1].get(); }
   void SetSelectionAlternate(const TSelectionRange* Range) override;
-  void SyncDataLock() override { SyncLock.lock(); }
-  void SyncDataUnlock() override { SyncLock.unlock(); }
+  // The bracket holds a pause of the paragraph thread (paragraph_thread.h).
+  void SyncDataLock() override;
+  void SyncDataUnlock() override;
   void SyncDataUpdate() override;
   void SyncDataRebuild(bool Flag) override;
   bool AttachAlternateView(IKVEditorView* AView, bool SameWidth, bool Option2) override;
@@ -338,7 +376,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::unique_ptr<TKVViewableEditor> CloneSettingsForView(IKVEditorView* AView) override;
   void CopyLineIndex(TKVEditorText& Clone);
   void ResumeThreads() override;
-  void SuspendThreads() override {}
+  void SuspendThreads() override;
   void GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) override;
   void TextBoundsChanged(TAlternateView AV) override;
   void ClearSearchRange() override;
@@ -387,7 +425,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, std::unique_ptr<TKVEditorData> Inserted,
                     int32_t RemovedLength, int32_t InsertedLength) override;
   void DataAppended(TKVEditorData* Inserted, int32_t Length) override;
-  void TerminateThreads() override {}
+  void TerminateThreads() override { StopParagraphThread(false); }
   void DataCleared() override;
   int32_t GetCaretOffset() override { return Carets[ActiveView]->Offset; }
   void SetCaretOffset(int32_t Offset) override { SetCaretOffsetInView(ActiveView, Offset); }
@@ -449,6 +487,12 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // Recomputes the kept positions of view AV (all, or those without a line).
   void PlaceViewPositions(TAlternateView AV, bool All);
   void ApplyLayoutSetting(const std::function<void()>& Store);
+  void FreeRetiredThreads();
+  void CountStyles(int32_t First, int32_t Last, int32_t Sign);
+  void StyleFromCounts();
+  std::vector<TThreadKVEditorTextParagraphs*> retiredThreads_;
+  uint32_t threadGeneration_ = 0;
+  uint32_t syncPauseGeneration_ = 0;  // the thread a data-sync bracket paused
   int32_t fontUpdates_ = 0;  // update brackets BeginFontChange opened
   // The view font's width table while a layout runs.
   TFontMetricsArray* charWidths_ = nullptr;

@@ -101,6 +101,8 @@ class TextEditorTest : public QtApplicationTest {
     ed_ = editor;
     view_->SetEditor(std::move(e));
     ed_->SetData(data_.get());
+    // A text above 64 KiB is counted by a thread: these tests read complete indexes.
+    ed_->CompleteParagraphs();
     return editor;
   }
 
