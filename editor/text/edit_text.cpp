@@ -103,7 +103,10 @@ TKVEditorText::TKVEditorText(IKVEditorView* AView) {
 
 TKVEditorText::~TKVEditorText() {
   StopParagraphThread(false);
-  for (auto* t : retiredThreads_) TThread::Free(t);
+  for (auto* t : retiredThreads_) {
+    while (t->HandedComplete() && !t->Finished.load()) std::this_thread::yield();
+    TThread::Free(t);
+  }
   retiredThreads_.clear();
   if (Data && Data->Listener == this) Data->Listener = nullptr;
   Data = nullptr;

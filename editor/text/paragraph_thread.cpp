@@ -124,6 +124,9 @@ void TThreadKVEditorTextParagraphs::DataModified(int32_t Delta) {
   if (scanPos_ > p) scanPos_ += Delta;
   if (scanFrom_ > p) scanFrom_ += Delta;
   if (CountedTo.load() > p) CountedTo.fetch_add(Delta);
+  // A restart the thread has not taken up yet moves like the entry it starts at.
+  const int32_t restart = RestartFrom.load();
+  if (restart > p) RestartFrom.store(restart + Delta);
 }
 
 void TThreadKVEditorTextParagraphs::Post(int Type, bool Alternate) {
@@ -260,10 +263,11 @@ void TKVEditorText::StopParagraphThread(bool KeepCounted) {
     t->RunLock.unlock();
     for (; t->PauseCount > 0; --t->PauseCount) t->PauseLock.unlock();
   }
-  {
+  if (!t->HandedComplete()) {
     std::lock_guard<std::mutex> guard(t->PostLock);
     t->Terminate();
   }
+  // A count that reached the end still posts its message before it ends.
   retiredThreads_.push_back(t);
   FreeRetiredThreads();
 }
@@ -274,7 +278,10 @@ void TKVEditorText::FreeRetiredThreads() {
   if (retiredThreads_.empty() || (Data && Data->ModifyLevel.load() > 0)) return;
   std::vector<TThreadKVEditorTextParagraphs*> threads;
   threads.swap(retiredThreads_);
-  for (auto* t : threads) TThread::Free(t);
+  for (auto* t : threads) {
+    while (t->HandedComplete() && !t->Finished.load()) std::this_thread::yield();
+    TThread::Free(t);
+  }
 }
 
 void TKVEditorText::MergeCountedParagraphs() {
@@ -305,7 +312,8 @@ void TKVEditorText::MergeCountedParagraphs() {
 void TKVEditorText::SettleParagraphThread() {
   if (!ParagraphThread || SyncDataCount != 0) return;
   MergeCountedParagraphs();
-  if (ParagraphThread->Finished.load()) StopParagraphThread(true);
+  if (ParagraphThread->Finished.load() || (ParagraphThread->HandedComplete() && !ParagraphsIncomplete))
+    StopParagraphThread(true);
 }
 
 void TKVEditorText::CompleteParagraphs() {
