@@ -287,7 +287,14 @@ void TKVEditorText::FreeRetiredThreads() {
 void TKVEditorText::MergeCountedParagraphs() {
   TThreadKVEditorTextParagraphs* t = ParagraphThread;
   if (!t) return;
-  std::lock_guard<TCriticalSection> guard(t->RunLock);
+  // The thread holds RunLock only for a hand-over and never waits under it;
+  // inside a change it is paused and does not hold it at all.
+  std::unique_lock<TCriticalSection> guard(t->RunLock, std::defer_lock);
+  if (Data && Data->ModifyLevel.load() > 0) {
+    if (!guard.try_lock()) return;
+  } else {
+    guard.lock();
+  }
   if (t->Handed.empty() && !t->HandedClosing) return;
   const int32_t n = static_cast<int32_t>(t->Handed.size());
   const int32_t needed = LineBreakCount + n + 1;
@@ -325,6 +332,12 @@ void TKVEditorText::CompleteParagraphs() {
 TKVEditorText::TParagraphPause::TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value) : editor_(Editor) {
   TThreadKVEditorTextParagraphs* t = Editor.ParagraphThread;
   if (!t) return;
+  if (Editor.Data && Editor.Data->ModifyLevel.load() > 0) {
+    // Inside a change the buffer holds the thread paused already: nothing to
+    // wait for, and no lock is taken after the buffer's own.
+    Editor.MergeCountedParagraphs();
+    return;
+  }
   const uint32_t generation = Editor.threadGeneration_;
   const bool held = Kind == pkOffset ? t->PauseAtOffset(Value) : t->PauseAtParagraph(Value);
   if (held) generation_ = generation;
