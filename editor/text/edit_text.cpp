@@ -556,7 +556,14 @@ void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine
   LayoutLines.clear();
   LayoutIndents.clear();
   LayoutLineCapacity = LayoutLineCount = 0;
-  LayoutParagraphs(First, Last, AV);
+  if (!LayoutParagraphsOrUnwrap(First, Last, AV)) {
+    LayoutLines.clear();
+    LayoutIndents.clear();
+    LayoutLineCapacity = LayoutLineCount = 0;
+    AllocLineBreaks(-1);
+    LinesFollowParagraphs();
+    return;
+  }
   auto& lines = OwnViewLines[AV];
   auto& indents = OwnViewLineIndents[AV];
   const int32_t count = ViewLineCount[AV];
@@ -596,7 +603,7 @@ void TKVEditorText::BuildViewLines(TAlternateView AV) {
   LayoutLines.resize(LayoutLineCapacity);
   if (WordWrapIndent < 0) LayoutIndents.resize(LayoutLineCapacity);
   LayoutLineCount = 0;
-  LayoutParagraphs(0, LineBreakCount - 2, AV);
+  LayoutParagraphsOrUnwrap(0, LineBreakCount - 2, AV);
   if (WordWrap == 0) {
     AllocLineBreaks(-1);
     LayoutLines.clear();
@@ -1614,11 +1621,56 @@ void TKVEditorText::SetNumberLines(TNumberLines Value) {
 void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
   if (!Views[AV]) return;
   const TRect r = Views[AV]->GetClientRect();
+  const auto other = static_cast<TAlternateView>(AV ^ 1);
+  int32_t width = r.Right - r.Left;
+  if (AV == avAlternate && AlternateUsesMainWidth) {
+    width = TextAreaWidth[avMain];
+    if (width == 0) return;
+  }
+  ViewsSameWidth = AlternateUsesMainWidth || width == TextAreaWidth[other];
   const int32_t oldWidth = TextAreaWidth[AV];
-  TextAreaWidth[AV] = r.Right - r.Left;
   TextAreaHeight[AV] = r.Bottom - r.Top - TopMargin;
-  if (LineHeight > 0) LinesPerPage[AV] = std::max(TextAreaHeight[AV] / (LineHeight + ExtraLineSpacing), 1);
-  if (oldWidth != TextAreaWidth[AV] && WordWrap == -1 && Data && LineBreakCount >= 2) RelayoutLines();
+  TextAreaWidth[AV] = width;
+  if (LineHeight == 0) {
+    UpdateCaret(AV, true);
+    return;
+  }
+  LinesPerPage[AV] = std::max(TextAreaHeight[AV] / (LineHeight + ExtraLineSpacing), 1);
+  if (!Data) return;
+  BeginUpdate();
+  const bool relayout = oldWidth != width && LineBreakCount >= 2 &&
+                        (WordWrap == -1 || (WordWrap > 0 && ViewLineSource[avMain] == vlsParagraphs));
+  const bool hadLines = ViewLineCount[AV] >= 2;
+  if (relayout) {
+    HorExtent[AV] = 0;
+    if (AV == avAlternate && ViewsSameWidth) {
+      // The alternate view reads the main view's lines.
+      ViewLineSource[avAlternate] = ViewLineSource[avMain] == vlsParagraphs ? vlsParagraphs : vlsMainView;
+      OwnViewLines[avAlternate].clear();
+      OwnViewLineIndents[avAlternate].clear();
+      ViewLineCapacity[avAlternate] = 0;
+      ViewLineCount[avAlternate] = ViewLineCount[avMain];
+    } else if (WrapEffective()) {
+      BuildLineIndex(false, AV == avMain, AV == avAlternate);
+    } else {
+      RelayoutLines();
+    }
+  }
+  if (hadLines && ViewLineCount[AV] >= 2) {
+    PlaceViewPositions(AV, relayout);
+    if (relayout && AV != ActiveView && ViewSync != 0) {
+      SetTopLineClamped(AV, CarryLine(TopLine[other], other, AV));
+    } else {
+      // The last page stays full.
+      TopLine[AV] = std::clamp(TopLine[AV], 0, std::max(LastPageTop(AV), 0));
+    }
+  } else {
+    PlaceViewPositions(AV, false);
+  }
+  if (Views[AV]->HasWindow()) RepaintView(AV);
+  if (AV == avMain && Views[avAlternate] && ViewsSameWidth && TextAreaWidth[avAlternate] != width)
+    TextBoundsChanged(avAlternate);
+  EndUpdateNoScroll();
 }
 
 void TKVEditorText::GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) {

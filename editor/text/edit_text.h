@@ -215,8 +215,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   virtual void BuildParagraphs(bool Threaded);
   virtual void BuildLineIndex(bool Threaded, bool Main, bool Alternate);
   virtual int32_t GetParaIndent(int32_t, int32_t) { return 0; }
-  virtual int32_t GetWrapIndent(int32_t) { return 0; }
-  virtual int32_t GetWrapIndentEx(int32_t, int32_t) { return 0; }
+  // The columns a continuation line of view AV is indented by (0 for a
+  // paragraph's first line); the Ex form also gives them in pixels.
+  virtual int32_t GetWrapIndent(int32_t Line, TAlternateView AV);
+  virtual int32_t GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels);
   virtual int32_t CountLines(TAlternateView AV) { return std::max(ViewLineCount[AV] - 1, 0); }
   virtual int32_t FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback);
   virtual void WrapWidthChanged();
@@ -257,6 +259,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The layout of paragraphs into displayed lines; until lines are wrapped,
   // one line per paragraph.
   virtual void LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV);
+  // LayoutParagraphs; a layout that throws ends word wrap (WordWrap 0,
+  // LayoutLineCount -1) and answers false: the views fall back to one line
+  // per paragraph, never half wrapped.
+  bool LayoutParagraphsOrUnwrap(int32_t FirstPara, int32_t LastPara, TAlternateView AV);
   // Lays out paragraphs First .. Last of view AV again in place of lines
   // FirstLine .. EndLine - 1; the later lines move by Delta bytes.
   void RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
