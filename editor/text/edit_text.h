@@ -346,7 +346,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void SetViewSync(uint8_t Mode) override;
   TRect GetCaretRect() override { return CaretRect[ActiveView]; }
   uint8_t GetCaretDirection() override { return CaretDirection[ActiveView]; }
-  bool IsRightToLeft() override { return false; }
+  bool IsRightToLeft() override { return TextLayout == tlUniscribeRTL; }
   TCaretPos* GetCaret() override { return Carets[ActiveView].get(); }
   void SetCaret(const TCaretPos* Pos) override;
   TCaretPos* GetCaretAlternate() override { return Carets[ActiveView ^ 1].get(); }
