@@ -73,34 +73,30 @@ void Report(benchmark::State& State, double Ours, double Reference) {
   State.SetBytesProcessed(int64_t(State.iterations()) * Buffer().Size);
 }
 
-void BM_ScanLineBreaks100MiB(benchmark::State& state) {
+// The scanner over the whole text: sixteen bytes at a time, or character by
+// character through the buffer's cursor.
+void ScanBench(benchmark::State& State, bool ByChars) {
   TKVEditorDataBuffered& data = Buffer();
   TKVEditorLineBreakArray out;
   out.reserve(size_t{4} << 20);
   double ours = 0, reference = 0;
-  for (auto _ : state) {
+  for (auto _ : State) {
     reference += MemchrSeconds();
     out.clear();
-    ours += Seconds([&] { TParagraphScanner(data).Scan(0, data.Size, out); });
+    ours += Seconds([&] {
+      TParagraphScanner scanner(data);
+      if (ByChars) scanner.ScanByChars(0, data.Size, out);
+      else scanner.Scan(0, data.Size, out);
+    });
   }
-  state.counters["entries"] = static_cast<double>(out.size());
-  Report(state, ours, reference);
+  State.counters["entries"] = static_cast<double>(out.size());
+  Report(State, ours, reference);
 }
+
+void BM_ScanLineBreaks100MiB(benchmark::State& state) { ScanBench(state, false); }
 BENCHMARK(BM_ScanLineBreaks100MiB)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The same text read character by character through the buffer's cursor.
-void BM_ScanLineBreaksByChars100MiB(benchmark::State& state) {
-  TKVEditorDataBuffered& data = Buffer();
-  TKVEditorLineBreakArray out;
-  out.reserve(size_t{4} << 20);
-  double ours = 0, reference = 0;
-  for (auto _ : state) {
-    reference += MemchrSeconds();
-    out.clear();
-    ours += Seconds([&] { TParagraphScanner(data).ScanByChars(0, data.Size, out); });
-  }
-  Report(state, ours, reference);
-}
+void BM_ScanLineBreaksByChars100MiB(benchmark::State& state) { ScanBench(state, true); }
 BENCHMARK(BM_ScanLineBreaksByChars100MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // An editor object without a view that reads the buffer without listening.

@@ -1245,9 +1245,7 @@ void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> 
   if (CountingEdit(Offset, 0, Length)) {
     TQuietUpdate quiet(*this);
     AdjustPositionsForInsert(Offset, Length);
-    RememberEditPos();
-    for (TAlternateView av : {avMain, avAlternate})
-      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+    RepaintAfterCountingEdit();
     return;
   }
   const TChangeLines lines = RememberChangeLines(Offset, false);
@@ -1256,6 +1254,12 @@ void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> 
   AdjustPositionsForInsert(Offset, Length);
   RememberEditPos();
   RepaintChange(Offset, lines, true, false);
+}
+
+void TKVEditorText::RepaintAfterCountingEdit() {
+  RememberEditPos();
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
 }
 
 void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
@@ -1278,9 +1282,7 @@ void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> R
   if (CountingEdit(Offset, Length, 0)) {
     TQuietUpdate quiet(*this);
     AdjustPositionsForDelete(Offset, Length);
-    RememberEditPos();
-    for (TAlternateView av : {avMain, avAlternate})
-      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+    RepaintAfterCountingEdit();
     return;
   }
   const TChangeLines lines = RememberChangeLines(Offset, true);
@@ -1319,9 +1321,7 @@ void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> 
   if (CountingEdit(Offset, RemovedLength, InsertedLength)) {
     TQuietUpdate quiet(*this);
     AdjustPositionsForReplace(Offset, RemovedLength, InsertedLength);
-    RememberEditPos();
-    for (TAlternateView av : {avMain, avAlternate})
-      if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+    RepaintAfterCountingEdit();
     return;
   }
   const TChangeLines lines = RememberChangeLines(Offset, false);

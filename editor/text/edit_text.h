@@ -493,6 +493,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // Recomputes the kept positions of view AV (all, or those without a line).
   void PlaceViewPositions(TAlternateView AV, bool All);
   void ApplyLayoutSetting(const std::function<void()>& Store);
+  // After an edit the counting thread took over (CountingEdit): the edit
+  // position is remembered and the views repaint.
+  void RepaintAfterCountingEdit();
   void FreeRetiredThreads();
   void CountStyles(int32_t First, int32_t Last, int32_t Sign);
   void StyleFromCounts();
