@@ -497,6 +497,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // position is remembered and the views repaint.
   void RepaintAfterCountingEdit();
   void FreeRetiredThreads();
+  void LinesFollowCount();
   void CountStyles(int32_t First, int32_t Last, int32_t Sign);
   void StyleFromCounts();
   std::vector<TThreadKVEditorTextParagraphs*> retiredThreads_;

@@ -233,6 +233,14 @@ void TKVEditorText::StyleFromCounts() {
   }
 }
 
+void TKVEditorText::LinesFollowCount() {
+  // Without word wrap the views read the paragraph index; lines laid out by
+  // a wrap are left to their own rebuild.
+  if (ViewLineSource[avMain] != vlsParagraphs) return;
+  ViewLineCount[avMain] = LineBreakCount;
+  ViewLineCount[avAlternate] = Views[avAlternate] ? LineBreakCount : 0;
+}
+
 void TKVEditorText::StartParagraphThread() {
   FreeRetiredThreads();
   if (!Data) return;
@@ -243,8 +251,7 @@ void TKVEditorText::StartParagraphThread() {
     CountedStyles = {};
   }
   ParagraphsIncomplete = true;
-  ViewLineCount[avMain] = LineBreakCount;
-  ViewLineCount[avAlternate] = Views[avAlternate] ? LineBreakCount : 0;
+  LinesFollowCount();
   ++threadGeneration_;
   ParagraphThread = new TThreadKVEditorTextParagraphs(this);
   ParagraphThread->Start();
@@ -310,8 +317,7 @@ void TKVEditorText::MergeCountedParagraphs() {
     ParagraphsIncomplete = false;
   }
   StyleFromCounts();
-  ViewLineCount[avMain] = LineBreakCount;
-  ViewLineCount[avAlternate] = Views[avAlternate] ? LineBreakCount : 0;
+  LinesFollowCount();
   ParagraphsCounted();
   if (SyncDataCount == 0) CheckNumberWidth();
 }
@@ -324,7 +330,11 @@ void TKVEditorText::SettleParagraphThread() {
 }
 
 void TKVEditorText::CompleteParagraphs() {
-  if (!ParagraphThread) return;
+  if (!ParagraphThread) {
+    // A count owed by an editor that was not current is made here.
+    if (Data && CountPending && (ParagraphsIncomplete || LineBreakCount == 0)) BuildParagraphs(false);
+    return;
+  }
   { TParagraphPause pause(*this, TParagraphPause::pkOffset, INT32_MAX - 1); }
   SettleParagraphThread();
 }
@@ -389,8 +399,7 @@ bool TKVEditorText::CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t)
   const int32_t p = static_cast<int32_t>(it - LineBreaks.begin()) - 1;
   CountStyles(p + 1, LineBreakCount - 1, -1);
   LineBreakCount = p + 1;
-  ViewLineCount[avMain] = LineBreakCount;
-  ViewLineCount[avAlternate] = Views[avAlternate] ? LineBreakCount : 0;
+  LinesFollowCount();
   InvalidateCachedLines(p, INT32_MAX, 0);
   if (TThreadKVEditorTextParagraphs* t = ParagraphThread) {
     const int32_t from = LineBreaks[p].offset;
