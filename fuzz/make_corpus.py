@@ -324,6 +324,11 @@ def seeds_ini():
     return thin(out)
 
 
+def seeds_actions():
+    d = ROOT / 'tests/data/actions'
+    return thin(p.read_bytes() for p in sorted(d.iterdir()))
+
+
 def write(target, seeds):
     folder = FUZZ / 'corpus' / target
     if folder.exists():
@@ -352,6 +357,7 @@ def main():
     write('xml_reader', data)
     write('clip_readers', data)
     write('ini_reader', seeds_ini())
+    write('action_readers', seeds_actions())
 
 
 if __name__ == '__main__':
