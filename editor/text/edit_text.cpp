@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/paragraph_thread.h"
 #include "text/string_tools.h"
 
 namespace vtq {
@@ -15,8 +16,6 @@ namespace {
 constexpr int32_t kThreadedSize = 65536;
 
 TKVEditorBaseView* QtView(IKVEditorView* View) { return dynamic_cast<TKVEditorBaseView*>(View); }
-
-TTextCaretPos* TextPos(TCaretPos* P) { return dynamic_cast<TTextCaretPos*>(P); }
 
 // The undo-disable and update brackets of a notification, released on every path.
 class TQuietUpdate {
@@ -31,17 +30,6 @@ class TQuietUpdate {
   }
   TQuietUpdate(const TQuietUpdate&) = delete;
   TQuietUpdate& operator=(const TQuietUpdate&) = delete;
-
- private:
-  TKVViewableEditor& editor_;
-};
-
-class TUndoOff {
- public:
-  explicit TUndoOff(TKVViewableEditor& Editor) : editor_(Editor) { editor_.DisableUndo(); }
-  ~TUndoOff() { editor_.EnableUndo(); }
-  TUndoOff(const TUndoOff&) = delete;
-  TUndoOff& operator=(const TUndoOff&) = delete;
 
  private:
   TKVViewableEditor& editor_;
@@ -101,7 +89,12 @@ TKVEditorText::TKVEditorText(IKVEditorView* AView) {
 }
 
 TKVEditorText::~TKVEditorText() {
-  TerminateThreads();
+  StopParagraphThread(false);
+  for (auto* t : retiredThreads_) {
+    while (t->HandedComplete() && !t->Finished.load()) std::this_thread::yield();
+    TThread::Free(t);
+  }
+  retiredThreads_.clear();
   if (Data && Data->Listener == this) Data->Listener = nullptr;
   Data = nullptr;
 }
@@ -180,47 +173,23 @@ void TKVEditorText::AllocLines(int32_t Capacity, TAlternateView AV) {
 
 int32_t TKVEditorText::DoInsertedParas(int32_t Offset, int32_t Length, TKVEditorLineBreakArray& Out) {
   if (!Data || Length <= 0) return 0;
-  const int32_t stop = std::min(Offset + Length, Data->Size);
   const size_t before = Out.size();
-  PosKVEdit p = Data->PosAt(Offset);
-  auto add = [&](int32_t At, TKVEditorLineBreakStyle Style) {
-    Out.push_back({At, Style});
-    if (UniformLineBreaks && (Style == lbCRLF || Style == lbLF || Style == lbCR) && Style != LineBreakStyle) {
+  TParagraphScanner(*Data).Scan(Offset, std::min(Offset + Length, Data->Size), Out);
+  for (size_t i = before; i < Out.size() && UniformLineBreaks; ++i) {
+    const TKVEditorLineBreakStyle style = Out[i].style;
+    if ((style == lbCRLF || style == lbLF || style == lbCR) && style != LineBreakStyle) {
       UniformLineBreaks = false;
       FireModeChanged();
-    }
-  };
-  while (p.Offset < stop) {
-    const char16_t c = Data->NextChar(p);
-    switch (c) {
-      case u'\n': add(p.Offset, lbLF); break;
-      case u'\v': add(p.Offset, lbVT); break;
-      case u'\f': add(p.Offset, lbFF); break;
-      case u'\u0085': add(p.Offset, lbNL); break;
-      case u'\u2028': add(p.Offset, lbLS); break;
-      case u'\u2029': add(p.Offset, lbPS); break;
-      case u'\r': {
-        if (p.Offset < Data->Size) {
-          PosKVEdit q = p;
-          if (Data->NextChar(q) == u'\n') {
-            p = q;
-            add(p.Offset, lbCRLF);
-            break;
-          }
-        }
-        add(p.Offset, lbCR);
-        break;
-      }
-      default:
-        break;
     }
   }
   return static_cast<int32_t>(Out.size() - before);
 }
 
-void TKVEditorText::BuildParagraphs(bool) {
-  // Counting runs synchronously here; a counting thread takes the large texts later.
+void TKVEditorText::BuildParagraphs(bool Threaded) {
+  StopParagraphThread(false);
   CountPending = false;
+  ParagraphsIncomplete = false;
+  CountedStyles = {};
   LineBreakCount = 0;
   ViewLineCount[avMain] = ViewLineCount[avAlternate] = 0;
   const int32_t size = TextSize();
@@ -248,6 +217,14 @@ void TKVEditorText::BuildParagraphs(bool) {
     AllocLineBreaks(std::max(1024, std::min(((size / 64) + 1023) / 1024 * 1024, 262144)));
   else if (!WrapEffective())
     AllocLineBreaks(LineBreakCapacity());
+  // A large text is counted by a thread (its lines follow the paragraphs
+  // while word wrap is off; wrapped lines are laid out here).
+  if (Threaded && !WrapEffective()) {
+    UpdateUniscribeCaches(true, true);
+    if (IsCurrentEditor()) StartParagraphThread();
+    else CountPending = true;
+    return;
+  }
   TKVEditorLineBreakArray found;
   const bool wasUniform = UniformLineBreaks;
   UniformLineBreaks = false;  // the scan below must not report style changes
@@ -288,6 +265,7 @@ void TKVEditorText::BuildParagraphs(bool) {
 }
 
 void TKVEditorText::BuildLineIndex(bool, bool Main, bool Alternate) {
+  CompleteParagraphs();
   CountPending = false;
   UpdateUniscribeCaches(Main, Alternate);
   if (Main) {
@@ -350,8 +328,6 @@ void TKVEditorText::AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, 
   X = ShowSpaces ? std::max(stop * CharWidth, X + TabMarkWidth) : stop * CharWidth;
 }
 
-namespace {
-
 bool IsWideChar(char16_t c) {
   return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
@@ -361,8 +337,6 @@ bool IsMarkChar(char16_t c) {
   const uint8_t category = UnicodeCategoryTable()[c];
   return category == ugcMn || category == ugcMc || category == ugcMe;
 }
-
-}  // namespace
 
 int32_t TKVEditorText::WrapWidth(TAlternateView AV) const {
   return std::max(TextAreaWidth[AV] - LeftMargin - RightMargin,
@@ -565,7 +539,14 @@ void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine
   LayoutLines.clear();
   LayoutIndents.clear();
   LayoutLineCapacity = LayoutLineCount = 0;
-  LayoutParagraphs(First, Last, AV);
+  if (!LayoutParagraphsOrUnwrap(First, Last, AV)) {
+    LayoutLines.clear();
+    LayoutIndents.clear();
+    LayoutLineCapacity = LayoutLineCount = 0;
+    AllocLineBreaks(-1);
+    LinesFollowParagraphs();
+    return;
+  }
   auto& lines = OwnViewLines[AV];
   auto& indents = OwnViewLineIndents[AV];
   const int32_t count = ViewLineCount[AV];
@@ -605,7 +586,7 @@ void TKVEditorText::BuildViewLines(TAlternateView AV) {
   LayoutLines.resize(LayoutLineCapacity);
   if (WordWrapIndent < 0) LayoutIndents.resize(LayoutLineCapacity);
   LayoutLineCount = 0;
-  LayoutParagraphs(0, LineBreakCount - 2, AV);
+  LayoutParagraphsOrUnwrap(0, LineBreakCount - 2, AV);
   if (WordWrap == 0) {
     AllocLineBreaks(-1);
     LayoutLines.clear();
@@ -813,10 +794,12 @@ int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t O
 }  // namespace
 
 int32_t TKVEditorText::FindParagraph(int32_t Offset) {
+  TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);
   return LastAtOrBefore(LineBreaks, LineBreakCount - 2, Offset);
 }
 
 int32_t TKVEditorText::FindParagraphEnding(int32_t Offset) {
+  TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);
   const int32_t last = LineBreakCount - 2;
   if (last <= 0) return 0;
   auto it = std::lower_bound(LineBreaks.begin() + 1, LineBreaks.begin() + last + 1, Offset,
@@ -832,12 +815,15 @@ int32_t TKVEditorText::FindParagraphBounds(int32_t Offset, int32_t& Start, int32
 }
 
 int32_t TKVEditorText::FindLine(int32_t Offset, TAlternateView AV) {
+  TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);
   return LastAtOrBefore(ViewLines(AV), ViewLineCount[AV] - 2, Offset);
 }
 
 int32_t TKVEditorText::FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback) {
   const int32_t target = Line + Delta;
   if (target < 0) return 0;
+  // Without word wrap while counting, the lines are the paragraphs.
+  TParagraphPause pause(*this, TParagraphPause::pkParagraph, target + 1);
   const int32_t last = ViewLineCount[AV] - 2;
   if (target > last) return Fallback >= 0 ? Fallback : std::max(last, 0);
   return target;
@@ -914,123 +900,11 @@ std::u16string TKVEditorText::SpaceString(int32_t Count) const {
   return std::u16string(static_cast<size_t>(std::max(Count, 0)), c);
 }
 
-void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
-  Pos.Offset = std::clamp(Pos.Offset, 0, TextSize());
-  if (!Data || ViewLineCount[AV] < 2) {
-    Pos.Line = 0;
-    Pos.Column = Pos.VirtualSpaces;
-    return;
-  }
-  Pos.Line = FindLine(Pos.Offset, AV);
-  const int32_t start = ViewLines(AV)[Pos.Line].offset;
-  Pos.Column = Data->CountChars(start, Pos.Offset) + Pos.VirtualSpaces;
-}
-
 std::unique_ptr<TTextCaretPos> TKVEditorText::CreateCaretPos(int32_t Offset, TAlternateView AV) {
   auto p = std::make_unique<TTextCaretPos>(Offset);
   PlaceCaret(*p, AV);
   p->DesiredColumn = p->Column;
   return p;
-}
-
-void TKVEditorText::ColumnsToOffsets(int32_t Line, int32_t Left, int32_t Right, int32_t& From, int32_t& To,
-                                     TAlternateView AV) {
-  From = To = 0;
-  if (!Data || Line < 0 || Line > ViewLineCount[AV] - 2) return;
-  const auto& lines = ViewLines(AV);
-  const int32_t start = lines[Line].offset;
-  const int32_t next = lines[Line + 1].offset;
-  // The end of the line's text, before its line break.
-  int32_t end = next;
-  if (Line + 2 < ViewLineCount[AV] || lines[Line + 1].style != lbImplicit) {
-    const TKVEditorLineBreakStyle s = lines[Line + 1].style;
-    if (s != lbImplicit) end = next - Data->LineBreakLengths[s];
-  }
-  PosKVEdit p = Data->PosAt(start);
-  int32_t column = 0;
-  From = To = -1;
-  while (true) {
-    if (column == Left && From < 0) From = p.Offset;
-    if (column == Right) {
-      To = p.Offset;
-      break;
-    }
-    if (p.Offset >= end) break;
-    Data->NextChar(p);
-    ++column;
-  }
-  if (From < 0) From = end;
-  if (To < 0) To = end;
-}
-
-int32_t TKVEditorText::AlignOffset(int32_t Offset) {
-  if (!Data || Data->Size == 0) return 0;
-  PosKVEdit p = Data->PosAt(std::clamp(Offset, 0, Data->Size));
-  Data->AlignPos(p, true);
-  if (p.Offset > 0 && p.Offset < Data->Size) {
-    PosKVEdit q = p;
-    const char16_t before = Data->PrevChar(q);
-    PosKVEdit r = p;
-    if (before == u'\r' && Data->NextChar(r) == u'\n') p = r;
-  }
-  return p.Offset;
-}
-
-std::vector<std::pair<TTextCaretPos*, TAlternateView>> TKVEditorText::KeptPositions() {
-  std::vector<std::pair<TTextCaretPos*, TAlternateView>> out;
-  for (TAlternateView av : {avMain, avAlternate}) {
-    if (Carets[av]) out.push_back({Carets[av].get(), av});
-    if (Selections[av]) {
-      out.push_back({Selections[av]->From.get(), av});
-      out.push_back({Selections[av]->To.get(), av});
-    }
-    if (auto* a = TextPos(SelectionAnchor[av].get())) out.push_back({a, av});
-    for (auto& e : EditPositions[av])
-      if (auto* p = TextPos(e.get())) out.push_back({p, av});
-  }
-  out.push_back({SearchRange->From.get(), ActiveView});
-  out.push_back({SearchRange->To.get(), ActiveView});
-  if (RememberedPos) out.push_back({RememberedPos.get(), ActiveView});
-  if (auto* m = TextPos(MouseAnchor.get())) out.push_back({m, ActiveView});
-  return out;
-}
-
-void TKVEditorText::ShiftPositions(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
-  const int32_t size = TextSize();
-  for (auto [p, av] : KeptPositions()) {
-    int32_t o = p->Offset;
-    if (RemovedLength == 0) {
-      if (o >= Offset) o += InsertedLength;
-    } else if (o >= Offset + RemovedLength) {
-      o += InsertedLength - RemovedLength;
-    } else if (o > Offset) {
-      o = Offset;
-    }
-    p->Offset = std::clamp(o, 0, size);
-    p->Line = -1;
-  }
-}
-
-void TKVEditorText::PlaceKeptPositions(bool Align) {
-  for (auto [p, av] : KeptPositions()) {
-    if (Align) p->Offset = AlignOffset(p->Offset);
-    PlaceCaret(*p, Views[av] ? av : avMain);
-  }
-}
-
-void TKVEditorText::AdjustPositionsForInsert(int32_t Offset, int32_t Length) {
-  ShiftPositions(Offset, 0, Length);
-  if (SyncDataCount == 0) PlaceKeptPositions(false);
-}
-
-void TKVEditorText::AdjustPositionsForDelete(int32_t Offset, int32_t Length) {
-  ShiftPositions(Offset, Length, 0);
-  if (SyncDataCount == 0) PlaceKeptPositions(false);
-}
-
-void TKVEditorText::AdjustPositionsForReplace(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
-  ShiftPositions(Offset, RemovedLength, InsertedLength);
-  if (SyncDataCount == 0) PlaceKeptPositions(false);
 }
 
 // --- Edit notifications ---
@@ -1050,7 +924,8 @@ TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, 
   const int32_t size = TextSize();
   const int32_t delta = InsertedLength - RemovedLength;
   const int32_t oldEnd = Offset + RemovedLength;
-  const int32_t last = LineBreakCount - 2;  // the break entries are 1 .. last
+  // The break entries are 1 .. last; while counting, the last entry is one too.
+  const int32_t last = ParagraphsIncomplete ? LineBreakCount - 1 : LineBreakCount - 2;
   // From the start of the paragraph that holds the character before the
   // change (a CR there may pair with an inserted LF) ...
   const int32_t i0 = Offset > 0 ? LastAtOrBefore(LineBreaks, last, Offset - 1) : 0;
@@ -1099,10 +974,16 @@ TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, 
     else
       std::move(LineBreaks.begin() + tailFrom, LineBreaks.begin() + LineBreakCount, LineBreaks.begin() + tailTo);
   }
+  if (ParagraphsIncomplete) CountStyles(i0 + 1, i0 + oldN, -1);
   std::copy(fresh.begin(), fresh.end(), LineBreaks.begin() + i0 + 1);
   LineBreakCount = count;
   for (int32_t k = tailTo; k < LineBreakCount; ++k) LineBreaks[k].offset += delta;
-  LineBreaks[LineBreakCount - 1] = {size, lbImplicit};
+  if (ParagraphsIncomplete) {
+    CountStyles(i0 + 1, i0 + newN, 1);
+    if (ParagraphThread) ParagraphThread->CountedEntries.fetch_add(newN - oldN);
+  } else {
+    LineBreaks[LineBreakCount - 1] = {size, lbImplicit};
+  }
   change.First = i0 + 1;
   change.OldCount = oldN;
   change.NewCount = newN;
@@ -1232,12 +1113,24 @@ void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> 
     FullRelayout();
     return;
   }
+  if (CountingEdit(Offset, 0, Length)) {
+    TQuietUpdate quiet(*this);
+    AdjustPositionsForInsert(Offset, Length);
+    RepaintAfterCountingEdit();
+    return;
+  }
   const TChangeLines lines = RememberChangeLines(Offset, false);
   DoInserted(Offset, Length);
   TQuietUpdate quiet(*this);
   AdjustPositionsForInsert(Offset, Length);
   RememberEditPos();
   RepaintChange(Offset, lines, true, false);
+}
+
+void TKVEditorText::RepaintAfterCountingEdit() {
+  RememberEditPos();
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
 }
 
 void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
@@ -1255,6 +1148,12 @@ void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> R
   if (TextSize() == 0) {
     TUndoOff off(*this);
     DataLoaded();
+    return;
+  }
+  if (CountingEdit(Offset, Length, 0)) {
+    TQuietUpdate quiet(*this);
+    AdjustPositionsForDelete(Offset, Length);
+    RepaintAfterCountingEdit();
     return;
   }
   const TChangeLines lines = RememberChangeLines(Offset, true);
@@ -1290,6 +1189,12 @@ void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> 
     DataLoaded();
     return;
   }
+  if (CountingEdit(Offset, RemovedLength, InsertedLength)) {
+    TQuietUpdate quiet(*this);
+    AdjustPositionsForReplace(Offset, RemovedLength, InsertedLength);
+    RepaintAfterCountingEdit();
+    return;
+  }
   const TChangeLines lines = RememberChangeLines(Offset, false);
   DoReplaced(Offset, RemovedLength, InsertedLength);
   TQuietUpdate quiet(*this);
@@ -1313,6 +1218,7 @@ void TKVEditorText::DataAppended(TKVEditorData*, int32_t Length) {
     return;
   }
   const int32_t oldEnd = size - Length;
+  if (CountingEdit(oldEnd, 0, Length)) return;
   DoInserted(oldEnd, Length);
   const int32_t paraStart = LineBreaks[FindParagraph(oldEnd)].offset;
   for (TAlternateView av : {avMain, avAlternate})
@@ -1404,6 +1310,13 @@ void TKVEditorText::SyncDataUpdate() {
     return;
   }
   const int32_t oldLength = SyncTo - SyncDelta - SyncFrom;
+  if (ParagraphThread) MergeCountedParagraphs();
+  if (oldLength >= 0 && CountingEdit(SyncFrom, oldLength, SyncTo - SyncFrom)) {
+    SyncFrom = -1;
+    SyncDelta = 0;
+    SyncDataUpdateLines();
+    return;
+  }
   if (LineBreakCount < 2 || oldLength < 0 || SyncTo - SyncDelta > LineBreaks[LineBreakCount - 1].offset) {
     // The recorded range does not fit the index: build it again.
     SyncFrom = -1;
@@ -1458,19 +1371,11 @@ void TKVEditorText::SyncDataUpdateLines() {
   PaintViewsUnscrolled();
 }
 
-void TKVEditorText::PlaceAtColumn(TTextCaretPos& Pos, int32_t Column, TAlternateView AV) {
-  if (!Data || ViewLineCount[AV] < 2) return;
-  const int32_t line = FindLine(Pos.Offset, AV);
-  int32_t from, to;
-  ColumnsToOffsets(line, Column, Column, from, to, AV);
-  Pos.Offset = from;
-  Pos.VirtualSpaces = 0;
-  PlaceCaret(Pos, AV);
-  Pos.VirtualSpaces = std::max(Column - Pos.Column, 0);
-  Pos.Column += Pos.VirtualSpaces;
-}
-
 void TKVEditorText::ResumeThreads() {
+  if (CountPending && IsCurrentEditor() && Data) {
+    CountPending = false;
+    if (LineBreakCount == 0 || ParagraphsIncomplete) StartParagraphThread();
+  }
   if (LinesNeedRevalidation && IsCurrentEditor()) SyncDataUpdateLines();
 }
 
@@ -1575,14 +1480,60 @@ void TKVEditorText::SetNumberLines(TNumberLines Value) {
 void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
   if (!Views[AV]) return;
   const TRect r = Views[AV]->GetClientRect();
+  const auto other = static_cast<TAlternateView>(AV ^ 1);
+  int32_t width = r.Right - r.Left;
+  if (AV == avAlternate && AlternateUsesMainWidth) {
+    width = TextAreaWidth[avMain];
+    if (width == 0) return;
+  }
+  ViewsSameWidth = AlternateUsesMainWidth || width == TextAreaWidth[other];
   const int32_t oldWidth = TextAreaWidth[AV];
-  TextAreaWidth[AV] = r.Right - r.Left;
   TextAreaHeight[AV] = r.Bottom - r.Top - TopMargin;
-  if (LineHeight > 0) LinesPerPage[AV] = std::max(TextAreaHeight[AV] / (LineHeight + ExtraLineSpacing), 1);
-  if (oldWidth != TextAreaWidth[AV] && WordWrap == -1 && Data && LineBreakCount >= 2) RelayoutLines();
+  TextAreaWidth[AV] = width;
+  if (LineHeight == 0) {
+    UpdateCaret(AV, true);
+    return;
+  }
+  LinesPerPage[AV] = std::max(TextAreaHeight[AV] / (LineHeight + ExtraLineSpacing), 1);
+  if (!Data) return;
+  BeginUpdate();
+  const bool relayout = oldWidth != width && LineBreakCount >= 2 &&
+                        (WordWrap == -1 || (WordWrap > 0 && ViewLineSource[avMain] == vlsParagraphs));
+  const bool hadLines = ViewLineCount[AV] >= 2;
+  if (relayout) {
+    HorExtent[AV] = 0;
+    if (AV == avAlternate && ViewsSameWidth) {
+      // The alternate view reads the main view's lines.
+      ViewLineSource[avAlternate] = ViewLineSource[avMain] == vlsParagraphs ? vlsParagraphs : vlsMainView;
+      OwnViewLines[avAlternate].clear();
+      OwnViewLineIndents[avAlternate].clear();
+      ViewLineCapacity[avAlternate] = 0;
+      ViewLineCount[avAlternate] = ViewLineCount[avMain];
+    } else if (WrapEffective()) {
+      BuildLineIndex(false, AV == avMain, AV == avAlternate);
+    } else {
+      RelayoutLines();
+    }
+  }
+  if (hadLines && ViewLineCount[AV] >= 2) {
+    PlaceViewPositions(AV, relayout);
+    if (relayout && AV != ActiveView && ViewSync != 0) {
+      SetTopLineClamped(AV, CarryLine(TopLine[other], other, AV));
+    } else {
+      // The last page stays full.
+      TopLine[AV] = std::clamp(TopLine[AV], 0, std::max(LastPageTop(AV), 0));
+    }
+  } else {
+    PlaceViewPositions(AV, false);
+  }
+  if (Views[AV]->HasWindow()) RepaintView(AV);
+  if (AV == avMain && Views[avAlternate] && ViewsSameWidth && TextAreaWidth[avAlternate] != width)
+    TextBoundsChanged(avAlternate);
+  EndUpdateNoScroll();
 }
 
 void TKVEditorText::GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) {
+  SettleParagraphThread();
   Scale = 1;
   Info = {};
   if (Vertical) {
@@ -1601,25 +1552,6 @@ void TKVEditorText::GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Sca
   Info.Page = width / Scale;
   HorScrollMax[AV] = maximum - width;
   Info.Pos = (TextLayout == tlUniscribeRTL ? HorScrollMax[AV] - HorScroll[AV] : HorScroll[AV]) / Scale;
-}
-
-void TKVEditorText::UpdateCaret(TAlternateView AV, bool Apply) {
-  if (!Carets[AV] || UpdateCount > 0 || CharWidth == 0 || TextAreaWidth[avMain] <= 0) return;
-  const TTextCaretPos& c = *Carets[AV];
-  const int32_t pitch = LineHeight + ExtraLineSpacing;
-  const int32_t left = LeftMargin;
-  const int32_t x = left + c.Column * CharWidth - HorScroll[AV];
-  const int32_t y = (std::max(c.Line, 0) - TopLine[AV]) * pitch + TopMargin;
-  CaretRect[AV] = TRect{x, y, x + std::max(CharWidth, 1), y + LineHeight};
-  HorExtent[AV] = std::max(HorExtent[AV], CaretRect[AV].Right + HorScroll[AV] + 8 * CharWidth - left);
-  if (Apply)
-    if (auto* v = QtView(Views[AV])) v->SetCaretRect(CaretRect[AV], CaretDirection[AV]);
-}
-
-bool TKVEditorText::IsCaretVisible(TAlternateView AV) {
-  if (!Carets[AV]) return false;
-  const int32_t line = Carets[AV]->Line;
-  return line >= TopLine[AV] && line < TopLine[AV] + std::max(LinesPerPage[AV], 1);
 }
 
 void TKVEditorText::SetTopLineClamped(TAlternateView AV, int32_t Line) {
@@ -1704,25 +1636,6 @@ void TKVEditorText::ScrollHorizontal(int32_t Position, TAlternateView AV) {
 void TKVEditorText::ScrollToLine(int32_t Line, TAlternateView AV) {
   SetTopLine(AV, FindLineRelative(0, Line, AV, -1));
 }
-
-bool TKVEditorText::ScrollCaretIntoView(TAlternateView AV) {
-  if (!Data || TextSize() == 0 || !Carets[AV] || !Views[AV]) return false;
-  const int32_t top = TopLine[AV], scroll = HorScroll[AV];
-  const int32_t line = std::max(Carets[AV]->Line, 0);
-  if (line < TopLine[AV]) SetTopLine(AV, line);
-  else if (line > LastVisibleLine(AV)) SetTopLine(AV, FindLineRelative(line, 1 - LinesPerPage[AV], AV, -1));
-  if (WordWrap == -1) {
-    SetHorScroll(AV, 0);
-  } else {
-    UpdateCaret(AV, false);
-    const int32_t areaLeft = LeftMargin, areaRight = TextAreaWidth[AV] - RightMargin;
-    const TRect& r = CaretRect[AV];
-    if (r.Left <= areaLeft) SetHorScroll(AV, HorScroll[AV] - (areaLeft + 8 * CharWidth - r.Left));
-    else if (r.Right > areaRight) SetHorScroll(AV, HorScroll[AV] + r.Left - (areaRight - 8 * CharWidth));
-  }
-  return top != TopLine[AV] || scroll != HorScroll[AV];
-}
-
 
 bool TKVEditorText::ViewsHaveWindows() const {
   return Views[avMain] && Views[avMain]->HasWindow() && (!Views[avAlternate] || Views[avAlternate]->HasWindow());
@@ -2014,6 +1927,7 @@ std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneForView(IKVEditorView* AV
   auto base = CloneSettingsForView(AView);
   auto* clone = static_cast<TKVEditorText*>(base.get());
   clone->Data = Data;  // a plain reference: the clone is not the buffer's listener
+  CompleteParagraphs();
   CopyLineIndex(*clone);
   return base;
 }
@@ -2093,28 +2007,8 @@ void TKVEditorText::Paint(const TRect& Rect, TAlternateView AV) {
   if (auto* v = QtView(Views[AV])) v->FillRect(Rect, v->ViewColor);
 }
 
-void TKVEditorText::PaintSelectionChange(const TTextSelectionRange*, const TTextSelectionRange*, TAlternateView AV) {
-  PaintLines(TopLine[AV], INT32_MAX, AV);
-}
-
-void TKVEditorText::PaintOffsetRange(int32_t, int32_t, TAlternateView AV) { PaintLines(TopLine[AV], INT32_MAX, AV); }
 
 // --- Carets and selections ---
-
-void TKVEditorText::SetCaretInView(const TTextCaretPos& Pos, TAlternateView AV) {
-  if (!Carets[AV]) return;
-  std::unique_ptr<TKVEditorUndoCaretMove> item;
-  if (CanRecordUndo() && !PendingEdit)
-    item = std::make_unique<TKVEditorUndoCaretMove>(this, GetCaret(), CaretAlternateOrNil());
-  Carets[AV]->Assign(Pos);
-  if (Carets[AV]->Offset < 0 || Carets[AV]->Offset > TextSize() || Carets[AV]->Line < 0) PlaceCaret(*Carets[AV], AV);
-  if (item) {
-    item->SetCaretsAfter(GetCaret(), CaretAlternateOrNil());
-    Undo->AddUndoItem(std::move(item));
-  }
-  PaintLines(TopLine[AV], INT32_MAX, AV);
-  if (AV == ActiveView) CaretMoved();
-}
 
 void TKVEditorText::SetCaret(const TCaretPos* Pos) {
   if (auto* p = dynamic_cast<const TTextCaretPos*>(Pos)) SetCaretInView(*p, ActiveView);
@@ -2318,16 +2212,7 @@ std::unique_ptr<TKVEditorData> TKVEditorText::SelectedData() {
     s.GetOffsets(a, b);
     return Data->CopyRange(a, b);
   }
-  int32_t left, right, top, bottom;
-  s.GetColumnsAndLines(left, right, top, bottom);
-  std::u16string text;
-  for (int32_t line = top; line <= bottom; ++line) {
-    int32_t from, to;
-    ColumnsToOffsets(line, left, right, from, to, ActiveView);
-    if (to > from) text += Data->GetText(from, to);
-    text += LineBreakString(LineBreakStyle);
-  }
-  return Data->NewFromString(text);
+  return Data->NewFromString(GetSelectedTextInView(ActiveView));
 }
 
 namespace {
