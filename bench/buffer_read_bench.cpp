@@ -1,0 +1,108 @@
+// Reading every character of a 100 MiB UTF-8 file held lazily in a block
+// store through NextChar (the way the matcher reads), beside a plain decoding
+// loop over the same bytes in memory. Counter "store_vs_plain" is the store's
+// time over the plain loop's time (1 = as fast).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "buffer/file_store.h"
+
+namespace vtq {
+namespace {
+
+constexpr size_t kBytes = size_t(100) << 20;
+
+// Mostly ASCII lines with some two- and three-byte characters, and a
+// four-byte one now and then; whole lines only.
+const std::string& FileName() {
+  static const std::string name = [] {
+    const std::string line = "The quick brown fox jumps \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD over the lazy dog "
+                             "\xF0\x9F\x98\x80 0123456789 (x+y)*z\n";
+    const std::string path = (std::filesystem::temp_directory_path() / "vtq_bench_buffer_read.txt").string();
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::string chunk;
+    while (chunk.size() + line.size() <= (size_t(1) << 20)) chunk += line;
+    for (size_t written = 0; written + chunk.size() <= kBytes; written += chunk.size()) f.write(chunk.data(), std::streamsize(chunk.size()));
+    return path;
+  }();
+  return name;
+}
+
+template <class F>
+double Seconds(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A plain UTF-8 decoder: memchr finds the next non-ASCII-free stretch's end
+// (the line feed), and multi-byte characters are decoded inline.
+uint64_t PlainSum(const std::string& s) {
+  uint64_t sum = 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const uint8_t b = *p;
+    uint32_t cp;
+    if (b < 0x80) {
+      cp = b;
+      ++p;
+    } else if (b < 0xE0) {
+      cp = ((b & 0x1F) << 6) | (p[1] & 0x3F);
+      p += 2;
+    } else if (b < 0xF0) {
+      cp = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+      p += 3;
+    } else {
+      cp = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+      sum += 0xD800 + ((cp - 0x10000) >> 10);  // the two units NextChar gives
+      cp = 0xDC00 + ((cp - 0x10000) & 0x3FF);
+      p += 4;
+    }
+    sum += cp;
+  }
+  // Lines counted with memchr, as a scan over raw bytes would.
+  for (const char* q = s.data(); (q = static_cast<const char*>(std::memchr(q, '\n', size_t(s.data() + s.size() - q))));)
+    ++q, ++sum;
+  return sum;
+}
+
+void BM_BufferReadUtf8File(benchmark::State& state) {
+  const std::string path = FileName();
+  TKVEditorFile file;
+  file.Open(std::u16string(path.begin(), path.end()), true, true, false, encUtf8);
+  std::string bytes;
+  {
+    std::ifstream f(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(f), {});
+  }
+  uint64_t storeSum = 0, plainSum = 0;
+  double storeSeconds = 0, plainSeconds = 0;
+  for (auto _ : state) {
+    storeSeconds = Seconds([&] {
+      storeSum = 0;
+      PosKVEdit p = file.PosAt(0);
+      while (p.Offset < file.Size) {
+        const char16_t c = file.NextChar(p);
+        storeSum += c + (c == u'\n');
+      }
+    });
+    plainSeconds = Seconds([&] { plainSum = PlainSum(bytes); });
+  }
+  if (storeSum != plainSum) {
+    state.SkipWithError("the store and the plain loop read different characters");
+    return;
+  }
+  state.counters["store_MBps"] = double(bytes.size()) / storeSeconds / 1e6;
+  state.counters["plain_MBps"] = double(bytes.size()) / plainSeconds / 1e6;
+  state.counters["store_vs_plain"] = storeSeconds / plainSeconds;
+}
+BENCHMARK(BM_BufferReadUtf8File)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vtq
