@@ -315,10 +315,14 @@ char16_t TKVEditorDataBuffered::NextChar(PosKVEdit& Cursor) {
   // than a few bytes either way: decoded straight from the block's bytes.
   if (blk && Cursor.BlockOffset >= kSpanMargin && Cursor.BlockOffset + kSpanMargin <= blk->Length &&
       DecodesWithinSpan(Encoding)) {
-    TSpanReader s{blk->FileOffset.load(std::memory_order_relaxed) < 0
-                      ? blk->Data()
-                      : ReadCacheBytes(blk, Stream, RandomAccess).get(),
-                  Cursor.Offset, Cursor.BlockOffset, Size};
+    const uint8_t* bytes = blk->FileOffset.load(std::memory_order_relaxed) < 0
+                               ? blk->Data()
+                               : ReadCacheBytes(blk, Stream, RandomAccess).get();
+    if (Encoding == encUtf8 && bytes[Cursor.BlockOffset] < 0x80) {
+      ++Cursor.Offset;
+      return bytes[Cursor.BlockOffset++];
+    }
+    TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
     const char16_t c = stepping::NextCharIn(s, Encoding);
     Cursor.BlockOffset += s.Offset() - Cursor.Offset;
     Cursor.Offset = s.Offset();
