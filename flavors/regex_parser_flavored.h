@@ -94,6 +94,8 @@ class TRegexParserFlavored : public TRegexParser {
   void CheckQuantifierSuffix();
   void OpenClassOperation(uint8_t Index, int32_t Pos);
   bool CloseClassOperation(TRegexTreeToken*& T);
+  // At the end of the parse: closes the class operations the text left open.
+  void CloseClassOperationsLeftOpen();
   TPatternTokenVerdict AddSpecialCharToken(TRegexAspect Aspect, int32_t Pos, bool InClass);
   TPatternTokenVerdict ParseOctalValue(int32_t Pos, uint8_t Type);
   TPatternTokenVerdict ParseControlChar(TPatternMatcherState* State, bool InClass);

@@ -53,13 +53,32 @@ void ForEachIn(TRegexTreeToken* First, Visit&& visit) {
 
 // --- FinishTree ---
 
-void TRegexParserFlavored::FinishTree() {
-  ImplicitLookaheadAt = -1;
-  for (TRegexTreeToken* t = Tree->Current; t;) {
+void TRegexParserFlavored::CloseClassOperationsLeftOpen() {
+  // The containers of a class operation take the end of the token they
+  // hold, so a class the text left open reaches the end of the parsed range
+  // first (the base closing does the same and marks it incomplete). The
+  // tree's current token stays where the text ended, so that the base
+  // closing still resolves a pending range hyphen and finds every class
+  // left open.
+  TRegexTreeToken* const current = Tree->Current;
+  for (TRegexTreeToken* t = current; t;) {
+    if (t->OpenLength > 0 && t->CloseLength <= 0 && !IsAspect8(t->Aspect, 2)) t->EndPos = ParseEnd;
+    // A union of nested classes after an intersection ([a&&[b][c) lies
+    // inside the intersection operand, which had already closed after [b].
+    // Left open, the union keeps the operand open too, as its closing
+    // delimiter would have passed to the operand.
+    if (IsAspect4(t->Aspect, 150) && t->OpenLength > 0 && t->CloseLength <= 0 && t->Parent)
+      t->Parent->CloseLength = 0;
     TRegexTreeToken* before = t;
     if (CloseClassOperation(t) && t != before) continue;
     t = t->Parent;
   }
+  Tree->Current = current;
+}
+
+void TRegexParserFlavored::FinishTree() {
+  ImplicitLookaheadAt = -1;
+  CloseClassOperationsLeftOpen();
   if (!NamedLast.empty()) {
     Tree->GroupCount += LateGroupCount;
     NextGroupNumber += LateGroupCount;
