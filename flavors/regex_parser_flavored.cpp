@@ -453,7 +453,7 @@ void TRegexParserFlavored::CheckQuantifierSuffix() {
   TRegexTreeToken* s = Tree->Current;
   if (TRegexTreeToken* before = s->Prev; before && before->IsCommentOrWhitespace()) {
     before->Aspect = {3, 41};
-    if (!Has(3, 41)) before->TokenType = rttInvalid;
+    if (!Has(faCommentBeforeQuantifierSuffix)) before->TokenType = rttInvalid;
   }
   if ((Has(faQuantifierAfterQuantifier) || Has(faStarAfterQuantifier)) && !Has(faStarAfterQuantifierAllowed)) {
     TRegexTreeToken* star = s->PrevSignificant();
