@@ -90,7 +90,7 @@ class TRegexParserFlavored : public TRegexParser {
   bool CheckEmptyGroup();
   void CheckGroupName(const std::u16string& Name, bool Duplicate);
   void QuantifierAsLiteral();
-  void AcceptQuantifiedAnchor(uint8_t X, uint8_t Y);
+  void AcceptQuantifiedAnchor(TRegexAspect X, TRegexAspect Y);
   void CheckQuantifierSuffix();
   void OpenClassOperation(uint8_t Index, int32_t Pos);
   bool CloseClassOperation(TRegexTreeToken*& T);

@@ -729,26 +729,26 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherSt
     AddTokenAt(end, rttClassItem, {2, i})->Char = v;
     return ptvDefault;
   };
-  auto optionalClassChar = [&](uint8_t i, char16_t v) { return Has(2, i) ? classChar(i, v) : ptvFail; };
+  auto optionalClassChar = [&](TRegexAspect a, char16_t v) { return Has(a) ? classChar(a.Index, v) : ptvFail; };
   if (Has(faClassBackslashLiteral)) {
     if (StringSyntax()) {
       switch (Ch) {
-        case u'n': return optionalClassChar(27, 0x0A);
-        case u'r': return optionalClassChar(28, 0x0D);
-        case u't': return optionalClassChar(29, 0x09);
+        case u'n': return optionalClassChar(faStringLineFeedEscape, 0x0A);
+        case u'r': return optionalClassChar(faStringCarriageReturnEscape, 0x0D);
+        case u't': return optionalClassChar(faStringTabEscape, 0x09);
         default: return ptvFail;
       }
     }
     if (!Has(faLineFeedEscape)) return ptvFail;
     switch (Ch) {
-      case u'f': return optionalClassChar(22, 0x0C);
-      case u'B': return optionalClassChar(20, u'\\');
-      case u'a': return optionalClassChar(18, 0x07);
-      case u'e': return optionalClassChar(21, 0x1B);
-      case u'n': return optionalClassChar(23, 0x0A);
-      case u'r': return optionalClassChar(24, 0x0D);
-      case u't': return optionalClassChar(25, 0x09);
-      case u'v': return optionalClassChar(26, 0x0B);
+      case u'f': return optionalClassChar(faFormFeedEscape, 0x0C);
+      case u'B': return optionalClassChar(faUpperBBackslashEscape, u'\\');
+      case u'a': return optionalClassChar(faBellEscape, 0x07);
+      case u'e': return optionalClassChar(faEscapeCharEscape, 0x1B);
+      case u'n': return optionalClassChar(faLineFeedEscape, 0x0A);
+      case u'r': return optionalClassChar(faCarriageReturnEscape, 0x0D);
+      case u't': return optionalClassChar(faTabEscape, 0x09);
+      case u'v': return optionalClassChar(faVerticalTabEscape, 0x0B);
       case u'b':
         if (!Has(faClassBackspaceEscape)) return ptvFail;
         AddTokenAt(end, rttClassItem, {4, 6})->Char = 0x08;
