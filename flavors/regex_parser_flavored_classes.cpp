@@ -147,10 +147,14 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
     }
   } else if (IsAspect4(cls->Aspect, 149)) {
     if (moveUp(cls)) --ClassDepth;
-  } else if (IsAspect4(cls->Aspect, 150) && cls->Parent) {
-    cls->Parent->CloseLength = cls->CloseLength;
-    cls->Parent->EndPos = end;
-    Tree->Current = cls->Parent;
+  }
+  // A union after an intersection operand closes into the operand, also
+  // when the "]" closed the items after an intersection inside the union
+  // ([a&&[b][c&&[d]e]).
+  if (TRegexTreeToken* u = Tree->Current; IsAspect4(u->Aspect, 150) && u->Parent) {
+    u->Parent->CloseLength = u->CloseLength;
+    u->Parent->EndPos = end;
+    Tree->Current = u->Parent;
   }
   if (Has(faClassNegatedShorthandAlone)) CheckNegatedShorthandFirst(cls);
   return v;

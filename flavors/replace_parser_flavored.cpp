@@ -346,30 +346,14 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseControlEscape(TPatternMat
   PosKVEdit p = Source->PosAt(State->Position.Offset);
   uint8_t index;
   switch (Source->PrevChar(p)) {
-    case u'a':
-      index = faReplaceBellEscape.Index;
-      break;
-    case u'b':
-      index = faReplaceBackspaceEscape.Index;
-      break;
-    case u'e':
-      index = faReplaceEscapeCharEscape.Index;
-      break;
-    case u'f':
-      index = faReplaceFormFeedEscape.Index;
-      break;
-    case u'n':
-      index = X(faReplaceLineFeedEscape, faReplaceStringLineFeedEscape);
-      break;
-    case u'r':
-      index = X(faReplaceCarriageReturnEscape, faReplaceStringCarriageReturnEscape);
-      break;
-    case u't':
-      index = X(faReplaceTabEscape, faReplaceStringTabEscape);
-      break;
-    default:
-      index = faReplaceVerticalTabEscape.Index;
-      break;
+    case u'a': index = faReplaceBellEscape.Index; break;
+    case u'b': index = faReplaceBackspaceEscape.Index; break;
+    case u'e': index = faReplaceEscapeCharEscape.Index; break;
+    case u'f': index = faReplaceFormFeedEscape.Index; break;
+    case u'n': index = X(faReplaceLineFeedEscape, faReplaceStringLineFeedEscape); break;
+    case u'r': index = X(faReplaceCarriageReturnEscape, faReplaceStringCarriageReturnEscape); break;
+    case u't': index = X(faReplaceTabEscape, faReplaceStringTabEscape); break;
+    default: index = faReplaceVerticalTabEscape.Index; break;
   }
   return AddToken(State->Position.Offset, index);
 }

@@ -19,7 +19,6 @@ namespace {
 
 using testing::FirstReplaceFlavor;
 
-
 struct Replaced {
   bool Compiled = false;
   std::u16string Text;
