@@ -35,6 +35,7 @@ class TSyntaxParser : public TObject {
   std::u16string ClassName() const override { return u"TSyntaxParser"; }
 
   bool SupportsBrackets = false;   // the parser can find bracket pairs
+  bool WantsSingleClick = false;   // single clicks, not only double clicks, go to ClickAt
   bool LineBased = false;          // IsLineBased in normal mode
   bool LineBasedBrackets = false;  // IsLineBased in bracket-matching mode
   TSyntaxParserPrepareEvent OnPrepare;

@@ -49,6 +49,9 @@ using TKVEditorOptions = Set<TKVEditorOption, 16>;
 
 using TCursor = int32_t;
 
+// Added to the modifier bits a view hands to MouseDown for a double click.
+inline constexpr uint32_t kMouseDoubleClick = 0x80000000u;
+
 // Range, page and position of a scroll bar.
 struct TScrollInfo {
   int32_t Min = 0;

@@ -1127,7 +1127,7 @@ void TKVEditorView::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shif
   }
   if (!Editor) return;
   const int button = Button == Qt::LeftButton ? 0 : Button == Qt::RightButton ? 1 : 2;
-  if (Editor->MouseDown(button, static_cast<uint32_t>(Shift), X, Y)) return;
+  if (Editor->MouseDown(button, static_cast<uint32_t>(Shift) | (DoubleClick ? kMouseDoubleClick : 0u), X, Y)) return;
   if (WheelScrolling) {
     WheelScrolling = false;
     WheelTimer.stop();

@@ -134,15 +134,15 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   QImage& BackBuffer() { return buffer_; }
   int BufferCopies() const { return bufferCopies_; }
 
-  // --- Drawing primitives (clipped to PaintArea) ---
-  void FillRect(const TRect& Rect, TColor Color);
+  // --- Drawing primitives (clipped to PaintArea; virtual so a test view can record them) ---
+  virtual void FillRect(const TRect& Rect, TColor Color);
   void DrawColumnGuide(int32_t X);
   void DrawControlChar(TPoint Origin, TPoint Size, TKVEditorLineBreakStyle Kind, TColor TextColor, TColor BackColor);
   void DrawPageBreak(int32_t Y);
   void DrawText(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
                 TTextStyle Style);
-  void DrawTextWidths(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
-                      TTextStyle Style, int32_t CharWidth);
+  virtual void DrawTextWidths(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
+                              TColor BackColor, TTextStyle Style, int32_t CharWidth);
   // Per-character advances: 0 for combining marks, twice CharWidth for the
   // wide East Asian ranges when EastAsian is set, CharWidth otherwise.
   void DrawTextWidthsOffset(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
