@@ -6,9 +6,6 @@
 // each, compile time included). A second pair compiles
 // regexes of about 1 kB and 25 kB with our regex compiler and with
 // pcre2_compile and reports the compile-time ratio.
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/matcher_cases.h"
 #include "buffer/unicode_string_data.h"
 #include "pattern/pattern.h"
 #include "pattern/pattern_char.h"
@@ -30,95 +28,7 @@
 namespace {
 
 using namespace vtq;
-
-constexpr size_t kChars = 16u << 20;  // 32 MiB of UTF-16
-
-const std::u16string& Corpus() {
-  static const std::u16string text = [] {
-    std::string bytes;
-    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/common-licenses")) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream f(entry.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << f.rdbuf();
-      bytes += ss.str();
-    }
-    std::u16string one;
-    one.reserve(bytes.size());
-    for (unsigned char c : bytes) one.push_back(char16_t(c));  // read as Latin-1
-    std::u16string all;
-    all.reserve(kChars);
-    while (!one.empty() && all.size() < kChars) all.append(one, 0, std::min(one.size(), kChars - all.size()));
-    return all;
-  }();
-  return text;
-}
-
-// Each pattern is written once, as regex text: our matcher gets it through
-// the regex compiler (so the optimizer runs, as it does for users), PCRE2
-// through pcre2_compile.
-struct Case {
-  const char* name;
-  const char16_t* regex;
-  bool caseless;
-  // Our multi-line anchors and "." know every Unicode line break (CR, LF,
-  // CR LF, VT, FF, NEL, LS, PS): PCRE2 is told the same.
-  bool anyCrLf = false;
-};
-
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
-      {"Literal", u"software", false},
-      {"FiveNames", u"Apache|Mozilla|Artistic|Lesser|General", false},
-      {"CaselessLiteral", u"license", true},
-      {"LetterRun", u"[A-Za-z]{8,13}", false},
-      {"Words", u"\\b[A-Za-z0-9_]+\\b", false},
-      {"Date", u"[0-9]{1,2} [A-Z][a-z]+ [0-9]{4}", false},
-      {"Email", u"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}", false},
-      {"Lines", u"(?m)^.*$", false, true},
-  };
-  return cases;
-}
-
-int64_t CountOurs(const Case& c, TKVEditorDataUnicodeString& data, bool fastPaths) {
-  std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(c.regex, false, c.caseless, false);
-  m->FastPaths = fastPaths;
-  int64_t n = 0;
-  for (bool ok = m->FindInData(&data); ok; ok = m->FindNext()) ++n;
-  return n;
-}
-
-int64_t CountPcre(const Case& c, const std::u16string& text) {
-  int err = 0;
-  PCRE2_SIZE errOffset = 0;
-  std::u16string p = c.regex;
-  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  if (c.anyCrLf) pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(),
-                                   c.caseless ? PCRE2_CASELESS : 0, &err, &errOffset, context);
-  pcre2_compile_context_free(context);
-  if (code == nullptr) return -1;
-  pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
-  auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-  PCRE2_SIZE at = 0;
-  int64_t n = 0;
-  while (at <= text.size()) {
-    int rc = pcre2_match(code, subject, text.size(), at, 0, md, nullptr);
-    if (rc < 0) break;
-    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-    ++n;
-    at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
-  }
-  pcre2_match_data_free(md);
-  pcre2_code_free(code);
-  return n;
-}
-
-double Seconds(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using namespace vtq::bench;
 
 // state.range(1): 1 with the matcher's fast paths, 0 with the general path
 // that every other store takes.

@@ -71,4 +71,72 @@ inline constexpr char16_t kInvalidTestScope[] = u"%s is not a valid test scope";
 // A character code in a pasted literal is not a valid integer; %s is the code.
 inline constexpr char16_t kInvalidInteger[] = u"'%s' 不是有效的整数值";
 
+// --- Application presets ---
+// %s is an identifier that no built-in preset has.
+inline constexpr char16_t kInvalidBuiltInFlavor[] = u"%s is not a valid built-in Vantorique flavor";
+// %s is the key (Caption + suffix) that is missing or empty.
+inline constexpr char16_t kCaptionMissingInIni[] = u"%s missing in INI file";
+// New application: the caption of a preset that has none.
+inline constexpr char16_t kNewApplication[] = u"新的应用程序";
+// More applications and languages (the first item of both preset menus).
+inline constexpr char16_t kMoreApplications[] = u"更多应用程序和语言";
+// (no comparison)
+inline constexpr char16_t kNoComparison[] = u"（没有比较）";
+// compared %d applications.
+inline constexpr char16_t kComparedApplications[] = u"对比了 %d 个应用";
+// The automation value is not an array / an element is missing.
+inline constexpr char16_t kVariantNotArray[] = u"Variant is not an array";
+inline constexpr char16_t kVariantIndexOutOfBounds[] = u"Variant or safe array index out of bounds";
+// A variant that has no text form (%s: its kind).
+inline constexpr char16_t kVariantNotString[] = u"Could not convert variant of type (%s) into type (String)";
+
+// A sorted parameter list refuses a second entry of a name.
+inline constexpr char16_t kDuplicateParameter[] = u"String list does not allow duplicates";
+
+// --- Actions: purpose words of the summary ---
+inline constexpr char16_t kPurposeMatch[] = u"比赛";
+inline constexpr char16_t kPurposeReplace[] = u"替换";
+inline constexpr char16_t kPurposeSplit[] = u"拆分";
+
+// --- Actions: the options description (on-text / off-text) ---
+inline constexpr char16_t kOptCaseInsensitive[] = u"区分大小写";
+inline constexpr char16_t kOptCaseSensitive[] = u"区分大小写";
+inline constexpr char16_t kOptFreeSpacing[] = u"无间距";
+inline constexpr char16_t kOptExactSpacing[] = u"精确间距";
+inline constexpr char16_t kOptMultiLineDotNoBreaks[] = u"^ $ 匹配在换行符;点不匹配换行符";
+inline constexpr char16_t kOptSingleLineDotBreaks[] = u"^ $ 不匹配在换行符;点与匹配换行符";
+inline constexpr char16_t kOptDotAll[] = u"点与匹配换行符";
+inline constexpr char16_t kOptDotNoBreaks[] = u"点不匹配换行符";
+inline constexpr char16_t kOptMultiLine[] = u"^ $ 匹配在换行符";
+inline constexpr char16_t kOptSingleLine[] = u"^ $ 不匹配在换行符";
+inline constexpr char16_t kOptBreaksLF[] = u"LF 只";
+inline constexpr char16_t kOptBreaksCR[] = u"仅回车符";
+inline constexpr char16_t kOptBreaksCRLFOnly[] = u"只有 CRLF 对";
+inline constexpr char16_t kOptBreaksCRLF[] = u"回车符、 换行符或 CRLF";
+inline constexpr char16_t kOptBreaksUnicode[] = u"Unicode 换行符";
+inline constexpr char16_t kOptBreaksDefault[] = u"默认换行符";
+inline constexpr char16_t kOptExplicitCapture[] = u"只有命名的捕获";
+inline constexpr char16_t kOptNumberedCapture[] = u"编号的捕获";
+inline constexpr char16_t kOptNamedDuplicates[] = u"允许重复的名称";
+inline constexpr char16_t kOptUniqueNames[] = u"名称必须是唯一的";
+inline constexpr char16_t kOptUngreedy[] = u"惰性限定符";
+inline constexpr char16_t kOptGreedy[] = u"贪婪限定符";
+inline constexpr char16_t kOptSkipZeroLength[] = u"跳过零长度匹配";
+inline constexpr char16_t kOptAllowZeroLength[] = u"允许零长度匹配";
+inline constexpr char16_t kOptStringSyntax[] = u"支持字符串语法";
+inline constexpr char16_t kOptRegexSyntaxOnly[] = u"正则表达式语法只";
+inline constexpr char16_t kOptSplitLimit[] = u"拆分与限制︰";
+inline constexpr char16_t kOptSplitNoLimit[] = u"无限制拆分";
+inline constexpr char16_t kOptSplitCapture[] = u"添加组";
+inline constexpr char16_t kOptSplitNoCapture[] = u"不添加组";
+inline constexpr char16_t kOptSplitEmpty[] = u"添加空字符串";
+inline constexpr char16_t kOptSplitNoEmpty[] = u"不添加空字符串";
+
+// --- Action and library files ---
+// the file you selected is not a Vantorique library file.
+inline constexpr char16_t kNotALibrary[] = u"您选择的文件不是一个 Vantorique 库文件";
+// made by a newer version; %s is the address of the maker's web site.
+inline constexpr char16_t kLibraryNewerVersion[] =
+    u"\r\n你选定的 Vantorique 库是用较新版本的 vantorique 时创建的。\r\n\r\n请升级您的 Vantorique 在 %s 的副本\r\n";
+
 }  // namespace vtq::msg

@@ -324,6 +324,20 @@ def seeds_ini():
     return thin(out)
 
 
+def seeds_actions():
+    d = ROOT / 'tests/data/actions'
+    return thin(p.read_bytes() for p in sorted(d.iterdir()))
+
+
+def seeds_cscs():
+    fixture = (ROOT / 'tests/syntax/data/c_like.kvcscs').read_bytes()
+    lines = fixture.split(b'\r\n')
+    out = [fixture, b'\xef\xbb\xbf' + fixture, b'\xff\xfe' + fixture.decode('utf8').encode('utf-16-le')]
+    # Every cut of the scheme at a line: header checks, missing lines, counts.
+    out += [b'\r\n'.join(lines[:n]) for n in range(0, len(lines), 3)]
+    return thin(out)
+
+
 def write(target, seeds):
     folder = FUZZ / 'corpus' / target
     if folder.exists():
@@ -352,6 +366,8 @@ def main():
     write('xml_reader', data)
     write('clip_readers', data)
     write('ini_reader', seeds_ini())
+    write('action_readers', seeds_actions())
+    write('cscs_scheme', seeds_cscs())
 
 
 if __name__ == '__main__':

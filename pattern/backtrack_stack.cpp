@@ -15,13 +15,10 @@ bool TPatternMatcher::GrowStack() {
     Status = pmsCatastrophicBacktracking;
     return false;
   }
-  StackCapacity += kBacktrackStackStep;
-  if (size_t(StackCapacity) > Stack.size()) {
-    // The logical capacity grows in fixed steps; the storage underneath grows
-    // geometrically so that a deep stack is not copied once per step.
-    size_t want = std::max(size_t(StackCapacity), Stack.size() * 2);
-    Stack.resize(std::min(want, size_t(kBacktrackStackMax)));
-  }
+  // Most runs need a handful of entries: the stack starts small and doubles,
+  // so that a deep stack is not copied once per step either.
+  StackCapacity = std::min(std::max(kBacktrackStackFirst, StackCapacity * 2), kBacktrackStackMax);
+  Stack.resize(size_t(StackCapacity));
   return true;
 }
 

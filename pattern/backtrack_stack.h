@@ -25,9 +25,9 @@ enum TBackTrackKind : uint8_t {
   bkRestoreFrames = 14,
 };
 
-// The stack grows in steps of this many entries and never holds more than
-// kBacktrackStackMax entries; a push beyond that is refused.
-inline constexpr int32_t kBacktrackStackStep = 10000;
+// The stack holds this many entries at first, doubles when full and never
+// holds more than kBacktrackStackMax entries; a push beyond that is refused.
+inline constexpr int32_t kBacktrackStackFirst = 64;
 inline constexpr int32_t kBacktrackStackMax = 10000000;
 // Steps a run may always take, divided by four (see CountBacktrack).
 inline constexpr int32_t kBacktrackBaseLimit = 1000000;

@@ -34,8 +34,41 @@ inline bool IsMark(char16_t c) { return CategoryIn(c, UnicodeGroupMark); }
 
 void TPatternMatcher::StartNewSearch() {
   FilterCache.clear();
+  StartsInterchangeable = -1;
+  LiteralHeads.clear();
+  LiteralHeadsKnown = false;
   SpanSubject = nullptr;
   SpanText = nullptr;
+}
+
+// Whether what a run does after the first token's repetitions depends only
+// on where they ended, never on where the run began: no token reads a
+// capture or calls a group, none has an event, no balancing group, and no
+// longest-match or post-match rule. Then a run that failed after a
+// possessive first token ran out at e, having counted no step, stands for
+// every run that begins inside that repetition run: each of them repeats to
+// e as well and fails there the same way.
+bool TPatternMatcher::PatternStartsInterchangeable() {
+  if (StartsInterchangeable >= 0) return StartsInterchangeable != 0;
+  bool ok = !Pattern->LongestMatch && Pattern->PostMatch == nullptr;
+  if (ok) {
+    ok = !ForEachToken(Pattern->Start, [](const TPatternToken* t) {
+      if (t->OnMatch || t->OnFail || t->BalanceGroup != nullptr || t->IsCondition) return true;
+      switch (t->Kind) {
+        case tkEmpty: case tkFail: case tkAnchor: case tkAnyChar: case tkGrapheme: case tkByteClass:
+        case tkCharClass: case tkUnicodeBoundary: case tkCaptureOpen: case tkLineBreak: case tkText:
+        case tkByte: case tkChar: case tkBlock: case tkCategory: case tkScript: case tkGroup:
+        case tkWordBoundary:
+          return false;
+        case tkNone: case tkBackref: case tkGroupCondition: case tkPlaceholder: case tkCall:
+        case tkRecursionCondition: case tkSubjectEdge:
+          return true;
+      }
+      return true;
+    });
+  }
+  StartsInterchangeable = ok ? 1 : 0;
+  return ok;
 }
 
 void TPatternMatcher::AttachSpan() {
@@ -133,6 +166,79 @@ bool TPatternMatcher::SpanScanText(const std::u16string& text, uint8_t mode) {
   return false;
 }
 
+// Whether a run from the unit at `unit` fails in the first units of every
+// alternative of the pattern's first token, when the pattern begins with a
+// list of alternatives that each begin with a plain character or text
+// (no capture, event, repetition that may be empty, or condition), or with
+// a plain character followed by one or by a list of them (as merged
+// alternatives leave "Apache|Artistic": "A", then "p..." or "r..."). Such a
+// run tries the alternatives one by one, each fails one of those tests, and
+// it ends having changed nothing but the steps it counted: two for each
+// alternative of a list but the last.
+namespace {
+
+bool PlainLiteral(const TPatternToken* t) {
+  return t != nullptr && (t->Kind == tkChar || (t->Kind == tkText && !t->Text.empty())) && t->MinCount >= 1 &&
+         t->MaxCount >= 1 && !t->Backward && !t->OnMatch && !t->OnFail && !t->IsCondition && !t->OpensCapture &&
+         !t->IsFail && !t->IsEmpty && t->CaptureGroup == nullptr && t->BalanceGroup == nullptr &&
+         t->Parent == nullptr;
+}
+
+// A list of alternatives that are each a plain literal, or one of them.
+bool PlainLiteralList(const TPatternToken* t) {
+  if (t == nullptr) return false;
+  for (; t != nullptr; t = t->Alternative)
+    if (!PlainLiteral(t)) return false;
+  return true;
+}
+
+// Whether the first repetition of a plain literal t fails at units[at]
+// (units[at + 1] too for a text), end being the subject's end.
+bool LiteralFailsAt(const TPatternToken* t, const char16_t* units, size_t at, size_t end) {
+  if (at >= end) return true;
+  if (t->Kind == tkChar) return !SingleUnitAccepts(t, units[at]);
+  const std::u16string& text = t->Text;
+  const TCaseMode mode = TCaseMode(t->Caseless);
+  for (size_t k = 0; k < std::min<size_t>(text.size(), 2); ++k) {
+    if (at + k >= end) return true;
+    const char16_t c = units[at + k];
+    if ((mode != 0 ? FoldCaseChar(c, mode) : c) != text[k]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TPatternMatcher::LiteralHeadsFailAt(size_t unit, int64_t& steps) {
+  if (!LiteralHeadsKnown) {
+    LiteralHeadsKnown = true;
+    for (const TPatternToken* t = Pattern->Start; t != nullptr; t = t->Alternative) {
+      if (!PlainLiteral(t)) {
+        LiteralHeads.clear();
+        break;
+      }
+      // A single character that a literal or a list of them follows: that
+      // is tested at the next unit.
+      const TPatternToken* second = nullptr;
+      if (t->Kind == tkChar && t->MinCount == 1 && t->MaxCount == 1 && PlainLiteralList(t->Next)) second = t->Next;
+      LiteralHeads.push_back(TLiteralHead{t, second});
+    }
+    if (LiteralHeads.size() < 2) LiteralHeads.clear();
+  }
+  if (LiteralHeads.empty()) return false;
+  const size_t end = size_t(SubjectEnd / 2);
+  steps = 2 * int64_t(LiteralHeads.size() - 1);
+  for (const TLiteralHead& h : LiteralHeads) {
+    if (LiteralFailsAt(h.Head, SpanUnits, unit, end)) continue;
+    if (h.Second == nullptr) return false;
+    for (const TPatternToken* c = h.Second; c != nullptr; c = c->Alternative) {
+      if (!LiteralFailsAt(c, SpanUnits, unit + 1, end)) return false;
+      if (c->Alternative != nullptr) steps += 2;
+    }
+  }
+  return true;
+}
+
 // SkipToFirstChar's loop over the units in place; false when the general
 // loop has to run.
 bool TPatternMatcher::SpanSkipToFirstChar() {
@@ -146,9 +252,19 @@ bool TPatternMatcher::SpanSkipToFirstChar() {
     const TUnitFilter& f = CachedFilter(fc, skip ? 1 : 0, [fc, skip](char16_t c) { return fc->Contains(c) != skip; },
                                         skip || fc->High >= 256);
     size_t i = start;
+    // A run from a candidate whose alternatives all fail in their first
+    // units is not made: its steps are counted as it would count them, and
+    // the scan goes on as the next run's would (unless those steps reach
+    // the search's allowance, where the run itself has to stop the search).
+    const bool alternatives = Pattern->Start != nullptr && Pattern->Start->Alternative != nullptr;
     for (; i < end; ++i) {
       i = FindUnitCandidate(SpanUnits, i, end, f);
-      if (i >= end || fc->Contains(SpanUnits[i]) != skip) break;
+      if (i >= end) break;
+      if (fc->Contains(SpanUnits[i]) == skip) continue;
+      int64_t steps = 0;
+      if (!alternatives || i + 1 >= end || !LiteralHeadsFailAt(i, steps)) break;
+      if (SearchBacktrackCount + steps > SearchBacktrackLimit) break;
+      SearchBacktrackCount += steps;
     }
     // As the general loop leaves them: MatchStart before the character
     // found (or at the limit), TestPos after it.

@@ -1,10 +1,12 @@
 #include "pattern/pattern_char.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "buffer/edit_data.h"
 #include "pattern/text_services.h"
+#include "text/unicode.h"
 
 namespace vtq {
 
@@ -116,26 +118,47 @@ TPatternChar* TPatternChar::CreateBlock(uint8_t block, bool negated) {
 }
 
 namespace {
+// One pass over every code unit, then the map trimmed to the members' bounds.
 template <typename Pred>
 TPatternChar* CreateScanning(Pred pred) {
+  static thread_local TPatternCharMap all(kMaxUnit + 1);
   uint32_t first = 0x10000, last = 0;
-  for (uint32_t u = 0; u <= kMaxUnit; ++u)
-    if (pred(char16_t(u))) {
+  for (uint32_t u = 0; u <= kMaxUnit; ++u) {
+    const bool in = pred(char16_t(u));
+    all[u] = in ? 1 : 0;
+    if (in) {
       if (first > kMaxUnit) first = u;
       last = u;
     }
+  }
   auto* s = new TPatternChar;
   if (first > kMaxUnit) return s;
   s->Low = uint16_t(first);
   s->High = uint16_t(last);
-  s->Map.assign(last - first + 1, 0);
-  for (uint32_t u = first; u <= last; ++u) s->Map[u - first] = pred(char16_t(u)) ? 1 : 0;
+  s->Map.assign(all.begin() + first, all.begin() + last + 1);
   return s;
 }
 }  // namespace
 
 TPatternChar* TPatternChar::CreateCategories(uint32_t mask) {
-  return CreateScanning([mask](char16_t u) { return ((mask >> CategoryOf(u)) & 1u) != 0; });
+  const TUnicodeCategoryTable& cats = UnicodeCategoryTable();
+  return CreateScanning([mask, &cats](char16_t u) { return ((mask >> uint8_t(cats[u])) & 1u) != 0; });
+}
+
+const TPatternChar* TPatternChar::SharedCategories(uint32_t mask) {
+  // A pattern names a few category masks; a hostile run of patterns cannot
+  // make the cache grow past this many.
+  constexpr size_t kMaxCached = 64;
+  static std::mutex lock;
+  static std::vector<std::pair<uint32_t, std::unique_ptr<TPatternChar>>> cache;
+  std::lock_guard<std::mutex> guard(lock);
+  for (const auto& [m, set] : cache)
+    if (m == mask) return set.get();
+  if (cache.size() >= kMaxCached) return nullptr;
+  std::unique_ptr<TPatternChar> set(CreateCategories(mask));
+  set->MarkShared();
+  cache.emplace_back(mask, std::move(set));
+  return cache.back().second.get();
 }
 
 TPatternChar* TPatternChar::CreateScript(uint8_t script, bool negated) {
@@ -273,6 +296,14 @@ TPatternChar* TPatternChar::Union(const TPatternChar* other) const {
   for (size_t i = 0; i < Map.size(); ++i) s->Map[Low - s->Low + i] |= Map[i];
   for (size_t i = 0; i < other->Map.size(); ++i) s->Map[other->Low - s->Low + i] |= other->Map[i];
   return s;
+}
+
+void TPatternChar::IncludeSet(const TPatternChar* other) {
+  if (!other || !other->HasMap()) return;
+  Widen(other->Low, other->High);
+  uint8_t* to = Map.data() + (other->Low - Low);
+  const uint8_t* from = other->Map.data();
+  for (size_t i = 0; i < other->Map.size(); ++i) to[i] |= from[i];
 }
 
 TPatternChar* TPatternChar::Intersection(const TPatternChar* other) const {

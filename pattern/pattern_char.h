@@ -55,6 +55,9 @@ class TPatternChar {
   static TPatternChar* CreateCharsCaseless(const std::u16string& s, uint8_t mode);
   static TPatternChar* CreateBlock(uint8_t block, bool negated);
   static TPatternChar* CreateCategories(uint32_t mask);
+  // The set of CreateCategories(mask), built once per mask and shared; nullptr
+  // once a bounded number of masks has been cached (the caller then creates it).
+  static const TPatternChar* SharedCategories(uint32_t mask);
   static TPatternChar* CreateScript(uint8_t script, bool negated);
   TPatternChar* Clone() const;
 
@@ -96,6 +99,8 @@ class TPatternChar {
   void Exclude(char16_t u);
   void ExcludeCaseless(char16_t u, uint8_t mode);
   void Subtract(const TPatternChar* other);
+  // The members of other added to the receiver (Union without a new set).
+  void IncludeSet(const TPatternChar* other);
   void ExcludeBytes(const TPatternByteSet& bytes, EncodingId encoding);
   void RemoveFromByteSet(TPatternByteSet& bytes, EncodingId encoding) const;
   void KeepCodePageChars();

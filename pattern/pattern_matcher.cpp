@@ -367,6 +367,7 @@ void TPatternMatcher::RestoreLongestMatch() {
 
 bool TPatternMatcher::RunTokens() {
   SkipHint = -1;
+  RunEndHint = -1;
   Matched = false;
   Position = MatchStart;
   StackTop = 0;
@@ -392,6 +393,11 @@ bool TPatternMatcher::RunTokens() {
   }
   bool result = Matched && Status == pmsNone;
   RestoreLongestMatch();
+  // A run that failed after the possessive run of its first token, having
+  // counted no step: the starts inside that run fail the same way.
+  if (!result && RunEndHint > MatchStart.Offset && BacktrackCount == 0 && Status == pmsNone &&
+      SkipHint < 0 && PatternStartsInterchangeable())
+    SkipHint = RunEndHint;
   return result;
 }
 
@@ -587,6 +593,13 @@ void TPatternMatcher::StateAttemptStart() {
     return;
   }
   TakeOptionalRepeats(t);
+  // A possessive run that stopped before its maximum ended at a character it
+  // does not accept, or at the subject's end: a start inside it runs to the
+  // same place (see RunTokens).
+  if (SpanUnits != nullptr && t == Pattern->Start && t->Possessive && !t->Lazy && t->SingleChar &&
+      IsSingleUnitKind(t->Kind) && !t->Backward && !t->OnMatch && !t->OnFail && Repeat < t->MaxCount &&
+      Status == pmsNone)
+    RunEndHint = Position.Offset;
 }
 
 void TPatternMatcher::StateResumeRepeat() {

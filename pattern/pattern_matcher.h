@@ -159,6 +159,23 @@ class TPatternMatcher : public TPatternMatcherState {
   // Set by a run whose attempt failed in a way that every start before this
   // offset would fail too; -1 otherwise.
   int32_t SkipHint = -1;
+  // Where the possessive run of the first token ended in the current run
+  // (see StateAttemptStart); -1 when it did not end on its own.
+  int32_t RunEndHint = -1;
+  // Whether every run from a start inside such a run behaves as the run
+  // from its beginning once past it (PatternStartsInterchangeable); -1 not
+  // known yet for the current search.
+  int8_t StartsInterchangeable = -1;
+  // The alternatives of the pattern's first token when each of them begins
+  // with a literal, each with what follows it when that is tested at the
+  // next unit (see LiteralHeadsFailAt); built on first use in a search.
+  struct TLiteralHead {
+    const TPatternToken* Head;
+    // A literal, or a group of literal alternatives; nullptr when none.
+    const TPatternToken* Second;
+  };
+  std::vector<TLiteralHead> LiteralHeads;
+  bool LiteralHeadsKnown = false;
   // The last subject AttachSpan looked at, and it as a UTF-16 string store.
   TKVEditorData* SpanSubject = nullptr;
   TKVEditorDataUnicodeString* SpanText = nullptr;
@@ -239,6 +256,8 @@ class TPatternMatcher : public TPatternMatcherState {
   void AttachSpan();
   // A find that starts a new search forgets what the last one cached.
   void StartNewSearch();
+  bool PatternStartsInterchangeable();
+  bool LiteralHeadsFailAt(size_t unit, int64_t& steps);
   const TUnitFilter& CachedFilter(const void* key, uint8_t part, const std::function<bool(char16_t)>& accepts,
                                   bool highMayMatch);
   bool SpanScanPositions(TPatternToken* t);

@@ -248,6 +248,12 @@ class TFirstCharsWalk {
   bool Complemented = false;
   bool AlternationMet = false;
 
+  // Joins what is still pending; false when the set became useless.
+  bool Finish() {
+    FlushCategories();
+    return Set == nullptr || !(Complemented && Set->IsEmpty());
+  }
+
   // Walks the alternative list at head. Returns false when the walk fails;
   // sets endReached when some path runs off the end of the chain.
   bool WalkList(const TPatternToken* head, bool& endReached, int depth) {
@@ -282,15 +288,30 @@ class TFirstCharsWalk {
  private:
   std::unordered_map<const TPatternToken*, bool> Done;
 
+  // Category sets joined while the set is a plain union, as one mask: each
+  // of them covers much of the code space, and a pattern of many
+  // alternatives would otherwise join a large set per alternative.
+  uint32_t PendingCategories = 0;
+  bool CategoriesPending = false;
+
+  bool AddCategories(uint32_t mask, bool complemented) {
+    if (!complemented && (Set == nullptr || !Complemented)) {
+      PendingCategories |= mask;
+      CategoriesPending = true;
+      return true;
+    }
+    if (const TPatternChar* shared = TPatternChar::SharedCategories(mask)) return Add(shared, complemented);
+    return AddOwned(TPatternChar::CreateCategories(mask), complemented);
+  }
+
   bool Add(const TPatternChar* s, bool complemented) {
     if (!s) return false;
+    if (CategoriesPending && (complemented || (Set != nullptr && Complemented))) FlushCategories();
     if (!Set) {
       Set = s->Clone();
       Complemented = complemented;
     } else if (!Complemented && !complemented) {
-      TPatternChar* u = Set->Union(s);
-      delete Set;
-      Set = u;
+      Set->IncludeSet(s);
     } else if (Complemented && complemented) {
       TPatternChar* i = Set->Intersection(s);
       delete Set;
@@ -305,6 +326,15 @@ class TFirstCharsWalk {
       Set->Subtract(s);
     }
     return !(Complemented && Set->IsEmpty());
+  }
+
+  void FlushCategories() {
+    if (!CategoriesPending) return;
+    CategoriesPending = false;
+    if (const TPatternChar* shared = TPatternChar::SharedCategories(PendingCategories))
+      Add(shared, false);
+    else
+      AddOwned(TPatternChar::CreateCategories(PendingCategories), false);
   }
 
   bool AddOwned(TPatternChar* s, bool complemented) {
@@ -342,8 +372,8 @@ class TFirstCharsWalk {
           case wbBoundary: case wbNotBoundary: case wbSetBoundary: case wbSetNotBoundary:
             passed = t->Next != nullptr;
             return passed;
-          case wbWordStart: return AddOwned(TPatternChar::CreateCategories(kPatternWordCategories), false);
-          case wbWordEnd: return AddOwned(TPatternChar::CreateCategories(kPatternWordCategories), true);
+          case wbWordStart: return AddCategories(kPatternWordCategories, false);
+          case wbWordEnd: return AddCategories(kPatternWordCategories, true);
           case wbSetWordStart: return Add(t->CharSet, false);
           case wbSetWordEnd: return Add(t->CharSet, true);
           case wbNone: return false;
@@ -354,8 +384,8 @@ class TFirstCharsWalk {
           case ubBoundary: case ubNotBoundary: case ubGraphBoundary: case ubGraphNotBoundary:
             passed = t->Next != nullptr;
             return passed;
-          case ubRunStart: return AddOwned(TPatternChar::CreateCategories(kPatternVisibleCategories), false);
-          case ubRunEnd: return AddOwned(TPatternChar::CreateCategories(kPatternVisibleCategories), true);
+          case ubRunStart: return AddCategories(kPatternVisibleCategories, false);
+          case ubRunEnd: return AddCategories(kPatternVisibleCategories, true);
           case ubBoundaryAlso: case ubNone: return false;
         }
         return false;
@@ -391,7 +421,7 @@ class TFirstCharsWalk {
         if (t->LineBreakKind == 2) return Add(CharSetLineBreakUnicode(), false);
         return false;
       case tkCategory:
-        return AddOwned(TPatternChar::CreateCategories(t->Categories), false);
+        return AddCategories(t->Categories, false);
       case tkScript:
         return AddOwned(TPatternChar::CreateScript(t->Script, t->Negated), false);
       case tkBlock: {
@@ -400,7 +430,7 @@ class TFirstCharsWalk {
         return AddOwned(TPatternChar::CreateBlock(t->Block, t->Negated), false);
       }
       case tkGrapheme:
-        return AddOwned(TPatternChar::CreateCategories(UnicodeGroupMark), true);
+        return AddCategories(UnicodeGroupMark, true);
       case tkEmpty:
         if (!t->OpensCapture && t->Next) {
           passed = true;
@@ -995,7 +1025,8 @@ void TPatternOptimizer::BuildFirstChars() {
   if (p.Anchored) return;
   TFirstCharsWalk walk(p);
   bool end = false;
-  const bool ok = p.Start && walk.WalkList(p.Start, end, 0);
+  bool ok = p.Start && walk.WalkList(p.Start, end, 0);
+  if (ok) ok = walk.Finish();
   if (p.FirstChars && !p.FirstChars->Shared) delete p.FirstChars;
   p.FirstChars = nullptr;
   p.FirstCharsSkip = false;

@@ -95,6 +95,8 @@ class TSyntaxData {
   int32_t RunCount() const { return run_count_; }
   int32_t RunCapacity() const { return static_cast<int32_t>(runs_.size()); }
   int32_t PassCount() const { return pass_count_; }
+  // A run of the pass in progress, below PassCount (no bounds check).
+  const TSyntax& PassRun(int32_t Index) const { return pass_runs_[Index]; }
   int32_t LastColor() const { return last_color_; }
   int32_t ParsedFrom() const { return parsed_from_; }
   int32_t ParsedTo() const { return parsed_to_; }
@@ -104,6 +106,16 @@ class TSyntaxData {
   bool EditPending() const { return edit_from_ != -1; }
   int32_t TextStart() const { return text_start_; }
   int32_t TextEnd() const { return text_end_; }
+  // Takes over another data's pending-edit window (a composite's layers).
+  void CopyEditWindow(const TSyntaxData& Source) {
+    edit_from_ = Source.edit_from_;
+    edit_to_ = Source.edit_to_;
+    edit_delta_ = Source.edit_delta_;
+  }
+  void DiscardEditWindow() { ClearEdit(); }
+  // The text bounds of the pass follow a change the pass itself colours.
+  void SetTextStart(int32_t Value) { text_start_ = Value; }
+  void SetTextEnd(int32_t Value) { text_end_ = Value; }
   const TSyntaxParsedEvent& OnParsed() const { return on_parsed_; }
   int32_t ParsedArg() const { return parsed_arg_; }
 

@@ -16,8 +16,6 @@ constexpr int32_t kThreadedSize = 65536;
 
 TKVEditorBaseView* QtView(IKVEditorView* View) { return dynamic_cast<TKVEditorBaseView*>(View); }
 
-TTextCaretPos* TextPos(TCaretPos* P) { return dynamic_cast<TTextCaretPos*>(P); }
-
 // The undo-disable and update brackets of a notification, released on every path.
 class TQuietUpdate {
  public:
@@ -31,17 +29,6 @@ class TQuietUpdate {
   }
   TQuietUpdate(const TQuietUpdate&) = delete;
   TQuietUpdate& operator=(const TQuietUpdate&) = delete;
-
- private:
-  TKVViewableEditor& editor_;
-};
-
-class TUndoOff {
- public:
-  explicit TUndoOff(TKVViewableEditor& Editor) : editor_(Editor) { editor_.DisableUndo(); }
-  ~TUndoOff() { editor_.EnableUndo(); }
-  TUndoOff(const TUndoOff&) = delete;
-  TUndoOff& operator=(const TUndoOff&) = delete;
 
  private:
   TKVViewableEditor& editor_;
@@ -350,8 +337,6 @@ void TKVEditorText::AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, 
   X = ShowSpaces ? std::max(stop * CharWidth, X + TabMarkWidth) : stop * CharWidth;
 }
 
-namespace {
-
 bool IsWideChar(char16_t c) {
   return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
@@ -361,8 +346,6 @@ bool IsMarkChar(char16_t c) {
   const uint8_t category = UnicodeCategoryTable()[c];
   return category == ugcMn || category == ugcMc || category == ugcMe;
 }
-
-}  // namespace
 
 int32_t TKVEditorText::WrapWidth(TAlternateView AV) const {
   return std::max(TextAreaWidth[AV] - LeftMargin - RightMargin,
@@ -914,123 +897,11 @@ std::u16string TKVEditorText::SpaceString(int32_t Count) const {
   return std::u16string(static_cast<size_t>(std::max(Count, 0)), c);
 }
 
-void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
-  Pos.Offset = std::clamp(Pos.Offset, 0, TextSize());
-  if (!Data || ViewLineCount[AV] < 2) {
-    Pos.Line = 0;
-    Pos.Column = Pos.VirtualSpaces;
-    return;
-  }
-  Pos.Line = FindLine(Pos.Offset, AV);
-  const int32_t start = ViewLines(AV)[Pos.Line].offset;
-  Pos.Column = Data->CountChars(start, Pos.Offset) + Pos.VirtualSpaces;
-}
-
 std::unique_ptr<TTextCaretPos> TKVEditorText::CreateCaretPos(int32_t Offset, TAlternateView AV) {
   auto p = std::make_unique<TTextCaretPos>(Offset);
   PlaceCaret(*p, AV);
   p->DesiredColumn = p->Column;
   return p;
-}
-
-void TKVEditorText::ColumnsToOffsets(int32_t Line, int32_t Left, int32_t Right, int32_t& From, int32_t& To,
-                                     TAlternateView AV) {
-  From = To = 0;
-  if (!Data || Line < 0 || Line > ViewLineCount[AV] - 2) return;
-  const auto& lines = ViewLines(AV);
-  const int32_t start = lines[Line].offset;
-  const int32_t next = lines[Line + 1].offset;
-  // The end of the line's text, before its line break.
-  int32_t end = next;
-  if (Line + 2 < ViewLineCount[AV] || lines[Line + 1].style != lbImplicit) {
-    const TKVEditorLineBreakStyle s = lines[Line + 1].style;
-    if (s != lbImplicit) end = next - Data->LineBreakLengths[s];
-  }
-  PosKVEdit p = Data->PosAt(start);
-  int32_t column = 0;
-  From = To = -1;
-  while (true) {
-    if (column == Left && From < 0) From = p.Offset;
-    if (column == Right) {
-      To = p.Offset;
-      break;
-    }
-    if (p.Offset >= end) break;
-    Data->NextChar(p);
-    ++column;
-  }
-  if (From < 0) From = end;
-  if (To < 0) To = end;
-}
-
-int32_t TKVEditorText::AlignOffset(int32_t Offset) {
-  if (!Data || Data->Size == 0) return 0;
-  PosKVEdit p = Data->PosAt(std::clamp(Offset, 0, Data->Size));
-  Data->AlignPos(p, true);
-  if (p.Offset > 0 && p.Offset < Data->Size) {
-    PosKVEdit q = p;
-    const char16_t before = Data->PrevChar(q);
-    PosKVEdit r = p;
-    if (before == u'\r' && Data->NextChar(r) == u'\n') p = r;
-  }
-  return p.Offset;
-}
-
-std::vector<std::pair<TTextCaretPos*, TAlternateView>> TKVEditorText::KeptPositions() {
-  std::vector<std::pair<TTextCaretPos*, TAlternateView>> out;
-  for (TAlternateView av : {avMain, avAlternate}) {
-    if (Carets[av]) out.push_back({Carets[av].get(), av});
-    if (Selections[av]) {
-      out.push_back({Selections[av]->From.get(), av});
-      out.push_back({Selections[av]->To.get(), av});
-    }
-    if (auto* a = TextPos(SelectionAnchor[av].get())) out.push_back({a, av});
-    for (auto& e : EditPositions[av])
-      if (auto* p = TextPos(e.get())) out.push_back({p, av});
-  }
-  out.push_back({SearchRange->From.get(), ActiveView});
-  out.push_back({SearchRange->To.get(), ActiveView});
-  if (RememberedPos) out.push_back({RememberedPos.get(), ActiveView});
-  if (auto* m = TextPos(MouseAnchor.get())) out.push_back({m, ActiveView});
-  return out;
-}
-
-void TKVEditorText::ShiftPositions(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
-  const int32_t size = TextSize();
-  for (auto [p, av] : KeptPositions()) {
-    int32_t o = p->Offset;
-    if (RemovedLength == 0) {
-      if (o >= Offset) o += InsertedLength;
-    } else if (o >= Offset + RemovedLength) {
-      o += InsertedLength - RemovedLength;
-    } else if (o > Offset) {
-      o = Offset;
-    }
-    p->Offset = std::clamp(o, 0, size);
-    p->Line = -1;
-  }
-}
-
-void TKVEditorText::PlaceKeptPositions(bool Align) {
-  for (auto [p, av] : KeptPositions()) {
-    if (Align) p->Offset = AlignOffset(p->Offset);
-    PlaceCaret(*p, Views[av] ? av : avMain);
-  }
-}
-
-void TKVEditorText::AdjustPositionsForInsert(int32_t Offset, int32_t Length) {
-  ShiftPositions(Offset, 0, Length);
-  if (SyncDataCount == 0) PlaceKeptPositions(false);
-}
-
-void TKVEditorText::AdjustPositionsForDelete(int32_t Offset, int32_t Length) {
-  ShiftPositions(Offset, Length, 0);
-  if (SyncDataCount == 0) PlaceKeptPositions(false);
-}
-
-void TKVEditorText::AdjustPositionsForReplace(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
-  ShiftPositions(Offset, RemovedLength, InsertedLength);
-  if (SyncDataCount == 0) PlaceKeptPositions(false);
 }
 
 // --- Edit notifications ---
@@ -1458,18 +1329,6 @@ void TKVEditorText::SyncDataUpdateLines() {
   PaintViewsUnscrolled();
 }
 
-void TKVEditorText::PlaceAtColumn(TTextCaretPos& Pos, int32_t Column, TAlternateView AV) {
-  if (!Data || ViewLineCount[AV] < 2) return;
-  const int32_t line = FindLine(Pos.Offset, AV);
-  int32_t from, to;
-  ColumnsToOffsets(line, Column, Column, from, to, AV);
-  Pos.Offset = from;
-  Pos.VirtualSpaces = 0;
-  PlaceCaret(Pos, AV);
-  Pos.VirtualSpaces = std::max(Column - Pos.Column, 0);
-  Pos.Column += Pos.VirtualSpaces;
-}
-
 void TKVEditorText::ResumeThreads() {
   if (LinesNeedRevalidation && IsCurrentEditor()) SyncDataUpdateLines();
 }
@@ -1603,25 +1462,6 @@ void TKVEditorText::GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Sca
   Info.Pos = (TextLayout == tlUniscribeRTL ? HorScrollMax[AV] - HorScroll[AV] : HorScroll[AV]) / Scale;
 }
 
-void TKVEditorText::UpdateCaret(TAlternateView AV, bool Apply) {
-  if (!Carets[AV] || UpdateCount > 0 || CharWidth == 0 || TextAreaWidth[avMain] <= 0) return;
-  const TTextCaretPos& c = *Carets[AV];
-  const int32_t pitch = LineHeight + ExtraLineSpacing;
-  const int32_t left = LeftMargin;
-  const int32_t x = left + c.Column * CharWidth - HorScroll[AV];
-  const int32_t y = (std::max(c.Line, 0) - TopLine[AV]) * pitch + TopMargin;
-  CaretRect[AV] = TRect{x, y, x + std::max(CharWidth, 1), y + LineHeight};
-  HorExtent[AV] = std::max(HorExtent[AV], CaretRect[AV].Right + HorScroll[AV] + 8 * CharWidth - left);
-  if (Apply)
-    if (auto* v = QtView(Views[AV])) v->SetCaretRect(CaretRect[AV], CaretDirection[AV]);
-}
-
-bool TKVEditorText::IsCaretVisible(TAlternateView AV) {
-  if (!Carets[AV]) return false;
-  const int32_t line = Carets[AV]->Line;
-  return line >= TopLine[AV] && line < TopLine[AV] + std::max(LinesPerPage[AV], 1);
-}
-
 void TKVEditorText::SetTopLineClamped(TAlternateView AV, int32_t Line) {
   Line = std::clamp(Line, 0, std::max(ViewLineCount[AV] - 2, 0));
   if (Line == TopLine[AV]) return;
@@ -1704,25 +1544,6 @@ void TKVEditorText::ScrollHorizontal(int32_t Position, TAlternateView AV) {
 void TKVEditorText::ScrollToLine(int32_t Line, TAlternateView AV) {
   SetTopLine(AV, FindLineRelative(0, Line, AV, -1));
 }
-
-bool TKVEditorText::ScrollCaretIntoView(TAlternateView AV) {
-  if (!Data || TextSize() == 0 || !Carets[AV] || !Views[AV]) return false;
-  const int32_t top = TopLine[AV], scroll = HorScroll[AV];
-  const int32_t line = std::max(Carets[AV]->Line, 0);
-  if (line < TopLine[AV]) SetTopLine(AV, line);
-  else if (line > LastVisibleLine(AV)) SetTopLine(AV, FindLineRelative(line, 1 - LinesPerPage[AV], AV, -1));
-  if (WordWrap == -1) {
-    SetHorScroll(AV, 0);
-  } else {
-    UpdateCaret(AV, false);
-    const int32_t areaLeft = LeftMargin, areaRight = TextAreaWidth[AV] - RightMargin;
-    const TRect& r = CaretRect[AV];
-    if (r.Left <= areaLeft) SetHorScroll(AV, HorScroll[AV] - (areaLeft + 8 * CharWidth - r.Left));
-    else if (r.Right > areaRight) SetHorScroll(AV, HorScroll[AV] + r.Left - (areaRight - 8 * CharWidth));
-  }
-  return top != TopLine[AV] || scroll != HorScroll[AV];
-}
-
 
 bool TKVEditorText::ViewsHaveWindows() const {
   return Views[avMain] && Views[avMain]->HasWindow() && (!Views[avAlternate] || Views[avAlternate]->HasWindow());
@@ -2093,28 +1914,8 @@ void TKVEditorText::Paint(const TRect& Rect, TAlternateView AV) {
   if (auto* v = QtView(Views[AV])) v->FillRect(Rect, v->ViewColor);
 }
 
-void TKVEditorText::PaintSelectionChange(const TTextSelectionRange*, const TTextSelectionRange*, TAlternateView AV) {
-  PaintLines(TopLine[AV], INT32_MAX, AV);
-}
-
-void TKVEditorText::PaintOffsetRange(int32_t, int32_t, TAlternateView AV) { PaintLines(TopLine[AV], INT32_MAX, AV); }
 
 // --- Carets and selections ---
-
-void TKVEditorText::SetCaretInView(const TTextCaretPos& Pos, TAlternateView AV) {
-  if (!Carets[AV]) return;
-  std::unique_ptr<TKVEditorUndoCaretMove> item;
-  if (CanRecordUndo() && !PendingEdit)
-    item = std::make_unique<TKVEditorUndoCaretMove>(this, GetCaret(), CaretAlternateOrNil());
-  Carets[AV]->Assign(Pos);
-  if (Carets[AV]->Offset < 0 || Carets[AV]->Offset > TextSize() || Carets[AV]->Line < 0) PlaceCaret(*Carets[AV], AV);
-  if (item) {
-    item->SetCaretsAfter(GetCaret(), CaretAlternateOrNil());
-    Undo->AddUndoItem(std::move(item));
-  }
-  PaintLines(TopLine[AV], INT32_MAX, AV);
-  if (AV == ActiveView) CaretMoved();
-}
 
 void TKVEditorText::SetCaret(const TCaretPos* Pos) {
   if (auto* p = dynamic_cast<const TTextCaretPos*>(Pos)) SetCaretInView(*p, ActiveView);
@@ -2318,16 +2119,7 @@ std::unique_ptr<TKVEditorData> TKVEditorText::SelectedData() {
     s.GetOffsets(a, b);
     return Data->CopyRange(a, b);
   }
-  int32_t left, right, top, bottom;
-  s.GetColumnsAndLines(left, right, top, bottom);
-  std::u16string text;
-  for (int32_t line = top; line <= bottom; ++line) {
-    int32_t from, to;
-    ColumnsToOffsets(line, left, right, from, to, ActiveView);
-    if (to > from) text += Data->GetText(from, to);
-    text += LineBreakString(LineBreakStyle);
-  }
-  return Data->NewFromString(text);
+  return Data->NewFromString(GetSelectedTextInView(ActiveView));
 }
 
 namespace {

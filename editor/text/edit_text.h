@@ -48,6 +48,23 @@ enum TKVEditorLineBreakShow : uint8_t { lbsSelect, lbsAlways, lbsNever };
 enum TKVEditorLineBreakDisplay : uint8_t { lbdStyle, lbdMixed, lbdCRLF, lbdLF, lbdCR, lbdPilcrow };
 enum TNumberLines : uint8_t { numNone, numLines, numParas };
 
+// Undo recording suspended for a scope.
+class TUndoOff {
+ public:
+  explicit TUndoOff(TKVViewableEditor& Editor) : editor_(Editor) { editor_.DisableUndo(); }
+  ~TUndoOff() { editor_.EnableUndo(); }
+  TUndoOff(const TUndoOff&) = delete;
+  TUndoOff& operator=(const TUndoOff&) = delete;
+
+ private:
+  TKVViewableEditor& editor_;
+};
+
+// The East Asian wide characters (two cells under DoubleWidthCells) and the
+// combining marks (Mn, Mc, Me: no cell).
+bool IsWideChar(char16_t c);
+bool IsMarkChar(char16_t c);
+
 // A pixel value measured for one resolution, for another one: rounded to the
 // nearest integer, halves to the even neighbour.
 int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To);
@@ -184,8 +201,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   virtual void BuildParagraphs(bool Threaded);
   virtual void BuildLineIndex(bool Threaded, bool Main, bool Alternate);
   virtual int32_t GetParaIndent(int32_t, int32_t) { return 0; }
-  virtual int32_t GetWrapIndent(int32_t) { return 0; }
-  virtual int32_t GetWrapIndentEx(int32_t, int32_t) { return 0; }
+  // The indent of a displayed line in columns (and pixels): 0 for a
+  // paragraph's first line and without a wrap indent.
+  virtual int32_t GetWrapIndent(int32_t Line, TAlternateView AV);
+  virtual int32_t GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels);
   virtual int32_t CountLines(TAlternateView AV) { return std::max(ViewLineCount[AV] - 1, 0); }
   virtual int32_t FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback);
   virtual void WrapWidthChanged();
@@ -206,7 +225,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   virtual bool ColorRunsFirst() { return false; }
   virtual bool ColorRunsNext() { return false; }
   virtual void ColorRunsEnd() {}
-  virtual void* GetUniscribeLine(int32_t, TAlternateView) { return nullptr; }
+  // The shaped line of a displayed line from the view's cache, with a
+  // reference the caller releases (ReleaseLine); nullptr without a cache.
+  virtual TUniscribeLine* GetUniscribeLine(int32_t Line, TAlternateView AV);
   virtual void DoDeleted(int32_t Offset, int32_t Length);
   virtual void DoInserted(int32_t Offset, int32_t Length);
   virtual void DoReplaced(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
@@ -275,12 +296,17 @@ class TKVEditorText : public TKVLinearUndoEditor {
 
   // --- Measuring and positions (minimal forms) ---
   virtual void MeasureFont();
-  // Computes Pos's line and column in view AV from its offset (clamped to the text).
+  // Computes Pos's line and column in view AV from its offset (clamped to
+  // the text); its virtual spaces stay and count in the column. No undo, no
+  // notification.
   virtual void PlaceCaret(TTextCaretPos& Pos, TAlternateView AV);
-  void RelocatePosition(TTextCaretPos& Pos, TAlternateView AV) { PlaceCaret(Pos, AV); }
   std::unique_ptr<TTextCaretPos> CreateCaretPos(int32_t Offset, TAlternateView AV);
   // The offsets of a column range on a displayed line.
   void ColumnsToOffsets(int32_t Line, int32_t Left, int32_t Right, int32_t& From, int32_t& To, TAlternateView AV);
+  // The same, with the blank columns the range starts beyond the line's text
+  // and the columns of the range that lie beyond the line end.
+  void ColumnsToOffsets(int32_t Line, int32_t Left, int32_t Right, TAlternateView AV, int32_t& From, int32_t& To,
+                        int32_t& LeadingBlanks, int32_t& TrailingBlanks);
   void AdjustPositionsForInsert(int32_t Offset, int32_t Length);
   void AdjustPositionsForDelete(int32_t Offset, int32_t Length);
   void AdjustPositionsForReplace(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
@@ -298,9 +324,11 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t GetCaretParagraph() { return FindParagraph(GetCaretOffset()); }
   virtual void PaintSelectionChange(const TTextSelectionRange* Old, const TTextSelectionRange* New,
                                     TAlternateView AV);
-  virtual void PaintOffsetRange(int32_t From, int32_t To, TAlternateView AV);
+  // Paints (Deferred: marks dirty) the shown lines that hold an offset range.
+  virtual void PaintOffsetRange(int32_t From, int32_t To, TAlternateView AV, bool Deferred = false);
   // Snaps an offset onto a character start outside a CR LF pair.
-  int32_t AlignOffset(int32_t Offset);
+  int32_t AlignOffset(int32_t Offset) { return AlignOffset(Offset, true); }
+  int32_t AlignOffset(int32_t Offset, bool Forward);
   void SetTopLineClamped(TAlternateView AV, int32_t Line);
 
   // --- Editor core operations ---
@@ -324,7 +352,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void SyncDataUpdate() override;
   void SyncDataRebuild(bool Flag) override;
   bool AttachAlternateView(IKVEditorView* AView, bool SameWidth, bool Option2) override;
-  void RemeasureViews() override { FontChanged(); }
+  // The caret changed kind: a block caret drops the trailing sides of the
+  // carets and selection ends, which are placed again.
+  void RemeasureViews() override;
   void FontChanged() override;
   void BeginFontChange() override;
   void EndFontChange() override;
@@ -358,7 +388,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void SelectFullUnits(int32_t Widen) override;
   void SelectionToSearchRange() override;
   bool IsCaretVisible(TAlternateView AV) override;
-  void PaintCaretLine(TAlternateView AV) override { RepaintView(AV); }
+  void PaintCaretLine(TAlternateView AV) override;
   void RepaintView(TAlternateView AV) override;
   void FlushUpdates(bool ScrollToCaret) override;
   // The last line shown in view AV.
@@ -409,6 +439,77 @@ class TKVEditorText : public TKVLinearUndoEditor {
   }
   void SelectOffsetsInView(int32_t From, int32_t To, bool Rectangular, TAlternateView AV) override;
 
+  // --- Positions, hit-testing and caret placement (text_caret_placement.cpp) ---
+  int32_t LastHitLine = -1;
+  bool InsertPushesSelEnd = false;
+  int32_t StickyLine = 0;
+  // The position a drag-and-drop or a move of text drops at while it runs.
+  std::unique_ptr<TTextCaretPos> DropPosition;
+  // The start of a displayed line and the end of its text (before its line break).
+  void LineBounds(int32_t Line, TAlternateView AV, int32_t& Start, int32_t& End);
+  std::unique_ptr<TCaretPos> PositionFromPoint(int32_t X, int32_t Y, TAlternateView AV, bool Exact,
+                                               bool Virtual) override;
+  // Fills Position (or, when it is nullptr, a new object put into Created)
+  // with the position under text x coordinate X on displayed line Line;
+  // false when nothing lies there.
+  bool FindPositionInLine(TTextCaretPos* Position, std::unique_ptr<TTextCaretPos>& Created, TAlternateView AV,
+                          int32_t X, int32_t Line, bool Exact, bool Virtual);
+  TRect CaretRectFromPosition(const TCaretPos* Pos, TAlternateView AV, uint8_t& Direction) override;
+  TRect GetSelectionRect(TAlternateView AV) override;
+  bool IsInMargin(int32_t X, int32_t Y, TAlternateView AV, bool Anywhere);
+  bool MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32_t Y) override;
+  void CaretToPoint(int32_t X, int32_t Y) override;
+  int32_t ColumnOfPosition(const TTextCaretPos& Position, TAlternateView AV);
+  int32_t ColumnOfOffset(int32_t Offset, int32_t Line, bool Trailing, TAlternateView AV);
+  // The column (counted from StartColumn at S) and text x of Offset on a line from S to E.
+  int32_t ColumnAtOffset(int32_t Line, int32_t Offset, int32_t S, int32_t E, int32_t StartColumn, bool Trailing,
+                         TAlternateView AV, int32_t* OutX = nullptr);
+  // The offset of a line from S to E at which Column (counted from
+  // StartColumn at S) is reached, with the column and text x reached there.
+  int32_t OffsetAtColumn(int32_t S, int32_t E, int32_t StartColumn, int32_t Column, TAlternateView AV,
+                         int32_t& OutColumn, int32_t& OutX, bool TabRounding);
+  void PlaceCaret(TTextCaretPos& Caret, int32_t Offset, TAlternateView AV, bool KeepVirtual, bool KeepDesired);
+  // The line a position shows on, computed when not known yet.
+  int32_t LineOfPosition(const TTextCaretPos& P, TAlternateView AV);
+  void MoveCaretToLine(TTextCaretPos& Caret, int32_t Line, bool BeyondEOL, TAlternateView AV);
+  void MoveCaretToColumn(TTextCaretPos& Caret, int32_t Column, bool BeyondEOL, bool Horizontal, bool TabRounding,
+                         TAlternateView AV, bool PreferLeft, bool PreferRight);
+  void MoveCaretToX(TTextCaretPos& Caret, int32_t X, bool BeyondEOL, TAlternateView AV);
+  void DropVirtualSpaces(TTextCaretPos& Caret, TAlternateView AV);
+  void MoveCaretToLineStart();
+  std::u16string GetSelectedText() { return GetSelectedTextInView(ActiveView); }
+  std::u16string GetSelectedTextInView(TAlternateView AV);
+  bool SelectionSpansLines();
+  void ReplaceSelection(const std::u16string& Text);
+  void AppendKeptData(TKVEditorData& Target, int32_t Offset);
+  void RelocatePosition(TTextCaretPos& Position, TAlternateView AV, bool KeepDesired = true);
+  void RelocateViewPositions(TAlternateView AV);
+  void RelocateUnplacedViewPositions(TAlternateView AV);
+  void RelocateSharedPositions();
+  void RelocateUnplacedSharedPositions();
+  void RelocateAllPositions();
+  void RelocateUnplacedPositions();
+  void AdjustPositionForInsert(TTextCaretPos& Position, TAlternateView AV, int32_t Offset, int32_t Length, bool Pushed);
+  void AdjustPositionForDelete(TTextCaretPos& Position, TAlternateView AV, int32_t Offset, int32_t Length);
+  void AdjustPositionForReplace(TTextCaretPos& Position, TAlternateView AV, int32_t Offset, int32_t OldLength,
+                                int32_t NewLength, bool Pushed);
+  // Scrolling the caret, a range or the selection into view (text_view_scrolling.cpp).
+  void ScrollCaretToCenter(bool OnlyIfNeeded) override;
+  void ScrollRangeIntoView(int32_t From, int32_t To, bool OnlyIfNeeded) override;
+  void ScrollSelectionIntoView(bool OnlyIfNeeded) override;
+  void MoveCaretIntoView() override;
+  bool ScrollCaretToRow(int32_t Rows, TAlternateView AV);
+  // Scrolls horizontally so that a caret rectangle outside the text area
+  // stands 8 characters inside it; whether the position changed.
+  bool ScrollCaretRectInside(TAlternateView AV, const TRect& Rect);
+  // The view lays out by shaped lines (a complex-script layout with its cache).
+  bool ShapedLayout(TAlternateView AV) const;
+  // The caret rectangle of a position on a shaped line (top already in R).
+  void ShapedCaretRect(TTextCaretPos& P, int32_t Line, TAlternateView AV, TRect& R, uint8_t& Direction);
+  // The view's text edges: its client rectangle.
+  TRect TextEdges(TAlternateView AV) const;
+  // Whether the view's caret stands between characters (bar carets).
+  bool CaretBetweenChars(TAlternateView AV) const;
 
  protected:
   void FireModeChanged();

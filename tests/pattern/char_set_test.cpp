@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pattern/pattern_char.h"
+#include "pattern/pattern_token.h"
 
 namespace vtq {
 namespace {
@@ -287,6 +288,43 @@ TEST(PatternCharTest, ContainsIsBoundedByTheRange) {
   EXPECT_FALSE(none.Contains(0));
   EXPECT_FALSE(none.Contains(1));
   EXPECT_TRUE(none.IsEmpty());
+}
+
+TEST(PatternCharTest, IncludeSetGivesWhatUnionGives) {
+  using Make = TPatternChar* (*)();
+  const Make sets[] = {
+      [] { return new TPatternChar; },  // empty, without a map
+      [] { return TPatternChar::CreateChar(u'a'); },
+      [] { return TPatternChar::CreateChar(u'\u4E00'); },
+      [] { return TPatternChar::CreateRange(u'0', u'9'); },
+      [] { return TPatternChar::CreateRange(u'a', u'z'); },
+      [] { return TPatternChar::CreateEmpty(); },
+      [] { return TPatternChar::CreateCategories(kPatternWordCategories); },
+  };
+  for (Make a : sets) {
+    for (Make b : sets) {
+      SetPtr receiver(a()), other(b()), first(a());
+      SetPtr expected(first->Union(other.get()));
+      receiver->IncludeSet(other.get());
+      EXPECT_TRUE(receiver->Equals(expected.get())) << Members(expected.get()).size();
+      EXPECT_EQ(receiver->MemberCount(), expected->MemberCount());
+    }
+  }
+}
+
+TEST(PatternCharTest, SharedCategorySetsAreBuiltOncePerMask) {
+  const TPatternChar* word = TPatternChar::SharedCategories(kPatternWordCategories);
+  ASSERT_NE(word, nullptr);
+  EXPECT_TRUE(word->Shared);
+  EXPECT_EQ(TPatternChar::SharedCategories(kPatternWordCategories), word);
+  SetPtr fresh(TPatternChar::CreateCategories(kPatternWordCategories));
+  EXPECT_TRUE(word->Equals(fresh.get()));
+  EXPECT_EQ(word->Low, fresh->Low);
+  EXPECT_EQ(word->High, fresh->High);
+  // A mask no character has gives the empty set without a map.
+  SetPtr none(TPatternChar::CreateCategories(0));
+  EXPECT_TRUE(none->IsEmpty());
+  EXPECT_TRUE(none->Map.empty());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class TPatternMatcherProbe {
   int32_t& BacktrackCount() { return M.BacktrackCount; }
   int32_t& BacktrackLimit() { return M.BacktrackLimit; }
   int64_t& SearchBacktrackLimit() { return M.SearchBacktrackLimit; }
+  int64_t& SearchBacktrackCount() { return M.SearchBacktrackCount; }
   int32_t& StackCapacity() { return M.StackCapacity; }
   int32_t& StackTop() { return M.StackTop; }
   const TBackTrackInfo& Entry(int32_t index) const { return M.Stack.at(size_t(index)); }

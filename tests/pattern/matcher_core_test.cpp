@@ -458,7 +458,8 @@ TEST(MatcherCore, GreedyCharOverTenMillionCharactersUsesOneEntry) {
   const int n = 10000000;
   ASSERT_TRUE(e.Find(std::u16string(n, u'a')));
   EXPECT_EQ(e.Span(), std::make_pair(0, n));
-  EXPECT_EQ(TPatternMatcherProbe(e.M).StackCapacity(), 10000);
+  // The stack never grew past its first size.
+  EXPECT_EQ(TPatternMatcherProbe(e.M).StackCapacity(), kBacktrackStackFirst);
 }
 
 TEST(MatcherCore, StackLimitRefusesTheEntryPastTenMillion) {

@@ -65,7 +65,7 @@ TProbeCase ProbeCaseFromJson(const TJsonObject& o) {
   if (const TJsonValue* n = Member(o, "step_base", jkNumber)) c.StepBase = int64_t(n->Number);
   if (o.Find("options")) throw Exception(u"probe: \"options\" must be given as flat members");
   // Options are flat members: "i", "m", "s", "x".
-  const std::pair<const char*, bool TProbeCase::*> flags[] = {
+  const std::pair<const char*, std::optional<bool> TProbeCase::*> flags[] = {
       {"i", &TProbeCase::CaseInsensitive}, {"m", &TProbeCase::MultiLine},
       {"s", &TProbeCase::DotAll}, {"x", &TProbeCase::FreeSpacing}};
   for (const auto& [name, field] : flags)
@@ -78,10 +78,10 @@ TProbeResult RunProbeCase(const TProbeCase& probe) {
   const TRegexFlavor flavor = RegexFlavorFromID(probe.Flavor);
   TRegexOptionsFlavored options;
   options.SetFlavorDefaults(flavor);
-  options.MultiLine = probe.MultiLine;
-  options.CaseInsensitive = probe.CaseInsensitive;
-  options.DotAll = probe.DotAll;
-  options.FreeSpacing = probe.FreeSpacing;
+  if (probe.MultiLine) options.MultiLine = *probe.MultiLine;
+  if (probe.CaseInsensitive) options.CaseInsensitive = *probe.CaseInsensitive;
+  if (probe.DotAll) options.DotAll = *probe.DotAll;
+  if (probe.FreeSpacing) options.FreeSpacing = *probe.FreeSpacing;
 
   // Building a compiler's grammar costs far more than one compile: each
   // thread keeps one compiler of each kind.
@@ -97,8 +97,8 @@ TProbeResult RunProbeCase(const TProbeCase& probe) {
   };
   static thread_local TLastPattern last;
   std::u16string key = probe.Flavor;
-  for (bool flag : {probe.CaseInsensitive, probe.MultiLine, probe.DotAll, probe.FreeSpacing})
-    key += flag ? u'1' : u'0';
+  for (const std::optional<bool>& flag : {probe.CaseInsensitive, probe.MultiLine, probe.DotAll, probe.FreeSpacing})
+    key += flag ? (*flag ? u'1' : u'0') : u'-';
   key += probe.Regex;
   std::unique_ptr<TPattern> pattern;
   if (last.Pattern && last.Key == key) pattern = std::move(last.Pattern);

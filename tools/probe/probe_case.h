@@ -16,10 +16,12 @@ namespace vtq {
 struct TProbeCase {
   std::u16string Flavor;         // flavor identifier, e.g. "pcre1020"
   std::u16string ReplaceFlavor;  // replacement-flavor identifier; empty: the flavor's first
-  bool CaseInsensitive = false;
-  bool MultiLine = false;
-  bool DotAll = false;
-  bool FreeSpacing = false;
+  // Options a case sets; one left unset keeps the flavor's default (Tcl's dot
+  // matches a line break unless told otherwise).
+  std::optional<bool> CaseInsensitive;
+  std::optional<bool> MultiLine;
+  std::optional<bool> DotAll;
+  std::optional<bool> FreeSpacing;
   std::u16string Regex;
   std::u16string Subject;
   std::optional<std::u16string> Replace;

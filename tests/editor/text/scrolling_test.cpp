@@ -49,7 +49,8 @@ TEST_F(TextEditorTest, HorizontalScrollingReachesEightCharactersBeyondTheWidestL
 }
 
 TEST_F(TextEditorTest, ACaretAtTheLeftEdgeBringsEightCharactersIntoView) {
-  Make(u"0123456789012345678901234567890123456789012345678901234567890123456789");
+  // Digits as wide as CharWidth: the caret's x is its column in CharWidth cells.
+  Make<TKVEditorText, TFixedWidthView>(u"0123456789012345678901234567890123456789012345678901234567890123456789");
   const int32_t cw = ed_->CharWidth;
   ed_->HorExtent[avMain] = 200 * cw;
   ed_->SetHorScroll(avMain, 40 * cw);

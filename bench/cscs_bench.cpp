@@ -1,0 +1,106 @@
+// Colouring a generated C-like source of 10 MB (UTF-16) with the custom
+// colouring scheme of the colourer tests, beside PCRE2's 16-bit interpreter
+// finding every match of the same combined alternation of the main
+// scheme's elements in the same text. The colourer does more (subschemes,
+// runs, actions), so the ratio is an upper bound of what matching costs it.
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "buffer/unicode_string_data.h"
+#include "platform/utf.h"
+#include "syntax/cscs_parser.h"
+
+namespace {
+
+using namespace vtq;
+
+constexpr size_t kChars = 5u << 20;  // 10 MiB of UTF-16
+
+const std::u16string& Source() {
+  static const std::u16string text = [] {
+    const std::u16string Pieces[] = {u"int main(void) {\r\n", u"  return 42; /* see http://a.org/x */\r\n",
+                                     u"  char *s = \"a\\\"b\";\r\n", u"#include <stdio.h>\r\n", u"}\r\n",
+                                     u"/* long\r\n comment */ x = (y) + f(1, 2);\r\n", u"  for (i = 0; i < 10; i++)\r\n"};
+    std::u16string all;
+    uint32_t r = 39;
+    while (all.size() < kChars) {
+      r = r * 1103515245u + 12345u;
+      all += Pieces[(r >> 16) % std::size(Pieces)];
+    }
+    return all;
+  }();
+  return text;
+}
+
+// The main scheme's elements as one alternation, as the colourer combines them.
+const char16_t kAlternation[] =
+    u"/\\*|//.*|\"|\\b(?:int|char|void|return|if|else|while|for|struct)\\b|\\b[0-9]+\\b|"
+    u"\\#include[ \\t]*<[^>\\r\\n]*>|(\\()|(\\))|(\\{)|(\\})|https?://[A-Za-z0-9./_-]+";
+
+int64_t CountPcre(const std::u16string& text) {
+  int err = 0;
+  PCRE2_SIZE errOffset = 0;
+  const std::u16string p = kAlternation;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), 0, &err, &errOffset, nullptr);
+  if (!code) return -1;
+  pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+  auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+  PCRE2_SIZE at = 0;
+  int64_t n = 0;
+  while (at <= text.size()) {
+    if (pcre2_match(code, subject, text.size(), at, 0, md, nullptr) < 0) break;
+    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    ++n;
+    at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
+  }
+  pcre2_match_data_free(md);
+  pcre2_code_free(code);
+  return n;
+}
+
+int32_t ColourOurs(TCSCSParser& parser, TKVEditorDataUnicodeString& text) {
+  auto data = parser.CreateSyntaxData();
+  parser.Prepare(data.get(), &text);
+  data->BeginParse(0, text.Size, nullptr, 0);
+  int32_t from = 0, to = text.Size;
+  parser.ParseRange(from, to, 0, text.Size, false, false);
+  int32_t changedFrom = 0, changedTo = 0;
+  data->EndParse(from, to, changedFrom, changedTo);
+  parser.Prepare(nullptr, nullptr);
+  return data->RunCount();
+}
+
+double Seconds(const std::function<void()>& f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_CustomSchemeColouring(benchmark::State& state) {
+  TCSCSParser parser;
+  parser.LoadScheme(Utf8ToUtf16(VTQ_SOURCE_DIR "/tests/syntax/data/c_like.kvcscs"));
+  TKVEditorDataUnicodeString text(Source());
+  double pcreSeconds = 1e9, ourSeconds = 1e9;
+  int64_t matches = 0;
+  int32_t runs = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 2; ++round) {
+      pcreSeconds = std::min(pcreSeconds, Seconds([&] { matches = CountPcre(Source()); }));
+      ourSeconds = std::min(ourSeconds, Seconds([&] { runs = ColourOurs(parser, text); }));
+    }
+  }
+  state.counters["pcre2_matches"] = double(matches);
+  state.counters["runs"] = double(runs);
+  state.counters["pcre2_MBps"] = Source().size() * 2 / pcreSeconds / 1e6;
+  state.counters["ours_MBps"] = Source().size() * 2 / ourSeconds / 1e6;
+  state.counters["ratio_vs_pcre2"] = pcreSeconds / ourSeconds;
+}
+BENCHMARK(BM_CustomSchemeColouring)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,1163 @@
+// Where positions stand on the screen and back: hit-testing, caret
+// rectangles, caret placement on lines and columns, and keeping every
+// position the editor holds in step with edits.
+//
+// Columns and pixels come from one walk over a displayed line: a character
+// with the combining marks after it is one step (marks take no cell and no
+// caret stands between a letter and its marks; a surrogate pair is one
+// character), tabs follow the tab rule with the line's wrap indent.
+#include <algorithm>
+#include <cstdlib>
+
+#include "editor/core/editor_view_qt.h"
+#include "editor/text/edit_text.h"
+#include "editor/text/text_shaped_positions.h"
+#include "text/line_breaks.h"
+#include "text/string_tools.h"
+
+namespace vtq {
+
+namespace {
+
+TKVEditorBaseView* BaseView(IKVEditorView* View) { return dynamic_cast<TKVEditorBaseView*>(View); }
+
+bool IsHighSurrogateUnit(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
+bool IsLowSurrogateUnit(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+bool IsBreakChar(char16_t C) {
+  return C == 0x0A || C == 0x0B || C == 0x0C || C == 0x0D || C == 0x85 || C == 0x2028 || C == 0x2029;
+}
+
+// Rounded (with a between-characters caret) or truncated count of space cells in Pixels.
+int32_t SpaceCells(int32_t Pixels, int32_t SpaceWidth, bool Round) {
+  if (Pixels <= 0 || SpaceWidth <= 0) return 0;
+  return Round ? (Pixels + SpaceWidth / 2) / SpaceWidth : Pixels / SpaceWidth;
+}
+
+// One character of a displayed line with the marks that follow it.
+struct TCellStep {
+  int32_t Start = 0, Stop = 0;  // offsets
+  char16_t C = 0;
+  int32_t Columns = 0;
+  int32_t Width = 0;    // its box
+  int32_t Advance = 0;  // to the next box: the width and half (at the line end all) of the overhang
+  int32_t StopIndex = 0;
+};
+
+// The walk along a displayed line in the layouts without shaping.
+class TPlainLineWalk {
+ public:
+  TPlainLineWalk(TKVEditorText& Editor, int32_t Start, int32_t End, int32_t IndentColumns, int32_t IndentPixels)
+      : Column(IndentColumns), X(IndentPixels), editor_(Editor), end_(End), indent_(IndentColumns) {
+    pos_ = Editor.Data->PosAt(Start);
+    auto* v = BaseView(Editor.View);
+    if (v && Editor.TextLayout != tlLTRMono) {
+      bold_ = v->ViewFont().bold();
+      italic_ = v->ViewFont().italic();
+      overhangs_ = v->GetCharOverhangs(bold_, italic_);
+      view_ = v;
+    }
+  }
+
+  int32_t Column, X;  // before the next character
+
+  // Reads the next character without taking it; false at the end of the line.
+  bool Next(TCellStep& Step) {
+    if (pos_.Offset >= end_) return false;
+    TKVEditorData& data = *editor_.Data;
+    PosKVEdit p = pos_;
+    Step.Start = p.Offset;
+    const char16_t c = data.NextChar(p);
+    if (IsHighSurrogateUnit(c) && p.Offset < end_) {
+      PosKVEdit q = p;
+      if (IsLowSurrogateUnit(data.NextChar(q))) p = q;
+    }
+    while (p.Offset < end_) {
+      PosKVEdit q = p;
+      if (!IsMarkChar(data.NextChar(q))) break;
+      p = q;
+    }
+    Step.Stop = p.Offset;
+    Step.C = c;
+    Step.StopIndex = stopIndex_;
+    int32_t overhang = 0;
+    if (c == u'\t') {
+      int32_t column = Column, x = X;
+      editor_.AdvanceTab(column, Step.StopIndex, x, indent_);
+      Step.Columns = column - Column;
+      Step.Width = x - X;
+      overhang = editor_.ShowSpaces && Step.Columns < 2 ? editor_.TabMarkOverhang : editor_.SpaceOverhang;
+    } else if (c == u' ') {
+      Step.Columns = 1;
+      Step.Width = editor_.DisplayedSpaceWidth;
+      overhang = editor_.DisplayedSpaceOverhang;
+    } else if (IsMarkChar(c)) {
+      Step.Columns = Step.Width = 0;
+    } else {
+      Step.Columns = IsWideChar(c) && editor_.DoubleWidthCells && editor_.Monospaced ? 2 : 1;
+      if (editor_.TextLayout == tlLTRMono) {
+        Step.Width = Step.Columns * editor_.CharWidth;
+      } else {
+        Step.Width = editor_.LayoutCharWidth(c);
+        if (overhangs_) {
+          const char16_t f = editor_.FullWidth ? CharToFullWidth(c) : c;
+          const uint8_t o = overhangs_->Get(f);
+          overhang = o != TFontMetricsOverhangArray::kUnmeasured
+                         ? o
+                         : view_->MeasureOverhang(FontStyleIndex(bold_, italic_), f);
+        }
+      }
+    }
+    Step.Advance = Step.Width + (overhang <= 0 ? 0 : Step.Stop >= end_ ? overhang : overhang / 2);
+    next_ = p;
+    return true;
+  }
+
+  // Takes the character Next read.
+  void Take(const TCellStep& Step) {
+    Column += Step.Columns;
+    X += Step.Advance;
+    stopIndex_ = Step.StopIndex;
+    pos_ = next_;
+  }
+
+ private:
+  TKVEditorText& editor_;
+  PosKVEdit pos_, next_;
+  int32_t end_;
+  int32_t indent_;
+  int32_t stopIndex_ = 0;
+  TKVEditorBaseView* view_ = nullptr;
+  TFontMetricsOverhangArray* overhangs_ = nullptr;
+  bool bold_ = false, italic_ = false;
+};
+
+// The undo record of one caret move of the active view's caret.
+std::unique_ptr<TKVEditorUndoCaretMove> BeginCaretMove(TKVEditorText& E, const TTextCaretPos& Caret) {
+  if (&Caret != E.Carets[E.ActiveView].get() || E.PendingEdit || !E.CanRecordUndo()) return nullptr;
+  return std::make_unique<TKVEditorUndoCaretMove>(&E, E.GetCaret(), E.CaretAlternateOrNil());
+}
+
+void EndCaretMove(TKVEditorText& E, std::unique_ptr<TKVEditorUndoCaretMove> Item) {
+  if (!Item) return;
+  Item->SetCaretsAfter(E.GetCaret(), E.CaretAlternateOrNil());
+  E.Undo->AddUndoItem(std::move(Item));
+}
+
+// The new offset of a position at O after [Offset, Offset + Old) became New
+// bytes; AtEnd tells that it moved to stand exactly behind the change.
+int32_t MovedOffset(int32_t O, int32_t Offset, int32_t Old, int32_t New, bool Pushed, bool& AtEnd) {
+  AtEnd = false;
+  if (Old == 0) {
+    if (O > Offset || (O == Offset && Pushed)) {
+      AtEnd = O == Offset;
+      return O + New;
+    }
+    return O;
+  }
+  if (O >= Offset + Old) {
+    AtEnd = O == Offset + Old;
+    return O + New - Old;
+  }
+  if (O < Offset) return O;
+  if (O > Offset + New || (Pushed && New > 0)) return Offset + New;
+  return O;
+}
+
+}  // namespace
+
+// --- Lines and edges ---
+
+TRect TKVEditorText::TextEdges(TAlternateView AV) const {
+  return Views[AV] ? Views[AV]->GetClientRect() : (View ? View->GetClientRect() : TRect{});
+}
+
+bool TKVEditorText::CaretBetweenChars(TAlternateView AV) const {
+  auto* v = BaseView(Views[AV] ? Views[AV] : View);
+  return v && v->CaretBetweenChars;
+}
+
+void TKVEditorText::LineBounds(int32_t Line, TAlternateView AV, int32_t& Start, int32_t& End) {
+  Start = End = 0;
+  if (!Data || ViewLineCount[AV] < 2) return;
+  Line = std::clamp(Line, 0, ViewLineCount[AV] - 2);
+  const auto& lines = ViewLines(AV);
+  Start = lines[Line].offset;
+  const TKVEditorLineBreak next = lines[Line + 1];
+  End = next.offset - (next.style != lbImplicit ? Data->LineBreakLengths[next.style] : 0);
+  End = std::max(End, Start);
+}
+
+int32_t TKVEditorText::GetWrapIndent(int32_t Line, TAlternateView AV) {
+  int32_t pixels;
+  return GetWrapIndentEx(Line, AV, pixels);
+}
+
+int32_t TKVEditorText::GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels) {
+  Pixels = 0;
+  if (WordWrap == 0 || WordWrapIndent == 0 || Line <= 0 || Line >= ViewLineCount[AV]) return 0;
+  int32_t columns;
+  if (WordWrapIndent < 0) {
+    const auto& indents = ViewLineIndents(AV);
+    if (static_cast<int32_t>(indents.size()) <= Line) return 0;
+    const int32_t v = indents[static_cast<size_t>(Line)];
+    if (v < 0) {  // packed: columns and pixels of their own
+      Pixels = static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFF);
+      return static_cast<int32_t>((static_cast<uint32_t>(v) >> 16) & 0x7FFF);
+    }
+    columns = v;
+  } else {
+    if (ViewLines(AV)[Line].style != lbImplicit) return 0;
+    columns = WordWrapIndent;
+  }
+  Pixels = columns * DisplayedSpaceWidth;
+  return columns;
+}
+
+// --- Column arithmetic ---
+
+int32_t TKVEditorText::ColumnAtOffset(int32_t Line, int32_t Offset, int32_t S, int32_t E, int32_t StartColumn,
+                                      bool Trailing, TAlternateView AV, int32_t* OutX) {
+  if (ShapedLayout(AV) && Line >= 0 && Line <= ViewLineCount[AV] - 2) {
+    TShapedLineLayout layout(*this, AV, Line);
+    if (layout.Line || layout.S >= layout.E) return layout.ColumnOf(Offset, Trailing);
+  }
+  int32_t startX = StartColumn * DisplayedSpaceWidth;
+  if (ViewLineCount[AV] >= 2) {
+    const int32_t line = FindLine(S, AV);
+    if (ViewLines(AV)[line].offset == S) GetWrapIndentEx(line, AV, startX);
+  }
+  if (!Data) return StartColumn;
+  TPlainLineWalk w(*this, S, E, StartColumn, startX);
+  TCellStep st;
+  while (w.Next(st) && st.Stop <= Offset) w.Take(st);
+  if (OutX) *OutX = w.X;
+  return w.Column;
+}
+
+int32_t TKVEditorText::ColumnOfOffset(int32_t Offset, int32_t Line, bool Trailing, TAlternateView AV) {
+  if (!Data || ViewLineCount[AV] < 2) return 0;
+  int32_t s, e;
+  LineBounds(Line, AV, s, e);
+  const int32_t indent = GetWrapIndent(Line, AV);
+  if (Offset <= s && !ShapedLayout(AV)) return indent;
+  return ColumnAtOffset(Line, Offset, s, e, indent, Trailing, AV);
+}
+
+int32_t TKVEditorText::ColumnOfPosition(const TTextCaretPos& Position, TAlternateView AV) {
+  if (!Data || ViewLineCount[AV] < 2) return 0;
+  const int32_t line = Position.Line >= 0 && Position.Line <= ViewLineCount[AV] - 2 ? Position.Line
+                                                                                      : FindLine(Position.Offset, AV);
+  return ColumnOfOffset(Position.Offset, line, Position.Trailing, AV);
+}
+
+int32_t TKVEditorText::OffsetAtColumn(int32_t S, int32_t E, int32_t StartColumn, int32_t Column, TAlternateView AV,
+                                      int32_t& OutColumn, int32_t& OutX, bool TabRounding) {
+  int32_t startX = StartColumn * DisplayedSpaceWidth;
+  if (ViewLineCount[AV] >= 2) {
+    const int32_t line = FindLine(S, AV);
+    if (ViewLines(AV)[line].offset == S) GetWrapIndentEx(line, AV, startX);
+  }
+  OutColumn = StartColumn;
+  OutX = startX;
+  if (!Data) return S;
+  TPlainLineWalk w(*this, S, E, StartColumn, startX);
+  TCellStep st;
+  int32_t offset = S;
+  while (w.Column < Column && w.Next(st)) {
+    if (st.C == u'\t' && TabRounding && Column < w.Column + st.Columns) break;
+    w.Take(st);
+    offset = st.Stop;
+  }
+  OutColumn = w.Column;
+  OutX = w.X;
+  return offset;
+}
+
+void TKVEditorText::ColumnsToOffsets(int32_t Line, int32_t Left, int32_t Right, TAlternateView AV, int32_t& From,
+                                     int32_t& To, int32_t& LeadingBlanks, int32_t& TrailingBlanks) {
+  From = To = LeadingBlanks = TrailingBlanks = 0;
+  if (!Data || Line < 0 || Line > ViewLineCount[AV] - 2) return;
+  int32_t s, e;
+  LineBounds(Line, AV, s, e);
+  const int32_t indent = GetWrapIndent(Line, AV);
+  int32_t column, x;
+  From = OffsetAtColumn(s, e, indent, Left, AV, column, x, false);
+  if (From >= e) LeadingBlanks = std::max(Left - column, 0);
+  To = OffsetAtColumn(s, e, indent, std::max(Right, Left), AV, column, x, false);
+  if (To >= e) TrailingBlanks = std::max(Right - std::max(column, Left), 0);
+}
+
+void TKVEditorText::ColumnsToOffsets(int32_t Line, int32_t Left, int32_t Right, int32_t& From, int32_t& To,
+                                     TAlternateView AV) {
+  int32_t leading, trailing;
+  ColumnsToOffsets(Line, Left, Right, AV, From, To, leading, trailing);
+}
+
+int32_t TKVEditorText::AlignOffset(int32_t Offset, bool Forward) {
+  if (!Data || Data->Size == 0) return 0;
+  PosKVEdit p = Data->PosAt(std::clamp(Offset, 0, Data->Size));
+  Data->AlignPos(p, Forward);
+  if (p.Offset > 0 && p.Offset < Data->Size) {
+    PosKVEdit before = p, at = p;
+    if (Data->PrevChar(before) == u'\r' && Data->NextChar(at) == u'\n') p = Forward ? at : before;
+  }
+  return p.Offset;
+}
+
+// --- Hit-testing ---
+
+std::unique_ptr<TCaretPos> TKVEditorText::PositionFromPoint(int32_t X, int32_t Y, TAlternateView AV, bool Exact,
+                                                            bool Virtual) {
+  LastHitLine = -1;
+  if (TextSize() == 0 || ViewLineCount[AV] < 2) {
+    if (Exact) return nullptr;
+    return CreateCaretPos(0, AV);
+  }
+  const TRect edges = TextEdges(AV);
+  const int32_t top = edges.Top + TopMargin;
+  if (Y < top) {
+    if (Exact) return nullptr;
+    Y = top;
+  }
+  const int32_t pitch = std::max(LineHeight + ExtraLineSpacing, 1);
+  const int32_t last = ViewLineCount[AV] - 2;
+  int32_t line = TopLine[AV] + (Y - top) / pitch;
+  if (line > last) {
+    if (Exact) return nullptr;
+    line = last;
+  }
+  LastHitLine = line;
+  const int32_t x = TextLayout == tlUniscribeRTL ? edges.Right - RightMargin - X + HorScroll[AV]
+                                                 : X + HorScroll[AV] - edges.Left - LeftMargin;
+  std::unique_ptr<TTextCaretPos> created;
+  if (!FindPositionInLine(nullptr, created, AV, x, line, Exact, Virtual)) return nullptr;
+  return created;
+}
+
+bool TKVEditorText::FindPositionInLine(TTextCaretPos* Position, std::unique_ptr<TTextCaretPos>& Created,
+                                       TAlternateView AV, int32_t X, int32_t Line, bool Exact, bool Virtual) {
+  if (!Data || ViewLineCount[AV] < 2) return false;
+  Line = std::clamp(Line, 0, ViewLineCount[AV] - 2);
+  int32_t s, e, indentPixels;
+  LineBounds(Line, AV, s, e);
+  const int32_t indent = GetWrapIndentEx(Line, AV, indentPixels);
+  const bool between = CaretBetweenChars(AV);
+  const bool fresh = Position == nullptr;
+  const int32_t space = std::max(DisplayedSpaceWidth, 1);
+  auto target = [&]() -> TTextCaretPos& {
+    if (!Position) {
+      Created = std::make_unique<TTextCaretPos>();
+      Position = Created.get();
+    }
+    return *Position;
+  };
+  if (X < indentPixels && ShapedLayout(AV) && s < e) {
+    // The line's visual start: the first run the walk meets.
+    if (Exact) return false;
+    X = indentPixels;
+  }
+  if (X < indentPixels) {
+    if (Exact) return false;
+    TTextCaretPos& p = target();
+    p.Offset = s;
+    p.Line = Line;
+    p.Column = indent;
+    p.VirtualSpaces = 0;
+    p.Trailing = between;
+    if (fresh) {
+      p.DesiredColumn = SpaceCells(X, space, true);
+      p.DesiredX = X;
+    }
+    return true;
+  }
+  if (s >= e) {
+    if (Exact) return false;
+    TTextCaretPos& p = target();
+    p.Offset = s;
+    p.Line = Line;
+    p.Trailing = false;
+    const int32_t cells = SpaceCells(X - indentPixels, space, between);
+    p.VirtualSpaces = Virtual ? cells : 0;
+    p.Column = indent + p.VirtualSpaces;
+    if (fresh) {
+      p.DesiredColumn = indent + cells;
+      p.DesiredX = X;
+    }
+    return true;
+  }
+  int32_t offset = e, column = 0, endX = 0;
+  bool stopped = false, trailing = false;
+  if (ShapedLayout(AV)) {
+    TShapedLineLayout layout(*this, AV, Line);
+    endX = layout.EndX;
+    column = layout.EndColumn;
+    trailing = false;  // beyond the text: the line end, shown after the text
+    for (const TShapedRunPlace& run : layout.Runs) {
+      if (X >= run.Near + run.Width) continue;
+      const int32_t local = layout.LocalX(run, X);
+      int32_t k;
+      if (run.IsSpace()) {
+        k = SpaceCells(run.IsRTL() ? run.Width - local : local, space, between);
+      } else if (run.IsTab()) {
+        k = between && X - run.Near > run.Width / 2 ? run.Chars : 0;
+      } else {
+        int32_t cp = 0, clusterTail = 0, chars = 0;
+        layout.Line->XToCP(run.Visual, local, cp, clusterTail, chars);
+        k = between ? cp + clusterTail : cp;
+      }
+      k = std::clamp(k, 0, run.Chars);
+      // Never between a letter and its marks or inside a surrogate pair.
+      while (k > 0 && k < run.Chars &&
+             (IsMarkChar(run.Text[static_cast<size_t>(k)]) || IsLowSurrogateUnit(run.Text[static_cast<size_t>(k)])))
+        --k;
+      trailing = false;
+      trailing = k == run.Chars && layout.TrailingAtEnd(run);
+      offset = run.Offsets[static_cast<size_t>(k)];
+      column = run.ColumnStart + layout.ColumnsInRun(run, k);
+      stopped = true;
+      break;
+    }
+  } else {
+    TPlainLineWalk w(*this, s, e, indent, indentPixels);
+    TCellStep st;
+    while (w.Next(st)) {
+      const int32_t left = w.X, right = w.X + st.Advance;
+      if (between ? X - left <= right - X : right > X) {
+        offset = st.Start;
+        stopped = true;
+        break;
+      }
+      w.Take(st);
+    }
+    column = w.Column;
+    endX = w.X;
+  }
+  if (!stopped && X >= endX + CharWidth && Exact && !Virtual) return false;
+  TTextCaretPos& p = target();
+  p.Offset = offset;
+  p.Line = Line;
+  p.Column = column;
+  p.Trailing = trailing;
+  p.VirtualSpaces = 0;
+  const int32_t beyond = stopped ? 0 : SpaceCells(X - endX, space, between);
+  if (fresh) {
+    p.DesiredX = X;
+    p.DesiredColumn = p.Column + beyond;
+  }
+  if (Virtual && !Exact) {
+    p.VirtualSpaces = beyond;
+    p.Column += beyond;
+  }
+  return true;
+}
+
+// --- Caret rectangles ---
+
+TRect TKVEditorText::CaretRectFromPosition(const TCaretPos* Pos, TAlternateView AV, uint8_t& Direction) {
+  // A position's aim is refreshed here: it is part of the position, not of what it means.
+  auto* p = const_cast<TTextCaretPos*>(dynamic_cast<const TTextCaretPos*>(Pos));
+  const TRect edges = TextEdges(AV);
+  const bool rtl = TextLayout == tlUniscribeRTL;
+  Direction = rtl ? 1 : 0;
+  const int32_t textLeft = edges.Left + LeftMargin, textRight = edges.Right - RightMargin;
+  TRect r;
+  int32_t x = 0, width = CharWidth;
+  if (!p || TextSize() == 0 || ViewLineCount[AV] < 2) {
+    r.Top = edges.Top + TopMargin;
+    if (p && p->DesiredX < 0) p->DesiredX = 0;
+  } else {
+    int32_t line = LastHitLine >= 0 ? LastHitLine : FindLine(p->Offset, AV);
+    line = std::clamp(line, 0, ViewLineCount[AV] - 2);
+    r.Top = (line - TopLine[AV]) * (LineHeight + ExtraLineSpacing) + edges.Top + TopMargin;
+    if (ShapedLayout(AV)) {
+      ShapedCaretRect(*p, line, AV, r, Direction);
+      return r;
+    }
+    int32_t s, e, indentPixels;
+    LineBounds(line, AV, s, e);
+    const int32_t indent = GetWrapIndentEx(line, AV, indentPixels);
+    TPlainLineWalk w(*this, s, e, indent, indentPixels);
+    TCellStep st;
+    bool onChar = false;
+    while (w.Next(st)) {
+      if (st.Stop > p->Offset) {
+        onChar = true;
+        break;
+      }
+      w.Take(st);
+    }
+    x = w.X - HorScroll[AV];
+    if (onChar) {
+      if (st.C == u'\t') width = ShowSpaces ? TabMarkWidth : SpaceWidth;
+      else if (st.C == u' ') width = DisplayedSpaceWidth;
+      else if (TextLayout == tlLTRMono) width = st.Columns * CharWidth;
+      else width = (st.Width > 0 ? st.Width : CharWidth) + st.Advance - st.Width;
+      if (width <= 0) width = CharWidth;
+    }
+    if (p->DesiredX < 0) p->DesiredX = w.X;
+  }
+  if (p && p->VirtualSpaces > 0) {
+    x += p->VirtualSpaces * DisplayedSpaceWidth;
+    width = SpaceWidth;
+  }
+  if (rtl) {
+    r.Right = textRight - x;
+    r.Left = r.Right - width;
+  } else {
+    r.Left = textLeft + x;
+    r.Right = r.Left + width;
+  }
+  r.Bottom = r.Top + LineHeight;
+  return r;
+}
+
+bool TKVEditorText::ShapedLayout(TAlternateView AV) const {
+  return (TextLayout == tlUniscribeLTR || TextLayout == tlUniscribeRTL) && UniscribeCaches[AV];
+}
+
+void TKVEditorText::ShapedCaretRect(TTextCaretPos& P, int32_t Line, TAlternateView AV, TRect& R, uint8_t& Direction) {
+  TShapedLineLayout layout(*this, AV, Line);
+  const uint8_t mainDirection = layout.RightToLeft ? 1 : 0;
+  Direction = mainDirection;
+  const int32_t top = R.Top;
+  int32_t k = 0;
+  const TShapedRunPlace* run = layout.Line ? layout.RunOfPosition(P.Offset, P.Trailing, k) : nullptr;
+  if (!run) {
+    const int32_t d = layout.S >= layout.E ? layout.IndentPixels : layout.EndX;
+    R = layout.ToView(d, d + CharWidth, AV);
+  } else if (k >= run->Chars) {  // at the run's logical end, with Trailing
+    if (layout.WithLayout(*run) || (layout.RightToLeft && run->Kind == urkTabLTR)) {
+      R = layout.ToView(run->Near + run->Width, run->Near + run->Width + CharWidth, AV);
+    } else {
+      R = layout.ToView(run->Near - CharWidth, run->Near, AV);
+      Direction = run->IsRTL() ? 1 : 0;
+    }
+  } else if (run->IsSpace()) {
+    const int32_t w = DisplayedSpaceWidth;
+    R = run->IsRTL() ? layout.PhysicalToView(*run, run->Width - (k + 1) * w, run->Width - k * w, AV)
+                     : layout.PhysicalToView(*run, k * w, (k + 1) * w, AV);
+    Direction = run->IsRTL() ? 1 : 0;
+  } else if (run->IsTab()) {
+    R = layout.ToView(run->Near, run->Near + (ShowSpaces ? TabMarkWidth : SpaceWidth), AV);
+  } else {
+    int32_t left = 0, right = 0;
+    Direction = layout.Line->CharBounds(run->Visual, k, left, right) ? 1 : 0;
+    // The marks of the character share its cell.
+    for (int32_t j = k + 1; j < run->Chars; ++j) {
+      const char16_t c = run->Text[static_cast<size_t>(j)];
+      if (!IsMarkChar(c) && !IsLowSurrogateUnit(c)) break;
+      int32_t l = 0, r = 0;
+      layout.Line->CharBounds(run->Visual, j, l, r);
+      if (r > l) {
+        left = std::min(left, l);
+        right = std::max(right, r);
+      }
+    }
+    if (right <= left) right = left + CharWidth;
+    R = layout.PhysicalToView(*run, left, right, AV);
+  }
+  const TRect edges = TextEdges(AV);
+  if (P.DesiredX < 0) {  // the caret's leading edge: the right one for a right-to-left caret
+    const int32_t lead = Direction ? R.Right : R.Left;
+    P.DesiredX = mainDirection ? edges.Right - RightMargin + HorScroll[AV] - lead
+                               : lead - (edges.Left + LeftMargin - HorScroll[AV]);
+  }
+  if (P.VirtualSpaces > 0) {
+    if (mainDirection) {
+      R.Right -= P.VirtualSpaces * DisplayedSpaceWidth;
+      R.Left = R.Right - SpaceWidth;
+    } else {
+      R.Left += P.VirtualSpaces * DisplayedSpaceWidth;
+      R.Right = R.Left + SpaceWidth;
+    }
+    Direction = mainDirection;
+  }
+  R.Top = top;
+  R.Bottom = top + LineHeight;
+}
+
+void TKVEditorText::UpdateCaret(TAlternateView AV, bool Apply) {
+  if (!Carets[AV] || UpdateCount > 0 || CharWidth == 0 || TextAreaWidth[avMain] <= 0) return;
+  LastHitLine = Carets[AV]->Line;
+  uint8_t direction = 0;
+  CaretRect[AV] = CaretRectFromPosition(Carets[AV].get(), AV, direction);
+  CaretDirection[AV] = direction;
+  const TRect edges = TextEdges(AV);
+  const int32_t reach = TextLayout == tlUniscribeRTL
+                            ? edges.Right + HorScroll[AV] + 8 * CharWidth - RightMargin - CaretRect[AV].Left
+                            : CaretRect[AV].Right + HorScroll[AV] + 8 * CharWidth - edges.Left - LeftMargin;
+  HorExtent[AV] = std::max(HorExtent[AV], reach);
+  if (Apply)
+    if (auto* v = BaseView(Views[AV])) v->SetCaretRect(CaretRect[AV], CaretDirection[AV]);
+}
+
+TRect TKVEditorText::GetSelectionRect(TAlternateView AV) {
+  TTextSelectionRange* s = Selections[AV].get();
+  if (!s) return {};
+  const bool forward = s->From->Offset < s->To->Offset ||
+                       (s->From->Offset == s->To->Offset && s->From->VirtualSpaces <= s->To->VirtualSpaces);
+  TTextCaretPos* first = forward ? s->From.get() : s->To.get();
+  TTextCaretPos* second = forward ? s->To.get() : s->From.get();
+  uint8_t direction;
+  LastHitLine = first->Line;
+  const TRect a = CaretRectFromPosition(first, AV, direction);
+  LastHitLine = second->Line;
+  const TRect b = CaretRectFromPosition(second, AV, direction);
+  LastHitLine = -1;
+  TRect r{a.Left, a.Top, b.Right, b.Bottom};
+  if (!s->Rectangular && first->Line != second->Line) {
+    const TRect edges = TextEdges(AV);
+    r.Left = edges.Left;
+    r.Right = edges.Right;
+  }
+  return r;
+}
+
+bool TKVEditorText::IsCaretVisible(TAlternateView AV) {
+  if (TextSize() == 0 || !Carets[AV] || ViewLineCount[AV] < 2) return false;
+  const int32_t line = Carets[AV]->Line;
+  if (line < TopLine[AV] || line > LastVisibleLine(AV)) return false;
+  uint8_t direction;
+  LastHitLine = line;
+  const TRect r = CaretRectFromPosition(Carets[AV].get(), AV, direction);
+  const TRect edges = TextEdges(AV);
+  return r.Left >= edges.Left + LeftMargin && r.Right <= edges.Right - RightMargin;
+}
+
+bool TKVEditorText::IsInMargin(int32_t X, int32_t Y, TAlternateView AV, bool Anywhere) {
+  const TRect edges = TextEdges(AV);
+  if (Y < edges.Top + TopMargin) return false;
+  const int32_t reach = std::max(MarginGap, DigitWidth);
+  if (TextLayout == tlUniscribeRTL) {
+    const int32_t edge = edges.Right - RightMargin;
+    return X >= edge && (Anywhere || X < edge + reach);
+  }
+  const int32_t edge = edges.Left + LeftMargin;
+  return X < edge && (Anywhere || X >= edge - reach);
+}
+
+bool TKVEditorText::MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32_t) {
+  if (Button != 0 || !(Shift & kMouseDoubleClick) || !Data) return false;
+  const TRect edges = BaseView(View) ? TextEdges(static_cast<TAlternateView>(BaseView(View)->AV)) : TextEdges(avMain);
+  const bool inMargin = (LeftMargin > 0 && X < edges.Left + LeftMargin) || (RightMargin > 0 && X >= edges.Right - RightMargin);
+  if (!inMargin) return false;
+  int32_t from, to;
+  if (NumberLines == numParas) {
+    FindParagraphBounds(GetCaretOffset(), from, to);
+  } else {
+    const TAlternateView av = ActiveView;
+    const int32_t line = std::clamp(Carets[av]->Line >= 0 ? Carets[av]->Line : FindLine(GetCaretOffset(), av), 0,
+                                    std::max(ViewLineCount[av] - 2, 0));
+    from = ViewLines(av)[line].offset;
+    to = ViewLines(av)[line + 1].offset;
+  }
+  SelectOffsetsInView(from, to, false, ActiveView);
+  return true;
+}
+
+void TKVEditorText::CaretToPoint(int32_t X, int32_t Y) {
+  auto p = PositionFromPoint(X, Y, ActiveView, false, Options.Contains(editBeyondEOL));
+  if (p) SetCaret(p.get());
+}
+
+// --- Caret placement ---
+
+namespace {
+
+// The line a caret at Offset shows on: a wrap point stays at the end of the
+// upper line when that is the sticky line.
+int32_t CaretLine(TKVEditorText& E, int32_t Offset, TAlternateView AV) {
+  if (Offset <= 0) return 0;
+  int32_t line = std::min(E.FindLine(Offset, AV), E.ViewLineCount[AV] - 2);
+  const auto& lines = E.ViewLines(AV);
+  if (line > 0 && lines[line].style == lbImplicit && lines[line].offset == Offset && E.StickyLine == line - 1)
+    --line;
+  return line;
+}
+
+}  // namespace
+
+int32_t TKVEditorText::LineOfPosition(const TTextCaretPos& P, TAlternateView AV) {
+  if (P.Line >= 0) return P.Line;
+  TTextCaretPos copy = P;
+  PlaceCaret(copy, AV);
+  return copy.Line;
+}
+
+void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
+  Pos.Offset = std::clamp(Pos.Offset, 0, TextSize());
+  if (!Data || ViewLineCount[AV] < 2) {
+    Pos.Line = 0;
+    Pos.Column = Pos.VirtualSpaces;
+    return;
+  }
+  Pos.Line = CaretLine(*this, Pos.Offset, AV);
+  Pos.Column = ColumnOfPosition(Pos, AV) + Pos.VirtualSpaces;
+}
+
+void TKVEditorText::PlaceCaret(TTextCaretPos& Caret, int32_t Offset, TAlternateView AV, bool KeepVirtual,
+                               bool KeepDesired) {
+  if (!Data) return;
+  Offset = std::clamp(Offset, 0, TextSize());
+  if (!View || !View->HasWindow()) {
+    Caret.Offset = Offset;
+    if (!KeepVirtual) Caret.VirtualSpaces = 0;
+    Caret.Line = -1;
+    return;
+  }
+  auto undo = BeginCaretMove(*this, Caret);
+  const int32_t oldLine = Caret.Line;
+  Caret.Offset = Offset;
+  if (Offset == 0 && ShapedLayout(AV)) Caret.Trailing = CaretBiDi && CaretBetweenChars(AV);
+  if (ViewLineCount[AV] < 2) {
+    Caret.Line = 0;
+    Caret.Column = 0;
+  } else {
+    Caret.Line = CaretLine(*this, Offset, AV);
+    Caret.Column = ColumnOfPosition(Caret, AV);
+  }
+  if (KeepVirtual) Caret.Column += Caret.VirtualSpaces;
+  else Caret.VirtualSpaces = 0;
+  if (!KeepDesired) {
+    Caret.DesiredColumn = Caret.Column;
+    Caret.DesiredX = std::min(-std::abs(Caret.DesiredX), -1);
+  }
+  EndCaretMove(*this, std::move(undo));
+  const bool active = &Caret == Carets[ActiveView].get();
+  if (active && oldLine >= 0 && oldLine != Caret.Line) {
+    auto* v = BaseView(View);
+    if (v && v->IsActiveLineHighlighted()) {
+      if (TextSize() == 0) {
+        RepaintView(AV);
+      } else {
+        const int32_t last = LastVisibleLine(AV);
+        if (oldLine >= TopLine[AV] && oldLine < ViewLineCount[AV] - 1 && oldLine <= last)
+          PaintLines(oldLine, oldLine, AV);
+        if (Caret.Line >= TopLine[AV] && Caret.Line <= last) PaintLines(Caret.Line, Caret.Line, AV);
+      }
+    }
+  }
+  if (active) CaretMoved();
+}
+
+void TKVEditorText::MoveCaretToColumn(TTextCaretPos& Caret, int32_t Column, bool BeyondEOL, bool Horizontal,
+                                      bool TabRounding, TAlternateView AV, bool, bool) {
+  if (!Data) return;
+  auto undo = BeginCaretMove(*this, Caret);
+  if (Horizontal) Caret.DesiredColumn = Column;
+  if (ViewLineCount[AV] >= 2) {
+    if (Caret.Line < 0 || Caret.Line > ViewLineCount[AV] - 2) Caret.Line = CaretLine(*this, Caret.Offset, AV);
+    int32_t s, e, startX;
+    LineBounds(Caret.Line, AV, s, e);
+    const int32_t startColumn = GetWrapIndentEx(Caret.Line, AV, startX);
+    Caret.Trailing = false;
+    Caret.VirtualSpaces = 0;
+    if (s < e && ShapedLayout(AV)) {
+      TShapedLineLayout layout(*this, AV, Caret.Line);
+      int32_t reached;
+      bool trailing;
+      Caret.Offset = layout.OffsetAtColumn(Column, TabRounding, reached, trailing);
+      Caret.Column = reached;
+      Caret.Trailing = trailing;
+      if (BeyondEOL && Column > layout.EndColumn) {
+        Caret.Offset = e;
+        Caret.VirtualSpaces = Column - layout.EndColumn;
+        Caret.Column = Column;
+      }
+    } else if (startColumn < Column && s < e) {
+      int32_t reached, x;
+      Caret.Offset = OffsetAtColumn(s, e, startColumn, Column, AV, reached, x, TabRounding);
+      Caret.Column = reached;
+      // Only a caret at the line end stands in virtual space (not one kept before a tab).
+      if (BeyondEOL && reached < Column && Caret.Offset >= e) {
+        Caret.VirtualSpaces = Column - reached;
+        Caret.Column = Column;
+      }
+    } else if (BeyondEOL && startColumn < Column) {
+      Caret.Offset = s;
+      Caret.Column = Column;
+      Caret.VirtualSpaces = Column - startColumn;
+    } else {
+      Caret.Offset = s;
+      Caret.Column = startColumn;
+    }
+  }
+  if (Horizontal) {
+    Caret.DesiredColumn = Caret.Column;
+    Caret.DesiredX = std::min(-std::abs(Caret.DesiredX), -1);
+  }
+  EndCaretMove(*this, std::move(undo));
+  if (&Caret == Carets[ActiveView].get()) CaretMoved();
+}
+
+void TKVEditorText::MoveCaretToX(TTextCaretPos& Caret, int32_t X, bool BeyondEOL, TAlternateView AV) {
+  if (!Data || ViewLineCount[AV] < 2) return;
+  auto undo = BeginCaretMove(*this, Caret);
+  if (Caret.Line < 0 || Caret.Line > ViewLineCount[AV] - 2) Caret.Line = CaretLine(*this, Caret.Offset, AV);
+  std::unique_ptr<TTextCaretPos> none;
+  FindPositionInLine(&Caret, none, AV, X, Caret.Line, false, BeyondEOL);
+  EndCaretMove(*this, std::move(undo));
+  if (&Caret == Carets[ActiveView].get()) CaretMoved();
+}
+
+void TKVEditorText::MoveCaretToLine(TTextCaretPos& Caret, int32_t Line, bool BeyondEOL, TAlternateView AV) {
+  if (!Data || ViewLineCount[AV] < 2) return;
+  Line = std::clamp(Line, 0, ViewLineCount[AV] - 2);
+  if (Caret.DesiredX < 0) {  // the aim is still marked for refreshing: take the caret's x now
+    LastHitLine =
+        Caret.Line >= 0 ? std::min(Caret.Line, ViewLineCount[AV] - 2) : CaretLine(*this, Caret.Offset, AV);
+    uint8_t direction;
+    CaretRectFromPosition(&Caret, AV, direction);
+    LastHitLine = -1;
+    Caret.DesiredX += Caret.VirtualSpaces * DisplayedSpaceWidth;
+  }
+  const int32_t oldLine = Caret.Line;
+  auto undo = BeginCaretMove(*this, Caret);
+  {
+    TUndoOff off(*this);
+    Caret.Line = Line;
+    if (Monospaced) MoveCaretToColumn(Caret, Caret.DesiredColumn, BeyondEOL, false, true, AV, false, false);
+    else MoveCaretToX(Caret, std::abs(Caret.DesiredX), BeyondEOL, AV);
+  }
+  EndCaretMove(*this, std::move(undo));
+  if (&Caret == Carets[ActiveView].get() && oldLine != Caret.Line) {
+    auto* v = BaseView(View);
+    if (v && v->IsActiveLineHighlighted()) {
+      const int32_t last = LastVisibleLine(AV);
+      if (oldLine >= TopLine[AV] && oldLine <= last) PaintLines(oldLine, oldLine, AV);
+      if (Caret.Line >= TopLine[AV] && Caret.Line <= last) PaintLines(Caret.Line, Caret.Line, AV);
+    }
+  }
+}
+
+void TKVEditorText::DropVirtualSpaces(TTextCaretPos& Caret, TAlternateView AV) {
+  if (Caret.VirtualSpaces <= 0) return;
+  auto undo = BeginCaretMove(*this, Caret);
+  Caret.Column -= Caret.VirtualSpaces;
+  Caret.VirtualSpaces = 0;
+  EndCaretMove(*this, std::move(undo));
+  UpdateCaret(AV, true);
+}
+
+void TKVEditorText::MoveCaretToLineStart() {
+  TTextCaretPos& caret = *Carets[ActiveView];
+  if (!Data || ViewLineCount[ActiveView] < 2) return;
+  int32_t s, e;
+  const int32_t line = caret.Line >= 0 ? caret.Line : CaretLine(*this, caret.Offset, ActiveView);
+  LineBounds(line, ActiveView, s, e);
+  caret.Trailing = !CaretBiDi;
+  PlaceCaret(caret, s, ActiveView, false, false);
+}
+
+void TKVEditorText::SetCaretInView(const TTextCaretPos& Pos, TAlternateView AV) {
+  if (!Carets[AV] || &Pos == Carets[AV].get() || Pos.Equals(*Carets[AV])) return;
+  TTextCaretPos& caret = *Carets[AV];
+  if (!View || !View->HasWindow()) {
+    caret.Assign(Pos);
+    caret.Line = -1;
+    return;
+  }
+  TTextCaretPos p = Pos;
+  if (p.Offset < 0 || p.Offset > TextSize()) p.Line = -1;
+  if (p.Line < 0) RelocatePosition(p, AV);
+  std::unique_ptr<TKVEditorUndoCaretMove> item;
+  if (!PendingEdit && CanRecordUndo())
+    item = std::make_unique<TKVEditorUndoCaretMove>(this, GetCaret(), CaretAlternateOrNil());
+  const int32_t oldLine = caret.Line;
+  caret.Assign(p);
+  EndCaretMove(*this, std::move(item));
+  auto* v = BaseView(View);
+  if (oldLine != caret.Line && v && v->IsActiveLineHighlighted()) {
+    if (TextSize() == 0) {
+      RepaintView(AV);
+    } else {
+      const int32_t last = LastVisibleLine(AV);
+      if (oldLine >= TopLine[AV] && oldLine <= last) PaintLines(oldLine, oldLine, AV);
+      if (caret.Line >= TopLine[AV] && caret.Line <= last) PaintLines(caret.Line, caret.Line, AV);
+    }
+  }
+  if (AV == ActiveView) CaretMoved();
+}
+
+// --- Selected text ---
+
+std::u16string TKVEditorText::GetSelectedTextInView(TAlternateView AV) {
+  TTextSelectionRange* s = Selections[AV].get();
+  if (!Data || !s || s->IsEmpty()) return {};
+  if (s->Rectangular && s->From->Line != s->To->Line) {
+    int32_t left, right, top, bottom;
+    s->GetColumnsAndLines(left, right, top, bottom);
+    const std::u16string_view lineBreak = LineBreakString(LineBreakStyle);
+    std::u16string text;
+    for (int32_t line = top; line <= bottom; ++line) {
+      int32_t from, to, leading, trailing;
+      ColumnsToOffsets(line, left, right, AV, from, to, leading, trailing);
+      if (to > from) text += Data->GetText(from, to);
+      text.append(static_cast<size_t>(trailing), u' ');
+      text += lineBreak;
+    }
+    return text;
+  }
+  int32_t a, b;
+  s->GetOffsets(a, b);
+  return Data->GetText(a, b);
+}
+
+bool TKVEditorText::SelectionSpansLines() {
+  const TTextSelectionRange& s = *Selections[ActiveView];
+  return s.From->Line != s.To->Line;
+}
+
+void TKVEditorText::ReplaceSelection(const std::u16string& Text) {
+  if (ReadOnly || !Data) return;
+  TUpdateBracket bracket(*this);
+  TTextSelectionRange& s = *Selections[ActiveView];
+  const bool forward = s.IsForward();
+  const bool rectangular = s.Rectangular && s.From->Line != s.To->Line;
+  int32_t a, b;
+  s.GetOffsets(a, b);
+  TTextCaretPos& caret = *Carets[ActiveView];
+  PlaceCaret(caret, a, ActiveView, false, false);
+  DropVirtualSpaces(caret, ActiveView);
+  if (rectangular) {  // each line's part of the block, from the bottom up
+    int32_t left, right, top, bottom;
+    s.GetColumnsAndLines(left, right, top, bottom);
+    for (int32_t line = bottom; line >= top; --line) {
+      int32_t from, to;
+      ColumnsToOffsets(line, left, right, from, to, ActiveView);
+      if (to > from) {
+        PosKVEdit p = Data->PosAt(from);
+        Data->DeleteAt(p, to);
+      }
+    }
+    LineBounds(top, ActiveView, a, b);
+    int32_t from, to;
+    ColumnsToOffsets(top, left, left, from, to, ActiveView);
+    a = from;
+  } else if (b > a) {
+    PosKVEdit p = Data->PosAt(a);
+    Data->DeleteAt(p, b);
+  }
+  if (Text.empty()) {
+    SelectOffsetsInView(a, a, false, ActiveView);
+    return;
+  }
+  const int32_t before = Data->Size;
+  PosKVEdit p = Data->PosAt(a);
+  Data->InsertStringAt(p, Text);
+  const int32_t end = a + Data->Size - before;
+  if (forward) SelectOffsetsInView(a, end, false, ActiveView);
+  else SelectOffsetsInView(end, a, false, ActiveView);
+  PlaceCaret(caret, forward ? end : a, ActiveView, false, false);
+}
+
+void TKVEditorText::AppendKeptData(TKVEditorData& Target, int32_t Offset) {
+  if (!KeptData) return;
+  const int32_t at = Offset < 0 ? Target.Size : std::min(Offset, Target.Size);
+  const int32_t before = Target.Size;
+  PosKVEdit p = Target.PosAt(at);
+  if (PendingEdit || KeptDataOwned.get() != KeptData) Target.InsertDataCopyAt(p, *KeptData);
+  else Target.InsertDataOwnedAt(p, std::move(KeptDataOwned));
+  KeptData = nullptr;
+  KeptDataOwned.reset();
+  const int32_t end = at + Target.Size - before;
+  PosKVEdit q = Target.PosAt(end);
+  if (end > 0 && IsBreakChar(Target.PrevChar(q))) return;
+  PosKVEdit r = Target.PosAt(end);
+  Target.InsertStringAt(r, u"\r\n");
+}
+
+// --- Keeping positions valid ---
+
+std::vector<std::pair<TTextCaretPos*, TAlternateView>> TKVEditorText::KeptPositions() {
+  std::vector<std::pair<TTextCaretPos*, TAlternateView>> out;
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (Carets[av]) out.push_back({Carets[av].get(), av});
+    if (Selections[av]) {
+      out.push_back({Selections[av]->From.get(), av});
+      out.push_back({Selections[av]->To.get(), av});
+    }
+    if (auto* a = dynamic_cast<TTextCaretPos*>(SelectionAnchor[av].get())) out.push_back({a, av});
+    for (auto& e : EditPositions[av])
+      if (auto* p = dynamic_cast<TTextCaretPos*>(e.get())) out.push_back({p, av});
+  }
+  out.push_back({SearchRange->From.get(), ActiveView});
+  out.push_back({SearchRange->To.get(), ActiveView});
+  if (RememberedPos) out.push_back({RememberedPos.get(), ActiveView});
+  if (DropPosition) out.push_back({DropPosition.get(), ActiveView});
+  if (auto* m = dynamic_cast<TTextCaretPos*>(MouseAnchor.get())) out.push_back({m, ActiveView});
+  return out;
+}
+
+void TKVEditorText::ShiftPositions(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+  // Selection ends follow their own pushing rule; every other position is pushed by InsertPushesAll.
+  auto isEnd = [&](const TTextCaretPos* P, bool& Pushed) {
+    for (TTextSelectionRange* r : {Selections[avMain].get(), Selections[avAlternate].get(), SearchRange.get()}) {
+      if (!r || (P != r->From.get() && P != r->To.get())) continue;
+      if (r->IsEmpty()) {
+        Pushed = true;
+      } else {
+        const TTextCaretPos* other = P == r->From.get() ? r->To.get() : r->From.get();
+        const bool lower = P->Offset < other->Offset || (P->Offset == other->Offset && P == r->From.get());
+        Pushed = lower ? InsertPushesSelStart : InsertPushesSelEnd;
+      }
+      return true;
+    }
+    return false;
+  };
+  const int32_t size = TextSize();
+  std::vector<std::pair<TTextCaretPos*, int32_t>> moved;
+  for (auto [p, av] : KeptPositions()) {
+    bool pushed = InsertPushesAll;
+    isEnd(p, pushed);
+    bool atEnd;
+    const int32_t o = MovedOffset(p->Offset, Offset, RemovedLength, InsertedLength, pushed, atEnd);
+    moved.push_back({p, std::clamp(o, 0, size)});
+    if (atEnd) p->Trailing = CaretBetweenChars(av);
+  }
+  // Offsets are decided before any moves, as the ends of one range are judged together.
+  for (auto [p, o] : moved) {
+    p->Offset = o;
+    p->Line = -1;
+  }
+}
+
+void TKVEditorText::PlaceKeptPositions(bool Align) {
+  for (auto [p, av] : KeptPositions()) {
+    if (Align) p->Offset = AlignOffset(p->Offset);
+    PlaceCaret(*p, Views[av] ? av : avMain);
+  }
+}
+
+namespace {
+
+// The ends of a block keep their columns through an edit.
+struct TBlockColumns {
+  std::array<std::pair<int32_t, int32_t>, 2> Columns{};
+  std::array<bool, 2> Block{};
+  explicit TBlockColumns(TKVEditorText& E) {
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (!E.Selections[av] || !E.Selections[av]->Rectangular) continue;
+      Block[av] = true;
+      Columns[av] = {E.Selections[av]->From->Column, E.Selections[av]->To->Column};
+    }
+  }
+  void Restore(TKVEditorText& E) {
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (!Block[av] || !E.Selections[av] || !E.Views[av]) continue;
+      E.PlaceAtColumn(*E.Selections[av]->From, Columns[av].first, av);
+      E.PlaceAtColumn(*E.Selections[av]->To, Columns[av].second, av);
+    }
+  }
+};
+
+}  // namespace
+
+void TKVEditorText::PlaceAtColumn(TTextCaretPos& Pos, int32_t Column, TAlternateView AV) {
+  if (!Data || ViewLineCount[AV] < 2) return;
+  const int32_t line = FindLine(Pos.Offset, AV);
+  int32_t from, to;
+  ColumnsToOffsets(line, Column, Column, from, to, AV);
+  Pos.Offset = from;
+  Pos.VirtualSpaces = 0;
+  PlaceCaret(Pos, AV);
+  Pos.VirtualSpaces = std::max(Column - Pos.Column, 0);
+  Pos.Column += Pos.VirtualSpaces;
+}
+
+void TKVEditorText::AdjustPositionsForInsert(int32_t Offset, int32_t Length) {
+  AdjustPositionsForReplace(Offset, 0, Length);
+}
+
+void TKVEditorText::AdjustPositionsForDelete(int32_t Offset, int32_t Length) {
+  AdjustPositionsForReplace(Offset, Length, 0);
+}
+
+void TKVEditorText::AdjustPositionsForReplace(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+  TBlockColumns blocks(*this);
+  ShiftPositions(Offset, RemovedLength, InsertedLength);
+  if (SyncDataCount != 0) return;  // lines follow when the data-sync bracket closes
+  PlaceKeptPositions(false);
+  blocks.Restore(*this);
+}
+
+void TKVEditorText::AdjustPositionForInsert(TTextCaretPos& Position, TAlternateView AV, int32_t Offset,
+                                            int32_t Length, bool Pushed) {
+  AdjustPositionForReplace(Position, AV, Offset, 0, Length, Pushed);
+}
+
+void TKVEditorText::AdjustPositionForDelete(TTextCaretPos& Position, TAlternateView AV, int32_t Offset,
+                                            int32_t Length) {
+  AdjustPositionForReplace(Position, AV, Offset, Length, 0, false);
+}
+
+void TKVEditorText::AdjustPositionForReplace(TTextCaretPos& Position, TAlternateView AV, int32_t Offset,
+                                             int32_t OldLength, int32_t NewLength, bool Pushed) {
+  bool atEnd;
+  Position.Offset =
+      std::clamp(MovedOffset(Position.Offset, Offset, OldLength, NewLength, Pushed, atEnd), 0, TextSize());
+  if (atEnd) Position.Trailing = CaretBetweenChars(AV);
+  Position.Line = -1;
+  if (SyncDataCount == 0) PlaceCaret(Position, AV);
+}
+
+void TKVEditorText::RemeasureViews() {
+  if (CaretBetweenChars(ActiveView) || CharWidth <= 0 || TextAreaWidth[avMain] <= 0) return;
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av] || !Carets[av]) continue;
+    for (TTextCaretPos* p : {Carets[av].get(), Selections[av]->From.get(), Selections[av]->To.get()})
+      RelocatePosition(*p, av);
+  }
+  RelocatePosition(*SearchRange->From, ActiveView);
+  RelocatePosition(*SearchRange->To, ActiveView);
+}
+
+void TKVEditorText::RelocatePosition(TTextCaretPos& Position, TAlternateView AV, bool) {
+  TUndoOff off(*this);
+  if (!CaretBetweenChars(AV)) Position.Trailing = false;
+  PlaceCaret(Position, AV);
+}
+
+void TKVEditorText::RelocateViewPositions(TAlternateView AV) {
+  if (!Carets[AV]) return;
+  Carets[AV]->Line = -1;
+  RelocateUnplacedViewPositions(AV);
+}
+
+void TKVEditorText::RelocateUnplacedViewPositions(TAlternateView AV) {
+  for (auto [p, av] : KeptPositions())
+    if (av == AV && p->Line < 0 && p != SearchRange->From.get() && p != SearchRange->To.get() &&
+        p != RememberedPos.get() && p != DropPosition.get())
+      RelocatePosition(*p, AV);
+}
+
+void TKVEditorText::RelocateSharedPositions() {
+  for (TTextCaretPos* p : {DropPosition.get(), SearchRange->From.get(), SearchRange->To.get(), RememberedPos.get()})
+    if (p) RelocatePosition(*p, ActiveView);
+}
+
+void TKVEditorText::RelocateUnplacedSharedPositions() {
+  for (TTextCaretPos* p : {DropPosition.get(), RememberedPos.get()})
+    if (p && p->Line < 0) RelocatePosition(*p, ActiveView);
+  RelocatePosition(*SearchRange->From, ActiveView);
+  RelocatePosition(*SearchRange->To, ActiveView);
+}
+
+void TKVEditorText::RelocateAllPositions() {
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av] || !Carets[av]) continue;
+    for (auto [p, pav] : KeptPositions())
+      if (pav == av) p->Line = -1;
+    RelocateUnplacedViewPositions(av);
+  }
+  RelocateSharedPositions();
+}
+
+void TKVEditorText::RelocateUnplacedPositions() {
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av]) RelocateUnplacedViewPositions(av);
+  RelocateUnplacedSharedPositions();
+}
+
+}  // namespace vtq

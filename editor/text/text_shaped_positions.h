@@ -1,0 +1,71 @@
+#pragma once
+// A shaped displayed line laid out run by run in visual order, for the
+// positions of the complex-script layouts.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/core/editor_model.h"
+#include "editor/core/uniscribe_line_qt.h"
+#include "platform/geometry.h"
+
+namespace vtq {
+
+class TKVEditorText;
+
+struct TShapedRunPlace {
+  int32_t Visual = 0, Run = 0;  // visual position and logical index
+  uint8_t Kind = urkTextLTR;
+  int32_t Near = 0;   // layout x of the edge the walk reaches first
+  int32_t Width = 0;  // pixels
+  int32_t Start = 0, Length = 0;  // buffer offset and bytes
+  int32_t Chars = 0;              // UTF-16 units
+  int32_t Columns = 0, ColumnStart = 0;
+  std::vector<int32_t> Offsets;  // of each unit, then the run's end
+  std::u16string Text;
+  bool IsRTL() const { return (Kind & 1) != 0; }
+  bool IsText() const { return Kind == urkTextLTR || Kind == urkTextRTL; }
+  bool IsSpace() const { return Kind == urkSpaceLTR || Kind == urkSpaceRTL; }
+  bool IsTab() const { return Kind == urkTabLTR || Kind == urkTabRTL; }
+};
+
+class TShapedLineLayout {
+ public:
+  TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex);
+  ~TShapedLineLayout();
+  TShapedLineLayout(const TShapedLineLayout&) = delete;
+  TShapedLineLayout& operator=(const TShapedLineLayout&) = delete;
+
+  bool RightToLeft = false;
+  int32_t S = 0, E = 0;
+  int32_t IndentColumns = 0, IndentPixels = 0;
+  int32_t EndX = 0, EndColumn = 0;
+  TUniscribeLine* Line = nullptr;  // held until destruction
+  std::vector<TShapedRunPlace> Runs;  // in layout order
+
+  // The run goes the layout's way.
+  bool WithLayout(const TShapedRunPlace& P) const;
+  // Columns from the run's near edge to unit K (counted from its logical start).
+  int32_t ColumnsInRun(const TShapedRunPlace& P, int32_t K) const;
+  // The run that shows a position (a position on a run boundary with
+  // Trailing belongs to the run that ends there) and its unit index; nullptr
+  // at the line end.
+  const TShapedRunPlace* RunOfPosition(int32_t Offset, bool Trailing, int32_t& K) const;
+  int32_t ColumnOf(int32_t Offset, bool Trailing) const;
+  // A position at the run's logical end stays with the run (Trailing) unless
+  // the next run in text order follows on screen and both go the layout's way.
+  bool TrailingAtEnd(const TShapedRunPlace& P) const;
+  // The offset where Target column is reached, and the column there.
+  int32_t OffsetAtColumn(int32_t Target, bool TabRounding, int32_t& Column, bool& Trailing) const;
+  // A layout-x range, and a range of run-relative pixels from the run's left end, in view coordinates.
+  TRect ToView(int32_t D0, int32_t D1, TAlternateView AV) const;
+  TRect PhysicalToView(const TShapedRunPlace& P, int32_t Left, int32_t Right, TAlternateView AV) const;
+  // Layout x X as pixels from the run's left end.
+  int32_t LocalX(const TShapedRunPlace& P, int32_t X) const;
+
+ private:
+  TKVEditorText& editor_;
+  TAlternateView av_;
+};
+
+}  // namespace vtq

@@ -1,0 +1,443 @@
+// Differential tests: generated regexes and subjects run through a real
+// engine of this machine (perl, python3, node, java, tclsh as one batch
+// process each; glibc regcomp/regexec and libstdc++ std::regex in process)
+// and through the flavor that emulates it; the first match's group spans
+// must agree. Differences that are known are listed with a reason in
+// tests/conformance/expected/<list>.tsv, as for the suites.
+//
+// VTQ_DIFFERENTIAL_SEED and VTQ_DIFFERENTIAL_REGEXES give another seed and
+// more regexes for a larger run (tools/probe/differential_run.sh); such a
+// run reports new differences as unexpected failures.
+#include <gtest/gtest.h>
+#include <regex.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "platform/utf.h"
+#include "suite_harness.h"
+
+namespace vtq::conformance {
+namespace {
+
+// What a family of flavors can write; the generator uses nothing else.
+struct TGrammar {
+  std::vector<std::string> Atoms;       // single-position items
+  std::vector<std::string> Assertions;  // zero-width items, never quantified
+  std::vector<std::string> Quantifiers;
+  std::string Open, Close;   // a capturing group
+  std::string NonCapturing;  // "" when the family has none
+  std::string Or;            // "" when the family has no alternation
+  std::string BackRef;       // the back-reference prefix; "" when none
+  bool AnchorsAtEndsOnly = false;  // ^ and $ only at the ends of the whole regex
+};
+
+TGrammar BacktrackingGrammar(const std::string& boundary) {
+  TGrammar g;
+  g.Atoms = {"a", "b", "c", "a", "b", ".", "[ab]", "[^a]", "\\d", "\\w", "\\s", "[a-c]"};
+  g.Assertions = {"^", "$", boundary};
+  g.Quantifiers = {"*", "+", "?", "{2}", "{1,2}", "{0,2}", "{2,}", "*?", "+?", "??", "{1,2}?"};
+  g.Open = "(";
+  g.Close = ")";
+  g.NonCapturing = "(?:";
+  g.Or = "|";
+  g.BackRef = "\\";
+  return g;
+}
+
+TGrammar EreGrammar() {
+  TGrammar g;
+  g.Atoms = {"a", "b", "c", "a", "b", ".", "[ab]", "[^a]", "[a-c]"};
+  g.Quantifiers = {"*", "+", "?", "{2}", "{1,2}", "{0,2}", "{2,}"};
+  g.Open = "(";
+  g.Close = ")";
+  g.Or = "|";
+  g.AnchorsAtEndsOnly = true;
+  return g;
+}
+
+TGrammar BreGrammar() {
+  TGrammar g;
+  g.Atoms = {"a", "b", "c", "a", "b", ".", "[ab]", "[^a]", "[a-c]"};
+  g.Quantifiers = {"*", "\\{2\\}", "\\{1,2\\}", "\\{0,2\\}", "\\{2,\\}"};
+  g.Open = "\\(";
+  g.Close = "\\)";
+  g.AnchorsAtEndsOnly = true;
+  return g;
+}
+
+class TRegexGenerator {
+ public:
+  TRegexGenerator(const TGrammar& g, uint32_t seed, bool lineBreaks) : G(g), Random(seed), LineBreaks(lineBreaks) {}
+
+  std::string Regex() {
+    Opened = 0;
+    Closed.clear();
+    std::string r = Sequence(0);
+    if (G.AnchorsAtEndsOnly) {
+      if (Pick(4) == 0) r = "^" + r;
+      if (Pick(4) == 0) r += "$";
+    }
+    return r;
+  }
+
+  // A subject over the atoms' alphabet, with now and then a digit, a space or a line break.
+  std::string Subject() {
+    static const char kChars[] = "aaabbbcab1 \n";
+    std::string s;
+    for (int n = Pick(8); n > 0; --n) s += kChars[Pick(int(sizeof kChars) - (LineBreaks ? 1 : 2))];
+    return s;
+  }
+
+ private:
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Random); }
+
+  std::string Sequence(int depth) {
+    std::string s;
+    for (int n = 1 + Pick(3); n > 0; --n) s += Piece(depth);
+    if (!G.Or.empty() && depth < 3 && Pick(5) == 0) s += G.Or + Sequence(depth + 1);
+    return s;
+  }
+
+  std::string Piece(int depth) {
+    const int kind = Pick(10);
+    if (kind == 0 && !G.Assertions.empty()) return G.Assertions[size_t(Pick(int(G.Assertions.size())))];
+    if (kind == 1 && !G.BackRef.empty() && !Closed.empty())
+      return G.BackRef + std::to_string(Closed[size_t(Pick(int(Closed.size())))]);
+    std::string item;
+    if (kind <= 4 && depth < 3) {
+      if (!G.NonCapturing.empty() && Pick(3) == 0) {
+        item = G.NonCapturing + Sequence(depth + 1) + G.Close;
+      } else {
+        const int number = ++Opened;
+        item = G.Open + Sequence(depth + 1) + G.Close;
+        if (number <= 9) Closed.push_back(number);
+      }
+    } else {
+      item = G.Atoms[size_t(Pick(int(G.Atoms.size())))];
+    }
+    if (Pick(2) == 0) item += G.Quantifiers[size_t(Pick(int(G.Quantifiers.size())))];
+    return item;
+  }
+
+  const TGrammar& G;
+  std::mt19937 Random;
+  const bool LineBreaks;
+  int Opened = 0;
+  std::vector<int> Closed;
+};
+
+uint32_t Seed() {
+  const char* s = std::getenv("VTQ_DIFFERENTIAL_SEED");
+  return s ? uint32_t(std::strtoul(s, nullptr, 10)) : 20261214u;
+}
+
+int RegexCount() {
+  const char* s = std::getenv("VTQ_DIFFERENTIAL_REGEXES");
+  return s ? std::max(1, std::atoi(s)) : 400;
+}
+
+struct TDiffCase {
+  std::string Regex, Subject;  // UTF-8
+};
+
+// Regexes worth a look whatever the seed: empty matches, nested and repeated
+// groups, alternation order and length, back-references.
+std::vector<std::string> CuratedRegexes(const std::string& family) {
+  if (family == "bre")
+    return {"a*", "\\(a*\\)*", "\\(a*\\)\\{2\\}", "\\(a\\|b\\)*", "\\(ab*\\)*b", "a\\{0\\}b", "\\(a\\)\\(b\\)*\\2",
+            "^*a", "a**", "\\(^a\\)", "[]a]*", "[a-]*b"};
+  if (family == "ere")
+    return {"a*", "(a*)*", "(a*)+", "(a|ab)(c|bcd)?", "(a|ab|abc)*", "(ab|a)(bc|c)*", "a{0}b", "(a|b)*c", "x*",
+            "()", "(a*)(b*)*", "[]a]*", "[a-]*b", "a|ab|abc"};
+  const std::vector<std::string> common = {
+      "a*", "(a*)*", "(a*)+", "(a|ab)(c|bcd)?", "(a|ab|abc)*", "((a)|b)+", "(a)|b", "(?:(a)|b)*", "(a*?)*b",
+      "(a|b)*?c", "^(a+)+$", "a{0}b", "(a)\\1", "(a?)*\\1", "x*", "\\b\\w+\\b", "()", "(a*)(b*)*"};
+  return common;
+}
+
+// `leftOut`: curated regexes the engine cannot answer (it never returns).
+std::vector<TDiffCase> GenerateCases(const TGrammar& g, const std::string& family,
+                                     const std::vector<std::string>& leftOut = {}, bool lineBreaks = true) {
+  TRegexGenerator gen(g, Seed(), lineBreaks);
+  std::vector<TDiffCase> cases;
+  const std::vector<std::string> subjects = {"", "a", "ab", "aab", "abc", "abcd", "ba", "aaa", "bbbc", "a b1"};
+  for (const std::string& r : CuratedRegexes(family)) {
+    if (std::find(leftOut.begin(), leftOut.end(), r) != leftOut.end()) continue;
+    for (const std::string& s : subjects) cases.push_back({r, s});
+  }
+  for (int n = RegexCount(); n > 0; --n) {
+    const std::string r = gen.Regex();
+    for (int k = 0; k < 5; ++k) cases.push_back({r, gen.Subject()});
+  }
+  return cases;
+}
+
+// An engine's answer to one case.
+struct TOracleAnswer {
+  char Kind = '?';  // 'E' rejected, 'N' no match, 'M' a match, '?' no answer (the engine gave up)
+  std::vector<TProbeSpan> Groups;
+};
+
+TOracleAnswer ParseAnswer(const std::string& line) {
+  TOracleAnswer a;
+  if (line.empty()) return a;
+  if (line[0] == 'E' || line[0] == 'N') {
+    a.Kind = line[0];
+    return a;
+  }
+  if (line[0] != 'M') return a;
+  a.Kind = 'M';
+  std::istringstream in(line.substr(1));
+  int x = 0, y = 0;
+  while (in >> x >> y) a.Groups.emplace_back(x, y);
+  return a;
+}
+
+std::string Hex(const std::string& s) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : s) {
+    h += kDigits[c >> 4];
+    h += kDigits[c & 15];
+  }
+  return h;
+}
+
+bool HasProgram(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs one engine's program once over all the cases; answers one line per case,
+// or nothing when the program failed.
+std::vector<TOracleAnswer> RunOracleProgram(const std::string& command, const std::vector<TDiffCase>& cases) {
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  const std::string path = dir + "/vtq_oracle_" + std::to_string(getpid()) + "_" +
+                           std::to_string(std::hash<std::string>()(command)) + ".txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (const TDiffCase& c : cases) out << Hex(c.Regex) << '\t' << Hex(c.Subject) << '\n';
+  }
+  std::vector<TOracleAnswer> answers;
+  // The engines' own sanitizer-free runs: the test's ASan settings stay out of them.
+  // A time limit keeps an engine that never returns from holding up the tests.
+  FILE* p = popen(("env -u LD_PRELOAD -u ASAN_OPTIONS timeout 300 " + command + " " + path).c_str(), "r");
+  if (p) {
+    std::string line;
+    for (int c; (c = std::fgetc(p)) != EOF;) {
+      if (c != '\n') {
+        line += char(c);
+        continue;
+      }
+      answers.push_back(ParseAnswer(line));
+      line.clear();
+    }
+    const int status = pclose(p);
+    if (status != 0) answers.clear();
+  }
+  if (!std::getenv("VTQ_DIFFERENTIAL_KEEP")) std::remove(path.c_str());
+  return answers;
+}
+
+// glibc's regcomp/regexec, in this process.
+std::vector<TOracleAnswer> RunGlibc(int cflags, const std::vector<TDiffCase>& cases) {
+  std::vector<TOracleAnswer> answers;
+  for (const TDiffCase& c : cases) {
+    TOracleAnswer a;
+    regex_t re;
+    if (regcomp(&re, c.Regex.c_str(), cflags) != 0) {
+      a.Kind = 'E';
+    } else {
+      std::vector<regmatch_t> m(re.re_nsub + 1);
+      if (regexec(&re, c.Subject.c_str(), m.size(), m.data(), 0) != 0) {
+        a.Kind = 'N';
+      } else {
+        a.Kind = 'M';
+        for (const regmatch_t& g : m) a.Groups.emplace_back(int32_t(g.rm_so), int32_t(g.rm_eo));
+      }
+      regfree(&re);
+    }
+    answers.push_back(a);
+  }
+  return answers;
+}
+
+// libstdc++'s std::regex, in this process.
+std::vector<TOracleAnswer> RunStdRegex(std::regex_constants::syntax_option_type syntax,
+                                       const std::vector<TDiffCase>& cases) {
+  std::vector<TOracleAnswer> answers;
+  for (const TDiffCase& c : cases) {
+    TOracleAnswer a;
+    try {
+      const std::regex re(c.Regex, syntax);
+      std::smatch m;
+      if (!std::regex_search(c.Subject, m, re)) {
+        a.Kind = 'N';
+      } else {
+        a.Kind = 'M';
+        for (size_t i = 0; i < m.size(); ++i) {
+          if (m[i].matched)
+            a.Groups.emplace_back(int32_t(m[i].first - c.Subject.begin()), int32_t(m[i].second - c.Subject.begin()));
+          else
+            a.Groups.emplace_back(-1, -1);
+        }
+      }
+    } catch (const std::regex_error& e) {
+      a.Kind = e.code() == std::regex_constants::error_complexity || e.code() == std::regex_constants::error_stack
+                   ? '?'
+                   : 'E';
+    }
+    answers.push_back(a);
+  }
+  return answers;
+}
+
+std::string Show(const std::vector<TProbeSpan>& groups) {
+  std::string s;
+  for (auto [a, b] : groups) s += "(" + std::to_string(a) + "," + std::to_string(b) + ")";
+  return s;
+}
+
+// Compares the flavor with the engine's answers; `groupZeroOnly` for the
+// POSIX engines, whose subexpression rules are not compared.
+void CompareWithEngine(const std::string& engine, const std::string& flavor, const std::string& family,
+                       const std::vector<TDiffCase>& cases, const std::vector<TOracleAnswer>& answers,
+                       bool groupZeroOnly) {
+  ASSERT_EQ(answers.size(), cases.size()) << engine << " gave no answer for every case";
+  std::vector<SuiteCase> suite;
+  int skipped = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const TOracleAnswer& want = answers[k];
+    if (want.Kind == '?') {
+      ++skipped;
+      continue;
+    }
+    SuiteCase c;
+    c.Probe.Flavor = Utf8ToUtf16(flavor);
+    c.Probe.Regex = Utf8ToUtf16(cases[k].Regex);
+    c.Probe.Subject = Utf8ToUtf16(cases[k].Subject);
+    c.Id = "/" + Printable(c.Probe.Regex) + "/ \"" + Printable(c.Probe.Subject) + "\"";
+    c.Check = [want, groupZeroOnly](const TProbeResult& r) -> std::string {
+      if (want.Kind == 'E') return r.Compiled ? "compiles where the engine rejects it: " + DescribeResult(r) : "";
+      if (!r.Compiled) return DescribeResult(r) + " where the engine compiles it";
+      if (want.Kind == 'N') return r.Matches.empty() && r.Status.empty() ? "" : "want no match, got " + DescribeResult(r);
+      if (r.Matches.empty()) return "want " + Show(want.Groups) + ", got " + DescribeResult(r);
+      std::vector<TProbeSpan> got = r.Matches[0];
+      std::vector<TProbeSpan> wanted = want.Groups;
+      if (groupZeroOnly) {
+        got.resize(1);
+        wanted.resize(1);
+      }
+      return got == wanted ? "" : "want " + Show(wanted) + ", got " + Show(got);
+    };
+    suite.push_back(std::move(c));
+  }
+  RunSuite("differential: " + engine, flavor + "-oracle-" + family, flavor, suite, skipped);
+}
+
+std::string Script(const std::string& name) { return std::string(VTQ_SOURCE_DIR) + "/tests/conformance/oracle/" + name; }
+
+struct TProgramEngine {
+  const char* Program;   // must be on the PATH
+  std::string Command;   // the whole command line before the case file
+  const char* Engine;    // the name the figures show
+  const char* Flavor;
+  const char* Family;    // names the expected-failure list
+  TGrammar Grammar;
+  const char* CuratedFamily;
+  std::vector<std::string> LeftOut = {};
+};
+
+void RunProgramEngine(const TProgramEngine& e) {
+  if (!HasProgram(e.Program)) GTEST_SKIP() << e.Program << " is not installed";
+  const std::vector<TDiffCase> cases = GenerateCases(e.Grammar, e.CuratedFamily, e.LeftOut);
+  const std::vector<TOracleAnswer> answers = RunOracleProgram(e.Command, cases);
+  ASSERT_FALSE(answers.empty()) << e.Command << " failed";
+  CompareWithEngine(e.Engine, e.Flavor, e.Family, cases, answers, std::string(e.CuratedFamily) != "backtracking");
+}
+
+TEST(Differential, Perl) {
+  RunProgramEngine({"perl", "perl " + Script("oracle.pl"), "perl", "perl522", "perl", BacktrackingGrammar("\\b"),
+                    "backtracking"});
+}
+
+TEST(Differential, Python) {
+  RunProgramEngine({"python3", "python3 " + Script("oracle.py"), "python3 re", "python35", "python",
+                    BacktrackingGrammar("\\b"), "backtracking"});
+}
+
+TEST(Differential, JavaScript) {
+  RunProgramEngine({"node", "node " + Script("oracle.js"), "node", "chrome", "node", BacktrackingGrammar("\\b"),
+                    "backtracking"});
+}
+
+TEST(Differential, Java) {
+  // Single-file source launch needs the compiler of a JDK.
+  if (!HasProgram("javac")) GTEST_SKIP() << "no JDK";
+  RunProgramEngine({"java", "java -Xss8m " + Script("Oracle.java"), "java", "java8", "java",
+                    BacktrackingGrammar("\\b"), "backtracking"});
+}
+
+TEST(Differential, TclAre) {
+  RunProgramEngine({"tclsh", "tclsh " + Script("oracle.tcl"), "tclsh ARE", "tcl86", "tcl",
+                    BacktrackingGrammar("\\y"), "backtracking",
+                    // Tcl 8.6 loops for ever on a back-reference to an empty-matching starred group.
+                    {"(a?)*\\1"}});
+}
+
+TEST(Differential, TclEre) {
+  RunProgramEngine({"tclsh", "tclsh " + Script("oracle.tcl") + " ere", "tclsh ERE", "tclere86", "tcl", EreGrammar(),
+                    "ere"});
+}
+
+TEST(Differential, TclBre) {
+  RunProgramEngine({"tclsh", "tclsh " + Script("oracle.tcl") + " bre", "tclsh BRE", "tclbre86", "tcl", BreGrammar(),
+                    "bre"});
+}
+
+TEST(Differential, GlibcPosix) {
+  struct {
+    const char* Flavor;
+    int Flags;
+    const char* Family;
+  } const runs[] = {{"gnuere", REG_EXTENDED, "ere"}, {"ere", REG_EXTENDED, "ere"}, {"gnubre", 0, "bre"}, {"bre", 0, "bre"}};
+  for (const auto& run : runs) {
+    const std::vector<TDiffCase> cases =
+        GenerateCases(std::string(run.Family) == "ere" ? EreGrammar() : BreGrammar(), run.Family);
+    CompareWithEngine("glibc regexec", run.Flavor, "glibc", cases, RunGlibc(run.Flags, cases), true);
+  }
+}
+
+TEST(Differential, StdRegex) {
+  namespace rc = std::regex_constants;
+  struct {
+    const char* Flavor;
+    rc::syntax_option_type Syntax;
+    const char* Family;
+  } const runs[] = {{"stdreecmaansivc2015", rc::ECMAScript, "backtracking"},
+                    {"stdreereansivc2015", rc::extended, "ere"},
+                    {"stdreegrepansivc2015", rc::egrep, "ere"},
+                    {"stdreawkansivc2015", rc::awk, "ere"},
+                    {"stdrebreansivc2015", rc::basic, "bre"},
+                    {"stdregrepansivc2015", rc::grep, "bre"}};
+  for (const auto& run : runs) {
+    const std::string family = run.Family;
+    const TGrammar g = family == "backtracking" ? BacktrackingGrammar("\\b") : family == "ere" ? EreGrammar() : BreGrammar();
+    // libstdc++ stands in for the libraries these flavors emulate (Visual C++,
+    // C++Builder), which treat line breaks otherwise: '.' never matches one and
+    // '^' and '$' match beside one. The subjects here have none.
+    const std::vector<TDiffCase> cases = GenerateCases(g, family, {}, false);
+    CompareWithEngine("libstdc++ std::regex", run.Flavor, "stdregex", cases, RunStdRegex(run.Syntax, cases),
+                      family != "backtracking");
+  }
+}
+
+}  // namespace
+}  // namespace vtq::conformance

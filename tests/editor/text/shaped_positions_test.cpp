@@ -1,0 +1,207 @@
+// Positions in the complex-script layouts, over Hebrew and Arabic mixed with
+// Latin letters, digits, spaces and tabs; no pixel position of a particular
+// shaper is pinned: the checks relate hit-testing, caret rectangles, columns
+// and ICU's reordering to each other.
+#include <gtest/gtest.h>
+
+#include <unicode/ubidi.h>
+
+#include "editor/text/text_shaped_positions.h"
+#include "platform/utf.h"
+#include "tests/editor/text/text_editor_fixture.h"
+
+namespace vtq::test {
+namespace {
+
+const std::u16string kHebrew = u"\u05E9\u05DC\u05D5\u05DD";            // four letters
+const std::u16string kArabic = u"\u0645\u0631\u062D\u0628\u0627";      // five letters
+const std::u16string kTexts[] = {
+    u"abc " + kHebrew + u" 123 def",
+    kArabic + u" ab 45 " + kHebrew,
+    u"x\t" + kHebrew + u"  " + kArabic + u" 7",
+    kHebrew + u" e\u0301 99",
+};
+
+class ShapedPositionsTest : public TextEditorTest {
+ protected:
+  void Shaped(const std::u16string& Text, TKVEditorTextLayout Layout, bool Between, EncodingId Encoding = kUtf16) {
+    Make(Text, Encoding);
+    ed_->SetTextLayout(Layout, false,
+                       std::make_unique<std::vector<std::u16string>>(
+                           std::vector<std::u16string>{u"DejaVu Sans", u"Noto Sans CJK SC"}));
+    ASSERT_TRUE(ed_->ShapedLayout(avMain));
+    view_->CaretBetweenChars = Between;
+  }
+  int32_t ViewY(int32_t Line) const {
+    return ed_->TextEdges(avMain).Top + ed_->TopMargin +
+           (Line - ed_->TopLine[avMain]) * (ed_->LineHeight + ed_->ExtraLineSpacing) + 1;
+  }
+  std::unique_ptr<TTextCaretPos> HitAt(int32_t X, int32_t Line) {
+    auto p = ed_->PositionFromPoint(X, ViewY(Line), avMain, false, true);
+    return std::unique_ptr<TTextCaretPos>(static_cast<TTextCaretPos*>(p.release()));
+  }
+  TRect RectOf(const TTextCaretPos& P, uint8_t& Direction) {
+    ed_->LastHitLine = P.Line;
+    return ed_->CaretRectFromPosition(&P, avMain, Direction);
+  }
+};
+
+// The line's characters in visual order from the left, as the shaped runs give them.
+std::u16string ShapedVisualOrder(TShapedLineLayout& L) {
+  std::u16string out;
+  std::vector<const TShapedRunPlace*> runs;
+  for (const auto& r : L.Runs) runs.push_back(&r);
+  if (L.RightToLeft) std::reverse(runs.begin(), runs.end());
+  for (const TShapedRunPlace* r : runs) {
+    std::u16string t = r->Text;
+    if (r->IsRTL()) std::reverse(t.begin(), t.end());
+    out += t;
+  }
+  return out;
+}
+
+std::u16string IcuVisualOrder(const std::u16string& Text, bool RightToLeft) {
+  UErrorCode status = U_ZERO_ERROR;
+  UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(Text.size()), 0, &status);
+  ubidi_setPara(bidi, reinterpret_cast<const UChar*>(Text.data()), static_cast<int32_t>(Text.size()),
+                RightToLeft ? 1 : 0, nullptr, &status);
+  std::vector<int32_t> map(Text.size());
+  ubidi_getVisualMap(bidi, map.data(), &status);
+  ubidi_close(bidi);
+  EXPECT_TRUE(U_SUCCESS(status));
+  std::u16string out;
+  for (int32_t i : map) out += Text[static_cast<size_t>(i)];
+  return out;
+}
+
+TEST_F(ShapedPositionsTest, TheRunsReadInVisualOrderAsIcuReordersTheLine) {
+  for (const auto& text : kTexts) {
+    if (text.find(u'\u0301') != std::u16string::npos) continue;  // ICU reverses marks with their letters only on request
+    for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+      Shaped(text, layout, false);
+      TShapedLineLayout line(*ed_, avMain, 0);
+      ASSERT_NE(line.Line, nullptr);
+      EXPECT_EQ(ShapedVisualOrder(line), IcuVisualOrder(text, layout == tlUniscribeRTL))
+          << Utf16ToUtf8(text) << (layout == tlUniscribeRTL ? " rtl" : " ltr");
+    }
+  }
+}
+
+TEST_F(ShapedPositionsTest, ClicksCaretRectanglesAndColumnsAgree) {
+  for (const auto& text : kTexts) {
+    for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+      for (bool between : {false, true}) {
+        for (EncodingId encoding : {kUtf16, kUtf8}) {
+          Shaped(text, layout, between, encoding);
+          const std::string where = Utf16ToUtf8(text) + (layout == tlUniscribeRTL ? " rtl" : " ltr") +
+                                    (between ? " bar" : " block") + (encoding == kUtf8 ? " utf-8" : "");
+          TShapedLineLayout line(*ed_, avMain, 0);
+          const TRect edges = ed_->TextEdges(avMain);
+          const int32_t from = layout == tlUniscribeRTL ? edges.Right - line.EndX - 30 : edges.Left - 5;
+          const int32_t to = layout == tlUniscribeRTL ? edges.Right + 5 : edges.Left + line.EndX + 30;
+          for (int32_t x = from; x <= to; ++x) {
+            auto p = HitAt(x, 0);
+            ASSERT_NE(p, nullptr) << where;
+            ASSERT_GE(p->Offset, 0);
+            ASSERT_LE(p->Offset, data_->Size);
+            EXPECT_EQ(p->Column, ed_->ColumnOfPosition(*p, avMain) + p->VirtualSpaces) << where << " x " << x;
+            if (p->Offset > 0 && p->Offset < data_->Size) {  // on a character boundary, never before a mark
+              PosKVEdit at = data_->PosAt(p->Offset);
+              EXPECT_FALSE(IsMarkChar(data_->NextChar(at))) << where << " x " << x;
+            }
+            uint8_t direction;
+            const TRect r = RectOf(*p, direction);
+            EXPECT_EQ(r.Top, ViewY(0) - 1);
+            EXPECT_GT(r.Width(), 0) << where;
+            if (p->Trailing || p->VirtualSpaces > 0 || p->Offset >= data_->Size) continue;
+            PosKVEdit at = data_->PosAt(p->Offset);
+            const bool onTab = data_->NextChar(at) == u'\t';  // its caret is one space wide at its start
+            const bool onText = x >= edges.Left && x < edges.Right;
+            if (!between && onText && !onTab) {  // a block caret covers what was clicked (its edges included)
+              EXPECT_LE(r.Left, x) << where << " x " << x;
+              EXPECT_GE(r.Right, x) << where << " x " << x;
+            }
+            // A click just inside the caret's leading edge finds the same position. The
+            // right-to-left layout counts x from the right edge, so its pixels lie one
+            // further right.
+            const int32_t shift = layout == tlUniscribeRTL ? 1 : 0;
+            auto back = HitAt((direction ? r.Right - 1 : r.Left) + shift, 0);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->Offset, p->Offset) << where << " x " << x;
+            EXPECT_EQ(back->Column, p->Column) << where << " x " << x;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ShapedPositionsTest, VerticalMovesKeepTheColumn) {
+  const std::u16string text = kTexts[0] + u"\n" + kTexts[1] + u"\n" + kTexts[0];
+  for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+    Shaped(text, layout, true);
+    TTextCaretPos& caret = *ed_->Carets[avMain];
+    PosKVEdit c = data_->PosAt(0);
+    const int32_t firstEnd = 2 * static_cast<int32_t>(kTexts[0].size());
+    // The caret's leading edge: where a bar caret stands.
+    auto lead = [&] {
+      uint8_t direction;
+      const TRect r = RectOf(caret, direction);
+      return direction ? r.Right : r.Left;
+    };
+    while (c.Offset <= firstEnd) {
+      // Through another line down to an equal one: the same place on screen, the same column.
+      const int32_t offset = c.Offset;
+      caret.Trailing = false;
+      ed_->PlaceCaret(caret, offset, avMain, false, false);
+      const int32_t column = caret.Column, x = lead();
+      ed_->MoveCaretToLine(caret, 1, false, avMain);
+      EXPECT_EQ(caret.Line, 1);
+      ed_->MoveCaretToLine(caret, 2, false, avMain);
+      ASSERT_EQ(caret.Line, 2);
+      EXPECT_NEAR(lead(), x, 1) << (layout == tlUniscribeRTL ? "rtl " : "ltr ") << offset;
+      EXPECT_EQ(caret.Column, column) << (layout == tlUniscribeRTL ? "rtl " : "ltr ") << offset;
+      if (c.Offset >= firstEnd) break;
+      data_->NextChar(c);
+    }
+    // By columns: a column reached on one line is reached again on an equal line.
+    for (int32_t column = 0; column <= 20; ++column) {
+      caret.Line = 0;
+      ed_->MoveCaretToColumn(caret, column, false, true, false, avMain, false, false);
+      const int32_t offset = caret.Offset, reached = caret.Column;
+      EXPECT_EQ(ed_->ColumnOfPosition(caret, avMain), reached) << column;
+      caret.Line = 2;
+      ed_->MoveCaretToColumn(caret, column, false, true, false, avMain, false, false);
+      EXPECT_EQ(caret.Column, reached);
+      EXPECT_EQ(caret.Offset - 2 * static_cast<int32_t>(kTexts[0].size() + kTexts[1].size() + 2), offset);
+    }
+  }
+}
+
+TEST_F(ShapedPositionsTest, VirtualSpacesMoveTheCaretAwayFromTheText) {
+  for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+    Shaped(kTexts[1], layout, true);
+    TTextCaretPos end(data_->Size);
+    end.Line = 0;
+    uint8_t direction;
+    const TRect atEnd = RectOf(end, direction);
+    end.VirtualSpaces = 3;
+    const TRect beyond = RectOf(end, direction);
+    EXPECT_EQ(beyond.Width(), ed_->SpaceWidth);
+    if (layout == tlUniscribeRTL) {  // the right edge moves left
+      EXPECT_EQ(beyond.Right, atEnd.Right - 3 * ed_->DisplayedSpaceWidth);
+      EXPECT_EQ(direction, 1);
+    } else {
+      EXPECT_EQ(beyond.Left, atEnd.Left + 3 * ed_->DisplayedSpaceWidth);
+      EXPECT_EQ(direction, 0);
+    }
+    // A click there gives the virtual spaces back.
+    auto p = HitAt(layout == tlUniscribeRTL ? beyond.Right : beyond.Left, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Offset, data_->Size);
+    EXPECT_EQ(p->VirtualSpaces, 3);
+  }
+}
+
+}  // namespace
+}  // namespace vtq::test

@@ -1,0 +1,146 @@
+// The fast paths that skip whole runs over a UTF-16 string store (a run after
+// a possessive first run that failed, a start where every alternative of a
+// list of literals fails at once) must leave every observable result as the
+// general path leaves it: the find-next sequence with its spans, the status,
+// where a failed search made its last attempt, and the steps each find
+// counted against the search's allowance, so that a search that runs out of
+// it stops at the same place either way.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "buffer/unicode_string_data.h"
+#include "compiler_test_util.h"
+#include "regex/regex_compiler.h"
+#include "tests/pattern/matcher_builder.h"
+
+namespace vtq {
+namespace {
+
+// Every find of a find-next loop: group 0's span and the steps the find
+// counted; then the status and where the last find made its last attempt.
+std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int32_t to, bool limit) {
+  std::string out;
+  int n = 0;
+  bool ok = m.FindFrom(from, to, &subject, limit);
+  for (;; ok = m.FindNext(), ++n) {
+    out += "steps " + std::to_string(TPatternMatcherProbe(m).SearchBacktrackCount()) + " ";
+    if (!ok || n >= 64) break;
+    TPatternGroup* g = m.GroupByNumber(0);
+    out += "(" + std::to_string(g->GetStart().Offset) + "," + std::to_string(g->GetStop().Offset) + ");";
+  }
+  return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
+}
+
+struct Generated {
+  std::u16string Regex;
+  bool Caseless;
+};
+
+// Lists of literals over a small alphabet, so that many starts agree with
+// some alternative in the first unit or two and fail later; some with a
+// group, a class or a capture after the first character, some caseless; and
+// patterns that begin with a repeated class followed by what the class does
+// not hold.
+Generated Next(std::mt19937& rng) {
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  const char16_t letters[] = {u'a', u'b', u'c', u'A', u'k'};
+  auto word = [&](int minLength) {
+    std::u16string w;
+    const int length = minLength + pick(4);
+    for (int i = 0; i < length; ++i) w += letters[pick(5)];
+    return w;
+  };
+  Generated g{u"", pick(4) == 0};
+  if (pick(3) != 0) {
+    const int count = 2 + pick(4);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) g.Regex += u"|";
+      std::u16string w = word(1);
+      switch (pick(6)) {
+        case 0: w += u"(?:b|ca)"; break;
+        case 1: w += u"[bc]"; break;
+        case 2: w = w.substr(0, 1) + u"(" + w.substr(1) + u"b)"; break;
+        case 3: w += u"+"; break;
+        default: break;
+      }
+      g.Regex += w;
+    }
+    if (pick(5) == 0) g.Regex = u"(?:" + g.Regex + u")" + word(1);
+  } else {
+    const char16_t* const firsts[] = {u"[ab]+", u"[a-c]++", u"[abk]*", u"a+", u"[^ c]+", u"\\w+", u"[ab]{2,}"};
+    const char16_t* const rests[] = {u"c", u"@b", u"c[ab]+b", u"(c)", u"\\b", u"$", u" ?c", u"(?=c)", u"c|b"};
+    g.Regex = std::u16string(firsts[pick(7)]) + rests[pick(9)];
+  }
+  return g;
+}
+
+TEST(FastPathSteps, SkippedRunsLeaveResultsStatusAndStepsAsTheGeneralPath) {
+  std::mt19937 rng(20261214);
+  const char16_t alphabet[] = {u'a', u'b', u'c', u'A', u'k', 0x212A, u' ', u'@', u'\n'};
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const Generated g = Next(rng);
+    TRegexOptions options(false, g.Caseless, false);
+    std::unique_ptr<TPattern> fastPattern = compiler.CompileWithOptions(g.Regex, options);
+    std::unique_ptr<TPattern> generalPattern = compiler.CompileWithOptions(g.Regex, options);
+    ASSERT_TRUE(fastPattern && generalPattern) << testing::U8(g.Regex);
+    TPatternMatcher fast(std::move(fastPattern)), general(std::move(generalPattern));
+    general.FastPaths = false;
+    // Every third case has a small allowance, which long subjects run out of.
+    if (i % 3 == 0) fast.SearchStepBase = general.SearchStepBase = int64_t(rng() % 40);
+    for (int s = 0; s < 3; ++s) {
+      std::u16string text;
+      const int length = int(rng() % 60);
+      for (int k = 0; k < length; ++k) text += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
+      TKVEditorDataUnicodeString subject(text);
+      int32_t from = 0, to = subject.Size;
+      if (s > 0 && length > 0) {
+        from = 2 * int32_t(rng() % uint32_t(length + 1));
+        to = from + 2 * int32_t(rng() % uint32_t(length - from / 2 + 1));
+      }
+      const std::string want = Trace(general, subject, from, to, s == 2);
+      const std::string got = Trace(fast, subject, from, to, s == 2);
+      ++compared;
+      if (got != want && ++differences <= 20) {
+        ADD_FAILURE() << "regex \"" << testing::U8(g.Regex) << "\" (caseless " << g.Caseless << ") on \""
+                      << testing::U8(text) << "\" from " << from << " to " << to << ": fast " << got
+                      << ", general " << want;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+// The cases the skips are for, on subjects long enough to skip many runs.
+TEST(FastPathSteps, EmailAndNameListsOverLongerText) {
+  const char16_t* const regexes[] = {
+      u"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}",
+      u"Apache|Mozilla|Artistic|Lesser|General",
+      u"(?i)apache|mozilla|artistic|lesser|general",
+      u"Ab|Ac|Ad(?:e|f)",
+  };
+  std::u16string text;
+  for (int i = 0; i < 200; ++i)
+    text += u"GNU Lesser General Public License, Mozilla Public License, Apache Ad Adf ab@cd.ef "
+            u"a.b@c, Adelaide Acme AB-Ab someone@example.org\n";
+  TRegexCompiler compiler(false);
+  for (const char16_t* regex : regexes) {
+    for (const int64_t base : {int64_t(100000000), int64_t(500)}) {
+      std::string results[2];
+      for (int fastPaths = 0; fastPaths < 2; ++fastPaths) {
+        TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+        m.FastPaths = fastPaths == 1;
+        m.SearchStepBase = base;
+        TKVEditorDataUnicodeString subject(text);
+        results[fastPaths] = Trace(m, subject, 0, subject.Size, false);
+      }
+      EXPECT_EQ(results[1], results[0]) << testing::U8(regex) << " with an allowance of " << base;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vtq

@@ -1,0 +1,53 @@
+#include "text/logical_compare.h"
+
+#include "text/unicode.h"
+
+namespace vtq {
+
+namespace {
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+int32_t Sign(int64_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+// Compares the digit runs starting at a[i] and b[j] and moves both past them.
+// 0 when the values are equal; the run lengths break a tie in the caller.
+int32_t CompareDigitRuns(std::u16string_view a, size_t& i, std::u16string_view b, size_t& j, int32_t& lengthTie) {
+  const size_t startA = i, startB = j;
+  while (i < a.size() && a[i] == u'0') ++i;
+  while (j < b.size() && b[j] == u'0') ++j;
+  const size_t sigA = i, sigB = j;
+  while (i < a.size() && IsDigit(a[i])) ++i;
+  while (j < b.size() && IsDigit(b[j])) ++j;
+  const size_t lenA = i - sigA, lenB = j - sigB;
+  if (lenA != lenB) return lenA < lenB ? -1 : 1;
+  for (size_t k = 0; k < lenA; ++k)
+    if (a[sigA + k] != b[sigB + k]) return a[sigA + k] < b[sigB + k] ? -1 : 1;
+  if (lengthTie == 0 && i - startA != j - startB) lengthTie = i - startA < j - startB ? -1 : 1;
+  return 0;
+}
+
+}  // namespace
+
+int32_t CompareLogical(std::u16string_view A, std::u16string_view B) {
+  const TUnicodeCaseTable& lower = UnicodeLowerTable();
+  size_t i = 0, j = 0;
+  int32_t lengthTie = 0;  // the first pair of equal-valued runs of different length
+  while (i < A.size() && j < B.size()) {
+    const bool da = IsDigit(A[i]), db = IsDigit(B[j]);
+    if (da && db) {
+      if (const int32_t r = CompareDigitRuns(A, i, B, j, lengthTie)) return r;
+      continue;
+    }
+    if (da != db) return da ? -1 : 1;
+    const char16_t ca = lower[A[i]], cb = lower[B[j]];
+    if (ca != cb) return ca < cb ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < A.size() || j < B.size()) return i < A.size() ? 1 : -1;
+  if (lengthTie) return lengthTie;
+  return Sign(A.compare(B));
+}
+
+}  // namespace vtq
