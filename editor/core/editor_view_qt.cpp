@@ -22,6 +22,7 @@
 
 #include "editor/core/colors_qt.h"
 #include "platform/resources.h"
+#include "editor/core/messages.h"
 #include "text/unicode.h"
 #include "editor/core/editor_shortcuts.h"
 #include "editor/core/font_data_qt.h"
@@ -274,14 +275,40 @@ void TKVEditorBaseView::SetViewFont(const QFont& Font) {
   if (Editor && Editor->Views[avMain] == this) Editor->UpdateFallbackFonts();
 }
 
+QPaintDevice* TKVEditorBaseView::MeasureCanvas() { return buffer_.isNull() ? nullptr : &buffer_; }
+
+QPaintDevice* TKVEditorBaseView::MeasureBitmap() {
+  if (measureBitmap_.isNull())
+    measureBitmap_ = QImage(std::max(width(), 100), std::max(height(), 100), QImage::Format_ARGB32_Premultiplied);
+  return measureBitmap_.isNull() ? nullptr : &measureBitmap_;
+}
+
+int32_t TKVEditorBaseView::MeasureUnit(const QFont& Font, char16_t C, bool CWidth) {
+  auto measure = [&](QPaintDevice* Device) {
+    const QFontMetricsF m(Font, Device);
+    return static_cast<int32_t>(std::lround(CWidth ? m.rightBearing(QChar(C)) : m.horizontalAdvance(QChar(C))));
+  };
+  if (QPaintDevice* canvas = MeasureCanvas()) return measure(canvas);
+  // Control, format, surrogate, private-use and unassigned units are not
+  // measured again; the others are, on the measuring bitmap.
+  switch (UnicodeCategoryTable()[C]) {
+    case ugcCc: case ugcCf: case ugcCs: case ugcCo: case ugcCn:
+      return kMeasureFailed;
+    default:
+      break;
+  }
+  if (QPaintDevice* bitmap = MeasureBitmap()) return measure(bitmap);
+  return kMeasureFailed;
+}
+
 int32_t TKVEditorBaseView::MeasureChar(int Style, char16_t C) {
   const QFont f = StyledFont(font_, static_cast<TTextStyle>(Style));
-  return FontMetrics->CharWidth(Style, C, [&f](char16_t ch) { return CanvasCharExtent(f, ch).width(); });
+  return FontMetrics->CharWidth(Style, C, [&](char16_t ch) { return MeasureUnit(f, ch, false); });
 }
 
 int32_t TKVEditorBaseView::MeasureOverhang(int Style, char16_t C) {
   const QFont f = StyledFont(font_, static_cast<TTextStyle>(Style));
-  return FontMetrics->CharOverhang(Style, C, [&f](char16_t ch) { return CanvasCharOverhang(f, ch); });
+  return FontMetrics->CharOverhang(Style, C, [&](char16_t ch) { return MeasureUnit(f, ch, true); });
 }
 
 int32_t TKVEditorBaseView::TextWidth(const std::u16string& S, TTextStyle Style) {
@@ -318,11 +345,14 @@ bool TKVEditorBaseView::ProgressUpdate(int32_t Progress) {
 
 QSize TKVEditorBaseView::TextExtent(const std::u16string& S) {
   const QString s = QString::fromStdU16String(S);
-  QSize size = QFontMetrics(font_).size(Qt::TextSingleLine, s);
+  QPaintDevice* device = MeasureCanvas();
+  if (!device) device = MeasureBitmap();
+  if (!device) throw Exception(msg::kTextExtentFailed);
+  QSize size = QFontMetrics(font_, device).size(Qt::TextSingleLine, s);
   if (!font_.italic()) {
     QFont italic = font_;
     italic.setItalic(true);
-    size = size.expandedTo(QFontMetrics(italic).size(Qt::TextSingleLine, s));
+    size = size.expandedTo(QFontMetrics(italic, device).size(Qt::TextSingleLine, s));
   }
   return size;
 }
@@ -721,7 +751,17 @@ void TKVEditorView::SetTextBoundsMargin(bool Value) {
   if (Editor) Editor->TextBoundsChanged(AV);
 }
 
+void TKVEditorView::UpdateScrollBarSide() {
+  const Qt::LayoutDirection side = Editor && Editor->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+  if (layoutDirection() == side) return;
+  // The text and the horizontal bar are laid out by the editor, not mirrored.
+  viewport()->setLayoutDirection(Qt::LeftToRight);
+  horizontalScrollBar()->setLayoutDirection(Qt::LeftToRight);
+  setLayoutDirection(side);
+}
+
 void TKVEditorView::UpdateScrollBars() {
+  if (Editor) UpdateScrollBarSide();
   if (!Editor || scrollBars_ == ssNone) return;
   ++ScrollBarUpdates;
   updatingBars_ = true;

@@ -116,7 +116,15 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   TFontMetricsArray* GetCharWidths(bool Bold, bool Italic) const;
   // nullptr for a font without overhang tables.
   TFontMetricsOverhangArray* GetCharOverhangs(bool Bold, bool Italic) const;
+  // The extent of S (and of S in italic when the font is not, the larger
+  // taken); measured on the canvas, else on the measuring bitmap; raises
+  // when both fail.
   QSize TextExtent(const std::u16string& S);
+  // Where measuring happens: the view's canvas (its back buffer; nullptr
+  // while it has none), and the measuring bitmap made on first need at the
+  // view's size, at least 100 x 100 (nullptr when it cannot be made).
+  virtual QPaintDevice* MeasureCanvas();
+  virtual QPaintDevice* MeasureBitmap();
 
   // --- Colours ---
   bool IsActiveLineHighlighted() const;
@@ -202,6 +210,10 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   bool updatingBars_ = false;
   QFont font_;
   QImage buffer_;
+  QImage measureBitmap_;
+  // One code unit's advance (or its C width) on the canvas, falling back to
+  // the measuring bitmap; kMeasureFailed when neither can measure it.
+  int32_t MeasureUnit(const QFont& Font, char16_t C, bool CWidth);
   int bufferCopies_ = 0;
   TKVCaret* caret_ = nullptr;
   TKVCaret* caretGhost_ = nullptr;
@@ -305,6 +317,9 @@ class TKVEditorView : public TKVEditorBaseView {
   enum TScrollRequest : uint8_t { srLineUp, srLineDown, srPageUp, srPageDown, srTop, srBottom, srThumb };
   void ScrollRequest(bool Vertical, TScrollRequest Request, int32_t Position = 0);
   void UpdateScrollBars();
+  // A right-to-left editor has its vertical bar on the left; the horizontal
+  // bar keeps its direction (the editor mirrors the position it reports).
+  void UpdateScrollBarSide();
 
  protected:
   bool event(QEvent* Event) override;

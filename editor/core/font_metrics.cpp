@@ -44,7 +44,11 @@ uint16_t TFontMetrics::CharWidth(int Style, char16_t C, const std::function<int3
   if (C == 0x0E33) measured = 0x0E32;
   else if (C == 0x0EB3) measured = 0x0EB2;
   uint16_t w = table.Get(measured);
-  if (!w) w = static_cast<uint16_t>(std::clamp<int32_t>(Measure(measured), 0, 0xFFFF));
+  if (!w) {
+    const int32_t m = Measure(measured);
+    if (m == kMeasureFailed) return 0;
+    w = static_cast<uint16_t>(std::clamp<int32_t>(m, 0, 0xFFFF));
+  }
   table.Set(measured, w);
   table.Set(C, w);
   return w;
@@ -57,7 +61,9 @@ uint8_t TFontMetrics::CharOverhang(int Style, char16_t C, const std::function<in
   if (!table) return 0;
   uint8_t v = table->Get(C);
   if (v != TFontMetricsOverhangArray::kUnmeasured) return v;
-  v = OverhangFromCWidth(MeasureCWidth(C));
+  const int32_t c = MeasureCWidth(C);
+  if (c == kMeasureFailed) return 0;
+  v = OverhangFromCWidth(c);
   table->Set(C, v);
   return v;
 }

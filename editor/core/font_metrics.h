@@ -19,6 +19,9 @@
 
 namespace vtq {
 
+// A measure that could not be taken (see TFontMetrics::CharWidth).
+inline constexpr int32_t kMeasureFailed = INT32_MIN;
+
 // 65,536 widths in pixels, one per UTF-16 code unit; 0: not measured yet.
 class TFontMetricsArray : public TObject {
  public:
@@ -60,7 +63,9 @@ class TFontMetrics : public TObject {
 
   // The width of C in a style, measured once: marks (Mn, Mc, Me) are 0 and
   // stay unmeasured; U+0E33 and U+0EB3 take the width of U+0E32 and U+0EB2.
-  // Measure gives the advance of one code unit in the style's font.
+  // Measure gives the advance of one code unit in the style's font, or
+  // kMeasureFailed: the answer is then 0 and nothing is stored, so a later
+  // call measures again.
   uint16_t CharWidth(int Style, char16_t C, const std::function<int32_t(char16_t)>& Measure);
   // The right overhang of C in a style, measured once from its C width
   // (negative when the glyph reaches beyond its advance). 0 without tables.

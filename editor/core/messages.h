@@ -81,5 +81,6 @@ inline constexpr char16_t kUndoMatchingBracketDescription[] = u"插入匹配的�
 
 // An operation that a kind of editor does not offer: class and operation.
 inline constexpr char16_t kAbstractError[] = u"抽象错误 (%s.%s)";
+inline constexpr char16_t kTextExtentFailed[] = u"GetTextExtentPoint32W failed twice";
 
 }  // namespace vtq::msg

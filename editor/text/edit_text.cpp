@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/paragraph_thread.h"
 #include "text/string_tools.h"
 
 namespace vtq {
@@ -88,7 +89,12 @@ TKVEditorText::TKVEditorText(IKVEditorView* AView) {
 }
 
 TKVEditorText::~TKVEditorText() {
-  TerminateThreads();
+  StopParagraphThread(false);
+  for (auto* t : retiredThreads_) {
+    while (t->HandedComplete() && !t->Finished.load()) std::this_thread::yield();
+    TThread::Free(t);
+  }
+  retiredThreads_.clear();
   if (Data && Data->Listener == this) Data->Listener = nullptr;
   Data = nullptr;
 }
@@ -167,47 +173,23 @@ void TKVEditorText::AllocLines(int32_t Capacity, TAlternateView AV) {
 
 int32_t TKVEditorText::DoInsertedParas(int32_t Offset, int32_t Length, TKVEditorLineBreakArray& Out) {
   if (!Data || Length <= 0) return 0;
-  const int32_t stop = std::min(Offset + Length, Data->Size);
   const size_t before = Out.size();
-  PosKVEdit p = Data->PosAt(Offset);
-  auto add = [&](int32_t At, TKVEditorLineBreakStyle Style) {
-    Out.push_back({At, Style});
-    if (UniformLineBreaks && (Style == lbCRLF || Style == lbLF || Style == lbCR) && Style != LineBreakStyle) {
+  TParagraphScanner(*Data).Scan(Offset, std::min(Offset + Length, Data->Size), Out);
+  for (size_t i = before; i < Out.size() && UniformLineBreaks; ++i) {
+    const TKVEditorLineBreakStyle style = Out[i].style;
+    if ((style == lbCRLF || style == lbLF || style == lbCR) && style != LineBreakStyle) {
       UniformLineBreaks = false;
       FireModeChanged();
-    }
-  };
-  while (p.Offset < stop) {
-    const char16_t c = Data->NextChar(p);
-    switch (c) {
-      case u'\n': add(p.Offset, lbLF); break;
-      case u'\v': add(p.Offset, lbVT); break;
-      case u'\f': add(p.Offset, lbFF); break;
-      case u'\u0085': add(p.Offset, lbNL); break;
-      case u'\u2028': add(p.Offset, lbLS); break;
-      case u'\u2029': add(p.Offset, lbPS); break;
-      case u'\r': {
-        if (p.Offset < Data->Size) {
-          PosKVEdit q = p;
-          if (Data->NextChar(q) == u'\n') {
-            p = q;
-            add(p.Offset, lbCRLF);
-            break;
-          }
-        }
-        add(p.Offset, lbCR);
-        break;
-      }
-      default:
-        break;
     }
   }
   return static_cast<int32_t>(Out.size() - before);
 }
 
-void TKVEditorText::BuildParagraphs(bool) {
-  // Counting runs synchronously here; a counting thread takes the large texts later.
+void TKVEditorText::BuildParagraphs(bool Threaded) {
+  StopParagraphThread(false);
   CountPending = false;
+  ParagraphsIncomplete = false;
+  CountedStyles = {};
   LineBreakCount = 0;
   ViewLineCount[avMain] = ViewLineCount[avAlternate] = 0;
   const int32_t size = TextSize();
@@ -235,6 +217,14 @@ void TKVEditorText::BuildParagraphs(bool) {
     AllocLineBreaks(std::max(1024, std::min(((size / 64) + 1023) / 1024 * 1024, 262144)));
   else if (!WrapEffective())
     AllocLineBreaks(LineBreakCapacity());
+  // A large text is counted by a thread (its lines follow the paragraphs
+  // while word wrap is off; wrapped lines are laid out here).
+  if (Threaded && !WrapEffective()) {
+    UpdateUniscribeCaches(true, true);
+    if (IsCurrentEditor()) StartParagraphThread();
+    else CountPending = true;
+    return;
+  }
   TKVEditorLineBreakArray found;
   const bool wasUniform = UniformLineBreaks;
   UniformLineBreaks = false;  // the scan below must not report style changes
@@ -275,6 +265,7 @@ void TKVEditorText::BuildParagraphs(bool) {
 }
 
 void TKVEditorText::BuildLineIndex(bool, bool Main, bool Alternate) {
+  CompleteParagraphs();
   CountPending = false;
   UpdateUniscribeCaches(Main, Alternate);
   if (Main) {
@@ -548,7 +539,14 @@ void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine
   LayoutLines.clear();
   LayoutIndents.clear();
   LayoutLineCapacity = LayoutLineCount = 0;
-  LayoutParagraphs(First, Last, AV);
+  if (!LayoutParagraphsOrUnwrap(First, Last, AV)) {
+    LayoutLines.clear();
+    LayoutIndents.clear();
+    LayoutLineCapacity = LayoutLineCount = 0;
+    AllocLineBreaks(-1);
+    LinesFollowParagraphs();
+    return;
+  }
   auto& lines = OwnViewLines[AV];
   auto& indents = OwnViewLineIndents[AV];
   const int32_t count = ViewLineCount[AV];
@@ -588,7 +586,7 @@ void TKVEditorText::BuildViewLines(TAlternateView AV) {
   LayoutLines.resize(LayoutLineCapacity);
   if (WordWrapIndent < 0) LayoutIndents.resize(LayoutLineCapacity);
   LayoutLineCount = 0;
-  LayoutParagraphs(0, LineBreakCount - 2, AV);
+  LayoutParagraphsOrUnwrap(0, LineBreakCount - 2, AV);
   if (WordWrap == 0) {
     AllocLineBreaks(-1);
     LayoutLines.clear();
@@ -796,10 +794,12 @@ int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t O
 }  // namespace
 
 int32_t TKVEditorText::FindParagraph(int32_t Offset) {
+  TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);
   return LastAtOrBefore(LineBreaks, LineBreakCount - 2, Offset);
 }
 
 int32_t TKVEditorText::FindParagraphEnding(int32_t Offset) {
+  TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);
   const int32_t last = LineBreakCount - 2;
   if (last <= 0) return 0;
   auto it = std::lower_bound(LineBreaks.begin() + 1, LineBreaks.begin() + last + 1, Offset,
@@ -815,12 +815,15 @@ int32_t TKVEditorText::FindParagraphBounds(int32_t Offset, int32_t& Start, int32
 }
 
 int32_t TKVEditorText::FindLine(int32_t Offset, TAlternateView AV) {
+  TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);
   return LastAtOrBefore(ViewLines(AV), ViewLineCount[AV] - 2, Offset);
 }
 
 int32_t TKVEditorText::FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback) {
   const int32_t target = Line + Delta;
   if (target < 0) return 0;
+  // Without word wrap while counting, the lines are the paragraphs.
+  TParagraphPause pause(*this, TParagraphPause::pkParagraph, target + 1);
   const int32_t last = ViewLineCount[AV] - 2;
   if (target > last) return Fallback >= 0 ? Fallback : std::max(last, 0);
   return target;
@@ -921,7 +924,8 @@ TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, 
   const int32_t size = TextSize();
   const int32_t delta = InsertedLength - RemovedLength;
   const int32_t oldEnd = Offset + RemovedLength;
-  const int32_t last = LineBreakCount - 2;  // the break entries are 1 .. last
+  // The break entries are 1 .. last; while counting, the last entry is one too.
+  const int32_t last = ParagraphsIncomplete ? LineBreakCount - 1 : LineBreakCount - 2;
   // From the start of the paragraph that holds the character before the
   // change (a CR there may pair with an inserted LF) ...
   const int32_t i0 = Offset > 0 ? LastAtOrBefore(LineBreaks, last, Offset - 1) : 0;
@@ -970,10 +974,16 @@ TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, 
     else
       std::move(LineBreaks.begin() + tailFrom, LineBreaks.begin() + LineBreakCount, LineBreaks.begin() + tailTo);
   }
+  if (ParagraphsIncomplete) CountStyles(i0 + 1, i0 + oldN, -1);
   std::copy(fresh.begin(), fresh.end(), LineBreaks.begin() + i0 + 1);
   LineBreakCount = count;
   for (int32_t k = tailTo; k < LineBreakCount; ++k) LineBreaks[k].offset += delta;
-  LineBreaks[LineBreakCount - 1] = {size, lbImplicit};
+  if (ParagraphsIncomplete) {
+    CountStyles(i0 + 1, i0 + newN, 1);
+    if (ParagraphThread) ParagraphThread->CountedEntries.fetch_add(newN - oldN);
+  } else {
+    LineBreaks[LineBreakCount - 1] = {size, lbImplicit};
+  }
   change.First = i0 + 1;
   change.OldCount = oldN;
   change.NewCount = newN;
@@ -1103,12 +1113,24 @@ void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> 
     FullRelayout();
     return;
   }
+  if (CountingEdit(Offset, 0, Length)) {
+    TQuietUpdate quiet(*this);
+    AdjustPositionsForInsert(Offset, Length);
+    RepaintAfterCountingEdit();
+    return;
+  }
   const TChangeLines lines = RememberChangeLines(Offset, false);
   DoInserted(Offset, Length);
   TQuietUpdate quiet(*this);
   AdjustPositionsForInsert(Offset, Length);
   RememberEditPos();
   RepaintChange(Offset, lines, true, false);
+}
+
+void TKVEditorText::RepaintAfterCountingEdit() {
+  RememberEditPos();
+  for (TAlternateView av : {avMain, avAlternate})
+    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
 }
 
 void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
@@ -1126,6 +1148,12 @@ void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> R
   if (TextSize() == 0) {
     TUndoOff off(*this);
     DataLoaded();
+    return;
+  }
+  if (CountingEdit(Offset, Length, 0)) {
+    TQuietUpdate quiet(*this);
+    AdjustPositionsForDelete(Offset, Length);
+    RepaintAfterCountingEdit();
     return;
   }
   const TChangeLines lines = RememberChangeLines(Offset, true);
@@ -1161,6 +1189,12 @@ void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> 
     DataLoaded();
     return;
   }
+  if (CountingEdit(Offset, RemovedLength, InsertedLength)) {
+    TQuietUpdate quiet(*this);
+    AdjustPositionsForReplace(Offset, RemovedLength, InsertedLength);
+    RepaintAfterCountingEdit();
+    return;
+  }
   const TChangeLines lines = RememberChangeLines(Offset, false);
   DoReplaced(Offset, RemovedLength, InsertedLength);
   TQuietUpdate quiet(*this);
@@ -1184,6 +1218,7 @@ void TKVEditorText::DataAppended(TKVEditorData*, int32_t Length) {
     return;
   }
   const int32_t oldEnd = size - Length;
+  if (CountingEdit(oldEnd, 0, Length)) return;
   DoInserted(oldEnd, Length);
   const int32_t paraStart = LineBreaks[FindParagraph(oldEnd)].offset;
   for (TAlternateView av : {avMain, avAlternate})
@@ -1275,6 +1310,13 @@ void TKVEditorText::SyncDataUpdate() {
     return;
   }
   const int32_t oldLength = SyncTo - SyncDelta - SyncFrom;
+  if (ParagraphThread) MergeCountedParagraphs();
+  if (oldLength >= 0 && CountingEdit(SyncFrom, oldLength, SyncTo - SyncFrom)) {
+    SyncFrom = -1;
+    SyncDelta = 0;
+    SyncDataUpdateLines();
+    return;
+  }
   if (LineBreakCount < 2 || oldLength < 0 || SyncTo - SyncDelta > LineBreaks[LineBreakCount - 1].offset) {
     // The recorded range does not fit the index: build it again.
     SyncFrom = -1;
@@ -1330,6 +1372,10 @@ void TKVEditorText::SyncDataUpdateLines() {
 }
 
 void TKVEditorText::ResumeThreads() {
+  if (CountPending && IsCurrentEditor() && Data) {
+    CountPending = false;
+    if (LineBreakCount == 0 || ParagraphsIncomplete) StartParagraphThread();
+  }
   if (LinesNeedRevalidation && IsCurrentEditor()) SyncDataUpdateLines();
 }
 
@@ -1434,14 +1480,60 @@ void TKVEditorText::SetNumberLines(TNumberLines Value) {
 void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
   if (!Views[AV]) return;
   const TRect r = Views[AV]->GetClientRect();
+  const auto other = static_cast<TAlternateView>(AV ^ 1);
+  int32_t width = r.Right - r.Left;
+  if (AV == avAlternate && AlternateUsesMainWidth) {
+    width = TextAreaWidth[avMain];
+    if (width == 0) return;
+  }
+  ViewsSameWidth = AlternateUsesMainWidth || width == TextAreaWidth[other];
   const int32_t oldWidth = TextAreaWidth[AV];
-  TextAreaWidth[AV] = r.Right - r.Left;
   TextAreaHeight[AV] = r.Bottom - r.Top - TopMargin;
-  if (LineHeight > 0) LinesPerPage[AV] = std::max(TextAreaHeight[AV] / (LineHeight + ExtraLineSpacing), 1);
-  if (oldWidth != TextAreaWidth[AV] && WordWrap == -1 && Data && LineBreakCount >= 2) RelayoutLines();
+  TextAreaWidth[AV] = width;
+  if (LineHeight == 0) {
+    UpdateCaret(AV, true);
+    return;
+  }
+  LinesPerPage[AV] = std::max(TextAreaHeight[AV] / (LineHeight + ExtraLineSpacing), 1);
+  if (!Data) return;
+  BeginUpdate();
+  const bool relayout = oldWidth != width && LineBreakCount >= 2 &&
+                        (WordWrap == -1 || (WordWrap > 0 && ViewLineSource[avMain] == vlsParagraphs));
+  const bool hadLines = ViewLineCount[AV] >= 2;
+  if (relayout) {
+    HorExtent[AV] = 0;
+    if (AV == avAlternate && ViewsSameWidth) {
+      // The alternate view reads the main view's lines.
+      ViewLineSource[avAlternate] = ViewLineSource[avMain] == vlsParagraphs ? vlsParagraphs : vlsMainView;
+      OwnViewLines[avAlternate].clear();
+      OwnViewLineIndents[avAlternate].clear();
+      ViewLineCapacity[avAlternate] = 0;
+      ViewLineCount[avAlternate] = ViewLineCount[avMain];
+    } else if (WrapEffective()) {
+      BuildLineIndex(false, AV == avMain, AV == avAlternate);
+    } else {
+      RelayoutLines();
+    }
+  }
+  if (hadLines && ViewLineCount[AV] >= 2) {
+    PlaceViewPositions(AV, relayout);
+    if (relayout && AV != ActiveView && ViewSync != 0) {
+      SetTopLineClamped(AV, CarryLine(TopLine[other], other, AV));
+    } else {
+      // The last page stays full.
+      TopLine[AV] = std::clamp(TopLine[AV], 0, std::max(LastPageTop(AV), 0));
+    }
+  } else {
+    PlaceViewPositions(AV, false);
+  }
+  if (Views[AV]->HasWindow()) RepaintView(AV);
+  if (AV == avMain && Views[avAlternate] && ViewsSameWidth && TextAreaWidth[avAlternate] != width)
+    TextBoundsChanged(avAlternate);
+  EndUpdateNoScroll();
 }
 
 void TKVEditorText::GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) {
+  SettleParagraphThread();
   Scale = 1;
   Info = {};
   if (Vertical) {
@@ -1835,6 +1927,7 @@ std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneForView(IKVEditorView* AV
   auto base = CloneSettingsForView(AView);
   auto* clone = static_cast<TKVEditorText*>(base.get());
   clone->Data = Data;  // a plain reference: the clone is not the buffer's listener
+  CompleteParagraphs();
   CopyLineIndex(*clone);
   return base;
 }

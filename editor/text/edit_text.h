@@ -22,18 +22,13 @@
 #include "editor/core/editor_undo.h"
 #include "editor/core/font_metrics.h"
 #include "editor/core/uniscribe_line_qt.h"
+#include "editor/text/paragraph_scan.h"
 #include "editor/text/text_positions.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
 
 namespace vtq {
 
-struct TKVEditorLineBreak {
-  int32_t offset = 0;
-  TKVEditorLineBreakStyle style = lbImplicit;
-  bool operator==(const TKVEditorLineBreak&) const = default;
-};
-using TKVEditorLineBreakArray = std::vector<TKVEditorLineBreak>;
 using TIntegerDynArray = std::vector<int32_t>;
 
 // Which array a view's line index is.
@@ -69,6 +64,8 @@ bool IsMarkChar(char16_t c);
 // nearest integer, halves to the even neighbour.
 int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To);
 
+class TThreadKVEditorTextParagraphs;
+
 class TKVEditorText : public TKVLinearUndoEditor {
  public:
   explicit TKVEditorText(IKVEditorView* AView);
@@ -79,6 +76,40 @@ class TKVEditorText : public TKVLinearUndoEditor {
   TKVEditorLineBreakArray LineBreaks;  // its size is the allocated capacity
   int32_t LineBreakCount = 0;
   int32_t LineBreakCapacity() const { return static_cast<int32_t>(LineBreaks.size()); }
+
+  // --- Background counting (paragraph_thread.h) ---
+  TThreadKVEditorTextParagraphs* ParagraphThread = nullptr;
+  // The paragraph index lacks its closing entry: a count is running or owed.
+  bool ParagraphsIncomplete = false;
+  // CR LF, LF and CR entries of an index being counted.
+  std::array<int32_t, 3> CountedStyles{};
+  // Starts a thread that continues the index from its last entry.
+  void StartParagraphThread();
+  // Stops and frees the thread; KeepCounted moves what it handed over into
+  // the index first. Inside a buffer change it is freed after the change.
+  void StopParagraphThread(bool KeepCounted);
+  // Moves the entries the thread handed over into the index (main thread).
+  void MergeCountedParagraphs();
+  // Frees a thread that has ended, after taking its last entries.
+  void SettleParagraphThread();
+  // Waits until the count is complete.
+  void CompleteParagraphs();
+  // An edit while the index is incomplete: true when it reached the counted
+  // end and the index was cut back for the thread to count again.
+  bool CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
+  // A pause of the paragraph thread for one lookup (nothing without a thread).
+  class TParagraphPause {
+   public:
+    enum TKind : uint8_t { pkOffset, pkParagraph };
+    TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value);
+    ~TParagraphPause();
+    TParagraphPause(const TParagraphPause&) = delete;
+    TParagraphPause& operator=(const TParagraphPause&) = delete;
+
+   private:
+    TKVEditorText& editor_;
+    uint32_t generation_ = 0;
+  };
 
   // --- Line indexes ---
   std::array<TViewLineSource, 2> ViewLineSource{vlsParagraphs, vlsParagraphs};
@@ -201,8 +232,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   virtual void BuildParagraphs(bool Threaded);
   virtual void BuildLineIndex(bool Threaded, bool Main, bool Alternate);
   virtual int32_t GetParaIndent(int32_t, int32_t) { return 0; }
-  // The indent of a displayed line in columns (and pixels): 0 for a
-  // paragraph's first line and without a wrap indent.
+  // The columns a continuation line of view AV is indented by (0 for a
+  // paragraph's first line); the Ex form also gives them in pixels.
   virtual int32_t GetWrapIndent(int32_t Line, TAlternateView AV);
   virtual int32_t GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels);
   virtual int32_t CountLines(TAlternateView AV) { return std::max(ViewLineCount[AV] - 1, 0); }
@@ -247,6 +278,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The layout of paragraphs into displayed lines; until lines are wrapped,
   // one line per paragraph.
   virtual void LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV);
+  // LayoutParagraphs; a layout that throws ends word wrap (WordWrap 0,
+  // LayoutLineCount -1) and answers false: the views fall back to one line
+  // per paragraph, never half wrapped.
+  bool LayoutParagraphsOrUnwrap(int32_t FirstPara, int32_t LastPara, TAlternateView AV);
   // Lays out paragraphs First .. Last of view AV again in place of lines
   // FirstLine .. EndLine - 1; the later lines move by Delta bytes.
   void RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
@@ -292,7 +327,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t FindParagraphBounds(int32_t Offset, int32_t& Start, int32_t& NextStart);
   int32_t FindLine(int32_t Offset, TAlternateView AV);
   int32_t FindLineAtY(int32_t Y, TAlternateView AV);
-  TKVEditorLineBreakStyle GetLineBreakStyle() { return LineBreakStyle; }
+  // Waits for the first 100 entries while the paragraph thread counts.
+  TKVEditorLineBreakStyle GetLineBreakStyle();
 
   // --- Measuring and positions (minimal forms) ---
   virtual void MeasureFont();
@@ -336,7 +372,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void SetViewSync(uint8_t Mode) override;
   TRect GetCaretRect() override { return CaretRect[ActiveView]; }
   uint8_t GetCaretDirection() override { return CaretDirection[ActiveView]; }
-  bool IsRightToLeft() override { return false; }
+  bool IsRightToLeft() override { return TextLayout == tlUniscribeRTL; }
   TCaretPos* GetCaret() override { return Carets[ActiveView].get(); }
   void SetCaret(const TCaretPos* Pos) override;
   TCaretPos* GetCaretAlternate() override { return Carets[ActiveView ^ 1].get(); }
@@ -347,8 +383,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void SetSelection(const TSelectionRange* Range) override;
   TSelectionRange* GetSelectionAlternate() override { return Selections[ActiveView ^ 1].get(); }
   void SetSelectionAlternate(const TSelectionRange* Range) override;
-  void SyncDataLock() override { SyncLock.lock(); }
-  void SyncDataUnlock() override { SyncLock.unlock(); }
+  // The bracket holds a pause of the paragraph thread (paragraph_thread.h).
+  void SyncDataLock() override;
+  void SyncDataUnlock() override;
   void SyncDataUpdate() override;
   void SyncDataRebuild(bool Flag) override;
   bool AttachAlternateView(IKVEditorView* AView, bool SameWidth, bool Option2) override;
@@ -373,7 +410,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::unique_ptr<TKVViewableEditor> CloneSettingsForView(IKVEditorView* AView) override;
   void CopyLineIndex(TKVEditorText& Clone);
   void ResumeThreads() override;
-  void SuspendThreads() override {}
+  void SuspendThreads() override;
   void GetScrollInfo(bool Vertical, TScrollInfo& Info, int32_t& Scale, TAlternateView AV) override;
   void TextBoundsChanged(TAlternateView AV) override;
   void ClearSearchRange() override;
@@ -422,7 +459,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, std::unique_ptr<TKVEditorData> Inserted,
                     int32_t RemovedLength, int32_t InsertedLength) override;
   void DataAppended(TKVEditorData* Inserted, int32_t Length) override;
-  void TerminateThreads() override {}
+  void TerminateThreads() override { StopParagraphThread(false); }
   void DataCleared() override;
   int32_t GetCaretOffset() override { return Carets[ActiveView]->Offset; }
   void SetCaretOffset(int32_t Offset) override { SetCaretOffsetInView(ActiveView, Offset); }
@@ -555,6 +592,16 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // Recomputes the kept positions of view AV (all, or those without a line).
   void PlaceViewPositions(TAlternateView AV, bool All);
   void ApplyLayoutSetting(const std::function<void()>& Store);
+  // After an edit the counting thread took over (CountingEdit): the edit
+  // position is remembered and the views repaint.
+  void RepaintAfterCountingEdit();
+  void FreeRetiredThreads();
+  void LinesFollowCount();
+  void CountStyles(int32_t First, int32_t Last, int32_t Sign);
+  void StyleFromCounts();
+  std::vector<TThreadKVEditorTextParagraphs*> retiredThreads_;
+  uint32_t threadGeneration_ = 0;
+  uint32_t syncPauseGeneration_ = 0;  // the thread a data-sync bracket paused
   int32_t fontUpdates_ = 0;  // update brackets BeginFontChange opened
   // The view font's width table while a layout runs.
   TFontMetricsArray* charWidths_ = nullptr;

@@ -188,32 +188,6 @@ void TKVEditorText::LineBounds(int32_t Line, TAlternateView AV, int32_t& Start, 
   End = std::max(End, Start);
 }
 
-int32_t TKVEditorText::GetWrapIndent(int32_t Line, TAlternateView AV) {
-  int32_t pixels;
-  return GetWrapIndentEx(Line, AV, pixels);
-}
-
-int32_t TKVEditorText::GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels) {
-  Pixels = 0;
-  if (WordWrap == 0 || WordWrapIndent == 0 || Line <= 0 || Line >= ViewLineCount[AV]) return 0;
-  int32_t columns;
-  if (WordWrapIndent < 0) {
-    const auto& indents = ViewLineIndents(AV);
-    if (static_cast<int32_t>(indents.size()) <= Line) return 0;
-    const int32_t v = indents[static_cast<size_t>(Line)];
-    if (v < 0) {  // packed: columns and pixels of their own
-      Pixels = static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFF);
-      return static_cast<int32_t>((static_cast<uint32_t>(v) >> 16) & 0x7FFF);
-    }
-    columns = v;
-  } else {
-    if (ViewLines(AV)[Line].style != lbImplicit) return 0;
-    columns = WordWrapIndent;
-  }
-  Pixels = columns * DisplayedSpaceWidth;
-  return columns;
-}
-
 // --- Column arithmetic ---
 
 int32_t TKVEditorText::ColumnAtOffset(int32_t Line, int32_t Offset, int32_t S, int32_t E, int32_t StartColumn,

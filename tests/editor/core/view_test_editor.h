@@ -45,7 +45,8 @@ class TViewTestEditor : public TTestEditor {
 
   // --- Layout ---
   void SetActiveView(TAlternateView AV) override { ActiveView = AV; }
-  bool IsRightToLeft() override { return false; }
+  bool RightToLeft = false;
+  bool IsRightToLeft() override { return RightToLeft; }
   uint8_t GetCaretDirection() override { return 1; }
   void RemeasureViews() override {}
   void FontChanged() override {}

@@ -89,7 +89,7 @@ class TextEditorTest : public QtApplicationTest {
   int modeChanges_ = 0;
 
   template <class TEditor = TKVEditorText, class TView = TKVEditorView>
-  TEditor* Make(const std::u16string& Text, EncodingId Encoding = kUtf16) {
+  TEditor* Make(const std::u16string& Text, EncodingId Encoding = kUtf16, bool WaitForCount = true) {
     TearDown();
     data_ = TKVEditorDataBuffered::CreateFromString(Text, Encoding);
     view_ = std::make_unique<TView>();
@@ -101,6 +101,8 @@ class TextEditorTest : public QtApplicationTest {
     ed_ = editor;
     view_->SetEditor(std::move(e));
     ed_->SetData(data_.get());
+    // A text above 64 KiB is counted by a thread: these tests read complete indexes.
+    if (WaitForCount) ed_->CompleteParagraphs();
     return editor;
   }
 

@@ -1,0 +1,144 @@
+// Counting the paragraphs of a 100 MiB UTF-8 text held in the editable block
+// store, beside a plain memchr newline scan of the same bytes: the scanner
+// alone, a synchronous full build of the paragraph index, and the background
+// count (its start, which is what loading waits for, and its whole run).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "buffer/block_store.h"
+#include "editor/text/edit_text.h"
+#include "editor/text/paragraph_thread.h"
+
+namespace vtq {
+namespace {
+
+constexpr size_t kTextBytes = size_t{100} << 20;
+
+// Lines of words (about 1 in 50 characters non-ASCII), mostly LF-ended.
+const TBytes& Text() {
+  static const TBytes text = [] {
+    TBytes s;
+    s.reserve(kTextBytes + 1024);
+    const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing",
+                           "elit;", "\tsed", "do", "eiusmod", "tempor", "caf\xC3\xA9", "na\xC3\xAFve"};
+    uint32_t seed = 12345;
+    while (s.size() < kTextBytes) {
+      seed = seed * 1103515245u + 12345u;
+      const int count = static_cast<int>((seed >> 16) % 14);
+      for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if (i) s.push_back(' ');
+        const char* w = words[(seed >> 16) % std::size(words)];
+        s.insert(s.end(), w, w + std::strlen(w));
+      }
+      if ((seed >> 8) % 10 == 0) s.push_back('\r');
+      s.push_back('\n');
+    }
+    return s;
+  }();
+  return text;
+}
+
+TKVEditorDataBuffered& Buffer() {
+  static auto data = TKVEditorDataBuffered::CreateFromBytes(Text(), 0, static_cast<int32_t>(Text().size()), encUtf8);
+  return *data;
+}
+
+double Seconds(const std::function<void()>& F) {
+  const auto t0 = std::chrono::steady_clock::now();
+  F();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double MemchrSeconds() {
+  const TBytes& bytes = Text();
+  int64_t n = 0;
+  const double s = Seconds([&] {
+    const uint8_t* end = bytes.data() + bytes.size();
+    for (const uint8_t* p = bytes.data(); (p = static_cast<const uint8_t*>(std::memchr(p, '\n', end - p))); ++p) ++n;
+  });
+  benchmark::DoNotOptimize(n);
+  return s;
+}
+
+void Report(benchmark::State& State, double Ours, double Reference) {
+  State.counters["memchr_ms"] = Reference * 1000;
+  State.counters["ours_ms"] = Ours * 1000;
+  State.counters["ratio_ours_over_memchr"] = Ours / Reference;
+  State.SetBytesProcessed(int64_t(State.iterations()) * Buffer().Size);
+}
+
+// The scanner over the whole text: sixteen bytes at a time, or character by
+// character through the buffer's cursor.
+void ScanBench(benchmark::State& State, bool ByChars) {
+  TKVEditorDataBuffered& data = Buffer();
+  TKVEditorLineBreakArray out;
+  out.reserve(size_t{4} << 20);
+  double ours = 0, reference = 0;
+  for (auto _ : State) {
+    reference += MemchrSeconds();
+    out.clear();
+    ours += Seconds([&] {
+      TParagraphScanner scanner(data);
+      if (ByChars) scanner.ScanByChars(0, data.Size, out);
+      else scanner.Scan(0, data.Size, out);
+    });
+  }
+  State.counters["entries"] = static_cast<double>(out.size());
+  Report(State, ours, reference);
+}
+
+void BM_ScanLineBreaks100MiB(benchmark::State& state) { ScanBench(state, false); }
+BENCHMARK(BM_ScanLineBreaks100MiB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ScanLineBreaksByChars100MiB(benchmark::State& state) { ScanBench(state, true); }
+BENCHMARK(BM_ScanLineBreaksByChars100MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An editor object without a view that reads the buffer without listening.
+struct TIndexer {
+  TKVEditorText Editor{nullptr};
+  TIndexer() { Editor.Data = &Buffer(); }
+  ~TIndexer() {
+    Editor.TerminateThreads();
+    Editor.Data = nullptr;
+  }
+};
+
+void BM_BuildParagraphs100MiB(benchmark::State& state) {
+  TIndexer indexer;
+  double ours = 0, reference = 0;
+  for (auto _ : state) {
+    reference += MemchrSeconds();
+    ours += Seconds([&] { indexer.Editor.BuildParagraphs(false); });
+  }
+  state.counters["paragraphs"] = indexer.Editor.GetParagraphCount();
+  Report(state, ours, reference);
+}
+BENCHMARK(BM_BuildParagraphs100MiB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The background count: starting it is all that loading waits for.
+void BM_BackgroundCount100MiB(benchmark::State& state) {
+  TIndexer indexer;
+  double ours = 0, reference = 0, start = 0;
+  for (auto _ : state) {
+    reference += MemchrSeconds();
+    indexer.Editor.BuildParagraphs(false);  // drops the indexes below
+    indexer.Editor.LineBreakCount = 0;
+    ours += Seconds([&] {
+      start += Seconds([&] { indexer.Editor.StartParagraphThread(); });
+      indexer.Editor.CompleteParagraphs();
+    });
+  }
+  state.counters["start_ms"] = start * 1000 / static_cast<double>(state.iterations());
+  state.counters["paragraphs"] = indexer.Editor.GetParagraphCount();
+  Report(state, ours, reference);
+}
+BENCHMARK(BM_BackgroundCount100MiB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vtq

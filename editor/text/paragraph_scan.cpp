@@ -1,0 +1,352 @@
+#include "editor/text/paragraph_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "buffer/block_store.h"
+#include "buffer/char_stepping.h"
+#include "buffer/contiguous_store.h"
+#include "text/codepages.h"
+
+namespace vtq {
+
+namespace {
+
+TKVEditorLineBreakStyle BreakOf(char16_t c) {
+  switch (c) {
+    case u'\n': return lbLF;
+    case u'\v': return lbVT;
+    case u'\f': return lbFF;
+    case u'\r': return lbCR;
+    case u'\u0085': return lbNL;
+    case u'\u2028': return lbLS;
+    case u'\u2029': return lbPS;
+    default: return lbImplicit;
+  }
+}
+
+bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// The index of the first byte at or after From (below Count) that may start
+// a line break of UTF-8 text (0A-0D, 85, C2, E2), or Count.
+int32_t NextUtf8Candidate(const uint8_t* P, int32_t From, int32_t Count) {
+  int32_t i = From;
+#if defined(__SSE2__)
+  const __m128i base = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3);
+  const __m128i nel = _mm_set1_epi8(static_cast<char>(0x85)), c2 = _mm_set1_epi8(static_cast<char>(0xC2)),
+                e2 = _mm_set1_epi8(static_cast<char>(0xE2));
+  for (; i + 16 <= Count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+    const __m128i d = _mm_sub_epi8(v, base);
+    __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(d, three), d);  // 0A-0D
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, nel));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, c2));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, e2));
+    const int bits = _mm_movemask_epi8(m);
+    if (bits) return i + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#endif
+  for (; i < Count; ++i) {
+    const uint8_t b = P[i];
+    if (static_cast<uint8_t>(b - 0x0A) <= 3 || b == 0x85 || b == 0xC2 || b == 0xE2) return i;
+  }
+  return Count;
+}
+
+// The same for single-byte text whose break bytes are among 0A-0D and 85.
+int32_t NextByteCandidate(const uint8_t* P, int32_t From, int32_t Count) {
+  int32_t i = From;
+#if defined(__SSE2__)
+  const __m128i base = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3);
+  const __m128i nel = _mm_set1_epi8(static_cast<char>(0x85));
+  for (; i + 16 <= Count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+    const __m128i d = _mm_sub_epi8(v, base);
+    __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(d, three), d);
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, nel));
+    const int bits = _mm_movemask_epi8(m);
+    if (bits) return i + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#endif
+  for (; i < Count; ++i) {
+    const uint8_t b = P[i];
+    if (static_cast<uint8_t>(b - 0x0A) <= 3 || b == 0x85) return i;
+  }
+  return Count;
+}
+
+char16_t Unit16(const uint8_t* P, bool BigEndian) {
+  return BigEndian ? static_cast<char16_t>((P[0] << 8) | P[1]) : static_cast<char16_t>((P[1] << 8) | P[0]);
+}
+
+// The index of the first whole UTF-16 unit at or after From (From and Count
+// even distances apart) that is a line-break character, or Count.
+int32_t NextUtf16Candidate(const uint8_t* P, int32_t From, int32_t Count, bool BigEndian) {
+  int32_t i = From;
+#if defined(__SSE2__)
+  const __m128i base = _mm_set1_epi16(0x0A), ls = _mm_set1_epi16(0x2028);
+  const __m128i three = _mm_set1_epi16(3), one = _mm_set1_epi16(1), nel = _mm_set1_epi16(0x85);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= Count; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+    if (BigEndian) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    __m128i m = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, base), three), zero);  // 0A-0D
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, nel));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, ls), one), zero));  // 2028-2029
+    const int bits = _mm_movemask_epi8(m);
+    if (bits) return i + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#endif
+  for (; i + 2 <= Count; i += 2)
+    if (BreakOf(Unit16(P + i, BigEndian)) != lbImplicit) return i;
+  return Count;
+}
+
+}  // namespace
+
+TParagraphScanner::TParagraphScanner(TKVEditorData& Data) : data_(Data) {
+  const bool runs = dynamic_cast<TKVEditorDataBuffered*>(&Data) || dynamic_cast<TKVEditorDataBigBuffer*>(&Data);
+  if (!runs) return;
+  switch (stepping::StepFamily(Data.Encoding)) {
+    case stepping::sfUtf8: mode_ = smUtf8; break;
+    case stepping::sfUtf16LE: mode_ = smUtf16LE; break;
+    case stepping::sfUtf16BE: mode_ = smUtf16BE; break;
+    case stepping::sfSingleByte: {
+      mode_ = smBytes;
+      const TSingleByteCodePage& page = SingleByteCodePage(Data.Encoding);
+      bytesVectorised_ = true;
+      for (int b = 0; b < 256; ++b) {
+        byteBreaks_[b] = BreakOf(page.Table[b & page.Mask]);
+        if (byteBreaks_[b] != lbImplicit && !(b >= 0x0A && b <= 0x0D) && b != 0x85) bytesVectorised_ = false;
+      }
+      break;
+    }
+    case stepping::sfUtf32LE:
+    case stepping::sfUtf32BE:
+    case stepping::sfUffff:
+    case stepping::sfNumericReference:
+    case stepping::sfNamedReference:
+    case stepping::sfEastAsian:
+    case stepping::sfIndicVietnamese:
+      break;
+  }
+}
+
+bool TParagraphScanner::VisitRuns(int32_t From, const std::function<bool(const uint8_t*, int32_t, int32_t)>& Visit) {
+  if (auto* big = dynamic_cast<TKVEditorDataBigBuffer*>(&data_)) {
+    if (From < big->Size && big->Bytes) Visit(big->Bytes->data() + big->Start + From, big->Size - From, From);
+    return true;
+  }
+  auto* blocks = dynamic_cast<TKVEditorDataBuffered*>(&data_);
+  if (!blocks) return false;
+  PosKVEdit p = blocks->PosAt(From);
+  TKVDataBuffer* b = p.Block;
+  int32_t o = p.BlockOffset;
+  CanonicalCursor(b, o);
+  int32_t at = From;
+  TBlockPins pins;
+  for (; b && at < blocks->Size; b = b->Next, o = 0) {
+    const int32_t k = std::min(b->Length - o, blocks->Size - at);
+    if (k <= 0) continue;
+    if (!Visit(blocks->ReadableBytes(b, pins) + o, k, at)) break;
+    at += k;
+  }
+  return true;
+}
+
+uint8_t TParagraphScanner::ByteAt(int32_t Offset) {
+  const TBytes b = data_.GetBytes(Offset, Offset + 1);
+  return b.empty() ? 0 : b[0];
+}
+
+int32_t TParagraphScanner::ScanByChars(int32_t From, int32_t To, TKVEditorLineBreakArray& Out, int32_t MaxEntries,
+                                       int32_t ByteBudget) {
+  To = std::min(To, data_.Size);
+  if (From >= To) return std::max(From, To);
+  const int64_t soft = int64_t{From} + ByteBudget;
+  int32_t added = 0;
+  PosKVEdit p = data_.PosAt(From);
+  while (p.Offset < To && added < MaxEntries && p.Offset < soft) {
+    const int32_t before = p.Offset;
+    TKVEditorLineBreakStyle style = BreakOf(data_.NextChar(p));
+    if (p.Offset <= before) break;
+    if (style == lbCR && p.Offset < data_.Size) {
+      PosKVEdit q = p;
+      if (data_.NextChar(q) == u'\n') {
+        p = q;
+        style = lbCRLF;
+      }
+    }
+    if (style != lbImplicit) {
+      Out.push_back({p.Offset, style});
+      ++added;
+    }
+  }
+  return p.Offset;
+}
+
+int32_t TParagraphScanner::Scan(int32_t From, int32_t To, TKVEditorLineBreakArray& Out, int32_t MaxEntries,
+                                int32_t ByteBudget) {
+  To = std::min(To, data_.Size);
+  if (From >= To) return std::max(From, To);
+  if (mode_ == smChars) return ScanByChars(From, To, Out, MaxEntries, ByteBudget);
+  const int32_t size = data_.Size;
+  const int32_t soft = static_cast<int32_t>(std::min<int64_t>(To, int64_t{From} + std::max(ByteBudget, 1)));
+  int32_t added = 0;
+  int32_t next = From;  // the scan goes on here (after the last break taken)
+  bool full = false;
+  const bool bigEndian = mode_ == smUtf16BE;
+
+  auto emit = [&](int32_t At, TKVEditorLineBreakStyle Style) {
+    Out.push_back({At, Style});
+    next = At;
+    full = ++added >= MaxEntries;
+  };
+
+  // Looks at the characters starting at the positions Start .. Stop - 1 of
+  // the run Bytes (its first byte at offset At) that the candidate finder
+  // points at; bytes outside the run are fetched one by one.
+  auto scanRun = [&](const uint8_t* Bytes, int32_t Count, int32_t At, int32_t Limit) {
+    auto byteAt = [&](int32_t Offset) -> uint8_t {
+      return Offset >= At && Offset < At + Count ? Bytes[Offset - At] : ByteAt(Offset);
+    };
+    int32_t i = std::max(next, At) - At;  // run index of the next position to look at
+    const int32_t end = std::min(Limit, At + Count) - At;
+    while (i < end && !full) {
+      switch (mode_) {
+        case smUtf8: {
+          i = NextUtf8Candidate(Bytes, i, end);
+          if (i >= end) break;
+          const int32_t o = At + i;
+          const uint8_t b = Bytes[i];
+          if (b == 0x0D) {
+            if (o + 1 < size && byteAt(o + 1) == 0x0A) emit(o + 2, lbCRLF);
+            else emit(o + 1, lbCR);
+          } else if (b <= 0x0C) {
+            emit(o + 1, b == 0x0A ? lbLF : b == 0x0B ? lbVT : lbFF);
+          } else if (b == 0xC2) {
+            if (o + 1 < size && byteAt(o + 1) == 0x85) emit(o + 2, lbNL);
+          } else if (b == 0xE2) {
+            if (o + 2 < size && byteAt(o + 1) == 0x80) {
+              const uint8_t c = byteAt(o + 2);
+              if (c == 0xA8 || c == 0xA9) emit(o + 3, c == 0xA8 ? lbLS : lbPS);
+            }
+          } else {
+            // A lone 85 reads as U+0085 unless the lead byte before it (the
+            // nearest byte that is no continuation byte, within three) takes it in.
+            bool taken = false;
+            for (int32_t k = 1; k <= 3 && o - k >= From; ++k) {
+              const uint8_t lead = byteAt(o - k);
+              if (IsContinuation(lead)) continue;
+              const int32_t left = size - (o - k) - 1;
+              taken = (lead >= 0xC0 && lead <= 0xDF && k == 1 && left >= 1) ||
+                      (lead >= 0xE0 && lead <= 0xEF && k <= 2 && left >= 2) ||
+                      (lead >= 0xF0 && lead <= 0xF7 && left >= 3);
+              break;
+            }
+            if (!taken) emit(o + 1, lbNL);
+          }
+          i = std::max(i + 1, next - At);
+          break;
+        }
+        case smUtf16LE:
+        case smUtf16BE: {
+          if (((At + i - From) & 1) != 0) {
+            // A unit that starts in the run before this one.
+            ++i;
+            continue;
+          }
+          i = NextUtf16Candidate(Bytes, i, end - ((end - i) & 1), bigEndian);
+          if (i + 2 > end) {
+            // A unit cut by the run's end, or the text's last odd byte.
+            if (i >= end) {
+              i = end;
+              break;
+            }
+            const int32_t o = At + i;
+            if (o + 2 <= size) {
+              const uint8_t pair[2] = {Bytes[i], byteAt(o + 1)};
+              const TKVEditorLineBreakStyle style = BreakOf(Unit16(pair, bigEndian));
+              if (style != lbImplicit) {
+                if (style == lbCR && o + 4 <= size) {
+                  const uint8_t lf[2] = {byteAt(o + 2), byteAt(o + 3)};
+                  if (Unit16(lf, bigEndian) == u'\n') {
+                    emit(o + 4, lbCRLF);
+                    i = end;
+                    break;
+                  }
+                }
+                emit(o + 2, style);
+              }
+            }
+            i = end;
+            break;
+          }
+          const int32_t o = At + i;
+          TKVEditorLineBreakStyle style = BreakOf(Unit16(Bytes + i, bigEndian));
+          int32_t after = o + 2;
+          if (style == lbCR && o + 4 <= size) {
+            const uint8_t lf[2] = {byteAt(o + 2), byteAt(o + 3)};
+            if (Unit16(lf, bigEndian) == u'\n') {
+              style = lbCRLF;
+              after = o + 4;
+            }
+          }
+          emit(after, style);
+          i = after - At;
+          break;
+        }
+        case smBytes: {
+          if (bytesVectorised_) {
+            i = NextByteCandidate(Bytes, i, end);
+          } else {
+            while (i < end && byteBreaks_[Bytes[i]] == lbImplicit) ++i;
+          }
+          if (i >= end) break;
+          const int32_t o = At + i;
+          TKVEditorLineBreakStyle style = byteBreaks_[Bytes[i]];
+          int32_t after = o + 1;
+          if (style == lbCR && o + 1 < size && byteBreaks_[byteAt(o + 1)] == lbLF) {
+            style = lbCRLF;
+            after = o + 2;
+          }
+          if (style != lbImplicit) emit(after, style);
+          i = std::max(i + 1, after - At);
+          break;
+        }
+        case smChars:
+          return;
+      }
+    }
+  };
+
+  // The scan to the soft end, then on to a place where it can go on later:
+  // UTF-8 at a byte that is no continuation byte (it always starts a
+  // character), UTF-16 at a whole unit from From.
+  int32_t limit = soft;
+  for (;;) {
+    VisitRuns(next, [&](const uint8_t* Bytes, int32_t Count, int32_t At) {
+      scanRun(Bytes, Count, At, limit);
+      return !full && At + Count < limit;
+    });
+    if (full) return next;
+    next = std::max(next, limit);
+    const bool units = mode_ == smUtf16LE || mode_ == smUtf16BE;
+    if (limit >= To) return units ? std::min(next + ((next - From) & 1), size) : next;
+    if (mode_ == smUtf8 && next < To && IsContinuation(ByteAt(next))) {
+      limit = next + 1;
+      continue;
+    }
+    if (units && ((next - From) & 1) != 0) {
+      limit = next + 1;
+      continue;
+    }
+    return next;
+  }
+}
+
+}  // namespace vtq

@@ -1,0 +1,413 @@
+#include "editor/text/paragraph_thread.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "editor/core/editor_view_qt.h"
+#include "editor/text/edit_text.h"
+
+namespace vtq {
+
+namespace {
+
+// A step of the scan covers at most this many entries and bytes, so that
+// pauses and hand-overs come often.
+constexpr int32_t kBatchEntries = 256;
+constexpr int32_t kStepBytes = 1 << 20;
+
+QObject* ViewObject(IKVEditorView* View) { return dynamic_cast<QObject*>(View); }
+
+}  // namespace
+
+// --- The pause protocol ---
+
+TThreadKVEditorText::TThreadKVEditorText(TKVEditorText* AEditor) : TThreadKVEditData(AEditor->Data), Editor(AEditor) {}
+
+bool TThreadKVEditorText::PauseAtOffset(int32_t Offset) {
+  return PauseUntil([this, Offset] { return CountedTo.load() > Offset || HandedComplete(); },
+                    [this, Offset] { TargetOffset.store(Offset); });
+}
+
+bool TThreadKVEditorText::PauseUntil(const std::function<bool()>& Reached, const std::function<void()>& SetTarget) {
+  PauseLock.lock();
+  if (++PauseCount > 1) return true;
+  auto idle = [this] { return Finished.load() || Terminated() || Paused.load(); };
+  if (!Reached() && !idle()) {
+    SetTarget();
+    WaitingForTarget.store(true);
+    // The thread sets the event after a hand-over that passes the target;
+    // the short waits also catch its end and a target passed meanwhile.
+    while (!Reached() && !idle()) TargetEvent.WaitFor(20);
+    WaitingForTarget.store(false);
+    TargetEvent.ResetEvent();
+  }
+  if (Finished.load()) {
+    --PauseCount;
+    PauseLock.unlock();
+    FreeIfFinished();
+    return false;
+  }
+  RunLock.lock();
+  Editor->MergeCountedParagraphs();
+  return true;
+}
+
+void TThreadKVEditorText::Resume() {
+  if (--PauseCount == 0) RunLock.unlock();
+  PauseLock.unlock();
+}
+
+void TThreadKVEditorText::DoTerminate() {
+  Finished.store(true);
+  if (WaitingForTarget.exchange(false)) TargetEvent.SetEvent();
+  TThreadKVEditData::DoTerminate();
+}
+
+TPausePointAction TThreadKVEditorText::TryAcquire(TCriticalSection& Lock) {
+  for (;;) {
+    if (Terminated()) return ppStop;
+    if (PauseRequested.load()) return PausePoint() == ppStop ? ppStop : ppAbandon;
+    if (Lock.try_lock()) return ppGoOn;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// --- The counting thread ---
+
+TThreadKVEditorTextParagraphs::TThreadKVEditorTextParagraphs(TKVEditorText* AEditor) : TThreadKVEditorText(AEditor) {
+  const int32_t entries = AEditor->LineBreakCount;
+  scanFrom_ = scanPos_ = entries > 0 ? AEditor->LineBreaks[entries - 1].offset : 0;
+  CountedEntries.store(entries);
+  CountedTo.store(scanFrom_);
+  views_[avMain] = ViewObject(AEditor->Views[avMain]);
+  views_[avAlternate] = ViewObject(AEditor->Views[avAlternate]);
+  current_ = ViewObject(AEditor->View);
+  ResetPauseTargets();
+}
+
+void TThreadKVEditorTextParagraphs::ResetPauseTargets() {
+  TargetParagraph.store(-1);
+  TargetOffset.store(-1);
+  WaitingForTarget.store(false);
+}
+
+bool TThreadKVEditorTextParagraphs::PauseAtParagraph(int32_t Paragraph) {
+  return PauseUntil([this, Paragraph] { return CountedEntries.load() > Paragraph + 1 || HandedComplete(); },
+                    [this, Paragraph] { TargetParagraph.store(Paragraph); });
+}
+
+bool TThreadKVEditorTextParagraphs::TargetReached() const {
+  if (HandedComplete()) return true;
+  const int32_t offset = TargetOffset.load(), paragraph = TargetParagraph.load();
+  return (offset < 0 || CountedTo.load() > offset) && (paragraph < 0 || CountedEntries.load() > paragraph + 1);
+}
+
+void TThreadKVEditorTextParagraphs::CheckTarget() {
+  if (WaitingForTarget.load() && TargetReached() && WaitingForTarget.exchange(false)) TargetEvent.SetEvent();
+}
+
+bool TThreadKVEditorTextParagraphs::FreeIfFinished() {
+  if (!Finished.load()) return false;
+  TKVEditorText* editor = Editor;
+  editor->MergeCountedParagraphs();
+  editor->StopParagraphThread(false);
+  return true;
+}
+
+void TThreadKVEditorTextParagraphs::DataModified(int32_t Delta) {
+  // Runs on the changing thread while this one holds still (its batch dropped).
+  const int32_t p = PausePosition.load();
+  if (scanPos_ > p) scanPos_ += Delta;
+  if (scanFrom_ > p) scanFrom_ += Delta;
+  if (CountedTo.load() > p) CountedTo.fetch_add(Delta);
+  // A restart the thread has not taken up yet moves like the entry it starts at.
+  const int32_t restart = RestartFrom.load();
+  if (restart > p) RestartFrom.store(restart + Delta);
+}
+
+void TThreadKVEditorTextParagraphs::Post(int Type, bool Alternate) {
+  std::lock_guard<std::mutex> guard(PostLock);
+  if (Terminated()) return;
+  QObject* target = Type == kLinesCountedEvent ? current_ : views_[Alternate ? avAlternate : avMain];
+  if (target) QCoreApplication::postEvent(target, new QEvent(static_cast<QEvent::Type>(Type)));
+}
+
+void TThreadKVEditorTextParagraphs::Execute() {
+  TParagraphScanner scanner(*Data);
+  int32_t threshold = kBatchEntries;
+  auto dropBatch = [this] {
+    batch_.clear();
+    scanPos_ = scanFrom_;
+  };
+  while (!Terminated()) {
+    // One step of the scan, under the editor's SyncLock.
+    if (PauseRequested.load()) dropBatch();
+    TPausePointAction action = TryAcquire(Editor->SyncLock);
+    if (action == ppStop) break;
+    if (action == ppAbandon) continue;
+    const int32_t restart = RestartFrom.exchange(-1);
+    if (restart >= 0) {
+      batch_.clear();
+      scanFrom_ = scanPos_ = restart;
+    }
+    const int32_t size = Data->Size;
+    if (scanPos_ < size)
+      scanPos_ = scanner.Scan(scanPos_, size, batch_, kBatchEntries - static_cast<int32_t>(batch_.size()), kStepBytes);
+    Editor->SyncLock.unlock();
+    const bool atEnd = scanPos_ >= size;
+    if (batch_.empty() && !atEnd) continue;  // inside a long paragraph
+    // The hand-over, under RunLock.
+    if (PauseRequested.load()) dropBatch();
+    action = TryAcquire(RunLock);
+    if (action == ppStop) break;
+    if (action == ppAbandon) {
+      dropBatch();
+      continue;
+    }
+    if (RestartFrom.load() >= 0) {  // the main thread counts from elsewhere now
+      RunLock.unlock();
+      continue;
+    }
+    Handed.insert(Handed.end(), batch_.begin(), batch_.end());
+    CountedEntries.fetch_add(static_cast<int32_t>(batch_.size()));
+    if (!batch_.empty()) scanFrom_ = batch_.back().offset;
+    batch_.clear();
+    if (atEnd) {
+      HandedClosing = true;
+      Complete.store(true);
+    }
+    CountedTo.store(atEnd ? size : scanFrom_);
+    RunLock.unlock();
+    CheckTarget();
+    if (CountedEntries.load() >= threshold) {
+      // The scroll bars follow the growing text at 256, 512, 1024, ... entries.
+      threshold *= 2;
+      Post(kUpdateScrollBarsEvent, false);
+    }
+    if (atEnd) break;
+  }
+  if (Terminated()) return;
+  Post(kUpdateScrollBarsEvent, false);
+  Post(kUpdateScrollBarsEvent, true);
+  if (HandedComplete()) Post(kLinesCountedEvent, false);
+}
+
+}  // namespace vtq
+
+// --- The editor's side ---
+
+namespace vtq {
+
+void TKVEditorText::CountStyles(int32_t First, int32_t Last, int32_t Sign) {
+  for (int32_t i = std::max(First, 0); i <= Last && i < LineBreakCount; ++i) {
+    switch (LineBreaks[i].style) {
+      case lbCRLF: CountedStyles[0] += Sign; break;
+      case lbLF: CountedStyles[1] += Sign; break;
+      case lbCR: CountedStyles[2] += Sign; break;
+      case lbImplicit: case lbFF: case lbVT: case lbNL: case lbLS: case lbPS: break;
+    }
+  }
+}
+
+void TKVEditorText::StyleFromCounts() {
+  const int32_t crlf = CountedStyles[0], lf = CountedStyles[1], cr = CountedStyles[2];
+  if (crlf == 0 && lf == 0 && cr == 0) {
+    // One line without a break (so far): the default style.
+    if (LineBreakCount <= 2) {
+      LineBreakStyle = lbCRLF;
+      UniformLineBreaks = true;
+    }
+  } else if (crlf >= lf && crlf >= cr) {
+    LineBreakStyle = lbCRLF;
+    UniformLineBreaks = lf == 0 && cr == 0;
+  } else if (lf >= cr) {
+    LineBreakStyle = lbLF;
+    UniformLineBreaks = crlf == 0 && cr == 0;
+  } else {
+    LineBreakStyle = lbCR;
+    UniformLineBreaks = crlf == 0 && lf == 0;
+  }
+}
+
+void TKVEditorText::LinesFollowCount() {
+  // Without word wrap the views read the paragraph index; lines laid out by
+  // a wrap are left to their own rebuild.
+  if (ViewLineSource[avMain] != vlsParagraphs) return;
+  ViewLineCount[avMain] = LineBreakCount;
+  ViewLineCount[avAlternate] = Views[avAlternate] ? LineBreakCount : 0;
+}
+
+void TKVEditorText::StartParagraphThread() {
+  FreeRetiredThreads();
+  if (!Data) return;
+  if (LineBreakCount == 0) {
+    if (LineBreakCapacity() < 2) AllocLineBreaks(1024);
+    LineBreaks[0] = {0, lbImplicit};
+    LineBreakCount = 1;
+    CountedStyles = {};
+  }
+  ParagraphsIncomplete = true;
+  LinesFollowCount();
+  ++threadGeneration_;
+  ParagraphThread = new TThreadKVEditorTextParagraphs(this);
+  ParagraphThread->Start();
+}
+
+void TKVEditorText::StopParagraphThread(bool KeepCounted) {
+  TThreadKVEditorTextParagraphs* t = ParagraphThread;
+  if (!t) {
+    FreeRetiredThreads();
+    return;
+  }
+  if (KeepCounted) MergeCountedParagraphs();
+  ParagraphThread = nullptr;
+  // Pauses the main thread still holds are let go: a locked mutex is never destroyed.
+  if (t->PauseCount > 0) {
+    t->RunLock.unlock();
+    for (; t->PauseCount > 0; --t->PauseCount) t->PauseLock.unlock();
+  }
+  if (!t->HandedComplete()) {
+    std::lock_guard<std::mutex> guard(t->PostLock);
+    t->Terminate();
+  }
+  // A count that reached the end still posts its message before it ends.
+  retiredThreads_.push_back(t);
+  FreeRetiredThreads();
+}
+
+void TKVEditorText::FreeRetiredThreads() {
+  // An ending thread leaves its buffer's thread list, whose lock an open
+  // change holds: it is waited for only outside a change.
+  if (retiredThreads_.empty() || (Data && Data->ModifyLevel.load() > 0)) return;
+  std::vector<TThreadKVEditorTextParagraphs*> threads;
+  threads.swap(retiredThreads_);
+  for (auto* t : threads) {
+    while (t->HandedComplete() && !t->Finished.load()) std::this_thread::yield();
+    TThread::Free(t);
+  }
+}
+
+void TKVEditorText::MergeCountedParagraphs() {
+  TThreadKVEditorTextParagraphs* t = ParagraphThread;
+  if (!t) return;
+  // The thread holds RunLock only for a hand-over and never waits under it;
+  // inside a change it is paused and does not hold it at all.
+  std::unique_lock<TCriticalSection> guard(t->RunLock, std::defer_lock);
+  if (Data && Data->ModifyLevel.load() > 0) {
+    if (!guard.try_lock()) return;
+  } else {
+    guard.lock();
+  }
+  if (t->Handed.empty() && !t->HandedClosing) return;
+  const int32_t n = static_cast<int32_t>(t->Handed.size());
+  const int32_t needed = LineBreakCount + n + 1;
+  if (needed > LineBreakCapacity()) AllocLineBreaks((needed + 4095) / 4096 * 4096);
+  const int32_t first = LineBreakCount;
+  std::copy(t->Handed.begin(), t->Handed.end(), LineBreaks.begin() + LineBreakCount);
+  LineBreakCount += n;
+  t->Handed.clear();
+  CountStyles(first, LineBreakCount - 1, 1);
+  if (t->HandedClosing) {
+    t->HandedClosing = false;
+    LineBreaks[LineBreakCount++] = {TextSize(), lbImplicit};
+    ParagraphsIncomplete = false;
+  }
+  StyleFromCounts();
+  LinesFollowCount();
+  ParagraphsCounted();
+  if (SyncDataCount == 0) CheckNumberWidth();
+}
+
+void TKVEditorText::SettleParagraphThread() {
+  if (!ParagraphThread || SyncDataCount != 0) return;
+  MergeCountedParagraphs();
+  if (ParagraphThread->Finished.load() || (ParagraphThread->HandedComplete() && !ParagraphsIncomplete))
+    StopParagraphThread(true);
+}
+
+void TKVEditorText::CompleteParagraphs() {
+  if (!ParagraphThread) {
+    // A count owed by an editor that was not current is made here.
+    if (Data && CountPending && (ParagraphsIncomplete || LineBreakCount == 0)) BuildParagraphs(false);
+    return;
+  }
+  { TParagraphPause pause(*this, TParagraphPause::pkOffset, INT32_MAX - 1); }
+  SettleParagraphThread();
+}
+
+TKVEditorText::TParagraphPause::TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value) : editor_(Editor) {
+  TThreadKVEditorTextParagraphs* t = Editor.ParagraphThread;
+  if (!t) return;
+  if (Editor.Data && Editor.Data->ModifyLevel.load() > 0) {
+    // Inside a change the buffer holds the thread paused already: nothing to
+    // wait for, and no lock is taken after the buffer's own.
+    Editor.MergeCountedParagraphs();
+    return;
+  }
+  const uint32_t generation = Editor.threadGeneration_;
+  const bool held = Kind == pkOffset ? t->PauseAtOffset(Value) : t->PauseAtParagraph(Value);
+  if (held) generation_ = generation;
+}
+
+TKVEditorText::TParagraphPause::~TParagraphPause() {
+  if (generation_ != 0 && editor_.ParagraphThread && editor_.threadGeneration_ == generation_)
+    editor_.ParagraphThread->Resume();
+}
+
+void TKVEditorText::SyncDataLock() {
+  syncPauseGeneration_ = 0;
+  if (TThreadKVEditorTextParagraphs* t = ParagraphThread) {
+    const uint32_t generation = threadGeneration_;
+    if (t->PauseAtOffset(-1)) syncPauseGeneration_ = generation;
+  }
+  SyncLock.lock();
+}
+
+void TKVEditorText::SyncDataUnlock() {
+  SyncLock.unlock();
+  if (syncPauseGeneration_ != 0 && ParagraphThread && threadGeneration_ == syncPauseGeneration_)
+    ParagraphThread->Resume();
+  syncPauseGeneration_ = 0;
+}
+
+void TKVEditorText::SuspendThreads() {
+  if (!ParagraphThread) return;
+  if (!ParagraphThread->Finished.load()) CountPending = true;
+  StopParagraphThread(true);
+}
+
+TKVEditorLineBreakStyle TKVEditorText::GetLineBreakStyle() {
+  if (ParagraphThread && LineBreakCount < 100) TParagraphPause pause(*this, TParagraphPause::pkParagraph, 100);
+  return LineBreakStyle;
+}
+
+bool TKVEditorText::CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t) {
+  if (ParagraphThread) {
+    MergeCountedParagraphs();
+    if (ParagraphThread->HandedComplete()) StopParagraphThread(true);
+  }
+  if (!ParagraphsIncomplete || LineBreakCount < 1) return false;
+  const int32_t counted = LineBreaks[LineBreakCount - 1].offset;
+  if (Offset + RemovedLength < counted) return false;  // the usual update, before the counted end
+  // From the paragraph that ends at or holds the edit's start, the thread counts again.
+  auto it = std::lower_bound(LineBreaks.begin() + 1, LineBreaks.begin() + LineBreakCount, Offset,
+                             [](const TKVEditorLineBreak& e, int32_t o) { return e.offset < o; });
+  const int32_t p = static_cast<int32_t>(it - LineBreaks.begin()) - 1;
+  CountStyles(p + 1, LineBreakCount - 1, -1);
+  LineBreakCount = p + 1;
+  LinesFollowCount();
+  InvalidateCachedLines(p, INT32_MAX, 0);
+  if (TThreadKVEditorTextParagraphs* t = ParagraphThread) {
+    const int32_t from = LineBreaks[p].offset;
+    t->CountedEntries.store(p + 1);
+    t->CountedTo.store(from);
+    t->RestartFrom.store(from);
+  }
+  return true;
+}
+
+}  // namespace vtq

@@ -1,0 +1,131 @@
+#pragma once
+// Counting the paragraphs of a large text in the background.
+//
+// A text above 64 KiB gets its paragraph index from a thread: the editor
+// loads at once and stays usable while the thread scans the text and hands
+// its entries over in batches. Whoever needs an entry that is not yet there
+// pauses the thread until it has counted far enough (PauseAtOffset,
+// PauseAtLine, PauseAtParagraph, then Resume); like every buffer thread it
+// also holds still around every change of the buffer.
+//
+// The thread never writes the editor's arrays. It appends each batch to its
+// own hand-over list under RunLock; the main thread moves that list into the
+// editor's index whenever it pauses the thread or refreshes its scroll bars,
+// so no reader on the main thread ever sees an array change under it.
+//
+// Lock order (no side ever waits for a lock the waiting side holds):
+// - The thread never blocks on the editor's SyncLock or on RunLock: it takes
+//   each by try-lock in a loop that, between tries, honours termination and
+//   a pause request of the buffer (pausing exactly as at its pause point).
+// - It holds SyncLock only around one step of its scan, never while it hands
+//   over under RunLock and never while it pauses for the buffer. A batch it
+//   holds when it pauses for a buffer change is dropped and scanned again
+//   after the change (its position goes back to the batch's start before the
+//   pause, so that DataModified moves it).
+// - The main thread opens every data-sync bracket while it holds a pause of
+//   the thread (SyncDataLock takes one), so the thread cannot hand over
+//   during a bracket and no pause taken inside a bracket waits for the count.
+// - Destroying the thread never waits on a lock: the thread leaves its
+//   try-lock loops on termination. A pause the main thread still holds is
+//   released first; the later Resume finds ParagraphThread cleared and does
+//   nothing. Inside a buffer change, whose thread-list lock the ending thread
+//   needs, the thread is only told to end and is freed after the change.
+//
+// Edits while the thread counts (on the main thread, while the buffer holds
+// the thread paused): an edit whose range reaches the last entry handed over
+// is counted by the thread alone: the entries after the paragraph that ends
+// at or holds the edit's start are dropped and the thread counts again from
+// that paragraph's start (RestartFrom), so a CR LF pair split at the boundary
+// comes out as one entry. Other edits update the index as usual.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "buffer/edit_data_threads.h"
+#include "editor/text/paragraph_scan.h"
+#include "platform/threads.h"
+
+class QObject;
+
+namespace vtq {
+
+class TKVEditorText;
+
+class TThreadKVEditorText : public TThreadKVEditData {
+ public:
+  explicit TThreadKVEditorText(TKVEditorText* AEditor);
+
+  TKVEditorText* const Editor;
+  std::atomic<bool> WaitingForTarget{false};
+  TEvent TargetEvent;
+  TCriticalSection RunLock;
+  TCriticalSection PauseLock;
+  std::atomic<int32_t> CountedTo{0};
+  std::atomic<int32_t> TargetOffset{-1};
+  int32_t PauseCount = 0;  // main thread only
+  std::atomic<bool> Finished{false};
+  // The count reached the end of the text (the closing entry is handed over).
+  std::atomic<bool> Complete{false};
+  bool HandedComplete() const { return Complete.load(); }
+
+  // The outermost pause waits until the thread has counted past Offset (not
+  // while the buffer holds it paused or once it ended); every pause then
+  // holds RunLock until its Resume. False when the pause found the thread
+  // finished and freed it (ParagraphThread is cleared, skip the Resume).
+  bool PauseAtOffset(int32_t Offset);
+  void Resume();
+  // Frees the thread (clearing the editor's ParagraphThread) when Execute has
+  // ended, after its last entries moved into the index; answers whether it did.
+  virtual bool FreeIfFinished() = 0;
+
+ protected:
+  void DoTerminate() override;
+  // The wait of the outermost pause for Reached.
+  bool PauseUntil(const std::function<bool()>& Reached, const std::function<void()>& SetTarget);
+  // Takes Lock by trying; between tries a buffer pause is honoured. Answers
+  // ppGoOn with the lock held, ppAbandon after a pause (lock not held), ppStop
+  // on termination (lock not held).
+  TPausePointAction TryAcquire(TCriticalSection& Lock);
+  // Serialises the thread's posts with its destruction.
+  std::mutex PostLock;
+  friend class TKVEditorText;
+};
+
+class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
+ public:
+  // Continues the editor's index from its last entry (the editor has at least
+  // the entry {0}); runs once Start() is called.
+  explicit TThreadKVEditorTextParagraphs(TKVEditorText* AEditor);
+
+  // Entries handed over (in the editor's index or waiting in Handed).
+  std::atomic<int32_t> CountedEntries{0};
+  std::atomic<int32_t> TargetParagraph{-1};
+  // Set by the main thread: count again from this offset (-1: no restart).
+  std::atomic<int32_t> RestartFrom{-1};
+
+  bool PauseAtParagraph(int32_t Paragraph);
+  bool PauseAtLine(int32_t Line) { return PauseAtParagraph(Line); }
+  bool FreeIfFinished() override;
+  void DataModified(int32_t Delta) override;
+  void ResetPauseTargets();
+
+  // The hand-over list (under RunLock): entries not yet in the index, and
+  // whether the closing entry {size} follows them.
+  TKVEditorLineBreakArray Handed;
+  bool HandedClosing = false;
+
+ protected:
+  void Execute() override;
+
+ private:
+  bool TargetReached() const;
+  void CheckTarget();
+  void Post(int Type, bool Alternate);
+  int32_t scanFrom_ = 0;  // the offset of the last entry handed over
+  int32_t scanPos_ = 0;
+  TKVEditorLineBreakArray batch_;
+  QObject* views_[2] = {};
+  QObject* current_ = nullptr;
+};
+
+}  // namespace vtq

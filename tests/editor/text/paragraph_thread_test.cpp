@@ -1,0 +1,208 @@
+// The background count of a large text's paragraphs: when it runs, what
+// readers wait for, the count-completed message, and edits, bulk edits and
+// stops at random moments of a count, which must leave the index a fresh
+// build gives and never deadlock.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <random>
+
+#include "editor/text/paragraph_thread.h"
+#include "tests/editor/text/text_editor_fixture.h"
+
+namespace vtq::test {
+namespace {
+
+// Paragraphs of 0 to 120 characters (now and then one of many kilobytes)
+// ended by CR LF, LF or CR, about Units UTF-16 units long.
+std::u16string MixedText(size_t Units, uint32_t Seed) {
+  std::mt19937 random(Seed);
+  std::u16string s;
+  s.reserve(Units + 70000);
+  const char16_t* breaks[] = {u"\r\n", u"\n", u"\r", u"\r\n", u"\n"};
+  while (s.size() < Units) {
+    const int length = random() % 200 == 0 ? 30000 : static_cast<int>(random() % 120);
+    for (int i = 0; i < length; ++i) s += static_cast<char16_t>(i % 7 == 6 ? u' ' : u'a' + random() % 26);
+    s += breaks[random() % 5];
+  }
+  return s;
+}
+
+class ParagraphThreadTest : public TextEditorTest {
+ protected:
+  int linesCounted_ = 0;
+  TKVEditorText* Load(const std::u16string& Text, EncodingId Encoding = kUtf8) {
+    TKVEditorText* e = Make(Text, Encoding, false);
+    view_->OnLinesCounted = [this] { ++linesCounted_; };
+    return e;
+  }
+  // Runs the posted events until the thread is gone (or a second has passed).
+  void Drain() {
+    for (int i = 0; i < 1000 && ed_->ParagraphThread; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents();
+      if (ed_->ParagraphThread) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QCoreApplication::sendPostedEvents();
+  }
+  void ExpectFreshIndex() {
+    ed_->CompleteParagraphs();
+    EXPECT_EQ(ed_->ParagraphThread, nullptr);
+    EXPECT_FALSE(ed_->ParagraphsIncomplete);
+    const Entries fresh = FreshParagraphs(data_.get()), ours = Paragraphs(*ed_);
+    for (size_t i = 0; i < std::min(fresh.size(), ours.size()); ++i)
+      ASSERT_EQ(ours[i], fresh[i]) << "entry " << i << " of " << ours.size() << " / " << fresh.size();
+    ASSERT_EQ(ours.size(), fresh.size());
+    EXPECT_EQ(ed_->ViewLineCount[avMain], ed_->LineBreakCount);
+  }
+};
+
+TEST_F(ParagraphThreadTest, OnlyATextAbove64KiBIsCountedByTheThreadAndTheMessageComesOnce) {
+  struct Case {
+    size_t units;
+    EncodingId encoding;
+    int messages;
+  } cases[] = {{65536, kUtf8, 0}, {65538, kUtf8, 1}, {32768, kUtf16, 0}, {32769, kUtf16, 1}};
+  for (const auto& c : cases) {
+    std::u16string text(c.units, u'x');
+    for (size_t i = 50; i < text.size(); i += 51) text[i] = u'\n';
+    Load(text, c.encoding);
+    linesCounted_ = 0;
+    Drain();
+    EXPECT_EQ(linesCounted_, c.messages) << c.units;
+    ExpectFreshIndex();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(linesCounted_, c.messages) << c.units;
+  }
+}
+
+TEST_F(ParagraphThreadTest, ReadersWaitForWhatTheyAskAndGetWhatAFullBuildGives) {
+  const std::u16string text = MixedText(size_t{3} << 20, 7);
+  Load(text);
+  const Entries fresh = FreshParagraphs(data_.get());
+  // The line of an offset near the end: the reader waits for it.
+  const int32_t offset = data_->Size - 100;
+  TKVEditorText check(nullptr);
+  check.Data = data_.get();
+  check.BuildParagraphs(false);
+  const int32_t expected = check.FindLine(offset, avMain);
+  check.Data = nullptr;
+  EXPECT_EQ(ed_->FindLine(offset, avMain), expected);
+  EXPECT_EQ(ed_->FindParagraph(offset), expected);
+  ExpectFreshIndex();
+  EXPECT_EQ(Paragraphs(*ed_), fresh);
+  // The style right after loading rests on at least 100 entries.
+  Load(text);
+  ed_->GetLineBreakStyle();
+  EXPECT_GE(ed_->LineBreakCount, 100);
+  ExpectFreshIndex();
+}
+
+TEST_F(ParagraphThreadTest, OneLongLineEndsCRLFAndUniform) {
+  Load(std::u16string(200000, u'y'));
+  ExpectFreshIndex();
+  EXPECT_EQ(ed_->LineBreakStyle, lbCRLF);
+  EXPECT_TRUE(ed_->UniformLineBreaks);
+}
+
+TEST_F(ParagraphThreadTest, AStoppedThreadPostsNothingAndAPauseAfterTheEndFreesIt) {
+  const std::u16string text = MixedText(size_t{2} << 20, 3);
+  Load(text);
+  linesCounted_ = 0;
+  ed_->TerminateThreads();
+  EXPECT_EQ(ed_->ParagraphThread, nullptr);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(linesCounted_, 0);
+  // A count that has ended: the next pause frees the thread.
+  Load(text);
+  auto* t = ed_->ParagraphThread;
+  ASSERT_NE(t, nullptr);
+  while (!t->Finished.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(t->PauseAtOffset(0));
+  EXPECT_EQ(ed_->ParagraphThread, nullptr);
+  EXPECT_EQ(Paragraphs(*ed_), FreshParagraphs(data_.get()));
+}
+
+TEST_F(ParagraphThreadTest, AnEditorThatIsNotTheCurrentOneOwesItsCount) {
+  const std::u16string text = MixedText(200000, 5);
+  data_ = TKVEditorDataBuffered::CreateFromString(text, kUtf8);
+  view_ = std::make_unique<TKVEditorView>();
+  TKVEditorText other(view_.get());  // the view shows no editor of its own
+  other.SetData(data_.get());
+  EXPECT_TRUE(other.CountPending);
+  EXPECT_EQ(other.ParagraphThread, nullptr);
+  view_->Editor = &other;
+  other.ResumeThreads();
+  EXPECT_FALSE(other.CountPending);
+  other.CompleteParagraphs();
+  EXPECT_EQ(Paragraphs(other), FreshParagraphs(data_.get()));
+  view_->Editor = nullptr;
+  other.SetData(nullptr);
+}
+
+TEST_F(ParagraphThreadTest, ACloneOfATextBeingCountedGetsTheWholeIndex) {
+  Load(MixedText(size_t{2} << 20, 11));
+  ed_->ExtraLineSpacing = 3;
+  auto clone = ed_->CloneForView(nullptr);
+  auto* c = static_cast<TKVEditorText*>(clone.get());
+  EXPECT_EQ(Paragraphs(*c), FreshParagraphs(data_.get()));
+  c->Data = nullptr;
+}
+
+// Edits, bulk edits in data-sync brackets and stops of the thread at random
+// moments of counts; each count must end with the index a fresh build gives.
+TEST_F(ParagraphThreadTest, EditsAndStopsWhileCountingLeaveTheIndexOfAFreshBuild) {
+  const char* env = std::getenv("VTQ_STRESS_MB");
+  const size_t megabytes = env ? std::strtoul(env, nullptr, 10) : 2;
+  std::mt19937 random(41);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    Load(MixedText(megabytes << 20, 100 + round), round % 2 ? kUtf16 : kUtf8);
+    const int32_t unit = Unit();
+    for (int step = 0; step < 60; ++step) {
+      auto* t = ed_->ParagraphThread;
+      const int32_t size = data_->Size;
+      // Mostly near where the count stands, where the edits and the scan meet.
+      int32_t at = t && random() % 3 ? t->CountedTo.load() + static_cast<int32_t>(random() % 64) - 32
+                                     : static_cast<int32_t>(random() % std::max(size, 1));
+      at = std::clamp(at, 0, size) / unit * unit;
+      switch (random() % 8) {
+        case 0:
+        case 1:
+          data_->InsertString(at, random() % 2 ? u"\n" : u"\r");
+          break;
+        case 2:
+          data_->InsertString(at, u"ab\r\ncd");
+          break;
+        case 3:
+          data_->Delete(at, std::min(size, at + static_cast<int32_t>(random() % 40) * unit));
+          break;
+        case 4: {
+          // Indent every line of a stretch, in one bracket.
+          TKVEditorLineBreakArray starts;
+          TParagraphScanner(*data_).Scan(at, std::min(size, at + 20000), starts);
+          ed_->BeginSyncData();
+          for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+            if (it->offset < data_->Size) data_->InsertString(it->offset, u"\t");
+          ed_->EndSyncData(false, false);
+          break;
+        }
+        case 5:
+          ed_->SuspendThreads();
+          ed_->ResumeThreads();
+          break;
+        case 6:
+          QCoreApplication::sendPostedEvents();
+          break;
+        default:
+          ed_->FindLine(at, avMain);
+          break;
+      }
+    }
+    ExpectFreshIndex();
+  }
+}
+
+}  // namespace
+}  // namespace vtq::test
