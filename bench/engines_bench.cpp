@@ -1,12 +1,17 @@
 // The matcher cases beside three other engines in one run: our matcher over
-// the UTF-16 corpus (fast paths on), PCRE2's 16-bit interpreter on the same
-// code units, and RE2 and Boost.Regex on the same text as Latin-1 bytes.
+// the UTF-16 corpus (fast paths on), PCRE2's 16-bit interpreter and its JIT
+// on the same code units, and RE2 and Boost.Regex on the same text as Latin-1 bytes.
 // Every engine compiles its regex inside the timed run and counts every
 // non-overlapping match; the best of three runs of each counts. The ratios
 // are our throughput over theirs (above 1: ours is faster). RE2 and Boost
 // have rules of their own (ASCII word boundaries in RE2, Boost's line
 // separators), so their match counts are printed beside ours, not required
 // to agree; PCRE2's must.
+//
+// BM_EnginesCatastrophic runs two regexes that backtrack exponentially on a
+// subject without a match, (a+)+$ on a^28 b and (x+x+)+y on x^28, and prints
+// the time to the answer and the answer: our matcher's status against
+// PCRE2's result code (its match-limit error, -47, where it gives up).
 //
 // BM_EnginesLiteralFind times std::u16string_view::find for the literal case
 // over the same text, the floor of any literal search.
@@ -27,6 +32,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/matcher_cases.h"
 #include "buffer/file_store.h"
@@ -93,10 +99,11 @@ void BM_Engines(benchmark::State& state) {
   state.SetLabel(c.name);
   TKVEditorDataUnicodeString data(Corpus());
   constexpr int kRounds = 3;
-  int64_t ours = 0, pcre = 0, re2 = 0, boost = 0;
-  double ourSeconds = 0, pcreSeconds = 0, re2Seconds = 0, boostSeconds = 0;
+  int64_t ours = 0, pcre = 0, jit = 0, re2 = 0, boost = 0;
+  double ourSeconds = 0, pcreSeconds = 0, jitSeconds = 0, re2Seconds = 0, boostSeconds = 0;
   for (auto _ : state) {
     pcreSeconds = Best(kRounds, [&] { pcre = CountPcre(c, Corpus()); });
+    jitSeconds = Best(kRounds, [&] { jit = CountPcre(c, Corpus(), true); });
     ourSeconds = Best(kRounds, [&] { ours = CountOurs(c, data, true); });
     re2Seconds = Best(kRounds, [&] { re2 = CountRe2(c, CorpusBytes()); });
     boostSeconds = Best(kRounds, [&] { boost = CountBoost(c, CorpusBytes()); });
@@ -107,14 +114,64 @@ void BM_Engines(benchmark::State& state) {
   }
   const double megabytes = double(Corpus().size() * 2) / 1e6;
   state.counters["matches"] = double(ours);
+  state.counters["jit_matches"] = double(jit);
   state.counters["re2_matches"] = double(re2);
   state.counters["boost_matches"] = double(boost);
   state.counters["ours_MBps"] = megabytes / ourSeconds;
   state.counters["ratio_vs_pcre2"] = pcreSeconds / ourSeconds;
+  state.counters["ratio_vs_pcre2_jit"] = jitSeconds / ourSeconds;
   state.counters["ratio_vs_re2"] = re2Seconds / ourSeconds;
   state.counters["ratio_vs_boost"] = boostSeconds / ourSeconds;
 }
 BENCHMARK(BM_Engines)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct CatastrophicCase {
+  const char* name;
+  const char16_t* regex;
+  std::u16string subject;
+};
+
+const std::vector<CatastrophicCase>& CatastrophicCases() {
+  static const std::vector<CatastrophicCase> cases = {
+      {"NestedPlusDollar", u"(a+)+$", std::u16string(28, u'a') + u"b"},
+      {"DoubledPlusY", u"(x+x+)+y", std::u16string(28, u'x')},
+  };
+  return cases;
+}
+
+void BM_EnginesCatastrophic(benchmark::State& state) {
+  const CatastrophicCase& c = CatastrophicCases()[state.range(0)];
+  state.SetLabel(c.name);
+  TKVEditorDataUnicodeString data(c.subject);
+  bool ourFound = false;
+  int ourStatus = 0, pcreResult = 0;
+  double ourSeconds = 0, pcreSeconds = 0;
+  for (auto _ : state) {
+    ourSeconds = Seconds([&] {
+      std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(c.regex, false, false, false);
+      ourFound = m->FindInData(&data);
+      ourStatus = int(m->Status.load());
+    });
+    pcreSeconds = Seconds([&] {
+      int err = 0;
+      PCRE2_SIZE errOffset = 0;
+      const std::u16string p = c.regex;
+      pcre2_code* code =
+          pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), 0, &err, &errOffset, nullptr);
+      pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+      pcreResult = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(c.subject.data()), c.subject.size(), 0, 0, md,
+                               nullptr);
+      pcre2_match_data_free(md);
+      pcre2_code_free(code);
+    });
+  }
+  state.counters["ours_found"] = ourFound ? 1 : 0;
+  state.counters["ours_status"] = ourStatus;
+  state.counters["ours_ms"] = ourSeconds * 1e3;
+  state.counters["pcre2_result"] = pcreResult;
+  state.counters["pcre2_ms"] = pcreSeconds * 1e3;
+}
+BENCHMARK(BM_EnginesCatastrophic)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_EnginesLiteralFind(benchmark::State& state) {
   const Case& c = Cases()[0];

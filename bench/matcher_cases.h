@@ -2,7 +2,8 @@
 // What the matcher benchmarks share: the English corpus (the licence texts
 // the system ships, repeated, read as Latin-1 into UTF-16), the set of
 // cases as regex text, and the match counts of our matcher and of PCRE2's
-// 16-bit interpreter (no JIT, no UTF) over it, compile time included.
+// 16-bit interpreter (no UTF; its JIT on request) over it, compile time
+// included.
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -81,7 +82,7 @@ inline int64_t CountOurs(const Case& c, TKVEditorData& data, bool fastPaths) {
   return n;
 }
 
-inline int64_t CountPcre(const Case& c, const std::u16string& text) {
+inline int64_t CountPcre(const Case& c, const std::u16string& text, bool jit = false) {
   int err = 0;
   PCRE2_SIZE errOffset = 0;
   std::u16string p = c.regex;
@@ -91,6 +92,10 @@ inline int64_t CountPcre(const Case& c, const std::u16string& text) {
                                    c.caseless ? PCRE2_CASELESS : 0, &err, &errOffset, context);
   pcre2_compile_context_free(context);
   if (code == nullptr) return -1;
+  if (jit && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
+    pcre2_code_free(code);
+    return -1;
+  }
   pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
   auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   PCRE2_SIZE at = 0;

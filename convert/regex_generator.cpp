@@ -97,11 +97,11 @@ bool TRegexGenerator::CurrentStringSyntax() {
 }
 
 uint8_t TRegexGenerator::CaseInsensitivity(bool InClass) {
-  if (InClass && !Has(4, 1)) return 0;
+  if (InClass && !Has(faClassCaseInsensitive)) return 0;
   if (OnOptions) {
     OnOptions(*Options);
     if (!Options->CaseInsensitive) return 0;
-    return Has(1, 12) ? 1 : 2;
+    return Has(faCaseModeOne) ? 1 : 2;
   }
   return Tree && Tree->CaseInsensitiveAt(Token) ? 1 : 0;
 }
@@ -127,40 +127,42 @@ void TRegexGenerator::SetMultiLine(bool Value) {
 // ---- simple tokens ----
 
 void TRegexGenerator::WriteAlternation() {
-  if (Has(1, 7))
+  if (Has(faAlternation))
     Append(u"|");
-  else if (Has(1, 8))
+  else if (Has(faEscapedAlternation))
     Append(u"\\|");
   else
     Append(u"\n");
 }
 
 bool TRegexGenerator::CanWriteAlternation(bool AllowLineBreak) const {
-  return Has(1, 7) || Has(1, 8) || (AllowLineBreak && Has(1, 9));
+  return Has(faAlternation) || Has(faEscapedAlternation) || (AllowLineBreak && Has(faLineBreakAlternation));
 }
 
 void TRegexGenerator::WriteNoMatch() {
-  if (Has(4, 130))
+  if (Has(faEmptyClass))
     Append(u"[]");
-  else if (Has(6, 75) && (!Has(6, 77) || Has(6, 85)))
+  else if (Has(faNegativeLookahead) && (!Has(faLookbehind) || Has(faLookaheadInLookbehind)))
     Append(u"(?!)");
-  else if (Has(7, 27))
+  else if (Has(faPropertyAny))
     Append(u"\\P{Any}");
   else
     Append(u"[&&]");
 }
 
 bool TRegexGenerator::CanWriteNoMatch() const {
-  if (Has(4, 130) || (Has(6, 75) && (!Has(6, 77) || Has(6, 85))) || Has(7, 27)) return true;
-  return Has(4, 140) && !Has(4, 143) && !Has(4, 144);
+  if (Has(faEmptyClass) || (Has(faNegativeLookahead) && (!Has(faLookbehind) || Has(faLookaheadInLookbehind))) ||
+      Has(faPropertyAny))
+    return true;
+  return Has(faClassIntersectionOperator) && !Has(faIntersectionAtStart) && !Has(faIntersectionAtStartIgnored);
 }
 
 void TRegexGenerator::WriteAtomicGroup() { Append(u"(?>"); }
-bool TRegexGenerator::CanWriteAtomicGroup() const { return Has(6, 72); }
+bool TRegexGenerator::CanWriteAtomicGroup() const { return Has(faAtomicGroup); }
 void TRegexGenerator::WriteLookahead(bool Negative) { Append(Negative ? u"(?!" : u"(?="); }
-bool TRegexGenerator::CanWriteLookahead() const { return Has(6, 74); }
+bool TRegexGenerator::CanWriteLookahead() const { return Has(faLookahead); }
 void TRegexGenerator::WriteLookbehind(bool Negative) { Append(Negative ? u"(?<!" : u"(?<="); }
-bool TRegexGenerator::CanWriteLookbehind() const { return Has(6, 77); }
+bool TRegexGenerator::CanWriteLookbehind() const { return Has(faLookbehind); }
 
 void TRegexGenerator::WriteModeToken(const std::u16string& Anchor, bool MultiLine) {
   if (MultiLineIs(MultiLine)) {
@@ -177,23 +179,23 @@ void TRegexGenerator::WriteModeToken(const std::u16string& Anchor, bool MultiLin
 void TRegexGenerator::WriteMultiLineGroup(bool Value) { Append(Value ? u"(?m:" : u"(?-m:"); }
 
 bool TRegexGenerator::CanWriteMultiLineGroup(bool Value) const {
-  return Has(6, 161) && (Has(6, 169) || Has(6, 171)) && (Value || Has(6, 163));
+  return Has(faModeSpan) && (Has(faModeLetterM) || Has(faModeLetterTclM)) && (Value || Has(faModeLetterOff));
 }
 
 void TRegexGenerator::WriteCaret() { WriteModeToken(u"^", true); }
 
-bool TRegexGenerator::CanWriteCaret() { return Has(5, 0) && (CanWriteMultiLineGroup(true) || MultiLineIs(true)); }
+bool TRegexGenerator::CanWriteCaret() { return Has(faCaret) && (CanWriteMultiLineGroup(true) || MultiLineIs(true)); }
 
 void TRegexGenerator::WriteDollar() { WriteModeToken(u"$", true); }
 
-bool TRegexGenerator::CanWriteDollar() { return Has(5, 1) && (CanWriteMultiLineGroup(true) || MultiLineIs(true)); }
+bool TRegexGenerator::CanWriteDollar() { return Has(faDollar) && (CanWriteMultiLineGroup(true) || MultiLineIs(true)); }
 
 void TRegexGenerator::WriteDollarSingleLine() { WriteModeToken(u"$", false); }
 
 void TRegexGenerator::WriteAttemptStart() {
-  if (Has(5, 8))
+  if (Has(faPreviousMatchEnd))
     Append(u"\\G");
-  else if (Has(5, 5))
+  else if (Has(faAttemptStartA))
     Append(u"\\A");
   else
     Append(u"\\`");
@@ -201,15 +203,17 @@ void TRegexGenerator::WriteAttemptStart() {
 
 bool TRegexGenerator::CanWriteAttemptStart() const { return HasAny(5, {5, 7, 8}); }
 void TRegexGenerator::WriteContinue() { Append(u"\\G"); }
-bool TRegexGenerator::CanWriteContinue() const { return Has(5, 9); }
-void TRegexGenerator::WriteWordBoundary() { Append(Has(5, 20) ? u"\\b" : u"\\y"); }
-bool TRegexGenerator::CanWriteWordBoundary() const { return Has(5, 20) || Has(5, 24); }
-void TRegexGenerator::WriteNonWordBoundary() { Append(Has(5, 23) ? u"\\B" : u"\\Y"); }
-bool TRegexGenerator::CanWriteNonWordBoundary() const { return Has(5, 23) || Has(5, 25); }
+bool TRegexGenerator::CanWriteContinue() const { return Has(faAttemptStartG); }
+void TRegexGenerator::WriteWordBoundary() { Append(Has(faWordBoundary) ? u"\\b" : u"\\y"); }
+bool TRegexGenerator::CanWriteWordBoundary() const { return Has(faWordBoundary) || Has(faWordBoundaryY); }
+void TRegexGenerator::WriteNonWordBoundary() { Append(Has(faNotWordBoundary) ? u"\\B" : u"\\Y"); }
+bool TRegexGenerator::CanWriteNonWordBoundary() const { return Has(faNotWordBoundary) || Has(faNotWordBoundaryY); }
 
-void TRegexGenerator::WriteWordStart() { Append(Has(5, 26) ? u"\\m" : Has(5, 28) ? u"\\<" : u"[[:<:]]"); }
+void TRegexGenerator::WriteWordStart() {
+  Append(Has(faWordStartM) ? u"\\m" : Has(faWordStartAngle) ? u"\\<" : u"[[:<:]]");
+}
 bool TRegexGenerator::CanWriteWordStart() const { return HasAny(5, {26, 28, 31}); }
-void TRegexGenerator::WriteWordEnd() { Append(Has(5, 27) ? u"\\M" : Has(5, 29) ? u"\\>" : u"[[:>:]]"); }
+void TRegexGenerator::WriteWordEnd() { Append(Has(faWordEndM) ? u"\\M" : Has(faWordEndAngle) ? u"\\>" : u"[[:>:]]"); }
 bool TRegexGenerator::CanWriteWordEnd() const { return HasAny(5, {27, 29, 32}); }
 
 void TRegexGenerator::WriteWordStartOrBoundary() {
@@ -229,45 +233,44 @@ void TRegexGenerator::WriteWordEndOrBoundary() {
 bool TRegexGenerator::CanWriteWordEndOrBoundary() const { return CanWriteWordEnd() || CanWriteWordBoundary(); }
 
 void TRegexGenerator::WriteKeep() { Append(u"\\K"); }
-bool TRegexGenerator::CanWriteKeep() const { return Has(8, 3); }
-void TRegexGenerator::WriteLineBreakAny() { Append(Has(2, 30) ? u"\\R" : u"\r\n"); }
-bool TRegexGenerator::CanWriteLineBreakAny() const { return Has(2, 30) || Has(2, 31); }
-
+bool TRegexGenerator::CanWriteKeep() const { return Has(faKeepOut); }
+void TRegexGenerator::WriteLineBreakAny() { Append(Has(faAnyLineBreakEscape) ? u"\\R" : u"\r\n"); }
+bool TRegexGenerator::CanWriteLineBreakAny() const { return Has(faAnyLineBreakEscape) || Has(faLiteralLineBreak); }
 
 // ---- shorthands ----
 
 bool TRegexGenerator::ShorthandAllowed(bool Negated, bool InClass) const {
   if (!InClass) return true;
-  return !Has(4, 4) && (!Negated || Has(4, 35));
+  return !Has(faClassBackslashLiteral) && (!Negated || Has(faClassNegatedShorthand));
 }
 
 void TRegexGenerator::WriteDigitClass(bool Negated) { Append(Negated ? u"\\D" : u"\\d"); }
 bool TRegexGenerator::CanWriteDigitClass(bool Negated, bool InClass) const {
-  return Has(4, 8) && ShorthandAllowed(Negated, InClass);
+  return Has(faDigitShorthand) && ShorthandAllowed(Negated, InClass);
 }
 void TRegexGenerator::WriteWordClass(bool Negated) { Append(Negated ? u"\\W" : u"\\w"); }
 bool TRegexGenerator::CanWriteWordClass(bool Negated, bool InClass) const {
-  return Has(4, 12) && ShorthandAllowed(Negated, InClass);
+  return Has(faWordShorthand) && ShorthandAllowed(Negated, InClass);
 }
 void TRegexGenerator::WriteWhitespaceClass(bool Negated) { Append(Negated ? u"\\S" : u"\\s"); }
 bool TRegexGenerator::CanWriteWhitespaceClass(bool Negated, bool InClass) const {
-  return Has(4, 22) && ShorthandAllowed(Negated, InClass);
+  return Has(faSpaceShorthand) && ShorthandAllowed(Negated, InClass);
 }
 void TRegexGenerator::WriteHShorthand(bool Negated) { Append(Negated ? u"\\H" : u"\\h"); }
 bool TRegexGenerator::CanWriteHorizontalClass(bool Negated, bool InClass) const {
-  return Has(4, 30) && ShorthandAllowed(Negated, InClass);
+  return Has(faHorizontalSpaceShorthand) && ShorthandAllowed(Negated, InClass);
 }
 bool TRegexGenerator::CanWriteHexDigitClass(bool Negated, bool InClass) const {
-  return Has(4, 31) && ShorthandAllowed(Negated, InClass);
+  return Has(faHexDigitShorthand) && ShorthandAllowed(Negated, InClass);
 }
 void TRegexGenerator::WriteVerticalClass(bool Negated) { Append(Negated ? u"\\V" : u"\\v"); }
 bool TRegexGenerator::CanWriteVerticalClass(bool Negated, bool InClass) const {
-  return Has(4, 29) && ShorthandAllowed(Negated, InClass);
+  return Has(faVerticalSpaceShorthand) && ShorthandAllowed(Negated, InClass);
 }
 void TRegexGenerator::WriteXMLNameClass(bool Negated) { Append(Negated ? u"\\C" : u"\\c"); }
 void TRegexGenerator::WriteXMLInitialClass(bool Negated) { Append(Negated ? u"\\I" : u"\\i"); }
 bool TRegexGenerator::CanWriteXMLClass(bool Negated, bool InClass) const {
-  return Has(4, 32) && ShorthandAllowed(Negated, InClass);
+  return Has(faXmlNameShorthands) && ShorthandAllowed(Negated, InClass);
 }
 
 // ---- groups ----
@@ -282,33 +285,33 @@ void TRegexGenerator::TakeGroupNumber() {
 void TRegexGenerator::WriteNumberedGroup() { InsertNumberedGroup(Output ? Output->Size : 0); }
 
 void TRegexGenerator::InsertNumberedGroup(int32_t Position) {
-  Place(Has(6, 1) ? u"\\(" : u"(", Position);
+  Place(Has(faEscapedGroup) ? u"\\(" : u"(", Position);
   TakeGroupNumber();
   LastGroupName.clear();
 }
 
-bool TRegexGenerator::CanWriteNumberedGroup() const { return Has(6, 0) || Has(6, 1); }
+bool TRegexGenerator::CanWriteNumberedGroup() const { return Has(faGroup) || Has(faEscapedGroup); }
 
 void TRegexGenerator::WriteNonCapturingGroup() { InsertNonCapturingGroup(Output ? Output->Size : 0); }
 
 void TRegexGenerator::InsertNonCapturingGroup(int32_t Position) {
-  if (Has(6, 31))
+  if (Has(faNonCapturingGroup))
     Place(u"(?:", Position);
   else
     InsertNumberedGroup(Position);
 }
 
-bool TRegexGenerator::CanWriteNonCapturingGroup() const { return Has(6, 31); }
+bool TRegexGenerator::CanWriteNonCapturingGroup() const { return Has(faNonCapturingGroup); }
 
 void TRegexGenerator::WriteNamedGroup(const std::u16string& Name) {
-  if (Has(6, 32))
+  if (Has(faNamedGroupAngle))
     Append(u"(?<" + Name + u">");
-  else if (Has(6, 34))
+  else if (Has(faNamedGroupQuote))
     Append(u"(?'" + Name + u"'");
   else
     Append(u"(?P<" + Name + u">");
   LastGroupName = Name;
-  if (Has(6, 36))
+  if (Has(faNamedGroupsNumberedLast))
     LastGroupNumber = 0;
   else
     TakeGroupNumber();
@@ -316,26 +319,26 @@ void TRegexGenerator::WriteNamedGroup(const std::u16string& Name) {
 
 bool TRegexGenerator::CanWriteNamedGroup() const { return HasAny(6, {32, 34, 37}); }
 
-void TRegexGenerator::WriteGroupClose() { Append(Has(6, 1) ? u"\\)" : u")"); }
+void TRegexGenerator::WriteGroupClose() { Append(Has(faEscapedGroup) ? u"\\)" : u")"); }
 
 bool TRegexGenerator::CanUseGroupName(const std::u16string& Name) const {
   if (Name.empty() || Name[0] < u'0' || Name[0] > u'9') return true;
   bool number = true;
   for (char16_t c : Name) number = number && c >= u'0' && c <= u'9';
-  return number ? Has(6, 52) : Has(6, 51);
+  return number ? Has(faGroupNameNumber) : Has(faGroupNameDigitFirst);
 }
 
 // ---- references ----
 
 void TRegexGenerator::WriteNamedBackreference(const std::u16string& Name, int32_t Position) {
   std::u16string t;
-  if (Has(6, 39))
+  if (Has(faNamedBackrefAngle))
     t = u"\\k<" + Name + u">";
-  else if (Has(6, 40))
+  else if (Has(faNamedBackrefQuote))
     t = u"\\k'" + Name + u"'";
-  else if (Has(6, 41))
+  else if (Has(faNamedBackrefBraces))
     t = u"\\k{" + Name + u"}";
-  else if (Has(6, 42))
+  else if (Has(faNamedBackrefG))
     t = u"\\g{" + Name + u"}";
   else
     t = u"(?P=" + Name + u")";
@@ -366,7 +369,7 @@ void TRegexGenerator::WriteNumberedBackreference(int32_t Number, int32_t Positio
 
 bool TRegexGenerator::CanWriteNumberedBackreference(int32_t Number) const {
   if (HasAny(6, {4, 7, 8, 9, 10, 11, 12, 44, 45})) return true;
-  return Number <= 9 && Has(6, 3);
+  return Number <= 9 && Has(faBackref);
 }
 
 void TRegexGenerator::WriteRelativeBackreference(int32_t Number, int32_t Position) {
@@ -435,11 +438,11 @@ bool TRegexGenerator::Behaves(uint8_t Aspect, bool Atomic, bool KeepsMatch, bool
 
 void TRegexGenerator::WriteNamedCallWithBehavior(const std::u16string& Name, bool Atomic, bool KeepsMatch,
                                                  bool Restores) {
-  if (Atomic && Has(6, 121) && Behaves(121, true, KeepsMatch, Restores, true)) {
+  if (Atomic && Has(faNamedCallPython) && Behaves(121, true, KeepsMatch, Restores, true)) {
     WriteNamedCallSyntax(Name, 121);
     return;
   }
-  if (Restores && Has(6, 122) && Behaves(122, Atomic, KeepsMatch, true, true)) {
+  if (Restores && Has(faNamedCallAngle) && Behaves(122, Atomic, KeepsMatch, true, true)) {
     WriteNamedCallSyntax(Name, 122);
     return;
   }
@@ -452,11 +455,11 @@ void TRegexGenerator::WriteNamedCallWithBehavior(const std::u16string& Name, boo
 }
 
 void TRegexGenerator::WriteNumberedCallWithBehavior(int32_t Number, bool Atomic, bool KeepsMatch, bool Restores) {
-  if (Atomic && Has(6, 106) && Behaves(106, true, KeepsMatch, Restores, true)) {
+  if (Atomic && Has(faCallPython) && Behaves(106, true, KeepsMatch, Restores, true)) {
     WriteNumberedCallSyntax(Number, 106);
     return;
   }
-  if (Restores && Has(6, 107) && Behaves(107, Atomic, KeepsMatch, true, true)) {
+  if (Restores && Has(faCallAngle) && Behaves(107, Atomic, KeepsMatch, true, true)) {
     WriteNumberedCallSyntax(Number, 107);
     return;
   }
@@ -468,17 +471,17 @@ void TRegexGenerator::WriteNumberedCallWithBehavior(int32_t Number, bool Atomic,
   }
 }
 
-bool TRegexGenerator::CanWriteNamedCall() const { return Has(3, 38) && HasRange(6, 120, 123); }
-bool TRegexGenerator::CanWriteNumberedCall() const { return Has(3, 38) && HasRange(6, 104, 108); }
-bool TRegexGenerator::CanWriteRelativeCall() const { return Has(3, 38) && HasRange(6, 110, 114); }
-bool TRegexGenerator::CanWriteForwardCall() const { return Has(3, 38) && HasRange(6, 115, 119); }
+bool TRegexGenerator::CanWriteNamedCall() const { return Has(faQuantifiedNamedCall) && HasRange(6, 120, 123); }
+bool TRegexGenerator::CanWriteNumberedCall() const { return Has(faQuantifiedNamedCall) && HasRange(6, 104, 108); }
+bool TRegexGenerator::CanWriteRelativeCall() const { return Has(faQuantifiedNamedCall) && HasRange(6, 110, 114); }
+bool TRegexGenerator::CanWriteForwardCall() const { return Has(faQuantifiedNamedCall) && HasRange(6, 115, 119); }
 bool TRegexGenerator::CanWriteCall() const {
-  return Has(3, 38) && (HasRange(6, 104, 108) || HasRange(6, 110, 123));
+  return Has(faQuantifiedNamedCall) && (HasRange(6, 104, 108) || HasRange(6, 110, 123));
 }
 
 bool TRegexGenerator::HasCallBehavior(const TAspectSet6& Aspects, bool Atomic, bool FlavorRule, bool KeepsMatch,
                                       bool Restores) const {
-  if (!Has(3, 38) || FlavorRule != Has(6, 125)) return false;
+  if (!Has(faQuantifiedNamedCall) || FlavorRule != Has(faCallUnsetsCaptures)) return false;
   for (int a = 0; a < 192; ++a)
     if (Aspects.Contains(uint8_t(a)) && Has(6, a) && Behaves(uint8_t(a), Atomic, KeepsMatch, Restores, true))
       return true;
@@ -497,7 +500,7 @@ void TRegexGenerator::WriteRecursion() {
 }
 
 void TRegexGenerator::WriteRecursionWithBehavior(bool Atomic, bool KeepsMatch) {
-  if (Atomic && Has(6, 101) && Behaves(101, true, KeepsMatch, false, false)) {
+  if (Atomic && Has(faRecursionPython) && Behaves(101, true, KeepsMatch, false, false)) {
     WriteRecursionSyntax(101);
     return;
   }
@@ -512,14 +515,14 @@ void TRegexGenerator::WriteRecursionWithBehavior(bool Atomic, bool KeepsMatch) {
 bool TRegexGenerator::CanWriteRecursion() const { return HasRange(6, 98, 103); }
 
 bool TRegexGenerator::HasRecursionBehavior(bool Atomic, bool FlavorRule, bool KeepsMatch) const {
-  if (FlavorRule != Has(6, 125)) return false;
+  if (FlavorRule != Has(faCallUnsetsCaptures)) return false;
   for (uint8_t a = 98; a <= 103; ++a)
     if (Has(6, a) && Behaves(a, Atomic, KeepsMatch, false, false)) return true;
   return false;
 }
 
 bool TRegexGenerator::HasRecursionChoice() const {
-  if (!Has(6, 125)) {
+  if (!Has(faCallUnsetsCaptures)) {
     int available = 0;
     for (const bool atomic : {false, true})
       for (const bool keeps : {false, true}) available += HasRecursionBehavior(atomic, false, keeps);

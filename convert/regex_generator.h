@@ -17,6 +17,7 @@
 #include <string>
 
 #include "convert/regex_generator_base.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_options_flavored.h"
 #include "flavors/regex_tree_flavored.h"

@@ -29,13 +29,13 @@ void TRegexGenerator::WriteLiteral(const std::u16string& Text) {
 }
 
 void TRegexGenerator::WriteChar(char16_t Ch, bool InClass) {
-  if (InClass && Has(4, 4)) {
+  if (InClass && Has(faClassBackslashLiteral)) {
     Append(std::u16string(1, Ch));
-  } else if (Ch == 0 && Has(0, 32)) {
+  } else if (Ch == 0 && Has(faNulEscape)) {
     Append(u"\\0");
   } else if (Ch >= 0x01 && Ch <= 0x1A) {
     WriteControlChar(Ch, InClass, true);
-  } else if (Ch == 0x1B && Has(2, 21)) {
+  } else if (Ch == 0x1B && Has(faEscapeCharEscape)) {
     Append(u"\\e");
   } else if (Ch != u' ' && CategoryIn(Ch, kInvisible)) {
     WriteCodePointEscape(Ch, InClass, true);
@@ -47,7 +47,7 @@ void TRegexGenerator::WriteChar(char16_t Ch, bool InClass) {
 void TRegexGenerator::WriteLiteralChar(char16_t Ch, bool InClass) {
   const bool freeSpacing = CurrentFreeSpacing();
   if (!InClass) {
-    if (Ch == u']' && !Has(2, 3) && !Has(2, 7))
+    if (Ch == u']' && !Has(faLiteralClassClose) && !Has(faEscapedClassClose))
       Append(u"[]]");
     else if (Ch <= 0xFF && RegexFlavorMetaChars(Flavor, freeSpacing).Contains(uint8_t(Ch)))
       Append(std::u16string{u'\\', Ch});
@@ -57,7 +57,7 @@ void TRegexGenerator::WriteLiteralChar(char16_t Ch, bool InClass) {
   }
   if (Ch <= 0xFF && RegexFlavorClassMetaChars(Flavor, freeSpacing).Contains(uint8_t(Ch)))
     Append(std::u16string{u'\\', Ch});
-  else if (Ch == u'\n' && Has(1, 9))
+  else if (Ch == u'\n' && Has(faLineBreakAlternation))
     Append(u"[\n]");
   else
     Append(std::u16string(1, Ch));
@@ -65,34 +65,34 @@ void TRegexGenerator::WriteLiteralChar(char16_t Ch, bool InClass) {
 
 void TRegexGenerator::WriteControlChar(char16_t Ch, bool InClass, bool AllowEscape) {
   const bool string = CurrentStringSyntax();
-  if (InClass && Has(4, 4)) {
-    if (string && Ch == u'\n' && Has(2, 27))
+  if (InClass && Has(faClassBackslashLiteral)) {
+    if (string && Ch == u'\n' && Has(faStringLineFeedEscape))
       Append(u"\\n");
-    else if (string && Ch == u'\r' && Has(2, 28))
+    else if (string && Ch == u'\r' && Has(faStringCarriageReturnEscape))
       Append(u"\\r");
-    else if (string && Ch == u'\t' && Has(2, 29))
+    else if (string && Ch == u'\t' && Has(faStringTabEscape))
       Append(u"\\t");
     else
       Append(std::u16string(1, Ch));
     return;
   }
-  if (Ch == 0x07 && Has(2, 18)) {
+  if (Ch == 0x07 && Has(faBellEscape)) {
     Append(u"\\a");
-  } else if (Ch == 0x08 && (Has(2, 19) || (InClass && Has(4, 6)))) {
+  } else if (Ch == 0x08 && (Has(faBackspaceEscape) || (InClass && Has(faClassBackspaceEscape)))) {
     Append(u"\\b");
-  } else if (Ch == 0x0C && Has(2, 22)) {
+  } else if (Ch == 0x0C && Has(faFormFeedEscape)) {
     Append(u"\\f");
   } else if (Ch == u'\n' && Has(2, string ? 27 : 23)) {
     Append(u"\\n");
-  } else if (Ch == u'\n' && Has(1, 9)) {
+  } else if (Ch == u'\n' && Has(faLineBreakAlternation)) {
     Append(u"[\n]");
   } else if (Ch == u'\r' && Has(2, string ? 28 : 24)) {
     Append(u"\\r");
   } else if (Ch == u'\t' && Has(2, string ? 29 : 25)) {
     Append(u"\\t");
-  } else if (Ch == 0x0B && Has(2, 26)) {
+  } else if (Ch == 0x0B && Has(faVerticalTabEscape)) {
     Append(u"\\v");
-  } else if (Has(2, 33) && Ch >= 0x01 && Ch <= 0x1A) {
+  } else if (Has(faControlUpperLetter) && Ch >= 0x01 && Ch <= 0x1A) {
     Append(std::u16string{u'\\', u'c', char16_t(Ch + 64)});
   } else if (AllowEscape) {
     WriteCodePointEscape(Ch, InClass, true);
@@ -106,7 +106,7 @@ bool TRegexGenerator::WriteCodePointEscape(char16_t Ch, bool InClass, bool Allow
   GuardedChars = nullptr;
   const bool string = CurrentStringSyntax();
   auto has = [&](int plain, int withString) { return Has(2, string ? withString : plain); };
-  if (InClass && Has(4, 4) && !string) {
+  if (InClass && Has(faClassBackslashLiteral) && !string) {
     Append(std::u16string(1, Ch));
     return false;
   }
@@ -150,8 +150,8 @@ void TRegexGenerator::WriteCodePointRange(char16_t Low, char16_t High, bool InCl
 bool TRegexGenerator::CanWriteOctalForm(uint8_t Aspect, char16_t Value) {
   const int32_t groups = OnGroupCount ? OnGroupCount() : GroupCount;
   auto guarded = [&](int32_t divisor) {
-    if (Has(6, 6)) return false;
-    if (!Has(6, 5)) return true;
+    if (Has(faBackrefDigitsRule)) return false;
+    if (!Has(faBackrefDigitIfGroupExists)) return true;
     return groups < int32_t(Value) / divisor;
   };
   switch (Aspect) {
@@ -162,8 +162,8 @@ bool TRegexGenerator::CanWriteOctalForm(uint8_t Aspect, char16_t Value) {
     case 88:
       return guarded(8);
     case 89:
-      if (!Has(6, 3)) return true;
-      if (Has(6, 28) || Has(6, 29)) return false;
+      if (!Has(faBackref)) return true;
+      if (Has(faForwardBackref) || Has(faForwardBackrefAccepted)) return false;
       return groups < int32_t(Value);
     default:
       return true;
@@ -173,12 +173,12 @@ bool TRegexGenerator::CanWriteOctalForm(uint8_t Aspect, char16_t Value) {
 bool TRegexGenerator::WriteOctalEscape(char16_t Value, bool InClass, bool LeadingZero) {
   GuardedPos = -1;
   GuardedChars = nullptr;
-  if (!HasRange(2, 71, 89) || (InClass && Has(4, 4))) {
+  if (!HasRange(2, 71, 89) || (InClass && Has(faClassBackslashLiteral))) {
     WriteChar(Value, InClass);
     return false;
   }
   const std::u16string d = IntToOct(Value, false, false), z = IntToOct(Value, true, false);
-  if (Has(2, 71)) {
+  if (Has(faOctalBraced)) {
     Append(u"\\o{" + d + u"}");
     return true;
   }
@@ -201,17 +201,17 @@ bool TRegexGenerator::WriteOctalEscape(char16_t Value, bool InClass, bool Leadin
   };
   if (Value < 64 && LeadingZero) {
     if (Value < 8)
-      Append((Has(2, 78) ? u"\\00" : u"\\0") + z);
+      Append((Has(faOctalZeroFourDigits) ? u"\\00" : u"\\0") + z);
     else
-      Append((Has(2, 78) ? u"\\0" : u"\\") + z);
+      Append((Has(faOctalZeroFourDigits) ? u"\\0" : u"\\") + z);
     return true;
   }
   if (Value < 8) {
-    if (Has(2, 80)) {
+    if (Has(faOctalZeroTwoDigits)) {
       Append(u"\\" + z);
       return true;
     }
-    if (Has(2, 89)) {
+    if (Has(faBackrefDigitOctal)) {
       Append(u"\\" + d);
       return true;
     }
@@ -227,35 +227,36 @@ bool TRegexGenerator::WriteOctalEscape(char16_t Value, bool InClass, bool Leadin
 // ---- the dot tokens ----
 
 void TRegexGenerator::WriteAnyChar(bool PreferDot) {
-  if (!PreferDot && Has(7, 27)) {
+  if (!PreferDot && Has(faPropertyAny)) {
     Append(u"\\p{Any}");
   } else if (DotAllIs(true)) {
     SetDotAll(true);
     Append(u".");
-  } else if (Has(7, 27)) {
+  } else if (Has(faPropertyAny)) {
     Append(u"\\p{Any}");
-  } else if (Has(6, 167) && Has(6, 161)) {
+  } else if (Has(faModeLetterS) && Has(faModeSpan)) {
     Append(u"(?s:.)");
-  } else if (Has(6, 170) && Has(6, 161)) {
+  } else if (Has(faModeLetterMDotAll) && Has(faModeSpan)) {
     Append(u"(?m:.)");
-  } else if (Has(4, 0) && Has(4, 22) && Has(4, 35) && !Has(4, 4) && !Has(4, 36)) {
+  } else if (Has(faClass) && Has(faSpaceShorthand) && Has(faClassNegatedShorthand) && !Has(faClassBackslashLiteral) &&
+             !Has(faClassNegatedShorthandAlone)) {
     Append(u"[\\s\\S]");
   } else {
     WriteCodePointRange(0x0000, 0xFFFF, false, false);
   }
 }
 
-bool TRegexGenerator::CanWritePropertyAny() const { return Has(7, 27); }
+bool TRegexGenerator::CanWritePropertyAny() const { return Has(faPropertyAny); }
 
 void TRegexGenerator::WriteNonLF(bool NoEscape) {
-  if (!NoEscape && Has(1, 6)) {
+  if (!NoEscape && Has(faNotLineBreakEscape)) {
     Append(u"\\N");
   } else if (!CurrentDotAll()) {
     Append(u".");
   } else if (DotAllIs(false)) {
     SetDotAll(false);
     Append(u".");
-  } else if (Has(1, 6)) {
+  } else if (Has(faNotLineBreakEscape)) {
     Append(u"\\N");
   } else {
     // The class of everything but the line feed.
@@ -263,7 +264,7 @@ void TRegexGenerator::WriteNonLF(bool NoEscape) {
   }
 }
 
-bool TRegexGenerator::CanWriteNonLFEscape() const { return Has(1, 6); }
+bool TRegexGenerator::CanWriteNonLFEscape() const { return Has(faNotLineBreakEscape); }
 
 // ---- plain class pieces ----
 
@@ -293,6 +294,6 @@ void TRegexGenerator::WriteCharRange(char16_t A, char16_t B) {
   WriteChar(B, true);
 }
 
-bool TRegexGenerator::CanWriteCharClassOperator() const { return Has(4, 135) || Has(4, 141); }
+bool TRegexGenerator::CanWriteCharClassOperator() const { return Has(faClassSubtraction) || Has(faClassIntersection); }
 
 }  // namespace vtq

@@ -70,26 +70,28 @@ void TRegexGenerator::AddClassMembers(const std::u16string& Chars, bool& CloseFi
     const bool anythingBefore = s != 0 || OpenGoesBefore;
     switch (c) {
       case u' ':
-        Append(freeSpacing && Has(4, 152) ? u"\\ " : u" ");
+        Append(freeSpacing && Has(faClassFreeSpacing) ? u"\\ " : u" ");
         break;
       case u'#':
-        Append(freeSpacing && Has(4, 153) ? u"\\#" : u"#");
+        Append(freeSpacing && Has(faClassFreeSpacingComment) ? u"\\#" : u"#");
         break;
       case u'&':
-        Append(atStart && s != 0 && (Has(4, 140) || Has(4, 141)) && prev == u'&' ? u"\\&" : u"&");
+        Append(atStart && s != 0 && (Has(faClassIntersectionOperator) || Has(faClassIntersection)) && prev == u'&'
+                   ? u"\\&"
+                   : u"&");
         break;
       case u'-':
-        if (Has(4, 120))
+        if (Has(faClassRange))
           Hyphen = true;
         else
           Append(u"-");
         break;
       case u'[':
-        if (!Has(4, 5) || Has(4, 132)) {
+        if (!Has(faClassUnescapedBracket) || Has(faNestedClass)) {
           Append(u"\\[");
-        } else if (Has(4, 135) && Output && Output->Size != 0) {
+        } else if (Has(faClassSubtraction) && Output && Output->Size != 0) {
           Append(prev == u'-' ? u"\\[" : u"[");
-        } else if (Has(4, 37) && i + 1 < Chars.size() &&
+        } else if (Has(faPosixBracket) && i + 1 < Chars.size() &&
                    (Chars[i + 1] == u'.' || Chars[i + 1] == u':' || Chars[i + 1] == u'=')) {
           // No POSIX bracket expression may form: the follower goes first.
           const char16_t follower = Chars[++i];
@@ -100,22 +102,23 @@ void TRegexGenerator::AddClassMembers(const std::u16string& Chars, bool& CloseFi
         }
         break;
       case u'\\':
-        if (!Has(4, 4))
+        if (!Has(faClassBackslashLiteral))
           Append(u"\\\\");
-        else if (Has(2, 23) || Has(4, 8) || Has(4, 12) || Has(4, 22) || Has(4, 29) || Has(4, 30) || Has(4, 31) ||
-                 Has(4, 32) || stringSyntax)
+        else if (Has(faLineFeedEscape) || Has(faDigitShorthand) || Has(faWordShorthand) || Has(faSpaceShorthand) ||
+                 Has(faVerticalSpaceShorthand) || Has(faHorizontalSpaceShorthand) || Has(faHexDigitShorthand) ||
+                 Has(faXmlNameShorthands) || stringSyntax)
           Backslash = true;
         else
           Append(u"\\");
         break;
       case u']':
-        if (Has(4, 130) || Has(4, 131))
+        if (Has(faEmptyClass) || Has(faEmptyClassError))
           Append(u"\\]");
         else
           CloseFirst = true;
         break;
       case u'^':
-        if (atStart && anythingBefore && Has(4, 2) && prev == u'[')
+        if (atStart && anythingBefore && Has(faClassNegation) && prev == u'[')
           Caret = true;
         else
           Append(u"^");
@@ -169,14 +172,14 @@ void TRegexGenerator::PlaceCloseFirst() {
   // Right after the opening of the class when the writer wrote it.
   if (ClassOpenEnd >= 0 && Output && ClassOpenEnd <= Output->Size)
     Output->InsertString(ClassOpenEnd, u"]");
-  else if (!Has(4, 4))
+  else if (!Has(faClassBackslashLiteral))
     Append(u"\\]");
 }
 
 void TRegexGenerator::WritePendingClassChars(bool& Caret, bool& Backslash, bool& Hyphen) {
   // A caret right after the opening bracket would negate the class.
   const bool afterOpen = Caret && Output && Output->Size == ClassOpenEnd && LastChar(Output, Output->Size) == u'[';
-  if (afterOpen && !Has(4, 4)) {
+  if (afterOpen && !Has(faClassBackslashLiteral)) {
     Append(u"\\^");
     Caret = false;
   } else if (afterOpen && (Hyphen || Backslash)) {
@@ -187,13 +190,13 @@ void TRegexGenerator::WritePendingClassChars(bool& Caret, bool& Backslash, bool&
     Hyphen = Backslash = false;
   }
   if (Caret) Append(u"^");
-  if (Backslash) Append(Has(4, 4) ? u"\\" : u"\\\\");
-  if (Hyphen) Append(Has(4, 122) ? u"-" : u"\\-");
+  if (Backslash) Append(Has(faClassBackslashLiteral) ? u"\\" : u"\\\\");
+  if (Hyphen) Append(Has(faHyphenLastInClass) ? u"-" : u"\\-");
   Caret = Backslash = Hyphen = false;
 }
 
 void TRegexGenerator::WriteCharClassOperator(uint8_t Op, bool& Negated) {
-  if (!Has(4, 135) || (Op == 0 && Has(4, 141))) {
+  if (!Has(faClassSubtraction) || (Op == 0 && Has(faClassIntersection))) {
     Append(u"&&");
     if (Op == 1) Negated = !Negated;
   } else {
@@ -215,10 +218,10 @@ void TRegexGenerator::WriteNestedCharClassChars(uint8_t Op, bool Negated, const 
 
 // ---- whole sets ----
 
-bool TRegexGenerator::DigitClassIsAscii() const { return Has(4, 8) && !Has(4, 10); }
-bool TRegexGenerator::WordClassIsAscii() const { return Has(4, 12) && !Has(4, 13) && !Has(4, 14); }
+bool TRegexGenerator::DigitClassIsAscii() const { return Has(faDigitShorthand) && !Has(4, 10); }
+bool TRegexGenerator::WordClassIsAscii() const { return Has(faWordShorthand) && !Has(4, 13) && !Has(4, 14); }
 bool TRegexGenerator::WhitespaceClassIsAscii(bool NeedA, bool NeedB) const {
-  return Has(4, 22) && !Has(4, 23) && !Has(4, 24) && (!NeedA || Has(4, 26)) && (!NeedB || Has(4, 25));
+  return Has(faSpaceShorthand) && !Has(4, 23) && !Has(4, 24) && (!NeedA || Has(4, 26)) && (!NeedB || Has(4, 25));
 }
 
 void TRegexGenerator::WriteSetItem(char16_t C, bool EscapeNonAscii, bool AllowShort) {
@@ -266,7 +269,8 @@ void TRegexGenerator::WriteCharSet(TPatternChar* Set, bool Negated, uint8_t Case
     return;
   }
   if (!InClass) {
-    InsertCharClassOpen(Negated, CharSet->Contains(u']') && !Has(4, 130) && !Has(4, 131), Output ? Output->Size : 0);
+    InsertCharClassOpen(Negated, CharSet->Contains(u']') && !Has(faEmptyClass) && !Has(faEmptyClassError),
+                        Output ? Output->Size : 0);
   } else if (Negated) {
     CharSet = CharSet->Invert();
   }
@@ -297,20 +301,20 @@ void TRegexGenerator::WriteCharSet(TPatternChar* Set, bool Negated, uint8_t Case
     if (!set->Contains(char16_t(c))) continue;
     const char16_t ch = char16_t(c);
     if (ch == u'\\') {
-      if (Has(4, 4))
+      if (Has(faClassBackslashLiteral))
         backslash = true;
       else
         Append(u"\\\\");
     } else if (ch == u' ') {
-      if (!space) Append(freeSpacing && Has(4, 152) ? u"\\ " : u" ");
+      if (!space) Append(freeSpacing && Has(faClassFreeSpacing) ? u"\\ " : u" ");
     } else if (ch == u'#') {
-      Append(freeSpacing && Has(4, 153) ? u"\\#" : u"#");
+      Append(freeSpacing && Has(faClassFreeSpacingComment) ? u"\\#" : u"#");
     } else if (ch == u'-') {
       // Set aside to stand last, inside an open class as well: an escaped
       // hyphen is no escape in a flavor whose classes take "\\" literally.
-      if (!Has(4, 120))
+      if (!Has(faClassRange))
         Append(u"-");
-      else if (Has(4, 122))
+      else if (Has(faHyphenLastInClass))
         hyphen = true;
       else
         Append(u"\\-");
@@ -323,12 +327,12 @@ void TRegexGenerator::WriteCharSet(TPatternChar* Set, bool Negated, uint8_t Case
     } else if ((ch >= u'X' && ch <= u'Z') || (ch >= u'x' && ch <= u'z') || ch == u'_') {
       if (!word) WriteSetItem(ch, EscapeNonAscii, true);
     } else if (ch == u']') {
-      if (Has(4, 130) || Has(4, 131))
+      if (Has(faEmptyClass) || Has(faEmptyClassError))
         Append(u"\\]");
       else if (InClass)
         closeInClass = true;  // placed first in the open class below
     } else if (ch == u'^') {
-      if (Has(4, 2))
+      if (Has(faClassNegation))
         caret = true;
       else
         Append(u"^");

@@ -27,74 +27,78 @@ bool TRegexGenerator::SingleLineReachable() {
 }
 
 void TRegexGenerator::WriteAnchorStart() {
-  if (Has(5, 4))
+  if (Has(faSubjectStartA))
     Append(u"\\A");
-  else if (Has(5, 6))
+  else if (Has(faSubjectStartBacktick))
     Append(u"\\`");
   else
     WriteModeToken(u"^", false);
 }
 
-bool TRegexGenerator::CanWriteAnchorStart() { return Has(5, 4) || Has(5, 6) || (Has(5, 0) && SingleLineReachable()); }
+bool TRegexGenerator::CanWriteAnchorStart() {
+  return Has(faSubjectStartA) || Has(faSubjectStartBacktick) || (Has(faCaret) && SingleLineReachable());
+}
 
 void TRegexGenerator::WriteAnchorEnd() {
-  if (Has(5, 10))
+  if (Has(faSubjectEndZ))
     Append(u"\\Z");
   else
     WriteDollarSingleLine();
 }
 
-bool TRegexGenerator::CanWriteAnchorEnd() { return Has(5, 10) || (Has(5, 1) && Has(5, 2) && SingleLineReachable()); }
+bool TRegexGenerator::CanWriteAnchorEnd() {
+  return Has(faSubjectEndZ) || (Has(faDollar) && Has(faDollarBeforeFinalBreak) && SingleLineReachable());
+}
 
 void TRegexGenerator::WriteAnchorRealEnd() {
-  if (Has(5, 12))
+  if (Has(faSubjectVeryEndZ))
     Append(u"\\z");
-  else if (Has(5, 13))
+  else if (Has(faSubjectVeryEndQuote))
     Append(u"\\'");
-  else if (Has(5, 11))
+  else if (Has(faUpperZSecondMeaning))
     Append(u"\\Z");
   else
     WriteDollarSingleLine();
 }
 
 bool TRegexGenerator::CanWriteAnchorRealEnd() {
-  return HasAny(5, {11, 12, 13}) || (Has(5, 1) && !Has(5, 2) && SingleLineReachable());
+  return HasAny(5, {11, 12, 13}) || (Has(faDollar) && !Has(faDollarBeforeFinalBreak) && SingleLineReachable());
 }
 
 void TRegexGenerator::WriteSubjectEnd() {
-  if (Has(5, 12))
+  if (Has(faSubjectVeryEndZ))
     Append(u"\\z");
-  else if (Has(5, 13))
+  else if (Has(faSubjectVeryEndQuote))
     Append(u"\\'");
-  else if (Has(5, 10) || Has(5, 11))
+  else if (Has(faSubjectEndZ) || Has(faUpperZSecondMeaning))
     Append(u"\\Z");
   else
     WriteDollarSingleLine();
 }
 
-bool TRegexGenerator::CanWriteSubjectEnd() { return HasRange(5, 10, 13) || (Has(5, 1) && SingleLineReachable()); }
+bool TRegexGenerator::CanWriteSubjectEnd() { return HasRange(5, 10, 13) || (Has(faDollar) && SingleLineReachable()); }
 
 // ---- quantifiers ----
 
 std::u16string TRegexGenerator::OptionalQuantifierText() const {
-  if (Has(3, 2)) return u"?";
-  if (Has(3, 8)) return u"\\?";
-  if (Has(3, 3)) return u"{0,1}";
+  if (Has(faQuestionMark)) return u"?";
+  if (Has(faEscapedQuestionMark)) return u"\\?";
+  if (Has(faInterval)) return u"{0,1}";
   return u"\\{0,1\\}";
 }
 
 void TRegexGenerator::WriteOptional() { Append(OptionalQuantifierText()); }
 
-bool TRegexGenerator::CanWriteLazyQuantifier() const { return Has(3, 13); }
+bool TRegexGenerator::CanWriteLazyQuantifier() const { return Has(faLazy); }
 
 bool TRegexGenerator::CanWritePossessiveQuantifier(bool Unrestricted) const {
-  return Has(3, 14) && (Unrestricted || !Has(3, 19));
+  return Has(faPossessive) && (Unrestricted || !Has(faQuantifierAfterQuantifier));
 }
 
 bool TRegexGenerator::CanWritePossessiveFor(int32_t Min, int32_t Max) const {
   bool unrestricted = false;
-  if (Max < 0) unrestricted = !(Min == 1 && (Has(3, 1) || Has(3, 7)));
-  if (Max == 1 && Min == 0) unrestricted = Has(3, 2) || Has(3, 8);
+  if (Max < 0) unrestricted = !(Min == 1 && (Has(faPlus) || Has(faEscapedPlus)));
+  if (Max == 1 && Min == 0) unrestricted = Has(faQuestionMark) || Has(faEscapedQuestionMark);
   return CanWritePossessiveQuantifier(unrestricted);
 }
 
@@ -103,16 +107,16 @@ void TRegexGenerator::WriteQuantifier(int32_t Min, int32_t Max, uint8_t Kind) {
     if (Min <= 0)
       Append(u"*");
     else if (Min == 1)
-      Append(Has(3, 1) ? u"+" : Has(3, 7) ? u"\\+" : Has(3, 5) ? u"{1,}" : u"\\{1,\\}");
+      Append(Has(faPlus) ? u"+" : Has(faEscapedPlus) ? u"\\+" : Has(faIntervalAtLeast) ? u"{1,}" : u"\\{1,\\}");
     else
-      Append(Has(3, 5) ? u"{" + DecimalText(Min) + u",}" : u"\\{" + DecimalText(Min) + u",\\}");
+      Append(Has(faIntervalAtLeast) ? u"{" + DecimalText(Min) + u",}" : u"\\{" + DecimalText(Min) + u",\\}");
   } else if (Min == 0 && Max == 1) {
     WriteOptional();
   } else if (Min == Max) {
-    Append(Has(3, 4) ? u"{" + DecimalText(Min) + u"}" : u"\\{" + DecimalText(Min) + u"\\}");
+    Append(Has(faIntervalExact) ? u"{" + DecimalText(Min) + u"}" : u"\\{" + DecimalText(Min) + u"\\}");
   } else {
     const std::u16string range = DecimalText(Min) + u"," + DecimalText(Max);
-    Append(Has(3, 3) ? u"{" + range + u"}" : u"\\{" + range + u"\\}");
+    Append(Has(faInterval) ? u"{" + range + u"}" : u"\\{" + range + u"\\}");
   }
   if (Min == Max) return;
   switch (Kind) {
@@ -120,7 +124,7 @@ void TRegexGenerator::WriteQuantifier(int32_t Min, int32_t Max, uint8_t Kind) {
       Append(u"?");
       break;
     case 2:
-      if (Has(3, 13)) Append(u"?");
+      if (Has(faLazy)) Append(u"?");
       break;
     case 3:
       Append(u"+");
@@ -148,12 +152,16 @@ void TRegexGenerator::WriteComment(const std::u16string& AText) {
   Append(u"(?#" + text + u")");
 }
 
-bool TRegexGenerator::CanWriteComment() { return CurrentFreeSpacing() ? Has(8, 0) : Has(8, 1); }
+bool TRegexGenerator::CanWriteComment() {
+  return CurrentFreeSpacing() ? Has(faFreeSpacingComment) : Has(faCommentGroup);
+}
 
 // ---- mode modifiers ----
 
 bool TRegexGenerator::CombinedDotAllMultiLine() const {
-  return Has(6, 168) && Has(6, 171) && Has(6, 172) && Has(6, 173) && Has(6, 174); }
+  return Has(faModeLetterTclS) && Has(faModeLetterTclM) && Has(faModeLetterTclN) && Has(faModeLetterTclP) &&
+         Has(faModeLetterTclW);
+}
 
 void TRegexGenerator::ModeLetters(const TRegexOptionsFlavored& From, const TRegexOptionsFlavored& To,
                                   std::u16string& On, std::u16string& Off) const {
@@ -162,7 +170,7 @@ void TRegexGenerator::ModeLetters(const TRegexOptionsFlavored& From, const TRege
   if (From.CaseInsensitive != To.CaseInsensitive) {
     if (To.CaseInsensitive)
       AddLetter(On, u'i');
-    else if (Has(6, 166))
+    else if (Has(faModeLetterTclC))
       AddLetter(On, u'c');
     else
       AddLetter(Off, u'i');
@@ -173,7 +181,7 @@ void TRegexGenerator::ModeLetters(const TRegexOptionsFlavored& From, const TRege
       AddLetter(On, To.DotAll ? (To.MultiLine ? u'w' : u's') : (To.MultiLine ? u'm' : u'p'));
   } else {
     if (dotChanged) {
-      const char16_t letter = Has(6, 170) ? u'm' : u's';
+      const char16_t letter = Has(faModeLetterMDotAll) ? u'm' : u's';
       AddLetter(To.DotAll ? On : Off, letter);
     }
     if (lineChanged) AddLetter(To.MultiLine ? On : Off, u'm');
@@ -182,7 +190,7 @@ void TRegexGenerator::ModeLetters(const TRegexOptionsFlavored& From, const TRege
   if (From.FreeSpacing != To.FreeSpacing) {
     if (To.FreeSpacing)
       AddLetter(On, u'x');
-    else if (Has(6, 176))
+    else if (Has(faModeLetterTclT))
       AddLetter(On, u't');
     else
       AddLetter(Off, u'x');
@@ -227,36 +235,38 @@ void TRegexGenerator::ApplyModeModifiers(const TRegexOptionsFlavored& From, cons
 bool TRegexGenerator::CanApplyModeModifiers(const TRegexOptionsFlavored& From, const TRegexOptionsFlavored& To,
                                             bool AtStart, bool AsGroup) {
   if (AsGroup) {
-    if (!Has(6, 161)) return false;
+    if (!Has(faModeSpan)) return false;
   } else if (AtStart || !Output || Output->Size == 0) {
-    if (!Has(6, 158)) return false;
-  } else if (!Has(6, 160)) {
+    if (!Has(faModeModifierAtStart)) return false;
+  } else if (!Has(faModeModifierAnywhere)) {
     return false;
   }
-  const bool offs = Has(6, 163);
-  if (From.CaseInsensitive != To.CaseInsensitive && !(Has(6, 165) && (To.CaseInsensitive || Has(6, 166) || offs)))
+  const bool offs = Has(faModeLetterOff);
+  if (From.CaseInsensitive != To.CaseInsensitive &&
+      !(Has(faModeLetterI) && (To.CaseInsensitive || Has(faModeLetterTclC) || offs)))
     return false;
   if (CombinedDotAllMultiLine()) {
     // Every combination has a letter of its own.
   } else {
-    if (From.DotAll != To.DotAll && !((Has(6, 167) || Has(6, 170)) && (To.DotAll || offs))) return false;
-    if (From.MultiLine != To.MultiLine && !(Has(6, 169) && (To.MultiLine || offs))) return false;
+    if (From.DotAll != To.DotAll && !((Has(faModeLetterS) || Has(faModeLetterMDotAll)) && (To.DotAll || offs)))
+      return false;
+    if (From.MultiLine != To.MultiLine && !(Has(faModeLetterM) && (To.MultiLine || offs))) return false;
   }
-  if (From.ExplicitCapture != To.ExplicitCapture && !(Has(6, 177) && (To.ExplicitCapture || offs))) return false;
-  if (From.FreeSpacing != To.FreeSpacing && !(Has(6, 175) && (To.FreeSpacing || Has(6, 176) || offs)))
+  if (From.ExplicitCapture != To.ExplicitCapture && !(Has(faModeLetterN) && (To.ExplicitCapture || offs))) return false;
+  if (From.FreeSpacing != To.FreeSpacing && !(Has(faModeLetterX) && (To.FreeSpacing || Has(faModeLetterTclT) || offs)))
     return false;
   if (From.MultiLineBreaks != To.MultiLineBreaks) {
     if (To.MultiLineBreaks == romlbLF) {
-      if (!Has(6, 180)) return false;
+      if (!Has(faModeLetterD)) return false;
     } else if (To.MultiLineBreaks == romlbDefault) {
-      if (!(Has(6, 163) && Has(6, 180))) return false;
+      if (!(Has(faModeLetterOff) && Has(faModeLetterD))) return false;
     } else {
       return false;
     }
   }
-  if (From.NamedDuplicates != To.NamedDuplicates && !(Has(6, 178) && (To.NamedDuplicates || offs))) return false;
-  if (From.Ungreedy != To.Ungreedy && !(Has(6, 179) && (To.Ungreedy || offs))) return false;
-  if (Has(0, 12) && To.DotAll == To.MultiLine) return false;
+  if (From.NamedDuplicates != To.NamedDuplicates && !(Has(faModeLetterJ) && (To.NamedDuplicates || offs))) return false;
+  if (From.Ungreedy != To.Ungreedy && !(Has(faModeLetterU) && (To.Ungreedy || offs))) return false;
+  if (Has(faDotAllIsNotMultiLine) && To.DotAll == To.MultiLine) return false;
   return true;
 }
 

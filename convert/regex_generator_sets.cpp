@@ -29,11 +29,10 @@ constexpr uint8_t kPosixIsForm = 67;
 // In the order the writer prefers them: property, Is-property, bracket.
 constexpr TPosixVariant kPosixVariants[3] = {
     {kPosixPropertyForm, faPosixProperty, faPosixPropertyAscii, faPosixPropertyWord, faPosixPropertyOneLetter,
-     faPosixPropertyForNegated, faPosixPropertyForPunct},
-    {kPosixIsForm, faPosixIs, faPosixIsAscii, faPosixIsWord, faPosixIsOneLetter, faPosixIsForNegated,
-     faPosixIsForPunct},
+     faPosixPropertyCodePage, faPosixPropertyUnicode},
+    {kPosixIsForm, faPosixIs, faPosixIsAscii, faPosixIsWord, faPosixIsOneLetter, faPosixIsCodePage, faPosixIsUnicode},
     {kPosixBracketForm, faPosixBracket, faPosixBracketAscii, faPosixBracketWord, faPosixBracketOneLetter,
-     faPosixBracketForNegated, faPosixBracketForPunct},
+     faPosixBracketCodePage, faPosixBracketUnicode},
 };
 
 TRegexAspect Column(const TPosixVariant& V, TPosixColumn C) {

@@ -176,15 +176,15 @@ uint8_t PosixVariant(TRegexFlavor f, std::u16string_view canonical, TPosixUse us
     if (canonical == u"punct" && !Has(f, faPosixPunctVariant)) return 0;
     if (canonical == u"print" && !Has(f, faPosixPrintVariant)) return 0;
   }
-  // Each syntax with its bits F and G, and those for "word" and one letter.
+  // Each syntax with its bits F (code page) and G (Unicode), and those for
+  // "word" and one letter.
   struct TPosixSyntax {
     TRegexAspect Syntax, F, G, Word, OneLetter;
   };
   static constexpr TPosixSyntax kSyntaxes[3] = {
-      {faPosixBracket, faPosixBracketForNegated, faPosixBracketForPunct, faPosixBracketWord, faPosixBracketOneLetter},
-      {faPosixProperty, faPosixPropertyForNegated, faPosixPropertyForPunct, faPosixPropertyWord,
-       faPosixPropertyOneLetter},
-      {faPosixIs, faPosixIsForNegated, faPosixIsForPunct, faPosixIsWord, faPosixIsOneLetter},
+      {faPosixBracket, faPosixBracketCodePage, faPosixBracketUnicode, faPosixBracketWord, faPosixBracketOneLetter},
+      {faPosixProperty, faPosixPropertyCodePage, faPosixPropertyUnicode, faPosixPropertyWord, faPosixPropertyOneLetter},
+      {faPosixIs, faPosixIsCodePage, faPosixIsUnicode, faPosixIsWord, faPosixIsOneLetter},
   };
   const bool blankRule = Has(f, faPosixBlankKeepsPlain) && canonical == u"blank";
   for (const TPosixSyntax& v : kSyntaxes) {

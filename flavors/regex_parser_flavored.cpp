@@ -300,14 +300,14 @@ void TRegexParserFlavored::QuantifierAsLiteral() {
   q->MergeLiterals(*Tree, *Source);
 }
 
-void TRegexParserFlavored::AcceptQuantifiedAnchor(uint8_t X, uint8_t Y) {
+void TRegexParserFlavored::AcceptQuantifiedAnchor(TRegexAspect X, TRegexAspect Y) {
   TRegexTreeToken* q = Tree->Current;
   const bool interval = IsInterval(q);
-  if (Has(3, X)) {
+  if (Has(X)) {
     q->TokenType = rttToken;
   } else if (Helpful) {
     return;
-  } else if (Has(3, Y) && !interval) {
+  } else if (Has(Y) && !interval) {
     QuantifierAsLiteral();
   } else if (Has(faIntervalAfterQuantifierSeparate) && interval) {
     q->TokenType = rttToken;
@@ -346,12 +346,12 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
           q->ReasonAspect = {3, 34};
           if (!Helpful) q->TokenType = rttToken;
         } else {
-          AcceptQuantifiedAnchor(32, 33);
+          AcceptQuantifiedAnchor(faQuantifierAfterBoundary, faQuantifierAfterBoundaryAccepted);
         }
       } else if (reason == TRegexAspect{3, 29}) {
-        AcceptQuantifiedAnchor(29, 31);
+        AcceptQuantifiedAnchor(faQuantifierAfterAnchor, faQuantifierAfterAnchorAccepted);
       } else if (reason == TRegexAspect{3, 30}) {
-        AcceptQuantifiedAnchor(30, 31);
+        AcceptQuantifiedAnchor(faQuantifierAfterDollar, faQuantifierAfterAnchorAccepted);
       } else if (reason == TRegexAspect{3, 19}) {
         if (q->Aspect == TRegexAspect{3, 0} && Has(faStarAfterQuantifier)) {
           q->ReasonAspect = {};
@@ -453,7 +453,7 @@ void TRegexParserFlavored::CheckQuantifierSuffix() {
   TRegexTreeToken* s = Tree->Current;
   if (TRegexTreeToken* before = s->Prev; before && before->IsCommentOrWhitespace()) {
     before->Aspect = {3, 41};
-    if (!Has(3, 41)) before->TokenType = rttInvalid;
+    if (!Has(faCommentBeforeQuantifierSuffix)) before->TokenType = rttInvalid;
   }
   if ((Has(faQuantifierAfterQuantifier) || Has(faStarAfterQuantifier)) && !Has(faStarAfterQuantifierAllowed)) {
     TRegexTreeToken* star = s->PrevSignificant();

@@ -90,10 +90,12 @@ class TRegexParserFlavored : public TRegexParser {
   bool CheckEmptyGroup();
   void CheckGroupName(const std::u16string& Name, bool Duplicate);
   void QuantifierAsLiteral();
-  void AcceptQuantifiedAnchor(uint8_t X, uint8_t Y);
+  void AcceptQuantifiedAnchor(TRegexAspect X, TRegexAspect Y);
   void CheckQuantifierSuffix();
   void OpenClassOperation(uint8_t Index, int32_t Pos);
   bool CloseClassOperation(TRegexTreeToken*& T);
+  // At the end of the parse: closes the class operations the text left open.
+  void CloseClassOperationsLeftOpen();
   TPatternTokenVerdict AddSpecialCharToken(TRegexAspect Aspect, int32_t Pos, bool InClass);
   TPatternTokenVerdict ParseOctalValue(int32_t Pos, uint8_t Type);
   TPatternTokenVerdict ParseControlChar(TPatternMatcherState* State, bool InClass);

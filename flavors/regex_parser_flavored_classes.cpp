@@ -1,5 +1,6 @@
 // The structure of a character class in each flavor: brackets, empty
 // classes, hyphens, nested classes, subtraction and intersection.
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_parser_flavored.h"
 #include "regex/regex_feature_sets.h"
 #include "text/unicode.h"
@@ -21,15 +22,15 @@ bool IsPendingHyphen(const TRegexTreeToken* t) {
 TPatternTokenVerdict TRegexParserFlavored::ParseClassOpen(TPatternMatcherState* State) {
   if (ClassDepth <= 0) return TRegexParser::ParseClassOpen(State);
   const int32_t end = MatchEnd(State);
-  if (!Has(4, 132)) {
+  if (!Has(faNestedClass)) {
     if (CheckAfterSubtraction(end)) return ptvDefault;
-    if (Has(4, 5)) return ParseClassChar(State);
+    if (Has(faClassUnescapedBracket)) return ParseClassChar(State);
     AddTokenAt(end, rttInvalid, {4, 5});
     return ptvDefault;
   }
   if (ClassClosed) {
     const TRegexTreeToken* last = Tree->LastSignificantToken(false);
-    if (Has(4, 150) && last && IsAspect4(last->Aspect, 141)) {
+    if (Has(faClassOperationUnion) && last && IsAspect4(last->Aspect, 141)) {
       OpenClassOperation(150, end);
     } else {
       OpenCharClass(132, end);
@@ -39,7 +40,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassOpen(TPatternMatcherState* 
     return ptvDefault;
   }
   RangeToHyphen(Tree->Current, 136);
-  if (Has(4, 134) && AtClassStart())
+  if (Has(faNegationBeforeNestedClass) && AtClassStart())
     if (TRegexTreeToken* negation = Tree->Current->FindClassNegation()) {
       negation->Aspect = {4, 134};
       if (Helpful) negation->TokenType = rttInvalid;
@@ -49,13 +50,13 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassOpen(TPatternMatcherState* 
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassLineBreak(TPatternMatcherState* State) {
-  if (Has(4, 152) && Tree->FreeSpacingAt(Tree->Current)) return ParseClassWhitespace(State);
+  if (Has(faClassFreeSpacing) && Tree->FreeSpacingAt(Tree->Current)) return ParseClassWhitespace(State);
   return TRegexParser::ParseClassLineBreak(State);
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassSubtraction(TPatternMatcherState* State) {
-  if (Has(4, 135)) return TRegexParser::ParseClassSubtraction(State);
-  if (!Helpful && (Has(4, 5) || Has(4, 132))) return ptvFail;
+  if (Has(faClassSubtraction)) return TRegexParser::ParseClassSubtraction(State);
+  if (!Helpful && (Has(faClassUnescapedBracket) || Has(faNestedClass))) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseClassSubtraction(State);
   if (Tree->Current->TokenType != rttAfterSubtraction) Tree->Current->TokenType = rttInvalid;
   return v;
@@ -95,12 +96,12 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
   }
   // 2. A "]" right after "[" or "[^".
   if (!cur || cur->IsAtClassStart()) {
-    if (!cur || (!Has(4, 130) && !Has(4, 131))) return ParseClassChar(State);
+    if (!cur || (!Has(faEmptyClass) && !Has(faEmptyClassError))) return ParseClassChar(State);
     ClassClosed = true;
     --ClassDepth;
     TRegexTreeToken* cls = AspectIn(cur->Aspect, kOwnClasses) || !cur->Parent ? cur : cur->Parent;
     Tree->Current = cls;
-    if (Has(4, 130)) {
+    if (Has(faEmptyClass)) {
       cls->Aspect = {4, 130};
     } else {
       cls->Aspect = {4, 131};
@@ -115,7 +116,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
   const TRegexTreeToken* last = Tree->LastSignificantToken(false);
   if (last && IsAspect4(last->Aspect, 144)) cur->TokenType = rttInvalid;
   if (cur->TokenType == rttClassItem && IsAspect4(cur->Aspect, 140)) {
-    if (Has(4, 146)) {
+    if (Has(faIntersectionAtEndIgnored)) {
       cur->Aspect = {4, 146};
       if (Helpful) cur->TokenType = rttInvalid;
     } else if (Helpful) {
@@ -125,7 +126,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
   PendingHyphenIndex = 122;
   const TPatternTokenVerdict v = TRegexParser::ParseClassClose(State);
   TRegexTreeToken* cls = Tree->Current;
-  if (!Has(4, 129)) CheckReversedRanges(cls);
+  if (!Has(faReversedRangeAllowed)) CheckReversedRanges(cls);
   auto moveUp = [this](TRegexTreeToken* t) {
     TRegexTreeToken* p = t->Parent;
     if (!p) return false;
@@ -146,12 +147,16 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
     }
   } else if (IsAspect4(cls->Aspect, 149)) {
     if (moveUp(cls)) --ClassDepth;
-  } else if (IsAspect4(cls->Aspect, 150) && cls->Parent) {
-    cls->Parent->CloseLength = cls->CloseLength;
-    cls->Parent->EndPos = end;
-    Tree->Current = cls->Parent;
   }
-  if (Has(4, 36)) CheckNegatedShorthandFirst(cls);
+  // A union after an intersection operand closes into the operand, also
+  // when the "]" closed the items after an intersection inside the union
+  // ([a&&[b][c&&[d]e]).
+  if (TRegexTreeToken* u = Tree->Current; IsAspect4(u->Aspect, 150) && u->Parent) {
+    u->Parent->CloseLength = u->CloseLength;
+    u->Parent->EndPos = end;
+    Tree->Current = u->Parent;
+  }
+  if (Has(faClassNegatedShorthandAlone)) CheckNegatedShorthandFirst(cls);
   return v;
 }
 
@@ -160,7 +165,7 @@ void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token) { RangeToHyphen
 void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token, uint8_t Index) {
   if (!IsPendingHyphen(Token)) return;
   TRegexTreeToken* before = Token->Prev;
-  if (Index == 136 && Has(4, 137) && before) {
+  if (Index == 136 && Has(faRangeStartBeforeNestedClass) && before) {
     // The range start and the hyphen become one item before the nested class.
     before->EndPos = Token->EndPos;
     before->Aspect = {4, 137};
@@ -210,9 +215,9 @@ void TRegexParserFlavored::AddLiteralHyphen(int32_t Pos) {
       TRegexParser::AddLiteralHyphen(Pos);
     else
       item(h, rttInvalid);
-  } else if (h == 138 && Has(4, 139)) {
+  } else if (h == 138 && Has(faHyphenAfterNestedClassItem)) {
     item(139, Helpful ? rttInvalid : rttClassItem);
-  } else if (Has(4, 122) && beforeClose) {
+  } else if (Has(faHyphenLastInClass) && beforeClose) {
     TRegexParser::AddLiteralHyphen(Pos);
   } else {
     item(h, rttInvalid);
@@ -223,7 +228,7 @@ bool TRegexParserFlavored::CheckAfterSubtraction(int32_t Pos) {
   if (!ClassClosed) return false;
   const TRegexTreeToken* last = Tree->LastSignificantToken(false);
   const bool afterIntersection = last && IsAspect4(last->Aspect, 141);
-  if (Has(4, 147)) {
+  if (Has(faAfterSubtractionIgnored)) {
     if (last && IsAspect4(last->Aspect, 147)) {
       Tree->Current->EndPos = Pos;
       LastPos = Pos;
@@ -237,12 +242,12 @@ bool TRegexParserFlavored::CheckAfterSubtraction(int32_t Pos) {
   // A class operation gathers the items that follow an intersection: it
   // opens over the item, and the item is read again inside it (the
   // operation gives up its opening delimiter when it closes).
-  if (Has(4, 148) && afterIntersection) {
+  if (Has(faClassOperationOperand) && afterIntersection) {
     OpenClassOperation(148, Pos);
     LastPos = Tree->Current->StartPos;
     return false;
   }
-  if (Has(4, 149) && afterIntersection) {
+  if (Has(faIntersectionContinues) && afterIntersection) {
     OpenCharClass(149, Pos);
     if (Helpful) Tree->Current->TokenType = rttInvalid;
     LastPos = Tree->Current->StartPos;
@@ -293,8 +298,8 @@ bool TRegexParserFlavored::CloseClassOperation(TRegexTreeToken*& T) {
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersection(TPatternMatcherState* State) {
   const int32_t end = MatchEnd(State);
-  if (!Has(4, 141)) {
-    if (!Helpful && (Has(4, 5) || Has(4, 132) || Has(4, 140))) {
+  if (!Has(faClassIntersection)) {
+    if (!Helpful && (Has(faClassUnescapedBracket) || Has(faNestedClass) || Has(faClassIntersectionOperator))) {
       IntersectionDeclined = true;
       return ptvFail;
     }
@@ -304,7 +309,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersection(TPatternMatche
     return ptvDefault;
   }
   const bool atStart = AtClassStart();
-  if (atStart && (Has(4, 143) || Has(4, 144))) {
+  if (atStart && (Has(faIntersectionAtStart) || Has(faIntersectionAtStartIgnored))) {
     IntersectionDeclined = true;
     return ptvFail;
   }
@@ -313,7 +318,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersection(TPatternMatche
   const int32_t unit = Source->MinCharBytes > 0 ? Source->MinCharBytes : 1;
   const int32_t n = (end - LastPos) / unit - 1;
   if (n > 2) {
-    if (!Has(4, 142) && Has(4, 140)) {
+    if (!Has(faManyAmpersands) && Has(faClassIntersectionOperator)) {
       if (n % 2) {
         IntersectionDeclined = true;
         return ptvFail;
@@ -322,7 +327,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersection(TPatternMatche
       CloseClassOperation(t);
       for (int32_t i = 0; i < (n - 2) / 2; ++i)
         AddTokenAt(LastPos + 2 * unit, Helpful ? rttIncomplete : rttClassItem, {4, 140});
-    } else if (!Has(4, 142)) {
+    } else if (!Has(faManyAmpersands)) {
       for (int32_t i = 0; i < n - 2; ++i) AddClassChar(LastPos + unit);
       helpfulStart = false;
     } else if (n % 2) {
@@ -342,7 +347,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
   const int32_t end = MatchEnd(State);
   const bool declined = IntersectionDeclined;
   IntersectionDeclined = false;
-  if (!Has(4, 140)) {
+  if (!Has(faClassIntersectionOperator)) {
     if (declined) return ptvFail;
     if (Helpful) {
       AddTokenAt(end, rttInvalid, {4, 140});
@@ -354,13 +359,13 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
   if (!atStart) RangeToHyphen(Tree->Current, 151);
   const int32_t unit = Source->MinCharBytes > 0 ? Source->MinCharBytes : 1;
   const int32_t c = (end - LastPos) / unit;
-  if (Has(4, 144) && atStart) {
+  if (Has(faIntersectionAtStartIgnored) && atStart) {
     TRegexTreeToken* t = NewTokenAt(end);
     if (TRegexTreeToken* negation = t->FindClassNegation()) {
       negation->Aspect = {4, 134};
       if (Helpful) negation->TokenType = rttInvalid;
     }
-    if (c > 2 && Has(4, 145)) {
+    if (c > 2 && Has(faIntersectionAtStartError)) {
       t->TokenType = rttInvalid;
       t->Aspect = {4, 145};
     } else {
@@ -370,7 +375,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
     return ptvDefault;
   }
   const uint8_t lastType = Helpful && atStart ? rttIncomplete : rttClassItem;
-  if (c > 2 && !Has(4, 142)) {
+  if (c > 2 && !Has(faManyAmpersands)) {
     for (int32_t i = 0; i < c / 2 - 1; ++i)
       AddTokenAt(LastPos + 2 * unit, Helpful ? rttIncomplete : rttClassItem, {4, 140});
     AddTokenAt(LastPos + 2 * unit, lastType, {4, 140});
@@ -385,13 +390,13 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
 // --- Free-spacing inside a class ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassWhitespace(TPatternMatcherState* State) {
-  if (!Has(4, 152) || !Tree->FreeSpacingAt(Tree->Current)) return ptvFail;
+  if (!Has(faClassFreeSpacing) || !Tree->FreeSpacingAt(Tree->Current)) return ptvFail;
   // Consecutive whitespace forms one token, as outside a class.
   return TRegexParser::ParseWhitespace(State);
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassLineComment(TPatternMatcherState* State) {
-  if (!Has(4, 153) || !Tree->FreeSpacingAt(Tree->Current)) return ptvFail;
+  if (!Has(faClassFreeSpacingComment) || !Tree->FreeSpacingAt(Tree->Current)) return ptvFail;
   TRegexTreeToken* t = AddTokenAt(MatchEnd(State), rttClassItem, {4, 153});
   t->OpenLength = CharBytesAt(t->StartPos);
   t->LoadInnerText(*Source);

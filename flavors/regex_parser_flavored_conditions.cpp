@@ -5,6 +5,7 @@
 #include <string>
 
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_parser_flavored.h"
 #include "regex/regex_feature_sets.h"
 
@@ -36,7 +37,7 @@ std::u16string Decimal(int32_t v) {
 }  // namespace
 
 TPatternTokenVerdict TRegexParserFlavored::ParseConditionOpen(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   const int32_t end = MatchEnd(State);
   // The grammar's lookaround form leaves (?=, (?!, (?<= or (?<! ahead.
   int32_t at = end + CharBytesAt(end);
@@ -55,50 +56,50 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionOpen(TPatternMatcherSta
     return ptvDefault;
   }
   const TPatternTokenVerdict v = TRegexParser::ParseConditionOpen(State);
-  if (Has(6, 150)) ConditionGroupPending = true;
+  if (Has(faConditionCapturingGroup)) ConditionGroupPending = true;
   return v;
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseConditionGroup(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   if (!Took(Name)) {
     const std::u16string digits = Number->GetText();
     const uint8_t needed = digits.empty() ? 152 : digits == u"0" ? 153 : 154;
-    if (!Has(6, needed) && (Has(6, 146) || Has(6, 151))) return ptvFail;
-  } else if (!Has(6, 156) && Has(6, 151)) {
+    if (!Has(6, needed) && (Has(faConditionBareName) || Has(faConditionPlainPattern))) return ptvFail;
+  } else if (!Has(faRecursionConditionName) && Has(faConditionPlainPattern)) {
     return ptvFail;
   }
   return TRegexParser::ParseConditionGroup(State);
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseConditionName(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   const TRegexAspect a = static_cast<TParseAspect*>(State->Token->Data)->Aspect;
-  if (Has(6, 151)) {
+  if (Has(faConditionPlainPattern)) {
     if (!Has(a)) return ptvFail;
     if (Took(Sign)) {
       const char16_t sign = Sign->FirstChar();
-      if (sign == u'-' && !Has(6, 144)) return ptvFail;
-      if (sign == u'+' && !Has(6, 140) && !Has(6, 145)) return ptvFail;
+      if (sign == u'-' && !Has(faConditionNegativeRelative)) return ptvFail;
+      if (sign == u'+' && !Has(faConditionNumberSecondForm) && !Has(faConditionPositiveRelative)) return ptvFail;
     }
     const std::u16string name = Name->GetText();
-    if (!Has(6, 60) && !KnownGroupName(name) && !IsNonNegativeInteger(name)) return ptvFail;
+    if (!Has(faForwardNamedRef) && !KnownGroupName(name) && !IsNonNegativeInteger(name)) return ptvFail;
   }
   const TPatternTokenVerdict v = TRegexParser::ParseConditionName(State);
   if (v == ptvFail) return v;
   TRegexTreeToken* t = Tree->Current;
-  if (Has(6, 140) && IsAspect6(t->Aspect, 145)) {
+  if (Has(faConditionNumberSecondForm) && IsAspect6(t->Aspect, 145)) {
     t->Aspect = {6, 140};
     t->TokenType = t->GroupNumber == 0 ? rttIncomplete : rttToken;
   }
-  if ((Has(6, 142) || Has(6, 143)) && t->GroupNumber == 0 && t->GroupName.empty() &&
+  if ((Has(faConditionGroupZero) || Has(faConditionGroupZeroTrue)) && t->GroupNumber == 0 && t->GroupName.empty() &&
       (IsAspect6(t->Aspect, 139) || IsAspect6(t->Aspect, 140))) {
     t->TokenType = rttToken;
-    t->Aspect = {6, uint8_t(Has(6, 142) ? 142 : 143)};
+    t->Aspect = {6, uint8_t(Has(faConditionGroupZero) ? 142 : 143)};
     return v;
   }
   if (Has(t->Aspect)) {
-    if (!Has(6, 60) && !t->GroupName.empty() && !KnownGroupName(t->GroupName) &&
+    if (!Has(faForwardNamedRef) && !t->GroupName.empty() && !KnownGroupName(t->GroupName) &&
         !AskCheckBackRef(t->GroupNumber, t->GroupName)) {
       t->TokenType = rttInvalid;
       t->ReasonAspect = {6, 60};
@@ -111,11 +112,11 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionName(TPatternMatcherSta
 
 void TRegexParserFlavored::ValidateConditions(TRegexTreeToken* First, const TAspectSet6&) {
   const TAspectSet6 recursion{152, 153, 154, 156};
-  if (Has(6, 146)) {
+  if (Has(faConditionBareName)) {
     TRegexParser::ValidateConditions(First, recursion);
     return;
   }
-  if (Has(6, 152) && Has(6, 153) && Has(6, 154)) return;
+  if (Has(faRecursionCondition) && Has(faRecursionConditionZero) && Has(faRecursionConditionNumber)) return;
   TAspectSet6 lacking;
   for (uint8_t i : {uint8_t(152), uint8_t(153), uint8_t(154), uint8_t(156)})
     if (!Has(6, i)) lacking = lacking + TAspectSet6{i};
@@ -126,10 +127,10 @@ void TRegexParserFlavored::ValidateConditions(TRegexTreeToken* First, const TAsp
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseConditionDefine(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
-  if (Has(6, 138)) {
-    if (Has(6, 146) && KnownGroupName(u"DEFINE")) return ptvFail;
-  } else if (Has(6, 146) || Has(6, 151)) {
+  if (!Has(faGroup)) return ptvFail;
+  if (Has(faDefineGroup)) {
+    if (Has(faConditionBareName) && KnownGroupName(u"DEFINE")) return ptvFail;
+  } else if (Has(faConditionBareName) || Has(faConditionPlainPattern)) {
     return ptvFail;
   }
   const int32_t end = MatchEnd(State);
@@ -144,8 +145,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionDefine(TPatternMatcherS
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseConditionVersion(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
-  if (!Helpful && Has(6, 151)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
+  if (!Helpful && Has(faConditionPlainPattern)) return ptvFail;
   const int32_t end = MatchEnd(State);
   OpenGroup(157, end - LastPos);
   LastPos = end;
@@ -159,7 +160,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionVersion(TPatternMatcher
   if (!Took(IntervalMax) || !ReadCardinal(IntervalMax->GetText(), minor)) minor = 0;
   const bool atLeast = Took(Sign);
   std::u16string text;
-  if (!Has(6, 157) || Flavor < rfPCRE1010 || Flavor > rfPCRE1020) {
+  if (!Has(faVersionCondition) || Flavor < rfPCRE1010 || Flavor > rfPCRE1020) {
     text = u"?";
   } else {
     const uint32_t own = PCRE2VersionNumbers[Flavor - rfPCRE1010];

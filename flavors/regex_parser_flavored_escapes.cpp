@@ -3,6 +3,7 @@
 // escapes, case conversion and quoting.
 #include <string>
 
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/messages.h"
 #include "flavors/regex_parser_flavored.h"
@@ -64,11 +65,11 @@ void TRegexParserFlavored::ReclassifyInvalidEscape(char16_t Ch, uint8_t Type) {
     t->TokenType = Type;
     t->Char = Ch;
   } else if (Ch == u'_') {
-    if (!Has(2, 8)) return;
+    if (!Has(faEscapedUnderscore)) return;
     t->Aspect = {2, 8};
     t->TokenType = Type;
     t->Char = Ch;
-  } else if (Has(2, 9)) {
+  } else if (Has(faEscapedLiteral)) {
     t->Aspect = {2, 9};
     t->TokenType = Type;
     t->Char = Ch;
@@ -85,11 +86,12 @@ TPatternTokenVerdict TRegexParserFlavored::AddSpecialCharToken(TRegexAspect Aspe
 
 TPatternTokenVerdict TRegexParserFlavored::ParseHexEscape(TPatternMatcherState* State) {
   const auto* d = static_cast<TParseHex*>(State->Token->Data);
-  if (Has(8, 5) && (d->PlainIndex == 55 || d->PlainIndex == 57 || d->PlainIndex == 58)) return ptvFail;
+  if (Has(faCaseConversionEscapes) && (d->PlainIndex == 55 || d->PlainIndex == 57 || d->PlainIndex == 58))
+    return ptvFail;
   if (StringSyntax() && !Helpful && d->InClass) {
     uint32_t v = 0;
     ReadHex(HexDigits->GetText(), v);
-    if (v == u'-' && Has(4, 120)) {
+    if (v == u'-' && Has(faClassRange)) {
       ParseClassHyphen(State);
       return ptvAccept;
     }
@@ -97,7 +99,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseHexEscape(TPatternMatcherState* 
       ParseClassClose(State);
       return ptvAccept;
     }
-    if (v == u'^' && Has(4, 2) && Tree->Current && Tree->Current->IsInOpenClass()) {
+    if (v == u'^' && Has(faClassNegation) && Tree->Current && Tree->Current->IsInOpenClass()) {
       ParseClassNegation(State);
       return ptvAccept;
     }
@@ -117,7 +119,8 @@ void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass
   auto fail = [this] { CharTokenVerdict = ptvFail; };
   // 1, 2. No digits, or no number.
   if (digits.empty()) {
-    CharTokenVerdict = AddSpecialCharToken(Has(8, 34) ? TRegexAspect{8, 34} : TRegexAspect{0, 36}, Pos, InClass);
+    CharTokenVerdict =
+        AddSpecialCharToken(Has(faBareHexNeverMatches) ? TRegexAspect{8, 34} : TRegexAspect{0, 36}, Pos, InClass);
     return;
   }
   uint32_t v;
@@ -134,7 +137,7 @@ void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass
   }
   uint8_t x = form(plain);
   // 4. A backslash is no escape in the class of some flavors.
-  if (InClass && Has(4, 4) && !(string && Has(2, x))) return fail();
+  if (InClass && Has(faClassBackslashLiteral) && !(string && Has(2, x))) return fail();
   // 5, 6. Longer \x forms than the flavor reads.
   bool changed = false, cut = false;
   if (plain == 49 && !Has(2, x) && Has(2, form(48))) {
@@ -165,11 +168,11 @@ void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass
     // 7. Forms the flavor does not have are read only where it names them.
     bool named;
     if (plain == 47 || plain == 48 || plain == 49 || plain == 52)
-      named = Has(8, 28);
+      named = Has(faXEscapeError);
     else if (plain >= 53 && plain <= 56)
-      named = Has(8, 26);
+      named = Has(faUEscapeError);
     else
-      named = Has(8, 27);
+      named = Has(faUpperUEscapeError);
     if (!named) return fail();
   }
   x = form(plain);
@@ -195,7 +198,7 @@ void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass
 }
 
 TPatternTokenVerdict TRegexParserFlavored::AddCodePoint(int32_t Pos, uint8_t TokenType) {
-  if (!Has(2, 71) && !Has(8, 23)) return ptvFail;
+  if (!Has(faOctalBraced) && !Has(faOEscapeError)) return ptvFail;
   const std::u16string text = Took(OctalDigits) ? OctalDigits->GetText() : std::u16string();
   uint32_t v;
   if (text.empty() || !OctalDigits->TryAsOctal(v)) {
@@ -204,14 +207,14 @@ TPatternTokenVerdict TRegexParserFlavored::AddCodePoint(int32_t Pos, uint8_t Tok
       AddTokenAt(Pos, Helpful ? uint8_t(rttIncomplete) : TokenType, special);
       return ptvDefault;
     }
-    if (Has(8, 23)) {
+    if (Has(faOEscapeError)) {
       AddTokenAt(Pos, rttIncomplete, {2, 71});
       return ptvDefault;
     }
     return ptvFail;
   }
   const TPatternTokenVerdict verdict = TRegexParser::AddCodePoint(Pos, TokenType);
-  if (verdict == ptvDefault && !Has(2, 71)) Tree->Current->TokenType = rttInvalid;
+  if (verdict == ptvDefault && !Has(faOctalBraced)) Tree->Current->TokenType = rttInvalid;
   return verdict;
 }
 
@@ -222,7 +225,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseOctalEscape(TPatternMatcherState
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassOctalEscape(TPatternMatcherState* State) {
-  if (Has(4, 4)) return ptvFail;
+  if (Has(faClassBackslashLiteral)) return ptvFail;
   const int32_t end = MatchEnd(State);
   if (CheckAfterSubtraction(end)) return ptvDefault;
   return ParseOctalValue(end, rttClassItem);
@@ -251,7 +254,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseOctalValue(int32_t Pos, uint8_t 
       a = {0, 32};
     }
   } else if (s[0] == u'0') {
-    const bool nul = Has(0, 32);
+    const bool nul = Has(faNulEscape);
     // "\00", "\000" and "\0000" are NUL written with more digits: they take
     // the rows by length below, so that the zeros are not left behind as
     // literal text (which turns "[\000-\037]" into a reversed range).
@@ -272,8 +275,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParseOctalValue(int32_t Pos, uint8_t 
   } else {
     if (n > 3) return ptvFail;
     if (Type == rttToken) {
-      const bool backref = (v < 8 && Has(6, 3)) || (v >= 8 && v <= 63 && Has(6, 4)) ||
-                           (int32_t(s[0] - u'0') <= Tree->GroupCount && Has(6, 5));
+      const bool backref = (v < 8 && Has(faBackref)) || (v >= 8 && v <= 63 && Has(faBackrefDigits)) ||
+                           (int32_t(s[0] - u'0') <= Tree->GroupCount && Has(faBackrefDigitIfGroupExists));
       if (backref) return ptvFail;
     }
     const bool shorter = has(11) || hasAny(87, 89);
@@ -313,7 +316,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassControlEscape(TPatternMatch
 
 TPatternTokenVerdict TRegexParserFlavored::AddControlCharToken(int32_t Pos, char16_t Ch, uint8_t B, uint8_t C,
                                                                uint8_t E, uint8_t F) {
-  if (Has(2, 46)) return ptvFail;
+  if (Has(faControlNoLetterLiteral)) return ptvFail;
   if (!Helpful && !Has(2, B) && !Has(2, C) && !Has(2, E) && !Has(2, F) && !ExtraModeAt(Tree->Current))
     return ptvFail;
   uint8_t index = B;
@@ -328,21 +331,21 @@ TPatternTokenVerdict TRegexParserFlavored::AddControlCharToken(int32_t Pos, char
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseControlChar(TPatternMatcherState* State, bool InClass) {
-  if (Has(4, 32) || (InClass && Has(4, 4))) return ptvFail;
+  if (Has(faXmlNameShorthands) || (InClass && Has(faClassBackslashLiteral))) return ptvFail;
   const int32_t end = MatchEnd(State);
   const char16_t ch = CharBefore(end);
   TPatternTokenVerdict v = ptvDefault;
   if (ch >= u'A' && ch <= u'Z') {
-    if (!Helpful && !Has(2, 33) && !ExtraModeAt(Tree->Current)) return ptvFail;
+    if (!Helpful && !Has(faControlUpperLetter) && !ExtraModeAt(Tree->Current)) return ptvFail;
     AddTokenAt(end, rttToken, {2, 33})->Char = char16_t(ch & 0x1F);
   } else if (ch >= u'a' && ch <= u'z') {
-    if (Has(2, 35) && !Has(2, 32)) {
+    if (Has(faControlLetterXor) && !Has(faControlLetter)) {
       AddTokenAt(end, rttToken, {2, 35})->Char = char16_t(ch ^ 0x40);
     } else {
-      if (!Helpful && !Has(2, 32) && !Has(2, 35) && !ExtraModeAt(Tree->Current)) return ptvFail;
+      if (!Helpful && !Has(faControlLetter) && !Has(faControlLetterXor) && !ExtraModeAt(Tree->Current)) return ptvFail;
       AddTokenAt(end, rttToken, {2, 32})->Char = char16_t(ch & 0x1F);
     }
-  } else if (ch == u'{' && Has(8, 32)) {
+  } else if (ch == u'{' && Has(faControlBraceError)) {
     AddTokenAt(end, rttToken, {8, 32});
   } else if (ch < u'A' || (ch >= u'[' && ch <= u'`') || (ch >= 0x7C && ch <= 0x7F)) {
     v = AddControlCharToken(end, ch, 34, 35, 36, 37);
@@ -368,7 +371,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseControlChar(TPatternMatcherState
 // --- Case conversion and quoting ---
 
 bool TRegexParserFlavored::IsEscapedInQuote(int32_t Pos) {
-  if (!InQuote || !Has(2, 16)) return false;
+  if (!InQuote || !Has(faQuoteEscapedBackslash)) return false;
   // The escape's backslash stands two characters before the end.
   int32_t p = Pos - CharBytesBefore(Pos);
   p -= CharBytesBefore(p);
@@ -420,7 +423,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseCaseCharEscape(int32_t Pos, char
 
 TPatternTokenVerdict TRegexParserFlavored::ParseCaseSpanEscape(int32_t Pos, char16_t Letter, uint8_t Type) {
   if (IsEscapedInQuote(Pos)) return ptvFail;
-  if (!Has(8, 5)) {
+  if (!Has(faCaseConversionEscapes)) {
     if (InQuote) return ptvFail;
     const uint8_t broken = Letter == u'L' ? 21 : 27;
     if (Has(8, broken)) {
@@ -448,14 +451,14 @@ TPatternTokenVerdict TRegexParserFlavored::ParseQuoteStart(int32_t Pos, uint8_t 
   TRegexTreeToken* t = NewTokenAt(Pos);
   t->TokenType = Type;
   t->Char = u'Q';
-  if (!Helpful && !Has(2, 14) && !ExtraModeAt(t)) {
+  if (!Helpful && !Has(faQuoteEnd) && !ExtraModeAt(t)) {
     t->Aspect = {2, 13};
     return ptvAccept;
   }
   t->Aspect = {2, 14};
   StartQuote();
-  if (!Has(2, 14)) t->TokenType = rttInvalid;
-  if (Type == rttClassItem && Has(2, 15)) {
+  if (!Has(faQuoteEnd)) t->TokenType = rttInvalid;
+  if (Type == rttClassItem && Has(faQuoteStart)) {
     t->Aspect = {2, 15};
     if (Helpful) t->TokenType = rttInvalid;
   }
@@ -471,15 +474,15 @@ TPatternTokenVerdict TRegexParserFlavored::ParseQuoteEnd(int32_t Pos, uint8_t Ty
   const TRegexTreeToken* prev = t->Prev;
   if (!quoted && !spanOpen && IsCaseToken(prev) && (prev->Char == u'u' || prev->Char == u'l')) {
     t->Aspect = {8, 5};
-  } else if (!quoted && !spanOpen && inClass && Has(4, 7)) {
+  } else if (!quoted && !spanOpen && inClass && Has(faClassQuoteEnd)) {
     t->Aspect = {4, 7};
     t->TokenType = rttClassItem;
-  } else if (quoted || spanOpen || Has(8, 16)) {
+  } else if (quoted || spanOpen || Has(faUpperEEscapeError)) {
     if (quoted || !spanOpen) {
       EndQuote();
       t = Tree->Current;
-      if (!Has(2, 14)) t->TokenType = rttInvalid;
-      if (inClass && Has(2, 15)) {
+      if (!Has(faQuoteEnd)) t->TokenType = rttInvalid;
+      if (inClass && Has(faQuoteStart)) {
         t->Aspect = {2, 15};
         if (Helpful) t->TokenType = rttInvalid;
       }
@@ -488,7 +491,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseQuoteEnd(int32_t Pos, uint8_t Ty
       t->TokenType = rttToken;
     }
     LowerSpan = UpperSpan = SpanReplaced = false;
-  } else if (Has(2, 14)) {
+  } else if (Has(faQuoteEnd)) {
     t->Aspect = {2, 14};
     t->ReasonAspect = {8, 16};
     if (Helpful) t->TokenType = rttIncomplete;
@@ -516,7 +519,7 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
   };
   switch (Ch) {
     case u'(':
-      if (!Has(6, 1)) break;
+      if (!Has(faEscapedGroup)) break;
       {
         // The base action, under free-spacing, starts a group at its "(";
         // this group starts at the backslash.
@@ -530,13 +533,13 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
         return v;
       }
     case u')':
-      if (!Has(6, 1)) break;
+      if (!Has(faEscapedGroup)) break;
       {
         const TPatternTokenVerdict v = TRegexParser::ParseGroupClose(State);
         TRegexTreeToken* t = Tree->Current;
         if (t->TokenType == rttInvalid && t->Aspect == TRegexAspect{2, 2}) {
           t->Aspect = {2, 6};
-          if (Has(2, 6)) {
+          if (Has(faEscapedCloseParen)) {
             t->TokenType = rttLiteral;
             t->Text = u"\\)";
           }
@@ -546,38 +549,39 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
         return v;
       }
     case u'|':
-      if (!Has(1, 8)) break;
+      if (!Has(faEscapedAlternation)) break;
       AddAlternation(end, 8);
       return ptvDefault;
     case u'+':
-      if (!Has(3, 7)) break;
+      if (!Has(faEscapedPlus)) break;
       AddQuantifier(7, 1, -1, end, nullptr);
       return ptvDefault;
     case u'?':
-      if (!Has(3, 8)) break;
+      if (!Has(faEscapedQuestionMark)) break;
       AddQuantifier(8, 0, 1, end, nullptr);
       return ptvDefault;
     case u'\'': return anchorEscape(13);
     case u'<': return anchorEscape(28);
     case u'>': return anchorEscape(29);
-    case u'`': return anchorEscape(Has(5, 7) ? 7 : 6);
+    case u'`':
+      return anchorEscape(Has(faAttemptStartBacktick) ? 7 : 6);
     case u'A':
-      if (Has(5, 5)) return anchorEscape(5);
+      if (Has(faAttemptStartA)) return anchorEscape(5);
       break;
     case u'G':
-      if (Has(5, 9)) return anchorEscape(9);
+      if (Has(faAttemptStartG)) return anchorEscape(9);
       break;
     case u'Z':
-      if (Has(5, 11)) return anchorEscape(11);
+      if (Has(faUpperZSecondMeaning)) return anchorEscape(11);
       break;
     case u'B':
-      if (Has(2, 20)) return charEscape(20, u'\\');
+      if (Has(faUpperBBackslashEscape)) return charEscape(20, u'\\');
       break;
     case u'b':
-      if (Has(2, 19)) return charEscape(19, 0x08);
+      if (Has(faBackspaceEscape)) return charEscape(19, 0x08);
       break;
     case u'v':
-      if (Has(2, 26)) return charEscape(26, 0x0B);
+      if (Has(faVerticalTabEscape)) return charEscape(26, 0x0B);
       break;
     case u'n':
       if (StringSyntax()) return charEscape(27, 0x0A);
@@ -589,31 +593,31 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
       if (StringSyntax()) return charEscape(29, 0x09);
       break;
     case u'c':
-      if (!Has(2, 46)) break;
+      if (!Has(faControlNoLetterLiteral)) break;
       AddTokenAt(end, rttToken, {2, 46});
       return ptvDefault;
     case u'H':
     case u'h':
-      if (!Has(4, 31)) break;
+      if (!Has(faHexDigitShorthand)) break;
       AddTokenAt(end, rttToken, {4, 31})->Char = Ch;
       return ptvDefault;
     case u'N':
-      if (!Has(8, 22)) break;
+      if (!Has(faNotLineBreakEscapeError)) break;
       AddTokenAt(end, rttInvalid, {1, 6});
       return ptvDefault;
     case u'x':
-      if (!Has(0, 35)) break;
+      if (!Has(faBareHexIsNul)) break;
       AddTokenAt(end, rttToken, {0, 35});
       return ptvDefault;
     case u'k':
-      if (Has(8, 18) && !Has(8, 19) && end < ParseEnd) {
+      if (Has(faKEscapeError) && !Has(faKEscapeErrorSecondRule) && end < ParseEnd) {
         const char16_t next = CharAt(end);
         if ((next == u'<' || next == u'\'') && end + CharBytesAt(end) < ParseEnd) return charEscape(13, u'k');
       }
       break;
     case u'l':
     case u'u':
-      if (Has(8, 5)) return ParseCaseCharEscape(end, Ch, rttToken);
+      if (Has(faCaseConversionEscapes)) return ParseCaseCharEscape(end, Ch, rttToken);
       break;
     case u'L':
     case u'U': return ParseCaseSpanEscape(end, Ch, rttToken);
@@ -652,7 +656,7 @@ void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
     case 7:
       if (Has(a)) break;
       t->Char = u'X';
-      if (Helpful || Has(8, 29)) {
+      if (Helpful || Has(faUpperXEscapeError)) {
         t->TokenType = rttInvalid;
         return;
       }
@@ -688,7 +692,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseEscape(TPatternMatcherState* Sta
 
 TPatternTokenVerdict TRegexParserFlavored::ParseTrailingBackslash(TPatternMatcherState* State) {
   const TPatternTokenVerdict v = TRegexParser::ParseTrailingBackslash(State);
-  if (!InQuote || !Has(2, 17) || !Tree->Current) return v;
+  if (!InQuote || !Has(faQuoteTrailingBackslashError) || !Tree->Current) return v;
   const int32_t end = MatchEnd(State);
   TRegexTreeToken* cur = Tree->Current;
   int count = 0;
@@ -725,28 +729,28 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherSt
     AddTokenAt(end, rttClassItem, {2, i})->Char = v;
     return ptvDefault;
   };
-  auto optionalClassChar = [&](uint8_t i, char16_t v) { return Has(2, i) ? classChar(i, v) : ptvFail; };
-  if (Has(4, 4)) {
+  auto optionalClassChar = [&](TRegexAspect a, char16_t v) { return Has(a) ? classChar(a.Index, v) : ptvFail; };
+  if (Has(faClassBackslashLiteral)) {
     if (StringSyntax()) {
       switch (Ch) {
-        case u'n': return optionalClassChar(27, 0x0A);
-        case u'r': return optionalClassChar(28, 0x0D);
-        case u't': return optionalClassChar(29, 0x09);
+        case u'n': return optionalClassChar(faStringLineFeedEscape, 0x0A);
+        case u'r': return optionalClassChar(faStringCarriageReturnEscape, 0x0D);
+        case u't': return optionalClassChar(faStringTabEscape, 0x09);
         default: return ptvFail;
       }
     }
-    if (!Has(2, 23)) return ptvFail;
+    if (!Has(faLineFeedEscape)) return ptvFail;
     switch (Ch) {
-      case u'f': return optionalClassChar(22, 0x0C);
-      case u'B': return optionalClassChar(20, u'\\');
-      case u'a': return optionalClassChar(18, 0x07);
-      case u'e': return optionalClassChar(21, 0x1B);
-      case u'n': return optionalClassChar(23, 0x0A);
-      case u'r': return optionalClassChar(24, 0x0D);
-      case u't': return optionalClassChar(25, 0x09);
-      case u'v': return optionalClassChar(26, 0x0B);
+      case u'f': return optionalClassChar(faFormFeedEscape, 0x0C);
+      case u'B': return optionalClassChar(faUpperBBackslashEscape, u'\\');
+      case u'a': return optionalClassChar(faBellEscape, 0x07);
+      case u'e': return optionalClassChar(faEscapeCharEscape, 0x1B);
+      case u'n': return optionalClassChar(faLineFeedEscape, 0x0A);
+      case u'r': return optionalClassChar(faCarriageReturnEscape, 0x0D);
+      case u't': return optionalClassChar(faTabEscape, 0x09);
+      case u'v': return optionalClassChar(faVerticalTabEscape, 0x0B);
       case u'b':
-        if (!Has(4, 6)) return ptvFail;
+        if (!Has(faClassBackspaceEscape)) return ptvFail;
         AddTokenAt(end, rttClassItem, {4, 6})->Char = 0x08;
         return ptvDefault;
       default: return ptvFail;
@@ -755,20 +759,20 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherSt
   switch (Ch) {
     case u'u':
     case u'l':
-      if (Has(8, 5)) return ParseCaseCharEscape(end, Ch, rttClassItem);
+      if (Has(faCaseConversionEscapes)) return ParseCaseCharEscape(end, Ch, rttClassItem);
       break;
     case u'v':
-      if (Has(2, 26)) return classChar(26, 0x0B);
+      if (Has(faVerticalTabEscape)) return classChar(26, 0x0B);
       break;
     case u'x':
-      if (!Has(0, 35)) break;
+      if (!Has(faBareHexIsNul)) break;
       AddTokenAt(end, rttClassItem, {0, 35});
       return ptvDefault;
     case u'i':
     case u'I':
     case u'c':
     case u'C': {
-      TRegexTreeToken* t = AddTokenAt(end, Has(4, 32) ? rttClassItem : rttInvalid, {4, 32});
+      TRegexTreeToken* t = AddTokenAt(end, Has(faXmlNameShorthands) ? rttClassItem : rttInvalid, {4, 32});
       t->Char = Ch;
       if (t->TokenType == rttInvalid) ReclassifyInvalidEscape(Ch, rttClassItem);
       RangeToHyphen(t->Prev, 124);
@@ -788,11 +792,11 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherSt
     case u'U': return ParseCaseSpanEscape(end, Ch, rttClassItem);
     case u'E': return ParseQuoteEnd(end, rttClassItem);
     case u'B':
-      if (Has(2, 20)) return classChar(20, u'\\');
+      if (Has(faUpperBBackslashEscape)) return classChar(20, u'\\');
       break;
     case u'h':
     case u'H':
-      if (!Has(4, 31)) break;
+      if (!Has(faHexDigitShorthand)) break;
       AddTokenAt(end, rttClassItem, {4, 31})->Char = Ch;
       RangeToHyphen(Tree->Current->Prev, 124);
       return ptvDefault;
@@ -814,9 +818,9 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
   switch (a.Kind) {
     case 1:
       if (a.Index == 6) {
-        if (!Has(4, 155) && !ExtraModeAt(t)) {
+        if (!Has(faClassNotLineBreakEscape) && !ExtraModeAt(t)) {
           letter(u'N');
-        } else if (!Has(1, 6)) {
+        } else if (!Has(faNotLineBreakEscape)) {
           t->TokenType = rttInvalid;
           t->Aspect = {4, 155};
         }
@@ -832,11 +836,11 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
     case 5: {
       if (!Has(a)) {
         uint8_t own = 0;
-        if (a.Index == 4 && Has(5, 5))
+        if (a.Index == 4 && Has(faAttemptStartA))
           own = 5;
-        else if (a.Index == 8 && Has(5, 9))
+        else if (a.Index == 8 && Has(faAttemptStartG))
           own = 9;
-        else if (a.Index == 10 && Has(5, 11))
+        else if (a.Index == 10 && Has(faUpperZSecondMeaning))
           own = 11;
         if (!own) {
           letter(Ch);
@@ -845,7 +849,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
         }
         t->Aspect = {5, own};
       }
-      if (Has(5, 36) && !Helpful) {
+      if (Has(faClassAnchorEscape) && !Helpful) {
         t->TokenType = rttClassItem;
         t->ReasonAspect = t->Aspect;
         t->Aspect = {5, 36};
@@ -857,7 +861,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
     case 7:
       if (Has(a)) {
         if (!Helpful && !ExtraModeAt(t)) letter(u'X');
-      } else if (Has(8, 29)) {
+      } else if (Has(faUpperXEscapeError)) {
         t->TokenType = rttInvalid;
         t->Aspect = {8, 29};
       } else {
@@ -876,11 +880,11 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
       if (a.Kind != 4 || !Has(a)) {
         t->TokenType = rttInvalid;
       } else if (AspectIn(a, kNegatableShorthands) && UnicodeCategoryTable()[Ch] == ugcLu) {
-        if (!Has(4, 35)) {
+        if (!Has(faClassNegatedShorthand)) {
           t->ReasonAspect = a;
           t->Aspect = {4, 35};
           t->TokenType = rttInvalid;
-        } else if (Has(4, 36) && !t->IsSoleClassItem()) {
+        } else if (Has(faClassNegatedShorthandAlone) && !t->IsSoleClassItem()) {
           t->ReasonAspect = a;
           t->Aspect = {4, 36};
           t->TokenType = rttInvalid;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_parser_flavored.h"
 #include "regex/regex_feature_sets.h"
 
@@ -53,26 +54,45 @@ void ForEachIn(TRegexTreeToken* First, Visit&& visit) {
 
 // --- FinishTree ---
 
-void TRegexParserFlavored::FinishTree() {
-  ImplicitLookaheadAt = -1;
-  for (TRegexTreeToken* t = Tree->Current; t;) {
+void TRegexParserFlavored::CloseClassOperationsLeftOpen() {
+  // The containers of a class operation take the end of the token they
+  // hold, so a class the text left open reaches the end of the parsed range
+  // first (the base closing does the same and marks it incomplete). The
+  // tree's current token stays where the text ended, so that the base
+  // closing still resolves a pending range hyphen and finds every class
+  // left open.
+  TRegexTreeToken* const current = Tree->Current;
+  for (TRegexTreeToken* t = current; t;) {
+    if (t->OpenLength > 0 && t->CloseLength <= 0 && !IsAspect8(t->Aspect, 2)) t->EndPos = ParseEnd;
+    // A union of nested classes after an intersection ([a&&[b][c) lies
+    // inside the intersection operand, which had already closed after [b].
+    // Left open, the union keeps the operand open too, as its closing
+    // delimiter would have passed to the operand.
+    if (IsAspect4(t->Aspect, 150) && t->OpenLength > 0 && t->CloseLength <= 0 && t->Parent)
+      t->Parent->CloseLength = 0;
     TRegexTreeToken* before = t;
     if (CloseClassOperation(t) && t != before) continue;
     t = t->Parent;
   }
+  Tree->Current = current;
+}
+
+void TRegexParserFlavored::FinishTree() {
+  ImplicitLookaheadAt = -1;
+  CloseClassOperationsLeftOpen();
   if (!NamedLast.empty()) {
     Tree->GroupCount += LateGroupCount;
     NextGroupNumber += LateGroupCount;
   }
   TRegexParser::FinishTree();
-  if (Tree->Root && Has(5, 1) && Has(5, 3)) LiteralizeInnerDollars(Tree->Root.get());
+  if (Tree->Root && Has(faDollar) && Has(faBreAnchors)) LiteralizeInnerDollars(Tree->Root.get());
   CheckInfiniteRecursion();
   TRegexTreeFlavored* tree = FlavoredTree();
-  if (Has(1, 15)) {
+  if (Has(faLeftmostLongest)) {
     const bool lazy = Tree->Root && Tree->HasLazyQuantifier(Tree->Root.get());
-    if (Tree->HasAlternation() || (Tree->HasMultipleQuantifiers() && !(Has(3, 13) && lazy))) {
+    if (Tree->HasAlternation() || (Tree->HasMultipleQuantifiers() && !(Has(faLazy) && lazy))) {
       tree->LongestMatch = true;
-      if (Has(3, 13))
+      if (Has(faLazy))
         ForEachIn(Tree->Root.get(), [](TRegexTreeToken* t) {
           if (IsValid(t) && t->Aspect == TRegexAspect{3, 13}) {
             t->TokenType = rttInvalid;
@@ -81,7 +101,7 @@ void TRegexParserFlavored::FinishTree() {
         });
     }
   }
-  if (Has(6, 62) && (tree->FlavoredOptions().NamedDuplicates || Has(6, 178)))
+  if (Has(faDuplicateNameRef) && (tree->FlavoredOptions().NamedDuplicates || Has(faModeLetterJ)))
     ForEachIn(Tree->Root.get(), [this](TRegexTreeToken* t) {
       if (IsValid(t) && AspectIn(t->Aspect, kNamedRefs) && Tree->IsDuplicateNameDifferentNumber(t->GroupName)) {
         t->ReasonAspect = t->Aspect;
@@ -116,24 +136,24 @@ void MarkAlternation(TRegexTreeToken* T, TRegexAspect Error) {
 }  // namespace
 
 void TRegexParserFlavored::CheckEmptyAlternative() {
-  if (!Has(1, 13) && !(Helpful && !Has(1, 15))) return;
+  if (!Has(faEmptyAlternativeError) && !(Helpful && !Has(faLeftmostLongest))) return;
   TRegexTreeToken* cur = Tree->Current;
   if (!cur || !cur->StartsAlternative()) return;
   TRegexTreeToken* t = cur->PrevSignificant();
   if (!t) t = cur;
   if (!t->Parent)
     MarkAlternation(t, {1, 13});
-  else if (Has(1, 14))
+  else if (Has(faEmptyAlternativeInGroupError))
     MarkAlternation(t, {1, 14});
 }
 
 void TRegexParserFlavored::CheckTrailingAlternation() {
-  if (!Has(1, 13) && !(Helpful && !Has(1, 15))) return;
+  if (!Has(faEmptyAlternativeError) && !(Helpful && !Has(faLeftmostLongest))) return;
   TRegexTreeToken* t = Tree->LastSignificantToken(true);
   if (!t || t->Aspect.Kind != 1 || t->Aspect.Index < 7 || t->Aspect.Index > 9) return;
   if (!t->Parent)
     MarkAlternation(t, {1, 13});
-  else if (Has(1, 14))
+  else if (Has(faEmptyAlternativeInGroupError))
     MarkAlternation(t, {1, 14});
 }
 
@@ -141,7 +161,7 @@ void TRegexParserFlavored::CheckTrailingAlternation() {
 
 void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   // 1. Conditions on groups that do not exist.
-  if (Has(6, 141))
+  if (Has(faConditionBeyondLastGroup))
     ForEachIn(First, [this](TRegexTreeToken* t) {
       if (!IsValid(t)) return;
       if ((IsAspect6(t->Aspect, 139) || IsAspect6(t->Aspect, 140)) && t->GroupNumber > Tree->GroupCount &&
@@ -154,14 +174,14 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
       }
     });
   // 2. Recursion conditions on groups that do not exist.
-  if (Has(6, 155))
+  if (Has(faRecursionConditionMissingGroup))
     ForEachIn(First, [this](TRegexTreeToken* t) {
       if (IsValid(t) && IsAspect6(t->Aspect, 154) && t->GroupNumber > Tree->GroupCount) t->Aspect = {6, 155};
     });
   // 3. The base checks.
   TRegexParser::ValidateReferences(First);
   // 4. Numbered references to named groups.
-  if ((Has(6, 32) || Has(6, 34) || Has(6, 37)) && !Has(6, 50))
+  if ((Has(faNamedGroupAngle) || Has(faNamedGroupQuote) || Has(faNamedGroupPython)) && !Has(faNamedGroupByNumber))
     ForEachIn(First, [this](TRegexTreeToken* t) {
       if (!IsValid(t) || !AspectIn(t->Aspect, kNumberedRefs)) return;
       const TRegexTreeToken* g = Tree->GroupByNumber(t->GroupNumber);
@@ -172,8 +192,9 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
       }
     });
   // 5. References to groups that do not exist, read as escapes or digits.
-  const bool strictDigits = !Helpful && (Has(2, 11) || Has(2, 12) || Has(6, 22) || Has(6, 23));
-  if (Has(2, 88) || Has(2, 89) || strictDigits) {
+  const bool strictDigits = !Helpful && (Has(faEscapedOctalDigit) || Has(faEscapedDigitEightNine) ||
+                                         Has(faBackrefMissingEmptySecond) || Has(faBackrefMissingNeverMatches));
+  if (Has(faBackrefDigitsOctal) || Has(faBackrefDigitOctal) || strictDigits) {
     std::vector<TRegexTreeToken*> missing;
     TRegexTree::ForEachToken(First, [&missing](TRegexTreeToken* t) {
       if (IsAspect6(t->Aspect, 28)) missing.push_back(t);
@@ -181,7 +202,7 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
     for (TRegexTreeToken* t : missing) SplitDigitReference(t);
   }
   // 6. .NET: a condition on a name that is no group is a lookahead.
-  if (Has(6, 151)) {
+  if (Has(faConditionPlainPattern)) {
     std::vector<TRegexTreeToken*> conditions;
     TRegexTree::ForEachToken(First, [&conditions](TRegexTreeToken* t) {
       if (t->TokenType == rttIncomplete && t->Aspect.Kind == 6 && t->Aspect.Index >= 146 && t->Aspect.Index <= 148 &&
@@ -202,15 +223,15 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
     t->Aspect = t->ReasonAspect;
     t->ReasonAspect = {};
   };
-  if (numberCall && !Has(6, 109))
+  if (numberCall && !Has(faCallBeforeGroup))
     ForEachIn(First, [&](TRegexTreeToken* t) {
       if (IsAspect6(t->Aspect, 109) && t->GroupNumber > Tree->GroupCount) restore(t);
     });
-  if (nameCall && !Has(6, 124))
+  if (nameCall && !Has(faNamedCallBeforeGroup))
     ForEachIn(First, [&](TRegexTreeToken* t) {
       if (IsAspect6(t->Aspect, 124) && !KnownGroupName(t->GroupName)) restore(t);
     });
-  if (CheckAllConstructs || !Has(6, 136))
+  if (CheckAllConstructs || !Has(faCallOfUnrepeatedGroup))
     ForEachIn(First, [this](TRegexTreeToken* t) {
       if (!IsValid(t) || !AspectIn(t->Aspect, kAllCalls)) return;
       const TRegexTreeToken* g = AspectIn(t->Aspect, kBackwardCalls)  ? t->FindGroupBackward()
@@ -222,10 +243,10 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
         t->TokenType = rttInvalid;
       }
     });
-  if (FlavoredTree()->FlavoredOptions().NamedDuplicates || Has(6, 68) || Has(6, 178))
+  if (FlavoredTree()->FlavoredOptions().NamedDuplicates || Has(faBranchResetSharedNames) || Has(faModeLetterJ))
     ForEachIn(First, [this](TRegexTreeToken* t) {
       if (!IsValid(t) || !AspectIn(t->Aspect, kNameCalls) || !Tree->IsDuplicateName(t->GroupName)) return;
-      if (Has(6, 137)) {
+      if (Has(faCallOfDuplicateName)) {
         t->ReasonAspect = {6, 137};
       } else {
         t->ReasonAspect = t->Aspect;
@@ -265,8 +286,8 @@ void TRegexParserFlavored::SplitDigitReference(TRegexTreeToken* T) {
     if (Tree->Current == T) Tree->Current = digit;
   };
   if (T->ReasonAspect == TRegexAspect{6, 3}) {
-    if (!incomplete && !Has(6, 28) && !Has(6, 29)) return;
-    if (n < 8 && Has(2, 89)) {
+    if (!incomplete && !Has(faForwardBackref) && !Has(faForwardBackrefAccepted)) return;
+    if (n < 8 && Has(faBackrefDigitOctal)) {
       asChar(89, n);
     } else if (!Helpful) {
       const uint8_t k = n < 8 ? 11 : 12;
@@ -276,10 +297,10 @@ void TRegexParserFlavored::SplitDigitReference(TRegexTreeToken* T) {
         asOther();
     }
   } else if (T->ReasonAspect == TRegexAspect{6, 4}) {
-    if (!incomplete && Has(6, 6)) return;
-    if (n < 80 && n % 10 < 8 && Has(2, 88)) {
+    if (!incomplete && Has(faBackrefDigitsRule)) return;
+    if (n < 80 && n % 10 < 8 && Has(faBackrefDigitsOctal)) {
       asChar(88, (n / 10) * 8 + n % 10);
-    } else if (n / 10 < 8 && Has(2, 89)) {
+    } else if (n / 10 < 8 && Has(faBackrefDigitOctal)) {
       asChar(89, n / 10);
       split();
     } else if (!Helpful) {
@@ -389,7 +410,7 @@ void TRegexParserFlavored::CheckInfiniteRecursion() {
   if (!CheckAllConstructs) {
     bool any = false;
     for (uint8_t i = 98; i <= 123 && !any; ++i) any = i != 109 && Has(6, i);
-    if (!any || Has(6, 135)) return;
+    if (!any || Has(faInfiniteRecursionAllowed)) return;
   }
   TRecursionCheck check;
   check.Gather(Tree->Root.get());

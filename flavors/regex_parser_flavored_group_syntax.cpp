@@ -4,6 +4,7 @@
 // restart for named groups in flavors without explicit capture, and the
 // mode letter that makes the rest of the regex literal.
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_parser_flavored.h"
 #include "regex/regex_feature_sets.h"
 
@@ -29,10 +30,10 @@ uint8_t LengthAspect(const TRegexTreeToken* t) {
 
 // --- Simple actions ---
 
-#define VTQ_NEEDS_GROUPS(method)                                           \
+#define VTQ_NEEDS_GROUPS(method)                                                   \
   TPatternTokenVerdict TRegexParserFlavored::method(TPatternMatcherState* State) { \
-    if (!Has(6, 0)) return ptvFail;                                        \
-    return TRegexParser::method(State);                                    \
+    if (!Has(faGroup)) return ptvFail;                                             \
+    return TRegexParser::method(State);                                            \
   }
 VTQ_NEEDS_GROUPS(ParseInvalidGroup)
 VTQ_NEEDS_GROUPS(ParseNonCapturingGroup)
@@ -44,7 +45,7 @@ VTQ_NEEDS_GROUPS(ParseModeSpan)
 // --- Capturing groups ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseGroupOpen(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   const int32_t end = MatchEnd(State);
   if (ImplicitLookaheadAt >= 0 && ImplicitLookaheadAt == LastPos) {
     // The "(" right after "(?" of an expression condition.
@@ -75,17 +76,18 @@ TPatternTokenVerdict TRegexParserFlavored::ParseGroupOpen(TPatternMatcherState* 
 }
 
 bool TRegexParserFlavored::RestartForNamedGroups() {
-  if (!Tree->Options || Tree->Options->ExplicitCapture || Has(0, 18) || Has(0, 19) || !Tree->HasNamedGroups())
+  if (!Tree->Options || Tree->Options->ExplicitCapture || Has(faExplicitCaptureRuleA) || Has(faExplicitCaptureRuleB) ||
+      !Tree->HasNamedGroups())
     return false;
   RequestExplicitCaptureRestart();
   return RestartRequested;
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseBalancingGroup(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   const uint8_t i = static_cast<TParseAspect*>(State->Token->Data)->Aspect.Index;
-  if (Took(Name) && ((i == 70 && Has(6, 32) && Has(6, 53) && !Has(6, 70)) ||
-                     (i == 71 && Has(6, 34) && Has(6, 53) && !Has(6, 71))))
+  if (Took(Name) && ((i == 70 && Has(faNamedGroupAngle) && Has(faGroupNameOtherChars) && !Has(faBalancingGroupAngle)) ||
+                     (i == 71 && Has(faNamedGroupQuote) && Has(faGroupNameOtherChars) && !Has(faBalancingGroupQuote))))
     return ptvFail;
   const std::u16string name = Took(Name) ? Name->GetText() : std::u16string();
   const TPatternTokenVerdict v = TRegexParser::ParseBalancingGroup(State);
@@ -101,7 +103,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseBalancingGroup(TPatternMatcherSt
 
 TPatternTokenVerdict TRegexParserFlavored::ParseLookaroundNesting(TPatternMatcherState* State, bool Behind,
                                                                    bool Negative) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   TPatternTokenVerdict v;
   if (!Behind)
     v = Negative ? TRegexParser::ParseNegativeLookahead(State) : TRegexParser::ParseLookahead(State);
@@ -114,12 +116,12 @@ TPatternTokenVerdict TRegexParserFlavored::ParseLookaroundNesting(TPatternMatche
     t->TokenType = rttInvalid;
   };
   if (!Behind) {
-    if (!Has(6, 85) && t->IsInLookbehind()) invalid(85);
+    if (!Has(faLookaheadInLookbehind) && t->IsInLookbehind()) invalid(85);
   } else if (!Negative) {
-    if (!Has(6, 87) && t->IsInLookbehind()) invalid(87);
-  } else if (!Has(6, 86) && t->IsInPositiveLookbehind()) {
+    if (!Has(faLookbehindInLookbehind) && t->IsInLookbehind()) invalid(87);
+  } else if (!Has(faNegativeLookbehindInLookbehind) && t->IsInPositiveLookbehind()) {
     invalid(86);
-  } else if (!Has(6, 87) && t->IsInLookbehind()) {
+  } else if (!Has(faLookbehindInLookbehind) && t->IsInLookbehind()) {
     invalid(87);
   }
   return v;
@@ -141,24 +143,25 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNegativeLookbehind(TPatternMatch
 // --- Closing a group ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseGroupClose(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseGroupClose(State);
   TRegexTreeToken* t = Tree->Current;
   if (t->Aspect == TRegexAspect{2, 2} && t->TokenType == rttInvalid) {
-    if (Has(2, 2)) {
+    if (Has(faUnmatchedCloseParen)) {
       t->TokenType = rttLiteral;
       t->Aspect = {};
       t->Text = u")";
     }
     return v;
   }
-  if (t->TokenType == rttToken && !CheckEmptyGroup() && Has(6, 77) && !Has(6, 79)) CheckLookbehindLength();
+  if (t->TokenType == rttToken && !CheckEmptyGroup() && Has(faLookbehind) && !Has(faLookbehindBounded))
+    CheckLookbehindLength();
   return v;
 }
 
 void TRegexParserFlavored::CheckLookbehindLength() {
   TRegexTreeToken* closed = Tree->Current;
-  const bool tracks = Has(6, 88);
+  const bool tracks = Has(faBackrefInLookbehind);
   TRegexTreeToken* l = nullptr;
   for (TRegexTreeToken* p = closed; p && !l; p = p->Parent) {
     if (IsValidLookbehind(p))
@@ -166,7 +169,7 @@ void TRegexParserFlavored::CheckLookbehindLength() {
     else if (tracks && AspectIn(p->Aspect, kCaptureSet) && !(LengthAspect(p) >= 78 && LengthAspect(p) <= 81))
       l = p;
   }
-  if (!l || (l == closed && Has(6, 78))) return;
+  if (!l || (l == closed && Has(faLookbehindAlternatives))) return;
   const TRegexTreeToken* alt = closed->FirstChild.get();
   if (!alt) return;
   const int32_t first = AlternativeLength(alt);
@@ -175,7 +178,7 @@ void TRegexParserFlavored::CheckLookbehindLength() {
     if (!alt) return;
     alt = alt->Next.get();
     if (AlternativeLength(alt) == first) continue;
-    const uint8_t f = Has(6, 78) ? 79 : 78;
+    const uint8_t f = Has(faLookbehindAlternatives) ? 79 : 78;
     if (!tracks) {
       l->Aspect = {6, f};
       l->TokenType = rttInvalid;
@@ -218,7 +221,7 @@ int32_t TRegexParserFlavored::AlternativeLength(const TRegexTreeToken* Token) {
 // --- Mode modifiers ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseModeModifier(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   LiteralRest = false;
   const TPatternTokenVerdict v = TRegexParser::ParseModeModifier(State);
   if (!LiteralRest) return v;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/regex_parser_flavored.h"
 #include "pattern/pattern_char.h"
@@ -42,15 +43,15 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
   const uint8_t last = e == 37 ? 38 : e + 3;
   bool refused = true;
   for (uint8_t i = e; i <= last; ++i) refused = refused && !Has(4, i);
-  if (!refused && !(e == 113 && Source->CountChars(LastPos, end) == 5 && Has(4, 119))) {
-    if (Has(4, 117)) {
-      refused = name.find(u']') != std::u16string::npos && !Has(4, 118);
+  if (!refused && !(e == 113 && Source->CountChars(LastPos, end) == 5 && Has(faPosixSingleEquivalenceExempt))) {
+    if (Has(faPosixNameNoCloseBracket)) {
+      refused = name.find(u']') != std::u16string::npos && !Has(faPosixNameCloseBracketException);
     } else {
       for (char16_t c : name) refused = refused || !CharSetAlpha()->Contains(c);
     }
   }
   if (refused) {
-    if (Has(4, 5) || Has(4, 132)) return ptvFail;
+    if (Has(faClassUnescapedBracket) || Has(faNestedClass)) return ptvFail;
     TRegexTreeToken* t = NewTokenAt(end);
     t->TokenType = rttInvalid;
     t->Aspect = {4, e};
@@ -84,7 +85,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
     return ptvDefault;
   }
   const std::u16string lower = LowerCaseString(name, cmAscii);
-  if (Has(4, 38)) {
+  if (Has(faPosixSyntaxError)) {
     t->TokenType = rttInvalid;
   } else {
     TRegexAspect reason, variant;
@@ -100,17 +101,21 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
     if (Helpful) t->TokenType = rttInvalid;
     t->Aspect = {4, index};
   };
-  if (Has(4, 53) && lower == u"lower")
+  if (Has(faPosixLowerIgnoresCaseItem) && lower == u"lower")
     mark(negated ? 52 : 53);
-  else if (Has(4, 54) && lower == u"upper")
+  else if (Has(faPosixUpperIgnoresCaseItem) && lower == u"upper")
     mark(negated ? 52 : 54);
-  else if (Has(4, 52) && negated && ((lower == u"upper" && Has(4, 50)) || (lower == u"lower" && Has(4, 51))))
+  else if (Has(faPosixCaseInNegatedClass) && negated &&
+           ((lower == u"upper" && Has(faPosixBracketLowerIgnoresCase)) ||
+            (lower == u"lower" && Has(faPosixBracketUpperIgnoresCase))))
     mark(52);
   return ptvDefault;
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParsePosixWordBoundary(TPatternMatcherState* State) {
-  if (!Has(5, 31) && Has(4, 0) && (Has(4, 5) || Has(4, 37) || Has(4, 132))) return ptvFail;
+  if (!Has(faPosixWordStart) && Has(faClass) &&
+      (Has(faClassUnescapedBracket) || Has(faPosixBracket) || Has(faNestedClass)))
+    return ptvFail;
   const int32_t end = MatchEnd(State);
   // The character before the closing ":]]".
   int32_t at = end;
@@ -118,21 +123,22 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixWordBoundary(TPatternMatche
   const char16_t c = CharAt(at);
   TRegexTreeToken* t = NewTokenAt(end);
   t->Aspect = {5, uint8_t(c == u'<' ? 31 : 32)};
-  t->TokenType = Has(5, 31) ? rttToken : rttInvalid;
+  t->TokenType = Has(faPosixWordStart) ? rttToken : rttInvalid;
   return ptvDefault;
 }
 
 // --- Unicode properties ---
 
 bool TRegexParserFlavored::ScriptBeforeBlock() {
-  if (Has(7, 33) || Has(7, 34)) return true;
-  return !(Has(7, 39) || Has(7, 40) || Has(7, 41));
+  if (Has(faScript) || Has(faIsScript)) return true;
+  return !(Has(faBlock) || Has(faInBlock) || Has(faIsBlock));
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseUnicodeProperty(int32_t Pos, bool OneLetter, bool Negated,
                                                                 bool InClass) {
-  if (InClass && Has(4, 4)) return ptvFail;
-  if (!Helpful && !Has(7, 3) && !Has(8, 24) && (OneLetter || Has(2, 0))) return ptvFail;
+  if (InClass && Has(faClassBackslashLiteral)) return ptvFail;
+  if (!Helpful && !Has(faPropertyBraces) && !Has(faPEscapeError) && (OneLetter || Has(faLiteralOpenBrace)))
+    return ptvFail;
   const bool caret = PropertyCaret;
   const std::u16string written = PropertyName->GetText();
   TRegexParser::ParseUnicodeProperty(Pos, OneLetter, Negated, InClass);
@@ -154,7 +160,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseUnicodeProperty(int32_t Pos, boo
       t->TokenType = rttInvalid;
     } else if (!RegexFlavorCheckCategory(Flavor, t->Text, reason)) {
       fail(reason);
-    } else if (Has(7, 24)) {
+    } else if (Has(faPiPfSwapped)) {
       if (t->Categories == kPi)
         t->Categories = kPf;
       else if (t->Categories == kPf)
@@ -203,15 +209,15 @@ TPatternTokenVerdict TRegexParserFlavored::ParseExtension(TPatternMatcherState* 
     return ptvDefault;
   };
   if (i < 64 && Has(8, i)) return add(i >= 16 && i <= 33 ? rttInvalid : rttIncomplete);
-  const bool braces = Has(2, 0) && Has(2, 1);
+  const bool braces = Has(faLiteralOpenBrace) && Has(faLiteralCloseBrace);
   if (i >= 8 && i <= 11) {
-    if (Helpful || Has(8, 30) || !braces) return add(rttInvalid);
-    if (Has(2, 13) || Has(2, 19) || Has(5, 20)) return ptvFail;
+    if (Helpful || Has(faBoundaryBraceError) || !braces) return add(rttInvalid);
+    if (Has(faUnknownLetterEscape) || Has(faBackspaceEscape) || Has(faWordBoundary)) return ptvFail;
     return add(rttInvalid);
   }
   if (i >= 12 && i <= 15) {
-    if (Helpful || Has(8, 31) || !braces) return add(rttInvalid);
-    if (Has(2, 13) || Has(2, 20) || Has(5, 23)) return ptvFail;
+    if (Helpful || Has(faNotBoundaryBraceError) || !braces) return add(rttInvalid);
+    if (Has(faUnknownLetterEscape) || Has(faUpperBBackslashEscape) || Has(faNotWordBoundary)) return ptvFail;
     return add(rttInvalid);
   }
   return ptvFail;

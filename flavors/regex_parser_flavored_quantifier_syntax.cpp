@@ -3,6 +3,7 @@
 // the regex text (which separate alternatives in the grep family), the
 // dollar and the free-spacing line comment.
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_parser_flavored.h"
 #include "regex/regex_feature_sets.h"
 
@@ -24,45 +25,47 @@ uint8_t ActionIndex(const TPatternMatcherState* State) {
 // --- Quantifiers ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseQuestionMark(TPatternMatcherState* State) {
-  if (!Has(3, 2)) return ptvFail;
+  if (!Has(faQuestionMark)) return ptvFail;
   return TRegexParser::ParseQuestionMark(State);
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParsePlus(TPatternMatcherState* State) {
-  if (!Has(3, 1)) return ptvFail;
+  if (!Has(faPlus)) return ptvFail;
   return TRegexParser::ParsePlus(State);
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseInterval(TPatternMatcherState* State) {
   const uint8_t i = ActionIndex(State);
   if (i >= 3 && i <= 6) return Has(3, i) ? TRegexParser::ParseInterval(State) : ptvFail;
-  if (!Has(3, 9) && !Has(3, 10) && !Has(3, 11) && !Has(3, 12)) return ptvFail;
+  if (!Has(faEscapedInterval) && !Has(faEscapedIntervalExact) && !Has(faEscapedIntervalAtLeast) &&
+      !Has(faEscapedIntervalAtMost))
+    return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseInterval(State);
   if (!Has(3, i)) Tree->Current->TokenType = rttInvalid;
   return v;
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseLazySuffix(TPatternMatcherState* State) {
-  if (Has(3, 13)) {
+  if (Has(faLazy)) {
     const TPatternTokenVerdict v = TRegexParser::ParseLazySuffix(State);
     CheckQuantifierSuffix();
     return v;
   }
-  if (!Has(3, 2)) return ParseLiteral(State);
-  if (Has(3, 19) && !Helpful) return ptvFail;
+  if (!Has(faQuestionMark)) return ParseLiteral(State);
+  if (Has(faQuantifierAfterQuantifier) && !Helpful) return ptvFail;
   AddInvalidToken({3, 13}, MatchEnd(State));
   return ptvDefault;
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParsePossessiveSuffix(TPatternMatcherState* State) {
   const uint8_t q = ActionIndex(State);
-  if (Has(3, 14) && !(Has(3, 19) && q >= 3 && q <= 6)) {
+  if (Has(faPossessive) && !(Has(faQuantifierAfterQuantifier) && q >= 3 && q <= 6)) {
     const TPatternTokenVerdict v = TRegexParser::ParsePossessiveSuffix(State);
     CheckQuantifierSuffix();
     return v;
   }
-  if (Has(3, 1)) {
-    if (Has(3, 19) && !Helpful) return ptvFail;
+  if (Has(faPlus)) {
+    if (Has(faQuantifierAfterQuantifier) && !Helpful) return ptvFail;
     AddInvalidToken({3, 14}, MatchEnd(State));
     return ptvDefault;
   }
@@ -72,15 +75,16 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePossessiveSuffix(TPatternMatcher
 // --- Literals ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseLiteral(TPatternMatcherState* State) {
-  if (Has(2, 0) && Has(2, 1) && Has(2, 3)) return TRegexParser::ParseLiteral(State);
+  if (Has(faLiteralOpenBrace) && Has(faLiteralCloseBrace) && Has(faLiteralClassClose))
+    return TRegexParser::ParseLiteral(State);
   const int32_t end = MatchEnd(State);
   const char16_t c = end > LastPos ? CharBefore(end) : 0;
   uint8_t index = 0xFF;
-  if (c == u']' && !Has(2, 3))
+  if (c == u']' && !Has(faLiteralClassClose))
     index = 3;
-  else if (c == u'{' && !Has(2, 0))
+  else if (c == u'{' && !Has(faLiteralOpenBrace))
     index = 0;
-  else if (c == u'}' && !Has(2, 1))
+  else if (c == u'}' && !Has(faLiteralCloseBrace))
     index = 1;
   if (index == 0xFF) return TRegexParser::ParseLiteral(State);
   AddInvalidToken({2, index}, end);
@@ -90,10 +94,10 @@ TPatternTokenVerdict TRegexParserFlavored::ParseLiteral(TPatternMatcherState* St
 // --- Line breaks ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseLineBreak(TPatternMatcherState* State) {
-  if (Has(2, 31)) return TRegexParser::ParseLineBreak(State);
+  if (Has(faLiteralLineBreak)) return TRegexParser::ParseLineBreak(State);
   const TPatternTokenVerdict v = ParseLineBreakLiteral(State);
   TRegexTreeToken* t = Tree->Current;
-  if (Has(1, 9) && t && !t->Parent && t->TokenType == rttLiteral && t->Text == u"\r\n") {
+  if (Has(faLineBreakAlternation) && t && !t->Parent && t->TokenType == rttLiteral && t->Text == u"\r\n") {
     const int32_t end = MatchEnd(State);
     t->Text = u"\r";
     t->EndPos = end - CharBytesBefore(end);
@@ -105,7 +109,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseLineBreak(TPatternMatcherState* 
 
 TPatternTokenVerdict TRegexParserFlavored::ParseNewLine(TPatternMatcherState* State) {
   const int32_t end = MatchEnd(State);
-  if (Has(1, 9) || Has(1, 10) || Has(1, 11)) {
+  if (Has(faLineBreakAlternation) || Has(faLineBreakAfterParenError) || Has(faLineBreakAfterParenIgnored)) {
     TRegexTreeToken* cur = Tree->Current;
     if (!cur) {
       AddAlternation(end, 9);
@@ -113,11 +117,11 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNewLine(TPatternMatcherState* St
     }
     if (cur->Aspect.Kind == 6 && AspectIn(cur->Aspect, kGroupOpening) && cur->OpenLength > 0 &&
         cur->CloseLength == 0) {
-      if (Has(1, 10)) {
+      if (Has(faLineBreakAfterParenError)) {
         TRegexTreeToken* t = NewTokenAt(end);
         t->Aspect = {1, 10};
         t->TokenType = rttInvalid;
-      } else if (Has(1, 11)) {
+      } else if (Has(faLineBreakAfterParenIgnored)) {
         TRegexTreeToken* t = NewTokenAt(end);
         t->Aspect = {1, 11};
         t->TokenType = Helpful ? rttInvalid : rttToken;
@@ -134,19 +138,19 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNewLine(TPatternMatcherState* St
     }
     return ParseLineBreakLiteral(State);
   }
-  if (Has(2, 31)) return TRegexParser::ParseLineBreak(State);
+  if (Has(faLiteralLineBreak)) return TRegexParser::ParseLineBreak(State);
   return ParseLineBreakLiteral(State);
 }
 
 // --- Simple tokens ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseDollar(TPatternMatcherState* State) {
-  if (Has(5, 1)) return TRegexParser::ParseDollar(State);
+  if (Has(faDollar)) return TRegexParser::ParseDollar(State);
   return ParseLiteral(State);
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseLineComment(TPatternMatcherState* State) {
-  if (!Has(8, 0)) return ptvFail;
+  if (!Has(faFreeSpacingComment)) return ptvFail;
   return TRegexParser::ParseLineComment(State);
 }
 

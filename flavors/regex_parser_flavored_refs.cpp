@@ -3,6 +3,7 @@
 // reference, references to groups defined later or around them, references
 // inside lookbehind and references to group 0.
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_parser_flavored.h"
 #include "regex/regex_feature_sets.h"
 
@@ -51,7 +52,7 @@ void TRegexParserFlavored::AddInvalidToken(TRegexAspect Aspect, int32_t Pos) {
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseBackrefDigit(TPatternMatcherState* State) {
-  if (Has(6, 3)) return TRegexParser::ParseBackrefDigit(State);
+  if (Has(faBackref)) return TRegexParser::ParseBackrefDigit(State);
   const int32_t end = MatchEnd(State);
   if (Helpful) {
     AddInvalidToken({6, 3}, end);
@@ -80,15 +81,15 @@ TPatternTokenVerdict TRegexParserFlavored::ParseBackrefNextDigit(TPatternMatcher
     checks();
     return ptvDefault;
   }
-  if (!Has(6, 4) && Has(6, 5)) {
+  if (!Has(faBackrefDigits) && Has(faBackrefDigitIfGroupExists)) {
     checks();
     return ParseLiteral(State);
   }
   TRegexTreeToken* cur = Tree->Current;
-  if (!Has(6, 5) || (cur->GroupNumber > Tree->GroupCount && Has(2, 88))) {
+  if (!Has(faBackrefDigitIfGroupExists) || (cur->GroupNumber > Tree->GroupCount && Has(faBackrefDigitsOctal))) {
     cur->Aspect = {6, 4};
     cur->GroupNumber = cur->GroupNumber * 10 + (CharBefore(end) - u'0');
-    if (!Has(6, 4)) cur->TokenType = rttInvalid;
+    if (!Has(faBackrefDigits)) cur->TokenType = rttInvalid;
     cur->EndPos = end;
     LastPos = end;
     checks();
@@ -103,18 +104,19 @@ TPatternTokenVerdict TRegexParserFlavored::ParseBackreference(TPatternMatcherSta
   const auto* d = static_cast<TParseBackref*>(State->Token->Data);
   const uint8_t n = d->NumberIndex, m = d->NameIndex;
   const bool signed_ = Took(Sign), named = Took(Name), bad = Took(BadName), digits = Took(Number);
-  if (!Has(6, 0) && m == 43) return ptvFail;
+  if (!Has(faGroup) && m == 43) return ptvFail;
   if (!Helpful && !Has(6, m) && !Has(6, n) &&
-      ((m == 42 && !Has(8, 17)) || ((m == 39 || m == 40 || m == 41) && !Has(8, 18))) &&
-      !((n == 9 || n == 11) && !Has(2, 0) && !(digits && !signed_ && !named && Has(3, 4))))
+      ((m == 42 && !Has(faGEscapeError)) || ((m == 39 || m == 40 || m == 41) && !Has(faKEscapeError))) &&
+      !((n == 9 || n == 11) && !Has(faLiteralOpenBrace) && !(digits && !signed_ && !named && Has(faIntervalExact))))
     return ptvFail;
-  if (Has(8, 18) && !Has(8, 19) && !Helpful && (m == 39 || m == 40) && (signed_ || bad || (!named && !digits)))
+  if (Has(faKEscapeError) && !Has(faKEscapeErrorSecondRule) && !Helpful && (m == 39 || m == 40) &&
+      (signed_ || bad || (!named && !digits)))
     return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseBackreference(State);
   TRegexTreeToken* t = Tree->Current;
-  if ((Has(6, 13) || Has(6, 14)) && AspectIn(t->Aspect, kNumberedRefs) && t->GroupNumber == 0 &&
-      t->GroupName.empty()) {
-    MarkWith(t, Has(6, 13) ? 13 : 14, Helpful ? rttInvalid : rttToken);
+  if ((Has(faBackrefZeroNeverMatches) || Has(faBackrefZeroEmpty)) && AspectIn(t->Aspect, kNumberedRefs) &&
+      t->GroupNumber == 0 && t->GroupName.empty()) {
+    MarkWith(t, Has(faBackrefZeroNeverMatches) ? 13 : 14, Helpful ? rttInvalid : rttToken);
     return v;
   }
   if (AcceptWrittenName(t, 54) && CheckBackrefInLookbehind(t) && !AspectIn(t->Aspect, kRelativeRefs)) CheckBackreference(t);
@@ -124,8 +126,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParseBackreference(TPatternMatcherSta
 TPatternTokenVerdict TRegexParserFlavored::ParseNamedReference(TPatternMatcherState* State) {
   const auto* d = static_cast<TParseCall*>(State->Token->Data);
   const uint8_t e = d->NameIndex, b = d->NumberIndex;
-  if (!Has(6, 0) && (e == 120 || e == 121)) return ptvFail;
-  if (!Helpful && !Has(6, e) && !Has(6, b) && (e == 122 || e == 123) && !Has(8, 17)) return ptvFail;
+  if (!Has(faGroup) && (e == 120 || e == 121)) return ptvFail;
+  if (!Helpful && !Has(6, e) && !Has(6, b) && (e == 122 || e == 123) && !Has(faGEscapeError)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseNamedReference(State);
   TRegexTreeToken* t = Tree->Current;
   if (AcceptWrittenName(t, 55) && !AspectIn(t->Aspect, kNoTargetCheck)) CheckCallTarget(t);
@@ -133,7 +135,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNamedReference(TPatternMatcherSt
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseSubroutineCall(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseSubroutineCall(State);
   TRegexTreeToken* t = Tree->Current;
   if (t->Aspect.Kind == 6 && !Has(t->Aspect))
@@ -144,18 +146,19 @@ TPatternTokenVerdict TRegexParserFlavored::ParseSubroutineCall(TPatternMatcherSt
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseRecursion(TPatternMatcherState* State) {
-  if (!Has(6, 0)) return ptvFail;
+  if (!Has(faGroup)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseRecursion(State);
-  if (!Has(6, 98)) Tree->Current->TokenType = rttInvalid;
+  if (!Has(faRecursion)) Tree->Current->TokenType = rttInvalid;
   return v;
 }
 
 bool TRegexParserFlavored::CheckBackrefInLookbehind(TRegexTreeToken* T) {
-  bool lookbehind = Has(6, 86) || Has(6, 87);
+  bool lookbehind = Has(faNegativeLookbehindInLookbehind) || Has(faLookbehindInLookbehind);
   for (uint8_t i = 77; i <= 82 && !lookbehind; ++i) lookbehind = Has(6, i);
-  if (!lookbehind || (Has(6, 88) && !Has(6, 89)) || !T->IsInLookbehind()) return true;
+  if (!lookbehind || (Has(faBackrefInLookbehind) && !Has(faBackrefInLookbehindAccepted)) || !T->IsInLookbehind())
+    return true;
   T->ReasonAspect = T->Aspect;
-  if (Has(6, 89)) {
+  if (Has(faBackrefInLookbehindAccepted)) {
     T->Aspect = {6, 89};
     if (Helpful) T->TokenType = rttInvalid;
   } else {
@@ -168,14 +171,14 @@ bool TRegexParserFlavored::CheckBackrefInLookbehind(TRegexTreeToken* T) {
 void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
   // The two lookbehind rules, for the group G the reference names.
   auto lookbehindRules = [this, T](auto&& Find, TRegexTreeToken* Group) {
-    if (Has(6, 88) && !Has(6, 90)) {
+    if (Has(faBackrefInLookbehind) && !Has(faBackrefInOwnLookbehindError)) {
       for (TRegexTreeToken* p = T->Parent; p; p = p->Parent)
         if (AspectIn(p->Aspect, RegexLookbehinds) && Find(p)) {
           MarkWith(T, 90, rttInvalid);
           return true;
         }
     }
-    if (Has(6, 88) && !Has(6, 81)) {
+    if (Has(faBackrefInLookbehind) && !Has(faLookbehindUnbounded)) {
       for (TRegexTreeToken* p = T->Parent; p; p = p->Parent) {
         if (!IsValidLookbehind(p)) continue;
         if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(Group))
@@ -191,7 +194,7 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
   if (T->GroupName.empty()) {
     const int32_t n = T->GroupNumber;
     // 1. A number that names a named group.
-    if (!Has(6, 50) && n <= Tree->GroupCount) {
+    if (!Has(faNamedGroupByNumber) && n <= Tree->GroupCount) {
       const TRegexTreeToken* g = Tree->GroupByNumber(n);
       if (g && !g->GroupName.empty()) {
         MarkWith(T, 50, rttInvalid);
@@ -200,11 +203,13 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
     }
     // 2. Forward references and references inside their group.
     const bool d3 = IsAspect6(T->Aspect, 3), d4 = IsAspect6(T->Aspect, 4);
-    if (!(!(Has(6, 24) && Has(6, 28)) || (d3 && Has(2, 89) && (Has(6, 28) || Has(6, 29))) || (d4 && !Has(6, 6))))
+    if (!(!(Has(faBackrefInsideGroup) && Has(faForwardBackref)) ||
+          (d3 && Has(faBackrefDigitOctal) && (Has(faForwardBackref) || Has(faForwardBackrefAccepted))) ||
+          (d4 && !Has(faBackrefDigitsRule))))
       return;
     if (n > Tree->GroupCount + int32_t(NamedLast.size())) {
-      if (!Has(6, 28) || (d3 && Has(2, 89)) || (d4 && !Has(6, 6))) {
-        if (Has(6, 29) && !Helpful)
+      if (!Has(faForwardBackref) || (d3 && Has(faBackrefDigitOctal)) || (d4 && !Has(faBackrefDigitsRule))) {
+        if (Has(faForwardBackrefAccepted) && !Helpful)
           MarkWith(T, 29, rttToken);
         else
           MarkWith(T, 28, rttInvalid);
@@ -213,12 +218,12 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
     }
     if (lookbehindRules([n](TRegexTreeToken* from) { return from->FindGroupByNumber(n); }, Tree->GroupByNumber(n)))
       return;
-    if (!Has(6, 24)) {
+    if (!Has(faBackrefInsideGroup)) {
       for (TRegexTreeToken* p = T->Parent; p; p = p->Parent)
         if (AspectIn(p->Aspect, RegexCapturingGroups) && p->GroupNumber == n) {
-          if (!Helpful && Has(6, 25))
+          if (!Helpful && Has(faBackrefInsideGroupEmpty))
             MarkWith(T, 25, rttToken);
-          else if (!Helpful && Has(6, 26))
+          else if (!Helpful && Has(faBackrefInsideGroupNeverMatches))
             MarkWith(T, 26, rttToken);
           else
             MarkWith(T, 24, rttInvalid);
@@ -228,11 +233,11 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
     return;
   }
   // 3. Named references.
-  if (Has(6, 56) && Has(6, 60)) return;
+  if (Has(faNamedRefInsideGroup) && Has(faForwardNamedRef)) return;
   const std::u16string name = T->GroupName;
   if (!KnownGroupName(name)) {
-    if (!Has(6, 60)) {
-      if (Has(6, 61) && !Helpful)
+    if (!Has(faForwardNamedRef)) {
+      if (Has(faForwardNamedRefAccepted) && !Helpful)
         MarkWith(T, 61, rttToken);
       else
         MarkWith(T, 60, rttInvalid);
@@ -242,16 +247,16 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
   if (lookbehindRules([&name](TRegexTreeToken* from) { return from->FindGroupByName(name); },
                       Tree->GroupByName(name)))
     return;
-  if (Has(6, 56)) return;
+  if (Has(faNamedRefInsideGroup)) return;
   for (const TRegexTreeToken* level = T; level; level = level->Parent) {
-    if (Has(6, 66))
+    if (Has(faNamedRefAllOfName))
       for (const TRegexTreeToken* s = level->Prev; s; s = s->Prev)
         if (AspectIn(s->Aspect, RegexCapturingGroups) && s->GroupName == name) return;
     const TRegexTreeToken* p = level->Parent;
     if (p && AspectIn(p->Aspect, RegexCapturingGroups) && p->GroupName == name) {
-      if (!Helpful && Has(6, 57))
+      if (!Helpful && Has(faNamedRefInsideGroupEmpty))
         MarkWith(T, 57, rttToken);
-      else if (!Helpful && Has(6, 58))
+      else if (!Helpful && Has(faNamedRefInsideGroupNeverMatches))
         MarkWith(T, 58, rttToken);
       else
         MarkWith(T, 56, rttInvalid);
@@ -262,11 +267,11 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
 
 void TRegexParserFlavored::CheckCallTarget(TRegexTreeToken* T) {
   if (!T->GroupName.empty()) {
-    if (Has(6, 124) || KnownGroupName(T->GroupName)) return;
+    if (Has(faNamedCallBeforeGroup) || KnownGroupName(T->GroupName)) return;
     MarkWith(T, 124, rttInvalid);
     return;
   }
-  if (Has(6, 109) || T->GroupNumber <= Tree->GroupCount) return;
+  if (Has(faCallBeforeGroup) || T->GroupNumber <= Tree->GroupCount) return;
   MarkWith(T, 109, rttInvalid);
 }
 

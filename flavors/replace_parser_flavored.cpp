@@ -91,8 +91,10 @@ bool TRegexReplaceParserFlavored::ShortensUndefinedGroup(int32_t) {
 
 TPatternTokenVerdict TRegexReplaceParserFlavored::AddToken(int32_t Pos, uint8_t Index) {
   if (Index < 128 && Has(Index)) return TRegexReplaceParser::AddToken(Pos, Index);
-  const bool invalid = (EscapeChar == u'\\' && (Has(8) || (Has(9) && Helpful))) ||
-                       (EscapeChar == u'$' && (Has(12) || (Has(13) && Helpful)));
+  const bool invalid =
+      (EscapeChar == u'\\' &&
+       (Has(faReplaceUnknownBackslashError) || (Has(faReplaceUnknownBackslashHelpful) && Helpful))) ||
+      (EscapeChar == u'$' && (Has(faReplaceUnknownDollarError) || (Has(faReplaceUnknownDollarHelpful) && Helpful)));
   if (!invalid) return ptvFail;
   TRegexReplaceParser::AddToken(Pos, Index);
   Tree->Current->TokenType = rttInvalid;
@@ -197,16 +199,16 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseEscapedBackslash(TPattern
   const int32_t end = State->Position.Offset;
   if (State->Token->Kind == tkEmpty) {
     if (end >= TextEnd()) {
-      if (Has(10)) return AddInvalidReplaceToken(end, 10);
-      if (Has(11)) return AddToken(end, 11);
+      if (Has(faReplaceTrailingBackslashError)) return AddInvalidReplaceToken(end, faReplaceTrailingBackslashError);
+      if (Has(faReplaceTrailingBackslashToken)) return AddToken(end, faReplaceTrailingBackslashToken);
     } else {
-      if (Has(8)) return AddInvalidReplaceToken(end, 8);
-      if (Has(9)) return AddToken(end, 9);
+      if (Has(faReplaceUnknownBackslashError)) return AddInvalidReplaceToken(end, faReplaceUnknownBackslashError);
+      if (Has(faReplaceUnknownBackslashHelpful)) return AddToken(end, faReplaceUnknownBackslashHelpful);
     }
     return Literal(State);
   }
-  if (!Has(16)) return ptvFail;
-  const TPatternTokenVerdict v = AddToken(end, 16);
+  if (!Has(faReplaceEscapedBackslash)) return ptvFail;
+  const TPatternTokenVerdict v = AddToken(end, faReplaceEscapedBackslash);
   if (v == ptvDefault) Tree->Current->Char = u'\\';
   return v;
 }
@@ -215,11 +217,11 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseEscapedDollar(TPatternMat
   const int32_t end = State->Position.Offset;
   if (State->Token->Kind == tkEmpty) {
     if (end >= TextEnd()) {
-      if (Has(14)) return AddInvalidReplaceToken(end, 14);
-      if (Has(15)) return AddToken(end, 15);
+      if (Has(faReplaceTrailingDollarError)) return AddInvalidReplaceToken(end, faReplaceTrailingDollarError);
+      if (Has(faReplaceTrailingDollarToken)) return AddToken(end, faReplaceTrailingDollarToken);
     } else {
-      if (Has(12)) return AddInvalidReplaceToken(end, 12);
-      if (Has(13)) return AddToken(end, 13);
+      if (Has(faReplaceUnknownDollarError)) return AddInvalidReplaceToken(end, faReplaceUnknownDollarError);
+      if (Has(faReplaceUnknownDollarHelpful)) return AddToken(end, faReplaceUnknownDollarHelpful);
     }
     return Literal(State);
   }
@@ -232,10 +234,10 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseWholeMatch(TPatternMatche
   const int32_t end = State->Position.Offset;
   TPatternTokenVerdict v;
   if (EscapeChar == kNoEscape) {
-    if (!Has(22)) return Literal(State);
-    v = TRegexReplaceParser::AddToken(end, 22);
-  } else if (EscapeChar == u'\\' && Has(19)) {
-    v = AddToken(end, 19);
+    if (!Has(faReplaceBareAmpersand)) return Literal(State);
+    v = TRegexReplaceParser::AddToken(end, faReplaceBareAmpersand.Index);
+  } else if (EscapeChar == u'\\' && Has(faReplaceEscapedAmpersand)) {
+    v = AddToken(end, faReplaceEscapedAmpersand);
     if (v == ptvDefault) Tree->Current->Char = u'&';
   } else {
     v = TRegexReplaceParser::ParseWholeMatch(State);
@@ -245,7 +247,10 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseWholeMatch(TPatternMatche
 }
 
 TPatternTokenVerdict TRegexReplaceParserFlavored::ParseLastGroup(TPatternMatcherState* State) {
-  const uint8_t index = EscapeChar == u'$' ? (Has(51) ? 51 : 50) : (Has(49) ? 49 : 48);
+  const TRegexAspect index =
+      EscapeChar == u'$'
+          ? (Has(faReplaceHighestGroupDollar) ? faReplaceHighestGroupDollar : faReplaceLastGroupDollar)
+          : (Has(faReplaceHighestGroupBackslash) ? faReplaceHighestGroupBackslash : faReplaceLastGroupBackslash);
   const TPatternTokenVerdict v = AddToken(State->Position.Offset, index);
   if (v == ptvDefault) ApplySpanCase();
   return v;
@@ -256,7 +261,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseGroupNextDigit(TPatternMa
   TRegexTreeToken* cur = Tree->Current;
   if (State->Repeat == 0 || !cur || end <= LastPos) return TRegexReplaceParser::ParseGroupNextDigit(State);
   const bool backslash = EscapeChar == u'\\';
-  const uint8_t c = backslash ? 27 : 28;
+  const TRegexAspect c = backslash ? faReplaceTwoDigitBackslashGroup : faReplaceTwoDigitDollarGroup;
   if (!Has(c)) {
     // The second digit is literal text.
     EscapeChar = kNoEscape;
@@ -276,7 +281,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseGroupNextDigit(TPatternMa
     cur->EndPos = end;
     cur->Text += digit;
     cur->GroupNumber = cur->GroupNumber * 10 + (digit - u'0');
-    if (cur->GroupNumber > 0) cur->ReasonAspect = {9, c};
+    if (cur->GroupNumber > 0) cur->ReasonAspect = c;
     EscapeChar = kNoEscape;
     return ptvDefault;
   }
@@ -289,7 +294,8 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseGroupNextDigit(TPatternMa
 
 TPatternTokenVerdict TRegexReplaceParserFlavored::ParseCaseLetter(TPatternMatcherState* State) {
   if (State->Repeat == 0) return TRegexReplaceParser::ParseCaseLetter(State);
-  if (!Has(8) && !Has(9) && !Has(33)) return ptvFail;
+  if (!Has(faReplaceUnknownBackslashError) && !Has(faReplaceUnknownBackslashHelpful) && !Has(faReplaceCaseGroup))
+    return ptvFail;
   const TPatternTokenVerdict v = TRegexReplaceParser::ParseCaseLetter(State);
   if (PendingCase == 1 || PendingCase == 2) {
     if (Has(faReplaceCaseConversion)) {
@@ -303,7 +309,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseCaseLetter(TPatternMatche
       return ptvFail;
     }
   }
-  if (PendingCase == 4 && Has(35)) PendingCase = 6;
+  if (PendingCase == 4 && Has(faReplaceFirstLetterCaseCode)) PendingCase = 6;
   return v;
 }
 
@@ -311,26 +317,26 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseNamedGroup(TPatternMatche
   const auto* d = static_cast<const TParseBackref*>(State->Token->Data);
   if (!d || d->Zero != 45) return TRegexReplaceParser::ParseNamedGroup(State);
   // The $+{...} form.
-  if (Has(45) || Has(46) || Has(47)) {
+  if (Has(faReplacePlusBraceGroup) || Has(faReplacePlusBraceGroupSecond) || Has(faReplacePlusBraceName)) {
     const std::u16string text = GroupRef->GetText();
     uint64_t number = 0;
     const bool numeric = !text.empty() && AllDigits(text, 10) && ReadDigits(text, 10, number) && number < 0x7FFFFFFF;
     if (numeric) {
-      if (Has(46)) {
-        const TPatternTokenVerdict v = AddToken(State->Position.Offset, 46);
+      if (Has(faReplacePlusBraceGroupSecond)) {
+        const TPatternTokenVerdict v = AddToken(State->Position.Offset, faReplacePlusBraceGroupSecond);
         if (v != ptvFail) {
           Tree->Current->GroupNumber = int32_t(number);
           if (v == ptvDefault) CheckGroup(false);
         }
         return v;
       }
-      if (Has(45)) return TRegexReplaceParser::ParseNamedGroup(State);
-    } else if (Has(47)) {
+      if (Has(faReplacePlusBraceGroup)) return TRegexReplaceParser::ParseNamedGroup(State);
+    } else if (Has(faReplacePlusBraceName)) {
       return TRegexReplaceParser::ParseNamedGroup(State);
     }
     return ptvFail;
   }
-  if (Has(50) || Has(51)) return ptvFail;
+  if (Has(faReplaceLastGroupDollar) || Has(faReplaceHighestGroupDollar)) return ptvFail;
   return TRegexReplaceParser::ParseNamedGroup(State);
 }
 
@@ -340,14 +346,14 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseControlEscape(TPatternMat
   PosKVEdit p = Source->PosAt(State->Position.Offset);
   uint8_t index;
   switch (Source->PrevChar(p)) {
-    case u'a': index = 61; break;
-    case u'b': index = 62; break;
-    case u'e': index = 63; break;
-    case u'f': index = 64; break;
-    case u'n': index = X(65, 105); break;
-    case u'r': index = X(66, 106); break;
-    case u't': index = X(67, 107); break;
-    default: index = 68; break;
+    case u'a': index = faReplaceBellEscape.Index; break;
+    case u'b': index = faReplaceBackspaceEscape.Index; break;
+    case u'e': index = faReplaceEscapeCharEscape.Index; break;
+    case u'f': index = faReplaceFormFeedEscape.Index; break;
+    case u'n': index = X(faReplaceLineFeedEscape, faReplaceStringLineFeedEscape); break;
+    case u'r': index = X(faReplaceCarriageReturnEscape, faReplaceStringCarriageReturnEscape); break;
+    case u't': index = X(faReplaceTabEscape, faReplaceStringTabEscape); break;
+    default: index = faReplaceVerticalTabEscape.Index; break;
   }
   return AddToken(State->Position.Offset, index);
 }
@@ -355,25 +361,25 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseControlEscape(TPatternMat
 TPatternTokenVerdict TRegexReplaceParserFlavored::ParseHexEscape(TPatternMatcherState* State) {
   const int32_t end = State->Position.Offset;
   const auto* d = dynamic_cast<const TParsePair*>(State->Token->Data);
-  if (!d) return Has(85) ? AddToken(end, 85) : ptvFail;
+  if (!d) return Has(faReplaceBareHex) ? AddToken(end, faReplaceBareHex) : ptvFail;
   const std::u16string digits = HexDigits->GetText();
   const bool braced = d->Plain == 74;
   TPatternTokenVerdict v;
   if (digits.empty()) {
-    if (Has(75)) {
-      v = AddInvalidReplaceToken(end, 75);
+    if (Has(faReplaceHexEmptyBracesError)) {
+      v = AddInvalidReplaceToken(end, faReplaceHexEmptyBracesError);
       Tree->Current->TokenType = rttIncomplete;
       return v;
     }
-    if (!Has(76)) return ptvFail;
-    v = AddToken(end, 76);
+    if (!Has(faReplaceHexEmptyBraces)) return ptvFail;
+    v = AddToken(end, faReplaceHexEmptyBraces);
   } else {
     uint64_t value = 0;
     if (!AllDigits(digits, 16)) return ptvFail;
     if (ReadDigits(digits, 16, value) && !(braced && value > 0xFFFF))
       return AddCharValue(end, X(d->Plain, d->String), uint32_t(value));
-    if (!Has(77)) return ptvFail;
-    v = AddToken(end, 77);
+    if (!Has(faReplaceHexTooLarge)) return ptvFail;
+    v = AddToken(end, faReplaceHexTooLarge);
   }
   if (v == ptvDefault && Helpful) Tree->Current->TokenType = rttIncomplete;
   return v;
@@ -385,24 +391,30 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::AddCharToken(int32_t Pos, uint
 
 TPatternTokenVerdict TRegexReplaceParserFlavored::AddCharValue(int32_t Pos, uint8_t Index, uint32_t Value) {
   // 1. The \U forms, where \U may be a case escape or "\U" and a group number.
-  if (Index == X(82, 118) || Index == X(83, 119)) {
+  if (Index == X(faReplaceUnicodeEightDigits, faReplaceStringUnicodeEightDigits) ||
+      Index == X(faReplaceUnicodeLeadingZeros, faReplaceStringUnicodeLeadingZeros)) {
     if (!Has(Index) && (Has(faReplaceCaseConversion) || Has(faReplaceCaseConversionR))) return ptvFail;
-    if (Index == X(83, 119) && !Has(Index) && (Has(8) || (Has(9) && Helpful)) && Pos - LastPos <= 4 &&
-        Value < 100 && (Value & 15) <= 9)
+    if (Index == X(faReplaceUnicodeLeadingZeros, faReplaceStringUnicodeLeadingZeros) && !Has(Index) &&
+        (Has(faReplaceUnknownBackslashError) || (Has(faReplaceUnknownBackslashHelpful) && Helpful)) &&
+        Pos - LastPos <= 4 && Value < 100 && (Value & 15) <= 9)
       return ptvFail;
   }
   // 2. The \u forms.
-  if (Index == X(80, 116) || Index == X(81, 117)) {
-    if (Index == X(80, 116)) {
+  if (Index == X(faReplaceUnicodeFourDigits, faReplaceStringUnicodeFourDigits) ||
+      Index == X(faReplaceUnicodeBraced, faReplaceStringUnicodeBraced)) {
+    if (Index == X(faReplaceUnicodeFourDigits, faReplaceStringUnicodeFourDigits)) {
       if (Value <= 127)
-        Index = X(78, 114);
-      else if (Value <= 255 && Has(X(79, 115)))
-        Index = X(79, 115);
+        Index = X(faReplaceUnicodeAscii, faReplaceStringUnicodeAscii);
+      else if (Value <= 255 && Has(X(faReplaceUnicodeLatin1, faReplaceStringUnicodeLatin1)))
+        Index = X(faReplaceUnicodeLatin1, faReplaceStringUnicodeLatin1);
     }
     if (!Has(Index) && Has(faReplaceCaseConversion)) return ptvFail;
   }
   // 3. Runs of hexadecimal digits read with the longest form the flavor has.
-  const uint8_t x70 = X(70, 109), x71 = X(71, 110), x72 = X(72, 111), x73 = X(73, 112);
+  const uint8_t x70 = X(faReplaceHexTwoDigits, faReplaceStringHexTwoDigits),
+                x71 = X(faReplaceHexFourDigits, faReplaceStringHexFourDigits),
+                x72 = X(faReplaceHexLongRun, faReplaceStringHexLongRun),
+                x73 = X(faReplaceHexLongRunCut, faReplaceStringHexLongRunCut);
   uint8_t reason = 0;
   if (Index == x71 && !Has(x71) && Has(x70)) {
     if (!Has(x72) && !Has(x73)) return ptvFail;
@@ -452,55 +464,63 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseOctalEscape(TPatternMatch
   uint64_t v64 = 0;
   if (t.empty() || !ReadDigits(t, 8, v64)) return ptvFail;
   const uint32_t v = uint32_t(v64);
-  auto none = [this](std::initializer_list<int> indices) {
-    for (int i : indices)
-      if (Has(i)) return false;
+  auto none = [this](std::initializer_list<TRegexAspect> capabilities) {
+    for (TRegexAspect c : capabilities)
+      if (Has(c)) return false;
     return true;
   };
   TPatternTokenVerdict r = ptvFail;
   if (t == u"0") {
-    if (!Has(84)) return ptvFail;
-    r = AddToken(end, 84);
+    if (!Has(faReplaceOctalZero)) return ptvFail;
+    r = AddToken(end, faReplaceOctalZero);
   } else if (t[0] == u'0') {
     if (v == 0 || v > 255) return ptvFail;
     if (v >= 128) {
-      if (!(Has(92) || Has(93) || Has(94) || none({23, 84, 95, 96}))) return ptvFail;
-      r = AddToken(end, 92);
+      if (!(Has(faReplaceOctalZeroHigh) || Has(faReplaceOctalZeroHighOther) || Has(faReplaceOctalZeroFourDigits) ||
+            none({faReplaceWholeMatchBackslashZero, faReplaceOctalZero, faReplaceOctalZeroThreeDigits,
+                  faReplaceOctalZeroTwoDigits})))
+        return ptvFail;
+      r = AddToken(end, faReplaceOctalZeroHigh);
     } else if (t.size() == 4) {
-      if (!(Has(94) || none({23, 84, 95, 96}))) return ptvFail;
-      r = AddToken(end, 94);
+      if (!(Has(faReplaceOctalZeroFourDigits) || none({faReplaceWholeMatchBackslashZero, faReplaceOctalZero,
+                                                       faReplaceOctalZeroThreeDigits, faReplaceOctalZeroTwoDigits})))
+        return ptvFail;
+      r = AddToken(end, faReplaceOctalZeroFourDigits);
     } else if (t.size() == 3) {
-      if (!(Has(95) || none({23, 84, 96}))) return ptvFail;
-      r = AddToken(end, 95);
+      if (!(Has(faReplaceOctalZeroThreeDigits) ||
+            none({faReplaceWholeMatchBackslashZero, faReplaceOctalZero, faReplaceOctalZeroTwoDigits})))
+        return ptvFail;
+      r = AddToken(end, faReplaceOctalZeroThreeDigits);
     } else {
-      if (!(Has(96) || none({23, 84}))) return ptvFail;
-      r = AddToken(end, 96);
+      if (!(Has(faReplaceOctalZeroTwoDigits) || none({faReplaceWholeMatchBackslashZero, faReplaceOctalZero})))
+        return ptvFail;
+      r = AddToken(end, faReplaceOctalZeroTwoDigits);
     }
   } else {
     if (t.size() == 4) return ptvFail;
     if (v >= 256) {
-      if (Has(97))
-        r = AddToken(end, 97);
-      else if (Has(98))
-        r = AddInvalidReplaceToken(end, 97);
+      if (Has(faReplaceOctalFrom256))
+        r = AddToken(end, faReplaceOctalFrom256);
+      else if (Has(faReplaceOctalFrom256Error))
+        r = AddInvalidReplaceToken(end, faReplaceOctalFrom256);
       else
         return ptvFail;
     } else if (v >= 128) {
-      if (Has(99))
-        r = AddToken(end, 99);
-      else if (Has(100))
-        r = AddInvalidReplaceToken(end, 99);
+      if (Has(faReplaceOctalFrom128))
+        r = AddToken(end, faReplaceOctalFrom128);
+      else if (Has(faReplaceOctalFrom128Error))
+        r = AddInvalidReplaceToken(end, faReplaceOctalFrom128);
       else
         return ptvFail;
     } else if (v >= 64) {
-      if (!Has(101)) return ptvFail;
-      r = AddToken(end, 101);
+      if (!Has(faReplaceOctalFrom64)) return ptvFail;
+      r = AddToken(end, faReplaceOctalFrom64);
     } else if (v >= 8) {
-      if (!Has(102)) return ptvFail;
-      r = AddToken(end, 102);
+      if (!Has(faReplaceOctalFrom8)) return ptvFail;
+      r = AddToken(end, faReplaceOctalFrom8);
     } else {
-      if (!Has(103)) return ptvFail;
-      r = AddToken(end, 103);
+      if (!Has(faReplaceOctalBelow8)) return ptvFail;
+      r = AddToken(end, faReplaceOctalBelow8);
     }
   }
   if (r == ptvDefault) Tree->Current->Char = char16_t(v & 0xFFFF);
@@ -512,19 +532,19 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseOctalBraces(TPatternMatch
   const std::u16string digits = OctalDigits->GetText();
   TPatternTokenVerdict v;
   if (digits.empty()) {
-    if (Has(89)) {
-      v = AddInvalidReplaceToken(end, 89);
+    if (Has(faReplaceOctalEmptyBracesError)) {
+      v = AddInvalidReplaceToken(end, faReplaceOctalEmptyBracesError);
       Tree->Current->TokenType = rttIncomplete;
       return v;
     }
-    if (!Has(86)) return ptvFail;
-    v = AddToken(end, 86);
+    if (!Has(faReplaceOctalEmptyBraces)) return ptvFail;
+    v = AddToken(end, faReplaceOctalEmptyBraces);
   } else {
     if (!AllDigits(digits, 8)) return ptvFail;
     uint64_t value = 0;
     if (ReadDigits(digits, 8, value)) return TRegexReplaceParser::ParseOctalBraces(State);
-    if (!Has(87)) return ptvFail;
-    v = AddToken(end, 87);
+    if (!Has(faReplaceOctalBracesTooLarge)) return ptvFail;
+    v = AddToken(end, faReplaceOctalBracesTooLarge);
   }
   if (v == ptvDefault && Helpful) Tree->Current->TokenType = rttIncomplete;
   return v;

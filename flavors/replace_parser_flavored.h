@@ -70,6 +70,11 @@ class TRegexReplaceParserFlavored : public TRegexReplaceParser {
 
   // An invalid token {9,Index} ending at Pos.
   TPatternTokenVerdict AddInvalidReplaceToken(int32_t Pos, uint8_t Index);
+  // The same for a named replacement capability (kind 9).
+  TPatternTokenVerdict AddToken(int32_t Pos, TRegexAspect Aspect) { return AddToken(Pos, Aspect.Index); }
+  TPatternTokenVerdict AddInvalidReplaceToken(int32_t Pos, TRegexAspect Aspect) {
+    return AddInvalidReplaceToken(Pos, Aspect.Index);
+  }
   // The current reference's case conversion from the open spans.
   void ApplySpanCase();
 
@@ -80,6 +85,7 @@ class TRegexReplaceParserFlavored : public TRegexReplaceParser {
   bool StringSyntax() const;
   // x(i, j): i without string syntax, j with it.
   uint8_t X(uint8_t Plain, uint8_t String) const { return StringSyntax() ? String : Plain; }
+  uint8_t X(TRegexAspect Plain, TRegexAspect String) const { return X(Plain.Index, String.Index); }
   TPatternTokenVerdict Literal(TPatternMatcherState* State);
   // AddCharToken with the escape's whole value (which may exceed U+FFFF).
   TPatternTokenVerdict AddCharValue(int32_t Pos, uint8_t Index, uint32_t Value);

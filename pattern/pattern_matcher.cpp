@@ -163,6 +163,9 @@ void TPatternMatcher::StartSearchBudget() {
 // One run from MatchStart with group 0 already open; false when it failed.
 bool TPatternMatcher::RunAttempt(uint8_t state) {
   if (Pattern->Start == nullptr) {
+    // As RunTokens does: a longest match kept by an earlier search would
+    // keep group 0 from closing here.
+    LongestSaved.reset();
     MatchEnd = MatchStart;
     return true;
   }

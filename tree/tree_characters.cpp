@@ -146,7 +146,7 @@ void TVantoriqueTree::ExplainCharacter(Token T, bool InClass, bool SoleItem, boo
   switch (index) {
     case 14:
     case 15:
-      if (InClass && Has(T, 2, 15))
+      if (InClass && Has(T, faQuoteStart))
         n->Text = Format(msg::kQuoteInClassUnsupported, {FlavorNameAt(T)});
       else
         n->Text = T->Char == u'E' ? msg::kQuoteEnd : msg::kQuoteStart;
@@ -160,8 +160,9 @@ void TVantoriqueTree::ExplainCharacter(Token T, bool InClass, bool SoleItem, boo
     case 76:
     case 82:
     case 85:
-      n->Text = Format(!Has(T, 2, 76) && !Has(T, 2, 85) ? msg::kOctalBeyond0377 : msg::kOctalBeyond0177,
-                       {FlavorNameAt(T)});
+      n->Text = Format(
+          !Has(T, faOctalZeroHighStrict) && !Has(T, faOctalHighStrict) ? msg::kOctalBeyond0377 : msg::kOctalBeyond0177,
+          {FlavorNameAt(T)});
       n->ImageIndex = InClass ? 89 : 70;
       return;
     default:
@@ -241,7 +242,7 @@ void TVantoriqueTree::ExplainAnchor(Token T) {
         n->Text = kAnchorTexts[arLineEnd];
         note(msg::kAnchorLineEndNote);
         if (Detailed) AppendAnchorLineBreaks(T);
-      } else if (Has(T, 5, 2)) {
+      } else if (Has(T, faDollarBeforeFinalBreak)) {
         n->Text = kAnchorTexts[arStringEndOrBeforeBreak];
         if (Detailed) AppendAnchorLineBreaks(T);
       } else {
@@ -293,7 +294,7 @@ void TVantoriqueTree::ExplainAnchor(Token T) {
   const std::u16string chars = unicode ? msg::kWordCharsUnicode : codePage ? msg::kWordCharsCodePage
                                                                           : msg::kWordCharsAscii;
   n->Text = Format(n->Text, {chars});
-  if (Has(T, 5, 35)) {
+  if (Has(T, faSearchStartIsEdge)) {
     AddAsChild = true;
     TVantoriqueTreeNode* c = AddNode();
     c->SetToken(T);
@@ -356,8 +357,8 @@ void TVantoriqueTree::ExplainCharClass(Token& T, bool InClass, bool Intersection
     AddErrorNode(cls);
     AddAsChild = opened = true;
   } else {
-    const bool lineBreakExclusion = !InClass && !IntersectionOperand && negation && Has(cls, 4, 3) &&
-                                    !ParseTree->DotAllAt(cls);
+    const bool lineBreakExclusion = !InClass && !IntersectionOperand && negation &&
+                                    Has(cls, faNegatedClassFollowsDotAll) && !ParseTree->DotAllAt(cls);
     if (!lineBreakExclusion && !nestedNegated && !atEnd(first)) {
       Token second = first->NextNonWhitespace();
       if (atEnd(second)) {

@@ -111,23 +111,25 @@ void TVantoriqueTree::ExplainGroup(Token& T) {
       if (number >= 1) {
         n->ImageIndex = 72;
         n->Text = Format(msg::kGroupNumbered, {number});
-        if (Has(g, 6, 27) && g->ContainsNumberedBackref(number)) AppendAtomicNote(g);
-        if (Has(g, 3, 16) && TRegexTreeTokenFlavored::IsInRepeatedAlternation(g))
+        if (Has(g, faNestedRefAtomic) && g->ContainsNumberedBackref(number)) AppendAtomicNote(g);
+        if (Has(g, faResetInnerCaptures) && TRegexTreeTokenFlavored::IsInRepeatedAlternation(g))
           note(msg::kCaptureCleared);
-        else if (Has(g, 3, 17) && g->IsVariableRepeat() && content && Regex().CanRepeatZeroLength(content))
+        else if (Has(g, faFailEmptyIteration) && g->IsVariableRepeat() && content &&
+                 Regex().CanRepeatZeroLength(content))
           note(msg::kCaptureZeroLengthIteration);
         mixingHint = Detailed && Helpful && Regex().HasNamedGroups();
       } else {
         n->ImageIndex = 71;
         n->Text = msg::kGroupPlain;
-        note(Has(g, 0, 18) || Has(g, 0, 19) ? msg::kGroupNoCaptureExplicit : msg::kGroupNoCaptureNamed);
+        note(Has(g, faExplicitCaptureRuleA) || Has(g, faExplicitCaptureRuleB) ? msg::kGroupNoCaptureExplicit
+                                                                              : msg::kGroupNoCaptureNamed);
       }
       break;
     case 32: case 34: case 37:
       n->ImageIndex = 72;
       n->Text = Format(msg::kGroupNamed, {g->GroupName});
-      if ((Has(g, 6, 59) && g->ContainsNamedBackref(g->GroupName)) ||
-          (Has(g, 6, 27) && number > 0 && g->ContainsNumberedBackref(number)))
+      if ((Has(g, faNestedNamedRefAtomic) && g->ContainsNamedBackref(g->GroupName)) ||
+          (Has(g, faNestedRefAtomic) && number > 0 && g->ContainsNumberedBackref(number)))
         AppendAtomicNote(g);
       if (number > 0) note(Format(msg::kGroupAlsoNumber, {number}));
       break;
@@ -246,7 +248,7 @@ void TVantoriqueTree::AppendAtomicNote(Token Group) {
   const bool capturing = In6(Group, kCapturingGroupIndexes);
   std::u16string& text = Current->Text;
   text += std::u16string(u"; ") + msg::kAtomic;
-  if (Detailed && !Has(Group, 6, 73)) {
+  if (Detailed && !Has(Group, faAtomicCompactsStack)) {
     if (capturing)
       text += std::u16string(u"; ") + msg::kAtomicKeepsCapture;
     else if (Group->ContainsCapturingGroup())
@@ -280,14 +282,14 @@ void TVantoriqueTree::ExplainLookaround(Token& T) {
     n->Text = positive ? msg::kLookaroundEmptyPositive : msg::kLookaroundEmptyNegative;
     return;
   }
-  const bool backwards = Has(g, 6, 79) && !Has(g, 6, 84);
+  const bool backwards = Has(g, faLookbehindBounded) && !Has(g, faLookbehindNotBackwards);
   switch (index) {
     case 74: n->Text = msg::kLookahead; break;
     case 75: n->Text = msg::kNegativeLookahead; break;
     case 77: n->Text = backwards ? msg::kLookbehindBackwards : msg::kLookbehind; break;
     default: n->Text = backwards ? msg::kNegativeLookbehindBackwards : msg::kNegativeLookbehind; break;
   }
-  if (!Has(g, 6, positive ? 96 : 97) && g->ContainsCapturingGroup())
+  if (!Has(g, positive ? faLookaroundCompactsStack : faNegativeUndoAtOnce) && g->ContainsCapturingGroup())
     n->Text += std::u16string(u"; ") + msg::kLookaroundKeepsCaptures;
 }
 
@@ -375,11 +377,12 @@ void TVantoriqueTree::ExplainBackreference(Token T) {
       n->Text = named ? FormatStored(msg::kBackrefLevelsShallowerName, {name, -level})
                       : FormatStored(msg::kBackrefLevelsShallowerNumber, {number, -level});
   } else if (named) {
-    if ((Has(T, 6, 62) || Has(T, 6, 64) || Has(T, 6, 65) || Has(T, 6, 66)) &&
+    if ((Has(T, faDuplicateNameRef) || Has(T, faNamedRefFirstOfName) || Has(T, faNamedRefAnyOfName) ||
+         Has(T, faNamedRefAllOfName)) &&
         ParseTree->IsDuplicateNameDifferentNumber(name))
-      n->Text = Format(Has(T, 6, 64)   ? msg::kBackrefDuplicateFirst
-                       : Has(T, 6, 65) ? msg::kBackrefDuplicateFirstParticipating
-                                       : msg::kBackrefDuplicateAny,
+      n->Text = Format(Has(T, faNamedRefFirstOfName) ? msg::kBackrefDuplicateFirst
+                       : Has(T, faNamedRefAnyOfName) ? msg::kBackrefDuplicateFirstParticipating
+                                                     : msg::kBackrefDuplicateAny,
                        {name});
     else
       n->Text = Format(msg::kBackrefName, {name});
@@ -387,8 +390,10 @@ void TVantoriqueTree::ExplainBackreference(Token T) {
     n->Text = Format(msg::kBackrefNumber, {number});
   }
   if (Detailed)
-    n->Text += u" (" + CaseSensitivityText(ParseTree->CaseInsensitiveAt(T)) + u"; " +
-               (Has(T, 6, 21) ? msg::kBackrefIgnoredIfNotParticipated : msg::kBackrefFailsIfNotParticipated) + u")";
+    n->Text +=
+        u" (" + CaseSensitivityText(ParseTree->CaseInsensitiveAt(T)) + u"; " +
+        (Has(T, faBackrefMissingEmpty) ? msg::kBackrefIgnoredIfNotParticipated : msg::kBackrefFailsIfNotParticipated) +
+        u")";
 }
 
 // --- Recursion and calls ---
@@ -405,7 +410,7 @@ void TVantoriqueTree::ExplainCall(Token T) {
     notes += text;
   };
   auto groupNote = [&] {
-    if (Has(T, 6, 125) && ParseTree->HasGroups())
+    if (Has(T, faCallUnsetsCaptures) && ParseTree->HasGroups())
       addNote(msg::kCallIsolatesCaptures);
     else if (restoring && ParseTree->HasGroups())
       addNote(msg::kCallRestoresCaptures);

@@ -141,7 +141,7 @@ void TVantoriqueTree::AppendWordNote(Token T, int UnicodeBit, int LettersBit, in
 }
 
 void TVantoriqueTree::AppendCodePageNote(Token T, int Bit) {
-  if (Has(T, 4, 34)) return;
+  if (Has(T, faUpperShorthandInverts)) return;
   Append(std::u16string(u" (") + (Has(T, 4, Bit) ? msg::kCodePageNotNegated : msg::kCodePageNoneBeyond) + u")");
 }
 
@@ -178,7 +178,7 @@ void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bo
   const bool upper = name == u"upper";
   bool bothCases = false;
   if ((upper || name == u"lower") && ParseTree->CaseInsensitiveAt(T) != 0) {
-    if (Has(T, 4, 108)) {
+    if (Has(T, faPosixCaseClassAlnum)) {
       n->Text = Format(msg::kPosixClass, {u"alnum"}) + u" " + Format(msg::kPosixCaseInsensitiveNote, {name});
       name = u"alnum";
     } else {
@@ -205,26 +205,26 @@ void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bo
     AppendDigitNote(T, group + 1, 99, 100);
   } else if (name == u"word" || name == u"w") {
     AppendWordNote(T, group + 1, 101, 102, 104, 103, 106, 105, 107, group);
-  } else if (name == u"space" || name == u"s" || (name == u"blank" && Has(T, 4, 92))) {
+  } else if (name == u"space" || name == u"s" || (name == u"blank" && Has(T, faPosixBlankIsSpace))) {
     AppendWhitespaceNote(T, group + 1, group, 87, 88, 89, 90);
   } else if (name == u"xdigit") {
     Append(msg::kHexDigitsNote);
   } else if (name == u"alnum" || name == u"alpha") {
     if (U) {
       std::u16string s = std::u16string(u"(") + msg::kUnicode + u"; ";
-      s += Has(T, 4, 94) ? msg::kWordAnyLetter : msg::kPosixUpperOrLowerLetters;
-      if (Has(T, 4, 96)) s += std::u16string(u", ") + msg::kWordAnyMark;
+      s += Has(T, faPosixAlphaModifierLetters) ? msg::kWordAnyLetter : msg::kPosixUpperOrLowerLetters;
+      if (Has(T, faPosixAlphaMarks)) s += std::u16string(u", ") + msg::kWordAnyMark;
       if (name == u"alnum") {
-        if (!Has(T, 4, 97) && !Has(T, 4, 98)) {
+        if (!Has(T, faPosixAlphaLetterNumbers) && !Has(T, faPosixAlnumOtherNumbers)) {
           s += std::u16string(u", ") + msg::kWordAnyNumber;
         } else {
           s += std::u16string(u", ") + msg::kWordDigits;
-          if (Has(T, 4, 97))
+          if (Has(T, faPosixAlphaLetterNumbers))
             s += std::u16string(u", ") + msg::kWordLetterNumbers;
           else
             s += std::u16string(u", ") + msg::kPosixOtherNumbers;
         }
-      } else if (Has(T, 4, 97)) {
+      } else if (Has(T, faPosixAlphaLetterNumbers)) {
         s += std::u16string(u", ") + msg::kWordLetterNumbers;
       }
       Append(s + u")");
@@ -234,10 +234,10 @@ void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bo
       Append(C ? msg::kPosixCasedCodePage : msg::kPosixCasedAscii);
     }
   } else if (name == u"blank") {
-    if (Has(T, 4, 91))
+    if (Has(T, faPosixBlankKeepsPlain))
       Append(msg::kPosixBlankAscii);
     else if (U)
-      Append(Has(T, 4, 90) ? msg::kPosixBlankUnicodeZeroWidth : msg::kPosixBlankUnicode);
+      Append(Has(T, faPosixZeroWidthSpace) ? msg::kPosixBlankUnicodeZeroWidth : msg::kPosixBlankUnicode);
     else
       Append(C ? msg::kPosixBlankCodePage : msg::kPosixBlankAscii);
   } else if (name == u"graph") {
@@ -245,13 +245,13 @@ void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bo
            u")");
   } else if (name == u"print") {
     std::u16string s = u"(";
-    if (U && Has(T, 4, 83)) {
+    if (U && Has(T, faPosixPrintVariant)) {
       s += msg::kPosixGraphUnicode;
-      if (Has(T, 4, 86))
+      if (Has(T, faPosixPrintLineSeparators))
         s += std::u16string(u", ") + msg::kPosixPrintUnicodeSeparators;
-      else if (Has(T, 4, 85))
+      else if (Has(T, faPosixPrintSpaceSeparators))
         s += std::u16string(u", ") + msg::kPosixPrintUnicodeSpaces;
-      if (Has(T, 4, 84)) s += std::u16string(u", ") + msg::kWordAnyMark;
+      if (Has(T, faPosixPrintMarks)) s += std::u16string(u", ") + msg::kWordAnyMark;
     } else if (C) {
       s += msg::kPosixGraphCodePage;
     } else {
@@ -263,24 +263,24 @@ void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bo
       s += u", " + Joined({msg::kLineFeed, msg::kFormFeed, msg::kVerticalTab, msg::kCarriageReturn});
     Append(s + u")");
   } else if (name == u"cntrl") {
-    if (Has(T, 4, 93))
+    if (Has(T, faPosixCntrlAscii))
       Append(offset(2) ? msg::kPosixCntrlAsciiIso : msg::kPosixCntrlAscii);
     else
       Append(msg::kPosixCntrlIso);
   } else if (name == u"punct") {
-    if (U && Has(T, 4, 80))
-      Append(Has(T, 4, 82)   ? msg::kPosixPunctUnicodeSymbols
-             : Has(T, 4, 81) ? msg::kPosixPunctUnicodeCodePageSymbols
-             : offset(3)     ? msg::kPosixPunctUnicodeAsciiSymbols
-                             : msg::kPosixPunctUnicode);
+    if (U && Has(T, faPosixPunctVariant))
+      Append(Has(T, faPosixPunctUnicodeSymbols) ? msg::kPosixPunctUnicodeSymbols
+             : Has(T, faPosixPunctSymbols)      ? msg::kPosixPunctUnicodeCodePageSymbols
+             : offset(3)                        ? msg::kPosixPunctUnicodeAsciiSymbols
+                                                : msg::kPosixPunctUnicode);
     else if (C)
-      Append(Has(T, 4, 81) ? msg::kPosixPunctCodePageSymbols
-             : offset(3)   ? msg::kPosixPunctCodePageAsciiSymbols
-                           : msg::kPosixPunctCodePage);
+      Append(Has(T, faPosixPunctSymbols) ? msg::kPosixPunctCodePageSymbols
+             : offset(3)                 ? msg::kPosixPunctCodePageAsciiSymbols
+                                         : msg::kPosixPunctCodePage);
     else
       Append(offset(3) ? msg::kPosixPunctAsciiSymbols : msg::kPosixPunctAscii);
   } else {
-    Append(Has(T, 4, 79) ? msg::kPosixWholeCodePage : msg::kPosixAscii7);
+    Append(Has(T, faPosixWholeCodePage) ? msg::kPosixWholeCodePage : msg::kPosixAscii7);
   }
 }
 

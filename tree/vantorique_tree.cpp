@@ -65,7 +65,7 @@ void TVantoriqueTree::Build(const TRegexTreeFlavored* ARegex, TRegexPurpose Purp
         AddSameFlavorNodes(msg::kSameFlavorText1, msg::kSameFlavorText2);
       std::u16string name;
       const TRegexFlavor flavor = regex.FlavorNameAt(nullptr, name);
-      const bool anchored = RegexFlavorHas(flavor, 0, 38);
+      const bool anchored = RegexFlavorHas(flavor, faMatchWholeSubject);
       if (Detailed && anchored) {
         TVantoriqueTreeNode* n = AddNode();
         n->ImageIndex = 65;
@@ -83,9 +83,11 @@ void TVantoriqueTree::Build(const TRegexTreeFlavored* ARegex, TRegexPurpose Purp
           // The notice is a top-level node after everything else.
           while (Current && Current->Parent) Current = Current->Parent;
           AddAsChild = false;
-          AddZeroLengthNotice(regex.Options && regex.Options->SkipZeroLength, RegexFlavorHas(flavor, 1, 16),
-                              RegexFlavorHas(flavor, 1, 19), RegexFlavorHas(flavor, 1, 17),
-                              RegexFlavorHas(flavor, 1, 20), RegexFlavorHas(flavor, 1, 18), ParsedEnd(), name);
+          AddZeroLengthNotice(
+              regex.Options && regex.Options->SkipZeroLength, RegexFlavorHas(flavor, faAllowEmptyAfterMatch),
+              RegexFlavorHas(flavor, faAdvanceAfterEmpty), RegexFlavorHas(flavor, faNoEmptyAfterMatchAtEnd),
+              RegexFlavorHas(flavor, faNoEmptyAtEndAfterEmpty), RegexFlavorHas(flavor, faCheckEmptyMatch), ParsedEnd(),
+              name);
         }
       }
     }
@@ -195,10 +197,10 @@ void TVantoriqueTree::ExplainAlternative(Token T, bool IsFirst) {
       // search starts at its first token.
       Token after = IsFirst ? T : T->NextSignificant();
       while (after && !after->IsAlternationOperator()) after = after->NextSignificant();
-      const char16_t* note = Has(T, 1, 15) ? msg::kAlternativesLongest
-                             : after       ? msg::kAlternativeTryNext
-                             : parent      ? msg::kAlternativeGroupFails
-                                           : msg::kAlternativeMatchFails;
+      const char16_t* note = Has(T, faLeftmostLongest) ? msg::kAlternativesLongest
+                             : after                   ? msg::kAlternativeTryNext
+                             : parent                  ? msg::kAlternativeGroupFails
+                                                       : msg::kAlternativeMatchFails;
       Append(u" ");
       Append(note);
     }
@@ -215,15 +217,15 @@ void TVantoriqueTree::ExplainAlternative(Token T, bool IsFirst) {
         notice->Text = msg::kEmptyBranchZeroLength;
       } else {
         notice->Text = msg::kEmptyAlternativeOptional;
-        if (!Has(T, 1, 15)) notice->Text += std::u16string(u" ") + msg::kEmptyAlternativeBacktrack;
+        if (!Has(T, faLeftmostLongest)) notice->Text += std::u16string(u" ") + msg::kEmptyAlternativeBacktrack;
       }
       notice->SetRange(pos, pos, altTopic, token);
-    } else if (Has(T, 1, 15)) {
+    } else if (Has(T, faLeftmostLongest)) {
       TVantoriqueTreeNode* notice = AddNode();
       notice->ImageIndex = 69;
       notice->Text = msg::kEmptyAlternativeAllowed;
       notice->SetRange(pos, pos, u"alternation.html", token);
-    } else if (!Helpful && !Has(T, 1, 10)) {
+    } else if (!Helpful && !Has(T, faLineBreakAfterParenError)) {
       TVantoriqueTreeNode* notice = AddNode();
       notice->ImageIndex = 79;
       notice->ContextCode = 3;
@@ -303,7 +305,7 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
     n->Text += u", ";
     if (suffix && suffix->Aspect.Index == 14) {
       n->Text += msg::kPossessive;
-      if (Detailed && !Has(q, 3, 15) && repeated) {
+      if (Detailed && !Has(q, faPossessiveCompactsStack) && repeated) {
         if (AspectIn(repeated->Aspect, kCapturingGroupIndexes))
           n->Text += std::u16string(u"; ") + msg::kPossessiveKeepsCapture;
         else if (AspectIn(repeated->Aspect, kGroupIndexes) && repeated->ContainsCapturingGroup())
@@ -314,7 +316,7 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
       const bool greedy = lazySuffix == Regex().UngreedyAt(q);
       if (!greedy)
         n->Text += msg::kLazy;
-      else if (Has(q, 1, 15) && (Regex().HasAlternation() || Regex().HasMultipleQuantifiers()))
+      else if (Has(q, faLeftmostLongest) && (Regex().HasAlternation() || Regex().HasMultipleQuantifiers()))
         n->Text += msg::kGreedyLongest;
       else
         n->Text += msg::kGreedy;
@@ -338,7 +340,7 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
         h->ImageIndex = 79;
         h->ContextCode = 5;
         h->SetRange(q->StartPos, q->EndPos, u"captureall.html", q);
-        if (Has(q, 6, 31)) {
+        if (Has(q, faNonCapturingGroup)) {
           h = AddNode();
           h->Text = msg::kRepeatedCaptureNonCapturingHint;
           h->ImageIndex = 79;
@@ -383,24 +385,24 @@ void TVantoriqueTree::AppendAnchorLineBreaks(Token T) {
     case romlbCRLF: s += msg::kAnchorBreaksCRLF; break;
     case romlbUnicode: s += msg::kAnchorBreaksUnicode; break;
     case romlbDefault: {
-      const bool crlf = Has(T, 5, 14);
+      const bool crlf = Has(T, faAnchorCRLF);
       int others = 0;
       for (int bit = 15; bit <= 19; ++bit) others += Has(T, 5, bit) ? 1 : 0;
       if (crlf && others == 5) {
         s += msg::kAnchorBreaksUnicode;
-      } else if (crlf && others == 1 && Has(T, 5, 15)) {
+      } else if (crlf && others == 1 && Has(T, faAnchorCR)) {
         s += msg::kAnchorBreaksCRLF;
       } else {
         if (crlf) {
           s += std::u16string(u"(") + msg::kCRLFPair;
         } else {
           s += std::u16string(u"(") + msg::kLineFeed;
-          if (Has(T, 5, 15)) s += std::u16string(u", ") + msg::kCarriageReturn;
+          if (Has(T, faAnchorCR)) s += std::u16string(u", ") + msg::kCarriageReturn;
         }
-        if (Has(T, 5, 16)) s += std::u16string(u", ") + msg::kFormFeed;
-        if (Has(T, 5, 17)) s += std::u16string(u", ") + msg::kVerticalTab;
-        if (Has(T, 5, 18)) s += std::u16string(u", ") + msg::kNextLine;
-        if (Has(T, 5, 19)) s += std::u16string(u", ") + msg::kLineSeparator + u", " + msg::kParagraphSeparator;
+        if (Has(T, faAnchorFF)) s += std::u16string(u", ") + msg::kFormFeed;
+        if (Has(T, faAnchorVT)) s += std::u16string(u", ") + msg::kVerticalTab;
+        if (Has(T, faAnchorNEL)) s += std::u16string(u", ") + msg::kNextLine;
+        if (Has(T, faAnchorLSPS)) s += std::u16string(u", ") + msg::kLineSeparator + u", " + msg::kParagraphSeparator;
         s += u")";
       }
       break;

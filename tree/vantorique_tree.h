@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_tree_flavored.h"
 #include "pattern/regex_purposes.h"
 #include "tree/tree_node.h"
@@ -39,6 +40,7 @@ class TVantoriqueTree : public TVantoriqueTreeBase {
   const TRegexTreeFlavored& Regex() const { return *static_cast<const TRegexTreeFlavored*>(ParseTree); }
   // Whether the flavor in effect at the token has aspect {Kind, Index}.
   bool Has(Token T, int Kind, int Index) const;
+  bool Has(Token T, TRegexAspect Aspect) const { return Has(T, Aspect.Kind, Aspect.Index); }
   std::u16string FlavorNameAt(Token T) const;
   void Append(const std::u16string& Text);
 

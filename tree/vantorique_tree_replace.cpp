@@ -50,7 +50,7 @@ void TVantoriqueTreeReplace::Build(const TRegexTreeFlavored* Regex, const TRegex
           // The notice stands at the top level after everything else.
           while (Current && Current->Parent) Current = Current->Parent;
           AddAsChild = false;
-          if (ReplaceFlavorHas(replace, 4)) {
+          if (ReplaceFlavorHas(replace, faReplaceNoZeroLength)) {
             TVantoriqueTreeNode* n = AddNodeAtEnd();
             n->ImageIndex = 79;
             n->ContextCode = 9;
@@ -63,11 +63,13 @@ void TVantoriqueTreeReplace::Build(const TRegexTreeFlavored* Regex, const TRegex
             n->HelpTopic = u"zerolength.html";
             n->Text = Format(msg::kReplaceZeroLengthError, {Replacement->FlavorName});
             EndChildren();
-          } else if (!RegexFlavorHas(flavor, 0, 38)) {
+          } else if (!RegexFlavorHas(flavor, faMatchWholeSubject)) {
             AddZeroLengthNotice(Replacement->Options && Replacement->Options->SkipZeroLength,
-                                ReplaceFlavorHas(replace, 6), RegexFlavorHas(flavor, 1, 19),
-                                ReplaceFlavorHas(replace, 7), ReplaceFlavorHas(replace, 5),
-                                RegexFlavorHas(flavor, 1, 18), ParsedEnd(), Replacement->FlavorName);
+                                ReplaceFlavorHas(replace, faReplaceAllowEmptyAfterMatch),
+                                RegexFlavorHas(flavor, faAdvanceAfterEmpty),
+                                ReplaceFlavorHas(replace, faReplaceNoEmptyAfterMatchAtEnd),
+                                ReplaceFlavorHas(replace, faReplaceNoEmptyAtEndAfterEmpty),
+                                RegexFlavorHas(flavor, faCheckEmptyMatch), ParsedEnd(), Replacement->FlavorName);
           }
         }
       }

@@ -50,8 +50,9 @@ TEST(LiteralEscaping, ReplaceEscapesByFlavor) {
   EXPECT_EQ(EscapeReplaceLiteral(u"$1$1$1", TRegexReplaceFlavor(dollars), false, unescapable, 1, 4), u"$$1$$1$1");
   // A backslash in string syntax without "\\" is written as its hex escape.
   const int hexOnly = FirstReplaceFlavor({109, 107}, {16});
-  if (hexOnly >= 0)
+  if (hexOnly >= 0) {
     EXPECT_EQ(EscapeReplaceLiteral(u"C:\\temp", TRegexReplaceFlavor(hexOnly), true, unescapable), u"C:\\x5Ctemp");
+  }
 }
 
 TEST(LiteralEscaping, RegexEscapesByFlavor) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "flavor_data.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavored_compile_test_util.h"
 #include "flavored_parser_test_util.h"
 
@@ -104,6 +105,32 @@ TEST(RegexCompilerFlavored, WholeSubjectAndLookbehindAlternatives) {
       // A lookbehind at the subject start has nothing to step back over.
       {pcre, u"(?<=a)b", u"b", -1, -1},
   });
+}
+
+// One matcher for every search, as a search window keeps it: the longest
+// match that a leftmost-longest flavor kept (one that ends before the end of
+// the subject) must not reach the next pattern, where an empty regex matches
+// the empty string at the start.
+TEST(RegexCompilerFlavored, AnEmptyRegexAfterALongestMatch) {
+  const int egrep = rfStdReEGrepWideCBXE3;
+  ASSERT_TRUE(RegexFlavorHas(egrep, faLeftmostLongest));
+  TRegexCompilerFlavored compiler(false);
+  TPatternMatcher matcher;
+  auto search = [&](int flavor, const std::u16string& regex, const std::u16string& subject) {
+    compiler.Flavor = TRegexFlavor(flavor);
+    matcher.Pattern = compiler.CompileWithOptions(regex, PlainOptions());
+    EXPECT_NE(matcher.Pattern, nullptr) << U8(regex);
+    TKVEditorDataUnicodeString data(subject);
+    std::pair<int32_t, int32_t> span{-2, -2};
+    if (matcher.Pattern && matcher.FindInData(&data)) span = {matcher.MatchStart.Offset, matcher.MatchEnd.Offset};
+    matcher.Clear();
+    matcher.Pattern.reset();
+    return span;
+  };
+  for (int flavor : {egrep, F(u"pcre"), 4}) {
+    EXPECT_EQ(search(egrep, u"a+|ab", u"abc"), std::make_pair(0, 4));
+    EXPECT_EQ(search(flavor, u"", u"xy"), std::make_pair(0, 0)) << flavor;
+  }
 }
 
 // An inline "x" makes the whitespace after it insignificant up to the end of

@@ -19,8 +19,6 @@ namespace {
 
 using testing::FirstReplaceFlavor;
 
-std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
-
 struct Replaced {
   bool Compiled = false;
   std::u16string Text;
