@@ -3,15 +3,13 @@
 // finding every match of the same combined alternation of the main
 // scheme's elements in the same text. The colourer does more (subschemes,
 // runs, actions), so the ratio is an upper bound of what matching costs it.
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
 
+#include "bench/matcher_cases.h"
 #include "buffer/unicode_string_data.h"
 #include "platform/utf.h"
 #include "syntax/cscs_parser.h"
@@ -44,24 +42,7 @@ const char16_t kAlternation[] =
     u"\\#include[ \\t]*<[^>\\r\\n]*>|(\\()|(\\))|(\\{)|(\\})|https?://[A-Za-z0-9./_-]+";
 
 int64_t CountPcre(const std::u16string& text) {
-  int err = 0;
-  PCRE2_SIZE errOffset = 0;
-  const std::u16string p = kAlternation;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), 0, &err, &errOffset, nullptr);
-  if (!code) return -1;
-  pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
-  auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-  PCRE2_SIZE at = 0;
-  int64_t n = 0;
-  while (at <= text.size()) {
-    if (pcre2_match(code, subject, text.size(), at, 0, md, nullptr) < 0) break;
-    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-    ++n;
-    at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
-  }
-  pcre2_match_data_free(md);
-  pcre2_code_free(code);
-  return n;
+  return bench::CountPcre(bench::Case{"SchemeAlternation", kAlternation, false}, text);
 }
 
 int32_t ColourOurs(TCSCSParser& parser, TKVEditorDataUnicodeString& text) {
@@ -76,11 +57,7 @@ int32_t ColourOurs(TCSCSParser& parser, TKVEditorDataUnicodeString& text) {
   return data->RunCount();
 }
 
-double Seconds(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::Seconds;
 
 void BM_CustomSchemeColouring(benchmark::State& state) {
   TCSCSParser parser;

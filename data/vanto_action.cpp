@@ -11,6 +11,7 @@
 #include "flavors/regex_compiler_flavored.h"
 #include "flavors/replace_compiler_flavored.h"
 #include "pattern/split_flavors.h"
+#include "pattern/split_flavors.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
 #include "text/case_conversion.h"
@@ -48,17 +49,6 @@ constexpr int kLineBreakChoiceFirst = 13, kLineBreakChoiceLast = 17;
 // Replacement flavor (aspect kind 9): the replacement may use string syntax.
 constexpr int kReplaceStringSyntax = 104;
 
-// Split flavor switches used here, by bit number.
-enum : unsigned {
-  sfNoLimit = 0,
-  sfZeroUnbounded = 4,
-  sfMinusOneUnbounded = 6,
-  sfEmptyStrings = 11,
-  sfEmptyCallerChooses = 12,
-  sfGroups = 25,
-  sfLastGroupOnly = 26,
-  sfGroupsCallerChooses = 27,
-};
 constexpr uint64_t Bit(unsigned n) { return uint64_t{1} << n; }
 constexpr uint64_t kPositiveLimitKinds = 0xE;   // bits 1-3: some positive limit is taken
 constexpr uint64_t kZeroLimitKinds = 0x3E;      // bits 1-5: a zero limit means something

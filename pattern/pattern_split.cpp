@@ -12,40 +12,6 @@ namespace {
 // of the most negative limit and "limit - 1" never overflow.
 constexpr int64_t kUnbounded = 2147483647;
 
-// Split flavor switches by bit number.
-enum : unsigned {
-  sfNoLimit = 0,
-  sfMaxPieces = 1,
-  sfMaxSplits = 2,
-  sfMaxPiecesDropRest = 3,
-  sfZeroUnbounded = 4,
-  sfMinusOneUnbounded = 6,
-  sfNegativeUnbounded = 7,
-  sfNegativeAbsolute = 8,
-  sfMinusOneAllowed = 9,
-  sfEmptyPieceFirst = 10,
-  sfEmptyStrings = 11,
-  sfEmptyCallerChooses = 12,
-  sfKeepTrailingPiece = 13,  // + limit kind
-  sfZeroLengthStops = 17,
-  sfZeroLengthAtStart = 18,
-  sfZeroLengthSplits = 19,
-  sfAllowEmptyAfterMatch = 20,
-  sfZeroLengthAtEnd = 21,  // + limit kind
-  sfGroups = 25,
-  sfLastGroupOnly = 26,
-  sfGroupsCallerChooses = 27,
-  sfLimitCountsAll = 28,
-  sfLimitCountsAllEach = 29,
-  sfEmptyGroupFirst = 30,
-  sfEmptyGroups = 31,
-  sfKeepTrailingEmptyGroups = 32,  // + limit kind
-  sfStopAtUnsetGroup = 36,
-  sfUnsetGroupFirst = 37,
-  sfUnsetGroups = 38,
-  sfKeepTrailingUnsetGroups = 39,  // + limit kind
-};
-
 // What a split limit asks for. Kind selects the switches that come one per
 // kind of limit (0 none, 1 positive, 2 zero, 3 negative); Allowance is the
 // number of items allowed, unbounded when the limit sets none.

@@ -28,6 +28,40 @@ inline bool IsValidSplitFlavor(int value) { return value >= 0 && value < kRegexS
 // The flags of a split flavor; the empty set for a value outside the table.
 TSplitFlavorFlags SplitFlavorFlags(int flavor);
 
+// The switches of a split flavor, by bit number.
+enum TSplitFlavorSwitch : unsigned {
+  sfNoLimit = 0,
+  sfMaxPieces = 1,
+  sfMaxSplits = 2,
+  sfMaxPiecesDropRest = 3,
+  sfZeroUnbounded = 4,
+  sfMinusOneUnbounded = 6,
+  sfNegativeUnbounded = 7,
+  sfNegativeAbsolute = 8,
+  sfMinusOneAllowed = 9,
+  sfEmptyPieceFirst = 10,
+  sfEmptyStrings = 11,
+  sfEmptyCallerChooses = 12,
+  sfKeepTrailingPiece = 13,  // + limit kind
+  sfZeroLengthStops = 17,
+  sfZeroLengthAtStart = 18,
+  sfZeroLengthSplits = 19,
+  sfAllowEmptyAfterMatch = 20,
+  sfZeroLengthAtEnd = 21,  // + limit kind
+  sfGroups = 25,
+  sfLastGroupOnly = 26,
+  sfGroupsCallerChooses = 27,
+  sfLimitCountsAll = 28,
+  sfLimitCountsAllEach = 29,
+  sfEmptyGroupFirst = 30,
+  sfEmptyGroups = 31,
+  sfKeepTrailingEmptyGroups = 32,  // + limit kind
+  sfStopAtUnsetGroup = 36,
+  sfUnsetGroupFirst = 37,
+  sfUnsetGroups = 38,
+  sfKeepTrailingUnsetGroups = 39,  // + limit kind
+};
+
 // True when bit `bit` is set in `flags`; false for bits beyond 63.
 inline bool SplitFlagSet(TSplitFlavorFlags flags, unsigned bit) {
   return bit < 64 && ((flags >> bit) & 1u) != 0;

@@ -4,21 +4,6 @@ namespace vtq {
 
 namespace {
 
-// Kind of the one-unit break `c`, or lbImplicit when it is none. CR reports
-// lbCR; the caller looks for the LF of a CR LF.
-TKVEditorLineBreakStyle SingleBreakKind(char16_t c) {
-  switch (c) {
-    case u'\n': return lbLF;
-    case u'\v': return lbVT;
-    case u'\f': return lbFF;
-    case u'\r': return lbCR;
-    case u'\u0085': return lbNL;
-    case u'\u2028': return lbLS;
-    case u'\u2029': return lbPS;
-    default: return lbImplicit;
-  }
-}
-
 // The common scan: from `position` up to `end` (1-based, inclusive), stopping
 // at VT only when `stopAtVT`.
 TKVEditorLineBreakStyle Scan(std::u16string_view s, int32_t& position, int32_t end, bool stopAtVT) {

@@ -30,6 +30,20 @@ std::u16string_view LineBreakString(TKVEditorLineBreakStyle style);
 
 // True for LF, VT, FF, CR, U+0085, U+2028 and U+2029.
 bool IsLineBreakChar(char16_t c);
+// Kind of the one-unit break `c`, or lbImplicit when it is none. CR reports
+// lbCR; the caller looks for the LF of a CR LF.
+inline TKVEditorLineBreakStyle SingleBreakKind(char16_t c) {
+  switch (c) {
+    case u'\n': return lbLF;
+    case u'\v': return lbVT;
+    case u'\f': return lbFF;
+    case u'\r': return lbCR;
+    case u'\u0085': return lbNL;
+    case u'\u2028': return lbLS;
+    case u'\u2029': return lbPS;
+    default: return lbImplicit;
+  }
+}
 bool ContainsLineBreak(std::u16string_view s);
 
 // Moves `position` to the next line break at or after it and reports its kind.

@@ -526,6 +526,16 @@ void TKVLinearUndoEditor::StartPending(std::unique_ptr<TKVEditorUndoTask> Item) 
                                                               SelectionAlternateOrNil());
 }
 
+void TKVLinearUndoEditor::KeepRemovedData(std::unique_ptr<TKVEditorData>& Removed, TKVEditorData*& Kept,
+                                          std::unique_ptr<TKVEditorData>& Owned) const {
+  Owned.reset();
+  Kept = nullptr;
+  if (!Removed) return;
+  if (RecordingEdit()) Owned = Removed->CopyRange(0, Removed->Size);
+  else Owned = std::move(Removed);
+  Kept = Owned.get();
+}
+
 TKVEditorUndoEdit* TKVLinearUndoEditor::RecordingEdit() const {
   auto* e = dynamic_cast<TKVEditorUndoEdit*>(PendingEdit.get());
   return e && !e->Overflowed ? e : nullptr;

@@ -333,6 +333,12 @@ class TKVLinearUndoEditor : public TKVLinearEditor {
 
   // The pending edit item that keeps changes (not overflowed), or nullptr.
   TKVEditorUndoEdit* RecordingEdit() const;
+  // Takes over the data a change removed, for an editor that asked to keep
+  // it: Kept then points at it and Owned holds it. The undo item that records
+  // the change may free its data whenever it outgrows the undo memory, so
+  // while one records the editor keeps a copy of its own.
+  void KeepRemovedData(std::unique_ptr<TKVEditorData>& Removed, TKVEditorData*& Kept,
+                       std::unique_ptr<TKVEditorData>& Owned) const;
   // The alternate caret and selection, nullptr without an alternate view.
   const TCaretPos* CaretAlternateOrNil();
   const TSelectionRange* SelectionAlternateOrNil();

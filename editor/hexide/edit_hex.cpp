@@ -963,14 +963,7 @@ void TKVEditorHex::LayoutAlternateView() {
 void TKVEditorHex::TakeOverRemoved(std::unique_ptr<TKVEditorData>& Removed) {
   if (!KeepDeletedData) return;
   KeepDeletedData = false;
-  KeptDataOwned.reset();
-  KeptData = nullptr;
-  if (!Removed) return;
-  // The undo item may drop its texts when it outgrows the undo memory, so
-  // the editor keeps a copy of its own while one records.
-  if (RecordingEdit()) KeptDataOwned = Removed->CopyRange(0, Removed->Size);
-  else KeptDataOwned = std::move(Removed);
-  KeptData = KeptDataOwned.get();
+  KeepRemovedData(Removed, KeptData, KeptDataOwned);
 }
 
 void TKVEditorHex::MoveKeptOffsets(const std::function<int32_t(int32_t)>& Move) {

@@ -1035,14 +1035,7 @@ void TKVEditorText::RecordSyncChange(int32_t Offset, int32_t RemovedLength, int3
 void TKVEditorText::TakeOverRemoved(std::unique_ptr<TKVEditorData>& Removed) {
   if (!KeepDeletedData) return;
   KeepDeletedData = false;
-  KeptDataOwned.reset();
-  KeptData = nullptr;
-  if (!Removed) return;
-  // The undo item that records the change may free its text whenever it
-  // outgrows the undo memory, so the editor keeps a copy of its own then.
-  if (RecordingEdit()) KeptDataOwned = Removed->CopyRange(0, Removed->Size);
-  else KeptDataOwned = std::move(Removed);
-  KeptData = KeptDataOwned.get();
+  KeepRemovedData(Removed, KeptData, KeptDataOwned);
 }
 
 TKVEditorText::TChangeLines TKVEditorText::RememberChangeLines(int32_t Offset, bool ExtendOverContinuations) {

@@ -11,23 +11,11 @@
 #include "buffer/char_stepping.h"
 #include "buffer/contiguous_store.h"
 #include "text/codepages.h"
+#include "text/line_breaks.h"
 
 namespace vtq {
 
 namespace {
-
-TKVEditorLineBreakStyle BreakOf(char16_t c) {
-  switch (c) {
-    case u'\n': return lbLF;
-    case u'\v': return lbVT;
-    case u'\f': return lbFF;
-    case u'\r': return lbCR;
-    case u'\u0085': return lbNL;
-    case u'\u2028': return lbLS;
-    case u'\u2029': return lbPS;
-    default: return lbImplicit;
-  }
-}
 
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
@@ -102,7 +90,7 @@ int32_t NextUtf16Candidate(const uint8_t* P, int32_t From, int32_t Count, bool B
   }
 #endif
   for (; i + 2 <= Count; i += 2)
-    if (BreakOf(Unit16(P + i, BigEndian)) != lbImplicit) return i;
+    if (SingleBreakKind(Unit16(P + i, BigEndian)) != lbImplicit) return i;
   return Count;
 }
 
@@ -120,7 +108,7 @@ TParagraphScanner::TParagraphScanner(TKVEditorData& Data) : data_(Data) {
       const TSingleByteCodePage& page = SingleByteCodePage(Data.Encoding);
       bytesVectorised_ = true;
       for (int b = 0; b < 256; ++b) {
-        byteBreaks_[b] = BreakOf(page.Table[b & page.Mask]);
+        byteBreaks_[b] = SingleBreakKind(page.Table[b & page.Mask]);
         if (byteBreaks_[b] != lbImplicit && !(b >= 0x0A && b <= 0x0D) && b != 0x85) bytesVectorised_ = false;
       }
       break;
@@ -172,7 +160,7 @@ int32_t TParagraphScanner::ScanByChars(int32_t From, int32_t To, TKVEditorLineBr
   PosKVEdit p = data_.PosAt(From);
   while (p.Offset < To && added < MaxEntries && p.Offset < soft) {
     const int32_t before = p.Offset;
-    TKVEditorLineBreakStyle style = BreakOf(data_.NextChar(p));
+    TKVEditorLineBreakStyle style = SingleBreakKind(data_.NextChar(p));
     if (p.Offset <= before) break;
     if (style == lbCR && p.Offset < data_.Size) {
       PosKVEdit q = p;
@@ -270,7 +258,7 @@ int32_t TParagraphScanner::Scan(int32_t From, int32_t To, TKVEditorLineBreakArra
             const int32_t o = At + i;
             if (o + 2 <= size) {
               const uint8_t pair[2] = {Bytes[i], byteAt(o + 1)};
-              const TKVEditorLineBreakStyle style = BreakOf(Unit16(pair, bigEndian));
+              const TKVEditorLineBreakStyle style = SingleBreakKind(Unit16(pair, bigEndian));
               if (style != lbImplicit) {
                 if (style == lbCR && o + 4 <= size) {
                   const uint8_t lf[2] = {byteAt(o + 2), byteAt(o + 3)};
@@ -287,7 +275,7 @@ int32_t TParagraphScanner::Scan(int32_t From, int32_t To, TKVEditorLineBreakArra
             break;
           }
           const int32_t o = At + i;
-          TKVEditorLineBreakStyle style = BreakOf(Unit16(Bytes + i, bigEndian));
+          TKVEditorLineBreakStyle style = SingleBreakKind(Unit16(Bytes + i, bigEndian));
           int32_t after = o + 2;
           if (style == lbCR && o + 4 <= size) {
             const uint8_t lf[2] = {byteAt(o + 2), byteAt(o + 3)};
