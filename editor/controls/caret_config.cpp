@@ -8,13 +8,6 @@ namespace vtq {
 namespace {
 #include "editor/controls/controls_tables.inc"
 
-std::u16string Concat(std::u16string_view A, std::u16string_view B, int32_t N) {
-  std::u16string s(A);
-  s += B;
-  for (char c : std::to_string(N)) s += static_cast<char16_t>(c);
-  return s;
-}
-
 TColor ReadColor(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Key, TColor Default) {
   return static_cast<TColor>(Ini.ReadInteger(Section, Key, static_cast<int32_t>(Default)));
 }
@@ -64,9 +57,9 @@ void TCaretConfigList::LoadFromIni(const TMemIniFile& Ini, std::u16string_view S
   if (count <= 0) return;
   Clear();
   for (int32_t i = 0; i < count; ++i) {
-    const std::u16string section = Concat(Prefix, u"Caret", i);
+    const std::u16string section = NumberedName(std::u16string(Prefix) + u"Caret", i);
     std::u16string name = Ini.ReadString(section, u"Name", u"");
-    if (name.empty()) name = Concat(msg::kCaretUnnamed, u"", i + 1);
+    if (name.empty()) name = NumberedName(msg::kCaretUnnamed, i + 1);
     Add(std::move(name), TCaretConfig::CreateFromIni(Ini, section));
   }
 }
@@ -74,7 +67,7 @@ void TCaretConfigList::LoadFromIni(const TMemIniFile& Ini, std::u16string_view S
 void TCaretConfigList::SaveToIni(TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix) const {
   Ini.WriteInteger(Section, std::u16string(Prefix) + u"CaretCount", Count());
   for (int32_t i = 0; i < Count(); ++i) {
-    const std::u16string section = Concat(Prefix, u"Caret", i);
+    const std::u16string section = NumberedName(std::u16string(Prefix) + u"Caret", i);
     Ini.WriteString(section, u"Name", Names(i));
     GetCarets(i)->SaveToIni(Ini, section);
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,13 @@
 #include "text/messages.h"
 
 namespace vtq {
+
+// A name followed by a number in decimal: "Caret" 3 gives "Caret3".
+inline std::u16string NumberedName(std::u16string_view Name, int32_t Number) {
+  std::u16string s(Name);
+  for (char c : std::to_string(Number)) s += static_cast<char16_t>(c);
+  return s;
+}
 
 template <class T>
 class TNamedConfigList : public TObject {

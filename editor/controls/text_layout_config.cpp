@@ -11,12 +11,6 @@ namespace {
 // The Japanese interface font of the built-in fallback lists.
 constexpr char16_t kJapaneseFont[] = u"Meiryo UI";
 
-std::u16string Numbered(std::u16string_view A, std::u16string_view B, int32_t N) {
-  std::u16string s(A);
-  s += B;
-  for (char c : std::to_string(N)) s += static_cast<char16_t>(c);
-  return s;
-}
 }  // namespace
 
 TTextLayoutConfig::TTextLayoutConfig(const TTextLayoutConfig& Other)
@@ -58,7 +52,7 @@ std::unique_ptr<TTextLayoutConfig> TTextLayoutConfig::CreateFromIni(const TMemIn
   if (fallbacks > 0) {
     c->FallbackFonts = std::make_unique<TFontNameList>();
     for (int32_t i = 0; i < fallbacks; ++i) {
-      std::u16string name = Ini.ReadString(Section, Numbered(u"Fallback", u"", i), u"");
+      std::u16string name = Ini.ReadString(Section, NumberedName(u"Fallback", i), u"");
       if (!name.empty()) c->FallbackFonts->push_back(std::move(name));
     }
   }
@@ -83,7 +77,7 @@ void TTextLayoutConfig::SaveToIni(TMemIniFile& Ini, std::u16string_view Section)
   Ini.WriteInteger(Section, u"FontSize", FontSize);
   const int32_t count = FallbackFonts ? static_cast<int32_t>(FallbackFonts->size()) : 0;
   Ini.WriteInteger(Section, u"FallbackCount", count);
-  for (int32_t i = 0; i < count; ++i) Ini.WriteString(Section, Numbered(u"Fallback", u"", i), (*FallbackFonts)[i]);
+  for (int32_t i = 0; i < count; ++i) Ini.WriteString(Section, NumberedName(u"Fallback", i), (*FallbackFonts)[i]);
   Ini.WriteInteger(Section, u"ExtraFontHeight", ExtraFontHeight);
   Ini.WriteInteger(Section, u"ExtraLineSpacing", ExtraLineSpacing);
   Ini.WriteInteger(Section, u"ExtraFontWidth", ExtraFontWidth);
@@ -103,9 +97,9 @@ void TTextLayoutConfigList::LoadFromIni(const TMemIniFile& Ini, std::u16string_v
   if (count <= 0) return;
   Clear();
   for (int32_t i = 0; i < count; ++i) {
-    const std::u16string section = Numbered(Prefix, u"TextLayout", i);
+    const std::u16string section = NumberedName(std::u16string(Prefix) + u"TextLayout", i);
     std::u16string name = Ini.ReadString(section, u"Name", u"");
-    if (name.empty()) name = Numbered(msg::kTextLayoutUnnamed, u"", i + 1);
+    if (name.empty()) name = NumberedName(msg::kTextLayoutUnnamed, i + 1);
     Add(std::move(name), TTextLayoutConfig::CreateFromIni(Ini, section));
   }
 }
@@ -114,7 +108,7 @@ void TTextLayoutConfigList::SaveToIni(TMemIniFile& Ini, std::u16string_view Sect
                                       std::u16string_view Prefix) const {
   Ini.WriteInteger(Section, std::u16string(Prefix) + u"TextLayoutCount", Count());
   for (int32_t i = 0; i < Count(); ++i) {
-    const std::u16string section = Numbered(Prefix, u"TextLayout", i);
+    const std::u16string section = NumberedName(std::u16string(Prefix) + u"TextLayout", i);
     Ini.WriteString(section, u"Name", Names(i));
     GetLayouts(i)->SaveToIni(Ini, section);
   }

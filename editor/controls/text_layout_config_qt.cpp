@@ -19,17 +19,19 @@ int32_t ScreenPixelsPerInch() {
   return screen ? static_cast<int32_t>(std::lround(screen->logicalDotsPerInch())) : 96;
 }
 
-// Ends the font-change bracket the layout opened, also when a step inside it throws.
-class TFontChangeBracket {
- public:
-  explicit TFontChangeBracket(TKVEditorBaseView& View) : view_(View) { view_.NotifyFontChanging(); }
-  ~TFontChangeBracket() { view_.NotifyFontChanged(); }
-  TFontChangeBracket(const TFontChangeBracket&) = delete;
-  TFontChangeBracket& operator=(const TFontChangeBracket&) = delete;
-
- private:
-  TKVEditorBaseView& view_;
-};
+// Runs Body inside the view's font-change bracket and ends the bracket on
+// every path, also when Body throws.
+template <class F>
+void WithFontChange(TKVEditorBaseView& View, F&& Body) {
+  View.NotifyFontChanging();
+  try {
+    Body();
+  } catch (...) {
+    View.NotifyFontChanged();
+    throw;
+  }
+  View.NotifyFontChanged();
+}
 
 struct TSpacing {
   int32_t Height, LineSpacing, Width;
@@ -55,8 +57,7 @@ void TTextLayoutConfig::Apply(TKVEditorBaseView& View, const TCaretConfigList* C
 
 void TTextLayoutConfig::ApplyToTextEditor(TKVEditorBaseView& View, TKVEditorText& Editor,
                                           const TCaretConfigList* Carets) const {
-  {
-    TFontChangeBracket bracket(View);
+  WithFontChange(View, [&] {
     if (Carets) {
       Editor.CaretBiDi = CaretBiDi;
       Editor.CaretComplex = CaretComplex;
@@ -69,19 +70,18 @@ void TTextLayoutConfig::ApplyToTextEditor(TKVEditorBaseView& View, TKVEditorText
     if (HasFallbackFonts()) fallbacks = std::make_unique<TFontNameList>(*FallbackFonts);
     Editor.SetTextLayout(TextLayout, FullWidth, std::move(fallbacks));
     ApplyFont(View);
-  }
+  });
   ApplyCaret(View, Editor.Overwrite, Carets);
 }
 
 void TTextLayoutConfig::ApplyToHexEditor(TKVEditorBaseView& View, TKVEditorHex& Editor,
                                          const TCaretConfigList* Carets) const {
-  {
-    // The bracket is closed on every path, as for the text editor.
-    TFontChangeBracket bracket(View);
+  // The bracket is closed on every path, as for the text editor.
+  WithFontChange(View, [&] {
     const TSpacing spacing = ScaledSpacing(*this, View);
     Editor.SetSpacing(spacing.Height, spacing.LineSpacing, spacing.Width);
     ApplyFont(View);
-  }
+  });
   ApplyCaret(View, Editor.Overwrite, Carets);
 }
 

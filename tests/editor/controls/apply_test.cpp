@@ -47,18 +47,26 @@ TEST_F(ApplyTest, CaretClassesByShapeAndBlinking) {
     EXPECT_EQ(c.CaretGhost()->ClassName(), k.Ghost) << k.Shape << "/" << k.Blinking;
     auto* ghost = static_cast<TKVCaretPainted*>(c.CaretGhost());
     EXPECT_EQ(ghost->Color(), RGBColor(0, 0, 255));
-    if (k.Shape <= 3 || k.Shape > 6) EXPECT_EQ(ghost->Width(), 3);
-    if (k.Shape == 0) EXPECT_EQ(static_cast<TKVCaretWindows*>(c.Caret())->Width(), 3);
+    if (k.Shape <= 3 || k.Shape > 6) {
+      EXPECT_EQ(ghost->Width(), 3);
+    }
+    if (k.Shape == 0) {
+      EXPECT_EQ(static_cast<TKVCaretWindows*>(c.Caret())->Width(), 3);
+    }
     if (auto* p = dynamic_cast<TKVCaretPainted*>(c.Caret())) {
       EXPECT_EQ(p->Color(), RGBColor(0, 128, 0));
-      if (k.Shape == 4) EXPECT_EQ(p->Height(), 5);
+      if (k.Shape == 4) {
+        EXPECT_EQ(p->Height(), 5);
+      }
       if (k.Shape == 2 || k.Shape == 3) {
         EXPECT_EQ(p->FlagSize, 6);
         EXPECT_EQ(p->FlagKeyboard, k.Shape == 2);
         EXPECT_FALSE(ghost->FlagKeyboard);
       }
     }
-    if (auto* a = dynamic_cast<TKVCaretAlternating*>(c.Caret())) EXPECT_EQ(a->ColorAlternate(), RGBColor(200, 0, 0));
+    if (auto* a = dynamic_cast<TKVCaretAlternating*>(c.Caret())) {
+      EXPECT_EQ(a->ColorAlternate(), RGBColor(200, 0, 0));
+    }
   }
 }
 
@@ -163,6 +171,42 @@ TEST_F(ApplyTest, LayoutOnHexEditor) {
   EXPECT_FALSE(hex.InFontChange);
   EXPECT_EQ(c.ViewFont().pointSize(), 12);
   EXPECT_EQ(c.Caret()->ClassName(), u"TKVCaretBlinkingBottom");
+}
+
+// A hex editor whose next re-measuring fails.
+class TFailingHexEditor : public TKVEditorHex {
+ public:
+  using TKVEditorHex::TKVEditorHex;
+  bool FailNext = false;
+  void UpdateFallbackFonts() override {
+    if (FailNext) {
+      FailNext = false;
+      throw Exception(u"measuring failed");
+    }
+    TKVEditorHex::UpdateFallbackFonts();
+  }
+};
+
+class TFailingHexControl : public TKVFileEditorControl {
+ protected:
+  std::unique_ptr<TKVViewableEditor> CreateHexEditor() override { return std::make_unique<TFailingHexEditor>(this); }
+};
+
+TEST_F(ApplyTest, HexFontChangeEndsAfterAFailure) {
+  TFailingHexControl c;
+  c.SetHexEditor(true);
+  auto& hex = static_cast<TFailingHexEditor&>(*c.Editor);
+  TTextLayoutConfig l;
+  l.FontName = u"DejaVu Sans Mono";
+  l.FontSize = 14;
+  hex.FailNext = true;
+  EXPECT_THROW(l.Apply(c, nullptr), Exception);
+  EXPECT_FALSE(hex.InFontChange);
+  // The next layout is applied as usual.
+  l.ExtraFontHeight = 3;
+  l.Apply(c, nullptr);
+  EXPECT_EQ(hex.ExtraFontHeight, 3);
+  EXPECT_FALSE(hex.InFontChange);
 }
 
 }  // namespace
