@@ -1,5 +1,8 @@
 // The colour button and its popup.
 #include <QApplication>
+#include <QColorDialog>
+#include <QScreen>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -233,6 +236,68 @@ TEST_F(ColorButtonTest, ButtonSwatch) {
   for (int y = 0; y < picture.height() && !red; ++y)
     for (int x = 0; x < picture.width() && !red; ++x) red = (picture.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
   EXPECT_TRUE(red);
+}
+
+TEST_F(ColorButtonTest, RightClickRunsTheColourDialog) {
+  button->SetSelectedColor(0x00FF00);
+  QTimer::singleShot(0, button.get(), [this] {
+    QColorDialog* d = button->ColorDialog();
+    EXPECT_EQ(d->currentColor(), QColor(0, 255, 0));
+    d->setCurrentColor(QColor(10, 20, 30));
+    d->accept();
+  });
+  QTest::mouseClick(button.get(), Qt::RightButton);
+  EXPECT_EQ(button->SelectedColor(), RGBColor(10, 20, 30));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(button->Popup(), nullptr);  // no popup for the right button
+  QTimer::singleShot(0, button.get(), [this] { button->ColorDialog()->reject(); });
+  QTest::mouseClick(button.get(), Qt::RightButton);
+  EXPECT_EQ(button->SelectedColor(), RGBColor(10, 20, 30));
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ColorButtonTest, PopupSitsBelowOrAboveTheButton) {
+  const QRect screen = button->screen()->availableGeometry();
+  button->move(screen.left() + 10, screen.top() + 10);
+  TColorCombButtonForm& f = Open(0x000000);
+  EXPECT_EQ(f.pos(), button->mapToGlobal(QPoint(0, button->height())));
+  f.hide();
+  QTest::qWait(TColorCombButton::kReopenDelay + 50);
+  // Near the bottom right corner it opens above and right-aligned.
+  button->move(screen.right() - button->width() - 2, screen.bottom() - button->height() - 2);
+  Open(0x000000);
+  const QPoint bottomLeft = button->mapToGlobal(QPoint(0, button->height()));
+  EXPECT_EQ(f.x(), bottomLeft.x() + button->width() - f.width());
+  EXPECT_EQ(f.y(), bottomLeft.y() - button->height() - f.height());
+}
+
+TEST_F(ColorButtonTest, PressOutsideClosesWithoutChoosing) {
+  TColorCombButtonForm& f = Open(0x000000);
+  QTest::mousePress(&f, Qt::LeftButton, {}, QPoint(-5, -5));
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(button->SelectedColor(), 0x000000u);
+}
+
+TEST_F(ColorButtonTest, PaletteClickAndDefaultEntry) {
+  button->SetDefaultColor(0x123456);
+  TColorCombButtonForm& f = Open(0x00FFFF);
+  EXPECT_EQ(f.ItemIndex, 26);
+  QTest::mouseClick(&f, Qt::LeftButton, {}, f.DefaultRect.center());
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(button->SelectedColor(), clDefault);
+  EXPECT_EQ(changes, 1);
+  QTest::qWait(TColorCombButton::kReopenDelay + 50);
+  Open(clDefault);
+  EXPECT_EQ(f.ItemIndex, TColorCombButtonForm::kItemDefault);
+  EXPECT_EQ(f.RGBEdits[0]->text(), "86");  // the default's components: 0x56
+  // A palette cell under the pointer is chosen on release (cell 9, row 1 column 1).
+  const QPoint cell(f.Margin + f.CellSize + f.CellSize / 2,
+                    f.ItemHeight + 5 * f.Edge / 2 + f.CellSize + f.CellSize / 2);
+  ASSERT_EQ(f.ItemAtPoint(cell), 9);
+  QTest::mouseClick(&f, Qt::LeftButton, {}, cell);
+  EXPECT_EQ(button->SelectedColor(), TColorCombButtonForm::PaletteColor(9));
+  EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

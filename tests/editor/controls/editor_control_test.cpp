@@ -8,6 +8,7 @@
 
 #include "controls_fixture.h"
 #include "editor/hexide/edit_hex_syntax.h"
+#include "syntax/syntax_parser.h"
 #include "text/encodings.h"
 
 namespace vtq {
@@ -173,6 +174,42 @@ TEST_F(EditorControlTest, UseSyntaxHexKeepsCaretAndSelection) {
   c.SetUseSyntaxHex(false);
   EXPECT_EQ(dynamic_cast<TKVEditorHexSyntax*>(c.Editor), nullptr);
   EXPECT_EQ(c.GetCaretOffset(), caret);
+}
+
+// A parser with one colour whose runs nobody writes.
+class TOneColorParser : public TSyntaxParserStatic {
+ public:
+  TSyntaxColor Plain;
+  int32_t GetColorCount() override { return 1; }
+  TSyntaxColor* GetSyntaxColors(int32_t) override { return &Plain; }
+  std::u16string GetSyntaxColorNames(int32_t) override { return u"x"; }
+  void ApplyColors(const TSyntaxColors&) override {}
+};
+
+TEST_F(EditorControlTest, SyntaxParserFollowsTheEditorObject) {
+  TOneColorParser parser;
+  TKVFileEditorControl c;
+  c.SetUseSyntaxHex(true);  // text mode: only stored
+  c.SetSyntaxParser(&parser);
+  c.SetHexEditor(true);
+  auto* hex = dynamic_cast<TKVEditorHexSyntax*>(c.Editor);
+  ASSERT_NE(hex, nullptr);
+  EXPECT_EQ(hex->SyntaxParser, &parser);
+  EXPECT_EQ(c.GetSyntaxParser(), &parser);
+  c.RestartSyntax(0);
+  c.SetSyntaxParser(nullptr);
+  EXPECT_EQ(hex->SyntaxParser, nullptr);
+  // The plain hex editor has no colouring: the parser is only kept.
+  c.SetSyntaxParser(&parser);
+  c.SetUseSyntaxHex(false);
+  EXPECT_EQ(dynamic_cast<TKVEditorHexSyntax*>(c.Editor), nullptr);
+  EXPECT_EQ(c.GetSyntaxParser(), nullptr);
+  EXPECT_EQ(c.GetSyntaxData(), nullptr);
+  c.RestartSyntax(0);
+  c.SetUseSyntaxHex(true);
+  EXPECT_EQ(c.GetSyntaxParser(), &parser);
+  c.SetHexEditor(false);
+  c.SetSyntaxParser(nullptr);
 }
 
 TEST_F(EditorControlTest, OffsetsSnapOutOfLineBreaks) {
