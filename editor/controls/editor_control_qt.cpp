@@ -277,6 +277,14 @@ void TKVCustomEditorControl::ApplyStoredSettings(TKVEditorText& Editor) {
   Editor.ShowLineBreaks = showLineBreaks_;
 }
 
+void TKVCustomEditorControl::Notification(const TObject* Component) {
+  if (!Component) return;
+  if (Component == syntaxParser_ || Component == GetSyntaxParser()) SetSyntaxParser(nullptr);
+  if (Component == undo_) SetUndo(nullptr);
+  if (Component == Caret()) SetCaret(nullptr);
+  if (Component == CaretGhost()) SetCaretGhost(nullptr);
+}
+
 bool TKVCustomEditorControl::ShowsPlaceholder() const {
   if (caption_.empty()) return false;
   auto* self = const_cast<TKVCustomEditorControl*>(this);
@@ -424,8 +432,8 @@ TKVFileEditorControl::~TKVFileEditorControl() {
   file_.reset();
 }
 
-void TKVFileEditorControl::LoadFromFile(const std::u16string& FileName, bool) {
-  file_->LoadFromFile(FileName, false, false, false);
+void TKVFileEditorControl::LoadFromFile(const std::u16string& FileName, bool Flag) {
+  file_->LoadFromFile(FileName, Flag, false, false);
 }
 
 void TKVFileEditorControl::SaveToFile(const std::u16string& FileName) { file_->SaveAs(FileName, file_->HasBOM, 0); }

@@ -88,6 +88,9 @@ class TKVCustomEditorControl : public TKVEditorMsgView {
   TKVEditorText* TextEditor() const;
   // Whether the placeholder is what an empty area shows now.
   bool ShowsPlaceholder() const;
+  // A component the control refers to is being freed: the syntax parser, the
+  // undo list or a caret component is let go of.
+  void Notification(const TObject* Component);
 
  protected:
   explicit TKVCustomEditorControl(QWidget* Parent);

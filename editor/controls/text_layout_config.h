@@ -93,8 +93,10 @@ class TTextLayoutConfigList : public TNamedConfigList<TTextLayoutConfig> {
   void SelectLayout(int32_t NewIndex, int32_t& Current, int32_t& Toggle) const;
 };
 
-// The primary language of the user's locale, as a Windows primary language number.
+// The primary language of the user's locale, as a Windows primary language
+// number (the low byte of the locale identifier ICU gives the locale name).
 uint8_t ThreadLocalePrimaryLanguage();
+uint8_t PrimaryLanguageOfLocale(const std::string& LocaleName);
 // "DejaVu Sans Mono" when it is installed, else "Consolas".
 std::u16string BuiltinMonospacedFont();
 

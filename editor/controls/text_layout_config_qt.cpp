@@ -106,9 +106,10 @@ void TTextLayoutConfig::ApplyCaret(TKVEditorBaseView& View, bool Overwrite, cons
   Carets->GetCarets(index)->Apply(View);
 }
 
-uint8_t ThreadLocalePrimaryLanguage() {
-  const QByteArray name = QLocale::system().name().toLatin1();
-  return static_cast<uint8_t>(uloc_getLCID(name.constData()) & 0xFF);
+uint8_t ThreadLocalePrimaryLanguage() { return PrimaryLanguageOfLocale(QLocale::system().name().toStdString()); }
+
+uint8_t PrimaryLanguageOfLocale(const std::string& LocaleName) {
+  return static_cast<uint8_t>(uloc_getLCID(LocaleName.c_str()) & 0xFF);
 }
 
 std::u16string BuiltinMonospacedFont() {

@@ -239,6 +239,15 @@ TEST_F(KeyboardsTest, DefaultLayoutsByLanguageAndKeyboards) {
   }
 }
 
+TEST(TextLayoutConfigList, PrimaryLanguageOfLocaleNames) {
+  struct {
+    const char* Name;
+    uint8_t Language;
+  } cases[] = {{"en_US", 9}, {"ar_SA", 1},  {"he_IL", 13}, {"ur_PK", 32}, {"fa_IR", 41}, {"ug_CN", 128},
+               {"zh_CN", 4}, {"ja_JP", 17}, {"ko_KR", 18}, {"de_DE", 7},  {"fr_FR", 12}, {"C", 0}};
+  for (const auto& c : cases) EXPECT_EQ(PrimaryLanguageOfLocale(c.Name), c.Language) << c.Name;
+}
+
 TEST(TextLayoutConfigList, SelectLayoutKeepsTheOtherDirection) {
   TTextLayoutConfigList list;
   int32_t def = 0, toggle = 0;

@@ -208,8 +208,15 @@ TEST_F(EditorControlTest, SyntaxParserFollowsTheEditorObject) {
   c.RestartSyntax(0);
   c.SetUseSyntaxHex(true);
   EXPECT_EQ(c.GetSyntaxParser(), &parser);
-  c.SetHexEditor(false);
-  c.SetSyntaxParser(nullptr);
+  c.SetHexEditor(true);
+  // The parser is being freed: the control and its editor object let go of it.
+  c.Notification(&parser);
+  EXPECT_EQ(c.GetSyntaxParser(), nullptr);
+  TUndoBase undo;
+  c.SetUndo(&undo);
+  c.Notification(&undo);
+  EXPECT_EQ(c.Undo(), nullptr);
+  EXPECT_EQ(c.Editor->Undo, nullptr);
 }
 
 TEST_F(EditorControlTest, OffsetsSnapOutOfLineBreaks) {
