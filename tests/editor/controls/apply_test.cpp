@@ -3,6 +3,7 @@
 
 #include "controls_fixture.h"
 #include "editor/controls/text_layout_config.h"
+#include "editor/core/editor_shortcuts.h"
 #include "editor/hexide/edit_hex.h"
 
 namespace vtq {
@@ -85,6 +86,44 @@ TEST_F(ApplyTest, CaretColourOfTheBackgroundOrDefaultIsTheFontColour) {
   EXPECT_EQ(a->Color(), RGBColor(0, 0, 128));
   EXPECT_EQ(a->ColorAlternate(), RGBColor(0, 0, 128));
   EXPECT_EQ(static_cast<TKVCaretPainted*>(c.CaretGhost())->Color(), RGBColor(1, 2, 3));
+}
+
+// Keyboard layouts of the test (language in the low word; the first is the current one).
+class TTestKeyboards : public IKeyboardLayouts {
+ public:
+  std::vector<uint32_t> Layouts;
+  std::vector<uint32_t> InstalledLayouts() override { return Layouts; }
+  uint32_t CurrentLayout() override { return Layouts.front(); }
+  int16_t KeyForChar(char16_t) override { return -1; }
+};
+
+TEST_F(ApplyTest, KeyboardDirectionOfFlagsAndTheToggle) {
+  TTestKeyboards keyboards;
+  keyboards.Layouts = {0x0401, 0x0409};  // Arabic first
+  IKeyboardLayouts* previous = SetKeyboardLayouts(&keyboards);
+  {
+    TKVFileEditorControl c;
+    TCaretConfig cfg;
+    cfg.Shape = 2;
+    cfg.Apply(c);
+    EXPECT_TRUE(c.Caret()->KeyboardRightToLeft);
+    cfg.Shape = 3;
+    cfg.Apply(c);
+    EXPECT_FALSE(c.Caret()->FlagKeyboard);
+    // A right-to-left keyboard arms the direction toggle of the text editor.
+    c.SetHexEditor(true);
+    EXPECT_EQ(c.DirectionToggle, 0);
+    c.SetHexEditor(false);
+    EXPECT_EQ(c.DirectionToggle, 1);
+    keyboards.Layouts = {0x0409};
+    c.SetHexEditor(true);
+    c.SetHexEditor(false);
+    EXPECT_EQ(c.DirectionToggle, 0);
+    cfg.Shape = 2;
+    cfg.Apply(c);
+    EXPECT_FALSE(c.Caret()->KeyboardRightToLeft);
+  }
+  SetKeyboardLayouts(previous);
 }
 
 // A view whose resolution is that of a printer.

@@ -271,6 +271,25 @@ TEST_F(ColorButtonTest, PopupSitsBelowOrAboveTheButton) {
   EXPECT_EQ(f.y(), bottomLeft.y() - button->height() - f.height());
 }
 
+TEST_F(ColorButtonTest, BoxesFollowThePointer) {
+  TColorCombButtonForm& f = Open(0x000000);
+  f.SetExpanded(true);
+  // A hot palette cell shows its colour: cell 16 is red.
+  const QPoint cell16(f.Margin + f.CellSize / 2 + 1, 5 * f.Edge / 2 + 2 * f.CellSize + f.CellSize / 2);
+  ASSERT_EQ(f.ItemAtPoint(cell16), 16);
+  QTest::mouseMove(&f, cell16);
+  EXPECT_EQ(f.HotIndex, 16);
+  EXPECT_EQ(f.RGBEdits[0]->text(), "255");
+  EXPECT_EQ(f.RGBEdits[1]->text(), "0");
+  // Over a grey cell the boxes show its level; elsewhere the current colour.
+  const QPoint grey = f.GreyRect.topLeft() + QPoint(f.GreyCells[9].X, f.GreyCells[9].Y);
+  QTest::mouseMove(&f, grey);
+  EXPECT_EQ(f.HotIndex, TColorCombButtonForm::kItemNone);
+  EXPECT_EQ(f.RGBEdits[0]->text(), "128");
+  QTest::mouseMove(&f, QPoint(f.width() - 2, f.height() - 2));
+  EXPECT_EQ(f.RGBEdits[0]->text(), "0");
+}
+
 TEST_F(ColorButtonTest, PressOutsideClosesWithoutChoosing) {
   TColorCombButtonForm& f = Open(0x000000);
   QTest::mousePress(&f, Qt::LeftButton, {}, QPoint(-5, -5));
