@@ -267,15 +267,13 @@ void TColorCombButtonForm::BuildComb() {
 }
 
 void TColorCombButtonForm::ShowRGB(TColor C) {
-  const bool updating = signalsBlocked();
-  blockSignals(true);
+  // Written without the change handler, so writing selects nothing.
   const int values[3] = {static_cast<int>(C & 0xFF), static_cast<int>((C >> 8) & 0xFF),
                          static_cast<int>((C >> 16) & 0xFF)};
   for (size_t i = 0; i < 3; ++i) {
     const QSignalBlocker block(RGBEdits[i]);
     RGBEdits[i]->setText(QString::number(values[i]));
   }
-  blockSignals(updating);
 }
 
 void TColorCombButtonForm::RGBEditChange() {
@@ -305,10 +303,9 @@ void TColorCombButtonForm::SelectColor(TColor C) {
     CurrentRGB = defaultRGB;
   } else {
     ItemIndex = kItemNone;
-    CurrentRGB = IsSystemColor(C) ? ([&] {
-      const QColor q = ResolveColor(C, palette(), Qt::black);
-      return RGBColor(static_cast<uint8_t>(q.red()), static_cast<uint8_t>(q.green()), static_cast<uint8_t>(q.blue()));
-    }())
+    const QColor q = ResolveColor(C, palette(), Qt::black);
+    CurrentRGB = IsSystemColor(C) ? RGBColor(static_cast<uint8_t>(q.red()), static_cast<uint8_t>(q.green()),
+                                             static_cast<uint8_t>(q.blue()))
                                   : C & 0xFFFFFF;
     for (int i = 0; i < kCells; ++i)
       if (PaletteColor(i) == CurrentRGB) {
