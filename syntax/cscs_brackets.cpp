@@ -164,10 +164,12 @@ bool TCSCSParser::FindRegexBrackets(bool Match, bool Enclosing, bool Ahead, int3
   // pending edit moves what lies after it and drops what lies inside it.
   const bool Edit = D->EditPending();
   const int32_t EditFrom = D->EditFrom(), EditTo = D->EditTo(), Delta = D->EditDelta();
-  const auto Current = [&](int32_t& Old) {
-    if (!Edit || Old < EditFrom) return true;
-    if (Old < EditTo - Delta) return false;
-    Old += Delta;
+  // Start and stop of a record: false when it lies in the edited stretch.
+  const auto Current = [&](int32_t& OldStart, int32_t& OldStop) {
+    if (!Edit || OldStop <= EditFrom) return true;
+    if (OldStart < EditTo - Delta) return false;
+    OldStart += Delta;
+    OldStop += Delta;
     return true;
   };
   if (Edit && A > EditFrom) A = A >= EditTo ? A - Delta : EditFrom;
@@ -186,8 +188,8 @@ bool TCSCSParser::FindRegexBrackets(bool Match, bool Enclosing, bool Ahead, int3
       const TCSCSBracketGroup* G = R[Index].Group;
       Status = G && G->NestingGroup && WalkRecords(R, Index, true) != Partner ? 1 : 0;
     }
-    if (Start >= 0 && (!Current(Start) || !Current(Stop))) Start = -1;
-    if (Start >= 0 && PartnerStart >= 0 && (!Current(PartnerStart) || !Current(PartnerStop))) Start = -1;
+    if (Start >= 0 && !Current(Start, Stop)) Start = -1;
+    if (Start >= 0 && PartnerStart >= 0 && !Current(PartnerStart, PartnerStop)) Start = -1;
     return Start >= 0;
   };
   // The record holding the position: the first whose stop is not before it.

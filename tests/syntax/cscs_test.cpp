@@ -429,36 +429,9 @@ TEST(CSCSColouring, RealisticScheme) {
 namespace vtq {
 namespace {
 
-// A pass in bracket mode over the whole text (after any recorded edit).
-void BracketPass(TCSCSParser& P, TSyntaxData& D, TKVEditorData& T) {
-  P.Prepare(&D, &T);
-  D.BeginParse(0, T.Size, nullptr, 0);
-  int32_t From = 0, To = T.Size;
-  P.ParseRange(From, To, 0, T.Size, true, false);
-  int32_t CF = 0, CT = 0;
-  D.EndParse(From, To, CF, CT);
-}
-
-struct TBracketAnswer {
-  int32_t Start = -1, Stop = -1, PartnerStart = -1, PartnerStop = -1;
-  int Status = -1;
-  bool operator==(const TBracketAnswer&) const = default;
-};
-
-TBracketAnswer FindAt(TCSCSParser& P, int32_t Position, bool Enclosing = false) {
-  TBracketAnswer R;
-  int32_t P1 = Position, P2 = Position, P3 = -1, P4 = -1;
-  uint8_t Status = 0;
-  P.FindBrackets(!Enclosing, Enclosing, false, P1, P2, P3, P4, Status);
-  R.Start = P1;
-  if (P1 >= 0) {
-    R.Stop = P2;
-    R.PartnerStart = P3;
-    R.PartnerStop = P4;
-    R.Status = Status;
-  }
-  return R;
-}
+using test::BracketPass;
+using test::FindAt;
+using test::TBracketAnswer;
 
 TEST(CSCSBrackets, PlainAndRegexPairs) {
   // Plain nested pair: from the first "(" of (a(b)c) to the last ")".
