@@ -348,6 +348,34 @@ TEST(CSCSColouring, Failures) {
   }
 }
 
+// From 100 MiB on the buffers read files lazily: a scheme that must scan
+// from the start reports such a text done without colouring it.
+TEST(CSCSColouring, HugeTextsAreColouredOnlyLineByLine) {
+  constexpr int32_t kLazy = 104857600;
+  TKVEditorDataUnicodeString Text(std::u16string(kLazy / 2, u'a'));
+  ASSERT_EQ(Text.Size, kLazy);
+  TSchemeFile LineByLine;
+  LineByLine.Elements = {{.Regex = "a", .Color = 3}};
+  TSchemeFile Scanning = LineByLine;
+  Scanning.Subs = {TSchemeSub{.Elements = {{.Regex = "b"}}}};
+  for (int32_t Size : {kLazy, kLazy - 2}) {
+    if (Text.Size != Size) Text.Delete(0, Text.Size - Size);
+    for (const TSchemeFile* S : {&LineByLine, &Scanning}) {
+      TCSCSParser P;
+      Load(P, *S);
+      EXPECT_EQ(P.LineBased, S == &LineByLine);
+      auto D = P.CreateSyntaxData();
+      test::ColourPass(P, *D, Text, 0, 20);
+      int32_t Start = 0;
+      const bool Coloured = S == &LineByLine || Size < kLazy;
+      EXPECT_EQ(D->GetColorAt(0, Start), Coloured ? 1 : 0) << Size << (S == &LineByLine ? " line by line" : "");
+      if (!Coloured) {
+        EXPECT_EQ(D->ParsedTo(), Size);
+      }
+    }
+  }
+}
+
 TEST(CSCSColouring, HostileRegexStopsWithTheMatcherStatus) {
   TSchemeFile S;
   S.Elements = {{.Regex = "(a|aa)+$"}};
