@@ -73,6 +73,32 @@ TEST(CSCSPlainBrackets, EveryKindSearchesItsOwnStretch) {
   }
 }
 
+TEST(CSCSPlainBrackets, SchemeFileWithEveryKind) {
+  TCSCSParser P;
+  P.LoadScheme(Utf8ToUtf16(VTQ_SOURCE_DIR "/tests/syntax/data/plain_brackets.kvcscs"));
+  ASSERT_EQ(P.Brackets.size(), 7u);
+  EXPECT_EQ(P.Brackets[6]->OpenText, u"\u00ab");
+  EXPECT_FALSE(P.LineBasedBrackets);
+  struct Case {
+    std::u16string Text;
+    int32_t Position;
+    TBracketAnswer Expected;
+  };
+  const Case Cases[] = {
+      {u"(a \"b)\" c)", 0, {0, 2, 10, 12, 0}},  // kind 0 counts the ")" in the string
+      {u"[a \"b]\" c]", 0, {0, 2, -1, -1, 2}},  // kind 1 stays in its run
+      {u"{ab}", 0, {0, 2, 6, 8, 0}},            // kind 5: the Block stretch
+      {u"\"\u00ab\"\u00bb", 2, {2, 4, -1, -1, 2}},  // kind 6: the String stretch ends first
+      {u"\u00abxx\u00bb", 0, {0, 2, 6, 8, 0}},
+  };
+  for (const Case& C : Cases) {
+    TKVEditorDataUnicodeString T(C.Text);
+    auto D = P.CreateSyntaxData();
+    BracketPass(P, *D, T);
+    EXPECT_EQ(FindAt(P, C.Position), C.Expected) << Utf16ToUtf8(C.Text);
+  }
+}
+
 // The same answers from plain pairs and from capture groups.
 TEST(CSCSBrackets, EnclosingAndAheadSearches) {
   TSchemeFile Plain;
