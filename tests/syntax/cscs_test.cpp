@@ -322,6 +322,24 @@ TEST(CSCSColouring, Passes) {
   }
 }
 
+// Toggling goes on in a loop: long runs of toggles do not grow the stack.
+TEST(CSCSColouring, TogglesColourInALoop) {
+  TSchemeFile S;
+  S.Elements = {{.Regex = "\"", .Color = 1, .Switch = 3}};
+  S.Subs = {TSchemeSub{.Name = "String", .Elements = {{.Regex = "\"", .Color = 2, .Switch = 1}}}};
+  TCSCSParser P;
+  Load(P, S);
+  // Far more than a call per toggle could take on the stack.
+  constexpr int32_t kToggles = 150000;
+  const std::u16string Text = std::u16string(kToggles, u'"') + u"x";
+  test::TColouredText T(P, Text);
+  EXPECT_EQ(T.Data->RunCount(), kToggles + 1);
+  int32_t Start = 0;
+  EXPECT_EQ(T.Data->GetColorAt(0, Start), 1);
+  EXPECT_EQ(T.Data->GetColorAt(2, Start), 3);
+  EXPECT_EQ(T.Data->GetColorAt(2 * kToggles, Start), 0);
+}
+
 TEST(CSCSColouring, Failures) {
   struct Case {
     TSchemeFile Scheme;
