@@ -473,9 +473,11 @@ std::u16string TCSCSParser::GetMatchingBracketText(int32_t Position, bool& Openi
   }
   TCSCSColor* E = ElementOfId(Color);
   if (!E || !E->CloseText) return {};
-  // The element's match on exactly that run, again; the colouring thread
-  // uses the matchers between its steps only.
+  // The element's match on exactly that run, again. A colouring thread uses
+  // the matchers within its steps: its search is cut short (the step runs
+  // again) rather than waited for.
   TCSCSSubSyntax& S = *SubSyntaxes[SubSyntaxOfId(Color)];
+  if (Thread()) AbortPass();
   std::lock_guard<std::mutex> Guard(match_lock_);
   TPatternMatcher& M = *S.Matcher;
   if (!M.Pattern) return {};

@@ -208,6 +208,33 @@ TEST(CSCSBrackets, ClosingTextOfACaptureGroup) {
   }
 }
 
+// The closing text matches again with the matcher the colouring thread uses.
+TEST(CSCSBrackets, ClosingTextWhileTheThreadColours) {
+  TSchemeFile S;
+  S.Elements = {{.Regex = "<(\\w+)>", .OpenGroup = "0", .Pairing = "tag", .CloseText = "</$1>"},
+                {.Regex = "</(\\w+)>", .CloseGroup = "0", .Pairing = "tag"}};
+  TCSCSParser P;
+  Load(P, S);
+  std::u16string Source;
+  for (int i = 0; i < 2000; ++i) Source += u"<b>x</b> ";
+  TKVEditorDataUnicodeString T(Source);
+  auto D = P.CreateSyntaxData();
+  BracketPass(P, *D, T);
+  D->InvalidateFrom(20);
+  P.Prepare(D.get(), &T);
+  D->BeginParse(0, T.Size, [](int32_t, int32_t, int32_t, uint8_t) {}, 0);
+  P.StartThread(20, T.Size, 0, T.Size, true);
+  int Asked = 0;
+  while (P.ThreadRunning() || Asked == 0) {
+    bool Opening = false;
+    ASSERT_EQ(P.GetMatchingBracketText(0, Opening), u"</b>");
+    EXPECT_TRUE(Opening);
+    ++Asked;
+  }
+  EXPECT_EQ(D->ParsedTo(), T.Size);
+  EXPECT_EQ(FindAt(P, T.Size - 4), (TBracketAnswer{T.Size - 10, T.Size - 2, T.Size - 18, T.Size - 12, 0}));
+}
+
 TEST(CSCSBrackets, OpeningBracketAtTheEndOfTheColouredPart) {
   TSchemeFile S;
   S.Elements = {{.Regex = "(\\()|(\\))", .OpenGroup = "1", .CloseGroup = "2"}};
