@@ -185,12 +185,18 @@ TEST(CSCSBrackets, WithinOneSubschemeStopsAtOtherSubschemes) {
   }
 }
 
-TEST(CSCSBrackets, ClosingTextOfACaptureGroup) {
+// Tags "<b>" open and "</b>" close the pairing group "tag"; an opening tag's
+// closing text is "</b>".
+TSchemeFile TagScheme() {
   TSchemeFile S;
   S.Elements = {{.Regex = "<(\\w+)>", .OpenGroup = "0", .Pairing = "tag", .CloseText = "</$1>"},
                 {.Regex = "</(\\w+)>", .CloseGroup = "0", .Pairing = "tag"}};
+  return S;
+}
+
+TEST(CSCSBrackets, ClosingTextOfACaptureGroup) {
   TCSCSParser P;
-  Load(P, S);
+  Load(P, TagScheme());
   TKVEditorDataUnicodeString T(u"<b>x</b> <em>");
   auto D = P.CreateSyntaxData();
   BracketPass(P, *D, T);
@@ -210,11 +216,8 @@ TEST(CSCSBrackets, ClosingTextOfACaptureGroup) {
 
 // The closing text matches again with the matcher the colouring thread uses.
 TEST(CSCSBrackets, ClosingTextWhileTheThreadColours) {
-  TSchemeFile S;
-  S.Elements = {{.Regex = "<(\\w+)>", .OpenGroup = "0", .Pairing = "tag", .CloseText = "</$1>"},
-                {.Regex = "</(\\w+)>", .CloseGroup = "0", .Pairing = "tag"}};
   TCSCSParser P;
-  Load(P, S);
+  Load(P, TagScheme());
   std::u16string Source;
   for (int i = 0; i < 2000; ++i) Source += u"<b>x</b> ";
   TKVEditorDataUnicodeString T(Source);
