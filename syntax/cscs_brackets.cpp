@@ -40,10 +40,9 @@ enum TPlainBracketKind : uint8_t {
   pbkStretchRunByRun = 6,
 };
 
-// Where the partner of one plain bracket may lie, in character indexes of
-// the searched text: [Lo, Hi). Delimiters: the partner is the other end of
-// the window. Bounds: the run starts in the window (character indexes, sorted)
-// when a counted text must lie within one run.
+// Where the partner of one plain bracket may lie: [Lo, Hi). Delimiters: the
+// partner is the other end of the window. Bounds: the run starts in the
+// window (sorted) when a counted text must lie within one run.
 struct TPlainWindow {
   bool Valid = true;
   int32_t Lo = 0;
@@ -239,22 +238,26 @@ bool TCSCSParser::FindRegexBrackets(bool Match, bool Enclosing, bool Ahead, int3
 
 bool TCSCSParser::FindPlainBrackets(bool Match, bool Enclosing, bool Ahead, int32_t A, int32_t& Start, int32_t& Stop,
                                     int32_t& PartnerStart, int32_t& PartnerStop, uint8_t& Status) {
-  // Character offsets of the text: plain brackets are searched in the text.
-  const std::u16string All = Text->GetAllText();
-  const int32_t N = int32_t(All.size());
-  std::vector<int32_t> Offsets;
-  Offsets.reserve(All.size() + 1);
-  for (PosKVEdit C = Text->PosAt(0);;) {
-    Offsets.push_back(C.Offset);
-    if (C.Offset >= Text->Size || int32_t(Offsets.size()) > N) break;
-    Text->NextChar(C);
-  }
-  if (int32_t(Offsets.size()) != N + 1) return false;
-  const auto IndexOf = [&](int32_t Offset) {
-    return int32_t(std::lower_bound(Offsets.begin(), Offsets.end(), Offset) - Offsets.begin());
+  // The texts are read from the buffer character by character; positions
+  // are byte offsets of character starts. Scans compare one character and
+  // look at the whole text only where it can begin.
+  const int32_t Size = Text->Size;
+  A = std::clamp(A, 0, Size);
+  // Whether S stands at Off and ends at or before Limit; End is where it ends.
+  const auto At = [&](const std::u16string& S, int32_t Off, int32_t Limit, int32_t& End) {
+    if (Off < 0 || Off >= Limit) return false;
+    PosKVEdit C = Text->PosAt(Off);
+    for (char16_t Ch : S) {
+      if (C.Offset >= Limit || Text->NextChar(C) != Ch) return false;
+    }
+    End = C.Offset;
+    return End <= Limit;
   };
-  const auto At = [&](const std::u16string& S, int32_t i) {
-    return i >= 0 && i + int32_t(S.size()) <= N && All.compare(i, S.size(), S) == 0;
+  // The character start Count characters before Off (not before 0).
+  const auto Back = [&](int32_t Off, int32_t Count) {
+    PosKVEdit C = Text->PosAt(Off);
+    for (int32_t k = 0; k < Count && C.Offset > 0; ++k) Text->PrevChar(C);
+    return C.Offset;
   };
   const int32_t Count = int32_t(SubSyntaxes.size());
   // The subscheme an element's run switches into, or -1.
@@ -266,11 +269,10 @@ bool TCSCSParser::FindPlainBrackets(bool Match, bool Enclosing, bool Ahead, int3
       return -1;
     return Target;
   };
-  // The window of a bracket text at character i by the pair's kind.
-  const auto Window = [&](const TCSCSBracket& Br, int32_t i, bool Opening) {
+  // The window of a bracket text at [Off, End) by the pair's kind.
+  const auto Window = [&](const TCSCSBracket& Br, int32_t Off, int32_t End, bool Opening) {
     TPlainWindow W;
-    W.Hi = N;
-    const int32_t Len = int32_t((Opening ? Br.OpenText : Br.CloseText).size());
+    W.Hi = Size;
     const auto Kind = static_cast<TPlainBracketKind>(Br.Kind);
     int32_t Color = 0, From = 0, To = 0;
     switch (Kind) {
@@ -286,7 +288,7 @@ bool TCSCSParser::FindPlainBrackets(bool Match, bool Enclosing, bool Ahead, int3
       default:
         return W;  // kinds the format does not know search anywhere
     }
-    if (!RunAt(Offsets[i], Color, From, To)) {
+    if (!RunAt(Off, Color, From, To)) {
       W.Valid = false;
       return W;
     }
@@ -304,7 +306,7 @@ bool TCSCSParser::FindPlainBrackets(bool Match, bool Enclosing, bool Ahead, int3
         if (!In) break;
       }
       int32_t NextColor = 0, NextFrom = 0, NextTo = 0;
-      while (To < Text->Size && RunAt(To, NextColor, NextFrom, NextTo) && NextTo > To && Member(NextColor)) {
+      while (To < Size && RunAt(To, NextColor, NextFrom, NextTo) && NextTo > To && Member(NextColor)) {
         W.Bounds.push_back(To);
         To = NextTo;
       }
@@ -319,135 +321,152 @@ bool TCSCSParser::FindPlainBrackets(bool Match, bool Enclosing, bool Ahead, int3
       Grow([&](int32_t C) { return SubSyntaxOfId(C) == Sub; }, [&](int32_t C) { return SwitchesInto(C) == Sub; },
            Into >= 0);
     }
-    W.Lo = IndexOf(From);
-    W.Hi = IndexOf(To);
+    W.Lo = From;
+    W.Hi = std::min(To, Size);
     W.Delimiters = Kind == pbkRunDelimiters || Kind == pbkStretchDelimiters;
     if (Kind != pbkStretchRunByRun) {
       W.Bounds.clear();
     } else {
-      for (int32_t& Bound : W.Bounds) Bound = IndexOf(Bound);
       std::sort(W.Bounds.begin(), W.Bounds.end());
     }
-    W.Valid = i >= W.Lo && i + Len <= W.Hi;
-    if (W.Delimiters) W.Valid = W.Valid && (Opening ? i == W.Lo : i + Len == W.Hi);
+    W.Valid = Off >= W.Lo && End <= W.Hi;
+    if (W.Delimiters) W.Valid = W.Valid && (Opening ? Off == W.Lo : End == W.Hi);
     return W;
   };
-  // A text at character j that the window counts.
-  const auto Counts = [&](const TPlainWindow& W, const std::u16string& S, int32_t j) {
-    if (j < W.Lo || j + int32_t(S.size()) > W.Hi || !At(S, j)) return false;
+  // A text at Off that the window counts, ending at or before Limit.
+  const auto Counts = [&](const TPlainWindow& W, const std::u16string& S, int32_t Off, int32_t Limit, int32_t& End) {
+    if (Off < W.Lo || !At(S, Off, std::min(Limit, W.Hi), End)) return false;
     // Run by run: no run starts inside the text.
-    const auto b = std::upper_bound(W.Bounds.begin(), W.Bounds.end(), j);
-    return b == W.Bounds.end() || *b >= j + int32_t(S.size());
-  };
-  // The partner of a bracket at character i, searched in its direction.
-  const auto Partner = [&](const TCSCSBracket& Br, int32_t i, bool Opening, const TPlainWindow& W) {
-    const std::u16string& Same = Opening ? Br.OpenText : Br.CloseText;
-    const std::u16string& Other = Opening ? Br.CloseText : Br.OpenText;
-    const int32_t SameLen = int32_t(Same.size());
-    const int32_t OtherLen = int32_t(Other.size());
-    if (W.Delimiters) {
-      const int32_t j = Opening ? W.Hi - OtherLen : W.Lo;
-      const bool Apart = Opening ? j >= i + SameLen : j + OtherLen <= i;
-      return Apart && Counts(W, Other, j) ? j : -1;
-    }
-    int32_t Depth = 1;
-    if (Opening) {
-      for (int32_t j = i + SameLen; j + OtherLen <= W.Hi;) {
-        if (Counts(W, Other, j)) {
-          if (!Br.Nested || --Depth == 0) return j;
-          j += OtherLen;
-        } else if (Br.Nested && Counts(W, Same, j)) {
-          ++Depth;
-          j += SameLen;
-        } else {
-          ++j;
-        }
-      }
-    } else {
-      for (int32_t j = i - 1; j >= W.Lo; --j) {
-        if (j + OtherLen <= i && Counts(W, Other, j)) {
-          if (!Br.Nested || --Depth == 0) return j;
-        } else if (Br.Nested && j + SameLen <= i && Counts(W, Same, j)) {
-          ++Depth;
-        }
-      }
-    }
-    return -1;
+    const auto b = std::upper_bound(W.Bounds.begin(), W.Bounds.end(), Off);
+    return b == W.Bounds.end() || *b >= End;
   };
   struct TFound {
     const TCSCSBracket* Br = nullptr;
-    int32_t At = -1;       // character of the bracket
-    int32_t Partner = -1;  // character of its partner, -1 none
+    int32_t Start = -1;         // the bracket
+    int32_t Stop = -1;
+    int32_t PartnerStart = -1;  // its partner, -1 none
+    int32_t PartnerStop = -1;
     bool Opening = false;
   };
-  // A bracket text of Br at character i, when its kind allows one there.
-  const auto Test = [&](const TCSCSBracket& Br, int32_t i, bool Opening, TFound& F) {
-    if (!At(Opening ? Br.OpenText : Br.CloseText, i)) return false;
-    const TPlainWindow W = Window(Br, i, Opening);
+  // The partner of a bracket, searched in its direction.
+  const auto Partner = [&](TFound& F, const TPlainWindow& W) {
+    const TCSCSBracket& Br = *F.Br;
+    const std::u16string& Same = F.Opening ? Br.OpenText : Br.CloseText;
+    const std::u16string& Other = F.Opening ? Br.CloseText : Br.OpenText;
+    int32_t End = 0;
+    if (W.Delimiters) {
+      const int32_t j = F.Opening ? Back(W.Hi, int32_t(Other.size())) : W.Lo;
+      if (F.Opening ? j >= F.Stop && Counts(W, Other, j, W.Hi, End) && End == W.Hi
+                    : Counts(W, Other, j, F.Start, End)) {
+        F.PartnerStart = j;
+        F.PartnerStop = End;
+      }
+      return;
+    }
+    int32_t Depth = 1;
+    if (F.Opening) {
+      for (PosKVEdit C = Text->PosAt(F.Stop); C.Offset < W.Hi;) {
+        const int32_t j = C.Offset;
+        PosKVEdit Next = C;
+        const char16_t Ch = Text->NextChar(Next);
+        if (Ch == Other[0] && Counts(W, Other, j, W.Hi, End)) {
+          if (!Br.Nested || --Depth == 0) {
+            F.PartnerStart = j;
+            F.PartnerStop = End;
+            return;
+          }
+          C = Text->PosAt(End);
+        } else if (Br.Nested && Ch == Same[0] && Counts(W, Same, j, W.Hi, End)) {
+          ++Depth;
+          C = Text->PosAt(End);
+        } else {
+          C = Next;
+        }
+        if (C.Offset <= j) break;
+      }
+    } else {
+      for (PosKVEdit C = Text->PosAt(F.Start); C.Offset > W.Lo;) {
+        const char16_t Ch = Text->PrevChar(C);
+        const int32_t j = C.Offset;
+        if (Ch == Other[0] && Counts(W, Other, j, F.Start, End)) {
+          if (!Br.Nested || --Depth == 0) {
+            F.PartnerStart = j;
+            F.PartnerStop = End;
+            return;
+          }
+        } else if (Br.Nested && Ch == Same[0] && Counts(W, Same, j, F.Start, End)) {
+          ++Depth;
+        }
+      }
+    }
+  };
+  // A bracket text of Br at Off, when its kind allows one there.
+  const auto Test = [&](const TCSCSBracket& Br, int32_t Off, bool Opening, TFound& F) {
+    int32_t End = 0;
+    if (!At(Opening ? Br.OpenText : Br.CloseText, Off, Size, End)) return false;
+    const TPlainWindow W = Window(Br, Off, End, Opening);
     if (!W.Valid) return false;
-    F = {&Br, i, Partner(Br, i, Opening, W), Opening};
+    F = {&Br, Off, End, -1, -1, Opening};
+    Partner(F, W);
     return true;
   };
-  const auto PartnerEnd = [&](const TFound& F) {
-    return Offsets[F.Partner + int32_t((F.Opening ? F.Br->CloseText : F.Br->OpenText).size())];
-  };
-  const int32_t Pos = IndexOf(A);
   TFound Result;
   if (Match) {
-    for (int32_t p : {Pos, Pos - 1}) {
-      if (p < 0 || (p != Pos && Pos == 0) || Result.Br) continue;
+    const int32_t Before = A > 0 ? Back(A, 1) : -1;
+    for (int32_t p : {A, Before}) {
+      if (p < 0 || Result.Br) continue;
       for (const auto& Br : Brackets) {
         bool Found = false;
-        for (int32_t k = 0; k < int32_t(Br->OpenText.size()) && !Found; ++k) Found = Test(*Br, p - k, true, Result);
-        // A closing text equal to the opening one is tried when the kind
-        // refused the opening one there.
+        // The position anywhere within the opening text, then the closing
+        // one (also when equal to the opening text and its kind refused it).
+        for (int32_t k = 0; k < int32_t(Br->OpenText.size()) && !Found; ++k)
+          Found = (k == 0 || Back(p, k) < p) && Test(*Br, Back(p, k), true, Result);
         for (int32_t k = 0; k < int32_t(Br->CloseText.size()) && !Found; ++k)
-          Found = Test(*Br, p - k, false, Result);
+          Found = (k == 0 || Back(p, k) < p) && Test(*Br, Back(p, k), false, Result);
         if (Found) break;
       }
     }
   }
   if (!Result.Br && (Enclosing || Ahead)) {
     // Backwards: an opening bracket without partner or one whose partner ends after the position.
-    for (int32_t i = std::min(Pos, N) - 1; i >= 0 && !Result.Br; --i) {
+    for (PosKVEdit C = Text->PosAt(A); C.Offset > 0 && !Result.Br;) {
+      const char16_t Ch = Text->PrevChar(C);
       for (const auto& Br : Brackets) {
         TFound F;
-        if (!Test(*Br, i, true, F)) continue;
-        if (F.Partner < 0 || PartnerEnd(F) > A) {
+        if (Ch != Br->OpenText[0] || !Test(*Br, C.Offset, true, F)) continue;
+        if (F.PartnerStart < 0 || F.PartnerStop > A) {
           Result = F;
           break;
         }
       }
     }
-    if (!Result.Br || (Ahead && Result.Partner >= 0)) {
+    if (!Result.Br || (Ahead && Result.PartnerStart >= 0)) {
       // Forwards: a closing bracket without partner or one whose partner starts before the position.
-      TFound Ahead_;
-      for (int32_t i = Pos; i < N && !Ahead_.Br; ++i) {
+      TFound Later;
+      for (PosKVEdit C = Text->PosAt(A); C.Offset < Size && !Later.Br;) {
+        const int32_t Off = C.Offset;
+        const char16_t Ch = Text->NextChar(C);
         for (const auto& Br : Brackets) {
           TFound F;
-          if (!Test(*Br, i, false, F)) continue;
-          if (F.Partner < 0 || Offsets[F.Partner] < A) {
-            Ahead_ = F;
+          if (Ch != Br->CloseText[0] || !Test(*Br, Off, false, F)) continue;
+          if (F.PartnerStart < 0 || F.PartnerStart < A) {
+            Later = F;
             break;
           }
         }
+        if (C.Offset <= Off) break;
       }
-      if (Ahead_.Br) Result = Ahead_;
+      if (Later.Br) Result = Later;
     }
   }
   if (!Result.Br) return false;
-  const TCSCSBracket& Br = *Result.Br;
-  partner_text_ = Result.Opening ? Br.CloseText : Br.OpenText;
+  partner_text_ = Result.Opening ? Result.Br->CloseText : Result.Br->OpenText;
   found_opening_ = Result.Opening;
-  Start = Offsets[Result.At];
-  Stop = Offsets[Result.At + int32_t((Result.Opening ? Br.OpenText : Br.CloseText).size())];
-  if (Result.Partner < 0) {
-    Status = 2;
-    return true;
-  }
-  PartnerStart = Offsets[Result.Partner];
-  PartnerStop = PartnerEnd(Result);
-  Status = 0;
+  Start = Result.Start;
+  Stop = Result.Stop;
+  Status = Result.PartnerStart < 0 ? 2 : 0;
+  PartnerStart = Result.PartnerStart;
+  PartnerStop = Result.PartnerStop;
   return true;
 }
 

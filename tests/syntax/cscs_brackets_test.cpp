@@ -3,6 +3,7 @@
 // and what a search answers before the text is coloured to its end.
 #include <gtest/gtest.h>
 
+#include "buffer/block_store.h"
 #include "buffer/unicode_string_data.h"
 #include "cscs_test_util.h"
 
@@ -97,6 +98,22 @@ TEST(CSCSPlainBrackets, SchemeFileWithEveryKind) {
     BracketPass(P, *D, T);
     EXPECT_EQ(FindAt(P, C.Position), C.Expected) << Utf16ToUtf8(C.Text);
   }
+}
+
+// Positions are byte offsets of the buffer's encoding.
+TEST(CSCSPlainBrackets, Utf8Text) {
+  TSchemeFile S = KindScheme({"\u00ab", "\u00bb", true, 0});
+  S.Brackets.push_back({"(", ")", true, 4});
+  TCSCSParser P;
+  Load(P, S);
+  // "«é«x»»" then "{(é)}": « and » take two bytes, é two, the rest one.
+  auto T = TKVEditorDataBuffered::CreateFromString(u"\u00ab\u00e9\u00abx\u00bb\u00bb{(\u00e9)}", encUtf8);
+  auto D = P.CreateSyntaxData();
+  BracketPass(P, *D, *T);
+  EXPECT_EQ(FindAt(P, 0), (TBracketAnswer{0, 2, 9, 11, 0}));
+  EXPECT_EQ(FindAt(P, 11), (TBracketAnswer{9, 11, 0, 2, 0}));
+  EXPECT_EQ(FindAt(P, 6, test::bmEnclosing), (TBracketAnswer{4, 6, 7, 9, 0}));
+  EXPECT_EQ(FindAt(P, 12), (TBracketAnswer{12, 13, 15, 16, 0}));
 }
 
 // The same answers from plain pairs and from capture groups.
