@@ -123,13 +123,12 @@ std::u16string GetReplaceForPerl(const std::u16string& Text) {
       j += 3;
       continue;
     }
-    // \g<name>: the braced form.
+    // \g<name>: Perl's reference to a named group, $+{name}.
     if ((next == u'g' || next == u'G') && j + 3 < n && Text[j + 2] == u'<' && IsWordStart(Text[j + 3])) {
       size_t k = j + 4;
       while (k < n && IsWordChar(Text[k])) ++k;
       if (k < n && Text[k] == u'>') {
-        out.push_back(kBackslash);
-        out.push_back(u'{');
+        out += u"$+{";
         out.append(Text, j + 3, k - (j + 3));
         out.push_back(u'}');
         j = k + 1;
@@ -606,9 +605,13 @@ void TVantoAction::SetRegexFromPHPPreg(const std::u16string& Text) {
         const char16_t next = S[i + 1];
         if (next == delimiter || next == kBackslash || next == u'"' || next == u'\'' ||
             (Quote == pqDouble && next == u'$')) {
+          // A backslash escaped for the string that escapes the delimiter
+          // for the pattern: both stay, and the delimiter is no end. (Only
+          // after an escaped backslash: an escaped quote before the closing
+          // delimiter must not take the delimiter into the pattern.)
           S.erase(i, 1);
           ++i;
-          if (i < S.size() && S[i] == delimiter) ++i;
+          if (next == kBackslash && i < S.size() && S[i] == delimiter) ++i;
           continue;
         }
       }

@@ -164,6 +164,7 @@ TEST(ActionOperatorOracle, PerlSubstitution) {
       {u"(a)!(%)", u"/\\U2\\l1/", u"a!%", u"/%a/"},
       {u"~(x)", u"[\\1]{\\1}", u"~x~x", u"[x]{x}~x"},
       {u"(\\w+)", u"<\\1>\\\\", u"ab cd", u"<ab>\\ cd"},
+      {u"(?<w>b)/", u"[\\g<w>]", u"ab/c", u"a[b]c"},
   };
   std::string lines;
   for (const Case& c : cases) {

@@ -195,7 +195,7 @@ TEST(ActionAsSource, WritesPerlOperators) {
       {rpReplace, u"/!%~", u"~", {false, false, false, false, false}, "s/\\/!%~/~/"},
       // Group references become Perl's.
       {rpReplace, u"(a)", u"\\1-\\U2\\l3x-\\g<name>-\\G<_n1>-\\g<1>-\\\\-\\$", {false, false, false, false, false},
-       "s/(a)/$1-$2$3x-\\{name}-\\{_n1}-\\g<1>-\\\\-\\$/"},
+       "s/(a)/$1-$2$3x-$+{name}-$+{_n1}-\\g<1>-\\\\-\\$/"},
       {rpReplace, u"a", u"\\g<open-\\", {false, false, false, false, false}, "s/a/\\g<open-\\/"},
   };
   for (const Case& c : cases) {
@@ -315,6 +315,9 @@ TEST(ActionAsSource, ReadsPHPPregStrings) {
       {"'/a\\\\/b/'", "a\\/b", {false, false, false, false, false}},
       {"'/a\\\\d/'", "a\\d", {false, false, false, false, false}},
       {"'/it\\'s/'", "it's", {false, false, false, false, false}},
+      // An escaped quote before the closing delimiter leaves the delimiter alone.
+      {"'/\\'a\\'/i'", "'a'", {false, true, false, false, false}},
+      {"\"/a\\//\"", "a/", {false, false, false, false, false}},
       {"\"/\\$x\\d/\"", "$x\\d", {false, false, false, false, false}},
       // In single quotes "$" is no escape.
       {"'/\\$x/'", "\\$x", {false, false, false, false, false}},
