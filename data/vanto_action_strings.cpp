@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "data/clipboard_ext.h"
+#include "data/literal_text.h"
 #include "data/string_readers.h"
 #include "data/vanto_action.h"
 #include "flavors/flavor_capability_names.h"
@@ -14,7 +15,7 @@ namespace vtq {
 
 namespace {
 
-constexpr char16_t kBackslash = u'\\';
+using literal::kBackslash;
 
 // The built-in presets the operator readers move an action to.
 constexpr char16_t kJavaScriptPreset[] = u"msie";
