@@ -63,5 +63,17 @@ TEST(FlavorFaults, NegatedPosixClassesInBrackets) {
   });
 }
 
+// Java and Oniguruma chain intersections: after "&&" any operand may follow,
+// also when a nested class came before it.
+TEST(FlavorFaults, IntersectionsAfterANestedClass) {
+  Check({
+      {"java8", u"[a-d&&[c]&&c]", u"abcde", "2-3"},
+      {"java8", u"[[[a-d]&&[c-f]]&&[c]&&c]", u"abcde", "2-3"},
+      {"java8", u"[[[a-d]&&[c-f]]&&[c]&&c&&[cde]]", u"abcde", "2-3"},
+      {"java8", u"[a-d&&cd]", u"abcde", "2-3 3-4"},
+      {"ruby22", u"[a-d&&[c]&&c]", u"abcde", "2-3"},
+  });
+}
+
 }  // namespace
 }  // namespace vtq::conformance
