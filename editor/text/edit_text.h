@@ -142,6 +142,17 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::array<uint8_t, 2> CaretDirection{1, 1};
   std::array<TRect, 2> CaretRect{};
 
+  // --- Highlighted brackets, per view ---
+  // [BracketStart, BracketEnd) is the highlighted bracket and [PartnerStart,
+  // PartnerEnd) its partner, in text positions; a start of -1 means none.
+  // BracketKind picks the view's bracket colours: 0 a matching pair, 1 badly
+  // nested, 2 unmatched. The syntax-coloured editor paints them.
+  std::array<int32_t, 2> BracketStart{-1, -1};
+  std::array<int32_t, 2> BracketEnd{-1, -1};
+  std::array<int32_t, 2> PartnerStart{-1, -1};
+  std::array<int32_t, 2> PartnerEnd{-1, -1};
+  std::array<uint8_t, 2> BracketKind{0, 0};
+
   // --- Settings and state ---
   bool AllowPageBreak = true;
   int32_t NumberLinesOffset = 1;
