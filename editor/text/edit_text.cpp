@@ -1883,6 +1883,11 @@ bool TKVEditorText::IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool) 
 
 std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneSettingsForView(IKVEditorView* AView) {
   auto clone = std::make_unique<TKVEditorText>(AView);
+  CopySettingsTo(clone.get(), AView, true);
+  return clone;
+}
+
+void TKVEditorText::CopySettingsTo(TKVEditorText* clone, IKVEditorView* AView, bool WithOptions) {
   clone->AllowPageBreak = AllowPageBreak;
   clone->CaretBiDi = CaretBiDi;
   clone->CaretComplex = CaretComplex;
@@ -1897,7 +1902,7 @@ std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneSettingsForView(IKVEditor
   clone->LastTabStop = LastTabStop;
   clone->LineBreakStyle = LineBreakStyle;
   clone->UniformLineBreaks = UniformLineBreaks;
-  clone->SetOptions(Options);
+  if (WithOptions) clone->SetOptions(Options);
   clone->WordWrap = WordWrap;
   clone->WordWrapIndent = WordWrapIndent;
   clone->WordCategories = WordCategories;
@@ -1913,7 +1918,6 @@ std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneSettingsForView(IKVEditor
   clone->ExtraLineSpacing = ScaleToResolution(ExtraLineSpacing, fromY, toY);
   clone->ExtraFontWidth = ScaleToResolution(ExtraFontWidth, fromX, toX);
   clone->FontChanged();
-  return clone;
 }
 
 std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneForView(IKVEditorView* AView) {

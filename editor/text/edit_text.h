@@ -607,6 +607,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The pause of the paragraph thread PaintLinesBegin holds until PaintLinesEnd.
   std::optional<TParagraphPause> paintPause_;
   friend class TLinePainter;
+  // The settings of this editor on a new editor object for another view
+  // (spacing scaled to its resolution), then its FontChanged.
+  void CopySettingsTo(TKVEditorText* Clone, IKVEditorView* AView, bool WithOptions);
   void FireModeChanged();
   void MarkDirty(TAlternateView AV, int32_t First, int32_t Last);
   // Brings the paragraph index in step with one change: [Offset, Offset +
