@@ -177,5 +177,30 @@ TEST_F(PaintHooksTest, PicturesOfMarksSpacesAndPageBreaks) {
   SaveGrab(*view_, "text_marks_page_break.png");
 }
 
+// Style runs that end after one character; the second one cannot be measured.
+class TFailingRunsEditor : public TKVEditorText {
+ public:
+  using TKVEditorText::TKVEditorText;
+  int Begins = 0, Ends = 0;
+  void ColorRunsBegin() override { ++Begins; }
+  void ColorRunsEnd() override { ++Ends; }
+  int32_t ColorRunsFirst(int32_t Offset, TAlternateView AV) override {
+    TKVEditorText::ColorRunsFirst(Offset, AV);
+    return ColorRunEnd = Offset + 1;
+  }
+  int32_t ColorRunsNext() override { throw Exception(u"no style here"); }
+};
+
+TEST_F(PaintHooksTest, TheStyleRunIterationOfMeasuringEndsAlsoWhenItFails) {
+  auto* e = MakePainted<TFailingRunsEditor>(u"abcd", kUtf8);
+  e->Begins = e->Ends = 0;
+  auto p = e->CreateCaretPos(0, avMain);
+  p->Offset = 3;
+  uint8_t direction = 0;
+  EXPECT_THROW(e->CaretRectFromPosition(p.get(), avMain, direction), Exception);
+  EXPECT_GE(e->Begins, 1);
+  EXPECT_EQ(e->Begins, e->Ends);
+}
+
 }  // namespace
 }  // namespace vtq::test

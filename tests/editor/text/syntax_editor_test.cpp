@@ -152,6 +152,7 @@ class SyntaxEditorTest : public PaintingTest {
 };
 
 const TColor kBlack = 0x000000;
+const TColor kWhite = 0xFFFFFF;
 
 TEST_F(SyntaxEditorTest, RunsArePaintedInTheirColoursAndStyles) {
   MakeSyntax(u"ab 12 (x)", &parser_);
@@ -164,6 +165,39 @@ TEST_F(SyntaxEditorTest, RunsArePaintedInTheirColoursAndStyles) {
   EXPECT_EQ(texts[0].Style & fsBold, fsBold);
   EXPECT_EQ(texts[2].Style & fsBold, 0);
   EXPECT_EQ(texts[4].BackColor, kBracketBack);
+}
+
+// Bold characters are 10 pixels wide, the others 8 (spaces 5).
+class TBoldWiderView : public TRecordingView {
+ public:
+  TBoldWiderView() {
+    QFont f(QStringLiteral("Vantorique Bold Widths Test"));
+    f.setPixelSize(13);
+    SetViewFont(f);
+    for (size_t style = 0; style < 4; ++style) {
+      TFontMetricsArray& w = *FontMetrics->Widths[style];
+      for (uint32_t c = 1; c < 0x10000; ++c) {
+        const auto ch = static_cast<char16_t>(c);
+        w.Set(ch, ch == u' ' ? 5 : (style & fsBold) ? 10 : 8);
+      }
+    }
+  }
+};
+
+TEST_F(SyntaxEditorTest, CaretsAreMeasuredInTheStylesTheRunsArePaintedIn) {
+  E = Make<TKVEditorSyntax, TBoldWiderView>(u"ab 12 cd", kUtf8);
+  View()->ViewColor = kWhite;
+  E->SetSyntaxParser(&parser_);
+  PaintAll();
+  const auto texts = View()->TextsAt(RowY(0));
+  const std::vector<int32_t> starts = {0, 2, 3, 5, 6};
+  ASSERT_EQ(texts.size(), starts.size());
+  EXPECT_EQ(texts[2].Box.Left, Left() + 20 + 5);  // after the bold "ab" and a space
+  for (size_t i = 0; i < starts.size(); ++i) {
+    auto p = E->CreateCaretPos(starts[i], avMain);
+    uint8_t direction = 0;
+    EXPECT_EQ(texts[i].Box.Left, E->CaretRectFromPosition(p.get(), avMain, direction).Left) << starts[i];
+  }
 }
 
 TEST_F(SyntaxEditorTest, ReplacingTheWholeTextOrFillingAnEmptyOneRestartsColouring) {
