@@ -136,7 +136,9 @@ TEST_F(PaintHooksTest, ThePaintHoldsTheCountingThreadPaused) {
   e->PaintLines(0, 3, avMain);
   if (e->PausedWhilePainting < 0) GTEST_SKIP() << "the count ended before the paint";
   EXPECT_GT(e->PausedWhilePainting, 0);
-  if (e->ParagraphThread) EXPECT_EQ(e->ParagraphThread->PauseCount, 0);
+  if (e->ParagraphThread) {
+    EXPECT_EQ(e->ParagraphThread->PauseCount, 0);
+  }
   e->CompleteParagraphs();
 }
 

@@ -32,42 +32,42 @@ class TRecordingView : public TFixedWidthView {
   bool Recording = true;
 
   void PaintRect(const TRect& R) override {
-    Log({pkOpen, R});
+    Log(pkOpen, R);
     TFixedWidthView::PaintRect(R);
   }
   void AfterPaint() override {
-    Log({pkClose, PaintArea});
+    Log(pkClose, PaintArea);
     TFixedWidthView::AfterPaint();
   }
   void FillRect(const TRect& R, TColor Color) override {
-    Log({pkFill, R, u"", 0, Color});
+    Log(pkFill, R, u"", 0, Color);
     TFixedWidthView::FillRect(R, Color);
   }
   void DrawText(TPoint O, TPoint S, const std::u16string& T, TColor Text, TColor Back, TTextStyle Style) override {
-    Log({pkText, Box(O, S), T, Text, Back, Style});
+    Log(pkText, Box(O, S), T, Text, Back, Style);
     TFixedWidthView::DrawText(O, S, T, Text, Back, Style);
   }
   void DrawTextWidths(TPoint O, TPoint S, const std::u16string& T, TColor Text, TColor Back, TTextStyle Style,
                       int32_t Cell) override {
-    Log({pkCells, Box(O, S), T, Text, Back, Style, Cell});
+    Log(pkCells, Box(O, S), T, Text, Back, Style, Cell);
     TFixedWidthView::DrawTextWidths(O, S, T, Text, Back, Style, Cell);
   }
   void DrawTextWidthsOffset(TPoint O, TPoint S, const std::u16string& T, TColor Text, TColor Back, TTextStyle Style,
                             int32_t Cell, bool EastAsian) override {
-    Log({pkCellsOffset, Box(O, S), T, Text, Back, Style, Cell});
+    Log(pkCellsOffset, Box(O, S), T, Text, Back, Style, Cell);
     TFixedWidthView::DrawTextWidthsOffset(O, S, T, Text, Back, Style, Cell, EastAsian);
   }
   void DrawControlChar(TPoint O, TPoint S, TKVEditorLineBreakStyle Kind, TColor Text, TColor Back) override {
-    Log({pkControl, Box(O, S), u"", Text, Back, 0, Kind});
+    Log(pkControl, Box(O, S), u"", Text, Back, 0, Kind);
     TFixedWidthView::DrawControlChar(O, S, Kind, Text, Back);
   }
   void DrawPageBreak(int32_t Y) override {
-    Log({pkPageBreak, {0, Y, 0, Y}});
+    Log(pkPageBreak, {0, Y, 0, Y});
     TFixedWidthView::DrawPageBreak(Y);
   }
   void DrawShapedRun(TUniscribeLineCache& Cache, TUniscribeLine& Line, int32_t Run, int32_t From, int32_t To, TPoint O,
                      TPoint S, TColor Text, const TRect& Clip) override {
-    Log({pkShaped, Box(O, S), u"", Text, 0, 0, Run});
+    Log(pkShaped, Box(O, S), u"", Text, 0, 0, Run);
     TFixedWidthView::DrawShapedRun(Cache, Line, Run, From, To, O, S, Text, Clip);
   }
 
@@ -99,8 +99,9 @@ class TRecordingView : public TFixedWidthView {
 
  private:
   static TRect Box(TPoint O, TPoint S) { return {O.X, O.Y, O.X + S.X, O.Y + S.Y}; }
-  void Log(const TPaintCall& C) {
-    if (Recording) Calls.push_back(C);
+  void Log(TPaintKind Kind, const TRect& R, const std::u16string& Text = u"", TColor TextColor = 0,
+           TColor BackColor = 0, TFontStyles Style = 0, int32_t Extra = 0) {
+    if (Recording) Calls.push_back({Kind, R, Text, TextColor, BackColor, Style, Extra});
   }
 };
 

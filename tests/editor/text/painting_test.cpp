@@ -198,6 +198,7 @@ TEST_F(PaintingTest, PilcrowsOnlyWhileEveryBreakIsCrLfAndTwoBoxesForACrLf) {
   size_t pilcrows = 0;
   for (const TPaintCall& t : View()->Of(pkText)) pilcrows += t.Text == u"\u00B6";
   EXPECT_EQ(pilcrows, 2u);
+  SaveGrab(*view_, "text_pilcrows.png");
 
   MakePainted(u"a\r\nb\nc");
   ed_->SetShowLineBreaks(lbsAlways, lbdCRLF);
@@ -312,6 +313,13 @@ TEST_F(PaintingTest, AWhollySelectedLinesNumberIsDrawnInTheSelectionColours) {
   ed_->SelectOffsets(4, 6, false);
   PaintAll();
   EXPECT_EQ(numberAt(1).BackColor, View()->GutterColor);
+  // Paragraph numbers: the whole paragraph must be selected.
+  ed_->SetNumberLines(numParas);
+  ed_->SelectOffsets(3, 7, false);
+  PaintAll();
+  EXPECT_EQ(U8(numberAt(2).Text), "3");
+  EXPECT_EQ(numberAt(1).BackColor, View()->SelectionBackColor);
+  EXPECT_EQ(numberAt(2).BackColor, View()->GutterColor);
 }
 
 }  // namespace
