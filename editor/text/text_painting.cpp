@@ -708,6 +708,7 @@ void TKVEditorText::RepaintView(TAlternateView AV) {
 }
 
 void TKVEditorText::PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateView AV) {
+  if (LastLine < FirstLine) return;
   if (UpdateCount > 0) {
     MarkDirty(AV, FirstLine, LastLine);
     return;
