@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "editor/text/paragraph_thread.h"
+#include "syntax/syntax_data.h"
 
 namespace vtq {
 
@@ -535,7 +536,7 @@ void TKVEditorIDE::DropNavigatorResult() {
   if (!Navigator) return;
   Navigator->CancelParse();
   NavigatorRoot.reset();
-  Navigator->ColorData = nullptr;
+  if (Navigator->ColorData) Navigator->ColorData->Clear();
 }
 
 void TKVEditorIDE::DataLoaded() {

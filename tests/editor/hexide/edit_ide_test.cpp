@@ -8,6 +8,7 @@
 
 #include "editor/hexide/folding_check.h"
 #include "editor/text/text_editor_fixture.h"
+#include "scheme_builder.h"
 
 namespace vtq::test {
 namespace {
@@ -286,6 +287,72 @@ TEST_F(FoldingEditorTest, AResultForAnOlderTextIsDropped) {
   EXPECT_EQ(Points(), "(0,2)");
   e->IndentFoldingFound(nullptr, e->ChangeCount.load(), {{1, 3, 0}});
   EXPECT_EQ(Points(), "(0,2)");
+}
+
+TEST_F(FoldingEditorTest, TypingDuringAPassLeavesTheFoldingToTheNextAnalysis) {
+  std::u16string text;
+  for (int i = 0; i < 20000; ++i) text += i % 4 ? u"    x\n" : u"x\n";
+  TKVEditorIDE* e = Indented(text);
+  e->StartIndentFolding();
+  data_->InsertString(0, u"y");  // abandons the pass, or outdates its result
+  e->WaitForIndentFolding();
+  EXPECT_EQ(Points(), "");
+  EXPECT_TRUE(e->AnalysisTimerActive());
+  for (int i = 0; i < 5; ++i) e->AnalysisTimerTick();
+  e->WaitForIndentFolding();
+  EXPECT_EQ(e->Folding.FoldingByStart->LastPara, 3);
+}
+
+// ---- the file navigator ----
+
+class FoldingNavigatorTest : public FoldingEditorTest {
+ protected:
+  TFileNavigator nav_;
+  SchemeBuilder b_{nav_};
+
+  // Brackets fold from "[" to "]".
+  TKVEditorIDE* WithNavigator(const std::u16string& Text) {
+    TFileNavigatorElement* el = b_.Element(b_.Layout(u"top"), u"(?<s>\\[)(?<m>[^\\]]*)(?<e>\\])");
+    b_.Compile();
+    el->NodeTemplate = b_.Template(u"bracket", u"s", u"e");
+    el->NodeTemplate->FoldRange = true;
+    TKVEditorIDE* e = Ide(Text);
+    e->SetNavigator(&nav_);
+    return e;
+  }
+  void TearDown() override {
+    FoldingEditorTest::TearDown();
+    nav_.WaitForParses();
+  }
+};
+
+TEST_F(FoldingNavigatorTest, AParseFoldsAndADataLoadDropsItsResult) {
+  TKVEditorIDE* e = WithNavigator(u"x\n[a\nb\nc]\ny");
+  data_->InsertString(0, u"z");
+  for (int i = 0; i < 5; ++i) e->AnalysisTimerTick();
+  EXPECT_EQ(e->NavigatorParsesStarted, 1);
+  nav_.WaitForParses();
+  EXPECT_EQ(Points(), "(1,3)");
+  ASSERT_TRUE(e->NavigatorRoot);
+  ASSERT_TRUE(e->OffsetCorrector);
+  e->DataLoaded();
+  EXPECT_FALSE(e->NavigatorRoot);
+  EXPECT_EQ(Points(), "");
+  nav_.WaitForParses();
+  EXPECT_TRUE(e->NavigatorRoot);
+}
+
+TEST_F(FoldingNavigatorTest, AResultOfAnOlderTextIsDropped) {
+  TKVEditorIDE* e = WithNavigator(u"x\n[a\nb\nc]\ny");
+  nav_.WaitForParses();
+  e->NavigatorRoot.reset();
+  e->ClearFolding();
+  e->StartNavigatorParse();
+  data_->InsertString(0, u"\n");  // before the hand-over
+  nav_.WaitForParses();
+  EXPECT_FALSE(e->NavigatorRoot);
+  EXPECT_EQ(Points(), "");
+  EXPECT_TRUE(e->AnalysisTimerActive());
 }
 
 }  // namespace
