@@ -694,6 +694,72 @@ void TKVEditorIDE::NavigatorParsed() {
   RepaintViews();
 }
 
+int32_t TKVEditorIDE::ToParsedText(int32_t Offset) const {
+  if (!OffsetCorrector || OffsetCorrector->ChangeCount() == 0) return Offset;
+  return OffsetCorrector->AfterToBefore(Offset, OffsetCorrector->ChangeCount(), 0);
+}
+
+int32_t TKVEditorIDE::ToCurrentText(int32_t Offset) const {
+  if (!OffsetCorrector || OffsetCorrector->ChangeCount() == 0) return Offset;
+  return std::clamp(OffsetCorrector->BeforeToAfterRange(Offset, 0, OffsetCorrector->ChangeCount()), 0, TextSize());
+}
+
+void TKVEditorIDE::GoToNavigatorElement(TFileNavigatorDataNode* Element, bool Select) {
+  if (!Element) return;
+  TFileNavigatorDataRange* target = nullptr;
+  if (TFileNavigatorDataRange* r = Element->FindRange(ToParsedText(GetCaretOffset())))
+    target = r->NextRange ? r->NextRange : Element->FirstRange;
+  else
+    target = Element->MainRange;
+  if (!target) return;
+  const int32_t start = ToCurrentText(target->Start), stop = ToCurrentText(target->Stop);
+  BeginUpdate();
+  SetCaretOffset(start);
+  if (Select) {
+    SelectOffsetsInView(stop, start, false, ActiveView);
+    ScrollSelectionIntoView(true);
+  } else {
+    ScrollRangeIntoView(start, stop, true);
+    ScrollCaretIntoView(ActiveView);
+  }
+  EndUpdate();
+}
+
+void TKVEditorIDE::CompleteSyntax(bool Previous) {
+  if (!Navigator) {
+    TKVEditorText::CompleteSyntax(Previous);
+    return;
+  }
+  if (!NavigatorRoot) return;
+  const int32_t q = ToParsedText(GetCaretOffset());
+  const int32_t first = NavigatorRoot->FindRangeAt(q, true);
+  if (first < 0) return;
+  TFileNavigatorDataRange* linked = nullptr;
+  for (int32_t i = first; i < NavigatorRoot->RangeCount(); ++i) {
+    TFileNavigatorDataRange* r = NavigatorRoot->Ranges(i);
+    if (r->Start > q) break;
+    if (r->Linked()) {
+      linked = r;
+      break;
+    }
+  }
+  if (!linked) return;
+  TFileNavigatorDataRange* target;
+  if (Previous) {
+    target = linked->PrevRange;
+    if (!target)
+      for (target = linked; target->NextRange;) target = target->NextRange;
+  } else {
+    target = linked->NextRange;
+    if (!target)
+      for (target = linked; target->PrevRange;) target = target->PrevRange;
+  }
+  BeginUpdate();
+  SetCaretOffset(ToCurrentText(target->Start));
+  ScrollCaretToCenter(true);
+  EndUpdate();
+}
+
 void TKVEditorIDE::SuspendThreads() {
   NavigatorRestartPending = Navigator && (Navigator->IsParsing() || AnalysisTimerActive());
   IndentRestartPending = FoldingMode == 3 && (IndentRunning() || AnalysisTimerActive());

@@ -162,6 +162,15 @@ class TKVEditorIDE : public TKVEditorText {
   std::unique_ptr<TOffsetCorrector> OffsetCorrector;
   void SetNavigator(TFileNavigator* Value) { Navigator = Value; }
   void NavigatorParsed();
+  // The caret goes to the element's next range (after the one holding the
+  // caret; the first after the last; the main range from elsewhere), Select
+  // selecting it; positions of the parsed text are mapped to the current one.
+  void GoToNavigatorElement(TFileNavigatorDataNode* Element, bool Select);
+  // Alt+Up (Previous) and Alt+Down: the caret jumps to the partner range.
+  void CompleteSyntax(bool Previous) override;
+  // A caret offset as an offset of the parsed text, and back.
+  int32_t ToParsedText(int32_t Offset) const;
+  int32_t ToCurrentText(int32_t Offset) const;
 
  private:
   bool TimerCondition() const { return FoldingMode != 0; }

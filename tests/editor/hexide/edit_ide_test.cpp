@@ -355,5 +355,40 @@ TEST_F(FoldingNavigatorTest, AResultOfAnOlderTextIsDropped) {
   EXPECT_TRUE(e->AnalysisTimerActive());
 }
 
+TEST_F(FoldingNavigatorTest, GoingToAnElementCyclesThroughItsRangesInTheCurrentText) {
+  TKVEditorIDE* e = Ide(Numbered(10));
+  e->SetNavigator(&nav_);
+  e->NavigatorRoot = std::make_unique<TFileNavigatorData>();
+  e->OffsetCorrector = std::make_unique<TOffsetCorrector>();
+  TFileNavigatorDataNode* node = e->NavigatorRoot->AddChild(u"e", false, false, false);
+  e->NavigatorRoot->AddRange(node, 3, 5, false, true);
+  e->NavigatorRoot->AddRange(node, 12, 14, false, false);
+  e->NavigatorRoot->AddRange(node, 21, 23, false, false);
+  data_->InsertString(0, u"ab");  // after the parse: everything moves by 2
+  e->SetCaretOffset(0);
+  e->GoToNavigatorElement(node, false);  // from elsewhere: the main range
+  EXPECT_EQ(e->GetCaretOffset(), 5);
+  e->GoToNavigatorElement(node, false);
+  EXPECT_EQ(e->GetCaretOffset(), 14);
+  e->GoToNavigatorElement(node, true);
+  EXPECT_EQ(e->GetCaretOffset(), 23);
+  EXPECT_EQ(e->GetSelectionFrom(), 25);
+  EXPECT_EQ(e->GetSelectionTo(), 23);
+  e->ClearSelection();
+  e->GoToNavigatorElement(node, false);  // after the last: the first
+  EXPECT_EQ(e->GetCaretOffset(), 5);
+
+  // Alt+Up and Alt+Down between the partner ranges.
+  e->SetCaretOffset(15);
+  e->CompleteSyntax(false);
+  EXPECT_EQ(e->GetCaretOffset(), 23);
+  e->CompleteSyntax(false);  // no next: the first of the chain
+  EXPECT_EQ(e->GetCaretOffset(), 5);
+  e->CompleteSyntax(true);  // no previous: the last of the chain
+  EXPECT_EQ(e->GetCaretOffset(), 23);
+  e->CompleteSyntax(true);
+  EXPECT_EQ(e->GetCaretOffset(), 14);
+}
+
 }  // namespace
 }  // namespace vtq::test
