@@ -154,6 +154,22 @@ TEST_F(FoldingEditorTest, FoldingMovesTheCaretAndACaretInsideUnfolds) {
   EXPECT_FALSE(e->FoldingByStart()->Folded);
 }
 
+TEST_F(FoldingEditorTest, AWrappedHeaderUnfoldsOnlyFromItsLaterLines) {
+  TKVEditorIDE* e = Ide(u"aaa bbb ccc ddd\neee\nfff\nggg");
+  e->Monospaced = true;
+  e->SetWordWrap(8, 0);
+  ASSERT_GT(e->ViewLineCount[avMain], e->LineBreakCount);
+  e->ApplyFoldingParas({{0, 2, 1}}, 0);
+  // The header's first line, then the line after the range.
+  EXPECT_EQ(e->FindLineRelative(0, 1, avMain, -1), e->FindLine(24, avMain));
+  EXPECT_EQ(e->CountLines(0, e->ViewLineCount[avMain] - 2, avMain), 1);
+  EXPECT_TRUE(e->IsLineHidden(1, avMain));
+  e->SetCaretOffset(2);  // the header's first displayed line
+  EXPECT_TRUE(e->FoldingByStart()->Folded);
+  e->SetCaretOffset(9);  // its second displayed line
+  EXPECT_FALSE(e->FoldingByStart()->Folded);
+}
+
 TEST_F(FoldingEditorTest, RangesBeyondTheCountWaitForIt) {
   TKVEditorIDE* e = Ide(Numbered(10));
   // As while a count runs: the index ends at paragraph 4.
