@@ -91,6 +91,7 @@ TKVEditorIDE::TKVEditorIDE(IKVEditorView* AView) : TKVEditorText(AView) {
 }
 
 TKVEditorIDE::~TKVEditorIDE() {
+  SetNavigatorTree(nullptr);
   // The threads stop before what a late hand-over would write into goes.
   FreeIndentThread();
   if (Navigator && Navigator->IsParsing()) Navigator->CancelParse();
@@ -535,6 +536,8 @@ void TKVEditorIDE::FullRelayout() {
 void TKVEditorIDE::DropNavigatorResult() {
   if (!Navigator) return;
   Navigator->CancelParse();
+  if (NavigatorTree) ClearTree(false);
+  SelectedElement = nullptr;
   NavigatorRoot.reset();
   if (Navigator->ColorData) Navigator->ColorData->Clear();
 }
@@ -666,23 +669,34 @@ void TKVEditorIDE::StartNavigatorParse() {
   if (NavigatorRestartPending || !Navigator) return;
   const int32_t size = TextSize();
   if (size < 1 || size >= kLazyLoadThreshold) return;
-  if (FoldingMode != 1 && FoldingMode != 2) return;
+  if (!NavigatorTree && FoldingMode != 1 && FoldingMode != 2) return;
   if (!IsCurrentEditor()) {
     NavigatorRestartPending = true;
     return;
   }
   if (Navigator->IsParsing()) return;
+  BeginParse();
+}
+
+void TKVEditorIDE::BeginParse() {
   parseChangeAt_ = ChangeCount.load();
   ++NavigatorParsesStarted;
-  Navigator->StartParse(Data, FoldingMode, [this] { NavigatorParsed(); });
+  if (Navigator->ColorData) ColoringPending = true;
+  Navigator->StartParse(Data, FoldingMode == 1 || FoldingMode == 2 ? FoldingMode : 0, [this] { NavigatorParsed(); });
 }
 
 void TKVEditorIDE::NavigatorParsed() {
   // A result for an older text is dropped; the change restarted the timer.
   if (!Navigator || parseChangeAt_ != ChangeCount.load()) return;
+  if (!Navigator->ParsedData) return;
+  if (NavigatorTree) ClearTree(true);
   std::unique_ptr<TFileNavigatorData> root = Navigator->TakeParsedData();
-  if (!root) return;
+  if (NavigatorRoot)
+    root->TakeOverState(NavigatorRoot.get(), SelectedElement);
+  else
+    SelectedElement = nullptr;
   NavigatorRoot = std::move(root);
+  if (NavigatorTree) FillNavigatorTree();
   if (FoldingMode == 1 || FoldingMode == 2) {
     Folding.RemoveFoldingPoints(false);
     if (!Navigator->FoldingRanges.empty()) AddFoldingRanges(Navigator->FoldingRanges);
@@ -691,6 +705,7 @@ void TKVEditorIDE::NavigatorParsed() {
     OffsetCorrector->Clear();
   else
     OffsetCorrector = std::make_unique<TOffsetCorrector>();
+  if (Navigator->ColorData) ColoringPending = false;
   RepaintViews();
 }
 

@@ -21,7 +21,10 @@
 #include "editor/offsets/offset_corrector.h"
 #include "editor/text/edit_text.h"
 
+class QObject;
 class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vtq {
 
@@ -160,7 +163,29 @@ class TKVEditorIDE : public TKVEditorText {
   TFileNavigator* Navigator = nullptr;  // not owned
   std::unique_ptr<TFileNavigatorData> NavigatorRoot;
   std::unique_ptr<TOffsetCorrector> OffsetCorrector;
+  // The navigator's colouring of the text is being parsed anew.
+  bool ColoringPending = false;
   void SetNavigator(TFileNavigator* Value) { Navigator = Value; }
+  // The tree that lists the navigator's nodes (not owned); nullptr detaches.
+  QTreeWidget* NavigatorTree = nullptr;
+  TFileNavigatorDataNode* SelectedElement = nullptr;  // kept across new results
+  QTreeWidgetItem* NodeToSelect = nullptr;
+  bool TreeUpdating = false;    // the editor itself changes the tree
+  bool SkipTreeChange = false;  // the tree got the focus: its next change is no choice
+  uint32_t LastTreeTick = 0;
+  void SetNavigatorTree(QTreeWidget* Tree);
+  void FillNavigatorTree();
+  void AddNavigatorNodes(TFileNavigatorDataNode* Node, QTreeWidgetItem* Parent);
+  // The tree's events.
+  void TreeEnter() { SkipTreeChange = true; }
+  void TreeExpanding(QTreeWidgetItem* Item);
+  void TreeCollapsed(QTreeWidgetItem* Item);
+  void TreeChange(QTreeWidgetItem* Item);
+  void TreeClick();
+  void TreeDblClick();
+  // Enter and Space are consumed (true).
+  bool TreeKeyPress(int Key);
+  static TFileNavigatorDataNode* ElementOf(const QTreeWidgetItem* Item);
   void NavigatorParsed();
   // The caret goes to the element's next range (after the one holding the
   // caret; the first after the last; the main range from elsewhere), Select
@@ -173,8 +198,13 @@ class TKVEditorIDE : public TKVEditorText {
   int32_t ToCurrentText(int32_t Offset) const;
 
  private:
-  bool TimerCondition() const { return FoldingMode != 0; }
+  bool TimerCondition() const { return FoldingMode != 0 || (Navigator && NavigatorTree); }
+  // The tree's nodes go (the editor's own change), with the selection remembered.
+  void ClearTree(bool RememberSelection);
+  std::unique_ptr<QObject> treeHooks_;
   void NoteChange(int32_t Offset, int32_t Delta);
+  // Starts the navigator's parse of the text, remembering which text it is.
+  void BeginParse();
   void DropNavigatorResult();
   void FreeIndentThread();
   bool IndentRunning() const { return IndentThread && !IndentThread->Abandoned() && !IndentThread->Finished(); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTreeWidget>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -325,12 +327,13 @@ class FoldingNavigatorTest : public FoldingEditorTest {
  protected:
   TFileNavigator nav_;
   SchemeBuilder b_{nav_};
+  std::unique_ptr<QTreeWidget> tree_;  // outlives the editor
 
   // Brackets fold from "[" to "]".
-  TKVEditorIDE* WithNavigator(const std::u16string& Text) {
+  TKVEditorIDE* WithNavigator(const std::u16string& Text, const std::u16string& Caption = u"bracket") {
     TFileNavigatorElement* el = b_.Element(b_.Layout(u"top"), u"(?<s>\\[)(?<m>[^\\]]*)(?<e>\\])");
     b_.Compile();
-    el->NodeTemplate = b_.Template(u"bracket", u"s", u"e");
+    el->NodeTemplate = b_.Template(Caption, u"s", u"e");
     el->NodeTemplate->FoldRange = true;
     TKVEditorIDE* e = Ide(Text);
     e->SetNavigator(&nav_);
@@ -404,6 +407,48 @@ TEST_F(FoldingNavigatorTest, GoingToAnElementCyclesThroughItsRangesInTheCurrentT
   EXPECT_EQ(e->GetCaretOffset(), 23);
   e->CompleteSyntax(true);
   EXPECT_EQ(e->GetCaretOffset(), 14);
+}
+
+TEST_F(FoldingNavigatorTest, TheTreeListsTheNodesAndKeepsItsSelectionAcrossResults) {
+  TKVEditorIDE* e = WithNavigator(u"x\n[a]\n[b]\n", u"${m}");
+  tree_ = std::make_unique<QTreeWidget>();
+  QTreeWidget& tree = *tree_;
+  e->SetNavigatorTree(&tree);  // starts a parse
+  nav_.WaitForParses();
+  ASSERT_EQ(tree.topLevelItemCount(), 2);
+  tree.setCurrentItem(tree.topLevelItem(1));
+  EXPECT_EQ(e->GetCaretOffset(), 6);
+  data_->InsertString(0, u"y");
+  for (int i = 0; i < 5; ++i) e->AnalysisTimerTick();
+  nav_.WaitForParses();
+  ASSERT_EQ(tree.topLevelItemCount(), 2);
+  ASSERT_TRUE(tree.currentItem());
+  EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("b"));
+  EXPECT_EQ(e->GetCaretOffset(), 7);  // filling the tree moves nothing
+
+  tree.setCurrentItem(tree.topLevelItem(0));
+  EXPECT_EQ(e->GetCaretOffset(), 3);
+  e->SetCaretOffset(0);
+  e->TreeClick();  // part of the change just made
+  EXPECT_EQ(e->GetCaretOffset(), 0);
+  e->LastTreeTick -= 1000;
+  e->TreeClick();
+  EXPECT_EQ(e->GetCaretOffset(), 3);
+
+  EXPECT_TRUE(e->TreeKeyPress(Qt::Key_Return));
+  e->SetCaretOffset(0);
+  EXPECT_TRUE(e->TreeKeyPress(Qt::Key_Space));
+  EXPECT_EQ(e->GetCaretOffset(), 3);
+  EXPECT_FALSE(e->TreeKeyPress(Qt::Key_A));
+
+  // A data load drops the result and the tree's nodes.
+  e->DataLoaded();
+  EXPECT_EQ(tree.topLevelItemCount(), 0);
+  EXPECT_FALSE(e->SelectedElement);
+  nav_.WaitForParses();
+  EXPECT_EQ(tree.topLevelItemCount(), 2);
+  e->SetNavigatorTree(nullptr);
+  EXPECT_EQ(tree.topLevelItemCount(), 0);
 }
 
 }  // namespace
