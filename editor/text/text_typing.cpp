@@ -202,7 +202,9 @@ void TKVEditorText::Tab(bool Backward) {
                             : caret;
   if (point.Line < 0) PlaceCaret(point, av);
   int32_t stopIndex = 0, width = 0;
-  const int32_t columns = TabDistance(point.Column, stopIndex, 0, width, GetWrapIndent(point.Line, av));
+  // In columns whatever the layout: the pixel position agrees with the column.
+  const int32_t columns =
+      TabDistance(point.Column, stopIndex, point.Column * CharWidth, width, GetWrapIndent(point.Line, av));
   const std::u16string replacement = Options.Contains(editUseTabChars) ? std::u16string(u"\t") : Spaces(columns);
   if (Overwrite && caret.Offset < TextSize() && (!HasSelection() || Options.Contains(editPersistentSelection))) {
     PosKVEdit p = Data->PosAt(caret.Offset);
@@ -276,10 +278,11 @@ void TKVEditorText::InsertRectangularString(const std::u16string& S, int32_t Col
   const auto length = static_cast<int32_t>(S.size());
   for (int32_t position = 1; position <= length;) {
     int32_t end = position, breakLength = 0;
-    FindLineEndInRange(S, end, length, breakLength);
-    lines.push_back(S.substr(static_cast<size_t>(position - 1), static_cast<size_t>(end - position)));
+    FindLineEndInRange(S, end, length, breakLength);  // end: the break's last unit
+    const int32_t stop = breakLength == 0 ? length + 1 : end - breakLength + 1;
+    lines.push_back(S.substr(static_cast<size_t>(position - 1), static_cast<size_t>(stop - position)));
     if (breakLength == 0) break;
-    position = end + breakLength;
+    position = end + 1;
   }
   if (Columns <= 0) {
     Columns = 0;
