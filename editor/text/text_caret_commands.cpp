@@ -128,6 +128,23 @@ void ToNextLineStart(TKVEditorText& E, TTextCaretPos& Caret, TAlternateView AV) 
   RepaintCaretLines(E, old, Caret.Line, AV);
 }
 
+// With edge selection Left and Right move the caret between the selection's
+// ends: from the higher end to the lower (Left) or back (Right); anywhere
+// else they remove the selection. False when the rule does not apply.
+bool EdgeSelectionMove(TKVEditorText& E, bool Left) {
+  if (E.Options.Contains(editPersistentSelection) || !E.Options.Contains(editEdgeSelection) || !E.HasSelection())
+    return false;
+  TUpdateBracket bracket(E);
+  const TAlternateView av = E.ActiveView;
+  const TTextSelectionRange& s = *E.Selections[av];
+  const TTextCaretPos& high = s.IsForward() ? *s.To : *s.From;
+  const TTextCaretPos& low = s.IsForward() ? *s.From : *s.To;
+  const TTextCaretPos& from = Left ? high : low;
+  if (E.Carets[av]->Offset == from.Offset) E.SetCaretInView(Left ? low : high, av);
+  else E.ClearSelection();
+  return true;
+}
+
 }  // namespace
 
 // --- Left and Right ---
@@ -136,16 +153,7 @@ void TKVEditorText::CaretLeft(bool WholeUnit, bool ExpandSel, bool Rectangular) 
   TMacroStep step(*this, u"CaretLeft", SideParams(WholeUnit, ExpandSel, Rectangular), true);
   if (TextSize() == 0) return;
   const TAlternateView av = ActiveView;
-  if (!WholeUnit && !ExpandSel && !Options.Contains(editPersistentSelection) &&
-      Options.Contains(editEdgeSelection) && HasSelection()) {
-    TUpdateBracket bracket(*this);
-    const TTextSelectionRange& s = *Selections[av];
-    const TTextCaretPos& high = s.IsForward() ? *s.To : *s.From;
-    const TTextCaretPos& low = s.IsForward() ? *s.From : *s.To;
-    if (Carets[av]->Offset == high.Offset) SetCaretInView(low, av);
-    else ClearSelection();
-    return;
-  }
+  if (!WholeUnit && !ExpandSel && EdgeSelectionMove(*this, true)) return;
   TCaretCommand command(*this, ExpandSel, Rectangular);
   TTextCaretPos& caret = command.Caret();
   const int32_t lineStartColumn = GetWrapIndent(caret.Line, av);
@@ -200,16 +208,7 @@ void TKVEditorText::CaretRight(bool WholeUnit, bool ExpandSel, bool Rectangular)
   TMacroStep step(*this, u"CaretRight", SideParams(WholeUnit, ExpandSel, Rectangular), true);
   if (TextSize() == 0) return;
   const TAlternateView av = ActiveView;
-  if (!WholeUnit && !ExpandSel && !Options.Contains(editPersistentSelection) &&
-      Options.Contains(editEdgeSelection) && HasSelection()) {
-    TUpdateBracket bracket(*this);
-    const TTextSelectionRange& s = *Selections[av];
-    const TTextCaretPos& high = s.IsForward() ? *s.To : *s.From;
-    const TTextCaretPos& low = s.IsForward() ? *s.From : *s.To;
-    if (Carets[av]->Offset == low.Offset) SetCaretInView(high, av);
-    else ClearSelection();
-    return;
-  }
+  if (!WholeUnit && !ExpandSel && EdgeSelectionMove(*this, false)) return;
   TCaretCommand command(*this, ExpandSel, Rectangular);
   TTextCaretPos& caret = command.Caret();
   int32_t s, e;

@@ -46,6 +46,19 @@ int32_t BreakAfter(TKVEditorData& Data, int32_t Offset) {
   return p.Offset;
 }
 
+// Where a run of characters of one kind (SameKind) ends, reading from P
+// forwards or backwards; a line break ends every run.
+template <class TSameKind>
+int32_t RunEdge(TKVEditorData& Data, PosKVEdit P, bool Forward, TSameKind SameKind) {
+  while (Forward ? P.Offset < Data.Size : P.Offset > 0) {
+    PosKVEdit q = P;
+    const char16_t c = Forward ? Data.NextChar(q) : Data.PrevChar(q);
+    if (IsLineBreakChar(c) || !SameKind(c)) break;
+    P = q;
+  }
+  return P.Offset;
+}
+
 }  // namespace
 
 // --- Backspace and DeleteChar ---
@@ -180,6 +193,13 @@ void TKVEditorText::DeleteLine() {
   frame.BeginItem<TKVEditorUndoDeleteLine>(false);
   frame.OpenUpdate();
   if (!Options.Contains(editPersistentSelection)) ClearSelection();
+  if (!Monospaced && caret.DesiredX < 0) {  // the aim is still to be taken from the caret
+    LastHitLine = line;
+    uint8_t direction;
+    CaretRectFromPosition(&caret, av, direction);
+    LastHitLine = -1;
+    caret.DesiredX += caret.VirtualSpaces * DisplayedSpaceWidth;
+  }
   const int32_t desiredColumn = caret.DesiredColumn, desiredX = caret.DesiredX;
   const bool virtualSpace = caret.VirtualSpaces > 0;
   Data->Delete(from, to);
@@ -234,22 +254,13 @@ void TKVEditorText::BeheadWord() {
   if (!Data || GetReadOnly()) return;
   TTextCaretPos& caret = *Carets[ActiveView];
   if (caret.Offset <= 0) return;
-  PosKVEdit p = Data->PosAt(caret.Offset);
-  PosKVEdit q = p;
+  PosKVEdit q = Data->PosAt(caret.Offset);
   const char16_t before = Data->PrevChar(q);
   int32_t from;
   if (IsLineBreakChar(before)) {
     from = BreakBefore(*Data, caret.Offset);
   } else {
-    const bool word = IsWordChar(before);
-    p = q;
-    while (p.Offset > 0) {
-      q = p;
-      const char16_t c = Data->PrevChar(q);
-      if (IsLineBreakChar(c) || IsWordChar(c) != word) break;
-      p = q;
-    }
-    from = p.Offset;
+    from = RunEdge(*Data, q, false, [&](char16_t C) { return IsWordChar(C) == IsWordChar(before); });
   }
   if (from >= caret.Offset) return;
   TTextCommandFrame frame(*this, nullptr);
@@ -265,30 +276,14 @@ void TKVEditorText::TruncateWord() {
   const TAlternateView av = ActiveView;
   TTextCaretPos& caret = *Carets[av];
   if (caret.Offset >= TextSize()) return;
-  PosKVEdit p = Data->PosAt(caret.Offset);
-  PosKVEdit q = p;
+  PosKVEdit q = Data->PosAt(caret.Offset);
   const char16_t after = Data->NextChar(q);
   int32_t to;
   if (IsLineBreakChar(after)) {
     // The break, and the blanks and control characters that start the next line.
-    p = Data->PosAt(BreakAfter(*Data, caret.Offset));
-    while (p.Offset < TextSize()) {
-      q = p;
-      const char16_t c = Data->NextChar(q);
-      if (c > 0x20 || IsLineBreakChar(c)) break;
-      p = q;
-    }
-    to = p.Offset;
+    to = RunEdge(*Data, Data->PosAt(BreakAfter(*Data, caret.Offset)), true, [](char16_t C) { return C <= 0x20; });
   } else {
-    const bool word = IsWordChar(after);
-    p = q;
-    while (p.Offset < TextSize()) {
-      q = p;
-      const char16_t c = Data->NextChar(q);
-      if (IsLineBreakChar(c) || IsWordChar(c) != word) break;
-      p = q;
-    }
-    to = p.Offset;
+    to = RunEdge(*Data, q, true, [&](char16_t C) { return IsWordChar(C) == IsWordChar(after); });
   }
   if (to <= caret.Offset) return;
   TTextCommandFrame frame(*this, u"TruncateWord");

@@ -59,6 +59,7 @@ class KeyboardTest : public TextEditorTest {
   // The caret at a character index, the undo list and the macro empty.
   void Put(int32_t Char) {
     ed_->SetCaretOffset(Char * U());
+    ed_->PlaceCaret(Caret(), Char * U(), avMain, false, false);  // as a key press leaves it
     Reset();
   }
   void Reset() {

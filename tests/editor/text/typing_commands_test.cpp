@@ -321,3 +321,30 @@ TEST_F(TypingCommandsTest, InsertPushesOffsetFollowsTheSelectionEnds) {
 
 }  // namespace
 }  // namespace vtq::test
+
+namespace vtq::test {
+namespace {
+
+// An editor whose string insertion fails, as a buffer out of memory does.
+class TFailingInsertEditor : public TKVEditorText {
+ public:
+  using TKVEditorText::TKVEditorText;
+  void InsertString(const std::u16string&) override { throw Exception(u"no memory"); }
+};
+
+TEST_F(TypingCommandsTest, ACommandThatFailsClosesItsUndoItemAndMacroStep) {
+  auto* e = Open<TFailingInsertEditor>(u"ab");
+  Put(1);
+  EXPECT_THROW(e->NewLine(), Exception);
+  EXPECT_EQ(e->PendingEdit, nullptr);
+  EXPECT_EQ(e->UpdateCount, 0);
+  EXPECT_EQ(recording_.Nesting, 0);
+  EXPECT_THROW(e->InsertPageBreak(), Exception);
+  EXPECT_EQ(e->PendingEdit, nullptr);
+  EXPECT_EQ(e->UpdateCount, 0);
+  EXPECT_EQ(recording_.Nesting, 0);
+  EXPECT_EQ(Text(), "ab");
+}
+
+}  // namespace
+}  // namespace vtq::test
