@@ -240,7 +240,9 @@ TEST_F(TypingCommandsTest, NewLinesPageBreaksAndTabs) {
     Put(c.at);
     c.run(*ed_);
     EXPECT_EQ(Text(), c.expected) << c.name;
-    if (c.caret >= 0) EXPECT_EQ(At(), c.caret) << c.name;
+    if (c.caret >= 0) {
+      EXPECT_EQ(At(), c.caret) << c.name;
+    }
     EXPECT_EQ(recording_.Nesting, 0) << c.name;
   }
 }
