@@ -374,6 +374,33 @@ void TKVEditorText::InsertIndented(const std::u16string& S, int32_t Indent) {
   InsertString(text);
 }
 
+void TKVEditorText::ReplaceSelection(const std::u16string& Text) {
+  if (!Data || GetReadOnly()) return;
+  TUpdateBracket bracket(*this);
+  const TAlternateView av = ActiveView;
+  TTextSelectionRange& s = *Selections[av];
+  const bool forward = s.IsForward();
+  // A block wider than one column takes the text as a block again.
+  const bool block = s.Rectangular && s.From->Column != s.To->Column;
+  TTextCaretPos& caret = *Carets[av];
+  SetCaretInView(*s.From, av);
+  DropVirtualSpaces(caret, av);
+  DeleteSelection();
+  if (Text.empty()) return;
+  TTextCaretPos start = caret;
+  if (block) InsertRectangularString(Text, 0, av);
+  else InsertString(Text);
+  if (WordWrap != 0) {
+    start.Line = -1;
+    PlaceCaret(start, av);
+    if (DropPosition) RelocatePosition(*DropPosition, av);
+  }
+  TTextCaretPos end = caret;
+  if (forward) SelectInView(start, end, block, av);
+  else SelectInView(end, start, block, av);
+  if (!forward) SetCaretInView(start, av);
+}
+
 bool TKVEditorText::InsertPushesOffset(int32_t Offset) {
   const TTextSelectionRange& s = *Selections[ActiveView];
   if (s.IsEmpty()) return InsertPushesSelStart || InsertPushesSelEnd;

@@ -308,6 +308,39 @@ TEST_F(TypingCommandsTest, BlocksAndIndentedTextGoWhereTheCaretColumnSays) {
   EXPECT_EQ(Text(), "\t  x\n\t yabc");
 }
 
+TEST_F(TypingCommandsTest, ReplaceSelectionKeepsTheDirectionAndTheBlock) {
+  Open(u"abcdef");
+  SelectChars(1, 4);
+  ed_->ReplaceSelection(u"XY");
+  EXPECT_EQ(Text(), "aXYef");
+  EXPECT_EQ(Selection(), "1-3");
+  EXPECT_EQ(At(), 3);
+
+  Open(u"abcdef");
+  SelectChars(4, 1);
+  ed_->ReplaceSelection(u"XY");
+  EXPECT_EQ(Text(), "aXYef");
+  EXPECT_EQ(Selection(), "3-1");
+  EXPECT_EQ(At(), 1);
+
+  Open(u"abcd\nefgh\nijkl");
+  ed_->SetTextLayout(tlLTRMono, false, nullptr);
+  auto from = ed_->CreateCaretPos(1 * U(), avMain);
+  auto to = ed_->CreateCaretPos(13 * U(), avMain);
+  ed_->Select(from.get(), to.get(), true);
+  ed_->SetCaretOffset(13 * U());
+  ed_->ReplaceSelection(u"XY\nZW\nUV");
+  EXPECT_EQ(Text(), "aXYd\neZWh\niUVl");
+  EXPECT_TRUE(ed_->Selections[avMain]->Rectangular);
+  EXPECT_EQ(Selection(), "1-13");
+  EXPECT_EQ(ed_->GetSelectedText(), u"XY\nZW\nUV\n");
+
+  Open(u"abc");
+  SelectChars(0, 3);
+  ed_->ReplaceSelection(u"");
+  EXPECT_EQ(Text(), "");
+}
+
 TEST_F(TypingCommandsTest, InsertPushesOffsetFollowsTheSelectionEnds) {
   Open(u"abcdef");
   Put(2);
