@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/editor/text/keyboard_fixture.h"
 
 namespace vtq::test {
@@ -169,6 +171,39 @@ TEST_F(CaretCommandsTest, MovesRunInAReadOnlyEditorAndEmptyTextMovesNothing) {
   EXPECT_EQ(At(), 0);
   EXPECT_EQ(Steps().size(), 6u);
   EXPECT_EQ(recording_.Nesting, 0);
+}
+
+}  // namespace
+}  // namespace vtq::test
+
+namespace vtq::test {
+namespace {
+
+// Left and Right with the caret following the visual order of a mixed line.
+TEST_F(CaretCommandsTest, BidiCaretStopsWalkTheWholeLineAndBack) {
+  const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD";
+  for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+    Open(u"abc " + hebrew + u" 12\nx");
+    ed_->SetTextLayout(layout, false,
+                       std::make_unique<std::vector<std::u16string>>(
+                           std::vector<std::u16string>{u"DejaVu Sans", u"Noto Sans CJK SC"}));
+    ASSERT_TRUE(ed_->ShapedLayout(avMain));
+    view_->CaretBetweenChars = true;
+    ed_->CaretBiDi = true;
+    Put(0);
+    // Every press reaches a new place until the line is left; never more presses than characters.
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 14 && Caret().Line == 0; ++i) {
+      seen.push_back(At() * 2 + (Caret().Trailing ? 1 : 0));
+      ed_->CaretRight(false, false, false);
+    }
+    EXPECT_EQ(Caret().Line, 1) << layout;
+    EXPECT_EQ(At(), 12) << layout;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << layout;
+    ed_->CaretLeft(false, false, false);
+    EXPECT_EQ(Caret().Line, 0) << layout;
+  }
 }
 
 }  // namespace
