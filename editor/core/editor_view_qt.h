@@ -75,6 +75,9 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   TMacroRecorder* Recorder = nullptr;
   TColor FontColor = clWindowText;
   TColor ViewColor = clWindow;
+  // Typed or pasted text held characters that the text's encoding cannot
+  // hold (Lost True); nothing happens here.
+  virtual void CharactersLost(bool) {}
 
   // --- IKVEditorView ---
   TKVViewableEditor* ShownEditor() const override { return Editor; }

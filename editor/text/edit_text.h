@@ -603,6 +603,48 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // Whether the view's caret stands between characters (bar carets).
   bool CaretBetweenChars(TAlternateView AV) const;
 
+  // --- Keyboard commands: caret moves (text_caret_commands.cpp), typing and
+  // inserting (text_typing.cpp), deleting (text_deleting.cpp) ---
+  void CaretDown(bool WholePage, bool WholeUnit, bool ExpandSel, bool ScrollAlong, bool Rectangular) override;
+  void CaretEnd(bool WholeText, bool WholePage, bool ExpandSel, bool Rectangular) override;
+  void CaretHome(bool WholeText, bool WholePage, bool ExpandSel, bool Rectangular) override;
+  void CaretLeft(bool WholeUnit, bool ExpandSel, bool Rectangular) override;
+  void CaretRight(bool WholeUnit, bool ExpandSel, bool Rectangular) override;
+  void CaretUp(bool WholePage, bool WholeUnit, bool ExpandSel, bool ScrollAlong, bool Rectangular) override;
+  void InsertTypedChar(char C) override;
+  void InsertTypedCharWide(char16_t C) override;
+  void InsertString(const std::u16string& S) override;
+  void NewLine() override;
+  void InsertPageBreak() override;
+  void Tab(bool Backward) override;
+  void DeleteSelection() override { DeleteSelectionInView(ActiveView, true); }
+  void DeleteSelectionInView(TAlternateView AV, bool PlaceCaret);
+  // S as a block of lines one under the other from view AV's caret column,
+  // every row padded to Columns (0 or less: the widest line of S).
+  void InsertRectangularString(const std::u16string& S, int32_t Columns, TAlternateView AV);
+  // S at the caret with the text's line breaks, every line after the first
+  // indented by Indent columns.
+  void InsertIndented(const std::u16string& S, int32_t Indent);
+  // A typed character: the Thai sequence check, then type-over or InsertString.
+  void InsertTyped(char16_t Ch);
+  // Text inserted at Offset moves a caret or selection end standing there.
+  bool InsertPushesOffset(int32_t Offset);
+  // The locale whose ANSI code page typed bytes are read in; empty: the input
+  // method's locale (LC_CTYPE without a GUI application).
+  std::string KeyboardLocale;
+  // The encoding of the keyboard's code page.
+  EncodingId KeyboardEncoding() const;
+  void Backspace() override;
+  void DeleteChar() override;
+  void DeleteLine() override;
+  void BeheadLine() override;
+  void BeheadWord() override;
+  void TruncateLine() override;
+  void TruncateWord() override;
+  // Blanks added in front of (taken from the front of) every selected paragraph.
+  void IndentSelection(int32_t Columns, bool UseTabs);
+  void OutdentSelection(int32_t Columns);
+
  protected:
   // The pause of the paragraph thread PaintLinesBegin holds until PaintLinesEnd.
   std::optional<TParagraphPause> paintPause_;

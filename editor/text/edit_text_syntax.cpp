@@ -61,8 +61,6 @@ TFontStyles TKVEditorSyntax::StyleOf(int32_t ColorIndex) const {
   return static_cast<TFontStyles>((v ? ViewFontStyles(*v) : 0) | (c ? c->Style : 0));
 }
 
-void TKVEditorSyntax::UpdateMatchingBrackets(TAlternateView AV, bool, bool) { BracketsStale[AV] = false; }
-
 // --- Parser and syntax data ---
 
 void TKVEditorSyntax::SetSyntaxParser(TSyntaxParser* Parser) {
@@ -374,6 +372,7 @@ void TKVEditorSyntax::ShiftForInsert(int32_t Offset, int32_t Count) {
 }
 
 void TKVEditorSyntax::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> Inserted, int32_t Length) {
+  ShiftBrackets(Offset, 0, Length);
   if (SyntaxParser) ShiftForInsert(Offset, Length);
   TKVEditorText::DataInserted(Offset, std::move(Inserted), Length);
 }
@@ -384,6 +383,7 @@ void TKVEditorSyntax::DataAppended(TKVEditorData* Inserted, int32_t Length) {
 }
 
 void TKVEditorSyntax::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
+  ShiftBrackets(Offset, Length, 0);
   if (SyntaxParser && mainSyntax_) {
     MarkBracketsStale();
     if (TextSize() == 0) {
@@ -399,6 +399,7 @@ void TKVEditorSyntax::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData>
 void TKVEditorSyntax::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed,
                                    std::unique_ptr<TKVEditorData> Inserted, int32_t RemovedLength,
                                    int32_t InsertedLength) {
+  ShiftBrackets(Offset, RemovedLength, InsertedLength);
   if (SyntaxParser && mainSyntax_) {
     MarkBracketsStale();
     const int32_t size = TextSize();

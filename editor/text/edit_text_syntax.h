@@ -61,6 +61,17 @@ class TKVEditorSyntax : public TKVEditorText, public IKVEditorSyntax {
   // Finds view AV's highlight again and repaints what changed (Deferred:
   // adds the lines to the dirty lines).
   virtual void UpdateMatchingBrackets(TAlternateView AV, bool ForCommand, bool Deferred);
+  // --- Bracket switches, positions and commands (text_brackets.cpp) ---
+  // Either switch on marks the brackets stale; both off drops every highlight.
+  void SetMatchBrackets(bool Value);
+  void SetCheckNesting(bool Value);
+  void ResetBrackets();
+  // Moves or drops the highlights of both views after [Offset, Offset +
+  // Removed) became Inserted positions.
+  void ShiftBrackets(int32_t Offset, int32_t Removed, int32_t Inserted);
+  void GoToMatchingBracket() override;
+  void SelectToMatchingBracket() override;
+  void InsertMatchingBracket() override;
 
   // The syntax data of a view (nullptr when it has none).
   TSyntaxData* SyntaxDataOf(TAlternateView AV) const;
