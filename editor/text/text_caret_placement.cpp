@@ -11,6 +11,7 @@
 
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/edit_text.h"
+#include "editor/text/text_line_start_caret.h"
 #include "editor/text/text_shaped_positions.h"
 #include "text/line_breaks.h"
 #include "text/string_tools.h"
@@ -497,7 +498,9 @@ void TKVEditorText::ShapedCaretRect(TTextCaretPos& P, int32_t Line, TAlternateVi
   const int32_t top = R.Top;
   int32_t k = 0;
   const TShapedRunPlace* run = layout.Line ? layout.RunOfPosition(P.Offset, P.Trailing, k) : nullptr;
-  if (!run) {
+  if (LineStartCaretRect(*this, layout, P, AV, R, Direction)) {
+    // the line's first visual run decided
+  } else if (!run) {
     const int32_t d = layout.S >= layout.E ? layout.IndentPixels : layout.EndX;
     R = layout.ToView(d, d + CharWidth, AV);
   } else if (k >= run->Chars) {  // at the run's logical end, with Trailing
@@ -881,49 +884,6 @@ std::u16string TKVEditorText::GetSelectedTextInView(TAlternateView AV) {
 bool TKVEditorText::SelectionSpansLines() {
   const TTextSelectionRange& s = *Selections[ActiveView];
   return s.From->Line != s.To->Line;
-}
-
-void TKVEditorText::ReplaceSelection(const std::u16string& Text) {
-  if (ReadOnly || !Data) return;
-  TUpdateBracket bracket(*this);
-  TTextSelectionRange& s = *Selections[ActiveView];
-  const bool forward = s.IsForward();
-  const bool rectangular = s.Rectangular && s.From->Line != s.To->Line;
-  int32_t a, b;
-  s.GetOffsets(a, b);
-  TTextCaretPos& caret = *Carets[ActiveView];
-  PlaceCaret(caret, a, ActiveView, false, false);
-  DropVirtualSpaces(caret, ActiveView);
-  if (rectangular) {  // each line's part of the block, from the bottom up
-    int32_t left, right, top, bottom;
-    s.GetColumnsAndLines(left, right, top, bottom);
-    for (int32_t line = bottom; line >= top; --line) {
-      int32_t from, to;
-      ColumnsToOffsets(line, left, right, from, to, ActiveView);
-      if (to > from) {
-        PosKVEdit p = Data->PosAt(from);
-        Data->DeleteAt(p, to);
-      }
-    }
-    LineBounds(top, ActiveView, a, b);
-    int32_t from, to;
-    ColumnsToOffsets(top, left, left, from, to, ActiveView);
-    a = from;
-  } else if (b > a) {
-    PosKVEdit p = Data->PosAt(a);
-    Data->DeleteAt(p, b);
-  }
-  if (Text.empty()) {
-    SelectOffsetsInView(a, a, false, ActiveView);
-    return;
-  }
-  const int32_t before = Data->Size;
-  PosKVEdit p = Data->PosAt(a);
-  Data->InsertStringAt(p, Text);
-  const int32_t end = a + Data->Size - before;
-  if (forward) SelectOffsetsInView(a, end, false, ActiveView);
-  else SelectOffsetsInView(end, a, false, ActiveView);
-  PlaceCaret(caret, forward ? end : a, ActiveView, false, false);
 }
 
 void TKVEditorText::AppendKeptData(TKVEditorData& Target, int32_t Offset) {

@@ -203,5 +203,34 @@ TEST_F(ShapedPositionsTest, VirtualSpacesMoveTheCaretAwayFromTheText) {
   }
 }
 
+
+TEST_F(ShapedPositionsTest, AtTheLineStartTheFirstVisualRunPlacesABetweenCharactersCaret) {
+  for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+    const bool rtl = layout == tlUniscribeRTL;
+    // A first run against the layout: the position at its logical end stands
+    // at the line's start side, outside the text.
+    Shaped((rtl ? u"abc " : kHebrew + u" ") + (rtl ? kHebrew : u"abc"), layout, true);
+    const TRect area = ed_->TextEdges(avMain);
+    const int32_t start = rtl ? area.Right - ed_->RightMargin + ed_->HorScroll[avMain]
+                              : area.Left + ed_->LeftMargin - ed_->HorScroll[avMain];
+    TTextCaretPos p((rtl ? 3 : 4) * data_->MinCharBytes);
+    p.Line = 0;
+    p.Trailing = true;
+    uint8_t direction;
+    TRect r = RectOf(p, direction);
+    EXPECT_EQ(r.Width(), ed_->CharWidth) << rtl;
+    EXPECT_EQ(rtl ? r.Left : r.Right, start) << rtl;
+    EXPECT_EQ(direction, rtl ? 0 : 1);
+
+    // A tab of the layout's direction first: the tab's cell at the start side.
+    Shaped(u"\tabc", layout, true);
+    TTextCaretPos s(0);
+    s.Line = 0;
+    r = RectOf(s, direction);
+    EXPECT_EQ(r.Width(), ed_->SpaceWidth) << rtl;
+    EXPECT_EQ(rtl ? r.Right : r.Left, start) << rtl;
+  }
+}
+
 }  // namespace
 }  // namespace vtq::test
