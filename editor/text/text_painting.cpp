@@ -739,7 +739,7 @@ void TKVEditorText::FlushUpdates(bool ScrollToCaret) {
   TKVLinearUndoEditor::FlushUpdates(ScrollToCaret);
   for (TAlternateView av : {avMain, avAlternate}) {
     if (!Views[av] || TextAreaWidth[av] <= 0) continue;
-    if (TextSize() > 0 && DirtyFrom[av] <= DirtyTo[av]) PaintPrepare(DirtyFrom[av], DirtyTo[av], av);
+    if (TextSize() > 0) PaintPrepare(DirtyFrom[av], DirtyTo[av], av);
     if (TextSize() == 0 || DirtyTo[av] == INT32_MAX) {
       DirtyFrom[av] = INT32_MAX;
       DirtyTo[av] = -1;
