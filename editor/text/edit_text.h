@@ -645,6 +645,33 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void IndentSelection(int32_t Columns, bool UseTabs);
   void OutdentSelection(int32_t Columns);
 
+  // --- Line and block commands (text_line_commands.cpp) ---
+  void DuplicateLine() override;
+  void DuplicateSelection(const TCaretPos* Target) override;
+  void SwapSelections() override;
+  // Prefix in front of every selected paragraph (a rectangle: at its left
+  // column on every line, short lines padded with spaces).
+  void PrefixSelection(const std::u16string& Prefix);
+  // --- Case, tab and line-break conversions (text_conversions.cpp) ---
+  void ConvertUppercase() override;
+  void ConvertLowercase() override;
+  void ConvertTitleCase() override;
+  void ConvertInvertCase() override;
+  void TabsToSpaces();
+  void SetLineBreakStyle(TKVEditorLineBreakStyle Style);
+  // Rewrites the CR, LF and CR LF breaks of the paragraph-index entries from
+  // the last break back to entry StopAt to Style (ShowProgress: with the
+  // main view's progress, which may stop it); the lowest entry converted.
+  int32_t ConvertLineBreaksDownTo(TKVEditorLineBreakStyle Style, int32_t StopAt, bool ShowProgress);
+  // Returns the breaks of entries from the last back to StopAt from Style to
+  // their recorded styles.
+  void RestoreLineBreaks(const std::vector<TKVEditorLineBreakStyle>& OldStyles, TKVEditorLineBreakStyle Style,
+                         int32_t StopAt);
+  // The main view's progress events (nothing without a view with events).
+  bool ProgressStart(int32_t ProgressID, int32_t MaxProgress, bool Delay, bool CanAbort);
+  bool ProgressUpdate(int32_t Progress);
+  void ProgressStop();
+
  protected:
   // The pause of the paragraph thread PaintLinesBegin holds until PaintLinesEnd.
   std::optional<TParagraphPause> paintPause_;
