@@ -12,6 +12,7 @@
 #include "editor/core/colors_qt.h"
 #include "editor/core/editor_shortcuts.h"
 #include "editor/hexide/edit_hex_syntax.h"
+#include "editor/text/edit_text_syntax.h"
 #include "syntax/syntax_parser.h"
 #include "text/encodings.h"
 
@@ -58,7 +59,7 @@ void TKVCustomEditorControl::InitControl() {
 TKVEditorText* TKVCustomEditorControl::TextEditor() const { return dynamic_cast<TKVEditorText*>(Editor); }
 
 std::unique_ptr<TKVEditorText> TKVCustomEditorControl::NewTextEditor() {
-  auto editor = std::make_unique<TKVEditorText>(this);
+  auto editor = std::make_unique<TKVEditorSyntax>(this);
   DirectionToggle = 1;
   return editor;
 }
@@ -160,7 +161,9 @@ void TKVCustomEditorControl::SetMatchBrackets(bool Value) {
 
 // The bracket highlight belongs to the syntax-coloured text editor; an editor
 // object without it has nothing to set.
-void TKVCustomEditorControl::ApplyMatchBrackets(TKVViewableEditor&) {}
+void TKVCustomEditorControl::ApplyMatchBrackets(TKVViewableEditor& Editor) {
+  if (auto* syntax = dynamic_cast<TKVEditorSyntax*>(&Editor)) syntax->SetMatchBrackets(matchBrackets_);
+}
 
 void TKVCustomEditorControl::SetCaption(const std::u16string& Value) {
   if (Value == caption_) return;

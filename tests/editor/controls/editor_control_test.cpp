@@ -8,6 +8,7 @@
 
 #include "controls_fixture.h"
 #include "editor/hexide/edit_hex_syntax.h"
+#include "editor/text/edit_text_syntax.h"
 #include "syntax/syntax_parser.h"
 #include "text/encodings.h"
 
@@ -217,6 +218,21 @@ TEST_F(EditorControlTest, SyntaxParserFollowsTheEditorObject) {
   c.Notification(&undo);
   EXPECT_EQ(c.Undo(), nullptr);
   EXPECT_EQ(c.Editor->Undo, nullptr);
+}
+
+TEST_F(EditorControlTest, TheTextEditorObjectColoursAndMatchesBrackets) {
+  TOneColorParser parser;
+  TKVStringEditorControl c;
+  c.SetMatchBrackets(true);
+  c.SetSyntaxParser(&parser);
+  auto* syntax = dynamic_cast<TKVEditorSyntax*>(c.Editor);
+  ASSERT_NE(syntax, nullptr);
+  EXPECT_EQ(syntax->SyntaxParser, &parser);
+  EXPECT_TRUE(syntax->MatchBrackets);
+  c.SetMatchBrackets(false);
+  EXPECT_FALSE(syntax->MatchBrackets);
+  c.Notification(&parser);
+  EXPECT_EQ(syntax->SyntaxParser, nullptr);
 }
 
 TEST_F(EditorControlTest, OffsetsSnapOutOfLineBreaks) {
