@@ -289,7 +289,7 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
     n->ImageIndex = 69;
     n->Text = msg::kTokenIgnored;
   } else {
-    n->ImageIndex = 66;
+    n->ImageIndex = kRepetitionImageIndex;
     const int further = repeated && repeated->Aspect.Kind == 3 ? 1 : 0;
     const int32_t lo = q->RepeatMin, hi = q->RepeatMax;
     std::u16string note;
