@@ -57,24 +57,7 @@ std::string Comment(const TVantoriqueTreeBase& Tree, const TVantoAction& Action,
   return Utf16ToUtf8(result);
 }
 
-// The text with its CR LF line ends as the lines of a golden file; a lone CR
-// or LF is written as \r or \n.
-std::string GoldenLines(const std::string& Case, const std::string& Text) {
-  std::string out, line;
-  for (size_t i = 0; i < Text.size(); ++i) {
-    if (Text.compare(i, 2, "\r\n") == 0) {
-      out += Case + "\t" + line + "\n";
-      line.clear();
-      ++i;
-    } else if (Text[i] == '\r' || Text[i] == '\n') {
-      line += Text[i] == '\r' ? "\\r" : "\\n";
-    } else {
-      line += Text[i];
-    }
-  }
-  if (!line.empty()) out += Case + "\t" + line + "\t(no line break)\n";
-  return out;
-}
+using test::GoldenLines;
 
 // The regex of the golden exports: options, a tab, U+0085 and U+2028 in
 // stretches, nested groups with alternatives, repetition nodes.
