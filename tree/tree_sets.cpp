@@ -19,6 +19,17 @@ bool IsNegatedProperty(const TRegexTreeToken* T) {
   return T->Aspect.Kind == 7 && (T->Aspect.Index == 2 || T->Aspect.Index == 4 || T->Aspect.Index == 5);
 }
 
+// The bits of a POSIX syntax's group of seven, by offset from its first bit.
+enum TPosixGroupBit : uint8_t {
+  pgbCodePage = 0,       // the class covers the active code page
+  pgbUnicode = 1,        // the class covers Unicode
+  pgbCntrlIso = 2,       // [:cntrl:] also covers the ISO 8859 controls 0x80 to 0x9F
+  pgbPunctSymbols = 3,   // [:punct:] also covers symbols
+  pgbPrintTab = 4,       // [:print:] also covers tab
+  pgbPrintNextLine = 5,  // [:print:] also covers next line
+  pgbPrintBreaks = 6,    // [:print:] also covers the line breaks
+};
+
 std::u16string Hex4(unsigned Value) {
   std::u16string s(4, u'0');
   for (int i = 3; i >= 0; --i, Value /= 16) s[i] = u"0123456789ABCDEF"[Value % 16];
@@ -52,7 +63,7 @@ void TVantoriqueTree::ExplainShorthand(Token T, bool InClass, bool SoleItem, boo
     case u's': name = msg::kSetWhitespace; break;
     case u'v': name = msg::kSetVerticalSpace; break;
     case u'w': name = msg::kSetWordChars; break;
-    default: name = T->Aspect.Index == 31 ? msg::kSetHexDigits : msg::kSetHorizontalSpace; break;
+    default: name = T->Aspect.Index == faHexDigitShorthand.Index ? msg::kSetHexDigits : msg::kSetHorizontalSpace; break;
   }
   const bool negated = !(ch >= u'a' && ch <= u'z');
   if (!InClass || SoleItem) {
@@ -82,7 +93,7 @@ void TVantoriqueTree::ExplainShorthand(Token T, bool InClass, bool SoleItem, boo
       AppendWordNote(T, {faWordUnicode, faWordAnyLetter, faWordAnyMark, faWordAnyNumber, faWordLetterNumbers,
                          faWordAnyPunctuation, faWordConnector, faWordAnySymbol, faWordCodePage});
       break;
-    default: Append(T->Aspect.Index == 31 ? msg::kHexDigitsNote : msg::kHorizontalSpaceNote); break;
+    default: Append(T->Aspect.Index == faHexDigitShorthand.Index ? msg::kHexDigitsNote : msg::kHorizontalSpaceNote); break;
   }
   switch (ch) {
     case u'C':
@@ -167,15 +178,14 @@ void TVantoriqueTree::ApplyClassContext(Token T, bool InClass, bool SoleItem, bo
 void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand) {
   TVantoriqueTreeNode* n = Current;
   const int index = T->Aspect.Kind == 4 ? T->Aspect.Index : T->ReasonAspect.Index;
-  // The group of seven bits of the token's POSIX syntax: offset 0 the
-  // code-page variant, offset 1 the Unicode variant.
+  // The group of seven bits of the token's POSIX syntax (TPosixGroupBit).
   const int group = index == faPosixProperty.Index ? faPosixPropertyCodePage.Index
                     : index == faPosixIs.Index     ? faPosixIsCodePage.Index
                                                    : faPosixBracketCodePage.Index;
-  const TRegexAspect codePageBit{4, static_cast<uint8_t>(group)};
-  const TRegexAspect unicodeBit{4, static_cast<uint8_t>(group + 1)};
+  const auto groupBit = [group](TPosixGroupBit Bit) { return TRegexAspect{4, static_cast<uint8_t>(group + Bit)}; };
+  const TRegexAspect codePageBit = groupBit(pgbCodePage), unicodeBit = groupBit(pgbUnicode);
   const bool C = Has(T, codePageBit), U = Has(T, unicodeBit);
-  auto offset = [&](int o) { return Has(T, 4, group + o); };
+  auto offset = [&](TPosixGroupBit Bit) { return Has(T, groupBit(Bit)); };
   if (T->Aspect.Kind == 4 && (T->Aspect.Index == 113 || T->Aspect.Index == 114 || T->Aspect.Index == 109 ||
                               T->Aspect.Index == 110)) {
     const bool equivalence = T->Aspect.Index == 113 || T->Aspect.Index == 114;
@@ -270,28 +280,28 @@ void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bo
     } else {
       s += msg::kPosixPrintAscii;
     }
-    if (offset(4)) s += std::u16string(u", ") + msg::kTab;
-    if (offset(5)) s += std::u16string(u", ") + msg::kNextLine;
-    if (offset(6))
+    if (offset(pgbPrintTab)) s += std::u16string(u", ") + msg::kTab;
+    if (offset(pgbPrintNextLine)) s += std::u16string(u", ") + msg::kNextLine;
+    if (offset(pgbPrintBreaks))
       s += u", " + Joined({msg::kLineFeed, msg::kFormFeed, msg::kVerticalTab, msg::kCarriageReturn});
     Append(s + u")");
   } else if (name == u"cntrl") {
     if (Has(T, faPosixCntrlAscii))
-      Append(offset(2) ? msg::kPosixCntrlAsciiIso : msg::kPosixCntrlAscii);
+      Append(offset(pgbCntrlIso) ? msg::kPosixCntrlAsciiIso : msg::kPosixCntrlAscii);
     else
       Append(msg::kPosixCntrlIso);
   } else if (name == u"punct") {
     if (U && Has(T, faPosixPunctVariant))
       Append(Has(T, faPosixPunctUnicodeSymbols) ? msg::kPosixPunctUnicodeSymbols
              : Has(T, faPosixPunctSymbols)      ? msg::kPosixPunctUnicodeCodePageSymbols
-             : offset(3)                        ? msg::kPosixPunctUnicodeAsciiSymbols
+             : offset(pgbPunctSymbols)                        ? msg::kPosixPunctUnicodeAsciiSymbols
                                                 : msg::kPosixPunctUnicode);
     else if (C)
       Append(Has(T, faPosixPunctSymbols) ? msg::kPosixPunctCodePageSymbols
-             : offset(3)                 ? msg::kPosixPunctCodePageAsciiSymbols
+             : offset(pgbPunctSymbols)                 ? msg::kPosixPunctCodePageAsciiSymbols
                                          : msg::kPosixPunctCodePage);
     else
-      Append(offset(3) ? msg::kPosixPunctAsciiSymbols : msg::kPosixPunctAscii);
+      Append(offset(pgbPunctSymbols) ? msg::kPosixPunctAsciiSymbols : msg::kPosixPunctAscii);
   } else {
     Append(Has(T, faPosixWholeCodePage) ? msg::kPosixWholeCodePage : msg::kPosixAscii7);
   }

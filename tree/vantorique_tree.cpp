@@ -387,7 +387,8 @@ void TVantoriqueTree::AppendAnchorLineBreaks(Token T) {
     case romlbDefault: {
       const bool crlf = Has(T, faAnchorCRLF);
       int others = 0;
-      for (int bit = 15; bit <= 19; ++bit) others += Has(T, 5, bit) ? 1 : 0;
+      for (const TRegexAspect other : {faAnchorCR, faAnchorVT, faAnchorFF, faAnchorNEL, faAnchorLSPS})
+        others += Has(T, other) ? 1 : 0;
       if (crlf && others == 5) {
         s += msg::kAnchorBreaksUnicode;
       } else if (crlf && others == 1 && Has(T, faAnchorCR)) {
