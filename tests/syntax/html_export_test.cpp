@@ -82,6 +82,18 @@ TEST(HtmlExport, RulesAndClasses) {
   EXPECT_TRUE(page.ends_with("<SPAN CLASS=\"syntax9\">gh</SPAN></PRE></BODY></HTML>")) << page;
 }
 
+TEST(HtmlExport, CssRules) {
+  TSyntaxColor background, plain, all;
+  background.BGColor = clRed;
+  EXPECT_EQ(TKVSyntaxToHTMLExport::CssRule(u"syntax2", background), u".syntax2 { background-color: #FF0000; }");
+  EXPECT_EQ(TKVSyntaxToHTMLExport::CssRule(u"x", plain), u".x { }");
+  all.FGColor = 0x563412;
+  all.BGColor = clWindow;  // system colours are left out, and so is strike-out
+  all.Style = fsBold | fsItalic | fsUnderline | fsStrikeOut;
+  EXPECT_EQ(TKVSyntaxToHTMLExport::CssRule(u"y", all),
+            u".y { color: #123456; font-weight: bold; font-style: italic; text-decoration: underline; }");
+}
+
 TEST(HtmlExport, TextIsEscapedAndLineBreaksIndented) {
   THtmlFixture f;
   EXPECT_NE(f.Page(u"a<b&c", {{0, 0}}).find(">a&lt;b&amp;c</SPAN>"), std::string::npos);
