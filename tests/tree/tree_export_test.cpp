@@ -168,9 +168,12 @@ std::u16string JoinedPieces(const std::u16string& Commented) {
 
 TEST(TreeComment, EveryPieceOfTheRegexIsWritten) {
   std::u16string big;
-  for (int i = 0; i < 400; ++i) big += u"a|";  // more nodes than a tree keeps
-  for (const std::u16string regex : {std::u16string(u"(a(b|c)+)*?[^x-z]\\d{2,}$"), big + u"end"}) {
+  for (int i = 0; i < 700; ++i) big += u"a|";  // more nodes than a tree keeps
+  for (const std::u16string& regex : {std::u16string(u"(a(b|c)+)*?[^x-z]\\d{2,}$"), big + u"end"}) {
     ExportFixture f = MakeFixture(u"chrome", regex);
+    if (regex.size() > 100) {
+      EXPECT_GT(CountNodes(*f.Regex.Tree), 1000) << "the tree should be truncated";
+    }
     std::u16string result;
     f.Regex.Tree->AsComment(result, *f.Action, ssAsIs, u"\x01", u"");
     EXPECT_EQ(Utf16ToUtf8(JoinedPieces(result)), Utf16ToUtf8(regex));
@@ -194,8 +197,9 @@ TEST(TreeComment, JavaPiecesAreJoinedAndCommentsShareOneColumn) {
       EXPECT_EQ(at - indent, column) << line;
     }
     if (line.find("\"  ") != std::string::npos) last = count;
-    if (line.find('"') != std::string::npos && line.find("\"  ") == std::string::npos)
+    if (line.find('"') != std::string::npos && line.find("\"  ") == std::string::npos) {
       EXPECT_NE(line.find("\" +"), std::string::npos) << line;
+    }
   }
   EXPECT_EQ(last, count) << text;  // the last piece is the last line here
   EXPECT_EQ(text.rfind("\"a\" +", 0), 0u) << text;
