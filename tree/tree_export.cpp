@@ -312,7 +312,9 @@ class TCommentWalker {
           Position = n->EndPos;
         }
       } else {
-        Lines.push_back({Indent, Escape(n->StartPos, n->EndPos), n->Text, IsFreeSpacingComment(n->Token)});
+        const bool keptClass = keep_classes_ && ExplainsClass(n->Token);
+        Lines.push_back(
+            {Indent, Escape(n->StartPos, n->EndPos, keptClass), n->Text, IsFreeSpacingComment(n->Token)});
         Position = n->EndPos;
       }
     }

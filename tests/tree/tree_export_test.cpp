@@ -253,6 +253,10 @@ TEST(TreeComment, AKeptClassStaysOnOneLine) {
   // Perl 5.22 reads whitespace inside a class literally even under /x.
   EXPECT_NE(text.find("\n[a-c x]  "), std::string::npos) << text;
   EXPECT_NE(text.find("\n   +  "), std::string::npos) << text;
+  // A class without a quantifier, too.
+  ExportFixture g = MakeFixture(u"perl522", u"[ x]y", true);
+  const std::string single = Comment(*g.Regex.Tree, *g.Action, ssPerl);
+  EXPECT_NE(single.find("\n[ x]  "), std::string::npos) << single;
 }
 
 TEST(TreeComment, TrailingWhitespaceThatFreeSpacingIgnoresAddsNoLine) {
