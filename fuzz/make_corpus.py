@@ -333,6 +333,7 @@ def seeds_cscs():
     fixture = (ROOT / 'tests/syntax/data/c_like.kvcscs').read_bytes()
     lines = fixture.split(b'\r\n')
     out = [fixture, b'\xef\xbb\xbf' + fixture, b'\xff\xfe' + fixture.decode('utf8').encode('utf-16-le')]
+    out.append((ROOT / 'tests/syntax/data/plain_brackets.kvcscs').read_bytes())
     # Every cut of the scheme at a line: header checks, missing lines, counts.
     out += [b'\r\n'.join(lines[:n]) for n in range(0, len(lines), 3)]
     return thin(out)
