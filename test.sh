@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev ccache python3 libpcre2-dev
   qt6-base-dev libcurl4-openssl-dev tinyproxy-bin microsocks fonts-wqy-microhei clang libxml2-utils dbus-daemon
   libharfbuzz-dev libharfbuzz-bin libicu-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk libre2-dev libboost-regex-dev
-  perl tcl nodejs openjdk-17-jdk-headless)
+  perl tcl nodejs openjdk-17-jdk-headless unrtf)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -75,6 +75,13 @@ bool EncodingFromCodePage(int codePage, EncodingId& encoding, EncodingId default
   return true;
 }
 
+int EncodingCodePage(int id) {
+  // The entries are sorted by code page: the first match is the lowest.
+  for (const CodePageEntry& e : kCodePages)
+    if (e.Id == id) return e.CodePage;
+  return 0;
+}
+
 bool EncodingFromCodePage(int codePage, EncodingId& encoding) {
   return EncodingFromCodePage(codePage, encoding, DefaultSingleByteEncoding());
 }

@@ -63,6 +63,10 @@ std::u16string EncodingDisplayName(int id);
 // left alone.
 bool EncodingFromCodePage(int codePage, EncodingId& encoding);
 bool EncodingFromCodePage(int codePage, EncodingId& encoding, EncodingId defaultSingleByte);
+// The Windows code page of an encoding number: the lowest code page the
+// catalogue maps to it (1200 for UTF-16LE, 1252 for Windows-1252); 0 when
+// none does.
+int EncodingCodePage(int id);
 
 // A set of encoding numbers; a number above 230 is never a member.
 using TEncodingSet = Set<EncodingId, 256>;

@@ -398,4 +398,9 @@ inline constexpr char16_t kInsertLiteralString[] = u"从字面上插入字符的
 // --- Flavor comparison ---
 inline constexpr char16_t kDifferentReading[] = u"%s 以不同的方式解释这部分";
 
+// --- Exports ---
+inline constexpr char16_t kExportOptions[] = u"选项";
+inline constexpr char16_t kExportFooterLinked[] = u"创建与 [Vantorique] (";
+inline constexpr char16_t kExportFooter[] = u"用 Vantorique 创建";
+
 }  // namespace vtq::msg

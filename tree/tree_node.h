@@ -17,9 +17,15 @@
 namespace vtq {
 
 class TCompareFlavorBase;
+class TKVEditorFile;
+class TVantoAction;
+enum TStringStyle : uint8_t;
 
 // Stands for the flavor's name in every text of a flavor comparison.
 inline constexpr char16_t FlavorNameMarker[] = u"\uF1AF";
+
+// The icon of a repetition (quantifier) node.
+inline constexpr int32_t kRepetitionImageIndex = 66;
 
 class TVantoriqueTreeNode {
  public:
@@ -106,6 +112,22 @@ class TVantoriqueTreeBase {
   void AddDifferenceNode(const std::u16string& Names, int32_t StartPos, int32_t EndPos);
   void AddFlavorNode(const TVantoriqueTreeNode* Node, const std::u16string& Names);
   void AddCopyNode(const TVantoriqueTreeNode* Node, const std::u16string& Names);
+
+  // --- Exports (tree/tree_export.cpp) ---
+  // The regex (or replacement text) and the tree as an indented list in
+  // UTF-8: Format 0 plain text, 1 markdown with reference links to the help
+  // topics, 2 markdown without links. SecondTree (the replacement tree of the
+  // regex tree) may be nullptr. The stretches of the nodes are byte offsets
+  // into the action's text held as UTF-16.
+  std::unique_ptr<TKVEditorFile> Export(bool Title, const std::u16string& TitleText, const TVantoAction& Action,
+                                        const TVantoriqueTreeBase* SecondTree, uint8_t Format) const;
+  // Sets Result to the regex (or replacement text) written as a string
+  // literal of the style with a comment beside each piece; CommentStart and
+  // CommentEnd enclose each comment. Result stays as it was for a tree
+  // without nodes, and for the styles tcl and xml when the flavor has no
+  // free-spacing comments.
+  void AsComment(std::u16string& Result, const TVantoAction& Action, TStringStyle Style,
+                 const std::u16string& CommentStart, const std::u16string& CommentEnd) const;
 
  protected:
   // The truncation notice under the top-level node that holds Current, then

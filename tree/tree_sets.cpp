@@ -19,6 +19,17 @@ bool IsNegatedProperty(const TRegexTreeToken* T) {
   return T->Aspect.Kind == 7 && (T->Aspect.Index == 2 || T->Aspect.Index == 4 || T->Aspect.Index == 5);
 }
 
+// The bits of a POSIX syntax's group of seven, by offset from its first bit.
+enum TPosixGroupBit : uint8_t {
+  pgbCodePage = 0,       // the class covers the active code page
+  pgbUnicode = 1,        // the class covers Unicode
+  pgbCntrlIso = 2,       // [:cntrl:] also covers the ISO 8859 controls 0x80 to 0x9F
+  pgbPunctSymbols = 3,   // [:punct:] also covers symbols
+  pgbPrintTab = 4,       // [:print:] also covers tab
+  pgbPrintNextLine = 5,  // [:print:] also covers next line
+  pgbPrintBreaks = 6,    // [:print:] also covers the line breaks
+};
+
 std::u16string Hex4(unsigned Value) {
   std::u16string s(4, u'0');
   for (int i = 3; i >= 0; --i, Value /= 16) s[i] = u"0123456789ABCDEF"[Value % 16];
@@ -52,7 +63,7 @@ void TVantoriqueTree::ExplainShorthand(Token T, bool InClass, bool SoleItem, boo
     case u's': name = msg::kSetWhitespace; break;
     case u'v': name = msg::kSetVerticalSpace; break;
     case u'w': name = msg::kSetWordChars; break;
-    default: name = T->Aspect.Index == 31 ? msg::kSetHexDigits : msg::kSetHorizontalSpace; break;
+    default: name = T->Aspect.Index == faHexDigitShorthand.Index ? msg::kSetHexDigits : msg::kSetHorizontalSpace; break;
   }
   const bool negated = !(ch >= u'a' && ch <= u'z');
   if (!InClass || SoleItem) {
@@ -67,82 +78,86 @@ void TVantoriqueTree::ExplainShorthand(Token T, bool InClass, bool SoleItem, boo
   Append(u" ");
   switch (lower) {
     case u'c': Append(msg::kXmlNameCharsNote); break;
-    case u'd': AppendDigitNote(T, 10, 9, 11); break;
+    case u'd': AppendDigitNote(T, {faDigitUnicode, faDigitCodePage, faDigitAnyDecimal}); break;
     case u'i': Append(msg::kXmlInitialCharsNote); break;
-    case u's': AppendWhitespaceNote(T, 24, 23, 25, 26, 27, 28); break;
+    case u's':
+      AppendWhitespaceNote(T, {faSpaceUnicode, faSpaceCodePage, faSpaceVerticalTab, faSpaceFormFeed, faSpaceNextLine,
+                               faSpaceZeroWidth});
+      break;
     case u'v':
       Append(u"(" + Joined({msg::kLineFeed, msg::kVerticalTab, msg::kFormFeed, msg::kCarriageReturn, msg::kNextLine,
                             msg::kParagraphSeparator, msg::kLineSeparator}) +
              u")");
       break;
-    case u'w': AppendWordNote(T, 14, 15, 16, 18, 17, 20, 19, 21, 13); break;
-    default: Append(T->Aspect.Index == 31 ? msg::kHexDigitsNote : msg::kHorizontalSpaceNote); break;
+    case u'w':
+      AppendWordNote(T, {faWordUnicode, faWordAnyLetter, faWordAnyMark, faWordAnyNumber, faWordLetterNumbers,
+                         faWordAnyPunctuation, faWordConnector, faWordAnySymbol, faWordCodePage});
+      break;
+    default: Append(T->Aspect.Index == faHexDigitShorthand.Index ? msg::kHexDigitsNote : msg::kHorizontalSpaceNote); break;
   }
   switch (ch) {
     case u'C':
-    case u'I': AppendCodePageNote(T, 32); break;
-    case u'D': AppendCodePageNote(T, 10); break;
-    case u'S': AppendCodePageNote(T, 24); break;
-    case u'V': AppendCodePageNote(T, 29); break;
-    case u'W': AppendCodePageNote(T, 14); break;
+    case u'I': AppendCodePageNote(T, faXmlNameShorthands); break;
+    case u'D': AppendCodePageNote(T, faDigitUnicode); break;
+    case u'S': AppendCodePageNote(T, faSpaceUnicode); break;
+    case u'V': AppendCodePageNote(T, faVerticalSpaceShorthand); break;
+    case u'W': AppendCodePageNote(T, faWordUnicode); break;
     default: break;
   }
 }
 
 // --- Detailed notes ---
 
-void TVantoriqueTree::AppendDigitNote(Token T, int UnicodeBit, int CodePageBit, int AnyDecimalBit) {
-  if (Has(T, 4, AnyDecimalBit))
+void TVantoriqueTree::AppendDigitNote(Token T, const TDigitBits& Bits) {
+  if (Has(T, Bits.AnyDecimal))
     Append(msg::kDigitAnyDecimal);
-  else if (Has(T, 4, UnicodeBit))
-    Append(Has(T, 4, CodePageBit) ? msg::kDigitUnicodeCodePage : msg::kDigitUnicode);
-  else if (Has(T, 4, CodePageBit))
+  else if (Has(T, Bits.Unicode))
+    Append(Has(T, Bits.CodePage) ? msg::kDigitUnicodeCodePage : msg::kDigitUnicode);
+  else if (Has(T, Bits.CodePage))
     Append(msg::kDigitCodePage);
   else
     Append(msg::kDigitAscii);
 }
 
-void TVantoriqueTree::AppendWhitespaceNote(Token T, int UnicodeBit, int CodePageBit, int VerticalTabBit,
-                                           int FormFeedBit, int NextLineBit, int ZeroWidthSpaceBit) {
+void TVantoriqueTree::AppendWhitespaceNote(Token T, const TWhitespaceBits& Bits) {
   std::u16string s = u"(";
-  s += Has(T, 4, UnicodeBit) ? msg::kSpaceUnicode : Has(T, 4, CodePageBit) ? msg::kSpaceCodePage : msg::kSpaceAscii;
+  s += Has(T, Bits.Unicode) ? msg::kSpaceUnicode : Has(T, Bits.CodePage) ? msg::kSpaceCodePage : msg::kSpaceAscii;
   s += u", " + Joined({msg::kTab, msg::kLineFeed, msg::kCarriageReturn});
-  if (Has(T, 4, VerticalTabBit)) s += std::u16string(u", ") + msg::kVerticalTab;
-  if (Has(T, 4, FormFeedBit)) s += std::u16string(u", ") + msg::kFormFeed;
-  if (Has(T, 4, NextLineBit)) s += std::u16string(u", ") + msg::kNextLine;
-  if (Has(T, 4, ZeroWidthSpaceBit)) s += std::u16string(u", ") + msg::kZeroWidthSpace;
+  if (Has(T, Bits.VerticalTab)) s += std::u16string(u", ") + msg::kVerticalTab;
+  if (Has(T, Bits.FormFeed)) s += std::u16string(u", ") + msg::kFormFeed;
+  if (Has(T, Bits.NextLine)) s += std::u16string(u", ") + msg::kNextLine;
+  if (Has(T, Bits.ZeroWidthSpace)) s += std::u16string(u", ") + msg::kZeroWidthSpace;
   Append(s + u")");
 }
 
-void TVantoriqueTree::AppendWordNote(Token T, int UnicodeBit, int LettersBit, int MarksBit, int NumbersBit,
-                                     int LetterNumbersBit, int PunctuationBit, int ConnectorBit, int SymbolsBit,
-                                     int CodePageBit) {
-  if (!Has(T, 4, UnicodeBit)) {
-    Append(Has(T, 4, CodePageBit) ? msg::kWordCodePage : msg::kWordAscii);
+void TVantoriqueTree::AppendWordNote(Token T, const TWordBits& Bits) {
+  if (!Has(T, Bits.Unicode)) {
+    Append(Has(T, Bits.CodePage) ? msg::kWordCodePage : msg::kWordAscii);
     return;
   }
   std::u16string s = std::u16string(u"(") + msg::kUnicode + u"; ";
-  s += Has(T, 4, LettersBit) ? msg::kWordAnyLetter : msg::kWordLetterNoModifier;
-  if (Has(T, 4, MarksBit)) s += std::u16string(u", ") + msg::kWordAnyMark;
-  if (Has(T, 4, NumbersBit)) {
+  s += Has(T, Bits.Letters) ? msg::kWordAnyLetter : msg::kWordLetterNoModifier;
+  if (Has(T, Bits.Marks)) s += std::u16string(u", ") + msg::kWordAnyMark;
+  if (Has(T, Bits.Numbers)) {
     s += std::u16string(u", ") + msg::kWordAnyNumber;
   } else {
     s += std::u16string(u", ") + msg::kWordDigits;
-    if (Has(T, 4, LetterNumbersBit)) s += std::u16string(u", ") + msg::kWordLetterNumbers;
+    if (Has(T, Bits.LetterNumbers)) s += std::u16string(u", ") + msg::kWordLetterNumbers;
   }
-  if (Has(T, 4, PunctuationBit))
+  if (Has(T, Bits.Punctuation))
     s += std::u16string(u", ") + msg::kWordAnyPunctuation;
-  else if (Has(T, 4, ConnectorBit))
+  else if (Has(T, Bits.Connector))
     s += std::u16string(u", ") + msg::kWordConnector;
   else
     s += std::u16string(u", ") + msg::kWordUnderscore;
-  if (Has(T, 4, SymbolsBit)) s += std::u16string(u", ") + msg::kWordAnySymbol;
+  if (Has(T, Bits.Symbols)) s += std::u16string(u", ") + msg::kWordAnySymbol;
   Append(s + u")");
 }
 
-void TVantoriqueTree::AppendCodePageNote(Token T, int Bit) {
+void TVantoriqueTree::AppendCodePageNote(Token T, TRegexAspect NotNegatedBit) {
   if (Has(T, faUpperShorthandInverts)) return;
-  Append(std::u16string(u" (") + (Has(T, 4, Bit) ? msg::kCodePageNotNegated : msg::kCodePageNoneBeyond) + u")");
+  Append(std::u16string(u" (") + (Has(T, NotNegatedBit) ? msg::kCodePageNotNegated : msg::kCodePageNoneBeyond) +
+         u")");
 }
 
 // --- Set names in context ---
@@ -163,9 +178,14 @@ void TVantoriqueTree::ApplyClassContext(Token T, bool InClass, bool SoleItem, bo
 void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand) {
   TVantoriqueTreeNode* n = Current;
   const int index = T->Aspect.Kind == 4 ? T->Aspect.Index : T->ReasonAspect.Index;
-  const int group = index == 55 ? 58 : index == 67 ? 70 : 41;
-  const bool C = Has(T, 4, group), U = Has(T, 4, group + 1);
-  auto offset = [&](int o) { return Has(T, 4, group + o); };
+  // The group of seven bits of the token's POSIX syntax (TPosixGroupBit).
+  const int group = index == faPosixProperty.Index ? faPosixPropertyCodePage.Index
+                    : index == faPosixIs.Index     ? faPosixIsCodePage.Index
+                                                   : faPosixBracketCodePage.Index;
+  const auto groupBit = [group](TPosixGroupBit Bit) { return TRegexAspect{4, static_cast<uint8_t>(group + Bit)}; };
+  const TRegexAspect codePageBit = groupBit(pgbCodePage), unicodeBit = groupBit(pgbUnicode);
+  const bool C = Has(T, codePageBit), U = Has(T, unicodeBit);
+  auto offset = [&](TPosixGroupBit Bit) { return Has(T, groupBit(Bit)); };
   if (T->Aspect.Kind == 4 && (T->Aspect.Index == 113 || T->Aspect.Index == 114 || T->Aspect.Index == 109 ||
                               T->Aspect.Index == 110)) {
     const bool equivalence = T->Aspect.Index == 113 || T->Aspect.Index == 114;
@@ -202,11 +222,14 @@ void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bo
   } else if (name == u"lower") {
     Append(U ? msg::kPosixLowerUnicode : C ? msg::kPosixLowerCodePage : msg::kPosixLowerAscii);
   } else if (name == u"digit" || name == u"d") {
-    AppendDigitNote(T, group + 1, 99, 100);
+    AppendDigitNote(T, {unicodeBit, faPosixDigitCodePage, faPosixDigitAnyDecimal});
   } else if (name == u"word" || name == u"w") {
-    AppendWordNote(T, group + 1, 101, 102, 104, 103, 106, 105, 107, group);
+    AppendWordNote(T, {unicodeBit, faPosixWordAnyLetter, faPosixWordAnyMark, faPosixWordAnyNumber,
+                       faPosixWordLetterNumbers, faPosixWordAnyPunctuation, faPosixWordConnector, faPosixWordAnySymbol,
+                       codePageBit});
   } else if (name == u"space" || name == u"s" || (name == u"blank" && Has(T, faPosixBlankIsSpace))) {
-    AppendWhitespaceNote(T, group + 1, group, 87, 88, 89, 90);
+    AppendWhitespaceNote(T, {unicodeBit, codePageBit, faPosixSpaceVerticalTab, faPosixSpaceFormFeed,
+                             faPosixSpaceNextLine, faPosixZeroWidthSpace});
   } else if (name == u"xdigit") {
     Append(msg::kHexDigitsNote);
   } else if (name == u"alnum" || name == u"alpha") {
@@ -257,28 +280,28 @@ void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bo
     } else {
       s += msg::kPosixPrintAscii;
     }
-    if (offset(4)) s += std::u16string(u", ") + msg::kTab;
-    if (offset(5)) s += std::u16string(u", ") + msg::kNextLine;
-    if (offset(6))
+    if (offset(pgbPrintTab)) s += std::u16string(u", ") + msg::kTab;
+    if (offset(pgbPrintNextLine)) s += std::u16string(u", ") + msg::kNextLine;
+    if (offset(pgbPrintBreaks))
       s += u", " + Joined({msg::kLineFeed, msg::kFormFeed, msg::kVerticalTab, msg::kCarriageReturn});
     Append(s + u")");
   } else if (name == u"cntrl") {
     if (Has(T, faPosixCntrlAscii))
-      Append(offset(2) ? msg::kPosixCntrlAsciiIso : msg::kPosixCntrlAscii);
+      Append(offset(pgbCntrlIso) ? msg::kPosixCntrlAsciiIso : msg::kPosixCntrlAscii);
     else
       Append(msg::kPosixCntrlIso);
   } else if (name == u"punct") {
     if (U && Has(T, faPosixPunctVariant))
       Append(Has(T, faPosixPunctUnicodeSymbols) ? msg::kPosixPunctUnicodeSymbols
              : Has(T, faPosixPunctSymbols)      ? msg::kPosixPunctUnicodeCodePageSymbols
-             : offset(3)                        ? msg::kPosixPunctUnicodeAsciiSymbols
+             : offset(pgbPunctSymbols)                        ? msg::kPosixPunctUnicodeAsciiSymbols
                                                 : msg::kPosixPunctUnicode);
     else if (C)
       Append(Has(T, faPosixPunctSymbols) ? msg::kPosixPunctCodePageSymbols
-             : offset(3)                 ? msg::kPosixPunctCodePageAsciiSymbols
+             : offset(pgbPunctSymbols)                 ? msg::kPosixPunctCodePageAsciiSymbols
                                          : msg::kPosixPunctCodePage);
     else
-      Append(offset(3) ? msg::kPosixPunctAsciiSymbols : msg::kPosixPunctAscii);
+      Append(offset(pgbPunctSymbols) ? msg::kPosixPunctAsciiSymbols : msg::kPosixPunctAscii);
   } else {
     Append(Has(T, faPosixWholeCodePage) ? msg::kPosixWholeCodePage : msg::kPosixAscii7);
   }

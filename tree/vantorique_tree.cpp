@@ -289,7 +289,7 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
     n->ImageIndex = 69;
     n->Text = msg::kTokenIgnored;
   } else {
-    n->ImageIndex = 66;
+    n->ImageIndex = kRepetitionImageIndex;
     const int further = repeated && repeated->Aspect.Kind == 3 ? 1 : 0;
     const int32_t lo = q->RepeatMin, hi = q->RepeatMax;
     std::u16string note;
@@ -387,7 +387,8 @@ void TVantoriqueTree::AppendAnchorLineBreaks(Token T) {
     case romlbDefault: {
       const bool crlf = Has(T, faAnchorCRLF);
       int others = 0;
-      for (int bit = 15; bit <= 19; ++bit) others += Has(T, 5, bit) ? 1 : 0;
+      for (const TRegexAspect other : {faAnchorCR, faAnchorVT, faAnchorFF, faAnchorNEL, faAnchorLSPS})
+        others += Has(T, other) ? 1 : 0;
       if (crlf && others == 5) {
         s += msg::kAnchorBreaksUnicode;
       } else if (crlf && others == 1 && Has(T, faAnchorCR)) {

@@ -69,12 +69,23 @@ class TVantoriqueTree : public TVantoriqueTreeBase {
   void ExplainPosixClass(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
   void ApplyClassContext(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
   void ExplainUnicode(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand);
-  void AppendDigitNote(Token T, int UnicodeBit, int CodePageBit, int AnyDecimalBit);
-  void AppendWhitespaceNote(Token T, int UnicodeBit, int CodePageBit, int VerticalTabBit, int FormFeedBit,
-                            int NextLineBit, int ZeroWidthSpaceBit);
-  void AppendWordNote(Token T, int UnicodeBit, int LettersBit, int MarksBit, int NumbersBit, int LetterNumbersBit,
-                      int PunctuationBit, int ConnectorBit, int SymbolsBit, int CodePageBit);
-  void AppendCodePageNote(Token T, int Bit);
+  // The detailed notes on what a set covers, each from the flavor bits
+  // its caller names (the shorthand's bits or the POSIX class's).
+  struct TDigitBits {
+    TRegexAspect Unicode, CodePage, AnyDecimal;
+  };
+  struct TWhitespaceBits {
+    TRegexAspect Unicode, CodePage, VerticalTab, FormFeed, NextLine, ZeroWidthSpace;
+  };
+  struct TWordBits {
+    TRegexAspect Unicode, Letters, Marks, Numbers, LetterNumbers, Punctuation, Connector, Symbols, CodePage;
+  };
+  void AppendDigitNote(Token T, const TDigitBits& Bits);
+  void AppendWhitespaceNote(Token T, const TWhitespaceBits& Bits);
+  void AppendWordNote(Token T, const TWordBits& Bits);
+  // NotNegatedBit: the upper-case shorthand does not negate characters
+  // beyond the code page.
+  void AppendCodePageNote(Token T, TRegexAspect NotNegatedBit);
 
   // --- Groups and references ---
   void ExplainGroupToken(Token& T);

@@ -16,6 +16,7 @@
 
 #include "data/string_styles.h"
 #include "platform/utf.h"
+#include "support/external_program.h"
 
 namespace vtq::test {
 
@@ -93,42 +94,6 @@ inline std::u16string DecodeKeptEscapes(const std::u16string& s, std::u16string_
     out += d;
     ++i;
   }
-  return out;
-}
-
-inline bool HasProgram(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A scratch folder for one decoder run, removed afterwards.
-class TOracleFolder {
- public:
-  TOracleFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vtq-oracle-XXXXXX").string();
-    Path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TOracleFolder() {
-    std::error_code ec;
-    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
-  }
-  void Write(const std::string& name, const std::string& content) const {
-    std::ofstream(Path + "/" + name, std::ios::binary) << content;
-  }
-  std::string Path;
-};
-
-// Runs a shell command and returns its standard output.
-inline std::string RunCapture(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  status = ::pclose(pipe);
   return out;
 }
 

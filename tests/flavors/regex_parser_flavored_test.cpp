@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/golden.h"
 #include "flavored_parser_test_util.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/flavor_options.h"
@@ -793,24 +794,7 @@ TEST(FlavoredParserGolden, TreesPerFlavorFamily) {
         for (bool helpful : {kStrict, kHelpful})
           actual << Utf16ToUtf8(RegexFlavorID(f)) << "\t" << (helpful ? "helpful" : "strict") << "\t"
                  << Utf16ToUtf8(regex) << "\t" << ParseFlavored(parser, f, regex, helpful).Serialized() << "\n";
-  const std::string path = std::string(VTQ_SOURCE_DIR) + "/tests/flavors/data/flavored_golden.tsv";
-  if (std::getenv("VTQ_UPDATE_GOLDEN")) {
-    std::ofstream(path) << actual.str();
-    GTEST_SKIP() << "rewrote " << path;
-  }
-  std::ifstream in(path);
-  ASSERT_TRUE(in) << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  std::istringstream want(expected.str()), got(actual.str());
-  std::string w, g;
-  int line = 0;
-  while (std::getline(want, w)) {
-    ++line;
-    ASSERT_TRUE(std::getline(got, g)) << "line " << line;
-    EXPECT_EQ(g, w) << "line " << line;
-  }
-  EXPECT_FALSE(std::getline(got, g)) << "more trees than the file holds";
+  test::ExpectGoldenFile(std::string(VTQ_SOURCE_DIR) + "/tests/flavors/data/flavored_golden.tsv", actual.str());
 }
 
 }  // namespace

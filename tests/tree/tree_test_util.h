@@ -14,6 +14,7 @@
 #include "../flavors/flavored_parser_test_util.h"
 #include "flavors/replace_parser_flavored.h"
 #include "platform/utf.h"
+#include "support/golden.h"
 #include "tree/vantorique_tree.h"
 
 namespace vtq::testing {
@@ -145,28 +146,10 @@ inline std::string GoldenRows(const std::string& prefix, const TVantoriqueTreeBa
   return rows.empty() ? prefix + "\t(empty)\n" : rows;
 }
 
-// Compares the text with a golden file of the test data, line by line.
-// VTQ_UPDATE_GOLDEN=1 rewrites the file instead (review the difference
-// before committing it).
+// Compares the text with a golden file of the test data, line by line
+// (VTQ_UPDATE_GOLDEN=1 rewrites it).
 inline void ExpectGolden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(VTQ_SOURCE_DIR) + "/tests/tree/data/" + name;
-  if (std::getenv("VTQ_UPDATE_GOLDEN")) {
-    std::ofstream(path) << actual;
-    GTEST_SKIP() << "rewrote " << path;
-  }
-  std::ifstream in(path);
-  ASSERT_TRUE(in) << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  std::istringstream want(expected.str()), got(actual);
-  std::string w, g;
-  int line = 0;
-  while (std::getline(want, w)) {
-    ++line;
-    ASSERT_TRUE(std::getline(got, g)) << "line " << line;
-    EXPECT_EQ(g, w) << "line " << line;
-  }
-  EXPECT_FALSE(std::getline(got, g)) << "more nodes than the file holds";
+  test::ExpectGoldenFile(std::string(VTQ_SOURCE_DIR) + "/tests/tree/data/" + name, actual);
 }
 
 }  // namespace vtq::testing

@@ -1,0 +1,282 @@
+// The exports of an explanation tree: the indented list in plain text and
+// markdown (Export) and the regex as a commented string literal (AsComment).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "buffer/file_store.h"
+#include "data/string_styles.h"
+#include "data/vanto_action.h"
+#include "tree/tree_export.h"
+#include "tree/vantorique_tree_replace.h"
+#include "tree_test_util.h"
+#include "flavors/flavor_capability_names.h"
+
+namespace vtq::testing {
+namespace {
+
+// An action of a built-in preset with its regex (and replacement) explained
+// under the action's own flavor and options.
+struct ExportFixture {
+  std::unique_ptr<TVantoAction> Action;
+  Explained Regex;
+  ReplaceParse Replace;
+  std::unique_ptr<TVantoriqueTreeReplace> ReplaceTree;
+};
+
+ExportFixture MakeFixture(const char16_t* Preset, const std::u16string& Regex, bool FreeSpacing = false,
+                          const std::u16string& Replace = {}) {
+  ExportFixture f;
+  f.Action = std::make_unique<TVantoAction>();
+  f.Action->SetFlavor(TVantoFlavor::FindBuiltIn(Preset));
+  f.Action->Options->FreeSpacing = FreeSpacing;
+  f.Action->Regex = Regex;
+  f.Action->Replace = Replace;
+  const TVantoAction& action = *f.Action;
+  ExplainOptions o;
+  o.SetOptions = [&action](TRegexOptionsFlavored& options) { options.Assign(*action.Options); };
+  f.Regex = Explain(action.Flavor.RegexFlavor, Regex, o);
+  if (!Replace.empty()) {
+    f.Action->SetPurpose(rpReplace);
+    TRegexReplaceParserFlavored parser(false);
+    f.Replace = ParseReplaceFlavored(parser, action.Flavor.ReplaceFlavor, Replace, f.Regex.Parse.Tree.get());
+    f.ReplaceTree = std::make_unique<TVantoriqueTreeReplace>();
+    f.ReplaceTree->Build(f.Regex.Parse.Tree.get(), f.Replace.Tree.get());
+  }
+  return f;
+}
+
+std::string Text(TKVEditorFile& File) { return Utf16ToUtf8(File.GetAllText()); }
+
+std::string Comment(const TVantoriqueTreeBase& Tree, const TVantoAction& Action, TStringStyle Style,
+                    const std::u16string& Start = u"// ", const std::u16string& End = u"") {
+  std::u16string result = u"(unchanged)";
+  Tree.AsComment(result, Action, Style, Start, End);
+  return Utf16ToUtf8(result);
+}
+
+using test::GoldenLines;
+
+// The regex of the golden exports: options, a tab, U+0085 and U+2028 in
+// stretches, nested groups with alternatives, repetition nodes.
+constexpr char16_t kExportRegex[] = u"(?i)a\tb+[x-z]*(c|d\u0085|\u2028(e)?)";
+
+TEST(TreeExport, Golden) {
+  ExportFixture f = MakeFixture(u"perl522", kExportRegex, false, u"<$1>");
+  ExportFixture lines = MakeFixture(u"perl522", u"a\nb\r\nc", false);
+  std::string out;
+  out += GoldenLines("plain", Text(*f.Regex.Tree->Export(false, u"", *f.Action, nullptr, tefPlainText)));
+  out += GoldenLines("plain titled", Text(*f.Regex.Tree->Export(true, u"Ti\u0301tle", *f.Action,
+                                                                  f.ReplaceTree.get(), tefPlainText)));
+  out += GoldenLines("linked", Text(*f.Regex.Tree->Export(true, u"Ti\u0301tle", *f.Action, f.ReplaceTree.get(),
+                                                            tefMarkdownLinked)));
+  out += GoldenLines("markdown", Text(*f.Regex.Tree->Export(true, u"Title", *f.Action, f.ReplaceTree.get(),
+                                                              tefMarkdown)));
+  out += GoldenLines("markdown breaks", Text(*lines.Regex.Tree->Export(false, u"", *lines.Action, nullptr,
+                                                                       tefMarkdown)));
+  out += GoldenLines("replacement", Text(*f.ReplaceTree->Export(false, u"", *f.Action, nullptr, tefMarkdownLinked)));
+
+  ExportFixture spaced = MakeFixture(u"perl522", u"a b [ x]+ # c\n (d) ", true);
+  ExportFixture detailed = MakeFixture(u"perl522", u"[a-c x]{2}(?:y|z)", false);
+  const struct {
+    const char* Case;
+    const ExportFixture& F;
+    TStringStyle Style;
+  } comments[] = {
+      {"java", f, ssJava},          {"perl", f, ssPerl},           {"c11", f, ssCpp11Raw},
+      {"sql", f, ssSQL},            {"asis", f, ssAsIs},           {"scala", f, ssScala},
+      {"basic", f, ssBasic},        {"tcl", f, ssTcl},             {"spaced perl", spaced, ssPerl},
+      {"spaced java", spaced, ssJava}, {"class perl", detailed, ssPerl}, {"class java", detailed, ssJava},
+  };
+  for (const auto& c : comments) out += GoldenLines(c.Case, Comment(*c.F.Regex.Tree, *c.F.Action, c.Style));
+  out += GoldenLines("replacement perl", Comment(*f.ReplaceTree, *f.Action, ssPerl));
+  ExpectGolden("tree_export_golden.tsv", out);
+}
+
+TEST(TreeExport, ListLayout) {
+  ExportFixture f = MakeFixture(u"perl522", kExportRegex);
+  const std::string plain = Text(*f.Regex.Tree->Export(false, u"", *f.Action, nullptr, tefPlainText));
+  // The regex, a blank line, the options, a blank line, then the nodes.
+  EXPECT_EQ(plain.rfind(Utf16ToUtf8(kExportRegex) + "\r\n\r\n选项: ", 0), 0u) << plain;
+  EXPECT_NE(plain.find(Utf16ToUtf8(f.Action->OptionsDescription()) + "\r\n\r\n"), std::string::npos);
+  // Control characters and line separators of a stretch become visible symbols.
+  EXPECT_NE(plain.find("«a\u2409»\r\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("d\u2424»"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("«\u21B5(e)?»"), std::string::npos) << plain;
+  // Children three spaces further in, the repetition node first.
+  EXPECT_NE(plain.find("\r\n   "), std::string::npos);
+  const size_t group = plain.find("«(e)?»");
+  ASSERT_NE(group, std::string::npos);
+  EXPECT_EQ(plain.compare(plain.find("\r\n", group) + 2, 6, "      "), 0) << plain;
+  EXPECT_NE(plain.find("«?»", group), std::string::npos);
+  EXPECT_LT(plain.find("«?»", group), plain.find("«e»", group));
+  // The buffer is UTF-8 and ends with the last node's line break.
+  auto file = f.Regex.Tree->Export(false, u"", *f.Action, nullptr, tefPlainText);
+  EXPECT_EQ(file->Encoding, encUtf8);
+  EXPECT_EQ(plain.substr(plain.size() - 2), "\r\n");
+}
+
+TEST(TreeExport, TitleIsUnderlinedByItsBaseCharacters) {
+  ExportFixture f = MakeFixture(u"perl522", u"a");
+  const std::string text = Text(*f.Regex.Tree->Export(true, u"e\u0301\u0301x", *f.Action, nullptr, tefPlainText));
+  EXPECT_EQ(text.rfind("e\u0301\u0301x\r\n--\r\n\r\na\r\n\r\n", 0), 0u) << text;
+  EXPECT_TRUE(text.ends_with("\r\n\r\n用 Vantorique 创建\r\n")) << text;
+  // An empty title writes no title lines but still the footer.
+  const std::string untitled = Text(*f.Regex.Tree->Export(true, u"", *f.Action, nullptr, tefMarkdownLinked));
+  EXPECT_EQ(untitled.rfind("    a\r\n", 0), 0u) << untitled;
+  EXPECT_NE(untitled.find("\r\n创建与 [Vantorique] (https://www.kavrel.example/vantorique/)\r\n"),
+            std::string::npos);
+}
+
+TEST(TreeExport, LinkedReferencesAreNumberedInOrderOfFirstUse) {
+  ExportFixture f = MakeFixture(u"perl522", u"ab+c");
+  const std::string text = Text(*f.Regex.Tree->Export(false, u"", *f.Action, nullptr, tefMarkdownLinked));
+  // Both literals share the help topic of characters: one number.
+  EXPECT_NE(text.find("* [从字面上匹配字符\"a][1] `a`"), std::string::npos) << text;
+  EXPECT_NE(text.find("][1] `c`"), std::string::npos) << text;
+  EXPECT_NE(text.find("    * [之间 一个 和 无限 次"), std::string::npos) << text;
+  EXPECT_NE(text.find("][2] `+`"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.find("\r\n\r\n[1]: ")),
+            "\r\n\r\n[1]: https://www.kavrel.example/tutorial/characters.html\r\n"
+            "[2]: https://www.kavrel.example/tutorial/repeat.html\r\n");
+}
+
+TEST(TreeExport, NodeWithoutStretchEndsItsLineAfterItsText) {
+  ExportFixture f = MakeFixture(u"perl522", u"a");
+  TVantoriqueTreeNode* extra = TVantoriqueTreeNode::CreateSibling(f.Regex.Tree->Root.get());
+  extra->Text = u"note";
+  extra->StartPos = extra->EndPos = 2;
+  const std::string text = Text(*f.Regex.Tree->Export(false, u"", *f.Action, nullptr, tefMarkdown));
+  EXPECT_EQ(text.substr(text.size() - 8), "* note\r\n") << text;
+}
+
+// The pieces of an asis comment of a flavor without comments, joined: the
+// comments are led by a marker, the suffix and the padding are spaces.
+std::u16string JoinedPieces(const std::u16string& Commented) {
+  std::u16string joined;
+  size_t start = 0;
+  for (size_t end; (end = Commented.find(u"\r\n", start)) != std::u16string::npos; start = end + 2) {
+    std::u16string line = Commented.substr(start, end - start);
+    line = line.substr(0, line.find(u'\x01'));
+    for (char16_t c : line)
+      if (c != u' ') joined += c;
+  }
+  return joined;
+}
+
+TEST(TreeComment, EveryPieceOfTheRegexIsWritten) {
+  std::u16string big;
+  for (int i = 0; i < 700; ++i) big += u"a|";  // more nodes than a tree keeps
+  for (const std::u16string& regex : {std::u16string(u"(a(b|c)+)*?[^x-z]\\d{2,}$"), big + u"end"}) {
+    ExportFixture f = MakeFixture(u"chrome", regex);
+    if (regex.size() > 100) {
+      EXPECT_GT(CountNodes(*f.Regex.Tree), 1000) << "the tree should be truncated";
+    }
+    std::u16string result;
+    f.Regex.Tree->AsComment(result, *f.Action, ssAsIs, u"\x01", u"");
+    EXPECT_EQ(Utf16ToUtf8(JoinedPieces(result)), Utf16ToUtf8(regex));
+  }
+}
+
+TEST(TreeComment, JavaPiecesAreJoinedAndCommentsShareOneColumn) {
+  ExportFixture f = MakeFixture(u"java8", u"ab*(c|d)");
+  const std::string text = Comment(*f.Regex.Tree, *f.Action, ssJava);
+  std::istringstream lines(text);
+  std::string line;
+  size_t column = std::string::npos;
+  int last = 0, count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    // The comments line up, each then indented as deep as its piece.
+    const size_t at = line.find("// ");
+    const size_t indent = line.find_first_not_of(' ');
+    if (at != std::string::npos && line[indent] == '"') {
+      if (column == std::string::npos) column = at - indent;
+      EXPECT_EQ(at - indent, column) << line;
+    }
+    if (line.find("\"  ") != std::string::npos) last = count;
+    if (line.find('"') != std::string::npos && line.find("\"  ") == std::string::npos) {
+      EXPECT_NE(line.find("\" +"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(last, count) << text;  // the last piece is the last line here
+  EXPECT_EQ(text.rfind("\"a\" +", 0), 0u) << text;
+}
+
+TEST(TreeComment, StylesThatNeedCommentsLeaveResultAlone) {
+  ExportFixture f = MakeFixture(u"chrome", u"ab");
+  EXPECT_EQ(Comment(*f.Regex.Tree, *f.Action, ssTcl), "(unchanged)");
+  EXPECT_EQ(Comment(*f.Regex.Tree, *f.Action, ssXML), "(unchanged)");
+  TVantoriqueTree empty;
+  EXPECT_EQ(Comment(empty, *f.Action, ssJava), "(unchanged)");
+}
+
+TEST(TreeComment, EscapingOfWhitespace) {
+  const struct {
+    const char16_t* Preset;
+    bool FreeSpacing;
+    const char* Piece;  // the first piece, or nullptr: no whitespace escape at all
+  } cases[] = {
+      {u"perl522", true, nullptr},        // free-spacing drops the whitespace
+      {u"perl522", false, "\r\na\\ \\t "},  // the flavor can comment: "\ " for a space
+      {u"chrome", false, "a \\t "},         // no comments: the space stays
+  };
+  for (const auto& c : cases) {
+    ExportFixture f = MakeFixture(c.Preset, u"a \t\n\rb", c.FreeSpacing);
+    const std::string text = Comment(*f.Regex.Tree, *f.Action, ssAsIs);
+    if (c.Piece) {
+      EXPECT_EQ(text.rfind(c.Piece, 0), 0u) << text;
+      EXPECT_NE(text.find("\\n "), std::string::npos) << text;
+      EXPECT_NE(text.find("\\r "), std::string::npos) << text;
+    } else {
+      for (const char* escape : {"\\t", "\\n", "\\r", "\\ ", "\t"})
+        EXPECT_EQ(text.find(escape), std::string::npos) << escape << "\n" << text;
+    }
+  }
+}
+
+TEST(TreeComment, PerlWritesOneFreeSpacingLiteral) {
+  ExportFixture f = MakeFixture(u"perl522", u"ab+", true);
+  const std::string text = Comment(*f.Regex.Tree, *f.Action, ssPerl);
+  EXPECT_EQ(text.front(), '"');
+  EXPECT_EQ(text.back(), '"');
+  EXPECT_NE(text.find("\nb  "), std::string::npos) << text;
+  EXPECT_NE(text.find("# "), std::string::npos) << text;
+  EXPECT_EQ(text.find("//"), std::string::npos) << text;
+}
+
+TEST(TreeComment, AKeptClassStaysOnOneLine) {
+  ExportFixture f = MakeFixture(u"perl522", u"[a-c x]+y", true);
+  const std::string text = Comment(*f.Regex.Tree, *f.Action, ssPerl);
+  // Perl 5.22 reads whitespace inside a class literally even under /x.
+  EXPECT_NE(text.find("\n[a-c x]  "), std::string::npos) << text;
+  EXPECT_NE(text.find("\n   +  "), std::string::npos) << text;
+  // A class without a quantifier, too.
+  ExportFixture g = MakeFixture(u"perl522", u"[ x]y", true);
+  const std::string single = Comment(*g.Regex.Tree, *g.Action, ssPerl);
+  EXPECT_NE(single.find("\n[ x]  "), std::string::npos) << single;
+}
+
+TEST(TreeComment, TrailingWhitespaceThatFreeSpacingIgnoresAddsNoLine) {
+  ExportFixture f = MakeFixture(u"perl522", u"ab  \n", true);
+  ExportFixture g = MakeFixture(u"perl522", u"ab", true);
+  EXPECT_EQ(Comment(*f.Regex.Tree, *f.Action, ssJava), Comment(*g.Regex.Tree, *g.Action, ssJava));
+}
+
+TEST(TreeComment, ACommentOfTheRegexKeepsItsLineFeedWhenJoined) {
+  ExportFixture f = MakeFixture(u"perl522", u"a # c\nb", true);
+  const std::string text = Comment(*f.Regex.Tree, *f.Action, ssJava);
+  EXPECT_NE(text.find("\"#c\\n\" +"), std::string::npos) << text;
+}
+
+TEST(TreeComment, AReplacementTreeIsAlwaysJoined) {
+  ExportFixture f = MakeFixture(u"perl522", u"(a)", true, u"x$1");
+  const std::string text = Comment(*f.ReplaceTree, *f.Action, ssPerl, u"# ");
+  EXPECT_EQ(text.rfind("'x' .", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\n'$1'  "), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vtq::testing
