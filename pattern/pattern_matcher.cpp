@@ -187,6 +187,9 @@ bool TPatternMatcher::FindMatch() {
     MatchStart.Offset = -1;
   } else if (Pattern->SkipZeroLength && Pattern->Start == nullptr) {
     MatchEnd = MatchStart;
+  } else if (RequiredCharMissing()) {
+    // No start from here on can match.
+    MatchStart.Offset = -1;
   } else {
     do {
       g0->OpenCapture(MatchStart);
@@ -379,6 +382,9 @@ bool TPatternMatcher::RunTokens() {
   SavedStatePending = false;
   LongestSaved.reset();
   if (AbortRequested.load()) Status = pmsAborted;
+  if (Status == pmsNone && State == msAttemptStart && SpanUnits != nullptr && Token == Pattern->Start &&
+      ChainUsable())
+    RunChain();
   while (Status == pmsNone && Token != nullptr) {
     switch (State) {
       case msTryToken: StateTryToken(); break;
