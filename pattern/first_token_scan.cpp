@@ -86,14 +86,10 @@ void TPatternMatcher::AttachSpan() {
   if (text == nullptr || int64_t(text->Text.size()) * 2 != Subject->Size) return;
   // Every bound an even offset inside the text.
   const int32_t size = Subject->Size;
-  const int32_t bounds[] = {SubjectStart, SubjectEnd, SearchStart.Offset, SearchEnd.Offset, MatchStart.Offset};
-  int32_t odd = 0;
-  bool outside = false;
-  for (int32_t o : bounds) {
-    odd |= o;
-    outside |= o < 0 || o > size;
-  }
-  if (outside || (odd & 1) != 0 || SubjectStart > SubjectEnd) return;
+  const int32_t a = SubjectStart, b = SubjectEnd, c = SearchStart.Offset, d = SearchEnd.Offset, e = MatchStart.Offset;
+  // (Negative offsets are odd or above size as unsigned numbers.)
+  const uint32_t high = std::max({uint32_t(a), uint32_t(b), uint32_t(c), uint32_t(d), uint32_t(e)});
+  if (high > uint32_t(size) || ((a | b | c | d | e) & 1) != 0 || a > b) return;
   SpanUnits = text->Text.data();
 }
 

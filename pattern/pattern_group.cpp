@@ -98,13 +98,6 @@ void TPatternGroup::FreeList() {
 
 // --------------------------------------------------------------------- subject
 
-void TPatternGroup::Reset(TKVEditorData* subject) {
-  Subject = subject;
-  TextCopy.reset();
-  OpenCount = CaptureCount = BalanceCount = DeletedCount = 0;
-  RecurseCount = ReturnedCount = PendingCount = 0;
-}
-
 void TPatternGroup::Detach() {
   if (CaptureCount > 0 && !TextCopy && Subject) {
     PosKVEdit from;

@@ -98,7 +98,12 @@ class TPatternGroup {
   void FreeList();
 
   // ---- subject ----
-  void Reset(TKVEditorData* subject);
+  void Reset(TKVEditorData* subject) {
+    Subject = subject;
+    TextCopy.reset();
+    OpenCount = CaptureCount = BalanceCount = DeletedCount = 0;
+    RecurseCount = ReturnedCount = PendingCount = 0;
+  }
   void ClearSubject() { Subject = nullptr; }
   void Detach();
 

@@ -155,8 +155,10 @@ bool TPatternMatcher::AdvanceStart(bool previousWasEmpty) {
 void TPatternMatcher::StartSearchBudget() {
   SearchBacktrackCount = 0;
   int64_t chars = 0;
-  if (Subject && Subject->MinCharBytes > 0 && SubjectEnd > SubjectStart)
-    chars = (int64_t(SubjectEnd) - SubjectStart) / Subject->MinCharBytes;
+  if (Subject && Subject->MinCharBytes > 0 && SubjectEnd > SubjectStart) {
+    const int64_t bytes = int64_t(SubjectEnd) - SubjectStart;
+    chars = Subject->MinCharBytes == 2 ? bytes >> 1 : bytes / Subject->MinCharBytes;  // UTF-16 without a division
+  }
   SearchBacktrackLimit = SearchStepBase + kSearchStepsPerChar * chars;
 }
 
@@ -405,10 +407,6 @@ bool TPatternMatcher::RunTokens() {
       SkipHint < 0 && PatternStartsInterchangeable())
     SkipHint = RunEndHint;
   return result;
-}
-
-bool TPatternMatcher::AtEdge(const TPatternToken* t, const PosKVEdit& pos) const {
-  return t->Backward ? pos.Offset <= SubjectStart : pos.Offset >= SubjectEnd;
 }
 
 bool TPatternMatcher::EdgeHolds(TPatternToken* t) {

@@ -316,6 +316,10 @@ class TPatternMatcher : public TPatternMatcherState {
   bool Found1(const PosKVEdit& at, const PosKVEdit& after);
 };
 
+inline bool TPatternMatcher::AtEdge(const TPatternToken* t, const PosKVEdit& pos) const {
+  return t->Backward ? pos.Offset <= SubjectStart : pos.Offset >= SubjectEnd;
+}
+
 // One counted step of the current run (every push that counts and every
 // pop): a run may take four steps per character of the distance it reached
 // from its start, and at least 4 * kBacktrackBaseLimit; the search as a whole
