@@ -189,7 +189,8 @@ bool TPatternMatcher::FindMatch() {
     MatchStart.Offset = -1;
   } else if (Pattern->SkipZeroLength && Pattern->Start == nullptr) {
     MatchEnd = MatchStart;
-  } else if (RequiredCharMissing()) {
+  } else if (Pattern->RequiredCharCheck && !(RequiredKnown == 1 && RequiredChar == nullptr) &&
+             RequiredCharMissing()) {
     // No start from here on can match.
     MatchStart.Offset = -1;
   } else {
@@ -385,7 +386,7 @@ bool TPatternMatcher::RunTokens() {
   LongestSaved.reset();
   if (AbortRequested.load()) Status = pmsAborted;
   if (Status == pmsNone && State == msAttemptStart && SpanUnits != nullptr && Token == Pattern->Start &&
-      ChainUsable())
+      (ChainKnown == 1 || (ChainKnown < 0 && ChainUsable())))
     RunChain();
   while (Status == pmsNone && Token != nullptr) {
     switch (State) {
