@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "buffer/edit_data.h"
+#include "data/string_styles.h"
 #include "data/test_scopes.h"
 #include "data/vanto_flavor.h"
 #include "data/xml_reader.h"
@@ -171,6 +172,30 @@ class TVantoAction {
   void SaveToStream(TStream& Stream, bool RegexOnly) const;
   // One string of the binary record in BinaryStringFormat.
   std::u16string ReadBinaryString(TStream& Stream) const;
+
+  // --- Source-code text (vanto_action_strings.cpp) ---
+  // The regex or the replacement as a literal of the style, and back: the
+  // result replaces Regex or Replace. The regex operator styles (javascript,
+  // perlop, phppreg, ruby) also set the options they carry, may set the
+  // purpose and the replacement (Perl s///) and may move the action to a
+  // built-in preset of that language. Nothing here validates the action
+  // except SetPurpose in the Perl s/// case.
+  std::u16string GetRegexAsString(TStringStyle Style) const;
+  std::u16string GetReplaceAsString(TStringStyle Style) const;
+  void SetRegexFromString(const std::u16string& Text, TStringStyle Style);
+  void SetReplaceFromString(const std::u16string& Text, TStringStyle Style);
+  // /regex/flags with the case-insensitive and multi-line letters.
+  std::u16string GetRegexAsJavaScriptOp() const;
+  void SetRegexFromJavaScriptOp(const std::u16string& Text);
+  // m// or s/// with the dot-all, case, multi-line and free-spacing letters.
+  std::u16string GetPerlOperator() const;
+  void SetFromPerlOperator(const std::u16string& Text);
+  // A single-quoted PHP string holding the delimited pattern and modifiers.
+  std::u16string GetRegexAsPHPPreg() const;
+  void SetRegexFromPHPPreg(const std::u16string& Text);
+  // /regex/ with Ruby's m (dot-all), i and x letters.
+  std::u16string GetRegexAsRubyOp() const;
+  void SetRegexFromRubyOp(const std::u16string& Text);
 };
 
 // The action on the clipboard in the program's own format (a single-action
@@ -179,5 +204,16 @@ class TVantoAction {
 std::unique_ptr<TVantoAction> ActionFromClipboard(IClipboardExt& Clipboard);
 // The same with the installed clipboard (none when none is installed).
 std::unique_ptr<TVantoAction> ActionFromClipboard();
+
+// Puts the action on the clipboard: as text, its regex as a literal of the
+// style, followed (when Separator is not empty) by the separator and the
+// option words, and for a replace action by the separator and the
+// replacement literal; in the program's own format, a single-action document
+// (RegexOnly: no test scope, description, test data or parameters).
+void PutActionOnClipboard(IClipboardExt& Clipboard, const TVantoAction& Action, bool RegexOnly, TStringStyle Style,
+                          const std::u16string& Separator);
+// The same with the installed clipboard (nothing happens when none is installed).
+void PutActionOnClipboard(const TVantoAction& Action, bool RegexOnly, TStringStyle Style,
+                          const std::u16string& Separator);
 
 }  // namespace vtq

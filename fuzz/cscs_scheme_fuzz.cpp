@@ -2,7 +2,8 @@
 // fails with the one message that names the file; a loaded scheme colours
 // the input's own text (a failing pass raises only the colourer's errors),
 // with runs in order and every colour id known to the scheme, and answers
-// bracket questions about every position.
+// bracket questions about every position (the enclosing searches and the
+// closing texts at some) with positions inside the text.
 // Input: the file's bytes (a byte-order mark selects UTF-8 or UTF-16).
 #include <cstddef>
 #include <cstdint>
@@ -50,11 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       Check(i == 0 || D->GetSyntax(i - 1).Start <= D->GetSyntax(i).Start, "runs out of order");
     }
   }
-  for (int32_t Pos = 0; Pos <= Text.Size; Pos += 2) {
+  const auto Find = [&](int32_t Pos, bool Match, bool Enclosing, bool Ahead) {
     int32_t P1 = Pos, P2 = Pos, P3 = -1, P4 = -1;
     uint8_t Status = 0;
-    P.FindBrackets(true, false, false, P1, P2, P3, P4, Status);
+    P.FindBrackets(Match, Enclosing, Ahead, P1, P2, P3, P4, Status);
     Check(P1 < 0 || (P1 <= P2 && P2 <= Text.Size), "a bracket outside the text");
+    Check(P1 < 0 || P3 < 0 || (P3 <= P4 && P4 <= Text.Size), "a partner outside the text");
+    Check(Status <= 2, "an unknown bracket status");
+    bool Opening = false;
+    P.GetMatchingBracketText(Pos, Opening);
+  };
+  for (int32_t Pos = 0; Pos <= Text.Size; Pos += 2) Find(Pos, true, false, false);
+  // The enclosing searches walk the whole text: a few positions only.
+  for (int32_t Pos = 0; Pos <= Text.Size; Pos += 2 * 97) {
+    Find(Pos, false, true, false);
+    Find(Pos, false, false, true);
   }
   return 0;
 }

@@ -329,10 +329,21 @@ def seeds_actions():
     return thin(p.read_bytes() for p in sorted(d.iterdir()))
 
 
+def seeds_action_source():
+    # The pasted texts of the action tests (quoted C++ literals, read as UTF-8), each under a few styles.
+    texts = literals(ROOT / 'tests/data/vanto_action_strings_test.cpp')
+    out = []
+    for n, text in enumerate(texts):
+        for style in (12, 14, 16, 21, n % 26):
+            out.append(bytes([style, (n * 7) % 194, n % 128]) + utf8(text) + b'\0' + utf8(texts[(n + 1) % len(texts)]))
+    return thin(out)
+
+
 def seeds_cscs():
     fixture = (ROOT / 'tests/syntax/data/c_like.kvcscs').read_bytes()
     lines = fixture.split(b'\r\n')
     out = [fixture, b'\xef\xbb\xbf' + fixture, b'\xff\xfe' + fixture.decode('utf8').encode('utf-16-le')]
+    out.append((ROOT / 'tests/syntax/data/plain_brackets.kvcscs').read_bytes())
     # Every cut of the scheme at a line: header checks, missing lines, counts.
     out += [b'\r\n'.join(lines[:n]) for n in range(0, len(lines), 3)]
     return thin(out)
@@ -367,6 +378,7 @@ def main():
     write('clip_readers', data)
     write('ini_reader', seeds_ini())
     write('action_readers', seeds_actions())
+    write('action_source', seeds_action_source())
     write('cscs_scheme', seeds_cscs())
 
 

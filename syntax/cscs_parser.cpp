@@ -687,6 +687,7 @@ bool TCSCSParser::ColourSub(TPass& P, int32_t Sub, int32_t Pos, int32_t& Stop, i
         P.Shifted = true;
         if (Pos >= Stop) break;
       }
+      std::unique_lock<std::mutex> StepLock(match_lock_);
       matched_ = nullptr;
       TPatternMatcher& M = *S.Matcher;
       bool Found = false;
@@ -774,6 +775,7 @@ bool TCSCSParser::ColourSub(TPass& P, int32_t Sub, int32_t Pos, int32_t& Stop, i
       } else {
         int32_t NestedStop = ME;
         int32_t NestedLimit = ME;
+        StepLock.unlock();
         if (ColourSub(P, Target, MS, NestedStop, NestedLimit)) return true;
         const int32_t Size = Text->Size;
         Stop = std::min(Stop, Size);
@@ -861,6 +863,7 @@ void TCSCSParser::ParseRange(int32_t& From, int32_t& To, int32_t ATextStart, int
   struct Release {
     TCSCSParser* self;
     ~Release() {
+      std::lock_guard<std::mutex> Guard(self->match_lock_);
       for (auto& S : self->SubSyntaxes)
         if (S->Matcher->Pattern) S->Matcher->Clear();
     }

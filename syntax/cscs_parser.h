@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -257,11 +258,15 @@ class TCSCSParser : public TSyntaxParserThreaded {
   void AbortPass() override;
   // Position1 is the position and Position2 the caller's stop on entry;
   // MatchBrackets: the bracket at the position, CheckNesting: the enclosing
-  // pair. Status 0 matched, 1 badly nested, 2 unmatched; Position1 -1: none.
-  void FindBrackets(bool MatchBrackets, bool CheckNesting, bool Flag, int32_t& Position1, int32_t& Position2,
+  // pair, Ahead: the enclosing pair searched ahead as well (the editor's
+  // bracket commands). Status 0 matched, 1 badly nested, 2 unmatched;
+  // Position1 -1: none.
+  void FindBrackets(bool MatchBrackets, bool CheckNesting, bool Ahead, int32_t& Position1, int32_t& Position2,
                     int32_t& Position3, int32_t& Position4, uint8_t& Status) override;
-  // With plain brackets: the partner text of the last bracket found and
-  // whether that bracket was an opening one.
+  // With regex brackets: the closing text of the element whose run holds
+  // the bracket at Position, for its match there, and whether that bracket
+  // is an opening one. With plain brackets: the partner text of the last
+  // bracket found and whether that bracket was an opening one.
   std::u16string GetMatchingBracketText(int32_t Position, bool& Opening) override;
 
  protected:
@@ -277,13 +282,20 @@ class TCSCSParser : public TSyntaxParserThreaded {
   void CheckGoBack(int32_t Sub) const;
   int32_t EndOfLineAfter(int32_t Position, int32_t Limit);
   void AddBracketRecords(TCSCSSyntaxData& Data, TCSCSColor& E, TPatternMatcher& M);
-  // The partner of bracket record Index, found and cached on demand.
-  int32_t PairRecord(std::vector<TCSCSBracketData>& R, int32_t Index);
-  bool FindRegexBrackets(bool Match, bool Enclosing, int32_t A, int32_t B, int32_t& Start, int32_t& Stop,
+  // Whether every run of [From, To) belongs to subscheme Sub.
+  bool RunsWithinSub(int32_t From, int32_t To, int32_t Sub) const;
+  // The partner (Nesting: the nesting partner) of bracket record Index,
+  // found by a walk over the records and cached in them.
+  int32_t WalkRecords(std::vector<TCSCSBracketData>& R, int32_t Index, bool Nesting);
+  bool FindRegexBrackets(bool Match, bool Enclosing, bool Ahead, int32_t A, int32_t B, int32_t& Start,
+                         int32_t& Stop, int32_t& PartnerStart, int32_t& PartnerStop, uint8_t& Status);
+  bool FindPlainBrackets(bool Match, bool Enclosing, bool Ahead, int32_t A, int32_t& Start, int32_t& Stop,
                          int32_t& PartnerStart, int32_t& PartnerStop, uint8_t& Status);
-  bool FindPlainBrackets(bool Match, bool Enclosing, int32_t A, int32_t& Start, int32_t& Stop, int32_t& PartnerStart,
-                         int32_t& PartnerStop, uint8_t& Status);
 
+  // Held by a pass for each search step and by the editor's thread while it
+  // matches again for a closing text: the matchers and matched_ are used by
+  // one thread at a time.
+  std::mutex match_lock_;
   TCSCSColor* matched_ = nullptr;
   std::u16string partner_text_;
   bool found_opening_ = false;

@@ -381,13 +381,25 @@ int32_t TSyntaxParserOverlay::LayerIndexOf(const TSyntaxParser* Parser) const {
 
 std::unique_ptr<TSyntaxData> TSyntaxParserOverlay::TakePartData(TSyntaxParser* Part, TSyntaxData* Data) {
   auto* D = dynamic_cast<TSyntaxDataOverlay*>(Data);
-  const int32_t i = LayerIndexOf(Part);
-  if (!D || i < 0 || i >= D->LayerCount || !D->Layers[i]) return nullptr;
-  // The layer's thread colours into that data: it stops first.
-  Part->StopThread();
-  std::unique_ptr<TSyntaxData> Result = std::move(D->Layers[i]);
-  D->Layers[i] = Part->CreateSyntaxData();
-  return Result;
+  if (!D) return nullptr;
+  for (int32_t i = 0; i < std::min(ParserCount, D->LayerCount); ++i) {
+    if (!D->Layers[i]) continue;
+    if (Parsers[i] == Part) {
+      // The layer's thread colours into that data: it stops first.
+      Part->StopThread();
+      std::unique_ptr<TSyntaxData> Result = std::move(D->Layers[i]);
+      D->Layers[i] = Part->CreateSyntaxData();
+      return Result;
+    }
+    // A layer that colours through Part: its plug-in data.
+    if (auto* P = dynamic_cast<TSyntaxParserPlugIn*>(Parsers[i]); P && P->PlugIn() == Part) {
+      if (auto* LD = dynamic_cast<TSyntaxDataPlugIn*>(D->Layers[i].get()); LD && LD->PlugInData) {
+        Part->StopThread();
+        return std::move(LD->PlugInData);
+      }
+    }
+  }
+  return nullptr;
 }
 
 std::unique_ptr<TSyntaxData> TSyntaxParserOverlay::TakeSyntaxData(std::unique_ptr<TSyntaxData>& Data,
@@ -525,9 +537,9 @@ void TSyntaxParserPlugIn::ParseRange(int32_t& From, int32_t& To, int32_t ATextSt
   if (!D || !D->PlugInData || !plug_in_) return;
   const bool LB = IsLineBased(Brackets);
   if (!LB) {
-    // Back to where the colouring must go on.
+    // Colouring goes on where the coloured part ends or the edit begins.
     if (!D->EditPending()) {
-      From = std::max(std::min(From, D->ParsedTo()), ATextStart);
+      From = D->ParsedTo();
     } else if (From > std::min(D->ParsedTo(), D->EditFrom())) {
       From = std::min(D->ParsedTo(), D->EditFrom());
     } else if (From > ATextStart) {
@@ -536,6 +548,12 @@ void TSyntaxParserPlugIn::ParseRange(int32_t& From, int32_t& To, int32_t ATextSt
       From = RunStart;
     }
     From = std::max(From, ATextStart);
+    // A stop inside the old colouring after the edit moves on to a run boundary.
+    if (D->EditPending() && To > D->EditTo() && To < D->ParsedTo()) {
+      int32_t Color = 0;
+      const int32_t Next = D->NextRunStart(To, Color);
+      To = Next >= 0 ? Next : D->ParsedTo();
+    }
   }
   TSyntaxData& PD = *D->PlugInData;
   if (!PD.IsRangeParsed(From, To) || D->EditPending()) {

@@ -60,6 +60,7 @@ class TBytesClipboard : public IClipboardExt {
     s->SetPosition(0);
     return s;
   }
+  void PutStreamAndText(std::string_view, std::unique_ptr<TMemoryStream>, const std::u16string&) override {}
 
  private:
   std::string data_;

@@ -468,6 +468,7 @@ class FakeClipboard : public IClipboardExt {
     if (!Has) return nullptr;
     return StreamOf(Data);
   }
+  void PutStreamAndText(std::string_view, std::unique_ptr<TMemoryStream>, const std::u16string&) override {}
 };
 
 TEST(ActionClipboard, ReadsTheProgramsFormat) {

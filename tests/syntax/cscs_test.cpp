@@ -322,6 +322,24 @@ TEST(CSCSColouring, Passes) {
   }
 }
 
+// Toggling goes on in a loop: long runs of toggles do not grow the stack.
+TEST(CSCSColouring, TogglesColourInALoop) {
+  TSchemeFile S;
+  S.Elements = {{.Regex = "\"", .Color = 1, .Switch = 3}};
+  S.Subs = {TSchemeSub{.Name = "String", .Elements = {{.Regex = "\"", .Color = 2, .Switch = 1}}}};
+  TCSCSParser P;
+  Load(P, S);
+  // Far more than a call per toggle could take on the stack.
+  constexpr int32_t kToggles = 150000;
+  const std::u16string Text = std::u16string(kToggles, u'"') + u"x";
+  test::TColouredText T(P, Text);
+  EXPECT_EQ(T.Data->RunCount(), kToggles + 1);
+  int32_t Start = 0;
+  EXPECT_EQ(T.Data->GetColorAt(0, Start), 1);
+  EXPECT_EQ(T.Data->GetColorAt(2, Start), 3);
+  EXPECT_EQ(T.Data->GetColorAt(2 * kToggles, Start), 0);
+}
+
 TEST(CSCSColouring, Failures) {
   struct Case {
     TSchemeFile Scheme;
@@ -344,6 +362,34 @@ TEST(CSCSColouring, Failures) {
       ADD_FAILURE() << "no error";
     } catch (const ECSCSError& E) {
       EXPECT_EQ(E.Message(), C.Error);
+    }
+  }
+}
+
+// From 100 MiB on the buffers read files lazily: a scheme that must scan
+// from the start reports such a text done without colouring it.
+TEST(CSCSColouring, HugeTextsAreColouredOnlyLineByLine) {
+  constexpr int32_t kLazy = 104857600;
+  TKVEditorDataUnicodeString Text(std::u16string(kLazy / 2, u'a'));
+  ASSERT_EQ(Text.Size, kLazy);
+  TSchemeFile LineByLine;
+  LineByLine.Elements = {{.Regex = "a", .Color = 3}};
+  TSchemeFile Scanning = LineByLine;
+  Scanning.Subs = {TSchemeSub{.Elements = {{.Regex = "b"}}}};
+  for (int32_t Size : {kLazy, kLazy - 2}) {
+    if (Text.Size != Size) Text.Delete(0, Text.Size - Size);
+    for (const TSchemeFile* S : {&LineByLine, &Scanning}) {
+      TCSCSParser P;
+      Load(P, *S);
+      EXPECT_EQ(P.LineBased, S == &LineByLine);
+      auto D = P.CreateSyntaxData();
+      test::ColourPass(P, *D, Text, 0, 20);
+      int32_t Start = 0;
+      const bool Coloured = S == &LineByLine || Size < kLazy;
+      EXPECT_EQ(D->GetColorAt(0, Start), Coloured ? 1 : 0) << Size << (S == &LineByLine ? " line by line" : "");
+      if (!Coloured) {
+        EXPECT_EQ(D->ParsedTo(), Size);
+      }
     }
   }
 }
@@ -429,36 +475,9 @@ TEST(CSCSColouring, RealisticScheme) {
 namespace vtq {
 namespace {
 
-// A pass in bracket mode over the whole text (after any recorded edit).
-void BracketPass(TCSCSParser& P, TSyntaxData& D, TKVEditorData& T) {
-  P.Prepare(&D, &T);
-  D.BeginParse(0, T.Size, nullptr, 0);
-  int32_t From = 0, To = T.Size;
-  P.ParseRange(From, To, 0, T.Size, true, false);
-  int32_t CF = 0, CT = 0;
-  D.EndParse(From, To, CF, CT);
-}
-
-struct TBracketAnswer {
-  int32_t Start = -1, Stop = -1, PartnerStart = -1, PartnerStop = -1;
-  int Status = -1;
-  bool operator==(const TBracketAnswer&) const = default;
-};
-
-TBracketAnswer FindAt(TCSCSParser& P, int32_t Position, bool Enclosing = false) {
-  TBracketAnswer R;
-  int32_t P1 = Position, P2 = Position, P3 = -1, P4 = -1;
-  uint8_t Status = 0;
-  P.FindBrackets(!Enclosing, Enclosing, false, P1, P2, P3, P4, Status);
-  R.Start = P1;
-  if (P1 >= 0) {
-    R.Stop = P2;
-    R.PartnerStart = P3;
-    R.PartnerStop = P4;
-    R.Status = Status;
-  }
-  return R;
-}
+using test::BracketPass;
+using test::FindAt;
+using test::TBracketAnswer;
 
 TEST(CSCSBrackets, PlainAndRegexPairs) {
   // Plain nested pair: from the first "(" of (a(b)c) to the last ")".

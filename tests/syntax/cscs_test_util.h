@@ -1,10 +1,13 @@
 #pragma once
 // Scheme files for the custom-scheme tests, written line by line in the
 // stored format of a chosen version.
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "buffer/edit_data.h"
 #include "platform/utf.h"
+#include "syntax/cscs_parser.h"
 
 namespace vtq::test {
 
@@ -86,5 +89,49 @@ struct TSchemeFile {
     return Result;
   }
 };
+
+// A pass in bracket mode over the whole text (after any recorded edit), or
+// up to End as if the text ended there.
+inline void BracketPass(TCSCSParser& P, TSyntaxData& D, TKVEditorData& T, int32_t End = -1) {
+  if (End < 0) End = T.Size;
+  P.Prepare(&D, &T);
+  D.BeginParse(0, End, nullptr, 0);
+  int32_t From = 0, To = End;
+  P.ParseRange(From, To, 0, End, true, false);
+  int32_t CF = 0, CT = 0;
+  D.EndParse(From, To, CF, CT);
+}
+
+// What FindBrackets answers: the bracket, its partner and the status.
+struct TBracketAnswer {
+  int32_t Start = -1, Stop = -1, PartnerStart = -1, PartnerStop = -1;
+  int Status = -1;
+  bool operator==(const TBracketAnswer&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& Out, const TBracketAnswer& A) {
+  return Out << "{" << A.Start << ", " << A.Stop << ", " << A.PartnerStart << ", " << A.PartnerStop << ", "
+             << A.Status << "}";
+}
+
+enum TBracketMode : uint8_t { bmAtPosition, bmEnclosing, bmAhead };
+
+inline TBracketAnswer FindAt(TCSCSParser& P, int32_t Position, TBracketMode Mode = bmAtPosition) {
+  TBracketAnswer R;
+  int32_t P1 = Position, P2 = Position, P3 = -1, P4 = -1;
+  uint8_t Status = 0;
+  P.FindBrackets(Mode == bmAtPosition, Mode == bmEnclosing, Mode == bmAhead, P1, P2, P3, P4, Status);
+  R.Start = P1;
+  if (P1 >= 0) {
+    R.Stop = P2;
+    R.PartnerStart = P3;
+    R.PartnerStop = P4;
+    R.Status = Status;
+  }
+  return R;
+}
+inline TBracketAnswer FindAt(TCSCSParser& P, int32_t Position, bool Enclosing) {
+  return FindAt(P, Position, Enclosing ? bmEnclosing : bmAtPosition);
+}
 
 }  // namespace vtq::test

@@ -1,0 +1,258 @@
+// The regex operators an action writes, checked by the real languages: each
+// operator compiles with the option letters the action has, and matches the
+// same sample strings as the action's regex handed to the same engine as a
+// plain string (the writers' escapes change the source text, not what it
+// matches). PHP and Ruby run only with VTQ_ORACLE_OPTIONAL=1, like the other
+// decoders CI does not install.
+#include <algorithm>
+#include <cstdlib>
+
+#include "data/vanto_action.h"
+#include "string_oracle.h"
+
+namespace vtq {
+namespace {
+
+using test::HasProgram;
+using test::RunCapture;
+using test::TOracleFolder;
+
+std::string Hex(const std::u16string& Text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : Utf16ToUtf8(Text)) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+struct TOperatorCase {
+  std::u16string Regex;
+  bool DotAll, CaseInsensitive, MultiLine, FreeSpacing;
+};
+
+// Regexes with what the operator writers escape or keep: delimiters, escaped
+// delimiters and backslashes, controls, interpolation starters, quotes.
+const TOperatorCase kCases[] = {
+    {u"", false, false, false, false},
+    {u"a/b\t", false, true, false, false},
+    {u"x\\/y|\\\\/", false, false, true, false},
+    {u"^a\r\nb$", false, false, true, false},
+    {u"[/!%~]+", false, false, false, false},
+    {u"a/b!c", true, true, false, false},
+    {u"#{1}#$|#a", false, false, false, false},
+    {u"a b # c {\n|d", false, false, false, true},
+    {u"it's \\d+", false, true, false, false},
+    {u"caf\u00e9.", true, false, false, false},
+};
+
+const std::u16string kSubjects[] = {u"a/b\t",  u"A/B\t",   u"x/y",   u"\\/",    u"a\r\nb", u"a\nb",     u"//!%~",
+                                    u"A/B!C",  u"a/b\nc",  u"#",     u"##",     u"#$",     u"ab",       u"d",
+                                    u"abc",    u"it's 42", u"IT'S 7", u"caf\u00e9!", u"caf\u00e9\n", u"", u"#a"};
+
+std::string SubjectsHex(const char* Separator) {
+  std::string out;
+  for (const std::u16string& s : kSubjects) out += std::string(out.empty() ? "" : Separator) + "\"" + Hex(s) + "\"";
+  return out;
+}
+
+std::unique_ptr<TVantoAction> ActionFor(const TOperatorCase& C, const char16_t* Preset) {
+  auto a = std::make_unique<TVantoAction>();
+  a->SetFlavor(TVantoFlavor::FindBuiltIn(Preset));
+  a->Regex = C.Regex;
+  a->Options->DotAll = C.DotAll;
+  a->Options->CaseInsensitive = C.CaseInsensitive;
+  a->Options->MultiLine = C.MultiLine;
+  a->Options->FreeSpacing = C.FreeSpacing;
+  return a;
+}
+
+std::string Sorted(std::string s) {
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
+// Runs the program; every output line is "<letters>|<matches of the
+// operator>|<matches of the plain regex>", one per case.
+void CheckLines(const std::string& Program, const std::string& FileName, const std::string& Command,
+                const std::vector<std::string>& Letters, const std::vector<std::string>& Literals) {
+  TOracleFolder folder;
+  ASSERT_FALSE(folder.Path.empty());
+  folder.Write(FileName, Program);
+  int status = 0;
+  const std::string output = RunCapture("cd '" + folder.Path + "' && " + Command + " 2>&1", status);
+  ASSERT_EQ(status, 0) << output;
+  size_t start = 0;
+  for (size_t i = 0; i < Letters.size(); ++i) {
+    const size_t end = output.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << output;
+    const std::string line = output.substr(start, end - start);
+    start = end + 1;
+    const size_t bar1 = line.find('|'), bar2 = line.rfind('|');
+    ASSERT_TRUE(bar1 != std::string::npos && bar2 > bar1) << line;
+    EXPECT_EQ(Sorted(line.substr(0, bar1)), Sorted(Letters[i])) << Literals[i];
+    const std::string byOperator = line.substr(bar1 + 1, bar2 - bar1 - 1);
+    EXPECT_EQ(byOperator.size(), std::size(kSubjects)) << line;
+    EXPECT_EQ(byOperator.find_first_not_of("01"), std::string::npos) << line;
+    EXPECT_EQ(byOperator, line.substr(bar2 + 1)) << Literals[i];
+  }
+}
+
+TEST(ActionOperatorOracle, JavaScript) {
+  if (!HasProgram("node")) GTEST_SKIP() << "node is not installed";
+  std::string cases;
+  std::vector<std::string> letters, literals;
+  for (const TOperatorCase& c : kCases) {
+    if (c.FreeSpacing || c.DotAll) continue;  // JavaScript's operator carries neither
+    const std::string op = Utf16ToUtf8(ActionFor(c, u"msie")->GetRegexAsJavaScriptOp());
+    cases += "  [" + op + ", \"" + Hex(c.Regex) + "\"],\n";
+    literals.push_back(op);
+    letters.push_back(std::string(c.CaseInsensitive ? "i" : "") + (c.MultiLine ? "m" : ""));
+  }
+  const std::string program =
+      "const dec = h => Buffer.from(h, 'hex').toString('utf8');\n"
+      "const subjects = [" + SubjectsHex(", ") + "].map(dec);\n"
+      "const cases = [\n" + cases + "];\n"
+      "for (const [op, raw] of cases) {\n"
+      "  const r = new RegExp(dec(raw), op.flags);\n"
+      "  const m = re => subjects.map(s => re.test(s) ? 1 : 0).join('');\n"
+      "  console.log(op.flags + '|' + m(op) + '|' + m(r));\n"
+      "}\n";
+  CheckLines(program, "o.js", "node o.js", letters, literals);
+}
+
+TEST(ActionOperatorOracle, Perl) {
+  if (!HasProgram("perl")) GTEST_SKIP() << "perl is not installed";
+  std::string cases;
+  std::vector<std::string> letters, literals;
+  for (const TOperatorCase& c : kCases) {
+    // The operator keeps a CR LF as it is, and Perl reads a CR LF source line end as LF.
+    if (c.Regex.find(u"\r\n") != std::u16string::npos) continue;
+    // m// as qr//: the same delimiters, escapes and modifiers.
+    const std::string op = "qr" + Utf16ToUtf8(ActionFor(c, u"perl522")->GetPerlOperator()).substr(1);
+    cases += "  [" + op + ", '" + Hex(c.Regex) + "'],\n";
+    literals.push_back(op);
+    letters.push_back(std::string(c.DotAll ? "s" : "") + (c.CaseInsensitive ? "i" : "") + (c.MultiLine ? "m" : "") +
+                      (c.FreeSpacing ? "x" : ""));
+  }
+  const std::string program =
+      "use strict; use warnings; use utf8; use re qw(regexp_pattern);\n"
+      "binmode STDOUT;\n"
+      "sub dec { my $s = pack('H*', $_[0]); utf8::decode($s); return $s; }\n"
+      "my @subjects = map { dec($_) } (" + SubjectsHex(", ") + ");\n"
+      "my @cases = (\n" + cases + ");\n"
+      "for my $c (@cases) {\n"
+      "  my ($op, $raw) = @$c;\n"
+      "  my (undef, $mods) = regexp_pattern($op);\n"
+      "  $raw = dec($raw);\n"
+      "  my $r = qr/(?^$mods:$raw)/;\n"
+      "  my $m = sub { my $re = shift; join('', map { $_ =~ $re ? 1 : 0 } @subjects) };\n"
+      "  (my $letters = $mods) =~ tr/u//d;  # the character set, not an option\n"
+      "  print $letters, '|', $m->($op), '|', $m->($r), \"\\n\";\n"
+      "}\n";
+  CheckLines(program, "o.pl", "perl o.pl", letters, literals);
+}
+
+TEST(ActionOperatorOracle, PerlSubstitution) {
+  if (!HasProgram("perl")) GTEST_SKIP() << "perl is not installed";
+  struct Case {
+    std::u16string Regex, Replace, Subject, Expected;
+  };
+  const Case cases[] = {
+      {u"(a)/(b)", u"\\2-\\1!", u"xa/by", u"xb-a!y"},
+      {u"(a)!(%)", u"/\\U2\\l1/", u"a!%", u"/%a/"},
+      {u"~(x)", u"[\\1]{\\1}", u"~x~x", u"[x]{x}~x"},
+      {u"(\\w+)", u"<\\1>\\\\", u"ab cd", u"<ab>\\ cd"},
+      {u"(?<w>b)/", u"[\\g<w>]", u"ab/c", u"a[b]c"},
+  };
+  std::string lines;
+  for (const Case& c : cases) {
+    auto a = std::make_unique<TVantoAction>();
+    a->SetFlavor(TVantoFlavor::FindBuiltIn(u"perl522"));
+    a->SetPurpose(rpReplace);
+    a->Regex = c.Regex;
+    a->Replace = c.Replace;
+    a->Options->MultiLine = false;
+    lines += "{ my $t = dec('" + Hex(c.Subject) + "'); $t =~ " + Utf16ToUtf8(a->GetPerlOperator()) +
+             "; print unpack('H*', $t), \"\\n\"; }\n";
+  }
+  TOracleFolder folder;
+  folder.Write("s.pl", "use strict; use warnings;\nsub dec { return pack('H*', $_[0]); }\n" + lines);
+  int status = 0;
+  const std::string output = RunCapture("cd '" + folder.Path + "' && perl s.pl 2>&1", status);
+  ASSERT_EQ(status, 0) << output;
+  const std::vector<std::u16string> got = test::DecodeHexLines(output);
+  ASSERT_EQ(got.size(), std::size(cases)) << output;
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Utf16ToUtf8(got[i]), Utf16ToUtf8(cases[i].Expected));
+}
+
+bool OptionalOraclesOn() {
+  const char* on = std::getenv("VTQ_ORACLE_OPTIONAL");
+  return on && std::string(on) == "1";
+}
+
+TEST(StringStyleOptionalOracle, RubyOperator) {
+  if (!OptionalOraclesOn()) GTEST_SKIP() << "VTQ_ORACLE_OPTIONAL=1 runs it";
+  if (!HasProgram("ruby")) GTEST_SKIP() << "ruby is not installed";
+  std::string cases;
+  std::vector<std::string> letters, literals;
+  for (const TOperatorCase& c : kCases) {
+    if (c.MultiLine) continue;  // Ruby's ^ and $ always match at line breaks
+    const std::string op = Utf16ToUtf8(ActionFor(c, u"ruby22")->GetRegexAsRubyOp());
+    cases += "  [" + op + ", \"" + Hex(c.Regex) + "\"],\n";
+    literals.push_back(op);
+    letters.push_back(std::string(c.DotAll ? "m" : "") + (c.CaseInsensitive ? "i" : "") + (c.FreeSpacing ? "x" : ""));
+  }
+  const std::string program =
+      "# encoding: utf-8\n"
+      "def dec(h) [h].pack('H*').force_encoding('UTF-8') end\n"
+      "subjects = [" + SubjectsHex(", ") + "].map { |h| dec(h) }\n"
+      "cases = [\n" + cases + "]\n"
+      "cases.each do |op, raw|\n"
+      "  r = Regexp.new(dec(raw), op.options)\n"
+      "  l = ''\n"
+      "  l += 'm' if op.options & Regexp::MULTILINE != 0\n"
+      "  l += 'i' if op.options & Regexp::IGNORECASE != 0\n"
+      "  l += 'x' if op.options & Regexp::EXTENDED != 0\n"
+      "  m = ->(re) { subjects.map { |s| re.match?(s) ? 1 : 0 }.join }\n"
+      "  puts l + '|' + m.(op) + '|' + m.(r)\n"
+      "end\n";
+  CheckLines(program, "o.rb", "ruby o.rb", letters, literals);
+}
+
+TEST(StringStyleOptionalOracle, PHPPregOperator) {
+  if (!OptionalOraclesOn()) GTEST_SKIP() << "VTQ_ORACLE_OPTIONAL=1 runs it";
+  if (!HasProgram("php")) GTEST_SKIP() << "php is not installed";
+  std::string cases;
+  std::vector<std::string> letters, literals;
+  std::vector<TOperatorCase> all(std::begin(kCases), std::end(kCases));
+  all.push_back({u"\\p{L}+\\x{e9}", false, true, false, false});
+  all.push_back({u"a\\\\", false, false, false, false});
+  for (const TOperatorCase& c : all) {
+    const std::string op = Utf16ToUtf8(ActionFor(c, u"phppreg5609")->GetRegexAsPHPPreg());
+    std::string mods = std::string(c.DotAll ? "s" : "") + (c.CaseInsensitive ? "i" : "") + (c.MultiLine ? "m" : "") +
+                       (c.FreeSpacing ? "x" : "");
+    if (c.Regex.find(u"\\p") != std::u16string::npos) mods += "u";
+    // The plain regex between delimiters that no case uses.
+    cases += "  [" + op + ", '" + Hex(c.Regex) + "', '" + mods + "'],\n";
+    literals.push_back(op);
+    letters.push_back(mods);
+  }
+  const std::string program =
+      "<?php\n"
+      "$subjects = array_map('hex2bin', [" + SubjectsHex(", ") + "]);\n"
+      "$cases = [\n" + cases + "];\n"
+      "foreach ($cases as [$op, $raw, $mods]) {\n"
+      "  $d = strrpos($op, $op[0]);\n"
+      "  $l = substr($op, $d + 1);\n"
+      "  $r = \"\\x01\" . hex2bin($raw) . \"\\x01\" . $mods;\n"
+      "  $m = function ($re) use ($subjects) { $o = ''; foreach ($subjects as $s) {\n"
+      "    $x = preg_match($re, $s); if ($x === false) return 'error'; $o .= $x; } return $o; };\n"
+      "  echo $l, '|', $m($op), '|', $m($r), \"\\n\";\n"
+      "}\n";
+  CheckLines(program, "o.php", "php o.php", letters, literals);
+}
+
+}  // namespace
+}  // namespace vtq
