@@ -121,10 +121,6 @@ void TPatternMatcher::RunChain() {
   const int32_t count = int32_t(Chain.size());
   const char16_t* const units = SpanUnits;
   const int32_t endUnit = SubjectEnd / 2;
-  // The unit test of a step.
-  auto accepts = [](const TChainStep& s, char16_t c) {
-    return c < 256 ? s.Low[c] : SingleUnitAccepts(s.Token, c);
-  };
   // The end (a unit index) of the longest run of at most n units from `from`.
   auto run = [&](const TChainStep& s, int32_t from, int32_t n) {
     const int32_t last = int32_t(std::min<int64_t>(endUnit, int64_t(from) + n));

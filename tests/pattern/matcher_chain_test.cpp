@@ -128,7 +128,9 @@ TEST(MatcherChain, AMissingRequiredCharacterEndsTheSearchWithNoMatch) {
       TKVEditorDataUnicodeString data(c.subject);
       EXPECT_FALSE(e.Ready().FindFrom(c.from, data.Size, &data, false));
       EXPECT_EQ(e.M.Status, c.status) << Utf16ToUtf8(c.subject);
-      if (c.status == pmsNone) EXPECT_EQ(e.M.FoundOffset, -1);
+      if (c.status == pmsNone) {
+        EXPECT_EQ(e.M.FoundOffset, -1);
+      }
     }
   }
   // Matches that contain the character are found as before.
