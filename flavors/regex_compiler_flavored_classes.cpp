@@ -481,12 +481,25 @@ TPatternChar* TRegexCompilerFlavored::PosixNameSet(const std::u16string& AName, 
   return CharSetHex();
 }
 
+namespace {
+
+// A POSIX bracket item negated by its own caret ([:^alpha:]): the parser
+// marks it with Char '^' (a POSIX class item has no character of its own).
+bool IsNegatedPosixItem(const TRegexTreeToken* t) {
+  const TRegexAspect a = t->ReasonAspect == TRegexAspect{} ? t->Aspect : t->ReasonAspect;
+  return t->Char == u'^' && a.Kind == 4 && a.Index >= 37 && a.Index <= 54;
+}
+
+}  // namespace
+
 void TRegexCompilerFlavored::CompileNamedClass(const std::u16string& Name, bool Negated, TRegexTreeToken* TreeToken) {
+  if (IsNegatedPosixItem(TreeToken)) Negated = !Negated;
   AddToken(TPatternToken::CreateCharClass(PosixNameSet(Name, TreeToken, TreeToken->IsInCharClass(), Negated), Negated));
 }
 
 TPatternChar* TRegexCompilerFlavored::NamedClassSet(const std::u16string& Name, bool Negated,
                                                     TRegexTreeToken* TreeToken) {
+  if (IsNegatedPosixItem(TreeToken)) Negated = !Negated;
   TPatternChar* s = PosixNameSet(Name, TreeToken, true, Negated);
   return Negated ? s->Invert() : s;
 }

@@ -21,6 +21,17 @@
 
 namespace vtq {
 
+// Ranges of kind-6 aspects (groups and calls) that the flavored parser tests
+// as a whole: whether the flavor has any aspect of the range.
+inline constexpr uint8_t kLookbehindAspectFirst = 77;      // (?<=...) to (?<!...)
+inline constexpr uint8_t kLookbehindAspectLast = 82;
+inline constexpr uint8_t kRecursionAspectFirst = 98;       // (?R), (?0) ...: recursion of the whole regex
+inline constexpr uint8_t kNumberedCallAspectFirst = 104;   // (?1), \g<1> ...: call of a numbered group
+inline constexpr uint8_t kNumberedCallAspectLast = 108;
+inline constexpr uint8_t kCallBeforeGroupAspect = 109;     // a call before its group: a rule, not a syntax
+inline constexpr uint8_t kNamedCallAspectFirst = 120;      // (?&name), \g<name> ...: call of a named group
+inline constexpr uint8_t kNamedCallAspectLast = 123;
+
 class TRegexParserFlavored : public TRegexParser {
  public:
   explicit TRegexParserFlavored(bool Placeholders);
@@ -99,7 +110,17 @@ class TRegexParserFlavored : public TRegexParser {
   TPatternTokenVerdict AddSpecialCharToken(TRegexAspect Aspect, int32_t Pos, bool InClass);
   TPatternTokenVerdict ParseOctalValue(int32_t Pos, uint8_t Type);
   TPatternTokenVerdict ParseControlChar(TPatternMatcherState* State, bool InClass);
-  TPatternTokenVerdict AddControlCharToken(int32_t Pos, char16_t Ch, uint8_t B, uint8_t C, uint8_t E, uint8_t F);
+  // The form of a control escape the flavor reads for a character of one
+  // range: the first of F, E, C and B (kind-2 indexes) it has; 0 for none.
+  uint8_t ControlCharForm(uint8_t B, uint8_t C, uint8_t E, uint8_t F) const;
+  // Adds the token of a control escape of a non-letter character in the
+  // flavor's form (ControlCharForm); declines when the flavor reads none.
+  TPatternTokenVerdict AddControlCharInFlavorForm(int32_t Pos, char16_t Ch, uint8_t B, uint8_t C, uint8_t E,
+                                                  uint8_t F);
+  // Adds a token of the aspect (with Char Value) that ends at Pos: valid
+  // where the flavor has the aspect, invalid where not, and then the escape
+  // letter Ch reclassified (ReclassifyInvalidEscape).
+  void AddEscapeValidIfFlavorHas(int32_t Pos, TRegexAspect Aspect, char16_t Value, char16_t Ch);
   TPatternTokenVerdict ParseCaseCharEscape(int32_t Pos, char16_t Letter, uint8_t Type);
   TPatternTokenVerdict ParseCaseSpanEscape(int32_t Pos, char16_t Letter, uint8_t Type);
   TPatternTokenVerdict ParseQuoteEnd(int32_t Pos, uint8_t Type);

@@ -355,6 +355,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
     }
     return ParseClassChar(State);
   }
+  // The operator starts a new operand: a nested class closed before it is
+  // no longer the last item of the class ([a-d&&[c]&&c]).
+  ClassClosed = false;
   const bool atStart = AtClassStart();
   if (!atStart) RangeToHyphen(Tree->Current, 151);
   const int32_t unit = Source->MinCharBytes > 0 ? Source->MinCharBytes : 1;

@@ -314,17 +314,18 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassControlEscape(TPatternMatch
   return ParseControlChar(State, true);
 }
 
-TPatternTokenVerdict TRegexParserFlavored::AddControlCharToken(int32_t Pos, char16_t Ch, uint8_t B, uint8_t C,
-                                                               uint8_t E, uint8_t F) {
-  if (Has(faControlNoLetterLiteral)) return ptvFail;
-  if (!Helpful && !Has(2, B) && !Has(2, C) && !Has(2, E) && !Has(2, F) && !ExtraModeAt(Tree->Current))
-    return ptvFail;
-  uint8_t index = B;
+uint8_t TRegexParserFlavored::ControlCharForm(uint8_t B, uint8_t C, uint8_t E, uint8_t F) const {
   for (uint8_t i : {F, E, C, B})
-    if (Has(2, i)) {
-      index = i;
-      break;
-    }
+    if (Has(2, i)) return i;
+  return 0;
+}
+
+TPatternTokenVerdict TRegexParserFlavored::AddControlCharInFlavorForm(int32_t Pos, char16_t Ch, uint8_t B, uint8_t C,
+                                                                      uint8_t E, uint8_t F) {
+  if (Has(faControlNoLetterLiteral)) return ptvFail;
+  const uint8_t form = ControlCharForm(B, C, E, F);
+  if (!Helpful && form == 0 && !ExtraModeAt(Tree->Current)) return ptvFail;
+  const uint8_t index = form != 0 ? form : B;
   TRegexTreeToken* t = AddTokenAt(Pos, rttToken, {2, index});
   t->Char = index == C ? char16_t(Ch ^ 0x40) : char16_t(Ch & 0x1F);
   return ptvDefault;
@@ -348,11 +349,11 @@ TPatternTokenVerdict TRegexParserFlavored::ParseControlChar(TPatternMatcherState
   } else if (ch == u'{' && Has(faControlBraceError)) {
     AddTokenAt(end, rttToken, {8, 32});
   } else if (ch < u'A' || (ch >= u'[' && ch <= u'`') || (ch >= 0x7C && ch <= 0x7F)) {
-    v = AddControlCharToken(end, ch, 34, 35, 36, 37);
+    v = AddControlCharInFlavorForm(end, ch, 34, 35, 36, 37);
   } else if (patsvc::CanEncodeAnsi(ch)) {
-    v = AddControlCharToken(end, ch, 38, 39, 40, 41);
+    v = AddControlCharInFlavorForm(end, ch, 38, 39, 40, 41);
   } else {
-    v = AddControlCharToken(end, ch, 42, 43, 44, 45);
+    v = AddControlCharInFlavorForm(end, ch, 42, 43, 44, 45);
   }
   if (v != ptvDefault) return v;
   TRegexTreeToken* t = Tree->Current;
@@ -503,18 +504,21 @@ TPatternTokenVerdict TRegexParserFlavored::ParseQuoteEnd(int32_t Pos, uint8_t Ty
 
 // --- Escapes outside a class ---
 
+void TRegexParserFlavored::AddEscapeValidIfFlavorHas(int32_t Pos, TRegexAspect Aspect, char16_t Value, char16_t Ch) {
+  TRegexTreeToken* t = AddTokenAt(Pos, Has(Aspect) ? rttToken : rttInvalid, Aspect);
+  t->Char = Value;
+  if (t->TokenType == rttInvalid) ReclassifyInvalidEscape(Ch, rttToken);
+}
+
 TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* State, char16_t Ch, bool& Handled) {
   const int32_t end = MatchEnd(State);
   Handled = true;
-  auto charEscape = [&](uint8_t i, char16_t v) {
-    TRegexTreeToken* t = AddTokenAt(end, Has(2, i) ? rttToken : rttInvalid, {2, i});
-    t->Char = v;
-    if (t->TokenType == rttInvalid) ReclassifyInvalidEscape(Ch, rttToken);
+  auto addCharEscape = [&](uint8_t i, char16_t v) {
+    AddEscapeValidIfFlavorHas(end, {2, i}, v, Ch);
     return ptvDefault;
   };
-  auto anchorEscape = [&](uint8_t i) {
-    TRegexTreeToken* t = AddTokenAt(end, Has(5, i) ? rttToken : rttInvalid, {5, i});
-    if (t->TokenType == rttInvalid) ReclassifyInvalidEscape(Ch, rttToken);
+  auto addAnchorEscape = [&](uint8_t i) {
+    AddEscapeValidIfFlavorHas(end, {5, i}, 0, Ch);
     return ptvDefault;
   };
   switch (Ch) {
@@ -560,37 +564,37 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
       if (!Has(faEscapedQuestionMark)) break;
       AddQuantifier(8, 0, 1, end, nullptr);
       return ptvDefault;
-    case u'\'': return anchorEscape(13);
-    case u'<': return anchorEscape(28);
-    case u'>': return anchorEscape(29);
+    case u'\'': return addAnchorEscape(13);
+    case u'<': return addAnchorEscape(28);
+    case u'>': return addAnchorEscape(29);
     case u'`':
-      return anchorEscape(Has(faAttemptStartBacktick) ? 7 : 6);
+      return addAnchorEscape(Has(faAttemptStartBacktick) ? 7 : 6);
     case u'A':
-      if (Has(faAttemptStartA)) return anchorEscape(5);
+      if (Has(faAttemptStartA)) return addAnchorEscape(5);
       break;
     case u'G':
-      if (Has(faAttemptStartG)) return anchorEscape(9);
+      if (Has(faAttemptStartG)) return addAnchorEscape(9);
       break;
     case u'Z':
-      if (Has(faUpperZSecondMeaning)) return anchorEscape(11);
+      if (Has(faUpperZSecondMeaning)) return addAnchorEscape(11);
       break;
     case u'B':
-      if (Has(faUpperBBackslashEscape)) return charEscape(20, u'\\');
+      if (Has(faUpperBBackslashEscape)) return addCharEscape(20, u'\\');
       break;
     case u'b':
-      if (Has(faBackspaceEscape)) return charEscape(19, 0x08);
+      if (Has(faBackspaceEscape)) return addCharEscape(19, 0x08);
       break;
     case u'v':
-      if (Has(faVerticalTabEscape)) return charEscape(26, 0x0B);
+      if (Has(faVerticalTabEscape)) return addCharEscape(26, 0x0B);
       break;
     case u'n':
-      if (StringSyntax()) return charEscape(27, 0x0A);
+      if (StringSyntax()) return addCharEscape(27, 0x0A);
       break;
     case u'r':
-      if (StringSyntax()) return charEscape(28, 0x0D);
+      if (StringSyntax()) return addCharEscape(28, 0x0D);
       break;
     case u't':
-      if (StringSyntax()) return charEscape(29, 0x09);
+      if (StringSyntax()) return addCharEscape(29, 0x09);
       break;
     case u'c':
       if (!Has(faControlNoLetterLiteral)) break;
@@ -612,7 +616,7 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
     case u'k':
       if (Has(faKEscapeError) && !Has(faKEscapeErrorSecondRule) && end < ParseEnd) {
         const char16_t next = CharAt(end);
-        if ((next == u'<' || next == u'\'') && end + CharBytesAt(end) < ParseEnd) return charEscape(13, u'k');
+        if ((next == u'<' || next == u'\'') && end + CharBytesAt(end) < ParseEnd) return addCharEscape(13, u'k');
       }
       break;
     case u'l':

@@ -213,11 +213,12 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   }
   // 7. Calls.
   bool anyCall = false;
-  for (uint8_t i = 104; i <= 123 && !anyCall; ++i) anyCall = i != 109 && Has(6, i);
+  for (uint8_t i = kNumberedCallAspectFirst; i <= kNamedCallAspectLast && !anyCall; ++i)
+    anyCall = i != kCallBeforeGroupAspect && Has(6, i);
   if (!anyCall) return;
   bool numberCall = false, nameCall = false;
-  for (uint8_t i = 104; i <= 108; ++i) numberCall = numberCall || Has(6, i);
-  for (uint8_t i = 120; i <= 123; ++i) nameCall = nameCall || Has(6, i);
+  for (uint8_t i = kNumberedCallAspectFirst; i <= kNumberedCallAspectLast; ++i) numberCall = numberCall || Has(6, i);
+  for (uint8_t i = kNamedCallAspectFirst; i <= kNamedCallAspectLast; ++i) nameCall = nameCall || Has(6, i);
   auto restore = [](TRegexTreeToken* t) {
     t->TokenType = rttIncomplete;
     t->Aspect = t->ReasonAspect;
@@ -409,7 +410,8 @@ void TRegexParserFlavored::CheckInfiniteRecursion() {
   if (!Tree->Root) return;
   if (!CheckAllConstructs) {
     bool any = false;
-    for (uint8_t i = 98; i <= 123 && !any; ++i) any = i != 109 && Has(6, i);
+    for (uint8_t i = kRecursionAspectFirst; i <= kNamedCallAspectLast && !any; ++i)
+      any = i != kCallBeforeGroupAspect && Has(6, i);
     if (!any || Has(faInfiniteRecursionAllowed)) return;
   }
   TRecursionCheck check;

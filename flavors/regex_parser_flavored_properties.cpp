@@ -37,9 +37,13 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
   const int32_t from = open + CharBytesAt(open);
   int32_t to = end - CharBytesBefore(end);
   to -= CharBytesBefore(to);
-  const std::u16string name = from < to ? Source->GetText(from, to) : std::u16string();
+  std::u16string name = from < to ? Source->GetText(from, to) : std::u16string();
   // The aspect of the kind and the first and last aspect of its support set.
   const uint8_t e = delimiter == u':' ? 37 : delimiter == u'.' ? 109 : 113;
+  // The engines that negate a property with a caret (\p{^L}) negate a POSIX
+  // class the same way ([[:^alpha:]]); the item is marked by Char '^'.
+  const bool negatedItem = e == 37 && name.size() > 1 && name[0] == u'^' && Has(faPropertyCaretNegation);
+  if (negatedItem) name.erase(0, 1);
   const uint8_t last = e == 37 ? 38 : e + 3;
   bool refused = true;
   for (uint8_t i = e; i <= last; ++i) refused = refused && !Has(4, i);
@@ -80,6 +84,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
   }
   t->Text = name;
   t->Aspect = {4, 37};
+  if (negatedItem) t->Char = u'^';
   if (!IsPosixClassNameNoCase(name)) {
     t->TokenType = rttIncomplete;
     return ptvDefault;
@@ -96,7 +101,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
   }
   t->Text = lower;
   if (Tree->CaseInsensitiveAt(t) == 0) return ptvDefault;
-  const bool negated = t->FindClassNegation() != nullptr;
+  const bool negated = (t->FindClassNegation() != nullptr) != negatedItem;
   auto mark = [this, t](uint8_t index) {
     if (Helpful) t->TokenType = rttInvalid;
     t->Aspect = {4, index};

@@ -154,7 +154,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseRecursion(TPatternMatcherState* 
 
 bool TRegexParserFlavored::CheckBackrefInLookbehind(TRegexTreeToken* T) {
   bool lookbehind = Has(faNegativeLookbehindInLookbehind) || Has(faLookbehindInLookbehind);
-  for (uint8_t i = 77; i <= 82 && !lookbehind; ++i) lookbehind = Has(6, i);
+  for (uint8_t i = kLookbehindAspectFirst; i <= kLookbehindAspectLast && !lookbehind; ++i) lookbehind = Has(6, i);
   if (!lookbehind || (Has(faBackrefInLookbehind) && !Has(faBackrefInLookbehindAccepted)) || !T->IsInLookbehind())
     return true;
   T->ReasonAspect = T->Aspect;

@@ -517,7 +517,7 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
   };
   auto endRule = [&](bool p) {
     if (word ? WordBoundaryIsStart(wk) : uk == ubRunStart) return false;
-    if (word && Pattern->SearchStartIsEdge && MatchStart.Offset >= SubjectEnd) return negated;
+    if (word && Pattern->SearchStartIsEdge && SearchStart.Offset >= SubjectEnd) return negated;
     if (negated) return !p;
     return p;
   };

@@ -210,7 +210,7 @@ bool TPatternMatcher::WordBoundaryAtStart() {
 bool TPatternMatcher::WordBoundaryAtEnd() {
   const TPatternWordBoundaryKind k = Token->WordBoundaryKind;
   if (WordBoundaryIsStart(k)) return false;
-  if (SubjectStart >= SubjectEnd || (Pattern->SearchStartIsEdge && MatchStart.Offset >= SubjectEnd))
+  if (SubjectStart >= SubjectEnd || (Pattern->SearchStartIsEdge && SearchStart.Offset >= SubjectEnd))
     return WordBoundaryNegated(k);
   PosKVEdit p;
   p.Offset = SubjectEnd;

@@ -1,14 +1,18 @@
 // Differential tests: generated regexes and subjects run through a real
 // engine of this machine (perl, python3, node, java, tclsh as one batch
-// process each; glibc regcomp/regexec and libstdc++ std::regex in process)
-// and through the flavor that emulates it; the first match's group spans
-// must agree. Differences that are known are listed with a reason in
-// tests/conformance/expected/<list>.tsv, as for the suites.
+// process each; libpcre2-16, glibc regcomp/regexec and libstdc++ std::regex
+// in process) and through the flavor that emulates it; the first match's
+// group spans must agree, and where the engine's language has them, the text
+// after replacing every match and the items of a split. Differences that are
+// known are listed with a reason in tests/conformance/expected/<list>.tsv, as
+// for the suites.
 //
 // VTQ_DIFFERENTIAL_SEED and VTQ_DIFFERENTIAL_REGEXES give another seed and
 // more regexes for a larger run (tools/probe/differential_run.sh); such a
 // run reports new differences as unexpected failures.
+#define PCRE2_CODE_UNIT_WIDTH 16
 #include <gtest/gtest.h>
+#include <pcre2.h>
 #include <regex.h>
 #include <unistd.h>
 
@@ -34,6 +38,9 @@ struct TGrammar {
   std::vector<std::string> Quantifiers;
   std::string Open, Close;   // a capturing group
   std::string NonCapturing;  // "" when the family has none
+  // Other groups the generator may open instead of a capturing one, each
+  // closed by Close; those that start with "(?=", "(?!" or "(?<" take no quantifier.
+  std::vector<std::string> OtherGroups;
   std::string Or;            // "" when the family has no alternation
   std::string BackRef;       // the back-reference prefix; "" when none
   bool AnchorsAtEndsOnly = false;  // ^ and $ only at the ends of the whole regex
@@ -49,6 +56,15 @@ TGrammar BacktrackingGrammar(const std::string& boundary) {
   g.NonCapturing = "(?:";
   g.Or = "|";
   g.BackRef = "\\";
+  return g;
+}
+
+// PCRE's: Perl's syntax with possessive quantifiers, atomic groups and lookaround.
+TGrammar PcreGrammar() {
+  TGrammar g = BacktrackingGrammar("\\b");
+  g.Assertions.insert(g.Assertions.end(), {"\\B", "\\A", "\\z", "\\Z"});
+  g.Quantifiers.insert(g.Quantifiers.end(), {"*+", "++", "?+", "{1,2}+"});
+  g.OtherGroups = {"(?>", "(?=", "(?!", "(?<=a", "(?<!b"};
   return g;
 }
 
@@ -113,7 +129,12 @@ class TRegexGenerator {
       return G.BackRef + std::to_string(Closed[size_t(Pick(int(Closed.size())))]);
     std::string item;
     if (kind <= 4 && depth < 3) {
-      if (!G.NonCapturing.empty() && Pick(3) == 0) {
+      if (!G.OtherGroups.empty() && Pick(4) == 0) {
+        const std::string& open = G.OtherGroups[size_t(Pick(int(G.OtherGroups.size())))];
+        // A lookbehind holds only its fixed-length text.
+        item = open + (open.rfind("(?<", 0) == 0 ? "" : Sequence(depth + 1)) + G.Close;
+        if (open.rfind("(?=", 0) == 0 || open.rfind("(?!", 0) == 0 || open.rfind("(?<", 0) == 0) return item;
+      } else if (!G.NonCapturing.empty() && Pick(3) == 0) {
         item = G.NonCapturing + Sequence(depth + 1) + G.Close;
       } else {
         const int number = ++Opened;
@@ -146,7 +167,42 @@ int RegexCount() {
 
 struct TDiffCase {
   std::string Regex, Subject;  // UTF-8
+  std::string Replace;         // a replacement text in the engine's syntax; "" when none is asked
+  bool Split = false;          // whether the subject is also split
 };
+
+// The number of capturing groups of a generated regex: each "(" not escaped,
+// not inside a bracket class and not followed by "?".
+int CountGroups(const std::string& r) {
+  int n = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (r[i] == '\\') {
+      ++i;
+    } else if (r[i] == '[') {
+      // A ']' first in the class (after a '^') is a member.
+      size_t j = i + 1 + (i + 1 < r.size() && r[i + 1] == '^');
+      i = r.find(']', j + 1);
+      if (i == std::string::npos) break;
+    } else if (r[i] == '(' && (i + 1 >= r.size() || r[i + 1] != '?')) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+// What else the engine's language is asked besides the first match.
+struct TAlsoAsk {
+  std::string ReplaceWithGroup;  // a replacement that inserts group 1 and the whole match
+  std::string ReplaceWhole;      // one that inserts the whole match, for regexes without groups
+  bool Split = false;
+};
+
+void AskAlso(std::vector<TDiffCase>& cases, const TAlsoAsk& also) {
+  for (TDiffCase& c : cases) {
+    c.Replace = CountGroups(c.Regex) > 0 ? also.ReplaceWithGroup : also.ReplaceWhole;
+    c.Split = also.Split;
+  }
+}
 
 // Regexes worth a look whatever the seed: empty matches, nested and repeated
 // groups, alternation order and length, back-references.
@@ -171,11 +227,11 @@ std::vector<TDiffCase> GenerateCases(const TGrammar& g, const std::string& famil
   const std::vector<std::string> subjects = {"", "a", "ab", "aab", "abc", "abcd", "ba", "aaa", "bbbc", "a b1"};
   for (const std::string& r : CuratedRegexes(family)) {
     if (std::find(leftOut.begin(), leftOut.end(), r) != leftOut.end()) continue;
-    for (const std::string& s : subjects) cases.push_back({r, s});
+    for (const std::string& s : subjects) cases.push_back({r, s, "", false});
   }
   for (int n = RegexCount(); n > 0; --n) {
     const std::string r = gen.Regex();
-    for (int k = 0; k < 5; ++k) cases.push_back({r, gen.Subject()});
+    for (int k = 0; k < 5; ++k) cases.push_back({r, gen.Subject(), "", false});
   }
   return cases;
 }
@@ -184,20 +240,55 @@ std::vector<TDiffCase> GenerateCases(const TGrammar& g, const std::string& famil
 struct TOracleAnswer {
   char Kind = '?';  // 'E' rejected, 'N' no match, 'M' a match, '?' no answer (the engine gave up)
   std::vector<TProbeSpan> Groups;
+  char ReplaceKind = 0;  // 'R' replaced, 'E' failed, '?' no answer, 0 not asked
+  std::string Replaced;  // UTF-8
+  char SplitKind = 0;    // 'S' split, 'E' failed, 0 not asked
+  std::vector<std::string> SplitItems;
 };
 
+std::string FromHex(const std::string& h) {
+  std::string s;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) s += char(HexDigit(char16_t(h[i])) * 16 + HexDigit(char16_t(h[i + 1])));
+  return s;
+}
+
+// One line of an oracle program (tests/conformance/oracle/README.md).
 TOracleAnswer ParseAnswer(const std::string& line) {
   TOracleAnswer a;
-  if (line.empty()) return a;
-  if (line[0] == 'E' || line[0] == 'N') {
-    a.Kind = line[0];
-    return a;
+  std::vector<std::string> fields;
+  for (size_t p = 0;;) {
+    const size_t tab = line.find('\t', p);
+    fields.push_back(line.substr(p, tab == std::string::npos ? std::string::npos : tab - p));
+    if (tab == std::string::npos) break;
+    p = tab + 1;
   }
-  if (line[0] != 'M') return a;
-  a.Kind = 'M';
-  std::istringstream in(line.substr(1));
-  int x = 0, y = 0;
-  while (in >> x >> y) a.Groups.emplace_back(x, y);
+  const std::string& match = fields[0];
+  if (match.empty()) return a;
+  if (match[0] == 'E' || match[0] == 'N') a.Kind = match[0];
+  if (match[0] == 'M') {
+    a.Kind = 'M';
+    std::istringstream in(match.substr(1));
+    int x = 0, y = 0;
+    while (in >> x >> y) a.Groups.emplace_back(x, y);
+  }
+  for (size_t f = 1; f < fields.size(); ++f) {
+    const std::string& field = fields[f];
+    if (field.empty()) continue;
+    if (field[0] == 'R') {
+      a.ReplaceKind = field == "RE" ? 'E' : 'R';
+      if (a.ReplaceKind == 'R') a.Replaced = FromHex(field.substr(1));
+    } else if (field[0] == 'S') {
+      a.SplitKind = field == "SE" ? 'E' : 'S';
+      const size_t colon = field.find(':');
+      if (a.SplitKind == 'E' || colon == std::string::npos) continue;
+      const int count = std::atoi(field.c_str() + 1);
+      for (size_t p = colon + 1; int(a.SplitItems.size()) < count;) {
+        const size_t comma = std::min(field.find(',', p), field.size());
+        a.SplitItems.push_back(FromHex(field.substr(p, comma - p)));
+        p = comma + 1;
+      }
+    }
+  }
   return a;
 }
 
@@ -223,7 +314,9 @@ std::vector<TOracleAnswer> RunOracleProgram(const std::string& command, const st
                            std::to_string(std::hash<std::string>()(command)) + ".txt";
   {
     std::ofstream out(path, std::ios::binary);
-    for (const TDiffCase& c : cases) out << Hex(c.Regex) << '\t' << Hex(c.Subject) << '\n';
+    for (const TDiffCase& c : cases)
+      out << Hex(c.Regex) << '\t' << Hex(c.Subject) << '\t' << Hex(c.Replace) << '\t' << (c.Split ? "31" : "")
+          << '\n';
   }
   std::vector<TOracleAnswer> answers;
   // The engines' own sanitizer-free runs: the test's ASan settings stay out of them.
@@ -299,47 +392,154 @@ std::vector<TOracleAnswer> RunStdRegex(std::regex_constants::syntax_option_type 
   return answers;
 }
 
+// libpcre2-16 (no UTF, no JIT), in this process: the first match and the
+// text after pcre2_substitute replaced every match.
+std::vector<TOracleAnswer> RunPcre2(const std::vector<TDiffCase>& cases) {
+  std::vector<TOracleAnswer> answers;
+  for (const TDiffCase& c : cases) {
+    TOracleAnswer a;
+    const std::u16string regex = Utf8ToUtf16(c.Regex), subject = Utf8ToUtf16(c.Subject);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), 0, &error, &offset, nullptr);
+    if (!code) {
+      a.Kind = 'E';
+      answers.push_back(a);
+      continue;
+    }
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md, nullptr);
+    if (rc == PCRE2_ERROR_NOMATCH) {
+      a.Kind = 'N';
+    } else if (rc > 0) {
+      a.Kind = 'M';
+      const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+      uint32_t groups = 0;
+      pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+      for (uint32_t g = 0; g <= groups; ++g) {
+        if (int(g) < rc && ov[2 * g] != PCRE2_UNSET)
+          a.Groups.emplace_back(int32_t(ov[2 * g]), int32_t(ov[2 * g + 1]));
+        else
+          a.Groups.emplace_back(-1, -1);
+      }
+    }  // else a match limit or another failure: no answer
+    if (!c.Replace.empty()) {
+      const std::u16string replace = Utf8ToUtf16(c.Replace);
+      std::u16string out(subject.size() * 4 + 64, u'\0');
+      PCRE2_SIZE length = out.size();
+      const int n = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
+                                     PCRE2_SUBSTITUTE_GLOBAL, md, nullptr, reinterpret_cast<PCRE2_SPTR>(replace.data()),
+                                     replace.size(), reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
+      // This library reports an unset group as an error unless told to insert
+      // nothing; the version emulated is not asked about it.
+      if (n >= 0) {
+        a.ReplaceKind = 'R';
+        a.Replaced = Utf16ToUtf8(out.substr(0, length));
+      } else {
+        a.ReplaceKind = n == PCRE2_ERROR_UNSET || n == PCRE2_ERROR_NOMEMORY ? '?' : 'E';
+      }
+    }
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+    answers.push_back(a);
+  }
+  return answers;
+}
+
 std::string Show(const std::vector<TProbeSpan>& groups) {
   std::string s;
   for (auto [a, b] : groups) s += "(" + std::to_string(a) + "," + std::to_string(b) + ")";
   return s;
 }
 
-// Compares the flavor with the engine's answers; `groupZeroOnly` for the
-// POSIX engines, whose subexpression rules are not compared.
+std::string ShowItems(const std::vector<std::string>& items) {
+  std::string s = std::to_string(items.size()) + "[";
+  for (size_t i = 0; i < items.size(); ++i) s += (i ? "|" : "") + Printable(Utf8ToUtf16(items[i]));
+  return s + "]";
+}
+
+SuiteCase ProbeOf(const std::string& flavor, const TDiffCase& d, const char* what) {
+  SuiteCase c;
+  c.Probe.Flavor = Utf8ToUtf16(flavor);
+  c.Probe.Regex = Utf8ToUtf16(d.Regex);
+  c.Probe.Subject = Utf8ToUtf16(d.Subject);
+  c.Id = "/" + Printable(c.Probe.Regex) + "/ \"" + Printable(c.Probe.Subject) + "\"" + what;
+  return c;
+}
+
+// The first match: `groupZeroOnly` for the POSIX engines, whose subexpression
+// rules are not compared.
+std::string CheckMatch(const TOracleAnswer& want, bool groupZeroOnly, const TProbeResult& r) {
+  if (want.Kind == 'E') return r.Compiled ? "compiles where the engine rejects it: " + DescribeResult(r) : "";
+  if (!r.Compiled) return DescribeResult(r) + " where the engine compiles it";
+  if (want.Kind == 'N') return r.Matches.empty() && r.Status.empty() ? "" : "want no match, got " + DescribeResult(r);
+  if (r.Matches.empty()) return "want " + Show(want.Groups) + ", got " + DescribeResult(r);
+  std::vector<TProbeSpan> got = r.Matches[0];
+  std::vector<TProbeSpan> wanted = want.Groups;
+  if (groupZeroOnly) {
+    got.resize(1);
+    wanted.resize(1);
+  }
+  return got == wanted ? "" : "want " + Show(wanted) + ", got " + Show(got);
+}
+
+std::string CheckReplace(const TOracleAnswer& want, const TProbeResult& r) {
+  if (!r.Compiled) return DescribeResult(r) + " where the engine compiles it";
+  if (want.ReplaceKind == 'E') return r.Replaced ? "replaces where the engine fails: \"" + Printable(*r.Replaced) + "\"" : "";
+  if (!r.Replaced) return "replacement error: " + Utf16ToUtf8(r.Error);
+  if (!r.Status.empty()) return "search stopped: " + Utf16ToUtf8(r.Status);
+  const std::u16string wanted = Utf8ToUtf16(want.Replaced);
+  return *r.Replaced == wanted ? "" : "want \"" + Printable(wanted) + "\", got \"" + Printable(*r.Replaced) + "\"";
+}
+
+std::string CheckSplit(const TOracleAnswer& want, const TProbeResult& r) {
+  if (!r.Compiled) return DescribeResult(r) + " where the engine compiles it";
+  if (want.SplitKind == 'E') return r.SplitItems ? "splits where the engine fails" : "";
+  if (!r.SplitItems) return "split stopped: " + Utf16ToUtf8(r.SplitStatus);
+  std::vector<std::string> got;
+  for (const std::u16string& item : *r.SplitItems) got.push_back(Utf16ToUtf8(item));
+  return got == want.SplitItems ? "" : "want " + ShowItems(want.SplitItems) + ", got " + ShowItems(got);
+}
+
+// Compares the flavor with the engine's answers: the first match, and the
+// replacement and split where the engine was asked for them, each as a suite
+// of its own (the lists <flavor>-oracle-<family>[-replace|-split]).
 void CompareWithEngine(const std::string& engine, const std::string& flavor, const std::string& family,
                        const std::vector<TDiffCase>& cases, const std::vector<TOracleAnswer>& answers,
                        bool groupZeroOnly) {
   ASSERT_EQ(answers.size(), cases.size()) << engine << " gave no answer for every case";
-  std::vector<SuiteCase> suite;
-  int skipped = 0;
+  std::vector<SuiteCase> matches, replaces, splits;
+  int skipped = 0, replaceSkipped = 0;
   for (size_t k = 0; k < cases.size(); ++k) {
     const TOracleAnswer& want = answers[k];
     if (want.Kind == '?') {
       ++skipped;
       continue;
     }
-    SuiteCase c;
-    c.Probe.Flavor = Utf8ToUtf16(flavor);
-    c.Probe.Regex = Utf8ToUtf16(cases[k].Regex);
-    c.Probe.Subject = Utf8ToUtf16(cases[k].Subject);
-    c.Id = "/" + Printable(c.Probe.Regex) + "/ \"" + Printable(c.Probe.Subject) + "\"";
-    c.Check = [want, groupZeroOnly](const TProbeResult& r) -> std::string {
-      if (want.Kind == 'E') return r.Compiled ? "compiles where the engine rejects it: " + DescribeResult(r) : "";
-      if (!r.Compiled) return DescribeResult(r) + " where the engine compiles it";
-      if (want.Kind == 'N') return r.Matches.empty() && r.Status.empty() ? "" : "want no match, got " + DescribeResult(r);
-      if (r.Matches.empty()) return "want " + Show(want.Groups) + ", got " + DescribeResult(r);
-      std::vector<TProbeSpan> got = r.Matches[0];
-      std::vector<TProbeSpan> wanted = want.Groups;
-      if (groupZeroOnly) {
-        got.resize(1);
-        wanted.resize(1);
-      }
-      return got == wanted ? "" : "want " + Show(wanted) + ", got " + Show(got);
-    };
-    suite.push_back(std::move(c));
+    SuiteCase c = ProbeOf(flavor, cases[k], "");
+    c.Check = [want, groupZeroOnly](const TProbeResult& r) { return CheckMatch(want, groupZeroOnly, r); };
+    matches.push_back(std::move(c));
+    if (want.Kind == 'E') continue;  // compared above
+    if (want.ReplaceKind == '?') ++replaceSkipped;
+    if (want.ReplaceKind == 'R' || want.ReplaceKind == 'E') {
+      SuiteCase rc = ProbeOf(flavor, cases[k], " replace");
+      rc.Probe.Replace = Utf8ToUtf16(cases[k].Replace);
+      rc.Id += " \"" + Printable(*rc.Probe.Replace) + "\"";
+      rc.Check = [want](const TProbeResult& r) { return CheckReplace(want, r); };
+      replaces.push_back(std::move(rc));
+    }
+    if (want.SplitKind) {
+      SuiteCase sc = ProbeOf(flavor, cases[k], " split");
+      sc.Probe.Split = true;
+      sc.Check = [want](const TProbeResult& r) { return CheckSplit(want, r); };
+      splits.push_back(std::move(sc));
+    }
   }
-  RunSuite("differential: " + engine, flavor + "-oracle-" + family, flavor, suite, skipped);
+  const std::string list = flavor + "-oracle-" + family;
+  RunSuite("differential: " + engine, list, flavor, matches, skipped);
+  if (!replaces.empty()) RunSuite("differential: " + engine + " replace", list + "-replace", flavor, replaces, replaceSkipped);
+  if (!splits.empty()) RunSuite("differential: " + engine + " split", list + "-split", flavor, splits, 0);
 }
 
 std::string Script(const std::string& name) { return std::string(VTQ_SOURCE_DIR) + "/tests/conformance/oracle/" + name; }
@@ -353,11 +553,13 @@ struct TProgramEngine {
   TGrammar Grammar;
   const char* CuratedFamily;
   std::vector<std::string> LeftOut = {};
+  TAlsoAsk Also = {};
 };
 
 void RunProgramEngine(const TProgramEngine& e) {
   if (!HasProgram(e.Program)) GTEST_SKIP() << e.Program << " is not installed";
-  const std::vector<TDiffCase> cases = GenerateCases(e.Grammar, e.CuratedFamily, e.LeftOut);
+  std::vector<TDiffCase> cases = GenerateCases(e.Grammar, e.CuratedFamily, e.LeftOut);
+  AskAlso(cases, e.Also);
   const std::vector<TOracleAnswer> answers = RunOracleProgram(e.Command, cases);
   ASSERT_FALSE(answers.empty()) << e.Command << " failed";
   CompareWithEngine(e.Engine, e.Flavor, e.Family, cases, answers, std::string(e.CuratedFamily) != "backtracking");
@@ -365,24 +567,24 @@ void RunProgramEngine(const TProgramEngine& e) {
 
 TEST(Differential, Perl) {
   RunProgramEngine({"perl", "perl " + Script("oracle.pl"), "perl", "perl522", "perl", BacktrackingGrammar("\\b"),
-                    "backtracking"});
+                    "backtracking", {}, {"<$1|$&>", "<$&>", true}});
 }
 
 TEST(Differential, Python) {
   RunProgramEngine({"python3", "python3 " + Script("oracle.py"), "python3 re", "python35", "python",
-                    BacktrackingGrammar("\\b"), "backtracking"});
+                    BacktrackingGrammar("\\b"), "backtracking", {}, {"<\\1|\\g<0>>", "<\\g<0>>", true}});
 }
 
 TEST(Differential, JavaScript) {
   RunProgramEngine({"node", "node " + Script("oracle.js"), "node", "chrome", "node", BacktrackingGrammar("\\b"),
-                    "backtracking"});
+                    "backtracking", {}, {"<$1|$&>", "<$&>", true}});
 }
 
 TEST(Differential, Java) {
   // Single-file source launch needs the compiler of a JDK.
   if (!HasProgram("javac")) GTEST_SKIP() << "no JDK";
   RunProgramEngine({"java", "java -Xss8m " + Script("Oracle.java"), "java", "java8", "java",
-                    BacktrackingGrammar("\\b"), "backtracking"});
+                    BacktrackingGrammar("\\b"), "backtracking", {}, {"<$1|$0>", "<$0>", true}});
 }
 
 TEST(Differential, TclAre) {
@@ -400,6 +602,16 @@ TEST(Differential, TclEre) {
 TEST(Differential, TclBre) {
   RunProgramEngine({"tclsh", "tclsh " + Script("oracle.tcl") + " bre", "tclsh BRE", "tclbre86", "tcl", BreGrammar(),
                     "bre"});
+}
+
+TEST(Differential, Pcre2) {
+  // PCRE 8.36 has no replacement of its own (the flavor has no replacement
+  // flavor): only PCRE2 10.20's pcre2_substitute is compared.
+  for (const char* flavor : {"pcre1020", "pcre836"}) {
+    std::vector<TDiffCase> cases = GenerateCases(PcreGrammar(), "backtracking");
+    if (std::string(flavor) == "pcre1020") AskAlso(cases, {"<$1|$0>", "<$0>", false});
+    CompareWithEngine("libpcre2-16", flavor, "pcre2", cases, RunPcre2(cases), false);
+  }
 }
 
 TEST(Differential, GlibcPosix) {

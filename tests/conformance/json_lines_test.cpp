@@ -61,5 +61,32 @@ TEST(ProbeCase, MatchesGroupsReplacementAndErrors) {
   EXPECT_THROW(ProbeCaseFromJson(ParseJsonLine(R"j({"flavor":"pcre1020","regex":1})j")), Exception);
 }
 
+// The split list follows the split flavor: the regex flavor's first, or the
+// one named, with its limit; a split that stops early has no list but a status.
+TEST(ProbeCase, SplitsByTheSplitFlavor) {
+  const struct {
+    const char* line;
+    const char* json;
+  } cases[] = {
+      {R"j({"flavor":"perl522","regex":"(,)","subject":"a,b,,","split":true})j",
+       R"j({"matches":[[[1,2],[1,2]]],"split":["a",",","b",",","",","]})j"},
+      {R"j({"flavor":"java8","regex":",","subject":"a,b,,","split":true})j", R"j({"matches":[[[1,2]]],"split":["a","b"]})j"},
+      {R"j({"flavor":"java8","regex":",","subject":"a,b,,","split_limit":-1})j",
+       R"j({"matches":[[[1,2]]],"split":["a","b","",""]})j"},
+      {R"j({"flavor":"python35","regex":",","subject":"a,b,c","split_limit":1})j",
+       R"j({"matches":[[[1,2]]],"split":["a","b,c"]})j"},
+      {R"j({"flavor":"perl522","regex":",","subject":"a,b,c","split_limit":2,"split_flavor":"python"})j",
+       R"j({"matches":[[[1,2]]],"split":["a","b","c"]})j"},
+      {R"j({"flavor":"python35","regex":"x*","subject":"ab","split":true})j",
+       R"j({"matches":[[[0,0]]],"split_status":"\u4f60\u7684\u6b63\u5219\u8868\u8fbe\u5f0f\u627e\u5230\u96f6\u957f\u5ea6\u5339\u914d\u3002"})j"},
+  };
+  for (const auto& c : cases) {
+    const TProbeResult r = RunProbeCase(ProbeCaseFromJson(ParseJsonLine(c.line)));
+    EXPECT_EQ(WriteJsonLine(ProbeResultToJson(r)), WriteJsonLine(ParseJsonLine(c.json))) << c.line;
+  }
+  EXPECT_THROW(ProbeCaseFromJson(ParseJsonLine(R"j({"flavor":"java8","regex":",","split_limit":0.5})j")), Exception);
+  EXPECT_THROW(ProbeCaseFromJson(ParseJsonLine(R"j({"flavor":"java8","regex":",","split_limit":3e9})j")), Exception);
+}
+
 }  // namespace
 }  // namespace vtq

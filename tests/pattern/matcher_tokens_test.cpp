@@ -262,6 +262,25 @@ TEST(MatcherTokens, WordBoundaryAtSearchStartThatIsAnEdge) {
   }
 }
 
+// With the search start as an edge, the subject end is an edge on both sides
+// only when the search starts there; otherwise the last character decides.
+TEST(MatcherTokens, WordEndAtTheSubjectEndWithTheSearchStartAsAnEdge) {
+  for (int from : {0, 1, 2}) {
+    Engine e;
+    e.P().SearchStartIsEdge = true;
+    e.Use(Word(4));
+    e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"ab");
+    EXPECT_EQ(e.Ready().FindFrom(from * 2, 2 * 2, e.Data.get(), false), from < 2) << from;
+  }
+  for (int from : {0, 1}) {
+    Engine e;
+    e.P().SearchStartIsEdge = true;
+    e.Use(Seq({Rep(Ch(u'x'), 0, 1), Word(4)}));
+    e.Data = std::make_unique<TKVEditorDataUnicodeString>(u"ab");
+    EXPECT_TRUE(e.Ready().FindFrom(from * 2, 2 * 2, e.Data.get(), false)) << from;
+  }
+}
+
 TEST(MatcherTokens, BackreferencesCaselessEmptyAndUnset) {
   {
     Engine e;

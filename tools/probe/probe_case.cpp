@@ -52,6 +52,29 @@ std::vector<TProbeSpan> Spans(TPatternMatcher& m, int32_t groups) {
   return spans;
 }
 
+// Splits the subject with a pattern of its own: the split's matcher is a
+// splitter, apart from the cached matcher of the search.
+void SplitSubject(const TProbeCase& probe, TRegexCompilerFlavored& compiler, const TRegexOptionsFlavored& options,
+                  TProbeResult& r) {
+  if (probe.SplitFlavor.empty() && ValidSplitFlavors(compiler.Flavor) == 0) {
+    r.SplitStatus = u"the flavor has no split";
+    return;
+  }
+  TPatternMatcherSplitter splitter(compiler.CompileWithOptions(probe.Regex, options));
+  if (!splitter.Pattern) return;
+  const TRegexSplitFlavor split = probe.SplitFlavor.empty() ? ListIndexToSplitFlavor(compiler.Flavor, 0)
+                                                            : RegexSplitFlavorFromID(probe.SplitFlavor);
+  splitter.SplitFlags = SplitFlavorFlags(split);
+  splitter.SearchStepBase = probe.StepBase > 0 ? probe.StepBase : kSearchStepBase;
+  TKVEditorDataUnicodeString data(probe.Subject);
+  TSplitItems items = SplitToStrings(splitter, &data, 0, data.Size, probe.SplitLimit, true, true);
+  if (items.Complete)
+    r.SplitItems = std::move(items.Items);
+  else
+    r.SplitStatus = splitter.StatusMessage();
+  if (splitter.Subject) splitter.Clear();
+}
+
 }  // namespace
 
 TProbeCase ProbeCaseFromJson(const TJsonObject& o) {
@@ -63,6 +86,14 @@ TProbeCase ProbeCaseFromJson(const TJsonObject& o) {
   if (const TJsonValue* r = Member(o, "replace", jkString)) c.Replace = r->String;
   if (const TJsonValue* a = Member(o, "all", jkBool)) c.All = a->Bool;
   if (const TJsonValue* n = Member(o, "step_base", jkNumber)) c.StepBase = int64_t(n->Number);
+  if (const TJsonValue* v = Member(o, "split", jkBool)) c.Split = v->Bool;
+  c.SplitFlavor = StringMember(o, "split_flavor", false);
+  if (const TJsonValue* n = Member(o, "split_limit", jkNumber)) {
+    if (!(n->Number >= -2147483648.0 && n->Number <= 2147483647.0) || n->Number != double(int32_t(n->Number)))
+      throw Exception(u"probe: \"split_limit\" is not a 32-bit whole number");
+    c.SplitLimit = int32_t(n->Number);
+    c.Split = true;
+  }
   if (o.Find("options")) throw Exception(u"probe: \"options\" must be given as flat members");
   // Options are flat members: "i", "m", "s", "x".
   const std::pair<const char*, std::optional<bool> TProbeCase::*> flags[] = {
@@ -145,6 +176,7 @@ TProbeResult RunProbeCase(const TProbeCase& probe) {
   }
   if (m.Status != pmsNone) r.Status = m.StatusMessage();
 
+  if (probe.Split) SplitSubject(probe, compiler, options, r);
   if (probe.Replace) {
     static thread_local std::unique_ptr<TRegexReplaceCompilerFlavored> cachedReplace;
     if (!cachedReplace) cachedReplace = std::make_unique<TRegexReplaceCompilerFlavored>(false);
@@ -184,6 +216,12 @@ TJsonObject ProbeResultToJson(const TProbeResult& r) {
   }
   o.Add("matches", TJsonValue::Of(std::move(matches)));
   if (r.Replaced) o.Add("replaced", TJsonValue::Of(*r.Replaced));
+  if (r.SplitItems) {
+    std::vector<TJsonValue> items;
+    for (const std::u16string& item : *r.SplitItems) items.push_back(TJsonValue::Of(item));
+    o.Add("split", TJsonValue::Of(std::move(items)));
+  }
+  if (!r.SplitStatus.empty()) o.Add("split_status", TJsonValue::Of(r.SplitStatus));
   if (!r.Error.empty()) o.Add("replace_error", TJsonValue::Of(r.Error));
   if (!r.Status.empty()) o.Add("status", TJsonValue::Of(r.Status));
   return o;

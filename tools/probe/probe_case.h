@@ -2,13 +2,15 @@
 // One probe case: a regex of a flavor run over a subject, as the conformance
 // suites and the differential tests ask it of this system's engine. The
 // result holds the compile error (aspect and position), or every match with
-// the span of each group in UTF-16 code units, and the replaced text.
+// the span of each group in UTF-16 code units, the replaced text and the
+// items of a split.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pattern/pattern_split.h"
 #include "tools/probe/json_lines.h"
 
 namespace vtq {
@@ -25,6 +27,11 @@ struct TProbeCase {
   std::u16string Regex;
   std::u16string Subject;
   std::optional<std::u16string> Replace;
+  // A split of the subject: the split flavor (empty: the flavor's first) and
+  // the limit (kSplitNoLimit for none).
+  bool Split = false;
+  std::u16string SplitFlavor;
+  int32_t SplitLimit = kSplitNoLimit;
   bool All = false;  // every match instead of the first
   // The search's step allowance that does not grow with the subject; 0: the
   // matcher's own. Suites lower it so that a runaway case ends quickly.
@@ -43,6 +50,8 @@ struct TProbeResult {
   int32_t ErrorPosition = -1;  // 0-based start of the faulty text
   std::vector<std::vector<TProbeSpan>> Matches;  // groups 0..n of each match
   std::optional<std::u16string> Replaced;
+  std::optional<std::vector<std::u16string>> SplitItems;  // unset when the split stopped early
+  std::u16string SplitStatus;  // why the split stopped early
   std::u16string Status;  // the matcher's status message when it stopped early
 };
 

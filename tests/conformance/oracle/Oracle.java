@@ -13,12 +13,19 @@ public class Oracle {
     return new String(b, StandardCharsets.UTF_8);
   }
 
+  static String hexOf(String s) {
+    StringBuilder h = new StringBuilder();
+    for (byte b : s.getBytes(StandardCharsets.UTF_8)) h.append(String.format("%02x", b & 0xff));
+    return h.toString();
+  }
+
   public static void main(String[] args) throws Exception {
     StringBuilder out = new StringBuilder();
     try (BufferedReader in = new BufferedReader(new FileReader(args[0], StandardCharsets.US_ASCII))) {
       for (String line; (line = in.readLine()) != null; ) {
         String[] f = line.split("\t", -1);
         String r = hex(f[0]), s = f.length > 1 ? hex(f[1]) : "";
+        String t = f.length > 2 ? hex(f[2]) : "", split = f.length > 3 ? hex(f[3]) : "";
         Pattern p;
         try {
           p = Pattern.compile(r);
@@ -27,19 +34,30 @@ public class Oracle {
           continue;
         }
         Matcher m = p.matcher(s);
-        boolean found;
+        final int caseStart = out.length();
         try {
-          found = m.find();
+          if (!m.find()) {
+            out.append('N');
+          } else {
+            out.append('M');
+            for (int i = 0; i <= m.groupCount(); ++i) out.append(' ').append(m.start(i)).append(' ').append(m.end(i));
+          }
+          if (!t.isEmpty()) {
+            try {
+              out.append("\tR").append(hexOf(p.matcher(s).replaceAll(t)));
+            } catch (IllegalArgumentException | IndexOutOfBoundsException e) {
+              out.append("\tRE");
+            }
+          }
+          if (!split.isEmpty()) {
+            String[] items = p.split(s);
+            out.append("\tS").append(items.length).append(':');
+            for (int i = 0; i < items.length; ++i) out.append(i > 0 ? "," : "").append(hexOf(items[i]));
+          }
         } catch (StackOverflowError e) {
-          out.append("X\n");
-          continue;
+          out.setLength(caseStart);
+          out.append("X");
         }
-        if (!found) {
-          out.append("N\n");
-          continue;
-        }
-        out.append('M');
-        for (int i = 0; i <= m.groupCount(); ++i) out.append(' ').append(m.start(i)).append(' ').append(m.end(i));
         out.append('\n');
       }
     }

@@ -1,12 +1,11 @@
 // Differential-test oracle: the JavaScript engine of node (see README.md).
 'use strict';
 const fs = require('fs');
+const hexOf = (text) => Buffer.from(text, 'utf8').toString('hex');
 const out = [];
 for (const line of fs.readFileSync(process.argv[2], 'ascii').split('\n')) {
   if (line === '') continue;
-  const [rh, sh = ''] = line.split('\t');
-  const r = Buffer.from(rh, 'hex').toString('utf8');
-  const s = Buffer.from(sh, 'hex').toString('utf8');
+  const [r, s = '', t = '', split = ''] = line.split('\t').map((h) => Buffer.from(h, 'hex').toString('utf8'));
   let re;
   try {
     re = new RegExp(r, 'd');
@@ -15,12 +14,19 @@ for (const line of fs.readFileSync(process.argv[2], 'ascii').split('\n')) {
     continue;
   }
   const m = re.exec(s);
+  let answer;
   if (!m) {
-    out.push('N');
-    continue;
+    answer = 'N';
+  } else {
+    const spans = ['M'];
+    for (const span of m.indices) spans.push(...(span ? span : [-1, -1]));
+    answer = spans.join(' ');
   }
-  const spans = ['M'];
-  for (const span of m.indices) spans.push(...(span ? span : [-1, -1]));
-  out.push(spans.join(' '));
+  if (t !== '') answer += '\tR' + hexOf(s.replace(new RegExp(r, 'g'), t));
+  if (split !== '') {
+    const items = s.split(new RegExp(r)).map((x) => (x === undefined ? '' : x));
+    answer += '\tS' + items.length + ':' + items.map(hexOf).join(',');
+  }
+  out.push(answer);
 }
 process.stdout.write(out.map((l) => l + '\n').join(''));

@@ -5,12 +5,18 @@ import sys
 import warnings
 
 warnings.simplefilter('ignore')
+
+
+def hex_of(text):
+    return text.encode('utf-8', 'surrogatepass').hex()
+
+
 out = []
 with open(sys.argv[1], encoding='ascii') as f:
     for line in f:
-        fields = line.rstrip('\n').split('\t')
-        r = bytes.fromhex(fields[0]).decode('utf-8')
-        s = bytes.fromhex(fields[1]).decode('utf-8') if len(fields) > 1 else ''
+        fields = [bytes.fromhex(x).decode('utf-8') for x in line.rstrip('\n').split('\t')]
+        r = fields[0]
+        s = fields[1] if len(fields) > 1 else ''
         try:
             p = re.compile(r)
         except (re.error, OverflowError, RecursionError):
@@ -18,10 +24,22 @@ with open(sys.argv[1], encoding='ascii') as f:
             continue
         m = p.search(s)
         if not m:
-            out.append('N')
-            continue
-        spans = []
-        for i in range(p.groups + 1):
-            spans += list(m.span(i))
-        out.append('M ' + ' '.join(str(x) for x in spans))
+            answer = 'N'
+        else:
+            spans = []
+            for i in range(p.groups + 1):
+                spans += list(m.span(i))
+            answer = 'M ' + ' '.join(str(x) for x in spans)
+        if len(fields) > 2 and fields[2]:
+            try:
+                answer += '\tR' + hex_of(p.sub(fields[2], s))
+            except (re.error, IndexError):
+                answer += '\tRE'
+        if len(fields) > 3 and fields[3]:
+            try:
+                items = ['' if x is None else x for x in p.split(s)]
+                answer += '\tS%d:%s' % (len(items), ','.join(hex_of(x) for x in items))
+            except ValueError:
+                answer += '\tSE'
+        out.append(answer)
 sys.stdout.write('\n'.join(out) + ('\n' if out else ''))

@@ -110,16 +110,25 @@ TEST_F(ParagraphThreadTest, AStoppedThreadPostsNothingAndAPauseAfterTheEndFreesI
   const std::u16string text = MixedText(size_t{2} << 20, 3);
   Load(text);
   linesCounted_ = 0;
-  ed_->TerminateThreads();
+  bool ended = false;
+  {
+    // Held still, the thread cannot reach the end between the look and the stop.
+    TKVEditorText::TParagraphPause pause(*ed_, TKVEditorText::TParagraphPause::pkOffset, 0);
+    ended = ed_->ParagraphThread == nullptr || ed_->ParagraphThread->HandedComplete();
+    ed_->TerminateThreads();
+  }
   EXPECT_EQ(ed_->ParagraphThread, nullptr);
   QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(linesCounted_, 0);
+  // Only a count that reached the end before the stop has posted its message.
+  EXPECT_EQ(linesCounted_, ended ? 1 : 0);
   // A count that has ended: the next pause frees the thread.
   Load(text);
-  auto* t = ed_->ParagraphThread;
-  ASSERT_NE(t, nullptr);
-  while (!t->Finished.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_FALSE(t->PauseAtOffset(0));
+  // On a busy machine the count may end inside the load, whose own pause
+  // has freed the thread already.
+  if (auto* t = ed_->ParagraphThread) {
+    while (!t->Finished.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(t->PauseAtOffset(0));
+  }
   EXPECT_EQ(ed_->ParagraphThread, nullptr);
   EXPECT_EQ(Paragraphs(*ed_), FreshParagraphs(data_.get()));
 }
