@@ -22,16 +22,6 @@ bool TPatternMatcher::GrowStack() {
   return true;
 }
 
-void TPatternMatcher::CountBacktrack() {
-  ++BacktrackCount;
-  int32_t width = (Subject && Subject->MinCharBytes > 0) ? Subject->MinCharBytes : 1;
-  int32_t dist = std::abs(Position.Offset - MatchStart.Offset);
-  dist = width == 2 ? dist >> 1 : dist / width;  // UTF-16 without a division
-  if (dist > BacktrackLimit) BacktrackLimit = dist;
-  if (BacktrackCount / 4 > BacktrackLimit) Status = pmsCatastrophicBacktracking;
-  if (++SearchBacktrackCount > SearchBacktrackLimit) Status = pmsCatastrophicBacktracking;
-}
-
 void TPatternMatcher::PushEntry(uint8_t kind, TPatternToken* token, const PosKVEdit& pos,
                                 int32_t count, bool counted) {
   if (!GrowStack()) return;

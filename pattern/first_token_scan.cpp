@@ -37,6 +37,10 @@ void TPatternMatcher::StartNewSearch() {
   StartsInterchangeable = -1;
   LiteralHeads.clear();
   LiteralHeadsKnown = false;
+  ChainKnown = -1;
+  RequiredKnown = -1;
+  RequiredSubject = nullptr;
+  RequiredText = nullptr;
   SpanSubject = nullptr;
   SpanText = nullptr;
 }
@@ -80,10 +84,12 @@ void TPatternMatcher::AttachSpan() {
   }
   TKVEditorDataUnicodeString* text = SpanText;
   if (text == nullptr || int64_t(text->Text.size()) * 2 != Subject->Size) return;
+  // Every bound an even offset inside the text.
   const int32_t size = Subject->Size;
-  for (int32_t o : {SubjectStart, SubjectEnd, SearchStart.Offset, SearchEnd.Offset, MatchStart.Offset})
-    if (o < 0 || o > size || o % 2 != 0) return;
-  if (SubjectStart > SubjectEnd) return;
+  const int32_t a = SubjectStart, b = SubjectEnd, c = SearchStart.Offset, d = SearchEnd.Offset, e = MatchStart.Offset;
+  // (Negative offsets are odd or above size as unsigned numbers.)
+  const uint32_t high = std::max({uint32_t(a), uint32_t(b), uint32_t(c), uint32_t(d), uint32_t(e)});
+  if (high > uint32_t(size) || ((a | b | c | d | e) & 1) != 0 || a > b) return;
   SpanUnits = text->Text.data();
 }
 
@@ -278,6 +284,54 @@ bool TPatternMatcher::SpanSkipToFirstChar() {
   TPatternGroup* g0 = Group0();
   if (g0->OpenCount > 0) g0->UndoOpen();
   g0->OpenCapture(MatchStart);
+  return true;
+}
+
+// Whether no match can begin at MatchStart or after it because the
+// character of RequiredChar does not occur from there to the subject's end.
+// Only over a UTF-16 string (read in place whether or not the fast paths
+// are on, so that both give the same answer), and only for patterns where
+// every token of the main chain reads at or after the attempt start: no
+// token reads backwards, calls a group, reads bytes or has an event.
+bool TPatternMatcher::RequiredCharMissing() {
+  if (!Pattern->RequiredCharCheck) return false;
+  if (RequiredKnown < 0) {
+    RequiredKnown = 1;
+    RequiredChar = nullptr;
+    const bool unsafe = ForEachToken(Pattern->Start, [](const TPatternToken* t) {
+      return t->OnMatch || t->OnFail || t->Backward || t->LookbehindMax > 0 || t->Kind == tkCall ||
+             t->Kind == tkByte || t->Kind == tkByteClass || t->Kind == tkPlaceholder;
+    });
+    // The main chain up to its first choice: each token of it is passed by
+    // every match, in order.
+    int guard = 0;
+    for (const TPatternToken* t = Pattern->Start; !unsafe && t != nullptr && guard < 100000; t = t->Next, ++guard) {
+      if (t->Alternative != nullptr || t->IsCondition || t->Kind == tkGroupCondition ||
+          t->Kind == tkRecursionCondition || t->NextNotOwned)
+        break;
+      if (t->Kind == tkChar && t->MinCount >= 1 && t->MaxCount >= 1 && !t->Negated) RequiredChar = t;
+    }
+    // A first token is found by the first-token scan anyway.
+    if (RequiredChar == Pattern->Start) RequiredChar = nullptr;
+  }
+  if (RequiredChar == nullptr || Subject == nullptr) return false;
+  if (Subject != RequiredSubject) {
+    RequiredSubject = Subject;
+    RequiredText = dynamic_cast<TKVEditorDataUnicodeString*>(Subject);
+  }
+  if (RequiredText == nullptr || int64_t(RequiredText->Text.size()) * 2 != Subject->Size) return false;
+  const int32_t from = MatchStart.Offset, to = SubjectEnd;
+  if (from < 0 || to > Subject->Size || from > to || ((from | to) & 1) != 0) return false;
+  const char16_t* units = RequiredText->Text.data();
+  const TPatternToken* t = RequiredChar;
+  const TUnitFilter& f =
+      CachedFilter(t, 0, [t](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(t));
+  const size_t end = size_t(to / 2);
+  for (size_t i = size_t(from / 2); i < end; ++i) {
+    i = FindUnitCandidate(units, i, end, f);
+    if (i >= end) break;
+    if (SingleUnitAccepts(t, units[i])) return false;
+  }
   return true;
 }
 

@@ -150,6 +150,7 @@ TPattern* TPattern::Clone(TPatternGroup* sourceShared, TPatternGroup* targetShar
   p->PossessiveCompactsStack = PossessiveCompactsStack;
   p->BackrefUnsetMatchesEmpty = BackrefUnsetMatchesEmpty;
   p->SearchStartIsEdge = SearchStartIsEdge;
+  p->RequiredCharCheck = RequiredCharCheck;
   if (GroupNames) {
     p->CreateGroupNames();
     for (const auto& [name, group] : *GroupNames) (*p->GroupNames)[name] = ctx.Remap(group);

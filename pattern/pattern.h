@@ -54,6 +54,12 @@ class TPattern {
   bool PossessiveCompactsStack = true;
   bool BackrefUnsetMatchesEmpty = false;
   bool SearchStartIsEdge = false;
+  // A search over a UTF-16 string first makes sure that a character every
+  // match has to contain (the last single character of the pattern's main
+  // chain) occurs from the attempt start on; where it does not, the search
+  // ends with no match at once, even where trying every start would have run
+  // into the step limit. Set for the patterns compiled from regex text.
+  bool RequiredCharCheck = false;
   // Extra names that resolve to groups: sorted, case-sensitive, no duplicates.
   std::unique_ptr<std::map<std::u16string, TPatternGroup*>> GroupNames;
 

@@ -17,11 +17,7 @@ void Reserve(std::vector<T>& v, int32_t used) {
   v.resize(n);
 }
 
-PosKVEdit NoPos() {
-  PosKVEdit p{};
-  p.Offset = -1;
-  return p;
-}
+PosKVEdit NoPos() { return TPatternGroup::NoPosition(); }
 
 }  // namespace
 
@@ -102,13 +98,6 @@ void TPatternGroup::FreeList() {
 
 // --------------------------------------------------------------------- subject
 
-void TPatternGroup::Reset(TKVEditorData* subject) {
-  Subject = subject;
-  TextCopy.reset();
-  OpenCount = CaptureCount = BalanceCount = DeletedCount = 0;
-  RecurseCount = ReturnedCount = PendingCount = 0;
-}
-
 void TPatternGroup::Detach() {
   if (CaptureCount > 0 && !TextCopy && Subject) {
     PosKVEdit from;
@@ -120,41 +109,13 @@ void TPatternGroup::Detach() {
 
 // -------------------------------------------------------------------- captures
 
-void TPatternGroup::PushCapture(const TCapture& c) {
-  Reserve(Captures, CaptureCount);
-  Captures[CaptureCount++] = c;
-}
+void TPatternGroup::GrowOpenStarts() { Reserve(OpenStarts, OpenCount); }
+
+void TPatternGroup::GrowCaptures() { Reserve(Captures, CaptureCount); }
 
 void TPatternGroup::PushDeleted(const TCapture& c) {
   Reserve(Deleted, DeletedCount);
   Deleted[DeletedCount++] = c;
-}
-
-void TPatternGroup::OpenCapture(const PosKVEdit& pos) {
-  ApplyPending();
-  Reserve(OpenStarts, OpenCount);
-  OpenStarts[OpenCount++] = pos;
-}
-
-void TPatternGroup::MoveOpen(const PosKVEdit& pos) {
-  ApplyPending();
-  if (OpenCount > 0) OpenStarts[OpenCount - 1] = pos;
-}
-
-void TPatternGroup::UndoOpen() {
-  ApplyPending();
-  if (OpenCount > 0) --OpenCount;
-}
-
-void TPatternGroup::CloseCapture(const PosKVEdit& pos, int32_t frame, int32_t level) {
-  ApplyPending();
-  TextCopy.reset();
-  TCapture c;
-  c.Start = OpenCount > 0 ? OpenStarts[--OpenCount] : pos;
-  c.Stop = pos;
-  c.Frame = frame;
-  c.Level = level;
-  PushCapture(c);
 }
 
 void TPatternGroup::UndoClose() {
@@ -312,28 +273,6 @@ bool TPatternGroup::HasValue() const {
   if (BalanceCount >= CaptureCount) return false;
   const int32_t i = CaptureCount - BalanceCount - 1;
   return i >= 0 && Captures[i].Stop.Offset >= 0;
-}
-
-bool TPatternGroup::Participated() const {
-  return CaptureCount >= 1 && Captures[CaptureCount - 1].Stop.Offset >= 0;
-}
-
-PosKVEdit TPatternGroup::GetStart() const {
-  return CaptureCount > 0 ? Captures[CaptureCount - 1].Start : NoPos();
-}
-
-PosKVEdit TPatternGroup::GetStop() const {
-  return CaptureCount > 0 ? Captures[CaptureCount - 1].Stop : NoPos();
-}
-
-PosKVEdit TPatternGroup::GetOpenStart() const {
-  return OpenCount > 0 ? OpenStarts[OpenCount - 1] : NoPos();
-}
-
-int32_t TPatternGroup::Length() const {
-  if (!Participated()) return 0;
-  const TCapture& c = Captures[CaptureCount - 1];
-  return c.Stop.Offset >= c.Start.Offset ? c.Stop.Offset - c.Start.Offset : c.Start.Offset - c.Stop.Offset;
 }
 
 int32_t TPatternGroup::CaptureIndexOfLevel(int32_t level) const {

@@ -24,6 +24,12 @@ class TPatternGroupSavedHistory;
 
 class TPatternGroup {
  public:
+  // The absent position (Offset -1).
+  static PosKVEdit NoPosition() {
+    PosKVEdit p{};
+    p.Offset = -1;
+    return p;
+  }
   struct TCapture {
     PosKVEdit Start;
     PosKVEdit Stop;
@@ -92,15 +98,40 @@ class TPatternGroup {
   void FreeList();
 
   // ---- subject ----
-  void Reset(TKVEditorData* subject);
+  void Reset(TKVEditorData* subject) {
+    Subject = subject;
+    TextCopy.reset();
+    OpenCount = CaptureCount = BalanceCount = DeletedCount = 0;
+    RecurseCount = ReturnedCount = PendingCount = 0;
+  }
   void ClearSubject() { Subject = nullptr; }
   void Detach();
 
   // ---- captures ----
-  void OpenCapture(const PosKVEdit& pos);
-  void MoveOpen(const PosKVEdit& pos);
-  void UndoOpen();
-  void CloseCapture(const PosKVEdit& pos, int32_t frame, int32_t level);
+  // (The commonest operations of every attempt are inline.)
+  void OpenCapture(const PosKVEdit& pos) {
+    ApplyPending();
+    if (size_t(OpenCount) >= OpenStarts.size()) GrowOpenStarts();
+    OpenStarts[OpenCount++] = pos;
+  }
+  void MoveOpen(const PosKVEdit& pos) {
+    ApplyPending();
+    if (OpenCount > 0) OpenStarts[OpenCount - 1] = pos;
+  }
+  void UndoOpen() {
+    ApplyPending();
+    if (OpenCount > 0) --OpenCount;
+  }
+  void CloseCapture(const PosKVEdit& pos, int32_t frame, int32_t level) {
+    ApplyPending();
+    TextCopy.reset();
+    TCapture c;
+    c.Start = OpenCount > 0 ? OpenStarts[--OpenCount] : pos;
+    c.Stop = pos;
+    c.Frame = frame;
+    c.Level = level;
+    PushCapture(c);
+  }
   void UndoClose();
   void AddUnsetCapture(int32_t frame, int32_t level);
   void DropCapture();
@@ -132,11 +163,15 @@ class TPatternGroup {
 
   // ---- reading the current capture ----
   bool HasValue() const;
-  bool Participated() const;
-  PosKVEdit GetStart() const;
-  PosKVEdit GetStop() const;
-  PosKVEdit GetOpenStart() const;
-  int32_t Length() const;
+  bool Participated() const { return CaptureCount >= 1 && Captures[CaptureCount - 1].Stop.Offset >= 0; }
+  PosKVEdit GetStart() const { return CaptureCount > 0 ? Captures[CaptureCount - 1].Start : NoPosition(); }
+  PosKVEdit GetStop() const { return CaptureCount > 0 ? Captures[CaptureCount - 1].Stop : NoPosition(); }
+  PosKVEdit GetOpenStart() const { return OpenCount > 0 ? OpenStarts[OpenCount - 1] : NoPosition(); }
+  int32_t Length() const {
+    if (!Participated()) return 0;
+    const TCapture& c = Captures[CaptureCount - 1];
+    return c.Stop.Offset >= c.Start.Offset ? c.Stop.Offset - c.Start.Offset : c.Start.Offset - c.Stop.Offset;
+  }
   int32_t CaptureIndexOfLevel(int32_t level) const;
   std::u16string GetText() const;
   std::u16string GetTextConverted(uint8_t kind, uint8_t mode) const;
@@ -169,8 +204,13 @@ class TPatternGroup {
  private:
   // The ordered range of the last capture; false when there is none.
   bool LastRange(PosKVEdit& from, int32_t& to) const;
-  void PushCapture(const TCapture& c);
+  void PushCapture(const TCapture& c) {
+    if (size_t(CaptureCount) >= Captures.size()) GrowCaptures();
+    Captures[CaptureCount++] = c;
+  }
   void PushDeleted(const TCapture& c);
+  void GrowOpenStarts();
+  void GrowCaptures();
 };
 
 // A detached snapshot of one group's current capture, chained per pattern.

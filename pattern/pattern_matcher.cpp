@@ -155,8 +155,10 @@ bool TPatternMatcher::AdvanceStart(bool previousWasEmpty) {
 void TPatternMatcher::StartSearchBudget() {
   SearchBacktrackCount = 0;
   int64_t chars = 0;
-  if (Subject && Subject->MinCharBytes > 0 && SubjectEnd > SubjectStart)
-    chars = (int64_t(SubjectEnd) - SubjectStart) / Subject->MinCharBytes;
+  if (Subject && Subject->MinCharBytes > 0 && SubjectEnd > SubjectStart) {
+    const int64_t bytes = int64_t(SubjectEnd) - SubjectStart;
+    chars = Subject->MinCharBytes == 2 ? bytes >> 1 : bytes / Subject->MinCharBytes;  // UTF-16 without a division
+  }
   SearchBacktrackLimit = SearchStepBase + kSearchStepsPerChar * chars;
 }
 
@@ -187,6 +189,10 @@ bool TPatternMatcher::FindMatch() {
     MatchStart.Offset = -1;
   } else if (Pattern->SkipZeroLength && Pattern->Start == nullptr) {
     MatchEnd = MatchStart;
+  } else if (Pattern->RequiredCharCheck && !(RequiredKnown == 1 && RequiredChar == nullptr) &&
+             RequiredCharMissing()) {
+    // No start from here on can match.
+    MatchStart.Offset = -1;
   } else {
     do {
       g0->OpenCapture(MatchStart);
@@ -379,6 +385,9 @@ bool TPatternMatcher::RunTokens() {
   SavedStatePending = false;
   LongestSaved.reset();
   if (AbortRequested.load()) Status = pmsAborted;
+  if (Status == pmsNone && State == msAttemptStart && SpanUnits != nullptr && Token == Pattern->Start &&
+      (ChainKnown == 1 || (ChainKnown < 0 && ChainUsable())))
+    RunChain();
   while (Status == pmsNone && Token != nullptr) {
     switch (State) {
       case msTryToken: StateTryToken(); break;
@@ -399,10 +408,6 @@ bool TPatternMatcher::RunTokens() {
       SkipHint < 0 && PatternStartsInterchangeable())
     SkipHint = RunEndHint;
   return result;
-}
-
-bool TPatternMatcher::AtEdge(const TPatternToken* t, const PosKVEdit& pos) const {
-  return t->Backward ? pos.Offset <= SubjectStart : pos.Offset >= SubjectEnd;
 }
 
 bool TPatternMatcher::EdgeHolds(TPatternToken* t) {

@@ -9,6 +9,7 @@
 // A matcher owns its pattern and runs in its caller's thread. Abort is the
 // only operation another thread may call.
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -176,6 +177,26 @@ class TPatternMatcher : public TPatternMatcherState {
   };
   std::vector<TLiteralHead> LiteralHeads;
   bool LiteralHeadsKnown = false;
+  // A pattern that is one chain of greedy or possessive single-unit
+  // repetitions and word boundaries runs through RunChain over the units in
+  // place (linear_chain.cpp); its steps, built on first use in a search.
+  struct TChainStep {
+    const TPatternToken* Token;
+    bool Boundary;  // a word boundary; otherwise a single-unit repetition
+    bool Entries;   // greedy: one backtrack entry stands for the shorter runs
+    int32_t Min, Max;
+    bool Between[2][2];  // a boundary's verdict by the word classes before and after
+    bool Low[256];       // the test of the units below 256
+  };
+  std::vector<TChainStep> Chain;
+  int8_t ChainKnown = -1;
+  // The token whose character every match contains (see
+  // TPattern::RequiredCharCheck); nullptr when there is none.
+  const TPatternToken* RequiredChar = nullptr;
+  int8_t RequiredKnown = -1;
+  // The last subject RequiredCharMissing looked at, and it as a UTF-16 string store.
+  TKVEditorData* RequiredSubject = nullptr;
+  TKVEditorDataUnicodeString* RequiredText = nullptr;
   // The last subject AttachSpan looked at, and it as a UTF-16 string store.
   TKVEditorData* SpanSubject = nullptr;
   TKVEditorDataUnicodeString* SpanText = nullptr;
@@ -253,6 +274,10 @@ class TPatternMatcher : public TPatternMatcherState {
   void ForgetReturnedFrame(const TBackTrackInfo& e);
   void ReplayUndo(const TBackTrackInfo& e);
   bool RunAttempt(uint8_t state);
+  bool ChainUsable();
+  bool RequiredCharMissing();
+  void RunChain();
+  bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
   // A find that starts a new search forgets what the last one cached.
   void StartNewSearch();
@@ -290,5 +315,23 @@ class TPatternMatcher : public TPatternMatcherState {
   bool EndRule();
   bool Found1(const PosKVEdit& at, const PosKVEdit& after);
 };
+
+inline bool TPatternMatcher::AtEdge(const TPatternToken* t, const PosKVEdit& pos) const {
+  return t->Backward ? pos.Offset <= SubjectStart : pos.Offset >= SubjectEnd;
+}
+
+// One counted step of the current run (every push that counts and every
+// pop): a run may take four steps per character of the distance it reached
+// from its start, and at least 4 * kBacktrackBaseLimit; the search as a whole
+// its own allowance.
+inline void TPatternMatcher::CountBacktrack() {
+  ++BacktrackCount;
+  int32_t width = (Subject && Subject->MinCharBytes > 0) ? Subject->MinCharBytes : 1;
+  int32_t dist = std::abs(Position.Offset - MatchStart.Offset);
+  dist = width == 2 ? dist >> 1 : dist / width;  // UTF-16 without a division
+  if (dist > BacktrackLimit) BacktrackLimit = dist;
+  if (BacktrackCount / 4 > BacktrackLimit) Status = pmsCatastrophicBacktracking;
+  if (++SearchBacktrackCount > SearchBacktrackLimit) Status = pmsCatastrophicBacktracking;
+}
 
 }  // namespace vtq

@@ -205,6 +205,7 @@ void TRegexCompiler::CreatePattern() {
 TPattern* TRegexCompiler::FinishPattern() {
   if (AlternationPending) AddToken(TPatternToken::CreateEmpty());
   if (Pattern->Start) OptimizePattern();
+  Pattern->RequiredCharCheck = true;
   return Pattern;
 }
 

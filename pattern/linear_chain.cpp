@@ -1,0 +1,288 @@
+// Patterns that are one chain of greedy (or possessive) single-unit
+// repetitions and word boundaries, as "\b\w+\b" or "[0-9]{1,2} [A-Z][a-z]+",
+// run over a UTF-16 string held in place without the main loop: the states
+// that the main loop would pass through are taken here one after the other
+// with a small stack of their own, each step counted as the main loop counts
+// it, so that the match, the status, the steps and where a search stops are
+// the same either way.
+#include <algorithm>
+
+#include "pattern/pattern_matcher.h"
+#include "pattern/single_unit_test.h"
+
+namespace vtq {
+
+namespace {
+
+// Tokens of such a chain; longer chains take the main loop.
+constexpr size_t kChainStepsMax = 24;
+
+bool PlainChainToken(const TPatternToken* t) {
+  return t->Parent == nullptr && t->Alternative == nullptr && !t->OnMatch && !t->OnFail &&
+         t->CaptureGroup == nullptr && t->BalanceGroup == nullptr && !t->OpensCapture && !t->IsCondition &&
+         !t->IsFail && !t->IsEmpty && !t->Backward && !t->Lazy && t->MaxCount >= 1 && t->MinCount <= t->MaxCount;
+}
+
+}  // namespace
+
+bool TPatternMatcher::ChainUsable() {
+  if (ChainKnown >= 0) return ChainKnown != 0;
+  ChainKnown = 0;
+  Chain.clear();
+  const TPattern& p = *Pattern;
+  if (p.Anchored || p.LongestMatch || p.PostMatch != nullptr || p.FirstChars != nullptr || p.SearchStartIsEdge ||
+      p.Start == nullptr || p.Start->MinCount < 1)
+    return false;
+  bool consumes = false;
+  for (const TPatternToken* t = p.Start; t != nullptr; t = t->Next) {
+    if (Chain.size() >= kChainStepsMax || !PlainChainToken(t)) {
+      Chain.clear();
+      return false;
+    }
+    TChainStep s{};
+    s.Token = t;
+    s.Min = t->MinCount;
+    s.Max = t->MaxCount;
+    if (t->Kind == tkWordBoundary && t->ZeroWidth && !t->IsAnchor && t->MinCount == 1 && t->MaxCount == 1) {
+      s.Boundary = true;
+      for (int before = 0; before < 2; ++before)
+        for (int after = 0; after < 2; ++after)
+          s.Between[before][after] = WordBoundaryBetween(t->WordBoundaryKind, before != 0, after != 0);
+      for (int c = 0; c < 256; ++c) s.Low[c] = IsWordClass(const_cast<TPatternToken*>(t), char16_t(c));
+    } else if (IsSingleUnitKind(t->Kind) && t->SingleChar && !t->ZeroWidth && !t->IsAnchor) {
+      s.Entries = !t->Possessive;
+      for (int c = 0; c < 256; ++c) s.Low[c] = SingleUnitAccepts(t, char16_t(c));
+      if (t->MinCount >= 1) consumes = true;
+    } else {
+      Chain.clear();
+      return false;
+    }
+    Chain.push_back(s);
+  }
+  if (!consumes) {
+    Chain.clear();
+    return false;
+  }
+  ChainKnown = 1;
+  return true;
+}
+
+// ScanBoundary over the units in place, for a chain that begins with a word
+// boundary (the search start is no edge of the chain patterns). Where the
+// boundary holds but the unit after it is not one the next token needs
+// first, the run from there would fail at once, having counted no step and
+// changed nothing, and FindMatch would go on with the next start: the scan
+// goes on instead.
+bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* next) {
+  const char16_t* const units = SpanUnits;
+  const TPatternWordBoundaryKind k = s.Token->WordBoundaryKind;
+  const bool negated = WordBoundaryNegated(k);
+  auto cls = [&](char16_t c) { return c < 256 ? s.Low[c] : IsWordClass(const_cast<TPatternToken*>(s.Token), c); };
+  // Whether the run from a boundary at pos fails at once in the next token.
+  auto failsAfter = [&](int32_t pos) {
+    if (next == nullptr) return false;
+    if (pos >= SubjectEnd) return true;
+    const char16_t c = units[pos / 2];
+    return !(c < 256 ? next->Low[c] : SingleUnitAccepts(next->Token, c));
+  };
+  int32_t pos = TestPos.Offset;
+  if (pos >= SubjectEnd) return false;
+  bool n = cls(units[pos / 2]);
+  bool holds;
+  if (pos <= SubjectStart)
+    holds = !WordBoundaryIsEnd(k) && n != negated;
+  else
+    holds = s.Between[cls(units[pos / 2 - 1])][n];
+  const int32_t searchEnd = SearchEnd.Offset;
+  while (!holds || failsAfter(pos)) {
+    if (Status != pmsNone) return false;
+    pos += 2;
+    if (pos > searchEnd) return false;
+    const bool p = n;
+    if (pos >= SubjectEnd) {
+      if (WordBoundaryIsStart(k) || p == negated || next != nullptr) return false;
+      break;
+    }
+    n = cls(units[pos / 2]);
+    holds = s.Between[p][n];
+  }
+  // Found1 at pos, field by field (the cursors differ only in their offsets).
+  TestPos.Offset = pos;
+  MatchStart = TestPos;
+  Position = TestPos;
+  Repeat = 1;
+  return true;
+}
+
+// One run from MatchStart, as RunTokens' loop would make it from state 1 at
+// the pattern's first token.
+void TPatternMatcher::RunChain() {
+  const TChainStep* const steps = Chain.data();
+  const int32_t count = int32_t(Chain.size());
+  const char16_t* const units = SpanUnits;
+  const int32_t endUnit = SubjectEnd / 2;
+  // The end (a unit index) of the longest run of at most n units from `from`.
+  auto run = [&](const TChainStep& s, int32_t from, int32_t n) {
+    const int32_t last = int32_t(std::min<int64_t>(endUnit, int64_t(from) + n));
+    const bool* const low = s.Low;
+    int32_t at = from;
+    for (; at < last; ++at) {
+      const char16_t c = units[at];
+      if (c < 256 ? !low[c] : !SingleUnitAccepts(s.Token, c)) break;
+    }
+    return at;
+  };
+  struct TEntry {
+    int32_t Step;
+    int32_t Offset;  // where the token's run ends when the entry resumes
+    int32_t Count;
+  };
+  TEntry stack[kChainStepsMax];
+  int32_t top = 0;
+  // A greedy token's run of `repeat` units ended at `end`, begun at `from`:
+  // the one entry for every shorter run (counted with the token's start as
+  // the position, as the main loop counts it).
+  auto pushShorter = [&](int32_t step, int32_t from, int32_t end, int32_t repeat) {
+    stack[top++] = TEntry{step, end - 2, repeat - 1};
+    Position.Offset = from;
+    CountBacktrack();
+  };
+
+  // BeginAttempt: group 0 opens (again) at MatchStart; the chain's first
+  // token captures nothing and has no group above it.
+  auto beginAttempt = [this] {
+    TPatternGroup* g0 = Group0();
+    g0->ApplyPending();
+    if (g0->OpenCount > 0)
+      g0->MoveOpen(MatchStart);
+    else
+      g0->OpenCapture(MatchStart);
+  };
+
+  Token = const_cast<TPatternToken*>(steps[0].Token);
+  TPatternToken* const first = Token;
+  Repeat = 0;
+  TestPos = Position;
+  int32_t step = 0;  // the token to try next
+  int32_t at = 0;    // its position (byte offset)
+  if (AtEdge(first, Position)) {
+    if (!EdgeHolds(first)) {
+      beginAttempt();
+      Token = nullptr;
+      return;
+    }
+    beginAttempt();
+    MatchEnd = Position;
+    at = Position.Offset;
+    step = 1;
+  } else {
+    // The token after a first boundary, when it needs a unit at once.
+    const TChainStep* second = count > 1 && !steps[1].Boundary && steps[1].Min >= 1 ? &steps[1] : nullptr;
+    if (!(steps[0].Boundary ? ChainScanBoundary(steps[0], second) : ScanFirstToken())) {
+      MatchStart.Offset = -1;
+      Token = nullptr;
+      return;
+    }
+    Position = MatchStart;
+    Repeat = 1;
+    beginAttempt();
+    const TChainStep& s = steps[0];
+    if (AtEdge(first, TestPos)) {
+      if (!(first->MinCount == 1 || s.Boundary)) {
+        Token = nullptr;
+        return;
+      }
+    } else if (!s.Boundary) {
+      int32_t end = TestPos.Offset / 2;
+      if (s.Min > 1) {
+        const int32_t need = s.Min - 1;
+        const int32_t e = run(s, end, need);
+        Repeat += e - end;
+        TestPos.Offset = 2 * e;
+        if (e - end < need) {
+          SkipHint = TestPos.Offset;
+          Token = nullptr;
+          return;
+        }
+        end = e;
+      }
+      if (s.Min < s.Max && end < endUnit) {
+        const int32_t e = run(s, end, s.Max - s.Min);
+        Repeat += e - end;
+        TestPos.Offset = 2 * e;
+        if (e > end && s.Entries) pushShorter(0, MatchStart.Offset, TestPos.Offset, Repeat);
+      }
+      if (first->Possessive && Repeat < s.Max && Status == pmsNone) RunEndHint = TestPos.Offset;
+    }
+    MatchEnd = s.Boundary ? Position : TestPos;
+    at = s.Boundary ? Position.Offset : TestPos.Offset;
+  }
+  step = std::max(step, 1);
+
+  while (true) {
+    if (step == count) {
+      Matched = true;
+      break;
+    }
+    if (Status != pmsNone) break;
+    const TChainStep& s = steps[step];
+    bool ok;
+    if (at >= SubjectEnd) {
+      Token = const_cast<TPatternToken*>(s.Token);
+      TestPos.Offset = at;
+      ok = s.Boundary ? WordBoundaryAtEnd() : s.Min == 0;
+    } else if (s.Boundary) {
+      if (at <= SubjectStart) {
+        Token = const_cast<TPatternToken*>(s.Token);
+        ok = WordBoundaryAtStart();
+      } else {
+        const char16_t n = units[at / 2], p = units[at / 2 - 1];
+        const bool wn = n < 256 ? s.Low[n] : IsWordClass(const_cast<TPatternToken*>(s.Token), n);
+        const bool wp = p < 256 ? s.Low[p] : IsWordClass(const_cast<TPatternToken*>(s.Token), p);
+        ok = s.Between[wp][wn];
+      }
+    } else {
+      int32_t end = at / 2;
+      ok = true;
+      if (s.Min > 0) {
+        const int32_t e = run(s, end, s.Min);
+        ok = e - end == s.Min;
+        end = e;
+      }
+      if (ok) {
+        if (s.Min < s.Max && end < endUnit) {
+          const int32_t e = run(s, end, s.Max - s.Min);
+          if (e > end && s.Entries) pushShorter(step, at, 2 * e, s.Min + (e - end));
+          end = e;
+        }
+        at = 2 * end;
+      }
+    }
+    if (ok) {
+      MatchEnd.Offset = at;
+      ++step;
+      continue;
+    }
+    // Backtrack: the last entry resumes its token one unit shorter.
+    if (top == 0) break;
+    TEntry& e = stack[top - 1];
+    const int32_t resumeAt = e.Offset;
+    step = e.Step;
+    if (steps[step].Min < e.Count) {
+      e.Offset -= 2;
+      --e.Count;
+    } else {
+      --top;
+    }
+    Position.Offset = resumeAt;
+    CountBacktrack();
+    if (Status != pmsNone) break;
+    at = resumeAt;
+    MatchEnd.Offset = at;
+    ++step;
+  }
+  Position.Offset = at;
+  Token = nullptr;
+}
+
+}  // namespace vtq

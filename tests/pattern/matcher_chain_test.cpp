@@ -1,0 +1,145 @@
+// Patterns that are one chain of single-unit repetitions and word boundaries
+// run over a UTF-16 string without the main loop; with the fast paths off
+// they take the main loop. Both must report the same find-next sequence, the
+// same steps counted per find, the same status and the same last attempt,
+// also where a small allowance runs out. A search whose subject lacks a
+// character every match needs ends with no match at once.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "matcher_builder.h"
+#include "pattern/pattern_char.h"
+#include "platform/utf.h"
+
+namespace vtq {
+namespace {
+
+using namespace mtest;
+
+std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int32_t to, bool limit) {
+  std::string out;
+  int n = 0;
+  bool ok = m.FindFrom(from, to, &subject, limit);
+  for (;; ok = m.FindNext(), ++n) {
+    TPatternMatcherProbe probe(m);
+    out += "steps " + std::to_string(probe.SearchBacktrackCount()) + "/" + std::to_string(probe.BacktrackCount()) + " ";
+    if (!ok || n >= 64) break;
+    out += "(" + std::to_string(m.MatchStart.Offset) + "," + std::to_string(m.MatchEnd.Offset) + ");";
+  }
+  return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
+}
+
+// One token of a chain: a character, a class, any character or a word
+// boundary (plain, negated, start or end; built-in or set word characters),
+// with a count that may be optional, bounded or unbounded, greedy or
+// possessive.
+TPatternToken* RandomToken(std::mt19937& rng, std::string& text) {
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  TPatternToken* t = nullptr;
+  switch (pick(6)) {
+    case 0: t = Ch(pick(2) ? u'a' : u'b'), text += "c"; break;
+    case 1: t = TPatternToken::CreateCharClass(TPatternChar::CreateChars(u"ab"), false), text += "[ab]"; break;
+    case 2: t = TPatternToken::CreateCharClass(TPatternChar::CreateChars(u" "), true), text += "[^ ]"; break;
+    case 3: t = Any(), text += "."; break;
+    case 4: t = Ch(u'a', 1), text += "(?i)a"; break;
+    default: {
+      const uint8_t kind = uint8_t(1 + pick(8));
+      TPatternChar* set = kind >= wbSetBoundary ? TPatternChar::CreateChars(u"ab") : nullptr;
+      text += "\\b" + std::to_string(kind);
+      return TPatternToken::CreateWordBoundary(kind, set);
+    }
+  }
+  const int32_t counts[][2] = {{1, 1}, {0, 1}, {1, kInf}, {0, kInf}, {2, 3}, {1, 2}, {3, 3}};
+  const auto& c = counts[pick(7)];
+  const bool possessive = pick(4) == 0;
+  Rep(t, c[0], c[1], false, possessive);
+  text += "{" + std::to_string(c[0]) + "," + std::to_string(c[1]) + (possessive ? "}+" : "}");
+  return t;
+}
+
+TEST(MatcherChain, ChainsRunAsTheMainLoopRunsThem) {
+  std::mt19937 rng(20261214);
+  const char16_t alphabet[] = {u'a', u'b', u'A', u' ', u'1', 0x212A, 0x0100};
+  int compared = 0, differences = 0;
+  for (int i = 0; i < 1500; ++i) {
+    std::vector<TPatternToken*> fastTokens, generalTokens;
+    std::string text;
+    const int length = 1 + int(rng() % 5);
+    const uint32_t seed = rng();
+    for (int pass = 0; pass < 2; ++pass) {
+      std::mt19937 tokenRng(seed);
+      text.clear();
+      for (int k = 0; k < length; ++k) (pass == 0 ? fastTokens : generalTokens).push_back(RandomToken(tokenRng, text));
+    }
+    Engine fast, general;
+    fast.Use(test::Chain(fastTokens));
+    general.Use(test::Chain(generalTokens));
+    general.M.FastPaths = false;
+    if (i % 3 == 0) fast.M.SearchStepBase = general.M.SearchStepBase = int64_t(rng() % 40);
+    for (int s = 0; s < 3; ++s) {
+      std::u16string subject;
+      const int n = int(rng() % 40);
+      for (int k = 0; k < n; ++k) subject += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
+      TKVEditorDataUnicodeString data(subject);
+      int32_t from = 0, to = data.Size;
+      if (s > 0 && n > 0) {
+        from = 2 * int32_t(rng() % uint32_t(n + 1));
+        to = from + 2 * int32_t(rng() % uint32_t(n - from / 2 + 1));
+      }
+      const std::string want = Trace(general.Ready(), data, from, to, s == 2);
+      const std::string got = Trace(fast.Ready(), data, from, to, s == 2);
+      ++compared;
+      if (got != want && ++differences <= 20)
+        ADD_FAILURE() << text << " on \"" << Utf16ToUtf8(subject) << "\" from " << from << " to " << to
+                      << ": fast " << got << ", general " << want;
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+// (x+x+)+y: over x's alone every start backtracks exponentially; without a
+// "y" in the rest of the subject no start can match, and the search says so
+// at once. Where a "y" follows, the search runs as before (and here runs
+// into the step limit); a "y" before the attempt start does not count.
+TEST(MatcherChain, AMissingRequiredCharacterEndsTheSearchWithNoMatch) {
+  auto build = [] {
+    return Seq({Rep(Group(Seq({Rep(Ch(u'x'), 1, kInf), Rep(Ch(u'x'), 1, kInf)})), 1, kInf), Ch(u'y')});
+  };
+  const std::u16string xs(28, u'x');
+  struct Case {
+    std::u16string subject;
+    int32_t from;
+    TPatternMatcherStatus status;
+  };
+  const Case cases[] = {
+      {xs, 0, pmsNone},
+      {u"y" + xs, 2, pmsNone},
+      {xs + u"zy", 0, pmsCatastrophicBacktracking},
+  };
+  for (const Case& c : cases) {
+    for (const bool fastPaths : {true, false}) {
+      Engine e;
+      e.Use(build());
+      e.P().RequiredCharCheck = true;
+      e.M.FastPaths = fastPaths;
+      TKVEditorDataUnicodeString data(c.subject);
+      EXPECT_FALSE(e.Ready().FindFrom(c.from, data.Size, &data, false));
+      EXPECT_EQ(e.M.Status, c.status) << Utf16ToUtf8(c.subject);
+      if (c.status == pmsNone) {
+        EXPECT_EQ(e.M.FoundOffset, -1);
+      }
+    }
+  }
+  // Matches that contain the character are found as before.
+  Engine e;
+  e.Use(build());
+  e.P().RequiredCharCheck = true;
+  EXPECT_EQ(e.All(u"xxy xy xxxy"), (Spans{{0, 3}, {7, 11}}));
+  EXPECT_EQ(e.M.Status, pmsNone);
+}
+
+}  // namespace
+}  // namespace vtq
