@@ -16,7 +16,12 @@ namespace vtq {
 namespace {
 
 bool IsNegatedProperty(const TRegexTreeToken* T) {
-  return T->Aspect.Kind == 7 && (T->Aspect.Index == 2 || T->Aspect.Index == 4 || T->Aspect.Index == 5);
+  if (T->Aspect.Kind == 7) return T->Aspect.Index == 2 || T->Aspect.Index == 4 || T->Aspect.Index == 5;
+  // A POSIX class negated inside its own brackets ([:^alpha:]) carries Char '^';
+  // collating and equivalence items keep their character there instead.
+  const bool collating = T->Aspect.Index == 109 || T->Aspect.Index == 110 || T->Aspect.Index == 113 ||
+                         T->Aspect.Index == 114;
+  return T->Aspect.Kind == 4 && T->Char == u'^' && !collating;
 }
 
 // The bits of a POSIX syntax's group of seven, by offset from its first bit.

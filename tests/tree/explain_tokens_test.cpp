@@ -192,6 +192,25 @@ TEST(ExplainSets, PosixCaseClassesUnderCaseInsensitivity) {
   EXPECT_EQ(Explain(alnum, u"[[:upper:]]", kSummary).Tree->Root->Text, u"匹配一个字符从 POSIX 字符类\"upper");
 }
 
+TEST(ExplainSets, PosixClassesNegatedInsideTheirBrackets) {
+  // [:^name:] reads like the class negated from outside.
+  const int f = Flavor({{4, 37}, {7, 5}});
+  EXPECT_EQ(Explain(f, u"[[:^alpha:]]", kSummary).Tree->Root->Text,
+            Explain(f, u"[^[:alpha:]]", kSummary).Tree->Root->Text);
+  EXPECT_EQ(Explain(f, u"[^[:^digit:]]", kSummary).Tree->Root->Text,
+            Explain(f, u"[[:digit:]]", kSummary).Tree->Root->Text);
+  auto list = Explain(f, u"[a[:^digit:]]", kSummary);
+  auto plain = Explain(f, u"[a[:digit:]]", kSummary);
+  const Texts negated = ChildTexts(list.Tree->Root.get()), positive = ChildTexts(plain.Tree->Root.get());
+  ASSERT_EQ(negated.size(), 2u);
+  ASSERT_EQ(positive.size(), 2u);
+  EXPECT_NE(negated[1], positive[1]);
+  // A collating item named after the caret stays what it is.
+  const int collating = Flavor({{4, 109}});
+  auto c = Explain(collating, u"[[.circumflex.]]", kSummary);
+  EXPECT_EQ(c.Tree->Root->Text.find(u"不"), std::u16string::npos) << Utf16ToUtf8(c.Tree->Root->Text);
+}
+
 TEST(ExplainSets, EquivalenceAndCollatingClassesHaveNoNote) {
   const int f = Flavor({{4, 113}, {4, 109}});
   auto e = Explain(f, u"[[=a=]][[.a.]]", kDetailed);
