@@ -601,6 +601,25 @@ void TKVEditorBaseView::DrawTextWidthsOffset(TPoint Origin, TPoint Size, const s
   });
 }
 
+void TKVEditorBaseView::DrawShapedRun(TUniscribeLineCache& Cache, TUniscribeLine& Line, int32_t Run,
+                                      int32_t FromChar, int32_t ToChar, TPoint Origin, TPoint Size, TColor TextColor,
+                                      const TRect& Clip) {
+  const TRect clip = Clip.Intersect(PaintArea);
+  if (clip.IsEmpty() || Run < 0 || Run >= static_cast<int32_t>(Line.Runs.size())) return;
+  const QColor c = Resolve(TextColor, true);
+  const TColor rgb = RGBColor(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+                              static_cast<uint8_t>(c.blue()));
+  QPainter p(&buffer_);
+  Cache.BeginPaint(&p, ToQRect(clip));
+  if (FromChar < 0) {
+    Cache.DrawRun(Line, Run, QRect(Origin.X, Origin.Y, Size.X, Size.Y), rgb);
+  } else {
+    int32_t x = Origin.X, width = 0;
+    Cache.DrawRunPart(Line, Run, FromChar, ToChar, x, Origin.Y, width, Size.Y, rgb);
+  }
+  Cache.EndPaint();
+}
+
 // --- Carets ---
 
 void TKVEditorBaseView::SetCaret(TKVCaret* ACaret) {

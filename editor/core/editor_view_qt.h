@@ -22,6 +22,7 @@ class QPainter;
 #include "editor/core/colors.h"
 #include "editor/core/editor_model.h"
 #include "editor/core/font_metrics.h"
+#include "editor/core/uniscribe_line_qt.h"
 #include "text/line_breaks.h"
 
 namespace vtq {
@@ -145,16 +146,23 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   // --- Drawing primitives (clipped to PaintArea; virtual so a test view can record them) ---
   virtual void FillRect(const TRect& Rect, TColor Color);
   void DrawColumnGuide(int32_t X);
-  void DrawControlChar(TPoint Origin, TPoint Size, TKVEditorLineBreakStyle Kind, TColor TextColor, TColor BackColor);
-  void DrawPageBreak(int32_t Y);
-  void DrawText(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
-                TTextStyle Style);
+  virtual void DrawControlChar(TPoint Origin, TPoint Size, TKVEditorLineBreakStyle Kind, TColor TextColor,
+                               TColor BackColor);
+  virtual void DrawPageBreak(int32_t Y);
+  virtual void DrawText(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
+                        TTextStyle Style);
   virtual void DrawTextWidths(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
                               TColor BackColor, TTextStyle Style, int32_t CharWidth);
   // Per-character advances: 0 for combining marks, twice CharWidth for the
   // wide East Asian ranges when EastAsian is set, CharWidth otherwise.
-  void DrawTextWidthsOffset(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor, TColor BackColor,
-                            TTextStyle Style, int32_t CharWidth, bool EastAsian);
+  virtual void DrawTextWidthsOffset(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
+                                    TColor BackColor, TTextStyle Style, int32_t CharWidth, bool EastAsian);
+  // The glyphs of logical run Run of a shaped line, transparently in the
+  // run's font and style, in a box at Origin of Size; with FromChar >= 0 only
+  // characters FromChar .. ToChar of the run (the run's left end at
+  // Origin.X). Clipped to Clip and PaintArea.
+  virtual void DrawShapedRun(TUniscribeLineCache& Cache, TUniscribeLine& Line, int32_t Run, int32_t FromChar,
+                             int32_t ToChar, TPoint Origin, TPoint Size, TColor TextColor, const TRect& Clip);
   static std::vector<int32_t> CellWidths(const std::u16string& S, int32_t CharWidth, bool EastAsian);
 
   // --- Carets ---

@@ -78,8 +78,8 @@ TKVEditorText::TKVEditorText(IKVEditorView* AView) {
   } else {
     Monospaced = true;
   }
-  DirtyFirst[avMain] = INT32_MAX;
-  DirtyLast[avMain] = -1;
+  DirtyFrom[avMain] = INT32_MAX;
+  DirtyTo[avMain] = -1;
   AllowPageBreak = true;
   TabSize = 8;
   LineBreakStyle = lbCRLF;
@@ -1883,6 +1883,11 @@ bool TKVEditorText::IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool) 
 
 std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneSettingsForView(IKVEditorView* AView) {
   auto clone = std::make_unique<TKVEditorText>(AView);
+  CopySettingsTo(clone.get(), AView, true);
+  return clone;
+}
+
+void TKVEditorText::CopySettingsTo(TKVEditorText* clone, IKVEditorView* AView, bool WithOptions) {
   clone->AllowPageBreak = AllowPageBreak;
   clone->CaretBiDi = CaretBiDi;
   clone->CaretComplex = CaretComplex;
@@ -1897,7 +1902,7 @@ std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneSettingsForView(IKVEditor
   clone->LastTabStop = LastTabStop;
   clone->LineBreakStyle = LineBreakStyle;
   clone->UniformLineBreaks = UniformLineBreaks;
-  clone->SetOptions(Options);
+  if (WithOptions) clone->SetOptions(Options);
   clone->WordWrap = WordWrap;
   clone->WordWrapIndent = WordWrapIndent;
   clone->WordCategories = WordCategories;
@@ -1913,7 +1918,6 @@ std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneSettingsForView(IKVEditor
   clone->ExtraLineSpacing = ScaleToResolution(ExtraLineSpacing, fromY, toY);
   clone->ExtraFontWidth = ScaleToResolution(ExtraFontWidth, fromX, toX);
   clone->FontChanged();
-  return clone;
 }
 
 std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneForView(IKVEditorView* AView) {
@@ -1943,63 +1947,6 @@ void TKVEditorText::CopyLineIndex(TKVEditorText& Clone) {
     Clone.ViewLineCount[avMain] = Clone.LineBreakCount;
   }
 }
-
-// --- Painting (the plain form: the text area in the view colour) ---
-
-void TKVEditorText::MarkDirty(TAlternateView AV, int32_t First, int32_t Last) {
-  DirtyFirst[AV] = std::min(DirtyFirst[AV], First);
-  DirtyLast[AV] = std::max(DirtyLast[AV], Last);
-}
-
-void TKVEditorText::RepaintView(TAlternateView AV) {
-  MarkDirty(AV, 0, INT32_MAX);
-  if (UpdateCount > 0) return;
-  if (auto* v = QtView(Views[AV])) v->viewport()->update();
-}
-
-void TKVEditorText::PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateView AV) {
-  if (LastLine < FirstLine) return;
-  if (UpdateCount > 0) {
-    MarkDirty(AV, FirstLine, LastLine);
-    return;
-  }
-  // The lines are drawn by the view's next paint; the dirty lines go with them.
-  DirtyFirst[AV] = INT32_MAX;
-  DirtyLast[AV] = -1;
-  if (auto* v = QtView(Views[AV])) v->viewport()->update();
-}
-
-void TKVEditorText::FlushUpdates(bool ScrollToCaret) {
-  if (!Views[avMain] || !Views[avMain]->HasWindow()) return;
-  TKVLinearUndoEditor::FlushUpdates(ScrollToCaret);
-  for (TAlternateView av : {avMain, avAlternate}) {
-    if (!Views[av] || TextAreaWidth[av] <= 0) continue;
-    if (TextSize() > 0) PaintPrepare(av);
-    if (TextSize() == 0 || DirtyLast[av] == INT32_MAX) {
-      DirtyFirst[av] = INT32_MAX;
-      DirtyLast[av] = -1;
-      if (auto* v = QtView(Views[av])) v->viewport()->update();
-    }
-    UpdateCaret(av, false);
-    if (ScrollToCaret && av == ActiveView && ScrollCaretIntoView(av)) continue;
-    if (auto* v = QtView(Views[av])) v->SetCaretRect(CaretRect[av], CaretDirection[av]);
-    const int32_t lastShown = LastVisibleLine(av);
-    if (DirtyLast[av] >= TopLine[av] && DirtyFirst[av] <= lastShown)
-      PaintLines(std::max(DirtyFirst[av], TopLine[av]), std::min(DirtyLast[av], lastShown), av);
-  }
-}
-
-void TKVEditorText::PaintRange(int32_t FirstLine, int32_t LastLine, bool) {
-  for (TAlternateView av : {avMain, avAlternate})
-    if (Views[av]) PaintLines(FirstLine, LastLine, av);
-}
-
-void TKVEditorText::Paint(const TRect& Rect, TAlternateView AV) {
-  DirtyFirst[AV] = INT32_MAX;
-  DirtyLast[AV] = -1;
-  if (auto* v = QtView(Views[AV])) v->FillRect(Rect, v->ViewColor);
-}
-
 
 // --- Carets and selections ---
 

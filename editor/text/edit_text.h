@@ -17,9 +17,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "editor/core/colors.h"
 #include "editor/core/editor_undo.h"
+#include "editor/core/font_styles.h"
 #include "editor/core/font_metrics.h"
 #include "editor/core/uniscribe_line_qt.h"
 #include "editor/text/paragraph_scan.h"
@@ -65,6 +68,10 @@ bool IsMarkChar(char16_t c);
 int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To);
 
 class TThreadKVEditorTextParagraphs;
+class TKVEditorBaseView;
+
+// The style bits of a view's font.
+TFontStyles ViewFontStyles(const TKVEditorBaseView& V);
 
 class TKVEditorText : public TKVLinearUndoEditor {
  public:
@@ -137,10 +144,40 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::array<int32_t, 2> TextAreaWidth{};
   std::array<int32_t, 2> TextAreaHeight{};
   std::array<int32_t, 2> LinesPerPage{};
-  std::array<int32_t, 2> DirtyFirst{INT32_MAX, INT32_MAX};
-  std::array<int32_t, 2> DirtyLast{-1, -1};
+  // Lines waiting to be painted: (INT32_MAX, -1) none, (0, INT32_MAX) the whole view.
+  std::array<int32_t, 2> DirtyFrom{INT32_MAX, INT32_MAX};
+  std::array<int32_t, 2> DirtyTo{-1, -1};
   std::array<uint8_t, 2> CaretDirection{1, 1};
   std::array<TRect, 2> CaretRect{};
+
+  // --- Paint state (text_painting.cpp): valid during one PaintLines ---
+  TAlternateView PaintView = avMain;
+  TColor LineTextColor = 0, LineBackColor = 0;
+  TColor RunTextColor = 0, RunBackColor = 0;
+  TColor MarkTextColor = 0, MarkBackColor = 0;  // tab and space marks, line-break marks
+  TFontStyles LineStyle = 0, RunStyle = 0;
+  // The run ends where the line's text ends (or at a colour boundary): the
+  // overhang of its last glyph counts as width.
+  bool RunEndIsBoundary = false;
+  int32_t NumberParagraph = 0;
+  TFontStyles ColorRunStyle = 0;
+  int32_t ColorRunEnd = 0;
+  TAlternateView ColorRunView = avMain;
+  // The paragraph index reaches the end of the text.
+  bool ParagraphsComplete();
+  // The lines shown between two lines of a view (Last - First without folding).
+  int32_t CountLinesBetween(int32_t First, int32_t Last, TAlternateView) const { return Last - First; }
+
+  // --- Highlighted brackets, per view ---
+  // [BracketStart, BracketEnd) is the highlighted bracket and [PartnerStart,
+  // PartnerEnd) its partner, in text positions; a start of -1 means none.
+  // BracketKind picks the view's bracket colours: 0 a matching pair, 1 badly
+  // nested, 2 unmatched. The syntax-coloured editor paints them.
+  std::array<int32_t, 2> BracketStart{-1, -1};
+  std::array<int32_t, 2> BracketEnd{-1, -1};
+  std::array<int32_t, 2> PartnerStart{-1, -1};
+  std::array<int32_t, 2> PartnerEnd{-1, -1};
+  std::array<uint8_t, 2> BracketKind{0, 0};
 
   // --- Settings and state ---
   bool AllowPageBreak = true;
@@ -239,26 +276,44 @@ class TKVEditorText : public TKVLinearUndoEditor {
   virtual int32_t CountLines(TAlternateView AV) { return std::max(ViewLineCount[AV] - 1, 0); }
   virtual int32_t FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback);
   virtual void WrapWidthChanged();
-  virtual void PaintPrepare(TAlternateView) {}
-  virtual void PaintLinesBegin(TAlternateView) {}
-  virtual void PaintLineBegin(int32_t, TAlternateView) {}
-  virtual void PaintLineDecoration(int32_t, TAlternateView) {}
-  virtual void PaintBackgroundColor(int32_t, TAlternateView) {}
-  virtual void PaintRunColors(int32_t, TAlternateView) {}
-  virtual void PaintSaveRun(int32_t, TAlternateView) {}
-  virtual void PaintLineEnd(int32_t, TAlternateView) {}
-  virtual void PaintLineNumber(int32_t, TAlternateView) {}
-  virtual void PaintMarginMark(int32_t, TAlternateView) {}
-  virtual void PaintActiveLineColors(int32_t, TAlternateView) {}
-  virtual void PaintGutter(TAlternateView) {}
-  virtual void PaintLinesEnd(TAlternateView) {}
-  virtual void ColorRunsBegin(int32_t, int32_t) {}
-  virtual bool ColorRunsFirst() { return false; }
-  virtual bool ColorRunsNext() { return false; }
+  // --- Paint hooks (text_painting.cpp): PaintLines calls them at fixed
+  // points and reads the colour state they leave in the paint fields below.
+  // PaintView names the view being painted throughout.
+  virtual void PaintPrepare(int32_t, int32_t, TAlternateView) {}
+  // Pauses the paragraph thread until line Last + 1 of PaintView is laid out.
+  virtual void PaintLinesBegin(int32_t Last);
+  virtual void PaintLineBegin(int32_t First);
+  // True: the line is neither painted nor given height.
+  virtual bool PaintLineDecoration(int32_t) { return false; }
+  virtual void PaintBackgroundColor(int32_t Line, bool AfterText);
+  // Colours of the run [RunStart, RunEnd) of a line; may cut RunEnd, never extend it.
+  virtual void PaintRunColors(int32_t Line, int32_t RunStart, int32_t& RunEnd, bool Selected, bool InSearchRange);
+  // False before the first pass of a shaped line, true before the second.
+  virtual void PaintSaveRun(bool) {}
+  virtual void PaintLineEnd(const TRect&) {}
+  // Whether the gutter pass runs.
+  virtual bool PaintLineNumber(int32_t First);
+  // True: no gutter row and no height for the line.
+  virtual bool PaintMarginMark(int32_t) { return false; }
+  virtual void PaintActiveLineColors(int32_t Line);
+  virtual void PaintGutter(int32_t Line, const std::u16string& Text, TPoint Pos, TPoint Size, const TRect& Rect,
+                           bool Selected, bool InSearchRange);
+  virtual void PaintLinesEnd();
+  // The style runs of measuring: Begin and End always pair; First gives the
+  // end of the style run holding Offset (text size + 1: never) and sets
+  // ColorRunStyle; Next moves to the following run.
+  virtual void ColorRunsBegin() {}
+  virtual int32_t ColorRunsFirst(int32_t Offset, TAlternateView AV);
+  virtual int32_t ColorRunsNext() { return ColorRunEnd; }
   virtual void ColorRunsEnd() {}
-  // The shaped line of a displayed line from the view's cache, with a
-  // reference the caller releases (ReleaseLine); nullptr without a cache.
-  virtual TUniscribeLine* GetUniscribeLine(int32_t Line, TAlternateView AV);
+  // The shaped form of the text [Start, Stop) of displayed line ALine (ALine
+  // < 0: a line outside the view's cache), with a reference the caller
+  // releases (ReleaseLine); Styled asks for the line as painted. nullptr
+  // without a cache.
+  virtual TUniscribeLine* GetUniscribeLine(int32_t ALine, int32_t Start, int32_t Stop, TAlternateView AV,
+                                           bool Styled);
+  // The same for a displayed line of the view, unstyled.
+  TUniscribeLine* GetUniscribeLine(int32_t Line, TAlternateView AV);
   virtual void DoDeleted(int32_t Offset, int32_t Length);
   virtual void DoInserted(int32_t Offset, int32_t Length);
   virtual void DoReplaced(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
@@ -549,6 +604,12 @@ class TKVEditorText : public TKVLinearUndoEditor {
   bool CaretBetweenChars(TAlternateView AV) const;
 
  protected:
+  // The pause of the paragraph thread PaintLinesBegin holds until PaintLinesEnd.
+  std::optional<TParagraphPause> paintPause_;
+  friend class TLinePainter;
+  // The settings of this editor on a new editor object for another view
+  // (spacing scaled to its resolution), then its FontChanged.
+  void CopySettingsTo(TKVEditorText* Clone, IKVEditorView* AView, bool WithOptions);
   void FireModeChanged();
   void MarkDirty(TAlternateView AV, int32_t First, int32_t Last);
   // Brings the paragraph index in step with one change: [Offset, Offset +

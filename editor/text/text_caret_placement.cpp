@@ -44,7 +44,9 @@ struct TCellStep {
   int32_t StopIndex = 0;
 };
 
-// The walk along a displayed line in the layouts without shaping.
+// The walk along a displayed line in the layouts without shaping. In the
+// proportional layout it measures each character in the style of its style
+// run (the editor's style-run iteration, open while the walk lives).
 class TPlainLineWalk {
  public:
   TPlainLineWalk(TKVEditorText& Editor, int32_t Start, int32_t End, int32_t IndentColumns, int32_t IndentPixels)
@@ -52,12 +54,25 @@ class TPlainLineWalk {
     pos_ = Editor.Data->PosAt(Start);
     auto* v = BaseView(Editor.View);
     if (v && Editor.TextLayout != tlLTRMono) {
-      bold_ = v->ViewFont().bold();
-      italic_ = v->ViewFont().italic();
-      overhangs_ = v->GetCharOverhangs(bold_, italic_);
       view_ = v;
+      plain_ = ViewFontStyles(*v);
+      SetStyle(plain_);
+      Editor.ColorRunsBegin();
+      try {
+        runEnd_ = Editor.ColorRunsFirst(Start, Editor.ActiveView);
+      } catch (...) {
+        Editor.ColorRunsEnd();
+        throw;
+      }
+      iterating_ = true;
+      SetStyle(Editor.ColorRunStyle);
     }
   }
+  ~TPlainLineWalk() {
+    if (iterating_) editor_.ColorRunsEnd();
+  }
+  TPlainLineWalk(const TPlainLineWalk&) = delete;
+  TPlainLineWalk& operator=(const TPlainLineWalk&) = delete;
 
   int32_t Column, X;  // before the next character
 
@@ -98,17 +113,22 @@ class TPlainLineWalk {
       if (editor_.TextLayout == tlLTRMono) {
         Step.Width = Step.Columns * editor_.CharWidth;
       } else {
-        Step.Width = editor_.LayoutCharWidth(c);
+        const char16_t f = editor_.FullWidth ? CharToFullWidth(c) : c;
+        if (style_ == (plain_ & (fsBold | fsItalic)) || !widths_) {
+          Step.Width = editor_.LayoutCharWidth(c);
+        } else {
+          const uint16_t w = widths_->Get(f);
+          Step.Width = w != 0 ? w : view_->MeasureChar(style_, f);
+        }
         if (overhangs_) {
-          const char16_t f = editor_.FullWidth ? CharToFullWidth(c) : c;
           const uint8_t o = overhangs_->Get(f);
-          overhang = o != TFontMetricsOverhangArray::kUnmeasured
-                         ? o
-                         : view_->MeasureOverhang(FontStyleIndex(bold_, italic_), f);
+          overhang = o != TFontMetricsOverhangArray::kUnmeasured ? o : view_->MeasureOverhang(style_, f);
         }
       }
     }
-    Step.Advance = Step.Width + (overhang <= 0 ? 0 : Step.Stop >= end_ ? overhang : overhang / 2);
+    // The last glyph of the line or of a style run keeps all its overhang.
+    const bool runEnds = Step.Stop >= end_ || (iterating_ && Step.Stop >= runEnd_);
+    Step.Advance = Step.Width + (overhang <= 0 ? 0 : runEnds ? overhang : overhang / 2);
     next_ = p;
     return true;
   }
@@ -119,17 +139,33 @@ class TPlainLineWalk {
     X += Step.Advance;
     stopIndex_ = Step.StopIndex;
     pos_ = next_;
+    while (iterating_ && pos_.Offset >= runEnd_ && pos_.Offset < end_) {
+      const int32_t next = editor_.ColorRunsNext();
+      if (next <= runEnd_) break;  // an iteration that does not move on
+      runEnd_ = next;
+      SetStyle(editor_.ColorRunStyle);
+    }
   }
 
  private:
+  void SetStyle(TFontStyles Style) {
+    style_ = Style & (fsBold | fsItalic);
+    widths_ = view_->GetCharWidths((style_ & fsBold) != 0, (style_ & fsItalic) != 0);
+    overhangs_ = view_->GetCharOverhangs((style_ & fsBold) != 0, (style_ & fsItalic) != 0);
+  }
+
   TKVEditorText& editor_;
   PosKVEdit pos_, next_;
   int32_t end_;
   int32_t indent_;
   int32_t stopIndex_ = 0;
   TKVEditorBaseView* view_ = nullptr;
+  TFontMetricsArray* widths_ = nullptr;
   TFontMetricsOverhangArray* overhangs_ = nullptr;
-  bool bold_ = false, italic_ = false;
+  TFontStyles plain_ = 0;
+  int style_ = 0;  // bold and italic bits: the index of the width tables
+  bool iterating_ = false;
+  int32_t runEnd_ = 0;
 };
 
 // The undo record of one caret move of the active view's caret.

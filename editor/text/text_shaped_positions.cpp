@@ -12,25 +12,7 @@
 
 namespace vtq {
 
-TUniscribeLine* TKVEditorText::GetUniscribeLine(int32_t Line, TAlternateView AV) {
-  TUniscribeLineCache* cache = UniscribeCaches[AV];
-  if (!cache || !Data || Line < 0 || Line > ViewLineCount[AV] - 2) return nullptr;
-  TUniscribeLine* line = cache->Lines(Line);
-  if (!line) {
-    int32_t s, e;
-    LineBounds(Line, AV, s, e);
-    line = cache->ItemizeLine(Line, *Data, s, e, nullptr, false);
-    if (!line) return nullptr;
-  }
-  if (line->GlyphCount == 0 && line->Count > 0) {
-    int32_t s, e;
-    LineBounds(Line, AV, s, e);
-    cache->ShapeLine(*line, Data->GetText(s, e));
-  }
-  return line;
-}
-
-TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex)
+TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex, bool Styled)
     : editor_(Editor), av_(AV) {
   RightToLeft = Editor.TextLayout == tlUniscribeRTL;
   Editor.LineBounds(LineIndex, AV, S, E);
@@ -38,7 +20,7 @@ TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, i
   EndX = IndentPixels;
   EndColumn = IndentColumns;
   if (S >= E) return;
-  Line = Editor.GetUniscribeLine(LineIndex, AV);
+  Line = Editor.GetUniscribeLine(LineIndex, S, E, AV, Styled);
   if (!Line) return;
   TKVEditorData& data = *Editor.Data;
   int32_t x = IndentPixels, column = IndentColumns, stopIndex = 0;

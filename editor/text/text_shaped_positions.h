@@ -31,7 +31,8 @@ struct TShapedRunPlace {
 
 class TShapedLineLayout {
  public:
-  TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex);
+  // Styled: the line as the painter shows it (with the editor's style runs).
+  TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex, bool Styled = false);
   ~TShapedLineLayout();
   TShapedLineLayout(const TShapedLineLayout&) = delete;
   TShapedLineLayout& operator=(const TShapedLineLayout&) = delete;

@@ -9,10 +9,10 @@ namespace {
 
 class RepaintTest : public TextEditorTest {
  protected:
-  std::pair<int32_t, int32_t> Dirty(TAlternateView AV) const { return {ed_->DirtyFirst[AV], ed_->DirtyLast[AV]}; }
+  std::pair<int32_t, int32_t> Dirty(TAlternateView AV) const { return {ed_->DirtyFrom[AV], ed_->DirtyTo[AV]}; }
   void ClearDirty() {
-    ed_->DirtyFirst = {INT32_MAX, INT32_MAX};
-    ed_->DirtyLast = {-1, -1};
+    ed_->DirtyFrom = {INT32_MAX, INT32_MAX};
+    ed_->DirtyTo = {-1, -1};
   }
   // Offset of the start of paragraph Line (two bytes per character, "x\n" per line).
   static int32_t LineStart(int32_t Line) { return Line * 4; }

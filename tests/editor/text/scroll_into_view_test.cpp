@@ -86,10 +86,10 @@ namespace {
 // Inside an update, paint requests only collect in the dirty lines.
 class PaintRangesTest : public TextEditorTest {
  protected:
-  std::pair<int32_t, int32_t> Dirty() const { return {ed_->DirtyFirst[avMain], ed_->DirtyLast[avMain]}; }
+  std::pair<int32_t, int32_t> Dirty() const { return {ed_->DirtyFrom[avMain], ed_->DirtyTo[avMain]}; }
   void Clean() {
-    ed_->DirtyFirst[avMain] = INT32_MAX;
-    ed_->DirtyLast[avMain] = -1;
+    ed_->DirtyFrom[avMain] = INT32_MAX;
+    ed_->DirtyTo[avMain] = -1;
   }
   static int32_t Line(int32_t L) { return 2 * 2 * L; }  // start of a one-letter line, UTF-16
 };

@@ -1,0 +1,66 @@
+#pragma once
+// A list of named settings objects that owns its objects: each entry is a
+// display name and its object, and the list order is what stored indexes
+// refer to.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/exception.h"
+#include "platform/format.h"
+#include "platform/persistent.h"
+#include "platform/string_list_types.h"
+#include "text/messages.h"
+
+namespace vtq {
+
+// A name followed by a number in decimal: "Caret" 3 gives "Caret3".
+inline std::u16string NumberedName(std::u16string_view Name, int32_t Number) {
+  std::u16string s(Name);
+  for (char c : std::to_string(Number)) s += static_cast<char16_t>(c);
+  return s;
+}
+
+template <class T>
+class TNamedConfigList : public TObject {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
+  const std::u16string& Names(int32_t Index) const { return entries_.at(Checked(Index)).first; }
+  void SetName(int32_t Index, std::u16string Name) { entries_.at(Checked(Index)).first = std::move(Name); }
+  T* Objects(int32_t Index) const { return entries_.at(Checked(Index)).second.get(); }
+  int32_t Add(std::u16string Name, std::unique_ptr<T> Object) {
+    entries_.emplace_back(std::move(Name), std::move(Object));
+    return Count() - 1;
+  }
+  void Insert(int32_t Index, std::u16string Name, std::unique_ptr<T> Object) {
+    entries_.emplace(entries_.begin() + std::clamp(Index, 0, Count()), std::move(Name), std::move(Object));
+  }
+  void Delete(int32_t Index) { entries_.erase(entries_.begin() + Checked(Index)); }
+  void Move(int32_t From, int32_t To) {
+    auto e = std::move(entries_.at(Checked(From)));
+    entries_.erase(entries_.begin() + From);
+    entries_.emplace(entries_.begin() + std::clamp(To, 0, Count()), std::move(e));
+  }
+  // Hands the object of an entry over; the entry keeps its name and no object.
+  std::unique_ptr<T> Extract(int32_t Index) { return std::move(entries_.at(Checked(Index)).second); }
+  void Clear() { entries_.clear(); }
+  // Clears the list and appends, in order, each name of Other with a clone of its object.
+  void CopyFrom(const TNamedConfigList& Other) {
+    if (&Other == this) return;
+    Clear();
+    for (const auto& e : Other.entries_) Add(e.first, e.second ? e.second->Clone() : nullptr);
+  }
+
+ private:
+  int32_t Checked(int32_t Index) const {
+    if (Index < 0 || Index >= Count()) throw EStringListError(Format(msg::kListIndexError, {Index}));
+    return Index;
+  }
+  std::vector<std::pair<std::u16string, std::unique_ptr<T>>> entries_;
+};
+
+}  // namespace vtq

@@ -1,0 +1,159 @@
+#include "editor/controls/text_layout_config.h"
+
+#include "editor/controls/messages.h"
+#include "editor/core/editor_shortcuts.h"
+
+namespace vtq {
+
+namespace {
+#include "editor/controls/controls_tables.inc"
+
+// The Japanese interface font of the built-in fallback lists.
+constexpr char16_t kJapaneseFont[] = u"Meiryo UI";
+
+}  // namespace
+
+TTextLayoutConfig::TTextLayoutConfig(const TTextLayoutConfig& Other)
+    : TObject(),
+      TextLayout(Other.TextLayout),
+      FullWidth(Other.FullWidth),
+      CaretBiDi(Other.CaretBiDi),
+      SelectTillNextWord(Other.SelectTillNextWord),
+      WordChars(Other.WordChars),
+      CaretComplex(Other.CaretComplex),
+      CaretInsert(Other.CaretInsert),
+      CaretOverwrite(Other.CaretOverwrite),
+      FontName(Other.FontName),
+      FontStyle(Other.FontStyle),
+      FontSize(Other.FontSize),
+      ExtraFontHeight(Other.ExtraFontHeight),
+      ExtraLineSpacing(Other.ExtraLineSpacing),
+      ExtraFontWidth(Other.ExtraFontWidth) {
+  if (Other.FallbackFonts && !Other.FallbackFonts->empty())
+    FallbackFonts = std::make_unique<TFontNameList>(*Other.FallbackFonts);
+}
+
+std::unique_ptr<TTextLayoutConfig> TTextLayoutConfig::CreateFromIni(const TMemIniFile& Ini,
+                                                                     std::u16string_view Section) {
+  auto c = std::make_unique<TTextLayoutConfig>();
+  c->TextLayout = static_cast<TKVEditorTextLayout>(Ini.ReadInteger(Section, u"TextLayout", 0));
+  c->FullWidth = Ini.ReadBool(Section, u"FullWidth", false);
+  c->CaretBiDi = Ini.ReadBool(Section, u"CaretBiDi", true);
+  c->SelectTillNextWord = Ini.ReadBool(Section, u"SelectTillNextWord", false);
+  c->WordChars = static_cast<uint8_t>(Ini.ReadInteger(Section, u"WordChars", 0));
+  c->CaretComplex = Ini.ReadBool(Section, u"CaretComplex", true);
+  c->CaretInsert = Ini.ReadInteger(Section, u"CaretInsert", 1);
+  c->CaretOverwrite = Ini.ReadInteger(Section, u"CaretOverwrite", 3);
+  c->FontName = Ini.ReadString(Section, u"FontName", u"Arial");
+  c->FontStyle = static_cast<uint8_t>((Ini.ReadBool(Section, u"Bold", false) ? kLayoutBold : 0) |
+                                      (Ini.ReadBool(Section, u"Italic", false) ? kLayoutItalic : 0));
+  c->FontSize = Ini.ReadInteger(Section, u"FontSize", 10);
+  const int32_t fallbacks = Ini.ReadInteger(Section, u"FallbackCount", 0);
+  if (fallbacks > 0) {
+    c->FallbackFonts = std::make_unique<TFontNameList>();
+    for (int32_t i = 0; i < fallbacks; ++i) {
+      std::u16string name = Ini.ReadString(Section, NumberedName(u"Fallback", i), u"");
+      if (!name.empty()) c->FallbackFonts->push_back(std::move(name));
+    }
+  }
+  c->ExtraFontHeight = Ini.ReadInteger(Section, u"ExtraFontHeight", 0);
+  c->ExtraLineSpacing = Ini.ReadInteger(Section, u"ExtraLineSpacing", 0);
+  c->ExtraFontWidth = Ini.ReadInteger(Section, u"ExtraFontWidth", 0);
+  return c;
+}
+
+void TTextLayoutConfig::SaveToIni(TMemIniFile& Ini, std::u16string_view Section) const {
+  Ini.WriteInteger(Section, u"TextLayout", TextLayout);
+  Ini.WriteBool(Section, u"FullWidth", FullWidth);
+  Ini.WriteBool(Section, u"CaretBiDi", CaretBiDi);
+  Ini.WriteBool(Section, u"SelectTillNextWord", SelectTillNextWord);
+  Ini.WriteInteger(Section, u"WordChars", WordChars);
+  Ini.WriteBool(Section, u"CaretComplex", CaretComplex);
+  Ini.WriteInteger(Section, u"CaretInsert", CaretInsert);
+  Ini.WriteInteger(Section, u"CaretOverwrite", CaretOverwrite);
+  Ini.WriteString(Section, u"FontName", FontName);
+  Ini.WriteBool(Section, u"Bold", (FontStyle & kLayoutBold) != 0);
+  Ini.WriteBool(Section, u"Italic", (FontStyle & kLayoutItalic) != 0);
+  Ini.WriteInteger(Section, u"FontSize", FontSize);
+  const int32_t count = FallbackFonts ? static_cast<int32_t>(FallbackFonts->size()) : 0;
+  Ini.WriteInteger(Section, u"FallbackCount", count);
+  for (int32_t i = 0; i < count; ++i) Ini.WriteString(Section, NumberedName(u"Fallback", i), (*FallbackFonts)[i]);
+  Ini.WriteInteger(Section, u"ExtraFontHeight", ExtraFontHeight);
+  Ini.WriteInteger(Section, u"ExtraLineSpacing", ExtraLineSpacing);
+  Ini.WriteInteger(Section, u"ExtraFontWidth", ExtraFontWidth);
+}
+
+TUnicodeCategorySet TTextLayoutConfig::WordCategories() const {
+  switch (WordChars) {
+    case 1: return 0x3C0BFF;
+    case 2: return 0x3FFFFF;
+    default: return 0xBFF;
+  }
+}
+
+void TTextLayoutConfigList::LoadFromIni(const TMemIniFile& Ini, std::u16string_view Section,
+                                        std::u16string_view Prefix) {
+  const int32_t count = Ini.ReadInteger(Section, std::u16string(Prefix) + u"TextLayoutCount", 0);
+  if (count <= 0) return;
+  Clear();
+  for (int32_t i = 0; i < count; ++i) {
+    const std::u16string section = NumberedName(std::u16string(Prefix) + u"TextLayout", i);
+    std::u16string name = Ini.ReadString(section, u"Name", u"");
+    if (name.empty()) name = NumberedName(msg::kTextLayoutUnnamed, i + 1);
+    Add(std::move(name), TTextLayoutConfig::CreateFromIni(Ini, section));
+  }
+}
+
+void TTextLayoutConfigList::SaveToIni(TMemIniFile& Ini, std::u16string_view Section,
+                                      std::u16string_view Prefix) const {
+  Ini.WriteInteger(Section, std::u16string(Prefix) + u"TextLayoutCount", Count());
+  for (int32_t i = 0; i < Count(); ++i) {
+    const std::u16string section = NumberedName(std::u16string(Prefix) + u"TextLayout", i);
+    Ini.WriteString(section, u"Name", Names(i));
+    GetLayouts(i)->SaveToIni(Ini, section);
+  }
+}
+
+void TTextLayoutConfigList::AddDefaults(int32_t& DefaultIndex, int32_t& ToggleIndex, bool Monospaced) {
+  AddDefaultsFor(ThreadLocalePrimaryLanguage(), BuiltinMonospacedFont(), DefaultIndex, ToggleIndex, Monospaced);
+}
+
+void TTextLayoutConfigList::AddDefaultsFor(uint8_t PrimaryLanguage, const std::u16string& MonospacedFont,
+                                           int32_t& DefaultIndex, int32_t& ToggleIndex, bool Monospaced) {
+  for (const TBuiltinLayout& b : kBuiltinLayouts) {
+    auto c = std::make_unique<TTextLayoutConfig>();
+    c->TextLayout = b.TextLayout;
+    c->FullWidth = b.FullWidth;
+    c->CaretBiDi = c->CaretComplex = b.CaretBiDi;
+    c->CaretInsert = b.CaretInsert;
+    c->CaretOverwrite = 3;
+    c->FontName = std::u16string_view(b.FontName) == u"M" ? MonospacedFont : std::u16string(b.FontName);
+    c->FontSize = b.FontSize;
+    const std::u16string_view list(b.Fallbacks);
+    if (!list.empty()) {
+      c->FallbackFonts = std::make_unique<TFontNameList>();
+      size_t start = 0;
+      for (;;) {
+        const size_t comma = list.find(u',', start);
+        const std::u16string_view name = list.substr(start, comma == std::u16string_view::npos ? list.npos : comma - start);
+        c->FallbackFonts->emplace_back(name == u"J" ? std::u16string_view(kJapaneseFont) : name);
+        if (comma == std::u16string_view::npos) break;
+        start = comma + 1;
+      }
+    }
+    Add(b.Name, std::move(c));
+  }
+  const TLayoutLanguageGroup& group = kLayoutLanguageGroups[kLanguageGroupOf[PrimaryLanguage]];
+  const int keyboards = AnyKeyboardLayoutUsesAltGr() ? 0 : HasSeveralKeyboardLayouts() ? 1 : 2;
+  const int32_t* pair = group.Pairs[Monospaced ? 0 : 1][keyboards];
+  DefaultIndex = pair[0];
+  ToggleIndex = pair[1];
+}
+
+void TTextLayoutConfigList::SelectLayout(int32_t NewIndex, int32_t& Current, int32_t& Toggle) const {
+  auto rightToLeft = [this](int32_t I) { return I >= 0 && I < Count() && GetLayouts(I)->IsRightToLeft(); };
+  if (Current >= 0 && Current < Count() && rightToLeft(Current) != rightToLeft(NewIndex)) Toggle = Current;
+  Current = NewIndex;
+}
+
+}  // namespace vtq
