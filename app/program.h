@@ -1,0 +1,35 @@
+#pragma once
+// The program block: makes the data modules and the main window in their
+// order and applies the start-up parameters.
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "app/dm_images.h"
+#include "app/dm_vanto.h"
+#include "app/form_vantorique.h"
+#include "app/shell/dm_platform.h"
+
+namespace vtq {
+
+struct TVantoProgram {
+  std::unique_ptr<TDMImages> DMImages;
+  std::unique_ptr<TDMPlatform> DMPlatform;
+  std::unique_ptr<TDMVanto> DMVanto;
+  std::unique_ptr<TFormVantorique> FormVantorique;
+  ~TVantoProgram();
+};
+
+// Called with each object's name as it is made ("TDMImages", ...); tests
+// record the order. nullptr: no recording.
+void SetStartupRecorder(std::function<void(const char*)> Recorder);
+
+// Chooses portable mode, makes the objects and the main window (not yet
+// shown) and moves a normal window by (20, 20) when the first of Args (the
+// parameters after the program name) is "/offset" in any case.
+void CreateProgram(TVantoProgram& Program, const QStringList& Args);
+
+// The whole program block for main(): runs until the main window is closed.
+int RunProgram(int argc, char** argv);
+
+}  // namespace vtq

@@ -1,0 +1,325 @@
+// The program block, the main window's panels, its saved state and its key
+// dispatcher, on the offscreen platform with a settings folder of its own.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "app/dm_vanto.h"
+#include "app/program.h"
+#include "app/vanto_actions.h"
+#include "app/vanto_files.h"
+#include "platform/files.h"
+#include "platform/mem_ini_file.h"
+#include "platform/utf.h"
+#include "settings/prefs_base.h"
+
+namespace vtq {
+namespace {
+
+// One QApplication; $XDG_CONFIG_HOME points at a fresh folder before the
+// first settings path is taken.
+QApplication& App() {
+  static QApplication* app = [] {
+    static char folder[] = "/tmp/vtq_app_test_XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+void Grab(QWidget& Widget, const std::string& Name) {
+  const char* folder = std::getenv("VTQ_UI_GRABS");
+  if (!folder || !*folder) return;
+  QDir().mkpath(folder);
+  Widget.grab().save(QString::fromStdString(std::string(folder) + "/" + Name + ".png"));
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    SetPortableMode(false);
+    // Every test starts without settings.
+    QDir(QString::fromStdU16String(SettingsFolder())).removeRecursively();
+  }
+  std::unique_ptr<TVantoProgram> Start(const QStringList& Args = {}) {
+    auto program = std::make_unique<TVantoProgram>();
+    CreateProgram(*program, Args);
+    SetPortableMode(false);
+    return program;
+  }
+  static void ShowAndActivate(TFormVantorique& Form) {
+    Form.resize(1000, 600);
+    Form.show();
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    QCoreApplication::processEvents();
+  }
+  static void Key(TFormVantorique& Form, Qt::Key K, Qt::KeyboardModifiers Mods) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &Form, K, Mods);
+  }
+};
+
+// --- The action list ---
+
+TEST(ActionList, CountsCategoriesAndRowsAsTheTablesState) {
+  const auto rows = VantoActionRows();
+  ASSERT_EQ(rows.size(), 174u);
+  std::map<std::u16string_view, int> per_category;
+  std::set<std::u16string_view> names;
+  for (const TVantoActionRow& row : rows) {
+    ++per_category[row.Category];
+    EXPECT_TRUE(names.insert(row.Name).second) << Utf16ToUtf8(row.Name);
+  }
+  EXPECT_EQ(per_category.size(), 11u);
+  EXPECT_EQ(per_category[u"Copy"] + per_category[u"Paste"], 92);
+  for (const TVantoActionRow& row : rows) {
+    if (row.Category == u"Copy" || row.Category == u"Paste") {
+      EXPECT_EQ(row.HelpContext, row.Name == u"ActionMainCopyReplaceR" ? 0 : 4100) << Utf16ToUtf8(row.Name);
+    }
+  }
+
+  struct TExpect {
+    std::u16string_view Name, Category, Caption, ShortCut;
+    bool Visible;
+    int32_t HelpContext;
+  };
+  const TExpect expected[] = {
+      {u"ActionTestOpen", u"Test", u"开放测试主题", u"Ctrl+O", true, 0},
+      {u"ActionTestFindFirst", u"Test", u"先找到", u"Alt+F", false, 0},
+      {u"ActionHistoryDown", u"History", u"向下移动", u"Shift+Ctrl+F2", true, 0},
+      {u"ActionHelpTutorial", u"Help", u"正则表达式教程", u"", true, 30000},
+      {u"ActionHelpTools", u"Help", u"工具和语言", u"", true, 33000},
+      {u"ActionTestPasteScala", u"Test", u"从 Scala 字符串粘贴主题", u"", false, 0},
+      {u"ActionMainCopyRegexScala", u"Copy", u"将正则表达式作为一个 Scala 字符串复制", u"", false, 4100},
+      {u"ActionMainPasteReplaceXML", u"Paste", u"XML 粘贴的替换", u"", true, 4100},
+      {u"ActionConvertAccept", u"Convert", u"接受转换", u"", true, 0},
+  };
+  for (const TExpect& e : expected) {
+    const TVantoActionRow* found = nullptr;
+    for (const TVantoActionRow& row : rows)
+      if (row.Name == e.Name) found = &row;
+    ASSERT_NE(found, nullptr) << Utf16ToUtf8(e.Name);
+    EXPECT_EQ(found->Category, e.Category);
+    EXPECT_EQ(found->Caption, e.Caption);
+    EXPECT_EQ(found->ShortCut, e.ShortCut);
+    EXPECT_EQ(found->Visible, e.Visible);
+    EXPECT_EQ(found->HelpContext, e.HelpContext);
+  }
+  // Four shortcuts are shared by two actions each.
+  std::map<std::u16string_view, int> per_shortcut;
+  for (const TVantoActionRow& row : rows)
+    if (!row.ShortCut.empty()) ++per_shortcut[row.ShortCut];
+  std::set<std::u16string_view> shared;
+  for (const auto& [shortcut, count] : per_shortcut)
+    if (count > 1) shared.insert(shortcut);
+  EXPECT_EQ(shared, (std::set<std::u16string_view>{u"Ctrl+O", u"Ctrl+S", u"Shift+Ctrl+S", u"Alt+N"}));
+}
+
+TEST_F(MainWindowTest, ActionsAreQActionsWithoutQtShortcuts) {
+  auto program = Start();
+  const auto& actions = program->DMVanto->Actions();
+  ASSERT_EQ(actions.size(), 174u);
+  for (QAction* action : actions) EXPECT_TRUE(action->shortcut().isEmpty()) << action->objectName().toStdString();
+  QAction* history_down = program->DMVanto->FindAction(u"ActionHistoryDown");
+  ASSERT_NE(history_down, nullptr);
+  EXPECT_EQ(TDMVanto::ActionShortCut(history_down), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F2));
+  EXPECT_EQ(history_down->toolTip(), QStringLiteral("向下移动"));
+  // The last of two actions with one shortcut wins.
+  EXPECT_EQ(program->DMVanto->FindActionByShortCut(QKeyCombination(Qt::CTRL, Qt::Key_O))->objectName(),
+            QStringLiteral("ActionLibraryOpen"));
+  EXPECT_EQ(program->DMVanto->FindActionByShortCut(QKeyCombination(Qt::ALT, Qt::Key_N))->objectName(),
+            QStringLiteral("ActionTestShowNext"));
+}
+
+// --- Start-up and the window ---
+
+TEST_F(MainWindowTest, StartMakesTheObjectsInOrderAndTenNamedPanels) {
+  std::vector<std::string> order;
+  SetStartupRecorder([&](const char* Name) { order.emplace_back(Name); });
+  auto program = Start();
+  SetStartupRecorder(nullptr);
+  EXPECT_EQ(order, (std::vector<std::string>{"TDMImages", "TDMPlatform", "TDMVanto", "TFormVantorique"}));
+
+  TFormVantorique& form = *program->FormVantorique;
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vantorique"));
+  EXPECT_EQ(form.objectName(), QStringLiteral("TFormVantorique"));
+  const char* names[] = {"PanelRegex", "PanelHistory", "PanelCreate", "PanelConvert", "PanelTest",
+                         "PanelDebug", "PanelUse",     "PanelLibrary", "PanelGREP",   "PanelForum"};
+  const char* captions[] = {"正则表达式", "历史", "创建", "转换", "测试", "调试", "使用", "图书馆", "GREP", "论坛"};
+  ShowAndActivate(form);
+  for (int i = 0; i < TFormVantorique::kPanelCount; ++i) {
+    QDockWidget* dock = form.findChild<QDockWidget*>(QString::fromLatin1(names[i]));
+    ASSERT_NE(dock, nullptr) << names[i];
+    EXPECT_EQ(dock, form.Panel(static_cast<TFormVantorique::TPanel>(i)));
+    EXPECT_EQ(dock->windowTitle(), QString::fromUtf8(captions[i]));
+    EXPECT_TRUE(dock->isVisible()) << names[i];
+  }
+  EXPECT_FALSE(form.centralWidget()->isVisible());
+  // Default layout: Regex and History on top, Create's tab group below.
+  EXPECT_LT(form.Panel(TFormVantorique::pRegex)->y(), form.Panel(TFormVantorique::pCreate)->y());
+  EXPECT_LT(form.Panel(TFormVantorique::pRegex)->x(), form.Panel(TFormVantorique::pHistory)->x());
+  EXPECT_EQ(form.tabifiedDockWidgets(form.Panel(TFormVantorique::pCreate)).size(), 7);
+  EXPECT_GT(form.Panel(TFormVantorique::pRegex)->width(), form.Panel(TFormVantorique::pHistory)->width());
+  // FormShow activates the Regex panel.
+  EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pRegex));
+  Grab(form, "main_window");
+}
+
+TEST_F(MainWindowTest, OffsetParameterMovesANormalWindowOnly) {
+  struct TCase {
+    QStringList Args;
+    int Moved;
+  };
+  const TCase cases[] = {{{"/offset"}, 20}, {{"/OFFSET"}, 20}, {{"x", "/offset"}, 0}, {{}, 0}};
+  for (const TCase& c : cases) {
+    auto plain = Start();
+    const QPoint base = plain->FormVantorique->pos();
+    plain.reset();
+    auto program = Start(c.Args);
+    EXPECT_EQ(program->FormVantorique->pos(), base + QPoint(c.Moved, c.Moved)) << c.Args.join(' ').toStdString();
+  }
+}
+
+// --- Saved state ---
+
+TEST_F(MainWindowTest, StateRoundTripsThroughTheSettingsAndDockFiles) {
+  {
+    auto program = Start();
+    TFormVantorique& form = *program->FormVantorique;
+    ShowAndActivate(form);
+    form.resize(900, 650);
+    form.Panel(TFormVantorique::pForum)->hide();
+    form.Panel(TFormVantorique::pGREP)->setFloating(true);
+    form.close();
+  }
+  const std::u16string folder = SettingsFolder();
+  EXPECT_EQ(folder, Utf8ToUtf16(std::getenv("XDG_CONFIG_HOME")) + u"/Kavrel/Vantorique 4/");
+  ASSERT_TRUE(FileExists(folder + u"Vantorique4.ini"));
+  ASSERT_TRUE(FileExists(folder + u"Dock.ini"));
+  EXPECT_FALSE(FileExists(folder + u"Bars.ini"));  // tool bars as designed
+  {
+    TMemIniFile ini(folder + u"Vantorique4.ini");
+    EXPECT_EQ(ini.ReadInteger(u"State", u"ToolbarVersion", 0), 400);
+    EXPECT_EQ(ini.ReadInteger(u"State", u"DockingVersion", 0), 400);
+    EXPECT_EQ(ini.ReadInteger(u"State", u"ToolbarState", -1), 0);
+    TMemIniFile dock(folder + u"Dock.ini");
+    const std::u16string hex = dock.ReadString(u"Layout", u"State", u"");
+    ASSERT_FALSE(hex.empty());
+    for (char16_t c : hex) EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'));
+  }
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  ShowAndActivate(form);
+  EXPECT_FALSE(form.Panel(TFormVantorique::pForum)->isVisible());
+  EXPECT_TRUE(form.Panel(TFormVantorique::pGREP)->isFloating());
+  EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isVisible());
+
+  // A docking file of another version is not read.
+  form.close();
+  program.reset();
+  {
+    TMemIniFile ini(folder + u"Vantorique4.ini");
+    ini.WriteInteger(u"State", u"DockingVersion", 399);
+    ini.UpdateFile();
+  }
+  program = Start();
+  EXPECT_FALSE(program->FormVantorique->Panel(TFormVantorique::pGREP)->isFloating());
+}
+
+TEST_F(MainWindowTest, SavedWindowSizeComesBack) {
+  {
+    auto program = Start();
+    program->FormVantorique->show();
+    program->FormVantorique->resize(720, 520);
+    program->FormVantorique->close();
+  }
+  auto program = Start();
+  EXPECT_EQ(program->FormVantorique->size(), QSize(720, 520));
+}
+
+TEST(VantoFiles, PortableAndNormalNames) {
+  struct TCase {
+    std::u16string_view Program;
+    bool Portable;
+    std::u16string_view Bars, Dock, Test;
+  };
+  const TCase cases[] = {
+      {u"/opt/v/vantorique", true, u"/opt/v/vantoriqueBars.ini", u"/opt/v/vantoriqueDock.ini", u"/opt/v/Test.txt"},
+      {u"/opt/v.d/vantorique.bin", true, u"/opt/v.d/vantoriqueBars.ini", u"/opt/v.d/vantoriqueDock.ini",
+       u"/opt/v.d/Test.txt"},
+      {u"/opt/v/vantorique", false, u"/cfg/Kavrel/Vantorique 4/Bars.ini", u"/cfg/Kavrel/Vantorique 4/Dock.ini",
+       u"/cfg/Kavrel/Vantorique 4/Test.txt"},
+  };
+  const std::u16string folder = u"/cfg/Kavrel/Vantorique 4/";
+  for (const TCase& c : cases) {
+    EXPECT_EQ(SideFileName(c.Program, folder, c.Portable, kBarsFileSuffix), c.Bars);
+    EXPECT_EQ(SideFileName(c.Program, folder, c.Portable, kDockFileSuffix), c.Dock);
+    EXPECT_EQ(TestFileNameFor(c.Program, folder, c.Portable), c.Test);
+  }
+}
+
+// --- Keys ---
+
+TEST_F(MainWindowTest, KeyDispatcherFollowsThePanelTableAndTheActionList) {
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  TDMVanto& vanto = *program->DMVanto;
+  ShowAndActivate(form);
+  auto spy = [&](const char16_t* Name) { return std::make_unique<QSignalSpy>(vanto.FindAction(Name), &QAction::triggered); };
+
+  Key(form, Qt::Key_5, Qt::AltModifier);
+  EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pTest));
+  EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isVisible());
+  EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isAncestorOf(QApplication::focusWidget()));
+
+  auto test_open = spy(u"ActionTestOpen");
+  auto library_open = spy(u"ActionLibraryOpen");
+  Key(form, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(test_open->count(), 1);
+  EXPECT_EQ(library_open->count(), 0);
+
+  Key(form, Qt::Key_8, Qt::AltModifier);
+  EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pLibrary));
+  Key(form, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(test_open->count(), 1);
+  EXPECT_EQ(library_open->count(), 1);
+
+  // Ctrl+S in the Regex panel is swallowed: neither save runs.
+  auto test_save = spy(u"ActionTestSave");
+  auto library_save = spy(u"ActionLibrarySave");
+  Key(form, Qt::Key_1, Qt::AltModifier);
+  EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pRegex));
+  Key(form, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(test_save->count() + library_save->count(), 0);
+
+  // Keys outside the tables reach the action with that shortcut.
+  auto history_add = spy(u"ActionHistoryAdd");
+  Key(form, Qt::Key_F2, Qt::NoModifier);
+  EXPECT_EQ(history_add->count(), 1);
+  auto show_next = spy(u"ActionTestShowNext");
+  Key(form, Qt::Key_N, Qt::AltModifier);
+  EXPECT_EQ(show_next->count(), 1);
+
+  // Alt+0 is the forum panel.
+  Key(form, Qt::Key_0, Qt::AltModifier);
+  EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pForum));
+}
+
+}  // namespace
+}  // namespace vtq
