@@ -176,6 +176,26 @@ class TSyntaxDataLock {
   const TSyntaxData& data_;
 };
 
+// The syntax data of an editor's two views: the main view's, and the
+// alternate view's own or, when it shares it, the main view's.
+struct TViewSyntaxData {
+  std::unique_ptr<TSyntaxData> Main;
+  std::unique_ptr<TSyntaxData> Alternate;  // the alternate view's own data
+  bool AlternateShared = false;
+
+  TSyntaxData* Of(bool AlternateView, bool HasAlternateView) const {
+    if (!AlternateView) return Main.get();
+    if (!HasAlternateView) return nullptr;
+    if (Alternate) return Alternate.get();
+    return AlternateShared ? Main.get() : nullptr;
+  }
+  void Clear() {
+    Alternate.reset();
+    Main.reset();
+    AlternateShared = false;
+  }
+};
+
 // Runs written directly by the producer of a text while it builds the text
 // (the file-search results view, the test-result pane).
 class TSyntaxDataStatic : public TSyntaxData {

@@ -15,10 +15,7 @@ TKVEditorHexSyntax::~TKVEditorHexSyntax() {
 }
 
 TSyntaxData* TKVEditorHexSyntax::SyntaxDataOf(TAlternateView AV) const {
-  if (AV == avMain) return mainSyntax_.get();
-  if (!Views[avAlternate]) return nullptr;
-  if (alternateSyntax_) return alternateSyntax_.get();
-  return alternateShared_ ? mainSyntax_.get() : nullptr;
+  return syntax_.Of(AV == avAlternate, Views[avAlternate] != nullptr);
 }
 
 TSyntaxColor* TKVEditorHexSyntax::ColorEntry(int32_t Index) const {
@@ -29,28 +26,28 @@ TSyntaxColor* TKVEditorHexSyntax::ColorEntry(int32_t Index) const {
 // --- Parser and syntax data ---
 
 void TKVEditorHexSyntax::FreeAlternateCopy() {
-  alternateSyntax_.reset();
-  alternateShared_ = false;
+  syntax_.Alternate.reset();
+  syntax_.AlternateShared = false;
 }
 
 void TKVEditorHexSyntax::RestartSyntax(bool Reset, int32_t Position) {
   if (!SyntaxParser) return;
-  if (!mainSyntax_) mainSyntax_ = SyntaxParser->CreateSyntaxData();
-  else if (Reset) mainSyntax_->Reset(Position);
+  if (!syntax_.Main) syntax_.Main = SyntaxParser->CreateSyntaxData();
+  else if (Reset) syntax_.Main->Reset(Position);
   if (!Views[avAlternate]) {
     FreeAlternateCopy();
     return;
   }
   if (SyntaxParser->IsLineBased(false)) {
-    if (!alternateSyntax_) {
-      alternateSyntax_ = mainSyntax_->Clone();
-      alternateShared_ = false;
+    if (!syntax_.Alternate) {
+      syntax_.Alternate = syntax_.Main->Clone();
+      syntax_.AlternateShared = false;
     } else if (Reset) {
-      alternateSyntax_->Reset(Position);
+      syntax_.Alternate->Reset(Position);
     }
   } else {
-    alternateSyntax_.reset();
-    alternateShared_ = true;
+    syntax_.Alternate.reset();
+    syntax_.AlternateShared = true;
   }
 }
 
@@ -60,11 +57,11 @@ void TKVEditorHexSyntax::SetSyntaxParser(TSyntaxParser* Parser) {
   const bool current = View && View->ShownEditor() == this;
   if (old && current) old->StopThread();
   if (Parser) {
-    if (alternateSyntax_) alternateSyntax_ = Parser->TakeSyntaxData(alternateSyntax_, old, true);
-    if (mainSyntax_) mainSyntax_ = Parser->TakeSyntaxData(mainSyntax_, old, true);
+    if (syntax_.Alternate) syntax_.Alternate = Parser->TakeSyntaxData(syntax_.Alternate, old, true);
+    if (syntax_.Main) syntax_.Main = Parser->TakeSyntaxData(syntax_.Main, old, true);
   } else {
-    alternateSyntax_.reset();
-    mainSyntax_.reset();
+    syntax_.Alternate.reset();
+    syntax_.Main.reset();
   }
   SyntaxParser = Parser;
   ColoringBusy = false;
@@ -75,9 +72,9 @@ void TKVEditorHexSyntax::SetSyntaxParser(TSyntaxParser* Parser) {
 }
 
 void TKVEditorHexSyntax::SetSyntaxData(std::unique_ptr<TSyntaxData> AData) {
-  alternateSyntax_.reset();
-  mainSyntax_ = std::move(AData);
-  alternateShared_ = Views[avAlternate] != nullptr;
+  syntax_.Alternate.reset();
+  syntax_.Main = std::move(AData);
+  syntax_.AlternateShared = Views[avAlternate] != nullptr;
 }
 
 TSyntaxData* TKVEditorHexSyntax::GetSyntaxData() {
@@ -93,9 +90,7 @@ void TKVEditorHexSyntax::DropSyntax() {
   RepaintAfterPass = false;
   // The failed parser's thread may still hold the data: it ends first.
   if (old) old->StopThread();
-  alternateSyntax_.reset();
-  mainSyntax_.reset();
-  alternateShared_ = false;
+  syntax_.Clear();
 }
 
 // --- Colouring ---
@@ -226,7 +221,7 @@ std::unique_ptr<TKVViewableEditor> TKVEditorHexSyntax::CloneForView(IKVEditorVie
   CopySettingsTo(*clone, AView);
   clone->Data = Data;
   clone->SyntaxParser = SyntaxParser;
-  if (mainSyntax_) clone->mainSyntax_ = mainSyntax_->Clone();
+  if (syntax_.Main) clone->syntax_.Main = syntax_.Main->Clone();
   return clone;
 }
 
@@ -246,8 +241,8 @@ void TKVEditorHexSyntax::RecordInsertion(int32_t Offset, int32_t Length) {
   if (Length == DataSize()) {
     RestartSyntax(true, -1);
   } else if (!SyntaxParser->IsBusy()) {
-    if (mainSyntax_) mainSyntax_->TextInserted(Offset, Length);
-    if (alternateSyntax_) alternateSyntax_->TextInserted(Offset, Length);
+    if (syntax_.Main) syntax_.Main->TextInserted(Offset, Length);
+    if (syntax_.Alternate) syntax_.Alternate->TextInserted(Offset, Length);
   }
 }
 
@@ -262,12 +257,12 @@ void TKVEditorHexSyntax::DataAppended(TKVEditorData* Inserted, int32_t Length) {
 }
 
 void TKVEditorHexSyntax::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
-  if (SyntaxParser && mainSyntax_) {
+  if (SyntaxParser && syntax_.Main) {
     if (DataSize() == 0) {
       RestartSyntax(true, -1);
     } else if (!SyntaxParser->IsBusy()) {
-      mainSyntax_->TextDeleted(Offset, Length, DataSize());
-      if (alternateSyntax_) alternateSyntax_->TextDeleted(Offset, Length, DataSize());
+      syntax_.Main->TextDeleted(Offset, Length, DataSize());
+      if (syntax_.Alternate) syntax_.Alternate->TextDeleted(Offset, Length, DataSize());
     }
   }
   TKVEditorHex::DataDeleted(Offset, std::move(Removed), Length);
@@ -276,14 +271,14 @@ void TKVEditorHexSyntax::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorDa
 void TKVEditorHexSyntax::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed,
                                       std::unique_ptr<TKVEditorData> Inserted, int32_t RemovedLength,
                                       int32_t InsertedLength) {
-  if (SyntaxParser && mainSyntax_) {
+  if (SyntaxParser && syntax_.Main) {
     const int32_t size = DataSize();
     if (size == 0 || InsertedLength == size) {
       RestartSyntax(true, -1);
     } else if (!SyntaxParser->IsBusy()) {
       const int32_t delta = InsertedLength - RemovedLength;
-      mainSyntax_->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
-      if (alternateSyntax_) alternateSyntax_->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
+      syntax_.Main->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
+      if (syntax_.Alternate) syntax_.Alternate->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
     }
   }
   TKVEditorHex::DataReplaced(Offset, std::move(Removed), std::move(Inserted), RemovedLength, InsertedLength);
@@ -315,7 +310,7 @@ void TKVEditorHexSyntax::PaintRows(int32_t First, int32_t Last, TAlternateView A
 }
 
 void TKVEditorHexSyntax::PaintRange(int32_t FirstLine, int32_t LastLine, bool OnlyVisible) {
-  if (mainSyntax_) ColorVisibleRows(avMain);
+  if (syntax_.Main) ColorVisibleRows(avMain);
   TKVEditorHex::PaintRange(FirstLine, LastLine, OnlyVisible);
 }
 

@@ -30,7 +30,7 @@ class TKVEditorHexSyntax : public TKVEditorHex, public IKVEditorSyntax {
 
   // The syntax data of a view (nullptr when it has none).
   TSyntaxData* SyntaxDataOf(TAlternateView AV) const;
-  bool AlternateSharesSyntax() const { return alternateShared_; }
+  bool AlternateSharesSyntax() const { return syntax_.AlternateShared; }
 
   // --- IKVEditorSyntax ---
   TSyntaxParser* GetSyntaxParser() override { return SyntaxParser; }
@@ -80,9 +80,7 @@ class TKVEditorHexSyntax : public TKVEditorHex, public IKVEditorSyntax {
   TSyntaxColor* ColorEntry(int32_t Index) const;
   TSyntaxParsedEvent PassCallback();
 
-  std::unique_ptr<TSyntaxData> mainSyntax_;
-  std::unique_ptr<TSyntaxData> alternateSyntax_;  // the alternate view's own copy
-  bool alternateShared_ = false;
+  TViewSyntaxData syntax_;
   // Receives the queued reports of background passes; queued calls die with it.
   std::unique_ptr<QObject> passContext_;
 };

@@ -39,15 +39,12 @@ TKVEditorSyntax::TKVEditorSyntax(IKVEditorView* AView)
 TKVEditorSyntax::~TKVEditorSyntax() {
   if (SyntaxParser) SyntaxParser->StopThread();
   passContext_.reset();
-  alternateSyntax_.reset();
-  mainSyntax_.reset();
+  syntax_.Alternate.reset();
+  syntax_.Main.reset();
 }
 
 TSyntaxData* TKVEditorSyntax::SyntaxDataOf(TAlternateView AV) const {
-  if (AV == avMain) return mainSyntax_.get();
-  if (!Views[avAlternate]) return nullptr;
-  if (alternateSyntax_) return alternateSyntax_.get();
-  return alternateShared_ ? mainSyntax_.get() : nullptr;
+  return syntax_.Of(AV == avAlternate, Views[avAlternate] != nullptr);
 }
 
 TSyntaxColor* TKVEditorSyntax::ColorEntry(int32_t Index) const {
@@ -68,17 +65,17 @@ void TKVEditorSyntax::SetSyntaxParser(TSyntaxParser* Parser) {
   TSyntaxParser* old = SyntaxParser;
   const bool current = IsCurrentEditor();
   if (old && current) old->StopThread();
-  if (mainSyntax_) {
+  if (syntax_.Main) {
     const bool brackets = MatchBrackets || CheckNesting;
-    if (alternateSyntax_) {
-      if (Parser && Parser->IsLineBased(brackets)) alternateSyntax_ = Parser->TakeSyntaxData(alternateSyntax_, old, true);
-      else alternateSyntax_.reset();
+    if (syntax_.Alternate) {
+      if (Parser && Parser->IsLineBased(brackets)) syntax_.Alternate = Parser->TakeSyntaxData(syntax_.Alternate, old, true);
+      else syntax_.Alternate.reset();
     }
-    alternateShared_ = false;
+    syntax_.AlternateShared = false;
     if (Parser) {
-      mainSyntax_ = Parser->TakeSyntaxData(mainSyntax_, old, true);
+      syntax_.Main = Parser->TakeSyntaxData(syntax_.Main, old, true);
     } else {
-      mainSyntax_.reset();
+      syntax_.Main.reset();
       // Bold and italic runs vanish at once: every shaped line gets the plain style.
       if (auto* v = BaseViewOf(View)) {
         const TFontStyles plain = ViewFontStyles(*v);
@@ -100,42 +97,42 @@ void TKVEditorSyntax::SetSyntaxParser(TSyntaxParser* Parser) {
 
 void TKVEditorSyntax::RestartSyntax(bool Reset, int32_t From) {
   if (!SyntaxParser) return;
-  if (Reset || !mainSyntax_) {
+  if (Reset || !syntax_.Main) {
     BracketStart[avMain] = PartnerStart[avMain] = -1;
     MarkBracketsStale();
   }
-  if (!mainSyntax_) mainSyntax_ = SyntaxParser->CreateSyntaxData();
-  else if (Reset) mainSyntax_->Reset(From);
+  if (!syntax_.Main) syntax_.Main = SyntaxParser->CreateSyntaxData();
+  else if (Reset) syntax_.Main->Reset(From);
   if (Reset || !SyntaxDataOf(avAlternate) || !Views[avAlternate]) {
     BracketStart[avAlternate] = PartnerStart[avAlternate] = -1;
     MarkBracketsStale();
   }
   if (!Views[avAlternate]) {
-    alternateSyntax_.reset();
-    alternateShared_ = false;
+    syntax_.Alternate.reset();
+    syntax_.AlternateShared = false;
     return;
   }
   if (SyntaxParser->IsLineBased(MatchBrackets || CheckNesting)) {
-    if (!alternateSyntax_) {
-      alternateSyntax_ = mainSyntax_->Clone();
-      alternateShared_ = false;
+    if (!syntax_.Alternate) {
+      syntax_.Alternate = syntax_.Main->Clone();
+      syntax_.AlternateShared = false;
     } else if (Reset) {
-      alternateSyntax_->Reset(From);
+      syntax_.Alternate->Reset(From);
     }
   } else {
-    alternateSyntax_.reset();
-    alternateShared_ = true;
+    syntax_.Alternate.reset();
+    syntax_.AlternateShared = true;
   }
 }
 
 void TKVEditorSyntax::SetSyntaxData(std::unique_ptr<TSyntaxData> AData) {
-  if (AData.get() == mainSyntax_.get()) {
+  if (AData.get() == syntax_.Main.get()) {
     AData.release();  // already ours
     return;
   }
-  alternateSyntax_.reset();
-  mainSyntax_ = std::move(AData);
-  alternateShared_ = Views[avAlternate] != nullptr;
+  syntax_.Alternate.reset();
+  syntax_.Main = std::move(AData);
+  syntax_.AlternateShared = Views[avAlternate] != nullptr;
 }
 
 TSyntaxData* TKVEditorSyntax::GetSyntaxData() {
@@ -151,9 +148,7 @@ void TKVEditorSyntax::DropSyntax() {
   RepaintAllWhenDone = false;
   // The failed parser's thread may still read the data: it ends first.
   if (old) old->StopThread();
-  alternateSyntax_.reset();
-  mainSyntax_.reset();
-  alternateShared_ = false;
+  syntax_.Clear();
   for (TAlternateView av : {avMain, avAlternate}) BracketStart[av] = PartnerStart[av] = -1;
 }
 
@@ -366,8 +361,8 @@ void TKVEditorSyntax::ShiftForInsert(int32_t Offset, int32_t Count) {
   if (Count == TextSize()) {
     RestartSyntax(true, -1);
   } else if (!SyntaxParser->IsBusy()) {
-    if (mainSyntax_) mainSyntax_->TextInserted(Offset, Count);
-    if (alternateSyntax_) alternateSyntax_->TextInserted(Offset, Count);
+    if (syntax_.Main) syntax_.Main->TextInserted(Offset, Count);
+    if (syntax_.Alternate) syntax_.Alternate->TextInserted(Offset, Count);
   }
 }
 
@@ -384,13 +379,13 @@ void TKVEditorSyntax::DataAppended(TKVEditorData* Inserted, int32_t Length) {
 
 void TKVEditorSyntax::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
   ShiftBrackets(Offset, Length, 0);
-  if (SyntaxParser && mainSyntax_) {
+  if (SyntaxParser && syntax_.Main) {
     MarkBracketsStale();
     if (TextSize() == 0) {
       RestartSyntax(true, -1);
     } else if (!SyntaxParser->IsBusy()) {
-      mainSyntax_->TextDeleted(Offset, Length, TextSize());
-      if (alternateSyntax_) alternateSyntax_->TextDeleted(Offset, Length, TextSize());
+      syntax_.Main->TextDeleted(Offset, Length, TextSize());
+      if (syntax_.Alternate) syntax_.Alternate->TextDeleted(Offset, Length, TextSize());
     }
   }
   TKVEditorText::DataDeleted(Offset, std::move(Removed), Length);
@@ -400,15 +395,15 @@ void TKVEditorSyntax::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData
                                    std::unique_ptr<TKVEditorData> Inserted, int32_t RemovedLength,
                                    int32_t InsertedLength) {
   ShiftBrackets(Offset, RemovedLength, InsertedLength);
-  if (SyntaxParser && mainSyntax_) {
+  if (SyntaxParser && syntax_.Main) {
     MarkBracketsStale();
     const int32_t size = TextSize();
     if (size == 0 || InsertedLength == size) {
       RestartSyntax(true, -1);
     } else if (!SyntaxParser->IsBusy()) {
       const int32_t delta = InsertedLength - RemovedLength;
-      mainSyntax_->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
-      if (alternateSyntax_) alternateSyntax_->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
+      syntax_.Main->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
+      if (syntax_.Alternate) syntax_.Alternate->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
     }
   }
   TKVEditorText::DataReplaced(Offset, std::move(Removed), std::move(Inserted), RemovedLength, InsertedLength);
@@ -517,12 +512,12 @@ bool TKVEditorSyntax::MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32
 // --- Words for spell checking ---
 
 void TKVEditorSyntax::StepWord(int32_t& Pos, int32_t& WordEnd, bool& Skipped) {
-  if (!mainSyntax_ || mainSyntax_->RunCount() == 0 || !SyntaxParser) {
+  if (!syntax_.Main || syntax_.Main->RunCount() == 0 || !SyntaxParser) {
     TKVEditorText::StepWord(Pos, WordEnd, Skipped);
     return;
   }
   const int32_t size = TextSize();
-  TSyntaxData* data = mainSyntax_.get();
+  TSyntaxData* data = syntax_.Main.get();
   bool locked = false;
   auto lock = [&] {
     data->Lock();
@@ -545,8 +540,8 @@ void TKVEditorSyntax::StepWord(int32_t& Pos, int32_t& WordEnd, bool& Skipped) {
       stop = p + pages < LineBreakCount - 1 ? LineBreaks[p + pages].offset : size;
     }
     ColorRange(start, std::max(stop, std::min(From + 1, size)), false, avMain);
-    if (!mainSyntax_) return false;
-    data = mainSyntax_.get();
+    if (!syntax_.Main) return false;
+    data = syntax_.Main.get();
     lock();
     return true;
   };
@@ -630,7 +625,7 @@ void TKVEditorSyntax::StepWord(int32_t& Pos, int32_t& WordEnd, bool& Skipped) {
 // --- Painting ---
 
 void TKVEditorSyntax::PaintRange(int32_t FirstLine, int32_t LastLine, bool OnlyVisible) {
-  if (mainSyntax_) {
+  if (syntax_.Main) {
     const int32_t top = TopLine[avMain];
     TopLine[avMain] = FirstLine;
     EnsureVisibleParsed(avMain);
@@ -793,8 +788,8 @@ void TKVEditorSyntax::ColorRunsBegin() {
   measureLocked_ = {};
   if (ColoringPending) return;
   // Both views' data: the iteration names its view only afterwards.
-  measureLocked_[avMain] = mainSyntax_.get();
-  if (alternateSyntax_) measureLocked_[avAlternate] = alternateSyntax_.get();
+  measureLocked_[avMain] = syntax_.Main.get();
+  if (syntax_.Alternate) measureLocked_[avAlternate] = syntax_.Alternate.get();
   for (TSyntaxData* d : measureLocked_)
     if (d) d->Lock();
 }

@@ -75,7 +75,7 @@ class TKVEditorSyntax : public TKVEditorText, public IKVEditorSyntax {
 
   // The syntax data of a view (nullptr when it has none).
   TSyntaxData* SyntaxDataOf(TAlternateView AV) const;
-  bool AlternateSharesSyntax() const { return alternateShared_; }
+  bool AlternateSharesSyntax() const { return syntax_.AlternateShared; }
 
   // --- IKVEditorSyntax ---
   TSyntaxParser* GetSyntaxParser() override { return SyntaxParser; }
@@ -153,9 +153,7 @@ class TKVEditorSyntax : public TKVEditorText, public IKVEditorSyntax {
   // Repaints everything after colouring was switched off.
   void RepaintAfterDrop();
 
-  std::unique_ptr<TSyntaxData> mainSyntax_;
-  std::unique_ptr<TSyntaxData> alternateSyntax_;  // the alternate view's own data
-  bool alternateShared_ = false;
+  TViewSyntaxData syntax_;
   TSyntaxData* paintLocked_ = nullptr;             // locked from PaintLinesBegin to PaintLinesEnd
   std::array<TSyntaxData*, 2> measureLocked_{};   // locked from ColorRunsBegin to ColorRunsEnd
   // Receives the queued reports of background passes; queued calls die with it.
