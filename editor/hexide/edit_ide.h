@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -263,6 +264,10 @@ class TKVEditorIDE : public TKVEditorSyntax {
   int32_t HeaderColumnAt(int32_t X, TAlternateView AV);
   // The bookmark on a line (no pause: the painter holds one).
   int32_t BookmarkOnLine(int32_t Line, TAlternateView AV);
+  // Runs Remove, which takes folding points away at the end of a data-sync
+  // bracket; the undo item of a recorded command keeps the points it
+  // removed, so that one Undo brings them back.
+  void RecordSyncRemoval(const std::function<void()>& Remove);
   bool TimerCondition() const { return FoldingMode != 0 || (Navigator && NavigatorTree); }
   // The tree's nodes go (the editor's own change), with the selection remembered.
   void ClearTree(bool RememberSelection);
