@@ -235,6 +235,14 @@ class TKVEditorIDE : public TKVEditorSyntax {
   // Line is the first displayed line of its paragraph Para in view AV.
   bool IsParagraphStart(int32_t Line, int32_t Para, TAlternateView AV);
 
+  // --- Clones for other views (printing) ---
+  // The same text (by reference: the clone does not listen to it), settings,
+  // column headers, bookmarks, paragraph marks, syntax parser and a copy of
+  // the main view's syntax data, the indexes and every folding point.
+  std::unique_ptr<TKVViewableEditor> CloneForView(IKVEditorView* AView) override;
+  // The settings, column headers, syntax parser and mark colours, no text.
+  std::unique_ptr<TKVViewableEditor> CloneSettingsForView(IKVEditorView* AView) override;
+
   // --- Column headers (edit_ide_headers.cpp) ---
   TKVEditorColumnHeaders ColumnHeaders;
   std::u16string ColumnHeaderText;

@@ -415,6 +415,21 @@ TEST_F(FoldingViewTest, CursorAndClicksInTheGutter) {
   EXPECT_FALSE(e->FoldingByStart()->Folded);
 }
 
+TEST_F(FoldingViewTest, FoldingAtTheEndScrollsBackToTheLastPage) {
+  TKVEditorIDE* e = MakeIde(Lines(60));
+  e->ApplyFoldingParas({{48, 58, 0}}, 0);
+  const int32_t lastTop = e->LastPageTop(avMain);
+  e->SetTopLine(avMain, lastTop);
+  ASSERT_EQ(e->TopLine[avMain], lastTop);
+  ASSERT_LE(lastTop, 48);
+  const int32_t row = 48 - lastTop;
+  QTest::mouseClick(V()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(CellLeft() + 6, RowY(row) + 4));
+  ASSERT_TRUE(e->FoldingByStart()->Folded);
+  EXPECT_LT(e->TopLine[avMain], lastTop);
+  EXPECT_EQ(e->TopLine[avMain], e->LastPageTop(avMain)) << "the view shows a full last page again";
+  EXPECT_EQ(e->CountLines(e->TopLine[avMain], 59, avMain), e->LinesPerPage[avMain] - 1);
+}
+
 // ---- column headers ----
 
 std::unique_ptr<TKVEditorColumnHeader> Header(int32_t Position, const std::u16string& Caption, uint8_t Alignment,
