@@ -352,6 +352,11 @@ TEST_F(FoldingViewTest, MarginsFollowTheGutterFlagAndTheHeaderRow) {
   const int32_t numbers = e->DigitWidth * 4 + e->DigitWidth / 2 + std::max(12, e->DigitWidth);
   EXPECT_EQ(e->LeftMargin, numbers + std::max(e->DigitWidth - 12, 0));
   e->SetNumberLines(numNone);
+  e->TextLayout = tlUniscribeRTL;  // the strip moves to the right margin
+  e->WrapWidthChanged();
+  EXPECT_EQ(e->RightMargin, std::max(12, e->DigitWidth));
+  EXPECT_EQ(e->LeftMargin, 0);
+  e->TextLayout = tlLTR;
   V()->Gutter = false;
   e->WrapWidthChanged();
   EXPECT_EQ(e->LeftMargin, 0);
@@ -400,6 +405,10 @@ TEST_F(FoldingViewTest, CursorAndClicksInTheGutter) {
   EXPECT_EQ(e->GetCursorAt(x, y(3), avMain), crHandPoint);
   EXPECT_NE(e->GetCursorAt(x, y(4), avMain), crHandPoint);
   EXPECT_NE(e->GetCursorAt(x + 40, y(3), avMain), crHandPoint) << "over the text";
+  V()->MouseMove(Qt::NoModifier, x, y(3));
+  EXPECT_EQ(V()->CurrentCursor(), Qt::PointingHandCursor);
+  V()->MouseMove(Qt::NoModifier, x, y(4));
+  EXPECT_EQ(V()->CurrentCursor(), V()->TextCursor);
 
   e->SetCaretOffset(5 * 7 + 2);  // inside the range
   QTest::mouseClick(V()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y(3)));
