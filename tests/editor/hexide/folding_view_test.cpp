@@ -261,6 +261,15 @@ TEST_F(FoldingViewTest, FoldedAndOpenRanges) {
   const std::vector<std::tuple<int, int, int>> expected = {
       {-1, -1, -1}, {2, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, {-1, -1, -1}};
   EXPECT_EQ(cells, expected);
+  // Rows below the range: a click lands on the line shown there, and the
+  // caret is drawn in that row.
+  e->SetFolded(3, true);
+  QTest::mouseClick(V()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(e->TextEdges(avMain).Left + e->LeftMargin + 2 * 8 + 1, RowY(4) + 4));
+  EXPECT_EQ(e->GetCaretOffset(), 10 * 7 + 2);
+  uint8_t direction = 0;
+  EXPECT_EQ(e->CaretRectFromPosition(e->GetCaret(), avMain, direction).Top, RowY(4));
+  e->SetFolded(3, false);
   // PaintRange with Flag false prints every line, folded or not.
   e->SetFolded(3, true);
   V()->Calls.clear();
