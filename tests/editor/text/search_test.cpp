@@ -220,6 +220,20 @@ TEST_F(SearchTest, AReplaceAllOverTheWholeTextIsOneUndoStep) {
   ExpectIndexFresh();
 }
 
+TEST_F(SearchTest, AReplaceAllOverALargeTextWaitsForTheCount) {
+  std::u16string text;
+  for (int i = 0; i < 9000; ++i) text += u"line " + std::u16string(1, char16_t(u'a' + i % 26)) + u"\n";
+  Open(text);  // counted by the paragraph thread: over 64 KiB
+  EXPECT_EQ(ReplaceAll(u"^line (a|q)$", u"$1\\n$1", false, true), 2 * 347 - 1);
+  EXPECT_EQ(EditSteps(), 1);
+  EXPECT_FALSE(ed_->ParagraphThread);
+  ExpectIndexFresh();
+  EXPECT_EQ(ed_->LineBreakCount - 1, 9000 + 2 * 347 - 1 + 1);
+  UndoEdit();
+  EXPECT_EQ(data_->GetAllText(), text);
+  ExpectIndexFresh();
+}
+
 TEST_F(SearchTest, InsideASearchRangeTheRangeGrowsAtItsEndAndKeepsItsStart) {
   Open(u"ab cd");
   SelectChars(0, 2);
@@ -320,6 +334,7 @@ TEST_F(SearchTest, AReplaceAllThroughTheEditorEqualsTheEnginesOwn) {
       {u"中+", u"<$0>", true},
       {u"\\w+$", u"", true},
       {u"é|😀", u"$0$0", true},
+      {u"b", u"\\n", true},
   };
   const std::u16string subjects[] = {
       u"",
