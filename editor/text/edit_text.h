@@ -648,6 +648,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // --- Line and block commands (text_line_commands.cpp) ---
   void DuplicateLine() override;
   void DuplicateSelection(const TCaretPos* Target) override;
+  // The source selection's text to Target (nullptr: the active caret);
+  // nothing when the source contains the target.
+  void MoveSelection(const TCaretPos* Target) override;
   void SwapSelections() override;
   // Prefix in front of every selected paragraph (a rectangle: at its left
   // column on every line, short lines padded with spaces).
