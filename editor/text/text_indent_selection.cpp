@@ -24,6 +24,23 @@ class TSyncScope {
   TKVEditorText& editor_;
 };
 
+// An item of class TItem that changed nothing becomes no undo step (a
+// selection change it saw stays undoable).
+template <class TItem>
+class TDropUnchanged {
+ public:
+  explicit TDropUnchanged(TKVEditorText& Editor) : editor_(Editor) {}
+  ~TDropUnchanged() {
+    auto* item = dynamic_cast<TItem*>(editor_.PendingEdit.get());
+    if (item && !item->FirstUpdate && !item->Overflowed) editor_.CancelUndoEdit(true);
+  }
+  TDropUnchanged(const TDropUnchanged&) = delete;
+  TDropUnchanged& operator=(const TDropUnchanged&) = delete;
+
+ private:
+  TKVEditorText& editor_;
+};
+
 }  // namespace
 
 void TKVEditorText::IndentSelection(int32_t Columns, bool UseTabs) {
@@ -31,6 +48,7 @@ void TKVEditorText::IndentSelection(int32_t Columns, bool UseTabs) {
   TTextCommandFrame frame(*this, nullptr);
   frame.BeginSyncItem<TKVEditorUndoIndentSelection>(true, false);
   frame.OpenUpdate();
+  TDropUnchanged<TKVEditorUndoIndentSelection> dropUnchanged(*this);
   if (!HasSelection()) SelectFullParas();
   // The prefix joins the indent item: it starts no item of its own.
   PrefixSelection(UseTabs ? std::u16string(static_cast<size_t>(std::max(Columns, 0) / std::max(TabSize, 1)), u'\t')
@@ -44,6 +62,7 @@ void TKVEditorText::OutdentSelection(int32_t Columns) {
   // Undone and redone in a data-sync bracket that ends with the block's columns put back.
   frame.BeginSyncItem<TKVEditorUndoOutdentSelection>(true, false, true);
   frame.OpenUpdate();
+  TDropUnchanged<TKVEditorUndoOutdentSelection> dropUnchanged(*this);
   TInsertInsideSelection inside(*this);
   TTextSelectionRange& s = *Selections[av];
   if (s.IsWide()) {

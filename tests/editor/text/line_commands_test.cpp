@@ -308,5 +308,37 @@ TEST_F(LineCommandsTest, OutdentSelectionTakesUpToTheColumnsOfLeadingBlanks) {
   ExpectIndexFresh();
 }
 
+
+TEST_F(LineCommandsTest, TheEmptyLastParagraphAndAZeroWidthBlock) {
+  // An empty selection in the empty last paragraph takes in nothing: there is
+  // nothing to indent, and the paragraph before stays as it is.
+  Open(u"ab\ncd\n");
+  SelectChars(6, 6);
+  ed_->SelectFullParas();
+  EXPECT_EQ(Selection(), "6-6");
+  ed_->IndentSelection(2, false);
+  ed_->OutdentSelection(2);
+  EXPECT_EQ(Text(), "ab\ncd\n");
+  EXPECT_EQ(EditSteps(), 0);
+
+  // A block of zero width is an empty selection; outdenting works on the
+  // paragraphs it spans, Tab indents them.
+  Open(u"  ab\n  cd\n  ef");
+  ed_->Monospaced = true;
+  ed_->SelectOffsets(1 * U(), 6 * U(), true);  // column 1 of lines 0 and 1
+  ASSERT_TRUE(ed_->Selections[avMain]->Rectangular);
+  ASSERT_FALSE(ed_->HasSelection());
+  Reset();
+  ed_->OutdentSelection(1);
+  EXPECT_EQ(Text(), " ab\n cd\n  ef");
+  EXPECT_EQ(EditSteps(), 1);
+  ed_->Options.Exclude(editUseTabChars);
+  ed_->SetTabSize(2);
+  ed_->SelectOffsets(1 * U(), 5 * U(), true);
+  ed_->Tab(false);
+  EXPECT_EQ(Text(), "   ab\n   cd\n  ef");
+  ExpectIndexFresh();
+}
+
 }  // namespace
 }  // namespace vtq::test
