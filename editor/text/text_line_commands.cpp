@@ -127,12 +127,9 @@ void TKVEditorText::MoveSelection(const TCaretPos* Target) {
   int32_t lo, hi;
   sel.GetOffsets(lo, hi);
   const TTextFoldingParas paras = CopyFoldingParas(lo, hi);
-  KeepDeletedData = true;
+  // Taken before the deletion, so the text is never lost on the way.
+  std::unique_ptr<TKVEditorData> moved = Data->CopyRange(lo, hi);
   DeleteSelectionInView(source, false);
-  KeepDeletedData = false;
-  std::unique_ptr<TKVEditorData> moved = std::move(KeptDataOwned);
-  KeptData = nullptr;
-  if (!moved) return;
   caretToTarget();
   if (wholeLines) MoveCaretToLineStart();
   // A target in virtual space gets spaces up to its column first.
