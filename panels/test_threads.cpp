@@ -179,13 +179,20 @@ void TThreadVantoTest::ShowStatusMessage() {
   if (IRegexTestResultPane* P = Pane()) P->SetResultText(Matcher->StatusMessage(), true);
 }
 
-void TThreadVantoTest::ShowNoMatch() {
+std::u16string TThreadVantoTest::NoMatchText() const {
   std::u16string S = kMsgTestNoMatch;
   if (Scope == tsLine && Matcher->Pattern && Matcher->Pattern->CanMatchLineBreak()) {
     S += u"\r\n";
     S += kMsgTestLineScopeNote;
   }
-  if (IRegexTestResultPane* P = Pane()) P->SetResultText(S, false);
+  return S;
+}
+
+void TThreadVantoTest::ShowNothingFound(const std::u16string& Text) {
+  if (Matcher->Status.load() != pmsNone)
+    ShowStatusMessage();
+  else if (IRegexTestResultPane* P = Pane())
+    P->SetResultText(Text, false);
 }
 
 void TThreadVantoTest::HandOver() {
@@ -359,13 +366,10 @@ void TThreadListAll::Deliver() {
   IRegexTestResultPane* P = Pane();
   if (!P) return;
   if (!Produced) {
-    if (Matcher->Status.load() != pmsNone) {
-      ShowStatusMessage();
-    } else if (Mode == lmUnmatchedUnits) {
-      P->SetResultText(Scope == tsPage ? kMsgTestAllPagesMatch : kMsgTestAllLinesMatch, false);
-    } else {
-      ShowNoMatch();
-    }
+    if (Mode == lmUnmatchedUnits)
+      ShowNothingFound(Scope == tsPage ? kMsgTestAllPagesMatch : kMsgTestAllLinesMatch);
+    else
+      ShowNothingFound(NoMatchText());
     return;
   }
   P->SetResultText(u"", false);
@@ -424,10 +428,7 @@ void TThreadReplaceAll::Deliver() {
   IRegexTestResultPane* P = Pane();
   if (!P) return;
   if (!Produced) {
-    if (Matcher->Status.load() != pmsNone)
-      ShowStatusMessage();
-    else
-      ShowNoMatch();
+    ShowNothingFound(NoMatchText());
     return;
   }
   P->SetResultText(u"", false);
@@ -542,10 +543,7 @@ void TThreadSplit::Deliver() {
   IRegexTestResultPane* P = Pane();
   if (!P) return;
   if (!Produced) {
-    if (Matcher->Status.load() != pmsNone)
-      ShowStatusMessage();
-    else
-      P->SetResultText(kMsgTestSplitEmpty, false);
+    ShowNothingFound(kMsgTestSplitEmpty);
     return;
   }
   P->SetResultText(u"", false);

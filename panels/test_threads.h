@@ -108,7 +108,10 @@ class TThreadVantoTest : public TThreadKVEditData {
 
   // --- Main-thread outcomes ---
   void ShowStatusMessage();
-  void ShowNoMatch();
+  // "No match", with the note on scope "line" when the regex can match a line break.
+  std::u16string NoMatchText() const;
+  // The status message when the matcher failed, else Text.
+  void ShowNothingFound(const std::u16string& Text);
   // Hands Result and ResultSyntax to the pane (runs only when there are any).
   void HandOver();
 
