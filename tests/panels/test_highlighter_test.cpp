@@ -2,6 +2,9 @@
 // clicks and matcher failures, run in the test's own thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "buffer/unicode_string_data.h"
 #include "panels/test_highlighter.h"
 #include "panels_test_util.h"
@@ -239,6 +242,52 @@ TEST_F(HighlighterTest, SetPatternCopiesPatternAndReplacement) {
   ASSERT_EQ(Data->MatchCount(), 1);
   EXPECT_EQ(Data->Match(0)->ReplacementText, u"[b]");
   EXPECT_NE(dynamic_cast<const TPatternGroupSavedHistory*>(Data->Match(0)->Groups.get()), nullptr);
+}
+
+// A subject long enough that a pass is still running when the test acts.
+std::u16string LongSubject() {
+  std::u16string S;
+  for (int i = 0; i < 40000; ++i) S += u"w" + std::u16string(1, char16_t(u'0' + i % 10)) + u" ";
+  return S;
+}
+
+TEST_F(HighlighterTest, EditWhileAPassRunsLetsTheEditThroughAndThePassSearchesAgain) {
+  for (int Round = 0; Round < 3; ++Round) {
+    Use(u"w\\d", LongSubject(), tsLine);
+    Parser.Prepare(Data.get(), &Subject);
+    Data->BeginParse(0, Subject.Size, nullptr, 0);
+    Parser.StartThread(0, Subject.Size, 0, Subject.Size, false);
+    if (Round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Round * 3));
+    // The edit pauses or ends the pass; the editor records it when the pass is not busy.
+    Subject.InsertString(2 * 6, u"w7 ");
+    if (!Parser.IsBusy()) Data->TextInserted(2 * 6, 6);
+    Parser.WaitParsed(0, Subject.Size, false);
+    Parser.StopThread();
+    // A pass in this thread finishes what the background left.
+    Pass();
+    EXPECT_EQ(Data->MatchCount(), 40001) << Round;
+    const TSyntaxDataVantoTestMatch* M = nullptr;
+    EXPECT_EQ(Data->FindMatchAt(2 * 6, M), 2) << Round;
+  }
+}
+
+TEST_F(HighlighterTest, ClickWhileAPassRunsReadsAStableList) {
+  Use(u"w\\d", LongSubject());
+  Parser.ClickEnabled = true;
+  Parser.Prepare(Data.get(), &Subject);
+  Data->BeginParse(0, Subject.Size, nullptr, 0);
+  Parser.StartThread(0, Subject.Size, 0, Subject.Size, false);
+  int Clicked = 0;
+  for (int i = 0; i < 2000; ++i) Clicked += Parser.ClickAt(nullptr, 2 * 3 * (i * 17 % 40000)) ? 1 : 0;
+  Parser.WaitParsed(0, Subject.Size, false);
+  Parser.StopThread();
+  EXPECT_EQ(size_t(Clicked), Host.Shown.size());
+  for (const auto& D : Host.Shown) {
+    EXPECT_GE(D.Number, 1);
+    EXPECT_LE(D.Number, D.Count);
+    EXPECT_EQ(D.Groups.size(), 1u);
+  }
+  EXPECT_EQ(Data->MatchCount(), 40000);
 }
 
 }  // namespace
