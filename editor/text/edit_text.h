@@ -27,6 +27,7 @@
 #include "editor/core/uniscribe_line_qt.h"
 #include "editor/text/paragraph_scan.h"
 #include "editor/text/text_positions.h"
+#include "editor/text/wrap_layout.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
 
@@ -57,11 +58,6 @@ class TUndoOff {
  private:
   TKVViewableEditor& editor_;
 };
-
-// The East Asian wide characters (two cells under DoubleWidthCells) and the
-// combining marks (Mn, Mc, Me: no cell).
-bool IsWideChar(char16_t c);
-bool IsMarkChar(char16_t c);
 
 // A pixel value measured for one resolution, for another one: rounded to the
 // nearest integer, halves to the even neighbour.
@@ -344,6 +340,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The tab rule: the columns from Column to the next tab stop (StopIndex runs
   // over TabStops along a line, from 0) and the tab's width in pixels.
   int32_t TabDistance(int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width, int32_t Indent);
+  TTabRule TabRule() const;
+  // The settings a layout of view AV's lines depends on.
+  TWrapRules WrapRules(TAlternateView AV) const;
   void AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, int32_t Indent);
   void SetWordWrap(int32_t Mode, int32_t Indent);
   // Layout settings: applied through the font-change bracket, or stored until
