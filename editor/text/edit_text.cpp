@@ -218,8 +218,8 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
   else if (!WrapEffective())
     AllocLineBreaks(LineBreakCapacity());
   // A large text is counted by a thread (its lines follow the paragraphs
-  // while word wrap is off; wrapped lines are laid out here).
-  if (Threaded && !WrapEffective()) {
+  // while word wrap is off; wrapped lines are laid out by the thread too).
+  if (Threaded) {
     UpdateUniscribeCaches(true, true);
     if (IsCurrentEditor()) StartParagraphThread();
     else CountPending = true;
@@ -264,7 +264,13 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
   ParagraphsCounted();
 }
 
-void TKVEditorText::BuildLineIndex(bool, bool Main, bool Alternate) {
+void TKVEditorText::BuildLineIndex(bool Threaded, bool Main, bool Alternate) {
+  if (Threaded && Main && WrapEffective() && IsCurrentEditor() && TextSize() > kThreadedSize) {
+    UpdateUniscribeCaches(true, Alternate);
+    CountPending = false;
+    StartThreadedLayout();
+    return;
+  }
   CompleteParagraphs();
   CountPending = false;
   UpdateUniscribeCaches(Main, Alternate);
@@ -359,6 +365,8 @@ int32_t TKVEditorText::WrapWidth(TAlternateView AV) const {
   return std::max(TextAreaWidth[AV] - LeftMargin - RightMargin,
                   10 * CharWidth + (WordWrapIndent > 0 ? SpaceWidth * WordWrapIndent : 0));
 }
+
+bool TKVEditorText::MeasuresCharWidths() { return TextLayout != tlLTRMono && QtView(View) != nullptr; }
 
 int32_t TKVEditorText::LayoutCharWidth(char16_t C) {
   auto* v = QtView(View);
@@ -458,6 +466,7 @@ void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine
   std::copy(LayoutLines.begin(), LayoutLines.begin() + added, lines.begin() + FirstLine);
   if (withIndents) std::copy(LayoutIndents.begin(), LayoutIndents.begin() + added, indents.begin() + FirstLine);
   for (int32_t i = FirstLine + added; i < newCount; ++i) lines[i].offset += Delta;
+  if (ParagraphThread) ParagraphThread->AdjustLineCount(FirstLine, added - removed, AV);
   ViewLineCount[AV] = newCount;
   ViewLineCapacity[AV] = static_cast<int32_t>(lines.size());
   LayoutLines.clear();
@@ -572,13 +581,21 @@ void TKVEditorText::SetWordWrap(int32_t Mode, int32_t Indent) {
   if (Mode == WordWrap && Indent == WordWrapIndent) return;
   WordWrap = Mode;
   WordWrapIndent = Indent;
-  if (!Data || LineBreakCount < 2) return;
+  // While a count runs the index may hold its first entry only.
+  if (!Data || (LineBreakCount < 2 && !ParagraphsIncomplete)) return;
   if (WrapEffective()) {
     AllocLineBreaks(LineBreakCapacity());
-    BuildLineIndex(false, true, true);
+    BuildLineIndex(TextSize() > kThreadedSize, true, true);
   } else {
+    // A count that laid out lines goes on without them.
+    const bool counting = ParagraphThread != nullptr;
+    StopParagraphThread(true);
     AllocLineBreaks(-1);
     LinesFollowParagraphs();
+    if (counting && ParagraphsIncomplete) {
+      if (IsCurrentEditor()) StartParagraphThread();
+      else CountPending = true;
+    }
   }
   PlaceKeptPositions(false);
   for (TAlternateView av : {avMain, avAlternate}) {
@@ -605,7 +622,7 @@ void TKVEditorText::SetTabStops(const TIntegerDynArray& Stops) {
 }
 
 void TKVEditorText::RelayoutLines() {
-  if (!Data || LineBreakCount < 2) return;
+  if (!Data || (LineBreakCount < 2 && !ParagraphsIncomplete)) return;
   if (WrapEffective()) BuildLineIndex(TextSize() > kThreadedSize, true, true);
   else if (ViewLineSource[avMain] != vlsParagraphs) AllocLineBreaks(-1), LinesFollowParagraphs();
 }
@@ -1268,6 +1285,8 @@ bool TKVEditorText::AttachAlternateView(IKVEditorView* AView, bool SameWidth, bo
     return true;
   }
   if (AView) {
+    // The views a running layout fills are fixed at its start.
+    if (ParagraphThread && ParagraphThread->WrapViews) CompleteParagraphs();
     if (WordWrap != -1) ViewLineCount[avAlternate] = ViewLineCount[avMain];
     Views[avAlternate] = AView;
     if (!UniscribeCaches[avAlternate]) UniscribeCaches[avAlternate] = UniscribeCaches[avMain];
@@ -1389,7 +1408,7 @@ void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
       ViewLineCapacity[avAlternate] = 0;
       ViewLineCount[avAlternate] = ViewLineCount[avMain];
     } else if (WrapEffective()) {
-      BuildLineIndex(false, AV == avMain, AV == avAlternate);
+      BuildLineIndex(AV == avMain && TextSize() > kThreadedSize, AV == avMain, AV == avAlternate);
     } else {
       RelayoutLines();
     }

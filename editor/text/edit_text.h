@@ -103,8 +103,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // A pause of the paragraph thread for one lookup (nothing without a thread).
   class TParagraphPause {
    public:
-    enum TKind : uint8_t { pkOffset, pkParagraph };
-    TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value);
+    enum TKind : uint8_t { pkOffset, pkParagraph, pkLine };
+    TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value, TAlternateView AV = avMain);
     ~TParagraphPause();
     TParagraphPause(const TParagraphPause&) = delete;
     TParagraphPause& operator=(const TParagraphPause&) = delete;
@@ -364,6 +364,14 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t WrapWidth(TAlternateView AV) const;
   // The width of a character in the layouts without shaping.
   int32_t LayoutCharWidth(char16_t C);
+  // Whether LayoutCharWidth reads the view font's width table (else every
+  // character is CharWidth wide, or two cells of it).
+  bool MeasuresCharWidths();
+  // Starts the counting thread from the first paragraph, laying out every
+  // view's lines anew in the background (word wrap in effect).
+  void StartThreadedLayout();
+  // Moves the lines the thread laid out into the views' indexes.
+  void MergeCountedLines();
   void SetTabSize(int32_t Value);
   void SetTabStops(const TIntegerDynArray& Stops);
   // Brings the shaping caches of the views in line with the wrap settings;
