@@ -863,7 +863,9 @@ void TKVEditorView::FontSizeChanged(int32_t Delta) {
 bool TKVEditorView::event(QEvent* Event) {
   switch (static_cast<int>(Event->type())) {
     case kUpdateScrollBarsEvent:
+      // A deferred refresh: lines a background layout added may be on screen.
       UpdateScrollBars();
+      viewport()->update();
       return true;
     case kPlaceCaretEvent:
       if (Editor) Editor->UpdateCaret(AV, true);

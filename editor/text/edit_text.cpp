@@ -218,8 +218,8 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
   else if (!WrapEffective())
     AllocLineBreaks(LineBreakCapacity());
   // A large text is counted by a thread (its lines follow the paragraphs
-  // while word wrap is off; wrapped lines are laid out here).
-  if (Threaded && !WrapEffective()) {
+  // while word wrap is off; wrapped lines are laid out by the thread too).
+  if (Threaded) {
     UpdateUniscribeCaches(true, true);
     if (IsCurrentEditor()) StartParagraphThread();
     else CountPending = true;
@@ -264,7 +264,13 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
   ParagraphsCounted();
 }
 
-void TKVEditorText::BuildLineIndex(bool, bool Main, bool Alternate) {
+void TKVEditorText::BuildLineIndex(bool Threaded, bool Main, bool Alternate) {
+  if (Threaded && Main && WrapEffective() && IsCurrentEditor() && TextSize() > kThreadedSize) {
+    UpdateUniscribeCaches(true, Alternate);
+    CountPending = false;
+    StartThreadedLayout();
+    return;
+  }
   CompleteParagraphs();
   CountPending = false;
   UpdateUniscribeCaches(Main, Alternate);
@@ -290,7 +296,8 @@ void TKVEditorText::BuildLineIndex(bool, bool Main, bool Alternate) {
   }
 }
 
-int32_t TKVEditorText::TabDistance(int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width, int32_t Indent) {
+int32_t TTabRule::Distance(const TIntegerDynArray& Stops, int32_t Column, int32_t& StopIndex, int32_t X,
+                           int32_t& Width, int32_t Indent) const {
   // Proportional text puts its stops on a grid of CharWidth pixels.
   const int32_t c = Monospaced || CharWidth <= 0 ? Column : X / CharWidth;
   const bool fromIndent = Indent > 0 && TabsFromIndent != 0;
@@ -300,12 +307,12 @@ int32_t TKVEditorText::TabDistance(int32_t Column, int32_t& StopIndex, int32_t X
   if (fromIndent && TabsFromIndent == 2) {
     stop = (from / size + 1) * size;
   } else {
-    const int32_t count = static_cast<int32_t>(TabStops.size());
-    while (StopIndex < count && TabStops[StopIndex] <= from) ++StopIndex;
+    const int32_t count = static_cast<int32_t>(Stops.size());
+    while (StopIndex < count && Stops[StopIndex] <= from) ++StopIndex;
     if (StopIndex < count) {
-      stop = TabStops[StopIndex++];
+      stop = Stops[StopIndex++];
     } else {
-      const int32_t last = count > 0 ? TabStops.back() : 0;
+      const int32_t last = count > 0 ? Stops.back() : 0;
       stop = last + (std::max(from - last, 0) / size + 1) * size;
     }
   }
@@ -313,6 +320,22 @@ int32_t TKVEditorText::TabDistance(int32_t Column, int32_t& StopIndex, int32_t X
   Width = Monospaced || CharWidth <= 0 ? (stop - c) * SpaceWidth : stop * CharWidth - X;
   if (ShowSpaces) Width = std::max(Width, TabMarkWidth);
   return stop - c;
+}
+
+TTabRule TKVEditorText::TabRule() const {
+  TTabRule r;
+  r.Monospaced = Monospaced;
+  r.ShowSpaces = ShowSpaces;
+  r.CharWidth = CharWidth;
+  r.TabSize = TabSize;
+  r.TabsFromIndent = TabsFromIndent;
+  r.SpaceWidth = SpaceWidth;
+  r.TabMarkWidth = TabMarkWidth;
+  return r;
+}
+
+int32_t TKVEditorText::TabDistance(int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width, int32_t Indent) {
+  return TabRule().Distance(TabStops, Column, StopIndex, X, Width, Indent);
 }
 
 void TKVEditorText::AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, int32_t Indent) {
@@ -343,6 +366,8 @@ int32_t TKVEditorText::WrapWidth(TAlternateView AV) const {
                   10 * CharWidth + (WordWrapIndent > 0 ? SpaceWidth * WordWrapIndent : 0));
 }
 
+bool TKVEditorText::MeasuresCharWidths() { return TextLayout != tlLTRMono && QtView(View) != nullptr; }
+
 int32_t TKVEditorText::LayoutCharWidth(char16_t C) {
   auto* v = QtView(View);
   if (TextLayout == tlLTRMono || !v) return IsWideChar(C) && DoubleWidthCells ? 2 * CharWidth : CharWidth;
@@ -356,6 +381,23 @@ int32_t TKVEditorText::LayoutCharWidth(char16_t C) {
   return v->MeasureChar(style, C);
 }
 
+TWrapRules TKVEditorText::WrapRules(TAlternateView AV) const {
+  TWrapRules r;
+  r.Tab = TabRule();
+  r.TabStops = TabStops;
+  r.WordWrap = WordWrap;
+  r.WordWrapIndent = WordWrapIndent;
+  r.Limit = WordWrap > 0 ? WordWrap : WrapWidth(AV);
+  r.DisplayedSpaceWidth = DisplayedSpaceWidth;
+  r.DoubleWidthCells = DoubleWidthCells;
+  r.Wrapping = Data && (WordWrap > 0 || (WordWrap == -1 && CharWidth > 0));
+  if (Data) {
+    r.MinCharBytes = std::max(Data->MinCharBytes, 1);
+    r.LineBreakLengths = Data->LineBreakLengths;
+  }
+  return r;
+}
+
 void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV) {
   auto append = [this](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
     if (LayoutLineCount >= LayoutLineCapacity) {
@@ -367,20 +409,10 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
     if (WordWrapIndent < 0) LayoutIndents[LayoutLineCount] = Indent;
     ++LayoutLineCount;
   };
-  // Column wrapping counts columns up to n; window wrapping pixels up to the wrap width.
-  const bool columns = WordWrap > 0;
-  const bool wrapping = Data && (columns || (WordWrap == -1 && CharWidth > 0));
-  const int32_t limit = columns ? WordWrap : WrapWidth(AV);
-  // Paragraphs no longer than this many characters fit on one line (column wrapping).
-  int32_t bound = 0;
-  if (columns) {
-    const int32_t size = std::max(TabSize, 1);
-    if (TabStops.empty()) {
-      bound = limit / size;
-    } else {
-      for (int32_t stop : TabStops) bound += stop < limit;
-      if (TabStops.back() < limit) bound += (limit - TabStops.back()) / size;
-    }
+  const TWrapRules rules = WrapRules(AV);
+  if (!rules.Wrapping) {
+    for (int32_t p = FirstPara; p <= LastPara; ++p) append(LineBreaks[p].offset, LineBreaks[p].style, 0);
+    return;
   }
   if (auto* v = QtView(View)) {
     charStyle_ = FontStyleIndex(v->ViewFont().bold(), v->ViewFont().italic());
@@ -390,148 +422,10 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
     TFontMetricsArray*& Table;
     ~TForget() { Table = nullptr; }
   } forget{charWidths_};
-  const int32_t minBytes = Data ? std::max(Data->MinCharBytes, 1) : 1;
-  // What a character adds to the measured value: columns, or pixels.
-  auto measure = [&](char16_t C, int32_t Column, int32_t& StopIndex, int32_t X, int32_t Indent, int32_t& Columns) {
-    if (C == u'\t') {
-      int32_t width;
-      Columns = TabDistance(Column, StopIndex, X, width, Indent);
-      return columns ? Columns : width;
-    }
-    if (C == u' ') {
-      Columns = 1;
-      return columns ? 1 : DisplayedSpaceWidth;
-    }
-    if (IsMarkChar(C)) {
-      Columns = 0;
-      return 0;
-    }
-    Columns = IsWideChar(C) && DoubleWidthCells ? 2 : 1;
-    return columns ? Columns : LayoutCharWidth(C);
-  };
-  for (int32_t p = FirstPara; p <= LastPara; ++p) {
-    const int32_t start = LineBreaks[p].offset;
-    append(start, LineBreaks[p].style, 0);
-    if (!wrapping) continue;
-    const TKVEditorLineBreak next = LineBreaks[p + 1];
-    const int32_t end = next.offset - (next.style != lbImplicit ? Data->LineBreakLengths[next.style] : 0);
-    const int32_t paraIndent = GetParaIndent(p, start);
-    int32_t indent = paraIndent;
-    int32_t indentPixels = indent * DisplayedSpaceWidth;
-    bool autoIndent = WordWrapIndent < 0;
-    int32_t lineStart = start;
-    while (!columns || end - lineStart > bound * minBytes) {
-      if (lineStart >= end) break;
-      // v is the measured value (columns or pixels); column and x track both.
-      int32_t column = columns ? indent : 0, x = indentPixels, stopIndex = 0;
-      int32_t v = columns ? column : x;
-      PosKVEdit pos = Data->PosAt(lineStart);
-      auto peek = [&] {
-        PosKVEdit q = pos;
-        return Data->NextChar(q);
-      };
-      auto take = [&](int32_t Amount, int32_t Columns) {
-        v += Amount;
-        column += Columns;
-        x = columns ? x : v;
-        Data->NextChar(pos);
-      };
-      // Leading run of break characters.
-      bool leading = false;
-      while (pos.Offset < end) {
-        const char16_t c = peek();
-        if (!IsWrapBreakChar(c)) break;
-        int32_t cols;
-        const int32_t amount = measure(c, column, stopIndex, x, columns ? indent : paraIndent, cols);
-        if (columns ? v >= limit : (leading && v + amount > limit)) break;
-        if (c == u'\t' || c == u' ') {
-          if (autoIndent) {
-            indent += cols;
-            indentPixels += columns ? cols * DisplayedSpaceWidth : amount;
-          }
-        } else {
-          autoIndent = false;
-        }
-        take(amount, cols);
-        leading = true;
-      }
-      // The indent of the following lines.
-      if (WordWrapIndent < 0) {
-        autoIndent = false;
-      } else {
-        indent = WordWrapIndent;
-        indentPixels = WordWrapIndent * DisplayedSpaceWidth;
-      }
-      if (columns ? indent + 3 >= limit : indentPixels + 3 * DisplayedSpaceWidth >= limit) indent = indentPixels = 0;
-      if (pos.Offset >= end) break;
-      int32_t opportunity = leading ? pos.Offset : -1;
-      bool paragraphDone = false;
-      if (v < limit) {
-        while (true) {
-          // A word.
-          bool full = false;
-          while (pos.Offset < end) {
-            const char16_t c = peek();
-            if (IsWrapBreakChar(c)) break;
-            int32_t cols;
-            const int32_t amount = measure(c, column, stopIndex, x, 0, cols);
-            const bool wide = IsWideChar(c);
-            if (columns ? v + amount >= limit : v + amount > limit) {
-              if (wide) opportunity = pos.Offset;  // before it
-              full = true;
-              break;
-            }
-            take(amount, cols);
-            if (wide) opportunity = pos.Offset;  // after it
-          }
-          if (!full && pos.Offset >= end) {
-            paragraphDone = !(!columns && v >= limit);
-            break;
-          }
-          if (full) break;
-          // A run of break characters. One that does not fit ends the line
-          // (the word before it moves on with it).
-          while (pos.Offset < end) {
-            const char16_t c = peek();
-            if (!IsWrapBreakChar(c)) break;
-            int32_t cols, index = stopIndex;
-            const int32_t amount = measure(c, column, index, x, indent, cols);
-            if (columns ? v >= limit : v + amount > limit) {
-              full = true;
-              break;
-            }
-            stopIndex = index;
-            take(amount, cols);
-          }
-          if (full) break;
-          if (pos.Offset >= end) {
-            paragraphDone = !(!columns && v >= limit);
-            break;
-          }
-          if (v >= limit) break;
-          opportunity = pos.Offset;
-        }
-      }
-      if (paragraphDone) break;
-      int32_t nextStart = opportunity > lineStart ? opportunity : pos.Offset;
-      if (nextStart >= end && !columns && opportunity <= lineStart) {
-        // The paragraph fills the width exactly without a break opportunity.
-        append(end, lbImplicit, indent);
-        break;
-      }
-      if (nextStart <= lineStart) {  // a line takes at least one character
-        PosKVEdit q = Data->PosAt(lineStart);
-        Data->NextChar(q);
-        nextStart = q.Offset;
-      }
-      if (nextStart >= end) break;
-      append(nextStart, lbImplicit, columns || indentPixels == indent * DisplayedSpaceWidth
-                                        ? indent
-                                        : static_cast<int32_t>(0x80000000u | uint32_t(indent) << 16 |
-                                                               uint32_t(indentPixels & 0xFFFF)));
-      lineStart = nextStart;
-    }
-  }
+  LayoutWrapped(
+      rules, *Data, FirstPara, LastPara, [this](int32_t p) { return LineBreaks[p]; },
+      [this](char16_t C) { return LayoutCharWidth(C); }, [this](int32_t p, int32_t Start) { return GetParaIndent(p, Start); },
+      append);
 }
 
 void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
@@ -572,6 +466,7 @@ void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine
   std::copy(LayoutLines.begin(), LayoutLines.begin() + added, lines.begin() + FirstLine);
   if (withIndents) std::copy(LayoutIndents.begin(), LayoutIndents.begin() + added, indents.begin() + FirstLine);
   for (int32_t i = FirstLine + added; i < newCount; ++i) lines[i].offset += Delta;
+  if (ParagraphThread) ParagraphThread->AdjustLineCount(FirstLine, added - removed, AV);
   ViewLineCount[AV] = newCount;
   ViewLineCapacity[AV] = static_cast<int32_t>(lines.size());
   LayoutLines.clear();
@@ -686,13 +581,21 @@ void TKVEditorText::SetWordWrap(int32_t Mode, int32_t Indent) {
   if (Mode == WordWrap && Indent == WordWrapIndent) return;
   WordWrap = Mode;
   WordWrapIndent = Indent;
-  if (!Data || LineBreakCount < 2) return;
+  // While a count runs the index may hold its first entry only.
+  if (!Data || (LineBreakCount < 2 && !ParagraphsIncomplete)) return;
   if (WrapEffective()) {
     AllocLineBreaks(LineBreakCapacity());
-    BuildLineIndex(false, true, true);
+    BuildLineIndex(TextSize() > kThreadedSize, true, true);
   } else {
+    // A count that laid out lines goes on without them.
+    const bool counting = ParagraphThread != nullptr;
+    StopParagraphThread(true);
     AllocLineBreaks(-1);
     LinesFollowParagraphs();
+    if (counting && ParagraphsIncomplete) {
+      if (IsCurrentEditor()) StartParagraphThread();
+      else CountPending = true;
+    }
   }
   PlaceKeptPositions(false);
   for (TAlternateView av : {avMain, avAlternate}) {
@@ -719,7 +622,7 @@ void TKVEditorText::SetTabStops(const TIntegerDynArray& Stops) {
 }
 
 void TKVEditorText::RelayoutLines() {
-  if (!Data || LineBreakCount < 2) return;
+  if (!Data || (LineBreakCount < 2 && !ParagraphsIncomplete)) return;
   if (WrapEffective()) BuildLineIndex(TextSize() > kThreadedSize, true, true);
   else if (ViewLineSource[avMain] != vlsParagraphs) AllocLineBreaks(-1), LinesFollowParagraphs();
 }
@@ -1382,6 +1285,8 @@ bool TKVEditorText::AttachAlternateView(IKVEditorView* AView, bool SameWidth, bo
     return true;
   }
   if (AView) {
+    // The views a running layout fills are fixed at its start.
+    if (ParagraphThread && ParagraphThread->WrapViews) CompleteParagraphs();
     if (WordWrap != -1) ViewLineCount[avAlternate] = ViewLineCount[avMain];
     Views[avAlternate] = AView;
     if (!UniscribeCaches[avAlternate]) UniscribeCaches[avAlternate] = UniscribeCaches[avMain];
@@ -1503,7 +1408,7 @@ void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
       ViewLineCapacity[avAlternate] = 0;
       ViewLineCount[avAlternate] = ViewLineCount[avMain];
     } else if (WrapEffective()) {
-      BuildLineIndex(false, AV == avMain, AV == avAlternate);
+      BuildLineIndex(AV == avMain && TextSize() > kThreadedSize, AV == avMain, AV == avAlternate);
     } else {
       RelayoutLines();
     }

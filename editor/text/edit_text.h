@@ -27,6 +27,7 @@
 #include "editor/core/uniscribe_line_qt.h"
 #include "editor/text/paragraph_scan.h"
 #include "editor/text/text_positions.h"
+#include "editor/text/wrap_layout.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
 
@@ -57,11 +58,6 @@ class TUndoOff {
  private:
   TKVViewableEditor& editor_;
 };
-
-// The East Asian wide characters (two cells under DoubleWidthCells) and the
-// combining marks (Mn, Mc, Me: no cell).
-bool IsWideChar(char16_t c);
-bool IsMarkChar(char16_t c);
 
 // A pixel value measured for one resolution, for another one: rounded to the
 // nearest integer, halves to the even neighbour.
@@ -107,8 +103,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // A pause of the paragraph thread for one lookup (nothing without a thread).
   class TParagraphPause {
    public:
-    enum TKind : uint8_t { pkOffset, pkParagraph };
-    TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value);
+    enum TKind : uint8_t { pkOffset, pkParagraph, pkLine };
+    TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value, TAlternateView AV = avMain);
     ~TParagraphPause();
     TParagraphPause(const TParagraphPause&) = delete;
     TParagraphPause& operator=(const TParagraphPause&) = delete;
@@ -347,6 +343,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The tab rule: the columns from Column to the next tab stop (StopIndex runs
   // over TabStops along a line, from 0) and the tab's width in pixels.
   int32_t TabDistance(int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width, int32_t Indent);
+  TTabRule TabRule() const;
+  // The settings a layout of view AV's lines depends on.
+  TWrapRules WrapRules(TAlternateView AV) const;
   void AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, int32_t Indent);
   void SetWordWrap(int32_t Mode, int32_t Indent);
   // Layout settings: applied through the font-change bracket, or stored until
@@ -368,6 +367,14 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t WrapWidth(TAlternateView AV) const;
   // The width of a character in the layouts without shaping.
   int32_t LayoutCharWidth(char16_t C);
+  // Whether LayoutCharWidth reads the view font's width table (else every
+  // character is CharWidth wide, or two cells of it).
+  bool MeasuresCharWidths();
+  // Starts the counting thread from the first paragraph, laying out every
+  // view's lines anew in the background (word wrap in effect).
+  void StartThreadedLayout();
+  // Moves the lines the thread laid out into the views' indexes.
+  void MergeCountedLines();
   void SetTabSize(int32_t Value);
   void SetTabStops(const TIntegerDynArray& Stops);
   // Brings the shaping caches of the views in line with the wrap settings;

@@ -41,7 +41,10 @@ bool TThreadKVEditorText::PauseUntil(const std::function<bool()>& Reached, const
     WaitingForTarget.store(true);
     // The thread sets the event after a hand-over that passes the target;
     // the short waits also catch its end and a target passed meanwhile.
-    while (!Reached() && !idle()) TargetEvent.WaitFor(20);
+    while (!Reached() && !idle()) {
+      ServeWhileWaiting();
+      TargetEvent.WaitFor(2);
+    }
     WaitingForTarget.store(false);
     TargetEvent.ResetEvent();
   }
@@ -78,15 +81,134 @@ TPausePointAction TThreadKVEditorText::TryAcquire(TCriticalSection& Lock) {
 
 // --- The counting thread ---
 
+namespace {
+
+// The event that asks the main thread for character widths.
+const QEvent::Type kMeasureEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class TMeasureTarget : public QObject {
+ public:
+  explicit TMeasureTarget(TThreadKVEditorTextParagraphs* AThread) : thread_(AThread) {}
+  bool event(QEvent* Event) override {
+    if (Event->type() != kMeasureEvent) return QObject::event(Event);
+    thread_->AnswerMeasures();
+    return true;
+  }
+
+ private:
+  TThreadKVEditorTextParagraphs* thread_;
+};
+
+}  // namespace
+
 TThreadKVEditorTextParagraphs::TThreadKVEditorTextParagraphs(TKVEditorText* AEditor) : TThreadKVEditorText(AEditor) {
   const int32_t entries = AEditor->LineBreakCount;
   scanFrom_ = scanPos_ = entries > 0 ? AEditor->LineBreaks[entries - 1].offset : 0;
+  scanFromStyle_ = entries > 0 ? AEditor->LineBreaks[entries - 1].style : lbImplicit;
   CountedEntries.store(entries);
   CountedTo.store(scanFrom_);
   views_[avMain] = ViewObject(AEditor->Views[avMain]);
   views_[avAlternate] = ViewObject(AEditor->Views[avAlternate]);
   current_ = ViewObject(AEditor->View);
+  WrapViews = AEditor->WrapEffective();
+  if (WrapViews) {
+    LayoutActive[avMain] = true;
+    LayoutActive[avAlternate] = AEditor->Views[avAlternate] && AEditor->ViewLineSource[avAlternate] == vlsOwn;
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (!LayoutActive[av]) continue;
+      rules_[av] = AEditor->WrapRules(av);
+      CountedLines[av].store(std::max(AEditor->ViewLineCount[av] - 1, 0));
+    }
+    monoWidths_ = !AEditor->MeasuresCharWidths();
+    charWidth_ = AEditor->CharWidth;
+    doubleWidthCells_ = AEditor->DoubleWidthCells;
+    if (!monoWidths_) {
+      widths_ = std::make_unique<std::atomic<uint16_t>[]>(65536);
+      known_ = std::make_unique<std::atomic<uint8_t>[]>(65536);
+      for (char32_t c = 0x20; c < 0x7F; ++c) {
+        widths_[c].store(static_cast<uint16_t>(AEditor->LayoutCharWidth(static_cast<char16_t>(c))));
+        known_[c].store(1);
+      }
+      measureTarget_ = std::make_unique<TMeasureTarget>(this);
+    }
+  }
   ResetPauseTargets();
+}
+
+bool TThreadKVEditorTextParagraphs::PauseAtLine(int32_t Line, TAlternateView AV) {
+  if (!WrapViews) return PauseAtParagraph(Line);
+  const TAlternateView av = LayoutActive[AV] ? AV : avMain;
+  return PauseUntil([this, Line, av] { return CountedLines[av].load() > Line || HandedComplete(); },
+                    [this, Line] { TargetParagraph.store(Line); });
+}
+
+void TThreadKVEditorTextParagraphs::AdjustLineCount(int32_t, int32_t Delta, TAlternateView AV) {
+  if (WrapViews && LayoutActive[AV]) CountedLines[AV].fetch_add(Delta);
+}
+
+void TThreadKVEditorTextParagraphs::AnswerMeasures() {
+  std::vector<char16_t> asked;
+  {
+    std::lock_guard<std::mutex> guard(measureLock_);
+    asked.swap(asked_);
+  }
+  for (char16_t c : asked) {
+    if (known_[c].load(std::memory_order_acquire)) continue;
+    widths_[c].store(static_cast<uint16_t>(Editor->LayoutCharWidth(c)), std::memory_order_relaxed);
+    known_[c].store(1, std::memory_order_release);
+  }
+  asking_.store(false);
+}
+
+int32_t TThreadKVEditorTextParagraphs::Width(char16_t C) {
+  if (monoWidths_) return IsWideChar(C) && doubleWidthCells_ ? 2 * charWidth_ : charWidth_;
+  if (known_[C].load(std::memory_order_acquire)) return widths_[C].load(std::memory_order_relaxed);
+  // Measured on the main thread; this batch is laid out again afterwards.
+  std::lock_guard<std::mutex> guard(measureLock_);
+  if (std::find(asked_.begin(), asked_.end(), C) == asked_.end()) asked_.push_back(C);
+  missing_ = true;
+  return charWidth_;
+}
+
+TPausePointAction TThreadKVEditorTextParagraphs::WaitForMeasures() {
+  asking_.store(true);
+  if (measureTarget_ && QCoreApplication::instance())
+    QCoreApplication::postEvent(measureTarget_.get(), new QEvent(kMeasureEvent));
+  if (WaitingForTarget.load()) TargetEvent.SetEvent();  // a waiting pauser answers at once
+  for (;;) {
+    if (Terminated()) return ppStop;
+    if (PauseRequested.load()) return PausePoint() == ppStop ? ppStop : ppAbandon;
+    if (!asking_.load()) return ppGoOn;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+bool TThreadKVEditorTextParagraphs::LayoutBatch(bool AtEnd, int32_t Size) {
+  missing_ = false;
+  // Paragraph k of the batch starts at entry k: the last entry handed over,
+  // then the batch, then the closing entry at the end of the text.
+  const int32_t found = static_cast<int32_t>(batch_.size());
+  const int32_t paragraphs = found + (AtEnd ? 1 : 0);
+  auto entry = [&](int32_t k) -> TKVEditorLineBreak {
+    if (k == 0) return {scanFrom_, scanFromStyle_};
+    if (k <= found) return batch_[static_cast<size_t>(k - 1)];
+    return {Size, lbImplicit};
+  };
+  const int32_t firstPara = CountedEntries.load() - 1;
+  for (TAlternateView av : {avMain, avAlternate}) {
+    lines_[av].clear();
+    indents_[av].clear();
+    if (!LayoutActive[av] || paragraphs == 0) continue;
+    const bool withIndents = rules_[av].WordWrapIndent < 0;
+    LayoutWrapped(
+        rules_[av], *Data, 0, paragraphs - 1, entry, [this](char16_t C) { return Width(C); },
+        [this, firstPara](int32_t p, int32_t Start) { return Editor->GetParaIndent(firstPara + p, Start); },
+        [&](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
+          lines_[av].push_back({Offset, Style});
+          if (withIndents) indents_[av].push_back(Indent);
+        });
+  }
+  return !missing_;
 }
 
 void TThreadKVEditorTextParagraphs::ResetPauseTargets() {
@@ -139,12 +261,15 @@ void TThreadKVEditorTextParagraphs::Post(int Type, bool Alternate) {
 void TThreadKVEditorTextParagraphs::Execute() {
   TParagraphScanner scanner(*Data);
   int32_t threshold = kBatchEntries;
+  // A step laid out at once stays near 64 KiB, so that pauses come often.
+  const int32_t stepBytes = WrapViews ? 1 << 16 : kStepBytes;
   auto dropBatch = [this] {
     batch_.clear();
     scanPos_ = scanFrom_;
   };
   while (!Terminated()) {
-    // One step of the scan, under the editor's SyncLock.
+    // One step of the scan (and the layout of what it found), under the
+    // editor's SyncLock.
     if (PauseRequested.load()) dropBatch();
     TPausePointAction action = TryAcquire(Editor->SyncLock);
     if (action == ppStop) break;
@@ -153,12 +278,31 @@ void TThreadKVEditorTextParagraphs::Execute() {
     if (restart >= 0) {
       batch_.clear();
       scanFrom_ = scanPos_ = restart;
+      scanFromStyle_ = static_cast<TKVEditorLineBreakStyle>(RestartStyle.load());
     }
     const int32_t size = Data->Size;
     if (scanPos_ < size)
-      scanPos_ = scanner.Scan(scanPos_, size, batch_, kBatchEntries - static_cast<int32_t>(batch_.size()), kStepBytes);
-    Editor->SyncLock.unlock();
+      scanPos_ = scanner.Scan(scanPos_, size, batch_, kBatchEntries - static_cast<int32_t>(batch_.size()), stepBytes);
     const bool atEnd = scanPos_ >= size;
+    bool laidOut = true, failed = false;
+    if (WrapViews && !LayoutFailed.load() && (!batch_.empty() || atEnd)) {
+      try {
+        laidOut = LayoutBatch(atEnd, size);
+      } catch (...) {
+        failed = true;
+      }
+    }
+    Editor->SyncLock.unlock();
+    if (failed) {
+      // Counted on without lines; the main thread ends word wrap.
+      for (TAlternateView av : {avMain, avAlternate}) lines_[av].clear(), indents_[av].clear();
+      LayoutFailed.store(true);
+    }
+    if (!laidOut) {
+      dropBatch();
+      if (WaitForMeasures() == ppStop) break;
+      continue;
+    }
     if (batch_.empty() && !atEnd) continue;  // inside a long paragraph
     // The hand-over, under RunLock.
     if (PauseRequested.load()) dropBatch();
@@ -174,7 +318,18 @@ void TThreadKVEditorTextParagraphs::Execute() {
     }
     Handed.insert(Handed.end(), batch_.begin(), batch_.end());
     CountedEntries.fetch_add(static_cast<int32_t>(batch_.size()));
-    if (!batch_.empty()) scanFrom_ = batch_.back().offset;
+    if (WrapViews && !LayoutFailed.load()) {
+      for (TAlternateView av : {avMain, avAlternate}) {
+        if (!LayoutActive[av]) continue;
+        HandedLines[av].insert(HandedLines[av].end(), lines_[av].begin(), lines_[av].end());
+        HandedIndents[av].insert(HandedIndents[av].end(), indents_[av].begin(), indents_[av].end());
+        CountedLines[av].fetch_add(static_cast<int32_t>(lines_[av].size()));
+      }
+    }
+    if (!batch_.empty()) {
+      scanFrom_ = batch_.back().offset;
+      scanFromStyle_ = batch_.back().style;
+    }
     batch_.clear();
     if (atEnd) {
       HandedClosing = true;
@@ -183,10 +338,12 @@ void TThreadKVEditorTextParagraphs::Execute() {
     CountedTo.store(atEnd ? size : scanFrom_);
     RunLock.unlock();
     CheckTarget();
-    if (CountedEntries.load() >= threshold) {
-      // The scroll bars follow the growing text at 256, 512, 1024, ... entries.
+    const int32_t grown = WrapViews ? CountedLines[avMain].load() : CountedEntries.load();
+    if (grown >= threshold) {
+      // The views follow the growing text at 256, 512, 1024, ... lines.
       threshold *= 2;
       Post(kUpdateScrollBarsEvent, false);
+      if (LayoutActive[avAlternate]) Post(kUpdateScrollBarsEvent, true);
     }
     if (atEnd) break;
   }
@@ -251,6 +408,44 @@ void TKVEditorText::StartParagraphThread() {
     CountedStyles = {};
   }
   ParagraphsIncomplete = true;
+  if (WrapEffective()) {
+    // The views' lines must end with the first line of the last entry's
+    // paragraph; otherwise they are laid out anew from the first paragraph.
+    const bool ownAlternate = Views[avAlternate] && WordWrap == -1 && !ViewsSameWidth;
+    bool consistent = ViewLineSource[avMain] == vlsOwn && ViewLineCount[avMain] >= 1 &&
+                      (!ownAlternate || (ViewLineSource[avAlternate] == vlsOwn && ViewLineCount[avAlternate] >= 1));
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (!consistent || (av == avAlternate && !ownAlternate)) continue;
+      const TKVEditorLineBreak last = OwnViewLines[av][static_cast<size_t>(ViewLineCount[av] - 1)];
+      consistent = last.offset == LineBreaks[LineBreakCount - 1].offset &&
+                   last.style == LineBreaks[LineBreakCount - 1].style &&
+                   (WordWrapIndent >= 0 || static_cast<int32_t>(OwnViewLineIndents[av].size()) >= ViewLineCount[av]);
+    }
+    if (!consistent) {
+      CountedStyles = {};
+      LineBreakCount = 1;
+      for (TAlternateView av : {avMain, avAlternate}) {
+        const bool own = av == avMain || ownAlternate;
+        OwnViewLines[av].clear();
+        OwnViewLineIndents[av].clear();
+        if (!own) continue;
+        OwnViewLines[av].resize(4096);
+        if (WordWrapIndent < 0) OwnViewLineIndents[av].resize(4096);
+        OwnViewLines[av][0] = LineBreaks[0];
+        ViewLineSource[av] = vlsOwn;
+        ViewLineCount[av] = 1;
+        ViewLineCapacity[av] = 4096;
+      }
+      InvalidateCachedLines(0, INT32_MAX, 0);
+    }
+    if (!ownAlternate) {
+      ViewLineSource[avAlternate] = vlsMainView;
+      OwnViewLines[avAlternate].clear();
+      OwnViewLineIndents[avAlternate].clear();
+      ViewLineCapacity[avAlternate] = 0;
+      ViewLineCount[avAlternate] = Views[avAlternate] ? ViewLineCount[avMain] : 0;
+    }
+  }
   LinesFollowCount();
   ++threadGeneration_;
   ParagraphThread = new TThreadKVEditorTextParagraphs(this);
@@ -302,6 +497,12 @@ void TKVEditorText::MergeCountedParagraphs() {
   } else {
     guard.lock();
   }
+  if (t->LayoutFailed.load() && WordWrap != 0) {
+    // The layout threw: one line per paragraph, never half wrapped.
+    for (TAlternateView av : {avMain, avAlternate}) t->HandedLines[av].clear(), t->HandedIndents[av].clear();
+    WordWrap = 0;
+    AllocLineBreaks(-1);
+  }
   if (t->Handed.empty() && !t->HandedClosing) return;
   const int32_t n = static_cast<int32_t>(t->Handed.size());
   const int32_t needed = LineBreakCount + n + 1;
@@ -317,9 +518,57 @@ void TKVEditorText::MergeCountedParagraphs() {
     ParagraphsIncomplete = false;
   }
   StyleFromCounts();
+  if (t->WrapViews && WordWrap != 0) MergeCountedLines();
   LinesFollowCount();
   ParagraphsCounted();
   if (SyncDataCount == 0) CheckNumberWidth();
+}
+
+void TKVEditorText::MergeCountedLines() {
+  // Under RunLock: the entries of the batches are in the index already.
+  TThreadKVEditorTextParagraphs* t = ParagraphThread;
+  for (TAlternateView av : {avMain, avAlternate}) {
+    auto& handed = t->HandedLines[av];
+    auto& handedIndents = t->HandedIndents[av];
+    if (!t->LayoutActive[av] || ViewLineSource[av] != vlsOwn || ViewLineCount[av] < 1 ||
+        (av == avAlternate && !Views[avAlternate])) {
+      handed.clear();
+      handedIndents.clear();
+      continue;
+    }
+    // The last line (the first line of the last entry's paragraph) is laid
+    // out again by the batch; the index then ends with the new last entry.
+    auto& lines = OwnViewLines[av];
+    auto& indents = OwnViewLineIndents[av];
+    const int32_t at = ViewLineCount[av] - 1;
+    const int32_t n = static_cast<int32_t>(handed.size());
+    const int32_t needed = at + n + 1;
+    const bool withIndents = WordWrapIndent < 0;
+    if (needed > static_cast<int32_t>(lines.size())) {
+      const int32_t capacity = (needed + 4095) / 4096 * 4096;
+      lines.resize(static_cast<size_t>(capacity));
+    }
+    if (withIndents && needed > static_cast<int32_t>(indents.size())) indents.resize(lines.size());
+    std::copy(handed.begin(), handed.end(), lines.begin() + at);
+    if (withIndents && static_cast<int32_t>(handedIndents.size()) == n)
+      std::copy(handedIndents.begin(), handedIndents.end(), indents.begin() + at);
+    lines[static_cast<size_t>(needed - 1)] = LineBreaks[LineBreakCount - 1];
+    if (withIndents) indents[static_cast<size_t>(needed - 1)] = 0;
+    handed.clear();
+    handedIndents.clear();
+    ViewLineCount[av] = needed;
+    ViewLineCapacity[av] = static_cast<int32_t>(lines.size());
+  }
+  if (ViewLineSource[avAlternate] == vlsMainView)
+    ViewLineCount[avAlternate] = Views[avAlternate] ? ViewLineCount[avMain] : 0;
+}
+
+void TKVEditorText::StartThreadedLayout() {
+  StopParagraphThread(true);
+  if (!Data || LineBreakCount < 1) return;
+  // Without lines the index is counted again from {0} with them.
+  ViewLineCount[avMain] = ViewLineCount[avAlternate] = 0;
+  StartParagraphThread();
 }
 
 void TKVEditorText::SettleParagraphThread() {
@@ -339,7 +588,8 @@ void TKVEditorText::CompleteParagraphs() {
   SettleParagraphThread();
 }
 
-TKVEditorText::TParagraphPause::TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value) : editor_(Editor) {
+TKVEditorText::TParagraphPause::TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value, TAlternateView AV)
+    : editor_(Editor) {
   TThreadKVEditorTextParagraphs* t = Editor.ParagraphThread;
   if (!t) return;
   if (Editor.Data && Editor.Data->ModifyLevel.load() > 0) {
@@ -349,7 +599,9 @@ TKVEditorText::TParagraphPause::TParagraphPause(TKVEditorText& Editor, TKind Kin
     return;
   }
   const uint32_t generation = Editor.threadGeneration_;
-  const bool held = Kind == pkOffset ? t->PauseAtOffset(Value) : t->PauseAtParagraph(Value);
+  const bool held = Kind == pkOffset      ? t->PauseAtOffset(Value)
+                    : Kind == pkParagraph ? t->PauseAtParagraph(Value)
+                                          : t->PauseAtLine(Value, AV);
   if (held) generation_ = generation;
 }
 
@@ -401,10 +653,32 @@ bool TKVEditorText::CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t)
   LineBreakCount = p + 1;
   LinesFollowCount();
   InvalidateCachedLines(p, INT32_MAX, 0);
+  // Laid-out lines end with the first line of paragraph p (the lines before
+  // it lie before the edit).
+  std::array<int32_t, 2> lineCounts{-1, -1};
+  if (ParagraphThread && ParagraphThread->WrapViews && WordWrap != 0) {
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (ViewLineSource[av] != vlsOwn || ViewLineCount[av] < 1) continue;
+      auto& lines = OwnViewLines[av];
+      auto it = std::lower_bound(lines.begin(), lines.begin() + (ViewLineCount[av] - 1), LineBreaks[p].offset,
+                                 [](const TKVEditorLineBreak& e, int32_t o) { return e.offset < o; });
+      const auto k = static_cast<int32_t>(it - lines.begin());
+      lines[static_cast<size_t>(k)] = LineBreaks[p];
+      if (WordWrapIndent < 0 && k < static_cast<int32_t>(OwnViewLineIndents[av].size()))
+        OwnViewLineIndents[av][static_cast<size_t>(k)] = 0;
+      ViewLineCount[av] = k + 1;
+      lineCounts[av] = k;
+    }
+    if (ViewLineSource[avAlternate] == vlsMainView)
+      ViewLineCount[avAlternate] = Views[avAlternate] ? ViewLineCount[avMain] : 0;
+  }
   if (TThreadKVEditorTextParagraphs* t = ParagraphThread) {
     const int32_t from = LineBreaks[p].offset;
     t->CountedEntries.store(p + 1);
+    for (TAlternateView av : {avMain, avAlternate})
+      if (lineCounts[av] >= 0) t->CountedLines[av].store(lineCounts[av]);
     t->CountedTo.store(from);
+    t->RestartStyle.store(LineBreaks[p].style);
     t->RestartFrom.store(from);
   }
   return true;

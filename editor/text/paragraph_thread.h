@@ -17,7 +17,8 @@
 // - The thread never blocks on the editor's SyncLock or on RunLock: it takes
 //   each by try-lock in a loop that, between tries, honours termination and
 //   a pause request of the buffer (pausing exactly as at its pause point).
-// - It holds SyncLock only around one step of its scan, never while it hands
+// - It holds SyncLock only around one step of its scan (and the layout of
+//   what that step found), never while it hands
 //   over under RunLock and never while it pauses for the buffer. A batch it
 //   holds when it pauses for a buffer change is dropped and scanned again
 //   after the change (its position goes back to the batch's start before the
@@ -31,18 +32,34 @@
 //   nothing. Inside a buffer change, whose thread-list lock the ending thread
 //   needs, the thread is only told to end and is freed after the change.
 //
+// While word wrap is in effect when the thread starts, it also lays out the
+// paragraphs it found into each view that has lines of its own (the main
+// view, and an alternate view of another width), with a copy of the wrap
+// settings taken at its start (TWrapRules): whatever changes those settings
+// stops the thread and builds the lines again. The lines of a batch go over
+// with its entries; a view's index then ends with the last entry handed over
+// as the first line of its paragraph, which the next batch lays out. Widths
+// of characters the view's font has not measured yet are measured on the
+// main thread: the thread drops the batch, asks (a posted event, and every
+// pause that waits for the count) and, once answered, lays it out again.
+//
 // Edits while the thread counts (on the main thread, while the buffer holds
 // the thread paused): an edit whose range reaches the last entry handed over
 // is counted by the thread alone: the entries after the paragraph that ends
 // at or holds the edit's start are dropped and the thread counts again from
 // that paragraph's start (RestartFrom), so a CR LF pair split at the boundary
 // comes out as one entry. Other edits update the index as usual.
+#include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
 #include <cstdint>
 #include <mutex>
 
 #include "buffer/edit_data_threads.h"
+#include "editor/core/editor_model.h"
 #include "editor/text/paragraph_scan.h"
+#include "editor/text/wrap_layout.h"
 #include "platform/threads.h"
 
 class QObject;
@@ -80,6 +97,8 @@ class TThreadKVEditorText : public TThreadKVEditData {
 
  protected:
   void DoTerminate() override;
+  // Questions of the thread the main thread answers while it waits.
+  virtual void ServeWhileWaiting() {}
   // The wait of the outermost pause for Reached.
   bool PauseUntil(const std::function<bool()>& Reached, const std::function<void()>& SetTarget);
   // Takes Lock by trying; between tries a buffer pause is honoured. Answers
@@ -104,24 +123,67 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   std::atomic<int32_t> RestartFrom{-1};
 
   bool PauseAtParagraph(int32_t Paragraph);
-  bool PauseAtLine(int32_t Line) { return PauseAtParagraph(Line); }
+  // The line of view AV: laid-out lines while the thread lays them out, else
+  // paragraphs.
+  bool PauseAtLine(int32_t Line, TAlternateView AV);
   bool FreeIfFinished() override;
   void DataModified(int32_t Delta) override;
   void ResetPauseTargets();
+  // RelayoutRange changed the lines of view AV by Delta.
+  void AdjustLineCount(int32_t Line, int32_t Delta, TAlternateView AV);
+
+  // Word wrap was in effect at the start: the thread lays out lines.
+  bool WrapViews = false;
+  // The views whose lines the thread lays out.
+  std::array<bool, 2> LayoutActive{};
+  // Lines of each laid-out view handed over, the entry that ends the index
+  // (its first line) not counted.
+  std::array<std::atomic<int32_t>, 2> CountedLines{};
+  // The layout threw: the main thread ends word wrap at the next merge.
+  std::atomic<bool> LayoutFailed{false};
+  // Style of the entry RestartFrom names (set before RestartFrom).
+  std::atomic<uint8_t> RestartStyle{lbImplicit};
+  // Answers the thread's questions for character widths (main thread).
+  void AnswerMeasures();
 
   // The hand-over list (under RunLock): entries not yet in the index, and
   // whether the closing entry {size} follows them.
   TKVEditorLineBreakArray Handed;
   bool HandedClosing = false;
+  std::array<TKVEditorLineBreakArray, 2> HandedLines;
+  std::array<TIntegerDynArray, 2> HandedIndents;
 
  protected:
   void Execute() override;
+  void ServeWhileWaiting() override {
+    if (asking_.load()) AnswerMeasures();
+  }
 
  private:
   bool TargetReached() const;
   void CheckTarget();
   void Post(int Type, bool Alternate);
+  // Lays out the paragraphs from the last entry handed over through the
+  // batch (and the closing entry at End); false when widths were missing.
+  bool LayoutBatch(bool AtEnd, int32_t Size);
+  int32_t Width(char16_t C);
+  TPausePointAction WaitForMeasures();
   int32_t scanFrom_ = 0;  // the offset of the last entry handed over
+  TKVEditorLineBreakStyle scanFromStyle_ = lbImplicit;
+  std::array<TWrapRules, 2> rules_;
+  std::array<TKVEditorLineBreakArray, 2> lines_;
+  std::array<TIntegerDynArray, 2> indents_;
+  // Widths the main thread measured: known_[c] set once widths_[c] holds c's.
+  bool monoWidths_ = true;
+  int32_t charWidth_ = 0;
+  bool doubleWidthCells_ = false;
+  std::unique_ptr<std::atomic<uint16_t>[]> widths_;
+  std::unique_ptr<std::atomic<uint8_t>[]> known_;
+  std::mutex measureLock_;
+  std::vector<char16_t> asked_;  // under measureLock_
+  std::atomic<bool> asking_{false};
+  bool missing_ = false;
+  std::unique_ptr<QObject> measureTarget_;
   int32_t scanPos_ = 0;
   TKVEditorLineBreakArray batch_;
   QObject* views_[2] = {};

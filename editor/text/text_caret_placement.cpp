@@ -754,7 +754,7 @@ void TKVEditorText::PlaceCaret(TTextCaretPos& Caret, int32_t Offset, TAlternateV
 }
 
 void TKVEditorText::MoveCaretToColumn(TTextCaretPos& Caret, int32_t Column, bool BeyondEOL, bool Horizontal,
-                                      bool TabRounding, TAlternateView AV, bool, bool) {
+                                      bool TabRounding, TAlternateView AV, bool PreferLeft, bool PreferRight) {
   if (!Data) return;
   auto undo = BeginCaretMove(*this, Caret);
   if (Horizontal) Caret.DesiredColumn = Column;
@@ -769,7 +769,8 @@ void TKVEditorText::MoveCaretToColumn(TTextCaretPos& Caret, int32_t Column, bool
       TShapedLineLayout layout(*this, AV, Caret.Line);
       int32_t reached;
       bool trailing;
-      Caret.Offset = layout.OffsetAtColumn(Column, TabRounding, reached, trailing);
+      Caret.Offset = layout.OffsetAtColumn(Column, TabRounding, reached, trailing, CaretBetweenChars(AV), PreferLeft,
+                                           PreferRight);
       Caret.Column = reached;
       Caret.Trailing = trailing;
       if (BeyondEOL && Column > layout.EndColumn) {

@@ -133,17 +133,43 @@ bool StartsCharacter(const TShapedRunPlace& P, int32_t K) {
 
 }  // namespace
 
-int32_t TShapedLineLayout::OffsetAtColumn(int32_t Target, bool TabRounding, int32_t& Column, bool& Trailing) const {
+int32_t TShapedLineLayout::BoundaryAfter(size_t Index, bool PreferLeft, bool PreferRight, bool& Trailing) const {
+  // Told for the left-to-right layout; the right-to-left one is its mirror
+  // image (runs with and against the layout exchange), the preferences keep
+  // their roles.
+  Trailing = false;
+  if (Index + 1 >= Runs.size()) return E;
+  const TShapedRunPlace &r = Runs[Index], &n = Runs[Index + 1];
+  if (!WithLayout(r)) return PreferRight || !WithLayout(n) ? r.Start : n.Start;
+  if (WithLayout(n)) return n.Start;
+  // A run against the layout follows: the logical ends of both runs stand at
+  // the boundary on screen.
+  Trailing = true;
+  return PreferLeft ? n.Start + n.Length : r.Start + r.Length;
+}
+
+int32_t TShapedLineLayout::OffsetAtColumn(int32_t Target, bool TabRounding, int32_t& Column, bool& Trailing,
+                                          bool BetweenChars, bool PreferLeft, bool PreferRight) const {
   Trailing = false;
   Column = IndentColumns;
   if (Runs.empty()) return S;
   Target = std::max(Target, IndentColumns);
-  for (const auto& p : Runs) {
-    if (Target >= p.ColumnStart + p.Columns) continue;
+  // A side to come from decides where a between-characters caret stands on a
+  // run boundary; without one the position keeps to the run it reached.
+  const bool sided = BetweenChars && (PreferLeft || PreferRight);
+  for (size_t i = 0; i < Runs.size(); ++i) {
+    const TShapedRunPlace& p = Runs[i];
+    const int32_t end = p.ColumnStart + p.Columns;
+    if (Target > end || (Target == end && (!sided || Target == IndentColumns))) continue;
+    if (Target == end) {  // exactly on the run's far end: the boundary after it
+      Column = end;
+      return BoundaryAfter(i, PreferLeft, PreferRight, Trailing);
+    }
     const int32_t want = Target - p.ColumnStart;
     int32_t k;
     if (p.IsTab()) {
-      const bool after = !TabRounding || want >= p.Columns / 2;
+      // A target at the tab's near edge stands before it.
+      const bool after = want > 0 && (!TabRounding || want >= p.Columns / 2);
       k = WithLayout(p) == after ? p.Chars : 0;
     } else if (WithLayout(p)) {  // characters from the near edge; marks stay with their letter
       k = 0;
@@ -153,6 +179,7 @@ int32_t TShapedLineLayout::OffsetAtColumn(int32_t Target, bool TabRounding, int3
       while (k > 0 && (ColumnsInRun(p, k) < want || !StartsCharacter(p, k))) --k;
     }
     Column = p.ColumnStart + ColumnsInRun(p, k);
+    if (sided && Column == end && Column > IndentColumns) return BoundaryAfter(i, PreferLeft, PreferRight, Trailing);
     Trailing = k == p.Chars && TrailingAtEnd(p);
     return p.Offsets[static_cast<size_t>(k)];
   }

@@ -56,8 +56,13 @@ class TShapedLineLayout {
   // A position at the run's logical end stays with the run (Trailing) unless
   // the next run in text order follows on screen and both go the layout's way.
   bool TrailingAtEnd(const TShapedRunPlace& P) const;
-  // The offset where Target column is reached, and the column there.
-  int32_t OffsetAtColumn(int32_t Target, bool TabRounding, int32_t& Column, bool& Trailing) const;
+  // The offset where Target column is reached, and the column there. For a
+  // between-characters caret given a side (PreferLeft, PreferRight) a target
+  // on a boundary between runs goes to the position the boundary rules give.
+  int32_t OffsetAtColumn(int32_t Target, bool TabRounding, int32_t& Column, bool& Trailing, bool BetweenChars = false,
+                         bool PreferLeft = false, bool PreferRight = false) const;
+  // The position a between-characters caret takes at the boundary after run Index.
+  int32_t BoundaryAfter(size_t Index, bool PreferLeft, bool PreferRight, bool& Trailing) const;
   // A layout-x range, and a range of run-relative pixels from the run's left end, in view coordinates.
   TRect ToView(int32_t D0, int32_t D1, TAlternateView AV) const;
   TRect PhysicalToView(const TShapedRunPlace& P, int32_t Left, int32_t Right, TAlternateView AV) const;

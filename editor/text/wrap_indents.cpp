@@ -24,7 +24,7 @@ int32_t TKVEditorText::GetWrapIndent(int32_t Line, TAlternateView AV) {
 int32_t TKVEditorText::GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels) {
   Pixels = 0;
   if (WordWrap == 0 || WordWrapIndent == 0 || Line <= 0) return 0;
-  TParagraphPause pause(*this, TParagraphPause::pkParagraph, Line);
+  TParagraphPause pause(*this, TParagraphPause::pkLine, Line, AV);
   if (Line >= ViewLineCount[AV]) return 0;
   if (WordWrapIndent < 0) {
     const TIntegerDynArray& indents = ViewLineIndents(AV);

@@ -176,36 +176,19 @@ TEST_F(ParagraphThreadTest, EditsAndStopsWhileCountingLeaveTheIndexOfAFreshBuild
       int32_t at = t && random() % 3 ? t->CountedTo.load() + static_cast<int32_t>(random() % 64) - 32
                                      : static_cast<int32_t>(random() % std::max(size, 1));
       at = std::clamp(at, 0, size) / unit * unit;
-      switch (random() % 8) {
+      switch (const unsigned kind = random() % 8) {
         case 0:
         case 1:
-          data_->InsertString(at, random() % 2 ? u"\n" : u"\r");
+          CountingStep(*ed_, *data_, 0, at, 0, random() % 2 ? u"\n" : u"\r");
           break;
         case 2:
-          data_->InsertString(at, u"ab\r\ncd");
+          CountingStep(*ed_, *data_, 0, at, 0, u"ab\r\ncd");
           break;
         case 3:
-          data_->Delete(at, std::min(size, at + static_cast<int32_t>(random() % 40) * unit));
-          break;
-        case 4: {
-          // Indent every line of a stretch, in one bracket.
-          TKVEditorLineBreakArray starts;
-          TParagraphScanner(*data_).Scan(at, std::min(size, at + 20000), starts);
-          ed_->BeginSyncData();
-          for (auto it = starts.rbegin(); it != starts.rend(); ++it)
-            if (it->offset < data_->Size) data_->InsertString(it->offset, u"\t");
-          ed_->EndSyncData(false, false);
-          break;
-        }
-        case 5:
-          ed_->SuspendThreads();
-          ed_->ResumeThreads();
-          break;
-        case 6:
-          QCoreApplication::sendPostedEvents();
+          CountingStep(*ed_, *data_, 1, at, static_cast<int32_t>(random() % 40), {});
           break;
         default:
-          ed_->FindLine(at, avMain);
+          CountingStep(*ed_, *data_, kind - 2, at, 0, {});  // bulk indent, stop, events, lookup
           break;
       }
     }

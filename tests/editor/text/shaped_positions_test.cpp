@@ -232,5 +232,47 @@ TEST_F(ShapedPositionsTest, AtTheLineStartTheFirstVisualRunPlacesABetweenCharact
   }
 }
 
+// A bar caret moved to a column from the left, from the right or from no
+// side: all reach the same column at the same place on screen; at a boundary
+// between a run of the layout's direction and one against it the caret
+// belongs to the run it comes from (Trailing).
+TEST_F(ShapedPositionsTest, ColumnsReachedFromEitherSideStandAtTheSamePlace) {
+  for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+    for (const std::u16string& text : kTexts) {
+      Shaped(text, layout, true);
+      TTextCaretPos& caret = *ed_->Carets[avMain];
+      TShapedLineLayout line(*ed_, avMain, 0);
+      for (int32_t column = 0; column <= line.EndColumn; ++column) {
+        SCOPED_TRACE(testing::Message() << (layout == tlUniscribeRTL ? "rtl " : "ltr ") << column);
+        std::array<int32_t, 3> lead{}, reached{};
+        for (int side = 0; side < 3; ++side) {  // from the left, from the right, no side
+          caret.Line = 0;
+          ed_->MoveCaretToColumn(caret, column, false, true, false, avMain, side == 0, side == 1);
+          EXPECT_EQ(ed_->ColumnOfPosition(caret, avMain), caret.Column);
+          uint8_t direction;
+          const TRect r = RectOf(caret, direction);
+          lead[static_cast<size_t>(side)] = direction ? r.Right : r.Left;
+          reached[static_cast<size_t>(side)] = caret.Column;
+        }
+        EXPECT_EQ(reached[0], reached[2]);
+        EXPECT_EQ(reached[1], reached[2]);
+        EXPECT_NEAR(lead[0], lead[2], 1);
+        EXPECT_NEAR(lead[1], lead[2], 1);
+      }
+    }
+  }
+  // "abc" then Hebrew: at column 3 the caret comes from "abc" (its end, Trailing)
+  // or, from the right, from the Hebrew run (its logical end, the line's end).
+  Shaped(u"abc" + kHebrew, tlUniscribeLTR, true);
+  TTextCaretPos& caret = *ed_->Carets[avMain];
+  caret.Line = 0;
+  ed_->MoveCaretToColumn(caret, 3, false, true, false, avMain, false, true);
+  EXPECT_EQ(caret.Offset, 6);
+  EXPECT_TRUE(caret.Trailing);
+  ed_->MoveCaretToColumn(caret, 3, false, true, false, avMain, true, false);
+  EXPECT_EQ(caret.Offset, data_->Size);
+  EXPECT_TRUE(caret.Trailing);
+}
+
 }  // namespace
 }  // namespace vtq::test

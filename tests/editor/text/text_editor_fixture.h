@@ -3,6 +3,8 @@
 // optional alternate view, and helpers that read its indexes.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -84,6 +86,42 @@ inline std::u16string OneLetterLines(int Count) {
     s += static_cast<char16_t>(u'a' + i % 26);
   }
   return s;
+}
+
+// One step of the tests that edit a text while a thread counts it, by Kind:
+// 0 insert Piece, 1 delete Units characters, 2 indent every line of the 20,000
+// bytes from At in one data-sync bracket, 3 stop the thread and start it again,
+// 4 deliver the posted events, else look up the line of At.
+inline void CountingStep(TKVEditorText& E, TKVEditorData& Data, unsigned Kind, int32_t At, int32_t Units,
+                         const std::u16string& Piece) {
+  const int32_t size = Data.Size;
+  switch (Kind) {
+    case 0:
+      Data.InsertString(At, Piece);
+      break;
+    case 1:
+      Data.Delete(At, std::min(size, At + Units * Data.MinCharBytes));
+      break;
+    case 2: {
+      TKVEditorLineBreakArray starts;
+      TParagraphScanner(Data).Scan(At, std::min(size, At + 20000), starts);
+      E.BeginSyncData();
+      for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+        if (it->offset < Data.Size) Data.InsertString(it->offset, u"\t");
+      E.EndSyncData(false, false);
+      break;
+    }
+    case 3:
+      E.SuspendThreads();
+      E.ResumeThreads();
+      break;
+    case 4:
+      QCoreApplication::sendPostedEvents();
+      break;
+    default:
+      E.FindLine(At, avMain);
+      break;
+  }
 }
 
 class TextEditorTest : public QtApplicationTest {

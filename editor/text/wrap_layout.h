@@ -1,0 +1,222 @@
+#pragma once
+// Where paragraphs break into displayed lines.
+//
+// The wrap rules are a copy of the settings one layout depends on, so that a
+// layout can run on the counting thread while the editor's own settings
+// change on the main thread: the editor makes the rules (WrapRules) and a
+// layout reads nothing else of the editor. Character widths and the columns
+// reserved before a paragraph come from the caller.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "buffer/edit_data.h"
+#include "text/line_breaks.h"
+#include "text/unicode.h"
+
+namespace vtq {
+
+using TIntegerDynArray = std::vector<int32_t>;
+
+// The East Asian wide characters (two cells under DoubleWidthCells) and the
+// combining marks (Mn, Mc, Me: no cell).
+bool IsWideChar(char16_t c);
+bool IsMarkChar(char16_t c);
+
+// The tab rule: the columns from Column to the next tab stop (StopIndex runs
+// over the stops along a line, from 0) and the tab's width in pixels.
+struct TTabRule {
+  bool Monospaced = true;
+  bool ShowSpaces = false;
+  int32_t CharWidth = 0;
+  int32_t TabSize = 8;
+  int32_t TabsFromIndent = 0;
+  int32_t SpaceWidth = 0;
+  int32_t TabMarkWidth = 0;
+  int32_t Distance(const TIntegerDynArray& Stops, int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width,
+                   int32_t Indent) const;
+};
+
+struct TWrapRules {
+  TTabRule Tab;
+  TIntegerDynArray TabStops;
+  int32_t WordWrap = 0;
+  int32_t WordWrapIndent = 0;
+  int32_t Limit = 0;  // columns (WordWrap > 0) or the wrap width in pixels
+  int32_t DisplayedSpaceWidth = 0;
+  int32_t MinCharBytes = 1;
+  bool DoubleWidthCells = false;
+  bool Wrapping = false;  // false: one line per paragraph
+  std::array<int32_t, 9> LineBreakLengths{};
+};
+
+// Appends, through Append(Offset, Style, Indent), one entry per displayed line
+// of paragraphs FirstPara .. LastPara; Entry(p) is the paragraph index entry
+// p (Entry(LastPara + 1) must exist), Width(c) the pixel width of a character
+// that is neither space, tab nor mark, ParaIndent(p, start) the columns
+// reserved before paragraph p.
+template <class TEntry, class TWidth, class TParaIndent, class TAppend>
+void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, int32_t LastPara, TEntry&& Entry,
+                   TWidth&& Width, TParaIndent&& ParaIndent, TAppend&& Append) {
+  // Column wrapping counts columns up to n; window wrapping pixels up to the wrap width.
+  const bool columns = R.WordWrap > 0;
+  const int32_t limit = R.Limit;
+  // Paragraphs no longer than this many characters fit on one line (column wrapping).
+  int32_t bound = 0;
+  if (columns) {
+    const int32_t size = std::max(R.Tab.TabSize, 1);
+    if (R.TabStops.empty()) {
+      bound = limit / size;
+    } else {
+      for (int32_t stop : R.TabStops) bound += stop < limit;
+      if (R.TabStops.back() < limit) bound += (limit - R.TabStops.back()) / size;
+    }
+  }
+  const int32_t minBytes = std::max(R.MinCharBytes, 1);
+  const int32_t spaceWidth = R.DisplayedSpaceWidth;
+  // What a character adds to the measured value: columns, or pixels.
+  auto measure = [&](char16_t C, int32_t Column, int32_t& StopIndex, int32_t X, int32_t Indent, int32_t& Columns) {
+    if (C == u'\t') {
+      int32_t width;
+      Columns = R.Tab.Distance(R.TabStops, Column, StopIndex, X, width, Indent);
+      return columns ? Columns : width;
+    }
+    if (C == u' ') {
+      Columns = 1;
+      return columns ? 1 : spaceWidth;
+    }
+    if (IsMarkChar(C)) {
+      Columns = 0;
+      return 0;
+    }
+    Columns = IsWideChar(C) && R.DoubleWidthCells ? 2 : 1;
+    return columns ? Columns : static_cast<int32_t>(Width(C));
+  };
+  for (int32_t p = FirstPara; p <= LastPara; ++p) {
+    const TKVEditorLineBreak first = Entry(p);
+    const int32_t start = first.offset;
+    Append(start, first.style, 0);
+    if (!R.Wrapping) continue;
+    const TKVEditorLineBreak next = Entry(p + 1);
+    const int32_t end = next.offset - (next.style != lbImplicit ? R.LineBreakLengths[next.style] : 0);
+    const int32_t paraIndent = ParaIndent(p, start);
+    int32_t indent = paraIndent;
+    int32_t indentPixels = indent * spaceWidth;
+    bool autoIndent = R.WordWrapIndent < 0;
+    int32_t lineStart = start;
+    while (!columns || end - lineStart > bound * minBytes) {
+      if (lineStart >= end) break;
+      // v is the measured value (columns or pixels); column and x track both.
+      int32_t column = columns ? indent : 0, x = indentPixels, stopIndex = 0;
+      int32_t v = columns ? column : x;
+      PosKVEdit pos = Data.PosAt(lineStart);
+      auto peek = [&] {
+        PosKVEdit q = pos;
+        return Data.NextChar(q);
+      };
+      auto take = [&](int32_t Amount, int32_t Columns) {
+        v += Amount;
+        column += Columns;
+        x = columns ? x : v;
+        Data.NextChar(pos);
+      };
+      // Leading run of break characters.
+      bool leading = false;
+      while (pos.Offset < end) {
+        const char16_t c = peek();
+        if (!IsWrapBreakChar(c)) break;
+        int32_t cols;
+        const int32_t amount = measure(c, column, stopIndex, x, columns ? indent : paraIndent, cols);
+        if (columns ? v >= limit : (leading && v + amount > limit)) break;
+        if (c == u'\t' || c == u' ') {
+          if (autoIndent) {
+            indent += cols;
+            indentPixels += columns ? cols * spaceWidth : amount;
+          }
+        } else {
+          autoIndent = false;
+        }
+        take(amount, cols);
+        leading = true;
+      }
+      // The indent of the following lines.
+      if (R.WordWrapIndent < 0) {
+        autoIndent = false;
+      } else {
+        indent = R.WordWrapIndent;
+        indentPixels = R.WordWrapIndent * spaceWidth;
+      }
+      if (columns ? indent + 3 >= limit : indentPixels + 3 * spaceWidth >= limit) indent = indentPixels = 0;
+      if (pos.Offset >= end) break;
+      int32_t opportunity = leading ? pos.Offset : -1;
+      bool paragraphDone = false;
+      if (v < limit) {
+        while (true) {
+          // A word.
+          bool full = false;
+          while (pos.Offset < end) {
+            const char16_t c = peek();
+            if (IsWrapBreakChar(c)) break;
+            int32_t cols;
+            const int32_t amount = measure(c, column, stopIndex, x, 0, cols);
+            const bool wide = IsWideChar(c);
+            if (columns ? v + amount >= limit : v + amount > limit) {
+              if (wide) opportunity = pos.Offset;  // before it
+              full = true;
+              break;
+            }
+            take(amount, cols);
+            if (wide) opportunity = pos.Offset;  // after it
+          }
+          if (!full && pos.Offset >= end) {
+            paragraphDone = !(!columns && v >= limit);
+            break;
+          }
+          if (full) break;
+          // A run of break characters. One that does not fit ends the line
+          // (the word before it moves on with it).
+          while (pos.Offset < end) {
+            const char16_t c = peek();
+            if (!IsWrapBreakChar(c)) break;
+            int32_t cols, index = stopIndex;
+            const int32_t amount = measure(c, column, index, x, indent, cols);
+            if (columns ? v >= limit : v + amount > limit) {
+              full = true;
+              break;
+            }
+            stopIndex = index;
+            take(amount, cols);
+          }
+          if (full) break;
+          if (pos.Offset >= end) {
+            paragraphDone = !(!columns && v >= limit);
+            break;
+          }
+          if (v >= limit) break;
+          opportunity = pos.Offset;
+        }
+      }
+      if (paragraphDone) break;
+      int32_t nextStart = opportunity > lineStart ? opportunity : pos.Offset;
+      if (nextStart >= end && !columns && opportunity <= lineStart) {
+        // The paragraph fills the width exactly without a break opportunity.
+        Append(end, lbImplicit, indent);
+        break;
+      }
+      if (nextStart <= lineStart) {  // a line takes at least one character
+        PosKVEdit q = Data.PosAt(lineStart);
+        Data.NextChar(q);
+        nextStart = q.Offset;
+      }
+      if (nextStart >= end) break;
+      Append(nextStart, lbImplicit,
+             columns || indentPixels == indent * spaceWidth
+                 ? indent
+                 : static_cast<int32_t>(0x80000000u | uint32_t(indent) << 16 | uint32_t(indentPixels & 0xFFFF)));
+      lineStart = nextStart;
+    }
+  }
+}
+
+}  // namespace vtq

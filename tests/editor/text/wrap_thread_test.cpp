@@ -1,0 +1,191 @@
+// Laying out wrapped lines in the background: whatever a count of a large
+// text meets on the way (edits, bulk edits, stops, lookups, a change of the
+// wrap mode, a second view), the lines it ends with equal a synchronous layout
+// of the same text with the same settings, and nothing deadlocks.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <random>
+
+#include "editor/text/paragraph_thread.h"
+#include "tests/editor/text/text_editor_fixture.h"
+
+namespace vtq::test {
+namespace {
+
+// Paragraphs of words, tabs, ideographs and marks, now and then a paragraph
+// of many kilobytes or an empty one, about Units UTF-16 units long.
+std::u16string WrapText(size_t Units, uint32_t Seed) {
+  std::mt19937 random(Seed);
+  std::u16string s;
+  s.reserve(Units + 40000);
+  const std::u16string pieces[] = {u"word",     u"iiii", u" ",      u"\t",           u"  ",  u"x\u0301",
+                                   u"\u4e00\u4e01", u"-",   u"\u00e9t\u00e9", u"abcdefghijklmnopqrstuvwxyz", u"\u0416"};
+  const char16_t* breaks[] = {u"\r\n", u"\n", u"\r"};
+  while (s.size() < Units) {
+    const int words = random() % 300 == 0 ? 6000 : static_cast<int>(random() % 40);
+    for (int i = 0; i < words; ++i) s += pieces[random() % std::size(pieces)];
+    s += breaks[random() % 3];
+  }
+  return s;
+}
+
+struct TSnapshot {
+  std::array<Entries, 2> Lines;
+  std::array<std::vector<int32_t>, 2> Indents;
+  bool operator==(const TSnapshot&) const = default;
+};
+
+class WrapThreadTest : public TextEditorTest {
+ protected:
+  bool fixedWidths_ = true;
+
+  // Loads Text into an editor that wraps already, so that the load starts
+  // the threaded layout.
+  void LoadWrapped(const std::u16string& Text, EncodingId Encoding, int32_t Wrap, int32_t Indent, int AltWidth) {
+    if (fixedWidths_) Make<TKVEditorText, TFixedWidthView>(u"x");
+    else Make(u"x");
+    if (AltWidth > 0) AttachAlternate(AltWidth);
+    ed_->SetWordWrap(Wrap, Indent);
+    auto data = TKVEditorDataBuffered::CreateFromString(Text, Encoding);
+    ed_->SetData(data.get());
+    data_ = std::move(data);
+  }
+
+  TSnapshot Take() {
+    TSnapshot s;
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (av == avAlternate && !ed_->Views[avAlternate]) continue;
+      s.Lines[av] = Lines(*ed_, av);
+      if (ed_->WordWrapIndent < 0) {
+        const auto& indents = ed_->ViewLineIndents(av);
+        s.Indents[av].assign(indents.begin(), indents.begin() + std::min<int32_t>(ed_->ViewLineCount[av],
+                                                                                  static_cast<int32_t>(indents.size())));
+      }
+    }
+    return s;
+  }
+
+  // The count ends with the paragraph index of a fresh build and the lines of
+  // a synchronous layout.
+  void ExpectSynchronousLayout() {
+    ed_->CompleteParagraphs();
+    ASSERT_EQ(ed_->ParagraphThread, nullptr);
+    ASSERT_FALSE(ed_->ParagraphsIncomplete);
+    ASSERT_EQ(Paragraphs(*ed_), FreshParagraphs(data_.get()));
+    ASSERT_NE(ed_->WordWrap, 0);
+    const TSnapshot background = Take();
+    ed_->BuildLineIndex(false, true, true);
+    const TSnapshot synchronous = Take();
+    ASSERT_EQ(background.Lines[avMain].size(), synchronous.Lines[avMain].size());
+    for (TAlternateView av : {avMain, avAlternate}) {
+      const Entries &a = background.Lines[av], &b = synchronous.Lines[av];
+      for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        ASSERT_EQ(a[i], b[i]) << "view " << av << " line " << i << " of " << a.size() << " / " << b.size();
+      ASSERT_EQ(a.size(), b.size()) << "view " << av;
+      ASSERT_EQ(background.Indents[av], synchronous.Indents[av]) << "view " << av;
+    }
+  }
+};
+
+TEST_F(WrapThreadTest, TheBackgroundLayoutEqualsASynchronousOne) {
+  struct Case {
+    int32_t wrap, indent;
+    int altWidth;  // 0: one view
+    EncodingId encoding;
+    bool fixed;  // the fixed-width test view, else the machine's font (widths measured on request)
+  } cases[] = {
+      {-1, 0, 0, kUtf8, true},   {-1, -1, 0, kUtf16, true}, {-1, 2, 250, kUtf8, true},
+      {40, -1, 0, kUtf8, true},  {25, 0, 250, kUtf16, true}, {-1, -1, 250, kUtf8, false},
+      {-1, 0, 0, kUtf16, false}, {60, 3, 0, kUtf8, false},
+  };
+  int threaded = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    fixedWidths_ = c.fixed;
+    LoadWrapped(WrapText(400000, static_cast<uint32_t>(&c - cases)), c.encoding, c.wrap, c.indent, c.altWidth);
+    threaded += ed_->ParagraphThread != nullptr;
+    if (c.altWidth > 0 && c.wrap == -1) EXPECT_EQ(ed_->ViewLineSource[avAlternate], vlsOwn);
+    ExpectSynchronousLayout();
+    // A change of the mode on the loaded text lays the lines out in the background too.
+    ed_->SetWordWrap(c.wrap == -1 ? 33 : -1, c.indent);
+    ExpectSynchronousLayout();
+  }
+  EXPECT_GT(threaded, 0);
+}
+
+TEST_F(WrapThreadTest, ReadersWaitForTheLinesTheyAskFor) {
+  LoadWrapped(WrapText(1 << 20, 3), kUtf8, -1, -1, 0);
+  // The line of an offset near the end, and the indent of a late line.
+  const int32_t offset = data_->Size - 10;
+  const int32_t line = ed_->FindLine(offset, avMain);
+  int32_t pixels = 0;
+  const int32_t indent = ed_->GetWrapIndentEx(line, avMain, pixels);
+  ed_->CompleteParagraphs();
+  const TSnapshot background = Take();
+  ed_->BuildLineIndex(false, true, true);
+  EXPECT_EQ(Take(), background);
+  EXPECT_EQ(ed_->FindLine(offset, avMain), line);
+  int32_t pixelsAfter = 0;
+  EXPECT_EQ(ed_->GetWrapIndentEx(line, avMain, pixelsAfter), indent);
+  EXPECT_EQ(pixelsAfter, pixels);
+}
+
+// Edits, bulk edits in data-sync brackets, stops, lookups and changes of the
+// layout at random moments of counts; each must end with the lines of a
+// synchronous layout and never deadlock.
+TEST_F(WrapThreadTest, EditsAndStopsWhileLayingOutLeaveTheLinesOfASynchronousLayout) {
+  const char* env = std::getenv("VTQ_STRESS_MB");
+  const size_t kilobytes = env ? std::strtoul(env, nullptr, 10) << 10 : 600;
+  std::mt19937 random(42);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    fixedWidths_ = round != 3;
+    const int32_t wrap = round == 1 ? 30 : -1;
+    LoadWrapped(WrapText(kilobytes << 10, 200 + round), round % 2 ? kUtf16 : kUtf8, wrap, round == 2 ? 0 : -1,
+                round >= 2 ? 250 : 0);
+    const int32_t unit = Unit();
+    for (int step = 0; step < 50; ++step) {
+      auto* t = ed_->ParagraphThread;
+      const int32_t size = data_->Size;
+      const unsigned op = random() % 10;
+      int32_t at = t && random() % 3 ? t->CountedTo.load() + static_cast<int32_t>(random() % 64) - 32
+                                     : static_cast<int32_t>(random() % std::max(size, 1));
+      at = std::clamp(at, 0, size) / unit * unit;
+      switch (op) {
+        case 0:
+        case 1:
+          CountingStep(*ed_, *data_, 0, at, 0, random() % 2 ? u"\n" : u" word\tiiii ");
+          break;
+        case 2:
+          CountingStep(*ed_, *data_, 0, at, 0, u"ab\r\ncd \u4e00\u4e01");
+          break;
+        case 3:
+          CountingStep(*ed_, *data_, 1, at, static_cast<int32_t>(random() % 40), {});
+          break;
+        case 7:
+          if (random() % 4 == 0) {
+            // Another mode and back, each laid out in the background again.
+            ed_->SetWordWrap(wrap == -1 ? 50 : -1, ed_->WordWrapIndent);
+            ed_->SetWordWrap(wrap, ed_->WordWrapIndent);
+          } else {
+            ed_->SetTabSize(ed_->TabSize == 8 ? 4 : 8);
+          }
+          break;
+        case 8: {
+          int32_t pixels;
+          ed_->GetWrapIndentEx(static_cast<int32_t>(random() % 5000), avMain, pixels);
+          break;
+        }
+        default:
+          CountingStep(*ed_, *data_, op - 2, at, 0, {});  // bulk indent, stop, events, lookup
+          break;
+      }
+    }
+    ExpectSynchronousLayout();
+  }
+}
+
+}  // namespace
+}  // namespace vtq::test
