@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "editor/core/colors.h"
+#include "editor/core/editor_clipboard.h"
 #include "editor/core/editor_undo.h"
 #include "editor/core/font_styles.h"
 #include "editor/core/font_metrics.h"
@@ -652,6 +653,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // Prefix in front of every selected paragraph (a rectangle: at its left
   // column on every line, short lines padded with spaces).
   void PrefixSelection(const std::u16string& Prefix);
+  // The folding of copied or moved text, applied where it was inserted and
+  // handed to the pending undo item (nothing without folding).
+  void ApplyCopiedFolding(const TTextFoldingParas& Paras, int32_t Offset);
   // --- Clipboard, drops and insertions from outside (text_clipboard.cpp) ---
   void CopyToClipboard(bool Append) override;
   void CutToClipboard(bool Append) override;
@@ -670,6 +674,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The caret's paragraph with its line break and the style of that break;
   // false when the paragraph holds nothing but its break.
   bool CaretParagraphRange(int32_t& From, int32_t& To, TKVEditorLineBreakStyle& Style);
+  // The kind and line-break style of a copy of a stream selection: within
+  // one line stream and CR LF, else whole lines when it covers them, and the
+  // text's style when the text uses one.
+  void StreamCopyKind(const TTextSelectionRange& Sel, TEditorClipKind& Kind, uint8_t& Style);
   // --- Case, tab and line-break conversions (text_conversions.cpp) ---
   void ConvertUppercase() override;
   void ConvertLowercase() override;

@@ -41,6 +41,17 @@ bool TKVEditorText::CaretParagraphRange(int32_t& From, int32_t& To, TKVEditorLin
   return textEnd > From;
 }
 
+void TKVEditorText::StreamCopyKind(const TTextSelectionRange& Sel, TEditorClipKind& Kind, uint8_t& Style) {
+  const TAlternateView av = ActiveView;
+  Kind = eckStream;
+  if (LineOfPosition(*Sel.From, av) == LineOfPosition(*Sel.To, av)) {
+    Style = lbCRLF;
+    return;
+  }
+  if (Sel.CoversWholeLines()) Kind = eckWholeLines;
+  Style = UniformLineBreaks ? LineBreakStyle : lbImplicit;
+}
+
 void TKVEditorText::CopyToClipboard(bool Append) {
   if (!Data) return;
   const TAlternateView av = ActiveView;
@@ -61,12 +72,7 @@ void TKVEditorText::CopyToClipboard(bool Append) {
       sel.GetOffsets(lo, hi);
       copy = Data->CopyRange(lo, hi);
       paras = CopyFoldingParas(lo, hi);
-      if (LineOfPosition(*sel.From, av) == LineOfPosition(*sel.To, av)) {
-        style = lbCRLF;
-      } else {
-        if (sel.CoversWholeLines()) kind = eckWholeLines;
-        style = UniformLineBreaks ? LineBreakStyle : lbImplicit;
-      }
+      StreamCopyKind(sel, kind, style);
     }
   } else {
     if (!Options.Contains(editCopyActiveLine)) return;
@@ -215,10 +221,7 @@ void TKVEditorText::PasteFromClipboard(bool Swap) {
       if (persistent) anchor = Anchor(caret, WordWrap != 0);
       Data->InsertDataOwned(caret.Offset, std::move(data));
     }
-    if (!rectangular && !paras.empty()) {
-      ApplyFoldingParas(paras, at);
-      if (auto* item = dynamic_cast<TKVEditorUndoEdit*>(PendingEdit.get())) item->SetParasAfter(paras);
-    }
+    if (!rectangular) ApplyCopiedFolding(paras, at);
     if (anchor) {
       if (anchor->Line < 0) RelocatePosition(*anchor, av);
       SelectInView(*anchor, *Carets[av], rectangular, av);

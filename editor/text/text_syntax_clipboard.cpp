@@ -30,12 +30,7 @@ void TKVEditorSyntax::CopyToClipboard(bool Append) {
       TKVEditorText::CopyToClipboard(Append);
       return;
     }
-    if (LineOfPosition(*sel.From, av) == LineOfPosition(*sel.To, av)) {
-      style = lbCRLF;
-    } else {
-      if (sel.CoversWholeLines()) kind = eckWholeLines;
-      style = UniformLineBreaks ? LineBreakStyle : lbImplicit;
-    }
+    StreamCopyKind(sel, kind, style);
   } else {
     if (!Options.Contains(editCopyActiveLine)) return;
     TKVEditorLineBreakStyle brk;
