@@ -138,6 +138,19 @@ std::unique_ptr<TKVEditorDataBuffered> EditorDataFromBlock(const std::string& Bl
                                                 encoding);
 }
 
+TClip* ClipFromBytes(const std::string& Xml, TClipItem* Owner, TClipFolder* Folder) {
+  TClip* clip = TClip::CreateWithText(Owner, Folder, u"", ckText);
+  TMemoryStream stream;
+  stream.Write(Xml.data(), static_cast<int64_t>(Xml.size()));
+  stream.Seek(0, soBeginning);
+  try {
+    clip->LoadFromStream(stream, false, false);
+  } catch (const Exception&) {
+    // What was read so far is the clip.
+  }
+  return clip;
+}
+
 // --- The mime object ---
 
 QVariant TClipboardMime::retrieveData(const QString& MimeType, QMetaType Type) const {
@@ -563,16 +576,7 @@ TClip* TClipboardExt::ReadClip(TClipItem* Owner, TClipFolder* Folder, int32_t Ma
     ~TCloser() { C.Close(); }
   } closer{*this};
   if (HasClip()) {
-    const std::string xml = ClipboardBytes(kMimeClip);
-    TClip* clip = TClip::CreateWithText(Owner, Folder, u"", ckText);
-    TMemoryStream stream;
-    stream.Write(xml.data(), static_cast<int64_t>(xml.size()));
-    stream.Seek(0, soBeginning);
-    try {
-      clip->LoadFromStream(stream, false, false);
-    } catch (const Exception&) {
-      // What was read so far is the clip.
-    }
+    TClip* clip = ClipFromBytes(ClipboardBytes(kMimeClip), Owner, Folder);
     const int64_t length = static_cast<int64_t>(clip->Text.size() + clip->Before.size() + clip->After.size());
     if (length > MaxLength || (!Exclude.empty() && Exclude == clip->Text)) {
       delete clip;

@@ -68,6 +68,10 @@ std::string EditorDataBlock(TKVEditorData& Data, uint8_t LineBreaks, TClipboardC
 std::unique_ptr<TKVEditorDataBuffered> EditorDataFromBlock(const std::string& Block, uint8_t& LineBreaks,
                                                            uint8_t& Kind);
 
+// A new clip (under Owner or into Folder) read from a clip document; a
+// document that breaks off gives what was read so far.
+TClip* ClipFromBytes(const std::string& Xml, TClipItem* Owner, TClipFolder* Folder);
+
 class TClipboardExt;
 
 // The mime object this program puts on the clipboard: the announced formats,
