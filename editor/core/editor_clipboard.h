@@ -22,6 +22,24 @@ enum TEditorClipKind : uint8_t {
   eckWholeLines = 4,   // whole lines
 };
 
+// What the clip-collection format holds, as the editors paste it. The
+// clipboard object of the controls turns the clip of that format (or its
+// editor data or text) into this record.
+enum TEditorClipType : uint8_t {
+  ectText = 0,
+  ectRectangular = 1,  // a rectangular block of text
+  ectBinary = 2,       // bytes
+  ectBeforeAfter = 3,  // Before goes in front of the selection, After behind it
+  ectWebText = 4,      // text with a web address
+};
+
+struct TEditorClip {
+  TEditorClipType Kind = ectText;
+  std::u16string Text, Before, After;
+  // The continuation lines are indented to the insertion column.
+  bool Indent = false;
+};
+
 class IKVEditorClipboard {
  public:
   virtual ~IKVEditorClipboard() = default;
@@ -37,9 +55,33 @@ class IKVEditorClipboard {
   // The editor-data format of the program.
   virtual bool HasEditorData() = 0;
   // A new buffer with the editor data, line breaks converted to Style
-  // (lbImplicit: unchanged); nullptr when there is none.
-  virtual std::unique_ptr<TKVEditorData> ReadEditorData(TKVEditorLineBreakStyle Style) = 0;
+  // (lbImplicit: unchanged); nullptr when there is none. With Hex (the text
+  // editors' paste) bytes copied from a hex column come as hex digits and
+  // bytes without an encoding in the default single-byte code page.
+  virtual std::unique_ptr<TKVEditorData> ReadEditorData(TKVEditorLineBreakStyle Style, bool Hex = false) = 0;
+  // The clip-collection format: a new clip, or nullptr when there is none,
+  // its texts together are longer than MaxLength or Exclude (when not empty)
+  // equals its text.
+  virtual bool HasClip() = 0;
+  virtual std::unique_ptr<TEditorClip> ReadClip(int32_t MaxLength, const std::u16string& Exclude) = 0;
+  // The copy holds whole lines.
+  virtual bool HasWholeLines() = 0;
+  // The copy is a rectangular block; its width in columns (0: none).
+  virtual bool HasColumnSelection() = 0;
+  virtual int32_t ColumnSelectionWidth() = 0;
+  // The folding ranges of the copied paragraphs.
+  virtual bool HasFolding() = 0;
+  virtual TTextFoldingParas ReadFoldingParas() = 0;
 };
+
+// Bytes as hex text: two uppercase digits a byte, a line break of Style
+// (CR LF unless Style is lbLF or lbCR) before every byte whose index is a
+// positive multiple of 16; a new buffer in the default single-byte code page.
+std::unique_ptr<TKVEditorData> HexDumpData(TKVEditorData& Source, TKVEditorLineBreakStyle Style);
+
+// Ranges copied behind Added bytes of Text: both paragraph numbers of every
+// range grow by the line breaks in Text's first Added bytes.
+void ShiftFoldingParas(TTextFoldingParas& Paras, TKVEditorData& Text, int32_t Added);
 
 // The installed clipboard (not owned), or nullptr.
 IKVEditorClipboard* EditorClipboard();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "editor/core/colors.h"
+#include "editor/core/editor_clipboard.h"
 #include "editor/core/editor_undo.h"
 #include "editor/core/font_styles.h"
 #include "editor/core/font_metrics.h"
@@ -665,6 +666,31 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // Prefix in front of every selected paragraph (a rectangle: at its left
   // column on every line, short lines padded with spaces).
   void PrefixSelection(const std::u16string& Prefix);
+  // The folding of copied or moved text, applied where it was inserted and
+  // handed to the pending undo item (nothing without folding).
+  void ApplyCopiedFolding(const TTextFoldingParas& Paras, int32_t Offset);
+  // --- Clipboard, drops and insertions from outside (text_clipboard.cpp) ---
+  void CopyToClipboard(bool Append) override;
+  void CutToClipboard(bool Append) override;
+  void PasteFromClipboard(bool Swap) override;
+  bool CanDropFrom(TKVViewableEditor* Source) override;
+  void DropText(const TCaretPos* Pos, const std::u16string& S, bool Select, bool Rectangular, bool Indent) override;
+  void DropTextBeforeAfter(const TCaretPos* Pos, const std::u16string& Before, const std::u16string& After,
+                           bool Select, bool Indent) override;
+  void DropData(const TCaretPos* Pos, std::unique_ptr<TKVEditorData> AData, bool Select, bool Rectangular,
+                bool KeepData) override;
+  // Inserts Source's selected text at Pos; with DeleteSource Source then
+  // deletes it in its own undo.
+  void FinishDragMove(TKVViewableEditor* Source, const TCaretPos* Pos, bool DeleteSource) override;
+  void InsertData(std::unique_ptr<TKVEditorData> AData, const std::u16string& SourceName, bool Rectangular);
+  void InsertFile(std::unique_ptr<TKVEditorData> AData, const std::u16string& FileName);
+  // The caret's paragraph with its line break and the style of that break;
+  // false when the paragraph holds nothing but its break.
+  bool CaretParagraphRange(int32_t& From, int32_t& To, TKVEditorLineBreakStyle& Style);
+  // The kind and line-break style of a copy of a stream selection: within
+  // one line stream and CR LF, else whole lines when it covers them, and the
+  // text's style when the text uses one.
+  void StreamCopyKind(const TTextSelectionRange& Sel, TEditorClipKind& Kind, uint8_t& Style);
   // --- Case, tab and line-break conversions (text_conversions.cpp) ---
   void ConvertUppercase() override;
   void ConvertLowercase() override;
@@ -795,6 +821,12 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // After an edit the counting thread took over (CountingEdit): the edit
   // position is remembered and the views repaint.
   void RepaintAfterCountingEdit();
+  // Paste in type-over mode: up to Count characters after the caret go, never its paragraph's break.
+  void PasteTypeOver(int32_t Count);
+  // Puts the caret at a drop position: a drop onto the selection deletes it
+  // (the position follows), elsewhere the selection goes; the caret's offset.
+  int32_t PlaceDrop(const TTextCaretPos& Pos);
+  void InsertDataAtCaret(std::unique_ptr<TKVEditorData> AData, bool Rectangular);
   void FreeRetiredThreads();
   void LinesFollowCount();
   void CountStyles(int32_t First, int32_t Last, int32_t Sign);

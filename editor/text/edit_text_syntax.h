@@ -118,6 +118,10 @@ class TKVEditorSyntax : public TKVEditorText, public IKVEditorSyntax {
   void CompleteSyntax(bool) override;
   TCursor GetCursorAt(int32_t X, int32_t Y, TAlternateView AV) override;
   bool MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32_t Y) override;
+  // With editCopyRTF the copy goes to the clipboard with its colours
+  // (text_syntax_clipboard.cpp); rectangles, copies above 1,048,576 bytes
+  // and text not coloured yet are copied plain.
+  void CopyToClipboard(bool Append) override;
   void StepWord(int32_t& Pos, int32_t& WordEnd, bool& Skipped) override;
   void PaintRange(int32_t FirstLine, int32_t LastLine, bool OnlyVisible) override;
 

@@ -8,6 +8,12 @@
 
 namespace vtq {
 
+void TKVEditorText::ApplyCopiedFolding(const TTextFoldingParas& Paras, int32_t Offset) {
+  if (Paras.empty()) return;
+  ApplyFoldingParas(Paras, Offset);
+  if (auto* item = dynamic_cast<TKVEditorUndoEdit*>(PendingEdit.get())) item->SetParasAfter(Paras);
+}
+
 void TKVEditorText::DuplicateLine() {
   if (!Data || GetReadOnly()) return;
   const TAlternateView av = ActiveView;
@@ -71,6 +77,7 @@ void TKVEditorText::DuplicateSelection(const TCaretPos* Target) {
   sel.GetOffsets(lo, hi);
   const bool wholeLines = sel.CoversWholeLines();
   std::unique_ptr<TKVEditorData> copy = Data->CopyRange(lo, hi);
+  const TTextFoldingParas paras = CopyFoldingParas(lo, hi);
   if (target) SetCaretInView(*target, av);
   if (wholeLines && Options.Contains(editPasteWholeLines)) MoveCaretToLineStart();
   TTextCaretPos start = *Carets[av];
@@ -78,6 +85,7 @@ void TKVEditorText::DuplicateSelection(const TCaretPos* Target) {
   Data->InsertDataOwned(Carets[av]->Offset, std::move(copy));
   if (WordWrap != 0 || TextLayout == tlUniscribeLTR || TextLayout == tlUniscribeRTL) RelocatePosition(start, av);
   SelectInView(start, *Carets[av], false, av);
+  ApplyCopiedFolding(paras, start.Offset);
 }
 
 void TKVEditorText::MoveSelection(const TCaretPos* Target) {
@@ -197,10 +205,13 @@ void TKVEditorText::SwapSelections() {
   const int32_t sL = aFirst ? sB : sA, eL = aFirst ? eB : eA;  // the later range
   std::unique_ptr<TKVEditorData> later = Data->CopyRange(sL, eL);
   std::unique_ptr<TKVEditorData> earlier = Data->CopyRange(sE, eE);
+  const TTextFoldingParas laterParas = CopyFoldingParas(sL, eL), earlierParas = CopyFoldingParas(sE, eE);
   Data->Delete(sL, eL);
   Data->Delete(sE, eE);
   Data->InsertDataOwned(sL - (eE - sE), std::move(earlier));
+  ApplyCopiedFolding(earlierParas, sL - (eE - sE));
   Data->InsertDataOwned(sE, std::move(later));
+  ApplyCopiedFolding(laterParas, sE);
   if (aFirst) {
     SelectOffsetsInView(sA, sA + lB, false, avMain);
     SelectOffsetsInView(eB - lA, eB, false, avAlternate);

@@ -76,9 +76,16 @@ class TFakeClipboard : public IKVEditorClipboard {
   bool HasText() override { return HoldsText; }
   std::u16string ReadTextLineBreaks(TKVEditorLineBreakStyle) override { return Text; }
   bool HasEditorData() override { return Data != nullptr; }
-  std::unique_ptr<TKVEditorData> ReadEditorData(TKVEditorLineBreakStyle) override {
+  std::unique_ptr<TKVEditorData> ReadEditorData(TKVEditorLineBreakStyle, bool) override {
     return Data ? Data->CopyRange(0, Data->Size) : nullptr;
   }
+  bool HasClip() override { return false; }
+  std::unique_ptr<TEditorClip> ReadClip(int32_t, const std::u16string&) override { return nullptr; }
+  bool HasWholeLines() override { return false; }
+  bool HasColumnSelection() override { return false; }
+  int32_t ColumnSelectionWidth() override { return 0; }
+  bool HasFolding() override { return false; }
+  TTextFoldingParas ReadFoldingParas() override { return {}; }
   void SetText(const std::u16string& S) {
     Data.reset();
     Text = S;

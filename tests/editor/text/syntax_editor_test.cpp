@@ -8,7 +8,9 @@
 #include "editor/text/edit_text_syntax.h"
 #include "painting_fixture.h"
 #include "platform/threads.h"
+#include "syntax/syntax_clipboard.h"
 #include "syntax/syntax_threaded.h"
+#include "tests/support/fake_editor_clipboard.h"
 
 namespace vtq::test {
 namespace {
@@ -363,6 +365,78 @@ TEST_F(SyntaxEditorTest, AFailedBackgroundPassSwitchesColouringOffOnTheMainThrea
   ASSERT_FALSE(Pieces(0).empty());
   for (const auto& p : Pieces(0)) EXPECT_EQ(p.second, kBlack);
   E = nullptr;
+}
+
+// A clipboard that also takes coloured copies.
+class TColorClipboard : public TFakeEditorClipboard, public IKVSyntaxClipboard {
+ public:
+  int ColoredWrites = 0;
+  TSyntaxArray Runs;
+  size_t ColorCount = 0;
+  TSyntaxClipFont Font;
+  void WriteSyntaxEditorData(std::unique_ptr<TKVEditorData> AData, std::vector<std::unique_ptr<TSyntaxColor>> Colors,
+                             TSyntaxArray ARuns, const TSyntaxClipFont& AFont, bool Append, TEditorClipKind AKind,
+                             uint8_t ALineBreaks, int32_t AColumnWidth, const TTextFoldingParas& AFolding) override {
+    ++ColoredWrites;
+    Runs = std::move(ARuns);
+    ColorCount = Colors.size();
+    Font = AFont;
+    WriteEditorData(std::move(AData), Append, AKind, ALineBreaks, AColumnWidth, AFolding);
+  }
+};
+
+TEST_F(SyntaxEditorTest, ColouredCopyHandsRunsOrFallsBackToThePlainCopy) {
+  TColorClipboard clip;
+  TEditorClipboardScope scope(&clip);
+  MakeSyntax(u"ab 12\ncd", &parser_);
+  E->LineBreakStyle = lbLF;
+  E->SelectOffsets(1, 5, false);
+  E->CopyToClipboard(false);
+  EXPECT_EQ(clip.ColoredWrites, 1);
+  EXPECT_EQ(U8(clip.AllText()), "b 12");
+  ASSERT_EQ(clip.Runs.size(), 3u);  // letters, blank, digits from the copy's start
+  EXPECT_EQ(clip.Runs[0].Start, 0);
+  EXPECT_EQ(clip.Runs[1].Start, 1);
+  EXPECT_EQ(clip.Runs[2].Start, 2);
+  EXPECT_EQ(clip.Runs[2].ColorIndex, 2);
+  EXPECT_EQ(clip.ColorCount, 4u);
+  EXPECT_EQ(clip.LineBreaks, lbCRLF);  // one line
+  EXPECT_EQ(clip.Kind, eckStream);
+  EXPECT_FALSE(clip.Font.Name.empty());
+
+  // The caret's paragraph without a selection: whole lines with its break's style.
+  E->SelectOffsets(1, 1, false);
+  E->SetCaretOffset(1);
+  E->CopyToClipboard(false);
+  EXPECT_EQ(clip.ColoredWrites, 2);
+  EXPECT_EQ(U8(clip.AllText()), "ab 12\n");
+  EXPECT_EQ(clip.Kind, eckWholeLines);
+  EXPECT_EQ(clip.LineBreaks, lbLF);
+
+  // Rectangles and copies without editCopyRTF go plain.
+  E->Monospaced = true;
+  E->SelectOffsets(0, 7, true);
+  E->CopyToClipboard(false);
+  EXPECT_EQ(clip.ColoredWrites, 2);
+  EXPECT_EQ(clip.Kind, eckRectangle);
+  E->Options -= TKVEditorOptions{editCopyRTF};
+  E->SelectOffsets(0, 2, false);
+  E->CopyToClipboard(false);
+  EXPECT_EQ(clip.ColoredWrites, 2);
+  EXPECT_EQ(U8(clip.AllText()), "ab");
+}
+
+TEST_F(SyntaxEditorTest, ColouredCopyAboveTheLimitGoesPlain) {
+  TColorClipboard clip;
+  TEditorClipboardScope scope(&clip);
+  MakeSyntax(std::u16string(1048577, u'a'), &parser_);
+  E->SelectOffsets(0, 1048577, false);
+  E->CopyToClipboard(false);
+  EXPECT_EQ(clip.ColoredWrites, 0);
+  EXPECT_EQ(clip.Writes, 1);
+  E->SelectOffsets(1, 1048577, false);
+  E->CopyToClipboard(false);
+  EXPECT_EQ(clip.ColoredWrites, 1);
 }
 
 }  // namespace

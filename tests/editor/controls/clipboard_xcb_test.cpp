@@ -1,0 +1,110 @@
+// The clipboard object between processes: under Xvfb with the xcb platform,
+// xclip is the other program. The outer test starts this executable again
+// under xvfb-run; the inner tests run only there.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "buffer/block_store.h"
+#include "editor/controls/clipboard_ext_qt.h"
+#include "platform/utf.h"
+#include "text/encodings.h"
+
+namespace vtq::test {
+namespace {
+
+bool Installed(const char* Program) {
+  return std::system((std::string("command -v ") + Program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(ClipboardCrossProcess, XclipReadsAndWritesOurFormats) {
+  if (!Installed("xvfb-run") || !Installed("xclip") || !Installed("xauth")) GTEST_SKIP() << "no Xvfb or xclip";
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  const std::string log = "/tmp/vtq_xcb_child_" + std::to_string(::getpid()) + ".log";
+  const std::string command = "xvfb-run -a env QT_QPA_PLATFORM=xcb VTQ_XCB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 '" +
+                              std::string(self) + "' --gtest_filter='ClipboardXcbChild.*' >" + log + " 2>&1";
+  const int rc = std::system(command.c_str());
+  EXPECT_EQ(rc, 0) << "see " << log;
+  if (rc == 0) std::remove(log.c_str());
+}
+
+// Runs a program to its end while this process keeps serving the clipboard.
+QByteArray Xclip(const QStringList& Args, const QByteArray& Input = QByteArray()) {
+  QProcess p;
+  p.start(QStringLiteral("xclip"), Args);
+  if (!Input.isNull()) {
+    p.write(Input);
+    p.closeWriteChannel();
+  }
+  QElapsedTimer t;
+  t.start();
+  while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    p.waitForFinished(10);
+  }
+  return p.readAllStandardOutput();
+}
+
+class ClipboardXcbChild : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "vtq_xcb";
+    static char* argv[] = {name, nullptr};
+    if (std::getenv("VTQ_XCB_CHILD") && !QApplication::instance()) app_ = new QApplication(argc, argv);
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+  }
+  void SetUp() override {
+    if (!std::getenv("VTQ_XCB_CHILD")) GTEST_SKIP() << "runs under xvfb-run only";
+  }
+  static QApplication* app_;
+};
+QApplication* ClipboardXcbChild::app_ = nullptr;
+
+TEST_F(ClipboardXcbChild, AnotherProgramGetsTheRenderedFormats) {
+  TClipboardExt clip;
+  clip.WriteEditorData(TKVEditorDataBuffered::CreateFromString(u"a\nb\u00e9", encUtf8), false, cckWholeLines, lbLF,
+                       0, {{0, 1, 1}});
+  ASSERT_TRUE(clip.OwnMime());
+  const QString targets = QString::fromUtf8(Xclip({"-selection", "clipboard", "-o", "-t", "TARGETS"}));
+  EXPECT_TRUE(targets.contains(kMimeEditorData)) << targets.toStdString();
+  EXPECT_TRUE(targets.contains(kMimeTextFolding)) << targets.toStdString();
+  EXPECT_TRUE(targets.contains(kMimeWholeLines)) << targets.toStdString();
+  EXPECT_EQ(Xclip({"-selection", "clipboard", "-o", "-t", kMimeUnicodeText}).toStdString(), "a\r\nb\u00e9");
+  EXPECT_EQ(Xclip({"-selection", "clipboard", "-o", "-t", "UTF8_STRING"}).toStdString(), "a\r\nb\u00e9");
+  const QByteArray block = Xclip({"-selection", "clipboard", "-o", "-t", kMimeEditorData});
+  ASSERT_GE(block.size(), 4);
+  EXPECT_EQ(block.left(4), QByteArray("\x03\x01\x02\x04", 4));
+  EXPECT_EQ(Xclip({"-selection", "clipboard", "-o", "-t", kMimeTextFolding}).size(), 14);
+
+  // Our own paste of our own copy renders nothing.
+  const int rendered = clip.OwnMime()->RenderCount;
+  EXPECT_EQ(Utf16ToUtf8(clip.ReadTextLineBreaks(lbCRLF)), "a\r\nb\u00e9");
+  EXPECT_EQ(clip.OwnMime()->RenderCount, rendered);
+}
+
+TEST_F(ClipboardXcbChild, TextOfAnotherProgramIsRead) {
+  TClipboardExt clip;
+  clip.WriteText(u"ours", lbCRLF);
+  Xclip({"-selection", "clipboard", "-i", "-t", kMimeUnicodeText}, QByteArray("x\r\ny"));
+  QElapsedTimer t;
+  t.start();
+  while (clip.OwnsPendingData() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(clip.OwnsPendingData());
+  EXPECT_EQ(Utf16ToUtf8(clip.ReadTextLineBreaks(lbLF)), "x\ny");
+  EXPECT_FALSE(clip.HasEditorData());
+}
+
+}  // namespace
+}  // namespace vtq::test
