@@ -282,6 +282,15 @@ bool TKVEditorDataBuffered::IsValidPos(const PosKVEdit& Cursor) {
 // ---------------------------------------------------------------------------
 // Stepping
 
+const uint8_t* TKVEditorDataBuffered::SpanBytes(const PosKVEdit& Cursor) {
+  TKVDataBuffer* blk = Cursor.Block;
+  if (!blk || Cursor.BlockOffset < kSpanMargin || Cursor.BlockOffset + kSpanMargin > blk->Length ||
+      !DecodesWithinSpan(Encoding))
+    return nullptr;
+  return blk->FileOffset.load(std::memory_order_relaxed) < 0 ? blk->Data()
+                                                             : ReadCacheBytes(blk, Stream, RandomAccess).get();
+}
+
 // A cursor outside the data reads nothing (0) and still moves one byte, as
 // in the other byte stores, so a loop that steps towards a limit beyond the
 // data ends.
@@ -313,11 +322,7 @@ char16_t TKVEditorDataBuffered::NextChar(PosKVEdit& Cursor) {
   // Then a character well inside one block (memory, or a file block whose
   // bytes this thread holds) in an encoding whose decoder looks no further
   // than a few bytes either way: decoded straight from the block's bytes.
-  if (blk && Cursor.BlockOffset >= kSpanMargin && Cursor.BlockOffset + kSpanMargin <= blk->Length &&
-      DecodesWithinSpan(Encoding)) {
-    const uint8_t* bytes = blk->FileOffset.load(std::memory_order_relaxed) < 0
-                               ? blk->Data()
-                               : ReadCacheBytes(blk, Stream, RandomAccess).get();
+  if (const uint8_t* bytes = SpanBytes(Cursor)) {
     if (Encoding == encUtf8 && bytes[Cursor.BlockOffset] < 0x80) {
       ++Cursor.Offset;
       return bytes[Cursor.BlockOffset++];
@@ -340,6 +345,13 @@ char16_t TKVEditorDataBuffered::PrevChar(PosKVEdit& Cursor) {
     --Cursor.Offset;
     --Cursor.BlockOffset;
     return 0;
+  }
+  if (const uint8_t* bytes = SpanBytes(Cursor)) {
+    TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
+    const char16_t c = stepping::PrevCharIn(s, Encoding);
+    Cursor.BlockOffset = s.BlockPos;
+    Cursor.Offset = s.Pos;
+    return c;
   }
   TBlockPins pins;
   TBlockReader r(*this, Cursor, pins);
@@ -364,11 +376,23 @@ void TKVEditorDataBuffered::SkipChars(PosKVEdit& Cursor, int32_t Count) {
     CanonicalCursor(Cursor.Block, Cursor.BlockOffset);
     return;
   }
-  if (Count <= 0 || Cursor.Offset >= Size) return;
-  TBlockPins pins;
-  TBlockReader r(*this, Cursor, pins);
-  for (int32_t i = 0; i < Count && r.Offset() < Size; ++i) stepping::NextCharIn(r, Encoding);
-  Cursor = r.P;
+  // Inside a block the characters are stepped over in its bytes; near a
+  // block's ends one at a time through the general reader.
+  while (Count > 0 && Cursor.Offset < Size) {
+    if (const uint8_t* bytes = SpanBytes(Cursor)) {
+      const int32_t last = Cursor.Block->Length - kSpanMargin;
+      TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
+      for (; Count > 0 && s.BlockPos <= last; --Count) stepping::NextCharIn(s, Encoding);
+      Cursor.BlockOffset = s.BlockPos;
+      Cursor.Offset = s.Pos;
+      continue;
+    }
+    TBlockPins pins;
+    TBlockReader r(*this, Cursor, pins);
+    stepping::NextCharIn(r, Encoding);
+    Cursor = r.P;
+    --Count;
+  }
 }
 
 void TKVEditorDataBuffered::BackChars(PosKVEdit& Cursor, int32_t Count) {
@@ -388,11 +412,20 @@ void TKVEditorDataBuffered::BackChars(PosKVEdit& Cursor, int32_t Count) {
     }
     return;
   }
-  if (Count <= 0 || Cursor.Offset <= 0) return;
-  TBlockPins pins;
-  TBlockReader r(*this, Cursor, pins);
-  for (int32_t i = 0; i < Count && r.Offset() > 0; ++i) stepping::PrevCharIn(r, Encoding);
-  Cursor = r.P;
+  while (Count > 0 && Cursor.Offset > 0) {
+    if (const uint8_t* bytes = SpanBytes(Cursor)) {
+      TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
+      for (; Count > 0 && s.BlockPos >= kSpanMargin; --Count) stepping::PrevCharIn(s, Encoding);
+      Cursor.BlockOffset = s.BlockPos;
+      Cursor.Offset = s.Pos;
+      continue;
+    }
+    TBlockPins pins;
+    TBlockReader r(*this, Cursor, pins);
+    stepping::PrevCharIn(r, Encoding);
+    Cursor = r.P;
+    --Count;
+  }
 }
 
 bool TKVEditorDataBuffered::NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) {
