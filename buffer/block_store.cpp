@@ -282,6 +282,15 @@ bool TKVEditorDataBuffered::IsValidPos(const PosKVEdit& Cursor) {
 // ---------------------------------------------------------------------------
 // Stepping
 
+const uint8_t* TKVEditorDataBuffered::SpanBytes(const PosKVEdit& Cursor) {
+  TKVDataBuffer* blk = Cursor.Block;
+  if (!blk || Cursor.BlockOffset < kSpanMargin || Cursor.BlockOffset + kSpanMargin > blk->Length ||
+      !DecodesWithinSpan(Encoding))
+    return nullptr;
+  return blk->FileOffset.load(std::memory_order_relaxed) < 0 ? blk->Data()
+                                                             : ReadCacheBytes(blk, Stream, RandomAccess).get();
+}
+
 // A cursor outside the data reads nothing (0) and still moves one byte, as
 // in the other byte stores, so a loop that steps towards a limit beyond the
 // data ends.
@@ -313,11 +322,7 @@ char16_t TKVEditorDataBuffered::NextChar(PosKVEdit& Cursor) {
   // Then a character well inside one block (memory, or a file block whose
   // bytes this thread holds) in an encoding whose decoder looks no further
   // than a few bytes either way: decoded straight from the block's bytes.
-  if (blk && Cursor.BlockOffset >= kSpanMargin && Cursor.BlockOffset + kSpanMargin <= blk->Length &&
-      DecodesWithinSpan(Encoding)) {
-    const uint8_t* bytes = blk->FileOffset.load(std::memory_order_relaxed) < 0
-                               ? blk->Data()
-                               : ReadCacheBytes(blk, Stream, RandomAccess).get();
+  if (const uint8_t* bytes = SpanBytes(Cursor)) {
     if (Encoding == encUtf8 && bytes[Cursor.BlockOffset] < 0x80) {
       ++Cursor.Offset;
       return bytes[Cursor.BlockOffset++];
@@ -341,11 +346,45 @@ char16_t TKVEditorDataBuffered::PrevChar(PosKVEdit& Cursor) {
     --Cursor.BlockOffset;
     return 0;
   }
+  if (const uint8_t* bytes = SpanBytes(Cursor)) {
+    TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
+    const char16_t c = stepping::PrevCharIn(s, Encoding);
+    Cursor.BlockOffset = s.BlockPos;
+    Cursor.Offset = s.Pos;
+    return c;
+  }
   TBlockPins pins;
   TBlockReader r(*this, Cursor, pins);
   const char16_t c = stepping::PrevCharIn(r, Encoding);
   Cursor = r.P;
   return c;
+}
+
+// Steps over Count characters: inside a block in its bytes, near a block's
+// ends one at a time through the general reader.
+template <bool Forward>
+void TKVEditorDataBuffered::StepChars(PosKVEdit& Cursor, int32_t Count) {
+  auto step = [this](auto& reader) {
+    if constexpr (Forward)
+      stepping::NextCharIn(reader, Encoding);
+    else
+      stepping::PrevCharIn(reader, Encoding);
+  };
+  while (Count > 0 && (Forward ? Cursor.Offset < Size : Cursor.Offset > 0)) {
+    if (const uint8_t* bytes = SpanBytes(Cursor)) {
+      const int32_t last = Cursor.Block->Length - kSpanMargin;
+      TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
+      for (; Count > 0 && (Forward ? s.BlockPos <= last : s.BlockPos >= kSpanMargin); --Count) step(s);
+      Cursor.BlockOffset = s.BlockPos;
+      Cursor.Offset = s.Pos;
+      continue;
+    }
+    TBlockPins pins;
+    TBlockReader r(*this, Cursor, pins);
+    step(r);
+    Cursor = r.P;
+    --Count;
+  }
 }
 
 // UTF-32 steps character by character like the variable widths: a
@@ -364,11 +403,7 @@ void TKVEditorDataBuffered::SkipChars(PosKVEdit& Cursor, int32_t Count) {
     CanonicalCursor(Cursor.Block, Cursor.BlockOffset);
     return;
   }
-  if (Count <= 0 || Cursor.Offset >= Size) return;
-  TBlockPins pins;
-  TBlockReader r(*this, Cursor, pins);
-  for (int32_t i = 0; i < Count && r.Offset() < Size; ++i) stepping::NextCharIn(r, Encoding);
-  Cursor = r.P;
+  StepChars<true>(Cursor, Count);
 }
 
 void TKVEditorDataBuffered::BackChars(PosKVEdit& Cursor, int32_t Count) {
@@ -388,11 +423,7 @@ void TKVEditorDataBuffered::BackChars(PosKVEdit& Cursor, int32_t Count) {
     }
     return;
   }
-  if (Count <= 0 || Cursor.Offset <= 0) return;
-  TBlockPins pins;
-  TBlockReader r(*this, Cursor, pins);
-  for (int32_t i = 0; i < Count && r.Offset() > 0; ++i) stepping::PrevCharIn(r, Encoding);
-  Cursor = r.P;
+  StepChars<false>(Cursor, Count);
 }
 
 bool TKVEditorDataBuffered::NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) {

@@ -218,10 +218,13 @@ void TRegexGenerator::WriteNestedCharClassChars(uint8_t Op, bool Negated, const 
 
 // ---- whole sets ----
 
-bool TRegexGenerator::DigitClassIsAscii() const { return Has(faDigitShorthand) && !Has(4, 10); }
-bool TRegexGenerator::WordClassIsAscii() const { return Has(faWordShorthand) && !Has(4, 13) && !Has(4, 14); }
+bool TRegexGenerator::DigitClassIsAscii() const { return Has(faDigitShorthand) && !Has(faDigitUnicode); }
+bool TRegexGenerator::WordClassIsAscii() const {
+  return Has(faWordShorthand) && !Has(faWordCodePage) && !Has(faWordUnicode);
+}
 bool TRegexGenerator::WhitespaceClassIsAscii(bool NeedA, bool NeedB) const {
-  return Has(faSpaceShorthand) && !Has(4, 23) && !Has(4, 24) && (!NeedA || Has(4, 26)) && (!NeedB || Has(4, 25));
+  return Has(faSpaceShorthand) && !Has(faSpaceCodePage) && !Has(faSpaceUnicode) && (!NeedA || Has(faSpaceFormFeed)) &&
+         (!NeedB || Has(faSpaceVerticalTab));
 }
 
 void TRegexGenerator::WriteSetItem(char16_t C, bool EscapeNonAscii, bool AllowShort) {

@@ -4,6 +4,7 @@
 #include "convert/number_forms.h"
 
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "text/number_text.h"
 #include "flavors/literal_escaping.h"
 #include "pattern/pattern_token.h"
@@ -13,19 +14,15 @@ namespace vtq {
 
 namespace {
 
-
-
-
-
 // Categories written as code-point escapes: Zs Zl Zp Cc Cf Cs Co Cn.
 constexpr TUnicodeCategorySet kInvisible = UnicodeGroupSeparator | UnicodeGroupOther;
 
 }  // namespace
 
-bool TRegexReplaceGenerator::Has(int Index) const { return ReplaceFlavorHas(ReplaceFlavor, Index); }
+bool TRegexReplaceGenerator::Has(TRegexAspect Aspect) const { return ReplaceFlavorHas(ReplaceFlavor, Aspect); }
 
-bool TRegexReplaceGenerator::HasAny(std::initializer_list<int> Indices) const {
-  for (int i : Indices)
+bool TRegexReplaceGenerator::HasAny(std::initializer_list<TRegexAspect> Aspects) const {
+  for (TRegexAspect i : Aspects)
     if (Has(i)) return true;
   return false;
 }
@@ -82,7 +79,7 @@ void TRegexReplaceGenerator::MarkLiteral(int32_t Start) {
 // ---- characters ----
 
 void TRegexReplaceGenerator::WriteChar(char16_t Ch, bool AllowShort) {
-  if (Ch == 0 && Has(84)) {
+  if (Ch == 0 && Has(faReplaceOctalZero)) {
     Text += u"\\0";
     return;
   }
@@ -90,7 +87,7 @@ void TRegexReplaceGenerator::WriteChar(char16_t Ch, bool AllowShort) {
     WriteControlChar(Ch, AllowShort);
     return;
   }
-  if (Ch == 0x1B && Has(63)) {
+  if (Ch == 0x1B && Has(faReplaceEscapeCharEscape)) {
     Text += u"\\e";
     return;
   }
@@ -107,19 +104,19 @@ void TRegexReplaceGenerator::WriteChar(char16_t Ch, bool AllowShort) {
 }
 
 void TRegexReplaceGenerator::WriteControlChar(char16_t Ch, bool AllowShort) {
-  if (Ch == 0x07 && Has(61)) {
+  if (Ch == 0x07 && Has(faReplaceBellEscape)) {
     Text += u"\\a";
-  } else if (Ch == 0x08 && Has(62)) {
+  } else if (Ch == 0x08 && Has(faReplaceBackspaceEscape)) {
     Text += u"\\b";
-  } else if (Ch == 0x0C && Has(64)) {
+  } else if (Ch == 0x0C && Has(faReplaceFormFeedEscape)) {
     Text += u"\\f";
-  } else if (Ch == 0x0A && Has(65, 105)) {
+  } else if (Ch == 0x0A && Has(faReplaceLineFeedEscape, faReplaceStringLineFeedEscape)) {
     Text += u"\\n";
-  } else if (Ch == 0x0D && Has(66, 106)) {
+  } else if (Ch == 0x0D && Has(faReplaceCarriageReturnEscape, faReplaceStringCarriageReturnEscape)) {
     Text += u"\\r";
-  } else if (Ch == 0x09 && Has(67, 107)) {
+  } else if (Ch == 0x09 && Has(faReplaceTabEscape, faReplaceStringTabEscape)) {
     Text += u"\\t";
-  } else if (Ch == 0x0B && Has(68)) {
+  } else if (Ch == 0x0B && Has(faReplaceVerticalTabEscape)) {
     Text += u"\\v";
   } else {
     WriteCodePointEscape(Ch, AllowShort);
@@ -130,25 +127,25 @@ bool TRegexReplaceGenerator::WriteCodePointEscape(char16_t Ch, bool AllowShort) 
   GuardedPos = -1;
   GuardedChars = nullptr;
   auto guardHex = [this]() { SetGuardedChars(CharSetHex()); };
-  if (AllowShort && Ch < 0x100 && Has(70, 109)) {
+  if (AllowShort && Ch < 0x100 && Has(faReplaceHexTwoDigits, faReplaceStringHexTwoDigits)) {
     Text += u"\\x" + HexDigitsText(Ch, 2);
-    if (Has(71, 110) || Has(72, 111) || Has(73, 112)) guardHex();
+    if (Has(faReplaceHexFourDigits, faReplaceStringHexFourDigits) || Has(faReplaceHexLongRun, faReplaceStringHexLongRun) || Has(faReplaceHexLongRunCut, faReplaceStringHexLongRunCut)) guardHex();
     return true;
   }
-  if ((AllowShort && Ch < 0x100 && Has(79, 115)) || Has(80, 116) || (Ch < 0x80 && Has(78, 114))) {
+  if ((AllowShort && Ch < 0x100 && Has(faReplaceUnicodeLatin1, faReplaceStringUnicodeLatin1)) || Has(faReplaceUnicodeFourDigits, faReplaceStringUnicodeFourDigits) || (Ch < 0x80 && Has(faReplaceUnicodeAscii, faReplaceStringUnicodeAscii))) {
     Text += u"\\u" + HexDigitsText(Ch, 4);
     return true;
   }
-  if (Has(71, 110)) {
+  if (Has(faReplaceHexFourDigits, faReplaceStringHexFourDigits)) {
     Text += u"\\x" + HexDigitsText(Ch, 4);
-    if (Has(72, 111) || Has(73, 112)) guardHex();
+    if (Has(faReplaceHexLongRun, faReplaceStringHexLongRun) || Has(faReplaceHexLongRunCut, faReplaceStringHexLongRunCut)) guardHex();
     return true;
   }
-  if (Has(74, 113)) {
+  if (Has(faReplaceHexBraced, faReplaceStringHexBraced)) {
     Text += u"\\x{" + HexShortText(Ch) + u"}";
     return true;
   }
-  if (Has(81, 117)) {
+  if (Has(faReplaceUnicodeBraced, faReplaceStringUnicodeBraced)) {
     Text += u"\\u{" + HexShortText(Ch) + u"}";
     return true;
   }
@@ -158,19 +155,20 @@ bool TRegexReplaceGenerator::WriteCodePointEscape(char16_t Ch, bool AllowShort) 
 
 void TRegexReplaceGenerator::WriteOctalEscape(int32_t Value, bool LeadingZero, bool AllowShort) {
   bool any = false;
-  for (int i = 88; i <= 103; ++i) any = any || Has(i);
+  for (int i = faReplaceOctalBraced.Index; i <= faReplaceOctalBelow8.Index; ++i)
+    any = any || ReplaceFlavorHas(ReplaceFlavor, i);
   if (!any || Value < 0 || Value > 511) {
     WriteChar(char16_t(Value & 0xFFFF), AllowShort);
     return;
   }
   const uint32_t v = uint32_t(Value);
   const std::u16string z = IntToOct(v, true, false);
-  if (Has(88)) {
+  if (Has(faReplaceOctalBraced)) {
     Text += u"\\o{" + z.substr(1) + u"}";
     return;
   }
   if (v >= 64) {
-    const bool form = v >= 256 ? Has(90) : v >= 128 ? Has(92) : Has(94);
+    const bool form = v >= 256 ? Has(faReplaceOctalZeroFrom256) : v >= 128 ? Has(faReplaceOctalZeroHigh) : Has(faReplaceOctalZeroFourDigits);
     if (form)
       Text += u"\\" + z;
     else
@@ -178,17 +176,17 @@ void TRegexReplaceGenerator::WriteOctalEscape(int32_t Value, bool LeadingZero, b
     return;
   }
   if (LeadingZero) {
-    if (Has(94))
+    if (Has(faReplaceOctalZeroFourDigits))
       Text += (v < 8 ? u"\\00" : u"\\0") + z;
     else
       Text += (v < 8 ? u"\\0" : u"\\") + z;
     return;
   }
-  if (v >= 8 && Has(95)) {
+  if (v >= 8 && Has(faReplaceOctalZeroThreeDigits)) {
     Text += u"\\" + z;
-  } else if (v < 8 && Has(96)) {
+  } else if (v < 8 && Has(faReplaceOctalZeroTwoDigits)) {
     Text += u"\\" + z;
-  } else if (v < 8 && Has(103)) {
+  } else if (v < 8 && Has(faReplaceOctalBelow8)) {
     Text += u"\\" + z.substr(1);
   } else {
     WriteChar(char16_t(v), AllowShort);
@@ -198,35 +196,35 @@ void TRegexReplaceGenerator::WriteOctalEscape(int32_t Value, bool LeadingZero, b
 // ---- references ----
 
 void TRegexReplaceGenerator::WriteNamedBackreference(const std::u16string& Name, int32_t) {
-  if (Has(43))
+  if (Has(faReplaceBracedDollarName))
     Text += u"${" + Name + u"}";
-  else if (Has(47))
+  else if (Has(faReplacePlusBraceName))
     Text += u"$+{" + Name + u"}";
   else
     Text += u"\\g<" + Name + u">";
 }
 
-bool TRegexReplaceGenerator::CanWriteNamedBackreference(const std::u16string&) const { return HasAny({40, 41, 43, 47}); }
+bool TRegexReplaceGenerator::CanWriteNamedBackreference(const std::u16string&) const { return HasAny({faReplaceAngleName, faReplaceDollarName, faReplaceBracedDollarName, faReplacePlusBraceName}); }
 
 void TRegexReplaceGenerator::WriteNumberedBackreference(int32_t Number, int32_t) {
   const std::u16string n = DecimalText(Number);
-  if (Has(42))
+  if (Has(faReplaceBracedDollarGroup))
     Text += u"${" + n + u"}";
-  else if (Has(45))
+  else if (Has(faReplacePlusBraceGroup))
     Text += u"$+{" + n + u"}";
-  else if (Has(39))
+  else if (Has(faReplaceAngleGroup))
     Text += u"\\g<" + n + u">";
-  else if (Has(26))
+  else if (Has(faReplaceDollarGroup))
     Text += u"$" + n;
   else
     Text += u"\\" + n;
   // A digit written right after "$1" or "\1" would extend the number.
-  if (!HasAny({39, 42, 45})) SetGuardedChars(CharSetDigit());
+  if (!HasAny({faReplaceAngleGroup, faReplaceBracedDollarGroup, faReplacePlusBraceGroup})) SetGuardedChars(CharSetDigit());
 }
 
 bool TRegexReplaceGenerator::CanWriteNumberedBackreference(int32_t Number) const {
-  if (HasAny({39, 42, 45})) return true;
-  return Number <= 9 ? HasAny({25, 26}) : HasAny({27, 28});
+  if (HasAny({faReplaceAngleGroup, faReplaceBracedDollarGroup, faReplacePlusBraceGroup})) return true;
+  return Number <= 9 ? HasAny({faReplaceBackslashGroup, faReplaceDollarGroup}) : HasAny({faReplaceTwoDigitBackslashGroup, faReplaceTwoDigitDollarGroup});
 }
 
 void TRegexReplaceGenerator::WriteCaseStart(uint8_t Mode) {
@@ -254,7 +252,7 @@ void TRegexReplaceGenerator::WriteNamedBackreferenceCased(const std::u16string& 
 void TRegexReplaceGenerator::WriteNumberedBackreferenceCased(int32_t Number, uint8_t Mode) {
   if (Mode == 0) {
     WriteNumberedBackreference(Number);
-  } else if (!HasAny({33, 34, 35, 36, 37})) {
+  } else if (!HasAny({faReplaceCaseGroup, faReplaceLowerCaseGroup, faReplaceFirstLetterCaseCode, faReplaceFirstLetterGroup, faReplaceInitialCapsGroup})) {
     WriteCaseStart(Mode);
     WriteNumberedBackreference(Number);
     WriteCaseEnd(Mode);
@@ -264,20 +262,20 @@ void TRegexReplaceGenerator::WriteNumberedBackreferenceCased(int32_t Number, uin
 }
 
 bool TRegexReplaceGenerator::CanWriteCaseConversion(uint8_t Mode) const {
-  if (Has(120)) return Mode <= 2 || (Mode >= 6 && Mode <= 9);
-  if (Has(121)) return Mode <= 2;
+  if (Has(faReplaceCaseConversion)) return Mode <= 2 || (Mode >= 6 && Mode <= 9);
+  if (Has(faReplaceCaseConversionR)) return Mode <= 2;
   return Mode == 0;
 }
 
 bool TRegexReplaceGenerator::CanWriteBackreferenceCase(uint8_t Mode) const {
-  if (Has(120) || Has(121)) return CanWriteCaseConversion(Mode);
+  if (Has(faReplaceCaseConversion) || Has(faReplaceCaseConversionR)) return CanWriteCaseConversion(Mode);
   switch (Mode) {
     case 0: return true;
-    case 1: return Has(33);
-    case 2: return Has(34);
-    case 3: return Has(37);
-    case 4: return Has(36);
-    case 6: return Has(35);
+    case 1: return Has(faReplaceCaseGroup);
+    case 2: return Has(faReplaceLowerCaseGroup);
+    case 3: return Has(faReplaceInitialCapsGroup);
+    case 4: return Has(faReplaceFirstLetterGroup);
+    case 6: return Has(faReplaceFirstLetterCaseCode);
     default: return false;
   }
 }
@@ -285,29 +283,29 @@ bool TRegexReplaceGenerator::CanWriteBackreferenceCase(uint8_t Mode) const {
 // ---- special references ----
 
 void TRegexReplaceGenerator::WriteWholeMatch() {
-  if (Has(21))
+  if (Has(faReplaceWholeMatchDollarAmpersand))
     Text += u"$&";
-  else if (Has(20))
+  else if (Has(faReplaceWholeMatchBackslashAmpersand))
     Text += u"\\&";
-  else if (Has(22))
+  else if (Has(faReplaceBareAmpersand))
     Text += u"&";
-  else if (Has(38))
+  else if (Has(faReplaceWholeMatchAngleZero))
     Text += u"\\g<0>";
-  else if (Has(24))
+  else if (Has(faReplaceWholeMatchDollarZero))
     Text += u"$0";
   else
     Text += u"\\0";
 }
 
-bool TRegexReplaceGenerator::CanWriteWholeMatch() const { return HasAny({20, 21, 22, 23, 24, 38}); }
+bool TRegexReplaceGenerator::CanWriteWholeMatch() const { return HasAny({faReplaceWholeMatchBackslashAmpersand, faReplaceWholeMatchDollarAmpersand, faReplaceBareAmpersand, faReplaceWholeMatchBackslashZero, faReplaceWholeMatchDollarZero, faReplaceWholeMatchAngleZero}); }
 
-void TRegexReplaceGenerator::WriteSubject() { Text += Has(60) ? u"$_" : u"\\_"; }
-bool TRegexReplaceGenerator::CanWriteSubject() const { return HasAny({59, 60}); }
-void TRegexReplaceGenerator::WriteSubjectLeft() { Text += Has(56) ? u"$`" : u"\\`"; }
-bool TRegexReplaceGenerator::CanWriteSubjectLeft() const { return HasAny({55, 56}); }
-void TRegexReplaceGenerator::WriteSubjectRight() { Text += Has(58) ? u"$'" : u"\\'"; }
-bool TRegexReplaceGenerator::CanWriteSubjectRight() const { return HasAny({57, 58}); }
-void TRegexReplaceGenerator::WriteHighestGroup() { Text += HasAny({50, 51}) ? u"$+" : u"\\+"; }
-bool TRegexReplaceGenerator::CanWriteHighestGroup() const { return HasAny({50, 51}); }
+void TRegexReplaceGenerator::WriteSubject() { Text += Has(faReplaceDollarSubject) ? u"$_" : u"\\_"; }
+bool TRegexReplaceGenerator::CanWriteSubject() const { return HasAny({faReplaceBackslashSubject, faReplaceDollarSubject}); }
+void TRegexReplaceGenerator::WriteSubjectLeft() { Text += Has(faReplaceDollarTextBefore) ? u"$`" : u"\\`"; }
+bool TRegexReplaceGenerator::CanWriteSubjectLeft() const { return HasAny({faReplaceBackslashTextBefore, faReplaceDollarTextBefore}); }
+void TRegexReplaceGenerator::WriteSubjectRight() { Text += Has(faReplaceDollarTextAfter) ? u"$'" : u"\\'"; }
+bool TRegexReplaceGenerator::CanWriteSubjectRight() const { return HasAny({faReplaceBackslashTextAfter, faReplaceDollarTextAfter}); }
+void TRegexReplaceGenerator::WriteHighestGroup() { Text += HasAny({faReplaceLastGroupDollar, faReplaceHighestGroupDollar}) ? u"$+" : u"\\+"; }
+bool TRegexReplaceGenerator::CanWriteHighestGroup() const { return HasAny({faReplaceLastGroupDollar, faReplaceHighestGroupDollar}); }
 
 }  // namespace vtq

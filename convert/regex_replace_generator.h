@@ -16,6 +16,7 @@
 #include "convert/regex_generator_base.h"
 #include "flavors/flavor_catalogue.h"
 #include "pattern/pattern_char.h"
+#include "pattern/regex_purposes.h"
 
 namespace vtq {
 
@@ -70,10 +71,10 @@ class TRegexReplaceGenerator : public TRegexGeneratorBase {
   bool CanWriteHighestGroup() const;
 
  private:
-  bool Has(int Index) const;
+  bool Has(TRegexAspect Aspect) const;
   // The bit of a pair: the first without string syntax, the second with it.
-  bool Has(int Plain, int String) const { return Has(StringSyntax ? String : Plain); }
-  bool HasAny(std::initializer_list<int> Indices) const;
+  bool Has(TRegexAspect Plain, TRegexAspect String) const { return Has(StringSyntax ? String : Plain); }
+  bool HasAny(std::initializer_list<TRegexAspect> Aspects) const;
 };
 
 }  // namespace vtq

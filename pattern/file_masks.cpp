@@ -442,19 +442,6 @@ TPatternToken* NamePart(int32_t min) {
   return Repeated(TPatternToken::CreateCharClass(CharSetFileNameInvalid(), true), min, kMaxPathPart);
 }
 
-TPatternToken* Chain(std::initializer_list<TPatternToken*> tokens) {
-  TPatternToken* first = nullptr;
-  TPatternToken* last = nullptr;
-  for (TPatternToken* t : tokens) {
-    if (last)
-      last->Next = t;
-    else
-      first = t;
-    last = t;
-  }
-  return first;
-}
-
 }  // namespace
 
 std::unique_ptr<TPatternMatcher> CreatePathMatcher(bool NameOptional) {
@@ -462,15 +449,15 @@ std::unique_ptr<TPatternMatcher> CreatePathMatcher(bool NameOptional) {
   TPatternChar* shareChars = PublishSet(PathShareCharsSlot, u" %-.$");
 
   TPatternToken* folder =
-      Repeated(TPatternToken::CreateGroup(Chain({NamePart(1), TPatternToken::CreateChar(u'\\', 0)}), false, false), 0,
+      Repeated(TPatternToken::CreateGroup(LinkTokens({NamePart(1), TPatternToken::CreateChar(u'\\', 0)}), false, false), 0,
                kMaxPathDepth);
-  TPatternToken* drive = Chain({TPatternToken::CreateCharClass(CharSetAlpha(), false), TPatternToken::CreateChar(u':', 0),
+  TPatternToken* drive = LinkTokens({TPatternToken::CreateCharClass(CharSetAlpha(), false), TPatternToken::CreateChar(u':', 0),
                                 TPatternToken::CreateChar(u'\\', 0), folder, NamePart(NameOptional ? 0 : 1),
                                 TPatternToken::CreateSubjectEdge(false)});
 
   TPatternToken* backslashes = TPatternToken::CreateChar(u'\\', 0);
   backslashes->SetRepeat(2, 2, false, false);
-  TPatternToken* network = Chain({backslashes, Repeated(TPatternToken::CreateCharClass(serverChars, false), 1, kMaxPathPart),
+  TPatternToken* network = LinkTokens({backslashes, Repeated(TPatternToken::CreateCharClass(serverChars, false), 1, kMaxPathPart),
                                   TPatternToken::CreateChar(u'\\', 0),
                                   Repeated(TPatternToken::CreateCharClass(shareChars, false), 1, kMaxPathPart)});
   drive->Alternative = network;
@@ -483,9 +470,9 @@ std::unique_ptr<TPatternMatcher> CreatePathMatcher(bool NameOptional) {
                     min, kMaxPosixPart);
   };
   TPatternToken* posixFolder =
-      Repeated(TPatternToken::CreateGroup(Chain({posixPart(1), TPatternToken::CreateChar(u'/', 0)}), false, false), 0,
+      Repeated(TPatternToken::CreateGroup(LinkTokens({posixPart(1), TPatternToken::CreateChar(u'/', 0)}), false, false), 0,
                kMaxPathDepth);
-  network->Alternative = Chain({TPatternToken::CreateChar(u'/', 0), posixFolder, posixPart(NameOptional ? 0 : 1),
+  network->Alternative = LinkTokens({TPatternToken::CreateChar(u'/', 0), posixFolder, posixPart(NameOptional ? 0 : 1),
                                 TPatternToken::CreateSubjectEdge(false)});
 
   auto pattern = std::make_unique<TPattern>();

@@ -368,13 +368,6 @@ bool UsableRange(const TKVEditorData* buffer, const PosKVEdit& start, int32_t en
   return backward ? endOffset < start.Offset : start.Offset < endOffset;
 }
 
-template <typename Self>
-void InitState(Self& s) {
-  const size_t n = static_cast<size_t>(std::max(s.MaxLength + 1, 3));
-  s.StatePos.assign(n, PosKVEdit{});
-  s.StateNode.assign(n, -1);
-}
-
 template <typename Self, typename Str>
 void Build(Self& s, std::vector<Str> strings) {
   s.Count = static_cast<int32_t>(strings.size());
@@ -390,23 +383,7 @@ void Build(Self& s, std::vector<Str> strings) {
   s.RootFirst = 0;
   s.NodeCount = static_cast<int32_t>(nodes->size());
   s.Nodes = std::move(nodes);
-  InitState(s);
-}
-
-template <typename Self>
-void CopyOptions(Self& to, const Self& from) {
-  to.Caseless = from.Caseless;
-  to.Backward = from.Backward;
-  to.WholeWords = from.WholeWords;
-  to.Exact = from.Exact;
-  to.Count = from.Count;
-  to.MaxLength = from.MaxLength;
-  to.RootFirst = from.RootFirst;
-  to.RootLast = from.RootLast;
-  to.NodeCount = from.NodeCount;
-  to.Nodes = from.Nodes;
-  to.Links = from.Links;
-  InitState(to);
+  s.InitState();
 }
 
 template <typename Str>
@@ -417,6 +394,47 @@ std::vector<Str> TakeList(const std::vector<Str>& strings, int32_t high) {
 
 }  // namespace
 
+template <typename Unit, typename TBuffer>
+void TPatternStringsBase<Unit, TBuffer>::InitState() {
+  const size_t n = static_cast<size_t>(std::max(MaxLength + 1, 3));
+  StatePos.assign(n, PosKVEdit{});
+  StateNode.assign(n, -1);
+}
+
+template <typename Unit, typename TBuffer>
+void TPatternStringsBase<Unit, TBuffer>::CopyOptionsFrom(const TPatternStringsBase& source) {
+  Caseless = source.Caseless;
+  Backward = source.Backward;
+  WholeWords = source.WholeWords;
+  Exact = source.Exact;
+  Count = source.Count;
+  MaxLength = source.MaxLength;
+  RootFirst = source.RootFirst;
+  RootLast = source.RootLast;
+  NodeCount = source.NodeCount;
+  Nodes = source.Nodes;
+  Links = source.Links;
+  InitState();
+}
+
+template <typename Unit, typename TBuffer>
+bool TPatternStringsBase<Unit, TBuffer>::BeginSearch(const PosKVEdit& startPos, int32_t endOffset, TBuffer* buffer) {
+  Buffer = buffer;
+  StartPos = startPos;
+  EndOffset = endOffset;
+  PrevWordChar = false;
+  MatchIndex = -1;
+  MatchStart = MatchEnd = StartPos;
+  if (NodeCount == 0 || !UsableRange(Buffer, StartPos, EndOffset, Backward)) {
+    Buffer = nullptr;
+    return false;
+  }
+  return true;
+}
+
+template class TPatternStringsBase<char16_t, TKVEditorData>;
+template class TPatternStringsBase<uint8_t, TKVEditorDataBinary>;
+
 bool IsLiteralListWordChar(char16_t c) {
   return (UnicodeCategoryBit(UnicodeCategoryTable()[c]) & kWordCategories) != 0;
 }
@@ -425,7 +443,7 @@ bool IsLiteralListWordChar(char16_t c) {
 
 TPatternStrings::TPatternStrings(const std::vector<std::u16string>& Strings, int32_t High, bool Caseless_,
                                  bool Backward_, bool WholeWords_, bool Exact_)
-    : Caseless(Caseless_), Backward(Backward_), WholeWords(WholeWords_), Exact(Exact_) {
+    : TPatternStringsBase(Caseless_, Backward_, WholeWords_, Exact_) {
   std::vector<std::u16string> list = TakeList(Strings, High);
   if (Caseless) {
     const auto& lower = UnicodeLowerTable();
@@ -437,7 +455,7 @@ TPatternStrings::TPatternStrings(const std::vector<std::u16string>& Strings, int
 
 std::unique_ptr<TPatternStrings> TPatternStrings::CreateCopy(const TPatternStrings& Source) {
   std::unique_ptr<TPatternStrings> copy(new TPatternStrings());
-  CopyOptions(*copy, Source);
+  copy->CopyOptionsFrom(Source);
   return copy;
 }
 
@@ -449,16 +467,7 @@ int32_t TPatternStrings::Search() {
 }
 
 int32_t TPatternStrings::FindFirst(const PosKVEdit& StartPos_, int32_t EndOffset_, TKVEditorData* Buffer_) {
-  Buffer = Buffer_;
-  StartPos = StartPos_;
-  EndOffset = EndOffset_;
-  PrevWordChar = false;
-  MatchIndex = -1;
-  MatchStart = MatchEnd = StartPos;
-  if (NodeCount == 0 || !UsableRange(Buffer, StartPos, EndOffset, Backward)) {
-    Buffer = nullptr;
-    return -1;
-  }
+  if (!BeginSearch(StartPos_, EndOffset_, Buffer_)) return -1;
   return Search();
 }
 
@@ -480,7 +489,7 @@ int32_t TPatternStrings::FindNext() {
 
 TPatternStringsHex::TPatternStringsHex(const std::vector<std::string>& ByteStrings, int32_t High, bool Caseless_,
                                        bool Backward_, bool WholeWords_, bool Exact_)
-    : Caseless(Caseless_), Backward(Backward_), WholeWords(WholeWords_), Exact(Exact_) {
+    : TPatternStringsBase(Caseless_, Backward_, WholeWords_, Exact_) {
   std::vector<std::basic_string<uint8_t>> list;
   for (const std::string& s : TakeList(ByteStrings, High)) {
     std::basic_string<uint8_t> b(s.begin(), s.end());
@@ -493,21 +502,12 @@ TPatternStringsHex::TPatternStringsHex(const std::vector<std::string>& ByteStrin
 
 std::unique_ptr<TPatternStringsHex> TPatternStringsHex::CreateCopy(const TPatternStringsHex& Source) {
   std::unique_ptr<TPatternStringsHex> copy(new TPatternStringsHex());
-  CopyOptions(*copy, Source);
+  copy->CopyOptionsFrom(Source);
   return copy;
 }
 
 int32_t TPatternStringsHex::FindFirst(const PosKVEdit& StartPos_, int32_t EndOffset_, TKVEditorDataBinary* Buffer_) {
-  Buffer = Buffer_;
-  StartPos = StartPos_;
-  EndOffset = EndOffset_;
-  PrevWordChar = false;
-  MatchIndex = -1;
-  MatchStart = MatchEnd = StartPos;
-  if (NodeCount == 0 || !UsableRange(Buffer, StartPos, EndOffset, Backward)) {
-    Buffer = nullptr;
-    return -1;
-  }
+  if (!BeginSearch(StartPos_, EndOffset_, Buffer_)) return -1;
   ByteReader reader{*this, {}, 0};
   const int32_t result = Exact || WholeWords ? SearchCore(*this, reader) : SearchLinked(*this, reader);
   if (result < 0) {

@@ -34,18 +34,61 @@ struct TLiteralTrieLinks {
   std::vector<int32_t> Out;
 };
 
-class TPatternStrings {
+// The fields both list classes share: the options, the shared trie and the
+// state of one search. Unit is a trie character (a UTF-16 unit or a byte),
+// TBuffer the store the list searches.
+template <typename Unit, typename TBuffer>
+class TPatternStringsBase {
  public:
   // One trie node. The children of a node (and the top level) occupy
   // consecutive indices sorted by Ch; a node at depth d stands for the first d
   // characters (in search direction) of the strings passing through it.
   struct TNode {
-    char16_t Ch = 0;           // after case mapping when Caseless
+    Unit Ch = 0;               // after case mapping when Caseless
     int32_t StringIndex = -1;  // lowest index of a string ending here; -1 none
     int32_t FirstChild = -1;   // -1 when the node has no children
     int32_t LastChild = -1;
   };
 
+  // --- Fields ---
+  bool Caseless = false;
+  bool Backward = false;
+  bool WholeWords = false;
+  bool Exact = false;
+  int32_t Count = 0;
+  int32_t MaxLength = 0;
+  int32_t RootFirst = 0;
+  int32_t RootLast = -1;
+  int32_t NodeCount = 0;
+  std::shared_ptr<const std::vector<TNode>> Nodes;
+  std::shared_ptr<const TLiteralTrieLinks> Links;
+  TBuffer* Buffer = nullptr;  // not owned; nil when no search is active
+  PosKVEdit StartPos;
+  int32_t EndOffset = 0;
+  PosKVEdit MatchStart;
+  PosKVEdit MatchEnd;
+  int32_t MatchIndex = -1;
+  bool PrevWordChar = false;
+  std::vector<PosKVEdit> StatePos;
+  std::vector<int32_t> StateNode;
+
+  // Sizes the search state for MaxLength.
+  void InitState();
+
+ protected:
+  TPatternStringsBase() = default;
+  TPatternStringsBase(bool caseless, bool backward, bool wholeWords, bool exact)
+      : Caseless(caseless), Backward(backward), WholeWords(wholeWords), Exact(exact) {}
+  // Takes the options and the shared trie of source, with a search state of
+  // its own.
+  void CopyOptionsFrom(const TPatternStringsBase& source);
+  // Starts a search: false (and Buffer nil) when the list is empty or the
+  // range is not usable.
+  bool BeginSearch(const PosKVEdit& startPos, int32_t endOffset, TBuffer* buffer);
+};
+
+class TPatternStrings : public TPatternStringsBase<char16_t, TKVEditorData> {
+ public:
   // Strings[0 .. High] are the list (Count = High + 1). A High beyond the
   // vector is clipped to it; an empty string is never found.
   TPatternStrings(const std::vector<std::u16string>& Strings, int32_t High, bool Caseless, bool Backward,
@@ -61,42 +104,14 @@ class TPatternStrings {
   // ended at the end of the range.
   int32_t FindNext();
 
-  // --- Fields ---
-  bool Caseless = false;
-  bool Backward = false;
-  bool WholeWords = false;
-  bool Exact = false;
-  int32_t Count = 0;
-  int32_t MaxLength = 0;
-  int32_t RootFirst = 0;
-  int32_t RootLast = -1;
-  int32_t NodeCount = 0;
-  std::shared_ptr<const std::vector<TNode>> Nodes;
-  std::shared_ptr<const TLiteralTrieLinks> Links;
-  TKVEditorData* Buffer = nullptr;  // not owned; nil when no search is active
-  PosKVEdit StartPos;
-  int32_t EndOffset = 0;
-  PosKVEdit MatchStart;
-  PosKVEdit MatchEnd;
-  int32_t MatchIndex = -1;
-  bool PrevWordChar = false;
-  std::vector<PosKVEdit> StatePos;
-  std::vector<int32_t> StateNode;
-
  private:
   TPatternStrings() = default;
   int32_t Search();
 };
 
-class TPatternStringsHex {
+// Strings of bytes over the raw bytes of a byte store.
+class TPatternStringsHex : public TPatternStringsBase<uint8_t, TKVEditorDataBinary> {
  public:
-  struct TNode {
-    uint8_t Ch = 0;  // ASCII a-z folded to A-Z when Caseless
-    int32_t StringIndex = -1;
-    int32_t FirstChild = -1;
-    int32_t LastChild = -1;
-  };
-
   // ByteStrings[0 .. High]; Caseless folds the ASCII letters a-z to A-Z in the
   // strings and in the data alike, bytes 128-255 stay as they are.
   TPatternStringsHex(const std::vector<std::string>& ByteStrings, int32_t High, bool Caseless, bool Backward,
@@ -105,27 +120,6 @@ class TPatternStringsHex {
 
   // As TPatternStrings::FindFirst, over the raw bytes of a byte store.
   int32_t FindFirst(const PosKVEdit& StartPos, int32_t EndOffset, TKVEditorDataBinary* Buffer);
-
-  bool Caseless = false;
-  bool Backward = false;
-  bool WholeWords = false;
-  bool Exact = false;
-  int32_t Count = 0;
-  int32_t MaxLength = 0;
-  int32_t RootFirst = 0;
-  int32_t RootLast = -1;
-  int32_t NodeCount = 0;
-  std::shared_ptr<const std::vector<TNode>> Nodes;
-  std::shared_ptr<const TLiteralTrieLinks> Links;
-  TKVEditorDataBinary* Buffer = nullptr;  // not owned; nil when no search is active
-  PosKVEdit StartPos;
-  int32_t EndOffset = 0;
-  PosKVEdit MatchStart;
-  PosKVEdit MatchEnd;
-  int32_t MatchIndex = -1;
-  bool PrevWordChar = false;
-  std::vector<PosKVEdit> StatePos;
-  std::vector<int32_t> StateNode;
 
  private:
   TPatternStringsHex() = default;

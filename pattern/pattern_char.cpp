@@ -1,6 +1,7 @@
 #include "pattern/pattern_char.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -272,18 +273,41 @@ bool TPatternChar::IntersectsBlock(uint8_t block) const {
   return false;
 }
 
+namespace {
+
+// Whether test(u) holds for some member u of the map that starts at low;
+// runs of eight non-members are passed over at once (the large sets, such
+// as the white space of every script, are mostly gaps).
+template <typename Test>
+bool AnyMember(const TPatternCharMap& map, uint16_t low, Test test) {
+  const uint8_t* m = map.data();
+  const size_t n = map.size();
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, m + i, 8);
+      if (word == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (m[i] && test(char16_t(low + i))) return true;
+    ++i;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TPatternChar::IntersectsCategories(uint32_t mask) const {
   if (!HasMap()) return false;
-  for (size_t i = 0; i < Map.size(); ++i)
-    if (Map[i] && ((mask >> CategoryOf(char16_t(Low + i))) & 1u)) return true;
-  return false;
+  return AnyMember(Map, Low, [mask](char16_t u) { return ((mask >> CategoryOf(u)) & 1u) != 0; });
 }
 
 bool TPatternChar::IntersectsScript(uint8_t script) const {
   if (!HasMap()) return false;
-  for (size_t i = 0; i < Map.size(); ++i)
-    if (Map[i] && ScriptOf(char16_t(Low + i)) == script) return true;
-  return false;
+  return AnyMember(Map, Low, [script](char16_t u) { return ScriptOf(u) == script; });
 }
 
 // ------------------------------------------------------ operations giving a set

@@ -1,6 +1,7 @@
 #include "pattern/pattern_optimizer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -67,42 +68,13 @@ void FreeOwnedSet(TPatternToken* t) {
 // Moves what c tests (its kind and content fields) into x; c keeps nothing
 // that it would free.
 void TakeContent(TPatternToken* x, TPatternToken* c) {
-  x->Kind = c->Kind;
-  x->SingleChar = c->SingleChar;
+  static_cast<TPatternTokenTest&>(*x) = std::move(static_cast<TPatternTokenTest&>(*c));
   x->Child = c->Child;
   c->Child = nullptr;
-  x->Negative = c->Negative;
-  x->AnyChar = c->AnyChar;
-  x->Ch = c->Ch;
-  x->ByteChar = c->ByteChar;
-  x->Text = std::move(c->Text);
-  x->Placeholder = c->Placeholder;
   FreeOwnedSet(x);
   x->CharSet = c->CharSet;
   c->CharSet = nullptr;
   x->ByteSet = std::move(c->ByteSet);
-  x->Negated = c->Negated;
-  x->LineBreakKind = c->LineBreakKind;
-  x->AnchorKind = c->AnchorKind;
-  x->WordBoundaryKind = c->WordBoundaryKind;
-  x->UnicodeBoundaryKind = c->UnicodeBoundaryKind;
-  x->Categories = c->Categories;
-  x->Script = c->Script;
-  x->Block = c->Block;
-  x->Grapheme = c->Grapheme;
-  x->BackrefGroup = c->BackrefGroup;
-  x->ConditionGroup = c->ConditionGroup;
-  x->BackrefLevel = c->BackrefLevel;
-  x->AnyOfName = c->AnyOfName;
-  x->CallGroup = c->CallGroup;
-  x->CallMode = c->CallMode;
-  x->RecursionGroup = c->RecursionGroup;
-  x->Caseless = c->Caseless;
-  x->Backward = c->Backward;
-  x->IsEmpty = c->IsEmpty;
-  x->IsFail = c->IsFail;
-  x->LookbehindMin = c->LookbehindMin;
-  x->LookbehindMax = c->LookbehindMax;
 }
 
 // Deletes a token whose owned parts have been handed over or relinked.
@@ -122,31 +94,11 @@ void MakeEmpty(TPatternToken* t) {
   t->Child = nullptr;
   FreeOwnedSet(t);
   t->ByteSet.reset();
+  static_cast<TPatternTokenTest&>(*t) = TPatternTokenTest{};
   t->Kind = tkEmpty;
-  t->SingleChar = t->ZeroWidth = t->IsAnchor = t->Negative = t->AnyChar = false;
-  t->Ch = 0;
-  t->ByteChar = 0;
-  t->Text.clear();
-  t->Placeholder = nullptr;
-  t->Negated = false;
-  t->LineBreakKind = 0;
-  t->AnchorKind = akNone;
-  t->WordBoundaryKind = wbNone;
-  t->UnicodeBoundaryKind = ubNone;
-  t->Categories = 0;
-  t->Script = t->Block = 0;
-  t->Grapheme = false;
-  t->BackrefGroup = t->ConditionGroup = t->CallGroup = t->RecursionGroup = nullptr;
-  t->AnyOfName = false;
-  t->BackrefLevel = 0;
-  t->CallMode = cmKeepCaptures;
-  t->Caseless = 0;
-  t->Backward = false;
+  t->IsEmpty = true;
   t->MinCount = t->MaxCount = 1;
   t->Lazy = t->Possessive = t->Atomic = false;
-  t->IsEmpty = true;
-  t->IsFail = false;
-  t->LookbehindMin = t->LookbehindMax = 0;
 }
 
 // A token that matches in one way only at a given position: backtracking
@@ -535,63 +487,170 @@ void TPatternOptimizer::MergeAlternatives(TPatternToken* chain) {
   }
 }
 
-void TPatternOptimizer::MergeList(TPatternToken* head) {
-  // A condition's Alternative is its else branch: nothing to factor there.
-  const bool mergeable = !ListHasCondition(head);
-  for (TPatternToken* a = head; mergeable && a; a = a->Alternative) {
-    if (a->NextNotOwned) continue;
-    if (a->Next && ListHasCondition(a->Next)) continue;
-    TPatternToken* tail = a->Next ? LastMember(a->Next) : nullptr;
-    const bool oneWay = MatchesOneWay(a, 0);
-    TPatternToken* prev = a;
-    TPatternToken* b = a->Alternative;
-    while (b) {
-      const bool same = a->SameAs(b) && !b->NextNotOwned && !(b->Next && ListHasCondition(b->Next)) &&
-                        !SubChainHoldsGroupToken(b);
-      // Duplicates can always go; attaching a continuation reorders the ways
-      // in which a matches, which only a one-way token leaves unchanged.
-      const bool duplicate = same && !a->Next && !b->Next;
-      if (same && (duplicate || oneWay)) {
-        if (!duplicate) {
-          TPatternToken* attached;
-          if (!tail) {
-            auto* e = TPatternToken::CreateEmpty();
-            e->Parent = a->Parent;
-            a->Parent = nullptr;
-            a->Next = e;
-            e->Alternative = b->Next;
-            attached = e;
-          } else if (!b->Next) {
-            auto* e = TPatternToken::CreateEmpty();
-            e->Parent = b->Parent;
-            tail->Alternative = e;
-            attached = e;
-          } else {
-            tail->Alternative = b->Next;
-            attached = b->Next;
-          }
-          tail = LastMember(attached);
-        }
-        if (b->CaptureGroup && b->CaptureGroup->Token == b) b->CaptureGroup->Token = a;
-        prev->Alternative = b->Alternative;
-        b->Next = nullptr;
-        b->Alternative = nullptr;
-        b->FreeChain();
-        b = prev->Alternative;
-        continue;
-      }
-      // b can be passed over when a and b can never both match at one place.
-      // Backward texts compare from their ends, which the exclusion test
-      // does not model: no passing there.
-      const bool backwardText = a->Backward && (a->Kind == tkText || b->Kind == tkText);
-      if (a->MinCount > 0 && b->MinCount > 0 && !backwardText && a->Excludes(b, false)) {
-        prev = b;
-        b = b->Alternative;
-        continue;
-      }
-      break;
-    }
+namespace {
+
+// The factoring of one list of alternatives. Read as a loop, each member a
+// (in list order) scans the members after it: one that is the same token
+// merges into a, one that can never match where a matches is passed over,
+// and the first other one ends a's scan. The same result comes out of one
+// pass over the list: each member b meets, in list order, every earlier
+// member whose scan is still open, and then opens its own scan.
+//
+// What keeps the pass linear: a character or text token (not negated, not
+// optional) excludes every other such token with another first unit under
+// the same case mode and direction, so b need only meet the open members of
+// its own first unit, and the open members of any other kind.
+class TAlternativeMerge {
+ public:
+  explicit TAlternativeMerge(TPatternToken* head) : Head(head) {}
+  void Run();
+
+ private:
+  struct TOpen {
+    TPatternToken* Token;
+    TPatternToken* Tail;  // the last alternative of its continuation, nil for none
+    bool OneWay;
+    bool Closed = false;
+  };
+  // A token whose exclusions follow from its first unit alone.
+  static bool Keyed(const TPatternToken* t) {
+    if (t->MinCount <= 0) return false;
+    if (t->Kind == tkChar) return !t->Negated;
+    return t->Kind == tkText && !t->Text.empty() && !t->Backward;
   }
+  static uint32_t ModeOf(const TPatternToken* t) { return uint32_t(t->Caseless) | (t->Backward ? 0x100u : 0u); }
+  static char16_t FirstUnit(const TPatternToken* t) { return t->Kind == tkChar ? t->Ch : t->Text[0]; }
+
+  // Meets b with one open member; true when b merged into it (b is gone).
+  bool Meet(TOpen& open, TPatternToken* b, TPatternToken* prev, bool bMergeable);
+  void Merge(TOpen& open, TPatternToken* b, TPatternToken* prev);
+  // Meets b with the open members of the index list, in list order; closed
+  // ones leave the list.
+  bool MeetAll(std::vector<uint32_t>& list, TPatternToken* b, TPatternToken* prev, bool bMergeable);
+
+  TPatternToken* Head;
+  std::vector<TOpen> Opens;
+  std::vector<uint32_t> Unkeyed;                               // open members of other kinds
+  std::unordered_map<uint32_t, std::vector<uint32_t>> ByUnit;  // keyed members by first unit
+  std::vector<uint32_t> AllOpen;                               // every open member, when modes mix
+  std::vector<uint32_t> Meeting;
+  bool HasKeyMode = false;
+  bool MixedModes = false;
+  uint32_t KeyMode = 0;
+};
+
+bool TAlternativeMerge::Meet(TOpen& open, TPatternToken* b, TPatternToken* prev, bool bMergeable) {
+  TPatternToken* a = open.Token;
+  const bool same = bMergeable && a->SameAs(b) && !SubChainHoldsGroupToken(b);
+  // Duplicates can always go; attaching a continuation reorders the ways in
+  // which a matches, which only a one-way token leaves unchanged.
+  const bool duplicate = same && !a->Next && !b->Next;
+  if (same && (duplicate || open.OneWay)) {
+    Merge(open, b, prev);
+    return true;
+  }
+  // b can be passed over when a and b can never both match at one place.
+  // Backward texts compare from their ends, which the exclusion test does not
+  // model: no passing there.
+  const bool backwardText = a->Backward && (a->Kind == tkText || b->Kind == tkText);
+  if (!(a->MinCount > 0 && b->MinCount > 0 && !backwardText && a->Excludes(b, false))) open.Closed = true;
+  return false;
+}
+
+void TAlternativeMerge::Merge(TOpen& open, TPatternToken* b, TPatternToken* prev) {
+  TPatternToken* a = open.Token;
+  if (a->Next || b->Next) {  // not a duplicate: b's continuation joins a's
+    TPatternToken* attached;
+    if (!open.Tail) {
+      auto* e = TPatternToken::CreateEmpty();
+      e->Parent = a->Parent;
+      a->Parent = nullptr;
+      a->Next = e;
+      e->Alternative = b->Next;
+      attached = e;
+    } else if (!b->Next) {
+      auto* e = TPatternToken::CreateEmpty();
+      e->Parent = b->Parent;
+      open.Tail->Alternative = e;
+      attached = e;
+    } else {
+      open.Tail->Alternative = b->Next;
+      attached = b->Next;
+    }
+    open.Tail = LastMember(attached);
+  }
+  if (b->CaptureGroup && b->CaptureGroup->Token == b) b->CaptureGroup->Token = a;
+  prev->Alternative = b->Alternative;
+  b->Next = nullptr;
+  b->Alternative = nullptr;
+  b->FreeChain();
+}
+
+bool TAlternativeMerge::MeetAll(std::vector<uint32_t>& list, TPatternToken* b, TPatternToken* prev,
+                                bool bMergeable) {
+  size_t kept = 0;
+  bool merged = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    TOpen& open = Opens[list[i]];
+    if (!merged && !open.Closed) merged = Meet(open, b, prev, bMergeable);
+    if (!open.Closed) list[kept++] = list[i];
+  }
+  list.resize(kept);
+  return merged;
+}
+
+void TAlternativeMerge::Run() {
+  // A condition's Alternative is its else branch: nothing to factor there.
+  if (ListHasCondition(Head)) return;
+  TPatternToken* prev = nullptr;
+  TPatternToken* b = Head;
+  while (b) {
+    const bool bMergeable = !b->NextNotOwned && !(b->Next && ListHasCondition(b->Next));
+    const bool keyed = Keyed(b);
+    if (keyed) {
+      const uint32_t mode = ModeOf(b);
+      if (HasKeyMode && mode != KeyMode) MixedModes = true;
+      HasKeyMode = true;
+      KeyMode = mode;
+    }
+    bool merged;
+    if (MixedModes || !keyed) {
+      merged = MeetAll(AllOpen, b, prev, bMergeable);
+      // the index lists shed their closed members when next read
+    } else {
+      // The open members b can meet, in list order: those of other kinds and
+      // those of b's first unit (two ascending index lists).
+      std::vector<uint32_t>& sameUnit = ByUnit[FirstUnit(b)];
+      Meeting.clear();
+      std::merge(Unkeyed.begin(), Unkeyed.end(), sameUnit.begin(), sameUnit.end(), std::back_inserter(Meeting));
+      merged = false;
+      for (uint32_t i : Meeting)
+        if (!Opens[i].Closed && (merged = Meet(Opens[i], b, prev, bMergeable))) break;
+      std::erase_if(Unkeyed, [this](uint32_t i) { return Opens[i].Closed; });
+      std::erase_if(sameUnit, [this](uint32_t i) { return Opens[i].Closed; });
+    }
+    if (merged) {
+      b = prev->Alternative;
+      continue;
+    }
+    if (bMergeable) {  // b opens its own scan
+      const uint32_t index = uint32_t(Opens.size());
+      Opens.push_back({b, b->Next ? LastMember(b->Next) : nullptr, MatchesOneWay(b, 0)});
+      AllOpen.push_back(index);
+      if (keyed)
+        ByUnit[FirstUnit(b)].push_back(index);
+      else
+        Unkeyed.push_back(index);
+    }
+    prev = b;
+    b = b->Alternative;
+  }
+}
+
+}  // namespace
+
+void TPatternOptimizer::MergeList(TPatternToken* head) {
+  TAlternativeMerge(head).Run();
   for (TPatternToken* m = head; m; m = m->Alternative) {
     if (m->Child) MergeAlternatives(m->Child);
     if (m->OwnedNext()) MergeAlternatives(m->Next);

@@ -298,50 +298,18 @@ TPatternToken* TPatternToken::Clone(TPatternToken* parent, TPatternCloneContext&
     auto* c = new TPatternToken;
     *task.Slot = c;
 
-    c->Kind = s->Kind;
-    c->SingleChar = s->SingleChar;
-    c->ZeroWidth = s->ZeroWidth;
-    c->IsAnchor = s->IsAnchor;
-    c->AnchorKind = s->AnchorKind;
-    c->WordBoundaryKind = s->WordBoundaryKind;
-    c->Negative = s->Negative;
-    c->LookbehindMin = s->LookbehindMin;
-    c->LookbehindMax = s->LookbehindMax;
+    static_cast<TPatternTokenTest&>(*c) = *s;
     if (s->ByteSet) c->ByteSet = std::make_unique<TPatternByteSet>(*s->ByteSet);
     if (s->CharSet) c->CharSet = s->CharSet->Shared ? s->CharSet : s->CharSet->Clone();
-    c->Negated = s->Negated;
-    c->AnyChar = s->AnyChar;
-    c->Ch = s->Ch;
-    c->ByteChar = s->ByteChar;
-    c->Text = s->Text;
-    c->Placeholder = s->Placeholder;
-    c->LineBreakKind = s->LineBreakKind;
-    c->UnicodeBoundaryKind = s->UnicodeBoundaryKind;
-    c->Categories = s->Categories;
-    c->Script = s->Script;
-    c->Block = s->Block;
-    c->Grapheme = s->Grapheme;
-    c->Caseless = s->Caseless;
-    c->BackrefLevel = s->BackrefLevel;
-    c->AnyOfName = s->AnyOfName;
-    c->CallMode = s->CallMode;
-    if (s->BackrefGroup) {
-      c->BackrefGroup = ctx.Remap(s->BackrefGroup);
-      if (c->BackrefGroup) c->BackrefGroup->Referenced = true;
-    }
-    if (s->ConditionGroup) {
-      c->ConditionGroup = ctx.Remap(s->ConditionGroup);
-      if (c->ConditionGroup) c->ConditionGroup->Referenced = true;
-    }
-    if (s->CallGroup) {
-      c->CallGroup = ctx.Remap(s->CallGroup);
-      if (c->CallGroup) c->CallGroup->Called = true;
-    }
-    if (s->RecursionGroup) {
-      c->RecursionGroup = ctx.Remap(s->RecursionGroup);
-      if (c->RecursionGroup) c->RecursionGroup->Referenced = true;
-    }
-    c->Backward = s->Backward;
+    // The groups the test names are those of the copy's graph.
+    c->BackrefGroup = ctx.Remap(s->BackrefGroup);
+    if (c->BackrefGroup) c->BackrefGroup->Referenced = true;
+    c->ConditionGroup = ctx.Remap(s->ConditionGroup);
+    if (c->ConditionGroup) c->ConditionGroup->Referenced = true;
+    c->CallGroup = ctx.Remap(s->CallGroup);
+    if (c->CallGroup) c->CallGroup->Called = true;
+    c->RecursionGroup = ctx.Remap(s->RecursionGroup);
+    if (c->RecursionGroup) c->RecursionGroup->Referenced = true;
     c->MinCount = s->MinCount;
     c->MaxCount = s->MaxCount;
     c->Lazy = s->Lazy;
@@ -355,8 +323,6 @@ TPatternToken* TPatternToken::Clone(TPatternToken* parent, TPatternCloneContext&
     }
     c->OpensCapture = s->OpensCapture;
     c->BalanceGroup = ctx.Remap(s->BalanceGroup);
-    c->IsEmpty = s->IsEmpty;
-    c->IsFail = s->IsFail;
 
     // Links into outer chains: resolved now when the target is copied already,
     // else when its copy is made.

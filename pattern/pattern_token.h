@@ -21,6 +21,7 @@
 // and builders hold it in a guard that does so).
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -256,59 +257,68 @@ struct TPatternCloneContext {
   TPatternGroup* Remap(TPatternGroup* group) const;
 };
 
-class TPatternToken {
- public:
+// What a token tests: its kind and the plain values of that kind. A clone
+// copies them whole, the optimizer moves them whole from one token into
+// another, and an empty token is one whose test is reset. The owned sets
+// (CharSet, ByteSet), the sub-chain, the links, the repetition, the capture
+// and the events are the token's own (see TPatternToken). A new test field
+// goes here, and into TPatternToken::SameAs where it changes what matches.
+struct TPatternTokenTest {
   TPatternTokenKind Kind = tkNone;
   bool SingleChar = false;
   bool ZeroWidth = false;
   bool IsAnchor = false;
-  TPatternToken* Child = nullptr;
   bool Negative = false;
   bool AnyChar = false;
+  bool Negated = false;
+  bool Grapheme = false;
+  bool AnyOfName = false;
+  bool Backward = false;
+  bool IsEmpty = false;
+  bool IsFail = false;
   char16_t Ch = 0;
   uint8_t ByteChar = 0;
-  std::u16string Text;
-  TPatternPlaceholder* Placeholder = nullptr;
-  TPatternChar* CharSet = nullptr;
-  std::unique_ptr<TPatternByteSet> ByteSet;
-  bool Negated = false;
   uint8_t LineBreakKind = 0;
   TPatternAnchorKind AnchorKind = akNone;
   TPatternWordBoundaryKind WordBoundaryKind = wbNone;
   TPatternUnicodeBoundaryKind UnicodeBoundaryKind = ubNone;
-  uint32_t Categories = 0;
   uint8_t Script = 0;
   uint8_t Block = 0;
-  bool Grapheme = false;
+  uint8_t Caseless = 0;
+  TPatternCallMode CallMode = cmKeepCaptures;
+  uint32_t Categories = 0;
+  int32_t BackrefLevel = 0;
+  int32_t LookbehindMin = 0;
+  int32_t LookbehindMax = 0;
+  TPatternPlaceholder* Placeholder = nullptr;
   TPatternGroup* BackrefGroup = nullptr;
   TPatternGroup* ConditionGroup = nullptr;
-  bool AnyOfName = false;
-  int32_t BackrefLevel = 0;
   TPatternGroup* CallGroup = nullptr;
-  TPatternCallMode CallMode = cmKeepCaptures;
   TPatternGroup* RecursionGroup = nullptr;
-  uint8_t Caseless = 0;
-  bool Backward = false;
+  std::u16string Text;
+};
+
+class TPatternToken : public TPatternTokenTest {
+ public:
+  TPatternChar* CharSet = nullptr;
+  std::unique_ptr<TPatternByteSet> ByteSet;
+  TPatternToken* Child = nullptr;
+  TPatternToken* Parent = nullptr;
+  TPatternToken* Next = nullptr;
+  TPatternToken* Alternative = nullptr;
+  TPatternGroup* CaptureGroup = nullptr;
+  TPatternGroup* BalanceGroup = nullptr;
+  TPatternActionData* Data = nullptr;
+  TPatternTokenEvent OnMatch;
+  TPatternTokenEvent OnFail;
   int32_t MinCount = 1;
   int32_t MaxCount = 1;
   bool Lazy = false;
   bool Possessive = false;
   bool Atomic = false;
-  TPatternToken* Parent = nullptr;
-  TPatternToken* Next = nullptr;
   bool NextNotOwned = false;
-  TPatternToken* Alternative = nullptr;
   bool IsCondition = false;
-  TPatternGroup* CaptureGroup = nullptr;
-  TPatternGroup* BalanceGroup = nullptr;
   bool OpensCapture = false;
-  bool IsEmpty = false;
-  bool IsFail = false;
-  int32_t LookbehindMin = 0;
-  int32_t LookbehindMax = 0;
-  TPatternTokenEvent OnMatch;
-  TPatternTokenEvent OnFail;
-  TPatternActionData* Data = nullptr;
 
   TPatternToken() = default;
   ~TPatternToken();  // frees Data (FreeWithToken), CharSet (unless Shared), ByteSet
@@ -395,6 +405,23 @@ bool ForEachToken(Token* start, Visit&& visit) {
     if (t->Next && !t->NextNotOwned) todo.push_back(t->Next);
   }
   return false;
+}
+
+// Links the tokens one after another by the given link (Next builds a chain,
+// Alternative a list of alternatives) and returns the first (nil for none).
+template <class Tokens>
+TPatternToken* LinkTokens(const Tokens& tokens, TPatternToken* TPatternToken::*link = &TPatternToken::Next) {
+  TPatternToken* first = nullptr;
+  TPatternToken** slot = &first;
+  for (TPatternToken* t : tokens) {
+    *slot = t;
+    slot = &(t->*link);
+  }
+  return first;
+}
+inline TPatternToken* LinkTokens(std::initializer_list<TPatternToken*> tokens,
+                                 TPatternToken* TPatternToken::*link = &TPatternToken::Next) {
+  return LinkTokens<>(tokens, link);
 }
 
 }  // namespace vtq

@@ -45,6 +45,10 @@ class TSyntaxParser : public TObject {
 
   virtual int32_t GetColorCount() = 0;
   virtual TSyntaxColor* GetSyntaxColors(int32_t Index) = 0;
+  // The colour of an index, or nullptr when the index is not one of the parser's.
+  TSyntaxColor* ColorEntry(int32_t Index) {
+    return Index < 0 || Index >= GetColorCount() ? nullptr : GetSyntaxColors(Index);
+  }
   // The colour painted across the whole line of a run of this index, or nullptr.
   virtual TSyntaxColor* GetSyntaxColorsLine(int32_t) { return nullptr; }
   virtual std::u16string GetSyntaxColorNames(int32_t Index) = 0;

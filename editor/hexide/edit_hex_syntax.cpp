@@ -19,8 +19,7 @@ TSyntaxData* TKVEditorHexSyntax::SyntaxDataOf(TAlternateView AV) const {
 }
 
 TSyntaxColor* TKVEditorHexSyntax::ColorEntry(int32_t Index) const {
-  if (!SyntaxParser || Index < 0 || Index >= SyntaxParser->GetColorCount()) return nullptr;
-  return SyntaxParser->GetSyntaxColors(Index);
+  return SyntaxParser ? SyntaxParser->ColorEntry(Index) : nullptr;
 }
 
 // --- Parser and syntax data ---

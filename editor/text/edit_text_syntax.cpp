@@ -48,8 +48,7 @@ TSyntaxData* TKVEditorSyntax::SyntaxDataOf(TAlternateView AV) const {
 }
 
 TSyntaxColor* TKVEditorSyntax::ColorEntry(int32_t Index) const {
-  if (!SyntaxParser || Index < 0 || Index >= SyntaxParser->GetColorCount()) return nullptr;
-  return SyntaxParser->GetSyntaxColors(Index);
+  return SyntaxParser ? SyntaxParser->ColorEntry(Index) : nullptr;
 }
 
 TFontStyles TKVEditorSyntax::StyleOf(int32_t ColorIndex) const {

@@ -52,12 +52,32 @@ std::u16string ReadForward(TKVEditorDataBuffered& d, std::vector<int32_t>* stops
   return out;
 }
 
-std::u16string ReadBackward(TKVEditorDataBuffered& d) {
+std::u16string ReadBackward(TKVEditorDataBuffered& d, std::vector<int32_t>* stops = nullptr) {
   std::u16string out;
   PosKVEdit p = d.PosAt(d.Size);
-  while (p.Offset > 0) out.push_back(d.PrevChar(p));
+  while (p.Offset > 0) {
+    out.push_back(d.PrevChar(p));
+    if (stops) stops->push_back(p.Offset);
+  }
   std::reverse(out.begin(), out.end());
   return out;
+}
+
+// The offsets SkipChars (forward) or BackChars stops at, count characters at
+// a time, from one end of the data to the other; each stop is also checked to
+// be the store's own position of that offset.
+std::vector<int32_t> StepStops(TKVEditorDataBuffered& d, int32_t count, bool forward) {
+  std::vector<int32_t> stops;
+  PosKVEdit p = d.PosAt(forward ? 0 : d.Size);
+  while (forward ? p.Offset < d.Size : p.Offset > 0) {
+    if (forward)
+      d.SkipChars(p, count);
+    else
+      d.BackChars(p, count);
+    stops.push_back(p.Offset);
+    EXPECT_TRUE(d.IsValidPos(p)) << "at " << p.Offset;
+  }
+  return stops;
 }
 
 // A copy of the bytes in blocks of five: too short for the in-block decoding,
@@ -110,6 +130,36 @@ TEST(BlockReadCache, MalformedBytesDecodeAsInTheGeneralReader) {
     ASSERT_EQ(lazyText.size(), smallText.size());
     const auto diff = std::mismatch(lazyText.begin(), lazyText.end(), smallText.begin());
     EXPECT_TRUE(diff.first == lazyText.end()) << "first difference at unit " << (diff.first - lazyText.begin());
+    std::vector<int32_t> lazyBack, smallBack;
+    EXPECT_TRUE(ReadBackward(*lazy, &lazyBack) == ReadBackward(*small, &smallBack));
+    EXPECT_EQ(lazyBack, smallBack);
+  }
+}
+
+// Skipping and backing over many characters at once steps inside the blocks
+// and through their ends as single steps do in the general reader.
+TEST(BlockReadCache, SkipsAndBacksStopAsInSmallBlocks) {
+  TBytes noisy;
+  const TBytes noise = testing_support::Bytes({0xF0, 0x9F, 0x98, 'x', 0xC3, 0xE4, 0xB8, 0x80, 0x80, 0xBF, 0xF8, 0xF4,
+                                               0x90, 0x80, 0x80, 0xED, 0xA0, 0x80, 0xFE, 0xFF, 0x00, 0xD8, 0x00, 0xDC});
+  while (noisy.size() < size_t(MaxBlockSize) + 4000) noisy.insert(noisy.end(), noise.begin(), noise.end());
+  const TBytes mixed = Utf8Bytes(MixedText(2 * MaxBlockSize + 100));
+  struct Input {
+    const TBytes* Bytes;
+    EncodingId Encoding;
+  };
+  for (const Input& in : {Input{&mixed, encUtf8}, Input{&noisy, encUtf8}, Input{&noisy, encUtf32le},
+                          Input{&noisy, encUtf32be}}) {
+    SCOPED_TRACE(int(in.Encoding));
+    auto lazy = std::make_unique<TKVEditorDataBuffered>();
+    lazy->LoadFromStream(StreamOf(*in.Bytes).release(), true, true, true, in.Encoding);
+    ASSERT_GE(lazy->BlockCount(), 2);
+    auto small = SmallBlocks(*in.Bytes, in.Encoding);
+    for (int32_t count : {1, 3, 7, 1000, 70000}) {
+      SCOPED_TRACE(count);
+      EXPECT_EQ(StepStops(*lazy, count, true), StepStops(*small, count, true));
+      EXPECT_EQ(StepStops(*lazy, count, false), StepStops(*small, count, false));
+    }
   }
 }
 

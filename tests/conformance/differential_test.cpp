@@ -219,6 +219,21 @@ std::vector<std::string> CuratedRegexes(const std::string& family) {
   return common;
 }
 
+// Regexes with the subject that showed a difference in a larger run, kept
+// whatever the seed: a line anchor after the last line break, the captures of
+// a bounded repeat whose iterations may be empty, nested lazy repeats that
+// need a few hundred thousand steps to fail, and captures of a group left by
+// an alternative that failed inside a repeat.
+std::vector<std::pair<std::string, std::string>> CuratedCases(const std::string& family) {
+  if (family != "backtracking") return {};
+  return {{"(?m)^", "a\n"},
+          {"([a-c]*?){0,2}", "aa"},
+          {"([a-c]*?){0,2}(?=$)", "ab"},
+          {"(?:(c?(\\w{0,2})?\?){1,2}[a-c])+?(?:[^a]c+?){0,2}\\d{1,2}?", "baaaa"},
+          {"b?((b*)[^a]|\\2\\w){1,2}[^a]", "ba1"},
+          {"(?:.(b??.*?)|\\1(\\1a?){1,2}?)+[^a]", "abba"}};
+}
+
 // `leftOut`: curated regexes the engine cannot answer (it never returns).
 std::vector<TDiffCase> GenerateCases(const TGrammar& g, const std::string& family,
                                      const std::vector<std::string>& leftOut = {}, bool lineBreaks = true) {
@@ -229,6 +244,9 @@ std::vector<TDiffCase> GenerateCases(const TGrammar& g, const std::string& famil
     if (std::find(leftOut.begin(), leftOut.end(), r) != leftOut.end()) continue;
     for (const std::string& s : subjects) cases.push_back({r, s, "", false});
   }
+  for (const auto& [r, s] : CuratedCases(family))
+    if (std::find(leftOut.begin(), leftOut.end(), r) == leftOut.end() && (lineBreaks || s.find('\n') == s.npos))
+      cases.push_back({r, s, "", false});
   for (int n = RegexCount(); n > 0; --n) {
     const std::string r = gen.Regex();
     for (int k = 0; k < 5; ++k) cases.push_back({r, gen.Subject(), "", false});
@@ -459,8 +477,15 @@ std::string ShowItems(const std::vector<std::string>& items) {
   return s + "]";
 }
 
+// The engines compared allow a search millions of steps before they give up
+// (PCRE2's match limit is ten million), and some regexes of the generator
+// need several hundred thousand of ours to fail everywhere: a difference here
+// must not be the suites' lower allowance.
+constexpr int64_t kDifferentialStepBase = 2000000;
+
 SuiteCase ProbeOf(const std::string& flavor, const TDiffCase& d, const char* what) {
   SuiteCase c;
+  c.Probe.StepBase = kDifferentialStepBase;
   c.Probe.Flavor = Utf8ToUtf16(flavor);
   c.Probe.Regex = Utf8ToUtf16(d.Regex);
   c.Probe.Subject = Utf8ToUtf16(d.Subject);

@@ -12,13 +12,7 @@ namespace vtq::test {
 // (nil for none).
 template <class Tokens>
 TPatternToken* LinkAll(const Tokens& tokens, TPatternToken* TPatternToken::*link) {
-  TPatternToken* first = nullptr;
-  TPatternToken** slot = &first;
-  for (TPatternToken* t : tokens) {
-    *slot = t;
-    slot = &(t->*link);
-  }
-  return first;
+  return LinkTokens(tokens, link);
 }
 
 // Links the tokens by Next and returns the first.
