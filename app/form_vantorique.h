@@ -4,21 +4,38 @@
 // file while it is created and writes it when it closes, and every key of
 // the program passes its key dispatcher (an application event filter) before
 // it reaches the focused control.
+#include <QComboBox>
 #include <QDockWidget>
+#include <QEvent>
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 
-#include "settings/prefs_base.h"
+#include "app/dm_vanto.h"
+#include "app/vanto_prefs.h"
 
 class QAction;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QSplitter;
 class QToolBar;
+class QToolButton;
 
 namespace vtq {
 
-class TDMVanto;
+class TDockingLayoutMenu;
+class TDropVantoriqueHistory;
+class TKVStringEditorControl;
+class TMemIniFile;
 
-class TFormVantorique : public QMainWindow {
+// Posted to the main window: refill the History list (after an in-place
+// edit of a caption) and open the pending forum link.
+inline constexpr QEvent::Type kHistoryRefreshEvent = static_cast<QEvent::Type>(1026);
+inline constexpr QEvent::Type kOpenForumLinkEvent = static_cast<QEvent::Type>(1032);
+
+class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   Q_OBJECT
 
  public:
@@ -27,20 +44,43 @@ class TFormVantorique : public QMainWindow {
   static constexpr int kPanelCount = 10;
   // The version of the tool-bar and docking files this program writes.
   static constexpr int32_t kLayoutVersion = 400;
+  // Splitter minimum sizes of the panels' two parts.
+  static constexpr int kSplitRegexMin = 45;
+  static constexpr int kSplitterTestMin = 100;
 
   explicit TFormVantorique(TDMVanto& Vanto, QWidget* Parent = nullptr);
   ~TFormVantorique() override;
 
   QDockWidget* Panel(TPanel Which) const { return panels_[Which]; }
   QAction* ViewButton(TPanel Which) const { return view_buttons_[Which]; }
-  TBrontavelBasePrefs& Prefs() { return *prefs_; }
+  TVantoriquePrefs& Prefs() { return *prefs_; }
+  TDMVanto& Vanto() { return vanto_; }
   int32_t ToolbarState() const { return FToolbarState; }
+  int32_t LibraryIndex() const { return FLibraryIndex; }
+  bool LayoutIsReady() const { return FLayoutReady; }
   // The dock panel that holds the keyboard focus, else the one last activated.
   QDockWidget* ActivePanel() const;
 
+  // Named controls, for the handlers of later panels and for tests.
+  TKVStringEditorControl* EditRegex() const { return edit_regex_; }
+  TKVStringEditorControl* EditReplace() const { return edit_replace_; }
+  QSplitter* SplitRegex() const { return split_regex_; }
+  QListWidget* ListHistory() const { return list_history_; }
+  QComboBox* Combo(const char* Name) const;
+  QMenu* PopupOptions() const { return popup_options_; }
+  QMenu* MenuView() const { return menu_view_; }
+  QAction* ItemViewLockToolbars() const { return item_view_lock_toolbars_; }
+  QToolBar* Bar(const char* Name) const;
+
   void LoadSettings();
   void WriteSettings(TMemIniFile& Ini);
-  void SaveSettings();
+  void SaveSettings() override;
+  // Answers whether the session may end, after saving what it can.
+  bool WMQueryEndSession();
+
+  // --- What the data module asks of the window ---
+  void FillHistoryList() override;
+  void ShowAction() override;
 
   // Shows, activates and focuses a panel (the view buttons).
   void ShowPanel(TPanel Which);
@@ -48,8 +88,21 @@ class TFormVantorique : public QMainWindow {
   void ActivatePanel(TPanel Which);
   void HideAllPanels();
   void ShowAllPanels();
+  void ResetToolbars();
+  void LayoutReady();
   void BtnViewRestoreClick();
   void BtnViewSideBySideClick();
+  void BtnViewDualMonitorClick();
+  void BtnViewDualMonitorSideClick();
+  void BtnViewOffice2003Click();
+  void ItemViewLockToolbarsClick();
+  // Selects the item after the current one, or the first after the last.
+  static void CycleCombo(QComboBox* Combo);
+  // Focuses a tool-bar combo and opens its list.
+  void DropCombo(QComboBox* Combo);
+
+  // The size rules of the Regex panel (rule B).
+  void PanelRegexResize();
 
   // The key dispatcher: true when the key was handled (and goes no further).
   bool BarManagerCheckShortCut(QKeyCombination Key);
@@ -58,27 +111,53 @@ class TFormVantorique : public QMainWindow {
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  bool event(QEvent* Event) override;
 
  private:
+  void CreatePanels();
+  void CreateRegexPanel();
+  void CreateHistoryPanel();
+  void CreateBars();
+  void CreateMenus();
   void FormCreate();
   void FormShow();
-  void ResetToolbars();
   bool LoadLayoutFile(const std::u16string& FileName);
   void RegexRowSizes();
   void SaveLayoutFile(const std::u16string& FileName);
   void DefaultDocking();
+  void DockMainWindowPart(bool TestInCreate);
   bool ExecuteAction(const char* Name);
+  void ListHistorySelectItem();
+  void ListHistoryEdited(QListWidgetItem* Item);
+  void FillFlavorCombo();
   TPanel PanelOf(const QDockWidget* Dock) const;
+  QComboBox* AddCombo(QToolBar* Bar, const char* Name, std::initializer_list<const char16_t*> Items);
 
   TDMVanto& vanto_;
-  std::unique_ptr<TBrontavelBasePrefs> prefs_;
+  std::unique_ptr<TVantoriquePrefs> prefs_;
   std::array<QDockWidget*, kPanelCount> panels_{};
   std::array<QAction*, kPanelCount> view_buttons_{};
   QToolBar* bar_view_ = nullptr;
   QDockWidget* active_panel_ = nullptr;
+  TKVStringEditorControl* edit_regex_ = nullptr;
+  TKVStringEditorControl* edit_replace_ = nullptr;
+  QSplitter* split_regex_ = nullptr;
+  QListWidget* list_history_ = nullptr;
+  std::unique_ptr<TDropVantoriqueHistory> drop_history_;
+  QMenu* popup_options_ = nullptr;
+  QMenu* menu_view_ = nullptr;
+  QAction* item_view_lock_toolbars_ = nullptr;
+  QAction* btn_view_office2003_ = nullptr;
+  QToolButton* btn_test_highlight_ = nullptr;
+  TDockingLayoutMenu* docking_layout_menu_ = nullptr;
   int32_t FToolbarState = 0;
+  int32_t FLibraryIndex = -1;
+  bool FLayoutReady = false;
+  bool FUpdatingOptions = false;
+  bool filling_history_ = false;
   bool shown_ = false;
   bool docking_loaded_ = false;
+  bool office11_ = false;
 };
 
 }  // namespace vtq

@@ -20,33 +20,10 @@
 #include "platform/mem_ini_file.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
+#include "tests/app/app_fixture.h"
 
 namespace vtq {
 namespace {
-
-// One QApplication; $XDG_CONFIG_HOME points at a fresh folder before the
-// first settings path is taken.
-QApplication& App() {
-  static QApplication* app = [] {
-    static char folder[] = "/tmp/vtq_app_test_XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
-void Grab(QWidget& Widget, const std::string& Name) {
-  const char* folder = std::getenv("VTQ_UI_GRABS");
-  if (!folder || !*folder) return;
-  QDir().mkpath(folder);
-  Widget.grab().save(QString::fromStdString(std::string(folder) + "/" + Name + ".png"));
-}
 
 class MainWindowTest : public ::testing::Test {
  protected:
