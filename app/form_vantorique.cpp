@@ -124,6 +124,8 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent) : QMainWindow
   central->hide();
   setCentralWidget(central);
   setDockNestingEnabled(true);
+  // Layout commands size the panels at once, not through an animation.
+  setAnimated(false);
   setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
 
   CreatePanels();
@@ -171,7 +173,9 @@ void TFormVantorique::CreateRegexPanel() {
   edit_regex_->setObjectName(QStringLiteral("EditRegex"));
   edit_replace_ = new TKVStringEditorControl(split_regex_);
   edit_replace_->setObjectName(QStringLiteral("EditReplace"));
-  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->setMinimumHeight(0);
+  // The panel's size rule keeps both boxes usable; the boxes claim no
+  // minimum of their own.
+  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->setMinimumHeight(1);
   split_regex_->addWidget(edit_regex_);
   split_regex_->addWidget(edit_replace_);
   page->layout()->addWidget(split_regex_);
@@ -383,12 +387,19 @@ void TFormVantorique::DefaultDocking() {
   panels_[pCreate]->raise();
 }
 
+// Regex on top of Create, History right of Regex: all in one dock area, so
+// that the area's splitters share the whole height (the central widget has
+// no size).
+void TFormVantorique::DockRegexRow() {
+  addDockWidget(Qt::TopDockWidgetArea, panels_[pRegex]);
+  splitDockWidget(panels_[pRegex], panels_[pCreate], Qt::Vertical);
+  splitDockWidget(panels_[pRegex], panels_[pHistory], Qt::Horizontal);
+}
+
 // Create, Regex and History as every layout docks them; Create's tab group
 // takes the other panels of the main window.
 void TFormVantorique::DockMainWindowPart(bool TestInCreate) {
-  addDockWidget(Qt::TopDockWidgetArea, panels_[pRegex]);
-  addDockWidget(Qt::BottomDockWidgetArea, panels_[pCreate]);
-  splitDockWidget(panels_[pRegex], panels_[pHistory], Qt::Horizontal);
+  DockRegexRow();
   if (TestInCreate) {
     for (TPanel p : {pConvert, pTest, pDebug, pUse, pLibrary, pGREP, pForum})
       tabifyDockWidget(panels_[pCreate], panels_[p]);
@@ -439,9 +450,27 @@ void TFormVantorique::LayoutReady() {
 // The regex row takes a fifth of the client height, the Regex panel four
 // fifths of its width; the History panel the rest of the row.
 void TFormVantorique::RegexRowSizes() {
+  ResizeDock(panels_[pRegex], panels_[pCreate], height() / 5, Qt::Vertical);
+  ResizeDock(panels_[pRegex], panels_[pHistory], width() * 4 / 5, Qt::Horizontal);
+}
+
+// Sizes the first of two neighbouring docks (or tab groups) and gives the
+// second the rest of their room; Qt shares a size it is asked for among all
+// items of the row or column, so both are asked at once.
+void TFormVantorique::ResizeDock(QDockWidget* Dock, QDockWidget* Neighbour, int Size, Qt::Orientation Orientation) {
   if (layout()) layout()->activate();
-  resizeDocks({panels_[pRegex]}, {height() / 5}, Qt::Vertical);
-  resizeDocks({panels_[pRegex]}, {width() * 4 / 5}, Qt::Horizontal);
+  auto extent = [Orientation](const QWidget* Widget) {
+    return Orientation == Qt::Vertical ? Widget->height() : Widget->width();
+  };
+  const int room = extent(Dock) + extent(Neighbour);
+  // A nested row counts its frame into its size: the second request
+  // corrects the first by what it missed.
+  int request = Size;
+  for (int pass = 0; pass < 2; ++pass) {
+    resizeDocks({Dock, Neighbour}, {request, std::max(1, room - request)}, Orientation);
+    if (layout()) layout()->activate();
+    request += Size - extent(Dock);
+  }
 }
 
 void TFormVantorique::BtnViewRestoreClick() {
@@ -456,14 +485,17 @@ void TFormVantorique::BtnViewRestoreClick() {
 void TFormVantorique::BtnViewSideBySideClick() {
   setUpdatesEnabled(false);
   HideAllPanels();
-  DockMainWindowPart(false);
+  // Split before the tab groups form: a panel split off a tabbed panel
+  // would join its tabs.
+  DockRegexRow();
   splitDockWidget(panels_[pCreate], panels_[pTest], Qt::Horizontal);
+  for (TPanel p : {pConvert, pDebug, pUse, pLibrary}) tabifyDockWidget(panels_[pCreate], panels_[p]);
   for (TPanel p : {pGREP, pForum}) tabifyDockWidget(panels_[pTest], panels_[p]);
   ShowAllPanels();
   panels_[pCreate]->raise();
   panels_[pTest]->raise();
   RegexRowSizes();
-  resizeDocks({panels_[pCreate]}, {width() / 2}, Qt::Horizontal);
+  ResizeDock(panels_[pCreate], panels_[pTest], width() / 2, Qt::Horizontal);
   setUpdatesEnabled(true);
   ResetToolbars();
   ShowPanel(pRegex);
@@ -500,9 +532,7 @@ void TFormVantorique::BtnViewDualMonitorClick() {
 void TFormVantorique::BtnViewDualMonitorSideClick() {
   setUpdatesEnabled(false);
   HideAllPanels();
-  addDockWidget(Qt::TopDockWidgetArea, panels_[pRegex]);
-  addDockWidget(Qt::BottomDockWidgetArea, panels_[pCreate]);
-  splitDockWidget(panels_[pRegex], panels_[pHistory], Qt::Horizontal);
+  DockRegexRow();
   splitDockWidget(panels_[pCreate], panels_[pUse], Qt::Horizontal);
   tabifyDockWidget(panels_[pCreate], panels_[pConvert]);
   tabifyDockWidget(panels_[pUse], panels_[pLibrary]);
@@ -518,7 +548,7 @@ void TFormVantorique::BtnViewDualMonitorSideClick() {
   ShowAllPanels();
   for (TPanel p : {pCreate, pUse, pTest, pDebug}) panels_[p]->raise();
   RegexRowSizes();
-  resizeDocks({panels_[pCreate]}, {width() / 2}, Qt::Horizontal);
+  ResizeDock(panels_[pCreate], panels_[pUse], width() / 2, Qt::Horizontal);
   setUpdatesEnabled(true);
   ResetToolbars();
   ShowPanel(pRegex);

@@ -123,8 +123,10 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   void FormShow();
   bool LoadLayoutFile(const std::u16string& FileName);
   void RegexRowSizes();
+  void ResizeDock(QDockWidget* Dock, QDockWidget* Neighbour, int Size, Qt::Orientation Orientation);
   void SaveLayoutFile(const std::u16string& FileName);
   void DefaultDocking();
+  void DockRegexRow();
   void DockMainWindowPart(bool TestInCreate);
   bool ExecuteAction(const char* Name);
   void ListHistorySelectItem();
