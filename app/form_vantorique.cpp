@@ -20,7 +20,9 @@
 #include <QVBoxLayout>
 
 #include "app/dm_vanto.h"
+#include "app/hand_off.h"
 #include "app/messages.h"
+#include "app/program_globals.h"
 #include "app/qt_text.h"
 #include "app/shell/docking_layout_menu.h"
 #include "app/size_rules.h"
@@ -133,6 +135,8 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent) : QMainWindow
   CreateMenus();
   DefaultDocking();
   FormCreate();
+  hand_off_ = std::make_unique<THandOffServer>(
+      [this](uint64_t Code, const std::u16string& Link) { return WMCopyData(Code, Link); }, nullptr);
   qApp->installEventFilter(this);
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& Manager) {
     if (!WMQueryEndSession()) Manager.cancel();
@@ -680,6 +684,7 @@ void TFormVantorique::FormShow() {
   // layout's proportions.
   if (!docking_loaded_) RegexRowSizes();
   ShowPanel(pRegex);
+  if (!PendingForumLink().empty()) QCoreApplication::postEvent(this, new QEvent(kOpenForumLinkEvent));
   QTimer::singleShot(0, this, [this] { LayoutReady(); });
 }
 
@@ -688,12 +693,44 @@ void TFormVantorique::closeEvent(QCloseEvent* Event) {
     SaveSettings();
   } catch (...) {
   }
+  if (AutomationConnected()) {
+    // The automation client may show the window again.
+    Event->ignore();
+    hide();
+    return;
+  }
   Event->accept();
+}
+
+uint64_t TFormVantorique::WMCopyData(uint64_t Code, const std::u16string& Link) {
+  if (Code == kHandOffIfLoggedIn && !CurrentForumLogin()) return 1;
+  if (Code != kHandOffIfLoggedIn && Code != kHandOffTake) return 0;
+  PendingForumLink() = Link;
+  QCoreApplication::postEvent(this, new QEvent(kOpenForumLinkEvent));
+  QWidget* popup = QApplication::activePopupWidget();
+  if (!popup) popup = QApplication::activeModalWidget();
+  const QWidget* target = popup && popup->isVisible() && popup->isEnabled() ? popup : this;
+  const uint64_t token = static_cast<uint64_t>(target->winId());
+  return token > 1 ? token : 2;
+}
+
+// Another process cannot bring this window to the front: the receiver
+// raises it itself when it takes a link.
+void TFormVantorique::WMOpenForumLink() {
+  show();
+  raise();
+  activateWindow();
+  ShowPanel(pForum);
+  if (OpenForumLink) OpenForumLink(PendingForumLink());
 }
 
 bool TFormVantorique::event(QEvent* Event) {
   if (Event->type() == kHistoryRefreshEvent) {
     FillHistoryList();
+    return true;
+  }
+  if (Event->type() == kOpenForumLinkEvent) {
+    WMOpenForumLink();
     return true;
   }
   return QMainWindow::event(Event);

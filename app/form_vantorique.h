@@ -26,6 +26,7 @@ class QToolButton;
 namespace vtq {
 
 class TDockingLayoutMenu;
+class THandOffServer;
 class TDropVantoriqueHistory;
 class TKVStringEditorControl;
 class TMemIniFile;
@@ -77,6 +78,14 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   void SaveSettings() override;
   // Answers whether the session may end, after saving what it can.
   bool WMQueryEndSession();
+  // The hand-off of a forum link from a second instance: the answer 0, 1 or
+  // the window's token (above 1).
+  uint64_t WMCopyData(uint64_t Code, const std::u16string& Link);
+  // Opens PendingForumLink in the forum panel (message 1032).
+  void WMOpenForumLink();
+  // Where the forum panel takes a link; nothing until it is there.
+  std::function<void(const std::u16string& Link)> OpenForumLink;
+  const THandOffServer* HandOffServer() const { return hand_off_.get(); }
 
   // --- What the data module asks of the window ---
   void FillHistoryList() override;
@@ -152,6 +161,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   QAction* btn_view_office2003_ = nullptr;
   QToolButton* btn_test_highlight_ = nullptr;
   TDockingLayoutMenu* docking_layout_menu_ = nullptr;
+  std::unique_ptr<THandOffServer> hand_off_;
   int32_t FToolbarState = 0;
   int32_t FLibraryIndex = -1;
   bool FLayoutReady = false;
