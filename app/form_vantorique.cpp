@@ -166,6 +166,7 @@ void TFormVantorique::CreatePanels() {
   CreateRegexPanel();
   CreateHistoryPanel();
   for (int i = pCreate; i < kPanelCount; ++i) NewPage(panels_[i], kPanelRows[i].Name);
+  CreateTestPanel();
 }
 
 void TFormVantorique::CreateRegexPanel() {
@@ -199,6 +200,33 @@ void TFormVantorique::CreateHistoryPanel() {
   connect(list_history_, &QListWidget::currentRowChanged, this, [this] { ListHistorySelectItem(); });
   connect(list_history_, &QListWidget::itemChanged, this, &TFormVantorique::ListHistoryEdited);
 }
+
+// The test subject above the result view, 100 pixels high at first.
+void TFormVantorique::CreateTestPanel() {
+  QWidget* page = panels_[pTest]->widget();
+  auto* split = new QSplitter(Qt::Vertical, page);
+  split->setObjectName(QStringLiteral("SplitterTest"));
+  split->setChildrenCollapsible(false);
+  edit_test_subject_ = new TKVFileEditorControl(split);
+  edit_test_subject_->setObjectName(QStringLiteral("EditTestSubject"));
+  auto* result = new TKVStringEditorControl(split);
+  result->setObjectName(QStringLiteral("TestResult"));
+  result->SetCaption(kTestResultCaption);
+  test_result_view_ = result;
+  for (QWidget* part : {static_cast<QWidget*>(edit_test_subject_), test_result_view_}) part->setMinimumHeight(1);
+  split->addWidget(edit_test_subject_);
+  split->addWidget(test_result_view_);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  split->installEventFilter(this);
+  split_test_ = split;
+  page->layout()->addWidget(split);
+  page->setFocusProxy(edit_test_subject_);
+}
+
+TKVEditorFile& TFormVantorique::TestSubjectData() const { return *edit_test_subject_->File(); }
+
+void TFormVantorique::SetTestSubjectHex(bool Hex) { edit_test_subject_->SetHexEditor(Hex); }
 
 QComboBox* TFormVantorique::AddCombo(QToolBar* Bar, const char* Name, std::initializer_list<const char16_t*> Items) {
   auto* combo = new QComboBox(Bar);
@@ -273,7 +301,7 @@ void TFormVantorique::CreateBars() {
 
   for (int i = pCreate; i < kPanelCount; ++i) {
     auto* layout = static_cast<QVBoxLayout*>(panels_[i]->widget()->layout());
-    if (i != pLibrary) layout->addStretch(1);
+    if (i != pLibrary && i != pTest) layout->addStretch(1);
   }
 
   // The options pop-up: the flavor choice first.
@@ -374,6 +402,7 @@ void TFormVantorique::FormCreate() {
   prefs_->SetDefaults();
   vanto_.SetMainWindow(this);
   FillHistoryList();
+  TestSubjectData().Reset(encUtf16le);
   FLibraryIndex = -1;
   for (QAction* item : menu_view_->actions())
     if (item->objectName().startsWith(QStringLiteral("BtnViewDualMonitor")) && QGuiApplication::screens().size() < 2)
@@ -748,6 +777,13 @@ bool TFormVantorique::eventFilter(QObject* Watched, QEvent* Event) {
       if (type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) drop_history_->TryStartDrag(at.x(), at.y());
       if (type == QEvent::MouseButtonRelease) drop_history_->CancelDrag();
     }
+    return false;
+  }
+  // The result view starts 100 pixels high, once the panel has its size.
+  if (Watched == split_test_ && Event->type() == QEvent::Resize && !test_split_sized_ && split_test_->height() > 0) {
+    test_split_sized_ = true;
+    const int room = split_test_->height() - split_test_->handleWidth();
+    split_test_->setSizes({std::max(1, room - kTestResultHeight), kTestResultHeight});
     return false;
   }
   if (Watched == panels_[pRegex] && Event->type() == QEvent::Resize) {

@@ -28,6 +28,8 @@ namespace vtq {
 class TDockingLayoutMenu;
 class THandOffServer;
 class TDropVantoriqueHistory;
+class TKVEditorFile;
+class TKVFileEditorControl;
 class TKVStringEditorControl;
 class TMemIniFile;
 
@@ -48,6 +50,8 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   // Splitter minimum sizes of the panels' two parts.
   static constexpr int kSplitRegexMin = 45;
   static constexpr int kSplitterTestMin = 100;
+  // The height of the test result view in a new window.
+  static constexpr int kTestResultHeight = 100;
 
   explicit TFormVantorique(TDMVanto& Vanto, QWidget* Parent = nullptr);
   ~TFormVantorique() override;
@@ -66,6 +70,12 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   TKVStringEditorControl* EditRegex() const { return edit_regex_; }
   TKVStringEditorControl* EditReplace() const { return edit_replace_; }
   QSplitter* SplitRegex() const { return split_regex_; }
+  TKVFileEditorControl* EditTestSubject() const { return edit_test_subject_; }
+  // The test subject's data, and the switch of its view to the hex editor.
+  TKVEditorFile& TestSubjectData() const;
+  void SetTestSubjectHex(bool Hex);
+  // The result view of the Test panel, below the subject.
+  QWidget* TestResultView() const { return test_result_view_; }
   QListWidget* ListHistory() const { return list_history_; }
   QComboBox* Combo(const char* Name) const;
   QMenu* PopupOptions() const { return popup_options_; }
@@ -126,6 +136,9 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   void CreatePanels();
   void CreateRegexPanel();
   void CreateHistoryPanel();
+  void CreateTestPanel();
+  void LoadTestSubject(TMemIniFile& Ini);
+  void WriteTestSubject(TMemIniFile& Ini);
   void CreateBars();
   void CreateMenus();
   void FormCreate();
@@ -153,6 +166,10 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   TKVStringEditorControl* edit_regex_ = nullptr;
   TKVStringEditorControl* edit_replace_ = nullptr;
   QSplitter* split_regex_ = nullptr;
+  TKVFileEditorControl* edit_test_subject_ = nullptr;
+  QWidget* test_result_view_ = nullptr;
+  QSplitter* split_test_ = nullptr;
+  bool test_split_sized_ = false;
   QListWidget* list_history_ = nullptr;
   std::unique_ptr<TDropVantoriqueHistory> drop_history_;
   QMenu* popup_options_ = nullptr;

@@ -3,11 +3,15 @@
 // (Kept apart from the editor controls, whose geometry types differ from the
 // form placement's.)
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 
 #include "app/form_vantorique.h"
 #include "app/qt_text.h"
 #include "app/shell/docking_layout_menu.h"
 #include "app/vanto_files.h"
+#include "buffer/file_store.h"
+#include "text/encodings.h"
 #include "data/test_scopes.h"
 #include "platform/exception.h"
 #include "platform/files.h"
@@ -98,6 +102,7 @@ void TFormVantorique::LoadSettings() {
       const std::u16string scope = ini->ReadString(u"Test", u"Scope", u"file");
       if (scope == u"file" || scope == u"page" || scope == u"line") vanto_.SetTestScope(TestScopeFromName(scope));
     });
+    guarded([&] { LoadTestSubject(*ini); });
   }
   guarded([&] { FillHistoryList(); });
 }
@@ -121,6 +126,7 @@ void TFormVantorique::WriteSettings(TMemIniFile& Ini) {
   if (prefs_->PreserveTest) {
     Ini.WriteBool(u"Test", u"AutoLineBreaks", vanto_.AutoLineBreaks());
     Ini.WriteString(u"Test", u"Scope", TestScopeIds[vanto_.TestScope()]);
+    guarded([&] { WriteTestSubject(Ini); });
   } else {
     // The data module's own key of the section stays.
     for (const char16_t* key : {u"AutoLineBreaks", u"Scope", u"Filename", u"DataFormat", u"Highlight"})
@@ -134,6 +140,43 @@ void TFormVantorique::WriteSettings(TMemIniFile& Ini) {
     SaveLayoutFile(DockFileName());
   }
   guarded([&] { docking_layout_menu_->SaveSettings(Ini); });
+}
+
+// The stored subject: its file in its encoding, the hex view for bytes. A
+// file that cannot be opened leaves the subject empty.
+void TFormVantorique::LoadTestSubject(TMemIniFile& Ini) {
+  const std::u16string name = Ini.ReadString(u"Test", u"Filename", u"");
+  const std::u16string format = Ini.ReadString(u"Test", u"DataFormat", u"");
+  if (format.empty() || name.empty() || !FileExists(name)) return;
+  const EncodingId encoding = EncodingFromIdentifier(format);
+  try {
+    TestSubjectData().Open(name, false, false, true, encoding);
+    SetTestSubjectHex(encoding == encBytes);
+  } catch (const Exception&) {
+    TestSubjectData().Reset(encUtf16le);
+  }
+}
+
+// An empty subject leaves no file; an unchanged file subject is named; any
+// other subject goes to "Test.txt" in its own encoding.
+void TFormVantorique::WriteTestSubject(TMemIniFile& Ini) {
+  TKVEditorFile& data = TestSubjectData();
+  const std::u16string test_file = TestFileName();
+  if (data.Size == 0) {
+    DeleteFileName(test_file);
+    Ini.WriteString(u"Test", u"Filename", u"");
+    Ini.WriteString(u"Test", u"DataFormat", u"");
+    return;
+  }
+  if (!data.Modified && !data.FileName.empty() && FileExists(data.FileName)) {
+    if (data.FileName != test_file) DeleteFileName(test_file);
+  } else {
+    QDir().mkpath(QFileInfo(ToQString(test_file)).absolutePath());
+    // Target encBytes: the bytes as they are, in the data's own encoding.
+    data.SaveAs(test_file, false, encBytes);
+  }
+  Ini.WriteString(u"Test", u"Filename", data.FileName);
+  Ini.WriteString(u"Test", u"DataFormat", EncodingIdentifiers[data.Encoding]);
 }
 
 void TFormVantorique::SaveSettings() {

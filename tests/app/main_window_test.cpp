@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 #include "app/vanto_actions.h"
 #include "app/size_rules.h"
 #include "app/vanto_files.h"
+#include "buffer/file_store.h"
 #include "editor/controls/editor_control_qt.h"
 #include "platform/files.h"
 #include "platform/mem_ini_file.h"
@@ -552,6 +554,65 @@ TEST_F(MainWindowTest, TheRegexPanelKeepsBothBoxesUsable) {
   split->setSizes({5, total - 5});
   form.PanelRegexResize();
   EXPECT_EQ(split->sizes()[0], TFormVantorique::kSplitRegexMin);
+}
+
+TEST_F(MainWindowTest, TheTestSubjectIsKeptInItsFileOrInTestTxt) {
+  const std::u16string folder = SettingsFolder();
+  const std::u16string test_txt = folder + u"Test.txt";
+  auto write_file = [&](const std::u16string& Name, std::string_view Bytes) {
+    QDir().mkpath(QString::fromStdU16String(folder));
+    WriteFileReplacing(Name, Bytes);
+  };
+  auto ini_value = [&](const char16_t* Key) {
+    TMemIniFile ini(folder + u"Vantorique4.ini");
+    return ini.ReadString(u"Test", Key, u"?");
+  };
+  {
+    auto program = Start();
+    TFormVantorique& form = *program->FormVantorique;
+    EXPECT_EQ(form.TestSubjectData().Size, 0);
+    EXPECT_EQ(form.TestSubjectData().Encoding, encUtf16le);
+    ShowAndActivate(form);
+    form.ShowPanel(TFormVantorique::pTest);
+    QCoreApplication::processEvents();
+    // The subject above the result view, which starts 100 pixels high.
+    EXPECT_LT(form.EditTestSubject()->y(), form.TestResultView()->y());
+    EXPECT_EQ(form.TestResultView()->height(), 100);
+    write_file(test_txt, "old");
+    form.close();
+  }
+  // An empty subject: no Test.txt, and no file named.
+  EXPECT_FALSE(FileExists(test_txt));
+  EXPECT_EQ(ini_value(u"Filename"), u"");
+  EXPECT_EQ(ini_value(u"DataFormat"), u"");
+
+  // A changed subject goes to Test.txt and comes back from it.
+  {
+    auto program = Start();
+    program->FormVantorique->TestSubjectData().SetText(u"subject text");
+    program->FormVantorique->TestSubjectData().Modified = true;
+    program->FormVantorique->close();
+  }
+  EXPECT_TRUE(FileExists(test_txt));
+  EXPECT_EQ(QFileInfo(QString::fromStdU16String(test_txt)).size(), 24);
+  EXPECT_EQ(ini_value(u"Filename"), test_txt);
+  EXPECT_EQ(ini_value(u"DataFormat"), u"utf16le");
+
+  // An unchanged file subject is named with its encoding; Test.txt goes.
+  const std::u16string own = folder + u"own.txt";
+  write_file(own, "abc");
+  {
+    auto program = Start();
+    EXPECT_EQ(program->FormVantorique->TestSubjectData().Size, 12 * 2);
+    program->FormVantorique->TestSubjectData().Open(own, false, false, true, encUtf8);
+    program->FormVantorique->close();
+  }
+  EXPECT_FALSE(FileExists(test_txt));
+  EXPECT_EQ(ini_value(u"Filename"), own);
+  EXPECT_EQ(ini_value(u"DataFormat"), u"utf8");
+  auto program = Start();
+  EXPECT_EQ(program->FormVantorique->TestSubjectData().FileName, own);
+  EXPECT_EQ(program->FormVantorique->TestSubjectData().Size, 3);
 }
 
 }  // namespace
