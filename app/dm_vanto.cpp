@@ -115,9 +115,132 @@ void TDMVanto::UpdateActions() {
   if (QAction* update = FindAction(u"ActionTestUpdate")) update->setChecked(FAutoUpdate);
 }
 
+// Highlighting on shows Show previous and next, off Find first and next.
 void TDMVanto::SetHighlight(bool Value) {
   FHighlight = Value;
+  for (const char16_t* name : {u"ActionTestShowPrev", u"ActionTestShowNext"})
+    if (QAction* action = FindAction(name)) action->setVisible(Value);
+  for (const char16_t* name : {u"ActionTestFindFirst", u"ActionTestFindNext"})
+    if (QAction* action = FindAction(name)) action->setVisible(!Value);
+  if (Value) {
+    if (CompileAction(true) && window_) window_->SetTestHighlighting(true);
+  } else if (window_) {
+    window_->SetTestHighlighting(false);
+  }
   UpdateActions();
+}
+
+void TDMVanto::SetAutoLineBreaks(bool Value) {
+  if (Value == FAutoLineBreaks) return;
+  FAutoLineBreaks = Value;
+  AdaptTestLineBreaks();
+}
+
+void TDMVanto::SetTestScope(TTestScope Value) {
+  if (Value == FTestScope) return;
+  FTestScope = Value;
+  StopTest(false);
+  if (QAction* lines = FindAction(u"ActionTestListNoLine")) lines->setVisible(Value == tsLine);
+  if (QAction* pages = FindAction(u"ActionTestListNoPage")) pages->setVisible(Value == tsPage);
+  AdaptTestLineBreaks();
+  if (FHighlight && test_pattern_ && window_) window_->SetTestHighlighting(true);
+  UpdateTestResult();
+}
+
+// --- The road of one edit ---
+
+void TDMVanto::RegexChanged() {
+  FRegexModified = true;
+  StopTest(false);
+  AdaptTestLineBreaks();
+  UpdateTestResult();
+}
+
+void TDMVanto::CompileIfHighlighting() {
+  if (FHighlight) CompileAction(true);
+}
+
+void TDMVanto::StopTest(bool KeepHighlight) {
+  if (OnStopTest) OnStopTest(KeepHighlight);
+}
+
+// The subject's line breaks are converted by the Test panel; the combo that
+// shows them follows in every case.
+void TDMVanto::AdaptTestLineBreaks() {
+  if (window_) window_->UpdateTestLineBreaks();
+}
+
+bool TDMVanto::CompileAction(bool Quiet) {
+  if (!FRegexModified) {
+    if (!FCompileFailed) return true;
+    if (Quiet) return false;
+  }
+  FRegexModified = false;
+  FCompileFailed = true;
+  StopTest(false);
+  test_pattern_.reset();
+  test_replacement_.reset();
+  if (window_) window_->SetTestHighlighting(false);
+  TVantoAction& action = *FCurrentAction;
+  if (action.Regex.empty()) return false;
+  split_behaviour_ = action.Purpose == rpSplit && action.Flavor.HasSplit ? SplitFlavorFlags(action.Flavor.SplitFlavor) : 0;
+  if (OnCompileAction) OnCompileAction();
+  action.Compile(test_pattern_, test_replacement_);
+  if (FHighlight && test_pattern_ && window_) window_->SetTestHighlighting(true);
+  const bool replace_failed = action.Purpose == rpReplace && !action.Replace.empty() && !test_replacement_;
+  if (!test_pattern_ || replace_failed) {
+    FCompileFailed = true;
+    const bool in_replace = test_pattern_ != nullptr;
+    const TCompileError error = action.GetCompileError(in_replace);
+    if (window_) {
+      window_->SetTestResultMessage(error.Message);
+      if (!Quiet) window_->ShowSearchTextError(error, in_replace);
+    }
+    return false;
+  }
+  FCompileFailed = false;
+  return true;
+}
+
+void TDMVanto::UpdateTestResult() {
+  const size_t p = Purpose();
+  if (FAutoUpdate && FTestCommandHandler[p] && CompileAction(true) && test_pattern_) {
+    const TTestCommand command = FTestCommandHandler[p];
+    command(FTestCommandItem[p]);
+  } else if (window_) {
+    window_->SetTestResultMessage(u"");
+  }
+}
+
+void TDMVanto::RememberTestCommand(TTestCommand Command, QObject* Item) {
+  FTestCommandHandler[Purpose()] = std::move(Command);
+  FTestCommandItem[Purpose()] = Item;
+}
+
+void TDMVanto::ForgetTestCommand() {
+  FTestCommandHandler[Purpose()] = nullptr;
+  FTestCommandItem[Purpose()] = nullptr;
+}
+
+void TDMVanto::BeginTestCommandItems() { FTestCommandTag.fill(-1); }
+
+void TDMVanto::ForgetTestCommandItem(QObject* Item) {
+  for (size_t p = 0; p < 3; ++p) {
+    if (Item && FTestCommandItem[p] != Item) continue;
+    FTestCommandTag[p] = Item ? Item->property("tag").toInt() : -1;
+    FTestCommandHandler[p] = nullptr;
+    FTestCommandItem[p] = nullptr;
+  }
+}
+
+void TDMVanto::RebindTestCommandItem(QObject* Item, TTestCommand Command) {
+  if (!Item) return;
+  const int32_t tag = Item->property("tag").toInt();
+  for (size_t p = 0; p < 3; ++p) {
+    if (FTestCommandTag[p] != tag) continue;
+    FTestCommandHandler[p] = Command;
+    FTestCommandItem[p] = Item;
+  }
 }
 
 void TDMVanto::SetAutoUpdate(bool Value) {

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QObject>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "data/test_scopes.h"
 #include "data/ui/vanto_history.h"
 #include "data/vanto_action.h"
+#include "pattern/split_flavors.h"
 
 namespace vtq {
 
@@ -34,6 +36,14 @@ class IVantoMainWindow {
   virtual void ShowAction() = 0;
   // Writes every setting to the settings file (before a new instance starts).
   virtual void SaveSettings() = 0;
+  // The test result pane shows a message, highlighted (empty: the pane is emptied).
+  virtual void SetTestResultMessage(const std::u16string& /*Text*/) {}
+  // The compile error of the regex or the replacement, shown at its span.
+  virtual void ShowSearchTextError(const TCompileError& /*Error*/, bool /*InReplace*/) {}
+  // The test subject is coloured by the match highlighter, or not coloured.
+  virtual void SetTestHighlighting(bool /*On*/) {}
+  // The line-break combo of the test subject follows the state.
+  virtual void UpdateTestLineBreaks() {}
 };
 
 // The history label of an entry without description at 1-based Position.
@@ -100,8 +110,38 @@ class TDMVanto : public QObject, public IVantoHistory {
   const std::u16string& LibraryFileName() const { return FLibraryFileName; }
   void SetHighlight(bool Value);
   void SetAutoUpdate(bool Value);
-  void SetAutoLineBreaks(bool Value) { FAutoLineBreaks = Value; }
-  void SetTestScope(TTestScope Value) { FTestScope = Value; }
+  void SetAutoLineBreaks(bool Value);
+  void SetTestScope(TTestScope Value);
+
+  // --- The road of one edit ---
+  // A test command re-run by automatic update; Sender is the item that ran it.
+  using TTestCommand = std::function<void(QObject* Sender)>;
+  void RegexChanged();
+  void CompileIfHighlighting();
+  // Compiles the current action when it changed (or, not Quiet, when the
+  // last compile failed, to report the error again); true when it compiled.
+  bool CompileAction(bool Quiet);
+  void StopTest(bool KeepHighlight);
+  void UpdateTestResult();
+  void AdaptTestLineBreaks();
+  bool RegexModified() const { return FRegexModified; }
+  bool CompileFailed() const { return FCompileFailed; }
+  const TPattern* TestPattern() const { return test_pattern_.get(); }
+  const TPatternReplacement* TestReplacement() const { return test_replacement_.get(); }
+  TSplitFlavorFlags SplitBehaviour() const { return split_behaviour_; }
+  // Called with every compile of the action (tests count them).
+  std::function<void()> OnCompileAction;
+  // Stops the running test thread and the highlighter (the Test panel's).
+  std::function<void(bool KeepHighlight)> OnStopTest;
+
+  // The last test command per purpose, and its survival while the List-all
+  // menu's group items are rebuilt (an item's tag is its property "tag").
+  void RememberTestCommand(TTestCommand Command, QObject* Item);
+  void ForgetTestCommand();
+  void BeginTestCommandItems();
+  void ForgetTestCommandItem(QObject* Item);
+  void RebindTestCommandItem(QObject* Item, TTestCommand Command);
+  bool HasTestCommand() const { return static_cast<bool>(FTestCommandHandler[Purpose()]); }
 
  private:
   struct THistoryEntry {
@@ -115,6 +155,7 @@ class TDMVanto : public QObject, public IVantoHistory {
   void Refill();
   void Show();
   void LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction);
+  size_t Purpose() const { return static_cast<size_t>(FCurrentAction->Purpose) % 3; }
 
   std::vector<QAction*> actions_;
   IVantoMainWindow* window_ = nullptr;
@@ -127,6 +168,14 @@ class TDMVanto : public QObject, public IVantoHistory {
   bool FAutoLineBreaks = true;
   TTestScope FTestScope = tsFile;
   TVantoFlavor FConvertTarget;
+  bool FRegexModified = true;
+  bool FCompileFailed = false;
+  std::unique_ptr<TPattern> test_pattern_;
+  std::unique_ptr<TPatternReplacement> test_replacement_;
+  TSplitFlavorFlags split_behaviour_ = 0;
+  std::array<TTestCommand, 3> FTestCommandHandler;
+  std::array<QObject*, 3> FTestCommandItem{};
+  std::array<int32_t, 3> FTestCommandTag{-1, -1, -1};
   std::u16string FLibraryFileName;
 };
 

@@ -29,6 +29,7 @@
 #include "app/vanto_files.h"
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
+#include "filesearch/ui/frame_grep.h"
 #include "editor/core/editor_shortcuts.h"
 #include "platform/exception.h"
 #include "platform/files.h"
@@ -167,6 +168,9 @@ void TFormVantorique::CreatePanels() {
   CreateHistoryPanel();
   for (int i = pCreate; i < kPanelCount; ++i) NewPage(panels_[i], kPanelRows[i].Name);
   CreateTestPanel();
+  frame_grep_ = new TFrameGREP(panels_[pGREP]->widget());
+  panels_[pGREP]->widget()->layout()->addWidget(frame_grep_);
+  frame_grep_->SetSearchTextBoxes(edit_regex_, edit_replace_);
 }
 
 void TFormVantorique::CreateRegexPanel() {
@@ -186,6 +190,8 @@ void TFormVantorique::CreateRegexPanel() {
   page->layout()->addWidget(split_regex_);
   page->setFocusProxy(edit_regex_);
   panels_[pRegex]->installEventFilter(this);
+  edit_regex_->OnDataChanged = [this] { EditRegexDataChanged(); };
+  edit_replace_->OnDataChanged = [this] { EditReplaceDataChanged(); };
 }
 
 void TFormVantorique::CreateHistoryPanel() {
@@ -679,6 +685,28 @@ void TFormVantorique::FillFlavorCombo() {
   convert->clear();
   for (const std::u16string& item : items) convert->addItem(ToQString(item));
   convert->setCurrentIndex(target);
+}
+
+void TFormVantorique::EditRegexDataChanged() {
+  if (FUpdatingOptions) return;
+  vanto_.CurrentActionRef().Regex = edit_regex_->GetText();
+  vanto_.RegexChanged();
+  vanto_.CompileIfHighlighting();
+}
+
+void TFormVantorique::EditReplaceDataChanged() {
+  if (FUpdatingOptions) return;
+  vanto_.CurrentActionRef().Replace = edit_replace_->GetText();
+  vanto_.RegexChanged();
+  vanto_.CompileIfHighlighting();
+}
+
+void TFormVantorique::SetTestResultMessage(const std::u16string& Text) {
+  static_cast<TKVStringEditorControl*>(test_result_view_)->SetText(Text);
+}
+
+void TFormVantorique::ShowSearchTextError(const TCompileError& Error, bool InReplace) {
+  frame_grep_->ShowSearchTextError(Error.Message, Error.HelpTopic, Error.Start, Error.End - Error.Start, InReplace);
 }
 
 void TFormVantorique::ShowAction() {

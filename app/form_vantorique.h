@@ -26,6 +26,7 @@ class QToolButton;
 namespace vtq {
 
 class TDockingLayoutMenu;
+class TFrameGREP;
 class THandOffServer;
 class TDropVantoriqueHistory;
 class TKVEditorFile;
@@ -100,6 +101,13 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   // --- What the data module asks of the window ---
   void FillHistoryList() override;
   void ShowAction() override;
+  void SetTestResultMessage(const std::u16string& Text) override;
+  void ShowSearchTextError(const TCompileError& Error, bool InReplace) override;
+  TFrameGREP* FrameGREP() const { return frame_grep_; }
+  // The regex and replacement boxes' edits: into the action, then the road
+  // of one edit.
+  void EditRegexDataChanged();
+  void EditReplaceDataChanged();
 
   // Shows, activates and focuses a panel (the view buttons).
   void ShowPanel(TPanel Which);
@@ -169,6 +177,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   TKVFileEditorControl* edit_test_subject_ = nullptr;
   QWidget* test_result_view_ = nullptr;
   QSplitter* split_test_ = nullptr;
+  TFrameGREP* frame_grep_ = nullptr;
   bool test_split_sized_ = false;
   QListWidget* list_history_ = nullptr;
   std::unique_ptr<TDropVantoriqueHistory> drop_history_;

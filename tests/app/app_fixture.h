@@ -25,6 +25,11 @@ inline QApplication& App() {
   return *app;
 }
 
+// A base that makes the application before the members of a fixture.
+struct TQtAppReady {
+  TQtAppReady() { App(); }
+};
+
 inline void Grab(QWidget& Widget, const std::string& Name) {
   const char* folder = std::getenv("VTQ_UI_GRABS");
   if (!folder || !*folder) return;

@@ -26,7 +26,7 @@ std::unique_ptr<TVantoAction> NewAction(const std::u16string& Regex, const std::
   return action;
 }
 
-class VantoHistoryTest : public ::testing::Test {
+class VantoHistoryTest : public ::testing::Test, public TQtAppReady {
  protected:
   void SetUp() override {
     App();
