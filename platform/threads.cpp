@@ -17,6 +17,9 @@ struct SyncCall {
   const std::function<void()>* method = nullptr;
   std::exception_ptr error;
   bool done = false;
+  // A queued call owns its method and has no waiter: it is deleted once run.
+  std::function<void()> owned;
+  bool queued = false;
 };
 
 // The queue of synchronised calls and the signal that wakes the main thread
@@ -64,6 +67,16 @@ bool CheckSynchronize() {
       s.queue.pop_front();
     }
     std::exception_ptr error;
+    if (call->queued) {
+      std::unique_ptr<SyncCall> own(call);
+      // Nobody waits for a queued call: what it raises is dropped.
+      try {
+        call->owned();
+      } catch (...) {
+      }
+      ran = true;
+      continue;
+    }
     try {
       (*call->method)();
     } catch (...) {
@@ -78,6 +91,18 @@ bool CheckSynchronize() {
     ran = true;
   }
   return ran;
+}
+
+void QueueSynchronized(std::function<void()> method) {
+  SyncState& s = Sync();
+  auto call = std::make_unique<SyncCall>();
+  call->owned = std::move(method);
+  call->queued = true;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.queue.push_back(call.release());
+  }
+  WakeMainThread();
 }
 
 void SetSynchronizeWakeup(std::function<void()> wakeup) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vtq {
@@ -29,6 +30,11 @@ namespace vtq {
 // The id of the thread that ran the program's start-up (the main thread).
 std::thread::id MainThreadId();
 bool IsMainThread();
+
+// Queues a call for the main thread without waiting for it; it runs in
+// CheckSynchronize() in order with the calls Synchronize() queues. On the
+// main thread it is queued too (it runs at the next CheckSynchronize()).
+void QueueSynchronized(std::function<void()> method);
 
 // Runs every call queued by Synchronize() on the calling (main) thread.
 // Answers whether it ran at least one. Does nothing on another thread.
@@ -93,6 +99,8 @@ class TThread {
   // Runs Method on the main thread and waits for it; an exception it raises
   // is raised again here. On the main thread Method runs at once.
   virtual void Synchronize(const std::function<void()>& method);
+  // Queues Method for the main thread without waiting (QueueSynchronized).
+  static void Queue(std::function<void()> method) { QueueSynchronized(std::move(method)); }
 
   // Called on the thread after Execute(); runs this hook through Synchronize.
   std::function<void()> OnTerminate;

@@ -153,6 +153,8 @@ bool TSyntaxParserThreaded::ContinuePass(int32_t Position, bool MayStop) {
   return T->ContinuePass(Position, MayStop);
 }
 
+TThreadSyntaxParser* TSyntaxParserThreaded::CurrentColouringThread() { return tColouringThread; }
+
 // --- TThreadSyntaxParser ---
 
 TThreadSyntaxParser::TThreadSyntaxParser(TSyntaxParserThreaded* AParser, int32_t From, int32_t To,

@@ -87,6 +87,10 @@ class TSyntaxParserThreaded : public TSyntaxParser {
   // Called by ParseRange at every step it can interrupt: whether the pass
   // goes on at Position. After true, ParseRange checks ShiftPending.
   bool ContinuePass(int32_t Position, bool MayStop);
+  // The colouring thread running the calling thread's pass, or nullptr when
+  // the caller is no colouring thread (a pass in the editor's thread). A
+  // pass hands work to the main thread through its Synchronize.
+  static TThreadSyntaxParser* CurrentColouringThread();
 
  private:
   // Frees the stopped threads whose text is not inside a change any more.

@@ -166,7 +166,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The paragraph index reaches the end of the text.
   bool ParagraphsComplete();
   // The lines shown between two lines of a view (Last - First without folding).
-  int32_t CountLinesBetween(int32_t First, int32_t Last, TAlternateView) const { return Last - First; }
+  int32_t CountLinesBetween(int32_t First, int32_t Last, TAlternateView AV) { return CountLines(First, Last, AV); }
 
   // --- Highlighted brackets, per view ---
   // [BracketStart, BracketEnd) is the highlighted bracket and [PartnerStart,
@@ -274,6 +274,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   virtual int32_t GetWrapIndent(int32_t Line, TAlternateView AV);
   virtual int32_t GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels);
   virtual int32_t CountLines(TAlternateView AV) { return std::max(ViewLineCount[AV] - 1, 0); }
+  // The lines shown from FromLine to ToLine of view AV, negative backwards
+  // (the folding editor leaves out the lines folding hides).
+  virtual int32_t CountLines(int32_t FromLine, int32_t ToLine, TAlternateView) { return ToLine - FromLine; }
   virtual int32_t FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback);
   virtual void WrapWidthChanged();
   // --- Paint hooks (text_painting.cpp): PaintLines calls them at fixed
