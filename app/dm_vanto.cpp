@@ -7,6 +7,7 @@
 #include "app/qt_text.h"
 #include "app/vanto_actions.h"
 #include "app/vanto_prefs.h"
+#include "panels/test_threads.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/mem_ini_file.h"
@@ -65,6 +66,8 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
     actions_.push_back(action);
   }
   FConvertTarget = VantoFlavors().GetDefault();
+  FTestHighlighter = std::make_unique<TSyntaxParserVantoTest>();
+  FTestHighlighter->ClickEnabled = true;
   auto first = NewDefaultAction();
   FCurrentAction = first.get();
   FHistoryList.push_back({HistoryNumberLabel(1), std::move(first)});
@@ -78,16 +81,24 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
   bind(u"ActionHistoryDown", &TDMVanto::ActionHistoryDown);
   bind(u"ActionHistoryClear", &TDMVanto::ActionHistoryClear);
   bind(u"ActionHistoryNew", &TDMVanto::ActionHistoryNew);
-  for (const char16_t* name : {u"ActionTestHighlight", u"ActionTestUpdate"})
+  for (const char16_t* name : {u"ActionTestHighlight", u"ActionTestUpdate", u"ActionTestShowNoMatch"})
     if (QAction* action = FindAction(name)) action->setCheckable(true);
   if (QAction* highlight = FindAction(u"ActionTestHighlight"))
     connect(highlight, &QAction::triggered, this, [this] { SetHighlight(!FHighlight); });
   if (QAction* update = FindAction(u"ActionTestUpdate"))
     connect(update, &QAction::triggered, this, [this] { SetAutoUpdate(!FAutoUpdate); });
+  if (QAction* no_match = FindAction(u"ActionTestShowNoMatch"))
+    connect(no_match, &QAction::triggered, this, [this] {
+      FShowNoMatch = !FShowNoMatch;
+      UpdateActions();
+    });
   UpdateActions();
 }
 
-TDMVanto::~TDMVanto() = default;
+TDMVanto::~TDMVanto() {
+  StopTestThread();
+  FTestHighlighter->StopThread();
+}
 
 QAction* TDMVanto::FindAction(QStringView Name) const {
   for (QAction* action : actions_)
@@ -113,6 +124,7 @@ void TDMVanto::UpdateActions() {
   if (QAction* down = FindAction(u"ActionHistoryDown")) down->setEnabled(index < GetHistoryCount() - 1);
   if (QAction* highlight = FindAction(u"ActionTestHighlight")) highlight->setChecked(FHighlight);
   if (QAction* update = FindAction(u"ActionTestUpdate")) update->setChecked(FAutoUpdate);
+  if (QAction* no_match = FindAction(u"ActionTestShowNoMatch")) no_match->setChecked(FShowNoMatch);
 }
 
 // Highlighting on shows Show previous and next, off Find first and next.
@@ -123,7 +135,11 @@ void TDMVanto::SetHighlight(bool Value) {
   for (const char16_t* name : {u"ActionTestFindFirst", u"ActionTestFindNext"})
     if (QAction* action = FindAction(name)) action->setVisible(!Value);
   if (Value) {
-    if (CompileAction(true) && window_) window_->SetTestHighlighting(true);
+    CompileAction(true);
+    if (!FTestHighlighter->HasPattern() && test_pattern_)
+      StartHighlight();
+    else if (FTestHighlighter->HasPattern() && window_)
+      window_->SetTestHighlighting(true);
   } else if (window_) {
     window_->SetTestHighlighting(false);
   }
@@ -143,7 +159,7 @@ void TDMVanto::SetTestScope(TTestScope Value) {
   if (QAction* lines = FindAction(u"ActionTestListNoLine")) lines->setVisible(Value == tsLine);
   if (QAction* pages = FindAction(u"ActionTestListNoPage")) pages->setVisible(Value == tsPage);
   AdaptTestLineBreaks();
-  if (FHighlight && test_pattern_ && window_) window_->SetTestHighlighting(true);
+  if (FHighlight && test_pattern_) StartHighlight();
   UpdateTestResult();
 }
 
@@ -162,6 +178,15 @@ void TDMVanto::CompileIfHighlighting() {
 
 void TDMVanto::StopTest(bool KeepHighlight) {
   if (OnStopTest) OnStopTest(KeepHighlight);
+  if (!KeepHighlight) FTestHighlighter->StopThread();
+  StopTestThread();
+}
+
+void TDMVanto::StartHighlight() {
+  FTestHighlighter->StopThread();
+  FTestHighlighter->SetPattern(test_pattern_.get(), test_replacement_.get(), false);
+  FTestHighlighter->Scope = FTestScope;
+  if (window_) window_->SetTestHighlighting(true);
 }
 
 // The subject's line breaks are converted by the Test panel; the combo that
@@ -178,15 +203,21 @@ bool TDMVanto::CompileAction(bool Quiet) {
   FRegexModified = false;
   FCompileFailed = true;
   StopTest(false);
+  FTestHighlighter->SetPattern(nullptr, nullptr, false);
   test_pattern_.reset();
   test_replacement_.reset();
-  if (window_) window_->SetTestHighlighting(false);
   TVantoAction& action = *FCurrentAction;
-  if (action.Regex.empty()) return false;
+  if (action.Regex.empty()) {
+    if (window_) window_->SetTestHighlighting(false);
+    return false;
+  }
   split_behaviour_ = action.Purpose == rpSplit && action.Flavor.HasSplit ? SplitFlavorFlags(action.Flavor.SplitFlavor) : 0;
   if (OnCompileAction) OnCompileAction();
   action.Compile(test_pattern_, test_replacement_);
-  if (FHighlight && test_pattern_ && window_) window_->SetTestHighlighting(true);
+  if (FHighlight && test_pattern_)
+    StartHighlight();
+  else if (window_)
+    window_->SetTestHighlighting(false);
   const bool replace_failed = action.Purpose == rpReplace && !action.Replace.empty() && !test_replacement_;
   if (!test_pattern_ || replace_failed) {
     FCompileFailed = true;

@@ -21,6 +21,7 @@
 #include "data/test_scopes.h"
 #include "data/ui/vanto_history.h"
 #include "data/vanto_action.h"
+#include "panels/test_highlighter.h"
 #include "pattern/split_flavors.h"
 
 namespace vtq {
@@ -124,6 +125,10 @@ class TDMVanto : public QObject, public IVantoHistory {
   void StopTest(bool KeepHighlight);
   void UpdateTestResult();
   void AdaptTestLineBreaks();
+  // Gives the highlighter the compiled action and colours the subject again.
+  void StartHighlight();
+  TSyntaxParserVantoTest& TestHighlighter() { return *FTestHighlighter; }
+  bool ShowNoMatch() const { return FShowNoMatch; }
   bool RegexModified() const { return FRegexModified; }
   bool CompileFailed() const { return FCompileFailed; }
   const TPattern* TestPattern() const { return test_pattern_.get(); }
@@ -131,7 +136,7 @@ class TDMVanto : public QObject, public IVantoHistory {
   TSplitFlavorFlags SplitBehaviour() const { return split_behaviour_; }
   // Called with every compile of the action (tests count them).
   std::function<void()> OnCompileAction;
-  // Stops the running test thread and the highlighter (the Test panel's).
+  // Called with every stop of the test operations (tests count them).
   std::function<void(bool KeepHighlight)> OnStopTest;
 
   // The last test command per purpose, and its survival while the List-all
@@ -168,6 +173,8 @@ class TDMVanto : public QObject, public IVantoHistory {
   bool FAutoLineBreaks = true;
   TTestScope FTestScope = tsFile;
   TVantoFlavor FConvertTarget;
+  std::unique_ptr<TSyntaxParserVantoTest> FTestHighlighter;
+  bool FShowNoMatch = false;
   bool FRegexModified = true;
   bool FCompileFailed = false;
   std::unique_ptr<TPattern> test_pattern_;

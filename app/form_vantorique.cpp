@@ -30,6 +30,7 @@
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/ui/frame_grep.h"
+#include "panels/test_result_pane_qt.h"
 #include "editor/core/editor_shortcuts.h"
 #include "platform/exception.h"
 #include "platform/files.h"
@@ -136,6 +137,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent) : QMainWindow
   CreateMenus();
   DefaultDocking();
   FormCreate();
+  SetVantoTestHost(this);
   hand_off_ = std::make_unique<THandOffServer>(
       [this](uint64_t Code, const std::u16string& Link) { return WMCopyData(Code, Link); }, nullptr);
   qApp->installEventFilter(this);
@@ -146,6 +148,9 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent) : QMainWindow
 
 TFormVantorique::~TFormVantorique() {
   qApp->removeEventFilter(this);
+  vanto_.StopTest(false);
+  if (edit_test_subject_) edit_test_subject_->SetSyntaxParser(nullptr);
+  if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
 }
 
@@ -215,11 +220,11 @@ void TFormVantorique::CreateTestPanel() {
   split->setChildrenCollapsible(false);
   edit_test_subject_ = new TKVFileEditorControl(split);
   edit_test_subject_->setObjectName(QStringLiteral("EditTestSubject"));
-  auto* result = new TKVStringEditorControl(split);
-  result->setObjectName(QStringLiteral("TestResult"));
-  result->SetCaption(kTestResultCaption);
-  test_result_view_ = result;
-  for (QWidget* part : {static_cast<QWidget*>(edit_test_subject_), test_result_view_}) part->setMinimumHeight(1);
+  test_result_view_ = new TRegexTestResultEditor(split);
+  test_result_view_->setObjectName(QStringLiteral("TestResult"));
+  test_result_view_->setAccessibleName(ToQString(kTestResultCaption));
+  for (QWidget* part : {static_cast<QWidget*>(edit_test_subject_), static_cast<QWidget*>(test_result_view_)})
+    part->setMinimumHeight(1);
   split->addWidget(edit_test_subject_);
   split->addWidget(test_result_view_);
   split->setStretchFactor(0, 1);
@@ -702,7 +707,30 @@ void TFormVantorique::EditReplaceDataChanged() {
 }
 
 void TFormVantorique::SetTestResultMessage(const std::u16string& Text) {
-  static_cast<TKVStringEditorControl*>(test_result_view_)->SetText(Text);
+  test_result_view_->SetResultText(Text, true);
+}
+
+// On: the subject is coloured by the highlighter (again from the start when
+// it is attached already); off: the subject has no colourer.
+void TFormVantorique::SetTestHighlighting(bool On) {
+  TSyntaxParserVantoTest& highlighter = vanto_.TestHighlighter();
+  if (!On) {
+    if (edit_test_subject_->GetSyntaxParser()) edit_test_subject_->SetSyntaxParser(nullptr);
+  } else if (edit_test_subject_->GetSyntaxParser() == &highlighter) {
+    edit_test_subject_->RestartSyntax(-1);
+  } else {
+    edit_test_subject_->SetSyntaxParser(&highlighter);
+  }
+  edit_test_subject_->update();
+}
+
+// The details of a match come with the Test commands.
+void TFormVantorique::ShowMatchDetails(const TPatternGroupSaved*, const std::u16string&, int32_t, int32_t) {}
+
+IRegexTestResultPane* TFormVantorique::TestResultPane() { return test_result_view_; }
+
+void TFormVantorique::SelectTestSubject(int32_t From, int32_t To) {
+  edit_test_subject_->SelectOffsets(From, To, false);
 }
 
 void TFormVantorique::ShowSearchTextError(const TCompileError& Error, bool InReplace) {

@@ -14,6 +14,7 @@
 
 #include "app/dm_vanto.h"
 #include "app/vanto_prefs.h"
+#include "panels/test_host.h"
 
 class QAction;
 class QListWidget;
@@ -27,6 +28,7 @@ namespace vtq {
 
 class TDockingLayoutMenu;
 class TFrameGREP;
+class TRegexTestResultEditor;
 class THandOffServer;
 class TDropVantoriqueHistory;
 class TKVEditorFile;
@@ -39,7 +41,7 @@ class TMemIniFile;
 inline constexpr QEvent::Type kHistoryRefreshEvent = static_cast<QEvent::Type>(1026);
 inline constexpr QEvent::Type kOpenForumLinkEvent = static_cast<QEvent::Type>(1032);
 
-class TFormVantorique : public QMainWindow, public IVantoMainWindow {
+class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVantoTestHost {
   Q_OBJECT
 
  public:
@@ -76,7 +78,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   TKVEditorFile& TestSubjectData() const;
   void SetTestSubjectHex(bool Hex);
   // The result view of the Test panel, below the subject.
-  QWidget* TestResultView() const { return test_result_view_; }
+  TRegexTestResultEditor* TestResultView() const { return test_result_view_; }
   QListWidget* ListHistory() const { return list_history_; }
   QComboBox* Combo(const char* Name) const;
   QMenu* PopupOptions() const { return popup_options_; }
@@ -103,6 +105,15 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   void ShowAction() override;
   void SetTestResultMessage(const std::u16string& Text) override;
   void ShowSearchTextError(const TCompileError& Error, bool InReplace) override;
+  void SetTestHighlighting(bool On) override;
+
+  // --- What the Test panel asks of the window ---
+  void ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16string& Replacement, int32_t Number,
+                        int32_t Count) override;
+  bool ShowNonParticipatingGroups() override { return vanto_.ShowNoMatch(); }
+  bool TestLineNumbers() override { return false; }
+  IRegexTestResultPane* TestResultPane() override;
+  void SelectTestSubject(int32_t From, int32_t To) override;
   TFrameGREP* FrameGREP() const { return frame_grep_; }
   // The regex and replacement boxes' edits: into the action, then the road
   // of one edit.
@@ -175,7 +186,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow {
   TKVStringEditorControl* edit_replace_ = nullptr;
   QSplitter* split_regex_ = nullptr;
   TKVFileEditorControl* edit_test_subject_ = nullptr;
-  QWidget* test_result_view_ = nullptr;
+  TRegexTestResultEditor* test_result_view_ = nullptr;
   QSplitter* split_test_ = nullptr;
   TFrameGREP* frame_grep_ = nullptr;
   bool test_split_sized_ = false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/messages.h"
+#include "panels/synchronize_qt.h"
 #include "settings/prefs_base.h"
 
 namespace vtq {
@@ -59,6 +60,8 @@ void SetStartupRecorder(std::function<void(const char*)> Recorder_) { Recorder()
 
 void CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   SetPortableMode(DetectPortableMode());
+  // Worker threads' synchronized calls run in the main loop.
+  InstallQtSynchronizeHook();
   Program.DMImages = std::make_unique<TDMImages>();
   Record("TDMImages");
   Program.DMPlatform = std::make_unique<TDMPlatform>();

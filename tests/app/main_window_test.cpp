@@ -24,6 +24,7 @@
 #include "app/size_rules.h"
 #include "app/vanto_files.h"
 #include "buffer/file_store.h"
+#include "panels/test_result_pane_qt.h"
 #include "editor/controls/editor_control_qt.h"
 #include "platform/files.h"
 #include "platform/mem_ini_file.h"

@@ -244,6 +244,17 @@ TEST(RegexPipelineWindow, TheErrorDisplaySelectsTheSpanAndShowsTheMessage) {
   EXPECT_EQ(form.EditRegex()->GetSelectionTo(), error.End);
   EXPECT_EQ(help, error.HelpTopic);
   Grab(form, "compile_error");
+
+  // A regex that compiles colours the subject with the match highlighter;
+  // highlighting off leaves it without a colourer.
+  form.EditRegex()->SetText(u"b+");
+  EXPECT_FALSE(vanto.CompileFailed());
+  EXPECT_EQ(form.EditTestSubject()->GetSyntaxParser(), &vanto.TestHighlighter());
+  EXPECT_TRUE(vanto.TestHighlighter().HasPattern());
+  vanto.FindAction(u"ActionTestHighlight")->trigger();
+  EXPECT_EQ(form.EditTestSubject()->GetSyntaxParser(), nullptr);
+  vanto.FindAction(u"ActionTestHighlight")->trigger();
+  EXPECT_EQ(form.EditTestSubject()->GetSyntaxParser(), &vanto.TestHighlighter());
 }
 
 }  // namespace
