@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 
 #include "editor/text/paragraph_thread.h"
 #include "syntax/syntax_data.h"
@@ -571,7 +572,7 @@ void TKVEditorIDE::SyncDataRebuild(bool KeepFolding) {
   if (SyncFrom < 0) {
     if (LineBreakCount > 0 && LineBreaks[size_t(LineBreakCount - 1)].offset == TextSize()) return;
     if (!KeepFolding) {
-      ClearFolding();
+      RecordSyncRemoval([this] { ClearFolding(); });
       ClearParaMarks(true);
     }
     TKVEditorSyntax::SyncDataRebuild(KeepFolding);
@@ -581,7 +582,7 @@ void TKVEditorIDE::SyncDataRebuild(bool KeepFolding) {
   FreeIndentThread();
   DropNavigatorResult();
   if (!KeepFolding) {
-    ClearFolding();
+    RecordSyncRemoval([this] { ClearFolding(); });
     ClearParaMarks(true);
   }
   TKVEditorSyntax::SyncDataRebuild(KeepFolding);
@@ -602,8 +603,27 @@ void TKVEditorIDE::SyncDataUpdateParas(int32_t First, int32_t OldCount, int32_t 
     if (marks.size() < ParaMarks.size()) marks.resize(ParaMarks.size(), 0);
     ParaMarks = std::move(marks);
   }
-  Folding.ReplaceFoldingParas(First, OldCount, NewCount);
+  RecordSyncRemoval([&] { Folding.ReplaceFoldingParas(First, OldCount, NewCount); });
   if (FoldingMode == 3 || Navigator) RestartAnalysisTimer();
+}
+
+void TKVEditorIDE::RecordSyncRemoval(const std::function<void()>& Remove) {
+  auto* item = dynamic_cast<TKVEditorUndoEdit*>(PendingEdit.get());
+  if (!item || !item->SyncBracket || item->Overflowed || Folding.Empty()) {
+    Remove();
+    return;
+  }
+  std::lock_guard<TCriticalSection> guard(FoldingLock());
+  std::vector<std::pair<const TFoldingPoint*, TTextFoldingPara>> before;
+  for (const TFoldingPoint* p = FoldingByStart(); p; p = p->NextByStart)
+    before.push_back({p, TTextFoldingPara{p->FirstPara, p->LastPara, uint8_t(p->Folded ? 1 : 0)}});
+  Remove();
+  std::set<const TFoldingPoint*> kept;
+  for (const TFoldingPoint* p = FoldingByStart(); p; p = p->NextByStart) kept.insert(p);
+  TTextFoldingParas removed;
+  for (const auto& [p, para] : before)
+    if (!kept.count(p)) removed.push_back(para);
+  item->AddSyncParasBefore(removed);
 }
 
 // ---- analysis timer and threads ----

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -234,6 +235,14 @@ class TKVEditorIDE : public TKVEditorSyntax {
   // Line is the first displayed line of its paragraph Para in view AV.
   bool IsParagraphStart(int32_t Line, int32_t Para, TAlternateView AV);
 
+  // --- Clones for other views (printing) ---
+  // The same text (by reference: the clone does not listen to it), settings,
+  // column headers, bookmarks, paragraph marks, syntax parser and a copy of
+  // the main view's syntax data, the indexes and every folding point.
+  std::unique_ptr<TKVViewableEditor> CloneForView(IKVEditorView* AView) override;
+  // The settings, column headers, syntax parser and mark colours, no text.
+  std::unique_ptr<TKVViewableEditor> CloneSettingsForView(IKVEditorView* AView) override;
+
   // --- Column headers (edit_ide_headers.cpp) ---
   TKVEditorColumnHeaders ColumnHeaders;
   std::u16string ColumnHeaderText;
@@ -263,6 +272,10 @@ class TKVEditorIDE : public TKVEditorSyntax {
   int32_t HeaderColumnAt(int32_t X, TAlternateView AV);
   // The bookmark on a line (no pause: the painter holds one).
   int32_t BookmarkOnLine(int32_t Line, TAlternateView AV);
+  // Runs Remove, which takes folding points away at the end of a data-sync
+  // bracket; the undo item of a recorded command keeps the points it
+  // removed, so that one Undo brings them back.
+  void RecordSyncRemoval(const std::function<void()>& Remove);
   bool TimerCondition() const { return FoldingMode != 0 || (Navigator && NavigatorTree); }
   // The tree's nodes go (the editor's own change), with the selection remembered.
   void ClearTree(bool RememberSelection);

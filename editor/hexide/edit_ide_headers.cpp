@@ -6,6 +6,7 @@
 
 #include "editor/core/editor_view_qt.h"
 #include "editor/hexide/edit_ide.h"
+#include "syntax/syntax_data.h"
 
 namespace vtq {
 
@@ -61,6 +62,49 @@ void TKVEditorIDE::SetNumberedColumnHeaders(int32_t StartNumber, bool WithFirst,
                                                                     0, true, Guides));
   ColumnHeaderMode = 0;
   SetColumnHeaderMode(-1);
+}
+
+// ---- clones ----
+
+std::unique_ptr<TKVViewableEditor> TKVEditorIDE::CloneSettingsForView(IKVEditorView* AView) {
+  auto clone = std::make_unique<TKVEditorIDE>(AView);
+  CopySettingsTo(clone.get(), AView, false);
+  for (const auto& h : ColumnHeaders) clone->ColumnHeaders.push_back(h->Clone());
+  clone->ColumnHeaderText = ColumnHeaderText;
+  clone->ColumnHeaderMode = ColumnHeaderMode;
+  clone->FirstColumnNumber = FirstColumnNumber;
+  clone->SyntaxParser = SyntaxParser;
+  clone->ParaMarkColors = ParaMarkColors;
+  return clone;
+}
+
+std::unique_ptr<TKVViewableEditor> TKVEditorIDE::CloneForView(IKVEditorView* AView) {
+  CompleteParagraphs();
+  if (SyntaxParser) SyntaxParser->StopThread();
+  std::unique_ptr<TKVViewableEditor> base = CloneSettingsForView(AView);
+  auto* clone = static_cast<TKVEditorIDE*>(base.get());
+  clone->Data = Data;  // a plain reference: the clone is not the buffer's listener
+  clone->Bookmarks = Bookmarks;
+  clone->BookmarkCount = BookmarkCount;
+  CopyLineIndex(*clone);
+  if (!ParaMarks.empty()) {
+    clone->ParaMarks.assign(size_t(clone->LineBreakCapacity()), 0);
+    std::copy_n(ParaMarks.begin(), std::min({ParaMarks.size(), clone->ParaMarks.size(), size_t(LineBreakCount)}),
+                clone->ParaMarks.begin());
+  }
+  if (TSyntaxData* data = SyntaxDataOf(avMain)) {
+    TSyntaxDataLock lock(*data);
+    clone->SetSyntaxData(data->Clone());
+  }
+  clone->FoldingMode = FoldingMode;
+  TTextFoldingParas all;
+  {
+    std::lock_guard<TCriticalSection> guard(FoldingLock());
+    for (const TFoldingPoint* p = FoldingByStart(); p; p = p->NextByStart)
+      all.push_back(TTextFoldingPara{p->FirstPara, p->LastPara, uint8_t(p->Folded ? 1 : 0)});
+  }
+  clone->Folding.ApplyFoldingParas(all, 0);
+  return base;
 }
 
 // ---- painting ----

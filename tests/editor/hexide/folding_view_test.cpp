@@ -261,6 +261,15 @@ TEST_F(FoldingViewTest, FoldedAndOpenRanges) {
   const std::vector<std::tuple<int, int, int>> expected = {
       {-1, -1, -1}, {2, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, {-1, -1, -1}};
   EXPECT_EQ(cells, expected);
+  // Rows below the range: a click lands on the line shown there, and the
+  // caret is drawn in that row.
+  e->SetFolded(3, true);
+  QTest::mouseClick(V()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(e->TextEdges(avMain).Left + e->LeftMargin + 2 * 8 + 1, RowY(4) + 4));
+  EXPECT_EQ(e->GetCaretOffset(), 10 * 7 + 2);
+  uint8_t direction = 0;
+  EXPECT_EQ(e->CaretRectFromPosition(e->GetCaret(), avMain, direction).Top, RowY(4));
+  e->SetFolded(3, false);
   // PaintRange with Flag false prints every line, folded or not.
   e->SetFolded(3, true);
   V()->Calls.clear();
@@ -352,6 +361,11 @@ TEST_F(FoldingViewTest, MarginsFollowTheGutterFlagAndTheHeaderRow) {
   const int32_t numbers = e->DigitWidth * 4 + e->DigitWidth / 2 + std::max(12, e->DigitWidth);
   EXPECT_EQ(e->LeftMargin, numbers + std::max(e->DigitWidth - 12, 0));
   e->SetNumberLines(numNone);
+  e->TextLayout = tlUniscribeRTL;  // the strip moves to the right margin
+  e->WrapWidthChanged();
+  EXPECT_EQ(e->RightMargin, std::max(12, e->DigitWidth));
+  EXPECT_EQ(e->LeftMargin, 0);
+  e->TextLayout = tlLTR;
   V()->Gutter = false;
   e->WrapWidthChanged();
   EXPECT_EQ(e->LeftMargin, 0);
@@ -400,6 +414,10 @@ TEST_F(FoldingViewTest, CursorAndClicksInTheGutter) {
   EXPECT_EQ(e->GetCursorAt(x, y(3), avMain), crHandPoint);
   EXPECT_NE(e->GetCursorAt(x, y(4), avMain), crHandPoint);
   EXPECT_NE(e->GetCursorAt(x + 40, y(3), avMain), crHandPoint) << "over the text";
+  V()->MouseMove(Qt::NoModifier, x, y(3));
+  EXPECT_EQ(V()->CurrentCursor(), Qt::PointingHandCursor);
+  V()->MouseMove(Qt::NoModifier, x, y(4));
+  EXPECT_EQ(V()->CurrentCursor(), V()->TextCursor);
 
   e->SetCaretOffset(5 * 7 + 2);  // inside the range
   QTest::mouseClick(V()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y(3)));
@@ -413,6 +431,21 @@ TEST_F(FoldingViewTest, CursorAndClicksInTheGutter) {
   EXPECT_FALSE(e->MouseDown(0, 0, x, y(12))) << "a line that starts no range";
   EXPECT_FALSE(e->MouseDown(0, 0, x, y(5))) << "a body line";
   EXPECT_FALSE(e->FoldingByStart()->Folded);
+}
+
+TEST_F(FoldingViewTest, FoldingAtTheEndScrollsBackToTheLastPage) {
+  TKVEditorIDE* e = MakeIde(Lines(60));
+  e->ApplyFoldingParas({{48, 58, 0}}, 0);
+  const int32_t lastTop = e->LastPageTop(avMain);
+  e->SetTopLine(avMain, lastTop);
+  ASSERT_EQ(e->TopLine[avMain], lastTop);
+  ASSERT_LE(lastTop, 48);
+  const int32_t row = 48 - lastTop;
+  QTest::mouseClick(V()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(CellLeft() + 6, RowY(row) + 4));
+  ASSERT_TRUE(e->FoldingByStart()->Folded);
+  EXPECT_LT(e->TopLine[avMain], lastTop);
+  EXPECT_EQ(e->TopLine[avMain], e->LastPageTop(avMain)) << "the view shows a full last page again";
+  EXPECT_EQ(e->CountLines(e->TopLine[avMain], 59, avMain), e->LinesPerPage[avMain] - 1);
 }
 
 // ---- column headers ----
