@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 . tools/packages.sh
-vtq_install_packages "${vtq_packages[@]}"
+# The smoke run of the program needs a virtual X server and its tools.
+vtq_install_packages "${vtq_packages[@]}" xvfb xauth xdotool imagemagick
 
 # Worktrees of one repository share their compiled objects through ccache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1

@@ -1,20 +1,61 @@
 #pragma once
-// TDMVanto: the action data module. It holds the action list of every
-// command; menus and tool bars only link its actions. No shortcut is
-// registered with Qt: the main window's key dispatcher looks an action up by
-// its shortcut (FindActionByShortCut) and executes it.
+// TDMVanto: the action data module. It holds the current action and the
+// history of actions, the test switches, the Convert panel's target and the
+// action list of every command; menus and tool bars only link its actions.
+// No shortcut is registered with Qt: the main window's key dispatcher looks
+// an action up by its shortcut (FindActionByShortCut) and executes it.
+//
+// The current action is always one of the history's actions, and the
+// history never runs empty. The data module reaches the main window through
+// IVantoMainWindow: every change of the current action ends by showing it,
+// every change of the list alone by refilling the History list.
 #include <QAction>
 #include <QKeySequence>
 #include <QObject>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "data/test_scopes.h"
+#include "data/ui/vanto_history.h"
+#include "data/vanto_action.h"
+#include "panels/test_highlighter.h"
+#include "pattern/split_flavors.h"
 
 namespace vtq {
 
-class TDMVanto : public QObject {
+class TMemIniFile;
+class TVantoriquePrefs;
+
+// What the data module needs of the main window.
+class IVantoMainWindow {
+ public:
+  virtual ~IVantoMainWindow() = default;
+  virtual void FillHistoryList() = 0;
+  virtual void ShowAction() = 0;
+  // Writes every setting to the settings file (before a new instance starts).
+  virtual void SaveSettings() = 0;
+  // The test result pane shows a message, highlighted (empty: the pane is emptied).
+  virtual void SetTestResultMessage(const std::u16string& /*Text*/) {}
+  // The compile error of the regex or the replacement, shown at its span.
+  virtual void ShowSearchTextError(const TCompileError& /*Error*/, bool /*InReplace*/) {}
+  // The test subject is coloured by the match highlighter, or not coloured.
+  virtual void SetTestHighlighting(bool /*On*/) {}
+  // The line-break combo of the test subject follows the state.
+  virtual void UpdateTestLineBreaks() {}
+};
+
+// The history label of an entry without description at 1-based Position.
+std::u16string HistoryNumberLabel(int32_t Position);
+
+class TDMVanto : public QObject, public IVantoHistory {
   Q_OBJECT
 
  public:
   explicit TDMVanto(QObject* Owner = nullptr);
+  ~TDMVanto() override;
 
   // The actions in the list's order. Each has the object name, the text and
   // tool tip of its row; its category, shortcut and help context are the
@@ -24,9 +65,125 @@ class TDMVanto : public QObject {
   // The last action of the list whose shortcut is Key (nullptr: none).
   QAction* FindActionByShortCut(const QKeyCombination& Key) const;
   static QKeySequence ActionShortCut(const QAction* Action);
+  // Runs the update handlers of the actions (enabled and checked states).
+  void UpdateActions();
+
+  void SetMainWindow(IVantoMainWindow* Window) { window_ = Window; }
+  // Starts the program again without parameters (ActionHistoryNew); tests
+  // replace it. The default starts the running executable.
+  void SetNewInstanceStarter(std::function<void()> Starter) { new_instance_ = std::move(Starter); }
+
+  // --- Settings ---
+  void LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, bool NoCommandLineAction);
+  void SaveSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs) const;
+
+  // --- History ---
+  TVantoAction& CurrentActionRef() { return *FCurrentAction; }
+  const TVantoAction& CurrentAction() const override { return *FCurrentAction; }
+  int32_t HistoryCount() const override { return GetHistoryCount(); }
+  int32_t CurrentHistoryIndex() const override { return GetHistoryIndex(); }
+  void MoveCurrentHistoryEntry(int32_t Index) override { MoveHistoryAction(Index); }
+  void AddToHistory(std::unique_ptr<TVantoAction> Action, int32_t Index) override;
+  void ActionHistoryDel() override;
+
+  int32_t GetHistoryCount() const { return static_cast<int32_t>(FHistoryList.size()); }
+  int32_t GetHistoryIndex() const;
+  TVantoAction& GetHistoryAction(int32_t Index) const;
+  const std::u16string& GetHistoryActionLabel(int32_t Index) const;
+  void SetHistoryActionLabel(int32_t Index, const std::u16string& Text);
+  void SelectHistoryAction(int32_t Index);
+  void MoveHistoryAction(int32_t To);
+  void NewHistoryEntry(const std::u16string& Label, bool PreserveHistory);
+  void LoadHistory(std::vector<std::unique_ptr<TVantoAction>> Actions, int32_t Index);
+
+  void ActionHistoryAdd();
+  void ActionHistoryUp();
+  void ActionHistoryDown();
+  void ActionHistoryClear();
+  void ActionHistoryNew();
+
+  // --- Test and convert state ---
+  bool Highlight() const { return FHighlight; }
+  bool AutoUpdate() const { return FAutoUpdate; }
+  bool AutoLineBreaks() const { return FAutoLineBreaks; }
+  TTestScope TestScope() const { return FTestScope; }
+  const TVantoFlavor& ConvertTarget() const { return FConvertTarget; }
+  const std::u16string& LibraryFileName() const { return FLibraryFileName; }
+  void SetHighlight(bool Value);
+  void SetAutoUpdate(bool Value);
+  void SetAutoLineBreaks(bool Value);
+  void SetTestScope(TTestScope Value);
+
+  // --- The road of one edit ---
+  // A test command re-run by automatic update; Sender is the item that ran it.
+  using TTestCommand = std::function<void(QObject* Sender)>;
+  void RegexChanged();
+  void CompileIfHighlighting();
+  // Compiles the current action when it changed (or, not Quiet, when the
+  // last compile failed, to report the error again); true when it compiled.
+  bool CompileAction(bool Quiet);
+  void StopTest(bool KeepHighlight);
+  void UpdateTestResult();
+  void AdaptTestLineBreaks();
+  // Gives the highlighter the compiled action and colours the subject again.
+  void StartHighlight();
+  TSyntaxParserVantoTest& TestHighlighter() { return *FTestHighlighter; }
+  bool ShowNoMatch() const { return FShowNoMatch; }
+  bool RegexModified() const { return FRegexModified; }
+  bool CompileFailed() const { return FCompileFailed; }
+  const TPattern* TestPattern() const { return test_pattern_.get(); }
+  const TPatternReplacement* TestReplacement() const { return test_replacement_.get(); }
+  TSplitFlavorFlags SplitBehaviour() const { return split_behaviour_; }
+  // Called with every compile of the action (tests count them).
+  std::function<void()> OnCompileAction;
+  // Called with every stop of the test operations (tests count them).
+  std::function<void(bool KeepHighlight)> OnStopTest;
+
+  // The last test command per purpose, and its survival while the List-all
+  // menu's group items are rebuilt (an item's tag is its property "tag").
+  void RememberTestCommand(TTestCommand Command, QObject* Item);
+  void ForgetTestCommand();
+  void BeginTestCommandItems();
+  void ForgetTestCommandItem(QObject* Item);
+  void RebindTestCommandItem(QObject* Item, TTestCommand Command);
+  bool HasTestCommand() const { return static_cast<bool>(FTestCommandHandler[Purpose()]); }
 
  private:
+  struct THistoryEntry {
+    std::u16string Label;
+    std::unique_ptr<TVantoAction> Action;
+  };
+  // The label an entry gets: the action's caption when it has a
+  // description, else the number label of Position.
+  static std::u16string LabelFor(const TVantoAction& Action, int32_t Position);
+  static std::unique_ptr<TVantoAction> NewDefaultAction();
+  void Refill();
+  void Show();
+  void LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction);
+  size_t Purpose() const { return static_cast<size_t>(FCurrentAction->Purpose) % 3; }
+
   std::vector<QAction*> actions_;
+  IVantoMainWindow* window_ = nullptr;
+  std::function<void()> new_instance_;
+
+  TVantoAction* FCurrentAction = nullptr;
+  std::vector<THistoryEntry> FHistoryList;
+  bool FHighlight = true;
+  bool FAutoUpdate = false;
+  bool FAutoLineBreaks = true;
+  TTestScope FTestScope = tsFile;
+  TVantoFlavor FConvertTarget;
+  std::unique_ptr<TSyntaxParserVantoTest> FTestHighlighter;
+  bool FShowNoMatch = false;
+  bool FRegexModified = true;
+  bool FCompileFailed = false;
+  std::unique_ptr<TPattern> test_pattern_;
+  std::unique_ptr<TPatternReplacement> test_replacement_;
+  TSplitFlavorFlags split_behaviour_ = 0;
+  std::array<TTestCommand, 3> FTestCommandHandler;
+  std::array<QObject*, 3> FTestCommandItem{};
+  std::array<int32_t, 3> FTestCommandTag{-1, -1, -1};
+  std::u16string FLibraryFileName;
 };
 
 }  // namespace vtq

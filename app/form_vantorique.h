@@ -4,21 +4,44 @@
 // file while it is created and writes it when it closes, and every key of
 // the program passes its key dispatcher (an application event filter) before
 // it reaches the focused control.
+#include <QComboBox>
 #include <QDockWidget>
+#include <QEvent>
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 
-#include "settings/prefs_base.h"
+#include "app/dm_vanto.h"
+#include "app/vanto_prefs.h"
+#include "panels/test_host.h"
 
 class QAction;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QSplitter;
 class QToolBar;
+class QToolButton;
 
 namespace vtq {
 
-class TDMVanto;
+class TDockingLayoutMenu;
+class TFrameGREP;
+class TRegexTestResultEditor;
+class THandOffServer;
+class TDropVantoriqueHistory;
+class TKVEditorFile;
+class TKVFileEditorControl;
+class TKVStringEditorControl;
+class TMemIniFile;
 
-class TFormVantorique : public QMainWindow {
+// Posted to the main window: refill the History list (after an in-place
+// edit of a caption) and open the pending forum link.
+inline constexpr QEvent::Type kHistoryRefreshEvent = static_cast<QEvent::Type>(1026);
+inline constexpr QEvent::Type kOpenForumLinkEvent = static_cast<QEvent::Type>(1032);
+
+class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVantoTestHost {
   Q_OBJECT
 
  public:
@@ -27,20 +50,75 @@ class TFormVantorique : public QMainWindow {
   static constexpr int kPanelCount = 10;
   // The version of the tool-bar and docking files this program writes.
   static constexpr int32_t kLayoutVersion = 400;
+  // Splitter minimum sizes of the panels' two parts.
+  static constexpr int kSplitRegexMin = 45;
+  static constexpr int kSplitterTestMin = 100;
+  // The height of the test result view in a new window.
+  static constexpr int kTestResultHeight = 100;
 
   explicit TFormVantorique(TDMVanto& Vanto, QWidget* Parent = nullptr);
   ~TFormVantorique() override;
 
   QDockWidget* Panel(TPanel Which) const { return panels_[Which]; }
   QAction* ViewButton(TPanel Which) const { return view_buttons_[Which]; }
-  TBrontavelBasePrefs& Prefs() { return *prefs_; }
+  TVantoriquePrefs& Prefs() { return *prefs_; }
+  TDMVanto& Vanto() { return vanto_; }
   int32_t ToolbarState() const { return FToolbarState; }
+  int32_t LibraryIndex() const { return FLibraryIndex; }
+  bool LayoutIsReady() const { return FLayoutReady; }
   // The dock panel that holds the keyboard focus, else the one last activated.
   QDockWidget* ActivePanel() const;
 
+  // Named controls, for the handlers of later panels and for tests.
+  TKVStringEditorControl* EditRegex() const { return edit_regex_; }
+  TKVStringEditorControl* EditReplace() const { return edit_replace_; }
+  QSplitter* SplitRegex() const { return split_regex_; }
+  TKVFileEditorControl* EditTestSubject() const { return edit_test_subject_; }
+  // The test subject's data, and the switch of its view to the hex editor.
+  TKVEditorFile& TestSubjectData() const;
+  void SetTestSubjectHex(bool Hex);
+  // The result view of the Test panel, below the subject.
+  TRegexTestResultEditor* TestResultView() const { return test_result_view_; }
+  QListWidget* ListHistory() const { return list_history_; }
+  QComboBox* Combo(const char* Name) const;
+  QMenu* PopupOptions() const { return popup_options_; }
+  QMenu* MenuView() const { return menu_view_; }
+  QAction* ItemViewLockToolbars() const { return item_view_lock_toolbars_; }
+  QToolBar* Bar(const char* Name) const;
+
   void LoadSettings();
   void WriteSettings(TMemIniFile& Ini);
-  void SaveSettings();
+  void SaveSettings() override;
+  // Answers whether the session may end, after saving what it can.
+  bool WMQueryEndSession();
+  // The hand-off of a forum link from a second instance: the answer 0, 1 or
+  // the window's token (above 1).
+  uint64_t WMCopyData(uint64_t Code, const std::u16string& Link);
+  // Opens PendingForumLink in the forum panel (message 1032).
+  void WMOpenForumLink();
+  // Where the forum panel takes a link; nothing until it is there.
+  std::function<void(const std::u16string& Link)> OpenForumLink;
+  const THandOffServer* HandOffServer() const { return hand_off_.get(); }
+
+  // --- What the data module asks of the window ---
+  void FillHistoryList() override;
+  void ShowAction() override;
+  void SetTestResultMessage(const std::u16string& Text) override;
+  void ShowSearchTextError(const TCompileError& Error, bool InReplace) override;
+  void SetTestHighlighting(bool On) override;
+
+  // --- What the Test panel asks of the window ---
+  void ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16string& Replacement, int32_t Number,
+                        int32_t Count) override;
+  bool ShowNonParticipatingGroups() override { return vanto_.ShowNoMatch(); }
+  bool TestLineNumbers() override { return false; }
+  IRegexTestResultPane* TestResultPane() override;
+  void SelectTestSubject(int32_t From, int32_t To) override;
+  TFrameGREP* FrameGREP() const { return frame_grep_; }
+  // The regex and replacement boxes' edits: into the action, then the road
+  // of one edit.
+  void EditRegexDataChanged();
+  void EditReplaceDataChanged();
 
   // Shows, activates and focuses a panel (the view buttons).
   void ShowPanel(TPanel Which);
@@ -48,8 +126,21 @@ class TFormVantorique : public QMainWindow {
   void ActivatePanel(TPanel Which);
   void HideAllPanels();
   void ShowAllPanels();
+  void ResetToolbars();
+  void LayoutReady();
   void BtnViewRestoreClick();
   void BtnViewSideBySideClick();
+  void BtnViewDualMonitorClick();
+  void BtnViewDualMonitorSideClick();
+  void BtnViewOffice2003Click();
+  void ItemViewLockToolbarsClick();
+  // Selects the item after the current one, or the first after the last.
+  static void CycleCombo(QComboBox* Combo);
+  // Focuses a tool-bar combo and opens its list.
+  void DropCombo(QComboBox* Combo);
+
+  // The size rules of the Regex panel (rule B).
+  void PanelRegexResize();
 
   // The key dispatcher: true when the key was handled (and goes no further).
   bool BarManagerCheckShortCut(QKeyCombination Key);
@@ -58,27 +149,64 @@ class TFormVantorique : public QMainWindow {
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  bool event(QEvent* Event) override;
 
  private:
+  void CreatePanels();
+  void CreateRegexPanel();
+  void CreateHistoryPanel();
+  void CreateTestPanel();
+  void LoadTestSubject(TMemIniFile& Ini);
+  void WriteTestSubject(TMemIniFile& Ini);
+  void CreateBars();
+  void CreateMenus();
   void FormCreate();
   void FormShow();
-  void ResetToolbars();
   bool LoadLayoutFile(const std::u16string& FileName);
   void RegexRowSizes();
+  void ResizeDock(QDockWidget* Dock, QDockWidget* Neighbour, int Size, Qt::Orientation Orientation);
   void SaveLayoutFile(const std::u16string& FileName);
   void DefaultDocking();
+  void DockRegexRow();
+  void DockMainWindowPart(bool TestInCreate);
   bool ExecuteAction(const char* Name);
+  void ListHistorySelectItem();
+  void ListHistoryEdited(QListWidgetItem* Item);
+  void FillFlavorCombo();
   TPanel PanelOf(const QDockWidget* Dock) const;
+  QComboBox* AddCombo(QToolBar* Bar, const char* Name, std::initializer_list<const char16_t*> Items);
 
   TDMVanto& vanto_;
-  std::unique_ptr<TBrontavelBasePrefs> prefs_;
+  std::unique_ptr<TVantoriquePrefs> prefs_;
   std::array<QDockWidget*, kPanelCount> panels_{};
   std::array<QAction*, kPanelCount> view_buttons_{};
   QToolBar* bar_view_ = nullptr;
   QDockWidget* active_panel_ = nullptr;
+  TKVStringEditorControl* edit_regex_ = nullptr;
+  TKVStringEditorControl* edit_replace_ = nullptr;
+  QSplitter* split_regex_ = nullptr;
+  TKVFileEditorControl* edit_test_subject_ = nullptr;
+  TRegexTestResultEditor* test_result_view_ = nullptr;
+  QSplitter* split_test_ = nullptr;
+  TFrameGREP* frame_grep_ = nullptr;
+  bool test_split_sized_ = false;
+  QListWidget* list_history_ = nullptr;
+  std::unique_ptr<TDropVantoriqueHistory> drop_history_;
+  QMenu* popup_options_ = nullptr;
+  QMenu* menu_view_ = nullptr;
+  QAction* item_view_lock_toolbars_ = nullptr;
+  QAction* btn_view_office2003_ = nullptr;
+  QToolButton* btn_test_highlight_ = nullptr;
+  TDockingLayoutMenu* docking_layout_menu_ = nullptr;
+  std::unique_ptr<THandOffServer> hand_off_;
   int32_t FToolbarState = 0;
+  int32_t FLibraryIndex = -1;
+  bool FLayoutReady = false;
+  bool FUpdatingOptions = false;
+  bool filling_history_ = false;
   bool shown_ = false;
   bool docking_loaded_ = false;
+  bool office11_ = false;
 };
 
 }  // namespace vtq

@@ -1,8 +1,13 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/messages.h"
+#include "panels/synchronize_qt.h"
 #include "settings/prefs_base.h"
 
 namespace vtq {
@@ -14,6 +19,33 @@ std::function<void(const char*)>& Recorder() {
 }
 void Record(const char* Name) {
   if (Recorder()) Recorder()(Name);
+}
+
+// SIGTERM and SIGINT (the end of the desktop session, a kill from a shell)
+// close the main window the normal way, so its settings are written. The
+// handler only writes a byte into a socket that the main loop watches.
+int g_signal_socket[2] = {-1, -1};
+
+extern "C" void OnTerminateSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(g_signal_socket[0], &byte, 1);
+}
+
+void CloseOnTerminateSignals(TFormVantorique& Form) {
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_socket) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signal_socket[1], QSocketNotifier::Read, &Form);
+  QObject::connect(notifier, &QSocketNotifier::activated, &Form, [&Form, notifier] {
+    char byte;
+    [[maybe_unused]] const ssize_t got = read(g_signal_socket[1], &byte, 1);
+    notifier->setEnabled(false);
+    Form.close();
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnTerminateSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
 }
 }  // namespace
 
@@ -28,6 +60,8 @@ void SetStartupRecorder(std::function<void(const char*)> Recorder_) { Recorder()
 
 void CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   SetPortableMode(DetectPortableMode());
+  // Worker threads' synchronized calls run in the main loop.
+  InstallQtSynchronizeHook();
   Program.DMImages = std::make_unique<TDMImages>();
   Record("TDMImages");
   Program.DMPlatform = std::make_unique<TDMPlatform>();
@@ -50,6 +84,7 @@ int RunProgram(int argc, char** argv) {
   QStringList args = QApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
   CreateProgram(program, args);
+  CloseOnTerminateSignals(*program.FormVantorique);
   program.FormVantorique->show();
   return QApplication::exec();
 }

@@ -5,7 +5,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QComboBox>
 #include <QDockWidget>
+#include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
@@ -15,38 +21,19 @@
 #include "app/dm_vanto.h"
 #include "app/program.h"
 #include "app/vanto_actions.h"
+#include "app/size_rules.h"
 #include "app/vanto_files.h"
+#include "buffer/file_store.h"
+#include "panels/test_result_pane_qt.h"
+#include "editor/controls/editor_control_qt.h"
 #include "platform/files.h"
 #include "platform/mem_ini_file.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
+#include "tests/app/app_fixture.h"
 
 namespace vtq {
 namespace {
-
-// One QApplication; $XDG_CONFIG_HOME points at a fresh folder before the
-// first settings path is taken.
-QApplication& App() {
-  static QApplication* app = [] {
-    static char folder[] = "/tmp/vtq_app_test_XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
-void Grab(QWidget& Widget, const std::string& Name) {
-  const char* folder = std::getenv("VTQ_UI_GRABS");
-  if (!folder || !*folder) return;
-  QDir().mkpath(folder);
-  Widget.grab().save(QString::fromStdString(std::string(folder) + "/" + Name + ".png"));
-}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -319,6 +306,314 @@ TEST_F(MainWindowTest, KeyDispatcherFollowsThePanelTableAndTheActionList) {
   // Alt+0 is the forum panel.
   Key(form, Qt::Key_0, Qt::AltModifier);
   EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pForum));
+}
+
+TEST_F(MainWindowTest, AFirstStartShowsTheDefaultsAndFocusesTheRegexBox) {
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  ShowAndActivate(form);
+  EXPECT_EQ(form.LibraryIndex(), -1);
+  EXPECT_EQ(QApplication::focusWidget(), form.EditRegex());
+  ASSERT_EQ(form.ListHistory()->count(), 1);
+  EXPECT_EQ(form.ListHistory()->item(0)->text(), QStringLiteral("正则表达式 1"));
+  EXPECT_EQ(form.ListHistory()->currentRow(), 0);
+  QComboBox* flavor = form.Combo("ComboFlavor");
+  EXPECT_EQ(flavor->itemText(0), QStringLiteral("»»» 更多应用程序和语言…   Alt+F1   "));
+  EXPECT_EQ(flavor->currentText().toStdU16String(), VantoFlavors().GetDefault().Caption);
+  auto* grid = form.findChild<QListWidget*>(QStringLiteral("GridLibraryParam"));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->item(0)->text(), QStringLiteral("参数\t描述\t默认值"));
+  EXPECT_EQ(form.Combo("ComboTestScope")->currentIndex(), 0);
+  EXPECT_TRUE(form.ItemViewLockToolbars()->isChecked());
+  Grab(form, "first_start");
+}
+
+TEST_F(MainWindowTest, TheLayoutCommandsGiveTheirProportions) {
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  ShowAndActivate(form);
+  form.BtnViewRestoreClick();
+  QCoreApplication::processEvents();
+  // A fifth of the height for the regex row, four fifths of the width for the Regex panel.
+  EXPECT_EQ(form.Panel(TFormVantorique::pRegex)->height(), 120);
+  EXPECT_EQ(form.Panel(TFormVantorique::pRegex)->width(), 800);
+  EXPECT_EQ(form.Panel(TFormVantorique::pHistory)->height(), 120);
+  EXPECT_EQ(form.tabifiedDockWidgets(form.Panel(TFormVantorique::pCreate)).size(), 7);
+  EXPECT_EQ(QApplication::focusWidget(), form.EditRegex());
+  Grab(form, "layout_restore");
+
+  form.BtnViewSideBySideClick();
+  QCoreApplication::processEvents();
+  QDockWidget* create = form.Panel(TFormVantorique::pCreate);
+  QDockWidget* test = form.Panel(TFormVantorique::pTest);
+  EXPECT_EQ(create->width(), 500);
+  EXPECT_LT(create->x(), test->x());
+  EXPECT_EQ(form.tabifiedDockWidgets(test).size(), 2);
+  EXPECT_EQ(form.tabifiedDockWidgets(create).size(), 4);
+  EXPECT_EQ(form.Panel(TFormVantorique::pRegex)->height(), 120);
+  Grab(form, "layout_side_by_side");
+
+  // With one screen the two dual-monitor layouts are disabled.
+  for (QAction* item : form.MenuView()->actions())
+    if (item->objectName().startsWith(QStringLiteral("BtnViewDualMonitor"))) EXPECT_FALSE(item->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheComboRowsOfTheKeyTable) {
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  TDMVanto& vanto = *program->DMVanto;
+  ShowAndActivate(form);
+  auto dropped = [&](const char* Name) {
+    QComboBox* combo = form.Combo(Name);
+    const bool open = combo->view()->isVisible();
+    combo->hidePopup();
+    QCoreApplication::processEvents();
+    return open;
+  };
+  // Alt+F drops the preset combo, unless the Test panel shows Find first.
+  Key(form, Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(dropped("ComboFlavor"));
+  Key(form, Qt::Key_5, Qt::AltModifier);
+  QAction* find_first = vanto.FindAction(u"ActionTestFindFirst");
+  find_first->setVisible(true);
+  QSignalSpy find(find_first, &QAction::triggered);
+  Key(form, Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(find.count(), 1);
+  EXPECT_FALSE(dropped("ComboFlavor"));
+
+  // Alt+U passes on while the Library panel is active, else drops the Use functions.
+  Key(form, Qt::Key_8, Qt::AltModifier);
+  EXPECT_FALSE(form.BarManagerCheckShortCut(QKeyCombination(Qt::AltModifier, Qt::Key_U)));
+  Key(form, Qt::Key_1, Qt::AltModifier);
+  form.Combo("ComboUseFunction")->addItem(QStringLiteral("function"));
+  EXPECT_TRUE(form.BarManagerCheckShortCut(QKeyCombination(Qt::AltModifier, Qt::Key_U)));
+  EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pUse));
+  EXPECT_TRUE(dropped("ComboUseFunction"));
+
+  struct TCycle {
+    Qt::Key K;
+    Qt::KeyboardModifiers Mods;
+    const char* Combo;
+    TFormVantorique::TPanel Active;
+  };
+  const TCycle cycles[] = {
+      {Qt::Key_F3, Qt::NoModifier, "ComboLoose", TFormVantorique::pUse},
+      {Qt::Key_F3, Qt::ShiftModifier, "ComboCreateDetail", TFormVantorique::pUse},
+      {Qt::Key_F4, Qt::ShiftModifier, "ComboConvertComments", TFormVantorique::pConvert},
+      {Qt::Key_F5, Qt::ShiftModifier, "ComboTestScope", TFormVantorique::pTest},
+  };
+  for (const TCycle& c : cycles) {
+    QComboBox* combo = form.Combo(c.Combo);
+    ASSERT_GE(combo->count(), 2) << c.Combo;
+    combo->setCurrentIndex(combo->count() - 1);
+    EXPECT_TRUE(form.BarManagerCheckShortCut(QKeyCombination(c.Mods, c.K)));
+    EXPECT_EQ(combo->currentIndex(), 0) << c.Combo;
+    EXPECT_TRUE(form.BarManagerCheckShortCut(QKeyCombination(c.Mods, c.K)));
+    EXPECT_EQ(combo->currentIndex(), 1) << c.Combo;
+    EXPECT_EQ(form.ActivePanel(), form.Panel(c.Active)) << c.Combo;
+  }
+  // Any other F3 is swallowed.
+  EXPECT_TRUE(form.BarManagerCheckShortCut(QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_F3)));
+
+  // Alt+V and Alt+P drop the convert and compare combos; Ctrl+Alt+F4 the convert flavor choice.
+  EXPECT_TRUE(form.BarManagerCheckShortCut(QKeyCombination(Qt::AltModifier, Qt::Key_V)));
+  EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pConvert));
+  EXPECT_TRUE(dropped("ComboConvert"));
+  EXPECT_TRUE(form.BarManagerCheckShortCut(QKeyCombination(Qt::AltModifier, Qt::Key_P)));
+  EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pCreate));
+  EXPECT_TRUE(dropped("ComboCompare"));
+  EXPECT_TRUE(form.BarManagerCheckShortCut(QKeyCombination(Qt::AltModifier | Qt::ControlModifier, Qt::Key_F4)));
+  EXPECT_TRUE(dropped("ComboConvertFlavorChoice"));
+
+  // Alt+O opens the options at the regex box.
+  EXPECT_TRUE(form.BarManagerCheckShortCut(QKeyCombination(Qt::AltModifier, Qt::Key_O)));
+  EXPECT_TRUE(form.PopupOptions()->isVisible());
+  EXPECT_EQ(form.PopupOptions()->pos(), form.EditRegex()->mapToGlobal(QPoint(0, 0)));
+  form.PopupOptions()->hide();
+}
+
+TEST_F(MainWindowTest, TheHistoryListFollowsTheDataModule) {
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  TDMVanto& vanto = *program->DMVanto;
+  ShowAndActivate(form);
+  form.EditRegex()->SetText(u"first");
+  vanto.CurrentActionRef().Regex = u"first";
+  Key(form, Qt::Key_F2, Qt::NoModifier);
+  ASSERT_EQ(form.ListHistory()->count(), 2);
+  EXPECT_EQ(form.ListHistory()->item(1)->text(), QStringLiteral("正则表达式 2"));
+  EXPECT_EQ(form.ListHistory()->currentRow(), 1);
+
+  // Selecting an item makes its action current and shows it.
+  vanto.CurrentActionRef().Regex = u"second";
+  form.ListHistory()->setCurrentRow(0);
+  EXPECT_EQ(vanto.GetHistoryIndex(), 0);
+  EXPECT_EQ(form.EditRegex()->GetText(), u"first");
+  form.ListHistory()->setCurrentRow(1);
+  EXPECT_EQ(form.EditRegex()->GetText(), u"second");
+
+  // An edited caption relabels the entry; the list is refilled by the posted message.
+  form.ListHistory()->item(0)->setText(QStringLiteral("Dates"));
+  EXPECT_EQ(vanto.GetHistoryActionLabel(0), u"Dates");
+  EXPECT_EQ(vanto.GetHistoryAction(0).Description, u"Dates");
+  QListWidgetItem* before = form.ListHistory()->item(0);
+  QCoreApplication::sendPostedEvents(&form, kHistoryRefreshEvent);
+  EXPECT_NE(form.ListHistory()->item(0), before);
+  EXPECT_EQ(form.ListHistory()->item(0)->text(), QStringLiteral("Dates"));
+}
+
+TEST_F(MainWindowTest, TheHistoryAndTheTestSwitchesSurviveARestart) {
+  {
+    auto program = Start();
+    TFormVantorique& form = *program->FormVantorique;
+    TDMVanto& vanto = *program->DMVanto;
+    ShowAndActivate(form);
+    vanto.CurrentActionRef().Regex = u"a+";
+    vanto.ActionHistoryAdd();
+    vanto.CurrentActionRef().Regex = u"b+";
+    vanto.SelectHistoryAction(0);
+    vanto.SetTestScope(tsLine);
+    vanto.SetAutoLineBreaks(false);
+    form.Combo("ComboCreateDetail")->setCurrentIndex(1);
+    form.close();
+  }
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  TDMVanto& vanto = *program->DMVanto;
+  ASSERT_EQ(vanto.GetHistoryCount(), 2);
+  EXPECT_EQ(vanto.GetHistoryIndex(), 0);
+  EXPECT_EQ(vanto.GetHistoryAction(1).Regex, u"b+");
+  EXPECT_EQ(vanto.TestScope(), tsLine);
+  EXPECT_FALSE(vanto.AutoLineBreaks());
+  EXPECT_EQ(form.Combo("ComboCreateDetail")->currentIndex(), 1);
+  EXPECT_EQ(form.ListHistory()->count(), 2);
+  ShowAndActivate(form);
+  EXPECT_EQ(form.EditRegex()->GetText(), u"a+");
+  EXPECT_EQ(form.Combo("ComboTestScope")->currentIndex(), 2);
+}
+
+TEST_F(MainWindowTest, WithoutStateTheToolBarsAreLockedAndUnlockingKeepsTheirArrangement) {
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  EXPECT_EQ(form.ToolbarState(), 0);
+  EXPECT_FALSE(form.Bar("BarView")->isMovable());
+  form.ItemViewLockToolbars()->trigger();
+  EXPECT_TRUE(form.Bar("BarView")->isMovable());
+  EXPECT_EQ(form.ToolbarState(), 1);
+  form.close();
+  EXPECT_TRUE(FileExists(SettingsFolder() + u"Bars.ini"));
+  program = Start();
+  EXPECT_EQ(program->FormVantorique->ToolbarState(), 1);
+  // A tool-bar file of another version is ignored.
+  program->FormVantorique->close();
+  program.reset();
+  {
+    TMemIniFile ini(SettingsFolder() + u"Vantorique4.ini");
+    ini.WriteInteger(u"State", u"ToolbarVersion", 399);
+    ini.UpdateFile();
+  }
+  program = Start();
+  EXPECT_EQ(program->FormVantorique->ToolbarState(), 0);
+  // The layout commands reset the tool bars.
+  program->FormVantorique->ItemViewLockToolbars()->trigger();
+  program->FormVantorique->BtnViewRestoreClick();
+  EXPECT_EQ(program->FormVantorique->ToolbarState(), 0);
+  EXPECT_TRUE(program->FormVantorique->ItemViewLockToolbars()->isChecked());
+}
+
+TEST(SizeRules, BothPartsStayUsable) {
+  // Rule A: R = H - S - B.
+  EXPECT_EQ(SizeRuleA(200, 4, 30, 100, 120, 50), 83);   // R 166 < 200: R div 2
+  EXPECT_EQ(SizeRuleA(400, 4, 30, 100, 120, 250), 266);  // top 120 < M + B = 130: R - M
+  EXPECT_EQ(SizeRuleA(400, 4, 30, 100, 200, 90), 266);   // lower 90 < M - S = 96: R - M
+  EXPECT_EQ(SizeRuleA(400, 4, 30, 100, 200, 166), -1);   // both parts big enough
+  EXPECT_EQ(SizeRuleA(20, 4, 30, 100, 0, 0), 0);         // no room at all
+  // Rule B: R = H - S.
+  EXPECT_EQ(SizeRuleB(80, 4, 45, 30), 38);    // R 76 < 90: R div 2
+  EXPECT_EQ(SizeRuleB(200, 4, 45, 30), 45);   // lower below M: M
+  EXPECT_EQ(SizeRuleB(200, 4, 45, 160), 151); // upper 36 below M: R - M
+  EXPECT_EQ(SizeRuleB(200, 4, 45, 100), -1);
+}
+
+TEST(SizeRules, TheRightColumnsLabelsEndAtOneX) {
+  const TUseParamColumns columns = UseParamColumns(8, 60, 72, 501);
+  EXPECT_EQ(columns.ComboWidth, 250 - 72);
+  EXPECT_EQ(columns.RightComboLeft, 250 + 72);
+  for (int32_t width : {10, 37, 60}) EXPECT_EQ(columns.RightLabelLeft(width) + width, 8 + 60 + 250);
+}
+
+TEST_F(MainWindowTest, TheRegexPanelKeepsBothBoxesUsable) {
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  ShowAndActivate(form);
+  QTRY_VERIFY(form.LayoutIsReady());
+  QSplitter* split = form.SplitRegex();
+  const int total = split->sizes()[0] + split->sizes()[1];
+  split->setSizes({total - 5, 5});
+  form.PanelRegexResize();
+  EXPECT_EQ(split->sizes()[1], TFormVantorique::kSplitRegexMin);
+  split->setSizes({5, total - 5});
+  form.PanelRegexResize();
+  EXPECT_EQ(split->sizes()[0], TFormVantorique::kSplitRegexMin);
+}
+
+TEST_F(MainWindowTest, TheTestSubjectIsKeptInItsFileOrInTestTxt) {
+  const std::u16string folder = SettingsFolder();
+  const std::u16string test_txt = folder + u"Test.txt";
+  auto write_file = [&](const std::u16string& Name, std::string_view Bytes) {
+    QDir().mkpath(QString::fromStdU16String(folder));
+    WriteFileReplacing(Name, Bytes);
+  };
+  auto ini_value = [&](const char16_t* Key) {
+    TMemIniFile ini(folder + u"Vantorique4.ini");
+    return ini.ReadString(u"Test", Key, u"?");
+  };
+  {
+    auto program = Start();
+    TFormVantorique& form = *program->FormVantorique;
+    EXPECT_EQ(form.TestSubjectData().Size, 0);
+    EXPECT_EQ(form.TestSubjectData().Encoding, encUtf16le);
+    ShowAndActivate(form);
+    form.ShowPanel(TFormVantorique::pTest);
+    QCoreApplication::processEvents();
+    // The subject above the result view, which starts 100 pixels high.
+    EXPECT_LT(form.EditTestSubject()->y(), form.TestResultView()->y());
+    EXPECT_EQ(form.TestResultView()->height(), 100);
+    write_file(test_txt, "old");
+    form.close();
+  }
+  // An empty subject: no Test.txt, and no file named.
+  EXPECT_FALSE(FileExists(test_txt));
+  EXPECT_EQ(ini_value(u"Filename"), u"");
+  EXPECT_EQ(ini_value(u"DataFormat"), u"");
+
+  // A changed subject goes to Test.txt and comes back from it.
+  {
+    auto program = Start();
+    program->FormVantorique->TestSubjectData().SetText(u"subject text");
+    program->FormVantorique->TestSubjectData().Modified = true;
+    program->FormVantorique->close();
+  }
+  EXPECT_TRUE(FileExists(test_txt));
+  EXPECT_EQ(QFileInfo(QString::fromStdU16String(test_txt)).size(), 24);
+  EXPECT_EQ(ini_value(u"Filename"), test_txt);
+  EXPECT_EQ(ini_value(u"DataFormat"), u"utf16le");
+
+  // An unchanged file subject is named with its encoding; Test.txt goes.
+  const std::u16string own = folder + u"own.txt";
+  write_file(own, "abc");
+  {
+    auto program = Start();
+    EXPECT_EQ(program->FormVantorique->TestSubjectData().Size, 12 * 2);
+    program->FormVantorique->TestSubjectData().Open(own, false, false, true, encUtf8);
+    program->FormVantorique->close();
+  }
+  EXPECT_FALSE(FileExists(test_txt));
+  EXPECT_EQ(ini_value(u"Filename"), own);
+  EXPECT_EQ(ini_value(u"DataFormat"), u"utf8");
+  auto program = Start();
+  EXPECT_EQ(program->FormVantorique->TestSubjectData().FileName, own);
+  EXPECT_EQ(program->FormVantorique->TestSubjectData().Size, 3);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// The receiver side of the single-instance hand-off: every instance listens
+// on a local socket named "TFormVantorique-" and its process id, in
+// $XDG_RUNTIME_DIR (the temporary folder when that is unset), removed when
+// the instance ends. A message is a record, little-endian: an 8-byte code, a
+// 4-byte byte count and that many bytes of UTF-16LE text ending in a zero.
+// The answer is 8 bytes: 0, 1 or a positive token for the receiver's window.
+#include <QLocalServer>
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vtq {
+
+// Take the link when logged in to the forum; take the link.
+inline constexpr uint64_t kHandOffIfLoggedIn = 256;
+inline constexpr uint64_t kHandOffTake = 257;
+// The largest link record a receiver reads; a longer one is refused.
+inline constexpr uint32_t kHandOffMaxBytes = 65536;
+
+// The socket's path for a process id.
+QString HandOffServerPath(qint64 ProcessId);
+
+// The link of a record's text bytes: at most Count bytes, up to the first
+// zero code unit inside them.
+std::u16string HandOffLinkText(const QByteArray& Bytes);
+
+class THandOffServer : public QObject {
+  Q_OBJECT
+
+ public:
+  // Receive answers a code and the link text the way the main window does.
+  using TReceiver = std::function<uint64_t(uint64_t Code, const std::u16string& Link)>;
+  THandOffServer(TReceiver Receive, QObject* Owner);
+  ~THandOffServer() override;
+  bool Listening() const { return server_.isListening(); }
+  QString Path() const { return server_.fullServerName(); }
+
+ private:
+  void Accept();
+  TReceiver receive_;
+  QLocalServer server_;
+};
+
+}  // namespace vtq

@@ -1,0 +1,20 @@
+#include "app/program_globals.h"
+
+namespace vtq {
+
+std::u16string& PendingForumLink() {
+  static std::u16string link;
+  return link;
+}
+
+bool& AutomationConnected() {
+  static bool connected = false;
+  return connected;
+}
+
+TForumLogin*& CurrentForumLogin() {
+  static TForumLogin* login = nullptr;
+  return login;
+}
+
+}  // namespace vtq

@@ -1,0 +1,39 @@
+#pragma once
+// TVantoriquePrefs: the program's settings object. It adds to the base
+// settings the switches of the main window and its data module (section
+// [Prefs]) and the proxy settings of the forum client (section [Proxy]).
+// The main window creates it, sets its defaults and loads it once; the
+// preferences dialog writes it.
+#include <cstdint>
+
+#include "forum/net/proxy_settings.h"
+#include "settings/prefs_base.h"
+
+namespace vtq {
+
+class TVantoriquePrefs : public TBrontavelBasePrefs {
+ public:
+  // How the regex options are shown (RegexOptions).
+  static constexpr int32_t roAllAsLists = 0;
+  static constexpr int32_t roChangeableAsLists = 1;
+  static constexpr int32_t roChangeableAsToggles = 2;
+
+  std::u16string ClassName() const override { return u"TVantoriquePrefs"; }
+
+  // Keep the tool-bar and docking arrangements between runs.
+  bool PreserveDocking = true;
+  // Keep the test subject and the test settings.
+  bool PreserveTest = true;
+  // Keep the current regex, or the whole history of regexes.
+  bool PreserveRegex = true;
+  bool PreserveHistory = true;
+  bool ShowStatusBar = true;
+  int32_t RegexOptions = roChangeableAsLists;
+  TProxySettings ProxySettings;
+
+  void SetDefaults();
+  void Load() override;
+  void Save() override;
+};
+
+}  // namespace vtq

@@ -1,0 +1,115 @@
+// The hand-off of a forum link from a second instance, over the local socket.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTest>
+#include <QtEndian>
+
+#include "app/hand_off.h"
+#include "app/program.h"
+#include "app/program_globals.h"
+#include "platform/utf.h"
+#include "settings/prefs_base.h"
+#include "tests/app/app_fixture.h"
+
+namespace vtq {
+namespace {
+
+QByteArray Record(uint64_t Code, const std::u16string& Link, int64_t Count = -1) {
+  QByteArray bytes(12, '\0');
+  qToLittleEndian<quint64>(Code, bytes.data());
+  QByteArray text;
+  for (char16_t unit : Link + u'\0') {
+    char pair[2];
+    qToLittleEndian<char16_t>(unit, pair);
+    text.append(pair, 2);
+  }
+  qToLittleEndian<quint32>(static_cast<quint32>(Count < 0 ? text.size() : Count), bytes.data() + 8);
+  return bytes + text;
+}
+
+// Sends a record to the server's socket and answers what came back.
+int64_t Send(const QString& Path, const QByteArray& Bytes) {
+  QLocalSocket socket;
+  socket.connectToServer(Path);
+  if (!socket.waitForConnected(2000)) return -1;
+  socket.write(Bytes);
+  socket.flush();
+  QByteArray answer;
+  QTest::qWaitFor(
+      [&] {
+        answer += socket.readAll();
+        return answer.size() >= 8;
+      },
+      3000);
+  if (answer.size() < 8) return -1;
+  return static_cast<int64_t>(qFromLittleEndian<quint64>(answer.constData()));
+}
+
+TEST(HandOff, TheLinkIsReadUpToTheCountOrItsFirstZero) {
+  QByteArray bytes;
+  for (char16_t unit : std::u16string(u"view/1\0rest", 11)) {
+    char pair[2];
+    qToLittleEndian<char16_t>(unit, pair);
+    bytes.append(pair, 2);
+  }
+  EXPECT_EQ(HandOffLinkText(bytes), u"view/1");
+  EXPECT_EQ(HandOffLinkText(bytes.left(6)), u"vie");
+  EXPECT_EQ(HandOffLinkText(bytes.left(5)), u"vi");  // an odd last byte is no code unit
+  EXPECT_EQ(HandOffLinkText(QByteArray()), u"");
+}
+
+TEST(HandOff, TheMainWindowAnswersTheCodes) {
+  App();
+  SetPortableMode(false);
+  TVantoProgram program;
+  CreateProgram(program, {});
+  TFormVantorique& form = *program.FormVantorique;
+  ASSERT_NE(form.HandOffServer(), nullptr);
+  ASSERT_TRUE(form.HandOffServer()->Listening());
+  const QString path = form.HandOffServer()->Path();
+  EXPECT_EQ(path, HandOffServerPath(QCoreApplication::applicationPid()));
+  PendingForumLink().clear();
+
+  // Code 256 without a forum login: an instance, but the link is not taken.
+  PendingForumLink() = u"kept";
+  EXPECT_EQ(Send(path, Record(256, u"view/1000/25")), 1);
+  EXPECT_EQ(PendingForumLink(), u"kept");
+  // Code 257 takes the link and opens it in the forum panel.
+  std::u16string opened;
+  form.OpenForumLink = [&](const std::u16string& Link) { opened = Link; };
+  EXPECT_GT(Send(path, Record(257, u"view/1000/25")), 1);
+  EXPECT_EQ(PendingForumLink(), u"view/1000/25");
+  QTRY_COMPARE(opened, std::u16string(u"view/1000/25"));
+  EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pForum));
+  // Other codes answer 0 and change nothing.
+  EXPECT_EQ(Send(path, Record(258, u"view/2")), 0);
+  EXPECT_EQ(PendingForumLink(), u"view/1000/25");
+  // The byte count limits the text; a huge count is refused.
+  EXPECT_GT(Send(path, Record(257, u"meta/12345", 8)), 1);
+  EXPECT_EQ(PendingForumLink(), u"meta");
+  EXPECT_EQ(Send(path, Record(257, u"x", 0x7FFFFFFF)), 0);
+  EXPECT_EQ(PendingForumLink(), u"meta");
+  PendingForumLink().clear();
+}
+
+TEST(HandOff, ClosingWhileAnAutomationClientIsConnectedHides) {
+  App();
+  SetPortableMode(false);
+  TVantoProgram program;
+  CreateProgram(program, {});
+  TFormVantorique& form = *program.FormVantorique;
+  form.show();
+  const std::u16string ini = SettingsFolder() + u"Vantorique4.ini";
+  QFile::remove(QString::fromStdU16String(ini));
+  AutomationConnected() = true;
+  EXPECT_FALSE(form.close());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(QFile::exists(QString::fromStdU16String(ini)));
+  AutomationConnected() = false;
+}
+
+}  // namespace
+}  // namespace vtq
