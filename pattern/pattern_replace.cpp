@@ -224,7 +224,8 @@ void ReplaceMatchIn(TPatternMatcher& M, TPatternReplacement* R, const TOriginal&
   if (!reused && len > 0) {
     PosKVEdit d = w;
     subject->DeleteAt(d, w.Offset + len);
-    subject->RelocatePos(w);
+    // The deletion may have freed the block w stood in: seek afresh.
+    subject->LocatePos(w);
   }
 
   const int32_t delta = w.Offset - me;

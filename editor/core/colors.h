@@ -10,6 +10,7 @@ using TColor = uint32_t;
 
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clGreen = 0x008000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clDefault = 0x20000000;
 inline constexpr TColor clBtnFace = 0xFF00000F;

@@ -296,6 +296,12 @@ void TKVEditorUndoEdit::SetParasAfter(const TTextFoldingParas& Paras) {
   if (LastUpdate) LastUpdate->ParasAfter = Paras;
 }
 
+void TKVEditorUndoEdit::AddSyncParasBefore(const TTextFoldingParas& Paras) {
+  if (Overflowed || Paras.empty()) return;
+  SyncParasBefore.insert(SyncParasBefore.end(), Paras.begin(), Paras.end());
+  AddMemory(9 * static_cast<int32_t>(Paras.size()));
+}
+
 void TKVEditorUndoEdit::DropInsertedData() {
   if (Overflowed || !LastUpdate || !LastUpdate->Inserted || LastUpdate->InsertedShared) return;
   LastUpdate->InsertedShared = true;
@@ -412,6 +418,7 @@ void TKVEditorUndoEdit::Undo() {
     throw;
   }
   if (SyncBracket) Editor->SyncDataAfter(SyncRebuild, SyncFlag);
+  if (SyncBracket && !SyncParasBefore.empty()) Editor->ApplyFoldingParas(SyncParasBefore, 0);
   data->Modified = ModifiedState != 1;
   if (SelectionItem) SelectionItem->Undo();
 }

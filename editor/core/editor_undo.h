@@ -155,6 +155,11 @@ class TKVEditorUndoEdit : public TKVEditorUndoTask {
   void RecordReplace(int32_t Position, std::unique_ptr<TKVEditorData> Deleted,
                      std::unique_ptr<TKVEditorData> Inserted, const TTextFoldingParas& ParasBefore = {});
   void SetParasAfter(const TTextFoldingParas& Paras);
+  // Folding that the data-sync bracket of the recorded changes removed, in
+  // paragraphs of the text before the changes: Undo applies it again once
+  // its own bracket has closed (the bracket would remove it once more).
+  TTextFoldingParas SyncParasBefore;
+  void AddSyncParasBefore(const TTextFoldingParas& Paras);
   // The editor goes on using the last change's inserted text.
   void DropInsertedData();
   void ShareDataWithPrevious();

@@ -53,6 +53,15 @@ bool CornerInside(const TRect& Cell, const TRect& R) {
          in(Cell.Right - 1, Cell.Bottom - 1);
 }
 
+// The shape of an editor object's cursor: 0 the view's own, the hand of the
+// system's cursor numbers (-21), other values Qt's shapes.
+Qt::CursorShape CursorShapeOf(TCursor C, Qt::CursorShape Own) {
+  constexpr TCursor kHandPoint = -21;
+  if (C == kHandPoint) return Qt::PointingHandCursor;
+  if (C <= 0 || C > Qt::LastCursor) return Own;
+  return static_cast<Qt::CursorShape>(C);
+}
+
 QFont StyledFont(QFont F, TTextStyle Style) {
   F.setBold(Style & 1);
   F.setItalic(Style & 2);
@@ -1338,7 +1347,7 @@ void TKVEditorView::MouseMove(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y)
     ScrollTimer.start();
   } else {
     const TCursor c = Editor->GetCursorAt(X, Y, AV);
-    viewport()->setCursor(c ? static_cast<Qt::CursorShape>(c) : TextCursor);
+    viewport()->setCursor(CursorShapeOf(c, TextCursor));
   }
   MouseShift = Shift;
   MouseX = X;
@@ -1538,7 +1547,7 @@ void TKVEditorView::UpdateMouseCursor() {
   const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
   if (Editor && ClientArea.Contains({at.x(), at.y()})) {
     const TCursor c = Editor->GetCursorAt(at.x(), at.y(), AV);
-    viewport()->setCursor(c ? static_cast<Qt::CursorShape>(c) : TextCursor);
+    viewport()->setCursor(CursorShapeOf(c, TextCursor));
   } else {
     viewport()->setCursor(TextCursor);
   }

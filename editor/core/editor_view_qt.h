@@ -75,6 +75,9 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   TMacroRecorder* Recorder = nullptr;
   TColor FontColor = clWindowText;
   TColor ViewColor = clWindow;
+  // The gutter flag: the margin is painted even without line numbers; the
+  // folding editor keeps its folding strip only while it is set.
+  bool Gutter = true;
   // Typed or pasted text held characters that the text's encoding cannot
   // hold (Lost True); nothing happens here.
   virtual void CharactersLost(bool) {}
@@ -149,6 +152,11 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   // --- Drawing primitives (clipped to PaintArea; virtual so a test view can record them) ---
   virtual void FillRect(const TRect& Rect, TColor Color);
   void DrawColumnGuide(int32_t X);
+  // One cell of a folding editor's gutter: an icon box (Icon 1 to 11), or the
+  // range lines of nesting Level with a folding box (BoxKind 1 folded, 2 open,
+  // 0 none), EndLevel being the deepest level that continues below the cell.
+  // Only folding views draw it.
+  virtual void DrawFoldingGutter(const TRect&, int32_t, int32_t, int32_t, uint8_t, bool) {}
   virtual void DrawControlChar(TPoint Origin, TPoint Size, TKVEditorLineBreakStyle Kind, TColor TextColor,
                                TColor BackColor);
   virtual void DrawPageBreak(int32_t Y);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 
 #include "editor/text/paragraph_thread.h"
 #include "syntax/syntax_data.h"
@@ -82,7 +83,7 @@ void TKVEditorFoldingIndentThread::Execute() {
 
 // ---- construction ----
 
-TKVEditorIDE::TKVEditorIDE(IKVEditorView* AView) : TKVEditorText(AView) {
+TKVEditorIDE::TKVEditorIDE(IKVEditorView* AView) : TKVEditorSyntax(AView) {
   MarginGap = 12;
   Bookmarks.assign(11, -1);
   AnalysisTimer = std::make_unique<QTimer>();
@@ -280,7 +281,7 @@ void TKVEditorIDE::CaretMoved() {
     UnfoldPending = true;
   else
     UnfoldAtCarets();
-  TKVEditorText::CaretMoved();
+  TKVEditorSyntax::CaretMoved();
 }
 
 void TKVEditorIDE::FlushUpdates(bool ScrollToCaret) {
@@ -409,14 +410,7 @@ void TKVEditorIDE::ClearParaMarks(bool ResetMarks) {
 
 int32_t TKVEditorIDE::BookmarkAtLine(int32_t Line, TAlternateView AV) {
   TParagraphPause pause(*this, TParagraphPause::pkOffset, TextSize());
-  if (Line < 0 || Line >= ViewLineCount[AV] - 1) return 0;
-  const int32_t start = ViewLines(AV)[size_t(Line)].offset, stop = ViewLines(AV)[size_t(Line + 1)].offset;
-  const bool last = Line == ViewLineCount[AV] - 2;
-  for (int32_t n = 1; n < BookmarkCount && n < int32_t(Bookmarks.size()); ++n) {
-    const int32_t b = Bookmarks[size_t(n)];
-    if (b >= start && (b < stop || (last && b == stop))) return n;
-  }
-  return 0;
+  return BookmarkOnLine(Line, AV);
 }
 
 uint8_t TKVEditorIDE::GetParaIcons(int32_t Para) {
@@ -495,14 +489,14 @@ void TKVEditorIDE::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Re
   for (int32_t n = 1; n < BookmarkCount && n < int32_t(Bookmarks.size()); ++n)
     if (Bookmarks[size_t(n)] > Offset) Bookmarks[size_t(n)] = std::max(Bookmarks[size_t(n)] - Length, Offset);
   ++ChangeCount;
-  TKVEditorText::DataDeleted(Offset, std::move(Removed), Length);
+  TKVEditorSyntax::DataDeleted(Offset, std::move(Removed), Length);
 }
 
 void TKVEditorIDE::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> Inserted, int32_t Length) {
   for (int32_t n = 1; n < BookmarkCount && n < int32_t(Bookmarks.size()); ++n)
     if (Bookmarks[size_t(n)] >= Offset) Bookmarks[size_t(n)] += Length;
   ++ChangeCount;
-  TKVEditorText::DataInserted(Offset, std::move(Inserted), Length);
+  TKVEditorSyntax::DataInserted(Offset, std::move(Inserted), Length);
 }
 
 void TKVEditorIDE::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed,
@@ -513,13 +507,13 @@ void TKVEditorIDE::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> R
     if (Bookmarks[size_t(n)] >= e)
       Bookmarks[size_t(n)] = std::max(Bookmarks[size_t(n)] + InsertedLength - RemovedLength, e);
   ++ChangeCount;
-  TKVEditorText::DataReplaced(Offset, std::move(Removed), std::move(Inserted), RemovedLength, InsertedLength);
+  TKVEditorSyntax::DataReplaced(Offset, std::move(Removed), std::move(Inserted), RemovedLength, InsertedLength);
 }
 
 void TKVEditorIDE::DataAppended(TKVEditorData* Inserted, int32_t Length) {
   const int32_t n0 = LineBreakCount;
   BeginUpdate();
-  TKVEditorText::DataAppended(Inserted, Length);
+  TKVEditorSyntax::DataAppended(Inserted, Length);
   if (!ParaMarks.empty())
     for (int32_t i = std::max(n0 - 1, 0); i < LineBreakCount && size_t(i) < ParaMarks.size(); ++i)
       ParaMarks[size_t(i)] = 0;
@@ -555,7 +549,7 @@ void TKVEditorIDE::DataLoaded() {
     ClearFolding();
     ClearParaMarks(true);
   }
-  TKVEditorText::DataLoaded();
+  TKVEditorSyntax::DataLoaded();
   if (TextSize() > 0) {
     StartNavigatorParse();
     StartIndentFolding();
@@ -578,20 +572,20 @@ void TKVEditorIDE::SyncDataRebuild(bool KeepFolding) {
   if (SyncFrom < 0) {
     if (LineBreakCount > 0 && LineBreaks[size_t(LineBreakCount - 1)].offset == TextSize()) return;
     if (!KeepFolding) {
-      ClearFolding();
+      RecordSyncRemoval([this] { ClearFolding(); });
       ClearParaMarks(true);
     }
-    TKVEditorText::SyncDataRebuild(KeepFolding);
+    TKVEditorSyntax::SyncDataRebuild(KeepFolding);
     return;
   }
   StopAnalysisTimer();
   FreeIndentThread();
   DropNavigatorResult();
   if (!KeepFolding) {
-    ClearFolding();
+    RecordSyncRemoval([this] { ClearFolding(); });
     ClearParaMarks(true);
   }
-  TKVEditorText::SyncDataRebuild(KeepFolding);
+  TKVEditorSyntax::SyncDataRebuild(KeepFolding);
   if (TextSize() > 0) {
     StartNavigatorParse();
     StartIndentFolding();
@@ -609,8 +603,27 @@ void TKVEditorIDE::SyncDataUpdateParas(int32_t First, int32_t OldCount, int32_t 
     if (marks.size() < ParaMarks.size()) marks.resize(ParaMarks.size(), 0);
     ParaMarks = std::move(marks);
   }
-  Folding.ReplaceFoldingParas(First, OldCount, NewCount);
+  RecordSyncRemoval([&] { Folding.ReplaceFoldingParas(First, OldCount, NewCount); });
   if (FoldingMode == 3 || Navigator) RestartAnalysisTimer();
+}
+
+void TKVEditorIDE::RecordSyncRemoval(const std::function<void()>& Remove) {
+  auto* item = dynamic_cast<TKVEditorUndoEdit*>(PendingEdit.get());
+  if (!item || !item->SyncBracket || item->Overflowed || Folding.Empty()) {
+    Remove();
+    return;
+  }
+  std::lock_guard<TCriticalSection> guard(FoldingLock());
+  std::vector<std::pair<const TFoldingPoint*, TTextFoldingPara>> before;
+  for (const TFoldingPoint* p = FoldingByStart(); p; p = p->NextByStart)
+    before.push_back({p, TTextFoldingPara{p->FirstPara, p->LastPara, uint8_t(p->Folded ? 1 : 0)}});
+  Remove();
+  std::set<const TFoldingPoint*> kept;
+  for (const TFoldingPoint* p = FoldingByStart(); p; p = p->NextByStart) kept.insert(p);
+  TTextFoldingParas removed;
+  for (const auto& [p, para] : before)
+    if (!kept.count(p)) removed.push_back(para);
+  item->AddSyncParasBefore(removed);
 }
 
 // ---- analysis timer and threads ----
@@ -742,7 +755,7 @@ void TKVEditorIDE::GoToNavigatorElement(TFileNavigatorDataNode* Element, bool Se
 
 void TKVEditorIDE::CompleteSyntax(bool Previous) {
   if (!Navigator) {
-    TKVEditorText::CompleteSyntax(Previous);
+    TKVEditorSyntax::CompleteSyntax(Previous);
     return;
   }
   if (!NavigatorRoot) return;
@@ -799,7 +812,7 @@ void TKVEditorIDE::ResumeThreads() {
 void TKVEditorIDE::TerminateThreads() {
   if (Navigator && Navigator->IsParsing()) Navigator->CancelParse();
   FreeIndentThread();
-  TKVEditorText::TerminateThreads();
+  TKVEditorSyntax::TerminateThreads();
 }
 
 }  // namespace vtq

@@ -9,17 +9,21 @@
 //
 // Locking order: the paragraph thread is paused first, then FoldingLock is
 // taken, never the reverse.
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "editor/hexide/edit_column_headers.h"
 #include "editor/hexide/file_navigator.h"
 #include "buffer/edit_data_threads.h"
 #include "editor/hexide/folding_points.h"
 #include "editor/hexide/indent_folding.h"
 #include "editor/offsets/offset_corrector.h"
 #include "editor/text/edit_text.h"
+#include "editor/text/edit_text_syntax.h"
 
 class QObject;
 class QTimer;
@@ -58,7 +62,7 @@ class TKVEditorFoldingIndentThread : public TThreadKVEditData {
   std::atomic<bool> abandoned_{false};
 };
 
-class TKVEditorIDE : public TKVEditorText {
+class TKVEditorIDE : public TKVEditorSyntax {
  public:
   static constexpr int32_t kLazyLoadThreshold = 104857600;
   static constexpr int32_t kAnalysisTicks = 5;
@@ -95,7 +99,7 @@ class TKVEditorIDE : public TKVEditorText {
   void HideFoldedRange(int32_t FirstPara, int32_t LastPara);
   void HideFoldedRangeInView(int32_t FirstPara, int32_t LastPara, TAlternateView AV);
   // Visible lines from FromLine to ToLine (negative backwards).
-  int32_t CountLines(int32_t FromLine, int32_t ToLine, TAlternateView AV);
+  int32_t CountLines(int32_t FromLine, int32_t ToLine, TAlternateView AV) override;
   using TKVEditorText::CountLines;
   int32_t FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback) override;
   // Line is hidden by a folded range.
@@ -163,8 +167,6 @@ class TKVEditorIDE : public TKVEditorText {
   TFileNavigator* Navigator = nullptr;  // not owned
   std::unique_ptr<TFileNavigatorData> NavigatorRoot;
   std::unique_ptr<TOffsetCorrector> OffsetCorrector;
-  // The navigator's colouring of the text is being parsed anew.
-  bool ColoringPending = false;
   void SetNavigator(TFileNavigator* Value) { Navigator = Value; }
   // The tree that lists the navigator's nodes (not owned); nullptr detaches.
   QTreeWidget* NavigatorTree = nullptr;
@@ -197,7 +199,83 @@ class TKVEditorIDE : public TKVEditorText {
   int32_t ToParsedText(int32_t Offset) const;
   int32_t ToCurrentText(int32_t Offset) const;
 
+  // --- Painting and the folding gutter (edit_ide_painting.cpp) ---
+  // The paint state of one pass (under FoldingLock): the first point that may
+  // still concern the painted lines, the last paragraph of the folded range
+  // whose header the margin pass painted last, the open ranges passing
+  // through the gutter, the range and the icon of the current gutter cell.
+  TFoldingPoint* PaintFoldCursor = nullptr;
+  int32_t HiddenToPara = -1;
+  std::vector<TFoldingPoint*> OpenFolds;
+  TFoldingPoint* GutterPoint = nullptr;
+  int32_t GutterIcon = 0;
+  void Paint(const TRect& Rect, TAlternateView AV) override;
+  // Flag false: every line is painted, folded or not.
+  void PaintRange(int32_t FirstLine, int32_t LastLine, bool Flag) override;
+  void PaintLinesBegin(int32_t Last) override;
+  void PaintLinesEnd() override;
+  void PaintLineBegin(int32_t First) override;
+  bool PaintLineDecoration(int32_t Line) override;
+  void PaintBackgroundColor(int32_t Line, bool AfterText) override;
+  bool PaintLineNumber(int32_t First) override;
+  bool PaintMarginMark(int32_t Line) override;
+  void PaintActiveLineColors(int32_t Line) override;
+  void PaintGutter(int32_t Line, const std::u16string& Text, TPoint Pos, TPoint Size, const TRect& Rect,
+                   bool Selected, bool InSearchRange) override;
+  void WrapWidthChanged() override;
+  TCursor GetCursorAt(int32_t X, int32_t Y, TAlternateView AV) override;
+  bool MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32_t Y) override;
+  bool MouseMove(uint32_t Shift, int32_t X, int32_t Y, TAlternateView AV) override;
+  bool MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t Y) override;
+  // Repaints the views after the range with header Para was folded or
+  // unfolded; KeepLines[AV] >= 0 keeps the caret that many rows below the top.
+  void RefreshFoldedViews(int32_t Para, std::array<int32_t, 2> KeepLines, bool ScrollCaret);
+  // The main view's gutter flag: the folding strip is reserved and drawn.
+  bool GutterShown() const;
+  // Line is the first displayed line of its paragraph Para in view AV.
+  bool IsParagraphStart(int32_t Line, int32_t Para, TAlternateView AV);
+
+  // --- Clones for other views (printing) ---
+  // The same text (by reference: the clone does not listen to it), settings,
+  // column headers, bookmarks, paragraph marks, syntax parser and a copy of
+  // the main view's syntax data, the indexes and every folding point.
+  std::unique_ptr<TKVViewableEditor> CloneForView(IKVEditorView* AView) override;
+  // The settings, column headers, syntax parser and mark colours, no text.
+  std::unique_ptr<TKVViewableEditor> CloneSettingsForView(IKVEditorView* AView) override;
+
+  // --- Column headers (edit_ide_headers.cpp) ---
+  TKVEditorColumnHeaders ColumnHeaders;
+  std::u16string ColumnHeaderText;
+  // 0 no header row; otherwise a row of one line, a value above 0 adding a
+  // ruler with a number every ColumnHeaderMode columns.
+  int32_t ColumnHeaderMode = 0;
+  int32_t FirstColumnNumber = 1;
+  // A drag in the header row: its start column (-1 none), the column of the
+  // last move, and the lines of the selection it began with (-1 none).
+  int32_t HeaderDragColumn = -1, HeaderDragLastColumn = -1;
+  int32_t HeaderDragFirstLine = -1, HeaderDragLastLine = -1;
+  // nullptr clears the headers.
+  void SetColumnHeaders(const TKVEditorColumnHeaders* Headers);
+  void SetColumnHeaderMode(int32_t Mode);
+  void SetNumberedColumnHeaders(int32_t StartNumber, bool WithFirst, bool Guides);
+  void BuildColumnHeaderText();
+  void PaintLineExtras(int32_t Line, TAlternateView AV) override;
+  void PaintLineEnd(const TRect& Rect) override;
+  void PaintColumnGuides(const TRect& Rect);
+  // The filler mark of the header row.
+  char16_t HeaderFiller() const { return FullWidth ? char16_t(0x30FB) : char16_t(0x00B7); }
+
  private:
+  // The header-row part of MouseDown; true when the press was the header row's.
+  bool HeaderMouseDown(int32_t Button, int32_t X, int32_t Y);
+  // The text column under X in the header row, by view AV's scrolling.
+  int32_t HeaderColumnAt(int32_t X, TAlternateView AV);
+  // The bookmark on a line (no pause: the painter holds one).
+  int32_t BookmarkOnLine(int32_t Line, TAlternateView AV);
+  // Runs Remove, which takes folding points away at the end of a data-sync
+  // bracket; the undo item of a recorded command keeps the points it
+  // removed, so that one Undo brings them back.
+  void RecordSyncRemoval(const std::function<void()>& Remove);
   bool TimerCondition() const { return FoldingMode != 0 || (Navigator && NavigatorTree); }
   // The tree's nodes go (the editor's own change), with the selection remembered.
   void ClearTree(bool RememberSelection);

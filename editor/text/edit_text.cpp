@@ -2102,22 +2102,7 @@ void TKVEditorText::SelectFullUnits(int32_t Widen) {
   s.GetOffsets(lo, hi);
   if (s.IsEmpty()) lo = hi = Carets[ActiveView]->Offset;
   // Moves lo back and hi forward over characters that pass the test.
-  auto widen = [this, &lo, &hi](auto Test) {
-    PosKVEdit p = Data->PosAt(lo);
-    while (p.Offset > 0) {
-      PosKVEdit q = p;
-      if (!Test(Data->PrevChar(q))) break;
-      p = q;
-    }
-    lo = p.Offset;
-    p = Data->PosAt(hi);
-    while (p.Offset < Data->Size) {
-      PosKVEdit q = p;
-      if (!Test(Data->NextChar(q))) break;
-      p = q;
-    }
-    hi = p.Offset;
-  };
+  auto widen = [this, &lo, &hi](const std::function<bool(char16_t)>& Test) { WidenOverChars(lo, hi, Test); };
   widen([this](char16_t c) { return IsWordChar(c); });
   if (lo == hi && Widen) {
     widen([](char16_t c) {
@@ -2226,22 +2211,9 @@ std::u16string TKVEditorText::WordAtCaret(bool UseSelection) {
     auto selected = SelectedData();
     return selected ? selected->GetAllText() : std::u16string();
   }
-  const int32_t caret = Carets[ActiveView]->Offset;
-  PosKVEdit p = Data->PosAt(std::clamp(caret, 0, Data->Size));
-  const PosKVEdit at = p;
-  while (p.Offset < Data->Size) {
-    PosKVEdit q = p;
-    if (!IsWordChar(Data->NextChar(q))) break;
-    p = q;
-  }
-  const int32_t end = p.Offset;
-  p = at;
-  while (p.Offset > 0) {
-    PosKVEdit q = p;
-    if (!IsWordChar(Data->PrevChar(q))) break;
-    p = q;
-  }
-  return p.Offset < end ? Data->GetText(p.Offset, end) : std::u16string();
+  int32_t from = std::clamp(Carets[ActiveView]->Offset, 0, Data->Size), to = from;
+  WidenOverChars(from, to, [this](char16_t c) { return IsWordChar(c); });
+  return from < to ? Data->GetText(from, to) : std::u16string();
 }
 
 // --- Search range ---

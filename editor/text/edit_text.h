@@ -166,7 +166,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The paragraph index reaches the end of the text.
   bool ParagraphsComplete();
   // The lines shown between two lines of a view (Last - First without folding).
-  int32_t CountLinesBetween(int32_t First, int32_t Last, TAlternateView) const { return Last - First; }
+  int32_t CountLinesBetween(int32_t First, int32_t Last, TAlternateView AV) { return CountLines(First, Last, AV); }
 
   // --- Highlighted brackets, per view ---
   // [BracketStart, BracketEnd) is the highlighted bracket and [PartnerStart,
@@ -274,6 +274,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   virtual int32_t GetWrapIndent(int32_t Line, TAlternateView AV);
   virtual int32_t GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels);
   virtual int32_t CountLines(TAlternateView AV) { return std::max(ViewLineCount[AV] - 1, 0); }
+  // The lines shown from FromLine to ToLine of view AV, negative backwards
+  // (the folding editor leaves out the lines folding hides).
+  virtual int32_t CountLines(int32_t FromLine, int32_t ToLine, TAlternateView) { return ToLine - FromLine; }
   virtual int32_t FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback);
   virtual void WrapWidthChanged();
   // --- Paint hooks (text_painting.cpp): PaintLines calls them at fixed
@@ -648,6 +651,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // --- Line and block commands (text_line_commands.cpp) ---
   void DuplicateLine() override;
   void DuplicateSelection(const TCaretPos* Target) override;
+  // The source selection's text to Target (nullptr: the active caret);
+  // nothing when the source contains the target.
+  void MoveSelection(const TCaretPos* Target) override;
   void SwapSelections() override;
   // Prefix in front of every selected paragraph (a rectangle: at its left
   // column on every line, short lines padded with spaces).
@@ -671,6 +677,63 @@ class TKVEditorText : public TKVLinearUndoEditor {
   bool ProgressStart(int32_t ProgressID, int32_t MaxProgress, bool Delay, bool CanAbort);
   bool ProgressUpdate(int32_t Progress);
   void ProgressStop();
+
+  // --- Search and replace support (text_search.cpp) ---
+  // A search driver runs the matcher piece by piece: the first piece from
+  // SearchAll, SearchFirst or SearchLast, the next ones from SearchNextBlock
+  // or SearchPreviousBlock until they answer false. Pieces are cursors placed
+  // on their offsets; RangeStart and RangeEnd are bounds in search order.
+  // An empty piece has Start = Stop; a rectangle without a usable row gives -1.
+  bool SearchWrapped = false;
+  void SearchAll(bool Backward, bool SkipSelection, PosKVEdit& Start, PosKVEdit& Stop, int32_t& RangeStart,
+                 int32_t& RangeEnd, bool& Wrap, bool& InRange, bool WholeLines);
+  void SearchFirst(PosKVEdit& Start, PosKVEdit& Stop, int32_t& RangeStart, int32_t& RangeEnd, bool SecondPass,
+                   bool& InRange, bool WholeLines);
+  void SearchLast(PosKVEdit& Start, PosKVEdit& Stop, int32_t& RangeStart, int32_t& RangeEnd, bool SecondPass,
+                  bool& InRange, bool WholeLines);
+  bool SearchNextBlock(int32_t Position, PosKVEdit& Start, PosKVEdit& Stop, int32_t& RangeStart, int32_t& RangeEnd,
+                       bool WholeLines);
+  bool SearchPreviousBlock(int32_t Position, PosKVEdit& Start, PosKVEdit& Stop, int32_t& RangeStart,
+                           int32_t& RangeEnd, bool WholeLines);
+  // Whether the editor can hand out the pieces asked for now.
+  bool SearchNeedsBlocks(bool WholeLines);
+  // One undo step around every replacement up to EndReplaceAll; the two
+  // always pair, also when the editor is or becomes read-only in between.
+  void BeginReplaceAll(bool Cut) override;
+  void EndReplaceAll() override;
+  void ReplaceMatch(int32_t& MatchStart, int32_t& MatchEnd, TKVEditorData* Replacement) override {
+    ReplaceMatch(MatchStart, MatchEnd, Replacement, false, nullptr, -1);
+  }
+  // Replaces [MatchStart, MatchEnd) (widened to whole characters, handed
+  // back) by Replacement (nullptr: deletes it), which is taken over unless
+  // KeepReplacement. With Collect the removed text is added to it (at
+  // CollectOffset, at its end when negative), followed by a line break.
+  void ReplaceMatch(int32_t& MatchStart, int32_t& MatchEnd, TKVEditorData* Replacement, bool KeepReplacement,
+                    TKVEditorData* Collect, int32_t CollectOffset);
+  // The same for the active selection; the replacement ends up selected.
+  void ReplaceMatchData(TKVEditorData* Replacement, bool KeepReplacement, TKVEditorData* Collect,
+                        int32_t CollectOffset);
+  // Selects the next (previous) occurrence, in any case, of the selected
+  // text within one line or of the word at the caret.
+  void InstantSearch(bool Backward) override;
+  // The paragraph piece: Start's paragraph (backward: the one before Start
+  // when Start is a paragraph start) within RangeStart .. RangeEnd; false
+  // when it is empty.
+  bool ParagraphPiece(PosKVEdit& Start, PosKVEdit& Stop, int32_t& RangeStart, int32_t& RangeEnd);
+  // The next row of the rectangular search range from Position towards Limit.
+  void RowPiece(bool Backward, int32_t Position, int32_t Limit, PosKVEdit& Start, PosKVEdit& Stop, int32_t& RowStart,
+                int32_t& RowEnd);
+  // The bounds of the paragraph holding Offset, also while a data-sync
+  // bracket holds the paragraph index back.
+  void SearchParagraphBounds(int32_t Offset, int32_t& Start, int32_t& NextStart);
+  // What one BeginReplaceAll opened, for its EndReplaceAll.
+  struct TReplaceAllState {
+    bool Active = false, WholeText = false, UndoOpened = false;
+  };
+  std::vector<TReplaceAllState> ReplaceAlls;
+  // Moves Lo back over the characters before it and Hi forward over the
+  // characters from it, while they pass Test.
+  void WidenOverChars(int32_t& Lo, int32_t& Hi, const std::function<bool(char16_t)>& Test);
 
  protected:
   // The pause of the paragraph thread PaintLinesBegin holds until PaintLinesEnd.

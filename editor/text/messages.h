@@ -19,3 +19,12 @@ namespace vtq::msg {
 inline constexpr char16_t kUndoPrefixSelectionCaption[] = u"前缀块";
 
 }  // namespace vtq::msg
+
+namespace vtq::msg {
+
+inline constexpr char16_t kUndoIndentSelectionCaption[] = u"缩进";
+inline constexpr char16_t kUndoIndentSelectionDescription[] = u"缩进选定的文本";
+inline constexpr char16_t kUndoOutdentSelectionCaption[] = u"升级";
+inline constexpr char16_t kUndoOutdentSelectionDescription[] = u"升级所选的文本";
+
+}  // namespace vtq::msg

@@ -333,11 +333,10 @@ std::unique_ptr<TCaretPos> TKVEditorText::PositionFromPoint(int32_t X, int32_t Y
   }
   const int32_t pitch = std::max(LineHeight + ExtraLineSpacing, 1);
   const int32_t last = ViewLineCount[AV] - 2;
-  int32_t line = TopLine[AV] + (Y - top) / pitch;
-  if (line > last) {
-    if (Exact) return nullptr;
-    line = last;
-  }
+  // Rows count shown lines: the folding editor skips the lines it hides.
+  const int32_t rows = (Y - top) / pitch;
+  int32_t line = std::min(FindLineRelative(TopLine[AV], rows, AV, -1), last);
+  if (CountLines(TopLine[AV], line, AV) < rows && Exact) return nullptr;
   LastHitLine = line;
   const int32_t x = TextLayout == tlUniscribeRTL ? edges.Right - RightMargin - X + HorScroll[AV]
                                                  : X + HorScroll[AV] - edges.Left - LeftMargin;
@@ -480,7 +479,7 @@ TRect TKVEditorText::CaretRectFromPosition(const TCaretPos* Pos, TAlternateView 
   } else {
     int32_t line = LastHitLine >= 0 ? LastHitLine : FindLine(p->Offset, AV);
     line = std::clamp(line, 0, ViewLineCount[AV] - 2);
-    r.Top = (line - TopLine[AV]) * (LineHeight + ExtraLineSpacing) + edges.Top + TopMargin;
+    r.Top = CountLines(TopLine[AV], line, AV) * (LineHeight + ExtraLineSpacing) + edges.Top + TopMargin;
     if (ShapedLayout(AV)) {
       ShapedCaretRect(*p, line, AV, r, Direction);
       return r;

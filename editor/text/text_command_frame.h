@@ -45,11 +45,12 @@ class TTextCommandFrame {
     editor_.BeginUndo<TItem>();
   }
   // The same for an item whose undo and redo run inside a data-sync bracket.
+  // Flag is handed to the closing EndSyncData of its undo and redo.
   template <class TItem>
-  void BeginSyncItem(bool OnlyWhenNonePending, bool Rebuild) {
+  void BeginSyncItem(bool OnlyWhenNonePending, bool Rebuild, bool Flag = false) {
     closeIf_ = [](TKVEditorUndoTask* Item) { return dynamic_cast<TItem*>(Item) != nullptr; };
     if (!editor_.CanRecordUndo() || (OnlyWhenNonePending && editor_.PendingEdit)) return;
-    editor_.BeginUndoEdit<TItem>(Rebuild, false);
+    editor_.BeginUndoEdit<TItem>(Rebuild, Flag);
   }
 
  private:

@@ -80,6 +80,72 @@ void TKVEditorText::DuplicateSelection(const TCaretPos* Target) {
   SelectInView(start, *Carets[av], false, av);
 }
 
+void TKVEditorText::MoveSelection(const TCaretPos* Target) {
+  if (!Data || GetReadOnly()) return;
+  const TAlternateView av = ActiveView;
+  const auto other = static_cast<TAlternateView>(av ^ 1);
+  TAlternateView source = av;
+  if (Selections[av]->IsEmpty()) {
+    if (!Selections[other] || Selections[other]->IsEmpty()) return;
+    source = other;
+  }
+  const TTextSelectionRange& sel = *Selections[source];
+  const auto* target = dynamic_cast<const TTextCaretPos*>(Target);
+  TTextCaretPos aim = target ? *target : *Carets[av];
+  if (aim.Line < 0) PlaceCaret(aim, source);
+  if (sel.Contains(aim)) return;
+  TTextCommandFrame frame(*this, u"MoveSelection");
+  frame.BeginItem<TKVEditorUndoMoveSelection>(true);
+  frame.OpenUpdate();
+  // While the source goes, the target is one of the positions the edits move
+  // (the drop position, which a drag may be using: it comes back afterwards).
+  struct TTracked {
+    TKVEditorText& E;
+    std::unique_ptr<TTextCaretPos> Saved;
+    ~TTracked() { E.DropPosition = std::move(Saved); }
+  } tracked{*this, std::move(DropPosition)};
+  if (target) DropPosition = std::make_unique<TTextCaretPos>(*target);
+  // The target after the deletion, as the active caret.
+  auto caretToTarget = [&] {
+    if (!DropPosition) return;
+    const TTextCaretPos moved = *DropPosition;
+    DropPosition.reset();
+    SetCaretInView(moved, av);
+  };
+  if (sel.Rectangular) {
+    const std::u16string text = GetSelectedTextInView(source);
+    const int32_t width = sel.RectWidth();
+    DeleteSelectionInView(source, false);
+    caretToTarget();
+    TTextCaretPos start = *Carets[av];
+    InsertRectangularString(text, width, av);
+    if (WordWrap != 0) RelocatePosition(start, av);
+    SelectInView(start, *Carets[av], true, av);
+    return;
+  }
+  const bool wholeLines = Options.Contains(editPasteWholeLines) && sel.CoversWholeLines();
+  int32_t lo, hi;
+  sel.GetOffsets(lo, hi);
+  const TTextFoldingParas paras = CopyFoldingParas(lo, hi);
+  // Taken before the deletion, so the text is never lost on the way.
+  std::unique_ptr<TKVEditorData> moved = Data->CopyRange(lo, hi);
+  DeleteSelectionInView(source, false);
+  caretToTarget();
+  if (wholeLines) MoveCaretToLineStart();
+  // A target in virtual space gets spaces up to its column first.
+  const int32_t at = Carets[av]->Offset, spaces = Carets[av]->VirtualSpaces;
+  SetCaretOffsetInView(av, at);
+  const int32_t before = Data->Size;
+  if (spaces > 0) Data->InsertString(at, std::u16string(static_cast<size_t>(spaces), u' '));
+  const int32_t textStart = at + Data->Size - before, textEnd = textStart + moved->Size;
+  Data->InsertDataOwned(textStart, std::move(moved));
+  SetCaretOffsetInView(av, textEnd);
+  SelectOffsetsInView(textStart, textEnd, false, av);
+  if (paras.empty()) return;
+  ApplyFoldingParas(paras, textStart);
+  if (auto* e = RecordingEdit()) e->SetParasAfter(paras);
+}
+
 void TKVEditorText::SwapSelections() {
   if (!Data || GetReadOnly() || !Selections[avAlternate]) return;
   TTextSelectionRange& main = *Selections[avMain];

@@ -1,6 +1,6 @@
 #pragma once
-// The undo item of a prefix put in front of selected lines, and the scope
-// in which text inserted at a selection's start stays inside it.
+// The undo items of a prefix, an indent or an outdent of selected lines, and
+// the scope in which text inserted at a selection's start stays inside it.
 #include <string>
 
 #include "editor/core/editor_undo.h"
@@ -21,6 +21,13 @@ class TKVEditorUndoPrefixSelection : public TKVEditorUndoEdit {
   std::u16string GetCaption() override { return msg::kUndoPrefixSelectionCaption; }
   std::u16string GetDescription() override { return Format(msg::kUndoPrefixSelectionCaption, {Prefix}); }
 };
+
+// Indenting and outdenting the selected lines; their undo and redo run in
+// one data-sync bracket.
+VTQ_UNDO_EDIT_ITEM(TKVEditorUndoIndentSelection, TKVEditorUndoEdit, msg::kUndoIndentSelectionCaption,
+                   msg::kUndoIndentSelectionDescription);
+VTQ_UNDO_EDIT_ITEM(TKVEditorUndoOutdentSelection, TKVEditorUndoEdit, msg::kUndoOutdentSelectionCaption,
+                   msg::kUndoOutdentSelectionDescription);
 
 // Text inserted at a selection's start stays inside the selection while
 // this lives.

@@ -256,6 +256,21 @@ TEST(PatternReplaceTest, ReplaceMatchMovesTheBounds) {
   EXPECT_EQ(other.Text, u"a");
 }
 
+// In the block store a deletion can free the block the write cursor stood
+// in; replacing must not step from that block afterwards.
+TEST(PatternReplaceTest, ReplacingInTheBlockStoreDeletesWholeBlocks) {
+  for (const std::u16string& text : {std::u16string(u"aaa"), std::u16string(u"aXaa"), std::u16string(u"a")}) {
+    Fixture f;
+    f.E.Use(Rep(Ch(u'a'), 1, kInf));
+    auto data = TKVEditorDataBuffered::CreateFromString(text, 6);
+    ReplaceAll(f.E.M, &f.R, data.get());
+    EXPECT_EQ(f.E.M.Status, pmsNone);
+    std::u16string expected = text;
+    std::erase(expected, u'a');
+    EXPECT_EQ(data->GetAllText(), expected) << Utf16ToUtf8(text);
+  }
+}
+
 TEST(PatternReplaceTest, InsertCasedAndBytes) {
   Fixture f;
   f.E.Use(Ch(u'b'));

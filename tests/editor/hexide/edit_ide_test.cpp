@@ -15,17 +15,6 @@
 namespace vtq::test {
 namespace {
 
-// Paragraphs "p0\n", "p1\n", ...: paragraph i starts at byte 3 i.
-std::u16string Numbered(int Count) {
-  std::u16string s;
-  for (int i = 0; i < Count; ++i) {
-    if (i) s += u'\n';
-    s += u'p';
-    s += char16_t(u'0' + i % 10);
-  }
-  return s;
-}
-
 class FoldingEditorTest : public TextEditorTest {
  protected:
   TKVEditorIDE* Ide(const std::u16string& Text) { return Make<TKVEditorIDE>(Text, kUtf8); }

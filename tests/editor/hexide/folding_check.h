@@ -12,6 +12,18 @@
 
 namespace vtq {
 
+// Paragraphs "p0\n", "p1\n", ...: paragraph i starts at byte 3 i.
+inline std::u16string Numbered(int Count) {
+  std::u16string s;
+  for (int i = 0; i < Count; ++i) {
+    if (i) s += u'\n';
+    s += u'p';
+    s += char16_t(u'0' + i % 10);
+  }
+  return s;
+}
+
+
 inline std::string ByStart(const TFoldingPoints& f) {
   std::string s;
   for (const TFoldingPoint* p = f.FoldingByStart; p; p = p->NextByStart)

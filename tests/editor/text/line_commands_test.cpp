@@ -143,5 +143,202 @@ TEST_F(LineCommandsTest, PrefixSelectionPrefixesParagraphsOrARectangle) {
   ExpectIndexFresh();
 }
 
+
+TEST_F(LineCommandsTest, MoveSelectionMovesTheTextToTheTarget) {
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    int32_t from, to, target;  // characters
+    const char* expected;
+    const char* selection;
+  } cases[] = {
+      {"forward in a line", u"one two three", 0, 4, 8, "two one three", "4-8"},
+      {"backward in a line", u"one two three", 8, 13, 0, "threeone two ", "0-5"},
+      {"to another line", u"ab\ncd\nef", 0, 3, 8, "cd\nefab\n", "5-8"},
+  };
+  for (const auto& c : cases) {
+    Open(c.text);
+    SelectChars(c.from, c.to);
+    TTextCaretPos target(c.target * U());
+    ed_->MoveSelection(&target);
+    EXPECT_EQ(Text(), c.expected) << c.name;
+    EXPECT_EQ(Selection(), c.selection) << c.name;
+    EXPECT_EQ(std::to_string(At()), std::string(c.selection).substr(std::string(c.selection).find('-') + 1));
+    EXPECT_EQ(EditSteps(), 1) << c.name;
+    EXPECT_EQ(Steps(), std::vector<std::string>{"MoveSelection"}) << c.name;
+    EXPECT_FALSE(ed_->DropPosition) << c.name;
+    ExpectIndexFresh();
+    UndoEdit();
+    EXPECT_EQ(Text(), Utf16ToUtf8(c.text)) << c.name;
+  }
+
+  // Three columns beyond a line's end: three spaces, then the word, selected.
+  Open(u"abc def\nxy");
+  ed_->Options.Include(editBeyondEOL);
+  SelectChars(0, 3);
+  TTextCaretPos beyond(10 * U());
+  beyond.VirtualSpaces = 3;
+  ed_->PlaceCaret(beyond, avMain);
+  ASSERT_EQ(beyond.Column, 5);
+  ed_->MoveSelection(&beyond);
+  EXPECT_EQ(Text(), " def\nxy   abc");
+  EXPECT_EQ(Selection(), "10-13");
+  EXPECT_EQ(EditSteps(), 1);
+  UndoEdit();
+  EXPECT_EQ(Text(), "abc def\nxy");
+
+  // A target inside the selection, no selection, or a read-only editor: nothing.
+  Open(u"abc def");
+  SelectChars(0, 5);
+  TTextCaretPos inside(2 * U());
+  ed_->MoveSelection(&inside);
+  ed_->MoveSelection(nullptr);  // the caret stands at the selection's end
+  EXPECT_EQ(Text(), "abc def");
+  EXPECT_EQ(undo_.UndoCount(), 0);
+  EXPECT_TRUE(Steps().empty());
+  SelectChars(0, 3);
+  ed_->ReadOnly = true;
+  TTextCaretPos end(7 * U());
+  ed_->MoveSelection(&end);
+  EXPECT_EQ(Text(), "abc def");
+}
+
+TEST_F(LineCommandsTest, MoveSelectionTakesTheOtherViewsSelectionToTheCaret) {
+  Open(u"one two three");
+  AttachAlternate();
+  ed_->SelectOffsetsInView(4 * U(), 8 * U(), false, avAlternate);
+  ed_->SetCaretOffsetInView(avMain, 13 * U());
+  Reset();
+  ed_->MoveSelection(nullptr);
+  EXPECT_EQ(Text(), "one threetwo ");
+  EXPECT_EQ(Selection(), "9-13");
+  EXPECT_TRUE(ed_->Selections[avAlternate]->IsEmpty());
+}
+
+TEST_F(LineCommandsTest, MoveSelectionMovesABlock) {
+  Open(u"abcd\nefgh");
+  ed_->Monospaced = true;  // rectangles need a fixed-pitch layout
+  ed_->SelectOffsets(1 * U(), 7 * U(), true);  // column 1 to 2 on both lines
+  ASSERT_TRUE(ed_->Selections[avMain]->Rectangular);
+  Reset();
+  TTextCaretPos target(4 * U());
+  ed_->MoveSelection(&target);
+  EXPECT_EQ(Text(), "acdb\neghf");
+  EXPECT_TRUE(ed_->Selections[avMain]->Rectangular);
+  EXPECT_EQ(Utf16ToUtf8(ed_->GetSelectedText()), "b\nf\n");
+  EXPECT_EQ(EditSteps(), 1);
+  UndoEdit();
+  EXPECT_EQ(Text(), "abcd\nefgh");
+}
+
+TEST_F(LineCommandsTest, IndentSelectionPrefixesTheWholeSelectedLines) {
+  const std::u16string text = u"l1\nl2\nl3\nl4\nl5";
+  struct Case {
+    const char* name;
+    int32_t columns;
+    bool tabs;
+    const char* expected;
+    const char* selection;
+  } cases[] = {
+      {"four spaces", 4, false, "l1\n    l2\n    l3\n    l4\nl5", "3-24"},
+      {"two tabs of four columns", 8, true, "l1\n\t\tl2\n\t\tl3\n\t\tl4\nl5", "3-18"},
+  };
+  for (const auto& c : cases) {
+    Open(text);
+    ed_->SetTabSize(4);
+    SelectChars(4, 10);  // mid line 2 to mid line 4
+    ed_->IndentSelection(c.columns, c.tabs);
+    EXPECT_EQ(Text(), c.expected) << c.name;
+    EXPECT_EQ(Selection(), c.selection) << c.name;
+    ASSERT_EQ(EditSteps(), 1) << c.name;
+    auto* item = dynamic_cast<TKVEditorUndoEdit*>(undo_.UndoItems(undo_.UndoCount() - 1));
+    EXPECT_EQ(Utf16ToUtf8(item->GetCaption()), "缩进") << c.name;
+    EXPECT_EQ(Utf16ToUtf8(item->GetDescription()), "缩进选定的文本") << c.name;
+    EXPECT_TRUE(item->SyncBracket) << c.name;
+    ExpectIndexFresh();
+    UndoEdit();
+    EXPECT_EQ(Text(), Utf16ToUtf8(text)) << c.name;
+    ExpectIndexFresh();
+    undo_.Redo();
+    EXPECT_EQ(Text(), c.expected) << c.name;
+    ExpectIndexFresh();
+  }
+  // Without a selection: the caret's paragraph. Tab over lines indents by TabSize.
+  Open(u"ab\ncd");
+  SelectChars(4, 4);
+  ed_->IndentSelection(2, false);
+  EXPECT_EQ(Text(), "ab\n  cd");
+  Open(u"ab\ncd\n");
+  ed_->Options.Exclude(editUseTabChars);
+  ed_->SetTabSize(3);
+  SelectChars(1, 4);
+  ed_->Tab(false);
+  EXPECT_EQ(Text(), "   ab\n   cd\n");
+  EXPECT_EQ(EditSteps(), 1);
+}
+
+TEST_F(LineCommandsTest, OutdentSelectionTakesUpToTheColumnsOfLeadingBlanks) {
+  const std::u16string text = u"\tx\n  y\nz\n      w\n";
+  Open(text);
+  SelectChars(0, static_cast<int32_t>(text.size()));
+  ed_->OutdentSelection(4);  // TabSize 8: the tab goes and four columns come back as spaces
+  EXPECT_EQ(Text(), "    x\ny\nz\n  w\n");
+  ASSERT_EQ(EditSteps(), 1);
+  auto* item = dynamic_cast<TKVEditorUndoEdit*>(undo_.UndoItems(undo_.UndoCount() - 1));
+  EXPECT_EQ(Utf16ToUtf8(item->GetCaption()), "升级");
+  EXPECT_EQ(Utf16ToUtf8(item->GetDescription()), "升级所选的文本");
+  EXPECT_TRUE(item->SyncBracket);
+  EXPECT_TRUE(item->SyncFlag);
+  ExpectIndexFresh();
+  EXPECT_TRUE(ed_->InsertPushesSelStart);
+  EXPECT_TRUE(ed_->InsertPushesAll);
+  UndoEdit();
+  EXPECT_EQ(Text(), Utf16ToUtf8(text));
+  ExpectIndexFresh();
+
+  // A block: the blanks left of it go, at most Columns of them per line.
+  Open(u"ab    cd\nxy  zw\nq");
+  ed_->Monospaced = true;
+  ed_->SelectOffsets(7 * U(), 14 * U(), true);  // columns 5 to 7 of lines 0 and 1
+  ASSERT_TRUE(ed_->Selections[avMain]->IsWide());
+  Reset();
+  ed_->OutdentSelection(3);
+  EXPECT_EQ(Text(), "ab cd\nxy  zw\nq");  // line 1 has no blank left of column 5
+  EXPECT_EQ(EditSteps(), 1);
+  ExpectIndexFresh();
+}
+
+
+TEST_F(LineCommandsTest, TheEmptyLastParagraphAndAZeroWidthBlock) {
+  // An empty selection in the empty last paragraph takes in nothing: there is
+  // nothing to indent, and the paragraph before stays as it is.
+  Open(u"ab\ncd\n");
+  SelectChars(6, 6);
+  ed_->SelectFullParas();
+  EXPECT_EQ(Selection(), "6-6");
+  ed_->IndentSelection(2, false);
+  ed_->OutdentSelection(2);
+  EXPECT_EQ(Text(), "ab\ncd\n");
+  EXPECT_EQ(EditSteps(), 0);
+
+  // A block of zero width is an empty selection; outdenting works on the
+  // paragraphs it spans, Tab indents them.
+  Open(u"  ab\n  cd\n  ef");
+  ed_->Monospaced = true;
+  ed_->SelectOffsets(1 * U(), 6 * U(), true);  // column 1 of lines 0 and 1
+  ASSERT_TRUE(ed_->Selections[avMain]->Rectangular);
+  ASSERT_FALSE(ed_->HasSelection());
+  Reset();
+  ed_->OutdentSelection(1);
+  EXPECT_EQ(Text(), " ab\n cd\n  ef");
+  EXPECT_EQ(EditSteps(), 1);
+  ed_->Options.Exclude(editUseTabChars);
+  ed_->SetTabSize(2);
+  ed_->SelectOffsets(1 * U(), 5 * U(), true);
+  ed_->Tab(false);
+  EXPECT_EQ(Text(), "   ab\n   cd\n  ef");
+  ExpectIndexFresh();
+}
+
 }  // namespace
 }  // namespace vtq::test

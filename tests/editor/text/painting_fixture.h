@@ -26,49 +26,51 @@ struct TPaintCall {
   int32_t Extra = 0;  // cell width, control-character kind, or shaped run
 };
 
-class TRecordingView : public TFixedWidthView {
+// The recording over a view of class TBase (with the fixed test widths).
+template <class TBase>
+class TRecordingViewOf : public TBase {
  public:
   std::vector<TPaintCall> Calls;
   bool Recording = true;
 
   void PaintRect(const TRect& R) override {
     Log(pkOpen, R);
-    TFixedWidthView::PaintRect(R);
+    TBase::PaintRect(R);
   }
   void AfterPaint() override {
-    Log(pkClose, PaintArea);
-    TFixedWidthView::AfterPaint();
+    Log(pkClose, this->PaintArea);
+    TBase::AfterPaint();
   }
   void FillRect(const TRect& R, TColor Color) override {
     Log(pkFill, R, u"", 0, Color);
-    TFixedWidthView::FillRect(R, Color);
+    TBase::FillRect(R, Color);
   }
   void DrawText(TPoint O, TPoint S, const std::u16string& T, TColor Text, TColor Back, TTextStyle Style) override {
     Log(pkText, Box(O, S), T, Text, Back, Style);
-    TFixedWidthView::DrawText(O, S, T, Text, Back, Style);
+    TBase::DrawText(O, S, T, Text, Back, Style);
   }
   void DrawTextWidths(TPoint O, TPoint S, const std::u16string& T, TColor Text, TColor Back, TTextStyle Style,
                       int32_t Cell) override {
     Log(pkCells, Box(O, S), T, Text, Back, Style, Cell);
-    TFixedWidthView::DrawTextWidths(O, S, T, Text, Back, Style, Cell);
+    TBase::DrawTextWidths(O, S, T, Text, Back, Style, Cell);
   }
   void DrawTextWidthsOffset(TPoint O, TPoint S, const std::u16string& T, TColor Text, TColor Back, TTextStyle Style,
                             int32_t Cell, bool EastAsian) override {
     Log(pkCellsOffset, Box(O, S), T, Text, Back, Style, Cell);
-    TFixedWidthView::DrawTextWidthsOffset(O, S, T, Text, Back, Style, Cell, EastAsian);
+    TBase::DrawTextWidthsOffset(O, S, T, Text, Back, Style, Cell, EastAsian);
   }
   void DrawControlChar(TPoint O, TPoint S, TKVEditorLineBreakStyle Kind, TColor Text, TColor Back) override {
     Log(pkControl, Box(O, S), u"", Text, Back, 0, Kind);
-    TFixedWidthView::DrawControlChar(O, S, Kind, Text, Back);
+    TBase::DrawControlChar(O, S, Kind, Text, Back);
   }
   void DrawPageBreak(int32_t Y) override {
     Log(pkPageBreak, {0, Y, 0, Y});
-    TFixedWidthView::DrawPageBreak(Y);
+    TBase::DrawPageBreak(Y);
   }
   void DrawShapedRun(TUniscribeLineCache& Cache, TUniscribeLine& Line, int32_t Run, int32_t From, int32_t To, TPoint O,
                      TPoint S, TColor Text, const TRect& Clip) override {
     Log(pkShaped, Box(O, S), u"", Text, 0, 0, Run);
-    TFixedWidthView::DrawShapedRun(Cache, Line, Run, From, To, O, S, Text, Clip);
+    TBase::DrawShapedRun(Cache, Line, Run, From, To, O, S, Text, Clip);
   }
 
   // The calls of one kind.
@@ -104,6 +106,7 @@ class TRecordingView : public TFixedWidthView {
     if (Recording) Calls.push_back({Kind, R, Text, TextColor, BackColor, Style, Extra});
   }
 };
+using TRecordingView = TRecordingViewOf<TFixedWidthView>;
 
 inline std::string U8(const std::u16string& S) { return Utf16ToUtf8(S); }
 

@@ -45,31 +45,36 @@ inline Entries FreshParagraphs(TKVEditorData* Data) {
   return out;
 }
 
-// A view whose font measures 8 pixels per character, 4 for "i", 5 for a space,
-// 16 for the wide East Asian characters and 0 for marks: its width table (an
-// entry of the process-wide list that only these tests use) is filled before
-// anything measures.
-class TFixedWidthView : public TKVEditorView {
- public:
-  TFixedWidthView() {
-    QFont f(QStringLiteral("Vantorique Fixed Widths Test"));
-    f.setPixelSize(13);
-    SetViewFont(f);
-    for (int style = 0; style < 4; ++style) {
-      TFontMetricsArray& t = *FontMetrics->Widths[static_cast<size_t>(style)];
-      if (t.Get(u'i') == 4 && t.Get(u'x') == 8) continue;  // filled by an earlier view
-      for (uint32_t c = 0; c < 0x10000; ++c) {
-        const auto ch = static_cast<char16_t>(c);
-        const uint8_t category = UnicodeCategoryTable()[ch];
-        if (category == ugcMn || category == ugcMc || category == ugcMe) continue;
-        const bool wide = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) ||
-                          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-                          (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
-        t.Set(ch, ch == u'i' ? 4 : ch == u' ' ? 5 : wide ? 16 : 8);
-      }
+// Gives a view a font that measures 8 pixels per character, 4 for "i", 5 for
+// a space, 16 for the wide East Asian characters and 0 for marks: its width
+// table (an entry of the process-wide list that only these tests use) is
+// filled before anything measures.
+inline void UseFixedTestWidths(TKVEditorBaseView& View) {
+  QFont f(QStringLiteral("Vantorique Fixed Widths Test"));
+  f.setPixelSize(13);
+  View.SetViewFont(f);
+  for (int style = 0; style < 4; ++style) {
+    TFontMetricsArray& t = *View.FontMetrics->Widths[static_cast<size_t>(style)];
+    if (t.Get(u'i') == 4 && t.Get(u'x') == 8) continue;  // filled by an earlier view
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+      const auto ch = static_cast<char16_t>(c);
+      const uint8_t category = UnicodeCategoryTable()[ch];
+      if (category == ugcMn || category == ugcMc || category == ugcMe) continue;
+      const bool wide = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) ||
+                        (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+                        (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+      t.Set(ch, ch == u'i' ? 4 : ch == u' ' ? 5 : wide ? 16 : 8);
     }
   }
+}
+
+// A view of class TBase with the fixed test widths.
+template <class TBase>
+class TFixedWidthViewOf : public TBase {
+ public:
+  TFixedWidthViewOf() { UseFixedTestWidths(*this); }
 };
+using TFixedWidthView = TFixedWidthViewOf<TKVEditorView>;
 
 // Count one-letter paragraphs "a\nb\n...": paragraph i starts at character 2 i.
 inline std::u16string OneLetterLines(int Count) {
