@@ -360,6 +360,33 @@ char16_t TKVEditorDataBuffered::PrevChar(PosKVEdit& Cursor) {
   return c;
 }
 
+// Steps over Count characters: inside a block in its bytes, near a block's
+// ends one at a time through the general reader.
+template <bool Forward>
+void TKVEditorDataBuffered::StepChars(PosKVEdit& Cursor, int32_t Count) {
+  auto step = [this](auto& reader) {
+    if constexpr (Forward)
+      stepping::NextCharIn(reader, Encoding);
+    else
+      stepping::PrevCharIn(reader, Encoding);
+  };
+  while (Count > 0 && (Forward ? Cursor.Offset < Size : Cursor.Offset > 0)) {
+    if (const uint8_t* bytes = SpanBytes(Cursor)) {
+      const int32_t last = Cursor.Block->Length - kSpanMargin;
+      TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
+      for (; Count > 0 && (Forward ? s.BlockPos <= last : s.BlockPos >= kSpanMargin); --Count) step(s);
+      Cursor.BlockOffset = s.BlockPos;
+      Cursor.Offset = s.Pos;
+      continue;
+    }
+    TBlockPins pins;
+    TBlockReader r(*this, Cursor, pins);
+    step(r);
+    Cursor = r.P;
+    --Count;
+  }
+}
+
 // UTF-32 steps character by character like the variable widths: a
 // supplementary character is two units to NextChar and PrevChar.
 void TKVEditorDataBuffered::SkipChars(PosKVEdit& Cursor, int32_t Count) {
@@ -376,23 +403,7 @@ void TKVEditorDataBuffered::SkipChars(PosKVEdit& Cursor, int32_t Count) {
     CanonicalCursor(Cursor.Block, Cursor.BlockOffset);
     return;
   }
-  // Inside a block the characters are stepped over in its bytes; near a
-  // block's ends one at a time through the general reader.
-  while (Count > 0 && Cursor.Offset < Size) {
-    if (const uint8_t* bytes = SpanBytes(Cursor)) {
-      const int32_t last = Cursor.Block->Length - kSpanMargin;
-      TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
-      for (; Count > 0 && s.BlockPos <= last; --Count) stepping::NextCharIn(s, Encoding);
-      Cursor.BlockOffset = s.BlockPos;
-      Cursor.Offset = s.Pos;
-      continue;
-    }
-    TBlockPins pins;
-    TBlockReader r(*this, Cursor, pins);
-    stepping::NextCharIn(r, Encoding);
-    Cursor = r.P;
-    --Count;
-  }
+  StepChars<true>(Cursor, Count);
 }
 
 void TKVEditorDataBuffered::BackChars(PosKVEdit& Cursor, int32_t Count) {
@@ -412,20 +423,7 @@ void TKVEditorDataBuffered::BackChars(PosKVEdit& Cursor, int32_t Count) {
     }
     return;
   }
-  while (Count > 0 && Cursor.Offset > 0) {
-    if (const uint8_t* bytes = SpanBytes(Cursor)) {
-      TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
-      for (; Count > 0 && s.BlockPos >= kSpanMargin; --Count) stepping::PrevCharIn(s, Encoding);
-      Cursor.BlockOffset = s.BlockPos;
-      Cursor.Offset = s.Pos;
-      continue;
-    }
-    TBlockPins pins;
-    TBlockReader r(*this, Cursor, pins);
-    stepping::PrevCharIn(r, Encoding);
-    Cursor = r.P;
-    --Count;
-  }
+  StepChars<false>(Cursor, Count);
 }
 
 bool TKVEditorDataBuffered::NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) {

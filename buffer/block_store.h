@@ -199,6 +199,8 @@ class TKVEditorDataBuffered : public TKVEditorDataBinary {
   // can be decoded from them alone (the cursor lies far enough inside the
   // block and the encoding's decoder looks only a few bytes away); nil else.
   const uint8_t* SpanBytes(const PosKVEdit& Cursor);
+  template <bool Forward>
+  void StepChars(PosKVEdit& Cursor, int32_t Count);
   // Places bytes by the placement rules; Utf16 keeps every block's share of a
   // run of code units even.
   void PlaceBytes(PosKVEdit& Cursor, const uint8_t* Bytes, int32_t Count, bool Utf16);

@@ -462,6 +462,16 @@ TEST(OptimizerRows, RewritesPrintAsExpected) {
        "ab|xz|ac", Only(popMergeAlternatives), "a(b|c)|xz"},
       {[] { return Alt({Ch(u'a'), Ch(u'a'), Ch(u'a')}); }, "a|a|a", Only(popMergeAlternatives), "a"},
       {[] { return Alt({Ch(u'a'), Seq({Ch(u'a'), Ch(u'b')})}); }, "a|ab", Only(popMergeAlternatives), "a(|b)"},
+      // Merging goes on past alternatives that exclude the first (of another
+      // first character, or a class without it) and stops at one that does not.
+      {[] { return Alt({Seq({Ch(u'a'), Ch(u'b')}), Seq({Ch(u'x'), Ch(u'z')}), Seq({Ch(u'a'), Ch(u'c')}),
+                        Seq({Ch(u'x'), Ch(u'w')})}); },
+       "ab|xz|ac|xw", Only(popMergeAlternatives), "a(b|c)|x(z|w)"},
+      {[] { return Alt({Seq({Ch(u'a'), Ch(u'b')}), Seq({Digits(), Ch(u'x')}), Seq({Ch(u'a'), Ch(u'c')})}); },
+       "ab|[...]x|ac", Only(popMergeAlternatives), "a(b|c)|[...]x"},
+      {[] { return Alt({Seq({Ch(u'a'), Ch(u'b')}), Seq({Rep(Ch(u'a'), 0, 1), Ch(u'x')}), Seq({Ch(u'a'), Ch(u'c')})}); },
+       "ab|a?x|ac", Only(popMergeAlternatives), "ab|a?x|ac"},
+      {[] { return Alt({Text(u"ab"), Text(u"xy"), Text(u"ab")}); }, "ab|xy|ab", Only(popMergeAlternatives), "ab|xy"},
       {[] { return Rep(Group(Rep(Ch(u'a'), 1, 2)), 2, 3); }, "(?:a{1,2}){2,3}", Only(popFoldGroups), "a{2,6}"},
       {[] { return Rep(Group(Rep(Ch(u'a'), 0, 1)), 2, 3); }, "(?:a?){2,3}", Only(popFoldGroups), "a{0,3}"},
       {[] { return Rep(Group(Rep(Ch(u'a'), 2, 2)), 3, 3); }, "(?:a{2}){3}", Only(popFoldGroups), "(?:a{2}){3}"},
