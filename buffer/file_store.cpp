@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "buffer/encoding_conversion.h"
 #include "buffer/encoding_helpers.h"
 #include "buffer/messages.h"
 #include "platform/file_messages.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/persistent.h"
 #include "platform/utf.h"
 #include "text/encodings.h"
 
@@ -210,6 +212,12 @@ bool TKVEditorFile::IsOwnFile(const std::u16string& Name) const {
 void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& Backup, bool Move, bool WriteBOM,
                               EncodingId Target) {
   if (Name.empty()) throw EFCreateError(Format(msg::kCannotCreateFile, {Name, Utf8ToUtf16(std::strerror(ENOENT))}));
+  // The data's own encoding needs no conversion. Any other target that is
+  // not a stateful encoding has no writer: refused before anything is
+  // touched, instead of writing an empty file.
+  if (Target == Encoding) Target = encBytes;
+  if (Target != encBytes && !IsStatefulEncoding(Target))
+    throw EConvertError(Format(msg::kWriteTargetNotStateful, {EncodingIdentifiers[Target]}));
   const bool same = IsOwnFile(Name);
   // Written in a stateful encoding the file no longer holds this data's bytes:
   // nothing is rebound to it, and blocks still in the old file are read first.

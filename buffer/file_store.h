@@ -66,9 +66,9 @@ class TKVEditorFile : public TKVEditorDataBuffered {
 
   // Writes the content to Name. Backup names a copy of the old file, made
   // when Name is the data's own file (moved there with Move, else copied).
-  // Target is 0 (the data's own bytes) or a stateful encoding (not available
-  // yet: raises before anything is touched). A target with the read-only
-  // attribute is refused.
+  // Target is 0 or the data's own encoding (its own bytes) or a stateful
+  // encoding; any other target raises EConvertError before anything is
+  // touched. A target with the read-only attribute is refused.
   virtual void WriteFile(const std::u16string& Name, const std::u16string& Backup, bool Move, bool WriteBOM,
                          EncodingId Target);
   // Writes back to FileName, clearing its read-only attribute first when set.

@@ -14,6 +14,10 @@ inline constexpr char16_t kEditOutOfRange[] = u"The position of a change lies ou
 inline constexpr char16_t kDataTooLarge[] = u"The data is too large to be held in one buffer";
 
 // --- File store ---
+// A file is written in its own encoding or converted to a stateful one; %s: the
+// identifier of the encoding asked for.
+inline constexpr char16_t kWriteTargetNotStateful[] =
+    u"A file can only be written in its own encoding or in a stateful encoding, not in \"%s\"";
 inline constexpr char16_t kFileTooLarge[] = u"此应用程序不支持大于 2 GB 的文件";
 // %s: the file name.
 inline constexpr char16_t kCannotSaveReadOnlyFile[] =

@@ -21,6 +21,7 @@
 #include "buffer/messages.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/persistent.h"
 #include "platform/utf.h"
 #include "recording_listener.h"
 #include "support/child_process.h"
@@ -521,6 +522,20 @@ TEST_F(FileStore, SavingInAStatefulEncodingWritesConvertedText) {
     EXPECT_EQ(d.GetAllText().size(), 70001u);
     EXPECT_EQ(d.GetText(0, 2), u"\u00e9a");  // one byte per character
   }
+}
+
+TEST_F(FileStore, ATargetThatIsNeitherItsOwnEncodingNorStatefulIsRefusedUntouched) {
+  // Naming the data's own encoding writes its bytes; another buffer encoding
+  // has no writer and used to leave an empty file behind, reported as saved.
+  Write("u.txt", "old");
+  TKVEditorFile d;
+  d.SetText(u"\u00e9t\u00e9");
+  d.SaveAs(Name("u.txt"), false, d.Encoding);
+  EXPECT_EQ(Read("u.txt"), std::string("\xe9\0t\0\xe9\0", 6));
+  Write("v.txt", "old");
+  EXPECT_THROW(d.SaveAs(Name("v.txt"), false, encUtf8), EConvertError);
+  EXPECT_EQ(Read("v.txt"), "old");
+  EXPECT_EQ(d.GetAllText(), u"\u00e9t\u00e9");
 }
 
 TEST_F(FileStore, TextAndDataWithoutAFile) {
