@@ -54,6 +54,8 @@ TVantoProgram::~TVantoProgram() {
   DMVanto.reset();
   DMPlatform.reset();
   DMImages.reset();
+  InstallClipboardExt(nullptr);
+  ClipboardExt.reset();
 }
 
 void SetStartupRecorder(std::function<void(const char*)> Recorder_) { Recorder() = std::move(Recorder_); }
@@ -62,6 +64,8 @@ void CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   SetPortableMode(DetectPortableMode());
   // Worker threads' synchronized calls run in the main loop.
   InstallQtSynchronizeHook();
+  Program.ClipboardExt = std::make_unique<TClipboardExt>();
+  InstallClipboardExt(Program.ClipboardExt.get());
   Program.DMImages = std::make_unique<TDMImages>();
   Record("TDMImages");
   Program.DMPlatform = std::make_unique<TDMPlatform>();

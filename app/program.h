@@ -9,10 +9,14 @@
 #include "app/dm_vanto.h"
 #include "app/form_vantorique.h"
 #include "app/shell/dm_platform.h"
+#include "editor/controls/clipboard_ext_qt.h"
 
 namespace vtq {
 
 struct TVantoProgram {
+  // The one clipboard object every copy, cut and paste goes through,
+  // installed for the editors and the data layer while the program runs.
+  std::unique_ptr<TClipboardExt> ClipboardExt;
   std::unique_ptr<TDMImages> DMImages;
   std::unique_ptr<TDMPlatform> DMPlatform;
   std::unique_ptr<TDMVanto> DMVanto;

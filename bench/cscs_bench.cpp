@@ -21,18 +21,11 @@ using namespace vtq;
 constexpr size_t kChars = 5u << 20;  // 10 MiB of UTF-16
 
 const std::u16string& Source() {
-  static const std::u16string text = [] {
-    const std::u16string Pieces[] = {u"int main(void) {\r\n", u"  return 42; /* see http://a.org/x */\r\n",
-                                     u"  char *s = \"a\\\"b\";\r\n", u"#include <stdio.h>\r\n", u"}\r\n",
-                                     u"/* long\r\n comment */ x = (y) + f(1, 2);\r\n", u"  for (i = 0; i < 10; i++)\r\n"};
-    std::u16string all;
-    uint32_t r = 39;
-    while (all.size() < kChars) {
-      r = r * 1103515245u + 12345u;
-      all += Pieces[(r >> 16) % std::size(Pieces)];
-    }
-    return all;
-  }();
+  static const std::u16string text =
+      bench::TextFromPieces({u"int main(void) {\r\n", u"  return 42; /* see http://a.org/x */\r\n",
+                             u"  char *s = \"a\\\"b\";\r\n", u"#include <stdio.h>\r\n", u"}\r\n",
+                             u"/* long\r\n comment */ x = (y) + f(1, 2);\r\n", u"  for (i = 0; i < 10; i++)\r\n"},
+                            kChars, 39);
   return text;
 }
 

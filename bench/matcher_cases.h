@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "buffer/edit_data.h"
@@ -26,6 +28,20 @@
 namespace vtq::bench {
 
 inline constexpr size_t kChars = 16u << 20;  // 32 MiB of UTF-16
+
+// Pieces drawn at random (a fixed linear congruential sequence from Seed)
+// and joined until the text holds at least Chars units.
+inline std::u16string TextFromPieces(std::initializer_list<std::u16string_view> Pieces, size_t Chars,
+                                     uint32_t Seed) {
+  const std::vector<std::u16string_view> pieces(Pieces);
+  std::u16string all;
+  uint32_t r = Seed;
+  while (all.size() < Chars) {
+    r = r * 1103515245u + 12345u;
+    all += pieces[(r >> 16) % pieces.size()];
+  }
+  return all;
+}
 
 inline const std::u16string& Corpus() {
   static const std::u16string text = [] {

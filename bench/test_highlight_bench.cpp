@@ -19,14 +19,9 @@ constexpr size_t kChars = 16u << 20;  // 32 MiB of UTF-16
 
 const std::u16string& Subject() {
   static const std::u16string text = [] {
-    const std::u16string Pieces[] = {u"order 12-345 shipped ", u"from 2024-01 to 2025-12\r\n", u"item x ",
-                                     u"total: 99 units, ", u"ref 7-7-7 "};
-    std::u16string all;
-    uint32_t r = 17;
-    while (all.size() < kChars) {
-      r = r * 1103515245u + 12345u;
-      all += Pieces[(r >> 16) % std::size(Pieces)];
-    }
+    std::u16string all = bench::TextFromPieces({u"order 12-345 shipped ", u"from 2024-01 to 2025-12\r\n", u"item x ",
+                                                u"total: 99 units, ", u"ref 7-7-7 "},
+                                               kChars, 17);
     all.resize(kChars);
     return all;
   }();

@@ -47,7 +47,8 @@ const TSyntaxDataVantoTestMatch* TSyntaxDataVantoTest::Match(int32_t Index) cons
 bool TSyntaxDataVantoTest::AppendMatch(std::unique_ptr<TSyntaxDataVantoTestMatch> Record, uint32_t Generation) {
   TSyntaxDataLock Guard(*this);
   if (Generation != generation_) return false;
-  if (matches_.size() == matches_.capacity()) matches_.reserve(matches_.capacity() + kMatchBlock);
+  // The list grows geometrically: growing it by a fixed block copied the whole
+  // list every block and made a pass over many matches quadratic.
   matches_.push_back(std::move(Record));
   return true;
 }

@@ -50,8 +50,6 @@ class TSyntaxDataVantoTestMatch : public TObject {
 class TSyntaxDataVantoTest : public TSyntaxDataThreaded {
  public:
   static constexpr int32_t kSearchComplete = std::numeric_limits<int32_t>::max();
-  // The match list grows in steps of this many records.
-  static constexpr int32_t kMatchBlock = 1024;
 
   ~TSyntaxDataVantoTest() override;
 
