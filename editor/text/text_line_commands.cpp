@@ -11,7 +11,7 @@ namespace vtq {
 void TKVEditorText::ApplyCopiedFolding(const TTextFoldingParas& Paras, int32_t Offset) {
   if (Paras.empty()) return;
   ApplyFoldingParas(Paras, Offset);
-  if (auto* item = dynamic_cast<TKVEditorUndoEdit*>(PendingEdit.get())) item->SetParasAfter(Paras);
+  if (auto* e = RecordingEdit()) e->SetParasAfter(Paras);
 }
 
 void TKVEditorText::DuplicateLine() {
@@ -149,9 +149,7 @@ void TKVEditorText::MoveSelection(const TCaretPos* Target) {
   Data->InsertDataOwned(textStart, std::move(moved));
   SetCaretOffsetInView(av, textEnd);
   SelectOffsetsInView(textStart, textEnd, false, av);
-  if (paras.empty()) return;
-  ApplyFoldingParas(paras, textStart);
-  if (auto* e = RecordingEdit()) e->SetParasAfter(paras);
+  ApplyCopiedFolding(paras, textStart);
 }
 
 void TKVEditorText::SwapSelections() {
