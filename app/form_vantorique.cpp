@@ -27,6 +27,7 @@
 #include "app/shell/docking_layout_menu.h"
 #include "app/size_rules.h"
 #include "app/vanto_files.h"
+#include "panels/dm_create.h"
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/ui/frame_grep.h"
@@ -112,7 +113,8 @@ QWidget* NewPage(QDockWidget* Dock, const char* Name) {
 QToolBar* NewPanelBar(QWidget* Page, const char* Name) {
   auto* bar = new QToolBar(Page);
   bar->setObjectName(QString::fromLatin1(Name));
-  static_cast<QVBoxLayout*>(Page->layout())->addWidget(bar);
+  // The dock sits on top of the panel's parts.
+  static_cast<QVBoxLayout*>(Page->layout())->insertWidget(0, bar);
   return bar;
 }
 
@@ -134,6 +136,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent) : QMainWindow
 
   CreatePanels();
   CreateBars();
+  CreatePanelHandlers();
   CreateMenus();
   DefaultDocking();
   FormCreate();
@@ -489,6 +492,7 @@ void TFormVantorique::ItemViewLockToolbarsClick() {
 void TFormVantorique::LayoutReady() {
   FLayoutReady = true;
   PanelRegexResize();
+  PanelTestResize();
 }
 
 // The regex row takes a fifth of the client height, the Regex panel four
@@ -697,6 +701,7 @@ void TFormVantorique::EditRegexDataChanged() {
   vanto_.CurrentActionRef().Regex = edit_regex_->GetText();
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
+  dm_create_->RegexChanged(DelayTreeUpdate());
 }
 
 void TFormVantorique::EditReplaceDataChanged() {
@@ -704,6 +709,7 @@ void TFormVantorique::EditReplaceDataChanged() {
   vanto_.CurrentActionRef().Replace = edit_replace_->GetText();
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
+  dm_create_->RegexChanged(DelayTreeUpdate());
 }
 
 void TFormVantorique::SetTestResultMessage(const std::u16string& Text) {
@@ -751,6 +757,7 @@ void TFormVantorique::ShowAction() {
   FillFlavorCombo();
   Combo("ComboLoose")->setCurrentIndex(action.Helpful ? 0 : 1);
   Combo("ComboTestScope")->setCurrentIndex(vanto_.TestScope());
+  dm_create_->RegexChanged(DelayTreeUpdate());
 }
 
 // --- Life cycle ---
