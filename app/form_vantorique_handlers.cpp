@@ -287,15 +287,14 @@ void TFormVantorique::MoveTreeToken(QTreeWidget* Tree, TKVStringEditorControl* B
     p -= b - a;
   }
   const std::u16string moved = Box->GetText().substr(static_cast<size_t>(a) / 2, static_cast<size_t>(b - a) / 2);
-  {
-    TUndoStep<TKVEditorUndoDragDrop> step(*editor);
-    editor->BeginUpdate();
-    Box->SelectOffsets(a, b, false);
-    editor->DeleteSelection();
-    Box->SetCaretOffset(p);
-    editor->InsertString(moved);
-    editor->EndUpdate();
-  }
+  // The selection of the moved text belongs to the same undo step.
+  TUndoStep<TKVEditorUndoDragDrop> step(*editor);
+  editor->BeginUpdate();
+  Box->SelectOffsets(a, b, false);
+  editor->DeleteSelection();
+  Box->SetCaretOffset(p);
+  editor->InsertString(moved);
+  editor->EndUpdate();
   dm_create_->UpdateTrees(true);
   const int32_t moved_end = p + (b - a);
   for (QTreeWidgetItemIterator it(Tree); *it; ++it)
