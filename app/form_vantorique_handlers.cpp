@@ -21,7 +21,7 @@
 #include "app/size_rules.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/editor_undo.h"
-#include "panels/dm_create.h"
+#include "app/dm_create.h"
 #include "platform/format.h"
 
 namespace vtq {
@@ -138,9 +138,7 @@ void TFormVantorique::CreatePanelHandlers() {
   create_layout->addWidget(splitter_create_, 1);
   tree_create_ = tree;
   tree_create_replace_ = tree_replace;
-  dm_create_ = std::make_unique<TDMCreate>();
-  dm_create_->ActionSource = [this]() -> const TVantoAction& { return vanto_.CurrentAction(); };
-  dm_create_->SetTrees(tree_create_, tree_create_replace_);
+  create_.SetTrees(tree_create_, tree_create_replace_);
   connect(tree, &QTreeWidget::itemClicked, this, [this] { TreeCreateClick(); });
   connect(tree_replace, &QTreeWidget::itemClicked, this, [this] { TreeCreateReplaceClick(); });
   tree->OnKeyUp = [this](int Key, Qt::KeyboardModifiers Shift) { TreeCreateKeyUp(tree_create_, Key, Shift); };
@@ -153,10 +151,10 @@ void TFormVantorique::CreatePanelHandlers() {
   };
   edit_regex_->OnCaretMoved = [this] {
     if (FTreeClicking || edit_regex_->GetText().empty()) return;
-    dm_create_->SyncRegexTreeToCaret(edit_regex_->GetCaretOffset());
+    create_.SyncRegexTreeToCaret(edit_regex_->GetCaretOffset());
   };
   edit_replace_->OnCaretMoved = [this] {
-    if (!FTreeClicking) dm_create_->SyncReplaceTreeToCaret(edit_replace_->GetCaretOffset());
+    if (!FTreeClicking) create_.SyncReplaceTreeToCaret(edit_replace_->GetCaretOffset());
   };
 
   // The Test panel.
@@ -266,9 +264,9 @@ void TFormVantorique::TreeCreateKeyUp(QTreeWidget* Tree, int Key, Qt::KeyboardMo
     if (!Tree->currentItem() || !box->Editor) return;
     box->Editor->DeleteSelection();
     // The tree is rebuilt from the changed text: the node at the caret is selected.
-    dm_create_->UpdateTrees(true);
-    (regex ? dm_create_->SyncRegexTreeToCaret(box->GetCaretOffset())
-           : dm_create_->SyncReplaceTreeToCaret(box->GetCaretOffset()));
+    create_.UpdateTrees(true);
+    (regex ? create_.SyncRegexTreeToCaret(box->GetCaretOffset())
+           : create_.SyncReplaceTreeToCaret(box->GetCaretOffset()));
     TreeClick(Tree, box);
   }
 }
@@ -295,7 +293,7 @@ void TFormVantorique::MoveTreeToken(QTreeWidget* Tree, TKVStringEditorControl* B
   Box->SetCaretOffset(p);
   editor->InsertString(moved);
   editor->EndUpdate();
-  dm_create_->UpdateTrees(true);
+  create_.UpdateTrees(true);
   const int32_t moved_end = p + (b - a);
   for (QTreeWidgetItemIterator it(Tree); *it; ++it)
     if (TDMCreate::ItemStart(*it) == p && TDMCreate::ItemEnd(*it) == moved_end) {

@@ -18,7 +18,7 @@
 #include "app/program.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"
-#include "panels/dm_create.h"
+#include "app/dm_create.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
 #include "tests/app/app_fixture.h"
@@ -170,7 +170,7 @@ class CreateTreeTest : public PanelHandlersTest {
   void TearDown() override { form().EditRegex()->SetUndo(nullptr); }
   void SetRegex(const std::u16string& Regex) {
     form().EditRegex()->SetText(Regex);
-    form().DMCreate().UpdateTrees(true);
+    form().DMCreateModule().UpdateTrees(true);
     form().EditRegex()->SetUndo(&undo);
   }
   // The item that explains the characters [From, To) of the regex.
@@ -209,15 +209,15 @@ TEST_F(CreateTreeTest, DraggingANodeMovesItsTextAsOneUndoStep) {
   EXPECT_EQ(form().EditRegex()->GetSelectionTo(), 10);
   undo.Undo();
   EXPECT_EQ(Regex(), u"ab\\dc");
-  form().DMCreate().UpdateTrees(true);
+  form().DMCreateModule().UpdateTrees(true);
 
   // Onto an earlier node: at its start; onto a later one: at its end.
   Drag(Node(2, 4), Node(0, 2));
   EXPECT_EQ(Regex(), u"\\dabc");
-  form().DMCreate().UpdateTrees(true);
+  form().DMCreateModule().UpdateTrees(true);
   Drag(Node(0, 2), Node(2, 5));
   EXPECT_EQ(Regex(), u"abc\\d");
-  form().DMCreate().UpdateTrees(true);
+  form().DMCreateModule().UpdateTrees(true);
   // Onto itself: nothing.
   Drag(Node(3, 5), Node(3, 5));
   EXPECT_EQ(Regex(), u"abc\\d");

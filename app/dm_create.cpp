@@ -1,12 +1,12 @@
-#include "panels/dm_create.h"
+#include "app/dm_create.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <vector>
 
+#include "app/dm_vanto.h"
 #include "buffer/unicode_string_data.h"
-#include "data/vanto_action.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_options_flavored.h"
 #include "flavors/regex_parser_flavored.h"
@@ -17,13 +17,46 @@
 
 namespace vtq {
 
-TDMCreate::TDMCreate(QObject* Owner) : QObject(Owner) {
+TDMCreate::TDMCreate(TDMVanto& Vanto, QObject* Owner) : QObject(Owner), vanto_(Vanto) {
   setObjectName(QStringLiteral("DMCreate"));
   timer_.setInterval(kTimerInterval);
   connect(&timer_, &QTimer::timeout, this, [this] { TimerTick(); });
 }
 
 TDMCreate::~TDMCreate() = default;
+
+void TDMCreate::FlavorChanged(const TVantoFlavor& /*Previous*/, bool /*PresetsEdited*/, bool Rebuild, bool Delayed) {
+  const TVantoFlavor& current = vanto_.CurrentAction().Flavor;
+  const TVantoFlavors& list = VantoFlavors();
+  bool changed = false;
+  if (HasComparePreset()) {
+    // The list's entry is the truth: the presets may have been edited.
+    const int32_t index = list.IndexOfCaption(ComparePreset.Caption);
+    if (index < 0 || !list[index].Compare || list[index].Equals(current)) {
+      ClearComparePreset();
+      changed = true;
+    } else if (list[index].Differs(ComparePreset)) {
+      ComparePreset = list[index];
+      changed = true;
+    }
+  }
+  if (CompareWithAll && !list.HasComparisons(current, true)) {
+    CompareWithAll = false;
+    changed = true;
+  }
+  if (changed && Rebuild) {
+    if (Delayed)
+      RegexChanged(true);
+    else
+      BuildTrees();
+    if (OnRebuildTrees) OnRebuildTrees(Delayed);
+  }
+}
+
+void TDMCreate::UpdateTrees(bool /*Force*/) {
+  BuildTrees();
+  if (OnRebuildTrees) OnRebuildTrees(false);
+}
 
 void TDMCreate::SetTrees(QTreeWidget* RegexTree, QTreeWidget* ReplaceTree) {
   regex_widget_ = RegexTree;
@@ -32,24 +65,22 @@ void TDMCreate::SetTrees(QTreeWidget* RegexTree, QTreeWidget* ReplaceTree) {
 
 void TDMCreate::RegexChanged(bool Delay) {
   if (!Delay) {
-    UpdateTrees(true);
+    BuildTrees();
     return;
   }
-  const int32_t length = ActionSource ? static_cast<int32_t>(ActionSource().Regex.size()) : 0;
+  const auto length = static_cast<int32_t>(vanto_.CurrentAction().Regex.size());
   ticks_needed_ = std::min(length / 256 + 1, 8);
   ticks_ = 0;
   timer_.start();
 }
 
 void TDMCreate::TimerTick() {
-  if (++ticks_ > ticks_needed_) UpdateTrees(true);
+  if (++ticks_ > ticks_needed_) BuildTrees();
 }
 
-void TDMCreate::UpdateTrees(bool Force) {
+void TDMCreate::BuildTrees() {
   timer_.stop();
-  if (!ActionSource || (built_ && !Force)) return;
-  built_ = true;
-  const TVantoAction& action = ActionSource();
+  const TVantoAction& action = vanto_.CurrentAction();
   const TRegexFlavor flavor = action.Flavor.RegexFlavor;
 
   // Release the explanations before the parse trees their nodes point into.
@@ -143,5 +174,10 @@ void TDMCreate::SyncTreeToCaret(QTreeWidget* Widget, int32_t Offset) {
 
 void TDMCreate::SyncRegexTreeToCaret(int32_t Offset) { SyncTreeToCaret(regex_widget_, Offset); }
 void TDMCreate::SyncReplaceTreeToCaret(int32_t Offset) { SyncTreeToCaret(replace_widget_, Offset); }
+
+TDMCreate*& DMCreate() {
+  static TDMCreate* create = nullptr;
+  return create;
+}
 
 }  // namespace vtq
