@@ -51,7 +51,7 @@ class IVantoMainWindow {
   // The line-break combo of the test subject follows the state.
   virtual void UpdateTestLineBreaks() {}
   // The test subject's control (nullptr: no subject to adapt).
-  virtual TKVFileEditorControl* TestSubject() { return nullptr; }
+  virtual TKVFileEditorControl* TestSubjectControl() { return nullptr; }
 };
 
 // The history label of an entry without description at 1-based Position.

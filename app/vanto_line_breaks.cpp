@@ -17,7 +17,7 @@ TKVEditorLineBreakStyle TDMVanto::TestLineBreakStyle() const {
 // Nothing is converted line by line (the regex sees no line breaks) nor in
 // the hex view (which shows bytes); the combo follows in every case.
 void TDMVanto::AdaptTestLineBreaks() {
-  TKVFileEditorControl* subject = window_ ? window_->TestSubject() : nullptr;
+  TKVFileEditorControl* subject = window_ ? window_->TestSubjectControl() : nullptr;
   if (FAutoLineBreaks && FTestScope != tsLine && subject && !subject->GetHexEditor()) {
     const TKVEditorLineBreakStyle style = TestLineBreakStyle();
     TKVEditorText* text = subject->TextEditor();
@@ -29,7 +29,7 @@ void TDMVanto::AdaptTestLineBreaks() {
 // A text the options need with CR LF breaks keeps its own breaks: a
 // subject without CR LF pairs still matches line by line.
 void TDMVanto::SetTestSubjectText(const std::u16string& Text) {
-  TKVFileEditorControl* subject = window_ ? window_->TestSubject() : nullptr;
+  TKVFileEditorControl* subject = window_ ? window_->TestSubjectControl() : nullptr;
   if (!subject) return;
   const TKVEditorLineBreakStyle style = FAutoLineBreaks ? TestLineBreakStyle() : lbImplicit;
   if (style == lbLF)
