@@ -495,6 +495,7 @@ void TFormVantorique::ItemViewLockToolbarsClick() {
 
 void TFormVantorique::LayoutReady() {
   FLayoutReady = true;
+  ApplyExtraSizes();
   PanelRegexResize();
 }
 
