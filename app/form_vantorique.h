@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/dm_vanto.h"
+#include "app/vanto_options.h"
 #include "app/vanto_prefs.h"
 #include "panels/test_host.h"
 
@@ -35,6 +36,8 @@ class TKVEditorFile;
 class TKVFileEditorControl;
 class TKVStringEditorControl;
 class TMemIniFile;
+class TSpinEditItem;
+struct TOptionControls;
 
 // Posted to the main window: refill the History list (after an in-place
 // edit of a caption) and open the pending forum link.
@@ -145,6 +148,39 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // The key dispatcher: true when the key was handled (and goes no further).
   bool BarManagerCheckShortCut(QKeyCombination Key);
 
+  // --- The regex options (form_vantorique_options.cpp) ---
+  // Refreshes the purpose buttons, every option control and the option bars.
+  void UpdateOptions();
+  // Shows the controls of the action's purpose, then refreshes the options.
+  void UpdatePurpose();
+  void FillFlavorChoiceCombo(QComboBox* Combo, TRegexFlavor Flavor, TRegexOptionsFlavorChoice Choice);
+  void RegexChanged();
+  void ReplaceChanged();
+  // Colours the regex box again after a change of how the regex parses.
+  void ReparseRegex();
+  // Called by the regex writer when an inserted token needs the option.
+  void SetDotAll(bool Value);
+  void SetMultiLine(bool Value);
+  bool UpdatingOptions() const { return FUpdatingOptions; }
+  // An option control's item by name: the tool-bar item of a combo or spin
+  // edit, or the button itself (nullptr: no such item).
+  QAction* OptionItem(const char* Name) const;
+  TSpinEditItem* SpinSplitLimit() const;
+  // The two-state combos' change handlers, by option.
+  void TwoStateOptionChange(TTwoStateOption Option);
+  void ComboOptionSplitLimitChange();
+  void SpinSplitLimitCurChange();
+  void SpinSplitLimitExit();
+  void ComboOptionFlavorChoiceChange();
+  void ComboOptionMultiLineBreaksChange();
+  void BtnOptionFlavorChoiceClick(int Tag);
+  void BtnOptionMultiLineBreaksClick(int Tag);
+  void BtnOptionsResetClick();
+  void BtnRegexPurposeClick(TRegexPurpose Purpose);
+  void ComboLooseChange();
+  // Where the Use panel regenerates its code; nothing until it is there.
+  std::function<void()> UseGenerate;
+
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
@@ -175,6 +211,12 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void FillFlavorCombo();
   TPanel PanelOf(const QDockWidget* Dock) const;
   QComboBox* AddCombo(QToolBar* Bar, const char* Name, std::initializer_list<const char16_t*> Items);
+  void CreateOptionBars();
+  // Shows one two-state option from its rule and value.
+  void ShowOption(TTwoStateOption Option);
+  void UpdateMultiLineBreaks();
+  void UpdateSplitOptions();
+  void PlaceSharedOptionItems(bool Toggles);
 
   TDMVanto& vanto_;
   std::unique_ptr<TVantoriquePrefs> prefs_;
@@ -199,6 +241,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   QToolButton* btn_test_highlight_ = nullptr;
   TDockingLayoutMenu* docking_layout_menu_ = nullptr;
   std::unique_ptr<THandOffServer> hand_off_;
+  std::unique_ptr<TOptionControls> options_;
   int32_t FToolbarState = 0;
   int32_t FLibraryIndex = -1;
   bool FLayoutReady = false;
