@@ -28,6 +28,7 @@
 #include "app/qt_text.h"
 #include "app/shell/docking_layout_menu.h"
 #include "app/size_rules.h"
+#include "app/vanto_option_controls.h"
 #include "app/vanto_files.h"
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
@@ -325,22 +326,7 @@ void TFormVantorique::CreateBars() {
     if (i != pLibrary && i != pTest) layout->addStretch(1);
   }
 
-  // The options pop-up: the flavor choice first.
-  popup_options_ = new QMenu(this);
-  popup_options_->setObjectName(QStringLiteral("PopupOptions"));
-  QMenu* choice = popup_options_->addMenu(ToQString(kOptionFlavorChoice));
-  choice->setObjectName(QStringLiteral("MenuOptionFlavorChoice"));
-  auto* group = new QActionGroup(choice);
-  const char* names[] = {"BtnOptionFlavorChoiceDefault", "BtnOptionFlavorChoiceEcma",  "BtnOptionFlavorChoiceBRE",
-                         "BtnOptionFlavorChoiceERE",     "BtnOptionFlavorChoiceGrep", "BtnOptionFlavorChoiceEGrep",
-                         "BtnOptionFlavorChoiceAwk"};
-  for (int t = 0; t < 7; ++t) {
-    QAction* item = choice->addAction(ToQString(kFlavorChoiceCaptions[t]));
-    item->setObjectName(QString::fromLatin1(names[t]));
-    item->setCheckable(true);
-    item->setData(t);
-    group->addAction(item);
-  }
+  CreateOptionBars();
 
   FillFlavorCombo();
   ConnectPresetCombos();
@@ -483,6 +469,8 @@ void TFormVantorique::ResetToolbars() {
   item_view_lock_toolbars_->setChecked(true);
   ItemViewLockToolbarsClick();
   FToolbarState = 0;
+  // The options refresh decides which option bar is visible.
+  UpdateOptions();
 }
 
 void TFormVantorique::ItemViewLockToolbarsClick() {
@@ -497,6 +485,7 @@ void TFormVantorique::ItemViewLockToolbarsClick() {
 
 void TFormVantorique::LayoutReady() {
   FLayoutReady = true;
+  ApplyExtraSizes();
   PanelRegexResize();
   PanelTestResize();
 }

@@ -15,6 +15,7 @@
 
 #include "app/dm_vanto.h"
 #include "app/shell/undo_dx.h"
+#include "app/vanto_options.h"
 #include "app/vanto_prefs.h"
 #include "flavors/flavor_options.h"
 #include "panels/test_host.h"
@@ -44,6 +45,8 @@ class TKVEditorFile;
 class TKVFileEditorControl;
 class TKVStringEditorControl;
 class TMemIniFile;
+class TSpinEditItem;
+struct TOptionControls;
 
 // Posted to the main window: refill the History list (after an in-place
 // edit of a caption) and open the pending forum link.
@@ -182,15 +185,38 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // The size rules of the panels with a tool-bar dock (rule A).
   void PanelTestResize();
   void PanelCreateResize();
-  // --- The regex options ---
+  // --- The regex options (form_vantorique_options.cpp) ---
   // Refreshes the purpose buttons, every option control and the option bars.
   void UpdateOptions();
   // Shows the controls of the action's purpose, then refreshes the options.
   void UpdatePurpose();
   void FillFlavorChoiceCombo(QComboBox* Combo, TRegexFlavor Flavor, TRegexOptionsFlavorChoice Choice);
   void RegexChanged();
+  void ReplaceChanged();
   // Colours the regex box again after a change of how the regex parses.
   void ReparseRegex();
+  // Called by the regex writer when an inserted token needs the option.
+  void SetDotAll(bool Value);
+  void SetMultiLine(bool Value);
+  bool UpdatingOptions() const { return FUpdatingOptions; }
+  // An option control's item by name: the tool-bar item of a combo or spin
+  // edit, or the button itself (nullptr: no such item).
+  QAction* OptionItem(const char* Name) const;
+  TSpinEditItem* SpinSplitLimit() const;
+  // The two-state combos' change handlers, by option.
+  void TwoStateOptionChange(TTwoStateOption Option);
+  void ComboOptionSplitLimitChange();
+  void SpinSplitLimitCurChange();
+  void SpinSplitLimitExit();
+  void ComboOptionFlavorChoiceChange();
+  void ComboOptionMultiLineBreaksChange();
+  void BtnOptionFlavorChoiceClick(int Tag);
+  void BtnOptionMultiLineBreaksClick(int Tag);
+  void BtnOptionsResetClick();
+  void BtnRegexPurposeClick(TRegexPurpose Purpose);
+  void ComboLooseChange();
+  // Where the Use panel regenerates its code; nothing until it is there.
+  std::function<void()> UseGenerate;
 
   // --- The preset menus (form_vantorique_menus.cpp) ---
   // The application, compare and convert-target lists, each selecting what
@@ -300,6 +326,12 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // Shell components.
   void CreateShellComponents();
   void ApplyExtraSizes();
+  void CreateOptionBars();
+  // Shows one two-state option from its rule and value.
+  void ShowOption(TTwoStateOption Option);
+  void UpdateMultiLineBreaks();
+  void UpdateSplitOptions();
+  void PlaceSharedOptionItems(bool Toggles);
 
   TDMVanto& vanto_;
   TDMUse& use_;
@@ -336,6 +368,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   QAction* btn_view_large_icons_ = nullptr;
   std::array<int32_t, kExtraSizeCount> extra_sizes_{};
   std::array<bool, kExtraSizeCount> pending_extra_{};
+  std::unique_ptr<TOptionControls> options_;
   int32_t FToolbarState = 0;
   int32_t FLibraryIndex = -1;
   bool FLayoutReady = false;

@@ -154,12 +154,14 @@ void TFormVantorique::SetExtraSize(TExtraSize Which, int32_t Size) {
   ApplyExtraSizes();
 }
 
-// The splitters take their sizes once they have their own.
+// The splitters take their sizes once they have their own, and again at
+// every resize until the window's layout is ready (the layout commands of
+// the first show move them).
 void TFormVantorique::ApplyExtraSizes() {
   if (pending_extra_[esEditReplaceHeight] && SetSecondPart(split_regex_, extra_sizes_[esEditReplaceHeight]))
-    pending_extra_[esEditReplaceHeight] = false;
+    pending_extra_[esEditReplaceHeight] = !FLayoutReady;
   if (pending_extra_[esTestResultHeight] && SetSecondPart(split_test_, extra_sizes_[esTestResultHeight])) {
-    pending_extra_[esTestResultHeight] = false;
+    pending_extra_[esTestResultHeight] = !FLayoutReady;
     test_split_sized_ = true;
   }
 }

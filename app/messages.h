@@ -134,5 +134,36 @@ inline constexpr char16_t kLineBreaksNoChange[] = u"没有变化";
 
 // The highlight pop-up of the Test panel without groups.
 inline constexpr char16_t kNoHighlightGroups[] = u"没有可以突出显示的组";
+// The regex options of the option bars: each two-state option's off and on
+// texts, in the order of TTwoStateOption.
+inline constexpr const char16_t* kOptionTexts[][2] = {
+    {u"区分大小写", u"不区分大小写"},
+    {u"精确间距", u"无间距"},
+    {u"点不匹配换行符", u"点与匹配换行符"},
+    {u"^ $ 不匹配在换行符", u"^ $ 匹配在换行符"},
+    {u"^ $ 不匹配在换行符;点与匹配换行符", u"^ $ 匹配在换行符;点不匹配换行符"},
+    {u"编号的捕获", u"只有命名的捕获"},
+    {u"名称必须是唯一的", u"允许重复的名称"},
+    {u"贪婪限定符", u"惰性限定符"},
+    {u"允许零长度匹配", u"跳过零长度匹配"},
+    {u"正则表达式语法只", u"支持字符串语法"},
+    {u"无限制拆分", u"拆分与限制︰"},
+    {u"不添加组", u"添加组"},
+    {u"不添加空字符串", u"添加空字符串"},
+};
+
+// The grammars of the flavor-choice list after the default item.
+inline constexpr char16_t kFlavorChoiceFormat[] = u"%s 的味道";
+
+// The line-break modes of the multi-line anchors, default first.
+inline constexpr const char16_t* kMultiLineBreaksTexts[] = {
+    u"默认换行符", u"LF 只", u"仅回车符", u"只有 CRLF 对", u"回车符、 换行符或 CRLF", u"Unicode 换行符"};
+inline constexpr char16_t kOptionMultiLineBreaks[] = u"换行符";
+
+// The purpose buttons and the reset button.
+inline constexpr char16_t kPurposeMatch[] = u"匹配";
+inline constexpr char16_t kPurposeReplace[] = u"替换";
+inline constexpr char16_t kPurposeSplit[] = u"拆分";
+inline constexpr char16_t kOptionsReset[] = u"重置选项";
 
 }  // namespace vtq

@@ -548,6 +548,10 @@ TEST_F(MainWindowTest, TheRegexPanelKeepsBothBoxesUsable) {
   TFormVantorique& form = *program->FormVantorique;
   ShowAndActivate(form);
   QTRY_VERIFY(form.LayoutIsReady());
+  // The replacement box shows in a replace action only.
+  form.Vanto().CurrentActionRef().SetPurpose(rpReplace);
+  form.UpdatePurpose();
+  QCoreApplication::processEvents();
   QSplitter* split = form.SplitRegex();
   const int total = split->sizes()[0] + split->sizes()[1];
   split->setSizes({total - 5, 5});
