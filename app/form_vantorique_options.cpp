@@ -118,20 +118,6 @@ constexpr TTwoStateOption kBarOrderBeforeBreaks[] = {tsoCaseless, tsoFreeSpacing
 constexpr TTwoStateOption kBarOrderAfterBreaks[] = {tsoExplicitCapture, tsoNamedDuplicate, tsoUnGreedy,
                                                     tsoSkipZeroLength, tsoStringSyntax};
 
-// Sets a flag for the time of a fill and gives it back its value afterwards,
-// exceptions included, so fills nest.
-class TUpdatingScope {
- public:
-  explicit TUpdatingScope(bool& Flag) : flag_(Flag), saved_(Flag) { flag_ = true; }
-  ~TUpdatingScope() { flag_ = saved_; }
-  TUpdatingScope(const TUpdatingScope&) = delete;
-  TUpdatingScope& operator=(const TUpdatingScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
-
 QWidgetAction* ComboAction(QObject* Owner, QComboBox* Combo) {
   auto* item = new QWidgetAction(Owner);
   item->setObjectName(Combo->objectName() + QStringLiteral("Item"));
@@ -313,7 +299,7 @@ void TFormVantorique::ShowOption(TTwoStateOption Option) {
 }
 
 void TFormVantorique::FillFlavorChoiceCombo(QComboBox* Combo, TRegexFlavor Flavor, TRegexOptionsFlavorChoice Choice) {
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   FillCombo(Combo, FlavorChoiceItems(Flavor));
   QAction* item = nullptr;
   for (QWidgetAction* action : findChildren<QWidgetAction*>())
@@ -326,7 +312,7 @@ void TFormVantorique::FillFlavorChoiceCombo(QComboBox* Combo, TRegexFlavor Flavo
 
 void TFormVantorique::UpdateOptions() {
   if (!options_ || !prefs_) return;
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   TOptionControls& c = *options_;
   const TVantoAction& action = vanto_.CurrentAction();
   const TRegexFlavor flavor = action.Flavor.RegexFlavor;
@@ -536,7 +522,7 @@ void TFormVantorique::SpinSplitLimitCurChange() {
 void TFormVantorique::SpinSplitLimitExit() {
   const TVantoAction& action = vanto_.CurrentAction();
   if (action.SplitLimit == SplitNoLimit) return;
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   options_->SpinSplitLimit->SetValue(action.SplitLimit);
 }
 
@@ -613,7 +599,7 @@ void TFormVantorique::ReparseRegex() {
 }
 
 void TFormVantorique::SetDotAll(bool Value) {
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   TVantoAction& action = vanto_.CurrentActionRef();
   action.Options->DotAll = Value;
   if (RegexFlavorHas(action.Flavor.RegexFlavor, faDotAllIsNotMultiLine)) {
@@ -626,7 +612,7 @@ void TFormVantorique::SetDotAll(bool Value) {
 }
 
 void TFormVantorique::SetMultiLine(bool Value) {
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   TVantoAction& action = vanto_.CurrentActionRef();
   action.Options->MultiLine = Value;
   if (RegexFlavorHas(action.Flavor.RegexFlavor, faDotAllIsNotMultiLine)) {
