@@ -454,6 +454,8 @@ void TFormVantorique::ResetToolbars() {
   for (QToolBar* bar : findChildren<QToolBar*>()) {
     if (bar->parentWidget() != this) continue;
     removeToolBar(bar);
+    // The option bars take a row of their own.
+    if (bar->objectName() == QStringLiteral("BarOptionsCombo")) addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, bar);
     bar->show();
   }

@@ -145,6 +145,8 @@ void TFormVantorique::CreateOptionBars() {
     addToolBar(Qt::TopToolBarArea, bar);
     return bar;
   };
+  // The option bars take a row of their own.
+  addToolBarBreak(Qt::TopToolBarArea);
   c.BarCombo = new_bar("BarOptionsCombo");
   c.BarToggle = new_bar("BarOptionsToggle");
   c.BarToggle->hide();

@@ -411,8 +411,10 @@ TEST_F(OptionBarsTest, FillsNestAndClearTheUpdatingFlag) {
   Use(rfKavrel4);
   EXPECT_FALSE(Form().UpdatingOptions());
   bool during = false;
-  for (const char* name : {"BtnOptionMultiLine", "BtnOptionMultiLineDotAll"})
-    QObject::connect(Button(name), &QAction::toggled, &Form(), [&] { during = during || Form().UpdatingOptions(); });
+  // The fill puts a button that was changed behind its back right again.
+  QAction* button = Button("BtnOptionCaseless");
+  button->setChecked(!button->isChecked());
+  QObject::connect(button, &QAction::toggled, &Form(), [&] { during = during || Form().UpdatingOptions(); });
   Form().SetMultiLine(!Action().Options->MultiLine);
   EXPECT_TRUE(during);
   EXPECT_FALSE(Form().UpdatingOptions());
