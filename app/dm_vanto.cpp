@@ -92,6 +92,8 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
       FShowNoMatch = !FShowNoMatch;
       UpdateActions();
     });
+  CreateHistoryMenus();
+  BindRegexUndoActions();
   UpdateActions();
 }
 
@@ -125,6 +127,7 @@ void TDMVanto::UpdateActions() {
   if (QAction* highlight = FindAction(u"ActionTestHighlight")) highlight->setChecked(FHighlight);
   if (QAction* update = FindAction(u"ActionTestUpdate")) update->setChecked(FAutoUpdate);
   if (QAction* no_match = FindAction(u"ActionTestShowNoMatch")) no_match->setChecked(FShowNoMatch);
+  for (const std::function<void()>& handler : update_handlers_) handler();
 }
 
 // Highlighting on shows Show previous and next, off Find first and next.
@@ -448,6 +451,7 @@ void TDMVanto::AddToHistory(std::unique_ptr<TVantoAction> Action, int32_t Index)
 // --- Settings ---
 
 void TDMVanto::SaveSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs) const {
+  SaveHistoryMenus(Ini);
   Ini.WriteString(kLibrary, u"File", FLibraryFileName);
   Ini.EraseSection(kHistory);
   if (Prefs.PreserveHistory) {
@@ -528,6 +532,7 @@ void TDMVanto::LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction) {
 }
 
 void TDMVanto::LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, bool NoCommandLineAction) {
+  LoadHistoryMenus(Ini);
   FLibraryFileName = Ini.ReadString(kLibrary, u"File", u"");
   if (Prefs.PreserveTest) {
     const bool highlight = Ini.ReadBool(kTest, u"Highlight", FHighlight);

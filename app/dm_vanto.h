@@ -18,15 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/history_menus.h"
 #include "data/test_scopes.h"
 #include "data/ui/vanto_history.h"
 #include "data/vanto_action.h"
+#include "flavors/flavor_options.h"
 #include "panels/test_highlighter.h"
 #include "pattern/split_flavors.h"
 
 namespace vtq {
 
 class TMemIniFile;
+class TUndo;
 class TVantoriquePrefs;
 
 // What the data module needs of the main window.
@@ -114,6 +117,36 @@ class TDMVanto : public QObject, public IVantoHistory {
   void SetAutoLineBreaks(bool Value);
   void SetTestScope(TTestScope Value);
 
+  // --- The history menus and the regex undo (dm_vanto_menus.cpp) ---
+  // Recently opened test files, libraries and downloaded web pages, kept in
+  // the sections of their names.
+  std::unique_ptr<TFileHistoryMenu> HistoryTestOpen;
+  std::unique_ptr<TFileHistoryMenu> HistoryLibraryOpen;
+  std::unique_ptr<THistoryMenu> HistoryTestURL;
+  void LoadHistoryMenus(TMemIniFile& Ini);
+  void SaveHistoryMenus(TMemIniFile& Ini) const;
+  // The undo object of the regex and replacement boxes, which ActionRegexUndo
+  // and ActionRegexRedo step through and whose state they show.
+  void SetRegexUndo(TUndo* Undo) { regex_undo_ = Undo; }
+  TUndo* RegexUndo() const { return regex_undo_; }
+  // Runs with every pass of the update handlers (UpdateActions).
+  void AddUpdateHandler(std::function<void()> Handler) { update_handlers_.push_back(std::move(Handler)); }
+
+  // --- The Convert panel's settings (dm_vanto_convert.cpp) ---
+  // Each converts again when the value changed (the target: when its
+  // flavors changed).
+  void SetConvertFlavor(const TVantoFlavor& Flavor);
+  void SetConvertFlavorChoice(int32_t Choice);
+  void SetConvertFreeSpacing(bool Value);
+  void SetConvertStripComments(bool Value);
+  TRegexOptionsFlavorChoice ConvertFlavorChoice() const { return FConvertFlavorChoice; }
+  bool ConvertFreeSpacing() const { return FConvertFreeSpacing; }
+  bool ConvertStripComments() const { return FConvertStripComments; }
+  // Converts the current action for the Convert panel; the conversion itself
+  // reaches OnConvert until the panel is there.
+  void Convert();
+  std::function<void()> OnConvert;
+
   // --- The road of one edit ---
   // A test command re-run by automatic update; Sender is the item that ran it.
   using TTestCommand = std::function<void(QObject* Sender)>;
@@ -162,7 +195,12 @@ class TDMVanto : public QObject, public IVantoHistory {
   void LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction);
   size_t Purpose() const { return static_cast<size_t>(FCurrentAction->Purpose) % 3; }
 
+  void CreateHistoryMenus();
+  void BindRegexUndoActions();
+
   std::vector<QAction*> actions_;
+  std::vector<std::function<void()>> update_handlers_;
+  TUndo* regex_undo_ = nullptr;
   IVantoMainWindow* window_ = nullptr;
   std::function<void()> new_instance_;
 
@@ -173,6 +211,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   bool FAutoLineBreaks = true;
   TTestScope FTestScope = tsFile;
   TVantoFlavor FConvertTarget;
+  TRegexOptionsFlavorChoice FConvertFlavorChoice = rofcDefault;
+  bool FConvertFreeSpacing = false;
+  bool FConvertStripComments = false;
   std::unique_ptr<TSyntaxParserVantoTest> FTestHighlighter;
   bool FShowNoMatch = false;
   bool FRegexModified = true;

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/dm_create.h"
+#include "app/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/hand_off.h"
 #include "app/messages.h"
@@ -119,7 +121,8 @@ QToolBar* NewPanelBar(QWidget* Page, const char* Name) {
 
 }  // namespace
 
-TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent) : QMainWindow(Parent), vanto_(Vanto) {
+TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
+    : QMainWindow(Parent), vanto_(Vanto), use_(*DMUse()), create_(*DMCreate()) {
   setObjectName(ToQString(kMainWindowClassName));
   setWindowTitle(ToQString(kAppTitle));
   setMinimumSize(640, 480);
@@ -136,6 +139,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent) : QMainWindow
   CreatePanels();
   CreateBars();
   CreateMenus();
+  CreateShellComponents();
   DefaultDocking();
   FormCreate();
   SetVantoTestHost(this);
@@ -151,6 +155,10 @@ TFormVantorique::~TFormVantorique() {
   qApp->removeEventFilter(this);
   vanto_.StopTest(false);
   if (edit_test_subject_) edit_test_subject_->SetSyntaxParser(nullptr);
+  // The boxes let go of their undo object before it goes.
+  vanto_.SetRegexUndo(nullptr);
+  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->SetUndo(nullptr);
+  undo_regex_.reset();
   if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
 }
@@ -318,9 +326,8 @@ void TFormVantorique::CreateBars() {
 
   CreateOptionBars();
 
-  FUpdatingOptions = true;
   FillFlavorCombo();
-  FUpdatingOptions = false;
+  ConnectPresetCombos();
 }
 
 void TFormVantorique::CreateMenus() {
@@ -345,14 +352,7 @@ void TFormVantorique::CreateMenus() {
     QMenu* menu = bar->addMenu(ToQString(row.Caption));
     menu->setObjectName(QString::fromLatin1(row.Name));
     category_menu(menu, row.Category);
-    if (QStringView(row.Category) == u"Regex") {
-      QMenu* copy = menu->addMenu(ToQString(kMenuCopy));
-      copy->setObjectName(QStringLiteral("MenuCopy"));
-      category_menu(copy, u"Copy");
-      QMenu* paste = menu->addMenu(ToQString(kMenuPaste));
-      paste->setObjectName(QStringLiteral("MenuPaste"));
-      category_menu(paste, u"Paste");
-    }
+    if (QStringView(row.Category) == u"Regex") CreateCopyPasteMenus(menu);
   }
 
   menu_view_ = bar->addMenu(ToQString(kMenuView));
@@ -405,7 +405,14 @@ void TFormVantorique::FormCreate() {
     if (item->objectName().startsWith(QStringLiteral("BtnViewDualMonitor")) && QGuiApplication::screens().size() < 2)
       item->setEnabled(false);
   LoadSettings();
-  statusBar()->setVisible(prefs_->ShowStatusBar);
+  {
+    const bool updating = FUpdatingOptions;
+    FUpdatingOptions = true;
+    FillConvertCombo();
+    UpdateConvertOptions();
+    FUpdatingOptions = updating;
+  }
+  ApplySettings();
 }
 
 // The default layout: Create fills the site, Regex on top with History on
@@ -478,6 +485,7 @@ void TFormVantorique::ItemViewLockToolbarsClick() {
 
 void TFormVantorique::LayoutReady() {
   FLayoutReady = true;
+  ApplyExtraSizes();
   PanelRegexResize();
 }
 
@@ -664,24 +672,6 @@ void TFormVantorique::ListHistoryEdited(QListWidgetItem* Item) {
   QCoreApplication::postEvent(this, new QEvent(kHistoryRefreshEvent));
 }
 
-void TFormVantorique::FillFlavorCombo() {
-  QComboBox* flavor = Combo("ComboFlavor");
-  std::vector<std::u16string> items;
-  const int32_t index = VantoFlavors().BuildMenu(vanto_.CurrentAction().Flavor, items, kFlavorMenuShortCut);
-  flavor->clear();
-  for (const std::u16string& item : items) flavor->addItem(ToQString(item));
-  flavor->setCurrentIndex(index);
-  QComboBox* compare = Combo("ComboCompare");
-  VantoFlavors().BuildCompareMenu(vanto_.CurrentAction().Flavor, TVantoFlavor(), false, items, u"Ctrl+F3");
-  compare->clear();
-  for (const std::u16string& item : items) compare->addItem(ToQString(item));
-  QComboBox* convert = Combo("ComboConvert");
-  const int32_t target = VantoFlavors().BuildMenu(vanto_.ConvertTarget(), items, u"Ctrl+F4");
-  convert->clear();
-  for (const std::u16string& item : items) convert->addItem(ToQString(item));
-  convert->setCurrentIndex(target);
-}
-
 void TFormVantorique::EditRegexDataChanged() {
   if (FUpdatingOptions) return;
   vanto_.CurrentActionRef().Regex = edit_regex_->GetText();
@@ -725,23 +715,6 @@ void TFormVantorique::SelectTestSubject(int32_t From, int32_t To) {
 
 void TFormVantorique::ShowSearchTextError(const TCompileError& Error, bool InReplace) {
   frame_grep_->ShowSearchTextError(Error.Message, Error.HelpTopic, Error.Start, Error.End - Error.Start, InReplace);
-}
-
-void TFormVantorique::ShowAction() {
-  const bool updating = FUpdatingOptions;
-  FUpdatingOptions = true;
-  struct TRestore {
-    bool& Flag;
-    bool Value;
-    ~TRestore() { Flag = Value; }
-  } restore{FUpdatingOptions, updating};
-  const TVantoAction& action = vanto_.CurrentAction();
-  if (edit_regex_->GetText() != action.Regex) edit_regex_->SetText(action.Regex);
-  if (edit_replace_->GetText() != action.Replace) edit_replace_->SetText(action.Replace);
-  FillFlavorCombo();
-  Combo("ComboLoose")->setCurrentIndex(action.Helpful ? 0 : 1);
-  Combo("ComboTestScope")->setCurrentIndex(vanto_.TestScope());
-  UpdatePurpose();
 }
 
 // --- Life cycle ---
@@ -826,6 +799,8 @@ bool TFormVantorique::eventFilter(QObject* Watched, QEvent* Event) {
     }
     return false;
   }
+  // The splitters take the sizes read for them once they have their own.
+  if ((Watched == split_test_ || Watched == split_regex_) && Event->type() == QEvent::Resize) ApplyExtraSizes();
   // The result view starts 100 pixels high, once the panel has its size.
   if (Watched == split_test_ && Event->type() == QEvent::Resize && !test_split_sized_ && split_test_->height() > 0) {
     test_split_sized_ = true;
@@ -921,7 +896,7 @@ bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
         DropCombo(Combo("ComboConvert"));
         return true;
       case Qt::Key_F1:
-        // The preset dialog of the first item comes with the preset menus.
+        SelectFlavorItem(0);
         return true;
       default:
         break;
@@ -930,6 +905,7 @@ bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
   if (key == Qt::Key_F3) {
     if (mods == Qt::NoModifier) CycleCombo(Combo("ComboLoose"));
     if (mods == Qt::ShiftModifier) CycleCombo(Combo("ComboCreateDetail"));
+    if (mods == Qt::ControlModifier) SelectCompareItem(0);
     return true;
   }
   if (key == Qt::Key_F4) {
@@ -938,6 +914,7 @@ bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
       ActivatePanel(pConvert);
       if (mods == Qt::NoModifier) CycleCombo(Combo("ComboConvertFreeSpacing"));
       if (mods == Qt::ShiftModifier) CycleCombo(Combo("ComboConvertComments"));
+      if (mods == Qt::ControlModifier) SelectConvertItem(0);
       if (ctrl_alt) DropCombo(Combo("ComboConvertFlavorChoice"));
       return true;
     }

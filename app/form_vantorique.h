@@ -11,10 +11,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/dm_vanto.h"
 #include "app/vanto_options.h"
+#include "app/shell/undo_dx.h"
 #include "app/vanto_prefs.h"
+#include "flavors/flavor_options.h"
 #include "panels/test_host.h"
 
 class QAction;
@@ -27,7 +30,11 @@ class QToolButton;
 
 namespace vtq {
 
+class TDMCreate;
+class TDMUse;
 class TDockingLayoutMenu;
+class TFileHistoryMenu;
+class THistoryMenu;
 class TFrameGREP;
 class TRegexTestResultEditor;
 class THandOffServer;
@@ -181,6 +188,71 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // Where the Use panel regenerates its code; nothing until it is there.
   std::function<void()> UseGenerate;
 
+  // --- The preset menus (form_vantorique_menus.cpp) ---
+  // The application, compare and convert-target lists, each selecting what
+  // the action, the Create panel and the data module hold.
+  void FillFlavorCombo();
+  void FillCompareCombo();
+  void FillConvertCombo();
+  // The convert flavor choice, free-spacing and comments combos.
+  void UpdateConvertOptions();
+  // Refills the convert controls; Show shows and activates the Convert panel.
+  void UpdateConvert(bool Show);
+  // The quick copy and paste items of the preset's and the Use language's
+  // string styles.
+  void UpdateCopyPasteShortcuts();
+  // The user chose an item of a preset list (item 0 opens the dialog).
+  void SelectFlavorItem(int32_t Index);
+  void SelectCompareItem(int32_t Index);
+  void SelectConvertItem(int32_t Index);
+  void ComboConvertFlavorChoiceChange();
+  void ComboConvertFreeSpacingChange();
+  void ComboConvertCommentsChange();
+  // The preset dialog and the compare dialog: shown modally with the working
+  // preset, which they change; true when confirmed. Not set: the dialogs are
+  // not there yet, and item 0 changes nothing.
+  std::function<bool(TVantoFlavor& Preset)> ExecuteFlavorsDialog;
+  std::function<bool(TVantoFlavor& Preset)> ExecuteCompareDialog;
+  // The main menu's Copy and Paste menus.
+  QMenu* MenuMainCopy() const { return menu_main_copy_; }
+  QMenu* MenuMainPaste() const { return menu_main_paste_; }
+
+  // --- Shell components (form_vantorique_shell.cpp) ---
+  TUndo& UndoRegex() const { return *undo_regex_; }
+  QMenu* PopupRegexUndo() const { return popup_regex_undo_; }
+  QMenu* PopupRegexRedo() const { return popup_regex_redo_; }
+  TDockingLayoutMenu& DockingLayoutMenu() const { return *docking_layout_menu_; }
+  // The sizes a docking layout keeps beside the dock file: the heights of the
+  // replacement box, of the replacement tree, of the Convert panel's regex
+  // part and replacement box, of the test result view, the width of the
+  // library list and the heights of the library's description and test
+  // subject. A size whose control is not there yet is kept as read.
+  enum TExtraSize : uint8_t {
+    esEditReplaceHeight,
+    esTreeCreateReplaceHeight,
+    esPanelConvertRegexHeight,
+    esEditConvertReplaceHeight,
+    esTestResultHeight,
+    esLibraryListWidth,
+    esLibraryDescriptionHeight,
+    esLibraryTestHeight,
+  };
+  static constexpr int kExtraSizeCount = 8;
+  int32_t ExtraSize(TExtraSize Which) const;
+  void SetExtraSize(TExtraSize Which, int32_t Size);
+  // In section Section
+  // ("Form" for the window's own, "DockingLayout" + N for a saved layout).
+  void DockingLayoutMenuExtraLoad(const std::u16string& Section);
+  void DockingLayoutMenuExtraSave(const std::u16string& Section);
+  void DockingLayoutMenuLayoutLoaded() {}
+  // Large tool-bar icons follow BtnViewLargeIcons.
+  void BtnViewLargeIconsClick();
+  QAction* BtnViewLargeIcons() const { return btn_view_large_icons_; }
+  bool LargeIcons() const;
+  void SetLargeIcons(bool On);
+  // Applies the preferences to the status bar, the colourers and every editor.
+  void ApplySettings();
+
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
@@ -208,7 +280,6 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   bool ExecuteAction(const char* Name);
   void ListHistorySelectItem();
   void ListHistoryEdited(QListWidgetItem* Item);
-  void FillFlavorCombo();
   TPanel PanelOf(const QDockWidget* Dock) const;
   QComboBox* AddCombo(QToolBar* Bar, const char* Name, std::initializer_list<const char16_t*> Items);
   void CreateOptionBars();
@@ -217,8 +288,19 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void UpdateMultiLineBreaks();
   void UpdateSplitOptions();
   void PlaceSharedOptionItems(bool Toggles);
+  // Preset menus.
+  void CreateCopyPasteMenus(QMenu* Parent);
+  void ConnectPresetCombos();
+  void InsertStringStyleItems(TStringStyle Style, int RegexIndex, int ReplaceIndex, std::vector<QAction*>& Links,
+                              const char16_t* Suffix);
+  static void FreeLinks(std::vector<QAction*>& Links);
+  // Shell components.
+  void CreateShellComponents();
+  void ApplyExtraSizes();
 
   TDMVanto& vanto_;
+  TDMUse& use_;
+  TDMCreate& create_;
   std::unique_ptr<TVantoriquePrefs> prefs_;
   std::array<QDockWidget*, kPanelCount> panels_{};
   std::array<QAction*, kPanelCount> view_buttons_{};
@@ -242,6 +324,16 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   TDockingLayoutMenu* docking_layout_menu_ = nullptr;
   std::unique_ptr<THandOffServer> hand_off_;
   std::unique_ptr<TOptionControls> options_;
+  QMenu* menu_main_copy_ = nullptr;
+  QMenu* menu_main_paste_ = nullptr;
+  std::vector<QAction*> FStyleLinks;
+  std::vector<QAction*> FUseStyleLinks;
+  std::unique_ptr<TUndo> undo_regex_;
+  QMenu* popup_regex_undo_ = nullptr;
+  QMenu* popup_regex_redo_ = nullptr;
+  QAction* btn_view_large_icons_ = nullptr;
+  std::array<int32_t, kExtraSizeCount> extra_sizes_{};
+  std::array<bool, kExtraSizeCount> pending_extra_{};
   int32_t FToolbarState = 0;
   int32_t FLibraryIndex = -1;
   bool FLayoutReady = false;

@@ -45,6 +45,8 @@ inline constexpr char16_t kTestScopePage[] = u"页的页";
 inline constexpr char16_t kTestScopeLine[] = u"逐行";
 inline constexpr char16_t kConvertKeepComments[] = u"保留意见";
 inline constexpr char16_t kConvertStripComments[] = u"条评论";
+inline constexpr char16_t kConvertExactSpacing[] = u"精确间距";
+inline constexpr char16_t kConvertFreeSpacing[] = u"无间距";
 
 // The flavor-choice items of the options menu.
 inline constexpr char16_t kFlavorChoiceDefault[] = u"默认风格";
@@ -61,6 +63,43 @@ inline constexpr char16_t kLibraryParamDefault[] = u"默认值";
 inline constexpr char16_t kMenuRegex[] = u"正则表达式";
 inline constexpr char16_t kMenuCopy[] = u"复制";
 inline constexpr char16_t kMenuPaste[] = u"粘贴";
+inline constexpr char16_t kMenuCopyRegexAs[] = u"复制正则表达式为";
+inline constexpr char16_t kMenuCopyReplaceAs[] = u"复制替换为";
+inline constexpr char16_t kMenuPasteRegexFrom[] = u"粘贴正则表达式从";
+inline constexpr char16_t kMenuPasteReplaceFrom[] = u"粘贴替换从";
+// The quick copy and paste items end in the source of their style: the
+// preset's or the Use panel's language.
+inline constexpr char16_t kStyleLinkFlavor[] = u"（味）";
+inline constexpr char16_t kStyleLinkUse[] = u"（使用）";
+
+// The three history menus of the action data module.
+inline constexpr char16_t kHistoryClear[] = u"删除所有";
+inline constexpr char16_t kHistoryFreshen[] = u"删除过时";
+inline constexpr char16_t kHistoryMaintain[] = u"保持列表...";
+inline constexpr char16_t kHistoryTestOpenItemHint[] = u"使用此文件作为测试对象";
+inline constexpr char16_t kHistoryTestOpenClearHint[] = u"从最近打开的测试文件的列表中删除所有文件";
+inline constexpr char16_t kHistoryTestOpenFreshenHint[] = u"从列表中最近打开的测试文件删除不再存在的所有文件";
+inline constexpr char16_t kHistoryTestOpenMaintainHint[] = u"维护测试最近打开的文件的列表";
+inline constexpr char16_t kHistoryTestOpenEmpty[] = u"没有最近打开的测试文件";
+inline constexpr char16_t kHistoryLibraryOpenItemHint[] = u"打开此 Vantorique 库";
+inline constexpr char16_t kHistoryLibraryOpenClearHint[] = u"从最近打开 Vantorique 库列表中删除所有文件";
+inline constexpr char16_t kHistoryLibraryOpenFreshenHint[] = u"从最近打开 Vantorique 库列表中删除不再存在的所有库";
+inline constexpr char16_t kHistoryLibraryOpenMaintainHint[] = u"维护最近打开 Vantorique 库的列表";
+inline constexpr char16_t kHistoryLibraryOpenEmpty[] = u"没有最近打开 Vantorique 图书馆";
+inline constexpr char16_t kHistoryTestURLItemHint[] = u"下载此 web 页并将其用作测试主题";
+inline constexpr char16_t kHistoryTestURLClearHint[] = u"从最近打开的 web 页的列表中删除所有的 Url";
+inline constexpr char16_t kHistoryTestURLMaintainHint[] = u"维护最近打开的测试 web 页的列表";
+inline constexpr char16_t kHistoryTestURLEmpty[] = u"没有最近打开的 Url";
+
+// The undo object of the regex and replacement boxes.
+inline constexpr char16_t kUndoNothing[] = u"< 无 >";
+inline constexpr char16_t kUndoCaption[] = u"撤消 %s";
+inline constexpr char16_t kRedoCaption[] = u"%S 的重做";
+inline constexpr char16_t kUndoHintNoUndo[] = u"目前，还有什么可撤消";
+inline constexpr char16_t kUndoHintNoRedo[] = u"目前没有撤消的操作，可重做";
+
+// The View menu's large-icons switch.
+inline constexpr char16_t kViewLargeIcons[] = u"大图标";
 inline constexpr char16_t kMenuHistory[] = u"历史";
 inline constexpr char16_t kMenuCreate[] = u"创建";
 inline constexpr char16_t kMenuConvert[] = u"转换";

@@ -141,7 +141,8 @@ TEST_F(MainWindowTest, StartMakesTheObjectsInOrderAndTenNamedPanels) {
   SetStartupRecorder([&](const char* Name) { order.emplace_back(Name); });
   auto program = Start();
   SetStartupRecorder(nullptr);
-  EXPECT_EQ(order, (std::vector<std::string>{"TDMImages", "TDMPlatform", "TDMVanto", "TFormVantorique"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"TVantoFlavors", "ParseCommandLine", "FindRunningInstance", "TDMUse",
+                                              "TDMImages", "TDMPlatform", "TDMVanto", "TDMCreate", "TFormVantorique"}));
 
   TFormVantorique& form = *program->FormVantorique;
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Vantorique"));
