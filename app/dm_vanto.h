@@ -25,9 +25,11 @@
 #include "flavors/flavor_options.h"
 #include "panels/test_highlighter.h"
 #include "pattern/split_flavors.h"
+#include "text/line_breaks.h"
 
 namespace vtq {
 
+class TKVFileEditorControl;
 class TMemIniFile;
 class TUndo;
 class TVantoriquePrefs;
@@ -48,6 +50,8 @@ class IVantoMainWindow {
   virtual void SetTestHighlighting(bool /*On*/) {}
   // The line-break combo of the test subject follows the state.
   virtual void UpdateTestLineBreaks() {}
+  // The test subject's control (nullptr: no subject to adapt).
+  virtual TKVFileEditorControl* TestSubjectControl() { return nullptr; }
 };
 
 // The history label of an entry without description at 1-based Position.
@@ -158,6 +162,12 @@ class TDMVanto : public QObject, public IVantoHistory {
   void StopTest(bool KeepHighlight);
   void UpdateTestResult();
   void AdaptTestLineBreaks();
+  // The line-break style the action's options need of a test subject
+  // (lbImplicit: any style will do).
+  TKVEditorLineBreakStyle TestLineBreakStyle() const;
+  // Replaces the test subject by Text, with the line breaks the options
+  // need when automatic line breaks are on (in every test scope).
+  void SetTestSubjectText(const std::u16string& Text);
   // Gives the highlighter the compiled action and colours the subject again.
   void StartHighlight();
   TSyntaxParserVantoTest& TestHighlighter() { return *FTestHighlighter; }

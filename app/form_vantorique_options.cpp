@@ -7,6 +7,7 @@
 #include <QSpinBox>
 
 #include "app/form_vantorique.h"
+#include "app/dm_create.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/vanto_option_controls.h"
@@ -448,7 +449,7 @@ void TFormVantorique::UpdatePurpose() {
   };
   // The replacement's views; a splitter's handle goes with its hidden part.
   edit_replace_->setVisible(replace);
-  for (const char* name : {"TreeCreateReplace", "SplitterCreate", "EditConvertReplace"}) show(name, replace);
+  for (const char* name : {"TreeCreateReplace", "EditConvertReplace"}) show(name, replace);
   QWidget* bar_test = Bar("BarTest");
   if (bar_test) bar_test->setUpdatesEnabled(false);
   show("BtnTestListAll", purpose == rpMatch);
@@ -586,6 +587,7 @@ void TFormVantorique::ComboLooseChange() {
 void TFormVantorique::RegexChanged() {
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
+  create_.RegexChanged(DelayTreeUpdate());
   // The debugger's view is cleared here once the Debug panel is in place.
 }
 
