@@ -368,7 +368,8 @@ TEST_F(OptionBarsTest, ASplitLimitStartsWhereTheSplitFlavorSays) {
       EXPECT_EQ(spin->Value(), 2147483647);
     }
   }
-  EXPECT_GT(minus_one + zero, 0);
+  EXPECT_GT(minus_one, 0);
+  EXPECT_GT(zero, 0);
   // Without split purpose the split controls are hidden.
   Use(rfKavrel4);
   for (const char* name : {"ComboOptionSplitLimit", "ComboOptionSplitCapture", "ComboOptionSplitEmpty", "SpinSplitLimit"})
