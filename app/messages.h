@@ -122,18 +122,6 @@ inline constexpr char16_t kOptionFlavorChoice[] = u"风格";
 
 namespace vtq {
 
-// The line-break combo of the test subject.
-inline constexpr char16_t kLineBreaksNoteLineByLine[] = u"（正则表达式看到没有换行符）";
-inline constexpr char16_t kLineBreaksNoteHex[] = u"（没有换行符在十六进制模式下）";
-inline constexpr char16_t kLineBreaksAutomatic[] = u"自动换行符 (%s)";
-inline constexpr char16_t kLineBreaksMixed[] = u"混合 (主要是 %s)";
-inline constexpr char16_t kLineBreaksCRLF[] = u"CRLF 对";
-inline constexpr char16_t kLineBreaksLF[] = u"LF 只";
-inline constexpr char16_t kLineBreaksCR[] = u"仅回车符";
-inline constexpr char16_t kLineBreaksNoChange[] = u"没有变化";
-
-// The highlight pop-up of the Test panel without groups.
-inline constexpr char16_t kNoHighlightGroups[] = u"没有可以突出显示的组";
 // The regex options of the option bars: each two-state option's off and on
 // texts, in the order of TTwoStateOption.
 inline constexpr const char16_t* kOptionTexts[][2] = {
@@ -165,5 +153,17 @@ inline constexpr char16_t kPurposeMatch[] = u"匹配";
 inline constexpr char16_t kPurposeReplace[] = u"替换";
 inline constexpr char16_t kPurposeSplit[] = u"拆分";
 inline constexpr char16_t kOptionsReset[] = u"重置选项";
+// The line-break combo of the test subject.
+inline constexpr char16_t kLineBreaksNoteLineByLine[] = u"（正则表达式看到没有换行符）";
+inline constexpr char16_t kLineBreaksNoteHex[] = u"（没有换行符在十六进制模式下）";
+inline constexpr char16_t kLineBreaksAutomatic[] = u"自动换行符 (%s)";
+inline constexpr char16_t kLineBreaksMixed[] = u"混合 (主要是 %s)";
+inline constexpr char16_t kLineBreaksCRLF[] = u"CRLF 对";
+inline constexpr char16_t kLineBreaksLF[] = u"LF 只";
+inline constexpr char16_t kLineBreaksCR[] = u"仅回车符";
+inline constexpr char16_t kLineBreaksNoChange[] = u"没有变化";
+
+// The highlight pop-up of the Test panel without groups.
+inline constexpr char16_t kNoHighlightGroups[] = u"没有可以突出显示的组";
 
 }  // namespace vtq
