@@ -26,8 +26,18 @@
 
 namespace vtq {
 
+class TDMPlatform;
+class TFileHistoryMenu;
+class THistoryMenu;
+class THttpClient;
+class TKVFileEditorControl;
 class TMemIniFile;
+class TPatternGroupSaved;
+class TPatternMatcherVanto;
+class TProxySettings;
+class TRegexTestResultEditor;
 class TVantoriquePrefs;
+struct TVantoTestCommands;
 
 // What the data module needs of the main window.
 class IVantoMainWindow {
@@ -45,6 +55,11 @@ class IVantoMainWindow {
   virtual void SetTestHighlighting(bool /*On*/) {}
   // The line-break combo of the test subject follows the state.
   virtual void UpdateTestLineBreaks() {}
+  // The Test panel's subject and result views, and the proxy settings of
+  // downloads (nullptr: none; the Test commands then do nothing).
+  virtual TKVFileEditorControl* TestSubjectControl() { return nullptr; }
+  virtual TRegexTestResultEditor* TestResultEditor() { return nullptr; }
+  virtual TProxySettings* DownloadProxySettings() { return nullptr; }
 };
 
 // The history label of an entry without description at 1-based Position.
@@ -148,7 +163,46 @@ class TDMVanto : public QObject, public IVantoHistory {
   void RebindTestCommandItem(QObject* Item, TTestCommand Command);
   bool HasTestCommand() const { return static_cast<bool>(FTestCommandHandler[Purpose()]); }
 
+  // --- Test commands (dm_vanto_test.cpp) ---
+  enum TTestFileDialog : uint8_t { tfdOpen, tfdSave, tfdSaveResult };
+  // Asks for a file name (empty: cancelled); Proposed is the name offered.
+  // Tests replace it; the default shows the file dialog.
+  std::function<std::u16string(TTestFileDialog Kind, const std::u16string& Proposed)> OnTestFileDialog;
+  // The shared message boxes (without one set, the data module makes its own).
+  void SetPlatform(TDMPlatform* Platform);
+  TDMPlatform& Platform();
+  TFileHistoryMenu& HistoryTestOpen();
+  THistoryMenu& HistoryTestURL();
+  THttpClient& HTTP();
+  // The matcher of the last find or thread command (nullptr before any).
+  TPatternMatcherVanto* TestMatcher();
+  void SetTestSubjectText(const std::u16string& Text);
+  void OpenTestURL(const std::u16string& Address);
+  void FindMatch(int32_t Start, bool Continue, bool PreviousEmpty);
+  void ShowCurrentMatch();
+  void ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16string& Replacement, int32_t Number,
+                        int32_t Count);
+  void ShowTestMessage(const std::u16string& Text);
+  std::vector<std::u16string> GetListGroupItems();
+  std::vector<std::u16string> GetHighlightGroupItems(int32_t& Current);
+  void ListGroupClick(QObject* Item);
+  void HighlightGroupClick(QObject* Item);
+  void HistoryTestOpenHistory(int32_t Index);
+  void HistoryTestOpenMaintainOpen(const std::u16string& FileName);
+  void HistoryTestURLHistory(int32_t Index);
+
  private:
+  void BindTestCommands();
+  // Stops what runs and starts a test thread of Kind (list all in Mode,
+  // replace all, split) on a new test matcher; GroupIndex >= 0 lists that
+  // group after group 0 of the compiled pattern without compiling first.
+  void RunThreadCommand(uint8_t Kind, uint8_t Mode, int32_t GroupIndex, QObject* Sender);
+  std::unique_ptr<TPatternMatcherVanto> NewTestMatcher() const;
+  // Enables the Test commands by their rules.
+  void UpdateTestActions();
+  TVantoTestCommands& Commands();
+  std::unique_ptr<TVantoTestCommands> test_commands_;
+
   struct THistoryEntry {
     std::u16string Label;
     std::unique_ptr<TVantoAction> Action;

@@ -71,6 +71,7 @@ void CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   Program.DMPlatform = std::make_unique<TDMPlatform>();
   Record("TDMPlatform");
   Program.DMVanto = std::make_unique<TDMVanto>();
+  Program.DMVanto->SetPlatform(Program.DMPlatform.get());
   Record("TDMVanto");
   Program.FormVantorique = std::make_unique<TFormVantorique>(*Program.DMVanto);
   Record("TFormVantorique");
