@@ -522,6 +522,8 @@ void TDMVanto::ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16
   const std::u16string message = status != pmsNone && status != pmsAborted ? M->StatusMessage() : std::u16string();
   TMatchDetails details =
       BuildMatchDetails(*S->File(), Groups, test_replacement_ != nullptr, Replacement, Number, Count, message);
+  // The caret at the far end of the selected match.
+  S->SetCaretOffset(std::max(Groups->Start, Groups->Stop));
   S->SelectOffsets(std::min(Groups->Start, Groups->Stop), std::max(Groups->Start, Groups->Stop), false);
   if (S->Editor) S->Editor->ScrollCaretToCenter(false);
   ShowMatchDetailsIn(*R, std::move(details));
