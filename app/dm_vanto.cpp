@@ -95,6 +95,9 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
       FShowNoMatch = !FShowNoMatch;
       UpdateActions();
     });
+  CreateHistoryMenus();
+  BindTestHistoryMenus();
+  BindRegexUndoActions();
   UpdateActions();
 }
 
@@ -129,6 +132,7 @@ void TDMVanto::UpdateActions() {
   if (QAction* update = FindAction(u"ActionTestUpdate")) update->setChecked(FAutoUpdate);
   if (QAction* no_match = FindAction(u"ActionTestShowNoMatch")) no_match->setChecked(FShowNoMatch);
   UpdateTestActions();
+  for (const std::function<void()>& handler : update_handlers_) handler();
 }
 
 // Highlighting on shows Show previous and next, off Find first and next.
@@ -192,12 +196,6 @@ void TDMVanto::StartHighlight() {
                                RegexFlavorHas(FCurrentAction->Flavor.RegexFlavor, faDotNetFlavor));
   FTestHighlighter->Scope = FTestScope;
   if (window_) window_->SetTestHighlighting(true);
-}
-
-// The subject's line breaks are converted by the Test panel; the combo that
-// shows them follows in every case.
-void TDMVanto::AdaptTestLineBreaks() {
-  if (window_) window_->UpdateTestLineBreaks();
 }
 
 bool TDMVanto::CompileAction(bool Quiet) {
@@ -453,6 +451,7 @@ void TDMVanto::AddToHistory(std::unique_ptr<TVantoAction> Action, int32_t Index)
 // --- Settings ---
 
 void TDMVanto::SaveSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs) const {
+  SaveHistoryMenus(Ini);
   Ini.WriteString(kLibrary, u"File", FLibraryFileName);
   Ini.EraseSection(kHistory);
   if (Prefs.PreserveHistory) {
@@ -533,6 +532,7 @@ void TDMVanto::LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction) {
 }
 
 void TDMVanto::LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, bool NoCommandLineAction) {
+  LoadHistoryMenus(Ini);
   FLibraryFileName = Ini.ReadString(kLibrary, u"File", u"");
   if (Prefs.PreserveTest) {
     const bool highlight = Ini.ReadBool(kTest, u"Highlight", FHighlight);

@@ -18,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/history_menus.h"
 #include "data/test_scopes.h"
 #include "data/ui/vanto_history.h"
 #include "data/vanto_action.h"
+#include "flavors/flavor_options.h"
 #include "panels/test_highlighter.h"
 #include "pattern/split_flavors.h"
+#include "text/line_breaks.h"
 
 namespace vtq {
 
@@ -36,6 +39,7 @@ class TPatternGroupSaved;
 class TPatternMatcherVanto;
 class TProxySettings;
 class TRegexTestResultEditor;
+class TUndo;
 class TVantoriquePrefs;
 struct TVantoTestCommands;
 
@@ -129,6 +133,36 @@ class TDMVanto : public QObject, public IVantoHistory {
   void SetAutoLineBreaks(bool Value);
   void SetTestScope(TTestScope Value);
 
+  // --- The history menus and the regex undo (dm_vanto_menus.cpp) ---
+  // Recently opened test files, libraries and downloaded web pages, kept in
+  // the sections of their names.
+  std::unique_ptr<TFileHistoryMenu> HistoryTestOpen;
+  std::unique_ptr<TFileHistoryMenu> HistoryLibraryOpen;
+  std::unique_ptr<THistoryMenu> HistoryTestURL;
+  void LoadHistoryMenus(TMemIniFile& Ini);
+  void SaveHistoryMenus(TMemIniFile& Ini) const;
+  // The undo object of the regex and replacement boxes, which ActionRegexUndo
+  // and ActionRegexRedo step through and whose state they show.
+  void SetRegexUndo(TUndo* Undo) { regex_undo_ = Undo; }
+  TUndo* RegexUndo() const { return regex_undo_; }
+  // Runs with every pass of the update handlers (UpdateActions).
+  void AddUpdateHandler(std::function<void()> Handler) { update_handlers_.push_back(std::move(Handler)); }
+
+  // --- The Convert panel's settings (dm_vanto_convert.cpp) ---
+  // Each converts again when the value changed (the target: when its
+  // flavors changed).
+  void SetConvertFlavor(const TVantoFlavor& Flavor);
+  void SetConvertFlavorChoice(int32_t Choice);
+  void SetConvertFreeSpacing(bool Value);
+  void SetConvertStripComments(bool Value);
+  TRegexOptionsFlavorChoice ConvertFlavorChoice() const { return FConvertFlavorChoice; }
+  bool ConvertFreeSpacing() const { return FConvertFreeSpacing; }
+  bool ConvertStripComments() const { return FConvertStripComments; }
+  // Converts the current action for the Convert panel; the conversion itself
+  // reaches OnConvert until the panel is there.
+  void Convert();
+  std::function<void()> OnConvert;
+
   // --- The road of one edit ---
   // A test command re-run by automatic update; Sender is the item that ran it.
   using TTestCommand = std::function<void(QObject* Sender)>;
@@ -140,6 +174,12 @@ class TDMVanto : public QObject, public IVantoHistory {
   void StopTest(bool KeepHighlight);
   void UpdateTestResult();
   void AdaptTestLineBreaks();
+  // The line-break style the action's options need of a test subject
+  // (lbImplicit: any style will do).
+  TKVEditorLineBreakStyle TestLineBreakStyle() const;
+  // Replaces the test subject by Text, with the line breaks the options
+  // need when automatic line breaks are on (in every test scope).
+  void SetTestSubjectText(const std::u16string& Text);
   // Gives the highlighter the compiled action and colours the subject again.
   void StartHighlight();
   TSyntaxParserVantoTest& TestHighlighter() { return *FTestHighlighter; }
@@ -171,12 +211,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   // The shared message boxes (without one set, the data module makes its own).
   void SetPlatform(TDMPlatform* Platform);
   TDMPlatform& Platform();
-  TFileHistoryMenu& HistoryTestOpen();
-  THistoryMenu& HistoryTestURL();
   THttpClient& HTTP();
   // The matcher of the last find or thread command (nullptr before any).
   TPatternMatcherVanto* TestMatcher();
-  void SetTestSubjectText(const std::u16string& Text);
   void OpenTestURL(const std::u16string& Address);
   void FindMatch(int32_t Start, bool Continue, bool PreviousEmpty);
   void ShowCurrentMatch();
@@ -193,6 +230,8 @@ class TDMVanto : public QObject, public IVantoHistory {
 
  private:
   void BindTestCommands();
+  // The Test panel's history menus call the Test commands.
+  void BindTestHistoryMenus();
   // Stops what runs and starts a test thread of Kind (list all in Mode,
   // replace all, split) on a new test matcher; GroupIndex >= 0 lists that
   // group after group 0 of the compiled pattern without compiling first.
@@ -216,7 +255,12 @@ class TDMVanto : public QObject, public IVantoHistory {
   void LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction);
   size_t Purpose() const { return static_cast<size_t>(FCurrentAction->Purpose) % 3; }
 
+  void CreateHistoryMenus();
+  void BindRegexUndoActions();
+
   std::vector<QAction*> actions_;
+  std::vector<std::function<void()>> update_handlers_;
+  TUndo* regex_undo_ = nullptr;
   IVantoMainWindow* window_ = nullptr;
   std::function<void()> new_instance_;
 
@@ -227,6 +271,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   bool FAutoLineBreaks = true;
   TTestScope FTestScope = tsFile;
   TVantoFlavor FConvertTarget;
+  TRegexOptionsFlavorChoice FConvertFlavorChoice = rofcDefault;
+  bool FConvertFreeSpacing = false;
+  bool FConvertStripComments = false;
   std::unique_ptr<TSyntaxParserVantoTest> FTestHighlighter;
   bool FShowNoMatch = false;
   bool FRegexModified = true;

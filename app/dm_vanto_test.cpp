@@ -11,6 +11,7 @@
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/shell/history_menu_form.h"
+#include "app/shell/history_menus.h"
 #include "app/vanto_test_commands.h"
 #include "data/string_readers.h"
 #include "editor/controls/editor_control_qt.h"
@@ -32,24 +33,7 @@
 
 namespace vtq {
 
-TVantoTestCommands::TVantoTestCommands() {
-  HistoryTestOpen.MaxSavedCount = 100;
-  HistoryTestOpen.SItemHint = kHistoryTestOpenItemHint;
-  HistoryTestOpen.SClear = kHistoryClear;
-  HistoryTestOpen.SClearHint = kHistoryTestOpenClearHint;
-  HistoryTestOpen.SFreshen = kHistoryFreshen;
-  HistoryTestOpen.SFreshenHint = kHistoryTestOpenFreshenHint;
-  HistoryTestOpen.SMaintain = kHistoryMaintain;
-  HistoryTestOpen.SMaintainHint = kHistoryTestOpenMaintainHint;
-  HistoryTestOpen.SEmpty = kHistoryTestOpenEmpty;
-  HistoryTestURL.SItemHint = kHistoryTestURLItemHint;
-  HistoryTestURL.SClear = kHistoryClear;
-  HistoryTestURL.SClearHint = kHistoryTestURLClearHint;
-  HistoryTestURL.SMaintain = kHistoryMaintain;
-  HistoryTestURL.SMaintainHint = kHistoryTestURLMaintainHint;
-  HistoryTestURL.SEmpty = kHistoryTestURLEmpty;
-  HTTP.HandleRedirects = true;
-}
+TVantoTestCommands::TVantoTestCommands() { HTTP.HandleRedirects = true; }
 
 TVantoTestCommands::~TVantoTestCommands() = default;
 
@@ -150,13 +134,10 @@ TDMPlatform& TDMVanto::Platform() {
   return *C.OwnPlatform;
 }
 
-TFileHistoryMenu& TDMVanto::HistoryTestOpen() { return Commands().HistoryTestOpen; }
-THistoryMenu& TDMVanto::HistoryTestURL() { return Commands().HistoryTestURL; }
 THttpClient& TDMVanto::HTTP() { return Commands().HTTP; }
 TPatternMatcherVanto* TDMVanto::TestMatcher() { return Commands().FTestMatcher.get(); }
 
 void TDMVanto::BindTestCommands() {
-  TVantoTestCommands& C = Commands();
   auto bind = [this](const char16_t* Name, std::function<void()> Handler) {
     if (QAction* action = FindAction(Name)) connect(action, &QAction::triggered, this, std::move(Handler));
   };
@@ -202,7 +183,7 @@ void TDMVanto::BindTestCommands() {
          StopTest(false);
          S->LoadFromFile(name);
          AdaptTestLineBreaks();
-         HistoryTestOpen().AddItem(name);
+         HistoryTestOpen->AddItem(name);
        }));
   bind(u"ActionTestSave", guarded([this, subject, ask] {
          TKVFileEditorControl* S = subject();
@@ -210,7 +191,7 @@ void TDMVanto::BindTestCommands() {
          const std::u16string name = ask(tfdSave, S->File()->FileName);
          if (name.empty()) return;
          S->SaveToFile(name);
-         HistoryTestOpen().AddItem(S->File()->FileName);
+         HistoryTestOpen->AddItem(S->File()->FileName);
        }));
   bind(u"ActionTestSaveResult", guarded([this, result, ask] {
          TRegexTestResultEditor* R = result();
@@ -218,7 +199,7 @@ void TDMVanto::BindTestCommands() {
          const std::u16string name = ask(tfdSaveResult, R->Data()->FileName);
          if (name.empty()) return;
          R->Data()->SaveAs(name, R->Data()->HasBOM, 0);
-         HistoryTestOpen().AddItem(R->Data()->FileName);
+         HistoryTestOpen->AddItem(R->Data()->FileName);
        }));
   bind(u"ActionTestResultSubject", [this, subject, result] {
     TKVFileEditorControl* S = subject();
@@ -299,19 +280,21 @@ void TDMVanto::BindTestCommands() {
   updater->setInterval(300);
   connect(updater, &QTimer::timeout, this, [this] { UpdateTestActions(); });
   updater->start();
+}
 
-  C.HistoryTestOpen.OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestOpenHistory(Index); };
-  C.HistoryTestOpen.OnMaintainOpen = [this](TCustomHistoryMenu*,
+void TDMVanto::BindTestHistoryMenus() {
+  HistoryTestOpen->OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestOpenHistory(Index); };
+  HistoryTestOpen->OnMaintainOpen = [this](TCustomHistoryMenu*,
                                             const std::vector<std::pair<std::u16string, TObject*>>& Items) {
     if (!Items.empty()) HistoryTestOpenMaintainOpen(Items.front().first);
   };
-  C.HistoryTestURL.OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestURLHistory(Index); };
-  C.HistoryTestURL.OnMaintainOpen = [this](TCustomHistoryMenu*,
+  HistoryTestURL->OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestURLHistory(Index); };
+  HistoryTestURL->OnMaintainOpen = [this](TCustomHistoryMenu*,
                                            const std::vector<std::pair<std::u16string, TObject*>>& Items) {
     if (!Items.empty()) OpenTestURL(Items.front().first);
   };
-  for (TCustomHistoryMenu* menu : {static_cast<TCustomHistoryMenu*>(&C.HistoryTestOpen),
-                                   static_cast<TCustomHistoryMenu*>(&C.HistoryTestURL)})
+  for (TCustomHistoryMenu* menu : {static_cast<TCustomHistoryMenu*>(HistoryTestOpen.get()),
+                                   static_cast<TCustomHistoryMenu*>(HistoryTestURL.get())})
     menu->OnMaintain = [this](TCustomHistoryMenu* Sender) {
       TVantoTestCommands& state = Commands();
       if (!state.HistoryDialog) state.HistoryDialog = std::make_unique<TFormHistoryMenu>();
@@ -319,7 +302,6 @@ void TDMVanto::BindTestCommands() {
       state.HistoryDialog->Execute(Sender);
     };
 }
-
 
 std::unique_ptr<TPatternMatcherVanto> TDMVanto::NewTestMatcher() const {
   auto M = std::make_unique<TPatternMatcherVanto>();
@@ -387,26 +369,6 @@ void TDMVanto::UpdateTestActions() {
 
 // --- The subject ---
 
-void TDMVanto::SetTestSubjectText(const std::u16string& Text) {
-  TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
-  if (!S || !S->File()) return;
-  std::u16string text = Text;
-  if (FAutoLineBreaks && FCurrentAction->Options) {
-    switch (FCurrentAction->Options->MatcherLineBreaks(FCurrentAction->Flavor.RegexFlavor, lbImplicit)) {
-      case lbLF:
-        text = ConvertLineBreaksToLF(text);
-        break;
-      case lbCR:
-        text = ConvertLineBreaksToCR(text);
-        break;
-      default:
-        break;
-    }
-  }
-  StopTest(false);
-  S->File()->SetText(text);
-}
-
 void TDMVanto::OpenTestURL(const std::u16string& AAddress) {
   TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
   if (!S || !S->File()) return;
@@ -462,7 +424,7 @@ void TDMVanto::OpenTestURL(const std::u16string& AAddress) {
   S->File()->LoadFromStream(&stream, true, true, false, DefaultAnsiEncoding());
   DetectHtmlEncoding(S->File(), false);
   S->File()->FileName.clear();
-  HistoryTestURL().AddItem(address);
+  HistoryTestURL->AddItem(address);
   if (FHighlight && test_pattern_) StartHighlight();
 }
 
@@ -587,7 +549,7 @@ void TDMVanto::HighlightGroupClick(QObject* Item) {
 
 void TDMVanto::HistoryTestOpenHistory(int32_t Index) {
   TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
-  TFileHistoryMenu& history = HistoryTestOpen();
+  TFileHistoryMenu& history = *HistoryTestOpen;
   if (!S || Index < 0 || Index >= history.GetCount()) return;
   const std::u16string name = history.GetItem(Index);
   for (;;) {
@@ -622,7 +584,7 @@ void TDMVanto::HistoryTestOpenMaintainOpen(const std::u16string& FileName) {
 }
 
 void TDMVanto::HistoryTestURLHistory(int32_t Index) {
-  THistoryMenu& history = HistoryTestURL();
+  THistoryMenu& history = *HistoryTestURL;
   if (Index < 0 || Index >= history.GetCount()) return;
   OpenTestURL(history.GetItem(Index));
 }

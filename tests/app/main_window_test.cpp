@@ -141,7 +141,8 @@ TEST_F(MainWindowTest, StartMakesTheObjectsInOrderAndTenNamedPanels) {
   SetStartupRecorder([&](const char* Name) { order.emplace_back(Name); });
   auto program = Start();
   SetStartupRecorder(nullptr);
-  EXPECT_EQ(order, (std::vector<std::string>{"TDMImages", "TDMPlatform", "TDMVanto", "TFormVantorique"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"TVantoFlavors", "ParseCommandLine", "FindRunningInstance", "TDMUse",
+                                              "TDMImages", "TDMPlatform", "TDMVanto", "TDMCreate", "TFormVantorique"}));
 
   TFormVantorique& form = *program->FormVantorique;
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Vantorique"));
@@ -556,6 +557,10 @@ TEST_F(MainWindowTest, TheRegexPanelKeepsBothBoxesUsable) {
   TFormVantorique& form = *program->FormVantorique;
   ShowAndActivate(form);
   QTRY_VERIFY(form.LayoutIsReady());
+  // The replacement box shows in a replace action only.
+  form.Vanto().CurrentActionRef().SetPurpose(rpReplace);
+  form.UpdatePurpose();
+  QCoreApplication::processEvents();
   QSplitter* split = form.SplitRegex();
   const int total = split->sizes()[0] + split->sizes()[1];
   split->setSizes({total - 5, 5});
