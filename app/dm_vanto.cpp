@@ -7,6 +7,7 @@
 #include "app/qt_text.h"
 #include "app/vanto_actions.h"
 #include "app/vanto_prefs.h"
+#include "app/vanto_test_commands.h"
 #include "panels/test_threads.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -81,6 +82,7 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
   bind(u"ActionHistoryDown", &TDMVanto::ActionHistoryDown);
   bind(u"ActionHistoryClear", &TDMVanto::ActionHistoryClear);
   bind(u"ActionHistoryNew", &TDMVanto::ActionHistoryNew);
+  BindTestCommands();
   for (const char16_t* name : {u"ActionTestHighlight", u"ActionTestUpdate", u"ActionTestShowNoMatch"})
     if (QAction* action = FindAction(name)) action->setCheckable(true);
   if (QAction* highlight = FindAction(u"ActionTestHighlight"))
@@ -127,6 +129,7 @@ void TDMVanto::UpdateActions() {
   if (QAction* highlight = FindAction(u"ActionTestHighlight")) highlight->setChecked(FHighlight);
   if (QAction* update = FindAction(u"ActionTestUpdate")) update->setChecked(FAutoUpdate);
   if (QAction* no_match = FindAction(u"ActionTestShowNoMatch")) no_match->setChecked(FShowNoMatch);
+  UpdateTestActions();
   for (const std::function<void()>& handler : update_handlers_) handler();
 }
 
