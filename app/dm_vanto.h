@@ -136,9 +136,8 @@ class TDMVanto : public QObject, public IVantoHistory {
   // --- The history menus and the regex undo (dm_vanto_menus.cpp) ---
   // Recently opened test files, libraries and downloaded web pages, kept in
   // the sections of their names.
-  std::unique_ptr<TFileHistoryMenu> HistoryTestOpen;
-  std::unique_ptr<TFileHistoryMenu> HistoryLibraryOpen;
-  std::unique_ptr<THistoryMenu> HistoryTestURL;
+  // (The Test panel's two are kept with the Test commands.)
+  TFileHistoryMenu& HistoryLibraryOpen() { return *history_library_open_; }
   void LoadHistoryMenus(TMemIniFile& Ini);
   void SaveHistoryMenus(TMemIniFile& Ini) const;
   // The undo object of the regex and replacement boxes, which ActionRegexUndo
@@ -147,6 +146,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   TUndo* RegexUndo() const { return regex_undo_; }
   // Runs with every pass of the update handlers (UpdateActions).
   void AddUpdateHandler(std::function<void()> Handler) { update_handlers_.push_back(std::move(Handler)); }
+  // Undo and Redo show the regex undo object's state (cheap enough for every
+  // idle moment).
+  void UpdateRegexUndoActions();
 
   // --- The Convert panel's settings (dm_vanto_convert.cpp) ---
   // Each converts again when the value changed (the target: when its
@@ -211,6 +213,8 @@ class TDMVanto : public QObject, public IVantoHistory {
   // The shared message boxes (without one set, the data module makes its own).
   void SetPlatform(TDMPlatform* Platform);
   TDMPlatform& Platform();
+  TFileHistoryMenu& HistoryTestOpen();
+  THistoryMenu& HistoryTestURL();
   THttpClient& HTTP();
   // The matcher of the last find or thread command (nullptr before any).
   TPatternMatcherVanto* TestMatcher();
@@ -261,6 +265,7 @@ class TDMVanto : public QObject, public IVantoHistory {
   std::vector<QAction*> actions_;
   std::vector<std::function<void()>> update_handlers_;
   TUndo* regex_undo_ = nullptr;
+  std::unique_ptr<TFileHistoryMenu> history_library_open_;
   IVantoMainWindow* window_ = nullptr;
   std::function<void()> new_instance_;
 

@@ -33,7 +33,26 @@
 
 namespace vtq {
 
-TVantoTestCommands::TVantoTestCommands() { HTTP.HandleRedirects = true; }
+TVantoTestCommands::TVantoTestCommands() {
+  HistoryTestOpen.MaxSavedCount = 100;
+  HistoryTestOpen.SItemHint = kHistoryTestOpenItemHint;
+  HistoryTestOpen.SClear = kHistoryClear;
+  HistoryTestOpen.SClearHint = kHistoryTestOpenClearHint;
+  HistoryTestOpen.SFreshen = kHistoryFreshen;
+  HistoryTestOpen.SFreshenHint = kHistoryTestOpenFreshenHint;
+  HistoryTestOpen.SMaintain = kHistoryMaintain;
+  HistoryTestOpen.SMaintainHint = kHistoryTestOpenMaintainHint;
+  HistoryTestOpen.SEmpty = kHistoryTestOpenEmpty;
+  HistoryTestOpen.setObjectName(QStringLiteral("HistoryTestOpen"));
+  HistoryTestURL.SItemHint = kHistoryTestURLItemHint;
+  HistoryTestURL.SClear = kHistoryClear;
+  HistoryTestURL.SClearHint = kHistoryTestURLClearHint;
+  HistoryTestURL.SMaintain = kHistoryMaintain;
+  HistoryTestURL.SMaintainHint = kHistoryTestURLMaintainHint;
+  HistoryTestURL.SEmpty = kHistoryTestURLEmpty;
+  HistoryTestURL.setObjectName(QStringLiteral("HistoryTestURL"));
+  HTTP.HandleRedirects = true;
+}
 
 TVantoTestCommands::~TVantoTestCommands() = default;
 
@@ -135,6 +154,8 @@ TDMPlatform& TDMVanto::Platform() {
 }
 
 THttpClient& TDMVanto::HTTP() { return Commands().HTTP; }
+TFileHistoryMenu& TDMVanto::HistoryTestOpen() { return Commands().HistoryTestOpen; }
+THistoryMenu& TDMVanto::HistoryTestURL() { return Commands().HistoryTestURL; }
 TPatternMatcherVanto* TDMVanto::TestMatcher() { return Commands().FTestMatcher.get(); }
 
 void TDMVanto::BindTestCommands() {
@@ -183,7 +204,7 @@ void TDMVanto::BindTestCommands() {
          StopTest(false);
          S->LoadFromFile(name);
          AdaptTestLineBreaks();
-         HistoryTestOpen->AddItem(name);
+         HistoryTestOpen().AddItem(name);
        }));
   bind(u"ActionTestSave", guarded([this, subject, ask] {
          TKVFileEditorControl* S = subject();
@@ -191,7 +212,7 @@ void TDMVanto::BindTestCommands() {
          const std::u16string name = ask(tfdSave, S->File()->FileName);
          if (name.empty()) return;
          S->SaveToFile(name);
-         HistoryTestOpen->AddItem(S->File()->FileName);
+         HistoryTestOpen().AddItem(S->File()->FileName);
        }));
   bind(u"ActionTestSaveResult", guarded([this, result, ask] {
          TRegexTestResultEditor* R = result();
@@ -199,7 +220,7 @@ void TDMVanto::BindTestCommands() {
          const std::u16string name = ask(tfdSaveResult, R->Data()->FileName);
          if (name.empty()) return;
          R->Data()->SaveAs(name, R->Data()->HasBOM, 0);
-         HistoryTestOpen->AddItem(R->Data()->FileName);
+         HistoryTestOpen().AddItem(R->Data()->FileName);
        }));
   bind(u"ActionTestResultSubject", [this, subject, result] {
     TKVFileEditorControl* S = subject();
@@ -283,18 +304,18 @@ void TDMVanto::BindTestCommands() {
 }
 
 void TDMVanto::BindTestHistoryMenus() {
-  HistoryTestOpen->OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestOpenHistory(Index); };
-  HistoryTestOpen->OnMaintainOpen = [this](TCustomHistoryMenu*,
+  HistoryTestOpen().OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestOpenHistory(Index); };
+  HistoryTestOpen().OnMaintainOpen = [this](TCustomHistoryMenu*,
                                             const std::vector<std::pair<std::u16string, TObject*>>& Items) {
     if (!Items.empty()) HistoryTestOpenMaintainOpen(Items.front().first);
   };
-  HistoryTestURL->OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestURLHistory(Index); };
-  HistoryTestURL->OnMaintainOpen = [this](TCustomHistoryMenu*,
+  HistoryTestURL().OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestURLHistory(Index); };
+  HistoryTestURL().OnMaintainOpen = [this](TCustomHistoryMenu*,
                                            const std::vector<std::pair<std::u16string, TObject*>>& Items) {
     if (!Items.empty()) OpenTestURL(Items.front().first);
   };
-  for (TCustomHistoryMenu* menu : {static_cast<TCustomHistoryMenu*>(HistoryTestOpen.get()),
-                                   static_cast<TCustomHistoryMenu*>(HistoryTestURL.get())})
+  for (TCustomHistoryMenu* menu : {static_cast<TCustomHistoryMenu*>(&HistoryTestOpen()),
+                                   static_cast<TCustomHistoryMenu*>(&HistoryTestURL())})
     menu->OnMaintain = [this](TCustomHistoryMenu* Sender) {
       TVantoTestCommands& state = Commands();
       if (!state.HistoryDialog) state.HistoryDialog = std::make_unique<TFormHistoryMenu>();
@@ -424,7 +445,7 @@ void TDMVanto::OpenTestURL(const std::u16string& AAddress) {
   S->File()->LoadFromStream(&stream, true, true, false, DefaultAnsiEncoding());
   DetectHtmlEncoding(S->File(), false);
   S->File()->FileName.clear();
-  HistoryTestURL->AddItem(address);
+  HistoryTestURL().AddItem(address);
   if (FHighlight && test_pattern_) StartHighlight();
 }
 
@@ -549,7 +570,7 @@ void TDMVanto::HighlightGroupClick(QObject* Item) {
 
 void TDMVanto::HistoryTestOpenHistory(int32_t Index) {
   TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
-  TFileHistoryMenu& history = *HistoryTestOpen;
+  TFileHistoryMenu& history = HistoryTestOpen();
   if (!S || Index < 0 || Index >= history.GetCount()) return;
   const std::u16string name = history.GetItem(Index);
   for (;;) {
@@ -584,7 +605,7 @@ void TDMVanto::HistoryTestOpenMaintainOpen(const std::u16string& FileName) {
 }
 
 void TDMVanto::HistoryTestURLHistory(int32_t Index) {
-  THistoryMenu& history = *HistoryTestURL;
+  THistoryMenu& history = HistoryTestURL();
   if (Index < 0 || Index >= history.GetCount()) return;
   OpenTestURL(history.GetItem(Index));
 }

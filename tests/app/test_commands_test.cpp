@@ -362,16 +362,16 @@ TEST_F(TestCommandsTest, OpenAndSaveTheSubjectAndTheResult) {
   };
   Trigger(u"ActionTestOpen");
   EXPECT_EQ(SubjectText(), u"x1y2");
-  EXPECT_EQ(vanto->HistoryTestOpen->GetItem(0), opened.toStdU16String());
+  EXPECT_EQ(vanto->HistoryTestOpen().GetItem(0), opened.toStdU16String());
   Trigger(u"ActionTestSave");
   EXPECT_EQ(ReadFile(saved), "x1y2");
-  EXPECT_EQ(vanto->HistoryTestOpen->GetItem(0), saved.toStdU16String());
+  EXPECT_EQ(vanto->HistoryTestOpen().GetItem(0), saved.toStdU16String());
   Highlight(false);
   Regex(u"\\d");
   Trigger(u"ActionTestFindFirst");
   Trigger(u"ActionTestSaveResult");
   EXPECT_FALSE(ReadFile(result).empty());
-  EXPECT_EQ(vanto->HistoryTestOpen->GetItem(0), result.toStdU16String());
+  EXPECT_EQ(vanto->HistoryTestOpen().GetItem(0), result.toStdU16String());
   // A cancelled dialog changes nothing.
   vanto->OnTestFileDialog = [](TDMVanto::TTestFileDialog, const std::u16string&) { return std::u16string(); };
   Trigger(u"ActionTestOpen");
@@ -387,7 +387,7 @@ TEST_F(TestCommandsTest, AMissingTestFileIsRetriedOrRemoved) {
   QTemporaryDir dir;
   const QString later = dir.filePath(QStringLiteral("later.txt"));
   const QString gone = dir.filePath(QStringLiteral("gone.txt"));
-  TFileHistoryMenu& history = *vanto->HistoryTestOpen;
+  TFileHistoryMenu& history = vanto->HistoryTestOpen();
   history.Clear();
   history.AddItem(gone.toStdU16String());
   history.AddItem(later.toStdU16String());
@@ -441,7 +441,7 @@ TEST_F(TestCommandsTest, DownloadingAPage) {
   Trigger(u"ActionTestURL");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(SubjectText().find(u"аб"), std::u16string::npos);
-  EXPECT_EQ(vanto->HistoryTestURL->GetItem(0), u"http://" + Utf8ToUtf16(server.Address("/page.html")));
+  EXPECT_EQ(vanto->HistoryTestURL().GetItem(0), u"http://" + Utf8ToUtf16(server.Address("/page.html")));
 
   // A failing address: the prompt shows the error and asks again; the next
   // download command shows the first prompt again.
