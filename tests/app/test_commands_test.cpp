@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -122,12 +124,8 @@ class TestCommandsTest : public ::testing::Test, public TQtAppReady {
     vanto->SetAutoUpdate(false);
     vanto->SetTestScope(tsFile);
     // A flavor without capture history, as most are.
-    for (int32_t i = 0; i < VantoFlavors().Count(); ++i) {
-      const TVantoFlavor& flavor = VantoFlavors()[i];
-      if (RegexFlavorHas(flavor.RegexFlavor, faDotNetFlavor)) continue;
-      vanto->CurrentActionRef().SetFlavor(flavor);
-      break;
-    }
+    vanto->CurrentActionRef().SetFlavor(TVantoFlavor::FindBuiltIn(u"java8"));
+    ASSERT_FALSE(RegexFlavorHas(vanto->CurrentAction().Flavor.RegexFlavor, faDotNetFlavor));
   }
   void TearDown() override { vanto->StopTest(false); }
 
@@ -469,6 +467,55 @@ TEST_F(TestCommandsTest, DownloadingAPage) {
   EXPECT_EQ(server.Requests.load(), requests + 1);
   EXPECT_EQ(SubjectText(), before);
   box.OnShow = nullptr;
+}
+
+TEST_F(TestCommandsTest, GroupItemsListOneGroupAndHighlightOne) {
+  Subject(u"a1b2");
+  Regex(u"(?<letter>[a-z])(\\d)");
+  ASSERT_NE(vanto->TestPattern(), nullptr);
+  const int32_t number = vanto->TestPattern()->Groups->Next->Next->Number;
+  const std::u16string numbered = u" " + Utf8ToUtf16(std::to_string(number));
+  EXPECT_EQ(vanto->GetListGroupItems(),
+            (std::vector<std::u16string>{u"列出所有匹配的组\"letter\"", u"列出所有匹配的组" + numbered}));
+  // The drop-down: five list commands, the group items between two
+  // separators, then the two switches.
+  form->BtnTestListAllPopup();
+  QMenu* popup = form->findChild<QToolButton*>(QStringLiteral("BtnTestListAll"))->menu();
+  QList<QAction*> items = popup->actions();
+  ASSERT_EQ(items.size(), 11);
+  EXPECT_TRUE(items[5]->isSeparator() && items[8]->isSeparator());
+  EXPECT_EQ(items[7]->property("tag").toInt(), 1);
+  items[7]->trigger();
+  QTRY_COMPARE(Result(), std::u16string(u"1\r\n2"));
+  // Rebuilt with the same groups, the item of the same tag keeps the re-run.
+  form->BtnTestListAllPopup();
+  ASSERT_EQ(popup->actions().size(), 11);
+  ASSERT_TRUE(vanto->HasTestCommand());
+  vanto->SetAutoUpdate(true);
+  QTRY_VERIFY(CurrentTestThread() == nullptr);
+  form->TestResultView()->SetResultText(u"old", false);
+  Regex(u"(?<letter>[a-z])([0-9])");
+  QTRY_COMPARE(Result(), std::u16string(u"1\r\n2"));
+  vanto->SetAutoUpdate(false);
+
+  int32_t current = 0;
+  EXPECT_EQ(vanto->GetHighlightGroupItems(current),
+            (std::vector<std::u16string>{u"突出显示组\"letter\"", u"突出显示组" + numbered}));
+  EXPECT_EQ(current, -1);
+  QAction item;
+  item.setProperty("tag", 0);
+  vanto->HighlightGroupClick(&item);
+  EXPECT_EQ(vanto->TestHighlighter().HighlightGroupName, u"letter");
+  vanto->GetHighlightGroupItems(current);
+  EXPECT_EQ(current, 0);
+  // The chosen group again switches group highlighting off.
+  vanto->HighlightGroupClick(&item);
+  EXPECT_EQ(vanto->TestHighlighter().HighlightGroupName, u"");
+  item.setProperty("tag", 1);
+  vanto->HighlightGroupClick(&item);
+  EXPECT_EQ(vanto->TestHighlighter().HighlightGroupNumber, number);
+  vanto->GetHighlightGroupItems(current);
+  EXPECT_EQ(current, 1);
 }
 
 TEST_F(TestCommandsTest, TheDebugCommandsArePresentAndDisabled) {
