@@ -519,6 +519,9 @@ void TKVEditorText::MergeCountedParagraphs() {
   }
   StyleFromCounts();
   if (t->WrapViews && WordWrap != 0) MergeCountedLines();
+  // The views are told without the lock: what they do may stop and free the
+  // thread, and its lock with it.
+  guard.unlock();
   LinesFollowCount();
   ParagraphsCounted();
   if (SyncDataCount == 0) CheckNumberWidth();
