@@ -360,7 +360,7 @@ TClipFile* TDropClipMultiTarget::GetClipFile() {
       TKVEditorFile file;
       file.Open(*it, false, false, false, DefaultAnsiEncoding());
       TClip* clip = TClip::CreateWithData(nullptr, files_.get(), file, ckText);
-      const size_t slash = it->find_last_of(u"/\\:");
+      const size_t slash = it->rfind(u'/');
       clip->Label = slash == std::u16string::npos ? *it : it->substr(slash + 1);
     }
     result = files_.get();
