@@ -33,6 +33,8 @@ TSnivrelDropEditor::TSnivrelDropEditor(TKVEditorView* View, bool Filter) : QObje
   ScrollTimer.callOnTimeout([this] {
     uint8_t directions = ScrollDirections;
     OnScroll(directions);
+    // The text moved under the hovering mouse: the ghost caret follows.
+    DragOverAction(hoverPoint_, hoverKeys_, hoverProposed_);
   });
 }
 
@@ -201,6 +203,9 @@ void TSnivrelDropEditor::StartDrag() {
 
 void TSnivrelDropEditor::DragMoveEvent(QDragMoveEvent* Event) {
   const QPoint at = Event->position().toPoint();
+  hoverPoint_ = at;
+  hoverKeys_ = Event->modifiers();
+  hoverProposed_ = Event->proposedAction();
   const Qt::DropAction action = DragOverAction(at, Event->modifiers(), Event->proposedAction());
   if (view_->IsMacroRecording()) StopScrolling();
   else UpdateScrollDirections(at);

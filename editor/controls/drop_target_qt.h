@@ -76,6 +76,10 @@ class TSnivrelDropEditor : public QObject {
   void StopScrolling();
   void HideGhost();
   TKVEditorView* view_;
+  // Where the last drag event hovered, for the ghost caret after a scroll.
+  QPoint hoverPoint_;
+  Qt::KeyboardModifiers hoverKeys_;
+  Qt::DropAction hoverProposed_ = Qt::IgnoreAction;
   QObject* viewport_;  // compared only: the filter also sees the view's last events
 };
 
