@@ -195,12 +195,6 @@ void TDMVanto::StartHighlight() {
   if (window_) window_->SetTestHighlighting(true);
 }
 
-// The subject's line breaks are converted by the Test panel; the combo that
-// shows them follows in every case.
-void TDMVanto::AdaptTestLineBreaks() {
-  if (window_) window_->UpdateTestLineBreaks();
-}
-
 bool TDMVanto::CompileAction(bool Quiet) {
   if (!FRegexModified) {
     if (!FCompileFailed) return true;

@@ -25,6 +25,7 @@
 #include "flavors/flavor_options.h"
 #include "panels/test_highlighter.h"
 #include "pattern/split_flavors.h"
+#include "text/line_breaks.h"
 
 namespace vtq {
 
@@ -175,6 +176,12 @@ class TDMVanto : public QObject, public IVantoHistory {
   void StopTest(bool KeepHighlight);
   void UpdateTestResult();
   void AdaptTestLineBreaks();
+  // The line-break style the action's options need of a test subject
+  // (lbImplicit: any style will do).
+  TKVEditorLineBreakStyle TestLineBreakStyle() const;
+  // Replaces the test subject by Text, with the line breaks the options
+  // need when automatic line breaks are on (in every test scope).
+  void SetTestSubjectText(const std::u16string& Text);
   // Gives the highlighter the compiled action and colours the subject again.
   void StartHighlight();
   TSyntaxParserVantoTest& TestHighlighter() { return *FTestHighlighter; }
@@ -211,7 +218,6 @@ class TDMVanto : public QObject, public IVantoHistory {
   THttpClient& HTTP();
   // The matcher of the last find or thread command (nullptr before any).
   TPatternMatcherVanto* TestMatcher();
-  void SetTestSubjectText(const std::u16string& Text);
   void OpenTestURL(const std::u16string& Address);
   void FindMatch(int32_t Start, bool Continue, bool PreviousEmpty);
   void ShowCurrentMatch();

@@ -387,26 +387,6 @@ void TDMVanto::UpdateTestActions() {
 
 // --- The subject ---
 
-void TDMVanto::SetTestSubjectText(const std::u16string& Text) {
-  TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
-  if (!S || !S->File()) return;
-  std::u16string text = Text;
-  if (FAutoLineBreaks && FCurrentAction->Options) {
-    switch (FCurrentAction->Options->MatcherLineBreaks(FCurrentAction->Flavor.RegexFlavor, lbImplicit)) {
-      case lbLF:
-        text = ConvertLineBreaksToLF(text);
-        break;
-      case lbCR:
-        text = ConvertLineBreaksToCR(text);
-        break;
-      default:
-        break;
-    }
-  }
-  StopTest(false);
-  S->File()->SetText(text);
-}
-
 void TDMVanto::OpenTestURL(const std::u16string& AAddress) {
   TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
   if (!S || !S->File()) return;

@@ -115,7 +115,8 @@ QWidget* NewPage(QDockWidget* Dock, const char* Name) {
 QToolBar* NewPanelBar(QWidget* Page, const char* Name) {
   auto* bar = new QToolBar(Page);
   bar->setObjectName(QString::fromLatin1(Name));
-  static_cast<QVBoxLayout*>(Page->layout())->addWidget(bar);
+  // The dock sits on top of the panel's parts.
+  static_cast<QVBoxLayout*>(Page->layout())->insertWidget(0, bar);
   return bar;
 }
 
@@ -138,6 +139,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
 
   CreatePanels();
   CreateBars();
+  CreatePanelHandlers();
   CreateMenus();
   CreateShellComponents();
   DefaultDocking();
@@ -485,6 +487,7 @@ void TFormVantorique::LayoutReady() {
   FLayoutReady = true;
   ApplyExtraSizes();
   PanelRegexResize();
+  PanelTestResize();
 }
 
 // The regex row takes a fifth of the client height, the Regex panel four
@@ -675,6 +678,7 @@ void TFormVantorique::EditRegexDataChanged() {
   vanto_.CurrentActionRef().Regex = edit_regex_->GetText();
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
+  create_.RegexChanged(DelayTreeUpdate());
 }
 
 void TFormVantorique::EditReplaceDataChanged() {
@@ -682,6 +686,7 @@ void TFormVantorique::EditReplaceDataChanged() {
   vanto_.CurrentActionRef().Replace = edit_replace_->GetText();
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
+  create_.RegexChanged(DelayTreeUpdate());
 }
 
 void TFormVantorique::SetTestResultMessage(const std::u16string& Text) {

@@ -27,6 +27,8 @@ class QMenu;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vtq {
 
@@ -158,6 +160,33 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // The key dispatcher: true when the key was handled (and goes no further).
   bool BarManagerCheckShortCut(QKeyCombination Key);
 
+  // --- Panel handlers (form_vantorique_handlers.cpp) ---
+  // Refills the test subject's line-break combo.
+  void UpdateTestLineBreaks() override;
+  void ComboTestLineBreaksChange();
+  void ComboTestScopeChange();
+  void EditTestSubjectDataChanged();
+  // Rebuilds the highlight pop-up's group items.
+  void PopupTestHighlightPopup();
+  QMenu* PopupTestHighlight() const;
+  // The Create panel: its model and its two explanation trees.
+  TDMCreate& DMCreateModule() const { return create_; }
+  QTreeWidget* TreeCreate() const { return tree_create_; }
+  QTreeWidget* TreeCreateReplace() const { return tree_create_replace_; }
+  QSplitter* SplitterCreate() const { return splitter_create_; }
+  QSplitter* SplitterTest() const { return split_test_; }
+  // False when an explanation tree has the focus: the trees are then rebuilt at once.
+  bool DelayTreeUpdate() const;
+  void TreeCreateClick();
+  void TreeCreateReplaceClick();
+  // Delete and Insert in a tree; the others are left to the tree.
+  void TreeCreateKeyUp(QTreeWidget* Tree, int Key, Qt::KeyboardModifiers Shift);
+  // Moves the text of the tree's selected node to the drop target's start
+  // (a target before it), end (after it) or the end of the box (no target).
+  void MoveTreeToken(QTreeWidget* Tree, TKVStringEditorControl* Box, QTreeWidgetItem* Target);
+  // The size rules of the panels with a tool-bar dock (rule A).
+  void PanelTestResize();
+  void PanelCreateResize();
   // --- The regex options (form_vantorique_options.cpp) ---
   // Refreshes the purpose buttons, every option control and the option bars.
   void UpdateOptions();
@@ -267,6 +296,11 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void CreateRegexPanel();
   void CreateHistoryPanel();
   void CreateTestPanel();
+  // The Create panel's trees and the handlers of the panels' controls.
+  void CreatePanelHandlers();
+  void ShowTestLineBreaksNote(const char16_t* Note);
+  void TreeClick(QTreeWidget* Tree, TKVStringEditorControl* Box);
+  void SizeRuleA(QWidget* Page, QSplitter* Split, QWidget* Dock, int Min);
   void LoadTestSubject(TMemIniFile& Ini);
   void WriteTestSubject(TMemIniFile& Ini);
   void CreateBars();
@@ -340,6 +374,11 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   int32_t FToolbarState = 0;
   int32_t FLibraryIndex = -1;
   bool FLayoutReady = false;
+  bool FUpdatingLineBreaks = false;
+  bool FTreeClicking = false;
+  QTreeWidget* tree_create_ = nullptr;
+  QTreeWidget* tree_create_replace_ = nullptr;
+  QSplitter* splitter_create_ = nullptr;
   bool FUpdatingOptions = false;
   bool filling_history_ = false;
   bool shown_ = false;

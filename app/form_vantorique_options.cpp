@@ -7,6 +7,7 @@
 #include <QSpinBox>
 
 #include "app/form_vantorique.h"
+#include "app/dm_create.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/vanto_option_controls.h"
@@ -598,12 +599,14 @@ void TFormVantorique::ComboLooseChange() {
 void TFormVantorique::RegexChanged() {
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
+  create_.RegexChanged(DelayTreeUpdate());
   // The debugger's view is cleared here once the Debug panel is in place.
 }
 
 void TFormVantorique::ReplaceChanged() {
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
+  create_.RegexChanged(DelayTreeUpdate());
 }
 
 void TFormVantorique::ReparseRegex() {

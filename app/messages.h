@@ -174,4 +174,17 @@ inline constexpr char16_t kHistoryTestURLMaintainHint[] = u"维护最近打开�
 inline constexpr char16_t kHistoryTestOpenEmpty[] = u"没有最近打开的测试文件";
 inline constexpr char16_t kHistoryTestURLEmpty[] = u"没有最近打开的 Url";
 
+// The line-break combo of the test subject.
+inline constexpr char16_t kLineBreaksNoteLineByLine[] = u"（正则表达式看到没有换行符）";
+inline constexpr char16_t kLineBreaksNoteHex[] = u"（没有换行符在十六进制模式下）";
+inline constexpr char16_t kLineBreaksAutomatic[] = u"自动换行符 (%s)";
+inline constexpr char16_t kLineBreaksMixed[] = u"混合 (主要是 %s)";
+inline constexpr char16_t kLineBreaksCRLF[] = u"CRLF 对";
+inline constexpr char16_t kLineBreaksLF[] = u"LF 只";
+inline constexpr char16_t kLineBreaksCR[] = u"仅回车符";
+inline constexpr char16_t kLineBreaksNoChange[] = u"没有变化";
+
+// The highlight pop-up of the Test panel without groups.
+inline constexpr char16_t kNoHighlightGroups[] = u"没有可以突出显示的组";
+
 }  // namespace vtq
