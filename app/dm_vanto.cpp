@@ -96,6 +96,7 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
     });
   CreateHistoryMenus();
   BindRegexUndoActions();
+  BindCreateActions();
   UpdateActions();
 }
 

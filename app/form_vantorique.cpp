@@ -806,6 +806,9 @@ bool TFormVantorique::eventFilter(QObject* Watched, QEvent* Event) {
     }
     return false;
   }
+  // Which box the Create panel's explanation help follows.
+  if (Event->type() == QEvent::FocusIn && (Watched == edit_regex_ || Watched == edit_replace_))
+    vanto_.FReplaceFocusedLast = Watched == edit_replace_;
   // The splitters take the sizes read for them once they have their own.
   if ((Watched == split_test_ || Watched == split_regex_ || Watched == splitter_create_) &&
       Event->type() == QEvent::Resize)

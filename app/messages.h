@@ -86,6 +86,10 @@ inline constexpr char16_t kRedoCaption[] = u"%S 的重做";
 inline constexpr char16_t kUndoHintNoUndo[] = u"目前，还有什么可撤消";
 inline constexpr char16_t kUndoHintNoRedo[] = u"目前没有撤消的操作，可重做";
 
+// Printing the regex tree without a printer.
+inline constexpr char16_t kMsgNoPrinter[] =
+    u"无法打印，因为没有安装在您的计算机上的打印机。\r\n请关闭 Vantorique，安装一台打印机，并再试一次。";
+
 // The View menu's large-icons switch.
 inline constexpr char16_t kViewLargeIcons[] = u"大图标";
 inline constexpr char16_t kMenuHistory[] = u"历史";

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "app/program.h"
 #include "app/shell/docking_layout_menu.h"
@@ -227,6 +228,66 @@ TEST_F(ShellComponentsTest, ApplySettingsShowsTheStatusBarAsThePreferencesSay) {
   form.Prefs().ShowStatusBar = false;
   form.ApplySettings();
   EXPECT_FALSE(form.statusBar()->isVisible());
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Help on the selected node follows the box entered last; printing asks for
+// a title, or says that there is no printer.
+TEST_F(ShellComponentsTest, TheCreateCommandsExplainAndPrint) {
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  TDMVanto& vanto = *program->DMVanto;
+  ShowReady(form);
+  QAction* explain = vanto.FindAction(u"ActionCreateExplain");
+  QAction* print = vanto.FindAction(u"ActionCreatePrint");
+  vanto.UpdateActions();
+  EXPECT_FALSE(explain->isEnabled());
+  EXPECT_FALSE(print->isEnabled());
+
+  form.EditRegex()->setFocus();
+  form.EditRegex()->SetText(u"a+");
+  program->DMCreate->UpdateTrees(true);
+  QTreeWidget* tree = form.TreeCreate();
+  ASSERT_GT(tree->topLevelItemCount(), 0);
+  tree->setCurrentItem(tree->topLevelItem(0));
+  vanto.UpdateActions();
+  const std::u16string topic = program->DMCreate->SelectedHelpTopic(false);
+  EXPECT_FALSE(topic.empty());
+  EXPECT_TRUE(explain->isEnabled());
+  EXPECT_TRUE(print->isEnabled());
+  std::u16string opened;
+  vanto.OnHelpTopic = [&](const std::u16string& Topic) { opened = Topic; };
+  explain->trigger();
+  EXPECT_EQ(opened, topic);
+  // The replacement box entered last: its tree (empty) decides.
+  form.EditReplace()->show();
+  form.EditReplace()->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(vanto.FReplaceFocusedLast);
+  EXPECT_TRUE(program->DMCreate->SelectedHelpTopic(true).empty());
+
+  std::vector<std::u16string> shown;
+  std::u16string printed;
+  vanto.OnPrintTree = [&](const std::u16string& Title) { printed = Title; };
+  for (TMessenger* box : {&program->DMPlatform->MsgError, &program->DMPlatform->MsgCreatePrint})
+    box->OnShow = [&](TMessenger* Sender, TMessengerForm* Box) {
+      shown = Sender->Lines;
+      QMetaObject::invokeMethod(Box, [Box] { Box->done(mrOk); }, Qt::QueuedConnection);
+    };
+  vanto.PrinterInstalled = [] { return false; };
+  print->trigger();
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"无法打印，因为没有安装在您的计算机上的打印机。",
+                                                u"请关闭 Vantorique，安装一台打印机，并再试一次。"}));
+  EXPECT_TRUE(printed.empty());
+  vanto.PrinterInstalled = [] { return true; };
+  print->trigger();
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"此正则表达式的标题︰"}));
+  EXPECT_EQ(printed, vanto.CurrentAction().GetCaption());
 }
 
 }  // namespace
