@@ -463,6 +463,8 @@ void TFormVantorique::ResetToolbars() {
   for (QToolBar* bar : findChildren<QToolBar*>()) {
     if (bar->parentWidget() != this) continue;
     removeToolBar(bar);
+    // The option bars take a row of their own.
+    if (bar->objectName() == QStringLiteral("BarOptionsCombo")) addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, bar);
     bar->show();
   }
@@ -506,10 +508,10 @@ void TFormVantorique::ResizeDock(QDockWidget* Dock, QDockWidget* Neighbour, int 
     return Orientation == Qt::Vertical ? Widget->height() : Widget->width();
   };
   const int room = extent(Dock) + extent(Neighbour);
-  // A nested row counts its frame into its size: the second request
-  // corrects the first by what it missed.
+  // A nested row counts its frame into its size: each further request
+  // corrects the one before by what it missed.
   int request = Size;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < 3; ++pass) {
     resizeDocks({Dock, Neighbour}, {request, std::max(1, room - request)}, Orientation);
     if (layout()) layout()->activate();
     request += Size - extent(Dock);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/dm_vanto.h"
-#include "app/shell/undo_dx.h"
 #include "app/vanto_options.h"
+#include "app/shell/undo_dx.h"
 #include "app/vanto_prefs.h"
 #include "flavors/flavor_options.h"
 #include "panels/test_host.h"
@@ -217,6 +217,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void BtnOptionsResetClick();
   void BtnRegexPurposeClick(TRegexPurpose Purpose);
   void ComboLooseChange();
+  void ComboCreateDetailChange();
   // Where the Use panel regenerates its code; nothing until it is there.
   std::function<void()> UseGenerate;
 
@@ -319,6 +320,12 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void ListHistoryEdited(QListWidgetItem* Item);
   TPanel PanelOf(const QDockWidget* Dock) const;
   QComboBox* AddCombo(QToolBar* Bar, const char* Name, std::initializer_list<const char16_t*> Items);
+  void CreateOptionBars();
+  // Shows one two-state option from its rule and value.
+  void ShowOption(TTwoStateOption Option);
+  void UpdateMultiLineBreaks();
+  void UpdateSplitOptions();
+  void PlaceSharedOptionItems(bool Toggles);
   // Preset menus.
   void CreateCopyPasteMenus(QMenu* Parent);
   void ConnectPresetCombos();
@@ -328,12 +335,6 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // Shell components.
   void CreateShellComponents();
   void ApplyExtraSizes();
-  void CreateOptionBars();
-  // Shows one two-state option from its rule and value.
-  void ShowOption(TTwoStateOption Option);
-  void UpdateMultiLineBreaks();
-  void UpdateSplitOptions();
-  void PlaceSharedOptionItems(bool Toggles);
 
   TDMVanto& vanto_;
   TDMUse& use_;
@@ -360,6 +361,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   QToolButton* btn_test_highlight_ = nullptr;
   TDockingLayoutMenu* docking_layout_menu_ = nullptr;
   std::unique_ptr<THandOffServer> hand_off_;
+  std::unique_ptr<TOptionControls> options_;
   QMenu* menu_main_copy_ = nullptr;
   QMenu* menu_main_paste_ = nullptr;
   std::vector<QAction*> FStyleLinks;
@@ -370,7 +372,6 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   QAction* btn_view_large_icons_ = nullptr;
   std::array<int32_t, kExtraSizeCount> extra_sizes_{};
   std::array<bool, kExtraSizeCount> pending_extra_{};
-  std::unique_ptr<TOptionControls> options_;
   int32_t FToolbarState = 0;
   int32_t FLibraryIndex = -1;
   bool FLayoutReady = false;

@@ -5,12 +5,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTreeWidget>
 
 #include "app/form_vantorique.h"
 #include "app/dm_create.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/vanto_option_controls.h"
+#include "convert/regex_generator.h"
 #include "editor/controls/editor_control_qt.h"
 #include "text/string_tools.h"
 
@@ -81,6 +83,12 @@ void TSpinEditItem::Sync() {
   syncing_ = false;
 }
 
+TOptionControls::~TOptionControls() {
+  if (!Writer) return;
+  Writer->OnDotAll = nullptr;
+  Writer->OnMultiLine = nullptr;
+}
+
 namespace {
 
 struct TOptionNames {
@@ -119,20 +127,6 @@ constexpr TTwoStateOption kBarOrderBeforeBreaks[] = {tsoCaseless, tsoFreeSpacing
 constexpr TTwoStateOption kBarOrderAfterBreaks[] = {tsoExplicitCapture, tsoNamedDuplicate, tsoUnGreedy,
                                                     tsoSkipZeroLength, tsoStringSyntax};
 
-// Sets a flag for the time of a fill and gives it back its value afterwards,
-// exceptions included, so fills nest.
-class TUpdatingScope {
- public:
-  explicit TUpdatingScope(bool& Flag) : flag_(Flag), saved_(Flag) { flag_ = true; }
-  ~TUpdatingScope() { flag_ = saved_; }
-  TUpdatingScope(const TUpdatingScope&) = delete;
-  TUpdatingScope& operator=(const TUpdatingScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
-
 QWidgetAction* ComboAction(QObject* Owner, QComboBox* Combo) {
   auto* item = new QWidgetAction(Owner);
   item->setObjectName(Combo->objectName() + QStringLiteral("Item"));
@@ -160,6 +154,8 @@ void TFormVantorique::CreateOptionBars() {
     addToolBar(Qt::TopToolBarArea, bar);
     return bar;
   };
+  // The option bars take a row of their own.
+  addToolBarBreak(Qt::TopToolBarArea);
   c.BarCombo = new_bar("BarOptionsCombo");
   c.BarToggle = new_bar("BarOptionsToggle");
   c.BarToggle->hide();
@@ -269,6 +265,12 @@ void TFormVantorique::CreateOptionBars() {
     c.BtnRegexReplace = purpose("BtnRegexReplace", kPurposeReplace, rpReplace);
     c.BtnRegexSplit = purpose("BtnRegexSplit", kPurposeSplit, rpSplit);
   }
+  // A token the Create panel inserts may need dot-all or multi-line changed.
+  c.Writer = &vanto_.CurrentAction().RegexGenerator(nullptr, nullptr);
+  c.Writer->OnDotAll = [this](bool Value) { SetDotAll(Value); };
+  c.Writer->OnMultiLine = [this](bool Value) { SetMultiLine(Value); };
+  if (QComboBox* detail = Combo("ComboCreateDetail"))
+    connect(detail, &QComboBox::currentIndexChanged, this, [this] { ComboCreateDetailChange(); });
   if (QComboBox* loose = Combo("ComboLoose"))
     connect(loose, &QComboBox::currentIndexChanged, this, [this] { ComboLooseChange(); });
 }
@@ -314,7 +316,7 @@ void TFormVantorique::ShowOption(TTwoStateOption Option) {
 }
 
 void TFormVantorique::FillFlavorChoiceCombo(QComboBox* Combo, TRegexFlavor Flavor, TRegexOptionsFlavorChoice Choice) {
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   FillCombo(Combo, FlavorChoiceItems(Flavor));
   QAction* item = nullptr;
   for (QWidgetAction* action : findChildren<QWidgetAction*>())
@@ -327,7 +329,7 @@ void TFormVantorique::FillFlavorChoiceCombo(QComboBox* Combo, TRegexFlavor Flavo
 
 void TFormVantorique::UpdateOptions() {
   if (!options_ || !prefs_) return;
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   TOptionControls& c = *options_;
   const TVantoAction& action = vanto_.CurrentAction();
   const TRegexFlavor flavor = action.Flavor.RegexFlavor;
@@ -461,7 +463,7 @@ void TFormVantorique::UpdatePurpose() {
   };
   // The replacement's views; a splitter's handle goes with its hidden part.
   edit_replace_->setVisible(replace);
-  for (const char* name : {"TreeCreateReplace", "SplitterCreate", "EditConvertReplace"}) show(name, replace);
+  for (const char* name : {"TreeCreateReplace", "EditConvertReplace"}) show(name, replace);
   QWidget* bar_test = Bar("BarTest");
   if (bar_test) bar_test->setUpdatesEnabled(false);
   show("BtnTestListAll", purpose == rpMatch);
@@ -537,7 +539,7 @@ void TFormVantorique::SpinSplitLimitCurChange() {
 void TFormVantorique::SpinSplitLimitExit() {
   const TVantoAction& action = vanto_.CurrentAction();
   if (action.SplitLimit == SplitNoLimit) return;
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   options_->SpinSplitLimit->SetValue(action.SplitLimit);
 }
 
@@ -594,6 +596,11 @@ void TFormVantorique::ComboLooseChange() {
   RegexChanged();
 }
 
+// The explanation trees follow the detail level once they are on screen.
+void TFormVantorique::ComboCreateDetailChange() {
+  if (tree_create_ && tree_create_->testAttribute(Qt::WA_WState_Created)) create_.UpdateTrees(true);
+}
+
 // --- The road of an option change ---
 
 void TFormVantorique::RegexChanged() {
@@ -616,7 +623,7 @@ void TFormVantorique::ReparseRegex() {
 }
 
 void TFormVantorique::SetDotAll(bool Value) {
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   TVantoAction& action = vanto_.CurrentActionRef();
   action.Options->DotAll = Value;
   if (RegexFlavorHas(action.Flavor.RegexFlavor, faDotAllIsNotMultiLine)) {
@@ -629,7 +636,7 @@ void TFormVantorique::SetDotAll(bool Value) {
 }
 
 void TFormVantorique::SetMultiLine(bool Value) {
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   TVantoAction& action = vanto_.CurrentActionRef();
   action.Options->MultiLine = Value;
   if (RegexFlavorHas(action.Flavor.RegexFlavor, faDotAllIsNotMultiLine)) {

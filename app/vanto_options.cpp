@@ -138,7 +138,7 @@ bool SetSplitLimitSwitch(TVantoAction& Action, bool On) {
   const bool had = Action.SplitLimit != SplitNoLimit;
   if (had == On) return false;
   Action.SetSplitLimit(On ? FirstSplitLimit(SplitFlags(Action)) : SplitNoLimit);
-  return (Action.SplitLimit != SplitNoLimit) != had;
+  return true;
 }
 
 const char16_t* OptionOffText(TTwoStateOption Option) { return kOptionTexts[Option][0]; }

@@ -53,8 +53,8 @@ bool OptionValue(TTwoStateOption Option, const TVantoAction& Action);
 // split capture and empty switches through the action's setters (which
 // correct them); the split limit is SetSplitLimitSwitch's.
 void SetOptionValue(TTwoStateOption Option, TVantoAction& Action, bool Value);
-// Switches the split limit off (no limit) or on at its first value; true
-// when the action's limit changed between none and some.
+// Switches the split limit off (no limit) or on at its first value, as the
+// action corrects it; true when it was set (the switch was the other way).
 bool SetSplitLimitSwitch(TVantoAction& Action, bool On);
 const char16_t* OptionOffText(TTwoStateOption Option);
 const char16_t* OptionOnText(TTwoStateOption Option);
@@ -68,8 +68,22 @@ std::vector<TRegexOptionsMultiLineBreaks> MultiLineBreakModes(TRegexFlavor Flavo
 int MultiLineBreaksItem(TRegexFlavor Flavor, TRegexOptionsMultiLineBreaks Mode);
 TRegexOptionsMultiLineBreaks MultiLineBreaksOfItem(TRegexFlavor Flavor, int Item);
 
+// Sets the window's updating flag for the time of a fill and gives it back
+// its value afterwards, exceptions included, so fills nest.
+class TUpdatingOptionsScope {
+ public:
+  explicit TUpdatingOptionsScope(bool& Flag) : flag_(Flag), saved_(Flag) { flag_ = true; }
+  ~TUpdatingOptionsScope() { flag_ = saved_; }
+  TUpdatingOptionsScope(const TUpdatingOptionsScope&) = delete;
+  TUpdatingOptionsScope& operator=(const TUpdatingOptionsScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
 // The largest split limit the spin edit takes.
-inline constexpr int32_t kSplitLimitMaximum = 999999999;
+inline constexpr int32_t kSplitLimitMaximum = 2147483647;
 // The first limit of a split that gets one: -1 where -1 means no limit and
 // 0 does not, else 0.
 int32_t FirstSplitLimit(TSplitFlavorFlags Flags);
