@@ -442,7 +442,7 @@ void TDMVanto::OpenTestURL(const std::u16string& AAddress) {
   }
   StopTest(false);
   stream.Seek(0, soBeginning);
-  S->File()->LoadFromStream(&stream, true, true, false, DefaultAnsiEncoding());
+  S->File()->LoadFromStream(&stream, false, true, false, DefaultAnsiEncoding());
   DetectHtmlEncoding(S->File(), false);
   S->File()->FileName.clear();
   HistoryTestURL().AddItem(address);
