@@ -8,6 +8,7 @@
 #include "app/vanto_actions.h"
 #include "app/vanto_prefs.h"
 #include "app/vanto_test_commands.h"
+#include "flavors/flavor_capability_names.h"
 #include "panels/test_threads.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -95,6 +96,7 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
       UpdateActions();
     });
   CreateHistoryMenus();
+  BindTestHistoryMenus();
   BindRegexUndoActions();
   BindCreateActions();
   UpdateActions();
@@ -191,7 +193,8 @@ void TDMVanto::StopTest(bool KeepHighlight) {
 
 void TDMVanto::StartHighlight() {
   FTestHighlighter->StopThread();
-  FTestHighlighter->SetPattern(test_pattern_.get(), test_replacement_.get(), false);
+  FTestHighlighter->SetPattern(test_pattern_.get(), test_replacement_.get(),
+                               RegexFlavorHas(FCurrentAction->Flavor.RegexFlavor, faDotNetFlavor));
   FTestHighlighter->Scope = FTestScope;
   if (window_) window_->SetTestHighlighting(true);
 }

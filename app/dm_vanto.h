@@ -247,6 +247,8 @@ class TDMVanto : public QObject, public IVantoHistory {
 
  private:
   void BindTestCommands();
+  // The Test panel's history menus call the Test commands.
+  void BindTestHistoryMenus();
   // Stops what runs and starts a test thread of Kind (list all in Mode,
   // replace all, split) on a new test matcher; GroupIndex >= 0 lists that
   // group after group 0 of the compiled pattern without compiling first.

@@ -11,6 +11,8 @@
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/shell/history_menu_form.h"
+#include "app/shell/history_menus.h"
+#include "ui_history_menu_form.h"
 #include "app/vanto_test_commands.h"
 #include "data/string_readers.h"
 #include "editor/controls/editor_control_qt.h"
@@ -42,12 +44,14 @@ TVantoTestCommands::TVantoTestCommands() {
   HistoryTestOpen.SMaintain = kHistoryMaintain;
   HistoryTestOpen.SMaintainHint = kHistoryTestOpenMaintainHint;
   HistoryTestOpen.SEmpty = kHistoryTestOpenEmpty;
+  HistoryTestOpen.setObjectName(QStringLiteral("HistoryTestOpen"));
   HistoryTestURL.SItemHint = kHistoryTestURLItemHint;
   HistoryTestURL.SClear = kHistoryClear;
   HistoryTestURL.SClearHint = kHistoryTestURLClearHint;
   HistoryTestURL.SMaintain = kHistoryMaintain;
   HistoryTestURL.SMaintainHint = kHistoryTestURLMaintainHint;
   HistoryTestURL.SEmpty = kHistoryTestURLEmpty;
+  HistoryTestURL.setObjectName(QStringLiteral("HistoryTestURL"));
   HTTP.HandleRedirects = true;
 }
 
@@ -150,13 +154,12 @@ TDMPlatform& TDMVanto::Platform() {
   return *C.OwnPlatform;
 }
 
+THttpClient& TDMVanto::HTTP() { return Commands().HTTP; }
 TFileHistoryMenu& TDMVanto::HistoryTestOpen() { return Commands().HistoryTestOpen; }
 THistoryMenu& TDMVanto::HistoryTestURL() { return Commands().HistoryTestURL; }
-THttpClient& TDMVanto::HTTP() { return Commands().HTTP; }
 TPatternMatcherVanto* TDMVanto::TestMatcher() { return Commands().FTestMatcher.get(); }
 
 void TDMVanto::BindTestCommands() {
-  TVantoTestCommands& C = Commands();
   auto bind = [this](const char16_t* Name, std::function<void()> Handler) {
     if (QAction* action = FindAction(Name)) connect(action, &QAction::triggered, this, std::move(Handler));
   };
@@ -299,27 +302,31 @@ void TDMVanto::BindTestCommands() {
   updater->setInterval(300);
   connect(updater, &QTimer::timeout, this, [this] { UpdateTestActions(); });
   updater->start();
+}
 
-  C.HistoryTestOpen.OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestOpenHistory(Index); };
-  C.HistoryTestOpen.OnMaintainOpen = [this](TCustomHistoryMenu*,
+void TDMVanto::BindTestHistoryMenus() {
+  HistoryTestOpen().OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestOpenHistory(Index); };
+  HistoryTestOpen().OnMaintainOpen = [this](TCustomHistoryMenu*,
                                             const std::vector<std::pair<std::u16string, TObject*>>& Items) {
     if (!Items.empty()) HistoryTestOpenMaintainOpen(Items.front().first);
   };
-  C.HistoryTestURL.OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestURLHistory(Index); };
-  C.HistoryTestURL.OnMaintainOpen = [this](TCustomHistoryMenu*,
+  HistoryTestURL().OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryTestURLHistory(Index); };
+  HistoryTestURL().OnMaintainOpen = [this](TCustomHistoryMenu*,
                                            const std::vector<std::pair<std::u16string, TObject*>>& Items) {
     if (!Items.empty()) OpenTestURL(Items.front().first);
   };
-  for (TCustomHistoryMenu* menu : {static_cast<TCustomHistoryMenu*>(&C.HistoryTestOpen),
-                                   static_cast<TCustomHistoryMenu*>(&C.HistoryTestURL)})
+  for (TCustomHistoryMenu* menu : {static_cast<TCustomHistoryMenu*>(&HistoryTestOpen()),
+                                   static_cast<TCustomHistoryMenu*>(&HistoryTestURL())})
     menu->OnMaintain = [this](TCustomHistoryMenu* Sender) {
       TVantoTestCommands& state = Commands();
       if (!state.HistoryDialog) state.HistoryDialog = std::make_unique<TFormHistoryMenu>();
       state.HistoryDialog->MultiOpen = false;
+      // The list has one column, named for what it lists.
+      const bool files = Sender == &HistoryTestOpen();
+      state.HistoryDialog->Ui->List->setAccessibleName(ToQString(files ? kHistoryColumnFiles : kHistoryColumnURLs));
       state.HistoryDialog->Execute(Sender);
     };
 }
-
 
 std::unique_ptr<TPatternMatcherVanto> TDMVanto::NewTestMatcher() const {
   auto M = std::make_unique<TPatternMatcherVanto>();
@@ -439,7 +446,7 @@ void TDMVanto::OpenTestURL(const std::u16string& AAddress) {
   }
   StopTest(false);
   stream.Seek(0, soBeginning);
-  S->File()->LoadFromStream(&stream, true, true, false, DefaultAnsiEncoding());
+  S->File()->LoadFromStream(&stream, false, true, false, DefaultAnsiEncoding());
   DetectHtmlEncoding(S->File(), false);
   S->File()->FileName.clear();
   HistoryTestURL().AddItem(address);
@@ -502,6 +509,8 @@ void TDMVanto::ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16
   const std::u16string message = status != pmsNone && status != pmsAborted ? M->StatusMessage() : std::u16string();
   TMatchDetails details =
       BuildMatchDetails(*S->File(), Groups, test_replacement_ != nullptr, Replacement, Number, Count, message);
+  // The caret at the far end of the selected match.
+  S->SetCaretOffset(std::max(Groups->Start, Groups->Stop));
   S->SelectOffsets(std::min(Groups->Start, Groups->Stop), std::max(Groups->Start, Groups->Stop), false);
   if (S->Editor) S->Editor->ScrollCaretToCenter(false);
   ShowMatchDetailsIn(*R, std::move(details));

@@ -142,6 +142,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   CreatePanelHandlers();
   CreateMenus();
   CreateShellComponents();
+  CreateTestCommandButtons();
   DefaultDocking();
   FormCreate();
   SetVantoTestHost(this);

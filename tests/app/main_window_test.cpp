@@ -276,6 +276,12 @@ TEST_F(MainWindowTest, KeyDispatcherFollowsThePanelTableAndTheActionList) {
   EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isVisible());
   EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isAncestorOf(QApplication::focusWidget()));
 
+  // The open command's file dialog is answered with a cancel.
+  vanto.OnTestFileDialog = [](TDMVanto::TTestFileDialog, const std::u16string&) { return std::u16string(); };
+  // A regex and a subject, so that the Test commands are enabled.
+  form.TestSubjectData().SetText(u"a1");
+  form.EditRegex()->SetText(u"\\d");
+  vanto.UpdateActions();
   auto test_open = spy(u"ActionTestOpen");
   auto library_open = spy(u"ActionLibraryOpen");
   // The file dialogs are cancelled.
@@ -381,6 +387,9 @@ TEST_F(MainWindowTest, TheComboRowsOfTheKeyTable) {
   Key(form, Qt::Key_F, Qt::AltModifier);
   EXPECT_TRUE(dropped("ComboFlavor"));
   Key(form, Qt::Key_5, Qt::AltModifier);
+  form.TestSubjectData().SetText(u"a1");
+  form.EditRegex()->SetText(u"\\d");
+  vanto.UpdateActions();
   QAction* find_first = vanto.FindAction(u"ActionTestFindFirst");
   find_first->setVisible(true);
   // Find first needs a regex and a subject.
