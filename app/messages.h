@@ -165,24 +165,6 @@ inline constexpr char16_t kPurposeReplace[] = u"替换";
 inline constexpr char16_t kPurposeSplit[] = u"拆分";
 inline constexpr char16_t kOptionsReset[] = u"重置选项";
 
-// The Test commands.
-inline constexpr char16_t kMsgTestNoFurtherMatch[] = u"没有进一步的匹配";
-inline constexpr char16_t kMsgTestURLError[] = u"试图下载 web 页时出现错误︰";
-// A page that arrived without a single byte.
-inline constexpr char16_t kMsgTestURLEmpty[] = u"网页是空的。";
-inline constexpr char16_t kMsgTestFileMissing[] = u"%s 似乎并不存在任何更长";
-inline constexpr char16_t kDialogTestOpen[] = u"打开一个文件来测试正则表达式";
-inline constexpr char16_t kDialogTestSave[] = u"将测试对象保存到一个文本文件中";
-inline constexpr char16_t kDialogTestSaveResult[] = u"将测试结果保存到一个文本文件中";
-inline constexpr char16_t kFilterAllFiles[] = u"All files (*)";
-inline constexpr char16_t kFilterTextFiles[] = u"Text files (*.txt);;All files (*)";
-// The group items of the List-all and Highlight drop-down menus:
-// "<caption> <number>" and "<caption>"<name>"".
-inline constexpr char16_t kListGroupItem[] = u"列出所有匹配的组";
-inline constexpr char16_t kHighlightGroupItem[] = u"突出显示组";
-// The first column of the history dialog.
-inline constexpr char16_t kHistoryColumnFiles[] = u"文件";
-inline constexpr char16_t kHistoryColumnURLs[] = u"网址";
 // The line-break combo of the test subject.
 inline constexpr char16_t kLineBreaksNoteLineByLine[] = u"（正则表达式看到没有换行符）";
 inline constexpr char16_t kLineBreaksNoteHex[] = u"（没有换行符在十六进制模式下）";
@@ -195,6 +177,7 @@ inline constexpr char16_t kLineBreaksNoChange[] = u"没有变化";
 
 // The highlight pop-up of the Test panel without groups.
 inline constexpr char16_t kNoHighlightGroups[] = u"没有可以突出显示的组";
+
 // The texts of the test-file and web-page history menus.
 inline constexpr char16_t kHistoryTestOpenItemHint[] = u"使用此文件作为测试对象";
 inline constexpr char16_t kHistoryTestURLItemHint[] = u"下载此 web 页并将其用作测试主题";
@@ -208,18 +191,5 @@ inline constexpr char16_t kHistoryTestOpenMaintainHint[] = u"维护测试最近�
 inline constexpr char16_t kHistoryTestURLMaintainHint[] = u"维护最近打开的测试 web 页的列表";
 inline constexpr char16_t kHistoryTestOpenEmpty[] = u"没有最近打开的测试文件";
 inline constexpr char16_t kHistoryTestURLEmpty[] = u"没有最近打开的 Url";
-
-// The line-break combo of the test subject.
-inline constexpr char16_t kLineBreaksNoteLineByLine[] = u"（正则表达式看到没有换行符）";
-inline constexpr char16_t kLineBreaksNoteHex[] = u"（没有换行符在十六进制模式下）";
-inline constexpr char16_t kLineBreaksAutomatic[] = u"自动换行符 (%s)";
-inline constexpr char16_t kLineBreaksMixed[] = u"混合 (主要是 %s)";
-inline constexpr char16_t kLineBreaksCRLF[] = u"CRLF 对";
-inline constexpr char16_t kLineBreaksLF[] = u"LF 只";
-inline constexpr char16_t kLineBreaksCR[] = u"仅回车符";
-inline constexpr char16_t kLineBreaksNoChange[] = u"没有变化";
-
-// The highlight pop-up of the Test panel without groups.
-inline constexpr char16_t kNoHighlightGroups[] = u"没有可以突出显示的组";
 
 }  // namespace vtq
