@@ -12,6 +12,7 @@
 #include "app/qt_text.h"
 #include "app/shell/history_menu_form.h"
 #include "app/shell/history_menus.h"
+#include "ui_history_menu_form.h"
 #include "app/vanto_test_commands.h"
 #include "data/string_readers.h"
 #include "editor/controls/editor_control_qt.h"
@@ -320,6 +321,9 @@ void TDMVanto::BindTestHistoryMenus() {
       TVantoTestCommands& state = Commands();
       if (!state.HistoryDialog) state.HistoryDialog = std::make_unique<TFormHistoryMenu>();
       state.HistoryDialog->MultiOpen = false;
+      // The list has one column, named for what it lists.
+      const bool files = Sender == &HistoryTestOpen();
+      state.HistoryDialog->Ui->List->setAccessibleName(ToQString(files ? kHistoryColumnFiles : kHistoryColumnURLs));
       state.HistoryDialog->Execute(Sender);
     };
 }
@@ -442,7 +446,7 @@ void TDMVanto::OpenTestURL(const std::u16string& AAddress) {
   }
   StopTest(false);
   stream.Seek(0, soBeginning);
-  S->File()->LoadFromStream(&stream, true, true, false, DefaultAnsiEncoding());
+  S->File()->LoadFromStream(&stream, false, true, false, DefaultAnsiEncoding());
   DetectHtmlEncoding(S->File(), false);
   S->File()->FileName.clear();
   HistoryTestURL().AddItem(address);

@@ -242,6 +242,10 @@ TEST_F(TestCommandsTest, ShowNextAndPreviousWalkTheHighlightedMatches) {
   Trigger(u"ActionTestShowNext");
   EXPECT_EQ(Result(), kMsgTestNoFurtherMatch);
   EXPECT_FALSE(vanto->HasTestCommand());
+  // A click on a highlighted match shows it the same way.
+  ASSERT_TRUE(vanto->TestHighlighter().ClickAt(nullptr, 6));
+  EXPECT_EQ(Result(), u"匹配 3 / 3\t2\t     3\t     1\r\n");
+  EXPECT_EQ(Selection(), std::make_pair(3, 4));
 }
 
 TEST_F(TestCommandsTest, AFlavorWithCaptureHistoryListsTheIterations) {
