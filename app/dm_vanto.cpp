@@ -7,6 +7,8 @@
 #include "app/qt_text.h"
 #include "app/vanto_actions.h"
 #include "app/vanto_prefs.h"
+#include "app/vanto_test_commands.h"
+#include "flavors/flavor_capability_names.h"
 #include "panels/test_threads.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -81,6 +83,7 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
   bind(u"ActionHistoryDown", &TDMVanto::ActionHistoryDown);
   bind(u"ActionHistoryClear", &TDMVanto::ActionHistoryClear);
   bind(u"ActionHistoryNew", &TDMVanto::ActionHistoryNew);
+  BindTestCommands();
   for (const char16_t* name : {u"ActionTestHighlight", u"ActionTestUpdate", u"ActionTestShowNoMatch"})
     if (QAction* action = FindAction(name)) action->setCheckable(true);
   if (QAction* highlight = FindAction(u"ActionTestHighlight"))
@@ -93,6 +96,7 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
       UpdateActions();
     });
   CreateHistoryMenus();
+  BindTestHistoryMenus();
   BindRegexUndoActions();
   UpdateActions();
 }
@@ -127,6 +131,7 @@ void TDMVanto::UpdateActions() {
   if (QAction* highlight = FindAction(u"ActionTestHighlight")) highlight->setChecked(FHighlight);
   if (QAction* update = FindAction(u"ActionTestUpdate")) update->setChecked(FAutoUpdate);
   if (QAction* no_match = FindAction(u"ActionTestShowNoMatch")) no_match->setChecked(FShowNoMatch);
+  UpdateTestActions();
   for (const std::function<void()>& handler : update_handlers_) handler();
 }
 
@@ -187,7 +192,8 @@ void TDMVanto::StopTest(bool KeepHighlight) {
 
 void TDMVanto::StartHighlight() {
   FTestHighlighter->StopThread();
-  FTestHighlighter->SetPattern(test_pattern_.get(), test_replacement_.get(), false);
+  FTestHighlighter->SetPattern(test_pattern_.get(), test_replacement_.get(),
+                               RegexFlavorHas(FCurrentAction->Flavor.RegexFlavor, faDotNetFlavor));
   FTestHighlighter->Scope = FTestScope;
   if (window_) window_->SetTestHighlighting(true);
 }

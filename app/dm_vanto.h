@@ -29,10 +29,19 @@
 
 namespace vtq {
 
+class TDMPlatform;
+class TFileHistoryMenu;
+class THistoryMenu;
+class THttpClient;
 class TKVFileEditorControl;
 class TMemIniFile;
+class TPatternGroupSaved;
+class TPatternMatcherVanto;
+class TProxySettings;
+class TRegexTestResultEditor;
 class TUndo;
 class TVantoriquePrefs;
+struct TVantoTestCommands;
 
 // What the data module needs of the main window.
 class IVantoMainWindow {
@@ -50,8 +59,11 @@ class IVantoMainWindow {
   virtual void SetTestHighlighting(bool /*On*/) {}
   // The line-break combo of the test subject follows the state.
   virtual void UpdateTestLineBreaks() {}
-  // The test subject's control (nullptr: no subject to adapt).
+  // The Test panel's subject and result views, and the proxy settings of
+  // downloads (nullptr: none; the Test commands then do nothing).
   virtual TKVFileEditorControl* TestSubjectControl() { return nullptr; }
+  virtual TRegexTestResultEditor* TestResultEditor() { return nullptr; }
+  virtual TProxySettings* DownloadProxySettings() { return nullptr; }
 };
 
 // The history label of an entry without description at 1-based Position.
@@ -124,9 +136,8 @@ class TDMVanto : public QObject, public IVantoHistory {
   // --- The history menus and the regex undo (dm_vanto_menus.cpp) ---
   // Recently opened test files, libraries and downloaded web pages, kept in
   // the sections of their names.
-  std::unique_ptr<TFileHistoryMenu> HistoryTestOpen;
-  std::unique_ptr<TFileHistoryMenu> HistoryLibraryOpen;
-  std::unique_ptr<THistoryMenu> HistoryTestURL;
+  // (The Test panel's two are kept with the Test commands.)
+  TFileHistoryMenu& HistoryLibraryOpen() { return *history_library_open_; }
   void LoadHistoryMenus(TMemIniFile& Ini);
   void SaveHistoryMenus(TMemIniFile& Ini) const;
   // The undo object of the regex and replacement boxes, which ActionRegexUndo
@@ -135,6 +146,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   TUndo* RegexUndo() const { return regex_undo_; }
   // Runs with every pass of the update handlers (UpdateActions).
   void AddUpdateHandler(std::function<void()> Handler) { update_handlers_.push_back(std::move(Handler)); }
+  // Undo and Redo show the regex undo object's state (cheap enough for every
+  // idle moment).
+  void UpdateRegexUndoActions();
 
   // --- The Convert panel's settings (dm_vanto_convert.cpp) ---
   // Each converts again when the value changed (the target: when its
@@ -191,7 +205,47 @@ class TDMVanto : public QObject, public IVantoHistory {
   void RebindTestCommandItem(QObject* Item, TTestCommand Command);
   bool HasTestCommand() const { return static_cast<bool>(FTestCommandHandler[Purpose()]); }
 
+  // --- Test commands (dm_vanto_test.cpp) ---
+  enum TTestFileDialog : uint8_t { tfdOpen, tfdSave, tfdSaveResult };
+  // Asks for a file name (empty: cancelled); Proposed is the name offered.
+  // Tests replace it; the default shows the file dialog.
+  std::function<std::u16string(TTestFileDialog Kind, const std::u16string& Proposed)> OnTestFileDialog;
+  // The shared message boxes (without one set, the data module makes its own).
+  void SetPlatform(TDMPlatform* Platform);
+  TDMPlatform& Platform();
+  TFileHistoryMenu& HistoryTestOpen();
+  THistoryMenu& HistoryTestURL();
+  THttpClient& HTTP();
+  // The matcher of the last find or thread command (nullptr before any).
+  TPatternMatcherVanto* TestMatcher();
+  void OpenTestURL(const std::u16string& Address);
+  void FindMatch(int32_t Start, bool Continue, bool PreviousEmpty);
+  void ShowCurrentMatch();
+  void ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16string& Replacement, int32_t Number,
+                        int32_t Count);
+  void ShowTestMessage(const std::u16string& Text);
+  std::vector<std::u16string> GetListGroupItems();
+  std::vector<std::u16string> GetHighlightGroupItems(int32_t& Current);
+  void ListGroupClick(QObject* Item);
+  void HighlightGroupClick(QObject* Item);
+  void HistoryTestOpenHistory(int32_t Index);
+  void HistoryTestOpenMaintainOpen(const std::u16string& FileName);
+  void HistoryTestURLHistory(int32_t Index);
+
  private:
+  void BindTestCommands();
+  // The Test panel's history menus call the Test commands.
+  void BindTestHistoryMenus();
+  // Stops what runs and starts a test thread of Kind (list all in Mode,
+  // replace all, split) on a new test matcher; GroupIndex >= 0 lists that
+  // group after group 0 of the compiled pattern without compiling first.
+  void RunThreadCommand(uint8_t Kind, uint8_t Mode, int32_t GroupIndex, QObject* Sender);
+  std::unique_ptr<TPatternMatcherVanto> NewTestMatcher() const;
+  // Enables the Test commands by their rules.
+  void UpdateTestActions();
+  TVantoTestCommands& Commands();
+  std::unique_ptr<TVantoTestCommands> test_commands_;
+
   struct THistoryEntry {
     std::u16string Label;
     std::unique_ptr<TVantoAction> Action;
@@ -211,6 +265,7 @@ class TDMVanto : public QObject, public IVantoHistory {
   std::vector<QAction*> actions_;
   std::vector<std::function<void()>> update_handlers_;
   TUndo* regex_undo_ = nullptr;
+  std::unique_ptr<TFileHistoryMenu> history_library_open_;
   IVantoMainWindow* window_ = nullptr;
   std::function<void()> new_instance_;
 

@@ -17,8 +17,6 @@ namespace {
 constexpr char16_t kHistoryTestOpen[] = u"HistoryTestOpen";
 constexpr char16_t kHistoryTestURL[] = u"HistoryTestURL";
 constexpr char16_t kHistoryLibraryOpen[] = u"HistoryLibraryOpen";
-// How many recently opened test files are kept.
-constexpr int32_t kTestOpenMaxSaved = 100;
 
 struct THistoryTexts {
   const char16_t *ItemHint, *Clear, *ClearHint, *Freshen, *FreshenHint, *Maintain, *MaintainHint, *Empty;
@@ -55,38 +53,30 @@ class TUndoActionLink : public IUndoAction {
 }  // namespace
 
 void TDMVanto::CreateHistoryMenus() {
-  HistoryTestOpen = std::make_unique<TFileHistoryMenu>(this);
-  HistoryTestOpen->setObjectName(QString::fromUtf16(kHistoryTestOpen));
-  HistoryTestOpen->MaxSavedCount = kTestOpenMaxSaved;
-  SetTexts(*HistoryTestOpen, {kHistoryTestOpenItemHint, kHistoryClear, kHistoryTestOpenClearHint, kHistoryFreshen,
-                              kHistoryTestOpenFreshenHint, kHistoryMaintain, kHistoryTestOpenMaintainHint,
-                              kHistoryTestOpenEmpty});
-  HistoryLibraryOpen = std::make_unique<TFileHistoryMenu>(this);
-  HistoryLibraryOpen->setObjectName(QString::fromUtf16(kHistoryLibraryOpen));
-  SetTexts(*HistoryLibraryOpen, {kHistoryLibraryOpenItemHint, kHistoryClear, kHistoryLibraryOpenClearHint,
-                                 kHistoryFreshen, kHistoryLibraryOpenFreshenHint, kHistoryMaintain,
-                                 kHistoryLibraryOpenMaintainHint, kHistoryLibraryOpenEmpty});
-  HistoryTestURL = std::make_unique<THistoryMenu>(this);
-  HistoryTestURL->setObjectName(QString::fromUtf16(kHistoryTestURL));
-  SetTexts(*HistoryTestURL, {kHistoryTestURLItemHint, kHistoryClear, kHistoryTestURLClearHint, u"", u"",
-                             kHistoryMaintain, kHistoryTestURLMaintainHint, kHistoryTestURLEmpty});
+  history_library_open_ = std::make_unique<TFileHistoryMenu>(this);
+  history_library_open_->setObjectName(QString::fromUtf16(kHistoryLibraryOpen));
+  SetTexts(*history_library_open_, {kHistoryLibraryOpenItemHint, kHistoryClear, kHistoryLibraryOpenClearHint,
+                                    kHistoryFreshen, kHistoryLibraryOpenFreshenHint, kHistoryMaintain,
+                                    kHistoryLibraryOpenMaintainHint, kHistoryLibraryOpenEmpty});
 }
 
 // An empty library history offers the library beside the program.
 void TDMVanto::LoadHistoryMenus(TMemIniFile& Ini) {
-  HistoryTestOpen->LoadHistory(Ini, kHistoryTestOpen);
-  HistoryTestURL->LoadHistory(Ini, kHistoryTestURL);
-  HistoryLibraryOpen->LoadHistory(Ini, kHistoryLibraryOpen);
-  if (HistoryLibraryOpen->GetCount() == 0) {
+  HistoryTestOpen().LoadHistory(Ini, kHistoryTestOpen);
+  HistoryTestURL().LoadHistory(Ini, kHistoryTestURL);
+  HistoryLibraryOpen().LoadHistory(Ini, kHistoryLibraryOpen);
+  if (HistoryLibraryOpen().GetCount() == 0) {
     const std::u16string library = ChangeFileExt(ProgramPath(), u".vql");
-    if (FileExists(library)) HistoryLibraryOpen->AddItem(library);
+    if (FileExists(library)) HistoryLibraryOpen().AddItem(library);
   }
 }
 
+// The Test panel's menus are made with the Test commands' state on first use.
 void TDMVanto::SaveHistoryMenus(TMemIniFile& Ini) const {
-  HistoryTestOpen->SaveHistory(Ini, kHistoryTestOpen);
-  HistoryTestURL->SaveHistory(Ini, kHistoryTestURL);
-  HistoryLibraryOpen->SaveHistory(Ini, kHistoryLibraryOpen);
+  auto& self = const_cast<TDMVanto&>(*this);
+  self.HistoryTestOpen().SaveHistory(Ini, kHistoryTestOpen);
+  self.HistoryTestURL().SaveHistory(Ini, kHistoryTestURL);
+  self.HistoryLibraryOpen().SaveHistory(Ini, kHistoryLibraryOpen);
 }
 
 // Undo and Redo step through the regex undo object, and show its state on
@@ -103,12 +93,16 @@ void TDMVanto::BindRegexUndoActions() {
     if (regex_undo_ && regex_undo_->RedoCount() > 0) regex_undo_->Redo();
     UpdateActions();
   });
-  AddUpdateHandler([this, undo, redo] {
-    if (!regex_undo_) return;
-    TUndoActionLink undo_link(*undo), redo_link(*redo);
-    regex_undo_->UpdateUndoAction(undo_link);
-    regex_undo_->UpdateRedoAction(redo_link);
-  });
+  AddUpdateHandler([this] { UpdateRegexUndoActions(); });
+}
+
+void TDMVanto::UpdateRegexUndoActions() {
+  QAction* undo = FindAction(u"ActionRegexUndo");
+  QAction* redo = FindAction(u"ActionRegexRedo");
+  if (!regex_undo_ || !undo || !redo) return;
+  TUndoActionLink undo_link(*undo), redo_link(*redo);
+  regex_undo_->UpdateUndoAction(undo_link);
+  regex_undo_->UpdateRedoAction(redo_link);
 }
 
 }  // namespace vtq

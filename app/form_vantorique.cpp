@@ -142,6 +142,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   CreatePanelHandlers();
   CreateMenus();
   CreateShellComponents();
+  CreateTestCommandButtons();
   DefaultDocking();
   FormCreate();
   SetVantoTestHost(this);
@@ -709,8 +710,12 @@ void TFormVantorique::SetTestHighlighting(bool On) {
   edit_test_subject_->update();
 }
 
-// The details of a match come with the Test commands.
-void TFormVantorique::ShowMatchDetails(const TPatternGroupSaved*, const std::u16string&, int32_t, int32_t) {}
+void TFormVantorique::ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16string& Replacement,
+                                       int32_t Number, int32_t Count) {
+  vanto_.ShowMatchDetails(Groups, Replacement, Number, Count);
+}
+
+TProxySettings* TFormVantorique::DownloadProxySettings() { return prefs_ ? &prefs_->ProxySettings : nullptr; }
 
 IRegexTestResultPane* TFormVantorique::TestResultPane() { return test_result_view_; }
 

@@ -118,6 +118,13 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void SetTestResultMessage(const std::u16string& Text) override;
   void ShowSearchTextError(const TCompileError& Error, bool InReplace) override;
   void SetTestHighlighting(bool On) override;
+  TRegexTestResultEditor* TestResultEditor() override { return test_result_view_; }
+  TProxySettings* DownloadProxySettings() override;
+
+  // --- The Test panel's command buttons (form_vantorique_test.cpp) ---
+  void CreateTestCommandButtons();
+  // Rebuilds the List-all drop-down's group items.
+  void BtnTestListAllPopup();
 
   // --- What the Test panel asks of the window ---
   void ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16string& Replacement, int32_t Number,

@@ -325,14 +325,26 @@ void TFormVantorique::PanelCreateResize() {
   SizeRuleA(panels_[pCreate]->widget(), splitter_create_, Bar("BarCreate"), kSplitterCreateMin);
 }
 
-// The highlight pop-up: one item per group comes with the Test commands;
-// without groups one disabled item says so.
+// The highlight pop-up: one item per group, the highlighted one checked,
+// each with its index as tag; without groups one disabled item says so.
 void TFormVantorique::PopupTestHighlightPopup() {
   QMenu* popup = PopupTestHighlight();
   if (!popup) return;
   popup->clear();
-  QAction* none = popup->addAction(ToQString(kNoHighlightGroups));
-  none->setEnabled(false);
+  int32_t current = -1;
+  const std::vector<std::u16string> items = vanto_.GetHighlightGroupItems(current);
+  if (items.empty()) {
+    QAction* none = popup->addAction(ToQString(kNoHighlightGroups));
+    none->setEnabled(false);
+    return;
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    QAction* item = popup->addAction(ToQString(items[i]));
+    item->setProperty("tag", int(i));
+    item->setCheckable(true);
+    item->setChecked(int32_t(i) == current);
+    connect(item, &QAction::triggered, this, [this, item] { vanto_.HighlightGroupClick(item); });
+  }
 }
 
 }  // namespace vtq

@@ -74,9 +74,9 @@ void TFormVantorique::CreateShellComponents() {
   const QList<QAction*> test_items = bar_test->actions();
   const qsizetype open_at = test_items.indexOf(test_open);
   bar_test->insertAction(open_at >= 0 && open_at + 1 < test_items.size() ? test_items[open_at + 1] : nullptr, test_url);
-  vanto_.HistoryTestOpen->SetPopupMenu(AddDropDown(bar_test, test_open, "PopupTestOpen"));
-  vanto_.HistoryTestURL->SetPopupMenu(AddDropDown(bar_test, test_url, "PopupTestURL"));
-  vanto_.HistoryLibraryOpen->SetPopupMenu(
+  vanto_.HistoryTestOpen().SetPopupMenu(AddDropDown(bar_test, test_open, "PopupTestOpen"));
+  vanto_.HistoryTestURL().SetPopupMenu(AddDropDown(bar_test, test_url, "PopupTestURL"));
+  vanto_.HistoryLibraryOpen().SetPopupMenu(
       AddDropDown(Bar("BarLibrary"), vanto_.FindAction(u"ActionLibraryOpen"), "PopupLibraryOpen"));
 
   // Large icons, on the View menu before the look.
@@ -97,9 +97,9 @@ void TFormVantorique::CreateShellComponents() {
   docking_layout_menu_->OnLayoutLoaded = [this](TDockingLayoutMenu*) { DockingLayoutMenuLayoutLoaded(); };
   split_regex_->installEventFilter(this);
 
-  // The actions' update handlers run whenever the program is about to wait.
+  // Undo and Redo follow the undo lists whenever the program is about to wait.
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { vanto_.UpdateActions(); });
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { vanto_.UpdateRegexUndoActions(); });
 }
 
 // --- Sizes kept with a layout ---

@@ -72,24 +72,12 @@ inline constexpr char16_t kMenuPasteReplaceFrom[] = u"粘贴替换从";
 inline constexpr char16_t kStyleLinkFlavor[] = u"（味）";
 inline constexpr char16_t kStyleLinkUse[] = u"（使用）";
 
-// The three history menus of the action data module.
-inline constexpr char16_t kHistoryClear[] = u"删除所有";
-inline constexpr char16_t kHistoryFreshen[] = u"删除过时";
-inline constexpr char16_t kHistoryMaintain[] = u"保持列表...";
-inline constexpr char16_t kHistoryTestOpenItemHint[] = u"使用此文件作为测试对象";
-inline constexpr char16_t kHistoryTestOpenClearHint[] = u"从最近打开的测试文件的列表中删除所有文件";
-inline constexpr char16_t kHistoryTestOpenFreshenHint[] = u"从列表中最近打开的测试文件删除不再存在的所有文件";
-inline constexpr char16_t kHistoryTestOpenMaintainHint[] = u"维护测试最近打开的文件的列表";
-inline constexpr char16_t kHistoryTestOpenEmpty[] = u"没有最近打开的测试文件";
+// The library history menu of the action data module.
 inline constexpr char16_t kHistoryLibraryOpenItemHint[] = u"打开此 Vantorique 库";
 inline constexpr char16_t kHistoryLibraryOpenClearHint[] = u"从最近打开 Vantorique 库列表中删除所有文件";
 inline constexpr char16_t kHistoryLibraryOpenFreshenHint[] = u"从最近打开 Vantorique 库列表中删除不再存在的所有库";
 inline constexpr char16_t kHistoryLibraryOpenMaintainHint[] = u"维护最近打开 Vantorique 库的列表";
 inline constexpr char16_t kHistoryLibraryOpenEmpty[] = u"没有最近打开 Vantorique 图书馆";
-inline constexpr char16_t kHistoryTestURLItemHint[] = u"下载此 web 页并将其用作测试主题";
-inline constexpr char16_t kHistoryTestURLClearHint[] = u"从最近打开的 web 页的列表中删除所有的 Url";
-inline constexpr char16_t kHistoryTestURLMaintainHint[] = u"维护最近打开的测试 web 页的列表";
-inline constexpr char16_t kHistoryTestURLEmpty[] = u"没有最近打开的 Url";
 
 // The undo object of the regex and replacement boxes.
 inline constexpr char16_t kUndoNothing[] = u"< 无 >";
@@ -121,6 +109,25 @@ inline constexpr char16_t kOptionFlavorChoice[] = u"风格";
 }  // namespace vtq
 
 namespace vtq {
+
+// The Test commands.
+inline constexpr char16_t kMsgTestNoFurtherMatch[] = u"没有进一步的匹配";
+inline constexpr char16_t kMsgTestURLError[] = u"试图下载 web 页时出现错误︰";
+// A page that arrived without a single byte.
+inline constexpr char16_t kMsgTestURLEmpty[] = u"网页是空的。";
+inline constexpr char16_t kMsgTestFileMissing[] = u"%s 似乎并不存在任何更长";
+inline constexpr char16_t kDialogTestOpen[] = u"打开一个文件来测试正则表达式";
+inline constexpr char16_t kDialogTestSave[] = u"将测试对象保存到一个文本文件中";
+inline constexpr char16_t kDialogTestSaveResult[] = u"将测试结果保存到一个文本文件中";
+inline constexpr char16_t kFilterAllFiles[] = u"All files (*)";
+inline constexpr char16_t kFilterTextFiles[] = u"Text files (*.txt);;All files (*)";
+// The group items of the List-all and Highlight drop-down menus:
+// "<caption> <number>" and "<caption>"<name>"".
+inline constexpr char16_t kListGroupItem[] = u"列出所有匹配的组";
+inline constexpr char16_t kHighlightGroupItem[] = u"突出显示组";
+// The first column of the history dialog.
+inline constexpr char16_t kHistoryColumnFiles[] = u"文件";
+inline constexpr char16_t kHistoryColumnURLs[] = u"网址";
 
 // The regex options of the option bars: each two-state option's off and on
 // texts, in the order of TTwoStateOption.
@@ -165,5 +172,18 @@ inline constexpr char16_t kLineBreaksNoChange[] = u"没有变化";
 
 // The highlight pop-up of the Test panel without groups.
 inline constexpr char16_t kNoHighlightGroups[] = u"没有可以突出显示的组";
+// The texts of the test-file and web-page history menus.
+inline constexpr char16_t kHistoryTestOpenItemHint[] = u"使用此文件作为测试对象";
+inline constexpr char16_t kHistoryTestURLItemHint[] = u"下载此 web 页并将其用作测试主题";
+inline constexpr char16_t kHistoryClear[] = u"删除所有";
+inline constexpr char16_t kHistoryTestOpenClearHint[] = u"从最近打开的测试文件的列表中删除所有文件";
+inline constexpr char16_t kHistoryTestURLClearHint[] = u"从最近打开的 web 页的列表中删除所有的 Url";
+inline constexpr char16_t kHistoryFreshen[] = u"删除过时";
+inline constexpr char16_t kHistoryTestOpenFreshenHint[] = u"从列表中最近打开的测试文件删除不再存在的所有文件";
+inline constexpr char16_t kHistoryMaintain[] = u"保持列表...";
+inline constexpr char16_t kHistoryTestOpenMaintainHint[] = u"维护测试最近打开的文件的列表";
+inline constexpr char16_t kHistoryTestURLMaintainHint[] = u"维护最近打开的测试 web 页的列表";
+inline constexpr char16_t kHistoryTestOpenEmpty[] = u"没有最近打开的测试文件";
+inline constexpr char16_t kHistoryTestURLEmpty[] = u"没有最近打开的 Url";
 
 }  // namespace vtq

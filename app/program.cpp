@@ -86,6 +86,7 @@ bool CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   Program.DMPlatform = std::make_unique<TDMPlatform>();
   Record("TDMPlatform");
   Program.DMVanto = std::make_unique<TDMVanto>();
+  Program.DMVanto->SetPlatform(Program.DMPlatform.get());
   Record("TDMVanto");
   Program.DMCreate = std::make_unique<TDMCreate>(*Program.DMVanto);
   DMCreate() = Program.DMCreate.get();
