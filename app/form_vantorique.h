@@ -222,6 +222,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void BtnOptionsResetClick();
   void BtnRegexPurposeClick(TRegexPurpose Purpose);
   void ComboLooseChange();
+  void ComboCreateDetailChange();
   // Where the Use panel regenerates its code; nothing until it is there.
   std::function<void()> UseGenerate;
 

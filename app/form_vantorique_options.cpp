@@ -5,12 +5,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTreeWidget>
 
 #include "app/form_vantorique.h"
 #include "app/dm_create.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/vanto_option_controls.h"
+#include "convert/regex_generator.h"
 #include "editor/controls/editor_control_qt.h"
 #include "text/string_tools.h"
 
@@ -79,6 +81,12 @@ void TSpinEditItem::Sync() {
     }
   }
   syncing_ = false;
+}
+
+TOptionControls::~TOptionControls() {
+  if (!Writer) return;
+  Writer->OnDotAll = nullptr;
+  Writer->OnMultiLine = nullptr;
 }
 
 namespace {
@@ -257,6 +265,12 @@ void TFormVantorique::CreateOptionBars() {
     c.BtnRegexReplace = purpose("BtnRegexReplace", kPurposeReplace, rpReplace);
     c.BtnRegexSplit = purpose("BtnRegexSplit", kPurposeSplit, rpSplit);
   }
+  // A token the Create panel inserts may need dot-all or multi-line changed.
+  c.Writer = &vanto_.CurrentAction().RegexGenerator(nullptr, nullptr);
+  c.Writer->OnDotAll = [this](bool Value) { SetDotAll(Value); };
+  c.Writer->OnMultiLine = [this](bool Value) { SetMultiLine(Value); };
+  if (QComboBox* detail = Combo("ComboCreateDetail"))
+    connect(detail, &QComboBox::currentIndexChanged, this, [this] { ComboCreateDetailChange(); });
   if (QComboBox* loose = Combo("ComboLoose"))
     connect(loose, &QComboBox::currentIndexChanged, this, [this] { ComboLooseChange(); });
 }
@@ -582,6 +596,11 @@ void TFormVantorique::ComboLooseChange() {
   RegexChanged();
 }
 
+// The explanation trees follow the detail level once they are on screen.
+void TFormVantorique::ComboCreateDetailChange() {
+  if (tree_create_ && tree_create_->testAttribute(Qt::WA_WState_Created)) create_.UpdateTrees(true);
+}
+
 // --- The road of an option change ---
 
 void TFormVantorique::RegexChanged() {
@@ -594,6 +613,7 @@ void TFormVantorique::RegexChanged() {
 void TFormVantorique::ReplaceChanged() {
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
+  create_.RegexChanged(DelayTreeUpdate());
 }
 
 void TFormVantorique::ReparseRegex() {

@@ -52,7 +52,17 @@ class TSpinEditItem : public QWidgetAction {
   bool syncing_ = false;
 };
 
+class TRegexGenerator;
+
 struct TOptionControls {
+  TOptionControls() = default;
+  TOptionControls(const TOptionControls&) = delete;
+  TOptionControls& operator=(const TOptionControls&) = delete;
+  // Takes the window's option callbacks off the shared regex writer.
+  ~TOptionControls();
+
+  // The shared regex writer whose option callbacks the window installed.
+  TRegexGenerator* Writer = nullptr;
   QToolBar* BarCombo = nullptr;
   QToolBar* BarToggle = nullptr;
   // By TTwoStateOption.

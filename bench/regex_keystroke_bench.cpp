@@ -6,7 +6,9 @@
 // 1 KiB subject and the bare compile of the action as references: the
 // colouring runs on its own thread, so the subject's size should not show
 // in the main thread's time. Between keystrokes the colouring thread has
-// 2 ms to get going, so that each keystroke also stops a running pass.
+// 2 ms to get going, so that each keystroke also stops a running pass; a
+// second 10 MiB case gives it 300 ms, as a slow typist would, so that the
+// keystroke also drops the matches of a long pass.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -57,8 +59,9 @@ std::u16string SubjectText(size_t Chars) {
 }
 
 struct TKeystrokeTimes {
-  double Wall = 0;  // seconds on the main thread's clock, waits included
-  double Cpu = 0;   // the main thread's own CPU time
+  double Wall = 0;     // seconds on the main thread's clock, waits included
+  double Cpu = 0;      // the main thread's own CPU time
+  double WorstWall = 0;  // the slowest keystroke of the rounds
 };
 
 double WallNow() {
@@ -66,9 +69,9 @@ double WallNow() {
 }
 
 // The two regexes a keystroke switches between; the best of Rounds keystrokes.
-TKeystrokeTimes Keystrokes(TDMVanto& Vanto, int Rounds) {
+TKeystrokeTimes Keystrokes(TDMVanto& Vanto, int Rounds, int PauseMs = 2) {
   static const char16_t* const kRegexes[] = {u"(\\d+)-(\\d+)", u"(\\d+)-(\\d+)x?"};
-  TKeystrokeTimes best{1e9, 1e9};
+  TKeystrokeTimes best{1e9, 1e9, 0};
   for (int i = 0; i < Rounds; ++i) {
     Vanto.CurrentActionRef().Regex = kRegexes[i % 2];
     const double wall = WallNow();
@@ -77,9 +80,11 @@ TKeystrokeTimes Keystrokes(TDMVanto& Vanto, int Rounds) {
       Vanto.CompileIfHighlighting();
     });
     best.Wall = std::min(best.Wall, WallNow() - wall);
+    best.WorstWall = std::max(best.WorstWall, WallNow() - wall);
     best.Cpu = std::min(best.Cpu, cpu);
     QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(PauseMs));
+    QCoreApplication::processEvents();
   }
   return best;
 }
@@ -101,12 +106,13 @@ void BM_RegexKeystroke(benchmark::State& state) {
   const std::u16string big = SubjectText(5u << 20);  // 10 MiB of UTF-16
   const std::u16string small = SubjectText(512);     // 1 KiB
   constexpr int kRounds = 20;
-  TKeystrokeTimes big_times, small_times;
+  TKeystrokeTimes big_times, slow_times, small_times;
   double compile = 0;
   for (auto _ : state) {
     subject.SetText(big);
     Keystrokes(vanto, 2);  // the first keystroke may adapt the line breaks once
     big_times = Keystrokes(vanto, kRounds);
+    slow_times = Keystrokes(vanto, 5, 300);
     subject.SetText(small);
     Keystrokes(vanto, 2);
     small_times = Keystrokes(vanto, kRounds);
@@ -115,10 +121,14 @@ void BM_RegexKeystroke(benchmark::State& state) {
   vanto.StopTest(false);
   state.counters["ms_10MiB_wall"] = big_times.Wall * 1e3;
   state.counters["ms_10MiB_cpu"] = big_times.Cpu * 1e3;
+  state.counters["ms_10MiB_slow_wall"] = slow_times.Wall * 1e3;
+  state.counters["ms_10MiB_worst_wall"] = std::max(big_times.WorstWall, slow_times.WorstWall) * 1e3;
+  state.counters["ms_1KiB_worst_wall"] = small_times.WorstWall * 1e3;
   state.counters["ms_1KiB_wall"] = small_times.Wall * 1e3;
   state.counters["ms_1KiB_cpu"] = small_times.Cpu * 1e3;
   state.counters["ms_compile"] = compile * 1e3;
   state.counters["ratio_10MiB_vs_1KiB"] = big_times.Wall / small_times.Wall;
+  state.counters["ratio_10MiB_slow_vs_1KiB"] = slow_times.Wall / small_times.Wall;
   state.counters["ratio_10MiB_vs_compile"] = big_times.Wall / compile;
   state.counters["ratio_1KiB_vs_compile"] = small_times.Wall / compile;
 }

@@ -265,6 +265,22 @@ TEST_F(PanelHandlersTest, TheHighlightPopupWithoutGroupsHasOneDisabledItem) {
   EXPECT_FALSE(popup->actions()[0]->isEnabled());
 }
 
+TEST_F(PanelHandlersTest, TheHighlightPopupHasOneCheckItemPerGroup) {
+  form().EditRegex()->SetText(u"(a)(?<n>b)");
+  QMenu* popup = form().PopupTestHighlight();
+  Q_EMIT popup->aboutToShow();
+  ASSERT_EQ(popup->actions().size(), 2);
+  EXPECT_EQ(popup->actions()[0]->text(), QStringLiteral("突出显示组 1"));
+  EXPECT_EQ(popup->actions()[1]->text(), QStringLiteral("突出显示组\"n\""));
+  EXPECT_FALSE(popup->actions()[0]->isChecked());
+  // Choosing one highlights that group; the pop-up shows it down.
+  popup->actions()[1]->trigger();
+  Q_EMIT popup->aboutToShow();
+  ASSERT_EQ(popup->actions().size(), 2);
+  EXPECT_TRUE(popup->actions()[1]->isChecked());
+  EXPECT_FALSE(popup->actions()[0]->isChecked());
+}
+
 TEST_F(PanelHandlersTest, TheTestPanelKeepsBothPartsUsable) {
   QTRY_VERIFY(form().LayoutIsReady());
   form().ShowPanel(TFormVantorique::pTest);

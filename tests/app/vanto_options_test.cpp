@@ -15,6 +15,7 @@
 #include "app/messages.h"
 #include "app/program.h"
 #include "app/vanto_option_controls.h"
+#include "convert/regex_generator.h"
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_capabilities.h"
 #include "pattern/split_flavors.h"
@@ -367,7 +368,8 @@ TEST_F(OptionBarsTest, ASplitLimitStartsWhereTheSplitFlavorSays) {
       EXPECT_EQ(spin->Value(), 2147483647);
     }
   }
-  EXPECT_GT(minus_one + zero, 0);
+  EXPECT_GT(minus_one, 0);
+  EXPECT_GT(zero, 0);
   // Without split purpose the split controls are hidden.
   Use(rfKavrel4);
   for (const char* name : {"ComboOptionSplitLimit", "ComboOptionSplitCapture", "ComboOptionSplitEmpty", "SpinSplitLimit"})
@@ -422,6 +424,37 @@ TEST_F(OptionBarsTest, FillsNestAndClearTheUpdatingFlag) {
   EXPECT_FALSE(Form().UpdatingOptions());
   Choose("ComboOptionCaseless", u"不区分大小写");
   EXPECT_TRUE(Action().Options->CaseInsensitive);
+}
+
+// The regex writer asks the window for dot-all or multi-line where an
+// inserted token needs it; with rule bit 12 the other option follows.
+TEST_F(OptionBarsTest, TheRegexWriterSetsDotAllAndMultiLine) {
+  int separate = -1, combined = -1;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    const bool changeable = A0(f, 6) && A0(f, 7) && A0(f, 9) && A0(f, 10);
+    if (changeable && !A0(f, kDotAllIsNotMultiLine) && separate < 0) separate = f;
+    if (A0(f, 9) && A0(f, 10) && A0(f, kDotAllIsNotMultiLine) && combined < 0) combined = f;
+  }
+  ASSERT_GE(separate, 0);
+  Use(separate);
+  TRegexGenerator& writer = Action().RegexGenerator(nullptr, nullptr);
+  ASSERT_TRUE(writer.OnDotAll && writer.OnMultiLine);
+  writer.OnDotAll(true);
+  EXPECT_TRUE(Action().Options->DotAll);
+  EXPECT_EQ(Combo("ComboOptionDotAll")->currentIndex(), 1);
+  writer.OnMultiLine(true);
+  EXPECT_TRUE(Action().Options->MultiLine);
+  EXPECT_EQ(Combo("ComboOptionMultiLine")->currentIndex(), 1);
+  EXPECT_FALSE(Form().UpdatingOptions());
+  ASSERT_GE(combined, 0);
+  Use(combined);
+  writer.OnMultiLine(true);
+  EXPECT_TRUE(Action().Options->MultiLine);
+  EXPECT_FALSE(Action().Options->DotAll);
+  EXPECT_EQ(Combo("ComboOptionMultiLineDotAll")->currentIndex(), 1);
+  writer.OnDotAll(true);
+  EXPECT_FALSE(Action().Options->MultiLine);
+  EXPECT_EQ(Combo("ComboOptionMultiLineDotAll")->currentIndex(), 0);
 }
 
 TEST_F(OptionBarsTest, ResetReturnsToTheFlavorDefaults) {
