@@ -149,11 +149,18 @@ void TDMCreate::Fill(QTreeWidget* Widget, const TVantoriqueTreeNode* Root) {
       item->setText(0, QString::fromStdU16String(node->Text));
       item->setData(0, kStartRole, node->StartPos);
       item->setData(0, kEndRole, node->EndPos);
+      item->setData(0, kHelpRole, QString::fromStdU16String(node->HelpTopic));
       if (node->FirstChild) pending.push_back({node->FirstChild.get(), item});
     }
   }
   Widget->expandAll();
   Widget->setUpdatesEnabled(true);
+}
+
+std::u16string TDMCreate::SelectedHelpTopic(bool Replace) const {
+  const QTreeWidget* tree = Replace ? replace_widget_ : regex_widget_;
+  const QTreeWidgetItem* item = tree ? tree->currentItem() : nullptr;
+  return item && item->isSelected() ? item->data(0, kHelpRole).toString().toStdU16String() : std::u16string();
 }
 
 int32_t TDMCreate::ItemStart(const QTreeWidgetItem* Item) { return Item->data(0, kStartRole).toInt(); }

@@ -39,6 +39,8 @@ class TDMCreate : public QObject {
  public:
   static constexpr int kStartRole = Qt::UserRole;
   static constexpr int kEndRole = Qt::UserRole + 1;
+  // The help topic of the node an item explains.
+  static constexpr int kHelpRole = Qt::UserRole + 2;
   static constexpr int kTimerInterval = 50;
 
   explicit TDMCreate(TDMVanto& Vanto, QObject* Owner = nullptr);
@@ -70,6 +72,9 @@ class TDMCreate : public QObject {
   void SyncRegexTreeToCaret(int32_t Offset);
   void SyncReplaceTreeToCaret(int32_t Offset);
   bool UpdatePending() const { return timer_.isActive(); }
+  // The help topic of the selected node of the replacement tree (Replace) or
+  // of the regex tree; empty when none is selected or it has none.
+  std::u16string SelectedHelpTopic(bool Replace) const;
   static int32_t ItemStart(const QTreeWidgetItem* Item);
   static int32_t ItemEnd(const QTreeWidgetItem* Item);
 

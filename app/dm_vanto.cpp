@@ -98,6 +98,7 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
   CreateHistoryMenus();
   BindTestHistoryMenus();
   BindRegexUndoActions();
+  BindCreateActions();
   UpdateActions();
 }
 

@@ -150,6 +150,19 @@ class TDMVanto : public QObject, public IVantoHistory {
   // idle moment).
   void UpdateRegexUndoActions();
 
+  // --- The Create panel's commands (dm_vanto_create.cpp) ---
+  // The replacement box, not the regex box, was entered last.
+  bool FReplaceFocusedLast = false;
+  // Opens the program's help at a topic; nothing until the help is there.
+  std::function<void(const std::u16string& Topic)> OnHelpTopic;
+  // Whether a printer is installed; tests replace it.
+  std::function<bool()> PrinterInstalled;
+  // Prints the regex tree under the title the user gave; nothing until the
+  // print preview is there.
+  std::function<void(const std::u16string& Title)> OnPrintTree;
+  void ActionCreateExplainExecute();
+  void ActionCreatePrintExecute();
+
   // --- The Convert panel's settings (dm_vanto_convert.cpp) ---
   // Each converts again when the value changed (the target: when its
   // flavors changed).
@@ -261,6 +274,7 @@ class TDMVanto : public QObject, public IVantoHistory {
 
   void CreateHistoryMenus();
   void BindRegexUndoActions();
+  void BindCreateActions();
 
   std::vector<QAction*> actions_;
   std::vector<std::function<void()>> update_handlers_;

@@ -809,8 +809,13 @@ bool TFormVantorique::eventFilter(QObject* Watched, QEvent* Event) {
     }
     return false;
   }
+  // Which box the Create panel's explanation help follows.
+  if (Event->type() == QEvent::FocusIn && (Watched == edit_regex_ || Watched == edit_replace_))
+    vanto_.FReplaceFocusedLast = Watched == edit_replace_;
   // The splitters take the sizes read for them once they have their own.
-  if ((Watched == split_test_ || Watched == split_regex_) && Event->type() == QEvent::Resize) ApplyExtraSizes();
+  if ((Watched == split_test_ || Watched == split_regex_ || Watched == splitter_create_) &&
+      Event->type() == QEvent::Resize)
+    ApplyExtraSizes();
   // The result view starts 100 pixels high, once the panel has its size.
   if (Watched == split_test_ && Event->type() == QEvent::Resize && !test_split_sized_ && split_test_->height() > 0) {
     test_split_sized_ = true;

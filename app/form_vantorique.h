@@ -165,7 +165,6 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   bool BarManagerCheckShortCut(QKeyCombination Key);
 
   // --- Panel handlers (form_vantorique_handlers.cpp) ---
-  TKVFileEditorControl* TestSubjectControl() override { return edit_test_subject_; }
   // Refills the test subject's line-break combo.
   void UpdateTestLineBreaks() override;
   void ComboTestLineBreaksChange();

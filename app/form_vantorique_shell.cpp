@@ -95,7 +95,8 @@ void TFormVantorique::CreateShellComponents() {
     DockingLayoutMenuExtraSave(Section);
   };
   docking_layout_menu_->OnLayoutLoaded = [this](TDockingLayoutMenu*) { DockingLayoutMenuLayoutLoaded(); };
-  split_regex_->installEventFilter(this);
+  for (QSplitter* splitter : {split_regex_, splitter_create_})
+    if (splitter) splitter->installEventFilter(this);
 
   // Undo and Redo follow the undo lists whenever the program is about to wait.
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
@@ -110,16 +111,21 @@ constexpr const char16_t* kExtraSizeKeys[TFormVantorique::kExtraSizeCount] = {
     u"EditReplaceHeight",   u"TreeCreateReplaceHeight", u"PanelConvertRegexHeight",  u"EditConvertReplaceHeight",
     u"TestResultHeight",    u"LibraryListWidth",        u"LibraryDescriptionHeight", u"LibraryTestHeight"};
 
-// The size of the second part of a two-part splitter; 0 before the splitter
-// has its own size.
-int32_t SecondPart(const QSplitter* Splitter) {
-  const QList<int> sizes = Splitter->sizes();
-  return Splitter->height() > 0 && sizes.size() == 2 ? sizes[1] : 0;
+// A splitter on screen with both parts: only then do its sizes mean what
+// the user sees (a hidden page or a hidden part keeps the size read).
+bool SplitterShown(const QSplitter* Splitter) {
+  return Splitter && Splitter->isVisible() && !Splitter->visibleRegion().isEmpty() && Splitter->count() == 2 &&
+         Splitter->widget(0)->isVisible() && Splitter->widget(1)->isVisible();
 }
 
-// Gives the second part of a laid-out splitter its size; false while the
-// splitter has no size of its own yet.
+// The size of the second part of a two-part splitter; 0 while it is not shown.
+int32_t SecondPart(const QSplitter* Splitter) {
+  return SplitterShown(Splitter) ? Splitter->sizes()[1] : 0;
+}
+
+// Gives the second part of a shown splitter its size; false while it is not.
 bool SetSecondPart(QSplitter* Splitter, int32_t Size) {
+  if (!SplitterShown(Splitter)) return false;
   const int room = Splitter->height() - Splitter->handleWidth();
   if (Splitter->height() <= 0 || room <= 1) return false;
   const int second = std::clamp(Size, 1, room - 1);
@@ -138,6 +144,8 @@ int32_t TFormVantorique::ExtraSize(TExtraSize Which) const {
       if (const int32_t size = SecondPart(split_test_)) return size;
       break;
     case esTreeCreateReplaceHeight:
+      if (const int32_t size = SecondPart(splitter_create_)) return size;
+      break;
     case esPanelConvertRegexHeight:
     case esEditConvertReplaceHeight:
     case esLibraryListWidth:
@@ -160,6 +168,9 @@ void TFormVantorique::SetExtraSize(TExtraSize Which, int32_t Size) {
 void TFormVantorique::ApplyExtraSizes() {
   if (pending_extra_[esEditReplaceHeight] && SetSecondPart(split_regex_, extra_sizes_[esEditReplaceHeight]))
     pending_extra_[esEditReplaceHeight] = !FLayoutReady;
+  if (pending_extra_[esTreeCreateReplaceHeight] &&
+      SetSecondPart(splitter_create_, extra_sizes_[esTreeCreateReplaceHeight]))
+    pending_extra_[esTreeCreateReplaceHeight] = !FLayoutReady;
   if (pending_extra_[esTestResultHeight] && SetSecondPart(split_test_, extra_sizes_[esTestResultHeight])) {
     pending_extra_[esTestResultHeight] = !FLayoutReady;
     test_split_sized_ = true;

@@ -86,6 +86,10 @@ inline constexpr char16_t kRedoCaption[] = u"%S 的重做";
 inline constexpr char16_t kUndoHintNoUndo[] = u"目前，还有什么可撤消";
 inline constexpr char16_t kUndoHintNoRedo[] = u"目前没有撤消的操作，可重做";
 
+// Printing the regex tree without a printer.
+inline constexpr char16_t kMsgNoPrinter[] =
+    u"无法打印，因为没有安装在您的计算机上的打印机。\r\n请关闭 Vantorique，安装一台打印机，并再试一次。";
+
 // The View menu's large-icons switch.
 inline constexpr char16_t kViewLargeIcons[] = u"大图标";
 inline constexpr char16_t kMenuHistory[] = u"历史";
@@ -160,6 +164,7 @@ inline constexpr char16_t kPurposeMatch[] = u"匹配";
 inline constexpr char16_t kPurposeReplace[] = u"替换";
 inline constexpr char16_t kPurposeSplit[] = u"拆分";
 inline constexpr char16_t kOptionsReset[] = u"重置选项";
+
 // The line-break combo of the test subject.
 inline constexpr char16_t kLineBreaksNoteLineByLine[] = u"（正则表达式看到没有换行符）";
 inline constexpr char16_t kLineBreaksNoteHex[] = u"（没有换行符在十六进制模式下）";
@@ -172,6 +177,7 @@ inline constexpr char16_t kLineBreaksNoChange[] = u"没有变化";
 
 // The highlight pop-up of the Test panel without groups.
 inline constexpr char16_t kNoHighlightGroups[] = u"没有可以突出显示的组";
+
 // The texts of the test-file and web-page history menus.
 inline constexpr char16_t kHistoryTestOpenItemHint[] = u"使用此文件作为测试对象";
 inline constexpr char16_t kHistoryTestURLItemHint[] = u"下载此 web 页并将其用作测试主题";

@@ -30,7 +30,9 @@ void TDMVanto::AdaptTestLineBreaks() {
 // subject without CR LF pairs still matches line by line.
 void TDMVanto::SetTestSubjectText(const std::u16string& Text) {
   TKVFileEditorControl* subject = window_ ? window_->TestSubjectControl() : nullptr;
-  if (!subject) return;
+  if (!subject || !subject->File()) return;
+  // No test operation reads the subject while it is replaced.
+  StopTest(false);
   const TKVEditorLineBreakStyle style = FAutoLineBreaks ? TestLineBreakStyle() : lbImplicit;
   if (style == lbLF)
     subject->File()->SetText(ConvertLineBreaksToLF(Text));
