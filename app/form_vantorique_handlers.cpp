@@ -19,6 +19,7 @@
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/size_rules.h"
+#include "app/vanto_options.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/editor_undo.h"
 #include "app/dm_create.h"
@@ -30,19 +31,6 @@ namespace {
 
 // Splitter minimum size of the Create panel's two trees.
 constexpr int kSplitterCreateMin = 100;
-
-// Sets a flag for the lifetime of the guard and puts its old value back.
-class TFlagGuard {
- public:
-  explicit TFlagGuard(bool& Flag) : flag_(Flag), old_(Flag) { Flag = true; }
-  ~TFlagGuard() { flag_ = old_; }
-  TFlagGuard(const TFlagGuard&) = delete;
-  TFlagGuard& operator=(const TFlagGuard&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
 
 // An explanation tree: drops are taken only from the tree itself, and the
 // keys are reported when they are released.
@@ -181,7 +169,7 @@ void TFormVantorique::ComboTestScopeChange() {
 void TFormVantorique::UpdateTestLineBreaks() {
   QComboBox* combo = Combo("ComboTestLineBreaks");
   if (!combo || !edit_test_subject_) return;
-  TFlagGuard updating(FUpdatingLineBreaks);
+  TUpdatingOptionsScope updating(FUpdatingLineBreaks);
   if (vanto_.TestScope() == tsLine) return ShowTestLineBreaksNote(kLineBreaksNoteLineByLine);
   TKVEditorText* text = edit_test_subject_->TextEditor();
   if (edit_test_subject_->GetHexEditor() || !text) return ShowTestLineBreaksNote(kLineBreaksNoteHex);
@@ -246,7 +234,7 @@ bool TFormVantorique::DelayTreeUpdate() const {
 
 // Selects the node's text in its box, the caret at its end.
 void TFormVantorique::TreeClick(QTreeWidget* Tree, TKVStringEditorControl* Box) {
-  TFlagGuard clicking(FTreeClicking);
+  TUpdatingOptionsScope clicking(FTreeClicking);
   QTreeWidgetItem* item = Tree->currentItem();
   if (!item) return;
   Box->SelectOffsets(TDMCreate::ItemStart(item), TDMCreate::ItemEnd(item), false);
