@@ -118,6 +118,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void SetTestResultMessage(const std::u16string& Text) override;
   void ShowSearchTextError(const TCompileError& Error, bool InReplace) override;
   void SetTestHighlighting(bool On) override;
+  TKVFileEditorControl* TestSubjectControl() override { return edit_test_subject_; }
   TRegexTestResultEditor* TestResultEditor() override { return test_result_view_; }
   TProxySettings* DownloadProxySettings() override;
 
