@@ -13,6 +13,7 @@
 #include "app/qt_text.h"
 #include "app/vanto_option_controls.h"
 #include "convert/regex_generator.h"
+#include "syntax/syntax_regex_flavors.h"
 #include "editor/controls/editor_control_qt.h"
 #include "text/string_tools.h"
 
@@ -616,8 +617,16 @@ void TFormVantorique::ReplaceChanged() {
   create_.RegexChanged(DelayTreeUpdate());
 }
 
+// An empty regex is never coloured: its colourer prepares the (empty) tree
+// directly, so the explanation trees and other views see it.
 void TFormVantorique::ReparseRegex() {
-  if (!edit_regex_->GetSyntaxParser()) return;
+  TSyntaxParser* parser = edit_regex_->GetSyntaxParser();
+  if (!parser) return;
+  if (edit_regex_->GetText().empty()) {
+    if (auto* regex = dynamic_cast<TSyntaxParserRegexFlavored*>(parser))
+      regex->PrepareTree(edit_regex_->GetSyntaxData());
+    return;
+  }
   edit_regex_->RestartSyntax(-1);
   edit_regex_->update();
 }
