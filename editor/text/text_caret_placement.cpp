@@ -763,6 +763,13 @@ void TKVEditorText::MoveCaretToColumn(TTextCaretPos& Caret, int32_t Column, bool
     int32_t s, e, startX;
     LineBounds(Caret.Line, AV, s, e);
     const int32_t startColumn = GetWrapIndentEx(Caret.Line, AV, startX);
+    if (!PreferLeft && !PreferRight) {
+      // No side given: the one the caret comes from, measured against its
+      // column or, when the target is something else, against the aim.
+      const int32_t from = Column == Caret.DesiredColumn ? Caret.Column : Caret.DesiredColumn;
+      PreferLeft = Column < from;
+      PreferRight = Column > from;
+    }
     Caret.Trailing = false;
     Caret.VirtualSpaces = 0;
     if (s < e && ShapedLayout(AV)) {
