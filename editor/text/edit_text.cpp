@@ -7,6 +7,7 @@
 
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/paragraph_thread.h"
+#include "editor/text/wrap_shaped.h"
 #include "text/string_tools.h"
 
 namespace vtq {
@@ -391,6 +392,7 @@ TWrapRules TKVEditorText::WrapRules(TAlternateView AV) const {
   r.DisplayedSpaceWidth = DisplayedSpaceWidth;
   r.DoubleWidthCells = DoubleWidthCells;
   r.Wrapping = Data && (WordWrap > 0 || (WordWrap == -1 && CharWidth > 0));
+  r.Shaped = ShapedLayout(AV);
   if (Data) {
     r.MinCharBytes = std::max(Data->MinCharBytes, 1);
     r.LineBreakLengths = Data->LineBreakLengths;
@@ -412,6 +414,12 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
   const TWrapRules rules = WrapRules(AV);
   if (!rules.Wrapping) {
     for (int32_t p = FirstPara; p <= LastPara; ++p) append(LineBreaks[p].offset, LineBreaks[p].style, 0);
+    return;
+  }
+  if (rules.Shaped) {
+    LayoutShapedParagraphs(
+        rules, *Data, *UniscribeCaches[AV], FirstPara, LastPara, [this](int32_t p) { return LineBreaks[p]; },
+        [this](int32_t p, int32_t Start) { return GetParaIndent(p, Start); }, append);
     return;
   }
   if (auto* v = QtView(View)) {

@@ -16,16 +16,19 @@ namespace {
 
 // Paragraphs of words, tabs, ideographs and marks, now and then a paragraph
 // of many kilobytes or an empty one, about Units UTF-16 units long.
-std::u16string WrapText(size_t Units, uint32_t Seed) {
+// Complex: Hebrew and Arabic words and digits as well.
+std::u16string WrapText(size_t Units, uint32_t Seed, bool Complex = false) {
   std::mt19937 random(Seed);
   std::u16string s;
   s.reserve(Units + 40000);
   const std::u16string pieces[] = {u"word",     u"iiii", u" ",      u"\t",           u"  ",  u"x\u0301",
-                                   u"\u4e00\u4e01", u"-",   u"\u00e9t\u00e9", u"abcdefghijklmnopqrstuvwxyz", u"\u0416"};
+                                   u"\u4e00\u4e01", u"-",   u"\u00e9t\u00e9", u"abcdefghijklmnopqrstuvwxyz", u"\u0416",
+                                   u" \u05E9\u05DC\u05D5\u05DD", u"\u0645\u0631\u062D\u0628\u0627 ", u" 123 "};
+  const size_t kinds = std::size(pieces) - (Complex ? 0 : 3);
   const char16_t* breaks[] = {u"\r\n", u"\n", u"\r"};
   while (s.size() < Units) {
     const int words = random() % 300 == 0 ? 6000 : static_cast<int>(random() % 40);
-    for (int i = 0; i < words; ++i) s += pieces[random() % std::size(pieces)];
+    for (int i = 0; i < words; ++i) s += pieces[random() % kinds];
     s += breaks[random() % 3];
   }
   return s;
@@ -43,10 +46,15 @@ class WrapThreadTest : public TextEditorTest {
 
   // Loads Text into an editor that wraps already, so that the load starts
   // the threaded layout.
-  void LoadWrapped(const std::u16string& Text, EncodingId Encoding, int32_t Wrap, int32_t Indent, int AltWidth) {
+  void LoadWrapped(const std::u16string& Text, EncodingId Encoding, int32_t Wrap, int32_t Indent, int AltWidth,
+                   TKVEditorTextLayout Layout = tlLTR) {
     if (fixedWidths_) Make<TKVEditorText, TFixedWidthView>(u"x");
     else Make(u"x");
     if (AltWidth > 0) AttachAlternate(AltWidth);
+    if (Layout != tlLTR)
+      ed_->SetTextLayout(Layout, false,
+                         std::make_unique<std::vector<std::u16string>>(
+                             std::vector<std::u16string>{u"DejaVu Sans", u"Noto Sans CJK SC"}));
     ed_->SetWordWrap(Wrap, Indent);
     auto data = TKVEditorDataBuffered::CreateFromString(Text, Encoding);
     ed_->SetData(data.get());
@@ -113,6 +121,30 @@ TEST_F(WrapThreadTest, TheBackgroundLayoutEqualsASynchronousOne) {
     ExpectSynchronousLayout();
   }
   EXPECT_GT(threaded, 0);
+}
+
+// The complex-script layouts wrap by shaped runs, in the thread as on the
+// main thread.
+TEST_F(WrapThreadTest, ShapedParagraphsWrapInTheBackgroundAsOnTheMainThread) {
+  struct Case {
+    TKVEditorTextLayout layout;
+    int32_t wrap, indent;
+    int altWidth;
+    EncodingId encoding;
+  } cases[] = {
+      {tlUniscribeLTR, -1, -1, 0, kUtf8},
+      {tlUniscribeRTL, -1, 0, 250, kUtf16},
+      {tlUniscribeLTR, 30, 2, 0, kUtf16},
+  };
+  fixedWidths_ = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    LoadWrapped(WrapText(80000, 70 + static_cast<uint32_t>(&c - cases), true), c.encoding, c.wrap, c.indent,
+                c.altWidth, c.layout);
+    ASSERT_TRUE(ed_->ShapedLayout(avMain));
+    EXPECT_NE(ed_->ParagraphThread, nullptr);
+    ExpectSynchronousLayout();
+  }
 }
 
 TEST_F(WrapThreadTest, ReadersWaitForTheLinesTheyAskFor) {
