@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <random>
 
 #include "editor/text/paragraph_thread.h"
@@ -144,6 +146,53 @@ TEST_F(WrapThreadTest, ShapedParagraphsWrapInTheBackgroundAsOnTheMainThread) {
     ASSERT_TRUE(ed_->ShapedLayout(avMain));
     EXPECT_NE(ed_->ParagraphThread, nullptr);
     ExpectSynchronousLayout();
+  }
+}
+
+// A descendant that cannot tell the prefix of the paragraphs from FailFrom on:
+// the layout throws there, on the paragraph thread.
+class TFailingLayoutEditor : public TKVEditorText {
+ public:
+  using TKVEditorText::TKVEditorText;
+  std::atomic<int32_t> FailFrom{INT32_MAX};
+  int32_t GetParaIndent(int32_t Paragraph, int32_t) override {
+    if (Paragraph >= FailFrom.load()) throw Exception(u"no prefix");
+    return 0;
+  }
+};
+
+// The thread's layout throws after it handed lines over: the count goes on,
+// word wrap ends and every view shows one line per paragraph, never a half
+// wrapped index; edits afterwards keep it so.
+TEST_F(WrapThreadTest, ALayoutThatThrowsInTheThreadEndsWordWrap) {
+  for (int altWidth : {0, 250}) {
+    SCOPED_TRACE(altWidth);
+    auto* ed = Make<TFailingLayoutEditor, TFixedWidthView>(u"x");
+    if (altWidth > 0) AttachAlternate(altWidth);
+    ed->SetWordWrap(-1, 0);
+    ed->FailFrom = 1000;
+    auto data = TKVEditorDataBuffered::CreateFromString(WrapText(400000, 9 + altWidth), kUtf8);
+    ed->SetData(data.get());
+    data_ = std::move(data);
+    auto* t = ed->ParagraphThread;
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(ed->WordWrap, 0);
+    // The thread itself meets the failure (the main thread reads nothing meanwhile).
+    for (int i = 0; i < 10000 && !t->LayoutFailed.load() && !t->Finished.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(t->LayoutFailed.load());
+    ed->CompleteParagraphs();
+    EXPECT_EQ(ed->ParagraphThread, nullptr);
+    EXPECT_EQ(ed->WordWrap, 0);
+    ASSERT_GT(ed->LineBreakCount, 1000);
+    EXPECT_EQ(Paragraphs(*ed), FreshParagraphs(data_.get()));
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (av == avAlternate && altWidth == 0) continue;
+      EXPECT_EQ(Lines(*ed, av), Paragraphs(*ed)) << "view " << av;
+    }
+    data_->InsertString(0, u"ab\ncd ");
+    EXPECT_EQ(Lines(*ed, avMain), Paragraphs(*ed));
+    EXPECT_EQ(Paragraphs(*ed), FreshParagraphs(data_.get()));
   }
 }
 
