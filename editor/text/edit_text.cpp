@@ -616,15 +616,19 @@ void TKVEditorText::SetWordWrap(int32_t Mode, int32_t Indent) {
 void TKVEditorText::SetTabSize(int32_t Value) {
   if (Value < 1 || Value == TabSize) return;
   TabSize = Value;
-  if (WrapEffective()) BuildLineIndex(false, true, true);
-  for (TAlternateView av : {avMain, avAlternate})
-    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+  TabsChanged();
 }
 
 void TKVEditorText::SetTabStops(const TIntegerDynArray& Stops) {
   TabStops = Stops;
   LastTabStop = TabStops.empty() ? 0 : TabStops.back();
-  if (WrapEffective()) BuildLineIndex(false, true, true);
+  TabsChanged();
+}
+
+void TKVEditorText::TabsChanged() {
+  // Wrapped lines are laid out again, a large text in the background.
+  if (WrapEffective()) RelayoutLines();
+  if (TextSize() > 0) RelocateAllPositions();
   for (TAlternateView av : {avMain, avAlternate})
     if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
 }
@@ -1416,7 +1420,10 @@ void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
       ViewLineCapacity[avAlternate] = 0;
       ViewLineCount[avAlternate] = ViewLineCount[avMain];
     } else if (WrapEffective()) {
-      BuildLineIndex(AV == avMain && TextSize() > kThreadedSize, AV == avMain, AV == avAlternate);
+      // A large text is laid out in the background; the thread lays out both
+      // views, so a width change of the alternate view alone does too.
+      const bool threaded = TextSize() > kThreadedSize;
+      BuildLineIndex(threaded, AV == avMain || threaded, AV == avAlternate || threaded);
     } else {
       RelayoutLines();
     }

@@ -149,6 +149,32 @@ TEST_F(WrapThreadTest, ShapedParagraphsWrapInTheBackgroundAsOnTheMainThread) {
   }
 }
 
+// On a large loaded text, a change of the tab size or stops and a width
+// change of the alternate view alone lay the lines out in the background.
+TEST_F(WrapThreadTest, TabAndAlternateWidthChangesLayOutInTheBackground) {
+  LoadWrapped(WrapText(300000, 31), kUtf8, -1, -1, 250);
+  ExpectSynchronousLayout();
+  ed_->SetTabSize(4);
+  EXPECT_NE(ed_->ParagraphThread, nullptr);
+  ExpectSynchronousLayout();
+  ed_->SetTabStops({3, 11});
+  EXPECT_NE(ed_->ParagraphThread, nullptr);
+  ExpectSynchronousLayout();
+  const int32_t width = ed_->TextAreaWidth[avAlternate];
+  alt_->resize(310, 300);
+  EXPECT_NE(ed_->ParagraphThread, nullptr);
+  EXPECT_GT(ed_->TextAreaWidth[avAlternate], width);
+  ExpectSynchronousLayout();
+  // The caret keeps its offset and gets the line of the new layout.
+  TTextCaretPos& caret = *ed_->Carets[avMain];
+  ed_->PlaceCaret(caret, data_->Size / 2, avMain, false, false);
+  const int32_t offset = caret.Offset;
+  ed_->SetTabSize(8);
+  ed_->CompleteParagraphs();
+  EXPECT_EQ(caret.Offset, offset);
+  EXPECT_EQ(ed_->LineOfPosition(caret, avMain), ed_->FindLine(offset, avMain));
+}
+
 // A descendant that cannot tell the prefix of the paragraphs from FailFrom on:
 // the layout throws there, on the paragraph thread.
 class TFailingLayoutEditor : public TKVEditorText {
