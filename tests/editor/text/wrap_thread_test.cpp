@@ -91,8 +91,9 @@ class WrapThreadTest : public TextEditorTest {
     ASSERT_EQ(background.Lines[avMain].size(), synchronous.Lines[avMain].size());
     for (TAlternateView av : {avMain, avAlternate}) {
       const Entries &a = background.Lines[av], &b = synchronous.Lines[av];
-      for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+      for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
         ASSERT_EQ(a[i], b[i]) << "view " << av << " line " << i << " of " << a.size() << " / " << b.size();
+      }
       ASSERT_EQ(a.size(), b.size()) << "view " << av;
       ASSERT_EQ(background.Indents[av], synchronous.Indents[av]) << "view " << av;
     }
@@ -116,7 +117,9 @@ TEST_F(WrapThreadTest, TheBackgroundLayoutEqualsASynchronousOne) {
     fixedWidths_ = c.fixed;
     LoadWrapped(WrapText(400000, static_cast<uint32_t>(&c - cases)), c.encoding, c.wrap, c.indent, c.altWidth);
     threaded += ed_->ParagraphThread != nullptr;
-    if (c.altWidth > 0 && c.wrap == -1) EXPECT_EQ(ed_->ViewLineSource[avAlternate], vlsOwn);
+    if (c.altWidth > 0 && c.wrap == -1) {
+      EXPECT_EQ(ed_->ViewLineSource[avAlternate], vlsOwn);
+    }
     ExpectSynchronousLayout();
     // A change of the mode on the loaded text lays the lines out in the background too.
     ed_->SetWordWrap(c.wrap == -1 ? 33 : -1, c.indent);
