@@ -1,7 +1,9 @@
 // Counting the paragraphs of a 100 MiB UTF-8 text held in the editable block
 // store, beside a plain memchr newline scan of the same bytes: the scanner
 // alone, a synchronous full build of the paragraph index, and the background
-// count (its start, which is what loading waits for, and its whole run).
+// count (its start, which is what loading waits for, and its whole run); and
+// the background count that also wraps the lines at the window width, beside
+// the synchronous build of the same paragraph and line indexes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -139,6 +141,43 @@ void BM_BackgroundCount100MiB(benchmark::State& state) {
   Report(state, ours, reference);
 }
 BENCHMARK(BM_BackgroundCount100MiB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Wrapped at a window width of 100 cells of 8 pixels (a fixed-pitch layout).
+struct TWrappingIndexer : TIndexer {
+  TWrappingIndexer() {
+    TKVEditorText& e = Editor;
+    e.Monospaced = true;
+    e.CharWidth = e.SpaceWidth = e.DisplayedSpaceWidth = e.TabMarkWidth = 8;
+    e.TextAreaWidth[avMain] = 800;
+    e.WordWrap = -1;
+  }
+};
+
+void BM_BackgroundWrappedCount100MiB(benchmark::State& state) {
+  TWrappingIndexer indexer;
+  TKVEditorText& e = indexer.Editor;
+  double ours = 0, reference = 0, start = 0;
+  int32_t syncLines = 0, ourLines = 0;
+  for (auto _ : state) {
+    reference += Seconds([&] { e.BuildParagraphs(false); });
+    syncLines = e.ViewLineCount[avMain];
+    e.LineBreakCount = 0;
+    e.ViewLineCount[avMain] = 0;
+    ours += Seconds([&] {
+      start += Seconds([&] { e.StartParagraphThread(); });
+      e.CompleteParagraphs();
+    });
+    ourLines = e.ViewLineCount[avMain];
+  }
+  state.counters["start_ms"] = start * 1000 / static_cast<double>(state.iterations());
+  state.counters["synchronous_ms"] = reference * 1000;
+  state.counters["ours_ms"] = ours * 1000;
+  state.counters["ratio_ours_over_synchronous"] = ours / reference;
+  state.counters["lines"] = ourLines;
+  state.counters["lines_equal"] = ourLines == syncLines;
+  state.SetBytesProcessed(int64_t(state.iterations()) * Buffer().Size);
+}
+BENCHMARK(BM_BackgroundWrappedCount100MiB)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vtq

@@ -26,6 +26,8 @@ QString ToQString(std::u16string_view Text) {
   return QString(reinterpret_cast<const QChar*>(Text.data()), static_cast<qsizetype>(Text.size()));
 }
 
+}  // namespace
+
 // The leading and trailing edge of every character of a run: a cluster's
 // width is shared evenly by its characters in logical order. Linear apart
 // from one sort, so a run of many marks costs no more than its length.
@@ -46,8 +48,6 @@ void AllCharEdges(int32_t Chars, int32_t Glyphs, const uint16_t* Clusters, const
     Trailing[c] = RTL ? left + width - b : left + b;
   }
 }
-
-}  // namespace
 
 void ScriptItemize(std::u16string_view Text, bool RightToLeft, std::vector<TScriptItem>& Items) {
   Items.clear();

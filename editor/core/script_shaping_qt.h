@@ -120,6 +120,11 @@ bool ScriptShape(TShapingFont& Font, std::u16string_view Text, int32_t From, int
 // Per character of a run, the glyph after its cluster (see Clusters below).
 std::vector<int32_t> ClusterEnds(int32_t Chars, int32_t Glyphs, const uint16_t* Clusters);
 
+// The leading and trailing edge of every character of a run, from the run's
+// left end (see Clusters below).
+void AllCharEdges(int32_t Chars, int32_t Glyphs, const uint16_t* Clusters, const int32_t* Advances, bool RTL,
+                  std::vector<int32_t>& Leading, std::vector<int32_t>& Trailing);
+
 // Caret positions inside one run. Clusters holds, per character of the run,
 // the index of its cluster's first glyph (in the run's visual glyph order);
 // Advances the glyphs' advances.

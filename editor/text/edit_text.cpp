@@ -7,6 +7,7 @@
 
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/paragraph_thread.h"
+#include "editor/text/wrap_shaped.h"
 #include "text/string_tools.h"
 
 namespace vtq {
@@ -391,6 +392,7 @@ TWrapRules TKVEditorText::WrapRules(TAlternateView AV) const {
   r.DisplayedSpaceWidth = DisplayedSpaceWidth;
   r.DoubleWidthCells = DoubleWidthCells;
   r.Wrapping = Data && (WordWrap > 0 || (WordWrap == -1 && CharWidth > 0));
+  r.Shaped = ShapedLayout(AV);
   if (Data) {
     r.MinCharBytes = std::max(Data->MinCharBytes, 1);
     r.LineBreakLengths = Data->LineBreakLengths;
@@ -412,6 +414,12 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
   const TWrapRules rules = WrapRules(AV);
   if (!rules.Wrapping) {
     for (int32_t p = FirstPara; p <= LastPara; ++p) append(LineBreaks[p].offset, LineBreaks[p].style, 0);
+    return;
+  }
+  if (rules.Shaped) {
+    LayoutShapedParagraphs(
+        rules, *Data, *UniscribeCaches[AV], FirstPara, LastPara, [this](int32_t p) { return LineBreaks[p]; },
+        [this](int32_t p, int32_t Start) { return GetParaIndent(p, Start); }, append);
     return;
   }
   if (auto* v = QtView(View)) {
@@ -608,15 +616,19 @@ void TKVEditorText::SetWordWrap(int32_t Mode, int32_t Indent) {
 void TKVEditorText::SetTabSize(int32_t Value) {
   if (Value < 1 || Value == TabSize) return;
   TabSize = Value;
-  if (WrapEffective()) BuildLineIndex(false, true, true);
-  for (TAlternateView av : {avMain, avAlternate})
-    if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
+  TabsChanged();
 }
 
 void TKVEditorText::SetTabStops(const TIntegerDynArray& Stops) {
   TabStops = Stops;
   LastTabStop = TabStops.empty() ? 0 : TabStops.back();
-  if (WrapEffective()) BuildLineIndex(false, true, true);
+  TabsChanged();
+}
+
+void TKVEditorText::TabsChanged() {
+  // Wrapped lines are laid out again, a large text in the background.
+  if (WrapEffective()) RelayoutLines();
+  if (TextSize() > 0) RelocateAllPositions();
   for (TAlternateView av : {avMain, avAlternate})
     if (Views[av] && Views[av]->HasWindow()) RepaintView(av);
 }
@@ -1408,7 +1420,10 @@ void TKVEditorText::TextBoundsChanged(TAlternateView AV) {
       ViewLineCapacity[avAlternate] = 0;
       ViewLineCount[avAlternate] = ViewLineCount[avMain];
     } else if (WrapEffective()) {
-      BuildLineIndex(AV == avMain && TextSize() > kThreadedSize, AV == avMain, AV == avAlternate);
+      // A large text is laid out in the background; the thread lays out both
+      // views, so a width change of the alternate view alone does too.
+      const bool threaded = TextSize() > kThreadedSize;
+      BuildLineIndex(threaded, AV == avMain || threaded, AV == avAlternate || threaded);
     } else {
       RelayoutLines();
     }

@@ -378,6 +378,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void MergeCountedLines();
   void SetTabSize(int32_t Value);
   void SetTabStops(const TIntegerDynArray& Stops);
+  // Lines and positions after a change of the tab size or stops.
+  void TabsChanged();
   // Brings the shaping caches of the views in line with the wrap settings;
   // ClearMain and ClearAlternate empty the caches whose lines are laid out anew.
   void UpdateUniscribeCaches(bool ClearMain, bool ClearAlternate);

@@ -1,5 +1,7 @@
 #include "editor/text/paragraph_thread.h"
 
+#include "editor/text/wrap_shaped.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -9,6 +11,7 @@
 
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/edit_text.h"
+#include "editor/text/wrap_shaped.h"
 
 namespace vtq {
 
@@ -117,6 +120,7 @@ TThreadKVEditorTextParagraphs::TThreadKVEditorTextParagraphs(TKVEditorText* AEdi
     for (TAlternateView av : {avMain, avAlternate}) {
       if (!LayoutActive[av]) continue;
       rules_[av] = AEditor->WrapRules(av);
+      if (rules_[av].Shaped) shapers_[av] = AEditor->UniscribeCaches[av]->Clone();
       CountedLines[av].store(std::max(AEditor->ViewLineCount[av] - 1, 0));
     }
     monoWidths_ = !AEditor->MeasuresCharWidths();
@@ -200,13 +204,17 @@ bool TThreadKVEditorTextParagraphs::LayoutBatch(bool AtEnd, int32_t Size) {
     indents_[av].clear();
     if (!LayoutActive[av] || paragraphs == 0) continue;
     const bool withIndents = rules_[av].WordWrapIndent < 0;
+    auto append = [&](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
+      lines_[av].push_back({Offset, Style});
+      if (withIndents) indents_[av].push_back(Indent);
+    };
+    auto paraIndent = [this, firstPara](int32_t p, int32_t Start) { return Editor->GetParaIndent(firstPara + p, Start); };
+    if (shapers_[av]) {
+      LayoutShapedParagraphs(rules_[av], *Data, *shapers_[av], 0, paragraphs - 1, entry, paraIndent, append);
+      continue;
+    }
     LayoutWrapped(
-        rules_[av], *Data, 0, paragraphs - 1, entry, [this](char16_t C) { return Width(C); },
-        [this, firstPara](int32_t p, int32_t Start) { return Editor->GetParaIndent(firstPara + p, Start); },
-        [&](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
-          lines_[av].push_back({Offset, Style});
-          if (withIndents) indents_[av].push_back(Indent);
-        });
+        rules_[av], *Data, 0, paragraphs - 1, entry, [this](char16_t C) { return Width(C); }, paraIndent, append);
   }
   return !missing_;
 }

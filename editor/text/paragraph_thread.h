@@ -58,6 +58,7 @@
 
 #include "buffer/edit_data_threads.h"
 #include "editor/core/editor_model.h"
+#include "editor/core/uniscribe_line_qt.h"
 #include "editor/text/paragraph_scan.h"
 #include "editor/text/wrap_layout.h"
 #include "platform/threads.h"
@@ -171,6 +172,9 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   int32_t scanFrom_ = 0;  // the offset of the last entry handed over
   TKVEditorLineBreakStyle scanFromStyle_ = lbImplicit;
   std::array<TWrapRules, 2> rules_;
+  // The complex-script layouts shape their paragraphs with caches of their
+  // own (the views' caches belong to painting and may be reset meanwhile).
+  std::array<std::unique_ptr<TUniscribeLineCache>, 2> shapers_;
   std::array<TKVEditorLineBreakArray, 2> lines_;
   std::array<TIntegerDynArray, 2> indents_;
   // Widths the main thread measured: known_[c] set once widths_[c] holds c's.

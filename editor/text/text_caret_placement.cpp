@@ -699,7 +699,7 @@ int32_t TKVEditorText::LineOfPosition(const TTextCaretPos& P, TAlternateView AV)
 
 void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
   Pos.Offset = std::clamp(Pos.Offset, 0, TextSize());
-  if (!Data || ViewLineCount[AV] < 2) {
+  if (!Data || (ViewLineCount[AV] < 2 && !ParagraphThread)) {
     Pos.Line = 0;
     Pos.Column = Pos.VirtualSpaces;
     return;
@@ -722,7 +722,8 @@ void TKVEditorText::PlaceCaret(TTextCaretPos& Caret, int32_t Offset, TAlternateV
   const int32_t oldLine = Caret.Line;
   Caret.Offset = Offset;
   if (Offset == 0 && ShapedLayout(AV)) Caret.Trailing = CaretBiDi && CaretBetweenChars(AV);
-  if (ViewLineCount[AV] < 2) {
+  // While the paragraph thread lays lines out, finding the line waits for it.
+  if (ViewLineCount[AV] < 2 && !ParagraphThread) {
     Caret.Line = 0;
     Caret.Column = 0;
   } else {
@@ -763,6 +764,13 @@ void TKVEditorText::MoveCaretToColumn(TTextCaretPos& Caret, int32_t Column, bool
     int32_t s, e, startX;
     LineBounds(Caret.Line, AV, s, e);
     const int32_t startColumn = GetWrapIndentEx(Caret.Line, AV, startX);
+    if (!PreferLeft && !PreferRight) {
+      // No side given: the one the caret comes from, measured against its
+      // column or, when the target is something else, against the aim.
+      const int32_t from = Column == Caret.DesiredColumn ? Caret.Column : Caret.DesiredColumn;
+      PreferLeft = Column < from;
+      PreferRight = Column > from;
+    }
     Caret.Trailing = false;
     Caret.VirtualSpaces = 0;
     if (s < e && ShapedLayout(AV)) {

@@ -15,6 +15,7 @@ namespace vtq {
 TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex, bool Styled)
     : editor_(Editor), av_(AV) {
   RightToLeft = Editor.TextLayout == tlUniscribeRTL;
+  Block = !Editor.CaretBetweenChars(AV);
   Editor.LineBounds(LineIndex, AV, S, E);
   IndentColumns = Editor.GetWrapIndentEx(LineIndex, AV, IndentPixels);
   EndX = IndentPixels;
@@ -90,8 +91,19 @@ int32_t TShapedLineLayout::ColumnsInRun(const TShapedRunPlace& P, int32_t K) con
     for (int32_t i = 0; i < K; ++i) n += counts(i);
   } else {
     for (int32_t i = K; i < P.Chars; ++i) n += counts(i);
+    // A block caret covers the character after the position: one cell nearer.
+    if (Block && K < P.Chars && n > 0) --n;
   }
   return n;
+}
+
+int32_t TShapedLineLayout::NearStop(const TShapedRunPlace& P) const {
+  int32_t offset = P.Start;
+  if (!WithLayout(P) && Line) {
+    if (RightToLeft) Line->LastCaretStopLTR(P.Visual, offset, *editor_.Data);
+    else Line->LastCaretStopRTL(P.Visual, offset, *editor_.Data);
+  }
+  return offset;
 }
 
 const TShapedRunPlace* TShapedLineLayout::RunOfPosition(int32_t Offset, bool Trailing, int32_t& K) const {
@@ -110,6 +122,9 @@ const TShapedRunPlace* TShapedLineLayout::RunOfPosition(int32_t Offset, bool Tra
 }
 
 int32_t TShapedLineLayout::ColumnOf(int32_t Offset, bool Trailing) const {
+  // The line's start with Trailing: no character before it, so the caret
+  // stands at the line's visual start.
+  if (Offset <= S && Trailing) return IndentColumns;
   int32_t k;
   const TShapedRunPlace* p = RunOfPosition(Offset, Trailing, k);
   if (!p) return Offset <= S ? IndentColumns : EndColumn;
@@ -122,24 +137,15 @@ bool TShapedLineLayout::TrailingAtEnd(const TShapedRunPlace& P) const {
   return !(next && next->Run == P.Run + 1 && WithLayout(P) && WithLayout(*next));
 }
 
-namespace {
-
-// Unit K of a run starts a character (no mark or second surrogate half there).
-bool StartsCharacter(const TShapedRunPlace& P, int32_t K) {
-  if (K <= 0 || K >= P.Chars) return true;
-  const char16_t c = P.Text[static_cast<size_t>(K)];
-  return !IsMarkChar(c) && !(c >= 0xDC00 && c <= 0xDFFF);
-}
-
-}  // namespace
-
-int32_t TShapedLineLayout::BoundaryAfter(size_t Index, bool PreferLeft, bool PreferRight, bool& Trailing) const {
+int32_t TShapedLineLayout::BoundaryAfter(size_t Index, bool BetweenChars, bool PreferLeft, bool PreferRight,
+                                         bool& Trailing) const {
   // Told for the left-to-right layout; the right-to-left one is its mirror
   // image (runs with and against the layout exchange), the preferences keep
   // their roles.
   Trailing = false;
   if (Index + 1 >= Runs.size()) return E;
   const TShapedRunPlace &r = Runs[Index], &n = Runs[Index + 1];
+  if (!BetweenChars) return NearStop(n);
   if (!WithLayout(r)) return PreferRight || !WithLayout(n) ? r.Start : n.Start;
   if (WithLayout(n)) return n.Start;
   // A run against the layout follows: the logical ends of both runs stand at
@@ -148,40 +154,73 @@ int32_t TShapedLineLayout::BoundaryAfter(size_t Index, bool PreferLeft, bool Pre
   return PreferLeft ? n.Start + n.Length : r.Start + r.Length;
 }
 
+int32_t TShapedLineLayout::VisualStart(bool BetweenChars, bool PreferLeft, bool& Trailing) const {
+  Trailing = false;
+  if (Runs.empty()) return S;
+  const TShapedRunPlace& outer = Runs.front();
+  if (!BetweenChars) return NearStop(outer);
+  Trailing = true;
+  return PreferLeft && !WithLayout(outer) ? outer.Start + outer.Length : S;
+}
+
+int32_t TShapedLineLayout::PositionInRun(const TShapedRunPlace& P, int32_t Distance, int32_t& Taken, bool BetweenChars,
+                                         bool PreferLeft, bool PreferRight) const {
+  Taken = 0;
+  if (P.IsTab()) {  // a tab against the layout: all or nothing, its nearer edge or the preferred one
+    const bool far = PreferLeft != PreferRight ? (RightToLeft ? PreferLeft : PreferRight) : 2 * Distance >= P.Columns;
+    Taken = BetweenChars && far ? P.Columns : 0;
+    return P.Start;
+  }
+  // The shaped line walks the run from its logical end back over its caret
+  // stops; the stop it reaches first lies on the run's right in a
+  // left-to-right run and on its left in a right-to-left one.
+  const bool firstIsRight = !P.IsRTL();
+  const bool takeEarlier = firstIsRight ? PreferRight && !PreferLeft : PreferLeft && !PreferRight;
+  const bool takeLater = firstIsRight ? PreferLeft && !PreferRight : PreferRight && !PreferLeft;
+  int32_t offset = P.Start;
+  Line->ColumnToStop(P.Visual, Distance, Taken, offset, *editor_.Data, takeEarlier, takeLater, RightToLeft,
+                     BetweenChars);
+  Taken = std::max(Taken, 0);
+  return offset;
+}
+
 int32_t TShapedLineLayout::OffsetAtColumn(int32_t Target, bool TabRounding, int32_t& Column, bool& Trailing,
                                           bool BetweenChars, bool PreferLeft, bool PreferRight) const {
   Trailing = false;
   Column = IndentColumns;
-  if (Runs.empty()) return S;
-  Target = std::max(Target, IndentColumns);
-  // A side to come from decides where a between-characters caret stands on a
-  // run boundary; without one the position keeps to the run it reached.
-  const bool sided = BetweenChars && (PreferLeft || PreferRight);
+  if (Runs.empty() || !Line) return S;
+  if (Target <= IndentColumns) return VisualStart(BetweenChars, PreferLeft, Trailing);
   for (size_t i = 0; i < Runs.size(); ++i) {
     const TShapedRunPlace& p = Runs[i];
     const int32_t end = p.ColumnStart + p.Columns;
-    if (Target > end || (Target == end && (!sided || Target == IndentColumns))) continue;
-    if (Target == end) {  // exactly on the run's far end: the boundary after it
+    if (Target > end) continue;
+    auto after = [&] {
       Column = end;
-      return BoundaryAfter(i, PreferLeft, PreferRight, Trailing);
-    }
+      return BoundaryAfter(i, BetweenChars, PreferLeft, PreferRight, Trailing);
+    };
+    if (Target == end) return after();  // exactly on the run's far end
     const int32_t want = Target - p.ColumnStart;
-    int32_t k;
-    if (p.IsTab()) {
-      // A target at the tab's near edge stands before it.
-      const bool after = want > 0 && (!TabRounding || want >= p.Columns / 2);
-      k = WithLayout(p) == after ? p.Chars : 0;
-    } else if (WithLayout(p)) {  // characters from the near edge; marks stay with their letter
-      k = 0;
-      while (k < p.Chars && (ColumnsInRun(p, k) < want || !StartsCharacter(p, k))) ++k;
-    } else {
-      k = p.Chars;
-      while (k > 0 && (ColumnsInRun(p, k) < want || !StartsCharacter(p, k))) --k;
+    Column = p.ColumnStart;
+    if (p.IsSpace()) {
+      Column = Target;
+      const int32_t k = WithLayout(p) ? want : p.Columns - want - (BetweenChars ? 0 : 1);
+      return p.Offsets[static_cast<size_t>(std::clamp(k, 0, p.Chars))];
     }
-    Column = p.ColumnStart + ColumnsInRun(p, k);
-    if (sided && Column == end && Column > IndentColumns) return BoundaryAfter(i, PreferLeft, PreferRight, Trailing);
-    Trailing = k == p.Chars && TrailingAtEnd(p);
-    return p.Offsets[static_cast<size_t>(k)];
+    if (p.IsTab() && WithLayout(p)) {
+      if (!TabRounding || want >= p.Columns / 2) return after();
+      return p.Start;  // before the tab
+    }
+    int32_t taken = 0;
+    const int32_t offset = PositionInRun(p, want, taken, BetweenChars, PreferLeft, PreferRight);
+    if (taken >= p.Columns) return after();
+    if (taken > 0) {
+      Column += taken;
+      return offset;
+    }
+    if (!BetweenChars) return NearStop(p);
+    if (i == 0) return S;
+    Column = p.ColumnStart;
+    return BoundaryAfter(i - 1, BetweenChars, PreferLeft, PreferRight, Trailing);
   }
   Column = EndColumn;
   return E;

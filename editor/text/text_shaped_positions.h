@@ -38,6 +38,10 @@ class TShapedLineLayout {
   TShapedLineLayout& operator=(const TShapedLineLayout&) = delete;
 
   bool RightToLeft = false;
+  // The view's caret covers a character (block caret) instead of standing
+  // between two: a position inside a run against the layout then takes the
+  // column of the cell it covers.
+  bool Block = false;
   int32_t S = 0, E = 0;
   int32_t IndentColumns = 0, IndentPixels = 0;
   int32_t EndX = 0, EndColumn = 0;
@@ -46,8 +50,13 @@ class TShapedLineLayout {
 
   // The run goes the layout's way.
   bool WithLayout(const TShapedRunPlace& P) const;
-  // Columns from the run's near edge to unit K (counted from its logical start).
+  // Columns from the run's near edge to unit K (counted from its logical
+  // start); for a block caret inside a run against the layout, the cell it covers.
   int32_t ColumnsInRun(const TShapedRunPlace& P, int32_t K) const;
+  // Where a block caret stands on the edge of the run the walk reaches first:
+  // the run's start when it goes the layout's way, else its last caret stop
+  // in text order (the last space of a run of spaces).
+  int32_t NearStop(const TShapedRunPlace& P) const;
   // The run that shows a position (a position on a run boundary with
   // Trailing belongs to the run that ends there) and its unit index; nullptr
   // at the line end.
@@ -56,13 +65,19 @@ class TShapedLineLayout {
   // A position at the run's logical end stays with the run (Trailing) unless
   // the next run in text order follows on screen and both go the layout's way.
   bool TrailingAtEnd(const TShapedRunPlace& P) const;
-  // The offset where Target column is reached, and the column there. For a
-  // between-characters caret given a side (PreferLeft, PreferRight) a target
-  // on a boundary between runs goes to the position the boundary rules give.
-  int32_t OffsetAtColumn(int32_t Target, bool TabRounding, int32_t& Column, bool& Trailing, bool BetweenChars = false,
-                         bool PreferLeft = false, bool PreferRight = false) const;
-  // The position a between-characters caret takes at the boundary after run Index.
-  int32_t BoundaryAfter(size_t Index, bool PreferLeft, bool PreferRight, bool& Trailing) const;
+  // The offset where Target column is reached, and the column there. The side
+  // the caret comes from (PreferLeft, PreferRight) decides where it stands on
+  // a boundary between runs and inside a cluster of several characters.
+  int32_t OffsetAtColumn(int32_t Target, bool TabRounding, int32_t& Column, bool& Trailing, bool BetweenChars,
+                         bool PreferLeft, bool PreferRight) const;
+  // The position a caret takes at the boundary after run Index.
+  int32_t BoundaryAfter(size_t Index, bool BetweenChars, bool PreferLeft, bool PreferRight, bool& Trailing) const;
+  // The line's visual start (the left end in the left-to-right layout).
+  int32_t VisualStart(bool BetweenChars, bool PreferLeft, bool& Trailing) const;
+  // The caret stop inside a text run for Distance columns from its near edge,
+  // rounded towards the preferred side; Taken receives the stop's columns.
+  int32_t PositionInRun(const TShapedRunPlace& P, int32_t Distance, int32_t& Taken, bool BetweenChars, bool PreferLeft,
+                        bool PreferRight) const;
   // A layout-x range, and a range of run-relative pixels from the run's left end, in view coordinates.
   TRect ToView(int32_t D0, int32_t D1, TAlternateView AV) const;
   TRect PhysicalToView(const TShapedRunPlace& P, int32_t Left, int32_t Right, TAlternateView AV) const;

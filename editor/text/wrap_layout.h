@@ -48,6 +48,7 @@ struct TWrapRules {
   int32_t MinCharBytes = 1;
   bool DoubleWidthCells = false;
   bool Wrapping = false;  // false: one line per paragraph
+  bool Shaped = false;    // a complex-script layout: paragraphs wrap by their shaped runs
   std::array<int32_t, 9> LineBreakLengths{};
 };
 

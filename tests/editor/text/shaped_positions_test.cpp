@@ -164,13 +164,17 @@ TEST_F(ShapedPositionsTest, VerticalMovesKeepTheColumn) {
       if (c.Offset >= firstEnd) break;
       data_->NextChar(c);
     }
-    // By columns: a column reached on one line is reached again on an equal line.
+    // By columns: a column reached on one line is reached again on an equal
+    // line when the caret comes from the same side (without a side given,
+    // the caret's column before the move tells it).
     for (int32_t column = 0; column <= 20; ++column) {
       caret.Line = 0;
+      caret.Column = column - 1;
       ed_->MoveCaretToColumn(caret, column, false, true, false, avMain, false, false);
       const int32_t offset = caret.Offset, reached = caret.Column;
       EXPECT_EQ(ed_->ColumnOfPosition(caret, avMain), reached) << column;
       caret.Line = 2;
+      caret.Column = column - 1;
       ed_->MoveCaretToColumn(caret, column, false, true, false, avMain, false, false);
       EXPECT_EQ(caret.Column, reached);
       EXPECT_EQ(caret.Offset - 2 * static_cast<int32_t>(kTexts[0].size() + kTexts[1].size() + 2), offset);
@@ -272,6 +276,141 @@ TEST_F(ShapedPositionsTest, ColumnsReachedFromEitherSideStandAtTheSamePlace) {
   ed_->MoveCaretToColumn(caret, 3, false, true, false, avMain, true, false);
   EXPECT_EQ(caret.Offset, data_->Size);
   EXPECT_TRUE(caret.Trailing);
+}
+
+// Without a side given, the caret comes from its own column (or, when the
+// target is not the aim, from the aim): a larger target from the left, a
+// smaller one from the right, exactly as with the side given.
+TEST_F(ShapedPositionsTest, WithoutASideTheCaretComesFromItsColumn) {
+  for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+    for (bool between : {true, false}) {
+      for (const std::u16string& text : kTexts) {
+        Shaped(text, layout, between);
+        TTextCaretPos& caret = *ed_->Carets[avMain];
+        TShapedLineLayout line(*ed_, avMain, 0);
+        for (int32_t column = 0; column <= line.EndColumn; ++column) {
+          SCOPED_TRACE(testing::Message() << (layout == tlUniscribeRTL ? "rtl " : "ltr ") << (between ? "bar " : "block ")
+                                          << Utf16ToUtf8(text) << " " << column);
+          for (int side = 0; side < 2; ++side) {  // from the left, from the right
+            caret.Line = 0;
+            ed_->MoveCaretToColumn(caret, column, false, true, false, avMain, side == 1, side == 0);
+            const int32_t offset = caret.Offset, reached = caret.Column;
+            const bool trailing = caret.Trailing;
+            // Horizontal: the aim is the target, so the caret's column decides.
+            caret.Column = side == 0 ? column - 1 : column + 1;
+            ed_->MoveCaretToColumn(caret, column, false, true, false, avMain, false, false);
+            EXPECT_EQ(caret.Offset, offset);
+            EXPECT_EQ(caret.Column, reached);
+            EXPECT_EQ(caret.Trailing, trailing);
+            // A vertical move aims at the remembered column from the column it had.
+            caret.DesiredColumn = column;
+            caret.Column = side == 0 ? column - 2 : column + 2;
+            ed_->MoveCaretToColumn(caret, column, false, false, false, avMain, false, false);
+            EXPECT_EQ(caret.Offset, offset);
+            EXPECT_EQ(caret.Trailing, trailing);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A block caret covers one cell per column: moving it column by column over
+// a line walks its cells in screen order, each column reached is the column
+// of the position, and a run against the layout is entered at its near stop
+// (the run's last character in text order).
+TEST_F(ShapedPositionsTest, ABlockCaretCoversTheCellsInScreenOrder) {
+  for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+    const bool rtl = layout == tlUniscribeRTL;
+    for (const std::u16string& text : kTexts) {
+      Shaped(text, layout, false);
+      TTextCaretPos& caret = *ed_->Carets[avMain];
+      TShapedLineLayout line(*ed_, avMain, 0);
+      int32_t previous = rtl ? INT32_MAX : INT32_MIN;
+      for (int32_t column = 0; column < line.EndColumn; ++column) {
+        SCOPED_TRACE(testing::Message() << (rtl ? "rtl " : "ltr ") << Utf16ToUtf8(text) << " " << column);
+        caret.Line = 0;
+        ed_->MoveCaretToColumn(caret, column, false, true, false, avMain, false, false);
+        EXPECT_FALSE(caret.Trailing);
+        EXPECT_EQ(ed_->ColumnOfPosition(caret, avMain), caret.Column);
+        uint8_t direction;
+        const TRect r = RectOf(caret, direction);
+        const int32_t lead = rtl ? r.Right : r.Left;
+        if (caret.Column == column) {  // a new cell, further along the line than the last one
+          EXPECT_TRUE(rtl ? lead < previous : lead > previous) << lead << " after " << previous;
+          previous = lead;
+        }
+        // The caret covers its character: a click inside the cell finds the position again.
+        auto back = HitAt((r.Left + r.Right) / 2, 0);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->Offset, caret.Offset);
+        EXPECT_EQ(back->Column, caret.Column);
+      }
+      for (const TShapedRunPlace& run : line.Runs) {
+        if (line.WithLayout(run) || !run.IsText()) continue;
+        caret.Line = 0;
+        ed_->MoveCaretToColumn(caret, run.ColumnStart, false, true, false, avMain, false, false);
+        PosKVEdit last = data_->PosAt(run.Start + run.Length);  // its last letter, past its marks
+        while (IsMarkChar(data_->PrevChar(last))) {
+        }
+        EXPECT_EQ(caret.Offset, last.Offset) << Utf16ToUtf8(text);
+        EXPECT_EQ(caret.Column, run.ColumnStart);
+      }
+    }
+  }
+}
+
+// At or before the line's start column the caret goes to the line's visual
+// start: a bar caret to the line's start with Trailing (or, coming from the
+// left onto a run against the layout, to that run's logical end), a block
+// caret to the outermost run's near stop.
+TEST_F(ShapedPositionsTest, ColumnZeroIsTheLinesVisualStart) {
+  const std::u16string hebrewFirst = kHebrew + u" abc";  // Hebrew at the left end in the left-to-right layout
+  Shaped(hebrewFirst, tlUniscribeLTR, true);
+  TTextCaretPos& caret = *ed_->Carets[avMain];
+  caret.Line = 0;
+  caret.Column = 0;  // no side to come from
+  ed_->MoveCaretToColumn(caret, 0, false, true, false, avMain, false, false);
+  EXPECT_EQ(caret.Offset, 0);
+  EXPECT_TRUE(caret.Trailing);
+  EXPECT_EQ(caret.Column, 0);
+  EXPECT_EQ(ed_->ColumnOfPosition(caret, avMain), 0);
+  uint8_t direction;
+  const TRect area = ed_->TextEdges(avMain);
+  const int32_t left = area.Left + ed_->LeftMargin - ed_->HorScroll[avMain];
+  TRect r = RectOf(caret, direction);
+  EXPECT_EQ(r.Left, left);
+
+  // Coming from the right (a column further on): the Hebrew run's logical
+  // end, shown just outside the text's left end.
+  caret.Column = 5;
+  ed_->MoveCaretToColumn(caret, 0, false, true, false, avMain, false, false);
+  EXPECT_EQ(caret.Offset, 4 * data_->MinCharBytes);
+  EXPECT_TRUE(caret.Trailing);
+  EXPECT_EQ(ed_->ColumnOfPosition(caret, avMain), 0);
+  r = RectOf(caret, direction);
+  EXPECT_EQ(r.Right, left);
+  EXPECT_EQ(direction, 1);
+
+  Shaped(hebrewFirst, tlUniscribeLTR, false);
+  TTextCaretPos& block = *ed_->Carets[avMain];
+  block.Line = 0;
+  block.Column = 5;
+  ed_->MoveCaretToColumn(block, 0, false, true, false, avMain, false, false);
+  EXPECT_EQ(block.Offset, 3 * data_->MinCharBytes);  // the last Hebrew letter, leftmost on screen
+  EXPECT_FALSE(block.Trailing);
+  EXPECT_EQ(ed_->ColumnOfPosition(block, avMain), 0);
+  r = RectOf(block, direction);
+  EXPECT_EQ(r.Left, area.Left + ed_->LeftMargin - ed_->HorScroll[avMain]);
+
+  // The mirror image: Latin first in the right-to-left layout stands at the right end.
+  Shaped(u"abc " + kHebrew, tlUniscribeRTL, false);
+  TTextCaretPos& mirrored = *ed_->Carets[avMain];
+  mirrored.Line = 0;
+  ed_->MoveCaretToColumn(mirrored, 0, false, true, false, avMain, false, false);
+  EXPECT_EQ(mirrored.Offset, 2 * data_->MinCharBytes);  // "c", rightmost on screen
+  r = RectOf(mirrored, direction);
+  EXPECT_EQ(r.Right, area.Right - ed_->RightMargin + ed_->HorScroll[avMain]);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <random>
 
 #include "editor/text/paragraph_thread.h"
@@ -16,16 +18,19 @@ namespace {
 
 // Paragraphs of words, tabs, ideographs and marks, now and then a paragraph
 // of many kilobytes or an empty one, about Units UTF-16 units long.
-std::u16string WrapText(size_t Units, uint32_t Seed) {
+// Complex: Hebrew and Arabic words and digits as well.
+std::u16string WrapText(size_t Units, uint32_t Seed, bool Complex = false) {
   std::mt19937 random(Seed);
   std::u16string s;
   s.reserve(Units + 40000);
   const std::u16string pieces[] = {u"word",     u"iiii", u" ",      u"\t",           u"  ",  u"x\u0301",
-                                   u"\u4e00\u4e01", u"-",   u"\u00e9t\u00e9", u"abcdefghijklmnopqrstuvwxyz", u"\u0416"};
+                                   u"\u4e00\u4e01", u"-",   u"\u00e9t\u00e9", u"abcdefghijklmnopqrstuvwxyz", u"\u0416",
+                                   u" \u05E9\u05DC\u05D5\u05DD", u"\u0645\u0631\u062D\u0628\u0627 ", u" 123 "};
+  const size_t kinds = std::size(pieces) - (Complex ? 0 : 3);
   const char16_t* breaks[] = {u"\r\n", u"\n", u"\r"};
   while (s.size() < Units) {
     const int words = random() % 300 == 0 ? 6000 : static_cast<int>(random() % 40);
-    for (int i = 0; i < words; ++i) s += pieces[random() % std::size(pieces)];
+    for (int i = 0; i < words; ++i) s += pieces[random() % kinds];
     s += breaks[random() % 3];
   }
   return s;
@@ -43,10 +48,15 @@ class WrapThreadTest : public TextEditorTest {
 
   // Loads Text into an editor that wraps already, so that the load starts
   // the threaded layout.
-  void LoadWrapped(const std::u16string& Text, EncodingId Encoding, int32_t Wrap, int32_t Indent, int AltWidth) {
+  void LoadWrapped(const std::u16string& Text, EncodingId Encoding, int32_t Wrap, int32_t Indent, int AltWidth,
+                   TKVEditorTextLayout Layout = tlLTR) {
     if (fixedWidths_) Make<TKVEditorText, TFixedWidthView>(u"x");
     else Make(u"x");
     if (AltWidth > 0) AttachAlternate(AltWidth);
+    if (Layout != tlLTR)
+      ed_->SetTextLayout(Layout, false,
+                         std::make_unique<std::vector<std::u16string>>(
+                             std::vector<std::u16string>{u"DejaVu Sans", u"Noto Sans CJK SC"}));
     ed_->SetWordWrap(Wrap, Indent);
     auto data = TKVEditorDataBuffered::CreateFromString(Text, Encoding);
     ed_->SetData(data.get());
@@ -81,8 +91,9 @@ class WrapThreadTest : public TextEditorTest {
     ASSERT_EQ(background.Lines[avMain].size(), synchronous.Lines[avMain].size());
     for (TAlternateView av : {avMain, avAlternate}) {
       const Entries &a = background.Lines[av], &b = synchronous.Lines[av];
-      for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+      for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
         ASSERT_EQ(a[i], b[i]) << "view " << av << " line " << i << " of " << a.size() << " / " << b.size();
+      }
       ASSERT_EQ(a.size(), b.size()) << "view " << av;
       ASSERT_EQ(background.Indents[av], synchronous.Indents[av]) << "view " << av;
     }
@@ -106,13 +117,112 @@ TEST_F(WrapThreadTest, TheBackgroundLayoutEqualsASynchronousOne) {
     fixedWidths_ = c.fixed;
     LoadWrapped(WrapText(400000, static_cast<uint32_t>(&c - cases)), c.encoding, c.wrap, c.indent, c.altWidth);
     threaded += ed_->ParagraphThread != nullptr;
-    if (c.altWidth > 0 && c.wrap == -1) EXPECT_EQ(ed_->ViewLineSource[avAlternate], vlsOwn);
+    if (c.altWidth > 0 && c.wrap == -1) {
+      EXPECT_EQ(ed_->ViewLineSource[avAlternate], vlsOwn);
+    }
     ExpectSynchronousLayout();
     // A change of the mode on the loaded text lays the lines out in the background too.
     ed_->SetWordWrap(c.wrap == -1 ? 33 : -1, c.indent);
     ExpectSynchronousLayout();
   }
   EXPECT_GT(threaded, 0);
+}
+
+// The complex-script layouts wrap by shaped runs, in the thread as on the
+// main thread.
+TEST_F(WrapThreadTest, ShapedParagraphsWrapInTheBackgroundAsOnTheMainThread) {
+  struct Case {
+    TKVEditorTextLayout layout;
+    int32_t wrap, indent;
+    int altWidth;
+    EncodingId encoding;
+  } cases[] = {
+      {tlUniscribeLTR, -1, -1, 0, kUtf8},
+      {tlUniscribeRTL, -1, 0, 250, kUtf16},
+      {tlUniscribeLTR, 30, 2, 0, kUtf16},
+  };
+  fixedWidths_ = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    LoadWrapped(WrapText(80000, 70 + static_cast<uint32_t>(&c - cases), true), c.encoding, c.wrap, c.indent,
+                c.altWidth, c.layout);
+    ASSERT_TRUE(ed_->ShapedLayout(avMain));
+    EXPECT_NE(ed_->ParagraphThread, nullptr);
+    ExpectSynchronousLayout();
+  }
+}
+
+// On a large loaded text, a change of the tab size or stops and a width
+// change of the alternate view alone lay the lines out in the background.
+TEST_F(WrapThreadTest, TabAndAlternateWidthChangesLayOutInTheBackground) {
+  LoadWrapped(WrapText(300000, 31), kUtf8, -1, -1, 250);
+  ExpectSynchronousLayout();
+  ed_->SetTabSize(4);
+  EXPECT_NE(ed_->ParagraphThread, nullptr);
+  ExpectSynchronousLayout();
+  ed_->SetTabStops({3, 11});
+  EXPECT_NE(ed_->ParagraphThread, nullptr);
+  ExpectSynchronousLayout();
+  const int32_t width = ed_->TextAreaWidth[avAlternate];
+  alt_->resize(310, 300);
+  EXPECT_NE(ed_->ParagraphThread, nullptr);
+  EXPECT_GT(ed_->TextAreaWidth[avAlternate], width);
+  ExpectSynchronousLayout();
+  // The caret keeps its offset and gets the line of the new layout.
+  TTextCaretPos& caret = *ed_->Carets[avMain];
+  ed_->PlaceCaret(caret, data_->Size / 2, avMain, false, false);
+  const int32_t offset = caret.Offset;
+  ed_->SetTabSize(8);
+  ed_->CompleteParagraphs();
+  EXPECT_EQ(caret.Offset, offset);
+  EXPECT_EQ(ed_->LineOfPosition(caret, avMain), ed_->FindLine(offset, avMain));
+}
+
+// A descendant that cannot tell the prefix of the paragraphs from FailFrom on:
+// the layout throws there, on the paragraph thread.
+class TFailingLayoutEditor : public TKVEditorText {
+ public:
+  using TKVEditorText::TKVEditorText;
+  std::atomic<int32_t> FailFrom{INT32_MAX};
+  int32_t GetParaIndent(int32_t Paragraph, int32_t) override {
+    if (Paragraph >= FailFrom.load()) throw Exception(u"no prefix");
+    return 0;
+  }
+};
+
+// The thread's layout throws after it handed lines over: the count goes on,
+// word wrap ends and every view shows one line per paragraph, never a half
+// wrapped index; edits afterwards keep it so.
+TEST_F(WrapThreadTest, ALayoutThatThrowsInTheThreadEndsWordWrap) {
+  for (int altWidth : {0, 250}) {
+    SCOPED_TRACE(altWidth);
+    auto* ed = Make<TFailingLayoutEditor, TFixedWidthView>(u"x");
+    if (altWidth > 0) AttachAlternate(altWidth);
+    ed->SetWordWrap(-1, 0);
+    ed->FailFrom = 1000;
+    auto data = TKVEditorDataBuffered::CreateFromString(WrapText(400000, 9 + altWidth), kUtf8);
+    ed->SetData(data.get());
+    data_ = std::move(data);
+    auto* t = ed->ParagraphThread;
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(ed->WordWrap, 0);
+    // The thread itself meets the failure (the main thread reads nothing meanwhile).
+    for (int i = 0; i < 10000 && !t->LayoutFailed.load() && !t->Finished.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(t->LayoutFailed.load());
+    ed->CompleteParagraphs();
+    EXPECT_EQ(ed->ParagraphThread, nullptr);
+    EXPECT_EQ(ed->WordWrap, 0);
+    ASSERT_GT(ed->LineBreakCount, 1000);
+    EXPECT_EQ(Paragraphs(*ed), FreshParagraphs(data_.get()));
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (av == avAlternate && altWidth == 0) continue;
+      EXPECT_EQ(Lines(*ed, av), Paragraphs(*ed)) << "view " << av;
+    }
+    data_->InsertString(0, u"ab\ncd ");
+    EXPECT_EQ(Lines(*ed, avMain), Paragraphs(*ed));
+    EXPECT_EQ(Paragraphs(*ed), FreshParagraphs(data_.get()));
+  }
 }
 
 TEST_F(WrapThreadTest, ReadersWaitForTheLinesTheyAskFor) {
