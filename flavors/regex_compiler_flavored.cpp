@@ -352,7 +352,7 @@ void TRegexCompilerFlavored::CompileUnicode(TRegexTreeToken* Token, bool Negated
 }
 
 void TRegexCompilerFlavored::CompileSpecial(TRegexTreeToken* Token) {
-  if (IsAspect8(Token->Aspect, 34)) {
+  if (Token->Aspect == faBareHexNeverMatches) {
     AddToken(TPatternToken::CreateFail());
     return;
   }

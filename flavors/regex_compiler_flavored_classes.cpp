@@ -153,7 +153,7 @@ void TRegexCompilerFlavored::MergeCharSet(TRegexTreeToken* Token, TPatternChar*&
 void TRegexCompilerFlavored::CompileCharClass(TRegexTreeToken* ClassToken) {
   const bool nested = ClassToken->Parent && ClassToken->Parent->TokenType == rttClassItem;
   if (!nested) OpenStackedNestings(ClassToken);
-  if (IsAspect4(ClassToken->Aspect, 130)) {
+  if (ClassToken->Aspect == faEmptyClass) {
     AddToken(ClassToken->FindClassNegation() ? TPatternToken::CreateAnyChar() : TPatternToken::CreateFail());
     return;
   }

@@ -386,7 +386,7 @@ bool TRegexParserFlavored::IsEscapedInQuote(int32_t Pos) {
 
 namespace {
 
-bool IsCaseToken(const TRegexTreeToken* t) { return t && IsAspect8(t->Aspect, 5); }
+bool IsCaseToken(const TRegexTreeToken* t) { return t && t->Aspect == faCaseConversionEscapes; }
 
 }  // namespace
 

@@ -63,12 +63,12 @@ void TRegexParserFlavored::CloseClassOperationsLeftOpen() {
   // left open.
   TRegexTreeToken* const current = Tree->Current;
   for (TRegexTreeToken* t = current; t;) {
-    if (t->OpenLength > 0 && t->CloseLength <= 0 && !IsAspect8(t->Aspect, 2)) t->EndPos = ParseEnd;
+    if (t->OpenLength > 0 && t->CloseLength <= 0 && t->Aspect != faCommentGroupUnclosed) t->EndPos = ParseEnd;
     // A union of nested classes after an intersection ([a&&[b][c) lies
     // inside the intersection operand, which had already closed after [b].
     // Left open, the union keeps the operand open too, as its closing
     // delimiter would have passed to the operand.
-    if (IsAspect4(t->Aspect, 150) && t->OpenLength > 0 && t->CloseLength <= 0 && t->Parent)
+    if (t->Aspect == faClassOperationUnion && t->OpenLength > 0 && t->CloseLength <= 0 && t->Parent)
       t->Parent->CloseLength = 0;
     TRegexTreeToken* before = t;
     if (CloseClassOperation(t) && t != before) continue;
@@ -164,11 +164,11 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   if (Has(faConditionBeyondLastGroup))
     ForEachIn(First, [this](TRegexTreeToken* t) {
       if (!IsValid(t)) return;
-      if ((IsAspect6(t->Aspect, 139) || IsAspect6(t->Aspect, 140)) && t->GroupNumber > Tree->GroupCount &&
+      if ((t->Aspect == faConditionNumber || t->Aspect == faConditionNumberSecondForm) && t->GroupNumber > Tree->GroupCount &&
           !AskCheckBackRef(t->GroupNumber, t->GroupName)) {
         t->ReasonAspect = t->Aspect;
         t->Aspect = {6, 141};
-      } else if (IsAspect6(t->Aspect, 145) && !t->FindGroupForward()) {
+      } else if (t->Aspect == faConditionPositiveRelative && !t->FindGroupForward()) {
         t->Aspect = {6, 141};
         t->ReasonAspect = {6, 145};
       }
@@ -176,7 +176,7 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   // 2. Recursion conditions on groups that do not exist.
   if (Has(faRecursionConditionMissingGroup))
     ForEachIn(First, [this](TRegexTreeToken* t) {
-      if (IsValid(t) && IsAspect6(t->Aspect, 154) && t->GroupNumber > Tree->GroupCount) t->Aspect = {6, 155};
+      if (IsValid(t) && t->Aspect == faRecursionConditionNumber && t->GroupNumber > Tree->GroupCount) t->Aspect = {6, 155};
     });
   // 3. The base checks.
   TRegexParser::ValidateReferences(First);
@@ -197,7 +197,7 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   if (Has(faBackrefDigitsOctal) || Has(faBackrefDigitOctal) || strictDigits) {
     std::vector<TRegexTreeToken*> missing;
     TRegexTree::ForEachToken(First, [&missing](TRegexTreeToken* t) {
-      if (IsAspect6(t->Aspect, 28)) missing.push_back(t);
+      if (t->Aspect == faForwardBackref) missing.push_back(t);
     });
     for (TRegexTreeToken* t : missing) SplitDigitReference(t);
   }
@@ -226,11 +226,11 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   };
   if (numberCall && !Has(faCallBeforeGroup))
     ForEachIn(First, [&](TRegexTreeToken* t) {
-      if (IsAspect6(t->Aspect, 109) && t->GroupNumber > Tree->GroupCount) restore(t);
+      if (t->Aspect == faCallBeforeGroup && t->GroupNumber > Tree->GroupCount) restore(t);
     });
   if (nameCall && !Has(faNamedCallBeforeGroup))
     ForEachIn(First, [&](TRegexTreeToken* t) {
-      if (IsAspect6(t->Aspect, 124) && !KnownGroupName(t->GroupName)) restore(t);
+      if (t->Aspect == faNamedCallBeforeGroup && !KnownGroupName(t->GroupName)) restore(t);
     });
   if (CheckAllConstructs || !Has(faCallOfUnrepeatedGroup))
     ForEachIn(First, [this](TRegexTreeToken* t) {

@@ -17,7 +17,7 @@ constexpr TAspectSet6 kCallsChecked = TAspectSet6{99, 110, 115};
 constexpr TAspectSet6 kNoTargetCheck = TAspectSet6::Range(98, 103) + TAspectSet6::Range(110, 119);
 
 bool IsValidLookbehind(const TRegexTreeToken* t) {
-  return t->TokenType == rttToken && (IsAspect6(t->Aspect, 77) || IsAspect6(t->Aspect, 82));
+  return t->TokenType == rttToken && (t->Aspect == faLookbehind || t->Aspect == faNegativeLookbehind);
 }
 
 void MarkWith(TRegexTreeToken* T, uint8_t Index, uint8_t Type) {
@@ -202,7 +202,7 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
       }
     }
     // 2. Forward references and references inside their group.
-    const bool d3 = IsAspect6(T->Aspect, 3), d4 = IsAspect6(T->Aspect, 4);
+    const bool d3 = T->Aspect == faBackref, d4 = T->Aspect == faBackrefDigits;
     if (!(!(Has(faBackrefInsideGroup) && Has(faForwardBackref)) ||
           (d3 && Has(faBackrefDigitOctal) && (Has(faForwardBackref) || Has(faForwardBackrefAccepted))) ||
           (d4 && !Has(faBackrefDigitsRule))))
