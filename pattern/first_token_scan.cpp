@@ -616,7 +616,7 @@ bool TPatternMatcher::ScanFirstToken() {
       while (pos.Offset < limit && Status == pmsNone) {
         PosKVEdit w = pos;
         char16_t c = Subject->NextChar(w);
-        if (c == kLF || c == kCR || (t->LineBreakKind == 2 && IsLineBreakChar(c))) {
+        if (c == kLF || c == kCR || (t->LineBreakKind == lbkUnicode && IsLineBreakChar(c))) {
           if (c == kCR && w.Offset < SearchEnd.Offset && w.Offset < SubjectEnd) {
             PosKVEdit n = w;
             if (Subject->NextChar(n) == kLF) w = n;

@@ -369,8 +369,8 @@ class TFirstCharsWalk {
       case tkCharClass:
         return Add(t->CharSet, t->Negated);
       case tkLineBreak:
-        if (t->LineBreakKind == 1) return Add(CharSetCRLF(), false);
-        if (t->LineBreakKind == 2) return Add(CharSetLineBreakUnicode(), false);
+        if (t->LineBreakKind == lbkCRLF) return Add(CharSetCRLF(), false);
+        if (t->LineBreakKind == lbkUnicode) return Add(CharSetLineBreakUnicode(), false);
         return false;
       case tkCategory:
         return AddCategories(t->Categories, false);

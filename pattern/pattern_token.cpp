@@ -139,7 +139,7 @@ TPatternToken* TPatternToken::CreateCaptureOpen(TPatternGroup* group) {
   return t;
 }
 
-TPatternToken* TPatternToken::CreateLineBreak(uint8_t kind) {
+TPatternToken* TPatternToken::CreateLineBreak(TPatternLineBreakKind kind) {
   TPatternToken* t = Make(tkLineBreak);
   t->LineBreakKind = kind;
   return t;

@@ -321,7 +321,7 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
     }
     case tkLineBreak: {
       char16_t c = read();
-      if (!(c == kLF || c == kCR || (t->LineBreakKind == 2 && IsLineBreakChar(c)))) return false;
+      if (!(c == kLF || c == kCR || (t->LineBreakKind == lbkUnicode && IsLineBreakChar(c)))) return false;
       if (!back && c == kCR && w.Offset < SubjectEnd) {
         PosKVEdit n = w;
         if (Subject->NextChar(n) == kLF) w = n;
