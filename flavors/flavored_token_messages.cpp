@@ -239,6 +239,7 @@ std::u16string Kind4(const TRegexTreeToken& t, int flavor, const std::u16string&
   return Named(92, name);
 }
 
+// Kept whole: one case per kind-6 aspect of the message table.
 std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
   const Bits f{flavor, 6};
   const int i = t.Aspect.Index;

@@ -365,6 +365,7 @@ int TRegexCompilerFlavored::PosixFamily(const TRegexTreeToken* Token) {
   return 41;
 }
 
+// Kept whole: one branch per POSIX class name, each reading the same family bits.
 TPatternChar* TRegexCompilerFlavored::PosixNameSet(const std::u16string& AName, TRegexTreeToken* TreeToken,
                                                    bool ClassItem, bool Negated) const {
   const std::u16string name = AsciiLower(AName);

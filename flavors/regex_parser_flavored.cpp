@@ -315,6 +315,8 @@ void TRegexParserFlavored::AcceptQuantifiedAnchor(TRegexAspect X, TRegexAspect Y
   }
 }
 
+// Kept whole: the numbered steps are the quantifier rules in their order; each step
+// reads the target and verdict the ones before it settled.
 void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max, int32_t Pos,
                                          TRegexTreeToken* Target) {
   // 1. The target.

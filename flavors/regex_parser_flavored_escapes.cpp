@@ -109,6 +109,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseHexEscape(TPatternMatcherState* 
   return CharTokenVerdict;
 }
 
+// Kept whole: the numbered steps are the character-escape rules in their order.
 void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass) {
   CharTokenVerdict = ptvDefault;
   const bool string = StringSyntax();
@@ -510,6 +511,7 @@ void TRegexParserFlavored::AddEscapeValidIfFlavorHas(int32_t Pos, TRegexAspect A
   if (t->TokenType == rttInvalid) ReclassifyInvalidEscape(Ch, rttToken);
 }
 
+// Kept whole: one case per escape letter.
 TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* State, char16_t Ch, bool& Handled) {
   const int32_t end = MatchEnd(State);
   Handled = true;
@@ -725,6 +727,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseTrailingBackslash(TPatternMatche
 
 // --- Escapes inside a class ---
 
+// Kept whole: one case per escape letter inside a class.
 TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherState* State, char16_t Ch,
                                                                bool& Handled) {
   const int32_t end = MatchEnd(State);
@@ -810,6 +813,7 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherSt
   return ptvDefault;
 }
 
+// Kept whole: one case per aspect kind of an escape inside a class.
 void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
   TRegexTreeToken* t = Tree->Current;
   if (t->TokenType == rttAfterSubtraction) return;

@@ -159,6 +159,8 @@ void TRegexParserFlavored::CheckTrailingAlternation() {
 
 // --- ValidateReferences ---
 
+// Kept whole: the numbered passes are the reference checks in their order; each
+// pass sees what the one before marked.
 void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   // 1. Conditions on groups that do not exist.
   if (Has(faConditionBeyondLastGroup))

@@ -168,6 +168,8 @@ bool TRegexParserFlavored::CheckBackrefInLookbehind(TRegexTreeToken* T) {
   return false;
 }
 
+// Kept whole: the reference rules in their order, each able to end the check;
+// the lookbehind rules are one lambda used for numbered and named references.
 void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
   // The two lookbehind rules, for the group G the reference names.
   auto lookbehindRules = [this, T](auto&& Find, TRegexTreeToken* Group) {

@@ -215,6 +215,7 @@ void TVantoriqueTree::ExplainDot(Token T) {
 
 // --- Anchors ---
 
+// Kept whole: one case per anchor of the explanation table.
 void TVantoriqueTree::ExplainAnchor(Token T) {
   TVantoriqueTreeNode* n = AddNode();
   n->SetToken(T);
@@ -311,6 +312,9 @@ void TVantoriqueTree::ExplainAnchor(Token T) {
 
 // --- Character classes ---
 
+// Kept whole: the class's opening node, its negated own level and its items share
+// what the class start decided (single item, exclusion, operand), and the node
+// levels opened here are closed here.
 void TVantoriqueTree::ExplainCharClass(Token& T, bool InClass, bool IntersectionOperand) {
   const TRegexTreeToken* cls = T;
   Token negation = nullptr;

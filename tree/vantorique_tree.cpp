@@ -141,6 +141,8 @@ void TVantoriqueTree::ExplainSequence(Token First, bool Alternatives) {
   if (Alternatives) EndChildren();
 }
 
+// Kept whole: the alternative's node and its notes follow the explanation table's
+// rows in order, on one node.
 void TVantoriqueTree::ExplainAlternative(Token T, bool IsFirst) {
   if (!IsFirst) {
     EndChildren();
@@ -237,6 +239,8 @@ void TVantoriqueTree::ExplainAlternative(Token T, bool IsFirst) {
 
 // --- Quantifiers ---
 
+// Kept whole: the quantifier's node, its remarks and its notes follow the rows of
+// the explanation table in order, on one node.
 void TVantoriqueTree::ExplainQuantifier(Token& T) {
   Token q = T;
   Token suffix = q->Quantifier();

@@ -288,6 +288,8 @@ void TKVEditorHexSyntax::PaintRange(int32_t FirstLine, int32_t LastLine, bool On
   TKVEditorHex::PaintRange(FirstLine, LastLine, OnlyVisible);
 }
 
+// Kept whole: one walk over the row's runs; selection, search and caret-line
+// colours are decided per run from the same row state.
 void TKVEditorHexSyntax::PaintRowRuns(const std::u16string& RowText, TPoint Origin, int32_t RowOffset, int32_t Sel1,
                                       int32_t Sel2, int32_t Search1, int32_t Search2, bool CaretOnRow,
                                       TAlternateView AV) {
