@@ -385,6 +385,7 @@ bool TPatternMatcher::ScanText(const std::u16string& text, uint8_t mode) {
   return Found1(start, cur);
 }
 
+// Kept whole: one case per anchor kind.
 bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
   const TPatternChar* set = t->CharSet;
   auto inSet = [&](char16_t c) { return set != nullptr && set->Contains(c); };
@@ -552,6 +553,7 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
   return Found1(pos, pos);
 }
 
+// Kept whole: one case per token kind.
 bool TPatternMatcher::ScanFirstToken() {
   TPatternToken* t = Token;
   bool found = false;

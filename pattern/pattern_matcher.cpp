@@ -176,6 +176,8 @@ bool TPatternMatcher::RunAttempt(uint8_t state) {
   return RunTokens();
 }
 
+// Kept whole: the search's outcomes in order (refused, empty pattern, required
+// character missing, the attempts), each leaving the match fields as callers read them.
 bool TPatternMatcher::FindMatch() {
   ResetGroups();
   ActiveSubject.store(Subject);
@@ -432,6 +434,8 @@ void TPatternMatcher::TakeOptionalRepeats(TPatternToken* t) {
   TokenMatched();
 }
 
+// Kept whole: a main-loop state; its branches are the token's cases of the
+// matching rule, run once per step.
 void TPatternMatcher::StateTryToken() {
   TPatternToken* t = Token;
   Repeat = 0;
@@ -517,6 +521,8 @@ void TPatternMatcher::StateTryToken() {
   TakeOptionalRepeats(t);
 }
 
+// Kept whole: a main-loop state; its branches are the start-position rules in
+// their order, run once per attempt.
 void TPatternMatcher::StateAttemptStart() {
   TPatternToken* t = Token;
   Repeat = 0;
@@ -654,6 +660,8 @@ void TPatternMatcher::StateIterationFailed() {
   }
 }
 
+// Kept whole: a main-loop state; the return from a group, a call or a lookaround
+// reads the one stack entry found at its start.
 void TPatternMatcher::StateSubChainEnded() {
   TPatternToken* t = Token;
   int32_t idx = -1;

@@ -299,6 +299,7 @@ class TFirstCharsWalk {
     return AddOwned(CreateFoldedCharSet(ch, mode), complemented);
   }
 
+  // Kept whole: one case per token kind.
   bool Effect(const TPatternToken* t, bool& passed, int depth) {
     switch (t->Kind) {
       case tkAnchor:
@@ -694,6 +695,8 @@ void TPatternOptimizer::FoldGroups(TPatternToken* chain) {
   });
 }
 
+// Kept whole: the list of conditions under which a lone child folds into its group,
+// each with the case it guards against, then the fold itself.
 bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   TPatternToken* c = x->Child;
   if (c->IsCondition || c->NextNotOwned || c->Next) return false;

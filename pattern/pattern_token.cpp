@@ -570,6 +570,8 @@ void Repeated(const TPatternToken* t, int32_t& min, int32_t& max) {
 
 }  // namespace
 
+// Kept whole: one iterative walk (no recursion on hostile nesting) with a case per
+// token kind.
 void TPatternToken::LengthRange(int32_t& min, int32_t& max, bool withFollowers, int depth) const {
   std::vector<TLengthFrame> stack;
   stack.emplace_back(this, depth, withFollowers);

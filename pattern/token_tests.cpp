@@ -284,6 +284,7 @@ bool TPatternMatcher::BackrefEmptyAtEdge() {
 // ---------------------------------------------------------------------------
 // One repetition of a consuming token, read from w (moved past it).
 
+// Kept whole: one case per consuming token kind.
 bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
   const bool back = t->Backward;
   auto read = [&]() { return back ? Subject->PrevChar(w) : Subject->NextChar(w); };
