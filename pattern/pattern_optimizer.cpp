@@ -39,24 +39,10 @@ bool HasEvents(const TPatternToken* t) { return bool(t->OnMatch) || bool(t->OnFa
 // carries an event.
 bool ChainHasEvents(const TPatternToken* start) { return ForEachToken(start, HasEvents); }
 
-// Every token of one level of a sub-chain (owned followers and alternatives,
-// not nested sub-chains).
-template <typename F>
-void ForEachAtLevel(TPatternToken* start, F f) {
-  std::vector<TPatternToken*> todo;
-  if (start) todo.push_back(start);
-  while (!todo.empty()) {
-    TPatternToken* t = todo.back();
-    todo.pop_back();
-    f(t);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
-}
-
 void RedirectParents(TPatternToken* chain, const TPatternToken* from, TPatternToken* to) {
-  ForEachAtLevel(chain, [&](TPatternToken* t) {
+  ForEachTokenAtLevel(chain, [&](TPatternToken* t) {
     if (t->Parent == from) t->Parent = to;
+    return false;
   });
 }
 
@@ -817,8 +803,9 @@ bool TPatternOptimizer::TryDissolve(TPatternToken* x) {
     }
   if (!firstEnd) return false;
   std::vector<TPatternToken*> ends;
-  ForEachAtLevel(c, [&](TPatternToken* t) {
+  ForEachTokenAtLevel(c, [&](TPatternToken* t) {
     if (t->Parent == x) ends.push_back(t);
+    return false;
   });
 
   // 1. relink the ends

@@ -705,19 +705,10 @@ bool TPatternToken::SelfCanMatchLineBreak() const {
 }
 
 bool TPatternToken::CanMatchLineBreak() const {
-  std::vector<const TPatternToken*> todo{this};
-  while (!todo.empty()) {
-    const TPatternToken* t = todo.back();
-    todo.pop_back();
-    if (t->Kind == tkGroup) {
-      if (t->Child) todo.push_back(t->Child);
-    } else if (!t->ZeroWidth && t->SelfCanMatchLineBreak()) {
-      return true;
-    }
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
-  return false;
+  // Groups are entered; other sub-chains (lookarounds, conditions) match no text.
+  return ForEachTokenEntering(
+      this, [](const TPatternToken* t) { return t->Kind == tkGroup; },
+      [](const TPatternToken* t) { return t->Kind != tkGroup && !t->ZeroWidth && t->SelfCanMatchLineBreak(); });
 }
 
 // ----------------------------------------------------------- capture queries

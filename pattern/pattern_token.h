@@ -400,19 +400,33 @@ class TPatternToken : public TPatternTokenTest {
 // thread stack. The order is depth-first but not promised. A visit may change
 // the token's fields, but the links it leaves are the ones walked on. visit
 // answers true to stop; ForEachToken then answers true.
-template <typename Token, typename Visit>
-bool ForEachToken(Token* start, Visit&& visit) {
+// ForEachTokenEntering enters a token's sub-chain (Child) only where
+// enter(token) answers true.
+template <typename Token, typename Enter, typename Visit>
+bool ForEachTokenEntering(Token* start, Enter&& enter, Visit&& visit) {
   std::vector<Token*> todo;
   if (start) todo.push_back(start);
   while (!todo.empty()) {
     Token* t = todo.back();
     todo.pop_back();
     if (visit(t)) return true;
-    if (t->Child) todo.push_back(t->Child);
+    if (t->Child && enter(t)) todo.push_back(t->Child);
     if (t->Alternative) todo.push_back(t->Alternative);
     if (t->Next && !t->NextNotOwned) todo.push_back(t->Next);
   }
   return false;
+}
+
+template <typename Token, typename Visit>
+bool ForEachToken(Token* start, Visit&& visit) {
+  return ForEachTokenEntering(start, [](Token*) { return true; }, visit);
+}
+
+// The walk over one level of a sub-chain: its owned followers and
+// alternatives, not the sub-chains nested in them.
+template <typename Token, typename Visit>
+bool ForEachTokenAtLevel(Token* start, Visit&& visit) {
+  return ForEachTokenEntering(start, [](Token*) { return false; }, visit);
 }
 
 // Links the tokens one after another by the given link (Next builds a chain,
