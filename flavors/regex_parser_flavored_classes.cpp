@@ -42,7 +42,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassOpen(TPatternMatcherState* 
   RangeToHyphen(Tree->Current, 136);
   if (Has(faNegationBeforeNestedClass) && AtClassStart())
     if (TRegexTreeToken* negation = Tree->Current->FindClassNegation()) {
-      negation->Aspect = {4, 134};
+      negation->Aspect = faNegationBeforeNestedClass;
       if (Helpful) negation->TokenType = rttInvalid;
     }
   OpenCharClass(132, end);
@@ -68,7 +68,7 @@ void TRegexParserFlavored::CheckReversedRanges(TRegexTreeToken* Class) {
     if (!c->IsRangeStart(rangeEnd) || !rangeEnd || rangeEnd->Char >= c->Char) continue;
     TRegexTreeToken* hyphen = c->NextSignificant();
     hyphen->TokenType = rttInvalid;
-    hyphen->Aspect = {4, 129};
+    hyphen->Aspect = faReversedRangeAllowed;
   }
 }
 
@@ -80,7 +80,7 @@ void TRegexParserFlavored::CheckNegatedShorthandFirst(TRegexTreeToken* Class) {
   if (UnicodeCategoryTable()[first->Char] != ugcLu) return;
   first->TokenType = rttInvalid;
   first->ReasonAspect = first->Aspect;
-  first->Aspect = {4, 36};
+  first->Aspect = faClassNegatedShorthandAlone;
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState* State) {
@@ -102,9 +102,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
     TRegexTreeToken* cls = AspectIn(cur->Aspect, kOwnClasses) || !cur->Parent ? cur : cur->Parent;
     Tree->Current = cls;
     if (Has(faEmptyClass)) {
-      cls->Aspect = {4, 130};
+      cls->Aspect = faEmptyClass;
     } else {
-      cls->Aspect = {4, 131};
+      cls->Aspect = faEmptyClassError;
       cls->TokenType = rttInvalid;
     }
     cls->EndPos = end;
@@ -117,7 +117,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
   if (last && last->Aspect == faIntersectionAtStartIgnored) cur->TokenType = rttInvalid;
   if (cur->TokenType == rttClassItem && cur->Aspect == faClassIntersectionOperator) {
     if (Has(faIntersectionAtEndIgnored)) {
-      cur->Aspect = {4, 146};
+      cur->Aspect = faIntersectionAtEndIgnored;
       if (Helpful) cur->TokenType = rttInvalid;
     } else if (Helpful) {
       cur->TokenType = rttIncomplete;
@@ -168,7 +168,7 @@ void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token, uint8_t Index) 
   if (Index == 136 && Has(faRangeStartBeforeNestedClass) && before) {
     // The range start and the hyphen become one item before the nested class.
     before->EndPos = Token->EndPos;
-    before->Aspect = {4, 137};
+    before->Aspect = faRangeStartBeforeNestedClass;
     before->TokenType = Helpful ? rttInvalid : rttClassItem;
     if (Tree->Current == Token) Tree->Current = before;
     std::unique_ptr<TRegexTreeToken> gone = std::move(before->Next);
@@ -365,15 +365,15 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
   if (Has(faIntersectionAtStartIgnored) && atStart) {
     TRegexTreeToken* t = NewTokenAt(end);
     if (TRegexTreeToken* negation = t->FindClassNegation()) {
-      negation->Aspect = {4, 134};
+      negation->Aspect = faNegationBeforeNestedClass;
       if (Helpful) negation->TokenType = rttInvalid;
     }
     if (c > 2 && Has(faIntersectionAtStartError)) {
       t->TokenType = rttInvalid;
-      t->Aspect = {4, 145};
+      t->Aspect = faIntersectionAtStartError;
     } else {
       t->TokenType = Helpful ? rttInvalid : rttClassItem;
-      t->Aspect = {4, 144};
+      t->Aspect = faIntersectionAtStartIgnored;
     }
     return ptvDefault;
   }

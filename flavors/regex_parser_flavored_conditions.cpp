@@ -89,7 +89,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionName(TPatternMatcherSta
   if (v == ptvFail) return v;
   TRegexTreeToken* t = Tree->Current;
   if (Has(faConditionNumberSecondForm) && t->Aspect == faConditionPositiveRelative) {
-    t->Aspect = {6, 140};
+    t->Aspect = faConditionNumberSecondForm;
     t->TokenType = t->GroupNumber == 0 ? rttIncomplete : rttToken;
   }
   if ((Has(faConditionGroupZero) || Has(faConditionGroupZeroTrue)) && t->GroupNumber == 0 && t->GroupName.empty() &&
@@ -102,7 +102,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionName(TPatternMatcherSta
     if (!Has(faForwardNamedRef) && !t->GroupName.empty() && !KnownGroupName(t->GroupName) &&
         !AskCheckBackRef(t->GroupNumber, t->GroupName)) {
       t->TokenType = rttInvalid;
-      t->ReasonAspect = {6, 60};
+      t->ReasonAspect = faForwardNamedRef;
     }
   } else {
     t->TokenType = rttInvalid;

@@ -146,7 +146,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseGroupClose(TPatternMatcherState*
   if (!Has(faGroup)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseGroupClose(State);
   TRegexTreeToken* t = Tree->Current;
-  if (t->Aspect == TRegexAspect{2, 2} && t->TokenType == rttInvalid) {
+  if (t->Aspect == faUnmatchedCloseParen && t->TokenType == rttInvalid) {
     if (Has(faUnmatchedCloseParen)) {
       t->TokenType = rttLiteral;
       t->Aspect = {};

@@ -84,7 +84,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
     return ptvDefault;
   }
   t->Text = name;
-  t->Aspect = {4, 37};
+  t->Aspect = faPosixBracket;
   if (negatedItem) t->Char = u'^';
   if (!IsPosixClassNameNoCase(name)) {
     t->TokenType = rttIncomplete;

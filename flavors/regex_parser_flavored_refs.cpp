@@ -87,7 +87,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseBackrefNextDigit(TPatternMatcher
   }
   TRegexTreeToken* cur = Tree->Current;
   if (!Has(faBackrefDigitIfGroupExists) || (cur->GroupNumber > Tree->GroupCount && Has(faBackrefDigitsOctal))) {
-    cur->Aspect = {6, 4};
+    cur->Aspect = faBackrefDigits;
     cur->GroupNumber = cur->GroupNumber * 10 + (CharBefore(end) - u'0');
     if (!Has(faBackrefDigits)) cur->TokenType = rttInvalid;
     cur->EndPos = end;
@@ -159,10 +159,10 @@ bool TRegexParserFlavored::CheckBackrefInLookbehind(TRegexTreeToken* T) {
     return true;
   T->ReasonAspect = T->Aspect;
   if (Has(faBackrefInLookbehindAccepted)) {
-    T->Aspect = {6, 89};
+    T->Aspect = faBackrefInLookbehindAccepted;
     if (Helpful) T->TokenType = rttInvalid;
   } else {
-    T->Aspect = {6, 88};
+    T->Aspect = faBackrefInLookbehind;
     T->TokenType = rttInvalid;
   }
   return false;

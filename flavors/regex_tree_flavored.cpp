@@ -293,7 +293,7 @@ bool TRegexTreeFlavored::HasDot() const {
     return false;
   const bool negatedClasses = Has(faNegatedClassFollowsDotAll);
   return FindOptionDependentToken(Root.get(), kDotLetters, [negatedClasses](const TRegexTreeToken* t) {
-    if (t->TokenType == rttToken && t->Aspect == TRegexAspect{1, 0}) return true;
+    if (t->TokenType == rttToken && t->Aspect == faDot) return true;
     return negatedClasses && t->TokenType == rttClassItem && t->FindClassNegation() != nullptr;
   });
 }
@@ -306,7 +306,7 @@ bool TRegexTreeFlavored::HasLineAnchors() const {
                        GlobalModeSetting(Root.get(), kAnchorLetters, !Has(faMultiLineCanBeOff), v);
     if (!fixed)
       answer = FindOptionDependentToken(Root.get(), kAnchorLetters, [](const TRegexTreeToken* t) {
-        return t->TokenType == rttToken && (t->Aspect == TRegexAspect{5, 0} || t->Aspect == TRegexAspect{5, 1});
+        return t->TokenType == rttToken && (t->Aspect == faCaret || t->Aspect == faDollar);
       });
   }
   if (!answer && Has(faDotAllIsNotMultiLine)) answer = HasDot();
@@ -340,7 +340,7 @@ bool TRegexTreeFlavored::LooksBeforeMatchStartFrom(const TRegexTreeToken* T) con
       const TRegexAspect a = T->Aspect;
       if (AspectIn(a, RegexLookbehinds)) return true;
       if (AspectIn(a, kBoundaries) && !Has(faSearchStartIsEdge)) return true;
-      if (a == TRegexAspect{5, 0} && MultiLineAt(T)) return true;
+      if (a == faCaret && MultiLineAt(T)) return true;
       const bool passOver = a.Kind == 3 || T->IsOptional() || T->IsCommentOrWhitespace() ||
                             AspectIn(a, kModifierTokens);
       const TRegexTreeToken* next = passOver ? T->NextSignificant() : T->NextAlternative();
@@ -380,7 +380,7 @@ bool TRegexTreeFlavored::HasBacktrackingCall(const TRegexTreeToken* From) const 
       }
       const TRegexTreeToken* q = t->Quantifier();
       const TRegexTreeToken* s = q ? q->Quantifier() : nullptr;
-      const bool lazyOrNone = !s || s->Aspect == TRegexAspect{3, 13};
+      const bool lazyOrNone = !s || s->Aspect == faLazy;
       if (q && q->RepeatMin != q->RepeatMax && lazyOrNone) return true;
       const TRegexTreeToken* next = (q && !s) ? q->NextSignificant() : t->NextSignificant();
       if (lazyOrNone) {

@@ -429,7 +429,7 @@ void TVantoriqueTree::ExplainCharClass(Token& T, bool InClass, bool Intersection
         continue;
       }
       Token op = t;
-      while (op && op->Aspect == TRegexAspect{4, 140} && !op->IsError()) ExplainCharClass(op, true, true);
+      while (op && op->Aspect == faClassIntersectionOperator && !op->IsError()) ExplainCharClass(op, true, true);
       t = op;
       continue;
     }
@@ -594,7 +594,7 @@ void TVantoriqueTree::ExplainComment(Token T) {
   n->Text = msg::kComment;
   const size_t from = T->Text.find_first_not_of(u"\t #");
   if (from != std::u16string::npos) n->Text += u": " + T->Text.substr(from);
-  if (T->TokenType == rttInvalid && T->Aspect == TRegexAspect{8, 2}) {
+  if (T->TokenType == rttInvalid && T->Aspect == faCommentGroupUnclosed) {
     AddAsChild = true;
     AddErrorNode(T);
     EndChildren();

@@ -320,7 +320,7 @@ void TVantoriqueTree::ExplainUnicode(Token T, bool InClass, bool SoleItem, bool 
   TVantoriqueTreeNode* n = AddNode();
   n->SetToken(T);
   n->ImageIndex = ClassOperand && SoleItem ? 87 : InClass ? 85 : 61;
-  if (T->Aspect == TRegexAspect{7, 0}) {
+  if (T->Aspect == faGrapheme) {
     n->Text = msg::kGrapheme;
     return;
   }

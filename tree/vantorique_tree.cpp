@@ -263,7 +263,7 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
     return;
   }
   if (Token next = q->Next.get();
-      next && next->TokenType == rttInvalid && next->Aspect == TRegexAspect{3, 41}) {
+      next && next->TokenType == rttInvalid && next->Aspect == faCommentBeforeQuantifierSuffix) {
     TVantoriqueTreeNode* n = AddErrorNode(next);
     n->StartPos = q->StartPos;
     if (suffix) n->EndPos = suffix->EndPos;
