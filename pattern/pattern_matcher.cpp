@@ -177,6 +177,8 @@ bool TPatternMatcher::RunAttempt(uint8_t state) {
   return RunTokens();
 }
 
+// Kept whole: the search's outcomes in order (refused, empty pattern, required
+// character missing, the attempts), each leaving the match fields as callers read them.
 bool TPatternMatcher::FindMatch() {
   ResetGroups();
   ActiveSubject.store(Subject);
@@ -440,7 +442,7 @@ static bool AlternativeRejects(const TPatternToken* t, int32_t unit) {
   switch (t->Kind) {
     case tkAnyChar: return false;
     case tkLineBreak:
-      if (unit == 0x0A || unit == 0x0D || (t->LineBreakKind == 2 && unit >= 0 && IsLineBreakChar(char16_t(unit))))
+      if (unit == 0x0A || unit == 0x0D || (t->LineBreakKind == lbkUnicode && unit >= 0 && IsLineBreakChar(char16_t(unit))))
         return false;
       break;
     case tkText:
@@ -468,6 +470,8 @@ bool TPatternMatcher::AlternativeStepsFit() const {
   return (BacktrackCount + 2) / 4 <= limit && SearchBacktrackCount + 2 <= SearchBacktrackLimit;
 }
 
+// Kept whole: a main-loop state; its branches are the token's cases of the
+// matching rule, run once per step.
 void TPatternMatcher::StateTryToken() {
   TPatternToken* t = Token;
   // A list of alternatives tried in order (a grammar, a list of words) goes
@@ -563,6 +567,8 @@ void TPatternMatcher::StateTryToken() {
   TakeOptionalRepeats(t);
 }
 
+// Kept whole: a main-loop state; its branches are the start-position rules in
+// their order, run once per attempt.
 void TPatternMatcher::StateAttemptStart() {
   TPatternToken* t = Token;
   Repeat = 0;
@@ -700,6 +706,8 @@ void TPatternMatcher::StateIterationFailed() {
   }
 }
 
+// Kept whole: a main-loop state; the return from a group, a call or a lookaround
+// reads the one stack entry found at its start.
 void TPatternMatcher::StateSubChainEnded() {
   TPatternToken* t = Token;
   int32_t idx = -1;
