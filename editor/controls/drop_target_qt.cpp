@@ -4,30 +4,41 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QUrl>
 
-#include "buffer/unicode_string_data.h"
-#include "editor/controls/clipboard_ext_qt.h"
+#include "buffer/contiguous_store.h"
 #include "editor/controls/drop_editor.h"
 #include "editor/core/caret_qt.h"
 #include "editor/text/edit_text.h"
-#include "platform/utf.h"
 
 namespace vtq {
 
 namespace {
 
-std::string FormatBytes(const QMimeData& Mime, const char* Format) {
-  const QByteArray b = Mime.data(QString::fromLatin1(Format));
-  return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
+// The delay of the first scroll and between scrolls while a drag hovers near an edge.
+constexpr int kDragScrollInterval = 50;
+// Lines or columns one scroll moves.
+constexpr int32_t kDragScrollStep = 3;
 
 }  // namespace
 
-TSnivrelDropEditor::TSnivrelDropEditor(TKVEditorView* View) : QObject(View), view_(View) {
+TSnivrelDropEditor::TSnivrelDropEditor(TKVEditorView* View, bool Filter) : QObject(View), view_(View) {
   View->setAcceptDrops(true);
-  View->installEventFilter(this);
+  View->viewport()->setAcceptDrops(true);
+  viewport_ = View->viewport();
+  if (Filter) {
+    View->installEventFilter(this);
+    View->viewport()->installEventFilter(this);
+  }
+  ScrollTimer.setInterval(kDragScrollInterval);
+  ScrollTimer.callOnTimeout([this] {
+    uint8_t directions = ScrollDirections;
+    OnScroll(directions);
+    // The text moved under the hovering mouse: the ghost caret follows.
+    DragOverAction(hoverPoint_, hoverKeys_, hoverProposed_);
+  });
 }
+
+TSnivrelDropEditor::~TSnivrelDropEditor() = default;
 
 std::unique_ptr<TCaretPos> TSnivrelDropEditor::PositionAt(QPoint Point) const {
   if (!view_->Editor) return nullptr;
@@ -52,6 +63,36 @@ void TSnivrelDropEditor::HideGhost() {
   if (TKVCaret* ghost = view_->CaretGhost()) ghost->SetVisible(false);
 }
 
+// --- Scrolling ---
+
+void TSnivrelDropEditor::OnScroll(uint8_t& Directions) {
+  TKVViewableEditor* editor = view_->Editor;
+  if (editor && Directions) {
+    for (uint8_t direction : {uint8_t{4}, uint8_t{8}, uint8_t{1}, uint8_t{2}})
+      if (Directions & direction) editor->Scroll(direction, view_->AV, false, false, kDragScrollStep);
+  }
+  Directions = 0;
+}
+
+void TSnivrelDropEditor::UpdateScrollDirections(QPoint Point) {
+  const TRect& r = view_->TextBounds;
+  uint8_t d = 0;
+  if (Point.y() < r.Top + ScrollInset) d |= 4;
+  else if (Point.y() >= r.Bottom - ScrollInset) d |= 8;
+  if (Point.x() < r.Left + ScrollInset) d |= 1;
+  else if (Point.x() >= r.Right - ScrollInset) d |= 2;
+  ScrollDirections = d;
+  if (!d) ScrollTimer.stop();
+  else if (!ScrollTimer.isActive()) ScrollTimer.start();
+}
+
+void TSnivrelDropEditor::StopScrolling() {
+  ScrollDirections = 0;
+  ScrollTimer.stop();
+}
+
+// --- Dropping ---
+
 Qt::DropAction TSnivrelDropEditor::DragOverAction(QPoint Point, Qt::KeyboardModifiers Keys, Qt::DropAction Proposed) {
   std::unique_ptr<TCaretPos> pos = PositionAt(Point);
   Qt::DropAction action = Qt::IgnoreAction;
@@ -69,10 +110,42 @@ Qt::DropAction TSnivrelDropEditor::DragOverAction(QPoint Point, Qt::KeyboardModi
   return action;
 }
 
+bool TSnivrelDropEditor::DropForeign(const TCaretPos& Pos, bool AsLinks) {
+  TKVViewableEditor* editor = view_->Editor;
+  auto* linear = dynamic_cast<TKVLinearEditor*>(editor);
+  if (!Target.Files.empty()) {
+    if (!linear || !linear->Data) return false;
+    editor->SetCaret(&Pos);
+    std::unique_ptr<TKVEditorData> data = FilesToData(Target.Files, AsLinks, linear->Data->Encoding);
+    if (!data) return false;
+    linear->DropData(&Pos, std::move(data), true, false, false);
+    return true;
+  }
+  TClipFileDataFormat& format = Target.Format;
+  const bool rect = format.IsRectangular();
+  const bool indent = format.GetIndent() != 0;
+  std::u16string text, after;
+  format.CollectTexts(text, after);
+  const auto* first = dynamic_cast<const TClip*>(format.ClipFile->First);
+  if (!after.empty() ||
+      (!text.empty() && format.ClipFile->ClipCount() == 1 && first && first->Kind == ckBeforeAfter)) {
+    editor->DropTextBeforeAfter(&Pos, text, after, true, indent);
+    return true;
+  }
+  if (!text.empty()) {
+    editor->DropText(&Pos, text, true, rect, indent);
+    return true;
+  }
+  if (!linear || !Target.GetData()) return false;
+  linear->DropData(&Pos, std::move(format.Data), true, rect, false);
+  return true;
+}
+
 Qt::DropAction TSnivrelDropEditor::Drop(const QMimeData* Mime, QPoint Point, Qt::KeyboardModifiers Keys,
                                         Qt::DropAction Proposed) {
   DroppedOnSelf = Dragging;
   HideGhost();
+  StopScrolling();
   TKVViewableEditor* editor = view_->Editor;
   std::unique_ptr<TCaretPos> pos = PositionAt(Point);
   if (!Mime || !pos || !editor || view_->IsMacroRecording() || editor->GetReadOnly()) return Qt::IgnoreAction;
@@ -82,66 +155,30 @@ Qt::DropAction TSnivrelDropEditor::Drop(const QMimeData* Mime, QPoint Point, Qt:
     else if (action != Qt::IgnoreAction) editor->DuplicateSelection(pos.get());
     return action;
   }
-  // Dropped files: their links or contents.
-  std::vector<std::u16string> files;
-  for (const QUrl& url : Mime->urls())
-    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdU16String());
-  if (!files.empty()) {
-    auto* linear = dynamic_cast<TKVLinearEditor*>(editor);
-    if (!linear || !linear->Data) return Qt::IgnoreAction;
-    editor->SetCaret(pos.get());
-    std::unique_ptr<TKVEditorData> data = FilesToData(files, Proposed == Qt::LinkAction, linear->Data->Encoding);
-    if (data) linear->DropData(pos.get(), std::move(data), true, false, false);
-    return Proposed;
+  // A drop that does not read, or a dropped file that does not open, inserts
+  // nothing and is refused.
+  try {
+    Target.Read(*Mime);
+    if (!DropForeign(*pos, Proposed == Qt::LinkAction)) return Qt::IgnoreAction;
+  } catch (const Exception&) {
+    return Qt::IgnoreAction;
   }
-  // A clip: a before/after clip wraps the position.
-  if (Mime->hasFormat(kMimeClip)) {
-    std::unique_ptr<TClip> clip(ClipFromBytes(FormatBytes(*Mime, kMimeClip), nullptr, nullptr));
-    if (clip->Kind == ckBeforeAfter) {
-      editor->DropTextBeforeAfter(pos.get(), clip->Before, clip->After, true, clip->Indent);
-      return Proposed;
-    }
-    if (!clip->Text.empty()) {
-      editor->DropText(pos.get(), clip->Text, true, clip->Kind == ckRectangular, clip->Indent);
-      return Proposed;
-    }
-  }
-  // Editor data (the column-selection format first: a rectangle), then text.
-  for (const char* format : {kMimeColumnSelection, kMimeEditorData}) {
-    if (!Mime->hasFormat(format)) continue;
-    uint8_t style = 0, kind = 0;
-    std::unique_ptr<TKVEditorData> data = EditorDataFromBlock(FormatBytes(*Mime, format), style, kind);
-    auto* linear = dynamic_cast<TKVLinearEditor*>(editor);
-    if (!data || !linear) continue;
-    linear->DropData(pos.get(), std::move(data), true, format == kMimeColumnSelection, false);
-    return Proposed;
-  }
-  if (Mime->hasText()) {
-    std::u16string text = Mime->text().toStdU16String();
-    while (!text.empty() && text.back() == u'\0') text.pop_back();
-    if (text.empty()) return Qt::IgnoreAction;
-    editor->DropText(pos.get(), text, true, false, false);
-    return Proposed;
-  }
-  return Qt::IgnoreAction;
+  return Proposed;
 }
 
-QMimeData* TSnivrelDropEditor::SelectionMime() {
+// --- Dragging ---
+
+TDropClipFileSource* TSnivrelDropEditor::SelectionMime() {
   auto* linear = dynamic_cast<TKVLinearEditor*>(view_->Editor);
   if (!linear || !linear->HasSelection()) return nullptr;
   std::unique_ptr<TKVEditorData> data = linear->SelectedData();
   if (!data) return nullptr;
-  auto* mime = new QMimeData;
-  const std::string block = EditorDataBlock(*data, lbImplicit, cckPlain);
+  // Byte buffers travel as they are; any other store as its text.
+  if (!dynamic_cast<TKVEditorDataBinary*>(data.get())) data = TKVEditorDataBigBuffer::CreateFromString(data->GetAllText());
+  auto* mime = new TDropClipFileSource;
+  mime->SetEditorData(std::move(data));
   const TSelectionRange* sel = linear->GetSelection();
-  if (sel && sel->Rectangular)
-    mime->setData(QString::fromLatin1(kMimeColumnSelection), QByteArray(block.data(), qsizetype(block.size())));
-  mime->setData(QString::fromLatin1(kMimeEditorData), QByteArray(block.data(), qsizetype(block.size())));
-  const std::u16string text = data->GetAllText();
-  mime->setData(QString::fromLatin1(kMimeUnicodeText), QByteArray::fromStdString(Utf16ToUtf8(text)));
-  mime->setData(QString::fromLatin1(kMimePlainText), QByteArray::fromStdString(Utf16ToUtf8(text)));
-  if (std::optional<std::u16string> url = DragUrl(text))
-    mime->setUrls({QUrl(QString::fromStdU16String(*url))});
+  mime->DataFormat().SetRectangular(sel && sel->Rectangular);
   return mime;
 }
 
@@ -162,37 +199,55 @@ void TSnivrelDropEditor::StartDrag() {
   Dragging = false;
 }
 
+// --- Events ---
+
+void TSnivrelDropEditor::DragMoveEvent(QDragMoveEvent* Event) {
+  const QPoint at = Event->position().toPoint();
+  hoverPoint_ = at;
+  hoverKeys_ = Event->modifiers();
+  hoverProposed_ = Event->proposedAction();
+  const Qt::DropAction action = DragOverAction(at, Event->modifiers(), Event->proposedAction());
+  if (view_->IsMacroRecording()) StopScrolling();
+  else UpdateScrollDirections(at);
+  if (action == Qt::IgnoreAction) {
+    // Entered anyway, so that the moves reach us while the mouse nears the edges.
+    if (Event->type() == QEvent::DragEnter && !view_->IsMacroRecording()) Event->acceptProposedAction();
+    else Event->ignore();
+  } else {
+    Event->setDropAction(action);
+    Event->accept();
+  }
+}
+
+void TSnivrelDropEditor::DragLeaveEvent() {
+  HideGhost();
+  StopScrolling();
+}
+
+void TSnivrelDropEditor::DropEvent(QDropEvent* Event) {
+  const Qt::DropAction action =
+      Drop(Event->mimeData(), Event->position().toPoint(), Event->modifiers(), Event->proposedAction());
+  if (action == Qt::IgnoreAction) {
+    Event->ignore();
+  } else {
+    Event->setDropAction(action);
+    Event->accept();
+  }
+}
+
 bool TSnivrelDropEditor::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched != view_) return false;
+  if (Watched != view_ && Watched != viewport_) return false;
   switch (Event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* e = static_cast<QDragMoveEvent*>(Event);
-      const Qt::DropAction action = DragOverAction(e->position().toPoint(), e->modifiers(), e->proposedAction());
-      if (action == Qt::IgnoreAction) {
-        // Entered anyway, so that the moves reach us while the mouse nears the edges.
-        if (Event->type() == QEvent::DragEnter && !view_->IsMacroRecording()) e->acceptProposedAction();
-        else e->ignore();
-      } else {
-        e->setDropAction(action);
-        e->accept();
-      }
+    case QEvent::DragMove:
+      DragMoveEvent(static_cast<QDragMoveEvent*>(Event));
       return true;
-    }
     case QEvent::DragLeave:
-      HideGhost();
+      DragLeaveEvent();
       return true;
-    case QEvent::Drop: {
-      auto* e = static_cast<QDropEvent*>(Event);
-      const Qt::DropAction action = Drop(e->mimeData(), e->position().toPoint(), e->modifiers(), e->proposedAction());
-      if (action == Qt::IgnoreAction) {
-        e->ignore();
-      } else {
-        e->setDropAction(action);
-        e->accept();
-      }
+    case QEvent::Drop:
+      DropEvent(static_cast<QDropEvent*>(Event));
       return true;
-    }
     default:
       return false;
   }

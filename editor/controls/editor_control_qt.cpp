@@ -8,6 +8,7 @@
 
 #include "buffer/encoding_helpers.h"
 #include "editor/controls/color_mixing.h"
+#include "editor/controls/drop_target_qt.h"
 #include "editor/controls/view_colors_qt.h"
 #include "editor/core/colors_qt.h"
 #include "editor/core/editor_shortcuts.h"
@@ -54,7 +55,15 @@ void TKVCustomEditorControl::InitControl() {
   viewport()->setCursor(Qt::IBeamCursor);
   setFocusPolicy(Qt::StrongFocus);
   resize(100, 100);
+  // Drops and drags go through the control's drop editor in the program's formats.
+  dropEditor_ = std::make_unique<TSnivrelDropEditor>(this, false);
+  DragStarter = [this](TKVEditorView*) { dropEditor_->StartDrag(); };
 }
+
+void TKVCustomEditorControl::dragEnterEvent(QDragEnterEvent* Event) { dropEditor_->DragMoveEvent(Event); }
+void TKVCustomEditorControl::dragMoveEvent(QDragMoveEvent* Event) { dropEditor_->DragMoveEvent(Event); }
+void TKVCustomEditorControl::dragLeaveEvent(QDragLeaveEvent*) { dropEditor_->DragLeaveEvent(); }
+void TKVCustomEditorControl::dropEvent(QDropEvent* Event) { dropEditor_->DropEvent(Event); }
 
 TKVEditorText* TKVCustomEditorControl::TextEditor() const { return dynamic_cast<TKVEditorText*>(Editor); }
 

@@ -23,6 +23,7 @@ namespace vtq {
 class TSyntaxData;
 class TSyntaxParser;
 class TKVEditorHex;
+class TSnivrelDropEditor;
 
 class TKVCustomEditorControl : public TKVEditorMsgView {
  public:
@@ -91,6 +92,8 @@ class TKVCustomEditorControl : public TKVEditorMsgView {
   // A component the control refers to is being freed: the syntax parser, the
   // undo list or a caret component is let go of.
   void Notification(const TObject* Component);
+  // The control's drag and drop: drops onto it, drags out of it.
+  TSnivrelDropEditor* DropEditor() const { return dropEditor_.get(); }
 
  protected:
   explicit TKVCustomEditorControl(QWidget* Parent);
@@ -112,6 +115,10 @@ class TKVCustomEditorControl : public TKVEditorMsgView {
   void keyPressEvent(QKeyEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dragLeaveEvent(QDragLeaveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
 
   TSyntaxParser* syntaxParser_ = nullptr;  // not owned
 
@@ -132,6 +139,7 @@ class TKVCustomEditorControl : public TKVEditorMsgView {
   bool matchBrackets_ = false;
   std::u16string caption_;
   int captionShortcut_ = 0;
+  std::unique_ptr<TSnivrelDropEditor> dropEditor_;
 };
 
 // The base of the file component: the switch to the hex editor.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vtq {
@@ -30,15 +31,25 @@ class TKVEditorColumnHeader {
   std::unique_ptr<TKVEditorColumnHeader> Clone() const {
     return std::make_unique<TKVEditorColumnHeader>(Position, Caption, Alignment, ExtraFlag, ColumnGuide);
   }
-  // The column the caption starts at.
-  int32_t StartColumn() const;
+  // The column the caption starts at; the caption is Columns wide (by
+  // default one column per character).
+  int32_t StartColumn() const { return StartColumn(static_cast<int32_t>(Caption.size())); }
+  int32_t StartColumn(int32_t Columns) const;
 };
 
 using TKVEditorColumnHeaders = std::vector<std::unique_ptr<TKVEditorColumnHeader>>;
 
-// The header row as characters, one per text column: captions in list order,
-// Filler before and between them; a caption reaching back over the text
-// built so far keeps only its part right of it. Captions are given full-width
+// The text columns a character of the header row takes: none for a combining
+// mark, two for a wide East Asian character (its real width beside the
+// one-column cells), one otherwise. Under FullWidth a column is as wide as a
+// full-width character, so every character but a mark takes one.
+int32_t HeaderCharColumns(char16_t C, bool FullWidth);
+int32_t HeaderTextColumns(std::u16string_view S, bool FullWidth);
+
+// The header row: captions in list order, Filler before and between them,
+// each at its column by the columns its characters take; a caption reaching
+// back over the text built so far keeps only its part right of it (a wide
+// character cut in two gives way to Filler). Captions are given full-width
 // forms when FullWidth.
 std::u16string BuildColumnHeaderText(const TKVEditorColumnHeaders& Headers, char16_t Filler, bool FullWidth);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/hexide/edit_column_headers.h"
 #include "editor/hexide/edit_ide.h"
 #include "syntax/syntax_data.h"
 
@@ -129,11 +130,12 @@ void TKVEditorIDE::PaintLineExtras(int32_t, TAlternateView AV) {
   }
   const int32_t textStart = L + LeftMargin;
   const int32_t origin = textStart - HorScroll[AV];  // x of column 0
-  // Columns left of the text start are skipped whole; drawing stops at the
-  // first column that starts at or beyond R.
+  // Columns left of the text start are skipped whole (a wide character
+  // reaching over the text start too); drawing stops at the first column that
+  // starts at or beyond R.
   const int32_t firstColumn = std::max<int32_t>(0, (textStart - origin + cw - 1) / cw);
   const int32_t endColumn = std::max<int32_t>(firstColumn, (R - origin + cw - 1) / cw);
-  const int32_t textEnd = origin + int32_t(ColumnHeaderText.size()) * cw;
+  const int32_t textEnd = origin + HeaderTextColumns(ColumnHeaderText, FullWidth) * cw;
   std::u16string shown = ColumnHeaderText;
   if (textEnd < R) {
     const int32_t count = (R - textEnd) / std::max(SpaceMarkWidth, 1) + 1;
@@ -144,15 +146,20 @@ void TKVEditorIDE::PaintLineExtras(int32_t, TAlternateView AV) {
       shown = ColumnHeaderText;
     }
   }
+  // The characters from the first column on, each as wide as its columns.
+  size_t from = 0, to = 0;
+  int32_t column = 0, fromColumn = 0;
+  while (from < shown.size() && column < firstColumn) column += HeaderCharColumns(shown[from++], FullWidth);
+  while (from < shown.size() && HeaderCharColumns(shown[from], FullWidth) == 0) ++from;  // marks of a skipped character
+  fromColumn = column;
+  for (to = from; to < shown.size() && column < endColumn; ++to) column += HeaderCharColumns(shown[to], FullWidth);
+  while (to < shown.size() && HeaderCharColumns(shown[to], FullWidth) == 0) ++to;
   const TFontStyles style = ViewFontStyles(*v);
-  if (firstColumn < int32_t(shown.size()) && firstColumn < endColumn) {
-    const int32_t n = std::min<int32_t>(endColumn, int32_t(shown.size())) - firstColumn;
-    v->DrawTextWidths({origin + firstColumn * cw, T}, {n * cw, LineHeight}, shown.substr(size_t(firstColumn), size_t(n)),
-                      LineTextColor, LineBackColor, style, cw);
-    const int32_t drawnEnd = origin + (firstColumn + n) * cw;
-    if (drawnEnd < R) v->FillRect({drawnEnd, T, R, T + LineHeight}, LineBackColor);
-  } else {
-    v->FillRect({textStart, T, R, T + LineHeight}, LineBackColor);
+  v->FillRect({textStart, T, R, T + LineHeight}, LineBackColor);
+  if (from < to) {
+    const int32_t x = origin + fromColumn * cw;
+    v->DrawTextWidthsOffset({x, T}, {(column - fromColumn) * cw, LineHeight}, shown.substr(from, to - from),
+                            LineTextColor, LineBackColor, style, cw, !FullWidth);
   }
   if (ExtraLineSpacing > 0) v->FillRect({L, T + LineHeight, R, T + TopMargin}, LineBackColor);
   if (LeftMargin > 0) v->FillRect({L, T, textStart, T + TopMargin}, LineBackColor);

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -104,6 +105,83 @@ TEST_F(ClipboardXcbChild, TextOfAnotherProgramIsRead) {
   EXPECT_FALSE(clip.OwnsPendingData());
   EXPECT_EQ(Utf16ToUtf8(clip.ReadTextLineBreaks(lbLF)), "x\ny");
   EXPECT_FALSE(clip.HasEditorData());
+}
+
+// A second instance of the program: this executable again on the same
+// display, running only the tests of ClipboardXcbSecond. This process keeps
+// serving the clipboard while it runs; its exit code is the answer.
+int RunSecondInstance(QString* Output) {
+  char self[4096] = {};
+  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("VTQ_XCB_SECOND", "1");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QString::fromLocal8Bit(self), {QStringLiteral("--gtest_filter=ClipboardXcbSecond.*")});
+  QElapsedTimer t;
+  t.start();
+  while (p.state() != QProcess::NotRunning && t.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    p.waitForFinished(10);
+  }
+  *Output = QString::fromLocal8Bit(p.readAll());
+  return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+TEST_F(ClipboardXcbChild, ASecondInstanceReadsAndAppendsToOurCopy) {
+  if (std::getenv("VTQ_XCB_SECOND")) GTEST_SKIP();
+  TClipboardExt clip;
+  clip.WriteEditorData(TKVEditorDataBuffered::CreateFromString(u"ab\ncd", encUtf16le), false, cckColumn, lbLF, 2,
+                       {{0, 1, 1}});
+  QString output;
+  EXPECT_EQ(RunSecondInstance(&output), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[       OK ] ClipboardXcbSecond.ReadsWhatTheFirstInstanceCopied")) << output.toStdString();
+  // The other instance took the clipboard over.
+  EXPECT_FALSE(clip.OwnsPendingData());
+}
+
+class ClipboardXcbSecond : public ClipboardXcbChild {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("VTQ_XCB_SECOND")) GTEST_SKIP() << "runs as the second instance only";
+  }
+};
+
+TEST_F(ClipboardXcbSecond, ReadsWhatTheFirstInstanceCopied) {
+  TClipboardExt clip;
+  EXPECT_FALSE(clip.OwnsPendingData());
+  EXPECT_TRUE(clip.HasEditorData());
+  EXPECT_TRUE(clip.HasColumnSelection());
+  EXPECT_TRUE(clip.HasFolding());
+  EXPECT_FALSE(clip.HasWholeLines());
+  EXPECT_EQ(clip.ReadColumnWidth(), 2);
+  const TTextFoldingParas folding = clip.ReadFolding();
+  ASSERT_EQ(folding.size(), 1u);
+  EXPECT_EQ(folding[0].FirstPara, 0);
+  EXPECT_EQ(folding[0].LastPara, 1);
+  EXPECT_EQ(folding[0].Folded, 1);
+  std::unique_ptr<TKVEditorData> data = clip.ReadEditorData(lbLF, false);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->Encoding, encUtf16le);
+  EXPECT_EQ(Utf16ToUtf8(data->GetAllText()), "ab\ncd");
+  EXPECT_EQ(clip.PendingKind, cckColumn);
+  // The text as other programs get it: UTF-16LE data keeps its breaks.
+  EXPECT_EQ(Utf16ToUtf8(clip.ReadTextLineBreaks(lbLF)), "ab\ncd");
+  std::unique_ptr<TClip> asClip(clip.ReadClip(nullptr, nullptr, 1000, u"", false));
+  ASSERT_TRUE(asClip);
+  EXPECT_EQ(asClip->Kind, ckRectangular);
+
+  // Appending reads the first instance's block: same kind, other breaks.
+  clip.WriteEditorData(TKVEditorDataBuffered::CreateFromString(u"ef", encUtf16le), true, cckColumn, lbLF, 2, {});
+  ASSERT_TRUE(clip.OwnsPendingData());
+  ASSERT_TRUE(clip.PendingData);
+  EXPECT_EQ(Utf16ToUtf8(clip.PendingData->GetAllText()), "ab\r\ncdef");
+  EXPECT_EQ(clip.PendingKind, cckColumn);
+  EXPECT_EQ(clip.PendingLineBreaks, lbImplicit);
+  ASSERT_EQ(clip.PendingFolding.size(), 1u);
+  EXPECT_EQ(clip.PendingFolding[0].LastPara, 1);
 }
 
 }  // namespace

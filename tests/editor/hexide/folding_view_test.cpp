@@ -563,6 +563,78 @@ TEST_F(FoldingViewTest, TheHeaderRowWithRulerAndGuides) {
   EXPECT_EQ(e->HeaderDragColumn, -1) << "dragging does nothing special";
 }
 
+TEST(ColumnHeaderText, WideCharactersTakeTwoColumns) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<int32_t, std::u16string, uint8_t>> headers;
+    std::u16string expected;
+    int32_t columns;
+  };
+  const std::vector<Case> cases = {
+      {"right-aligned over their columns", {{8, u"开始", 1}, {14, u"长度", 1}}, u"····开始··长度", 14},
+      {"after narrow captions", {{0, u"No", 0}, {6, u"开始", 1}}, u"No开始", 6},
+      {"centred by columns", {{6, u"长度", 2}}, u"····长度", 8},
+      {"cut between two wide characters", {{0, u"abc", 0}, {1, u"开始", 0}}, u"abc始", 5},
+      {"cut inside a wide character: filler keeps the columns", {{0, u"ab", 0}, {1, u"开始", 0}}, u"ab·始", 5},
+      {"a mark takes no column", {{0, u"e\u0301x", 0}, {3, u"y", 0}}, u"e\u0301x·y", 4},
+  };
+  for (const Case& c : cases) {
+    TKVEditorColumnHeaders headers;
+    for (const auto& [p, caption, a] : c.headers) headers.push_back(Header(p, caption, a));
+    const std::u16string text = BuildColumnHeaderText(headers, u'·', false);
+    EXPECT_EQ(text, c.expected) << c.name;
+    EXPECT_EQ(HeaderTextColumns(text, false), c.columns) << c.name;
+  }
+  // Full width: a column holds a full-width character.
+  TKVEditorColumnHeaders headers;
+  headers.push_back(Header(3, u"开a", 1));
+  EXPECT_EQ(BuildColumnHeaderText(headers, 0x30FB, true), u"・开ａ");
+  // The ruler goes on counting columns after a wide character.
+  std::u16string ruler = u"开";
+  ExtendColumnRuler(ruler, 10, 5, 1, u'·', false);
+  EXPECT_EQ(ruler, u"开··5····10·");
+}
+
+TEST_F(FoldingViewTest, WideHeaderCaptionsDoNotOverlap) {
+  // The details listing's captions over right-aligned number columns.
+  TKVEditorIDE* e = MakeIde(Lines(4));
+  e->SetTextLayout(tlLTRMono, false, nullptr);
+  ASSERT_TRUE(e->Monospaced);
+  TKVEditorColumnHeaders headers;
+  headers.push_back(Header(0, u"No", 0));
+  headers.push_back(Header(8, u"开始", 1));
+  headers.push_back(Header(14, u"长度", 1));
+  e->SetColumnHeaders(&headers);
+  e->SetColumnHeaderMode(-1);
+  EXPECT_EQ(e->ColumnHeaderText, u"No··开始··长度");
+  V()->Calls.clear();
+  e->Paint(e->TextEdges(avMain), avMain);
+  const int32_t T = e->TextEdges(avMain).Top;
+  const int32_t cw = e->CharWidth;
+  const int32_t origin = e->TextEdges(avMain).Left + e->LeftMargin;
+  const std::vector<TPaintCall> row = V()->TextsAt(T);
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0].Box.Left, origin);
+  EXPECT_EQ(row[0].Text.substr(0, 10), u"No··开始··长度");
+
+  // Ink per column range of the header row: each wide character fills its
+  // own two columns, and the two filler columns between the captions hold
+  // only their dots.
+  const QImage b = Buffer();
+  const QRgb back = b.pixel(origin + 2 * cw + cw / 2, T);
+  const auto ink = [&](int32_t FromColumn, int32_t ToColumn) {
+    int n = 0;
+    for (int32_t x = origin + FromColumn * cw; x < origin + ToColumn * cw; ++x)
+      for (int32_t y = T; y < T + e->LineHeight; ++y) n += b.pixel(x, y) != back;
+    return n;
+  };
+  const int dot = ink(2, 3);
+  EXPECT_GT(dot, 0);
+  for (int32_t column : {4, 6, 10, 12}) EXPECT_GT(ink(column, column + 2), 4 * dot) << column;
+  EXPECT_EQ(ink(8, 10), ink(2, 4)) << "two filler dots between the captions";
+  SaveGrab(*V(), "folding_header_wide.png");
+}
+
 TEST_F(FoldingViewTest, DraggingInTheHeaderRowSelectsColumns) {
   TKVEditorIDE* e = MakeIde(Lines(14));
   e->SetTextLayout(tlLTRMono, false, nullptr);
