@@ -7,6 +7,8 @@
 #include "app/qt_text.h"
 #include "app/vanto_actions.h"
 #include "app/vanto_prefs.h"
+#include "app/vanto_test_commands.h"
+#include "flavors/flavor_capability_names.h"
 #include "panels/test_threads.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -81,6 +83,7 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
   bind(u"ActionHistoryDown", &TDMVanto::ActionHistoryDown);
   bind(u"ActionHistoryClear", &TDMVanto::ActionHistoryClear);
   bind(u"ActionHistoryNew", &TDMVanto::ActionHistoryNew);
+  BindTestCommands();
   for (const char16_t* name : {u"ActionTestHighlight", u"ActionTestUpdate", u"ActionTestShowNoMatch"})
     if (QAction* action = FindAction(name)) action->setCheckable(true);
   if (QAction* highlight = FindAction(u"ActionTestHighlight"))
@@ -92,6 +95,9 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
       FShowNoMatch = !FShowNoMatch;
       UpdateActions();
     });
+  CreateHistoryMenus();
+  BindTestHistoryMenus();
+  BindRegexUndoActions();
   UpdateActions();
 }
 
@@ -125,6 +131,8 @@ void TDMVanto::UpdateActions() {
   if (QAction* highlight = FindAction(u"ActionTestHighlight")) highlight->setChecked(FHighlight);
   if (QAction* update = FindAction(u"ActionTestUpdate")) update->setChecked(FAutoUpdate);
   if (QAction* no_match = FindAction(u"ActionTestShowNoMatch")) no_match->setChecked(FShowNoMatch);
+  UpdateTestActions();
+  for (const std::function<void()>& handler : update_handlers_) handler();
 }
 
 // Highlighting on shows Show previous and next, off Find first and next.
@@ -184,15 +192,10 @@ void TDMVanto::StopTest(bool KeepHighlight) {
 
 void TDMVanto::StartHighlight() {
   FTestHighlighter->StopThread();
-  FTestHighlighter->SetPattern(test_pattern_.get(), test_replacement_.get(), false);
+  FTestHighlighter->SetPattern(test_pattern_.get(), test_replacement_.get(),
+                               RegexFlavorHas(FCurrentAction->Flavor.RegexFlavor, faDotNetFlavor));
   FTestHighlighter->Scope = FTestScope;
   if (window_) window_->SetTestHighlighting(true);
-}
-
-// The subject's line breaks are converted by the Test panel; the combo that
-// shows them follows in every case.
-void TDMVanto::AdaptTestLineBreaks() {
-  if (window_) window_->UpdateTestLineBreaks();
 }
 
 bool TDMVanto::CompileAction(bool Quiet) {
@@ -448,6 +451,7 @@ void TDMVanto::AddToHistory(std::unique_ptr<TVantoAction> Action, int32_t Index)
 // --- Settings ---
 
 void TDMVanto::SaveSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs) const {
+  SaveHistoryMenus(Ini);
   Ini.WriteString(kLibrary, u"File", FLibraryFileName);
   Ini.EraseSection(kHistory);
   if (Prefs.PreserveHistory) {
@@ -528,6 +532,7 @@ void TDMVanto::LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction) {
 }
 
 void TDMVanto::LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, bool NoCommandLineAction) {
+  LoadHistoryMenus(Ini);
   FLibraryFileName = Ini.ReadString(kLibrary, u"File", u"");
   if (Prefs.PreserveTest) {
     const bool highlight = Ini.ReadBool(kTest, u"Highlight", FHighlight);

@@ -18,16 +18,30 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/history_menus.h"
 #include "data/test_scopes.h"
 #include "data/ui/vanto_history.h"
 #include "data/vanto_action.h"
+#include "flavors/flavor_options.h"
 #include "panels/test_highlighter.h"
 #include "pattern/split_flavors.h"
+#include "text/line_breaks.h"
 
 namespace vtq {
 
+class TDMPlatform;
+class TFileHistoryMenu;
+class THistoryMenu;
+class THttpClient;
+class TKVFileEditorControl;
 class TMemIniFile;
+class TPatternGroupSaved;
+class TPatternMatcherVanto;
+class TProxySettings;
+class TRegexTestResultEditor;
+class TUndo;
 class TVantoriquePrefs;
+struct TVantoTestCommands;
 
 // What the data module needs of the main window.
 class IVantoMainWindow {
@@ -45,6 +59,11 @@ class IVantoMainWindow {
   virtual void SetTestHighlighting(bool /*On*/) {}
   // The line-break combo of the test subject follows the state.
   virtual void UpdateTestLineBreaks() {}
+  // The Test panel's subject and result views, and the proxy settings of
+  // downloads (nullptr: none; the Test commands then do nothing).
+  virtual TKVFileEditorControl* TestSubjectControl() { return nullptr; }
+  virtual TRegexTestResultEditor* TestResultEditor() { return nullptr; }
+  virtual TProxySettings* DownloadProxySettings() { return nullptr; }
 };
 
 // The history label of an entry without description at 1-based Position.
@@ -114,6 +133,38 @@ class TDMVanto : public QObject, public IVantoHistory {
   void SetAutoLineBreaks(bool Value);
   void SetTestScope(TTestScope Value);
 
+  // --- The history menus and the regex undo (dm_vanto_menus.cpp) ---
+  // Recently opened test files, libraries and downloaded web pages, kept in
+  // the sections of their names.
+  // (The Test panel's two are kept with the Test commands.)
+  TFileHistoryMenu& HistoryLibraryOpen() { return *history_library_open_; }
+  void LoadHistoryMenus(TMemIniFile& Ini);
+  void SaveHistoryMenus(TMemIniFile& Ini) const;
+  // The undo object of the regex and replacement boxes, which ActionRegexUndo
+  // and ActionRegexRedo step through and whose state they show.
+  void SetRegexUndo(TUndo* Undo) { regex_undo_ = Undo; }
+  TUndo* RegexUndo() const { return regex_undo_; }
+  // Runs with every pass of the update handlers (UpdateActions).
+  void AddUpdateHandler(std::function<void()> Handler) { update_handlers_.push_back(std::move(Handler)); }
+  // Undo and Redo show the regex undo object's state (cheap enough for every
+  // idle moment).
+  void UpdateRegexUndoActions();
+
+  // --- The Convert panel's settings (dm_vanto_convert.cpp) ---
+  // Each converts again when the value changed (the target: when its
+  // flavors changed).
+  void SetConvertFlavor(const TVantoFlavor& Flavor);
+  void SetConvertFlavorChoice(int32_t Choice);
+  void SetConvertFreeSpacing(bool Value);
+  void SetConvertStripComments(bool Value);
+  TRegexOptionsFlavorChoice ConvertFlavorChoice() const { return FConvertFlavorChoice; }
+  bool ConvertFreeSpacing() const { return FConvertFreeSpacing; }
+  bool ConvertStripComments() const { return FConvertStripComments; }
+  // Converts the current action for the Convert panel; the conversion itself
+  // reaches OnConvert until the panel is there.
+  void Convert();
+  std::function<void()> OnConvert;
+
   // --- The road of one edit ---
   // A test command re-run by automatic update; Sender is the item that ran it.
   using TTestCommand = std::function<void(QObject* Sender)>;
@@ -125,6 +176,12 @@ class TDMVanto : public QObject, public IVantoHistory {
   void StopTest(bool KeepHighlight);
   void UpdateTestResult();
   void AdaptTestLineBreaks();
+  // The line-break style the action's options need of a test subject
+  // (lbImplicit: any style will do).
+  TKVEditorLineBreakStyle TestLineBreakStyle() const;
+  // Replaces the test subject by Text, with the line breaks the options
+  // need when automatic line breaks are on (in every test scope).
+  void SetTestSubjectText(const std::u16string& Text);
   // Gives the highlighter the compiled action and colours the subject again.
   void StartHighlight();
   TSyntaxParserVantoTest& TestHighlighter() { return *FTestHighlighter; }
@@ -148,7 +205,47 @@ class TDMVanto : public QObject, public IVantoHistory {
   void RebindTestCommandItem(QObject* Item, TTestCommand Command);
   bool HasTestCommand() const { return static_cast<bool>(FTestCommandHandler[Purpose()]); }
 
+  // --- Test commands (dm_vanto_test.cpp) ---
+  enum TTestFileDialog : uint8_t { tfdOpen, tfdSave, tfdSaveResult };
+  // Asks for a file name (empty: cancelled); Proposed is the name offered.
+  // Tests replace it; the default shows the file dialog.
+  std::function<std::u16string(TTestFileDialog Kind, const std::u16string& Proposed)> OnTestFileDialog;
+  // The shared message boxes (without one set, the data module makes its own).
+  void SetPlatform(TDMPlatform* Platform);
+  TDMPlatform& Platform();
+  TFileHistoryMenu& HistoryTestOpen();
+  THistoryMenu& HistoryTestURL();
+  THttpClient& HTTP();
+  // The matcher of the last find or thread command (nullptr before any).
+  TPatternMatcherVanto* TestMatcher();
+  void OpenTestURL(const std::u16string& Address);
+  void FindMatch(int32_t Start, bool Continue, bool PreviousEmpty);
+  void ShowCurrentMatch();
+  void ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16string& Replacement, int32_t Number,
+                        int32_t Count);
+  void ShowTestMessage(const std::u16string& Text);
+  std::vector<std::u16string> GetListGroupItems();
+  std::vector<std::u16string> GetHighlightGroupItems(int32_t& Current);
+  void ListGroupClick(QObject* Item);
+  void HighlightGroupClick(QObject* Item);
+  void HistoryTestOpenHistory(int32_t Index);
+  void HistoryTestOpenMaintainOpen(const std::u16string& FileName);
+  void HistoryTestURLHistory(int32_t Index);
+
  private:
+  void BindTestCommands();
+  // The Test panel's history menus call the Test commands.
+  void BindTestHistoryMenus();
+  // Stops what runs and starts a test thread of Kind (list all in Mode,
+  // replace all, split) on a new test matcher; GroupIndex >= 0 lists that
+  // group after group 0 of the compiled pattern without compiling first.
+  void RunThreadCommand(uint8_t Kind, uint8_t Mode, int32_t GroupIndex, QObject* Sender);
+  std::unique_ptr<TPatternMatcherVanto> NewTestMatcher() const;
+  // Enables the Test commands by their rules.
+  void UpdateTestActions();
+  TVantoTestCommands& Commands();
+  std::unique_ptr<TVantoTestCommands> test_commands_;
+
   struct THistoryEntry {
     std::u16string Label;
     std::unique_ptr<TVantoAction> Action;
@@ -162,7 +259,13 @@ class TDMVanto : public QObject, public IVantoHistory {
   void LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction);
   size_t Purpose() const { return static_cast<size_t>(FCurrentAction->Purpose) % 3; }
 
+  void CreateHistoryMenus();
+  void BindRegexUndoActions();
+
   std::vector<QAction*> actions_;
+  std::vector<std::function<void()>> update_handlers_;
+  TUndo* regex_undo_ = nullptr;
+  std::unique_ptr<TFileHistoryMenu> history_library_open_;
   IVantoMainWindow* window_ = nullptr;
   std::function<void()> new_instance_;
 
@@ -173,6 +276,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   bool FAutoLineBreaks = true;
   TTestScope FTestScope = tsFile;
   TVantoFlavor FConvertTarget;
+  TRegexOptionsFlavorChoice FConvertFlavorChoice = rofcDefault;
+  bool FConvertFreeSpacing = false;
+  bool FConvertStripComments = false;
   std::unique_ptr<TSyntaxParserVantoTest> FTestHighlighter;
   bool FShowNoMatch = false;
   bool FRegexModified = true;

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/dm_create.h"
+#include "app/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/hand_off.h"
 #include "app/messages.h"
@@ -26,6 +28,7 @@
 #include "app/qt_text.h"
 #include "app/shell/docking_layout_menu.h"
 #include "app/size_rules.h"
+#include "app/vanto_option_controls.h"
 #include "app/vanto_files.h"
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
@@ -112,13 +115,15 @@ QWidget* NewPage(QDockWidget* Dock, const char* Name) {
 QToolBar* NewPanelBar(QWidget* Page, const char* Name) {
   auto* bar = new QToolBar(Page);
   bar->setObjectName(QString::fromLatin1(Name));
-  static_cast<QVBoxLayout*>(Page->layout())->addWidget(bar);
+  // The dock sits on top of the panel's parts.
+  static_cast<QVBoxLayout*>(Page->layout())->insertWidget(0, bar);
   return bar;
 }
 
 }  // namespace
 
-TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent) : QMainWindow(Parent), vanto_(Vanto) {
+TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
+    : QMainWindow(Parent), vanto_(Vanto), use_(*DMUse()), create_(*DMCreate()) {
   setObjectName(ToQString(kMainWindowClassName));
   setWindowTitle(ToQString(kAppTitle));
   setMinimumSize(640, 480);
@@ -134,7 +139,10 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent) : QMainWindow
 
   CreatePanels();
   CreateBars();
+  CreatePanelHandlers();
   CreateMenus();
+  CreateShellComponents();
+  CreateTestCommandButtons();
   DefaultDocking();
   FormCreate();
   SetVantoTestHost(this);
@@ -150,6 +158,10 @@ TFormVantorique::~TFormVantorique() {
   qApp->removeEventFilter(this);
   vanto_.StopTest(false);
   if (edit_test_subject_) edit_test_subject_->SetSyntaxParser(nullptr);
+  // The boxes let go of their undo object before it goes.
+  vanto_.SetRegexUndo(nullptr);
+  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->SetUndo(nullptr);
+  undo_regex_.reset();
   if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
 }
@@ -315,26 +327,10 @@ void TFormVantorique::CreateBars() {
     if (i != pLibrary && i != pTest) layout->addStretch(1);
   }
 
-  // The options pop-up: the flavor choice first.
-  popup_options_ = new QMenu(this);
-  popup_options_->setObjectName(QStringLiteral("PopupOptions"));
-  QMenu* choice = popup_options_->addMenu(ToQString(kOptionFlavorChoice));
-  choice->setObjectName(QStringLiteral("MenuOptionFlavorChoice"));
-  auto* group = new QActionGroup(choice);
-  const char* names[] = {"BtnOptionFlavorChoiceDefault", "BtnOptionFlavorChoiceEcma",  "BtnOptionFlavorChoiceBRE",
-                         "BtnOptionFlavorChoiceERE",     "BtnOptionFlavorChoiceGrep", "BtnOptionFlavorChoiceEGrep",
-                         "BtnOptionFlavorChoiceAwk"};
-  for (int t = 0; t < 7; ++t) {
-    QAction* item = choice->addAction(ToQString(kFlavorChoiceCaptions[t]));
-    item->setObjectName(QString::fromLatin1(names[t]));
-    item->setCheckable(true);
-    item->setData(t);
-    group->addAction(item);
-  }
+  CreateOptionBars();
 
-  FUpdatingOptions = true;
   FillFlavorCombo();
-  FUpdatingOptions = false;
+  ConnectPresetCombos();
 }
 
 void TFormVantorique::CreateMenus() {
@@ -359,14 +355,7 @@ void TFormVantorique::CreateMenus() {
     QMenu* menu = bar->addMenu(ToQString(row.Caption));
     menu->setObjectName(QString::fromLatin1(row.Name));
     category_menu(menu, row.Category);
-    if (QStringView(row.Category) == u"Regex") {
-      QMenu* copy = menu->addMenu(ToQString(kMenuCopy));
-      copy->setObjectName(QStringLiteral("MenuCopy"));
-      category_menu(copy, u"Copy");
-      QMenu* paste = menu->addMenu(ToQString(kMenuPaste));
-      paste->setObjectName(QStringLiteral("MenuPaste"));
-      category_menu(paste, u"Paste");
-    }
+    if (QStringView(row.Category) == u"Regex") CreateCopyPasteMenus(menu);
   }
 
   menu_view_ = bar->addMenu(ToQString(kMenuView));
@@ -419,7 +408,14 @@ void TFormVantorique::FormCreate() {
     if (item->objectName().startsWith(QStringLiteral("BtnViewDualMonitor")) && QGuiApplication::screens().size() < 2)
       item->setEnabled(false);
   LoadSettings();
-  statusBar()->setVisible(prefs_->ShowStatusBar);
+  {
+    const bool updating = FUpdatingOptions;
+    FUpdatingOptions = true;
+    FillConvertCombo();
+    UpdateConvertOptions();
+    FUpdatingOptions = updating;
+  }
+  ApplySettings();
 }
 
 // The default layout: Create fills the site, Regex on top with History on
@@ -468,12 +464,16 @@ void TFormVantorique::ResetToolbars() {
   for (QToolBar* bar : findChildren<QToolBar*>()) {
     if (bar->parentWidget() != this) continue;
     removeToolBar(bar);
+    // The option bars take a row of their own.
+    if (bar->objectName() == QStringLiteral("BarOptionsCombo")) addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, bar);
     bar->show();
   }
   item_view_lock_toolbars_->setChecked(true);
   ItemViewLockToolbarsClick();
   FToolbarState = 0;
+  // The options refresh decides which option bar is visible.
+  UpdateOptions();
 }
 
 void TFormVantorique::ItemViewLockToolbarsClick() {
@@ -488,7 +488,9 @@ void TFormVantorique::ItemViewLockToolbarsClick() {
 
 void TFormVantorique::LayoutReady() {
   FLayoutReady = true;
+  ApplyExtraSizes();
   PanelRegexResize();
+  PanelTestResize();
 }
 
 // The regex row takes a fifth of the client height, the Regex panel four
@@ -507,10 +509,10 @@ void TFormVantorique::ResizeDock(QDockWidget* Dock, QDockWidget* Neighbour, int 
     return Orientation == Qt::Vertical ? Widget->height() : Widget->width();
   };
   const int room = extent(Dock) + extent(Neighbour);
-  // A nested row counts its frame into its size: the second request
-  // corrects the first by what it missed.
+  // A nested row counts its frame into its size: each further request
+  // corrects the one before by what it missed.
   int request = Size;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < 3; ++pass) {
     resizeDocks({Dock, Neighbour}, {request, std::max(1, room - request)}, Orientation);
     if (layout()) layout()->activate();
     request += Size - extent(Dock);
@@ -674,29 +676,12 @@ void TFormVantorique::ListHistoryEdited(QListWidgetItem* Item) {
   QCoreApplication::postEvent(this, new QEvent(kHistoryRefreshEvent));
 }
 
-void TFormVantorique::FillFlavorCombo() {
-  QComboBox* flavor = Combo("ComboFlavor");
-  std::vector<std::u16string> items;
-  const int32_t index = VantoFlavors().BuildMenu(vanto_.CurrentAction().Flavor, items, kFlavorMenuShortCut);
-  flavor->clear();
-  for (const std::u16string& item : items) flavor->addItem(ToQString(item));
-  flavor->setCurrentIndex(index);
-  QComboBox* compare = Combo("ComboCompare");
-  VantoFlavors().BuildCompareMenu(vanto_.CurrentAction().Flavor, TVantoFlavor(), false, items, u"Ctrl+F3");
-  compare->clear();
-  for (const std::u16string& item : items) compare->addItem(ToQString(item));
-  QComboBox* convert = Combo("ComboConvert");
-  const int32_t target = VantoFlavors().BuildMenu(vanto_.ConvertTarget(), items, u"Ctrl+F4");
-  convert->clear();
-  for (const std::u16string& item : items) convert->addItem(ToQString(item));
-  convert->setCurrentIndex(target);
-}
-
 void TFormVantorique::EditRegexDataChanged() {
   if (FUpdatingOptions) return;
   vanto_.CurrentActionRef().Regex = edit_regex_->GetText();
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
+  create_.RegexChanged(DelayTreeUpdate());
 }
 
 void TFormVantorique::EditReplaceDataChanged() {
@@ -704,6 +689,7 @@ void TFormVantorique::EditReplaceDataChanged() {
   vanto_.CurrentActionRef().Replace = edit_replace_->GetText();
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
+  create_.RegexChanged(DelayTreeUpdate());
 }
 
 void TFormVantorique::SetTestResultMessage(const std::u16string& Text) {
@@ -724,8 +710,12 @@ void TFormVantorique::SetTestHighlighting(bool On) {
   edit_test_subject_->update();
 }
 
-// The details of a match come with the Test commands.
-void TFormVantorique::ShowMatchDetails(const TPatternGroupSaved*, const std::u16string&, int32_t, int32_t) {}
+void TFormVantorique::ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16string& Replacement,
+                                       int32_t Number, int32_t Count) {
+  vanto_.ShowMatchDetails(Groups, Replacement, Number, Count);
+}
+
+TProxySettings* TFormVantorique::DownloadProxySettings() { return prefs_ ? &prefs_->ProxySettings : nullptr; }
 
 IRegexTestResultPane* TFormVantorique::TestResultPane() { return test_result_view_; }
 
@@ -735,22 +725,6 @@ void TFormVantorique::SelectTestSubject(int32_t From, int32_t To) {
 
 void TFormVantorique::ShowSearchTextError(const TCompileError& Error, bool InReplace) {
   frame_grep_->ShowSearchTextError(Error.Message, Error.HelpTopic, Error.Start, Error.End - Error.Start, InReplace);
-}
-
-void TFormVantorique::ShowAction() {
-  const bool updating = FUpdatingOptions;
-  FUpdatingOptions = true;
-  struct TRestore {
-    bool& Flag;
-    bool Value;
-    ~TRestore() { Flag = Value; }
-  } restore{FUpdatingOptions, updating};
-  const TVantoAction& action = vanto_.CurrentAction();
-  if (edit_regex_->GetText() != action.Regex) edit_regex_->SetText(action.Regex);
-  if (edit_replace_->GetText() != action.Replace) edit_replace_->SetText(action.Replace);
-  FillFlavorCombo();
-  Combo("ComboLoose")->setCurrentIndex(action.Helpful ? 0 : 1);
-  Combo("ComboTestScope")->setCurrentIndex(vanto_.TestScope());
 }
 
 // --- Life cycle ---
@@ -835,6 +809,8 @@ bool TFormVantorique::eventFilter(QObject* Watched, QEvent* Event) {
     }
     return false;
   }
+  // The splitters take the sizes read for them once they have their own.
+  if ((Watched == split_test_ || Watched == split_regex_) && Event->type() == QEvent::Resize) ApplyExtraSizes();
   // The result view starts 100 pixels high, once the panel has its size.
   if (Watched == split_test_ && Event->type() == QEvent::Resize && !test_split_sized_ && split_test_->height() > 0) {
     test_split_sized_ = true;
@@ -930,7 +906,7 @@ bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
         DropCombo(Combo("ComboConvert"));
         return true;
       case Qt::Key_F1:
-        // The preset dialog of the first item comes with the preset menus.
+        SelectFlavorItem(0);
         return true;
       default:
         break;
@@ -939,6 +915,7 @@ bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
   if (key == Qt::Key_F3) {
     if (mods == Qt::NoModifier) CycleCombo(Combo("ComboLoose"));
     if (mods == Qt::ShiftModifier) CycleCombo(Combo("ComboCreateDetail"));
+    if (mods == Qt::ControlModifier) SelectCompareItem(0);
     return true;
   }
   if (key == Qt::Key_F4) {
@@ -947,6 +924,7 @@ bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
       ActivatePanel(pConvert);
       if (mods == Qt::NoModifier) CycleCombo(Combo("ComboConvertFreeSpacing"));
       if (mods == Qt::ShiftModifier) CycleCombo(Combo("ComboConvertComments"));
+      if (mods == Qt::ControlModifier) SelectConvertItem(0);
       if (ctrl_alt) DropCombo(Combo("ComboConvertFlavorChoice"));
       return true;
     }

@@ -11,9 +11,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/dm_vanto.h"
+#include "app/vanto_options.h"
+#include "app/shell/undo_dx.h"
 #include "app/vanto_prefs.h"
+#include "flavors/flavor_options.h"
 #include "panels/test_host.h"
 
 class QAction;
@@ -23,10 +27,16 @@ class QMenu;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vtq {
 
+class TDMCreate;
+class TDMUse;
 class TDockingLayoutMenu;
+class TFileHistoryMenu;
+class THistoryMenu;
 class TFrameGREP;
 class TRegexTestResultEditor;
 class THandOffServer;
@@ -35,6 +45,8 @@ class TKVEditorFile;
 class TKVFileEditorControl;
 class TKVStringEditorControl;
 class TMemIniFile;
+class TSpinEditItem;
+struct TOptionControls;
 
 // Posted to the main window: refill the History list (after an in-place
 // edit of a caption) and open the pending forum link.
@@ -106,6 +118,13 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void SetTestResultMessage(const std::u16string& Text) override;
   void ShowSearchTextError(const TCompileError& Error, bool InReplace) override;
   void SetTestHighlighting(bool On) override;
+  TRegexTestResultEditor* TestResultEditor() override { return test_result_view_; }
+  TProxySettings* DownloadProxySettings() override;
+
+  // --- The Test panel's command buttons (form_vantorique_test.cpp) ---
+  void CreateTestCommandButtons();
+  // Rebuilds the List-all drop-down's group items.
+  void BtnTestListAllPopup();
 
   // --- What the Test panel asks of the window ---
   void ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16string& Replacement, int32_t Number,
@@ -145,6 +164,133 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // The key dispatcher: true when the key was handled (and goes no further).
   bool BarManagerCheckShortCut(QKeyCombination Key);
 
+  // --- Panel handlers (form_vantorique_handlers.cpp) ---
+  TKVFileEditorControl* TestSubjectControl() override { return edit_test_subject_; }
+  // Refills the test subject's line-break combo.
+  void UpdateTestLineBreaks() override;
+  void ComboTestLineBreaksChange();
+  void ComboTestScopeChange();
+  void EditTestSubjectDataChanged();
+  // Rebuilds the highlight pop-up's group items.
+  void PopupTestHighlightPopup();
+  QMenu* PopupTestHighlight() const;
+  // The Create panel: its model and its two explanation trees.
+  TDMCreate& DMCreateModule() const { return create_; }
+  QTreeWidget* TreeCreate() const { return tree_create_; }
+  QTreeWidget* TreeCreateReplace() const { return tree_create_replace_; }
+  QSplitter* SplitterCreate() const { return splitter_create_; }
+  QSplitter* SplitterTest() const { return split_test_; }
+  // False when an explanation tree has the focus: the trees are then rebuilt at once.
+  bool DelayTreeUpdate() const;
+  void TreeCreateClick();
+  void TreeCreateReplaceClick();
+  // Delete and Insert in a tree; the others are left to the tree.
+  void TreeCreateKeyUp(QTreeWidget* Tree, int Key, Qt::KeyboardModifiers Shift);
+  // Moves the text of the tree's selected node to the drop target's start
+  // (a target before it), end (after it) or the end of the box (no target).
+  void MoveTreeToken(QTreeWidget* Tree, TKVStringEditorControl* Box, QTreeWidgetItem* Target);
+  // The size rules of the panels with a tool-bar dock (rule A).
+  void PanelTestResize();
+  void PanelCreateResize();
+  // --- The regex options (form_vantorique_options.cpp) ---
+  // Refreshes the purpose buttons, every option control and the option bars.
+  void UpdateOptions();
+  // Shows the controls of the action's purpose, then refreshes the options.
+  void UpdatePurpose();
+  void FillFlavorChoiceCombo(QComboBox* Combo, TRegexFlavor Flavor, TRegexOptionsFlavorChoice Choice);
+  void RegexChanged();
+  void ReplaceChanged();
+  // Colours the regex box again after a change of how the regex parses.
+  void ReparseRegex();
+  // Called by the regex writer when an inserted token needs the option.
+  void SetDotAll(bool Value);
+  void SetMultiLine(bool Value);
+  bool UpdatingOptions() const { return FUpdatingOptions; }
+  // An option control's item by name: the tool-bar item of a combo or spin
+  // edit, or the button itself (nullptr: no such item).
+  QAction* OptionItem(const char* Name) const;
+  TSpinEditItem* SpinSplitLimit() const;
+  // The two-state combos' change handlers, by option.
+  void TwoStateOptionChange(TTwoStateOption Option);
+  void ComboOptionSplitLimitChange();
+  void SpinSplitLimitCurChange();
+  void SpinSplitLimitExit();
+  void ComboOptionFlavorChoiceChange();
+  void ComboOptionMultiLineBreaksChange();
+  void BtnOptionFlavorChoiceClick(int Tag);
+  void BtnOptionMultiLineBreaksClick(int Tag);
+  void BtnOptionsResetClick();
+  void BtnRegexPurposeClick(TRegexPurpose Purpose);
+  void ComboLooseChange();
+  void ComboCreateDetailChange();
+  // Where the Use panel regenerates its code; nothing until it is there.
+  std::function<void()> UseGenerate;
+
+  // --- The preset menus (form_vantorique_menus.cpp) ---
+  // The application, compare and convert-target lists, each selecting what
+  // the action, the Create panel and the data module hold.
+  void FillFlavorCombo();
+  void FillCompareCombo();
+  void FillConvertCombo();
+  // The convert flavor choice, free-spacing and comments combos.
+  void UpdateConvertOptions();
+  // Refills the convert controls; Show shows and activates the Convert panel.
+  void UpdateConvert(bool Show);
+  // The quick copy and paste items of the preset's and the Use language's
+  // string styles.
+  void UpdateCopyPasteShortcuts();
+  // The user chose an item of a preset list (item 0 opens the dialog).
+  void SelectFlavorItem(int32_t Index);
+  void SelectCompareItem(int32_t Index);
+  void SelectConvertItem(int32_t Index);
+  void ComboConvertFlavorChoiceChange();
+  void ComboConvertFreeSpacingChange();
+  void ComboConvertCommentsChange();
+  // The preset dialog and the compare dialog: shown modally with the working
+  // preset, which they change; true when confirmed. Not set: the dialogs are
+  // not there yet, and item 0 changes nothing.
+  std::function<bool(TVantoFlavor& Preset)> ExecuteFlavorsDialog;
+  std::function<bool(TVantoFlavor& Preset)> ExecuteCompareDialog;
+  // The main menu's Copy and Paste menus.
+  QMenu* MenuMainCopy() const { return menu_main_copy_; }
+  QMenu* MenuMainPaste() const { return menu_main_paste_; }
+
+  // --- Shell components (form_vantorique_shell.cpp) ---
+  TUndo& UndoRegex() const { return *undo_regex_; }
+  QMenu* PopupRegexUndo() const { return popup_regex_undo_; }
+  QMenu* PopupRegexRedo() const { return popup_regex_redo_; }
+  TDockingLayoutMenu& DockingLayoutMenu() const { return *docking_layout_menu_; }
+  // The sizes a docking layout keeps beside the dock file: the heights of the
+  // replacement box, of the replacement tree, of the Convert panel's regex
+  // part and replacement box, of the test result view, the width of the
+  // library list and the heights of the library's description and test
+  // subject. A size whose control is not there yet is kept as read.
+  enum TExtraSize : uint8_t {
+    esEditReplaceHeight,
+    esTreeCreateReplaceHeight,
+    esPanelConvertRegexHeight,
+    esEditConvertReplaceHeight,
+    esTestResultHeight,
+    esLibraryListWidth,
+    esLibraryDescriptionHeight,
+    esLibraryTestHeight,
+  };
+  static constexpr int kExtraSizeCount = 8;
+  int32_t ExtraSize(TExtraSize Which) const;
+  void SetExtraSize(TExtraSize Which, int32_t Size);
+  // In section Section
+  // ("Form" for the window's own, "DockingLayout" + N for a saved layout).
+  void DockingLayoutMenuExtraLoad(const std::u16string& Section);
+  void DockingLayoutMenuExtraSave(const std::u16string& Section);
+  void DockingLayoutMenuLayoutLoaded() {}
+  // Large tool-bar icons follow BtnViewLargeIcons.
+  void BtnViewLargeIconsClick();
+  QAction* BtnViewLargeIcons() const { return btn_view_large_icons_; }
+  bool LargeIcons() const;
+  void SetLargeIcons(bool On);
+  // Applies the preferences to the status bar, the colourers and every editor.
+  void ApplySettings();
+
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
@@ -156,6 +302,11 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void CreateRegexPanel();
   void CreateHistoryPanel();
   void CreateTestPanel();
+  // The Create panel's trees and the handlers of the panels' controls.
+  void CreatePanelHandlers();
+  void ShowTestLineBreaksNote(const char16_t* Note);
+  void TreeClick(QTreeWidget* Tree, TKVStringEditorControl* Box);
+  void SizeRuleA(QWidget* Page, QSplitter* Split, QWidget* Dock, int Min);
   void LoadTestSubject(TMemIniFile& Ini);
   void WriteTestSubject(TMemIniFile& Ini);
   void CreateBars();
@@ -172,11 +323,27 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   bool ExecuteAction(const char* Name);
   void ListHistorySelectItem();
   void ListHistoryEdited(QListWidgetItem* Item);
-  void FillFlavorCombo();
   TPanel PanelOf(const QDockWidget* Dock) const;
   QComboBox* AddCombo(QToolBar* Bar, const char* Name, std::initializer_list<const char16_t*> Items);
+  void CreateOptionBars();
+  // Shows one two-state option from its rule and value.
+  void ShowOption(TTwoStateOption Option);
+  void UpdateMultiLineBreaks();
+  void UpdateSplitOptions();
+  void PlaceSharedOptionItems(bool Toggles);
+  // Preset menus.
+  void CreateCopyPasteMenus(QMenu* Parent);
+  void ConnectPresetCombos();
+  void InsertStringStyleItems(TStringStyle Style, int RegexIndex, int ReplaceIndex, std::vector<QAction*>& Links,
+                              const char16_t* Suffix);
+  static void FreeLinks(std::vector<QAction*>& Links);
+  // Shell components.
+  void CreateShellComponents();
+  void ApplyExtraSizes();
 
   TDMVanto& vanto_;
+  TDMUse& use_;
+  TDMCreate& create_;
   std::unique_ptr<TVantoriquePrefs> prefs_;
   std::array<QDockWidget*, kPanelCount> panels_{};
   std::array<QAction*, kPanelCount> view_buttons_{};
@@ -199,9 +366,25 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   QToolButton* btn_test_highlight_ = nullptr;
   TDockingLayoutMenu* docking_layout_menu_ = nullptr;
   std::unique_ptr<THandOffServer> hand_off_;
+  std::unique_ptr<TOptionControls> options_;
+  QMenu* menu_main_copy_ = nullptr;
+  QMenu* menu_main_paste_ = nullptr;
+  std::vector<QAction*> FStyleLinks;
+  std::vector<QAction*> FUseStyleLinks;
+  std::unique_ptr<TUndo> undo_regex_;
+  QMenu* popup_regex_undo_ = nullptr;
+  QMenu* popup_regex_redo_ = nullptr;
+  QAction* btn_view_large_icons_ = nullptr;
+  std::array<int32_t, kExtraSizeCount> extra_sizes_{};
+  std::array<bool, kExtraSizeCount> pending_extra_{};
   int32_t FToolbarState = 0;
   int32_t FLibraryIndex = -1;
   bool FLayoutReady = false;
+  bool FUpdatingLineBreaks = false;
+  bool FTreeClicking = false;
+  QTreeWidget* tree_create_ = nullptr;
+  QTreeWidget* tree_create_replace_ = nullptr;
+  QSplitter* splitter_create_ = nullptr;
   bool FUpdatingOptions = false;
   bool filling_history_ = false;
   bool shown_ = false;

@@ -26,6 +26,11 @@ namespace {
 // text in one key.
 constexpr char16_t kLayoutSection[] = u"Layout";
 constexpr char16_t kLayoutKey[] = u"State";
+// The tool-bar file also says whether its arrangement uses large icons.
+constexpr char16_t kLargeIconsKey[] = u"LargeIcons";
+// Above this many dots per inch a window without a tool-bar file starts with
+// large icons.
+constexpr int kLargeIconsDpi = 119;
 
 }  // namespace
 
@@ -74,6 +79,9 @@ void TFormVantorique::LoadSettings() {
         FToolbarState = 1;
         docking_layout_menu_->SaveBars = true;
         LoadLayoutFile(BarsFileName());
+        SetLargeIcons(TMemIniFile(BarsFileName()).ReadBool(kLayoutSection, kLargeIconsKey, false));
+      } else if (logicalDpiY() > kLargeIconsDpi) {
+        SetLargeIcons(true);
       }
     });
     guarded([&] {
@@ -85,6 +93,7 @@ void TFormVantorique::LoadSettings() {
     guarded([&] {
       if (docking_counts) docking_loaded_ = LoadLayoutFile(DockFileName());
     });
+    guarded([&] { DockingLayoutMenuExtraLoad(u"Form"); });
   }
   guarded([&] { docking_layout_menu_->LoadSettings(*ini, !toolbar_counts || !docking_counts); });
   guarded([&] { vanto_.LoadSettings(*ini, *prefs_, no_command_line_action); });
@@ -101,6 +110,7 @@ void TFormVantorique::LoadSettings() {
     guarded([&] {
       const std::u16string scope = ini->ReadString(u"Test", u"Scope", u"file");
       if (scope == u"file" || scope == u"page" || scope == u"line") vanto_.SetTestScope(TestScopeFromName(scope));
+      Combo("ComboTestScope")->setCurrentIndex(vanto_.TestScope());
     });
     guarded([&] { LoadTestSubject(*ini); });
   }
@@ -133,11 +143,16 @@ void TFormVantorique::WriteSettings(TMemIniFile& Ini) {
       Ini.DeleteKey(u"Test", key);
   }
   if (prefs_->PreserveDocking) {
-    if (FToolbarState == 1)
+    if (FToolbarState == 1) {
       SaveLayoutFile(BarsFileName());
-    else
+      TMemIniFile bars(BarsFileName());
+      bars.WriteBool(kLayoutSection, kLargeIconsKey, LargeIcons());
+      bars.UpdateFile();
+    } else {
       DeleteFileName(BarsFileName());
+    }
     SaveLayoutFile(DockFileName());
+    guarded([&] { DockingLayoutMenuExtraSave(u"Form"); });
   }
   guarded([&] { docking_layout_menu_->SaveSettings(Ini); });
 }

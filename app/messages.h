@@ -45,6 +45,8 @@ inline constexpr char16_t kTestScopePage[] = u"页的页";
 inline constexpr char16_t kTestScopeLine[] = u"逐行";
 inline constexpr char16_t kConvertKeepComments[] = u"保留意见";
 inline constexpr char16_t kConvertStripComments[] = u"条评论";
+inline constexpr char16_t kConvertExactSpacing[] = u"精确间距";
+inline constexpr char16_t kConvertFreeSpacing[] = u"无间距";
 
 // The flavor-choice items of the options menu.
 inline constexpr char16_t kFlavorChoiceDefault[] = u"默认风格";
@@ -61,6 +63,31 @@ inline constexpr char16_t kLibraryParamDefault[] = u"默认值";
 inline constexpr char16_t kMenuRegex[] = u"正则表达式";
 inline constexpr char16_t kMenuCopy[] = u"复制";
 inline constexpr char16_t kMenuPaste[] = u"粘贴";
+inline constexpr char16_t kMenuCopyRegexAs[] = u"复制正则表达式为";
+inline constexpr char16_t kMenuCopyReplaceAs[] = u"复制替换为";
+inline constexpr char16_t kMenuPasteRegexFrom[] = u"粘贴正则表达式从";
+inline constexpr char16_t kMenuPasteReplaceFrom[] = u"粘贴替换从";
+// The quick copy and paste items end in the source of their style: the
+// preset's or the Use panel's language.
+inline constexpr char16_t kStyleLinkFlavor[] = u"（味）";
+inline constexpr char16_t kStyleLinkUse[] = u"（使用）";
+
+// The library history menu of the action data module.
+inline constexpr char16_t kHistoryLibraryOpenItemHint[] = u"打开此 Vantorique 库";
+inline constexpr char16_t kHistoryLibraryOpenClearHint[] = u"从最近打开 Vantorique 库列表中删除所有文件";
+inline constexpr char16_t kHistoryLibraryOpenFreshenHint[] = u"从最近打开 Vantorique 库列表中删除不再存在的所有库";
+inline constexpr char16_t kHistoryLibraryOpenMaintainHint[] = u"维护最近打开 Vantorique 库的列表";
+inline constexpr char16_t kHistoryLibraryOpenEmpty[] = u"没有最近打开 Vantorique 图书馆";
+
+// The undo object of the regex and replacement boxes.
+inline constexpr char16_t kUndoNothing[] = u"< 无 >";
+inline constexpr char16_t kUndoCaption[] = u"撤消 %s";
+inline constexpr char16_t kRedoCaption[] = u"%S 的重做";
+inline constexpr char16_t kUndoHintNoUndo[] = u"目前，还有什么可撤消";
+inline constexpr char16_t kUndoHintNoRedo[] = u"目前没有撤消的操作，可重做";
+
+// The View menu's large-icons switch.
+inline constexpr char16_t kViewLargeIcons[] = u"大图标";
 inline constexpr char16_t kMenuHistory[] = u"历史";
 inline constexpr char16_t kMenuCreate[] = u"创建";
 inline constexpr char16_t kMenuConvert[] = u"转换";
@@ -78,5 +105,85 @@ inline constexpr char16_t kViewOffice2003[] = u"Office 2003 外观";
 inline constexpr char16_t kViewLockToolbars[] = u"锁定工具栏";
 inline constexpr char16_t kViewLayouts[] = u"自定义布局";
 inline constexpr char16_t kOptionFlavorChoice[] = u"风格";
+
+}  // namespace vtq
+
+namespace vtq {
+
+// The Test commands.
+inline constexpr char16_t kMsgTestNoFurtherMatch[] = u"没有进一步的匹配";
+inline constexpr char16_t kMsgTestURLError[] = u"试图下载 web 页时出现错误︰";
+// A page that arrived without a single byte.
+inline constexpr char16_t kMsgTestURLEmpty[] = u"网页是空的。";
+inline constexpr char16_t kMsgTestFileMissing[] = u"%s 似乎并不存在任何更长";
+inline constexpr char16_t kDialogTestOpen[] = u"打开一个文件来测试正则表达式";
+inline constexpr char16_t kDialogTestSave[] = u"将测试对象保存到一个文本文件中";
+inline constexpr char16_t kDialogTestSaveResult[] = u"将测试结果保存到一个文本文件中";
+inline constexpr char16_t kFilterAllFiles[] = u"All files (*)";
+inline constexpr char16_t kFilterTextFiles[] = u"Text files (*.txt);;All files (*)";
+// The group items of the List-all and Highlight drop-down menus:
+// "<caption> <number>" and "<caption>"<name>"".
+inline constexpr char16_t kListGroupItem[] = u"列出所有匹配的组";
+inline constexpr char16_t kHighlightGroupItem[] = u"突出显示组";
+// The first column of the history dialog.
+inline constexpr char16_t kHistoryColumnFiles[] = u"文件";
+inline constexpr char16_t kHistoryColumnURLs[] = u"网址";
+
+// The regex options of the option bars: each two-state option's off and on
+// texts, in the order of TTwoStateOption.
+inline constexpr const char16_t* kOptionTexts[][2] = {
+    {u"区分大小写", u"不区分大小写"},
+    {u"精确间距", u"无间距"},
+    {u"点不匹配换行符", u"点与匹配换行符"},
+    {u"^ $ 不匹配在换行符", u"^ $ 匹配在换行符"},
+    {u"^ $ 不匹配在换行符;点与匹配换行符", u"^ $ 匹配在换行符;点不匹配换行符"},
+    {u"编号的捕获", u"只有命名的捕获"},
+    {u"名称必须是唯一的", u"允许重复的名称"},
+    {u"贪婪限定符", u"惰性限定符"},
+    {u"允许零长度匹配", u"跳过零长度匹配"},
+    {u"正则表达式语法只", u"支持字符串语法"},
+    {u"无限制拆分", u"拆分与限制︰"},
+    {u"不添加组", u"添加组"},
+    {u"不添加空字符串", u"添加空字符串"},
+};
+
+// The grammars of the flavor-choice list after the default item.
+inline constexpr char16_t kFlavorChoiceFormat[] = u"%s 的味道";
+
+// The line-break modes of the multi-line anchors, default first.
+inline constexpr const char16_t* kMultiLineBreaksTexts[] = {
+    u"默认换行符", u"LF 只", u"仅回车符", u"只有 CRLF 对", u"回车符、 换行符或 CRLF", u"Unicode 换行符"};
+inline constexpr char16_t kOptionMultiLineBreaks[] = u"换行符";
+
+// The purpose buttons and the reset button.
+inline constexpr char16_t kPurposeMatch[] = u"匹配";
+inline constexpr char16_t kPurposeReplace[] = u"替换";
+inline constexpr char16_t kPurposeSplit[] = u"拆分";
+inline constexpr char16_t kOptionsReset[] = u"重置选项";
+// The line-break combo of the test subject.
+inline constexpr char16_t kLineBreaksNoteLineByLine[] = u"（正则表达式看到没有换行符）";
+inline constexpr char16_t kLineBreaksNoteHex[] = u"（没有换行符在十六进制模式下）";
+inline constexpr char16_t kLineBreaksAutomatic[] = u"自动换行符 (%s)";
+inline constexpr char16_t kLineBreaksMixed[] = u"混合 (主要是 %s)";
+inline constexpr char16_t kLineBreaksCRLF[] = u"CRLF 对";
+inline constexpr char16_t kLineBreaksLF[] = u"LF 只";
+inline constexpr char16_t kLineBreaksCR[] = u"仅回车符";
+inline constexpr char16_t kLineBreaksNoChange[] = u"没有变化";
+
+// The highlight pop-up of the Test panel without groups.
+inline constexpr char16_t kNoHighlightGroups[] = u"没有可以突出显示的组";
+// The texts of the test-file and web-page history menus.
+inline constexpr char16_t kHistoryTestOpenItemHint[] = u"使用此文件作为测试对象";
+inline constexpr char16_t kHistoryTestURLItemHint[] = u"下载此 web 页并将其用作测试主题";
+inline constexpr char16_t kHistoryClear[] = u"删除所有";
+inline constexpr char16_t kHistoryTestOpenClearHint[] = u"从最近打开的测试文件的列表中删除所有文件";
+inline constexpr char16_t kHistoryTestURLClearHint[] = u"从最近打开的 web 页的列表中删除所有的 Url";
+inline constexpr char16_t kHistoryFreshen[] = u"删除过时";
+inline constexpr char16_t kHistoryTestOpenFreshenHint[] = u"从列表中最近打开的测试文件删除不再存在的所有文件";
+inline constexpr char16_t kHistoryMaintain[] = u"保持列表...";
+inline constexpr char16_t kHistoryTestOpenMaintainHint[] = u"维护测试最近打开的文件的列表";
+inline constexpr char16_t kHistoryTestURLMaintainHint[] = u"维护最近打开的测试 web 页的列表";
+inline constexpr char16_t kHistoryTestOpenEmpty[] = u"没有最近打开的测试文件";
+inline constexpr char16_t kHistoryTestURLEmpty[] = u"没有最近打开的 Url";
 
 }  // namespace vtq

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/command_line.h"
 #include "app/messages.h"
 #include "panels/synchronize_qt.h"
 #include "settings/prefs_base.h"
@@ -51,33 +52,52 @@ void CloseOnTerminateSignals(TFormVantorique& Form) {
 
 TVantoProgram::~TVantoProgram() {
   FormVantorique.reset();
+  vtq::DMCreate() = nullptr;
+  DMCreate.reset();
   DMVanto.reset();
   DMPlatform.reset();
   DMImages.reset();
+  vtq::DMUse() = nullptr;
+  DMUse.reset();
   InstallClipboardExt(nullptr);
   ClipboardExt.reset();
 }
 
 void SetStartupRecorder(std::function<void(const char*)> Recorder_) { Recorder() = std::move(Recorder_); }
 
-void CreateProgram(TVantoProgram& Program, const QStringList& Args) {
+bool CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   SetPortableMode(DetectPortableMode());
+  VantoFlavors().LoadBuiltIn();
+  Record("TVantoFlavors");
+  ParseCommandLine();
+  Record("ParseCommandLine");
+  const bool handed_off = FindRunningInstance(kMainWindowClassName);
+  Record("FindRunningInstance");
+  if (handed_off) return false;
   // Worker threads' synchronized calls run in the main loop.
   InstallQtSynchronizeHook();
   Program.ClipboardExt = std::make_unique<TClipboardExt>();
   InstallClipboardExt(Program.ClipboardExt.get());
+  Program.DMUse = std::make_unique<TDMUse>();
+  DMUse() = Program.DMUse.get();
+  Record("TDMUse");
   Program.DMImages = std::make_unique<TDMImages>();
   Record("TDMImages");
   Program.DMPlatform = std::make_unique<TDMPlatform>();
   Record("TDMPlatform");
   Program.DMVanto = std::make_unique<TDMVanto>();
+  Program.DMVanto->SetPlatform(Program.DMPlatform.get());
   Record("TDMVanto");
+  Program.DMCreate = std::make_unique<TDMCreate>(*Program.DMVanto);
+  DMCreate() = Program.DMCreate.get();
+  Record("TDMCreate");
   Program.FormVantorique = std::make_unique<TFormVantorique>(*Program.DMVanto);
   Record("TFormVantorique");
   TFormVantorique& form = *Program.FormVantorique;
   if (!Args.isEmpty() && Args.front().compare(QStringLiteral("/offset"), Qt::CaseInsensitive) == 0 &&
       !(form.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
     form.move(form.pos() + QPoint(20, 20));
+  return true;
 }
 
 int RunProgram(int argc, char** argv) {
@@ -87,7 +107,7 @@ int RunProgram(int argc, char** argv) {
   TVantoProgram program;
   QStringList args = QApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
-  CreateProgram(program, args);
+  if (!CreateProgram(program, args)) return 0;
   CloseOnTerminateSignals(*program.FormVantorique);
   program.FormVantorique->show();
   return QApplication::exec();

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/dm_create.h"
 #include "app/dm_images.h"
+#include "app/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/form_vantorique.h"
 #include "app/shell/dm_platform.h"
@@ -17,21 +19,25 @@ struct TVantoProgram {
   // The one clipboard object every copy, cut and paste goes through,
   // installed for the editors and the data layer while the program runs.
   std::unique_ptr<TClipboardExt> ClipboardExt;
+  std::unique_ptr<TDMUse> DMUse;
   std::unique_ptr<TDMImages> DMImages;
   std::unique_ptr<TDMPlatform> DMPlatform;
   std::unique_ptr<TDMVanto> DMVanto;
+  std::unique_ptr<TDMCreate> DMCreate;
   std::unique_ptr<TFormVantorique> FormVantorique;
   ~TVantoProgram();
 };
 
-// Called with each object's name as it is made ("TDMImages", ...); tests
-// record the order. nullptr: no recording.
+// Called with each step's name as it runs ("ParseCommandLine", "TDMImages",
+// ...); tests record the order. nullptr: no recording.
 void SetStartupRecorder(std::function<void(const char*)> Recorder);
 
-// Chooses portable mode, makes the objects and the main window (not yet
-// shown) and moves a normal window by (20, 20) when the first of Args (the
+// Chooses portable mode, fills the presets, reads the command line, makes
+// the objects and the main window (not yet shown) and moves a normal window by (20, 20) when the first of Args (the
 // parameters after the program name) is "/offset" in any case.
-void CreateProgram(TVantoProgram& Program, const QStringList& Args);
+// False when a running instance took the command line's forum link: then
+// nothing is made.
+bool CreateProgram(TVantoProgram& Program, const QStringList& Args);
 
 // The whole program block for main(): runs until the main window is closed.
 int RunProgram(int argc, char** argv);

@@ -65,6 +65,7 @@ class TReaderMatches {
 struct TJavaLikeRules {
   bool Hex = false;      // \xHH stays
   bool Long = false;     // \UHHHHHHHH stays
+  bool Raw = false;      // \n, \r and \t become the characters
 };
 
 std::u16string ParseJavaLike(const std::u16string& Text, bool KeepLineBreaks, std::u16string_view quotes,
@@ -88,7 +89,9 @@ std::u16string ParseJavaLike(const std::u16string& Text, bool KeepLineBreaks, st
     } else if (c == kBackslash && i + 1 < Text.size() && !Uni4At(Text, i) && !(rules.Hex && HexAt(Text, i)) &&
                !(rules.Long && Uni8At(Text, i))) {
       const char16_t d = Text[++i];
-      if (IsNRT(d)) {
+      if (IsNRT(d) && rules.Raw) {
+        out += NRTChar(d);
+      } else if (IsNRT(d)) {
         if (!KeepLineBreaks) {
           out += c;
           out += d;
@@ -342,7 +345,7 @@ std::u16string ParseDelphiString(const std::u16string& Text, bool KeepLineBreaks
 
 std::u16string ParseDelphiPrismString(const std::u16string& Text) { return ParseDelphiLike(Text, false, u"'\""); }
 
-std::u16string ParseGroovyString(const std::u16string& Text, bool KeepLineBreaks) {
+std::u16string ParseGroovyString(const std::u16string& Text, bool KeepLineBreaks, bool RawCharacters) {
   std::u16string out;
   std::u16string close;  // empty outside a literal
   bool found = false, seenDouble = false;
@@ -374,7 +377,9 @@ std::u16string ParseGroovyString(const std::u16string& Text, bool KeepLineBreaks
       out += Text[i];
     } else if (c == kBackslash && i + 1 < Text.size() && !Uni4At(Text, i)) {
       const char16_t d = Text[++i];
-      if (IsNRT(d)) {
+      if (IsNRT(d) && RawCharacters) {
+        out += NRTChar(d);
+      } else if (IsNRT(d)) {
         if (!(KeepLineBreaks && close == u"\"")) {
           out += c;
           out += d;
@@ -386,20 +391,36 @@ std::u16string ParseGroovyString(const std::u16string& Text, bool KeepLineBreaks
       out += c;
     }
   }
-  if (!found) return ParseGroovyString(Quoted(u'"', Text), false);
+  if (!found) return ParseGroovyString(Quoted(u'"', Text), false, RawCharacters);
   return out;
 }
 
+std::u16string ParseGroovyString(const std::u16string& Text, bool KeepLineBreaks) {
+  return ParseGroovyString(Text, KeepLineBreaks, false);
+}
+
 std::u16string ParseJavaString(const std::u16string& Text, bool KeepLineBreaks) {
-  return ParseJavaLike(Text, KeepLineBreaks, u"\"", {});
+  return ParseJavaString(Text, KeepLineBreaks, false);
 }
 
 std::u16string ParseJavaScriptOrRString(const std::u16string& Text, bool KeepLineBreaks, bool R) {
-  return ParseJavaLike(Text, KeepLineBreaks, u"\"'", {true, R});
+  return ParseJavaScriptOrRString(Text, KeepLineBreaks, R, false);
 }
 
 std::u16string ParseJavaScriptString(const std::u16string& Text, bool KeepLineBreaks) {
-  return ParseJavaScriptOrRString(Text, KeepLineBreaks, false);
+  return ParseJavaScriptString(Text, KeepLineBreaks, false);
+}
+
+std::u16string ParseJavaString(const std::u16string& Text, bool KeepLineBreaks, bool RawCharacters) {
+  return ParseJavaLike(Text, KeepLineBreaks, u"\"", {false, false, RawCharacters});
+}
+
+std::u16string ParseJavaScriptOrRString(const std::u16string& Text, bool KeepLineBreaks, bool R, bool RawCharacters) {
+  return ParseJavaLike(Text, KeepLineBreaks, u"\"'", {true, R, RawCharacters});
+}
+
+std::u16string ParseJavaScriptString(const std::u16string& Text, bool KeepLineBreaks, bool RawCharacters) {
+  return ParseJavaScriptOrRString(Text, KeepLineBreaks, false, RawCharacters);
 }
 
 std::u16string ParseRString(const std::u16string& Text, bool KeepLineBreaks) {

@@ -20,9 +20,15 @@ std::u16string ParseCsharpString(const std::u16string& Text);
 // Raises EConvertError for a character code out of the integer range.
 std::u16string ParseDelphiString(const std::u16string& Text, bool KeepLineBreaks);
 std::u16string ParseDelphiPrismString(const std::u16string& Text);
+// RawCharacters (the test subject's paste): \n, \r and \t become the
+// characters themselves.
+std::u16string ParseGroovyString(const std::u16string& Text, bool KeepLineBreaks, bool RawCharacters);
 std::u16string ParseGroovyString(const std::u16string& Text, bool KeepLineBreaks);
+std::u16string ParseJavaString(const std::u16string& Text, bool KeepLineBreaks, bool RawCharacters);
 std::u16string ParseJavaString(const std::u16string& Text, bool KeepLineBreaks);
+std::u16string ParseJavaScriptOrRString(const std::u16string& Text, bool KeepLineBreaks, bool R, bool RawCharacters);
 std::u16string ParseJavaScriptOrRString(const std::u16string& Text, bool KeepLineBreaks, bool R);
+std::u16string ParseJavaScriptString(const std::u16string& Text, bool KeepLineBreaks, bool RawCharacters);
 std::u16string ParseJavaScriptString(const std::u16string& Text, bool KeepLineBreaks);
 std::u16string ParseRString(const std::u16string& Text, bool KeepLineBreaks);
 std::u16string ParsePerlString(const std::u16string& Text);

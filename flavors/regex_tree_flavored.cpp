@@ -272,7 +272,7 @@ uint8_t TRegexTreeFlavored::CaseInsensitiveForToken(const TRegexTreeToken* Token
 bool TRegexTreeFlavored::MultiLineAt(const TRegexTreeToken* Token) const {
   const TRegexFlavor f = FlavorAt(Token);
   bool v;
-  return MultiLineSetting(Token, f, !RegexFlavorHas(f, faMultiLineCanBeOff), v) ? v : FlavoredOptions().MultiLine;
+  return MultiLineSetting(Token, f, !RegexFlavorHas(f, faMultiLineMayBeOff), v) ? v : FlavoredOptions().MultiLine;
 }
 
 bool TRegexTreeFlavored::FreeSpacingAt(const TRegexTreeToken* Token) const {
@@ -303,7 +303,7 @@ bool TRegexTreeFlavored::HasLineAnchors() const {
   if (Root) {
     bool v;
     const bool fixed = Has(faGlobalModeModifier) && HasAny6(Flavor, kAnchorLetters) &&
-                       GlobalModeSetting(Root.get(), kAnchorLetters, !Has(faMultiLineCanBeOff), v);
+                       GlobalModeSetting(Root.get(), kAnchorLetters, !Has(faMultiLineMayBeOff), v);
     if (!fixed)
       answer = FindOptionDependentToken(Root.get(), kAnchorLetters, [](const TRegexTreeToken* t) {
         return t->TokenType == rttToken && (t->Aspect == faCaret || t->Aspect == faDollar);
@@ -316,18 +316,18 @@ bool TRegexTreeFlavored::HasLineAnchors() const {
 bool TRegexTreeFlavored::CanSetDotAllAt(const TRegexTreeToken* Token, bool Value) const {
   const TRegexFlavor f = FlavorAt(Token);
   bool v;
-  if (DotAllSetting(Token, f, RegexFlavorHas(f, faDotAllByDefault), v)) return v == Value;
+  if (DotAllSetting(Token, f, RegexFlavorHas(f, faDotAllOnByDefault), v)) return v == Value;
   if (Value == FlavoredOptions().DotAll) return true;
   if (Has(faDotAllIsNotMultiLine)) return !HasLineAnchors();
-  return Has(Value ? faDotAllOffered : faDotAllCanBeOff) && !HasDot();
+  return Has(Value ? faDotAllMayBeOn : faDotAllMayBeOff) && !HasDot();
 }
 
 bool TRegexTreeFlavored::CanSetMultiLineAt(const TRegexTreeToken* Token, bool Value) const {
   const TRegexFlavor f = FlavorAt(Token);
   bool v;
-  if (MultiLineSetting(Token, f, RegexFlavorHas(f, faMultiLineByDefault), v)) return v == Value;
+  if (MultiLineSetting(Token, f, RegexFlavorHas(f, faMultiLineOnByDefault), v)) return v == Value;
   if (Value == FlavoredOptions().MultiLine) return true;
-  return Has(Value ? faMultiLineOffered : faMultiLineCanBeOff) && !HasLineAnchors() && !(Has(faDotAllIsNotMultiLine) && HasDot());
+  return Has(Value ? faMultiLineMayBeOn : faMultiLineMayBeOff) && !HasLineAnchors() && !(Has(faDotAllIsNotMultiLine) && HasDot());
 }
 
 bool TRegexTreeFlavored::LooksBeforeMatchStart() const { return LooksBeforeMatchStartFrom(FirstToken()); }

@@ -21,6 +21,10 @@ inline constexpr char16_t kMsgTestGroupLabel[] = u"组";
 // "<number> 组没有参加这场比赛" and "组"<name>"没有参加这场比赛".
 inline constexpr char16_t kMsgTestGroupAbsent[] = u"组没有参加这场比赛";
 inline constexpr char16_t kMsgTestGroupAbsentNamed[] = u"没有参加这场比赛";
+// The details of one match: its place among the highlighted matches, and a
+// capture of a group's history.
+inline constexpr char16_t kMsgTestMatchHeader[] = u"匹配 %d / %d";
+inline constexpr char16_t kMsgTestIteration[] = u"   迭代 %d:";
 // The two column headers of the details listing.
 inline constexpr char16_t kMsgTestHeaderStart[] = u"开始";
 inline constexpr char16_t kMsgTestHeaderLength[] = u"长度";

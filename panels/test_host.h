@@ -42,6 +42,12 @@ class IRegexTestResultPane {
   virtual void SetGroupColumns(const std::vector<int32_t>& Widths, const TPatternGroup* Groups) = 0;
   // The details listing's two columns.
   virtual void SetDetailsColumns(int32_t LabelWidth, int32_t ValueWidth, int32_t NumberWidth) = 0;
+  // The columns of one match's details; Number and Count place the match
+  // among the highlighted matches (-1: it has no place).
+  virtual void SetMatchColumns(int32_t /*Number*/, int32_t /*Count*/, int32_t LabelWidth, int32_t TextWidth,
+                               int32_t NumberWidth) {
+    SetDetailsColumns(LabelWidth, TextWidth, NumberWidth);
+  }
   // Tab stops with column headers numbered from 1 over them.
   virtual void SetNumberedColumns(const std::vector<int32_t>& TabStops) = 0;
   virtual void AddFoldingRanges(const TTextFoldingChars& Ranges) = 0;

@@ -29,12 +29,6 @@ void EmptyPane() {
   if (IRegexTestResultPane* P = Pane()) P->SetResultText(u"", false);
 }
 
-// The result keeps the subject's encoding when that holds every character the
-// listings write (their labels are Chinese); otherwise it is UTF-16.
-EncodingId ResultEncoding(EncodingId Subject) {
-  return Subject == encUtf8 || IsUtf16Encoding(Subject) || IsUtf32Encoding(Subject) ? Subject : encUtf16le;
-}
-
 std::u16string Decimal(int64_t V) {
   const std::string S = std::to_string(V);
   return std::u16string(S.begin(), S.end());
@@ -43,6 +37,10 @@ std::u16string Decimal(int64_t V) {
 int32_t Length16(const std::u16string& S) { return int32_t(S.size()); }
 
 }  // namespace
+
+EncodingId TestResultEncoding(EncodingId Subject) {
+  return Subject == encUtf8 || IsUtf16Encoding(Subject) || IsUtf32Encoding(Subject) ? Subject : encUtf16le;
+}
 
 // --- TPatternMatcherVanto ---
 
@@ -103,7 +101,7 @@ void TThreadVantoTest::DataModified(int32_t) { subject_changed_.store(true); }
 
 void TThreadVantoTest::Execute() {
   Result = std::make_unique<TKVEditorFile>();
-  Result->Reset(ResultEncoding(Data->Encoding));
+  Result->Reset(TestResultEncoding(Data->Encoding));
   if (Matcher->Pattern) Walk();
   if (!Interrupted()) {
     Synchronize([this] {

@@ -193,6 +193,11 @@ class TThreadSplit : public TThreadVantoTest {
   bool ItemWritten = false;
 };
 
+// The encoding of a result text for a subject in Subject: the subject's own
+// when it holds every character the listings write (their labels are
+// Chinese), otherwise UTF-16.
+EncodingId TestResultEncoding(EncodingId Subject);
+
 // The running test thread, or nullptr.
 TThreadVantoTest* CurrentTestThread();
 // Registers a thread made idle and starts it. Any running one is stopped first.

@@ -574,6 +574,8 @@ void TKVEditorText::StartThreadedLayout() {
 void TKVEditorText::SettleParagraphThread() {
   if (!ParagraphThread || SyncDataCount != 0) return;
   MergeCountedParagraphs();
+  // What the merge told the views may have stopped the thread already.
+  if (!ParagraphThread) return;
   if (ParagraphThread->Finished.load() || (ParagraphThread->HandedComplete() && !ParagraphsIncomplete))
     StopParagraphThread(true);
 }

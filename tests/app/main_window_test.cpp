@@ -141,7 +141,8 @@ TEST_F(MainWindowTest, StartMakesTheObjectsInOrderAndTenNamedPanels) {
   SetStartupRecorder([&](const char* Name) { order.emplace_back(Name); });
   auto program = Start();
   SetStartupRecorder(nullptr);
-  EXPECT_EQ(order, (std::vector<std::string>{"TDMImages", "TDMPlatform", "TDMVanto", "TFormVantorique"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"TVantoFlavors", "ParseCommandLine", "FindRunningInstance", "TDMUse",
+                                              "TDMImages", "TDMPlatform", "TDMVanto", "TDMCreate", "TFormVantorique"}));
 
   TFormVantorique& form = *program->FormVantorique;
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Vantorique"));
@@ -275,8 +276,16 @@ TEST_F(MainWindowTest, KeyDispatcherFollowsThePanelTableAndTheActionList) {
   EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isVisible());
   EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isAncestorOf(QApplication::focusWidget()));
 
+  // The open command's file dialog is answered with a cancel.
+  vanto.OnTestFileDialog = [](TDMVanto::TTestFileDialog, const std::u16string&) { return std::u16string(); };
+  // A regex and a subject, so that the Test commands are enabled.
+  form.TestSubjectData().SetText(u"a1");
+  form.EditRegex()->SetText(u"\\d");
+  vanto.UpdateActions();
   auto test_open = spy(u"ActionTestOpen");
   auto library_open = spy(u"ActionLibraryOpen");
+  // The file dialogs are cancelled.
+  vanto.OnTestFileDialog = [](TDMVanto::TTestFileDialog, const std::u16string&) { return std::u16string(); };
   Key(form, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(test_open->count(), 1);
   EXPECT_EQ(library_open->count(), 0);
@@ -300,6 +309,10 @@ TEST_F(MainWindowTest, KeyDispatcherFollowsThePanelTableAndTheActionList) {
   Key(form, Qt::Key_F2, Qt::NoModifier);
   EXPECT_EQ(history_add->count(), 1);
   auto show_next = spy(u"ActionTestShowNext");
+  // Show next needs a highlighted subject.
+  form.EditRegex()->SetText(u"a");
+  vanto.SetTestSubjectText(u"aaa");
+  vanto.UpdateActions();
   Key(form, Qt::Key_N, Qt::AltModifier);
   EXPECT_EQ(show_next->count(), 1);
 
@@ -374,8 +387,15 @@ TEST_F(MainWindowTest, TheComboRowsOfTheKeyTable) {
   Key(form, Qt::Key_F, Qt::AltModifier);
   EXPECT_TRUE(dropped("ComboFlavor"));
   Key(form, Qt::Key_5, Qt::AltModifier);
+  form.TestSubjectData().SetText(u"a1");
+  form.EditRegex()->SetText(u"\\d");
+  vanto.UpdateActions();
   QAction* find_first = vanto.FindAction(u"ActionTestFindFirst");
   find_first->setVisible(true);
+  // Find first needs a regex and a subject.
+  form.EditRegex()->SetText(u"a");
+  vanto.SetTestSubjectText(u"aaa");
+  vanto.UpdateActions();
   QSignalSpy find(find_first, &QAction::triggered);
   Key(form, Qt::Key_F, Qt::AltModifier);
   EXPECT_EQ(find.count(), 1);
@@ -547,6 +567,10 @@ TEST_F(MainWindowTest, TheRegexPanelKeepsBothBoxesUsable) {
   TFormVantorique& form = *program->FormVantorique;
   ShowAndActivate(form);
   QTRY_VERIFY(form.LayoutIsReady());
+  // The replacement box shows in a replace action only.
+  form.Vanto().CurrentActionRef().SetPurpose(rpReplace);
+  form.UpdatePurpose();
+  QCoreApplication::processEvents();
   QSplitter* split = form.SplitRegex();
   const int total = split->sizes()[0] + split->sizes()[1];
   split->setSizes({total - 5, 5});

@@ -31,6 +31,9 @@ std::u16string Groovy(const std::u16string& t) { return ParseGroovyString(t, fal
 std::u16string Java(const std::u16string& t) { return ParseJavaString(t, false); }
 std::u16string Js(const std::u16string& t) { return ParseJavaScriptString(t, false); }
 std::u16string R(const std::u16string& t) { return ParseRString(t, false); }
+std::u16string GroovyRaw(const std::u16string& t) { return ParseGroovyString(t, false, true); }
+std::u16string JavaRaw(const std::u16string& t) { return ParseJavaString(t, false, true); }
+std::u16string JsRaw(const std::u16string& t) { return ParseJavaScriptString(t, false, true); }
 std::u16string BasicEscaped(const std::u16string& t) { return ParseBasicString(t, false); }
 std::u16string BasicRaw(const std::u16string& t) { return ParseBasicString(t, true); }
 
@@ -53,6 +56,9 @@ const ReaderCase kReaderCases[] = {
     {"groovy slashy", Groovy, "/a\\d\\//", "a\\d/"},
     {"groovy triple", Groovy, "'''a\n\\'b'''", "a\n'b"},
     {"java", Java, "\"a\\\\d\\n\\u0041\\\"\"", "a\\d\\n\\u0041\""},
+    {"java raw characters", JavaRaw, "\"a\\tb\\n\\\\n\"", "a\tb\n\\n"},
+    {"js raw characters", JsRaw, "'a\\rb'", "a\rb"},
+    {"groovy raw characters", GroovyRaw, "\"a\\tb\"", "a\tb"},
     {"js single quotes", Js, "'a\"b\\'\\x41'", "a\"b'\\x41"},
     {"r long unicode", R, "\"\\U0001F600\"", "\\U0001F600"},
     {"perl concatenation", ParsePerlString, "'a' . 'b'", "ab"},

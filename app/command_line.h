@@ -1,0 +1,55 @@
+#pragma once
+// The command line's results: what other programs asked for when they
+// started this one (a regex, presets, files to open, a conversion, the
+// calling application), and the start-up steps that read them. Parsing, the
+// running-object registration and the start-up action come with the command
+// line and automation; until then the globals stay empty and the steps do
+// nothing.
+#include <memory>
+#include <string>
+
+#include "data/vanto_action.h"
+#include "data/vanto_flavor.h"
+
+namespace vtq {
+
+struct TCommandLine {
+  bool CmdGetFromClipboard = false;
+  bool CmdPutOnClipboard = false;
+  bool CmdTestClipboard = false;
+  bool CmdHelpful = false;
+  bool CmdHelpfulGiven = false;
+  bool CmdConvert = false;
+  bool CmdConvertFreeSpacing = false;
+  bool CmdConvertExactSpacing = false;
+  bool CmdConvertStripComments = false;
+  std::u16string CmdClipboardDelimiter;
+  TVantoFlavor CmdAppFlavor;
+  bool CmdAppFlavorGiven = false;
+  TVantoFlavor CmdConvertTarget;
+  std::u16string CmdActionFile;
+  std::u16string CmdTestFile;
+  std::u16string CmdLibraryFile;
+  std::u16string CmdGrepFile;
+  intptr_t CmdActivateWindow = 0;
+  std::u16string CmdAppName;
+  std::u16string CmdRotName;
+  // A caller waits for the regex: the Send command is shown.
+  bool ClientWaiting = false;
+};
+
+// The process's command-line globals.
+TCommandLine& CommandLine();
+
+// Fills the globals from the process's parameters.
+void ParseCommandLine();
+// Registers the automation object for a caller that named one, or sets up
+// the Send command for a caller that waits.
+void RegisterRunningObject();
+// The action the command line describes, owned by the caller; nullptr for none.
+std::unique_ptr<TVantoAction> ActionFromCommandLine();
+// Offers PendingForumLink to a running instance whose main window has the
+// class name; true when one took it (and this one should end).
+bool FindRunningInstance(const std::u16string& ClassName);
+
+}  // namespace vtq

@@ -1,0 +1,183 @@
+#include "app/dm_create.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <vector>
+
+#include "app/dm_vanto.h"
+#include "buffer/unicode_string_data.h"
+#include "flavors/flavor_catalogue.h"
+#include "flavors/regex_options_flavored.h"
+#include "flavors/regex_parser_flavored.h"
+#include "flavors/regex_tree_flavored.h"
+#include "flavors/replace_parser_flavored.h"
+#include "tree/vantorique_tree.h"
+#include "tree/vantorique_tree_replace.h"
+
+namespace vtq {
+
+TDMCreate::TDMCreate(TDMVanto& Vanto, QObject* Owner) : QObject(Owner), vanto_(Vanto) {
+  setObjectName(QStringLiteral("DMCreate"));
+  timer_.setInterval(kTimerInterval);
+  connect(&timer_, &QTimer::timeout, this, [this] { TimerTick(); });
+}
+
+TDMCreate::~TDMCreate() = default;
+
+void TDMCreate::FlavorChanged(const TVantoFlavor& /*Previous*/, bool /*PresetsEdited*/, bool Rebuild, bool Delayed) {
+  const TVantoFlavor& current = vanto_.CurrentAction().Flavor;
+  const TVantoFlavors& list = VantoFlavors();
+  bool changed = false;
+  if (HasComparePreset()) {
+    // The list's entry is the truth: the presets may have been edited.
+    const int32_t index = list.IndexOfCaption(ComparePreset.Caption);
+    if (index < 0 || !list[index].Compare || list[index].Equals(current)) {
+      ClearComparePreset();
+      changed = true;
+    } else if (list[index].Differs(ComparePreset)) {
+      ComparePreset = list[index];
+      changed = true;
+    }
+  }
+  if (CompareWithAll && !list.HasComparisons(current, true)) {
+    CompareWithAll = false;
+    changed = true;
+  }
+  if (changed && Rebuild) {
+    if (Delayed)
+      RegexChanged(true);
+    else
+      BuildTrees();
+    if (OnRebuildTrees) OnRebuildTrees(Delayed);
+  }
+}
+
+void TDMCreate::UpdateTrees(bool /*Force*/) {
+  BuildTrees();
+  if (OnRebuildTrees) OnRebuildTrees(false);
+}
+
+void TDMCreate::SetTrees(QTreeWidget* RegexTree, QTreeWidget* ReplaceTree) {
+  regex_widget_ = RegexTree;
+  replace_widget_ = ReplaceTree;
+}
+
+void TDMCreate::RegexChanged(bool Delay) {
+  if (!Delay) {
+    BuildTrees();
+    return;
+  }
+  const auto length = static_cast<int32_t>(vanto_.CurrentAction().Regex.size());
+  ticks_needed_ = std::min(length / 256 + 1, 8);
+  ticks_ = 0;
+  timer_.start();
+}
+
+void TDMCreate::TimerTick() {
+  if (++ticks_ > ticks_needed_) BuildTrees();
+}
+
+void TDMCreate::BuildTrees() {
+  timer_.stop();
+  const TVantoAction& action = vanto_.CurrentAction();
+  const TRegexFlavor flavor = action.Flavor.RegexFlavor;
+
+  // Release the explanations before the parse trees their nodes point into.
+  regex_tree_.reset();
+  replace_tree_.reset();
+  regex_source_ = std::make_unique<TKVEditorDataUnicodeString>(action.Regex);
+  regex_parse_ = std::make_unique<TRegexTreeFlavored>();
+  regex_parse_->Flavor = flavor;
+  regex_parse_->FlavorName = RegexFlavorName(flavor);
+  auto options = std::make_unique<TRegexOptionsFlavored>();
+  if (action.Options) options->Assign(*action.Options);
+  regex_parse_->Options = std::move(options);
+  {
+    TRegexParserFlavored parser(false);
+    parser.Helpful = action.Helpful;
+    parser.Parse(regex_source_.get(), 0, regex_source_->Size, regex_parse_.get());
+  }
+  regex_tree_ = std::make_unique<TVantoriqueTree>();
+  regex_tree_->Helpful = action.Helpful;
+  regex_tree_->Build(regex_parse_.get(), action.Purpose);
+  if (regex_widget_) Fill(regex_widget_, regex_tree_->Root.get());
+
+  replace_source_.reset();
+  replace_parse_.reset();
+  if (action.Purpose == rpReplace && action.Flavor.HasReplace) {
+    const TRegexReplaceFlavor replace_flavor = action.Flavor.ReplaceFlavor;
+    replace_source_ = std::make_unique<TKVEditorDataUnicodeString>(action.Replace);
+    replace_parse_ = std::make_unique<TRegexTreeReplaceFlavored>();
+    replace_parse_->ReplaceFlavor = replace_flavor;
+    replace_parse_->FlavorName = RegexReplaceFlavorName(replace_flavor);
+    auto replace_options = std::make_unique<TRegexOptionsFlavored>();
+    replace_options->RestrictToReplaceFlavor(replace_flavor);
+    replace_parse_->Options = std::move(replace_options);
+    TRegexReplaceParserFlavored parser(false);
+    parser.Helpful = action.Helpful;
+    const TRegexTreeFlavored* groups = regex_parse_.get();
+    parser.OnCheckBackRef = [groups](int32_t N, const std::u16string& Name, bool ReplacementText) {
+      return groups->CheckBackRef(N, Name, ReplacementText);
+    };
+    parser.OnCheckBackRefCanNonParticipating = [groups](int32_t N, const std::u16string& Name) {
+      return groups->GroupMayNotParticipate(N, Name);
+    };
+    parser.Parse(replace_source_.get(), 0, replace_source_->Size, replace_parse_.get());
+    replace_tree_ = std::make_unique<TVantoriqueTreeReplace>();
+    replace_tree_->Helpful = action.Helpful;
+    replace_tree_->Build(regex_parse_.get(), replace_parse_.get());
+  }
+  if (replace_widget_) Fill(replace_widget_, replace_tree_ ? replace_tree_->Root.get() : nullptr);
+}
+
+// The nodes are added breadth by breadth with a list of their own, so that
+// no depth of the tree reaches the stack.
+void TDMCreate::Fill(QTreeWidget* Widget, const TVantoriqueTreeNode* Root) {
+  Widget->setUpdatesEnabled(false);
+  Widget->clear();
+  struct TPending {
+    const TVantoriqueTreeNode* First;
+    QTreeWidgetItem* Parent;
+  };
+  std::vector<TPending> pending{{Root, nullptr}};
+  while (!pending.empty()) {
+    const TPending chain = pending.back();
+    pending.pop_back();
+    for (const TVantoriqueTreeNode* node = chain.First; node; node = node->NextSibling.get()) {
+      auto* item = chain.Parent ? new QTreeWidgetItem(chain.Parent) : new QTreeWidgetItem(Widget);
+      item->setText(0, QString::fromStdU16String(node->Text));
+      item->setData(0, kStartRole, node->StartPos);
+      item->setData(0, kEndRole, node->EndPos);
+      if (node->FirstChild) pending.push_back({node->FirstChild.get(), item});
+    }
+  }
+  Widget->expandAll();
+  Widget->setUpdatesEnabled(true);
+}
+
+int32_t TDMCreate::ItemStart(const QTreeWidgetItem* Item) { return Item->data(0, kStartRole).toInt(); }
+int32_t TDMCreate::ItemEnd(const QTreeWidgetItem* Item) { return Item->data(0, kEndRole).toInt(); }
+
+// The last item in the tree's order whose stretch holds the offset is the
+// deepest one (children follow their parent).
+void TDMCreate::SyncTreeToCaret(QTreeWidget* Widget, int32_t Offset) {
+  if (!Widget) return;
+  QTreeWidgetItem* found = nullptr;
+  for (QTreeWidgetItemIterator it(Widget); *it; ++it)
+    if (ItemStart(*it) <= Offset && Offset <= ItemEnd(*it) && ItemStart(*it) < ItemEnd(*it)) found = *it;
+  if (!found) return;
+  const QSignalBlocker blocker(Widget);
+  Widget->setCurrentItem(found);
+  Widget->scrollToItem(found);
+}
+
+void TDMCreate::SyncRegexTreeToCaret(int32_t Offset) { SyncTreeToCaret(regex_widget_, Offset); }
+void TDMCreate::SyncReplaceTreeToCaret(int32_t Offset) { SyncTreeToCaret(replace_widget_, Offset); }
+
+TDMCreate*& DMCreate() {
+  static TDMCreate* create = nullptr;
+  return create;
+}
+
+}  // namespace vtq

@@ -1,0 +1,207 @@
+// The shell components the main window places: the undo object of the regex
+// boxes with its drop-down lists, the data module's history menus on their
+// tool-bar buttons, the sizes a docking layout keeps beside its dock file,
+// large tool-bar icons, and the application of the preferences.
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/form_vantorique.h"
+#include "app/messages.h"
+#include "app/qt_text.h"
+#include "app/shell/docking_layout_menu.h"
+#include "app/shell/history_menus.h"
+#include "app/shell/undo_dx.h"
+#include "editor/controls/editor_control_qt.h"
+#include "panels/test_result_pane_qt.h"
+#include "platform/mem_ini_file.h"
+
+namespace vtq {
+
+namespace {
+
+// The tool-bar icon sizes, small and large.
+constexpr int kSmallIcons = 16;
+constexpr int kLargeIcons = 24;
+
+// A drop-down menu on the tool-bar button of Action.
+QMenu* AddDropDown(QToolBar* Bar, QAction* Action, const char* Name) {
+  auto* menu = new QMenu(Bar);
+  menu->setObjectName(QString::fromLatin1(Name));
+  if (auto* button = qobject_cast<QToolButton*>(Bar->widgetForAction(Action))) {
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  return menu;
+}
+
+}  // namespace
+
+void TFormVantorique::CreateShellComponents() {
+  // The undo object both regex boxes share.
+  undo_regex_ = std::make_unique<TUndo>();
+  TUndo& undo = *undo_regex_;
+  undo.Nothing = kUndoNothing;
+  undo.UndoCaption = undo.UndoHint = undo.UndoLongCaption = kUndoCaption;
+  undo.RedoCaption = undo.RedoHint = undo.RedoLongCaption = kRedoCaption;
+  undo.HintNoUndo = kUndoHintNoUndo;
+  undo.HintNoRedo = kUndoHintNoRedo;
+  edit_regex_->SetUndo(&undo);
+  edit_replace_->SetUndo(&undo);
+  vanto_.SetRegexUndo(&undo);
+
+  auto* bar_undo = new QToolBar(this);
+  bar_undo->setObjectName(QStringLiteral("BarRegexUndo"));
+  addToolBar(Qt::TopToolBarArea, bar_undo);
+  QAction* action_undo = vanto_.FindAction(u"ActionRegexUndo");
+  QAction* action_redo = vanto_.FindAction(u"ActionRegexRedo");
+  bar_undo->addAction(action_undo);
+  bar_undo->addAction(action_redo);
+  popup_regex_undo_ = AddDropDown(bar_undo, action_undo, "PopupRegexUndo");
+  popup_regex_redo_ = AddDropDown(bar_undo, action_redo, "PopupRegexRedo");
+  undo.SetPopupUndo(popup_regex_undo_);
+  undo.SetPopupRedo(popup_regex_redo_);
+
+  // The history menus drop down from the buttons that open what they list.
+  QToolBar* bar_test = Bar("BarTest");
+  QAction* test_open = vanto_.FindAction(u"ActionTestOpen");
+  QAction* test_url = vanto_.FindAction(u"ActionTestURL");
+  const QList<QAction*> test_items = bar_test->actions();
+  const qsizetype open_at = test_items.indexOf(test_open);
+  bar_test->insertAction(open_at >= 0 && open_at + 1 < test_items.size() ? test_items[open_at + 1] : nullptr, test_url);
+  vanto_.HistoryTestOpen().SetPopupMenu(AddDropDown(bar_test, test_open, "PopupTestOpen"));
+  vanto_.HistoryTestURL().SetPopupMenu(AddDropDown(bar_test, test_url, "PopupTestURL"));
+  vanto_.HistoryLibraryOpen().SetPopupMenu(
+      AddDropDown(Bar("BarLibrary"), vanto_.FindAction(u"ActionLibraryOpen"), "PopupLibraryOpen"));
+
+  // Large icons, on the View menu before the look.
+  btn_view_large_icons_ = new QAction(ToQString(kViewLargeIcons), menu_view_);
+  btn_view_large_icons_->setObjectName(QStringLiteral("BtnViewLargeIcons"));
+  btn_view_large_icons_->setCheckable(true);
+  menu_view_->insertAction(btn_view_office2003_, btn_view_large_icons_);
+  connect(btn_view_large_icons_, &QAction::triggered, this, &TFormVantorique::BtnViewLargeIconsClick);
+  BtnViewLargeIconsClick();
+
+  // The saved layouts keep the window's sizes beside their dock files.
+  docking_layout_menu_->OnExtraLoad = [this](TDockingLayoutMenu*, const std::u16string& Section) {
+    DockingLayoutMenuExtraLoad(Section);
+  };
+  docking_layout_menu_->OnExtraSave = [this](TDockingLayoutMenu*, const std::u16string& Section) {
+    DockingLayoutMenuExtraSave(Section);
+  };
+  docking_layout_menu_->OnLayoutLoaded = [this](TDockingLayoutMenu*) { DockingLayoutMenuLayoutLoaded(); };
+  split_regex_->installEventFilter(this);
+
+  // Undo and Redo follow the undo lists whenever the program is about to wait.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { vanto_.UpdateRegexUndoActions(); });
+}
+
+// --- Sizes kept with a layout ---
+
+namespace {
+
+constexpr const char16_t* kExtraSizeKeys[TFormVantorique::kExtraSizeCount] = {
+    u"EditReplaceHeight",   u"TreeCreateReplaceHeight", u"PanelConvertRegexHeight",  u"EditConvertReplaceHeight",
+    u"TestResultHeight",    u"LibraryListWidth",        u"LibraryDescriptionHeight", u"LibraryTestHeight"};
+
+// The size of the second part of a two-part splitter; 0 before the splitter
+// has its own size.
+int32_t SecondPart(const QSplitter* Splitter) {
+  const QList<int> sizes = Splitter->sizes();
+  return Splitter->height() > 0 && sizes.size() == 2 ? sizes[1] : 0;
+}
+
+// Gives the second part of a laid-out splitter its size; false while the
+// splitter has no size of its own yet.
+bool SetSecondPart(QSplitter* Splitter, int32_t Size) {
+  const int room = Splitter->height() - Splitter->handleWidth();
+  if (Splitter->height() <= 0 || room <= 1) return false;
+  const int second = std::clamp(Size, 1, room - 1);
+  Splitter->setSizes({room - second, second});
+  return true;
+}
+
+}  // namespace
+
+int32_t TFormVantorique::ExtraSize(TExtraSize Which) const {
+  switch (Which) {
+    case esEditReplaceHeight:
+      if (const int32_t size = SecondPart(split_regex_)) return size;
+      break;
+    case esTestResultHeight:
+      if (const int32_t size = SecondPart(split_test_)) return size;
+      break;
+    case esTreeCreateReplaceHeight:
+    case esPanelConvertRegexHeight:
+    case esEditConvertReplaceHeight:
+    case esLibraryListWidth:
+    case esLibraryDescriptionHeight:
+    case esLibraryTestHeight:
+      break;
+  }
+  return extra_sizes_[Which];
+}
+
+void TFormVantorique::SetExtraSize(TExtraSize Which, int32_t Size) {
+  extra_sizes_[Which] = Size;
+  pending_extra_[Which] = true;
+  ApplyExtraSizes();
+}
+
+// The splitters take their sizes once they have their own, and again at
+// every resize until the window's layout is ready (the layout commands of
+// the first show move them).
+void TFormVantorique::ApplyExtraSizes() {
+  if (pending_extra_[esEditReplaceHeight] && SetSecondPart(split_regex_, extra_sizes_[esEditReplaceHeight]))
+    pending_extra_[esEditReplaceHeight] = !FLayoutReady;
+  if (pending_extra_[esTestResultHeight] && SetSecondPart(split_test_, extra_sizes_[esTestResultHeight])) {
+    pending_extra_[esTestResultHeight] = !FLayoutReady;
+    test_split_sized_ = true;
+  }
+}
+
+void TFormVantorique::DockingLayoutMenuExtraLoad(const std::u16string& Section) {
+  TMemIniFile& ini = prefs_->IniFile();
+  for (int i = 0; i < kExtraSizeCount; ++i) {
+    const auto which = static_cast<TExtraSize>(i);
+    const int32_t current = ExtraSize(which);
+    const int32_t size = ini.ReadInteger(Section, kExtraSizeKeys[i], current);
+    if (size != current && size > 0) SetExtraSize(which, size);
+  }
+}
+
+// A size that no control has yet (its panel is not there) is written only
+// when it was read.
+void TFormVantorique::DockingLayoutMenuExtraSave(const std::u16string& Section) {
+  TMemIniFile& ini = prefs_->IniFile();
+  for (int i = 0; i < kExtraSizeCount; ++i)
+    if (const int32_t size = ExtraSize(static_cast<TExtraSize>(i)); size > 0)
+      ini.WriteInteger(Section, kExtraSizeKeys[i], size);
+}
+
+// --- Large icons and the preferences ---
+
+void TFormVantorique::BtnViewLargeIconsClick() {
+  const int size = btn_view_large_icons_->isChecked() ? kLargeIcons : kSmallIcons;
+  for (QToolBar* bar : findChildren<QToolBar*>()) bar->setIconSize(QSize(size, size));
+}
+
+bool TFormVantorique::LargeIcons() const { return btn_view_large_icons_->isChecked(); }
+
+void TFormVantorique::SetLargeIcons(bool On) {
+  btn_view_large_icons_->setChecked(On);
+  BtnViewLargeIconsClick();
+}
+
+void TFormVantorique::ApplySettings() {
+  statusBar()->setVisible(prefs_->ShowStatusBar);
+  UpdateOptions();
+}
+
+}  // namespace vtq
