@@ -1079,8 +1079,7 @@ void TKVEditorDataBuffered::ReplaceBytesAt(PosKVEdit& Cursor, int32_t Stop, cons
 // ---------------------------------------------------------------------------
 // Reading
 
-template <class F>
-void TKVEditorDataBuffered::ForEachRun(const PosKVEdit& Cursor, int32_t Stop, F&& f) {
+PosKVEdit TKVEditorDataBuffered::OrderedRange(const PosKVEdit& Cursor, int32_t& Stop) {
   PosKVEdit p = Cursor;
   if (p.Offset < 0 || p.Offset > Size) p = PosAt(std::clamp(p.Offset, 0, Size));
   Stop = std::clamp(Stop, 0, Size);
@@ -1089,14 +1088,19 @@ void TKVEditorDataBuffered::ForEachRun(const PosKVEdit& Cursor, int32_t Stop, F&
     Stop = p.Offset;
     p = PosAt(from);
   }
+  return p;
+}
+
+template <class F>
+void TKVEditorDataBuffered::ForEachBlockRun(const PosKVEdit& Cursor, int32_t Stop, F&& f) {
+  const PosKVEdit p = OrderedRange(Cursor, Stop);
   int32_t left = Stop - p.Offset;
   TKVDataBuffer* b = p.Block;
   int32_t o = p.BlockOffset;
-  TBlockPins pins;
   while (left > 0 && b) {
     const int32_t k = std::min(left, b->Length - o);
     if (k > 0) {
-      f(ReadableBytes(b, pins) + o, k);
+      f(b, o, k);
       left -= k;
     }
     b = b->Next;
@@ -1104,15 +1108,14 @@ void TKVEditorDataBuffered::ForEachRun(const PosKVEdit& Cursor, int32_t Stop, F&
   }
 }
 
+template <class F>
+void TKVEditorDataBuffered::ForEachRun(const PosKVEdit& Cursor, int32_t Stop, F&& f) {
+  TBlockPins pins;
+  ForEachBlockRun(Cursor, Stop, [&](TKVDataBuffer* b, int32_t o, int32_t k) { f(ReadableBytes(b, pins) + o, k); });
+}
+
 std::unique_ptr<TKVEditorData> TKVEditorDataBuffered::CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) {
-  PosKVEdit p = Cursor;
-  if (p.Offset < 0 || p.Offset > Size) p = PosAt(std::clamp(p.Offset, 0, Size));
-  Stop = std::clamp(Stop, 0, Size);
-  if (Stop < p.Offset) {  // a backward range: read with ordered bounds
-    const int32_t from = Stop;
-    Stop = p.Offset;
-    p = PosAt(from);
-  }
+  const PosKVEdit p = OrderedRange(Cursor, Stop);
   auto copy = std::make_unique<TKVEditorDataBuffered>();
   copy->Encoding = Encoding;
   copy->SetupEncoding();
@@ -1121,27 +1124,19 @@ std::unique_ptr<TKVEditorData> TKVEditorDataBuffered::CopyRangeAt(const PosKVEdi
   if (RandomAccess && Stream && n > MaxBlockSize) {
     // A lazy copy: file blocks stay references into the shared stream.
     int32_t left = n;
-    TKVDataBuffer* b = p.Block;
-    int32_t o = p.BlockOffset;
-    TBlockPins pins;
-    while (left > 0 && b) {
-      const int32_t k = std::min(left, b->Length - o);
-      if (k > 0) {
-        const int32_t fo = b->FileOffset.load();
-        if (fo >= 0) {
-          auto* nb = new TKVDataBuffer(copy->Last, 0, fo + o);
-          nb->Length = k;
-          if (!copy->First) copy->First = nb;
-          copy->Last = nb;
-          copy->Size += k;
-        } else {
-          copy->AppendMemoryBytes(b->Data() + o, k, std::min(left, MaxBlockSize));
-        }
-        left -= k;
+    ForEachBlockRun(p, Stop, [&](TKVDataBuffer* b, int32_t o, int32_t k) {
+      const int32_t fo = b->FileOffset.load();
+      if (fo >= 0) {
+        auto* nb = new TKVDataBuffer(copy->Last, 0, fo + o);
+        nb->Length = k;
+        if (!copy->First) copy->First = nb;
+        copy->Last = nb;
+        copy->Size += k;
+      } else {
+        copy->AppendMemoryBytes(b->Data() + o, k, std::min(left, MaxBlockSize));
       }
-      b = b->Next;
-      o = 0;
-    }
+      left -= k;
+    });
     copy->Renumber(nullptr);
     copy->Stream = Stream;
     copy->RandomAccess = true;
@@ -1453,45 +1448,25 @@ void TKVEditorDataBuffered::SaveToStream(TStream* Target, bool WriteBOM, bool Re
 }
 
 void TKVEditorDataBuffered::WriteRangeToStream(TStream& Target, const PosKVEdit& Cursor, int32_t Stop) {
-  PosKVEdit p = Cursor;
-  if (p.Offset < 0 || p.Offset > Size) p = PosAt(std::clamp(p.Offset, 0, Size));
-  Stop = std::clamp(Stop, 0, Size);
-  if (Stop < p.Offset) {
-    const int32_t from = Stop;
-    Stop = p.Offset;
-    p = PosAt(from);
-  }
-  int32_t left = Stop - p.Offset;
-  TKVDataBuffer* b = p.Block;
-  int32_t o = p.BlockOffset;
   TBlockPins pins;
-  while (left > 0 && b) {
-    const int32_t k = std::min(left, b->Length - o);
-    if (k > 0) {
-      bool written = false;
-      if (b->IsFileBlock() && RandomAccess && Stream) {
-        // An unloaded block is copied straight from the source stream.
-        std::lock_guard<TCriticalSection> monitor(StreamMonitor(Stream));
-        bool unloaded;
-        {
-          std::lock_guard<TCriticalSection> hold(BlockCache().Lock);
-          unloaded = b->Capacity.load() == 0;
-        }
-        if (unloaded) {
-          Stream->SetPosition(int64_t(b->FileOffset.load()) + o);
-          Target.CopyFrom(*Stream, k);
-          written = true;
-        }
+  ForEachBlockRun(Cursor, Stop, [&](TKVDataBuffer* b, int32_t o, int32_t k) {
+    if (b->IsFileBlock() && RandomAccess && Stream) {
+      // An unloaded block is copied straight from the source stream.
+      std::lock_guard<TCriticalSection> monitor(StreamMonitor(Stream));
+      bool unloaded;
+      {
+        std::lock_guard<TCriticalSection> hold(BlockCache().Lock);
+        unloaded = b->Capacity.load() == 0;
       }
-      if (!written) {
-        if (b->IsFileBlock() && !RandomAccess) b->LoadBlock(Stream, false, true);
-        Target.WriteBuffer(ReadableBytes(b, pins) + o, k);
+      if (unloaded) {
+        Stream->SetPosition(int64_t(b->FileOffset.load()) + o);
+        Target.CopyFrom(*Stream, k);
+        return;
       }
-      left -= k;
     }
-    b = b->Next;
-    o = 0;
-  }
+    if (b->IsFileBlock() && !RandomAccess) b->LoadBlock(Stream, false, true);
+    Target.WriteBuffer(ReadableBytes(b, pins) + o, k);
+  });
 }
 
 void TKVEditorDataBuffered::WriteToStream(TStream& Target) {

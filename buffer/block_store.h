@@ -260,6 +260,14 @@ class TKVEditorDataBuffered : public TKVEditorDataBinary {
   void ReplaceBlocksAt(PosKVEdit& Cursor, int32_t Stop, TKVEditorDataBuffered& Source, bool SourceOwnedByUs,
                        std::unique_ptr<TKVEditorData> Handed);
   void LeaveStream();
+  // The range from Cursor to Stop clipped to the data, as a cursor at its
+  // start (returned) and its end (Stop): a backward range is read forwards.
+  PosKVEdit OrderedRange(const PosKVEdit& Cursor, int32_t& Stop);
+  // f(block, offset in the block, count) for each block's share of the
+  // range, in order, with no byte read.
+  template <class F>
+  void ForEachBlockRun(const PosKVEdit& Cursor, int32_t Stop, F&& f);
+  // f(bytes, count) for each block's share of the range, in order.
   template <class F>
   void ForEachRun(const PosKVEdit& Cursor, int32_t Stop, F&& f);
   int32_t FindBytesImpl(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);

@@ -179,14 +179,14 @@ std::u16string TKVEditorData::GetCaseChangedRange(const PosKVEdit& Cursor, int32
   std::u16string s = ReadText(Cursor, Stop);
   if (Stop < Cursor.Offset) s.clear();  // the range is read forwards only
   const auto& categories = UnicodeCategoryTable();
-  switch (static_cast<int>(Conversion)) {
-    case 1:
+  switch (Conversion) {
+    case ccUpper:
       for (char16_t& c : s) c = UpperCaseChar(c, Mode);
       break;
-    case 2:
+    case ccLower:
       for (char16_t& c : s) c = LowerCaseChar(c, Mode);
       break;
-    case 3: {
+    case ccTitle: {
       bool wordStart = true;
       for (char16_t& c : s) {
         c = LowerCaseChar(c, Mode);
@@ -208,7 +208,7 @@ std::u16string TKVEditorData::GetCaseChangedRange(const PosKVEdit& Cursor, int32
       }
       break;
     }
-    case 4: {
+    case ccSentenceFirstLetter: {
       bool seen = false;
       for (char16_t& c : s) {
         if (seen) {
@@ -223,23 +223,24 @@ std::u16string TKVEditorData::GetCaseChangedRange(const PosKVEdit& Cursor, int32
       }
       break;
     }
-    case 5:
+    case ccInvert:
       for (char16_t& c : s) c = InvertCaseChar(c, Mode);
       break;
-    case 6:
-    case 7:
+    case ccSentence:
+    case ccUpperLowerFirst:
       for (size_t i = 0; i < s.size(); ++i) {
-        const bool up = (i == 0) == (static_cast<int>(Conversion) == 6);
+        const bool up = (i == 0) == (Conversion == ccSentence);
         s[i] = up ? UpperCaseChar(s[i], Mode) : LowerCaseChar(s[i], Mode);
       }
       break;
-    case 8:
+    case ccCapitalizeFirst:
       if (!s.empty()) s[0] = UpperCaseChar(s[0], Mode);
       break;
-    case 9:
+    case ccLowerFirst:
       if (!s.empty()) s[0] = LowerCaseChar(s[0], Mode);
       break;
-    default:
+    case ccNone:
+    default:  // any other value copies the range unchanged
       break;
   }
   return s;

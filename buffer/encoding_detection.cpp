@@ -74,6 +74,7 @@ void TEscapeScanner::Feed(uint8_t B) {
   }
 }
 
+// Kept whole: the detection rules in their order, each able to settle the guess.
 TEncodingGuess GuessEncoding(const uint8_t* Window, int32_t WindowLength, int32_t Size, bool DetectBinary,
                              bool DetectUnicode, bool DetectEscapes) {
   TEncodingGuess guess;

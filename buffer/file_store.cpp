@@ -209,6 +209,9 @@ bool TKVEditorFile::IsOwnFile(const std::u16string& Name) const {
 
 // ---- Saving --------------------------------------------------------------------------------
 
+// Kept whole: the saving steps in order (refusals, the link and its other names,
+// the new file beside the target or the write in place, the rebinding); each
+// relies on what the one before decided and set aside.
 void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& Backup, bool Move, bool WriteBOM,
                               EncodingId Target) {
   if (Name.empty()) throw EFCreateError(Format(msg::kCannotCreateFile, {Name, Utf8ToUtf16(std::strerror(ENOENT))}));

@@ -30,6 +30,8 @@ void TRegexGenerator::AddCharClassChars(const std::u16string& Chars, bool& Close
   AddClassMembers(Chars, CloseFirst, Caret, Backslash, Hyphen, CaseMode, false);
 }
 
+// Kept whole: one pass over the members, whose escaping depends on what was
+// written before them (first member, caret, hyphen, ranges).
 void TRegexGenerator::AddClassMembers(const std::u16string& Chars, bool& CloseFirst, bool& Caret, bool& Backslash,
                                       bool& Hyphen, uint8_t CaseMode, bool OpenGoesBefore) {
   std::set<char16_t> seen;
@@ -234,6 +236,9 @@ void TRegexGenerator::WriteSetItem(char16_t C, bool EscapeNonAscii, bool AllowSh
     WriteChar(C, true);
 }
 
+// Kept whole: the set's forms (one character, a whole shorthand, shorthands with
+// the rest, members and ranges) are tried in the writer's order over one
+// case-adjusted set, which the guard object releases on every path.
 void TRegexGenerator::WriteCharSet(TPatternChar* Set, bool Negated, uint8_t CaseRule, bool EscapeNonAscii,
                                    bool InClass) {
   struct Release {

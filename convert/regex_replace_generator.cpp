@@ -229,18 +229,18 @@ bool TRegexReplaceGenerator::CanWriteNumberedBackreference(int32_t Number) const
 
 void TRegexReplaceGenerator::WriteCaseStart(uint8_t Mode) {
   switch (Mode) {
-    case 1: Text += u"\\U"; break;
-    case 2: Text += u"\\L"; break;
-    case 6: Text += u"\\u\\L"; break;
-    case 7: Text += u"\\l\\U"; break;
-    case 8: Text += u"\\u"; break;
-    case 9: Text += u"\\l"; break;
+    case ccUpper: Text += u"\\U"; break;
+    case ccLower: Text += u"\\L"; break;
+    case ccSentence: Text += u"\\u\\L"; break;
+    case ccUpperLowerFirst: Text += u"\\l\\U"; break;
+    case ccCapitalizeFirst: Text += u"\\u"; break;
+    case ccLowerFirst: Text += u"\\l"; break;
     default: break;
   }
 }
 
 void TRegexReplaceGenerator::WriteCaseEnd(uint8_t Mode) {
-  if (Mode == 1 || Mode == 2 || Mode == 6 || Mode == 7) Text += u"\\E";
+  if (Mode == ccUpper || Mode == ccLower || Mode == ccSentence || Mode == ccUpperLowerFirst) Text += u"\\E";
 }
 
 void TRegexReplaceGenerator::WriteNamedBackreferenceCased(const std::u16string& Name, uint8_t Mode) {
@@ -250,32 +250,32 @@ void TRegexReplaceGenerator::WriteNamedBackreferenceCased(const std::u16string& 
 }
 
 void TRegexReplaceGenerator::WriteNumberedBackreferenceCased(int32_t Number, uint8_t Mode) {
-  if (Mode == 0) {
+  if (Mode == ccNone) {
     WriteNumberedBackreference(Number);
   } else if (!HasAny({faReplaceCaseGroup, faReplaceLowerCaseGroup, faReplaceFirstLetterCaseCode, faReplaceFirstLetterGroup, faReplaceInitialCapsGroup})) {
     WriteCaseStart(Mode);
     WriteNumberedBackreference(Number);
     WriteCaseEnd(Mode);
   } else {
-    Text += (Mode == 1 ? u"\\U" : Mode == 2 ? u"\\L" : Mode == 3 ? u"\\I" : u"\\F") + DecimalText(Number);
+    Text += (Mode == ccUpper ? u"\\U" : Mode == ccLower ? u"\\L" : Mode == ccTitle ? u"\\I" : u"\\F") + DecimalText(Number);
   }
 }
 
 bool TRegexReplaceGenerator::CanWriteCaseConversion(uint8_t Mode) const {
-  if (Has(faReplaceCaseConversion)) return Mode <= 2 || (Mode >= 6 && Mode <= 9);
-  if (Has(faReplaceCaseConversionR)) return Mode <= 2;
-  return Mode == 0;
+  if (Has(faReplaceCaseConversion)) return Mode <= ccLower || (Mode >= ccSentence && Mode <= ccLowerFirst);
+  if (Has(faReplaceCaseConversionR)) return Mode <= ccLower;
+  return Mode == ccNone;
 }
 
 bool TRegexReplaceGenerator::CanWriteBackreferenceCase(uint8_t Mode) const {
   if (Has(faReplaceCaseConversion) || Has(faReplaceCaseConversionR)) return CanWriteCaseConversion(Mode);
   switch (Mode) {
-    case 0: return true;
-    case 1: return Has(faReplaceCaseGroup);
-    case 2: return Has(faReplaceLowerCaseGroup);
-    case 3: return Has(faReplaceInitialCapsGroup);
-    case 4: return Has(faReplaceFirstLetterGroup);
-    case 6: return Has(faReplaceFirstLetterCaseCode);
+    case ccNone: return true;
+    case ccUpper: return Has(faReplaceCaseGroup);
+    case ccLower: return Has(faReplaceLowerCaseGroup);
+    case ccTitle: return Has(faReplaceInitialCapsGroup);
+    case ccSentenceFirstLetter: return Has(faReplaceFirstLetterGroup);
+    case ccSentence: return Has(faReplaceFirstLetterCaseCode);
     default: return false;
   }
 }

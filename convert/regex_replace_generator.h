@@ -17,6 +17,7 @@
 #include "flavors/flavor_catalogue.h"
 #include "pattern/pattern_char.h"
 #include "pattern/regex_purposes.h"
+#include "text/case_conversion.h"
 
 namespace vtq {
 
@@ -49,9 +50,7 @@ class TRegexReplaceGenerator : public TRegexGeneratorBase {
   bool CanWriteNamedBackreference(const std::u16string& Name) const override;
   void WriteNumberedBackreference(int32_t Number, int32_t Position = -1) override;
   bool CanWriteNumberedBackreference(int32_t Number) const override;
-  // Case modes: 0 none, 1 upper, 2 lower, 3 title case of each word, 4 first
-  // letter upper, 6 first upper and the rest lower, 7 first lower and the
-  // rest upper, 8 first letter upper, 9 first letter lower.
+  // Case modes are the values of TCaseConversion (text/case_conversion.h).
   void WriteNamedBackreferenceCased(const std::u16string& Name, uint8_t Mode);
   void WriteNumberedBackreferenceCased(int32_t Number, uint8_t Mode);
   void WriteCaseStart(uint8_t Mode);

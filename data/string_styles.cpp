@@ -751,6 +751,8 @@ std::u16string MakePowerShellString(const std::u16string& Text, bool IsRegex) {
   return out + u"'";
 }
 
+// Kept whole: the choice of prefix and quotes reads every property of the text
+// gathered at the start.
 std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegexFlavor Flavor) {
   const bool hasBreak = HasAny(Text, u"\n\r");
   const bool hasDouble = Has(Text, u"\""), hasSingle = Has(Text, u"'");

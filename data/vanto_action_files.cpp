@@ -193,6 +193,7 @@ void TVantoAction::WriteXML(TKVXMLWriter& Writer, bool RegexOnly) const {
   }
 }
 
+// Kept whole: one branch per attribute and element of the action format.
 std::unique_ptr<TVantoAction> TVantoAction::ReadXML(TKVXMLReader& Reader, bool OlderFormat) {
   const std::u16string element = Reader.Name;
   auto a = std::make_unique<TVantoAction>();

@@ -552,6 +552,7 @@ std::u16string TVantoAction::GetRegexAsPHPPreg() const {
   return out;
 }
 
+// Kept whole: the delimiter, body and modifier rules of a preg string in order.
 void TVantoAction::SetRegexFromPHPPreg(const std::u16string& Text) {
   KeepOrMoveTo(Flavor, kPHPPregFlavors, kPHPPregPreset);
   TRegexOptionsFlavored& o = *Options;

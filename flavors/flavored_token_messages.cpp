@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_tree_flavored.h"
 #include "platform/format.h"
 #include "regex/unicode_property_names.h"
@@ -75,7 +75,7 @@ std::u16string OctalMessage(const Bits& f, bool anyOctal, const OctalAspects& a,
 // P(t): a second sentence about the same flavor, "%s" read as ";它".
 std::u16string Clause(int n) { return FormatStored(T(n), {std::u16string(T(1))}); }
 
-std::u16string EscapeVerdict(int flavor) { return std::u16string(T(RegexFlavorHas(flavor, 2, 9) ? 99 : 100)); }
+std::u16string EscapeVerdict(int flavor) { return std::u16string(T(RegexFlavorHas(flavor, faEscapedLiteral) ? 99 : 100)); }
 
 std::u16string JoinedHint(std::u16string first, int hint, int flavor) {
   return first + u".  " + std::u16string(T(hint)) + u"  " + EscapeVerdict(flavor) + u".";
@@ -239,6 +239,7 @@ std::u16string Kind4(const TRegexTreeToken& t, int flavor, const std::u16string&
   return Named(92, name);
 }
 
+// Kept whole: one case per kind-6 aspect of the message table.
 std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
   const Bits f{flavor, 6};
   const int i = t.Aspect.Index;

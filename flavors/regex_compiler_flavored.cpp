@@ -219,7 +219,7 @@ TPatternGroup* TRegexCompilerFlavored::GroupForToken(TRegexTreeToken* TreeToken)
 void TRegexCompilerFlavored::CompileTokens(TRegexTreeToken* First) {
   TRegexTreeToken* t = First;
   while (t && (t->IsCommentOrWhitespace() || t->TokenType == rttWhitespace)) t = t->Next.get();
-  if (t && t->TokenType == rttToken && t->Aspect == TRegexAspect{1, 11}) return;
+  if (t && t->TokenType == rttToken && t->Aspect == faLineBreakAfterParenIgnored) return;
   if (t) TRegexCompiler::CompileTokens(t);
 }
 
@@ -230,7 +230,7 @@ bool TRegexCompilerFlavored::IgnoredQuantifier(const TRegexTreeToken* Quantifier
     if (IsQuantifierToken(p)) q = p;
   }
   while (q) {
-    if (q->Aspect == TRegexAspect{3, 26}) return true;
+    if (q->Aspect == faIntervalAfterQuantifierSeparate) return true;
     if (q->ReasonAspect.Kind == 3 && kIgnoringReasons.Contains(q->ReasonAspect.Index)) return true;
     if (!Stacked) return false;
     const TRegexTreeToken* p = q->PrevSignificant();
@@ -255,7 +255,7 @@ void TRegexCompilerFlavored::CompileToken(TRegexTreeToken* Token) {
 void TRegexCompilerFlavored::CompileLiteral(TRegexTreeToken* Token) {
   OpenStackedNestings(Token);
   const TRegexTreeToken* next = Token->Next.get();
-  if (next && next->Aspect == TRegexAspect{2, 15} && !IsByteSource() && !Token->Text.empty()) {
+  if (next && next->Aspect == faQuoteStart && !IsByteSource() && !Token->Text.empty()) {
     AddToken(TPatternToken::CreateText(Token->Text, Tree->CaseInsensitiveAt(Token)));
     return;
   }
@@ -295,7 +295,7 @@ void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
 
 void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
   const TRegexAspect a = Token->Aspect;
-  if (a == TRegexAspect{2, 46}) {
+  if (a == faControlNoLetterLiteral) {
     AddToken(TPatternToken::CreateText(u"\\c", Tree->CaseInsensitiveAt(Token)));
     return;
   }
@@ -352,7 +352,7 @@ void TRegexCompilerFlavored::CompileUnicode(TRegexTreeToken* Token, bool Negated
 }
 
 void TRegexCompilerFlavored::CompileSpecial(TRegexTreeToken* Token) {
-  if (IsAspect8(Token->Aspect, 34)) {
+  if (Token->Aspect == faBareHexNeverMatches) {
     AddToken(TPatternToken::CreateFail());
     return;
   }
@@ -590,7 +590,7 @@ void TRegexCompilerFlavored::CompileLookaround(TRegexTreeToken* Token) {
   }
   if (!q || !group || q->ReasonAspect == TRegexAspect{3, 36}) return;
   if (optional) {
-    if (q->ReasonAspect == TRegexAspect{3, 35}) {
+    if (q->ReasonAspect == faQuantifierAfterLookaround) {
       group->MinCount = 0;
     } else {
       // As if the lookaround had not been compiled: it never runs.

@@ -153,7 +153,7 @@ void TRegexCompilerFlavored::MergeCharSet(TRegexTreeToken* Token, TPatternChar*&
 void TRegexCompilerFlavored::CompileCharClass(TRegexTreeToken* ClassToken) {
   const bool nested = ClassToken->Parent && ClassToken->Parent->TokenType == rttClassItem;
   if (!nested) OpenStackedNestings(ClassToken);
-  if (IsAspect4(ClassToken->Aspect, 130)) {
+  if (ClassToken->Aspect == faEmptyClass) {
     AddToken(ClassToken->FindClassNegation() ? TPatternToken::CreateAnyChar() : TPatternToken::CreateFail());
     return;
   }
@@ -187,14 +187,14 @@ void TRegexCompilerFlavored::AppendToken(TPatternToken* Token) {
 TPatternChar* TRegexCompilerFlavored::CharToSet(TRegexTreeToken*& Item, uint8_t CaseMode) {
   const TRegexAspect a = Item->Aspect;
   if (a.Kind == 2 && (a.Index == 73 || a.Index == 76 || a.Index == 82 || a.Index == 85)) return nullptr;
-  if (!(a == TRegexAspect{2, 15}) || !Has(faQuoteStart)) return TRegexCompiler::CharToSet(Item, CaseMode);
+  if (!(a == faQuoteStart) || !Has(faQuoteStart)) return TRegexCompiler::CharToSet(Item, CaseMode);
   // The start of a quote: the quoted literal and the end of the quote
   // belong to it.
   TRegexTreeToken* literal = Item->Next.get();
   if (!literal) return nullptr;
   Item = literal;
   if (literal->TokenType != rttClassLiteral || literal->Text.empty()) return nullptr;
-  if (literal->Next && literal->Next->Aspect == TRegexAspect{2, 14}) Item = literal->Next.get();
+  if (literal->Next && literal->Next->Aspect == faQuoteEnd) Item = literal->Next.get();
   const char16_t c = literal->Text[0];
   uint8_t b = 0;
   if ((ClassSet && ClassSet->Contains(c)) ||
@@ -365,6 +365,7 @@ int TRegexCompilerFlavored::PosixFamily(const TRegexTreeToken* Token) {
   return 41;
 }
 
+// Kept whole: one branch per POSIX class name, each reading the same family bits.
 TPatternChar* TRegexCompilerFlavored::PosixNameSet(const std::u16string& AName, TRegexTreeToken* TreeToken,
                                                    bool ClassItem, bool Negated) const {
   const std::u16string name = AsciiLower(AName);

@@ -1,6 +1,6 @@
 #include "flavors/regex_options_flavored.h"
 
-#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 
 namespace vtq {
 
@@ -124,7 +124,7 @@ void TRegexOptionsFlavored::SetFlavorsDefaults(TRegexFlavor f, TRegexReplaceFlav
 
 TKVEditorLineBreakStyle TRegexOptionsFlavored::MatcherLineBreaks(TRegexFlavor f,
                                                                   TKVEditorLineBreakStyle fallback) const {
-  bool anchorsNeedBreaks = RegexFlavorHas(f, 5, 2) || RegexFlavorHas(f, 5, 10);
+  bool anchorsNeedBreaks = RegexFlavorHas(f, faDollarBeforeFinalBreak) || RegexFlavorHas(f, faSubjectEndZ);
   for (int b = 175; b <= 182 && !anchorsNeedBreaks; ++b) anchorsNeedBreaks = RegexFlavorHas(f, 6, b);
   if (!MultiLine && DotAll && !anchorsNeedBreaks) return lbImplicit;
   switch (MultiLineBreaks) {
@@ -135,7 +135,7 @@ TKVEditorLineBreakStyle TRegexOptionsFlavored::MatcherLineBreaks(TRegexFlavor f,
     case romlbUnicode: return fallback;
     default: break;
   }
-  const bool crlf = RegexFlavorHas(f, 5, 14), cr = RegexFlavorHas(f, 5, 15);
+  const bool crlf = RegexFlavorHas(f, faAnchorCRLF), cr = RegexFlavorHas(f, faAnchorCR);
   if (crlf && cr) return fallback;
   if (crlf) return lbCRLF;
   return lbLF;

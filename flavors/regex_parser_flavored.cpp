@@ -191,7 +191,7 @@ void TRegexParserFlavored::ApplyModeModifiers() {
   const uint8_t kind = m->Aspect.Index;
   if (!Has(6, kind)) {
     if (kind == 160 && Has(faGlobalModeModifier) && !Helpful) {
-      m->Aspect = {6, 159};
+      m->Aspect = faGlobalModeModifier;
       m->Depth = -1;
     } else {
       m->TokenType = rttInvalid;
@@ -287,10 +287,10 @@ TPatternTokenVerdict TRegexParserFlavored::ParseCallout(TPatternMatcherState* St
 
 void TRegexParserFlavored::QuantifierAsLiteral() {
   TRegexTreeToken* q = Tree->Current;
-  if (q->Aspect == TRegexAspect{3, 7} || q->Aspect == TRegexAspect{3, 8}) {
+  if (q->Aspect == faEscapedPlus || q->Aspect == faEscapedQuestionMark) {
     q->Char = q->Aspect.Index == 7 ? u'+' : u'?';
     q->TokenType = rttToken;
-    q->Aspect = {2, 9};
+    q->Aspect = faEscapedLiteral;
     q->ReasonAspect = {};
     return;
   }
@@ -311,10 +311,12 @@ void TRegexParserFlavored::AcceptQuantifiedAnchor(TRegexAspect X, TRegexAspect Y
     QuantifierAsLiteral();
   } else if (Has(faIntervalAfterQuantifierSeparate) && interval) {
     q->TokenType = rttToken;
-    q->Aspect = {3, 26};
+    q->Aspect = faIntervalAfterQuantifierSeparate;
   }
 }
 
+// Kept whole: the numbered steps are the quantifier rules in their order; each step
+// reads the target and verdict the ones before it settled.
 void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max, int32_t Pos,
                                          TRegexTreeToken* Target) {
   // 1. The target.
@@ -329,7 +331,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
     if (t) target = t;
   }
   // 2. A dollar that is an anchor only at the end is literal before a quantifier.
-  if (target && Has(faBreAnchors) && target->Aspect == TRegexAspect{5, 1}) {
+  if (target && Has(faBreAnchors) && target->Aspect == faDollar) {
     target->Aspect = {};
     target->MergeLiterals(*Tree, *Source);
   }
@@ -343,7 +345,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
       const bool interval = IsInterval(q);
       if (reason == TRegexAspect{3, 32}) {
         if (Has(faQuantifierAfterPosixBoundary) && target && AspectIn(target->Aspect, kBoundaryAnchors)) {
-          q->ReasonAspect = {3, 34};
+          q->ReasonAspect = faQuantifierAfterPosixBoundary;
           if (!Helpful) q->TokenType = rttToken;
         } else {
           AcceptQuantifiedAnchor(faQuantifierAfterBoundary, faQuantifierAfterBoundaryAccepted);
@@ -353,11 +355,11 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
       } else if (reason == TRegexAspect{3, 30}) {
         AcceptQuantifiedAnchor(faQuantifierAfterDollar, faQuantifierAfterAnchorAccepted);
       } else if (reason == TRegexAspect{3, 19}) {
-        if (q->Aspect == TRegexAspect{3, 0} && Has(faStarAfterQuantifier)) {
+        if (q->Aspect == faStar && Has(faStarAfterQuantifier)) {
           q->ReasonAspect = {};
           if (!Has(faStarAfterQuantifierAllowed) && !IsInterval(target)) {
             q->TokenType = rttInvalid;
-            q->Aspect = {3, 22};
+            q->Aspect = faStarAfterQuantifierAllowed;
           } else {
             q->TokenType = rttToken;
           }
@@ -367,7 +369,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
             q->ReasonAspect = {};
           } else if (!Helpful && Has(faIntervalAfterQuantifierSeparate)) {
             q->TokenType = rttToken;
-            q->Aspect = {3, 26};
+            q->Aspect = faIntervalAfterQuantifierSeparate;
             q->ReasonAspect = {};
           }
         } else if (Has(faQuantifierAfterQuantifier)) {
@@ -375,14 +377,14 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
           q->ReasonAspect = {};
           TRegexTreeToken* before = q->PrevSignificant();
           if (!Has(faStarAfterQuantifierAllowed) && before && before->TokenType == rttToken &&
-              before->Aspect == TRegexAspect{3, 0}) {
+              before->Aspect == faStar) {
             before->TokenType = rttInvalid;
-            before->Aspect = {3, 22};
+            before->Aspect = faStarAfterQuantifierAllowed;
           }
         }
         if (q->TokenType == rttToken && target) {
           const TRegexTreeToken* suffixOf = target->PrevSignificant();
-          const bool suffix = target->Aspect == TRegexAspect{3, 13} || target->Aspect == TRegexAspect{3, 14};
+          const bool suffix = target->Aspect == faLazy || target->Aspect == faPossessive;
           if (target->TokenType == rttIncomplete || (suffix && suffixOf && suffixOf->TokenType == rttIncomplete))
             q->TokenType = rttIncomplete;
         }
@@ -402,7 +404,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
       } else if (interval) {
         if (!Helpful && Has(faIntervalAfterQuantifierSeparate)) {
           q->TokenType = rttToken;
-          q->Aspect = {3, 26};
+          q->Aspect = faIntervalAfterQuantifierSeparate;
         }
       } else if (Has(faLeadingQuantifierLiteral) && q->StartsAlternative()) {
         const TRegexTreeToken* before = q->PrevSignificant();
@@ -442,24 +444,24 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
           !(Min == 1 && Max == 1) && (AspectIn(a, kGroupKinds) || a.Kind == 6) &&
           TRegexTreeTokenFlavored::ContainsNamedCall(target))
         invalidWith(38);
-      if (Has(faQuoteStart) && a == TRegexAspect{2, 14}) target->Aspect = {2, 15};
+      if (Has(faQuoteStart) && a == faQuoteEnd) target->Aspect = faQuoteStart;
     }
   }
   // 6. The quantifier repeats the token before a mode modifier.
-  if (skippedModifier && q->ReasonAspect == TRegexAspect{}) q->ReasonAspect = {3, 40};
+  if (skippedModifier && q->ReasonAspect == TRegexAspect{}) q->ReasonAspect = faQuantifierAfterModifier;
 }
 
 void TRegexParserFlavored::CheckQuantifierSuffix() {
   TRegexTreeToken* s = Tree->Current;
   if (TRegexTreeToken* before = s->Prev; before && before->IsCommentOrWhitespace()) {
-    before->Aspect = {3, 41};
+    before->Aspect = faCommentBeforeQuantifierSuffix;
     if (!Has(faCommentBeforeQuantifierSuffix)) before->TokenType = rttInvalid;
   }
   if ((Has(faQuantifierAfterQuantifier) || Has(faStarAfterQuantifier)) && !Has(faStarAfterQuantifierAllowed)) {
     TRegexTreeToken* star = s->PrevSignificant();
-    if (star && star->Aspect == TRegexAspect{3, 22}) {
+    if (star && star->Aspect == faStarAfterQuantifierAllowed) {
       star->TokenType = rttToken;
-      star->Aspect = {3, 0};
+      star->Aspect = faStar;
     }
   }
 }

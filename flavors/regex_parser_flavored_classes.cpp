@@ -14,7 +14,7 @@ constexpr TAspectSet4 kShorthands = TAspectSet4{8, 12, 22} + TAspectSet4::Range(
 constexpr TAspectSet4 kOwnClasses{0, 132, 135, 141, 148, 149, 150};
 
 bool IsPendingHyphen(const TRegexTreeToken* t) {
-  return t && t->TokenType == rttClassItem && IsAspect4(t->Aspect, 120);
+  return t && t->TokenType == rttClassItem && t->Aspect == faClassRange;
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassOpen(TPatternMatcherState* 
   }
   if (ClassClosed) {
     const TRegexTreeToken* last = Tree->LastSignificantToken(false);
-    if (Has(faClassOperationUnion) && last && IsAspect4(last->Aspect, 141)) {
+    if (Has(faClassOperationUnion) && last && last->Aspect == faClassIntersection) {
       OpenClassOperation(150, end);
     } else {
       OpenCharClass(132, end);
@@ -42,7 +42,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassOpen(TPatternMatcherState* 
   RangeToHyphen(Tree->Current, 136);
   if (Has(faNegationBeforeNestedClass) && AtClassStart())
     if (TRegexTreeToken* negation = Tree->Current->FindClassNegation()) {
-      negation->Aspect = {4, 134};
+      negation->Aspect = faNegationBeforeNestedClass;
       if (Helpful) negation->TokenType = rttInvalid;
     }
   OpenCharClass(132, end);
@@ -68,19 +68,19 @@ void TRegexParserFlavored::CheckReversedRanges(TRegexTreeToken* Class) {
     if (!c->IsRangeStart(rangeEnd) || !rangeEnd || rangeEnd->Char >= c->Char) continue;
     TRegexTreeToken* hyphen = c->NextSignificant();
     hyphen->TokenType = rttInvalid;
-    hyphen->Aspect = {4, 129};
+    hyphen->Aspect = faReversedRangeAllowed;
   }
 }
 
 void TRegexParserFlavored::CheckNegatedShorthandFirst(TRegexTreeToken* Class) {
   TRegexTreeToken* first = Class->FirstChild.get();
   while (first && first->IsCommentOrWhitespace()) first = first->Next.get();
-  if (first && IsAspect4(first->Aspect, 2)) first = first->NextSignificant();
+  if (first && first->Aspect == faClassNegation) first = first->NextSignificant();
   if (!first || !AspectIn(first->Aspect, kShorthands) || !first->NextSignificant()) return;
   if (UnicodeCategoryTable()[first->Char] != ugcLu) return;
   first->TokenType = rttInvalid;
   first->ReasonAspect = first->Aspect;
-  first->Aspect = {4, 36};
+  first->Aspect = faClassNegatedShorthandAlone;
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState* State) {
@@ -102,9 +102,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
     TRegexTreeToken* cls = AspectIn(cur->Aspect, kOwnClasses) || !cur->Parent ? cur : cur->Parent;
     Tree->Current = cls;
     if (Has(faEmptyClass)) {
-      cls->Aspect = {4, 130};
+      cls->Aspect = faEmptyClass;
     } else {
-      cls->Aspect = {4, 131};
+      cls->Aspect = faEmptyClassError;
       cls->TokenType = rttInvalid;
     }
     cls->EndPos = end;
@@ -114,10 +114,10 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
   }
   // 3. Any other class.
   const TRegexTreeToken* last = Tree->LastSignificantToken(false);
-  if (last && IsAspect4(last->Aspect, 144)) cur->TokenType = rttInvalid;
-  if (cur->TokenType == rttClassItem && IsAspect4(cur->Aspect, 140)) {
+  if (last && last->Aspect == faIntersectionAtStartIgnored) cur->TokenType = rttInvalid;
+  if (cur->TokenType == rttClassItem && cur->Aspect == faClassIntersectionOperator) {
     if (Has(faIntersectionAtEndIgnored)) {
-      cur->Aspect = {4, 146};
+      cur->Aspect = faIntersectionAtEndIgnored;
       if (Helpful) cur->TokenType = rttInvalid;
     } else if (Helpful) {
       cur->TokenType = rttIncomplete;
@@ -138,20 +138,20 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
     Tree->Current = p;
     return true;
   };
-  if (IsAspect4(cls->Aspect, 132)) {
+  if (cls->Aspect == faNestedClass) {
     ClassClosed = false;
-  } else if (IsAspect4(cls->Aspect, 148)) {
+  } else if (cls->Aspect == faClassOperationOperand) {
     if (moveUp(cls)) {
       --ClassDepth;
       moveUp(Tree->Current);
     }
-  } else if (IsAspect4(cls->Aspect, 149)) {
+  } else if (cls->Aspect == faIntersectionContinues) {
     if (moveUp(cls)) --ClassDepth;
   }
   // A union after an intersection operand closes into the operand, also
   // when the "]" closed the items after an intersection inside the union
   // ([a&&[b][c&&[d]e]).
-  if (TRegexTreeToken* u = Tree->Current; IsAspect4(u->Aspect, 150) && u->Parent) {
+  if (TRegexTreeToken* u = Tree->Current; u->Aspect == faClassOperationUnion && u->Parent) {
     u->Parent->CloseLength = u->CloseLength;
     u->Parent->EndPos = end;
     Tree->Current = u->Parent;
@@ -168,7 +168,7 @@ void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token, uint8_t Index) 
   if (Index == 136 && Has(faRangeStartBeforeNestedClass) && before) {
     // The range start and the hyphen become one item before the nested class.
     before->EndPos = Token->EndPos;
-    before->Aspect = {4, 137};
+    before->Aspect = faRangeStartBeforeNestedClass;
     before->TokenType = Helpful ? rttInvalid : rttClassItem;
     if (Tree->Current == Token) Tree->Current = before;
     std::unique_ptr<TRegexTreeToken> gone = std::move(before->Next);
@@ -199,7 +199,7 @@ void TRegexParserFlavored::AddLiteralHyphen(int32_t Pos) {
       h = 127;
     else if (p && p->TokenType == rttClassItem && AspectIn(p->Aspect, kShorthands))
       h = 123;
-    else if (p && IsAspect4(p->Aspect, 132))
+    else if (p && p->Aspect == faNestedClass)
       h = 138;
     else
       h = 125;
@@ -227,9 +227,9 @@ void TRegexParserFlavored::AddLiteralHyphen(int32_t Pos) {
 bool TRegexParserFlavored::CheckAfterSubtraction(int32_t Pos) {
   if (!ClassClosed) return false;
   const TRegexTreeToken* last = Tree->LastSignificantToken(false);
-  const bool afterIntersection = last && IsAspect4(last->Aspect, 141);
+  const bool afterIntersection = last && last->Aspect == faClassIntersection;
   if (Has(faAfterSubtractionIgnored)) {
-    if (last && IsAspect4(last->Aspect, 147)) {
+    if (last && last->Aspect == faAfterSubtractionIgnored) {
       Tree->Current->EndPos = Pos;
       LastPos = Pos;
     } else if (afterIntersection) {
@@ -270,7 +270,7 @@ bool TRegexParserFlavored::CloseClassOperation(TRegexTreeToken*& T) {
   if (!T || !T->Parent) return false;
   TRegexTreeToken* c = T->Parent;
   const bool wasCurrent = Tree->Current == T;
-  if (IsAspect4(c->Aspect, 148)) {
+  if (c->Aspect == faClassOperationOperand) {
     c->EndPos = T->EndPos;
     c->OpenLength = 0;
     c->CloseLength = 0;
@@ -283,7 +283,7 @@ bool TRegexParserFlavored::CloseClassOperation(TRegexTreeToken*& T) {
     } else {
       T = c;
     }
-  } else if (IsAspect4(c->Aspect, 149)) {
+  } else if (c->Aspect == faIntersectionContinues) {
     c->EndPos = T->EndPos;
     c->OpenLength = 0;
     c->CloseLength = 0;
@@ -365,15 +365,15 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
   if (Has(faIntersectionAtStartIgnored) && atStart) {
     TRegexTreeToken* t = NewTokenAt(end);
     if (TRegexTreeToken* negation = t->FindClassNegation()) {
-      negation->Aspect = {4, 134};
+      negation->Aspect = faNegationBeforeNestedClass;
       if (Helpful) negation->TokenType = rttInvalid;
     }
     if (c > 2 && Has(faIntersectionAtStartError)) {
       t->TokenType = rttInvalid;
-      t->Aspect = {4, 145};
+      t->Aspect = faIntersectionAtStartError;
     } else {
       t->TokenType = Helpful ? rttInvalid : rttClassItem;
-      t->Aspect = {4, 144};
+      t->Aspect = faIntersectionAtStartIgnored;
     }
     return ptvDefault;
   }

@@ -88,12 +88,12 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionName(TPatternMatcherSta
   const TPatternTokenVerdict v = TRegexParser::ParseConditionName(State);
   if (v == ptvFail) return v;
   TRegexTreeToken* t = Tree->Current;
-  if (Has(faConditionNumberSecondForm) && IsAspect6(t->Aspect, 145)) {
-    t->Aspect = {6, 140};
+  if (Has(faConditionNumberSecondForm) && t->Aspect == faConditionPositiveRelative) {
+    t->Aspect = faConditionNumberSecondForm;
     t->TokenType = t->GroupNumber == 0 ? rttIncomplete : rttToken;
   }
   if ((Has(faConditionGroupZero) || Has(faConditionGroupZeroTrue)) && t->GroupNumber == 0 && t->GroupName.empty() &&
-      (IsAspect6(t->Aspect, 139) || IsAspect6(t->Aspect, 140))) {
+      (t->Aspect == faConditionNumber || t->Aspect == faConditionNumberSecondForm)) {
     t->TokenType = rttToken;
     t->Aspect = {6, uint8_t(Has(faConditionGroupZero) ? 142 : 143)};
     return v;
@@ -102,7 +102,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionName(TPatternMatcherSta
     if (!Has(faForwardNamedRef) && !t->GroupName.empty() && !KnownGroupName(t->GroupName) &&
         !AskCheckBackRef(t->GroupNumber, t->GroupName)) {
       t->TokenType = rttInvalid;
-      t->ReasonAspect = {6, 60};
+      t->ReasonAspect = faForwardNamedRef;
     }
   } else {
     t->TokenType = rttInvalid;
@@ -122,7 +122,7 @@ void TRegexParserFlavored::ValidateConditions(TRegexTreeToken* First, const TAsp
     if (!Has(6, i)) lacking = lacking + TAspectSet6{i};
   TRegexParser::ValidateConditions(First, lacking);
   TRegexTree::ForEachToken(First, [](TRegexTreeToken* t) {
-    if (IsAspect6(t->Aspect, 146)) t->TokenType = rttInvalid;
+    if (t->Aspect == faConditionBareName) t->TokenType = rttInvalid;
   });
 }
 

@@ -61,16 +61,16 @@ void TRegexParserFlavored::ReclassifyInvalidEscape(char16_t Ch, uint8_t Type) {
   if (!t || t->TokenType != rttInvalid || Helpful) return;
   if (IsAsciiLetter(Ch)) {
     if (ExtraModeAt(t)) return;
-    t->Aspect = {2, 13};
+    t->Aspect = faUnknownLetterEscape;
     t->TokenType = Type;
     t->Char = Ch;
   } else if (Ch == u'_') {
     if (!Has(faEscapedUnderscore)) return;
-    t->Aspect = {2, 8};
+    t->Aspect = faEscapedUnderscore;
     t->TokenType = Type;
     t->Char = Ch;
   } else if (Has(faEscapedLiteral)) {
-    t->Aspect = {2, 9};
+    t->Aspect = faEscapedLiteral;
     t->TokenType = Type;
     t->Char = Ch;
   }
@@ -109,6 +109,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseHexEscape(TPatternMatcherState* 
   return CharTokenVerdict;
 }
 
+// Kept whole: the numbered steps are the character-escape rules in their order.
 void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass) {
   CharTokenVerdict = ptvDefault;
   const bool string = StringSyntax();
@@ -386,7 +387,7 @@ bool TRegexParserFlavored::IsEscapedInQuote(int32_t Pos) {
 
 namespace {
 
-bool IsCaseToken(const TRegexTreeToken* t) { return t && IsAspect8(t->Aspect, 5); }
+bool IsCaseToken(const TRegexTreeToken* t) { return t && t->Aspect == faCaseConversionEscapes; }
 
 }  // namespace
 
@@ -400,7 +401,7 @@ TRegexTreeToken* TRegexParserFlavored::AddCaseToken(int32_t Pos, char16_t Letter
     t = Tree->Current;
     InQuote = true;
   }
-  t->Aspect = {8, 5};
+  t->Aspect = faCaseConversionEscapes;
   t->Char = Letter;
   t->TokenType = Type;
   return t;
@@ -453,14 +454,14 @@ TPatternTokenVerdict TRegexParserFlavored::ParseQuoteStart(int32_t Pos, uint8_t 
   t->TokenType = Type;
   t->Char = u'Q';
   if (!Helpful && !Has(faQuoteEnd) && !ExtraModeAt(t)) {
-    t->Aspect = {2, 13};
+    t->Aspect = faUnknownLetterEscape;
     return ptvAccept;
   }
-  t->Aspect = {2, 14};
+  t->Aspect = faQuoteEnd;
   StartQuote();
   if (!Has(faQuoteEnd)) t->TokenType = rttInvalid;
   if (Type == rttClassItem && Has(faQuoteStart)) {
-    t->Aspect = {2, 15};
+    t->Aspect = faQuoteStart;
     if (Helpful) t->TokenType = rttInvalid;
   }
   return ptvDefault;
@@ -474,9 +475,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseQuoteEnd(int32_t Pos, uint8_t Ty
   t->Char = u'E';
   const TRegexTreeToken* prev = t->Prev;
   if (!quoted && !spanOpen && IsCaseToken(prev) && (prev->Char == u'u' || prev->Char == u'l')) {
-    t->Aspect = {8, 5};
+    t->Aspect = faCaseConversionEscapes;
   } else if (!quoted && !spanOpen && inClass && Has(faClassQuoteEnd)) {
-    t->Aspect = {4, 7};
+    t->Aspect = faClassQuoteEnd;
     t->TokenType = rttClassItem;
   } else if (quoted || spanOpen || Has(faUpperEEscapeError)) {
     if (quoted || !spanOpen) {
@@ -484,20 +485,20 @@ TPatternTokenVerdict TRegexParserFlavored::ParseQuoteEnd(int32_t Pos, uint8_t Ty
       t = Tree->Current;
       if (!Has(faQuoteEnd)) t->TokenType = rttInvalid;
       if (inClass && Has(faQuoteStart)) {
-        t->Aspect = {2, 15};
+        t->Aspect = faQuoteStart;
         if (Helpful) t->TokenType = rttInvalid;
       }
     } else {
-      t->Aspect = {8, 5};
+      t->Aspect = faCaseConversionEscapes;
       t->TokenType = rttToken;
     }
     LowerSpan = UpperSpan = SpanReplaced = false;
   } else if (Has(faQuoteEnd)) {
-    t->Aspect = {2, 14};
-    t->ReasonAspect = {8, 16};
+    t->Aspect = faQuoteEnd;
+    t->ReasonAspect = faUpperEEscapeError;
     if (Helpful) t->TokenType = rttIncomplete;
   } else {
-    t->Aspect = {2, 13};
+    t->Aspect = faUnknownLetterEscape;
   }
   return ptvDefault;
 }
@@ -510,6 +511,7 @@ void TRegexParserFlavored::AddEscapeValidIfFlavorHas(int32_t Pos, TRegexAspect A
   if (t->TokenType == rttInvalid) ReclassifyInvalidEscape(Ch, rttToken);
 }
 
+// Kept whole: one case per escape letter.
 TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* State, char16_t Ch, bool& Handled) {
   const int32_t end = MatchEnd(State);
   Handled = true;
@@ -530,7 +532,7 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
         const int32_t start = LastPos;
         const TPatternTokenVerdict v = TRegexParser::ParseGroupOpen(State);
         TRegexTreeToken* g = Tree->Current;
-        g->Aspect = {6, 1};
+        g->Aspect = faEscapedGroup;
         g->TokenType = rttToken;
         g->StartPos = start;
         g->OpenLength = g->EndPos - start;
@@ -541,8 +543,8 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
       {
         const TPatternTokenVerdict v = TRegexParser::ParseGroupClose(State);
         TRegexTreeToken* t = Tree->Current;
-        if (t->TokenType == rttInvalid && t->Aspect == TRegexAspect{2, 2}) {
-          t->Aspect = {2, 6};
+        if (t->TokenType == rttInvalid && t->Aspect == faUnmatchedCloseParen) {
+          t->Aspect = faEscapedCloseParen;
           if (Has(faEscapedCloseParen)) {
             t->TokenType = rttLiteral;
             t->Text = u"\\)";
@@ -665,13 +667,13 @@ void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
         return;
       }
       t->TokenType = rttToken;
-      t->Aspect = {2, 13};
+      t->Aspect = faUnknownLetterEscape;
       break;
     case 8:
       if (a.Index >= 16 && a.Index <= 33) {
         if (!Has(a) && !ExtraModeAt(t)) {
           t->TokenType = rttToken;
-          t->Aspect = {2, 13};
+          t->Aspect = faUnknownLetterEscape;
         }
         return;
       }
@@ -717,7 +719,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseTrailingBackslash(TPatternMatche
   t->StartPos = backslash;
   t->EndPos = end;
   t->TokenType = rttInvalid;
-  t->Aspect = {2, 17};
+  t->Aspect = faQuoteTrailingBackslashError;
   t->Text.clear();
   LastPos = end;
   return v;
@@ -725,6 +727,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseTrailingBackslash(TPatternMatche
 
 // --- Escapes inside a class ---
 
+// Kept whole: one case per escape letter inside a class.
 TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherState* State, char16_t Ch,
                                                                bool& Handled) {
   const int32_t end = MatchEnd(State);
@@ -810,13 +813,14 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherSt
   return ptvDefault;
 }
 
+// Kept whole: one case per aspect kind of an escape inside a class.
 void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
   TRegexTreeToken* t = Tree->Current;
   if (t->TokenType == rttAfterSubtraction) return;
   const TRegexAspect a = t->Aspect;
   auto letter = [t](char16_t c) {
     t->TokenType = rttClassItem;
-    t->Aspect = {2, 13};
+    t->Aspect = faUnknownLetterEscape;
     t->Char = c;
   };
   switch (a.Kind) {
@@ -826,7 +830,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
           letter(u'N');
         } else if (!Has(faNotLineBreakEscape)) {
           t->TokenType = rttInvalid;
-          t->Aspect = {4, 155};
+          t->Aspect = faClassNotLineBreakEscape;
         }
         return;
       }
@@ -856,7 +860,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
       if (Has(faClassAnchorEscape) && !Helpful) {
         t->TokenType = rttClassItem;
         t->ReasonAspect = t->Aspect;
-        t->Aspect = {5, 36};
+        t->Aspect = faClassAnchorEscape;
       } else if (!Helpful && !ExtraModeAt(t)) {
         letter(Ch);
       }
@@ -867,7 +871,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
         if (!Helpful && !ExtraModeAt(t)) letter(u'X');
       } else if (Has(faUpperXEscapeError)) {
         t->TokenType = rttInvalid;
-        t->Aspect = {8, 29};
+        t->Aspect = faUpperXEscapeError;
       } else {
         letter(u'X');
       }
@@ -886,11 +890,11 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
       } else if (AspectIn(a, kNegatableShorthands) && UnicodeCategoryTable()[Ch] == ugcLu) {
         if (!Has(faClassNegatedShorthand)) {
           t->ReasonAspect = a;
-          t->Aspect = {4, 35};
+          t->Aspect = faClassNegatedShorthand;
           t->TokenType = rttInvalid;
         } else if (Has(faClassNegatedShorthandAlone) && !t->IsSoleClassItem()) {
           t->ReasonAspect = a;
-          t->Aspect = {4, 36};
+          t->Aspect = faClassNegatedShorthandAlone;
           t->TokenType = rttInvalid;
         }
       }

@@ -63,12 +63,12 @@ void TRegexParserFlavored::CloseClassOperationsLeftOpen() {
   // left open.
   TRegexTreeToken* const current = Tree->Current;
   for (TRegexTreeToken* t = current; t;) {
-    if (t->OpenLength > 0 && t->CloseLength <= 0 && !IsAspect8(t->Aspect, 2)) t->EndPos = ParseEnd;
+    if (t->OpenLength > 0 && t->CloseLength <= 0 && t->Aspect != faCommentGroupUnclosed) t->EndPos = ParseEnd;
     // A union of nested classes after an intersection ([a&&[b][c) lies
     // inside the intersection operand, which had already closed after [b].
     // Left open, the union keeps the operand open too, as its closing
     // delimiter would have passed to the operand.
-    if (IsAspect4(t->Aspect, 150) && t->OpenLength > 0 && t->CloseLength <= 0 && t->Parent)
+    if (t->Aspect == faClassOperationUnion && t->OpenLength > 0 && t->CloseLength <= 0 && t->Parent)
       t->Parent->CloseLength = 0;
     TRegexTreeToken* before = t;
     if (CloseClassOperation(t) && t != before) continue;
@@ -94,9 +94,9 @@ void TRegexParserFlavored::FinishTree() {
       tree->LongestMatch = true;
       if (Has(faLazy))
         ForEachIn(Tree->Root.get(), [](TRegexTreeToken* t) {
-          if (IsValid(t) && t->Aspect == TRegexAspect{3, 13}) {
+          if (IsValid(t) && t->Aspect == faLazy) {
             t->TokenType = rttInvalid;
-            t->ReasonAspect = {1, 15};
+            t->ReasonAspect = faLeftmostLongest;
           }
         });
     }
@@ -105,7 +105,7 @@ void TRegexParserFlavored::FinishTree() {
     ForEachIn(Tree->Root.get(), [this](TRegexTreeToken* t) {
       if (IsValid(t) && AspectIn(t->Aspect, kNamedRefs) && Tree->IsDuplicateNameDifferentNumber(t->GroupName)) {
         t->ReasonAspect = t->Aspect;
-        t->Aspect = {6, 62};
+        t->Aspect = faDuplicateNameRef;
         t->TokenType = rttInvalid;
       }
     });
@@ -114,7 +114,7 @@ void TRegexParserFlavored::FinishTree() {
 void TRegexParserFlavored::LiteralizeInnerDollars(TRegexTreeToken* First) {
   std::vector<TRegexTreeToken*> dollars;
   TRegexTree::ForEachToken(First, [&dollars](TRegexTreeToken* t) {
-    if (t->Aspect == TRegexAspect{5, 1}) dollars.push_back(t);
+    if (t->Aspect == faDollar) dollars.push_back(t);
   });
   // Merging frees literal neighbours only; a dollar not yet visited is no
   // literal, so every pointer gathered stays valid until its turn.
@@ -159,24 +159,26 @@ void TRegexParserFlavored::CheckTrailingAlternation() {
 
 // --- ValidateReferences ---
 
+// Kept whole: the numbered passes are the reference checks in their order; each
+// pass sees what the one before marked.
 void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   // 1. Conditions on groups that do not exist.
   if (Has(faConditionBeyondLastGroup))
     ForEachIn(First, [this](TRegexTreeToken* t) {
       if (!IsValid(t)) return;
-      if ((IsAspect6(t->Aspect, 139) || IsAspect6(t->Aspect, 140)) && t->GroupNumber > Tree->GroupCount &&
+      if ((t->Aspect == faConditionNumber || t->Aspect == faConditionNumberSecondForm) && t->GroupNumber > Tree->GroupCount &&
           !AskCheckBackRef(t->GroupNumber, t->GroupName)) {
         t->ReasonAspect = t->Aspect;
-        t->Aspect = {6, 141};
-      } else if (IsAspect6(t->Aspect, 145) && !t->FindGroupForward()) {
-        t->Aspect = {6, 141};
-        t->ReasonAspect = {6, 145};
+        t->Aspect = faConditionBeyondLastGroup;
+      } else if (t->Aspect == faConditionPositiveRelative && !t->FindGroupForward()) {
+        t->Aspect = faConditionBeyondLastGroup;
+        t->ReasonAspect = faConditionPositiveRelative;
       }
     });
   // 2. Recursion conditions on groups that do not exist.
   if (Has(faRecursionConditionMissingGroup))
     ForEachIn(First, [this](TRegexTreeToken* t) {
-      if (IsValid(t) && IsAspect6(t->Aspect, 154) && t->GroupNumber > Tree->GroupCount) t->Aspect = {6, 155};
+      if (IsValid(t) && t->Aspect == faRecursionConditionNumber && t->GroupNumber > Tree->GroupCount) t->Aspect = faRecursionConditionMissingGroup;
     });
   // 3. The base checks.
   TRegexParser::ValidateReferences(First);
@@ -187,7 +189,7 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
       const TRegexTreeToken* g = Tree->GroupByNumber(t->GroupNumber);
       if (g && !g->GroupName.empty()) {
         t->ReasonAspect = t->Aspect;
-        t->Aspect = {6, 50};
+        t->Aspect = faNamedGroupByNumber;
         t->TokenType = rttInvalid;
       }
     });
@@ -197,7 +199,7 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   if (Has(faBackrefDigitsOctal) || Has(faBackrefDigitOctal) || strictDigits) {
     std::vector<TRegexTreeToken*> missing;
     TRegexTree::ForEachToken(First, [&missing](TRegexTreeToken* t) {
-      if (IsAspect6(t->Aspect, 28)) missing.push_back(t);
+      if (t->Aspect == faForwardBackref) missing.push_back(t);
     });
     for (TRegexTreeToken* t : missing) SplitDigitReference(t);
   }
@@ -226,11 +228,11 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   };
   if (numberCall && !Has(faCallBeforeGroup))
     ForEachIn(First, [&](TRegexTreeToken* t) {
-      if (IsAspect6(t->Aspect, 109) && t->GroupNumber > Tree->GroupCount) restore(t);
+      if (t->Aspect == faCallBeforeGroup && t->GroupNumber > Tree->GroupCount) restore(t);
     });
   if (nameCall && !Has(faNamedCallBeforeGroup))
     ForEachIn(First, [&](TRegexTreeToken* t) {
-      if (IsAspect6(t->Aspect, 124) && !KnownGroupName(t->GroupName)) restore(t);
+      if (t->Aspect == faNamedCallBeforeGroup && !KnownGroupName(t->GroupName)) restore(t);
     });
   if (CheckAllConstructs || !Has(faCallOfUnrepeatedGroup))
     ForEachIn(First, [this](TRegexTreeToken* t) {
@@ -240,7 +242,7 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
                                                                       : Tree->FindGroup(t->GroupNumber, t->GroupName);
       if (g && g->IsRepeatedZeroTimes() && !t->IsRepeatedZeroTimes()) {
         t->ReasonAspect = t->Aspect;
-        t->Aspect = {6, 136};
+        t->Aspect = faCallOfUnrepeatedGroup;
         t->TokenType = rttInvalid;
       }
     });
@@ -248,10 +250,10 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
     ForEachIn(First, [this](TRegexTreeToken* t) {
       if (!IsValid(t) || !AspectIn(t->Aspect, kNameCalls) || !Tree->IsDuplicateName(t->GroupName)) return;
       if (Has(faCallOfDuplicateName)) {
-        t->ReasonAspect = {6, 137};
+        t->ReasonAspect = faCallOfDuplicateName;
       } else {
         t->ReasonAspect = t->Aspect;
-        t->Aspect = {6, 137};
+        t->Aspect = faCallOfDuplicateName;
         t->TokenType = rttInvalid;
       }
     });
@@ -286,7 +288,7 @@ void TRegexParserFlavored::SplitDigitReference(TRegexTreeToken* T) {
     T->EndPos = digit->StartPos;
     if (Tree->Current == T) Tree->Current = digit;
   };
-  if (T->ReasonAspect == TRegexAspect{6, 3}) {
+  if (T->ReasonAspect == faBackref) {
     if (!incomplete && !Has(faForwardBackref) && !Has(faForwardBackrefAccepted)) return;
     if (n < 8 && Has(faBackrefDigitOctal)) {
       asChar(89, n);
@@ -297,7 +299,7 @@ void TRegexParserFlavored::SplitDigitReference(TRegexTreeToken* T) {
       else
         asOther();
     }
-  } else if (T->ReasonAspect == TRegexAspect{6, 4}) {
+  } else if (T->ReasonAspect == faBackrefDigits) {
     if (!incomplete && Has(faBackrefDigitsRule)) return;
     if (n < 80 && n % 10 < 8 && Has(faBackrefDigitsOctal)) {
       asChar(88, (n / 10) * 8 + n % 10);
@@ -322,7 +324,7 @@ void TRegexParserFlavored::ConditionToLookahead(TRegexTreeToken* T) {
   const int32_t oldOpen = T->OpenLength;
   const int32_t two = CharBytesAt(T->StartPos) + CharBytesAt(T->StartPos + CharBytesAt(T->StartPos));
   T->TokenType = rttToken;
-  T->Aspect = {6, 151};
+  T->Aspect = faConditionPlainPattern;
   T->ReasonAspect = {};
   T->OpenLength = two;
   const bool hadChildren = T->FirstChild != nullptr;
@@ -330,7 +332,7 @@ void TRegexParserFlavored::ConditionToLookahead(TRegexTreeToken* T) {
   TRegexTreeToken* la = T->NewChild();
   CountTreeToken(*Tree, la);
   la->TokenType = rttToken;
-  la->Aspect = {6, 74};
+  la->Aspect = faLookahead;
   la->Depth = T->Depth + 1;
   la->StartPos = T->StartPos + two;
   la->EndPos = hadChildren ? firstChildStart : T->EndPos - T->CloseLength;
@@ -470,7 +472,7 @@ bool TRegexParserFlavored::WalkRecursion(TRegexTreeToken* First, TRegexTreeToken
           check.Marked.insert(t);
           t->TokenType = rttInvalid;
           t->ReasonAspect = t->Aspect;
-          t->Aspect = {6, 135};
+          t->Aspect = faInfiniteRecursionAllowed;
         }
         if (!optional) nothing = false;
       }

@@ -18,7 +18,7 @@ constexpr TAspectSet6 kZeroLength = TAspectSet6{13, 14, 21, 22, 23, 25, 26, 29, 
 constexpr TAspectSet1 kAlternations{7, 8, 9, 13, 14};
 
 bool IsValidLookbehind(const TRegexTreeToken* t) {
-  return t->TokenType == rttToken && (IsAspect6(t->Aspect, 77) || IsAspect6(t->Aspect, 82));
+  return t->TokenType == rttToken && (t->Aspect == faLookbehind || t->Aspect == faNegativeLookbehind);
 }
 
 uint8_t LengthAspect(const TRegexTreeToken* t) {
@@ -146,7 +146,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseGroupClose(TPatternMatcherState*
   if (!Has(faGroup)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseGroupClose(State);
   TRegexTreeToken* t = Tree->Current;
-  if (t->Aspect == TRegexAspect{2, 2} && t->TokenType == rttInvalid) {
+  if (t->Aspect == faUnmatchedCloseParen && t->TokenType == rttInvalid) {
     if (Has(faUnmatchedCloseParen)) {
       t->TokenType = rttLiteral;
       t->Aspect = {};

@@ -30,6 +30,7 @@ std::unique_ptr<TPatternStrings> CollatingMatcher(bool Caseless) {
 
 // --- POSIX bracket items ---
 
+// Kept whole: the bracket item's rules in their order over one name and delimiter.
 TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState* State) {
   const int32_t end = MatchEnd(State);
   const int32_t open = LastPos + CharBytesAt(LastPos);
@@ -83,7 +84,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
     return ptvDefault;
   }
   t->Text = name;
-  t->Aspect = {4, 37};
+  t->Aspect = faPosixBracket;
   if (negatedItem) t->Char = u'^';
   if (!IsPosixClassNameNoCase(name)) {
     t->TokenType = rttIncomplete;

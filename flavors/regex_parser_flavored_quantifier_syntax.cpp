@@ -119,11 +119,11 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNewLine(TPatternMatcherState* St
         cur->CloseLength == 0) {
       if (Has(faLineBreakAfterParenError)) {
         TRegexTreeToken* t = NewTokenAt(end);
-        t->Aspect = {1, 10};
+        t->Aspect = faLineBreakAfterParenError;
         t->TokenType = rttInvalid;
       } else if (Has(faLineBreakAfterParenIgnored)) {
         TRegexTreeToken* t = NewTokenAt(end);
-        t->Aspect = {1, 11};
+        t->Aspect = faLineBreakAfterParenIgnored;
         t->TokenType = Helpful ? rttInvalid : rttToken;
       } else {
         return ParseLineBreakLiteral(State);

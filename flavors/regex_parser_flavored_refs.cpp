@@ -17,7 +17,7 @@ constexpr TAspectSet6 kCallsChecked = TAspectSet6{99, 110, 115};
 constexpr TAspectSet6 kNoTargetCheck = TAspectSet6::Range(98, 103) + TAspectSet6::Range(110, 119);
 
 bool IsValidLookbehind(const TRegexTreeToken* t) {
-  return t->TokenType == rttToken && (IsAspect6(t->Aspect, 77) || IsAspect6(t->Aspect, 82));
+  return t->TokenType == rttToken && (t->Aspect == faLookbehind || t->Aspect == faNegativeLookbehind);
 }
 
 void MarkWith(TRegexTreeToken* T, uint8_t Index, uint8_t Type) {
@@ -87,7 +87,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseBackrefNextDigit(TPatternMatcher
   }
   TRegexTreeToken* cur = Tree->Current;
   if (!Has(faBackrefDigitIfGroupExists) || (cur->GroupNumber > Tree->GroupCount && Has(faBackrefDigitsOctal))) {
-    cur->Aspect = {6, 4};
+    cur->Aspect = faBackrefDigits;
     cur->GroupNumber = cur->GroupNumber * 10 + (CharBefore(end) - u'0');
     if (!Has(faBackrefDigits)) cur->TokenType = rttInvalid;
     cur->EndPos = end;
@@ -159,15 +159,17 @@ bool TRegexParserFlavored::CheckBackrefInLookbehind(TRegexTreeToken* T) {
     return true;
   T->ReasonAspect = T->Aspect;
   if (Has(faBackrefInLookbehindAccepted)) {
-    T->Aspect = {6, 89};
+    T->Aspect = faBackrefInLookbehindAccepted;
     if (Helpful) T->TokenType = rttInvalid;
   } else {
-    T->Aspect = {6, 88};
+    T->Aspect = faBackrefInLookbehind;
     T->TokenType = rttInvalid;
   }
   return false;
 }
 
+// Kept whole: the reference rules in their order, each able to end the check;
+// the lookbehind rules are one lambda used for numbered and named references.
 void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
   // The two lookbehind rules, for the group G the reference names.
   auto lookbehindRules = [this, T](auto&& Find, TRegexTreeToken* Group) {
@@ -202,7 +204,7 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
       }
     }
     // 2. Forward references and references inside their group.
-    const bool d3 = IsAspect6(T->Aspect, 3), d4 = IsAspect6(T->Aspect, 4);
+    const bool d3 = T->Aspect == faBackref, d4 = T->Aspect == faBackrefDigits;
     if (!(!(Has(faBackrefInsideGroup) && Has(faForwardBackref)) ||
           (d3 && Has(faBackrefDigitOctal) && (Has(faForwardBackref) || Has(faForwardBackrefAccepted))) ||
           (d4 && !Has(faBackrefDigitsRule))))

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "regex/regex_feature_sets.h"
 
 namespace vtq {
@@ -87,7 +87,7 @@ bool TRegexTreeTokenFlavored::ContainsNamedCall(const TRegexTreeToken* Token) {
 
 bool TRegexTreeTokenFlavored::LookaroundGroupAspect(const TRegexTreeToken* Token, TRegexFlavor Flavor,
                                                     uint8_t& Index) {
-  const bool ahead = RegexFlavorHas(Flavor, 6, 76), behind = RegexFlavorHas(Flavor, 6, 83);
+  const bool ahead = RegexFlavorHas(Flavor, faGroupInLookahead), behind = RegexFlavorHas(Flavor, faGroupInLookbehind);
   if (!ahead && !behind) return false;
   for (const TRegexTreeToken* p = Token->Parent; p; p = p->Parent) {
     if (ahead && AspectIn(p->Aspect, kLookaheads)) {
@@ -138,8 +138,8 @@ TRegexFlavor TRegexTreeFlavored::FlavorAt(const TRegexTreeToken* Token) const {
   if (Flavor == 4 || Flavor == 5 || (Flavor >= kFlavorChoiceFirstFlavor && Flavor <= kFlavorChoiceLastFlavor))
     return FlavorForChoice(Flavor, FlavoredOptions().FlavorChoice);
   bool v = false;
-  if (Has(6, 181) && FindModeSetting(Token, TAspectSet6{181}, false, v) && v) return TclBREFlavorOf(Flavor);
-  if (Has(6, 182) && FindModeSetting(Token, TAspectSet6{182}, false, v) && v) return TclEREFlavorOf(Flavor);
+  if (Has(faModeLetterB) && FindModeSetting(Token, TAspectSet6{181}, false, v) && v) return TclBREFlavorOf(Flavor);
+  if (Has(faModeLetterE) && FindModeSetting(Token, TAspectSet6{182}, false, v) && v) return TclEREFlavorOf(Flavor);
   return Flavor;
 }
 
@@ -151,19 +151,19 @@ TRegexFlavor TRegexTreeFlavored::FlavorNameAt(const TRegexTreeToken* Token, std:
 
 bool TRegexTreeFlavored::NamedDuplicatesAt(const TRegexTreeToken* Token) const {
   bool v;
-  if (RegexFlavorHas(FlavorAt(Token), 6, 178) && FindModeSetting(Token, TAspectSet6{178}, false, v)) return v;
+  if (RegexFlavorHas(FlavorAt(Token), faModeLetterJ) && FindModeSetting(Token, TAspectSet6{178}, false, v)) return v;
   return FlavoredOptions().NamedDuplicates;
 }
 
 bool TRegexTreeFlavored::UngreedyAt(const TRegexTreeToken* Token) const {
   bool v;
-  if (RegexFlavorHas(FlavorAt(Token), 6, 179) && FindModeSetting(Token, TAspectSet6{179}, false, v)) return v;
+  if (RegexFlavorHas(FlavorAt(Token), faModeLetterU) && FindModeSetting(Token, TAspectSet6{179}, false, v)) return v;
   return FlavoredOptions().Ungreedy;
 }
 
 TRegexOptionsMultiLineBreaks TRegexTreeFlavored::MultiLineBreaksAt(const TRegexTreeToken* Token) const {
   bool v;
-  if (Has(6, 180) && FindModeSetting(Token, TAspectSet6{180}, false, v)) return v ? romlbLF : romlbDefault;
+  if (Has(faModeLetterD) && FindModeSetting(Token, TAspectSet6{180}, false, v)) return v ? romlbLF : romlbDefault;
   return FlavoredOptions().MultiLineBreaks;
 }
 
@@ -178,8 +178,8 @@ TLineBreakSet TRegexTreeFlavored::MultiLineBreakChars(TRegexOptionsMultiLineBrea
 
 bool TRegexTreeFlavored::ExtraModeAt(const TRegexTreeToken* Token) const {
   const TRegexFlavor f = FlavorAt(Token);
-  if (!RegexFlavorHas(f, 2, 13)) return true;
-  if (!RegexFlavorHas(f, 6, 184)) return false;
+  if (!RegexFlavorHas(f, faUnknownLetterEscape)) return true;
+  if (!RegexFlavorHas(f, faModeLetterExtraX)) return false;
   bool v;
   // Switched on or off: either way the letter X is in effect here.
   return FindModeSetting(Token, TAspectSet6{184}, false, v);
@@ -188,7 +188,7 @@ bool TRegexTreeFlavored::ExtraModeAt(const TRegexTreeToken* Token) const {
 bool TRegexTreeFlavored::LeadingModeSetting(const TAspectSet6& OnLetters, const TAspectSet6& OffLetters,
                                             bool& Value) const {
   const TRegexTreeToken* root = Root.get();
-  if (!root || !IsAspect6(root->Aspect, 158) || !root->FirstChild) return false;
+  if (!root || root->Aspect != faModeModifierAtStart || !root->FirstChild) return false;
   const TRegexTreeToken* c = root->FirstChild.get();
   while ((AspectIn(c->Aspect, RegexModeLetters) || c->TokenType == rttIncomplete) && c->Next) c = c->Next.get();
   for (; c; c = c->Prev) {
@@ -209,7 +209,7 @@ bool TRegexTreeFlavored::GlobalModeSetting(const TRegexTreeToken* From, const TA
                                            bool ResetValue, bool& Value) const {
   bool found = false;
   AnyToken(From, [&](const TRegexTreeToken* t) {
-    if (t->TokenType == rttToken && (IsAspect6(t->Aspect, 158) || IsAspect6(t->Aspect, 159)) && t->FirstChild)
+    if (t->TokenType == rttToken && (t->Aspect == faModeModifierAtStart || t->Aspect == faGlobalModeModifier) && t->FirstChild)
       found = ModeSettingInGroup(t->FirstChild.get(), Letters, ResetValue, Value);
     return found;
   });
@@ -219,50 +219,50 @@ bool TRegexTreeFlavored::GlobalModeSetting(const TRegexTreeToken* From, const TA
 bool TRegexTreeFlavored::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters,
                                          bool ResetValue, bool& Value) const {
   if (!HasAny6(Flavor, TAspectSet6::Range(158, 161))) return false;
-  if (Has(6, 159)) return Root && GlobalModeSetting(Root.get(), Letters, ResetValue, Value);
+  if (Has(faGlobalModeModifier)) return Root && GlobalModeSetting(Root.get(), Letters, ResetValue, Value);
   return TRegexTree::FindModeSetting(Token, Letters, ResetValue, Value);
 }
 
 bool TRegexTreeFlavored::DotAllSetting(const TRegexTreeToken* Token, TRegexFlavor F, bool ResetValue,
                                        bool& Value) const {
-  if (RegexFlavorHas(F, 6, 168)) return LeadingModeSetting({168, 174}, {171, 172, 173}, Value);
-  if (RegexFlavorHas(F, 6, 167) || RegexFlavorHas(F, 6, 170))
+  if (RegexFlavorHas(F, faModeLetterTclS)) return LeadingModeSetting({168, 174}, {171, 172, 173}, Value);
+  if (RegexFlavorHas(F, faModeLetterS) || RegexFlavorHas(F, faModeLetterMDotAll))
     return FindModeSetting(Token, {167, 170}, ResetValue, Value);
   return false;
 }
 
 bool TRegexTreeFlavored::MultiLineSetting(const TRegexTreeToken* Token, TRegexFlavor F, bool ResetValue,
                                           bool& Value) const {
-  if (RegexFlavorHas(F, 6, 171)) return LeadingModeSetting({171, 172, 174}, {168, 173}, Value);
-  if (RegexFlavorHas(F, 6, 169)) return FindModeSetting(Token, {169}, ResetValue, Value);
+  if (RegexFlavorHas(F, faModeLetterTclM)) return LeadingModeSetting({171, 172, 174}, {168, 173}, Value);
+  if (RegexFlavorHas(F, faModeLetterM)) return FindModeSetting(Token, {169}, ResetValue, Value);
   return false;
 }
 
 bool TRegexTreeFlavored::DotAllAt(const TRegexTreeToken* Token) const {
   const TRegexFlavor f = FlavorAt(Token);
-  if (RegexFlavorHas(f, 0, 12)) return !MultiLineAt(Token);
+  if (RegexFlavorHas(f, faDotAllIsNotMultiLine)) return !MultiLineAt(Token);
   bool v;
   return DotAllSetting(Token, f, false, v) ? v : FlavoredOptions().DotAll;
 }
 
 uint8_t TRegexTreeFlavored::CaseInsensitiveAt(const TRegexTreeToken* Token) const {
-  if (!Has(4, 1) && Token && (Token->TokenType == rttClassItem || Token->IsInCharClass())) return 0;
+  if (!Has(faClassCaseInsensitive) && Token && (Token->TokenType == rttClassItem || Token->IsInCharClass())) return 0;
   const TRegexFlavor f = FlavorAt(Token);
   bool v;
   bool found;
-  if (RegexFlavorHas(f, 6, 166))
+  if (RegexFlavorHas(f, faModeLetterTclC))
     found = LeadingModeSetting({165}, {166}, v);
-  else if (RegexFlavorHas(f, 6, 165))
+  else if (RegexFlavorHas(f, faModeLetterI))
     found = FindModeSetting(Token, {165}, false, v);
   else
     found = false;
   if (!found) v = FlavoredOptions().CaseInsensitive;
   if (!v) return 0;
-  return RegexFlavorHas(f, 1, 12) ? 1 : 2;
+  return RegexFlavorHas(f, faCaseModeOne) ? 1 : 2;
 }
 
 uint8_t TRegexTreeFlavored::CaseInsensitiveForToken(const TRegexTreeToken* Token) const {
-  if (Has(2, 90) || !Token || Token->TokenType == rttClassItem) return CaseInsensitiveAt(Token);
+  if (Has(faEscapesFollowCaseless) || !Token || Token->TokenType == rttClassItem) return CaseInsensitiveAt(Token);
   const TRegexAspect a = Token->Aspect;
   if (a.Kind == 2 && ((a.Index >= 59 && a.Index <= 61) || (a.Index >= 64 && a.Index <= 70)))
     return CaseInsensitiveAt(Token);
@@ -272,16 +272,16 @@ uint8_t TRegexTreeFlavored::CaseInsensitiveForToken(const TRegexTreeToken* Token
 bool TRegexTreeFlavored::MultiLineAt(const TRegexTreeToken* Token) const {
   const TRegexFlavor f = FlavorAt(Token);
   bool v;
-  return MultiLineSetting(Token, f, !RegexFlavorHas(f, 0, 10), v) ? v : FlavoredOptions().MultiLine;
+  return MultiLineSetting(Token, f, !RegexFlavorHas(f, faMultiLineMayBeOff), v) ? v : FlavoredOptions().MultiLine;
 }
 
 bool TRegexTreeFlavored::FreeSpacingAt(const TRegexTreeToken* Token) const {
   const TRegexFlavor f = FlavorAt(Token);
   bool v;
   bool found = false;
-  if (RegexFlavorHas(f, 6, 176))
+  if (RegexFlavorHas(f, faModeLetterTclT))
     found = LeadingModeSetting({175}, {176}, v);
-  else if (RegexFlavorHas(f, 6, 175))
+  else if (RegexFlavorHas(f, faModeLetterX))
     found = FindModeSetting(Token, {175}, false, v);
   return found ? v : FlavoredOptions().FreeSpacing;
 }
@@ -289,11 +289,11 @@ bool TRegexTreeFlavored::FreeSpacingAt(const TRegexTreeToken* Token) const {
 bool TRegexTreeFlavored::HasDot() const {
   if (!Root) return false;
   bool v;
-  if (Has(6, 159) && HasAny6(Flavor, kDotLetters) && GlobalModeSetting(Root.get(), kDotLetters, false, v))
+  if (Has(faGlobalModeModifier) && HasAny6(Flavor, kDotLetters) && GlobalModeSetting(Root.get(), kDotLetters, false, v))
     return false;
-  const bool negatedClasses = Has(4, 3);
+  const bool negatedClasses = Has(faNegatedClassFollowsDotAll);
   return FindOptionDependentToken(Root.get(), kDotLetters, [negatedClasses](const TRegexTreeToken* t) {
-    if (t->TokenType == rttToken && t->Aspect == TRegexAspect{1, 0}) return true;
+    if (t->TokenType == rttToken && t->Aspect == faDot) return true;
     return negatedClasses && t->TokenType == rttClassItem && t->FindClassNegation() != nullptr;
   });
 }
@@ -302,32 +302,32 @@ bool TRegexTreeFlavored::HasLineAnchors() const {
   bool answer = false;
   if (Root) {
     bool v;
-    const bool fixed = Has(6, 159) && HasAny6(Flavor, kAnchorLetters) &&
-                       GlobalModeSetting(Root.get(), kAnchorLetters, !Has(0, 10), v);
+    const bool fixed = Has(faGlobalModeModifier) && HasAny6(Flavor, kAnchorLetters) &&
+                       GlobalModeSetting(Root.get(), kAnchorLetters, !Has(faMultiLineMayBeOff), v);
     if (!fixed)
       answer = FindOptionDependentToken(Root.get(), kAnchorLetters, [](const TRegexTreeToken* t) {
-        return t->TokenType == rttToken && (t->Aspect == TRegexAspect{5, 0} || t->Aspect == TRegexAspect{5, 1});
+        return t->TokenType == rttToken && (t->Aspect == faCaret || t->Aspect == faDollar);
       });
   }
-  if (!answer && Has(0, 12)) answer = HasDot();
+  if (!answer && Has(faDotAllIsNotMultiLine)) answer = HasDot();
   return answer;
 }
 
 bool TRegexTreeFlavored::CanSetDotAllAt(const TRegexTreeToken* Token, bool Value) const {
   const TRegexFlavor f = FlavorAt(Token);
   bool v;
-  if (DotAllSetting(Token, f, RegexFlavorHas(f, 0, 8), v)) return v == Value;
+  if (DotAllSetting(Token, f, RegexFlavorHas(f, faDotAllOnByDefault), v)) return v == Value;
   if (Value == FlavoredOptions().DotAll) return true;
-  if (Has(0, 12)) return !HasLineAnchors();
-  return Has(0, Value ? 6 : 7) && !HasDot();
+  if (Has(faDotAllIsNotMultiLine)) return !HasLineAnchors();
+  return Has(Value ? faDotAllMayBeOn : faDotAllMayBeOff) && !HasDot();
 }
 
 bool TRegexTreeFlavored::CanSetMultiLineAt(const TRegexTreeToken* Token, bool Value) const {
   const TRegexFlavor f = FlavorAt(Token);
   bool v;
-  if (MultiLineSetting(Token, f, RegexFlavorHas(f, 0, 11), v)) return v == Value;
+  if (MultiLineSetting(Token, f, RegexFlavorHas(f, faMultiLineOnByDefault), v)) return v == Value;
   if (Value == FlavoredOptions().MultiLine) return true;
-  return Has(0, Value ? 9 : 10) && !HasLineAnchors() && !(Has(0, 12) && HasDot());
+  return Has(Value ? faMultiLineMayBeOn : faMultiLineMayBeOff) && !HasLineAnchors() && !(Has(faDotAllIsNotMultiLine) && HasDot());
 }
 
 bool TRegexTreeFlavored::LooksBeforeMatchStart() const { return LooksBeforeMatchStartFrom(FirstToken()); }
@@ -339,8 +339,8 @@ bool TRegexTreeFlavored::LooksBeforeMatchStartFrom(const TRegexTreeToken* T) con
     while (T) {
       const TRegexAspect a = T->Aspect;
       if (AspectIn(a, RegexLookbehinds)) return true;
-      if (AspectIn(a, kBoundaries) && !Has(5, 35)) return true;
-      if (a == TRegexAspect{5, 0} && MultiLineAt(T)) return true;
+      if (AspectIn(a, kBoundaries) && !Has(faSearchStartIsEdge)) return true;
+      if (a == faCaret && MultiLineAt(T)) return true;
       const bool passOver = a.Kind == 3 || T->IsOptional() || T->IsCommentOrWhitespace() ||
                             AspectIn(a, kModifierTokens);
       const TRegexTreeToken* next = passOver ? T->NextSignificant() : T->NextAlternative();
@@ -358,7 +358,7 @@ bool TRegexTreeFlavored::LooksBeforeMatchStartFrom(const TRegexTreeToken* T) con
 }
 
 bool TRegexTreeFlavored::ClassHasNestedClass(const TRegexTreeToken* ClassToken) const {
-  if (!Has(4, 133) || !ClassToken) return false;
+  if (!Has(faNestedClasses) || !ClassToken) return false;
   static constexpr TAspectSet4 kNested =
       TAspectSet4{0, 130, 131, 132, 135, 140, 141} + TAspectSet4::Range(148, 150);
   for (const TRegexTreeToken* c = ClassToken->FirstChild.get(); c; c = c->Next.get())
@@ -380,7 +380,7 @@ bool TRegexTreeFlavored::HasBacktrackingCall(const TRegexTreeToken* From) const 
       }
       const TRegexTreeToken* q = t->Quantifier();
       const TRegexTreeToken* s = q ? q->Quantifier() : nullptr;
-      const bool lazyOrNone = !s || s->Aspect == TRegexAspect{3, 13};
+      const bool lazyOrNone = !s || s->Aspect == faLazy;
       if (q && q->RepeatMin != q->RepeatMax && lazyOrNone) return true;
       const TRegexTreeToken* next = (q && !s) ? q->NextSignificant() : t->NextSignificant();
       if (lazyOrNone) {
@@ -388,7 +388,7 @@ bool TRegexTreeFlavored::HasBacktrackingCall(const TRegexTreeToken* From) const 
           bool atomic = false, restores = false, stores = false;
           RegexFlavorCallBehavior(Flavor, a.Index, atomic, restores, stores);
           if (!atomic) return true;
-        } else if (t->IsGroupContainer() && !IsAspect6(a, 72) && t->FirstChild) {
+        } else if (t->IsGroupContainer() && a != faAtomicGroup && t->FirstChild) {
           resume.push_back(next);
           t = t->FirstChild.get();
           continue;

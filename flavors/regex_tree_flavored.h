@@ -108,6 +108,7 @@ class TRegexTreeFlavored : public TRegexTree {
 
  private:
   bool Has(int Kind, int Index) const;
+  bool Has(TRegexAspect Aspect) const { return Has(Aspect.Kind, Aspect.Index); }
   // Whether the flavor has any of the kind-6 indices of Set.
   bool HasAny6(TRegexFlavor F, const TAspectSet6& Set) const;
   bool DotAllSetting(const TRegexTreeToken* Token, TRegexFlavor F, bool ResetValue, bool& Value) const;

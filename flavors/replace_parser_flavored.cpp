@@ -15,7 +15,7 @@ namespace {
 constexpr char16_t kNoEscape = 0;
 
 bool IsCaseEscape(const TRegexTreeToken* t) {
-  return t && t->TokenType == rttToken && t->Aspect == TRegexAspect{9, 120};
+  return t && t->TokenType == rttToken && t->Aspect == faReplaceCaseConversion;
 }
 
 // Reads digits in the given base; false when a character is no digit or
@@ -117,9 +117,9 @@ void TRegexReplaceParserFlavored::MarkIncomplete() {
     TRegexReplaceParser::MarkIncomplete();
     return;
   }
-  if (Has(faMissingNamedGroupLiteral) && t->Aspect == TRegexAspect{9, 43}) {
+  if (Has(faMissingNamedGroupLiteral) && t->Aspect == faReplaceBracedDollarName) {
     t->TokenType = rttToken;
-    t->Aspect = {9, 44};
+    t->Aspect = faMissingNamedGroupLiteral;
     t->LoadText(*Source);
   } else if (Has(faMissingGroupLiteral) || Has(faMissingGroupEmpty)) {
     t->TokenType = rttToken;
@@ -141,7 +141,7 @@ void TRegexReplaceParserFlavored::MarkComplete() {
       OnCheckBackRefCanNonParticipating(t->GroupNumber, t->GroupName)) {
     t->TokenType = rttInvalid;
     t->ReasonAspect = t->Aspect;
-    t->Aspect = {9, 54};
+    t->Aspect = faUnsetGroupsEmpty;
   } else {
     t->TokenType = rttToken;
   }
@@ -267,10 +267,10 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseGroupNextDigit(TPatternMa
     EscapeChar = kNoEscape;
     return Literal(State);
   }
-  const bool grows = cur->Aspect == TRegexAspect{9, 53} ||
-                     (cur->Aspect == TRegexAspect{9, 52} &&
+  const bool grows = cur->Aspect == faMissingGroupLiteral ||
+                     (cur->Aspect == faMissingGroupEmpty &&
                       !(backslash ? Has(faBackslashDigitAfterMissingLiteral) : Has(faDollarDigitAfterMissingLiteral)));
-  if (cur->Aspect == TRegexAspect{9, 52} && !grows) {
+  if (cur->Aspect == faMissingGroupEmpty && !grows) {
     EscapeChar = kNoEscape;
     return Literal(State);
   }
@@ -285,7 +285,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseGroupNextDigit(TPatternMa
     EscapeChar = kNoEscape;
     return ptvDefault;
   }
-  if (cur->Aspect == TRegexAspect{9, 54}) {
+  if (cur->Aspect == faUnsetGroupsEmpty) {
     cur->Aspect = cur->ReasonAspect;
     cur->ReasonAspect = {};
   }

@@ -34,21 +34,16 @@ int32_t TSyntaxDataVantoTest::MatchCount() const {
   return int32_t(matches_.size());
 }
 
-int32_t TSyntaxDataVantoTest::MatchCapacity() const {
-  TSyntaxDataLock Guard(*this);
-  return int32_t(matches_.capacity());
-}
-
 const TSyntaxDataVantoTestMatch* TSyntaxDataVantoTest::Match(int32_t Index) const {
   TSyntaxDataLock Guard(*this);
-  return Index >= 0 && size_t(Index) < matches_.size() ? matches_[size_t(Index)].get() : nullptr;
+  return Index >= 0 && size_t(Index) < matches_.size() ? &matches_[size_t(Index)] : nullptr;
 }
 
-bool TSyntaxDataVantoTest::AppendMatch(std::unique_ptr<TSyntaxDataVantoTestMatch> Record, uint32_t Generation) {
+bool TSyntaxDataVantoTest::AppendMatch(TSyntaxDataVantoTestMatch&& Record, uint32_t Generation) {
   TSyntaxDataLock Guard(*this);
   if (Generation != generation_) return false;
-  // The list grows geometrically: growing it by a fixed block copied the whole
-  // list every block and made a pass over many matches quadratic.
+  // Neither copies the list nor allocates per record: growing it by a fixed
+  // block copied the whole list every block (a quadratic pass).
   matches_.push_back(std::move(Record));
   return true;
 }
@@ -65,7 +60,7 @@ void TSyntaxDataVantoTest::ClearMatches() {
 
 void TSyntaxDataVantoTest::DropMatchesFrom(int32_t Offset) {
   TSyntaxDataLock Guard(*this);
-  while (!matches_.empty() && matches_.back()->Start() >= Offset) matches_.pop_back();
+  while (!matches_.empty() && matches_.back().Start() >= Offset) matches_.pop_back();
 }
 
 int32_t TSyntaxDataVantoTest::FindMatchAt(int32_t Offset, const TSyntaxDataVantoTestMatch*& Record) const {
@@ -73,9 +68,9 @@ int32_t TSyntaxDataVantoTest::FindMatchAt(int32_t Offset, const TSyntaxDataVanto
   Record = nullptr;
   // The first match stopping after Offset.
   auto It = std::upper_bound(matches_.begin(), matches_.end(), Offset,
-                             [](int32_t O, const auto& M) { return O < M->Stop(); });
-  if (It == matches_.end() || (*It)->Start() > Offset) return -1;
-  Record = It->get();
+                             [](int32_t O, const auto& M) { return O < M.Stop(); });
+  if (It == matches_.end() || It->Start() > Offset) return -1;
+  Record = &*It;
   return int32_t(It - matches_.begin());
 }
 
@@ -83,10 +78,10 @@ int32_t TSyntaxDataVantoTest::FindNextMatch(int32_t Offset, const TSyntaxDataVan
   TSyntaxDataLock Guard(*this);
   Record = nullptr;
   auto It = std::lower_bound(matches_.begin(), matches_.end(), Offset,
-                             [](const auto& M, int32_t O) { return M->Start() < O; });
-  if (It != matches_.end() && (*It)->Stop() == Offset) ++It;
-  if (It == matches_.end() || (*It)->Start() < Offset) return -1;
-  Record = It->get();
+                             [](const auto& M, int32_t O) { return M.Start() < O; });
+  if (It != matches_.end() && It->Stop() == Offset) ++It;
+  if (It == matches_.end() || It->Start() < Offset) return -1;
+  Record = &*It;
   return int32_t(It - matches_.begin());
 }
 
@@ -95,10 +90,10 @@ int32_t TSyntaxDataVantoTest::FindPrevMatch(int32_t Offset, const TSyntaxDataVan
   Record = nullptr;
   // The first match stopping at or after Offset; the one before it is the answer.
   auto It = std::lower_bound(matches_.begin(), matches_.end(), Offset,
-                             [](const auto& M, int32_t O) { return M->Stop() < O; });
+                             [](const auto& M, int32_t O) { return M.Stop() < O; });
   if (It == matches_.begin()) return -1;
   --It;
-  Record = It->get();
+  Record = &*It;
   return int32_t(It - matches_.begin());
 }
 
@@ -106,7 +101,7 @@ bool TSyntaxDataVantoTest::MatchSpan(int32_t Index, int32_t Number, const std::u
                                      int32_t& Stop, int32_t& GroupStart, int32_t& GroupStop) const {
   TSyntaxDataLock Guard(*this);
   if (Index < 0 || size_t(Index) >= matches_.size()) return false;
-  const TSyntaxDataVantoTestMatch& M = *matches_[size_t(Index)];
+  const TSyntaxDataVantoTestMatch& M = matches_[size_t(Index)];
   Start = M.Start();
   Stop = M.Stop();
   GroupStart = GroupStop = -1;
@@ -138,20 +133,20 @@ uint32_t TSyntaxDataVantoTest::Generation() const {
 
 void AddTestMatch(TSyntaxDataVantoTest& Data, TPatternMatcherReplacerSplitter& Matcher, bool KeepHistory,
                   uint32_t Generation) {
-  auto R = std::make_unique<TSyntaxDataVantoTestMatch>();
+  TSyntaxDataVantoTestMatch R;
   const TPatternGroup* G0 = Matcher.Pattern->Groups;
-  R->Groups.reset(KeepHistory ? G0->SaveHistory() : G0->SaveGroups());
+  R.Groups.reset(KeepHistory ? G0->SaveHistory() : G0->SaveGroups());
   if (Matcher.Replacement) {
     // A replacement the flavor refuses for this match gives no text; the
     // refusal does not end the highlighting.
     const TPatternMatcherStatus Before = Matcher.Status.load();
-    R->ReplacementText = Matcher.ReplacementText();
+    R.ReplacementText = Matcher.ReplacementText();
     if (Before == pmsNone && Matcher.Status.load() != pmsAborted) Matcher.Status = pmsNone;
   }
-  R->FoundOffset = Matcher.FoundOffset;
-  R->SearchStartOffset = Matcher.SearchStart.Offset;
-  R->PrevMatchEnd = Matcher.PrevMatchEnd;
-  R->RejectEmptyAtPrev = Matcher.RejectEmptyAtPrev;
+  R.FoundOffset = Matcher.FoundOffset;
+  R.SearchStartOffset = Matcher.SearchStart.Offset;
+  R.PrevMatchEnd = Matcher.PrevMatchEnd;
+  R.RejectEmptyAtPrev = Matcher.RejectEmptyAtPrev;
   Data.AppendMatch(std::move(R), Generation);
 }
 

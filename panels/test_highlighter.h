@@ -16,6 +16,7 @@
 // invalidation or an aborted search lowers it, and the next pass searches
 // again from the scope unit holding it, keeping the matches before.
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
@@ -60,11 +61,11 @@ class TSyntaxDataVantoTest : public TSyntaxDataThreaded {
   void InvalidateFrom(int32_t Position) override;
 
   int32_t MatchCount() const;
-  int32_t MatchCapacity() const;
-  // The record at Index; the caller holds the data's lock while using it.
+  // The record at Index; the caller holds the data's lock while using it. A
+  // record stays where it is until it is dropped.
   const TSyntaxDataVantoTestMatch* Match(int32_t Index) const;
   // Appends a record unless the list was cleared by Reset since Generation.
-  bool AppendMatch(std::unique_ptr<TSyntaxDataVantoTestMatch> Record, uint32_t Generation);
+  bool AppendMatch(TSyntaxDataVantoTestMatch&& Record, uint32_t Generation);
   void ClearMatches();
   // Frees records from the end while their start is at or after Offset.
   void DropMatchesFrom(int32_t Offset);
@@ -89,7 +90,9 @@ class TSyntaxDataVantoTest : public TSyntaxDataThreaded {
 
  private:
   void ClearMatchesLocked();
-  std::vector<std::unique_ptr<TSyntaxDataVantoTestMatch>> matches_;
+  // Records in place, a block of them per allocation; appending and dropping
+  // at the end leave the others where they are.
+  std::deque<TSyntaxDataVantoTestMatch> matches_;
   int32_t searched_to_ = 0;
   uint32_t generation_ = 0;
 };

@@ -385,6 +385,7 @@ bool TPatternMatcher::ScanText(const std::u16string& text, uint8_t mode) {
   return Found1(start, cur);
 }
 
+// Kept whole: one case per anchor kind.
 bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
   const TPatternChar* set = t->CharSet;
   auto inSet = [&](char16_t c) { return set != nullptr && set->Contains(c); };
@@ -552,6 +553,7 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
   return Found1(pos, pos);
 }
 
+// Kept whole: one case per token kind.
 bool TPatternMatcher::ScanFirstToken() {
   TPatternToken* t = Token;
   bool found = false;
@@ -616,7 +618,7 @@ bool TPatternMatcher::ScanFirstToken() {
       while (pos.Offset < limit && Status == pmsNone) {
         PosKVEdit w = pos;
         char16_t c = Subject->NextChar(w);
-        if (c == kLF || c == kCR || (t->LineBreakKind == 2 && IsLineBreakChar(c))) {
+        if (c == kLF || c == kCR || (t->LineBreakKind == lbkUnicode && IsLineBreakChar(c))) {
           if (c == kCR && w.Offset < SearchEnd.Offset && w.Offset < SubjectEnd) {
             PosKVEdit n = w;
             if (Subject->NextChar(n) == kLF) w = n;

@@ -116,6 +116,8 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
 
 // One run from MatchStart, as RunTokens' loop would make it from state 1 at
 // the pattern's first token.
+// Kept whole: the fast path's loop, which keeps the position, the token and the
+// backtrack top in locals from step to step.
 void TPatternMatcher::RunChain() {
   const TChainStep* const steps = Chain.data();
   const int32_t count = int32_t(Chain.size());

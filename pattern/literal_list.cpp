@@ -194,6 +194,8 @@ int32_t SearchLinked(Self& s, Reader& reader) {
 // The search, shared by both variants. Reader supplies Read (one unit in
 // search direction; false when none can be read), IsWord and WordEndAfter.
 
+// Kept whole: one pass over the text reading each character once; the trie states
+// and the best match so far live in the loop.
 template <typename Self, typename Reader>
 int32_t SearchCore(Self& s, Reader& reader) {
   const auto& nodes = *s.Nodes;

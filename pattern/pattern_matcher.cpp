@@ -6,6 +6,7 @@
 #include "buffer/unicode_string_data.h"
 #include "pattern/single_unit_test.h"
 #include "pattern/messages.h"
+#include "text/line_breaks.h"
 
 namespace vtq {
 
@@ -176,6 +177,8 @@ bool TPatternMatcher::RunAttempt(uint8_t state) {
   return RunTokens();
 }
 
+// Kept whole: the search's outcomes in order (refused, empty pattern, required
+// character missing, the attempts), each leaving the match fields as callers read them.
 bool TPatternMatcher::FindMatch() {
   ResetGroups();
   ActiveSubject.store(Subject);
@@ -432,8 +435,55 @@ void TPatternMatcher::TakeOptionalRepeats(TPatternToken* t) {
   TokenMatched();
 }
 
+// Whether t, which has an alternative, fails on the unit in place (unit,
+// -1 at the subject end) without a side effect.
+static bool AlternativeRejects(const TPatternToken* t, int32_t unit) {
+  // The first repetition's test as TestOne makes it (a text, its first unit).
+  switch (t->Kind) {
+    case tkAnyChar: return false;
+    case tkLineBreak:
+      if (unit == 0x0A || unit == 0x0D || (t->LineBreakKind == lbkUnicode && unit >= 0 && IsLineBreakChar(char16_t(unit))))
+        return false;
+      break;
+    case tkText:
+      if (t->Text.empty()) return false;
+      if (unit >= 0 && (t->Caseless != 0 ? FoldCaseChar(char16_t(unit), TCaseMode(t->Caseless)) : char16_t(unit)) ==
+                           t->Text[0])
+        return false;
+      break;
+    default:
+      if (!IsSingleUnitKind(t->Kind) || (unit >= 0 && SingleUnitAccepts(t, char16_t(unit)))) return false;
+  }
+  return t->MinCount >= 1 && !t->IsCondition && !t->Backward && !t->IsAnchor && !t->ZeroWidth &&
+         !t->OpensCapture && t->CaptureGroup == nullptr && t->BalanceGroup == nullptr && !t->IsFail &&
+         !t->IsEmpty && !t->OnFail;
+}
+
+// Going straight to the alternative of such a token is the same run when
+// both steps the general path counts for it (pushing the alternative,
+// popping it on the failure) reach no limit and the stack has room.
+bool TPatternMatcher::AlternativeStepsFit() const {
+  if (StackTop >= StackCapacity) return false;
+  // CountBacktrack twice at Position (see there), over UTF-16 units.
+  const int32_t dist = std::abs(Position.Offset - MatchStart.Offset) >> 1;
+  const int32_t limit = std::max(BacktrackLimit, dist);
+  return (BacktrackCount + 2) / 4 <= limit && SearchBacktrackCount + 2 <= SearchBacktrackLimit;
+}
+
+// Kept whole: a main-loop state; its branches are the token's cases of the
+// matching rule, run once per step.
 void TPatternMatcher::StateTryToken() {
   TPatternToken* t = Token;
+  // A list of alternatives tried in order (a grammar, a list of words) goes
+  // past the ones that fail on the first unit without touching the stack.
+  if (t->Alternative != nullptr && SpanUnits != nullptr && !SavedStatePending && Subject->MinCharBytes == 2) {
+    const int32_t unit = Position.Offset < SubjectEnd ? int32_t(SpanUnits[Position.Offset / 2]) : -1;
+    while (t->Alternative != nullptr && AlternativeRejects(t, unit) && AlternativeStepsFit()) {
+      CountBacktrack();
+      CountBacktrack();
+      t = Token = t->Alternative;
+    }
+  }
   Repeat = 0;
   TestPos = Position;
   if (t->Alternative != nullptr) PushAlternative();
@@ -517,6 +567,8 @@ void TPatternMatcher::StateTryToken() {
   TakeOptionalRepeats(t);
 }
 
+// Kept whole: a main-loop state; its branches are the start-position rules in
+// their order, run once per attempt.
 void TPatternMatcher::StateAttemptStart() {
   TPatternToken* t = Token;
   Repeat = 0;
@@ -654,6 +706,8 @@ void TPatternMatcher::StateIterationFailed() {
   }
 }
 
+// Kept whole: a main-loop state; the return from a group, a call or a lookaround
+// reads the one stack entry found at its start.
 void TPatternMatcher::StateSubChainEnded() {
   TPatternToken* t = Token;
   int32_t idx = -1;

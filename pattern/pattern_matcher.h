@@ -260,6 +260,7 @@ class TPatternMatcher : public TPatternMatcherState {
   TPatternGroup* Group0() const;
   void TakeOptionalRepeats(TPatternToken* t);
   void StateTryToken();
+  bool AlternativeStepsFit() const;
   void StateAttemptStart();
   void StateResumeRepeat();
   void StateIterationFailed();

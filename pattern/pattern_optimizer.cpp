@@ -39,24 +39,10 @@ bool HasEvents(const TPatternToken* t) { return bool(t->OnMatch) || bool(t->OnFa
 // carries an event.
 bool ChainHasEvents(const TPatternToken* start) { return ForEachToken(start, HasEvents); }
 
-// Every token of one level of a sub-chain (owned followers and alternatives,
-// not nested sub-chains).
-template <typename F>
-void ForEachAtLevel(TPatternToken* start, F f) {
-  std::vector<TPatternToken*> todo;
-  if (start) todo.push_back(start);
-  while (!todo.empty()) {
-    TPatternToken* t = todo.back();
-    todo.pop_back();
-    f(t);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
-}
-
 void RedirectParents(TPatternToken* chain, const TPatternToken* from, TPatternToken* to) {
-  ForEachAtLevel(chain, [&](TPatternToken* t) {
+  ForEachTokenAtLevel(chain, [&](TPatternToken* t) {
     if (t->Parent == from) t->Parent = to;
+    return false;
   });
 }
 
@@ -299,6 +285,7 @@ class TFirstCharsWalk {
     return AddOwned(CreateFoldedCharSet(ch, mode), complemented);
   }
 
+  // Kept whole: one case per token kind.
   bool Effect(const TPatternToken* t, bool& passed, int depth) {
     switch (t->Kind) {
       case tkAnchor:
@@ -369,8 +356,8 @@ class TFirstCharsWalk {
       case tkCharClass:
         return Add(t->CharSet, t->Negated);
       case tkLineBreak:
-        if (t->LineBreakKind == 1) return Add(CharSetCRLF(), false);
-        if (t->LineBreakKind == 2) return Add(CharSetLineBreakUnicode(), false);
+        if (t->LineBreakKind == lbkCRLF) return Add(CharSetCRLF(), false);
+        if (t->LineBreakKind == lbkUnicode) return Add(CharSetLineBreakUnicode(), false);
         return false;
       case tkCategory:
         return AddCategories(t->Categories, false);
@@ -694,6 +681,8 @@ void TPatternOptimizer::FoldGroups(TPatternToken* chain) {
   });
 }
 
+// Kept whole: the list of conditions under which a lone child folds into its group,
+// each with the case it guards against, then the fold itself.
 bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   TPatternToken* c = x->Child;
   if (c->IsCondition || c->NextNotOwned || c->Next) return false;
@@ -814,8 +803,9 @@ bool TPatternOptimizer::TryDissolve(TPatternToken* x) {
     }
   if (!firstEnd) return false;
   std::vector<TPatternToken*> ends;
-  ForEachAtLevel(c, [&](TPatternToken* t) {
+  ForEachTokenAtLevel(c, [&](TPatternToken* t) {
     if (t->Parent == x) ends.push_back(t);
+    return false;
   });
 
   // 1. relink the ends

@@ -147,6 +147,8 @@ struct TOriginal {
   int32_t Delta = 0;
 };
 
+// Kept whole: one case per replacement token kind, over the write cursor and the
+// reuse of the match's own text that every case shares.
 void ReplaceMatchIn(TPatternMatcher& M, TPatternReplacement* R, const TOriginal& original) {
   if (M.Status != pmsNone || !Accepted(M, R)) return;
   TReplaceToken* first = R->First;

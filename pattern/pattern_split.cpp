@@ -59,6 +59,79 @@ bool TPatternMatcherSplitter::IsValidLimit(int32_t Limit) const {
   return counted;
 }
 
+void TPatternMatcherSplitter::FlushPending(const TSplitRun& R) {
+  if (R.TakeEmpty && R.Flush) R.Flush();
+}
+
+void TPatternMatcherSplitter::FinishPending(const TSplitRun& R) {
+  if (!R.TakeEmpty) return;
+  if (!R.KeepTrailingEmptyGroups) PendingEmptyGroups = 0;
+  if (!R.KeepTrailingUnsetGroups) PendingUnsetGroups = 0;
+  if (R.Flush) R.Flush();
+}
+
+bool TPatternMatcherSplitter::FinishAtLimit(const TSplitRun& R) {
+  if (R.TakeEmpty && !R.KeepTrailingPiece) PendingEmptyPieces = 0;
+  FinishPending(R);
+  return true;
+}
+
+bool TPatternMatcherSplitter::EmitGroups(const TSplitRun& R) {
+  auto bit = [&](unsigned b) { return SplitFlagSet(SplitFlags, b); };
+  TPatternGroup* g0 = Pattern->Groups;
+  TPatternGroup* first = g0 ? g0->Next : nullptr;
+  TPatternGroup* only = nullptr;
+  if (bit(sfLastGroupOnly)) {
+    for (TPatternGroup* g = first; g != nullptr; g = g->Next)
+      if (g->Participated()) only = g;
+    first = only;
+  }
+  for (TPatternGroup* g = first; g != nullptr; g = only ? nullptr : g->Next) {
+    const bool took = g->CaptureCount > 0 && g->Captures[static_cast<size_t>(g->CaptureCount - 1)].Stop.Offset >= 0;
+    if (!took) {
+      if (bit(sfStopAtUnsetGroup)) break;
+      if (R.TakeEmpty && bit(sfUnsetGroups) && (bit(sfUnsetGroupFirst) || PieceCount + GroupCount > 0))
+        ++PendingUnsetGroups;
+    } else {
+      const auto& c = g->Captures[static_cast<size_t>(g->CaptureCount - 1)];
+      const int32_t a = std::min(c.Start.Offset, c.Stop.Offset);
+      const int32_t b = std::max(c.Start.Offset, c.Stop.Offset);
+      if (a < b) {
+        FlushPending(R);
+        if (R.Group) R.Group(c.Start.Offset <= c.Stop.Offset ? c.Start : c.Stop, b);
+        ++GroupCount;
+      } else if (R.TakeEmpty && bit(sfEmptyGroups) && (bit(sfEmptyGroupFirst) || PieceCount + GroupCount > 0)) {
+        ++PendingEmptyGroups;
+      }
+    }
+    if ((R.CountsAll && ItemCount() >= R.Allowance) || bit(sfLastGroupOnly)) break;
+  }
+  return bit(sfLimitCountsAll) && ItemCount() >= R.Allowance;
+}
+
+bool TPatternMatcherSplitter::EmitMatch(const TSplitRun& R) {
+  auto bit = [&](unsigned b) { return SplitFlagSet(SplitFlags, b); };
+  const int32_t ms = MatchStart.Offset;
+  // The piece before the match.
+  if (ms > PieceStart.Offset) {
+    FlushPending(R);
+    if (R.Piece) R.Piece(PieceStart, ms);
+    ++PieceCount;
+  } else if (R.TakeEmpty && (bit(sfEmptyPieceFirst) || PieceCount + GroupCount > 0)) {
+    ++PendingEmptyPieces;
+  }
+  if (R.CountsAll && ItemCount() >= R.Allowance) return R.TakeEmpty ? FinishAtLimit(R) : true;
+  // The groups of the match.
+  if (R.TakeGroups && EmitGroups(R)) {
+    FlushPending(R);
+    return true;
+  }
+  if (bit(sfMaxPiecesDropRest) && !R.CountsAll && int64_t{PieceCount} + PendingEmptyPieces >= R.Allowance)
+    return FinishAtLimit(R);
+  PieceStart = MatchEnd;
+  return false;
+}
+
 bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitPieceEvent& Group,
                                     const TSplitFlushEvent& Flush, int32_t StartOffset, int32_t EndOffset,
                                     int32_t Limit, bool WithGroups, bool WithEmpty) {
@@ -74,122 +147,45 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
   const int32_t start = std::clamp(StartOffset, 0, data->Size);
   const int32_t end = std::clamp(EndOffset, start, data->Size);
   PieceStart = data->PosAt(start);
-  auto piece = [&](const PosKVEdit& from, int32_t to) {
-    if (Piece) Piece(from, to);
-  };
-  auto wholeRange = [&] {
-    piece(PieceStart, end);
-    return true;
-  };
 
   const TSplitLimit read = ReadSplitLimit(SplitFlags, Limit);
   if (read.Outcome == TSplitLimit::loNothing) return true;
-  if (read.Outcome == TSplitLimit::loWholeRange) return wholeRange();
-  const int64_t allowance = read.Allowance;
-  const unsigned kind = read.Kind;
-
-  const bool takeGroups =
-      (bit(sfGroups) || bit(sfLastGroupOnly)) && (bit(sfGroupsCallerChooses) ? WithGroups : true);
-  const bool takeEmpty = bit(sfEmptyStrings) && (bit(sfEmptyCallerChooses) ? WithEmpty : true);
-  const bool keepTrailingPiece = takeEmpty && bit(sfKeepTrailingPiece + kind);
-  const bool emptyAtEnd = takeEmpty && bit(sfZeroLengthAtEnd + kind);
-  const bool keepTrailingEmptyGroups = takeEmpty && bit(sfKeepTrailingEmptyGroups + kind);
-  const bool keepTrailingUnsetGroups = takeEmpty && bit(sfKeepTrailingUnsetGroups + kind);
-  const bool countsAll = bit(sfLimitCountsAll) || bit(sfLimitCountsAllEach);
-
-  auto flush = [&] {
-    if (takeEmpty && Flush) Flush();
-  };
-  auto finish = [&] {
-    if (!takeEmpty) return;
-    if (!keepTrailingEmptyGroups) PendingEmptyGroups = 0;
-    if (!keepTrailingUnsetGroups) PendingUnsetGroups = 0;
-    if (Flush) Flush();
-  };
-  // Finishing when the limit is reached: a pending empty piece survives only
-  // as a trailing piece may.
-  auto finishAtLimit = [&] {
-    if (takeEmpty && !keepTrailingPiece) PendingEmptyPieces = 0;
-    finish();
+  if (read.Outcome == TSplitLimit::loWholeRange) {
+    if (Piece) Piece(PieceStart, end);
     return true;
-  };
+  }
+  const unsigned kind = read.Kind;
+  TSplitRun r{Piece, Group, Flush};
+  r.Allowance = read.Allowance;
+  r.TakeGroups = (bit(sfGroups) || bit(sfLastGroupOnly)) && (bit(sfGroupsCallerChooses) ? WithGroups : true);
+  r.TakeEmpty = bit(sfEmptyStrings) && (bit(sfEmptyCallerChooses) ? WithEmpty : true);
+  r.KeepTrailingPiece = r.TakeEmpty && bit(sfKeepTrailingPiece + kind);
+  r.EmptyAtEnd = r.TakeEmpty && bit(sfZeroLengthAtEnd + kind);
+  r.KeepTrailingEmptyGroups = r.TakeEmpty && bit(sfKeepTrailingEmptyGroups + kind);
+  r.KeepTrailingUnsetGroups = r.TakeEmpty && bit(sfKeepTrailingUnsetGroups + kind);
+  r.CountsAll = bit(sfLimitCountsAll) || bit(sfLimitCountsAllEach);
 
   if (!FindFrom(start, end, data, true)) {
     if (Status != pmsNone) return false;
-    if (end > 0) piece(PieceStart, end);
+    if (end > 0 && Piece) Piece(PieceStart, end);
     return true;
   }
 
   bool more = true;
   while (more) {
     const int32_t ms = MatchStart.Offset;
-    const int32_t me = MatchEnd.Offset;
     bool used = true;
-    if (ms >= me) {
-      used = bit(sfZeroLengthSplits) && (ms > 0 || (takeEmpty && bit(sfZeroLengthAtStart))) &&
-             (ms < end || emptyAtEnd) && (ms > PieceStart.Offset || takeEmpty);
+    if (ms >= MatchEnd.Offset) {
+      used = bit(sfZeroLengthSplits) && (ms > 0 || (r.TakeEmpty && bit(sfZeroLengthAtStart))) &&
+             (ms < end || r.EmptyAtEnd) && (ms > PieceStart.Offset || r.TakeEmpty);
       if (!used && bit(sfZeroLengthStops)) {
         Status = pmsZeroLengthMatch;
         return false;
       }
     }
-    if (used) {
-      // The piece before the match.
-      if (ms > PieceStart.Offset) {
-        flush();
-        piece(PieceStart, ms);
-        ++PieceCount;
-      } else if (takeEmpty && (bit(sfEmptyPieceFirst) || PieceCount + GroupCount > 0)) {
-        ++PendingEmptyPieces;
-      }
-      if (countsAll && ItemCount() >= allowance) {
-        if (!takeEmpty) return true;
-        return finishAtLimit();
-      }
-
-      // The groups of the match.
-      if (takeGroups) {
-        TPatternGroup* g0 = Pattern->Groups;
-        TPatternGroup* first = g0 ? g0->Next : nullptr;
-        TPatternGroup* only = nullptr;
-        if (bit(sfLastGroupOnly)) {
-          for (TPatternGroup* g = first; g != nullptr; g = g->Next)
-            if (g->Participated()) only = g;
-          first = only;
-        }
-        for (TPatternGroup* g = first; g != nullptr; g = only ? nullptr : g->Next) {
-          const bool took = g->CaptureCount > 0 &&
-                            g->Captures[static_cast<size_t>(g->CaptureCount - 1)].Stop.Offset >= 0;
-          if (!took) {
-            if (bit(sfStopAtUnsetGroup)) break;
-            if (takeEmpty && bit(sfUnsetGroups) && (bit(sfUnsetGroupFirst) || PieceCount + GroupCount > 0))
-              ++PendingUnsetGroups;
-          } else {
-            const auto& c = g->Captures[static_cast<size_t>(g->CaptureCount - 1)];
-            const int32_t a = std::min(c.Start.Offset, c.Stop.Offset);
-            const int32_t b = std::max(c.Start.Offset, c.Stop.Offset);
-            if (a < b) {
-              flush();
-              if (Group) Group(c.Start.Offset <= c.Stop.Offset ? c.Start : c.Stop, b);
-              ++GroupCount;
-            } else if (takeEmpty && bit(sfEmptyGroups) && (bit(sfEmptyGroupFirst) || PieceCount + GroupCount > 0)) {
-              ++PendingEmptyGroups;
-            }
-          }
-          if ((countsAll && ItemCount() >= allowance) || bit(sfLastGroupOnly)) break;
-        }
-        if (bit(sfLimitCountsAll) && ItemCount() >= allowance) {
-          flush();
-          return true;
-        }
-      }
-
-      if (bit(sfMaxPiecesDropRest) && !countsAll && int64_t{PieceCount} + PendingEmptyPieces >= allowance)
-        return finishAtLimit();
-      PieceStart = MatchEnd;
-    }
-    if (bit(sfMaxSplits) && int64_t{PieceCount} + PendingEmptyPieces >= allowance) break;
-    more = (!bit(sfMaxPieces) || int64_t{PieceCount} + PendingEmptyPieces < allowance - 1) && FindNext();
+    if (used && EmitMatch(r)) return true;
+    if (bit(sfMaxSplits) && int64_t{PieceCount} + PendingEmptyPieces >= r.Allowance) break;
+    more = (!bit(sfMaxPieces) || int64_t{PieceCount} + PendingEmptyPieces < r.Allowance - 1) && FindNext();
   }
 
   // A search cut short leaves the rest of the range unsplit: it is not handed
@@ -197,14 +193,14 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
   if (Status != pmsNone) return false;
 
   if (PieceStart.Offset < end) {
-    flush();
-    piece(PieceStart, end);
-  } else if (takeEmpty) {
-    if (keepTrailingPiece)
+    FlushPending(r);
+    if (Piece) Piece(PieceStart, end);
+  } else if (r.TakeEmpty) {
+    if (r.KeepTrailingPiece)
       ++PendingEmptyPieces;
     else
       PendingEmptyPieces = 0;
-    finish();
+    FinishPending(r);
   }
   return true;
 }

@@ -66,6 +66,37 @@ class TPatternMatcherSplitter : public TPatternMatcher {
 
   // The number of items so far: the sum of the five counters.
   int64_t ItemCount() const;
+
+ private:
+  // One split's callbacks, and what the flags ask of it for the kind of its
+  // limit (Allowance: the number of items allowed).
+  struct TSplitRun {
+    const TSplitPieceEvent& Piece;
+    const TSplitPieceEvent& Group;
+    const TSplitFlushEvent& Flush;
+    int64_t Allowance = 0;
+    bool TakeGroups = false;
+    bool TakeEmpty = false;
+    bool KeepTrailingPiece = false;
+    bool EmptyAtEnd = false;
+    bool KeepTrailingEmptyGroups = false;
+    bool KeepTrailingUnsetGroups = false;
+    bool CountsAll = false;
+  };
+  // Hands out the pending empty items (when empty items are taken).
+  void FlushPending(const TSplitRun& R);
+  // The end of a split: trailing empty and unset groups dropped unless the
+  // rules keep them, the rest flushed.
+  void FinishPending(const TSplitRun& R);
+  // The end at a reached limit: a pending empty piece survives only as a
+  // trailing piece may. Always true.
+  bool FinishAtLimit(const TSplitRun& R);
+  // Hands out what the current match splits off: the piece before it and its
+  // groups. True when the split ends there, at its limit.
+  bool EmitMatch(const TSplitRun& R);
+  // Hands out the groups of the current match (all, or the last that took
+  // part). True when the limit that counts every item is reached.
+  bool EmitGroups(const TSplitRun& R);
 };
 
 // A splitter with a replacement of its own (owned), for a combined

@@ -139,7 +139,7 @@ TPatternToken* TPatternToken::CreateCaptureOpen(TPatternGroup* group) {
   return t;
 }
 
-TPatternToken* TPatternToken::CreateLineBreak(uint8_t kind) {
+TPatternToken* TPatternToken::CreateLineBreak(TPatternLineBreakKind kind) {
   TPatternToken* t = Make(tkLineBreak);
   t->LineBreakKind = kind;
   return t;
@@ -570,6 +570,8 @@ void Repeated(const TPatternToken* t, int32_t& min, int32_t& max) {
 
 }  // namespace
 
+// Kept whole: one iterative walk (no recursion on hostile nesting) with a case per
+// token kind.
 void TPatternToken::LengthRange(int32_t& min, int32_t& max, bool withFollowers, int depth) const {
   std::vector<TLengthFrame> stack;
   stack.emplace_back(this, depth, withFollowers);
@@ -703,19 +705,10 @@ bool TPatternToken::SelfCanMatchLineBreak() const {
 }
 
 bool TPatternToken::CanMatchLineBreak() const {
-  std::vector<const TPatternToken*> todo{this};
-  while (!todo.empty()) {
-    const TPatternToken* t = todo.back();
-    todo.pop_back();
-    if (t->Kind == tkGroup) {
-      if (t->Child) todo.push_back(t->Child);
-    } else if (!t->ZeroWidth && t->SelfCanMatchLineBreak()) {
-      return true;
-    }
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->OwnedNext()) todo.push_back(t->Next);
-  }
-  return false;
+  // Groups are entered; other sub-chains (lookarounds, conditions) match no text.
+  return ForEachTokenEntering(
+      this, [](const TPatternToken* t) { return t->Kind == tkGroup; },
+      [](const TPatternToken* t) { return t->Kind != tkGroup && !t->ZeroWidth && t->SelfCanMatchLineBreak(); });
 }
 
 // ----------------------------------------------------------- capture queries

@@ -221,6 +221,14 @@ constexpr bool UnicodeBoundaryBetween(TPatternUnicodeBoundaryKind kind, bool bef
   return false;
 }
 
+// The characters a line-break token matches; CR LF always counts as one
+// line break.
+enum TPatternLineBreakKind : uint8_t {
+  lbkUnset = 0,    // matched as lbkCRLF, with no first characters known
+  lbkCRLF = 1,     // CR, LF, or CR LF
+  lbkUnicode = 2,  // also the other Unicode line breaks
+};
+
 // What a call does with the captures made inside it.
 enum TPatternCallMode : uint8_t {
   cmKeepCaptures = 0,   // they stay visible after the call returns
@@ -278,7 +286,7 @@ struct TPatternTokenTest {
   bool IsFail = false;
   char16_t Ch = 0;
   uint8_t ByteChar = 0;
-  uint8_t LineBreakKind = 0;
+  TPatternLineBreakKind LineBreakKind = lbkUnset;
   TPatternAnchorKind AnchorKind = akNone;
   TPatternWordBoundaryKind WordBoundaryKind = wbNone;
   TPatternUnicodeBoundaryKind UnicodeBoundaryKind = ubNone;
@@ -338,7 +346,7 @@ class TPatternToken : public TPatternTokenTest {
   static TPatternToken* CreateCharClass(TPatternChar* set, bool negated);
   static TPatternToken* CreateUnicodeBoundary(uint8_t kind);
   static TPatternToken* CreateCaptureOpen(TPatternGroup* group);
-  static TPatternToken* CreateLineBreak(uint8_t kind);
+  static TPatternToken* CreateLineBreak(TPatternLineBreakKind kind);
   static TPatternToken* CreateText(const std::u16string& text, uint8_t caseMode);
   static TPatternToken* CreateByte(uint8_t byte, bool caseless, bool negated);
   static TPatternToken* CreateChar(char16_t ch, uint8_t caseMode, bool negated = false);
@@ -392,19 +400,33 @@ class TPatternToken : public TPatternTokenTest {
 // thread stack. The order is depth-first but not promised. A visit may change
 // the token's fields, but the links it leaves are the ones walked on. visit
 // answers true to stop; ForEachToken then answers true.
-template <typename Token, typename Visit>
-bool ForEachToken(Token* start, Visit&& visit) {
+// ForEachTokenEntering enters a token's sub-chain (Child) only where
+// enter(token) answers true.
+template <typename Token, typename Enter, typename Visit>
+bool ForEachTokenEntering(Token* start, Enter&& enter, Visit&& visit) {
   std::vector<Token*> todo;
   if (start) todo.push_back(start);
   while (!todo.empty()) {
     Token* t = todo.back();
     todo.pop_back();
     if (visit(t)) return true;
-    if (t->Child) todo.push_back(t->Child);
+    if (t->Child && enter(t)) todo.push_back(t->Child);
     if (t->Alternative) todo.push_back(t->Alternative);
     if (t->Next && !t->NextNotOwned) todo.push_back(t->Next);
   }
   return false;
+}
+
+template <typename Token, typename Visit>
+bool ForEachToken(Token* start, Visit&& visit) {
+  return ForEachTokenEntering(start, [](Token*) { return true; }, visit);
+}
+
+// The walk over one level of a sub-chain: its owned followers and
+// alternatives, not the sub-chains nested in them.
+template <typename Token, typename Visit>
+bool ForEachTokenAtLevel(Token* start, Visit&& visit) {
+  return ForEachTokenEntering(start, [](Token*) { return false; }, visit);
 }
 
 // Links the tokens one after another by the given link (Next builds a chain,

@@ -284,6 +284,7 @@ bool TPatternMatcher::BackrefEmptyAtEdge() {
 // ---------------------------------------------------------------------------
 // One repetition of a consuming token, read from w (moved past it).
 
+// Kept whole: one case per consuming token kind.
 bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
   const bool back = t->Backward;
   auto read = [&]() { return back ? Subject->PrevChar(w) : Subject->NextChar(w); };
@@ -321,7 +322,7 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
     }
     case tkLineBreak: {
       char16_t c = read();
-      if (!(c == kLF || c == kCR || (t->LineBreakKind == 2 && IsLineBreakChar(c)))) return false;
+      if (!(c == kLF || c == kCR || (t->LineBreakKind == lbkUnicode && IsLineBreakChar(c)))) return false;
       if (!back && c == kCR && w.Offset < SubjectEnd) {
         PosKVEdit n = w;
         if (Subject->NextChar(n) == kLF) w = n;

@@ -157,20 +157,14 @@ void TRegexCompiler::Compile() {
 }
 
 void TRegexCompiler::BindCombined(TPatternToken* Previous, TPatternTokenEvent OnMatch, TPatternActionData* Data) {
-  TPatternToken* first = Previous ? Previous->Alternative : Pattern->Start;
-  std::vector<TPatternToken*> todo;
-  if (first) todo.push_back(first);
-  while (!todo.empty()) {
-    TPatternToken* t = todo.back();
-    todo.pop_back();
-    for (; t; t = t->OwnedNext()) {
-      if (t->Alternative) todo.push_back(t->Alternative);
-      if (!t->Next && !t->Parent) {
-        t->OnMatch = OnMatch;
-        t->Data = Data;
-      }
+  // The last tokens of the top level's alternatives from the new one on.
+  ForEachTokenAtLevel(Previous ? Previous->Alternative : Pattern->Start, [&](TPatternToken* t) {
+    if (!t->Next && !t->Parent) {
+      t->OnMatch = OnMatch;
+      t->Data = Data;
     }
-  }
+    return false;
+  });
 }
 
 // ---- state ----

@@ -282,6 +282,8 @@ void TRegexCompiler::MergeCharSet(TRegexTreeToken* Token, TPatternChar*& Set,
 
 bool TRegexCompiler::AllowsSingleCharClass(TRegexTreeToken*) const { return true; }
 
+// Kept whole: one walk over the class's items, which adds each to the set being
+// built and applies the class operations in the order they stand.
 void TRegexCompiler::CompileCharClass(TRegexTreeToken* ClassToken) {
   const uint8_t mode = Tree->CaseInsensitiveAt(ClassToken);
   TRegexTreeToken* item = ClassToken->FirstChild.get();

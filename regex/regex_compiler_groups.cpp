@@ -64,6 +64,7 @@ TPatternGroup* TRegexCompiler::FindReferencedGroup(TRegexTreeToken* Token, bool 
   return Pattern->Groups->FindByNumber(Token->GroupNumber);
 }
 
+// Kept whole: one case per group syntax.
 void TRegexCompiler::CompileGroup(TRegexTreeToken* Token) {
   const TRegexAspect a = Token->Aspect;
   if (AspectIn(a, RegexBackrefs)) {

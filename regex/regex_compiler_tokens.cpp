@@ -121,11 +121,11 @@ void TRegexCompiler::CompileCharacter(TRegexTreeToken* Token) {
   const TRegexAspect a = Token->Aspect;
   if (a.Index == 14 || a.Index == 15) return;
   if (a.Index == 30) {
-    AddToken(TPatternToken::CreateLineBreak(2));
+    AddToken(TPatternToken::CreateLineBreak(lbkUnicode));
     return;
   }
   if (a.Index == 31) {
-    AddToken(TPatternToken::CreateLineBreak(1));
+    AddToken(TPatternToken::CreateLineBreak(lbkCRLF));
     return;
   }
   if (Token->Char == 0) {

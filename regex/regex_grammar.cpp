@@ -113,8 +113,8 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       Seq({Ch(u'('), BuildGroupGrammar()}),
       VTQ_ON(Ch(u')'), ParseGroupClose),
       Extended ? VTQ_ON(Ch(u'\n'), ParseNewLine) : nullptr,
-      VTQ_ON(T::CreateLineBreak(1), ParseLineBreak),
-      VTQ_ON(T::CreateLineBreak(2), ParseLineBreakLiteral),
+      VTQ_ON(T::CreateLineBreak(lbkCRLF), ParseLineBreak),
+      VTQ_ON(T::CreateLineBreak(lbkUnicode), ParseLineBreakLiteral),
       VTQ_ON(Cls(CharSetSpaceHorizontal()), ParseWhitespace),
       // The comment is read only where free-spacing is in effect; asking
       // before the run spares a scan to the line end for every literal #.
@@ -143,7 +143,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       Seq({Ch(u'\\'), BuildClassEscapeGrammar()}),
       Seq({Ch(u'-'), Alt({Seq({Ch(u'['), subtraction}), VTQ_ON(T::CreateEmpty(), ParseClassHyphen)})}),
       Seq({Ch(u'['), BuildPosixForms()}),
-      VTQ_ON(T::CreateLineBreak(2), ParseClassLineBreak),
+      VTQ_ON(T::CreateLineBreak(lbkUnicode), ParseClassLineBreak),
       Extended ? VTQ_ON(Cls(CharSetSpaceHorizontal()), ParseClassWhitespace) : nullptr,
       Extended ? Seq({Ch(u'#'), VTQ_ON(Rep(Cls(CharSetLineBreakUnicode(), true), 0, -1), ParseClassLineComment)})
                : nullptr,

@@ -78,7 +78,7 @@ void TRegexReplaceParser::BuildGrammar(bool Placeholders) {
       Seq({VTQ_ON(Ch(u'$'), ParseDollar), BuildDollarGrammar()}),
       Seq({VTQ_ON(Ch(u'\\'), ParseBackslash), BuildBackslashGrammar()}),
       Extended ? VTQ_ON(Ch(u'&'), ParseWholeMatch) : nullptr,
-      VTQ_ON(T::CreateLineBreak(2), ParseLiteral),
+      VTQ_ON(T::CreateLineBreak(lbkUnicode), ParseLiteral),
       Placeholders ? Seq({Ch(u'%'), BuildPlaceholderGrammar()}) : nullptr,
       VTQ_ON(Rep(Cls(LiteralRunChars(Extended, Placeholders), true), 1, -1), ParseLiteral),
   });

@@ -154,6 +154,8 @@ int32_t TCSCSParser::WalkRecords(std::vector<TCSCSBracketData>& R, int32_t Index
   return B.*Link;
 }
 
+// Kept whole: the record walk and its edit correction share the pending edit's
+// bounds, read once here.
 bool TCSCSParser::FindRegexBrackets(bool Match, bool Enclosing, bool Ahead, int32_t A, int32_t B, int32_t& Start,
                                     int32_t& Stop, int32_t& PartnerStart, int32_t& PartnerStop, uint8_t& Status) {
   auto* D = dynamic_cast<TCSCSSyntaxData*>(SyntaxData);
@@ -236,6 +238,8 @@ bool TCSCSParser::FindRegexBrackets(bool Match, bool Enclosing, bool Ahead, int3
   return Found >= 0 && Report(Found);
 }
 
+// Kept whole: the helpers are lambdas over one scan's state (the window rules, the
+// subscheme table, the partner search), used by this search only.
 bool TCSCSParser::FindPlainBrackets(bool Match, bool Enclosing, bool Ahead, int32_t A, int32_t& Start, int32_t& Stop,
                                     int32_t& PartnerStart, int32_t& PartnerStop, uint8_t& Status) {
   // The texts are read from the buffer character by character; positions

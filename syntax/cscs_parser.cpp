@@ -655,6 +655,8 @@ int32_t TCSCSParser::GoBackTarget(TPass& P, int32_t Sub) {
   return 0;
 }
 
+// Kept whole: one loop that enters, toggles and leaves subschemes; the toggle,
+// the loop guard and the invalidation all act on the same position and stop.
 bool TCSCSParser::ColourSub(TPass& P, int32_t Sub, int32_t Pos, int32_t& Stop, int32_t& Limit) {
   TCSCSSyntaxData& D = *P.Data;
   const auto MayInvalidate = [&](int32_t Stop_) { return !(P.LineBasedMode && Stop_ > D.ParsedTo()); };

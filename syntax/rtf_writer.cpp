@@ -84,6 +84,7 @@ void TKVRTFWriter::FlushPending(TKVEditorData& Source, int32_t Stop) {
   if (pending_.Offset < Stop) output_->AppendDataRangeFrom(Source, pending_, Stop);
 }
 
+// Kept whole: one case per kind of character the document escapes.
 void TKVRTFWriter::WriteText(TKVEditorData& Source, PosKVEdit& Cursor, int32_t Stop) {
   // Bytes are read as they are when the document has the source's own
   // one-byte code page, or the source is raw bytes; otherwise characters.

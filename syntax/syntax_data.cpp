@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "syntax/syntax_parser.h"
+
 namespace vtq {
 
 namespace {
@@ -495,6 +497,47 @@ void TSyntaxDataStatic::AppendRuns(const TSyntaxData& Source, int32_t First, int
 
 void TSyntaxDataStatic::ShiftRuns(int32_t First, int32_t Delta) {
   for (int32_t i = std::max<int32_t>(First, 0); i < RunCount(); ++i) Runs()[i].Start += Delta;
+}
+
+// ---- TViewSyntaxData ----
+
+void TViewSyntaxData::Replace(std::unique_ptr<TSyntaxData> Data, bool HasAlternateView) {
+  if (Data.get() == Main.get()) {
+    Data.release();  // already ours
+    return;
+  }
+  Alternate.reset();
+  Main = std::move(Data);
+  AlternateShared = HasAlternateView;
+}
+
+void TViewSyntaxData::RestartMain(TSyntaxParser& Parser, bool Reset, int32_t Position) {
+  if (!Main) Main = Parser.CreateSyntaxData();
+  else if (Reset) Main->Reset(Position);
+}
+
+void TViewSyntaxData::RestartAlternate(bool HasAlternateView, bool LineBased, bool Reset, int32_t Position) {
+  if (!HasAlternateView) {
+    Alternate.reset();
+    AlternateShared = false;
+  } else if (LineBased) {
+    if (!Alternate) {
+      Alternate = Main->Clone();
+      AlternateShared = false;
+    } else if (Reset) {
+      Alternate->Reset(Position);
+    }
+  } else {
+    Alternate.reset();
+    AlternateShared = true;
+  }
+}
+
+void TViewSyntaxData::DropParser(TSyntaxParser*& Parser) {
+  TSyntaxParser* old = Parser;
+  Parser = nullptr;
+  if (old) old->StopThread();
+  Clear();
 }
 
 }  // namespace vtq

@@ -17,6 +17,8 @@
 
 namespace vtq {
 
+class TSyntaxParser;
+
 struct TSyntax {
   int32_t Start = 0;       // where the run begins
   int32_t ColorIndex = 0;  // the parser's colour index
@@ -194,6 +196,20 @@ struct TViewSyntaxData {
     Main.reset();
     AlternateShared = false;
   }
+  // Takes Data as the main view's data; an alternate view, when there is one,
+  // shares it. Handing back the main view's own data changes nothing.
+  void Replace(std::unique_ptr<TSyntaxData> Data, bool HasAlternateView);
+  // The main view's data: made by the parser when there is none, else reset
+  // from Position when Reset is set.
+  void RestartMain(TSyntaxParser& Parser, bool Reset, int32_t Position);
+  // The alternate view's data after the main view's: none without an
+  // alternate view; a copy of its own (made once, reset from Position with
+  // Reset) when the parser works line by line (LineBased); else the main
+  // view's, shared.
+  void RestartAlternate(bool HasAlternateView, bool LineBased, bool Reset, int32_t Position);
+  // Drops the editor's parser: Parser is cleared first, the parser's thread,
+  // which may still read the data, ends, and then the data goes.
+  void DropParser(TSyntaxParser*& Parser);
 };
 
 // Runs written directly by the producer of a text while it builds the text

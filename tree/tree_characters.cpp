@@ -215,6 +215,7 @@ void TVantoriqueTree::ExplainDot(Token T) {
 
 // --- Anchors ---
 
+// Kept whole: one case per anchor of the explanation table.
 void TVantoriqueTree::ExplainAnchor(Token T) {
   TVantoriqueTreeNode* n = AddNode();
   n->SetToken(T);
@@ -311,6 +312,9 @@ void TVantoriqueTree::ExplainAnchor(Token T) {
 
 // --- Character classes ---
 
+// Kept whole: the class's opening node, its negated own level and its items share
+// what the class start decided (single item, exclusion, operand), and the node
+// levels opened here are closed here.
 void TVantoriqueTree::ExplainCharClass(Token& T, bool InClass, bool IntersectionOperand) {
   const TRegexTreeToken* cls = T;
   Token negation = nullptr;
@@ -425,7 +429,7 @@ void TVantoriqueTree::ExplainCharClass(Token& T, bool InClass, bool Intersection
         continue;
       }
       Token op = t;
-      while (op && op->Aspect == TRegexAspect{4, 140} && !op->IsError()) ExplainCharClass(op, true, true);
+      while (op && op->Aspect == faClassIntersectionOperator && !op->IsError()) ExplainCharClass(op, true, true);
       t = op;
       continue;
     }
@@ -590,7 +594,7 @@ void TVantoriqueTree::ExplainComment(Token T) {
   n->Text = msg::kComment;
   const size_t from = T->Text.find_first_not_of(u"\t #");
   if (from != std::u16string::npos) n->Text += u": " + T->Text.substr(from);
-  if (T->TokenType == rttInvalid && T->Aspect == TRegexAspect{8, 2}) {
+  if (T->TokenType == rttInvalid && T->Aspect == faCommentGroupUnclosed) {
     AddAsChild = true;
     AddErrorNode(T);
     EndChildren();

@@ -85,6 +85,7 @@ void TVantoriqueTree::ExplainContent(Token Group, Token First) {
   EndChildren();
 }
 
+// Kept whole: one case per group syntax of the explanation table.
 void TVantoriqueTree::ExplainGroup(Token& T) {
   const TRegexTreeToken* g = T;
   Token content = g->FirstChild.get();

@@ -76,6 +76,8 @@ void TVantoriqueTreeBase::BuildComparison(const std::vector<TCompareFlavorBase*>
   AddAsChild = false;
 }
 
+// Kept whole: one walk over the flavors' node lists in step; the stretch bookkeeping
+// is shared by every step.
 void TVantoriqueTreeBase::MergeFlavorTrees(std::vector<TCompareFlavorBase*> L, bool Header) {
   if (L.empty()) return;
   if (Header) {

@@ -180,6 +180,8 @@ void TVantoriqueTree::ApplyClassContext(Token T, bool InClass, bool SoleItem, bo
 
 // --- POSIX classes ---
 
+// Kept whole: the node's text and notes follow the rows of the POSIX-class table,
+// each reading the same group of flavor bits.
 void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand) {
   TVantoriqueTreeNode* n = Current;
   const int index = T->Aspect.Kind == 4 ? T->Aspect.Index : T->ReasonAspect.Index;
@@ -318,7 +320,7 @@ void TVantoriqueTree::ExplainUnicode(Token T, bool InClass, bool SoleItem, bool 
   TVantoriqueTreeNode* n = AddNode();
   n->SetToken(T);
   n->ImageIndex = ClassOperand && SoleItem ? 87 : InClass ? 85 : 61;
-  if (T->Aspect == TRegexAspect{7, 0}) {
+  if (T->Aspect == faGrapheme) {
     n->Text = msg::kGrapheme;
     return;
   }

@@ -141,6 +141,8 @@ void TVantoriqueTree::ExplainSequence(Token First, bool Alternatives) {
   if (Alternatives) EndChildren();
 }
 
+// Kept whole: the alternative's node and its notes follow the explanation table's
+// rows in order, on one node.
 void TVantoriqueTree::ExplainAlternative(Token T, bool IsFirst) {
   if (!IsFirst) {
     EndChildren();
@@ -237,6 +239,8 @@ void TVantoriqueTree::ExplainAlternative(Token T, bool IsFirst) {
 
 // --- Quantifiers ---
 
+// Kept whole: the quantifier's node, its remarks and its notes follow the rows of
+// the explanation table in order, on one node.
 void TVantoriqueTree::ExplainQuantifier(Token& T) {
   Token q = T;
   Token suffix = q->Quantifier();
@@ -259,7 +263,7 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
     return;
   }
   if (Token next = q->Next.get();
-      next && next->TokenType == rttInvalid && next->Aspect == TRegexAspect{3, 41}) {
+      next && next->TokenType == rttInvalid && next->Aspect == faCommentBeforeQuantifierSuffix) {
     TVantoriqueTreeNode* n = AddErrorNode(next);
     n->StartPos = q->StartPos;
     if (suffix) n->EndPos = suffix->EndPos;

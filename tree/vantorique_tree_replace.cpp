@@ -98,6 +98,7 @@ void TVantoriqueTreeReplace::ExplainLiteralText(const TRegexTreeToken* T) {
   n->SetToken(T);
 }
 
+// Kept whole: one case per replacement token of the explanation table.
 void TVantoriqueTreeReplace::ExplainToken(const TRegexTreeToken* T, bool& InQuote) {
   if (T->IsError()) {
     AddErrorNode(T);

@@ -902,6 +902,7 @@ bool TKVEditorView::event(QEvent* Event) {
   return TKVEditorBaseView::event(Event);
 }
 
+// Kept whole: one case per editing key, all reading the same modifier state.
 bool TKVEditorView::HandleKey(int Key, Qt::KeyboardModifiers Modifiers) {
   if (!Editor || Key == 0) return false;
   Editor->SetActiveView(AV);
@@ -1187,6 +1188,8 @@ bool SelectionHolds(TSelectionRange* Sel, const TCaretPos* P) {
 }
 }  // namespace
 
+// Kept whole: the press's outcomes are tried in order (macro, editor, wheel,
+// selection, drag), each able to end the press.
 void TKVEditorView::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y,
                               bool DoubleClick) {
   if (!HasFocus()) setFocus();

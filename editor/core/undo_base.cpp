@@ -166,6 +166,7 @@ void TUndoBase::Clear() {
   ClearUndo();
 }
 
+// Kept whole: the numbered steps are the recording rules in their order.
 TUndoItem* TUndoBase::AddUndoItem(std::unique_ptr<TUndoItem> Item) {
   if (!Item) return nullptr;
   // 1. A dropped group suspends recording until it is ended.

@@ -278,6 +278,8 @@ void TUniscribeLineCache::RestyleAll(uint8_t Style) {
     if (slots_[s] && slots_[s]->LineIndex >= 0) slots_[s]->SetStyleAll(Style);
 }
 
+// Kept whole: a slot is taken under the lines lock, then the line is itemized and
+// cut into runs under the itemize lock, whose shared item buffer the cutting reads.
 TUniscribeLine* TUniscribeLineCache::ItemizeLine(int32_t LineNumber, TKVEditorData& Data, int32_t StartOffset,
                                                  int32_t EndOffset, const TUniscribeLineStyles* Styles, bool Reuse) {
   const std::u16string text = Data.GetText(StartOffset, EndOffset);

@@ -24,30 +24,11 @@ TSyntaxColor* TKVEditorHexSyntax::ColorEntry(int32_t Index) const {
 
 // --- Parser and syntax data ---
 
-void TKVEditorHexSyntax::FreeAlternateCopy() {
-  syntax_.Alternate.reset();
-  syntax_.AlternateShared = false;
-}
-
 void TKVEditorHexSyntax::RestartSyntax(bool Reset, int32_t Position) {
   if (!SyntaxParser) return;
-  if (!syntax_.Main) syntax_.Main = SyntaxParser->CreateSyntaxData();
-  else if (Reset) syntax_.Main->Reset(Position);
-  if (!Views[avAlternate]) {
-    FreeAlternateCopy();
-    return;
-  }
-  if (SyntaxParser->IsLineBased(false)) {
-    if (!syntax_.Alternate) {
-      syntax_.Alternate = syntax_.Main->Clone();
-      syntax_.AlternateShared = false;
-    } else if (Reset) {
-      syntax_.Alternate->Reset(Position);
-    }
-  } else {
-    syntax_.Alternate.reset();
-    syntax_.AlternateShared = true;
-  }
+  syntax_.RestartMain(*SyntaxParser, Reset, Position);
+  const bool alternate = Views[avAlternate] != nullptr;
+  syntax_.RestartAlternate(alternate, alternate && SyntaxParser->IsLineBased(false), Reset, Position);
 }
 
 void TKVEditorHexSyntax::SetSyntaxParser(TSyntaxParser* Parser) {
@@ -71,9 +52,7 @@ void TKVEditorHexSyntax::SetSyntaxParser(TSyntaxParser* Parser) {
 }
 
 void TKVEditorHexSyntax::SetSyntaxData(std::unique_ptr<TSyntaxData> AData) {
-  syntax_.Alternate.reset();
-  syntax_.Main = std::move(AData);
-  syntax_.AlternateShared = Views[avAlternate] != nullptr;
+  syntax_.Replace(std::move(AData), Views[avAlternate] != nullptr);
 }
 
 TSyntaxData* TKVEditorHexSyntax::GetSyntaxData() {
@@ -83,13 +62,9 @@ TSyntaxData* TKVEditorHexSyntax::GetSyntaxData() {
 }
 
 void TKVEditorHexSyntax::DropSyntax() {
-  TSyntaxParser* old = SyntaxParser;
-  SyntaxParser = nullptr;
   ColoringBusy = false;
   RepaintAfterPass = false;
-  // The failed parser's thread may still hold the data: it ends first.
-  if (old) old->StopThread();
-  syntax_.Clear();
+  syntax_.DropParser(SyntaxParser);
 }
 
 // --- Colouring ---
@@ -313,6 +288,8 @@ void TKVEditorHexSyntax::PaintRange(int32_t FirstLine, int32_t LastLine, bool On
   TKVEditorHex::PaintRange(FirstLine, LastLine, OnlyVisible);
 }
 
+// Kept whole: one walk over the row's runs; selection, search and caret-line
+// colours are decided per run from the same row state.
 void TKVEditorHexSyntax::PaintRowRuns(const std::u16string& RowText, TPoint Origin, int32_t RowOffset, int32_t Sel1,
                                       int32_t Sel2, int32_t Search1, int32_t Search2, bool CaretOnRow,
                                       TAlternateView AV) {

@@ -76,7 +76,6 @@ class TKVEditorHexSyntax : public TKVEditorHex, public IKVEditorSyntax {
   void WidenDirtyRows(TAlternateView AV, int32_t From, int32_t To);
   // After a failed pass: no parser, the syntax data freed (the parser's thread stopped first).
   void DropSyntax();
-  void FreeAlternateCopy();
   TSyntaxColor* ColorEntry(int32_t Index) const;
   TSyntaxParsedEvent PassCallback();
 

@@ -418,6 +418,8 @@ void TFileNavigatorParserThread::RebuildFoldingRanges() {
   Navigator->FoldingRanges = std::move(ranges);
 }
 
+// Kept whole: one loop over the layouts' searches, whose cursor, pending lists and
+// loop guard every step reads and moves.
 void TFileNavigatorParserThread::Parse() {
   TFileNavigator& nav = *Navigator;
   Size = Text->Size;

@@ -65,6 +65,8 @@ void TFoldingPoints::LinkByEnd(TFoldingPoint* P, TFoldingPoint* Before) {
   }
 }
 
+// Kept whole: one walk of the start chain under the folding lock, with the cursor
+// and the open points carried from entry to entry.
 bool TFoldingPoints::ApplyFoldingParas(const TTextFoldingParas& Paras, int32_t Base) {
   std::lock_guard<TCriticalSection> guard(FoldingLock);
   bool changed = false;

@@ -100,38 +100,18 @@ void TKVEditorSyntax::RestartSyntax(bool Reset, int32_t From) {
     BracketStart[avMain] = PartnerStart[avMain] = -1;
     MarkBracketsStale();
   }
-  if (!syntax_.Main) syntax_.Main = SyntaxParser->CreateSyntaxData();
-  else if (Reset) syntax_.Main->Reset(From);
+  syntax_.RestartMain(*SyntaxParser, Reset, From);
   if (Reset || !SyntaxDataOf(avAlternate) || !Views[avAlternate]) {
     BracketStart[avAlternate] = PartnerStart[avAlternate] = -1;
     MarkBracketsStale();
   }
-  if (!Views[avAlternate]) {
-    syntax_.Alternate.reset();
-    syntax_.AlternateShared = false;
-    return;
-  }
-  if (SyntaxParser->IsLineBased(MatchBrackets || CheckNesting)) {
-    if (!syntax_.Alternate) {
-      syntax_.Alternate = syntax_.Main->Clone();
-      syntax_.AlternateShared = false;
-    } else if (Reset) {
-      syntax_.Alternate->Reset(From);
-    }
-  } else {
-    syntax_.Alternate.reset();
-    syntax_.AlternateShared = true;
-  }
+  const bool alternate = Views[avAlternate] != nullptr;
+  syntax_.RestartAlternate(alternate, alternate && SyntaxParser->IsLineBased(MatchBrackets || CheckNesting), Reset,
+                           From);
 }
 
 void TKVEditorSyntax::SetSyntaxData(std::unique_ptr<TSyntaxData> AData) {
-  if (AData.get() == syntax_.Main.get()) {
-    AData.release();  // already ours
-    return;
-  }
-  syntax_.Alternate.reset();
-  syntax_.Main = std::move(AData);
-  syntax_.AlternateShared = Views[avAlternate] != nullptr;
+  syntax_.Replace(std::move(AData), Views[avAlternate] != nullptr);
 }
 
 TSyntaxData* TKVEditorSyntax::GetSyntaxData() {
@@ -141,13 +121,9 @@ TSyntaxData* TKVEditorSyntax::GetSyntaxData() {
 }
 
 void TKVEditorSyntax::DropSyntax() {
-  TSyntaxParser* old = SyntaxParser;
-  SyntaxParser = nullptr;
   ColoringPending = false;
   RepaintAllWhenDone = false;
-  // The failed parser's thread may still read the data: it ends first.
-  if (old) old->StopThread();
-  syntax_.Clear();
+  syntax_.DropParser(SyntaxParser);
   for (TAlternateView av : {avMain, avAlternate}) BracketStart[av] = PartnerStart[av] = -1;
 }
 

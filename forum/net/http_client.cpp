@@ -128,6 +128,8 @@ void THttpClient::Post(const std::u16string& url, TStream& source, TStream& resp
   Perform(url, &body, response);
 }
 
+// Kept whole: every option of the transfer is set on one handle, then the outcome
+// is read from it; the steps share the handle, headers and error buffer.
 void THttpClient::Perform(const std::u16string& url, const std::string* body, TStream& response) {
   CURL* curl = static_cast<CURL*>(curl_);
   response_code_ = 0;

@@ -113,13 +113,13 @@ TPatternToken* Word(uint8_t kind) { return TPatternToken::CreateWordBoundary(kin
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MatcherTokenKinds,
     ::testing::Values(
-        SpanCase{"LineBreakPairsTwice", [] { return Rep(TPatternToken::CreateLineBreak(1), 2, 2); },
+        SpanCase{"LineBreakPairsTwice", [] { return Rep(TPatternToken::CreateLineBreak(lbkCRLF), 2, 2); },
                  u"\r\n\r\n", true, {0, 4}},
         SpanCase{"LineBreakPairThenText",
                  [] { return Seq({TPatternToken::CreateSubjectEdge(true),
-                                  Rep(TPatternToken::CreateLineBreak(1), 2, 2)}); },
+                                  Rep(TPatternToken::CreateLineBreak(lbkCRLF), 2, 2)}); },
                  u"\r\nx", false, {}},
-        SpanCase{"LineBreakKind2", [] { return TPatternToken::CreateLineBreak(2); }, u"ab\u2028",
+        SpanCase{"LineBreakKind2", [] { return TPatternToken::CreateLineBreak(lbkUnicode); }, u"ab\u2028",
                  true, {2, 3}},
         SpanCase{"NegatedByteWide", [] { return TPatternToken::CreateByte('a', false, true); },
                  u"a\u0100", true, {1, 2}},

@@ -51,7 +51,7 @@ std::vector<Fragment> Fragments() {
       {"a{2}", [] { return Rep(Ch(u'a'), 2, 2); }},
       {"ab", [] { return Text(u"ab"); }},
       {"(?i)ab", [] { return Text(u"Ab", 1); }},
-      {"\\R", [] { return TPatternToken::CreateLineBreak(2); }},
+      {"\\R", [] { return TPatternToken::CreateLineBreak(lbkUnicode); }},
       {".*", [] { return Rep(Any(), 0, kInf); }},
       {".+?", [] { return Rep(Any(), 1, kInf, true); }},
       {"(?<=a)", [] {

@@ -120,7 +120,7 @@ TEST(PatternTokenTest, LengthRanges) {
       {"followers add", Chain({Ch(u'a'), Text(u"bc"), Repeat(Ch(u'd'), 0, 2)}), true, 3, 5},
       {"zero width", TPatternToken::CreateAnchor(4), true, 0, 0},
       {"lookahead", TPatternToken::CreateGroup(Text(u"abc"), true, false), true, 0, 0},
-      {"line break counts nothing", TPatternToken::CreateLineBreak(1), true, 0, 0},
+      {"line break counts nothing", TPatternToken::CreateLineBreak(lbkCRLF), true, 0, 0},
       {"backref", Repeat(TPatternToken::CreateBackref(&group, 0), 2, 2), true, 6, 6},
       {"huge repeat saturates", Repeat(Text(u"abcdef"), 1, 1000000000), true, 6, kPatternUnbounded},
   };
@@ -318,7 +318,7 @@ TEST(PatternTokenTest, CanMatchLineBreak) {
       {"text with CR", Text(u"a\rb"), true},
       {"text", Text(u"abc"), false},
       {"any", TPatternToken::CreateAnyChar(), true},
-      {"line break", TPatternToken::CreateLineBreak(2), true},
+      {"line break", TPatternToken::CreateLineBreak(lbkUnicode), true},
       {"class digits", TPatternToken::CreateCharClass(CharSetDigit(), false), false},
       {"negated class digits", TPatternToken::CreateCharClass(CharSetDigit(), true), true},
       {"negated class of every break", TPatternToken::CreateCharClass(CharSetLineBreakUnicode(), true), false},

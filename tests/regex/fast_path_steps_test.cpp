@@ -114,6 +114,46 @@ TEST(FastPathSteps, SkippedRunsLeaveResultsStatusAndStepsAsTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// Lists of alternatives tried in order, as the regex parser's grammars are:
+// members that begin with a character, a class, a text, a line break or an
+// anchor, some nested, some with the limit nearly spent. The ones that fail
+// on the first unit are passed over without the stack; steps, spans and
+// statuses must stay as the general path counts them.
+TEST(FastPathSteps, AlternativesFailingOnTheirFirstUnitArePassedOverExactly) {
+  std::mt19937 rng(20261215);
+  const char16_t* const members[] = {u"a", u"b+", u"[bc]", u"[^a]", u"\\R", u"\\n", u"abc", u"(?i:ka)", u"k{2}",
+                                     u"$", u"\\b", u"(b)", u"(?:c|a)b", u"\\s", u".", u"a*", u"(?=c)b", u"@"};
+  const char16_t alphabet[] = {u'a', u'b', u'c', u'k', u'K', u' ', u'@', u'\n', u'\r'};
+  TRegexCompiler compiler(false);
+  int differences = 0;
+  for (int i = 0; i < 800; ++i) {
+    std::u16string regex;
+    const int count = 2 + int(rng() % 6);
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) regex += u"|";
+      regex += members[rng() % (sizeof(members) / sizeof(members[0]))];
+    }
+    if (rng() % 3 == 0) regex = u"(?:" + regex + u")+c?";
+    std::u16string text;
+    const int length = int(rng() % 40);
+    for (int k = 0; k < length; ++k) text += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
+    std::string results[2];
+    const int64_t base = i % 2 == 0 ? int64_t(rng() % 30) : kSearchStepBase;
+    for (int fastPaths = 0; fastPaths < 2; ++fastPaths) {
+      TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+      ASSERT_TRUE(m.Pattern) << testing::U8(regex);
+      m.FastPaths = fastPaths == 1;
+      m.SearchStepBase = base;
+      TKVEditorDataUnicodeString subject(text);
+      results[fastPaths] = Trace(m, subject, 0, subject.Size, false);
+    }
+    if (results[1] != results[0] && ++differences <= 20)
+      ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" on \"" << testing::U8(text) << "\": fast "
+                    << results[1] << ", general " << results[0];
+  }
+  EXPECT_EQ(differences, 0);
+}
+
 // The cases the skips are for, on subjects long enough to skip many runs.
 TEST(FastPathSteps, EmailAndNameListsOverLongerText) {
   const char16_t* const regexes[] = {

@@ -104,6 +104,8 @@ TProbeCase ProbeCaseFromJson(const TJsonObject& o) {
   return c;
 }
 
+// Kept whole: the probe's steps (options, compile, match, replace, split) in the
+// order its output reports them.
 TProbeResult RunProbeCase(const TProbeCase& probe) {
   TProbeResult r;
   const TRegexFlavor flavor = RegexFlavorFromID(probe.Flavor);
