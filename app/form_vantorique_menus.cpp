@@ -12,6 +12,7 @@
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/style_items.h"
+#include "app/vanto_options.h"
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_capability_names.h"
 #include "text/case_conversion.h"
@@ -24,19 +25,6 @@ namespace {
 // The shortcuts named in the first item of the compare and convert lists.
 constexpr char16_t kCompareMenuShortCut[] = u"Ctrl+F3";
 constexpr char16_t kConvertMenuShortCut[] = u"Ctrl+F4";
-
-// Sets the updating flag for a scope and gives it back its old value.
-class TUpdatingScope {
- public:
-  explicit TUpdatingScope(bool& Flag) : flag_(Flag), saved_(Flag) { Flag = true; }
-  ~TUpdatingScope() { flag_ = saved_; }
-  TUpdatingScope(const TUpdatingScope&) = delete;
-  TUpdatingScope& operator=(const TUpdatingScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
 
 void FillCombo(QComboBox* Combo, const std::vector<std::u16string>& Items, int32_t Index) {
   Combo->clear();
@@ -74,14 +62,14 @@ QAction* ComboItem(QWidget* Window, const char* Name) {
 // --- The preset lists ---
 
 void TFormVantorique::FillFlavorCombo() {
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   std::vector<std::u16string> items;
   const int32_t index = VantoFlavors().BuildMenu(vanto_.CurrentAction().Flavor, items, kFlavorMenuShortCut);
   FillCombo(Combo("ComboFlavor"), items, index);
 }
 
 void TFormVantorique::FillCompareCombo() {
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   std::vector<std::u16string> items;
   const int32_t index = VantoFlavors().BuildCompareMenu(vanto_.CurrentAction().Flavor, create_.ComparePreset,
                                                         create_.CompareWithAll, items, kCompareMenuShortCut);
@@ -89,7 +77,7 @@ void TFormVantorique::FillCompareCombo() {
 }
 
 void TFormVantorique::FillConvertCombo() {
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   std::vector<std::u16string> items;
   const int32_t index = VantoFlavors().BuildMenu(vanto_.ConvertTarget(), items, kConvertMenuShortCut);
   FillCombo(Combo("ComboConvert"), items, index);
@@ -127,7 +115,7 @@ void TFormVantorique::SelectFlavorItem(int32_t Index) {
       return;
     }
     action.SetFlavor(working);
-    TUpdatingScope updating(FUpdatingOptions);
+    TUpdatingOptionsScope updating(FUpdatingOptions);
     FillFlavorCombo();
     TVantoFlavor target = action.Flavor;
     VantoFlavors().FindByCaption(vanto_.ConvertTarget().Caption, target);
@@ -194,7 +182,7 @@ void TFormVantorique::SelectCompareItem(int32_t Index) {
       create_.ComparePreset = working;
     }
     {
-      TUpdatingScope updating(FUpdatingOptions);
+      TUpdatingOptionsScope updating(FUpdatingOptions);
       FillFlavorCombo();
       const int32_t target = list.IndexOfCaption(vanto_.ConvertTarget().Caption);
       vanto_.SetConvertFlavor(target >= 0 ? list[target] : action.Flavor);
@@ -224,7 +212,7 @@ void TFormVantorique::SelectConvertItem(int32_t Index) {
   }
   vanto_.SetConvertFlavor(working);
   {
-    TUpdatingScope updating(FUpdatingOptions);
+    TUpdatingOptionsScope updating(FUpdatingOptions);
     create_.FlavorChanged(TVantoFlavor(), true, true, true);
     FillCompareCombo();
     FillConvertCombo();
@@ -237,7 +225,7 @@ void TFormVantorique::SelectConvertItem(int32_t Index) {
 // --- Convert options ---
 
 void TFormVantorique::UpdateConvertOptions() {
-  TUpdatingScope updating(FUpdatingOptions);
+  TUpdatingOptionsScope updating(FUpdatingOptions);
   const TRegexFlavor target = vanto_.ConvertTarget().RegexFlavor;
   const TRegexOptionsFlavorChoice choice = vanto_.ConvertFlavorChoice();
   FillFlavorChoiceCombo(Combo("ComboConvertFlavorChoice"), target, choice);
@@ -382,7 +370,7 @@ void TFormVantorique::UpdateCopyPasteShortcuts() {
 // change handlers stay quiet while the flag is set.
 void TFormVantorique::ShowAction() {
   {
-    TUpdatingScope updating(FUpdatingOptions);
+    TUpdatingOptionsScope updating(FUpdatingOptions);
     TVantoAction& action = vanto_.CurrentActionRef();
     action.Flavor.ResolveInList();
     FillFlavorCombo();

@@ -38,7 +38,7 @@ int64_t Send(const QString& Path, const QByteArray& Bytes) {
   socket.write(Bytes);
   socket.flush();
   QByteArray answer;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [&] {
         answer += socket.readAll();
         return answer.size() >= 8;

@@ -343,7 +343,9 @@ TEST(StyleItems, TheTableCoversEveryStyleAndNamesExistingActions) {
     EXPECT_EQ(row.Style, std::u16string_view(StringStyleIds[s]));
     for (const TStyleItem& item : row.Items) {
       EXPECT_EQ(item.Item.empty(), s == ssAsIs);
-      if (!item.Item.empty()) EXPECT_NE(vanto.FindAction(QString::fromUtf16(item.Action.data(), item.Action.size())), nullptr);
+      if (!item.Item.empty()) {
+        EXPECT_NE(vanto.FindAction(QString::fromUtf16(item.Action.data(), item.Action.size())), nullptr);
+      }
     }
   }
   // The four C styles paste through the "c" items; the operator styles
