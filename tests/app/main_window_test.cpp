@@ -368,7 +368,9 @@ TEST_F(MainWindowTest, TheLayoutCommandsGiveTheirProportions) {
 
   // With one screen the two dual-monitor layouts are disabled.
   for (QAction* item : form.MenuView()->actions())
-    if (item->objectName().startsWith(QStringLiteral("BtnViewDualMonitor"))) EXPECT_FALSE(item->isEnabled());
+    if (item->objectName().startsWith(QStringLiteral("BtnViewDualMonitor"))) {
+      EXPECT_FALSE(item->isEnabled());
+    }
 }
 
 TEST_F(MainWindowTest, TheComboRowsOfTheKeyTable) {

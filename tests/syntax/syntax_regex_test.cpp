@@ -184,8 +184,12 @@ TEST(SyntaxParserRegex, BracketMatching) {
     EXPECT_EQ(R.Start, C.Start);
     EXPECT_EQ(R.PartnerStart, C.PartnerStart);
     EXPECT_EQ(R.Status, C.Status);
-    if (C.Start >= 0) EXPECT_EQ(R.End, C.End);
-    if (C.PartnerStart >= 0) EXPECT_EQ(R.PartnerEnd, C.PartnerEnd);
+    if (C.Start >= 0) {
+      EXPECT_EQ(R.End, C.End);
+    }
+    if (C.PartnerStart >= 0) {
+      EXPECT_EQ(R.PartnerEnd, C.PartnerEnd);
+    }
   }
   // The replacement colourer finds no pairs.
   TSyntaxParserRegexReplace Replace;

@@ -101,8 +101,9 @@ class ShapedWrapTest : public TextEditorTest {
         TShapedLineLayout shaped(*ed_, avMain, static_cast<int32_t>(i));
         const int32_t measured = ed_->WordWrap > 0 ? shaped.EndColumn - shaped.IndentColumns : shaped.EndX;
         const int32_t slack = cut && ed_->WordWrap < 0 ? ed_->CharWidth : 0;
-        if (ub - ua > 1)
+        if (ub - ua > 1) {
           EXPECT_LE(measured, limit + slack) << "line " << i << ": " << Utf16ToUtf8(text.substr(ua, ub - ua));
+        }
       }
     }
     EXPECT_GT(wrapped, 3) << Where;
