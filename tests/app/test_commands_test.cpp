@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -27,15 +28,19 @@
 #include "app/dm_vanto.h"
 #include "app/messages.h"
 #include "app/program.h"
+#include "app/vanto_prefs.h"
 #include "app/shell/history_menus.h"
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_capability_names.h"
 #include "panels/messages.h"
+#include "panels/test_colors.h"
 #include "panels/test_result_pane_qt.h"
 #include "panels/test_threads.h"
 #include "platform/format.h"
 #include "platform/utf.h"
+#include "platform/streams.h"
 #include "settings/prefs_base.h"
+#include "settings/stream_ini_file.h"
 #include "tests/app/app_fixture.h"
 
 namespace vtq {
@@ -536,6 +541,112 @@ TEST_F(TestCommandsTest, TheDebugCommandsArePresentAndDisabled) {
   Subject(u"");
   vanto->UpdateActions();
   EXPECT_FALSE(vanto->FindAction(u"ActionTestListAll")->isEnabled());
+}
+
+// --- Colours of the highlighted matches and of the result pane ---
+
+// The number of pixels of a view's viewport painted in the colour (RGB).
+int PixelsOf(QAbstractScrollArea& View, TColor Color) {
+  const QImage image = View.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb wanted = qRgb(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) count += (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF);
+  }
+  return count;
+}
+
+TColor SchemeBack(const TSyntaxColors& Scheme, int32_t Entry) { return Scheme.GetColors(Entry)->BGColor; }
+
+TEST_F(TestCommandsTest, TheSchemeColoursReachTheSubjectAndTheResultPane) {
+  const TSyntaxColors& scheme = form->Prefs().GetHighlightColors();
+  ASSERT_NE(dynamic_cast<const TSyntaxColorsVantorique*>(&scheme), nullptr);
+  // Entries 2 and 4: matches; 3 and 5: groups; 10: status messages.
+  const TColor match = SchemeBack(scheme, 2), alt_match = SchemeBack(scheme, 4);
+  const TColor group = SchemeBack(scheme, 3), alt_group = SchemeBack(scheme, 5), failed = SchemeBack(scheme, 10);
+  form->Panel(TFormVantorique::pTest)->raise();
+  Highlight(true);
+  Subject(u"ab 12 cd 34 ef 56");
+  Regex(u"(\\d)\\d");
+  QTRY_VERIFY(Highlighted() && Highlighted()->SearchedTo() == TSyntaxDataVantoTest::kSearchComplete);
+  TKVFileEditorControl& subject = *form->EditTestSubject();
+  QTRY_VERIFY(PixelsOf(subject, match) > 0 && PixelsOf(subject, alt_match) > 0);
+  EXPECT_EQ(PixelsOf(subject, group), 0);
+  // Group 1 highlighted inside each match, in the alternating group colours.
+  vanto->TestHighlighter().HighlightGroupNumber = 1;
+  subject.RestartSyntax(-2);
+  subject.viewport()->update();
+  QTRY_VERIFY(PixelsOf(subject, group) > 0 && PixelsOf(subject, alt_group) > 0);
+  EXPECT_GT(PixelsOf(subject, match), 0);
+  Grab(*form->Panel(TFormVantorique::pTest), "test_panel_highlighted");
+
+  // A list with details: the matches and groups of the result in the same colours.
+  Trigger(u"ActionTestListAllDetails");
+  QTRY_VERIFY(CurrentTestThread() == nullptr && Result().rfind(u"匹配 1:", 0) == 0);
+  TRegexTestResultEditor& result = *form->TestResultView();
+  QTRY_VERIFY(PixelsOf(result, match) > 0 && PixelsOf(result, alt_match) > 0);
+  EXPECT_EQ(PixelsOf(result, failed), 0);
+  Grab(*form->Panel(TFormVantorique::pTest), "test_panel_list_details");
+  // The details of the second match: the alternate pair, its group included.
+  subject.SetCaretOffset(12);
+  Trigger(u"ActionTestShowNext");
+  ASSERT_EQ(Result().rfind(u"匹配 2 / 3", 0), 0u);
+  QTRY_VERIFY(PixelsOf(result, alt_match) > 0 && PixelsOf(result, alt_group) > 0);
+  EXPECT_EQ(PixelsOf(result, match), 0);
+  Trigger(u"ActionTestShowNext");
+  QTRY_VERIFY(PixelsOf(result, match) > 0 && PixelsOf(result, group) > 0);
+  Grab(*form->Panel(TFormVantorique::pTest), "test_panel_show_next");
+
+  // A regex that does not compile: its message in the failed-match colours.
+  Regex(u"(");
+  QTRY_VERIFY(PixelsOf(result, failed) > 0);
+  EXPECT_EQ(PixelsOf(result, match), 0);
+}
+
+TEST_F(TestCommandsTest, TheWhiteOnBlackSchemeKeepsTheMatchColours) {
+  form->Prefs().HighlightColorsPreset = 1;
+  form->ApplySettings();
+  const TSyntaxColors& scheme = form->Prefs().GetHighlightColors();
+  ASSERT_NE(dynamic_cast<const TSyntaxColorsVantoriqueWOB*>(&scheme), nullptr);
+  form->Panel(TFormVantorique::pTest)->raise();
+  Highlight(false);
+  Subject(u"ab12");
+  Regex(u"(\\d)(x)?");
+  Trigger(u"ActionTestFindFirst");
+  ASSERT_EQ(Result(), kGolden);
+  TRegexTestResultEditor& result = *form->TestResultView();
+  // Plain result text is white on black, the match keeps its background.
+  QTRY_VERIFY(PixelsOf(result, 0x000000) > PixelsOf(result, 0xFFFFFF));
+  EXPECT_GT(PixelsOf(result, 0xFFFFFF), 0);
+  EXPECT_GT(PixelsOf(result, SchemeBack(scheme, 2)), 0);
+  EXPECT_GT(PixelsOf(result, SchemeBack(scheme, 3)), 0);
+  Grab(*form->Panel(TFormVantorique::pTest), "test_panel_white_on_black");
+  form->Prefs().HighlightColorsPreset = 0;
+  form->ApplySettings();
+  EXPECT_EQ(PixelsOf(result, 0x000000) > PixelsOf(result, 0xFFFFFF), false);
+}
+
+TEST(VantoriquePrefsColors, TheHighlightPresetAndTheCustomSchemeAreKept) {
+  TVantoriquePrefs prefs;
+  prefs.SetDefaults();
+  EXPECT_EQ(dynamic_cast<const TSyntaxColorsVantoriqueWOB*>(&prefs.GetHighlightColors()), nullptr);
+  prefs.HighlightColorsPreset = 1;
+  EXPECT_NE(dynamic_cast<const TSyntaxColorsVantoriqueWOB*>(&prefs.GetHighlightColors()), nullptr);
+  // Any other number: the custom scheme of this settings object.
+  prefs.HighlightColorsPreset = 7;
+  prefs.CustomHighlightColors().GetColors(2)->BGColor = 0x00123456;
+  EXPECT_EQ(&prefs.GetHighlightColors(), &prefs.CustomHighlightColors());
+  prefs.Save();
+  TMemoryStream stream;
+  TStreamIniFile ini(stream);
+  ini.SetText(prefs.IniFile().GetText());
+  TVantoriquePrefs again;
+  again.SetDefaults();
+  again.LoadFromIniFile(ini);
+  EXPECT_EQ(again.HighlightColorsPreset, 7);
+  EXPECT_EQ(again.GetHighlightColors().GetColors(2)->BGColor, TColor(0x00123456));
+  EXPECT_EQ(again.GetHighlightColors().GetColors(4)->BGColor, TColor(0x00FFC080));
 }
 
 }  // namespace
