@@ -33,6 +33,7 @@
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_capability_names.h"
 #include "panels/messages.h"
+#include "pattern/messages.h"
 #include "panels/test_colors.h"
 #include "panels/test_result_pane_qt.h"
 #include "panels/test_threads.h"
@@ -167,6 +168,18 @@ class TestCommandsTest : public ::testing::Test, public TQtAppReady {
   TDMPlatform* platform = nullptr;
 };
 
+// The number of pixels of a view's viewport painted in the colour (RGB).
+int PixelsOf(QAbstractScrollArea& View, TColor Color) {
+  const QImage image = View.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb wanted = qRgb(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) count += (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF);
+  }
+  return count;
+}
+
 const std::u16string kGolden = u"\t1\t     2\t     1\r\n组 1:\t1\t     2\t     1\r\n2 组没有参加这场比赛\r\n";
 
 TEST_F(TestCommandsTest, FindFirstAndNextShowTheMatchWithItsGroups) {
@@ -224,6 +237,32 @@ TEST_F(TestCommandsTest, TheLineScopeHintOnlyForAPatternThatCanSpanLines) {
   Regex(u"b");
   Trigger(u"ActionTestFindFirst");
   EXPECT_EQ(Result(), u"\tb\t     3\t     1\r\n");
+}
+
+TEST_F(TestCommandsTest, AMatcherStatusFollowsTheMessageHighlighted) {
+  Highlight(false);
+  form->Panel(TFormVantorique::pTest)->raise();
+  const TColor failed = form->Prefs().GetHighlightColors().GetColors(10)->BGColor;
+  const std::u16string status = msg::kMatcherCatastrophicBacktracking;
+  // Nested repetitions over thirty a's without the b run out of steps.
+  Subject(std::u16string(30, u'a'));
+  Regex(u"(a*)*b");
+  Trigger(u"ActionTestFindFirst");
+  EXPECT_EQ(Result(), std::u16string(kMsgTestNoMatch) + u"\r\n" + status);
+  QTRY_VERIFY(PixelsOf(*form->TestResultView(), failed) > 0);
+  Trigger(u"ActionTestFindNext");
+  EXPECT_EQ(Result(), std::u16string(kMsgTestNoFurtherMatch) + u"\r\n" + status);
+  // Under line-by-line scope the hint about line-spanning matches is left
+  // out when the matcher stopped: the status follows instead.
+  vanto->SetTestScope(tsLine);
+  Regex(u"(a*)*b|\\n");
+  Trigger(u"ActionTestFindFirst");
+  EXPECT_EQ(Result(), std::u16string(kMsgTestNoMatch) + u"\r\n" + status);
+  // Without a status the message is plain: nothing in the failed colours.
+  Regex(u"z");
+  Trigger(u"ActionTestFindFirst");
+  EXPECT_EQ(Result(), kMsgTestNoMatch);
+  QTRY_COMPARE(PixelsOf(*form->TestResultView(), failed), 0);
 }
 
 TEST_F(TestCommandsTest, ShowNextAndPreviousWalkTheHighlightedMatches) {
@@ -541,20 +580,6 @@ TEST_F(TestCommandsTest, TheDebugCommandsArePresentAndDisabled) {
   Subject(u"");
   vanto->UpdateActions();
   EXPECT_FALSE(vanto->FindAction(u"ActionTestListAll")->isEnabled());
-}
-
-// --- Colours of the highlighted matches and of the result pane ---
-
-// The number of pixels of a view's viewport painted in the colour (RGB).
-int PixelsOf(QAbstractScrollArea& View, TColor Color) {
-  const QImage image = View.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QRgb wanted = qRgb(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) count += (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF);
-  }
-  return count;
 }
 
 TColor SchemeBack(const TSyntaxColors& Scheme, int32_t Entry) { return Scheme.GetColors(Entry)->BGColor; }
