@@ -332,6 +332,41 @@ TEST_F(TestCommandsTest, ListAllShowsTheGatheringMessageThenTheResultAndReRuns) 
   EXPECT_EQ(Result(), u"");
 }
 
+TEST_F(TestCommandsTest, AnEditCompilesOnceAndReRunsTheRememberedListCommand) {
+  Highlight(true);
+  Subject(u"ab12");
+  Regex(u"\\d");
+  Trigger(u"ActionTestListAll");
+  QTRY_COMPARE(Result(), std::u16string(u"1\r\n2"));
+  QTRY_VERIFY(CurrentTestThread() == nullptr);
+  vanto->SetAutoUpdate(true);
+  int compiles = 0;
+  vanto->OnCompileAction = [&] { ++compiles; };
+  Regex(u"[a-z]");
+  EXPECT_EQ(compiles, 1);
+  QTRY_COMPARE(Result(), std::u16string(u"a\r\nb"));
+  EXPECT_EQ(compiles, 1);
+  vanto->OnCompileAction = nullptr;
+  vanto->SetAutoUpdate(false);
+}
+
+TEST_F(TestCommandsTest, FindAndShowForgetTheRememberedCommand) {
+  Subject(u"ab12");
+  Regex(u"\\d");
+  for (const char16_t* command : {u"ActionTestFindFirst", u"ActionTestFindNext", u"ActionTestShowNext",
+                                  u"ActionTestShowPrev"}) {
+    SCOPED_TRACE(Utf16ToUtf8(command));
+    Trigger(u"ActionTestListAll");
+    ASSERT_TRUE(vanto->HasTestCommand());
+    const bool finds = command[10] == u'F';
+    Highlight(!finds);
+    if (!finds) QTRY_VERIFY(Highlighted() && Highlighted()->SearchedTo() == TSyntaxDataVantoTest::kSearchComplete);
+    Trigger(command);
+    EXPECT_FALSE(vanto->HasTestCommand());
+    EXPECT_EQ(CurrentTestThread(), nullptr);
+  }
+}
+
 std::u16string LongSubject() {
   std::u16string s;
   for (int i = 0; i < 40000; ++i) s += u"word 12 ";
@@ -544,7 +579,14 @@ TEST_F(TestCommandsTest, GroupItemsListOneGroupAndHighlightOne) {
   form->TestResultView()->SetResultText(u"old", false);
   Regex(u"(?<letter>[a-z])([0-9])");
   QTRY_COMPARE(Result(), std::u16string(u"1\r\n2"));
+  // Rebuilt after the second group is gone: the remembered command goes too.
+  QTRY_VERIFY(CurrentTestThread() == nullptr);
   vanto->SetAutoUpdate(false);
+  Regex(u"(?<letter>[a-z])\\d");
+  form->BtnTestListAllPopup();
+  EXPECT_EQ(popup->actions().size(), 10);
+  EXPECT_FALSE(vanto->HasTestCommand());
+  Regex(u"(?<letter>[a-z])(\\d)");
 
   int32_t current = 0;
   EXPECT_EQ(vanto->GetHighlightGroupItems(current),
