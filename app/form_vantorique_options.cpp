@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "app/form_vantorique.h"
+#include "panels/regex_debug_view.h"
 #include "app/dm_create.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
@@ -608,7 +609,7 @@ void TFormVantorique::RegexChanged() {
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
   create_.RegexChanged(DelayTreeUpdate());
-  // The debugger's view is cleared here once the Debug panel is in place.
+  if (debug_view_) debug_view_->Clear();
 }
 
 void TFormVantorique::ReplaceChanged() {
