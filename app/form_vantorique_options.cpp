@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "app/form_vantorique.h"
+#include "filesearch/ui/frame_grep.h"
 #include "app/dm_create.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
@@ -473,6 +474,7 @@ void TFormVantorique::UpdatePurpose() {
   if (bar_test) bar_test->setUpdatesEnabled(true);
   options_->SpinSplitLimit->setVisible(purpose == rpSplit);
   UpdateOptions();
+  if (frame_grep_) frame_grep_->PurposeChanged(purpose);
 }
 
 void TFormVantorique::BtnRegexPurposeClick(TRegexPurpose Purpose) {
