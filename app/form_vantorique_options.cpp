@@ -9,6 +9,7 @@
 
 #include "app/form_vantorique.h"
 #include "panels/regex_debug_view.h"
+#include "filesearch/ui/frame_grep.h"
 #include "app/dm_create.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
@@ -474,6 +475,7 @@ void TFormVantorique::UpdatePurpose() {
   if (bar_test) bar_test->setUpdatesEnabled(true);
   options_->SpinSplitLimit->setVisible(purpose == rpSplit);
   UpdateOptions();
+  if (frame_grep_) frame_grep_->PurposeChanged(purpose);
 }
 
 void TFormVantorique::BtnRegexPurposeClick(TRegexPurpose Purpose) {

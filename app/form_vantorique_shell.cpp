@@ -148,7 +148,11 @@ int32_t TFormVantorique::ExtraSize(TExtraSize Which) const {
       if (const int32_t size = SecondPart(splitter_create_)) return size;
       break;
     case esPanelConvertRegexHeight:
+      if (const int32_t size = SecondPart(splitter_convert_)) return size;
+      break;
     case esEditConvertReplaceHeight:
+      if (const int32_t size = SecondPart(split_convert_regex_)) return size;
+      break;
     case esLibraryListWidth:
     case esLibraryDescriptionHeight:
     case esLibraryTestHeight:
@@ -172,6 +176,12 @@ void TFormVantorique::ApplyExtraSizes() {
   if (pending_extra_[esTreeCreateReplaceHeight] &&
       SetSecondPart(splitter_create_, extra_sizes_[esTreeCreateReplaceHeight]))
     pending_extra_[esTreeCreateReplaceHeight] = !FLayoutReady;
+  if (pending_extra_[esPanelConvertRegexHeight] &&
+      SetSecondPart(splitter_convert_, extra_sizes_[esPanelConvertRegexHeight]))
+    pending_extra_[esPanelConvertRegexHeight] = !FLayoutReady;
+  if (pending_extra_[esEditConvertReplaceHeight] &&
+      SetSecondPart(split_convert_regex_, extra_sizes_[esEditConvertReplaceHeight]))
+    pending_extra_[esEditConvertReplaceHeight] = !FLayoutReady;
   if (pending_extra_[esTestResultHeight] && SetSecondPart(split_test_, extra_sizes_[esTestResultHeight])) {
     pending_extra_[esTestResultHeight] = !FLayoutReady;
     test_split_sized_ = true;
