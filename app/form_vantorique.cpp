@@ -859,6 +859,8 @@ void TFormVantorique::DropCombo(QComboBox* Combo) {
   Combo->showPopup();
 }
 
+// Kept whole: one case per key the window handles before its actions, in
+// the order the dispatcher tries them; that order decides which handler wins.
 bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
   const Qt::Key key = Key.key();
   const Qt::KeyboardModifiers mods = Key.keyboardModifiers();

@@ -148,6 +148,8 @@ bool IsChoiceFlavor(TRegexFlavor Flavor) {
 
 }  // namespace
 
+// Kept whole: the controls are made bar by bar in the order the bars show
+// them, each beside the signal it connects.
 void TFormVantorique::CreateOptionBars() {
   options_ = std::make_unique<TOptionControls>();
   TOptionControls& c = *options_;
