@@ -801,7 +801,8 @@ void TKVEditorText::Paint(const TRect& Rect, TAlternateView AV) {
 // paragraph lookups of its lines then pause nothing more, so that no pause
 // is ever taken while one of those locks is held.
 void TKVEditorText::PaintLinesBegin(int32_t Last) {
-  if (NoPauseDepth++ == 0 && ParagraphThread) paintPause_.emplace(*this, TParagraphPause::pkParagraph, Last + 1);
+  if (NoPauseDepth == 0 && ParagraphThread) paintPause_.emplace(*this, TParagraphPause::pkParagraph, Last + 1);
+  ++NoPauseDepth;
 }
 
 void TKVEditorText::PaintLinesEnd() {
