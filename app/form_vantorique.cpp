@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/dm_create.h"
@@ -34,6 +35,7 @@
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/ui/frame_grep.h"
+#include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
 #include "editor/core/editor_shortcuts.h"
 #include "platform/exception.h"
@@ -633,6 +635,7 @@ void TFormVantorique::ShowPanel(TPanel Which) {
   ActivatePanel(Which);
   if (Which == pRegex && !isVisible()) return;
   if (QWidget* page = panels_[Which]->widget(); page && page->isVisible()) page->setFocus(Qt::OtherFocusReason);
+  if (Which == pCreate) PanelCreateActivate();
 }
 
 QDockWidget* TFormVantorique::ActivePanel() const {
@@ -816,8 +819,10 @@ bool TFormVantorique::eventFilter(QObject* Watched, QEvent* Event) {
     return false;
   }
   // Which box the Create panel's explanation help follows.
-  if (Event->type() == QEvent::FocusIn && (Watched == edit_regex_ || Watched == edit_replace_))
-    vanto_.FReplaceFocusedLast = Watched == edit_replace_;
+  if (Event->type() == QEvent::FocusIn && Watched) {
+    if (Watched == edit_regex_ || Watched == tree_create_) EditRegexEnter();
+    if (Watched == edit_replace_ || Watched == tree_create_replace_) EditReplaceEnter();
+  }
   // The splitters take the sizes read for them once they have their own.
   if ((Watched == split_test_ || Watched == split_regex_ || Watched == splitter_create_) &&
       Event->type() == QEvent::Resize)
@@ -861,6 +866,8 @@ void TFormVantorique::DropCombo(QComboBox* Combo) {
   Combo->showPopup();
 }
 
+// Kept whole: one case per key the window handles before its actions, in
+// the order the dispatcher tries them; that order decides which handler wins.
 bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
   const Qt::Key key = Key.key();
   const Qt::KeyboardModifiers mods = Key.keyboardModifiers();

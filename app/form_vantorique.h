@@ -41,6 +41,7 @@ class TDockingLayoutMenu;
 class TFileHistoryMenu;
 class THistoryMenu;
 class TFrameGREP;
+class TRegexDebugView;
 class TFrameForumDXUni;
 class TUndoBase;
 class TRegexTestResultEditor;
@@ -189,6 +190,36 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   bool DelayTreeUpdate() const;
   void TreeCreateClick();
   void TreeCreateReplaceClick();
+  // A double click edits the node's token.
+  void TreeCreateDblClick();
+  void TreeCreateReplaceDblClick();
+  // The regex box (or the regex tree) took the focus: the regex's insert
+  // menu is shown, the replacement's hidden; the reverse for the replacement.
+  void EditRegexEnter();
+  void EditReplaceEnter();
+  // The caret of a box moved: the tree's node at the caret is selected, and
+  // the debugger's view marks the regex token there.
+  void EditRegexCaretMoved();
+  void EditReplaceCaretMoved();
+  // Whether a regex token ending at the caret counts as the token there: at
+  // the end of the text, or when a selection runs up to the caret from before.
+  static bool PreferTokenBefore(int32_t Caret, int32_t TextEnd, int32_t SelectionFrom, int32_t SelectionTo);
+  // The Create panel became active: the replacement tree takes the focus
+  // when the replacement box had it last.
+  void PanelCreateActivate();
+  // The boxes' context menus: copy and paste unchanged.
+  void ItemRegexCopyClick();
+  void ItemRegexPasteClick();
+  void ItemReplaceCopyClick();
+  void ItemReplacePasteClick();
+  QMenu* PopupRegex() const { return popup_regex_; }
+  QMenu* PopupReplace() const { return popup_replace_; }
+  // The insert-token menus of the Create panel's tool bar, and their items on it.
+  QMenu* MenuInsertTokenRegex() const { return menu_insert_token_regex_; }
+  QMenu* MenuInsertTokenReplace() const { return menu_insert_token_replace_; }
+  QAction* MenuInsertTokenRegexItem() const;
+  QAction* MenuInsertTokenReplaceItem() const;
+  TRegexDebugView& DebugView() const { return *debug_view_; }
   // Delete and Insert in a tree; the others are left to the tree.
   void TreeCreateKeyUp(QTreeWidget* Tree, int Key, Qt::KeyboardModifiers Shift);
   // Moves the text of the tree's selected node to the drop target's start
@@ -366,6 +397,9 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void CreatePanelHandlers();
   void ShowTestLineBreaksNote(const char16_t* Note);
   void TreeClick(QTreeWidget* Tree, TKVStringEditorControl* Box);
+  void CreateInsertMenus();
+  void ShowInsertMenu(bool Replace);
+  void ShowInsertMenuItems();
   void SizeRuleA(QWidget* Page, QSplitter* Split, QWidget* Dock, int Min);
   void SizeRuleB(QSplitter* Split, int Min);
   void LoadTestSubject(TMemIniFile& Ini);
@@ -450,6 +484,11 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   bool FTreeClicking = false;
   QTreeWidget* tree_create_ = nullptr;
   QTreeWidget* tree_create_replace_ = nullptr;
+  QMenu* menu_insert_token_regex_ = nullptr;
+  QMenu* menu_insert_token_replace_ = nullptr;
+  QMenu* popup_regex_ = nullptr;
+  QMenu* popup_replace_ = nullptr;
+  std::unique_ptr<TRegexDebugView> debug_view_;
   QSplitter* splitter_create_ = nullptr;
   bool FUpdatingOptions = false;
   bool filling_history_ = false;

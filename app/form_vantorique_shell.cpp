@@ -17,6 +17,7 @@
 #include "app/shell/docking_layout_menu.h"
 #include "app/shell/history_menus.h"
 #include "app/shell/undo_dx.h"
+#include "app/vanto_prefs.h"
 #include "editor/controls/editor_control_qt.h"
 #include "panels/test_result_pane_qt.h"
 #include "platform/mem_ini_file.h"
@@ -222,7 +223,10 @@ void TFormVantorique::SetLargeIcons(bool On) {
 
 void TFormVantorique::ApplySettings() {
   statusBar()->setVisible(prefs_->ShowStatusBar);
+  vanto_.ApplyColors(*prefs_);
   UpdateOptions();
+  prefs_->ApplyToTestEditor(*edit_test_subject_);
+  prefs_->ApplyToTestResults(*test_result_view_);
 }
 
 }  // namespace vtq
