@@ -121,7 +121,7 @@ void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass
   // 1, 2. No digits, or no number.
   if (digits.empty()) {
     CharTokenVerdict =
-        AddSpecialCharToken(Has(faBareHexNeverMatches) ? TRegexAspect{8, 34} : TRegexAspect{0, 36}, Pos, InClass);
+        AddSpecialCharToken(Has(faBareHexNeverMatches) ? faBareHexNeverMatches : faEmptyBracedHexError, Pos, InClass);
     return;
   }
   uint32_t v;
@@ -644,12 +644,12 @@ void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
       if (!Has(a)) t->TokenType = rttInvalid;
       break;
     case rakCharacters:
-      if (a.Index == 13) {
+      if (a == faUnknownLetterEscape) {
         if (!ExtraModeAt(t)) t->TokenType = rttToken;
       } else {
-        if (a.Index == 4 || a.Index == 9) {
+        if (a == faEscapedMetaChar || a == faEscapedLiteral) {
           const TFlavorCharSet meta = RegexFlavorMetaChars(Flavor, false);
-          t->Aspect = {2, uint8_t(t->Char <= 255 && meta.Contains(uint8_t(t->Char)) ? 4 : 9)};
+          t->Aspect = t->Char <= 255 && meta.Contains(uint8_t(t->Char)) ? faEscapedMetaChar : faEscapedLiteral;
         }
         if (!Has(t->Aspect))
           t->TokenType = rttInvalid;
@@ -671,7 +671,7 @@ void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
       t->Aspect = faUnknownLetterEscape;
       break;
     case rakSpecial:
-      if (a.Index >= 16 && a.Index <= 33) {
+      if (AspectIn(a, RegexEscapeErrors)) {
         if (!Has(a) && !ExtraModeAt(t)) {
           t->TokenType = rttToken;
           t->Aspect = faUnknownLetterEscape;
@@ -826,7 +826,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
   };
   switch (a.Kind) {
     case rakDotAlternation:
-      if (a.Index == 6) {
+      if (a == faNotLineBreakEscape) {
         if (!Has(faClassNotLineBreakEscape) && !ExtraModeAt(t)) {
           letter(u'N');
         } else if (!Has(faNotLineBreakEscape)) {
@@ -844,19 +844,19 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
       break;
     case rakAnchors: {
       if (!Has(a)) {
-        uint8_t own = 0;
-        if (a.Index == 4 && Has(faAttemptStartA))
-          own = 5;
-        else if (a.Index == 8 && Has(faAttemptStartG))
-          own = 9;
-        else if (a.Index == 10 && Has(faUpperZSecondMeaning))
-          own = 11;
-        if (!own) {
+        TRegexAspect own{};
+        if (a == faSubjectStartA && Has(faAttemptStartA))
+          own = faAttemptStartA;
+        else if (a == faPreviousMatchEnd && Has(faAttemptStartG))
+          own = faAttemptStartG;
+        else if (a == faSubjectEndZ && Has(faUpperZSecondMeaning))
+          own = faUpperZSecondMeaning;
+        if (own == TRegexAspect{}) {
           letter(Ch);
           if (ExtraModeAt(t)) t->TokenType = rttInvalid;
           break;
         }
-        t->Aspect = {5, own};
+        t->Aspect = own;
       }
       if (Has(faClassAnchorEscape) && !Helpful) {
         t->TokenType = rttClassItem;
@@ -882,7 +882,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
       if (!Has(a)) letter(Ch);
       return;
     default:
-      if (a == TRegexAspect{4, 154}) {
+      if (a == faClassGEscapeError) {
         if (!Has(a)) letter(Ch);
         return;
       }
