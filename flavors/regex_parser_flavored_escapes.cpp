@@ -269,7 +269,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParseOctalValue(int32_t Pos, uint8_t 
     // literal text (which turns "[\000-\037]" into a reversed range).
     if (v >= 0x100) return ptvFail;
     if (n == 4 && v < 0x80) {
-      decline = !has(faOctalZeroFourDigits) && (has(faZeroEscapeDigit) || has(faOctalZeroThreeDigits) || has(faOctalZeroTwoDigits) || nul);
+      decline = !has(faOctalZeroFourDigits) &&
+                (has(faZeroEscapeDigit) || has(faOctalZeroThreeDigits) || has(faOctalZeroTwoDigits) || nul);
       a = faOctalZeroFourDigits;
     } else if (n == 3 && v < 0x80) {
       decline = !has(faOctalZeroThreeDigits) && (has(faZeroEscapeDigit) || has(faOctalZeroTwoDigits) || nul);
@@ -278,7 +279,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParseOctalValue(int32_t Pos, uint8_t 
       decline = !has(faOctalZeroTwoDigits) && (has(faZeroEscapeDigit) || nul);
       a = faOctalZeroTwoDigits;
     } else {
-      decline = !hasAny(kOctalZeroHighForms) && (has(faZeroEscapeDigit) || has(faOctalZeroThreeDigits) || has(faOctalZeroTwoDigits) || nul);
+      decline = !hasAny(kOctalZeroHighForms) &&
+                (has(faZeroEscapeDigit) || has(faOctalZeroThreeDigits) || has(faOctalZeroTwoDigits) || nul);
       a = !Helpful && has(faOctalZeroHighStrict) ? faOctalZeroHighStrict : faOctalZeroHigh;
     }
   } else {
@@ -296,7 +298,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParseOctalValue(int32_t Pos, uint8_t 
       decline = !has(faBackrefDigitsOctal);
       a = faBackrefDigitsOctal;
     } else if (v <= 127) {
-      decline = !has(faOctalBelow128) && (has(faEscapedOctalDigit) || has(faBackrefDigitsOctal) || has(faBackrefDigitOctal));
+      decline = !has(faOctalBelow128) &&
+                (has(faEscapedOctalDigit) || has(faBackrefDigitsOctal) || has(faBackrefDigitOctal));
       a = faOctalBelow128;
     } else if (v <= 255) {
       decline = !hasAny(kOctalHighForms) && shorter;
