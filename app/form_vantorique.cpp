@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -170,6 +171,12 @@ TFormVantorique::~TFormVantorique() {
   undo_regex_.reset();
   if (edit_use_) edit_use_->SetUndo(nullptr);
   use_.SetPanel(nullptr);
+  // The focus moves while the children go: the filter box's handlers must
+  // not reach the window any more.
+  if (edit_forum_filter_) {
+    delete edit_forum_filter_->findChild<QObject*>(QStringLiteral("EditForumFilterEnter"));
+    QObject::disconnect(edit_forum_filter_, nullptr, this, nullptr);
+  }
   if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
 }

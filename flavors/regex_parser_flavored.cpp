@@ -124,7 +124,7 @@ bool TRegexParserFlavored::CheckEmptyGroup() {
 
 void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool Duplicate) {
   TRegexTreeToken* t = Tree->Current;
-  if (t->Aspect.Kind != 6 || !Has(t->Aspect)) {
+  if (t->Aspect.Kind != rakGroups || !Has(t->Aspect)) {
     t->TokenType = rttInvalid;
     return;
   }
@@ -168,7 +168,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNamedGroup(TPatternMatcherState*
   TRegexTreeToken* t = Tree->Current;
   if (t->TokenType != rttInvalid) {
     CheckGroupName(name, duplicate);
-  } else if (t->Aspect.Kind == 6 && Has(t->Aspect)) {
+  } else if (t->Aspect.Kind == rakGroups && Has(t->Aspect)) {
     // An error the flavor does not make: a name the base refused, names that
     // differ between the alternatives of a branch reset, a group without a
     // name.
@@ -272,7 +272,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseComment(TPatternMatcherState* St
   if (!Has(faGroup)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseComment(State);
   TRegexTreeToken* t = Tree->Current;
-  if (t->Aspect.Kind != 8 || !Has(t->Aspect)) t->TokenType = rttInvalid;
+  if (t->Aspect.Kind != rakSpecial || !Has(t->Aspect)) t->TokenType = rttInvalid;
   return v;
 }
 
@@ -288,7 +288,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseCallout(TPatternMatcherState* St
 void TRegexParserFlavored::QuantifierAsLiteral() {
   TRegexTreeToken* q = Tree->Current;
   if (q->Aspect == faEscapedPlus || q->Aspect == faEscapedQuestionMark) {
-    q->Char = q->Aspect.Index == 7 ? u'+' : u'?';
+    q->Char = q->Aspect == faEscapedPlus ? u'+' : u'?';
     q->TokenType = rttToken;
     q->Aspect = faEscapedLiteral;
     q->ReasonAspect = {};
@@ -343,18 +343,18 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
     if (q->Text.empty()) {
       const TRegexAspect reason = q->ReasonAspect;
       const bool interval = IsInterval(q);
-      if (reason == TRegexAspect{3, 32}) {
+      if (reason == faQuantifierAfterBoundary) {
         if (Has(faQuantifierAfterPosixBoundary) && target && AspectIn(target->Aspect, kBoundaryAnchors)) {
           q->ReasonAspect = faQuantifierAfterPosixBoundary;
           if (!Helpful) q->TokenType = rttToken;
         } else {
           AcceptQuantifiedAnchor(faQuantifierAfterBoundary, faQuantifierAfterBoundaryAccepted);
         }
-      } else if (reason == TRegexAspect{3, 29}) {
+      } else if (reason == faQuantifierAfterAnchor) {
         AcceptQuantifiedAnchor(faQuantifierAfterAnchor, faQuantifierAfterAnchorAccepted);
-      } else if (reason == TRegexAspect{3, 30}) {
+      } else if (reason == faQuantifierAfterDollar) {
         AcceptQuantifiedAnchor(faQuantifierAfterDollar, faQuantifierAfterAnchorAccepted);
-      } else if (reason == TRegexAspect{3, 19}) {
+      } else if (reason == faQuantifierAfterQuantifier) {
         if (q->Aspect == faStar && Has(faStarAfterQuantifier)) {
           q->ReasonAspect = {};
           if (!Has(faStarAfterQuantifierAllowed) && !IsInterval(target)) {
@@ -388,7 +388,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
           if (target->TokenType == rttIncomplete || (suffix && suffixOf && suffixOf->TokenType == rttIncomplete))
             q->TokenType = rttIncomplete;
         }
-      } else if (reason == TRegexAspect{3, 35}) {
+      } else if (reason == faQuantifierAfterLookaround) {
         if (Has(faQuantifierAfterLookaround)) {
           q->TokenType = rttToken;
         } else {
@@ -399,7 +399,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
             break;
           }
         }
-      } else if (reason == TRegexAspect{3, 39}) {
+      } else if (reason == faQuantifierAfterDefine) {
         if (!Helpful && Has(faQuantifierAfterDefine)) q->TokenType = rttToken;
       } else if (interval) {
         if (!Helpful && Has(faIntervalAfterQuantifierSeparate)) {
@@ -441,7 +441,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
       }
       if (!Has(faQuantifiedNamedCall) &&
           Has(faNamedCallAmpersand) + Has(faNamedCallPython) + Has(faNamedCallAngle) + Has(faNamedCallQuote) > 0 &&
-          !(Min == 1 && Max == 1) && (AspectIn(a, kGroupKinds) || a.Kind == 6) &&
+          !(Min == 1 && Max == 1) && (AspectIn(a, kGroupKinds) || a.Kind == rakGroups) &&
           TRegexTreeTokenFlavored::ContainsNamedCall(target))
         invalidWith(38);
       if (Has(faQuoteStart) && a == faQuoteEnd) target->Aspect = faQuoteStart;

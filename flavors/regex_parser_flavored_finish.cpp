@@ -142,19 +142,20 @@ void TRegexParserFlavored::CheckEmptyAlternative() {
   TRegexTreeToken* t = cur->PrevSignificant();
   if (!t) t = cur;
   if (!t->Parent)
-    MarkAlternation(t, {1, 13});
+    MarkAlternation(t, faEmptyAlternativeError);
   else if (Has(faEmptyAlternativeInGroupError))
-    MarkAlternation(t, {1, 14});
+    MarkAlternation(t, faEmptyAlternativeInGroupError);
 }
 
 void TRegexParserFlavored::CheckTrailingAlternation() {
   if (!Has(faEmptyAlternativeError) && !(Helpful && !Has(faLeftmostLongest))) return;
   TRegexTreeToken* t = Tree->LastSignificantToken(true);
-  if (!t || t->Aspect.Kind != 1 || t->Aspect.Index < 7 || t->Aspect.Index > 9) return;
+  if (!t) return;
+  if (t->Aspect != faAlternation && t->Aspect != faEscapedAlternation && t->Aspect != faLineBreakAlternation) return;
   if (!t->Parent)
-    MarkAlternation(t, {1, 13});
+    MarkAlternation(t, faEmptyAlternativeError);
   else if (Has(faEmptyAlternativeInGroupError))
-    MarkAlternation(t, {1, 14});
+    MarkAlternation(t, faEmptyAlternativeInGroupError);
 }
 
 // --- ValidateReferences ---
@@ -207,8 +208,9 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   if (Has(faConditionPlainPattern)) {
     std::vector<TRegexTreeToken*> conditions;
     TRegexTree::ForEachToken(First, [&conditions](TRegexTreeToken* t) {
-      if (t->TokenType == rttIncomplete && t->Aspect.Kind == 6 && t->Aspect.Index >= 146 && t->Aspect.Index <= 148 &&
-          t->CloseLength > 0)
+      const TRegexAspect a = t->Aspect;
+      if (t->TokenType == rttIncomplete &&
+          (a == faConditionBareName || a == faConditionAngleName || a == faConditionQuoteName) && t->CloseLength > 0)
         conditions.push_back(t);
     });
     for (TRegexTreeToken* t : conditions) ConditionToLookahead(t);
@@ -455,9 +457,9 @@ bool TRegexParserFlavored::WalkRecursion(TRegexTreeToken* First, TRegexTreeToken
     }
     if (!RecursionExamined(t)) continue;
     const uint8_t kind = t->Aspect.Kind;
-    if (kind == 3 || kind == 5 || kind == 8) continue;
+    if (kind == rakQuantifiers || kind == rakAnchors || kind == rakSpecial) continue;
     const bool lookInto = AspectIn(t->Aspect, kGroupsToLookInto) && t->FirstChild;
-    if (kind == 1 && AspectIn(t->Aspect, kAlternations)) {
+    if (kind == rakDotAlternation && AspectIn(t->Aspect, kAlternations)) {
       if (nothing) answer = true;
       nothing = true;
       continue;

@@ -181,11 +181,15 @@ bool TPatternMatcher::RunAttempt(uint8_t state) {
 // character missing, the attempts), each leaving the match fields as callers read them.
 bool TPatternMatcher::FindMatch() {
   ResetGroups();
-  ActiveSubject.store(Subject);
+  // A find after a find over the same subject leaves it in place: the store
+  // is a full fence, which costs more than many a short match. (The value
+  // from the earlier store is what Abort reads either way.)
+  if (ActiveSubject.load(std::memory_order_relaxed) != Subject) ActiveSubject.store(Subject);
   // (No full fence here: an Abort in between is seen by RunTokens.)
   Status.store(AbortRequested.load() ? pmsAborted : pmsNone, std::memory_order_release);
   StartSearchBudget();
   AttachSpan();
+  AttachBytes();
   TPatternGroup* g0 = Group0();
   bool ok = false;
   if (Status != pmsNone || Subject == nullptr) {
@@ -248,11 +252,13 @@ bool TPatternMatcher::FindMatch() {
         else if (SpanUnits != nullptr)
           MatchStart.Offset += 2;  // what the string store's NextChar does
         else
-          Subject->NextChar(MatchStart);
+          ReadNext(MatchStart);
         // Every start before the hint would fail the same way (see
         // StateAttemptStart): go on from the hint at once.
-        if (SkipHint > MatchStart.Offset && MatchStart.Offset >= 0)
+        if (SkipHint > MatchStart.Offset && MatchStart.Offset >= 0) {
           MatchStart.Offset = std::min(SkipHint, SearchEnd.Offset);
+          if (SubjectBytes.On) Subject->RelocatePos(MatchStart);
+        }
       }
     } while (!ok && MatchStart.Offset >= SearchStart.Offset &&
              MatchStart.Offset <= SearchEnd.Offset && Status == pmsNone);
@@ -644,7 +650,8 @@ void TPatternMatcher::StateAttemptStart() {
     // in a row: a start inside that run finds fewer still, so its attempt
     // fails here too, having pushed nothing and counted no step. FindMatch
     // goes on after the run instead of trying each of them.
-    if (SpanUnits != nullptr && t == Pattern->Start && !t->OnFail && IsSingleUnitKind(t->Kind) && !t->Backward)
+    if ((SpanUnits != nullptr || SubjectBytes.On) && t == Pattern->Start && !t->OnFail && IsSingleUnitKind(t->Kind) &&
+        !t->Backward)
       SkipHint = TestPos.Offset;
     TokenFailed();
     return;
@@ -653,7 +660,7 @@ void TPatternMatcher::StateAttemptStart() {
   // A possessive run that stopped before its maximum ended at a character it
   // does not accept, or at the subject's end: a start inside it runs to the
   // same place (see RunTokens).
-  if (SpanUnits != nullptr && t == Pattern->Start && t->Possessive && !t->Lazy && t->SingleChar &&
+  if ((SpanUnits != nullptr || SubjectBytes.On) && t == Pattern->Start && t->Possessive && !t->Lazy && t->SingleChar &&
       IsSingleUnitKind(t->Kind) && !t->Backward && !t->OnMatch && !t->OnFail && Repeat < t->MaxCount &&
       Status == pmsNone)
     RunEndHint = Position.Offset;
@@ -1003,11 +1010,15 @@ void TPatternMatcher::BeginAttemptCapture() {
 
 void TPatternMatcher::SkipToFirstChar() {
   if (SpanSkipToFirstChar()) return;
+  if (SubjectBytes.On) {
+    BytesSkipToFirstChar();
+    return;
+  }
   const TPatternChar* fc = Pattern->FirstChars;
   bool skip = Pattern->FirstCharsSkip;
   int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
   while (TestPos.Offset < limit && Status == pmsNone) {
-    char16_t c = Subject->NextChar(TestPos);
+    char16_t c = ReadNext(TestPos);
     if (fc->Contains(c) != skip) break;
     MatchStart = TestPos;
   }

@@ -1,0 +1,341 @@
+// Reading a UTF-8 or single-byte subject in place: the matcher asks the store
+// for the bytes around a cursor (TKVEditorData::SpanAt: the whole array of a
+// contiguous store, one block of a block store) and decodes characters from
+// them with the store's own decoders, so every character and every cursor is
+// the one NextChar and PrevChar would give. Near a span's ends, and for every
+// other store and encoding, the store itself is asked.
+#include "buffer/block_store.h"
+#include "buffer/char_stepping.h"
+#include "buffer/text_search.h"
+#include "buffer/window_store.h"
+#include "pattern/single_unit_test.h"
+#include "pattern/pattern_matcher.h"
+#include "text/case_conversion.h"
+
+namespace vtq {
+
+namespace {
+
+// The filter cache's parts of the byte filters (the unit filters use 0 to 4).
+constexpr uint8_t kBytePart = 100;
+constexpr uint8_t kByteTextPart = 101;  // and up, by case mode
+constexpr uint8_t kFirstCharsPart = 120;
+
+bool DecodesByteSpans(EncodingId e) {
+  const stepping::TStepFamily f = stepping::StepFamily(e);
+  return f == stepping::sfUtf8 || f == stepping::sfSingleByte;
+}
+
+}  // namespace
+
+void TPatternMatcher::AttachBytes() {
+  TSubjectBytes& s = SubjectBytes;
+  s.On = false;
+  s.Bytes = nullptr;
+  s.Block = nullptr;
+  s.Keep.reset();
+  s.First = s.End = s.Lo = s.Hi = 0;
+  if (!FastPaths || Subject == nullptr || SpanUnits != nullptr) return;
+  if (s.For != Subject || s.ForEncoding != Subject->Encoding) {
+    s.For = Subject;
+    s.ForEncoding = Subject->Encoding;
+    s.Windowed = dynamic_cast<TKVEditorDataWindowed*>(Subject);
+    s.Buffered = s.Windowed ? nullptr : dynamic_cast<TKVEditorDataBuffered*>(Subject);
+    s.Usable = (s.Windowed != nullptr || s.Buffered != nullptr) && DecodesByteSpans(Subject->Encoding);
+    if (s.Usable) {
+      // Each byte decoded on its own, as the store's decoder reads it.
+      for (int b = 0; b < 256; ++b) {
+        const uint8_t byte = uint8_t(b);
+        stepping::TSpanReader r{&byte, 0, 0, 1};
+        const char16_t c = stepping::NextCharIn(r, Subject->Encoding);
+        s.Whole[size_t(b)] = r.Pos == 1 && (stepping::StepFamily(Subject->Encoding) != stepping::sfUtf8 || b < 0x80);
+        s.Char[size_t(b)] = c;
+      }
+    }
+  }
+  s.On = s.Usable;
+}
+
+// Takes the span around p; false when the store has none there.
+bool TPatternMatcher::FetchBytes(const PosKVEdit& p) {
+  TSubjectBytes& s = SubjectBytes;
+  TByteSpan span;
+  s.Bytes = nullptr;
+  s.Lo = s.Hi = s.First = s.End = 0;
+  if (p.Offset < 0 || p.Offset >= Subject->Size) return false;
+  const bool got = s.Windowed != nullptr ? s.Windowed->SpanAt(p, span) : s.Buffered->SpanAt(p, span);
+  if (!got || span.Bytes == nullptr || span.Length <= 0) {
+    // A store without spans is read through its own stepping for the rest
+    // of the find.
+    s.On = false;
+    return false;
+  }
+  s.Bytes = span.Bytes;
+  s.First = span.First;
+  s.End = span.First + span.Length;
+  s.Block = span.Block;
+  s.TracksBlock = span.Block != nullptr;
+  s.Keep = std::move(span.Keep);
+  const int32_t m = stepping::kSpanMargin;
+  if (s.TracksBlock) {
+    // A block store moves a cursor at a block's end into the next block: the
+    // last bytes stay with the store.
+    s.Lo = s.First == 0 ? 0 : s.First + m;
+    s.Hi = s.End - m;
+  } else {
+    s.Lo = s.First == 0 ? 0 : s.First + m;
+    s.Hi = s.End >= Subject->Size ? Subject->Size : s.End - m;
+  }
+  if (s.Hi < s.Lo) s.Hi = s.Lo;
+  return true;
+}
+
+char16_t TPatternMatcher::ReadNextSlow(PosKVEdit& p) {
+  TSubjectBytes& s = SubjectBytes;
+  const bool inSpan = s.Bytes != nullptr && p.Offset >= s.First && p.Offset < s.End &&
+                      (p.Block == s.Block || !s.TracksBlock);
+  if (!inSpan && !FetchBytes(p)) return Subject->NextChar(p);
+  if (p.Offset < s.Lo || p.Offset >= s.Hi || (s.TracksBlock && p.Block != s.Block)) return Subject->NextChar(p);
+  const uint8_t b = s.Bytes[p.Offset - s.First];
+  if (s.Whole[b]) {
+    ++p.Offset;
+    if (s.TracksBlock) ++p.BlockOffset;
+    return s.Char[b];
+  }
+  stepping::TSpanReader r{s.Bytes, p.Offset, p.Offset - s.First, Subject->Size};
+  const char16_t c = stepping::NextCharIn(r, Subject->Encoding);
+  if (s.TracksBlock) p.BlockOffset += r.Pos - p.Offset;
+  p.Offset = r.Pos;
+  return c;
+}
+
+char16_t TPatternMatcher::ReadPrevSlow(PosKVEdit& p) {
+  TSubjectBytes& s = SubjectBytes;
+  const bool inSpan = s.Bytes != nullptr && p.Offset > s.First && p.Offset <= s.End &&
+                      (p.Block == s.Block || !s.TracksBlock);
+  if (!inSpan) {
+    // The span that holds the character before the cursor.
+    PosKVEdit before = p;
+    before.Offset = p.Offset - 1;
+    if (!FetchBytes(before)) return Subject->PrevChar(p);
+  }
+  if (p.Offset <= s.Lo || p.Offset > s.Hi || (s.TracksBlock && p.Block != s.Block)) return Subject->PrevChar(p);
+  const uint8_t b = s.Bytes[p.Offset - 1 - s.First];
+  if (s.Whole[b]) {
+    --p.Offset;
+    if (s.TracksBlock) --p.BlockOffset;
+    return s.Char[b];
+  }
+  stepping::TSpanReader r{s.Bytes, p.Offset, p.Offset - s.First, Subject->Size};
+  const char16_t c = stepping::PrevCharIn(r, Subject->Encoding);
+  if (s.TracksBlock) p.BlockOffset += r.Pos - p.Offset;
+  p.Offset = r.Pos;
+  return c;
+}
+
+// The candidates of a test of one character among the span's bytes: a byte
+// that is a character of its own when the test accepts that character; a
+// byte that begins a longer one always (the caller decodes and tests it).
+const TUnitFilter& TPatternMatcher::ByteFilter(const void* key, uint8_t part,
+                                               const std::function<bool(char16_t)>& accepts) {
+  const TSubjectBytes& s = SubjectBytes;
+  return CachedFilter(key, part, [&s, &accepts](char16_t u) { return u >= 256 || !s.Whole[u] || accepts(s.Char[u]); },
+                      true);
+}
+
+// The first offset from `from` (inside the span's fast part) up to `to`
+// whose byte is a candidate of f; the cursor moves there over bytes that are
+// characters of their own.
+void TPatternMatcher::SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f) {
+  const TSubjectBytes& s = SubjectBytes;
+  const int32_t end = std::min(to, s.Hi);
+  const uint8_t* bytes = s.Bytes;
+  int32_t i = p.Offset - s.First;
+  const int32_t stop = end - s.First;
+  while (i < stop && !f.Low[bytes[i]]) ++i;
+  const int32_t moved = i - (p.Offset - s.First);
+  p.Offset += moved;
+  if (s.TracksBlock) p.BlockOffset += moved;
+}
+
+// ScanPositions over the span's bytes: the non-candidates are passed in
+// place, every candidate is tested as the general path tests it.
+bool TPatternMatcher::BytesScanPositions(TPatternToken* t) {
+  const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+  const TUnitFilter& f = ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); });
+  PosKVEdit pos = TestPos;
+  while (pos.Offset < limit) {
+    if (InByteSpan(pos)) {
+      SkipByteNonCandidates(pos, limit, f);
+      if (pos.Offset >= limit) break;
+    }
+    PosKVEdit w = pos;
+    if (TestOne(t, w)) return Found1(pos, w);
+    if (Status != pmsNone) return false;
+    if (w.Offset <= pos.Offset) ReadNext(w);
+    pos = w;
+  }
+  return false;
+}
+
+// ScanText over the span's bytes: the subject's FindText finds the first
+// place where the text is read, which is the first candidate of its first
+// character where MatchTextAt reads it.
+bool TPatternMatcher::BytesScanText(const std::u16string& text, uint8_t mode) {
+  std::atomic<bool>& abort = Subject->AbortRequested;
+  abort.store(false);
+  const int32_t limit = SearchEnd.Offset;
+  const char16_t want = text[0];
+  const TUnitFilter& f =
+      ByteFilter(reinterpret_cast<const void*>(uintptr_t(want) + 1), uint8_t(kByteTextPart + mode),
+                 [want, mode](char16_t c) { return FoldCaseChar(c, TCaseMode(mode)) == want; });
+  PosKVEdit cur = TestPos;
+  while (cur.Offset < limit && !abort.load()) {
+    if (InByteSpan(cur)) {
+      SkipByteNonCandidates(cur, limit, f);
+      if (cur.Offset >= limit) break;
+    }
+    // Text whose characters are all bytes of their own in the span is
+    // compared there.
+    const TSubjectBytes& s = SubjectBytes;
+    const int32_t m = int32_t(text.size());
+    if (InByteSpan(cur) && int64_t(cur.Offset) + m <= std::min(s.Hi, limit)) {
+      const uint8_t* at = s.Bytes + (cur.Offset - s.First);
+      int32_t k = 0;
+      bool whole = true;
+      for (; k < m; ++k) {
+        const uint8_t b = at[k];
+        if (!s.Whole[b]) {
+          whole = false;
+          break;
+        }
+        const char16_t c = mode == 0 ? s.Char[b] : FoldCaseChar(s.Char[b], TCaseMode(mode));
+        if (c != text[size_t(k)]) break;
+      }
+      if (whole && k == m) {
+        PosKVEdit start, after = cur;
+        start.Offset = cur.Offset;
+        Subject->RelocatePos(start);
+        after.Offset += m;
+        if (s.TracksBlock) after.BlockOffset += m;
+        return Found1(start, after);
+      }
+      if (whole) {
+        ReadNext(cur);
+        continue;
+      }
+    }
+    PosKVEdit w = cur;
+    if (MatchTextRead(text, w, limit, TCaseMode(mode))) {
+      PosKVEdit start;
+      start.Offset = cur.Offset;
+      Subject->RelocatePos(start);
+      return Found1(start, w);
+    }
+    ReadNext(cur);
+  }
+  return false;
+}
+
+// SkipToFirstChar over the span's bytes: MatchStart before the character
+// found (or at the limit), TestPos after it, as the general loop leaves them.
+void TPatternMatcher::BytesSkipToFirstChar() {
+  const TPatternChar* fc = Pattern->FirstChars;
+  const bool skip = Pattern->FirstCharsSkip;
+  const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+  const TUnitFilter& f = ByteFilter(fc, uint8_t(kFirstCharsPart + (skip ? 1 : 0)),
+                                    [fc, skip](char16_t c) { return fc->Contains(c) != skip; });
+  const bool alternatives = Pattern->Start != nullptr && Pattern->Start->Alternative != nullptr;
+  while (TestPos.Offset < limit && Status == pmsNone) {
+    if (InByteSpan(TestPos)) {
+      const int32_t from = TestPos.Offset;
+      SkipByteNonCandidates(TestPos, limit, f);
+      if (TestPos.Offset != from) MatchStart = TestPos;
+      if (TestPos.Offset >= limit) break;
+    }
+    const PosKVEdit at = TestPos;
+    const char16_t c = ReadNext(TestPos);
+    if (fc->Contains(c) != skip) {
+      // A run from a candidate whose alternatives all fail in their first
+      // characters is not made: its steps are counted as it would count
+      // them, and the scan goes on as the next run's would (unless those
+      // steps reach the search's allowance, where the run itself has to
+      // stop the search).
+      int64_t steps = 0;
+      if (!alternatives || TestPos.Offset >= limit || !ByteLiteralHeadsFailAt(at, steps) ||
+          SearchBacktrackCount + steps > SearchBacktrackLimit)
+        break;
+      SearchBacktrackCount += steps;
+    }
+    MatchStart = TestPos;
+  }
+  Position = MatchStart;
+  TPatternGroup* g0 = Group0();
+  if (g0->OpenCount > 0) g0->UndoOpen();
+  g0->OpenCapture(MatchStart);
+}
+
+// LiteralHeadsFailAt over the span's bytes, when the three characters from p
+// (those before the subject's end) are bytes of their own; false otherwise.
+bool TPatternMatcher::ByteLiteralHeadsFailAt(const PosKVEdit& p, int64_t& steps) {
+  const TSubjectBytes& s = SubjectBytes;
+  if (!InByteSpan(p) || p.Offset + 3 > s.End) return false;
+  char16_t units[3];
+  size_t n = 0;
+  for (int32_t k = 0; k < 3 && p.Offset + k < SubjectEnd; ++k) {
+    const uint8_t b = s.Bytes[p.Offset + k - s.First];
+    if (!s.Whole[b]) return false;
+    units[n++] = s.Char[b];
+  }
+  return LiteralHeadsFailAt(units, 0, n, steps);
+}
+
+// RepeatLoop of a single-character token over the span's bytes, forwards.
+bool TPatternMatcher::BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& done) {
+  const TUnitFilter& f = ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); });
+  while (done < count && TestPos.Offset < SubjectEnd) {
+    if (InByteSpan(TestPos)) {
+      const TSubjectBytes& s = SubjectBytes;
+      const int32_t stop =
+          int32_t(std::min<int64_t>(std::min(SubjectEnd, s.Hi), int64_t(TestPos.Offset) + (count - done))) - s.First;
+      int32_t i = TestPos.Offset - s.First;
+      const int32_t from = i;
+      bool refused = false;
+      for (; i < stop; ++i) {
+        const uint8_t b = s.Bytes[i];
+        if (!s.Whole[b]) break;
+        if (!f.Low[b]) {
+          refused = true;
+          break;
+        }
+      }
+      const int32_t n = i - from;
+      TestPos.Offset += n;
+      if (s.TracksBlock) TestPos.BlockOffset += n;
+      done += n;
+      Repeat += n;
+      if (refused) break;
+      if (done >= count || TestPos.Offset >= SubjectEnd) break;
+    }
+    PosKVEdit w = TestPos;
+    if (!TestOne(t, w)) break;
+    TestPos = w;
+    ++done;
+    ++Repeat;
+  }
+  return done > 0;
+}
+
+int32_t TPatternMatcher::FindTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {
+  if (!SubjectBytes.On) return Subject->FindText(S, Cursor, Limit, Mode);
+  return FindTextBy(*Subject, S, Cursor, Limit, Mode,
+                    [this](PosKVEdit& c, bool forwards) { return forwards ? ReadNext(c) : ReadPrev(c); });
+}
+
+bool TPatternMatcher::MatchTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {
+  if (!SubjectBytes.On) return Subject->MatchTextAt(S, Cursor, Limit, Mode);
+  return MatchTextBy(*Subject, S, Cursor, Limit, Mode,
+                     [this](PosKVEdit& c, bool forwards) { return forwards ? ReadNext(c) : ReadPrev(c); });
+}
+
+}  // namespace vtq
