@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -142,6 +143,10 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   CreatePanels();
   CreateBars();
   CreatePanelHandlers();
+  CreateUsePanel();
+  CreateConvertPanel();
+  CreateGREPBar();
+  CreateForumBars();
   CreateMenus();
   CreateShellComponents();
   CreateTestCommandButtons();
@@ -164,6 +169,14 @@ TFormVantorique::~TFormVantorique() {
   vanto_.SetRegexUndo(nullptr);
   for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->SetUndo(nullptr);
   undo_regex_.reset();
+  if (edit_use_) edit_use_->SetUndo(nullptr);
+  use_.SetPanel(nullptr);
+  // The focus moves while the children go: the filter box's handlers must
+  // not reach the window any more.
+  if (edit_forum_filter_) {
+    delete edit_forum_filter_->findChild<QObject*>(QStringLiteral("EditForumFilterEnter"));
+    QObject::disconnect(edit_forum_filter_, nullptr, this, nullptr);
+  }
   if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
 }
@@ -476,6 +489,7 @@ void TFormVantorique::ResetToolbars() {
   FToolbarState = 0;
   // The options refresh decides which option bar is visible.
   UpdateOptions();
+  DockingLayoutMenuLayoutLoaded();
 }
 
 void TFormVantorique::ItemViewLockToolbarsClick() {
@@ -638,15 +652,7 @@ TFormVantorique::TPanel TFormVantorique::PanelOf(const QDockWidget* Dock) const 
 
 // --- The size rules ---
 
-void TFormVantorique::PanelRegexResize() {
-  if (!FLayoutReady || !split_regex_ || split_regex_->height() <= 0) return;
-  const QList<int> sizes = split_regex_->sizes();
-  if (sizes.size() != 2) return;
-  const int splitter = split_regex_->handleWidth();
-  const int height = sizes[0] + sizes[1] + splitter;
-  const int lower = SizeRuleB(height, splitter, kSplitRegexMin, sizes[1]);
-  if (lower >= 0 && lower != sizes[1]) split_regex_->setSizes({height - splitter - lower, lower});
-}
+void TFormVantorique::PanelRegexResize() { SizeRuleB(split_regex_, kSplitRegexMin); }
 
 // --- History ---
 
@@ -860,6 +866,8 @@ void TFormVantorique::DropCombo(QComboBox* Combo) {
   Combo->showPopup();
 }
 
+// Kept whole: one case per key the window handles before its actions, in
+// the order the dispatcher tries them; that order decides which handler wins.
 bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
   const Qt::Key key = Key.key();
   const Qt::KeyboardModifiers mods = Key.keyboardModifiers();

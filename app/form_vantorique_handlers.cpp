@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app/form_vantorique.h"
+#include "app/resize_hook.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/size_rules.h"
@@ -84,23 +85,6 @@ class TCreateTree : public QTreeWidget {
     QTreeWidget::keyReleaseEvent(Event);
     if (OnKeyUp && !Event->isAutoRepeat()) OnKeyUp(Event->key(), Event->modifiers());
   }
-};
-
-// Runs a handler whenever the watched widget is resized.
-class TResizeHook : public QObject {
- public:
-  TResizeHook(QWidget* Watched, std::function<void()> Handler) : QObject(Watched), handler_(std::move(Handler)) {
-    Watched->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* Event) override {
-    if (Event->type() == QEvent::Resize) handler_();
-    return false;
-  }
-
- private:
-  std::function<void()> handler_;
 };
 
 // The position of an item in the tree's order (its absolute index).

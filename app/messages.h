@@ -290,4 +290,19 @@ inline constexpr char16_t kHistoryTestURLMaintainHint[] = u"维护最近打开�
 inline constexpr char16_t kHistoryTestOpenEmpty[] = u"没有最近打开的测试文件";
 inline constexpr char16_t kHistoryTestURLEmpty[] = u"没有最近打开的 Url";
 
+// The editing items of a box's pop-up menu (the Use panel's code box).
+inline constexpr char16_t kEditItemUndo[] = u"撤消";
+inline constexpr char16_t kEditItemRedo[] = u"重做";
+inline constexpr char16_t kEditItemCut[] = u"切";
+inline constexpr char16_t kEditItemCopy[] = u"副本";
+inline constexpr char16_t kEditItemPaste[] = u"粘贴";
+inline constexpr char16_t kEditItemDelete[] = u"删除";
+inline constexpr char16_t kEditItemSelectAll[] = u"选择所有";
+
+// The GREP tool bar's button that edits a results file.
+inline constexpr char16_t kBtnGREPEdit[] = u"编辑";
+
+// The forum tool bar's filter box before the user types (search here).
+inline constexpr char16_t kForumFilterHint[] = u"在这里搜索";
+
 }  // namespace vtq

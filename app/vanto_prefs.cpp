@@ -1,12 +1,54 @@
 #include "app/vanto_prefs.h"
 
+#include "editor/core/editor_view_qt.h"
+#include "panels/test_colors.h"
 
 namespace vtq {
 
 namespace {
 constexpr char16_t kPrefs[] = u"Prefs";
 constexpr char16_t kProxy[] = u"Proxy";
+constexpr char16_t kHighlightColors[] = u"HighlightColors";
+constexpr char16_t kPreset[] = u"Preset";
+
+// Every scheme of the preferences shows page breaks, line breaks and
+// whitespace, and brackets.
+template <class TScheme>
+std::unique_ptr<TScheme> NewPrefsScheme() {
+  auto Scheme = std::make_unique<TScheme>();
+  Scheme->AddEditorColorsAndBrackets(false, false, true, true);
+  return Scheme;
+}
+
+// The preset schemes are shared by every settings object.
+template <class TScheme>
+const TSyntaxColors& SharedPreset() {
+  static const std::unique_ptr<TScheme> Scheme = NewPrefsScheme<TScheme>();
+  return *Scheme;
+}
 }  // namespace
+
+TVantoriquePrefs::TVantoriquePrefs() = default;
+TVantoriquePrefs::~TVantoriquePrefs() = default;
+
+const TSyntaxColors& TVantoriquePrefs::GetHighlightColors() const {
+  switch (HighlightColorsPreset) {
+    case 0: return SharedPreset<TSyntaxColorsVantorique>();
+    case 1: return SharedPreset<TSyntaxColorsVantoriqueWOB>();
+    default: break;
+  }
+  if (highlight_custom_) return *highlight_custom_;
+  return SharedPreset<TSyntaxColorsVantorique>();
+}
+
+// The layouts and view options of the test editors come with the text
+// layouts; for now both take the highlight colours only.
+void TVantoriquePrefs::ApplyToTestEditor(TKVEditorBaseView& View) const {
+  GetHighlightColors().ApplyToView(View);
+  View.viewport()->update();
+}
+
+void TVantoriquePrefs::ApplyToTestResults(TKVEditorBaseView& View) const { ApplyToTestEditor(View); }
 
 void TVantoriquePrefs::SetDefaults() {
   TBrontavelBasePrefs::SetDefaults();
@@ -16,6 +58,9 @@ void TVantoriquePrefs::SetDefaults() {
   PreserveHistory = true;
   ShowStatusBar = true;
   RegexOptions = roChangeableAsLists;
+  HighlightColorsPreset = 0;
+  if (!highlight_custom_) highlight_custom_ = NewPrefsScheme<TSyntaxColorsVantorique>();
+  highlight_custom_->ResetToDefaults();
 }
 
 void TVantoriquePrefs::Load() {
@@ -30,6 +75,8 @@ void TVantoriquePrefs::Load() {
   const int32_t options = ini.ReadInteger(kPrefs, u"RegexOptions", RegexOptions);
   RegexOptions = options >= roAllAsLists && options <= roChangeableAsToggles ? options : roChangeableAsLists;
   ProxySettings.Load(ini, kProxy);
+  HighlightColorsPreset = ini.ReadInteger(kHighlightColors, kPreset, HighlightColorsPreset);
+  if (highlight_custom_) highlight_custom_->LoadFromIni(ini, kHighlightColors);
 }
 
 void TVantoriquePrefs::Save() {
@@ -42,6 +89,8 @@ void TVantoriquePrefs::Save() {
   ini.WriteBool(kPrefs, u"ShowStatusBar", ShowStatusBar);
   ini.WriteInteger(kPrefs, u"RegexOptions", RegexOptions);
   ProxySettings.Save(ini, kProxy);
+  ini.WriteInteger(kHighlightColors, kPreset, HighlightColorsPreset);
+  if (highlight_custom_) highlight_custom_->SaveToIni(ini, kHighlightColors);
 }
 
 }  // namespace vtq

@@ -5,14 +5,22 @@
 // The main window creates it, sets its defaults and loads it once; the
 // preferences dialog writes it.
 #include <cstdint>
+#include <memory>
 
 #include "forum/net/proxy_settings.h"
 #include "settings/prefs_base.h"
 
 namespace vtq {
 
+class TKVEditorBaseView;
+class TSyntaxColors;
+class TSyntaxColorsVantorique;
+
 class TVantoriquePrefs : public TBrontavelBasePrefs {
  public:
+  TVantoriquePrefs();
+  ~TVantoriquePrefs() override;
+
   // How the regex options are shown (RegexOptions).
   static constexpr int32_t roAllAsLists = 0;
   static constexpr int32_t roChangeableAsLists = 1;
@@ -30,10 +38,24 @@ class TVantoriquePrefs : public TBrontavelBasePrefs {
   bool ShowStatusBar = true;
   int32_t RegexOptions = roChangeableAsLists;
   TProxySettings ProxySettings;
+  // The colours of the highlighted matches (section [HighlightColors]):
+  // preset 0 the default scheme, 1 white on black, any other number the
+  // custom scheme this object keeps.
+  int32_t HighlightColorsPreset = 0;
 
   void SetDefaults();
   void Load() override;
   void Save() override;
+  // The scheme the preset chooses; the caller does not own it.
+  const TSyntaxColors& GetHighlightColors() const;
+  TSyntaxColorsVantorique& CustomHighlightColors() { return *highlight_custom_; }
+  // The highlight colours onto the test subject and the test result view
+  // (plain and selected text), repainted.
+  void ApplyToTestEditor(TKVEditorBaseView& View) const;
+  void ApplyToTestResults(TKVEditorBaseView& View) const;
+
+ private:
+  std::unique_ptr<TSyntaxColorsVantorique> highlight_custom_;
 };
 
 }  // namespace vtq
