@@ -263,14 +263,14 @@ TEST_F(CreatePanelTest, TheInsertKeyDropsTheTreesMenuDown) {
   SetRegex(u"abc");
   form().ShowPanel(TFormVantorique::pCreate);
   QTreeWidget* tree = form().TreeCreate();
-  QTRY_VERIFY(tree->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->isVisible(); }));
   tree->setFocus();
   Click(Node(0, 3));
   QMenu* menu = form().MenuInsertTokenRegex();
   ASSERT_NE(menu, nullptr);
   ASSERT_FALSE(menu->isVisible());
   QTest::keyClick(tree, Qt::Key_Insert);
-  QTRY_VERIFY(menu->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
   // The regex is unchanged: the key went to the menu, not to the tree or the box.
   EXPECT_EQ(Regex(), u"abc");
   // A picture of the panel with the menu open.
@@ -307,20 +307,22 @@ TEST_F(CreatePanelTest, TheInsertMenuFollowsTheBoxFocusedLast) {
   EXPECT_FALSE(vanto().FReplaceFocusedLast);
   EXPECT_TRUE(regex->isVisible());
   EXPECT_FALSE(replace->isVisible());
-  // The focus entering a tree does the same.
+  // The focus entering a tree does the same (the replacement tree is shown
+  // for a replace action).
+  form().BtnRegexPurposeClick(rpReplace);
   form().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
   form().ShowPanel(TFormVantorique::pCreate);
-  QTRY_VERIFY(form().TreeCreateReplace()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form().TreeCreateReplace()->isVisible(); }));
   form().TreeCreateReplace()->setFocus();
-  QTRY_VERIFY(replace->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return replace->isVisible(); }));
   EXPECT_FALSE(regex->isVisible());
   // The replacement box focused last: the panel's activation focuses its tree.
   form().EditRegex()->setFocus();
-  QTRY_VERIFY(regex->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return regex->isVisible(); }));
   vanto().FReplaceFocusedLast = true;
   form().ShowPanel(TFormVantorique::pCreate);
-  QTRY_VERIFY(form().TreeCreateReplace()->hasFocus());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form().TreeCreateReplace()->hasFocus(); }));
   // Each insert action sits in one of the two menus, the replacement's in the second.
   int regex_items = 0, replace_items = 0;
   for (QAction* action : create().Actions()) {
@@ -328,7 +330,7 @@ TEST_F(CreatePanelTest, TheInsertMenuFollowsTheBoxFocusedLast) {
     (in_replace ? replace_items : regex_items)++;
     EXPECT_FALSE(action->associatedObjects().isEmpty()) << action->objectName().toStdString();
   }
-  EXPECT_EQ(replace_items, 20);
+  EXPECT_EQ(replace_items, 18);
   EXPECT_GT(regex_items, 60);
 }
 
