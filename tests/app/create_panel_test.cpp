@@ -23,29 +23,18 @@
 #include "editor/core/undo_base.h"
 #include "panels/regex_debug_view.h"
 #include "settings/prefs_base.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/support/fake_editor_clipboard.h"
 
 namespace vtq {
 namespace {
 
-class CreatePanelTest : public ::testing::Test {
+class CreatePanelTest : public TMainWindowTest {
  protected:
-  void SetUp() override {
-    App();
-    SetPortableMode(false);
-    QDir(QString::fromStdU16String(SettingsFolder())).removeRecursively();
-    CreateProgram(program, {});
-    form().resize(1000, 700);
-    form().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
-  }
   void TearDown() override {
     form().EditRegex()->SetUndo(nullptr);
     form().EditReplace()->SetUndo(nullptr);
   }
-  TFormVantorique& form() { return *program.FormVantorique; }
-  TDMVanto& vanto() { return *program.DMVanto; }
   TDMCreate& create() { return form().DMCreateModule(); }
   void SetRegex(const std::u16string& Regex) {
     form().EditRegex()->SetText(Regex);
@@ -87,7 +76,6 @@ class CreatePanelTest : public ::testing::Test {
           Qt::QueuedConnection);
     };
   }
-  TVantoProgram program;
   TUndoBase undo;
   std::vector<std::u16string> prompted;
 };
