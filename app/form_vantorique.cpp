@@ -143,6 +143,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   CreateMenus();
   CreateShellComponents();
   CreateTestCommandButtons();
+  CreateTestContextMenus();
   DefaultDocking();
   FormCreate();
   SetVantoTestHost(this);
@@ -162,6 +163,7 @@ TFormVantorique::~TFormVantorique() {
   vanto_.SetRegexUndo(nullptr);
   for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->SetUndo(nullptr);
   undo_regex_.reset();
+  if (edit_test_subject_) edit_test_subject_->SetUndo(nullptr);
   if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
 }

@@ -6,10 +6,16 @@
 // preferences dialog writes it.
 #include <cstdint>
 
+#include <memory>
+
 #include "forum/net/proxy_settings.h"
 #include "settings/prefs_base.h"
 
 namespace vtq {
+
+class TCaretConfigList;
+class TKVCustomEditorControl;
+class TTextLayoutConfigList;
 
 class TVantoriquePrefs : public TBrontavelBasePrefs {
  public:
@@ -18,6 +24,8 @@ class TVantoriquePrefs : public TBrontavelBasePrefs {
   static constexpr int32_t roChangeableAsLists = 1;
   static constexpr int32_t roChangeableAsToggles = 2;
 
+  TVantoriquePrefs();
+  ~TVantoriquePrefs() override;
   std::u16string ClassName() const override { return u"TVantoriquePrefs"; }
 
   // Keep the tool-bar and docking arrangements between runs.
@@ -31,9 +39,27 @@ class TVantoriquePrefs : public TBrontavelBasePrefs {
   int32_t RegexOptions = roChangeableAsLists;
   TProxySettings ProxySettings;
 
+  // The named text layouts and text cursors (held apart: their headers'
+  // geometry types clash with the form placement's), and what the test
+  // editors (the test subject and its kin) take of them.
+  const std::unique_ptr<TTextLayoutConfigList> TextLayouts;
+  const std::unique_ptr<TCaretConfigList> Carets;
+  bool TestShowSpaces = false;
+  bool TestShowLineBreaks = true;
+  bool TestLineNumbers = false;
+  bool TestWrap = false;
+  bool TestWheelZoom = false;
+  int32_t TestTextLayout = 0;
+  int32_t TestTextLayoutToggleRTL = -1;
+  int32_t TestTabSize = 8;
+
   void SetDefaults();
   void Load() override;
   void Save() override;
+
+  // Gives an editor of test data the Test layout with its caret and the
+  // Test view options.
+  void ApplyToTestEditor(TKVCustomEditorControl& Control) const;
 };
 
 }  // namespace vtq
