@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/dm_vanto.h"
+#include "editor/controls/editor_control_qt.h"
 #include "buffer/unicode_string_data.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_options_flavored.h"
@@ -21,6 +22,7 @@ TDMCreate::TDMCreate(TDMVanto& Vanto, QObject* Owner) : QObject(Owner), vanto_(V
   setObjectName(QStringLiteral("DMCreate"));
   timer_.setInterval(kTimerInterval);
   connect(&timer_, &QTimer::timeout, this, [this] { TimerTick(); });
+  CreateActions();
 }
 
 TDMCreate::~TDMCreate() = default;
@@ -83,7 +85,9 @@ void TDMCreate::BuildTrees() {
   const TVantoAction& action = vanto_.CurrentAction();
   const TRegexFlavor flavor = action.Flavor.RegexFlavor;
 
-  // Release the explanations before the parse trees their nodes point into.
+  // Release the explanations before the parse trees their nodes point into;
+  // the insertion context points into them too.
+  ClearContext();
   regex_tree_.reset();
   replace_tree_.reset();
   regex_source_ = std::make_unique<TKVEditorDataUnicodeString>(action.Regex);
@@ -129,6 +133,8 @@ void TDMCreate::BuildTrees() {
     replace_tree_->Build(regex_parse_.get(), replace_parse_.get());
   }
   if (replace_widget_) Fill(replace_widget_, replace_tree_ ? replace_tree_->Root.get() : nullptr);
+  SyncRegexTreeToCaret();
+  SyncReplaceTreeToCaret();
 }
 
 // The nodes are added breadth by breadth with a list of their own, so that
@@ -150,6 +156,9 @@ void TDMCreate::Fill(QTreeWidget* Widget, const TVantoriqueTreeNode* Root) {
       item->setData(0, kStartRole, node->StartPos);
       item->setData(0, kEndRole, node->EndPos);
       item->setData(0, kHelpRole, QString::fromStdU16String(node->HelpTopic));
+      // The parse trees are the module's own: their tokens may be changed through the context.
+      item->setData(0, kTokenRole, QVariant::fromValue(reinterpret_cast<quintptr>(node->Token)));
+      item->setData(0, kFixRole, static_cast<uint>(node->ContextCode));
       if (node->FirstChild) pending.push_back({node->FirstChild.get(), item});
     }
   }
@@ -166,21 +175,76 @@ std::u16string TDMCreate::SelectedHelpTopic(bool Replace) const {
 int32_t TDMCreate::ItemStart(const QTreeWidgetItem* Item) { return Item->data(0, kStartRole).toInt(); }
 int32_t TDMCreate::ItemEnd(const QTreeWidgetItem* Item) { return Item->data(0, kEndRole).toInt(); }
 
-// The last item in the tree's order whose stretch holds the offset is the
-// deepest one (children follow their parent).
-void TDMCreate::SyncTreeToCaret(QTreeWidget* Widget, int32_t Offset) {
-  if (!Widget) return;
-  QTreeWidgetItem* found = nullptr;
-  for (QTreeWidgetItemIterator it(Widget); *it; ++it)
-    if (ItemStart(*it) <= Offset && Offset <= ItemEnd(*it) && ItemStart(*it) < ItemEnd(*it)) found = *it;
-  if (!found) return;
-  const QSignalBlocker blocker(Widget);
-  Widget->setCurrentItem(found);
-  Widget->scrollToItem(found);
+TRegexTreeToken* TDMCreate::ItemToken(const QTreeWidgetItem* Item) {
+  return reinterpret_cast<TRegexTreeToken*>(Item->data(0, kTokenRole).value<quintptr>());
+}
+uint8_t TDMCreate::ItemFix(const QTreeWidgetItem* Item) { return static_cast<uint8_t>(Item->data(0, kFixRole).toUInt()); }
+
+void TDMCreate::SetBoxes(TKVStringEditorControl* Regex, TKVStringEditorControl* Replace) {
+  regex_box_ = Regex;
+  replace_box_ = Replace;
 }
 
-void TDMCreate::SyncRegexTreeToCaret(int32_t Offset) { SyncTreeToCaret(regex_widget_, Offset); }
-void TDMCreate::SyncReplaceTreeToCaret(int32_t Offset) { SyncTreeToCaret(replace_widget_, Offset); }
+// The caret counts as the end of a node ending there at the end of the text,
+// or when a selection runs up to it from before.
+bool TDMCreate::AtEndOfBox(TKVStringEditorControl* Box, int32_t Caret) {
+  if (Caret == static_cast<int32_t>(Box->GetText().size() * sizeof(char16_t))) return true;
+  const int32_t from = Box->GetSelectionFrom();
+  return from != Box->GetSelectionTo() && from < Caret;
+}
+
+// Down the matching items: at each level the first item whose stretch holds
+// the offset, then its children; the deepest match wins.
+QTreeWidgetItem* TDMCreate::FindNodeAtOffset(QTreeWidget* Widget, int32_t Offset, bool AtEnd) {
+  auto matches = [Offset, AtEnd](const QTreeWidgetItem* Item) {
+    return ItemStart(Item) <= Offset && (Offset < ItemEnd(Item) || (AtEnd && Offset == ItemEnd(Item)));
+  };
+  QTreeWidgetItem* found = nullptr;
+  int count = Widget->topLevelItemCount();
+  auto child = [Widget, &found](int I) { return found ? found->child(I) : Widget->topLevelItem(I); };
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (int i = 0; i < count; ++i)
+      if (QTreeWidgetItem* item = child(i); matches(item)) {
+        found = item;
+        count = item->childCount();
+        deeper = true;
+        break;
+      }
+  }
+  return found;
+}
+
+void TDMCreate::SyncRegexTreeToCaret() {
+  if (UpdatePending() || !regex_box_) return;
+  const int32_t c = regex_box_->GetCaretOffset();
+  QTreeWidgetItem* found = regex_widget_ ? FindNodeAtOffset(regex_widget_, c, AtEndOfBox(regex_box_, c)) : nullptr;
+  if (found) {
+    const QSignalBlocker blocker(regex_widget_);
+    regex_widget_->setCurrentItem(found);
+    regex_widget_->scrollToItem(found);
+  }
+  if (c == 0 || !found)
+    SetRegexInsertContext(nullptr, 0, 0);
+  else
+    SetRegexInsertContext(ItemToken(found), c, ItemFix(found));
+}
+
+void TDMCreate::SyncReplaceTreeToCaret() {
+  if (UpdatePending() || !replace_box_) return;
+  const int32_t c = replace_box_->GetCaretOffset();
+  QTreeWidgetItem* found =
+      replace_widget_ ? FindNodeAtOffset(replace_widget_, c, AtEndOfBox(replace_box_, c)) : nullptr;
+  if (found) {
+    const QSignalBlocker blocker(replace_widget_);
+    replace_widget_->setCurrentItem(found);
+    replace_widget_->scrollToItem(found);
+  }
+  if (c == 0 || !found)
+    SetReplaceInsertContext(nullptr, 0);
+  else
+    SetReplaceInsertContext(ItemToken(found), c);
+}
 
 TDMCreate*& DMCreate() {
   static TDMCreate* create = nullptr;

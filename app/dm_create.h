@@ -17,9 +17,13 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "data/vanto_flavor.h"
 
+class QAction;
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -27,6 +31,13 @@ namespace vtq {
 
 class TDMVanto;
 class TKVEditorDataUnicodeString;
+class TKVEditorText;
+class TKVStringEditorControl;
+class TMessenger;
+class TPatternChar;
+class TRegexGenerator;
+class TRegexReplaceGenerator;
+class TRegexTreeToken;
 class TRegexTreeFlavored;
 class TRegexTreeReplaceFlavored;
 class TVantoriqueTree;
@@ -41,6 +52,9 @@ class TDMCreate : public QObject {
   static constexpr int kEndRole = Qt::UserRole + 1;
   // The help topic of the node an item explains.
   static constexpr int kHelpRole = Qt::UserRole + 2;
+  // The parse-tree token of the node, and its fix code (0 for a plain node).
+  static constexpr int kTokenRole = Qt::UserRole + 3;
+  static constexpr int kFixRole = Qt::UserRole + 4;
   static constexpr int kTimerInterval = 50;
 
   explicit TDMCreate(TDMVanto& Vanto, QObject* Owner = nullptr);
@@ -68,23 +82,123 @@ class TDMCreate : public QObject {
   // The regex or replacement changed: rebuild now (Delay false) or through
   // the Create timer.
   void RegexChanged(bool Delay);
-  // Selects the deepest node whose stretch holds the box's caret offset.
-  void SyncRegexTreeToCaret(int32_t Offset);
-  void SyncReplaceTreeToCaret(int32_t Offset);
+  // The regex and replacement boxes the insert commands write into.
+  void SetBoxes(TKVStringEditorControl* Regex, TKVStringEditorControl* Replace);
+  // Selects the deepest node whose stretch holds the box's caret and makes
+  // its token the insertion context. A node ending at the caret counts when
+  // the caret is at the end of the text or a selection runs up to it from
+  // before. Nothing while a rebuild is pending.
+  void SyncRegexTreeToCaret();
+  void SyncReplaceTreeToCaret();
+  // The caret to Offset with nothing selected; the range selected with the
+  // caret at To (both snapped to character boundaries).
+  static void CaretTo(TKVStringEditorControl* Box, int32_t Offset);
+  static void SelectRange(TKVStringEditorControl* Box, int32_t From, int32_t To);
   bool UpdatePending() const { return timer_.isActive(); }
   // The help topic of the selected node of the replacement tree (Replace) or
   // of the regex tree; empty when none is selected or it has none.
   std::u16string SelectedHelpTopic(bool Replace) const;
   static int32_t ItemStart(const QTreeWidgetItem* Item);
   static int32_t ItemEnd(const QTreeWidgetItem* Item);
+  static TRegexTreeToken* ItemToken(const QTreeWidgetItem* Item);
+  static uint8_t ItemFix(const QTreeWidgetItem* Item);
+  // The parse tree of the regex the trees explain (nullptr before the first build).
+  TRegexTreeFlavored* RegexParseTree() const { return regex_parse_.get(); }
+  TRegexTreeReplaceFlavored* ReplaceParseTree() const { return replace_parse_.get(); }
+
+  // --- Where the insert commands put their tokens ---
+  // Token: the selected node's token (nullptr: none); P: the node's end
+  // offset; Fix: the node's fix code.
+  void SetRegexInsertContext(TRegexTreeToken* Token, int32_t P, uint8_t Fix);
+  void SetReplaceInsertContext(TRegexTreeToken* Token, int32_t P);
+  TRegexTreeToken* ContextToken = nullptr;         // in the regex parse tree; not owned
+  TRegexTreeToken* ReplaceContextToken = nullptr;  // in the replacement parse tree; not owned
+  bool TokenInClass = false;
+  bool TokenSoleClassItem = false;
+  uint8_t NodeFix = 0;
+  int32_t InsertPos = 0;
+  int32_t ReplaceInsertPos = 0;
+  bool InsertInClass = false;
+  bool InsertInLookbehind = false;
+  // The action's regex writer bound to the parse tree and Token, its
+  // requests to switch dot-all or multi-line going to OnDotAll and OnMultiLine.
+  void SetupGenerator(TRegexTreeToken* Token);
+  std::function<void(bool Value)> OnDotAll, OnMultiLine;
+  TRegexGenerator* Generator() const { return generator_; }
+  // nullptr until the replacement box was synchronised once, or when the
+  // action's preset has no replacement flavor.
+  TRegexReplaceGenerator* ReplaceGenerator() const { return replace_generator_; }
+
+  // --- Edits of the boxes, each one undo step named after the token ---
+  // The writer's text at InsertPos; the caret stays before it.
+  void InsertRegexToken(const std::u16string& Description);
+  void InsertRegexChar(const std::u16string& Description, char16_t Ch);
+  // The writer holds a group opener: the selection (or nothing, at the
+  // caret) is enclosed in the group.
+  void WrapRegexTokens(const std::u16string& Description);
+  void InsertReplaceToken(const std::u16string& Description);
+  void InsertReplaceChar(const std::u16string& Description, char16_t Ch);
+  // The range becomes the writer's text, which is then selected.
+  void ReplaceRegexRange(int32_t From, int32_t To, const std::u16string& Description);
+  void ReplaceRegexToken(const std::u16string& Description);
+  void ReplaceRegexTokenOpener(const std::u16string& Description);
+  void ReplaceReplaceRange(int32_t From, int32_t To, const std::u16string& Description);
+  void ReplaceReplaceToken(const std::u16string& Description);
+  // The writer's text (emptied with the writer).
+  std::u16string GeneratorText() const;
+  std::u16string ReplaceGeneratorText() const;
+
+  // --- Editing a token from the trees (a double click) ---
+  void EditRegexToken();
+  void EditReplaceToken();
+
+  // --- The insert actions (category Insert: regex, Replace: replacement) ---
+  const std::vector<QAction*>& Actions() const { return actions_; }
+  QAction* FindAction(const char* Name) const;
+  // The update handlers: each action enabled where the flavor can write its
+  // token at the insertion context.
+  void UpdateActions();
+  // Fills the insert-token menus with the actions.
+  void FillInsertMenus(QMenu* Regex, QMenu* Replace);
 
  private:
   void TimerTick();
   void BuildTrees();
   static void Fill(QTreeWidget* Widget, const TVantoriqueTreeNode* Root);
-  static void SyncTreeToCaret(QTreeWidget* Widget, int32_t Offset);
+  static QTreeWidgetItem* FindNodeAtOffset(QTreeWidget* Widget, int32_t Offset, bool AtEnd);
+  static bool AtEndOfBox(TKVStringEditorControl* Box, int32_t Caret);
+  void CreateActions();
+  // Shows a prompt with its edit box preset to Text; true when confirmed,
+  // Text then the typed text.
+  static bool PromptText(TMessenger& Box, std::u16string& Text);
+  void InsertRegexText(const std::u16string& Description, const std::u16string& Text);
+  void WrapRegexText(const std::u16string& Description, const std::u16string& Opener);
+  void DeleteRange(TKVStringEditorControl* Box, int32_t From, int32_t To, const std::u16string& Description);
+  // One undo step of the token classes on a box: opened, then closed with
+  // or without selecting the range.
+  template <class TItem>
+  void BeginTokenUndo(TKVStringEditorControl* Box, const std::u16string& Description);
+  void FinishEdit(TKVStringEditorControl* Box);
+  void FinishEditSelecting(TKVStringEditorControl* Box, int32_t From, int32_t To);
+  void CancelEdit(TKVStringEditorControl* Box);
+  void ClearContext();
+  void InsertModeModifier(std::initializer_list<int> Letters, char16_t Letter, bool On);
+  void InsertLiteral();
+  void ReplaceRegexRangeText(int32_t From, int32_t To, const std::u16string& Description, const std::u16string& Text);
+  static bool NextCharIn(TKVStringEditorControl* Box, const TRegexTreeToken* T, TPatternChar* Set);
+  void EditQuotedLiteral(TRegexTreeToken* T);
+  void EditQuantifierToken(TRegexTreeToken* T);
+  void EditAnchor(TRegexTreeToken* T);
+  void EditGroupToken(TRegexTreeToken* T);
 
   TDMVanto& vanto_;
+  TKVStringEditorControl* regex_box_ = nullptr;
+  TKVStringEditorControl* replace_box_ = nullptr;
+  bool undo_started_ = false;
+  TRegexGenerator* generator_ = nullptr;                 // shared, owned by the action
+  TRegexReplaceGenerator* replace_generator_ = nullptr;  // shared, owned by the action
+  std::vector<QAction*> actions_;
+  std::vector<std::function<void()>> updates_;
   QTreeWidget* regex_widget_ = nullptr;
   QTreeWidget* replace_widget_ = nullptr;
   QTimer timer_;

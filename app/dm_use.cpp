@@ -34,6 +34,18 @@ void TDMUse::SetFlavorLanguage(const TVantoFlavor& Flavor) {
   language_ = IndexOfFileName(Flavor.Template);
 }
 
+// The function list holds the functions of the loaded template; none is
+// loaded yet, so every index stands for no function.
+void TDMUse::SelectFunction(int32_t) {
+  RememberParameterValues();
+  function_ = -1;
+  if (panel_)
+    for (int32_t row = 0; row < kUseParamCount; ++row) panel_->ShowUseParam(row, false, {}, {}, {});
+}
+
+// Without a chosen function no parameter takes the text.
+void TDMUse::SetParamValue(int32_t, const std::u16string&) {}
+
 // The Use panel keeps its parameter values and function in its own section;
 // without the panel there is nothing to keep.
 void TDMUse::LoadSettings(TMemIniFile&) {}

@@ -22,6 +22,19 @@ struct TUseLanguage {
   TStringStyle StringStyle = ssAsIs;
 };
 
+// What the model shows in the Use panel's parameter rows (rows 0 to 3).
+class IUsePanel {
+ public:
+  virtual ~IUsePanel() = default;
+  // Shows a row with its caption, its recent values and its text, or hides
+  // its caption and box (Visible false; the texts are then not used).
+  virtual void ShowUseParam(int32_t Row, bool Visible, const std::u16string& Name,
+                            const std::vector<std::u16string>& History, const std::u16string& Value) = 0;
+};
+
+// The number of parameter rows of a template function.
+inline constexpr int32_t kUseParamCount = 4;
+
 class TDMUse {
  public:
   TDMUse() = default;
@@ -51,9 +64,28 @@ class TDMUse {
   void RememberParameterValues() {}
   void ApplySourceColoring() {}
 
+  // The panel the model shows its parameter rows in (not owned; nullptr: none).
+  void SetPanel(IUsePanel* Panel) { panel_ = Panel; }
+  // Takes the function of the function list's item Index (-1: none) and
+  // shows its parameter rows. No template function is loaded yet, so no
+  // index names one: the four rows are hidden and no function is chosen.
+  void SelectFunction(int32_t Index);
+  // The index of the chosen function, -1 for none.
+  int32_t FunctionIndex() const { return function_; }
+  // The text of a parameter box: when a function is chosen and uses that
+  // parameter, it becomes the parameter's value and the code is generated again.
+  void SetParam1Value(const std::u16string& Text) { SetParamValue(0, Text); }
+  void SetParam2Value(const std::u16string& Text) { SetParamValue(1, Text); }
+  void SetParam3Value(const std::u16string& Text) { SetParamValue(2, Text); }
+  void SetParam4Value(const std::u16string& Text) { SetParamValue(3, Text); }
+
  private:
+  void SetParamValue(int32_t Row, const std::u16string& Text);
+
   std::vector<TUseLanguage> languages_;
   int32_t language_ = -1;
+  int32_t function_ = -1;
+  IUsePanel* panel_ = nullptr;
   TVantoFlavor flavor_;
 };
 

@@ -8,7 +8,9 @@
 #include "app/vanto_actions.h"
 #include "app/vanto_prefs.h"
 #include "app/vanto_test_commands.h"
+#include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_capability_names.h"
+#include "panels/test_result_pane_qt.h"
 #include "panels/test_threads.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -530,6 +532,17 @@ void TDMVanto::LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction) {
     FHistoryList.push_back({HistoryNumberLabel(1), std::move(action)});
   }
   Refill();
+}
+
+void TDMVanto::ApplyColors(const TVantoriquePrefs& Prefs) {
+  const TSyntaxColors& Highlight = Prefs.GetHighlightColors();
+  FTestHighlighter->ApplyColors(Highlight);
+  if (!window_) return;
+  if (TRegexTestResultEditor* Result = window_->TestResultEditor()) {
+    Result->ResultColourer.ApplyColors(Highlight);
+    Result->viewport()->update();
+  }
+  if (TKVFileEditorControl* Subject = window_->TestSubjectControl()) Subject->viewport()->update();
 }
 
 void TDMVanto::LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, bool NoCommandLineAction) {

@@ -95,6 +95,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   // --- Settings ---
   void LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, bool NoCommandLineAction);
   void SaveSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs) const;
+  // Gives the test highlighter and the result pane's colourer the highlight
+  // colours the preferences choose, and repaints what they colour.
+  void ApplyColors(const TVantoriquePrefs& Prefs);
 
   // --- History ---
   TVantoAction& CurrentActionRef() { return *FCurrentAction; }

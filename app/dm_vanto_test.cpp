@@ -159,6 +159,8 @@ TFileHistoryMenu& TDMVanto::HistoryTestOpen() { return Commands().HistoryTestOpe
 THistoryMenu& TDMVanto::HistoryTestURL() { return Commands().HistoryTestURL; }
 TPatternMatcherVanto* TDMVanto::TestMatcher() { return Commands().FTestMatcher.get(); }
 
+// Kept whole: one binding per Test command, each a short handler over the
+// shared helpers at the top (subject, result pane, error guard, file dialog).
 void TDMVanto::BindTestCommands() {
   auto bind = [this](const char16_t* Name, std::function<void()> Handler) {
     if (QAction* action = FindAction(Name)) connect(action, &QAction::triggered, this, std::move(Handler));

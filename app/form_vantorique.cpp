@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/dm_create.h"
@@ -33,6 +35,7 @@
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/ui/frame_grep.h"
+#include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
 #include "editor/core/editor_shortcuts.h"
 #include "platform/exception.h"
@@ -140,6 +143,10 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   CreatePanels();
   CreateBars();
   CreatePanelHandlers();
+  CreateUsePanel();
+  CreateConvertPanel();
+  CreateGREPBar();
+  CreateForumBars();
   CreateMenus();
   CreateShellComponents();
   CreateTestCommandButtons();
@@ -164,6 +171,14 @@ TFormVantorique::~TFormVantorique() {
   for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->SetUndo(nullptr);
   undo_regex_.reset();
   if (edit_test_subject_) edit_test_subject_->SetUndo(nullptr);
+  if (edit_use_) edit_use_->SetUndo(nullptr);
+  use_.SetPanel(nullptr);
+  // The focus moves while the children go: the filter box's handlers must
+  // not reach the window any more.
+  if (edit_forum_filter_) {
+    delete edit_forum_filter_->findChild<QObject*>(QStringLiteral("EditForumFilterEnter"));
+    QObject::disconnect(edit_forum_filter_, nullptr, this, nullptr);
+  }
   if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
 }
@@ -476,6 +491,7 @@ void TFormVantorique::ResetToolbars() {
   FToolbarState = 0;
   // The options refresh decides which option bar is visible.
   UpdateOptions();
+  DockingLayoutMenuLayoutLoaded();
 }
 
 void TFormVantorique::ItemViewLockToolbarsClick() {
@@ -621,6 +637,7 @@ void TFormVantorique::ShowPanel(TPanel Which) {
   ActivatePanel(Which);
   if (Which == pRegex && !isVisible()) return;
   if (QWidget* page = panels_[Which]->widget(); page && page->isVisible()) page->setFocus(Qt::OtherFocusReason);
+  if (Which == pCreate) PanelCreateActivate();
 }
 
 QDockWidget* TFormVantorique::ActivePanel() const {
@@ -637,15 +654,7 @@ TFormVantorique::TPanel TFormVantorique::PanelOf(const QDockWidget* Dock) const 
 
 // --- The size rules ---
 
-void TFormVantorique::PanelRegexResize() {
-  if (!FLayoutReady || !split_regex_ || split_regex_->height() <= 0) return;
-  const QList<int> sizes = split_regex_->sizes();
-  if (sizes.size() != 2) return;
-  const int splitter = split_regex_->handleWidth();
-  const int height = sizes[0] + sizes[1] + splitter;
-  const int lower = SizeRuleB(height, splitter, kSplitRegexMin, sizes[1]);
-  if (lower >= 0 && lower != sizes[1]) split_regex_->setSizes({height - splitter - lower, lower});
-}
+void TFormVantorique::PanelRegexResize() { SizeRuleB(split_regex_, kSplitRegexMin); }
 
 // --- History ---
 
@@ -812,8 +821,10 @@ bool TFormVantorique::eventFilter(QObject* Watched, QEvent* Event) {
     return false;
   }
   // Which box the Create panel's explanation help follows.
-  if (Event->type() == QEvent::FocusIn && (Watched == edit_regex_ || Watched == edit_replace_))
-    vanto_.FReplaceFocusedLast = Watched == edit_replace_;
+  if (Event->type() == QEvent::FocusIn && Watched) {
+    if (Watched == edit_regex_ || Watched == tree_create_) EditRegexEnter();
+    if (Watched == edit_replace_ || Watched == tree_create_replace_) EditReplaceEnter();
+  }
   // The splitters take the sizes read for them once they have their own.
   if ((Watched == split_test_ || Watched == split_regex_ || Watched == splitter_create_) &&
       Event->type() == QEvent::Resize)
@@ -857,6 +868,8 @@ void TFormVantorique::DropCombo(QComboBox* Combo) {
   Combo->showPopup();
 }
 
+// Kept whole: one case per key the window handles before its actions, in
+// the order the dispatcher tries them; that order decides which handler wins.
 bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
   const Qt::Key key = Key.key();
   const Qt::KeyboardModifiers mods = Key.keyboardModifiers();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/vanto_options.h"
 #include "app/shell/undo_dx.h"
@@ -21,6 +22,8 @@
 #include "panels/test_host.h"
 
 class QAction;
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -38,6 +41,9 @@ class TDockingLayoutMenu;
 class TFileHistoryMenu;
 class THistoryMenu;
 class TFrameGREP;
+class TRegexDebugView;
+class TFrameForumDXUni;
+class TUndoBase;
 class TRegexTestResultEditor;
 class THandOffServer;
 class TDropVantoriqueHistory;
@@ -56,7 +62,7 @@ struct TOptionControls;
 inline constexpr QEvent::Type kHistoryRefreshEvent = static_cast<QEvent::Type>(1026);
 inline constexpr QEvent::Type kOpenForumLinkEvent = static_cast<QEvent::Type>(1032);
 
-class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVantoTestHost {
+class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVantoTestHost, public IUsePanel {
   Q_OBJECT
 
  public:
@@ -187,6 +193,36 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   bool DelayTreeUpdate() const;
   void TreeCreateClick();
   void TreeCreateReplaceClick();
+  // A double click edits the node's token.
+  void TreeCreateDblClick();
+  void TreeCreateReplaceDblClick();
+  // The regex box (or the regex tree) took the focus: the regex's insert
+  // menu is shown, the replacement's hidden; the reverse for the replacement.
+  void EditRegexEnter();
+  void EditReplaceEnter();
+  // The caret of a box moved: the tree's node at the caret is selected, and
+  // the debugger's view marks the regex token there.
+  void EditRegexCaretMoved();
+  void EditReplaceCaretMoved();
+  // Whether a regex token ending at the caret counts as the token there: at
+  // the end of the text, or when a selection runs up to the caret from before.
+  static bool PreferTokenBefore(int32_t Caret, int32_t TextEnd, int32_t SelectionFrom, int32_t SelectionTo);
+  // The Create panel became active: the replacement tree takes the focus
+  // when the replacement box had it last.
+  void PanelCreateActivate();
+  // The boxes' context menus: copy and paste unchanged.
+  void ItemRegexCopyClick();
+  void ItemRegexPasteClick();
+  void ItemReplaceCopyClick();
+  void ItemReplacePasteClick();
+  QMenu* PopupRegex() const { return popup_regex_; }
+  QMenu* PopupReplace() const { return popup_replace_; }
+  // The insert-token menus of the Create panel's tool bar, and their items on it.
+  QMenu* MenuInsertTokenRegex() const { return menu_insert_token_regex_; }
+  QMenu* MenuInsertTokenReplace() const { return menu_insert_token_replace_; }
+  QAction* MenuInsertTokenRegexItem() const;
+  QAction* MenuInsertTokenReplaceItem() const;
+  TRegexDebugView& DebugView() const { return *debug_view_; }
   // Delete and Insert in a tree; the others are left to the tree.
   void TreeCreateKeyUp(QTreeWidget* Tree, int Key, Qt::KeyboardModifiers Shift);
   // Moves the text of the tree's selected node to the drop target's start
@@ -304,7 +340,8 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // ("Form" for the window's own, "DockingLayout" + N for a saved layout).
   void DockingLayoutMenuExtraLoad(const std::u16string& Section);
   void DockingLayoutMenuExtraSave(const std::u16string& Section);
-  void DockingLayoutMenuLayoutLoaded() {}
+  // The forum panel gets its delete-message button's link again.
+  void DockingLayoutMenuLayoutLoaded();
   // Large tool-bar icons follow BtnViewLargeIcons.
   void BtnViewLargeIconsClick();
   QAction* BtnViewLargeIcons() const { return btn_view_large_icons_; }
@@ -312,6 +349,60 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void SetLargeIcons(bool On);
   // Applies the preferences to the status bar, the colourers and every editor.
   void ApplySettings();
+
+  // --- The Use panel (form_vantorique_use.cpp) ---
+  TKVStringEditorControl* EditUse() const { return edit_use_; }
+  QWidget* PanelUseParams() const { return panel_use_params_; }
+  QLabel* LabelUseParam(int Row) const { return label_use_param_[Row]; }
+  QComboBox* ComboUseParam(int Row) const { return combo_use_param_[Row]; }
+  TUndoBase& UndoUse() const { return *undo_use_; }
+  QMenu* PopupUse() const { return popup_use_; }
+  void ShowUseParam(int32_t Row, bool Visible, const std::u16string& Name, const std::vector<std::u16string>& History,
+                    const std::u16string& Value) override;
+  void ComboUseFunctionChange();
+  void ComboUseParamChange(int Row);
+  // Enables the code box's pop-up items before it opens.
+  void PopupUsePopup();
+  void ItemUseUndoClick();
+  void ItemUseRedoClick();
+  void ItemUseCutClick();
+  // Copies the selection, or the whole code without one.
+  void ItemUseCopyClick();
+  void ItemUsePasteClick();
+  void ItemUseDeleteClick();
+  void ItemUseSelectAllClick();
+  // The parameter rows in two columns; the right column's captions end at one x.
+  void PanelUseResize();
+
+  // --- The Convert panel (form_vantorique_convert_panel.cpp) ---
+  static constexpr int kSplitterConvertMin = 90;
+  static constexpr int kSplitConvertRegexMin = 45;
+  TKVStringEditorControl* EditConvert() const { return edit_convert_; }
+  QWidget* PanelConvertRegex() const { return panel_convert_regex_; }
+  TKVStringEditorControl* EditConvertRegex() const { return edit_convert_regex_; }
+  TKVStringEditorControl* EditConvertReplace() const { return edit_convert_replace_; }
+  QSplitter* SplitterConvert() const { return splitter_convert_; }
+  QSplitter* SplitConvertRegex() const { return split_convert_regex_; }
+  // Rule A over the messages and the converted part, rule B inside the converted part.
+  void PanelConvertResize();
+  void PanelConvertRegexResize();
+
+  // --- The GREP buttons (form_vantorique_grep.cpp) ---
+  QToolButton* BtnGREP() const { return btn_grep_; }
+  QToolButton* BtnGREPEdit() const { return btn_grep_edit_; }
+  QMenu* PopupGREPAction() const { return popup_grep_action_; }
+  // A preview at once where nothing is written, else the action drop-down.
+  void BtnGREPClick();
+  // The results file under the caret becomes the test subject, else the
+  // external editors drop-down opens.
+  void BtnGREPEditClick();
+
+  // --- The forum tool bar's filter box (form_vantorique_forum.cpp) ---
+  TFrameForumDXUni* FrameForum() const { return frame_forum_; }
+  QLineEdit* EditForumFilter() const { return edit_forum_filter_; }
+  void EditForumFilterEnter();
+  void EditForumFilterCurChange();
+  void EditForumFilterChange();
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -328,7 +419,11 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void CreatePanelHandlers();
   void ShowTestLineBreaksNote(const char16_t* Note);
   void TreeClick(QTreeWidget* Tree, TKVStringEditorControl* Box);
+  void CreateInsertMenus();
+  void ShowInsertMenu(bool Replace);
+  void ShowInsertMenuItems();
   void SizeRuleA(QWidget* Page, QSplitter* Split, QWidget* Dock, int Min);
+  void SizeRuleB(QSplitter* Split, int Min);
   void LoadTestSubject(TMemIniFile& Ini);
   void WriteTestSubject(TMemIniFile& Ini);
   void CreateBars();
@@ -363,6 +458,11 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void CreateShellComponents();
   void ApplyExtraSizes();
   void CreateTestContextMenus();
+  // Later panels' controls.
+  void CreateUsePanel();
+  void CreateConvertPanel();
+  void CreateGREPBar();
+  void CreateForumBars();
 
   TDMVanto& vanto_;
   TDMUse& use_;
@@ -411,12 +511,38 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   bool FTreeClicking = false;
   QTreeWidget* tree_create_ = nullptr;
   QTreeWidget* tree_create_replace_ = nullptr;
+  QMenu* menu_insert_token_regex_ = nullptr;
+  QMenu* menu_insert_token_replace_ = nullptr;
+  QMenu* popup_regex_ = nullptr;
+  QMenu* popup_replace_ = nullptr;
+  std::unique_ptr<TRegexDebugView> debug_view_;
   QSplitter* splitter_create_ = nullptr;
   bool FUpdatingOptions = false;
   bool filling_history_ = false;
   bool shown_ = false;
   bool docking_loaded_ = false;
   bool office11_ = false;
+  // The Use panel.
+  TKVStringEditorControl* edit_use_ = nullptr;
+  QWidget* panel_use_params_ = nullptr;
+  std::array<QLabel*, kUseParamCount> label_use_param_{};
+  std::array<QComboBox*, kUseParamCount> combo_use_param_{};
+  std::unique_ptr<TUndoBase> undo_use_;
+  QMenu* popup_use_ = nullptr;
+  // The Convert panel.
+  TKVStringEditorControl* edit_convert_ = nullptr;
+  QWidget* panel_convert_regex_ = nullptr;
+  TKVStringEditorControl* edit_convert_regex_ = nullptr;
+  TKVStringEditorControl* edit_convert_replace_ = nullptr;
+  QSplitter* splitter_convert_ = nullptr;
+  QSplitter* split_convert_regex_ = nullptr;
+  // The GREP buttons and the forum panel.
+  QToolButton* btn_grep_ = nullptr;
+  QToolButton* btn_grep_edit_ = nullptr;
+  QMenu* popup_grep_action_ = nullptr;
+  TFrameForumDXUni* frame_forum_ = nullptr;
+  QLineEdit* edit_forum_filter_ = nullptr;
+  bool FClearingForumFilter = false;
 };
 
 }  // namespace vtq

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
@@ -16,6 +17,7 @@
 #include <functional>
 
 #include "app/form_vantorique.h"
+#include "app/resize_hook.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/size_rules.h"
@@ -23,6 +25,9 @@
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/editor_undo.h"
 #include "app/dm_create.h"
+#include "editor/text/edit_text.h"
+#include "flavors/regex_tree_flavored.h"
+#include "panels/regex_debug_view.h"
 #include "platform/format.h"
 
 namespace vtq {
@@ -46,6 +51,7 @@ class TCreateTree : public QTreeWidget {
   }
   std::function<void(QTreeWidgetItem* Target)> OnDragDrop;
   std::function<void(int Key, Qt::KeyboardModifiers Shift)> OnKeyUp;
+  std::function<void()> OnDoubleClick;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override {
@@ -64,27 +70,21 @@ class TCreateTree : public QTreeWidget {
     Event->accept();
     if (OnDragDrop) OnDragDrop(target);
   }
+  // The double click edits the node's token instead of folding the node.
+  void mouseDoubleClickEvent(QMouseEvent* Event) override {
+    QTreeWidget::mousePressEvent(Event);
+    if (OnDoubleClick && itemAt(Event->position().toPoint())) OnDoubleClick();
+  }
+  // Insert and Delete are the tree's commands, answered when released.
+  void keyPressEvent(QKeyEvent* Event) override {
+    const bool plain = !(Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    if (plain && (Event->key() == Qt::Key_Insert || Event->key() == Qt::Key_Delete)) return Event->accept();
+    QTreeWidget::keyPressEvent(Event);
+  }
   void keyReleaseEvent(QKeyEvent* Event) override {
     QTreeWidget::keyReleaseEvent(Event);
     if (OnKeyUp && !Event->isAutoRepeat()) OnKeyUp(Event->key(), Event->modifiers());
   }
-};
-
-// Runs a handler whenever the watched widget is resized.
-class TResizeHook : public QObject {
- public:
-  TResizeHook(QWidget* Watched, std::function<void()> Handler) : QObject(Watched), handler_(std::move(Handler)) {
-    Watched->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* Event) override {
-    if (Event->type() == QEvent::Resize) handler_();
-    return false;
-  }
-
- private:
-  std::function<void()> handler_;
 };
 
 // The position of an item in the tree's order (its absolute index).
@@ -137,13 +137,15 @@ void TFormVantorique::CreatePanelHandlers() {
   tree_replace->OnDragDrop = [this](QTreeWidgetItem* Target) {
     MoveTreeToken(tree_create_replace_, edit_replace_, Target);
   };
-  edit_regex_->OnCaretMoved = [this] {
-    if (FTreeClicking || edit_regex_->GetText().empty()) return;
-    create_.SyncRegexTreeToCaret(edit_regex_->GetCaretOffset());
-  };
-  edit_replace_->OnCaretMoved = [this] {
-    if (!FTreeClicking) create_.SyncReplaceTreeToCaret(edit_replace_->GetCaretOffset());
-  };
+  tree->OnDoubleClick = [this] { TreeCreateDblClick(); };
+  tree_replace->OnDoubleClick = [this] { TreeCreateReplaceDblClick(); };
+  edit_regex_->OnCaretMoved = [this] { EditRegexCaretMoved(); };
+  edit_replace_->OnCaretMoved = [this] { EditReplaceCaretMoved(); };
+  create_.SetBoxes(edit_regex_, edit_replace_);
+  create_.OnDotAll = [this](bool Value) { SetDotAll(Value); };
+  create_.OnMultiLine = [this](bool Value) { SetMultiLine(Value); };
+  debug_view_ = std::make_unique<TRegexDebugView>();
+  CreateInsertMenus();
 
   // The Test panel.
   edit_test_subject_->OnDataChanged = [this] { EditTestSubjectDataChanged(); };
@@ -158,7 +160,10 @@ void TFormVantorique::CreatePanelHandlers() {
 
 // --- Test panel ---
 
-void TFormVantorique::EditTestSubjectDataChanged() { vanto_.UpdateTestResult(); }
+void TFormVantorique::EditTestSubjectDataChanged() {
+  if (debug_view_) debug_view_->Clear();
+  vanto_.UpdateTestResult();
+}
 
 void TFormVantorique::ComboTestScopeChange() {
   if (FUpdatingOptions) return;
@@ -237,7 +242,13 @@ void TFormVantorique::TreeClick(QTreeWidget* Tree, TKVStringEditorControl* Box) 
   TUpdatingOptionsScope clicking(FTreeClicking);
   QTreeWidgetItem* item = Tree->currentItem();
   if (!item) return;
-  Box->SelectOffsets(TDMCreate::ItemStart(item), TDMCreate::ItemEnd(item), false);
+  const int32_t end = TDMCreate::ItemEnd(item);
+  TDMCreate::SelectRange(Box, TDMCreate::ItemStart(item), end);
+  if (Box->Editor) Box->Editor->ScrollSelectionIntoView(false);
+  if (Tree == tree_create_)
+    create_.SetRegexInsertContext(TDMCreate::ItemToken(item), end, TDMCreate::ItemFix(item));
+  else
+    create_.SetReplaceInsertContext(TDMCreate::ItemToken(item), end);
 }
 
 void TFormVantorique::TreeCreateClick() { TreeClick(tree_create_, edit_regex_); }
@@ -248,16 +259,18 @@ void TFormVantorique::TreeCreateKeyUp(QTreeWidget* Tree, int Key, Qt::KeyboardMo
   TKVStringEditorControl* box = regex ? edit_regex_ : edit_replace_;
   TreeClick(Tree, box);
   if (Shift & (Qt::ShiftModifier | Qt::ControlModifier)) return;
+  if (Key == Qt::Key_Insert) return ShowInsertMenu(!regex);
   if (Key == Qt::Key_Delete) {
     if (!Tree->currentItem() || !box->Editor) return;
     box->Editor->DeleteSelection();
     // The tree is rebuilt from the changed text: the node at the caret is selected.
     create_.UpdateTrees(true);
-    (regex ? create_.SyncRegexTreeToCaret(box->GetCaretOffset())
-           : create_.SyncReplaceTreeToCaret(box->GetCaretOffset()));
     TreeClick(Tree, box);
   }
 }
+
+void TFormVantorique::TreeCreateDblClick() { create_.EditRegexToken(); }
+void TFormVantorique::TreeCreateReplaceDblClick() { create_.EditReplaceToken(); }
 
 void TFormVantorique::MoveTreeToken(QTreeWidget* Tree, TKVStringEditorControl* Box, QTreeWidgetItem* Target) {
   QTreeWidgetItem* source = Tree->currentItem();
@@ -289,6 +302,126 @@ void TFormVantorique::MoveTreeToken(QTreeWidget* Tree, TKVStringEditorControl* B
       break;
     }
   TreeClick(Tree, Box);
+}
+
+// --- The regex and replacement boxes, the insert menus ---
+
+void TFormVantorique::CreateInsertMenus() {
+  QToolBar* bar = Bar("BarCreate");
+  auto add = [this, bar](const char* Name, const char16_t* Caption) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QLatin1String(Name) + QStringLiteral("Button"));
+    button->setText(ToQString(Caption));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button);
+    menu->setObjectName(QLatin1String(Name));
+    button->setMenu(menu);
+    bar->addWidget(button)->setObjectName(QLatin1String(Name) + QStringLiteral("Item"));
+    return menu;
+  };
+  menu_insert_token_regex_ = add("MenuInsertTokenRegex", kMenuInsertTokenRegex);
+  menu_insert_token_replace_ = add("MenuInsertTokenReplace", kMenuInsertTokenReplace);
+  create_.FillInsertMenus(menu_insert_token_regex_, menu_insert_token_replace_);
+  ShowInsertMenuItems();
+
+  auto popup = [this](TKVStringEditorControl* Box, const char* Name, const char* Copy, const char* Paste,
+                      void (TFormVantorique::*CopyClick)(), void (TFormVantorique::*PasteClick)()) {
+    auto* menu = new QMenu(Box);
+    menu->setObjectName(QLatin1String(Name));
+    QAction* copy = menu->addAction(ToQString(kMenuCopy));
+    copy->setObjectName(QLatin1String(Copy));
+    connect(copy, &QAction::triggered, this, CopyClick);
+    QAction* paste = menu->addAction(ToQString(kMenuPaste));
+    paste->setObjectName(QLatin1String(Paste));
+    connect(paste, &QAction::triggered, this, PasteClick);
+    Box->PopupMenu = menu;
+    return menu;
+  };
+  popup_regex_ = popup(edit_regex_, "PopupRegex", "ItemRegexCopy", "ItemRegexPaste",
+                       &TFormVantorique::ItemRegexCopyClick, &TFormVantorique::ItemRegexPasteClick);
+  popup_replace_ = popup(edit_replace_, "PopupReplace", "ItemReplaceCopy", "ItemReplacePaste",
+                         &TFormVantorique::ItemReplaceCopyClick, &TFormVantorique::ItemReplacePasteClick);
+}
+
+QAction* TFormVantorique::MenuInsertTokenRegexItem() const {
+  QToolBar* bar = Bar("BarCreate");
+  return bar ? bar->findChild<QAction*>(QStringLiteral("MenuInsertTokenRegexItem")) : nullptr;
+}
+
+QAction* TFormVantorique::MenuInsertTokenReplaceItem() const {
+  QToolBar* bar = Bar("BarCreate");
+  return bar ? bar->findChild<QAction*>(QStringLiteral("MenuInsertTokenReplaceItem")) : nullptr;
+}
+
+// Drops the insert menu down below its tool-bar button.
+void TFormVantorique::ShowInsertMenu(bool Replace) {
+  QMenu* menu = Replace ? menu_insert_token_replace_ : menu_insert_token_regex_;
+  auto* button = qobject_cast<QToolButton*>(menu->parentWidget());
+  if (button && button->isVisible())
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+  else
+    menu->popup((Replace ? tree_create_replace_ : tree_create_)->mapToGlobal(QPoint(0, 0)));
+}
+
+void TFormVantorique::EditRegexEnter() {
+  vanto_.FReplaceFocusedLast = false;
+  ShowInsertMenuItems();
+}
+
+void TFormVantorique::EditReplaceEnter() {
+  vanto_.FReplaceFocusedLast = true;
+  ShowInsertMenuItems();
+}
+
+// The insert menu of the box focused last is the one on the tool bar.
+void TFormVantorique::ShowInsertMenuItems() {
+  QAction* regex = MenuInsertTokenRegexItem();
+  QAction* replace = MenuInsertTokenReplaceItem();
+  if (!regex || !replace) return;
+  QToolBar* bar = Bar("BarCreate");
+  bar->setUpdatesEnabled(false);
+  regex->setVisible(!vanto_.FReplaceFocusedLast);
+  replace->setVisible(vanto_.FReplaceFocusedLast);
+  bar->setUpdatesEnabled(true);
+}
+
+bool TFormVantorique::PreferTokenBefore(int32_t Caret, int32_t TextEnd, int32_t SelectionFrom, int32_t SelectionTo) {
+  return Caret == TextEnd || (SelectionFrom != SelectionTo && SelectionFrom < Caret);
+}
+
+void TFormVantorique::EditRegexCaretMoved() {
+  if (FTreeClicking || edit_regex_->GetText().empty()) return;
+  create_.SyncRegexTreeToCaret();
+  const TRegexTreeFlavored* tree = create_.RegexParseTree();
+  if (!tree || !debug_view_) return;
+  const int32_t c = edit_regex_->GetCaretOffset();
+  const auto end = static_cast<int32_t>(edit_regex_->GetText().size() * sizeof(char16_t));
+  const bool before = PreferTokenBefore(c, end, edit_regex_->GetSelectionFrom(), edit_regex_->GetSelectionTo());
+  if (const TRegexTreeToken* token = tree->TokenAt(c, before)) debug_view_->SelectRegexToken(token);
+}
+
+void TFormVantorique::EditReplaceCaretMoved() {
+  if (!FTreeClicking) create_.SyncReplaceTreeToCaret();
+}
+
+void TFormVantorique::PanelCreateActivate() {
+  QWidget* tree = tree_create_replace_;
+  if (vanto_.FReplaceFocusedLast && tree && tree->isVisible() && tree->isEnabled() && tree->focusPolicy() != Qt::NoFocus)
+    tree->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormVantorique::ItemRegexCopyClick() {
+  if (edit_regex_->Editor) edit_regex_->Editor->CopyToClipboard(false);
+}
+void TFormVantorique::ItemRegexPasteClick() {
+  if (edit_regex_->Editor) edit_regex_->Editor->PasteFromClipboard(false);
+}
+void TFormVantorique::ItemReplaceCopyClick() {
+  if (edit_replace_->Editor) edit_replace_->Editor->CopyToClipboard(false);
+}
+void TFormVantorique::ItemReplacePasteClick() {
+  if (edit_replace_->Editor) edit_replace_->Editor->PasteFromClipboard(false);
 }
 
 // --- Size rules ---

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 
 #include "app/form_vantorique.h"
+#include "panels/regex_debug_view.h"
+#include "filesearch/ui/frame_grep.h"
 #include "app/dm_create.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
@@ -146,6 +148,8 @@ bool IsChoiceFlavor(TRegexFlavor Flavor) {
 
 }  // namespace
 
+// Kept whole: the controls are made bar by bar in the order the bars show
+// them, each beside the signal it connects.
 void TFormVantorique::CreateOptionBars() {
   options_ = std::make_unique<TOptionControls>();
   TOptionControls& c = *options_;
@@ -473,6 +477,7 @@ void TFormVantorique::UpdatePurpose() {
   if (bar_test) bar_test->setUpdatesEnabled(true);
   options_->SpinSplitLimit->setVisible(purpose == rpSplit);
   UpdateOptions();
+  if (frame_grep_) frame_grep_->PurposeChanged(purpose);
 }
 
 void TFormVantorique::BtnRegexPurposeClick(TRegexPurpose Purpose) {
@@ -608,7 +613,7 @@ void TFormVantorique::RegexChanged() {
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
   create_.RegexChanged(DelayTreeUpdate());
-  // The debugger's view is cleared here once the Debug panel is in place.
+  if (debug_view_) debug_view_->Clear();
 }
 
 void TFormVantorique::ReplaceChanged() {

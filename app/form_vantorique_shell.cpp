@@ -17,6 +17,7 @@
 #include "app/shell/docking_layout_menu.h"
 #include "app/shell/history_menus.h"
 #include "app/shell/undo_dx.h"
+#include "app/vanto_prefs.h"
 #include "editor/controls/editor_control_qt.h"
 #include "panels/test_result_pane_qt.h"
 #include "platform/mem_ini_file.h"
@@ -147,7 +148,11 @@ int32_t TFormVantorique::ExtraSize(TExtraSize Which) const {
       if (const int32_t size = SecondPart(splitter_create_)) return size;
       break;
     case esPanelConvertRegexHeight:
+      if (const int32_t size = SecondPart(splitter_convert_)) return size;
+      break;
     case esEditConvertReplaceHeight:
+      if (const int32_t size = SecondPart(split_convert_regex_)) return size;
+      break;
     case esLibraryListWidth:
     case esLibraryDescriptionHeight:
     case esLibraryTestHeight:
@@ -171,6 +176,12 @@ void TFormVantorique::ApplyExtraSizes() {
   if (pending_extra_[esTreeCreateReplaceHeight] &&
       SetSecondPart(splitter_create_, extra_sizes_[esTreeCreateReplaceHeight]))
     pending_extra_[esTreeCreateReplaceHeight] = !FLayoutReady;
+  if (pending_extra_[esPanelConvertRegexHeight] &&
+      SetSecondPart(splitter_convert_, extra_sizes_[esPanelConvertRegexHeight]))
+    pending_extra_[esPanelConvertRegexHeight] = !FLayoutReady;
+  if (pending_extra_[esEditConvertReplaceHeight] &&
+      SetSecondPart(split_convert_regex_, extra_sizes_[esEditConvertReplaceHeight]))
+    pending_extra_[esEditConvertReplaceHeight] = !FLayoutReady;
   if (pending_extra_[esTestResultHeight] && SetSecondPart(split_test_, extra_sizes_[esTestResultHeight])) {
     pending_extra_[esTestResultHeight] = !FLayoutReady;
     test_split_sized_ = true;
@@ -212,7 +223,10 @@ void TFormVantorique::SetLargeIcons(bool On) {
 
 void TFormVantorique::ApplySettings() {
   statusBar()->setVisible(prefs_->ShowStatusBar);
+  vanto_.ApplyColors(*prefs_);
   UpdateOptions();
+  prefs_->ApplyToTestEditor(*edit_test_subject_);
+  prefs_->ApplyToTestResults(*test_result_view_);
 }
 
 }  // namespace vtq

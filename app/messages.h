@@ -40,6 +40,104 @@ inline constexpr char16_t kLooseHelpful[] = u"有益";
 inline constexpr char16_t kLooseStrict[] = u"严格";
 inline constexpr char16_t kCreateDetailSummary[] = u"简介";
 inline constexpr char16_t kCreateDetailDetailed[] = u"详细";
+
+// The Create panel's undo steps: the caption and hint of an inserted or
+// edited token, %s its description.
+inline constexpr char16_t kUndoInsertRegexTokenCaption[] = u"请插入 %s";
+inline constexpr char16_t kUndoInsertRegexTokenHint[] = u"插入标记的正则表达式: %s";
+inline constexpr char16_t kUndoEditRegexTokenCaption[] = u"编辑 %s";
+inline constexpr char16_t kUndoEditRegexTokenHint[] = u"编辑的正则表达式标记: %s";
+inline constexpr char16_t kUndoInsertReplaceTokenHint[] = u"插入替换令牌: %s";
+inline constexpr char16_t kUndoEditReplaceTokenHint[] = u"编辑替换令牌: %s";
+
+// The descriptions of the tokens the Create panel inserts and edits.
+inline constexpr char16_t kInsText[] = u"文本";
+inline constexpr char16_t kInsTab[] = u"选项卡";
+inline constexpr char16_t kInsCR[] = u"回车";
+inline constexpr char16_t kInsLF[] = u"换行符";
+inline constexpr char16_t kInsBell[] = u"贝尔";
+inline constexpr char16_t kInsBackspace[] = u"退格键";
+inline constexpr char16_t kInsESC[] = u"逃生";
+inline constexpr char16_t kInsFF[] = u"窗体饲料";
+inline constexpr char16_t kInsVT[] = u"垂直制表符";
+inline constexpr char16_t kInsCRLF[] = u"回车符和换行符";
+inline constexpr char16_t kInsLineBreakAny[] = u"换行符";
+inline constexpr char16_t kInsAnyChar[] = u"不换行";
+inline constexpr char16_t kInsNonLF[] = u"任何字符";
+inline constexpr char16_t kInsASCII[] = u"ASCII 字符";
+inline constexpr char16_t kInsUnicode[] = u"Unicode 字符";
+inline constexpr char16_t kInsUnicodeCategory[] = u"Unicode 类别";
+inline constexpr char16_t kInsUnicodeScript[] = u"Unicode 脚本";
+inline constexpr char16_t kInsUnicodeBlock[] = u"Unicode 块";
+inline constexpr char16_t kInsUnicodeGrapheme[] = u"Unicode 字形";
+inline constexpr char16_t kInsWord[] = u"单词字符";
+inline constexpr char16_t kInsNonWord[] = u"非单词字符";
+inline constexpr char16_t kInsDigit[] = u"数字";
+inline constexpr char16_t kInsNonDigit[] = u"非数字";
+inline constexpr char16_t kInsWhitespace[] = u"空白字符";
+inline constexpr char16_t kInsNonWhitespace[] = u"非空白字符";
+inline constexpr char16_t kInsHexDigit[] = u"十六进制数字";
+inline constexpr char16_t kInsNonHexDigit[] = u"非十六进制数字";
+inline constexpr char16_t kInsHorizontal[] = u"水平间距字符";
+inline constexpr char16_t kInsNonHorizontal[] = u"非水平空格字符";
+inline constexpr char16_t kInsVertical[] = u"垂直空格字符";
+inline constexpr char16_t kInsNonVertical[] = u"非垂直空格字符";
+inline constexpr char16_t kInsXMLInitial[] = u"在 XML 名称中的初始字符";
+inline constexpr char16_t kInsNonXMLInitial[] = u"不在 XML 名称中的初始字符";
+inline constexpr char16_t kInsXMLConsecutive[] = u"XML 名称中的连续字符";
+inline constexpr char16_t kInsNonXMLConsecutive[] = u"XML 名称中不连续的字符";
+inline constexpr char16_t kInsCharClass[] = u"字符类";
+inline constexpr char16_t kInsPOSIX[] = u"POSIX 类";
+inline constexpr char16_t kInsAnchorStart[] = u"开始的字符串锚";
+inline constexpr char16_t kInsAnchorEnd[] = u"结束了字符串锚";
+inline constexpr char16_t kInsCaret[] = u"行首锚点";
+inline constexpr char16_t kInsDollar[] = u"行末锚点";
+inline constexpr char16_t kInsWordBoundary[] = u"单词边界";
+inline constexpr char16_t kInsNonWordBoundary[] = u"非字边界";
+inline constexpr char16_t kInsAttemptStart[] = u"开始尝试锚";
+inline constexpr char16_t kInsContinue[] = u"结束了最后一场比赛锚";
+inline constexpr char16_t kInsAlternation[] = u"交替";
+inline constexpr char16_t kInsQuantifier[] = u"限定符";
+inline constexpr char16_t kInsNumberedGroup[] = u"捕获组";
+inline constexpr char16_t kInsNamedGroup[] = u"命名捕获组";
+inline constexpr char16_t kInsNonCapturingGroup[] = u"非捕获组";
+inline constexpr char16_t kInsAtomicGroup[] = u"原子组";
+inline constexpr char16_t kInsPositiveLookahead[] = u"正向预测先行";
+inline constexpr char16_t kInsNegativeLookahead[] = u"负预测先行";
+inline constexpr char16_t kInsPositiveLookbehind[] = u"积极的预测先行";
+inline constexpr char16_t kInsNegativeLookbehind[] = u"负预测先行";
+inline constexpr char16_t kInsBackreference[] = u"反向引用";
+inline constexpr char16_t kInsRecurse[] = u"递归";
+inline constexpr char16_t kInsCall[] = u"子程序调用";
+inline constexpr char16_t kInsKeep[] = u"保持";
+inline constexpr char16_t kInsComment[] = u"评论";
+inline constexpr char16_t kInsModeModifier[] = u"模式修饰符";
+inline constexpr char16_t kInsWholeMatch[] = u"整场比赛";
+inline constexpr char16_t kInsHighestGroup[] = u"最后一个反向引用";
+inline constexpr char16_t kInsSubjectLeft[] = u"除左";
+inline constexpr char16_t kInsSubjectRight[] = u"有权";
+inline constexpr char16_t kInsSubject[] = u"整个课题";
+inline constexpr char16_t kInsLiteralChar[] = u"原义字符";
+inline constexpr char16_t kInsIgnoredChar[] = u"忽略字符";
+inline constexpr char16_t kInsBackslash[] = u"反斜杠";
+inline constexpr char16_t kInsDollarSign[] = u"美元";
+
+// The insert-token menus of the Create panel and their sub-menus.
+inline constexpr char16_t kMenuInsertTokenRegex[] = u"插入标记";
+inline constexpr char16_t kMenuInsertTokenReplace[] = u"插入替换标记";
+inline constexpr char16_t kMenuInsertNonPrintable[] = u"非打印字符";
+inline constexpr char16_t kMenuInsertUnicode[] = u"Unicode";
+inline constexpr char16_t kMenuInsertShorthand[] = u"速记字符类";
+inline constexpr char16_t kMenuInsertAnchors[] = u"锚";
+inline constexpr char16_t kMenuInsertLookaround[] = u"环视";
+inline constexpr char16_t kMenuInsertModes[] = u"模式修饰符";
+// Captions that tell apart items whose descriptions are alike.
+inline constexpr char16_t kCapInsertAnchorRealEnd[] = u"字符串的最末尾锚";
+inline constexpr char16_t kCapInsertWordStart[] = u"单词开头";
+inline constexpr char16_t kCapInsertWordEnd[] = u"单词结尾";
+inline constexpr char16_t kCapInsertNegativeLookbehind[] = u"负向后顾";
+inline constexpr char16_t kCapInsertModeOn[] = u"打开模式 %s";
+inline constexpr char16_t kCapInsertModeOff[] = u"关闭模式 %s";
 inline constexpr char16_t kTestScopeFile[] = u"整个文件";
 inline constexpr char16_t kTestScopePage[] = u"页的页";
 inline constexpr char16_t kTestScopeLine[] = u"逐行";
@@ -205,5 +303,20 @@ inline constexpr char16_t kHistoryTestOpenMaintainHint[] = u"维护测试最近�
 inline constexpr char16_t kHistoryTestURLMaintainHint[] = u"维护最近打开的测试 web 页的列表";
 inline constexpr char16_t kHistoryTestOpenEmpty[] = u"没有最近打开的测试文件";
 inline constexpr char16_t kHistoryTestURLEmpty[] = u"没有最近打开的 Url";
+
+// The editing items of a box's pop-up menu (the Use panel's code box).
+inline constexpr char16_t kEditItemUndo[] = u"撤消";
+inline constexpr char16_t kEditItemRedo[] = u"重做";
+inline constexpr char16_t kEditItemCut[] = u"切";
+inline constexpr char16_t kEditItemCopy[] = u"副本";
+inline constexpr char16_t kEditItemPaste[] = u"粘贴";
+inline constexpr char16_t kEditItemDelete[] = u"删除";
+inline constexpr char16_t kEditItemSelectAll[] = u"选择所有";
+
+// The GREP tool bar's button that edits a results file.
+inline constexpr char16_t kBtnGREPEdit[] = u"编辑";
+
+// The forum tool bar's filter box before the user types (search here).
+inline constexpr char16_t kForumFilterHint[] = u"在这里搜索";
 
 }  // namespace vtq

@@ -2,18 +2,72 @@
 
 #include "editor/controls/editor_control_qt.h"
 #include "editor/controls/text_layout_config.h"
+#include "editor/core/editor_view_qt.h"
+#include "panels/test_colors.h"
 
 namespace vtq {
 
 namespace {
 constexpr char16_t kPrefs[] = u"Prefs";
 constexpr char16_t kProxy[] = u"Proxy";
+constexpr char16_t kHighlightColors[] = u"HighlightColors";
+constexpr char16_t kPreset[] = u"Preset";
+
+// Every scheme of the preferences shows page breaks, line breaks and
+// whitespace, and brackets.
+template <class TScheme>
+std::unique_ptr<TScheme> NewPrefsScheme() {
+  auto Scheme = std::make_unique<TScheme>();
+  Scheme->AddEditorColorsAndBrackets(false, false, true, true);
+  return Scheme;
+}
+
+// The preset schemes are shared by every settings object.
+template <class TScheme>
+const TSyntaxColors& SharedPreset() {
+  static const std::unique_ptr<TScheme> Scheme = NewPrefsScheme<TScheme>();
+  return *Scheme;
+}
 }  // namespace
 
 TVantoriquePrefs::TVantoriquePrefs()
     : TextLayouts(std::make_unique<TTextLayoutConfigList>()), Carets(std::make_unique<TCaretConfigList>()) {}
 
 TVantoriquePrefs::~TVantoriquePrefs() = default;
+
+const TSyntaxColors& TVantoriquePrefs::GetHighlightColors() const {
+  switch (HighlightColorsPreset) {
+    case 0: return SharedPreset<TSyntaxColorsVantorique>();
+    case 1: return SharedPreset<TSyntaxColorsVantoriqueWOB>();
+    default: break;
+  }
+  if (highlight_custom_) return *highlight_custom_;
+  return SharedPreset<TSyntaxColorsVantorique>();
+}
+
+void TVantoriquePrefs::ApplyToTestEditor(TKVEditorBaseView& View) const {
+  if (TestTextLayout >= 0 && TestTextLayout < TextLayouts->Count())
+    TextLayouts->GetLayouts(TestTextLayout)->Apply(View, Carets.get());
+  GetHighlightColors().ApplyToView(View);
+  if (auto* Control = dynamic_cast<TKVCustomEditorControl*>(&View)) {
+    Control->SetShowSpaces(TestShowSpaces);
+    Control->SetShowLineBreaks(TestShowLineBreaks ? lbsAlways : lbsSelect);
+    Control->SetWordWrap(TestWrap ? -1 : 0);
+    Control->SetScrollBars(TestWrap ? ssVertical : ssBoth);
+    Control->Wheel = TestWheelZoom ? wheelZoom : wheelScroll;
+    Control->SetTextBoundsMargin(!TestLineNumbers);
+    Control->SetNumberLines(TestLineNumbers ? numParas : numNone);
+    Control->SetTabSize(TestTabSize);
+  }
+  View.viewport()->update();
+}
+
+// The result view's layout and view options come with its own settings;
+// for now it takes the highlight colours only.
+void TVantoriquePrefs::ApplyToTestResults(TKVEditorBaseView& View) const {
+  GetHighlightColors().ApplyToView(View);
+  View.viewport()->update();
+}
 
 void TVantoriquePrefs::SetDefaults() {
   TBrontavelBasePrefs::SetDefaults();
@@ -33,6 +87,9 @@ void TVantoriquePrefs::SetDefaults() {
   PreserveHistory = true;
   ShowStatusBar = true;
   RegexOptions = roChangeableAsLists;
+  HighlightColorsPreset = 0;
+  if (!highlight_custom_) highlight_custom_ = NewPrefsScheme<TSyntaxColorsVantorique>();
+  highlight_custom_->ResetToDefaults();
 }
 
 void TVantoriquePrefs::Load() {
@@ -61,6 +118,8 @@ void TVantoriquePrefs::Load() {
   TestTextLayoutToggleRTL = toggle >= -1 && toggle < count ? toggle : -1;
   const int32_t tabs = ini.ReadInteger(kPrefs, u"TestTabSize", TestTabSize);
   TestTabSize = tabs >= 2 && tabs <= 20 ? tabs : 8;
+  HighlightColorsPreset = ini.ReadInteger(kHighlightColors, kPreset, HighlightColorsPreset);
+  if (highlight_custom_) highlight_custom_->LoadFromIni(ini, kHighlightColors);
 }
 
 void TVantoriquePrefs::Save() {
@@ -83,21 +142,8 @@ void TVantoriquePrefs::Save() {
   ini.WriteInteger(kPrefs, u"TestTextLayout", TestTextLayout);
   ini.WriteInteger(kPrefs, u"TestTextLayoutToggleRTL", TestTextLayoutToggleRTL);
   ini.WriteInteger(kPrefs, u"TestTabSize", TestTabSize);
-}
-
-void TVantoriquePrefs::ApplyToTestEditor(TKVCustomEditorControl& Control) const {
-  if (TestTextLayout >= 0 && TestTextLayout < TextLayouts->Count())
-    TextLayouts->GetLayouts(TestTextLayout)->Apply(Control, Carets.get());
-  // The highlight colours join here once the settings hold the schemes.
-  Control.SetShowSpaces(TestShowSpaces);
-  Control.SetShowLineBreaks(TestShowLineBreaks ? lbsAlways : lbsSelect);
-  Control.SetWordWrap(TestWrap ? -1 : 0);
-  Control.SetScrollBars(TestWrap ? ssVertical : ssBoth);
-  Control.Wheel = TestWheelZoom ? wheelZoom : wheelScroll;
-  Control.SetTextBoundsMargin(!TestLineNumbers);
-  Control.SetNumberLines(TestLineNumbers ? numParas : numNone);
-  Control.SetTabSize(TestTabSize);
-  Control.viewport()->update();
+  ini.WriteInteger(kHighlightColors, kPreset, HighlightColorsPreset);
+  if (highlight_custom_) highlight_custom_->SaveToIni(ini, kHighlightColors);
 }
 
 }  // namespace vtq

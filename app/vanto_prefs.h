@@ -5,7 +5,6 @@
 // The main window creates it, sets its defaults and loads it once; the
 // preferences dialog writes it.
 #include <cstdint>
-
 #include <memory>
 
 #include "forum/net/proxy_settings.h"
@@ -14,11 +13,16 @@
 namespace vtq {
 
 class TCaretConfigList;
-class TKVCustomEditorControl;
+class TKVEditorBaseView;
+class TSyntaxColors;
+class TSyntaxColorsVantorique;
 class TTextLayoutConfigList;
 
 class TVantoriquePrefs : public TBrontavelBasePrefs {
  public:
+  TVantoriquePrefs();
+  ~TVantoriquePrefs() override;
+
   // How the regex options are shown (RegexOptions).
   static constexpr int32_t roAllAsLists = 0;
   static constexpr int32_t roChangeableAsLists = 1;
@@ -38,6 +42,10 @@ class TVantoriquePrefs : public TBrontavelBasePrefs {
   bool ShowStatusBar = true;
   int32_t RegexOptions = roChangeableAsLists;
   TProxySettings ProxySettings;
+  // The colours of the highlighted matches (section [HighlightColors]):
+  // preset 0 the default scheme, 1 white on black, any other number the
+  // custom scheme this object keeps.
+  int32_t HighlightColorsPreset = 0;
 
   // The named text layouts and text cursors (held apart: their headers'
   // geometry types clash with the form placement's), and what the test
@@ -56,10 +64,18 @@ class TVantoriquePrefs : public TBrontavelBasePrefs {
   void SetDefaults();
   void Load() override;
   void Save() override;
+  // The scheme the preset chooses; the caller does not own it.
+  const TSyntaxColors& GetHighlightColors() const;
+  TSyntaxColorsVantorique& CustomHighlightColors() { return *highlight_custom_; }
+  // An editor of test data (the test subject, the encoding dialog's
+  // previews) takes the Test layout with its caret, the highlight colours
+  // and, when it is an editor component, the Test view options; repainted.
+  void ApplyToTestEditor(TKVEditorBaseView& View) const;
+  // The test result view: the highlight colours (plain and selected text).
+  void ApplyToTestResults(TKVEditorBaseView& View) const;
 
-  // Gives an editor of test data the Test layout with its caret and the
-  // Test view options.
-  void ApplyToTestEditor(TKVCustomEditorControl& Control) const;
+ private:
+  std::unique_ptr<TSyntaxColorsVantorique> highlight_custom_;
 };
 
 }  // namespace vtq

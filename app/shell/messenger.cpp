@@ -337,6 +337,8 @@ QStyle::StandardPixmap KindIcon(TBitBtnKind Kind) {
 
 }  // namespace
 
+// Kept whole: the numbered steps lay the form out from top to bottom on one
+// running position and width; each step reads what the steps before placed.
 void TMessenger::SetupForm() {
   TMessengerForm& f = *form_;
   const TMessengerScreen screen = MessengerScreen()();

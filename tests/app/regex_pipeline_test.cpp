@@ -171,12 +171,31 @@ TEST_F(RegexPipelineTest, HighlightingSwitchesTheNavigationPairs) {
 }
 
 TEST_F(RegexPipelineTest, ScopeAndLineBreakSwitchesActOnlyOnAChange) {
+  EditRegex(u"a");
   const int updates = window.LineBreakUpdates;
+  const int compiled = compiles;
+  int stops = 0;
+  vanto.OnStopTest = [&](bool) { ++stops; };
+  // The same values again: no stop, no re-colouring, no re-run, no emptying.
+  vanto.SetAutoUpdate(true);
+  vanto.RememberTestCommand([](QObject*) { FAIL() << "nothing runs again for an unchanged switch"; }, nullptr);
+  window.Message = u"kept";
+  window.Highlighting = false;
   vanto.SetTestScope(tsFile);
   vanto.SetAutoLineBreaks(true);
   EXPECT_EQ(window.LineBreakUpdates, updates);
+  EXPECT_EQ(stops, 0);
+  EXPECT_EQ(compiles, compiled);
+  EXPECT_FALSE(window.Highlighting);
+  EXPECT_EQ(window.Message, u"kept");
+  vanto.ForgetTestCommand();
+  vanto.SetAutoUpdate(false);
+  // A new scope stops the test, colours again and empties the pane.
   vanto.SetTestScope(tsLine);
   EXPECT_EQ(window.LineBreakUpdates, updates + 1);
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(window.Highlighting);
+  EXPECT_EQ(window.Message, u"");
   EXPECT_TRUE(vanto.FindAction(u"ActionTestListNoLine")->isVisible());
   EXPECT_FALSE(vanto.FindAction(u"ActionTestListNoPage")->isVisible());
   vanto.SetTestScope(tsPage);

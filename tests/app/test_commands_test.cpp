@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -27,15 +28,20 @@
 #include "app/dm_vanto.h"
 #include "app/messages.h"
 #include "app/program.h"
+#include "app/vanto_prefs.h"
 #include "app/shell/history_menus.h"
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_capability_names.h"
 #include "panels/messages.h"
+#include "pattern/messages.h"
+#include "panels/test_colors.h"
 #include "panels/test_result_pane_qt.h"
 #include "panels/test_threads.h"
 #include "platform/format.h"
 #include "platform/utf.h"
+#include "platform/streams.h"
 #include "settings/prefs_base.h"
+#include "settings/stream_ini_file.h"
 #include "tests/app/app_fixture.h"
 
 namespace vtq {
@@ -162,6 +168,18 @@ class TestCommandsTest : public ::testing::Test, public TQtAppReady {
   TDMPlatform* platform = nullptr;
 };
 
+// The number of pixels of a view's viewport painted in the colour (RGB).
+int PixelsOf(QAbstractScrollArea& View, TColor Color) {
+  const QImage image = View.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb wanted = qRgb(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) count += (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF);
+  }
+  return count;
+}
+
 const std::u16string kGolden = u"\t1\t     2\t     1\r\n组 1:\t1\t     2\t     1\r\n2 组没有参加这场比赛\r\n";
 
 TEST_F(TestCommandsTest, FindFirstAndNextShowTheMatchWithItsGroups) {
@@ -219,6 +237,32 @@ TEST_F(TestCommandsTest, TheLineScopeHintOnlyForAPatternThatCanSpanLines) {
   Regex(u"b");
   Trigger(u"ActionTestFindFirst");
   EXPECT_EQ(Result(), u"\tb\t     3\t     1\r\n");
+}
+
+TEST_F(TestCommandsTest, AMatcherStatusFollowsTheMessageHighlighted) {
+  Highlight(false);
+  form->Panel(TFormVantorique::pTest)->raise();
+  const TColor failed = form->Prefs().GetHighlightColors().GetColors(10)->BGColor;
+  const std::u16string status = msg::kMatcherCatastrophicBacktracking;
+  // Nested repetitions over thirty a's without the b run out of steps.
+  Subject(std::u16string(30, u'a'));
+  Regex(u"(a*)*b");
+  Trigger(u"ActionTestFindFirst");
+  EXPECT_EQ(Result(), std::u16string(kMsgTestNoMatch) + u"\r\n" + status);
+  QTRY_VERIFY(PixelsOf(*form->TestResultView(), failed) > 0);
+  Trigger(u"ActionTestFindNext");
+  EXPECT_EQ(Result(), std::u16string(kMsgTestNoFurtherMatch) + u"\r\n" + status);
+  // Under line-by-line scope the hint about line-spanning matches is left
+  // out when the matcher stopped: the status follows instead.
+  vanto->SetTestScope(tsLine);
+  Regex(u"(a*)*b|\\n");
+  Trigger(u"ActionTestFindFirst");
+  EXPECT_EQ(Result(), std::u16string(kMsgTestNoMatch) + u"\r\n" + status);
+  // Without a status the message is plain: nothing in the failed colours.
+  Regex(u"z");
+  Trigger(u"ActionTestFindFirst");
+  EXPECT_EQ(Result(), kMsgTestNoMatch);
+  QTRY_COMPARE(PixelsOf(*form->TestResultView(), failed), 0);
 }
 
 TEST_F(TestCommandsTest, ShowNextAndPreviousWalkTheHighlightedMatches) {
@@ -286,6 +330,41 @@ TEST_F(TestCommandsTest, ListAllShowsTheGatheringMessageThenTheResultAndReRuns) 
   vanto->SetAutoUpdate(false);
   Regex(u"b");
   EXPECT_EQ(Result(), u"");
+}
+
+TEST_F(TestCommandsTest, AnEditCompilesOnceAndReRunsTheRememberedListCommand) {
+  Highlight(true);
+  Subject(u"ab12");
+  Regex(u"\\d");
+  Trigger(u"ActionTestListAll");
+  QTRY_COMPARE(Result(), std::u16string(u"1\r\n2"));
+  QTRY_VERIFY(CurrentTestThread() == nullptr);
+  vanto->SetAutoUpdate(true);
+  int compiles = 0;
+  vanto->OnCompileAction = [&] { ++compiles; };
+  Regex(u"[a-z]");
+  EXPECT_EQ(compiles, 1);
+  QTRY_COMPARE(Result(), std::u16string(u"a\r\nb"));
+  EXPECT_EQ(compiles, 1);
+  vanto->OnCompileAction = nullptr;
+  vanto->SetAutoUpdate(false);
+}
+
+TEST_F(TestCommandsTest, FindAndShowForgetTheRememberedCommand) {
+  Subject(u"ab12");
+  Regex(u"\\d");
+  for (const char16_t* command : {u"ActionTestFindFirst", u"ActionTestFindNext", u"ActionTestShowNext",
+                                  u"ActionTestShowPrev"}) {
+    SCOPED_TRACE(Utf16ToUtf8(command));
+    Trigger(u"ActionTestListAll");
+    ASSERT_TRUE(vanto->HasTestCommand());
+    const bool finds = command[10] == u'F';
+    Highlight(!finds);
+    if (!finds) QTRY_VERIFY(Highlighted() && Highlighted()->SearchedTo() == TSyntaxDataVantoTest::kSearchComplete);
+    Trigger(command);
+    EXPECT_FALSE(vanto->HasTestCommand());
+    EXPECT_EQ(CurrentTestThread(), nullptr);
+  }
 }
 
 std::u16string LongSubject() {
@@ -500,7 +579,14 @@ TEST_F(TestCommandsTest, GroupItemsListOneGroupAndHighlightOne) {
   form->TestResultView()->SetResultText(u"old", false);
   Regex(u"(?<letter>[a-z])([0-9])");
   QTRY_COMPARE(Result(), std::u16string(u"1\r\n2"));
+  // Rebuilt after the second group is gone: the remembered command goes too.
+  QTRY_VERIFY(CurrentTestThread() == nullptr);
   vanto->SetAutoUpdate(false);
+  Regex(u"(?<letter>[a-z])\\d");
+  form->BtnTestListAllPopup();
+  EXPECT_EQ(popup->actions().size(), 10);
+  EXPECT_FALSE(vanto->HasTestCommand());
+  Regex(u"(?<letter>[a-z])(\\d)");
 
   int32_t current = 0;
   EXPECT_EQ(vanto->GetHighlightGroupItems(current),
@@ -536,6 +622,98 @@ TEST_F(TestCommandsTest, TheDebugCommandsArePresentAndDisabled) {
   Subject(u"");
   vanto->UpdateActions();
   EXPECT_FALSE(vanto->FindAction(u"ActionTestListAll")->isEnabled());
+}
+
+TColor SchemeBack(const TSyntaxColors& Scheme, int32_t Entry) { return Scheme.GetColors(Entry)->BGColor; }
+
+TEST_F(TestCommandsTest, TheSchemeColoursReachTheSubjectAndTheResultPane) {
+  const TSyntaxColors& scheme = form->Prefs().GetHighlightColors();
+  ASSERT_NE(dynamic_cast<const TSyntaxColorsVantorique*>(&scheme), nullptr);
+  // Entries 2 and 4: matches; 3 and 5: groups; 10: status messages.
+  const TColor match = SchemeBack(scheme, 2), alt_match = SchemeBack(scheme, 4);
+  const TColor group = SchemeBack(scheme, 3), alt_group = SchemeBack(scheme, 5), failed = SchemeBack(scheme, 10);
+  form->Panel(TFormVantorique::pTest)->raise();
+  Highlight(true);
+  Subject(u"ab 12 cd 34 ef 56");
+  Regex(u"(\\d)\\d");
+  QTRY_VERIFY(Highlighted() && Highlighted()->SearchedTo() == TSyntaxDataVantoTest::kSearchComplete);
+  TKVFileEditorControl& subject = *form->EditTestSubject();
+  QTRY_VERIFY(PixelsOf(subject, match) > 0 && PixelsOf(subject, alt_match) > 0);
+  EXPECT_EQ(PixelsOf(subject, group), 0);
+  // Group 1 highlighted inside each match, in the alternating group colours.
+  vanto->TestHighlighter().HighlightGroupNumber = 1;
+  subject.RestartSyntax(-2);
+  subject.viewport()->update();
+  QTRY_VERIFY(PixelsOf(subject, group) > 0 && PixelsOf(subject, alt_group) > 0);
+  EXPECT_GT(PixelsOf(subject, match), 0);
+  Grab(*form->Panel(TFormVantorique::pTest), "test_panel_highlighted");
+
+  // A list with details: the matches and groups of the result in the same colours.
+  Trigger(u"ActionTestListAllDetails");
+  QTRY_VERIFY(CurrentTestThread() == nullptr && Result().rfind(u"匹配 1:", 0) == 0);
+  TRegexTestResultEditor& result = *form->TestResultView();
+  QTRY_VERIFY(PixelsOf(result, match) > 0 && PixelsOf(result, alt_match) > 0);
+  EXPECT_EQ(PixelsOf(result, failed), 0);
+  Grab(*form->Panel(TFormVantorique::pTest), "test_panel_list_details");
+  // The details of the second match: the alternate pair, its group included.
+  subject.SetCaretOffset(12);
+  Trigger(u"ActionTestShowNext");
+  ASSERT_EQ(Result().rfind(u"匹配 2 / 3", 0), 0u);
+  QTRY_VERIFY(PixelsOf(result, alt_match) > 0 && PixelsOf(result, alt_group) > 0);
+  EXPECT_EQ(PixelsOf(result, match), 0);
+  Trigger(u"ActionTestShowNext");
+  QTRY_VERIFY(PixelsOf(result, match) > 0 && PixelsOf(result, group) > 0);
+  Grab(*form->Panel(TFormVantorique::pTest), "test_panel_show_next");
+
+  // A regex that does not compile: its message in the failed-match colours.
+  Regex(u"(");
+  QTRY_VERIFY(PixelsOf(result, failed) > 0);
+  EXPECT_EQ(PixelsOf(result, match), 0);
+}
+
+TEST_F(TestCommandsTest, TheWhiteOnBlackSchemeKeepsTheMatchColours) {
+  form->Prefs().HighlightColorsPreset = 1;
+  form->ApplySettings();
+  const TSyntaxColors& scheme = form->Prefs().GetHighlightColors();
+  ASSERT_NE(dynamic_cast<const TSyntaxColorsVantoriqueWOB*>(&scheme), nullptr);
+  form->Panel(TFormVantorique::pTest)->raise();
+  Highlight(false);
+  Subject(u"ab12");
+  Regex(u"(\\d)(x)?");
+  Trigger(u"ActionTestFindFirst");
+  ASSERT_EQ(Result(), kGolden);
+  TRegexTestResultEditor& result = *form->TestResultView();
+  // Plain result text is white on black, the match keeps its background.
+  QTRY_VERIFY(PixelsOf(result, 0x000000) > PixelsOf(result, 0xFFFFFF));
+  EXPECT_GT(PixelsOf(result, 0xFFFFFF), 0);
+  EXPECT_GT(PixelsOf(result, SchemeBack(scheme, 2)), 0);
+  EXPECT_GT(PixelsOf(result, SchemeBack(scheme, 3)), 0);
+  Grab(*form->Panel(TFormVantorique::pTest), "test_panel_white_on_black");
+  form->Prefs().HighlightColorsPreset = 0;
+  form->ApplySettings();
+  EXPECT_EQ(PixelsOf(result, 0x000000) > PixelsOf(result, 0xFFFFFF), false);
+}
+
+TEST(VantoriquePrefsColors, TheHighlightPresetAndTheCustomSchemeAreKept) {
+  TVantoriquePrefs prefs;
+  prefs.SetDefaults();
+  EXPECT_EQ(dynamic_cast<const TSyntaxColorsVantoriqueWOB*>(&prefs.GetHighlightColors()), nullptr);
+  prefs.HighlightColorsPreset = 1;
+  EXPECT_NE(dynamic_cast<const TSyntaxColorsVantoriqueWOB*>(&prefs.GetHighlightColors()), nullptr);
+  // Any other number: the custom scheme of this settings object.
+  prefs.HighlightColorsPreset = 7;
+  prefs.CustomHighlightColors().GetColors(2)->BGColor = 0x00123456;
+  EXPECT_EQ(&prefs.GetHighlightColors(), &prefs.CustomHighlightColors());
+  prefs.Save();
+  TMemoryStream stream;
+  TStreamIniFile ini(stream);
+  ini.SetText(prefs.IniFile().GetText());
+  TVantoriquePrefs again;
+  again.SetDefaults();
+  again.LoadFromIniFile(ini);
+  EXPECT_EQ(again.HighlightColorsPreset, 7);
+  EXPECT_EQ(again.GetHighlightColors().GetColors(2)->BGColor, TColor(0x00123456));
+  EXPECT_EQ(again.GetHighlightColors().GetColors(4)->BGColor, TColor(0x00FFC080));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // result, and what an edit or a stop does to a running operation.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -209,6 +210,37 @@ TEST_F(TestThreadsTest, StopTestDuringAReplaceReturnsOnceTheThreadIsGone) {
     EXPECT_LE(Host.Pane.ResultCount, 1);
     EXPECT_TRUE(Host.Pane.Text.empty()) << Round;
   }
+}
+
+// A list thread that counts how many of its kind run their body at once.
+class TCountingListAll : public TThreadListAll {
+ public:
+  using TThreadListAll::TThreadListAll;
+  static inline std::atomic<int> Running{0}, MostAtOnce{0}, Ran{0};
+
+ protected:
+  void Execute() override {
+    const int Now = ++Running;
+    for (int Most = MostAtOnce.load(); Now > Most && !MostAtOnce.compare_exchange_weak(Most, Now);) {
+    }
+    ++Ran;
+    TThreadListAll::Execute();
+    --Running;
+  }
+};
+
+TEST_F(TestThreadsTest, EachNewThreadStopsTheRunningOneSoNeverTwoRun) {
+  Use(u"\\w+", LongSubject());
+  // Started back to back, partly while the last one still walks, partly
+  // while it waits to hand its result over.
+  for (int Round = 0; Round < 12; ++Round) {
+    StartTestThread(new TCountingListAll(&Subject, Matcher, tsFile, lmMatches, nullptr));
+    if (Round % 3 == 2) std::this_thread::sleep_for(std::chrono::milliseconds(Round));
+  }
+  WaitEnd();
+  EXPECT_EQ(TCountingListAll::Ran.load(), 12);
+  EXPECT_EQ(TCountingListAll::MostAtOnce.load(), 1);
+  EXPECT_EQ(TCountingListAll::Running.load(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// The GREP panel's tool bar in the main window: BtnGREP runs a preview at
+// once where nothing would be written, and otherwise offers the run, undo
+// and backup actions; BtnGREPEdit loads the results file under the caret
+// into the Test panel, or offers the external editors.
+#include <QComboBox>
+#include <QLayout>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/form_vantorique.h"
+#include "app/messages.h"
+#include "app/qt_text.h"
+#include "app/shell/dm_platform.h"
+#include "editor/controls/editor_control_qt.h"
+#include "filesearch/engine/brontavel_data.h"
+#include "filesearch/model/results_file.h"
+#include "filesearch/ui/brontavel_results_view.h"
+#include "filesearch/ui/frame_grep.h"
+#include "platform/exception.h"
+
+namespace vtq {
+
+namespace {
+
+// A tool button whose main part runs Click and whose arrow opens Menu.
+QToolButton* NewDropDownButton(QToolBar* Bar, const char* Name, const QString& Caption, QMenu* Menu) {
+  auto* button = new QToolButton(Bar);
+  button->setObjectName(QString::fromLatin1(Name));
+  button->setText(Caption);
+  button->setPopupMode(QToolButton::MenuButtonPopup);
+  button->setMenu(Menu);
+  Bar->addWidget(button)->setObjectName(QString::fromLatin1(Name) + QStringLiteral("Item"));
+  return button;
+}
+
+// Opens a button's drop-down below it without waiting for the choice.
+void DropDown(QToolButton* Button, QMenu* Menu) {
+  if (Menu) Menu->popup(Button->mapToGlobal(QPoint(0, Button->height())));
+}
+
+}  // namespace
+
+void TFormVantorique::CreateGREPBar() {
+  QWidget* page = panels_[pGREP]->widget();
+  auto* layout = static_cast<QVBoxLayout*>(page->layout());
+  for (int i = layout->count() - 1; i >= 0; --i)
+    if (layout->itemAt(i)->spacerItem()) delete layout->takeAt(i);
+  layout->setStretchFactor(frame_grep_, 1);
+
+  auto* bar = new QToolBar(page);
+  bar->setObjectName(QStringLiteral("BarGREP"));
+  layout->insertWidget(0, bar);
+  popup_grep_action_ = new QMenu(bar);
+  popup_grep_action_->setObjectName(QStringLiteral("PopupGREPAction"));
+  popup_grep_action_->addActions({frame_grep_->ActionPreview, frame_grep_->ActionExecute,
+                                  frame_grep_->ActionQuickExecute});
+  popup_grep_action_->addSeparator();
+  popup_grep_action_->addActions({frame_grep_->ActionUndo, frame_grep_->ActionWipeBackups});
+  btn_grep_ = NewDropDownButton(bar, "BtnGREP", ToQString(kPanelGREPCaption), popup_grep_action_);
+  btn_grep_edit_ =
+      NewDropDownButton(bar, "BtnGREPEdit", ToQString(kBtnGREPEdit), frame_grep_->CreateExternalEditorsPopup());
+  connect(btn_grep_, &QToolButton::clicked, this, [this] { BtnGREPClick(); });
+  connect(btn_grep_edit_, &QToolButton::clicked, this, [this] { BtnGREPEditClick(); });
+}
+
+void TFormVantorique::BtnGREPClick() {
+  if (vanto_.CurrentAction().Purpose != rpReplace && frame_grep_->ComboTargetType->currentIndex() <= 0)
+    frame_grep_->ActionPreview->trigger();
+  else
+    DropDown(btn_grep_, popup_grep_action_);
+}
+
+void TFormVantorique::BtnGREPEditClick() {
+  const TBrontavelResultsView* view = frame_grep_->ResultsView;
+  if (view && view->Document)
+    if (const auto* file = dynamic_cast<const TResultsFile*>(view->Document->ItemAt(view->CaretLine))) {
+      try {
+        edit_test_subject_->LoadFromFile(file->Path);
+      } catch (const Exception& E) {
+        vanto_.Platform().MsgError.Execute(E.Message());
+        return;
+      }
+      ActivatePanel(pTest);
+      return;
+    }
+  DropDown(btn_grep_edit_, btn_grep_edit_->menu());
+}
+
+}  // namespace vtq

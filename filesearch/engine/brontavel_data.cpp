@@ -1,0 +1,7 @@
+#include "filesearch/engine/brontavel_data.h"
+
+namespace vtq {
+
+TObject* TBrontavelData::ItemAt(int32_t) const { return nullptr; }
+
+}  // namespace vtq
