@@ -90,6 +90,10 @@ class TDMCreate : public QObject {
   // before. Nothing while a rebuild is pending.
   void SyncRegexTreeToCaret();
   void SyncReplaceTreeToCaret();
+  // The caret to Offset with nothing selected; the range selected with the
+  // caret at To (both snapped to character boundaries).
+  static void CaretTo(TKVStringEditorControl* Box, int32_t Offset);
+  static void SelectRange(TKVStringEditorControl* Box, int32_t From, int32_t To);
   bool UpdatePending() const { return timer_.isActive(); }
   // The help topic of the selected node of the replacement tree (Replace) or
   // of the regex tree; empty when none is selected or it has none.

@@ -32,6 +32,16 @@ int32_t TreeEnd(const TRegexTree* Tree) {
 
 }  // namespace
 
+void TDMCreate::CaretTo(TKVStringEditorControl* Box, int32_t Offset) {
+  Box->SetCaretOffset(Offset);
+  if (TKVEditorText* editor = Box->TextEditor()) editor->ClearSelection();
+}
+
+void TDMCreate::SelectRange(TKVStringEditorControl* Box, int32_t From, int32_t To) {
+  Box->SetCaretOffset(To);
+  Box->SelectOffsets(From, To, false);
+}
+
 void TDMCreate::ClearContext() {
   ContextToken = nullptr;
   ReplaceContextToken = nullptr;
@@ -123,7 +133,7 @@ void TDMCreate::FinishEdit(TKVStringEditorControl* Box) {
 }
 
 void TDMCreate::FinishEditSelecting(TKVStringEditorControl* Box, int32_t From, int32_t To) {
-  Box->SelectOffsets(From, To, false);
+  SelectRange(Box, From, To);
   FinishEdit(Box);
 }
 
@@ -147,9 +157,9 @@ void TDMCreate::InsertRegexText(const std::u16string& Description, const std::u1
   const std::u16string text = Text;
   const int32_t at = InsertPos;
   BeginTokenUndo<TUndoInsertRegexToken>(regex_box_, Description);
-  regex_box_->SetCaretOffset(at);
+  CaretTo(regex_box_, at);
   editor->InsertString(text);
-  regex_box_->SetCaretOffset(at);
+  CaretTo(regex_box_, at);
   FinishEdit(regex_box_);
 }
 
@@ -164,7 +174,7 @@ void TDMCreate::InsertReplaceToken(const std::u16string& Description) {
   const std::u16string text = ReplaceGeneratorText();
   const int32_t at = ReplaceInsertPos;
   BeginTokenUndo<TUndoInsertReplaceToken>(replace_box_, Description);
-  replace_box_->SetCaretOffset(at);
+  CaretTo(replace_box_, at);
   editor->InsertString(text);
   FinishEdit(replace_box_);
 }
@@ -238,15 +248,15 @@ void TDMCreate::WrapRegexText(const std::u16string& Description, const std::u16s
     to = from + open_length;
   }
   BeginTokenUndo<TUndoInsertRegexToken>(regex_box_, Description);
-  regex_box_->SetCaretOffset(from);
+  CaretTo(regex_box_, from);
   editor->InsertString(opener);
   if (!selection) from += open_length;
-  regex_box_->SetCaretOffset(to);
+  CaretTo(regex_box_, to);
   editor->InsertString(close);
   if (selection) {
     FinishEditSelecting(regex_box_, from, to + Bytes(close));
   } else {
-    regex_box_->SetCaretOffset(from);
+    CaretTo(regex_box_, from);
     FinishEdit(regex_box_);
   }
 }
@@ -267,7 +277,7 @@ void TDMCreate::ReplaceRegexRangeText(int32_t From, int32_t To, const std::u16st
     regex_box_->SelectOffsets(From, To, false);
     editor->DeleteSelection();
   }
-  regex_box_->SetCaretOffset(From);
+  CaretTo(regex_box_, From);
   editor->InsertString(text);
   FinishEditSelecting(regex_box_, From, From + Bytes(text));
 }
@@ -290,7 +300,7 @@ void TDMCreate::ReplaceReplaceRange(int32_t From, int32_t To, const std::u16stri
     replace_box_->SelectOffsets(From, To, false);
     editor->DeleteSelection();
   }
-  replace_box_->SetCaretOffset(From);
+  CaretTo(replace_box_, From);
   editor->InsertString(text);
   FinishEditSelecting(replace_box_, From, From + Bytes(text));
 }
@@ -310,7 +320,7 @@ void TDMCreate::DeleteRange(TKVStringEditorControl* Box, int32_t From, int32_t T
     BeginTokenUndo<TUndoEditReplaceToken>(Box, Description);
   Box->SelectOffsets(From, To, false);
   editor->DeleteSelection();
-  Box->SetCaretOffset(From);
+  CaretTo(Box, From);
   FinishEdit(Box);
 }
 

@@ -5,7 +5,6 @@
 // backward reading in the Windows code pages scans runs of lead bytes of
 // realistic length.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <random>
@@ -43,17 +42,9 @@ std::string SampleUtf32() {
 // The sample in `name`, characters glibc cannot write left out.
 std::string Encode(const char* name) {
   static const std::string utf32 = SampleUtf32();
-  iconv_t cd = iconv_open(name, "UTF-32LE");
-  std::string out(utf32.size(), '\0');
-  char* ip = const_cast<char*>(utf32.data());
-  char* op = out.data();
-  size_t il = utf32.size(), ol = out.size();
-  while (il >= 4 && iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) {
-    ip += 4;  // a character the code page lacks
-    il -= 4;
-  }
-  iconv_close(cd);
-  out.resize(out.size() - ol);
+  vtq::bench::TIconvReference cd(name, "UTF-32LE");
+  std::string out;
+  cd.ConvertSkipping(utf32, 4, out);
   return out;
 }
 
@@ -79,14 +70,19 @@ void ConvertGlibc(benchmark::State& state, const char* name, vtq::EncodingId) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-BENCHMARK_CAPTURE(StepForward, Gbk, "CP936", 102)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StepBackward, Gbk, "CP936", 102)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ConvertGlibc, Gbk, "CP936", 102)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StepForward, ShiftJis, "CP932", 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StepBackward, ShiftJis, "CP932", 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ConvertGlibc, ShiftJis, "CP932", 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StepForward, EucJp, "EUC-JP", 105)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StepBackward, EucJp, "EUC-JP", 105)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ConvertGlibc, EucJp, "EUC-JP", 105)->Unit(benchmark::kMillisecond);
+using vtq::encEucJp212;
+using vtq::encWin932;
+using vtq::encWin936;
+
+BENCHMARK_CAPTURE(StepForward, Gbk, "CP936", encWin936)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepBackward, Gbk, "CP936", encWin936)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertGlibc, Gbk, "CP936", encWin936)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepForward, ShiftJis, "CP932", encWin932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepBackward, ShiftJis, "CP932", encWin932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertGlibc, ShiftJis, "CP932", encWin932)->Unit(benchmark::kMillisecond);
+// glibc's EUC-JP writes JIS X 0212 too: the stepping reads it as EUC-JP-212.
+BENCHMARK_CAPTURE(StepForward, EucJp, "EUC-JP", encEucJp212)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepBackward, EucJp, "EUC-JP", encEucJp212)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertGlibc, EucJp, "EUC-JP", encEucJp212)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -71,36 +71,9 @@ bool IsUnicodeEncoding(EncodingId e) {
   }
 }
 
-// A byte reader over one block's bytes, for characters that lie at least
-// kSpanMargin bytes from both ends of their block: no decoder below reads
-// that far from where it starts.
-constexpr int32_t kSpanMargin = 8;
-struct TSpanReader {
-  const uint8_t* B;
-  int32_t Pos;        // document offset
-  int32_t BlockPos;   // offset in B
-  int32_t DocSize;
-  int32_t Offset() const { return Pos; }
-  int32_t Size() const { return DocSize; }
-  uint8_t Next() {
-    ++Pos;
-    return B[BlockPos++];
-  }
-  uint8_t Prev() {
-    --Pos;
-    return B[--BlockPos];
-  }
-};
-
-bool DecodesWithinSpan(EncodingId e) {
-  switch (stepping::StepFamily(e)) {
-    case stepping::sfUtf8: case stepping::sfUtf16LE: case stepping::sfUtf16BE:
-    case stepping::sfUtf32LE: case stepping::sfUtf32BE: case stepping::sfSingleByte:
-      return true;
-    default:
-      return false;
-  }
-}
+using stepping::kSpanMargin;
+using stepping::TSpanReader;
+using stepping::DecodesWithinSpan;
 
 uint8_t UpperAscii(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
@@ -291,6 +264,29 @@ const uint8_t* TKVEditorDataBuffered::SpanBytes(const PosKVEdit& Cursor) {
                                                              : ReadCacheBytes(blk, Stream, RandomAccess).get();
 }
 
+bool TKVEditorDataBuffered::SpanAt(const PosKVEdit& Cursor, TByteSpan& Span) {
+  if (Cursor.Offset < 0 || Cursor.Offset >= Size) return false;
+  TKVDataBuffer* blk = Cursor.Block;
+  if (!blk || Cursor.Offset < blk->StartOffset || Cursor.Offset >= blk->StartOffset + blk->Length) {
+    PosKVEdit p = Cursor;
+    LocatePos(p);
+    blk = p.Block;
+  }
+  if (!blk || blk->Length <= 0) return false;
+  if (blk->FileOffset.load(std::memory_order_relaxed) < 0) {
+    Span.Bytes = blk->Data();
+    Span.Keep.reset();
+  } else {
+    const TBlockBytes& bytes = ReadCacheBytes(blk, Stream, RandomAccess);
+    Span.Bytes = bytes.get();
+    Span.Keep = bytes;
+  }
+  Span.First = blk->StartOffset;
+  Span.Length = blk->Length;
+  Span.Block = blk;
+  return Span.Bytes != nullptr;
+}
+
 // A cursor outside the data reads nothing (0) and still moves one byte, as
 // in the other byte stores, so a loop that steps towards a limit beyond the
 // data ends.
@@ -349,7 +345,7 @@ char16_t TKVEditorDataBuffered::PrevChar(PosKVEdit& Cursor) {
   if (const uint8_t* bytes = SpanBytes(Cursor)) {
     TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
     const char16_t c = stepping::PrevCharIn(s, Encoding);
-    Cursor.BlockOffset = s.BlockPos;
+    Cursor.BlockOffset = s.At;
     Cursor.Offset = s.Pos;
     return c;
   }
@@ -374,8 +370,8 @@ void TKVEditorDataBuffered::StepChars(PosKVEdit& Cursor, int32_t Count) {
     if (const uint8_t* bytes = SpanBytes(Cursor)) {
       const int32_t last = Cursor.Block->Length - kSpanMargin;
       TSpanReader s{bytes, Cursor.Offset, Cursor.BlockOffset, Size};
-      for (; Count > 0 && (Forward ? s.BlockPos <= last : s.BlockPos >= kSpanMargin); --Count) step(s);
-      Cursor.BlockOffset = s.BlockPos;
+      for (; Count > 0 && (Forward ? s.At <= last : s.At >= kSpanMargin); --Count) step(s);
+      Cursor.BlockOffset = s.At;
       Cursor.Offset = s.Pos;
       continue;
     }

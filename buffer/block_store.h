@@ -17,6 +17,7 @@
 
 #include "buffer/binary_store.h"
 #include "buffer/block_list.h"
+#include "buffer/byte_span.h"
 #include "buffer/edit_data.h"
 #include "platform/global_memory.h"
 #include "platform/streams.h"
@@ -125,6 +126,9 @@ class TKVEditorDataBuffered : public TKVEditorDataBinary {
   void BackChars(PosKVEdit& Cursor, int32_t Count) override;
   bool NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
   bool PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
+  // The bytes of the block that holds the cursor's offset (the cursor's own
+  // block when it holds it); a file block's bytes are kept in the span.
+  bool SpanAt(const PosKVEdit& Cursor, TByteSpan& Span);
   void AlignPos(PosKVEdit& Cursor, bool Forward) override;
   void DeleteAt(PosKVEdit& Cursor, int32_t Stop) override;
   void InsertDataAt(PosKVEdit& Cursor, TKVEditorData& Source) override;

@@ -42,6 +42,26 @@ namespace vtq::stepping {
 
 inline constexpr char16_t kReplacementChar = 0xFFFD;
 
+// A byte reader over bytes held in one piece in memory (a block, a window):
+// B[At] is the byte at data offset Pos. The caller makes sure that a decoder
+// starting there stays inside the bytes (kSpanMargin, or the whole data).
+struct TSpanReader {
+  const uint8_t* B;
+  int32_t Pos;     // data offset
+  int32_t At;      // index into B
+  int32_t DocSize;
+  int32_t Offset() const { return Pos; }
+  int32_t Size() const { return DocSize; }
+  uint8_t Next() {
+    ++Pos;
+    return B[At++];
+  }
+  uint8_t Prev() {
+    --Pos;
+    return B[--At];
+  }
+};
+
 inline bool IsContinuationByte(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 enum TStepFamily : uint8_t {
@@ -68,6 +88,19 @@ inline TStepFamily StepFamily(EncodingId e) {
     case encVni: case encViqr: case encMacDevanagari: case encMacGujarati: case encMacGurmukhi:
       return sfIndicVietnamese;
     default: return sfSingleByte;
+  }
+}
+
+// Characters that lie at least kSpanMargin bytes from both ends of the bytes
+// in memory decode from them in place in the encodings DecodesWithinSpan
+// names: none of their decoders reads that far from where it starts.
+inline constexpr int32_t kSpanMargin = 8;
+inline bool DecodesWithinSpan(EncodingId e) {
+  switch (StepFamily(e)) {
+    case sfUtf8: case sfUtf16LE: case sfUtf16BE: case sfUtf32LE: case sfUtf32BE: case sfSingleByte:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -1,11 +1,9 @@
 #include "buffer/contiguous_store.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "buffer/char_stepping.h"
-#include "buffer/kmp_search.h"
 #include "platform/locale.h"
 #include "text/encodings.h"
 #include "text/html_entities.h"
@@ -14,8 +12,6 @@ namespace vtq {
 
 namespace {
 
-using stepping::TArrayReader;
-
 // The bytes around a cursor, for the alignment rules of the escape encodings.
 struct TArrayAccess {
   const uint8_t* data;
@@ -23,8 +19,6 @@ struct TArrayAccess {
   uint8_t At(int32_t offset) const { return data[offset]; }
   int32_t Size() const { return size; }
 };
-
-uint8_t FoldAsciiUpper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
 bool IsEncodedTextSpace(char16_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
@@ -58,6 +52,7 @@ std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::Create(std::shar
   std::unique_ptr<TKVEditorDataBigBuffer> d(new TKVEditorDataBigBuffer());
   d->Bytes = Bytes ? std::move(Bytes) : std::make_shared<const TBytes>();
   d->Size = d->DataLength = d->Capacity = static_cast<int32_t>(d->Bytes->size());
+  d->FitWindow();
   d->Encoding = Encoding;
   d->SetupEncoding();
   return d;
@@ -101,6 +96,7 @@ std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromBytesR
   d->Start = First;
   d->Size = d->DataLength = Stop - First;
   d->Capacity = length;
+  d->FitWindow();
   d->Encoding = Encoding;
   d->SetupEncoding();
   return d;
@@ -114,6 +110,7 @@ std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromStream
   if (count > 0) Stream.Read(bytes->data(), count);  // bytes not delivered stay zero
   d->Bytes = std::move(bytes);
   d->Size = d->DataLength = d->Capacity = count;
+  d->FitWindow();
   d->Encoding = Encoding;
   if (count > 0 && Encoding != encBytes) {
     d->DetectBOM(Encoding);
@@ -202,55 +199,17 @@ void TKVEditorDataBigBuffer::ClearData() {
   Size = 0;
   DataLength = 0;
   HasBOM = false;
+  FitWindow();
 }
 
-void TKVEditorDataBigBuffer::LocatePos(PosKVEdit&) {}
-void TKVEditorDataBigBuffer::RelocatePos(PosKVEdit&) {}
-
-// A cursor outside the data (a caller's fault) reads 0 and still moves one
-// byte, so nothing outside the array is read and a stepping loop still ends.
-char16_t TKVEditorDataBigBuffer::NextChar(PosKVEdit& Cursor) {
-  if (Cursor.Offset < 0 || Cursor.Offset >= Size) {
-    ++Cursor.Offset;
-    return 0;
-  }
-  TArrayReader r{Data(), Cursor.Offset, Size};
-  const char16_t c = stepping::NextCharIn(r, Encoding);
-  Cursor.Offset = r.offset;
-  return c;
+void TKVEditorDataBigBuffer::FitWindow() {
+  WindowBytes = Data();
+  WindowStart = 0;
+  WindowLength = Size;
 }
 
-char16_t TKVEditorDataBigBuffer::PrevChar(PosKVEdit& Cursor) {
-  if (Cursor.Offset <= 0 || Cursor.Offset > Size) {
-    --Cursor.Offset;
-    return 0;
-  }
-  TArrayReader r{Data(), Cursor.Offset, Size};
-  const char16_t c = stepping::PrevCharIn(r, Encoding);
-  Cursor.Offset = r.offset;
-  return c;
-}
-
-bool TKVEditorDataBigBuffer::NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) {
-  if (MaxCharBytes == 1) {
-    B = (Cursor.Offset >= 0 && Cursor.Offset < Size) ? Data()[Cursor.Offset] : 0;
-    ++Cursor.Offset;
-    return true;
-  }
-  const char16_t c = NextChar(Cursor);
-  B = static_cast<uint8_t>(c & 0xFF);
-  return c < 256;
-}
-
-bool TKVEditorDataBigBuffer::PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) {
-  if (MaxCharBytes == 1) {
-    --Cursor.Offset;
-    B = (Cursor.Offset >= 0 && Cursor.Offset < Size) ? Data()[Cursor.Offset] : 0;
-    return true;
-  }
-  const char16_t c = PrevChar(Cursor);
-  B = static_cast<uint8_t>(c & 0xFF);
-  return c < 256;
+void TKVEditorDataBigBuffer::ReadRange(int32_t From, int32_t Count, uint8_t* Target) {
+  if (Count > 0) std::memcpy(Target, Data() + From, static_cast<size_t>(Count));
 }
 
 void TKVEditorDataBigBuffer::AlignPos(PosKVEdit& Cursor, bool Forward) {
@@ -274,7 +233,7 @@ void TKVEditorDataBigBuffer::AlignPos(PosKVEdit& Cursor, bool Forward) {
     return;
   }
   if (stepping::AlignsByNeighbourBytes(Encoding)) {
-    TArrayReader r{Data(), Cursor.Offset, Size};
+    stepping::TArrayReader r{Data(), Cursor.Offset, Size};
     stepping::AlignIn(r, Encoding, f, Forward);
     Cursor.Offset = r.offset;
     return;
@@ -289,40 +248,6 @@ void TKVEditorDataBigBuffer::AlignPos(PosKVEdit& Cursor, bool Forward) {
     }
   }
   // Single-byte encodings never move.
-}
-
-std::unique_ptr<TKVEditorData> TKVEditorDataBigBuffer::CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) {
-  return Create(ReadBytes(Cursor, Stop), Encoding);
-}
-
-std::string TKVEditorDataBigBuffer::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) {
-  if (Target != Encoding && Target != encBytes && Encoding != encBytes)
-    return TKVEditorDataBinaryReadOnly::ReadAnsiText(Cursor, Stop, Target);
-  // A backward range is read in order.
-  const int32_t from = Clip(std::min(Cursor.Offset, Stop));
-  const int32_t to = Clip(std::max(Cursor.Offset, Stop));
-  const uint8_t* p = Data();
-  if (!p || to <= from) return std::string();
-  return std::string(reinterpret_cast<const char*>(p + from), static_cast<size_t>(to - from));
-}
-
-TBytes TKVEditorDataBigBuffer::ReadBytes(const PosKVEdit& Cursor, int32_t Stop) {
-  const int32_t from = Clip(std::min(Cursor.Offset, Stop));
-  const int32_t to = Clip(std::max(Cursor.Offset, Stop));
-  const uint8_t* p = Data();
-  if (!p || to <= from) return TBytes();
-  return TBytes(p + from, p + to);
-}
-
-bool TKVEditorDataBigBuffer::RangesEqual(const PosKVEdit& Cursor1, int32_t Stop1, const PosKVEdit& Cursor2,
-                                         int32_t Stop2) {
-  const int32_t length1 = Stop1 - Cursor1.Offset;
-  const int32_t length2 = Stop2 - Cursor2.Offset;
-  if (length2 < length1) return false;
-  if (length1 <= 0) return true;
-  // Ranges reaching outside the data hold no bytes to compare.
-  if (Cursor1.Offset < 0 || Stop1 > Size || Cursor2.Offset < 0 || Cursor2.Offset + length1 > Size) return false;
-  return std::memcmp(Data() + Cursor1.Offset, Data() + Cursor2.Offset, static_cast<size_t>(length1)) == 0;
 }
 
 bool TKVEditorDataBigBuffer::SameData(TKVEditorData& Other) {
@@ -353,6 +278,7 @@ void TKVEditorDataBigBuffer::DropPartialChar() {
   if (r > 0) {
     Size -= r;
     DataLength = Size;
+    FitWindow();
   }
 }
 
@@ -362,66 +288,7 @@ void TKVEditorDataBigBuffer::DropLeadingBytes(int32_t Count) {
   Size -= n;
   DataLength = Size;
   Modified = false;
-}
-
-bool TKVEditorDataBigBuffer::MatchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase) {
-  const int32_t length = static_cast<int32_t>(S.size());
-  if (length == 0) return true;
-  const int32_t c = Cursor.Offset;
-  // Only a range that holds every byte of S can match it.
-  if (std::abs(int64_t(Stop) - c) < length) return false;
-  const uint8_t* p = Data();
-  const auto* s = reinterpret_cast<const uint8_t*>(S.data());
-  if (c < Stop) {
-    if (c < 0 || c + length > Size) return false;
-    for (int32_t i = 0; i < length; ++i) {
-      const uint8_t b = NoCase ? FoldAsciiUpper(p[Cursor.Offset]) : p[Cursor.Offset];
-      ++Cursor.Offset;
-      if (b != s[i]) return false;
-    }
-    return true;
-  }
-  if (c > Size || c - length < 0) return false;
-  for (int32_t i = length - 1; i >= 0; --i) {
-    --Cursor.Offset;
-    const uint8_t b = NoCase ? FoldAsciiUpper(p[Cursor.Offset]) : p[Cursor.Offset];
-    if (b != s[i]) return false;
-  }
-  return true;
-}
-
-bool TKVEditorDataBigBuffer::MatchBytesAt(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
-  return MatchBytes(S, Cursor, Stop, false);
-}
-
-bool TKVEditorDataBigBuffer::MatchBytesAtNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
-  return MatchBytes(S, Cursor, Stop, true);
-}
-
-int32_t TKVEditorDataBigBuffer::SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase) {
-  AbortRequested.store(false);
-  const int32_t length = static_cast<int32_t>(S.size());
-  if (length == 0) return Cursor.Offset;
-  const bool forward = Cursor.Offset < Stop;
-  TKmpMatcher<char> kmp(S, !forward);
-  const uint8_t* p = Data();
-  int32_t pos = Clip(Cursor.Offset);
-  const int32_t limit = Clip(Stop);
-  auto take = [&](int32_t at) { return static_cast<char>(NoCase ? FoldAsciiUpper(p[at]) : p[at]); };
-  while (kmp.Matched() < length && (forward ? pos < limit : pos > limit) &&
-         !AbortRequested.load(std::memory_order_relaxed))
-    kmp.Feed(forward ? take(pos++) : take(--pos));
-  Cursor.Offset = pos;
-  if (kmp.Matched() < length) return -1;
-  return forward ? pos - length : pos + length;
-}
-
-int32_t TKVEditorDataBigBuffer::FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
-  return SearchBytes(S, Cursor, Stop, false);
-}
-
-int32_t TKVEditorDataBigBuffer::FindBytesNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
-  return SearchBytes(S, Cursor, Stop, true);
+  FitWindow();
 }
 
 void TKVEditorDataBigBuffer::WriteToBase64(const TKVByteArrayWriter& Writer) {

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "buffer/binary_store.h"
+#include "buffer/window_store.h"
 
 namespace vtq {
 
-class TKVEditorDataBigBuffer : public TKVEditorDataBinaryReadOnly {
+class TKVEditorDataBigBuffer : public TKVEditorDataWindowed {
  public:
   // The byte at data offset x (0 <= x < Size) is (*Bytes)[Start + x]. The
   // array may be shared with the creator; the store never changes it.
@@ -56,22 +56,10 @@ class TKVEditorDataBigBuffer : public TKVEditorDataBinaryReadOnly {
   std::unique_ptr<TKVEditorDataBigBuffer> Clone() const;
 
   // --- Overridden operations ---
+  // (The reading routines come from TKVEditorDataWindowed: the window is the
+  // whole array.)
   void ClearData() override;
-  void LocatePos(PosKVEdit& Cursor) override;
-  void RelocatePos(PosKVEdit& Cursor) override;
-  char16_t NextChar(PosKVEdit& Cursor) override;
-  char16_t PrevChar(PosKVEdit& Cursor) override;
-  bool NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
-  bool PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
   void AlignPos(PosKVEdit& Cursor, bool Forward) override;
-  std::unique_ptr<TKVEditorData> CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) override;
-  // The bytes themselves when Target is Encoding or either is 0 ("bytes");
-  // otherwise the range converted to Target.
-  std::string ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) override;
-  // The bytes from the cursor up to Stop (the cursor does not move); a range
-  // reaching outside the data is clipped to it.
-  TBytes ReadBytes(const PosKVEdit& Cursor, int32_t Stop) override;
-  bool RangesEqual(const PosKVEdit& Cursor1, int32_t Stop1, const PosKVEdit& Cursor2, int32_t Stop2) override;
   // Other is a contiguous store with the same bytes; encodings are not compared.
   bool SameData(TKVEditorData& Other) override;
   void WriteToStream(TStream& Stream) override;
@@ -83,10 +71,6 @@ class TKVEditorDataBigBuffer : public TKVEditorDataBinaryReadOnly {
 
   void DropPartialChar() override;
   void DropLeadingBytes(int32_t Count) override;
-  bool MatchBytesAt(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
-  bool MatchBytesAtNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
-  int32_t FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
-  int32_t FindBytesNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
   void WriteToBase64(const TKVByteArrayWriter& Writer) override;
   // One call with the store's own array, Start and DataLength.
   void WriteToBytes(const TKVByteRangeWriter& Writer) override;
@@ -96,14 +80,16 @@ class TKVEditorDataBigBuffer : public TKVEditorDataBinaryReadOnly {
 
  protected:
   const char16_t* ClassName() const override { return u"TKVEditorDataBigBuffer"; }
+  bool WindowIsFixed() const override { return true; }
+  uint8_t PlaceAndRead(int32_t) override { return 0; }  // outside the data
+  void ReadRange(int32_t From, int32_t Count, uint8_t* Target) override;
+  uint8_t ScanMiss(int32_t, bool) override { return 0; }
 
  private:
   TKVEditorDataBigBuffer() = default;
   const uint8_t* Data() const { return Bytes ? Bytes->data() + Start : nullptr; }
-  // The offset clipped to 0 .. Size.
-  int32_t Clip(int32_t Offset) const { return Offset < 0 ? 0 : Offset > Size ? Size : Offset; }
-  bool MatchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
-  int32_t SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
+  // The window follows the data: the whole of it.
+  void FitWindow();
 };
 
 // Writes "&", the HTML entity name of CodePoint and ";" into Bytes at

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "buffer/edit_data.h"
-#include "buffer/kmp_search.h"
+#include "buffer/text_search.h"
 #include "text/case_conversion.h"
 #include "text/unicode.h"
 
@@ -26,33 +26,8 @@ bool IsHexDigit(char16_t c) {
 }  // namespace
 
 int32_t TKVEditorData::FindText(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {
-  AbortRequested.store(false);
-  const int32_t m = static_cast<int32_t>(S.size());
-  if (m == 0) return Cursor.Offset;  // the empty string is found where the search starts
-  const bool forwards = Cursor.Offset < Limit;
-  TKmpMatcher<char16_t> kmp(S, !forwards);
-  auto more = [&] {
-    return (forwards ? Cursor.Offset < Limit : Limit < Cursor.Offset) && !AbortRequested.load();
-  };
-  auto next = [&] { return FoldCaseChar(forwards ? NextChar(Cursor) : PrevChar(Cursor), Mode); };
-
-  if (HasFixedUnits()) {
-    while (kmp.Matched() < m && more()) kmp.Feed(next());
-    if (kmp.Matched() < m) return -1;
-    return forwards ? Cursor.Offset - m * FixedCharBytes : Cursor.Offset + m * FixedCharBytes;
-  }
-  // Variable widths: the offset before each unit of the current partial
-  // match, p[1] that of its first unit.
-  std::vector<int32_t> p(static_cast<size_t>(m) + 1, 0);
-  int32_t n = 1, previous = 1;
-  while (n <= m && more()) {
-    if (previous >= n && n > 1)
-      for (int32_t l = 1; l <= n - 1; ++l) p[static_cast<size_t>(l)] = p[static_cast<size_t>(l + previous - n + 1)];
-    p[static_cast<size_t>(n)] = Cursor.Offset;
-    previous = n;
-    n = kmp.Feed(next()) + 1;
-  }
-  return n > m ? p[1] : -1;
+  return FindTextBy(*this, S, Cursor, Limit, Mode,
+                    [this](PosKVEdit& c, bool forwards) { return forwards ? NextChar(c) : PrevChar(c); });
 }
 
 bool TKVEditorData::FindTextInRange(const std::u16string& S, int32_t From, int32_t To, int32_t& MatchStart,
@@ -66,22 +41,8 @@ bool TKVEditorData::FindTextInRange(const std::u16string& S, int32_t From, int32
 }
 
 bool TKVEditorData::MatchTextAt(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {
-  const int32_t m = static_cast<int32_t>(S.size());
-  if (std::abs(Limit - Cursor.Offset) / MinUnitBytes() < m) return false;
-  if (Cursor.Offset <= Limit) {
-    int32_t i = 0;
-    while (i < m && Cursor.Offset < Limit) {
-      if (FoldCaseChar(NextChar(Cursor), Mode) != S[static_cast<size_t>(i)]) return false;
-      ++i;
-    }
-    return i == m;
-  }
-  int32_t i = m;
-  while (i > 0 && Limit < Cursor.Offset) {
-    if (FoldCaseChar(PrevChar(Cursor), Mode) != S[static_cast<size_t>(i - 1)]) return false;
-    --i;
-  }
-  return i == 0;
+  return MatchTextBy(*this, S, Cursor, Limit, Mode,
+                     [this](PosKVEdit& c, bool forwards) { return forwards ? NextChar(c) : PrevChar(c); });
 }
 
 bool TKVEditorData::EqualsText(const std::u16string& S, TCaseMode Mode) {

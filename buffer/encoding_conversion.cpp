@@ -140,6 +140,36 @@ bool WritesEveryUnit(EncodingId Target) {
   return IsUtf16Encoding(Target) || (Target >= encUffff && Target <= encHtmlentities);
 }
 
+// ISCII and the Mac Indic code pages: the Gurmukhi addak waits for the
+// consonant it doubles; OM and Gurmukhi RRA take two bytes.
+int32_t EncodeIndicUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderState& State) {
+  if (State.PendingAddak) {
+    // The addak doubles the consonant that follows it: C, virama, C.
+    State.PendingAddak = false;
+    uint8_t c[3];
+    const int32_t n = EncodeUnit(Target, U, c, State);
+    if (n == 1) {
+      Out[0] = c[0];
+      Out[1] = 0xE8;
+      Out[2] = c[0];
+      return 3;
+    }
+    std::memcpy(Out, c, size_t(n));
+    return n;
+  }
+  if (U == 0x0A71) {
+    State.PendingAddak = true;
+    return 0;
+  }
+  if (U == 0x0950 || U == 0x0AD0 || U == 0x0A5C) {  // OM, and Gurmukhi RRA
+    Out[0] = U == 0x0A5C ? 0xBF : 0xA1;
+    Out[1] = 0xE9;
+    return 2;
+  }
+  Out[0] = Target >= encMacDevanagari ? UnicodeToMacIndic(U) : UnicodeToIscii(U);
+  return 1;
+}
+
 }  // namespace
 
 // One case per row of the encoder table, kept in one switch so that the
@@ -152,33 +182,7 @@ int32_t EncodeUnit(EncodingId Target, char16_t U, uint8_t* Out, TUnitEncoderStat
     if (State.AfterHigh) return Lost(Out);  // a pair's "?" comes with its high half
     if (U >= 0xDC00 && U <= 0xDFFF) return afterHigh ? 0 : Lost(Out);
   }
-  if (IsIndicEncoding(Target)) {
-    if (State.PendingAddak) {
-      // The addak doubles the consonant that follows it: C, virama, C.
-      State.PendingAddak = false;
-      uint8_t c[3];
-      const int32_t n = EncodeUnit(Target, U, c, State);
-      if (n == 1) {
-        Out[0] = c[0];
-        Out[1] = 0xE8;
-        Out[2] = c[0];
-        return 3;
-      }
-      std::memcpy(Out, c, size_t(n));
-      return n;
-    }
-    if (U == 0x0A71) {
-      State.PendingAddak = true;
-      return 0;
-    }
-    if (U == 0x0950 || U == 0x0AD0 || U == 0x0A5C) {  // OM, and Gurmukhi RRA
-      Out[0] = U == 0x0A5C ? 0xBF : 0xA1;
-      Out[1] = 0xE9;
-      return 2;
-    }
-    Out[0] = Target >= encMacDevanagari ? UnicodeToMacIndic(U) : UnicodeToIscii(U);
-    return 1;
-  }
+  if (IsIndicEncoding(Target)) return EncodeIndicUnit(Target, U, Out, State);
   switch (Target) {
     case encUtf16le:
       Out[0] = static_cast<uint8_t>(U & 0xFF);

@@ -1,29 +1,15 @@
 #include "buffer/stream_reader.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "buffer/char_stepping.h"
-#include "buffer/kmp_search.h"
-#include "buffer/contiguous_store.h"
 #include "platform/stream_monitor.h"
 
 namespace vtq {
 
 namespace {
-
-// The byte reader of the stepping rules over the window store: an offset, and
-// every byte fetched through the window's placement rule.
-struct TWindowReader {
-  TKVEditorDataStreamReader* d;
-  int32_t offset;
-  int32_t Offset() const { return offset; }
-  int32_t Size() const { return d->Size; }
-  uint8_t Next() { return d->ByteAt(offset++); }
-  uint8_t Prev() { return d->ByteAt(--offset); }
-};
 
 // The bytes around a cursor, for the alignment rules of the escape encodings.
 struct TWindowAccess {
@@ -31,8 +17,6 @@ struct TWindowAccess {
   uint8_t At(int32_t offset) const { return d->ByteAt(offset); }
   int32_t Size() const { return d->Size; }
 };
-
-uint8_t FoldAsciiUpper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
 // Reads Count bytes into Target with the stream's read; what it does not
 // deliver is zero.
@@ -52,6 +36,7 @@ TKVEditorDataStreamReader::TKVEditorDataStreamReader(TStream* AStream, bool AOwn
       Stream(AStream),
       OwnsStream(AOwnsStream),
       StreamStart(std::max(AStreamStart, 0)) {
+  WindowBytes = Window.get();
   Size = std::max(ASize, 0);
   Encoding = AEncoding;
   if (AEncoding != encBytes) {
@@ -95,27 +80,17 @@ uint8_t TKVEditorDataStreamReader::PlaceAndRead(int32_t Offset) {
   return Window[static_cast<size_t>(Offset - WindowStart)];
 }
 
-uint8_t TKVEditorDataStreamReader::ReadByteForward(PosKVEdit& Cursor) { return ByteAt(Cursor.Offset++); }
-
-uint8_t TKVEditorDataStreamReader::ReadByteBackward(PosKVEdit& Cursor) { return ByteAt(--Cursor.Offset); }
-
-uint8_t TKVEditorDataStreamReader::ReadContinuationByte(PosKVEdit& Cursor) {
-  if (Cursor.Offset < 0 || Cursor.Offset >= Size) return 0;
-  const uint8_t b = ByteAt(Cursor.Offset);
-  if (!stepping::IsContinuationByte(b)) return 0;
-  ++Cursor.Offset;
-  return b;
+void TKVEditorDataStreamReader::BeginScan(int32_t Pos, bool Forward) {
+  if (Forward) {
+    if (WindowStart < 0 || Pos < WindowStart) LoadWindow(Pos);
+  } else if (WindowStart < 0 || Pos >= WindowStart + WindowLength) {
+    LoadWindow(std::max(0, Pos - (WindowSize - 1)));
+  }
 }
 
-uint8_t TKVEditorDataStreamReader::ScanForward(int32_t p) {
-  if (WindowStart < 0 || p < WindowStart || p >= WindowStart + WindowLength) LoadWindow(p);
-  return Window[static_cast<size_t>(p - WindowStart)];
-}
-
-uint8_t TKVEditorDataStreamReader::ScanBackward(int32_t p) {
-  if (WindowStart < 0 || p < WindowStart || p >= WindowStart + WindowLength)
-    LoadWindow(std::max(0, p - (WindowSize - 1)));
-  return Window[static_cast<size_t>(p - WindowStart)];
+uint8_t TKVEditorDataStreamReader::ScanMiss(int32_t P, bool Forward) {
+  LoadWindow(Forward ? P : std::max(0, P - (WindowSize - 1)));
+  return Window[static_cast<size_t>(P - WindowStart)];
 }
 
 void TKVEditorDataStreamReader::ReadRange(int32_t From, int32_t Count, uint8_t* Target) {
@@ -144,53 +119,6 @@ void TKVEditorDataStreamReader::ClearData() {
   HasBOM = false;
 }
 
-void TKVEditorDataStreamReader::LocatePos(PosKVEdit&) {}
-void TKVEditorDataStreamReader::RelocatePos(PosKVEdit&) {}
-
-// A cursor outside the data (a caller's fault) reads 0 and still moves one
-// byte, so nothing outside the data is read and a stepping loop still ends.
-char16_t TKVEditorDataStreamReader::NextChar(PosKVEdit& Cursor) {
-  if (Cursor.Offset < 0 || Cursor.Offset >= Size) {
-    ++Cursor.Offset;
-    return 0;
-  }
-  TWindowReader r{this, Cursor.Offset};
-  const char16_t c = stepping::NextCharIn(r, Encoding);
-  Cursor.Offset = r.offset;
-  return c;
-}
-
-char16_t TKVEditorDataStreamReader::PrevChar(PosKVEdit& Cursor) {
-  if (Cursor.Offset <= 0 || Cursor.Offset > Size) {
-    --Cursor.Offset;
-    return 0;
-  }
-  TWindowReader r{this, Cursor.Offset};
-  const char16_t c = stepping::PrevCharIn(r, Encoding);
-  Cursor.Offset = r.offset;
-  return c;
-}
-
-bool TKVEditorDataStreamReader::NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) {
-  if (MaxCharBytes == 1) {
-    B = ReadByteForward(Cursor);
-    return true;
-  }
-  const char16_t c = NextChar(Cursor);
-  B = static_cast<uint8_t>(c & 0xFF);
-  return c < 256;
-}
-
-bool TKVEditorDataStreamReader::PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) {
-  if (MaxCharBytes == 1) {
-    B = ReadByteBackward(Cursor);
-    return true;
-  }
-  const char16_t c = PrevChar(Cursor);
-  B = static_cast<uint8_t>(c & 0xFF);
-  return c < 256;
-}
-
 void TKVEditorDataStreamReader::AlignPos(PosKVEdit& Cursor, bool Forward) {
   if (Cursor.Offset <= 0 || Cursor.Offset >= Size) {
     Cursor.Offset = std::clamp(Cursor.Offset, 0, Size);
@@ -203,42 +131,9 @@ void TKVEditorDataStreamReader::AlignPos(PosKVEdit& Cursor, bool Forward) {
       return;
     }
   }
-  TWindowReader r{this, Cursor.Offset};
+  TWindowedReader r{this, Cursor.Offset};
   stepping::AlignIn(r, Encoding, FixedCharBytes, Forward);
   Cursor.Offset = r.offset;
-}
-
-std::unique_ptr<TKVEditorData> TKVEditorDataStreamReader::CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) {
-  return TKVEditorDataBigBuffer::Create(ReadBytes(Cursor, Stop), Encoding);
-}
-
-std::string TKVEditorDataStreamReader::ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) {
-  if (Target != Encoding && Target != encBytes && Encoding != encBytes)
-    return TKVEditorDataBinaryReadOnly::ReadAnsiText(Cursor, Stop, Target);
-  const TBytes bytes = ReadBytes(Cursor, Stop);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-TBytes TKVEditorDataStreamReader::ReadBytes(const PosKVEdit& Cursor, int32_t Stop) {
-  const int32_t from = Clip(std::min(Cursor.Offset, Stop));
-  const int32_t to = Clip(std::max(Cursor.Offset, Stop));
-  if (to <= from) return TBytes();
-  TBytes out(static_cast<size_t>(to - from));
-  ReadRange(from, to - from, out.data());
-  return out;
-}
-
-bool TKVEditorDataStreamReader::RangesEqual(const PosKVEdit& Cursor1, int32_t Stop1, const PosKVEdit& Cursor2,
-                                            int32_t Stop2) {
-  const int32_t length1 = Stop1 - Cursor1.Offset;
-  const int32_t length2 = Stop2 - Cursor2.Offset;
-  if (length2 < length1) return false;
-  if (length1 <= 0) return true;
-  // Ranges reaching outside the data hold no bytes to compare.
-  if (Cursor1.Offset < 0 || Stop1 > Size || Cursor2.Offset < 0 || Cursor2.Offset + length1 > Size) return false;
-  const TBytes a = ReadBytes(Cursor1, Stop1);
-  const TBytes b = ReadBytes(Cursor2, Stop2);
-  return std::memcmp(a.data(), b.data(), static_cast<size_t>(length1)) == 0;
 }
 
 bool TKVEditorDataStreamReader::SameData(TKVEditorData& Other) {
@@ -300,79 +195,6 @@ void TKVEditorDataStreamReader::DropLeadingBytes(int32_t Count) {
   WindowStart = -1;
   WindowLength = 0;
   Modified = false;
-}
-
-bool TKVEditorDataStreamReader::MatchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase) {
-  const int32_t length = static_cast<int32_t>(S.size());
-  if (length == 0) return true;
-  const int32_t c = Cursor.Offset;
-  // Only a range that holds every byte of S can match it.
-  if (std::abs(int64_t(Stop) - c) < length) return false;
-  const auto* s = reinterpret_cast<const uint8_t*>(S.data());
-  if (c < Stop) {
-    if (c < 0 || int64_t(c) + length > Size) return false;
-    if (WindowStart < 0 || c < WindowStart) LoadWindow(c);
-    for (int32_t i = 0; i < length; ++i) {
-      const uint8_t raw = ScanForward(Cursor.Offset);
-      const uint8_t b = NoCase ? FoldAsciiUpper(raw) : raw;
-      ++Cursor.Offset;
-      if (b != s[i]) return false;
-    }
-    return true;
-  }
-  if (c > Size || c - length < 0) return false;
-  if (WindowStart < 0 || c >= WindowStart + WindowLength) LoadWindow(std::max(0, c - (WindowSize - 1)));
-  for (int32_t i = length - 1; i >= 0; --i) {
-    --Cursor.Offset;
-    const uint8_t raw = ScanBackward(Cursor.Offset);
-    const uint8_t b = NoCase ? FoldAsciiUpper(raw) : raw;
-    if (b != s[i]) return false;
-  }
-  return true;
-}
-
-bool TKVEditorDataStreamReader::MatchBytesAt(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
-  return MatchBytes(S, Cursor, Stop, false);
-}
-
-bool TKVEditorDataStreamReader::MatchBytesAtNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
-  return MatchBytes(S, Cursor, Stop, true);
-}
-
-int32_t TKVEditorDataStreamReader::SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop,
-                                               bool NoCase) {
-  AbortRequested.store(false);
-  const int32_t length = static_cast<int32_t>(S.size());
-  if (length == 0) return Cursor.Offset;
-  const bool forward = Cursor.Offset < Stop;
-  TKmpMatcher<char> kmp(S, !forward);
-  int32_t pos = Clip(Cursor.Offset);
-  const int32_t limit = Clip(Stop);
-  if (forward && pos < limit && (WindowStart < 0 || pos < WindowStart)) LoadWindow(pos);
-  if (!forward && pos > limit && (WindowStart < 0 || pos >= WindowStart + WindowLength))
-    LoadWindow(std::max(0, pos - (WindowSize - 1)));
-  auto fold = [&](uint8_t raw) { return static_cast<char>(NoCase ? FoldAsciiUpper(raw) : raw); };
-  while (kmp.Matched() < length && (forward ? pos < limit : pos > limit) &&
-         !AbortRequested.load(std::memory_order_relaxed)) {
-    if (forward) {
-      kmp.Feed(fold(ScanForward(pos)));
-      ++pos;
-    } else {
-      --pos;
-      kmp.Feed(fold(ScanBackward(pos)));
-    }
-  }
-  Cursor.Offset = pos;
-  if (kmp.Matched() < length) return -1;
-  return forward ? pos - length : pos + length;
-}
-
-int32_t TKVEditorDataStreamReader::FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
-  return SearchBytes(S, Cursor, Stop, false);
-}
-
-int32_t TKVEditorDataStreamReader::FindBytesNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) {
-  return SearchBytes(S, Cursor, Stop, true);
 }
 
 void TKVEditorDataStreamReader::WriteToBase64(const TKVByteArrayWriter&) {

@@ -14,11 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "buffer/binary_store.h"
+#include "buffer/window_store.h"
 
 namespace vtq {
 
-class TKVEditorDataStreamReader : public TKVEditorDataBinaryReadOnly {
+class TKVEditorDataStreamReader : public TKVEditorDataWindowed {
  public:
   static constexpr int32_t WindowSize = 1048576;
 
@@ -34,44 +34,20 @@ class TKVEditorDataStreamReader : public TKVEditorDataBinaryReadOnly {
   std::unique_ptr<uint8_t[]> Window;  // WindowSize bytes, allocated once
   TStream* Stream = nullptr;          // nullptr after ClearData
   bool OwnsStream = false;
-  int32_t StreamStart = 0;   // stream position of data offset 0
-  int32_t WindowStart = -1;  // data offset of Window[0]; -1 when no window is loaded
-  int32_t WindowLength = 0;  // valid bytes in Window
+  int32_t StreamStart = 0;  // stream position of data offset 0
+  // (WindowStart, WindowLength: the data offset of Window[0], -1 when no
+  // window is loaded, and the valid bytes in Window.)
 
   // Loads the window at a data offset (whole, never shifted). When the stream
   // fails the window is left empty and the error goes on.
   virtual void LoadWindow(int32_t Offset);
 
-  // The byte readers of the stepping rules; each places the window first.
-  // A cursor outside the data reads 0 (and still moves).
-  uint8_t ReadByteForward(PosKVEdit& Cursor);
-  uint8_t ReadByteBackward(PosKVEdit& Cursor);
-  uint8_t ReadContinuationByte(PosKVEdit& Cursor);
-  // The data byte at Offset (0 <= Offset < Size) by the placement rule: a
-  // byte before the window loads the window that ends with it, a byte after
-  // it the window that starts with it.
-  uint8_t ByteAt(int32_t Offset) {
-    const int32_t i = Offset - WindowStart;
-    if (WindowStart >= 0 && i >= 0 && i < WindowLength) return Window[static_cast<size_t>(i)];
-    return PlaceAndRead(Offset);
-  }
-
   // --- Overridden operations ---
+  // (The reading routines come from TKVEditorDataWindowed. A range is read
+  // from the window when it lies inside it, else with one read from the
+  // stream, without moving the window.)
   void ClearData() override;
-  void LocatePos(PosKVEdit& Cursor) override;
-  void RelocatePos(PosKVEdit& Cursor) override;
-  char16_t NextChar(PosKVEdit& Cursor) override;
-  char16_t PrevChar(PosKVEdit& Cursor) override;
-  bool NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
-  bool PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
   void AlignPos(PosKVEdit& Cursor, bool Forward) override;
-  // A contiguous store holding the bytes of the range.
-  std::unique_ptr<TKVEditorData> CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) override;
-  std::string ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) override;
-  // The bytes of the range (clipped to the data): from the window when the
-  // range lies inside it, else with one read from the stream.
-  TBytes ReadBytes(const PosKVEdit& Cursor, int32_t Stop) override;
-  bool RangesEqual(const PosKVEdit& Cursor1, int32_t Stop1, const PosKVEdit& Cursor2, int32_t Stop2) override;
   // Other is a stream window store with the same bytes (encodings are not
   // compared). Compared a window's length at a time.
   bool SameData(TKVEditorData& Other) override;
@@ -81,10 +57,6 @@ class TKVEditorDataStreamReader : public TKVEditorDataBinaryReadOnly {
 
   void DropPartialChar() override;
   void DropLeadingBytes(int32_t Count) override;
-  bool MatchBytesAt(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
-  bool MatchBytesAtNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
-  int32_t FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
-  int32_t FindBytesNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
   // Not offered by this store: each raises its "not yet implemented" error.
   void WriteToBase64(const TKVByteArrayWriter& Writer) override;
   void WriteToBytes(const TKVByteRangeWriter& Writer) override;
@@ -93,22 +65,22 @@ class TKVEditorDataStreamReader : public TKVEditorDataBinaryReadOnly {
 
  protected:
   const char16_t* ClassName() const override { return u"TKVEditorDataStreamReader"; }
+  // The window moves as reading needs, so it offers no span.
+  bool WindowIsFixed() const override { return false; }
+  // A byte before the window loads the window that ends with it, a byte
+  // after it the window that starts with it.
+  uint8_t PlaceAndRead(int32_t Offset) override;
+  // From the window or the stream; bytes the stream does not deliver are zero.
+  void ReadRange(int32_t From, int32_t Count, uint8_t* Target) override;
+  // A scan loads the window ahead of (or behind) itself instead of around
+  // the byte it reads.
+  void BeginScan(int32_t Pos, bool Forward) override;
+  uint8_t ScanMiss(int32_t P, bool Forward) override;
 
  private:
-  uint8_t PlaceAndRead(int32_t Offset);
   bool InsideWindow(int32_t From, int32_t To) const {
     return WindowStart >= 0 && From >= WindowStart && To <= WindowStart + WindowLength;
   }
-  int32_t Clip(int32_t Offset) const { return Offset < 0 ? 0 : Offset > Size ? Size : Offset; }
-  // Reads Count bytes at data offset From (inside the data) into Target,
-  // from the window or the stream; bytes the stream does not deliver are zero.
-  void ReadRange(int32_t From, int32_t Count, uint8_t* Target);
-  // The byte at p while scanning forwards or backwards: the window moves
-  // ahead of (or behind) the scan instead of around p.
-  uint8_t ScanForward(int32_t p);
-  uint8_t ScanBackward(int32_t p);
-  bool MatchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
-  int32_t SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
 };
 
 }  // namespace vtq

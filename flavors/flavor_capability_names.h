@@ -1,13 +1,11 @@
 #pragma once
-// Names for the capability bits that code tests one by one, each with its
-// meaning from the aspect catalogue (generated, flavors/flavor_capability_names.inc),
-// and the test of one named bit for a flavor.
+// The test of one named capability bit for a flavor. The names themselves,
+// each with its meaning from the aspect catalogue, live in regex/ (which is
+// built first and reads them too).
 #include "flavors/flavor_capabilities.h"
-#include "pattern/regex_purposes.h"
+#include "regex/regex_aspect_names.h"
 
 namespace vtq {
-
-#include "flavors/flavor_capability_names.inc"
 
 // Whether the flavor has the aspect (guarded as RegexFlavorHas).
 inline bool RegexFlavorHas(int flavor, TRegexAspect aspect) {
@@ -16,7 +14,7 @@ inline bool RegexFlavorHas(int flavor, TRegexAspect aspect) {
 
 // Whether the replacement flavor has the aspect (only kind 9 is theirs).
 inline bool ReplaceFlavorHas(int flavor, TRegexAspect aspect) {
-  return aspect.Kind == 9 && ReplaceFlavorHas(flavor, aspect.Index);
+  return aspect.Kind == rakReplacement && ReplaceFlavorHas(flavor, aspect.Index);
 }
 
 }  // namespace vtq

@@ -32,7 +32,9 @@ bool OneOf(int i, std::initializer_list<int> list) {
 struct Bits {
   int Flavor;
   int Kind;
-  bool Has(int i) const { return Kind == 9 ? ReplaceFlavorHas(Flavor, i) : RegexFlavorHas(Flavor, Kind, i); }
+  bool Has(int i) const {
+    return Kind == rakReplacement ? ReplaceFlavorHas(Flavor, i) : RegexFlavorHas(Flavor, Kind, i);
+  }
   bool Any(std::initializer_list<int> list) const {
     for (int v : list) if (Has(v)) return true;
     return false;
@@ -168,7 +170,7 @@ std::u16string Kind2(const TRegexTreeToken& t, const TRegexTreeFlavored& tree, i
 std::u16string Kind3(const TRegexTreeToken& t, const std::u16string& name) {
   switch (t.Aspect.Index) {
     case 12: return FormatStored(T(45), {name, t.RepeatMax});
-    case 13: return Named(t.ReasonAspect.Kind == 1 && t.ReasonAspect.Index == 15 ? 46 : 47, name);
+    case 13: return Named(t.ReasonAspect.Kind == rakDotAlternation && t.ReasonAspect.Index == 15 ? 46 : 47, name);
     case 14: return Named(48, name);
     case 18: return Named(49, name);
     case 22: return Named(50, name);
@@ -244,7 +246,7 @@ std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string&
   const Bits f{flavor, 6};
   const int i = t.Aspect.Index;
   const std::u16string n = Format(u"%d", {t.GroupNumber});
-  const bool dupName = t.ReasonAspect.Kind == 0 && t.ReasonAspect.Index == 22;
+  const bool dupName = t.ReasonAspect.Kind == rakCodePoints && t.ReasonAspect.Index == 22;
   const bool noBackref = !(f.Any({3, 4}) || f.AnyIn(7, 12) || f.AnyIn(15, 20) || f.AnyIn(39, 49));
   const bool noRelative = !(f.AnyIn(15, 20) || f.Any({46, 47}));
   const bool noNamed = !f.Any({32, 34, 37});
@@ -317,11 +319,11 @@ std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string&
     case 144: return Named(f.Has(139) ? 176 : 175, name);
     case 145: return Named(f.Has(144) ? 177 : f.Has(139) ? 176 : 175, name);
     case 146:
-      if (t.ReasonAspect.Kind == 6 && t.ReasonAspect.Index == 60) return Named(178, name);
+      if (t.ReasonAspect.Kind == rakGroups && t.ReasonAspect.Index == 60) return Named(178, name);
       if (!f.Has(147) && !f.Has(148)) return Named(f.Has(139) ? 179 : 175, name);
       return Named(180, name);
     case 147: case 148:
-      if (t.ReasonAspect.Kind == 6 && t.ReasonAspect.Index == 60) return Named(178, name);
+      if (t.ReasonAspect.Kind == rakGroups && t.ReasonAspect.Index == 60) return Named(178, name);
       return Named(f.Has(146) ? 181 : f.Has(139) ? 179 : 175, name);
     case 149: return Named(noCond ? 175 : 182, name);
     case 151: return Named(noCond ? 175 : f.Has(149) ? 183 : 182, name);
@@ -460,7 +462,7 @@ std::u16string Kind8(const TRegexTreeToken& t, int flavor, const std::u16string&
 }  // namespace
 
 std::u16string TRegexTreeTokenFlavored::InvalidMessage(const TRegexTree& Tree) const {
-  if (Aspect.Kind == 9) {
+  if (Aspect.Kind == rakReplacement) {
     if (auto* tree = dynamic_cast<const TRegexTreeReplaceFlavored*>(&Tree)) return ReplaceTokenMessage(*tree);
   } else if (auto* tree = dynamic_cast<const TRegexTreeFlavored*>(&Tree)) {
     return RegexTokenMessage(*tree);
@@ -473,19 +475,19 @@ std::u16string TRegexTreeTokenFlavored::RegexTokenMessage(const TRegexTreeFlavor
   const int flavor = Tree.FlavorNameAt(this, name);
   const int i = Aspect.Index;
   switch (Aspect.Kind) {
-    case 0: return Named(2, name);
-    case 1:
+    case rakCodePoints: return Named(2, name);
+    case rakDotAlternation:
       if (i == 10) return Named(3, name);
       if (i == 11) return Named(4, name);
       if (i == 13) return std::u16string(T(5));
       if (i == 14) return Named(6, name);
       return Named(7, name);
-    case 2: return Kind2(*this, Tree, flavor, name);
-    case 3: return Kind3(*this, name);
-    case 4: return Kind4(*this, flavor, name);
-    case 5: return Kind5(*this, flavor, name);
-    case 6: return Kind6(*this, flavor, name);
-    case 7: return Kind7(*this, flavor, name);
+    case rakCharacters: return Kind2(*this, Tree, flavor, name);
+    case rakQuantifiers: return Kind3(*this, name);
+    case rakClasses: return Kind4(*this, flavor, name);
+    case rakAnchors: return Kind5(*this, flavor, name);
+    case rakGroups: return Kind6(*this, flavor, name);
+    case rakUnicode: return Kind7(*this, flavor, name);
     default: return Kind8(*this, flavor, name);
   }
 }
@@ -556,29 +558,29 @@ std::u16string TRegexTreeTokenFlavored::ReplaceTokenMessage(const TRegexTreeRepl
 std::u16string TRegexTreeTokenFlavored::IncompleteMessage(const TRegexTree& Tree) const {
   const int i = Aspect.Index;
   auto Joined = [](int first, int second) { return std::u16string(T(first)) + u"; " + std::u16string(T(second)); };
-  if ((Aspect.Kind == 8 && i == 5) || (Aspect.Kind == 9 && i == 120))
+  if ((Aspect.Kind == rakSpecial && i == 5) || (Aspect.Kind == rakReplacement && i == 120))
     return std::u16string(T(Char == u'L' || Char == u'U' ? 291 : 292));
   switch (Aspect.Kind) {
-    case 0:
+    case rakCodePoints:
       if (i == 33) return Joined(293, 294);
       if (i == 34) return Joined(293, 295);
       if (i == 36) return Joined(296, 297);
       if (i == 37) return Joined(296, 298);
       break;
-    case 2:
+    case rakCharacters:
       if (i == 71) return std::u16string(T(293));
       if (In(i, 59, 61) || In(i, 64, 70)) return Text;
       break;
-    case 4:
+    case rakClasses:
       if (i == 140 || i == 141) return std::u16string(T(299));
       if (i == 110) return FormatStored(T(300), {Text});
       if (i == 114) return FormatStored(T(301), {Text});
       break;
-    case 6:
-      if (ReasonAspect.Kind == 0 && ReasonAspect.Index == 22) return std::u16string(T(302));
+    case rakGroups:
+      if (ReasonAspect.Kind == rakCodePoints && ReasonAspect.Index == 22) return std::u16string(T(302));
       if (i == 157) return std::u16string(T(303));
       break;
-    case 8:
+    case rakSpecial:
       if (i == 6) return std::u16string(T(304));
       if (i == 7) return std::u16string(T(305));
       if (OneOf(i, {8, 9, 12, 13})) return std::u16string(T(306));
@@ -586,7 +588,7 @@ std::u16string TRegexTreeTokenFlavored::IncompleteMessage(const TRegexTree& Tree
       if (i == 11 || i == 15) return std::u16string(T(308));
       if (i == 34) return Joined(296, 309);
       break;
-    case 9:
+    case rakReplacement:
       if (i == 74 || i == 75) return std::u16string(T(296));
       if (i == 76) return Joined(296, 310);
       if (i == 77) return Joined(296, 311);

@@ -33,7 +33,7 @@ constexpr TAspectSet6 kEmptyReferences{14, 21, 22, 25, 29, 57, 61};
 constexpr TAspectSet3 kIgnoringReasons{29, 30, 32, 34, 35, 36, 37, 39};
 
 bool IsQuantifierToken(const TRegexTreeToken* t) {
-  return t && t->Aspect.Kind == 3 && t->TokenType == rttToken;
+  return t && t->Aspect.Kind == rakQuantifiers && t->TokenType == rttToken;
 }
 bool IsSuffix(const TRegexTreeToken* t) { return t->Aspect.Index == 13 || t->Aspect.Index == 14; }
 
@@ -231,7 +231,7 @@ bool TRegexCompilerFlavored::IgnoredQuantifier(const TRegexTreeToken* Quantifier
   }
   while (q) {
     if (q->Aspect == faIntervalAfterQuantifierSeparate) return true;
-    if (q->ReasonAspect.Kind == 3 && kIgnoringReasons.Contains(q->ReasonAspect.Index)) return true;
+    if (q->ReasonAspect.Kind == rakQuantifiers && kIgnoringReasons.Contains(q->ReasonAspect.Index)) return true;
     if (!Stacked) return false;
     const TRegexTreeToken* p = q->PrevSignificant();
     q = IsQuantifierToken(p) ? p : nullptr;
@@ -248,7 +248,7 @@ void TRegexCompilerFlavored::OpenStackedNestings(TRegexTreeToken* Token) {
 }
 
 void TRegexCompilerFlavored::CompileToken(TRegexTreeToken* Token) {
-  if (Token->Aspect.Kind != 3) OpenStackedNestings(Token);
+  if (Token->Aspect.Kind != rakQuantifiers) OpenStackedNestings(Token);
   TRegexCompiler::CompileToken(Token);
 }
 
@@ -268,7 +268,7 @@ void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
   if (target) {
     // An optional anchor compiled to nothing; a lookaround took its
     // quantifier itself.
-    if (target->Aspect.Kind == 5 && target->TokenType == rttToken && target->IsOptional()) return;
+    if (target->Aspect.Kind == rakAnchors && target->TokenType == rttToken && target->IsOptional()) return;
     if (target->TokenType == rttToken && AspectIn(target->Aspect, kLookarounds)) {
       // An optional lookaround without a group inside compiled to nothing.
       if (target->IsOptional() && !target->ContainsCapturingGroup()) return;
@@ -299,7 +299,7 @@ void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
     AddToken(TPatternToken::CreateText(u"\\c", Tree->CaseInsensitiveAt(Token)));
     return;
   }
-  if (a.Kind == 2 && (a.Index == 73 || a.Index == 76 || a.Index == 82 || a.Index == 85)) {
+  if (a.Kind == rakCharacters && (a.Index == 73 || a.Index == 76 || a.Index == 82 || a.Index == 85)) {
     AddToken(TPatternToken::CreateFail());
     return;
   }
@@ -450,7 +450,7 @@ void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
 
 void TRegexCompilerFlavored::CompileGroup(TRegexTreeToken* Token) {
   const TRegexAspect a = Token->Aspect;
-  if (a.Kind == 6) {
+  if (a.Kind == rakGroups) {
     const bool condTrue = a.Index == 157 && (Token->Text.starts_with(u"=") || Token->Text.starts_with(u">"));
     if (kFalseConditions.Contains(a.Index) || (a.Index == 157 && !condTrue)) {
       TRegexTreeToken* second = Token->FirstChild ? Token->FirstChild->NextAlternative() : nullptr;

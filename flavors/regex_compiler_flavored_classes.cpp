@@ -95,7 +95,7 @@ void TRegexCompilerFlavored::TakeCharSet(TRegexTreeToken* Token, bool& Negated, 
 
 void TRegexCompilerFlavored::MergeCharSet(TRegexTreeToken* Token, TPatternChar*& Set,
                                           std::unique_ptr<TPatternByteSet>& ByteSet, uint8_t CaseMode) {
-  const bool joining = Token->Aspect.Kind == 4 && kJoiningClasses.Contains(Token->Aspect.Index);
+  const bool joining = Token->Aspect.Kind == rakClasses && kJoiningClasses.Contains(Token->Aspect.Index);
   if (Has(faQuoteStart) && !ClassStrings.empty()) {
     std::vector<std::u16string> strings(ClassStrings.begin(), ClassStrings.end());
     for (auto it = strings.rbegin(); it != strings.rend(); ++it) {
@@ -186,7 +186,7 @@ void TRegexCompilerFlavored::AppendToken(TPatternToken* Token) {
 
 TPatternChar* TRegexCompilerFlavored::CharToSet(TRegexTreeToken*& Item, uint8_t CaseMode) {
   const TRegexAspect a = Item->Aspect;
-  if (a.Kind == 2 && (a.Index == 73 || a.Index == 76 || a.Index == 82 || a.Index == 85)) return nullptr;
+  if (a.Kind == rakCharacters && (a.Index == 73 || a.Index == 76 || a.Index == 82 || a.Index == 85)) return nullptr;
   if (!(a == faQuoteStart) || !Has(faQuoteStart)) return TRegexCompiler::CharToSet(Item, CaseMode);
   // The start of a quote: the quoted literal and the end of the quote
   // belong to it.
@@ -488,7 +488,7 @@ namespace {
 // marks it with Char '^' (a POSIX class item has no character of its own).
 bool IsNegatedPosixItem(const TRegexTreeToken* t) {
   const TRegexAspect a = t->ReasonAspect == TRegexAspect{} ? t->Aspect : t->ReasonAspect;
-  return t->Char == u'^' && a.Kind == 4 && a.Index >= 37 && a.Index <= 54;
+  return t->Char == u'^' && a.Kind == rakClasses && a.Index >= 37 && a.Index <= 54;
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ bool TRegexParserFlavored::CheckEmptyGroup() {
 
 void TRegexParserFlavored::CheckGroupName(const std::u16string& GroupName, bool Duplicate) {
   TRegexTreeToken* t = Tree->Current;
-  if (t->Aspect.Kind != 6 || !Has(t->Aspect)) {
+  if (t->Aspect.Kind != rakGroups || !Has(t->Aspect)) {
     t->TokenType = rttInvalid;
     return;
   }
@@ -168,7 +168,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNamedGroup(TPatternMatcherState*
   TRegexTreeToken* t = Tree->Current;
   if (t->TokenType != rttInvalid) {
     CheckGroupName(name, duplicate);
-  } else if (t->Aspect.Kind == 6 && Has(t->Aspect)) {
+  } else if (t->Aspect.Kind == rakGroups && Has(t->Aspect)) {
     // An error the flavor does not make: a name the base refused, names that
     // differ between the alternatives of a branch reset, a group without a
     // name.
@@ -272,7 +272,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseComment(TPatternMatcherState* St
   if (!Has(faGroup)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseComment(State);
   TRegexTreeToken* t = Tree->Current;
-  if (t->Aspect.Kind != 8 || !Has(t->Aspect)) t->TokenType = rttInvalid;
+  if (t->Aspect.Kind != rakSpecial || !Has(t->Aspect)) t->TokenType = rttInvalid;
   return v;
 }
 
@@ -441,7 +441,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
       }
       if (!Has(faQuantifiedNamedCall) &&
           Has(faNamedCallAmpersand) + Has(faNamedCallPython) + Has(faNamedCallAngle) + Has(faNamedCallQuote) > 0 &&
-          !(Min == 1 && Max == 1) && (AspectIn(a, kGroupKinds) || a.Kind == 6) &&
+          !(Min == 1 && Max == 1) && (AspectIn(a, kGroupKinds) || a.Kind == rakGroups) &&
           TRegexTreeTokenFlavored::ContainsNamedCall(target))
         invalidWith(38);
       if (Has(faQuoteStart) && a == faQuoteEnd) target->Aspect = faQuoteStart;

@@ -195,7 +195,7 @@ void TRegexParserFlavored::AddLiteralHyphen(int32_t Pos) {
   } else {
     const TRegexTreeToken* p = Tree->Current;
     while (p && p->IsCommentOrWhitespace()) p = p->Prev;
-    if (p && p->Aspect.Kind == 7)
+    if (p && p->Aspect.Kind == rakUnicode)
       h = 127;
     else if (p && p->TokenType == rttClassItem && AspectIn(p->Aspect, kShorthands))
       h = 123;

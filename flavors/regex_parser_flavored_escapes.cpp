@@ -77,7 +77,7 @@ void TRegexParserFlavored::ReclassifyInvalidEscape(char16_t Ch, uint8_t Type) {
 }
 
 TPatternTokenVerdict TRegexParserFlavored::AddSpecialCharToken(TRegexAspect Aspect, int32_t Pos, bool InClass) {
-  if ((Aspect.Kind != 0 && Aspect.Kind != 8) || !Has(Aspect)) return ptvFail;
+  if ((Aspect.Kind != rakCodePoints && Aspect.Kind != rakSpecial) || !Has(Aspect)) return ptvFail;
   AddTokenAt(Pos, Helpful ? rttIncomplete : InClass ? rttClassItem : rttToken, Aspect);
   return ptvDefault;
 }
@@ -360,8 +360,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseControlChar(TPatternMatcherState
   TRegexTreeToken* t = Tree->Current;
   LastPos = end;
   const uint8_t i = t->Aspect.Index;
-  const bool errorKind = t->Aspect.Kind == 2 && (i == 36 || i == 37 || i == 40 || i == 41 || i == 44 || i == 45);
-  if (t->Aspect.Kind != 2 || !Has(t->Aspect) || errorKind) {
+  const bool errorKind =
+      t->Aspect.Kind == rakCharacters && (i == 36 || i == 37 || i == 40 || i == 41 || i == 44 || i == 45);
+  if (t->Aspect.Kind != rakCharacters || !Has(t->Aspect) || errorKind) {
     t->TokenType = rttInvalid;
     if (InClass) RangeToHyphen(t->PrevSignificant(), 120);
   } else {
@@ -639,10 +640,10 @@ void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
   TRegexTreeToken* t = Tree->Current;
   const TRegexAspect a = t->Aspect;
   switch (a.Kind) {
-    case 1:
+    case rakDotAlternation:
       if (!Has(a)) t->TokenType = rttInvalid;
       break;
-    case 2:
+    case rakCharacters:
       if (a.Index == 13) {
         if (!ExtraModeAt(t)) t->TokenType = rttToken;
       } else {
@@ -656,10 +657,10 @@ void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
           t->TokenType = rttToken;
       }
       break;
-    case 5:
+    case rakAnchors:
       if (!Has(a)) t->TokenType = rttInvalid;
       break;
-    case 7:
+    case rakUnicode:
       if (Has(a)) break;
       t->Char = u'X';
       if (Helpful || Has(faUpperXEscapeError)) {
@@ -669,7 +670,7 @@ void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
       t->TokenType = rttToken;
       t->Aspect = faUnknownLetterEscape;
       break;
-    case 8:
+    case rakSpecial:
       if (a.Index >= 16 && a.Index <= 33) {
         if (!Has(a) && !ExtraModeAt(t)) {
           t->TokenType = rttToken;
@@ -680,7 +681,7 @@ void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
       if (!Has(a)) t->TokenType = rttInvalid;
       break;
     default:
-      if (!(a.Kind == 4 && Has(a))) t->TokenType = rttInvalid;
+      if (!(a.Kind == rakClasses && Has(a))) t->TokenType = rttInvalid;
       break;
   }
   ReclassifyInvalidEscape(Ch, rttToken);
@@ -824,7 +825,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
     t->Char = c;
   };
   switch (a.Kind) {
-    case 1:
+    case rakDotAlternation:
       if (a.Index == 6) {
         if (!Has(faClassNotLineBreakEscape) && !ExtraModeAt(t)) {
           letter(u'N');
@@ -835,13 +836,13 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
         return;
       }
       break;
-    case 2:
+    case rakCharacters:
       if (!Has(a))
         t->TokenType = rttInvalid;
       else if (t->TokenType == rttInvalid)
         t->TokenType = rttClassItem;
       break;
-    case 5: {
+    case rakAnchors: {
       if (!Has(a)) {
         uint8_t own = 0;
         if (a.Index == 4 && Has(faAttemptStartA))
@@ -866,7 +867,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
       }
       break;
     }
-    case 7:
+    case rakUnicode:
       if (Has(a)) {
         if (!Helpful && !ExtraModeAt(t)) letter(u'X');
       } else if (Has(faUpperXEscapeError)) {
@@ -877,7 +878,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
       }
       t->Char = u'X';
       return;
-    case 8:
+    case rakSpecial:
       if (!Has(a)) letter(Ch);
       return;
     default:
@@ -885,7 +886,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
         if (!Has(a)) letter(Ch);
         return;
       }
-      if (a.Kind != 4 || !Has(a)) {
+      if (a.Kind != rakClasses || !Has(a)) {
         t->TokenType = rttInvalid;
       } else if (AspectIn(a, kNegatableShorthands) && UnicodeCategoryTable()[Ch] == ugcLu) {
         if (!Has(faClassNegatedShorthand)) {

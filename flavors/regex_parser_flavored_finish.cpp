@@ -150,7 +150,7 @@ void TRegexParserFlavored::CheckEmptyAlternative() {
 void TRegexParserFlavored::CheckTrailingAlternation() {
   if (!Has(faEmptyAlternativeError) && !(Helpful && !Has(faLeftmostLongest))) return;
   TRegexTreeToken* t = Tree->LastSignificantToken(true);
-  if (!t || t->Aspect.Kind != 1 || t->Aspect.Index < 7 || t->Aspect.Index > 9) return;
+  if (!t || t->Aspect.Kind != rakDotAlternation || t->Aspect.Index < 7 || t->Aspect.Index > 9) return;
   if (!t->Parent)
     MarkAlternation(t, {1, 13});
   else if (Has(faEmptyAlternativeInGroupError))
@@ -207,8 +207,9 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   if (Has(faConditionPlainPattern)) {
     std::vector<TRegexTreeToken*> conditions;
     TRegexTree::ForEachToken(First, [&conditions](TRegexTreeToken* t) {
-      if (t->TokenType == rttIncomplete && t->Aspect.Kind == 6 && t->Aspect.Index >= 146 && t->Aspect.Index <= 148 &&
-          t->CloseLength > 0)
+      const TRegexAspect a = t->Aspect;
+      if (t->TokenType == rttIncomplete &&
+          (a == faConditionBareName || a == faConditionAngleName || a == faConditionQuoteName) && t->CloseLength > 0)
         conditions.push_back(t);
     });
     for (TRegexTreeToken* t : conditions) ConditionToLookahead(t);
@@ -455,9 +456,9 @@ bool TRegexParserFlavored::WalkRecursion(TRegexTreeToken* First, TRegexTreeToken
     }
     if (!RecursionExamined(t)) continue;
     const uint8_t kind = t->Aspect.Kind;
-    if (kind == 3 || kind == 5 || kind == 8) continue;
+    if (kind == rakQuantifiers || kind == rakAnchors || kind == rakSpecial) continue;
     const bool lookInto = AspectIn(t->Aspect, kGroupsToLookInto) && t->FirstChild;
-    if (kind == 1 && AspectIn(t->Aspect, kAlternations)) {
+    if (kind == rakDotAlternation && AspectIn(t->Aspect, kAlternations)) {
       if (nothing) answer = true;
       nothing = true;
       continue;

@@ -174,7 +174,7 @@ void TRegexParserFlavored::CheckLookbehindLength() {
   if (!alt) return;
   const int32_t first = AlternativeLength(alt);
   for (;;) {
-    while (alt && !(alt->Aspect.Kind == 1 && AspectIn(alt->Aspect, kAlternations))) alt = alt->Next.get();
+    while (alt && !AspectIn(alt->Aspect, kAlternations)) alt = alt->Next.get();
     if (!alt) return;
     alt = alt->Next.get();
     if (AlternativeLength(alt) == first) continue;
@@ -199,15 +199,15 @@ void TRegexParserFlavored::CheckLookbehindLength() {
 int32_t TRegexParserFlavored::AlternativeLength(const TRegexTreeToken* Token) {
   int64_t total = 0;
   for (const TRegexTreeToken* t = Token; t; t = t->Next.get()) {
-    if (t->Aspect.Kind == 1 && AspectIn(t->Aspect, kAlternations)) break;
+    if (AspectIn(t->Aspect, kAlternations)) break;
     int64_t length;
     const uint8_t kind = t->Aspect.Kind;
     if (t->TokenType == rttLiteral && !t->IsCommentOrWhitespace())
       length = Source->CountChars(t->StartPos, t->EndPos);
-    else if (t->IsCommentOrWhitespace() || kind == 3 || kind == 5 || kind == 8 ||
-             (kind == 6 && AspectIn(t->Aspect, kZeroLength)))
+    else if (t->IsCommentOrWhitespace() || kind == rakQuantifiers || kind == rakAnchors || kind == rakSpecial ||
+             (kind == rakGroups && AspectIn(t->Aspect, kZeroLength)))
       length = 0;
-    else if (kind == 6 && t->FirstChild)
+    else if (kind == rakGroups && t->FirstChild)
       length = AlternativeLength(t->FirstChild.get());
     else
       length = 1;

@@ -155,7 +155,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseUnicodeProperty(int32_t Pos, boo
     t->Aspect = {7, index};
     t->TokenType = rttInvalid;
   };
-  if (t->ReasonAspect.Kind == 7 && t->ReasonAspect.Index >= 25 && t->ReasonAspect.Index <= 32) {
+  if (t->ReasonAspect.Kind == rakUnicode && t->ReasonAspect.Index >= 25 && t->ReasonAspect.Index <= 32) {
     uint8_t aspect = t->ReasonAspect.Index;
     if (!RegexFlavorCheckSpecialProperty(Flavor, written, aspect)) {
       fail(aspect);
@@ -185,7 +185,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseUnicodeProperty(int32_t Pos, boo
       t->TokenType = rttInvalid;
     }
   }
-  if (t->Aspect.Kind == 7 && t->Aspect.Index >= 1 && t->Aspect.Index <= 6 && !Has(t->Aspect)) {
+  if (t->Aspect.Kind == rakUnicode && t->Aspect.Index >= 1 && t->Aspect.Index <= 6 && !Has(t->Aspect)) {
     t->TokenType = rttInvalid;
     return ptvDefault;
   }

@@ -115,7 +115,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNewLine(TPatternMatcherState* St
       AddAlternation(end, 9);
       return ptvDefault;
     }
-    if (cur->Aspect.Kind == 6 && AspectIn(cur->Aspect, kGroupOpening) && cur->OpenLength > 0 &&
+    if (cur->Aspect.Kind == rakGroups && AspectIn(cur->Aspect, kGroupOpening) && cur->OpenLength > 0 &&
         cur->CloseLength == 0) {
       if (Has(faLineBreakAfterParenError)) {
         TRegexTreeToken* t = NewTokenAt(end);

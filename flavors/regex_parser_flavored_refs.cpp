@@ -138,7 +138,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseSubroutineCall(TPatternMatcherSt
   if (!Has(faGroup)) return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseSubroutineCall(State);
   TRegexTreeToken* t = Tree->Current;
-  if (t->Aspect.Kind == 6 && !Has(t->Aspect))
+  if (t->Aspect.Kind == rakGroups && !Has(t->Aspect))
     t->TokenType = rttInvalid;
   else if (t->TokenType == rttToken && !AspectIn(t->Aspect, kCallsChecked))
     CheckCallTarget(t);

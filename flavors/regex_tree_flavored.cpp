@@ -192,7 +192,7 @@ bool TRegexTreeFlavored::LeadingModeSetting(const TAspectSet6& OnLetters, const 
   const TRegexTreeToken* c = root->FirstChild.get();
   while ((AspectIn(c->Aspect, RegexModeLetters) || c->TokenType == rttIncomplete) && c->Next) c = c->Next.get();
   for (; c; c = c->Prev) {
-    if (c->TokenType != rttToken || c->Aspect.Kind != 6) continue;
+    if (c->TokenType != rttToken || c->Aspect.Kind != rakGroups) continue;
     if (OnLetters.Contains(c->Aspect.Index)) {
       Value = true;
       return true;
@@ -264,7 +264,7 @@ uint8_t TRegexTreeFlavored::CaseInsensitiveAt(const TRegexTreeToken* Token) cons
 uint8_t TRegexTreeFlavored::CaseInsensitiveForToken(const TRegexTreeToken* Token) const {
   if (Has(faEscapesFollowCaseless) || !Token || Token->TokenType == rttClassItem) return CaseInsensitiveAt(Token);
   const TRegexAspect a = Token->Aspect;
-  if (a.Kind == 2 && ((a.Index >= 59 && a.Index <= 61) || (a.Index >= 64 && a.Index <= 70)))
+  if (a.Kind == rakCharacters && ((a.Index >= 59 && a.Index <= 61) || (a.Index >= 64 && a.Index <= 70)))
     return CaseInsensitiveAt(Token);
   return 0;
 }
@@ -341,7 +341,7 @@ bool TRegexTreeFlavored::LooksBeforeMatchStartFrom(const TRegexTreeToken* T) con
       if (AspectIn(a, RegexLookbehinds)) return true;
       if (AspectIn(a, kBoundaries) && !Has(faSearchStartIsEdge)) return true;
       if (a == faCaret && MultiLineAt(T)) return true;
-      const bool passOver = a.Kind == 3 || T->IsOptional() || T->IsCommentOrWhitespace() ||
+      const bool passOver = a.Kind == rakQuantifiers || T->IsOptional() || T->IsCommentOrWhitespace() ||
                             AspectIn(a, kModifierTokens);
       const TRegexTreeToken* next = passOver ? T->NextSignificant() : T->NextAlternative();
       if (T->IsGroupContainer() && T->FirstChild) {
@@ -373,8 +373,8 @@ bool TRegexTreeFlavored::HasBacktrackingCall(const TRegexTreeToken* From) const 
   for (;;) {
     while (t) {
       const TRegexAspect a = t->Aspect;
-      if (a.Kind == 1 && a.Index >= 7 && a.Index <= 9) return true;
-      if (a.Kind == 3) {
+      if (a.Kind == rakDotAlternation && a.Index >= 7 && a.Index <= 9) return true;
+      if (a.Kind == rakQuantifiers) {
         t = t->NextSignificant();
         continue;
       }

@@ -78,7 +78,7 @@ void TRegexReplaceCompilerFlavored::CompileHighestGroup(TRegexTreeToken* Token) 
 
 void TRegexReplaceCompilerFlavored::CompileToken(TRegexTreeToken* Token) {
   const TRegexAspect a = Token->Aspect;
-  if (a.Kind != 9 || !Pattern) {
+  if (a.Kind != rakReplacement || !Pattern) {
     TRegexReplaceCompiler::CompileToken(Token);
     return;
   }

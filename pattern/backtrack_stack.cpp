@@ -49,9 +49,9 @@ void TPatternMatcher::PushRepeatBack() {
   if (SpanUnits != nullptr)
     p.Offset += Token->Backward ? 2 : -2;  // one unit of the string in place
   else if (Token->Backward)
-    Subject->NextChar(p);
+    ReadNext(p);
   else
-    Subject->PrevChar(p);
+    ReadPrev(p);
   PushEntry(bkRepeat, Token, p, Repeat - 1, true);
 }
 
@@ -125,9 +125,9 @@ void TPatternMatcher::Backtrack() {
       if (SpanUnits != nullptr)
         e.Position.Offset += Token->Backward ? 2 : -2;
       else if (Token->Backward)
-        Subject->NextChar(e.Position);
+        ReadNext(e.Position);
       else
-        Subject->PrevChar(e.Position);
+        ReadPrev(e.Position);
       --e.Count;
     } else {
       --StackTop;

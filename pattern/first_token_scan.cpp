@@ -367,7 +367,7 @@ bool TPatternMatcher::ScanPositions(TPatternToken* t) {
     if (ok) return Found1(pos, w);
     if (Status != pmsNone) return false;
     // The test read one character: go on after it.
-    if (w.Offset <= pos.Offset) Subject->NextChar(w);
+    if (w.Offset <= pos.Offset) ReadNext(w);
     pos = w;
   }
   return false;
@@ -377,7 +377,7 @@ bool TPatternMatcher::ScanText(const std::u16string& text, uint8_t mode) {
   if (SpanUnits != nullptr && !text.empty() && TestPos.Offset % 2 == 0 && TestPos.Offset < SearchEnd.Offset)
     return SpanScanText(text, mode);
   PosKVEdit cur = TestPos;
-  int32_t at = Subject->FindText(text, cur, SearchEnd.Offset, TCaseMode(mode));
+  int32_t at = FindTextRead(text, cur, SearchEnd.Offset, TCaseMode(mode));
   if (at < 0) return false;
   PosKVEdit start;
   start.Offset = at;
@@ -396,11 +396,11 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       if (AnchorHolds(t, start)) return Found1(start, start);
       PosKVEdit pos = start;
       while (pos.Offset < searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
-        char16_t c = Subject->NextChar(pos);
+        char16_t c = ReadNext(pos);
         if (!inSet(c)) continue;
         if (c == kCR && pos.Offset < SubjectEnd) {
           PosKVEdit n = pos;
-          if (Subject->NextChar(n) == kLF) {
+          if (ReadNext(n) == kLF) {
             if (n.Offset > searchEnd) return false;
             return Found1(n, n);
           }
@@ -413,7 +413,7 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       if (start.Offset > SubjectStart && inSet(CharBefore(start))) return Found1(start, start);
       PosKVEdit pos = start;
       while (pos.Offset < searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
-        if (inSet(Subject->NextChar(pos))) return Found1(pos, pos);
+        if (inSet(ReadNext(pos))) return Found1(pos, pos);
       }
       return false;
     }
@@ -422,7 +422,7 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       PosKVEdit pos = start;
       bool prevCR = start.Offset > SubjectStart && CharBefore(start) == kCR;
       while (pos.Offset < searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
-        char16_t c = Subject->NextChar(pos);
+        char16_t c = ReadNext(pos);
         if (c == kLF && prevCR) return Found1(pos, pos);
         prevCR = c == kCR;
       }
@@ -433,14 +433,14 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       PosKVEdit pos = start;
       if (t->AnchorKind == akLineEnd && pos.Offset < SubjectEnd) {
         PosKVEdit w = pos;
-        char16_t c = Subject->NextChar(w);
+        char16_t c = ReadNext(w);
         bool afterCR = pos.Offset > SubjectStart && CharBefore(pos) == kCR;
         if (c == kLF ? !afterCR : inSet(c)) return Found1(pos, pos);
         pos = w;
       }
       while (pos.Offset <= searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
         PosKVEdit w = pos;
-        if (inSet(Subject->NextChar(w))) return Found1(pos, pos);
+        if (inSet(ReadNext(w))) return Found1(pos, pos);
         pos = w;
       }
       return Status == pmsNone && EndRule();
@@ -449,9 +449,9 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       PosKVEdit pos = start;
       while (pos.Offset <= searchEnd && pos.Offset < SubjectEnd && Status == pmsNone) {
         PosKVEdit w = pos;
-        if (Subject->NextChar(w) == kCR && w.Offset < SubjectEnd) {
+        if (ReadNext(w) == kCR && w.Offset < SubjectEnd) {
           PosKVEdit n = w;
-          if (Subject->NextChar(n) == kLF) return Found1(pos, pos);
+          if (ReadNext(n) == kLF) return Found1(pos, pos);
         }
         pos = w;
       }
@@ -464,7 +464,7 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       PosKVEdit last;
       last.Offset = SubjectEnd;
       Subject->LocatePos(last);
-      char16_t c = Subject->PrevChar(last);  // last: before the final character
+      char16_t c = ReadPrev(last);  // last: before the final character
       auto within = [&](const PosKVEdit& p) {
         return p.Offset >= start.Offset && p.Offset <= searchEnd;
       };
@@ -472,7 +472,7 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
       PosKVEdit beforeCR = last;
       if (c == kLF && last.Offset > SubjectStart) {
         PosKVEdit p = last;
-        if (Subject->PrevChar(p) == kCR) {
+        if (ReadPrev(p) == kCR) {
           crlf = true;
           beforeCR = p;
         }
@@ -526,7 +526,7 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
   if (pos.Offset >= SubjectEnd) return false;
   PosKVEdit w = pos;
   auto next = [&](PosKVEdit& c) {
-    if (SpanUnits == nullptr || c.Offset % 2 != 0) return Subject->NextChar(c);
+    if (SpanUnits == nullptr || c.Offset % 2 != 0) return ReadNext(c);
     c.Offset += 2;
     return c.Offset > 0 && c.Offset <= Subject->Size ? SpanUnits[c.Offset / 2 - 1] : u'\0';
   };
@@ -617,11 +617,11 @@ bool TPatternMatcher::ScanFirstToken() {
       PosKVEdit pos = TestPos;
       while (pos.Offset < limit && Status == pmsNone) {
         PosKVEdit w = pos;
-        char16_t c = Subject->NextChar(w);
+        char16_t c = ReadNext(w);
         if (c == kLF || c == kCR || (t->LineBreakKind == lbkUnicode && IsLineBreakChar(c))) {
           if (c == kCR && w.Offset < SearchEnd.Offset && w.Offset < SubjectEnd) {
             PosKVEdit n = w;
-            if (Subject->NextChar(n) == kLF) w = n;
+            if (ReadNext(n) == kLF) w = n;
           }
           found = Found1(pos, w);
           break;
@@ -635,10 +635,10 @@ bool TPatternMatcher::ScanFirstToken() {
       PosKVEdit pos = TestPos;
       while (pos.Offset < limit && Status == pmsNone) {
         PosKVEdit w = pos;
-        if (!IsMark(Subject->NextChar(w))) {
+        if (!IsMark(ReadNext(w))) {
           while (w.Offset < limit) {
             PosKVEdit n = w;
-            if (!IsMark(Subject->NextChar(n))) break;
+            if (!IsMark(ReadNext(n))) break;
             w = n;
           }
           found = Found1(pos, w);

@@ -186,6 +186,7 @@ bool TPatternMatcher::FindMatch() {
   Status.store(AbortRequested.load() ? pmsAborted : pmsNone, std::memory_order_release);
   StartSearchBudget();
   AttachSpan();
+  AttachBytes();
   TPatternGroup* g0 = Group0();
   bool ok = false;
   if (Status != pmsNone || Subject == nullptr) {
@@ -248,7 +249,7 @@ bool TPatternMatcher::FindMatch() {
         else if (SpanUnits != nullptr)
           MatchStart.Offset += 2;  // what the string store's NextChar does
         else
-          Subject->NextChar(MatchStart);
+          ReadNext(MatchStart);
         // Every start before the hint would fail the same way (see
         // StateAttemptStart): go on from the hint at once.
         if (SkipHint > MatchStart.Offset && MatchStart.Offset >= 0)
@@ -1007,7 +1008,7 @@ void TPatternMatcher::SkipToFirstChar() {
   bool skip = Pattern->FirstCharsSkip;
   int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
   while (TestPos.Offset < limit && Status == pmsNone) {
-    char16_t c = Subject->NextChar(TestPos);
+    char16_t c = ReadNext(TestPos);
     if (fc->Contains(c) != skip) break;
     MatchStart = TestPos;
   }

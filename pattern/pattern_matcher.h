@@ -8,6 +8,7 @@
 //
 // A matcher owns its pattern and runs in its caller's thread. Abort is the
 // only operation another thread may call.
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -24,7 +25,9 @@
 
 namespace vtq {
 
+class TKVEditorDataBuffered;
 class TKVEditorDataUnicodeString;
+class TKVEditorDataWindowed;
 
 enum TPatternMatcherStatus : uint8_t {
   pmsNone = 0,
@@ -92,8 +95,11 @@ class TPatternMatcher : public TPatternMatcherState {
   // The part of the per-search allowance that does not grow with the subject.
   int64_t SearchStepBase = kSearchStepBase;
   // Over a subject held as one UTF-16 string the matcher reads the code
-  // units in place and scans for start positions eight units at a time.
-  // Results are the same either way; the tests switch this off to compare.
+  // units in place and scans for start positions eight units at a time;
+  // over UTF-8 and single-byte text whose store keeps its bytes in memory (a
+  // contiguous store, the blocks of a block store) it decodes characters from
+  // the bytes in place. Results are the same either way; the tests switch
+  // this off to compare.
   bool FastPaths = true;
 
   // ---- find operations ----
@@ -200,6 +206,33 @@ class TPatternMatcher : public TPatternMatcherState {
   // The last subject AttachSpan looked at, and it as a UTF-16 string store.
   TKVEditorData* SpanSubject = nullptr;
   TKVEditorDataUnicodeString* SpanText = nullptr;
+  // The bytes of a UTF-8 or single-byte subject that the matcher reads in
+  // place (ReadNext, ReadPrev): one span of the store's bytes at a time,
+  // asked for again when a cursor leaves it. Taken afresh by every find.
+  struct TSubjectBytes {
+    bool On = false;           // characters are read through spans
+    bool TracksBlock = false;  // cursors carry their block and block offset
+    const uint8_t* Bytes = nullptr;  // Bytes[o - First] is the byte at offset o
+    int32_t First = 0;
+    int32_t End = 0;           // offset after the span's last byte
+    // ReadNext decodes in place from Lo <= o < Hi, ReadPrev from Lo < o <= Hi:
+    // a decoder starting there stays inside the span, and the cursor it
+    // leaves is the one the store would leave.
+    int32_t Lo = 0, Hi = 0;
+    TKVDataBuffer* Block = nullptr;
+    std::shared_ptr<const void> Keep;
+    // The bytes that are a character on their own, and that character.
+    std::array<bool, 256> Whole{};
+    std::array<char16_t, 256> Char{};
+    // The subject and encoding the tables were made for, and the subject as
+    // a store that offers spans.
+    TKVEditorData* For = nullptr;
+    EncodingId ForEncoding = 0;
+    bool Usable = false;       // For offers spans and its encoding decodes in them
+    TKVEditorDataWindowed* Windowed = nullptr;
+    TKVEditorDataBuffered* Buffered = nullptr;
+  };
+  TSubjectBytes SubjectBytes;
   // Scan filters of the tokens and first-character sets of the current
   // search, built on first use; a find that starts a new search drops them.
   struct TFilterEntry {
@@ -280,6 +313,17 @@ class TPatternMatcher : public TPatternMatcherState {
   void RunChain();
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
+  void AttachBytes();
+  // The character at (ReadNext) or before (ReadPrev) a cursor, and the cursor
+  // moved past it: what the subject's NextChar and PrevChar answer.
+  char16_t ReadNext(PosKVEdit& p);
+  char16_t ReadPrev(PosKVEdit& p);
+  char16_t ReadNextSlow(PosKVEdit& p);
+  char16_t ReadPrevSlow(PosKVEdit& p);
+  bool FetchBytes(const PosKVEdit& p);
+  // The subject's FindText and MatchTextAt, reading through ReadNext/ReadPrev.
+  int32_t FindTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
+  bool MatchTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
   // A find that starts a new search forgets what the last one cached.
   void StartNewSearch();
   bool PatternStartsInterchangeable();
@@ -316,6 +360,34 @@ class TPatternMatcher : public TPatternMatcherState {
   bool EndRule();
   bool Found1(const PosKVEdit& at, const PosKVEdit& after);
 };
+
+inline char16_t TPatternMatcher::ReadNext(PosKVEdit& p) {
+  if (!SubjectBytes.On) return Subject->NextChar(p);
+  const TSubjectBytes& s = SubjectBytes;
+  if (p.Offset >= s.Lo && p.Offset < s.Hi && (p.Block == s.Block || !s.TracksBlock)) {
+    const uint8_t b = s.Bytes[p.Offset - s.First];
+    if (s.Whole[b]) {
+      ++p.Offset;
+      if (s.TracksBlock) ++p.BlockOffset;
+      return s.Char[b];
+    }
+  }
+  return ReadNextSlow(p);
+}
+
+inline char16_t TPatternMatcher::ReadPrev(PosKVEdit& p) {
+  if (!SubjectBytes.On) return Subject->PrevChar(p);
+  const TSubjectBytes& s = SubjectBytes;
+  if (p.Offset > s.Lo && p.Offset <= s.Hi && (p.Block == s.Block || !s.TracksBlock)) {
+    const uint8_t b = s.Bytes[p.Offset - 1 - s.First];
+    if (s.Whole[b]) {
+      --p.Offset;
+      if (s.TracksBlock) --p.BlockOffset;
+      return s.Char[b];
+    }
+  }
+  return ReadPrevSlow(p);
+}
 
 inline bool TPatternMatcher::AtEdge(const TPatternToken* t, const PosKVEdit& pos) const {
   return t->Backward ? pos.Offset <= SubjectStart : pos.Offset >= SubjectEnd;

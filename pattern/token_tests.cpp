@@ -56,21 +56,21 @@ char16_t TPatternMatcher::CharBefore(const PosKVEdit& pos) {
   if (SpanUnits != nullptr && pos.Offset % 2 == 0)
     return pos.Offset > 0 && pos.Offset <= Subject->Size ? SpanUnits[pos.Offset / 2 - 1] : u'\0';
   PosKVEdit p = pos;
-  return Subject->PrevChar(p);
+  return ReadPrev(p);
 }
 
 char16_t TPatternMatcher::CharAt(const PosKVEdit& pos) {
   if (SpanUnits != nullptr && pos.Offset % 2 == 0)
     return pos.Offset >= 0 && pos.Offset < Subject->Size ? SpanUnits[pos.Offset / 2] : u'\0';
   PosKVEdit p = pos;
-  return Subject->NextChar(p);
+  return ReadNext(p);
 }
 
 // The character at pos is the last one before SubjectEnd.
 bool TPatternMatcher::IsLastChar(const PosKVEdit& pos) {
   if (SpanUnits != nullptr && pos.Offset % 2 == 0) return pos.Offset + 2 >= SubjectEnd;
   PosKVEdit p = pos;
-  Subject->NextChar(p);
+  ReadNext(p);
   return p.Offset >= SubjectEnd;
 }
 
@@ -106,8 +106,8 @@ bool TPatternMatcher::AnchorHolds(TPatternToken* t, const PosKVEdit& pos) {
     case akLineStartCRLF: {
       if (atStart) return true;
       PosKVEdit w = pos;
-      if (Subject->PrevChar(w) != kLF || w.Offset <= SubjectStart) return false;
-      return Subject->PrevChar(w) == kCR;
+      if (ReadPrev(w) != kLF || w.Offset <= SubjectStart) return false;
+      return ReadPrev(w) == kCR;
     }
     case akLineEnd: {
       if (atEnd) return true;
@@ -121,20 +121,20 @@ bool TPatternMatcher::AnchorHolds(TPatternToken* t, const PosKVEdit& pos) {
     case akLineEndCRLF: {
       if (atEnd) return true;
       PosKVEdit w = pos;
-      if (Subject->NextChar(w) != kCR || w.Offset >= SubjectEnd) return false;
-      return Subject->NextChar(w) == kLF;
+      if (ReadNext(w) != kCR || w.Offset >= SubjectEnd) return false;
+      return ReadNext(w) == kLF;
     }
     case akSubjectEndOrFinal: {
       if (atEnd) return true;
       int32_t reach = std::max(Subject->MaxCharBytes, 2 * Subject->MinCharBytes);
       if (at < SubjectEnd - reach) return false;
       PosKVEdit w = pos;
-      char16_t c = Subject->NextChar(w);
+      char16_t c = ReadNext(w);
       if (!inSet(c)) return false;
       bool last = w.Offset >= SubjectEnd;
       if (c == kCR) {
         if (last) return true;
-        char16_t d = Subject->NextChar(w);
+        char16_t d = ReadNext(w);
         return d == kLF && w.Offset >= SubjectEnd;
       }
       if (c != kLF) return last;
@@ -144,15 +144,15 @@ bool TPatternMatcher::AnchorHolds(TPatternToken* t, const PosKVEdit& pos) {
       if (atEnd) return true;
       if (at < SubjectEnd - Subject->MaxCharBytes) return false;
       PosKVEdit w = pos;
-      char16_t c = Subject->NextChar(w);
+      char16_t c = ReadNext(w);
       return inSet(c) && w.Offset >= SubjectEnd;
     }
     case akSubjectEndOrFinalCRLF: {
       if (atEnd) return true;
       if (at != SubjectEnd - 2 * Subject->MinCharBytes) return false;
       PosKVEdit w = pos;
-      if (Subject->NextChar(w) != kCR || w.Offset >= SubjectEnd) return false;
-      return Subject->NextChar(w) == kLF;
+      if (ReadNext(w) != kCR || w.Offset >= SubjectEnd) return false;
+      return ReadNext(w) == kLF;
     }
     case akSearchStart: return at == SearchStart.Offset;
     case akPreviousMatchEnd: return at == PrevMatchEnd;
@@ -202,7 +202,7 @@ bool TPatternMatcher::WordBoundaryAtStart() {
   PosKVEdit p;
   p.Offset = SubjectStart;
   Subject->LocatePos(p);
-  bool n = IsWordClass(Token, Subject->NextChar(p));
+  bool n = IsWordClass(Token, ReadNext(p));
   if (WordBoundaryNegated(k)) return !n;
   return n;
 }
@@ -215,7 +215,7 @@ bool TPatternMatcher::WordBoundaryAtEnd() {
   PosKVEdit p;
   p.Offset = SubjectEnd;
   Subject->LocatePos(p);
-  bool prev = IsWordClass(Token, Subject->PrevChar(p));
+  bool prev = IsWordClass(Token, ReadPrev(p));
   if (WordBoundaryNegated(k)) return !prev;
   return prev;
 }
@@ -227,7 +227,7 @@ bool TPatternMatcher::UnicodeBoundaryAtStart() {
   PosKVEdit p;
   p.Offset = SubjectStart;
   Subject->LocatePos(p);
-  bool n = IsUnicodeClass(Token, Subject->NextChar(p));
+  bool n = IsUnicodeClass(Token, ReadNext(p));
   if (UnicodeBoundaryNegated(k)) return !n;
   return n;
 }
@@ -239,7 +239,7 @@ bool TPatternMatcher::UnicodeBoundaryAtEnd() {
   PosKVEdit p;
   p.Offset = SubjectEnd;
   Subject->LocatePos(p);
-  bool prev = IsUnicodeClass(Token, Subject->PrevChar(p));
+  bool prev = IsUnicodeClass(Token, ReadPrev(p));
   if (UnicodeBoundaryNegated(k)) return !prev;
   return prev;
 }
@@ -287,7 +287,7 @@ bool TPatternMatcher::BackrefEmptyAtEdge() {
 // Kept whole: one case per consuming token kind.
 bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
   const bool back = t->Backward;
-  auto read = [&]() { return back ? Subject->PrevChar(w) : Subject->NextChar(w); };
+  auto read = [&]() { return back ? ReadPrev(w) : ReadNext(w); };
   switch (t->Kind) {
     case tkAnyChar:
     case tkChar:
@@ -316,7 +316,7 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
       } else {
         if (t->CharSet == nullptr) return t->Negated;
         PosKVEdit again = start;
-        c = back ? Subject->PrevChar(again) : Subject->NextChar(again);
+        c = back ? ReadPrev(again) : ReadNext(again);
       }
       return t->CharSet->Contains(Fold(c, t->Caseless)) != t->Negated;
     }
@@ -325,10 +325,10 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
       if (!(c == kLF || c == kCR || (t->LineBreakKind == lbkUnicode && IsLineBreakChar(c)))) return false;
       if (!back && c == kCR && w.Offset < SubjectEnd) {
         PosKVEdit n = w;
-        if (Subject->NextChar(n) == kLF) w = n;
+        if (ReadNext(n) == kLF) w = n;
       } else if (back && c == kLF && w.Offset > SubjectStart) {
         PosKVEdit p = w;
-        if (Subject->PrevChar(p) == kCR) w = p;
+        if (ReadPrev(p) == kCR) w = p;
       }
       return true;
     }
@@ -349,19 +349,19 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
         w.Offset += 2 * m;
         return true;
       }
-      return Subject->MatchTextAt(t->Text, w, back ? SubjectStart : SubjectEnd, TCaseMode(t->Caseless));
+      return MatchTextRead(t->Text, w, back ? SubjectStart : SubjectEnd, TCaseMode(t->Caseless));
     case tkGrapheme:
       if (!back) {
-        if (IsMark(Subject->NextChar(w))) return false;
+        if (IsMark(ReadNext(w))) return false;
         while (w.Offset < SubjectEnd) {
           PosKVEdit n = w;
-          if (!IsMark(Subject->NextChar(n))) break;
+          if (!IsMark(ReadNext(n))) break;
           w = n;
         }
         return true;
       }
       while (true) {
-        if (!IsMark(Subject->PrevChar(w))) return true;
+        if (!IsMark(ReadPrev(w))) return true;
         if (w.Offset <= SubjectStart) return false;
       }
     default: return false;
@@ -475,7 +475,7 @@ bool TPatternMatcher::RepeatPlaceholder(TPatternToken* t, int32_t count, bool wi
   while (done < count) {
     if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;
     PosKVEdit w = TestPos;
-    if (!Subject->MatchTextAt(text, w, bound, TCaseMode(t->Caseless))) break;
+    if (!MatchTextRead(text, w, bound, TCaseMode(t->Caseless))) break;
     if (withEntries) PushRepeat();
     TestPos = w;
     ++Repeat;

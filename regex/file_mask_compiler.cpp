@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pattern/pattern_char.h"
+#include "regex/regex_aspect_names.h"
 
 namespace vtq {
 
@@ -18,7 +19,8 @@ bool IsMaskSeparator(char16_t c) { return c == u',' || c == u';' || c == u':'; }
 // operator (each alternative trims its own spaces).
 bool EndsMask(const TRegexTreeToken* t) {
   return t->TokenType == rttOther ||
-         (t->TokenType == rttToken && t->Aspect.Kind == 1 && t->Aspect.Index >= 7 && t->Aspect.Index <= 9);
+         (t->TokenType == rttToken &&
+          (t->Aspect == faAlternation || t->Aspect == faEscapedAlternation || t->Aspect == faLineBreakAlternation));
 }
 
 size_t LeadingSpaces(const std::u16string& s) {
@@ -72,7 +74,7 @@ TPatternTokenVerdict TRegexParserFileMask::ParseLiteral(TPatternMatcherState* St
   if (IsPathSeparator(c)) {
     TRegexTreeToken* t = NewTokenAt(end);
     t->TokenType = rttToken;
-    t->Aspect = {2, 9};
+    t->Aspect = faEscapedLiteral;
     t->Char = u'\\';
     return kGo;
   }
@@ -97,7 +99,7 @@ TPatternTokenVerdict TRegexParserFileMask::ParseClassChar(TPatternMatcherState* 
   if (IsPathSeparator(CharBefore(end))) {
     TRegexTreeToken* t = NewTokenAt(end);
     t->TokenType = rttClassItem;
-    t->Aspect = {2, 9};
+    t->Aspect = faEscapedLiteral;
     t->Char = u'\\';
     return kGo;
   }
@@ -236,7 +238,7 @@ void TRegexCompilerFileMask::CompileCharacter(TRegexTreeToken* Token) {
 }
 
 TPatternChar* TRegexCompilerFileMask::CharToSet(TRegexTreeToken*& Item, uint8_t CaseMode) {
-  if (IsPathSeparator(Item->Char) && Item->Aspect.Kind == 2) {
+  if (IsPathSeparator(Item->Char) && Item->Aspect.Kind == rakCharacters) {
     HasSeparator = true;
     return CharSetPathSeparator();
   }

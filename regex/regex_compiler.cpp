@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "buffer/unicode_string_data.h"
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_feature_sets.h"
 
 namespace vtq {
@@ -411,8 +412,8 @@ void TRegexCompiler::ResolveForwardReferences() {
   for (const auto& ref : ForwardRefs) {
     TRegexTreeToken* tt = ref->TreeToken;
     TPatternToken* pt = ref->PatternToken;
-    if (!tt->OtherGroupName.empty() || (tt->Aspect.Kind == 6 && (tt->Aspect.Index == 70 || tt->Aspect.Index == 71) &&
-                                        tt->OtherGroupNumber >= 1)) {
+    if (!tt->OtherGroupName.empty() ||
+        ((tt->Aspect == faBalancingGroupAngle || tt->Aspect == faBalancingGroupQuote) && tt->OtherGroupNumber >= 1)) {
       TPatternGroup* g = tt->OtherGroupNumber >= 1 ? Pattern->Groups->FindByNumber(tt->OtherGroupNumber)
                                                    : FindGroupByName(tt->OtherGroupName, SharedGroupNames);
       pt->BalanceGroup = g;
@@ -473,7 +474,7 @@ void TRegexCompiler::CompileDefineChildren(TRegexTreeToken* First) {
     TRegexTreeToken* c = todo.back();
     todo.pop_back();
     if (c->Next) todo.push_back(c->Next.get());
-    if (c->Aspect.Kind != 6) continue;
+    if (c->Aspect.Kind != rakGroups) continue;
     const bool capturing = AspectIn(c->Aspect, RegexCapturingGroups);
     if (!capturing || (c->GroupName.empty() && c->GroupNumber < 1)) {
       if (c->FirstChild) todo.push_back(c->FirstChild.get());

@@ -4,6 +4,7 @@
 // intersection, shorthands and named classes with their ASCII and Unicode
 // meanings.
 #include "buffer/edit_data.h"
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_compiler.h"
 #include "regex/regex_feature_sets.h"
 #include "text/encodings.h"
@@ -70,7 +71,7 @@ const NamedClass& FindNamedClass(const std::u16string& name) {
 // property syntax.
 bool UnicodeMeaning(const TRegexTreeToken* t) {
   const TRegexAspect a = t->ReasonAspect == TRegexAspect{} ? t->Aspect : t->ReasonAspect;
-  return IsAspect4(a, 55) || IsAspect4(a, 67);
+  return a == faPosixProperty || a == faPosixIs;
 }
 
 // The blank class in its Unicode meaning: the horizontal space set with
@@ -191,7 +192,7 @@ TPatternChar* TRegexCompiler::UnicodePropertyToSet(TRegexTreeToken* Item) {
 TPatternChar* TRegexCompiler::CharToSet(TRegexTreeToken*& Item, uint8_t CaseMode) {
   const TRegexAspect a = Item->Aspect;
   // \Q and \E add nothing to a class.
-  if (a.Kind == 2 && (a.Index == 14 || a.Index == 15)) return nullptr;
+  if (a == faQuoteEnd || a == faQuoteStart) return nullptr;
   if (AspectIn(a, kByteEscapes) && ClassByteSet) {
     IncludeByte(uint8_t(Item->Char & 0xFF), CaseMode != 0);
     return nullptr;
@@ -249,7 +250,7 @@ void TRegexCompiler::TakeCharSet(TRegexTreeToken* Token, bool& Negated, TPattern
 
 void TRegexCompiler::MergeCharSet(TRegexTreeToken* Token, TPatternChar*& Set,
                                   std::unique_ptr<TPatternByteSet>& ByteSet, uint8_t) {
-  if (!IsAspect4(Token->Aspect, 135)) InvertCharSet(Token);
+  if (Token->Aspect != faClassSubtraction) InvertCharSet(Token);
   const EncodingId encoding = DefaultSingleByteEncoding();
   if (ClassSet) {
     if (Set) {
@@ -289,7 +290,7 @@ void TRegexCompiler::CompileCharClass(TRegexTreeToken* ClassToken) {
   TRegexTreeToken* item = ClassToken->FirstChild.get();
   while (item && item->IsCommentOrWhitespace()) item = item->Next.get();
   bool negated = false;
-  if (item && item->TokenType == rttClassItem && IsAspect4(item->Aspect, 2)) {
+  if (item && item->TokenType == rttClassItem && item->Aspect == faClassNegation) {
     negated = true;
     item = item->Next.get();
   }
@@ -309,22 +310,22 @@ void TRegexCompiler::CompileCharClass(TRegexTreeToken* ClassToken) {
       }
     } else if (item->TokenType == rttWhitespace) {
       // nothing of its own: the class is empty
-    } else if (a.Kind == 0) {
+    } else if (a.Kind == rakCodePoints) {
       AddToken(TPatternToken::CreateCharClass(TPatternChar::CreateChar(0), negated));
       return;
-    } else if (a.Kind == 2) {
+    } else if (a.Kind == rakCharacters) {
       // \Q and \E make no token: the class is empty
-      if (a.Index != 14 && a.Index != 15) {
+      if (a != faQuoteEnd && a != faQuoteStart) {
         CompileCharacter(item);
         if (negated) LastToken->Negated = !LastToken->Negated;
         return;
       }
-    } else if (a.Kind == 4) {
+    } else if (a.Kind == rakClasses) {
       if (!AspectIn(a, kNoSingleItem)) {
         CompileClassToken(item, negated);
         return;
       }
-    } else if (a.Kind == 7) {
+    } else if (a.Kind == rakUnicode) {
       CompileUnicode(item, negated);
       return;
     } else {
@@ -361,7 +362,7 @@ void TRegexCompiler::CompileCharClass(TRegexTreeToken* ClassToken) {
     } else if (it->TokenType == rttWhitespace) {
     } else if (it->TokenType == rttClassItem && AspectIn(it->Aspect, kOperandClasses)) {
       TRegexTreeToken* operand = it;
-      while (operand->Next && IsAspect4(operand->Next->Aspect, 149)) operand = operand->Next.get();
+      while (operand->Next && operand->Next->Aspect == faIntersectionContinues) operand = operand->Next.get();
       TPatternChar* left = nullptr;
       std::unique_ptr<TPatternByteSet> leftBytes;
       TakeCharSet(operand, negated, left, leftBytes);
@@ -369,24 +370,24 @@ void TRegexCompiler::CompileCharClass(TRegexTreeToken* ClassToken) {
       MergeCharSet(operand, left, leftBytes, mode);
       it = operand;
       continue;
-    } else if (IsAspect4(it->Aspect, 140)) {
+    } else if (it->Aspect == faClassIntersectionOperator) {
       if (pendingOperator) MergeCharSet(pendingOperator, pendingSet, pendingBytes, mode);
       pendingOperator = it;
       TakeCharSet(it, negated, pendingSet, pendingBytes);
       continue;
     } else {
       switch (it->Aspect.Kind) {
-        case 0:
+        case rakCodePoints:
           s = TPatternChar::CreateChar(0);
           break;
-        case 2:
+        case rakCharacters:
           s = CharToSet(it, mode);
           break;
-        case 4:
-          if (IsAspect4(it->Aspect, 144)) negated = false;
+        case rakClasses:
+          if (it->Aspect == faIntersectionAtStartIgnored) negated = false;
           if (!AspectIn(it->Aspect, kEmptyItems)) s = ShorthandToSet(it, mode);
           break;
-        case 7:
+        case rakUnicode:
           s = UnicodePropertyToSet(it);
           break;
         default:

@@ -3,6 +3,7 @@
 // recursion and subroutine calls, conditionals, define groups and mode
 // spans. Group numbers and names come from the parser; the compiler only
 // finds or creates the matching pattern groups.
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_compiler.h"
 #include "regex/regex_feature_sets.h"
 
@@ -15,6 +16,12 @@ constexpr TAspectSet6 kLookarounds = TAspectSet6{74, 75} + TAspectSet6::Range(77
 constexpr TAspectSet6 kCalls = TAspectSet6::Range(98, 108) + TAspectSet6::Range(110, 123);
 constexpr TAspectSet6 kCapturingCalls{102, 103, 107, 108, 113, 114, 118, 119, 122, 123};
 constexpr TAspectSet6 kAtomicCalls{101, 106, 112, 117, 121};
+// The call syntaxes by target: the whole regex, a group by number, a group
+// counted backwards, a group by name (one catalogue row each).
+constexpr TAspectSet6 kWholeRegexCalls = TAspectSet6::Range(98, 103);
+constexpr TAspectSet6 kNumberedCalls = TAspectSet6::Range(104, 108);
+constexpr TAspectSet6 kBackwardCalls = TAspectSet6::Range(110, 114);
+constexpr TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123);
 
 }  // namespace
 
@@ -81,7 +88,7 @@ void TRegexCompiler::CompileGroup(TRegexTreeToken* Token) {
   }
   if (AspectIn(a, RegexGroupConditions)) {
     OpenNesting(nullptr);
-    if (a.Index == 145) {
+    if (a == faConditionPositiveRelative) {
       AddForwardReference(Token);
     } else {
       TRegexTreeToken* ref = Token->GroupNumber < 0 ? Token->FindGroupBackward() : Token;
@@ -172,8 +179,7 @@ void TRegexCompiler::CompileGroup(TRegexTreeToken* Token) {
     }
     case 161: {
       TRegexTreeToken* first = Token->FirstChild.get();
-      while (first && first->Aspect.Kind == 6 && first->Aspect.Index >= 162 && first->Aspect.Index <= 185)
-        first = first->Next.get();
+      while (first && AspectIn(first->Aspect, RegexModeLetters)) first = first->Next.get();
       CompileSequenceOrGroup(first);
       break;
     }
@@ -208,8 +214,8 @@ void TRegexCompiler::CompileBalancingGroup(TRegexTreeToken* Token) {
 }
 
 void TRegexCompiler::CompileLookaround(TRegexTreeToken* Token) {
-  const uint8_t index = Token->Aspect.Index;
-  const bool negative = index != 74 && index != 77;
+  const TRegexAspect a = Token->Aspect;
+  const bool negative = a != faLookahead && a != faLookbehind;
   if (!Token->FirstChild) {
     if (negative) AddToken(TPatternToken::CreateFail());
     return;
@@ -219,7 +225,7 @@ void TRegexCompiler::CompileLookaround(TRegexTreeToken* Token) {
   TNesting* n = CurrentNesting();
   g->ZeroWidth = true;
   g->Negative = negative;
-  if (index == 74 || index == 75) {
+  if (a == faLookahead || a == faNegativeLookahead) {
     // A lookahead reads forwards, also inside a lookbehind.
     g->Backward = false;
     n->BackwardHead = nullptr;
@@ -234,16 +240,16 @@ void TRegexCompiler::CompileLookaround(TRegexTreeToken* Token) {
 void TRegexCompiler::CompileCall(TRegexTreeToken* Token) {
   const uint8_t index = Token->Aspect.Index;
   TPatternGroup* g = nullptr;
-  if (index >= 98 && index <= 103) {
+  if (AspectIn(Token->Aspect, kWholeRegexCalls)) {
     g = Pattern->Groups;
-  } else if (index >= 104 && index <= 108) {
+  } else if (AspectIn(Token->Aspect, kNumberedCalls)) {
     g = Token->GroupNumber >= 1 ? Pattern->Groups->FindByNumber(Token->GroupNumber) : nullptr;
-  } else if (index >= 110 && index <= 114) {
+  } else if (AspectIn(Token->Aspect, kBackwardCalls)) {
     const TRegexTreeToken* target = Token->FindGroupBackward();
     if (target)
       g = !target->GroupName.empty() ? FindGroupByName(target->GroupName, false)
                                      : Pattern->Groups->FindByNumber(target->GroupNumber);
-  } else if (index >= 120 && index <= 123) {
+  } else if (AspectIn(Token->Aspect, kNamedCalls)) {
     g = FindGroupByName(Token->GroupName, SharedGroupNames);
   }
   if (IsCapturingCall(index)) {

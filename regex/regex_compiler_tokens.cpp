@@ -3,6 +3,7 @@
 // alternation, quantifiers, anchors, Unicode properties, the keep-out token
 // and placeholders.
 #include "buffer/edit_data.h"
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_compiler.h"
 #include "regex/regex_feature_sets.h"
 
@@ -30,7 +31,7 @@ void TRegexCompiler::CompileTokens(TRegexTreeToken* First) {
     CompileTreeToken(t);
     // A quantified group that compiled to nothing (such as "(?>)") repeats
     // an empty token, not whatever token came before it.
-    if (LastToken == before && t->Aspect.Kind == 6 && t->TokenType == rttToken && t->Quantifier())
+    if (LastToken == before && t->Aspect.Kind == rakGroups && t->TokenType == rttToken && t->Quantifier())
       AddToken(TPatternToken::CreateEmpty());
   }
 }
@@ -64,28 +65,28 @@ void TRegexCompiler::CompileTreeToken(TRegexTreeToken* Token) {
 
 void TRegexCompiler::CompileToken(TRegexTreeToken* Token) {
   switch (Token->Aspect.Kind) {
-    case 0:
+    case rakCodePoints:
       AddToken(NulClass(false));
       break;
-    case 1:
+    case rakDotAlternation:
       CompileDotOrAlternation(Token);
       break;
-    case 2:
+    case rakCharacters:
       CompileCharacter(Token);
       break;
-    case 3:
+    case rakQuantifiers:
       CompileQuantifier(Token);
       break;
-    case 4:
+    case rakClasses:
       CompileClassToken(Token, false);
       break;
-    case 5:
+    case rakAnchors:
       CompileAnchor(Token);
       break;
-    case 6:
+    case rakGroups:
       CompileGroup(Token);
       break;
-    case 7:
+    case rakUnicode:
       CompileUnicode(Token, false);
       break;
     default:
@@ -119,12 +120,12 @@ void TRegexCompiler::CompileLiteral(TRegexTreeToken* Token) {
 
 void TRegexCompiler::CompileCharacter(TRegexTreeToken* Token) {
   const TRegexAspect a = Token->Aspect;
-  if (a.Index == 14 || a.Index == 15) return;
-  if (a.Index == 30) {
+  if (a == faQuoteEnd || a == faQuoteStart) return;
+  if (a == faAnyLineBreakEscape) {
     AddToken(TPatternToken::CreateLineBreak(lbkUnicode));
     return;
   }
-  if (a.Index == 31) {
+  if (a == faLiteralLineBreak) {
     AddToken(TPatternToken::CreateLineBreak(lbkCRLF));
     return;
   }
@@ -141,15 +142,14 @@ void TRegexCompiler::CompileCharacter(TRegexTreeToken* Token) {
 }
 
 void TRegexCompiler::CompileDotOrAlternation(TRegexTreeToken* Token) {
-  const uint8_t index = Token->Aspect.Index;
-  if (index == 0) {
+  if (Token->Aspect == faDot) {
     if (Tree->DotAllAt(Token))
       AddToken(TPatternToken::CreateAnyChar());
     else
       CompileNotLineBreak(Token);
     return;
   }
-  if (index == 6) {
+  if (Token->Aspect == faNotLineBreakEscape) {
     CompileNotLineBreak(Token);
     return;
   }
@@ -169,11 +169,11 @@ void TRegexCompiler::CompileNotLineBreak(TRegexTreeToken*) {
 void TRegexCompiler::CompileQuantifier(TRegexTreeToken* Token) {
   TPatternToken* t = LastToken;
   if (!t) return;
-  if (Token->Aspect.Index == 13) {
+  if (Token->Aspect == faLazy) {
     t->Lazy = true;
     return;
   }
-  if (Token->Aspect.Index == 14) {
+  if (Token->Aspect == faPossessive) {
     t->Possessive = true;
     return;
   }
@@ -237,7 +237,7 @@ void TRegexCompiler::CompileAnchor(TRegexTreeToken* Token) {
 }
 
 void TRegexCompiler::CompileUnicode(TRegexTreeToken* Token, bool Negated) {
-  if (Token->Aspect.Index == 0) {
+  if (Token->Aspect == faGrapheme) {
     AddToken(TPatternToken::CreateGrapheme());
     return;
   }
@@ -257,7 +257,7 @@ void TRegexCompiler::CompileUnicode(TRegexTreeToken* Token, bool Negated) {
 }
 
 void TRegexCompiler::CompileSpecial(TRegexTreeToken* Token) {
-  if (IsAspect8(Token->Aspect, 3) && Pattern->Start) AddToken(TPatternToken::CreateCaptureOpen(Pattern->Groups));
+  if (Token->Aspect == faKeepOut && Pattern->Start) AddToken(TPatternToken::CreateCaptureOpen(Pattern->Groups));
 }
 
 void TRegexCompiler::CompilePlaceholder(TRegexTreeToken* Token) {

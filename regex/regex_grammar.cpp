@@ -4,6 +4,7 @@
 // completes a piece of syntax carries the event that builds tree tokens.
 #include <atomic>
 
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_grammar_build.h"
 #include "regex/regex_parser.h"
 #include "text/unicode.h"
@@ -53,9 +54,7 @@ TPatternChar* PlaceholderGroupChars() {
 #define VTQ_ON(token, method) OnEvent<&TRegexParser::method>(token, this)
 
 namespace {
-TPatternActionData* AspectData(uint8_t kind, uint8_t index) {
-  return new TRegexParser::TParseAspect(TRegexAspect{kind, index});
-}
+TPatternActionData* AspectData(TRegexAspect aspect) { return new TRegexParser::TParseAspect(aspect); }
 uint16_t HexPair(uint8_t plain, uint8_t string) { return uint16_t(plain | (string << 8)); }
 }  // namespace
 
@@ -191,15 +190,15 @@ TPatternToken* TRegexParser::BuildNestedClassGrammar() {
 }
 
 TPatternToken* TRegexParser::BuildQuantifierSuffixGrammar(uint8_t Index) {
-  T* lazy = Data(VTQ_ON(Ch(u'?'), ParseLazySuffix), AspectData(3, Index));
-  T* possessive = Data(VTQ_ON(Ch(u'+'), ParsePossessiveSuffix), AspectData(3, Index));
+  T* lazy = Data(VTQ_ON(Ch(u'?'), ParseLazySuffix), AspectData({3, Index}));
+  T* possessive = Data(VTQ_ON(Ch(u'+'), ParsePossessiveSuffix), AspectData({3, Index}));
   T* space = OnEvent<&TRegexParser::ParseQuantifierWhitespace>(Rep(Cls(CharSetSpaceUnicode()), 0, -1), this);
   return Alt({Seq({space, Grp(Alt({lazy, possessive}))}), T::CreateEmpty()});
 }
 
 TPatternToken* TRegexParser::BuildIntervalEndGrammar(bool Escaped, uint8_t Index) {
   const uint8_t index = Escaped ? uint8_t(Index + 6) : Index;
-  T* close = Data(VTQ_ON(Escaped ? Txt(u"\\}") : Ch(u'}'), ParseInterval), AspectData(3, index));
+  T* close = Data(VTQ_ON(Escaped ? Txt(u"\\}") : Ch(u'}'), ParseInterval), AspectData({3, index}));
   return Seq({close, BuildQuantifierSuffixGrammar(index)});
 }
 
@@ -330,7 +329,7 @@ TPatternToken* TRegexParser::BuildCallGrammar(char16_t Open, char16_t Close, TPa
 }
 
 TPatternToken* TRegexParser::BuildEscapeGrammar() {
-  auto extension = [this](T* t, uint8_t index) { return Data(VTQ_ON(t, ParseExtension), AspectData(8, index)); };
+  auto extension = [this](T* t, uint8_t index) { return Data(VTQ_ON(t, ParseExtension), AspectData({8, index})); };
   auto boundaries = [&](const char16_t* open, uint8_t g, uint8_t gcb, uint8_t sb, uint8_t wb, uint8_t other) {
     return Seq({Txt(open), Alt({extension(Txt(u"g}"), g), extension(Txt(u"gcb}"), gcb), extension(Txt(u"sb}"), sb),
                                 extension(Txt(u"wb}"), wb), extension(T::CreateEmpty(), other)})});
@@ -387,22 +386,22 @@ TPatternToken* TRegexParser::BuildGroupGrammar() {
   return Alt({
       Seq({space, Ch(u'?'), BuildQuestionGrammar()}),
       Extended ? Seq({Ch(u'*'), Rep(NotCh(u')'), 0, -1),
-                      Data(VTQ_ON(Rep(Ch(u')'), 0, 1), ParseExtension), AspectData(8, 6))})
+                      Data(VTQ_ON(Rep(Ch(u')'), 0, 1), ParseExtension), AspectData(faControlVerb))})
                : nullptr,
       VTQ_ON(T::CreateEmpty(), ParseGroupOpen),
   });
 }
 
 TPatternToken* TRegexParser::BuildQuestionGrammar() {
-  auto named = [this](T* t, uint8_t index) { return Data(VTQ_ON(t, ParseNamedGroup), AspectData(6, index)); };
-  auto balancing = [this](T* t, uint8_t index) {
-    return Data(VTQ_ON(t, ParseBalancingGroup), AspectData(6, index));
+  auto named = [this](T* t, TRegexAspect aspect) { return Data(VTQ_ON(t, ParseNamedGroup), AspectData(aspect)); };
+  auto balancing = [this](T* t, TRegexAspect aspect) {
+    return Data(VTQ_ON(t, ParseBalancingGroup), AspectData(aspect));
   };
   T* quoteName =
       Alt({Seq({Cap(Rep(NameChar(), 0, -1), Name),
-                Alt({named(Ch(u'\''), 34),
-                     Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName), balancing(Ch(u'\''), 71)})})}),
-           Seq({CloseAhead(u'\''), Cap(Rep(NotCh(u'\''), 1, -1), BadName), named(Ch(u'\''), 34)}),
+                Alt({named(Ch(u'\''), faNamedGroupQuote), Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
+                                                               balancing(Ch(u'\''), faBalancingGroupQuote)})})}),
+           Seq({CloseAhead(u'\''), Cap(Rep(NotCh(u'\''), 1, -1), BadName), named(Ch(u'\''), faNamedGroupQuote)}),
            VTQ_ON(T::CreateEmpty(), ParseInvalidGroup)});
   // A condition that is a lookaround: the test consumes nothing, so that the
   // lookaround is read as a group of its own inside the condition.
@@ -415,7 +414,7 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
   if (Extended)
     setExtension = Seq({Ch(u'['), Rep(T::CreateAnyChar(), 0, -1, '?'),
                         Data(VTQ_ON(Grp(Alt({Txt(u"])"), T::CreateSubjectEdge(false)})), ParseExtension),
-                             AspectData(8, 7))});
+                             AspectData(faExtendedClass))});
   return Alt({
       VTQ_ON(Ch(u':'), ParseNonCapturingGroup),
       VTQ_ON(Ch(u'='), ParseLookahead),
@@ -446,17 +445,17 @@ TPatternToken* TRegexParser::BuildAngleGroupGrammar() {
       VTQ_ON(Ch(u'='), ParseLookbehind),
       VTQ_ON(Ch(u'!'), ParseNegativeLookbehind),
       Seq({Cap(Rep(NameChar(), 0, -1), Name),
-           Alt({Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(6, 32)),
+           Alt({Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupAngle)),
                 Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
-                     Data(VTQ_ON(Ch(u'>'), ParseBalancingGroup), AspectData(6, 70))})})}),
+                     Data(VTQ_ON(Ch(u'>'), ParseBalancingGroup), AspectData(faBalancingGroupAngle))})})}),
       Seq({CloseAhead(u'>'), Cap(Rep(NotCh(u'>'), 1, -1), BadName),
-           Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(6, 32))}),
+           Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupAngle))}),
       VTQ_ON(T::CreateEmpty(), ParseInvalidGroup),
   });
 }
 
 TPatternToken* TRegexParser::BuildPGroupGrammar() {
-  T* close = Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(6, 37));
+  T* close = Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupPython));
   T* bad = Cap(Rep(NotCh(u'>'), 1, -1), BadName);
   bad->Next = close;
   bad->NextNotOwned = true;
@@ -487,9 +486,9 @@ TPatternToken* TRegexParser::BuildConditionGrammar() {
       VTQ_ON(Txt(u"DEFINE)"), ParseConditionDefine),
       version,
       Seq({Cap(Rep(Cls(CharSetSign()), 0, 1), Sign), Cap(Rep(NameChar(), 1, -1), Name),
-           BuildGroupEndGrammar({6, 146})}),
-      Seq({Ch(u'<'), Cap(Rep(NameChar(), 1, -1), Name), Ch(u'>'), BuildGroupEndGrammar({6, 147})}),
-      Seq({Ch(u'\''), Cap(Rep(NameChar(), 1, -1), Name), Ch(u'\''), BuildGroupEndGrammar({6, 148})}),
+           BuildGroupEndGrammar(faConditionBareName)}),
+      Seq({Ch(u'<'), Cap(Rep(NameChar(), 1, -1), Name), Ch(u'>'), BuildGroupEndGrammar(faConditionAngleName)}),
+      Seq({Ch(u'\''), Cap(Rep(NameChar(), 1, -1), Name), Ch(u'\''), BuildGroupEndGrammar(faConditionQuoteName)}),
   });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_tree.h"
 
 namespace vtq {
@@ -36,7 +37,7 @@ bool RuleHolds(const HelpTopicRule& rule, uint8_t index, const TRegexTreeToken& 
 std::u16string TRegexTreeToken::HelpTopic() const {
   if (TokenType < std::size(kHelpTopicByType) && kHelpTopicByType[TokenType]) return kHelpTopicByType[TokenType];
   // An empty group takes the topic of the group kind its reason names.
-  const uint8_t index = (Aspect.Kind == 6 && Aspect.Index == 2) ? ReasonAspect.Index : Aspect.Index;
+  const uint8_t index = (Aspect == faEmptyGroup) ? ReasonAspect.Index : Aspect.Index;
   for (const HelpTopicRule& rule : kHelpTopicRules)
     if (rule.kind == Aspect.Kind && RuleHolds(rule, index, *this)) return rule.topic;
   return std::u16string();  // a kind outside 0 to 9

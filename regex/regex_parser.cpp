@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_feature_sets.h"
 #include "text/unicode.h"
 
@@ -18,14 +19,14 @@ namespace {
 // Ends a grammar run quietly at the token limit; only RunGrammar catches it.
 struct ETokenLimitReached {};
 
-bool IsRangeHyphen(const TRegexTreeToken* t) {
-  return t && t->TokenType == rttClassItem && IsAspect4(t->Aspect, 120);
-}
+bool IsRangeHyphen(const TRegexTreeToken* t) { return t && t->TokenType == rttClassItem && t->Aspect == faClassRange; }
 
 bool IsClassLineBreak(char16_t c) {
   return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+// The escapes a flavor treats as errors.
+const TAspectSet8 kEscapeErrors = TAspectSet8::Range(16, 33);
 const TAspectSet6 kConditionalGroups = TAspectSet6::Range(139, 149) + TAspectSet6::Range(151, 157);
 const TAspectSet6 kLookarounds = TAspectSet6{74, 75, 85, 86, 87} + TAspectSet6::Range(77, 82);
 const TAspectSet5 kWordBoundaryAnchors = TAspectSet5{20, 31, 32} + TAspectSet5::Range(23, 29);
@@ -124,7 +125,7 @@ bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
     for (const TRegexTreeToken* s = t; s && !modifierBefore; s = s->Prev)
       modifierBefore = AspectIn(s->Aspect, RegexModeModifierGroups);
     const TRegexTreeToken* p = t->Parent;
-    if (modifierBefore || !p || IsAspect6(p->Aspect, 161)) {
+    if (modifierBefore || !p || p->Aspect == faModeSpan) {
       value = (Tree->*At)(t);
       break;
     }
@@ -264,27 +265,27 @@ void TRegexParser::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max, int32_
     SplitOffLastChar(Target);
   } else {
     const TRegexAspect a = Target->Aspect;
-    if (a.Kind == 5) {
+    if (a.Kind == rakAnchors) {
       type = rttIncomplete;
       if (AspectIn(a, kWordBoundaryAnchors))
-        q->ReasonAspect = {3, 32};
-      else if (a.Index == 1)
-        q->ReasonAspect = {3, 30};
+        q->ReasonAspect = faQuantifierAfterBoundary;
+      else if (a == faDollar)
+        q->ReasonAspect = faQuantifierAfterDollar;
       else
-        q->ReasonAspect = {3, 29};
+        q->ReasonAspect = faQuantifierAfterAnchor;
     } else if (AspectIn(a, kLookarounds)) {
       type = rttIncomplete;
-      q->ReasonAspect = {3, 35};
-    } else if (IsAspect6(a, 138)) {
+      q->ReasonAspect = faQuantifierAfterLookaround;
+    } else if (a == faDefineGroup) {
       type = rttIncomplete;
-      q->ReasonAspect = {3, 39};
-    } else if (a.Kind == 3) {
+      q->ReasonAspect = faQuantifierAfterDefine;
+    } else if (a.Kind == rakQuantifiers) {
       type = rttIncomplete;
-      q->ReasonAspect = {3, 19};
-    } else if (a.Kind == 6 && a.Index >= 158 && a.Index <= 160) {
+      q->ReasonAspect = faQuantifierAfterQuantifier;
+    } else if (a == faModeModifierAtStart || a == faGlobalModeModifier || a == faModeModifierAnywhere) {
       type = rttIncomplete;
-      q->ReasonAspect = {3, 40};
-    } else if ((a.Kind == 8 && (a.Index < 16 || a.Index > 33)) || AspectIn(a, kAlternationsEndingAlternatives)) {
+      q->ReasonAspect = faQuantifierAfterModifier;
+    } else if ((a.Kind == rakSpecial && !AspectIn(a, kEscapeErrors)) || AspectIn(a, kAlternationsEndingAlternatives)) {
       type = rttIncomplete;
     }
   }
@@ -343,7 +344,7 @@ void TRegexParser::OpenNamedGroup(TPatternMatcherState* State) {
     OpenGroup(aspect.Index, end - LastPos);
     name = Name->GetText();
   } else {
-    OpenGroup(53, end - LastPos);
+    OpenGroup(faGroupNameOtherChars.Index, end - LastPos);
     Tree->Current->TokenType = rttInvalid;
     Tree->Current->ReasonAspect = aspect;
     name = BadName->GetText();
@@ -416,7 +417,7 @@ bool TRegexParser::BranchResetName(TRegexTreeToken* Token) {
     } else if (n != Token->GroupName && Token->TokenType == rttToken) {
       Token->TokenType = rttInvalid;
       Token->ReasonAspect = Token->Aspect;
-      Token->Aspect = {6, 69};
+      Token->Aspect = faBranchResetNamesDiffer;
     }
   }
   ++BranchResetNameIndex;
@@ -440,16 +441,16 @@ void TRegexParser::ApplyModeModifiers() {
     const char16_t c = Source->NextChar(p);
     uint8_t index;
     switch (c) {
-      case u'-': index = 163; break;
-      case u'i': index = 165; break;
-      case u'm': index = 169; break;
-      case u'n': index = 177; break;
-      case u's': index = 167; break;
-      case u'x': index = 175; break;
-      default: index = 162; break;
+      case u'-': index = faModeLetterOff.Index; break;
+      case u'i': index = faModeLetterI.Index; break;
+      case u'm': index = faModeLetterM.Index; break;
+      case u'n': index = faModeLetterN.Index; break;
+      case u's': index = faModeLetterS.Index; break;
+      case u'x': index = faModeLetterX.Index; break;
+      default: index = faUnknownModeLetter.Index; break;
     }
     OpenGroupAt(index, p.Offset);
-    if (index == 162) {
+    if (index == faUnknownModeLetter.Index) {
       Tree->Current->TokenType = rttInvalid;
       Tree->Current->Char = c;
     }
@@ -462,7 +463,7 @@ void TRegexParser::AddAlternation(int32_t Pos, uint8_t Index) {
   TRegexTreeToken* t = NewTokenAt(Pos);
   t->Aspect = {1, Index};
   if (TRegexTreeToken* p = t->Parent) {
-    if (IsAspect6(p->Aspect, 138)) {
+    if (p->Aspect == faDefineGroup) {
       t->TokenType = rttIncomplete;
     } else if (AspectIn(p->Aspect, kConditionalGroups) && p->HasAlternation) {
       t->TokenType = rttIncomplete;
@@ -470,7 +471,7 @@ void TRegexParser::AddAlternation(int32_t Pos, uint8_t Index) {
       t->TokenType = rttToken;
       t->Depth = p->Depth;
       p->HasAlternation = true;
-      if (IsAspect6(p->Aspect, 67) && BranchReset) {
+      if (p->Aspect == faBranchReset && BranchReset) {
         NextGroupNumber = BranchReset->StartNumber;
         BranchResetNameIndex = BranchReset->StartNameIndex;
       }
@@ -489,17 +490,18 @@ void TRegexParser::CheckEmptyAlternative() {
   TRegexTreeToken* t = cur->PrevSignificant();
   if (!t) t = cur;
   t->TokenType = rttInvalid;
-  t->Aspect = {1, 13};
-  t->ReasonAspect = {1, 7};
+  t->Aspect = faEmptyAlternativeError;
+  t->ReasonAspect = faAlternation;
 }
 
 void TRegexParser::CheckTrailingAlternation() {
   TRegexTreeToken* t = Tree->LastSignificantToken(false);
-  if (!t || t->Parent || t->Aspect.Kind != 1 || t->Aspect.Index < 7 || t->Aspect.Index > 9) return;
+  if (!t || t->Parent) return;
+  if (t->Aspect != faAlternation && t->Aspect != faEscapedAlternation && t->Aspect != faLineBreakAlternation) return;
   // The alternation itself is marked; Current may be a comment after it.
   t->TokenType = rttInvalid;
-  t->Aspect = {1, 13};
-  t->ReasonAspect = {1, 7};
+  t->Aspect = faEmptyAlternativeError;
+  t->ReasonAspect = faAlternation;
 }
 
 // --- Character classes ---
@@ -597,11 +599,11 @@ void TRegexParser::FinishTree() {
   if (Tree->Current) {
     CheckTrailingAlternation();
     for (TRegexTreeToken* t = Tree->Current; t; t = t->Parent) {
-      if (t->OpenLength <= 0 || t->CloseLength > 0 || IsAspect8(t->Aspect, 2)) continue;
+      if (t->OpenLength <= 0 || t->CloseLength > 0 || t->Aspect == faCommentGroupUnclosed) continue;
       // A container the text left open ends where the parsed range ends.
       t->EndPos = ParseEnd;
       if (!t->IsError()) t->TokenType = rttIncomplete;
-      if (IsAspect6(t->Aspect, 67)) CloseBranchReset();
+      if (t->Aspect == faBranchReset) CloseBranchReset();
     }
   }
   for (TRegexTreeToken* g : NamedLast) {
@@ -639,12 +641,12 @@ void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit) 
   TRegexTreeToken* t = First;
   for (;;) {
     while (t) {
-      if (t->Aspect.Kind == 6 && t->FirstChild) {
+      if (t->Aspect.Kind == rakGroups && t->FirstChild) {
         open.push_back(t);
         t = t->FirstChild.get();
         continue;
       }
-      if (AllTokens || t->Aspect.Kind == 6) visit(t);
+      if (AllTokens || t->Aspect.Kind == rakGroups) visit(t);
       t = t->Next.get();
     }
     if (open.empty()) return;
@@ -662,7 +664,7 @@ void TRegexParser::ValidateConditions(TRegexTreeToken* First, const TAspectSet6&
 }
 
 void TRegexParser::ValidateCondition(TRegexTreeToken* T, const TAspectSet6& Indices) {
-  if (T->Aspect.Kind != 6 || !Indices.Contains(T->Aspect.Index)) return;
+  if (T->Aspect.Kind != rakGroups || !Indices.Contains(T->Aspect.Index)) return;
   std::u16string name;
   switch (T->Aspect.Index) {
     case 152: name = u"R"; break;
@@ -675,7 +677,7 @@ void TRegexParser::ValidateCondition(TRegexTreeToken* T, const TAspectSet6& Indi
   }
   if (!KnownGroupName(name)) return;
   T->TokenType = rttToken;
-  T->Aspect = {6, 146};
+  T->Aspect = faConditionBareName;
   T->GroupName = name;
   T->GroupNumber = 0;
 }
@@ -691,7 +693,7 @@ void TRegexParser::ValidateReference(TRegexTreeToken* T) {
     if (undefined && !AskCheckBackRef(T->GroupNumber, T->GroupName)) T->TokenType = rttInvalidPlaceholder;
     return;
   }
-  if (T->Aspect.Kind != 6) return;
+  if (T->Aspect.Kind != rakGroups) return;
   const TRegexAspect a = T->Aspect;
   const bool plain = T->TokenType == rttToken;
   auto incomplete = [T](TRegexAspect to) {
@@ -700,10 +702,11 @@ void TRegexParser::ValidateReference(TRegexTreeToken* T) {
     T->Aspect = to;
   };
   if (AspectIn(a, kNamedRefsAnyType) || (plain && AspectIn(a, kNamedRefs))) {
-    if (!KnownGroupName(T->GroupName) && !AskCheckBackRef(T->GroupNumber, T->GroupName)) incomplete({6, 60});
+    if (!KnownGroupName(T->GroupName) && !AskCheckBackRef(T->GroupNumber, T->GroupName)) incomplete(faForwardNamedRef);
   } else if (AspectIn(a, kNumberedRefsAnyType) || (plain && AspectIn(a, kNumberedRefs))) {
-    if (Tree->GroupCount < T->GroupNumber && !AskCheckBackRef(T->GroupNumber, T->GroupName)) incomplete({6, 28});
-  } else if (IsAspect6(a, 145) && plain) {
+    if (Tree->GroupCount < T->GroupNumber && !AskCheckBackRef(T->GroupNumber, T->GroupName))
+      incomplete(faForwardBackref);
+  } else if (a == faConditionPositiveRelative && plain) {
     if (!T->FindGroupForward()) T->TokenType = rttIncomplete;
   } else if (AspectIn(a, kConditions)) {
     const bool undefined =
@@ -728,7 +731,8 @@ void TRegexParser::ValidateReference(TRegexTreeToken* T) {
 }
 
 bool TRegexParser::NumbersNamedGroupsLast(uint8_t Index) {
-  return Index == 32 || Index == 34 || Index == 70 || Index == 71;
+  const TRegexAspect a{rakGroups, Index};
+  return a == faNamedGroupAngle || a == faNamedGroupQuote || a == faBalancingGroupAngle || a == faBalancingGroupQuote;
 }
 
 bool TRegexParser::ScriptBeforeBlock() { return true; }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "pattern/replacement.h"
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_feature_sets.h"
 #include "regex/regex_parser.h"
 #include "regex/unicode_property_names.h"
@@ -19,9 +20,11 @@ namespace {
 constexpr TPatternTokenVerdict kGo = ptvDefault;
 constexpr TPatternTokenVerdict kReject = ptvFail;
 
-bool IsRangeHyphen(const TRegexTreeToken* t) {
-  return t && t->TokenType == rttClassItem && IsAspect4(t->Aspect, 120);
-}
+// The string-syntax forms of the four-digit and odd-length "\x" escapes and of
+// the two "\u" forms of byte values: only the extended grammar reads them.
+constexpr TAspectSet2 kExtendedStringEscapes{61, 62, 65, 66};
+
+bool IsRangeHyphen(const TRegexTreeToken* t) { return t && t->TokenType == rttClassItem && t->Aspect == faClassRange; }
 
 // A decimal integer with an optional sign, digits only.
 bool ReadInteger(const std::u16string& s, int32_t& value) {
@@ -75,7 +78,7 @@ void TRegexParser::ApplyEscape(TRegexTreeToken* T, char16_t Ch, bool InClass) {
 TPatternTokenVerdict TRegexParser::ParseLiteral(TPatternMatcherState* State) {
   const int32_t end = MatchEnd(State);
   TRegexTreeToken* cur = Tree->Current;
-  if (cur && cur->TokenType == rttLiteral && !(cur->Aspect == TRegexAspect{2, 31}) && cur->EndPos == LastPos &&
+  if (cur && cur->TokenType == rttLiteral && cur->Aspect != faLiteralLineBreak && cur->EndPos == LastPos &&
       !(cur->OpenLength > 0 && cur->CloseLength <= 0)) {
     // Extending a run appends the new characters only.
     cur->Text += Source->GetText(cur->EndPos, end);
@@ -95,7 +98,7 @@ TPatternTokenVerdict TRegexParser::ParseLineBreak(TPatternMatcherState* State) {
   if (FreeSpacingHere()) return ParseWhitespace(State);
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   t->TokenType = rttToken;
-  t->Aspect = {2, 31};
+  t->Aspect = faLiteralLineBreak;
   return kGo;
 }
 
@@ -103,7 +106,7 @@ TPatternTokenVerdict TRegexParser::ParseLineBreakLiteral(TPatternMatcherState* S
   if (FreeSpacingHere()) return ParseWhitespace(State);
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   t->TokenType = rttLiteral;
-  t->Aspect = {2, 31};
+  t->Aspect = faLiteralLineBreak;
   t->LoadText(*Source);
   return kGo;
 }
@@ -137,7 +140,7 @@ TPatternTokenVerdict TRegexParser::ParseLineComment(TPatternMatcherState* State)
   if (!FreeSpacingHere()) return kReject;
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   t->TokenType = rttToken;
-  t->Aspect = {8, 0};
+  t->Aspect = faFreeSpacingComment;
   const int32_t from = t->StartPos + CharBytesAt(t->StartPos);
   t->Text = from < t->EndPos ? Source->GetText(from, t->EndPos) : std::u16string();
   return kGo;
@@ -151,21 +154,21 @@ TPatternTokenVerdict TRegexParser::ParseClassLineComment(TPatternMatcherState*) 
 TPatternTokenVerdict TRegexParser::ParseDot(TPatternMatcherState* State) {
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   t->TokenType = rttToken;
-  t->Aspect = {1, 0};
+  t->Aspect = faDot;
   return kGo;
 }
 
 TPatternTokenVerdict TRegexParser::ParseCaret(TPatternMatcherState* State) {
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   t->TokenType = rttToken;
-  t->Aspect = {5, 0};
+  t->Aspect = faCaret;
   return kGo;
 }
 
 TPatternTokenVerdict TRegexParser::ParseDollar(TPatternMatcherState* State) {
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   t->TokenType = rttToken;
-  t->Aspect = {5, 1};
+  t->Aspect = faDollar;
   return kGo;
 }
 
@@ -197,7 +200,7 @@ void TRegexParser::EndQuote() {
   } else {
     t->TokenType = rttIncomplete;
   }
-  t->Aspect = {2, 14};
+  t->Aspect = faQuoteEnd;
   t->Char = u'E';
 }
 
@@ -253,7 +256,7 @@ void TRegexParser::AddCharToken(int32_t Pos, uint8_t Index, bool InClass) {
   TRegexTreeToken* t = NewTokenAt(Pos);
   t->Aspect = {2, Index};
   t->Char = char16_t(HexDigits->AsHex());
-  if (!Extended && (Index == 61 || Index == 62 || Index == 65 || Index == 66))
+  if (!Extended && AspectIn(t->Aspect, kExtendedStringEscapes))
     t->TokenType = rttInvalid;
   else
     t->TokenType = InClass ? rttClassItem : rttToken;
@@ -274,7 +277,7 @@ TPatternTokenVerdict TRegexParser::AddCodePoint(int32_t Pos, uint8_t TokenType) 
   if (v > 0xFFFF) return kReject;
   TRegexTreeToken* t = NewTokenAt(Pos);
   t->TokenType = TokenType;
-  t->Aspect = {2, 71};
+  t->Aspect = faOctalBraced;
   t->Char = char16_t(v);
   return kGo;
 }
@@ -291,17 +294,17 @@ TPatternTokenVerdict TRegexParser::ParseClassSubtractionFailed(TPatternMatcherSt
 // --- Quantifiers ---
 
 TPatternTokenVerdict TRegexParser::ParseStar(TPatternMatcherState* State) {
-  AddQuantifier(0, 0, -1, MatchEnd(State), nullptr);
+  AddQuantifier(faStar.Index, 0, -1, MatchEnd(State), nullptr);
   return kGo;
 }
 
 TPatternTokenVerdict TRegexParser::ParsePlus(TPatternMatcherState* State) {
-  AddQuantifier(1, 1, -1, MatchEnd(State), nullptr);
+  AddQuantifier(faPlus.Index, 1, -1, MatchEnd(State), nullptr);
   return kGo;
 }
 
 TPatternTokenVerdict TRegexParser::ParseQuestionMark(TPatternMatcherState* State) {
-  AddQuantifier(2, 0, 1, MatchEnd(State), nullptr);
+  AddQuantifier(faQuestionMark.Index, 0, 1, MatchEnd(State), nullptr);
   return kGo;
 }
 
@@ -312,7 +315,7 @@ TPatternTokenVerdict TRegexParser::ParseInterval(TPatternMatcherState* State) {
   if (Took(IntervalMax))
     max = ClampNumber(IntervalMax->AsCardinal());
   else
-    max = index == 5 || index == 11 ? -1 : min;
+    max = index == faIntervalAtLeast.Index || index == faEscapedIntervalAtLeast.Index ? -1 : min;
   AddQuantifier(index, min, max, MatchEnd(State), nullptr);
   return kGo;
 }
@@ -321,7 +324,7 @@ TPatternTokenVerdict TRegexParser::ParseLazySuffix(TPatternMatcherState* State) 
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   const TRegexTreeToken* q = t->PrevSignificant();
   t->TokenType = q && q->TokenType == rttIncomplete ? rttIncomplete : rttToken;
-  t->Aspect = {3, 13};
+  t->Aspect = faLazy;
   return kGo;
 }
 
@@ -329,14 +332,14 @@ TPatternTokenVerdict TRegexParser::ParsePossessiveSuffix(TPatternMatcherState* S
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   const TRegexTreeToken* q = t->PrevSignificant();
   t->TokenType = q && q->TokenType == rttIncomplete ? rttIncomplete : rttToken;
-  t->Aspect = {3, 14};
+  t->Aspect = faPossessive;
   return kGo;
 }
 
 // --- Character classes ---
 
 TPatternTokenVerdict TRegexParser::ParseClassOpen(TPatternMatcherState* State) {
-  OpenCharClass(0, MatchEnd(State));
+  OpenCharClass(faClass.Index, MatchEnd(State));
   return kGo;
 }
 
@@ -355,7 +358,7 @@ TPatternTokenVerdict TRegexParser::ParseClassNegation(TPatternMatcherState* Stat
   }
   TRegexTreeToken* t = NewTokenAt(end);
   t->TokenType = rttClassItem;
-  t->Aspect = {4, 2};
+  t->Aspect = faClassNegation;
   return kGo;
 }
 
@@ -392,11 +395,11 @@ TPatternTokenVerdict TRegexParser::ParseClassHyphen(TPatternMatcherState* State)
     start->Char = CharBefore(start->EndPos);
     TRegexTreeToken* t = NewToken();
     t->TokenType = rttClassItem;
-    t->Aspect = {4, 120};
-  } else if (last && last->Aspect.Kind == 2) {
+    t->Aspect = faClassRange;
+  } else if (last && last->Aspect.Kind == rakCharacters) {
     TRegexTreeToken* t = NewToken();
     t->TokenType = rttClassItem;
-    t->Aspect = {4, 120};
+    t->Aspect = faClassRange;
   } else {
     AddLiteralHyphen(end);
   }
@@ -426,7 +429,7 @@ TPatternTokenVerdict TRegexParser::ParseClassSubtraction(TPatternMatcherState* S
   const int32_t end = MatchEnd(State);
   if (CheckAfterSubtraction(end)) return kGo;
   RangeToHyphen(Tree->Current);
-  OpenCharClass(135, end);
+  OpenCharClass(faClassSubtraction.Index, end);
   return kGo;
 }
 
@@ -436,7 +439,7 @@ TPatternTokenVerdict TRegexParser::ParseClassIntersection(TPatternMatcherState* 
   for (int i = 0; i < 3 && LastPos + threeChars < end; ++i) threeChars += CharBytesAt(LastPos + threeChars);
   if (end - LastPos > threeChars || (Tree->Current && Tree->Current->IsAtClassStart())) return kReject;
   RangeToHyphen(Tree->Current);
-  OpenCharClass(141, end);
+  OpenCharClass(faClassIntersection.Index, end);
   return kGo;
 }
 
@@ -452,13 +455,13 @@ TPatternTokenVerdict TRegexParser::ParsePosixClass(TPatternMatcherState* State) 
   TRegexTreeToken* t = NewTokenAt(end);
   t->Text = from < to ? Source->GetText(from, to) : std::u16string();
   if (delimiter == u'.') {
-    t->Aspect = {4, 109};
+    t->Aspect = faPosixCollating;
     t->TokenType = rttInvalid;
   } else if (delimiter == u'=') {
-    t->Aspect = {4, 113};
+    t->Aspect = faPosixEquivalence;
     t->TokenType = rttInvalid;
   } else {
-    t->Aspect = {4, 37};
+    t->Aspect = faPosixBracket;
     if (!IsPosixClassNameNoCase(t->Text)) {
       t->TokenType = rttIncomplete;
     } else if (HasNoUpperCase(t->Text, cmAscii)) {
@@ -466,7 +469,7 @@ TPatternTokenVerdict TRegexParser::ParsePosixClass(TPatternMatcherState* State) 
     } else {
       t->Text = LowerCaseString(t->Text, cmAscii);
       t->TokenType = rttInvalid;
-      t->Aspect = {4, 39};
+      t->Aspect = faPosixBracketAnyCase;
     }
   }
   return kGo;
@@ -511,7 +514,7 @@ TPatternTokenVerdict TRegexParser::ParseUnicodeProperty(int32_t Pos, bool OneLet
     name.erase(0, 2);
     prefix = true;
   }
-  t->ReasonAspect = {4, uint8_t(prefix ? 67 : 55)};
+  t->ReasonAspect = prefix ? faPosixIs : faPosixProperty;
   size_t skip = 0;
   while (skip < name.size() && (name[skip] == u' ' || name[skip] == u'-' || name[skip] == u'_')) ++skip;
   name.erase(0, skip);
@@ -549,7 +552,7 @@ TPatternTokenVerdict TRegexParser::ParseUnicodeProperty(int32_t Pos, bool OneLet
 TPatternTokenVerdict TRegexParser::ParseGroupOpen(TPatternMatcherState* State) {
   const int32_t end = MatchEnd(State);
   if (FreeSpacingHere()) LastPos = std::max(LastPos, end - CharBytesBefore(end));
-  OpenGroup(0, end - LastPos);
+  OpenGroup(faGroup.Index, end - LastPos);
   TRegexTreeToken* t = Tree->Current;
   if (!ExplicitCaptureHere(t)) NumberGroup(t);
   LastPos = end;
@@ -570,12 +573,12 @@ TPatternTokenVerdict TRegexParser::ParseInvalidGroup(TPatternMatcherState* State
     LastPos = end;                                               \
     return kGo;                                                  \
   }
-VTQ_PLAIN_GROUP(ParseNonCapturingGroup, 31)
-VTQ_PLAIN_GROUP(ParseLookahead, 74)
-VTQ_PLAIN_GROUP(ParseNegativeLookahead, 75)
-VTQ_PLAIN_GROUP(ParseLookbehind, 77)
-VTQ_PLAIN_GROUP(ParseNegativeLookbehind, 82)
-VTQ_PLAIN_GROUP(ParseAtomicGroup, 72)
+VTQ_PLAIN_GROUP(ParseNonCapturingGroup, faNonCapturingGroup.Index)
+VTQ_PLAIN_GROUP(ParseLookahead, faLookahead.Index)
+VTQ_PLAIN_GROUP(ParseNegativeLookahead, faNegativeLookahead.Index)
+VTQ_PLAIN_GROUP(ParseLookbehind, faLookbehind.Index)
+VTQ_PLAIN_GROUP(ParseNegativeLookbehind, faNegativeLookbehind.Index)
+VTQ_PLAIN_GROUP(ParseAtomicGroup, faAtomicGroup.Index)
 #undef VTQ_PLAIN_GROUP
 
 TPatternTokenVerdict TRegexParser::ParseAlternation(TPatternMatcherState* State) {
@@ -590,18 +593,18 @@ TPatternTokenVerdict TRegexParser::ParseGroupClose(TPatternMatcherState* State) 
     // An empty group.
     cur->EndPos = end;
     cur->CloseLength = end - LastPos;
-    if (IsAspect6(cur->Aspect, 67)) CloseBranchReset();
+    if (cur->Aspect == faBranchReset) CloseBranchReset();
   } else if (cur && cur->Parent) {
     CheckTrailingAlternation();
     TRegexTreeToken* p = cur->Parent;
     Tree->Current = p;
     p->EndPos = end;
     p->CloseLength = end - LastPos;
-    if (IsAspect6(p->Aspect, 67)) CloseBranchReset();
+    if (p->Aspect == faBranchReset) CloseBranchReset();
   } else {
     TRegexTreeToken* t = NewTokenAt(end);
     t->TokenType = rttInvalid;
-    t->Aspect = {2, 2};
+    t->Aspect = faUnmatchedCloseParen;
   }
   LastPos = end;
   return kGo;
@@ -613,7 +616,9 @@ TPatternTokenVerdict TRegexParser::ParseNamedGroup(TPatternMatcherState* State) 
   TRegexTreeToken* t = Tree->Current;
   if (t->GroupName.empty()) {
     t->TokenType = rttInvalid;
-    t->Aspect = {6, uint8_t(index == 32 ? 33 : index == 34 ? 35 : 38)};
+    t->Aspect = index == faNamedGroupAngle.Index   ? faNamedGroupAngleNoName
+                : index == faNamedGroupQuote.Index ? faNamedGroupQuoteNoName
+                                                   : faNamedGroupPythonNoName;
   }
   return kGo;
 }
@@ -637,14 +642,14 @@ TPatternTokenVerdict TRegexParser::ParseBalancingGroup(TPatternMatcherState* Sta
     }
   } else {
     t->TokenType = rttIncomplete;
-    t->ReasonAspect = {6, uint8_t(IsAspect6(t->Aspect, 70) ? 33 : 35)};
+    t->ReasonAspect = t->Aspect == faBalancingGroupAngle ? faNamedGroupAngleNoName : faNamedGroupQuoteNoName;
   }
   return kGo;
 }
 
 TPatternTokenVerdict TRegexParser::ParseBranchReset(TPatternMatcherState* State) {
   const int32_t end = MatchEnd(State);
-  OpenGroup(67, end - LastPos);
+  OpenGroup(faBranchReset.Index, end - LastPos);
   Tree->Current->GroupNumber = NextGroupNumber;
   BranchReset = std::make_unique<TBranchResetGroup>(std::move(BranchReset), NextGroupNumber, BranchResetNameIndex);
   if (!BranchResetNames) BranchResetNames = std::make_unique<std::vector<std::u16string>>();
@@ -659,10 +664,10 @@ TPatternTokenVerdict TRegexParser::ParseModeModifier(TPatternMatcherState* State
   TRegexTreeToken* t = NewTokenAt(end);
   t->TokenType = rttToken;
   if (t == Tree->Root.get()) {
-    t->Aspect = {6, 158};
+    t->Aspect = faModeModifierAtStart;
     t->Depth = -1;
   } else {
-    t->Aspect = {6, 160};
+    t->Aspect = faModeModifierAnywhere;
     t->Depth = t->Parent ? t->Parent->Depth : -1;
   }
   t->OpenLength = Modifiers->GetStart().Offset - t->StartPos;
@@ -674,7 +679,7 @@ TPatternTokenVerdict TRegexParser::ParseModeModifier(TPatternMatcherState* State
 
 TPatternTokenVerdict TRegexParser::ParseModeSpan(TPatternMatcherState* State) {
   const int32_t end = MatchEnd(State);
-  OpenGroup(161, end - LastPos);
+  OpenGroup(faModeSpan.Index, end - LastPos);
   LastPos = end;
   ApplyModeModifiers();
   return kGo;
@@ -685,7 +690,7 @@ TPatternTokenVerdict TRegexParser::ParseModeSpan(TPatternMatcherState* State) {
 TPatternTokenVerdict TRegexParser::ParseBackrefDigit(TPatternMatcherState* State) {
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   t->TokenType = rttToken;
-  t->Aspect = {6, 3};
+  t->Aspect = faBackref;
   t->GroupNumber = ClampNumber(Number->AsCardinal());
   return kGo;
 }
@@ -700,7 +705,7 @@ TPatternTokenVerdict TRegexParser::ParseBackrefNextDigit(TPatternMatcherState* S
     t->TokenType = rttLiteral;
     t->LoadText(*Source);
   } else {
-    cur->Aspect = {6, 4};
+    cur->Aspect = faBackrefDigits;
     cur->GroupNumber = candidate;
     cur->EndPos = end;
   }
@@ -722,7 +727,7 @@ TPatternTokenVerdict TRegexParser::ParseBackreference(TPatternMatcherState* Stat
   if (Took(BadName)) {
     t->GroupName = BadName->GetText();
     t->TokenType = rttInvalid;
-    t->Aspect = {6, 54};
+    t->Aspect = faBadBackrefName;
     t->ReasonAspect = {6, nameIndex};
   } else if (Took(Name)) {
     t->GroupName = Name->GetText();
@@ -740,7 +745,7 @@ TPatternTokenVerdict TRegexParser::ParseBackreference(TPatternMatcherState* Stat
   } else if (Took(Number)) {
     t->GroupNumber = -ClampNumber(Number->AsCardinal());
     t->Aspect = {6, relativeIndex};
-    if (relativeIndex == 20)
+    if (t->Aspect == faRelativeBackrefPython)
       t->TokenType = rttInvalid;
     else if (!t->FindGroupBackward())
       t->TokenType = rttIncomplete;
@@ -757,11 +762,11 @@ TPatternTokenVerdict TRegexParser::ParseRecursion(TPatternMatcherState* State) {
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   if (t->IsInLookbehind()) {
     t->TokenType = rttInvalid;
-    t->Aspect = {6, 91};
-    t->ReasonAspect = {6, 98};
+    t->Aspect = faCallInLookbehind;
+    t->ReasonAspect = faRecursion;
   } else {
     t->TokenType = rttToken;
-    t->Aspect = {6, 98};
+    t->Aspect = faRecursion;
   }
   return kGo;
 }
@@ -771,7 +776,7 @@ void CallInLookbehind(TRegexTreeToken* t) {
   if (!t->IsInLookbehind()) return;
   t->TokenType = rttInvalid;
   t->ReasonAspect = t->Aspect;
-  t->Aspect = {6, 91};
+  t->Aspect = faCallInLookbehind;
 }
 }  // namespace
 
@@ -782,13 +787,13 @@ TPatternTokenVerdict TRegexParser::ParseSubroutineCall(TPatternMatcherState* Sta
   t->GroupNumber = v;
   const char16_t sign = Took(Sign) ? Sign->FirstChar() : 0;
   if (!sign) {
-    t->Aspect = {6, uint8_t(v == 0 ? 99 : 104)};
+    t->Aspect = v == 0 ? faRecursionZero : faCall;
   } else if (sign != u'-') {
-    t->Aspect = {6, 115};
+    t->Aspect = faCallForward;
     if (v == 0) t->TokenType = rttIncomplete;
   } else {
     t->GroupNumber = -v;
-    t->Aspect = {6, 110};
+    t->Aspect = faCallBackward;
     if (v == 0 || !t->FindGroupBackward()) t->TokenType = rttIncomplete;
   }
   CallInLookbehind(t);
@@ -803,7 +808,7 @@ TPatternTokenVerdict TRegexParser::ParseNamedReference(TPatternMatcherState* Sta
   if (Took(BadName)) {
     t->GroupName = BadName->GetText();
     t->TokenType = rttInvalid;
-    t->Aspect = {6, 55};
+    t->Aspect = faBadCallName;
     t->ReasonAspect = {6, d->NameIndex};
   } else if (Took(Name)) {
     t->GroupName = Name->GetText();
@@ -817,16 +822,16 @@ TPatternTokenVerdict TRegexParser::ParseNamedReference(TPatternMatcherState* Sta
     } else if (v != 0) {
       t->GroupNumber = v;
       t->Aspect = {6, d->NumberIndex};
-      if (d->NumberIndex == 105) t->TokenType = rttInvalid;
+      if (t->Aspect == faCallAmpersand) t->TokenType = rttInvalid;
     } else {
       t->Aspect = {6, d->WholeIndex};
-      if (d->WholeIndex == 100) t->TokenType = rttInvalid;
+      if (t->Aspect == faRecursionAmpersand) t->TokenType = rttInvalid;
     }
   } else if (Took(Number) && sign == u'-') {
     const int32_t v = ClampNumber(Number->AsCardinal());
     t->GroupNumber = -v;
     t->Aspect = {6, d->MinusIndex};
-    if (d->MinusIndex == 111)
+    if (t->Aspect == faCallBackwardAmpersand)
       t->TokenType = rttInvalid;
     else if (v == 0 || !t->FindGroupBackward())
       t->TokenType = rttIncomplete;
@@ -834,7 +839,7 @@ TPatternTokenVerdict TRegexParser::ParseNamedReference(TPatternMatcherState* Sta
     const int32_t v = ClampNumber(Number->AsCardinal());
     t->GroupNumber = v;
     t->Aspect = {6, d->PlusIndex};
-    if (d->PlusIndex == 116)
+    if (t->Aspect == faCallForwardAmpersand)
       t->TokenType = rttInvalid;
     else if (v == 0)
       t->TokenType = rttIncomplete;
@@ -850,7 +855,7 @@ TPatternTokenVerdict TRegexParser::ParseNamedReference(TPatternMatcherState* Sta
 
 TPatternTokenVerdict TRegexParser::ParseConditionOpen(TPatternMatcherState* State) {
   const int32_t end = MatchEnd(State);
-  OpenGroup(149, end - LastPos);
+  OpenGroup(faConditionalGroup.Index, end - LastPos);
   LastPos = end;
   return kGo;
 }
@@ -864,7 +869,7 @@ TPatternTokenVerdict TRegexParser::ParseConditionName(TPatternMatcherState* Stat
   const char16_t sign = Took(Sign) ? Sign->FirstChar() : 0;
   if (!sign) {
     if (!KnownGroupName(name) && isNumber) {
-      OpenGroup(139, end - LastPos);
+      OpenGroup(faConditionNumber.Index, end - LastPos);
       Tree->Current->GroupNumber = value;
       if (value == 0) Tree->Current->TokenType = rttIncomplete;
     } else {
@@ -874,12 +879,12 @@ TPatternTokenVerdict TRegexParser::ParseConditionName(TPatternMatcherState* Stat
   } else {
     if (!isNumber) return kReject;
     if (sign == u'-') {
-      OpenGroup(144, end - LastPos);
+      OpenGroup(faConditionNegativeRelative.Index, end - LastPos);
       TRegexTreeToken* t = Tree->Current;
       t->GroupNumber = -value;
       if (value == 0 || !t->FindGroupBackward()) t->TokenType = rttIncomplete;
     } else {
-      OpenGroup(145, end - LastPos);
+      OpenGroup(faConditionPositiveRelative.Index, end - LastPos);
       Tree->Current->GroupNumber = value;
       if (value == 0) Tree->Current->TokenType = rttIncomplete;
     }
@@ -892,14 +897,14 @@ TPatternTokenVerdict TRegexParser::ParseConditionGroup(TPatternMatcherState* Sta
   const int32_t end = MatchEnd(State);
   if (!Took(Number)) {
     if (Took(Name)) {
-      OpenGroup(156, end - LastPos);
+      OpenGroup(faRecursionConditionName.Index, end - LastPos);
       Tree->Current->GroupName = Name->GetText();
     } else {
-      OpenGroup(152, end - LastPos);
+      OpenGroup(faRecursionCondition.Index, end - LastPos);
     }
   } else {
     const int32_t v = ClampNumber(Number->AsCardinal());
-    OpenGroup(uint8_t(v == 0 ? 153 : 154), end - LastPos);
+    OpenGroup(v == 0 ? faRecursionConditionZero.Index : faRecursionConditionNumber.Index, end - LastPos);
     Tree->Current->GroupNumber = v;
   }
   LastPos = end;
@@ -909,11 +914,11 @@ TPatternTokenVerdict TRegexParser::ParseConditionGroup(TPatternMatcherState* Sta
 TPatternTokenVerdict TRegexParser::ParseConditionDefine(TPatternMatcherState* State) {
   if (KnownGroupName(u"DEFINE")) return kReject;
   const int32_t end = MatchEnd(State);
-  OpenGroup(138, end - LastPos);
+  OpenGroup(faDefineGroup.Index, end - LastPos);
   TRegexTreeToken* t = Tree->Current;
   if (t->IsInLookbehind()) {
     t->TokenType = rttInvalid;
-    t->Aspect = {6, 94};
+    t->Aspect = faDefineInLookbehind;
   }
   LastPos = end;
   return kGo;
@@ -932,9 +937,9 @@ TPatternTokenVerdict TRegexParser::ParseComment(TPatternMatcherState* State) {
   t->OpenLength = open;
   if (end - t->StartPos > open && CharBefore(end) == u')') {
     t->CloseLength = CharBytesBefore(end);
-    t->Aspect = {8, 1};
+    t->Aspect = faCommentGroup;
   } else {
-    t->Aspect = {8, 2};
+    t->Aspect = faCommentGroupUnclosed;
   }
   t->LoadInnerText(*Source);
   return kGo;
@@ -943,7 +948,7 @@ TPatternTokenVerdict TRegexParser::ParseComment(TPatternMatcherState* State) {
 TPatternTokenVerdict TRegexParser::ParseCallout(TPatternMatcherState* State) {
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   t->TokenType = rttInvalid;
-  t->Aspect = {8, 4};
+  t->Aspect = faCallout;
   return kGo;
 }
 

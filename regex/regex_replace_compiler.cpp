@@ -2,6 +2,7 @@
 #include "regex/regex_replace_compiler.h"
 
 #include "buffer/unicode_string_data.h"
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_replace_parser.h"
 
 namespace vtq {
@@ -180,7 +181,7 @@ void TRegexReplaceCompiler::CompileToken(TRegexTreeToken* Token) {
     AddLiteral(std::u16string(1, Token->Char));
     return;
   }
-  if (a.Kind != 9) return;
+  if (a.Kind != rakReplacement) return;
   switch (a.Index) {
     case 16:
       AddLiteral(u"\\");

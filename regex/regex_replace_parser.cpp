@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_grammar_build.h"
+#include "text/case_conversion.h"
 
 namespace vtq {
 
@@ -259,14 +261,15 @@ TPatternTokenVerdict TRegexReplaceParser::ParseLiteral(TPatternMatcherState* Sta
 
 TPatternTokenVerdict TRegexReplaceParser::ParseEscapedBackslash(TPatternMatcherState* State) {
   if (State->Token->Kind == tkEmpty) return ParseLiteral(State);
-  const TPatternTokenVerdict v = AddToken(State->Position.Offset, 16);
+  const TPatternTokenVerdict v = AddToken(State->Position.Offset, faReplaceEscapedBackslash);
   if (v == ptvDefault || v == ptvAccept) Tree->Current->Char = u'\\';
   return v;
 }
 
 TPatternTokenVerdict TRegexReplaceParser::ParseEscapedDollar(TPatternMatcherState* State) {
   if (State->Token->Kind == tkEmpty) return ParseLiteral(State);
-  const TPatternTokenVerdict v = AddToken(State->Position.Offset, EscapeChar == u'\\' ? 17 : 18);
+  const TPatternTokenVerdict v =
+      AddToken(State->Position.Offset, EscapeChar == u'\\' ? faReplaceEscapedDollar : faReplaceDoubleDollar);
   if (v == ptvDefault || v == ptvAccept) Tree->Current->Char = u'$';
   return v;
 }
@@ -274,7 +277,9 @@ TPatternTokenVerdict TRegexReplaceParser::ParseEscapedDollar(TPatternMatcherStat
 TPatternTokenVerdict TRegexReplaceParser::ParseControlEscape(TPatternMatcherState* State) {
   PosKVEdit p = Source->PosAt(State->Position.Offset);
   const char16_t letter = Source->PrevChar(p);
-  return AddToken(State->Position.Offset, letter == u'n' ? 65 : letter == u'r' ? 66 : 67);
+  return AddToken(State->Position.Offset, letter == u'n'   ? faReplaceLineFeedEscape
+                                          : letter == u'r' ? faReplaceCarriageReturnEscape
+                                                           : faReplaceTabEscape);
 }
 
 TPatternTokenVerdict TRegexReplaceParser::ParseHexEscape(TPatternMatcherState* State) {
@@ -285,33 +290,38 @@ TPatternTokenVerdict TRegexReplaceParser::ParseHexEscape(TPatternMatcherState* S
 }
 
 TPatternTokenVerdict TRegexReplaceParser::ParseWholeMatch(TPatternMatcherState* State) {
-  return AddToken(State->Position.Offset, EscapeChar == u'$' ? 21 : 20);
+  return AddToken(State->Position.Offset,
+                  EscapeChar == u'$' ? faReplaceWholeMatchDollarAmpersand : faReplaceWholeMatchBackslashAmpersand);
 }
 
 TPatternTokenVerdict TRegexReplaceParser::ParseWholeSubject(TPatternMatcherState* State) {
-  return AddToken(State->Position.Offset, EscapeChar == u'$' ? 60 : 59);
+  return AddToken(State->Position.Offset, EscapeChar == u'$' ? faReplaceDollarSubject : faReplaceBackslashSubject);
 }
 
 TPatternTokenVerdict TRegexReplaceParser::ParseSubjectBefore(TPatternMatcherState* State) {
-  return AddToken(State->Position.Offset, EscapeChar == u'$' ? 56 : 55);
+  return AddToken(State->Position.Offset,
+                  EscapeChar == u'$' ? faReplaceDollarTextBefore : faReplaceBackslashTextBefore);
 }
 
 TPatternTokenVerdict TRegexReplaceParser::ParseSubjectAfter(TPatternMatcherState* State) {
-  return AddToken(State->Position.Offset, EscapeChar == u'$' ? 58 : 57);
+  return AddToken(State->Position.Offset, EscapeChar == u'$' ? faReplaceDollarTextAfter : faReplaceBackslashTextAfter);
 }
 
 TPatternTokenVerdict TRegexReplaceParser::ParseLastGroup(TPatternMatcherState* State) {
-  return AddToken(State->Position.Offset, EscapeChar == u'$' ? 50 : 48);
+  return AddToken(State->Position.Offset, EscapeChar == u'$' ? faReplaceLastGroupDollar : faReplaceLastGroupBackslash);
 }
 
 TPatternTokenVerdict TRegexReplaceParser::ParseCaseLetter(TPatternMatcherState* State) {
   if (State->Repeat == 0) return ptvDefault;
   PosKVEdit p = Source->PosAt(State->Position.Offset);
   switch (Source->PrevChar(p)) {
-    case u'F': case u'f': PendingCase = 4; break;
-    case u'I': case u'i': PendingCase = 3; break;
-    case u'L': case u'l': PendingCase = 2; break;
-    default: PendingCase = 1; break;
+    case u'F':
+    case u'f': PendingCase = ccSentenceFirstLetter; break;
+    case u'I':
+    case u'i': PendingCase = ccTitle; break;
+    case u'L':
+    case u'l': PendingCase = ccLower; break;
+    default: PendingCase = ccUpper; break;
   }
   return ptvDefault;
 }
@@ -321,17 +331,21 @@ TPatternTokenVerdict TRegexReplaceParser::ParseGroupNumber(TPatternMatcherState*
   const int32_t digit = int32_t(GroupRef->AsCardinal());
   TPatternTokenVerdict v;
   if (PendingCase) {
-    const uint8_t index = PendingCase == 2 ? 34 : PendingCase == 3 ? 37 : PendingCase == 4 ? 36 : PendingCase == 6 ? 35 : 33;
-    v = AddToken(end, index);
+    const TRegexAspect aspect = PendingCase == ccLower                 ? faReplaceLowerCaseGroup
+                                : PendingCase == ccTitle               ? faReplaceInitialCapsGroup
+                                : PendingCase == ccSentenceFirstLetter ? faReplaceFirstLetterGroup
+                                : PendingCase == ccSentence            ? faReplaceFirstLetterCaseCode
+                                                                       : faReplaceCaseGroup;
+    v = AddToken(end, aspect);
     if (v != ptvFail) {
       Tree->Current->CaseConversion = PendingCase;
       EscapeChar = u'\\';
     }
   } else if (EscapeChar == u'$') {
-    v = AddToken(end, digit ? 26 : 24);
+    v = AddToken(end, digit ? faReplaceDollarGroup : faReplaceWholeMatchDollarZero);
     EscapeChar = u'$';
   } else {
-    v = AddToken(end, digit ? 25 : 23);
+    v = AddToken(end, digit ? faReplaceBackslashGroup : faReplaceWholeMatchBackslashZero);
     EscapeChar = u'\\';
   }
   if (v != ptvFail && digit != 0) {
@@ -349,7 +363,8 @@ TPatternTokenVerdict TRegexReplaceParser::ParseGroupNextDigit(TPatternMatcherSta
     const int32_t digit = Source->PrevChar(p) - u'0';
     cur->EndPos = end;
     if (cur->TokenType == rttToken) {
-      const bool wholeMatch = cur->Aspect == TRegexAspect{9, 23} || cur->Aspect == TRegexAspect{9, 24};
+      const bool wholeMatch =
+          cur->Aspect == faReplaceWholeMatchBackslashZero || cur->Aspect == faReplaceWholeMatchDollarZero;
       if (!(wholeMatch && digit == 0)) {
         cur->GroupNumber = cur->GroupNumber * 10 + digit;
         if (!CheckGroup(ShortensUndefinedGroup(cur->GroupNumber))) {
@@ -369,10 +384,10 @@ TPatternTokenVerdict TRegexReplaceParser::ParseGroupNextDigit(TPatternMatcherSta
     }
     TRegexTreeToken* now = Tree->Current;
     if (now->GroupNumber > 0) {
-      if (now->Aspect == TRegexAspect{9, 24} || now->Aspect == TRegexAspect{9, 26})
-        now->Aspect = {9, 28};
-      else if (now->Aspect == TRegexAspect{9, 23} || now->Aspect == TRegexAspect{9, 25})
-        now->Aspect = {9, 27};
+      if (now->Aspect == faReplaceWholeMatchDollarZero || now->Aspect == faReplaceDollarGroup)
+        now->Aspect = faReplaceTwoDigitDollarGroup;
+      else if (now->Aspect == faReplaceWholeMatchBackslashZero || now->Aspect == faReplaceBackslashGroup)
+        now->Aspect = faReplaceTwoDigitBackslashGroup;
     }
   }
   LastPos = std::max(LastPos, end);
@@ -411,7 +426,7 @@ TPatternTokenVerdict TRegexReplaceParser::ParseCaseEscape(TPatternMatcherState*)
 TPatternTokenVerdict TRegexReplaceParser::ParseOctalBraces(TPatternMatcherState* State) {
   const uint32_t value = OctalDigits->AsOctal();
   if (value > 0xFFFF) return ptvFail;
-  return AddCharToken(State->Position.Offset, 88, char16_t(value));
+  return AddCharToken(State->Position.Offset, faReplaceOctalBraced.Index, char16_t(value));
 }
 
 TPatternTokenVerdict TRegexReplaceParser::ParsePlaceholder(TPatternMatcherState* State) {

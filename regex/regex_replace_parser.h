@@ -88,6 +88,8 @@ class TRegexReplaceParser {
   virtual TPatternTokenVerdict ParseCaseEscape(TPatternMatcherState* State);
   virtual TPatternTokenVerdict ParsePlaceholder(TPatternMatcherState* State);
   virtual TPatternTokenVerdict AddToken(int32_t Pos, uint8_t Index);
+  // AddToken with a named replacement aspect (kind 9).
+  TPatternTokenVerdict AddToken(int32_t Pos, TRegexAspect Aspect) { return AddToken(Pos, Aspect.Index); }
   virtual void MarkIncomplete();
   virtual void MarkComplete();
   virtual bool ShortensUndefinedGroup(int32_t Number);

@@ -4,6 +4,7 @@
 #include "pattern/replacement.h"
 #include "platform/format.h"
 #include "regex/messages.h"
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_tree.h"
 
 namespace vtq {
@@ -45,22 +46,22 @@ std::u16string TRegexTreeToken::ErrorMessage(const TRegexTree& Tree) const {
 std::u16string TRegexTreeToken::IncompleteMessage(const TRegexTree&) const {
   const int i = Aspect.Index;
   switch (Aspect.Kind) {
-    case 1:
+    case rakDotAlternation:
       if (i == 6) return msg::kNotInClassN;
-      if (Parent && IsAspect6(Parent->Aspect, 138)) return msg::kNoAlternationInDefine;
+      if (Parent && Parent->Aspect == faDefineGroup) return msg::kNoAlternationInDefine;
       return msg::kOneAlternationInConditional;
-    case 2:
+    case rakCharacters:
       return msg::kQuoteEndOnlyInQuote;
-    case 3:
+    case rakQuantifiers:
       if (i == 3 && !Text.empty()) return Format(msg::kQuantifierMaxBelowMin, {Text});
       return msg::kQuantifierNeedsRepeatable;
-    case 4:
+    case rakClasses:
       if (OpenLength > 0 && CloseLength == 0) return msg::kClassNotClosed;
       return Format(msg::kInvalidPosixClass, {Text});
-    case 5:
+    case rakAnchors:
       if (i == 20 || In(i, 23, 29) || i == 31 || i == 32) return msg::kWordBoundaryInClass;
       return msg::kAnchorInClass;
-    case 6:
+    case rakGroups:
       if (OpenLength > 0 && CloseLength == 0) return msg::kGroupNotClosed;
       if (i == 3 || i == 4 || In(i, 7, 12) || i == 44 || i == 45) return msg::kBackrefToGroupZero;
       if (In(i, 15, 20) || i == 46 || i == 47) return msg::kRelativeBackrefTooFar;
@@ -84,7 +85,7 @@ std::u16string TRegexTreeToken::IncompleteMessage(const TRegexTree&) const {
       }
       if (In(i, 146, 148) || i == 156) return Format(msg::kConditionOnUndefinedNamedGroup, {GroupName});
       return msg::kModeLettersAfterReset;
-    case 7:
+    case rakUnicode:
       if (i == 0) return msg::kGraphemeInClass;
       return Format(msg::kInvalidUnicodeProperty, {Text});
     default:  // kinds 0, 8, 9
@@ -95,22 +96,22 @@ std::u16string TRegexTreeToken::IncompleteMessage(const TRegexTree&) const {
 std::u16string TRegexTreeToken::InvalidMessage(const TRegexTree&) const {
   const int i = Aspect.Index;
   switch (Aspect.Kind) {
-    case 0:
+    case rakCodePoints:
       return msg::kOctalEscapeForm;
-    case 1:
+    case rakDotAlternation:
       return msg::kEmptyAlternative;
-    case 2:
+    case rakCharacters:
       if (i == 2) return msg::kCloseWithoutOpen;
       if (i == 13) return UnknownToken(std::u16string(u"\\") + Char);
       if (i == 57 || i == 58) return msg::kUnsupportedLongUnicodeEscape;
       return msg::kOctalEscapeForm;
-    case 4:
+    case rakClasses:
       if (i == 39) return msg::kPosixClassNameLowerCase;
       if (i == 109) return msg::kUnsupportedCollatingSequence;
       if (i == 154) return UnknownToken(u"\\g");
       if (i == 155) return UnknownToken(u"\\N");
       return msg::kUnsupportedCharacterEquivalent;
-    case 6:
+    case rakGroups:
       if (i == 20) return FormatStored(msg::kRelativeBackrefSyntax, {GroupNumber});
       if (i == 53 || i == 54) return msg::kGroupNameLettersDigits;
       if (i == 69) return msg::kBranchResetNamesDiffer;
@@ -119,7 +120,7 @@ std::u16string TRegexTreeToken::InvalidMessage(const TRegexTree&) const {
       if (i == 100 || i == 105 || i == 111 || i == 116) return msg::kAmpersandCallNamedOnly;
       if (i == 162) return Format(msg::kUnknownModeModifier, {std::u16string(1, Char)});
       return msg::kNamedGroupNeedsName;
-    case 8: {
+    case rakSpecial: {
       // The escapes a flavor treats as syntax errors, by index from 16.
       static constexpr char16_t kLetters[] = u"Egk\0lL\0opPuUx";  // 16 .. 28; \0: no text of its own
       if (In(i, 16, 28) && kLetters[i - 16] != 0) return UnknownToken(std::u16string(u"\\") + kLetters[i - 16]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pattern/replacement.h"
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_feature_sets.h"
 
 namespace vtq {
@@ -22,20 +23,20 @@ const TAspectSet6 kLetterExplicitCapture{177};
 // named groups, the named groups with a bad name, and the balancing groups
 // when they carry a name.
 bool IsCountedCapture(const TRegexTreeToken* t) {
-  if (AspectIn(t->Aspect, RegexCapturingGroups) || IsAspect6(t->Aspect, 51) || IsAspect6(t->Aspect, 52))
-    return true;
-  return (IsAspect6(t->Aspect, 70) || IsAspect6(t->Aspect, 71)) && !t->GroupName.empty();
+  const TRegexAspect a = t->Aspect;
+  if (AspectIn(a, RegexCapturingGroups) || a == faGroupNameDigitFirst || a == faGroupNameNumber) return true;
+  return (a == faBalancingGroupAngle || a == faBalancingGroupQuote) && !t->GroupName.empty();
 }
 
-bool IsResetMatchStart(const TRegexTreeToken* t) { return IsAspect8(t->Aspect, 3); }
+bool IsResetMatchStart(const TRegexTreeToken* t) { return t->Aspect == faKeepOut; }
 
 // Tokens that match no characters of their own (after groups are handled):
 // quantifiers, anchors, mode modifiers, the match-start reset and the quote
 // markers.
 bool IsZeroLengthToken(const TRegexTreeToken* t) {
   const TRegexAspect a = t->Aspect;
-  return a.Kind == 3 || a.Kind == 5 || AspectIn(a, RegexModeModifiers) || IsResetMatchStart(t) ||
-         (a.Kind == 2 && (a.Index == 14 || a.Index == 15));
+  return a.Kind == rakQuantifiers || a.Kind == rakAnchors || AspectIn(a, RegexModeModifiers) || IsResetMatchStart(t) ||
+         a == faQuoteEnd || a == faQuoteStart;
 }
 
 // The token after the next alternation operator or match-start reset that
@@ -155,9 +156,9 @@ bool TRegexTree::ModeSettingInGroup(const TRegexTreeToken* First, const TAspectS
     if (Letters.Contains(t->Aspect.Index)) {
       Value = on;
       found = true;
-    } else if (t->Aspect.Index == 163) {
+    } else if (t->Aspect == faModeLetterOff) {
       on = false;
-    } else if (t->Aspect.Index == 185) {
+    } else if (t->Aspect == faModeLettersReset) {
       Value = ResetValue;
       found = true;
     }
@@ -179,7 +180,7 @@ bool TRegexTree::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6
     }
     p = p->Parent;
     if (!p) return false;
-    if (p->TokenType == rttToken && IsAspect6(p->Aspect, 161) && p->FirstChild)
+    if (p->TokenType == rttToken && p->Aspect == faModeSpan && p->FirstChild)
       if (ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value)) return true;
   }
   return false;
@@ -247,14 +248,14 @@ bool TRegexTree::FindOptionDependent(const TRegexTreeToken* From, const TAspectS
 bool TRegexTree::HasDot() const {
   if (!Root) return false;
   return FindOptionDependentToken(Root.get(), kLetterDotAll, [](const TRegexTreeToken* t) {
-    return t->TokenType == rttToken && t->Aspect == TRegexAspect{1, 0};
+    return t->TokenType == rttToken && t->Aspect == faDot;
   });
 }
 
 bool TRegexTree::HasLineAnchors() const {
   if (!Root) return false;
   return FindOptionDependentToken(Root.get(), kLetterMultiLine, [](const TRegexTreeToken* t) {
-    return t->TokenType == rttToken && (t->Aspect == TRegexAspect{5, 0} || t->Aspect == TRegexAspect{5, 1});
+    return t->TokenType == rttToken && (t->Aspect == faCaret || t->Aspect == faDollar);
   });
 }
 
@@ -389,7 +390,7 @@ bool TRegexTree::HasCaptureZeroLength() const {
 }
 
 bool TRegexTree::HasLazyQuantifier(const TRegexTreeToken* From) const {
-  return From && AnyToken(From, [](const TRegexTreeToken* t) { return t->Aspect == TRegexAspect{3, 13}; });
+  return From && AnyToken(From, [](const TRegexTreeToken* t) { return t->Aspect == faLazy; });
 }
 
 bool TRegexTree::HasMultipleQuantifiers() const {
@@ -432,15 +433,17 @@ bool TRegexTree::CanMatchZeroLength() const { return ListZeroLength(Root.get(), 
 bool TRegexTree::StartsWithAnchor() const {
   const TRegexTreeToken* t = FirstToken();
   if (!t || t->TokenType != rttToken) return false;
-  if (t->Aspect == TRegexAspect{5, 4} || t->Aspect == TRegexAspect{5, 6}) return true;
-  return t->Aspect == TRegexAspect{5, 0} && !MultiLineAt(t);
+  if (t->Aspect == faSubjectStartA || t->Aspect == faSubjectStartBacktick) return true;
+  return t->Aspect == faCaret && !MultiLineAt(t);
 }
 
 bool TRegexTree::EndsWithAnchor() const {
   const TRegexTreeToken* t = LastSignificantToken(false);
-  if (!t || t->TokenType != rttToken || t->Aspect.Kind != 5) return false;
-  if (t->Aspect.Index >= 10 && t->Aspect.Index <= 13) return true;
-  return t->Aspect.Index == 1 && !MultiLineAt(t);
+  if (!t || t->TokenType != rttToken) return false;
+  const TRegexAspect a = t->Aspect;
+  if (a == faSubjectEndZ || a == faUpperZSecondMeaning || a == faSubjectVeryEndZ || a == faSubjectVeryEndQuote)
+    return true;
+  return a == faDollar && !MultiLineAt(t);
 }
 
 }  // namespace vtq

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_feature_sets.h"
 #include "regex/regex_tree.h"
 
@@ -34,9 +35,9 @@ bool TRegexTreeToken::IsCapturingGroup() const { return AspectIn(Aspect, RegexCa
 
 TRegexTreeToken* TRegexTreeToken::QuantifierFrom(TRegexTreeToken* Candidate) {
   for (TRegexTreeToken* q = Candidate; q; q = q->NextSignificant()) {
-    if (q->Aspect.Kind != 3) return nullptr;
+    if (q->Aspect.Kind != rakQuantifiers) return nullptr;
     if (q->TokenType != rttToken && q->TokenType != rttIncomplete && q->TokenType != rttInvalid) return nullptr;
-    if (q->Aspect.Index != 41) return q;
+    if (q->Aspect != faCommentBeforeQuantifierSuffix) return q;
     // A comment between a quantifier and its suffix: the quantifier behind it.
   }
   return nullptr;
@@ -163,7 +164,7 @@ TRegexTreeToken* TRegexTreeToken::FindClassNegation() const {
   if (!cls) return nullptr;
   TRegexTreeToken* first = cls->FirstChild.get();
   while (first && first->IsCommentOrWhitespace()) first = first->Next.get();
-  if (first && first->TokenType == rttClassItem && IsAspect4(first->Aspect, 2)) return first;
+  if (first && first->TokenType == rttClassItem && first->Aspect == faClassNegation) return first;
   return nullptr;
 }
 
@@ -261,8 +262,8 @@ bool TRegexTreeToken::HasAncestor(const TRegexTreeToken* T) const {
 // --- Predicates ---
 
 bool TRegexTreeToken::IsCommentOrWhitespace() const {
-  return TokenType == rttWhitespace || IsAspect8(Aspect, 0) || IsAspect8(Aspect, 1) || IsAspect8(Aspect, 2) ||
-         IsAspect8(Aspect, 5) || IsAspect4(Aspect, 153);
+  return TokenType == rttWhitespace || Aspect == faFreeSpacingComment || Aspect == faCommentGroup ||
+         Aspect == faCommentGroupUnclosed || Aspect == faCaseConversionEscapes || Aspect == faClassFreeSpacingComment;
 }
 
 bool TRegexTreeToken::IsError() const {
@@ -284,14 +285,14 @@ bool TRegexTreeToken::IsInCharClass() const { return Parent && Parent->IsClassCo
 bool TRegexTreeToken::IsSoleClassItem() const {
   if (!IsInCharClass() || NextSignificant()) return false;
   const TRegexTreeToken* p = PrevSignificant();
-  return !p || IsAspect4(p->Aspect, 2);
+  return !p || p->Aspect == faClassNegation;
 }
 
 bool TRegexTreeToken::IsRangeStart(TRegexTreeToken*& RangeEnd) const {
   RangeEnd = nullptr;
   if (TokenType != rttClassLiteral && TokenType != rttClassItem) return false;
   TRegexTreeToken* hyphen = NextSignificant();
-  if (!hyphen || hyphen->TokenType != rttClassItem || !IsAspect4(hyphen->Aspect, 120)) return false;
+  if (!hyphen || hyphen->TokenType != rttClassItem || hyphen->Aspect != faClassRange) return false;
   RangeEnd = hyphen->NextSignificant();
   return true;
 }
@@ -299,7 +300,7 @@ bool TRegexTreeToken::IsRangeStart(TRegexTreeToken*& RangeEnd) const {
 bool TRegexTreeToken::IsPartOfRange() const {
   if (!IsInCharClass()) return false;
   auto isHyphen = [](const TRegexTreeToken* t) {
-    return t && t->TokenType == rttClassItem && IsAspect4(t->Aspect, 120);
+    return t && t->TokenType == rttClassItem && t->Aspect == faClassRange;
   };
   return isHyphen(this) || isHyphen(PrevSignificant()) || isHyphen(NextSignificant());
 }
@@ -313,12 +314,12 @@ bool TRegexTreeToken::IsAtClassStart() const {
     if (!t) return false;
   }
   if (t->IsClassContainer() && t->OpenLength > 0 && t->CloseLength == 0) return true;
-  return IsAspect4(t->Aspect, 2);
+  return t->Aspect == faClassNegation;
 }
 
 bool TRegexTreeToken::IsInOpenClass() const {
   const TRegexTreeToken* t = this;
-  while (IsAspect8(t->Aspect, 5)) {
+  while (t->Aspect == faCaseConversionEscapes) {
     t = t->Prev ? t->Prev : t->Parent;
     if (!t) return false;
   }

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "regex/regex_aspect_names.h"
+
 namespace vtq {
 
 namespace {
@@ -100,7 +102,7 @@ bool SpecialPropertyIndexCapitalized(std::u16string_view name, uint8_t& index) {
 
 std::u16string UnicodeSpecialPropertyName(int index) {
   const SpecialPropertyName& last = kSpecialPropertyNames[std::size(kSpecialPropertyNames) - 1];
-  if (index < 25 || index > 31) return std::u16string(last.name);
+  if (index < faPropertyAll.Index || index > faPropertyUnicode.Index) return std::u16string(last.name);
   for (const SpecialPropertyName& p : kSpecialPropertyNames)
     if (p.index == index) return std::u16string(p.name);
   return std::u16string(last.name);

@@ -540,4 +540,30 @@ void TViewSyntaxData::DropParser(TSyntaxParser*& Parser) {
   Clear();
 }
 
+bool TViewSyntaxData::FollowInsert(TSyntaxParser& Parser, int32_t Offset, int32_t Count, int32_t Size) {
+  if (Count == Size) return false;
+  if (Parser.IsBusy()) return true;
+  if (Main) Main->TextInserted(Offset, Count);
+  if (Alternate) Alternate->TextInserted(Offset, Count);
+  return true;
+}
+
+bool TViewSyntaxData::FollowDelete(TSyntaxParser& Parser, int32_t Offset, int32_t Count, int32_t Size) {
+  if (Size == 0) return false;
+  if (Parser.IsBusy()) return true;
+  Main->TextDeleted(Offset, Count, Size);
+  if (Alternate) Alternate->TextDeleted(Offset, Count, Size);
+  return true;
+}
+
+bool TViewSyntaxData::FollowReplace(TSyntaxParser& Parser, int32_t Offset, int32_t Removed, int32_t Inserted,
+                                    int32_t Size) {
+  if (Size == 0 || Inserted == Size) return false;
+  if (Parser.IsBusy()) return true;
+  const int32_t delta = Inserted - Removed;
+  Main->TextReplaced(Offset, Removed, Inserted, delta, Size);
+  if (Alternate) Alternate->TextReplaced(Offset, Removed, Inserted, delta, Size);
+  return true;
+}
+
 }  // namespace vtq

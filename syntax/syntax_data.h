@@ -210,6 +210,13 @@ struct TViewSyntaxData {
   // Drops the editor's parser: Parser is cleared first, the parser's thread,
   // which may still read the data, ends, and then the data goes.
   void DropParser(TSyntaxParser*& Parser);
+  // Both views' data follow an edit of the text (Size: the text's size after
+  // it), unless Parser's pass is busy with them. False when the edit wrote
+  // the whole text anew or emptied it: the data must be coloured again from
+  // the start (the editor's RestartSyntax) instead.
+  bool FollowInsert(TSyntaxParser& Parser, int32_t Offset, int32_t Count, int32_t Size);
+  bool FollowDelete(TSyntaxParser& Parser, int32_t Offset, int32_t Count, int32_t Size);
+  bool FollowReplace(TSyntaxParser& Parser, int32_t Offset, int32_t Removed, int32_t Inserted, int32_t Size);
 };
 
 // Runs written directly by the producer of a text while it builds the text

@@ -37,8 +37,8 @@ std::u16string Hex(unsigned Value, int Digits) {
 }
 
 bool IsRangeOperator(const TRegexTreeToken* T) {
-  return T && T->Aspect.Kind == 4 && (T->Aspect.Index == 120 || T->Aspect.Index == 129) &&
-         T->TokenType != rttLiteral && T->TokenType != rttClassLiteral;
+  return T && (T->Aspect == faClassRange || T->Aspect == faReversedRange) && T->TokenType != rttLiteral &&
+         T->TokenType != rttClassLiteral;
 }
 
 // The wording row of literal text by its context.
@@ -111,7 +111,7 @@ std::u16string DescribeCharCodeAs(TCharCodeForm Form, char16_t C) {
 }
 
 std::u16string TVantoriqueTree::DescribeCharCode(const TRegexTreeToken* Token) {
-  if (Token->Aspect.Kind != 2) return {};
+  if (Token->Aspect.Kind != rakCharacters) return {};
   const int i = Token->Aspect.Index;
   TCharCodeForm form = ccfNone;
   if (i == 32 || i == 33)
@@ -198,14 +198,14 @@ void TVantoriqueTree::ExplainDot(Token T) {
   }
   TVantoriqueTreeNode* n = AddNode();
   n->SetToken(T);
-  if (T->Aspect.Index == 11) {
+  if (T->Aspect == faLineBreakAfterParenIgnored) {
     // Always explained by its invalid-token message.
     n->Text = T->InvalidMessage(*ParseTree);
     n->ImageIndex = 77;
     return;
   }
   n->ImageIndex = 61;
-  if (T->Aspect.Index == 0 && ParseTree->DotAllAt(T)) {
+  if (T->Aspect == faDot && ParseTree->DotAllAt(T)) {
     n->Text = msg::kDotAll;
   } else {
     n->Text = msg::kDotNoLineBreak;
@@ -334,23 +334,24 @@ void TVantoriqueTree::ExplainCharClass(Token& T, bool InClass, bool Intersection
     excluded = nestedNegated = false;
     operand = true;
   } else {
-    if (cls->Aspect.Index == 130) {
+    if (cls->Aspect == faEmptyClass) {
       TVantoriqueTreeNode* n = AddNode();
       n->SetToken(cls);
       n->ImageIndex = 82;
       n->Text = cls->FindClassNegation() ? msg::kEmptyClassNegated : msg::kEmptyClass;
       return;
     }
-    if (cls->Aspect.Index == 131) {
+    if (cls->Aspect == faEmptyClassError) {
       AddErrorNode(cls);
       return;
     }
     negation = cls->FindClassNegation();
     first = negation ? negation->Next.get() : cls->FirstChild.get();
     if (first && first->TokenType == rttWhitespace) first = first->Next.get();
-    excluded = (negation != nullptr) != (cls->Aspect.Index == 135);
+    excluded = (negation != nullptr) != (cls->Aspect == faClassSubtraction);
     nestedNegated = negation && Regex().ClassHasNestedClass(cls);
-    operand = cls->Aspect.Index == 135 || cls->Aspect.Index == 140 || cls->Aspect.Index == 141;
+    operand = cls->Aspect == faClassSubtraction || cls->Aspect == faClassIntersectionOperator ||
+              cls->Aspect == faClassIntersection;
   }
 
   // The items up to the end of the class, or up to the next && of an operand.
@@ -402,7 +403,7 @@ void TVantoriqueTree::ExplainCharClass(Token& T, bool InClass, bool Intersection
   bool ownLevel = false;
   if (nestedNegated) {
     Token stop = first;
-    while (stop && !(stop->Aspect.Kind == 4 &&
+    while (stop && !(stop->Aspect.Kind == rakClasses &&
                      (AspectIn(stop->Aspect, kClassTokens) || AspectIn(stop->Aspect, kIntersections))))
       stop = stop->Next.get();
     TVantoriqueTreeNode* n = AddNode();
@@ -420,7 +421,7 @@ void TVantoriqueTree::ExplainCharClass(Token& T, bool InClass, bool Intersection
   const bool sole = single && (operand || !InClass);
   Token t = first;
   while (t) {
-    if (AspectIn(t->Aspect, kIntersections) && t->Aspect.Index == 140) {
+    if (t->Aspect == faClassIntersectionOperator) {
       closeOwnLevel();
       if (IntersectionOperand) break;
       if (t->IsError()) {
@@ -452,16 +453,16 @@ void TVantoriqueTree::ExplainCharClass(Token& T, bool InClass, bool Intersection
       ExplainLiteral(t, true, sole, excluded, operand);
     } else {
       switch (t->Aspect.Kind) {
-        case 0: ExplainNullChar(t, true, sole, excluded, operand); break;
-        case 2: ExplainCharacter(t, true, sole, excluded, operand); break;
-        case 7: ExplainUnicode(t, true, sole, excluded, operand); break;
-        case 8: ExplainSpecial(t); break;
-        case 4:
+        case rakCodePoints: ExplainNullChar(t, true, sole, excluded, operand); break;
+        case rakCharacters: ExplainCharacter(t, true, sole, excluded, operand); break;
+        case rakUnicode: ExplainUnicode(t, true, sole, excluded, operand); break;
+        case rakSpecial: ExplainSpecial(t); break;
+        case rakClasses:
           if (AspectIn(t->Aspect, kClassTokens)) {
             closeOwnLevel();
             Token nested = t;
             ExplainCharClass(nested, !sole, false);
-          } else if (t->Aspect.Index == 153) {
+          } else if (t->Aspect == faClassFreeSpacingComment) {
             ExplainComment(t);
           } else {
             ExplainClassItem(t, true, sole, excluded, operand);
@@ -479,8 +480,8 @@ void TVantoriqueTree::ExplainCharClass(Token& T, bool InClass, bool Intersection
           TVantoriqueTreeNode* n = AddNode();
           n->SetToken(t);
           n->ImageIndex = 88;
-          n->Text = t->Aspect.Kind == 5 && AspectIn(t->Aspect, kWordBoundaries) ? msg::kBoundaryInClass
-                                                                                 : msg::kAnchorInClass;
+          n->Text = t->Aspect.Kind == rakAnchors && AspectIn(t->Aspect, kWordBoundaries) ? msg::kBoundaryInClass
+                                                                                         : msg::kAnchorInClass;
           if (single) EndChildren();
           break;
         }
@@ -548,9 +549,9 @@ void TVantoriqueTree::ExplainRangeOperand(Token T) {
     }
   } else if (T->TokenType == rttClassLiteral || T->TokenType == rttLiteral) {
     ExplainLiteral(T, true, false, false, false);
-  } else if (T->Aspect.Kind == 2) {
+  } else if (T->Aspect.Kind == rakCharacters) {
     ExplainCharacter(T, true, false, false, false);
-  } else if (T->Aspect.Kind == 4) {
+  } else if (T->Aspect.Kind == rakClasses) {
     ExplainClassItem(T, true, false, false, false);
   } else {
     ExplainNullChar(T, true, false, false, false);
@@ -568,11 +569,11 @@ void TVantoriqueTree::ExplainClassItem(Token T, bool InClass, bool SoleItem, boo
     ExplainPosixClass(T, InClass, SoleItem, Excluding, ClassOperand);
     return;
   }
-  if (T->Aspect.Index == 6) {
+  if (T->Aspect == faClassBackspaceEscape) {
     AddCharacterSetNode(T, std::u16string(1, u'\b'), InClass, SoleItem, Excluding, ClassOperand);
     return;
   }
-  if (T->Aspect.Index == 7) {
+  if (T->Aspect == faClassQuoteEnd) {
     AddCharacterNode(T, InClass, SoleItem, Excluding, ClassOperand);
     return;
   }

@@ -258,7 +258,7 @@ bool IsClassToken(const TRegexTreeToken* Token) {
   for (const TRegexAspect a : {faClass, faEmptyClass, faEmptyClassError, faNestedClass, faClassSubtraction,
                                faClassIntersection, faClassOperationOperand, faIntersectionContinues,
                                faClassOperationUnion})
-    if (Token->Aspect.Kind == a.Kind && Token->Aspect.Index == a.Index) return true;
+    if (Token->Aspect == a) return true;
   return false;
 }
 
@@ -355,8 +355,7 @@ class TCommentWalker {
   }
 
   bool IsFreeSpacingComment(const TRegexTreeToken* Token) const {
-    return free_spacing_on_ && Token && Token->Aspect.Kind == faFreeSpacingComment.Kind &&
-           Token->Aspect.Index == faFreeSpacingComment.Index;
+    return free_spacing_on_ && Token && Token->Aspect == faFreeSpacingComment;
   }
 
   const std::u16string& source_;

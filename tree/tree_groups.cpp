@@ -21,7 +21,7 @@ bool Defines(const TRegexTreeToken* T) {
 }  // namespace
 
 void TVantoriqueTree::ExplainGroupToken(Token& T) {
-  if (T->Aspect.Index == 138) {
+  if (T->Aspect == faDefineGroup) {
     ExplainDefineGroup(T);
   } else if (In6(T, kGroupIndexes)) {
     ExplainGroup(T);
@@ -55,7 +55,7 @@ void TVantoriqueTree::ExplainModeModifiers(Token& T) {
   for (; T && In6(T, kModeLetterIndexes); T = T->Next.get()) {
     if (T->IsError()) {
       AddErrorNode(T);
-    } else if (T->Aspect.Index == 163) {
+    } else if (T->Aspect == faModeLetterOff) {
       negated = true;
       if (Detailed) {
         TVantoriqueTreeNode* n = AddNode();
@@ -91,7 +91,7 @@ void TVantoriqueTree::ExplainGroup(Token& T) {
   Token content = g->FirstChild.get();
   if (g->IsError()) {
     AddErrorNode(g);
-    if (g->Aspect.Index == 161 && content) {
+    if (g->Aspect == faModeSpan && content) {
       AddAsChild = true;
       ExplainModeModifiers(content);
       EndChildren();
@@ -264,7 +264,7 @@ void TVantoriqueTree::ExplainLookaround(Token& T) {
   // An optional lookaround swallows its quantifiers.
   Token last = nullptr;
   bool optional = false;
-  for (Token q = g->Quantifier(); q && q->Aspect.Kind == 3; q = q->Quantifier()) {
+  for (Token q = g->Quantifier(); q && q->Aspect.Kind == rakQuantifiers; q = q->Quantifier()) {
     last = q;
     if (q->ReasonAspect == TRegexAspect{3, 37}) optional = true;
     if (q == q->Quantifier()) break;

@@ -16,12 +16,14 @@ namespace vtq {
 namespace {
 
 bool IsNegatedProperty(const TRegexTreeToken* T) {
-  if (T->Aspect.Kind == 7) return T->Aspect.Index == 2 || T->Aspect.Index == 4 || T->Aspect.Index == 5;
+  const TRegexAspect a = T->Aspect;
+  if (a.Kind == rakUnicode)
+    return a == faNegatedPropertyOneLetter || a == faNegatedPropertyBraces || a == faPropertyCaretNegation;
   // A POSIX class negated inside its own brackets ([:^alpha:]) carries Char '^';
   // collating and equivalence items keep their character there instead.
-  const bool collating = T->Aspect.Index == 109 || T->Aspect.Index == 110 || T->Aspect.Index == 113 ||
-                         T->Aspect.Index == 114;
-  return T->Aspect.Kind == 4 && T->Char == u'^' && !collating;
+  const bool collating =
+      a == faPosixCollating || a == faPosixCollatingName || a == faPosixEquivalence || a == faPosixEquivalenceName;
+  return a.Kind == rakClasses && T->Char == u'^' && !collating;
 }
 
 // The bits of a POSIX syntax's group of seven, by offset from its first bit.
@@ -184,7 +186,7 @@ void TVantoriqueTree::ApplyClassContext(Token T, bool InClass, bool SoleItem, bo
 // each reading the same group of flavor bits.
 void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bool Excluding, bool ClassOperand) {
   TVantoriqueTreeNode* n = Current;
-  const int index = T->Aspect.Kind == 4 ? T->Aspect.Index : T->ReasonAspect.Index;
+  const int index = T->Aspect.Kind == rakClasses ? T->Aspect.Index : T->ReasonAspect.Index;
   // The group of seven bits of the token's POSIX syntax (TPosixGroupBit).
   const int group = index == faPosixProperty.Index ? faPosixPropertyCodePage.Index
                     : index == faPosixIs.Index     ? faPosixIsCodePage.Index
@@ -193,9 +195,9 @@ void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bo
   const TRegexAspect codePageBit = groupBit(pgbCodePage), unicodeBit = groupBit(pgbUnicode);
   const bool C = Has(T, codePageBit), U = Has(T, unicodeBit);
   auto offset = [&](TPosixGroupBit Bit) { return Has(T, groupBit(Bit)); };
-  if (T->Aspect.Kind == 4 && (T->Aspect.Index == 113 || T->Aspect.Index == 114 || T->Aspect.Index == 109 ||
-                              T->Aspect.Index == 110)) {
-    const bool equivalence = T->Aspect.Index == 113 || T->Aspect.Index == 114;
+  const TRegexAspect a = T->Aspect;
+  if (a == faPosixEquivalence || a == faPosixEquivalenceName || a == faPosixCollating || a == faPosixCollatingName) {
+    const bool equivalence = a == faPosixEquivalence || a == faPosixEquivalenceName;
     n->Text = Format(equivalence ? msg::kPosixEquivalence : msg::kPosixCollating, {T->Text});
     ApplyClassContext(T, InClass, SoleItem, Excluding, ClassOperand);
     n->SetToken(T);
@@ -212,7 +214,7 @@ void TVantoriqueTree::ExplainPosixClass(Token T, bool InClass, bool SoleItem, bo
       const bool negatedProperty = IsNegatedProperty(T);
       const bool selectorBase = InClass ? (Excluding != negatedProperty) : negatedProperty;
       bothCases = PosixCaseClassIgnoresCase(Regex().FlavorAt(T), T->Text, InClass, selectorBase,
-                                            T->Aspect.Kind == 4 ? 37 : 55);
+                                            T->Aspect.Kind == rakClasses ? 37 : 55);
       n->Text = bothCases ? std::u16string(msg::kPosixUpperOrLower) : Format(msg::kPosixClass, {name});
     }
   } else {

@@ -112,7 +112,7 @@ void TVantoriqueTree::ExplainSequence(Token First, bool Alternatives) {
       ExplainAlternative(t, false);
     } else if (t->TokenType == rttLiteral) {
       ExplainLiteral(t, false, false, false, false);
-    } else if (t->Aspect.Kind == 3) {
+    } else if (t->Aspect.Kind == rakQuantifiers) {
       ExplainQuantifier(t);
     } else if (t->IsError() && !t->FirstChild) {
       if (AspectIn(t->Aspect, kSplitErrorAnchors))
@@ -121,18 +121,18 @@ void TVantoriqueTree::ExplainSequence(Token First, bool Alternatives) {
         AddErrorNode(t);
     } else {
       switch (t->Aspect.Kind) {
-        case 0: ExplainNullChar(t, false, false, false, false); break;
-        case 1: ExplainDot(t); break;
-        case 2: ExplainCharacter(t, false, false, false, false); break;
-        case 4:
+        case rakCodePoints: ExplainNullChar(t, false, false, false, false); break;
+        case rakDotAlternation: ExplainDot(t); break;
+        case rakCharacters: ExplainCharacter(t, false, false, false, false); break;
+        case rakClasses:
           if (AspectIn(t->Aspect, kClassTokens))
             ExplainCharClass(t, false, false);
           else
             ExplainClassItem(t, false, false, false, false);
           break;
-        case 5: ExplainAnchor(t); break;
-        case 6: ExplainGroupToken(t); break;
-        case 7: ExplainUnicode(t, false, false, false, false); break;
+        case rakAnchors: ExplainAnchor(t); break;
+        case rakGroups: ExplainGroupToken(t); break;
+        case rakUnicode: ExplainUnicode(t, false, false, false, false); break;
         default: ExplainSpecial(t); break;
       }
     }
@@ -244,7 +244,7 @@ void TVantoriqueTree::ExplainAlternative(Token T, bool IsFirst) {
 void TVantoriqueTree::ExplainQuantifier(Token& T) {
   Token q = T;
   Token suffix = q->Quantifier();
-  if (suffix && suffix->Aspect.Kind == 3 && (suffix->Aspect.Index == 13 || suffix->Aspect.Index == 14)) {
+  if (suffix && (suffix->Aspect == faLazy || suffix->Aspect == faPossessive)) {
     // a lazy or possessive suffix
   } else {
     suffix = nullptr;
@@ -270,7 +270,7 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
     T = suffix ? suffix : next;
     return;
   }
-  if (q->Aspect.Index == 26) {
+  if (q->Aspect == faIntervalAfterQuantifierSeparate) {
     TVantoriqueTreeNode* n = AddNode();
     n->ImageIndex = 69;
     n->Text = msg::kInvalidQuantifierIgnored;
@@ -289,12 +289,12 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
   if (n->Parent) n->Parent->EndPos = n->EndPos;
 
   const TRegexAspect remark = q->ReasonAspect;
-  if (remark.Kind == 3 && (remark.Index == 34 || remark.Index == 36 || remark.Index == 39)) {
+  if (remark == faQuantifierAfterPosixBoundary || remark == faQuantifierIgnored || remark == faQuantifierAfterDefine) {
     n->ImageIndex = 69;
     n->Text = msg::kTokenIgnored;
   } else {
     n->ImageIndex = kRepetitionImageIndex;
-    const int further = repeated && repeated->Aspect.Kind == 3 ? 1 : 0;
+    const int further = repeated && repeated->Aspect.Kind == rakQuantifiers ? 1 : 0;
     const int32_t lo = q->RepeatMin, hi = q->RepeatMax;
     std::u16string note;
     if (lo == 1 && hi == 1) {
@@ -307,7 +307,7 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
       n->Text = FormatStored(kQuantifierCounts[qcBetween][further], {CountWord(lo), CountWord(hi)});
     }
     n->Text += u", ";
-    if (suffix && suffix->Aspect.Index == 14) {
+    if (suffix && suffix->Aspect == faPossessive) {
       n->Text += msg::kPossessive;
       if (Detailed && !Has(q, faPossessiveCompactsStack) && repeated) {
         if (AspectIn(repeated->Aspect, kCapturingGroupIndexes))
@@ -330,7 +330,7 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
 
   Token last = suffix ? suffix : q;
   if (Detailed && Helpful && repeated) {
-    if (AspectIn(repeated->Aspect, TAspectSet6::Range(158, 161)) && q->TokenType == rttToken) {
+    if (AspectIn(repeated->Aspect, RegexModeModifiers) && q->TokenType == rttToken) {
       n->Text += std::u16string(u" ") + msg::kRepeatedModeModifier;
     } else if (AspectIn(repeated->Aspect, kCapturingGroupIndexes) &&
                (repeated->GroupNumber >= 1 || !repeated->GroupName.empty()) && q->RepeatMax != 1) {
@@ -355,11 +355,11 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
       }
     }
   }
-  if (Detailed && repeated && repeated->Aspect.Kind == 2 &&
-      (repeated->Aspect.Index == 14 || repeated->Aspect.Index == 15) && repeated->Char == u'E') {
+  if (Detailed && repeated && (repeated->Aspect == faQuoteEnd || repeated->Aspect == faQuoteStart) &&
+      repeated->Char == u'E') {
     AddAsChild = true;
     TVantoriqueTreeNode* h = AddNode();
-    const bool whole = repeated->Aspect.Index == 15;
+    const bool whole = repeated->Aspect == faQuoteStart;
     h->Text = whole ? msg::kQuoteRepeatedWhole : msg::kQuoteRepeatedLast;
     h->ContextCode = whole ? 7 : 8;
     h->ImageIndex = 79;

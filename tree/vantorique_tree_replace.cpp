@@ -10,7 +10,7 @@
 namespace vtq {
 
 std::u16string TVantoriqueTreeReplace::DescribeCharCode(const TRegexTreeToken* Token) {
-  if (Token->Aspect.Kind != 9) return {};
+  if (Token->Aspect.Kind != rakReplacement) return {};
   const int i = Token->Aspect.Index;
   TCharCodeForm form = ccfNone;
   if (i == 71 || i == 74 || i == 78 || (i >= 80 && i <= 83) || i == 110 || i == 113 || i == 114 ||
@@ -109,7 +109,7 @@ void TVantoriqueTreeReplace::ExplainToken(const TRegexTreeToken* T, bool& InQuot
     return;
   }
   const TRegexAspect a = T->Aspect;
-  const int index = a.Kind == 9 ? a.Index : -1;
+  const int index = a.Kind == rakReplacement ? a.Index : -1;
   if (AspectIn(a, kReplaceInvalidReferenceAsText)) {
     ExplainLiteralText(T);
     if (Detailed) Current->Text += std::u16string(u" ") + msg::kInvalidReferenceAsText;

@@ -28,6 +28,32 @@ QString S(const char16_t* Text) { return QString::fromStdU16String(Text); }
 TFormCaret::TFormCaret(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle(S(msg::kCaretFormTitle));
   auto* top = new QHBoxLayout;
+  top->addLayout(CreateListColumn());
+  auto* edit = new QVBoxLayout;
+  auto* nameRow = new QHBoxLayout;
+  nameRow->addWidget(new QLabel(S(msg::kCaretFormName)));
+  EditName = new QLineEdit;
+  nameRow->addWidget(EditName);
+  edit->addLayout(nameRow);
+  EditSample = new TKVStringEditorControl;
+  EditSample->setFixedHeight(48);
+  EditSample->SetText(msg::kCaretSample);
+  EditSample->TextEditor()->SetTextLayout(tlUniscribeLTR, false, nullptr);
+  edit->addWidget(EditSample);
+
+  edit->addLayout(CreateChoiceGroups());
+  edit->addLayout(CreateSizeRows());
+  edit->addLayout(CreateColorButtons());
+  top->addLayout(edit);
+
+  auto* main = new QVBoxLayout(this);
+  main->addLayout(top);
+  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+  main->addWidget(Buttons);
+  ConnectControls();
+}
+
+QLayout* TFormCaret::CreateListColumn() {
   auto* listColumn = new QVBoxLayout;
   ListCarets = new QListWidget;
   listColumn->addWidget(ListCarets);
@@ -41,20 +67,10 @@ TFormCaret::TFormCaret(QWidget* Parent) : QDialog(Parent) {
     listButtons->addWidget(b);
   }
   listColumn->addLayout(listButtons);
-  top->addLayout(listColumn);
+  return listColumn;
+}
 
-  auto* edit = new QVBoxLayout;
-  auto* nameRow = new QHBoxLayout;
-  nameRow->addWidget(new QLabel(S(msg::kCaretFormName)));
-  EditName = new QLineEdit;
-  nameRow->addWidget(EditName);
-  edit->addLayout(nameRow);
-  EditSample = new TKVStringEditorControl;
-  EditSample->setFixedHeight(48);
-  EditSample->SetText(msg::kCaretSample);
-  EditSample->TextEditor()->SetTextLayout(tlUniscribeLTR, false, nullptr);
-  edit->addWidget(EditSample);
-
+QLayout* TFormCaret::CreateChoiceGroups() {
   auto* radios = new QHBoxLayout;
   RadioShape = new QGroupBox(S(msg::kCaretFormShape));
   ShapeGroup = new QButtonGroup(this);
@@ -78,8 +94,10 @@ TFormCaret::TFormCaret(QWidget* Parent) : QDialog(Parent) {
   blinkingLayout->addStretch();
   radios->addWidget(RadioShape);
   radios->addWidget(RadioBlinking);
-  edit->addLayout(radios);
+  return radios;
+}
 
+QLayout* TFormCaret::CreateSizeRows() {
   auto* sizes = new QGridLayout;
   auto sizeRow = [&](int Row, const char16_t* Caption, QLabel*& Label, QLineEdit*& Edit,
                      std::array<QToolButton*, 2>& UpDown) {
@@ -98,8 +116,10 @@ TFormCaret::TFormCaret(QWidget* Parent) : QDialog(Parent) {
   sizeRow(0, msg::kCaretFormWidth, LabelWidth, EditWidth, UpDownWidth);
   sizeRow(1, msg::kCaretFormHeight, LabelHeight, EditHeight, UpDownHeight);
   sizeRow(2, msg::kCaretFormFlagSize, LabelFlagSize, EditFlagSize, UpDownFlagSize);
-  edit->addLayout(sizes);
+  return sizes;
+}
 
+QLayout* TFormCaret::CreateColorButtons() {
   auto* colors = new QHBoxLayout;
   BtnColor = new TColorCombButton;
   BtnColor->setText(S(msg::kCaretFormColor));
@@ -113,14 +133,10 @@ TFormCaret::TFormCaret(QWidget* Parent) : QDialog(Parent) {
     b->setAutoDefault(false);
     colors->addWidget(b);
   }
-  edit->addLayout(colors);
-  top->addLayout(edit);
+  return colors;
+}
 
-  auto* main = new QVBoxLayout(this);
-  main->addLayout(top);
-  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
-  main->addWidget(Buttons);
-
+void TFormCaret::ConnectControls() {
   QObject::connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   QObject::connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   QObject::connect(ListCarets, &QListWidget::currentRowChanged, this, [this] { ListCaretsClick(); });

@@ -10,6 +10,7 @@ class QButtonGroup;
 class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -58,6 +59,12 @@ class TFormCaret : public QDialog {
   void BtnDownClick();
 
  private:
+  // The parts of the dialog the constructor puts together.
+  QLayout* CreateListColumn();
+  QLayout* CreateChoiceGroups();  // shape and blinking
+  QLayout* CreateSizeRows();
+  QLayout* CreateColorButtons();
+  void ConnectControls();
   void ListCaretsClick();
   void ApplySample();
   void ShapeClick();

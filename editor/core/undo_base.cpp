@@ -147,6 +147,22 @@ void TUndoBase::Uncount(TUndoItem* Item) {
   RemoveByAge(Item);
 }
 
+void TUndoBase::EvictOldest() {
+  TUndoItem* first = undo_.front().get();
+  const int64_t size = first->MemorySize();
+  MemoryUsed -= size;
+  UndoMemoryUsed() -= size;
+  RemoveByAge(first);
+  undo_.erase(undo_.begin());
+}
+
+void TUndoBase::DropGroupContents(TUndoItemGroup* Group) {
+  RemoveByAge(Group);
+  UndoMemoryUsed() -= Group->MemorySize();
+  Group->DropContents();
+  MemoryUsed = 0;
+}
+
 void TUndoBase::FreeList(ItemList& List) {
   while (!List.empty()) {
     Uncount(List.back().get());
@@ -222,21 +238,13 @@ TUndoItem* TUndoBase::AddUndoItem(std::unique_ptr<TUndoItem> Item) {
   if (MemoryLimit <= 0 || !redo_.empty()) return r;
   // 8. Evict the oldest items of this object; never the last one.
   while (MemoryUsed > MemoryLimit && undo_.size() > 1) {
-    TUndoItem* first = undo_.front().get();
-    const int64_t size = first->MemorySize();
-    MemoryUsed -= size;
-    UndoMemoryUsed() -= size;
-    RemoveByAge(first);
-    undo_.erase(undo_.begin());
+    EvictOldest();
   }
   // 9. The last item alone is too large.
   if (MemoryUsed > MemoryLimit) {
     TUndoItemGroup* group = r != added ? OpenGroup(r) : nullptr;
     if (group) {
-      RemoveByAge(group);
-      UndoMemoryUsed() -= group->MemorySize();
-      group->DropContents();
-      MemoryUsed = 0;
+      DropGroupContents(group);
     } else {
       ClearUndo();
     }
@@ -331,20 +339,11 @@ bool TUndoBase::MakeUndoRoom(int64_t Size) {
   if (MemoryLimit >= Size + MemoryUsed) return true;
   if (!redo_.empty()) ClearRedo();
   while (MemoryLimit < Size + MemoryUsed && !undo_.empty() && !OpenGroup(undo_.front().get())) {
-    TUndoItem* first = undo_.front().get();
-    const int64_t size = first->MemorySize();
-    MemoryUsed -= size;
-    UndoMemoryUsed() -= size;
-    RemoveByAge(first);
-    undo_.erase(undo_.begin());
+    EvictOldest();
   }
   if (MemoryLimit >= Size + MemoryUsed) return true;
   if (undo_.empty()) return false;
-  auto* group = static_cast<TUndoItemGroup*>(undo_.front().get());
-  RemoveByAge(group);
-  UndoMemoryUsed() -= group->MemorySize();
-  group->DropContents();
-  MemoryUsed = 0;
+  DropGroupContents(static_cast<TUndoItemGroup*>(undo_.front().get()));
   return false;
 }
 

@@ -137,6 +137,10 @@ class TUndoBase : public TObject {
   ItemList redo_;
 
   void Uncount(TUndoItem* Item);
+  // Frees the oldest undo item and takes its memory off both counts.
+  void EvictOldest();
+  // Empties a group whose contents alone exceed the limit (the group itself stays).
+  void DropGroupContents(TUndoItemGroup* Group);
   void FreeList(ItemList& List);
   void RemoveDroppedGroup(TUndoItemGroup* Group);
   void UpdateAction(IUndoAction& Action, const ItemList& List, const std::u16string& Caption,

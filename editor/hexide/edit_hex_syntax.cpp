@@ -1,8 +1,9 @@
 #include "editor/hexide/edit_hex_syntax.h"
 
-#include <QThread>
+#include <algorithm>
 
 #include "editor/core/editor_view_qt.h"
+#include "syntax/syntax_pass_qt.h"
 
 namespace vtq {
 
@@ -76,35 +77,20 @@ void TKVEditorHexSyntax::WidenDirtyRows(TAlternateView AV, int32_t From, int32_t
 }
 
 TSyntaxParsedEvent TKVEditorHexSyntax::PassCallback() {
-  QObject* context = passContext_.get();
-  return [this, context](int32_t ChangedFrom, int32_t ChangedTo, int32_t, uint8_t Outcome) {
-    if (QThread::currentThread() == context->thread()) {
-      PassFinished(ChangedFrom, ChangedTo, Outcome);
-      return;
-    }
-    QMetaObject::invokeMethod(
-        context, [this, ChangedFrom, ChangedTo, Outcome] { PassFinished(ChangedFrom, ChangedTo, Outcome); },
-        Qt::QueuedConnection);
-  };
+  return PassReportTo(passContext_.get(),
+                      [this](int32_t From, int32_t To, uint8_t Outcome) { PassFinished(From, To, Outcome); });
 }
 
 void TKVEditorHexSyntax::PassFinished(int32_t ChangedFrom, int32_t ChangedTo, uint8_t Outcome) {
-  if (Outcome == 2) {
-    DropSyntax();
-    ChangedFrom = 0;
-    ChangedTo = DataSize();
-    PaintViews();
-    return;
-  }
-  if (Outcome == 0) ColoringBusy = false;
-  if (RepaintAfterPass) {
-    if (Outcome != 1) {
-      RepaintAfterPass = false;
-      PaintViews();
-    }
-    return;
-  }
-  if (ChangedFrom >= ChangedTo) return;
+  ColoringPassReported(ChangedFrom, ChangedTo, Outcome);
+}
+
+void TKVEditorHexSyntax::PassFailed() {
+  DropSyntax();
+  PaintViews();
+}
+
+void TKVEditorHexSyntax::PassChanged(int32_t ChangedFrom, int32_t ChangedTo) {
   for (TAlternateView av : {avMain, avAlternate}) {
     if (!Views[av]) continue;
     WidenDirtyRows(av, std::min(ChangedFrom, DataSize()), std::min(ChangedTo, DataSize()));
@@ -116,63 +102,24 @@ void TKVEditorHexSyntax::PassFinished(int32_t ChangedFrom, int32_t ChangedTo, ui
   }
 }
 
-void TKVEditorHexSyntax::FinishColoringWait(bool Reached) {
-  if (!Reached) {
-    RepaintAfterPass = true;
-  } else if (ColoringBusy) {
-    ColoringBusy = false;
-    if (RepaintAfterPass) {
-      RepaintAfterPass = false;
-      PaintViews();
-    }
-  }
-}
-
 void TKVEditorHexSyntax::ColorRange(int32_t From, int32_t To, bool Wait, TAlternateView AV) {
   TSyntaxData* data = SyntaxDataOf(AV);
   if (!SyntaxParser || !data || !Data) return;
   const int32_t size = DataSize();
   SyntaxParser->Prepare(data, Data);
-  if (From < To && SyntaxParser->UseThread(false, From, To, 0, size)) {
-    if (SyntaxParser->ThreadRunning()) {
-      bool reached;
-      if (ColoringBusy) {
-        reached = SyntaxParser->RequestParsed(From, To);
-      } else {
-        ColoringBusy = true;
-        reached = SyntaxParser->WaitParsed(From, To, Wait);
-      }
-      FinishColoringWait(reached);
-    } else if (data->IsRangeParsed(From, To)) {
-      FinishColoringWait(true);
-    } else {
-      data->BeginParse(0, size, PassCallback(), 0);
-      ColoringBusy = true;
-      SyntaxParser->StartThread(From, To, 0, size, false);
-      if (SyntaxParser->WaitParsed(From, To, Wait)) {
-        ColoringBusy = false;
-      } else {
-        RepaintAfterPass = true;
-        WidenDirtyRows(AV, From, To);
-      }
-    }
-    return;
-  }
-  if (data->IsRangeParsed(From, To)) return;
-  int32_t changedFrom = 0, changedTo = 0;
-  try {
-    data->BeginParse(0, size, PassCallback(), 0);
-    if (From < To) SyntaxParser->ParseRange(From, To, 0, size, false, Wait);
-    else From = To;
-    data->EndParse(From, To, changedFrom, changedTo);
-  } catch (...) {
-    // A parser that fails colours nothing more; the text shows without colours.
-    DropSyntax();
-    changedFrom = 0;
-    changedTo = size;
-    RepaintView(AV);
-  }
-  if (changedFrom < changedTo) WidenDirtyRows(AV, changedFrom, changedTo);
+  const bool threaded = From < To && SyntaxParser->UseThread(false, From, To, 0, size);
+  ColorSyntaxRange(*SyntaxParser, *data, {From, To, size, Wait, false, threaded, AV});
+}
+
+void TKVEditorHexSyntax::ColoredHere(int32_t ChangedFrom, int32_t ChangedTo, TAlternateView AV) {
+  if (ChangedFrom < ChangedTo) WidenDirtyRows(AV, ChangedFrom, ChangedTo);
+}
+
+void TKVEditorHexSyntax::ColoringFailed(int32_t Size, TAlternateView AV) {
+  // The text shows without colours.
+  DropSyntax();
+  RepaintView(AV);
+  WidenDirtyRows(AV, 0, Size);
 }
 
 bool TKVEditorHexSyntax::ColorVisibleRows(TAlternateView AV) {
@@ -212,12 +159,7 @@ void TKVEditorHexSyntax::LayoutAlternateView() {
 }
 
 void TKVEditorHexSyntax::RecordInsertion(int32_t Offset, int32_t Length) {
-  if (Length == DataSize()) {
-    RestartSyntax(true, -1);
-  } else if (!SyntaxParser->IsBusy()) {
-    if (syntax_.Main) syntax_.Main->TextInserted(Offset, Length);
-    if (syntax_.Alternate) syntax_.Alternate->TextInserted(Offset, Length);
-  }
+  if (!syntax_.FollowInsert(*SyntaxParser, Offset, Length, DataSize())) RestartSyntax(true, -1);
 }
 
 void TKVEditorHexSyntax::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> Inserted, int32_t Length) {
@@ -232,12 +174,7 @@ void TKVEditorHexSyntax::DataAppended(TKVEditorData* Inserted, int32_t Length) {
 
 void TKVEditorHexSyntax::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> Removed, int32_t Length) {
   if (SyntaxParser && syntax_.Main) {
-    if (DataSize() == 0) {
-      RestartSyntax(true, -1);
-    } else if (!SyntaxParser->IsBusy()) {
-      syntax_.Main->TextDeleted(Offset, Length, DataSize());
-      if (syntax_.Alternate) syntax_.Alternate->TextDeleted(Offset, Length, DataSize());
-    }
+    if (!syntax_.FollowDelete(*SyntaxParser, Offset, Length, DataSize())) RestartSyntax(true, -1);
   }
   TKVEditorHex::DataDeleted(Offset, std::move(Removed), Length);
 }
@@ -246,14 +183,8 @@ void TKVEditorHexSyntax::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorD
                                       std::unique_ptr<TKVEditorData> Inserted, int32_t RemovedLength,
                                       int32_t InsertedLength) {
   if (SyntaxParser && syntax_.Main) {
-    const int32_t size = DataSize();
-    if (size == 0 || InsertedLength == size) {
+    if (!syntax_.FollowReplace(*SyntaxParser, Offset, RemovedLength, InsertedLength, DataSize()))
       RestartSyntax(true, -1);
-    } else if (!SyntaxParser->IsBusy()) {
-      const int32_t delta = InsertedLength - RemovedLength;
-      syntax_.Main->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
-      if (syntax_.Alternate) syntax_.Alternate->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
-    }
   }
   TKVEditorHex::DataReplaced(Offset, std::move(Removed), std::move(Inserted), RemovedLength, InsertedLength);
 }

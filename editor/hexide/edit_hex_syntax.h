@@ -12,11 +12,12 @@
 #include <memory>
 
 #include "editor/hexide/edit_hex.h"
+#include "syntax/syntax_coloring.h"
 #include "syntax/syntax_parser.h"
 
 namespace vtq {
 
-class TKVEditorHexSyntax : public TKVEditorHex, public IKVEditorSyntax {
+class TKVEditorHexSyntax : public TKVEditorHex, public IKVEditorSyntax, private TSyntaxColoring {
  public:
   explicit TKVEditorHexSyntax(IKVEditorView* AView);
   ~TKVEditorHexSyntax() override;
@@ -71,13 +72,22 @@ class TKVEditorHexSyntax : public TKVEditorHex, public IKVEditorSyntax {
   void CompleteSyntax(bool) override;
 
  private:
+  // --- The colouring protocol's steps (TSyntaxColoring) ---
+  bool ColoringInBackground() const override { return ColoringBusy; }
+  void SetColoringInBackground(bool Value) override { ColoringBusy = Value; }
+  bool& RepaintWhenPassEnds() override { return RepaintAfterPass; }
+  TSyntaxParsedEvent PassCallback() override;
+  void MarkColoringDirty(int32_t From, int32_t To, TAlternateView AV) override { WidenDirtyRows(AV, From, To); }
+  void ColoredHere(int32_t ChangedFrom, int32_t ChangedTo, TAlternateView AV) override;
+  void ColoringFailed(int32_t Size, TAlternateView AV) override;
+  void PassFailed() override;
+  void PassChanged(int32_t From, int32_t To) override;
+
   void RecordInsertion(int32_t Offset, int32_t Length);
-  void FinishColoringWait(bool Reached);
   void WidenDirtyRows(TAlternateView AV, int32_t From, int32_t To);
   // After a failed pass: no parser, the syntax data freed (the parser's thread stopped first).
   void DropSyntax();
   TSyntaxColor* ColorEntry(int32_t Index) const;
-  TSyntaxParsedEvent PassCallback();
 
   TViewSyntaxData syntax_;
   // Receives the queued reports of background passes; queued calls die with it.

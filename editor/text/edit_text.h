@@ -65,6 +65,7 @@ class TUndoOff {
 int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To);
 
 class TThreadKVEditorTextParagraphs;
+class TTextCommandFrame;
 class TKVEditorBaseView;
 
 // The style bits of a view's font.
@@ -825,6 +826,15 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void RepaintAfterCountingEdit();
   // Paste in type-over mode: up to Count characters after the caret go, never its paragraph's break.
   void PasteTypeOver(int32_t Count);
+  // The two forms of a paste inside its command frame: a clip of the clip
+  // format, or editor data (or plain text) from the clipboard. Each answers
+  // whether characters were lost.
+  bool PasteClip(TTextCommandFrame& Frame, const TEditorClip& Clip, bool Swap);
+  bool PasteEditorData(TTextCommandFrame& Frame, IKVEditorClipboard& Clipboard, bool Swap);
+  void BeginPasteItem(TTextCommandFrame& Frame, bool Swap);
+  // Inserts whole lines before the caret's line (selected when the selection
+  // is persistent); the offset they went to.
+  int32_t PasteWholeLines(std::unique_ptr<TKVEditorData> AData);
   // Puts the caret at a drop position: a drop onto the selection deletes it
   // (the position follows), elsewhere the selection goes; the caret's offset.
   int32_t PlaceDrop(const TTextCaretPos& Pos);

@@ -1,10 +1,10 @@
 #include "editor/text/edit_text_syntax.h"
 
-#include <QThread>
 #include <algorithm>
 #include <functional>
 
 #include "editor/core/editor_view_qt.h"
+#include "syntax/syntax_pass_qt.h"
 #include "text/unicode.h"
 
 namespace vtq {
@@ -25,6 +25,45 @@ bool IsApostrophe(char16_t C) { return C == u'\'' || C == 0x2019; }
 bool IsNumberCharacter(char16_t C) {
   const uint8_t c = UnicodeCategoryTable()[C];
   return c == ugcNd || c == ugcNl || c == ugcNo;
+}
+
+// Finds the first word from Pos up to RunEnd that holds no number character
+// (words of them, and characters other than spaces, set Skipped): true with
+// the word in Pos .. WordEnd.
+bool FindWordIn(TKVEditorData& Data, int32_t& Pos, int32_t RunEnd, int32_t& WordEnd, bool& Skipped) {
+  PosKVEdit p = Data.PosAt(Pos);
+  while (p.Offset < RunEnd) {
+    // Up to the next word character.
+    PosKVEdit q = p;
+    const char16_t c = Data.NextChar(q);
+    if (!IsWordCharacter(c)) {
+      if (UnicodeCategoryTable()[c] != ugcZs) Skipped = true;
+      p = q;
+      continue;
+    }
+    // The word: word characters, and apostrophes followed by one.
+    const int32_t start = p.Offset;
+    bool number = false;
+    while (p.Offset < RunEnd) {
+      PosKVEdit r = p;
+      const char16_t d = Data.NextChar(r);
+      if (IsApostrophe(d)) {
+        PosKVEdit s = r;
+        if (r.Offset >= RunEnd || !IsWordCharacter(Data.NextChar(s))) break;
+      } else if (!IsWordCharacter(d)) {
+        break;
+      }
+      number = number || IsNumberCharacter(d);
+      p = r;
+    }
+    if (!number) {
+      Pos = start;
+      WordEnd = p.Offset;
+      return true;
+    }
+    Skipped = true;
+  }
+  return false;
 }
 
 constexpr int32_t kNeverEnds = INT32_MAX;
@@ -140,38 +179,26 @@ void TKVEditorSyntax::RepaintAfterDrop() {
 // --- Colouring ---
 
 TSyntaxParsedEvent TKVEditorSyntax::PassCallback() {
-  QObject* context = passContext_.get();
-  return [this, context](int32_t ChangedFrom, int32_t ChangedTo, int32_t, uint8_t Result) {
-    if (QThread::currentThread() == context->thread()) {
-      ColoringPassEnded(ChangedFrom, ChangedTo, Result);
-      return;
-    }
-    // The colouring thread: flags only, the rest on the main thread.
-    if (Result == 0) ColoringPending = false;
-    MarkBracketsStale();
-    QMetaObject::invokeMethod(
-        context, [this, ChangedFrom, ChangedTo, Result] { ColoringPassEnded(ChangedFrom, ChangedTo, Result); },
-        Qt::QueuedConnection);
-  };
+  return PassReportTo(
+      passContext_.get(), [this](int32_t From, int32_t To, uint8_t Result) { ColoringPassEnded(From, To, Result); },
+      [this](uint8_t Result) {
+        // The colouring thread: flags only, the rest on the main thread.
+        if (Result == 0) ColoringPending = false;
+        MarkBracketsStale();
+      });
 }
 
 void TKVEditorSyntax::ColoringPassEnded(int32_t From, int32_t To, uint8_t Result) {
-  if (Result == 2) {
-    if (!SyntaxParser) return;
-    DropSyntax();
-    RepaintAfterDrop();
-    return;
-  }
-  if (Result == 0) ColoringPending = false;
-  MarkBracketsStale();
-  if (RepaintAllWhenDone) {
-    if (Result != 1) {
-      RepaintAllWhenDone = false;
-      PaintViews();
-    }
-    return;
-  }
-  if (From >= To) return;
+  ColoringPassReported(From, To, Result);
+}
+
+void TKVEditorSyntax::PassFailed() {
+  if (!SyntaxParser) return;
+  DropSyntax();
+  RepaintAfterDrop();
+}
+
+void TKVEditorSyntax::PassChanged(int32_t From, int32_t To) {
   for (TAlternateView av : {avMain, avAlternate})
     if (Views[av]) RepaintSyntaxRange(From, To, av);
   PaintDirtyLines();
@@ -187,64 +214,24 @@ void TKVEditorSyntax::PaintDirtyLines() {
   }
 }
 
-void TKVEditorSyntax::EndColoringWait(bool NotDone) {
-  if (NotDone) {
-    RepaintAllWhenDone = true;
-  } else if (ColoringPending) {
-    ColoringPending = false;
-    if (RepaintAllWhenDone) {
-      RepaintAllWhenDone = false;
-      PaintViews();
-    }
-  }
-}
-
 void TKVEditorSyntax::ColorRange(int32_t From, int32_t To, bool Briefly, TAlternateView AV) {
   TSyntaxData* data = SyntaxDataOf(AV);
   if (!SyntaxParser || !data || !Data) return;
   const int32_t size = TextSize();
   const bool brackets = MatchBrackets || CheckNesting;
   SyntaxParser->Prepare(data, Data);
-  if (SyntaxParser->UseThread(brackets, From, To, 0, size)) {
-    if (SyntaxParser->ThreadRunning()) {
-      bool reached;
-      if (ColoringPending) {
-        reached = SyntaxParser->RequestParsed(From, To);
-      } else {
-        ColoringPending = true;
-        reached = SyntaxParser->WaitParsed(From, To, Briefly);
-      }
-      EndColoringWait(!reached);
-    } else if (data->IsRangeParsed(From, To)) {
-      EndColoringWait(false);
-    } else {
-      ColoringPending = true;
-      data->BeginParse(0, size, PassCallback(), 0);
-      SyntaxParser->StartThread(From, To, 0, size, brackets);
-      if (!SyntaxParser->WaitParsed(From, To, Briefly)) {
-        RepaintAllWhenDone = true;
-        RepaintSyntaxRange(From, To, AV);
-      } else {
-        ColoringPending = false;
-      }
-    }
-    return;
-  }
-  if (data->IsRangeParsed(From, To)) return;
-  int32_t changedFrom = 0, changedTo = 0;
-  try {
-    data->BeginParse(0, size, PassCallback(), 0);
-    if (From < To) SyntaxParser->ParseRange(From, To, 0, size, brackets, Briefly);
-    else From = To;
-    data->EndParse(From, To, changedFrom, changedTo);
-  } catch (...) {
-    // A parser that fails colours nothing more: plain text from now on.
-    DropSyntax();
-    RepaintAfterDrop();
-    return;
-  }
-  if (changedFrom < changedTo) RepaintSyntaxRange(changedFrom, changedTo, AV);
+  const bool threaded = SyntaxParser->UseThread(brackets, From, To, 0, size);
+  ColorSyntaxRange(*SyntaxParser, *data, {From, To, size, Briefly, brackets, threaded, AV});
+}
+
+void TKVEditorSyntax::ColoredHere(int32_t ChangedFrom, int32_t ChangedTo, TAlternateView AV) {
+  if (ChangedFrom < ChangedTo) RepaintSyntaxRange(ChangedFrom, ChangedTo, AV);
   RepaintAllWhenDone = true;
+}
+
+void TKVEditorSyntax::ColoringFailed(int32_t, TAlternateView) {
+  DropSyntax();
+  RepaintAfterDrop();
 }
 
 bool TKVEditorSyntax::EnsureVisibleParsed(TAlternateView AV) {
@@ -333,12 +320,7 @@ TUniscribeLine* TKVEditorSyntax::GetUniscribeLine(int32_t ALine, int32_t Start, 
 
 void TKVEditorSyntax::ShiftForInsert(int32_t Offset, int32_t Count) {
   MarkBracketsStale();
-  if (Count == TextSize()) {
-    RestartSyntax(true, -1);
-  } else if (!SyntaxParser->IsBusy()) {
-    if (syntax_.Main) syntax_.Main->TextInserted(Offset, Count);
-    if (syntax_.Alternate) syntax_.Alternate->TextInserted(Offset, Count);
-  }
+  if (!syntax_.FollowInsert(*SyntaxParser, Offset, Count, TextSize())) RestartSyntax(true, -1);
 }
 
 void TKVEditorSyntax::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> Inserted, int32_t Length) {
@@ -356,12 +338,7 @@ void TKVEditorSyntax::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData>
   ShiftBrackets(Offset, Length, 0);
   if (SyntaxParser && syntax_.Main) {
     MarkBracketsStale();
-    if (TextSize() == 0) {
-      RestartSyntax(true, -1);
-    } else if (!SyntaxParser->IsBusy()) {
-      syntax_.Main->TextDeleted(Offset, Length, TextSize());
-      if (syntax_.Alternate) syntax_.Alternate->TextDeleted(Offset, Length, TextSize());
-    }
+    if (!syntax_.FollowDelete(*SyntaxParser, Offset, Length, TextSize())) RestartSyntax(true, -1);
   }
   TKVEditorText::DataDeleted(Offset, std::move(Removed), Length);
 }
@@ -372,14 +349,8 @@ void TKVEditorSyntax::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData
   ShiftBrackets(Offset, RemovedLength, InsertedLength);
   if (SyntaxParser && syntax_.Main) {
     MarkBracketsStale();
-    const int32_t size = TextSize();
-    if (size == 0 || InsertedLength == size) {
+    if (!syntax_.FollowReplace(*SyntaxParser, Offset, RemovedLength, InsertedLength, TextSize()))
       RestartSyntax(true, -1);
-    } else if (!SyntaxParser->IsBusy()) {
-      const int32_t delta = InsertedLength - RemovedLength;
-      syntax_.Main->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
-      if (syntax_.Alternate) syntax_.Alternate->TextReplaced(Offset, RemovedLength, InsertedLength, delta, size);
-    }
   }
   TKVEditorText::DataReplaced(Offset, std::move(Removed), std::move(Inserted), RemovedLength, InsertedLength);
 }
@@ -544,38 +515,7 @@ void TKVEditorSyntax::StepWord(int32_t& Pos, int32_t& WordEnd, bool& Skipped) {
     const TSyntaxColor* entry = ColorEntry(data->GetSyntax(i).ColorIndex);
     if (entry && entry->SpellCheck) {
       Pos = std::max(Pos, runStart);
-      PosKVEdit p = Data->PosAt(Pos);
-      while (p.Offset < runEnd) {
-        // Up to the next word character.
-        PosKVEdit q = p;
-        const char16_t c = Data->NextChar(q);
-        if (!IsWordCharacter(c)) {
-          if (UnicodeCategoryTable()[c] != ugcZs) Skipped = true;
-          p = q;
-          continue;
-        }
-        // The word: word characters, and apostrophes followed by one.
-        const int32_t start = p.Offset;
-        bool number = false;
-        while (p.Offset < runEnd) {
-          PosKVEdit r = p;
-          const char16_t d = Data->NextChar(r);
-          if (IsApostrophe(d)) {
-            PosKVEdit s = r;
-            if (r.Offset >= runEnd || !IsWordCharacter(Data->NextChar(s))) break;
-          } else if (!IsWordCharacter(d)) {
-            break;
-          }
-          number = number || IsNumberCharacter(d);
-          p = r;
-        }
-        if (!number) {
-          Pos = start;
-          WordEnd = p.Offset;
-          return;
-        }
-        Skipped = true;
-      }
+      if (FindWordIn(*Data, Pos, runEnd, WordEnd, Skipped)) return;
     } else {
       Skipped = true;
     }

@@ -26,11 +26,12 @@
 #include <memory>
 
 #include "editor/text/edit_text.h"
+#include "syntax/syntax_coloring.h"
 #include "syntax/syntax_parser.h"
 
 namespace vtq {
 
-class TKVEditorSyntax : public TKVEditorText, public IKVEditorSyntax {
+class TKVEditorSyntax : public TKVEditorText, public IKVEditorSyntax, private TSyntaxColoring {
  public:
   explicit TKVEditorSyntax(IKVEditorView* AView);
   ~TKVEditorSyntax() override;
@@ -142,11 +143,21 @@ class TKVEditorSyntax : public TKVEditorText, public IKVEditorSyntax {
                                    bool Styled) override;
 
  private:
-  void EndColoringWait(bool NotDone);
+  // --- The colouring protocol's steps (TSyntaxColoring) ---
+  bool ColoringInBackground() const override { return ColoringPending; }
+  void SetColoringInBackground(bool Value) override { ColoringPending = Value; }
+  bool& RepaintWhenPassEnds() override { return RepaintAllWhenDone; }
+  TSyntaxParsedEvent PassCallback() override;
+  void MarkColoringDirty(int32_t From, int32_t To, TAlternateView AV) override { RepaintSyntaxRange(From, To, AV); }
+  void ColoredHere(int32_t ChangedFrom, int32_t ChangedTo, TAlternateView AV) override;
+  void ColoringFailed(int32_t Size, TAlternateView AV) override;
+  void PassFailed() override;
+  void PassReported() override { MarkBracketsStale(); }
+  void PassChanged(int32_t From, int32_t To) override;
+
   void ShiftForInsert(int32_t Offset, int32_t Count);
   // Colouring off after a failure: no parser; its thread stopped, then the data freed.
   void DropSyntax();
-  TSyntaxParsedEvent PassCallback();
   TSyntaxColor* ColorEntry(int32_t Index) const;
   // The style of a colour index over the current view's font style.
   TFontStyles StyleOf(int32_t ColorIndex) const;

@@ -177,6 +177,151 @@ int32_t TParagraphScanner::ScanByChars(int32_t From, int32_t To, TKVEditorLineBr
   return p.Offset;
 }
 
+// One Scan over the runs of the store: the entries it appends and where it
+// goes on (after the last break taken).
+class TParagraphScanner::TRunScan {
+ public:
+  TRunScan(TParagraphScanner& Scanner, int32_t From, TKVEditorLineBreakArray& Out, int32_t MaxEntries)
+      : next(From), s_(Scanner), out_(Out), from_(From), max_(MaxEntries), size_(Scanner.data_.Size) {}
+
+  // Looks at the characters starting at the positions Start .. Stop - 1 of
+  // the run Bytes (its first byte at offset At) that the candidate finder
+  // points at; bytes outside the run are fetched one by one.
+  void Run(const uint8_t* Bytes, int32_t Count, int32_t At, int32_t Limit) {
+    bytes_ = Bytes;
+    count_ = Count;
+    at_ = At;
+    int32_t i = std::max(next, At) - At;  // run index of the next position to look at
+    const int32_t end = std::min(Limit, At + Count) - At;
+    while (i < end && !full) {
+      switch (s_.mode_) {
+        case smUtf8: i = Utf8Step(i, end); break;
+        case smUtf16LE:
+        case smUtf16BE: i = Utf16Step(i, end); break;
+        case smBytes: i = BytesStep(i, end); break;
+        case smChars: return;
+      }
+    }
+  }
+
+  int32_t next;  // where the scan goes on (after the last break taken)
+  bool full = false;
+
+ private:
+  void Emit(int32_t At, TKVEditorLineBreakStyle Style) {
+    out_.push_back({At, Style});
+    next = At;
+    full = ++added_ >= max_;
+  }
+  uint8_t ByteAt(int32_t Offset) const {
+    return Offset >= at_ && Offset < at_ + count_ ? bytes_[Offset - at_] : s_.ByteAt(Offset);
+  }
+  // Each step looks at the next candidate at or after run index I and
+  // answers the run index to go on from.
+  int32_t Utf8Step(int32_t I, int32_t End);
+  int32_t Utf16Step(int32_t I, int32_t End);
+  int32_t BytesStep(int32_t I, int32_t End);
+  // Whether a lone 85 at O is taken in by the lead byte before it.
+  bool TakenByLead(int32_t O) const;
+
+  TParagraphScanner& s_;
+  TKVEditorLineBreakArray& out_;
+  const int32_t from_, max_, size_;
+  int32_t added_ = 0;
+  const uint8_t* bytes_ = nullptr;
+  int32_t count_ = 0, at_ = 0;
+};
+
+int32_t TParagraphScanner::TRunScan::Utf8Step(int32_t I, int32_t End) {
+  const int32_t i = NextUtf8Candidate(bytes_, I, End);
+  if (i >= End) return i;
+  const int32_t o = at_ + i;
+  const uint8_t b = bytes_[i];
+  if (b == 0x0D) {
+    if (o + 1 < size_ && ByteAt(o + 1) == 0x0A) Emit(o + 2, lbCRLF);
+    else Emit(o + 1, lbCR);
+  } else if (b <= 0x0C) {
+    Emit(o + 1, b == 0x0A ? lbLF : b == 0x0B ? lbVT : lbFF);
+  } else if (b == 0xC2) {
+    if (o + 1 < size_ && ByteAt(o + 1) == 0x85) Emit(o + 2, lbNL);
+  } else if (b == 0xE2) {
+    if (o + 2 < size_ && ByteAt(o + 1) == 0x80) {
+      const uint8_t c = ByteAt(o + 2);
+      if (c == 0xA8 || c == 0xA9) Emit(o + 3, c == 0xA8 ? lbLS : lbPS);
+    }
+  } else if (!TakenByLead(o)) {
+    Emit(o + 1, lbNL);
+  }
+  return std::max(i + 1, next - at_);
+}
+
+bool TParagraphScanner::TRunScan::TakenByLead(int32_t O) const {
+  // A lone 85 reads as U+0085 unless the lead byte before it (the
+  // nearest byte that is no continuation byte, within three) takes it in.
+  for (int32_t k = 1; k <= 3 && O - k >= from_; ++k) {
+    const uint8_t lead = ByteAt(O - k);
+    if (IsContinuation(lead)) continue;
+    const int32_t left = size_ - (O - k) - 1;
+    return (lead >= 0xC0 && lead <= 0xDF && k == 1 && left >= 1) ||
+           (lead >= 0xE0 && lead <= 0xEF && k <= 2 && left >= 2) || (lead >= 0xF0 && lead <= 0xF7 && left >= 3);
+  }
+  return false;
+}
+
+int32_t TParagraphScanner::TRunScan::Utf16Step(int32_t I, int32_t End) {
+  // A unit that starts in the run before this one.
+  if (((at_ + I - from_) & 1) != 0) return I + 1;
+  const bool bigEndian = s_.mode_ == smUtf16BE;
+  const int32_t i = NextUtf16Candidate(bytes_, I, End - ((End - I) & 1), bigEndian);
+  const int32_t o = at_ + i;
+  if (i + 2 > End) {
+    // A unit cut by the run's end, or the text's last odd byte.
+    if (i >= End || o + 2 > size_) return End;
+    const uint8_t pair[2] = {bytes_[i], ByteAt(o + 1)};
+    const TKVEditorLineBreakStyle style = SingleBreakKind(Unit16(pair, bigEndian));
+    if (style == lbImplicit) return End;
+    if (style == lbCR && o + 4 <= size_) {
+      const uint8_t lf[2] = {ByteAt(o + 2), ByteAt(o + 3)};
+      if (Unit16(lf, bigEndian) == u'\n') {
+        Emit(o + 4, lbCRLF);
+        return End;
+      }
+    }
+    Emit(o + 2, style);
+    return End;
+  }
+  TKVEditorLineBreakStyle style = SingleBreakKind(Unit16(bytes_ + i, bigEndian));
+  int32_t after = o + 2;
+  if (style == lbCR && o + 4 <= size_) {
+    const uint8_t lf[2] = {ByteAt(o + 2), ByteAt(o + 3)};
+    if (Unit16(lf, bigEndian) == u'\n') {
+      style = lbCRLF;
+      after = o + 4;
+    }
+  }
+  Emit(after, style);
+  return after - at_;
+}
+
+int32_t TParagraphScanner::TRunScan::BytesStep(int32_t I, int32_t End) {
+  int32_t i = I;
+  if (s_.bytesVectorised_) {
+    i = NextByteCandidate(bytes_, i, End);
+  } else {
+    while (i < End && s_.byteBreaks_[bytes_[i]] == lbImplicit) ++i;
+  }
+  if (i >= End) return i;
+  const int32_t o = at_ + i;
+  TKVEditorLineBreakStyle style = s_.byteBreaks_[bytes_[i]];
+  int32_t after = o + 1;
+  if (style == lbCR && o + 1 < size_ && s_.byteBreaks_[ByteAt(o + 1)] == lbLF) {
+    style = lbCRLF;
+    after = o + 2;
+  }
+  if (style != lbImplicit) Emit(after, style);
+  return std::max(i + 1, after - at_);
+}
+
 int32_t TParagraphScanner::Scan(int32_t From, int32_t To, TKVEditorLineBreakArray& Out, int32_t MaxEntries,
                                 int32_t ByteBudget) {
   To = std::min(To, data_.Size);
@@ -184,133 +329,9 @@ int32_t TParagraphScanner::Scan(int32_t From, int32_t To, TKVEditorLineBreakArra
   if (mode_ == smChars) return ScanByChars(From, To, Out, MaxEntries, ByteBudget);
   const int32_t size = data_.Size;
   const int32_t soft = static_cast<int32_t>(std::min<int64_t>(To, int64_t{From} + std::max(ByteBudget, 1)));
-  int32_t added = 0;
-  int32_t next = From;  // the scan goes on here (after the last break taken)
-  bool full = false;
-  const bool bigEndian = mode_ == smUtf16BE;
-
-  auto emit = [&](int32_t At, TKVEditorLineBreakStyle Style) {
-    Out.push_back({At, Style});
-    next = At;
-    full = ++added >= MaxEntries;
-  };
-
-  // Looks at the characters starting at the positions Start .. Stop - 1 of
-  // the run Bytes (its first byte at offset At) that the candidate finder
-  // points at; bytes outside the run are fetched one by one.
-  auto scanRun = [&](const uint8_t* Bytes, int32_t Count, int32_t At, int32_t Limit) {
-    auto byteAt = [&](int32_t Offset) -> uint8_t {
-      return Offset >= At && Offset < At + Count ? Bytes[Offset - At] : ByteAt(Offset);
-    };
-    int32_t i = std::max(next, At) - At;  // run index of the next position to look at
-    const int32_t end = std::min(Limit, At + Count) - At;
-    while (i < end && !full) {
-      switch (mode_) {
-        case smUtf8: {
-          i = NextUtf8Candidate(Bytes, i, end);
-          if (i >= end) break;
-          const int32_t o = At + i;
-          const uint8_t b = Bytes[i];
-          if (b == 0x0D) {
-            if (o + 1 < size && byteAt(o + 1) == 0x0A) emit(o + 2, lbCRLF);
-            else emit(o + 1, lbCR);
-          } else if (b <= 0x0C) {
-            emit(o + 1, b == 0x0A ? lbLF : b == 0x0B ? lbVT : lbFF);
-          } else if (b == 0xC2) {
-            if (o + 1 < size && byteAt(o + 1) == 0x85) emit(o + 2, lbNL);
-          } else if (b == 0xE2) {
-            if (o + 2 < size && byteAt(o + 1) == 0x80) {
-              const uint8_t c = byteAt(o + 2);
-              if (c == 0xA8 || c == 0xA9) emit(o + 3, c == 0xA8 ? lbLS : lbPS);
-            }
-          } else {
-            // A lone 85 reads as U+0085 unless the lead byte before it (the
-            // nearest byte that is no continuation byte, within three) takes it in.
-            bool taken = false;
-            for (int32_t k = 1; k <= 3 && o - k >= From; ++k) {
-              const uint8_t lead = byteAt(o - k);
-              if (IsContinuation(lead)) continue;
-              const int32_t left = size - (o - k) - 1;
-              taken = (lead >= 0xC0 && lead <= 0xDF && k == 1 && left >= 1) ||
-                      (lead >= 0xE0 && lead <= 0xEF && k <= 2 && left >= 2) ||
-                      (lead >= 0xF0 && lead <= 0xF7 && left >= 3);
-              break;
-            }
-            if (!taken) emit(o + 1, lbNL);
-          }
-          i = std::max(i + 1, next - At);
-          break;
-        }
-        case smUtf16LE:
-        case smUtf16BE: {
-          if (((At + i - From) & 1) != 0) {
-            // A unit that starts in the run before this one.
-            ++i;
-            continue;
-          }
-          i = NextUtf16Candidate(Bytes, i, end - ((end - i) & 1), bigEndian);
-          if (i + 2 > end) {
-            // A unit cut by the run's end, or the text's last odd byte.
-            if (i >= end) {
-              i = end;
-              break;
-            }
-            const int32_t o = At + i;
-            if (o + 2 <= size) {
-              const uint8_t pair[2] = {Bytes[i], byteAt(o + 1)};
-              const TKVEditorLineBreakStyle style = SingleBreakKind(Unit16(pair, bigEndian));
-              if (style != lbImplicit) {
-                if (style == lbCR && o + 4 <= size) {
-                  const uint8_t lf[2] = {byteAt(o + 2), byteAt(o + 3)};
-                  if (Unit16(lf, bigEndian) == u'\n') {
-                    emit(o + 4, lbCRLF);
-                    i = end;
-                    break;
-                  }
-                }
-                emit(o + 2, style);
-              }
-            }
-            i = end;
-            break;
-          }
-          const int32_t o = At + i;
-          TKVEditorLineBreakStyle style = SingleBreakKind(Unit16(Bytes + i, bigEndian));
-          int32_t after = o + 2;
-          if (style == lbCR && o + 4 <= size) {
-            const uint8_t lf[2] = {byteAt(o + 2), byteAt(o + 3)};
-            if (Unit16(lf, bigEndian) == u'\n') {
-              style = lbCRLF;
-              after = o + 4;
-            }
-          }
-          emit(after, style);
-          i = after - At;
-          break;
-        }
-        case smBytes: {
-          if (bytesVectorised_) {
-            i = NextByteCandidate(Bytes, i, end);
-          } else {
-            while (i < end && byteBreaks_[Bytes[i]] == lbImplicit) ++i;
-          }
-          if (i >= end) break;
-          const int32_t o = At + i;
-          TKVEditorLineBreakStyle style = byteBreaks_[Bytes[i]];
-          int32_t after = o + 1;
-          if (style == lbCR && o + 1 < size && byteBreaks_[byteAt(o + 1)] == lbLF) {
-            style = lbCRLF;
-            after = o + 2;
-          }
-          if (style != lbImplicit) emit(after, style);
-          i = std::max(i + 1, after - At);
-          break;
-        }
-        case smChars:
-          return;
-      }
-    }
-  };
+  TRunScan scan(*this, From, Out, MaxEntries);
+  int32_t& next = scan.next;
+  const bool& full = scan.full;
 
   // The scan to the soft end, then on to a place where it can go on later:
   // UTF-8 at a byte that is no continuation byte (it always starts a
@@ -318,7 +339,7 @@ int32_t TParagraphScanner::Scan(int32_t From, int32_t To, TKVEditorLineBreakArra
   int32_t limit = soft;
   for (;;) {
     VisitRuns(next, [&](const uint8_t* Bytes, int32_t Count, int32_t At) {
-      scanRun(Bytes, Count, At, limit);
+      scan.Run(Bytes, Count, At, limit);
       return !full && At + Count < limit;
     });
     if (full) return next;

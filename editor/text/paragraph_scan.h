@@ -48,6 +48,7 @@ class TParagraphScanner {
 
  private:
   enum TScanMode : uint8_t { smChars, smUtf8, smUtf16LE, smUtf16BE, smBytes };
+  class TRunScan;  // one Scan over the runs of the store, a step per candidate in each mode
   // Calls Visit(bytes, count, offset) for the runs of [From, Size) in order
   // until it answers false; false when the store offers no runs.
   bool VisitRuns(int32_t From, const std::function<bool(const uint8_t*, int32_t, int32_t)>& Visit);

@@ -266,6 +266,29 @@ void TThreadKVEditorTextParagraphs::Post(int Type, bool Alternate) {
   if (target) QCoreApplication::postEvent(target, new QEvent(static_cast<QEvent::Type>(Type)));
 }
 
+void TThreadKVEditorTextParagraphs::HandOver(bool AtEnd, int32_t Size) {
+  Handed.insert(Handed.end(), batch_.begin(), batch_.end());
+  CountedEntries.fetch_add(static_cast<int32_t>(batch_.size()));
+  if (WrapViews && !LayoutFailed.load()) {
+    for (TAlternateView av : {avMain, avAlternate}) {
+      if (!LayoutActive[av]) continue;
+      HandedLines[av].insert(HandedLines[av].end(), lines_[av].begin(), lines_[av].end());
+      HandedIndents[av].insert(HandedIndents[av].end(), indents_[av].begin(), indents_[av].end());
+      CountedLines[av].fetch_add(static_cast<int32_t>(lines_[av].size()));
+    }
+  }
+  if (!batch_.empty()) {
+    scanFrom_ = batch_.back().offset;
+    scanFromStyle_ = batch_.back().style;
+  }
+  batch_.clear();
+  if (AtEnd) {
+    HandedClosing = true;
+    Complete.store(true);
+  }
+  CountedTo.store(AtEnd ? Size : scanFrom_);
+}
+
 void TThreadKVEditorTextParagraphs::Execute() {
   TParagraphScanner scanner(*Data);
   int32_t threshold = kBatchEntries;
@@ -324,26 +347,7 @@ void TThreadKVEditorTextParagraphs::Execute() {
       RunLock.unlock();
       continue;
     }
-    Handed.insert(Handed.end(), batch_.begin(), batch_.end());
-    CountedEntries.fetch_add(static_cast<int32_t>(batch_.size()));
-    if (WrapViews && !LayoutFailed.load()) {
-      for (TAlternateView av : {avMain, avAlternate}) {
-        if (!LayoutActive[av]) continue;
-        HandedLines[av].insert(HandedLines[av].end(), lines_[av].begin(), lines_[av].end());
-        HandedIndents[av].insert(HandedIndents[av].end(), indents_[av].begin(), indents_[av].end());
-        CountedLines[av].fetch_add(static_cast<int32_t>(lines_[av].size()));
-      }
-    }
-    if (!batch_.empty()) {
-      scanFrom_ = batch_.back().offset;
-      scanFromStyle_ = batch_.back().style;
-    }
-    batch_.clear();
-    if (atEnd) {
-      HandedClosing = true;
-      Complete.store(true);
-    }
-    CountedTo.store(atEnd ? size : scanFrom_);
+    HandOver(atEnd, size);
     RunLock.unlock();
     CheckTarget();
     const int32_t grown = WrapViews ? CountedLines[avMain].load() : CountedEntries.load();

@@ -169,6 +169,9 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   bool LayoutBatch(bool AtEnd, int32_t Size);
   int32_t Width(char16_t C);
   TPausePointAction WaitForMeasures();
+  // Under RunLock: hands the batch and its laid-out lines over to the main
+  // thread and moves the counted end on (to Size at the text's end).
+  void HandOver(bool AtEnd, int32_t Size);
   int32_t scanFrom_ = 0;  // the offset of the last entry handed over
   TKVEditorLineBreakStyle scanFromStyle_ = lbImplicit;
   std::array<TWrapRules, 2> rules_;

@@ -201,6 +201,67 @@ int32_t MovedOffset(int32_t O, int32_t Offset, int32_t Old, int32_t New, bool Pu
   return O;
 }
 
+// Where x falls on a displayed line: the character's offset and column
+// (Stopped), or the line's end and where its text ends.
+struct TLineHit {
+  int32_t Offset = 0, Column = 0, EndX = 0;
+  bool Stopped = false, Trailing = false;
+};
+
+TLineHit HitShapedLine(TKVEditorText& E, TAlternateView AV, int32_t Line, int32_t End, int32_t X, bool Between) {
+  const int32_t space = std::max(E.DisplayedSpaceWidth, 1);
+  TShapedLineLayout layout(E, AV, Line);
+  TLineHit hit;
+  hit.EndX = layout.EndX;
+  hit.Column = layout.EndColumn;
+  hit.Offset = End;
+  for (const TShapedRunPlace& run : layout.Runs) {
+    if (X >= run.Near + run.Width) continue;
+    const int32_t local = layout.LocalX(run, X);
+    int32_t k;
+    if (run.IsSpace()) {
+      k = SpaceCells(run.IsRTL() ? run.Width - local : local, space, Between);
+    } else if (run.IsTab()) {
+      k = Between && X - run.Near > run.Width / 2 ? run.Chars : 0;
+    } else {
+      int32_t cp = 0, clusterTail = 0, chars = 0;
+      layout.Line->XToCP(run.Visual, local, cp, clusterTail, chars);
+      k = Between ? cp + clusterTail : cp;
+    }
+    k = std::clamp(k, 0, run.Chars);
+    // Never between a letter and its marks or inside a surrogate pair.
+    while (k > 0 && k < run.Chars &&
+           (IsMarkChar(run.Text[static_cast<size_t>(k)]) || IsLowSurrogateUnit(run.Text[static_cast<size_t>(k)])))
+      --k;
+    hit.Trailing = k == run.Chars && layout.TrailingAtEnd(run);
+    hit.Offset = run.Offsets[static_cast<size_t>(k)];
+    hit.Column = run.ColumnStart + layout.ColumnsInRun(run, k);
+    hit.Stopped = true;
+    break;
+  }
+  return hit;  // beyond the text: the line end, shown after the text
+}
+
+TLineHit HitPlainLine(TKVEditorText& E, int32_t S, int32_t End, int32_t Indent, int32_t IndentPixels, int32_t X,
+                      bool Between) {
+  TLineHit hit;
+  hit.Offset = End;
+  TPlainLineWalk w(E, S, End, Indent, IndentPixels);
+  TCellStep st;
+  while (w.Next(st)) {
+    const int32_t left = w.X, right = w.X + st.Advance;
+    if (Between ? X - left <= right - X : right > X) {
+      hit.Offset = st.Start;
+      hit.Stopped = true;
+      break;
+    }
+    w.Take(st);
+  }
+  hit.Column = w.Column;
+  hit.EndX = w.X;
+  return hit;
+}
+
 }  // namespace
 
 // --- Lines and edges ---
@@ -396,53 +457,10 @@ bool TKVEditorText::FindPositionInLine(TTextCaretPos* Position, std::unique_ptr<
     }
     return true;
   }
-  int32_t offset = e, column = 0, endX = 0;
-  bool stopped = false, trailing = false;
-  if (ShapedLayout(AV)) {
-    TShapedLineLayout layout(*this, AV, Line);
-    endX = layout.EndX;
-    column = layout.EndColumn;
-    trailing = false;  // beyond the text: the line end, shown after the text
-    for (const TShapedRunPlace& run : layout.Runs) {
-      if (X >= run.Near + run.Width) continue;
-      const int32_t local = layout.LocalX(run, X);
-      int32_t k;
-      if (run.IsSpace()) {
-        k = SpaceCells(run.IsRTL() ? run.Width - local : local, space, between);
-      } else if (run.IsTab()) {
-        k = between && X - run.Near > run.Width / 2 ? run.Chars : 0;
-      } else {
-        int32_t cp = 0, clusterTail = 0, chars = 0;
-        layout.Line->XToCP(run.Visual, local, cp, clusterTail, chars);
-        k = between ? cp + clusterTail : cp;
-      }
-      k = std::clamp(k, 0, run.Chars);
-      // Never between a letter and its marks or inside a surrogate pair.
-      while (k > 0 && k < run.Chars &&
-             (IsMarkChar(run.Text[static_cast<size_t>(k)]) || IsLowSurrogateUnit(run.Text[static_cast<size_t>(k)])))
-        --k;
-      trailing = false;
-      trailing = k == run.Chars && layout.TrailingAtEnd(run);
-      offset = run.Offsets[static_cast<size_t>(k)];
-      column = run.ColumnStart + layout.ColumnsInRun(run, k);
-      stopped = true;
-      break;
-    }
-  } else {
-    TPlainLineWalk w(*this, s, e, indent, indentPixels);
-    TCellStep st;
-    while (w.Next(st)) {
-      const int32_t left = w.X, right = w.X + st.Advance;
-      if (between ? X - left <= right - X : right > X) {
-        offset = st.Start;
-        stopped = true;
-        break;
-      }
-      w.Take(st);
-    }
-    column = w.Column;
-    endX = w.X;
-  }
+  const TLineHit hit = ShapedLayout(AV) ? HitShapedLine(*this, AV, Line, e, X, between)
+                                       : HitPlainLine(*this, s, e, indent, indentPixels, X, between);
+  const int32_t offset = hit.Offset, column = hit.Column, endX = hit.EndX;
+  const bool stopped = hit.Stopped, trailing = hit.Trailing;
   if (!stopped && X >= endX + CharWidth && Exact && !Virtual) return false;
   TTextCaretPos& p = target();
   p.Offset = offset;

@@ -116,119 +116,133 @@ void TKVEditorText::PasteFromClipboard(bool Swap) {
     TTextCommandFrame frame(*this, u"PasteFromClipboard");
     IKVEditorClipboard* clipboard = EditorClipboard();
     if (!clipboard) return;
-    const TAlternateView av = ActiveView;
-    const bool persistent = Options.Contains(editPersistentSelection);
-    auto open = [&] {
-      if (Swap) frame.BeginItem<TKVEditorUndoPasteSwap>(true);
-      else frame.BeginItem<TKVEditorUndoPaste>(true);
-      frame.OpenUpdate();
-    };
     if (clipboard->HasClip()) {
       std::unique_ptr<TEditorClip> clip = clipboard->ReadClip(INT32_MAX, u"");
       if (!clip) return;
-      open();
-      ConversionLost = false;
-      if (Swap) {
-        CutToClipboard(false);
-      } else if (clip->Kind != ectBeforeAfter) {
-        if (!HasSelection() || persistent) PasteTypeOver(static_cast<int32_t>(clip->Text.size()));
-        else DeleteSelection();
-      }
-      switch (clip->Kind) {
-        case ectRectangular: InsertRectangularString(clip->Text, 0, av); break;
-        case ectBeforeAfter:
-          DropTextBeforeAfter(Carets[av].get(), clip->Before, clip->After, false, clip->Indent);
-          break;
-        case ectText:
-        case ectBinary:
-        case ectWebText:
-          if (clip->Indent) InsertIndented(clip->Text, Carets[av]->Column);
-          else InsertString(clip->Text);
-          break;
-      }
-      lost = ConversionLost;
-      return;
-    }
-    std::unique_ptr<TKVEditorData> data;
-    bool wholeLines = false, rectangular = false;
-    if (clipboard->HasEditorData()) data = clipboard->ReadEditorData(LineBreakStyle, true);
-    if (data) {
-      wholeLines = Options.Contains(editPasteWholeLines) && clipboard->HasWholeLines();
-      rectangular = !wholeLines && clipboard->HasColumnSelection();
-    } else if (clipboard->HasText()) {
-      data = Data->NewFromString(clipboard->ReadTextLineBreaks(LineBreakStyle));
-      wholeLines = Options.Contains(editPasteWholeLines) && clipboard->HasWholeLines();
-      rectangular = !wholeLines && clipboard->HasColumnSelection();
-      const TTextSelectionRange& sel = *Selections[av];
-      if (!wholeLines && !rectangular && !sel.IsEmpty()) {
-        if (sel.Rectangular) rectangular = true;
-        else wholeLines = Options.Contains(editPasteWholeLines) && sel.CoversWholeLines();
-      }
+      lost = PasteClip(frame, *clip, Swap);
     } else {
-      return;
+      lost = PasteEditorData(frame, *clipboard, Swap);
     }
-    const bool lostReading = ConversionLost;
-    if (!data || data->Size == 0) return;
-    const int32_t columns = rectangular ? clipboard->ColumnSelectionWidth() : 0;
-    const TTextFoldingParas paras =
-        !rectangular && clipboard->HasFolding() ? clipboard->ReadFoldingParas() : TTextFoldingParas{};
-    open();
-    if (Swap) {
-      CutToClipboard(false);
-    } else if (!HasSelection() || persistent) {
-      if (!wholeLines) PasteTypeOver(data->CountChars(0, data->Size));
-    } else {
-      DeleteSelection();
-      wholeLines = false;
-    }
-    ConversionLost = false;
-    TTextCaretPos& caret = *Carets[av];
-    std::unique_ptr<TTextCaretPos> anchor;
-    int32_t at = caret.Offset;
-    if (rectangular) {
-      if (persistent) anchor = Anchor(caret, WordWrap != 0);
-      InsertRectangularString(data->GetAllText(), columns, av);
-    } else if (wholeLines) {
-      if (caret.Line < 0) PlaceCaret(caret, av);
-      int32_t s, e;
-      {
-        TParagraphPause pause(*this, TParagraphPause::pkOffset, caret.Offset);
-        LineBounds(caret.Line, av, s, e);
-      }
-      at = s;
-      if (persistent) {
-        DropPosition = std::make_unique<TTextCaretPos>(s);
-        DropPosition->Trailing = !CaretBiDi;
-        anchor = Anchor(*DropPosition, true);
-        Data->InsertDataOwned(s, std::move(data));
-        RelocatePosition(*anchor, av);
-        SelectInView(*anchor, *DropPosition, false, av);
-        DropPosition.reset();
-        anchor.reset();
-      } else {
-        caret.Trailing = !CaretBiDi;
-        PlaceCaret(caret, s, av, false, false);
-        Data->InsertDataOwned(caret.Offset, std::move(data));
-      }
-    } else {
-      if (caret.VirtualSpaces > 0) {
-        const int32_t spaces = caret.VirtualSpaces;
-        caret.VirtualSpaces = 0;
-        caret.Column -= spaces;
-        Data->InsertString(caret.Offset, Blanks(spaces));
-      }
-      at = caret.Offset;
-      if (persistent) anchor = Anchor(caret, WordWrap != 0);
-      Data->InsertDataOwned(caret.Offset, std::move(data));
-    }
-    if (!rectangular) ApplyCopiedFolding(paras, at);
-    if (anchor) {
-      if (anchor->Line < 0) RelocatePosition(*anchor, av);
-      SelectInView(*anchor, *Carets[av], rectangular, av);
-    }
-    lost = lostReading || ConversionLost;
   }
   if (lost) NotifyLost(*this);
+}
+
+void TKVEditorText::BeginPasteItem(TTextCommandFrame& Frame, bool Swap) {
+  if (Swap) Frame.BeginItem<TKVEditorUndoPasteSwap>(true);
+  else Frame.BeginItem<TKVEditorUndoPaste>(true);
+  Frame.OpenUpdate();
+}
+
+bool TKVEditorText::PasteClip(TTextCommandFrame& Frame, const TEditorClip& Clip, bool Swap) {
+  const TAlternateView av = ActiveView;
+  BeginPasteItem(Frame, Swap);
+  ConversionLost = false;
+  if (Swap) {
+    CutToClipboard(false);
+  } else if (Clip.Kind != ectBeforeAfter) {
+    if (!HasSelection() || Options.Contains(editPersistentSelection))
+      PasteTypeOver(static_cast<int32_t>(Clip.Text.size()));
+    else DeleteSelection();
+  }
+  switch (Clip.Kind) {
+    case ectRectangular: InsertRectangularString(Clip.Text, 0, av); break;
+    case ectBeforeAfter: DropTextBeforeAfter(Carets[av].get(), Clip.Before, Clip.After, false, Clip.Indent); break;
+    case ectText:
+    case ectBinary:
+    case ectWebText:
+      if (Clip.Indent) InsertIndented(Clip.Text, Carets[av]->Column);
+      else InsertString(Clip.Text);
+      break;
+  }
+  return ConversionLost;
+}
+
+bool TKVEditorText::PasteEditorData(TTextCommandFrame& Frame, IKVEditorClipboard& Clipboard, bool Swap) {
+  const TAlternateView av = ActiveView;
+  const bool persistent = Options.Contains(editPersistentSelection);
+  std::unique_ptr<TKVEditorData> data;
+  bool wholeLines = false, rectangular = false;
+  if (Clipboard.HasEditorData()) data = Clipboard.ReadEditorData(LineBreakStyle, true);
+  if (data) {
+    wholeLines = Options.Contains(editPasteWholeLines) && Clipboard.HasWholeLines();
+    rectangular = !wholeLines && Clipboard.HasColumnSelection();
+  } else if (Clipboard.HasText()) {
+    data = Data->NewFromString(Clipboard.ReadTextLineBreaks(LineBreakStyle));
+    wholeLines = Options.Contains(editPasteWholeLines) && Clipboard.HasWholeLines();
+    rectangular = !wholeLines && Clipboard.HasColumnSelection();
+    const TTextSelectionRange& sel = *Selections[av];
+    if (!wholeLines && !rectangular && !sel.IsEmpty()) {
+      if (sel.Rectangular) rectangular = true;
+      else wholeLines = Options.Contains(editPasteWholeLines) && sel.CoversWholeLines();
+    }
+  } else {
+    return false;
+  }
+  const bool lostReading = ConversionLost;
+  if (!data || data->Size == 0) return false;
+  const int32_t columns = rectangular ? Clipboard.ColumnSelectionWidth() : 0;
+  const TTextFoldingParas paras =
+      !rectangular && Clipboard.HasFolding() ? Clipboard.ReadFoldingParas() : TTextFoldingParas{};
+  BeginPasteItem(Frame, Swap);
+  if (Swap) {
+    CutToClipboard(false);
+  } else if (!HasSelection() || persistent) {
+    if (!wholeLines) PasteTypeOver(data->CountChars(0, data->Size));
+  } else {
+    DeleteSelection();
+    wholeLines = false;
+  }
+  ConversionLost = false;
+  TTextCaretPos& caret = *Carets[av];
+  std::unique_ptr<TTextCaretPos> anchor;
+  int32_t at = caret.Offset;
+  if (rectangular) {
+    if (persistent) anchor = Anchor(caret, WordWrap != 0);
+    InsertRectangularString(data->GetAllText(), columns, av);
+  } else if (wholeLines) {
+    at = PasteWholeLines(std::move(data));
+  } else {
+    if (caret.VirtualSpaces > 0) {
+      const int32_t spaces = caret.VirtualSpaces;
+      caret.VirtualSpaces = 0;
+      caret.Column -= spaces;
+      Data->InsertString(caret.Offset, Blanks(spaces));
+    }
+    at = caret.Offset;
+    if (persistent) anchor = Anchor(caret, WordWrap != 0);
+    Data->InsertDataOwned(caret.Offset, std::move(data));
+  }
+  if (!rectangular) ApplyCopiedFolding(paras, at);
+  if (anchor) {
+    if (anchor->Line < 0) RelocatePosition(*anchor, av);
+    SelectInView(*anchor, *Carets[av], rectangular, av);
+  }
+  return lostReading || ConversionLost;
+}
+
+int32_t TKVEditorText::PasteWholeLines(std::unique_ptr<TKVEditorData> AData) {
+  const TAlternateView av = ActiveView;
+  TTextCaretPos& caret = *Carets[av];
+  if (caret.Line < 0) PlaceCaret(caret, av);
+  int32_t s, e;
+  {
+    TParagraphPause pause(*this, TParagraphPause::pkOffset, caret.Offset);
+    LineBounds(caret.Line, av, s, e);
+  }
+  if (Options.Contains(editPersistentSelection)) {
+    DropPosition = std::make_unique<TTextCaretPos>(s);
+    DropPosition->Trailing = !CaretBiDi;
+    std::unique_ptr<TTextCaretPos> anchor = Anchor(*DropPosition, true);
+    Data->InsertDataOwned(s, std::move(AData));
+    RelocatePosition(*anchor, av);
+    SelectInView(*anchor, *DropPosition, false, av);
+    DropPosition.reset();
+  } else {
+    caret.Trailing = !CaretBiDi;
+    PlaceCaret(caret, s, av, false, false);
+    Data->InsertDataOwned(caret.Offset, std::move(AData));
+  }
+  return s;
 }
 
 // --- Drops ---

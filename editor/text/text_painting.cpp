@@ -95,8 +95,31 @@ class TLinePainter {
   void ResolveRunColors(int32_t RunStart, int32_t& RunEnd);
   bool LineBreakMarkColors();
   bool UsePilcrow() const;
+  // One displayed line of the text area at y_.
+  void PaintLine(int32_t L, const TKVEditorLineBreakArray& Lines, bool Complex);
   void PaintSimpleLine();
+  // The pieces of a line without shaping; each answers where the next piece starts.
+  PosKVEdit PaintTab(PosKVEdit After, int32_t RunEnd, int32_t& Column, int32_t& StopIndex, TFontStyles ViewStyle);
+  PosKVEdit PaintSpaces(PosKVEdit After, int32_t RunEnd, int32_t& Column);
+  PosKVEdit PaintTextPiece(PosKVEdit Pos, int32_t RunEnd, int32_t& Column);
+  // Fills the background of a piece from x, less half the pending overhang.
+  void FillPieceBack(int32_t W, TColor Color);
+  // Advances x over the rest of the line beyond the right edge without drawing it.
+  void MeasureRest(int32_t From);
   void PaintComplexLine();
+  // What the runs of one shaped line share.
+  struct TShapedPaint {
+    TUniscribeLine& Line;
+    TUniscribeLineCache& Cache;
+    int32_t Origin;  // the start x of the line
+    TFontStyles ViewStyle;
+    TRect Clip;
+  };
+  // One shaped run in one of the two passes (0: backgrounds, 1: glyphs).
+  void PaintShapedRun(const TShapedPaint& S, const TShapedRunPlace& P, int Pass);
+  void PaintShapedLineBreak(int Pass);
+  // Fills the row between L and R within the edges.
+  void FillRow(int32_t L, int32_t R, TColor Color);
   void PaintLineBreakMark();
   void PaintLineTail(int32_t X, int32_t IndentColumns);
   void FillCells(int32_t& X, int32_t Cells, TColor Color);
@@ -310,136 +333,21 @@ void TLinePainter::PaintSimpleLine() {
   const TFontStyles viewStyle = ViewFontStyles(v_);
   int32_t runStart = start_;
   bool passedRight = false;
-  PosKVEdit pos = data_.PosAt(start_);
-  // Fills the background of a piece from x, less half the pending overhang.
-  auto fillBack = [&](int32_t W, TColor Color) {
-    const int32_t l = std::max(left_, x_ + pending_.Overhang / 2), r = std::min(x_ + W, right_);
-    if (l < r) v_.FillRect({l, y_, r, y_ + rowHeight_}, Color);
-  };
   while (runStart < textEnd_) {
     int32_t runEnd = textEnd_;
     ResolveRunColors(runStart, runEnd);
-    pos = data_.PosAt(runStart);
+    PosKVEdit pos = data_.PosAt(runStart);
     while (pos.Offset < runEnd && x_ <= right_) {
       PosKVEdit look = pos;
       const char16_t c = data_.NextChar(look);
-      if (c == u'\t') {
-        int32_t w = 0;
-        const int32_t n = e_.TabDistance(column, stopIndex, x_ + e_.HorScroll[av_] - left_, w, indentColumns_);
-        column += n;
-        const int32_t o = e_.RunEndIsBoundary && look.Offset >= runEnd ? 0 : e_.SpaceOverhang;
-        w += e_.SpaceOverhang;
-        if (x_ + w > left_ && x_ < right_) {
-          fillBack(w, e_.MarkBackColor);
-          DrawPending();
-          if (e_.ShowSpaces) {
-            const int32_t hang = e_.TabMarkWidth + e_.TabMarkOverhang - w - o;
-            if (hang > 0) {
-              pending_ = TPending{true, x_, w, hang, std::u16string(1, kTabMark), e_.MarkTextColor, viewStyle};
-            } else {
-              v_.DrawText({x_, y_}, {w, rowHeight_}, std::u16string(1, kTabMark), e_.MarkTextColor, clNone,
-                          viewStyle);
-            }
-          }
-        }
-        x_ += w - o;
-        pos = look;
-        continue;
-      }
-      if (c == u' ') {
-        int32_t n = 1;
-        PosKVEdit q = look;
-        while (q.Offset < runEnd) {
-          PosKVEdit r = q;
-          if (data_.NextChar(r) != u' ') break;
-          q = r;
-          ++n;
-        }
-        column += n;
-        const int32_t dso = e_.DisplayedSpaceOverhang;
-        const int32_t w = n * e_.DisplayedSpaceWidth + dso;
-        const int32_t o = e_.RunEndIsBoundary && q.Offset >= runEnd ? 0 : dso;
-        if (x_ + w > left_ && x_ < right_) {
-          const std::u16string text = e_.SpaceString(n);
-          const TFontStyles style = Plain(e_.RunStyle);
-          if (pending_.Has || o > 0) {
-            fillBack(w, e_.MarkBackColor);
-            DrawPending();
-            if (o > 0) pending_ = TPending{true, x_, w, o, text, e_.MarkTextColor, style};
-            else v_.DrawText({x_, y_}, {w, rowHeight_}, text, e_.MarkTextColor, clNone, style);
-          } else if (mono_) {
-            v_.DrawTextWidths({x_, y_}, {w, rowHeight_}, text, e_.MarkTextColor, e_.MarkBackColor, style,
-                              e_.DisplayedSpaceWidth);
-          } else {
-            v_.DrawText({x_, y_}, {w, rowHeight_}, text, e_.MarkTextColor, e_.MarkBackColor, style);
-          }
-        }
-        x_ += w - o;
-        pos = q;
-        continue;
-      }
-      // Other characters up to the next tab, space or the run's end.
-      PosKVEdit q = pos;
-      int32_t cells = 0;
-      while (q.Offset < runEnd) {
-        PosKVEdit r = q;
-        const char16_t d = data_.NextChar(r);
-        if (d == u'\t' || d == u' ') break;
-        const bool noCell = IsMarkChar(d) || (d >= 0xDC00 && d <= 0xDFFF);
-        if (!noCell && cells > kPieceCells) break;
-        if (!noCell) cells += e_.DoubleWidthCells && IsWideChar(d) ? 2 : 1;
-        q = r;
-      }
-      column += cells;
-      const bool reachesEnd = q.Offset >= runEnd;
-      if (mono_) {
-        const int32_t w = cells * e_.CharWidth;
-        if (x_ + w > left_ && x_ < right_) {
-          std::u16string text = data_.GetText(pos.Offset, q.Offset);
-          if (e_.FullWidth) text = StringToFullWidth(text);
-          v_.DrawTextWidthsOffset({x_, y_}, {w, rowHeight_}, text, e_.RunTextColor, e_.RunBackColor, e_.RunStyle,
-                                  e_.CharWidth, e_.DoubleWidthCells);
-          DrawPending();  // a tab mark reaching into the text stays on top
-        }
-        x_ += w;
-      } else {
-        std::u16string text = data_.GetText(pos.Offset, q.Offset);
-        if (e_.FullWidth) text = StringToFullWidth(text);
-        int32_t o = 0;
-        const int32_t w = v_.TextWidthOverhang(text, e_.RunStyle, o);
-        if (e_.RunEndIsBoundary && reachesEnd) o = 0;
-        if (x_ + w > left_ && x_ < right_) {
-          if (pending_.Has || o > 0) {
-            fillBack(w, e_.RunBackColor);
-            DrawPending();
-            if (o > 0) pending_ = TPending{true, x_, w, o, text, e_.RunTextColor, e_.RunStyle};
-            else v_.DrawText({x_, y_}, {w, rowHeight_}, text, e_.RunTextColor, clNone, e_.RunStyle);
-          } else {
-            v_.DrawText({x_, y_}, {w, rowHeight_}, text, e_.RunTextColor, e_.RunBackColor, e_.RunStyle);
-          }
-        }
-        x_ += w - o;
-      }
-      pos = q;
+      if (c == u'\t') pos = PaintTab(look, runEnd, column, stopIndex, viewStyle);
+      else if (c == u' ') pos = PaintSpaces(look, runEnd, column);
+      else pos = PaintTextPiece(pos, runEnd, column);
     }
     if (pos.Offset < runEnd) {
       // Beyond the right edge: the rest of the line is measured, not drawn.
       passedRight = true;
-      const int32_t left = textEnd_ - pos.Offset;
-      if (left < kExactRestLimit) {
-        std::u16string rest = data_.GetText(pos.Offset, textEnd_);
-        if (mono_) {
-          int32_t cells = 0;
-          for (char16_t d : rest)
-            if (!IsMarkChar(d) && !(d >= 0xDC00 && d <= 0xDFFF)) cells += e_.DoubleWidthCells && IsWideChar(d) ? 2 : 1;
-          x_ += cells * e_.CharWidth;
-        } else {
-          if (e_.FullWidth) rest = StringToFullWidth(rest);
-          x_ += v_.TextWidth(rest, e_.RunStyle);
-        }
-      } else {
-        x_ += left * e_.CharWidth / std::max(data_.MinCharBytes, 1);
-      }
+      MeasureRest(pos.Offset);
       break;
     }
     runStart = runEnd;
@@ -453,6 +361,130 @@ void TLinePainter::PaintSimpleLine() {
   DrawPending();
 }
 
+void TLinePainter::FillPieceBack(int32_t W, TColor Color) {
+  const int32_t l = std::max(left_, x_ + pending_.Overhang / 2), r = std::min(x_ + W, right_);
+  if (l < r) v_.FillRect({l, y_, r, y_ + rowHeight_}, Color);
+}
+
+PosKVEdit TLinePainter::PaintTab(PosKVEdit After, int32_t RunEnd, int32_t& Column, int32_t& StopIndex,
+                                 TFontStyles ViewStyle) {
+  int32_t w = 0;
+  const int32_t n = e_.TabDistance(Column, StopIndex, x_ + e_.HorScroll[av_] - left_, w, indentColumns_);
+  Column += n;
+  const int32_t o = e_.RunEndIsBoundary && After.Offset >= RunEnd ? 0 : e_.SpaceOverhang;
+  w += e_.SpaceOverhang;
+  if (x_ + w > left_ && x_ < right_) {
+    FillPieceBack(w, e_.MarkBackColor);
+    DrawPending();
+    if (e_.ShowSpaces) {
+      const int32_t hang = e_.TabMarkWidth + e_.TabMarkOverhang - w - o;
+      if (hang > 0) {
+        pending_ = TPending{true, x_, w, hang, std::u16string(1, kTabMark), e_.MarkTextColor, ViewStyle};
+      } else {
+        v_.DrawText({x_, y_}, {w, rowHeight_}, std::u16string(1, kTabMark), e_.MarkTextColor, clNone, ViewStyle);
+      }
+    }
+  }
+  x_ += w - o;
+  return After;
+}
+
+PosKVEdit TLinePainter::PaintSpaces(PosKVEdit After, int32_t RunEnd, int32_t& Column) {
+  int32_t n = 1;
+  PosKVEdit q = After;
+  while (q.Offset < RunEnd) {
+    PosKVEdit r = q;
+    if (data_.NextChar(r) != u' ') break;
+    q = r;
+    ++n;
+  }
+  Column += n;
+  const int32_t dso = e_.DisplayedSpaceOverhang;
+  const int32_t w = n * e_.DisplayedSpaceWidth + dso;
+  const int32_t o = e_.RunEndIsBoundary && q.Offset >= RunEnd ? 0 : dso;
+  if (x_ + w > left_ && x_ < right_) {
+    const std::u16string text = e_.SpaceString(n);
+    const TFontStyles style = Plain(e_.RunStyle);
+    if (pending_.Has || o > 0) {
+      FillPieceBack(w, e_.MarkBackColor);
+      DrawPending();
+      if (o > 0) pending_ = TPending{true, x_, w, o, text, e_.MarkTextColor, style};
+      else v_.DrawText({x_, y_}, {w, rowHeight_}, text, e_.MarkTextColor, clNone, style);
+    } else if (mono_) {
+      v_.DrawTextWidths({x_, y_}, {w, rowHeight_}, text, e_.MarkTextColor, e_.MarkBackColor, style,
+                        e_.DisplayedSpaceWidth);
+    } else {
+      v_.DrawText({x_, y_}, {w, rowHeight_}, text, e_.MarkTextColor, e_.MarkBackColor, style);
+    }
+  }
+  x_ += w - o;
+  return q;
+}
+
+PosKVEdit TLinePainter::PaintTextPiece(PosKVEdit Pos, int32_t RunEnd, int32_t& Column) {
+  // Other characters up to the next tab, space or the run's end.
+  PosKVEdit q = Pos;
+  int32_t cells = 0;
+  while (q.Offset < RunEnd) {
+    PosKVEdit r = q;
+    const char16_t d = data_.NextChar(r);
+    if (d == u'\t' || d == u' ') break;
+    const bool noCell = IsMarkChar(d) || (d >= 0xDC00 && d <= 0xDFFF);
+    if (!noCell && cells > kPieceCells) break;
+    if (!noCell) cells += e_.DoubleWidthCells && IsWideChar(d) ? 2 : 1;
+    q = r;
+  }
+  Column += cells;
+  const bool reachesEnd = q.Offset >= RunEnd;
+  if (mono_) {
+    const int32_t w = cells * e_.CharWidth;
+    if (x_ + w > left_ && x_ < right_) {
+      std::u16string text = data_.GetText(Pos.Offset, q.Offset);
+      if (e_.FullWidth) text = StringToFullWidth(text);
+      v_.DrawTextWidthsOffset({x_, y_}, {w, rowHeight_}, text, e_.RunTextColor, e_.RunBackColor, e_.RunStyle,
+                              e_.CharWidth, e_.DoubleWidthCells);
+      DrawPending();  // a tab mark reaching into the text stays on top
+    }
+    x_ += w;
+    return q;
+  }
+  std::u16string text = data_.GetText(Pos.Offset, q.Offset);
+  if (e_.FullWidth) text = StringToFullWidth(text);
+  int32_t o = 0;
+  const int32_t w = v_.TextWidthOverhang(text, e_.RunStyle, o);
+  if (e_.RunEndIsBoundary && reachesEnd) o = 0;
+  if (x_ + w > left_ && x_ < right_) {
+    if (pending_.Has || o > 0) {
+      FillPieceBack(w, e_.RunBackColor);
+      DrawPending();
+      if (o > 0) pending_ = TPending{true, x_, w, o, text, e_.RunTextColor, e_.RunStyle};
+      else v_.DrawText({x_, y_}, {w, rowHeight_}, text, e_.RunTextColor, clNone, e_.RunStyle);
+    } else {
+      v_.DrawText({x_, y_}, {w, rowHeight_}, text, e_.RunTextColor, e_.RunBackColor, e_.RunStyle);
+    }
+  }
+  x_ += w - o;
+  return q;
+}
+
+void TLinePainter::MeasureRest(int32_t From) {
+  const int32_t left = textEnd_ - From;
+  if (left >= kExactRestLimit) {
+    x_ += left * e_.CharWidth / std::max(data_.MinCharBytes, 1);
+    return;
+  }
+  std::u16string rest = data_.GetText(From, textEnd_);
+  if (mono_) {
+    int32_t cells = 0;
+    for (char16_t d : rest)
+      if (!IsMarkChar(d) && !(d >= 0xDC00 && d <= 0xDFFF)) cells += e_.DoubleWidthCells && IsWideChar(d) ? 2 : 1;
+    x_ += cells * e_.CharWidth;
+  } else {
+    if (e_.FullWidth) rest = StringToFullWidth(rest);
+    x_ += v_.TextWidth(rest, e_.RunStyle);
+  }
+}
+
 // --- Shaped lines ---
 
 void TLinePainter::PaintComplexLine() {
@@ -461,9 +493,8 @@ void TLinePainter::PaintComplexLine() {
     PaintSimpleLine();
     return;
   }
-  TUniscribeLine& shaped = *layout.Line;
-  TUniscribeLineCache& cache = *e_.UniscribeCaches[av_];
-  const int32_t origin = x_;  // the start x of the line
+  const TShapedPaint shape{*layout.Line, *e_.UniscribeCaches[av_], x_, ViewFontStyles(v_),
+                           TRect{left_, y_, right_, y_ + rowHeight_}};
   if (indentColumns_ > 0) {
     const int32_t l = rtl_ ? std::max(left_, x_ - indentPixels_) : std::max(left_, x_);
     const int32_t r = rtl_ ? std::min(x_, right_) : std::min(x_ + indentPixels_, right_);
@@ -473,94 +504,94 @@ void TLinePainter::PaintComplexLine() {
   std::vector<const TShapedRunPlace*> runs;
   for (const TShapedRunPlace& p : layout.Runs) runs.push_back(&p);
   std::sort(runs.begin(), runs.end(), [](const TShapedRunPlace* a, const TShapedRunPlace* b) { return a->Run < b->Run; });
-  const TFontStyles viewStyle = ViewFontStyles(v_);
-  const TRect clip{left_, y_, right_, y_ + rowHeight_};
-  const int32_t rowBottom = y_ + rowHeight_;
-  auto fill = [&](int32_t L, int32_t R, TColor Color) {
-    L = std::max(L, left_);
-    R = std::min(R, right_);
-    if (L < R) v_.FillRect({L, y_, R, rowBottom}, Color);
-  };
   for (int pass = 0; pass < 2; ++pass) {
     e_.PaintSaveRun(pass == 1);
-    for (const TShapedRunPlace* run : runs) {
-      const TShapedRunPlace& p = *run;
-      const int32_t w = p.Width;
-      const int32_t x = rtl_ ? origin - p.Near - w : origin + p.Near;
-      if (x + w <= left_ || x >= right_) continue;
-      const int32_t end = p.Start + p.Length;
-      int32_t runEnd = end;
-      ResolveRunColors(p.Start, runEnd);
-      if (runEnd >= end) {
-        if (pass == 0) {
-          fill(x, x + w, p.IsText() ? e_.RunBackColor : e_.MarkBackColor);
-        } else if (p.IsSpace()) {
-          v_.DrawText({x, y_}, {w, rowHeight_}, e_.SpaceString(p.Chars), e_.MarkTextColor, clNone, Plain(e_.RunStyle));
-        } else if (p.IsTab()) {
-          if (e_.ShowSpaces) {
-            const bool inRTL = p.Kind == urkTabRTL;
-            v_.DrawText({inRTL ? x + w - e_.TabMarkWidth : x, y_}, {e_.TabMarkWidth, rowHeight_},
-                        std::u16string(1, inRTL ? kTabMarkRTL : kTabMark), e_.MarkTextColor, clNone, viewStyle);
-          }
-        } else {
-          v_.DrawShapedRun(cache, shaped, p.Run, -1, -1, {x, y_}, {w, rowHeight_}, e_.RunTextColor, clip);
-        }
-        continue;
-      }
-      // Colours change inside the run: piece by piece.
-      int32_t q = p.Start;
-      while (q < end) {
-        auto indexOf = [&](int32_t Offset) {
-          int32_t k = 0;
-          while (k < p.Chars && p.Offsets[static_cast<size_t>(k)] < Offset) ++k;
-          return k;
-        };
-        int32_t k0 = indexOf(q), k1 = indexOf(runEnd);
-        if (p.IsSpace()) {
-          const int32_t from = p.Kind == urkSpaceRTL ? p.Chars - k1 : k0;
-          const int32_t px = x + from * e_.DisplayedSpaceWidth, pw = (k1 - k0) * e_.DisplayedSpaceWidth;
-          if (pass == 0) fill(px, px + pw, e_.MarkBackColor);
-          else
-            v_.DrawText({px, y_}, {pw, rowHeight_}, e_.SpaceString(k1 - k0), e_.MarkTextColor, clNone,
-                        Plain(e_.RunStyle));
-        } else if (k1 > k0) {
-          shaped.ExtendToClusters(p.Run, k0, k1);
-          runEnd = p.Offsets[static_cast<size_t>(k1)];
-          int32_t before = 0, inside = 0;
-          shaped.PartWidths(p.Run, k0, k1 - 1, before, inside);
-          if (pass == 0) fill(x + before, x + before + inside, e_.RunBackColor);
-          else
-            v_.DrawShapedRun(cache, shaped, p.Run, k0, k1 - 1, {x, y_}, {w, rowHeight_}, e_.RunTextColor, clip);
-        }
-        q = std::max(runEnd, q + 1);
-        if (q < end) {
-          runEnd = end;
-          ResolveRunColors(q, runEnd);
-        }
-      }
-    }
+    for (const TShapedRunPlace* run : runs) PaintShapedRun(shape, *run, pass);
     e_.PaintBackgroundColor(line_, true);
-    x_ = rtl_ ? origin - layout.EndX : origin + layout.EndX;
+    x_ = rtl_ ? shape.Origin - layout.EndX : shape.Origin + layout.EndX;
     if (pass == 0) PaintLineTail(x_, 0);
-    const int32_t cw = e_.CharWidth;
-    const bool pilcrow = UsePilcrow();
-    int32_t width = pilcrow ? e_.PilcrowWidth : cw;
-    if (pass == 0 && !pilcrow && break_ == lbCRLF) width = 2 * cw;
-    if (rtl_) x_ -= width;
-    if (x_ + 2 * cw >= left_ && x_ <= right_ && LineBreakMarkColors()) {
-      if (pass == 0) {
-        fill(x_, x_ + width, e_.MarkBackColor);
-      } else if (pilcrow) {
-        v_.DrawText({x_, y_}, {width, rowHeight_}, std::u16string(1, kPilcrow), e_.MarkTextColor, e_.MarkBackColor,
-                    e_.RunStyle);
-      } else if (break_ == lbCRLF) {
-        v_.DrawControlChar({x_, y_}, {cw, rowHeight_}, lbCR, e_.MarkTextColor, clNone);
-        v_.DrawControlChar({rtl_ ? x_ - cw : x_ + cw, y_}, {cw, rowHeight_}, lbLF, e_.MarkTextColor, clNone);
-      } else {
-        v_.DrawControlChar({x_, y_}, {cw, rowHeight_}, break_, e_.MarkTextColor, clNone);
-      }
-    }
+    PaintShapedLineBreak(pass);
     widest_ = std::max(widest_, rtl_ ? right_ - x_ : x_);
+  }
+}
+
+void TLinePainter::FillRow(int32_t L, int32_t R, TColor Color) {
+  L = std::max(L, left_);
+  R = std::min(R, right_);
+  if (L < R) v_.FillRect({L, y_, R, y_ + rowHeight_}, Color);
+}
+
+void TLinePainter::PaintShapedRun(const TShapedPaint& S, const TShapedRunPlace& P, int Pass) {
+  const int32_t w = P.Width;
+  const int32_t x = rtl_ ? S.Origin - P.Near - w : S.Origin + P.Near;
+  if (x + w <= left_ || x >= right_) return;
+  const int32_t end = P.Start + P.Length;
+  int32_t runEnd = end;
+  ResolveRunColors(P.Start, runEnd);
+  if (runEnd >= end) {
+    if (Pass == 0) {
+      FillRow(x, x + w, P.IsText() ? e_.RunBackColor : e_.MarkBackColor);
+    } else if (P.IsSpace()) {
+      v_.DrawText({x, y_}, {w, rowHeight_}, e_.SpaceString(P.Chars), e_.MarkTextColor, clNone, Plain(e_.RunStyle));
+    } else if (P.IsTab()) {
+      if (e_.ShowSpaces) {
+        const bool inRTL = P.Kind == urkTabRTL;
+        v_.DrawText({inRTL ? x + w - e_.TabMarkWidth : x, y_}, {e_.TabMarkWidth, rowHeight_},
+                    std::u16string(1, inRTL ? kTabMarkRTL : kTabMark), e_.MarkTextColor, clNone, S.ViewStyle);
+      }
+    } else {
+      v_.DrawShapedRun(S.Cache, S.Line, P.Run, -1, -1, {x, y_}, {w, rowHeight_}, e_.RunTextColor, S.Clip);
+    }
+    return;
+  }
+  // Colours change inside the run: piece by piece.
+  auto indexOf = [&](int32_t Offset) {
+    int32_t k = 0;
+    while (k < P.Chars && P.Offsets[static_cast<size_t>(k)] < Offset) ++k;
+    return k;
+  };
+  int32_t q = P.Start;
+  while (q < end) {
+    int32_t k0 = indexOf(q), k1 = indexOf(runEnd);
+    if (P.IsSpace()) {
+      const int32_t from = P.Kind == urkSpaceRTL ? P.Chars - k1 : k0;
+      const int32_t px = x + from * e_.DisplayedSpaceWidth, pw = (k1 - k0) * e_.DisplayedSpaceWidth;
+      if (Pass == 0) FillRow(px, px + pw, e_.MarkBackColor);
+      else
+        v_.DrawText({px, y_}, {pw, rowHeight_}, e_.SpaceString(k1 - k0), e_.MarkTextColor, clNone, Plain(e_.RunStyle));
+    } else if (k1 > k0) {
+      S.Line.ExtendToClusters(P.Run, k0, k1);
+      runEnd = P.Offsets[static_cast<size_t>(k1)];
+      int32_t before = 0, inside = 0;
+      S.Line.PartWidths(P.Run, k0, k1 - 1, before, inside);
+      if (Pass == 0) FillRow(x + before, x + before + inside, e_.RunBackColor);
+      else v_.DrawShapedRun(S.Cache, S.Line, P.Run, k0, k1 - 1, {x, y_}, {w, rowHeight_}, e_.RunTextColor, S.Clip);
+    }
+    q = std::max(runEnd, q + 1);
+    if (q < end) {
+      runEnd = end;
+      ResolveRunColors(q, runEnd);
+    }
+  }
+}
+
+void TLinePainter::PaintShapedLineBreak(int Pass) {
+  const int32_t cw = e_.CharWidth;
+  const bool pilcrow = UsePilcrow();
+  int32_t width = pilcrow ? e_.PilcrowWidth : cw;
+  if (Pass == 0 && !pilcrow && break_ == lbCRLF) width = 2 * cw;
+  if (rtl_) x_ -= width;
+  if (x_ + 2 * cw < left_ || x_ > right_ || !LineBreakMarkColors()) return;
+  if (Pass == 0) {
+    FillRow(x_, x_ + width, e_.MarkBackColor);
+  } else if (pilcrow) {
+    v_.DrawText({x_, y_}, {width, rowHeight_}, std::u16string(1, kPilcrow), e_.MarkTextColor, e_.MarkBackColor,
+                e_.RunStyle);
+  } else if (break_ == lbCRLF) {
+    v_.DrawControlChar({x_, y_}, {cw, rowHeight_}, lbCR, e_.MarkTextColor, clNone);
+    v_.DrawControlChar({rtl_ ? x_ - cw : x_ + cw, y_}, {cw, rowHeight_}, lbLF, e_.MarkTextColor, clNone);
+  } else {
+    v_.DrawControlChar({x_, y_}, {cw, rowHeight_}, break_, e_.MarkTextColor, clNone);
   }
 }
 
@@ -604,39 +635,7 @@ void TLinePainter::Paint(int32_t First, int32_t Last) {
     auto& lines = e_.ViewLines(av_);
     for (int32_t l = First; l <= Last; ++l) {
       if (e_.PaintLineDecoration(l)) continue;
-      line_ = l;
-      x_ = rtl_ ? right_ + e_.HorScroll[av_] : left_ - e_.HorScroll[av_];
-      if (e_.ExtraLineSpacing > 0 && y_ + e_.LineHeight < bottom_)
-        v_.FillRect({left_, y_ + e_.LineHeight, right_, std::min(y_ + e_.LineHeight + e_.ExtraLineSpacing, bottom_)},
-                    v_.ViewColor);
-      start_ = lines[l].offset;
-      next_ = lines[l + 1].offset;
-      break_ = static_cast<TKVEditorLineBreakStyle>(lines[l + 1].style);
-      textEnd_ = next_ - (break_ == lbImplicit ? 0 : data_.LineBreakLengths[break_]);
-      textEnd_ = std::max(textEnd_, start_);
-      indentColumns_ = e_.GetWrapIndentEx(l, av_, indentPixels_);
-      if (bottom_ - y_ < rowHeight_) rowHeight_ = std::max(bottom_ - y_, 0);
-      RangeOnLine(sel_, l);
-      RangeOnLine(search_, l);
-      e_.PaintBackgroundColor(l, false);
-      if (start_ < textEnd_) {
-        if (complex) PaintComplexLine();
-        else PaintSimpleLine();
-      } else {
-        pending_ = TPending{};
-        PaintLineTail(x_, indentColumns_);
-        if (rtl_) {
-          const int32_t w = UsePilcrow() ? e_.PilcrowWidth : (break_ == lbCRLF ? 2 : 1) * e_.CharWidth;
-          x_ -= w;
-          const int32_t at = x_;
-          PaintLineBreakMark();
-          x_ = at;
-          widest_ = std::max(widest_, right_ - x_);
-        } else {
-          PaintLineBreakMark();
-          widest_ = std::max(widest_, x_);
-        }
-      }
+      PaintLine(l, lines, complex);
       if (lines[l].style == lbFF) v_.DrawPageBreak(y_);
       y_ += pitch_;
       if (l < lastLine && lines[l + 1].style == lbFF) v_.DrawPageBreak(y_);
@@ -648,6 +647,43 @@ void TLinePainter::Paint(int32_t First, int32_t Last) {
                            : std::max(e_.HorExtent[av_], widest_ + e_.HorScroll[av_] + 8 * e_.CharWidth - left_);
   if (e_.PaintLineNumber(First)) PaintGutterPass(First, Last, top, bottom_);
   if (e_.HorExtent[av_] > oldExtent) e_.InvalidateView(av_);
+}
+
+void TLinePainter::PaintLine(int32_t L, const TKVEditorLineBreakArray& Lines, bool Complex) {
+  line_ = L;
+  x_ = rtl_ ? right_ + e_.HorScroll[av_] : left_ - e_.HorScroll[av_];
+  if (e_.ExtraLineSpacing > 0 && y_ + e_.LineHeight < bottom_)
+    v_.FillRect({left_, y_ + e_.LineHeight, right_, std::min(y_ + e_.LineHeight + e_.ExtraLineSpacing, bottom_)},
+                v_.ViewColor);
+  start_ = Lines[L].offset;
+  next_ = Lines[L + 1].offset;
+  break_ = static_cast<TKVEditorLineBreakStyle>(Lines[L + 1].style);
+  textEnd_ = next_ - (break_ == lbImplicit ? 0 : data_.LineBreakLengths[break_]);
+  textEnd_ = std::max(textEnd_, start_);
+  indentColumns_ = e_.GetWrapIndentEx(L, av_, indentPixels_);
+  if (bottom_ - y_ < rowHeight_) rowHeight_ = std::max(bottom_ - y_, 0);
+  RangeOnLine(sel_, L);
+  RangeOnLine(search_, L);
+  e_.PaintBackgroundColor(L, false);
+  if (start_ < textEnd_) {
+    if (Complex) PaintComplexLine();
+    else PaintSimpleLine();
+    return;
+  }
+  // An empty line: its tail and its line-break mark.
+  pending_ = TPending{};
+  PaintLineTail(x_, indentColumns_);
+  if (rtl_) {
+    const int32_t w = UsePilcrow() ? e_.PilcrowWidth : (break_ == lbCRLF ? 2 : 1) * e_.CharWidth;
+    x_ -= w;
+    const int32_t at = x_;
+    PaintLineBreakMark();
+    x_ = at;
+    widest_ = std::max(widest_, right_ - x_);
+  } else {
+    PaintLineBreakMark();
+    widest_ = std::max(widest_, x_);
+  }
 }
 
 void TLinePainter::PaintGutterPass(int32_t First, int32_t Last, int32_t Top, int32_t Bottom) {

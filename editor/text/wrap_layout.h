@@ -52,28 +52,46 @@ struct TWrapRules {
   std::array<int32_t, 9> LineBreakLengths{};
 };
 
+// The indent entry of a wrapped line (the Indent argument of Append): its
+// columns; under window wrapping, when the pixels are no whole number of
+// spaces, the top bit with the columns in bits 16-30 and the pixels in bits 0-15.
+inline int32_t WrapIndentEntry(bool Columns, int32_t Indent, int32_t IndentPixels, int32_t SpaceWidth) {
+  return Columns || IndentPixels == Indent * SpaceWidth
+             ? Indent
+             : static_cast<int32_t>(0x80000000u | uint32_t(Indent) << 16 | uint32_t(IndentPixels & 0xFFFF));
+}
+
+// An indent that leaves less than three spaces of room goes.
+inline void DropCrampedIndent(bool Columns, int32_t Limit, int32_t SpaceWidth, int32_t& Indent,
+                              int32_t& IndentPixels) {
+  if (Columns ? Indent + 3 >= Limit : IndentPixels + 3 * SpaceWidth >= Limit) Indent = IndentPixels = 0;
+}
+
+// Under column wrapping: paragraphs no longer than this many characters fit on one line.
+inline int32_t ColumnWrapBound(const TWrapRules& R) {
+  const int32_t size = std::max(R.Tab.TabSize, 1);
+  if (R.TabStops.empty()) return R.Limit / size;
+  int32_t bound = 0;
+  for (int32_t stop : R.TabStops) bound += stop < R.Limit;
+  if (R.TabStops.back() < R.Limit) bound += (R.Limit - R.TabStops.back()) / size;
+  return bound;
+}
+
 // Appends, through Append(Offset, Style, Indent), one entry per displayed line
 // of paragraphs FirstPara .. LastPara; Entry(p) is the paragraph index entry
 // p (Entry(LastPara + 1) must exist), Width(c) the pixel width of a character
 // that is neither space, tab nor mark, ParaIndent(p, start) the columns
 // reserved before paragraph p.
+// Kept whole: one line is a small state machine (leading breaks, then words
+// and break runs until the limit) over shared counters, column, x and the
+// break opportunity, which each phase reads and moves on.
 template <class TEntry, class TWidth, class TParaIndent, class TAppend>
 void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, int32_t LastPara, TEntry&& Entry,
                    TWidth&& Width, TParaIndent&& ParaIndent, TAppend&& Append) {
   // Column wrapping counts columns up to n; window wrapping pixels up to the wrap width.
   const bool columns = R.WordWrap > 0;
   const int32_t limit = R.Limit;
-  // Paragraphs no longer than this many characters fit on one line (column wrapping).
-  int32_t bound = 0;
-  if (columns) {
-    const int32_t size = std::max(R.Tab.TabSize, 1);
-    if (R.TabStops.empty()) {
-      bound = limit / size;
-    } else {
-      for (int32_t stop : R.TabStops) bound += stop < limit;
-      if (R.TabStops.back() < limit) bound += (limit - R.TabStops.back()) / size;
-    }
-  }
+  const int32_t bound = columns ? ColumnWrapBound(R) : 0;
   const int32_t minBytes = std::max(R.MinCharBytes, 1);
   const int32_t spaceWidth = R.DisplayedSpaceWidth;
   // What a character adds to the measured value: columns, or pixels.
@@ -148,7 +166,7 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
         indent = R.WordWrapIndent;
         indentPixels = R.WordWrapIndent * spaceWidth;
       }
-      if (columns ? indent + 3 >= limit : indentPixels + 3 * spaceWidth >= limit) indent = indentPixels = 0;
+      DropCrampedIndent(columns, limit, spaceWidth, indent, indentPixels);
       if (pos.Offset >= end) break;
       int32_t opportunity = leading ? pos.Offset : -1;
       bool paragraphDone = false;
@@ -211,10 +229,7 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
         nextStart = q.Offset;
       }
       if (nextStart >= end) break;
-      Append(nextStart, lbImplicit,
-             columns || indentPixels == indent * spaceWidth
-                 ? indent
-                 : static_cast<int32_t>(0x80000000u | uint32_t(indent) << 16 | uint32_t(indentPixels & 0xFFFF)));
+      Append(nextStart, lbImplicit, WrapIndentEntry(columns, indent, indentPixels, spaceWidth));
       lineStart = nextStart;
     }
   }

@@ -59,8 +59,53 @@ std::vector<TWrapRun> WrapRuns(const TUniscribeLine& L, TKVEditorData& Data, int
   return runs;
 }
 
+// Where a line ends in run W, which does not fit from its unit K0 on with
+// Room left: at a break opportunity before it or in it that fits, else after
+// the last character that fits (at least one character per line).
+int32_t LineEndInRun(const TWrapRun& W, int32_t K0, int32_t Room, bool Columns, int32_t LineStart, int32_t Opportunity,
+                     bool StartsLine) {
+  const int32_t chars = W.Chars();
+  auto fits = [&](int32_t k) {
+    return (Columns ? W.Cols[static_cast<size_t>(k)] - W.Cols[static_cast<size_t>(K0)]
+                    : W.Pos[static_cast<size_t>(k)] - W.Pos[static_cast<size_t>(K0)]) <= Room;
+  };
+  auto at = [&](int32_t k) { return W.Offsets[static_cast<size_t>(k)]; };
+  if (W.IsSpace()) {
+    if (Opportunity > LineStart) return Opportunity;
+    int32_t n = 0;
+    while (K0 + n < chars && fits(K0 + n + 1)) ++n;
+    if (n == 0 && StartsLine) n = 1;
+    return at(K0 + n);
+  }
+  if (W.IsTab()) return Opportunity > LineStart ? Opportunity : StartsLine ? at(chars) : at(0);
+  for (int32_t k = chars - 1; k >= K0; --k)
+    if ((W.Attrs[static_cast<size_t>(k)] & slaSoftBreak) && at(k) > LineStart && fits(k)) return at(k);
+  if (Opportunity > LineStart) return Opportunity;
+  // The word is cut after the last character that fits.
+  for (int32_t k = chars - 1; k > K0; --k)
+    if ((W.Attrs[static_cast<size_t>(k)] & slaCharStop) && fits(k)) return at(k);
+  if (!StartsLine) return at(K0);
+  for (int32_t k = K0 + 1; k <= chars; ++k)  // at least one character
+    if (k == chars || (W.Attrs[static_cast<size_t>(k)] & slaCharStop)) return at(k);
+  return -1;
+}
+
+// Moves R and K0 to the run and unit that hold offset Next (the next run when Next ends R).
+void SeekRun(const std::vector<TWrapRun>& Runs, int32_t Next, size_t& R, int32_t& K0) {
+  while (R > 0 && Runs[R].Offsets.front() > Next) --R;
+  while (R + 1 < Runs.size() && Runs[R + 1].Offsets.front() <= Next) ++R;
+  const auto& offsets = Runs[R].Offsets;
+  K0 = static_cast<int32_t>(std::lower_bound(offsets.begin(), offsets.end(), Next) - offsets.begin());
+  if (K0 >= Runs[R].Chars()) {  // at the run's end: the next run
+    ++R;
+    K0 = 0;
+  }
+}
+
 }  // namespace
 
+// Kept whole: one walk over the runs, in which a run either fits and moves
+// the line's counters on or ends the line; both read and set the same line state.
 void LayoutShapedParagraph(const TWrapRules& R, TKVEditorData& Data, const TUniscribeLine& Line, int32_t Start,
                            int32_t ParaIndent, const TAppendLine& Append) {
   // Column wrapping compares columns, window wrapping pixels.
@@ -126,36 +171,7 @@ void LayoutShapedParagraph(const TWrapRules& R, TKVEditorData& Data, const TUnis
       continue;
     }
     // The run does not fit: find where the line ends.
-    const int32_t room = limit - v;
-    auto fits = [&](int32_t k) {
-      return (columns ? w.Cols[static_cast<size_t>(k)] - w.Cols[static_cast<size_t>(k0)]
-                      : w.Pos[static_cast<size_t>(k)] - w.Pos[static_cast<size_t>(k0)]) <= room;
-    };
-    auto at = [&](int32_t k) { return w.Offsets[static_cast<size_t>(k)]; };
-    int32_t next = -1;
-    if (w.IsSpace()) {
-      if (opportunity > lineStart) {
-        next = opportunity;
-      } else {
-        int32_t n = 0;
-        while (k0 + n < chars && fits(k0 + n + 1)) ++n;
-        if (n == 0 && startsLine) n = 1;
-        next = at(k0 + n);
-      }
-    } else if (w.IsTab()) {
-      next = opportunity > lineStart ? opportunity : startsLine ? at(chars) : at(0);
-    } else {
-      for (int32_t k = chars - 1; k >= k0 && next < 0; --k)
-        if ((w.Attrs[static_cast<size_t>(k)] & slaSoftBreak) && at(k) > lineStart && fits(k)) next = at(k);
-      if (next < 0 && opportunity > lineStart) next = opportunity;
-      if (next < 0) {  // the word is cut after the last character that fits
-        for (int32_t k = chars - 1; k > k0 && next < 0; --k)
-          if ((w.Attrs[static_cast<size_t>(k)] & slaCharStop) && fits(k)) next = at(k);
-        if (next < 0 && !startsLine) next = at(k0);
-        for (int32_t k = k0 + 1; k <= chars && next < 0; ++k)  // at least one character
-          if (k == chars || (w.Attrs[static_cast<size_t>(k)] & slaCharStop)) next = at(k);
-      }
-    }
+    int32_t next = LineEndInRun(w, k0, limit - v, columns, lineStart, opportunity, startsLine);
     if (next <= lineStart) {  // a line takes at least one character
       PosKVEdit q = Data.PosAt(lineStart);
       Data.NextChar(q);
@@ -168,22 +184,12 @@ void LayoutShapedParagraph(const TWrapRules& R, TKVEditorData& Data, const TUnis
       indent = R.WordWrapIndent;
       indentPixels = R.WordWrapIndent * space;
     }
-    if (columns ? indent + 3 >= limit : indentPixels + 3 * space >= limit) indent = indentPixels = 0;
-    Append(next, lbImplicit,
-           columns || indentPixels == indent * space
-               ? indent
-               : static_cast<int32_t>(0x80000000u | uint32_t(indent) << 16 | uint32_t(indentPixels & 0xFFFF)));
+    DropCrampedIndent(columns, limit, space, indent, indentPixels);
+    Append(next, lbImplicit, WrapIndentEntry(columns, indent, indentPixels, space));
     lineStart = next;
     startLine();
     // Go on from the run that holds the new line's start.
-    while (r > 0 && runs[r].Offsets.front() > next) --r;
-    while (r + 1 < runs.size() && runs[r + 1].Offsets.front() <= next) ++r;
-    const auto& offsets = runs[r].Offsets;
-    k0 = static_cast<int32_t>(std::lower_bound(offsets.begin(), offsets.end(), next) - offsets.begin());
-    if (k0 >= runs[r].Chars()) {  // at the run's end: the next run
-      ++r;
-      k0 = 0;
-    }
+    SeekRun(runs, next, r, k0);
   }
 }
 

@@ -23,25 +23,15 @@ class TIconv {
   // Converts the Size bytes at In from the initial state, held characters
   // flushed at the end; false when glibc refuses a sequence or leaves bytes
   // unconverted (an incomplete one at the end).
-  bool Convert(const void* In, size_t Size, std::string& Out) {
-    Out.clear();
-    if (!ok()) return false;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* ip = static_cast<char*>(const_cast<void*>(In));
-    size_t il = Size;
-    char buf[4096];
-    for (bool flushing = false;;) {
-      char* op = buf;
-      size_t ol = sizeof buf;
-      const size_t r = flushing ? iconv(cd_, nullptr, nullptr, &op, &ol) : iconv(cd_, &ip, &il, &op, &ol);
-      Out.append(buf, static_cast<size_t>(op - buf));
-      if (r == static_cast<size_t>(-1) && errno == E2BIG) continue;
-      if (r == static_cast<size_t>(-1)) return false;
-      if (flushing) return il == 0;
-      flushing = true;
-    }
-  }
+  bool Convert(const void* In, size_t Size, std::string& Out) { return Run(In, Size, 0, Out); }
   bool Convert(const std::string& In, std::string& Out) { return Convert(In.data(), In.size(), Out); }
+
+  // Converts In as Convert does, but leaves out each character the target
+  // cannot write (glibc refuses it): the input moves on by one unit of
+  // UnitSize bytes, so the source must be of fixed width (UTF-32, UCS-2).
+  bool ConvertSkipping(const std::string& In, size_t UnitSize, std::string& Out) {
+    return UnitSize > 0 && Run(In.data(), In.size(), UnitSize, Out);
+  }
 
   // Converts the InSize bytes at In from the initial state into the OutSize
   // bytes at Out, in one call (the form the benchmarks time): the number of
@@ -58,6 +48,31 @@ class TIconv {
   }
 
  private:
+  // The conversion loop of Convert; SkipUnit > 0 steps over refused units of that size.
+  bool Run(const void* In, size_t Size, size_t SkipUnit, std::string& Out) {
+    Out.clear();
+    if (!ok()) return false;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* ip = static_cast<char*>(const_cast<void*>(In));
+    size_t il = Size;
+    char buf[4096];
+    for (bool flushing = false;;) {
+      char* op = buf;
+      size_t ol = sizeof buf;
+      const size_t r = flushing ? iconv(cd_, nullptr, nullptr, &op, &ol) : iconv(cd_, &ip, &il, &op, &ol);
+      Out.append(buf, static_cast<size_t>(op - buf));
+      if (r == static_cast<size_t>(-1) && errno == E2BIG) continue;
+      if (r == static_cast<size_t>(-1) && errno == EILSEQ && SkipUnit > 0 && !flushing && il >= SkipUnit) {
+        ip += SkipUnit;  // a character the target lacks
+        il -= SkipUnit;
+        continue;
+      }
+      if (r == static_cast<size_t>(-1)) return false;
+      if (flushing) return il == 0;
+      flushing = true;
+    }
+  }
+
   iconv_t cd_;
 };
 

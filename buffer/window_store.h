@@ -1,0 +1,102 @@
+#pragma once
+// TKVEditorDataWindowed: the base of the two read-only stores that read their
+// bytes through one window of memory: the contiguous store, whose window is
+// the whole array and never moves, and the stream window store, whose window
+// is a stretch of the stream loaded as reading needs. Every reading routine
+// (characters, bytes, ranges, byte matching and searching) is written here
+// once over the window; a store says only how its window is placed and how a
+// range outside it is read.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "buffer/binary_store.h"
+#include "buffer/byte_span.h"
+
+namespace vtq {
+
+class TKVEditorDataWindowed : public TKVEditorDataBinaryReadOnly {
+ public:
+  // Data offsets [WindowStart, WindowStart + WindowLength) are held in memory;
+  // WindowStart is -1 when no window is loaded.
+  int32_t WindowStart = -1;
+  int32_t WindowLength = 0;
+
+  // The data byte at Offset: from the window when it holds it, else by the
+  // store's placement rule (0 outside the data).
+  uint8_t ByteAt(int32_t Offset) {
+    const int32_t i = Offset - WindowStart;
+    if (WindowStart >= 0 && i >= 0 && i < WindowLength) return WindowBytes[static_cast<size_t>(i)];
+    return PlaceAndRead(Offset);
+  }
+  // The byte readers of the stepping rules. A cursor outside the data reads
+  // 0 (and still moves).
+  uint8_t ReadByteForward(PosKVEdit& Cursor) { return ByteAt(Cursor.Offset++); }
+  uint8_t ReadByteBackward(PosKVEdit& Cursor) { return ByteAt(--Cursor.Offset); }
+  uint8_t ReadContinuationByte(PosKVEdit& Cursor);
+
+  // --- Overridden operations ---
+  void LocatePos(PosKVEdit& Cursor) override;
+  void RelocatePos(PosKVEdit& Cursor) override;
+  char16_t NextChar(PosKVEdit& Cursor) override;
+  char16_t PrevChar(PosKVEdit& Cursor) override;
+  bool NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
+  bool PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
+  // A contiguous store holding the bytes of the range.
+  std::unique_ptr<TKVEditorData> CopyRangeAt(const PosKVEdit& Cursor, int32_t Stop) override;
+  // The bytes themselves when Target is Encoding or either is 0 ("bytes");
+  // otherwise the range converted to Target.
+  std::string ReadAnsiText(const PosKVEdit& Cursor, int32_t Stop, EncodingId Target) override;
+  // The bytes from the cursor up to Stop (the cursor does not move); a range
+  // reaching outside the data is clipped to it.
+  TBytes ReadBytes(const PosKVEdit& Cursor, int32_t Stop) override;
+  bool RangesEqual(const PosKVEdit& Cursor1, int32_t Stop1, const PosKVEdit& Cursor2, int32_t Stop2) override;
+  bool MatchBytesAt(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
+  bool MatchBytesAtNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
+  int32_t FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
+  int32_t FindBytesNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
+  // The window around the cursor as a span of bytes that stays put while
+  // the data is unchanged; none from a store whose window moves.
+  bool SpanAt(const PosKVEdit& Cursor, TByteSpan& Span);
+
+ protected:
+  // Bytes of the window: WindowBytes[0] is the data byte at WindowStart.
+  const uint8_t* WindowBytes = nullptr;
+  // Whether the window stays where it is for the life of the data.
+  virtual bool WindowIsFixed() const = 0;
+  // The byte at Offset when the window does not hold it (0 outside the data).
+  virtual uint8_t PlaceAndRead(int32_t Offset) = 0;
+  // Count bytes at data offset From (inside the data) into Target.
+  virtual void ReadRange(int32_t From, int32_t Count, uint8_t* Target) = 0;
+  // A scan over the bytes is about to begin (at a position, forwards or
+  // backwards).
+  virtual void BeginScan(int32_t, bool) {}
+  // The byte at P while scanning, when the window does not hold it: the
+  // window moves ahead of (or behind) the scan.
+  virtual uint8_t ScanMiss(int32_t P, bool Forward) = 0;
+  uint8_t ScanByte(int32_t P, bool Forward) {
+    const int32_t i = P - WindowStart;
+    if (WindowStart >= 0 && i >= 0 && i < WindowLength) return WindowBytes[static_cast<size_t>(i)];
+    return ScanMiss(P, Forward);
+  }
+  int32_t Clip(int32_t Offset) const { return Offset < 0 ? 0 : Offset > Size ? Size : Offset; }
+
+ private:
+  // Whether the window holds the bytes a decoder may read around Offset.
+  bool DecodesInWindow(int32_t Offset) const;
+  bool MatchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
+  int32_t SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
+};
+
+// The byte reader of the stepping rules over a windowed store: an offset, and
+// every byte fetched through the window's placement rule.
+struct TWindowedReader {
+  TKVEditorDataWindowed* d;
+  int32_t offset;
+  int32_t Offset() const { return offset; }
+  int32_t Size() const { return d->Size; }
+  uint8_t Next() { return d->ByteAt(offset++); }
+  uint8_t Prev() { return d->ByteAt(--offset); }
+};
+
+}  // namespace vtq

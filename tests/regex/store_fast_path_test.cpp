@@ -1,0 +1,202 @@
+// The matcher's fast paths against its general path (FastPaths off) over
+// every kind of subject they serve: a UTF-16 string store read in place, and
+// UTF-8 and single-byte text decoded in place from the bytes of a contiguous
+// store, of a block store cut into small blocks (so that characters and
+// matches run across block edges, where the store itself is asked) and of a
+// block store reading one file block lazily from a stream. Both paths must
+// give the same find-next sequence: every group's span with its block
+// offset, the steps each find counted, the status, and where the last find
+// made its last attempt, also when a small step allowance stops a search.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "buffer/block_store.h"
+#include "buffer/contiguous_store.h"
+#include "buffer/unicode_string_data.h"
+#include "compiler_test_util.h"
+#include "regex/regex_compiler.h"
+#include "regex_generator.h"
+#include "tests/buffer/block_test_support.h"
+#include "tests/pattern/matcher_builder.h"
+#include "text/encoding_id.h"
+
+namespace vtq {
+namespace {
+
+using testing::RegexGenerator;
+
+std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int groups, int32_t from, int32_t to, bool limit) {
+  std::string out;
+  int n = 0;
+  PosKVEdit start, end;
+  start.Offset = from;
+  end.Offset = to;
+  subject.LocatePos(start);
+  subject.LocatePos(end);
+  bool ok = m.FindInSpan(start, end, &subject, limit);
+  for (;; ok = m.FindNext(), ++n) {
+    out += "steps " + std::to_string(TPatternMatcherProbe(m).SearchBacktrackCount()) + " ";
+    if (!ok || n >= 40) break;
+    for (int g = 0; g <= groups; ++g) {
+      TPatternGroup* group = m.GroupByNumber(g);
+      if (group == nullptr || !group->HasValue()) {
+        out += "(-)";
+        continue;
+      }
+      const PosKVEdit a = group->GetStart(), b = group->GetStop();
+      out += "(" + std::to_string(a.Offset) + "/" + std::to_string(a.BlockOffset) + "," + std::to_string(b.Offset) +
+             "/" + std::to_string(b.BlockOffset) + ")";
+    }
+    out += ";";
+  }
+  return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
+}
+
+void AppendUtf8(TBytes& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(uint8_t(c));
+  } else if (c < 0x800) {
+    out.push_back(uint8_t(0xC0 | (c >> 6)));
+    out.push_back(uint8_t(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(uint8_t(0xE0 | (c >> 12)));
+    out.push_back(uint8_t(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(uint8_t(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(uint8_t(0xF0 | (c >> 18)));
+    out.push_back(uint8_t(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(uint8_t(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(uint8_t(0x80 | (c & 0x3F)));
+  }
+}
+
+// Subject bytes: mostly ASCII letters of both cases, digits, spaces and line
+// breaks, with characters of two to four bytes (one of which folds to "k",
+// one outside the Basic Multilingual Plane) and, in UTF-8, malformed pieces:
+// a stray continuation byte, a lead byte without its continuation, a
+// truncated four-byte form.
+TBytes SubjectBytes(std::mt19937& rng, bool utf8, int length) {
+  static const char32_t chars[] = {U'a', U'a', U'b', U'1', U'A', U'B', U' ', U'\n', U'\r', U'k', U'_', U'x',
+                                   0xE9, 0x212A, 0x0100, 0x20AC, 0x1F600};
+  static const uint8_t singles[] = {'a', 'a', 'b', '1', 'A', 'B', ' ', '\n', '\r', 'k', '_', 0xE9, 0x80, 0x81, 0x8A, 0xFF, 0};
+  TBytes out;
+  for (int i = 0; i < length; ++i) {
+    if (!utf8) {
+      out.push_back(singles[rng() % (sizeof(singles) / sizeof(singles[0]))]);
+      continue;
+    }
+    const uint32_t r = rng() % 40;
+    if (r == 0) {
+      out.push_back(0x80);
+    } else if (r == 1) {
+      out.push_back(0xC3);
+    } else if (r == 2) {
+      out.insert(out.end(), {0xF0, 0x9F, 0x98});
+    } else {
+      AppendUtf8(out, chars[rng() % (sizeof(chars) / sizeof(chars[0]))]);
+    }
+  }
+  return out;
+}
+
+// Blocks of 1 to 40 bytes: the matcher reads well inside the larger ones in
+// place and asks the store near every edge.
+std::unique_ptr<TKVEditorDataBuffered> SmallBlocks(const TBytes& bytes, EncodingId e, std::mt19937& rng) {
+  std::vector<TBytes> pieces;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = std::min(bytes.size() - at, size_t(1 + rng() % 40));
+    pieces.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + n));
+    at += n;
+  }
+  return testing_support::StoreOfBlocks(pieces, e);
+}
+
+std::unique_ptr<TKVEditorDataBuffered> LazyFile(const TBytes& bytes, EncodingId e) {
+  auto d = std::make_unique<TKVEditorDataBuffered>();
+  d->LoadFromStream(testing_support::StreamOf(bytes).release(), true, true, true, e);
+  return d;
+}
+
+// A few regexes of literal text and of characters outside ASCII beside the
+// generated ones, so that text tokens, the text scan and multi-byte
+// characters are tried in place.
+std::u16string ExtraRegex(std::mt19937& rng) {
+  static const char16_t* const regexes[] = {
+      u"ab",       u"a\\w+",       u"[\u00E9\u20AC]+", u"k\\s",      u".{3}",      u"(?i)K[^a]",
+      u"\\bB1",    u"\u00E9.",     u"(a|\u0100)b?",    u"$",         u"^\\w",      u"x|\u212A",
+      u"[^ab]{2}", u"(?<=\u00E9)a", u"\\W+",           u"b(?=\\s)",  u"\U0001F600|a", u"\\r\\n|\\n",
+  };
+  return regexes[rng() % (sizeof(regexes) / sizeof(regexes[0]))];
+}
+
+TEST(StoreFastPaths, AgreeWithTheGeneralPathOnEveryStore) {
+  const uint32_t seed = 20261215;
+  RegexGenerator gen(seed);
+  std::mt19937 rng(seed ^ 0x9e3779b9u);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int i = 0; i < 500; ++i) {
+    int groups = 0;
+    std::u16string regex = gen.Next(groups);
+    if (i % 4 == 0) {
+      regex = ExtraRegex(rng);
+      groups = 1;
+    }
+    const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0;
+    TRegexOptions options(false, caseless, false);
+    options.MultiLine = multiLine;
+    std::unique_ptr<TPattern> fastPattern = compiler.CompileWithOptions(regex, options);
+    std::unique_ptr<TPattern> generalPattern = compiler.CompileWithOptions(regex, options);
+    if (!fastPattern || !generalPattern) continue;
+    TPatternMatcher fast(std::move(fastPattern)), general(std::move(generalPattern));
+    general.FastPaths = false;
+    // Every third regex has a small allowance, which longer subjects run out of.
+    if (i % 3 == 0) fast.SearchStepBase = general.SearchStepBase = int64_t(rng() % 60);
+
+    const bool utf8 = i % 2 == 0;
+    const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
+    const TBytes bytes = SubjectBytes(rng, utf8, int(rng() % 90));
+    std::vector<std::pair<const char*, std::unique_ptr<TKVEditorData>>> stores;
+    stores.emplace_back("contiguous", TKVEditorDataBigBuffer::Create(bytes, encoding));
+    stores.emplace_back("small blocks", SmallBlocks(bytes, encoding, rng));
+    stores.emplace_back("file block", LazyFile(bytes, encoding));
+    // The same text as one UTF-16 string.
+    stores.emplace_back("UTF-16 string", std::make_unique<TKVEditorDataUnicodeString>(
+                                             stores.front().second->GetAllText()));
+    for (auto& [name, store] : stores) {
+      TKVEditorData& subject = *store;
+      for (int s = 0; s < 3; ++s) {
+        int32_t from = 0, to = subject.Size;
+        if (s > 0 && subject.Size > 0) {
+          // Offsets where a character begins, as callers pass them.
+          PosKVEdit a, b;
+          a.Offset = int32_t(rng() % uint32_t(subject.Size + 1));
+          b.Offset = a.Offset + int32_t(rng() % uint32_t(subject.Size - a.Offset + 1));
+          subject.LocatePos(a);
+          subject.LocatePos(b);
+          subject.AlignPos(a, true);
+          subject.AlignPos(b, true);
+          from = a.Offset;
+          to = std::max(a.Offset, b.Offset);
+        }
+        const std::string want = Trace(general, subject, groups, from, to, s == 2);
+        const std::string got = Trace(fast, subject, groups, from, to, s == 2);
+        ++compared;
+        if (got != want && ++differences <= 20) {
+          ADD_FAILURE() << name << (utf8 ? " UTF-8" : " single-byte") << ": regex \"" << testing::U8(regex)
+                        << "\" (caseless " << caseless << ", multi-line " << multiLine << ") from " << from
+                        << " to " << to << (s == 2 ? " (limited)" : "") << ": fast " << got << ", general "
+                        << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 4000);
+}
+
+}  // namespace
+}  // namespace vtq
