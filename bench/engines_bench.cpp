@@ -254,13 +254,15 @@ void BM_EnginesUtf8File(benchmark::State& state) {
     stringSeconds = Seconds([&] { inString = CountOurs(c, string, true); });
     pcreSeconds = Seconds([&] { inPcre = CountPcre(c, text); });
   }
-  if (inFile != inString || inGeneral != inString || inPcre != inString) {
+  if (inFile != inString || inGeneral != inString) {
     state.SkipWithError(("match counts differ: file " + std::to_string(inFile) + ", general " +
-                         std::to_string(inGeneral) + ", string " + std::to_string(inString) + ", PCRE2 " +
-                         std::to_string(inPcre)).c_str());
+                         std::to_string(inGeneral) + ", string " + std::to_string(inString)).c_str());
     return;
   }
   state.counters["matches"] = double(inFile);
+  // (PCRE2's own count, beside ours: at the text's end its rules for the
+  // empty match of (?m)^.*$ differ.)
+  state.counters["pcre2_matches"] = double(inPcre);
   state.counters["file_MBps"] = double(file.Size) / fileSeconds / 1e6;
   state.counters["string_MBps"] = double(file.Size) / stringSeconds / 1e6;
   // File throughput over string throughput, in characters per second: with

@@ -216,7 +216,7 @@ bool LiteralFailsAt(const TPatternToken* t, const char16_t* units, size_t at, si
 
 }  // namespace
 
-bool TPatternMatcher::LiteralHeadsFailAt(size_t unit, int64_t& steps) {
+bool TPatternMatcher::LiteralHeadsFailAt(const char16_t* units, size_t unit, size_t end, int64_t& steps) {
   if (!LiteralHeadsKnown) {
     LiteralHeadsKnown = true;
     for (const TPatternToken* t = Pattern->Start; t != nullptr; t = t->Alternative) {
@@ -233,13 +233,12 @@ bool TPatternMatcher::LiteralHeadsFailAt(size_t unit, int64_t& steps) {
     if (LiteralHeads.size() < 2) LiteralHeads.clear();
   }
   if (LiteralHeads.empty()) return false;
-  const size_t end = size_t(SubjectEnd / 2);
   steps = 2 * int64_t(LiteralHeads.size() - 1);
   for (const TLiteralHead& h : LiteralHeads) {
-    if (LiteralFailsAt(h.Head, SpanUnits, unit, end)) continue;
+    if (LiteralFailsAt(h.Head, units, unit, end)) continue;
     if (h.Second == nullptr) return false;
     for (const TPatternToken* c = h.Second; c != nullptr; c = c->Alternative) {
-      if (!LiteralFailsAt(c, SpanUnits, unit + 1, end)) return false;
+      if (!LiteralFailsAt(c, units, unit + 1, end)) return false;
       if (c->Alternative != nullptr) steps += 2;
     }
   }
@@ -269,7 +268,7 @@ bool TPatternMatcher::SpanSkipToFirstChar() {
       if (i >= end) break;
       if (fc->Contains(SpanUnits[i]) == skip) continue;
       int64_t steps = 0;
-      if (!alternatives || i + 1 >= end || !LiteralHeadsFailAt(i, steps)) break;
+      if (!alternatives || i + 1 >= end || !LiteralHeadsFailAt(SpanUnits, i, size_t(SubjectEnd / 2), steps)) break;
       if (SearchBacktrackCount + steps > SearchBacktrackLimit) break;
       SearchBacktrackCount += steps;
     }

@@ -255,8 +255,10 @@ bool TPatternMatcher::FindMatch() {
           ReadNext(MatchStart);
         // Every start before the hint would fail the same way (see
         // StateAttemptStart): go on from the hint at once.
-        if (SkipHint > MatchStart.Offset && MatchStart.Offset >= 0)
+        if (SkipHint > MatchStart.Offset && MatchStart.Offset >= 0) {
           MatchStart.Offset = std::min(SkipHint, SearchEnd.Offset);
+          if (SubjectBytes.On) Subject->RelocatePos(MatchStart);
+        }
       }
     } while (!ok && MatchStart.Offset >= SearchStart.Offset &&
              MatchStart.Offset <= SearchEnd.Offset && Status == pmsNone);
@@ -648,7 +650,8 @@ void TPatternMatcher::StateAttemptStart() {
     // in a row: a start inside that run finds fewer still, so its attempt
     // fails here too, having pushed nothing and counted no step. FindMatch
     // goes on after the run instead of trying each of them.
-    if (SpanUnits != nullptr && t == Pattern->Start && !t->OnFail && IsSingleUnitKind(t->Kind) && !t->Backward)
+    if ((SpanUnits != nullptr || SubjectBytes.On) && t == Pattern->Start && !t->OnFail && IsSingleUnitKind(t->Kind) &&
+        !t->Backward)
       SkipHint = TestPos.Offset;
     TokenFailed();
     return;
@@ -657,7 +660,7 @@ void TPatternMatcher::StateAttemptStart() {
   // A possessive run that stopped before its maximum ended at a character it
   // does not accept, or at the subject's end: a start inside it runs to the
   // same place (see RunTokens).
-  if (SpanUnits != nullptr && t == Pattern->Start && t->Possessive && !t->Lazy && t->SingleChar &&
+  if ((SpanUnits != nullptr || SubjectBytes.On) && t == Pattern->Start && t->Possessive && !t->Lazy && t->SingleChar &&
       IsSingleUnitKind(t->Kind) && !t->Backward && !t->OnMatch && !t->OnFail && Repeat < t->MaxCount &&
       Status == pmsNone)
     RunEndHint = Position.Offset;
@@ -1007,6 +1010,10 @@ void TPatternMatcher::BeginAttemptCapture() {
 
 void TPatternMatcher::SkipToFirstChar() {
   if (SpanSkipToFirstChar()) return;
+  if (SubjectBytes.On) {
+    BytesSkipToFirstChar();
+    return;
+  }
   const TPatternChar* fc = Pattern->FirstChars;
   bool skip = Pattern->FirstCharsSkip;
   int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);

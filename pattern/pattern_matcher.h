@@ -331,13 +331,17 @@ class TPatternMatcher : public TPatternMatcherState {
   bool BytesScanPositions(TPatternToken* t);
   bool BytesScanText(const std::u16string& text, uint8_t mode);
   bool BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& done);
+  void BytesSkipToFirstChar();
   // The subject's FindText and MatchTextAt, reading through ReadNext/ReadPrev.
   int32_t FindTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
   bool MatchTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
   // A find that starts a new search forgets what the last one cached.
   void StartNewSearch();
   bool PatternStartsInterchangeable();
-  bool LiteralHeadsFailAt(size_t unit, int64_t& steps);
+  // units[unit] is the unit at the start looked at; end is the index of the
+  // subject's end.
+  bool LiteralHeadsFailAt(const char16_t* units, size_t unit, size_t end, int64_t& steps);
+  bool ByteLiteralHeadsFailAt(const PosKVEdit& p, int64_t& steps);
   const TUnitFilter& CachedFilter(const void* key, uint8_t part, const std::function<bool(char16_t)>& accepts,
                                   bool highMayMatch);
   bool SpanScanPositions(TPatternToken* t);

@@ -18,7 +18,8 @@ namespace {
 
 // The filter cache's parts of the byte filters (the unit filters use 0 to 4).
 constexpr uint8_t kBytePart = 100;
-constexpr uint8_t kByteTextPart = 101;
+constexpr uint8_t kByteTextPart = 101;  // and up, by case mode
+constexpr uint8_t kFirstCharsPart = 120;
 
 bool DecodesByteSpans(EncodingId e) {
   const stepping::TStepFamily f = stepping::StepFamily(e);
@@ -194,6 +195,36 @@ bool TPatternMatcher::BytesScanText(const std::u16string& text, uint8_t mode) {
       SkipByteNonCandidates(cur, limit, f);
       if (cur.Offset >= limit) break;
     }
+    // Text whose characters are all bytes of their own in the span is
+    // compared there.
+    const TSubjectBytes& s = SubjectBytes;
+    const int32_t m = int32_t(text.size());
+    if (InByteSpan(cur) && int64_t(cur.Offset) + m <= std::min(s.Hi, limit)) {
+      const uint8_t* at = s.Bytes + (cur.Offset - s.First);
+      int32_t k = 0;
+      bool whole = true;
+      for (; k < m; ++k) {
+        const uint8_t b = at[k];
+        if (!s.Whole[b]) {
+          whole = false;
+          break;
+        }
+        const char16_t c = mode == 0 ? s.Char[b] : FoldCaseChar(s.Char[b], TCaseMode(mode));
+        if (c != text[size_t(k)]) break;
+      }
+      if (whole && k == m) {
+        PosKVEdit start, after = cur;
+        start.Offset = cur.Offset;
+        Subject->RelocatePos(start);
+        after.Offset += m;
+        if (s.TracksBlock) after.BlockOffset += m;
+        return Found1(start, after);
+      }
+      if (whole) {
+        ReadNext(cur);
+        continue;
+      }
+    }
     PosKVEdit w = cur;
     if (MatchTextRead(text, w, limit, TCaseMode(mode))) {
       PosKVEdit start;
@@ -204,6 +235,59 @@ bool TPatternMatcher::BytesScanText(const std::u16string& text, uint8_t mode) {
     ReadNext(cur);
   }
   return false;
+}
+
+// SkipToFirstChar over the span's bytes: MatchStart before the character
+// found (or at the limit), TestPos after it, as the general loop leaves them.
+void TPatternMatcher::BytesSkipToFirstChar() {
+  const TPatternChar* fc = Pattern->FirstChars;
+  const bool skip = Pattern->FirstCharsSkip;
+  const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+  const TUnitFilter& f = ByteFilter(fc, uint8_t(kFirstCharsPart + (skip ? 1 : 0)),
+                                    [fc, skip](char16_t c) { return fc->Contains(c) != skip; });
+  const bool alternatives = Pattern->Start != nullptr && Pattern->Start->Alternative != nullptr;
+  while (TestPos.Offset < limit && Status == pmsNone) {
+    if (InByteSpan(TestPos)) {
+      const int32_t from = TestPos.Offset;
+      SkipByteNonCandidates(TestPos, limit, f);
+      if (TestPos.Offset != from) MatchStart = TestPos;
+      if (TestPos.Offset >= limit) break;
+    }
+    const PosKVEdit at = TestPos;
+    const char16_t c = ReadNext(TestPos);
+    if (fc->Contains(c) != skip) {
+      // A run from a candidate whose alternatives all fail in their first
+      // characters is not made: its steps are counted as it would count
+      // them, and the scan goes on as the next run's would (unless those
+      // steps reach the search's allowance, where the run itself has to
+      // stop the search).
+      int64_t steps = 0;
+      if (!alternatives || TestPos.Offset >= limit || !ByteLiteralHeadsFailAt(at, steps) ||
+          SearchBacktrackCount + steps > SearchBacktrackLimit)
+        break;
+      SearchBacktrackCount += steps;
+    }
+    MatchStart = TestPos;
+  }
+  Position = MatchStart;
+  TPatternGroup* g0 = Group0();
+  if (g0->OpenCount > 0) g0->UndoOpen();
+  g0->OpenCapture(MatchStart);
+}
+
+// LiteralHeadsFailAt over the span's bytes, when the three characters from p
+// (those before the subject's end) are bytes of their own; false otherwise.
+bool TPatternMatcher::ByteLiteralHeadsFailAt(const PosKVEdit& p, int64_t& steps) {
+  const TSubjectBytes& s = SubjectBytes;
+  if (!InByteSpan(p) || p.Offset + 3 > s.End) return false;
+  char16_t units[3];
+  size_t n = 0;
+  for (int32_t k = 0; k < 3 && p.Offset + k < SubjectEnd; ++k) {
+    const uint8_t b = s.Bytes[p.Offset + k - s.First];
+    if (!s.Whole[b]) return false;
+    units[n++] = s.Char[b];
+  }
+  return LiteralHeadsFailAt(units, 0, n, steps);
 }
 
 // RepeatLoop of a single-character token over the span's bytes, forwards.

@@ -128,6 +128,7 @@ std::u16string ExtraRegex(std::mt19937& rng) {
       u"ab",       u"a\\w+",       u"[\u00E9\u20AC]+", u"k\\s",      u".{3}",      u"(?i)K[^a]",
       u"\\bB1",    u"\u00E9.",     u"(a|\u0100)b?",    u"$",         u"^\\w",      u"x|\u212A",
       u"[^ab]{2}", u"(?<=\u00E9)a", u"\\W+",           u"b(?=\\s)",  u"\U0001F600|a", u"\\r\\n|\\n",
+      u"ab|ba|Bk", u"A(?:b|1)|B|ka",  u"k_|x\\n|a b",  u"(?i)ab|k1|\u00E9a",
   };
   return regexes[rng() % (sizeof(regexes) / sizeof(regexes[0]))];
 }
