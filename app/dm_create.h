@@ -90,6 +90,10 @@ class TDMCreate : public QObject {
   // before. Nothing while a rebuild is pending.
   void SyncRegexTreeToCaret();
   void SyncReplaceTreeToCaret();
+  // The caret to Offset with nothing selected; the range selected with the
+  // caret at To (both snapped to character boundaries).
+  static void CaretTo(TKVStringEditorControl* Box, int32_t Offset);
+  static void SelectRange(TKVStringEditorControl* Box, int32_t From, int32_t To);
   bool UpdatePending() const { return timer_.isActive(); }
   // The help topic of the selected node of the replacement tree (Replace) or
   // of the regex tree; empty when none is selected or it has none.
@@ -181,6 +185,8 @@ class TDMCreate : public QObject {
   void InsertModeModifier(std::initializer_list<int> Letters, char16_t Letter, bool On);
   void InsertLiteral();
   void ReplaceRegexRangeText(int32_t From, int32_t To, const std::u16string& Description, const std::u16string& Text);
+  void ReplaceBoxRange(TKVStringEditorControl* Box, int32_t From, int32_t To, const std::u16string& Description,
+                       const std::u16string& Text);
   static bool NextCharIn(TKVStringEditorControl* Box, const TRegexTreeToken* T, TPatternChar* Set);
   void EditQuotedLiteral(TRegexTreeToken* T);
   void EditQuantifierToken(TRegexTreeToken* T);

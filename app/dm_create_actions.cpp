@@ -100,10 +100,10 @@ void TDMCreate::InsertLiteral() {
   if (backslash) tail += u'\\';
   if (hyphen) tail += u'-';
   BeginTokenUndo<TUndoInsertRegexToken>(regex_box_, kInsText);
-  regex_box_->SetCaretOffset(e);
+  CaretTo(regex_box_, e);
   editor->InsertString(tail);
   if (close_first) {
-    regex_box_->SetCaretOffset(s);
+    CaretTo(regex_box_, s);
     editor->InsertString(u"]");
   }
   FinishEdit(regex_box_);
@@ -159,13 +159,18 @@ void TDMCreate::InsertModeModifier(std::initializer_list<int> Letters, char16_t 
       if (edit.From < p) caret -= edit.To - edit.From;
       if (edit.From <= p) caret += static_cast<int32_t>(edit.Insert.size() * sizeof(char16_t));
     }
+    // From the end of the text backwards, a deletion before an insertion at
+    // its start, so that no edit moves the offsets of one still to come.
+    std::stable_sort(edits.begin(), edits.end(), [](const TEdit& A, const TEdit& B) {
+      return A.From != B.From ? A.From > B.From : A.To > B.To;
+    });
     BeginTokenUndo<TUndoEditRegexToken>(regex_box_, kInsModeModifier);
-    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+    for (auto it = edits.begin(); it != edits.end(); ++it) {
       if (it->From < it->To) {
         regex_box_->SelectOffsets(it->From, it->To, false);
         editor->DeleteSelection();
       }
-      regex_box_->SetCaretOffset(it->From);
+      CaretTo(regex_box_, it->From);
       if (!it->Insert.empty()) editor->InsertString(it->Insert);
     }
     return FinishEditSelecting(regex_box_, caret, caret);
@@ -176,9 +181,9 @@ void TDMCreate::InsertModeModifier(std::initializer_list<int> Letters, char16_t 
   group += u")";
   if (RegexFlavorHas(flavor, faModeModifierAnywhere)) return InsertRegexText(kInsModeModifier, group);
   BeginTokenUndo<TUndoInsertRegexToken>(regex_box_, kInsModeModifier);
-  regex_box_->SetCaretOffset(0);
+  CaretTo(regex_box_, 0);
   editor->InsertString(group);
-  regex_box_->SetCaretOffset(0);
+  CaretTo(regex_box_, 0);
   FinishEdit(regex_box_);
 }
 

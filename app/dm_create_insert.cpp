@@ -32,6 +32,16 @@ int32_t TreeEnd(const TRegexTree* Tree) {
 
 }  // namespace
 
+void TDMCreate::CaretTo(TKVStringEditorControl* Box, int32_t Offset) {
+  Box->SetCaretOffset(Offset);
+  if (TKVEditorText* editor = Box->TextEditor()) editor->ClearSelection();
+}
+
+void TDMCreate::SelectRange(TKVStringEditorControl* Box, int32_t From, int32_t To) {
+  Box->SetCaretOffset(To);
+  Box->SelectOffsets(From, To, false);
+}
+
 void TDMCreate::ClearContext() {
   ContextToken = nullptr;
   ReplaceContextToken = nullptr;
@@ -123,7 +133,7 @@ void TDMCreate::FinishEdit(TKVStringEditorControl* Box) {
 }
 
 void TDMCreate::FinishEditSelecting(TKVStringEditorControl* Box, int32_t From, int32_t To) {
-  Box->SelectOffsets(From, To, false);
+  SelectRange(Box, From, To);
   FinishEdit(Box);
 }
 
@@ -147,9 +157,9 @@ void TDMCreate::InsertRegexText(const std::u16string& Description, const std::u1
   const std::u16string text = Text;
   const int32_t at = InsertPos;
   BeginTokenUndo<TUndoInsertRegexToken>(regex_box_, Description);
-  regex_box_->SetCaretOffset(at);
+  CaretTo(regex_box_, at);
   editor->InsertString(text);
-  regex_box_->SetCaretOffset(at);
+  CaretTo(regex_box_, at);
   FinishEdit(regex_box_);
 }
 
@@ -164,7 +174,7 @@ void TDMCreate::InsertReplaceToken(const std::u16string& Description) {
   const std::u16string text = ReplaceGeneratorText();
   const int32_t at = ReplaceInsertPos;
   BeginTokenUndo<TUndoInsertReplaceToken>(replace_box_, Description);
-  replace_box_->SetCaretOffset(at);
+  CaretTo(replace_box_, at);
   editor->InsertString(text);
   FinishEdit(replace_box_);
 }
@@ -238,15 +248,15 @@ void TDMCreate::WrapRegexText(const std::u16string& Description, const std::u16s
     to = from + open_length;
   }
   BeginTokenUndo<TUndoInsertRegexToken>(regex_box_, Description);
-  regex_box_->SetCaretOffset(from);
+  CaretTo(regex_box_, from);
   editor->InsertString(opener);
   if (!selection) from += open_length;
-  regex_box_->SetCaretOffset(to);
+  CaretTo(regex_box_, to);
   editor->InsertString(close);
   if (selection) {
     FinishEditSelecting(regex_box_, from, to + Bytes(close));
   } else {
-    regex_box_->SetCaretOffset(from);
+    CaretTo(regex_box_, from);
     FinishEdit(regex_box_);
   }
 }
@@ -259,17 +269,27 @@ void TDMCreate::ReplaceRegexRange(int32_t From, int32_t To, const std::u16string
 
 void TDMCreate::ReplaceRegexRangeText(int32_t From, int32_t To, const std::u16string& Description,
                                       const std::u16string& Text) {
-  TKVEditorText* editor = TextOf(regex_box_);
+  ReplaceBoxRange(regex_box_, From, To, Description, Text);
+}
+
+// The range of a box becomes Text as one token-editing step, then Text is
+// selected.
+void TDMCreate::ReplaceBoxRange(TKVStringEditorControl* Box, int32_t From, int32_t To,
+                                const std::u16string& Description, const std::u16string& Text) {
+  TKVEditorText* editor = TextOf(Box);
   if (!editor) return;
   const std::u16string text = Text;
-  BeginTokenUndo<TUndoEditRegexToken>(regex_box_, Description);
+  if (Box == regex_box_)
+    BeginTokenUndo<TUndoEditRegexToken>(Box, Description);
+  else
+    BeginTokenUndo<TUndoEditReplaceToken>(Box, Description);
   if (From != To) {
-    regex_box_->SelectOffsets(From, To, false);
+    Box->SelectOffsets(From, To, false);
     editor->DeleteSelection();
   }
-  regex_box_->SetCaretOffset(From);
+  CaretTo(Box, From);
   editor->InsertString(text);
-  FinishEditSelecting(regex_box_, From, From + Bytes(text));
+  FinishEditSelecting(Box, From, From + Bytes(text));
 }
 
 void TDMCreate::ReplaceRegexToken(const std::u16string& Description) {
@@ -282,17 +302,7 @@ void TDMCreate::ReplaceRegexTokenOpener(const std::u16string& Description) {
 }
 
 void TDMCreate::ReplaceReplaceRange(int32_t From, int32_t To, const std::u16string& Description) {
-  TKVEditorText* editor = TextOf(replace_box_);
-  if (!editor || !replace_generator_) return;
-  const std::u16string text = ReplaceGeneratorText();
-  BeginTokenUndo<TUndoEditReplaceToken>(replace_box_, Description);
-  if (From != To) {
-    replace_box_->SelectOffsets(From, To, false);
-    editor->DeleteSelection();
-  }
-  replace_box_->SetCaretOffset(From);
-  editor->InsertString(text);
-  FinishEditSelecting(replace_box_, From, From + Bytes(text));
+  if (replace_generator_) ReplaceBoxRange(replace_box_, From, To, Description, ReplaceGeneratorText());
 }
 
 void TDMCreate::ReplaceReplaceToken(const std::u16string& Description) {
@@ -310,7 +320,7 @@ void TDMCreate::DeleteRange(TKVStringEditorControl* Box, int32_t From, int32_t T
     BeginTokenUndo<TUndoEditReplaceToken>(Box, Description);
   Box->SelectOffsets(From, To, false);
   editor->DeleteSelection();
-  Box->SetCaretOffset(From);
+  CaretTo(Box, From);
   FinishEdit(Box);
 }
 

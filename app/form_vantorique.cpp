@@ -150,6 +150,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   CreateMenus();
   CreateShellComponents();
   CreateTestCommandButtons();
+  CreateTestContextMenus();
   DefaultDocking();
   FormCreate();
   SetVantoTestHost(this);
@@ -169,6 +170,7 @@ TFormVantorique::~TFormVantorique() {
   vanto_.SetRegexUndo(nullptr);
   for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->SetUndo(nullptr);
   undo_regex_.reset();
+  if (edit_test_subject_) edit_test_subject_->SetUndo(nullptr);
   if (edit_use_) edit_use_->SetUndo(nullptr);
   use_.SetPanel(nullptr);
   // The focus moves while the children go: the filter box's handlers must

@@ -47,7 +47,10 @@ class TUndoBase;
 class TRegexTestResultEditor;
 class THandOffServer;
 class TDropVantoriqueHistory;
+class TFormDataFormat;
+class TKVEditorData;
 class TKVEditorFile;
+class TUndoBase;
 class TKVFileEditorControl;
 class TKVStringEditorControl;
 class TMemIniFile;
@@ -228,6 +231,25 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // The size rules of the panels with a tool-bar dock (rule A).
   void PanelTestResize();
   void PanelCreateResize();
+  // --- The Test panel's context menus (form_vantorique_subject_menus.cpp) ---
+  // The test subject's undo list and its context menu, with the encoding
+  // dialog (made on first use) and the hex switch.
+  TUndoBase& UndoTestSubject() const { return *undo_test_subject_; }
+  QMenu* PopupTestSubject() const { return popup_test_subject_; }
+  QMenu* PopupTestResult() const { return popup_test_result_; }
+  void PopupTestSubjectPopup();
+  void PopupTestResultPopup();
+  void ItemTestSubjectEncodingClick();
+  void ItemTestSubjectHexClick();
+  TFormDataFormat* FormDataFormat() const { return form_data_format_; }
+  // Runs the encoding dialog modally (replaced by tests).
+  std::function<bool(TFormDataFormat& Dialog, TKVEditorData& Data, bool& Convert, EncodingId& Encoding)>
+      ExecuteDataFormat;
+  // A caret move in the test subject selects the result line of its match.
+  void EditTestSubjectCaretMoved();
+  void ItemEditResultCopyClick();
+  void ItemEditResultCopyAppendClick();
+  void ItemEditResultSelectAllClick();
   // --- The regex options (form_vantorique_options.cpp) ---
   // Refreshes the purpose buttons, every option control and the option bars.
   void UpdateOptions();
@@ -435,6 +457,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // Shell components.
   void CreateShellComponents();
   void ApplyExtraSizes();
+  void CreateTestContextMenus();
   // Later panels' controls.
   void CreateUsePanel();
   void CreateConvertPanel();
@@ -475,6 +498,10 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   QMenu* popup_regex_undo_ = nullptr;
   QMenu* popup_regex_redo_ = nullptr;
   QAction* btn_view_large_icons_ = nullptr;
+  std::unique_ptr<TUndoBase> undo_test_subject_;
+  QMenu* popup_test_subject_ = nullptr;
+  QMenu* popup_test_result_ = nullptr;
+  TFormDataFormat* form_data_format_ = nullptr;
   std::array<int32_t, kExtraSizeCount> extra_sizes_{};
   std::array<bool, kExtraSizeCount> pending_extra_{};
   int32_t FToolbarState = 0;

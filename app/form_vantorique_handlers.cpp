@@ -243,7 +243,7 @@ void TFormVantorique::TreeClick(QTreeWidget* Tree, TKVStringEditorControl* Box) 
   QTreeWidgetItem* item = Tree->currentItem();
   if (!item) return;
   const int32_t end = TDMCreate::ItemEnd(item);
-  Box->SelectOffsets(TDMCreate::ItemStart(item), end, false);
+  TDMCreate::SelectRange(Box, TDMCreate::ItemStart(item), end);
   if (Box->Editor) Box->Editor->ScrollSelectionIntoView(false);
   if (Tree == tree_create_)
     create_.SetRegexInsertContext(TDMCreate::ItemToken(item), end, TDMCreate::ItemFix(item));

@@ -184,6 +184,20 @@ inline constexpr char16_t kRedoCaption[] = u"%S 的重做";
 inline constexpr char16_t kUndoHintNoUndo[] = u"目前，还有什么可撤消";
 inline constexpr char16_t kUndoHintNoRedo[] = u"目前没有撤消的操作，可重做";
 
+// The context menus of the test subject and of the test result.
+inline constexpr char16_t kItemSubjectUndo[] = u"撤消";
+inline constexpr char16_t kItemSubjectRedo[] = u"重做";
+inline constexpr char16_t kItemSubjectCut[] = u"剪切";
+inline constexpr char16_t kItemSubjectCopy[] = u"复制";
+inline constexpr char16_t kItemSubjectPaste[] = u"粘贴";
+inline constexpr char16_t kItemSubjectDelete[] = u"删除";
+inline constexpr char16_t kItemSubjectSelectAll[] = u"全选";
+inline constexpr char16_t kItemSubjectEncoding[] = u"文本编码...";
+inline constexpr char16_t kItemSubjectHex[] = u"十六进制";
+inline constexpr char16_t kItemResultCopy[] = u"复制";
+inline constexpr char16_t kItemResultCopyAppend[] = u"复制并追加到剪贴板";
+inline constexpr char16_t kItemResultSelectAll[] = u"全选";
+
 // Printing the regex tree without a printer.
 inline constexpr char16_t kMsgNoPrinter[] =
     u"无法打印，因为没有安装在您的计算机上的打印机。\r\n请关闭 Vantorique，安装一台打印机，并再试一次。";

@@ -1,5 +1,7 @@
 #include "app/vanto_prefs.h"
 
+#include "editor/controls/editor_control_qt.h"
+#include "editor/controls/text_layout_config.h"
 #include "editor/core/editor_view_qt.h"
 #include "panels/test_colors.h"
 
@@ -28,7 +30,9 @@ const TSyntaxColors& SharedPreset() {
 }
 }  // namespace
 
-TVantoriquePrefs::TVantoriquePrefs() = default;
+TVantoriquePrefs::TVantoriquePrefs()
+    : TextLayouts(std::make_unique<TTextLayoutConfigList>()), Carets(std::make_unique<TCaretConfigList>()) {}
+
 TVantoriquePrefs::~TVantoriquePrefs() = default;
 
 const TSyntaxColors& TVantoriquePrefs::GetHighlightColors() const {
@@ -41,17 +45,42 @@ const TSyntaxColors& TVantoriquePrefs::GetHighlightColors() const {
   return SharedPreset<TSyntaxColorsVantorique>();
 }
 
-// The layouts and view options of the test editors come with the text
-// layouts; for now both take the highlight colours only.
 void TVantoriquePrefs::ApplyToTestEditor(TKVEditorBaseView& View) const {
+  if (TestTextLayout >= 0 && TestTextLayout < TextLayouts->Count())
+    TextLayouts->GetLayouts(TestTextLayout)->Apply(View, Carets.get());
+  GetHighlightColors().ApplyToView(View);
+  if (auto* Control = dynamic_cast<TKVCustomEditorControl*>(&View)) {
+    Control->SetShowSpaces(TestShowSpaces);
+    Control->SetShowLineBreaks(TestShowLineBreaks ? lbsAlways : lbsSelect);
+    Control->SetWordWrap(TestWrap ? -1 : 0);
+    Control->SetScrollBars(TestWrap ? ssVertical : ssBoth);
+    Control->Wheel = TestWheelZoom ? wheelZoom : wheelScroll;
+    Control->SetTextBoundsMargin(!TestLineNumbers);
+    Control->SetNumberLines(TestLineNumbers ? numParas : numNone);
+    Control->SetTabSize(TestTabSize);
+  }
+  View.viewport()->update();
+}
+
+// The result view's layout and view options come with its own settings;
+// for now it takes the highlight colours only.
+void TVantoriquePrefs::ApplyToTestResults(TKVEditorBaseView& View) const {
   GetHighlightColors().ApplyToView(View);
   View.viewport()->update();
 }
 
-void TVantoriquePrefs::ApplyToTestResults(TKVEditorBaseView& View) const { ApplyToTestEditor(View); }
-
 void TVantoriquePrefs::SetDefaults() {
   TBrontavelBasePrefs::SetDefaults();
+  TestShowSpaces = false;
+  TestShowLineBreaks = true;
+  TestLineNumbers = false;
+  TestWrap = false;
+  TestWheelZoom = false;
+  TestTabSize = 8;
+  Carets->Clear();
+  Carets->AddDefaults();
+  TextLayouts->Clear();
+  TextLayouts->AddDefaults(TestTextLayout, TestTextLayoutToggleRTL, true);
   PreserveDocking = true;
   PreserveTest = true;
   PreserveRegex = true;
@@ -75,6 +104,20 @@ void TVantoriquePrefs::Load() {
   const int32_t options = ini.ReadInteger(kPrefs, u"RegexOptions", RegexOptions);
   RegexOptions = options >= roAllAsLists && options <= roChangeableAsToggles ? options : roChangeableAsLists;
   ProxySettings.Load(ini, kProxy);
+  TextLayouts->LoadFromIni(ini, kPrefs, u"");
+  Carets->LoadFromIni(ini, kPrefs, u"");
+  TestShowSpaces = ini.ReadBool(kPrefs, u"TestShowSpaces", TestShowSpaces);
+  TestShowLineBreaks = ini.ReadBool(kPrefs, u"TestShowLineBreaks", TestShowLineBreaks);
+  TestLineNumbers = ini.ReadBool(kPrefs, u"TestLineNumbers", TestLineNumbers);
+  TestWrap = ini.ReadBool(kPrefs, u"TestWrap", TestWrap);
+  TestWheelZoom = ini.ReadBool(kPrefs, u"TestWheelZoom", TestWheelZoom);
+  const int32_t count = TextLayouts->Count();
+  const int32_t layout = ini.ReadInteger(kPrefs, u"TestTextLayout", TestTextLayout);
+  TestTextLayout = layout >= 0 && layout < count ? layout : 0;
+  const int32_t toggle = ini.ReadInteger(kPrefs, u"TestTextLayoutToggleRTL", -1);
+  TestTextLayoutToggleRTL = toggle >= -1 && toggle < count ? toggle : -1;
+  const int32_t tabs = ini.ReadInteger(kPrefs, u"TestTabSize", TestTabSize);
+  TestTabSize = tabs >= 2 && tabs <= 20 ? tabs : 8;
   HighlightColorsPreset = ini.ReadInteger(kHighlightColors, kPreset, HighlightColorsPreset);
   if (highlight_custom_) highlight_custom_->LoadFromIni(ini, kHighlightColors);
 }
@@ -89,6 +132,16 @@ void TVantoriquePrefs::Save() {
   ini.WriteBool(kPrefs, u"ShowStatusBar", ShowStatusBar);
   ini.WriteInteger(kPrefs, u"RegexOptions", RegexOptions);
   ProxySettings.Save(ini, kProxy);
+  TextLayouts->SaveToIni(ini, kPrefs, u"");
+  Carets->SaveToIni(ini, kPrefs, u"");
+  ini.WriteBool(kPrefs, u"TestShowSpaces", TestShowSpaces);
+  ini.WriteBool(kPrefs, u"TestShowLineBreaks", TestShowLineBreaks);
+  ini.WriteBool(kPrefs, u"TestLineNumbers", TestLineNumbers);
+  ini.WriteBool(kPrefs, u"TestWrap", TestWrap);
+  ini.WriteBool(kPrefs, u"TestWheelZoom", TestWheelZoom);
+  ini.WriteInteger(kPrefs, u"TestTextLayout", TestTextLayout);
+  ini.WriteInteger(kPrefs, u"TestTextLayoutToggleRTL", TestTextLayoutToggleRTL);
+  ini.WriteInteger(kPrefs, u"TestTabSize", TestTabSize);
   ini.WriteInteger(kHighlightColors, kPreset, HighlightColorsPreset);
   if (highlight_custom_) highlight_custom_->SaveToIni(ini, kHighlightColors);
 }

@@ -12,9 +12,11 @@
 
 namespace vtq {
 
+class TCaretConfigList;
 class TKVEditorBaseView;
 class TSyntaxColors;
 class TSyntaxColorsVantorique;
+class TTextLayoutConfigList;
 
 class TVantoriquePrefs : public TBrontavelBasePrefs {
  public:
@@ -43,15 +45,31 @@ class TVantoriquePrefs : public TBrontavelBasePrefs {
   // custom scheme this object keeps.
   int32_t HighlightColorsPreset = 0;
 
+  // The named text layouts and text cursors (held apart: their headers'
+  // geometry types clash with the form placement's), and what the test
+  // editors (the test subject and its kin) take of them.
+  const std::unique_ptr<TTextLayoutConfigList> TextLayouts;
+  const std::unique_ptr<TCaretConfigList> Carets;
+  bool TestShowSpaces = false;
+  bool TestShowLineBreaks = true;
+  bool TestLineNumbers = false;
+  bool TestWrap = false;
+  bool TestWheelZoom = false;
+  int32_t TestTextLayout = 0;
+  int32_t TestTextLayoutToggleRTL = -1;
+  int32_t TestTabSize = 8;
+
   void SetDefaults();
   void Load() override;
   void Save() override;
   // The scheme the preset chooses; the caller does not own it.
   const TSyntaxColors& GetHighlightColors() const;
   TSyntaxColorsVantorique& CustomHighlightColors() { return *highlight_custom_; }
-  // The highlight colours onto the test subject and the test result view
-  // (plain and selected text), repainted.
+  // An editor of test data (the test subject, the encoding dialog's
+  // previews) takes the Test layout with its caret, the highlight colours
+  // and, when it is an editor component, the Test view options; repainted.
   void ApplyToTestEditor(TKVEditorBaseView& View) const;
+  // The test result view: the highlight colours (plain and selected text).
   void ApplyToTestResults(TKVEditorBaseView& View) const;
 
  private:

@@ -41,33 +41,42 @@ bool TSyntaxDataTestResult::ClickRun(int32_t Offset, int32_t TextEnd, int32_t& R
   return true;
 }
 
-bool TSyntaxDataTestResult::FindResultRange(int32_t SubjectOffset, int32_t TextEnd, int32_t& ResultStart,
-                                            int32_t& ResultStop) const {
+bool TSyntaxDataTestResult::FindSubjectOffset(int32_t SubjectOffset, int32_t TextEnd, int32_t& ResultStart,
+                                              int32_t& ResultStop) const {
   TSyntaxDataLock Guard(*this);
-  if (!MapsSubject) return false;
-  // Runs with a range appear in subject order; the runs between them have none.
-  int32_t Lo = 0, Hi = RunCount() - 1, Found = -1;
+  const int32_t Count = RunCount();
+  // An entry is a match, replacement or item run (colours 1 and 2) that stands
+  // for a subject range; entries come in subject order, other runs between.
+  auto IsEntry = [&](int32_t Index) {
+    const int32_t Color = GetSyntax(Index).ColorIndex;
+    return (Color == 1 || Color == 2) && size_t(Index) < SubjectStarts.size() && SubjectStarts[size_t(Index)] >= 0;
+  };
+  auto EntryFrom = [&](int32_t Index) {
+    while (Index < Count && !IsEntry(Index)) ++Index;
+    return Index;
+  };
+  // The last index whose first entry at or after it starts at or before the
+  // offset: that entry is the last one starting there.
+  int32_t Lo = 0, Hi = Count - 1, Found = -1;
   while (Lo <= Hi) {
-    const int32_t Mid = (Lo + Hi) / 2;
-    int32_t Probe = Mid;
-    int32_t S = -1, E = -1;
-    SubjectRange(Probe, S, E);
-    while (S < 0 && Probe < Hi) SubjectRange(++Probe, S, E);
-    if (S < 0) {
-      Hi = Mid - 1;
-    } else if (SubjectOffset < S) {
-      Hi = Mid - 1;
-    } else if (SubjectOffset >= E) {
-      Lo = Probe + 1;
+    const int32_t Mid = Lo + (Hi - Lo) / 2;
+    const int32_t Entry = EntryFrom(Mid);
+    if (Entry < Count && SubjectStarts[size_t(Entry)] <= SubjectOffset) {
+      Found = Entry;
+      Lo = Entry + 1;
     } else {
-      Found = Probe;
-      break;
+      Hi = Mid - 1;
     }
   }
-  if (Found < 0) return false;
+  if (Found < 0 || SubjectOffset >= SubjectStops[size_t(Found)]) return false;
   ResultStart = GetSyntax(Found).Start;
-  ResultStop = Found + 1 < RunCount() ? GetSyntax(Found + 1).Start : TextEnd;
+  ResultStop = Found + 1 < Count ? GetSyntax(Found + 1).Start : TextEnd;
   return true;
+}
+
+bool TSyntaxDataTestResult::FindResultRange(int32_t SubjectOffset, int32_t TextEnd, int32_t& ResultStart,
+                                            int32_t& ResultStop) const {
+  return MapsSubject && FindSubjectOffset(SubjectOffset, TextEnd, ResultStart, ResultStop);
 }
 
 void TSyntaxDataTestResult::Clear() {

@@ -31,8 +31,12 @@ class TSyntaxDataTestResult : public TSyntaxDataStatic {
   // subject range: the run's result range and its subject range.
   bool ClickRun(int32_t Offset, int32_t TextEnd, int32_t& RunStart, int32_t& RunStop, int32_t& SubjectStart,
                 int32_t& SubjectStop) const;
-  // With MapsSubject: the result range of the run whose subject range holds
-  // SubjectOffset; false outside every range.
+  // The result range of the entry (a match, replacement or item run with a
+  // subject range) whose subject range holds SubjectOffset, found by halving
+  // over the entries, which follow the subject's order; false outside every
+  // entry. Group runs inside an entry are not entries.
+  bool FindSubjectOffset(int32_t SubjectOffset, int32_t TextEnd, int32_t& ResultStart, int32_t& ResultStop) const;
+  // The same, only for a result that mirrors the subject (MapsSubject).
   bool FindResultRange(int32_t SubjectOffset, int32_t TextEnd, int32_t& ResultStart, int32_t& ResultStop) const;
   void Clear() override;
 };

@@ -104,6 +104,9 @@ VTQ_ENCODING_SET(TranscodedEncodings)
 VTQ_ENCODING_SET(BufferEncodings)
 #undef VTQ_ENCODING_SET
 
+std::span<const EncodingId> EditableEncodings() { return kEditableEncodings; }
+std::span<const EncodingId> ConvertedEncodings() { return kConvertedEncodings; }
+
 TDefaultEncodings DefaultEncodingsForCodePage(int codePage) {
   const CodePageEntry* e = FindCodePage(kAnsiDefaults, codePage);
   const EncodingId ansi = e ? e->Id : encWin1252;

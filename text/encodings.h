@@ -11,6 +11,7 @@
 // the clipboard or a setting), gives an empty identifier or name, the default
 // display name, and membership in no set.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,15 @@ const TEncodingSet& TranscodedEncodings();
 // DirectEncodings and TranscodedEncodings: the numbers a private clipboard
 // block may name.
 const TEncodingSet& BufferEncodings();
+
+// The encodings the editors edit directly, in the order the encoding dialog
+// lists them (117 numbers).
+std::span<const EncodingId> EditableEncodings();
+// The encodings converted to UTF-16LE for editing, in the dialog's order
+// (the 8 members of TranscodedEncodings).
+std::span<const EncodingId> ConvertedEncodings();
+// The same numbers as a set.
+inline const TEncodingSet& ConvertedEncodingSet() { return TranscodedEncodings(); }
 
 // The three default encodings for one ANSI code page.
 struct TDefaultEncodings {

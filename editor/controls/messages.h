@@ -44,4 +44,22 @@ inline constexpr char16_t kCaretBlinking0[] = u"从不闪烁";
 inline constexpr char16_t kCaretBlinking1[] = u"闪烁";
 inline constexpr char16_t kCaretBlinking2[] = u"交替两种颜色";
 
+// Captions of the text-encoding dialog.
+inline constexpr char16_t kDataFormatTitle[] = u"文本编码";
+inline constexpr char16_t kDataFormatOriginal[] = u"原始文本:";
+inline constexpr char16_t kDataFormatCurrent[] = u"当前编码:";
+inline constexpr char16_t kDataFormatFont[] = u"字体...";
+inline constexpr char16_t kDataFormatMethod[] = u"方法";
+inline constexpr char16_t kDataFormatInterpret[] = u"将数据解释为另一种编码（数据保持不变，只改变显示）";
+inline constexpr char16_t kDataFormatEncode[] = u"将数据编码为另一种编码（新编码无法表示的字符将变为问号）";
+inline constexpr char16_t kDataFormatList[] = u"编码:";
+inline constexpr char16_t kDataFormatResult[] = u"结果:";
+inline constexpr char16_t kDataFormatUnconverted[] = u"某些字符无法以此编码表示，已替换为问号。";
+// The three captions shown for an encoding that is converted for editing:
+// argument 0 the program's name and 1 the encoding's short name; argument 0
+// the encoding's short name.
+inline constexpr char16_t kDataFormatConversion1[] = u"%0: s 不能使用编辑文件 %1: s 直接编码。";
+inline constexpr char16_t kDataFormatConversion2[] = u"此文件将转换为 Unicode 进行编辑。";
+inline constexpr char16_t kDataFormatConversion3[] = u"它将被转换回 %0: s 当您保存该文件。";
+
 }  // namespace vtq::msg

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <unicode/uloc.h>
 
+#include "editor/controls/font_change_qt.h"
 #include "editor/controls/text_layout_config.h"
 #include "editor/core/editor_view_qt.h"
 #include "editor/hexide/edit_hex.h"
@@ -17,20 +18,6 @@ namespace {
 int32_t ScreenPixelsPerInch() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? static_cast<int32_t>(std::lround(screen->logicalDotsPerInch())) : 96;
-}
-
-// Runs Body inside the view's font-change bracket and ends the bracket on
-// every path, also when Body throws.
-template <class F>
-void WithFontChange(TKVEditorBaseView& View, F&& Body) {
-  View.NotifyFontChanging();
-  try {
-    Body();
-  } catch (...) {
-    View.NotifyFontChanged();
-    throw;
-  }
-  View.NotifyFontChanged();
 }
 
 struct TSpacing {

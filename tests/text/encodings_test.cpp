@@ -339,5 +339,43 @@ TEST(EncodingCatalogue, TablesMatchTheDataFiles) {
   }
 }
 
+// The encoding dialog's two lists: the order the dialog shows, checked
+// against the data file and the numbers stated for them.
+TEST(EncodingCatalogue, EditableAndConvertedListsInDialogOrder) {
+  const std::span<const EncodingId> editable = EditableEncodings();
+  const std::span<const EncodingId> converted = ConvertedEncodings();
+  ASSERT_EQ(editable.size(), 117u);
+  EXPECT_EQ(std::vector<int>(converted.begin(), converted.end()),
+            (std::vector<int>{200, 210, 211, 212, 215, 216, 218, 230}));
+  // UTF-8 first, the four Unicode forms, the ASCII escape forms, then ASCII.
+  EXPECT_EQ(std::vector<int>(editable.begin(), editable.begin() + 10),
+            (std::vector<int>{1, 4, 5, 6, 7, 140, 141, 142, 143, 99}));
+  EXPECT_EQ(editable.back(), 186);
+  TEncodingSet seen;
+  for (EncodingId id : editable) {
+    EXPECT_FALSE(seen.Contains(id)) << int(id);
+    seen += TEncodingSet{id};
+  }
+  // Every number a buffer holds as bytes, but the raw bytes (0).
+  EXPECT_EQ(seen, DirectEncodings() - TEncodingSet{0});
+  for (EncodingId id : converted) EXPECT_TRUE(ConvertedEncodingSet().Contains(id)) << int(id);
+  EXPECT_EQ(ConvertedEncodingSet().Count(), 8);
+
+  for (const auto& r : ReadData("encoding_lists.tsv")) {
+    ASSERT_EQ(r.size(), 3u);
+    SCOPED_TRACE(r[0]);
+    std::vector<int> expected;
+    std::stringstream s(r[1]);
+    for (std::string tok; std::getline(s, tok, ',');) {
+      const size_t dash = tok.find('-');
+      const int a = std::stoi(tok), b = dash == std::string::npos ? a : std::stoi(tok.substr(dash + 1));
+      for (int i = a; i <= b; ++i) expected.push_back(i);
+    }
+    const std::span<const EncodingId> list = r[0] == "EditableEncodings" ? editable : converted;
+    EXPECT_EQ(std::vector<int>(list.begin(), list.end()), expected);
+    EXPECT_EQ(expected.size(), std::stoul(r[2]));
+  }
+}
+
 }  // namespace
 }  // namespace vtq
