@@ -193,6 +193,10 @@ class TPatternMatcher : public TPatternMatcherState {
     int32_t Min, Max;
     bool Between[2][2];  // a boundary's verdict by the word classes before and after
     bool Low[256];       // the test of the units below 256
+    // Low below 128 as ranges, for the vector loops (-1: too many ranges):
+    // range r's first unit and its width, each repeated in eight lanes.
+    int8_t AsciiRangeCount;
+    alignas(16) char16_t AsciiRanges[8][2][8];
   };
   std::vector<TChainStep> Chain;
   int8_t ChainKnown = -1;
