@@ -233,10 +233,11 @@ void TPatternMatcher::RunChain() {
             continue;
           }
           at += int32_t(__builtin_ctz(m) / 2);
+          if (at >= last) return last;
+          if (units[at] < 128) return at;  // outside the ranges: refused
           break;
         }
         if (at >= last) return last;
-        if (units[at] < 128) return at;  // outside the ranges: refused
       }
 #endif
       const char16_t c = units[at];
