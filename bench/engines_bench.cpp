@@ -14,7 +14,8 @@
 // PCRE2's result code (its match-limit error, -47, where it gives up).
 //
 // BM_EnginesLiteralFind times std::u16string_view::find for the literal case
-// over the same text, the floor of any literal search.
+// over the same text, the floor of any literal search (BM_Engines prints the
+// same ratio in the literal case's row).
 //
 // BM_EnginesUtf8File runs the same set over 100 MiB of UTF-8 text loaded
 // lazily from a file into a block store (read block by block through the
@@ -95,24 +96,43 @@ double Best(int rounds, const std::function<void()>& f) {
   return best;
 }
 
+// The literal case's floor: std::u16string_view::find over the corpus,
+// counting non-overlapping occurrences.
+int64_t CountU16Find(const Case& c) {
+  const std::u16string_view text(Corpus()), word(c.regex);
+  int64_t found = 0;
+  for (size_t at = text.find(word); at != text.npos; at = text.find(word, at + word.size())) ++found;
+  return found;
+}
+
 void BM_Engines(benchmark::State& state) {
   const Case& c = Cases()[state.range(0)];
+  const bool literal = state.range(0) == 0;
   state.SetLabel(c.name);
   TKVEditorDataUnicodeString data(Corpus());
   constexpr int kRounds = 3;
-  int64_t ours = 0, pcre = 0, jit = 0, re2 = 0, boost = 0;
-  double ourSeconds = 0, pcreSeconds = 0, jitSeconds = 0, re2Seconds = 0, boostSeconds = 0;
+  int64_t ours = 0, pcre = 0, jit = 0, re2 = 0, boost = 0, u16find = 0;
+  double ourSeconds = 0, pcreSeconds = 0, jitSeconds = 0, re2Seconds = 0, boostSeconds = 0, findSeconds = 0;
   for (auto _ : state) {
     pcreSeconds = Best(kRounds, [&] { pcre = CountPcre(c, Corpus()); });
     jitSeconds = Best(kRounds, [&] { jit = CountPcre(c, Corpus(), true); });
     ourSeconds = Best(kRounds, [&] { ours = CountOurs(c, data, true); });
     re2Seconds = Best(kRounds, [&] { re2 = CountRe2(c, CorpusBytes()); });
     boostSeconds = Best(kRounds, [&] { boost = CountBoost(c, CorpusBytes()); });
+    if (literal) findSeconds = Best(kRounds, [&] { u16find = CountU16Find(c); });
   }
   if (ours != pcre) {
     state.SkipWithError(("match counts differ: ours " + std::to_string(ours) + ", PCRE2 " + std::to_string(pcre)).c_str());
     return;
   }
+  if (literal && ours != u16find) {
+    state.SkipWithError(("match counts differ: ours " + std::to_string(ours) + ", u16string_view::find " +
+                         std::to_string(u16find)).c_str());
+    return;
+  }
+  // The literal case against the floor of any literal search (the target:
+  // at least 0.5).
+  if (literal) state.counters["ratio_vs_u16find"] = findSeconds / ourSeconds;
   const double megabytes = double(Corpus().size() * 2) / 1e6;
   state.counters["matches"] = double(ours);
   state.counters["jit_matches"] = double(jit);
@@ -181,11 +201,7 @@ void BM_EnginesLiteralFind(benchmark::State& state) {
   int64_t ours = 0, found = 0;
   double ourSeconds = 0, findSeconds = 0;
   for (auto _ : state) {
-    findSeconds = Best(3, [&] {
-      const std::u16string_view text(Corpus()), word(c.regex);
-      found = 0;
-      for (size_t at = text.find(word); at != text.npos; at = text.find(word, at + word.size())) ++found;
-    });
+    findSeconds = Best(3, [&] { found = CountU16Find(c); });
     ourSeconds = Best(3, [&] { ours = CountOurs(c, data, true); });
   }
   if (ours != found) state.SkipWithError("match counts differ");

@@ -37,6 +37,10 @@ void TPatternMatcher::StartNewSearch() {
   StartsInterchangeable = -1;
   LiteralHeads.clear();
   LiteralHeadsKnown = false;
+  if (!FixedPattern) {
+    RejectCounts.clear();
+    ++RejectSearch;
+  }
   ChainKnown = -1;
   RequiredKnown = -1;
   RequiredSubject = nullptr;

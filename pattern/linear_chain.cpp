@@ -7,6 +7,10 @@
 // the same either way.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pattern/pattern_matcher.h"
 #include "pattern/single_unit_test.h"
 
@@ -16,6 +20,47 @@ namespace {
 
 // Tokens of such a chain; longer chains take the main loop.
 constexpr size_t kChainStepsMax = 24;
+
+// The units below 128 that low accepts as at most eight ranges, each as
+// its first unit and its width repeated in eight lanes; count -1 when
+// there are more.
+void SetAsciiRanges(const bool* low, int8_t& count, char16_t (*ranges)[2][8]) {
+  int n = 0;
+  char16_t first[8] = {}, last[8] = {};
+  for (int u = 0; u < 128; ++u) {
+    if (!low[u]) continue;
+    if (u > 0 && low[u - 1]) {
+      if (n <= 8) last[n - 1] = char16_t(u);
+      continue;
+    }
+    if (++n <= 8) first[n - 1] = last[n - 1] = char16_t(u);
+  }
+  count = int8_t(n <= 8 ? n : -1);
+  for (int r = 0; r < 8; ++r)
+    for (int lane = 0; lane < 8; ++lane) {
+      ranges[r][0][lane] = first[r];
+      ranges[r][1][lane] = char16_t(last[r] - first[r]);
+    }
+}
+
+#if defined(__SSE2__)
+// All ones in the lanes of v that lie in one of the ranges (all below 128).
+inline __m128i InAsciiRanges(__m128i v, int count, const char16_t (*ranges)[2][8]) {
+  __m128i hit = _mm_setzero_si128();
+  for (int r = 0; r < count; ++r) {
+    // v - first, unsigned, is at most the width inside the range.
+    const __m128i shifted = _mm_sub_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(ranges[r][0])));
+    const __m128i over = _mm_subs_epu16(shifted, _mm_load_si128(reinterpret_cast<const __m128i*>(ranges[r][1])));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(over, _mm_setzero_si128()));
+  }
+  return hit;
+}
+
+// All ones in the lanes of v that lie below 128.
+inline __m128i AsciiLanes(__m128i v) {
+  return _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+}
+#endif
 
 bool PlainChainToken(const TPatternToken* t) {
   return t->Parent == nullptr && t->Alternative == nullptr && !t->OnMatch && !t->OnFail &&
@@ -57,6 +102,7 @@ bool TPatternMatcher::ChainUsable() {
       Chain.clear();
       return false;
     }
+    SetAsciiRanges(s.Low, s.AsciiRangeCount, s.AsciiRanges);
     Chain.push_back(s);
   }
   if (!consumes) {
@@ -94,8 +140,48 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
   else
     holds = s.Between[cls(units[pos / 2 - 1])][n];
   const int32_t searchEnd = SearchEnd.Offset;
+#if defined(__SSE2__)
+  const bool vector = s.AsciiRangeCount >= 0 && (next == nullptr || next->AsciiRangeCount >= 0);
+  // Most starts lie a unit or two ahead: the vector loop waits for a few steps.
+  int scalarSteps = 0;
+#endif
   while (!holds || failsAfter(pos)) {
     if (Status != pmsNone) return false;
+#if defined(__SSE2__)
+    // The next eight positions at once, while all of them lie before the
+    // subject's end and within the search: each is passed over as below
+    // unless the boundary holds there and the next token takes its unit, or
+    // a unit around it is not ASCII (the loop below decides those).
+    if (vector && ++scalarSteps > 4 && pos + 16 < SubjectEnd && pos + 16 <= searchEnd) {
+      const __m128i ones = _mm_set1_epi16(-1);
+      const int32_t from = pos;
+      while (pos + 16 < SubjectEnd && pos + 16 <= searchEnd) {
+        const char16_t* u = units + pos / 2;
+        const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + 1));
+        const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+        const __m128i wc = InAsciiRanges(cur, s.AsciiRangeCount, s.AsciiRanges);
+        const __m128i wp = InAsciiRanges(prev, s.AsciiRangeCount, s.AsciiRanges);
+        const __m128i nc = _mm_andnot_si128(wc, ones), np = _mm_andnot_si128(wp, ones);
+        __m128i h = _mm_setzero_si128();
+        if (s.Between[0][0]) h = _mm_or_si128(h, _mm_and_si128(np, nc));
+        if (s.Between[0][1]) h = _mm_or_si128(h, _mm_and_si128(np, wc));
+        if (s.Between[1][0]) h = _mm_or_si128(h, _mm_and_si128(wp, nc));
+        if (s.Between[1][1]) h = _mm_or_si128(h, _mm_and_si128(wp, wc));
+        if (next != nullptr)
+          h = _mm_and_si128(h, InAsciiRanges(cur, next->AsciiRangeCount, next->AsciiRanges));
+        const __m128i known = _mm_and_si128(AsciiLanes(cur), AsciiLanes(prev));
+        const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(h, _mm_andnot_si128(known, ones))));
+        if (m == 0) {
+          pos += 16;
+          continue;
+        }
+        // Lane k is the position pos + 2 (k + 1): stop just before it.
+        pos += 2 * int32_t(__builtin_ctz(m) / 2);
+        break;
+      }
+      if (pos != from) n = cls(units[pos / 2]);
+    }
+#endif
     pos += 2;
     if (pos > searchEnd) return false;
     const bool p = n;
@@ -124,13 +210,39 @@ void TPatternMatcher::RunChain() {
   const char16_t* const units = SpanUnits;
   const int32_t endUnit = SubjectEnd / 2;
   // The end (a unit index) of the longest run of at most n units from `from`.
+#if defined(__SSE2__)
+  // Units may be read up to the end of the text (beyond the subject's end
+  // and the run's limit), never used there.
+  const int32_t textUnits = Subject->Size / 2;
+#endif
   auto run = [&](const TChainStep& s, int32_t from, int32_t n) {
     const int32_t last = int32_t(std::min<int64_t>(endUnit, int64_t(from) + n));
     const bool* const low = s.Low;
     int32_t at = from;
-    for (; at < last; ++at) {
+    while (at < last) {
+#if defined(__SSE2__)
+      // Eight units at a time up to the first that is not surely taken (one
+      // outside the ranges, or not ASCII: tested one by one below).
+      if (s.AsciiRangeCount >= 0 && last - at >= 4) {
+        while (at < last && at + 8 <= textUnits) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+          const unsigned m =
+              ~unsigned(_mm_movemask_epi8(InAsciiRanges(v, s.AsciiRangeCount, s.AsciiRanges))) & 0xFFFFu;
+          if (m == 0) {
+            at += 8;
+            continue;
+          }
+          at += int32_t(__builtin_ctz(m) / 2);
+          if (at >= last) return last;
+          if (units[at] < 128) return at;  // outside the ranges: refused
+          break;
+        }
+        if (at >= last) return last;
+      }
+#endif
       const char16_t c = units[at];
       if (c < 256 ? !low[c] : !SingleUnitAccepts(s.Token, c)) break;
+      ++at;
     }
     return at;
   };

@@ -467,13 +467,45 @@ static bool AlternativeRejects(const TPatternToken* t, int32_t unit) {
 
 // Going straight to the alternative of such a token is the same run when
 // both steps the general path counts for it (pushing the alternative,
-// popping it on the failure) reach no limit and the stack has room.
-bool TPatternMatcher::AlternativeStepsFit() const {
+// popping it on the failure) reach no limit and the stack has room; for
+// several such tokens in a row, when all their steps together reach none.
+bool TPatternMatcher::AlternativeStepsFit(int32_t pairs) const {
   if (StackTop >= StackCapacity) return false;
-  // CountBacktrack twice at Position (see there), over UTF-16 units.
+  // CountBacktrack twice a token at Position (see there), over UTF-16 units.
   const int32_t dist = std::abs(Position.Offset - MatchStart.Offset) >> 1;
   const int32_t limit = std::max(BacktrackLimit, dist);
-  return (BacktrackCount + 2) / 4 <= limit && SearchBacktrackCount + 2 <= SearchBacktrackLimit;
+  const int64_t steps = 2 * int64_t(pairs);
+  return (BacktrackCount + steps) / 4 <= limit && SearchBacktrackCount + steps <= SearchBacktrackLimit;
+}
+
+// The number of tokens from t on, each with an alternative after it, that
+// reject unit (AlternativeRejects); below 256 and at the subject's end
+// remembered for the search, as a grammar meets the same unit at the same
+// list again and again.
+int32_t TPatternMatcher::RejectingAlternatives(const TPatternToken* t, int32_t unit) {
+  auto count = [&](int32_t most) {
+    int32_t n = 0;
+    for (const TPatternToken* m = t; n < most && m->Alternative != nullptr && AlternativeRejects(m, unit); m = m->Alternative)
+      ++n;
+    return n;
+  };
+  if (unit >= 256) return count(std::numeric_limits<int32_t>::max());
+  if (RejectSlots.empty()) RejectSlots.resize(kRejectSlots);
+  static_assert(kRejectSlots == 1024, "the hash below keeps ten bits");
+  TRejectSlot& slot = RejectSlots[size_t((uint64_t(reinterpret_cast<uintptr_t>(t)) * 0x9E3779B97F4A7C15ull) >> 54)];
+  if (slot.Search != RejectSearch) {  // a slot not used yet in this search gets a table
+    slot.Search = RejectSearch;
+    slot.Index = uint32_t(RejectCounts.size());
+    RejectCounts.emplace_back();
+    slot.Token = nullptr;
+  }
+  if (slot.Token != t) {  // (another token's table is taken over)
+    slot.Token = t;
+    RejectCounts[slot.Index].fill(kRejectsUnknown);
+  }
+  uint8_t& known = RejectCounts[slot.Index][unit < 0 ? 256 : size_t(unit)];
+  if (known == kRejectsUnknown) known = uint8_t(count(kRejectsUnknown - 1));
+  return known;
 }
 
 // Kept whole: a main-loop state; its branches are the token's cases of the
@@ -484,10 +516,25 @@ void TPatternMatcher::StateTryToken() {
   // past the ones that fail on the first unit without touching the stack.
   if (t->Alternative != nullptr && SpanUnits != nullptr && !SavedStatePending && Subject->MinCharBytes == 2) {
     const int32_t unit = Position.Offset < SubjectEnd ? int32_t(SpanUnits[Position.Offset / 2]) : -1;
-    while (t->Alternative != nullptr && AlternativeRejects(t, unit) && AlternativeStepsFit()) {
-      CountBacktrack();
-      CountBacktrack();
-      t = Token = t->Alternative;
+    // All of a known run of them at once when all their steps fit (each pair
+    // as CountBacktrack would count it at Position), else one by one.
+    const int32_t run = RejectingAlternatives(t, unit);
+    const bool whole = run > 0 && AlternativeStepsFit(run);
+    if (whole) {
+      const int32_t dist = std::abs(Position.Offset - MatchStart.Offset) >> 1;
+      if (dist > BacktrackLimit) BacktrackLimit = dist;
+      BacktrackCount += 2 * run;
+      SearchBacktrackCount += 2 * run;
+      for (int32_t i = 0; i < run; ++i) t = t->Alternative;
+      Token = t;
+    }
+    // (A run cut at the remembered maximum may go on.)
+    if ((run > 0 && !whole) || (unit < 256 && run == kRejectsUnknown - 1)) {
+      while (t->Alternative != nullptr && AlternativeRejects(t, unit) && AlternativeStepsFit()) {
+        CountBacktrack();
+        CountBacktrack();
+        t = Token = t->Alternative;
+      }
     }
   }
   Repeat = 0;

@@ -101,6 +101,10 @@ class TPatternMatcher : public TPatternMatcherState {
   // the bytes in place. Results are the same either way; the tests switch
   // this off to compare.
   bool FastPaths = true;
+  // The pattern and its tokens stay as they are for the matcher's life (a
+  // grammar): what the fast paths learn about its tokens then outlives a
+  // search. Results are the same either way.
+  bool FixedPattern = false;
 
   // ---- find operations ----
   bool FindInData(TKVEditorData* buffer);
@@ -183,6 +187,22 @@ class TPatternMatcher : public TPatternMatcherState {
   };
   std::vector<TLiteralHead> LiteralHeads;
   bool LiteralHeadsKnown = false;
+  // How many alternatives in a row, from a token of a list on, fail on a
+  // unit below 256 or at the subject's end (index 256) without a side effect
+  // (see StateTryToken), learnt in the current search (for a FixedPattern,
+  // since the first search): kRejectsUnknown until
+  // asked. A small table keyed by the token finds a token's counts; a token
+  // that loses its slot learns them again.
+  static constexpr uint8_t kRejectsUnknown = 255;
+  static constexpr size_t kRejectSlots = 1024;
+  struct TRejectSlot {
+    const TPatternToken* Token = nullptr;
+    uint32_t Search = 0;  // valid when it is RejectSearch
+    uint32_t Index = 0;   // into RejectCounts
+  };
+  std::vector<TRejectSlot> RejectSlots;  // kRejectSlots of them once used
+  std::vector<std::array<uint8_t, 257>> RejectCounts;
+  uint32_t RejectSearch = 1;
   // A pattern that is one chain of greedy or possessive single-unit
   // repetitions and word boundaries runs through RunChain over the units in
   // place (linear_chain.cpp); its steps, built on first use in a search.
@@ -193,6 +213,10 @@ class TPatternMatcher : public TPatternMatcherState {
     int32_t Min, Max;
     bool Between[2][2];  // a boundary's verdict by the word classes before and after
     bool Low[256];       // the test of the units below 256
+    // Low below 128 as ranges, for the vector loops (-1: too many ranges):
+    // range r's first unit and its width, each repeated in eight lanes.
+    int8_t AsciiRangeCount;
+    alignas(16) char16_t AsciiRanges[8][2][8];
   };
   std::vector<TChainStep> Chain;
   int8_t ChainKnown = -1;
@@ -293,7 +317,8 @@ class TPatternMatcher : public TPatternMatcherState {
   TPatternGroup* Group0() const;
   void TakeOptionalRepeats(TPatternToken* t);
   void StateTryToken();
-  bool AlternativeStepsFit() const;
+  bool AlternativeStepsFit(int32_t pairs = 1) const;
+  int32_t RejectingAlternatives(const TPatternToken* t, int32_t unit);
   void StateAttemptStart();
   void StateResumeRepeat();
   void StateIterationFailed();

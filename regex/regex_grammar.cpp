@@ -76,6 +76,8 @@ TPatternGroup* TRegexParser::NewDGroup() {
 
 void TRegexParser::BuildGrammar(bool Placeholders) {
   Matcher = std::make_unique<TPatternMatcher>(std::make_unique<TPattern>());
+  // The grammars never change once built.
+  Matcher->FixedPattern = true;
   TPattern* main = Matcher->Pattern.get();
   main->Anchored = true;
   auto capture = [main]() {
@@ -125,6 +127,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
   main->Start = start;
 
   ClassMatcher = std::make_unique<TPatternMatcher>(std::make_unique<TPattern>());
+  ClassMatcher->FixedPattern = true;
   TPattern* cls = ClassMatcher->Pattern.get();
   cls->Anchored = true;
   cls->AddSharedGroup(PropertyName);

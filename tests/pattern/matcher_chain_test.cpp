@@ -60,17 +60,21 @@ TPatternToken* RandomToken(std::mt19937& rng, std::string& text) {
   return t;
 }
 
-TEST(MatcherChain, ChainsRunAsTheMainLoopRunsThem) {
-  std::mt19937 rng(20261214);
-  const char16_t alphabet[] = {u'a', u'b', u'A', u' ', u'1', 0x212A, 0x0100};
+const char16_t kAlphabet[] = {u'a', u'b', u'A', u' ', u'1', 0x212A, 0x0100};
+
+// Runs `chains` generated chains with the fast paths on and off over three
+// subjects each that `subject` makes, and counts the differing traces.
+template <class MakeSubject>
+void CompareChains(uint32_t seed, int chains, MakeSubject subject) {
+  std::mt19937 rng(seed);
   int compared = 0, differences = 0;
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < chains; ++i) {
     std::vector<TPatternToken*> fastTokens, generalTokens;
     std::string text;
     const int length = 1 + int(rng() % 5);
-    const uint32_t seed = rng();
+    const uint32_t tokenSeed = rng();
     for (int pass = 0; pass < 2; ++pass) {
-      std::mt19937 tokenRng(seed);
+      std::mt19937 tokenRng(tokenSeed);
       text.clear();
       for (int k = 0; k < length; ++k) (pass == 0 ? fastTokens : generalTokens).push_back(RandomToken(tokenRng, text));
     }
@@ -80,10 +84,9 @@ TEST(MatcherChain, ChainsRunAsTheMainLoopRunsThem) {
     general.M.FastPaths = false;
     if (i % 3 == 0) fast.M.SearchStepBase = general.M.SearchStepBase = int64_t(rng() % 40);
     for (int s = 0; s < 3; ++s) {
-      std::u16string subject;
-      const int n = int(rng() % 40);
-      for (int k = 0; k < n; ++k) subject += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
-      TKVEditorDataUnicodeString data(subject);
+      const std::u16string text16 = subject(rng);
+      const int n = int(text16.size());
+      TKVEditorDataUnicodeString data(text16);
       int32_t from = 0, to = data.Size;
       if (s > 0 && n > 0) {
         from = 2 * int32_t(rng() % uint32_t(n + 1));
@@ -93,11 +96,33 @@ TEST(MatcherChain, ChainsRunAsTheMainLoopRunsThem) {
       const std::string got = Trace(fast.Ready(), data, from, to, s == 2);
       ++compared;
       if (got != want && ++differences <= 20)
-        ADD_FAILURE() << text << " on \"" << Utf16ToUtf8(subject) << "\" from " << from << " to " << to
+        ADD_FAILURE() << text << " on \"" << Utf16ToUtf8(text16) << "\" from " << from << " to " << to
                       << ": fast " << got << ", general " << want;
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+TEST(MatcherChain, ChainsRunAsTheMainLoopRunsThem) {
+  CompareChains(20261214, 1500, [](std::mt19937& rng) {
+    std::u16string subject;
+    const int n = int(rng() % 40);
+    for (int k = 0; k < n; ++k) subject += kAlphabet[rng() % (sizeof(kAlphabet) / sizeof(kAlphabet[0]))];
+    return subject;
+  });
+}
+
+// Long subjects made of runs of one character, so that the chain's vector
+// loops (eight units at a time, ASCII only) pass over whole runs and stop
+// inside them, at their ends and at the units beyond ASCII.
+TEST(MatcherChain, ChainsOverLongRunsRunAsTheMainLoopRunsThem) {
+  CompareChains(20261215, 600, [](std::mt19937& rng) {
+    std::u16string subject;
+    const size_t n = 40 + rng() % 200;
+    while (subject.size() < n)
+      subject.append(1 + rng() % 24, kAlphabet[rng() % (sizeof(kAlphabet) / sizeof(kAlphabet[0]))]);
+    return subject;
+  });
 }
 
 // (x+x+)+y: over x's alone every start backtracks exponentially; without a

@@ -154,6 +154,47 @@ TEST(FastPathSteps, AlternativesFailingOnTheirFirstUnitArePassedOverExactly) {
   EXPECT_EQ(differences, 0);
 }
 
+// A matcher whose pattern never changes (a grammar's) keeps what it learnt
+// about its lists from search to search: one such matcher runs the same list
+// over several subjects, with the allowance nearly spent in some, and must
+// trace each as a fresh matcher on the general path does.
+TEST(FastPathSteps, AFixedPatternPassesOverAlternativesAlikeInLaterSearches) {
+  std::mt19937 rng(20261216);
+  const char16_t* const members[] = {u"a", u"b+", u"[bc]", u"[^a]", u"\\R", u"abc", u"(?i:ka)", u"k{2}",
+                                     u"$", u"(b)", u"(?:c|a)b", u"\\s", u"a*", u"@", u"\\x{100}"};
+  const char16_t alphabet[] = {u'a', u'b', u'c', u'k', u'K', u' ', u'@', u'\n', 0x100, 0x212A};
+  TRegexCompiler compiler(false);
+  int differences = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::u16string regex;
+    const int count = 2 + int(rng() % 10);
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) regex += u"|";
+      regex += members[rng() % (sizeof(members) / sizeof(members[0]))];
+    }
+    if (rng() % 3 == 0) regex = u"(?:" + regex + u")+c?";
+    TPatternMatcher fixed(compiler.CompileWithOptions(regex, TRegexOptions()));
+    ASSERT_TRUE(fixed.Pattern) << testing::U8(regex);
+    fixed.FixedPattern = true;
+    for (int s = 0; s < 4; ++s) {
+      std::u16string text;
+      const int length = int(rng() % 60);
+      for (int k = 0; k < length; ++k) text += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
+      const int64_t base = s % 2 == 1 ? int64_t(rng() % 40) : kSearchStepBase;
+      TPatternMatcher general(compiler.CompileWithOptions(regex, TRegexOptions()));
+      general.FastPaths = false;
+      general.SearchStepBase = fixed.SearchStepBase = base;
+      TKVEditorDataUnicodeString subject(text);
+      const std::string want = Trace(general, subject, 0, subject.Size, false);
+      const std::string got = Trace(fixed, subject, 0, subject.Size, false);
+      if (got != want && ++differences <= 20)
+        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" on \"" << testing::U8(text) << "\" (search " << s
+                      << "): fixed " << got << ", general " << want;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
 // The cases the skips are for, on subjects long enough to skip many runs.
 TEST(FastPathSteps, EmailAndNameListsOverLongerText) {
   const char16_t* const regexes[] = {
