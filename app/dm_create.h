@@ -185,6 +185,8 @@ class TDMCreate : public QObject {
   void InsertModeModifier(std::initializer_list<int> Letters, char16_t Letter, bool On);
   void InsertLiteral();
   void ReplaceRegexRangeText(int32_t From, int32_t To, const std::u16string& Description, const std::u16string& Text);
+  void ReplaceBoxRange(TKVStringEditorControl* Box, int32_t From, int32_t To, const std::u16string& Description,
+                       const std::u16string& Text);
   static bool NextCharIn(TKVStringEditorControl* Box, const TRegexTreeToken* T, TPatternChar* Set);
   void EditQuotedLiteral(TRegexTreeToken* T);
   void EditQuantifierToken(TRegexTreeToken* T);

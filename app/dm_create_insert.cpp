@@ -269,17 +269,27 @@ void TDMCreate::ReplaceRegexRange(int32_t From, int32_t To, const std::u16string
 
 void TDMCreate::ReplaceRegexRangeText(int32_t From, int32_t To, const std::u16string& Description,
                                       const std::u16string& Text) {
-  TKVEditorText* editor = TextOf(regex_box_);
+  ReplaceBoxRange(regex_box_, From, To, Description, Text);
+}
+
+// The range of a box becomes Text as one token-editing step, then Text is
+// selected.
+void TDMCreate::ReplaceBoxRange(TKVStringEditorControl* Box, int32_t From, int32_t To,
+                                const std::u16string& Description, const std::u16string& Text) {
+  TKVEditorText* editor = TextOf(Box);
   if (!editor) return;
   const std::u16string text = Text;
-  BeginTokenUndo<TUndoEditRegexToken>(regex_box_, Description);
+  if (Box == regex_box_)
+    BeginTokenUndo<TUndoEditRegexToken>(Box, Description);
+  else
+    BeginTokenUndo<TUndoEditReplaceToken>(Box, Description);
   if (From != To) {
-    regex_box_->SelectOffsets(From, To, false);
+    Box->SelectOffsets(From, To, false);
     editor->DeleteSelection();
   }
-  CaretTo(regex_box_, From);
+  CaretTo(Box, From);
   editor->InsertString(text);
-  FinishEditSelecting(regex_box_, From, From + Bytes(text));
+  FinishEditSelecting(Box, From, From + Bytes(text));
 }
 
 void TDMCreate::ReplaceRegexToken(const std::u16string& Description) {
@@ -292,17 +302,7 @@ void TDMCreate::ReplaceRegexTokenOpener(const std::u16string& Description) {
 }
 
 void TDMCreate::ReplaceReplaceRange(int32_t From, int32_t To, const std::u16string& Description) {
-  TKVEditorText* editor = TextOf(replace_box_);
-  if (!editor || !replace_generator_) return;
-  const std::u16string text = ReplaceGeneratorText();
-  BeginTokenUndo<TUndoEditReplaceToken>(replace_box_, Description);
-  if (From != To) {
-    replace_box_->SelectOffsets(From, To, false);
-    editor->DeleteSelection();
-  }
-  CaretTo(replace_box_, From);
-  editor->InsertString(text);
-  FinishEditSelecting(replace_box_, From, From + Bytes(text));
+  if (replace_generator_) ReplaceBoxRange(replace_box_, From, To, Description, ReplaceGeneratorText());
 }
 
 void TDMCreate::ReplaceReplaceToken(const std::u16string& Description) {

@@ -88,6 +88,7 @@ void TFormVantorique::EditForumFilterEnter() {
 
 void TFormVantorique::EditForumFilterCurChange() {
   if (FClearingForumFilter) return;
+  // A line edit has one text: what is typed is already the box's text.
   frame_forum_->SetSearchFilter(edit_forum_filter_->text().toStdU16String());
   // What the user typed stays when the box is entered again.
   delete edit_forum_filter_->findChild<QObject*>(QStringLiteral("EditForumFilterEnter"));

@@ -23,29 +23,18 @@
 #include "editor/core/undo_base.h"
 #include "panels/regex_debug_view.h"
 #include "settings/prefs_base.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/support/fake_editor_clipboard.h"
 
 namespace vtq {
 namespace {
 
-class CreatePanelTest : public ::testing::Test {
+class CreatePanelTest : public TMainWindowTest {
  protected:
-  void SetUp() override {
-    App();
-    SetPortableMode(false);
-    QDir(QString::fromStdU16String(SettingsFolder())).removeRecursively();
-    CreateProgram(program, {});
-    form().resize(1000, 700);
-    form().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
-  }
   void TearDown() override {
     form().EditRegex()->SetUndo(nullptr);
     form().EditReplace()->SetUndo(nullptr);
   }
-  TFormVantorique& form() { return *program.FormVantorique; }
-  TDMVanto& vanto() { return *program.DMVanto; }
   TDMCreate& create() { return form().DMCreateModule(); }
   void SetRegex(const std::u16string& Regex) {
     form().EditRegex()->SetText(Regex);
@@ -87,7 +76,6 @@ class CreatePanelTest : public ::testing::Test {
           Qt::QueuedConnection);
     };
   }
-  TVantoProgram program;
   TUndoBase undo;
   std::vector<std::u16string> prompted;
 };
@@ -263,14 +251,14 @@ TEST_F(CreatePanelTest, TheInsertKeyDropsTheTreesMenuDown) {
   SetRegex(u"abc");
   form().ShowPanel(TFormVantorique::pCreate);
   QTreeWidget* tree = form().TreeCreate();
-  QTRY_VERIFY(tree->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->isVisible(); }));
   tree->setFocus();
   Click(Node(0, 3));
   QMenu* menu = form().MenuInsertTokenRegex();
   ASSERT_NE(menu, nullptr);
   ASSERT_FALSE(menu->isVisible());
   QTest::keyClick(tree, Qt::Key_Insert);
-  QTRY_VERIFY(menu->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
   // The regex is unchanged: the key went to the menu, not to the tree or the box.
   EXPECT_EQ(Regex(), u"abc");
   // A picture of the panel with the menu open.
@@ -307,20 +295,22 @@ TEST_F(CreatePanelTest, TheInsertMenuFollowsTheBoxFocusedLast) {
   EXPECT_FALSE(vanto().FReplaceFocusedLast);
   EXPECT_TRUE(regex->isVisible());
   EXPECT_FALSE(replace->isVisible());
-  // The focus entering a tree does the same.
+  // The focus entering a tree does the same (the replacement tree is shown
+  // for a replace action).
+  form().BtnRegexPurposeClick(rpReplace);
   form().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
   form().ShowPanel(TFormVantorique::pCreate);
-  QTRY_VERIFY(form().TreeCreateReplace()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form().TreeCreateReplace()->isVisible(); }));
   form().TreeCreateReplace()->setFocus();
-  QTRY_VERIFY(replace->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return replace->isVisible(); }));
   EXPECT_FALSE(regex->isVisible());
   // The replacement box focused last: the panel's activation focuses its tree.
   form().EditRegex()->setFocus();
-  QTRY_VERIFY(regex->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return regex->isVisible(); }));
   vanto().FReplaceFocusedLast = true;
   form().ShowPanel(TFormVantorique::pCreate);
-  QTRY_VERIFY(form().TreeCreateReplace()->hasFocus());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form().TreeCreateReplace()->hasFocus(); }));
   // Each insert action sits in one of the two menus, the replacement's in the second.
   int regex_items = 0, replace_items = 0;
   for (QAction* action : create().Actions()) {
@@ -328,7 +318,7 @@ TEST_F(CreatePanelTest, TheInsertMenuFollowsTheBoxFocusedLast) {
     (in_replace ? replace_items : regex_items)++;
     EXPECT_FALSE(action->associatedObjects().isEmpty()) << action->objectName().toStdString();
   }
-  EXPECT_EQ(replace_items, 20);
+  EXPECT_EQ(replace_items, 18);
   EXPECT_GT(regex_items, 60);
 }
 

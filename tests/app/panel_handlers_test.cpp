@@ -21,24 +21,13 @@
 #include "app/dm_create.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/main_window_fixture.h"
 
 namespace vtq {
 namespace {
 
-class PanelHandlersTest : public ::testing::Test {
+class PanelHandlersTest : public TMainWindowTest {
  protected:
-  void SetUp() override {
-    App();
-    SetPortableMode(false);
-    QDir(QString::fromStdU16String(SettingsFolder())).removeRecursively();
-    CreateProgram(program, {});
-    form().resize(1000, 700);
-    form().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
-  }
-  TFormVantorique& form() { return *program.FormVantorique; }
-  TDMVanto& vanto() { return *program.DMVanto; }
   std::u16string Subject() { return form().TestSubjectData().GetAllText(); }
   void SetSubject(const std::u16string& Text) { form().TestSubjectData().SetText(Text); }
   QComboBox* LineBreaks() { return form().Combo("ComboTestLineBreaks"); }
@@ -61,7 +50,6 @@ class PanelHandlersTest : public ::testing::Test {
     options.MultiLineBreaks = romlbCRLFonly;
     options.MultiLine = true;
   }
-  TVantoProgram program;
 };
 
 TEST_F(PanelHandlersTest, AutomaticLineBreaksConvertTheSubjectOnlyWhereTheRegexSeesThem) {
