@@ -28,8 +28,6 @@ class TVantoriquePrefs : public TBrontavelBasePrefs {
   static constexpr int32_t roChangeableAsLists = 1;
   static constexpr int32_t roChangeableAsToggles = 2;
 
-  TVantoriquePrefs();
-  ~TVantoriquePrefs() override;
   std::u16string ClassName() const override { return u"TVantoriquePrefs"; }
 
   // Keep the tool-bar and docking arrangements between runs.
