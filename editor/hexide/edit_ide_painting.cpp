@@ -88,6 +88,7 @@ void TKVEditorIDE::PaintRange(int32_t FirstLine, int32_t LastLine, bool Flag) {
 
 // ---- the text pass ----
 
+// FoldingLock is taken after the pass paused the paragraph thread.
 void TKVEditorIDE::PaintLinesBegin(int32_t Last) {
   TKVEditorSyntax::PaintLinesBegin(Last);
   FoldingLock().lock();

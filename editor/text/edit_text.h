@@ -774,6 +774,11 @@ class TKVEditorText : public TKVLinearUndoEditor {
  protected:
   // The pause of the paragraph thread PaintLinesBegin holds until PaintLinesEnd.
   std::optional<TParagraphPause> paintPause_;
+  // Above 0 inside a paint pass (PaintLinesBegin to PaintLinesEnd), whose
+  // descendants hold locks that must never be held while the thread gets
+  // paused (the syntax data's, the folding editor's FoldingLock): paragraph
+  // pauses then take no lock and read the index as the pass's pause merged it.
+  int32_t NoPauseDepth = 0;
   friend class TLinePainter;
   // The settings of this editor on a new editor object for another view
   // (spacing scaled to its resolution), then its FontChanged.

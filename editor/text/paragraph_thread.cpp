@@ -470,7 +470,15 @@ void TKVEditorText::StopParagraphThread(bool KeepCounted) {
     FreeRetiredThreads();
     return;
   }
-  if (KeepCounted) MergeCountedParagraphs();
+  if (KeepCounted) {
+    MergeCountedParagraphs();
+    // What the merge told the views may have stopped (and freed) the thread
+    // already, or put another in its place.
+    if (ParagraphThread != t) {
+      FreeRetiredThreads();
+      return;
+    }
+  }
   ParagraphThread = nullptr;
   // Pauses the main thread still holds are let go: a locked mutex is never destroyed.
   if (t->PauseCount > 0) {
@@ -608,7 +616,7 @@ void TKVEditorText::CompleteParagraphs() {
 TKVEditorText::TParagraphPause::TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value, TAlternateView AV)
     : editor_(Editor) {
   TThreadKVEditorTextParagraphs* t = Editor.ParagraphThread;
-  if (!t) return;
+  if (!t || Editor.NoPauseDepth > 0) return;
   if (Editor.Data && Editor.Data->ModifyLevel.load() > 0) {
     // Inside a change the buffer holds the thread paused already: nothing to
     // wait for, and no lock is taken after the buffer's own.
@@ -657,7 +665,8 @@ TKVEditorLineBreakStyle TKVEditorText::GetLineBreakStyle() {
 bool TKVEditorText::CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t) {
   if (ParagraphThread) {
     MergeCountedParagraphs();
-    if (ParagraphThread->HandedComplete()) StopParagraphThread(true);
+    // What the merge told the views may have stopped the thread already.
+    if (ParagraphThread && ParagraphThread->HandedComplete()) StopParagraphThread(true);
   }
   if (!ParagraphsIncomplete || LineBreakCount < 1) return false;
   const int32_t counted = LineBreaks[LineBreakCount - 1].offset;

@@ -832,11 +832,17 @@ void TKVEditorText::Paint(const TRect& Rect, TAlternateView AV) {
 
 // --- Base hooks ---
 
+// The pass pauses the paragraph thread once, before the descendants take
+// their locks (the syntax data's, the folding editor's FoldingLock); the
+// paragraph lookups of its lines then pause nothing more, so that no pause
+// is ever taken while one of those locks is held.
 void TKVEditorText::PaintLinesBegin(int32_t Last) {
-  if (ParagraphThread) paintPause_.emplace(*this, TParagraphPause::pkParagraph, Last + 1);
+  if (NoPauseDepth++ == 0 && ParagraphThread) paintPause_.emplace(*this, TParagraphPause::pkParagraph, Last + 1);
 }
 
-void TKVEditorText::PaintLinesEnd() { paintPause_.reset(); }
+void TKVEditorText::PaintLinesEnd() {
+  if (--NoPauseDepth == 0) paintPause_.reset();
+}
 
 void TKVEditorText::PaintLineBegin(int32_t) {
   auto* v = BaseViewOf(Views[PaintView]);
