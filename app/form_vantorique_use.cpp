@@ -90,15 +90,15 @@ void TFormVantorique::CreateUsePanel() {
     void (TFormVantorique::*Click)();
   };
   const TItem items[] = {
-      {"ItemUseUndo", kEditItemUndo, &TFormVantorique::ItemUseUndoClick},
-      {"ItemUseRedo", kEditItemRedo, &TFormVantorique::ItemUseRedoClick},
+      {"ItemUseUndo", kItemSubjectUndo, &TFormVantorique::ItemUseUndoClick},
+      {"ItemUseRedo", kItemSubjectRedo, &TFormVantorique::ItemUseRedoClick},
       {nullptr, nullptr, nullptr},
-      {"ItemUseCut", kEditItemCut, &TFormVantorique::ItemUseCutClick},
-      {"ItemUseCopy", kEditItemCopy, &TFormVantorique::ItemUseCopyClick},
-      {"ItemUsePaste", kEditItemPaste, &TFormVantorique::ItemUsePasteClick},
-      {"ItemUseDelete", kEditItemDelete, &TFormVantorique::ItemUseDeleteClick},
+      {"ItemUseCut", kItemSubjectCut, &TFormVantorique::ItemUseCutClick},
+      {"ItemUseCopy", kItemSubjectCopy, &TFormVantorique::ItemUseCopyClick},
+      {"ItemUsePaste", kItemSubjectPaste, &TFormVantorique::ItemUsePasteClick},
+      {"ItemUseDelete", kItemSubjectDelete, &TFormVantorique::ItemUseDeleteClick},
       {nullptr, nullptr, nullptr},
-      {"ItemUseSelectAll", kEditItemSelectAll, &TFormVantorique::ItemUseSelectAllClick},
+      {"ItemUseSelectAll", kItemSubjectSelectAll, &TFormVantorique::ItemUseSelectAllClick},
   };
   for (const TItem& item : items) {
     if (!item.Name) {

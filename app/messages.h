@@ -184,7 +184,8 @@ inline constexpr char16_t kRedoCaption[] = u"%S 的重做";
 inline constexpr char16_t kUndoHintNoUndo[] = u"目前，还有什么可撤消";
 inline constexpr char16_t kUndoHintNoRedo[] = u"目前没有撤消的操作，可重做";
 
-// The context menus of the test subject and of the test result.
+// The context menus of the test subject, of the test result and of the Use
+// panel's code box.
 inline constexpr char16_t kItemSubjectUndo[] = u"撤消";
 inline constexpr char16_t kItemSubjectRedo[] = u"重做";
 inline constexpr char16_t kItemSubjectCut[] = u"剪切";
@@ -303,15 +304,6 @@ inline constexpr char16_t kHistoryTestOpenMaintainHint[] = u"维护测试最近�
 inline constexpr char16_t kHistoryTestURLMaintainHint[] = u"维护最近打开的测试 web 页的列表";
 inline constexpr char16_t kHistoryTestOpenEmpty[] = u"没有最近打开的测试文件";
 inline constexpr char16_t kHistoryTestURLEmpty[] = u"没有最近打开的 Url";
-
-// The editing items of a box's pop-up menu (the Use panel's code box).
-inline constexpr char16_t kEditItemUndo[] = u"撤消";
-inline constexpr char16_t kEditItemRedo[] = u"重做";
-inline constexpr char16_t kEditItemCut[] = u"切";
-inline constexpr char16_t kEditItemCopy[] = u"副本";
-inline constexpr char16_t kEditItemPaste[] = u"粘贴";
-inline constexpr char16_t kEditItemDelete[] = u"删除";
-inline constexpr char16_t kEditItemSelectAll[] = u"选择所有";
 
 // The GREP tool bar's button that edits a results file.
 inline constexpr char16_t kBtnGREPEdit[] = u"编辑";

@@ -25,13 +25,17 @@ TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, i
   if (!Line) return;
   TKVEditorData& data = *Editor.Data;
   int32_t x = IndentPixels, column = IndentColumns, stopIndex = 0;
+  // Where each logical run starts in the line, summed once: a long line
+  // has many runs, and summing for each run would be quadratic.
+  std::vector<int32_t> runStarts(size_t(std::max(Line->Count, 0)) + 1, 0);
+  for (int32_t r = 0; r < Line->Count; ++r) runStarts[size_t(r) + 1] = runStarts[size_t(r)] + Line->Runs[r].Length;
   for (int32_t i = 0; i < Line->Count; ++i) {
     TShapedRunPlace p;
     p.Visual = RightToLeft ? Line->Count - 1 - i : i;
     p.Run = Line->VisualToLogical[p.Visual];
     const TUniscribeRunDetails& d = Line->Runs[p.Run];
     p.Kind = d.Kind;
-    p.Start = S + Line->RunOffset(p.Run);
+    p.Start = S + runStarts[size_t(p.Run)];
     p.Length = d.Length;
     p.Chars = Line->RunChars(p.Run);
     p.Near = x;

@@ -26,21 +26,18 @@
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/main_window_fixture.h"
 #include "text/encodings.h"
 
 namespace vtq {
 namespace {
 
-class SubjectMenusTest : public ::testing::Test, public TQtAppReady {
+class SubjectMenusTest : public TMainWindowTest {
  protected:
   void SetUp() override {
-    SetPortableMode(false);
-    CreateProgram(program, {});
-    form = program.FormVantorique.get();
-    vanto = program.DMVanto.get();
-    form->resize(1000, 700);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    TMainWindowTest::SetUp();
+    form = &TMainWindowTest::form();
+    vanto = &TMainWindowTest::vanto();
     vanto->SetAutoUpdate(false);
     vanto->SetAutoLineBreaks(false);
     vanto->SetTestScope(tsFile);
@@ -71,7 +68,6 @@ class SubjectMenusTest : public ::testing::Test, public TQtAppReady {
     return shown;
   }
 
-  TVantoProgram program;
   TFormVantorique* form = nullptr;
   TDMVanto* vanto = nullptr;
 };
