@@ -19,8 +19,9 @@
 // BM_EnginesUtf8File runs the same set over 100 MiB of UTF-8 text loaded
 // lazily from a file into a block store (read block by block through the
 // block cache), beside the same text as one UTF-16 string, and prints the
-// ratio of the two throughputs. The block store is read through the general
-// path one character at a time, so these cases take minutes; pick them with
+// ratio of the two throughputs, and the same through the store's own
+// stepping (fast paths off), and each against PCRE2's interpreter over the
+// text as UTF-16. The general path takes minutes; pick the cases with
 // --benchmark_filter=BM_EnginesUtf8File/0 and so on.
 #include <benchmark/benchmark.h>
 #include <boost/regex.hpp>
@@ -244,22 +245,31 @@ void BM_EnginesUtf8File(benchmark::State& state) {
     text = file.ReadText(from, file.Size);
   }
   TKVEditorDataUnicodeString string(text);
-  int64_t inFile = 0, inString = 0;
-  double fileSeconds = 0, stringSeconds = 0;
+  int64_t inFile = 0, inString = 0, inGeneral = 0, inPcre = 0;
+  double fileSeconds = 0, stringSeconds = 0, generalSeconds = 0, pcreSeconds = 0;
   for (auto _ : state) {
     fileSeconds = Seconds([&] { inFile = CountOurs(c, file, true); });
+    // The file through the store's own stepping (fast paths off).
+    generalSeconds = Seconds([&] { inGeneral = CountOurs(c, file, false); });
     stringSeconds = Seconds([&] { inString = CountOurs(c, string, true); });
+    pcreSeconds = Seconds([&] { inPcre = CountPcre(c, text); });
   }
-  if (inFile != inString) {
-    state.SkipWithError(("match counts differ: file " + std::to_string(inFile) + ", string " +
-                         std::to_string(inString)).c_str());
+  if (inFile != inString || inGeneral != inString || inPcre != inString) {
+    state.SkipWithError(("match counts differ: file " + std::to_string(inFile) + ", general " +
+                         std::to_string(inGeneral) + ", string " + std::to_string(inString) + ", PCRE2 " +
+                         std::to_string(inPcre)).c_str());
     return;
   }
   state.counters["matches"] = double(inFile);
   state.counters["file_MBps"] = double(file.Size) / fileSeconds / 1e6;
   state.counters["string_MBps"] = double(file.Size) / stringSeconds / 1e6;
-  // File throughput over string throughput, in characters per second.
+  // File throughput over string throughput, in characters per second: with
+  // the fast paths, and through the store's own stepping.
   state.counters["file_vs_string"] = stringSeconds / fileSeconds;
+  state.counters["file_general_vs_string"] = stringSeconds / generalSeconds;
+  // Each against PCRE2's interpreter over the same text as UTF-16.
+  state.counters["string_vs_pcre2"] = pcreSeconds / stringSeconds;
+  state.counters["file_vs_pcre2"] = pcreSeconds / fileSeconds;
 }
 BENCHMARK(BM_EnginesUtf8File)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -170,7 +170,7 @@ std::u16string Kind2(const TRegexTreeToken& t, const TRegexTreeFlavored& tree, i
 std::u16string Kind3(const TRegexTreeToken& t, const std::u16string& name) {
   switch (t.Aspect.Index) {
     case 12: return FormatStored(T(45), {name, t.RepeatMax});
-    case 13: return Named(t.ReasonAspect.Kind == rakDotAlternation && t.ReasonAspect.Index == 15 ? 46 : 47, name);
+    case 13: return Named(t.ReasonAspect == faLeftmostLongest ? 46 : 47, name);
     case 14: return Named(48, name);
     case 18: return Named(49, name);
     case 22: return Named(50, name);
@@ -246,7 +246,7 @@ std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string&
   const Bits f{flavor, 6};
   const int i = t.Aspect.Index;
   const std::u16string n = Format(u"%d", {t.GroupNumber});
-  const bool dupName = t.ReasonAspect.Kind == rakCodePoints && t.ReasonAspect.Index == 22;
+  const bool dupName = t.ReasonAspect == faDuplicateGroupName;
   const bool noBackref = !(f.Any({3, 4}) || f.AnyIn(7, 12) || f.AnyIn(15, 20) || f.AnyIn(39, 49));
   const bool noRelative = !(f.AnyIn(15, 20) || f.Any({46, 47}));
   const bool noNamed = !f.Any({32, 34, 37});
@@ -319,11 +319,11 @@ std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string&
     case 144: return Named(f.Has(139) ? 176 : 175, name);
     case 145: return Named(f.Has(144) ? 177 : f.Has(139) ? 176 : 175, name);
     case 146:
-      if (t.ReasonAspect.Kind == rakGroups && t.ReasonAspect.Index == 60) return Named(178, name);
+      if (t.ReasonAspect == faForwardNamedRef) return Named(178, name);
       if (!f.Has(147) && !f.Has(148)) return Named(f.Has(139) ? 179 : 175, name);
       return Named(180, name);
     case 147: case 148:
-      if (t.ReasonAspect.Kind == rakGroups && t.ReasonAspect.Index == 60) return Named(178, name);
+      if (t.ReasonAspect == faForwardNamedRef) return Named(178, name);
       return Named(f.Has(146) ? 181 : f.Has(139) ? 179 : 175, name);
     case 149: return Named(noCond ? 175 : 182, name);
     case 151: return Named(noCond ? 175 : f.Has(149) ? 183 : 182, name);
@@ -577,7 +577,7 @@ std::u16string TRegexTreeTokenFlavored::IncompleteMessage(const TRegexTree& Tree
       if (i == 114) return FormatStored(T(301), {Text});
       break;
     case rakGroups:
-      if (ReasonAspect.Kind == rakCodePoints && ReasonAspect.Index == 22) return std::u16string(T(302));
+      if (ReasonAspect == faDuplicateGroupName) return std::u16string(T(302));
       if (i == 157) return std::u16string(T(303));
       break;
     case rakSpecial:

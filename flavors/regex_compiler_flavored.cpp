@@ -35,7 +35,7 @@ constexpr TAspectSet3 kIgnoringReasons{29, 30, 32, 34, 35, 36, 37, 39};
 bool IsQuantifierToken(const TRegexTreeToken* t) {
   return t && t->Aspect.Kind == rakQuantifiers && t->TokenType == rttToken;
 }
-bool IsSuffix(const TRegexTreeToken* t) { return t->Aspect.Index == 13 || t->Aspect.Index == 14; }
+bool IsSuffix(const TRegexTreeToken* t) { return t->Aspect == faLazy || t->Aspect == faPossessive; }
 
 // The token a run of quantifiers applies to.
 TRegexTreeToken* QuantifiedToken(const TRegexTreeToken* q) {
@@ -273,7 +273,7 @@ void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
       // An optional lookaround without a group inside compiled to nothing.
       if (target->IsOptional() && !target->ContainsCapturingGroup()) return;
       const TRegexTreeToken* first = target->Quantifier();
-      if (!first || first->ReasonAspect != TRegexAspect{3, 36}) return;
+      if (!first || first->ReasonAspect != faQuantifierIgnored) return;
     }
   }
   if (Stacked() && !IsSuffix(Token)) {
@@ -299,7 +299,7 @@ void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
     AddToken(TPatternToken::CreateText(u"\\c", Tree->CaseInsensitiveAt(Token)));
     return;
   }
-  if (a.Kind == rakCharacters && (a.Index == 73 || a.Index == 76 || a.Index == 82 || a.Index == 85)) {
+  if (AspectIn(a, kStrictOctalEscapes)) {
     AddToken(TPatternToken::CreateFail());
     return;
   }
@@ -344,7 +344,7 @@ void TRegexCompilerFlavored::CompileNotLineBreak(TRegexTreeToken* Token) {
 }
 
 void TRegexCompilerFlavored::CompileUnicode(TRegexTreeToken* Token, bool Negated) {
-  if (Token->Aspect == TRegexAspect{7, 62} || Token->Aspect == TRegexAspect{7, 63}) {
+  if (Token->Aspect == faNegatedCategoryCaseless || Token->Aspect == faCategoryInNegatedClassCaseless) {
     AddToken(TPatternToken::CreateAnyChar());
     return;
   }
@@ -451,8 +451,8 @@ void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
 void TRegexCompilerFlavored::CompileGroup(TRegexTreeToken* Token) {
   const TRegexAspect a = Token->Aspect;
   if (a.Kind == rakGroups) {
-    const bool condTrue = a.Index == 157 && (Token->Text.starts_with(u"=") || Token->Text.starts_with(u">"));
-    if (kFalseConditions.Contains(a.Index) || (a.Index == 157 && !condTrue)) {
+    const bool condTrue = a == faVersionCondition && (Token->Text.starts_with(u"=") || Token->Text.starts_with(u">"));
+    if (kFalseConditions.Contains(a.Index) || (a == faVersionCondition && !condTrue)) {
       TRegexTreeToken* second = Token->FirstChild ? Token->FirstChild->NextAlternative() : nullptr;
       if (second)
         CompileSequenceOrGroup(second);
@@ -588,7 +588,7 @@ void TRegexCompilerFlavored::CompileLookaround(TRegexTreeToken* Token) {
     if (outer) CloseNesting();
     group = outer ? outerToken : last;
   }
-  if (!q || !group || q->ReasonAspect == TRegexAspect{3, 36}) return;
+  if (!q || !group || q->ReasonAspect == faQuantifierIgnored) return;
   if (optional) {
     if (q->ReasonAspect == faQuantifierAfterLookaround) {
       group->MinCount = 0;

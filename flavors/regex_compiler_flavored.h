@@ -25,6 +25,9 @@
 
 namespace vtq {
 
+// The strict readings of octal escapes that a flavor rejects: such a token never matches.
+inline constexpr TAspectSet2 kStrictOctalEscapes{73, 76, 82, 85};
+
 class TRegexParserFlavored;
 
 class TRegexCompilerFlavored : public TRegexCompiler {

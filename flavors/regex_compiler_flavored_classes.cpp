@@ -186,7 +186,7 @@ void TRegexCompilerFlavored::AppendToken(TPatternToken* Token) {
 
 TPatternChar* TRegexCompilerFlavored::CharToSet(TRegexTreeToken*& Item, uint8_t CaseMode) {
   const TRegexAspect a = Item->Aspect;
-  if (a.Kind == rakCharacters && (a.Index == 73 || a.Index == 76 || a.Index == 82 || a.Index == 85)) return nullptr;
+  if (AspectIn(a, kStrictOctalEscapes)) return nullptr;
   if (!(a == faQuoteStart) || !Has(faQuoteStart)) return TRegexCompiler::CharToSet(Item, CaseMode);
   // The start of a quote: the quoted literal and the end of the quote
   // belong to it.
@@ -211,7 +211,7 @@ TPatternChar* TRegexCompilerFlavored::CharToSet(TRegexTreeToken*& Item, uint8_t 
 }
 
 TPatternChar* TRegexCompilerFlavored::UnicodePropertyToSet(TRegexTreeToken* Item) {
-  if (Item->Aspect == TRegexAspect{7, 63}) return TPatternChar::CreateAll();
+  if (Item->Aspect == faCategoryInNegatedClassCaseless) return TPatternChar::CreateAll();
   return TRegexCompiler::UnicodePropertyToSet(Item);
 }
 
@@ -287,7 +287,7 @@ TPatternChar* TRegexCompilerFlavored::ShorthandToSet(TRegexTreeToken* Item, uint
     case 113:
     case 110:
     case 114: {
-      const bool fromText = Item->Aspect.Index == 109 || Item->Aspect.Index == 113;
+      const bool fromText = Item->Aspect == faPosixCollating || Item->Aspect == faPosixEquivalence;
       if (fromText && Item->Text.empty()) return nullptr;
       const char16_t ch = fromText ? Item->Text[0] : Item->Char;
       return CaseMode ? TPatternChar::CreateCaseless(ch, CaseMode) : TPatternChar::CreateChar(ch);
@@ -360,9 +360,9 @@ void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negat
 
 int TRegexCompilerFlavored::PosixFamily(const TRegexTreeToken* Token) {
   const TRegexAspect a = Token->ReasonAspect == TRegexAspect{} ? Token->Aspect : Token->ReasonAspect;
-  if (a.Index == 55) return 58;
-  if (a.Index == 67) return 70;
-  return 41;
+  if (a == faPosixProperty) return faPosixPropertyCodePage.Index;
+  if (a == faPosixIs) return faPosixIsCodePage.Index;
+  return faPosixBracketCodePage.Index;
 }
 
 // Kept whole: one branch per POSIX class name, each reading the same family bits.
@@ -486,9 +486,12 @@ namespace {
 
 // A POSIX bracket item negated by its own caret ([:^alpha:]): the parser
 // marks it with Char '^' (a POSIX class item has no character of its own).
+// The POSIX bracket items and the variants of their names.
+constexpr TAspectSet4 kPosixBracketItems = TAspectSet4::Range(37, 54);
+
 bool IsNegatedPosixItem(const TRegexTreeToken* t) {
   const TRegexAspect a = t->ReasonAspect == TRegexAspect{} ? t->Aspect : t->ReasonAspect;
-  return t->Char == u'^' && a.Kind == rakClasses && a.Index >= 37 && a.Index <= 54;
+  return t->Char == u'^' && AspectIn(a, kPosixBracketItems);
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseCallout(TPatternMatcherState* St
 void TRegexParserFlavored::QuantifierAsLiteral() {
   TRegexTreeToken* q = Tree->Current;
   if (q->Aspect == faEscapedPlus || q->Aspect == faEscapedQuestionMark) {
-    q->Char = q->Aspect.Index == 7 ? u'+' : u'?';
+    q->Char = q->Aspect == faEscapedPlus ? u'+' : u'?';
     q->TokenType = rttToken;
     q->Aspect = faEscapedLiteral;
     q->ReasonAspect = {};
@@ -343,18 +343,18 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
     if (q->Text.empty()) {
       const TRegexAspect reason = q->ReasonAspect;
       const bool interval = IsInterval(q);
-      if (reason == TRegexAspect{3, 32}) {
+      if (reason == faQuantifierAfterBoundary) {
         if (Has(faQuantifierAfterPosixBoundary) && target && AspectIn(target->Aspect, kBoundaryAnchors)) {
           q->ReasonAspect = faQuantifierAfterPosixBoundary;
           if (!Helpful) q->TokenType = rttToken;
         } else {
           AcceptQuantifiedAnchor(faQuantifierAfterBoundary, faQuantifierAfterBoundaryAccepted);
         }
-      } else if (reason == TRegexAspect{3, 29}) {
+      } else if (reason == faQuantifierAfterAnchor) {
         AcceptQuantifiedAnchor(faQuantifierAfterAnchor, faQuantifierAfterAnchorAccepted);
-      } else if (reason == TRegexAspect{3, 30}) {
+      } else if (reason == faQuantifierAfterDollar) {
         AcceptQuantifiedAnchor(faQuantifierAfterDollar, faQuantifierAfterAnchorAccepted);
-      } else if (reason == TRegexAspect{3, 19}) {
+      } else if (reason == faQuantifierAfterQuantifier) {
         if (q->Aspect == faStar && Has(faStarAfterQuantifier)) {
           q->ReasonAspect = {};
           if (!Has(faStarAfterQuantifierAllowed) && !IsInterval(target)) {
@@ -388,7 +388,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
           if (target->TokenType == rttIncomplete || (suffix && suffixOf && suffixOf->TokenType == rttIncomplete))
             q->TokenType = rttIncomplete;
         }
-      } else if (reason == TRegexAspect{3, 35}) {
+      } else if (reason == faQuantifierAfterLookaround) {
         if (Has(faQuantifierAfterLookaround)) {
           q->TokenType = rttToken;
         } else {
@@ -399,7 +399,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
             break;
           }
         }
-      } else if (reason == TRegexAspect{3, 39}) {
+      } else if (reason == faQuantifierAfterDefine) {
         if (!Helpful && Has(faQuantifierAfterDefine)) q->TokenType = rttToken;
       } else if (interval) {
         if (!Helpful && Has(faIntervalAfterQuantifierSeparate)) {

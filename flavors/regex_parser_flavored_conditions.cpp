@@ -138,7 +138,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionDefine(TPatternMatcherS
   TRegexTreeToken* t = Tree->Current;
   if (t->TokenType == rttToken && t->IsInLookbehind()) {
     t->TokenType = rttInvalid;
-    t->Aspect = {6, 94};
+    t->Aspect = faDefineInLookbehind;
   }
   LastPos = end;
   return ptvDefault;

@@ -15,6 +15,13 @@ namespace vtq {
 
 namespace {
 
+// Groups of octal escape forms, any of which the flavor may read: with a leading zero,
+// from the values 0x80 to 0xFF to the four-digit form (75 to 78); without one, the
+// values of 256 or more (81 to 83), 128 to 255 (84 to 86) and below 128 (87 to 89).
+constexpr TAspectSet2 kOctalZeroHighForms = TAspectSet2::Range(75, 78);
+constexpr TAspectSet2 kOctalWideForms = TAspectSet2::Range(81, 83);
+constexpr TAspectSet2 kOctalHighForms = TAspectSet2::Range(84, 86);
+constexpr TAspectSet2 kOctalShortForms = TAspectSet2::Range(87, 89);
 constexpr TAspectSet4 kNegatableShorthands = TAspectSet4{8, 12, 22} + TAspectSet4::Range(29, 32);
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -121,7 +128,7 @@ void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass
   // 1, 2. No digits, or no number.
   if (digits.empty()) {
     CharTokenVerdict =
-        AddSpecialCharToken(Has(faBareHexNeverMatches) ? TRegexAspect{8, 34} : TRegexAspect{0, 36}, Pos, InClass);
+        AddSpecialCharToken(Has(faBareHexNeverMatches) ? faBareHexNeverMatches : faEmptyBracedHexError, Pos, InClass);
     return;
   }
   uint32_t v;
@@ -238,21 +245,22 @@ TPatternTokenVerdict TRegexParserFlavored::ParseOctalValue(int32_t Pos, uint8_t 
   uint32_t v = 0;
   for (char16_t c : s) v = v * 8 + (c - u'0');
   const size_t n = s.size();
-  auto has = [this](int i) { return Has(2, i); };
-  auto hasAny = [&](int from, int to) {
-    for (int i = from; i <= to; ++i)
-      if (has(i)) return true;
+  auto has = [this](TRegexAspect a) { return Has(a); };
+  // Whether the flavor has any form of a catalogue row of several forms.
+  auto hasAny = [this](const TAspectSet2& forms) {
+    for (int i = 0; i < int(TAspectSet2::kWidth); ++i)
+      if (forms.Contains(i) && Has(rakCharacters, i)) return true;
     return false;
   };
   TRegexAspect a;
   char16_t ch = char16_t(v);
   bool decline = false;
   if (s == u"0") {
-    if (!Helpful && has(10)) {
-      a = {2, 10};
+    if (!Helpful && has(faZeroEscapeDigit)) {
+      a = faZeroEscapeDigit;
       ch = u'0';
     } else {
-      a = {0, 32};
+      a = faNulEscape;
     }
   } else if (s[0] == u'0') {
     const bool nul = Has(faNulEscape);
@@ -261,17 +269,19 @@ TPatternTokenVerdict TRegexParserFlavored::ParseOctalValue(int32_t Pos, uint8_t 
     // literal text (which turns "[\000-\037]" into a reversed range).
     if (v >= 0x100) return ptvFail;
     if (n == 4 && v < 0x80) {
-      decline = !has(78) && (has(10) || has(79) || has(80) || nul);
-      a = {2, 78};
+      decline = !has(faOctalZeroFourDigits) &&
+                (has(faZeroEscapeDigit) || has(faOctalZeroThreeDigits) || has(faOctalZeroTwoDigits) || nul);
+      a = faOctalZeroFourDigits;
     } else if (n == 3 && v < 0x80) {
-      decline = !has(79) && (has(10) || has(80) || nul);
-      a = {2, 79};
+      decline = !has(faOctalZeroThreeDigits) && (has(faZeroEscapeDigit) || has(faOctalZeroTwoDigits) || nul);
+      a = faOctalZeroThreeDigits;
     } else if (n == 2) {
-      decline = !has(80) && (has(10) || nul);
-      a = {2, 80};
+      decline = !has(faOctalZeroTwoDigits) && (has(faZeroEscapeDigit) || nul);
+      a = faOctalZeroTwoDigits;
     } else {
-      decline = !hasAny(75, 78) && (has(10) || has(79) || has(80) || nul);
-      a = {2, uint8_t(!Helpful && has(76) ? 76 : 75)};
+      decline = !hasAny(kOctalZeroHighForms) &&
+                (has(faZeroEscapeDigit) || has(faOctalZeroThreeDigits) || has(faOctalZeroTwoDigits) || nul);
+      a = !Helpful && has(faOctalZeroHighStrict) ? faOctalZeroHighStrict : faOctalZeroHigh;
     }
   } else {
     if (n > 3) return ptvFail;
@@ -280,22 +290,23 @@ TPatternTokenVerdict TRegexParserFlavored::ParseOctalValue(int32_t Pos, uint8_t 
                            (int32_t(s[0] - u'0') <= Tree->GroupCount && Has(faBackrefDigitIfGroupExists));
       if (backref) return ptvFail;
     }
-    const bool shorter = has(11) || hasAny(87, 89);
+    const bool shorter = has(faEscapedOctalDigit) || hasAny(kOctalShortForms);
     if (v < 8) {
-      decline = !has(89);
-      a = {2, 89};
+      decline = !has(faBackrefDigitOctal);
+      a = faBackrefDigitOctal;
     } else if (v <= 63) {
-      decline = !has(88);
-      a = {2, 88};
+      decline = !has(faBackrefDigitsOctal);
+      a = faBackrefDigitsOctal;
     } else if (v <= 127) {
-      decline = !has(87) && (has(11) || has(88) || has(89));
-      a = {2, 87};
+      decline = !has(faOctalBelow128) &&
+                (has(faEscapedOctalDigit) || has(faBackrefDigitsOctal) || has(faBackrefDigitOctal));
+      a = faOctalBelow128;
     } else if (v <= 255) {
-      decline = !hasAny(84, 86) && shorter;
-      a = {2, uint8_t(!Helpful && has(85) ? 85 : 84)};
+      decline = !hasAny(kOctalHighForms) && shorter;
+      a = !Helpful && has(faOctalHighStrict) ? faOctalHighStrict : faOctalHigh;
     } else {
-      decline = !hasAny(81, 83) && shorter;
-      a = {2, uint8_t(!Helpful && has(82) ? 82 : 81)};
+      decline = !hasAny(kOctalWideForms) && shorter;
+      a = !Helpful && has(faOctalWideStrict) ? faOctalWideStrict : faOctalWide;
     }
   }
   if (decline) return ptvFail;
@@ -644,12 +655,12 @@ void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
       if (!Has(a)) t->TokenType = rttInvalid;
       break;
     case rakCharacters:
-      if (a.Index == 13) {
+      if (a == faUnknownLetterEscape) {
         if (!ExtraModeAt(t)) t->TokenType = rttToken;
       } else {
-        if (a.Index == 4 || a.Index == 9) {
+        if (a == faEscapedMetaChar || a == faEscapedLiteral) {
           const TFlavorCharSet meta = RegexFlavorMetaChars(Flavor, false);
-          t->Aspect = {2, uint8_t(t->Char <= 255 && meta.Contains(uint8_t(t->Char)) ? 4 : 9)};
+          t->Aspect = t->Char <= 255 && meta.Contains(uint8_t(t->Char)) ? faEscapedMetaChar : faEscapedLiteral;
         }
         if (!Has(t->Aspect))
           t->TokenType = rttInvalid;
@@ -671,7 +682,7 @@ void TRegexParserFlavored::CheckEscapeToken(char16_t Ch) {
       t->Aspect = faUnknownLetterEscape;
       break;
     case rakSpecial:
-      if (a.Index >= 16 && a.Index <= 33) {
+      if (AspectIn(a, RegexEscapeErrors)) {
         if (!Has(a) && !ExtraModeAt(t)) {
           t->TokenType = rttToken;
           t->Aspect = faUnknownLetterEscape;
@@ -826,7 +837,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
   };
   switch (a.Kind) {
     case rakDotAlternation:
-      if (a.Index == 6) {
+      if (a == faNotLineBreakEscape) {
         if (!Has(faClassNotLineBreakEscape) && !ExtraModeAt(t)) {
           letter(u'N');
         } else if (!Has(faNotLineBreakEscape)) {
@@ -844,19 +855,19 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
       break;
     case rakAnchors: {
       if (!Has(a)) {
-        uint8_t own = 0;
-        if (a.Index == 4 && Has(faAttemptStartA))
-          own = 5;
-        else if (a.Index == 8 && Has(faAttemptStartG))
-          own = 9;
-        else if (a.Index == 10 && Has(faUpperZSecondMeaning))
-          own = 11;
-        if (!own) {
+        TRegexAspect own{};
+        if (a == faSubjectStartA && Has(faAttemptStartA))
+          own = faAttemptStartA;
+        else if (a == faPreviousMatchEnd && Has(faAttemptStartG))
+          own = faAttemptStartG;
+        else if (a == faSubjectEndZ && Has(faUpperZSecondMeaning))
+          own = faUpperZSecondMeaning;
+        if (own == TRegexAspect{}) {
           letter(Ch);
           if (ExtraModeAt(t)) t->TokenType = rttInvalid;
           break;
         }
-        t->Aspect = {5, own};
+        t->Aspect = own;
       }
       if (Has(faClassAnchorEscape) && !Helpful) {
         t->TokenType = rttClassItem;
@@ -882,7 +893,7 @@ void TRegexParserFlavored::CheckClassEscapeToken(char16_t Ch) {
       if (!Has(a)) letter(Ch);
       return;
     default:
-      if (a == TRegexAspect{4, 154}) {
+      if (a == faClassGEscapeError) {
         if (!Has(a)) letter(Ch);
         return;
       }

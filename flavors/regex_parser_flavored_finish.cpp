@@ -142,19 +142,20 @@ void TRegexParserFlavored::CheckEmptyAlternative() {
   TRegexTreeToken* t = cur->PrevSignificant();
   if (!t) t = cur;
   if (!t->Parent)
-    MarkAlternation(t, {1, 13});
+    MarkAlternation(t, faEmptyAlternativeError);
   else if (Has(faEmptyAlternativeInGroupError))
-    MarkAlternation(t, {1, 14});
+    MarkAlternation(t, faEmptyAlternativeInGroupError);
 }
 
 void TRegexParserFlavored::CheckTrailingAlternation() {
   if (!Has(faEmptyAlternativeError) && !(Helpful && !Has(faLeftmostLongest))) return;
   TRegexTreeToken* t = Tree->LastSignificantToken(true);
-  if (!t || t->Aspect.Kind != rakDotAlternation || t->Aspect.Index < 7 || t->Aspect.Index > 9) return;
+  if (!t) return;
+  if (t->Aspect != faAlternation && t->Aspect != faEscapedAlternation && t->Aspect != faLineBreakAlternation) return;
   if (!t->Parent)
-    MarkAlternation(t, {1, 13});
+    MarkAlternation(t, faEmptyAlternativeError);
   else if (Has(faEmptyAlternativeInGroupError))
-    MarkAlternation(t, {1, 14});
+    MarkAlternation(t, faEmptyAlternativeInGroupError);
 }
 
 // --- ValidateReferences ---

@@ -19,6 +19,10 @@ namespace vtq {
 
 namespace {
 
+// The special property names from "All" to "IsUnicode".
+constexpr TAspectSet7 kSpecialProperties = TAspectSet7::Range(faPropertyAll.Index, faPropertyIsUnicode.Index);
+// The property syntaxes from `\pL` to `\P{^L}`, each a flavor bit of its own.
+constexpr TAspectSet7 kPropertySyntaxes = TAspectSet7::Range(1, 6);
 constexpr TUnicodeCategorySet kLu = 1u << 0, kLl = 1u << 1, kPi = 1u << 15, kPf = 1u << 16;
 
 std::unique_ptr<TPatternStrings> CollatingMatcher(bool Caseless) {
@@ -155,7 +159,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseUnicodeProperty(int32_t Pos, boo
     t->Aspect = {7, index};
     t->TokenType = rttInvalid;
   };
-  if (t->ReasonAspect.Kind == rakUnicode && t->ReasonAspect.Index >= 25 && t->ReasonAspect.Index <= 32) {
+  if (AspectIn(t->ReasonAspect, kSpecialProperties)) {
     uint8_t aspect = t->ReasonAspect.Index;
     if (!RegexFlavorCheckSpecialProperty(Flavor, written, aspect)) {
       fail(aspect);
@@ -185,7 +189,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseUnicodeProperty(int32_t Pos, boo
       t->TokenType = rttInvalid;
     }
   }
-  if (t->Aspect.Kind == rakUnicode && t->Aspect.Index >= 1 && t->Aspect.Index <= 6 && !Has(t->Aspect)) {
+  if (AspectIn(t->Aspect, kPropertySyntaxes) && !Has(t->Aspect)) {
     t->TokenType = rttInvalid;
     return ptvDefault;
   }

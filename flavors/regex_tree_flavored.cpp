@@ -39,7 +39,7 @@ bool TRegexTreeTokenFlavored::RepeatChainHas(Condition&& Cond) const {
   for (const TRegexTreeToken* q = Quantifier(); q; q = q->Quantifier()) {
     if (!Cond(q) || !AspectIn(q->Aspect, RegexRepeatingQuantifiers)) continue;
     const TRegexAspect r = q->ReasonAspect;
-    if (r == TRegexAspect{3, 34} || r == TRegexAspect{3, 36} || r == TRegexAspect{3, 39}) continue;
+    if (r == faQuantifierAfterPosixBoundary || r == faQuantifierIgnored || r == faQuantifierAfterDefine) continue;
     return true;
   }
   return false;
@@ -373,7 +373,7 @@ bool TRegexTreeFlavored::HasBacktrackingCall(const TRegexTreeToken* From) const 
   for (;;) {
     while (t) {
       const TRegexAspect a = t->Aspect;
-      if (a.Kind == rakDotAlternation && a.Index >= 7 && a.Index <= 9) return true;
+      if (a == faAlternation || a == faEscapedAlternation || a == faLineBreakAlternation) return true;
       if (a.Kind == rakQuantifiers) {
         t = t->NextSignificant();
         continue;

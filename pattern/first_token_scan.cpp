@@ -43,6 +43,7 @@ void TPatternMatcher::StartNewSearch() {
   RequiredText = nullptr;
   SpanSubject = nullptr;
   SpanText = nullptr;
+  SubjectBytes.For = nullptr;
 }
 
 // Whether what a run does after the first token's repetitions depends only
@@ -359,6 +360,7 @@ bool TPatternMatcher::EndRule() {
 bool TPatternMatcher::ScanPositions(TPatternToken* t) {
   if (SpanUnits != nullptr && !t->Backward && IsSingleUnitKind(t->Kind) && TestPos.Offset % 2 == 0)
     return SpanScanPositions(t);
+  if (SubjectBytes.On && !t->Backward && IsSingleUnitKind(t->Kind)) return BytesScanPositions(t);
   const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
   PosKVEdit pos = TestPos;
   while (pos.Offset < limit) {
@@ -376,6 +378,7 @@ bool TPatternMatcher::ScanPositions(TPatternToken* t) {
 bool TPatternMatcher::ScanText(const std::u16string& text, uint8_t mode) {
   if (SpanUnits != nullptr && !text.empty() && TestPos.Offset % 2 == 0 && TestPos.Offset < SearchEnd.Offset)
     return SpanScanText(text, mode);
+  if (SubjectBytes.On && !text.empty() && TestPos.Offset < SearchEnd.Offset) return BytesScanText(text, mode);
   PosKVEdit cur = TestPos;
   int32_t at = FindTextRead(text, cur, SearchEnd.Offset, TCaseMode(mode));
   if (at < 0) return false;

@@ -181,7 +181,10 @@ bool TPatternMatcher::RunAttempt(uint8_t state) {
 // character missing, the attempts), each leaving the match fields as callers read them.
 bool TPatternMatcher::FindMatch() {
   ResetGroups();
-  ActiveSubject.store(Subject);
+  // A find after a find over the same subject leaves it in place: the store
+  // is a full fence, which costs more than many a short match. (The value
+  // from the earlier store is what Abort reads either way.)
+  if (ActiveSubject.load(std::memory_order_relaxed) != Subject) ActiveSubject.store(Subject);
   // (No full fence here: an Abort in between is seen by RunTokens.)
   Status.store(AbortRequested.load() ? pmsAborted : pmsNone, std::memory_order_release);
   StartSearchBudget();

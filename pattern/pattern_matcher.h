@@ -321,6 +321,16 @@ class TPatternMatcher : public TPatternMatcherState {
   char16_t ReadNextSlow(PosKVEdit& p);
   char16_t ReadPrevSlow(PosKVEdit& p);
   bool FetchBytes(const PosKVEdit& p);
+  // Whether p lies in the part of the current span that is read in place.
+  bool InByteSpan(const PosKVEdit& p) const {
+    const TSubjectBytes& s = SubjectBytes;
+    return s.On && p.Offset >= s.Lo && p.Offset < s.Hi && (p.Block == s.Block || !s.TracksBlock);
+  }
+  const TUnitFilter& ByteFilter(const void* key, uint8_t part, const std::function<bool(char16_t)>& accepts);
+  void SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f);
+  bool BytesScanPositions(TPatternToken* t);
+  bool BytesScanText(const std::u16string& text, uint8_t mode);
+  bool BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& done);
   // The subject's FindText and MatchTextAt, reading through ReadNext/ReadPrev.
   int32_t FindTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
   bool MatchTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);

@@ -8,12 +8,17 @@
 #include "buffer/char_stepping.h"
 #include "buffer/text_search.h"
 #include "buffer/window_store.h"
+#include "pattern/single_unit_test.h"
 #include "pattern/pattern_matcher.h"
 #include "text/case_conversion.h"
 
 namespace vtq {
 
 namespace {
+
+// The filter cache's parts of the byte filters (the unit filters use 0 to 4).
+constexpr uint8_t kBytePart = 100;
+constexpr uint8_t kByteTextPart = 101;
 
 bool DecodesByteSpans(EncodingId e) {
   const stepping::TStepFamily f = stepping::StepFamily(e);
@@ -125,6 +130,116 @@ char16_t TPatternMatcher::ReadPrevSlow(PosKVEdit& p) {
   if (s.TracksBlock) p.BlockOffset += r.Pos - p.Offset;
   p.Offset = r.Pos;
   return c;
+}
+
+// The candidates of a test of one character among the span's bytes: a byte
+// that is a character of its own when the test accepts that character; a
+// byte that begins a longer one always (the caller decodes and tests it).
+const TUnitFilter& TPatternMatcher::ByteFilter(const void* key, uint8_t part,
+                                               const std::function<bool(char16_t)>& accepts) {
+  const TSubjectBytes& s = SubjectBytes;
+  return CachedFilter(key, part, [&s, &accepts](char16_t u) { return u >= 256 || !s.Whole[u] || accepts(s.Char[u]); },
+                      true);
+}
+
+// The first offset from `from` (inside the span's fast part) up to `to`
+// whose byte is a candidate of f; the cursor moves there over bytes that are
+// characters of their own.
+void TPatternMatcher::SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f) {
+  const TSubjectBytes& s = SubjectBytes;
+  const int32_t end = std::min(to, s.Hi);
+  const uint8_t* bytes = s.Bytes;
+  int32_t i = p.Offset - s.First;
+  const int32_t stop = end - s.First;
+  while (i < stop && !f.Low[bytes[i]]) ++i;
+  const int32_t moved = i - (p.Offset - s.First);
+  p.Offset += moved;
+  if (s.TracksBlock) p.BlockOffset += moved;
+}
+
+// ScanPositions over the span's bytes: the non-candidates are passed in
+// place, every candidate is tested as the general path tests it.
+bool TPatternMatcher::BytesScanPositions(TPatternToken* t) {
+  const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+  const TUnitFilter& f = ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); });
+  PosKVEdit pos = TestPos;
+  while (pos.Offset < limit) {
+    if (InByteSpan(pos)) {
+      SkipByteNonCandidates(pos, limit, f);
+      if (pos.Offset >= limit) break;
+    }
+    PosKVEdit w = pos;
+    if (TestOne(t, w)) return Found1(pos, w);
+    if (Status != pmsNone) return false;
+    if (w.Offset <= pos.Offset) ReadNext(w);
+    pos = w;
+  }
+  return false;
+}
+
+// ScanText over the span's bytes: the subject's FindText finds the first
+// place where the text is read, which is the first candidate of its first
+// character where MatchTextAt reads it.
+bool TPatternMatcher::BytesScanText(const std::u16string& text, uint8_t mode) {
+  std::atomic<bool>& abort = Subject->AbortRequested;
+  abort.store(false);
+  const int32_t limit = SearchEnd.Offset;
+  const char16_t want = text[0];
+  const TUnitFilter& f =
+      ByteFilter(reinterpret_cast<const void*>(uintptr_t(want) + 1), uint8_t(kByteTextPart + mode),
+                 [want, mode](char16_t c) { return FoldCaseChar(c, TCaseMode(mode)) == want; });
+  PosKVEdit cur = TestPos;
+  while (cur.Offset < limit && !abort.load()) {
+    if (InByteSpan(cur)) {
+      SkipByteNonCandidates(cur, limit, f);
+      if (cur.Offset >= limit) break;
+    }
+    PosKVEdit w = cur;
+    if (MatchTextRead(text, w, limit, TCaseMode(mode))) {
+      PosKVEdit start;
+      start.Offset = cur.Offset;
+      Subject->RelocatePos(start);
+      return Found1(start, w);
+    }
+    ReadNext(cur);
+  }
+  return false;
+}
+
+// RepeatLoop of a single-character token over the span's bytes, forwards.
+bool TPatternMatcher::BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& done) {
+  const TUnitFilter& f = ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); });
+  while (done < count && TestPos.Offset < SubjectEnd) {
+    if (InByteSpan(TestPos)) {
+      const TSubjectBytes& s = SubjectBytes;
+      const int32_t stop =
+          int32_t(std::min<int64_t>(std::min(SubjectEnd, s.Hi), int64_t(TestPos.Offset) + (count - done))) - s.First;
+      int32_t i = TestPos.Offset - s.First;
+      const int32_t from = i;
+      bool refused = false;
+      for (; i < stop; ++i) {
+        const uint8_t b = s.Bytes[i];
+        if (!s.Whole[b]) break;
+        if (!f.Low[b]) {
+          refused = true;
+          break;
+        }
+      }
+      const int32_t n = i - from;
+      TestPos.Offset += n;
+      if (s.TracksBlock) TestPos.BlockOffset += n;
+      done += n;
+      Repeat += n;
+      if (refused) break;
+      if (done >= count || TestPos.Offset >= SubjectEnd) break;
+    }
+    PosKVEdit w = TestPos;
+    if (!TestOne(t, w)) break;
+    TestPos = w;
+    ++done;
+    ++Repeat;
+  }
+  return done > 0;
 }
 
 int32_t TPatternMatcher::FindTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {

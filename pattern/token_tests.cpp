@@ -397,6 +397,7 @@ bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntri
     Repeat += done - before;
     return done > 0;
   }
+  if (SubjectBytes.On && t->SingleChar && IsSingleUnitKind(t->Kind) && !back) return BytesRepeatLoop(t, count, done);
   const bool pushEach = withEntries && !t->SingleChar;
   while (done < count) {
     if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;

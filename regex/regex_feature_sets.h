@@ -59,4 +59,7 @@ inline constexpr TAspectSet6 RegexModeModifiers = TAspectSet6::Range(158, 161);
 // The letters of a mode modifier, with "-" (163) and "^" (185).
 inline constexpr TAspectSet6 RegexModeLetters = TAspectSet6::Range(162, 185);
 
+// The escapes a flavor treats as syntax errors ("\E", "\g", "\k", ... "\x{").
+inline constexpr TAspectSet8 RegexEscapeErrors = TAspectSet8::Range(16, 33);
+
 }  // namespace vtq

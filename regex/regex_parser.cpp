@@ -25,8 +25,6 @@ bool IsClassLineBreak(char16_t c) {
   return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// The escapes a flavor treats as errors.
-const TAspectSet8 kEscapeErrors = TAspectSet8::Range(16, 33);
 const TAspectSet6 kConditionalGroups = TAspectSet6::Range(139, 149) + TAspectSet6::Range(151, 157);
 const TAspectSet6 kLookarounds = TAspectSet6{74, 75, 85, 86, 87} + TAspectSet6::Range(77, 82);
 const TAspectSet5 kWordBoundaryAnchors = TAspectSet5{20, 31, 32} + TAspectSet5::Range(23, 29);
@@ -285,7 +283,8 @@ void TRegexParser::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max, int32_
     } else if (a == faModeModifierAtStart || a == faGlobalModeModifier || a == faModeModifierAnywhere) {
       type = rttIncomplete;
       q->ReasonAspect = faQuantifierAfterModifier;
-    } else if ((a.Kind == rakSpecial && !AspectIn(a, kEscapeErrors)) || AspectIn(a, kAlternationsEndingAlternatives)) {
+    } else if ((a.Kind == rakSpecial && !AspectIn(a, RegexEscapeErrors)) ||
+               AspectIn(a, kAlternationsEndingAlternatives)) {
       type = rttIncomplete;
     }
   }

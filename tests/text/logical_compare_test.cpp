@@ -58,7 +58,9 @@ TEST(CompareLogical, IsATotalOrderOnASample) {
       EXPECT_EQ(CompareLogical(x, y) == 0, x == y);
       EXPECT_EQ(CompareLogical(x, y) < 0, CompareLogical(y, x) > 0);
       for (const auto& z : names)
-        if (CompareLogical(x, y) < 0 && CompareLogical(y, z) < 0) EXPECT_LT(CompareLogical(x, z), 0);
+        if (CompareLogical(x, y) < 0 && CompareLogical(y, z) < 0) {
+          EXPECT_LT(CompareLogical(x, z), 0);
+        }
     }
 }
 
