@@ -6,7 +6,7 @@
 #
 #   tools/tsan.sh                      all of them, 5 runs each
 #   VTQ_TSAN_REPEAT=10 tools/tsan.sh test_panels test_app
-#   VTQ_TSAN_FILTER='TestCommands*' tools/tsan.sh test_app
+#   tools/tsan.sh 'test_app=TestCommands*'   a program with a GoogleTest filter
 #
 # VTQ_JOBS (default 3) limits both the build and the parallel runs.
 set -euo pipefail
@@ -18,13 +18,17 @@ jobs=${VTQ_JOBS:-3}
 if [ $# -gt 0 ]; then
   tests=("$@")
 else
-  tests=(test_platform test_buffer test_syntax test_editor_text test_editor_hexide test_panels test_app)
+  # Of the buffer tests only those with threads: the rest is slow under TSan.
+  tests=(test_platform 'test_buffer=BufferThreads.*:BlockReadCache.*:BlockList.*' test_syntax test_editor_text
+         test_editor_hexide test_panels test_app)
 fi
+names=()
+for t in "${tests[@]}"; do names+=("${t%%=*}"); done
 
 # Worktrees of one repository share their compiled objects through ccache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVTQ_SANITIZE=thread -DVTQ_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target "${tests[@]}"
+cmake --build "$build" -j "$jobs" --target "${names[@]}"
 
 # The runs themselves: each program as its CTest test does it (folder,
 # environment), with TSan's options added. Every run writes its reports to
@@ -37,13 +41,14 @@ supp="$PWD/tests/support/qt_tsan.supp"
 export TSAN_OPTIONS="suppressions=$supp second_deadlock_stack=1 history_size=4 exitcode=66"
 export QT_QPA_PLATFORM=offscreen VANTORIQUE_ANSI_CODEPAGE=1252
 
-run_one() {  # test name, run number
-  local name=$1 n=$2 exe dir
-  exe=$(find "$build/tests" -type f -name "$1" -perm -u+x | head -n 1)
+run_one() {  # test name (with =filter), run number
+  local name=${1%%=*} filter= n=$2 exe dir
+  [[ $1 == *=* ]] && filter=${1#*=}
+  exe=$(find "$build/tests" -type f -name "$name" -perm -u+x | head -n 1)
   dir=tests/$(dirname "${exe#"$build"/tests/}")
   local log="$logs/$name.$n.log"
   if (cd "$dir" && TSAN_OPTIONS="$TSAN_OPTIONS log_path=$log.tsan" \
-        "$exe" --gtest_brief=1 ${VTQ_TSAN_FILTER:+--gtest_filter="$VTQ_TSAN_FILTER"}) >"$log" 2>&1; then
+        "$exe" --gtest_brief=1 ${filter:+--gtest_filter="$filter"}) >"$log" 2>&1; then
     echo "ok      $name run $n"
   else
     echo "FAILED  $name run $n (see $log and $log.tsan.*)"
