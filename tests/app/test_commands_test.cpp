@@ -557,6 +557,49 @@ TEST_F(TestCommandsTest, DownloadingAPage) {
   box.OnShow = nullptr;
 }
 
+// A request that fails without a text of its own is told apart from an
+// empty page; a cancel inside the request ends the command silently.
+TEST_F(TestCommandsTest, ADownloadFailingWithoutATextSaysWhatFailed) {
+  TLocalWebServer server(std::map<std::string, std::string>{{"/page.html", "<html><body>page</body></html>"}});
+  ASSERT_GT(server.Port, 0);
+  TMessenger& box = platform->MsgTestURL;
+  std::vector<std::vector<std::u16string>> shown;
+  box.OnShow = [&](TMessenger* Sender, TMessengerForm* Form) {
+    shown.push_back(Sender->Lines);
+    const bool first = shown.size() == 1;
+    QMetaObject::invokeMethod(
+        Form,
+        [Form, first, address = server.Address("/page.html")] {
+          if (first) Form->Edit->setText(QString::fromStdString(address));
+          Form->done(first ? mrOk : mrCancel);
+        },
+        Qt::QueuedConnection);
+  };
+  const std::u16string before = SubjectText();
+  const std::u16string address = u"http://" + Utf8ToUtf16(server.Address("/page.html"));
+  vanto->HTTP().OnWorkBegin = [](int64_t) { throw Exception(u""); };
+  Trigger(u"ActionTestURL");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], (std::vector<std::u16string>{u"试图下载 web 页时出现错误︰", u"", u"HTTP 请求失败：" + address}));
+  EXPECT_EQ(SubjectText(), before);
+
+  shown.clear();
+  const int requests = server.Requests.load();
+  vanto->HTTP().OnWorkBegin = [](int64_t) { throw EAbort(u""); };
+  Trigger(u"ActionTestURL");
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(server.Requests.load(), requests + 1);
+  EXPECT_EQ(SubjectText(), before);
+
+  // The page itself still arrives once nothing stands in the way.
+  shown.clear();
+  vanto->HTTP().OnWorkBegin = nullptr;
+  Trigger(u"ActionTestURL");
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_NE(SubjectText().find(u"page"), std::u16string::npos);
+  box.OnShow = nullptr;
+}
+
 TEST_F(TestCommandsTest, GroupItemsListOneGroupAndHighlightOne) {
   Subject(u"a1b2");
   Regex(u"(?<letter>[a-z])(\\d)");
