@@ -78,7 +78,10 @@ void TDMCreate::RegexChanged(bool Delay) {
     BuildTrees();
     return;
   }
-  if (DMUse() && DMUse()->WantsTrees()) ParseTrees();
+  if (DMUse() && DMUse()->WantsTrees())
+    ParseTrees();
+  else
+    pending_current_ = false;
   const auto length = static_cast<int32_t>(vanto_.CurrentAction().Regex.size());
   ticks_needed_ = std::min(length / 256 + 1, 8);
   ticks_ = 0;
@@ -86,7 +89,7 @@ void TDMCreate::RegexChanged(bool Delay) {
 }
 
 void TDMCreate::TimerTick() {
-  if (++ticks_ > ticks_needed_) BuildTrees();
+  if (++ticks_ > ticks_needed_) BuildTrees(true);
 }
 
 void TDMCreate::ParseTrees() {
@@ -140,11 +143,13 @@ void TDMCreate::ParseTrees() {
   pending_regex_parse_ = std::move(regex_parse);
   pending_replace_source_ = std::move(replace_source);
   pending_replace_parse_ = std::move(replace_parse);
+  pending_current_ = true;
 }
 
-void TDMCreate::BuildTrees() {
+void TDMCreate::BuildTrees(bool ReusePending) {
   timer_.stop();
-  if (!pending_regex_parse_) ParseTrees();
+  if (!ReusePending || !pending_current_ || !pending_regex_parse_) ParseTrees();
+  pending_current_ = false;
   const TVantoAction& action = vanto_.CurrentAction();
 
   // Release the explanations before the parse trees their nodes point into;

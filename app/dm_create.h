@@ -164,7 +164,9 @@ class TDMCreate : public QObject {
 
  private:
   void TimerTick();
-  void BuildTrees();
+  // Explains the regex and the replacement; ReusePending takes the parse of
+  // the latest edit when there is one, otherwise they are parsed afresh.
+  void BuildTrees(bool ReusePending = false);
   // Parses the regex and the replacement into the pending parse trees and
   // hands them to the Use panel, which writes its code from them.
   void ParseTrees();
@@ -222,6 +224,9 @@ class TDMCreate : public QObject {
   std::unique_ptr<TRegexTreeFlavored> pending_regex_parse_;
   std::unique_ptr<TKVEditorDataUnicodeString> pending_replace_source_;
   std::unique_ptr<TRegexTreeReplaceFlavored> pending_replace_parse_;
+  // The pending parse is of the latest edit (an edit not parsed at once, while
+  // the Use panel shows no function, leaves an older one behind).
+  bool pending_current_ = false;
 };
 
 // The Create panel's data module of the program, made by the program block

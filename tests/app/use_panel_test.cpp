@@ -102,6 +102,20 @@ TEST_F(UsePanelTest, CodeWithoutTheExplanationFollowsEveryEditAtOnce) {
   EXPECT_EQ(form().UndoUse().UndoCount(), 0);
 }
 
+TEST_F(UsePanelTest, TheExplanationNeverTakesTheParseOfAnEarlierEdit) {
+  Choose(u"%REGEX%", 1);
+  Regex(u"a(b)");
+  ASSERT_TRUE(DMCreate()->UpdatePending());
+  // Without a function the next edit is not parsed at once: the rebuild
+  // parses it then.
+  DMUse()->SelectFunction(-1);
+  Regex(u"(a)(b)(c)");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !DMCreate()->UpdatePending(); }));
+  ASSERT_NE(DMCreate()->RegexParseTree(), nullptr);
+  EXPECT_EQ(DMCreate()->RegexParseTree()->GroupCount, 3);
+  EXPECT_EQ(DMUse()->RegexTree, DMCreate()->RegexParseTree());
+}
+
 TEST_F(UsePanelTest, CodeWithTheExplanationRebuildsTheTreesAtOnce) {
   TEchoFunction& echo = Choose(u"%RegexTreeComment%\r\nx = %REGEX%;\r\n", 7);
   ASSERT_EQ(DMUse()->FunctionIndex(), 0);
