@@ -14,6 +14,7 @@
 // min(length of the regex div 256 + 1, 8) times of 50 ms without a further
 // change.
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ class QTreeWidgetItem;
 namespace vtq {
 
 class TDMVanto;
+class TFormASCII;
+class TFormCharClass;
+class TFormUnicode;
 class TKVEditorDataUnicodeString;
 class TKVEditorText;
 class TKVStringEditorControl;
@@ -161,6 +165,11 @@ class TDMCreate : public QObject {
   // Fills the insert-token menus with the actions.
   void FillInsertMenus(QMenu* Regex, QMenu* Replace);
 
+  // --- The character dialogs, made on first use and kept ---
+  TFormASCII& FormASCII();
+  TFormUnicode& FormUnicode();
+  TFormCharClass& FormCharClass();
+
  private:
   void TimerTick();
   void BuildTrees();
@@ -192,6 +201,13 @@ class TDMCreate : public QObject {
   void EditQuantifierToken(TRegexTreeToken* T);
   void EditAnchor(TRegexTreeToken* T);
   void EditGroupToken(TRegexTreeToken* T);
+  // The character maps and the class dialog (app/dm_create_dialogs.cpp).
+  void InsertFromCharMap(bool Unicode, bool Replace);
+  void InsertCharClass();
+  void EditCharacterWithMap(TRegexTreeToken* T);
+  void EditReplaceCharacterWithMap(TRegexTreeToken* R);
+  void EditCharClass(TRegexTreeToken* T);
+  QWidget* DialogParent() const;
 
   TDMVanto& vanto_;
   TKVStringEditorControl* regex_box_ = nullptr;
@@ -213,6 +229,9 @@ class TDMCreate : public QObject {
   std::unique_ptr<TKVEditorDataUnicodeString> replace_source_;
   std::unique_ptr<TRegexTreeReplaceFlavored> replace_parse_;
   std::unique_ptr<TVantoriqueTreeReplace> replace_tree_;
+  QPointer<TFormASCII> form_ascii_;
+  QPointer<TFormUnicode> form_unicode_;
+  QPointer<TFormCharClass> form_char_class_;
 };
 
 // The Create panel's data module of the program, made by the program block
