@@ -201,7 +201,7 @@ class TDMCreate : public QObject {
   void EditQuantifierToken(TRegexTreeToken* T);
   void EditAnchor(TRegexTreeToken* T);
   void EditGroupToken(TRegexTreeToken* T);
-  // The character maps and the class dialog (app/dm_create_dialogs.cpp).
+  // The character maps and the class dialog (app/dm_create_char_dialogs.cpp).
   void InsertFromCharMap(bool Unicode, bool Replace);
   void InsertCharClass();
   void EditCharacterWithMap(TRegexTreeToken* T);

@@ -43,7 +43,11 @@ class TFormCharClass : public QDialog {
   // The dialogs of the Unicode property and POSIX parts: given the part's
   // text and the writer, they write the new text into the writer and answer
   // true, or answer false when cancelled. Without one the part's button is
-  // disabled (the part can still be typed).
+  // disabled (the part can still be typed). What they write goes inside this
+  // class, which they may not negate: the categories (which replace the
+  // part) in a class, not negatable; the chosen script or block (appended to
+  // the part) not negated; the POSIX classes (replacing the part) in a class,
+  // not negatable.
   using TPartDialog = std::function<bool(const std::u16string& Text, TRegexGenerator& Writer)>;
   TPartDialog OnUnicodeCategory, OnUnicodeScript, OnUnicodeBlock, OnPOSIX;
   std::function<void()> OnHelp;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -17,21 +18,23 @@
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
 #include "app/program.h"
+#include "buffer/file_store.h"
 #include "convert/regex_generator.h"
 #include "convert/regex_replace_generator.h"
 #include "editor/controls/editor_control_qt.h"
-#include "flavors/flavor_capabilities.h"
 #include "editor/core/undo_base.h"
+#include "flavors/flavor_capabilities.h"
 #include "panels/char_class_form_qt.h"
 #include "panels/char_maps_qt.h"
 #include "panels/draw_grid_qt.h"
 #include "platform/utf.h"
+#include "text/encodings.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace vtq {
 namespace {
 
-class CreateDialogsTest : public TMainWindowTest {
+class CharDialogsTest : public TMainWindowTest {
  protected:
   void TearDown() override {
     form().EditRegex()->SetUndo(nullptr);
@@ -115,7 +118,7 @@ class CreateDialogsTest : public TMainWindowTest {
   bool shown = false;
 };
 
-TEST_F(CreateDialogsTest, TheEightBitMapInsertsTheClickedBytesAsOneStep) {
+TEST_F(CharDialogsTest, TheEightBitMapInsertsTheClickedBytesAsOneStep) {
   SetRegex(u"ab");
   create().SetRegexInsertContext(nullptr, 4, 0);
   TFormASCII& map = create().FormASCII();
@@ -150,7 +153,27 @@ TEST_F(CreateDialogsTest, TheEightBitMapInsertsTheClickedBytesAsOneStep) {
   EXPECT_EQ(Regex(), "[x" + escapes + "y]");
 }
 
-TEST_F(CreateDialogsTest, TheUnicodeMapIsUsedByKeyboard) {
+TEST_F(CharDialogsTest, TheEightBitMapShowsTheSubjectsOneByteCodePage) {
+  SetRegex(u"a");
+  create().SetRegexInsertContext(nullptr, 2, 0);
+  TFormASCII& map = create().FormASCII();
+  const EncodingId first = map.Model.Encoding;
+  // A UTF-16 subject leaves the map's code page alone.
+  ASSERT_FALSE(ByteCharEncodings().Contains(form().TestSubjectData().Encoding));
+  WhenShown(map, [&] { map.reject(); });
+  Run("ActionInsertASCII");
+  EXPECT_EQ(map.Model.Encoding, first);
+  // A subject in ISO-8859-5: the map shows that code page.
+  form().TestSubjectData().SetEncoding(enc8859_5);
+  WhenShown(map, [&] {
+    EXPECT_EQ(map.ComboDataFormat->currentData().toInt(), int(enc8859_5));
+    map.reject();
+  });
+  Run("ActionInsertASCII");
+  EXPECT_EQ(map.Model.Encoding, enc8859_5);
+}
+
+TEST_F(CharDialogsTest, TheUnicodeMapIsUsedByKeyboard) {
   SetRegex(u"a");
   create().SetRegexInsertContext(nullptr, 2, 0);
   TFormUnicode& map = create().FormUnicode();
@@ -170,7 +193,7 @@ TEST_F(CreateDialogsTest, TheUnicodeMapIsUsedByKeyboard) {
   EXPECT_EQ(LastCaption(), u"请插入 Unicode 字符");
 }
 
-TEST_F(CreateDialogsTest, TheClassDialogInsertsANewClassAndEditsAnExistingOne) {
+TEST_F(CharDialogsTest, TheClassDialogInsertsANewClassAndEditsAnExistingOne) {
   SetRegex(u"a");
   create().SetRegexInsertContext(nullptr, 2, 0);
   TFormCharClass& dialog = create().FormCharClass();
@@ -220,7 +243,7 @@ TEST_F(CreateDialogsTest, TheClassDialogInsertsANewClassAndEditsAnExistingOne) {
   EXPECT_EQ(Regex(), "a[x-z]");
 }
 
-TEST_F(CreateDialogsTest, DoubleClickingAnEscapeOpensItsMapPresetToTheCharacter) {
+TEST_F(CharDialogsTest, DoubleClickingAnEscapeOpensItsMapPresetToTheCharacter) {
   const std::string a_escape = Writes([](TRegexGenerator& g) { g.WriteCodePointEscape(0x41, false, true); });
   ASSERT_FALSE(a_escape.empty());
   SetRegex(u"x" + Utf8ToUtf16(a_escape));
@@ -247,7 +270,7 @@ TEST_F(CreateDialogsTest, DoubleClickingAnEscapeOpensItsMapPresetToTheCharacter)
   EXPECT_EQ(LastCaption(), opened == &ascii ? u"编辑 ASCII 字符" : u"编辑 Unicode 字符");
 }
 
-TEST_F(CreateDialogsTest, TheReplacementMapsInsertOneCharacter) {
+TEST_F(CharDialogsTest, TheReplacementMapsInsertOneCharacter) {
   form().BtnRegexPurposeClick(rpReplace);
   ASSERT_TRUE(UseReplaceFlavorWithEscapes());
   SetRegex(u"a");
@@ -275,7 +298,7 @@ TEST_F(CreateDialogsTest, TheReplacementMapsInsertOneCharacter) {
   EXPECT_EQ(undo.UndoCount(), steps);
 }
 
-TEST_F(CreateDialogsTest, DoubleClickingAReplacementEscapeOpensItsMapInSingleMode) {
+TEST_F(CharDialogsTest, DoubleClickingAReplacementEscapeOpensItsMapInSingleMode) {
   form().BtnRegexPurposeClick(rpReplace);
   ASSERT_TRUE(UseReplaceFlavorWithEscapes());
   SetRegex(u"a");
