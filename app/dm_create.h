@@ -15,6 +15,7 @@
 // change. While the Use panel shows a function, every edit is parsed at once
 // and the parse trees go to the Use panel before they are explained.
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -31,6 +32,9 @@ class QTreeWidgetItem;
 namespace vtq {
 
 class TDMVanto;
+class TFormASCII;
+class TFormCharClass;
+class TFormUnicode;
 class TKVEditorDataUnicodeString;
 class TKVEditorText;
 class TKVStringEditorControl;
@@ -162,6 +166,11 @@ class TDMCreate : public QObject {
   // Fills the insert-token menus with the actions.
   void FillInsertMenus(QMenu* Regex, QMenu* Replace);
 
+  // --- The character dialogs, made on first use and kept ---
+  TFormASCII& FormASCII();
+  TFormUnicode& FormUnicode();
+  TFormCharClass& FormCharClass();
+
  private:
   void TimerTick();
   // Explains the regex and the replacement; ReusePending takes the parse of
@@ -198,6 +207,13 @@ class TDMCreate : public QObject {
   void EditQuantifierToken(TRegexTreeToken* T);
   void EditAnchor(TRegexTreeToken* T);
   void EditGroupToken(TRegexTreeToken* T);
+  // The character maps and the class dialog (app/dm_create_char_dialogs.cpp).
+  void InsertFromCharMap(bool Unicode, bool Replace);
+  void InsertCharClass();
+  void EditCharacterWithMap(TRegexTreeToken* T);
+  void EditReplaceCharacterWithMap(TRegexTreeToken* R);
+  void EditCharClass(TRegexTreeToken* T);
+  QWidget* DialogParent() const;
 
   TDMVanto& vanto_;
   TKVStringEditorControl* regex_box_ = nullptr;
@@ -227,6 +243,9 @@ class TDMCreate : public QObject {
   // The pending parse is of the latest edit (an edit not parsed at once, while
   // the Use panel shows no function, leaves an older one behind).
   bool pending_current_ = false;
+  QPointer<TFormASCII> form_ascii_;
+  QPointer<TFormUnicode> form_unicode_;
+  QPointer<TFormCharClass> form_char_class_;
 };
 
 // The Create panel's data module of the program, made by the program block

@@ -1,9 +1,8 @@
 // TDMCreate: the insert actions of the Create panel. Each lets the regex (or
 // replacement) writer write one token in the current flavor's syntax at the
 // insertion context, as one undo step; its update handler enables it only
-// where the flavor can write the token there. The actions that need one of
-// the insert dialogs (characters, Unicode properties, classes, quantifier,
-// backreferences, calls) stay disabled until the dialog is there.
+// where the flavor can write the token there. The actions that need an
+// insert dialog not built yet stay disabled.
 #include <QAction>
 #include <algorithm>
 #include <QMenu>
@@ -268,11 +267,11 @@ void TDMCreate::CreateActions() {
   menu = imMain;
   plain("ActionInsertAnyChar", kInsAnyChar, hcCharacters, kInsAnyChar, [g] { g()->WriteAnyChar(false); }, nullptr);
   plain("ActionInsertNonLF", kInsNonLF, hcCharacters, kInsNonLF, [g] { g()->WriteNonLF(false); }, nullptr);
-  add("ActionInsertASCII", kInsASCII, false, hcCharacters, nullptr, nullptr);
+  add("ActionInsertASCII", kInsASCII, false, hcCharacters, [this] { InsertFromCharMap(false, false); }, nullptr);
 
   // --- Unicode ---
   menu = imUnicode;
-  add("ActionInsertUnicode", kInsUnicode, false, hcUnicode, nullptr, nullptr);
+  add("ActionInsertUnicode", kInsUnicode, false, hcUnicode, [this] { InsertFromCharMap(true, false); }, nullptr);
   add("ActionInsertUnicodeCategory", kInsUnicodeCategory, false, hcUnicode, nullptr, nullptr);
   add("ActionInsertUnicodeScript", kInsUnicodeScript, false, hcUnicode, nullptr, nullptr);
   add("ActionInsertUnicodeBlock", kInsUnicodeBlock, false, hcUnicode, nullptr, nullptr);
@@ -369,7 +368,7 @@ void TDMCreate::CreateActions() {
           n ? kInsNonXMLConsecutive : kInsXMLConsecutive, hcShorthand, n ? kInsNonXMLConsecutive : kInsXMLConsecutive,
           [g, n] { g()->WriteXMLNameClass(n); }, [this, g, n] { return g()->CanWriteXMLClass(n, InsertInClass); });
   menu = imMain;
-  add("ActionInsertCharClass", kInsCharClass, false, hcCharClass, nullptr, nullptr);
+  add("ActionInsertCharClass", kInsCharClass, false, hcCharClass, [this] { InsertCharClass(); }, nullptr);
   add("ActionInsertPOSIX", kInsPOSIX, false, hcPosix, nullptr, nullptr);
 
   // --- Anchors ---
@@ -529,8 +528,9 @@ void TDMCreate::CreateActions() {
         InsertReplaceToken(kInsCRLF);
       },
       nullptr);
-  add("ActionReplaceASCII", kInsASCII, true, hcReplaceCharacters, nullptr, nullptr);
-  add("ActionReplaceUnicode", kInsUnicode, true, hcReplaceCharacters, nullptr, nullptr);
+  add("ActionReplaceASCII", kInsASCII, true, hcReplaceCharacters, [this] { InsertFromCharMap(false, true); }, nullptr);
+  add("ActionReplaceUnicode", kInsUnicode, true, hcReplaceCharacters, [this] { InsertFromCharMap(true, true); },
+      nullptr);
   struct TReplaceToken {
     const char* Name;
     const char16_t* Description;

@@ -1,8 +1,8 @@
 // TDMCreate: editing a token from the explanation trees (a double click).
 // A token the parser marked invalid for the flavor is rewritten in a syntax
 // the flavor has, when the writer has one; an advice node's fix code picks a
-// fix. Editing a valid character, class, property, quantifier, backreference
-// or call opens that token's insert dialog, which is not there yet: those
+// fix. Editing a valid character or class opens its insert dialog preset to
+// the token; the dialogs of the other tokens are not there yet, so those
 // double clicks change nothing for now.
 #include "app/create_undo.h"
 #include "app/dm_create.h"
@@ -45,6 +45,7 @@ constexpr TAspectSet6 kRelativeBackreferences = TAspectSet6::Range(15, 20) + TAs
 constexpr TAspectSet6 kBackreferences =
     TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
 
+constexpr TAspectSet4 kClassOperatorItems{140};
 constexpr TAspectSet7 kGrapheme{0};
 
 constexpr TAspectSet9 kIgnoredReplaceChars{9, 11, 13, 15, 31, 32, 46, 52};
@@ -90,8 +91,17 @@ void TDMCreate::EditRegexToken() {
         w.WriteChar(t->Char, in_class);
       if (!GeneratorText().empty()) ReplaceRegexToken(t->Char > 127 ? kInsUnicode : kInsASCII);
     }
+  } else if (a.Kind == 2) {
+    EditCharacterWithMap(t);
   } else if (a.Kind == 3) {
     EditQuantifierToken(t);
+  } else if (AspectIn(a, RegexClassContainers) || AspectIn(a, kClassOperatorItems)) {
+    EditCharClass(t);
+  } else if (t->TokenType == rttClassLiteral && t->Parent && AspectIn(t->Parent->Aspect, RegexClassContainers)) {
+    // The node of a class of plain characters stands on its characters:
+    // the class is edited.
+    ContextToken = t->Parent;
+    EditCharClass(t->Parent);
   } else if (a.Kind == 5 && Invalid(t)) {
     EditAnchor(t);
   } else if (a.Kind == 6) {
@@ -281,7 +291,7 @@ void TDMCreate::EditReplaceToken() {
       return;
     return ReplaceReplaceToken(kInsBackreference);
   }
-  if (!Invalid(r)) return;  // the character map dialogs
+  if (!Invalid(r)) return EditReplaceCharacterWithMap(r);
   const char16_t* description = nullptr;
   if (AspectIn(a, kReplaceWholeMatch)) {
     if (w.CanWriteWholeMatch()) {

@@ -88,6 +88,7 @@ class TDMVanto : public QObject, public IVantoHistory {
   void UpdateActions();
 
   void SetMainWindow(IVantoMainWindow* Window) { window_ = Window; }
+  IVantoMainWindow* MainWindow() const { return window_; }
   // Starts the program again without parameters (ActionHistoryNew); tests
   // replace it. The default starts the running executable.
   void SetNewInstanceStarter(std::function<void()> Starter) { new_instance_ = std::move(Starter); }

@@ -1,6 +1,8 @@
 // The regex writer's characters: single characters in the safest form of
 // the flavor, literal text, control, code-point and octal escapes, ranges of
 // code points, the dot tokens, and the plain pieces of a character class.
+#include <utility>
+
 #include "buffer/edit_data.h"
 #include "convert/number_forms.h"
 #include "convert/regex_generator.h"
@@ -288,6 +290,7 @@ void TRegexGenerator::WriteCharClassEnd(bool& Caret, bool& Backslash, bool& Hyph
 }
 
 void TRegexGenerator::WriteCharRange(char16_t A, char16_t B) {
+  if (B < A) std::swap(A, B);
   WriteChar(A, true);
   if (A == B) return;
   Append(u"-");

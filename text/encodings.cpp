@@ -106,6 +106,7 @@ VTQ_ENCODING_SET(BufferEncodings)
 
 std::span<const EncodingId> EditableEncodings() { return kEditableEncodings; }
 std::span<const EncodingId> ConvertedEncodings() { return kConvertedEncodings; }
+std::span<const EncodingId> SingleByteEncodingList() { return kSingleByteEncodingList; }
 
 TDefaultEncodings DefaultEncodingsForCodePage(int codePage) {
   const CodePageEntry* e = FindCodePage(kAnsiDefaults, codePage);

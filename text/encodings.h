@@ -105,6 +105,11 @@ std::span<const EncodingId> EditableEncodings();
 std::span<const EncodingId> ConvertedEncodings();
 // The same numbers as a set.
 inline const TEncodingSet& ConvertedEncodingSet() { return TranscodedEncodings(); }
+// The 81 one-byte code pages in the order code-page lists show them: ASCII,
+// the Windows, ISO-8859, DOS, KOI8 and other, EBCDIC and Mac code pages.
+std::span<const EncodingId> SingleByteEncodingList();
+// The code pages whose bytes 0-127, the control codes included, are ASCII.
+inline const TEncodingSet& AsciiControlEncodings() { return StrictAsciiEncodings(); }
 
 // The three default encodings for one ANSI code page.
 struct TDefaultEncodings {

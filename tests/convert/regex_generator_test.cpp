@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "buffer/unicode_string_data.h"
 #include "flavors/flavor_capabilities.h"
@@ -486,6 +487,12 @@ namespace {
 TEST(RegexGenerator, ClassesFromCharacters) {
   const int placed = FirstFlavor({{4, 120}, {4, 122}, {4, 2}}, {{4, 130}, {4, 131}});
   ASSERT_GE(placed, 0);
+  // A range goes from its lower end to its higher one; equal ends are one character.
+  for (auto [a, b, expected] : {std::tuple{u'a', u'z', u"a-z"}, {u'z', u'a', u"a-z"}, {u'q', u'q', u"q"}}) {
+    Writer w(placed);
+    w.G.WriteCharRange(a, b);
+    EXPECT_EQ(w.Text(), expected);
+  }
   {
     Writer w(placed);
     w.G.WriteCharsOrClass(u"a-]^", false, 0);

@@ -359,6 +359,14 @@ TEST(EncodingCatalogue, EditableAndConvertedListsInDialogOrder) {
   // Every number a buffer holds as bytes, but the raw bytes (0).
   EXPECT_EQ(seen, DirectEncodings() - TEncodingSet{0});
   for (EncodingId id : converted) EXPECT_TRUE(ConvertedEncodingSet().Contains(id)) << int(id);
+  // The code-page list: every one-byte code page once, ASCII first.
+  TEncodingSet single;
+  for (EncodingId id : SingleByteEncodingList()) single += TEncodingSet{id};
+  EXPECT_EQ(SingleByteEncodingList().size(), 81u);
+  EXPECT_EQ(SingleByteEncodingList()[0], encAscii);
+  EXPECT_EQ(single, ByteCharEncodings());
+  // The code pages whose control codes are ASCII: the ASCII-compatible ones but TCVN and VISCII.
+  EXPECT_EQ(AsciiControlEncodings(), (AsciiCompatibleEncodings() - TEncodingSet{71, 72}));
   EXPECT_EQ(ConvertedEncodingSet().Count(), 8);
 
   for (const auto& r : ReadData("encoding_lists.tsv")) {
@@ -371,7 +379,9 @@ TEST(EncodingCatalogue, EditableAndConvertedListsInDialogOrder) {
       const int a = std::stoi(tok), b = dash == std::string::npos ? a : std::stoi(tok.substr(dash + 1));
       for (int i = a; i <= b; ++i) expected.push_back(i);
     }
-    const std::span<const EncodingId> list = r[0] == "EditableEncodings" ? editable : converted;
+    const std::span<const EncodingId> list = r[0] == "EditableEncodings" ? editable
+                                             : r[0] == "ConvertedEncodings" ? converted
+                                                                            : SingleByteEncodingList();
     EXPECT_EQ(std::vector<int>(list.begin(), list.end()), expected);
     EXPECT_EQ(expected.size(), std::stoul(r[2]));
   }
