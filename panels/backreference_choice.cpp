@@ -53,9 +53,11 @@ void UpdateCallBehavior(const TRegexGenerator& W, bool Recursion, bool Named, bo
           B.CaptureEnabled[restores ? C::cbPopCapture : captures ? C::cbCapture : C::cbNoCapture] = true;
         }
   }
-  if (!FromAtomicChoice) {
-    if (!B.Atomic && !B.BacktrackEnabled) B.Atomic = true;
-    else if (B.Atomic && !B.AtomicEnabled) B.Atomic = false;
+  // Selecting the other backtracking button runs its click, which offers the
+  // capture choices of the new selection.
+  if (!FromAtomicChoice && ((!B.Atomic && !B.BacktrackEnabled) || (B.Atomic && !B.AtomicEnabled))) {
+    B.Atomic = !B.Atomic;
+    return UpdateCallBehavior(W, Recursion, Named, true, B);
   }
   if (B.CaptureEnabled[B.Capture]) return;
   const C::TCapture order[2][3] = {{C::cbPopCapture, C::cbIsolated, C::cbNoCapture},

@@ -58,10 +58,12 @@ void TQuantifierChoice::Prepare(TRegexGenerator& Writer, TRegexTreeToken* Contex
     UpdateButtons();
     if ((Kind == qkLazy && !LazyEnabled) || (Kind == qkPossessive && !PossessiveEnabled)) Kind = qkGreedy;
     // A new quantifier goes after the context token, unless the selection
-    // holds several characters of its literal text.
+    // holds several characters of its literal text. One selected character
+    // of literal text is quantified itself: after the token's end the
+    // quantifier would repeat the text's last character instead.
     const int32_t chars = (SelEnd - SelStart) / 2;
     if (t && SelStart >= t->StartPos && SelEnd <= t->EndPos && (t->TokenType != rttLiteral || chars <= 1))
-      after_ = t->EndPos;
+      after_ = t->TokenType == rttLiteral && chars == 1 ? SelEnd : t->EndPos;
   }
 }
 

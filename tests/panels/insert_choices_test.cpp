@@ -254,5 +254,208 @@ TEST(PosixClassChoice, PreviewListsWhatTheOutputMatches) {
   EXPECT_FALSE(c.Checked[pbASCII]);
 }
 
+// --- Quantifiers ---
+
+// The regex after the edits, and the text of the new quantifier.
+std::u16string ApplyEdits(std::u16string Regex, const std::vector<TQuantifierChoice::TEdit>& Edits) {
+  for (const auto& e : Edits) Regex.replace(size_t(e.From / 2), size_t((e.To - e.From) / 2), e.Text);
+  return Regex;
+}
+
+TEST(QuantifierChoice, NewQuantifiersGoAfterTheTokenOrWrapTheSelection) {
+  struct Case {
+    const char* Name;
+    const char16_t* Regex;
+    int Context, SelStart, SelEnd;  // characters
+    int32_t Min, Max;               // Max -1: unlimited
+    const char16_t* Expected;
+    int NewStart, NewEnd;
+  } const cases[] = {
+      {"several literal characters", u"abcd", 0, 1, 3, 0, -1, u"a(?:bc)*d", 7, 8},
+      {"one literal character", u"abcd", 0, 2, 3, 1, -1, u"abc+d", 3, 4},
+      {"the caret in literal text", u"abcd", 0, 4, 4, 1, -1, u"abcd+", 4, 5},
+      {"inside a group", u"x(ab)", 1, 2, 4, 2, 3, u"x(ab){2,3}", 5, 10},
+      {"a class item quantifies its class", u"[ab]c", 1, 1, 2, 0, 1, u"[ab]?c", 4, 5},
+  };
+  for (const Case& k : cases) {
+    TWriter w{rfPCRE820};
+    TParsed p{rfPCRE820, k.Regex};
+    TQuantifierChoice q;
+    int32_t from = 2 * k.SelStart, to = 2 * k.SelEnd;
+    q.Prepare(w.G, p.At(k.Context), from, to);
+    EXPECT_FALSE(q.HasExisting()) << k.Name;
+    q.SetUnlimited(k.Max < 0);
+    q.SetMin(k.Min);
+    if (k.Max >= 0) q.SetMax(k.Max);
+    ASSERT_TRUE(q.OkEnabled) << k.Name;
+    const auto edits = q.Apply(from, to);
+    EXPECT_EQ(U8(ApplyEdits(k.Regex, edits)), U8(k.Expected)) << k.Name;
+    EXPECT_EQ(from, 2 * k.NewStart) << k.Name;
+    EXPECT_EQ(to, 2 * k.NewEnd) << k.Name;
+  }
+}
+
+TEST(QuantifierChoice, AnExistingLazyQuantifierIsReplacedWithItsSuffix) {
+  // The context on the quantifier, on its suffix, or the token selected exactly.
+  for (int context : {1, 5, 0}) {
+    TWriter w{rfPCRE820};
+    TParsed p{rfPCRE820, u"a{2,4}?b"};
+    TQuantifierChoice q;
+    int32_t from = context == 0 ? 0 : 2, to = context == 0 ? 2 : 2;
+    q.Prepare(w.G, p.At(context), from, to);
+    ASSERT_TRUE(q.HasExisting()) << context;
+    EXPECT_EQ(q.Kind, TQuantifierChoice::qkLazy) << context;
+    EXPECT_EQ(q.Min, 2);
+    EXPECT_EQ(q.Max, 4);
+    q.SetMax(9);
+    EXPECT_EQ(U8(ApplyEdits(u"a{2,4}?b", q.Apply(from, to))), "a{2,9}?b") << context;
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(to, 14);
+  }
+}
+
+TEST(QuantifierChoice, BoundsAndKinds) {
+  TWriter w{rfPCRE820};
+  TParsed p{rfPCRE820, u"a"};
+  TQuantifierChoice q;
+  int32_t from = 0, to = 2;
+  q.Prepare(w.G, p.At(0), from, to);
+  // {1,1} is pointless.
+  q.SetMin(1);
+  q.SetMax(1);
+  EXPECT_FALSE(q.OkEnabled);
+  // The minimum raises the maximum, the maximum lowers the minimum.
+  q.SetMin(5);
+  EXPECT_EQ(q.Max, 5);
+  q.SetMax(3);
+  EXPECT_EQ(q.Min, 3);
+  EXPECT_TRUE(q.OkEnabled);
+  // Unlimited from 0 is the star, from 1 the plus.
+  struct {
+    int32_t Min;
+    TQuantifierChoice::TKind Kind;
+    const char* Expected;
+  } const kinds[] = {{0, TQuantifierChoice::qkGreedy, "a*"}, {1, TQuantifierChoice::qkLazy, "a+?"},
+                     {1, TQuantifierChoice::qkPossessive, "a++"}};
+  for (const auto& k : kinds) {
+    from = 0, to = 2;
+    q.Prepare(w.G, p.At(0), from, to);
+    q.SetUnlimited(true);
+    q.SetMin(k.Min);
+    q.Kind = k.Kind;
+    EXPECT_EQ(U8(ApplyEdits(u"a", q.Apply(from, to))), k.Expected);
+  }
+  // A flavor without lazy quantifiers disables them, and a lazy choice falls
+  // back to greedy.
+  const TRegexFlavor greedy_only = FindFlavor([](TWriter& W) { return !W.G.CanWriteLazyQuantifier(); });
+  TWriter g{greedy_only};
+  from = 0, to = 2;
+  q.Kind = TQuantifierChoice::qkLazy;
+  q.Prepare(g.G, nullptr, from, to);
+  EXPECT_FALSE(q.LazyEnabled);
+  EXPECT_EQ(q.Kind, TQuantifierChoice::qkGreedy);
+}
+
+// --- Backreferences, calls ---
+
+TEST(BackreferenceChoice, OnlyTheGroupsTheFlavorCanReferToAreOffered) {
+  // A flavor that refers to groups 1 to 9 only, over a regex with 11 groups.
+  const TRegexFlavor flavor = FindFlavor([](TWriter& W) {
+    return W.G.CanWriteNumberedBackreference(9) && !W.G.CanWriteNumberedBackreference(10) &&
+           RegexFlavorHas(W.G.Flavor, 6, 0);
+  });
+  TWriter w{flavor};
+  TBackreferenceChoice c{TBackreferenceChoice::bkRegex};
+  std::u16string regex;
+  for (int i = 0; i < 11; ++i) regex += RegexFlavorHas(flavor, 6, 1) ? u"\\(a\\)" : u"(a)";
+  c.Prepare(regex, nullptr, flavor, w.G, &w.G, 11, u"", 0, 0);
+  EXPECT_TRUE(c.NumberEnabled);
+  EXPECT_EQ(c.NumberMax, 9);
+  EXPECT_EQ(c.Number, 9);
+  EXPECT_FALSE(c.NamedEnabled);
+  c.WriteResult();
+  EXPECT_EQ(U8(w.Take()), "\\9");
+}
+
+TEST(BackreferenceChoice, TheCaretPicksTheGroupAroundIt) {
+  TWriter w{rfPCRE820};
+  TBackreferenceChoice c{TBackreferenceChoice::bkRegex};
+  const std::u16string regex = u"(a)x(?<nm>b)";
+  c.Prepare(regex, nullptr, rfPCRE820, w.G, &w.G, -1, u"", 0, 0);
+  EXPECT_EQ(c.NumberMax, 2);
+  EXPECT_EQ(c.Names, std::vector<std::u16string>{u"nm"});
+  const int32_t size = int32_t(regex.size() * 2);
+  // In the name of the named group.
+  const TRegexTreeToken* g = c.CaretMoved(2 * 7, size, false, 2 * 7);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(c.Named);
+  EXPECT_EQ(c.Name, u"nm");
+  EXPECT_EQ(g->StartPos, 8);
+  c.WriteResult();
+  EXPECT_EQ(U8(w.Take()), "\\k<nm>");
+  // In the unnamed group.
+  ASSERT_NE(c.CaretMoved(2 * 1, size, false, 2), nullptr);
+  EXPECT_FALSE(c.Named);
+  EXPECT_EQ(c.Number, 1);
+  // Outside every group nothing changes.
+  EXPECT_EQ(c.CaretMoved(2 * 3, size, false, 6), nullptr);
+  EXPECT_FALSE(c.Named);
+  EXPECT_EQ(c.Number, 1);
+  // A number without a group disables OK.
+  EXPECT_EQ(c.ChooseNumber(3), nullptr);
+  EXPECT_FALSE(c.OkEnabled);
+  EXPECT_NE(c.ChooseName(u"nm"), nullptr);
+  EXPECT_TRUE(c.OkEnabled);
+}
+
+TEST(BackreferenceChoice, ACaseConversionTheReplacementFlavorLacksIsLeftOut) {
+  // A replacement flavor that refers to groups by number but cannot upper-case them.
+  TRegexReplaceGenerator r;
+  int found = -1;
+  for (int f = 0; f < kRegexReplaceFlavorCount && found < 0; ++f) {
+    r.ReplaceFlavor = TRegexReplaceFlavor(f);
+    if (r.CanWriteNumberedBackreference(1) && !r.CanWriteBackreferenceCase(1)) found = f;
+  }
+  ASSERT_GE(found, 0);
+  r.ReplaceFlavor = TRegexReplaceFlavor(found);
+  r.Clear();
+  TBackreferenceChoice c{TBackreferenceChoice::bkReplace};
+  c.Prepare(u"(a)", nullptr, rfPCRE820, r, nullptr, 1, u"", 1, 0);
+  EXPECT_EQ(c.CaseMode, 1);
+  EXPECT_FALSE(c.CaseEnabled[1]);
+  EXPECT_EQ(c.GetCaseMode(), 0);
+  c.WriteResult();
+  const std::u16string plain = r.GetText();
+  r.Clear();
+  r.WriteNumberedBackreference(1, -1);
+  EXPECT_EQ(plain, r.GetText());
+}
+
+TEST(BackreferenceChoice, CallBehavioursFollowTheFlavorsSyntaxes) {
+  // In a flavor whose calls isolate the groups only the isolated capture
+  // choice is offered, and it is chosen.
+  const TRegexFlavor isolating = FindFlavor([](TWriter& W) {
+    return W.G.CanWriteNumberedCall() && RegexFlavorHas(W.G.Flavor, faCallUnsetsCaptures);
+  });
+  TWriter w{isolating};
+  TBackreferenceChoice c{TBackreferenceChoice::bkCall};
+  c.Prepare(u"(a)b", nullptr, isolating, w.G, &w.G, 1, u"", 0, 0);
+  EXPECT_EQ(c.Behavior.CaptureEnabled, (std::array<bool, 4>{false, false, true, false}));
+  EXPECT_EQ(c.Behavior.Capture, TCallBehavior::cbIsolated);
+  c.WriteResult();
+  EXPECT_FALSE(w.Take().empty());
+  // Every choice left enabled in a flavor writes a call with that behaviour.
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    TWriter x{TRegexFlavor(f)};
+    if (!x.G.CanWriteNumberedCall()) continue;
+    TCallBehavior b;
+    UpdateCallBehavior(x.G, false, false, false, b);
+    EXPECT_TRUE(b.Atomic ? b.AtomicEnabled : b.BacktrackEnabled) << f;
+    EXPECT_TRUE(b.CaptureEnabled[b.Capture]) << f;
+    x.G.WriteNumberedCallWithBehavior(1, b.Atomic, b.Captures(), b.Restores());
+    EXPECT_FALSE(x.Take().empty()) << f;
+  }
+}
+
 }  // namespace
 }  // namespace vtq
