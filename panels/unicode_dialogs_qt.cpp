@@ -25,7 +25,7 @@ namespace {
 
 // The caption of each box, in TCategoryBox order.
 constexpr const char16_t* kBoxCaptions[cbCount] = {
-    u"L 字母", u"Lu 大写字母", u"Ll 小写字母", u"Lt 词首大写字母", u"Lm 修饰字母", u"Lo 其他字母", u"L& 有大小写的字母",
+    u"L 字母", u"Lu 大写字母", u"Ll 小写字母", u"Lt 词首大写字母", u"Lm 修饰字母", u"Lo 其他字母", u"L&& 有大小写的字母",
     u"M 标记", u"Mn 非间距标记", u"Mc 间距组合标记", u"Me 封闭标记",
     u"Z 分隔符", u"Zs 空格", u"Zl 行分隔符", u"Zp 段落分隔符",
     u"S 符号", u"Sm 数学符号", u"Sc 货币符号", u"Sk 修饰符号", u"So 其他符号",
@@ -37,6 +37,7 @@ constexpr const char16_t* kBoxCaptions[cbCount] = {
 std::u16string BoxHint(TCategoryBox Box) {
   const TUnicodeCategorySet set = CategoryBoxSet(Box);
   std::u16string hint = kBoxCaptions[Box];
+  if (const size_t at = hint.find(u"&&"); at != std::u16string::npos) hint.erase(at, 1);  // the caption's "&&"
   const TUnicodeNameList& names = UnicodeCategoryNames();
   for (size_t i = 0; i < names.size() && i < UnicodeCategoryNameSets.size(); ++i)
     if (UnicodeCategoryNameSets[i] == set) return hint + u": " + names[i];
