@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <functional>
+#include <tuple>
 
 #include "app/create_dialogs.h"
 #include "app/dm_create.h"
@@ -24,7 +25,13 @@
 #include "convert/regex_generator.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"
+#include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_catalogue.h"
+#include "regex/regex_tree.h"
+#include "buffer/unicode_string_data.h"
+#include "flavors/regex_options_flavored.h"
+#include "flavors/regex_parser_flavored.h"
+#include "flavors/regex_tree_flavored.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace vtq {
@@ -333,6 +340,75 @@ TEST_F(CreateDialogsPcreTest, CallAndRecursionAskForTheirBehaviour) {
               G.WriteRecursionWithBehavior(atomic, recurse.Behavior.Restores());
             }));
   EXPECT_EQ(LastCaption(), u"请插入 递归");
+}
+
+TEST_F(CreateDialogsTest, EditingAPropertyOpensTheCategoryDialogPresetToIt) {
+  SetRegex(u"a\\p{Lu}");
+  create().SetRegexInsertContext(create().RegexParseTree()->TokenAt(4, false), 4, 0);
+  TFormUnicodeCategory& dialog = dialogs().Category();
+  WhenShown(dialog, [&dialog](QDialog& D) {
+    EXPECT_TRUE(dialog.Checks[cbLu]->isChecked());
+    EXPECT_FALSE(dialog.Checks[cbLl]->isChecked());
+    ClickButton(dialog.Checks[cbN]);
+    QTest::keyClick(&D, Qt::Key_Return);
+  });
+  create().EditRegexToken();
+  EXPECT_EQ(Regex(), u"a[\\p{Lu}\\p{N}]");
+  EXPECT_EQ(LastCaption(), u"编辑 Unicode 类别");
+}
+
+TEST_F(CreateDialogsPcreTest, EditingAPosixClassReadsItIntoTheDialog) {
+  SetRegex(u"[[:alpha:]]");
+  create().SetRegexInsertContext(create().RegexParseTree()->TokenAt(4, false), 4, 0);
+  ASSERT_TRUE(create().TokenInClass);
+  TFormPOSIX& dialog = dialogs().Posix();
+  WhenShown(dialog, [&dialog](QDialog& D) {
+    EXPECT_TRUE(dialog.Checks[pbALPHA]->isChecked());
+    EXPECT_TRUE(dialog.Checks[pbLOWER]->isChecked());
+    ClickButton(dialog.Checks[pbDIGIT]);
+    EXPECT_TRUE(dialog.Checks[pbALNUM]->isChecked());
+    QTest::keyClick(&D, Qt::Key_Return);
+  });
+  create().EditRegexToken();
+  EXPECT_EQ(Regex(), u"[[:alnum:]]");
+  EXPECT_EQ(LastCaption(), u"编辑 POSIX 类");
+}
+
+// An invalid shorthand in a flavor without shorthands but with POSIX classes.
+TEST_F(CreateDialogsPcreTest, AnInvalidShorthandBecomesAPosixClass) {
+  // One whose parser marks \\d invalid, and that has [:digit:].
+  auto fits = [](TRegexFlavor Flavor) {
+    TRegexGenerator g;
+    g.Flavor = Flavor;
+    if (!g.CanWritePosixClass(u"digit", false, false, false)) return false;
+    TKVEditorDataUnicodeString source(u"a\\d");
+    TRegexTreeFlavored tree;
+    tree.Flavor = Flavor;
+    tree.Options = std::make_unique<TRegexOptionsFlavored>();
+    TRegexParserFlavored parser(false);
+    parser.Parse(&source, 0, source.Size, &tree);
+    const TRegexTreeToken* t = tree.TokenAt(3, false);
+    return t && t->TokenType == rttInvalid && t->Aspect.Kind == 4 && t->Aspect.Index == 8;
+  };
+  int flavor = 0;
+  while (flavor < kRegexFlavorCount && !fits(TRegexFlavor(flavor))) ++flavor;
+  ASSERT_LT(flavor, kRegexFlavorCount);
+  TVantoFlavor preset = vanto().CurrentAction().Flavor;
+  preset.RegexFlavor = TRegexFlavor(flavor);
+  vanto().CurrentActionRef().SetFlavor(preset);
+  form().ShowAction();
+  // Outside a class a bracket expression of the class, inside one the class.
+  for (const auto& [regex, at, expected] :
+       {std::tuple{u"a\\d", 2, u"a[[:digit:]]"}, std::tuple{u"[a\\d]", 4, u"[a[:digit:]]"}}) {
+    SetRegex(regex);
+    TRegexTreeToken* t = create().RegexParseTree()->TokenAt(at + 1, false);
+    ASSERT_NE(t, nullptr);
+    if (t->TokenType != rttInvalid) continue;  // read as a literal in a class
+    create().SetRegexInsertContext(t, at + 1, 0);
+    create().EditRegexToken();
+    EXPECT_EQ(Regex(), expected);
+    EXPECT_EQ(LastCaption(), u"编辑 数字");
+  }
 }
 
 }  // namespace
