@@ -216,6 +216,7 @@ class TDMCreate : public QObject {
                             bool Select);
   bool EditQuantifierDialog(TRegexTreeToken* T);
   void EditClassItemToken(TRegexTreeToken* T);
+  void EditClassOperator(TRegexTreeToken* T);
   void EditPosixClass(TRegexTreeToken* T, uint8_t Variant, bool Negated);
   void RewriteShorthand(const std::u16string& Description, const char16_t* PosixName, bool Negated,
                         uint32_t Categories, uint32_t ClassCategories, const std::u16string& Extra, TPatternChar* Set,

@@ -25,6 +25,7 @@ namespace vtq {
 namespace {
 
 constexpr TAspectSet4 kPosixBrackets{37, 55, 67};
+constexpr TAspectSet4 kClassOperators{135, 140, 141};
 constexpr TAspectSet6 kBackreferences =
     TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
 constexpr TAspectSet6 kRelativeBackreferences = TAspectSet6::Range(15, 20) + TAspectSet6{46, 47};
@@ -177,6 +178,7 @@ bool TDMCreate::EditQuantifierDialog(TRegexTreeToken* T) {
 void TDMCreate::EditClassItemToken(TRegexTreeToken* T) {
   const TRegexAspect a = T->Aspect;
   if (AspectIn(a, kPosixBrackets)) return EditPosixClass(T, a.Index, false);
+  if (AspectIn(a, kClassOperators) && Invalid(T)) return EditClassOperator(T);
   if (a.Index == 0 || a.Index == 132 || a.Index == 135 || a.Index >= 140 || !Invalid(T)) return;
   const bool n = T->Char >= u'A' && T->Char <= u'Z';
   const TUnicodeCategorySet separators = UnicodeGroupSeparator;
@@ -202,6 +204,43 @@ void TDMCreate::EditClassItemToken(TRegexTreeToken* T) {
     default:
       return RewriteShorthand(kInsXMLConsecutive, nullptr, n, 0, 0, u"", CharSetXmlName(), 0);
   }
+}
+
+// A class operator the flavor lacks (a subtraction, intersection or nested
+// class) written as the flavor's own: its opening replaced by the writer's
+// nested-class start, a nested class that had no end of its own closed
+// before the next operator or the end of the enclosing class.
+void TDMCreate::EditClassOperator(TRegexTreeToken* T) {
+  TRegexGenerator& w = *generator_;
+  TKVEditorText* editor = regex_box_ ? regex_box_->TextEditor() : nullptr;
+  const TRegexTreeToken* outer = T->Parent;
+  if (!editor || !outer || !w.CanWriteCharClassOperator()) return;
+  const bool nested = T->Aspect.Index == 140;
+  const bool has_operators = RegexFlavorHas(w.Flavor, 4, 140) || RegexFlavorHas(w.Flavor, 4, 141);
+  int32_t close_at = -1;
+  const TRegexTreeToken* negation = nullptr;
+  if (nested) {
+    for (const TRegexTreeToken* c = outer->FirstChild.get(); c; c = c->Next.get())
+      if (c != T && c->IsClassContainer() && !has_operators) return;
+    const TRegexTreeToken* next = has_operators ? T->FindClassOperator() : nullptr;
+    close_at = next ? next->StartPos : outer->EndPos - outer->CloseLength;
+  } else if (const TRegexTreeToken* n = T->FindClassNegation(); n && n->StartPos >= T->StartPos) {
+    negation = n;
+  }
+  w.WriteNestedCharClassStart(T->Aspect.Index == 135 ? 1 : 0, negation != nullptr);
+  const std::u16string text = GeneratorText();
+  const int32_t from = T->StartPos, to = negation ? negation->EndPos : T->StartPos + T->OpenLength;
+  const int32_t shift = int32_t(text.size() * 2) - (to - from);
+  BeginTokenUndo<TUndoEditRegexToken>(regex_box_, kInsCharClass);
+  if (close_at >= 0) {
+    CaretTo(regex_box_, close_at);
+    editor->InsertString(u"]");
+  }
+  regex_box_->SelectOffsets(from, to, false);
+  editor->DeleteSelection();
+  CaretTo(regex_box_, from);
+  editor->InsertString(text);
+  FinishEditSelecting(regex_box_, from, close_at >= 0 ? close_at + shift : from + int32_t(text.size() * 2));
 }
 
 // Kept whole: the four ways of writing a shorthand, tried in turn.

@@ -411,5 +411,48 @@ TEST_F(CreateDialogsPcreTest, AnInvalidShorthandBecomesAPosixClass) {
   }
 }
 
+// A class subtraction or intersection the flavor lacks, written in the class
+// operators it has.
+TEST_F(CreateDialogsTest, AnInvalidClassOperatorTakesTheFlavorsOperator) {
+  struct Case {
+    std::u16string Regex;
+    uint8_t Aspect, Op;
+  } const cases[] = {{u"[a-z-[aeiou]]", 135, 1}, {u"[a-z&&[aeiou]]", 141, 0}};
+  auto fits = [](const Case& C, TRegexFlavor Flavor) {
+    TRegexGenerator g;
+    g.Flavor = Flavor;
+    if (!g.CanWriteCharClassOperator()) return false;
+    TKVEditorDataUnicodeString source(C.Regex);
+    TRegexTreeFlavored tree;
+    tree.Flavor = Flavor;
+    tree.Options = std::make_unique<TRegexOptionsFlavored>();
+    TRegexParserFlavored parser(false);
+    parser.Parse(&source, 0, source.Size, &tree);
+    const TRegexTreeToken* t = tree.TokenAt(9, false);
+    return t && t->TokenType == rttInvalid && t->Aspect.Kind == 4 && t->Aspect.Index == C.Aspect;
+  };
+  int tried = 0;
+  for (const Case& c : cases) {
+    int flavor = 0;
+    while (flavor < kRegexFlavorCount && !fits(c, TRegexFlavor(flavor))) ++flavor;
+    if (flavor == kRegexFlavorCount) continue;
+    ++tried;
+    TVantoFlavor preset = vanto().CurrentAction().Flavor;
+    preset.RegexFlavor = TRegexFlavor(flavor);
+    vanto().CurrentActionRef().SetFlavor(preset);
+    form().ShowAction();
+    SetRegex(c.Regex);
+    TRegexTreeToken* t = create().RegexParseTree()->TokenAt(9, false);
+    ASSERT_NE(t, nullptr);
+    create().SetRegexInsertContext(t, 9, 0);
+    const std::u16string start = Written([&c](TRegexGenerator& G) { G.WriteNestedCharClassStart(c.Op, false); });
+    create().SetRegexInsertContext(t, 9, 0);
+    create().EditRegexToken();
+    EXPECT_EQ(Regex(), u"[a-z" + start + u"aeiou]]") << flavor;
+    EXPECT_EQ(LastCaption(), u"编辑 字符类");
+  }
+  if (tried == 0) GTEST_SKIP() << "no flavor reads an invalid class operator";
+}
+
 }  // namespace
 }  // namespace vtq

@@ -332,9 +332,7 @@ TEST_F(CreatePanelTest, WithoutAReplacementFlavorEveryReplacementActionIsDisable
       EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     }
   // The actions that wait for their dialogs are disabled whatever the context.
-  for (const char* name : {"ActionInsertASCII", "ActionInsertUnicode", "ActionInsertCharClass", "ActionInsertPOSIX",
-                           "ActionInsertQuantifier", "ActionInsertBackreference", "ActionInsertCall",
-                           "ActionReplaceBackreference"})
+  for (const char* name : {"ActionInsertASCII", "ActionInsertUnicode", "ActionInsertCharClass"})
     EXPECT_FALSE(create().FindAction(name)->isEnabled()) << name;
 }
 
