@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/create_dialogs.h"
 #include "app/dm_use.h"
 #include "app/dm_vanto.h"
 #include "editor/controls/editor_control_qt.h"

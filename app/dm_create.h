@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "data/vanto_flavor.h"
+#include "panels/quantifier_choice.h"
 
 class QAction;
 class QMenu;
@@ -35,6 +36,7 @@ class TDMVanto;
 class TFormASCII;
 class TFormCharClass;
 class TFormUnicode;
+struct TCreateDialogs;
 class TKVEditorDataUnicodeString;
 class TKVEditorText;
 class TKVStringEditorControl;
@@ -165,6 +167,9 @@ class TDMCreate : public QObject {
   void UpdateActions();
   // Fills the insert-token menus with the actions.
   void FillInsertMenus(QMenu* Regex, QMenu* Replace);
+  // The insert dialogs of Unicode properties, POSIX classes, quantifiers,
+  // references, calls and recursion (made on first use).
+  TCreateDialogs& Dialogs();
 
   // --- The character dialogs, made on first use and kept ---
   TFormASCII& FormASCII();
@@ -214,6 +219,34 @@ class TDMCreate : public QObject {
   void EditReplaceCharacterWithMap(TRegexTreeToken* R);
   void EditCharClass(TRegexTreeToken* T);
   QWidget* DialogParent() const;
+  // --- The insert dialogs' actions and token edits (dm_create_dialogs.cpp) ---
+  void InsertUnicodeCategory();
+  void InsertUnicodeScript();
+  void InsertUnicodeBlock();
+  void InsertPosixClass();
+  void InsertQuantifier();
+  void InsertBackreference();
+  void InsertRecursion();
+  void InsertCall();
+  void InsertReplaceBackreference();
+  bool CanInsertBackreference(bool Replace) const;
+  bool CanInsertCall() const;
+  // The regex box's edits computed by the quantifier dialog, as one undo
+  // step; with Select the new quantifier is selected.
+  template <class TItem>
+  void ApplyQuantifierEdits(const std::vector<TQuantifierChoice::TEdit>& Edits, int32_t From, int32_t To,
+                            bool Select);
+  bool EditQuantifierDialog(TRegexTreeToken* T);
+  void EditClassItemToken(TRegexTreeToken* T);
+  void EditClassOperator(TRegexTreeToken* T);
+  void EditPosixClass(TRegexTreeToken* T, uint8_t Variant, bool Negated);
+  void RewriteShorthand(const std::u16string& Description, const char16_t* PosixName, bool Negated,
+                        uint32_t Categories, uint32_t ClassCategories, const std::u16string& Extra, TPatternChar* Set,
+                        uint8_t Style);
+  void EditUnicodeProperty(TRegexTreeToken* T);
+  bool EditBackreferenceDialog(TRegexTreeToken* T);
+  bool EditCall(TRegexTreeToken* T);
+  bool EditReplaceBackreferenceDialog(TRegexTreeToken* R);
 
   TDMVanto& vanto_;
   TKVStringEditorControl* regex_box_ = nullptr;
@@ -246,6 +279,7 @@ class TDMCreate : public QObject {
   QPointer<TFormASCII> form_ascii_;
   QPointer<TFormUnicode> form_unicode_;
   QPointer<TFormCharClass> form_char_class_;
+  std::unique_ptr<TCreateDialogs> dialogs_;
 };
 
 // The Create panel's data module of the program, made by the program block

@@ -1,8 +1,9 @@
 // TDMCreate: the insert actions of the Create panel. Each lets the regex (or
 // replacement) writer write one token in the current flavor's syntax at the
 // insertion context, as one undo step; its update handler enables it only
-// where the flavor can write the token there. The actions that need an
-// insert dialog not built yet stay disabled.
+// where the flavor can write the token there. The actions that open a
+// dialog live beside it: the character maps and the class dialog in
+// dm_create_char_dialogs.cpp, the other insert dialogs in dm_create_dialogs.cpp.
 #include <QAction>
 #include <algorithm>
 #include <QMenu>
@@ -272,9 +273,12 @@ void TDMCreate::CreateActions() {
   // --- Unicode ---
   menu = imUnicode;
   add("ActionInsertUnicode", kInsUnicode, false, hcUnicode, [this] { InsertFromCharMap(true, false); }, nullptr);
-  add("ActionInsertUnicodeCategory", kInsUnicodeCategory, false, hcUnicode, nullptr, nullptr);
-  add("ActionInsertUnicodeScript", kInsUnicodeScript, false, hcUnicode, nullptr, nullptr);
-  add("ActionInsertUnicodeBlock", kInsUnicodeBlock, false, hcUnicode, nullptr, nullptr);
+  add("ActionInsertUnicodeCategory", kInsUnicodeCategory, false, hcUnicode, [this] { InsertUnicodeCategory(); },
+      [g] { return g()->CanWriteUnicodeCategories(0); });
+  add("ActionInsertUnicodeScript", kInsUnicodeScript, false, hcUnicode, [this] { InsertUnicodeScript(); },
+      [g] { return g()->CanWriteUnicodeScript(); });
+  add("ActionInsertUnicodeBlock", kInsUnicodeBlock, false, hcUnicode, [this] { InsertUnicodeBlock(); },
+      [g] { return g()->CanWriteUnicodeBlock(); });
   plain("ActionInsertUnicodeGrapheme", kInsUnicodeGrapheme, hcUnicode, kInsUnicodeGrapheme,
         [this, g] { g()->WriteUnicodeGrapheme(ContextToken && ContextToken->IsInLookbehind(), true); },
         [this, g] { return g()->CanWriteUnicodeGrapheme(InsertInLookbehind); });
@@ -369,7 +373,8 @@ void TDMCreate::CreateActions() {
           [g, n] { g()->WriteXMLNameClass(n); }, [this, g, n] { return g()->CanWriteXMLClass(n, InsertInClass); });
   menu = imMain;
   add("ActionInsertCharClass", kInsCharClass, false, hcCharClass, [this] { InsertCharClass(); }, nullptr);
-  add("ActionInsertPOSIX", kInsPOSIX, false, hcPosix, nullptr, nullptr);
+  add("ActionInsertPOSIX", kInsPOSIX, false, hcPosix, [this] { InsertPosixClass(); },
+      [this, g] { return g()->CanWritePosixClassName(false, InsertInClass, false); });
 
   // --- Anchors ---
   menu = imAnchors;
@@ -400,7 +405,7 @@ void TDMCreate::CreateActions() {
   menu = imMain;
   plain("ActionInsertAlternation", kInsAlternation, hcQuantifier, kInsAlternation, [g] { g()->WriteAlternation(); },
         [this, g] { return g()->CanWriteAlternation(!ContextToken || !ContextToken->Parent); });
-  add("ActionInsertQuantifier", kInsQuantifier, false, hcQuantifier, nullptr, nullptr);
+  add("ActionInsertQuantifier", kInsQuantifier, false, hcQuantifier, [this] { InsertQuantifier(); }, nullptr);
   wrap("ActionInsertNumberedGroup", kInsNumberedGroup, hcGroups, [g] { g()->WriteNumberedGroup(); },
        [g] { return g()->CanWriteNumberedGroup(); });
   add("ActionInsertNamedGroup", kInsNamedGroup, false, hcGroups,
@@ -432,17 +437,11 @@ void TDMCreate::CreateActions() {
   plain("ActionInsertKeep", kInsKeep, hcLookaround, kInsKeep, [g] { g()->WriteKeep(); },
         [g] { return g()->CanWriteKeep(); });
   menu = imMain;
-  add("ActionInsertBackreference", kInsBackreference, false, hcBackreference, nullptr, nullptr);
-  // With a choice of behaviours the recursion dialog asks which; without one
-  // the flavor's only form is written.
-  add("ActionInsertRecurse", kInsRecurse, false, hcRecursion,
-      [this] {
-        if (generator_->HasRecursionChoice()) return;
-        generator_->WriteRecursion();
-        InsertRegexToken(kInsRecurse);
-      },
-      [g] { return g()->CanWriteRecursion() && !g()->HasRecursionChoice(); });
-  add("ActionInsertCall", kInsCall, false, hcRecursion, nullptr, nullptr);
+  add("ActionInsertBackreference", kInsBackreference, false, hcBackreference, [this] { InsertBackreference(); },
+      [this] { return CanInsertBackreference(false); });
+  add("ActionInsertRecurse", kInsRecurse, false, hcRecursion, [this] { InsertRecursion(); },
+      [g] { return g()->CanWriteRecursion(); });
+  add("ActionInsertCall", kInsCall, false, hcRecursion, [this] { InsertCall(); }, [this] { return CanInsertCall(); });
   add("ActionInsertComment", kInsComment, false, hcComment,
       [this] {
         std::u16string text;
@@ -548,7 +547,8 @@ void TDMCreate::CreateActions() {
   };
   token({"ActionReplaceWholeMatch", kInsWholeMatch, hcReplaceBackreference, &TRegexReplaceGenerator::WriteWholeMatch,
          &TRegexReplaceGenerator::CanWriteWholeMatch});
-  add("ActionReplaceBackreference", kInsBackreference, true, hcReplaceBackreference, nullptr, nullptr);
+  add("ActionReplaceBackreference", kInsBackreference, true, hcReplaceBackreference,
+      [this] { InsertReplaceBackreference(); }, [this] { return CanInsertBackreference(true); });
   token({"ActionReplaceHighestGroup", kInsHighestGroup, hcReplaceBackreference,
          &TRegexReplaceGenerator::WriteHighestGroup, &TRegexReplaceGenerator::CanWriteHighestGroup});
   token({"ActionReplaceSubjectLeft", kInsSubjectLeft, hcReplaceSubject, &TRegexReplaceGenerator::WriteSubjectLeft,

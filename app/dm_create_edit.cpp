@@ -1,9 +1,9 @@
 // TDMCreate: editing a token from the explanation trees (a double click).
 // A token the parser marked invalid for the flavor is rewritten in a syntax
 // the flavor has, when the writer has one; an advice node's fix code picks a
-// fix. Editing a valid character or class opens its insert dialog preset to
-// the token; the dialogs of the other tokens are not there yet, so those
-// double clicks change nothing for now.
+// fix. Editing a valid character, class, property, POSIX class, quantifier,
+// backreference or call opens that token's insert dialog preset to the token
+// (dm_create_char_dialogs.cpp, dm_create_dialogs.cpp).
 #include "app/create_undo.h"
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
@@ -95,6 +95,9 @@ void TDMCreate::EditRegexToken() {
     EditCharacterWithMap(t);
   } else if (a.Kind == 3) {
     EditQuantifierToken(t);
+  } else if (a.Kind == 4 && Invalid(t)) {
+    // An invalid class operator or shorthand is rewritten in the flavor's own.
+    EditClassItemToken(t);
   } else if (AspectIn(a, RegexClassContainers) || AspectIn(a, kClassOperatorItems)) {
     EditCharClass(t);
   } else if (t->TokenType == rttClassLiteral && t->Parent && AspectIn(t->Parent->Aspect, RegexClassContainers)) {
@@ -102,6 +105,8 @@ void TDMCreate::EditRegexToken() {
     // the class is edited.
     ContextToken = t->Parent;
     EditCharClass(t->Parent);
+  } else if (a.Kind == 4) {
+    EditClassItemToken(t);
   } else if (a.Kind == 5 && Invalid(t)) {
     EditAnchor(t);
   } else if (a.Kind == 6) {
@@ -112,6 +117,8 @@ void TDMCreate::EditRegexToken() {
       w.WriteUnicodeGrapheme(lookbehind, t->Quantifier() != nullptr);
       ReplaceRegexToken(kInsUnicodeGrapheme);
     }
+  } else if (a.Kind == 7) {
+    EditUnicodeProperty(t);
   }
   // The edit rebuilt the trees, which set the writer up for the new context.
   if (generator_) SetupGenerator(ContextToken);
@@ -167,8 +174,8 @@ void TDMCreate::EditQuotedLiteral(TRegexTreeToken* T) {
   ReplaceRegexRange(from, to, kInsText);
 }
 
-// The two advice fixes of a repeated capturing group; the quantifier dialog
-// that edits a quantifier itself is not there yet.
+// The two advice fixes of a repeated capturing group, else the quantifier
+// dialog.
 void TDMCreate::EditQuantifierToken(TRegexTreeToken* T) {
   const int32_t end = T->EndPos;
   TRegexTreeToken* g = T->PrevSignificant();
@@ -187,6 +194,8 @@ void TDMCreate::EditQuantifierToken(TRegexTreeToken* T) {
     generator_->WriteNonCapturingGroup();
     ContextToken = g;
     ReplaceRegexTokenOpener(kInsNonCapturingGroup);
+  } else {
+    EditQuantifierDialog(T);
   }
 }
 
@@ -231,8 +240,8 @@ void TDMCreate::EditAnchor(TRegexTreeToken* T) {
 void TDMCreate::EditGroupToken(TRegexTreeToken* T) {
   TRegexGenerator& w = *generator_;
   const TRegexAspect a = T->Aspect;
+  if (EditBackreferenceDialog(T) || EditCall(T)) return;
   if (AspectIn(a, kBackreferences)) {
-    if (!Invalid(T)) return;  // the backreference dialog
     const TRegexTreeToken* g = AspectIn(a, kRelativeBackreferences) ? T->FindGroupBackward() : T;
     if (!g) return;
     if (AspectIn(a, kRelativeBackreferences) && w.CanWriteRelativeBackreference())
@@ -282,7 +291,7 @@ void TDMCreate::EditReplaceToken() {
   }
   if (AspectIn(a, kIgnoredReplaceChars)) return DeleteRange(replace_box_, r->StartPos, r->EndPos, kInsIgnoredChar);
   if (AspectIn(a, kReplaceBackreferences)) {
-    if (!Invalid(r)) return;  // the replacement backreference dialog
+    if (EditReplaceBackreferenceDialog(r)) return;
     if (!r->GroupName.empty() && w.CanWriteNamedBackreference(r->GroupName))
       w.WriteNamedBackreference(r->GroupName, -1);
     else if (r->GroupNumber >= 1 && w.CanWriteNumberedBackreference(r->GroupNumber))

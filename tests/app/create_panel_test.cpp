@@ -331,10 +331,6 @@ TEST_F(CreatePanelTest, WithoutAReplacementFlavorEveryReplacementActionIsDisable
     if (action->property("category").toString() == QStringLiteral("Replace") && !vanto().CurrentAction().Flavor.HasReplace) {
       EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     }
-  // The actions that wait for their dialogs are disabled whatever the context.
-  for (const char* name : {"ActionInsertPOSIX", "ActionInsertQuantifier", "ActionInsertBackreference",
-                           "ActionInsertCall", "ActionReplaceBackreference"})
-    EXPECT_FALSE(create().FindAction(name)->isEnabled()) << name;
 }
 
 TEST_F(CreatePanelTest, TheBoxMenusCopyAndPasteUnchanged) {
