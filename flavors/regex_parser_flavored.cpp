@@ -84,7 +84,7 @@ void TRegexParserFlavored::ResetState() {
   LiteralRest = false;
   IntersectionDeclined = false;
   CharTokenVerdict = ptvDefault;
-  PendingHyphenIndex = 122;
+  PendingHyphenIndex = faHyphenLastInClass.Index;
 }
 
 // --- Groups ---

@@ -17,6 +17,7 @@
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_tree_flavored.h"
 #include "pattern/literal_list.h"
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_parser.h"
 
 namespace vtq {
@@ -152,7 +153,7 @@ class TRegexParserFlavored : public TRegexParser {
   // Set by ParseHexEscape's call of AddCharToken, which cannot answer one.
   TPatternTokenVerdict CharTokenVerdict = ptvDefault;
   // The hyphen index the one-argument RangeToHyphen uses.
-  uint8_t PendingHyphenIndex = 122;
+  uint8_t PendingHyphenIndex = faHyphenLastInClass.Index;
   // This parser switched the tree's explicit capture on in its last parse.
   bool ExplicitCaptureSwitched = false;
   TRegexOptions* ExplicitCaptureOptions = nullptr;

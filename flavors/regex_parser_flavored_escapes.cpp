@@ -937,9 +937,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassEscape(TPatternMatcherState
   bool handled;
   const TPatternTokenVerdict v = FlavoredClassEscape(State, ch, handled);
   if (handled) return v;
-  PendingHyphenIndex = 124;
+  PendingHyphenIndex = faHyphenBeforeShorthand.Index;
   const TPatternTokenVerdict base = TRegexParser::ParseClassEscape(State);
-  PendingHyphenIndex = 122;
+  PendingHyphenIndex = faHyphenLastInClass.Index;
   CheckClassEscapeToken(ch);
   return base;
 }
