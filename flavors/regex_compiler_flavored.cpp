@@ -34,14 +34,6 @@ constexpr TAspectSet6 kTrueConditions{faConditionGroupZeroTrue.Index};
 // Groups that compile as their content only.
 constexpr TAspectSet6 kPlainGroups{faNonCapturingGroup.Index, faGroupInLookahead.Index, faGroupInLookbehind.Index,
                                    faConditionCapturingGroup.Index};
-// References the flavor accepts but that never match, or match nothing.
-constexpr TAspectSet6 kFailingReferences{faBackrefZeroNeverMatches.Index, faBackrefMissingNeverMatches.Index,
-                                         faBackrefInsideGroupNeverMatches.Index,
-                                         faNamedRefInsideGroupNeverMatches.Index, faBackrefInLookbehindAccepted.Index};
-constexpr TAspectSet6 kEmptyReferences{faBackrefZeroEmpty.Index,          faBackrefMissingEmpty.Index,
-                                       faBackrefMissingEmptySecond.Index, faBackrefInsideGroupEmpty.Index,
-                                       faForwardBackrefAccepted.Index,    faNamedRefInsideGroupEmpty.Index,
-                                       faForwardNamedRefAccepted.Index};
 // Reasons that make the flavor ignore a quantifier.
 constexpr TAspectSet3 kIgnoringReasons{faQuantifierAfterAnchor.Index,     faQuantifierAfterDollar.Index,
                                        faQuantifierAfterBoundary.Index,   faQuantifierAfterPosixBoundary.Index,
@@ -488,11 +480,11 @@ void TRegexCompilerFlavored::CompileGroup(TRegexTreeToken* Token) {
       CompileSequenceOrGroup(Token->FirstChild.get());
       return;
     }
-    if (kFailingReferences.Contains(a.Index)) {
+    if (RegexNeverMatchingRefs.Contains(a.Index)) {
       AddToken(TPatternToken::CreateFail());
       return;
     }
-    if (kEmptyReferences.Contains(a.Index)) return;
+    if (RegexEmptyRefs.Contains(a.Index)) return;
   }
   TRegexCompiler::CompileGroup(Token);
 }

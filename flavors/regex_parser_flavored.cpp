@@ -18,10 +18,6 @@ constexpr TAspectSet3 kIntervals = TAspectSet3::Range(faInterval.Index, faInterv
                                    TAspectSet3::Range(faEscapedInterval.Index, faEscapedIntervalAtMost.Index);
 constexpr TAspectSet6 kModifierTokens{faModeModifierAtStart.Index, faGlobalModeModifier.Index,
                                       faModeModifierAnywhere.Index};
-// References that never match: a lookbehind around them needs no length.
-constexpr TAspectSet6 kNotLookbehindTargets{
-    faBackrefZeroNeverMatches.Index, faBackrefMissingNeverMatches.Index, faBackrefInsideGroupNeverMatches.Index,
-    faNamedRefInsideGroupNeverMatches.Index, faBackrefInLookbehindAccepted.Index};
 constexpr TAspectSet5 kBoundaryAnchors{faPosixWordStart.Index, faPosixWordEnd.Index};
 
 bool IsInterval(const TRegexTreeToken* t) { return AspectIn(t->Aspect, kIntervals); }
@@ -468,7 +464,7 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
                target->FirstChild && FlavoredTree()->CanRepeatZeroLength(target->FirstChild.get())) {
       invalidWith(faVariableQuantifierOnEmptyGroup);
     } else {
-      if (!AspectIn(a, kNotLookbehindTargets) && Min != Max && Has(faLookbehind) &&
+      if (!AspectIn(a, RegexNeverMatchingRefs) && Min != Max && Has(faLookbehind) &&
           (!Has(faLookbehindBounded) || Has(faLookbehindVariable) || (Max < 0 && !Has(faLookbehindUnbounded)))) {
         const uint8_t length = Max < 0                      ? faLookbehindUnbounded.Index
                                : !Has(faLookbehindVariable) ? faLookbehindBounded.Index
