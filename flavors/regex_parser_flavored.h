@@ -253,7 +253,7 @@ class TRegexParserFlavored : public TRegexParser {
   int32_t ImplicitLookaheadAt = -1;
   bool WalkRecursion(TRegexTreeToken* First, TRegexTreeToken* Group, int Depth);
   bool RecursionExamined(const TRegexTreeToken* T) const;
-  bool AcceptWrittenName(TRegexTreeToken* T, uint8_t Index);
+  bool AcceptWrittenName(TRegexTreeToken* T, TRegexAspect Aspect);
   void SplitDigitReference(TRegexTreeToken* T);
   void ConditionToLookahead(TRegexTreeToken* T);
   void CheckLookbehindLength();
