@@ -17,4 +17,19 @@ inline bool ReplaceFlavorHas(int flavor, TRegexAspect aspect) {
   return aspect.Kind == rakReplacement && ReplaceFlavorHas(flavor, aspect.Index);
 }
 
+// Whether the flavor has any aspect of the set (guarded as RegexFlavorHas).
+template <uint8_t K, unsigned W>
+bool RegexFlavorHasAny(int flavor, const TAspectSetOf<K, W>& set) {
+  for (unsigned i = 0; i < W; ++i)
+    if (set.Contains(int(i)) && RegexFlavorHas(flavor, K, int(i))) return true;
+  return false;
+}
+
+// Whether the replacement flavor has any aspect of the set.
+inline bool ReplaceFlavorHasAny(int flavor, const TAspectSet9& set) {
+  for (unsigned i = 0; i < TAspectSet9::kWidth; ++i)
+    if (set.Contains(int(i)) && ReplaceFlavorHas(flavor, int(i))) return true;
+  return false;
+}
+
 }  // namespace vtq
