@@ -115,11 +115,6 @@ std::u16string Kind5(const TRegexTreeToken& t, int flavor, const std::u16string&
 
 }  // namespace
 
-const TAspectSet2 HexEscapeAspects[2] = {
-    TAspectSet2{47, 48, 49, 52, 53, 54, 55, 56, 57, 58},
-    TAspectSet2{59, 60, 61, 64, 65, 66, 67, 68, 69, 70},
-};
-
 std::u16string ShorthandUnsupportedMessage(const TRegexTreeToken& Token, TRegexFlavor Flavor,
                                            const std::u16string& FlavorName) {
   const Bits f{Flavor, 4};
