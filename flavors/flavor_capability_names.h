@@ -25,11 +25,22 @@ bool RegexFlavorHasAny(int flavor, const TAspectSetOf<K, W>& set) {
   return false;
 }
 
-// Whether the replacement flavor has any aspect of the set.
-inline bool ReplaceFlavorHasAny(int flavor, const TAspectSet9& set) {
-  for (unsigned i = 0; i < TAspectSet9::kWidth; ++i)
-    if (set.Contains(int(i)) && ReplaceFlavorHas(flavor, int(i))) return true;
-  return false;
+// The bits of a POSIX class syntax's group of seven flavor bits (the groups
+// start at faPosixBracketCodePage, faPosixPropertyCodePage and
+// faPosixIsCodePage), by offset from the group's first bit.
+enum TPosixGroupBit : uint8_t {
+  pgbCodePage = 0,       // the class covers the active code page
+  pgbUnicode = 1,        // the class covers Unicode
+  pgbCntrlIso = 2,       // [:cntrl:] also covers the ISO 8859 controls 0x80 to 0x9F
+  pgbPunctSymbols = 3,   // [:punct:] also covers symbols
+  pgbPrintTab = 4,       // [:print:] also covers tab
+  pgbPrintNextLine = 5,  // [:print:] also covers next line
+  pgbPrintBreaks = 6,    // [:print:] also covers the line breaks
+};
+
+// One bit of the POSIX group that starts at First.
+constexpr TRegexAspect PosixGroupBit(TRegexAspect First, TPosixGroupBit Bit) {
+  return {First.Kind, static_cast<uint8_t>(First.Index + Bit)};
 }
 
 }  // namespace vtq

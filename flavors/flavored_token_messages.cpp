@@ -195,19 +195,19 @@ std::u16string Kind2(const TRegexTreeToken& t, const TRegexTreeFlavored& tree, i
   for (const auto& row : kPlain) if (row.Aspect == a) return Named(row.Text, name);
   // "\c" and the character after it: ASCII, code page or other, each read
   // masked, xor-ed or as an error.
-  const bool ascii = OneOf(i, {I2(faControlAscii), I2(faControlAsciiError), I2(faControlAsciiErrorFirst)});
+  const bool ascii = OneOf(i, {I2(faControlAsciiMask), I2(faControlAsciiError), I2(faControlAsciiErrorSecond)});
   const bool codePage =
-      OneOf(i, {I2(faControlCodePage), I2(faControlCodePageError), I2(faControlCodePageErrorFirst)});
-  const bool other = OneOf(i, {I2(faControlOther), I2(faControlOtherError), I2(faControlOtherErrorFirst)});
+      OneOf(i, {I2(faControlCodePageMask), I2(faControlCodePageError), I2(faControlCodePageErrorSecond)});
+  const bool other = OneOf(i, {I2(faControlOtherMask), I2(faControlOtherError), I2(faControlOtherErrorSecond)});
   if (a == faControlLetter || ascii || codePage || other) {
     // The widest form of \c the flavor has.
-    if (other && f.Any({faControlCodePage, faControlCodePageXor})) return Named(29, name);
-    if ((codePage || other) && f.Any({faControlAscii, faControlLetterXor})) return Named(28, name);
+    if (other && f.Any({faControlCodePageMask, faControlCodePageXor})) return Named(29, name);
+    if ((codePage || other) && f.Any({faControlAsciiMask, faControlLetterXor})) return Named(28, name);
     if ((ascii || codePage || other) && f.Has(faControlLetter)) return Named(27, name);
     return Named(f.Has(faControlUpperLetter) ? 25 : 26, name);
   }
   auto either = [&](TRegexAspect plain, TRegexAspect string) { return a == plain || a == string; };
-  if (either(faUnicodeOtherDigitCount, faStringUnicodeOtherDigitCount)) {
+  if (either(faUnicodeOtherDigits, faStringUnicodeOtherDigits)) {
     if (f.Has(faUnicodeEightDigits)) return Named2(40, name, Hex8(t.Char));
   }
   if (AspectIn(a, HexEscapeAspects[0] + HexEscapeAspects[1])) {
@@ -541,8 +541,8 @@ std::u16string Kind7(const TRegexTreeToken& t, int flavor, const std::u16string&
     return Named(f.Has(faBlockSeparatorsAsUnderscores) ? 218 : 216, name);  // no spaces, spaces as underscores
   }
   const Bits<rakCharacters> escapes{flavor};
-  if (!f.AnyOf(TAspectSet7::Range(0, 63)) && !escapes.AnyIn(faHexFourDigits, faUnicodeOtherDigitCount) &&
-      !escapes.AnyIn(faStringHexFourDigits, faStringUnicodeOtherDigitCount))
+  if (!f.AnyOf(TAspectSet7::Range(0, 63)) && !escapes.AnyIn(faHexFourDigits, faUnicodeOtherDigits) &&
+      !escapes.AnyIn(faStringHexFourDigits, faStringUnicodeOtherDigits))
     return Named(219, name);
   if (!f.AnyIn(faPropertyOneLetter, faNegatedCaretNegation)) return Named(220, name);
   if (In(i, I7(faPropertyAll), I7(faPropertyIsUnicode))) {
@@ -763,9 +763,9 @@ std::u16string TRegexTreeTokenFlavored::IncompleteMessage(const TRegexTree& Tree
   if (a == faCaseConversionEscapes || a == faReplaceCaseConversion)
     return std::u16string(T(Char == u'L' || Char == u'U' ? 291 : 292));
   if (a == faEmptyBracedOctalError) return Joined(293, 294);
-  if (a == faBadBracedOctalError) return Joined(293, 295);
+  if (a == faBracedOctalContentError) return Joined(293, 295);
   if (a == faEmptyBracedHexError) return Joined(296, 297);
-  if (a == faBadBracedHexError) return Joined(296, 298);
+  if (a == faBracedHexContentError) return Joined(296, 298);
   if (a == faOctalBraced) return std::u16string(T(293));
   if (AspectIn(a, HexEscapeAspects[1])) return Text;
   if (a == faClassIntersectionOperator || a == faClassIntersection) return std::u16string(T(299));

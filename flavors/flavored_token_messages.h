@@ -16,10 +16,10 @@ namespace vtq {
 inline constexpr TAspectSet2 HexEscapeAspects[2] = {
     AspectsOf<TAspectSet2>({faHexOneDigit, faHexTwoDigits, faHexFourDigits, faHexBraced, faUnicodeAscii,
                             faUnicodeLatin1, faUnicodeFourDigits, faUnicodeBraced, faUnicodeEightDigits,
-                            faUnicodeOtherDigitCount}),
+                            faUnicodeOtherDigits}),
     AspectsOf<TAspectSet2>({faStringHexOneDigit, faStringHexTwoDigits, faStringHexFourDigits, faStringHexBraced,
                             faStringUnicodeAscii, faStringUnicodeLatin1, faStringUnicodeFourDigits,
-                            faStringUnicodeBraced, faStringUnicodeEightDigits, faStringUnicodeOtherDigitCount}),
+                            faStringUnicodeBraced, faStringUnicodeEightDigits, faStringUnicodeOtherDigits}),
 };
 
 // The message for a shorthand class the flavor lacks; also asked for a

@@ -17,20 +17,36 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet6 kLookaheads{74, 75, 85};
-constexpr TAspectSet6 kLookarounds = TAspectSet6{74, 75} + TAspectSet6::Range(77, 82) + TAspectSet6::Range(85, 87);
-constexpr TAspectSet6 kAtomicCalls{101, 106, 112, 117, 121};
-constexpr TAspectSet6 kCapturingCalls{102, 103, 107, 108, 113, 114, 118, 119, 122, 123};
+// Lookaround that the compiler runs forwards, and every lookaround.
+constexpr TAspectSet6 kLookaheads{faLookahead.Index, faNegativeLookahead.Index, faLookaheadInLookbehind.Index};
+constexpr TAspectSet6 kLookarounds = RegexLookaroundOrDefine - TAspectSet6{faDefineGroup.Index};
+// Calls in the "(?P>" syntax, and calls in the "\g<" and "\g'" syntaxes.
+constexpr TAspectSet6 kAtomicCalls{faRecursionPython.Index, faCallPython.Index, faCallBackwardPython.Index,
+                                   faCallForwardPython.Index, faNamedCallPython.Index};
+constexpr TAspectSet6 kCapturingCalls{faRecursionAngle.Index,   faRecursionQuote.Index,    faCallAngle.Index,
+                                      faCallQuote.Index,        faCallBackwardAngle.Index, faCallBackwardQuote.Index,
+                                      faCallForwardAngle.Index, faCallForwardQuote.Index,  faNamedCallAngle.Index,
+                                      faNamedCallQuote.Index};
 // Conditions the parser decided: false, and true.
-constexpr TAspectSet6 kFalseConditions{141, 142, 155};
-constexpr TAspectSet6 kTrueConditions{143};
+constexpr TAspectSet6 kFalseConditions{faConditionBeyondLastGroup.Index, faConditionGroupZero.Index,
+                                       faRecursionConditionMissingGroup.Index};
+constexpr TAspectSet6 kTrueConditions{faConditionGroupZeroTrue.Index};
 // Groups that compile as their content only.
-constexpr TAspectSet6 kPlainGroups{31, 76, 83, 150};
+constexpr TAspectSet6 kPlainGroups{faNonCapturingGroup.Index, faGroupInLookahead.Index, faGroupInLookbehind.Index,
+                                   faConditionCapturingGroup.Index};
 // References the flavor accepts but that never match, or match nothing.
-constexpr TAspectSet6 kFailingReferences{13, 23, 26, 58, 89};
-constexpr TAspectSet6 kEmptyReferences{14, 21, 22, 25, 29, 57, 61};
+constexpr TAspectSet6 kFailingReferences{faBackrefZeroNeverMatches.Index, faBackrefMissingNeverMatches.Index,
+                                         faBackrefInsideGroupNeverMatches.Index,
+                                         faNamedRefInsideGroupNeverMatches.Index, faBackrefInLookbehindAccepted.Index};
+constexpr TAspectSet6 kEmptyReferences{faBackrefZeroEmpty.Index,          faBackrefMissingEmpty.Index,
+                                       faBackrefMissingEmptySecond.Index, faBackrefInsideGroupEmpty.Index,
+                                       faForwardBackrefAccepted.Index,    faNamedRefInsideGroupEmpty.Index,
+                                       faForwardNamedRefAccepted.Index};
 // Reasons that make the flavor ignore a quantifier.
-constexpr TAspectSet3 kIgnoringReasons{29, 30, 32, 34, 35, 36, 37, 39};
+constexpr TAspectSet3 kIgnoringReasons{faQuantifierAfterAnchor.Index,     faQuantifierAfterDollar.Index,
+                                       faQuantifierAfterBoundary.Index,   faQuantifierAfterPosixBoundary.Index,
+                                       faQuantifierAfterLookaround.Index, faQuantifierIgnored.Index,
+                                       faQuantifierIgnoredSecond.Index,   faQuantifierAfterDefine.Index};
 
 bool IsQuantifierToken(const TRegexTreeToken* t) {
   return t && t->Aspect.Kind == rakQuantifiers && t->TokenType == rttToken;
@@ -334,9 +350,11 @@ void TRegexCompilerFlavored::CompileNotLineBreak(TRegexTreeToken* Token) {
   }
   const TRegexTreeFlavored* tree = FlavoredTree();
   const TRegexFlavor f = FlavorForChoice(tree->Flavor, tree->FlavoredOptions().FlavorChoice);
+  // Bits 0 to 5 of the dot's kind name the line breaks the dot excludes;
+  // the first alone is the line feed.
   int mask = 0;
-  for (int bit = 0; bit <= 5; ++bit)
-    if (Has(1, bit)) mask |= 1 << bit;
+  for (uint8_t bit = faDot.Index; bit <= faDot.Index + 5; ++bit)
+    if (Has(TRegexAspect{rakDotAlternation, bit})) mask |= 1 << bit;
   if (mask == 1)
     AddToken(TPatternToken::CreateChar(0x000A, 0, true));
   else
@@ -388,11 +406,11 @@ TPatternToken* TRegexCompilerFlavored::WordBoundary(uint8_t Kind, bool CodePage)
 void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
   if (Token->IsOptional()) return;
   switch (Token->Aspect.Index) {
-    case 0:
+    case faCaret.Index:
       AddToken(Tree->MultiLineAt(Token) ? LineAnchor(Token, akLineStart, akLineStartAny, akLineStartCRLF)
                                         : TPatternToken::CreateSubjectEdge(true));
       return;
-    case 1:
+    case faDollar.Index:
       if (Tree->MultiLineAt(Token))
         AddToken(LineAnchor(Token, akLineEnd, akLineEndAny, akLineEndCRLF));
       else if (Has(faDollarBeforeFinalBreak))
@@ -400,43 +418,43 @@ void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
       else
         AddToken(TPatternToken::CreateSubjectEdge(false));
       return;
-    case 4:
-    case 6:
+    case faSubjectStartA.Index:
+    case faSubjectStartBacktick.Index:
       AddToken(TPatternToken::CreateSubjectEdge(true));
       return;
-    case 5:
-    case 7:
+    case faAttemptStartA.Index:
+    case faAttemptStartBacktick.Index:
       AddToken(TPatternToken::CreateAnchor(akSearchStart));
       return;
-    case 9:
+    case faAttemptStartG.Index:
       AddToken(TPatternToken::CreateAnchor(akPreviousMatchEnd));
       return;
-    case 10:
+    case faSubjectEndZ.Index:
       AddToken(LineAnchor(Token, akSubjectEndOrFinal, akSubjectEndOrFinalAny, akSubjectEndOrFinalCRLF));
       return;
-    case 11:
-    case 13:
+    case faUpperZSecondMeaning.Index:
+    case faSubjectVeryEndQuote.Index:
       AddToken(TPatternToken::CreateSubjectEdge(false));
       return;
-    case 20:
+    case faWordBoundary.Index:
       AddToken(Has(faWordBoundaryUnicode) ? WordBoundary(wbBoundary, false)
                                           : WordBoundary(wbSetBoundary, Has(faWordBoundaryCodePage)));
       return;
-    case 23:
+    case faNotWordBoundary.Index:
       AddToken(Has(faWordBoundaryUnicode) ? WordBoundary(wbNotBoundary, false)
                                           : WordBoundary(wbSetNotBoundary, Has(faWordBoundaryCodePage)));
       return;
-    case 28:
+    case faWordStartAngle.Index:
       AddToken(Has(faAngleBoundaryUnicode) ? WordBoundary(wbWordStart, false) : WordBoundary(wbSetWordStart, false));
       return;
-    case 29:
+    case faWordEndAngle.Index:
       AddToken(Has(faAngleBoundaryUnicode) ? WordBoundary(wbWordEnd, false) : WordBoundary(wbSetWordEnd, false));
       return;
-    case 31:
+    case faPosixWordStart.Index:
       AddToken(Has(faPosixBoundaryUnicode) ? WordBoundary(wbWordStart, false)
                                            : WordBoundary(wbSetWordStart, Has(faPosixBoundaryCodePage)));
       return;
-    case 32:
+    case faPosixWordEnd.Index:
       AddToken(Has(faPosixBoundaryUnicode) ? WordBoundary(wbWordEnd, false)
                                            : WordBoundary(wbSetWordEnd, Has(faPosixBoundaryCodePage)));
       return;
@@ -569,7 +587,7 @@ void TRegexCompilerFlavored::CompileLookaround(TRegexTreeToken* Token) {
     TRegexCompiler::CompileLookaround(Token);
     if (LastToken != before) group = LastToken;
   } else {
-    const bool negative = index == 82 || index == 86;
+    const bool negative = index == faNegativeLookbehind.Index || index == faNegativeLookbehindInLookbehind.Index;
     bool alternation = false;
     for (TRegexTreeToken* c = Token->FirstChild.get(); c; c = c->Next.get())
       alternation = alternation || (c->TokenType == rttToken && AspectIn(c->Aspect, RegexAlternationOperators));

@@ -14,17 +14,15 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet3 kIntervals = TAspectSet3::Range(3, 6) + TAspectSet3::Range(9, 12);
-constexpr TAspectSet6 kModifierTokens{158, 159, 160};
-constexpr TAspectSet6 kBackrefs =
-    TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
-constexpr TAspectSet6 kGroupKinds = TAspectSet6{0, 1, 37, 38, 67, 94, 161} + TAspectSet6::Range(30, 35) +
-                                    TAspectSet6::Range(51, 53) + TAspectSet6::Range(69, 72) +
-                                    TAspectSet6::Range(74, 83) + TAspectSet6::Range(85, 87) +
-                                    TAspectSet6::Range(138, 157);
-constexpr TAspectSet6 kNotLookbehindTargets{13, 23, 26, 58, 89};
-constexpr TAspectSet6 kLookbehindCaptures = TAspectSet6{0, 1, 37, 38} + TAspectSet6::Range(32, 35);
-constexpr TAspectSet5 kBoundaryAnchors{31, 32};
+constexpr TAspectSet3 kIntervals = TAspectSet3::Range(faInterval.Index, faIntervalAtMost.Index) +
+                                   TAspectSet3::Range(faEscapedInterval.Index, faEscapedIntervalAtMost.Index);
+constexpr TAspectSet6 kModifierTokens{faModeModifierAtStart.Index, faGlobalModeModifier.Index,
+                                      faModeModifierAnywhere.Index};
+// References that never match: a lookbehind around them needs no length.
+constexpr TAspectSet6 kNotLookbehindTargets{
+    faBackrefZeroNeverMatches.Index, faBackrefMissingNeverMatches.Index, faBackrefInsideGroupNeverMatches.Index,
+    faNamedRefInsideGroupNeverMatches.Index, faBackrefInLookbehindAccepted.Index};
+constexpr TAspectSet5 kBoundaryAnchors{faPosixWordStart.Index, faPosixWordEnd.Index};
 
 bool IsInterval(const TRegexTreeToken* t) { return AspectIn(t->Aspect, kIntervals); }
 bool IsOpenContainer(const TRegexTreeToken* t) { return t && t->OpenLength > 0 && t->CloseLength == 0; }
@@ -84,7 +82,7 @@ void TRegexParserFlavored::ResetState() {
   LiteralRest = false;
   IntersectionDeclined = false;
   CharTokenVerdict = ptvDefault;
-  PendingHyphenIndex = 122;
+  PendingHyphenIndex = faHyphenLastInClass.Index;
 }
 
 // --- Groups ---
@@ -190,7 +188,7 @@ void TRegexParserFlavored::ApplyModeModifiers() {
   TRegexTreeToken* m = Tree->Current;
   const uint8_t kind = m->Aspect.Index;
   if (!Has(6, kind)) {
-    if (kind == 160 && Has(faGlobalModeModifier) && !Helpful) {
+    if (kind == faModeModifierAnywhere.Index && Has(faGlobalModeModifier) && !Helpful) {
       m->Aspect = faGlobalModeModifier;
       m->Depth = -1;
     } else {
@@ -204,41 +202,85 @@ void TRegexParserFlavored::ApplyModeModifiers() {
   while (p.Offset < stop) {
     char16_t c = Source->NextChar(p);
     if (Has(faModeLettersAnyCase)) c = UnicodeLowerTable()[c];
-    uint8_t index;
+    TRegexAspect aspect;
     switch (c) {
-      case u'-': index = 163; break;
-      case u'i': index = 165; break;
-      case u'c': index = 166; break;
-      case u's': index = Has(faModeLetterTclS) ? 168 : 167; break;
-      case u'm': index = Has(faModeLetterMDotAll) ? 170 : Has(faModeLetterTclM) ? 171 : 169; break;
-      case u'n': index = Has(faModeLetterTclN) ? 172 : 177; break;
-      case u'p': index = 173; break;
-      case u'w': index = 174; break;
-      case u'x': index = 175; break;
-      case u't': index = 176; break;
-      case u'J': index = 178; break;
-      case u'U': index = 179; break;
-      case u'd': index = 180; break;
-      case u'b': index = 181; break;
-      case u'e': index = 182; break;
-      case u'q': index = 183; break;
-      case u'X': index = 184; break;
-      case u'^': index = 185; break;
-      default: index = 162; break;
+      case u'-':
+        aspect = faModeLetterOff;
+        break;
+      case u'i':
+        aspect = faModeLetterI;
+        break;
+      case u'c':
+        aspect = faModeLetterTclC;
+        break;
+      case u's':
+        aspect = Has(faModeLetterTclS) ? faModeLetterTclS : faModeLetterS;
+        break;
+      case u'm':
+        aspect = Has(faModeLetterMDotAll) ? faModeLetterMDotAll
+                 : Has(faModeLetterTclM)  ? faModeLetterTclM
+                                          : faModeLetterM;
+        break;
+      case u'n':
+        aspect = Has(faModeLetterTclN) ? faModeLetterTclN : faModeLetterN;
+        break;
+      case u'p':
+        aspect = faModeLetterTclP;
+        break;
+      case u'w':
+        aspect = faModeLetterTclW;
+        break;
+      case u'x':
+        aspect = faModeLetterX;
+        break;
+      case u't':
+        aspect = faModeLetterTclT;
+        break;
+      case u'J':
+        aspect = faModeLetterJ;
+        break;
+      case u'U':
+        aspect = faModeLetterU;
+        break;
+      case u'd':
+        aspect = faModeLetterD;
+        break;
+      case u'b':
+        aspect = faModeLetterB;
+        break;
+      case u'e':
+        aspect = faModeLetterE;
+        break;
+      case u'q':
+        aspect = faModeLetterQ;
+        break;
+      case u'X':
+        aspect = faModeLetterExtraX;
+        break;
+      case u'^':
+        aspect = faModeLettersReset;
+        break;
+      default:
+        aspect = faUnknownModeLetter;
+        break;
     }
-    OpenGroupAt(index, p.Offset);
+    OpenGroupAt(aspect.Index, p.Offset);
     TRegexTreeToken* letter = Tree->Current;
-    switch (index) {
-      case 162:
+    switch (aspect.Index) {
+      case faUnknownModeLetter.Index:
         letter->TokenType = rttInvalid;
         letter->Char = c;
         break;
-      case 181: toBRE = toBRE || Has(faModeLetterB); break;
-      case 182: toERE = toERE || Has(faModeLetterE); break;
-      case 183:
+      case faModeLetterB.Index:
+        toBRE = toBRE || Has(faModeLetterB);
+        break;
+      case faModeLetterE.Index:
+        toERE = toERE || Has(faModeLetterE);
+        break;
+      case faModeLetterQ.Index:
         if (Has(faModeLetterQ)) LiteralRest = true;
         break;
-      case 185:
+      case faModeLettersReset.Index:
         if (!first && letter->TokenType == rttToken) letter->TokenType = rttIncomplete;
         break;
       default: break;
@@ -392,9 +434,9 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
         if (Has(faQuantifierAfterLookaround)) {
           q->TokenType = rttToken;
         } else {
-          for (uint8_t r : {uint8_t(36), uint8_t(37)}) {
-            if (!Has(3, r)) continue;
-            q->ReasonAspect = {3, r};
+          for (TRegexAspect r : {faQuantifierIgnored, faQuantifierIgnoredSecond}) {
+            if (!Has(r)) continue;
+            q->ReasonAspect = r;
             if (!Helpful || Min > 0) q->TokenType = rttToken;
             break;
           }
@@ -414,36 +456,38 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
     }
   } else if (target) {
     // 5. Rules for a quantifier the base accepted.
-    auto invalidWith = [q](uint8_t index) {
+    auto invalidWith = [q](TRegexAspect aspect) {
       q->ReasonAspect = q->Aspect;
-      q->Aspect = {3, index};
+      q->Aspect = aspect;
       q->TokenType = rttInvalid;
     };
     const TRegexAspect a = target->Aspect;
-    if ((Has(faOptionalBackref) || Has(faOptionalBackrefError)) && Min == 0 && AspectIn(a, kBackrefs)) {
-      invalidWith(27);
-    } else if (Has(faVariableQuantifierOnEmptyGroup) && Min != Max && AspectIn(a, kGroupKinds) && target->FirstChild &&
-               FlavoredTree()->CanRepeatZeroLength(target->FirstChild.get())) {
-      invalidWith(18);
+    if ((Has(faOptionalBackref) || Has(faOptionalBackrefError)) && Min == 0 && AspectIn(a, RegexBackrefs)) {
+      invalidWith(faOptionalBackref);
+    } else if (Has(faVariableQuantifierOnEmptyGroup) && Min != Max && AspectIn(a, RegexGroupContainers) &&
+               target->FirstChild && FlavoredTree()->CanRepeatZeroLength(target->FirstChild.get())) {
+      invalidWith(faVariableQuantifierOnEmptyGroup);
     } else {
       if (!AspectIn(a, kNotLookbehindTargets) && Min != Max && Has(faLookbehind) &&
           (!Has(faLookbehindBounded) || Has(faLookbehindVariable) || (Max < 0 && !Has(faLookbehindUnbounded)))) {
-        const uint8_t length = Max < 0 ? 81 : !Has(faLookbehindVariable) ? 79 : 80;
+        const uint8_t length = Max < 0                      ? faLookbehindUnbounded.Index
+                               : !Has(faLookbehindVariable) ? faLookbehindBounded.Index
+                                                            : faLookbehindVariable.Index;
         for (TRegexTreeToken* p = q->Parent; p; p = p->Parent) {
           if (AspectIn(p->Aspect, RegexLookbehinds)) {
-            p->Aspect = {6, length};
+            p->Aspect = {rakGroups, length};
             p->TokenType = rttInvalid;
             break;
           }
-          if (AspectIn(p->Aspect, kLookbehindCaptures))
+          if (AspectIn(p->Aspect, RegexCapturingGroups))
             if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(p)) g->LookbehindLengthAspect = length;
         }
       }
       if (!Has(faQuantifiedNamedCall) &&
           Has(faNamedCallAmpersand) + Has(faNamedCallPython) + Has(faNamedCallAngle) + Has(faNamedCallQuote) > 0 &&
-          !(Min == 1 && Max == 1) && (AspectIn(a, kGroupKinds) || a.Kind == rakGroups) &&
+          !(Min == 1 && Max == 1) && (AspectIn(a, RegexGroupContainers) || a.Kind == rakGroups) &&
           TRegexTreeTokenFlavored::ContainsNamedCall(target))
-        invalidWith(38);
+        invalidWith(faQuantifiedNamedCall);
       if (Has(faQuoteStart) && a == faQuoteEnd) target->Aspect = faQuoteStart;
     }
   }
