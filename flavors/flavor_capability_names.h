@@ -17,6 +17,14 @@ inline bool ReplaceFlavorHas(int flavor, TRegexAspect aspect) {
   return aspect.Kind == rakReplacement && ReplaceFlavorHas(flavor, aspect.Index);
 }
 
+// Whether the flavor has any aspect of the set (guarded as RegexFlavorHas).
+template <uint8_t K, unsigned W>
+bool RegexFlavorHasAny(int flavor, const TAspectSetOf<K, W>& set) {
+  for (unsigned i = 0; i < W; ++i)
+    if (set.Contains(int(i)) && RegexFlavorHas(flavor, K, int(i))) return true;
+  return false;
+}
+
 // The bits of a POSIX class syntax's group of seven flavor bits (the groups
 // start at faPosixBracketCodePage, faPosixPropertyCodePage and
 // faPosixIsCodePage), by offset from the group's first bit.
