@@ -113,7 +113,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseBackreference(TPatternMatcherSta
       ((m == faNamedBackrefG.Index && !Has(faGEscapeError)) ||
        ((m == faNamedBackrefAngle.Index || m == faNamedBackrefQuote.Index || m == faNamedBackrefBraces.Index) &&
         !Has(faKEscapeError))) &&
-      !((n == faBackrefBraces.Index || n == faBackrefGBraces.Index) && !Has(faLiteralOpenBrace) &&
+      !((n == faBackrefBracesNumber.Index || n == faBackrefGBracesNumber.Index) && !Has(faLiteralOpenBrace) &&
         !(digits && !signed_ && !named && Has(faIntervalExact))))
     return ptvFail;
   if (Has(faKEscapeError) && !Has(faKEscapeErrorSecondRule) && !Helpful &&
