@@ -342,10 +342,10 @@ void TRegexCompilerFlavored::CompileNotLineBreak(TRegexTreeToken* Token) {
   }
   const TRegexTreeFlavored* tree = FlavoredTree();
   const TRegexFlavor f = FlavorForChoice(tree->Flavor, tree->FlavoredOptions().FlavorChoice);
-  // Bits 0 to 5 of the dot's kind name the line breaks the dot excludes;
-  // the first alone is the line feed.
+  // The dot's line-break mask (its bits from faDot to faDotLineBreakMaskEnd)
+  // names the line breaks the dot excludes; the first bit alone is the line feed.
   int mask = 0;
-  for (uint8_t bit = faDot.Index; bit <= faDot.Index + 5; ++bit)
+  for (uint8_t bit = faDot.Index; bit <= faDotLineBreakMaskEnd.Index; ++bit)
     if (Has(TRegexAspect{rakDotAlternation, bit})) mask |= 1 << bit;
   if (mask == 1)
     AddToken(TPatternToken::CreateChar(0x000A, 0, true));
