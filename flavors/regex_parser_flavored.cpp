@@ -179,6 +179,32 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNamedGroup(TPatternMatcherState*
 
 // --- Mode modifiers ---
 
+TRegexAspect TRegexParserFlavored::ModeLetterAspect(char16_t C) const {
+  switch (C) {
+    case u'-': return faModeLetterOff;
+    case u'i': return faModeLetterI;
+    case u'c': return faModeLetterTclC;
+    case u's': return Has(faModeLetterTclS) ? faModeLetterTclS : faModeLetterS;
+    case u'm':
+      if (Has(faModeLetterMDotAll)) return faModeLetterMDotAll;
+      return Has(faModeLetterTclM) ? faModeLetterTclM : faModeLetterM;
+    case u'n': return Has(faModeLetterTclN) ? faModeLetterTclN : faModeLetterN;
+    case u'p': return faModeLetterTclP;
+    case u'w': return faModeLetterTclW;
+    case u'x': return faModeLetterX;
+    case u't': return faModeLetterTclT;
+    case u'J': return faModeLetterJ;
+    case u'U': return faModeLetterU;
+    case u'd': return faModeLetterD;
+    case u'b': return faModeLetterB;
+    case u'e': return faModeLetterE;
+    case u'q': return faModeLetterQ;
+    case u'X': return faModeLetterExtraX;
+    case u'^': return faModeLettersReset;
+    default: return faUnknownModeLetter;
+  }
+}
+
 void TRegexParserFlavored::ApplyModeModifiers() {
   ++ModeModifierCount;  // the parser's cached option lookups are stale now
   TRegexTreeToken* m = Tree->Current;
@@ -198,68 +224,7 @@ void TRegexParserFlavored::ApplyModeModifiers() {
   while (p.Offset < stop) {
     char16_t c = Source->NextChar(p);
     if (Has(faModeLettersAnyCase)) c = UnicodeLowerTable()[c];
-    TRegexAspect aspect;
-    switch (c) {
-      case u'-':
-        aspect = faModeLetterOff;
-        break;
-      case u'i':
-        aspect = faModeLetterI;
-        break;
-      case u'c':
-        aspect = faModeLetterTclC;
-        break;
-      case u's':
-        aspect = Has(faModeLetterTclS) ? faModeLetterTclS : faModeLetterS;
-        break;
-      case u'm':
-        aspect = Has(faModeLetterMDotAll) ? faModeLetterMDotAll
-                 : Has(faModeLetterTclM)  ? faModeLetterTclM
-                                          : faModeLetterM;
-        break;
-      case u'n':
-        aspect = Has(faModeLetterTclN) ? faModeLetterTclN : faModeLetterN;
-        break;
-      case u'p':
-        aspect = faModeLetterTclP;
-        break;
-      case u'w':
-        aspect = faModeLetterTclW;
-        break;
-      case u'x':
-        aspect = faModeLetterX;
-        break;
-      case u't':
-        aspect = faModeLetterTclT;
-        break;
-      case u'J':
-        aspect = faModeLetterJ;
-        break;
-      case u'U':
-        aspect = faModeLetterU;
-        break;
-      case u'd':
-        aspect = faModeLetterD;
-        break;
-      case u'b':
-        aspect = faModeLetterB;
-        break;
-      case u'e':
-        aspect = faModeLetterE;
-        break;
-      case u'q':
-        aspect = faModeLetterQ;
-        break;
-      case u'X':
-        aspect = faModeLetterExtraX;
-        break;
-      case u'^':
-        aspect = faModeLettersReset;
-        break;
-      default:
-        aspect = faUnknownModeLetter;
-        break;
-    }
+    const TRegexAspect aspect = ModeLetterAspect(c);
     OpenGroupAt(aspect.Index, p.Offset);
     TRegexTreeToken* letter = Tree->Current;
     switch (aspect.Index) {
@@ -267,12 +232,8 @@ void TRegexParserFlavored::ApplyModeModifiers() {
         letter->TokenType = rttInvalid;
         letter->Char = c;
         break;
-      case faModeLetterB.Index:
-        toBRE = toBRE || Has(faModeLetterB);
-        break;
-      case faModeLetterE.Index:
-        toERE = toERE || Has(faModeLetterE);
-        break;
+      case faModeLetterB.Index: toBRE = toBRE || Has(faModeLetterB); break;
+      case faModeLetterE.Index: toERE = toERE || Has(faModeLetterE); break;
       case faModeLetterQ.Index:
         if (Has(faModeLetterQ)) LiteralRest = true;
         break;

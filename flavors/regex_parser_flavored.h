@@ -253,6 +253,8 @@ class TRegexParserFlavored : public TRegexParser {
   int32_t ImplicitLookaheadAt = -1;
   bool WalkRecursion(TRegexTreeToken* First, TRegexTreeToken* Group, int Depth);
   bool RecursionExamined(const TRegexTreeToken* T) const;
+  // The aspect of one letter of a mode modifier in the flavor.
+  TRegexAspect ModeLetterAspect(char16_t C) const;
   bool AcceptWrittenName(TRegexTreeToken* T, TRegexAspect Aspect);
   void SplitDigitReference(TRegexTreeToken* T);
   void ConditionToLookahead(TRegexTreeToken* T);

@@ -591,12 +591,9 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
       if (!Has(faEscapedQuestionMark)) break;
       AddQuantifier(faEscapedQuestionMark.Index, 0, 1, end, nullptr);
       return ptvDefault;
-    case u'\'':
-      return addAnchorEscape(faSubjectVeryEndQuote);
-    case u'<':
-      return addAnchorEscape(faWordStartAngle);
-    case u'>':
-      return addAnchorEscape(faWordEndAngle);
+    case u'\'': return addAnchorEscape(faSubjectVeryEndQuote);
+    case u'<': return addAnchorEscape(faWordStartAngle);
+    case u'>': return addAnchorEscape(faWordEndAngle);
     case u'`':
       return addAnchorEscape(Has(faAttemptStartBacktick) ? faAttemptStartBacktick : faSubjectStartBacktick);
     case u'A':
