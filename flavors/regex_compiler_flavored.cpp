@@ -18,27 +18,25 @@ namespace vtq {
 namespace {
 
 // Lookaround that the compiler runs forwards, and every lookaround.
-constexpr TAspectSet6 kLookaheads{faLookahead.Index, faNegativeLookahead.Index, faLookaheadInLookbehind.Index};
-constexpr TAspectSet6 kLookarounds = RegexLookaroundOrDefine - TAspectSet6{faDefineGroup.Index};
+constexpr TAspectSet6 kLookaheads = AspectsOf<TAspectSet6>({faLookahead, faNegativeLookahead, faLookaheadInLookbehind});
+constexpr TAspectSet6 kLookarounds = RegexLookaroundOrDefine - AspectsOf<TAspectSet6>({faDefineGroup});
 // Calls in the "(?P>" syntax, and calls in the "\g<" and "\g'" syntaxes.
-constexpr TAspectSet6 kAtomicCalls{faRecursionPython.Index, faCallPython.Index, faCallBackwardPython.Index,
-                                   faCallForwardPython.Index, faNamedCallPython.Index};
-constexpr TAspectSet6 kCapturingCalls{faRecursionAngle.Index,   faRecursionQuote.Index,    faCallAngle.Index,
-                                      faCallQuote.Index,        faCallBackwardAngle.Index, faCallBackwardQuote.Index,
-                                      faCallForwardAngle.Index, faCallForwardQuote.Index,  faNamedCallAngle.Index,
-                                      faNamedCallQuote.Index};
+constexpr TAspectSet6 kAtomicCalls = AspectsOf<TAspectSet6>(
+    {faRecursionPython, faCallPython, faCallBackwardPython, faCallForwardPython, faNamedCallPython});
+constexpr TAspectSet6 kCapturingCalls = AspectsOf<TAspectSet6>(
+    {faRecursionAngle, faRecursionQuote, faCallAngle, faCallQuote, faCallBackwardAngle, faCallBackwardQuote,
+     faCallForwardAngle, faCallForwardQuote, faNamedCallAngle, faNamedCallQuote});
 // Conditions the parser decided: false, and true.
-constexpr TAspectSet6 kFalseConditions{faConditionBeyondLastGroup.Index, faConditionGroupZero.Index,
-                                       faRecursionConditionMissingGroup.Index};
-constexpr TAspectSet6 kTrueConditions{faConditionGroupZeroTrue.Index};
+constexpr TAspectSet6 kFalseConditions =
+    AspectsOf<TAspectSet6>({faConditionBeyondLastGroup, faConditionGroupZero, faRecursionConditionMissingGroup});
+constexpr TAspectSet6 kTrueConditions = AspectsOf<TAspectSet6>({faConditionGroupZeroTrue});
 // Groups that compile as their content only.
-constexpr TAspectSet6 kPlainGroups{faNonCapturingGroup.Index, faGroupInLookahead.Index, faGroupInLookbehind.Index,
-                                   faConditionCapturingGroup.Index};
+constexpr TAspectSet6 kPlainGroups =
+    AspectsOf<TAspectSet6>({faNonCapturingGroup, faGroupInLookahead, faGroupInLookbehind, faConditionCapturingGroup});
 // Reasons that make the flavor ignore a quantifier.
-constexpr TAspectSet3 kIgnoringReasons{faQuantifierAfterAnchor.Index,     faQuantifierAfterDollar.Index,
-                                       faQuantifierAfterBoundary.Index,   faQuantifierAfterPosixBoundary.Index,
-                                       faQuantifierAfterLookaround.Index, faQuantifierIgnored.Index,
-                                       faQuantifierIgnoredSecond.Index,   faQuantifierAfterDefine.Index};
+constexpr TAspectSet3 kIgnoringReasons = AspectsOf<TAspectSet3>(
+    {faQuantifierAfterAnchor, faQuantifierAfterDollar, faQuantifierAfterBoundary, faQuantifierAfterPosixBoundary,
+     faQuantifierAfterLookaround, faQuantifierIgnored, faQuantifierIgnoredSecond, faQuantifierAfterDefine});
 
 bool IsQuantifierToken(const TRegexTreeToken* t) {
   return t && t->Aspect.Kind == rakQuantifiers && t->TokenType == rttToken;
@@ -398,11 +396,11 @@ TPatternToken* TRegexCompilerFlavored::WordBoundary(uint8_t Kind, bool CodePage)
 void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
   if (Token->IsOptional()) return;
   switch (Token->Aspect.Index) {
-    case faCaret.Index:
+    case IndexOf<rakAnchors>(faCaret):
       AddToken(Tree->MultiLineAt(Token) ? LineAnchor(Token, akLineStart, akLineStartAny, akLineStartCRLF)
                                         : TPatternToken::CreateSubjectEdge(true));
       return;
-    case faDollar.Index:
+    case IndexOf<rakAnchors>(faDollar):
       if (Tree->MultiLineAt(Token))
         AddToken(LineAnchor(Token, akLineEnd, akLineEndAny, akLineEndCRLF));
       else if (Has(faDollarBeforeFinalBreak))
@@ -410,43 +408,35 @@ void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
       else
         AddToken(TPatternToken::CreateSubjectEdge(false));
       return;
-    case faSubjectStartA.Index:
-    case faSubjectStartBacktick.Index:
-      AddToken(TPatternToken::CreateSubjectEdge(true));
-      return;
-    case faAttemptStartA.Index:
-    case faAttemptStartBacktick.Index:
-      AddToken(TPatternToken::CreateAnchor(akSearchStart));
-      return;
-    case faAttemptStartG.Index:
-      AddToken(TPatternToken::CreateAnchor(akPreviousMatchEnd));
-      return;
-    case faSubjectEndZ.Index:
+    case IndexOf<rakAnchors>(faSubjectStartA):
+    case IndexOf<rakAnchors>(faSubjectStartBacktick): AddToken(TPatternToken::CreateSubjectEdge(true)); return;
+    case IndexOf<rakAnchors>(faAttemptStartA):
+    case IndexOf<rakAnchors>(faAttemptStartBacktick): AddToken(TPatternToken::CreateAnchor(akSearchStart)); return;
+    case IndexOf<rakAnchors>(faAttemptStartG): AddToken(TPatternToken::CreateAnchor(akPreviousMatchEnd)); return;
+    case IndexOf<rakAnchors>(faSubjectEndZ):
       AddToken(LineAnchor(Token, akSubjectEndOrFinal, akSubjectEndOrFinalAny, akSubjectEndOrFinalCRLF));
       return;
-    case faUpperZSecondMeaning.Index:
-    case faSubjectVeryEndQuote.Index:
-      AddToken(TPatternToken::CreateSubjectEdge(false));
-      return;
-    case faWordBoundary.Index:
+    case IndexOf<rakAnchors>(faUpperZSecondMeaning):
+    case IndexOf<rakAnchors>(faSubjectVeryEndQuote): AddToken(TPatternToken::CreateSubjectEdge(false)); return;
+    case IndexOf<rakAnchors>(faWordBoundary):
       AddToken(Has(faWordBoundaryUnicode) ? WordBoundary(wbBoundary, false)
                                           : WordBoundary(wbSetBoundary, Has(faWordBoundaryCodePage)));
       return;
-    case faNotWordBoundary.Index:
+    case IndexOf<rakAnchors>(faNotWordBoundary):
       AddToken(Has(faWordBoundaryUnicode) ? WordBoundary(wbNotBoundary, false)
                                           : WordBoundary(wbSetNotBoundary, Has(faWordBoundaryCodePage)));
       return;
-    case faWordStartAngle.Index:
+    case IndexOf<rakAnchors>(faWordStartAngle):
       AddToken(Has(faAngleBoundaryUnicode) ? WordBoundary(wbWordStart, false) : WordBoundary(wbSetWordStart, false));
       return;
-    case faWordEndAngle.Index:
+    case IndexOf<rakAnchors>(faWordEndAngle):
       AddToken(Has(faAngleBoundaryUnicode) ? WordBoundary(wbWordEnd, false) : WordBoundary(wbSetWordEnd, false));
       return;
-    case faPosixWordStart.Index:
+    case IndexOf<rakAnchors>(faPosixWordStart):
       AddToken(Has(faPosixBoundaryUnicode) ? WordBoundary(wbWordStart, false)
                                            : WordBoundary(wbSetWordStart, Has(faPosixBoundaryCodePage)));
       return;
-    case faPosixWordEnd.Index:
+    case IndexOf<rakAnchors>(faPosixWordEnd):
       AddToken(Has(faPosixBoundaryUnicode) ? WordBoundary(wbWordEnd, false)
                                            : WordBoundary(wbSetWordEnd, Has(faPosixBoundaryCodePage)));
       return;
