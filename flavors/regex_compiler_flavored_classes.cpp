@@ -17,7 +17,8 @@ namespace vtq {
 namespace {
 
 // Operand classes whose members simply join the enclosing class.
-constexpr TAspectSet4 kJoiningClasses{faNestedClass.Index, faClassOperationOperand.Index, faClassOperationUnion.Index};
+constexpr TAspectSet4 kJoiningClasses =
+    AspectsOf<TAspectSet4>({faNestedClass, faClassOperationOperand, faClassOperationUnion});
 
 void FreeUnlessShared(TPatternChar*& s) {
   if (s && !s->Shared) delete s;
@@ -289,30 +290,26 @@ TPatternChar* TRegexCompilerFlavored::ShorthandToSet(TRegexTreeToken* Item, uint
   const char16_t c = Item->Char;
   auto maybeComplement = [](TPatternChar* s, bool negated) { return negated ? Complemented(s) : s; };
   switch (Item->Aspect.Index) {
-    case faDigitShorthand.Index: {
+    case IndexOf<rakClasses>(faDigitShorthand): {
       TPatternChar* s = ShorthandSet(*this, faDigitShorthand);
       if (!s) return TRegexCompiler::ShorthandToSet(Item, CaseMode);
       return maybeComplement(s, c == u'D');
     }
-    case faWordShorthand.Index:
-      return maybeComplement(ShorthandSet(*this, faWordShorthand), c == u'W');
-    case faSpaceShorthand.Index:
+    case IndexOf<rakClasses>(faWordShorthand): return maybeComplement(ShorthandSet(*this, faWordShorthand), c == u'W');
+    case IndexOf<rakClasses>(faSpaceShorthand):
       return maybeComplement(ShorthandSet(*this, faSpaceShorthand), c == u'S');
-    case faHexDigitShorthand.Index:
-      return maybeComplement(CharSetHex(), c == u'H');
-    case faPosixCaseInNegatedClass.Index:
-      return TPatternChar::CreateAll();
-    case faPosixCollating.Index:
-    case faPosixEquivalence.Index:
-    case faPosixCollatingName.Index:
-    case faPosixEquivalenceName.Index: {
+    case IndexOf<rakClasses>(faHexDigitShorthand): return maybeComplement(CharSetHex(), c == u'H');
+    case IndexOf<rakClasses>(faPosixCaseInNegatedClass): return TPatternChar::CreateAll();
+    case IndexOf<rakClasses>(faPosixCollating):
+    case IndexOf<rakClasses>(faPosixEquivalence):
+    case IndexOf<rakClasses>(faPosixCollatingName):
+    case IndexOf<rakClasses>(faPosixEquivalenceName): {
       const bool fromText = Item->Aspect == faPosixCollating || Item->Aspect == faPosixEquivalence;
       if (fromText && Item->Text.empty()) return nullptr;
       const char16_t ch = fromText ? Item->Text[0] : Item->Char;
       return CaseMode ? TPatternChar::CreateCaseless(ch, CaseMode) : TPatternChar::CreateChar(ch);
     }
-    case faClassFreeSpacingComment.Index:
-      return nullptr;
+    case IndexOf<rakClasses>(faClassFreeSpacingComment): return nullptr;
     default:
       return TRegexCompiler::ShorthandToSet(Item, CaseMode);
   }
@@ -321,9 +318,9 @@ TPatternChar* TRegexCompilerFlavored::ShorthandToSet(TRegexTreeToken* Item, uint
 void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negated) {
   const uint8_t index = Item->Aspect.Index;
   switch (index) {
-    case faDigitShorthand.Index:
-    case faWordShorthand.Index:
-    case faSpaceShorthand.Index: {
+    case IndexOf<rakClasses>(faDigitShorthand):
+    case IndexOf<rakClasses>(faWordShorthand):
+    case IndexOf<rakClasses>(faSpaceShorthand): {
       const bool upper = Item->Char >= u'A' && Item->Char <= u'Z';
       TPatternChar* s = ShorthandSet(*this, Item->Aspect);
       const bool both = Has(faUpperShorthandCodePage) && Has(faUpperShorthandInverts);
@@ -344,20 +341,16 @@ void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negat
       }
       return;
     }
-    case faHexDigitShorthand.Index:
+    case IndexOf<rakClasses>(faHexDigitShorthand):
       AddToken(TPatternToken::CreateCharClass(CharSetHex(), (Item->Char == u'H') != Negated));
       return;
-    case faPosixCaseInNegatedClass.Index:
-      AddToken(TPatternToken::CreateAnyChar());
-      return;
-    case faPosixUpperIgnoresCaseItem.Index:
-    case faClassFreeSpacingComment.Index:
-      AddToken(TPatternToken::CreateFail());
-      return;
-    case faPosixCollating.Index:
-    case faPosixEquivalence.Index:
-    case faPosixCollatingName.Index:
-    case faPosixEquivalenceName.Index: {
+    case IndexOf<rakClasses>(faPosixCaseInNegatedClass): AddToken(TPatternToken::CreateAnyChar()); return;
+    case IndexOf<rakClasses>(faPosixUpperIgnoresCaseItem):
+    case IndexOf<rakClasses>(faClassFreeSpacingComment): AddToken(TPatternToken::CreateFail()); return;
+    case IndexOf<rakClasses>(faPosixCollating):
+    case IndexOf<rakClasses>(faPosixEquivalence):
+    case IndexOf<rakClasses>(faPosixCollatingName):
+    case IndexOf<rakClasses>(faPosixEquivalenceName): {
       const bool fromText = index == faPosixCollating.Index || index == faPosixEquivalence.Index;
       if (fromText && Item->Text.empty()) {
         AddToken(TPatternToken::CreateFail());
@@ -513,7 +506,7 @@ namespace {
 // A POSIX bracket item negated by its own caret ([:^alpha:]): the parser
 // marks it with Char '^' (a POSIX class item has no character of its own).
 // The POSIX bracket items and the variants of their names.
-constexpr TAspectSet4 kPosixBracketItems = TAspectSet4::Range(faPosixBracket.Index, faPosixUpperIgnoresCaseItem.Index);
+constexpr TAspectSet4 kPosixBracketItems = AspectsFromTo<TAspectSet4>(faPosixBracket, faPosixUpperIgnoresCaseItem);
 
 bool IsNegatedPosixItem(const TRegexTreeToken* t) {
   const TRegexAspect a = t->ReasonAspect == TRegexAspect{} ? t->Aspect : t->ReasonAspect;
