@@ -14,11 +14,11 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet3 kIntervals = TAspectSet3::Range(faInterval.Index, faIntervalAtMost.Index) +
-                                   TAspectSet3::Range(faEscapedInterval.Index, faEscapedIntervalAtMost.Index);
-constexpr TAspectSet6 kModifierTokens{faModeModifierAtStart.Index, faGlobalModeModifier.Index,
-                                      faModeModifierAnywhere.Index};
-constexpr TAspectSet5 kBoundaryAnchors{faPosixWordStart.Index, faPosixWordEnd.Index};
+constexpr TAspectSet3 kIntervals = AspectsFromTo<TAspectSet3>(faInterval, faIntervalAtMost) +
+                                   AspectsFromTo<TAspectSet3>(faEscapedInterval, faEscapedIntervalAtMost);
+constexpr TAspectSet6 kModifierTokens =
+    AspectsOf<TAspectSet6>({faModeModifierAtStart, faGlobalModeModifier, faModeModifierAnywhere});
+constexpr TAspectSet5 kBoundaryAnchors = AspectsOf<TAspectSet5>({faPosixWordStart, faPosixWordEnd});
 
 bool IsInterval(const TRegexTreeToken* t) { return AspectIn(t->Aspect, kIntervals); }
 bool IsOpenContainer(const TRegexTreeToken* t) { return t && t->OpenLength > 0 && t->CloseLength == 0; }
@@ -228,16 +228,16 @@ void TRegexParserFlavored::ApplyModeModifiers() {
     OpenGroupAt(aspect.Index, p.Offset);
     TRegexTreeToken* letter = Tree->Current;
     switch (aspect.Index) {
-      case faUnknownModeLetter.Index:
+      case IndexOf<rakGroups>(faUnknownModeLetter):
         letter->TokenType = rttInvalid;
         letter->Char = c;
         break;
-      case faModeLetterB.Index: toBRE = toBRE || Has(faModeLetterB); break;
-      case faModeLetterE.Index: toERE = toERE || Has(faModeLetterE); break;
-      case faModeLetterQ.Index:
+      case IndexOf<rakGroups>(faModeLetterB): toBRE = toBRE || Has(faModeLetterB); break;
+      case IndexOf<rakGroups>(faModeLetterE): toERE = toERE || Has(faModeLetterE); break;
+      case IndexOf<rakGroups>(faModeLetterQ):
         if (Has(faModeLetterQ)) LiteralRest = true;
         break;
-      case faModeLettersReset.Index:
+      case IndexOf<rakGroups>(faModeLettersReset):
         if (!first && letter->TokenType == rttToken) letter->TokenType = rttIncomplete;
         break;
       default: break;
