@@ -9,8 +9,8 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet4 kShorthands = TAspectSet4{faDigitShorthand.Index, faWordShorthand.Index, faSpaceShorthand.Index} +
-                                    TAspectSet4::Range(faVerticalSpaceShorthand.Index, faXmlNameShorthands.Index);
+constexpr TAspectSet4 kShorthands = AspectsOf<TAspectSet4>({faDigitShorthand, faWordShorthand, faSpaceShorthand}) +
+                                    AspectsFromTo<TAspectSet4>(faVerticalSpaceShorthand, faXmlNameShorthands);
 bool IsPendingHyphen(const TRegexTreeToken* t) {
   return t && t->TokenType == rttClassItem && t->Aspect == faClassRange;
 }
