@@ -113,8 +113,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionName(TPatternMatcherSta
 }
 
 void TRegexParserFlavored::ValidateConditions(TRegexTreeToken* First, const TAspectSet6&) {
-  const TAspectSet6 recursion{faRecursionCondition.Index, faRecursionConditionZero.Index,
-                              faRecursionConditionNumber.Index, faRecursionConditionName.Index};
+  const TAspectSet6 recursion = AspectsOf<TAspectSet6>(
+      {faRecursionCondition, faRecursionConditionZero, faRecursionConditionNumber, faRecursionConditionName});
   if (Has(faConditionBareName)) {
     TRegexParser::ValidateConditions(First, recursion);
     return;
