@@ -18,17 +18,17 @@ namespace {
 // Groups of octal escape forms, any of which the flavor may read: with a leading zero,
 // from the values 0x80 to 0xFF to the four-digit form; without one, the values of 256
 // or more, 128 to 255 and below 128. Each group runs up to the next.
-constexpr TAspectSet2 kOctalZeroHighForms = TAspectSet2::Range(faOctalZeroHigh.Index, faOctalZeroFourDigits.Index);
+constexpr TAspectSet2 kOctalZeroHighForms = AspectsFromTo<TAspectSet2>(faOctalZeroHigh, faOctalZeroFourDigits);
 constexpr TAspectSet2 kOctalWideForms = TAspectSet2::Range(faOctalWide.Index, faOctalHigh.Index - 1);
 constexpr TAspectSet2 kOctalHighForms = TAspectSet2::Range(faOctalHigh.Index, faOctalBelow128.Index - 1);
-constexpr TAspectSet2 kOctalShortForms = TAspectSet2::Range(faOctalBelow128.Index, faBackrefDigitOctal.Index);
+constexpr TAspectSet2 kOctalShortForms = AspectsFromTo<TAspectSet2>(faOctalBelow128, faBackrefDigitOctal);
 constexpr TAspectSet4 kNegatableShorthands =
-    TAspectSet4{faDigitShorthand.Index, faWordShorthand.Index, faSpaceShorthand.Index} +
-    TAspectSet4::Range(faVerticalSpaceShorthand.Index, faXmlNameShorthands.Index);
+    AspectsOf<TAspectSet4>({faDigitShorthand, faWordShorthand, faSpaceShorthand}) +
+    AspectsFromTo<TAspectSet4>(faVerticalSpaceShorthand, faXmlNameShorthands);
 // The control-escape forms that are errors.
-constexpr TAspectSet2 kControlErrorForms{faControlAsciiError.Index,    faControlAsciiErrorSecond.Index,
-                                         faControlCodePageError.Index, faControlCodePageErrorSecond.Index,
-                                         faControlOtherError.Index,    faControlOtherErrorSecond.Index};
+constexpr TAspectSet2 kControlErrorForms =
+    AspectsOf<TAspectSet2>({faControlAsciiError, faControlAsciiErrorSecond, faControlCodePageError,
+                            faControlCodePageErrorSecond, faControlOtherError, faControlOtherErrorSecond});
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
