@@ -21,14 +21,14 @@ namespace vtq {
 namespace {
 
 // Lookaround groups (DEFINE is no lookaround).
-constexpr TAspectSet6 kLookaround = RegexLookaroundOrDefine - TAspectSet6{faDefineGroup.Index};
+constexpr TAspectSet6 kLookaround = RegexLookaroundOrDefine - AspectsOf<TAspectSet6>({faDefineGroup});
 // The call forms: of the whole regex, by number, counted backwards or
 // forwards, by name.
-constexpr TAspectSet6 kWholeRecursion = TAspectSet6::Range(faRecursion.Index, faRecursionQuote.Index);
-constexpr TAspectSet6 kNumberCalls = TAspectSet6::Range(faCall.Index, faCallQuote.Index);
-constexpr TAspectSet6 kBackwardCalls = TAspectSet6::Range(faCallBackward.Index, faCallBackwardQuote.Index);
-constexpr TAspectSet6 kForwardCalls = TAspectSet6::Range(faCallForward.Index, faCallForwardQuote.Index);
-constexpr TAspectSet6 kNameCalls = TAspectSet6::Range(faNamedCallAmpersand.Index, faNamedCallQuote.Index);
+constexpr TAspectSet6 kWholeRecursion = AspectsFromTo<TAspectSet6>(faRecursion, faRecursionQuote);
+constexpr TAspectSet6 kNumberCalls = AspectsFromTo<TAspectSet6>(faCall, faCallQuote);
+constexpr TAspectSet6 kBackwardCalls = AspectsFromTo<TAspectSet6>(faCallBackward, faCallBackwardQuote);
+constexpr TAspectSet6 kForwardCalls = AspectsFromTo<TAspectSet6>(faCallForward, faCallForwardQuote);
+constexpr TAspectSet6 kNameCalls = AspectsFromTo<TAspectSet6>(faNamedCallAmpersand, faNamedCallQuote);
 constexpr TAspectSet6 kAllCalls = kNumberCalls + kBackwardCalls + kForwardCalls + kNameCalls;
 
 // Nesting deeper than this is not looked into by the recursion check: its
