@@ -16,7 +16,7 @@ namespace {
 // match the empty string, lookaround and mode letters.
 constexpr TAspectSet6 kZeroLength =
     RegexNeverMatchingRefs + RegexEmptyRefs + RegexLookbehinds +
-    TAspectSet6{faLookahead.Index, faNegativeLookahead.Index, faLookaheadInLookbehind.Index} + RegexModeLetters;
+    AspectsOf<TAspectSet6>({faLookahead, faNegativeLookahead, faLookaheadInLookbehind}) + RegexModeLetters;
 
 bool IsValidLookbehind(const TRegexTreeToken* t) {
   return t->TokenType == rttToken && (t->Aspect == faLookbehind || t->Aspect == faNegativeLookbehind);
