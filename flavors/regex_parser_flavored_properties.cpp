@@ -21,9 +21,9 @@ namespace vtq {
 namespace {
 
 // The special property names from "All" to "IsUnicode".
-constexpr TAspectSet7 kSpecialProperties = TAspectSet7::Range(faPropertyAll.Index, faPropertyIsUnicode.Index);
+constexpr TAspectSet7 kSpecialProperties = AspectsFromTo<TAspectSet7>(faPropertyAll, faPropertyIsUnicode);
 // The property syntaxes from `\pL` to `\P{^L}`, each a flavor bit of its own.
-constexpr TAspectSet7 kPropertySyntaxes = TAspectSet7::Range(faPropertyOneLetter.Index, faNegatedCaretNegation.Index);
+constexpr TAspectSet7 kPropertySyntaxes = AspectsFromTo<TAspectSet7>(faPropertyOneLetter, faNegatedCaretNegation);
 constexpr TUnicodeCategorySet kLu = 1u << 0, kLl = 1u << 1, kPi = 1u << 15, kPf = 1u << 16;
 
 std::unique_ptr<TPatternStrings> CollatingMatcher(bool Caseless) {
