@@ -12,13 +12,14 @@ namespace vtq {
 namespace {
 
 // Backreferences by relative number.
-constexpr TAspectSet6 kRelativeRefs = TAspectSet6::Range(faRelativeBackrefAngle.Index, faRelativeBackrefPython.Index) +
-                                      TAspectSet6{faLevelRelativeBackrefAngle.Index, faLevelRelativeBackrefQuote.Index};
+constexpr TAspectSet6 kRelativeRefs =
+    AspectsFromTo<TAspectSet6>(faRelativeBackrefAngle, faRelativeBackrefPython) +
+    AspectsOf<TAspectSet6>({faLevelRelativeBackrefAngle, faLevelRelativeBackrefQuote});
 // Calls whose target is not looked up when they are read: "(?0)", "(?-1)", "(?+1)".
-constexpr TAspectSet6 kCallsChecked{faRecursionZero.Index, faCallBackward.Index, faCallForward.Index};
+constexpr TAspectSet6 kCallsChecked = AspectsOf<TAspectSet6>({faRecursionZero, faCallBackward, faCallForward});
 // Recursion of the whole regex and calls counted backwards or forwards.
-constexpr TAspectSet6 kNoTargetCheck = TAspectSet6::Range(faRecursion.Index, faRecursionQuote.Index) +
-                                       TAspectSet6::Range(faCallBackward.Index, faCallForwardQuote.Index);
+constexpr TAspectSet6 kNoTargetCheck = AspectsFromTo<TAspectSet6>(faRecursion, faRecursionQuote) +
+                                       AspectsFromTo<TAspectSet6>(faCallBackward, faCallForwardQuote);
 
 bool IsValidLookbehind(const TRegexTreeToken* t) {
   return t->TokenType == rttToken && (t->Aspect == faLookbehind || t->Aspect == faNegativeLookbehind);
