@@ -188,6 +188,11 @@ void TDMCreate::InsertModeModifier(std::initializer_list<int> Letters, char16_t 
 }
 
 // Every action, in menu order; the update handlers follow the same order.
+// Kept whole: it is the table of the two insert menus, one entry per action
+// with its handler and enabled rule beside it, and the order of the entries
+// is the order of the menus (the `menu` variable switches the sub-menu as the
+// table runs). Split up, the order of the menus would be spread over
+// several functions that each need the shared `add` helpers.
 void TDMCreate::CreateActions() {
   TInsertMenu menu = imMain;
   // Adds an action; without Execute it waits for its dialog and stays disabled.

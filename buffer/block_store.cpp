@@ -725,10 +725,11 @@ bool TKVEditorDataBuffered::SameStreamAs(const TKVEditorDataBuffered& Other) con
   return Stream && RandomAccess && Other.Stream == Stream;
 }
 
-// Two cases, told apart once: the bytes fit into the cursor's block, or the
-// source's blocks are linked (or copied) in at a block boundary made at the
-// cursor. The second keeps its steps together because each one relies on the
-// links the one before left.
+// When Source's bytes fit into the cursor's block they are copied in there.
+// Otherwise the block is split at the cursor and Source's blocks go in after
+// the split (moved when Owned, cloned when not); a small one is appended to
+// the block before it instead. That loop stays in one piece: each block is
+// placed after the one placed before it.
 void TKVEditorDataBuffered::InsertBlocksRaw(PosKVEdit& Cursor, TKVEditorDataBuffered& Source, bool Owned) {
   const int32_t n = Source.Size;
   if (n <= 0 || !Source.First) {

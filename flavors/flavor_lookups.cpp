@@ -257,7 +257,7 @@ TLineBreakSet LineBreakCharsFromMask(uint32_t mask) {
 
 // Bits 0 to 5 of kind 1 (the first is the dot itself) are the dot's line-break mask.
 TLineBreakSet RegexFlavorDotLineBreaks(TRegexFlavor f) {
-  return LineBreakCharsFromMask(Field(f, faDot, {faDot.Kind, uint8_t(faDot.Index + 5)}));
+  return LineBreakCharsFromMask(Field(f, faDot, faDotLineBreakMaskEnd));
 }
 
 TLineBreakSet RegexFlavorAnchorLineBreaks(TRegexFlavor f) {
@@ -527,13 +527,19 @@ bool PosixCaseClassIgnoresCase(TRegexFlavor f, std::u16string_view name, bool in
 }
 
 void RegexFlavorCallBehavior(TRegexFlavor f, int index, bool& atomic, bool& restores, bool& stores) {
+  // The column of the call's syntax: "(?P>...)" is column 1, "\g<...>" and
+  // "\g'...'" column 2, the other forms column 0.
+  constexpr auto G = [](TRegexAspect a) consteval { return IndexOf<rakGroups>(a); };
   int column = 0;
   switch (index) {
-    case 101: case 106: case 112: case 117: case 121:
+    case G(faRecursionPython): case G(faCallPython): case G(faCallBackwardPython): case G(faCallForwardPython):
+    case G(faNamedCallPython):
       column = 1;
       break;
-    case 102: case 107: case 113: case 118: case 122:
-    case 103: case 108: case 114: case 119: case 123:
+    case G(faRecursionAngle): case G(faCallAngle): case G(faCallBackwardAngle): case G(faCallForwardAngle):
+    case G(faNamedCallAngle):
+    case G(faRecursionQuote): case G(faCallQuote): case G(faCallBackwardQuote): case G(faCallForwardQuote):
+    case G(faNamedCallQuote):
       column = 2;
       break;
     default:

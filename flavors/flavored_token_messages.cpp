@@ -1,6 +1,8 @@
 // The per-flavor texts of invalid and incomplete tokens. Every text comes
 // from the generated table; a row picks it by the flavor's capability bits and
 // fills the flavor name (argument 0) and, for some rows, one more argument.
+// Aspects are read by name; the numbers in T(...) and Named(...) are rows of the
+// text table.
 #include "flavors/flavored_token_messages.h"
 
 #include <initializer_list>
@@ -8,6 +10,7 @@
 #include "flavors/flavor_capability_names.h"
 #include "flavors/regex_tree_flavored.h"
 #include "platform/format.h"
+#include "regex/regex_feature_sets.h"
 #include "regex/unicode_property_names.h"
 #include "text/case_conversion.h"
 #include "text/number_text.h"
@@ -28,24 +31,51 @@ bool OneOf(int i, std::initializer_list<int> list) {
   return false;
 }
 
+// The index of a named aspect of one kind, for the case labels and index
+// comparisons of the function that handles that kind (a name of another kind
+// does not compile).
+consteval int I2(TRegexAspect a) { return IndexOf<rakCharacters>(a); }
+consteval int I3(TRegexAspect a) { return IndexOf<rakQuantifiers>(a); }
+consteval int I4(TRegexAspect a) { return IndexOf<rakClasses>(a); }
+consteval int I5(TRegexAspect a) { return IndexOf<rakAnchors>(a); }
+consteval int I6(TRegexAspect a) { return IndexOf<rakGroups>(a); }
+consteval int I7(TRegexAspect a) { return IndexOf<rakUnicode>(a); }
+consteval int I8(TRegexAspect a) { return IndexOf<rakSpecial>(a); }
+consteval int I9(TRegexAspect a) { return IndexOf<rakReplacement>(a); }
+
 // A flavor's bits of one aspect kind; kind 9 reads the replacement table.
+template <TRegexAspectKind K>
 struct Bits {
+  // A named aspect of kind K (a name of another kind does not compile).
+  struct Name {
+    uint8_t Index;
+    consteval Name(TRegexAspect a) : Index(IndexOf<K>(a)) {}
+  };
   int Flavor;
-  int Kind;
-  bool Has(int i) const {
-    return Kind == rakReplacement ? ReplaceFlavorHas(Flavor, i) : RegexFlavorHas(Flavor, Kind, i);
+  bool HasIndex(int i) const {
+    return K == rakReplacement ? ReplaceFlavorHas(Flavor, i) : RegexFlavorHas(Flavor, K, i);
   }
-  bool Any(std::initializer_list<int> list) const {
-    for (int v : list) if (Has(v)) return true;
+  bool Has(Name a) const { return HasIndex(a.Index); }
+  bool Any(std::initializer_list<Name> list) const {
+    for (Name a : list) if (Has(a)) return true;
     return false;
   }
-  bool AnyIn(int first, int last) const {
-    for (int v = first; v <= last; ++v) if (Has(v)) return true;
+  bool AnyIn(Name first, Name last) const {
+    for (int v = first.Index; v <= last.Index; ++v) if (HasIndex(v)) return true;
     return false;
   }
-  // The bits of `list` the flavor has are exactly `want`.
-  bool Exactly(std::initializer_list<int> list, std::initializer_list<int> want) const {
-    for (int v : list) if (Has(v) != OneOf(v, want)) return false;
+  template <unsigned W>
+  bool AnyOf(const TAspectSetOf<K, W>& set) const {
+    for (unsigned v = 0; v < W; ++v) if (set.Contains(int(v)) && HasIndex(int(v))) return true;
+    return false;
+  }
+  // The bits of `among` the flavor has are exactly `want`.
+  template <unsigned W>
+  bool Exactly(const TAspectSetOf<K, W>& among, std::initializer_list<Name> want) const {
+    TAspectSetOf<K, W> wanted;
+    for (Name a : want) wanted.Include(a.Index);
+    for (unsigned v = 0; v < W; ++v)
+      if (among.Contains(int(v)) && HasIndex(int(v)) != wanted.Contains(int(v))) return false;
     return true;
   }
 };
@@ -58,55 +88,71 @@ std::u16string Named2(int n, const std::u16string& name, const std::u16string& a
 std::u16string Hex8(char16_t c) { return Format(u"%.8X", {static_cast<unsigned>(c)}); }
 
 // The octal rows of regex and replacement tokens share their steps; the
-// aspects differ.
+// aspects differ: the braced form, the forms that reach beyond 0177 and beyond
+// 0377 with and without a leading zero, and the four-digit form with a leading zero.
+template <TRegexAspectKind K>
 struct OctalAspects {
-  int Braced, AsciiOnlyA, AsciiOnlyB, ByteA, ByteB, LeadingZero;
+  typename Bits<K>::Name Braced, ZeroHigh, High, ZeroWide, Wide, ZeroFourDigits;
 };
 
-std::u16string OctalMessage(const Bits& f, bool anyOctal, const OctalAspects& a, char16_t ch,
+template <TRegexAspectKind K>
+std::u16string OctalMessage(const Bits<K>& f, bool anyOctal, const OctalAspects<K>& a, char16_t ch,
                             const std::u16string& name) {
   if (!anyOctal) return Named(41, name);
   const std::u16string digits = IntToOct(ch, false, false);
   if (f.Has(a.Braced)) return Named2(42, name, u"\\o{" + digits + u"}");
-  if (ch > 0x7F && !f.Has(a.AsciiOnlyA) && !f.Has(a.AsciiOnlyB)) return Named(43, name);
-  if (ch > 0xFF && !f.Has(a.ByteA) && !f.Has(a.ByteB)) return Named(44, name);
-  if (f.Has(a.LeadingZero)) return Named2(42, name, u"\\0" + digits);
+  if (ch > 0x7F && !f.Has(a.ZeroHigh) && !f.Has(a.High)) return Named(43, name);
+  if (ch > 0xFF && !f.Has(a.ZeroWide) && !f.Has(a.Wide)) return Named(44, name);
+  if (f.Has(a.ZeroFourDigits)) return Named2(42, name, u"\\0" + digits);
   return Named2(42, name, u"\\" + digits);
 }
 
 // P(t): a second sentence about the same flavor, "%s" read as ";它".
 std::u16string Clause(int n) { return FormatStored(T(n), {std::u16string(T(1))}); }
 
-std::u16string EscapeVerdict(int flavor) { return std::u16string(T(RegexFlavorHas(flavor, faEscapedLiteral) ? 99 : 100)); }
+std::u16string EscapeVerdict(int flavor) {
+  return std::u16string(T(RegexFlavorHas(flavor, faEscapedLiteral) ? 99 : 100));
+}
 
 std::u16string JoinedHint(std::u16string first, int hint, int flavor) {
   return first + u".  " + std::u16string(T(hint)) + u"  " + EscapeVerdict(flavor) + u".";
 }
 
 std::u16string Kind5(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
-  const Bits f{flavor, 5};
-  const int i = t.Aspect.Index;
-  if (OneOf(i, {4, 10, 11})) return Named(f.Has(6) ? 93 : 94, name);
-  if (i == 6 || i == 13) {
-    const std::u16string first(T(f.Has(4) ? 95 : 96));
-    return FormatStored(JoinedHint(first, i == 13 ? 97 : 98, flavor), {name});
+  const Bits<rakAnchors> f{flavor};
+  const TRegexAspect a = t.Aspect;
+  // Whether the flavor has "[[:<:]]" and "[[:>:]]". It is {5,31}; a test of
+  // bit 63, which no flavor has, would tell such flavors they have no word
+  // boundaries at all.
+  const bool posixWords = f.Has(faPosixWordStart);
+  if (a == faSubjectStartA || a == faSubjectEndZ || a == faUpperZSecondMeaning)
+    return Named(f.Has(faSubjectStartBacktick) ? 93 : 94, name);
+  if (a == faSubjectStartBacktick || a == faSubjectVeryEndQuote) {
+    const std::u16string first(T(f.Has(faSubjectStartA) ? 95 : 96));
+    return FormatStored(JoinedHint(first, a == faSubjectVeryEndQuote ? 97 : 98, flavor), {name});
   }
-  if (i == 12) return Named(f.Any({10, 11}) ? 101 : f.Has(6) ? 93 : 94, name);
-  if (OneOf(i, {20, 23, 24, 25})) {
-    return Named(f.Has(20) ? 102 : f.Has(24) ? 103 : f.Has(28) ? 104 : f.Has(63) ? 105 : 106, name);
+  if (a == faSubjectVeryEndZ)
+    return Named(f.Any({faSubjectEndZ, faUpperZSecondMeaning}) ? 101 : f.Has(faSubjectStartBacktick) ? 93 : 94, name);
+  if (a == faWordBoundary || a == faNotWordBoundary || a == faWordBoundaryY || a == faNotWordBoundaryY) {
+    return Named(f.Has(faWordBoundary)      ? 102
+                 : f.Has(faWordBoundaryY)   ? 103
+                 : f.Has(faWordStartAngle)  ? 104
+                 : posixWords               ? 105
+                                            : 106,
+                 name);
   }
-  if (OneOf(i, {26, 27, 31, 32})) {
-    if (f.Has(28)) return Named(104, name);
-    if (f.Has(63)) return Named(105, name);
-    if (f.Has(20)) return FormatStored(std::u16string(T(102)) + Clause(107), {name});
-    if (f.Has(24)) return FormatStored(std::u16string(T(103)) + Clause(107), {name});
+  if (a == faWordStartM || a == faWordEndM || a == faPosixWordStart || a == faPosixWordEnd) {
+    if (f.Has(faWordStartAngle)) return Named(104, name);
+    if (posixWords) return Named(105, name);
+    if (f.Has(faWordBoundary)) return FormatStored(std::u16string(T(102)) + Clause(107), {name});
+    if (f.Has(faWordBoundaryY)) return FormatStored(std::u16string(T(103)) + Clause(107), {name});
     return Named(106, name);
   }
-  if (i == 28 || i == 29) {
+  if (a == faWordStartAngle || a == faWordEndAngle) {
     std::u16string text(T(108));
-    if (f.Has(26)) text += Clause(109);
-    else if (f.Has(63)) text += Clause(105);
-    else if (f.Has(20)) text += Clause(102) + Clause(107);
+    if (f.Has(faWordStartM)) text += Clause(109);
+    else if (posixWords) text += Clause(105);
+    else if (f.Has(faWordBoundary)) text += Clause(102) + Clause(107);
     else text += Clause(106);
     return FormatStored(JoinedHint(text, 110, flavor), {name});
   }
@@ -115,21 +161,17 @@ std::u16string Kind5(const TRegexTreeToken& t, int flavor, const std::u16string&
 
 }  // namespace
 
-const TAspectSet2 HexEscapeAspects[2] = {
-    TAspectSet2{47, 48, 49, 52, 53, 54, 55, 56, 57, 58},
-    TAspectSet2{59, 60, 61, 64, 65, 66, 67, 68, 69, 70},
-};
-
 std::u16string ShorthandUnsupportedMessage(const TRegexTreeToken& Token, TRegexFlavor Flavor,
                                            const std::u16string& FlavorName) {
-  const Bits f{Flavor, 4};
+  const Bits<rakClasses> f{Flavor};
   int i = Token.Aspect.Index;
-  if (i == 35 || i == 36) i = Token.ReasonAspect.Index;
-  const bool none = !f.Any({8, 12, 22, 29, 30, 31, 32});
+  if (i == I4(faClassNegatedShorthand) || i == I4(faClassNegatedShorthandAlone)) i = Token.ReasonAspect.Index;
+  const bool none = !f.Any({faDigitShorthand, faWordShorthand, faSpaceShorthand, faVerticalSpaceShorthand,
+                            faHorizontalSpaceShorthand, faHexDigitShorthand, faXmlNameShorthands});
   int n;
-  if (i == 8) n = none ? 54 : 55;
-  else if (i == 12 || i == 22) n = 54;
-  else if (i == 29 || i == 30) n = none ? 54 : 56;
+  if (i == I4(faDigitShorthand)) n = none ? 54 : 55;
+  else if (i == I4(faWordShorthand) || i == I4(faSpaceShorthand)) n = 54;
+  else if (i == I4(faVerticalSpaceShorthand) || i == I4(faHorizontalSpaceShorthand)) n = none ? 54 : 56;
   else n = none ? 54 : 57;
   return Named(n, FlavorName);
 }
@@ -137,324 +179,426 @@ std::u16string ShorthandUnsupportedMessage(const TRegexTreeToken& Token, TRegexF
 namespace {
 
 std::u16string Kind2(const TRegexTreeToken& t, const TRegexTreeFlavored& tree, int flavor, const std::u16string& name) {
-  const Bits f{flavor, 2};
-  const int i = t.Aspect.Index;
-  static constexpr int kPlain[][2] = {{0, 8}, {1, 8}, {2, 9}, {6, 9}, {3, 10}, {7, 11}, {8, 12}, {9, 13},
-                                      {13, 14}, {14, 15}, {15, 16}, {17, 17}, {18, 18}, {21, 19}, {22, 20},
-                                      {23, 21}, {24, 22}, {25, 23}, {30, 24}, {33, 26}};
-  for (const auto& row : kPlain) if (row[0] == i) return Named(row[1], name);
-  if (OneOf(i, {32, 34, 36, 37, 38, 40, 41, 42, 44, 45})) {
+  const Bits<rakCharacters> f{flavor};
+  const TRegexAspect a = t.Aspect;
+  const int i = a.Index;
+  static constexpr struct {
+    TRegexAspect Aspect;
+    int Text;
+  } kPlain[] = {{faLiteralOpenBrace, 8},     {faLiteralCloseBrace, 8},   {faUnmatchedCloseParen, 9},
+                {faEscapedCloseParen, 9},    {faLiteralClassClose, 10},  {faEscapedClassClose, 11},
+                {faEscapedUnderscore, 12},   {faEscapedLiteral, 13},     {faUnknownLetterEscape, 14},
+                {faQuoteEnd, 15},            {faQuoteStart, 16},         {faQuoteTrailingBackslashError, 17},
+                {faBellEscape, 18},          {faEscapeCharEscape, 19},   {faFormFeedEscape, 20},
+                {faLineFeedEscape, 21},      {faCarriageReturnEscape, 22}, {faTabEscape, 23},
+                {faAnyLineBreakEscape, 24},  {faControlUpperLetter, 26}};
+  for (const auto& row : kPlain) if (row.Aspect == a) return Named(row.Text, name);
+  // "\c" and the character after it: ASCII, code page or other, each read
+  // masked, xor-ed or as an error.
+  const bool ascii = OneOf(i, {I2(faControlAsciiMask), I2(faControlAsciiError), I2(faControlAsciiErrorSecond)});
+  const bool codePage =
+      OneOf(i, {I2(faControlCodePageMask), I2(faControlCodePageError), I2(faControlCodePageErrorSecond)});
+  const bool other = OneOf(i, {I2(faControlOtherMask), I2(faControlOtherError), I2(faControlOtherErrorSecond)});
+  if (a == faControlLetter || ascii || codePage || other) {
     // The widest form of \c the flavor has.
-    if (OneOf(i, {42, 44, 45}) && f.Any({38, 39})) return Named(29, name);
-    if (OneOf(i, {38, 40, 41, 42, 44, 45}) && f.Any({34, 35})) return Named(28, name);
-    if (OneOf(i, {34, 36, 37, 38, 40, 41, 42, 44, 45}) && f.Has(32)) return Named(27, name);
-    return Named(f.Has(33) ? 25 : 26, name);
+    if (other && f.Any({faControlCodePageMask, faControlCodePageXor})) return Named(29, name);
+    if ((codePage || other) && f.Any({faControlAsciiMask, faControlLetterXor})) return Named(28, name);
+    if ((ascii || codePage || other) && f.Has(faControlLetter)) return Named(27, name);
+    return Named(f.Has(faControlUpperLetter) ? 25 : 26, name);
   }
-  if (i == 58 || i == 70) {
-    if (f.Has(57)) return Named2(40, name, Hex8(t.Char));
+  auto either = [&](TRegexAspect plain, TRegexAspect string) { return a == plain || a == string; };
+  if (either(faUnicodeOtherDigits, faStringUnicodeOtherDigits)) {
+    if (f.Has(faUnicodeEightDigits)) return Named2(40, name, Hex8(t.Char));
   }
-  if (OneOf(i, {47, 48, 49, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 64, 65, 66, 67, 68, 69, 70})) {
+  if (AspectIn(a, HexEscapeAspects[0] + HexEscapeAspects[1])) {
     const TAspectSet2& h = HexEscapeAspects[(tree.Options && tree.Options->StringSyntax) ? 1 : 0];
-    if ((RegexFlavorAspects2[flavor] * h) == TAspectSet2{}) return Named(30, name);
-    if (i == 47 || i == 59) return Named(f.Has(48) ? 31 : 32, name);
-    if (i == 48 || i == 60) return Named(f.Has(i) ? 33 : 32, name);
-    if (i == 49 || i == 61) return Named(f.Has(i) ? 34 : 35, name);
-    if (i == 52 || i == 64) return Named(36, name);
-    if (In(i, 53, 55) || In(i, 65, 67)) return Named(37, name);
-    if (i == 56 || i == 68) return Named(38, name);
-    return Named(39, name);  // 57, 69, and 58, 70 without the eight-digit form
+    if (!f.AnyOf(h)) return Named(30, name);
+    if (either(faHexOneDigit, faStringHexOneDigit)) return Named(f.Has(faHexTwoDigits) ? 31 : 32, name);
+    if (either(faHexTwoDigits, faStringHexTwoDigits)) return Named(f.HasIndex(i) ? 33 : 32, name);
+    if (either(faHexFourDigits, faStringHexFourDigits)) return Named(f.HasIndex(i) ? 34 : 35, name);
+    if (either(faHexBraced, faStringHexBraced)) return Named(36, name);
+    if (In(i, I2(faUnicodeAscii), I2(faUnicodeFourDigits)) ||
+        In(i, I2(faStringUnicodeAscii), I2(faStringUnicodeFourDigits)))
+      return Named(37, name);
+    if (either(faUnicodeBraced, faStringUnicodeBraced)) return Named(38, name);
+    return Named(39, name);  // eight digits, and other digit counts without the eight-digit form
   }
-  return OctalMessage(f, f.AnyIn(71, 89), OctalAspects{71, 75, 84, 72, 81, 78}, t.Char, name);
+  return OctalMessage(f, f.AnyIn(faOctalBraced, faBackrefDigitOctal),
+                      OctalAspects<rakCharacters>{faOctalBraced, faOctalZeroHigh, faOctalHigh, faOctalZeroWide,
+                                                  faOctalWide, faOctalZeroFourDigits},
+                      t.Char, name);
 }
 
 std::u16string Kind3(const TRegexTreeToken& t, const std::u16string& name) {
   switch (t.Aspect.Index) {
-    case 12: return FormatStored(T(45), {name, t.RepeatMax});
-    case 13: return Named(t.ReasonAspect == faLeftmostLongest ? 46 : 47, name);
-    case 14: return Named(48, name);
-    case 18: return Named(49, name);
-    case 22: return Named(50, name);
-    case 27: return Named(51, name);
-    case 38: return Named(52, name);
+    case I3(faEscapedIntervalAtMost): return FormatStored(T(45), {name, t.RepeatMax});
+    case I3(faLazy): return Named(t.ReasonAspect == faLeftmostLongest ? 46 : 47, name);
+    case I3(faPossessive): return Named(48, name);
+    case I3(faVariableQuantifierOnEmptyGroup): return Named(49, name);
+    case I3(faStarAfterQuantifierAllowed): return Named(50, name);
+    case I3(faOptionalBackref): return Named(51, name);
+    case I3(faQuantifiedNamedCall): return Named(52, name);
     default: return Named(53, name);
   }
 }
 
+// Literal hyphens in the positions a flavor treats specially (122 to 128
+// and the further positions 136 to 138 and 151).
+constexpr TAspectSet4 kHyphenPositions = TAspectSet4::Range(122, 128) + TAspectSet4{136, 137, 138, 151};
+
 std::u16string Kind4(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
-  const Bits f{flavor, 4};
+  const Bits<rakClasses> f{flavor};
   const int i = t.Aspect.Index;
-  const bool noPosix = !f.Any({37, 55, 67});
-  const bool noAscii = !f.Any({40, 57, 69});
-  const bool noWord = !f.Any({48, 65, 77});
+  const bool noPosix = !f.Any({faPosixBracket, faPosixProperty, faPosixIs});
+  const bool noAscii = !f.Any({faPosixBracketAscii, faPosixPropertyAscii, faPosixIsAscii});
+  const bool noWord = !f.Any({faPosixBracketWord, faPosixPropertyWord, faPosixIsWord});
   const std::u16string lower = UnicodeLowerCase(t.Text);
   const std::u16string cap = PosixClassJavaName(lower);
   switch (i) {
-    case 5: return Named(58, name);
-    case 6: return Named(59, name);
-    case 8: case 12: case 22: case 29: case 30: case 32:
+    case I4(faClassUnescapedBracket): return Named(58, name);
+    case I4(faClassBackspaceEscape): return Named(59, name);
+    case I4(faDigitShorthand): case I4(faWordShorthand): case I4(faSpaceShorthand):
+    case I4(faVerticalSpaceShorthand): case I4(faHorizontalSpaceShorthand): case I4(faXmlNameShorthands):
       return ShorthandUnsupportedMessage(t, TRegexFlavor(flavor), name);
-    case 35: return Named(60, name);
-    case 36: return Named(61, name);
-    case 37: return noPosix ? Named(62, name) : Named2(f.Has(55) ? 63 : 64, name, cap);
-    case 39: return Named2(65, name, lower);
-    case 40: return noAscii ? Named(66, name) : Named2(f.Has(57) ? 63 : 64, name, u"ASCII");
-    case 48:
+    case I4(faClassNegatedShorthand): return Named(60, name);
+    case I4(faClassNegatedShorthandAlone): return Named(61, name);
+    case I4(faPosixBracket):
+      return noPosix ? Named(62, name) : Named2(f.Has(faPosixProperty) ? 63 : 64, name, cap);
+    case I4(faPosixBracketAnyCase): return Named2(65, name, lower);
+    case I4(faPosixBracketAscii):
+      return noAscii ? Named(66, name) : Named2(f.Has(faPosixPropertyAscii) ? 63 : 64, name, u"ASCII");
+    case I4(faPosixBracketWord):
       if (noPosix) return Named(62, name);
-      return noWord ? Named(67, name) : Named2(f.Has(65) ? 63 : 64, name, u"Word");
-    case 49: return Named(noPosix ? 62 : 68, name);
-    case 52: return Named2(69, name, t.Text);
-    case 53: case 54: return Named2(70, name, t.Text);
-    case 55: return noPosix ? Named(62, name) : f.Has(67) ? Named2(64, name, cap) : Named2(71, name, lower);
-    case 56: return Named2(72, name, cap);
-    case 57: return noAscii ? Named(66, name) : f.Has(69) ? Named2(64, name, u"ASCII") : Named2(71, name, u"ascii");
-    case 65: case 77:
+      return noWord ? Named(67, name) : Named2(f.Has(faPosixPropertyWord) ? 63 : 64, name, u"Word");
+    case I4(faPosixBracketOneLetter): return Named(noPosix ? 62 : 68, name);
+    case I4(faPosixCaseInNegatedClass): return Named2(69, name, t.Text);
+    case I4(faPosixLowerIgnoresCaseItem): case I4(faPosixUpperIgnoresCaseItem): return Named2(70, name, t.Text);
+    case I4(faPosixProperty):
+      return noPosix ? Named(62, name) : f.Has(faPosixIs) ? Named2(64, name, cap) : Named2(71, name, lower);
+    case I4(faPosixPropertyAnyCase): return Named2(72, name, cap);
+    case I4(faPosixPropertyAscii):
+      return noAscii ? Named(66, name)
+             : f.Has(faPosixIsAscii) ? Named2(64, name, u"ASCII")
+                                     : Named2(71, name, u"ascii");
+    case I4(faPosixPropertyWord): case I4(faPosixIsWord): {
       if (noPosix) return Named(62, name);
       if (noWord) return Named(67, name);
-      if (f.Has(i == 65 ? 77 : 65)) return Named2(i == 65 ? 64 : 63, name, u"Word");
+      // The other of the two property spellings of "word".
+      const bool property = i == I4(faPosixPropertyWord);
+      if (property ? f.Has(faPosixIsWord) : f.Has(faPosixPropertyWord))
+        return Named2(property ? 64 : 63, name, u"Word");
       return Named2(71, name, u"word");
-    case 67: return noPosix ? Named(62, name) : f.Has(55) ? Named2(63, name, cap) : Named2(71, name, lower);
-    case 68: return Named2(73, name, cap);
-    case 69: return noAscii ? Named(66, name) : f.Has(57) ? Named2(63, name, u"ASCII") : Named2(71, name, u"ascii");
-    case 109: return Named(74, name);
-    case 110: return Named(f.Has(109) ? 75 : 74, name);
-    case 113: return Named(76, name);
-    case 114: return Named(f.Has(113) ? 77 : 76, name);
-    case 129: return Named(81, name);
-    case 134: return Named(82, name);
-    case 135: return Named(83, name);
-    case 139: return Named(78, name);
-    case 140: return Named(f.Has(141) ? 84 : 85, name);
-    case 141: return Named(85, name);
-    case 144: return Named(86, name);
-    case 145: return Named(87, name);
-    case 146: return Named(88, name);
-    case 147: return Named(89, name);
-    case 149: return Named(90, name);
-    case 154: return Named2(91, name, u"\\g");
-    case 155: return Named2(91, name, u"\\N");
+    }
+    case I4(faPosixIs):
+      return noPosix ? Named(62, name) : f.Has(faPosixProperty) ? Named2(63, name, cap) : Named2(71, name, lower);
+    case I4(faPosixIsAnyCase): return Named2(73, name, cap);
+    case I4(faPosixIsAscii):
+      return noAscii ? Named(66, name)
+             : f.Has(faPosixPropertyAscii) ? Named2(63, name, u"ASCII")
+                                           : Named2(71, name, u"ascii");
+    case I4(faPosixCollating): return Named(74, name);
+    case I4(faPosixCollatingName): return Named(f.Has(faPosixCollating) ? 75 : 74, name);
+    case I4(faPosixEquivalence): return Named(76, name);
+    case I4(faPosixEquivalenceName): return Named(f.Has(faPosixEquivalence) ? 77 : 76, name);
+    case I4(faReversedRange): return Named(81, name);
+    case I4(faNegationBeforeNestedClass): return Named(82, name);
+    case I4(faClassSubtraction): return Named(83, name);
+    case I4(faHyphenAfterNestedClassItem): return Named(78, name);
+    case I4(faClassIntersectionOperator): return Named(f.Has(faClassIntersection) ? 84 : 85, name);
+    case I4(faClassIntersection): return Named(85, name);
+    case I4(faIntersectionAtStartIgnored): return Named(86, name);
+    case I4(faIntersectionAtStartError): return Named(87, name);
+    case I4(faIntersectionAtEndIgnored): return Named(88, name);
+    case I4(faAfterSubtractionIgnored): return Named(89, name);
+    case I4(faIntersectionContinues): return Named(90, name);
+    case I4(faClassGEscapeError): return Named2(91, name, u"\\g");
+    case I4(faClassNotLineBreakEscape): return Named2(91, name, u"\\N");
     default: break;
   }
-  if (In(i, 122, 128) || OneOf(i, {136, 137, 138, 151})) {
-    if (!f.Has(i)) return Named(78, name);
-    return std::u16string(T(f.Has(4) ? 79 : 80));
+  if (AspectIn(t.Aspect, kHyphenPositions)) {
+    if (!f.HasIndex(i)) return Named(78, name);
+    return std::u16string(T(f.Has(faClassBackslashLiteral) ? 79 : 80));
   }
   return Named(92, name);
 }
 
+// Relative backreferences, with and without a recursion level ({6,46} and
+// {6,47} are the relative ones among the references with a level).
+constexpr TAspectSet6 kRelativeBackrefs =
+    AspectsFromTo<TAspectSet6>(faRelativeBackrefAngle, faRelativeBackrefPython) + TAspectSet6{46, 47};
+// Backreferences with a recursion level (`\k<name+1>`, by number, relative number and name).
+constexpr TAspectSet6 kLevelBackrefs = TAspectSet6::Range(44, 49);
+// Calls of numbered, relative and named groups (not of the whole regex).
+constexpr TAspectSet6 kGroupCalls = AspectsFromTo<TAspectSet6>(faCall, faCallQuote) +
+                                    AspectsFromTo<TAspectSet6>(faCallBackward, faNamedCallQuote);
+
 // Kept whole: one case per kind-6 aspect of the message table.
 std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
-  const Bits f{flavor, 6};
+  const Bits<rakGroups> f{flavor};
   const int i = t.Aspect.Index;
   const std::u16string n = Format(u"%d", {t.GroupNumber});
   const bool dupName = t.ReasonAspect == faDuplicateGroupName;
-  const bool noBackref = !(f.Any({3, 4}) || f.AnyIn(7, 12) || f.AnyIn(15, 20) || f.AnyIn(39, 49));
-  const bool noRelative = !(f.AnyIn(15, 20) || f.Any({46, 47}));
-  const bool noNamed = !f.Any({32, 34, 37});
-  const bool noCall = !(f.AnyIn(104, 108) || f.AnyIn(110, 123));
-  const bool noCond = !(f.AnyIn(139, 149) || f.AnyIn(151, 157));
+  const bool noBackref = !f.AnyOf(RegexBackrefs);
+  const bool noRelative = !f.AnyOf(kRelativeBackrefs);
+  const bool noNamed = !f.Any({faNamedGroupAngle, faNamedGroupQuote, faNamedGroupPython});
+  const bool noCall = !f.AnyOf(kGroupCalls);
+  const bool noCond = !(f.AnyIn(faConditionNumber, faConditionalGroup) ||
+                        f.AnyIn(faConditionPlainPattern, faVersionCondition));
+  const bool forwardName = t.ReasonAspect == faForwardNamedRef;
   auto R = [&](const std::u16string& s) { return Named2(113, name, s); };
   auto RR = [&](const std::u16string& s) { return Named2(119, name, s); };
   auto M = [&](char16_t c) { return Named2(188, name, std::u16string(1, c)); };
   switch (i) {
-    case 2: return Named(114, name);
-    case 3: return Named(115, name);
-    case 4: return Named(116, name);
-    case 7: return f.Has(39) ? Named(112, name) : noBackref ? Named(115, name) : R(u"\\k<" + n + u">");
-    case 8:
-      if (f.Has(40)) return Named(112, name);
-      if (f.Has(7)) return Named(117, name);
+    case I6(faEmptyGroup): return Named(114, name);
+    case I6(faBackref): return Named(115, name);
+    case I6(faBackrefDigits): return Named(116, name);
+    case I6(faBackrefAngleNumber):
+      return f.Has(faNamedBackrefAngle) ? Named(112, name) : noBackref ? Named(115, name) : R(u"\\k<" + n + u">");
+    case I6(faBackrefQuoteNumber):
+      if (f.Has(faNamedBackrefQuote)) return Named(112, name);
+      if (f.Has(faBackrefAngleNumber)) return Named(117, name);
       return noBackref ? Named(115, name) : R(u"\\k'" + n + u"'");
-    case 9: return f.Has(41) ? Named(112, name) : noBackref ? Named(115, name) : R(u"\\k{" + n + u"}");
-    case 10: return noBackref ? Named(115, name) : R(u"\\g" + n);
-    case 11: return f.Has(42) ? Named(112, name) : noBackref ? Named(115, name) : R(u"\\g{" + n + u"}");
-    case 12: return f.Has(43) ? Named(112, name) : noBackref ? Named(115, name) : R(u"(?P=" + n + u")");
-    case 13: case 14: return std::u16string(T(118));
-    case 15: case 16: case 17: case 18: case 19: case 20: {
+    case I6(faBackrefBracesNumber):
+      return f.Has(faNamedBackrefBraces) ? Named(112, name) : noBackref ? Named(115, name) : R(u"\\k{" + n + u"}");
+    case I6(faBackrefGNumber): return noBackref ? Named(115, name) : R(u"\\g" + n);
+    case I6(faBackrefGBracesNumber):
+      return f.Has(faNamedBackrefG) ? Named(112, name) : noBackref ? Named(115, name) : R(u"\\g{" + n + u"}");
+    case I6(faBackrefPythonNumber):
+      return f.Has(faNamedBackrefPython) ? Named(112, name) : noBackref ? Named(115, name) : R(u"(?P=" + n + u")");
+    case I6(faBackrefZeroNeverMatches): case I6(faBackrefZeroEmpty): return std::u16string(T(118));
+    case I6(faRelativeBackrefAngle): case I6(faRelativeBackrefQuote): case I6(faRelativeBackrefBraces):
+    case I6(faRelativeBackrefG): case I6(faRelativeBackrefGBraces): case I6(faRelativeBackrefPython): {
       if (noBackref) return Named(115, name);
       if (noRelative) return Named(120, name);
       static constexpr const char16_t* kOpen[] = {u"\\k<", u"\\k'", u"\\k{", u"\\g", u"\\g{", u"(?P="};
       static constexpr const char16_t* kClose[] = {u">", u"'", u"}", u"", u"}", u")"};
-      return RR(kOpen[i - 15] + n + kClose[i - 15]);
+      const int form = i - I6(faRelativeBackrefAngle);
+      return RR(kOpen[form] + n + kClose[form]);
     }
-    case 24: return Named(f.Has(56) ? 121 : 122, name);
-    case 28: return Named(f.Has(60) ? 123 : 124, name);
-    case 56: return Named(f.Has(24) ? 125 : 122, name);
-    case 60: return Named(f.Has(28) ? 126 : 124, name);
-    case 31: return Named(127, name);
-    case 32: case 39: return Named(noNamed ? 128 : dupName ? 129 : 130, name);
-    case 33: case 35: case 38: return std::u16string(T(131));
-    case 34: case 40: return Named(noNamed ? 128 : dupName ? 129 : f.Has(32) ? 117 : 130, name);
-    case 37: case 43: return Named(noNamed ? 128 : dupName ? 129 : 132, name);
-    case 41: return noNamed ? Named(128, name) : R(u"\\k{" + t.GroupName + u"}");
-    case 42: return noNamed ? Named(128, name) : R(u"\\g{" + t.GroupName + u"}");
-    case 50: return Named(134, name);
-    case 51: return Named(135, name);
-    case 52: return Named(136, name);
-    case 53: case 54: case 55: return std::u16string(T(137));
-    case 62: return Named(138, name);
-    case 67: return Named(139, name);
-    case 69: return std::u16string(T(140));
-    case 70: case 71: return Named(141, name);
-    case 72: return Named(142, name);
-    case 74: case 75: return Named(143, name);
-    case 77: case 82: return Named(f.Any({74, 75, 77, 78, 79, 80, 81, 82, 85, 86, 87}) ? 144 : 143, name);
-    case 78: return Named(t.HasAlternation ? 145 : 146, name);
-    case 79: return Named(f.Has(78) ? 147 : 148, name);
-    case 80: return Named(149, name);
-    case 81: return Named(150, name);
-    case 85: return Named(151, name);
-    case 86: return Named(f.Has(87) ? 152 : 153, name);
-    case 87: return Named(153, name);
-    case 88: case 89: return Named(154, name);
-    case 90: return Named(155, name);
-    case 91: return std::u16string(T(156));
-    case 94: return std::u16string(T(157));
-    case 104: return Named(f.Has(122) ? 161 : 162, name);
-    case 109: case 124: return Named(170, name);
-    case 135: return Named(171, name);
-    case 136: return Named(172, name);
-    case 137: return Named(173, name);
-    case 138: return Named(174, name);
-    case 139: return Named(175, name);
-    case 144: return Named(f.Has(139) ? 176 : 175, name);
-    case 145: return Named(f.Has(144) ? 177 : f.Has(139) ? 176 : 175, name);
-    case 146:
-      if (t.ReasonAspect == faForwardNamedRef) return Named(178, name);
-      if (!f.Has(147) && !f.Has(148)) return Named(f.Has(139) ? 179 : 175, name);
+    case I6(faBackrefInsideGroup): return Named(f.Has(faNamedRefInsideGroup) ? 121 : 122, name);
+    case I6(faForwardBackref): return Named(f.Has(faForwardNamedRef) ? 123 : 124, name);
+    case I6(faNamedRefInsideGroup): return Named(f.Has(faBackrefInsideGroup) ? 125 : 122, name);
+    case I6(faForwardNamedRef): return Named(f.Has(faForwardBackref) ? 126 : 124, name);
+    case I6(faNonCapturingGroup): return Named(127, name);
+    case I6(faNamedGroupAngle): case I6(faNamedBackrefAngle):
+      return Named(noNamed ? 128 : dupName ? 129 : 130, name);
+    case I6(faNamedGroupAngleNoName): case I6(faNamedGroupQuoteNoName): case I6(faNamedGroupPythonNoName):
+      return std::u16string(T(131));
+    case I6(faNamedGroupQuote): case I6(faNamedBackrefQuote):
+      return Named(noNamed ? 128 : dupName ? 129 : f.Has(faNamedGroupAngle) ? 117 : 130, name);
+    case I6(faNamedGroupPython): case I6(faNamedBackrefPython):
+      return Named(noNamed ? 128 : dupName ? 129 : 132, name);
+    case I6(faNamedBackrefBraces): return noNamed ? Named(128, name) : R(u"\\k{" + t.GroupName + u"}");
+    case I6(faNamedBackrefG): return noNamed ? Named(128, name) : R(u"\\g{" + t.GroupName + u"}");
+    case I6(faNamedGroupByNumber): return Named(134, name);
+    case I6(faGroupNameDigitFirst): return Named(135, name);
+    case I6(faGroupNameNumber): return Named(136, name);
+    case I6(faGroupNameOtherChars): case I6(faBadBackrefName): case I6(faBadCallName):
+      return std::u16string(T(137));
+    case I6(faDuplicateNameRef): return Named(138, name);
+    case I6(faBranchReset): return Named(139, name);
+    case I6(faBranchResetNamesDiffer): return std::u16string(T(140));
+    case I6(faBalancingGroupAngle): case I6(faBalancingGroupQuote): return Named(141, name);
+    case I6(faAtomicGroup): return Named(142, name);
+    case I6(faLookahead): case I6(faNegativeLookahead): return Named(143, name);
+    case I6(faLookbehind): case I6(faNegativeLookbehind):
+      return Named(f.Any({faLookahead, faNegativeLookahead, faLookbehind, faLookbehindAlternatives,
+                          faLookbehindBounded, faLookbehindVariable, faLookbehindUnbounded, faNegativeLookbehind,
+                          faLookaheadInLookbehind, faNegativeLookbehindInLookbehind, faLookbehindInLookbehind})
+                       ? 144
+                       : 143,
+                   name);
+    case I6(faLookbehindAlternatives): return Named(t.HasAlternation ? 145 : 146, name);
+    case I6(faLookbehindBounded): return Named(f.Has(faLookbehindAlternatives) ? 147 : 148, name);
+    case I6(faLookbehindVariable): return Named(149, name);
+    case I6(faLookbehindUnbounded): return Named(150, name);
+    case I6(faLookaheadInLookbehind): return Named(151, name);
+    case I6(faNegativeLookbehindInLookbehind): return Named(f.Has(faLookbehindInLookbehind) ? 152 : 153, name);
+    case I6(faLookbehindInLookbehind): return Named(153, name);
+    case I6(faBackrefInLookbehind): case I6(faBackrefInLookbehindAccepted): return Named(154, name);
+    case I6(faBackrefInOwnLookbehindError): return Named(155, name);
+    case I6(faCallInLookbehind): return std::u16string(T(156));
+    case I6(faDefineInLookbehind): return std::u16string(T(157));
+    case I6(faCall): return Named(f.Has(faNamedCallAngle) ? 161 : 162, name);
+    case I6(faCallBeforeGroup): case I6(faNamedCallBeforeGroup): return Named(170, name);
+    case I6(faInfiniteRecursionAllowed): return Named(171, name);
+    case I6(faCallOfUnrepeatedGroup): return Named(172, name);
+    case I6(faCallOfDuplicateName): return Named(173, name);
+    case I6(faDefineGroup): return Named(174, name);
+    case I6(faConditionNumber): return Named(175, name);
+    case I6(faConditionNegativeRelative): return Named(f.Has(faConditionNumber) ? 176 : 175, name);
+    case I6(faConditionPositiveRelative):
+      return Named(f.Has(faConditionNegativeRelative) ? 177 : f.Has(faConditionNumber) ? 176 : 175, name);
+    case I6(faConditionBareName):
+      if (forwardName) return Named(178, name);
+      if (!f.Has(faConditionAngleName) && !f.Has(faConditionQuoteName))
+        return Named(f.Has(faConditionNumber) ? 179 : 175, name);
       return Named(180, name);
-    case 147: case 148:
-      if (t.ReasonAspect == faForwardNamedRef) return Named(178, name);
-      return Named(f.Has(146) ? 181 : f.Has(139) ? 179 : 175, name);
-    case 149: return Named(noCond ? 175 : 182, name);
-    case 151: return Named(noCond ? 175 : f.Has(149) ? 183 : 182, name);
-    case 152: return Named(noCond ? 175 : 184, name);
-    case 153: return Named(noCond ? 175 : f.Has(152) ? 185 : 184, name);
-    case 154: case 156: return Named(noCond ? 175 : !f.Any({152, 153, 154, 156}) ? 184 : 186, name);
-    case 157: return std::u16string(T(187));
-    case 158: return Named(189, name);
-    case 160: return Named(f.AnyIn(158, 161) ? 190 : 189, name);
-    case 161: return Named(f.AnyIn(158, 161) ? 191 : 189, name);
-    case 162: return M(t.Char);
-    case 163: return Named(192, name);
-    case 185: return Named(193, name);
+    case I6(faConditionAngleName): case I6(faConditionQuoteName):
+      if (forwardName) return Named(178, name);
+      return Named(f.Has(faConditionBareName) ? 181 : f.Has(faConditionNumber) ? 179 : 175, name);
+    case I6(faConditionalGroup): return Named(noCond ? 175 : 182, name);
+    case I6(faConditionPlainPattern): return Named(noCond ? 175 : f.Has(faConditionalGroup) ? 183 : 182, name);
+    case I6(faRecursionCondition): return Named(noCond ? 175 : 184, name);
+    case I6(faRecursionConditionZero): return Named(noCond ? 175 : f.Has(faRecursionCondition) ? 185 : 184, name);
+    case I6(faRecursionConditionNumber): case I6(faRecursionConditionName):
+      return Named(noCond ? 175
+                   : !f.Any({faRecursionCondition, faRecursionConditionZero, faRecursionConditionNumber,
+                             faRecursionConditionName})
+                       ? 184
+                       : 186,
+                   name);
+    case I6(faVersionCondition): return std::u16string(T(187));
+    case I6(faModeModifierAtStart): return Named(189, name);
+    case I6(faModeModifierAnywhere): return Named(f.AnyOf(RegexModeModifiers) ? 190 : 189, name);
+    case I6(faModeSpan): return Named(f.AnyOf(RegexModeModifiers) ? 191 : 189, name);
+    case I6(faUnknownModeLetter): return M(t.Char);
+    case I6(faModeLetterOff): return Named(192, name);
+    case I6(faModeLettersReset): return Named(193, name);
     default: break;
   }
-  if (In(i, 44, 49)) return Named(noBackref ? 115 : 133, name);
-  if (In(i, 98, 103)) {
-    if (!f.AnyIn(98, 103)) return Named(158, name);
-    return Named(f.Exactly({98, 102}, {102}) ? 159 : 160, name);
+  if (AspectIn(t.Aspect, kLevelBackrefs)) return Named(noBackref ? 115 : 133, name);
+  if (In(i, I6(faRecursion), I6(faRecursionQuote))) {
+    if (!f.AnyIn(faRecursion, faRecursionQuote)) return Named(158, name);
+    return Named(f.Exactly(AspectsOf<TAspectSet6>({faRecursion, faRecursionAngle}), {faRecursionAngle}) ? 159 : 160,
+                 name);
   }
-  if (In(i, 105, 123)) {
+  if (In(i, I6(faCallAmpersand), I6(faNamedCallQuote))) {
     if (noCall) return Named(162, name);
-    if (f.Exactly({104, 105, 106, 107, 108, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123},
-                  {104}))
-      return Named(163, name);
-    if (OneOf(i, {105, 111, 116})) return Named(f.Has(120) ? 164 : f.Has(122) ? 161 : 165, name);
-    if (OneOf(i, {106, 112, 117})) return Named(f.Has(121) ? 166 : 161, name);
-    if (OneOf(i, {107, 108, 113, 114, 122, 123})) return Named(f.Has(120) ? 167 : 165, name);
-    if (i == 110) return Named(f.Has(113) ? 161 : 168, name);
-    if (i == 115) return Named(f.Has(118) ? 161 : 169, name);
-    if (i == 118 || i == 119) return Named(!f.AnyIn(115, 119) ? 169 : f.Has(120) ? 167 : 165, name);
-    if (i == 120) return Named(f.Has(121) ? 165 : 161, name);
-    return Named(161, name);  // 121
+    if (f.Exactly(kGroupCalls, {faCall})) return Named(163, name);
+    if (OneOf(i, {I6(faCallAmpersand), I6(faCallBackwardAmpersand), I6(faCallForwardAmpersand)}))
+      return Named(f.Has(faNamedCallAmpersand) ? 164 : f.Has(faNamedCallAngle) ? 161 : 165, name);
+    if (OneOf(i, {I6(faCallPython), I6(faCallBackwardPython), I6(faCallForwardPython)}))
+      return Named(f.Has(faNamedCallPython) ? 166 : 161, name);
+    if (OneOf(i, {I6(faCallAngle), I6(faCallQuote), I6(faCallBackwardAngle), I6(faCallBackwardQuote),
+                  I6(faNamedCallAngle), I6(faNamedCallQuote)}))
+      return Named(f.Has(faNamedCallAmpersand) ? 167 : 165, name);
+    if (i == I6(faCallBackward)) return Named(f.Has(faCallBackwardAngle) ? 161 : 168, name);
+    if (i == I6(faCallForward)) return Named(f.Has(faCallForwardAngle) ? 161 : 169, name);
+    if (i == I6(faCallForwardAngle) || i == I6(faCallForwardQuote))
+      return Named(!f.AnyIn(faCallForward, faCallForwardQuote) ? 169 : f.Has(faNamedCallAmpersand) ? 167 : 165, name);
+    if (i == I6(faNamedCallAmpersand)) return Named(f.Has(faNamedCallPython) ? 165 : 161, name);
+    return Named(161, name);  // faNamedCallPython
   }
-  if (In(i, 165, 184)) {
-    static constexpr char16_t kLetters[] = u"icssmmmnpwxtnJUdbe?X";  // 165 .. 184; 183 is q
-    return M(i == 183 ? u'q' : kLetters[i - 165]);
+  if (In(i, I6(faModeLetterI), I6(faModeLetterExtraX))) {
+    static constexpr char16_t kLetters[] = u"icssmmmnpwxtnJUdbe?X";  // "i" to "X"; "q" in place of the "?"
+    return M(i == I6(faModeLetterQ) ? u'q' : kLetters[i - I6(faModeLetterI)]);
   }
   return M(u'q');
 }
 
+// The syntaxes of general categories: one-letter properties and the
+// category-name spellings with and without "Is".
+constexpr TAspectSet7 kCategorySyntax =
+    AspectsOf<TAspectSet7>({faPropertyOneLetter, faNegatedPropertyOneLetter, faCategoryOneLetter,
+                            faCategoryTwoLetters, faCategoryLong, faIsCategoryOneLetter, faIsCategoryTwoLetters,
+                            faIsCategoryLong});
+// The ways of writing block names.
+constexpr TAspectSet7 kBlockWritings =
+    AspectsOf<TAspectSet7>({faBlockNoSpaces, faBlockNoSeparators, faBlockSpacesAsHyphens, faBlockStandard,
+                            faBlockHyphensAsSpaces, faBlockSpacesAsUnderscores, faBlockSeparatorsAsUnderscores});
+
 std::u16string Kind7(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
-  const Bits f{flavor, 7};
-  const int i = t.Aspect.Index;
+  const Bits<rakUnicode> f{flavor};
+  const TRegexAspect a = t.Aspect;
+  const int i = a.Index;
   switch (i) {
-    case 0: return Named(194, name);
-    case 5: return Named(195, name);
-    case 6: return Named(196, name);
-    case 9: return Named(197, name);
-    case 14: case 15: {
+    case I7(faGrapheme): return Named(194, name);
+    case I7(faPropertyCaretNegation): return Named(195, name);
+    case I7(faNegatedCaretNegation): return Named(196, name);
+    case I7(faCategoryAnyCase): return Named(197, name);
+    case I7(faCategoryOldLongNames): case I7(faCategoryNewLongNames): {
       static constexpr uint32_t kNd = 1u << 8, kCn = 1u << 29, kMn = 1u << 5;
+      const bool old = a == faCategoryOldLongNames;
       const uint32_t c = t.Categories;
-      const char16_t* n = c == kNd ? (i == 14 ? u"DecimalNumber" : u"DecimalDigitNumber")
-                          : c == kCn ? (i == 14 ? u"Unassigned" : u"NotAssigned")
+      const char16_t* n = c == kNd ? (old ? u"DecimalNumber" : u"DecimalDigitNumber")
+                          : c == kCn ? (old ? u"Unassigned" : u"NotAssigned")
                           : c == kMn ? u"NonSpacingMark"
-                                     : (i == 14 ? u"SpacingMark" : u"SpacingCombiningMark");
+                                     : (old ? u"SpacingMark" : u"SpacingCombiningMark");
       return FormatStored(T(198), {name, n, t.Text});
     }
-    case 16: case 17: case 18: return Named2(199, name, u"\\p{" + t.Text + u"}");
-    case 23: return Named(200, name);
-    case 44: return Named(201, name);
-    case 51: return Named(202, name);
-    case 52: return Named(203, name);
-    case 53: return Named(204, name);
-    case 54: return Named(205, name);
-    case 55: return Named(206, name);
-    case 56: return Named(207, name);
-    case 57: return Named(208, name);
-    case 62: return Named2(209, name, t.Text);
-    case 63: return Named2(210, name, t.Text);
+    case I7(faCategoryLAmpersand): case I7(faCategoryLetterAmpersand): case I7(faCategoryCasedLetter):
+      return Named2(199, name, u"\\p{" + t.Text + u"}");
+    case I7(faNoPiPf): return Named(200, name);
+    case I7(faBlockNoHyphenNames): return Named(201, name);
+    case I7(faLooseNames): return Named(202, name);
+    case I7(faPrefixSpace): return Named(203, name);
+    case I7(faPrefixHyphen): return Named(204, name);
+    case I7(faPrefixUnderscore): return Named(205, name);
+    case I7(faPrefixSeparators): return Named(206, name);
+    case I7(faPropertyAnyCase): return Named(207, name);
+    case I7(faPrefixAnyCase): return Named(208, name);
+    case I7(faNegatedCategoryCaseless): return Named2(209, name, t.Text);
+    case I7(faCategoryInNegatedClassCaseless): return Named2(210, name, t.Text);
     default: break;
   }
-  if (In(i, 35, 38)) return Named(211 + (i - 35), name);
-  if (OneOf(i, {42, 43, 45, 46, 47, 48, 49})) {
-    if (f.Has(44)) return Named(201, name);
-    if (i == 43 || i == 47) return Named(215, name);
-    if (i == 45) return Named(f.Exactly({42, 43, 45, 46, 47, 48, 49}, {42}) ? 216 : 217, name);
-    if (i == 46 || i == 49) return Named(216, name);
-    return Named(f.Has(49) ? 218 : 216, name);  // 42, 48
+  if (In(i, I7(faScriptNoSpaces), I7(faScriptUnderscores))) return Named(211 + (i - I7(faScriptNoSpaces)), name);
+  if (AspectIn(a, kBlockWritings)) {
+    if (f.Has(faBlockNoHyphenNames)) return Named(201, name);
+    if (a == faBlockNoSeparators || a == faBlockHyphensAsSpaces) return Named(215, name);
+    if (a == faBlockSpacesAsHyphens) return Named(f.Exactly(kBlockWritings, {faBlockNoSpaces}) ? 216 : 217, name);
+    if (a == faBlockStandard || a == faBlockSeparatorsAsUnderscores) return Named(216, name);
+    return Named(f.Has(faBlockSeparatorsAsUnderscores) ? 218 : 216, name);  // no spaces, spaces as underscores
   }
-  if (!f.AnyIn(0, 63) && !Bits{flavor, 2}.AnyIn(49, 58) && !Bits{flavor, 2}.AnyIn(61, 70)) return Named(219, name);
-  if (!f.AnyIn(1, 6)) return Named(220, name);
-  if (In(i, 25, 32)) {
+  const Bits<rakCharacters> escapes{flavor};
+  if (!f.AnyOf(TAspectSet7::Range(0, 63)) && !escapes.AnyIn(faHexFourDigits, faUnicodeOtherDigits) &&
+      !escapes.AnyIn(faStringHexFourDigits, faStringUnicodeOtherDigits))
+    return Named(219, name);
+  if (!f.AnyIn(faPropertyOneLetter, faNegatedCaretNegation)) return Named(220, name);
+  if (In(i, I7(faPropertyAll), I7(faPropertyIsUnicode))) {
     const std::u16string prop = UnicodeSpecialPropertyName(i);
-    if (i == 30) return f.Has(29) ? FormatStored(T(221), {name, u"\\p{Assigned}", u"\\p{IsAssigned}"})
-                                  : FormatStored(T(221), {name, u"\\P{Cn}", u"\\p{IsAssigned}"});
-    if (i == 29) return f.Has(30) ? FormatStored(T(221), {name, u"\\p{IsAssigned}", u"\\p{Assigned}"})
-                                  : FormatStored(T(221), {name, u"\\P{Cn}", u"\\p{Assigned}"});
-    if (i == 27) return Named2(222, name, u"Any");
-    return Named2(f.Has(27) ? 223 : 222, name, prop);
+    if (a == faPropertyIsAssigned)
+      return f.Has(faPropertyAssigned) ? FormatStored(T(221), {name, u"\\p{Assigned}", u"\\p{IsAssigned}"})
+                                       : FormatStored(T(221), {name, u"\\P{Cn}", u"\\p{IsAssigned}"});
+    if (a == faPropertyAssigned)
+      return f.Has(faPropertyIsAssigned) ? FormatStored(T(221), {name, u"\\p{IsAssigned}", u"\\p{Assigned}"})
+                                         : FormatStored(T(221), {name, u"\\P{Cn}", u"\\p{Assigned}"});
+    if (a == faPropertyAny) return Named2(222, name, u"Any");
+    return Named2(f.Has(faPropertyAny) ? 223 : 222, name, prop);
   }
-  const std::initializer_list<int> categories = {1, 2, 7, 8, 10, 11, 12, 13};
-  if (!OneOf(i, categories)) {
-    if (i == 33 || i == 34) {
-      if (!f.Any({33, 34})) return Named(224, name);
-      return Named(i == 33 ? 225 : 226, name);
+  if (!AspectIn(a, kCategorySyntax)) {
+    if (a == faScript || a == faIsScript) {
+      if (!f.Any({faScript, faIsScript})) return Named(224, name);
+      return Named(a == faScript ? 225 : 226, name);
     }
-    if (!f.Any({39, 40, 41})) return Named(227, name);
-    if (i == 39) return Named(f.Has(40) ? 228 : 229, name);
-    if (i == 40) return Named(f.Has(39) ? 230 : 229, name);
-    return Named(f.Has(39) ? 230 : 228, name);
+    if (!f.Any({faBlock, faInBlock, faIsBlock})) return Named(227, name);
+    if (a == faBlock) return Named(f.Has(faInBlock) ? 228 : 229, name);
+    if (a == faInBlock) return Named(f.Has(faBlock) ? 230 : 229, name);
+    return Named(f.Has(faBlock) ? 230 : 228, name);
   }
-  if (!f.Any(categories)) return Named(231, name);
-  if (i == 1 || i == 2) {
+  if (!f.AnyOf(kCategorySyntax)) return Named(231, name);
+  if (a == faPropertyOneLetter || a == faNegatedPropertyOneLetter) {
     const std::u16string up = UnicodeUpperCase(t.Text);
     return FormatStored(T(198), {name, up, u"\\p" + up});
   }
-  if (i == 10) return Named(232, name);
-  if (OneOf(i, {7, 8, 13})) return Named(f.Has(10) ? 233 : 232, name);
-  const std::u16string sentence = UnicodeSentenceCase(t.Text);  // 11, 12
+  if (a == faCategoryLong) return Named(232, name);
+  if (a == faCategoryOneLetter || a == faCategoryTwoLetters || a == faIsCategoryLong)
+    return Named(f.Has(faCategoryLong) ? 233 : 232, name);
+  const std::u16string sentence = UnicodeSentenceCase(t.Text);  // "Is" with one or two letters
   return FormatStored(T(198), {name, sentence, u"\\p{Is" + sentence + u"}"});
 }
 
 std::u16string Kind8(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
-  const Bits f{flavor, 8};
-  const int i = t.Aspect.Index;
+  const Bits<rakSpecial> f{flavor};
+  const TRegexAspect a = t.Aspect;
+  const int i = a.Index;
   switch (i) {
-    case 1: return Named(f.Has(0) ? 234 : 235, name);
-    case 2: return Named(f.Has(1) ? 236 : f.Has(0) ? 234 : 235, name);
-    case 4: return Named(237, name);
-    case 8: case 9: case 12: case 13: return Named(238, name);
-    case 10: case 14: return Named(239, name);
-    case 11: case 15: return Named(240, name);
-    case 29: return Named(194, name);
+    case I8(faCommentGroup): return Named(f.Has(faFreeSpacingComment) ? 234 : 235, name);
+    case I8(faCommentGroupUnclosed):
+      return Named(f.Has(faCommentGroup) ? 236 : f.Has(faFreeSpacingComment) ? 234 : 235, name);
+    case I8(faCallout): return Named(237, name);
+    case I8(faGraphemeBoundaryG): case I8(faGraphemeBoundaryGcb):
+    case I8(faNotGraphemeBoundaryG): case I8(faNotGraphemeBoundaryGcb): return Named(238, name);
+    case I8(faSentenceBoundary): case I8(faNotSentenceBoundary): return Named(239, name);
+    case I8(faWordBoundaryWb): case I8(faNotWordBoundaryWb): return Named(240, name);
+    case I8(faUpperXEscapeError): return Named(194, name);
     default: break;
   }
-  if (In(i, 16, 33) && i != 22) {
+  if (AspectIn(a, RegexEscapeErrors) && a != faNotLineBreakEscapeError) {
     static constexpr const char16_t* kEscapes[] = {u"\\E", u"\\g", u"\\k", u"\\k", u"\\l", u"\\L", u"", u"\\o",
                                                    u"\\p", u"\\P", u"\\u", u"\\U", u"\\x", u"", u"\\b{",
                                                    u"\\B{", u"\\c{", u"\\x{"};
-    return Named2(91, name, kEscapes[i - 16]);
+    return Named2(91, name, kEscapes[i - I8(faUpperEEscapeError)]);
   }
   return Named(241, name);
 }
@@ -473,14 +617,13 @@ std::u16string TRegexTreeTokenFlavored::InvalidMessage(const TRegexTree& Tree) c
 std::u16string TRegexTreeTokenFlavored::RegexTokenMessage(const TRegexTreeFlavored& Tree) const {
   std::u16string name;
   const int flavor = Tree.FlavorNameAt(this, name);
-  const int i = Aspect.Index;
   switch (Aspect.Kind) {
     case rakCodePoints: return Named(2, name);
     case rakDotAlternation:
-      if (i == 10) return Named(3, name);
-      if (i == 11) return Named(4, name);
-      if (i == 13) return std::u16string(T(5));
-      if (i == 14) return Named(6, name);
+      if (Aspect == faLineBreakAfterParenError) return Named(3, name);
+      if (Aspect == faLineBreakAfterParenIgnored) return Named(4, name);
+      if (Aspect == faEmptyAlternativeError) return std::u16string(T(5));
+      if (Aspect == faEmptyAlternativeInGroupError) return Named(6, name);
       return Named(7, name);
     case rakCharacters: return Kind2(*this, Tree, flavor, name);
     case rakQuantifiers: return Kind3(*this, name);
@@ -492,113 +635,158 @@ std::u16string TRegexTreeTokenFlavored::RegexTokenMessage(const TRegexTreeFlavor
   }
 }
 
+namespace {
+
+using S9 = TAspectSet9;
+// The tokens that insert the whole match, and those that insert a numbered group.
+constexpr S9 kWholeMatch =
+    AspectsOf<S9>({faReplaceWholeMatchBackslashAmpersand, faReplaceWholeMatchDollarAmpersand, faReplaceBareAmpersand,
+                   faReplaceWholeMatchBackslashZero, faReplaceWholeMatchDollarZero, faReplaceWholeMatchAngleZero});
+constexpr S9 kNumberedGroups =
+    AspectsOf<S9>({faReplaceBackslashGroup, faReplaceDollarGroup, faReplaceTwoDigitBackslashGroup,
+                   faReplaceTwoDigitDollarGroup, faReplaceAngleGroup, faReplaceBracedDollarGroup,
+                   faReplacePlusBraceGroup});
+// The hexadecimal and Unicode escapes, row 0 plain and row 1 under string syntax.
+constexpr S9 kReplaceHexEscapes[2] = {
+    AspectsFromTo<S9>(faReplaceHexOneDigit, faReplaceHexBraced) +
+        AspectsFromTo<S9>(faReplaceUnicodeAscii, faReplaceUnicodeLeadingZeros),
+    AspectsFromTo<S9>(faReplaceStringHexOneDigit, faReplaceStringUnicodeLeadingZeros),
+};
+// The hexadecimal escapes a token can have: every one but the runs of digits,
+// which are read as the two- or four-digit form.
+constexpr S9 kReplaceHexTokens =
+    kReplaceHexEscapes[0] + kReplaceHexEscapes[1] -
+    AspectsOf<S9>({faReplaceHexLongRun, faReplaceHexLongRunCut, faReplaceStringHexLongRun,
+                   faReplaceStringHexLongRunCut});
+// The escapes that insert a byte: "\xFF", and "\uFFFF" with a value from 128 to 255.
+constexpr S9 kReplaceHexBytes = AspectsOf<S9>(
+    {faReplaceHexTwoDigits, faReplaceUnicodeLatin1, faReplaceStringHexTwoDigits, faReplaceStringUnicodeLatin1});
+
+}  // namespace
+
 std::u16string TRegexTreeTokenFlavored::ReplaceTokenMessage(const TRegexTreeReplaceFlavored& Tree) const {
   const std::u16string& name = Tree.FlavorName;
-  const Bits f{Tree.ReplaceFlavor, 9};
-  const int i = Aspect.Index;
+  const Bits<rakReplacement> f{Tree.ReplaceFlavor};
+  const TRegexAspect a = Aspect;
+  const int i = a.Index;
   const int n = GroupNumber;
   auto WithNumber = [&](int text) { return FormatStored(T(text), {name, n}); };
-  const std::initializer_list<int> whole = {20, 21, 22, 23, 24, 38};
-  const std::initializer_list<int> numbered = {25, 26, 27, 28, 39, 42, 45};
-  auto WholeMatch = [&] { return Named(f.Exactly(whole, {24}) ? 248 : f.Exactly(whole, {21}) ? 249 : 250, name); };
+  auto WholeMatch = [&] {
+    return Named(f.Exactly(kWholeMatch, {faReplaceWholeMatchDollarZero})        ? 248
+                 : f.Exactly(kWholeMatch, {faReplaceWholeMatchDollarAmpersand}) ? 249
+                                                                               : 250,
+                 name);
+  };
   switch (i) {
-    case 8: return Named(242, name);
-    case 10: return Named(243, name);
-    case 12: return Named(f.Has(17) ? 244 : 245, name);
-    case 14: return Named(f.Has(17) ? 246 : 247, name);
-    case 18: return Named(244, name);
-    case 20: case 21: case 23: return WholeMatch();
-    case 25: return WithNumber(251);
-    case 33: case 34: return Named(252, name);
-    case 36: case 37: return Named(f.Has(121) ? 253 : f.Has(120) ? 254 : 252, name);
-    case 38:
-      if (f.Has(40)) return Named(255, name);
-      if (f.Exactly(whole, {21, 23, 24})) return Named(256, name);
+    case I9(faReplaceUnknownBackslashError): return Named(242, name);
+    case I9(faReplaceTrailingBackslashError): return Named(243, name);
+    case I9(faReplaceUnknownDollarError): return Named(f.Has(faReplaceEscapedDollar) ? 244 : 245, name);
+    case I9(faReplaceTrailingDollarError): return Named(f.Has(faReplaceEscapedDollar) ? 246 : 247, name);
+    case I9(faReplaceDoubleDollar): return Named(244, name);
+    case I9(faReplaceWholeMatchBackslashAmpersand): case I9(faReplaceWholeMatchDollarAmpersand):
+    case I9(faReplaceWholeMatchBackslashZero):
       return WholeMatch();
-    case 39:
-      if (f.Has(40)) return WithNumber(257);
-      if (f.Exactly(numbered, {26, 28})) return WithNumber(251);
-      if (f.Exactly(numbered, {25})) return n < 10 ? WithNumber(258) : WithNumber(259);
-      if (f.Exactly(numbered, {25, 27})) return WithNumber(258);
-      if (f.Exactly(numbered, {25, 26, 27, 28})) return WithNumber(260);
+    case I9(faReplaceBackslashGroup): return WithNumber(251);
+    case I9(faReplaceCaseGroup): case I9(faReplaceLowerCaseGroup): return Named(252, name);
+    case I9(faReplaceFirstLetterGroup): case I9(faReplaceInitialCapsGroup):
+      return Named(f.Has(faReplaceCaseConversionR) ? 253 : f.Has(faReplaceCaseConversion) ? 254 : 252, name);
+    case I9(faReplaceWholeMatchAngleZero):
+      if (f.Has(faReplaceAngleName)) return Named(255, name);
+      if (f.Exactly(kWholeMatch, {faReplaceWholeMatchDollarAmpersand, faReplaceWholeMatchBackslashZero,
+                                  faReplaceWholeMatchDollarZero}))
+        return Named(256, name);
+      return WholeMatch();
+    case I9(faReplaceAngleGroup):
+      if (f.Has(faReplaceAngleName)) return WithNumber(257);
+      if (f.Exactly(kNumberedGroups, {faReplaceDollarGroup, faReplaceTwoDigitDollarGroup})) return WithNumber(251);
+      if (f.Exactly(kNumberedGroups, {faReplaceBackslashGroup})) return n < 10 ? WithNumber(258) : WithNumber(259);
+      if (f.Exactly(kNumberedGroups, {faReplaceBackslashGroup, faReplaceTwoDigitBackslashGroup}))
+        return WithNumber(258);
+      if (f.Exactly(kNumberedGroups, {faReplaceBackslashGroup, faReplaceDollarGroup, faReplaceTwoDigitBackslashGroup,
+                                      faReplaceTwoDigitDollarGroup}))
+        return WithNumber(260);
       return WithNumber(261);
-    case 40: case 41: return Named(f.Has(43) ? 262 : f.Has(47) ? 263 : 264, name);
-    case 42: return WithNumber(f.Exactly(numbered, {25, 26, 27, 28}) ? 260 : 251);
-    case 43: return Named(264, name);
-    case 45: return WithNumber(f.Has(42) ? 265 : 266);
-    case 47: return Named(f.Has(43) ? 262 : 264, name);
-    case 48: case 49: return Named(f.Has(51) ? 267 : f.Has(50) ? 268 : 269, name);
-    case 50: case 51: return Named(269, name);
-    case 54: return Named(270, name);
-    case 55: return Named(f.Has(56) ? 271 : 272, name);
-    case 56: return Named(272, name);
-    case 57: return Named(f.Has(58) ? 273 : 274, name);
-    case 58: return Named(274, name);
-    case 59: case 60: return Named(275, name);
-    case 120: return Named(f.Has(121) ? 253 : 252, name);
+    case I9(faReplaceAngleName): case I9(faReplaceDollarName):
+      return Named(f.Has(faReplaceBracedDollarName) ? 262 : f.Has(faReplacePlusBraceName) ? 263 : 264, name);
+    case I9(faReplaceBracedDollarGroup):
+      return WithNumber(f.Exactly(kNumberedGroups, {faReplaceBackslashGroup, faReplaceDollarGroup,
+                                                    faReplaceTwoDigitBackslashGroup, faReplaceTwoDigitDollarGroup})
+                            ? 260
+                            : 251);
+    case I9(faReplaceBracedDollarName): return Named(264, name);
+    case I9(faReplacePlusBraceGroup): return WithNumber(f.Has(faReplaceBracedDollarGroup) ? 265 : 266);
+    case I9(faReplacePlusBraceName): return Named(f.Has(faReplaceBracedDollarName) ? 262 : 264, name);
+    case I9(faReplaceLastGroupBackslash): case I9(faReplaceHighestGroupBackslash):
+      return Named(f.Has(faReplaceHighestGroupDollar) ? 267 : f.Has(faReplaceLastGroupDollar) ? 268 : 269, name);
+    case I9(faReplaceLastGroupDollar): case I9(faReplaceHighestGroupDollar): return Named(269, name);
+    case I9(faUnsetGroupsEmpty): return Named(270, name);
+    case I9(faReplaceBackslashTextBefore): return Named(f.Has(faReplaceDollarTextBefore) ? 271 : 272, name);
+    case I9(faReplaceDollarTextBefore): return Named(272, name);
+    case I9(faReplaceBackslashTextAfter): return Named(f.Has(faReplaceDollarTextAfter) ? 273 : 274, name);
+    case I9(faReplaceDollarTextAfter): return Named(274, name);
+    case I9(faReplaceBackslashSubject): case I9(faReplaceDollarSubject): return Named(275, name);
+    case I9(faReplaceCaseConversion): return Named(f.Has(faReplaceCaseConversionR) ? 253 : 252, name);
     default: break;
   }
-  if (In(i, 61, 68)) return Named(276 + (i - 61), name);
-  if ((i == 83 || i == 119) && (f.Has(82) || f.Has(118))) return FormatStored(T(290), {name, Hex8(Char)});
-  if (OneOf(i, {69, 70, 71, 74, 78, 79, 80, 81, 82, 83}) || OneOf(i, {108, 109, 110, 113, 114, 115, 116, 117, 118, 119})) {
+  if (In(i, I9(faReplaceBellEscape), I9(faReplaceVerticalTabEscape)))
+    return Named(276 + (i - I9(faReplaceBellEscape)), name);
+  if ((a == faReplaceUnicodeLeadingZeros || a == faReplaceStringUnicodeLeadingZeros) &&
+      (f.Has(faReplaceUnicodeEightDigits) || f.Has(faReplaceStringUnicodeEightDigits)))
+    return FormatStored(T(290), {name, Hex8(Char)});
+  if (AspectIn(a, kReplaceHexTokens)) {
     const bool stringSyntax = (Tree.Options && Tree.Options->StringSyntax);
-    const bool anyHex = stringSyntax ? f.AnyIn(108, 119) : (f.AnyIn(69, 74) || f.AnyIn(78, 83));
-    if (!anyHex) return Named(284, name);
-    if (i == 69 || i == 108) return Named(f.Any({70, 79, 109, 115}) ? 31 : 32, name);
-    if (i == 70 || i == 109) return Named(f.Has(i) ? 33 : 32, name);
-    if (i == 71 || i == 110) return Named(f.Has(i) ? 34 : 285, name);
-    if (i == 74 || i == 113) return Named(286, name);
-    if (In(i, 78, 80) || In(i, 114, 116)) return Named(287, name);
-    if (i == 81 || i == 117) return Named(288, name);
-    if (i == 82 || i == 118 || i == 83 || i == 119) return Named(289, name);
+    if (!f.AnyOf(kReplaceHexEscapes[stringSyntax ? 1 : 0])) return Named(284, name);
+    auto either = [&](TRegexAspect plain, TRegexAspect string) { return a == plain || a == string; };
+    if (either(faReplaceHexOneDigit, faReplaceStringHexOneDigit))
+      return Named(f.AnyOf(kReplaceHexBytes) ? 31 : 32, name);
+    if (either(faReplaceHexTwoDigits, faReplaceStringHexTwoDigits)) return Named(f.HasIndex(i) ? 33 : 32, name);
+    if (either(faReplaceHexFourDigits, faReplaceStringHexFourDigits)) return Named(f.HasIndex(i) ? 34 : 285, name);
+    if (either(faReplaceHexBraced, faReplaceStringHexBraced)) return Named(286, name);
+    if (In(i, I9(faReplaceUnicodeAscii), I9(faReplaceUnicodeFourDigits)) ||
+        In(i, I9(faReplaceStringUnicodeAscii), I9(faReplaceStringUnicodeFourDigits)))
+      return Named(287, name);
+    if (either(faReplaceUnicodeBraced, faReplaceStringUnicodeBraced)) return Named(288, name);
+    if (either(faReplaceUnicodeEightDigits, faReplaceStringUnicodeEightDigits) ||
+        either(faReplaceUnicodeLeadingZeros, faReplaceStringUnicodeLeadingZeros))
+      return Named(289, name);
   }
-  return OctalMessage(f, f.AnyIn(88, 103), OctalAspects{88, 92, 99, 90, 97, 94}, Char, name);
+  return OctalMessage(f, f.AnyIn(faReplaceOctalBraced, faReplaceOctalBelow8),
+                      OctalAspects<rakReplacement>{faReplaceOctalBraced, faReplaceOctalZeroHigh,
+                                                   faReplaceOctalFrom128, faReplaceOctalZeroFrom256,
+                                                   faReplaceOctalFrom256, faReplaceOctalZeroFourDigits},
+                      Char, name);
 }
 
 std::u16string TRegexTreeTokenFlavored::IncompleteMessage(const TRegexTree& Tree) const {
-  const int i = Aspect.Index;
   auto Joined = [](int first, int second) { return std::u16string(T(first)) + u"; " + std::u16string(T(second)); };
-  if ((Aspect.Kind == rakSpecial && i == 5) || (Aspect.Kind == rakReplacement && i == 120))
+  const TRegexAspect a = Aspect;
+  if (a == faCaseConversionEscapes || a == faReplaceCaseConversion)
     return std::u16string(T(Char == u'L' || Char == u'U' ? 291 : 292));
-  switch (Aspect.Kind) {
-    case rakCodePoints:
-      if (i == 33) return Joined(293, 294);
-      if (i == 34) return Joined(293, 295);
-      if (i == 36) return Joined(296, 297);
-      if (i == 37) return Joined(296, 298);
-      break;
-    case rakCharacters:
-      if (i == 71) return std::u16string(T(293));
-      if (In(i, 59, 61) || In(i, 64, 70)) return Text;
-      break;
-    case rakClasses:
-      if (i == 140 || i == 141) return std::u16string(T(299));
-      if (i == 110) return FormatStored(T(300), {Text});
-      if (i == 114) return FormatStored(T(301), {Text});
-      break;
-    case rakGroups:
-      if (ReasonAspect == faDuplicateGroupName) return std::u16string(T(302));
-      if (i == 157) return std::u16string(T(303));
-      break;
-    case rakSpecial:
-      if (i == 6) return std::u16string(T(304));
-      if (i == 7) return std::u16string(T(305));
-      if (OneOf(i, {8, 9, 12, 13})) return std::u16string(T(306));
-      if (i == 10 || i == 14) return std::u16string(T(307));
-      if (i == 11 || i == 15) return std::u16string(T(308));
-      if (i == 34) return Joined(296, 309);
-      break;
-    case rakReplacement:
-      if (i == 74 || i == 75) return std::u16string(T(296));
-      if (i == 76) return Joined(296, 310);
-      if (i == 77) return Joined(296, 311);
-      if (i == 86) return Joined(293, 312);
-      if (i == 87) return Joined(293, 313);
-      if (i == 88 || i == 89) return std::u16string(T(293));
-      break;
-    default:
-      break;
-  }
+  if (a == faEmptyBracedOctalError) return Joined(293, 294);
+  if (a == faBracedOctalContentError) return Joined(293, 295);
+  if (a == faEmptyBracedHexError) return Joined(296, 297);
+  if (a == faBracedHexContentError) return Joined(296, 298);
+  if (a == faOctalBraced) return std::u16string(T(293));
+  if (AspectIn(a, HexEscapeAspects[1])) return Text;
+  if (a == faClassIntersectionOperator || a == faClassIntersection) return std::u16string(T(299));
+  if (a == faPosixCollatingName) return FormatStored(T(300), {Text});
+  if (a == faPosixEquivalenceName) return FormatStored(T(301), {Text});
+  if (a.Kind == rakGroups && ReasonAspect == faDuplicateGroupName) return std::u16string(T(302));
+  if (a == faVersionCondition) return std::u16string(T(303));
+  if (a == faControlVerb) return std::u16string(T(304));
+  if (a == faExtendedClass) return std::u16string(T(305));
+  if (a == faGraphemeBoundaryG || a == faGraphemeBoundaryGcb || a == faNotGraphemeBoundaryG ||
+      a == faNotGraphemeBoundaryGcb)
+    return std::u16string(T(306));
+  if (a == faSentenceBoundary || a == faNotSentenceBoundary) return std::u16string(T(307));
+  if (a == faWordBoundaryWb || a == faNotWordBoundaryWb) return std::u16string(T(308));
+  if (a == faBareHexNeverMatches) return Joined(296, 309);
+  if (a == faReplaceHexBraced || a == faReplaceHexEmptyBracesError) return std::u16string(T(296));
+  if (a == faReplaceHexEmptyBraces) return Joined(296, 310);
+  if (a == faReplaceHexTooLarge) return Joined(296, 311);
+  if (a == faReplaceOctalEmptyBraces) return Joined(293, 312);
+  if (a == faReplaceOctalBracesTooLarge) return Joined(293, 313);
+  if (a == faReplaceOctalBraced || a == faReplaceOctalEmptyBracesError) return std::u16string(T(293));
   return TRegexTreeToken::IncompleteMessage(Tree);
 }
 

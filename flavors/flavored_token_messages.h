@@ -6,13 +6,21 @@
 
 #include "flavors/flavor_catalogue.h"
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "regex/regex_tree.h"
 
 namespace vtq {
 
 // The kind-2 hexadecimal and Unicode escapes, row 0 in regex syntax and row
 // 1 in string-literal syntax (indexed by TRegexOptions::StringSyntax).
-extern const TAspectSet2 HexEscapeAspects[2];
+inline constexpr TAspectSet2 HexEscapeAspects[2] = {
+    AspectsOf<TAspectSet2>({faHexOneDigit, faHexTwoDigits, faHexFourDigits, faHexBraced, faUnicodeAscii,
+                            faUnicodeLatin1, faUnicodeFourDigits, faUnicodeBraced, faUnicodeEightDigits,
+                            faUnicodeOtherDigits}),
+    AspectsOf<TAspectSet2>({faStringHexOneDigit, faStringHexTwoDigits, faStringHexFourDigits, faStringHexBraced,
+                            faStringUnicodeAscii, faStringUnicodeLatin1, faStringUnicodeFourDigits,
+                            faStringUnicodeBraced, faStringUnicodeEightDigits, faStringUnicodeOtherDigits}),
+};
 
 // The message for a shorthand class the flavor lacks; also asked for a
 // conversion target flavor.

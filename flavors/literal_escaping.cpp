@@ -53,38 +53,70 @@ std::u16string RegexHexEscape(TRegexFlavor flavor, char16_t c) {
 bool IsFreeSpacingBlank(char16_t c) { return c > 0xFF ? CharSetSpaceUnicode()->Contains(c) : (c == 0x0B || c == 0x0C || c == 0x85 || c == 0xA0); }
 
 // Whether a backslash before the 0-based position Pos starts syntax in the
-// replacement flavor.
+// replacement flavor. Has tests one aspect; X picks the plain or the string
+// syntax form of an escape.
 template <class HasFn, class XFn>
 bool BackslashStartsSyntax(const std::u16string& s, int32_t pos, bool last, HasFn has, XFn x) {
-  if (has(8) || has(9) || (last && (has(10) || has(11)))) return true;
+  auto any = [&has](std::initializer_list<TRegexAspect> aspects) {
+    for (TRegexAspect a : aspects)
+      if (has(a)) return true;
+    return false;
+  };
+  if (any({faReplaceUnknownBackslashError, faReplaceUnknownBackslashHelpful}) ||
+      (last && any({faReplaceTrailingBackslashError, faReplaceTrailingBackslashToken})))
+    return true;
   if (last) return false;
   const char16_t n = s[size_t(pos)];
   const char16_t n2 = size_t(pos) + 1 < s.size() ? s[size_t(pos) + 1] : 0;
   const bool hexAfter = IsHexDigit(n2);
-  return (n == u'&' && (has(19) || has(20))) || (n == u'0' && (has(23) || has(84))) ||
-         (n >= u'1' && n <= u'9' && has(25)) || (n >= u'1' && n <= u'7' && has(103)) ||
-         (n >= u'1' && n <= u'7' && IsOctalDigit(n2) && has(102)) ||
-         (std::u16string_view(u"FILUfilu").find(n) != std::u16string_view::npos && n2 >= u'0' && n2 <= u'9' &&
-          has(33)) ||
-         (n == u'g' && has(40)) || (n == u'+' && (has(48) || has(49))) || (n == u'`' && has(55)) ||
-         (n == u'\'' && has(57)) || (n == u'_' && has(59)) || (n == u'\\' && has(16)) || (n == u'$' && has(17)) ||
-         (n == u'n' && has(x(65, 105))) || (n == u'r' && has(x(66, 106))) || (n == u't' && has(x(67, 107))) ||
-         (n == u'a' && has(61)) || (n == u'b' && has(62)) || (n == u'e' && has(63)) || (n == u'f' && has(64)) ||
-         (n == u'v' && has(68)) || (IsHexEscape2At(s, pos, false) && has(x(70, 109))) ||
-         (IsBracedHexEscapeAt(s, u'x', pos, false) && has(x(74, 113))) ||
-         (IsUnicodeEscape4At(s, pos, false) && has(x(78, 114))) ||
-         (IsBracedHexEscapeAt(s, u'u', pos, false) && has(x(81, 117))) || (IsOctalBraceEscapeAt(s, pos) && has(88)) ||
+  const bool caseLetter = std::u16string_view(u"FILUfilu").find(n) != std::u16string_view::npos;
+  return (n == u'&' && any({faReplaceEscapedAmpersand, faReplaceWholeMatchBackslashAmpersand})) ||
+         (n == u'0' && any({faReplaceWholeMatchBackslashZero, faReplaceOctalZero})) ||
+         (n >= u'1' && n <= u'9' && has(faReplaceBackslashGroup)) ||
+         (n >= u'1' && n <= u'7' && has(faReplaceOctalBelow8)) ||
+         (n >= u'1' && n <= u'7' && IsOctalDigit(n2) && has(faReplaceOctalFrom8)) ||
+         (caseLetter && n2 >= u'0' && n2 <= u'9' && has(faReplaceCaseGroup)) ||
+         (n == u'g' && has(faReplaceAngleName)) ||
+         (n == u'+' && any({faReplaceLastGroupBackslash, faReplaceHighestGroupBackslash})) ||
+         (n == u'`' && has(faReplaceBackslashTextBefore)) || (n == u'\'' && has(faReplaceBackslashTextAfter)) ||
+         (n == u'_' && has(faReplaceBackslashSubject)) || (n == u'\\' && has(faReplaceEscapedBackslash)) ||
+         (n == u'$' && has(faReplaceEscapedDollar)) ||
+         (n == u'n' && has(x(faReplaceLineFeedEscape, faReplaceStringLineFeedEscape))) ||
+         (n == u'r' && has(x(faReplaceCarriageReturnEscape, faReplaceStringCarriageReturnEscape))) ||
+         (n == u't' && has(x(faReplaceTabEscape, faReplaceStringTabEscape))) ||
+         (n == u'a' && has(faReplaceBellEscape)) || (n == u'b' && has(faReplaceBackspaceEscape)) ||
+         (n == u'e' && has(faReplaceEscapeCharEscape)) || (n == u'f' && has(faReplaceFormFeedEscape)) ||
+         (n == u'v' && has(faReplaceVerticalTabEscape)) ||
+         (IsHexEscape2At(s, pos, false) && has(x(faReplaceHexTwoDigits, faReplaceStringHexTwoDigits))) ||
+         (IsBracedHexEscapeAt(s, u'x', pos, false) && has(x(faReplaceHexBraced, faReplaceStringHexBraced))) ||
+         (IsUnicodeEscape4At(s, pos, false) && has(x(faReplaceUnicodeAscii, faReplaceStringUnicodeAscii))) ||
+         (IsBracedHexEscapeAt(s, u'u', pos, false) && has(x(faReplaceUnicodeBraced, faReplaceStringUnicodeBraced))) ||
+         (IsOctalBraceEscapeAt(s, pos) && has(faReplaceOctalBraced)) ||
          // The other forms of the flavored parser: every hexadecimal,
          // Unicode, octal and case escape the flavor reads.
-         (n == u'x' && (has(85) || (hexAfter && (has(x(69, 108)) || has(x(71, 110)) || has(x(72, 111)) ||
-                                                  has(x(73, 112)))) ||
-                        (n2 == u'{' && (has(x(74, 113)) || has(75) || has(76) || has(77))))) ||
-         (n == u'u' && hexAfter && (has(x(79, 115)) || has(x(80, 116)))) ||
-         (n == u'U' && hexAfter && (has(x(82, 118)) || has(x(83, 119)))) ||
-         (n == u'o' && n2 == u'{' && (has(86) || has(87) || has(88) || has(89))) ||
-         (IsOctalDigit(n) && (has(84) || (has(92) || has(93) || has(94) || has(95) || has(96)) ||
-                              has(97) || has(98) || has(99) || has(100) || has(101))) ||
-         (std::u16string_view(u"ELQUlu").find(n) != std::u16string_view::npos && (has(120) || has(121)));
+         (n == u'x' &&
+          (has(faReplaceBareHex) ||
+           (hexAfter && any({x(faReplaceHexOneDigit, faReplaceStringHexOneDigit),
+                             x(faReplaceHexFourDigits, faReplaceStringHexFourDigits),
+                             x(faReplaceHexLongRun, faReplaceStringHexLongRun),
+                             x(faReplaceHexLongRunCut, faReplaceStringHexLongRunCut)})) ||
+           (n2 == u'{' && any({x(faReplaceHexBraced, faReplaceStringHexBraced), faReplaceHexEmptyBracesError,
+                               faReplaceHexEmptyBraces, faReplaceHexTooLarge})))) ||
+         (n == u'u' && hexAfter &&
+          any({x(faReplaceUnicodeLatin1, faReplaceStringUnicodeLatin1),
+               x(faReplaceUnicodeFourDigits, faReplaceStringUnicodeFourDigits)})) ||
+         (n == u'U' && hexAfter &&
+          any({x(faReplaceUnicodeEightDigits, faReplaceStringUnicodeEightDigits),
+               x(faReplaceUnicodeLeadingZeros, faReplaceStringUnicodeLeadingZeros)})) ||
+         (n == u'o' && n2 == u'{' &&
+          any({faReplaceOctalEmptyBraces, faReplaceOctalBracesTooLarge, faReplaceOctalBraced,
+               faReplaceOctalEmptyBracesError})) ||
+         (IsOctalDigit(n) &&
+          any({faReplaceOctalZero, faReplaceOctalZeroHigh, faReplaceOctalZeroHighOther, faReplaceOctalZeroFourDigits,
+               faReplaceOctalZeroThreeDigits, faReplaceOctalZeroTwoDigits, faReplaceOctalFrom256,
+               faReplaceOctalFrom256Error, faReplaceOctalFrom128, faReplaceOctalFrom128Error, faReplaceOctalFrom64})) ||
+         (std::u16string_view(u"ELQUlu").find(n) != std::u16string_view::npos &&
+          any({faReplaceCaseConversion, faReplaceCaseConversionR}));
 }
 
 }  // namespace
@@ -132,14 +164,16 @@ std::u16string EscapeRegexLiteral(const std::u16string& Text, TRegexFlavor Flavo
 std::u16string EscapeReplaceLiteral(const std::u16string& Text, TRegexReplaceFlavor Flavor, bool StringSyntax,
                                     char16_t& Unescapable, int32_t FromIndex, int32_t ToIndex) {
   Unescapable = 0;
-  auto has = [Flavor](int index) { return ReplaceFlavorHas(Flavor, index); };
-  auto x = [StringSyntax](int plain, int string) { return StringSyntax ? string : plain; };
+  auto has = [Flavor](TRegexAspect aspect) { return ReplaceFlavorHas(Flavor, aspect); };
+  auto x = [StringSyntax](TRegexAspect plain, TRegexAspect string) { return StringSyntax ? string : plain; };
   bool anyDollar = false, anyBackslash = false;
   for (int i = 0; i < 128; ++i) {
-    if (!has(i)) continue;
+    if (!ReplaceFlavorHas(Flavor, i)) continue;
     anyDollar = anyDollar || ReplaceDollarSyntax.Contains(uint8_t(i));
     anyBackslash = anyBackslash || ReplaceBackslashSyntax.Contains(uint8_t(i));
   }
+  // "$+{1}" and "$+{name}".
+  const bool plusBrace = has(faReplacePlusBraceGroup) || has(faReplacePlusBraceGroupSecond) || has(faReplacePlusBraceName);
   std::u16string s = Text;
   int64_t i = std::max<int32_t>(FromIndex, 1) - 1;
   int64_t end = ToIndex < 0 ? int64_t(s.size()) : std::min<int64_t>(ToIndex, int64_t(s.size()));
@@ -154,39 +188,43 @@ std::u16string EscapeReplaceLiteral(const std::u16string& Text, TRegexReplaceFla
       end += int64_t(what.size());
     };
     if (c == u'$' && anyDollar) {
-      const bool syntax = has(12) || has(13) || (last && (has(14) || has(15))) || (n == u'&' && has(21)) ||
-                          (n == u'0' && has(24)) || (n >= u'1' && n <= u'9' && has(26)) ||
-                          (n == u'{' && (has(42) || has(43))) || (n == u'+' && (has(50) || has(51))) ||
-                          (n == u'`' && has(56)) || (n == u'\'' && has(58)) || (n == u'_' && has(60)) ||
-                          (n == u'$' && has(18)) || (n == u'+' && (has(45) || has(46) || has(47))) ||
-                          // $name, which the Part's list leaves out.
-                          (has(41) && n != 0 && (CategoryIn(n, kNameCategories)));
+      const bool syntax =
+          has(faReplaceUnknownDollarError) || has(faReplaceUnknownDollarHelpful) ||
+          (last && (has(faReplaceTrailingDollarError) || has(faReplaceTrailingDollarToken))) ||
+          (n == u'&' && has(faReplaceWholeMatchDollarAmpersand)) || (n == u'0' && has(faReplaceWholeMatchDollarZero)) ||
+          (n >= u'1' && n <= u'9' && has(faReplaceDollarGroup)) ||
+          (n == u'{' && (has(faReplaceBracedDollarGroup) || has(faReplaceBracedDollarName))) ||
+          (n == u'+' && (has(faReplaceLastGroupDollar) || has(faReplaceHighestGroupDollar))) ||
+          (n == u'`' && has(faReplaceDollarTextBefore)) || (n == u'\'' && has(faReplaceDollarTextAfter)) ||
+          (n == u'_' && has(faReplaceDollarSubject)) || (n == u'$' && has(faReplaceDoubleDollar)) ||
+          (n == u'+' && plusBrace) ||
+          // $name, or $1 read as a name.
+          (has(faReplaceDollarName) && n != 0 && (CategoryIn(n, kNameCategories)));
       if (!syntax) continue;
-      if (has(18))
+      if (has(faReplaceDoubleDollar))
         insertBefore(u"$");
-      else if (has(17))
+      else if (has(faReplaceEscapedDollar))
         insertBefore(u"\\");
       else
         Unescapable = c;
     } else if (c == u'\\' && anyBackslash) {
       if (!BackslashStartsSyntax(s, pos, last, has, x)) continue;
-      if (!has(16) && StringSyntax && has(109)) {
+      if (!has(faReplaceEscapedBackslash) && StringSyntax && has(faReplaceStringHexTwoDigits)) {
         s.insert(size_t(i) + 1, u"x5C");
         i += 3;
         end += 3;
-      } else if (has(16)) {
+      } else if (has(faReplaceEscapedBackslash)) {
         insertBefore(u"\\");
       } else {
         Unescapable = c;
       }
-    } else if (c == u'&' && has(22)) {
-      if (has(19))
+    } else if (c == u'&' && has(faReplaceBareAmpersand)) {
+      if (has(faReplaceEscapedAmpersand))
         insertBefore(u"\\");
       else
         Unescapable = c;
-    } else if (c == u'{' && i >= 2 && (has(45) || has(46) || has(47)) && s[size_t(i) - 2] == u'$' &&
-               s[size_t(i) - 1] == u'+') {
-      if (has(17))
+    } else if (c == u'{' && i >= 2 && plusBrace && s[size_t(i) - 2] == u'$' && s[size_t(i) - 1] == u'+') {
+      if (has(faReplaceEscapedDollar))
         insertBefore(u"\\");
       else
         Unescapable = c;

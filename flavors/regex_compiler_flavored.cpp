@@ -17,20 +17,26 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet6 kLookaheads{74, 75, 85};
-constexpr TAspectSet6 kLookarounds = TAspectSet6{74, 75} + TAspectSet6::Range(77, 82) + TAspectSet6::Range(85, 87);
-constexpr TAspectSet6 kAtomicCalls{101, 106, 112, 117, 121};
-constexpr TAspectSet6 kCapturingCalls{102, 103, 107, 108, 113, 114, 118, 119, 122, 123};
+// Lookaround that the compiler runs forwards, and every lookaround.
+constexpr TAspectSet6 kLookaheads = AspectsOf<TAspectSet6>({faLookahead, faNegativeLookahead, faLookaheadInLookbehind});
+constexpr TAspectSet6 kLookarounds = RegexLookaroundOrDefine - AspectsOf<TAspectSet6>({faDefineGroup});
+// Calls in the "(?P>" syntax, and calls in the "\g<" and "\g'" syntaxes.
+constexpr TAspectSet6 kAtomicCalls = AspectsOf<TAspectSet6>(
+    {faRecursionPython, faCallPython, faCallBackwardPython, faCallForwardPython, faNamedCallPython});
+constexpr TAspectSet6 kCapturingCalls = AspectsOf<TAspectSet6>(
+    {faRecursionAngle, faRecursionQuote, faCallAngle, faCallQuote, faCallBackwardAngle, faCallBackwardQuote,
+     faCallForwardAngle, faCallForwardQuote, faNamedCallAngle, faNamedCallQuote});
 // Conditions the parser decided: false, and true.
-constexpr TAspectSet6 kFalseConditions{141, 142, 155};
-constexpr TAspectSet6 kTrueConditions{143};
+constexpr TAspectSet6 kFalseConditions =
+    AspectsOf<TAspectSet6>({faConditionBeyondLastGroup, faConditionGroupZero, faRecursionConditionMissingGroup});
+constexpr TAspectSet6 kTrueConditions = AspectsOf<TAspectSet6>({faConditionGroupZeroTrue});
 // Groups that compile as their content only.
-constexpr TAspectSet6 kPlainGroups{31, 76, 83, 150};
-// References the flavor accepts but that never match, or match nothing.
-constexpr TAspectSet6 kFailingReferences{13, 23, 26, 58, 89};
-constexpr TAspectSet6 kEmptyReferences{14, 21, 22, 25, 29, 57, 61};
+constexpr TAspectSet6 kPlainGroups =
+    AspectsOf<TAspectSet6>({faNonCapturingGroup, faGroupInLookahead, faGroupInLookbehind, faConditionCapturingGroup});
 // Reasons that make the flavor ignore a quantifier.
-constexpr TAspectSet3 kIgnoringReasons{29, 30, 32, 34, 35, 36, 37, 39};
+constexpr TAspectSet3 kIgnoringReasons = AspectsOf<TAspectSet3>(
+    {faQuantifierAfterAnchor, faQuantifierAfterDollar, faQuantifierAfterBoundary, faQuantifierAfterPosixBoundary,
+     faQuantifierAfterLookaround, faQuantifierIgnored, faQuantifierIgnoredSecond, faQuantifierAfterDefine});
 
 bool IsQuantifierToken(const TRegexTreeToken* t) {
   return t && t->Aspect.Kind == rakQuantifiers && t->TokenType == rttToken;
@@ -334,9 +340,11 @@ void TRegexCompilerFlavored::CompileNotLineBreak(TRegexTreeToken* Token) {
   }
   const TRegexTreeFlavored* tree = FlavoredTree();
   const TRegexFlavor f = FlavorForChoice(tree->Flavor, tree->FlavoredOptions().FlavorChoice);
+  // The dot's line-break mask (its bits from faDot to faDotLineBreakMaskEnd)
+  // names the line breaks the dot excludes; the first bit alone is the line feed.
   int mask = 0;
-  for (int bit = 0; bit <= 5; ++bit)
-    if (Has(1, bit)) mask |= 1 << bit;
+  for (uint8_t bit = faDot.Index; bit <= faDotLineBreakMaskEnd.Index; ++bit)
+    if (Has(TRegexAspect{rakDotAlternation, bit})) mask |= 1 << bit;
   if (mask == 1)
     AddToken(TPatternToken::CreateChar(0x000A, 0, true));
   else
@@ -388,11 +396,11 @@ TPatternToken* TRegexCompilerFlavored::WordBoundary(uint8_t Kind, bool CodePage)
 void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
   if (Token->IsOptional()) return;
   switch (Token->Aspect.Index) {
-    case 0:
+    case IndexOf<rakAnchors>(faCaret):
       AddToken(Tree->MultiLineAt(Token) ? LineAnchor(Token, akLineStart, akLineStartAny, akLineStartCRLF)
                                         : TPatternToken::CreateSubjectEdge(true));
       return;
-    case 1:
+    case IndexOf<rakAnchors>(faDollar):
       if (Tree->MultiLineAt(Token))
         AddToken(LineAnchor(Token, akLineEnd, akLineEndAny, akLineEndCRLF));
       else if (Has(faDollarBeforeFinalBreak))
@@ -400,43 +408,35 @@ void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
       else
         AddToken(TPatternToken::CreateSubjectEdge(false));
       return;
-    case 4:
-    case 6:
-      AddToken(TPatternToken::CreateSubjectEdge(true));
-      return;
-    case 5:
-    case 7:
-      AddToken(TPatternToken::CreateAnchor(akSearchStart));
-      return;
-    case 9:
-      AddToken(TPatternToken::CreateAnchor(akPreviousMatchEnd));
-      return;
-    case 10:
+    case IndexOf<rakAnchors>(faSubjectStartA):
+    case IndexOf<rakAnchors>(faSubjectStartBacktick): AddToken(TPatternToken::CreateSubjectEdge(true)); return;
+    case IndexOf<rakAnchors>(faAttemptStartA):
+    case IndexOf<rakAnchors>(faAttemptStartBacktick): AddToken(TPatternToken::CreateAnchor(akSearchStart)); return;
+    case IndexOf<rakAnchors>(faAttemptStartG): AddToken(TPatternToken::CreateAnchor(akPreviousMatchEnd)); return;
+    case IndexOf<rakAnchors>(faSubjectEndZ):
       AddToken(LineAnchor(Token, akSubjectEndOrFinal, akSubjectEndOrFinalAny, akSubjectEndOrFinalCRLF));
       return;
-    case 11:
-    case 13:
-      AddToken(TPatternToken::CreateSubjectEdge(false));
-      return;
-    case 20:
+    case IndexOf<rakAnchors>(faUpperZSecondMeaning):
+    case IndexOf<rakAnchors>(faSubjectVeryEndQuote): AddToken(TPatternToken::CreateSubjectEdge(false)); return;
+    case IndexOf<rakAnchors>(faWordBoundary):
       AddToken(Has(faWordBoundaryUnicode) ? WordBoundary(wbBoundary, false)
                                           : WordBoundary(wbSetBoundary, Has(faWordBoundaryCodePage)));
       return;
-    case 23:
+    case IndexOf<rakAnchors>(faNotWordBoundary):
       AddToken(Has(faWordBoundaryUnicode) ? WordBoundary(wbNotBoundary, false)
                                           : WordBoundary(wbSetNotBoundary, Has(faWordBoundaryCodePage)));
       return;
-    case 28:
+    case IndexOf<rakAnchors>(faWordStartAngle):
       AddToken(Has(faAngleBoundaryUnicode) ? WordBoundary(wbWordStart, false) : WordBoundary(wbSetWordStart, false));
       return;
-    case 29:
+    case IndexOf<rakAnchors>(faWordEndAngle):
       AddToken(Has(faAngleBoundaryUnicode) ? WordBoundary(wbWordEnd, false) : WordBoundary(wbSetWordEnd, false));
       return;
-    case 31:
+    case IndexOf<rakAnchors>(faPosixWordStart):
       AddToken(Has(faPosixBoundaryUnicode) ? WordBoundary(wbWordStart, false)
                                            : WordBoundary(wbSetWordStart, Has(faPosixBoundaryCodePage)));
       return;
-    case 32:
+    case IndexOf<rakAnchors>(faPosixWordEnd):
       AddToken(Has(faPosixBoundaryUnicode) ? WordBoundary(wbWordEnd, false)
                                            : WordBoundary(wbSetWordEnd, Has(faPosixBoundaryCodePage)));
       return;
@@ -470,11 +470,11 @@ void TRegexCompilerFlavored::CompileGroup(TRegexTreeToken* Token) {
       CompileSequenceOrGroup(Token->FirstChild.get());
       return;
     }
-    if (kFailingReferences.Contains(a.Index)) {
+    if (RegexNeverMatchingRefs.Contains(a.Index)) {
       AddToken(TPatternToken::CreateFail());
       return;
     }
-    if (kEmptyReferences.Contains(a.Index)) return;
+    if (RegexEmptyRefs.Contains(a.Index)) return;
   }
   TRegexCompiler::CompileGroup(Token);
 }
@@ -569,7 +569,7 @@ void TRegexCompilerFlavored::CompileLookaround(TRegexTreeToken* Token) {
     TRegexCompiler::CompileLookaround(Token);
     if (LastToken != before) group = LastToken;
   } else {
-    const bool negative = index == 82 || index == 86;
+    const bool negative = index == faNegativeLookbehind.Index || index == faNegativeLookbehindInLookbehind.Index;
     bool alternation = false;
     for (TRegexTreeToken* c = Token->FirstChild.get(); c; c = c->Next.get())
       alternation = alternation || (c->TokenType == rttToken && AspectIn(c->Aspect, RegexAlternationOperators));

@@ -102,10 +102,17 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   static bool IgnoredQuantifier(const TRegexTreeToken* Quantifier, bool Stacked);
 
   // The flavor's sets of the shorthands (nil for "none": the caller falls
-  // back to the plain meaning); a shared set or a new one.
-  TPatternChar* DigitSet(int A, int B, int C) const;
-  TPatternChar* SpaceSet(int A, int B, int C, int E, int F, int G) const;
-  TPatternChar* WordSet(int O, int R, int T, int U, int V, int W, int P1, int P2, int S) const;
+  // back to the plain meaning); a shared set or a new one. The arguments are
+  // the flavor bits that widen the set, those of "\d", "\s" and "\w" or
+  // those of a POSIX class.
+  TPatternChar* DigitSet(TRegexAspect Unicode, TRegexAspect CodePage, TRegexAspect AnyDecimal) const;
+  TPatternChar* SpaceSet(TRegexAspect CodePage, TRegexAspect Unicode, TRegexAspect VerticalTab, TRegexAspect FormFeed,
+                         TRegexAspect NextLine, TRegexAspect ZeroWidth) const;
+  struct TWordSetBits {
+    TRegexAspect CodePage, Unicode, ModifierLetters, Marks, LetterNumbers, OtherNumbers, Connector, Punctuation,
+        Symbols;
+  };
+  TPatternChar* WordSet(const TWordSetBits& Bits) const;
 
  protected:
   explicit TRegexCompilerFlavored(TDeferParts);
@@ -121,8 +128,8 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   // The line anchor of kinds A, B, C for the multi-line line breaks at the token.
   TPatternToken* LineAnchor(TRegexTreeToken* Token, uint8_t A, uint8_t B, uint8_t C);
   TPatternToken* WordBoundary(uint8_t Kind, bool CodePage);
-  // The POSIX family base F of a token's class-meaning index.
-  static int PosixFamily(const TRegexTreeToken* Token);
+  // The first bit of the POSIX group of a token's class-meaning index.
+  static TRegexAspect PosixFamily(const TRegexTreeToken* Token);
   // The flavor's set of a POSIX class name (not yet negated).
   TPatternChar* PosixNameSet(const std::u16string& Name, TRegexTreeToken* TreeToken, bool ClassItem,
                              bool Negated) const;

@@ -17,7 +17,8 @@ namespace vtq {
 namespace {
 
 // Operand classes whose members simply join the enclosing class.
-constexpr TAspectSet4 kJoiningClasses{132, 148, 150};
+constexpr TAspectSet4 kJoiningClasses =
+    AspectsOf<TAspectSet4>({faNestedClass, faClassOperationOperand, faClassOperationUnion});
 
 void FreeUnlessShared(TPatternChar*& s) {
   if (s && !s->Shared) delete s;
@@ -217,83 +218,98 @@ TPatternChar* TRegexCompilerFlavored::UnicodePropertyToSet(TRegexTreeToken* Item
 
 // ---- shorthand sets ----
 
-TPatternChar* TRegexCompilerFlavored::DigitSet(int A, int B, int C) const {
-  if (Has(4, A)) {
-    if (Has(4, C)) return CharSetDigitAny();
-    if (Has(4, B)) return CharSetDigitExtended();
+TPatternChar* TRegexCompilerFlavored::DigitSet(TRegexAspect Unicode, TRegexAspect CodePage,
+                                               TRegexAspect AnyDecimal) const {
+  if (Has(Unicode)) {
+    if (Has(AnyDecimal)) return CharSetDigitAny();
+    if (Has(CodePage)) return CharSetDigitExtended();
     return nullptr;
   }
-  return Has(4, B) ? CharSetDigitAnyCodePage() : CharSetDigit();
+  return Has(CodePage) ? CharSetDigitAnyCodePage() : CharSetDigit();
 }
 
-TPatternChar* TRegexCompilerFlavored::SpaceSet(int A, int B, int C, int E, int F, int G) const {
+TPatternChar* TRegexCompilerFlavored::SpaceSet(TRegexAspect CodePage, TRegexAspect Unicode, TRegexAspect VerticalTab,
+                                               TRegexAspect FormFeed, TRegexAspect NextLine,
+                                               TRegexAspect ZeroWidth) const {
   TPatternChar* s;
-  if (Has(4, A)) {
+  if (Has(CodePage)) {
     s = CharSetSpaceUnicode()->Clone();
-    if (!Has(4, F)) s->Exclude(0x0085);
-    if (!Has(4, G)) s->Exclude(0x200B);
-    if (!Has(4, B)) {
+    if (!Has(NextLine)) s->Exclude(0x0085);
+    if (!Has(ZeroWidth)) s->Exclude(0x200B);
+    if (!Has(Unicode)) {
       s->KeepCodePageChars();
-      if (Has(4, F)) s->Include(0x0085);
+      if (Has(NextLine)) s->Include(0x0085);
     }
   } else {
     s = CharSetSpaceAscii()->Clone();
-    if (Has(4, F)) s->Include(0x0085);
+    if (Has(NextLine)) s->Include(0x0085);
   }
-  if (!Has(4, C)) s->Exclude(0x000B);
-  if (!Has(4, E)) s->Exclude(0x000C);
+  if (!Has(VerticalTab)) s->Exclude(0x000B);
+  if (!Has(FormFeed)) s->Exclude(0x000C);
   return s;
 }
 
-TPatternChar* TRegexCompilerFlavored::WordSet(int O, int R, int T, int U, int V, int W, int P1, int P2,
-                                              int S) const {
-  if (!Has(4, O)) return CharSetWord();
+TPatternChar* TRegexCompilerFlavored::WordSet(const TWordSetBits& Bits) const {
+  if (!Has(Bits.CodePage)) return CharSetWord();
   TUnicodeCategorySet mask = Cat(ugcLu) | Cat(ugcLl) | Cat(ugcLt) | Cat(ugcLo) | Cat(ugcNd);
-  if (Has(4, T)) mask |= Cat(ugcLm);
-  if (Has(4, U)) mask |= UnicodeGroupMark;
-  if (Has(4, V)) mask |= Cat(ugcNl);
-  if (Has(4, W)) mask |= Cat(ugcNo);
-  if (Has(4, P2))
+  if (Has(Bits.ModifierLetters)) mask |= Cat(ugcLm);
+  if (Has(Bits.Marks)) mask |= UnicodeGroupMark;
+  if (Has(Bits.LetterNumbers)) mask |= Cat(ugcNl);
+  if (Has(Bits.OtherNumbers)) mask |= Cat(ugcNo);
+  const bool punctuation = Has(Bits.Punctuation), connector = Has(Bits.Connector), symbols = Has(Bits.Symbols);
+  if (punctuation)
     mask |= UnicodeGroupPunctuation;
-  else if (Has(4, P1))
+  else if (connector)
     mask |= Cat(ugcPc);
-  if (Has(4, S)) mask |= UnicodeGroupSymbol;
+  if (symbols) mask |= UnicodeGroupSymbol;
   TPatternChar* s = TPatternChar::CreateCategories(mask);
-  if (Has(4, S)) s->Subtract(CharSetSymbolAscii());
-  if (Has(4, P2)) s->Subtract(CharSetPunctAscii());
-  if (Has(4, P2) || !Has(4, P1)) s->Include(u'_');
-  if (!Has(4, R)) s->KeepCodePageChars();
+  if (symbols) s->Subtract(CharSetSymbolAscii());
+  if (punctuation) s->Subtract(CharSetPunctAscii());
+  if (punctuation || !connector) s->Include(u'_');
+  if (!Has(Bits.Unicode)) s->KeepCodePageChars();
   return s;
 }
+
+namespace {
+
+// The flavor bits of "\w".
+constexpr TRegexCompilerFlavored::TWordSetBits kWordShorthandBits{
+    faWordCodePage,  faWordUnicode,   faWordAnyLetter,      faWordAnyMark,  faWordLetterNumbers,
+    faWordAnyNumber, faWordConnector, faWordAnyPunctuation, faWordAnySymbol};
+
+TPatternChar* ShorthandSet(const TRegexCompilerFlavored& C, TRegexAspect Shorthand) {
+  if (Shorthand == faDigitShorthand) return C.DigitSet(faDigitUnicode, faDigitCodePage, faDigitAnyDecimal);
+  if (Shorthand == faWordShorthand) return C.WordSet(kWordShorthandBits);
+  return C.SpaceSet(faSpaceCodePage, faSpaceUnicode, faSpaceVerticalTab, faSpaceFormFeed, faSpaceNextLine,
+                    faSpaceZeroWidth);
+}
+
+}  // namespace
 
 TPatternChar* TRegexCompilerFlavored::ShorthandToSet(TRegexTreeToken* Item, uint8_t CaseMode) {
   const char16_t c = Item->Char;
   auto maybeComplement = [](TPatternChar* s, bool negated) { return negated ? Complemented(s) : s; };
   switch (Item->Aspect.Index) {
-    case 8: {
-      TPatternChar* s = DigitSet(10, 9, 11);
+    case IndexOf<rakClasses>(faDigitShorthand): {
+      TPatternChar* s = ShorthandSet(*this, faDigitShorthand);
       if (!s) return TRegexCompiler::ShorthandToSet(Item, CaseMode);
       return maybeComplement(s, c == u'D');
     }
-    case 12:
-      return maybeComplement(WordSet(13, 14, 15, 16, 17, 18, 19, 20, 21), c == u'W');
-    case 22:
-      return maybeComplement(SpaceSet(23, 24, 25, 26, 27, 28), c == u'S');
-    case 31:
-      return maybeComplement(CharSetHex(), c == u'H');
-    case 52:
-      return TPatternChar::CreateAll();
-    case 109:
-    case 113:
-    case 110:
-    case 114: {
+    case IndexOf<rakClasses>(faWordShorthand): return maybeComplement(ShorthandSet(*this, faWordShorthand), c == u'W');
+    case IndexOf<rakClasses>(faSpaceShorthand):
+      return maybeComplement(ShorthandSet(*this, faSpaceShorthand), c == u'S');
+    case IndexOf<rakClasses>(faHexDigitShorthand): return maybeComplement(CharSetHex(), c == u'H');
+    case IndexOf<rakClasses>(faPosixCaseInNegatedClass): return TPatternChar::CreateAll();
+    case IndexOf<rakClasses>(faPosixCollating):
+    case IndexOf<rakClasses>(faPosixEquivalence):
+    case IndexOf<rakClasses>(faPosixCollatingName):
+    case IndexOf<rakClasses>(faPosixEquivalenceName): {
       const bool fromText = Item->Aspect == faPosixCollating || Item->Aspect == faPosixEquivalence;
       if (fromText && Item->Text.empty()) return nullptr;
       const char16_t ch = fromText ? Item->Text[0] : Item->Char;
       return CaseMode ? TPatternChar::CreateCaseless(ch, CaseMode) : TPatternChar::CreateChar(ch);
     }
-    case 153:
-      return nullptr;
+    case IndexOf<rakClasses>(faClassFreeSpacingComment): return nullptr;
     default:
       return TRegexCompiler::ShorthandToSet(Item, CaseMode);
   }
@@ -302,13 +318,11 @@ TPatternChar* TRegexCompilerFlavored::ShorthandToSet(TRegexTreeToken* Item, uint
 void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negated) {
   const uint8_t index = Item->Aspect.Index;
   switch (index) {
-    case 8:
-    case 12:
-    case 22: {
+    case IndexOf<rakClasses>(faDigitShorthand):
+    case IndexOf<rakClasses>(faWordShorthand):
+    case IndexOf<rakClasses>(faSpaceShorthand): {
       const bool upper = Item->Char >= u'A' && Item->Char <= u'Z';
-      TPatternChar* s = index == 8    ? DigitSet(10, 9, 11)
-                        : index == 12 ? WordSet(13, 14, 15, 16, 17, 18, 19, 20, 21)
-                                      : SpaceSet(23, 24, 25, 26, 27, 28);
+      TPatternChar* s = ShorthandSet(*this, Item->Aspect);
       const bool both = Has(faUpperShorthandCodePage) && Has(faUpperShorthandInverts);
       if (!s) {
         if (!upper || both) {
@@ -327,21 +341,17 @@ void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negat
       }
       return;
     }
-    case 31:
+    case IndexOf<rakClasses>(faHexDigitShorthand):
       AddToken(TPatternToken::CreateCharClass(CharSetHex(), (Item->Char == u'H') != Negated));
       return;
-    case 52:
-      AddToken(TPatternToken::CreateAnyChar());
-      return;
-    case 54:
-    case 153:
-      AddToken(TPatternToken::CreateFail());
-      return;
-    case 109:
-    case 113:
-    case 110:
-    case 114: {
-      const bool fromText = index == 109 || index == 113;
+    case IndexOf<rakClasses>(faPosixCaseInNegatedClass): AddToken(TPatternToken::CreateAnyChar()); return;
+    case IndexOf<rakClasses>(faPosixUpperIgnoresCaseItem):
+    case IndexOf<rakClasses>(faClassFreeSpacingComment): AddToken(TPatternToken::CreateFail()); return;
+    case IndexOf<rakClasses>(faPosixCollating):
+    case IndexOf<rakClasses>(faPosixEquivalence):
+    case IndexOf<rakClasses>(faPosixCollatingName):
+    case IndexOf<rakClasses>(faPosixEquivalenceName): {
+      const bool fromText = index == faPosixCollating.Index || index == faPosixEquivalence.Index;
       if (fromText && Item->Text.empty()) {
         AddToken(TPatternToken::CreateFail());
         return;
@@ -358,19 +368,21 @@ void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negat
 
 // ---- POSIX names ----
 
-int TRegexCompilerFlavored::PosixFamily(const TRegexTreeToken* Token) {
+TRegexAspect TRegexCompilerFlavored::PosixFamily(const TRegexTreeToken* Token) {
   const TRegexAspect a = Token->ReasonAspect == TRegexAspect{} ? Token->Aspect : Token->ReasonAspect;
-  if (a == faPosixProperty) return faPosixPropertyCodePage.Index;
-  if (a == faPosixIs) return faPosixIsCodePage.Index;
-  return faPosixBracketCodePage.Index;
+  if (a == faPosixProperty) return faPosixPropertyCodePage;
+  if (a == faPosixIs) return faPosixIsCodePage;
+  return faPosixBracketCodePage;
 }
 
 // Kept whole: one branch per POSIX class name, each reading the same family bits.
 TPatternChar* TRegexCompilerFlavored::PosixNameSet(const std::u16string& AName, TRegexTreeToken* TreeToken,
                                                    bool ClassItem, bool Negated) const {
   const std::u16string name = AsciiLower(AName);
-  const int F = PosixFamily(TreeToken);
-  auto has = [this](int bit) { return Has(4, bit); };
+  // The bits of the token's POSIX group, the code-page bit first.
+  const TRegexAspect family = PosixFamily(TreeToken);
+  const auto F = [family](TPosixGroupBit Bit) { return PosixGroupBit(family, Bit); };
+  auto has = [this](TRegexAspect Aspect) { return Has(Aspect); };
   auto cp = [](TPatternChar* s, bool keep) {
     if (!keep) {
       s = Own(s);
@@ -380,102 +392,109 @@ TPatternChar* TRegexCompilerFlavored::PosixNameSet(const std::u16string& AName, 
   };
   if (name == u"alnum" || name == u"alpha") {
     const bool alnum = name == u"alnum";
-    if (!has(F)) return alnum ? CharSetAlnum() : CharSetAlpha();
+    if (!has(F(pgbCodePage))) return alnum ? CharSetAlnum() : CharSetAlpha();
     TUnicodeCategorySet m = Cat(ugcLu) | Cat(ugcLl) | Cat(ugcLt);
     if (alnum) m |= Cat(ugcNd);
-    if (has(94)) m |= Cat(ugcLm);
-    if (has(95)) m |= Cat(ugcLo);
-    if (has(97)) m |= Cat(ugcNl);
-    if (alnum && has(98)) m |= Cat(ugcNo);
-    if (has(96)) m |= UnicodeGroupMark;
-    return cp(TPatternChar::CreateCategories(m), has(F + 1));
+    if (has(faPosixAlphaModifierLetters)) m |= Cat(ugcLm);
+    if (has(faPosixAlphaOtherLetters)) m |= Cat(ugcLo);
+    if (has(faPosixAlphaLetterNumbers)) m |= Cat(ugcNl);
+    if (alnum && has(faPosixAlnumOtherNumbers)) m |= Cat(ugcNo);
+    if (has(faPosixAlphaMarks)) m |= UnicodeGroupMark;
+    return cp(TPatternChar::CreateCategories(m), has(F(pgbUnicode)));
   }
-  if (name == u"ascii") return has(79) ? CharSetLatin1() : CharSetAscii();
+  if (name == u"ascii") return has(faPosixWholeCodePage) ? CharSetLatin1() : CharSetAscii();
   if (name == u"blank") {
-    if (has(92)) {
-      if (has(F + 1)) {
+    if (has(faPosixBlankIsSpace)) {
+      if (has(F(pgbUnicode))) {
         TPatternChar* s = CharSetSpaceUnicode()->Clone();
-        if (!has(90)) s->Exclude(0x200B);
+        if (!has(faPosixZeroWidthSpace)) s->Exclude(0x200B);
         return s;
       }
-      if (!has(F)) return CharSetSpaceAscii();
+      if (!has(F(pgbCodePage))) return CharSetSpaceAscii();
       return cp(CharSetSpaceUnicode(), false);
     }
-    if (has(91) || !has(F)) return CharSetBlank();
+    if (has(faPosixBlankKeepsPlain) || !has(F(pgbCodePage))) return CharSetBlank();
     TPatternChar* s = CharSetSpaceHorizontal()->Clone();
-    if (has(90)) s->Include(0x200B);
-    return cp(s, has(F + 1));
+    if (has(faPosixZeroWidthSpace)) s->Include(0x200B);
+    return cp(s, has(F(pgbUnicode)));
   }
   if (name == u"cntrl") {
-    if (has(F + 2)) return has(93) ? TPatternChar::CreateCategories(Cat(ugcCc)) : TPatternChar::CreateRange(0x7F, 0x9F);
-    return has(93) ? CharSetControl() : TPatternChar::CreateChar(0x7F);
+    if (has(F(pgbCntrlIso)))
+      return has(faPosixCntrlAscii) ? TPatternChar::CreateCategories(Cat(ugcCc))
+                                    : TPatternChar::CreateRange(0x7F, 0x9F);
+    return has(faPosixCntrlAscii) ? CharSetControl() : TPatternChar::CreateChar(0x7F);
   }
   if (name == u"digit" || name == u"d") {
-    TPatternChar* s = DigitSet(F + 1, 99, 100);
+    TPatternChar* s = DigitSet(F(pgbUnicode), faPosixDigitCodePage, faPosixDigitAnyDecimal);
     return s ? s : TPatternChar::CreateCategories(Cat(ugcNd));
   }
   if (name == u"print") {
     TPatternChar* s;
-    if (!has(F)) {
+    if (!has(F(pgbCodePage))) {
       s = CharSetPrint()->Clone();
     } else {
       TUnicodeCategorySet m = 0x3FFF1F;
-      if (has(85)) m |= Cat(ugcZs);
-      if (has(F + 1) && has(83)) {
-        if (has(84)) m |= UnicodeGroupMark;
-        if (has(86)) m |= Cat(ugcZl) | Cat(ugcZp);
+      if (has(faPosixPrintSpaceSeparators)) m |= Cat(ugcZs);
+      if (has(F(pgbUnicode)) && has(faPosixPrintVariant)) {
+        if (has(faPosixPrintMarks)) m |= UnicodeGroupMark;
+        if (has(faPosixPrintLineSeparators)) m |= Cat(ugcZl) | Cat(ugcZp);
         s = TPatternChar::CreateCategories(m);
       } else {
         s = TPatternChar::CreateCategories(m);
         s->KeepCodePageChars();
       }
-      if (!has(85)) s->Include(0x0020);
+      if (!has(faPosixPrintSpaceSeparators)) s->Include(0x0020);
     }
-    if (has(F + 6)) {
+    if (has(F(pgbPrintBreaks))) {
       s = s->Merge(CharSetSpaceAscii());
-      if (!has(F + 4)) s->Exclude(0x0009);
-    } else if (has(F + 4)) {
+      if (!has(F(pgbPrintTab))) s->Exclude(0x0009);
+    } else if (has(F(pgbPrintTab))) {
       s->Include(0x0009);
     }
-    if (has(F + 5)) s->Include(0x0085);
+    if (has(F(pgbPrintNextLine))) s->Include(0x0085);
     return s;
   }
   if (name == u"punct") {
     TPatternChar* s;
-    if (has(F + 1) && has(80)) {
-      if (has(82)) return TPatternChar::CreateCategories(UnicodeGroupPunctuation | UnicodeGroupSymbol);
+    if (has(F(pgbUnicode)) && has(faPosixPunctVariant)) {
+      if (has(faPosixPunctUnicodeSymbols))
+        return TPatternChar::CreateCategories(UnicodeGroupPunctuation | UnicodeGroupSymbol);
       s = TPatternChar::CreateCategories(UnicodeGroupPunctuation);
-      if (has(81)) {
+      if (has(faPosixPunctSymbols)) {
         TPatternChar* sym = TPatternChar::CreateCategories(UnicodeGroupSymbol);
         sym->KeepCodePageChars();
         s = s->Merge(sym);
         delete sym;
-      } else if (has(F + 3)) {
+      } else if (has(F(pgbPunctSymbols))) {
         s = s->Merge(CharSetSymbolAscii());
       }
       return s;
     }
-    if (!has(F)) return has(F + 3) ? CharSetPunct() : CharSetPunctAscii();
-    if (has(81)) {
+    if (!has(F(pgbCodePage))) return has(F(pgbPunctSymbols)) ? CharSetPunct() : CharSetPunctAscii();
+    if (has(faPosixPunctSymbols)) {
       s = TPatternChar::CreateCategories(UnicodeGroupPunctuation | UnicodeGroupSymbol);
     } else {
       s = TPatternChar::CreateCategories(UnicodeGroupPunctuation);
-      if (has(F + 3)) s = s->Merge(CharSetSymbolAscii());
+      if (has(F(pgbPunctSymbols))) s = s->Merge(CharSetSymbolAscii());
     }
     s->KeepCodePageChars();
     return s;
   }
-  if (name == u"space" || name == u"s") return SpaceSet(F, F + 1, 87, 88, 89, 90);
-  if (name == u"word" || name == u"w") return WordSet(F, F + 1, 101, 102, 103, 104, 105, 106, 107);
+  if (name == u"space" || name == u"s")
+    return SpaceSet(F(pgbCodePage), F(pgbUnicode), faPosixSpaceVerticalTab, faPosixSpaceFormFeed, faPosixSpaceNextLine,
+                    faPosixZeroWidthSpace);
+  if (name == u"word" || name == u"w")
+    return WordSet({F(pgbCodePage), F(pgbUnicode), faPosixWordAnyLetter, faPosixWordAnyMark, faPosixWordLetterNumbers,
+                    faPosixWordAnyNumber, faPosixWordConnector, faPosixWordAnyPunctuation, faPosixWordAnySymbol});
   const TRegexTreeFlavored* tree = FlavoredTree();
   const TRegexFlavor f = FlavorForChoice(tree->Flavor, tree->FlavoredOptions().FlavorChoice);
   const TRegexAspect a = TreeToken->ReasonAspect == TRegexAspect{} ? TreeToken->Aspect : TreeToken->ReasonAspect;
   if (PosixCaseClassIgnoresCase(f, name, ClassItem, Negated, a.Index) && Tree->CaseInsensitiveAt(TreeToken) != 0) {
-    if (has(108)) return PosixNameSet(u"alnum", TreeToken, ClassItem, Negated);
+    if (has(faPosixCaseClassAlnum)) return PosixNameSet(u"alnum", TreeToken, ClassItem, Negated);
     return TPatternChar::CreateCategories(UnicodeGroupCasedLetter);
   }
   // The remaining names, Unicode or ASCII by the family.
-  const bool unicode = has(F + 1);
+  const bool unicode = has(F(pgbUnicode));
   if (name == u"upper") return unicode ? TPatternChar::CreateCategories(Cat(ugcLu)) : CharSetUpper();
   if (name == u"lower") return unicode ? TPatternChar::CreateCategories(Cat(ugcLl)) : CharSetLower();
   if (name == u"graph") return unicode ? TPatternChar::CreateCategories(0x3FFFFF) : CharSetGraph();
@@ -487,7 +506,7 @@ namespace {
 // A POSIX bracket item negated by its own caret ([:^alpha:]): the parser
 // marks it with Char '^' (a POSIX class item has no character of its own).
 // The POSIX bracket items and the variants of their names.
-constexpr TAspectSet4 kPosixBracketItems = TAspectSet4::Range(37, 54);
+constexpr TAspectSet4 kPosixBracketItems = AspectsFromTo<TAspectSet4>(faPosixBracket, faPosixUpperIgnoresCaseItem);
 
 bool IsNegatedPosixItem(const TRegexTreeToken* t) {
   const TRegexAspect a = t->ReasonAspect == TRegexAspect{} ? t->Aspect : t->ReasonAspect;

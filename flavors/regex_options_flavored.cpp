@@ -6,8 +6,14 @@ namespace vtq {
 
 namespace {
 
-bool A0(TRegexFlavor f, int bit) { return RegexFlavorHas(f, 0, bit); }
-bool R(TRegexReplaceFlavor r, int bit) { return ReplaceFlavorHas(r, bit); }
+bool A(TRegexFlavor f, TRegexAspect rule) { return RegexFlavorHas(f, rule); }
+bool R(TRegexReplaceFlavor r, TRegexAspect rule) { return ReplaceFlavorHas(r, rule); }
+
+// The mode letters "x" to "e" (free-spacing to ERE). A flavor with any of them
+// reads mode modifiers, so the regex itself may switch how anchors and dots see
+// line breaks: every flavor whose letters switch dot-all, multi-line or the
+// line-break characters has one of these.
+constexpr TAspectSet6 kModeLettersXToE = AspectsFromTo<TAspectSet6>(faModeLetterX, faModeLetterE);
 
 // The rule of an option with an "offered" bit and a "can be off" bit: not
 // offered switches it off, always applied switches it on, else it is kept.
@@ -49,17 +55,18 @@ bool TRegexOptionsFlavored::Equals(const TRegexOptions& Other) const {
 }
 
 void TRegexOptionsFlavored::RestrictMatchOptions(TRegexFlavor f) {
-  Restrict(CaseInsensitive, A0(f, 0), A0(f, 1));
-  Restrict(FreeSpacing, A0(f, 3), A0(f, 4));
-  Restrict(MultiLine, A0(f, 9), A0(f, 10));
-  if (A0(f, 12)) DotAll = !MultiLine;
-  else Restrict(DotAll, A0(f, 6), A0(f, 7));
+  Restrict(CaseInsensitive, A(f, faCaselessMayBeOn), A(f, faCaselessMayBeOff));
+  Restrict(FreeSpacing, A(f, faFreeSpacingOffered), A(f, faFreeSpacingMayBeOff));
+  Restrict(MultiLine, A(f, faMultiLineMayBeOn), A(f, faMultiLineMayBeOff));
+  if (A(f, faDotAllIsNotMultiLine)) DotAll = !MultiLine;
+  else Restrict(DotAll, A(f, faDotAllMayBeOn), A(f, faDotAllMayBeOff));
   if (MultiLineBreaks != romlbDefault &&
-      (MultiLineBreaks >= kMultiLineBreaksCount || !A0(f, MultiLineBreaksOptionBits[MultiLineBreaks])))
+      (MultiLineBreaks >= kMultiLineBreaksCount ||
+       !RegexFlavorHas(f, rakCodePoints, MultiLineBreaksOptionBits[MultiLineBreaks])))
     MultiLineBreaks = romlbDefault;
-  Restrict(ExplicitCapture, A0(f, 18), A0(f, 19));
-  Restrict(NamedDuplicates, A0(f, 21), A0(f, 22));
-  Restrict(Ungreedy, A0(f, 24), A0(f, 25));
+  Restrict(ExplicitCapture, A(f, faExplicitCaptureRuleA), A(f, faExplicitCaptureRuleB));
+  Restrict(NamedDuplicates, A(f, faNamedDuplicatesOption), A(f, faDuplicateGroupName));
+  Restrict(Ungreedy, A(f, faUngreedyMayBeOn), A(f, faUngreedyMayBeOff));
   const bool dotNet = f == rfDotNET11 || f == rfDotNET20;
   const bool stdLib = f >= kFlavorChoiceFirstFlavor && f <= kFlavorChoiceLastFlavor;
   if (dotNet) {
@@ -71,61 +78,63 @@ void TRegexOptionsFlavored::RestrictMatchOptions(TRegexFlavor f) {
 
 void TRegexOptionsFlavored::RestrictToFlavor(TRegexFlavor f) {
   RestrictMatchOptions(f);
-  Restrict(SkipZeroLength, A0(f, 27), A0(f, 28));
-  if (!A0(f, 31)) StringSyntax = false;
+  Restrict(SkipZeroLength, A(f, faSkipZeroLengthMayBeOn), A(f, faSkipZeroLengthMayBeOff));
+  if (!A(f, faStringSyntaxOption)) StringSyntax = false;
 }
 
 void TRegexOptionsFlavored::RestrictToReplaceFlavor(TRegexReplaceFlavor r) {
-  Restrict(SkipZeroLength, R(r, 0), R(r, 1));
-  if (!R(r, 104)) StringSyntax = false;
+  Restrict(SkipZeroLength, R(r, faReplaceSkipZeroLengthMayBeOn), R(r, faReplaceSkipZeroLengthMayBeOff));
+  if (!R(r, faReplaceStringSyntaxOption)) StringSyntax = false;
 }
 
 void TRegexOptionsFlavored::RestrictToFlavors(TRegexFlavor f, TRegexReplaceFlavor r) {
   RestrictMatchOptions(f);
-  if (A0(f, 27) && A0(f, 28)) {
+  if (A(f, faSkipZeroLengthMayBeOn) && A(f, faSkipZeroLengthMayBeOff)) {
     // The regex flavor leaves it to the user: the replacement flavor decides.
-    if (!(R(r, 0) && R(r, 1))) SkipZeroLength = R(r, 0);
+    if (!(R(r, faReplaceSkipZeroLengthMayBeOn) && R(r, faReplaceSkipZeroLengthMayBeOff)))
+      SkipZeroLength = R(r, faReplaceSkipZeroLengthMayBeOn);
   } else {
-    SkipZeroLength = A0(f, 27);
+    SkipZeroLength = A(f, faSkipZeroLengthMayBeOn);
   }
-  if (!A0(f, 31) && !R(r, 104)) StringSyntax = false;
+  if (!A(f, faStringSyntaxOption) && !R(r, faReplaceStringSyntaxOption)) StringSyntax = false;
 }
 
 void TRegexOptionsFlavored::SetFlavorDefaults(TRegexFlavor f) {
-  CaseInsensitive = A0(f, 2);
-  FreeSpacing = A0(f, 5);
-  MultiLine = A0(f, 11);
-  DotAll = A0(f, 12) ? !MultiLine : A0(f, 8);
+  CaseInsensitive = A(f, faCaselessOnByDefault);
+  FreeSpacing = A(f, faFreeSpacingOnByDefault);
+  MultiLine = A(f, faMultiLineOnByDefault);
+  DotAll = A(f, faDotAllIsNotMultiLine) ? !MultiLine : A(f, faDotAllOnByDefault);
   MultiLineBreaks = romlbDefault;
-  ExplicitCapture = A0(f, 20);
-  NamedDuplicates = A0(f, 23);
-  Ungreedy = A0(f, 26);
-  SkipZeroLength = A0(f, 29);
+  ExplicitCapture = A(f, faExplicitCaptureOnByDefault);
+  NamedDuplicates = A(f, faNamedDuplicatesOnByDefault);
+  Ungreedy = A(f, faUngreedyOnByDefault);
+  SkipZeroLength = A(f, faSkipZeroLengthOnByDefault);
   FlavorChoice = rofcDefault;
   StringSyntax = false;
 }
 
 void TRegexOptionsFlavored::SetReplaceFlavorDefaults(TRegexReplaceFlavor r) {
-  SkipZeroLength = R(r, 2);
+  SkipZeroLength = R(r, faReplaceSkipZeroLengthOnByDefault);
   StringSyntax = false;
 }
 
 void TRegexOptionsFlavored::SetFlavorsDefaults(TRegexFlavor f, TRegexReplaceFlavor r) {
   SetFlavorDefaults(f);
   SetReplaceFlavorDefaults(r);
-  const bool regexDefault = A0(f, 29), replaceDefault = R(r, 2);
+  const bool regexDefault = A(f, faSkipZeroLengthOnByDefault);
+  const bool replaceDefault = R(r, faReplaceSkipZeroLengthOnByDefault);
   if (regexDefault == replaceDefault) return;
-  if (replaceDefault && A0(f, 27)) SkipZeroLength = true;
-  else if (!replaceDefault && A0(f, 28)) SkipZeroLength = false;
-  else if (regexDefault && R(r, 0)) SkipZeroLength = true;
-  else if (!regexDefault && R(r, 1)) SkipZeroLength = false;
+  if (replaceDefault && A(f, faSkipZeroLengthMayBeOn)) SkipZeroLength = true;
+  else if (!replaceDefault && A(f, faSkipZeroLengthMayBeOff)) SkipZeroLength = false;
+  else if (regexDefault && R(r, faReplaceSkipZeroLengthMayBeOn)) SkipZeroLength = true;
+  else if (!regexDefault && R(r, faReplaceSkipZeroLengthMayBeOff)) SkipZeroLength = false;
   else SkipZeroLength = replaceDefault;
 }
 
 TKVEditorLineBreakStyle TRegexOptionsFlavored::MatcherLineBreaks(TRegexFlavor f,
                                                                   TKVEditorLineBreakStyle fallback) const {
-  bool anchorsNeedBreaks = RegexFlavorHas(f, faDollarBeforeFinalBreak) || RegexFlavorHas(f, faSubjectEndZ);
-  for (int b = 175; b <= 182 && !anchorsNeedBreaks; ++b) anchorsNeedBreaks = RegexFlavorHas(f, 6, b);
+  const bool anchorsNeedBreaks = RegexFlavorHas(f, faDollarBeforeFinalBreak) || RegexFlavorHas(f, faSubjectEndZ) ||
+                                 RegexFlavorHasAny(f, kModeLettersXToE);
   if (!MultiLine && DotAll && !anchorsNeedBreaks) return lbImplicit;
   switch (MultiLineBreaks) {
     case romlbLF: return lbLF;

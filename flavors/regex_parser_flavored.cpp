@@ -14,17 +14,11 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet3 kIntervals = TAspectSet3::Range(3, 6) + TAspectSet3::Range(9, 12);
-constexpr TAspectSet6 kModifierTokens{158, 159, 160};
-constexpr TAspectSet6 kBackrefs =
-    TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
-constexpr TAspectSet6 kGroupKinds = TAspectSet6{0, 1, 37, 38, 67, 94, 161} + TAspectSet6::Range(30, 35) +
-                                    TAspectSet6::Range(51, 53) + TAspectSet6::Range(69, 72) +
-                                    TAspectSet6::Range(74, 83) + TAspectSet6::Range(85, 87) +
-                                    TAspectSet6::Range(138, 157);
-constexpr TAspectSet6 kNotLookbehindTargets{13, 23, 26, 58, 89};
-constexpr TAspectSet6 kLookbehindCaptures = TAspectSet6{0, 1, 37, 38} + TAspectSet6::Range(32, 35);
-constexpr TAspectSet5 kBoundaryAnchors{31, 32};
+constexpr TAspectSet3 kIntervals = AspectsFromTo<TAspectSet3>(faInterval, faIntervalAtMost) +
+                                   AspectsFromTo<TAspectSet3>(faEscapedInterval, faEscapedIntervalAtMost);
+constexpr TAspectSet6 kModifierTokens =
+    AspectsOf<TAspectSet6>({faModeModifierAtStart, faGlobalModeModifier, faModeModifierAnywhere});
+constexpr TAspectSet5 kBoundaryAnchors = AspectsOf<TAspectSet5>({faPosixWordStart, faPosixWordEnd});
 
 bool IsInterval(const TRegexTreeToken* t) { return AspectIn(t->Aspect, kIntervals); }
 bool IsOpenContainer(const TRegexTreeToken* t) { return t && t->OpenLength > 0 && t->CloseLength == 0; }
@@ -84,7 +78,7 @@ void TRegexParserFlavored::ResetState() {
   LiteralRest = false;
   IntersectionDeclined = false;
   CharTokenVerdict = ptvDefault;
-  PendingHyphenIndex = 122;
+  PendingHyphenIndex = faHyphenLastInClass.Index;
 }
 
 // --- Groups ---
@@ -185,12 +179,38 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNamedGroup(TPatternMatcherState*
 
 // --- Mode modifiers ---
 
+TRegexAspect TRegexParserFlavored::ModeLetterAspect(char16_t C) const {
+  switch (C) {
+    case u'-': return faModeLetterOff;
+    case u'i': return faModeLetterI;
+    case u'c': return faModeLetterTclC;
+    case u's': return Has(faModeLetterTclS) ? faModeLetterTclS : faModeLetterS;
+    case u'm':
+      if (Has(faModeLetterMDotAll)) return faModeLetterMDotAll;
+      return Has(faModeLetterTclM) ? faModeLetterTclM : faModeLetterM;
+    case u'n': return Has(faModeLetterTclN) ? faModeLetterTclN : faModeLetterN;
+    case u'p': return faModeLetterTclP;
+    case u'w': return faModeLetterTclW;
+    case u'x': return faModeLetterX;
+    case u't': return faModeLetterTclT;
+    case u'J': return faModeLetterJ;
+    case u'U': return faModeLetterU;
+    case u'd': return faModeLetterD;
+    case u'b': return faModeLetterB;
+    case u'e': return faModeLetterE;
+    case u'q': return faModeLetterQ;
+    case u'X': return faModeLetterExtraX;
+    case u'^': return faModeLettersReset;
+    default: return faUnknownModeLetter;
+  }
+}
+
 void TRegexParserFlavored::ApplyModeModifiers() {
   ++ModeModifierCount;  // the parser's cached option lookups are stale now
   TRegexTreeToken* m = Tree->Current;
   const uint8_t kind = m->Aspect.Index;
   if (!Has(6, kind)) {
-    if (kind == 160 && Has(faGlobalModeModifier) && !Helpful) {
+    if (kind == faModeModifierAnywhere.Index && Has(faGlobalModeModifier) && !Helpful) {
       m->Aspect = faGlobalModeModifier;
       m->Depth = -1;
     } else {
@@ -204,41 +224,20 @@ void TRegexParserFlavored::ApplyModeModifiers() {
   while (p.Offset < stop) {
     char16_t c = Source->NextChar(p);
     if (Has(faModeLettersAnyCase)) c = UnicodeLowerTable()[c];
-    uint8_t index;
-    switch (c) {
-      case u'-': index = 163; break;
-      case u'i': index = 165; break;
-      case u'c': index = 166; break;
-      case u's': index = Has(faModeLetterTclS) ? 168 : 167; break;
-      case u'm': index = Has(faModeLetterMDotAll) ? 170 : Has(faModeLetterTclM) ? 171 : 169; break;
-      case u'n': index = Has(faModeLetterTclN) ? 172 : 177; break;
-      case u'p': index = 173; break;
-      case u'w': index = 174; break;
-      case u'x': index = 175; break;
-      case u't': index = 176; break;
-      case u'J': index = 178; break;
-      case u'U': index = 179; break;
-      case u'd': index = 180; break;
-      case u'b': index = 181; break;
-      case u'e': index = 182; break;
-      case u'q': index = 183; break;
-      case u'X': index = 184; break;
-      case u'^': index = 185; break;
-      default: index = 162; break;
-    }
-    OpenGroupAt(index, p.Offset);
+    const TRegexAspect aspect = ModeLetterAspect(c);
+    OpenGroupAt(aspect.Index, p.Offset);
     TRegexTreeToken* letter = Tree->Current;
-    switch (index) {
-      case 162:
+    switch (aspect.Index) {
+      case IndexOf<rakGroups>(faUnknownModeLetter):
         letter->TokenType = rttInvalid;
         letter->Char = c;
         break;
-      case 181: toBRE = toBRE || Has(faModeLetterB); break;
-      case 182: toERE = toERE || Has(faModeLetterE); break;
-      case 183:
+      case IndexOf<rakGroups>(faModeLetterB): toBRE = toBRE || Has(faModeLetterB); break;
+      case IndexOf<rakGroups>(faModeLetterE): toERE = toERE || Has(faModeLetterE); break;
+      case IndexOf<rakGroups>(faModeLetterQ):
         if (Has(faModeLetterQ)) LiteralRest = true;
         break;
-      case 185:
+      case IndexOf<rakGroups>(faModeLettersReset):
         if (!first && letter->TokenType == rttToken) letter->TokenType = rttIncomplete;
         break;
       default: break;
@@ -392,9 +391,9 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
         if (Has(faQuantifierAfterLookaround)) {
           q->TokenType = rttToken;
         } else {
-          for (uint8_t r : {uint8_t(36), uint8_t(37)}) {
-            if (!Has(3, r)) continue;
-            q->ReasonAspect = {3, r};
+          for (TRegexAspect r : {faQuantifierIgnored, faQuantifierIgnoredSecond}) {
+            if (!Has(r)) continue;
+            q->ReasonAspect = r;
             if (!Helpful || Min > 0) q->TokenType = rttToken;
             break;
           }
@@ -414,36 +413,38 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
     }
   } else if (target) {
     // 5. Rules for a quantifier the base accepted.
-    auto invalidWith = [q](uint8_t index) {
+    auto invalidWith = [q](TRegexAspect aspect) {
       q->ReasonAspect = q->Aspect;
-      q->Aspect = {3, index};
+      q->Aspect = aspect;
       q->TokenType = rttInvalid;
     };
     const TRegexAspect a = target->Aspect;
-    if ((Has(faOptionalBackref) || Has(faOptionalBackrefError)) && Min == 0 && AspectIn(a, kBackrefs)) {
-      invalidWith(27);
-    } else if (Has(faVariableQuantifierOnEmptyGroup) && Min != Max && AspectIn(a, kGroupKinds) && target->FirstChild &&
-               FlavoredTree()->CanRepeatZeroLength(target->FirstChild.get())) {
-      invalidWith(18);
+    if ((Has(faOptionalBackref) || Has(faOptionalBackrefError)) && Min == 0 && AspectIn(a, RegexBackrefs)) {
+      invalidWith(faOptionalBackref);
+    } else if (Has(faVariableQuantifierOnEmptyGroup) && Min != Max && AspectIn(a, RegexGroupContainers) &&
+               target->FirstChild && FlavoredTree()->CanRepeatZeroLength(target->FirstChild.get())) {
+      invalidWith(faVariableQuantifierOnEmptyGroup);
     } else {
-      if (!AspectIn(a, kNotLookbehindTargets) && Min != Max && Has(faLookbehind) &&
+      if (!AspectIn(a, RegexNeverMatchingRefs) && Min != Max && Has(faLookbehind) &&
           (!Has(faLookbehindBounded) || Has(faLookbehindVariable) || (Max < 0 && !Has(faLookbehindUnbounded)))) {
-        const uint8_t length = Max < 0 ? 81 : !Has(faLookbehindVariable) ? 79 : 80;
+        const uint8_t length = Max < 0                      ? faLookbehindUnbounded.Index
+                               : !Has(faLookbehindVariable) ? faLookbehindBounded.Index
+                                                            : faLookbehindVariable.Index;
         for (TRegexTreeToken* p = q->Parent; p; p = p->Parent) {
           if (AspectIn(p->Aspect, RegexLookbehinds)) {
-            p->Aspect = {6, length};
+            p->Aspect = {rakGroups, length};
             p->TokenType = rttInvalid;
             break;
           }
-          if (AspectIn(p->Aspect, kLookbehindCaptures))
+          if (AspectIn(p->Aspect, RegexCapturingGroups))
             if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(p)) g->LookbehindLengthAspect = length;
         }
       }
       if (!Has(faQuantifiedNamedCall) &&
           Has(faNamedCallAmpersand) + Has(faNamedCallPython) + Has(faNamedCallAngle) + Has(faNamedCallQuote) > 0 &&
-          !(Min == 1 && Max == 1) && (AspectIn(a, kGroupKinds) || a.Kind == rakGroups) &&
+          !(Min == 1 && Max == 1) && (AspectIn(a, RegexGroupContainers) || a.Kind == rakGroups) &&
           TRegexTreeTokenFlavored::ContainsNamedCall(target))
-        invalidWith(38);
+        invalidWith(faQuantifiedNamedCall);
       if (Has(faQuoteStart) && a == faQuoteEnd) target->Aspect = faQuoteStart;
     }
   }

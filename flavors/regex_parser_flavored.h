@@ -17,6 +17,7 @@
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_tree_flavored.h"
 #include "pattern/literal_list.h"
+#include "regex/regex_aspect_names.h"
 #include "regex/regex_parser.h"
 
 namespace vtq {
@@ -110,13 +111,18 @@ class TRegexParserFlavored : public TRegexParser {
   TPatternTokenVerdict AddSpecialCharToken(TRegexAspect Aspect, int32_t Pos, bool InClass);
   TPatternTokenVerdict ParseOctalValue(int32_t Pos, uint8_t Type);
   TPatternTokenVerdict ParseControlChar(TPatternMatcherState* State, bool InClass);
-  // The form of a control escape the flavor reads for a character of one
-  // range: the first of F, E, C and B (kind-2 indexes) it has; 0 for none.
-  uint8_t ControlCharForm(uint8_t B, uint8_t C, uint8_t E, uint8_t F) const;
+  // The four forms of a control escape for the characters of one range:
+  // the character's low five bits, the character with bit 0x40 flipped, and
+  // two errors.
+  struct TControlCharForms {
+    TRegexAspect Mask, Xor, Error, ErrorSecond;
+  };
+  // The form the flavor reads: the first of ErrorSecond, Error, Xor and
+  // Mask it has; an aspect of kind 2 with index 0 for none.
+  TRegexAspect ControlCharForm(const TControlCharForms& Forms) const;
   // Adds the token of a control escape of a non-letter character in the
   // flavor's form (ControlCharForm); declines when the flavor reads none.
-  TPatternTokenVerdict AddControlCharInFlavorForm(int32_t Pos, char16_t Ch, uint8_t B, uint8_t C, uint8_t E,
-                                                  uint8_t F);
+  TPatternTokenVerdict AddControlCharInFlavorForm(int32_t Pos, char16_t Ch, const TControlCharForms& Forms);
   // Adds a token of the aspect (with Char Value) that ends at Pos: valid
   // where the flavor has the aspect, invalid where not, and then the escape
   // letter Ch reclassified (ReclassifyInvalidEscape).
@@ -147,7 +153,7 @@ class TRegexParserFlavored : public TRegexParser {
   // Set by ParseHexEscape's call of AddCharToken, which cannot answer one.
   TPatternTokenVerdict CharTokenVerdict = ptvDefault;
   // The hyphen index the one-argument RangeToHyphen uses.
-  uint8_t PendingHyphenIndex = 122;
+  uint8_t PendingHyphenIndex = faHyphenLastInClass.Index;
   // This parser switched the tree's explicit capture on in its last parse.
   bool ExplicitCaptureSwitched = false;
   TRegexOptions* ExplicitCaptureOptions = nullptr;
@@ -247,7 +253,9 @@ class TRegexParserFlavored : public TRegexParser {
   int32_t ImplicitLookaheadAt = -1;
   bool WalkRecursion(TRegexTreeToken* First, TRegexTreeToken* Group, int Depth);
   bool RecursionExamined(const TRegexTreeToken* T) const;
-  bool AcceptWrittenName(TRegexTreeToken* T, uint8_t Index);
+  // The aspect of one letter of a mode modifier in the flavor.
+  TRegexAspect ModeLetterAspect(char16_t C) const;
+  bool AcceptWrittenName(TRegexTreeToken* T, TRegexAspect Aspect);
   void SplitDigitReference(TRegexTreeToken* T);
   void ConditionToLookahead(TRegexTreeToken* T);
   void CheckLookbehindLength();

@@ -9,10 +9,8 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet4 kShorthands = TAspectSet4{8, 12, 22} + TAspectSet4::Range(29, 32);
-// Class tokens that stay the current token when an empty class closes.
-constexpr TAspectSet4 kOwnClasses{0, 132, 135, 141, 148, 149, 150};
-
+constexpr TAspectSet4 kShorthands = AspectsOf<TAspectSet4>({faDigitShorthand, faWordShorthand, faSpaceShorthand}) +
+                                    AspectsFromTo<TAspectSet4>(faVerticalSpaceShorthand, faXmlNameShorthands);
 bool IsPendingHyphen(const TRegexTreeToken* t) {
   return t && t->TokenType == rttClassItem && t->Aspect == faClassRange;
 }
@@ -25,27 +23,27 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassOpen(TPatternMatcherState* 
   if (!Has(faNestedClass)) {
     if (CheckAfterSubtraction(end)) return ptvDefault;
     if (Has(faClassUnescapedBracket)) return ParseClassChar(State);
-    AddTokenAt(end, rttInvalid, {4, 5});
+    AddTokenAt(end, rttInvalid, faClassUnescapedBracket);
     return ptvDefault;
   }
   if (ClassClosed) {
     const TRegexTreeToken* last = Tree->LastSignificantToken(false);
     if (Has(faClassOperationUnion) && last && last->Aspect == faClassIntersection) {
-      OpenClassOperation(150, end);
+      OpenClassOperation(faClassOperationUnion.Index, end);
     } else {
-      OpenCharClass(132, end);
+      OpenCharClass(faNestedClass.Index, end);
       Tree->Current->TokenType = rttAfterSubtraction;
       ClassClosed = true;
     }
     return ptvDefault;
   }
-  RangeToHyphen(Tree->Current, 136);
+  RangeToHyphen(Tree->Current, faRangeToNestedClass.Index);
   if (Has(faNegationBeforeNestedClass) && AtClassStart())
     if (TRegexTreeToken* negation = Tree->Current->FindClassNegation()) {
       negation->Aspect = faNegationBeforeNestedClass;
       if (Helpful) negation->TokenType = rttInvalid;
     }
-  OpenCharClass(132, end);
+  OpenCharClass(faNestedClass.Index, end);
   return ptvDefault;
 }
 
@@ -99,7 +97,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
     if (!cur || (!Has(faEmptyClass) && !Has(faEmptyClassError))) return ParseClassChar(State);
     ClassClosed = true;
     --ClassDepth;
-    TRegexTreeToken* cls = AspectIn(cur->Aspect, kOwnClasses) || !cur->Parent ? cur : cur->Parent;
+    // A class container stays the current token; any other token gives way to its parent.
+    TRegexTreeToken* cls = AspectIn(cur->Aspect, RegexClassContainers) || !cur->Parent ? cur : cur->Parent;
     Tree->Current = cls;
     if (Has(faEmptyClass)) {
       cls->Aspect = faEmptyClass;
@@ -123,7 +122,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassClose(TPatternMatcherState*
       cur->TokenType = rttIncomplete;
     }
   }
-  PendingHyphenIndex = 122;
+  PendingHyphenIndex = faHyphenLastInClass.Index;
   const TPatternTokenVerdict v = TRegexParser::ParseClassClose(State);
   TRegexTreeToken* cls = Tree->Current;
   if (!Has(faReversedRangeAllowed)) CheckReversedRanges(cls);
@@ -165,7 +164,7 @@ void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token) { RangeToHyphen
 void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token, uint8_t Index) {
   if (!IsPendingHyphen(Token)) return;
   TRegexTreeToken* before = Token->Prev;
-  if (Index == 136 && Has(faRangeStartBeforeNestedClass) && before) {
+  if (Index == faRangeToNestedClass.Index && Has(faRangeStartBeforeNestedClass) && before) {
     // The range start and the hyphen become one item before the nested class.
     before->EndPos = Token->EndPos;
     before->Aspect = faRangeStartBeforeNestedClass;
@@ -176,9 +175,9 @@ void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token, uint8_t Index) 
     if (before->Next) before->Next->Prev = before;
     return;
   }
-  if (!Has(4, Index) || (Helpful && Index != 122)) {
+  if (!Has(4, Index) || (Helpful && Index != faHyphenLastInClass.Index)) {
     Token->TokenType = rttInvalid;
-    Token->Aspect = {4, Index};
+    Token->Aspect = {rakClasses, Index};
   } else {
     Token->TokenType = rttClassLiteral;
     Token->Aspect = {};
@@ -189,34 +188,34 @@ void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token, uint8_t Index) 
 }
 
 void TRegexParserFlavored::AddLiteralHyphen(int32_t Pos) {
-  uint8_t h;
+  TRegexAspect h;
   if (AtClassStart()) {
-    h = 121;
+    h = faHyphenFirstInClass;
   } else {
     const TRegexTreeToken* p = Tree->Current;
     while (p && p->IsCommentOrWhitespace()) p = p->Prev;
     if (p && p->Aspect.Kind == rakUnicode)
-      h = 127;
+      h = faHyphenAfterProperty;
     else if (p && p->TokenType == rttClassItem && AspectIn(p->Aspect, kShorthands))
-      h = 123;
+      h = faHyphenAfterShorthand;
     else if (p && p->Aspect == faNestedClass)
-      h = 138;
+      h = faHyphenAfterNestedClass;
     else
-      h = 125;
+      h = faHyphenAfterItem;
   }
   const bool beforeClose = Pos >= ParseEnd || CharAt(Pos) == u']';
-  auto item = [this](uint8_t index, uint8_t type) {
+  auto item = [this](TRegexAspect aspect, uint8_t type) {
     TRegexTreeToken* t = NewToken();
     t->TokenType = type;
-    t->Aspect = {4, index};
+    t->Aspect = aspect;
   };
-  if (Has(4, h)) {
-    if (!Helpful || h == 121 || beforeClose)
+  if (Has(h)) {
+    if (!Helpful || h == faHyphenFirstInClass || beforeClose)
       TRegexParser::AddLiteralHyphen(Pos);
     else
       item(h, rttInvalid);
-  } else if (h == 138 && Has(faHyphenAfterNestedClassItem)) {
-    item(139, Helpful ? rttInvalid : rttClassItem);
+  } else if (h == faHyphenAfterNestedClass && Has(faHyphenAfterNestedClassItem)) {
+    item(faHyphenAfterNestedClassItem, Helpful ? rttInvalid : rttClassItem);
   } else if (Has(faHyphenLastInClass) && beforeClose) {
     TRegexParser::AddLiteralHyphen(Pos);
   } else {
@@ -233,7 +232,7 @@ bool TRegexParserFlavored::CheckAfterSubtraction(int32_t Pos) {
       Tree->Current->EndPos = Pos;
       LastPos = Pos;
     } else if (afterIntersection) {
-      AddTokenAt(Pos, Helpful ? rttInvalid : rttClassItem, {4, 147});
+      AddTokenAt(Pos, Helpful ? rttInvalid : rttClassItem, faAfterSubtractionIgnored);
     } else {
       TRegexParser::CheckAfterSubtraction(Pos);
     }
@@ -243,12 +242,12 @@ bool TRegexParserFlavored::CheckAfterSubtraction(int32_t Pos) {
   // opens over the item, and the item is read again inside it (the
   // operation gives up its opening delimiter when it closes).
   if (Has(faClassOperationOperand) && afterIntersection) {
-    OpenClassOperation(148, Pos);
+    OpenClassOperation(faClassOperationOperand.Index, Pos);
     LastPos = Tree->Current->StartPos;
     return false;
   }
   if (Has(faIntersectionContinues) && afterIntersection) {
-    OpenCharClass(149, Pos);
+    OpenCharClass(faIntersectionContinues.Index, Pos);
     if (Helpful) Tree->Current->TokenType = rttInvalid;
     LastPos = Tree->Current->StartPos;
     return false;
@@ -303,7 +302,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersection(TPatternMatche
       IntersectionDeclined = true;
       return ptvFail;
     }
-    OpenCharClass(141, end);
+    OpenCharClass(faClassIntersection.Index, end);
     Tree->Current->TokenType = rttInvalid;
     IntersectionDeclined = false;
     return ptvDefault;
@@ -314,7 +313,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersection(TPatternMatche
     return ptvFail;
   }
   bool helpfulStart = Helpful && atStart;
-  if (!helpfulStart) RangeToHyphen(Tree->Current, 151);
+  if (!helpfulStart) RangeToHyphen(Tree->Current, faHyphenBeforeIntersection.Index);
   const int32_t unit = Source->MinCharBytes > 0 ? Source->MinCharBytes : 1;
   const int32_t n = (end - LastPos) / unit - 1;
   if (n > 2) {
@@ -326,7 +325,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersection(TPatternMatche
       TRegexTreeToken* t = Tree->Current;
       CloseClassOperation(t);
       for (int32_t i = 0; i < (n - 2) / 2; ++i)
-        AddTokenAt(LastPos + 2 * unit, Helpful ? rttIncomplete : rttClassItem, {4, 140});
+        AddTokenAt(LastPos + 2 * unit, Helpful ? rttIncomplete : rttClassItem, faClassIntersectionOperator);
     } else if (!Has(faManyAmpersands)) {
       for (int32_t i = 0; i < n - 2; ++i) AddClassChar(LastPos + unit);
       helpfulStart = false;
@@ -337,7 +336,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersection(TPatternMatche
   }
   TRegexTreeToken* t = Tree->Current;
   CloseClassOperation(t);
-  OpenCharClass(141, end);
+  OpenCharClass(faClassIntersection.Index, end);
   if (helpfulStart) Tree->Current->TokenType = rttIncomplete;
   IntersectionDeclined = false;
   return ptvDefault;
@@ -350,7 +349,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
   if (!Has(faClassIntersectionOperator)) {
     if (declined) return ptvFail;
     if (Helpful) {
-      AddTokenAt(end, rttInvalid, {4, 140});
+      AddTokenAt(end, rttInvalid, faClassIntersectionOperator);
       return ptvDefault;
     }
     return ParseClassChar(State);
@@ -359,7 +358,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
   // no longer the last item of the class ([a-d&&[c]&&c]).
   ClassClosed = false;
   const bool atStart = AtClassStart();
-  if (!atStart) RangeToHyphen(Tree->Current, 151);
+  if (!atStart) RangeToHyphen(Tree->Current, faHyphenBeforeIntersection.Index);
   const int32_t unit = Source->MinCharBytes > 0 ? Source->MinCharBytes : 1;
   const int32_t c = (end - LastPos) / unit;
   if (Has(faIntersectionAtStartIgnored) && atStart) {
@@ -380,13 +379,13 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
   const uint8_t lastType = Helpful && atStart ? rttIncomplete : rttClassItem;
   if (c > 2 && !Has(faManyAmpersands)) {
     for (int32_t i = 0; i < c / 2 - 1; ++i)
-      AddTokenAt(LastPos + 2 * unit, Helpful ? rttIncomplete : rttClassItem, {4, 140});
-    AddTokenAt(LastPos + 2 * unit, lastType, {4, 140});
+      AddTokenAt(LastPos + 2 * unit, Helpful ? rttIncomplete : rttClassItem, faClassIntersectionOperator);
+    AddTokenAt(LastPos + 2 * unit, lastType, faClassIntersectionOperator);
     if (c % 2) AddClassChar(end);
     return ptvDefault;
   }
   if (c > 2 && c % 2) return ParseClassChar(State);
-  AddTokenAt(end, lastType, {4, 140});
+  AddTokenAt(end, lastType, faClassIntersectionOperator);
   return ptvDefault;
 }
 
@@ -400,7 +399,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassWhitespace(TPatternMatcherS
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassLineComment(TPatternMatcherState* State) {
   if (!Has(faClassFreeSpacingComment) || !Tree->FreeSpacingAt(Tree->Current)) return ptvFail;
-  TRegexTreeToken* t = AddTokenAt(MatchEnd(State), rttClassItem, {4, 153});
+  TRegexTreeToken* t = AddTokenAt(MatchEnd(State), rttClassItem, faClassFreeSpacingComment);
   t->OpenLength = CharBytesAt(t->StartPos);
   t->LoadInnerText(*Source);
   t->OpenLength = 0;

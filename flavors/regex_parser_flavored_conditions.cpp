@@ -49,7 +49,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionOpen(TPatternMatcherSta
   }
   if (!lookaround) {
     ConditionGroupPending = false;
-    OpenGroup(151, end - LastPos);
+    OpenGroup(faConditionPlainPattern.Index, end - LastPos);
     LastPos = end;
     // The "(" ahead opens the lookahead that is the condition.
     ImplicitLookaheadAt = end;
@@ -64,8 +64,10 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionGroup(TPatternMatcherSt
   if (!Has(faGroup)) return ptvFail;
   if (!Took(Name)) {
     const std::u16string digits = Number->GetText();
-    const uint8_t needed = digits.empty() ? 152 : digits == u"0" ? 153 : 154;
-    if (!Has(6, needed) && (Has(faConditionBareName) || Has(faConditionPlainPattern))) return ptvFail;
+    const TRegexAspect needed = digits.empty()   ? faRecursionCondition
+                                : digits == u"0" ? faRecursionConditionZero
+                                                 : faRecursionConditionNumber;
+    if (!Has(needed) && (Has(faConditionBareName) || Has(faConditionPlainPattern))) return ptvFail;
   } else if (!Has(faRecursionConditionName) && Has(faConditionPlainPattern)) {
     return ptvFail;
   }
@@ -95,7 +97,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionName(TPatternMatcherSta
   if ((Has(faConditionGroupZero) || Has(faConditionGroupZeroTrue)) && t->GroupNumber == 0 && t->GroupName.empty() &&
       (t->Aspect == faConditionNumber || t->Aspect == faConditionNumberSecondForm)) {
     t->TokenType = rttToken;
-    t->Aspect = {6, uint8_t(Has(faConditionGroupZero) ? 142 : 143)};
+    t->Aspect = Has(faConditionGroupZero) ? faConditionGroupZero : faConditionGroupZeroTrue;
     return v;
   }
   if (Has(t->Aspect)) {
@@ -111,15 +113,17 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionName(TPatternMatcherSta
 }
 
 void TRegexParserFlavored::ValidateConditions(TRegexTreeToken* First, const TAspectSet6&) {
-  const TAspectSet6 recursion{152, 153, 154, 156};
+  const TAspectSet6 recursion = AspectsOf<TAspectSet6>(
+      {faRecursionCondition, faRecursionConditionZero, faRecursionConditionNumber, faRecursionConditionName});
   if (Has(faConditionBareName)) {
     TRegexParser::ValidateConditions(First, recursion);
     return;
   }
   if (Has(faRecursionCondition) && Has(faRecursionConditionZero) && Has(faRecursionConditionNumber)) return;
   TAspectSet6 lacking;
-  for (uint8_t i : {uint8_t(152), uint8_t(153), uint8_t(154), uint8_t(156)})
-    if (!Has(6, i)) lacking = lacking + TAspectSet6{i};
+  for (TRegexAspect a :
+       {faRecursionCondition, faRecursionConditionZero, faRecursionConditionNumber, faRecursionConditionName})
+    if (!Has(a)) lacking = lacking + TAspectSet6{a.Index};
   TRegexParser::ValidateConditions(First, lacking);
   TRegexTree::ForEachToken(First, [](TRegexTreeToken* t) {
     if (t->Aspect == faConditionBareName) t->TokenType = rttInvalid;
@@ -134,7 +138,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionDefine(TPatternMatcherS
     return ptvFail;
   }
   const int32_t end = MatchEnd(State);
-  OpenGroup(138, end - LastPos);
+  OpenGroup(faDefineGroup.Index, end - LastPos);
   TRegexTreeToken* t = Tree->Current;
   if (t->TokenType == rttToken && t->IsInLookbehind()) {
     t->TokenType = rttInvalid;
@@ -148,7 +152,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseConditionVersion(TPatternMatcher
   if (!Has(faGroup)) return ptvFail;
   if (!Helpful && Has(faConditionPlainPattern)) return ptvFail;
   const int32_t end = MatchEnd(State);
-  OpenGroup(157, end - LastPos);
+  OpenGroup(faVersionCondition.Index, end - LastPos);
   LastPos = end;
   TRegexTreeToken* t = Tree->Current;
   int32_t major = 0, minor = 0;

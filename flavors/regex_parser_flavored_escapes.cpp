@@ -16,13 +16,19 @@ namespace vtq {
 namespace {
 
 // Groups of octal escape forms, any of which the flavor may read: with a leading zero,
-// from the values 0x80 to 0xFF to the four-digit form (75 to 78); without one, the
-// values of 256 or more (81 to 83), 128 to 255 (84 to 86) and below 128 (87 to 89).
-constexpr TAspectSet2 kOctalZeroHighForms = TAspectSet2::Range(75, 78);
-constexpr TAspectSet2 kOctalWideForms = TAspectSet2::Range(81, 83);
-constexpr TAspectSet2 kOctalHighForms = TAspectSet2::Range(84, 86);
-constexpr TAspectSet2 kOctalShortForms = TAspectSet2::Range(87, 89);
-constexpr TAspectSet4 kNegatableShorthands = TAspectSet4{8, 12, 22} + TAspectSet4::Range(29, 32);
+// from the values 0x80 to 0xFF to the four-digit form; without one, the values of 256
+// or more, 128 to 255 and below 128. Each group runs up to the next.
+constexpr TAspectSet2 kOctalZeroHighForms = AspectsFromTo<TAspectSet2>(faOctalZeroHigh, faOctalZeroFourDigits);
+constexpr TAspectSet2 kOctalWideForms = TAspectSet2::Range(faOctalWide.Index, faOctalHigh.Index - 1);
+constexpr TAspectSet2 kOctalHighForms = TAspectSet2::Range(faOctalHigh.Index, faOctalBelow128.Index - 1);
+constexpr TAspectSet2 kOctalShortForms = AspectsFromTo<TAspectSet2>(faOctalBelow128, faBackrefDigitOctal);
+constexpr TAspectSet4 kNegatableShorthands =
+    AspectsOf<TAspectSet4>({faDigitShorthand, faWordShorthand, faSpaceShorthand}) +
+    AspectsFromTo<TAspectSet4>(faVerticalSpaceShorthand, faXmlNameShorthands);
+// The control-escape forms that are errors.
+constexpr TAspectSet2 kControlErrorForms =
+    AspectsOf<TAspectSet2>({faControlAsciiError, faControlAsciiErrorSecond, faControlCodePageError,
+                            faControlCodePageErrorSecond, faControlOtherError, faControlOtherErrorSecond});
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
@@ -93,7 +99,9 @@ TPatternTokenVerdict TRegexParserFlavored::AddSpecialCharToken(TRegexAspect Aspe
 
 TPatternTokenVerdict TRegexParserFlavored::ParseHexEscape(TPatternMatcherState* State) {
   const auto* d = static_cast<TParseHex*>(State->Token->Data);
-  if (Has(faCaseConversionEscapes) && (d->PlainIndex == 55 || d->PlainIndex == 57 || d->PlainIndex == 58))
+  if (Has(faCaseConversionEscapes) &&
+      (d->PlainIndex == faUnicodeFourDigits.Index || d->PlainIndex == faUnicodeEightDigits.Index ||
+       d->PlainIndex == faUnicodeOtherDigits.Index))
     return ptvFail;
   if (StringSyntax() && !Helpful && d->InClass) {
     uint32_t v = 0;
@@ -120,9 +128,11 @@ TPatternTokenVerdict TRegexParserFlavored::ParseHexEscape(TPatternMatcherState* 
 void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass) {
   CharTokenVerdict = ptvDefault;
   const bool string = StringSyntax();
-  const uint8_t shift = string ? 12 : 0;
-  auto form = [shift](uint8_t plain) { return uint8_t(plain + shift); };
-  uint8_t plain = Index >= 59 ? uint8_t(Index - 12) : Index;
+  // The string-syntax forms lie this far on from the plain ones.
+  constexpr uint8_t kStringShift = faStringHexOneDigit.Index - faHexOneDigit.Index;
+  const uint8_t shift = string ? kStringShift : 0;
+  auto form = [shift](TRegexAspect plain) { return uint8_t(plain.Index + shift); };
+  uint8_t plain = Index >= faStringHexOneDigit.Index ? uint8_t(Index - kStringShift) : Index;
   const std::u16string digits = Took(HexDigits) ? HexDigits->GetText() : std::u16string();
   auto fail = [this] { CharTokenVerdict = ptvFail; };
   // 1, 2. No digits, or no number.
@@ -133,30 +143,30 @@ void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass
   }
   uint32_t v;
   if (!ReadHex(digits, v)) {
-    CharTokenVerdict = AddSpecialCharToken({0, 37}, Pos, InClass);
+    CharTokenVerdict = AddSpecialCharToken(faBracedHexContentError, Pos, InClass);
     return;
   }
   // 3. The \u form below 0x100.
-  if (plain == 55) {
+  if (plain == faUnicodeFourDigits.Index) {
     if (v < 0x80)
-      plain = 53;
-    else if (v <= 0xFF && Has(2, form(54)))
-      plain = 54;
+      plain = faUnicodeAscii.Index;
+    else if (v <= 0xFF && Has(2, form(faUnicodeLatin1)))
+      plain = faUnicodeLatin1.Index;
   }
-  uint8_t x = form(plain);
+  uint8_t x = form({rakCharacters, plain});
   // 4. A backslash is no escape in the class of some flavors.
   if (InClass && Has(faClassBackslashLiteral) && !(string && Has(2, x))) return fail();
   // 5, 6. Longer \x forms than the flavor reads.
   bool changed = false, cut = false;
-  if (plain == 49 && !Has(2, x) && Has(2, form(48))) {
-    if (!Has(2, form(50)) && !Has(2, form(51))) return fail();
-    plain = 50;
+  if (plain == faHexFourDigits.Index && !Has(2, x) && Has(2, form(faHexTwoDigits))) {
+    if (!Has(2, form(faHexLongRun)) && !Has(2, form(faHexLongRunCut))) return fail();
+    plain = faHexLongRun.Index;
   }
-  if (plain == 50) {
-    const uint8_t longForm = form(50);
-    const uint8_t target = Has(2, form(49)) ? 49 : 48;
-    const uint32_t limit = target == 49 ? 0xFFFF : 0xFF;
-    if (target == 48 && !Has(2, form(48))) return fail();
+  if (plain == faHexLongRun.Index) {
+    const uint8_t longForm = form(faHexLongRun);
+    const TRegexAspect target = Has(2, form(faHexFourDigits)) ? faHexFourDigits : faHexTwoDigits;
+    const uint32_t limit = target == faHexFourDigits ? 0xFFFF : 0xFF;
+    if (target == faHexTwoDigits && !Has(2, form(faHexTwoDigits))) return fail();
     if (Has(2, longForm)) {
       if (v > limit) {
         if (InClass && CheckAfterSubtraction(Pos)) return;
@@ -166,30 +176,32 @@ void TRegexParserFlavored::AddCharToken(int32_t Pos, uint8_t Index, bool InClass
         return;
       }
     } else {
-      if (!Has(2, form(51))) return fail();
+      if (!Has(2, form(faHexLongRunCut))) return fail();
       if (v > limit) cut = true;
       v &= limit;
     }
-    plain = target;
+    plain = target.Index;
     changed = true;
   } else if (!Has(2, x) && !Helpful) {
     // 7. Forms the flavor does not have are read only where it names them.
     bool named;
-    if (plain == 47 || plain == 48 || plain == 49 || plain == 52)
+    if (plain == faHexOneDigit.Index || plain == faHexTwoDigits.Index || plain == faHexFourDigits.Index ||
+        plain == faHexBraced.Index)
       named = Has(faXEscapeError);
-    else if (plain >= 53 && plain <= 56)
+    else if (plain >= faUnicodeAscii.Index && plain <= faUnicodeBraced.Index)
       named = Has(faUEscapeError);
     else
       named = Has(faUpperUEscapeError);
     if (!named) return fail();
   }
-  x = form(plain);
+  x = form({rakCharacters, plain});
   // 8. The token.
   if (InClass && CheckAfterSubtraction(Pos)) return;
   TRegexParser::AddCharToken(Pos, x, InClass);
   TRegexTreeToken* t = Tree->Current;
   t->Char = char16_t(v & 0xFFFF);
-  if (changed) t->ReasonAspect = {2, Has(2, form(50)) && !cut ? form(50) : form(51)};
+  if (changed)
+    t->ReasonAspect = {rakCharacters, Has(2, form(faHexLongRun)) && !cut ? form(faHexLongRun) : form(faHexLongRunCut)};
   if (!Has(2, x)) {
     t->TokenType = rttInvalid;
   } else if (string && t->Char < 0x80) {
@@ -210,13 +222,13 @@ TPatternTokenVerdict TRegexParserFlavored::AddCodePoint(int32_t Pos, uint8_t Tok
   const std::u16string text = Took(OctalDigits) ? OctalDigits->GetText() : std::u16string();
   uint32_t v;
   if (text.empty() || !OctalDigits->TryAsOctal(v)) {
-    const TRegexAspect special{0, uint8_t(text.empty() ? 33 : 34)};
+    const TRegexAspect special = text.empty() ? faEmptyBracedOctalError : faBracedOctalContentError;
     if (Has(special)) {
       AddTokenAt(Pos, Helpful ? uint8_t(rttIncomplete) : TokenType, special);
       return ptvDefault;
     }
     if (Has(faOEscapeError)) {
-      AddTokenAt(Pos, rttIncomplete, {2, 71});
+      AddTokenAt(Pos, rttIncomplete, faOctalBraced);
       return ptvDefault;
     }
     return ptvFail;
@@ -326,20 +338,21 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassControlEscape(TPatternMatch
   return ParseControlChar(State, true);
 }
 
-uint8_t TRegexParserFlavored::ControlCharForm(uint8_t B, uint8_t C, uint8_t E, uint8_t F) const {
-  for (uint8_t i : {F, E, C, B})
-    if (Has(2, i)) return i;
-  return 0;
+TRegexAspect TRegexParserFlavored::ControlCharForm(const TControlCharForms& Forms) const {
+  for (TRegexAspect a : {Forms.ErrorSecond, Forms.Error, Forms.Xor, Forms.Mask})
+    if (Has(a)) return a;
+  return {rakCharacters, 0};
 }
 
-TPatternTokenVerdict TRegexParserFlavored::AddControlCharInFlavorForm(int32_t Pos, char16_t Ch, uint8_t B, uint8_t C,
-                                                                      uint8_t E, uint8_t F) {
+TPatternTokenVerdict TRegexParserFlavored::AddControlCharInFlavorForm(int32_t Pos, char16_t Ch,
+                                                                      const TControlCharForms& Forms) {
   if (Has(faControlNoLetterLiteral)) return ptvFail;
-  const uint8_t form = ControlCharForm(B, C, E, F);
-  if (!Helpful && form == 0 && !ExtraModeAt(Tree->Current)) return ptvFail;
-  const uint8_t index = form != 0 ? form : B;
-  TRegexTreeToken* t = AddTokenAt(Pos, rttToken, {2, index});
-  t->Char = index == C ? char16_t(Ch ^ 0x40) : char16_t(Ch & 0x1F);
+  const TRegexAspect form = ControlCharForm(Forms);
+  const bool none = form.Index == 0;
+  if (!Helpful && none && !ExtraModeAt(Tree->Current)) return ptvFail;
+  const TRegexAspect aspect = none ? Forms.Mask : form;
+  TRegexTreeToken* t = AddTokenAt(Pos, rttToken, aspect);
+  t->Char = aspect == Forms.Xor ? char16_t(Ch ^ 0x40) : char16_t(Ch & 0x1F);
   return ptvDefault;
 }
 
@@ -350,32 +363,32 @@ TPatternTokenVerdict TRegexParserFlavored::ParseControlChar(TPatternMatcherState
   TPatternTokenVerdict v = ptvDefault;
   if (ch >= u'A' && ch <= u'Z') {
     if (!Helpful && !Has(faControlUpperLetter) && !ExtraModeAt(Tree->Current)) return ptvFail;
-    AddTokenAt(end, rttToken, {2, 33})->Char = char16_t(ch & 0x1F);
+    AddTokenAt(end, rttToken, faControlUpperLetter)->Char = char16_t(ch & 0x1F);
   } else if (ch >= u'a' && ch <= u'z') {
     if (Has(faControlLetterXor) && !Has(faControlLetter)) {
-      AddTokenAt(end, rttToken, {2, 35})->Char = char16_t(ch ^ 0x40);
+      AddTokenAt(end, rttToken, faControlLetterXor)->Char = char16_t(ch ^ 0x40);
     } else {
       if (!Helpful && !Has(faControlLetter) && !Has(faControlLetterXor) && !ExtraModeAt(Tree->Current)) return ptvFail;
-      AddTokenAt(end, rttToken, {2, 32})->Char = char16_t(ch & 0x1F);
+      AddTokenAt(end, rttToken, faControlLetter)->Char = char16_t(ch & 0x1F);
     }
   } else if (ch == u'{' && Has(faControlBraceError)) {
-    AddTokenAt(end, rttToken, {8, 32});
+    AddTokenAt(end, rttToken, faControlBraceError);
   } else if (ch < u'A' || (ch >= u'[' && ch <= u'`') || (ch >= 0x7C && ch <= 0x7F)) {
-    v = AddControlCharInFlavorForm(end, ch, 34, 35, 36, 37);
+    v = AddControlCharInFlavorForm(
+        end, ch, {faControlAsciiMask, faControlLetterXor, faControlAsciiError, faControlAsciiErrorSecond});
   } else if (patsvc::CanEncodeAnsi(ch)) {
-    v = AddControlCharInFlavorForm(end, ch, 38, 39, 40, 41);
+    v = AddControlCharInFlavorForm(
+        end, ch, {faControlCodePageMask, faControlCodePageXor, faControlCodePageError, faControlCodePageErrorSecond});
   } else {
-    v = AddControlCharInFlavorForm(end, ch, 42, 43, 44, 45);
+    v = AddControlCharInFlavorForm(
+        end, ch, {faControlOtherMask, faControlOtherXor, faControlOtherError, faControlOtherErrorSecond});
   }
   if (v != ptvDefault) return v;
   TRegexTreeToken* t = Tree->Current;
   LastPos = end;
-  const uint8_t i = t->Aspect.Index;
-  const bool errorKind =
-      t->Aspect.Kind == rakCharacters && (i == 36 || i == 37 || i == 40 || i == 41 || i == 44 || i == 45);
-  if (t->Aspect.Kind != rakCharacters || !Has(t->Aspect) || errorKind) {
+  if (t->Aspect.Kind != rakCharacters || !Has(t->Aspect) || AspectIn(t->Aspect, kControlErrorForms)) {
     t->TokenType = rttInvalid;
-    if (InClass) RangeToHyphen(t->PrevSignificant(), 120);
+    if (InClass) RangeToHyphen(t->PrevSignificant(), faClassRange.Index);
   } else {
     t->TokenType = InClass ? rttClassItem : rttToken;
   }
@@ -439,11 +452,11 @@ TPatternTokenVerdict TRegexParserFlavored::ParseCaseSpanEscape(int32_t Pos, char
   if (IsEscapedInQuote(Pos)) return ptvFail;
   if (!Has(faCaseConversionEscapes)) {
     if (InQuote) return ptvFail;
-    const uint8_t broken = Letter == u'L' ? 21 : 27;
-    if (Has(8, broken)) {
-      AddTokenAt(Pos, rttInvalid, {8, broken})->Char = Letter;
+    const TRegexAspect broken = Letter == u'L' ? faUpperLEscapeError : faUpperUEscapeError;
+    if (Has(broken)) {
+      AddTokenAt(Pos, rttInvalid, broken)->Char = Letter;
     } else {
-      AddTokenAt(Pos, Type, {2, 13})->Char = Letter;
+      AddTokenAt(Pos, Type, faUnknownLetterEscape)->Char = Letter;
     }
     return ptvDefault;
   }
@@ -527,12 +540,12 @@ void TRegexParserFlavored::AddEscapeValidIfFlavorHas(int32_t Pos, TRegexAspect A
 TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* State, char16_t Ch, bool& Handled) {
   const int32_t end = MatchEnd(State);
   Handled = true;
-  auto addCharEscape = [&](uint8_t i, char16_t v) {
-    AddEscapeValidIfFlavorHas(end, {2, i}, v, Ch);
+  auto addCharEscape = [&](TRegexAspect a, char16_t v) {
+    AddEscapeValidIfFlavorHas(end, a, v, Ch);
     return ptvDefault;
   };
-  auto addAnchorEscape = [&](uint8_t i) {
-    AddEscapeValidIfFlavorHas(end, {5, i}, 0, Ch);
+  auto addAnchorEscape = [&](TRegexAspect a) {
+    AddEscapeValidIfFlavorHas(end, a, 0, Ch);
     return ptvDefault;
   };
   switch (Ch) {
@@ -568,69 +581,70 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
       }
     case u'|':
       if (!Has(faEscapedAlternation)) break;
-      AddAlternation(end, 8);
+      AddAlternation(end, faEscapedAlternation.Index);
       return ptvDefault;
     case u'+':
       if (!Has(faEscapedPlus)) break;
-      AddQuantifier(7, 1, -1, end, nullptr);
+      AddQuantifier(faEscapedPlus.Index, 1, -1, end, nullptr);
       return ptvDefault;
     case u'?':
       if (!Has(faEscapedQuestionMark)) break;
-      AddQuantifier(8, 0, 1, end, nullptr);
+      AddQuantifier(faEscapedQuestionMark.Index, 0, 1, end, nullptr);
       return ptvDefault;
-    case u'\'': return addAnchorEscape(13);
-    case u'<': return addAnchorEscape(28);
-    case u'>': return addAnchorEscape(29);
+    case u'\'': return addAnchorEscape(faSubjectVeryEndQuote);
+    case u'<': return addAnchorEscape(faWordStartAngle);
+    case u'>': return addAnchorEscape(faWordEndAngle);
     case u'`':
-      return addAnchorEscape(Has(faAttemptStartBacktick) ? 7 : 6);
+      return addAnchorEscape(Has(faAttemptStartBacktick) ? faAttemptStartBacktick : faSubjectStartBacktick);
     case u'A':
-      if (Has(faAttemptStartA)) return addAnchorEscape(5);
+      if (Has(faAttemptStartA)) return addAnchorEscape(faAttemptStartA);
       break;
     case u'G':
-      if (Has(faAttemptStartG)) return addAnchorEscape(9);
+      if (Has(faAttemptStartG)) return addAnchorEscape(faAttemptStartG);
       break;
     case u'Z':
-      if (Has(faUpperZSecondMeaning)) return addAnchorEscape(11);
+      if (Has(faUpperZSecondMeaning)) return addAnchorEscape(faUpperZSecondMeaning);
       break;
     case u'B':
-      if (Has(faUpperBBackslashEscape)) return addCharEscape(20, u'\\');
+      if (Has(faUpperBBackslashEscape)) return addCharEscape(faUpperBBackslashEscape, u'\\');
       break;
     case u'b':
-      if (Has(faBackspaceEscape)) return addCharEscape(19, 0x08);
+      if (Has(faBackspaceEscape)) return addCharEscape(faBackspaceEscape, 0x08);
       break;
     case u'v':
-      if (Has(faVerticalTabEscape)) return addCharEscape(26, 0x0B);
+      if (Has(faVerticalTabEscape)) return addCharEscape(faVerticalTabEscape, 0x0B);
       break;
     case u'n':
-      if (StringSyntax()) return addCharEscape(27, 0x0A);
+      if (StringSyntax()) return addCharEscape(faStringLineFeedEscape, 0x0A);
       break;
     case u'r':
-      if (StringSyntax()) return addCharEscape(28, 0x0D);
+      if (StringSyntax()) return addCharEscape(faStringCarriageReturnEscape, 0x0D);
       break;
     case u't':
-      if (StringSyntax()) return addCharEscape(29, 0x09);
+      if (StringSyntax()) return addCharEscape(faStringTabEscape, 0x09);
       break;
     case u'c':
       if (!Has(faControlNoLetterLiteral)) break;
-      AddTokenAt(end, rttToken, {2, 46});
+      AddTokenAt(end, rttToken, faControlNoLetterLiteral);
       return ptvDefault;
     case u'H':
     case u'h':
       if (!Has(faHexDigitShorthand)) break;
-      AddTokenAt(end, rttToken, {4, 31})->Char = Ch;
+      AddTokenAt(end, rttToken, faHexDigitShorthand)->Char = Ch;
       return ptvDefault;
     case u'N':
       if (!Has(faNotLineBreakEscapeError)) break;
-      AddTokenAt(end, rttInvalid, {1, 6});
+      AddTokenAt(end, rttInvalid, faNotLineBreakEscape);
       return ptvDefault;
     case u'x':
       if (!Has(faBareHexIsNul)) break;
-      AddTokenAt(end, rttToken, {0, 35});
+      AddTokenAt(end, rttToken, faBareHexIsNul);
       return ptvDefault;
     case u'k':
       if (Has(faKEscapeError) && !Has(faKEscapeErrorSecondRule) && end < ParseEnd) {
         const char16_t next = CharAt(end);
-        if ((next == u'<' || next == u'\'') && end + CharBytesAt(end) < ParseEnd) return addCharEscape(13, u'k');
+        if ((next == u'<' || next == u'\'') && end + CharBytesAt(end) < ParseEnd)
+          return addCharEscape(faUnknownLetterEscape, u'k');
       }
       break;
     case u'l':
@@ -744,11 +758,11 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherSt
                                                                bool& Handled) {
   const int32_t end = MatchEnd(State);
   Handled = true;
-  auto classChar = [&](uint8_t i, char16_t v) {
-    AddTokenAt(end, rttClassItem, {2, i})->Char = v;
+  auto classChar = [&](TRegexAspect a, char16_t v) {
+    AddTokenAt(end, rttClassItem, a)->Char = v;
     return ptvDefault;
   };
-  auto optionalClassChar = [&](TRegexAspect a, char16_t v) { return Has(a) ? classChar(a.Index, v) : ptvFail; };
+  auto optionalClassChar = [&](TRegexAspect a, char16_t v) { return Has(a) ? classChar(a, v) : ptvFail; };
   if (Has(faClassBackslashLiteral)) {
     if (StringSyntax()) {
       switch (Ch) {
@@ -770,7 +784,7 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherSt
       case u'v': return optionalClassChar(faVerticalTabEscape, 0x0B);
       case u'b':
         if (!Has(faClassBackspaceEscape)) return ptvFail;
-        AddTokenAt(end, rttClassItem, {4, 6})->Char = 0x08;
+        AddTokenAt(end, rttClassItem, faClassBackspaceEscape)->Char = 0x08;
         return ptvDefault;
       default: return ptvFail;
     }
@@ -781,43 +795,43 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredClassEscape(TPatternMatcherSt
       if (Has(faCaseConversionEscapes)) return ParseCaseCharEscape(end, Ch, rttClassItem);
       break;
     case u'v':
-      if (Has(faVerticalTabEscape)) return classChar(26, 0x0B);
+      if (Has(faVerticalTabEscape)) return classChar(faVerticalTabEscape, 0x0B);
       break;
     case u'x':
       if (!Has(faBareHexIsNul)) break;
-      AddTokenAt(end, rttClassItem, {0, 35});
+      AddTokenAt(end, rttClassItem, faBareHexIsNul);
       return ptvDefault;
     case u'i':
     case u'I':
     case u'c':
     case u'C': {
-      TRegexTreeToken* t = AddTokenAt(end, Has(faXmlNameShorthands) ? rttClassItem : rttInvalid, {4, 32});
+      TRegexTreeToken* t = AddTokenAt(end, Has(faXmlNameShorthands) ? rttClassItem : rttInvalid, faXmlNameShorthands);
       t->Char = Ch;
       if (t->TokenType == rttInvalid) ReclassifyInvalidEscape(Ch, rttClassItem);
-      RangeToHyphen(t->Prev, 124);
+      RangeToHyphen(t->Prev, faHyphenBeforeShorthand.Index);
       return ptvDefault;
     }
     case u'n':
-      if (StringSyntax()) return classChar(27, 0x0A);
+      if (StringSyntax()) return classChar(faStringLineFeedEscape, 0x0A);
       break;
     case u'r':
-      if (StringSyntax()) return classChar(28, 0x0D);
+      if (StringSyntax()) return classChar(faStringCarriageReturnEscape, 0x0D);
       break;
     case u't':
-      if (StringSyntax()) return classChar(29, 0x09);
+      if (StringSyntax()) return classChar(faStringTabEscape, 0x09);
       break;
     case u'Q': return ParseQuoteStart(end, rttClassItem);
     case u'L':
     case u'U': return ParseCaseSpanEscape(end, Ch, rttClassItem);
     case u'E': return ParseQuoteEnd(end, rttClassItem);
     case u'B':
-      if (Has(faUpperBBackslashEscape)) return classChar(20, u'\\');
+      if (Has(faUpperBBackslashEscape)) return classChar(faUpperBBackslashEscape, u'\\');
       break;
     case u'h':
     case u'H':
       if (!Has(faHexDigitShorthand)) break;
-      AddTokenAt(end, rttClassItem, {4, 31})->Char = Ch;
-      RangeToHyphen(Tree->Current->Prev, 124);
+      AddTokenAt(end, rttClassItem, faHexDigitShorthand)->Char = Ch;
+      RangeToHyphen(Tree->Current->Prev, faHyphenBeforeShorthand.Index);
       return ptvDefault;
     default: break;
   }
@@ -920,9 +934,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassEscape(TPatternMatcherState
   bool handled;
   const TPatternTokenVerdict v = FlavoredClassEscape(State, ch, handled);
   if (handled) return v;
-  PendingHyphenIndex = 124;
+  PendingHyphenIndex = faHyphenBeforeShorthand.Index;
   const TPatternTokenVerdict base = TRegexParser::ParseClassEscape(State);
-  PendingHyphenIndex = 122;
+  PendingHyphenIndex = faHyphenLastInClass.Index;
   CheckClassEscapeToken(ch);
   return base;
 }

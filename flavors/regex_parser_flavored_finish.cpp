@@ -20,21 +20,16 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet6 kCapturingGroups = TAspectSet6{0, 1, 37, 38} + TAspectSet6::Range(32, 35);
-constexpr TAspectSet6 kGroupsToLookInto = kCapturingGroups + TAspectSet6{30, 31, 67, 94, 161} +
-                                          TAspectSet6::Range(51, 53) + TAspectSet6::Range(69, 72) +
-                                          TAspectSet6::Range(74, 83) + TAspectSet6::Range(85, 87) +
-                                          TAspectSet6::Range(138, 157);
-constexpr TAspectSet6 kLookaround = TAspectSet6{74, 75, 85, 86, 87} + TAspectSet6::Range(77, 82);
-constexpr TAspectSet6 kWholeRecursion = TAspectSet6::Range(98, 103);
-constexpr TAspectSet6 kNumberCalls = TAspectSet6::Range(104, 108);
-constexpr TAspectSet6 kBackwardCalls = TAspectSet6::Range(110, 114);
-constexpr TAspectSet6 kForwardCalls = TAspectSet6::Range(115, 119);
-constexpr TAspectSet6 kNameCalls = TAspectSet6::Range(120, 123);
+// Lookaround groups (DEFINE is no lookaround).
+constexpr TAspectSet6 kLookaround = RegexLookaroundOrDefine - AspectsOf<TAspectSet6>({faDefineGroup});
+// The call forms: of the whole regex, by number, counted backwards or
+// forwards, by name.
+constexpr TAspectSet6 kWholeRecursion = AspectsFromTo<TAspectSet6>(faRecursion, faRecursionQuote);
+constexpr TAspectSet6 kNumberCalls = AspectsFromTo<TAspectSet6>(faCall, faCallQuote);
+constexpr TAspectSet6 kBackwardCalls = AspectsFromTo<TAspectSet6>(faCallBackward, faCallBackwardQuote);
+constexpr TAspectSet6 kForwardCalls = AspectsFromTo<TAspectSet6>(faCallForward, faCallForwardQuote);
+constexpr TAspectSet6 kNameCalls = AspectsFromTo<TAspectSet6>(faNamedCallAmpersand, faNamedCallQuote);
 constexpr TAspectSet6 kAllCalls = kNumberCalls + kBackwardCalls + kForwardCalls + kNameCalls;
-constexpr TAspectSet6 kNumberedRefs = TAspectSet6{3, 4, 44, 45} + TAspectSet6::Range(7, 12);
-constexpr TAspectSet6 kNamedRefs = TAspectSet6::Range(39, 43) + TAspectSet6{48, 49};
-constexpr TAspectSet1 kAlternations{7, 8, 9, 13, 14};
 
 // Nesting deeper than this is not looked into by the recursion check: its
 // content counts as matching something. Trees can nest groups thousands
@@ -103,7 +98,7 @@ void TRegexParserFlavored::FinishTree() {
   }
   if (Has(faDuplicateNameRef) && (tree->FlavoredOptions().NamedDuplicates || Has(faModeLetterJ)))
     ForEachIn(Tree->Root.get(), [this](TRegexTreeToken* t) {
-      if (IsValid(t) && AspectIn(t->Aspect, kNamedRefs) && Tree->IsDuplicateNameDifferentNumber(t->GroupName)) {
+      if (IsValid(t) && AspectIn(t->Aspect, RegexNamedBackrefs) && Tree->IsDuplicateNameDifferentNumber(t->GroupName)) {
         t->ReasonAspect = t->Aspect;
         t->Aspect = faDuplicateNameRef;
         t->TokenType = rttInvalid;
@@ -186,7 +181,7 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
   // 4. Numbered references to named groups.
   if ((Has(faNamedGroupAngle) || Has(faNamedGroupQuote) || Has(faNamedGroupPython)) && !Has(faNamedGroupByNumber))
     ForEachIn(First, [this](TRegexTreeToken* t) {
-      if (!IsValid(t) || !AspectIn(t->Aspect, kNumberedRefs)) return;
+      if (!IsValid(t) || !AspectIn(t->Aspect, RegexNumberedBackrefs)) return;
       const TRegexTreeToken* g = Tree->GroupByNumber(t->GroupNumber);
       if (g && !g->GroupName.empty()) {
         t->ReasonAspect = t->Aspect;
@@ -265,16 +260,16 @@ void TRegexParserFlavored::ValidateReferences(TRegexTreeToken* First) {
 void TRegexParserFlavored::SplitDigitReference(TRegexTreeToken* T) {
   const int32_t n = T->GroupNumber;
   const bool incomplete = T->TokenType == rttIncomplete;
-  auto asChar = [T](uint8_t Index, int32_t Value) {
-    T->Aspect = {2, Index};
+  auto asChar = [T](TRegexAspect Aspect, int32_t Value) {
+    T->Aspect = Aspect;
     T->TokenType = rttToken;
     T->Char = char16_t(Value);
     T->ReasonAspect = {};
   };
   auto asOther = [this, T]() {
-    for (uint8_t i : {uint8_t(22), uint8_t(23)})
-      if (Has(6, i)) {
-        T->Aspect = {6, i};
+    for (TRegexAspect a : {faBackrefMissingEmptySecond, faBackrefMissingNeverMatches})
+      if (Has(a)) {
+        T->Aspect = a;
         T->TokenType = rttToken;
         T->ReasonAspect = {};
         return;
@@ -293,10 +288,10 @@ void TRegexParserFlavored::SplitDigitReference(TRegexTreeToken* T) {
   if (T->ReasonAspect == faBackref) {
     if (!incomplete && !Has(faForwardBackref) && !Has(faForwardBackrefAccepted)) return;
     if (n < 8 && Has(faBackrefDigitOctal)) {
-      asChar(89, n);
+      asChar(faBackrefDigitOctal, n);
     } else if (!Helpful) {
-      const uint8_t k = n < 8 ? 11 : 12;
-      if (Has(2, k))
+      const TRegexAspect k = n < 8 ? faEscapedOctalDigit : faEscapedDigitEightNine;
+      if (Has(k))
         asChar(k, u'0' + n % 10);
       else
         asOther();
@@ -304,13 +299,13 @@ void TRegexParserFlavored::SplitDigitReference(TRegexTreeToken* T) {
   } else if (T->ReasonAspect == faBackrefDigits) {
     if (!incomplete && Has(faBackrefDigitsRule)) return;
     if (n < 80 && n % 10 < 8 && Has(faBackrefDigitsOctal)) {
-      asChar(88, (n / 10) * 8 + n % 10);
+      asChar(faBackrefDigitsOctal, (n / 10) * 8 + n % 10);
     } else if (n / 10 < 8 && Has(faBackrefDigitOctal)) {
-      asChar(89, n / 10);
+      asChar(faBackrefDigitOctal, n / 10);
       split();
     } else if (!Helpful) {
-      const uint8_t k = n < 80 ? 11 : 12;
-      if (Has(2, k)) {
+      const TRegexAspect k = n < 80 ? faEscapedOctalDigit : faEscapedDigitEightNine;
+      if (Has(k)) {
         asChar(k, u'0' + (n / 10) % 10);
         split();
       } else {
@@ -458,8 +453,8 @@ bool TRegexParserFlavored::WalkRecursion(TRegexTreeToken* First, TRegexTreeToken
     if (!RecursionExamined(t)) continue;
     const uint8_t kind = t->Aspect.Kind;
     if (kind == rakQuantifiers || kind == rakAnchors || kind == rakSpecial) continue;
-    const bool lookInto = AspectIn(t->Aspect, kGroupsToLookInto) && t->FirstChild;
-    if (kind == rakDotAlternation && AspectIn(t->Aspect, kAlternations)) {
+    const bool lookInto = AspectIn(t->Aspect, RegexGroupContainers) && t->FirstChild;
+    if (kind == rakDotAlternation && AspectIn(t->Aspect, RegexAlternationOperators)) {
       if (nothing) answer = true;
       nothing = true;
       continue;
@@ -468,7 +463,7 @@ bool TRegexParserFlavored::WalkRecursion(TRegexTreeToken* First, TRegexTreeToken
       if (lookInto) {
         if (!WalkRecursion(t->FirstChild.get(), Group, Depth + 1) && !AspectIn(t->Aspect, kLookaround) && !optional)
           nothing = false;
-      } else if (!AspectIn(t->Aspect, kGroupsToLookInto)) {
+      } else if (!AspectIn(t->Aspect, RegexGroupContainers)) {
         const bool infinite = Group ? CallTargets(t, Group) : AspectIn(t->Aspect, kWholeRecursion);
         if (infinite && !check.Marked.count(t)) {
           check.Marked.insert(t);
@@ -478,14 +473,14 @@ bool TRegexParserFlavored::WalkRecursion(TRegexTreeToken* First, TRegexTreeToken
         }
         if (!optional) nothing = false;
       }
-    } else if (lookInto && !AspectIn(t->Aspect, kCapturingGroups)) {
+    } else if (lookInto && !AspectIn(t->Aspect, RegexCapturingGroups)) {
       std::vector<TRegexTreeToken*> inner;
       TRegexTree::ForEachToken(t->FirstChild.get(), [&inner](TRegexTreeToken* c) {
-        if (AspectIn(c->Aspect, kCapturingGroups) && c->FirstChild) inner.push_back(c);
+        if (AspectIn(c->Aspect, RegexCapturingGroups) && c->FirstChild) inner.push_back(c);
       });
       for (TRegexTreeToken* c : inner) WalkRecursion(c->FirstChild.get(), c, Depth + 1);
     }
-    if (lookInto && AspectIn(t->Aspect, kCapturingGroups)) WalkRecursion(t->FirstChild.get(), t, Depth + 1);
+    if (lookInto && AspectIn(t->Aspect, RegexCapturingGroups)) WalkRecursion(t->FirstChild.get(), t, Depth + 1);
   }
   if (nothing) answer = true;
   if (MemoizeRecursionCheck) check.Answers.emplace(key, answer);

@@ -12,10 +12,11 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet6 kCaptureSet = TAspectSet6{0, 1, 32, 33, 34, 35, 37, 38};
-constexpr TAspectSet6 kZeroLength = TAspectSet6{13, 14, 21, 22, 23, 25, 26, 29, 57, 58, 61, 74, 75, 85, 86, 87, 89} +
-                                    TAspectSet6::Range(77, 82) + TAspectSet6::Range(162, 185);
-constexpr TAspectSet1 kAlternations{7, 8, 9, 13, 14};
+// Group tokens that match no characters: references that never match or
+// match the empty string, lookaround and mode letters.
+constexpr TAspectSet6 kZeroLength =
+    RegexNeverMatchingRefs + RegexEmptyRefs + RegexLookbehinds +
+    AspectsOf<TAspectSet6>({faLookahead, faNegativeLookahead, faLookaheadInLookbehind}) + RegexModeLetters;
 
 bool IsValidLookbehind(const TRegexTreeToken* t) {
   return t->TokenType == rttToken && (t->Aspect == faLookbehind || t->Aspect == faNegativeLookbehind);
@@ -50,7 +51,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseGroupOpen(TPatternMatcherState* 
   if (ImplicitLookaheadAt >= 0 && ImplicitLookaheadAt == LastPos) {
     // The "(" right after "(?" of an expression condition.
     ImplicitLookaheadAt = -1;
-    OpenGroup(74, end - LastPos);
+    OpenGroup(faLookahead.Index, end - LastPos);
     LastPos = end;
     return ptvDefault;
   }
@@ -86,8 +87,10 @@ bool TRegexParserFlavored::RestartForNamedGroups() {
 TPatternTokenVerdict TRegexParserFlavored::ParseBalancingGroup(TPatternMatcherState* State) {
   if (!Has(faGroup)) return ptvFail;
   const uint8_t i = static_cast<TParseAspect*>(State->Token->Data)->Aspect.Index;
-  if (Took(Name) && ((i == 70 && Has(faNamedGroupAngle) && Has(faGroupNameOtherChars) && !Has(faBalancingGroupAngle)) ||
-                     (i == 71 && Has(faNamedGroupQuote) && Has(faGroupNameOtherChars) && !Has(faBalancingGroupQuote))))
+  if (Took(Name) && ((i == faBalancingGroupAngle.Index && Has(faNamedGroupAngle) && Has(faGroupNameOtherChars) &&
+                      !Has(faBalancingGroupAngle)) ||
+                     (i == faBalancingGroupQuote.Index && Has(faNamedGroupQuote) && Has(faGroupNameOtherChars) &&
+                      !Has(faBalancingGroupQuote))))
     return ptvFail;
   const std::u16string name = Took(Name) ? Name->GetText() : std::u16string();
   const TPatternTokenVerdict v = TRegexParser::ParseBalancingGroup(State);
@@ -111,18 +114,18 @@ TPatternTokenVerdict TRegexParserFlavored::ParseLookaroundNesting(TPatternMatche
     v = Negative ? TRegexParser::ParseNegativeLookbehind(State) : TRegexParser::ParseLookbehind(State);
   TRegexTreeToken* t = Tree->Current;
   if (t->TokenType != rttToken) return v;
-  auto invalid = [t](uint8_t index) {
-    t->Aspect = {6, index};
+  auto invalid = [t](TRegexAspect aspect) {
+    t->Aspect = aspect;
     t->TokenType = rttInvalid;
   };
   if (!Behind) {
-    if (!Has(faLookaheadInLookbehind) && t->IsInLookbehind()) invalid(85);
+    if (!Has(faLookaheadInLookbehind) && t->IsInLookbehind()) invalid(faLookaheadInLookbehind);
   } else if (!Negative) {
-    if (!Has(faLookbehindInLookbehind) && t->IsInLookbehind()) invalid(87);
+    if (!Has(faLookbehindInLookbehind) && t->IsInLookbehind()) invalid(faLookbehindInLookbehind);
   } else if (!Has(faNegativeLookbehindInLookbehind) && t->IsInPositiveLookbehind()) {
-    invalid(86);
+    invalid(faNegativeLookbehindInLookbehind);
   } else if (!Has(faLookbehindInLookbehind) && t->IsInLookbehind()) {
-    invalid(87);
+    invalid(faLookbehindInLookbehind);
   }
   return v;
 }
@@ -166,7 +169,8 @@ void TRegexParserFlavored::CheckLookbehindLength() {
   for (TRegexTreeToken* p = closed; p && !l; p = p->Parent) {
     if (IsValidLookbehind(p))
       l = p;
-    else if (tracks && AspectIn(p->Aspect, kCaptureSet) && !(LengthAspect(p) >= 78 && LengthAspect(p) <= 81))
+    else if (tracks && AspectIn(p->Aspect, RegexCapturingGroups) &&
+             !(LengthAspect(p) >= faLookbehindAlternatives.Index && LengthAspect(p) <= faLookbehindUnbounded.Index))
       l = p;
   }
   if (!l || (l == closed && Has(faLookbehindAlternatives))) return;
@@ -174,21 +178,21 @@ void TRegexParserFlavored::CheckLookbehindLength() {
   if (!alt) return;
   const int32_t first = AlternativeLength(alt);
   for (;;) {
-    while (alt && !AspectIn(alt->Aspect, kAlternations)) alt = alt->Next.get();
+    while (alt && !AspectIn(alt->Aspect, RegexAlternationOperators)) alt = alt->Next.get();
     if (!alt) return;
     alt = alt->Next.get();
     if (AlternativeLength(alt) == first) continue;
-    const uint8_t f = Has(faLookbehindAlternatives) ? 79 : 78;
+    const TRegexAspect f = Has(faLookbehindAlternatives) ? faLookbehindBounded : faLookbehindAlternatives;
     if (!tracks) {
-      l->Aspect = {6, f};
+      l->Aspect = f;
       l->TokenType = rttInvalid;
       return;
     }
     for (TRegexTreeToken* p = l; p; p = p->Parent) {
-      if (AspectIn(p->Aspect, kCaptureSet)) {
-        if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(p)) g->LookbehindLengthAspect = f;
+      if (AspectIn(p->Aspect, RegexCapturingGroups)) {
+        if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(p)) g->LookbehindLengthAspect = f.Index;
       } else if (IsValidLookbehind(p)) {
-        p->Aspect = {6, f};
+        p->Aspect = f;
         p->TokenType = rttInvalid;
       }
     }
@@ -199,7 +203,7 @@ void TRegexParserFlavored::CheckLookbehindLength() {
 int32_t TRegexParserFlavored::AlternativeLength(const TRegexTreeToken* Token) {
   int64_t total = 0;
   for (const TRegexTreeToken* t = Token; t; t = t->Next.get()) {
-    if (AspectIn(t->Aspect, kAlternations)) break;
+    if (AspectIn(t->Aspect, RegexAlternationOperators)) break;
     int64_t length;
     const uint8_t kind = t->Aspect.Kind;
     if (t->TokenType == rttLiteral && !t->IsCommentOrWhitespace())

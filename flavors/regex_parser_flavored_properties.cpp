@@ -10,6 +10,7 @@
 #include "flavors/flavor_lookups.h"
 #include "flavors/regex_parser_flavored.h"
 #include "pattern/pattern_char.h"
+#include "regex/regex_feature_sets.h"
 #include "regex/unicode_property_names.h"
 #include "text/case_conversion.h"
 
@@ -20,9 +21,9 @@ namespace vtq {
 namespace {
 
 // The special property names from "All" to "IsUnicode".
-constexpr TAspectSet7 kSpecialProperties = TAspectSet7::Range(faPropertyAll.Index, faPropertyIsUnicode.Index);
+constexpr TAspectSet7 kSpecialProperties = AspectsFromTo<TAspectSet7>(faPropertyAll, faPropertyIsUnicode);
 // The property syntaxes from `\pL` to `\P{^L}`, each a flavor bit of its own.
-constexpr TAspectSet7 kPropertySyntaxes = TAspectSet7::Range(1, 6);
+constexpr TAspectSet7 kPropertySyntaxes = AspectsFromTo<TAspectSet7>(faPropertyOneLetter, faNegatedCaretNegation);
 constexpr TUnicodeCategorySet kLu = 1u << 0, kLl = 1u << 1, kPi = 1u << 15, kPf = 1u << 16;
 
 std::unique_ptr<TPatternStrings> CollatingMatcher(bool Caseless) {
@@ -43,16 +44,18 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
   int32_t to = end - CharBytesBefore(end);
   to -= CharBytesBefore(to);
   std::u16string name = from < to ? Source->GetText(from, to) : std::u16string();
-  // The aspect of the kind and the first and last aspect of its support set.
-  const uint8_t e = delimiter == u':' ? 37 : delimiter == u'.' ? 109 : 113;
+  // The aspect of the kind and the first and last aspect of its support set
+  // (a collating element and an equivalence class have three further forms).
+  const TRegexAspect e = delimiter == u':' ? faPosixBracket : delimiter == u'.' ? faPosixCollating : faPosixEquivalence;
   // The engines that negate a property with a caret (\p{^L}) negate a POSIX
   // class the same way ([[:^alpha:]]); the item is marked by Char '^'.
-  const bool negatedItem = e == 37 && name.size() > 1 && name[0] == u'^' && Has(faPropertyCaretNegation);
+  const bool negatedItem = e == faPosixBracket && name.size() > 1 && name[0] == u'^' && Has(faPropertyCaretNegation);
   if (negatedItem) name.erase(0, 1);
-  const uint8_t last = e == 37 ? 38 : e + 3;
+  const uint8_t last = e == faPosixBracket ? faPosixSyntaxError.Index : e.Index + 3;
   bool refused = true;
-  for (uint8_t i = e; i <= last; ++i) refused = refused && !Has(4, i);
-  if (!refused && !(e == 113 && Source->CountChars(LastPos, end) == 5 && Has(faPosixSingleEquivalenceExempt))) {
+  for (uint8_t i = e.Index; i <= last; ++i) refused = refused && !Has(rakClasses, i);
+  if (!refused &&
+      !(e == faPosixEquivalence && Source->CountChars(LastPos, end) == 5 && Has(faPosixSingleEquivalenceExempt))) {
     if (Has(faPosixNameNoCloseBracket)) {
       refused = name.find(u']') != std::u16string::npos && !Has(faPosixNameCloseBracketException);
     } else {
@@ -63,28 +66,28 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
     if (Has(faClassUnescapedBracket) || Has(faNestedClass)) return ptvFail;
     TRegexTreeToken* t = NewTokenAt(end);
     t->TokenType = rttInvalid;
-    t->Aspect = {4, e};
+    t->Aspect = e;
     t->Text = name;
     return ptvDefault;
   }
-  RangeToHyphen(Tree->Current, 126);
+  RangeToHyphen(Tree->Current, faHyphenBeforePosixClass.Index);
   TRegexTreeToken* t = NewTokenAt(end);
-  if (e != 37) {
+  if (e != faPosixBracket) {
     for (bool caseless : {false, true}) {
       std::unique_ptr<TPatternStrings>& matcher = caseless ? PosixClassNamesCaseless : PosixClassNames;
       if (!matcher) matcher = CollatingMatcher(caseless);
       const int32_t found = from < to ? matcher->FindFirst(Source->PosAt(from), to, Source) : -1;
       if (found < 0 || found >= int32_t(std::size(PosixCollatingNames))) continue;
-      const uint8_t index = e == 113 ? 114 : 110;
-      t->Aspect = {4, index};
-      t->TokenType = caseless ? rttIncomplete : Has(4, index) ? rttClassItem : rttInvalid;
+      const TRegexAspect named = e == faPosixEquivalence ? faPosixEquivalenceName : faPosixCollatingName;
+      t->Aspect = named;
+      t->TokenType = caseless ? rttIncomplete : Has(named) ? rttClassItem : rttInvalid;
       t->Text = PosixCollatingNames[found];
       t->Char = PosixCollatingChars[found];
       return ptvDefault;
     }
     t->Text = name;
-    t->Aspect = {4, e};
-    t->TokenType = Has(4, e) ? rttClassItem : rttInvalid;
+    t->Aspect = e;
+    t->TokenType = Has(e) ? rttClassItem : rttInvalid;
     return ptvDefault;
   }
   t->Text = name;
@@ -107,18 +110,18 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixClass(TPatternMatcherState*
   t->Text = lower;
   if (Tree->CaseInsensitiveAt(t) == 0) return ptvDefault;
   const bool negated = (t->FindClassNegation() != nullptr) != negatedItem;
-  auto mark = [this, t](uint8_t index) {
+  auto mark = [this, t](TRegexAspect aspect) {
     if (Helpful) t->TokenType = rttInvalid;
-    t->Aspect = {4, index};
+    t->Aspect = aspect;
   };
   if (Has(faPosixLowerIgnoresCaseItem) && lower == u"lower")
-    mark(negated ? 52 : 53);
+    mark(negated ? faPosixCaseInNegatedClass : faPosixLowerIgnoresCaseItem);
   else if (Has(faPosixUpperIgnoresCaseItem) && lower == u"upper")
-    mark(negated ? 52 : 54);
+    mark(negated ? faPosixCaseInNegatedClass : faPosixUpperIgnoresCaseItem);
   else if (Has(faPosixCaseInNegatedClass) && negated &&
            ((lower == u"upper" && Has(faPosixBracketLowerIgnoresCase)) ||
             (lower == u"lower" && Has(faPosixBracketUpperIgnoresCase))))
-    mark(52);
+    mark(faPosixCaseInNegatedClass);
   return ptvDefault;
 }
 
@@ -132,7 +135,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePosixWordBoundary(TPatternMatche
   for (int i = 0; i < 4; ++i) at -= CharBytesBefore(at);
   const char16_t c = CharAt(at);
   TRegexTreeToken* t = NewTokenAt(end);
-  t->Aspect = {5, uint8_t(c == u'<' ? 31 : 32)};
+  t->Aspect = c == u'<' ? faPosixWordStart : faPosixWordEnd;
   t->TokenType = Has(faPosixWordStart) ? rttToken : rttInvalid;
   return ptvDefault;
 }
@@ -193,16 +196,19 @@ TPatternTokenVerdict TRegexParserFlavored::ParseUnicodeProperty(int32_t Pos, boo
     t->TokenType = rttInvalid;
     return ptvDefault;
   }
-  const uint8_t j = InClass ? 1 : 0;
-  if ((t->TokenType != rttToken && t->TokenType != rttClassItem) || !Has(7, 62 + j)) return ptvDefault;
+  const TRegexAspect caseless = InClass ? faCategoryInNegatedClassCaseless : faNegatedCategoryCaseless;
+  if ((t->TokenType != rttToken && t->TokenType != rttClassItem) || !Has(caseless)) return ptvDefault;
   const int negations = int(Negated) + int(caret) + int(InClass && t->FindClassNegation() != nullptr);
   if (negations % 2 == 0) return ptvDefault;
   const std::u16string lower = LowerCaseString(t->Text, cmAscii);
-  const bool upper = (t->Categories == kLu || lower == u"upper") && Has(7, 60 + j);
-  const bool lowerCase = (t->Categories == kLl || lower == u"lower") && Has(7, 58 + j);
+  // The case rules of a negated property: "upper" negated goes with "lower".
+  const bool upper =
+      (t->Categories == kLu || lower == u"upper") && Has(InClass ? faLowerInClassIgnoresCase : faLowerIgnoresCase);
+  const bool lowerCase =
+      (t->Categories == kLl || lower == u"lower") && Has(InClass ? faUpperInClassIgnoresCase : faUpperIgnoresCase);
   if ((upper || lowerCase) && Tree->CaseInsensitiveAt(t) != 0) {
     if (Helpful) t->TokenType = rttInvalid;
-    t->Aspect = {7, uint8_t(62 + j)};
+    t->Aspect = caseless;
   }
   return ptvDefault;
 }
@@ -218,14 +224,14 @@ TPatternTokenVerdict TRegexParserFlavored::ParseExtension(TPatternMatcherState* 
     t->TokenType = Type;
     return ptvDefault;
   };
-  if (i < 64 && Has(8, i)) return add(i >= 16 && i <= 33 ? rttInvalid : rttIncomplete);
+  if (i < 64 && Has(8, i)) return add(RegexEscapeErrors.Contains(i) ? rttInvalid : rttIncomplete);
   const bool braces = Has(faLiteralOpenBrace) && Has(faLiteralCloseBrace);
-  if (i >= 8 && i <= 11) {
+  if (i >= faGraphemeBoundaryG.Index && i <= faWordBoundaryWb.Index) {
     if (Helpful || Has(faBoundaryBraceError) || !braces) return add(rttInvalid);
     if (Has(faUnknownLetterEscape) || Has(faBackspaceEscape) || Has(faWordBoundary)) return ptvFail;
     return add(rttInvalid);
   }
-  if (i >= 12 && i <= 15) {
+  if (i >= faNotGraphemeBoundaryG.Index && i <= faNotWordBoundaryWb.Index) {
     if (Helpful || Has(faNotBoundaryBraceError) || !braces) return add(rttInvalid);
     if (Has(faUnknownLetterEscape) || Has(faUpperBBackslashEscape) || Has(faNotWordBoundary)) return ptvFail;
     return add(rttInvalid);

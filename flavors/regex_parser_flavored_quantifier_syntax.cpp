@@ -11,11 +11,6 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet6 kGroupOpening = TAspectSet6{0, 1, 37, 38, 67, 94, 161} + TAspectSet6::Range(30, 35) +
-                                      TAspectSet6::Range(51, 53) + TAspectSet6::Range(69, 72) +
-                                      TAspectSet6::Range(74, 83) + TAspectSet6::Range(85, 87) +
-                                      TAspectSet6::Range(138, 157);
-
 uint8_t ActionIndex(const TPatternMatcherState* State) {
   return static_cast<TRegexParser::TParseAspect*>(State->Token->Data)->Aspect.Index;
 }
@@ -36,7 +31,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePlus(TPatternMatcherState* State
 
 TPatternTokenVerdict TRegexParserFlavored::ParseInterval(TPatternMatcherState* State) {
   const uint8_t i = ActionIndex(State);
-  if (i >= 3 && i <= 6) return Has(3, i) ? TRegexParser::ParseInterval(State) : ptvFail;
+  if (i >= faInterval.Index && i <= faIntervalAtMost.Index)
+    return Has(3, i) ? TRegexParser::ParseInterval(State) : ptvFail;
   if (!Has(faEscapedInterval) && !Has(faEscapedIntervalExact) && !Has(faEscapedIntervalAtLeast) &&
       !Has(faEscapedIntervalAtMost))
     return ptvFail;
@@ -53,20 +49,21 @@ TPatternTokenVerdict TRegexParserFlavored::ParseLazySuffix(TPatternMatcherState*
   }
   if (!Has(faQuestionMark)) return ParseLiteral(State);
   if (Has(faQuantifierAfterQuantifier) && !Helpful) return ptvFail;
-  AddInvalidToken({3, 13}, MatchEnd(State));
+  AddInvalidToken(faLazy, MatchEnd(State));
   return ptvDefault;
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParsePossessiveSuffix(TPatternMatcherState* State) {
   const uint8_t q = ActionIndex(State);
-  if (Has(faPossessive) && !(Has(faQuantifierAfterQuantifier) && q >= 3 && q <= 6)) {
+  if (Has(faPossessive) &&
+      !(Has(faQuantifierAfterQuantifier) && q >= faInterval.Index && q <= faIntervalAtMost.Index)) {
     const TPatternTokenVerdict v = TRegexParser::ParsePossessiveSuffix(State);
     CheckQuantifierSuffix();
     return v;
   }
   if (Has(faPlus)) {
     if (Has(faQuantifierAfterQuantifier) && !Helpful) return ptvFail;
-    AddInvalidToken({3, 14}, MatchEnd(State));
+    AddInvalidToken(faPossessive, MatchEnd(State));
     return ptvDefault;
   }
   return ParseLiteral(State);
@@ -102,7 +99,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseLineBreak(TPatternMatcherState* 
     t->Text = u"\r";
     t->EndPos = end - CharBytesBefore(end);
     LastPos = t->EndPos;
-    AddAlternation(end, 9);
+    AddAlternation(end, faLineBreakAlternation.Index);
   }
   return v;
 }
@@ -112,10 +109,10 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNewLine(TPatternMatcherState* St
   if (Has(faLineBreakAlternation) || Has(faLineBreakAfterParenError) || Has(faLineBreakAfterParenIgnored)) {
     TRegexTreeToken* cur = Tree->Current;
     if (!cur) {
-      AddAlternation(end, 9);
+      AddAlternation(end, faLineBreakAlternation.Index);
       return ptvDefault;
     }
-    if (cur->Aspect.Kind == rakGroups && AspectIn(cur->Aspect, kGroupOpening) && cur->OpenLength > 0 &&
+    if (cur->Aspect.Kind == rakGroups && AspectIn(cur->Aspect, RegexGroupContainers) && cur->OpenLength > 0 &&
         cur->CloseLength == 0) {
       if (Has(faLineBreakAfterParenError)) {
         TRegexTreeToken* t = NewTokenAt(end);
@@ -133,7 +130,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseNewLine(TPatternMatcherState* St
     // A container still open holds Current as a child.
     const bool topLevel = !(cur->OpenLength > 0 && cur->CloseLength == 0) && !cur->Parent;
     if (topLevel) {
-      AddAlternation(end, 9);
+      AddAlternation(end, faLineBreakAlternation.Index);
       return ptvDefault;
     }
     return ParseLineBreakLiteral(State);

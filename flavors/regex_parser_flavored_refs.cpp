@@ -11,29 +11,34 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet6 kNumberedRefs = TAspectSet6{3, 4, 44, 45} + TAspectSet6::Range(7, 12);
-constexpr TAspectSet6 kRelativeRefs = TAspectSet6::Range(15, 20) + TAspectSet6{46, 47};
-constexpr TAspectSet6 kCallsChecked = TAspectSet6{99, 110, 115};
-constexpr TAspectSet6 kNoTargetCheck = TAspectSet6::Range(98, 103) + TAspectSet6::Range(110, 119);
+// Backreferences by relative number.
+constexpr TAspectSet6 kRelativeRefs =
+    AspectsFromTo<TAspectSet6>(faRelativeBackrefAngle, faRelativeBackrefPython) +
+    AspectsOf<TAspectSet6>({faLevelRelativeBackrefAngle, faLevelRelativeBackrefQuote});
+// Calls whose target is not looked up when they are read: "(?0)", "(?-1)", "(?+1)".
+constexpr TAspectSet6 kCallsChecked = AspectsOf<TAspectSet6>({faRecursionZero, faCallBackward, faCallForward});
+// Recursion of the whole regex and calls counted backwards or forwards.
+constexpr TAspectSet6 kNoTargetCheck = AspectsFromTo<TAspectSet6>(faRecursion, faRecursionQuote) +
+                                       AspectsFromTo<TAspectSet6>(faCallBackward, faCallForwardQuote);
 
 bool IsValidLookbehind(const TRegexTreeToken* t) {
   return t->TokenType == rttToken && (t->Aspect == faLookbehind || t->Aspect == faNegativeLookbehind);
 }
 
-void MarkWith(TRegexTreeToken* T, uint8_t Index, uint8_t Type) {
+void MarkWith(TRegexTreeToken* T, TRegexAspect Aspect, uint8_t Type) {
   T->ReasonAspect = T->Aspect;
-  T->Aspect = {6, Index};
+  T->Aspect = Aspect;
   T->TokenType = Type;
 }
 
 }  // namespace
 
-// An ill-formed name (aspect Index) that the flavor accepts takes back the
+// An ill-formed name (Aspect) that the flavor accepts takes back the
 // aspect it was written with; a valid token of a form the flavor lacks
 // becomes invalid. True when the token is valid and its target is to be
 // checked.
-bool TRegexParserFlavored::AcceptWrittenName(TRegexTreeToken* T, uint8_t Index) {
-  if (IsAspect6(T->Aspect, Index) && Has(6, Index)) {
+bool TRegexParserFlavored::AcceptWrittenName(TRegexTreeToken* T, TRegexAspect Aspect) {
+  if (T->Aspect == Aspect && Has(Aspect)) {
     T->TokenType = rttToken;
     T->Aspect = T->ReasonAspect;
     T->ReasonAspect = {};
@@ -48,25 +53,25 @@ void TRegexParserFlavored::AddInvalidToken(TRegexAspect Aspect, int32_t Pos) {
   TRegexTreeToken* t = NewTokenAt(Pos);
   t->TokenType = rttInvalid;
   t->Aspect = Aspect;
-  RangeToHyphen(t->PrevSignificant(), 120);
+  RangeToHyphen(t->PrevSignificant(), faClassRange.Index);
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseBackrefDigit(TPatternMatcherState* State) {
   if (Has(faBackref)) return TRegexParser::ParseBackrefDigit(State);
   const int32_t end = MatchEnd(State);
   if (Helpful) {
-    AddInvalidToken({6, 3}, end);
+    AddInvalidToken(faBackref, end);
     return ptvAccept;
   }
   const char16_t d = Number->FirstChar();
-  const uint8_t k = d <= u'7' ? 11 : 12;
-  if (Has(2, k)) {
+  const TRegexAspect k = d <= u'7' ? faEscapedOctalDigit : faEscapedDigitEightNine;
+  if (Has(k)) {
     TRegexTreeToken* t = NewTokenAt(end);
     t->TokenType = rttToken;
-    t->Aspect = {2, k};
+    t->Aspect = k;
     t->Char = d;
   } else {
-    AddInvalidToken({6, 3}, end);
+    AddInvalidToken(faBackref, end);
   }
   return ptvAccept;
 }
@@ -104,33 +109,40 @@ TPatternTokenVerdict TRegexParserFlavored::ParseBackreference(TPatternMatcherSta
   const auto* d = static_cast<TParseBackref*>(State->Token->Data);
   const uint8_t n = d->NumberIndex, m = d->NameIndex;
   const bool signed_ = Took(Sign), named = Took(Name), bad = Took(BadName), digits = Took(Number);
-  if (!Has(faGroup) && m == 43) return ptvFail;
+  if (!Has(faGroup) && m == faNamedBackrefPython.Index) return ptvFail;
   if (!Helpful && !Has(6, m) && !Has(6, n) &&
-      ((m == 42 && !Has(faGEscapeError)) || ((m == 39 || m == 40 || m == 41) && !Has(faKEscapeError))) &&
-      !((n == 9 || n == 11) && !Has(faLiteralOpenBrace) && !(digits && !signed_ && !named && Has(faIntervalExact))))
+      ((m == faNamedBackrefG.Index && !Has(faGEscapeError)) ||
+       ((m == faNamedBackrefAngle.Index || m == faNamedBackrefQuote.Index || m == faNamedBackrefBraces.Index) &&
+        !Has(faKEscapeError))) &&
+      !((n == faBackrefBracesNumber.Index || n == faBackrefGBracesNumber.Index) && !Has(faLiteralOpenBrace) &&
+        !(digits && !signed_ && !named && Has(faIntervalExact))))
     return ptvFail;
-  if (Has(faKEscapeError) && !Has(faKEscapeErrorSecondRule) && !Helpful && (m == 39 || m == 40) &&
-      (signed_ || bad || (!named && !digits)))
+  if (Has(faKEscapeError) && !Has(faKEscapeErrorSecondRule) && !Helpful &&
+      (m == faNamedBackrefAngle.Index || m == faNamedBackrefQuote.Index) && (signed_ || bad || (!named && !digits)))
     return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseBackreference(State);
   TRegexTreeToken* t = Tree->Current;
-  if ((Has(faBackrefZeroNeverMatches) || Has(faBackrefZeroEmpty)) && AspectIn(t->Aspect, kNumberedRefs) &&
+  if ((Has(faBackrefZeroNeverMatches) || Has(faBackrefZeroEmpty)) && AspectIn(t->Aspect, RegexNumberedBackrefs) &&
       t->GroupNumber == 0 && t->GroupName.empty()) {
-    MarkWith(t, Has(faBackrefZeroNeverMatches) ? 13 : 14, Helpful ? rttInvalid : rttToken);
+    MarkWith(t, Has(faBackrefZeroNeverMatches) ? faBackrefZeroNeverMatches : faBackrefZeroEmpty,
+             Helpful ? rttInvalid : rttToken);
     return v;
   }
-  if (AcceptWrittenName(t, 54) && CheckBackrefInLookbehind(t) && !AspectIn(t->Aspect, kRelativeRefs)) CheckBackreference(t);
+  if (AcceptWrittenName(t, faBadBackrefName) && CheckBackrefInLookbehind(t) && !AspectIn(t->Aspect, kRelativeRefs))
+    CheckBackreference(t);
   return v;
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseNamedReference(TPatternMatcherState* State) {
   const auto* d = static_cast<TParseCall*>(State->Token->Data);
   const uint8_t e = d->NameIndex, b = d->NumberIndex;
-  if (!Has(faGroup) && (e == 120 || e == 121)) return ptvFail;
-  if (!Helpful && !Has(6, e) && !Has(6, b) && (e == 122 || e == 123) && !Has(faGEscapeError)) return ptvFail;
+  if (!Has(faGroup) && (e == faNamedCallAmpersand.Index || e == faNamedCallPython.Index)) return ptvFail;
+  if (!Helpful && !Has(6, e) && !Has(6, b) && (e == faNamedCallAngle.Index || e == faNamedCallQuote.Index) &&
+      !Has(faGEscapeError))
+    return ptvFail;
   const TPatternTokenVerdict v = TRegexParser::ParseNamedReference(State);
   TRegexTreeToken* t = Tree->Current;
-  if (AcceptWrittenName(t, 55) && !AspectIn(t->Aspect, kNoTargetCheck)) CheckCallTarget(t);
+  if (AcceptWrittenName(t, faBadCallName) && !AspectIn(t->Aspect, kNoTargetCheck)) CheckCallTarget(t);
   return v;
 }
 
@@ -176,7 +188,7 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
     if (Has(faBackrefInLookbehind) && !Has(faBackrefInOwnLookbehindError)) {
       for (TRegexTreeToken* p = T->Parent; p; p = p->Parent)
         if (AspectIn(p->Aspect, RegexLookbehinds) && Find(p)) {
-          MarkWith(T, 90, rttInvalid);
+          MarkWith(T, faBackrefInOwnLookbehindError, rttInvalid);
           return true;
         }
     }
@@ -184,8 +196,9 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
       for (TRegexTreeToken* p = T->Parent; p; p = p->Parent) {
         if (!IsValidLookbehind(p)) continue;
         if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(Group))
-          if (g->LookbehindLengthAspect >= 78 && g->LookbehindLengthAspect <= 81) {
-            p->Aspect = {6, g->LookbehindLengthAspect};
+          if (g->LookbehindLengthAspect >= faLookbehindAlternatives.Index &&
+              g->LookbehindLengthAspect <= faLookbehindUnbounded.Index) {
+            p->Aspect = {rakGroups, g->LookbehindLengthAspect};
             p->TokenType = rttInvalid;
           }
         break;
@@ -199,7 +212,7 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
     if (!Has(faNamedGroupByNumber) && n <= Tree->GroupCount) {
       const TRegexTreeToken* g = Tree->GroupByNumber(n);
       if (g && !g->GroupName.empty()) {
-        MarkWith(T, 50, rttInvalid);
+        MarkWith(T, faNamedGroupByNumber, rttInvalid);
         return;
       }
     }
@@ -212,9 +225,9 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
     if (n > Tree->GroupCount + int32_t(NamedLast.size())) {
       if (!Has(faForwardBackref) || (d3 && Has(faBackrefDigitOctal)) || (d4 && !Has(faBackrefDigitsRule))) {
         if (Has(faForwardBackrefAccepted) && !Helpful)
-          MarkWith(T, 29, rttToken);
+          MarkWith(T, faForwardBackrefAccepted, rttToken);
         else
-          MarkWith(T, 28, rttInvalid);
+          MarkWith(T, faForwardBackref, rttInvalid);
       }
       return;
     }
@@ -224,11 +237,11 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
       for (TRegexTreeToken* p = T->Parent; p; p = p->Parent)
         if (AspectIn(p->Aspect, RegexCapturingGroups) && p->GroupNumber == n) {
           if (!Helpful && Has(faBackrefInsideGroupEmpty))
-            MarkWith(T, 25, rttToken);
+            MarkWith(T, faBackrefInsideGroupEmpty, rttToken);
           else if (!Helpful && Has(faBackrefInsideGroupNeverMatches))
-            MarkWith(T, 26, rttToken);
+            MarkWith(T, faBackrefInsideGroupNeverMatches, rttToken);
           else
-            MarkWith(T, 24, rttInvalid);
+            MarkWith(T, faBackrefInsideGroup, rttInvalid);
           return;
         }
     }
@@ -240,9 +253,9 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
   if (!KnownGroupName(name)) {
     if (!Has(faForwardNamedRef)) {
       if (Has(faForwardNamedRefAccepted) && !Helpful)
-        MarkWith(T, 61, rttToken);
+        MarkWith(T, faForwardNamedRefAccepted, rttToken);
       else
-        MarkWith(T, 60, rttInvalid);
+        MarkWith(T, faForwardNamedRef, rttInvalid);
     }
     return;
   }
@@ -257,11 +270,11 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
     const TRegexTreeToken* p = level->Parent;
     if (p && AspectIn(p->Aspect, RegexCapturingGroups) && p->GroupName == name) {
       if (!Helpful && Has(faNamedRefInsideGroupEmpty))
-        MarkWith(T, 57, rttToken);
+        MarkWith(T, faNamedRefInsideGroupEmpty, rttToken);
       else if (!Helpful && Has(faNamedRefInsideGroupNeverMatches))
-        MarkWith(T, 58, rttToken);
+        MarkWith(T, faNamedRefInsideGroupNeverMatches, rttToken);
       else
-        MarkWith(T, 56, rttInvalid);
+        MarkWith(T, faNamedRefInsideGroup, rttInvalid);
       return;
     }
   }
@@ -270,11 +283,11 @@ void TRegexParserFlavored::CheckBackreference(TRegexTreeToken* T) {
 void TRegexParserFlavored::CheckCallTarget(TRegexTreeToken* T) {
   if (!T->GroupName.empty()) {
     if (Has(faNamedCallBeforeGroup) || KnownGroupName(T->GroupName)) return;
-    MarkWith(T, 124, rttInvalid);
+    MarkWith(T, faNamedCallBeforeGroup, rttInvalid);
     return;
   }
   if (Has(faCallBeforeGroup) || T->GroupNumber <= Tree->GroupCount) return;
-  MarkWith(T, 109, rttInvalid);
+  MarkWith(T, faCallBeforeGroup, rttInvalid);
 }
 
 }  // namespace vtq

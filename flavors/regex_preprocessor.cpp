@@ -31,7 +31,7 @@ const TPreprocessorCharInfo& UnicodePreprocessorCharInfo() {
 }
 
 bool RegexFlavorNeedsPreprocessor(int flavor) { return RegexFlavorHas(flavor, faCaseConversionEscapes); }
-bool ReplaceFlavorNeedsPreprocessor(int flavor) { return ReplaceFlavorHas(flavor, 120); }
+bool ReplaceFlavorNeedsPreprocessor(int flavor) { return ReplaceFlavorHas(flavor, faReplaceCaseConversion); }
 
 TRegexPreprocessor::TRegexPreprocessor(const TPreprocessorCharInfo& chars) : chars_(chars) {}
 

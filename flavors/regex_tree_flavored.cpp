@@ -3,20 +3,31 @@
 #include <vector>
 
 #include "flavors/flavor_capability_names.h"
+#include "flavors/flavored_token_messages.h"
 #include "regex/regex_feature_sets.h"
 
 namespace vtq {
 
 namespace {
 
-constexpr TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123);
-constexpr TAspectSet6 kLookaheads{74, 75, 85};
-constexpr TAspectSet6 kModifierTokens{158, 159, 160};
+using S6 = TAspectSet6;
+
+constexpr S6 kNamedCalls = AspectsFromTo<S6>(faNamedCallAmpersand, faNamedCallQuote);
+constexpr S6 kLookaheads = AspectsOf<S6>({faLookahead, faNegativeLookahead, faLookaheadInLookbehind});
+constexpr S6 kModifierTokens = AspectsOf<S6>({faModeModifierAtStart, faGlobalModeModifier, faModeModifierAnywhere});
 // Mode letters that set dot-all, and those that set the line anchors.
-constexpr TAspectSet6 kDotLetters = TAspectSet6{167, 168} + TAspectSet6::Range(170, 174);
-constexpr TAspectSet6 kAnchorLetters = TAspectSet6{168, 169} + TAspectSet6::Range(171, 174);
+constexpr S6 kDotLetters = AspectsOf<S6>({faModeLetterS, faModeLetterTclS, faModeLetterMDotAll}) +
+                           AspectsFromTo<S6>(faModeLetterTclM, faModeLetterTclW);
+constexpr S6 kAnchorLetters = AspectsOf<S6>({faModeLetterTclS, faModeLetterM}) +
+                              AspectsFromTo<S6>(faModeLetterTclM, faModeLetterTclW);
+// The Tcl letters that switch dot-all on and off, and those that switch the line anchors.
+constexpr S6 kTclDotAllOn = AspectsOf<S6>({faModeLetterTclS, faModeLetterTclW});
+constexpr S6 kTclDotAllOff = AspectsOf<S6>({faModeLetterTclM, faModeLetterTclN, faModeLetterTclP});
+constexpr S6 kTclMultiLineOn = AspectsOf<S6>({faModeLetterTclM, faModeLetterTclN, faModeLetterTclW});
+constexpr S6 kTclMultiLineOff = AspectsOf<S6>({faModeLetterTclS, faModeLetterTclP});
 constexpr TAspectSet5 kBoundaries = RegexWordBoundaries;
-constexpr TAspectSet6 kCalls = TAspectSet6::Range(98, 108) + TAspectSet6::Range(110, 123);
+// Calls of the whole regex and of numbered, relative and named groups.
+constexpr S6 kCalls = AspectsFromTo<S6>(faRecursion, faCallQuote) + AspectsFromTo<S6>(faCallBackward, faNamedCallQuote);
 
 bool IsModifierToken(const TRegexTreeToken* t) { return AspectIn(t->Aspect, kModifierTokens); }
 
@@ -61,19 +72,26 @@ TUnicodeCategorySet TRegexTreeTokenFlavored::UnicodeCategories(const TRegexTree&
   const TUnicodeCategorySet c = Categories;
   const auto* tree = dynamic_cast<const TRegexTreeFlavored*>(&Tree);
   if (!tree) return c;
+  // A property of one letter case (Ll or Lu alone) may take in the other cases
+  // when matching ignores case; the rule depends on which case the token
+  // selects (Ll, or a negated Lu, selects lower case) and on whether it is a
+  // class item.
+  static constexpr TRegexAspect kIgnoresCase[2][2] = {{faUpperIgnoresCase, faUpperInClassIgnoresCase},
+                                                       {faLowerIgnoresCase, faLowerInClassIgnoresCase}};
   const int classItem = TokenType == rttClassItem ? 1 : 0;
-  int bit;
+  bool lower;
   TUnicodeCategorySet added;
   if ((c & 3) == 2) {
-    bit = 58 + 2 * (Negated ? 0 : 1) + classItem;
+    lower = !Negated;
     added = 1 | 4;
   } else if ((c & 3) == 1) {
-    bit = 58 + 2 * (Negated ? 1 : 0) + classItem;
+    lower = Negated;
     added = 2 | 4;
   } else {
     return c;
   }
-  if (RegexFlavorHas(tree->Flavor, 7, bit) && tree->CaseInsensitiveAt(this) == 1) return c | added;
+  if (RegexFlavorHas(tree->Flavor, kIgnoresCase[lower ? 1 : 0][classItem]) && tree->CaseInsensitiveAt(this) == 1)
+    return c | added;
   return c;
 }
 
@@ -91,11 +109,11 @@ bool TRegexTreeTokenFlavored::LookaroundGroupAspect(const TRegexTreeToken* Token
   if (!ahead && !behind) return false;
   for (const TRegexTreeToken* p = Token->Parent; p; p = p->Parent) {
     if (ahead && AspectIn(p->Aspect, kLookaheads)) {
-      Index = 76;
+      Index = faGroupInLookahead.Index;
       return true;
     }
     if (behind && AspectIn(p->Aspect, RegexLookbehinds)) {
-      Index = 83;
+      Index = faGroupInLookbehind.Index;
       return true;
     }
   }
@@ -135,11 +153,11 @@ void TRegexTreeFlavored::Clear() {
 }
 
 TRegexFlavor TRegexTreeFlavored::FlavorAt(const TRegexTreeToken* Token) const {
-  if (Flavor == 4 || Flavor == 5 || (Flavor >= kFlavorChoiceFirstFlavor && Flavor <= kFlavorChoiceLastFlavor))
+  if (Flavor == rfDotNET11 || Flavor == rfDotNET20 || (Flavor >= kFlavorChoiceFirstFlavor && Flavor <= kFlavorChoiceLastFlavor))
     return FlavorForChoice(Flavor, FlavoredOptions().FlavorChoice);
   bool v = false;
-  if (Has(faModeLetterB) && FindModeSetting(Token, TAspectSet6{181}, false, v) && v) return TclBREFlavorOf(Flavor);
-  if (Has(faModeLetterE) && FindModeSetting(Token, TAspectSet6{182}, false, v) && v) return TclEREFlavorOf(Flavor);
+  if (Has(faModeLetterB) && FindModeSetting(Token, AspectsOf<S6>({faModeLetterB}), false, v) && v) return TclBREFlavorOf(Flavor);
+  if (Has(faModeLetterE) && FindModeSetting(Token, AspectsOf<S6>({faModeLetterE}), false, v) && v) return TclEREFlavorOf(Flavor);
   return Flavor;
 }
 
@@ -151,19 +169,19 @@ TRegexFlavor TRegexTreeFlavored::FlavorNameAt(const TRegexTreeToken* Token, std:
 
 bool TRegexTreeFlavored::NamedDuplicatesAt(const TRegexTreeToken* Token) const {
   bool v;
-  if (RegexFlavorHas(FlavorAt(Token), faModeLetterJ) && FindModeSetting(Token, TAspectSet6{178}, false, v)) return v;
+  if (RegexFlavorHas(FlavorAt(Token), faModeLetterJ) && FindModeSetting(Token, AspectsOf<S6>({faModeLetterJ}), false, v)) return v;
   return FlavoredOptions().NamedDuplicates;
 }
 
 bool TRegexTreeFlavored::UngreedyAt(const TRegexTreeToken* Token) const {
   bool v;
-  if (RegexFlavorHas(FlavorAt(Token), faModeLetterU) && FindModeSetting(Token, TAspectSet6{179}, false, v)) return v;
+  if (RegexFlavorHas(FlavorAt(Token), faModeLetterU) && FindModeSetting(Token, AspectsOf<S6>({faModeLetterU}), false, v)) return v;
   return FlavoredOptions().Ungreedy;
 }
 
 TRegexOptionsMultiLineBreaks TRegexTreeFlavored::MultiLineBreaksAt(const TRegexTreeToken* Token) const {
   bool v;
-  if (Has(faModeLetterD) && FindModeSetting(Token, TAspectSet6{180}, false, v)) return v ? romlbLF : romlbDefault;
+  if (Has(faModeLetterD) && FindModeSetting(Token, AspectsOf<S6>({faModeLetterD}), false, v)) return v ? romlbLF : romlbDefault;
   return FlavoredOptions().MultiLineBreaks;
 }
 
@@ -182,7 +200,7 @@ bool TRegexTreeFlavored::ExtraModeAt(const TRegexTreeToken* Token) const {
   if (!RegexFlavorHas(f, faModeLetterExtraX)) return false;
   bool v;
   // Switched on or off: either way the letter X is in effect here.
-  return FindModeSetting(Token, TAspectSet6{184}, false, v);
+  return FindModeSetting(Token, AspectsOf<S6>({faModeLetterExtraX}), false, v);
 }
 
 bool TRegexTreeFlavored::LeadingModeSetting(const TAspectSet6& OnLetters, const TAspectSet6& OffLetters,
@@ -218,23 +236,23 @@ bool TRegexTreeFlavored::GlobalModeSetting(const TRegexTreeToken* From, const TA
 
 bool TRegexTreeFlavored::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters,
                                          bool ResetValue, bool& Value) const {
-  if (!HasAny6(Flavor, TAspectSet6::Range(158, 161))) return false;
+  if (!HasAny6(Flavor, RegexModeModifiers)) return false;
   if (Has(faGlobalModeModifier)) return Root && GlobalModeSetting(Root.get(), Letters, ResetValue, Value);
   return TRegexTree::FindModeSetting(Token, Letters, ResetValue, Value);
 }
 
 bool TRegexTreeFlavored::DotAllSetting(const TRegexTreeToken* Token, TRegexFlavor F, bool ResetValue,
                                        bool& Value) const {
-  if (RegexFlavorHas(F, faModeLetterTclS)) return LeadingModeSetting({168, 174}, {171, 172, 173}, Value);
+  if (RegexFlavorHas(F, faModeLetterTclS)) return LeadingModeSetting(kTclDotAllOn, kTclDotAllOff, Value);
   if (RegexFlavorHas(F, faModeLetterS) || RegexFlavorHas(F, faModeLetterMDotAll))
-    return FindModeSetting(Token, {167, 170}, ResetValue, Value);
+    return FindModeSetting(Token, AspectsOf<S6>({faModeLetterS, faModeLetterMDotAll}), ResetValue, Value);
   return false;
 }
 
 bool TRegexTreeFlavored::MultiLineSetting(const TRegexTreeToken* Token, TRegexFlavor F, bool ResetValue,
                                           bool& Value) const {
-  if (RegexFlavorHas(F, faModeLetterTclM)) return LeadingModeSetting({171, 172, 174}, {168, 173}, Value);
-  if (RegexFlavorHas(F, faModeLetterM)) return FindModeSetting(Token, {169}, ResetValue, Value);
+  if (RegexFlavorHas(F, faModeLetterTclM)) return LeadingModeSetting(kTclMultiLineOn, kTclMultiLineOff, Value);
+  if (RegexFlavorHas(F, faModeLetterM)) return FindModeSetting(Token, AspectsOf<S6>({faModeLetterM}), ResetValue, Value);
   return false;
 }
 
@@ -251,9 +269,9 @@ uint8_t TRegexTreeFlavored::CaseInsensitiveAt(const TRegexTreeToken* Token) cons
   bool v;
   bool found;
   if (RegexFlavorHas(f, faModeLetterTclC))
-    found = LeadingModeSetting({165}, {166}, v);
+    found = LeadingModeSetting(AspectsOf<S6>({faModeLetterI}), AspectsOf<S6>({faModeLetterTclC}), v);
   else if (RegexFlavorHas(f, faModeLetterI))
-    found = FindModeSetting(Token, {165}, false, v);
+    found = FindModeSetting(Token, AspectsOf<S6>({faModeLetterI}), false, v);
   else
     found = false;
   if (!found) v = FlavoredOptions().CaseInsensitive;
@@ -264,8 +282,7 @@ uint8_t TRegexTreeFlavored::CaseInsensitiveAt(const TRegexTreeToken* Token) cons
 uint8_t TRegexTreeFlavored::CaseInsensitiveForToken(const TRegexTreeToken* Token) const {
   if (Has(faEscapesFollowCaseless) || !Token || Token->TokenType == rttClassItem) return CaseInsensitiveAt(Token);
   const TRegexAspect a = Token->Aspect;
-  if (a.Kind == rakCharacters && ((a.Index >= 59 && a.Index <= 61) || (a.Index >= 64 && a.Index <= 70)))
-    return CaseInsensitiveAt(Token);
+  if (AspectIn(a, HexEscapeAspects[1])) return CaseInsensitiveAt(Token);
   return 0;
 }
 
@@ -280,9 +297,9 @@ bool TRegexTreeFlavored::FreeSpacingAt(const TRegexTreeToken* Token) const {
   bool v;
   bool found = false;
   if (RegexFlavorHas(f, faModeLetterTclT))
-    found = LeadingModeSetting({175}, {176}, v);
+    found = LeadingModeSetting(AspectsOf<S6>({faModeLetterX}), AspectsOf<S6>({faModeLetterTclT}), v);
   else if (RegexFlavorHas(f, faModeLetterX))
-    found = FindModeSetting(Token, {175}, false, v);
+    found = FindModeSetting(Token, AspectsOf<S6>({faModeLetterX}), false, v);
   return found ? v : FlavoredOptions().FreeSpacing;
 }
 
@@ -360,7 +377,9 @@ bool TRegexTreeFlavored::LooksBeforeMatchStartFrom(const TRegexTreeToken* T) con
 bool TRegexTreeFlavored::ClassHasNestedClass(const TRegexTreeToken* ClassToken) const {
   if (!Has(faNestedClasses) || !ClassToken) return false;
   static constexpr TAspectSet4 kNested =
-      TAspectSet4{0, 130, 131, 132, 135, 140, 141} + TAspectSet4::Range(148, 150);
+      AspectsOf<TAspectSet4>({faClass, faEmptyClass, faEmptyClassError, faNestedClass, faClassSubtraction,
+                              faClassIntersectionOperator, faClassIntersection}) +
+      AspectsFromTo<TAspectSet4>(faClassOperationOperand, faClassOperationUnion);
   for (const TRegexTreeToken* c = ClassToken->FirstChild.get(); c; c = c->Next.get())
     if ((c->TokenType == rttClassItem || c->TokenType == rttInvalid) && AspectIn(c->Aspect, kNested)) return true;
   return false;
@@ -415,7 +434,7 @@ TRegexTreeToken* TRegexTreeReplaceFlavored::NewRootToken() {
 }
 
 uint8_t TRegexTreeReplaceFlavored::CaseInsensitiveAt(const TRegexTreeToken*) const {
-  return ReplaceFlavorHas(ReplaceFlavor, 122) ? 1 : 2;
+  return ReplaceFlavorHas(ReplaceFlavor, faReplaceCaseModeOne) ? 1 : 2;
 }
 
 }  // namespace vtq

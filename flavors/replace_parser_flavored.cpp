@@ -77,7 +77,7 @@ void TRegexReplaceParserFlavored::ClearEscape() {
   const auto* tree = dynamic_cast<const TRegexTreeReplaceFlavored*>(Tree);
   ReplaceFlavor = tree ? tree->ReplaceFlavor : TRegexReplaceFlavor(0);
   const auto* options = Tree ? dynamic_cast<const TRegexOptionsFlavored*>(Tree->Options.get()) : nullptr;
-  if (ReplaceFlavor == 9 && options && options->FlavorChoice != rofcDefault) ReplaceFlavor = TRegexReplaceFlavor(10);
+  if (ReplaceFlavor == rrfDotNET11 && options && options->FlavorChoice != rofcDefault) ReplaceFlavor = rrfDotNETECMA11;
   LowerSpan = UpperSpan = SpanReplaced = false;
   // A quote that one text leaves open does not reach into the next one.
   InQuote = QuotedLowerSpan = QuotedUpperSpan = false;
@@ -105,7 +105,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::AddInvalidReplaceToken(int32_t
   TRegexTreeToken* t = NewToken();
   t->EndPos = Pos;
   t->TokenType = rttInvalid;
-  t->Aspect = {9, Index};
+  t->Aspect = {rakReplacement, Index};
   LastPos = Pos;
   EscapeChar = kNoEscape;
   return ptvDefault;
@@ -315,7 +315,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseCaseLetter(TPatternMatche
 
 TPatternTokenVerdict TRegexReplaceParserFlavored::ParseNamedGroup(TPatternMatcherState* State) {
   const auto* d = static_cast<const TParseBackref*>(State->Token->Data);
-  if (!d || d->Zero != 45) return TRegexReplaceParser::ParseNamedGroup(State);
+  if (!d || d->Zero != faReplacePlusBraceGroup.Index) return TRegexReplaceParser::ParseNamedGroup(State);
   // The $+{...} form.
   if (Has(faReplacePlusBraceGroup) || Has(faReplacePlusBraceGroupSecond) || Has(faReplacePlusBraceName)) {
     const std::u16string text = GroupRef->GetText();
@@ -363,7 +363,7 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseHexEscape(TPatternMatcher
   const auto* d = dynamic_cast<const TParsePair*>(State->Token->Data);
   if (!d) return Has(faReplaceBareHex) ? AddToken(end, faReplaceBareHex) : ptvFail;
   const std::u16string digits = HexDigits->GetText();
-  const bool braced = d->Plain == 74;
+  const bool braced = d->Plain == faReplaceHexBraced.Index;
   TPatternTokenVerdict v;
   if (digits.empty()) {
     if (Has(faReplaceHexEmptyBracesError)) {
@@ -411,50 +411,50 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::AddCharValue(int32_t Pos, uint
     if (!Has(Index) && Has(faReplaceCaseConversion)) return ptvFail;
   }
   // 3. Runs of hexadecimal digits read with the longest form the flavor has.
-  const uint8_t x70 = X(faReplaceHexTwoDigits, faReplaceStringHexTwoDigits),
-                x71 = X(faReplaceHexFourDigits, faReplaceStringHexFourDigits),
-                x72 = X(faReplaceHexLongRun, faReplaceStringHexLongRun),
-                x73 = X(faReplaceHexLongRunCut, faReplaceStringHexLongRunCut);
+  const uint8_t twoDigits = X(faReplaceHexTwoDigits, faReplaceStringHexTwoDigits),
+                fourDigits = X(faReplaceHexFourDigits, faReplaceStringHexFourDigits),
+                longRun = X(faReplaceHexLongRun, faReplaceStringHexLongRun),
+                longRunCut = X(faReplaceHexLongRunCut, faReplaceStringHexLongRunCut);
   uint8_t reason = 0;
-  if (Index == x71 && !Has(x71) && Has(x70)) {
-    if (!Has(x72) && !Has(x73)) return ptvFail;
-    Index = x72;
+  if (Index == fourDigits && !Has(fourDigits) && Has(twoDigits)) {
+    if (!Has(longRun) && !Has(longRunCut)) return ptvFail;
+    Index = longRun;
   }
-  if (Index == x72) {
+  if (Index == longRun) {
     uint8_t form;
     uint32_t limit;
-    if (Has(x71)) {
-      form = x71;
+    if (Has(fourDigits)) {
+      form = fourDigits;
       limit = 0xFFFF;
-    } else if (Has(x70)) {
-      form = x70;
+    } else if (Has(twoDigits)) {
+      form = twoDigits;
       limit = 0xFF;
     } else {
       return ptvFail;
     }
     Index = form;
-    if (Has(x72)) {
+    if (Has(longRun)) {
       if (Value > limit) {
         TRegexTreeToken* t = NewToken();
         t->EndPos = Pos;
         t->TokenType = rttInvalid;
-        t->Aspect = {9, form};
-        t->ReasonAspect = {9, x72};
+        t->Aspect = {rakReplacement, form};
+        t->ReasonAspect = {rakReplacement, longRun};
         LastPos = Pos;
         EscapeChar = kNoEscape;
         return ptvDefault;
       }
-      reason = x72;
-    } else if (Has(x73)) {
+      reason = longRun;
+    } else if (Has(longRunCut)) {
       Value &= limit;
-      reason = x73;
+      reason = longRunCut;
     } else {
       return ptvFail;
     }
   }
   // 4. The token.
   const TPatternTokenVerdict v = TRegexReplaceParser::AddCharToken(Pos, Index, char16_t(Value & 0xFFFF));
-  if (v == ptvDefault && reason) Tree->Current->ReasonAspect = {9, reason};
+  if (v == ptvDefault && reason) Tree->Current->ReasonAspect = {rakReplacement, reason};
   return v;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Aspect sets that the parse tree, its walks and its readers share.
 #include "pattern/regex_purposes.h"
+#include "regex/regex_aspect_names.h"
 
 namespace vtq {
 
@@ -46,6 +47,16 @@ inline constexpr TAspectSet6 RegexGroupConditions = TAspectSet6{139, 140} + TAsp
 inline constexpr TAspectSet6 RegexNumberedBackrefs = TAspectSet6{3, 4, 44, 45} + TAspectSet6::Range(7, 12);
 // Backreferences by name.
 inline constexpr TAspectSet6 RegexNamedBackrefs = TAspectSet6::Range(39, 43) + TAspectSet6{48, 49};
+// References that a flavor accepts but that never match: to group zero, to a
+// group that does not exist, inside the group they name, inside a lookbehind.
+inline constexpr TAspectSet6 RegexNeverMatchingRefs =
+    AspectsOf<TAspectSet6>({faBackrefZeroNeverMatches, faBackrefMissingNeverMatches, faBackrefInsideGroupNeverMatches,
+                            faNamedRefInsideGroupNeverMatches, faBackrefInLookbehindAccepted});
+// References that a flavor accepts as matching the empty string: to group
+// zero, to a group that does not exist, inside the group they name, forwards.
+inline constexpr TAspectSet6 RegexEmptyRefs = AspectsOf<TAspectSet6>(
+    {faBackrefZeroEmpty, faBackrefMissingEmpty, faBackrefMissingEmptySecond, faBackrefInsideGroupEmpty,
+     faForwardBackrefAccepted, faNamedRefInsideGroupEmpty, faForwardNamedRefAccepted});
 // Lookbehind groups, and the positive ones among them.
 inline constexpr TAspectSet6 RegexLookbehinds = TAspectSet6::Range(77, 82) + TAspectSet6{86, 87};
 inline constexpr TAspectSet6 RegexPositiveLookbehinds = RegexLookbehinds - TAspectSet6{82};

@@ -26,17 +26,6 @@ bool IsNegatedProperty(const TRegexTreeToken* T) {
   return a.Kind == rakClasses && T->Char == u'^' && !collating;
 }
 
-// The bits of a POSIX syntax's group of seven, by offset from its first bit.
-enum TPosixGroupBit : uint8_t {
-  pgbCodePage = 0,       // the class covers the active code page
-  pgbUnicode = 1,        // the class covers Unicode
-  pgbCntrlIso = 2,       // [:cntrl:] also covers the ISO 8859 controls 0x80 to 0x9F
-  pgbPunctSymbols = 3,   // [:punct:] also covers symbols
-  pgbPrintTab = 4,       // [:print:] also covers tab
-  pgbPrintNextLine = 5,  // [:print:] also covers next line
-  pgbPrintBreaks = 6,    // [:print:] also covers the line breaks
-};
-
 std::u16string Hex4(unsigned Value) {
   std::u16string s(4, u'0');
   for (int i = 3; i >= 0; --i, Value /= 16) s[i] = u"0123456789ABCDEF"[Value % 16];

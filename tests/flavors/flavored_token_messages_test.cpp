@@ -171,11 +171,27 @@ TEST(FlavoredTokenMessages, ClassesAndAnchors) {
       {"5:4 2:9", 5, 13, Nothing,
        u"FL 使用 \\A 和 \\Z 匹配的开始或结束的主题字符串.  若要匹配文本的报价单，请删除反斜杠。报价不是元字符。  对它们进行转义是毫无意义."},
       {"5:10|5:11", 5, 12, Nothing, u"FL 不支持 \\z 定位点"},
-      {"5:20 !5:28 !5:63", 5, 26, Nothing, u"FL 以 \\b \\B 匹配位置在或不在单词边界;它 不支持专门在开始或结束一个词的匹配的单词边界"},
+      {"5:20 !5:28 !5:31", 5, 26, Nothing, u"FL 以 \\b \\B 匹配位置在或不在单词边界;它 不支持专门在开始或结束一个词的匹配的单词边界"},
       {"5:26 2:9", 5, 28, Nothing,
        u"FL 不解释 \\ < 和 \\ > 作为查询词边界;它 使用 \\m 和 \\M 匹配的开始或结尾的词.  "
        u"若要匹配文本的尖括号，请删除反斜杠。尖括号不是元字符。  对它们进行转义是毫无意义."},
       {"", 5, 40, Nothing, u"FL 不支持 \\G 开始的匹配尝试锚"},
+  });
+}
+
+TEST(FlavoredTokenMessages, WordBoundariesNameThePosixForm) {
+  // A flavor whose only word boundaries are "[[:<:]]" and "[[:>:]]" ({5,31})
+  // says so, rather than that it has no word boundaries at all.
+  const std::u16string posix = u"使用 [[: <:]] 和 [[: >:]] 以匹配的开始或结尾的词";
+  const std::u16string angles = u"FL 不解释 \\ < 和 \\ > 作为查询词边界;它 " + posix +
+                                u".  若要匹配文本的尖括号，请删除反斜杠。尖括号不是元字符。  对它们进行转义是毫无意义.";
+  const std::u16string plain = u"FL " + posix;
+  CheckRegexRows({
+      {"5:31 !5:20 !5:24 !5:28", 5, 20, Nothing, plain.c_str()},
+      {"5:31 !5:20 !5:24 !5:28", 5, 25, Nothing, plain.c_str()},
+      {"5:31 !5:28", 5, 26, Nothing, plain.c_str()},
+      {"5:31 !5:26 2:9", 5, 28, Nothing, angles.c_str()},
+      {"!5:20 !5:24 !5:28 !5:31", 5, 20, Nothing, u"FL 不支持单词边界"},
   });
 }
 

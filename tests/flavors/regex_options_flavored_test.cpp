@@ -4,6 +4,7 @@
 #include <string>
 
 #include "flavor_data.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_options_flavored.h"
 
 namespace vtq {
@@ -260,6 +261,27 @@ TEST(RegexOptionsFlavored, MatcherLineBreaksWhenLineBreaksMatter) {
   EXPECT_EQ(o.MatcherLineBreaks(rfJavaScriptMSIE, lbImplicit), lbLF);
   o.MultiLineBreaks = static_cast<TRegexOptionsMultiLineBreaks>(99);
   EXPECT_EQ(o.MatcherLineBreaks(rfKavrel5, lbCRLF), lbCRLF);
+}
+
+TEST(RegexOptionsFlavored, LineBreaksMatterWhereModeLettersSwitchThem) {
+  // The mode letters that switch dot-all, multi-line or the line-break
+  // characters inside the regex: with any of them the subject's line breaks
+  // matter even when the options alone would not need them.
+  TRegexOptionsFlavored o;
+  o.MultiLine = false;
+  o.DotAll = true;
+  int seen = 0;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    bool switches = false;
+    for (TRegexAspect letter : {faModeLetterS, faModeLetterTclS, faModeLetterM, faModeLetterMDotAll, faModeLetterTclM,
+                                faModeLetterTclN, faModeLetterTclP, faModeLetterTclW, faModeLetterD})
+      switches = switches || RegexFlavorHas(f, letter);
+    if (!switches) continue;
+    ++seen;
+    // lbImplicit as the answer, not as the fallback passed on.
+    EXPECT_NE(o.MatcherLineBreaks(TRegexFlavor(f), lbPS), lbImplicit) << RegexFlavorIDsUTF8[f];
+  }
+  EXPECT_GT(seen, 0);
 }
 
 }  // namespace

@@ -81,6 +81,10 @@ TEST(RegexAspectNames, NamesAreTheCataloguedAspects) {
   EXPECT_EQ(faPossessive, (TRegexAspect{3, 14}));
   EXPECT_EQ(faLiteralLineBreak, (TRegexAspect{2, 31}));
   EXPECT_STREQ(RegexAspectMeaning(faCaret), "\"^\"");
+  // Sets and case labels built from names keep the names' indices.
+  static_assert(IndexOf<rakAnchors>(faDollar) == 1);
+  static_assert(AspectsOf<TAspectSet5>({faCaret, faDollar}) == TAspectSet5{0, 1});
+  static_assert(AspectsFromTo<TAspectSet3>(faLazy, faPossessive) == TAspectSet3{13, 14});
   EXPECT_STREQ(RegexAspectMeaning(faQuoteEnd), "\"\\E\", end of a quoted span");
 }
 
