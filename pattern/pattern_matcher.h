@@ -217,6 +217,8 @@ class TPatternMatcher : public TPatternMatcherState {
     // range r's first unit and its width, each repeated in eight lanes.
     int8_t AsciiRangeCount;
     alignas(16) char16_t AsciiRanges[8][2][8];
+    // The same in sixteen byte lanes, for RunByteChain.
+    alignas(16) uint8_t AsciiByteRanges[8][2][16];
   };
   std::vector<TChainStep> Chain;
   int8_t ChainKnown = -1;
@@ -248,6 +250,12 @@ class TPatternMatcher : public TPatternMatcherState {
     // The bytes that are a character on their own, and that character.
     std::array<bool, 256> Whole{};
     std::array<char16_t, 256> Char{};
+    bool AllWhole = false;  // every byte is (a single-byte encoding)
+    bool AsciiAsIs = false;  // every byte below 128 is the character of its value
+    // Char folded in case mode FoldMode (see FoldedBytes).
+    static constexpr uint8_t kNoFold = 255;
+    uint8_t FoldMode = kNoFold;
+    std::array<char16_t, 256> Folded{};
     // The subject and encoding the tables were made for, and the subject as
     // a store that offers spans.
     TKVEditorData* For = nullptr;
@@ -336,6 +344,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ChainUsable();
   bool RequiredCharMissing();
   void RunChain();
+  void RunByteChain();
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
   void AttachBytes();
@@ -353,6 +362,9 @@ class TPatternMatcher : public TPatternMatcherState {
   }
   const TUnitFilter& ByteFilter(const void* key, uint8_t part, const std::function<bool(char16_t)>& accepts);
   void SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f);
+  void SkipBytePairNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& first, const TUnitFilter& second,
+                                 int32_t distance);
+  const char16_t* FoldedBytes(uint8_t mode);
   bool BytesScanPositions(TPatternToken* t);
   bool BytesScanText(const std::u16string& text, uint8_t mode);
   bool BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& done);

@@ -129,6 +129,13 @@ std::u16string ExtraRegex(std::mt19937& rng) {
       u"\\bB1",    u"\u00E9.",     u"(a|\u0100)b?",    u"$",         u"^\\w",      u"x|\u212A",
       u"[^ab]{2}", u"(?<=\u00E9)a", u"\\W+",           u"b(?=\\s)",  u"\U0001F600|a", u"\\r\\n|\\n",
       u"ab|ba|Bk", u"A(?:b|1)|B|ka",  u"k_|x\\n|a b",  u"(?i)ab|k1|\u00E9a",
+      // Caseless texts whose letters have forms outside ASCII (K and the
+      // Kelvin sign, \u00E9 and \u00C9), and texts of three characters and
+      // more, for the scans that look at two bytes of a candidate at once.
+      u"(?i)kab",  u"(?i)\u00C9a",  u"(?i)a\u00E9b",  u"a b1",     u"(?i)Ab|\u00C9b|k1", u"(?i)b k",
+      // Chains of single-character repetitions and word boundaries.
+      u"\\b\\w+\\b", u"\\b[A-Za-z0-9_]+\\b", u"[a-z]{2,4}\\d", u"\\w+ \\w+", u"[^\\n]*",
+      u"\\b[ab]+1?\\b", u"[\u00E9a]{1,3}b*", u"\\B\\w{2}",
   };
   return regexes[rng() % (sizeof(regexes) / sizeof(regexes[0]))];
 }
@@ -139,10 +146,10 @@ TEST(StoreFastPaths, AgreeWithTheGeneralPathOnEveryStore) {
   std::mt19937 rng(seed ^ 0x9e3779b9u);
   TRegexCompiler compiler(false);
   int compared = 0, differences = 0;
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 640; ++i) {
     int groups = 0;
     std::u16string regex = gen.Next(groups);
-    if (i % 4 == 0) {
+    if (i % 4 == 0 || (i >= 500 && i % 2 == 0)) {
       regex = ExtraRegex(rng);
       groups = 1;
     }
@@ -159,7 +166,8 @@ TEST(StoreFastPaths, AgreeWithTheGeneralPathOnEveryStore) {
 
     const bool utf8 = i % 2 == 0;
     const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
-    const TBytes bytes = SubjectBytes(rng, utf8, int(rng() % 90));
+    // Every fifth subject is long enough for the vector loops inside blocks.
+    const TBytes bytes = SubjectBytes(rng, utf8, int(rng() % (i % 5 == 1 ? 400 : 90)));
     std::vector<std::pair<const char*, std::unique_ptr<TKVEditorData>>> stores;
     stores.emplace_back("contiguous", TKVEditorDataBigBuffer::Create(bytes, encoding));
     stores.emplace_back("small blocks", SmallBlocks(bytes, encoding, rng));
