@@ -1,6 +1,7 @@
 // Patterns that are one chain of greedy (or possessive) single-unit
 // repetitions and word boundaries, as "\b\w+\b" or "[0-9]{1,2} [A-Z][a-z]+",
-// run over a UTF-16 string held in place without the main loop: the states
+// run over a UTF-16 string held in place (RunChain), or over the bytes of a
+// UTF-8 or single-byte subject (RunByteChain), without the main loop: the states
 // that the main loop would pass through are taken here one after the other
 // with a small stack of their own, each step counted as the main loop counts
 // it, so that the match, the status, the steps and where a search stops are

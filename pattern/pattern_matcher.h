@@ -205,7 +205,8 @@ class TPatternMatcher : public TPatternMatcherState {
   uint32_t RejectSearch = 1;
   // A pattern that is one chain of greedy or possessive single-unit
   // repetitions and word boundaries runs through RunChain over the units in
-  // place (linear_chain.cpp); its steps, built on first use in a search.
+  // place, or RunByteChain over the bytes of a UTF-8 or single-byte subject
+  // (linear_chain.cpp); its steps, built on first use in a search.
   struct TChainStep {
     const TPatternToken* Token;
     bool Boundary;  // a word boundary; otherwise a single-unit repetition

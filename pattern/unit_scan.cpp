@@ -1,5 +1,7 @@
 #include "pattern/unit_scan.h"
 
+#include <algorithm>
+
 #include "pattern/vector_lanes.h"
 
 namespace vtq {
@@ -104,6 +106,10 @@ size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, cons
 size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f, TUnitScanMode mode) {
   size_t i = from;
 #if defined(__SSE2__)
+  // A candidate a few bytes ahead is found before the vector loop would
+  // have set up its ranges.
+  for (const size_t ahead = std::min(to, from + 8); i < ahead; ++i)
+    if (f.Low[bytes[i]]) return i;
   if (mode == usmVector && f.RangeCount >= 0 && i + 16 <= to) {
     const TByteRanges ranges(f);
     for (; i + 16 <= to; i += 16) {
