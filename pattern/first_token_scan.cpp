@@ -536,15 +536,58 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
     c.Offset += 2;
     return c.Offset > 0 && c.Offset <= Subject->Size ? SpanUnits[c.Offset / 2 - 1] : u'\0';
   };
-  bool n = cls(next(w));
+  // A chain pattern (see RunChain) over a byte subject: where the boundary
+  // holds but the token after it refuses the character there, the run from
+  // there would fail at once, having counted no step and changed nothing,
+  // and FindMatch would go on with the next start; the scan goes on instead,
+  // and passes over bytes that are characters of their own in place.
+  const TChainStep* chain = nullptr;
+  const TChainStep* chainNext = nullptr;
+  if (SubjectBytes.On && word && t == Pattern->Start && !t->Backward &&
+      (ChainKnown == 1 || (ChainKnown < 0 && ChainUsable())) && Chain[0].Token == t && Chain[0].Boundary) {
+    chain = &Chain[0];
+    if (Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1) chainNext = &Chain[1];
+  }
+  auto refused = [chainNext](char16_t ch) {
+    return chainNext != nullptr && !(ch < 256 ? chainNext->Low[ch] : SingleUnitAccepts(chainNext->Token, ch));
+  };
+  char16_t c = next(w);
+  bool n = cls(c);
   bool holds;
   if (pos.Offset <= SubjectStart ||
       (word && Pattern->SearchStartIsEdge && pos.Offset <= SearchStart.Offset))
     holds = startRule(n);
   else
     holds = table(cls(CharBefore(pos)), n);
-  while (!holds) {
+  while (!holds || refused(c)) {
     if (Status != pmsNone) return false;
+    if (chain != nullptr && InByteSpan(w)) {
+      // The positions from w on whose bytes are characters of their own, as
+      // the loop below takes them one by one.
+      const TSubjectBytes& s = SubjectBytes;
+      const int32_t stop = std::min(std::min(s.Hi, SubjectEnd), SearchEnd.Offset + 1) - s.First;
+      const int32_t from = w.Offset - s.First;
+      int32_t i = from;
+      bool found = false;
+      for (; i < stop; ++i) {
+        const uint8_t b = s.Bytes[i];
+        if (!s.Whole[b]) break;
+        const char16_t ch = s.Char[b];
+        const bool nn = ch < 256 ? chain->Low[ch] : cls(ch);
+        const bool p = n;
+        n = nn;
+        if (chain->Between[p][nn] && !refused(ch)) {
+          found = true;
+          break;
+        }
+      }
+      w.Offset += i - from;
+      if (s.TracksBlock) w.BlockOffset += i - from;
+      if (found) {
+        pos = w;
+        return Found1(pos, pos);
+      }
+    }
     pos = w;  // the next position, after the character just classed
     if (pos.Offset > SearchEnd.Offset) return false;
     bool p = n;
@@ -553,7 +596,8 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
       if (!endRule(p)) return false;
       break;
     }
-    n = cls(next(w));
+    c = next(w);
+    n = cls(c);
     holds = table(p, n);
   }
   return Found1(pos, pos);

@@ -1,18 +1,16 @@
 // Patterns that are one chain of greedy (or possessive) single-unit
 // repetitions and word boundaries, as "\b\w+\b" or "[0-9]{1,2} [A-Z][a-z]+",
-// run over a UTF-16 string held in place without the main loop: the states
+// run over a UTF-16 string held in place (RunChain), or over the bytes of a
+// UTF-8 or single-byte subject (RunByteChain), without the main loop: the states
 // that the main loop would pass through are taken here one after the other
 // with a small stack of their own, each step counted as the main loop counts
 // it, so that the match, the status, the steps and where a search stops are
 // the same either way.
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "pattern/pattern_matcher.h"
 #include "pattern/single_unit_test.h"
+#include "pattern/vector_lanes.h"
 
 namespace vtq {
 
@@ -22,9 +20,9 @@ namespace {
 constexpr size_t kChainStepsMax = 24;
 
 // The units below 128 that low accepts as at most eight ranges, each as
-// its first unit and its width repeated in eight lanes; count -1 when
-// there are more.
-void SetAsciiRanges(const bool* low, int8_t& count, char16_t (*ranges)[2][8]) {
+// its first unit and its width repeated in eight unit lanes and in sixteen
+// byte lanes; count -1 when there are more.
+void SetAsciiRanges(const bool* low, int8_t& count, char16_t (*ranges)[2][8], uint8_t (*byteRanges)[2][16]) {
   int n = 0;
   char16_t first[8] = {}, last[8] = {};
   for (int u = 0; u < 128; ++u) {
@@ -36,23 +34,34 @@ void SetAsciiRanges(const bool* low, int8_t& count, char16_t (*ranges)[2][8]) {
     if (++n <= 8) first[n - 1] = last[n - 1] = char16_t(u);
   }
   count = int8_t(n <= 8 ? n : -1);
-  for (int r = 0; r < 8; ++r)
+  for (int r = 0; r < 8; ++r) {
     for (int lane = 0; lane < 8; ++lane) {
       ranges[r][0][lane] = first[r];
       ranges[r][1][lane] = char16_t(last[r] - first[r]);
     }
+    for (int lane = 0; lane < 16; ++lane) {
+      byteRanges[r][0][lane] = uint8_t(first[r]);
+      byteRanges[r][1][lane] = uint8_t(last[r] - first[r]);
+    }
+  }
 }
 
 #if defined(__SSE2__)
 // All ones in the lanes of v that lie in one of the ranges (all below 128).
 inline __m128i InAsciiRanges(__m128i v, int count, const char16_t (*ranges)[2][8]) {
   __m128i hit = _mm_setzero_si128();
-  for (int r = 0; r < count; ++r) {
-    // v - first, unsigned, is at most the width inside the range.
-    const __m128i shifted = _mm_sub_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(ranges[r][0])));
-    const __m128i over = _mm_subs_epu16(shifted, _mm_load_si128(reinterpret_cast<const __m128i*>(ranges[r][1])));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(over, _mm_setzero_si128()));
-  }
+  for (int r = 0; r < count; ++r)
+    hit = _mm_or_si128(hit, UnitLanesInRange(v, _mm_load_si128(reinterpret_cast<const __m128i*>(ranges[r][0])),
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(ranges[r][1]))));
+  return hit;
+}
+
+// The same over sixteen bytes (a byte from 128 up lies in no range).
+inline __m128i BytesInAsciiRanges(__m128i v, int count, const uint8_t (*ranges)[2][16]) {
+  __m128i hit = _mm_setzero_si128();
+  for (int r = 0; r < count; ++r)
+    hit = _mm_or_si128(hit, ByteLanesInRange(v, _mm_load_si128(reinterpret_cast<const __m128i*>(ranges[r][0])),
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(ranges[r][1]))));
   return hit;
 }
 
@@ -102,7 +111,7 @@ bool TPatternMatcher::ChainUsable() {
       Chain.clear();
       return false;
     }
-    SetAsciiRanges(s.Low, s.AsciiRangeCount, s.AsciiRanges);
+    SetAsciiRanges(s.Low, s.AsciiRangeCount, s.AsciiRanges, s.AsciiByteRanges);
     Chain.push_back(s);
   }
   if (!consumes) {
@@ -396,6 +405,238 @@ void TPatternMatcher::RunChain() {
     ++step;
   }
   Position.Offset = at;
+  Token = nullptr;
+}
+
+}  // namespace vtq
+
+namespace vtq {
+
+// RunChain over a UTF-8 or single-byte subject read in place (SubjectBytes):
+// the same states, steps and entries, with cursors that step by characters
+// as the main loop steps them (ReadNext forwards, ReadPrev for one character
+// less), and the bytes that are characters of their own taken in place.
+// Kept whole, as RunChain.
+void TPatternMatcher::RunByteChain() {
+  const TChainStep* const steps = Chain.data();
+  const int32_t count = int32_t(Chain.size());
+  const TSubjectBytes& sb = SubjectBytes;  // FetchBytes may move it to another span
+  // Takes at most n characters that s accepts from `at` on (moving it past
+  // them); answers how many.
+  auto run = [&](const TChainStep& s, PosKVEdit& at, int32_t n) {
+    int32_t taken = 0;
+    while (taken < n && at.Offset < SubjectEnd) {
+      if (InByteSpan(at)) {
+        const int32_t from = at.Offset - sb.First;
+        const int32_t end =
+            int32_t(std::min<int64_t>(std::min(sb.Hi, SubjectEnd), int64_t(at.Offset) + (n - taken))) - sb.First;
+        int32_t i = from;
+        bool refused = false;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time up to the first that is not surely taken
+        // (one outside the ranges, or from 128 up: tested one by one below).
+        if (sb.AsciiAsIs && s.AsciiRangeCount >= 0) {
+          while (i + 16 <= end) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb.Bytes + i));
+            const unsigned m =
+                ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges))) & 0xFFFFu;
+            if (m != 0) {
+              i += int32_t(__builtin_ctz(m));
+              break;
+            }
+            i += 16;
+          }
+        }
+#endif
+        for (; i < end; ++i) {
+          const uint8_t b = sb.Bytes[i];
+          if (!sb.Whole[b]) break;
+          const char16_t c = sb.Char[b];
+          if (c < 256 ? !s.Low[c] : !SingleUnitAccepts(s.Token, c)) {
+            refused = true;
+            break;
+          }
+        }
+        at.Offset += i - from;
+        if (sb.TracksBlock) at.BlockOffset += i - from;
+        taken += i - from;
+        if (refused || taken >= n || at.Offset >= SubjectEnd) break;
+      }
+      PosKVEdit w = at;
+      if (!TestOne(const_cast<TPatternToken*>(s.Token), w)) break;
+      at = w;
+      ++taken;
+    }
+    return taken;
+  };
+  // The word class of the characters before and at a cursor inside the subject.
+  auto wordClasses = [&](const TChainStep& s, const PosKVEdit& at, bool& before, bool& here) {
+    auto cls = [&](char16_t c) { return c < 256 ? s.Low[c] : IsWordClass(const_cast<TPatternToken*>(s.Token), c); };
+    if (InByteSpan(at) && at.Offset > sb.Lo) {
+      const uint8_t p = sb.Bytes[at.Offset - 1 - sb.First], n = sb.Bytes[at.Offset - sb.First];
+      if (sb.Whole[p] && sb.Whole[n]) {
+        before = cls(sb.Char[p]);
+        here = cls(sb.Char[n]);
+        return;
+      }
+    }
+    before = cls(CharBefore(at));
+    here = cls(CharAt(at));
+  };
+  // (The cursor's fields one by one: an array of PosKVEdit would be zeroed
+  // on every run.)
+  struct TEntry {
+    int32_t Step;
+    int32_t Count;
+    // Where the token's run ends when the entry resumes.
+    int32_t Offset;
+    int32_t BlockOffset;
+    TKVDataBuffer* Block;
+  };
+  auto cursorOf = [](const TEntry& e) {
+    PosKVEdit p;
+    p.Offset = e.Offset;
+    p.BlockOffset = e.BlockOffset;
+    p.Block = e.Block;
+    return p;
+  };
+  TEntry stack[kChainStepsMax];
+  int32_t top = 0;
+  auto pushShorter = [&](int32_t step, const PosKVEdit& from, const PosKVEdit& end, int32_t repeat) {
+    PosKVEdit shorter = end;
+    ReadPrev(shorter);
+    stack[top++] = TEntry{step, repeat - 1, shorter.Offset, shorter.BlockOffset, shorter.Block};
+    Position = from;
+    CountBacktrack();
+  };
+  auto beginAttempt = [this] {
+    TPatternGroup* g0 = Group0();
+    g0->ApplyPending();
+    if (g0->OpenCount > 0)
+      g0->MoveOpen(MatchStart);
+    else
+      g0->OpenCapture(MatchStart);
+  };
+
+  Token = const_cast<TPatternToken*>(steps[0].Token);
+  TPatternToken* const first = Token;
+  Repeat = 0;
+  TestPos = Position;
+  int32_t step = 0;
+  PosKVEdit at;
+  if (AtEdge(first, Position)) {
+    if (!EdgeHolds(first)) {
+      beginAttempt();
+      Token = nullptr;
+      return;
+    }
+    beginAttempt();
+    MatchEnd = Position;
+    at = Position;
+    step = 1;
+  } else {
+    // The main loop's own scan (ScanBoundary passes over the starts where
+    // the token after a first boundary refuses its character).
+    if (!ScanFirstToken()) {
+      Token = nullptr;
+      return;
+    }
+    Position = MatchStart;
+    Repeat = 1;
+    beginAttempt();
+    const TChainStep& s = steps[0];
+    if (AtEdge(first, TestPos)) {
+      if (!(first->MinCount == 1 || s.Boundary)) {
+        Token = nullptr;
+        return;
+      }
+    } else if (!s.Boundary) {
+      PosKVEdit end = TestPos;
+      if (s.Min > 1) {
+        const int32_t need = s.Min - 1;
+        const int32_t k = run(s, end, need);
+        Repeat += k;
+        TestPos = end;
+        if (k < need) {
+          SkipHint = TestPos.Offset;
+          Token = nullptr;
+          return;
+        }
+      }
+      if (s.Min < s.Max && end.Offset < SubjectEnd) {
+        const int32_t k = run(s, end, s.Max - s.Min);
+        Repeat += k;
+        TestPos = end;
+        if (k > 0 && s.Entries) pushShorter(0, MatchStart, TestPos, Repeat);
+      }
+      if (first->Possessive && Repeat < s.Max && Status == pmsNone) RunEndHint = TestPos.Offset;
+    }
+    MatchEnd = s.Boundary ? Position : TestPos;
+    at = MatchEnd;
+  }
+  step = std::max(step, 1);
+
+  while (true) {
+    if (step == count) {
+      Matched = true;
+      break;
+    }
+    if (Status != pmsNone) break;
+    const TChainStep& s = steps[step];
+    bool ok;
+    if (at.Offset >= SubjectEnd) {
+      Token = const_cast<TPatternToken*>(s.Token);
+      TestPos = at;
+      ok = s.Boundary ? WordBoundaryAtEnd() : s.Min == 0;
+    } else if (s.Boundary) {
+      if (at.Offset <= SubjectStart) {
+        Token = const_cast<TPatternToken*>(s.Token);
+        ok = WordBoundaryAtStart();
+      } else {
+        bool wp = false, wn = false;
+        wordClasses(s, at, wp, wn);
+        ok = s.Between[wp][wn];
+      }
+    } else {
+      PosKVEdit end = at;
+      ok = true;
+      if (s.Min > 0) ok = run(s, end, s.Min) == s.Min;
+      if (ok) {
+        if (s.Min < s.Max && end.Offset < SubjectEnd) {
+          const int32_t k = run(s, end, s.Max - s.Min);
+          if (k > 0 && s.Entries) pushShorter(step, at, end, s.Min + k);
+        }
+        at = end;
+      }
+    }
+    if (ok) {
+      MatchEnd = at;
+      ++step;
+      continue;
+    }
+    // Backtrack: the last entry resumes its token one character shorter.
+    if (top == 0) break;
+    TEntry& e = stack[top - 1];
+    const PosKVEdit resumeAt = cursorOf(e);
+    step = e.Step;
+    if (steps[step].Min < e.Count) {
+      PosKVEdit shorter = resumeAt;
+      ReadPrev(shorter);
+      e.Offset = shorter.Offset;
+      e.BlockOffset = shorter.BlockOffset;
+      e.Block = shorter.Block;
+      --e.Count;
+    } else {
+      --top;
+    }
+    Position = resumeAt;
+    CountBacktrack();
+    if (Status != pmsNone) break;
+    at = resumeAt;
+    MatchEnd = at;
+    ++step;
+  }
+  Position = at;
   Token = nullptr;
 }
 

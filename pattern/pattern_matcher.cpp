@@ -394,9 +394,13 @@ bool TPatternMatcher::RunTokens() {
   SavedStatePending = false;
   LongestSaved.reset();
   if (AbortRequested.load()) Status = pmsAborted;
-  if (Status == pmsNone && State == msAttemptStart && SpanUnits != nullptr && Token == Pattern->Start &&
-      (ChainKnown == 1 || (ChainKnown < 0 && ChainUsable())))
-    RunChain();
+  if (Status == pmsNone && State == msAttemptStart && (SpanUnits != nullptr || SubjectBytes.On) &&
+      Token == Pattern->Start && (ChainKnown == 1 || (ChainKnown < 0 && ChainUsable()))) {
+    if (SpanUnits != nullptr)
+      RunChain();
+    else
+      RunByteChain();
+  }
   while (Status == pmsNone && Token != nullptr) {
     switch (State) {
       case msTryToken: StateTryToken(); break;

@@ -205,7 +205,8 @@ class TPatternMatcher : public TPatternMatcherState {
   uint32_t RejectSearch = 1;
   // A pattern that is one chain of greedy or possessive single-unit
   // repetitions and word boundaries runs through RunChain over the units in
-  // place (linear_chain.cpp); its steps, built on first use in a search.
+  // place, or RunByteChain over the bytes of a UTF-8 or single-byte subject
+  // (linear_chain.cpp); its steps, built on first use in a search.
   struct TChainStep {
     const TPatternToken* Token;
     bool Boundary;  // a word boundary; otherwise a single-unit repetition
@@ -217,6 +218,8 @@ class TPatternMatcher : public TPatternMatcherState {
     // range r's first unit and its width, each repeated in eight lanes.
     int8_t AsciiRangeCount;
     alignas(16) char16_t AsciiRanges[8][2][8];
+    // The same in sixteen byte lanes, for RunByteChain.
+    alignas(16) uint8_t AsciiByteRanges[8][2][16];
   };
   std::vector<TChainStep> Chain;
   int8_t ChainKnown = -1;
@@ -248,6 +251,12 @@ class TPatternMatcher : public TPatternMatcherState {
     // The bytes that are a character on their own, and that character.
     std::array<bool, 256> Whole{};
     std::array<char16_t, 256> Char{};
+    bool AllWhole = false;  // every byte is (a single-byte encoding)
+    bool AsciiAsIs = false;  // every byte below 128 is the character of its value
+    // Char folded in case mode FoldMode (see FoldedBytes).
+    static constexpr uint8_t kNoFold = 255;
+    uint8_t FoldMode = kNoFold;
+    std::array<char16_t, 256> Folded{};
     // The subject and encoding the tables were made for, and the subject as
     // a store that offers spans.
     TKVEditorData* For = nullptr;
@@ -336,6 +345,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ChainUsable();
   bool RequiredCharMissing();
   void RunChain();
+  void RunByteChain();
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
   void AttachBytes();
@@ -353,6 +363,9 @@ class TPatternMatcher : public TPatternMatcherState {
   }
   const TUnitFilter& ByteFilter(const void* key, uint8_t part, const std::function<bool(char16_t)>& accepts);
   void SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f);
+  void SkipBytePairNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& first, const TUnitFilter& second,
+                                 int32_t distance);
+  const char16_t* FoldedBytes(uint8_t mode);
   bool BytesScanPositions(TPatternToken* t);
   bool BytesScanText(const std::u16string& text, uint8_t mode);
   bool BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& done);

@@ -42,14 +42,19 @@ void TPatternMatcher::AttachBytes() {
     s.Windowed = dynamic_cast<TKVEditorDataWindowed*>(Subject);
     s.Buffered = s.Windowed ? nullptr : dynamic_cast<TKVEditorDataBuffered*>(Subject);
     s.Usable = (s.Windowed != nullptr || s.Buffered != nullptr) && DecodesByteSpans(Subject->Encoding);
+    s.FoldMode = TSubjectBytes::kNoFold;
+    s.AllWhole = s.AsciiAsIs = false;
     if (s.Usable) {
       // Each byte decoded on its own, as the store's decoder reads it.
+      s.AllWhole = s.AsciiAsIs = true;
       for (int b = 0; b < 256; ++b) {
         const uint8_t byte = uint8_t(b);
         stepping::TSpanReader r{&byte, 0, 0, 1};
         const char16_t c = stepping::NextCharIn(r, Subject->Encoding);
         s.Whole[size_t(b)] = r.Pos == 1 && (stepping::StepFamily(Subject->Encoding) != stepping::sfUtf8 || b < 0x80);
         s.Char[size_t(b)] = c;
+        s.AllWhole = s.AllWhole && s.Whole[size_t(b)];
+        if (b < 0x80) s.AsciiAsIs = s.AsciiAsIs && s.Whole[size_t(b)] && c == char16_t(b);
       }
     }
   }
@@ -149,13 +154,48 @@ const TUnitFilter& TPatternMatcher::ByteFilter(const void* key, uint8_t part,
 void TPatternMatcher::SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f) {
   const TSubjectBytes& s = SubjectBytes;
   const int32_t end = std::min(to, s.Hi);
-  const uint8_t* bytes = s.Bytes;
-  int32_t i = p.Offset - s.First;
+  const int32_t from = p.Offset - s.First;
   const int32_t stop = end - s.First;
-  while (i < stop && !f.Low[bytes[i]]) ++i;
-  const int32_t moved = i - (p.Offset - s.First);
-  p.Offset += moved;
-  if (s.TracksBlock) p.BlockOffset += moved;
+  if (from >= stop) return;
+  const int32_t i = int32_t(FindByteCandidate(s.Bytes, size_t(from), size_t(stop), f));
+  p.Offset += i - from;
+  if (s.TracksBlock) p.BlockOffset += i - from;
+}
+
+// SkipByteNonCandidates for a text of at least two characters: an offset is
+// passed over also when the byte `distance` after it is no candidate of
+// `second`. With distance 1 (the text's second character) this keeps every
+// place where the text may begin: a character read from there either is
+// its one byte, so that the second begins right after it, or goes on with
+// bytes that are no character of their own (the decoders take only such
+// bytes after a character's first), which every byte filter takes. Where
+// every byte is a character of its own the distance may be the text's last
+// character's. Where the second byte lies beyond the span or the limit, the
+// first character's filter alone decides.
+void TPatternMatcher::SkipBytePairNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& first,
+                                                const TUnitFilter& second, int32_t distance) {
+  const TSubjectBytes& s = SubjectBytes;
+  const int32_t pairEnd = std::min(std::min(to, s.Hi), std::min(to, s.End) - distance);
+  const int32_t from = p.Offset - s.First;
+  const int32_t stop = pairEnd - s.First;
+  if (from < stop) {
+    const int32_t i = int32_t(FindBytePairCandidate(s.Bytes, size_t(from), size_t(stop), first, second, size_t(distance)));
+    p.Offset += i - from;
+    if (s.TracksBlock) p.BlockOffset += i - from;
+    if (i < stop) return;
+  }
+  SkipByteNonCandidates(p, to, first);
+}
+
+// The span's whole bytes as characters folded in case mode `mode`.
+const char16_t* TPatternMatcher::FoldedBytes(uint8_t mode) {
+  TSubjectBytes& s = SubjectBytes;
+  if (mode == 0) return s.Char.data();
+  if (s.FoldMode != mode) {
+    for (size_t b = 0; b < 256; ++b) s.Folded[b] = FoldCaseChar(s.Char[b], TCaseMode(mode));
+    s.FoldMode = mode;
+  }
+  return s.Folded.data();
 }
 
 // ScanPositions over the span's bytes: the non-candidates are passed in
@@ -168,6 +208,14 @@ bool TPatternMatcher::BytesScanPositions(TPatternToken* t) {
     if (InByteSpan(pos)) {
       SkipByteNonCandidates(pos, limit, f);
       if (pos.Offset >= limit) break;
+      // A candidate that is a character of its own is one the test accepts.
+      const TSubjectBytes& s = SubjectBytes;
+      if (InByteSpan(pos) && s.Whole[s.Bytes[pos.Offset - s.First]]) {
+        PosKVEdit w = pos;
+        ++w.Offset;
+        if (s.TracksBlock) ++w.BlockOffset;
+        return Found1(pos, w);
+      }
     }
     PosKVEdit w = pos;
     if (TestOne(t, w)) return Found1(pos, w);
@@ -185,20 +233,27 @@ bool TPatternMatcher::BytesScanText(const std::u16string& text, uint8_t mode) {
   std::atomic<bool>& abort = Subject->AbortRequested;
   abort.store(false);
   const int32_t limit = SearchEnd.Offset;
-  const char16_t want = text[0];
-  const TUnitFilter& f =
-      ByteFilter(reinterpret_cast<const void*>(uintptr_t(want) + 1), uint8_t(kByteTextPart + mode),
-                 [want, mode](char16_t c) { return FoldCaseChar(c, TCaseMode(mode)) == want; });
+  auto filter = [this, mode](char16_t want) -> const TUnitFilter& {
+    return ByteFilter(reinterpret_cast<const void*>(uintptr_t(want) + 1), uint8_t(kByteTextPart + mode),
+                      [want, mode](char16_t c) { return FoldCaseChar(c, TCaseMode(mode)) == want; });
+  };
+  const TSubjectBytes& s = SubjectBytes;
+  const int32_t m = int32_t(text.size());
+  const TUnitFilter& f = filter(text[0]);
+  const int32_t distance = m < 2 ? 0 : s.AllWhole ? m - 1 : 1;
+  const TUnitFilter* second = distance > 0 ? &filter(text[size_t(distance)]) : nullptr;
+  const char16_t* folded = FoldedBytes(mode);
   PosKVEdit cur = TestPos;
   while (cur.Offset < limit && !abort.load()) {
     if (InByteSpan(cur)) {
-      SkipByteNonCandidates(cur, limit, f);
+      if (second != nullptr)
+        SkipBytePairNonCandidates(cur, limit, f, *second, distance);
+      else
+        SkipByteNonCandidates(cur, limit, f);
       if (cur.Offset >= limit) break;
     }
     // Text whose characters are all bytes of their own in the span is
     // compared there.
-    const TSubjectBytes& s = SubjectBytes;
-    const int32_t m = int32_t(text.size());
     if (InByteSpan(cur) && int64_t(cur.Offset) + m <= std::min(s.Hi, limit)) {
       const uint8_t* at = s.Bytes + (cur.Offset - s.First);
       int32_t k = 0;
@@ -209,12 +264,11 @@ bool TPatternMatcher::BytesScanText(const std::u16string& text, uint8_t mode) {
           whole = false;
           break;
         }
-        const char16_t c = mode == 0 ? s.Char[b] : FoldCaseChar(s.Char[b], TCaseMode(mode));
-        if (c != text[size_t(k)]) break;
+        if (folded[b] != text[size_t(k)]) break;
       }
       if (whole && k == m) {
-        PosKVEdit start, after = cur;
-        start.Offset = cur.Offset;
+        // cur already names its block: the store only confirms it.
+        PosKVEdit start = cur, after = cur;
         Subject->RelocatePos(start);
         after.Offset += m;
         if (s.TracksBlock) after.BlockOffset += m;
@@ -227,8 +281,7 @@ bool TPatternMatcher::BytesScanText(const std::u16string& text, uint8_t mode) {
     }
     PosKVEdit w = cur;
     if (MatchTextRead(text, w, limit, TCaseMode(mode))) {
-      PosKVEdit start;
-      start.Offset = cur.Offset;
+      PosKVEdit start = cur;
       Subject->RelocatePos(start);
       return Found1(start, w);
     }

@@ -1,8 +1,8 @@
 #include "pattern/unit_scan.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
+
+#include "pattern/vector_lanes.h"
 
 namespace vtq {
 
@@ -33,18 +33,37 @@ namespace {
 inline unsigned VectorMask(const char16_t* p, const TUnitFilter& f) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i hit = _mm_setzero_si128();
-  for (int r = 0; r < f.RangeCount; ++r) {
-    // v - first, unsigned, is at most last - first inside the range.
-    const __m128i shifted = _mm_sub_epi16(v, _mm_set1_epi16(short(f.RangeFirst[size_t(r)])));
-    const __m128i over = _mm_subs_epu16(shifted, _mm_set1_epi16(short(f.RangeLast[size_t(r)] - f.RangeFirst[size_t(r)])));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(over, _mm_setzero_si128()));
-  }
+  for (int r = 0; r < f.RangeCount; ++r)
+    hit = _mm_or_si128(hit, UnitLanesInRange(v, _mm_set1_epi16(short(f.RangeFirst[size_t(r)])),
+                                             _mm_set1_epi16(short(f.RangeLast[size_t(r)] - f.RangeFirst[size_t(r)]))));
   if (f.High) {
     const __m128i highByte = _mm_and_si128(v, _mm_set1_epi16(short(0xFF00)));
     hit = _mm_or_si128(hit, _mm_andnot_si128(_mm_cmpeq_epi16(highByte, _mm_setzero_si128()), _mm_set1_epi16(-1)));
   }
   return unsigned(_mm_movemask_epi8(hit));
 }
+
+// A byte filter's ranges, each repeated in sixteen lanes.
+struct TByteRanges {
+  int Count = 0;
+  __m128i First[TUnitFilter::kMaxRanges];
+  __m128i Width[TUnitFilter::kMaxRanges];
+
+  explicit TByteRanges(const TUnitFilter& f) : Count(f.RangeCount) {
+    for (int r = 0; r < Count; ++r) {
+      First[r] = _mm_set1_epi8(char(f.RangeFirst[size_t(r)]));
+      Width[r] = _mm_set1_epi8(char(f.RangeLast[size_t(r)] - f.RangeFirst[size_t(r)]));
+    }
+  }
+
+  // Lanes (one mask bit each) of the sixteen bytes at p that are candidates.
+  unsigned Mask(const uint8_t* p) const {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_setzero_si128();
+    for (int r = 0; r < Count; ++r) hit = _mm_or_si128(hit, ByteLanesInRange(v, First[r], Width[r]));
+    return unsigned(_mm_movemask_epi8(hit));
+  }
+};
 #endif
 
 }  // namespace
@@ -81,6 +100,47 @@ size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, cons
 #endif
   for (; i < to; ++i)
     if (first.Candidate(units[i]) && last.Candidate(units[i + distance])) return i;
+  return to;
+}
+
+size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f, TUnitScanMode mode) {
+  size_t i = from;
+#if defined(__SSE2__)
+  // A candidate a few bytes ahead is found before the vector loop would
+  // have set up its ranges.
+  for (const size_t ahead = std::min(to, from + 8); i < ahead; ++i)
+    if (f.Low[bytes[i]]) return i;
+  if (mode == usmVector && f.RangeCount >= 0 && i + 16 <= to) {
+    const TByteRanges ranges(f);
+    for (; i + 16 <= to; i += 16) {
+      const unsigned m = ranges.Mask(bytes + i);
+      if (m != 0) return i + size_t(__builtin_ctz(m));
+    }
+  }
+#else
+  (void)mode;
+#endif
+  for (; i < to; ++i)
+    if (f.Low[bytes[i]]) return i;
+  return to;
+}
+
+size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& first,
+                             const TUnitFilter& last, size_t distance, TUnitScanMode mode) {
+  size_t i = from;
+#if defined(__SSE2__)
+  if (mode == usmVector && first.RangeCount >= 0 && last.RangeCount >= 0 && i + 16 <= to) {
+    const TByteRanges a(first), b(last);
+    for (; i + 16 <= to; i += 16) {
+      const unsigned m = a.Mask(bytes + i) & b.Mask(bytes + i + distance);
+      if (m != 0) return i + size_t(__builtin_ctz(m));
+    }
+  }
+#else
+  (void)mode;
+#endif
+  for (; i < to; ++i)
+    if (first.Low[bytes[i]] && last.Low[bytes[i + distance]]) return i;
   return to;
 }
 

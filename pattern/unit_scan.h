@@ -45,4 +45,12 @@ size_t FindUnitCandidate(const char16_t* units, size_t from, size_t to, const TU
 size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, const TUnitFilter& first,
                              const TUnitFilter& last, size_t distance, TUnitScanMode mode = usmVector);
 
+// The same two scans over bytes (of a UTF-8 or single-byte subject): a byte
+// is a candidate when f's Low holds for it (High is not used), and the vector
+// loop compares sixteen bytes at a time.
+size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f,
+                         TUnitScanMode mode = usmVector);
+size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& first,
+                             const TUnitFilter& last, size_t distance, TUnitScanMode mode = usmVector);
+
 }  // namespace vtq

@@ -1,6 +1,7 @@
 // The unit scans of the matcher's fast paths: the vector loop and the plain
 // loop find the same first candidate as a unit-by-unit test, for filters of
-// few and of many ranges, with and without units from 256 up.
+// few and of many ranges, with and without units from 256 up; the same for
+// the byte scans, with ranges on both sides of 128.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -69,6 +70,46 @@ TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
       }
     EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmVector), pair) << round;
     EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmPlain), pair) << round;
+  }
+}
+
+TEST(UnitScan, ByteScansAgreeWithAByteByByteTest) {
+  std::mt19937 rng(20261215);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::pair<int, int>> ranges(rng() % 7);
+    for (auto& r : ranges) {
+      r.first = int(rng() % 256);
+      r.second = std::min(255, r.first + int(rng() % 40));
+    }
+    auto accepts = [&](char16_t c) {
+      for (const auto& r : ranges)
+        if (c >= r.first && c <= r.second) return true;
+      return false;
+    };
+    const TUnitFilter f = TUnitFilter::Build(accepts, false);
+    const TUnitFilter g = TUnitFilter::Build([](char16_t c) { return c == u'z' || c >= 0xC0; }, false);
+    // Long enough for several rounds of the sixteen-byte loop.
+    std::vector<uint8_t> bytes(1 + rng() % 120);
+    for (uint8_t& b : bytes) b = rng() % 4 == 0 ? uint8_t('z') : uint8_t(rng() % 256);
+    const size_t from = rng() % bytes.size(), to = from + rng() % (bytes.size() - from + 1);
+    size_t expected = to;
+    for (size_t i = from; i < to; ++i)
+      if (accepts(bytes[i])) {
+        expected = i;
+        break;
+      }
+    EXPECT_EQ(FindByteCandidate(bytes.data(), from, to, f, usmVector), expected) << round;
+    EXPECT_EQ(FindByteCandidate(bytes.data(), from, to, f, usmPlain), expected) << round;
+    const size_t distance = 1 + rng() % 5;
+    if (to + distance > bytes.size()) continue;
+    size_t pair = to;
+    for (size_t i = from; i < to; ++i)
+      if (f.Low[bytes[i]] && g.Low[bytes[i + distance]]) {
+        pair = i;
+        break;
+      }
+    EXPECT_EQ(FindBytePairCandidate(bytes.data(), from, to, f, g, distance, usmVector), pair) << round;
+    EXPECT_EQ(FindBytePairCandidate(bytes.data(), from, to, f, g, distance, usmPlain), pair) << round;
   }
 }
 

@@ -129,8 +129,56 @@ std::u16string ExtraRegex(std::mt19937& rng) {
       u"\\bB1",    u"\u00E9.",     u"(a|\u0100)b?",    u"$",         u"^\\w",      u"x|\u212A",
       u"[^ab]{2}", u"(?<=\u00E9)a", u"\\W+",           u"b(?=\\s)",  u"\U0001F600|a", u"\\r\\n|\\n",
       u"ab|ba|Bk", u"A(?:b|1)|B|ka",  u"k_|x\\n|a b",  u"(?i)ab|k1|\u00E9a",
+      // Caseless texts whose letters have forms outside ASCII (K and the
+      // Kelvin sign, \u00E9 and \u00C9), and texts of three characters and
+      // more, for the scans that look at two bytes of a candidate at once.
+      u"(?i)kab",  u"(?i)\u00C9a",  u"(?i)a\u00E9b",  u"a b1",     u"(?i)Ab|\u00C9b|k1", u"(?i)b k",
+      // Chains of single-character repetitions and word boundaries.
+      u"\\b\\w+\\b", u"\\b[A-Za-z0-9_]+\\b", u"[a-z]{2,4}\\d", u"\\w+ \\w+", u"[^\\n]*",
+      u"\\b[ab]+1?\\b", u"[\u00E9a]{1,3}b*", u"\\B\\w{2}",
   };
   return regexes[rng() % (sizeof(regexes) / sizeof(regexes[0]))];
+}
+
+// The fast and the general matcher over the bytes in each kind of store,
+// over the whole subject and over spans of it (the last with a step limit).
+void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups, const TBytes& bytes, bool utf8,
+                     std::mt19937& rng, const std::u16string& regex, bool caseless, bool multiLine, int& compared,
+                     int& differences) {
+  const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
+  std::vector<std::pair<const char*, std::unique_ptr<TKVEditorData>>> stores;
+  stores.emplace_back("contiguous", TKVEditorDataBigBuffer::Create(bytes, encoding));
+  stores.emplace_back("small blocks", SmallBlocks(bytes, encoding, rng));
+  stores.emplace_back("file block", LazyFile(bytes, encoding));
+  // The same text as one UTF-16 string.
+  stores.emplace_back("UTF-16 string",
+                      std::make_unique<TKVEditorDataUnicodeString>(stores.front().second->GetAllText()));
+  for (auto& [name, store] : stores) {
+    TKVEditorData& subject = *store;
+    for (int s = 0; s < 3; ++s) {
+      int32_t from = 0, to = subject.Size;
+      if (s > 0 && subject.Size > 0) {
+        // Offsets where a character begins, as callers pass them.
+        PosKVEdit a, b;
+        a.Offset = int32_t(rng() % uint32_t(subject.Size + 1));
+        b.Offset = a.Offset + int32_t(rng() % uint32_t(subject.Size - a.Offset + 1));
+        subject.LocatePos(a);
+        subject.LocatePos(b);
+        subject.AlignPos(a, true);
+        subject.AlignPos(b, true);
+        from = a.Offset;
+        to = std::max(a.Offset, b.Offset);
+      }
+      const std::string want = Trace(general, subject, groups, from, to, s == 2);
+      const std::string got = Trace(fast, subject, groups, from, to, s == 2);
+      ++compared;
+      if (got != want && ++differences <= 20) {
+        ADD_FAILURE() << name << (utf8 ? " UTF-8" : " single-byte") << ": regex \"" << testing::U8(regex)
+                      << "\" (caseless " << caseless << ", multi-line " << multiLine << ") from " << from << " to "
+                      << to << (s == 2 ? " (limited)" : "") << ": fast " << got << ", general " << want;
+      }
+    }
+  }
 }
 
 TEST(StoreFastPaths, AgreeWithTheGeneralPathOnEveryStore) {
@@ -139,10 +187,10 @@ TEST(StoreFastPaths, AgreeWithTheGeneralPathOnEveryStore) {
   std::mt19937 rng(seed ^ 0x9e3779b9u);
   TRegexCompiler compiler(false);
   int compared = 0, differences = 0;
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 640; ++i) {
     int groups = 0;
     std::u16string regex = gen.Next(groups);
-    if (i % 4 == 0) {
+    if (i % 4 == 0 || (i >= 500 && i % 2 == 0)) {
       regex = ExtraRegex(rng);
       groups = 1;
     }
@@ -158,45 +206,61 @@ TEST(StoreFastPaths, AgreeWithTheGeneralPathOnEveryStore) {
     if (i % 3 == 0) fast.SearchStepBase = general.SearchStepBase = int64_t(rng() % 60);
 
     const bool utf8 = i % 2 == 0;
-    const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
-    const TBytes bytes = SubjectBytes(rng, utf8, int(rng() % 90));
-    std::vector<std::pair<const char*, std::unique_ptr<TKVEditorData>>> stores;
-    stores.emplace_back("contiguous", TKVEditorDataBigBuffer::Create(bytes, encoding));
-    stores.emplace_back("small blocks", SmallBlocks(bytes, encoding, rng));
-    stores.emplace_back("file block", LazyFile(bytes, encoding));
-    // The same text as one UTF-16 string.
-    stores.emplace_back("UTF-16 string", std::make_unique<TKVEditorDataUnicodeString>(
-                                             stores.front().second->GetAllText()));
-    for (auto& [name, store] : stores) {
-      TKVEditorData& subject = *store;
-      for (int s = 0; s < 3; ++s) {
-        int32_t from = 0, to = subject.Size;
-        if (s > 0 && subject.Size > 0) {
-          // Offsets where a character begins, as callers pass them.
-          PosKVEdit a, b;
-          a.Offset = int32_t(rng() % uint32_t(subject.Size + 1));
-          b.Offset = a.Offset + int32_t(rng() % uint32_t(subject.Size - a.Offset + 1));
-          subject.LocatePos(a);
-          subject.LocatePos(b);
-          subject.AlignPos(a, true);
-          subject.AlignPos(b, true);
-          from = a.Offset;
-          to = std::max(a.Offset, b.Offset);
-        }
-        const std::string want = Trace(general, subject, groups, from, to, s == 2);
-        const std::string got = Trace(fast, subject, groups, from, to, s == 2);
-        ++compared;
-        if (got != want && ++differences <= 20) {
-          ADD_FAILURE() << name << (utf8 ? " UTF-8" : " single-byte") << ": regex \"" << testing::U8(regex)
-                        << "\" (caseless " << caseless << ", multi-line " << multiLine << ") from " << from
-                        << " to " << to << (s == 2 ? " (limited)" : "") << ": fast " << got << ", general "
-                        << want;
-        }
-      }
-    }
+    // Every fifth subject is long enough for the vector loops inside blocks.
+    const TBytes bytes = SubjectBytes(rng, utf8, int(rng() % (i % 5 == 1 ? 400 : 90)));
+    CompareOnStores(fast, general, groups, bytes, utf8, rng, regex, caseless, multiLine, compared, differences);
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
   EXPECT_GT(compared, 4000);
+}
+
+// Cases the generated subjects rarely meet, each over a subject of a
+// repeated piece (long enough for the vector loops and for many block
+// edges): texts that begin with a character of two or three bytes, caseless
+// texts with forms outside ASCII, chains that give characters back, word
+// boundaries around characters outside ASCII, alternations of names.
+TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
+  struct TCase {
+    const char16_t* Regex;
+    bool Caseless;
+    const char16_t* Piece;
+  };
+  static const TCase cases[] = {
+      {u"\u00E9ab", false, u"x\u00E9ab \u00E9a\u00E9ab\u00E9\u00E9ab "},
+      {u"\u00E9ab", true, u"X\u00C9AB \u00E9Ab\u00C9\u00E9aB1"},
+      {u"kab", true, u"\u212Aab kab KAB \u212A\u212Aab"},
+      {u"license", true, u"License LICENSE licen\u017Fe \u00E9license"},
+      {u"software", false, u"soft software  \u00E9software softwar"},
+      {u"\\w+b", false, u"aab ab b abab1b \u00E9b\u00E9 "},
+      {u"[a-z]{2,4}\\d", false, u"abcde1 ab1 a1 abcd9 \u00E9ab2 "},
+      {u"\\b\\w+\\b", false, u"ab  \u00E9a k1 _x \u0100b\u20AC "},
+      {u"\\b[A-Za-z0-9_]+\\b", false, u"Ab, c\u00E9d x_1 \u212A9 "},
+      {u"[^ ]+ \\w{2}", false, u"ab cd\u00E9 e ff gg "},
+      {u"Apache|Mozilla|Artistic|Lesser|General", false, u"Apple Mozilla Arts Artistic Lesser Lessen General "},
+      {u"\u00C9t\u00E9|Ab|k1", true, u"\u00E9T\u00C9 ab K1 \u212A1 "},
+  };
+  std::mt19937 rng(20261216);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const TCase& c : cases) {
+    std::u16string text;
+    while (text.size() < 700) text += c.Piece;
+    for (const bool utf8 : {true, false}) {
+      TBytes bytes;
+      for (char16_t u : text) {
+        if (utf8)
+          AppendUtf8(bytes, u);
+        else
+          bytes.push_back(u < 256 ? uint8_t(u) : uint8_t('?'));
+      }
+      TRegexOptions options(false, c.Caseless, false);
+      TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+      TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+      general.FastPaths = false;
+      CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences);
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
 }  // namespace
