@@ -23,20 +23,30 @@
 // ratio of the two throughputs, and the same through the store's own
 // stepping (fast paths off), and each against PCRE2's interpreter over the
 // text as UTF-16. The general path takes minutes; pick the cases with
-// --benchmark_filter=BM_EnginesUtf8File/0 and so on.
+// --benchmark_filter=BM_EnginesUtf8File/0 and so on. Its first search over
+// the file starts with no block in memory; what it holds in memory is
+// printed beside the block cache's limit (cache_limit_MiB): the rise of the
+// peak resident memory (rss_growth_MiB), and the file blocks in the cache
+// (cached_MiB) and in memory at all (resident_blocks_MiB) at its end.
+// BM_EnginesFileBeyondCache does the same over a file twice the cache's
+// limit, where the cache must let blocks go.
 #include <benchmark/benchmark.h>
 #include <boost/regex.hpp>
 #include <re2/re2.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/matcher_cases.h"
+#include "buffer/block_list.h"
 #include "buffer/file_store.h"
 #include "buffer/unicode_string_data.h"
 
@@ -210,27 +220,33 @@ void BM_EnginesLiteralFind(benchmark::State& state) {
 }
 BENCHMARK(BM_EnginesLiteralFind)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// 100 MiB of the corpus as UTF-8 (each unit from 128 up takes two bytes),
-// written once into the temporary folder.
-constexpr size_t kFileBytes = size_t(100) << 20;
-
-const std::string& Utf8FileName() {
-  static const std::string name = [] {
-    std::string piece;
-    for (char16_t u : Corpus()) {
-      if (u < 0x80) {
-        piece.push_back(char(u));
-      } else {
-        piece.push_back(char(0xC0 | (u >> 6)));
-        piece.push_back(char(0x80 | (u & 0x3F)));
-      }
+// The corpus as UTF-8 (each unit from 128 up takes two bytes), repeated in
+// whole lines up to Bytes bytes, written once per size into the temporary
+// folder. The file is written under a name of its own and then renamed into
+// place, so a store of another process that is reading the file keeps its
+// bytes.
+std::string Utf8FileName(size_t Bytes) {
+  static std::map<size_t, std::string> names;
+  auto found = names.find(Bytes);
+  if (found != names.end()) return found->second;
+  std::string piece;
+  for (char16_t u : Corpus()) {
+    if (u < 0x80) {
+      piece.push_back(char(u));
+    } else {
+      piece.push_back(char(0xC0 | (u >> 6)));
+      piece.push_back(char(0x80 | (u & 0x3F)));
     }
-    // Whole lines only, so the file ends on a character boundary.
-    piece.resize(piece.rfind('\n') + 1);
-    const std::string path = (std::filesystem::temp_directory_path() / "vtq_bench_utf8_100mib.txt").string();
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    for (size_t written = 0; written < kFileBytes;) {
-      const size_t n = std::min(piece.size(), kFileBytes - written);
+  }
+  // Whole lines only, so the file ends on a character boundary.
+  piece.resize(piece.rfind('\n') + 1);
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("vtq_bench_utf8_" + std::to_string(Bytes >> 20) + "mib.txt");
+  const std::filesystem::path fresh = path.string() + "." + std::to_string(getpid());
+  {
+    std::ofstream f(fresh, std::ios::binary | std::ios::trunc);
+    for (size_t written = 0; written < Bytes;) {
+      const size_t n = std::min(piece.size(), Bytes - written);
       size_t cut = n;
       if (n < piece.size()) {
         cut = piece.rfind('\n', n);
@@ -241,36 +257,103 @@ const std::string& Utf8FileName() {
       written += cut;
       if (cut < piece.size()) break;
     }
-    return path;
-  }();
-  return name;
+  }
+  std::filesystem::rename(fresh, path);
+  return names[Bytes] = path.string();
+}
+
+constexpr size_t kFileBytes = size_t(100) << 20;
+
+// Resident memory of the process in bytes, from /proc/self/status: the
+// current figure (VmRSS) and the peak (VmHWM) since the last ResetPeakMemory.
+int64_t StatusBytes(const char* Field) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(Field) + ":";
+  while (std::getline(f, line)) {
+    if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size())) * 1024;
+  }
+  return -1;
+}
+// Starts a new peak (VmHWM := VmRSS); false where the kernel does not allow it.
+bool ResetPeakMemory() {
+  std::ofstream f("/proc/self/clear_refs");
+  f << "5";
+  f.flush();
+  return bool(f);
+}
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// What a search over a lazily read file holds in memory, beside the block
+// cache's limit: how far the peak resident memory rose during the search,
+// the bytes of the blocks in the cache at its end, and those of the file
+// blocks in memory (cached or still held by a reader).
+struct FileMemory {
+  double growthMiB = 0;
+  double cachedMiB = 0;
+  double residentMiB = 0;
+  bool peakReset = false;
+};
+
+FileMemory MeasureSearchMemory(const std::function<void()>& search) {
+  FileMemory m;
+  ForgetReadCache();
+  // Memory freed before (the blocks of an earlier store) goes back to the
+  // system, so that the search cannot reuse it unseen.
+  malloc_trim(0);
+  m.peakReset = ResetPeakMemory();
+  const int64_t before = StatusBytes("VmRSS");
+  search();
+  const int64_t peak = StatusBytes(m.peakReset ? "VmHWM" : "VmRSS");
+  m.growthMiB = double(peak - before) / kMiB;
+  m.cachedMiB = double(BlockCacheCount()) * MaxBlockSize / kMiB;
+  m.residentMiB = double(ResidentFileBlocks()) * MaxBlockSize / kMiB;
+  return m;
+}
+
+void PutMemory(benchmark::State& state, const FileMemory& m, double fileMiB) {
+  state.counters["file_MiB"] = fileMiB;
+  state.counters["cache_limit_MiB"] = double(BlockCacheLimit) * MaxBlockSize / kMiB;
+  state.counters["rss_growth_MiB"] = m.growthMiB;
+  state.counters["cached_MiB"] = m.cachedMiB;
+  state.counters["resident_blocks_MiB"] = m.residentMiB;
+  // 0: the kernel refused to reset the peak, and the growth is that of the
+  // resident memory after the search.
+  state.counters["peak_measured"] = m.peakReset ? 1 : 0;
 }
 
 void BM_EnginesUtf8File(benchmark::State& state) {
   const Case& c = Cases()[state.range(0)];
   state.SetLabel(c.name);
-  const std::string path = Utf8FileName();
-  TKVEditorFile file;
-  file.Open(std::u16string(path.begin(), path.end()), true, true, false, encUtf8);
-  // The same text as one UTF-16 string.
+  const std::string path = Utf8FileName(kFileBytes);
+  // The same text as one UTF-16 string, read by a store of its own that is
+  // gone (with its cached blocks) before the file is searched.
   std::u16string text;
   {
+    TKVEditorFile reader;
+    reader.Open(std::u16string(path.begin(), path.end()), true, true, false, encUtf8);
     PosKVEdit from;
     from.Offset = 0;
-    file.LocatePos(from);
-    text = file.ReadText(from, file.Size);
+    reader.LocatePos(from);
+    text = reader.ReadText(from, reader.Size);
   }
   TKVEditorDataUnicodeString string(text);
-  int64_t inFile = 0, inString = 0, inGeneral = 0, inPcre = 0;
-  double fileSeconds = 0, stringSeconds = 0, generalSeconds = 0, pcreSeconds = 0;
+  TKVEditorFile file;
+  file.Open(std::u16string(path.begin(), path.end()), true, true, false, encUtf8);
+  int64_t inCold = 0, inFile = 0, inString = 0, inGeneral = 0, inPcre = 0;
+  double coldSeconds = 0, fileSeconds = 0, stringSeconds = 0, generalSeconds = 0, pcreSeconds = 0;
+  FileMemory memory;
   for (auto _ : state) {
+    // The first search reads every block from the file into the cache.
+    memory = MeasureSearchMemory([&] { coldSeconds = Seconds([&] { inCold = CountOurs(c, file, true); }); });
     fileSeconds = Seconds([&] { inFile = CountOurs(c, file, true); });
     // The file through the store's own stepping (fast paths off).
     generalSeconds = Seconds([&] { inGeneral = CountOurs(c, file, false); });
     stringSeconds = Seconds([&] { inString = CountOurs(c, string, true); });
     pcreSeconds = Seconds([&] { inPcre = CountPcre(c, text); });
   }
-  if (inFile != inString || inGeneral != inString) {
+  if (inFile != inString || inGeneral != inString || inCold != inString) {
     state.SkipWithError(("match counts differ: file " + std::to_string(inFile) + ", general " +
                          std::to_string(inGeneral) + ", string " + std::to_string(inString)).c_str());
     return;
@@ -280,6 +363,7 @@ void BM_EnginesUtf8File(benchmark::State& state) {
   // empty match of (?m)^.*$ differ.)
   state.counters["pcre2_matches"] = double(inPcre);
   state.counters["file_MBps"] = double(file.Size) / fileSeconds / 1e6;
+  state.counters["file_cold_MBps"] = double(file.Size) / coldSeconds / 1e6;
   state.counters["string_MBps"] = double(file.Size) / stringSeconds / 1e6;
   // File throughput over string throughput, in characters per second: with
   // the fast paths, and through the store's own stepping.
@@ -288,7 +372,39 @@ void BM_EnginesUtf8File(benchmark::State& state) {
   // Each against PCRE2's interpreter over the same text as UTF-16.
   state.counters["string_vs_pcre2"] = pcreSeconds / stringSeconds;
   state.counters["file_vs_pcre2"] = pcreSeconds / fileSeconds;
+  PutMemory(state, memory, double(file.Size) / kMiB);
 }
 BENCHMARK(BM_EnginesUtf8File)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A file twice the block cache's limit, searched twice in a row: the cache
+// keeps only its limit of blocks, so the second search reads the file again,
+// and the memory the searches hold stays at the cache's limit however large
+// the file. No string copy: the match count of the second search must equal
+// the first's.
+void BM_EnginesFileBeyondCache(benchmark::State& state) {
+  const Case& c = Cases()[state.range(0)];
+  state.SetLabel(c.name);
+  const size_t bytes = size_t(2) * BlockCacheLimit * MaxBlockSize;
+  const std::string path = Utf8FileName(bytes);
+  TKVEditorFile file;
+  file.Open(std::u16string(path.begin(), path.end()), true, true, false, encUtf8);
+  int64_t first = 0, second = 0;
+  double seconds = 0;
+  FileMemory memory;
+  for (auto _ : state) {
+    memory = MeasureSearchMemory([&] {
+      first = CountOurs(c, file, true);
+      seconds = Seconds([&] { second = CountOurs(c, file, true); });
+    });
+  }
+  if (first != second) {
+    state.SkipWithError("match counts of the two searches differ");
+    return;
+  }
+  state.counters["matches"] = double(second);
+  state.counters["file_MBps"] = double(file.Size) / seconds / 1e6;
+  PutMemory(state, memory, double(file.Size) / kMiB);
+}
+BENCHMARK(BM_EnginesFileBeyondCache)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

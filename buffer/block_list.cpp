@@ -16,6 +16,20 @@ TBlockBytes NewBytes(int32_t count) { return TBlockBytes(new uint8_t[static_cast
 // Bytes the caller writes every one of: not zeroed first.
 TBlockBytes NewRawBytes(int32_t count) { return TBlockBytes(new uint8_t[static_cast<size_t>(count)]); }
 
+std::atomic<int32_t>& ResidentCount() {
+  static std::atomic<int32_t> count{0};
+  return count;
+}
+
+// The bytes of a block read for the cache: counted while they live.
+TBlockBytes NewCachedBytes(int32_t count) {
+  ResidentCount().fetch_add(1, std::memory_order_relaxed);
+  return TBlockBytes(new uint8_t[static_cast<size_t>(count)], [](uint8_t* p) {
+    delete[] p;
+    ResidentCount().fetch_sub(1, std::memory_order_relaxed);
+  });
+}
+
 struct TReadCache {
   const TKVDataBuffer* Block = nullptr;
   uint64_t Generation = 0;
@@ -56,6 +70,8 @@ int32_t BlockCacheCount() {
   std::lock_guard<TCriticalSection> hold(c.Lock);
   return c.Count;
 }
+
+int32_t ResidentFileBlocks() { return ResidentCount().load(std::memory_order_relaxed); }
 
 TKVDataBuffer::TKVDataBuffer(TKVDataBuffer* After, int32_t capacity, int32_t fileOffset) {
   FileOffset = fileOffset;
@@ -273,7 +289,7 @@ void TKVDataBuffer::LoadBlock(TStream* Stream, bool Seek, bool Cache) {
     Prev->LoadBlock(Stream, false, false);
   }
   // Bytes the stream does not deliver are zero.
-  TBlockBytes bytes = NewRawBytes(std::max(Length, 1));
+  TBlockBytes bytes = Seek && Cache && Length > 0 ? NewCachedBytes(Length) : NewRawBytes(std::max(Length, 1));
   const int64_t got = Length > 0 ? std::clamp<int64_t>(Stream->Read(bytes.get(), Length), 0, Length) : 0;
   std::memset(bytes.get() + got, 0, static_cast<size_t>(std::max(Length, 1) - got));
   std::lock_guard<TCriticalSection> hold(c.Lock);

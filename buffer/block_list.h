@@ -147,5 +147,10 @@ const TBlockBytes& ReadCacheBytes(TKVDataBuffer* Block, TStream* Stream, bool Se
 void ForgetReadCache();
 // The number of cached blocks, read under the lock.
 int32_t BlockCacheCount();
+// The byte arrays read from a stream into the cache that are still in
+// memory: those of cached blocks, and those that readers (a thread's
+// remembered block, a span, TBlockPins) still hold after their block was
+// evicted. This, not BlockCacheCount, is what reading a file costs in memory.
+int32_t ResidentFileBlocks();
 
 }  // namespace vtq

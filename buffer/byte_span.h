@@ -1,7 +1,8 @@
 #pragma once
 // TByteSpan: bytes of a buffer that lie in one piece in memory around a
 // cursor, for readers that decode characters in place (the matcher). The
-// contiguous store offers its whole array, the block store one block.
+// contiguous store offers its whole array, the stream window store its
+// window, the block store one block.
 #include <cstdint>
 #include <memory>
 
@@ -11,7 +12,8 @@ class TKVDataBuffer;
 
 // Bytes[0] is the data byte at offset First, and Length bytes follow. The
 // span stays good while the data is unchanged; Keep holds bytes that the
-// buffer could otherwise free (a block the block cache evicts). Block is the
+// buffer could otherwise free or overwrite (a block the block cache evicts,
+// a stream window that moves on). Block is the
 // block of the cursors inside the span (nullptr for stores without blocks).
 struct TByteSpan {
   const uint8_t* Bytes = nullptr;

@@ -80,7 +80,6 @@ class TKVEditorDataBigBuffer : public TKVEditorDataWindowed {
 
  protected:
   const char16_t* ClassName() const override { return u"TKVEditorDataBigBuffer"; }
-  bool WindowIsFixed() const override { return true; }
   uint8_t PlaceAndRead(int32_t) override { return 0; }  // outside the data
   void ReadRange(int32_t From, int32_t Count, uint8_t* Target) override;
   uint8_t ScanMiss(int32_t, bool) override { return 0; }

@@ -51,6 +51,15 @@ TKVEditorDataStreamReader::~TKVEditorDataStreamReader() { TKVEditorDataStreamRea
 // ---- The window ----------------------------------------------------------------------
 
 void TKVEditorDataStreamReader::LoadWindow(int32_t Offset) {
+  if (Window.use_count() > 1) {
+    // A span shows the bytes of this window: they stay as they are.
+    std::shared_ptr<uint8_t[]> next = SpareWindow && SpareWindow.use_count() == 1
+                                          ? std::move(SpareWindow)
+                                          : std::shared_ptr<uint8_t[]>(new uint8_t[WindowSize]);
+    SpareWindow = std::move(Window);
+    Window = std::move(next);
+    WindowBytes = Window.get();
+  }
   WindowStart = Offset;
   WindowLength = std::clamp(Size - Offset, 0, WindowSize);
   if (WindowLength == 0) return;

@@ -31,7 +31,11 @@ class TKVEditorDataStreamReader : public TKVEditorDataWindowed {
   ~TKVEditorDataStreamReader() override;
 
   // --- Fields ---
-  std::unique_ptr<uint8_t[]> Window;  // WindowSize bytes, allocated once
+  // WindowSize bytes. A span the window was handed out as shares them; while
+  // it does, the next window is loaded into SpareWindow (or new memory) and
+  // the held bytes become the spare.
+  std::shared_ptr<uint8_t[]> Window;
+  std::shared_ptr<uint8_t[]> SpareWindow;
   TStream* Stream = nullptr;          // nullptr after ClearData
   bool OwnsStream = false;
   int32_t StreamStart = 0;  // stream position of data offset 0
@@ -65,8 +69,9 @@ class TKVEditorDataStreamReader : public TKVEditorDataWindowed {
 
  protected:
   const char16_t* ClassName() const override { return u"TKVEditorDataStreamReader"; }
-  // The window moves as reading needs, so it offers no span.
-  bool WindowIsFixed() const override { return false; }
+  // A share of the window's buffer: the window moves into other memory
+  // while it is held.
+  std::shared_ptr<const void> HoldWindow() override { return Window; }
   // A byte before the window loads the window that ends with it, a byte
   // after it the window that starts with it.
   uint8_t PlaceAndRead(int32_t Offset) override;

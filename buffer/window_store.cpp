@@ -205,14 +205,18 @@ int32_t TKVEditorDataWindowed::FindBytesNoCase(const std::string& S, PosKVEdit& 
 }
 
 bool TKVEditorDataWindowed::SpanAt(const PosKVEdit& Cursor, TByteSpan& Span) {
-  if (!WindowIsFixed() || WindowStart < 0 || Cursor.Offset < WindowStart ||
-      Cursor.Offset >= WindowStart + WindowLength)
-    return false;
+  const int32_t at = Cursor.Offset;
+  if (at < 0 || at >= Size) return false;
+  auto inWindow = [&] { return WindowStart >= 0 && at >= WindowStart && at < WindowStart + WindowLength; };
+  if (!inWindow()) {
+    PlaceAndRead(at);
+    if (!inWindow()) return false;
+  }
   Span.Bytes = WindowBytes;
   Span.First = WindowStart;
   Span.Length = WindowLength;
   Span.Block = nullptr;
-  Span.Keep.reset();
+  Span.Keep = HoldWindow();
   return true;
 }
 

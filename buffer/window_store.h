@@ -55,15 +55,19 @@ class TKVEditorDataWindowed : public TKVEditorDataBinaryReadOnly {
   bool MatchBytesAtNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
   int32_t FindBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
   int32_t FindBytesNoCase(const std::string& S, PosKVEdit& Cursor, int32_t Stop) override;
-  // The window around the cursor as a span of bytes that stays put while
-  // the data is unchanged; none from a store whose window moves.
+  // The window around the cursor as a span of bytes that stays good while
+  // the data is unchanged, even when the window moves on (the span keeps the
+  // bytes it shows). A cursor outside the window places the window as a
+  // read of its byte would; false outside the data.
   bool SpanAt(const PosKVEdit& Cursor, TByteSpan& Span);
 
  protected:
   // Bytes of the window: WindowBytes[0] is the data byte at WindowStart.
   const uint8_t* WindowBytes = nullptr;
-  // Whether the window stays where it is for the life of the data.
-  virtual bool WindowIsFixed() const = 0;
+  // What keeps the window's bytes as they are for a span: a store whose
+  // window moves hands out a share of its buffer and loads the next window
+  // into other memory while a span holds it; nothing for a fixed window.
+  virtual std::shared_ptr<const void> HoldWindow() { return nullptr; }
   // The byte at Offset when the window does not hold it (0 outside the data).
   virtual uint8_t PlaceAndRead(int32_t Offset) = 0;
   // Count bytes at data offset From (inside the data) into Target.

@@ -1,8 +1,8 @@
 // Reading a UTF-8 or single-byte subject in place: the matcher asks the store
-// for the bytes around a cursor (TKVEditorData::SpanAt: the whole array of a
-// contiguous store, one block of a block store) and decodes characters from
-// them with the store's own decoders, so every character and every cursor is
-// the one NextChar and PrevChar would give. Near a span's ends, and for every
+// for the bytes around a cursor (SpanAt: the whole array of a contiguous
+// store, the window of a stream window store, one block of a block store)
+// and decodes characters from them with the store's own decoders, so every
+// character and every cursor is the one NextChar and PrevChar would give. Near a span's ends, and for every
 // other store and encoding, the store itself is asked.
 #include "buffer/block_store.h"
 #include "buffer/char_stepping.h"

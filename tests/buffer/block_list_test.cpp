@@ -76,25 +76,11 @@ TEST(BlockList, LocatePosFindsTheBlockThatStartsAtTheOffset) {
   EXPECT_TRUE(empty.IsValidPos(e));
 }
 
-// 2,049 small file blocks of one stream, laid out by hand.
+// Small file blocks of one stream, laid out by hand.
 std::unique_ptr<TKVEditorDataBuffered> ManySmallFileBlocks(TMemoryStream*& stream, int32_t count, int32_t len) {
-  const TBytes bytes = PatternBytes(count * len);
-  auto d = std::make_unique<TKVEditorDataBuffered>();
-  d->Encoding = 0;
-  d->SetupEncoding();
-  auto s = StreamOf(bytes);
+  auto s = StreamOf(PatternBytes(count * len));
   stream = s.get();
-  d->Stream = s.release();
-  d->OwnsStream = true;
-  d->RandomAccess = true;
-  for (int32_t i = 0; i < count; ++i) {
-    auto* b = new TKVDataBuffer(d->Last, 0, i * len);
-    b->Length = len;
-    if (!d->First) d->First = b;
-    d->Last = b;
-    d->Size += len;
-  }
-  return d;
+  return SmallFileBlocks(std::move(s), len, 0);
 }
 
 TEST(BlockList, TheCacheKeepsTheMostRecent2048Blocks) {

@@ -3,6 +3,7 @@
 // read streams and direct block layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,28 @@ inline std::unique_ptr<TMemoryStream> StreamOf(const TBytes& bytes) {
 inline std::unique_ptr<TKVEditorDataBuffered> LazyStore(const TBytes& bytes) {
   auto d = std::make_unique<TKVEditorDataBuffered>();
   d->LoadFromStream(StreamOf(bytes).release(), true, true, true, 0);
+  return d;
+}
+
+// A store of the given encoding over every byte of Stream (owned, read by
+// seeking) in unloaded file blocks of Length bytes (the last may be shorter),
+// laid out by hand: many more blocks than the block cache holds cost little.
+inline std::unique_ptr<TKVEditorDataBuffered> SmallFileBlocks(std::unique_ptr<TStream> Stream, int32_t Length,
+                                                              EncodingId e) {
+  auto d = std::make_unique<TKVEditorDataBuffered>();
+  d->Encoding = e;
+  d->SetupEncoding();
+  const int32_t size = static_cast<int32_t>(Stream->Size());
+  d->Stream = Stream.release();
+  d->OwnsStream = true;
+  d->RandomAccess = true;
+  for (int32_t at = 0; at < size; at += Length) {
+    auto* b = new TKVDataBuffer(d->Last, 0, at);
+    b->Length = std::min(Length, size - at);
+    if (!d->First) d->First = b;
+    d->Last = b;
+    d->Size += b->Length;
+  }
   return d;
 }
 

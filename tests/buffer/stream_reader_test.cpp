@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,50 @@ TEST(StreamReader, WindowFollowsForwardAndBackwardReads) {
   PosKVEdit c = d.PosAt(0);
   const uint8_t first = PatternByte(0);
   EXPECT_EQ(d.ReadContinuationByte(c), (first & 0xC0) == 0x80 ? first : 0);
+}
+
+// A span of the window shows the same bytes however the window moves on
+// while it is held; the window then moves into other memory, and memory that
+// no span holds any more is used again instead of new memory.
+TEST(StreamReader, ASpanKeepsItsBytesWhileTheWindowMovesOn) {
+  const int32_t size = 3 * kW;
+  auto stream = PatternStream(size);
+  TKVEditorDataStreamReader d(stream.get(), false, 0, size, 0);
+  auto spanShowsTheData = [](const TByteSpan& span) {
+    for (int32_t i = 0; i < span.Length; i += 4093)
+      if (span.Bytes[i] != PatternByte(span.First + i)) return false;
+    return span.Bytes[span.Length - 1] == PatternByte(span.First + span.Length - 1);
+  };
+  TByteSpan first, second;
+  ASSERT_TRUE(d.SpanAt(d.PosAt(kW + 3), first));  // places the window as a read would
+  EXPECT_EQ(first.First, kW + 3);
+  EXPECT_EQ(first.Length, kW);
+  EXPECT_FALSE(d.SpanAt(d.PosAt(size), second));  // outside the data
+  const uint8_t* firstMemory = first.Bytes;
+  PosKVEdit c = d.PosAt(10);
+  EXPECT_EQ(d.ReadByteForward(c), PatternByte(10));
+  EXPECT_EQ(d.WindowStart, 0);
+  EXPECT_NE(d.Window.get(), firstMemory);
+  ASSERT_TRUE(d.SpanAt(d.PosAt(2 * kW + 7), second));
+  c = d.PosAt(kW - 1);
+  EXPECT_EQ(d.ReadByteBackward(c), PatternByte(kW - 2));
+  EXPECT_TRUE(spanShowsTheData(first));
+  EXPECT_TRUE(spanShowsTheData(second));
+  first = TByteSpan();
+  second = TByteSpan();
+  // Spans taken and let go one after another: the window moves between two
+  // pieces of memory.
+  std::set<const uint8_t*> memory;
+  for (int i = 0; i < 20; ++i) {
+    TByteSpan held;
+    ASSERT_TRUE(d.SpanAt(d.PosAt(i % 2 ? 5 : 2 * kW + 7), held));
+    const int32_t at = i % 2 ? 2 * kW + 7 : 5;
+    c = d.PosAt(at);
+    EXPECT_EQ(d.ReadByteForward(c), PatternByte(at));
+    EXPECT_TRUE(spanShowsTheData(held));
+    memory.insert(d.Window.get());
+  }
+  EXPECT_EQ(memory.size(), 2u);
 }
 
 TEST(StreamReader, BackwardReadingFromTheEndOfAFreshStore) {

@@ -7,6 +7,8 @@
 // give the same find-next sequence: every group's span with its block
 // offset, the steps each find counted, the status, and where the last find
 // made its last attempt, also when a small step allowance stops a search.
+// The stream window store gets a test of its own with windows of a few
+// dozen bytes, which move under the spans the matcher holds.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -15,6 +17,7 @@
 
 #include "buffer/block_store.h"
 #include "buffer/contiguous_store.h"
+#include "buffer/stream_reader.h"
 #include "buffer/unicode_string_data.h"
 #include "compiler_test_util.h"
 #include "regex/regex_compiler.h"
@@ -261,6 +264,80 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+// ---- The stream window store ----------------------------------------------
+
+// A stream window store whose windows hold only Small bytes of the 1 MiB it
+// loads, placed by the store's own rules: the matcher's spans end, and the
+// window moves under them, inside short subjects.
+class TSmallWindowStream : public TKVEditorDataStreamReader {
+ public:
+  TSmallWindowStream(const TBytes& Bytes, EncodingId Encoding, int32_t Small)
+      : TKVEditorDataStreamReader(testing_support::StreamOf(Bytes).release(), true, 0, int32_t(Bytes.size()),
+                                  Encoding),
+        Small(Small) {}
+  void LoadWindow(int32_t Offset) override {
+    TKVEditorDataStreamReader::LoadWindow(Offset);
+    WindowLength = std::min(WindowLength, Small);
+  }
+  int32_t Small;
+};
+
+TEST(StoreFastPaths, AgreeWithTheGeneralPathOnAStreamWindowStore) {
+  const uint32_t seed = 20261216;
+  RegexGenerator gen(seed);
+  std::mt19937 rng(seed ^ 0x85ebca6bu);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int i = 0; i < 250; ++i) {
+    int groups = 0;
+    std::u16string regex = gen.Next(groups);
+    if (i % 4 == 0) {
+      regex = ExtraRegex(rng);
+      groups = 1;
+    }
+    const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0;
+    TRegexOptions options(false, caseless, false);
+    options.MultiLine = multiLine;
+    std::unique_ptr<TPattern> fastPattern = compiler.CompileWithOptions(regex, options);
+    std::unique_ptr<TPattern> generalPattern = compiler.CompileWithOptions(regex, options);
+    if (!fastPattern || !generalPattern) continue;
+    TPatternMatcher fast(std::move(fastPattern)), general(std::move(generalPattern));
+    general.FastPaths = false;
+    if (i % 3 == 0) fast.SearchStepBase = general.SearchStepBase = int64_t(rng() % 60);
+
+    const bool utf8 = i % 2 == 0;
+    const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
+    const TBytes bytes = SubjectBytes(rng, utf8, int(rng() % 200));
+    // The general path reads a store of its own, so that the fast path meets
+    // the window wherever its own reading left it.
+    TSmallWindowStream fastStore(bytes, encoding, int32_t(20 + rng() % 40));
+    TSmallWindowStream generalStore(bytes, encoding, fastStore.Small);
+    for (int s = 0; s < 3; ++s) {
+      int32_t from = 0, to = fastStore.Size;
+      if (s > 0 && fastStore.Size > 0) {
+        PosKVEdit a, b;
+        a.Offset = int32_t(rng() % uint32_t(fastStore.Size + 1));
+        b.Offset = a.Offset + int32_t(rng() % uint32_t(fastStore.Size - a.Offset + 1));
+        fastStore.AlignPos(a, true);
+        fastStore.AlignPos(b, true);
+        from = a.Offset;
+        to = std::max(a.Offset, b.Offset);
+      }
+      const std::string want = Trace(general, generalStore, groups, from, to, s == 2);
+      const std::string got = Trace(fast, fastStore, groups, from, to, s == 2);
+      ++compared;
+      if (got != want && ++differences <= 20) {
+        ADD_FAILURE() << "stream window of " << fastStore.Small << (utf8 ? ", UTF-8" : ", single-byte")
+                      << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless << ", multi-line "
+                      << multiLine << ") from " << from << " to " << to << (s == 2 ? " (limited)" : "")
+                      << ": fast " << got << ", general " << want;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 600);
 }
 
 }  // namespace
