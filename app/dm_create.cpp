@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/dm_use.h"
 #include "app/dm_vanto.h"
 #include "editor/controls/editor_control_qt.h"
 #include "buffer/unicode_string_data.h"
@@ -25,7 +26,14 @@ TDMCreate::TDMCreate(TDMVanto& Vanto, QObject* Owner) : QObject(Owner), vanto_(V
   CreateActions();
 }
 
-TDMCreate::~TDMCreate() = default;
+TDMCreate::~TDMCreate() {
+  if (TDMUse* use = DMUse()) {
+    use->RegexTree = nullptr;
+    use->ReplaceTree = nullptr;
+    use->RegexExplanation = nullptr;
+    use->ReplaceExplanation = nullptr;
+  }
+}
 
 void TDMCreate::FlavorChanged(const TVantoFlavor& /*Previous*/, bool /*PresetsEdited*/, bool Rebuild, bool Delayed) {
   const TVantoFlavor& current = vanto_.CurrentAction().Flavor;
@@ -70,6 +78,10 @@ void TDMCreate::RegexChanged(bool Delay) {
     BuildTrees();
     return;
   }
+  if (DMUse() && DMUse()->WantsTrees())
+    ParseTrees();
+  else
+    pending_current_ = false;
   const auto length = static_cast<int32_t>(vanto_.CurrentAction().Regex.size());
   ticks_needed_ = std::min(length / 256 + 1, 8);
   ticks_ = 0;
@@ -77,62 +89,99 @@ void TDMCreate::RegexChanged(bool Delay) {
 }
 
 void TDMCreate::TimerTick() {
-  if (++ticks_ > ticks_needed_) BuildTrees();
+  if (++ticks_ > ticks_needed_) BuildTrees(true);
 }
 
-void TDMCreate::BuildTrees() {
-  timer_.stop();
+void TDMCreate::ParseTrees() {
   const TVantoAction& action = vanto_.CurrentAction();
   const TRegexFlavor flavor = action.Flavor.RegexFlavor;
-
-  // Release the explanations before the parse trees their nodes point into;
-  // the insertion context points into them too.
-  ClearContext();
-  regex_tree_.reset();
-  replace_tree_.reset();
-  regex_source_ = std::make_unique<TKVEditorDataUnicodeString>(action.Regex);
-  regex_parse_ = std::make_unique<TRegexTreeFlavored>();
-  regex_parse_->Flavor = flavor;
-  regex_parse_->FlavorName = RegexFlavorName(flavor);
+  auto regex_source = std::make_unique<TKVEditorDataUnicodeString>(action.Regex);
+  auto regex_parse = std::make_unique<TRegexTreeFlavored>();
+  regex_parse->Flavor = flavor;
+  regex_parse->FlavorName = RegexFlavorName(flavor);
   auto options = std::make_unique<TRegexOptionsFlavored>();
   if (action.Options) options->Assign(*action.Options);
-  regex_parse_->Options = std::move(options);
+  regex_parse->Options = std::move(options);
   {
     TRegexParserFlavored parser(false);
     parser.Helpful = action.Helpful;
-    parser.Parse(regex_source_.get(), 0, regex_source_->Size, regex_parse_.get());
+    parser.Parse(regex_source.get(), 0, regex_source->Size, regex_parse.get());
   }
-  regex_tree_ = std::make_unique<TVantoriqueTree>();
-  regex_tree_->Helpful = action.Helpful;
-  regex_tree_->Build(regex_parse_.get(), action.Purpose);
-  if (regex_widget_) Fill(regex_widget_, regex_tree_->Root.get());
 
-  replace_source_.reset();
-  replace_parse_.reset();
+  std::unique_ptr<TKVEditorDataUnicodeString> replace_source;
+  std::unique_ptr<TRegexTreeReplaceFlavored> replace_parse;
   if (action.Purpose == rpReplace && action.Flavor.HasReplace) {
     const TRegexReplaceFlavor replace_flavor = action.Flavor.ReplaceFlavor;
-    replace_source_ = std::make_unique<TKVEditorDataUnicodeString>(action.Replace);
-    replace_parse_ = std::make_unique<TRegexTreeReplaceFlavored>();
-    replace_parse_->ReplaceFlavor = replace_flavor;
-    replace_parse_->FlavorName = RegexReplaceFlavorName(replace_flavor);
+    replace_source = std::make_unique<TKVEditorDataUnicodeString>(action.Replace);
+    replace_parse = std::make_unique<TRegexTreeReplaceFlavored>();
+    replace_parse->ReplaceFlavor = replace_flavor;
+    replace_parse->FlavorName = RegexReplaceFlavorName(replace_flavor);
     auto replace_options = std::make_unique<TRegexOptionsFlavored>();
     replace_options->RestrictToReplaceFlavor(replace_flavor);
-    replace_parse_->Options = std::move(replace_options);
+    replace_parse->Options = std::move(replace_options);
     TRegexReplaceParserFlavored parser(false);
     parser.Helpful = action.Helpful;
-    const TRegexTreeFlavored* groups = regex_parse_.get();
+    const TRegexTreeFlavored* groups = regex_parse.get();
     parser.OnCheckBackRef = [groups](int32_t N, const std::u16string& Name, bool ReplacementText) {
       return groups->CheckBackRef(N, Name, ReplacementText);
     };
     parser.OnCheckBackRefCanNonParticipating = [groups](int32_t N, const std::u16string& Name) {
       return groups->GroupMayNotParticipate(N, Name);
     };
-    parser.Parse(replace_source_.get(), 0, replace_source_->Size, replace_parse_.get());
+    parser.Parse(replace_source.get(), 0, replace_source->Size, replace_parse.get());
+  }
+
+  // The Use panel takes the new trees before the pending ones it may still
+  // point at are freed. Code that needs no explanation follows at once; a
+  // replace action's code waits for the replacement's tree.
+  if (TDMUse* use = DMUse()) {
+    use->RegexTree = regex_parse.get();
+    use->ReplaceTree = replace_parse.get();
+    if (!use->NeedsRegexTree() && (action.Purpose != rpReplace || replace_parse)) use->Generate();
+  }
+  pending_regex_source_ = std::move(regex_source);
+  pending_regex_parse_ = std::move(regex_parse);
+  pending_replace_source_ = std::move(replace_source);
+  pending_replace_parse_ = std::move(replace_parse);
+  pending_current_ = true;
+}
+
+void TDMCreate::BuildTrees(bool ReusePending) {
+  timer_.stop();
+  if (!ReusePending || !pending_current_ || !pending_regex_parse_) ParseTrees();
+  pending_current_ = false;
+  const TVantoAction& action = vanto_.CurrentAction();
+
+  // Release the explanations before the parse trees their nodes point into;
+  // the insertion context points into them too.
+  TDMUse* use = DMUse();
+  if (use) {
+    use->RegexExplanation = nullptr;
+    use->ReplaceExplanation = nullptr;
+  }
+  ClearContext();
+  regex_tree_.reset();
+  replace_tree_.reset();
+  regex_source_ = std::move(pending_regex_source_);
+  regex_parse_ = std::move(pending_regex_parse_);
+  replace_source_ = std::move(pending_replace_source_);
+  replace_parse_ = std::move(pending_replace_parse_);
+
+  regex_tree_ = std::make_unique<TVantoriqueTree>();
+  regex_tree_->Helpful = action.Helpful;
+  regex_tree_->Build(regex_parse_.get(), action.Purpose);
+  if (regex_widget_) Fill(regex_widget_, regex_tree_->Root.get());
+  if (replace_parse_) {
     replace_tree_ = std::make_unique<TVantoriqueTreeReplace>();
     replace_tree_->Helpful = action.Helpful;
     replace_tree_->Build(regex_parse_.get(), replace_parse_.get());
   }
   if (replace_widget_) Fill(replace_widget_, replace_tree_ ? replace_tree_->Root.get() : nullptr);
+  if (use) {
+    use->RegexExplanation = regex_tree_.get();
+    use->ReplaceExplanation = replace_tree_.get();
+    if (use->NeedsRegexTree()) use->Generate();
+  }
   SyncRegexTreeToCaret();
   SyncReplaceTreeToCaret();
 }

@@ -12,7 +12,8 @@
 // An edit rebuilds the trees at once when asked to (a tree has the focus),
 // otherwise through the Create timer: after it has ticked more than
 // min(length of the regex div 256 + 1, 8) times of 50 ms without a further
-// change.
+// change. While the Use panel shows a function, every edit is parsed at once
+// and the parse trees go to the Use panel before they are explained.
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -163,7 +164,12 @@ class TDMCreate : public QObject {
 
  private:
   void TimerTick();
-  void BuildTrees();
+  // Explains the regex and the replacement; ReusePending takes the parse of
+  // the latest edit when there is one, otherwise they are parsed afresh.
+  void BuildTrees(bool ReusePending = false);
+  // Parses the regex and the replacement into the pending parse trees and
+  // hands them to the Use panel, which writes its code from them.
+  void ParseTrees();
   static void Fill(QTreeWidget* Widget, const TVantoriqueTreeNode* Root);
   static QTreeWidgetItem* FindNodeAtOffset(QTreeWidget* Widget, int32_t Offset, bool AtEnd);
   static bool AtEndOfBox(TKVStringEditorControl* Box, int32_t Caret);
@@ -213,6 +219,14 @@ class TDMCreate : public QObject {
   std::unique_ptr<TKVEditorDataUnicodeString> replace_source_;
   std::unique_ptr<TRegexTreeReplaceFlavored> replace_parse_;
   std::unique_ptr<TVantoriqueTreeReplace> replace_tree_;
+  // The parse of the latest edit, explained at the next rebuild.
+  std::unique_ptr<TKVEditorDataUnicodeString> pending_regex_source_;
+  std::unique_ptr<TRegexTreeFlavored> pending_regex_parse_;
+  std::unique_ptr<TKVEditorDataUnicodeString> pending_replace_source_;
+  std::unique_ptr<TRegexTreeReplaceFlavored> pending_replace_parse_;
+  // The pending parse is of the latest edit (an edit not parsed at once, while
+  // the Use panel shows no function, leaves an older one behind).
+  bool pending_current_ = false;
 };
 
 // The Create panel's data module of the program, made by the program block

@@ -1,28 +1,28 @@
 #pragma once
 // TDMUse: the Use panel's model. It knows the template languages, chooses the
-// one of the current preset and tells the main window that language's
-// string-literal style. The template files, the functions and the code
-// generation belong to the Use panel; until it is there the language list
-// holds what the program registered (nothing, in a plain start).
+// one of the current preset, tells the main window that language's
+// string-literal style, fills the function list and the parameter rows and
+// writes the chosen function's code into the code box whenever the regex,
+// its trees or a parameter change. Reading the template files belongs to the
+// template model; until it is there the language list holds what the
+// program registered (nothing, in a plain start).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/use_template.h"
 #include "data/string_styles.h"
 #include "data/vanto_action.h"
 #include "platform/mem_ini_file.h"
 
 namespace vtq {
 
-// One template language: its menu caption, its template file and the string
-// style of its literals (ssAsIs when the template names none).
-struct TUseLanguage {
-  std::u16string Name;
-  std::u16string FileName;
-  TStringStyle StringStyle = ssAsIs;
-};
+class TRegexTreeFlavored;
+class TRegexTreeReplaceFlavored;
 
-// What the model shows in the Use panel's parameter rows (rows 0 to 3).
+// What the model shows in the Use panel: the function list, the parameter
+// rows (rows 0 to 3) and the code box.
 class IUsePanel {
  public:
   virtual ~IUsePanel() = default;
@@ -30,6 +30,13 @@ class IUsePanel {
   // its caption and box (Visible false; the texts are then not used).
   virtual void ShowUseParam(int32_t Row, bool Visible, const std::u16string& Name,
                             const std::vector<std::u16string>& History, const std::u16string& Value) = 0;
+  // Fills the function list quietly (no change event) and selects Index (-1: none).
+  virtual void ShowUseFunctions(const std::vector<std::u16string>& Descriptions, int32_t Index) = 0;
+  // The description the function list shows ("" for none).
+  virtual std::u16string UseFunctionText() const = 0;
+  // The whole text of the code box (nothing happens when it is the same);
+  // its undo and redo lists are emptied.
+  virtual void SetUseCode(const std::u16string& Code) = 0;
 };
 
 // The number of parameter rows of a template function.
@@ -42,8 +49,10 @@ class TDMUse {
   TDMUse& operator=(const TDMUse&) = delete;
 
   int32_t LanguageCount() const { return static_cast<int32_t>(languages_.size()); }
-  const TUseLanguage& GetLanguage(int32_t Index) const { return languages_.at(static_cast<size_t>(Index)); }
-  void AddLanguage(TUseLanguage Language) { languages_.push_back(std::move(Language)); }
+  TVantoriqueLanguage& GetLanguage(int32_t Index) const { return *languages_.at(static_cast<size_t>(Index)); }
+  void AddLanguage(TVantoriqueLanguage Language) {
+    languages_.push_back(std::make_unique<TVantoriqueLanguage>(std::move(Language)));
+  }
   // The language whose template file is FileName (".vqsct" added when it has
   // no extension), compared without regard to case; -1 when none.
   int32_t IndexOfFileName(const std::u16string& FileName) const;
@@ -52,26 +61,34 @@ class TDMUse {
 
   // The string style of the selected language; ssAsIs (0) without one.
   TStringStyle GetStringStyle() const;
-  // Adopts the action's preset and selects its template language.
+  // Adopts the action (not owned), forgets the trees of the one before and
+  // selects the template of its preset.
   void SetFlavor(const TVantoAction& Action);
-  // Adopts the preset and selects its template language.
+  void SetAction(const TVantoAction* Action) { action_ = Action; }
+  // Adopts the preset and selects its template language: no function, an
+  // empty code box, and the function list of that template (the function of
+  // the same description chosen again when it has one).
   void SetFlavorLanguage(const TVantoFlavor& Flavor);
   const TVantoFlavor& Flavor() const { return flavor_; }
+  // The action's purpose changed: the function list follows it, keeping the
+  // description shown, without choosing a function.
+  void PurposeChanged();
 
   // The Use panel's section of the settings file.
   void LoadSettings(TMemIniFile& Ini);
   void SaveSettings(TMemIniFile& Ini);
-  void RememberParameterValues() {}
+  // Records the values in use of the chosen function's parameters.
+  void RememberParameterValues();
   void ApplySourceColoring() {}
 
   // The panel the model shows its parameter rows in (not owned; nullptr: none).
   void SetPanel(IUsePanel* Panel) { panel_ = Panel; }
-  // Takes the function of the function list's item Index (-1: none) and
-  // shows its parameter rows. No template function is loaded yet, so no
-  // index names one: the four rows are hidden and no function is chosen.
+  // Takes the function of the function list's item Index (-1: none), shows
+  // its parameter rows and generates its code.
   void SelectFunction(int32_t Index);
-  // The index of the chosen function, -1 for none.
-  int32_t FunctionIndex() const { return function_; }
+  // The index of the chosen function in the function list, -1 for none.
+  int32_t FunctionIndex() const { return function_index_; }
+  TVantoriqueFunction* CurrentFunction() const { return function_; }
   // The text of a parameter box: when a function is chosen and uses that
   // parameter, it becomes the parameter's value and the code is generated again.
   void SetParam1Value(const std::u16string& Text) { SetParamValue(0, Text); }
@@ -79,12 +96,38 @@ class TDMUse {
   void SetParam3Value(const std::u16string& Text) { SetParamValue(2, Text); }
   void SetParam4Value(const std::u16string& Text) { SetParamValue(3, Text); }
 
+  // --- The trees the code is made from (not owned) ---
+  // The parse trees arrive with every parse of the regex and the replacement,
+  // the explanation trees with every rebuild of the Create panel's trees.
+  TRegexTreeFlavored* RegexTree = nullptr;
+  TRegexTreeReplaceFlavored* ReplaceTree = nullptr;
+  TVantoriqueTree* RegexExplanation = nullptr;
+  TVantoriqueTreeReplace* ReplaceExplanation = nullptr;
+  // A function is chosen whose code needs the regex's explanation tree: the
+  // explanation trees are then rebuilt at once and the code made after them.
+  bool NeedsRegexTree() const { return function_ && function_->UsesRegexTree(); }
+  // Whether the code follows the parse trees (a function is chosen); the
+  // regex is then parsed with every edit.
+  bool WantsTrees() const { return function_ != nullptr; }
+  // Writes the chosen function's code into the code box; nothing without a
+  // template, a function, an action or the trees the function needs.
+  void Generate();
+
  private:
   void SetParamValue(int32_t Row, const std::u16string& Text);
+  void FillFunctionList(const std::u16string& Keep, bool Select);
+  TVantoriqueLanguage* Language() const {
+    return language_ >= 0 && language_ < LanguageCount() ? languages_[static_cast<size_t>(language_)].get() : nullptr;
+  }
 
-  std::vector<TUseLanguage> languages_;
+  std::vector<std::unique_ptr<TVantoriqueLanguage>> languages_;
   int32_t language_ = -1;
-  int32_t function_ = -1;
+  // The functions of the list's items, in item order (owned by the template).
+  std::vector<TVantoriqueFunction*> listed_;
+  int32_t function_index_ = -1;
+  TVantoriqueFunction* function_ = nullptr;
+  TRegexPurpose list_purpose_ = rpMatch;
+  const TVantoAction* action_ = nullptr;
   IUsePanel* panel_ = nullptr;
   TVantoFlavor flavor_;
 };

@@ -18,6 +18,7 @@
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/editor_clipboard.h"
 #include "flavors/flavor_capability_names.h"
+#include "forum/net/messages.h"
 #include "forum/net/proxy_settings.h"
 #include "forum/ui/form_proxy_settings.h"
 #include "panels/match_details.h"
@@ -434,9 +435,12 @@ void TDMVanto::OpenTestURL(const std::u16string& AAddress) {
       // A page without a single byte is a failure too: the prompt asks
       // again instead of repeating the request.
       if (stream.Size() == 0) error = kMsgTestURLEmpty;
+    } catch (const EAbort&) {
+      // A cancel inside the request ends the command without a word.
+      return;
     } catch (const Exception& E) {
-      error = E.Message();
-      if (error.empty()) error = kMsgTestURLEmpty;
+      // A failure without a text of its own still says what failed.
+      error = E.Message().empty() ? Format(msg::kHttpConnectError, {address}) : E.Message();
     }
     if (error.empty()) break;
     address.clear();

@@ -359,6 +359,9 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   QMenu* PopupUse() const { return popup_use_; }
   void ShowUseParam(int32_t Row, bool Visible, const std::u16string& Name, const std::vector<std::u16string>& History,
                     const std::u16string& Value) override;
+  void ShowUseFunctions(const std::vector<std::u16string>& Descriptions, int32_t Index) override;
+  std::u16string UseFunctionText() const override;
+  void SetUseCode(const std::u16string& Code) override;
   void ComboUseFunctionChange();
   void ComboUseParamChange(int Row);
   // Enables the code box's pop-up items before it opens.

@@ -234,7 +234,8 @@ QMenu* TFormVantorique::PopupTestHighlight() const { return btn_test_highlight_ 
 // --- Create panel ---
 
 bool TFormVantorique::DelayTreeUpdate() const {
-  return !(tree_create_ && tree_create_->hasFocus()) && !(tree_create_replace_ && tree_create_replace_->hasFocus());
+  return !(tree_create_ && tree_create_->hasFocus()) && !(tree_create_replace_ && tree_create_replace_->hasFocus()) &&
+         !use_.NeedsRegexTree();
 }
 
 // Selects the node's text in its box, the caret at its end.

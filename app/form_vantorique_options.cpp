@@ -478,6 +478,7 @@ void TFormVantorique::UpdatePurpose() {
   options_->SpinSplitLimit->setVisible(purpose == rpSplit);
   UpdateOptions();
   if (frame_grep_) frame_grep_->PurposeChanged(purpose);
+  use_.PurposeChanged();
 }
 
 void TFormVantorique::BtnRegexPurposeClick(TRegexPurpose Purpose) {

@@ -141,6 +141,26 @@ void TFormVantorique::ShowUseParam(int32_t Row, bool Visible, const std::u16stri
   PanelUseResize();
 }
 
+void TFormVantorique::ShowUseFunctions(const std::vector<std::u16string>& Descriptions, int32_t Index) {
+  QComboBox* functions = Combo("ComboUseFunction");
+  if (!functions) return;
+  TUpdatingOptionsScope updating(FUpdatingOptions);
+  functions->clear();
+  for (const std::u16string& description : Descriptions) functions->addItem(ToQString(description));
+  functions->setCurrentIndex(Index);
+}
+
+std::u16string TFormVantorique::UseFunctionText() const {
+  QComboBox* functions = Combo("ComboUseFunction");
+  return functions ? functions->currentText().toStdU16String() : std::u16string();
+}
+
+void TFormVantorique::SetUseCode(const std::u16string& Code) {
+  if (!edit_use_) return;
+  if (edit_use_->GetText() != Code) edit_use_->SetText(Code);
+  undo_use_->Clear();
+}
+
 // --- Handlers ---
 
 void TFormVantorique::ComboUseFunctionChange() {

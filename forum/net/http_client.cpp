@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 #include "forum/net/messages.h"
@@ -57,6 +58,9 @@ struct THttpClient::Transfer {
   THttpClient* client = nullptr;
   TStream* response = nullptr;
   bool began = false;
+  // An exception of the caller's callback or stream: it may not unwind through
+  // the library, so the transfer stops and Perform raises it afterwards.
+  std::exception_ptr failure;
   bool write_failed = false;
   std::string status_line;
   int status = 0;
@@ -77,14 +81,19 @@ bool THttpClient::AbortRequested() const {
 size_t THttpClient::WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
-  if (!t->began) {
-    t->began = true;
-    if (t->client->OnWorkBegin) t->client->OnWorkBegin(t->content_length);
-  }
-  // The body of an error answer is not the document asked for: it is dropped.
-  if (t->status >= 400) return bytes;
-  if (t->response->Write(data, static_cast<int64_t>(bytes)) != static_cast<int64_t>(bytes)) {
-    t->write_failed = true;
+  try {
+    if (!t->began) {
+      t->began = true;
+      if (t->client->OnWorkBegin) t->client->OnWorkBegin(t->content_length);
+    }
+    // The body of an error answer is not the document asked for: it is dropped.
+    if (t->status >= 400) return bytes;
+    if (t->response->Write(data, static_cast<int64_t>(bytes)) != static_cast<int64_t>(bytes)) {
+      t->write_failed = true;
+      return 0;
+    }
+  } catch (...) {
+    t->failure = std::current_exception();
     return 0;
   }
   return bytes;
@@ -227,6 +236,7 @@ void THttpClient::Perform(const std::u16string& url, const std::string* body, TS
   curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connect_status);
   response_code_ = static_cast<int32_t>(status != 0 ? status : connect_status);
 
+  if (transfer.failure) std::rethrow_exception(transfer.failure);
   if (code == CURLE_ABORTED_BY_CALLBACK) throw EHttpAborted(msg::kHttpAborted);
   if (code != CURLE_OK && connect_status < 400) {
     const std::string reason = error_text[0] != 0 ? error_text : curl_easy_strerror(code);

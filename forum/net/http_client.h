@@ -79,7 +79,8 @@ class THttpClient {
   // answers false to send none.
   std::function<bool(std::u16string& userName, std::u16string& password)> OnProxyAuthorization;
   // Called once per request when the answer starts to arrive, with the
-  // announced body size (-1 when unknown).
+  // announced body size (-1 when unknown). An exception it raises (or the
+  // response stream's) stops the request and leaves Get or Post with it.
   std::function<void(int64_t expectedSize)> OnWorkBegin;
   // Milliseconds allowed for connecting; 0 for the library's default.
   int32_t ConnectTimeout = 30000;

@@ -9,7 +9,16 @@
 
 namespace vtq {
 
-TFrameForumUni::TFrameForumUni(QWidget* Parent) : QWidget(Parent) { setObjectName(QStringLiteral("FrameForum")); }
+TForumGroup*& CurrentForumGroup() {
+  static TForumGroup* group = nullptr;
+  return group;
+}
+
+TFrameForumUni::TFrameForumUni(QWidget* Parent) : QWidget(Parent) {
+  setObjectName(QStringLiteral("FrameForum"));
+  TimerFilter.setInterval(kFilterInterval);
+  connect(&TimerFilter, &QTimer::timeout, this, [this] { TimerFilterTimer(); });
+}
 
 TFrameForumUni::~TFrameForumUni() = default;
 
@@ -20,7 +29,20 @@ void TFrameForumUni::SetSearchFilter(const std::u16string& Text) {
   const std::u16string filter = UnicodeLowerCase(std::u16string_view(Text).substr(from, to - from));
   if (filter == search_filter_) return;
   search_filter_ = filter;
+  if (CurrentForumGroup()) {
+    FilterTicks = 0;
+    TimerFilter.start();
+  }
 }
+
+void TFrameForumUni::TimerFilterTimer() {
+  if (++FilterTicks < kFilterTicks) return;
+  TimerFilter.stop();
+  if (CurrentForumGroup()) RefreshConversations(false);
+}
+
+// The conversation list comes with the forum panel's lists.
+void TFrameForumUni::RefreshConversations(bool /*EditCaption*/) {}
 
 TFrameForumDXUni::TFrameForumDXUni(QWidget* Parent) : TFrameForumUni(Parent) {}
 

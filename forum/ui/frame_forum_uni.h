@@ -2,9 +2,12 @@
 // The forum panel. TFrameForumUni is the frame with the forum's lists and
 // their logic; TFrameForumDXUni adds what the main window's forum tool bars
 // need of it. So far the frame keeps the search filter that the tool bar's
-// filter box sets, and the delete-message button's link; the lists, the
+// filter box sets, with the timer that refreshes the conversation list once
+// the typing pauses, and the delete-message button's link; the lists, the
 // worker threads and the store come with the forum panel.
+#include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 
 class QAction;
@@ -12,6 +15,11 @@ class QToolBar;
 class QToolButton;
 
 namespace vtq {
+
+class TForumGroup;
+
+// The group the forum panel shows (not owned; nullptr: none).
+TForumGroup*& CurrentForumGroup();
 
 class TFrameForumUni : public QWidget {
   Q_OBJECT
@@ -24,9 +32,21 @@ class TFrameForumUni : public QWidget {
   // no filter.
   const std::u16string& SearchFilter() const { return search_filter_; }
   // Trims Text (characters up to the space at both ends), lower-cases it and
-  // makes it the filter when it differs. The conversation list follows once
-  // the panel shows a group.
+  // makes it the filter when it differs; with a current group the filter
+  // timer starts again, so the conversation list follows 300 ms after the
+  // last change.
   void SetSearchFilter(const std::u16string& Text);
+
+  // The filter timer: kFilterInterval ms a tick; at kFilterTicks ticks after
+  // the last change it stops and the conversations are refreshed.
+  static constexpr int kFilterInterval = 50;
+  static constexpr int32_t kFilterTicks = 6;
+  QTimer TimerFilter;
+  int32_t FilterTicks = 0;
+  void TimerFilterTimer();
+  // Rebuilds the conversation list of the current group (EditCaption: the
+  // current conversation's subject is then edited in place).
+  virtual void RefreshConversations(bool EditCaption);
 
   // Updates the message tool bar's buttons for the current message.
   virtual void UpdateMessageTools() = 0;

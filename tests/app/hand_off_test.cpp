@@ -82,7 +82,7 @@ TEST(HandOff, TheMainWindowAnswersTheCodes) {
   form.OpenForumLink = [&](const std::u16string& Link) { opened = Link; };
   EXPECT_GT(Send(path, Record(257, u"view/1000/25")), 1);
   EXPECT_EQ(PendingForumLink(), u"view/1000/25");
-  QTRY_COMPARE(opened, std::u16string(u"view/1000/25"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened == u"view/1000/25"; })) << Utf16ToUtf8(opened);
   EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pForum));
   // Other codes answer 0 and change nothing.
   EXPECT_EQ(Send(path, Record(258, u"view/2")), 0);

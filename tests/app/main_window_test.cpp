@@ -568,7 +568,7 @@ TEST_F(MainWindowTest, TheRegexPanelKeepsBothBoxesUsable) {
   auto program = Start();
   TFormVantorique& form = *program->FormVantorique;
   ShowAndActivate(form);
-  QTRY_VERIFY(form.LayoutIsReady());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.LayoutIsReady(); }));
   // The replacement box shows in a replace action only.
   form.Vanto().CurrentActionRef().SetPurpose(rpReplace);
   form.UpdatePurpose();

@@ -65,7 +65,7 @@ int RightEdge(const QWidget* Widget) { return Widget->x() + Widget->width(); }
 TEST_F(PanelControlsTest, TheUseParameterRowsShareThePanelInTwoColumns) {
   form().ShowPanel(TFormVantorique::pUse);
   QWidget* page = form().Panel(TFormVantorique::pUse)->widget();
-  QTRY_VERIFY(page->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }));
   // Captions of different widths in both columns.
   const std::u16string names[kUseParamCount] = {u"a", u"包含参数的名称", u"x", u"较长的参数名"};
   for (int row = 0; row < kUseParamCount; ++row)
@@ -73,7 +73,7 @@ TEST_F(PanelControlsTest, TheUseParameterRowsShareThePanelInTwoColumns) {
   for (int width : {1000, 1400}) {
     SCOPED_TRACE(width);
     form().resize(width, 700);
-    QTRY_VERIFY(page->width() > width / 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->width() > width / 3; }));
     QCoreApplication::processEvents();
     const QLabel* first = form().LabelUseParam(0);
     const int l = first->x(), w = first->width(), c = form().ComboUseParam(0)->x();
@@ -172,17 +172,18 @@ TEST_F(PanelControlsTest, TheConvertPanelHoldsItsMessagesAboveTheConvertedRegexA
   EXPECT_FALSE(form().EditConvertReplace()->isHidden());
   // The view button focuses the messages.
   form().ShowPanel(TFormVantorique::pConvert);
-  QTRY_VERIFY(form().EditConvert()->hasFocus());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form().EditConvert()->hasFocus(); }));
 }
 
 TEST_F(PanelControlsTest, TheConvertPanelKeepsEveryPartUsable) {
-  QTRY_VERIFY(form().LayoutIsReady());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form().LayoutIsReady(); }));
   SetPurpose(rpReplace);
   form().resize(1000, 900);
   form().ShowPanel(TFormVantorique::pConvert);
   QSplitter* outer = form().SplitterConvert();
   QSplitter* inner = form().SplitConvertRegex();
-  QTRY_VERIFY(inner->isVisible() && outer->height() > 2 * TFormVantorique::kSplitterConvertMin + 60);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return inner->isVisible() && outer->height() > 2 * TFormVantorique::kSplitterConvertMin + 60; }));
   QCoreApplication::processEvents();
   // Rule A: a lower part below M - S gets R - M, the upper part M.
   const int outer_total = outer->sizes()[0] + outer->sizes()[1];
@@ -310,12 +311,12 @@ TEST_F(PanelControlsTest, TheGREPEditButtonLoadsTheResultsFileUnderTheCaret) {
   // panel comes up in front of the GREP panel that shares its place.
   form().ShowPanel(TFormVantorique::pGREP);
   QWidget* test_page = form().Panel(TFormVantorique::pTest)->widget();
-  QTRY_VERIFY(test_page->visibleRegion().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test_page->visibleRegion().isEmpty(); }));
   view.CaretLine = 3;
   form().BtnGREPEditClick();
   EXPECT_FALSE(editors->isVisible());
   EXPECT_EQ(form().TestSubjectData().GetAllText(), u"found it");
-  QTRY_VERIFY(!test_page->visibleRegion().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !test_page->visibleRegion().isEmpty(); }));
   // A file that cannot be read is reported and the subject stays.
   view.Document = std::make_unique<TTwoLineResults>(dir.filePath(QStringLiteral("gone.txt")).toStdU16String());
   std::vector<std::u16string> errors;
@@ -336,11 +337,11 @@ TEST_F(PanelControlsTest, TheForumFilterBoxDropsItsHintOnceAndFiltersWhatIsTyped
   form().ShowPanel(TFormVantorique::pForum);
   QLineEdit* filter = form().EditForumFilter();
   TFrameForumDXUni& forum = *form().FrameForum();
-  QTRY_VERIFY(filter->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return filter->isVisible(); }));
   EXPECT_EQ(filter->text(), QStringLiteral("在这里搜索"));
   // Entering the box empties it without filtering.
   filter->setFocus(Qt::OtherFocusReason);
-  QTRY_VERIFY(filter->hasFocus());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return filter->hasFocus(); }));
   EXPECT_EQ(filter->text(), QString());
   EXPECT_EQ(forum.SearchFilter(), u"");
   // Each keystroke filters, trimmed and lower-cased.
@@ -348,9 +349,9 @@ TEST_F(PanelControlsTest, TheForumFilterBoxDropsItsHintOnceAndFiltersWhatIsTyped
   EXPECT_EQ(forum.SearchFilter(), u"ab");
   // Leaving and entering again keeps what was typed.
   form().EditRegex()->setFocus(Qt::OtherFocusReason);
-  QTRY_VERIFY(!filter->hasFocus());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !filter->hasFocus(); }));
   filter->setFocus(Qt::OtherFocusReason);
-  QTRY_VERIFY(filter->hasFocus());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return filter->hasFocus(); }));
   EXPECT_EQ(filter->text(), QStringLiteral(" Ab"));
   // The committed text filters too.
   filter->setText(QStringLiteral("ÄRGER "));

@@ -270,10 +270,10 @@ TEST_F(PanelHandlersTest, TheHighlightPopupHasOneCheckItemPerGroup) {
 }
 
 TEST_F(PanelHandlersTest, TheTestPanelKeepsBothPartsUsable) {
-  QTRY_VERIFY(form().LayoutIsReady());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form().LayoutIsReady(); }));
   form().ShowPanel(TFormVantorique::pTest);
   QSplitter* split = form().SplitterTest();
-  QTRY_VERIFY(split->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return split->isVisible(); }));
   const int total = split->sizes()[0] + split->sizes()[1];
   ASSERT_GT(total, 2 * TFormVantorique::kSplitterTestMin);
   // The lower part below M - S: the upper part gets M.

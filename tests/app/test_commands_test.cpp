@@ -249,7 +249,7 @@ TEST_F(TestCommandsTest, AMatcherStatusFollowsTheMessageHighlighted) {
   Regex(u"(a*)*b");
   Trigger(u"ActionTestFindFirst");
   EXPECT_EQ(Result(), std::u16string(kMsgTestNoMatch) + u"\r\n" + status);
-  QTRY_VERIFY(PixelsOf(*form->TestResultView(), failed) > 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsOf(*form->TestResultView(), failed) > 0; }));
   Trigger(u"ActionTestFindNext");
   EXPECT_EQ(Result(), std::u16string(kMsgTestNoFurtherMatch) + u"\r\n" + status);
   // Under line-by-line scope the hint about line-spanning matches is left
@@ -262,7 +262,8 @@ TEST_F(TestCommandsTest, AMatcherStatusFollowsTheMessageHighlighted) {
   Regex(u"z");
   Trigger(u"ActionTestFindFirst");
   EXPECT_EQ(Result(), kMsgTestNoMatch);
-  QTRY_COMPARE(PixelsOf(*form->TestResultView(), failed), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsOf(*form->TestResultView(), failed) == 0; }))
+      << PixelsOf(*form->TestResultView(), failed);
 }
 
 TEST_F(TestCommandsTest, ShowNextAndPreviousWalkTheHighlightedMatches) {
@@ -270,7 +271,8 @@ TEST_F(TestCommandsTest, ShowNextAndPreviousWalkTheHighlightedMatches) {
   EXPECT_TRUE(vanto->FindAction(u"ActionTestShowNext")->isVisible());
   Subject(u"ab12");
   Regex(u"(?=b)|\\d");
-  QTRY_VERIFY(Highlighted() && Highlighted()->SearchedTo() == TSyntaxDataVantoTest::kSearchComplete);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Highlighted() && Highlighted()->SearchedTo() == TSyntaxDataVantoTest::kSearchComplete; }));
   ASSERT_EQ(Highlighted()->MatchCount(), 3);
   // Caret at 1, where the empty match is: it is passed over.
   form->EditTestSubject()->SetCaretOffset(2);
@@ -309,7 +311,7 @@ TEST_F(TestCommandsTest, AFlavorWithCaptureHistoryListsTheIterations) {
                       u"   迭代 0:\ta\t     0\t     1\r\n   迭代 1:\tb\t     2\t     1\r\n");
   // The highlighted matches keep the history too.
   Highlight(true);
-  QTRY_VERIFY(Highlighted() && Highlighted()->MatchCount() == 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Highlighted() && Highlighted()->MatchCount() == 1; }));
   form->EditTestSubject()->SetCaretOffset(0);
   Trigger(u"ActionTestShowNext");
   EXPECT_NE(Result().find(u"   迭代 1:"), std::u16string::npos);
@@ -320,12 +322,12 @@ TEST_F(TestCommandsTest, ListAllShowsTheGatheringMessageThenTheResultAndReRuns) 
   Regex(u"\\d");
   Trigger(u"ActionTestListAll");
   EXPECT_EQ(Result(), kMsgTestGathering);
-  QTRY_COMPARE(Result(), std::u16string(u"1\r\n2"));
-  QTRY_VERIFY(CurrentTestThread() == nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Result() == u"1\r\n2"; })) << Utf16ToUtf8(Result());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentTestThread() == nullptr; }));
   // Automatic update runs the remembered command again after an edit.
   vanto->SetAutoUpdate(true);
   Regex(u"[a-z]");
-  QTRY_COMPARE(Result(), std::u16string(u"a\r\nb"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Result() == u"a\r\nb"; })) << Utf16ToUtf8(Result());
   // Without it the pane is emptied.
   vanto->SetAutoUpdate(false);
   Regex(u"b");
@@ -337,14 +339,14 @@ TEST_F(TestCommandsTest, AnEditCompilesOnceAndReRunsTheRememberedListCommand) {
   Subject(u"ab12");
   Regex(u"\\d");
   Trigger(u"ActionTestListAll");
-  QTRY_COMPARE(Result(), std::u16string(u"1\r\n2"));
-  QTRY_VERIFY(CurrentTestThread() == nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Result() == u"1\r\n2"; })) << Utf16ToUtf8(Result());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentTestThread() == nullptr; }));
   vanto->SetAutoUpdate(true);
   int compiles = 0;
   vanto->OnCompileAction = [&] { ++compiles; };
   Regex(u"[a-z]");
   EXPECT_EQ(compiles, 1);
-  QTRY_COMPARE(Result(), std::u16string(u"a\r\nb"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Result() == u"a\r\nb"; })) << Utf16ToUtf8(Result());
   EXPECT_EQ(compiles, 1);
   vanto->OnCompileAction = nullptr;
   vanto->SetAutoUpdate(false);
@@ -360,7 +362,10 @@ TEST_F(TestCommandsTest, FindAndShowForgetTheRememberedCommand) {
     ASSERT_TRUE(vanto->HasTestCommand());
     const bool finds = command[10] == u'F';
     Highlight(!finds);
-    if (!finds) QTRY_VERIFY(Highlighted() && Highlighted()->SearchedTo() == TSyntaxDataVantoTest::kSearchComplete);
+    if (!finds) {
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return Highlighted() && Highlighted()->SearchedTo() == TSyntaxDataVantoTest::kSearchComplete; }));
+    }
     Trigger(command);
     EXPECT_FALSE(vanto->HasTestCommand());
     EXPECT_EQ(CurrentTestThread(), nullptr);
@@ -379,8 +384,8 @@ TEST_F(TestCommandsTest, ASecondCommandStopsTheFirst) {
   Trigger(u"ActionTestListAll");
   Trigger(u"ActionTestListAllDetails");
   EXPECT_EQ(Result(), kMsgTestGathering);
-  QTRY_VERIFY_WITH_TIMEOUT(CurrentTestThread() == nullptr, 30000);
-  QTRY_VERIFY(Result().rfind(u"匹配 1:", 0) == 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentTestThread() == nullptr; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Result().rfind(u"匹配 1:", 0) == 0; }));
   // Nothing of the first list arrives later.
   QTest::qWait(100);
   EXPECT_EQ(Result().rfind(u"匹配 1:", 0), 0u);
@@ -401,7 +406,7 @@ TEST_F(TestCommandsTest, StopTestEndsAThreadWaitingInASynchronizedCall) {
   vanto->CurrentActionRef().SetPurpose(rpReplace);
   form->EditReplace()->SetText(u"<$0>");
   Trigger(u"ActionTestReplaceAll");
-  QTRY_COMPARE(Result(), std::u16string(u"ab<1><2>"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Result() == u"ab<1><2>"; })) << Utf16ToUtf8(Result());
 }
 
 TEST_F(TestCommandsTest, PastingAQuotedCLiteralGivesItsCharacters) {
@@ -552,6 +557,49 @@ TEST_F(TestCommandsTest, DownloadingAPage) {
   box.OnShow = nullptr;
 }
 
+// A request that fails without a text of its own is told apart from an
+// empty page; a cancel inside the request ends the command silently.
+TEST_F(TestCommandsTest, ADownloadFailingWithoutATextSaysWhatFailed) {
+  TLocalWebServer server(std::map<std::string, std::string>{{"/page.html", "<html><body>page</body></html>"}});
+  ASSERT_GT(server.Port, 0);
+  TMessenger& box = platform->MsgTestURL;
+  std::vector<std::vector<std::u16string>> shown;
+  box.OnShow = [&](TMessenger* Sender, TMessengerForm* Form) {
+    shown.push_back(Sender->Lines);
+    const bool first = shown.size() == 1;
+    QMetaObject::invokeMethod(
+        Form,
+        [Form, first, address = server.Address("/page.html")] {
+          if (first) Form->Edit->setText(QString::fromStdString(address));
+          Form->done(first ? mrOk : mrCancel);
+        },
+        Qt::QueuedConnection);
+  };
+  const std::u16string before = SubjectText();
+  const std::u16string address = u"http://" + Utf8ToUtf16(server.Address("/page.html"));
+  vanto->HTTP().OnWorkBegin = [](int64_t) { throw Exception(u""); };
+  Trigger(u"ActionTestURL");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], (std::vector<std::u16string>{u"试图下载 web 页时出现错误︰", u"", u"HTTP 请求失败：" + address}));
+  EXPECT_EQ(SubjectText(), before);
+
+  shown.clear();
+  const int requests = server.Requests.load();
+  vanto->HTTP().OnWorkBegin = [](int64_t) { throw EAbort(u""); };
+  Trigger(u"ActionTestURL");
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(server.Requests.load(), requests + 1);
+  EXPECT_EQ(SubjectText(), before);
+
+  // The page itself still arrives once nothing stands in the way.
+  shown.clear();
+  vanto->HTTP().OnWorkBegin = nullptr;
+  Trigger(u"ActionTestURL");
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_NE(SubjectText().find(u"page"), std::u16string::npos);
+  box.OnShow = nullptr;
+}
+
 TEST_F(TestCommandsTest, GroupItemsListOneGroupAndHighlightOne) {
   Subject(u"a1b2");
   Regex(u"(?<letter>[a-z])(\\d)");
@@ -569,18 +617,18 @@ TEST_F(TestCommandsTest, GroupItemsListOneGroupAndHighlightOne) {
   EXPECT_TRUE(items[5]->isSeparator() && items[8]->isSeparator());
   EXPECT_EQ(items[7]->property("tag").toInt(), 1);
   items[7]->trigger();
-  QTRY_COMPARE(Result(), std::u16string(u"1\r\n2"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Result() == u"1\r\n2"; })) << Utf16ToUtf8(Result());
   // Rebuilt with the same groups, the item of the same tag keeps the re-run.
   form->BtnTestListAllPopup();
   ASSERT_EQ(popup->actions().size(), 11);
   ASSERT_TRUE(vanto->HasTestCommand());
   vanto->SetAutoUpdate(true);
-  QTRY_VERIFY(CurrentTestThread() == nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentTestThread() == nullptr; }));
   form->TestResultView()->SetResultText(u"old", false);
   Regex(u"(?<letter>[a-z])([0-9])");
-  QTRY_COMPARE(Result(), std::u16string(u"1\r\n2"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Result() == u"1\r\n2"; })) << Utf16ToUtf8(Result());
   // Rebuilt after the second group is gone: the remembered command goes too.
-  QTRY_VERIFY(CurrentTestThread() == nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentTestThread() == nullptr; }));
   vanto->SetAutoUpdate(false);
   Regex(u"(?<letter>[a-z])\\d");
   form->BtnTestListAllPopup();
@@ -636,38 +684,39 @@ TEST_F(TestCommandsTest, TheSchemeColoursReachTheSubjectAndTheResultPane) {
   Highlight(true);
   Subject(u"ab 12 cd 34 ef 56");
   Regex(u"(\\d)\\d");
-  QTRY_VERIFY(Highlighted() && Highlighted()->SearchedTo() == TSyntaxDataVantoTest::kSearchComplete);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Highlighted() && Highlighted()->SearchedTo() == TSyntaxDataVantoTest::kSearchComplete; }));
   TKVFileEditorControl& subject = *form->EditTestSubject();
-  QTRY_VERIFY(PixelsOf(subject, match) > 0 && PixelsOf(subject, alt_match) > 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsOf(subject, match) > 0 && PixelsOf(subject, alt_match) > 0; }));
   EXPECT_EQ(PixelsOf(subject, group), 0);
   // Group 1 highlighted inside each match, in the alternating group colours.
   vanto->TestHighlighter().HighlightGroupNumber = 1;
   subject.RestartSyntax(-2);
   subject.viewport()->update();
-  QTRY_VERIFY(PixelsOf(subject, group) > 0 && PixelsOf(subject, alt_group) > 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsOf(subject, group) > 0 && PixelsOf(subject, alt_group) > 0; }));
   EXPECT_GT(PixelsOf(subject, match), 0);
   Grab(*form->Panel(TFormVantorique::pTest), "test_panel_highlighted");
 
   // A list with details: the matches and groups of the result in the same colours.
   Trigger(u"ActionTestListAllDetails");
-  QTRY_VERIFY(CurrentTestThread() == nullptr && Result().rfind(u"匹配 1:", 0) == 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentTestThread() == nullptr && Result().rfind(u"匹配 1:", 0) == 0; }));
   TRegexTestResultEditor& result = *form->TestResultView();
-  QTRY_VERIFY(PixelsOf(result, match) > 0 && PixelsOf(result, alt_match) > 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsOf(result, match) > 0 && PixelsOf(result, alt_match) > 0; }));
   EXPECT_EQ(PixelsOf(result, failed), 0);
   Grab(*form->Panel(TFormVantorique::pTest), "test_panel_list_details");
   // The details of the second match: the alternate pair, its group included.
   subject.SetCaretOffset(12);
   Trigger(u"ActionTestShowNext");
   ASSERT_EQ(Result().rfind(u"匹配 2 / 3", 0), 0u);
-  QTRY_VERIFY(PixelsOf(result, alt_match) > 0 && PixelsOf(result, alt_group) > 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsOf(result, alt_match) > 0 && PixelsOf(result, alt_group) > 0; }));
   EXPECT_EQ(PixelsOf(result, match), 0);
   Trigger(u"ActionTestShowNext");
-  QTRY_VERIFY(PixelsOf(result, match) > 0 && PixelsOf(result, group) > 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsOf(result, match) > 0 && PixelsOf(result, group) > 0; }));
   Grab(*form->Panel(TFormVantorique::pTest), "test_panel_show_next");
 
   // A regex that does not compile: its message in the failed-match colours.
   Regex(u"(");
-  QTRY_VERIFY(PixelsOf(result, failed) > 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsOf(result, failed) > 0; }));
   EXPECT_EQ(PixelsOf(result, match), 0);
 }
 
@@ -684,7 +733,7 @@ TEST_F(TestCommandsTest, TheWhiteOnBlackSchemeKeepsTheMatchColours) {
   ASSERT_EQ(Result(), kGolden);
   TRegexTestResultEditor& result = *form->TestResultView();
   // Plain result text is white on black, the match keeps its background.
-  QTRY_VERIFY(PixelsOf(result, 0x000000) > PixelsOf(result, 0xFFFFFF));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsOf(result, 0x000000) > PixelsOf(result, 0xFFFFFF); }));
   EXPECT_GT(PixelsOf(result, 0xFFFFFF), 0);
   EXPECT_GT(PixelsOf(result, SchemeBack(scheme, 2)), 0);
   EXPECT_GT(PixelsOf(result, SchemeBack(scheme, 3)), 0);

@@ -1,6 +1,7 @@
 // The HTTP client against the test's own server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "forum/net/http_client.h"
@@ -95,6 +96,17 @@ TEST_F(HttpClient, AbortFlags) {
   terminated = false;
   client_.OnWorkBegin = [&terminated](int64_t) { terminated = true; };
   EXPECT_THROW(Get("/hello"), EHttpAborted);
+}
+
+// The caller's callback may raise: the request stops and its exception, not
+// a transfer error, leaves Get; the client serves the next request.
+TEST_F(HttpClient, AnExceptionOfTheCallbackReachesTheCaller) {
+  client_.OnWorkBegin = [](int64_t) { throw EAbort(u""); };
+  EXPECT_THROW(Get("/hello"), EAbort);
+  client_.OnWorkBegin = [](int64_t) { throw std::runtime_error("odd"); };
+  EXPECT_THROW(Get("/hello"), std::runtime_error);
+  client_.OnWorkBegin = nullptr;
+  EXPECT_EQ(Get("/hello"), "hello");
 }
 
 }  // namespace
