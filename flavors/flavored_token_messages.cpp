@@ -185,13 +185,14 @@ std::u16string Kind2(const TRegexTreeToken& t, const TRegexTreeFlavored& tree, i
   static constexpr struct {
     TRegexAspect Aspect;
     int Text;
-  } kPlain[] = {{faLiteralOpenBrace, 8},     {faLiteralCloseBrace, 8},   {faUnmatchedCloseParen, 9},
-                {faEscapedCloseParen, 9},    {faLiteralClassClose, 10},  {faEscapedClassClose, 11},
-                {faEscapedUnderscore, 12},   {faEscapedLiteral, 13},     {faUnknownLetterEscape, 14},
-                {faQuoteEnd, 15},            {faQuoteStart, 16},         {faQuoteTrailingBackslashError, 17},
-                {faBellEscape, 18},          {faEscapeCharEscape, 19},   {faFormFeedEscape, 20},
-                {faLineFeedEscape, 21},      {faCarriageReturnEscape, 22}, {faTabEscape, 23},
-                {faAnyLineBreakEscape, 24},  {faControlUpperLetter, 26}};
+  } kPlain[] = {
+      {faLiteralOpenBrace, 8},      {faLiteralCloseBrace, 8},     {faUnmatchedCloseParen, 9},
+      {faEscapedCloseParen, 9},     {faLiteralClassClose, 10},    {faEscapedClassClose, 11},
+      {faEscapedUnderscore, 12},    {faEscapedLiteral, 13},       {faUnknownLetterEscape, 14},
+      {faQuoteEnd, 15},             {faQuoteStart, 16},           {faQuoteTrailingBackslashError, 17},
+      {faBellEscape, 18},           {faEscapeCharEscape, 19},     {faFormFeedEscape, 20},
+      {faLineFeedEscape, 21},       {faCarriageReturnEscape, 22}, {faTabEscape, 23},
+      {faAnyLineBreakEscape, 24},   {faControlUpperLetter, 26}};
   for (const auto& row : kPlain) if (row.Aspect == a) return Named(row.Text, name);
   // "\c" and the character after it: ASCII, code page or other, each read
   // masked, xor-ed or as an error.
@@ -242,9 +243,12 @@ std::u16string Kind3(const TRegexTreeToken& t, const std::u16string& name) {
   }
 }
 
-// Literal hyphens in the positions a flavor treats specially (122 to 128
-// and the further positions 136 to 138 and 151).
-constexpr TAspectSet4 kHyphenPositions = TAspectSet4::Range(122, 128) + TAspectSet4{136, 137, 138, 151};
+// Literal hyphens in the positions a flavor treats specially ({4,128} is one
+// more position of the catalogue's row, without a name of its own).
+constexpr TAspectSet4 kHyphenPositions =
+    AspectsFromTo<TAspectSet4>(faHyphenLastInClass, faHyphenAfterProperty) + TAspectSet4{128} +
+    AspectsOf<TAspectSet4>({faRangeToNestedClass, faRangeStartBeforeNestedClass, faHyphenAfterNestedClass,
+                            faHyphenBeforeIntersection});
 
 std::u16string Kind4(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
   const Bits<rakClasses> f{flavor};
