@@ -668,6 +668,9 @@ constexpr S9 kReplaceHexBytes = AspectsOf<S9>(
 
 }  // namespace
 
+// Kept whole: one case per replacement-token aspect, each choosing its
+// message from the flavor's bits in a line or two; split up, the cases would
+// only be harder to check against the message table.
 std::u16string TRegexTreeTokenFlavored::ReplaceTokenMessage(const TRegexTreeReplaceFlavored& Tree) const {
   const std::u16string& name = Tree.FlavorName;
   const Bits<rakReplacement> f{Tree.ReplaceFlavor};

@@ -74,6 +74,10 @@ TPatternGroup* TRegexParser::NewDGroup() {
   return g;
 }
 
+// Builds the two grammars: the main one (one alternative per kind of token
+// at the start of what is left) and the one inside a class. Kept whole: each
+// is one table of alternatives in the order they are tried, and that order
+// is the grammar.
 void TRegexParser::BuildGrammar(bool Placeholders) {
   Matcher = std::make_unique<TPatternMatcher>(std::make_unique<TPattern>());
   // The grammars never change once built.

@@ -60,6 +60,9 @@ TKVFileEditorControl* Preview(QWidget* Parent) {
 
 }  // namespace
 
+// Kept whole: it lays out the dialog's controls from top to bottom in the
+// order they appear on screen, each a few lines; the layouts would otherwise
+// be passed between pieces.
 TFormDataFormat::TFormDataFormat(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle(S(msg::kDataFormatTitle));
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
