@@ -26,9 +26,6 @@ namespace {
 
 constexpr TAspectSet4 kPosixBrackets{37, 55, 67};
 constexpr TAspectSet4 kClassOperators{135, 140, 141};
-constexpr TAspectSet6 kBackreferences =
-    TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
-constexpr TAspectSet6 kRelativeBackreferences = TAspectSet6::Range(15, 20) + TAspectSet6{46, 47};
 constexpr TAspectSet6 kCalls = TAspectSet6::Range(104, 108) + TAspectSet6::Range(110, 123);
 constexpr TAspectSet6 kBackwardCalls = TAspectSet6::Range(110, 114);
 constexpr TAspectSet6 kForwardCalls = TAspectSet6::Range(115, 119);
@@ -398,8 +395,8 @@ void TDMCreate::EditUnicodeProperty(TRegexTreeToken* T) {
 // A valid backreference opens its dialog on the referenced group. False when
 // the token is no backreference.
 bool TDMCreate::EditBackreferenceDialog(TRegexTreeToken* T) {
-  if (!AspectIn(T->Aspect, kBackreferences) || Invalid(T)) return false;
-  const TRegexTreeToken* g = AspectIn(T->Aspect, kRelativeBackreferences) ? T->FindGroupBackward() : T;
+  if (!AspectIn(T->Aspect, RegexBackrefs) || Invalid(T)) return false;
+  const TRegexTreeToken* g = AspectIn(T->Aspect, RegexRelativeBackrefs) ? T->FindGroupBackward() : T;
   if (!g) return true;
   const TVantoAction& action = vanto_.CurrentAction();
   if (Dialogs().Backreference().Execute(regex_box_->GetText(), action.Options.get(), action.Flavor.RegexFlavor,

@@ -41,9 +41,6 @@ constexpr TAspectSet5 kWordEnds{27, 29, 32};
 
 constexpr TAspectSet6 kNamedGroups{32, 34, 37};
 constexpr TAspectSet6 kRecursions = TAspectSet6::Range(98, 103);
-constexpr TAspectSet6 kRelativeBackreferences = TAspectSet6::Range(15, 20) + TAspectSet6{46, 47};
-constexpr TAspectSet6 kBackreferences =
-    TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
 
 constexpr TAspectSet4 kClassOperatorItems{140};
 constexpr TAspectSet7 kGrapheme{0};
@@ -241,10 +238,10 @@ void TDMCreate::EditGroupToken(TRegexTreeToken* T) {
   TRegexGenerator& w = *generator_;
   const TRegexAspect a = T->Aspect;
   if (EditBackreferenceDialog(T) || EditCall(T)) return;
-  if (AspectIn(a, kBackreferences)) {
-    const TRegexTreeToken* g = AspectIn(a, kRelativeBackreferences) ? T->FindGroupBackward() : T;
+  if (AspectIn(a, RegexBackrefs)) {
+    const TRegexTreeToken* g = AspectIn(a, RegexRelativeBackrefs) ? T->FindGroupBackward() : T;
     if (!g) return;
-    if (AspectIn(a, kRelativeBackreferences) && w.CanWriteRelativeBackreference())
+    if (AspectIn(a, RegexRelativeBackrefs) && w.CanWriteRelativeBackreference())
       w.WriteRelativeBackreference(T->GroupNumber, -1);
     else if (!g->GroupName.empty() && w.CanWriteNamedBackreference(g->GroupName))
       w.WriteNamedBackreference(g->GroupName, -1);

@@ -41,6 +41,8 @@ inline constexpr TAspectSet6 RegexCapturesOrBackrefs =
 // Backreferences of every syntax.
 inline constexpr TAspectSet6 RegexBackrefs =
     TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(39, 49);
+// Backreferences by a number relative to the reference.
+inline constexpr TAspectSet6 RegexRelativeBackrefs = TAspectSet6::Range(15, 20) + TAspectSet6{46, 47};
 // Conditions on a group (by number, relative number or name).
 inline constexpr TAspectSet6 RegexGroupConditions = TAspectSet6{139, 140} + TAspectSet6::Range(144, 148);
 // Backreferences by number.
