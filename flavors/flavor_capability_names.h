@@ -3,7 +3,7 @@
 // each with its meaning from the aspect catalogue, live in regex/ (which is
 // built first and reads them too).
 #include "flavors/flavor_capabilities.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 
 namespace vtq {
 

@@ -17,7 +17,7 @@
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_tree_flavored.h"
 #include "pattern/literal_list.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_parser.h"
 
 namespace vtq {

@@ -4,7 +4,7 @@
 #include "convert/regex_generator.h"
 #include "panels/char_maps.h"
 #include "pattern/regex_purposes.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_tree.h"
 
 namespace vtq {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "pattern/pattern_char.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 
 namespace vtq {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "buffer/unicode_string_data.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_feature_sets.h"
 
 namespace vtq {

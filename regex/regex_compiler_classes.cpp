@@ -4,7 +4,7 @@
 // intersection, shorthands and named classes with their ASCII and Unicode
 // meanings.
 #include "buffer/edit_data.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_compiler.h"
 #include "regex/regex_feature_sets.h"
 #include "text/encodings.h"

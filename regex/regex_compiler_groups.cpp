@@ -3,7 +3,7 @@
 // recursion and subroutine calls, conditionals, define groups and mode
 // spans. Group numbers and names come from the parser; the compiler only
 // finds or creates the matching pattern groups.
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_compiler.h"
 #include "regex/regex_feature_sets.h"
 

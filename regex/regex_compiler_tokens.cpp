@@ -3,7 +3,7 @@
 // alternation, quantifiers, anchors, Unicode properties, the keep-out token
 // and placeholders.
 #include "buffer/edit_data.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_compiler.h"
 #include "regex/regex_feature_sets.h"
 

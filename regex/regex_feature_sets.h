@@ -1,7 +1,7 @@
 #pragma once
 // Aspect sets that the parse tree, its walks and its readers share.
 #include "pattern/regex_purposes.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 
 namespace vtq {
 

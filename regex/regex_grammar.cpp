@@ -4,7 +4,7 @@
 // completes a piece of syntax carries the event that builds tree tokens.
 #include <atomic>
 
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_grammar_build.h"
 #include "regex/regex_parser.h"
 #include "text/unicode.h"

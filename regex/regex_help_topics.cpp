@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_tree.h"
 
 namespace vtq {

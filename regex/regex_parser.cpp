@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_feature_sets.h"
 #include "text/unicode.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "pattern/replacement.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_feature_sets.h"
 #include "regex/regex_parser.h"
 #include "regex/unicode_property_names.h"

@@ -2,7 +2,7 @@
 #include "regex/regex_replace_compiler.h"
 
 #include "buffer/unicode_string_data.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_replace_parser.h"
 
 namespace vtq {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_grammar_build.h"
 #include "text/case_conversion.h"
 

@@ -4,7 +4,7 @@
 #include "pattern/replacement.h"
 #include "platform/format.h"
 #include "regex/messages.h"
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_tree.h"
 
 namespace vtq {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 #include "regex/regex_feature_sets.h"
 #include "regex/regex_tree.h"
 

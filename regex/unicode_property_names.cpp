@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 
 namespace vtq {
 

@@ -23,12 +23,12 @@ std::string Chars(const TFlavorCharSet& s) {
 
 TEST(FlavorLookups, AspectNamesAreTheListedBits) {
   // The generated names are those of the data file, one each, and none else.
-  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/regex/regex_aspect_names.inc");
+  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/regex/regex_feature_names.inc");
   std::stringstream text;
   text << in.rdbuf();
   const std::string inc = text.str();
   int rows = 0;
-  for (const auto& row : test::ReadTsv("regex/data/aspect_names.tsv")) {
+  for (const auto& row : test::ReadTsv("regex/data/feature_names.tsv")) {
     if (row[0] == "kind") continue;
     ASSERT_GE(row.size(), 3u);
     ++rows;

@@ -1,8 +1,8 @@
 #pragma once
 // Short names for the aspects that code tests or sets one by one: a flavor's
 // capability bits and the aspects of tree tokens. Each name carries its meaning
-// from the aspect catalogue in a comment (generated from regex/data/aspect_names.tsv
-// into regex/regex_aspect_names.inc by tools/gen_aspect_names.py).
+// from the aspect catalogue in a comment (generated from regex/data/feature_names.tsv
+// into regex/regex_feature_names.inc by tools/gen_feature_names.py).
 #include <initializer_list>
 
 #include "pattern/regex_purposes.h"
@@ -23,7 +23,7 @@ enum TRegexAspectKind : uint8_t {
   rakReplacement,     // replacement-text tokens and replacement-flavor rules
 };
 
-#include "regex/regex_aspect_names.inc"
+#include "regex/regex_feature_names.inc"
 
 // Named aspects in sets and case labels. Each is evaluated while compiling, so
 // naming an aspect of another kind than the set's or the switch's does not compile.

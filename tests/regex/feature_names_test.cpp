@@ -1,4 +1,4 @@
-#include "regex/regex_aspect_names.h"
+#include "regex/regex_feature_names.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct TGeneratedName {
 };
 
 std::map<std::string, TGeneratedName> ReadGeneratedNames() {
-  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/regex/regex_aspect_names.inc");
+  std::ifstream in(std::string(VTQ_SOURCE_DIR) + "/regex/regex_feature_names.inc");
   EXPECT_TRUE(in.good());
   const std::regex comment(R"(^// \{(\d+),(\d+)\} (.*)$)");
   const std::regex constant(R"(^inline constexpr TRegexAspect (fa\w+)\{(\d+), (\d+)\};$)");
@@ -47,7 +47,7 @@ std::map<std::string, TGeneratedName> ReadGeneratedNames() {
 TEST(RegexAspectNames, EveryNameCarriesItsCatalogueMeaning) {
   const auto names = ReadGeneratedNames();
   int rows = 0;
-  for (const auto& row : test::ReadTsv("regex/data/aspect_names.tsv")) {
+  for (const auto& row : test::ReadTsv("regex/data/feature_names.tsv")) {
     if (row[0] == "kind") continue;  // the column names
     ASSERT_GE(row.size(), 3u);
     ++rows;
