@@ -170,6 +170,9 @@ class TDMCreate : public QObject {
   // The insert dialogs of Unicode properties, POSIX classes, quantifiers,
   // references, calls and recursion (made on first use).
   TCreateDialogs& Dialogs();
+  // What an insert dialog's Help button runs: the program's help at the help
+  // context (through TDMVanto::OnHelpTopic).
+  std::function<void()> HelpOn(int Context);
 
   // --- The character dialogs, made on first use and kept ---
   TFormASCII& FormASCII();

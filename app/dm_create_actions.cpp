@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <QMenu>
 
+#include "app/create_help_contexts.h"
 #include "app/create_undo.h"
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
@@ -25,28 +26,6 @@
 namespace vtq {
 
 namespace {
-
-// The help topics of the actions.
-enum THelpContext : int {
-  hcNone = 0,
-  hcCharacters = 1110,
-  hcUnicode = 1120,
-  hcShorthand = 1125,
-  hcCharClass = 1130,
-  hcAnchors = 1140,
-  hcQuantifier = 1150,
-  hcGroups = 1160,
-  hcComment = 1170,
-  hcPosix = 1190,
-  hcModes = 1200,
-  hcBackreference = 1210,
-  hcRecursion = 1220,
-  hcNonCapturing = 1230,
-  hcLookaround = 1240,
-  hcReplaceCharacters = 1410,
-  hcReplaceBackreference = 1420,
-  hcReplaceSubject = 1430,
-};
 
 // Which sub-menu of the regex menu an action goes into.
 enum TInsertMenu : uint8_t { imMain, imNonPrintable, imUnicode, imShorthand, imAnchors, imLookaround, imModes, imReplace };

@@ -5,6 +5,7 @@
 // parse trees frees the tokens the dialog and the context point at.
 #include <QTimer>
 
+#include "app/create_help_contexts.h"
 #include "app/create_undo.h"
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
@@ -49,19 +50,25 @@ class TTimerHold {
 
 QWidget* TDMCreate::DialogParent() const { return regex_box_ ? regex_box_->window() : nullptr; }
 
+// The maps serve the regex and the replacement: their Help button opens
+// the regex's help context here, the replacement's where a replacement
+// command shows them.
 TFormASCII& TDMCreate::FormASCII() {
   if (!form_ascii_) form_ascii_ = new TFormASCII(DialogParent());
+  form_ascii_->OnHelp = HelpOn(hcCharacters);
   return *form_ascii_;
 }
 
 TFormUnicode& TDMCreate::FormUnicode() {
   if (!form_unicode_) form_unicode_ = new TFormUnicode(DialogParent());
+  form_unicode_->OnHelp = HelpOn(hcUnicode);
   return *form_unicode_;
 }
 
 TFormCharClass& TDMCreate::FormCharClass() {
   if (!form_char_class_) {
     form_char_class_ = new TFormCharClass(DialogParent());
+    form_char_class_->OnHelp = HelpOn(hcCharClass);
     form_char_class_->AsciiMap = [this]() -> TFormASCII& { return FormASCII(); };
     form_char_class_->UnicodeMap = [this]() -> TFormUnicode& { return FormUnicode(); };
   }
@@ -77,6 +84,7 @@ void TDMCreate::InsertFromCharMap(bool Unicode, bool Replace) {
   // nothing was chosen.
   auto run = [this, Replace](auto& Map) {
     Map.SetSingleOnly(Replace);
+    if (Replace) Map.OnHelp = HelpOn(hcReplaceCharacters);
     if (!Map.Execute()) return false;
     if (Replace) return replace_generator_ && Map.WriteReplacement(*replace_generator_);
     SetupGenerator(ContextToken);
@@ -129,6 +137,7 @@ void TDMCreate::EditReplaceCharacterWithMap(TRegexTreeToken* R) {
   TTimerHold hold(timer_);
   auto run = [this, R](auto& Map) {
     Map.SetSingleOnly(true);
+    Map.OnHelp = HelpOn(hcReplaceCharacters);
     Map.SelectChar(R->Char);
     return Map.Execute() && replace_generator_ && Map.WriteReplacement(*replace_generator_);
   };

@@ -10,6 +10,7 @@
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
 #include "app/messages.h"
+#include "app/shell/help_viewer.h"
 #include "convert/regex_generator.h"
 #include "convert/regex_replace_generator.h"
 #include "editor/controls/editor_control_qt.h"
@@ -42,8 +43,17 @@ TUnicodeCategorySet Bits(std::initializer_list<TUnicodeGeneralCategory> Categori
 }  // namespace
 
 TCreateDialogs& TDMCreate::Dialogs() {
-  if (!dialogs_) dialogs_ = std::make_unique<TCreateDialogs>();
+  if (!dialogs_) {
+    dialogs_ = std::make_unique<TCreateDialogs>();
+    dialogs_->HelpOn = [this](THelpContext Context) { return HelpOn(Context); };
+  }
   return *dialogs_;
+}
+
+std::function<void()> TDMCreate::HelpOn(int Context) {
+  return [this, Context] {
+    if (vanto_.OnHelpTopic) vanto_.OnHelpTopic(HelpContextTopic(Context));
+  };
 }
 
 // --- Insert actions ---

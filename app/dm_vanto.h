@@ -157,7 +157,7 @@ class TDMVanto : public QObject, public IVantoHistory {
   // --- The Create panel's commands (dm_vanto_create.cpp) ---
   // The replacement box, not the regex box, was entered last.
   bool FReplaceFocusedLast = false;
-  // Opens the program's help at a topic; nothing until the help is there.
+  // Opens the program's help at a topic (the main window's help; unset: nothing).
   std::function<void(const std::u16string& Topic)> OnHelpTopic;
   // Whether a printer is installed; tests replace it.
   std::function<bool()> PrinterInstalled;

@@ -29,6 +29,7 @@
 #include "app/program_globals.h"
 #include "app/qt_text.h"
 #include "app/shell/docking_layout_menu.h"
+#include "app/shell/help_viewer.h"
 #include "app/size_rules.h"
 #include "app/vanto_option_controls.h"
 #include "app/vanto_files.h"
@@ -181,6 +182,7 @@ TFormVantorique::~TFormVantorique() {
   }
   if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
+  vanto_.OnHelpTopic = nullptr;
 }
 
 // --- Creation ---
@@ -415,6 +417,12 @@ void TFormVantorique::CreateMenus() {
 }
 
 void TFormVantorique::FormCreate() {
+  // The help pages lie beside the program, in the folder named like it with
+  // the extension ".help"; the data module's help commands and the GREP
+  // panel's error display open them.
+  help_ = std::make_unique<THelpViewer>(ChangeFileExt(ProgramPath(), u".help"));
+  vanto_.OnHelpTopic = [this](const std::u16string& Topic) { help_->ShowTopic(Topic); };
+  frame_grep_->OnHelpTopic = vanto_.OnHelpTopic;
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
   vanto_.SetMainWindow(this);

@@ -46,6 +46,7 @@ class TFrameForumDXUni;
 class TUndoBase;
 class TRegexTestResultEditor;
 class THandOffServer;
+class THelpViewer;
 class TDropVantoriqueHistory;
 class TFormDataFormat;
 class TKVEditorData;
@@ -144,6 +145,8 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   IRegexTestResultPane* TestResultPane() override;
   void SelectTestSubject(int32_t From, int32_t To) override;
   TFrameGREP* FrameGREP() const { return frame_grep_; }
+  // The program's help, where every Help button and help command opens it.
+  THelpViewer& Help() const { return *help_; }
   // The regex and replacement boxes' edits: into the action, then the road
   // of one edit.
   void EditRegexDataChanged();
@@ -471,6 +474,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   TDMUse& use_;
   TDMCreate& create_;
   std::unique_ptr<TVantoriquePrefs> prefs_;
+  std::unique_ptr<THelpViewer> help_;
   std::array<QDockWidget*, kPanelCount> panels_{};
   std::array<QAction*, kPanelCount> view_buttons_{};
   QToolBar* bar_view_ = nullptr;

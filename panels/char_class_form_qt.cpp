@@ -15,6 +15,7 @@
 #include "flavors/flavor_capability_names.h"
 #include "panels/char_dialog_messages.h"
 #include "panels/char_maps_qt.h"
+#include "panels/insert_dialog_qt.h"
 
 namespace vtq {
 
@@ -173,9 +174,7 @@ void TFormCharClass::Build() {
 
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(BtnHelp, &QPushButton::clicked, this, [this] {
-    if (OnHelp) OnHelp();
-  });
+  ConnectHelpButton(this, BtnHelp, OnHelp);
   connect(BtnASCII, &QPushButton::clicked, this, [this] { BtnASCIIClick(); });
   connect(BtnUnicode, &QPushButton::clicked, this, [this] { BtnUnicodeClick(); });
   connect(BtnUnicodeCategory, &QPushButton::clicked, this, [this] { BtnUnicodeCategoryClick(); });

@@ -13,6 +13,7 @@
 
 #include "panels/char_dialog_messages.h"
 #include "panels/draw_grid_qt.h"
+#include "panels/insert_dialog_qt.h"
 #include "platform/format.h"
 #include "text/encodings.h"
 
@@ -61,9 +62,7 @@ TCharMapForm::TCharMapForm(QWidget* Parent) : QDialog(Parent) {
   BtnHelp->setObjectName(QStringLiteral("BtnHelp"));
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(BtnHelp, &QPushButton::clicked, this, [this] {
-    if (OnHelp) OnHelp();
-  });
+  ConnectHelpButton(this, BtnHelp, OnHelp);
   connect(RadioSingle, &QRadioButton::toggled, this, [this](bool On) {
     if (On) RadioSingleClick();
   });
