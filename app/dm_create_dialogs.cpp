@@ -236,7 +236,10 @@ void TDMCreate::EditClassOperator(TRegexTreeToken* T) {
   }
   w.WriteNestedCharClassStart(T->Aspect.Index == 135 ? 1 : 0, negation != nullptr);
   const std::u16string text = GeneratorText();
-  const int32_t from = T->StartPos, to = negation ? negation->EndPos : T->StartPos + T->OpenLength;
+  // An operator that opens no nested class of its own (an intersection with
+  // plain items) is replaced whole.
+  const int32_t opener = T->OpenLength > 0 ? T->OpenLength : T->EndPos - T->StartPos;
+  const int32_t from = T->StartPos, to = negation ? negation->EndPos : T->StartPos + opener;
   const int32_t shift = int32_t(text.size() * 2) - (to - from);
   BeginTokenUndo<TUndoEditRegexToken>(regex_box_, kInsCharClass);
   if (close_at >= 0) {

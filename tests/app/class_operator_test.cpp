@@ -2,7 +2,8 @@
 // operator is written in the flavor's own class operators, as one undo step
 // "字符类" with the new text selected. An intersection with plain items
 // becomes one with a nested class, closed before the next operator or the
-// end of the class; a negated operand keeps its negation.
+// end of the class; a negated operand keeps its negation. Where the flavor
+// has no class operator to write, nothing changes.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,13 +31,24 @@ namespace {
 // Every regex below has its operator at character 4, after "[a-z".
 constexpr int32_t kOperatorAt = 9;  // a byte offset inside the operator
 
+// How a case finds its flavor.
+enum TOperatorPath : uint8_t {
+  // The flavor's parser marks the operator invalid and the flavor writes
+  // class operators of its own.
+  opInvalid,
+  // No flavor's parser marks this operator invalid while the flavor has
+  // another way to write it: the test marks the valid token of a flavor
+  // that writes class operators, so that the rewrite runs on it.
+  opMarked,
+  // The parser marks it invalid and the flavor writes no class operator.
+  opUnwritable,
+};
+
 struct TOperatorCase {
   const char* Name;
   std::u16string Regex;
-  uint8_t Aspect;  // of the invalid operator token
-  // Which flavors: those with (true) or without (false) a class operator
-  // of aspect 140 or 141; any when unset.
-  int NeedsOperators;  // -1 any, 0 without, 1 with
+  uint8_t Aspect;  // of the operator token
+  TOperatorPath Path;
   // What the edit gives, with the writer's nested-class start in place of
   // "%": Sub and Neg are that start's arguments; empty: nothing changes.
   std::u16string Expected;
@@ -50,14 +62,11 @@ class ClassOperatorTest : public TMainWindowTest {
  protected:
   void TearDown() override { form().EditRegex()->SetUndo(nullptr); }
   TDMCreate& create() { return form().DMCreateModule(); }
-  // Whether the flavor's parser reads the case's operator as an invalid
-  // token of its aspect, and the flavor can write a class operator.
+  // Whether the case's path can be taken in the flavor.
   static bool Fits(const TOperatorCase& C, TRegexFlavor Flavor) {
     TRegexGenerator g;
     g.Flavor = Flavor;
-    if (!g.CanWriteCharClassOperator()) return false;
-    const bool operators = RegexFlavorHas(Flavor, 4, 140) || RegexFlavorHas(Flavor, 4, 141);
-    if (C.NeedsOperators >= 0 && operators != (C.NeedsOperators == 1)) return false;
+    if (g.CanWriteCharClassOperator() != (C.Path != opUnwritable)) return false;
     TKVEditorDataUnicodeString source(C.Regex);
     TRegexTreeFlavored tree;
     tree.Flavor = Flavor;
@@ -65,7 +74,8 @@ class ClassOperatorTest : public TMainWindowTest {
     TRegexParserFlavored parser(false);
     parser.Parse(&source, 0, source.Size, &tree);
     const TRegexTreeToken* t = tree.TokenAt(kOperatorAt, false);
-    return t && t->TokenType == rttInvalid && t->Aspect.Kind == 4 && t->Aspect.Index == C.Aspect;
+    return t && (t->TokenType == rttInvalid) == (C.Path != opMarked) && t->Aspect.Kind == 4 &&
+           t->Aspect.Index == C.Aspect;
   }
   void UseFlavor(TRegexFlavor Flavor) {
     TVantoFlavor preset = vanto().CurrentAction().Flavor;
@@ -91,16 +101,19 @@ class ClassOperatorTest : public TMainWindowTest {
 
 TEST_F(ClassOperatorTest, AnInvalidOperatorIsWrittenInTheFlavorsOwnSyntax) {
   const TOperatorCase cases[] = {
-      {"subtraction", u"[a-z-[aeiou]]", 135, -1, u"[a-z%aeiou]]", 1, false, u"%"},
-      {"subtraction of a negated class", u"[a-z-[^aeiou]]", 135, -1, u"[a-z%aeiou]]", 1, true, u"%"},
-      {"intersection with a class", u"[a-z&&[aeiou]]", 141, -1, u"[a-z%aeiou]]", 0, false, u"%"},
-      {"intersection with a negated class", u"[a-z&&[^aeiou]]", 141, -1, u"[a-z%aeiou]]", 0, true, u"%"},
+      {"intersection with a class", u"[a-z&&[aeiou]]", 141, opInvalid, u"[a-z%aeiou]]", 0, false, u"%"},
+      // Written as a subtraction where that is the flavor's operator: the
+      // operand's negation goes into the new operator.
+      {"intersection with a negated class", u"[a-z&&[^aeiou]]", 141, opInvalid, u"[a-z%aeiou]]", 0, true, u"%"},
+      {"subtraction", u"[a-z-[aeiou]]", 135, opMarked, u"[a-z%aeiou]]", 1, false, u"%"},
+      {"subtraction of a negated class", u"[a-z-[^aeiou]]", 135, opMarked, u"[a-z%aeiou]]", 1, true, u"%"},
       // The plain items become a nested class of their own.
-      {"intersection with plain items", u"[a-z&&aeiou]", 140, -1, u"[a-z%aeiou]]", 0, false, u"%aeiou"},
-      {"intersection with plain items before another operator", u"[a-z&&aeiou&&[b]]", 140, 1,
+      {"intersection with plain items", u"[a-z&&aeiou]", 140, opMarked, u"[a-z%aeiou]]", 0, false, u"%aeiou"},
+      {"intersection with plain items before another operator", u"[a-z&&aeiou&&[b]]", 140, opMarked,
        u"[a-z%aeiou]&&[b]]", 0, false, u"%aeiou"},
-      // Without operators of its own the flavor has room for one nested class.
-      {"intersection with plain items beside a nested class", u"[a-z&&aeiou-[b]]", 140, 0, u"", 0, false, u""},
+      {"subtraction without a class operator to write", u"[a-z-[aeiou]]", 135, opUnwritable, u"", 0, false, u""},
+      {"intersection without a class operator to write", u"[a-z&&[aeiou]]", 141, opUnwritable, u"", 0, false,
+       u""},
   };
   std::vector<std::string> untried;
   for (const TOperatorCase& c : cases) {
@@ -119,6 +132,7 @@ TEST_F(ClassOperatorTest, AnInvalidOperatorIsWrittenInTheFlavorsOwnSyntax) {
     form().EditRegex()->SetUndo(&undo);
     TRegexTreeToken* t = create().RegexParseTree()->TokenAt(kOperatorAt, false);
     ASSERT_NE(t, nullptr);
+    if (c.Path == opMarked) t->TokenType = rttInvalid;
     create().SetRegexInsertContext(t, kOperatorAt, 0);
     const std::u16string start = Start(c.Sub, c.Neg);
     create().SetRegexInsertContext(t, kOperatorAt, 0);

@@ -44,8 +44,8 @@ class DialogHelpTest : public TMainWindowTest {
   }
   TDMCreate& create() { return form().DMCreateModule(); }
   // The regex flavor becomes the first with which the action is enabled
-  // (and, with Choice, the recursion has a choice of behaviours).
-  bool UseFlavorFor(QAction* Action, bool Choice) {
+  // and whose writer passes Also (when given).
+  bool UseFlavorFor(QAction* Action, const std::function<bool(const TRegexGenerator&)>& Also = nullptr) {
     for (int f = 0; f < kRegexFlavorCount; ++f) {
       TVantoFlavor preset = vanto().CurrentAction().Flavor;
       preset.RegexFlavor = TRegexFlavor(f);
@@ -59,7 +59,7 @@ class DialogHelpTest : public TMainWindowTest {
       create().UpdateActions();
       if (!Action->isEnabled()) continue;
       create().SetupGenerator(create().ContextToken);
-      if (!Choice || create().Generator()->HasRecursionChoice()) return true;
+      if (!Also || Also(*create().Generator())) return true;
     }
     return false;
   }
@@ -70,20 +70,26 @@ class DialogHelpTest : public TMainWindowTest {
     return nullptr;
   }
   // Presses Help with the mouse, with Space on the focused button and with
-  // F1 from the dialog's first focus; the dialog stays open throughout.
-  static void PressHelpThreeWays(QDialog& Dialog) {
+  // F1 from the dialog's first focus; each press asks the help once, and
+  // the dialog stays open throughout.
+  void PressHelpThreeWays(QDialog& Dialog) {
     QPushButton* button = HelpButton(Dialog);
     ASSERT_NE(button, nullptr);
     QWidget* first = Dialog.focusWidget() ? Dialog.focusWidget() : &Dialog;
+    const size_t asked = topics.size();
     QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(topics.size(), asked + 1) << "mouse";
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(topics.size(), asked + 2) << "Space";
     // Back in the dialog (the help window took the focus), F1 where the
     // dialog put it first.
     Dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&Dialog] { return QApplication::activeWindow() == &Dialog; }));
     first->setFocus();
     QTest::keyClick(first, Qt::Key_F1);
+    EXPECT_EQ(topics.size(), asked + 3) << "F1 in " << first->metaObject()->className() << " "
+                                        << first->objectName().toStdString();
     EXPECT_TRUE(Dialog.isVisible());
   }
   // Runs Act on the modal dialog the next command shows (rejecting it
@@ -111,7 +117,7 @@ TEST_F(DialogHelpTest, EachInsertDialogOpensItsActionsHelpContext) {
   struct Row {
     const char* Action;
     std::function<QDialog*(TDMCreate&)> Dialog;
-    bool Replace = false, RecursionChoice = false;
+    bool Replace = false, RecursionChoice = false;  // the recursion: with a choice of behaviours
   };
   const Row rows[] = {
       {"ActionInsertASCII", [](TDMCreate& C) { return &C.FormASCII(); }},
@@ -138,7 +144,8 @@ TEST_F(DialogHelpTest, EachInsertDialogOpensItsActionsHelpContext) {
     ASSERT_NE(action, nullptr);
     const int context = action->property("helpContext").toInt();
     ASSERT_GT(context, 0);
-    if (!UseFlavorFor(action, row.RecursionChoice)) {
+    auto choice = [](const TRegexGenerator& G) { return G.HasRecursionChoice(); };
+    if (!UseFlavorFor(action, row.RecursionChoice ? std::function<bool(const TRegexGenerator&)>(choice) : nullptr)) {
       ADD_FAILURE() << "no flavor enables it";
       continue;
     }
@@ -146,7 +153,7 @@ TEST_F(DialogHelpTest, EachInsertDialogOpensItsActionsHelpContext) {
     const std::u16string regex = form().EditRegex()->GetText(), replacement = form().EditReplace()->GetText();
     topics.clear();
     shown = nullptr;
-    WhenShown([](QDialog& D) { PressHelpThreeWays(D); });
+    WhenShown([this](QDialog& D) { PressHelpThreeWays(D); });
     action->trigger();
     EXPECT_EQ(shown, expected);
     const std::u16string topic = HelpContextTopic(context);
@@ -170,7 +177,8 @@ TEST_F(DialogHelpTest, EachInsertDialogOpensItsActionsHelpContext) {
 TEST_F(DialogHelpTest, TheClassDialogsOperandAndItsMapsOpenTheirHelp) {
   QAction* action = create().FindAction("ActionInsertCharClass");
   ASSERT_NE(action, nullptr);
-  ASSERT_TRUE(UseFlavorFor(action, false));
+  // A flavor with class operators, so that the operand dialog is there.
+  ASSERT_TRUE(UseFlavorFor(action, [](const TRegexGenerator& G) { return G.CanWriteCharClassOperator(); }));
   TFormCharClass& dialog = create().FormCharClass();
   std::vector<QDialog*> seen;
   // Help in each dialog the class dialog opens, then back to it.
@@ -185,20 +193,18 @@ TEST_F(DialogHelpTest, TheClassDialogsOperandAndItsMapsOpenTheirHelp) {
     PressHelpThreeWays(D);
     nested(dialog.BtnASCII);
     nested(dialog.BtnUnicode);
-    if (dialog.BtnSubtract->isEnabled()) nested(dialog.BtnSubtract);
+    EXPECT_TRUE(dialog.BtnSubtract->isEnabled());
+    nested(dialog.BtnSubtract);
   });
   topics.clear();
   action->trigger();
-  ASSERT_GE(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0], &create().FormASCII());
   EXPECT_EQ(seen[1], &create().FormUnicode());
-  std::vector<std::u16string> expected(3, HelpContextTopic(1130));
-  for (int context : {1110, 1120})
+  EXPECT_EQ(seen[2], dialog.OperandForm());
+  std::vector<std::u16string> expected;
+  for (int context : {1130, 1110, 1120, 1130})
     for (int i = 0; i < 3; ++i) expected.push_back(HelpContextTopic(context));
-  if (seen.size() == 3) {
-    EXPECT_EQ(seen[2], dialog.OperandForm());
-    for (int i = 0; i < 3; ++i) expected.push_back(HelpContextTopic(1130));
-  }
   EXPECT_EQ(topics, expected);
 }
 
