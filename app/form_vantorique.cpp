@@ -422,7 +422,9 @@ void TFormVantorique::FormCreate() {
   // panel's error display open them.
   help_ = std::make_unique<THelpViewer>(ChangeFileExt(ProgramPath(), u".help"));
   vanto_.OnHelpTopic = [this](const std::u16string& Topic) { help_->ShowTopic(Topic); };
-  frame_grep_->OnHelpTopic = vanto_.OnHelpTopic;
+  frame_grep_->OnHelpTopic = [this](const std::u16string& Topic) {
+    if (vanto_.OnHelpTopic) vanto_.OnHelpTopic(Topic);
+  };
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
   vanto_.SetMainWindow(this);
