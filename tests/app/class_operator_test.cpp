@@ -14,16 +14,14 @@
 
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
-#include "buffer/unicode_string_data.h"
 #include "convert/regex_generator.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"
 #include "flavors/flavor_capabilities.h"
-#include "flavors/regex_options_flavored.h"
-#include "flavors/regex_parser_flavored.h"
 #include "flavors/regex_tree_flavored.h"
 #include "platform/utf.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/token_in_flavor.h"
 
 namespace vtq {
 namespace {
@@ -67,15 +65,9 @@ class ClassOperatorTest : public TMainWindowTest {
     TRegexGenerator g;
     g.Flavor = Flavor;
     if (g.CanWriteCharClassOperator() != (C.Path != opUnwritable)) return false;
-    TKVEditorDataUnicodeString source(C.Regex);
-    TRegexTreeFlavored tree;
-    tree.Flavor = Flavor;
-    tree.Options = std::make_unique<TRegexOptionsFlavored>();
-    TRegexParserFlavored parser(false);
-    parser.Parse(&source, 0, source.Size, &tree);
-    const TRegexTreeToken* t = tree.TokenAt(kOperatorAt, false);
-    return t && (t->TokenType == rttInvalid) == (C.Path != opMarked) && t->Aspect.Kind == 4 &&
-           t->Aspect.Index == C.Aspect;
+    return TokenInFlavor(C.Regex, Flavor, kOperatorAt, [&C](const TRegexTreeToken& T) {
+      return (T.TokenType == rttInvalid) == (C.Path != opMarked) && T.Aspect.Kind == 4 && T.Aspect.Index == C.Aspect;
+    });
   }
   void UseFlavor(TRegexFlavor Flavor) {
     TVantoFlavor preset = vanto().CurrentAction().Flavor;
