@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QWindow>
+#include <string>
 
 #include "app/shell/help_viewer.h"
 #include "app/shell/messages.h"
@@ -20,6 +21,7 @@ namespace vtq {
 namespace {
 
 using shell_test::App;
+using shell_test::Grab;
 using shell_test::Later;
 
 void WritePage(const QString& Path, const char* Body) {
@@ -71,6 +73,7 @@ TEST(HelpViewer, ShowsTheTopicsPageOrSaysWhyItCannot) {
       const bool there = QDir(QString::fromStdU16String(c.Folder)).exists();
       EXPECT_EQ(text.toStdU16String(), Format(there ? kHelpNotFound : kHelpNotInstalled, {c.Topic, c.Folder}));
     }
+    Grab(*window, "help_" + std::to_string(&c - cases));
     // The window never keeps the program running by itself.
     EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose));
   }
