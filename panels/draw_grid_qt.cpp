@@ -183,7 +183,7 @@ void TDrawGrid::paintEvent(QPaintEvent*) {
     }
   };
   for (int row = TopRow(); row < last; ++row) paint_row(row);
-  for (int row = 0; row < fixed_rows_ && row < row_count_; ++row) paint_row(row);
+  for (int row = 0; row < fixed_rows_; ++row) paint_row(row);
 }
 
 void TDrawGrid::mousePressEvent(QMouseEvent* Event) {
