@@ -10,6 +10,7 @@
 #include "app/dm_vanto.h"
 #include "editor/controls/editor_control_qt.h"
 #include "buffer/unicode_string_data.h"
+#include "convert/regex_generator.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_tree_flavored.h"
 #include "tree/vantorique_tree.h"
@@ -114,24 +115,31 @@ void TDMCreate::SetReplaceTree(TRegexTreeReplaceFlavored* Tree, bool Delay) {
 void TDMCreate::ForgetTree(const TRegexTree* Tree) {
   if (!Tree || (Tree != regex_parse_ && Tree != replace_parse_)) return;
   const bool regex = Tree == regex_parse_;
-  if (regex) regex_parse_ = nullptr;
   if (Tree == replace_parse_) replace_parse_ = nullptr;
   DropExplanations(regex);
+  if (!regex) return;
+  regex_parse_ = nullptr;
+  // Nothing is inserted into a regex without a tree.
+  if (generator_) generator_->Tree = nullptr;
+  ClearContext();
 }
 
-// The replacement's explanation is built against the regex's tree: it goes
-// with either.
+// The insertion context keeps its place (the caret's, until the rebuild
+// finds its node again) but no token of the freed tree. The replacement's
+// explanation is built against the regex's tree: it goes with either.
 void TDMCreate::DropExplanations(bool Regex) {
   TDMUse* use = DMUse();
   if (use) use->ReplaceExplanation = nullptr;
   ReplaceContextToken = nullptr;
-  ReplaceInsertPos = 0;
-  replace_generator_ = nullptr;
   replace_tree_.reset();
   std::vector<QTreeWidget*> widgets{replace_widget_};
   if (Regex) {
     if (use) use->RegexExplanation = nullptr;
-    ClearContext();
+    ContextToken = nullptr;
+    if (generator_) generator_->Token = nullptr;
+    TokenInClass = TokenSoleClassItem = false;
+    NodeFix = 0;
+    InsertInClass = InsertInLookbehind = false;
     regex_tree_.reset();
     widgets.push_back(regex_widget_);
   }

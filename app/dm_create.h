@@ -16,8 +16,8 @@
 // panel writes its code from the explanation), otherwise through the Create
 // timer: after it has ticked more than min(length of the regex div 256 + 1,
 // 8) times of 50 ms without a further change. Until then the explanation
-// items keep their texts and stretches but no tokens, since the colourer's
-// pass has freed them.
+// items and the insertion context keep their texts and places but no
+// tokens, since the colourer's pass has freed them.
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -194,8 +194,8 @@ class TDMCreate : public QObject {
   // Use panel's code.
   void BuildTrees(bool GenerateCode = true);
   // A tree's tokens are gone: the explanations that point into them go, the
-  // items keep no token and the insertion context is emptied (the regex's
-  // with Regex, else the replacement's only).
+  // items and the insertion context keep no token (the regex's with Regex,
+  // else the replacement's only).
   void DropExplanations(bool Regex);
   void StartTimer();
   static void Fill(QTreeWidget* Widget, const TVantoriqueTreeNode* Root);

@@ -212,6 +212,14 @@ class TDMVanto : public QObject, public IVantoHistory {
   void SyntaxParserConvertRegexFlavor(TRegexFlavor& Flavor, std::u16string& Description);
   void SyntaxParserConvertReplaceFlavor(TRegexReplaceFlavor& Flavor, std::u16string& Description);
   void SyntaxParserConvertRegexTree(TObject* Sender, TRegexTree* ATree);
+  // The window copied an edited box's text into the action (the regex or the
+  // replacement box): the box is coloured now when a paint has not coloured
+  // it yet, and its tree goes on. A pass that ran ahead of the copy (a paint
+  // during the edit) kept its tree back, since the listeners read the text
+  // from the action: it goes on here.
+  void RegexBoxEdited(TRegexBox Box);
+  // Called with every tree handed on to the panels (tests count them).
+  std::function<void(TRegexBox Box)> OnTreeHandedOn;
   // The options the Convert panel converts to: the action's, with the
   // convert flavor choice and free-spacing.
   std::unique_ptr<TRegexOptionsFlavored> ConvertOptions() const;
@@ -293,6 +301,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   // A tree event off the main thread is not taken: the box is coloured
   // again from the main thread instead.
   bool OnOwnThread(TRegexBox Box);
+  // Whether the action holds the text of the regex or replacement box (else
+  // the box's tree is kept back until RegexBoxEdited).
+  bool TextCopied(TRegexBox Box);
   // A box's syntax data frees its tree.
   void SyntaxParserTreeFreed(const TRegexTree* ATree);
   // Binds the group checks of a replacement colourer to a regex tree.
@@ -352,6 +363,8 @@ class TDMVanto : public QObject, public IVantoHistory {
   // The regex trees the replacement colourers' group checks read (not owned).
   const TRegexTree* replace_groups_ = nullptr;
   const TRegexTree* convert_replace_groups_ = nullptr;
+  // The regex and the replacement box's trees kept back.
+  std::array<bool, 2> trees_held_{};
   bool FShowNoMatch = false;
   bool FRegexModified = true;
   bool FCompileFailed = false;

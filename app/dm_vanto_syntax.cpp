@@ -124,11 +124,35 @@ void TDMVanto::BindGroupChecks(TSyntaxParserRegexReplaceFlavored& Replace, const
   };
 }
 
+bool TDMVanto::TextCopied(TRegexBox Box) {
+  TKVStringEditorControl* box = window_ ? window_->RegexBox(Box) : nullptr;
+  const std::u16string& text = Box == rbRegex ? FCurrentAction->Regex : FCurrentAction->Replace;
+  trees_held_[Box] = box && box->GetText() != text;
+  return !trees_held_[Box];
+}
+
+void TDMVanto::RegexBoxEdited(TRegexBox Box) {
+  TKVStringEditorControl* box = window_ && Box <= rbReplace ? window_->RegexBox(Box) : nullptr;
+  if (!box) return;
+  RecolorBox(box, false);
+  if (!trees_held_[Box]) return;
+  auto* data = dynamic_cast<TSyntaxDataRegex*>(box->GetSyntaxData());
+  if (!data || !data->Tree) return;
+  if (Box == rbRegex)
+    SyntaxParserRegexTree(syntax_parser_regex_.get(), data->Tree.get());
+  else
+    SyntaxParserReplaceTree(syntax_parser_replace_.get(), data->Tree.get());
+}
+
 void TDMVanto::SyntaxParserRegexTree(TObject* /*Sender*/, TRegexTree* ATree) {
-  if (!OnOwnThread(rbRegex)) return;
+  if (!OnOwnThread(rbRegex) || !TextCopied(rbRegex)) return;
   auto* tree = dynamic_cast<TRegexTreeFlavored*>(ATree);
   const bool replace = FCurrentAction->Purpose == rpReplace;
   if (TDMUse* use = DMUse()) {
+    // The pass freed the tokens the explanations point into; the Create
+    // panel explains the new tree below.
+    use->RegexExplanation = nullptr;
+    use->ReplaceExplanation = nullptr;
     use->RegexTree = tree;
     // A replace action's code waits for the replacement's tree, which follows.
     if (!use->NeedsRegexTree() && !replace) use->Generate();
@@ -136,19 +160,22 @@ void TDMVanto::SyntaxParserRegexTree(TObject* /*Sender*/, TRegexTree* ATree) {
   BindGroupChecks(*syntax_parser_replace_, replace_groups_, ATree);
   if (TDMCreate* create = DMCreate()) create->SetRegexTree(tree, !window_ || window_->DelayTreeUpdate());
   // The replacement is parsed again against the new groups.
+  if (OnTreeHandedOn) OnTreeHandedOn(rbRegex);
   TKVStringEditorControl* box = window_ ? window_->RegexBox(rbReplace) : nullptr;
   if (box && box->GetSyntaxParser() == syntax_parser_replace_.get()) RecolorBox(box);
 }
 
 void TDMVanto::SyntaxParserReplaceTree(TObject* /*Sender*/, TRegexTree* ATree) {
-  if (!OnOwnThread(rbReplace)) return;
+  if (!OnOwnThread(rbReplace) || !TextCopied(rbReplace)) return;
   auto* tree = dynamic_cast<TRegexTreeReplaceFlavored*>(ATree);
   if (TDMUse* use = DMUse()) {
+    use->ReplaceExplanation = nullptr;
     use->ReplaceTree = tree;
     // Other actions' code was written with the regex's tree.
     if (!use->NeedsRegexTree() && FCurrentAction->Purpose == rpReplace) use->Generate();
   }
   if (TDMCreate* create = DMCreate()) create->SetReplaceTree(tree, !window_ || window_->DelayTreeUpdate());
+  if (OnTreeHandedOn) OnTreeHandedOn(rbReplace);
 }
 
 void TDMVanto::SyntaxParserConvertRegexTree(TObject* /*Sender*/, TRegexTree* ATree) {

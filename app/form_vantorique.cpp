@@ -698,14 +698,14 @@ void TFormVantorique::ListHistoryEdited(QListWidgetItem* Item) {
 void TFormVantorique::EditRegexDataChanged() {
   if (FUpdatingOptions) return;
   vanto_.CurrentActionRef().Regex = edit_regex_->GetText();
-  TDMVanto::RecolorBox(edit_regex_, false);
+  vanto_.RegexBoxEdited(rbRegex);
   RegexChanged();
 }
 
 void TFormVantorique::EditReplaceDataChanged() {
   if (FUpdatingOptions) return;
   vanto_.CurrentActionRef().Replace = edit_replace_->GetText();
-  TDMVanto::RecolorBox(edit_replace_, false);
+  vanto_.RegexBoxEdited(rbReplace);
   ReplaceChanged();
 }
 

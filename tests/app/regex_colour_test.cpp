@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <string>
+#include <thread>
 
 #include "app/dm_create.h"
 #include "app/dm_use.h"
@@ -34,16 +35,8 @@ class RegexColourTest : public TMainWindowTest {
  protected:
   void SetUp() override {
     TMainWindowTest::SetUp();
-    // Every tree a colourer hands over is counted on its way to the panels.
-    Count(vanto().SyntaxParserRegex(), regex_trees);
-    Count(vanto().SyntaxParserReplace(), replace_trees);
-  }
-  static void Count(TSyntaxParserRegexReplace& Parser, int& Counter) {
-    TSyntaxParserRegexTreeEvent handler = Parser.OnTree;
-    Parser.OnTree = [handler, &Counter](TObject* Sender, TRegexTree* Tree) {
-      ++Counter;
-      handler(Sender, Tree);
-    };
+    // Every tree handed on to the panels is counted.
+    vanto().OnTreeHandedOn = [this](TRegexBox Box) { ++(Box == rbRegex ? regex_trees : replace_trees); };
   }
   static TSyntaxDataRegex* Data(TKVStringEditorControl* Box) {
     return dynamic_cast<TSyntaxDataRegex*>(Box->GetSyntaxData());
@@ -218,6 +211,21 @@ TEST_F(RegexColourTest, ATreeThatGoesWithItsColouringIsLetGo) {
   form().ReparseRegex();
   EXPECT_EQ(form().DMCreateModule().RegexParseTree(), Data(form().EditRegex())->Tree.get());
   EXPECT_EQ(ColorAt(form().EditReplace(), 0), kRegexToken);
+}
+
+// A tree reported off the main thread is not taken there: the box is
+// coloured again on the main thread, whose pass hands the tree on.
+TEST_F(RegexColourTest, ATreeFromAnotherThreadReachesThePanelsOnTheMainThread) {
+  form().EditRegex()->SetText(u"(a)");
+  TRegexTree* tree = Data(form().EditRegex())->Tree.get();
+  DMUse()->RegexTree = nullptr;
+  const int before = regex_trees;
+  std::thread reporter([&] { vanto().SyntaxParserRegexTree(nullptr, tree); });
+  reporter.join();
+  EXPECT_EQ(DMUse()->RegexTree, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return regex_trees > before; }));
+  EXPECT_EQ(regex_trees, before + 1);
+  EXPECT_EQ(DMUse()->RegexTree, Data(form().EditRegex())->Tree.get());
 }
 
 TEST_F(RegexColourTest, TheColoursComeFromThePreferences) {
