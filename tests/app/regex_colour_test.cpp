@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
 #include <string>
@@ -129,6 +130,11 @@ TEST_F(RegexColourTest, TheReplacementIsCheckedAgainstTheRegexsGroups) {
   EXPECT_EQ(ColorAt(form().EditReplace(), 0), kRegexToken);
   form().EditRegex()->SetText(u"(a)");
   EXPECT_EQ(ColorAt(form().EditReplace(), 0), kSyntaxError);
+  form().EditRegex()->SetText(u"(a)[b-d]\\d+ # x");
+  form().EditReplace()->SetText(u"<$1 $2>");
+  form().DMCreateModule().UpdateTrees(true);
+  form().SplitRegex()->setSizes({80, 80});
+  Grab(form(), "regex_colours_replacement");
 }
 
 TEST_F(RegexColourTest, FlavorAndHelpfulSwitchComeFromTheAction) {
