@@ -96,20 +96,20 @@ void TDMCreate::TimerTick() {
 // replacement's of a replace action, which follows the regex's.
 void TDMCreate::SetRegexTree(TRegexTreeFlavored* Tree, bool Delay) {
   regex_parse_ = Tree;
-  DropExplanations(true);
-  if (Delay)
-    StartTimer();
-  else
-    BuildTrees(vanto_.CurrentAction().Purpose != rpReplace);
+  TreeArrived(true, Delay);
 }
 
 void TDMCreate::SetReplaceTree(TRegexTreeReplaceFlavored* Tree, bool Delay) {
   replace_parse_ = Tree;
-  DropExplanations(false);
+  TreeArrived(false, Delay);
+}
+
+void TDMCreate::TreeArrived(bool Regex, bool Delay) {
+  DropExplanations(Regex);
   if (Delay)
     StartTimer();
   else
-    BuildTrees(vanto_.CurrentAction().Purpose == rpReplace);
+    BuildTrees((vanto_.CurrentAction().Purpose == rpReplace) != Regex);
 }
 
 void TDMCreate::ForgetTree(const TRegexTree* Tree) {

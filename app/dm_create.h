@@ -197,6 +197,9 @@ class TDMCreate : public QObject {
   // items and the insertion context keep no token (the regex's with Regex,
   // else the replacement's only).
   void DropExplanations(bool Regex);
+  // The regex's tree (Regex) or the replacement's arrived: explained now or
+  // through the timer.
+  void TreeArrived(bool Regex, bool Delay);
   void StartTimer();
   static void Fill(QTreeWidget* Widget, const TVantoriqueTreeNode* Root);
   static QTreeWidgetItem* FindNodeAtOffset(QTreeWidget* Widget, int32_t Offset, bool AtEnd);
