@@ -101,7 +101,7 @@ void TDMCreate::InsertCharClass() {
   if (!regex_source_) return;
   TTimerHold hold(timer_);
   SetupGenerator(ContextToken);
-  if (!FormCharClass().Execute(regex_parse_.get(), nullptr, *generator_, *regex_source_, true)) return;
+  if (!FormCharClass().Execute(regex_parse_, nullptr, *generator_, *regex_source_, true)) return;
   if (!GeneratorText().empty()) InsertRegexToken(kInsCharClass);
 }
 
@@ -140,7 +140,7 @@ void TDMCreate::EditReplaceCharacterWithMap(TRegexTreeToken* R) {
 void TDMCreate::EditCharClass(TRegexTreeToken* T) {
   if (T->TokenType == rttInvalid || !regex_source_) return;
   TTimerHold hold(timer_);
-  if (!FormCharClass().Execute(regex_parse_.get(), T, *generator_, *regex_source_, true)) return;
+  if (!FormCharClass().Execute(regex_parse_, T, *generator_, *regex_source_, true)) return;
   if (!GeneratorText().empty()) ReplaceRegexToken(kInsCharClass);
 }
 

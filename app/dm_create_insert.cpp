@@ -54,7 +54,7 @@ void TDMCreate::ClearContext() {
 }
 
 void TDMCreate::SetupGenerator(TRegexTreeToken* Token) {
-  generator_ = &vanto_.CurrentAction().RegexGenerator(regex_parse_.get(), Token);
+  generator_ = &vanto_.CurrentAction().RegexGenerator(regex_parse_, Token);
   generator_->OnDotAll = OnDotAll;
   generator_->OnMultiLine = OnMultiLine;
 }
@@ -67,7 +67,7 @@ void TDMCreate::SetRegexInsertContext(TRegexTreeToken* Token, int32_t P, uint8_t
   SetupGenerator(Token);
   InsertPos = P;
   InsertInClass = InsertInLookbehind = false;
-  if (P == 0 || P >= TreeEnd(regex_parse_.get())) return;
+  if (P == 0 || P >= TreeEnd(regex_parse_)) return;
   TRegexTreeToken* t = Token;
   if (!t || P < t->StartPos || P > t->EndPos) t = regex_parse_ ? regex_parse_->TokenAt(P, true) : nullptr;
   if (!t) return;

@@ -386,8 +386,9 @@ void TFormVantorique::ShowAction() {
     UpdatePurpose();
     RegexChanged();
   }
-  // An empty regex is not coloured, so its trees are prepared here.
-  if (edit_regex_->GetText().empty()) ReparseRegex();
+  // The boxes are coloured now, so that their trees reach the panels (an
+  // empty regex is not coloured: its trees are prepared).
+  ReparseRegex();
 }
 
 }  // namespace vtq
