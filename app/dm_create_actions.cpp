@@ -269,12 +269,13 @@ class TCreateActionTable {
     Add(Name, Description, false, Help, [c = c_, Description, Ch] { c->InsertRegexChar(Description, Ch); }, nullptr);
   }
 
-  // A named group and its negation, in that order.
+  // A shorthand and its negation, in that order; Write and Enabled are told
+  // which.
   void Pair(const char* Name, const char* NonName, const char16_t* Description, const char16_t* NonDescription,
-            const std::function<TExecute(bool)>& Write, const std::function<TEnabled(bool)>& Enabled) {
+            const std::function<void(bool)>& Write, const std::function<bool(bool)>& Enabled) {
     for (bool n : {false, true})
       Plain(n ? NonName : Name, n ? NonDescription : Description, hcShorthand, n ? NonDescription : Description,
-            Write(n), Enabled(n));
+            [Write, n] { Write(n); }, [Enabled, n] { return Enabled(n); });
   }
 
   void Characters();
@@ -403,53 +404,40 @@ void TCreateActionTable::OtherShorthands() {
   auto posix = [c, g](const char16_t* Name, bool Negated) {
     g()->WritePosixClass(faPosixProperty.Index, Name, Negated, c->InsertInClass, false, true, true);
   };
-  Pair(
-      "ActionInsertHexDigit", "ActionInsertNonHexDigit", kInsHexDigit, kInsNonHexDigit,
-      [c, g, posix](bool n) -> TExecute {
-        return [c, g, n, posix] {
-          if (g()->CanWriteHexDigitClass(n, c->InsertInClass))
-            g()->WriteHShorthand(n);
-          else if (g()->CanWritePosixClassName(n, c->InsertInClass, false))
-            posix(u"xdigit", n);
-          else
-            g()->WriteCharSet(CharSetHex(), n, n ? 4 : 3, false, n ? false : c->InsertInClass);
-        };
-      },
-      [c, g](bool n) -> TEnabled {
-        return [c, g, n] {
-          return !n || !c->InsertInClass || g()->CanWriteHexDigitClass(true, c->InsertInClass) ||
-                 g()->CanWritePosixClassName(true, c->InsertInClass, false);
-        };
-      });
-  Pair(
-      "ActionInsertHorizontal", "ActionInsertNonHorizontal", kInsHorizontal, kInsNonHorizontal,
-      [c, g, posix](bool n) -> TExecute {
-        return [c, g, n, posix] {
-          if (g()->CanWriteHorizontalClass(n, c->InsertInClass))
-            g()->WriteHShorthand(n);
-          else
-            posix(u"blank", n);
-        };
-      },
-      [c, g](bool n) -> TEnabled {
-        return [c, g, n] {
-          return g()->CanWriteHorizontalClass(n, c->InsertInClass) ||
-                 (g()->CanWritePosixClassName(n, c->InsertInClass, false) &&
-                  !RegexFlavorHas(g()->Flavor, faPosixBlankIsSpace));
-        };
-      });
-  Pair(
-      "ActionInsertVertical", "ActionInsertNonVertical", kInsVertical, kInsNonVertical,
-      [g](bool n) -> TExecute { return [g, n] { g()->WriteVerticalClass(n); }; },
-      [c, g](bool n) -> TEnabled { return [c, g, n] { return g()->CanWriteVerticalClass(n, c->InsertInClass); }; });
-  Pair(
-      "ActionInsertXMLInitial", "ActionInsertNonXMLInitial", kInsXMLInitial, kInsNonXMLInitial,
-      [g](bool n) -> TExecute { return [g, n] { g()->WriteXMLInitialClass(n); }; },
-      [c, g](bool n) -> TEnabled { return [c, g, n] { return g()->CanWriteXMLClass(n, c->InsertInClass); }; });
-  Pair(
-      "ActionInsertXMLConsecutive", "ActionInsertNonXMLConsecutive", kInsXMLConsecutive, kInsNonXMLConsecutive,
-      [g](bool n) -> TExecute { return [g, n] { g()->WriteXMLNameClass(n); }; },
-      [c, g](bool n) -> TEnabled { return [c, g, n] { return g()->CanWriteXMLClass(n, c->InsertInClass); }; });
+  Pair("ActionInsertHexDigit", "ActionInsertNonHexDigit", kInsHexDigit, kInsNonHexDigit,
+       [c, g, posix](bool n) {
+         if (g()->CanWriteHexDigitClass(n, c->InsertInClass))
+           g()->WriteHShorthand(n);
+         else if (g()->CanWritePosixClassName(n, c->InsertInClass, false))
+           posix(u"xdigit", n);
+         else
+           g()->WriteCharSet(CharSetHex(), n, n ? 4 : 3, false, n ? false : c->InsertInClass);
+       },
+       [c, g](bool n) {
+         return !n || !c->InsertInClass || g()->CanWriteHexDigitClass(true, c->InsertInClass) ||
+                g()->CanWritePosixClassName(true, c->InsertInClass, false);
+       });
+  Pair("ActionInsertHorizontal", "ActionInsertNonHorizontal", kInsHorizontal, kInsNonHorizontal,
+       [c, g, posix](bool n) {
+         if (g()->CanWriteHorizontalClass(n, c->InsertInClass))
+           g()->WriteHShorthand(n);
+         else
+           posix(u"blank", n);
+       },
+       [c, g](bool n) {
+         return g()->CanWriteHorizontalClass(n, c->InsertInClass) ||
+                (g()->CanWritePosixClassName(n, c->InsertInClass, false) &&
+                 !RegexFlavorHas(g()->Flavor, faPosixBlankIsSpace));
+       });
+  Pair("ActionInsertVertical", "ActionInsertNonVertical", kInsVertical, kInsNonVertical,
+       [g](bool n) { g()->WriteVerticalClass(n); },
+       [c, g](bool n) { return g()->CanWriteVerticalClass(n, c->InsertInClass); });
+  Pair("ActionInsertXMLInitial", "ActionInsertNonXMLInitial", kInsXMLInitial, kInsNonXMLInitial,
+       [g](bool n) { g()->WriteXMLInitialClass(n); },
+       [c, g](bool n) { return g()->CanWriteXMLClass(n, c->InsertInClass); });
+  Pair("ActionInsertXMLConsecutive", "ActionInsertNonXMLConsecutive", kInsXMLConsecutive, kInsNonXMLConsecutive,
+       [g](bool n) { g()->WriteXMLNameClass(n); },
+       [c, g](bool n) { return g()->CanWriteXMLClass(n, c->InsertInClass); });
   menu_ = imMain;
   Add("ActionInsertCharClass", kInsCharClass, false, hcCharClass, [c] { c->InsertCharClass(); }, nullptr);
   Add("ActionInsertPOSIX", kInsPOSIX, false, hcPosix, [c] { c->InsertPosixClass(); },

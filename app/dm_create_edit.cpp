@@ -324,13 +324,16 @@ void TDMCreate::EditReplaceToken() {
 // An invalid replacement token written in the flavor's form of it; the
 // description of the edit, or nullptr when the writer has no such form.
 const char16_t* TDMCreate::RewriteInvalidReplaceToken(const TRegexTreeToken* R) {
-  TRegexReplaceGenerator& w = *replace_generator_;
+  using W = TRegexReplaceGenerator;
+  W& w = *replace_generator_;
+  // A token the writer may lack, written when it has it.
+  auto token = [&w](bool (W::*Can)() const, void (W::*Write)(), const char16_t* Description) -> const char16_t* {
+    if (!(w.*Can)()) return nullptr;
+    (w.*Write)();
+    return Description;
+  };
   const TRegexAspect a = R->Aspect;
-  if (AspectIn(a, kReplaceWholeMatch)) {
-    if (!w.CanWriteWholeMatch()) return nullptr;
-    w.WriteWholeMatch();
-    return kInsWholeMatch;
-  }
+  if (AspectIn(a, kReplaceWholeMatch)) return token(&W::CanWriteWholeMatch, &W::WriteWholeMatch, kInsWholeMatch);
   if (AspectIn(a, RegexReplaceByteEscapes)) {
     w.WriteCodePointEscape(R->Char, true);
     return kInsASCII;
@@ -347,19 +350,13 @@ const char16_t* TDMCreate::RewriteInvalidReplaceToken(const TRegexTreeToken* R) 
   switch (a.Index) {
     case I9(faReplaceBackslashTextBefore):
     case I9(faReplaceDollarTextBefore):
-      if (!w.CanWriteSubjectLeft()) return nullptr;
-      w.WriteSubjectLeft();
-      return kInsSubjectLeft;
+      return token(&W::CanWriteSubjectLeft, &W::WriteSubjectLeft, kInsSubjectLeft);
     case I9(faReplaceBackslashTextAfter):
     case I9(faReplaceDollarTextAfter):
-      if (!w.CanWriteSubjectRight()) return nullptr;
-      w.WriteSubjectRight();
-      return kInsSubjectRight;
+      return token(&W::CanWriteSubjectRight, &W::WriteSubjectRight, kInsSubjectRight);
     case I9(faReplaceBackslashSubject):
     case I9(faReplaceDollarSubject):
-      if (!w.CanWriteSubject()) return nullptr;
-      w.WriteSubject();
-      return kInsSubject;
+      return token(&W::CanWriteSubject, &W::WriteSubject, kInsSubject);
     case I9(faReplaceUnknownBackslashError):
     case I9(faReplaceUnknownBackslashHelpful):
       w.WriteChar(u'\\', true);
@@ -372,11 +369,8 @@ const char16_t* TDMCreate::RewriteInvalidReplaceToken(const TRegexTreeToken* R) 
     case I9(faReplaceHighestGroupBackslash):
     case I9(faReplaceLastGroupDollar):
     case I9(faReplaceHighestGroupDollar): {
+      if (const char16_t* d = token(&W::CanWriteHighestGroup, &W::WriteHighestGroup, kInsHighestGroup)) return d;
       const int32_t groups = regex_parse_ ? regex_parse_->GroupCount : 0;
-      if (w.CanWriteHighestGroup()) {
-        w.WriteHighestGroup();
-        return kInsHighestGroup;
-      }
       if (groups <= 0 || !w.CanWriteNumberedBackreference(groups)) return nullptr;
       w.WriteNumberedBackreference(groups, -1);
       return kInsHighestGroup;
