@@ -28,6 +28,7 @@
 
 #include "data/vanto_flavor.h"
 #include "panels/quantifier_choice.h"
+#include "pattern/regex_purposes.h"
 
 class QAction;
 class QMenu;
@@ -58,6 +59,8 @@ class TVantoriqueTreeReplace;
 
 class TDMCreate : public QObject {
   Q_OBJECT
+  // Makes the insert actions (dm_create_actions.cpp).
+  friend class TCreateActionTable;
 
  public:
   static constexpr int kStartRole = Qt::UserRole;
@@ -219,12 +222,14 @@ class TDMCreate : public QObject {
   void FinishEditSelecting(TKVStringEditorControl* Box, int32_t From, int32_t To);
   void CancelEdit(TKVStringEditorControl* Box);
   void ClearContext();
-  void InsertModeModifier(std::initializer_list<int> Letters, char16_t Letter, bool On);
+  void InsertModeModifier(std::initializer_list<TRegexAspect> Letters, char16_t Letter, bool On);
   void InsertLiteral();
   void ReplaceRegexRangeText(int32_t From, int32_t To, const std::u16string& Description, const std::u16string& Text);
   void ReplaceBoxRange(TKVStringEditorControl* Box, int32_t From, int32_t To, const std::u16string& Description,
                        const std::u16string& Text);
   static bool NextCharIn(TKVStringEditorControl* Box, const TRegexTreeToken* T, TPatternChar* Set);
+  void RewriteInvalidChar(TRegexTreeToken* T);
+  const char16_t* RewriteInvalidReplaceToken(const TRegexTreeToken* R);
   void EditQuotedLiteral(TRegexTreeToken* T);
   void EditQuantifierToken(TRegexTreeToken* T);
   void EditAnchor(TRegexTreeToken* T);
@@ -257,6 +262,7 @@ class TDMCreate : public QObject {
   void EditClassItemToken(TRegexTreeToken* T);
   void EditClassOperator(TRegexTreeToken* T);
   void EditPosixClass(TRegexTreeToken* T, uint8_t Variant, bool Negated);
+  void RewritePosixClassByName(const std::u16string& Name, bool Negated);
   void RewriteShorthand(const std::u16string& Description, const char16_t* PosixName, bool Negated,
                         uint32_t Categories, uint32_t ClassCategories, const std::u16string& Extra, TPatternChar* Set,
                         uint8_t Style);

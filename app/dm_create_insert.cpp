@@ -188,10 +188,10 @@ namespace {
 
 // A quantifier, or the lazy or possessive suffix after one.
 bool IsQuantifier(const TRegexTreeToken* T) {
-  return T && T->TokenType == rttToken && T->Aspect.Kind == 3 && T->Aspect.Index <= 12;
+  return T && T->TokenType == rttToken && AspectIn(T->Aspect, RegexRepeatingQuantifiers);
 }
 bool IsQuantifierSuffix(const TRegexTreeToken* T) {
-  return T && T->TokenType == rttToken && T->Aspect.Kind == 3 && (T->Aspect.Index == 13 || T->Aspect.Index == 14);
+  return T && T->TokenType == rttToken && AspectIn(T->Aspect, RegexQuantifierSuffixes);
 }
 bool IsLiteral(const TRegexTreeToken* T) { return T->TokenType == rttLiteral || T->TokenType == rttClassLiteral; }
 

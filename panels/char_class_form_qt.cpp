@@ -60,6 +60,8 @@ TFormCharClass::TFormCharClass(QWidget* Parent) : QDialog(Parent) {
 TFormCharClass::~TFormCharClass() = default;
 
 // The controls in the order the Tab key walks them.
+// Kept whole: a flat list of the dialog's controls, each made beside the
+// layout it goes into, top to bottom, then the tab order and the signals.
 void TFormCharClass::Build() {
   auto* layout = new QVBoxLayout(this);
   BuildNegation(layout);
