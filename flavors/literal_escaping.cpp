@@ -199,7 +199,7 @@ std::u16string EscapeReplaceLiteral(const std::u16string& Text, TRegexReplaceFla
           (n == u'_' && has(faReplaceDollarSubject)) || (n == u'$' && has(faReplaceDoubleDollar)) ||
           (n == u'+' && plusBrace) ||
           // $name, or $1 read as a name.
-          (has(faReplaceDollarName) && n != 0 && (CategoryIn(n, kNameCategories)));
+          (has(faReplaceDollarName) && n != 0 && (UnicodeCategoryIn(n, kNameCategories)));
       if (!syntax) continue;
       if (has(faReplaceDoubleDollar))
         insertBefore(u"$");

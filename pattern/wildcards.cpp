@@ -18,10 +18,7 @@ constexpr int32_t kMaxInt = 2147483647;
 constexpr uint32_t kWordCategories = kPatternWordCategories;
 
 // The categories that are not word characters, for SpaceMode 2.
-constexpr uint32_t kNonWordCategories =
-    UnicodeCategoryBit(ugcNo) | UnicodeCategoryBit(ugcPd) | UnicodeCategoryBit(ugcPs) | UnicodeCategoryBit(ugcPe) |
-    UnicodeCategoryBit(ugcPi) | UnicodeCategoryBit(ugcPf) | UnicodeCategoryBit(ugcPo) | UnicodeGroupSymbol |
-    UnicodeGroupSeparator | UnicodeGroupOther;
+constexpr uint32_t kNonWordCategories = UnicodeGroupAll & ~UnicodeWordAndMarkCategories;
 
 // The characters of a placeholder name: "-", "/", digits, ":", "<", ">",
 // the ASCII letters and "_".
