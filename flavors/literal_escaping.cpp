@@ -27,7 +27,7 @@ uint32_t HexValue(const std::u16string& text, size_t from, size_t count) {
 }
 
 // The characters of a $name reference: letters, digits, letter numbers, connector punctuation.
-constexpr TUnicodeCategorySet kNameCategories = 2847;
+constexpr TUnicodeCategorySet kNameCategories = UnicodeWordCategories;
 
 bool IsWhitespaceValue(uint32_t v) { return v == 9 || v == 10 || v == 13 || v == 32; }
 
