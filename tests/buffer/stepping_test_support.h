@@ -113,12 +113,12 @@ struct EdgeCase {
   Steps Backward;  // in the order read, the offset after each step
 };
 
-// Up to ten characters from the end, in the order read, each with the offset
-// after its step.
-inline Steps ReadBackward(TKVEditorData& d) {
+// Up to `most` characters from the end, in the order read, each with the
+// offset after its step.
+inline Steps ReadBackward(TKVEditorData& d, size_t most = 10) {
   Steps back;
   PosKVEdit p = d.PosAt(d.Size);
-  while (p.Offset > 0 && back.size() < 10) {
+  while (p.Offset > 0 && back.size() < most) {
     const char16_t u = d.PrevChar(p);
     back.push_back({u, p.Offset});
   }
