@@ -24,12 +24,11 @@ namespace vtq {
 
 namespace {
 
-// Characters the Unicode map edits, and those the 8-bit map edits.
-constexpr TAspectSet2 kUnicodeMapChars = TAspectSet2::Range(49, 58) + TAspectSet2::Range(61, 70);
-constexpr TAspectSet2 kAsciiMapChars = TAspectSet2{47, 48, 49} + TAspectSet2::Range(52, 58);
-constexpr TAspectSet9 kReplaceUnicodeMapChars =
-    TAspectSet9{71, 74, 110, 113} + TAspectSet9::Range(80, 83) + TAspectSet9::Range(116, 119);
-constexpr TAspectSet9 kReplaceAsciiMapChars{69, 70, 79, 108, 109, 115};
+// The regex escapes the 8-bit map edits. The Unicode map edits
+// RegexUnicodeEscapes; in the replacement the maps edit RegexReplaceByteEscapes
+// and RegexReplaceUnicodeEscapes.
+constexpr TAspectSet2 kAsciiMapChars = AspectsOf<TAspectSet2>({faHexOneDigit, faHexTwoDigits, faHexFourDigits}) +
+                                       AspectsFromTo<TAspectSet2>(faHexBraced, faUnicodeOtherDigits);
 
 // The Create timer held while a dialog is shown, started again afterwards
 // when it was running.
@@ -101,14 +100,14 @@ void TDMCreate::InsertCharClass() {
   if (!regex_source_) return;
   TTimerHold hold(timer_);
   SetupGenerator(ContextToken);
-  if (!FormCharClass().Execute(regex_parse_.get(), nullptr, *generator_, *regex_source_, true)) return;
+  if (!FormCharClass().Execute(regex_parse_, nullptr, *generator_, *regex_source_, true)) return;
   if (!GeneratorText().empty()) InsertRegexToken(kInsCharClass);
 }
 
 // A valid character escape: the Unicode map for the code-point escapes, the
 // 8-bit map for the two-digit ones, preset to the character.
 void TDMCreate::EditCharacterWithMap(TRegexTreeToken* T) {
-  const bool unicode = AspectIn(T->Aspect, kUnicodeMapChars);
+  const bool unicode = AspectIn(T->Aspect, RegexUnicodeEscapes);
   if (!unicode && !AspectIn(T->Aspect, kAsciiMapChars)) return;
   TTimerHold hold(timer_);
   const bool in_class = T->IsInCharClass();
@@ -124,8 +123,8 @@ void TDMCreate::EditCharacterWithMap(TRegexTreeToken* T) {
 
 // A valid escape of the replacement: the map in single mode, preset to it.
 void TDMCreate::EditReplaceCharacterWithMap(TRegexTreeToken* R) {
-  const bool unicode = AspectIn(R->Aspect, kReplaceUnicodeMapChars);
-  if (!unicode && !AspectIn(R->Aspect, kReplaceAsciiMapChars)) return;
+  const bool unicode = AspectIn(R->Aspect, RegexReplaceUnicodeEscapes);
+  if (!unicode && !AspectIn(R->Aspect, RegexReplaceByteEscapes)) return;
   TTimerHold hold(timer_);
   auto run = [this, R](auto& Map) {
     Map.SetSingleOnly(true);
@@ -140,7 +139,7 @@ void TDMCreate::EditReplaceCharacterWithMap(TRegexTreeToken* R) {
 void TDMCreate::EditCharClass(TRegexTreeToken* T) {
   if (T->TokenType == rttInvalid || !regex_source_) return;
   TTimerHold hold(timer_);
-  if (!FormCharClass().Execute(regex_parse_.get(), T, *generator_, *regex_source_, true)) return;
+  if (!FormCharClass().Execute(regex_parse_, T, *generator_, *regex_source_, true)) return;
   if (!GeneratorText().empty()) ReplaceRegexToken(kInsCharClass);
 }
 

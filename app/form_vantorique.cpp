@@ -166,6 +166,10 @@ TFormVantorique::~TFormVantorique() {
   qApp->removeEventFilter(this);
   vanto_.StopTest(false);
   if (edit_test_subject_) edit_test_subject_->SetSyntaxParser(nullptr);
+  // The boxes' trees go with their colouring, while the windows that show
+  // what points into them are still there.
+  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_, edit_convert_regex_, edit_convert_replace_})
+    if (box) box->SetSyntaxParser(nullptr);
   // The boxes let go of their undo object before it goes.
   vanto_.SetRegexUndo(nullptr);
   for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->SetUndo(nullptr);
@@ -226,6 +230,8 @@ void TFormVantorique::CreateRegexPanel() {
   panels_[pRegex]->installEventFilter(this);
   edit_regex_->OnDataChanged = [this] { EditRegexDataChanged(); };
   edit_replace_->OnDataChanged = [this] { EditReplaceDataChanged(); };
+  edit_regex_->SetSyntaxParser(&vanto_.SyntaxParserRegex());
+  edit_replace_->SetSyntaxParser(&vanto_.SyntaxParserReplace());
 }
 
 void TFormVantorique::CreateHistoryPanel() {
@@ -687,20 +693,30 @@ void TFormVantorique::ListHistoryEdited(QListWidgetItem* Item) {
   QCoreApplication::postEvent(this, new QEvent(kHistoryRefreshEvent));
 }
 
+// The box is coloured at once: its colourer hands the new tree to the Use
+// and Create panels (an empty box's empty tree included).
 void TFormVantorique::EditRegexDataChanged() {
   if (FUpdatingOptions) return;
   vanto_.CurrentActionRef().Regex = edit_regex_->GetText();
-  vanto_.RegexChanged();
-  vanto_.CompileIfHighlighting();
-  create_.RegexChanged(DelayTreeUpdate());
+  vanto_.RegexBoxEdited(rbRegex);
+  RegexChanged();
 }
 
 void TFormVantorique::EditReplaceDataChanged() {
   if (FUpdatingOptions) return;
   vanto_.CurrentActionRef().Replace = edit_replace_->GetText();
-  vanto_.RegexChanged();
-  vanto_.CompileIfHighlighting();
-  create_.RegexChanged(DelayTreeUpdate());
+  vanto_.RegexBoxEdited(rbReplace);
+  ReplaceChanged();
+}
+
+TKVStringEditorControl* TFormVantorique::RegexBox(TRegexBox Box) {
+  switch (Box) {
+    case rbRegex: return edit_regex_;
+    case rbReplace: return edit_replace_;
+    case rbConvertRegex: return edit_convert_regex_;
+    case rbConvertReplace: return edit_convert_replace_;
+  }
+  return nullptr;
 }
 
 void TFormVantorique::SetTestResultMessage(const std::u16string& Text) {

@@ -130,6 +130,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   TKVFileEditorControl* TestSubjectControl() override { return edit_test_subject_; }
   TRegexTestResultEditor* TestResultEditor() override { return test_result_view_; }
   TProxySettings* DownloadProxySettings() override;
+  TKVStringEditorControl* RegexBox(TRegexBox Box) override;
 
   // --- The Test panel's command buttons (form_vantorique_test.cpp) ---
   void CreateTestCommandButtons();
@@ -190,7 +191,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   QSplitter* SplitterCreate() const { return splitter_create_; }
   QSplitter* SplitterTest() const { return split_test_; }
   // False when an explanation tree has the focus: the trees are then rebuilt at once.
-  bool DelayTreeUpdate() const;
+  bool DelayTreeUpdate() const override;
   void TreeCreateClick();
   void TreeCreateReplaceClick();
   // A double click edits the node's token.
