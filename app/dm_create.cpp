@@ -10,11 +10,9 @@
 #include "app/dm_vanto.h"
 #include "editor/controls/editor_control_qt.h"
 #include "buffer/unicode_string_data.h"
+#include "convert/regex_generator.h"
 #include "flavors/flavor_catalogue.h"
-#include "flavors/regex_options_flavored.h"
-#include "flavors/regex_parser_flavored.h"
 #include "flavors/regex_tree_flavored.h"
-#include "flavors/replace_parser_flavored.h"
 #include "tree/vantorique_tree.h"
 #include "tree/vantorique_tree_replace.h"
 
@@ -75,14 +73,13 @@ void TDMCreate::SetTrees(QTreeWidget* RegexTree, QTreeWidget* ReplaceTree) {
 }
 
 void TDMCreate::RegexChanged(bool Delay) {
-  if (!Delay) {
-    BuildTrees();
-    return;
-  }
-  if (DMUse() && DMUse()->WantsTrees())
-    ParseTrees();
+  if (Delay)
+    StartTimer();
   else
-    pending_current_ = false;
+    BuildTrees();
+}
+
+void TDMCreate::StartTimer() {
   const auto length = static_cast<int32_t>(vanto_.CurrentAction().Regex.size());
   ticks_needed_ = std::min(length / 256 + 1, 8);
   ticks_ = 0;
@@ -90,98 +87,89 @@ void TDMCreate::RegexChanged(bool Delay) {
 }
 
 void TDMCreate::TimerTick() {
-  if (++ticks_ > ticks_needed_) BuildTrees(true);
+  if (++ticks_ > ticks_needed_) BuildTrees();
 }
 
-void TDMCreate::ParseTrees() {
-  const TVantoAction& action = vanto_.CurrentAction();
-  const TRegexFlavor flavor = action.Flavor.RegexFlavor;
-  auto regex_source = std::make_unique<TKVEditorDataUnicodeString>(action.Regex);
-  auto regex_parse = std::make_unique<TRegexTreeFlavored>();
-  regex_parse->Flavor = flavor;
-  regex_parse->FlavorName = RegexFlavorName(flavor);
-  auto options = std::make_unique<TRegexOptionsFlavored>();
-  if (action.Options) options->Assign(*action.Options);
-  regex_parse->Options = std::move(options);
-  {
-    TRegexParserFlavored parser(false);
-    parser.Helpful = action.Helpful;
-    parser.Parse(regex_source.get(), 0, regex_source->Size, regex_parse.get());
-  }
-
-  std::unique_ptr<TKVEditorDataUnicodeString> replace_source;
-  std::unique_ptr<TRegexTreeReplaceFlavored> replace_parse;
-  if (action.Purpose == rpReplace && action.Flavor.HasReplace) {
-    const TRegexReplaceFlavor replace_flavor = action.Flavor.ReplaceFlavor;
-    replace_source = std::make_unique<TKVEditorDataUnicodeString>(action.Replace);
-    replace_parse = std::make_unique<TRegexTreeReplaceFlavored>();
-    replace_parse->ReplaceFlavor = replace_flavor;
-    replace_parse->FlavorName = RegexReplaceFlavorName(replace_flavor);
-    auto replace_options = std::make_unique<TRegexOptionsFlavored>();
-    replace_options->RestrictToReplaceFlavor(replace_flavor);
-    replace_parse->Options = std::move(replace_options);
-    TRegexReplaceParserFlavored parser(false);
-    parser.Helpful = action.Helpful;
-    const TRegexTreeFlavored* groups = regex_parse.get();
-    parser.OnCheckBackRef = [groups](int32_t N, const std::u16string& Name, bool ReplacementText) {
-      return groups->CheckBackRef(N, Name, ReplacementText);
-    };
-    parser.OnCheckBackRefCanNonParticipating = [groups](int32_t N, const std::u16string& Name) {
-      return groups->GroupMayNotParticipate(N, Name);
-    };
-    parser.Parse(replace_source.get(), 0, replace_source->Size, replace_parse.get());
-  }
-
-  // The Use panel takes the new trees before the pending ones it may still
-  // point at are freed. Code that needs no explanation follows at once; a
-  // replace action's code waits for the replacement's tree.
-  if (TDMUse* use = DMUse()) {
-    use->RegexTree = regex_parse.get();
-    use->ReplaceTree = replace_parse.get();
-    if (!use->NeedsRegexTree() && (action.Purpose != rpReplace || replace_parse)) use->Generate();
-  }
-  pending_regex_source_ = std::move(regex_source);
-  pending_regex_parse_ = std::move(regex_parse);
-  pending_replace_source_ = std::move(replace_source);
-  pending_replace_parse_ = std::move(replace_parse);
-  pending_current_ = true;
+// The pass that made the tree has freed the tokens of the one before: what
+// points into them goes at once. The Use panel takes a code written from the
+// explanation with the regex's tree of a match or split action, with the
+// replacement's of a replace action, which follows the regex's.
+void TDMCreate::SetRegexTree(TRegexTreeFlavored* Tree, bool Delay) {
+  regex_parse_ = Tree;
+  TreeArrived(true, Delay);
 }
 
-void TDMCreate::BuildTrees(bool ReusePending) {
-  timer_.stop();
-  if (!ReusePending || !pending_current_ || !pending_regex_parse_) ParseTrees();
-  pending_current_ = false;
-  const TVantoAction& action = vanto_.CurrentAction();
+void TDMCreate::SetReplaceTree(TRegexTreeReplaceFlavored* Tree, bool Delay) {
+  replace_parse_ = Tree;
+  TreeArrived(false, Delay);
+}
 
-  // Release the explanations before the parse trees their nodes point into;
-  // the insertion context points into them too.
-  TDMUse* use = DMUse();
-  if (use) {
-    use->RegexExplanation = nullptr;
-    use->ReplaceExplanation = nullptr;
-  }
+void TDMCreate::TreeArrived(bool Regex, bool Delay) {
+  DropExplanations(Regex);
+  if (Delay)
+    StartTimer();
+  else
+    BuildTrees((vanto_.CurrentAction().Purpose == rpReplace) != Regex);
+}
+
+void TDMCreate::ForgetTree(const TRegexTree* Tree) {
+  if (!Tree || (Tree != regex_parse_ && Tree != replace_parse_)) return;
+  const bool regex = Tree == regex_parse_;
+  if (Tree == replace_parse_) replace_parse_ = nullptr;
+  DropExplanations(regex);
+  if (!regex) return;
+  regex_parse_ = nullptr;
+  // Nothing is inserted into a regex without a tree.
+  if (generator_) generator_->Tree = nullptr;
   ClearContext();
-  regex_tree_.reset();
-  replace_tree_.reset();
-  regex_source_ = std::move(pending_regex_source_);
-  regex_parse_ = std::move(pending_regex_parse_);
-  replace_source_ = std::move(pending_replace_source_);
-  replace_parse_ = std::move(pending_replace_parse_);
+}
 
-  regex_tree_ = std::make_unique<TVantoriqueTree>();
-  regex_tree_->Helpful = action.Helpful;
-  regex_tree_->Build(regex_parse_.get(), action.Purpose);
-  if (regex_widget_) Fill(regex_widget_, regex_tree_->Root.get());
-  if (replace_parse_) {
+// The insertion context keeps its place (the caret's, until the rebuild
+// finds its node again) but no token of the freed tree. The replacement's
+// explanation is built against the regex's tree: it goes with either.
+void TDMCreate::DropExplanations(bool Regex) {
+  TDMUse* use = DMUse();
+  if (use) use->ReplaceExplanation = nullptr;
+  ReplaceContextToken = nullptr;
+  replace_tree_.reset();
+  std::vector<QTreeWidget*> widgets{replace_widget_};
+  if (Regex) {
+    if (use) use->RegexExplanation = nullptr;
+    ContextToken = nullptr;
+    if (generator_) generator_->Token = nullptr;
+    TokenInClass = TokenSoleClassItem = false;
+    NodeFix = 0;
+    InsertInClass = InsertInLookbehind = false;
+    regex_tree_.reset();
+    widgets.push_back(regex_widget_);
+  }
+  for (QTreeWidget* widget : widgets) {
+    if (!widget) continue;
+    for (QTreeWidgetItemIterator it(widget); *it; ++it) (*it)->setData(0, kTokenRole, QVariant::fromValue(quintptr(0)));
+  }
+}
+
+void TDMCreate::BuildTrees(bool GenerateCode) {
+  timer_.stop();
+  const TVantoAction& action = vanto_.CurrentAction();
+  DropExplanations(true);
+  regex_source_ = std::make_unique<TKVEditorDataUnicodeString>(action.Regex);
+  if (regex_parse_) {
+    regex_tree_ = std::make_unique<TVantoriqueTree>();
+    regex_tree_->Helpful = action.Helpful;
+    regex_tree_->Build(regex_parse_, action.Purpose);
+  }
+  if (regex_widget_) Fill(regex_widget_, regex_tree_ ? regex_tree_->Root.get() : nullptr);
+  if (regex_parse_ && replace_parse_ && action.Purpose == rpReplace && action.Flavor.HasReplace) {
     replace_tree_ = std::make_unique<TVantoriqueTreeReplace>();
     replace_tree_->Helpful = action.Helpful;
-    replace_tree_->Build(regex_parse_.get(), replace_parse_.get());
+    replace_tree_->Build(regex_parse_, replace_parse_);
   }
   if (replace_widget_) Fill(replace_widget_, replace_tree_ ? replace_tree_->Root.get() : nullptr);
-  if (use) {
+  if (TDMUse* use = DMUse()) {
     use->RegexExplanation = regex_tree_.get();
     use->ReplaceExplanation = replace_tree_.get();
-    if (use->NeedsRegexTree()) use->Generate();
+    if (GenerateCode && use->NeedsRegexTree()) use->Generate();
   }
   SyncRegexTreeToCaret();
   SyncReplaceTreeToCaret();

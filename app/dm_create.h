@@ -9,11 +9,15 @@
 // TreeCreate and TreeCreateReplace. Every item keeps the stretch of the text
 // its node explains, as byte offsets into the box's UTF-16 text (kStartRole,
 // kEndRole), so that the main window can select, move or delete that text.
-// An edit rebuilds the trees at once when asked to (a tree has the focus),
-// otherwise through the Create timer: after it has ticked more than
-// min(length of the regex div 256 + 1, 8) times of 50 ms without a further
-// change. While the Use panel shows a function, every edit is parsed at once
-// and the parse trees go to the Use panel before they are explained.
+// It explains the parse trees the boxes' colourers hand over (SetRegexTree,
+// SetReplaceTree); the trees are the boxes' syntax data's, and a tree that
+// goes (ForgetTree) takes along everything here that points into it. A new
+// tree is explained at once when asked to (a tree has the focus, or the Use
+// panel writes its code from the explanation), otherwise through the Create
+// timer: after it has ticked more than min(length of the regex div 256 + 1,
+// 8) times of 50 ms without a further change. Until then the explanation
+// items and the insertion context keep their texts and places but no
+// tokens, since the colourer's pass has freed them.
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +28,7 @@
 
 #include "data/vanto_flavor.h"
 #include "panels/quantifier_choice.h"
+#include "pattern/regex_purposes.h"
 
 class QAction;
 class QMenu;
@@ -44,6 +49,7 @@ class TMessenger;
 class TPatternChar;
 class TRegexGenerator;
 class TRegexReplaceGenerator;
+class TRegexTree;
 class TRegexTreeToken;
 class TRegexTreeFlavored;
 class TRegexTreeReplaceFlavored;
@@ -53,6 +59,8 @@ class TVantoriqueTreeReplace;
 
 class TDMCreate : public QObject {
   Q_OBJECT
+  // Makes the insert actions (dm_create_actions.cpp).
+  friend class TCreateActionTable;
 
  public:
   static constexpr int kStartRole = Qt::UserRole;
@@ -86,9 +94,15 @@ class TDMCreate : public QObject {
 
   // --- The explanation trees ---
   void SetTrees(QTreeWidget* RegexTree, QTreeWidget* ReplaceTree);
-  // The regex or replacement changed: rebuild now (Delay false) or through
-  // the Create timer.
+  // Rebuild from the trees held: now (Delay false) or through the Create timer.
   void RegexChanged(bool Delay);
+  // A colourer's new tree of the regex or the replacement (nullptr: none),
+  // explained now (Delay false) or through the Create timer.
+  void SetRegexTree(TRegexTreeFlavored* Tree, bool Delay);
+  void SetReplaceTree(TRegexTreeReplaceFlavored* Tree, bool Delay);
+  // A tree is freed: it is dropped, with the explanation and the insertion
+  // context that point into it.
+  void ForgetTree(const TRegexTree* Tree);
   // The regex and replacement boxes the insert commands write into.
   void SetBoxes(TKVStringEditorControl* Regex, TKVStringEditorControl* Replace);
   // Selects the deepest node whose stretch holds the box's caret and makes
@@ -110,8 +124,8 @@ class TDMCreate : public QObject {
   static TRegexTreeToken* ItemToken(const QTreeWidgetItem* Item);
   static uint8_t ItemFix(const QTreeWidgetItem* Item);
   // The parse tree of the regex the trees explain (nullptr before the first build).
-  TRegexTreeFlavored* RegexParseTree() const { return regex_parse_.get(); }
-  TRegexTreeReplaceFlavored* ReplaceParseTree() const { return replace_parse_.get(); }
+  TRegexTreeFlavored* RegexParseTree() const { return regex_parse_; }
+  TRegexTreeReplaceFlavored* ReplaceParseTree() const { return replace_parse_; }
 
   // --- Where the insert commands put their tokens ---
   // Token: the selected node's token (nullptr: none); P: the node's end
@@ -170,6 +184,9 @@ class TDMCreate : public QObject {
   // The insert dialogs of Unicode properties, POSIX classes, quantifiers,
   // references, calls and recursion (made on first use).
   TCreateDialogs& Dialogs();
+  // What an insert dialog's Help button runs: the program's help at the help
+  // context (through TDMVanto::OnHelpTopic).
+  std::function<void()> HelpOn(int Context);
 
   // --- The character dialogs, made on first use and kept ---
   TFormASCII& FormASCII();
@@ -178,12 +195,18 @@ class TDMCreate : public QObject {
 
  private:
   void TimerTick();
-  // Explains the regex and the replacement; ReusePending takes the parse of
-  // the latest edit when there is one, otherwise they are parsed afresh.
-  void BuildTrees(bool ReusePending = false);
-  // Parses the regex and the replacement into the pending parse trees and
-  // hands them to the Use panel, which writes its code from them.
-  void ParseTrees();
+  // Explains the regex and the replacement of the trees held; then, when
+  // the Use panel writes from the explanation and GenerateCode is set, the
+  // Use panel's code.
+  void BuildTrees(bool GenerateCode = true);
+  // A tree's tokens are gone: the explanations that point into them go, the
+  // items and the insertion context keep no token (the regex's with Regex,
+  // else the replacement's only).
+  void DropExplanations(bool Regex);
+  // The regex's tree (Regex) or the replacement's arrived: explained now or
+  // through the timer.
+  void TreeArrived(bool Regex, bool Delay);
+  void StartTimer();
   static void Fill(QTreeWidget* Widget, const TVantoriqueTreeNode* Root);
   static QTreeWidgetItem* FindNodeAtOffset(QTreeWidget* Widget, int32_t Offset, bool AtEnd);
   static bool AtEndOfBox(TKVStringEditorControl* Box, int32_t Caret);
@@ -202,12 +225,14 @@ class TDMCreate : public QObject {
   void FinishEditSelecting(TKVStringEditorControl* Box, int32_t From, int32_t To);
   void CancelEdit(TKVStringEditorControl* Box);
   void ClearContext();
-  void InsertModeModifier(std::initializer_list<int> Letters, char16_t Letter, bool On);
+  void InsertModeModifier(std::initializer_list<TRegexAspect> Letters, char16_t Letter, bool On);
   void InsertLiteral();
   void ReplaceRegexRangeText(int32_t From, int32_t To, const std::u16string& Description, const std::u16string& Text);
   void ReplaceBoxRange(TKVStringEditorControl* Box, int32_t From, int32_t To, const std::u16string& Description,
                        const std::u16string& Text);
   static bool NextCharIn(TKVStringEditorControl* Box, const TRegexTreeToken* T, TPatternChar* Set);
+  void RewriteInvalidChar(TRegexTreeToken* T);
+  const char16_t* RewriteInvalidReplaceToken(const TRegexTreeToken* R);
   void EditQuotedLiteral(TRegexTreeToken* T);
   void EditQuantifierToken(TRegexTreeToken* T);
   void EditAnchor(TRegexTreeToken* T);
@@ -240,6 +265,7 @@ class TDMCreate : public QObject {
   void EditClassItemToken(TRegexTreeToken* T);
   void EditClassOperator(TRegexTreeToken* T);
   void EditPosixClass(TRegexTreeToken* T, uint8_t Variant, bool Negated);
+  void RewritePosixClassByName(const std::u16string& Name, bool Negated);
   void RewriteShorthand(const std::u16string& Description, const char16_t* PosixName, bool Negated,
                         uint32_t Categories, uint32_t ClassCategories, const std::u16string& Extra, TPatternChar* Set,
                         uint8_t Style);
@@ -261,21 +287,13 @@ class TDMCreate : public QObject {
   QTimer timer_;
   int32_t ticks_ = 0;
   int32_t ticks_needed_ = 1;
-  // The parse trees stay alive while the explanation nodes point at their tokens.
+  // The colourers' trees (not owned: the boxes' syntax data's), and the regex
+  // text the explanation was built from.
+  TRegexTreeFlavored* regex_parse_ = nullptr;
+  TRegexTreeReplaceFlavored* replace_parse_ = nullptr;
   std::unique_ptr<TKVEditorDataUnicodeString> regex_source_;
-  std::unique_ptr<TRegexTreeFlavored> regex_parse_;
   std::unique_ptr<TVantoriqueTree> regex_tree_;
-  std::unique_ptr<TKVEditorDataUnicodeString> replace_source_;
-  std::unique_ptr<TRegexTreeReplaceFlavored> replace_parse_;
   std::unique_ptr<TVantoriqueTreeReplace> replace_tree_;
-  // The parse of the latest edit, explained at the next rebuild.
-  std::unique_ptr<TKVEditorDataUnicodeString> pending_regex_source_;
-  std::unique_ptr<TRegexTreeFlavored> pending_regex_parse_;
-  std::unique_ptr<TKVEditorDataUnicodeString> pending_replace_source_;
-  std::unique_ptr<TRegexTreeReplaceFlavored> pending_replace_parse_;
-  // The pending parse is of the latest edit (an edit not parsed at once, while
-  // the Use panel shows no function, leaves an older one behind).
-  bool pending_current_ = false;
   QPointer<TFormASCII> form_ascii_;
   QPointer<TFormUnicode> form_unicode_;
   QPointer<TFormCharClass> form_char_class_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <QMenu>
 
+#include "app/create_help_contexts.h"
 #include "app/create_undo.h"
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
@@ -21,32 +22,11 @@
 #include "flavors/flavor_capability_names.h"
 #include "flavors/regex_tree_flavored.h"
 #include "platform/format.h"
+#include "regex/regex_feature_sets.h"
 
 namespace vtq {
 
 namespace {
-
-// The help topics of the actions.
-enum THelpContext : int {
-  hcNone = 0,
-  hcCharacters = 1110,
-  hcUnicode = 1120,
-  hcShorthand = 1125,
-  hcCharClass = 1130,
-  hcAnchors = 1140,
-  hcQuantifier = 1150,
-  hcGroups = 1160,
-  hcComment = 1170,
-  hcPosix = 1190,
-  hcModes = 1200,
-  hcBackreference = 1210,
-  hcRecursion = 1220,
-  hcNonCapturing = 1230,
-  hcLookaround = 1240,
-  hcReplaceCharacters = 1410,
-  hcReplaceBackreference = 1420,
-  hcReplaceSubject = 1430,
-};
 
 // Which sub-menu of the regex menu an action goes into.
 enum TInsertMenu : uint8_t { imMain, imNonPrintable, imUnicode, imShorthand, imAnchors, imLookaround, imModes, imReplace };
@@ -112,16 +92,12 @@ void TDMCreate::InsertLiteral() {
 // A mode switched on or off: in the modifier group at the context when there
 // is one (its earlier letter for the mode removed), else in a new group or
 // span.
-void TDMCreate::InsertModeModifier(std::initializer_list<int> Letters, char16_t Letter, bool On) {
+void TDMCreate::InsertModeModifier(std::initializer_list<TRegexAspect> Letters, char16_t Letter, bool On) {
   TKVEditorText* editor = regex_box_ ? regex_box_->TextEditor() : nullptr;
   if (!editor || !generator_) return;
   const TRegexFlavor flavor = generator_->Flavor;
-  auto is_group = [](const TRegexTreeToken* T) {
-    return T && T->Aspect.Kind == 6 && T->Aspect.Index >= 158 && T->Aspect.Index <= 161;
-  };
-  auto is_item = [](const TRegexTreeToken* T) {
-    return T && T->Aspect.Kind == 6 && T->Aspect.Index >= 162 && T->Aspect.Index <= 185;
-  };
+  auto is_group = [](const TRegexTreeToken* T) { return T && AspectIn(T->Aspect, RegexModeModifiers); };
+  auto is_item = [](const TRegexTreeToken* T) { return T && AspectIn(T->Aspect, RegexModeLetters); };
   const TRegexTreeToken* g = nullptr;
   if (is_group(ContextToken))
     g = ContextToken;
@@ -141,9 +117,9 @@ void TDMCreate::InsertModeModifier(std::initializer_list<int> Letters, char16_t 
     int32_t p = g->StartPos + g->OpenLength;
     bool minus = false;
     for (const TRegexTreeToken* item = g->FirstChild.get(); is_item(item); item = item->Next.get()) {
-      if (std::find(Letters.begin(), Letters.end(), item->Aspect.Index) != Letters.end()) {
+      if (std::find(Letters.begin(), Letters.end(), item->Aspect) != Letters.end()) {
         edits.push_back({item->StartPos, item->EndPos, {}});
-      } else if (item->Aspect.Index == faModeLetterOff.Index) {
+      } else if (item->Aspect == faModeLetterOff) {
         if (On) edits.push_back({item->StartPos, item->StartPos, letter});
         minus = true;
         p = item->EndPos;
@@ -187,278 +163,366 @@ void TDMCreate::InsertModeModifier(std::initializer_list<int> Letters, char16_t 
   FinishEdit(regex_box_);
 }
 
-// Every action, in menu order; the update handlers follow the same order.
-// Kept whole: it is the table of the two insert menus, one entry per action
-// with its handler and enabled rule beside it, and the order of the entries
-// is the order of the menus (the `menu` variable switches the sub-menu as the
-// table runs). Split up, the order of the menus would be spread over
-// several functions that each need the shared `add` helpers.
-void TDMCreate::CreateActions() {
-  TInsertMenu menu = imMain;
+// Builds the insert actions of one TDMCreate in menu order: one member per
+// group of the menus, each adding its actions with their handlers and enabled
+// rules beside them; menu_ says which sub-menu the next action goes into. The
+// handlers hold the data module, never the table, which lives only while the
+// actions are made.
+class TCreateActionTable {
+ public:
+  explicit TCreateActionTable(TDMCreate& Create) : c_(&Create) {}
+
+  void Build() {
+    Characters();
+    Unicode();
+    ShorthandClasses();
+    OtherShorthands();
+    Anchors();
+    Groups();
+    Lookaround();
+    References();
+    Modes();
+    ReplaceCharacters();
+    ReplaceReferences();
+  }
+
+ private:
+  using TExecute = std::function<void()>;
+  using TEnabled = std::function<bool()>;
+
+  // The regex writer, read when the handler runs.
+  auto G() const {
+    return [c = c_] { return c->generator_; };
+  }
+
   // Adds an action; without Execute it waits for its dialog and stays disabled.
-  auto add = [this, &menu](const char* Name, const char16_t* Caption, bool Replace, int Help,
-                           std::function<void()> Execute, std::function<bool()> Enabled) {
-    auto* action = new QAction(ToQString(Caption), this);
+  void Add(const char* Name, const char16_t* Caption, bool Replace, int Help, TExecute Execute, TEnabled Enabled) {
+    TDMCreate* c = c_;
+    auto* action = new QAction(ToQString(Caption), c);
     action->setObjectName(QLatin1String(Name));
     action->setProperty("category", Replace ? QStringLiteral("Replace") : QStringLiteral("Insert"));
     action->setProperty("helpContext", Help);
-    action->setProperty(kMenuProperty, int(Replace ? imReplace : menu));
-    actions_.push_back(action);
+    action->setProperty(kMenuProperty, int(Replace ? imReplace : menu_));
+    c->actions_.push_back(action);
     if (!Execute) {
       action->setEnabled(false);
       return;
     }
-    connect(action, &QAction::triggered, this, [this, Replace, Execute = std::move(Execute)] {
-      if (!regex_parse_ || !regex_box_) return;
+    QObject::connect(action, &QAction::triggered, c, [c, Replace, Execute = std::move(Execute)] {
+      if (!c->regex_parse_ || !c->regex_box_) return;
       if (!Replace) {
-        SetupGenerator(ContextToken);
-      } else if (!replace_generator_) {
+        c->SetupGenerator(c->ContextToken);
+      } else if (!c->replace_generator_) {
         return;
       }
       Execute();
     });
-    updates_.push_back([this, action, Replace, Enabled = std::move(Enabled)] {
-      const bool writer = Replace ? replace_generator_ != nullptr : generator_ != nullptr;
+    c->updates_.push_back([c, action, Replace, Enabled = std::move(Enabled)] {
+      const bool writer = Replace ? c->replace_generator_ != nullptr : c->generator_ != nullptr;
       action->setEnabled(writer && (!Enabled || Enabled()));
     });
-  };
-  auto g = [this] { return generator_; };
-  auto r = [this] { return replace_generator_; };
+  }
+
   // A token that the writer writes as it is, at InsertPos.
-  auto plain = [this, add](const char* Name, const char16_t* Caption, int Help, const char16_t* Description,
-                           std::function<void()> Write, std::function<bool()> Enabled) {
-    add(Name, Caption, false, Help,
-        [this, Description, Write = std::move(Write)] {
+  void Plain(const char* Name, const char16_t* Caption, int Help, const char16_t* Description, TExecute Write,
+             TEnabled Enabled) {
+    Add(Name, Caption, false, Help,
+        [c = c_, Description, Write = std::move(Write)] {
           Write();
-          InsertRegexToken(Description);
+          c->InsertRegexToken(Description);
         },
         std::move(Enabled));
-  };
-  auto wrap = [this, add](const char* Name, const char16_t* Description, int Help, std::function<void()> Write,
-                          std::function<bool()> Enabled) {
-    add(Name, Description, false, Help,
-        [this, Description, Write = std::move(Write)] {
-          Write();
-          WrapRegexTokens(Description);
-        },
-        std::move(Enabled));
-  };
-  auto character = [this, add](const char* Name, const char16_t* Description, int Help, char16_t Ch) {
-    add(Name, Description, false, Help, [this, Description, Ch] { InsertRegexChar(Description, Ch); }, nullptr);
-  };
-  auto posix = [g, this](const char16_t* Name, bool Negated) {
-    g()->WritePosixClass(55, Name, Negated, InsertInClass, false, true, true);
-  };
+  }
 
-  // --- Characters ---
-  add("ActionInsertLiteral", kInsText, false, hcNone, [this] { InsertLiteral(); }, nullptr);
-  menu = imNonPrintable;
-  character("ActionInsertTab", kInsTab, hcCharacters, 9);
-  character("ActionInsertCR", kInsCR, hcCharacters, 13);
-  character("ActionInsertLF", kInsLF, hcCharacters, 10);
-  add("ActionInsertCRLF", kInsCRLF, false, hcCharacters,
-      [this] {
-        generator_->WriteChar(13, false);
-        generator_->WriteChar(10, false);
-        InsertRegexToken(kInsCRLF);
+  // A group that encloses the selection.
+  void Wrap(const char* Name, const char16_t* Description, int Help, TExecute Write, TEnabled Enabled) {
+    Add(Name, Description, false, Help,
+        [c = c_, Description, Write = std::move(Write)] {
+          Write();
+          c->WrapRegexTokens(Description);
+        },
+        std::move(Enabled));
+  }
+
+  void Character(const char* Name, const char16_t* Description, int Help, char16_t Ch) {
+    Add(Name, Description, false, Help, [c = c_, Description, Ch] { c->InsertRegexChar(Description, Ch); }, nullptr);
+  }
+
+  // A shorthand and its negation, in that order; Write and Enabled are told
+  // which.
+  void Pair(const char* Name, const char* NonName, const char16_t* Description, const char16_t* NonDescription,
+            const std::function<void(bool)>& Write, const std::function<bool(bool)>& Enabled) {
+    for (bool n : {false, true})
+      Plain(n ? NonName : Name, n ? NonDescription : Description, hcShorthand, n ? NonDescription : Description,
+            [Write, n] { Write(n); }, [Enabled, n] { return Enabled(n); });
+  }
+
+  void Characters();
+  void Unicode();
+  void ShorthandClasses();
+  void OtherShorthands();
+  void Anchors();
+  void Groups();
+  void Lookaround();
+  void References();
+  void Modes();
+  void ReplaceCharacters();
+  void ReplaceReferences();
+
+  TDMCreate* c_;
+  TInsertMenu menu_ = imMain;
+};
+
+// The text, the non-printable characters and the dots.
+void TCreateActionTable::Characters() {
+  TDMCreate* c = c_;
+  auto g = G();
+  Add("ActionInsertLiteral", kInsText, false, hcNone, [c] { c->InsertLiteral(); }, nullptr);
+  menu_ = imNonPrintable;
+  Character("ActionInsertTab", kInsTab, hcCharacters, u'\t');
+  Character("ActionInsertCR", kInsCR, hcCharacters, u'\r');
+  Character("ActionInsertLF", kInsLF, hcCharacters, u'\n');
+  Add("ActionInsertCRLF", kInsCRLF, false, hcCharacters,
+      [c] {
+        c->generator_->WriteChar(u'\r', false);
+        c->generator_->WriteChar(u'\n', false);
+        c->InsertRegexToken(kInsCRLF);
       },
-      [this] { return !InsertInClass; });
-  plain("ActionInsertLineBreakAny", kInsLineBreakAny, hcCharacters, kInsLineBreakAny,
-        [g] { g()->WriteLineBreakAny(); }, [this, g] { return !InsertInClass && g()->CanWriteLineBreakAny(); });
-  character("ActionInsertBell", kInsBell, hcNone, 7);
-  character("ActionInsertBackspace", kInsBackspace, hcNone, 8);
-  character("ActionInsertESC", kInsESC, hcNone, 27);
-  character("ActionInsertFF", kInsFF, hcNone, 12);
-  character("ActionInsertVT", kInsVT, hcNone, 11);
-  menu = imMain;
-  plain("ActionInsertAnyChar", kInsAnyChar, hcCharacters, kInsAnyChar, [g] { g()->WriteAnyChar(false); }, nullptr);
-  plain("ActionInsertNonLF", kInsNonLF, hcCharacters, kInsNonLF, [g] { g()->WriteNonLF(false); }, nullptr);
-  add("ActionInsertASCII", kInsASCII, false, hcCharacters, [this] { InsertFromCharMap(false, false); }, nullptr);
+      [c] { return !c->InsertInClass; });
+  Plain("ActionInsertLineBreakAny", kInsLineBreakAny, hcCharacters, kInsLineBreakAny,
+        [g] { g()->WriteLineBreakAny(); }, [c, g] { return !c->InsertInClass && g()->CanWriteLineBreakAny(); });
+  Character("ActionInsertBell", kInsBell, hcNone, u'\a');
+  Character("ActionInsertBackspace", kInsBackspace, hcNone, u'\b');
+  Character("ActionInsertESC", kInsESC, hcNone, u'\x1B');
+  Character("ActionInsertFF", kInsFF, hcNone, u'\f');
+  Character("ActionInsertVT", kInsVT, hcNone, u'\v');
+  menu_ = imMain;
+  Plain("ActionInsertAnyChar", kInsAnyChar, hcCharacters, kInsAnyChar, [g] { g()->WriteAnyChar(false); }, nullptr);
+  Plain("ActionInsertNonLF", kInsNonLF, hcCharacters, kInsNonLF, [g] { g()->WriteNonLF(false); }, nullptr);
+  Add("ActionInsertASCII", kInsASCII, false, hcCharacters, [c] { c->InsertFromCharMap(false, false); }, nullptr);
+}
 
-  // --- Unicode ---
-  menu = imUnicode;
-  add("ActionInsertUnicode", kInsUnicode, false, hcUnicode, [this] { InsertFromCharMap(true, false); }, nullptr);
-  add("ActionInsertUnicodeCategory", kInsUnicodeCategory, false, hcUnicode, [this] { InsertUnicodeCategory(); },
+void TCreateActionTable::Unicode() {
+  TDMCreate* c = c_;
+  auto g = G();
+  menu_ = imUnicode;
+  Add("ActionInsertUnicode", kInsUnicode, false, hcUnicode, [c] { c->InsertFromCharMap(true, false); }, nullptr);
+  Add("ActionInsertUnicodeCategory", kInsUnicodeCategory, false, hcUnicode, [c] { c->InsertUnicodeCategory(); },
       [g] { return g()->CanWriteUnicodeCategories(0); });
-  add("ActionInsertUnicodeScript", kInsUnicodeScript, false, hcUnicode, [this] { InsertUnicodeScript(); },
+  Add("ActionInsertUnicodeScript", kInsUnicodeScript, false, hcUnicode, [c] { c->InsertUnicodeScript(); },
       [g] { return g()->CanWriteUnicodeScript(); });
-  add("ActionInsertUnicodeBlock", kInsUnicodeBlock, false, hcUnicode, [this] { InsertUnicodeBlock(); },
+  Add("ActionInsertUnicodeBlock", kInsUnicodeBlock, false, hcUnicode, [c] { c->InsertUnicodeBlock(); },
       [g] { return g()->CanWriteUnicodeBlock(); });
-  plain("ActionInsertUnicodeGrapheme", kInsUnicodeGrapheme, hcUnicode, kInsUnicodeGrapheme,
-        [this, g] { g()->WriteUnicodeGrapheme(ContextToken && ContextToken->IsInLookbehind(), true); },
-        [this, g] { return g()->CanWriteUnicodeGrapheme(InsertInLookbehind); });
+  Plain("ActionInsertUnicodeGrapheme", kInsUnicodeGrapheme, hcUnicode, kInsUnicodeGrapheme,
+        [c, g] { g()->WriteUnicodeGrapheme(c->ContextToken && c->ContextToken->IsInLookbehind(), true); },
+        [c, g] { return g()->CanWriteUnicodeGrapheme(c->InsertInLookbehind); });
+}
 
-  // --- Shorthand classes ---
-  menu = imShorthand;
+// The word, digit and whitespace shorthands and their negations: where the
+// flavor lacks the shorthand, its POSIX class.
+void TCreateActionTable::ShorthandClasses() {
+  TDMCreate* c = c_;
+  auto g = G();
+  menu_ = imShorthand;
+  enum TShorthandKind : uint8_t { skWord, skDigit, skWhitespace };
   struct TShorthand {
     const char* Name;
     const char16_t* Description;
     bool Negated;
-    int Kind;  // 0 word, 1 digit, 2 whitespace
+    TShorthandKind Kind;
   };
-  for (const TShorthand& s : {TShorthand{"ActionInsertWord", kInsWord, false, 0},
-                              TShorthand{"ActionInsertNonWord", kInsNonWord, true, 0},
-                              TShorthand{"ActionInsertDigit", kInsDigit, false, 1},
-                              TShorthand{"ActionInsertNonDigit", kInsNonDigit, true, 1},
-                              TShorthand{"ActionInsertWhitespace", kInsWhitespace, false, 2},
-                              TShorthand{"ActionInsertNonWhitespace", kInsNonWhitespace, true, 2}}) {
-    auto can_shorthand = [this, g, s] {
+  auto posix = [c, g](const char16_t* Name, bool Negated) {
+    g()->WritePosixClass(faPosixProperty.Index, Name, Negated, c->InsertInClass, false, true, true);
+  };
+  for (const TShorthand& s : {TShorthand{"ActionInsertWord", kInsWord, false, skWord},
+                              TShorthand{"ActionInsertNonWord", kInsNonWord, true, skWord},
+                              TShorthand{"ActionInsertDigit", kInsDigit, false, skDigit},
+                              TShorthand{"ActionInsertNonDigit", kInsNonDigit, true, skDigit},
+                              TShorthand{"ActionInsertWhitespace", kInsWhitespace, false, skWhitespace},
+                              TShorthand{"ActionInsertNonWhitespace", kInsNonWhitespace, true, skWhitespace}}) {
+    auto can_shorthand = [c, g, s] {
       switch (s.Kind) {
-        case 0: return g()->CanWriteWordClass(s.Negated, InsertInClass);
-        case 1: return g()->CanWriteDigitClass(s.Negated, InsertInClass);
-        default: return g()->CanWriteWhitespaceClass(s.Negated, InsertInClass);
+        case skWord: return g()->CanWriteWordClass(s.Negated, c->InsertInClass);
+        case skDigit: return g()->CanWriteDigitClass(s.Negated, c->InsertInClass);
+        case skWhitespace: return g()->CanWriteWhitespaceClass(s.Negated, c->InsertInClass);
       }
+      return false;
     };
-    plain(s.Name, s.Description, hcShorthand, s.Description,
-          [this, g, s, can_shorthand, posix] {
-            const bool n = s.Negated;
+    Plain(s.Name, s.Description, hcShorthand, s.Description,
+          [c, g, s, can_shorthand, posix] {
+            const bool n = s.Negated, in_class = c->InsertInClass;
             if (can_shorthand()) {
-              if (s.Kind == 0) g()->WriteWordClass(n);
-              else if (s.Kind == 1) g()->WriteDigitClass(n);
+              if (s.Kind == skWord) g()->WriteWordClass(n);
+              else if (s.Kind == skDigit) g()->WriteDigitClass(n);
               else g()->WriteWhitespaceClass(n);
-            } else if (s.Kind == 0 && !n) {
-              posix(g()->CanWritePosixWord(false, InsertInClass, false) ? u"word" : u"w", false);
-            } else if (s.Kind == 0) {
-              posix(g()->CanWritePosixShorthand(true, InsertInClass, false) ? u"w" : u"word", true);
-            } else if (s.Kind == 1) {
-              posix(g()->CanWritePosixShorthand(n, InsertInClass, false) ? u"d" : u"digit", n);
+            } else if (s.Kind == skWord && !n) {
+              posix(g()->CanWritePosixWord(false, in_class, false) ? u"word" : u"w", false);
+            } else if (s.Kind == skWord) {
+              posix(g()->CanWritePosixShorthand(true, in_class, false) ? u"w" : u"word", true);
+            } else if (s.Kind == skDigit) {
+              posix(g()->CanWritePosixShorthand(n, in_class, false) ? u"d" : u"digit", n);
             } else {
-              posix(g()->CanWritePosixShorthand(n, InsertInClass, false) ? u"s" : u"space", n);
+              posix(g()->CanWritePosixShorthand(n, in_class, false) ? u"s" : u"space", n);
             }
           },
-          [this, g, s, can_shorthand] {
-            const bool n = s.Negated;
-            return can_shorthand() || g()->CanWritePosixShorthand(n, InsertInClass, false) ||
-                   (s.Kind == 0 ? g()->CanWritePosixWord(n, InsertInClass, false)
-                                : g()->CanWritePosixClassName(n, InsertInClass, false));
+          [c, g, s, can_shorthand] {
+            const bool n = s.Negated, in_class = c->InsertInClass;
+            return can_shorthand() || g()->CanWritePosixShorthand(n, in_class, false) ||
+                   (s.Kind == skWord ? g()->CanWritePosixWord(n, in_class, false)
+                                     : g()->CanWritePosixClassName(n, in_class, false));
           });
   }
-  for (bool n : {false, true}) {
-    plain(n ? "ActionInsertNonHexDigit" : "ActionInsertHexDigit", n ? kInsNonHexDigit : kInsHexDigit, hcShorthand,
-          n ? kInsNonHexDigit : kInsHexDigit,
-          [this, g, n, posix] {
-            if (g()->CanWriteHexDigitClass(n, InsertInClass))
-              g()->WriteHShorthand(n);
-            else if (g()->CanWritePosixClassName(n, InsertInClass, false))
-              posix(u"xdigit", n);
-            else
-              g()->WriteCharSet(CharSetHex(), n, n ? 4 : 3, false, n ? false : InsertInClass);
-          },
-          [this, g, n] {
-            return !n || !InsertInClass || g()->CanWriteHexDigitClass(true, InsertInClass) ||
-                   g()->CanWritePosixClassName(true, InsertInClass, false);
-          });
-  }
-  for (bool n : {false, true}) {
-    plain(n ? "ActionInsertNonHorizontal" : "ActionInsertHorizontal", n ? kInsNonHorizontal : kInsHorizontal,
-          hcShorthand, n ? kInsNonHorizontal : kInsHorizontal,
-          [this, g, n, posix] {
-            if (g()->CanWriteHorizontalClass(n, InsertInClass))
-              g()->WriteHShorthand(n);
-            else
-              posix(u"blank", n);
-          },
-          [this, g, n] {
-            return g()->CanWriteHorizontalClass(n, InsertInClass) ||
-                   (g()->CanWritePosixClassName(n, InsertInClass, false) &&
-                    !RegexFlavorHas(g()->Flavor, faPosixBlankIsSpace));
-          });
-  }
-  for (bool n : {false, true})
-    plain(n ? "ActionInsertNonVertical" : "ActionInsertVertical", n ? kInsNonVertical : kInsVertical, hcShorthand,
-          n ? kInsNonVertical : kInsVertical, [g, n] { g()->WriteVerticalClass(n); },
-          [this, g, n] { return g()->CanWriteVerticalClass(n, InsertInClass); });
-  for (bool n : {false, true})
-    plain(n ? "ActionInsertNonXMLInitial" : "ActionInsertXMLInitial", n ? kInsNonXMLInitial : kInsXMLInitial,
-          hcShorthand, n ? kInsNonXMLInitial : kInsXMLInitial, [g, n] { g()->WriteXMLInitialClass(n); },
-          [this, g, n] { return g()->CanWriteXMLClass(n, InsertInClass); });
-  for (bool n : {false, true})
-    plain(n ? "ActionInsertNonXMLConsecutive" : "ActionInsertXMLConsecutive",
-          n ? kInsNonXMLConsecutive : kInsXMLConsecutive, hcShorthand, n ? kInsNonXMLConsecutive : kInsXMLConsecutive,
-          [g, n] { g()->WriteXMLNameClass(n); }, [this, g, n] { return g()->CanWriteXMLClass(n, InsertInClass); });
-  menu = imMain;
-  add("ActionInsertCharClass", kInsCharClass, false, hcCharClass, [this] { InsertCharClass(); }, nullptr);
-  add("ActionInsertPOSIX", kInsPOSIX, false, hcPosix, [this] { InsertPosixClass(); },
-      [this, g] { return g()->CanWritePosixClassName(false, InsertInClass, false); });
+}
 
-  // --- Anchors ---
-  menu = imAnchors;
-  plain("ActionInsertAnchorStart", kInsAnchorStart, hcAnchors, kInsAnchorStart, [g] { g()->WriteAnchorStart(); },
+// The hexadecimal, horizontal, vertical and XML shorthands; then, in the main
+// menu, the class and POSIX class dialogs.
+void TCreateActionTable::OtherShorthands() {
+  TDMCreate* c = c_;
+  auto g = G();
+  menu_ = imShorthand;
+  auto posix = [c, g](const char16_t* Name, bool Negated) {
+    g()->WritePosixClass(faPosixProperty.Index, Name, Negated, c->InsertInClass, false, true, true);
+  };
+  Pair("ActionInsertHexDigit", "ActionInsertNonHexDigit", kInsHexDigit, kInsNonHexDigit,
+       [c, g, posix](bool n) {
+         if (g()->CanWriteHexDigitClass(n, c->InsertInClass))
+           g()->WriteHShorthand(n);
+         else if (g()->CanWritePosixClassName(n, c->InsertInClass, false))
+           posix(u"xdigit", n);
+         else
+           g()->WriteCharSet(CharSetHex(), n, n ? 4 : 3, false, n ? false : c->InsertInClass);
+       },
+       [c, g](bool n) {
+         return !n || !c->InsertInClass || g()->CanWriteHexDigitClass(true, c->InsertInClass) ||
+                g()->CanWritePosixClassName(true, c->InsertInClass, false);
+       });
+  Pair("ActionInsertHorizontal", "ActionInsertNonHorizontal", kInsHorizontal, kInsNonHorizontal,
+       [c, g, posix](bool n) {
+         if (g()->CanWriteHorizontalClass(n, c->InsertInClass))
+           g()->WriteHShorthand(n);
+         else
+           posix(u"blank", n);
+       },
+       [c, g](bool n) {
+         return g()->CanWriteHorizontalClass(n, c->InsertInClass) ||
+                (g()->CanWritePosixClassName(n, c->InsertInClass, false) &&
+                 !RegexFlavorHas(g()->Flavor, faPosixBlankIsSpace));
+       });
+  Pair("ActionInsertVertical", "ActionInsertNonVertical", kInsVertical, kInsNonVertical,
+       [g](bool n) { g()->WriteVerticalClass(n); },
+       [c, g](bool n) { return g()->CanWriteVerticalClass(n, c->InsertInClass); });
+  Pair("ActionInsertXMLInitial", "ActionInsertNonXMLInitial", kInsXMLInitial, kInsNonXMLInitial,
+       [g](bool n) { g()->WriteXMLInitialClass(n); },
+       [c, g](bool n) { return g()->CanWriteXMLClass(n, c->InsertInClass); });
+  Pair("ActionInsertXMLConsecutive", "ActionInsertNonXMLConsecutive", kInsXMLConsecutive, kInsNonXMLConsecutive,
+       [g](bool n) { g()->WriteXMLNameClass(n); },
+       [c, g](bool n) { return g()->CanWriteXMLClass(n, c->InsertInClass); });
+  menu_ = imMain;
+  Add("ActionInsertCharClass", kInsCharClass, false, hcCharClass, [c] { c->InsertCharClass(); }, nullptr);
+  Add("ActionInsertPOSIX", kInsPOSIX, false, hcPosix, [c] { c->InsertPosixClass(); },
+      [c, g] { return g()->CanWritePosixClassName(false, c->InsertInClass, false); });
+}
+
+void TCreateActionTable::Anchors() {
+  auto g = G();
+  menu_ = imAnchors;
+  Plain("ActionInsertAnchorStart", kInsAnchorStart, hcAnchors, kInsAnchorStart, [g] { g()->WriteAnchorStart(); },
         [g] { return g()->CanWriteAnchorStart(); });
-  plain("ActionInsertAnchorRealEnd", kCapInsertAnchorRealEnd, hcAnchors, kInsAnchorEnd,
+  Plain("ActionInsertAnchorRealEnd", kCapInsertAnchorRealEnd, hcAnchors, kInsAnchorEnd,
         [g] { g()->WriteAnchorRealEnd(); }, [g] { return g()->CanWriteAnchorRealEnd(); });
-  plain("ActionInsertAnchorEnd", kInsAnchorEnd, hcAnchors, kInsAnchorEnd, [g] { g()->WriteAnchorEnd(); },
+  Plain("ActionInsertAnchorEnd", kInsAnchorEnd, hcAnchors, kInsAnchorEnd, [g] { g()->WriteAnchorEnd(); },
         [g] { return g()->CanWriteAnchorEnd(); });
-  plain("ActionInsertCaret", kInsCaret, hcAnchors, kInsCaret, [g] { g()->WriteCaret(); },
+  Plain("ActionInsertCaret", kInsCaret, hcAnchors, kInsCaret, [g] { g()->WriteCaret(); },
         [g] { return g()->CanWriteCaret(); });
-  plain("ActionInsertDollar", kInsDollar, hcAnchors, kInsDollar, [g] { g()->WriteDollar(); },
+  Plain("ActionInsertDollar", kInsDollar, hcAnchors, kInsDollar, [g] { g()->WriteDollar(); },
         [g] { return g()->CanWriteDollar(); });
-  plain("ActionInsertWordBoundary", kInsWordBoundary, hcAnchors, kInsWordBoundary, [g] { g()->WriteWordBoundary(); },
+  Plain("ActionInsertWordBoundary", kInsWordBoundary, hcAnchors, kInsWordBoundary, [g] { g()->WriteWordBoundary(); },
         [g] { return g()->CanWriteWordBoundary(); });
-  plain("ActionInsertNonWordBoundary", kInsNonWordBoundary, hcAnchors, kInsNonWordBoundary,
+  Plain("ActionInsertNonWordBoundary", kInsNonWordBoundary, hcAnchors, kInsNonWordBoundary,
         [g] { g()->WriteNonWordBoundary(); }, [g] { return g()->CanWriteNonWordBoundary(); });
-  plain("ActionInsertWordStart", kCapInsertWordStart, hcAnchors, kInsWordBoundary, [g] { g()->WriteWordStart(); },
+  Plain("ActionInsertWordStart", kCapInsertWordStart, hcAnchors, kInsWordBoundary, [g] { g()->WriteWordStart(); },
         [g] { return g()->CanWriteWordStart(); });
-  plain("ActionInsertWordEnd", kCapInsertWordEnd, hcAnchors, kInsWordBoundary, [g] { g()->WriteWordEnd(); },
+  Plain("ActionInsertWordEnd", kCapInsertWordEnd, hcAnchors, kInsWordBoundary, [g] { g()->WriteWordEnd(); },
         [g] { return g()->CanWriteWordEnd(); });
-  plain("ActionInsertAttemptStart", kInsAttemptStart, hcAnchors, kInsAttemptStart, [g] { g()->WriteAttemptStart(); },
+  Plain("ActionInsertAttemptStart", kInsAttemptStart, hcAnchors, kInsAttemptStart, [g] { g()->WriteAttemptStart(); },
         [g] { return g()->CanWriteAttemptStart(); });
-  plain("ActionInsertContinue", kInsContinue, hcAnchors, kInsContinue, [g] { g()->WriteContinue(); },
+  Plain("ActionInsertContinue", kInsContinue, hcAnchors, kInsContinue, [g] { g()->WriteContinue(); },
         [g] { return g()->CanWriteContinue(); });
+}
 
-  // --- Alternation, quantifier, groups ---
-  menu = imMain;
-  plain("ActionInsertAlternation", kInsAlternation, hcQuantifier, kInsAlternation, [g] { g()->WriteAlternation(); },
-        [this, g] { return g()->CanWriteAlternation(!ContextToken || !ContextToken->Parent); });
-  add("ActionInsertQuantifier", kInsQuantifier, false, hcQuantifier, [this] { InsertQuantifier(); }, nullptr);
-  wrap("ActionInsertNumberedGroup", kInsNumberedGroup, hcGroups, [g] { g()->WriteNumberedGroup(); },
+// Alternation, the quantifier and the groups that capture or only group.
+void TCreateActionTable::Groups() {
+  TDMCreate* c = c_;
+  auto g = G();
+  menu_ = imMain;
+  Plain("ActionInsertAlternation", kInsAlternation, hcQuantifier, kInsAlternation, [g] { g()->WriteAlternation(); },
+        [c, g] { return g()->CanWriteAlternation(!c->ContextToken || !c->ContextToken->Parent); });
+  Add("ActionInsertQuantifier", kInsQuantifier, false, hcQuantifier, [c] { c->InsertQuantifier(); }, nullptr);
+  Wrap("ActionInsertNumberedGroup", kInsNumberedGroup, hcGroups, [g] { g()->WriteNumberedGroup(); },
        [g] { return g()->CanWriteNumberedGroup(); });
-  add("ActionInsertNamedGroup", kInsNamedGroup, false, hcGroups,
-      [this] {
+  Add("ActionInsertNamedGroup", kInsNamedGroup, false, hcGroups,
+      [c] {
         std::u16string name;
-        if (!PromptText(vanto_.Platform().MsgCreateInsertNamed, name) || name.empty()) return;
-        SetupGenerator(ContextToken);
-        generator_->WriteNamedGroup(name);
-        WrapRegexTokens(kInsNamedGroup);
+        if (!TDMCreate::PromptText(c->vanto_.Platform().MsgCreateInsertNamed, name) || name.empty()) return;
+        c->SetupGenerator(c->ContextToken);
+        c->generator_->WriteNamedGroup(name);
+        c->WrapRegexTokens(kInsNamedGroup);
       },
       [g] { return g()->CanWriteNamedGroup(); });
-  wrap("ActionInsertNonCapturingGroup", kInsNonCapturingGroup, hcNonCapturing,
+  Wrap("ActionInsertNonCapturingGroup", kInsNonCapturingGroup, hcNonCapturing,
        [g] { g()->WriteNonCapturingGroup(); }, [g] { return g()->CanWriteNonCapturingGroup(); });
-  wrap("ActionInsertAtomicGroup", kInsAtomicGroup, hcNonCapturing, [g] { g()->WriteAtomicGroup(); },
+  Wrap("ActionInsertAtomicGroup", kInsAtomicGroup, hcNonCapturing, [g] { g()->WriteAtomicGroup(); },
        [g] { return g()->CanWriteAtomicGroup(); });
-  menu = imLookaround;
-  wrap("ActionInsertPositiveLookahead", kInsPositiveLookahead, hcLookaround, [g] { g()->WriteLookahead(false); },
+}
+
+void TCreateActionTable::Lookaround() {
+  TDMCreate* c = c_;
+  auto g = G();
+  menu_ = imLookaround;
+  Wrap("ActionInsertPositiveLookahead", kInsPositiveLookahead, hcLookaround, [g] { g()->WriteLookahead(false); },
        [g] { return g()->CanWriteLookahead(); });
-  wrap("ActionInsertNegativeLookahead", kInsNegativeLookahead, hcLookaround, [g] { g()->WriteLookahead(true); },
+  Wrap("ActionInsertNegativeLookahead", kInsNegativeLookahead, hcLookaround, [g] { g()->WriteLookahead(true); },
        [g] { return g()->CanWriteLookahead(); });
-  wrap("ActionInsertPositiveLookbehind", kInsPositiveLookbehind, hcLookaround, [g] { g()->WriteLookbehind(false); },
+  Wrap("ActionInsertPositiveLookbehind", kInsPositiveLookbehind, hcLookaround, [g] { g()->WriteLookbehind(false); },
        [g] { return g()->CanWriteLookbehind(); });
-  add("ActionInsertNegativeLookbehind", kCapInsertNegativeLookbehind, false, hcLookaround,
-      [this] {
-        generator_->WriteLookbehind(true);
-        WrapRegexTokens(kInsNegativeLookbehind);
+  Add("ActionInsertNegativeLookbehind", kCapInsertNegativeLookbehind, false, hcLookaround,
+      [c] {
+        c->generator_->WriteLookbehind(true);
+        c->WrapRegexTokens(kInsNegativeLookbehind);
       },
       [g] { return g()->CanWriteLookbehind(); });
-  plain("ActionInsertKeep", kInsKeep, hcLookaround, kInsKeep, [g] { g()->WriteKeep(); },
+  Plain("ActionInsertKeep", kInsKeep, hcLookaround, kInsKeep, [g] { g()->WriteKeep(); },
         [g] { return g()->CanWriteKeep(); });
-  menu = imMain;
-  add("ActionInsertBackreference", kInsBackreference, false, hcBackreference, [this] { InsertBackreference(); },
-      [this] { return CanInsertBackreference(false); });
-  add("ActionInsertRecurse", kInsRecurse, false, hcRecursion, [this] { InsertRecursion(); },
+}
+
+// Backreferences, recursion, calls and the comment.
+void TCreateActionTable::References() {
+  TDMCreate* c = c_;
+  auto g = G();
+  menu_ = imMain;
+  Add("ActionInsertBackreference", kInsBackreference, false, hcBackreference, [c] { c->InsertBackreference(); },
+      [c] { return c->CanInsertBackreference(false); });
+  Add("ActionInsertRecurse", kInsRecurse, false, hcRecursion, [c] { c->InsertRecursion(); },
       [g] { return g()->CanWriteRecursion(); });
-  add("ActionInsertCall", kInsCall, false, hcRecursion, [this] { InsertCall(); }, [this] { return CanInsertCall(); });
-  add("ActionInsertComment", kInsComment, false, hcComment,
-      [this] {
+  Add("ActionInsertCall", kInsCall, false, hcRecursion, [c] { c->InsertCall(); }, [c] { return c->CanInsertCall(); });
+  Add("ActionInsertComment", kInsComment, false, hcComment,
+      [c] {
         std::u16string text;
-        if (!PromptText(vanto_.Platform().MsgCreateInsertComment, text)) return;
-        SetupGenerator(ContextToken);
-        generator_->WriteComment(text);
-        InsertRegexToken(kInsComment);
+        if (!TDMCreate::PromptText(c->vanto_.Platform().MsgCreateInsertComment, text)) return;
+        c->SetupGenerator(c->ContextToken);
+        c->generator_->WriteComment(text);
+        c->InsertRegexToken(kInsComment);
       },
       [g] { return g()->CanWriteComment(); });
+}
 
-  // --- Mode modifiers ---
-  menu = imModes;
+// The four modes switched on and off. Where the flavor has them, Tcl's "c"
+// and "t" switch case-insensitivity and free-spacing off, and Ruby's "m" is
+// dot-all.
+void TCreateActionTable::Modes() {
+  TDMCreate* c = c_;
+  auto g = G();
+  menu_ = imModes;
   struct TMode {
     const char* Name;
     char16_t Letter;
@@ -469,23 +533,23 @@ void TDMCreate::CreateActions() {
                          TMode{"ActionInsertModeOffI", u'i', false}, TMode{"ActionInsertModeOffM", u'm', false},
                          TMode{"ActionInsertModeOffS", u's', false}, TMode{"ActionInsertModeOffX", u'x', false}}) {
     const std::u16string caption = Format(m.On ? kCapInsertModeOn : kCapInsertModeOff, {std::u16string(1, m.Letter)});
-    add(m.Name, caption.c_str(), false, hcModes,
-        [this, m] {
-          const TRegexFlavor flavor = generator_->Flavor;
+    Add(m.Name, caption.c_str(), false, hcModes,
+        [c, m] {
+          const TRegexFlavor flavor = c->generator_->Flavor;
           switch (m.Letter) {
             case u'i':
               if (!m.On && RegexFlavorHas(flavor, faModeLetterTclC))
-                return InsertModeModifier({faModeLetterI.Index, faModeLetterTclC.Index}, u'c', true);
-              return InsertModeModifier({faModeLetterI.Index, faModeLetterTclC.Index}, u'i', m.On);
+                return c->InsertModeModifier({faModeLetterI, faModeLetterTclC}, u'c', true);
+              return c->InsertModeModifier({faModeLetterI, faModeLetterTclC}, u'i', m.On);
             case u'm':
-              return InsertModeModifier({faModeLetterM.Index}, u'm', m.On);
+              return c->InsertModeModifier({faModeLetterM}, u'm', m.On);
             case u's':
-              return InsertModeModifier({faModeLetterS.Index, faModeLetterMDotAll.Index},
-                                        RegexFlavorHas(flavor, faModeLetterMDotAll) ? u'm' : u's', m.On);
+              return c->InsertModeModifier({faModeLetterS, faModeLetterMDotAll},
+                                           RegexFlavorHas(flavor, faModeLetterMDotAll) ? u'm' : u's', m.On);
             default:
               if (!m.On && RegexFlavorHas(flavor, faModeLetterTclT))
-                return InsertModeModifier({faModeLetterX.Index, faModeLetterTclT.Index}, u't', true);
-              return InsertModeModifier({faModeLetterX.Index, faModeLetterTclT.Index}, u'x', m.On);
+                return c->InsertModeModifier({faModeLetterX, faModeLetterTclT}, u't', true);
+              return c->InsertModeModifier({faModeLetterX, faModeLetterTclT}, u'x', m.On);
           }
         },
         [g, m] {
@@ -501,14 +565,18 @@ void TDMCreate::CreateActions() {
           }
         });
   }
+}
 
-  // --- The replacement ---
-  add("ActionReplaceLiteral", kInsText, true, hcReplaceCharacters,
-      [this] {
+// The replacement's text and characters.
+void TCreateActionTable::ReplaceCharacters() {
+  TDMCreate* c = c_;
+  Add("ActionReplaceLiteral", kInsText, true, hcReplaceCharacters,
+      [c] {
         std::u16string text;
-        if (!PromptText(vanto_.Platform().MsgCreateReplaceLiteral, text) || !replace_generator_) return;
-        replace_generator_->WriteLiteral(text);
-        InsertReplaceToken(kInsText);
+        if (!TDMCreate::PromptText(c->vanto_.Platform().MsgCreateReplaceLiteral, text) || !c->replace_generator_)
+          return;
+        c->replace_generator_->WriteLiteral(text);
+        c->InsertReplaceToken(kInsText);
       },
       nullptr);
   struct TReplaceChar {
@@ -517,24 +585,31 @@ void TDMCreate::CreateActions() {
     int Help;
     char16_t Ch;
   };
-  for (const TReplaceChar& c :
-       {TReplaceChar{"ActionReplaceTab", kInsTab, hcReplaceCharacters, 9},
-        TReplaceChar{"ActionReplaceCR", kInsCR, hcReplaceCharacters, 13},
-        TReplaceChar{"ActionReplaceLF", kInsLF, hcReplaceCharacters, 10},
-        TReplaceChar{"ActionReplaceBell", kInsBell, hcNone, 7}, TReplaceChar{"ActionReplaceBackspace", kInsBackspace, hcNone, 8},
-        TReplaceChar{"ActionReplaceESC", kInsESC, hcNone, 27}, TReplaceChar{"ActionReplaceFF", kInsFF, hcNone, 12},
-        TReplaceChar{"ActionReplaceVT", kInsVT, hcNone, 11}})
-    add(c.Name, c.Description, true, c.Help, [this, c] { InsertReplaceChar(c.Description, c.Ch); }, nullptr);
-  add("ActionReplaceCRLF", kInsCRLF, true, hcReplaceCharacters,
-      [this] {
-        replace_generator_->WriteChar(13, true);
-        replace_generator_->WriteChar(10, true);
-        InsertReplaceToken(kInsCRLF);
+  for (const TReplaceChar& r :
+       {TReplaceChar{"ActionReplaceTab", kInsTab, hcReplaceCharacters, u'\t'},
+        TReplaceChar{"ActionReplaceCR", kInsCR, hcReplaceCharacters, u'\r'},
+        TReplaceChar{"ActionReplaceLF", kInsLF, hcReplaceCharacters, u'\n'},
+        TReplaceChar{"ActionReplaceBell", kInsBell, hcNone, u'\a'},
+        TReplaceChar{"ActionReplaceBackspace", kInsBackspace, hcNone, u'\b'},
+        TReplaceChar{"ActionReplaceESC", kInsESC, hcNone, u'\x1B'},
+        TReplaceChar{"ActionReplaceFF", kInsFF, hcNone, u'\f'},
+        TReplaceChar{"ActionReplaceVT", kInsVT, hcNone, u'\v'}})
+    Add(r.Name, r.Description, true, r.Help, [c, r] { c->InsertReplaceChar(r.Description, r.Ch); }, nullptr);
+  Add("ActionReplaceCRLF", kInsCRLF, true, hcReplaceCharacters,
+      [c] {
+        c->replace_generator_->WriteChar(u'\r', true);
+        c->replace_generator_->WriteChar(u'\n', true);
+        c->InsertReplaceToken(kInsCRLF);
       },
       nullptr);
-  add("ActionReplaceASCII", kInsASCII, true, hcReplaceCharacters, [this] { InsertFromCharMap(false, true); }, nullptr);
-  add("ActionReplaceUnicode", kInsUnicode, true, hcReplaceCharacters, [this] { InsertFromCharMap(true, true); },
+  Add("ActionReplaceASCII", kInsASCII, true, hcReplaceCharacters, [c] { c->InsertFromCharMap(false, true); }, nullptr);
+  Add("ActionReplaceUnicode", kInsUnicode, true, hcReplaceCharacters, [c] { c->InsertFromCharMap(true, true); },
       nullptr);
+}
+
+// The replacement's references to the match, the groups and the subject.
+void TCreateActionTable::ReplaceReferences() {
+  TDMCreate* c = c_;
   struct TReplaceToken {
     const char* Name;
     const char16_t* Description;
@@ -542,18 +617,18 @@ void TDMCreate::CreateActions() {
     void (TRegexReplaceGenerator::*Write)();
     bool (TRegexReplaceGenerator::*Can)() const;
   };
-  auto token = [this, add, r](const TReplaceToken& t) {
-    add(t.Name, t.Description, true, t.Help,
-        [this, t] {
-          (replace_generator_->*t.Write)();
-          InsertReplaceToken(t.Description);
+  auto token = [this, c](const TReplaceToken& t) {
+    Add(t.Name, t.Description, true, t.Help,
+        [c, t] {
+          (c->replace_generator_->*t.Write)();
+          c->InsertReplaceToken(t.Description);
         },
-        [r, t] { return (r()->*t.Can)(); });
+        [c, t] { return (c->replace_generator_->*t.Can)(); });
   };
   token({"ActionReplaceWholeMatch", kInsWholeMatch, hcReplaceBackreference, &TRegexReplaceGenerator::WriteWholeMatch,
          &TRegexReplaceGenerator::CanWriteWholeMatch});
-  add("ActionReplaceBackreference", kInsBackreference, true, hcReplaceBackreference,
-      [this] { InsertReplaceBackreference(); }, [this] { return CanInsertBackreference(true); });
+  Add("ActionReplaceBackreference", kInsBackreference, true, hcReplaceBackreference,
+      [c] { c->InsertReplaceBackreference(); }, [c] { return c->CanInsertBackreference(true); });
   token({"ActionReplaceHighestGroup", kInsHighestGroup, hcReplaceBackreference,
          &TRegexReplaceGenerator::WriteHighestGroup, &TRegexReplaceGenerator::CanWriteHighestGroup});
   token({"ActionReplaceSubjectLeft", kInsSubjectLeft, hcReplaceSubject, &TRegexReplaceGenerator::WriteSubjectLeft,
@@ -563,6 +638,9 @@ void TDMCreate::CreateActions() {
   token({"ActionReplaceSubject", kInsSubject, hcReplaceSubject, &TRegexReplaceGenerator::WriteSubject,
          &TRegexReplaceGenerator::CanWriteSubject});
 }
+
+// Every action, in menu order; the update handlers follow the same order.
+void TDMCreate::CreateActions() { TCreateActionTable(*this).Build(); }
 
 void TDMCreate::FillInsertMenus(QMenu* Regex, QMenu* Replace) {
   QMenu* sub[imReplace + 1] = {Regex};

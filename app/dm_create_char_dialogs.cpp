@@ -5,6 +5,7 @@
 // parse trees frees the tokens the dialog and the context point at.
 #include <QTimer>
 
+#include "app/create_help_contexts.h"
 #include "app/create_undo.h"
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
@@ -24,12 +25,11 @@ namespace vtq {
 
 namespace {
 
-// Characters the Unicode map edits, and those the 8-bit map edits.
-constexpr TAspectSet2 kUnicodeMapChars = TAspectSet2::Range(49, 58) + TAspectSet2::Range(61, 70);
-constexpr TAspectSet2 kAsciiMapChars = TAspectSet2{47, 48, 49} + TAspectSet2::Range(52, 58);
-constexpr TAspectSet9 kReplaceUnicodeMapChars =
-    TAspectSet9{71, 74, 110, 113} + TAspectSet9::Range(80, 83) + TAspectSet9::Range(116, 119);
-constexpr TAspectSet9 kReplaceAsciiMapChars{69, 70, 79, 108, 109, 115};
+// The regex escapes the 8-bit map edits. The Unicode map edits
+// RegexUnicodeEscapes; in the replacement the maps edit RegexReplaceByteEscapes
+// and RegexReplaceUnicodeEscapes.
+constexpr TAspectSet2 kAsciiMapChars = AspectsOf<TAspectSet2>({faHexOneDigit, faHexTwoDigits, faHexFourDigits}) +
+                                       AspectsFromTo<TAspectSet2>(faHexBraced, faUnicodeOtherDigits);
 
 // The Create timer held while a dialog is shown, started again afterwards
 // when it was running.
@@ -49,19 +49,25 @@ class TTimerHold {
 
 QWidget* TDMCreate::DialogParent() const { return regex_box_ ? regex_box_->window() : nullptr; }
 
+// The maps serve the regex and the replacement: their Help button opens
+// the regex's help context here, the replacement's where a replacement
+// command shows them.
 TFormASCII& TDMCreate::FormASCII() {
   if (!form_ascii_) form_ascii_ = new TFormASCII(DialogParent());
+  form_ascii_->OnHelp = HelpOn(hcCharacters);
   return *form_ascii_;
 }
 
 TFormUnicode& TDMCreate::FormUnicode() {
   if (!form_unicode_) form_unicode_ = new TFormUnicode(DialogParent());
+  form_unicode_->OnHelp = HelpOn(hcUnicode);
   return *form_unicode_;
 }
 
 TFormCharClass& TDMCreate::FormCharClass() {
   if (!form_char_class_) {
     form_char_class_ = new TFormCharClass(DialogParent());
+    form_char_class_->OnHelp = HelpOn(hcCharClass);
     form_char_class_->AsciiMap = [this]() -> TFormASCII& { return FormASCII(); };
     form_char_class_->UnicodeMap = [this]() -> TFormUnicode& { return FormUnicode(); };
   }
@@ -77,6 +83,7 @@ void TDMCreate::InsertFromCharMap(bool Unicode, bool Replace) {
   // nothing was chosen.
   auto run = [this, Replace](auto& Map) {
     Map.SetSingleOnly(Replace);
+    if (Replace) Map.OnHelp = HelpOn(hcReplaceCharacters);
     if (!Map.Execute()) return false;
     if (Replace) return replace_generator_ && Map.WriteReplacement(*replace_generator_);
     SetupGenerator(ContextToken);
@@ -101,14 +108,14 @@ void TDMCreate::InsertCharClass() {
   if (!regex_source_) return;
   TTimerHold hold(timer_);
   SetupGenerator(ContextToken);
-  if (!FormCharClass().Execute(regex_parse_.get(), nullptr, *generator_, *regex_source_, true)) return;
+  if (!FormCharClass().Execute(regex_parse_, nullptr, *generator_, *regex_source_, true)) return;
   if (!GeneratorText().empty()) InsertRegexToken(kInsCharClass);
 }
 
 // A valid character escape: the Unicode map for the code-point escapes, the
 // 8-bit map for the two-digit ones, preset to the character.
 void TDMCreate::EditCharacterWithMap(TRegexTreeToken* T) {
-  const bool unicode = AspectIn(T->Aspect, kUnicodeMapChars);
+  const bool unicode = AspectIn(T->Aspect, RegexUnicodeEscapes);
   if (!unicode && !AspectIn(T->Aspect, kAsciiMapChars)) return;
   TTimerHold hold(timer_);
   const bool in_class = T->IsInCharClass();
@@ -124,11 +131,12 @@ void TDMCreate::EditCharacterWithMap(TRegexTreeToken* T) {
 
 // A valid escape of the replacement: the map in single mode, preset to it.
 void TDMCreate::EditReplaceCharacterWithMap(TRegexTreeToken* R) {
-  const bool unicode = AspectIn(R->Aspect, kReplaceUnicodeMapChars);
-  if (!unicode && !AspectIn(R->Aspect, kReplaceAsciiMapChars)) return;
+  const bool unicode = AspectIn(R->Aspect, RegexReplaceUnicodeEscapes);
+  if (!unicode && !AspectIn(R->Aspect, RegexReplaceByteEscapes)) return;
   TTimerHold hold(timer_);
   auto run = [this, R](auto& Map) {
     Map.SetSingleOnly(true);
+    Map.OnHelp = HelpOn(hcReplaceCharacters);
     Map.SelectChar(R->Char);
     return Map.Execute() && replace_generator_ && Map.WriteReplacement(*replace_generator_);
   };
@@ -140,7 +148,7 @@ void TDMCreate::EditReplaceCharacterWithMap(TRegexTreeToken* R) {
 void TDMCreate::EditCharClass(TRegexTreeToken* T) {
   if (T->TokenType == rttInvalid || !regex_source_) return;
   TTimerHold hold(timer_);
-  if (!FormCharClass().Execute(regex_parse_.get(), T, *generator_, *regex_source_, true)) return;
+  if (!FormCharClass().Execute(regex_parse_, T, *generator_, *regex_source_, true)) return;
   if (!GeneratorText().empty()) ReplaceRegexToken(kInsCharClass);
 }
 

@@ -10,11 +10,12 @@
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
 #include "app/messages.h"
+#include "app/shell/help_viewer.h"
 #include "convert/regex_generator.h"
 #include "convert/regex_replace_generator.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/text/edit_text.h"
-#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_tree_flavored.h"
 #include "pattern/pattern_char.h"
 #include "regex/regex_feature_sets.h"
@@ -24,12 +25,15 @@ namespace vtq {
 
 namespace {
 
-constexpr TAspectSet4 kPosixBrackets{37, 55, 67};
-constexpr TAspectSet4 kClassOperators{135, 140, 141};
-constexpr TAspectSet6 kCalls = TAspectSet6::Range(104, 108) + TAspectSet6::Range(110, 123);
-constexpr TAspectSet6 kBackwardCalls = TAspectSet6::Range(110, 114);
-constexpr TAspectSet6 kForwardCalls = TAspectSet6::Range(115, 119);
-constexpr TAspectSet7 kNegatedProperties{2, 4, 5};
+// A case label of a switch over the indices of class items.
+consteval uint8_t I4(TRegexAspect a) { return IndexOf<rakClasses>(a); }
+
+// The code-page bit of a POSIX class syntax, the first of its group of bits.
+TRegexAspect PosixCodePageBit(uint8_t Variant) {
+  if (Variant == faPosixProperty.Index) return faPosixPropertyCodePage;
+  if (Variant == faPosixIs.Index) return faPosixIsCodePage;
+  return faPosixBracketCodePage;
+}
 
 bool Invalid(const TRegexTreeToken* T) { return T->TokenType == rttInvalid; }
 
@@ -42,8 +46,17 @@ TUnicodeCategorySet Bits(std::initializer_list<TUnicodeGeneralCategory> Categori
 }  // namespace
 
 TCreateDialogs& TDMCreate::Dialogs() {
-  if (!dialogs_) dialogs_ = std::make_unique<TCreateDialogs>();
+  if (!dialogs_) {
+    dialogs_ = std::make_unique<TCreateDialogs>();
+    dialogs_->HelpOn = [this](THelpContext Context) { return HelpOn(Context); };
+  }
   return *dialogs_;
+}
+
+std::function<void()> TDMCreate::HelpOn(int Context) {
+  return [this, Context] {
+    if (vanto_.OnHelpTopic) vanto_.OnHelpTopic(HelpContextTopic(Context));
+  };
 }
 
 // --- Insert actions ---
@@ -161,9 +174,9 @@ void TDMCreate::InsertRecursion() {
 // A quantifier edited in its dialog: quantifier and suffix replaced together,
 // the new one selected. False when it is not a quantifier.
 bool TDMCreate::EditQuantifierDialog(TRegexTreeToken* T) {
-  const bool suffix = T->Aspect.Index == 13 || T->Aspect.Index == 14;
+  const bool suffix = AspectIn(T->Aspect, RegexQuantifierSuffixes);
   TRegexTreeToken* q = suffix ? T->PrevSignificant() : T;
-  if (!q || q->Aspect.Kind != 3 || q->Aspect.Index > 12) return false;
+  if (!q || !AspectIn(q->Aspect, RegexRepeatingQuantifiers)) return false;
   int32_t start = q->StartPos, end = T->EndPos;
   std::vector<TQuantifierChoice::TEdit> edits;
   if (Dialogs().Quantifier().Execute(*generator_, q, start, end, edits))
@@ -171,30 +184,32 @@ bool TDMCreate::EditQuantifierDialog(TRegexTreeToken* T) {
   return true;
 }
 
-// Classes, POSIX classes and shorthands (kind 4).
+// Classes, POSIX classes and shorthands (the class items).
 void TDMCreate::EditClassItemToken(TRegexTreeToken* T) {
   const TRegexAspect a = T->Aspect;
-  if (AspectIn(a, kPosixBrackets)) return EditPosixClass(T, a.Index, false);
-  if (AspectIn(a, kClassOperators) && Invalid(T)) return EditClassOperator(T);
-  if (a.Index == 0 || a.Index == 132 || a.Index == 135 || a.Index >= 140 || !Invalid(T)) return;
+  if (AspectIn(a, RegexPosixClassForms)) return EditPosixClass(T, a.Index, false);
+  if (AspectIn(a, RegexClassOperations) && Invalid(T)) return EditClassOperator(T);
+  if (a == faClass || a == faNestedClass || a == faClassSubtraction || a.Index >= faClassIntersectionOperator.Index ||
+      !Invalid(T))
+    return;
   const bool n = T->Char >= u'A' && T->Char <= u'Z';
   const TUnicodeCategorySet separators = UnicodeGroupSeparator;
   switch (a.Index) {
-    case 8:
+    case I4(faDigitShorthand):
       return RewriteShorthand(kInsDigit, u"digit", n, Bits({ugcNd}), 0, u"", CharSetDigit(), 0);
-    case 12:
+    case I4(faWordShorthand):
       return RewriteShorthand(kInsWord, u"word", n, 0, UnicodeGroupLetter | Bits({ugcNd, ugcNl, ugcPc}), u"",
                               CharSetWord(), 4);
-    case 22:
+    case I4(faSpaceShorthand):
       return RewriteShorthand(kInsWhitespace, u"space", n, 0, separators, u"\t\n\v\f\r", CharSetSpaceUnicode(), 0);
-    case 29:
+    case I4(faVerticalSpaceShorthand):
       return RewriteShorthand(kInsVertical, nullptr, n, 0, Bits({ugcZl, ugcZp}), u"\n\v\f\r",
                               CharSetLineBreakUnicode(), 0);
-    case 30:
+    case I4(faHorizontalSpaceShorthand):
       return RewriteShorthand(kInsHorizontal, u"blank", n, 0, separators, u"\t", CharSetSpaceHorizontal(), 0);
-    case 31:
+    case I4(faHexDigitShorthand):
       return RewriteShorthand(kInsHexDigit, u"xdigit", n, 0, 0, u"", CharSetHex(), 4);
-    case 32:
+    case I4(faXmlNameShorthands):
       if (T->Char == u'I' || T->Char == u'i')
         return RewriteShorthand(kInsXMLInitial, nullptr, n, 0, 0, u"", CharSetXmlNameStart(), 0);
       [[fallthrough]];
@@ -212,8 +227,9 @@ void TDMCreate::EditClassOperator(TRegexTreeToken* T) {
   TKVEditorText* editor = regex_box_ ? regex_box_->TextEditor() : nullptr;
   const TRegexTreeToken* outer = T->Parent;
   if (!editor || !outer || !w.CanWriteCharClassOperator()) return;
-  const bool nested = T->Aspect.Index == 140;
-  const bool has_operators = RegexFlavorHas(w.Flavor, 4, 140) || RegexFlavorHas(w.Flavor, 4, 141);
+  const bool nested = T->Aspect == faClassIntersectionOperator;
+  const bool has_operators =
+      RegexFlavorHas(w.Flavor, faClassIntersectionOperator) || RegexFlavorHas(w.Flavor, faClassIntersection);
   int32_t close_at = -1;
   const TRegexTreeToken* negation = nullptr;
   if (nested) {
@@ -224,9 +240,12 @@ void TDMCreate::EditClassOperator(TRegexTreeToken* T) {
   } else if (const TRegexTreeToken* n = T->FindClassNegation(); n && n->StartPos >= T->StartPos) {
     negation = n;
   }
-  w.WriteNestedCharClassStart(T->Aspect.Index == 135 ? 1 : 0, negation != nullptr);
+  w.WriteNestedCharClassStart(T->Aspect == faClassSubtraction ? 1 : 0, negation != nullptr);
   const std::u16string text = GeneratorText();
-  const int32_t from = T->StartPos, to = negation ? negation->EndPos : T->StartPos + T->OpenLength;
+  // An operator that opens no nested class of its own (an intersection with
+  // plain items) is replaced whole.
+  const int32_t opener = T->OpenLength > 0 ? T->OpenLength : T->EndPos - T->StartPos;
+  const int32_t from = T->StartPos, to = negation ? negation->EndPos : T->StartPos + opener;
   const int32_t shift = int32_t(text.size() * 2) - (to - from);
   BeginTokenUndo<TUndoEditRegexToken>(regex_box_, kInsCharClass);
   if (close_at >= 0) {
@@ -248,7 +267,7 @@ void TDMCreate::RewriteShorthand(const std::u16string& Description, const char16
   const bool in_class = TokenInClass, sole = TokenSoleClassItem;
   bool n = Negated;
   if (PosixName && w.CanWritePosixClass(PosixName, n, in_class, sole)) {
-    w.WritePosixClass(55, PosixName, n, in_class, sole, true, true);
+    w.WritePosixClass(faPosixProperty.Index, PosixName, n, in_class, sole, true, true);
   } else if (Categories != 0 && w.CanWriteUnicodeCategories(Categories)) {
     w.WriteUnicodeCategory(Categories, n, in_class, sole);
   } else if (ClassCategories != 0 && w.CanWriteUnicodeCategories(ClassCategories)) {
@@ -273,7 +292,8 @@ void TDMCreate::RewriteShorthand(const std::u16string& Description, const char16
   ReplaceRegexToken(Description);
 }
 
-// Kept whole: the valid token opens the dialog, the invalid one is rewritten.
+// The valid token opens the dialog; the invalid one is written as the
+// flavor's POSIX class of the name, or as a shorthand, or by name.
 void TDMCreate::EditPosixClass(TRegexTreeToken* T, uint8_t Variant, bool Negated) {
   TRegexGenerator& w = *generator_;
   const std::u16string name = T->Text;
@@ -288,11 +308,12 @@ void TDMCreate::EditPosixClass(TRegexTreeToken* T, uint8_t Variant, bool Negated
   std::u16string lower = bare;
   for (char16_t& c : lower)
     if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-  const uint8_t code_page = Variant == 55 ? 58 : Variant == 67 ? 70 : 41;
+  const TRegexAspect code_page = PosixCodePageBit(Variant);
   const TRegexFlavor f = w.Flavor;
   if (w.CanWritePosixClass(bare, Negated, TokenInClass, TokenSoleClassItem)) {
-    w.WritePosixClass(Variant, bare, Negated, TokenInClass, TokenSoleClassItem, RegexFlavorHas(f, 4, code_page),
-                      RegexFlavorHas(f, 4, code_page + 1));
+    w.WritePosixClass(Variant, bare, Negated, TokenInClass, TokenSoleClassItem,
+                      RegexFlavorHas(f, PosixGroupBit(code_page, pgbCodePage)),
+                      RegexFlavorHas(f, PosixGroupBit(code_page, pgbUnicode)));
   } else if (lower == u"digit" && w.CanWriteDigitClass(Negated, TokenInClass)) {
     w.WriteDigitClass(Negated);
   } else if (lower == u"word" && w.CanWriteWordClass(Negated, TokenInClass)) {
@@ -304,7 +325,13 @@ void TDMCreate::EditPosixClass(TRegexTreeToken* T, uint8_t Variant, bool Negated
     w.WriteHShorthand(Negated);
   }
   if (!GeneratorText().empty()) return ReplaceRegexToken(kInsPOSIX);
-  // Else by name: a shorthand, categories, or the class's characters.
+  RewritePosixClassByName(lower, Negated);
+}
+
+// An invalid POSIX class that the flavor has in no form, by its lower-case
+// name: a shorthand, categories, or the class's characters.
+void TDMCreate::RewritePosixClassByName(const std::u16string& Name, bool Negated) {
+  TRegexGenerator& w = *generator_;
   struct TByName {
     const char16_t* Name;
     const char16_t* Description;
@@ -328,13 +355,13 @@ void TDMCreate::EditPosixClass(TRegexTreeToken* T, uint8_t Variant, bool Negated
   };
   const std::u16string extra[] = {u"", u"", u"\t\n\v\f\r", u"\t"};
   for (size_t i = 0; i < std::size(names); ++i)
-    if (lower == names[i].Name)
+    if (Name == names[i].Name)
       return RewriteShorthand(names[i].Description, names[i].Posix, Negated, names[i].Categories,
                               names[i].ClassCategories, i < std::size(extra) ? extra[i] : u"", names[i].Set,
                               names[i].Style);
-  if (lower == u"graph" || lower == u"print") {
+  if (Name == u"graph" || Name == u"print") {
     const TUnicodeCategorySet others = UnicodeGroupOther;
-    const bool graph = lower == u"graph";
+    const bool graph = Name == u"graph";
     const TUnicodeCategorySet set = graph ? (UnicodeGroupSeparator | others) : others;
     if (w.CanWriteUnicodeCategories(set)) {
       if (graph) w.WriteUnicodeCategories(set, !Negated, TokenInClass, TokenSoleClassItem);
@@ -349,8 +376,8 @@ void TDMCreate::EditPosixClass(TRegexTreeToken* T, uint8_t Variant, bool Negated
 // Kept whole: one case per kind of property.
 void TDMCreate::EditUnicodeProperty(TRegexTreeToken* T) {
   TRegexGenerator& w = *generator_;
-  const bool negated = AspectIn(T->Aspect, kNegatedProperties);
-  if (T->Aspect.Index == 0) return;  // the grapheme, rewritten by EditRegexToken
+  const bool negated = AspectIn(T->Aspect, RegexNegatedProperties);
+  if (T->Aspect == faGrapheme) return;  // rewritten by EditRegexToken
   if (const TUnicodeCategorySet m = T->Categories) {
     if (!w.CanWriteUnicodeCategories(m)) return;
     if (Invalid(T)) {
@@ -407,16 +434,15 @@ bool TDMCreate::EditBackreferenceDialog(TRegexTreeToken* T) {
 
 // Kept whole: the call resolved, then rewritten or edited in the dialog.
 bool TDMCreate::EditCall(TRegexTreeToken* T) {
-  if (!AspectIn(T->Aspect, kCalls)) return false;
+  if (!AspectIn(T->Aspect, RegexCalls)) return false;
   TRegexGenerator& w = *generator_;
-  const TRegexTreeToken* g = AspectIn(T->Aspect, kBackwardCalls)  ? T->FindGroupBackward()
-                             : AspectIn(T->Aspect, kForwardCalls) ? T->FindGroupForward()
-                                                                  : T;
+  const bool backward = AspectIn(T->Aspect, RegexBackwardCalls), forward = AspectIn(T->Aspect, RegexForwardCalls);
+  const TRegexTreeToken* g = backward ? T->FindGroupBackward() : forward ? T->FindGroupForward() : T;
   if (!g) return true;
   if (Invalid(T)) {
-    if ((AspectIn(T->Aspect, kBackwardCalls) || AspectIn(T->Aspect, kForwardCalls)) && w.CanWriteRelativeCall())
+    if ((backward || forward) && w.CanWriteRelativeCall())
       w.WriteRelativeCall(T->GroupNumber);
-    else if (AspectIn(T->Aspect, kForwardCalls) && w.CanWriteForwardCall())
+    else if (forward && w.CanWriteForwardCall())
       w.WriteForwardCall(T->GroupNumber);
     else if (!g->GroupName.empty() && w.CanWriteNamedCall())
       w.WriteNamedCall(g->GroupName);

@@ -23,36 +23,47 @@ namespace {
 // Characters written as escapes of their code point, as octal escapes, and
 // the characters that a flavor may not take literally.
 constexpr TAspectSet2 kCodePointEscapes =
-    TAspectSet2{47, 48, 49} + TAspectSet2::Range(52, 61) + TAspectSet2::Range(64, 70);
-constexpr TAspectSet2 kOctalEscapes = TAspectSet2::Range(71, 89);
-constexpr TAspectSet2 kControlChars{32, 33};
-constexpr TAspectSet2 kQuotedSpanEnds{14};
+    AspectsOf<TAspectSet2>({faHexOneDigit, faHexTwoDigits, faHexFourDigits}) +
+    AspectsFromTo<TAspectSet2>(faHexBraced, faStringHexFourDigits) +
+    AspectsFromTo<TAspectSet2>(faStringHexBraced, faStringUnicodeOtherDigits);
+constexpr TAspectSet2 kOctalEscapes = AspectsFromTo<TAspectSet2>(faOctalBraced, faBackrefDigitOctal);
+constexpr TAspectSet2 kControlChars = AspectsOf<TAspectSet2>({faControlLetter, faControlUpperLetter});
+constexpr TAspectSet2 kQuotedSpanEnds = AspectsOf<TAspectSet2>({faQuoteEnd});
 
 // Anchors by what they are rewritten as.
-constexpr TAspectSet5 kAnchorStarts{4, 6};
-constexpr TAspectSet5 kAttemptStarts{5, 7, 8};
-constexpr TAspectSet5 kContinues{9};
-constexpr TAspectSet5 kAnchorEnds{10};
-constexpr TAspectSet5 kAnchorRealEnds{11, 12, 13};
-constexpr TAspectSet5 kWordBoundaries{20, 24};
-constexpr TAspectSet5 kNonWordBoundaries{23, 25};
-constexpr TAspectSet5 kWordStarts{26, 28, 31};
-constexpr TAspectSet5 kWordEnds{27, 29, 32};
+constexpr TAspectSet5 kAnchorStarts = AspectsOf<TAspectSet5>({faSubjectStartA, faSubjectStartBacktick});
+constexpr TAspectSet5 kAttemptStarts =
+    AspectsOf<TAspectSet5>({faAttemptStartA, faAttemptStartBacktick, faPreviousMatchEnd});
+constexpr TAspectSet5 kContinues = AspectsOf<TAspectSet5>({faAttemptStartG});
+constexpr TAspectSet5 kAnchorEnds = AspectsOf<TAspectSet5>({faSubjectEndZ});
+constexpr TAspectSet5 kAnchorRealEnds =
+    AspectsOf<TAspectSet5>({faUpperZSecondMeaning, faSubjectVeryEndZ, faSubjectVeryEndQuote});
+constexpr TAspectSet5 kWordBoundaries = AspectsOf<TAspectSet5>({faWordBoundary, faWordBoundaryY});
+constexpr TAspectSet5 kNonWordBoundaries = AspectsOf<TAspectSet5>({faNotWordBoundary, faNotWordBoundaryY});
+constexpr TAspectSet5 kWordStarts = AspectsOf<TAspectSet5>({faWordStartM, faWordStartAngle, faPosixWordStart});
+constexpr TAspectSet5 kWordEnds = AspectsOf<TAspectSet5>({faWordEndM, faWordEndAngle, faPosixWordEnd});
 
-constexpr TAspectSet6 kNamedGroups{32, 34, 37};
-constexpr TAspectSet6 kRecursions = TAspectSet6::Range(98, 103);
+constexpr TAspectSet6 kNamedGroups = AspectsOf<TAspectSet6>({faNamedGroupAngle, faNamedGroupQuote, faNamedGroupPython});
+constexpr TAspectSet6 kRecursions = AspectsFromTo<TAspectSet6>(faRecursion, faRecursionQuote);
 
-constexpr TAspectSet4 kClassOperatorItems{140};
-constexpr TAspectSet7 kGrapheme{0};
-
-constexpr TAspectSet9 kIgnoredReplaceChars{9, 11, 13, 15, 31, 32, 46, 52};
+// Replacement tokens: those an edit deletes, the references to a group and
+// to the whole match, and the octal escapes.
+constexpr TAspectSet9 kIgnoredReplaceChars = AspectsOf<TAspectSet9>(
+    {faReplaceUnknownBackslashHelpful, faReplaceTrailingBackslashToken, faReplaceUnknownDollarHelpful,
+     faReplaceTrailingDollarToken, faBackslashDigitAfterMissingLiteral, faDollarDigitAfterMissingLiteral,
+     faReplacePlusBraceGroupSecond, faMissingGroupEmpty});
 constexpr TAspectSet9 kReplaceBackreferences =
-    TAspectSet9::Range(25, 28) + TAspectSet9::Range(33, 37) + TAspectSet9::Range(39, 43) + TAspectSet9{45, 47};
-constexpr TAspectSet9 kReplaceWholeMatch = TAspectSet9::Range(20, 24) + TAspectSet9{38};
-constexpr TAspectSet9 kReplaceByteEscapes{69, 70, 79, 108, 109, 115};
-constexpr TAspectSet9 kReplaceUnicodeEscapes =
-    TAspectSet9{71, 74, 110, 113} + TAspectSet9::Range(80, 83) + TAspectSet9::Range(116, 119);
-constexpr TAspectSet9 kReplaceOctalEscapes = TAspectSet9::Range(88, 103);
+    AspectsFromTo<TAspectSet9>(faReplaceBackslashGroup, faReplaceTwoDigitDollarGroup) +
+    AspectsFromTo<TAspectSet9>(faReplaceCaseGroup, faReplaceInitialCapsGroup) +
+    AspectsFromTo<TAspectSet9>(faReplaceAngleGroup, faReplaceBracedDollarName) +
+    AspectsOf<TAspectSet9>({faReplacePlusBraceGroup, faReplacePlusBraceName});
+constexpr TAspectSet9 kReplaceWholeMatch =
+    AspectsFromTo<TAspectSet9>(faReplaceWholeMatchBackslashAmpersand, faReplaceWholeMatchDollarZero) +
+    AspectsOf<TAspectSet9>({faReplaceWholeMatchAngleZero});
+constexpr TAspectSet9 kReplaceOctalEscapes = AspectsFromTo<TAspectSet9>(faReplaceOctalBraced, faReplaceOctalBelow8);
+
+// A case label of a switch over the indices of replacement tokens.
+consteval uint8_t I9(TRegexAspect a) { return IndexOf<rakReplacement>(a); }
 
 bool Invalid(const TRegexTreeToken* T) { return T->TokenType == rttInvalid; }
 
@@ -62,8 +73,6 @@ void TDMCreate::EditRegexToken() {
   if (!ContextToken || !regex_box_ || !regex_parse_) return;
   TRegexTreeToken* t = ContextToken;
   SetupGenerator(t);
-  TRegexGenerator& w = *generator_;
-  const bool in_class = t->IsInCharClass();
   const TRegexAspect a = t->Aspect;
   if (t->TokenType == rttLiteral) {
     std::u16string text = t->Text;
@@ -72,53 +81,64 @@ void TDMCreate::EditRegexToken() {
       generator_->WriteLiteral(text);
       ReplaceRegexToken(kInsText);
     }
-  } else if (a.Kind == 2 && Invalid(t)) {
-    if (AspectIn(a, kQuotedSpanEnds)) {
-      EditQuotedLiteral(t);
-    } else {
-      if (a.Index == 0 || a.Index == 2 || a.Index == 3)
-        w.WriteChar(a.Index == 0 ? u'{' : a.Index == 2 ? u')' : u']', in_class);
-      else if (AspectIn(a, kControlChars))
-        w.WriteControlChar(t->Char, in_class, true);
-      else if (AspectIn(a, kCodePointEscapes))
-        w.WriteCodePointEscape(t->Char, in_class, true);
-      else if (AspectIn(a, kOctalEscapes))
-        w.WriteOctalEscape(t->Char, in_class, NextCharIn(regex_box_, t, CharSetOctal()));
-      else if (t->Char != 0)
-        w.WriteChar(t->Char, in_class);
-      if (!GeneratorText().empty()) ReplaceRegexToken(t->Char > 127 ? kInsUnicode : kInsASCII);
-    }
-  } else if (a.Kind == 2) {
+  } else if (a.Kind == rakCharacters && Invalid(t)) {
+    RewriteInvalidChar(t);
+  } else if (a.Kind == rakCharacters) {
     EditCharacterWithMap(t);
-  } else if (a.Kind == 3) {
+  } else if (a.Kind == rakQuantifiers) {
     EditQuantifierToken(t);
-  } else if (a.Kind == 4 && Invalid(t)) {
+  } else if (a.Kind == rakClasses && Invalid(t)) {
     // An invalid class operator or shorthand is rewritten in the flavor's own.
     EditClassItemToken(t);
-  } else if (AspectIn(a, RegexClassContainers) || AspectIn(a, kClassOperatorItems)) {
+  } else if (AspectIn(a, RegexClassContainers) || a == faClassIntersectionOperator) {
     EditCharClass(t);
   } else if (t->TokenType == rttClassLiteral && t->Parent && AspectIn(t->Parent->Aspect, RegexClassContainers)) {
     // The node of a class of plain characters stands on its characters:
     // the class is edited.
     ContextToken = t->Parent;
     EditCharClass(t->Parent);
-  } else if (a.Kind == 4) {
+  } else if (a.Kind == rakClasses) {
     EditClassItemToken(t);
-  } else if (a.Kind == 5 && Invalid(t)) {
+  } else if (a.Kind == rakAnchors && Invalid(t)) {
     EditAnchor(t);
-  } else if (a.Kind == 6) {
+  } else if (a.Kind == rakGroups) {
     EditGroupToken(t);
-  } else if (AspectIn(a, kGrapheme) && Invalid(t)) {
+  } else if (a == faGrapheme && Invalid(t)) {
     const bool lookbehind = t->IsInLookbehind();
-    if (w.CanWriteUnicodeGrapheme(lookbehind)) {
-      w.WriteUnicodeGrapheme(lookbehind, t->Quantifier() != nullptr);
+    if (generator_->CanWriteUnicodeGrapheme(lookbehind)) {
+      generator_->WriteUnicodeGrapheme(lookbehind, t->Quantifier() != nullptr);
       ReplaceRegexToken(kInsUnicodeGrapheme);
     }
-  } else if (a.Kind == 7) {
+  } else if (a.Kind == rakUnicode) {
     EditUnicodeProperty(t);
   }
   // The edit rebuilt the trees, which set the writer up for the new context.
   if (generator_) SetupGenerator(ContextToken);
+}
+
+// A character the flavor does not take as written: a quote start or end
+// rewrites its span, a bracket or parenthesis is escaped, an escape is
+// written in the flavor's form of it.
+void TDMCreate::RewriteInvalidChar(TRegexTreeToken* T) {
+  if (AspectIn(T->Aspect, kQuotedSpanEnds)) return EditQuotedLiteral(T);
+  TRegexGenerator& w = *generator_;
+  const bool in_class = T->IsInCharClass();
+  const TRegexAspect a = T->Aspect;
+  if (a == faLiteralOpenBrace)
+    w.WriteChar(u'{', in_class);
+  else if (a == faUnmatchedCloseParen)
+    w.WriteChar(u')', in_class);
+  else if (a == faLiteralClassClose)
+    w.WriteChar(u']', in_class);
+  else if (AspectIn(a, kControlChars))
+    w.WriteControlChar(T->Char, in_class, true);
+  else if (AspectIn(a, kCodePointEscapes))
+    w.WriteCodePointEscape(T->Char, in_class, true);
+  else if (AspectIn(a, kOctalEscapes))
+    w.WriteOctalEscape(T->Char, in_class, NextCharIn(regex_box_, T, CharSetOctal()));
+  else if (T->Char != 0)
+    w.WriteChar(T->Char, in_class);
+  if (!GeneratorText().empty()) ReplaceRegexToken(T->Char > 127 ? kInsUnicode : kInsASCII);
 }
 
 // Whether the character after the token is in the set: the source text's
@@ -298,55 +318,65 @@ void TDMCreate::EditReplaceToken() {
     return ReplaceReplaceToken(kInsBackreference);
   }
   if (!Invalid(r)) return EditReplaceCharacterWithMap(r);
-  const char16_t* description = nullptr;
-  if (AspectIn(a, kReplaceWholeMatch)) {
-    if (w.CanWriteWholeMatch()) {
-      w.WriteWholeMatch();
-      description = kInsWholeMatch;
-    }
-  } else if (AspectIn(a, kReplaceByteEscapes)) {
-    w.WriteCodePointEscape(r->Char, true);
-    description = kInsASCII;
-  } else if (AspectIn(a, kReplaceUnicodeEscapes)) {
-    w.WriteCodePointEscape(r->Char, false);
-    description = kInsUnicode;
-  } else if (AspectIn(a, kReplaceOctalEscapes)) {
-    w.WriteOctalEscape(r->Char, r->TokenType == rttLiteral, NextCharIn(replace_box_, r, CharSetOctal()));
-    description = kInsASCII;
-  } else {
-    switch (a.Index) {
-      case 55: case 56:
-        if (w.CanWriteSubjectLeft()) w.WriteSubjectLeft(), description = kInsSubjectLeft;
-        break;
-      case 57: case 58:
-        if (w.CanWriteSubjectRight()) w.WriteSubjectRight(), description = kInsSubjectRight;
-        break;
-      case 59: case 60:
-        if (w.CanWriteSubject()) w.WriteSubject(), description = kInsSubject;
-        break;
-      case 8: case 9:
-        w.WriteChar(u'\\', true);
-        description = kInsBackslash;
-        break;
-      case 12: case 13:
-        w.WriteChar(u'$', true);
-        description = kInsDollarSign;
-        break;
-      case 48: case 49: case 50: case 51: {
-        const int32_t groups = regex_parse_ ? regex_parse_->GroupCount : 0;
-        if (w.CanWriteHighestGroup()) {
-          w.WriteHighestGroup();
-          description = kInsHighestGroup;
-        } else if (groups > 0 && w.CanWriteNumberedBackreference(groups)) {
-          w.WriteNumberedBackreference(groups, -1);
-          description = kInsHighestGroup;
-        }
-        break;
-      }
-      default: break;
-    }
+  if (const char16_t* description = RewriteInvalidReplaceToken(r)) ReplaceReplaceToken(description);
+}
+
+// An invalid replacement token written in the flavor's form of it; the
+// description of the edit, or nullptr when the writer has no such form.
+const char16_t* TDMCreate::RewriteInvalidReplaceToken(const TRegexTreeToken* R) {
+  using W = TRegexReplaceGenerator;
+  W& w = *replace_generator_;
+  // A token the writer may lack, written when it has it.
+  auto token = [&w](bool (W::*Can)() const, void (W::*Write)(), const char16_t* Description) -> const char16_t* {
+    if (!(w.*Can)()) return nullptr;
+    (w.*Write)();
+    return Description;
+  };
+  const TRegexAspect a = R->Aspect;
+  if (AspectIn(a, kReplaceWholeMatch)) return token(&W::CanWriteWholeMatch, &W::WriteWholeMatch, kInsWholeMatch);
+  if (AspectIn(a, RegexReplaceByteEscapes)) {
+    w.WriteCodePointEscape(R->Char, true);
+    return kInsASCII;
   }
-  if (description) ReplaceReplaceToken(description);
+  if (AspectIn(a, RegexReplaceUnicodeEscapes)) {
+    w.WriteCodePointEscape(R->Char, false);
+    return kInsUnicode;
+  }
+  if (AspectIn(a, kReplaceOctalEscapes)) {
+    w.WriteOctalEscape(R->Char, R->TokenType == rttLiteral, NextCharIn(replace_box_, R, CharSetOctal()));
+    return kInsASCII;
+  }
+  if (a.Kind != rakReplacement) return nullptr;
+  switch (a.Index) {
+    case I9(faReplaceBackslashTextBefore):
+    case I9(faReplaceDollarTextBefore):
+      return token(&W::CanWriteSubjectLeft, &W::WriteSubjectLeft, kInsSubjectLeft);
+    case I9(faReplaceBackslashTextAfter):
+    case I9(faReplaceDollarTextAfter):
+      return token(&W::CanWriteSubjectRight, &W::WriteSubjectRight, kInsSubjectRight);
+    case I9(faReplaceBackslashSubject):
+    case I9(faReplaceDollarSubject):
+      return token(&W::CanWriteSubject, &W::WriteSubject, kInsSubject);
+    case I9(faReplaceUnknownBackslashError):
+    case I9(faReplaceUnknownBackslashHelpful):
+      w.WriteChar(u'\\', true);
+      return kInsBackslash;
+    case I9(faReplaceUnknownDollarError):
+    case I9(faReplaceUnknownDollarHelpful):
+      w.WriteChar(u'$', true);
+      return kInsDollarSign;
+    case I9(faReplaceLastGroupBackslash):
+    case I9(faReplaceHighestGroupBackslash):
+    case I9(faReplaceLastGroupDollar):
+    case I9(faReplaceHighestGroupDollar): {
+      if (const char16_t* d = token(&W::CanWriteHighestGroup, &W::WriteHighestGroup, kInsHighestGroup)) return d;
+      const int32_t groups = regex_parse_ ? regex_parse_->GroupCount : 0;
+      if (groups <= 0 || !w.CanWriteNumberedBackreference(groups)) return nullptr;
+      w.WriteNumberedBackreference(groups, -1);
+      return kInsHighestGroup;
+    }
+    default: return nullptr;
+  }
 }
 
 }  // namespace vtq

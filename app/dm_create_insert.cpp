@@ -54,7 +54,7 @@ void TDMCreate::ClearContext() {
 }
 
 void TDMCreate::SetupGenerator(TRegexTreeToken* Token) {
-  generator_ = &vanto_.CurrentAction().RegexGenerator(regex_parse_.get(), Token);
+  generator_ = &vanto_.CurrentAction().RegexGenerator(regex_parse_, Token);
   generator_->OnDotAll = OnDotAll;
   generator_->OnMultiLine = OnMultiLine;
 }
@@ -67,7 +67,7 @@ void TDMCreate::SetRegexInsertContext(TRegexTreeToken* Token, int32_t P, uint8_t
   SetupGenerator(Token);
   InsertPos = P;
   InsertInClass = InsertInLookbehind = false;
-  if (P == 0 || P >= TreeEnd(regex_parse_.get())) return;
+  if (P == 0 || P >= TreeEnd(regex_parse_)) return;
   TRegexTreeToken* t = Token;
   if (!t || P < t->StartPos || P > t->EndPos) t = regex_parse_ ? regex_parse_->TokenAt(P, true) : nullptr;
   if (!t) return;
@@ -188,10 +188,10 @@ namespace {
 
 // A quantifier, or the lazy or possessive suffix after one.
 bool IsQuantifier(const TRegexTreeToken* T) {
-  return T && T->TokenType == rttToken && T->Aspect.Kind == 3 && T->Aspect.Index <= 12;
+  return T && T->TokenType == rttToken && AspectIn(T->Aspect, RegexRepeatingQuantifiers);
 }
 bool IsQuantifierSuffix(const TRegexTreeToken* T) {
-  return T && T->TokenType == rttToken && T->Aspect.Kind == 3 && (T->Aspect.Index == 13 || T->Aspect.Index == 14);
+  return T && T->TokenType == rttToken && AspectIn(T->Aspect, RegexQuantifierSuffixes);
 }
 bool IsLiteral(const TRegexTreeToken* T) { return T->TokenType == rttLiteral || T->TokenType == rttClassLiteral; }
 

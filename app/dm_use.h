@@ -106,9 +106,6 @@ class TDMUse {
   // A function is chosen whose code needs the regex's explanation tree: the
   // explanation trees are then rebuilt at once and the code made after them.
   bool NeedsRegexTree() const { return function_ && function_->UsesRegexTree(); }
-  // Whether the code follows the parse trees (a function is chosen); the
-  // regex is then parsed with every edit.
-  bool WantsTrees() const { return function_ != nullptr; }
   // Writes the chosen function's code into the code box; nothing without a
   // template, a function, an action or the trees the function needs.
   void Generate();

@@ -72,6 +72,7 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
   FConvertTarget = VantoFlavors().GetDefault();
   FTestHighlighter = std::make_unique<TSyntaxParserVantoTest>();
   FTestHighlighter->ClickEnabled = true;
+  CreateSyntaxParsers();
   auto first = NewDefaultAction();
   FCurrentAction = first.get();
   FHistoryList.push_back({HistoryNumberLabel(1), std::move(first)});
@@ -535,6 +536,11 @@ void TDMVanto::LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction) {
 }
 
 void TDMVanto::ApplyColors(const TVantoriquePrefs& Prefs) {
+  const TSyntaxColors& Regex = Prefs.GetRegexColors();
+  syntax_parser_regex_->ApplyColors(Regex);
+  syntax_parser_replace_->ApplyColors(Regex);
+  syntax_parser_convert_regex_->ApplyColors(Regex);
+  syntax_parser_convert_replace_->ApplyColors(Regex);
   const TSyntaxColors& Highlight = Prefs.GetHighlightColors();
   FTestHighlighter->ApplyColors(Highlight);
   if (!window_) return;

@@ -25,6 +25,7 @@
 #include "flavors/flavor_options.h"
 #include "panels/test_highlighter.h"
 #include "pattern/split_flavors.h"
+#include "syntax/syntax_regex_flavors.h"
 #include "text/line_breaks.h"
 
 namespace vtq {
@@ -34,6 +35,7 @@ class TFileHistoryMenu;
 class THistoryMenu;
 class THttpClient;
 class TKVFileEditorControl;
+class TKVStringEditorControl;
 class TMemIniFile;
 class TPatternGroupSaved;
 class TPatternMatcherVanto;
@@ -42,6 +44,9 @@ class TRegexTestResultEditor;
 class TUndo;
 class TVantoriquePrefs;
 struct TVantoTestCommands;
+
+// The boxes the data module's regex colourers colour.
+enum TRegexBox : uint8_t { rbRegex, rbReplace, rbConvertRegex, rbConvertReplace };
 
 // What the data module needs of the main window.
 class IVantoMainWindow {
@@ -64,6 +69,10 @@ class IVantoMainWindow {
   virtual TKVFileEditorControl* TestSubjectControl() { return nullptr; }
   virtual TRegexTestResultEditor* TestResultEditor() { return nullptr; }
   virtual TProxySettings* DownloadProxySettings() { return nullptr; }
+  // A regex box (nullptr: not there).
+  virtual TKVStringEditorControl* RegexBox(TRegexBox /*Box*/) { return nullptr; }
+  // False while the explanation trees are to follow every tree at once.
+  virtual bool DelayTreeUpdate() const { return true; }
 };
 
 // The history label of an entry without description at 1-based Position.
@@ -96,8 +105,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   // --- Settings ---
   void LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, bool NoCommandLineAction);
   void SaveSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs) const;
-  // Gives the test highlighter and the result pane's colourer the highlight
-  // colours the preferences choose, and repaints what they colour.
+  // Gives the regex colourers the regex colours and the test highlighter and
+  // the result pane's colourer the highlight colours the preferences choose,
+  // and repaints what the latter two colour.
   void ApplyColors(const TVantoriquePrefs& Prefs);
 
   // --- History ---
@@ -157,7 +167,7 @@ class TDMVanto : public QObject, public IVantoHistory {
   // --- The Create panel's commands (dm_vanto_create.cpp) ---
   // The replacement box, not the regex box, was entered last.
   bool FReplaceFocusedLast = false;
-  // Opens the program's help at a topic; nothing until the help is there.
+  // Opens the program's help at a topic (the main window's help; unset: nothing).
   std::function<void(const std::u16string& Topic)> OnHelpTopic;
   // Whether a printer is installed; tests replace it.
   std::function<bool()> PrinterInstalled;
@@ -181,6 +191,43 @@ class TDMVanto : public QObject, public IVantoHistory {
   // reaches OnConvert until the panel is there.
   void Convert();
   std::function<void()> OnConvert;
+
+  // --- The colourers of the regex boxes (dm_vanto_syntax.cpp) ---
+  // Each pass hands its parse tree on: the regex box's to the Use panel, the
+  // Create panel and the replacement colourer's group checks (the replacement
+  // is coloured again against it), the replacement box's to the Use and
+  // Create panels. The trees stay the boxes' syntax data's: when a data goes,
+  // everyone handed its tree lets go of it. The passes run on the main
+  // thread (the colourers have no thread of their own).
+  TSyntaxParserRegexFlavored& SyntaxParserRegex() { return *syntax_parser_regex_; }
+  TSyntaxParserRegexReplaceFlavored& SyntaxParserReplace() { return *syntax_parser_replace_; }
+  TSyntaxParserRegexFlavored& SyntaxParserConvertRegex() { return *syntax_parser_convert_regex_; }
+  TSyntaxParserRegexReplaceFlavored& SyntaxParserConvertReplace() { return *syntax_parser_convert_replace_; }
+  void SyntaxParserRegexOptions(TRegexOptions* AOptions);
+  void SyntaxParserRegexFlavor(TRegexFlavor& Flavor, std::u16string& Description);
+  void SyntaxParserReplaceFlavor(TRegexReplaceFlavor& Flavor, std::u16string& Description);
+  void SyntaxParserRegexTree(TObject* Sender, TRegexTree* ATree);
+  void SyntaxParserReplaceTree(TObject* Sender, TRegexTree* ATree);
+  void SyntaxParserConvertRegexOptions(TRegexOptions* AOptions);
+  void SyntaxParserConvertRegexFlavor(TRegexFlavor& Flavor, std::u16string& Description);
+  void SyntaxParserConvertReplaceFlavor(TRegexReplaceFlavor& Flavor, std::u16string& Description);
+  void SyntaxParserConvertRegexTree(TObject* Sender, TRegexTree* ATree);
+  // The window copied an edited box's text into the action (the regex or the
+  // replacement box): the box is coloured now when a paint has not coloured
+  // it yet, and its tree goes on. A pass that ran ahead of the copy (a paint
+  // during the edit) kept its tree back, since the listeners read the text
+  // from the action: it goes on here.
+  void RegexBoxEdited(TRegexBox Box);
+  // Called with every tree handed on to the panels (tests count them).
+  std::function<void(TRegexBox Box)> OnTreeHandedOn;
+  // The options the Convert panel converts to: the action's, with the
+  // convert flavor choice and free-spacing.
+  std::unique_ptr<TRegexOptionsFlavored> ConvertOptions() const;
+  // Colours a box at once (with Restart again from the start, else only
+  // when its text changed since the last pass), so that its tree reaches the
+  // listeners now; an empty box, which colouring never parses, gets its
+  // colourer's empty tree (PrepareTree).
+  static void RecolorBox(TKVStringEditorControl* Box, bool Restart = true);
 
   // --- The road of one edit ---
   // A test command re-run by automatic update; Sender is the item that ran it.
@@ -250,6 +297,17 @@ class TDMVanto : public QObject, public IVantoHistory {
   void HistoryTestURLHistory(int32_t Index);
 
  private:
+  void CreateSyntaxParsers();
+  // A tree event off the main thread is not taken: the box is coloured
+  // again from the main thread instead.
+  bool OnOwnThread(TRegexBox Box);
+  // Whether the action holds the text of the regex or replacement box (else
+  // the box's tree is kept back until RegexBoxEdited).
+  bool TextCopied(TRegexBox Box);
+  // A box's syntax data frees its tree.
+  void SyntaxParserTreeFreed(const TRegexTree* ATree);
+  // Binds the group checks of a replacement colourer to a regex tree.
+  void BindGroupChecks(TSyntaxParserRegexReplaceFlavored& Replace, const TRegexTree*& Bound, const TRegexTree* Tree);
   void BindTestCommands();
   // The Test panel's history menus call the Test commands.
   void BindTestHistoryMenus();
@@ -298,6 +356,15 @@ class TDMVanto : public QObject, public IVantoHistory {
   bool FConvertFreeSpacing = false;
   bool FConvertStripComments = false;
   std::unique_ptr<TSyntaxParserVantoTest> FTestHighlighter;
+  std::unique_ptr<TSyntaxParserRegexFlavored> syntax_parser_regex_;
+  std::unique_ptr<TSyntaxParserRegexReplaceFlavored> syntax_parser_replace_;
+  std::unique_ptr<TSyntaxParserRegexFlavored> syntax_parser_convert_regex_;
+  std::unique_ptr<TSyntaxParserRegexReplaceFlavored> syntax_parser_convert_replace_;
+  // The regex trees the replacement colourers' group checks read (not owned).
+  const TRegexTree* replace_groups_ = nullptr;
+  const TRegexTree* convert_replace_groups_ = nullptr;
+  // The regex and the replacement box's trees kept back.
+  std::array<bool, 2> trees_held_{};
   bool FShowNoMatch = false;
   bool FRegexModified = true;
   bool FCompileFailed = false;

@@ -29,6 +29,7 @@
 #include "app/program_globals.h"
 #include "app/qt_text.h"
 #include "app/shell/docking_layout_menu.h"
+#include "app/shell/help_viewer.h"
 #include "app/size_rules.h"
 #include "app/vanto_option_controls.h"
 #include "app/vanto_files.h"
@@ -166,6 +167,10 @@ TFormVantorique::~TFormVantorique() {
   qApp->removeEventFilter(this);
   vanto_.StopTest(false);
   if (edit_test_subject_) edit_test_subject_->SetSyntaxParser(nullptr);
+  // The boxes' trees go with their colouring, while the windows that show
+  // what points into them are still there.
+  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_, edit_convert_regex_, edit_convert_replace_})
+    if (box) box->SetSyntaxParser(nullptr);
   // The boxes let go of their undo object before it goes.
   vanto_.SetRegexUndo(nullptr);
   for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->SetUndo(nullptr);
@@ -181,6 +186,7 @@ TFormVantorique::~TFormVantorique() {
   }
   if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
+  vanto_.OnHelpTopic = nullptr;
 }
 
 // --- Creation ---
@@ -226,6 +232,8 @@ void TFormVantorique::CreateRegexPanel() {
   panels_[pRegex]->installEventFilter(this);
   edit_regex_->OnDataChanged = [this] { EditRegexDataChanged(); };
   edit_replace_->OnDataChanged = [this] { EditReplaceDataChanged(); };
+  edit_regex_->SetSyntaxParser(&vanto_.SyntaxParserRegex());
+  edit_replace_->SetSyntaxParser(&vanto_.SyntaxParserReplace());
 }
 
 void TFormVantorique::CreateHistoryPanel() {
@@ -415,6 +423,14 @@ void TFormVantorique::CreateMenus() {
 }
 
 void TFormVantorique::FormCreate() {
+  // The help pages lie beside the program, in the folder named like it with
+  // the extension ".help"; the data module's help commands and the GREP
+  // panel's error display open them.
+  help_ = std::make_unique<THelpViewer>(ChangeFileExt(ProgramPath(), u".help"));
+  vanto_.OnHelpTopic = [this](const std::u16string& Topic) { help_->ShowTopic(Topic); };
+  frame_grep_->OnHelpTopic = [this](const std::u16string& Topic) {
+    if (vanto_.OnHelpTopic) vanto_.OnHelpTopic(Topic);
+  };
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
   vanto_.SetMainWindow(this);
@@ -687,20 +703,30 @@ void TFormVantorique::ListHistoryEdited(QListWidgetItem* Item) {
   QCoreApplication::postEvent(this, new QEvent(kHistoryRefreshEvent));
 }
 
+// The box is coloured at once: its colourer hands the new tree to the Use
+// and Create panels (an empty box's empty tree included).
 void TFormVantorique::EditRegexDataChanged() {
   if (FUpdatingOptions) return;
   vanto_.CurrentActionRef().Regex = edit_regex_->GetText();
-  vanto_.RegexChanged();
-  vanto_.CompileIfHighlighting();
-  create_.RegexChanged(DelayTreeUpdate());
+  vanto_.RegexBoxEdited(rbRegex);
+  RegexChanged();
 }
 
 void TFormVantorique::EditReplaceDataChanged() {
   if (FUpdatingOptions) return;
   vanto_.CurrentActionRef().Replace = edit_replace_->GetText();
-  vanto_.RegexChanged();
-  vanto_.CompileIfHighlighting();
-  create_.RegexChanged(DelayTreeUpdate());
+  vanto_.RegexBoxEdited(rbReplace);
+  ReplaceChanged();
+}
+
+TKVStringEditorControl* TFormVantorique::RegexBox(TRegexBox Box) {
+  switch (Box) {
+    case rbRegex: return edit_regex_;
+    case rbReplace: return edit_replace_;
+    case rbConvertRegex: return edit_convert_regex_;
+    case rbConvertReplace: return edit_convert_replace_;
+  }
+  return nullptr;
 }
 
 void TFormVantorique::SetTestResultMessage(const std::u16string& Text) {

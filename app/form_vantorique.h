@@ -46,6 +46,7 @@ class TFrameForumDXUni;
 class TUndoBase;
 class TRegexTestResultEditor;
 class THandOffServer;
+class THelpViewer;
 class TDropVantoriqueHistory;
 class TFormDataFormat;
 class TKVEditorData;
@@ -130,6 +131,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   TKVFileEditorControl* TestSubjectControl() override { return edit_test_subject_; }
   TRegexTestResultEditor* TestResultEditor() override { return test_result_view_; }
   TProxySettings* DownloadProxySettings() override;
+  TKVStringEditorControl* RegexBox(TRegexBox Box) override;
 
   // --- The Test panel's command buttons (form_vantorique_test.cpp) ---
   void CreateTestCommandButtons();
@@ -144,6 +146,8 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   IRegexTestResultPane* TestResultPane() override;
   void SelectTestSubject(int32_t From, int32_t To) override;
   TFrameGREP* FrameGREP() const { return frame_grep_; }
+  // The program's help, where every Help button and help command opens it.
+  THelpViewer& Help() const { return *help_; }
   // The regex and replacement boxes' edits: into the action, then the road
   // of one edit.
   void EditRegexDataChanged();
@@ -190,7 +194,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   QSplitter* SplitterCreate() const { return splitter_create_; }
   QSplitter* SplitterTest() const { return split_test_; }
   // False when an explanation tree has the focus: the trees are then rebuilt at once.
-  bool DelayTreeUpdate() const;
+  bool DelayTreeUpdate() const override;
   void TreeCreateClick();
   void TreeCreateReplaceClick();
   // A double click edits the node's token.
@@ -474,6 +478,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   TDMUse& use_;
   TDMCreate& create_;
   std::unique_ptr<TVantoriquePrefs> prefs_;
+  std::unique_ptr<THelpViewer> help_;
   std::array<QDockWidget*, kPanelCount> panels_{};
   std::array<QAction*, kPanelCount> view_buttons_{};
   QToolBar* bar_view_ = nullptr;

@@ -48,6 +48,8 @@ void TFormVantorique::CreateConvertPanel() {
     part->setMinimumHeight(1);
   layout->addWidget(splitter_convert_, 1);
   page->setFocusProxy(edit_convert_);
+  edit_convert_regex_->SetSyntaxParser(&vanto_.SyntaxParserConvertRegex());
+  edit_convert_replace_->SetSyntaxParser(&vanto_.SyntaxParserConvertReplace());
   // The replacement is shown for a replace action only.
   edit_convert_replace_->setVisible(vanto_.CurrentAction().Purpose == rpReplace);
 

@@ -232,9 +232,8 @@ void TFormVantorique::UpdateConvertOptions() {
   const TRegexFlavor f = FlavorForChoice(target, choice);
   // Free-spacing: the three rules of the option, or a mode modifier that
   // switches it on.
-  const int offered = faFreeSpacingOffered.Index;
   const bool free_on = RegexFlavorHas(f, faFreeSpacingOffered) || RegexFlavorHas(f, faModeLetterX);
-  const bool free_off = RegexFlavorHas(f, 0, offered + 1);
+  const bool free_off = RegexFlavorHas(f, faFreeSpacingMayBeOff);
   ShowListOption(Combo("ComboConvertFreeSpacing"), ComboItem(this, "ComboConvertFreeSpacing"), free_on, free_off,
                  kConvertFreeSpacing, kConvertExactSpacing, vanto_.ConvertFreeSpacing());
   // Comments can be dropped where the flavor has comment groups, or line
@@ -386,8 +385,9 @@ void TFormVantorique::ShowAction() {
     UpdatePurpose();
     RegexChanged();
   }
-  // An empty regex is not coloured, so its trees are prepared here.
-  if (edit_regex_->GetText().empty()) ReparseRegex();
+  // The boxes are coloured now, so that their trees reach the panels (an
+  // empty regex is not coloured: its trees are prepared).
+  ReparseRegex();
 }
 
 }  // namespace vtq

@@ -488,6 +488,8 @@ void TFormVantorique::BtnRegexPurposeClick(TRegexPurpose Purpose) {
   vanto_.CurrentActionRef().SetPurpose(Purpose);
   UpdatePurpose();
   RegexChanged();
+  // The replacement's explanation comes or goes with the purpose.
+  create_.RegexChanged(DelayTreeUpdate());
 }
 
 // --- Change handlers ---
@@ -612,32 +614,22 @@ void TFormVantorique::ComboCreateDetailChange() {
 
 // --- The road of an option change ---
 
+// The explanation trees follow the trees the boxes' colourers hand over.
 void TFormVantorique::RegexChanged() {
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
-  create_.RegexChanged(DelayTreeUpdate());
   if (debug_view_) debug_view_->Clear();
 }
 
 void TFormVantorique::ReplaceChanged() {
   vanto_.RegexChanged();
   vanto_.CompileIfHighlighting();
-  create_.RegexChanged(DelayTreeUpdate());
 }
 
-// An empty regex is never coloured: its colourer prepares the (empty) tree
-// directly, so the explanation trees and other views see it.
-void TFormVantorique::ReparseRegex() {
-  TSyntaxParser* parser = edit_regex_->GetSyntaxParser();
-  if (!parser) return;
-  if (edit_regex_->GetText().empty()) {
-    if (auto* regex = dynamic_cast<TSyntaxParserRegexFlavored*>(parser))
-      regex->PrepareTree(edit_regex_->GetSyntaxData());
-    return;
-  }
-  edit_regex_->RestartSyntax(-1);
-  edit_regex_->update();
-}
+// The regex box is coloured again from the start, at once; an empty regex is
+// never coloured: its colourer prepares the (empty) tree directly, so the
+// explanation trees and other views see it.
+void TFormVantorique::ReparseRegex() { TDMVanto::RecolorBox(edit_regex_); }
 
 void TFormVantorique::SetDotAll(bool Value) {
   TUpdatingOptionsScope updating(FUpdatingOptions);

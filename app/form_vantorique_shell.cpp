@@ -224,9 +224,12 @@ void TFormVantorique::SetLargeIcons(bool On) {
 void TFormVantorique::ApplySettings() {
   statusBar()->setVisible(prefs_->ShowStatusBar);
   vanto_.ApplyColors(*prefs_);
+  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) prefs_->ApplyToRegexEditor(*box);
   UpdateOptions();
   prefs_->ApplyToTestEditor(*edit_test_subject_);
   prefs_->ApplyToTestResults(*test_result_view_);
+  for (TKVStringEditorControl* box : {edit_convert_regex_, edit_convert_replace_})
+    if (box) prefs_->ApplyToRegexEditor(*box);
 }
 
 }  // namespace vtq

@@ -40,7 +40,7 @@ TSplitFlavorFlags SplitFlags(const TVantoAction& Action) {
 bool InReplace(const TVantoAction& Action) { return Action.Purpose == rpReplace && Action.Flavor.HasReplace; }
 
 bool MultiLineBreaksOffered(TRegexFlavor Flavor, int Mode) {
-  return Mode == romlbDefault || RegexFlavorHas(Flavor, 0, MultiLineBreaksOptionBits[Mode]);
+  return Mode == romlbDefault || RegexFlavorHas(Flavor, rakCodePoints, MultiLineBreaksOptionBits[Mode]);
 }
 
 }  // namespace

@@ -1,23 +1,29 @@
 #include "app/vanto_prefs.h"
 
+#include <type_traits>
+
 #include "editor/controls/editor_control_qt.h"
 #include "editor/controls/text_layout_config.h"
 #include "editor/core/editor_view_qt.h"
 #include "panels/test_colors.h"
+#include "syntax/syntax_regex_colors.h"
 
 namespace vtq {
 
 namespace {
 constexpr char16_t kPrefs[] = u"Prefs";
 constexpr char16_t kProxy[] = u"Proxy";
+constexpr char16_t kRegexColors[] = u"RegexColors";
 constexpr char16_t kHighlightColors[] = u"HighlightColors";
 constexpr char16_t kPreset[] = u"Preset";
 
 // Every scheme of the preferences shows page breaks, line breaks and
 // whitespace, and brackets.
+// Regex schemes get their list separator first.
 template <class TScheme>
 std::unique_ptr<TScheme> NewPrefsScheme() {
   auto Scheme = std::make_unique<TScheme>();
+  if constexpr (std::is_base_of_v<TSyntaxColorsRegex, TScheme>) Scheme->AddListSeparatorColor();
   Scheme->AddEditorColorsAndBrackets(false, false, true, true);
   return Scheme;
 }
@@ -35,6 +41,17 @@ TVantoriquePrefs::TVantoriquePrefs()
 
 TVantoriquePrefs::~TVantoriquePrefs() = default;
 
+const TSyntaxColors& TVantoriquePrefs::GetRegexColors() const {
+  switch (RegexColorsPreset) {
+    case 0: return SharedPreset<TSyntaxColorsRegex>();
+    case 1: return SharedPreset<TSyntaxColorsRegExWOB>();
+    case 2: return SharedPreset<TSyntaxColorsRegExNone>();
+    default: break;
+  }
+  if (regex_custom_) return *regex_custom_;
+  return SharedPreset<TSyntaxColorsRegex>();
+}
+
 const TSyntaxColors& TVantoriquePrefs::GetHighlightColors() const {
   switch (HighlightColorsPreset) {
     case 0: return SharedPreset<TSyntaxColorsVantorique>();
@@ -43,6 +60,13 @@ const TSyntaxColors& TVantoriquePrefs::GetHighlightColors() const {
   }
   if (highlight_custom_) return *highlight_custom_;
   return SharedPreset<TSyntaxColorsVantorique>();
+}
+
+// The regex layout and view options come with their own settings; for now
+// a regex editor takes the regex colours only.
+void TVantoriquePrefs::ApplyToRegexEditor(TKVEditorBaseView& View) const {
+  GetRegexColors().ApplyToView(View);
+  View.viewport()->update();
 }
 
 void TVantoriquePrefs::ApplyToTestEditor(TKVEditorBaseView& View) const {
@@ -87,6 +111,9 @@ void TVantoriquePrefs::SetDefaults() {
   PreserveHistory = true;
   ShowStatusBar = true;
   RegexOptions = roChangeableAsLists;
+  RegexColorsPreset = 0;
+  if (!regex_custom_) regex_custom_ = NewPrefsScheme<TSyntaxColorsRegex>();
+  regex_custom_->ResetToDefaults();
   HighlightColorsPreset = 0;
   if (!highlight_custom_) highlight_custom_ = NewPrefsScheme<TSyntaxColorsVantorique>();
   highlight_custom_->ResetToDefaults();
@@ -118,6 +145,8 @@ void TVantoriquePrefs::Load() {
   TestTextLayoutToggleRTL = toggle >= -1 && toggle < count ? toggle : -1;
   const int32_t tabs = ini.ReadInteger(kPrefs, u"TestTabSize", TestTabSize);
   TestTabSize = tabs >= 2 && tabs <= 20 ? tabs : 8;
+  RegexColorsPreset = ini.ReadInteger(kRegexColors, kPreset, RegexColorsPreset);
+  if (regex_custom_) regex_custom_->LoadFromIni(ini, kRegexColors);
   HighlightColorsPreset = ini.ReadInteger(kHighlightColors, kPreset, HighlightColorsPreset);
   if (highlight_custom_) highlight_custom_->LoadFromIni(ini, kHighlightColors);
 }
@@ -142,6 +171,8 @@ void TVantoriquePrefs::Save() {
   ini.WriteInteger(kPrefs, u"TestTextLayout", TestTextLayout);
   ini.WriteInteger(kPrefs, u"TestTextLayoutToggleRTL", TestTextLayoutToggleRTL);
   ini.WriteInteger(kPrefs, u"TestTabSize", TestTabSize);
+  ini.WriteInteger(kRegexColors, kPreset, RegexColorsPreset);
+  if (regex_custom_) regex_custom_->SaveToIni(ini, kRegexColors);
   ini.WriteInteger(kHighlightColors, kPreset, HighlightColorsPreset);
   if (highlight_custom_) highlight_custom_->SaveToIni(ini, kHighlightColors);
 }

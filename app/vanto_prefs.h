@@ -15,6 +15,7 @@ namespace vtq {
 class TCaretConfigList;
 class TKVEditorBaseView;
 class TSyntaxColors;
+class TSyntaxColorsRegex;
 class TSyntaxColorsVantorique;
 class TTextLayoutConfigList;
 
@@ -40,6 +41,10 @@ class TVantoriquePrefs : public TBrontavelBasePrefs {
   bool ShowStatusBar = true;
   int32_t RegexOptions = roChangeableAsLists;
   TProxySettings ProxySettings;
+  // The colours of the regex colourers (section [RegexColors]): preset 0
+  // the default scheme, 1 white on black, 2 no colours, any other number the
+  // custom scheme this object keeps.
+  int32_t RegexColorsPreset = 0;
   // The colours of the highlighted matches (section [HighlightColors]):
   // preset 0 the default scheme, 1 white on black, any other number the
   // custom scheme this object keeps.
@@ -63,8 +68,13 @@ class TVantoriquePrefs : public TBrontavelBasePrefs {
   void Load() override;
   void Save() override;
   // The scheme the preset chooses; the caller does not own it.
+  const TSyntaxColors& GetRegexColors() const;
+  TSyntaxColorsRegex& CustomRegexColors() { return *regex_custom_; }
   const TSyntaxColors& GetHighlightColors() const;
   TSyntaxColorsVantorique& CustomHighlightColors() { return *highlight_custom_; }
+  // A regex editor (the regex and replacement boxes, the conversion boxes)
+  // takes the regex colours; repainted.
+  void ApplyToRegexEditor(TKVEditorBaseView& View) const;
   // An editor of test data (the test subject, the encoding dialog's
   // previews) takes the Test layout with its caret, the highlight colours
   // and, when it is an editor component, the Test view options; repainted.
@@ -73,6 +83,7 @@ class TVantoriquePrefs : public TBrontavelBasePrefs {
   void ApplyToTestResults(TKVEditorBaseView& View) const;
 
  private:
+  std::unique_ptr<TSyntaxColorsRegex> regex_custom_;
   std::unique_ptr<TSyntaxColorsVantorique> highlight_custom_;
 };
 

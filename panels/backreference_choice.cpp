@@ -5,25 +5,21 @@
 #include "buffer/unicode_string_data.h"
 #include "convert/regex_generator.h"
 #include "convert/regex_replace_generator.h"
-#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/regex_options_flavored.h"
 #include "flavors/regex_parser_flavored.h"
 #include "flavors/regex_tree_flavored.h"
 #include "regex/regex_feature_sets.h"
+#include "text/case_conversion.h"
 
 namespace vtq {
 
 namespace {
 
-constexpr TAspectSet6 kNumberedCalls = TAspectSet6::Range(104, 108);
-constexpr TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123);
-constexpr TAspectSet6 kCalls = TAspectSet6::Range(104, 108) + TAspectSet6::Range(110, 123);
-// The flavor's calls and recursion isolate the groups inside from those outside.
-constexpr int kIsolatingCalls = 125;
-
 // The case conversions offered, in the order they are tested.
-constexpr uint8_t kCaseModes[] = {1, 2, 6, 4, 3, 7, 8, 9};
+constexpr uint8_t kCaseModes[] = {ccUpper,          ccLower,           ccSentence,        ccSentenceFirstLetter,
+                                  ccTitle,          ccUpperLowerFirst, ccCapitalizeFirst, ccLowerFirst};
 
 }  // namespace
 
@@ -31,14 +27,16 @@ constexpr uint8_t kCaseModes[] = {1, 2, 6, 4, 3, 7, 8, 9};
 void UpdateCallBehavior(const TRegexGenerator& W, bool Recursion, bool Named, bool FromAtomicChoice,
                         TCallBehavior& B) {
   using C = TCallBehavior;
-  const TAspectSet6& syntaxes = Named ? kNamedCalls : kNumberedCalls;
+  const TAspectSet6& syntaxes = Named ? RegexNamedCalls : RegexNumberedCalls;
   // Whether a syntax behaves so; the recursion syntaxes have no capture flag.
   auto has = [&](bool Atomic, bool Isolated, bool Restores, bool Captures) {
     if (Recursion) return !Captures && W.HasRecursionBehavior(Atomic, Isolated, Restores);
     return W.HasCallBehavior(syntaxes, Atomic, Isolated, Captures, Restores);
   };
   B.CaptureEnabled = {false, false, false, false};
-  if (RegexFlavorHas(W.Flavor, 6, kIsolatingCalls)) {
+  // Calls that unset their captures at their return isolate the groups
+  // inside from those outside.
+  if (RegexFlavorHas(W.Flavor, faCallUnsetsCaptures)) {
     B.BacktrackEnabled = has(false, true, true, false);
     B.AtomicEnabled = has(true, true, true, false);
     B.CaptureEnabled[C::cbIsolated] = true;
@@ -94,12 +92,12 @@ void TBackreferenceChoice::Prepare(const std::u16string& Regex, const TRegexOpti
   }
   if (Kind == bkCall && regex_writer_) {
     UpdateCallBehavior(*regex_writer_, false, Named, false, Behavior);
-    if (CallAspect < 192 && kCalls.Contains(CallAspect) && RegexFlavorHas(Flavor, 6, CallAspect)) {
-      Named = kNamedCalls.Contains(CallAspect);
+    if (RegexCalls.Contains(CallAspect) && RegexFlavorHas(Flavor, rakGroups, CallAspect)) {
+      Named = RegexNamedCalls.Contains(CallAspect);
       bool atomic = false, restores = false, stores = false;
       RegexFlavorCallBehavior(Flavor, CallAspect, atomic, restores, stores);
       Behavior.Atomic = atomic;
-      Behavior.Capture = RegexFlavorHas(Flavor, 6, kIsolatingCalls) ? TCallBehavior::cbIsolated
+      Behavior.Capture = RegexFlavorHas(Flavor, faCallUnsetsCaptures) ? TCallBehavior::cbIsolated
                          : restores                                  ? TCallBehavior::cbPopCapture
                          : stores                                    ? TCallBehavior::cbCapture
                                                                      : TCallBehavior::cbNoCapture;

@@ -4,24 +4,25 @@
 #include "convert/regex_generator.h"
 #include "panels/char_maps.h"
 #include "pattern/regex_purposes.h"
-#include "regex/regex_feature_names.h"
+#include "regex/regex_feature_sets.h"
 #include "regex/regex_tree.h"
 
 namespace vtq {
 
 namespace {
 
-constexpr TAspectSet2 kEscapedMetachars = TAspectSet2::Range(4, 13);
-constexpr TAspectSet2 kUnicodeEscapes = TAspectSet2::Range(49, 58) + TAspectSet2::Range(61, 70);
-constexpr TAspectSet2 kByteEscapes{47, 48};
-constexpr TAspectSet2 kTabs{25, 29};
-constexpr TAspectSet2 kCarriageReturns{24, 28};
-constexpr TAspectSet2 kLineFeeds{23, 27};
-constexpr TAspectSet4 kRangeHyphens{120, 129};
-constexpr TAspectSet4 kPosixBrackets{37, 55, 67};
-constexpr TAspectSet4 kClassOperators{135, 140, 141};
-constexpr TAspectSet7 kPropertyItems = TAspectSet7::Range(1, 6);
-constexpr TAspectSet7 kNegatedProperties{2, 4, 5};
+// Escaped characters that stand for themselves, from "\." to an unknown
+// letter escape.
+constexpr TAspectSet2 kEscapedMetachars = AspectsFromTo<TAspectSet2>(faEscapedMetaChar, faUnknownLetterEscape);
+constexpr TAspectSet2 kByteEscapes = AspectsOf<TAspectSet2>({faHexOneDigit, faHexTwoDigits});
+// Tab, CR and LF escapes, plain or in string syntax.
+constexpr TAspectSet2 kTabs = AspectsOf<TAspectSet2>({faTabEscape, faStringTabEscape});
+constexpr TAspectSet2 kCarriageReturns = AspectsOf<TAspectSet2>({faCarriageReturnEscape, faStringCarriageReturnEscape});
+constexpr TAspectSet2 kLineFeeds = AspectsOf<TAspectSet2>({faLineFeedEscape, faStringLineFeedEscape});
+// The hyphen of a range, in order or reversed.
+constexpr TAspectSet4 kRangeHyphens = AspectsOf<TAspectSet4>({faClassRange, faReversedRange});
+// Unicode properties in every syntax ("\pL" to "\P{^L}").
+constexpr TAspectSet7 kPropertyItems = AspectsFromTo<TAspectSet7>(faPropertyOneLetter, faNegatedCaretNegation);
 
 bool Is(const TRegexTreeToken* T, TRegexAspect A) { return T && T->Aspect == A; }
 
@@ -59,7 +60,7 @@ class TClassReader {
   TRegexTreeToken* Operator = nullptr;
 
   void Run() {
-    TRegexTreeToken* item = IsAspect4(class_.Aspect, 140) ? class_.Next.get() : class_.FirstChild.get();
+    TRegexTreeToken* item = class_.Aspect == faClassIntersectionOperator ? class_.Next.get() : class_.FirstChild.get();
     if (item && item->IsCommentOrWhitespace()) item = item->NextSignificant();
     while (item) {
       const TRegexTreeToken* last = Read(item);
@@ -102,29 +103,29 @@ class TClassReader {
       p_.Chars += TextOf(T);
     } else if (AspectIn(a, kEscapedMetachars)) {
       p_.Chars += T->Char;
-    } else if (AspectIn(a, kUnicodeEscapes)) {
+    } else if (AspectIn(a, RegexUnicodeEscapes)) {
       AppendSpaced(p_.Unicode, HexText(T->Char, 4));
     } else if (AspectIn(a, kByteEscapes)) {
       AppendSpaced(p_.ASCII, HexText(T->Char, 2));
     } else if (T->Categories != 0) {
       if (w_.CanWriteUnicodeCategories(T->Categories)) {
-        w_.WriteUnicodeCategories(T->Categories, AspectIn(a, kNegatedProperties), true, false);
+        w_.WriteUnicodeCategories(T->Categories, AspectIn(a, RegexNegatedProperties), true, false);
         p_.UnicodeCategory += Written();
       }
     } else if (T->Script != 0) {
       if (w_.CanWriteUnicodeScript()) {
-        w_.WriteUnicodeScript(T->Script, AspectIn(a, kNegatedProperties));
+        w_.WriteUnicodeScript(T->Script, AspectIn(a, RegexNegatedProperties));
         p_.UnicodeScript += Written();
       }
     } else if (T->Block != 0) {
       if (w_.CanWriteUnicodeBlockName(T->Block)) {
-        w_.WriteUnicodeBlock(T->Block, AspectIn(a, kNegatedProperties));
+        w_.WriteUnicodeBlock(T->Block, AspectIn(a, RegexNegatedProperties));
         p_.UnicodeBlock += Written();
       }
     } else if (AspectIn(a, kPropertyItems) &&
-               w_.CanWritePosixClass(PropertyName(TextOf(T)), AspectIn(a, kNegatedProperties), true, false)) {
+               w_.CanWritePosixClass(PropertyName(TextOf(T)), AspectIn(a, RegexNegatedProperties), true, false)) {
       p_.POSIX += TextOf(T);
-    } else if (AspectIn(a, kPosixBrackets)) {
+    } else if (AspectIn(a, RegexPosixClassForms)) {
       p_.POSIX += TextOf(T);
     } else if (Is(T, faWordShorthand) && T->Char == u'w') {
       p_.Word = true;
@@ -138,7 +139,7 @@ class TClassReader {
       p_.CR = true;
     } else if (AspectIn(a, kLineFeeds)) {
       p_.LF = true;
-    } else if (AspectIn(a, kClassOperators)) {
+    } else if (AspectIn(a, RegexClassOperations)) {
       ReadOperator(T);
       return nullptr;
     } else if (!T->IsError()) {
@@ -224,7 +225,7 @@ void DropUnwritableParts(TCharClassParts& P, const TCharClassAbilities& A) {
   if (!A.Operator) P.Operand.clear();
 }
 
-bool IsCharClassOperator(const TRegexTreeToken* T) { return T && AspectIn(T->Aspect, kClassOperators); }
+bool IsCharClassOperator(const TRegexTreeToken* T) { return T && AspectIn(T->Aspect, RegexClassOperations); }
 
 void LoadCharClass(const TRegexTreeToken& ClassToken, TRegexGenerator& Writer, TKVEditorData& RegexData,
                    TCharClassParts& Parts, TRegexTreeToken*& Operator) {

@@ -15,6 +15,7 @@
 #include "flavors/flavor_capability_names.h"
 #include "panels/char_dialog_messages.h"
 #include "panels/char_maps_qt.h"
+#include "panels/insert_dialog_qt.h"
 
 namespace vtq {
 
@@ -22,6 +23,32 @@ namespace {
 
 QString Q(std::u16string_view Text) { return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size())); }
 std::u16string U(const QString& Text) { return Text.toStdU16String(); }
+
+// The controls, each with the object name the form gives it.
+QLineEdit* NamedEdit(QWidget* Parent, const char* Name) {
+  auto* e = new QLineEdit(Parent);
+  e->setObjectName(QLatin1String(Name));
+  return e;
+}
+
+QPushButton* NamedButton(QWidget* Parent, const char* Name, const char16_t* Caption) {
+  auto* b = new QPushButton(Q(Caption), Parent);
+  b->setObjectName(QLatin1String(Name));
+  b->setAutoDefault(false);
+  return b;
+}
+
+QCheckBox* NamedCheck(QWidget* Parent, const char* Name, const char16_t* Caption) {
+  auto* c = new QCheckBox(Q(Caption), Parent);
+  c->setObjectName(QLatin1String(Name));
+  return c;
+}
+
+QRadioButton* NamedRadio(QWidget* Parent, const char* Name, const char16_t* Caption) {
+  auto* r = new QRadioButton(Q(Caption), Parent);
+  r->setObjectName(QLatin1String(Name));
+  return r;
+}
 
 }  // namespace
 
@@ -34,35 +61,34 @@ TFormCharClass::TFormCharClass(QWidget* Parent) : QDialog(Parent) {
 TFormCharClass::~TFormCharClass() = default;
 
 // The controls in the order the Tab key walks them.
+// Kept whole: a flat list of the dialog's controls, each made beside the
+// layout it goes into, top to bottom, then the tab order and the signals.
 void TFormCharClass::Build() {
-  auto edit = [this](const char* Name) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QLatin1String(Name));
-    return e;
-  };
-  auto button = [this](const char* Name, const char16_t* Caption) {
-    auto* b = new QPushButton(Q(Caption), this);
-    b->setObjectName(QLatin1String(Name));
-    b->setAutoDefault(false);
-    return b;
-  };
-  auto check = [this](const char* Name, const char16_t* Caption) {
-    auto* c = new QCheckBox(Q(Caption), this);
-    c->setObjectName(QLatin1String(Name));
-    return c;
-  };
   auto* layout = new QVBoxLayout(this);
+  BuildNegation(layout);
+  BuildParts(layout);
+  BuildShorthands(layout);
+  BuildOperator(layout);
+  BuildButtons(layout);
+  SetTabOrder();
+  ConnectHandlers();
+}
+
+// Match a character of the class, or one not in it.
+void TFormCharClass::BuildNegation(QVBoxLayout* Layout) {
   auto* negation = new QGroupBox(this);
   auto* negation_row = new QHBoxLayout(negation);
-  RadioMatch = new QRadioButton(Q(kCapRadioMatch), negation);
-  RadioMatch->setObjectName(QStringLiteral("RadioMatch"));
+  RadioMatch = NamedRadio(negation, "RadioMatch", kCapRadioMatch);
   RadioMatch->setChecked(true);
-  RadioNegated = new QRadioButton(Q(kCapRadioNegated), negation);
-  RadioNegated->setObjectName(QStringLiteral("RadioNegated"));
+  RadioNegated = NamedRadio(negation, "RadioNegated", kCapRadioNegated);
   negation_row->addWidget(RadioMatch);
   negation_row->addWidget(RadioNegated);
-  layout->addWidget(negation);
+  Layout->addWidget(negation);
+}
 
+// The labelled edits of the parts: characters, four ranges, codes, Unicode
+// properties and POSIX classes, each with its pick button.
+void TFormCharClass::BuildParts(QVBoxLayout* Layout) {
   auto* grid = new QGridLayout;
   int row = 0;
   auto labelled = [this, grid, &row](const char16_t* Caption, QWidget* Field, QWidget* Button, QLabel** Label) {
@@ -74,55 +100,55 @@ void TFormCharClass::Build() {
     if (Button) grid->addWidget(Button, row, 4);
     ++row;
   };
-  EditChars = edit("EditChars");
+  EditChars = NamedEdit(this, "EditChars");
   labelled(kCapLabelChars, EditChars, nullptr, nullptr);
   for (size_t i = 0; i < 4; ++i) {
     const std::string n = std::to_string(i + 1);
-    EditRangeFrom[i] = edit(("EditRange" + n + "From").c_str());
-    EditRangeTo[i] = edit(("EditRange" + n + "To").c_str());
+    EditRangeFrom[i] = NamedEdit(this, ("EditRange" + n + "From").c_str());
+    EditRangeTo[i] = NamedEdit(this, ("EditRange" + n + "To").c_str());
     if (i == 0) grid->addWidget(new QLabel(Q(kCapLabelRanges), this), row, 0);
     grid->addWidget(EditRangeFrom[i], row, 1);
     grid->addWidget(new QLabel(Q(kCapLabelRangeTo), this), row, 2);
     grid->addWidget(EditRangeTo[i], row, 3);
     ++row;
   }
-  EditASCII = edit("EditASCII");
-  BtnASCII = button("BtnASCII", kCapBtnPick);
-  labelled(kCapLabelASCII, EditASCII, BtnASCII, nullptr);
-  EditUnicode = edit("EditUnicode");
-  BtnUnicode = button("BtnUnicode", kCapBtnPick);
-  labelled(kCapLabelUnicode, EditUnicode, BtnUnicode, nullptr);
-  EditUnicodeCategory = edit("EditUnicodeCategory");
-  BtnUnicodeCategory = button("BtnUnicodeCategory", kCapBtnPick);
-  labelled(kCapLabelUnicodeCategory, EditUnicodeCategory, BtnUnicodeCategory, &LabelUnicodeCategory);
-  EditUnicodeScript = edit("EditUnicodeScript");
-  BtnUnicodeScript = button("BtnUnicodeScript", kCapBtnPick);
-  labelled(kCapLabelUnicodeScript, EditUnicodeScript, BtnUnicodeScript, &LabelUnicodeScript);
-  EditUnicodeBlock = edit("EditUnicodeBlock");
-  BtnUnicodeBlock = button("BtnUnicodeBlock", kCapBtnPick);
-  labelled(kCapLabelUnicodeBlock, EditUnicodeBlock, BtnUnicodeBlock, &LabelUnicodeBlock);
-  EditPOSIX = edit("EditPOSIX");
-  BtnPOSIX = button("BtnPOSIX", kCapBtnPick);
-  labelled(kCapLabelPOSIX, EditPOSIX, BtnPOSIX, &LabelPOSIX);
-  layout->addLayout(grid);
+  auto picked = [this, &labelled](QLineEdit*& Edit, QPushButton*& Button, const char* Name, const char16_t* Caption,
+                                  QLabel** Label) {
+    Edit = NamedEdit(this, (std::string("Edit") + Name).c_str());
+    Button = NamedButton(this, (std::string("Btn") + Name).c_str(), kCapBtnPick);
+    labelled(Caption, Edit, Button, Label);
+  };
+  picked(EditASCII, BtnASCII, "ASCII", kCapLabelASCII, nullptr);
+  picked(EditUnicode, BtnUnicode, "Unicode", kCapLabelUnicode, nullptr);
+  picked(EditUnicodeCategory, BtnUnicodeCategory, "UnicodeCategory", kCapLabelUnicodeCategory, &LabelUnicodeCategory);
+  picked(EditUnicodeScript, BtnUnicodeScript, "UnicodeScript", kCapLabelUnicodeScript, &LabelUnicodeScript);
+  picked(EditUnicodeBlock, BtnUnicodeBlock, "UnicodeBlock", kCapLabelUnicodeBlock, &LabelUnicodeBlock);
+  picked(EditPOSIX, BtnPOSIX, "POSIX", kCapLabelPOSIX, &LabelPOSIX);
+  Layout->addLayout(grid);
+}
 
+// The shorthands and the three control characters, in two rows of three.
+void TFormCharClass::BuildShorthands(QVBoxLayout* Layout) {
   auto* checks = new QGridLayout;
-  CheckWord = check("CheckWord", kCapCheckWord);
-  CheckDigit = check("CheckDigit", kCapCheckDigit);
-  CheckWhitespace = check("CheckWhitespace", kCapCheckWhitespace);
-  CheckTab = check("CheckTab", kCapCheckTab);
-  CheckCR = check("CheckCR", kCapCheckCR);
-  CheckLF = check("CheckLF", kCapCheckLF);
+  CheckWord = NamedCheck(this, "CheckWord", kCapCheckWord);
+  CheckDigit = NamedCheck(this, "CheckDigit", kCapCheckDigit);
+  CheckWhitespace = NamedCheck(this, "CheckWhitespace", kCapCheckWhitespace);
+  CheckTab = NamedCheck(this, "CheckTab", kCapCheckTab);
+  CheckCR = NamedCheck(this, "CheckCR", kCapCheckCR);
+  CheckLF = NamedCheck(this, "CheckLF", kCapCheckLF);
   checks->addWidget(CheckWord, 0, 0);
   checks->addWidget(CheckDigit, 0, 1);
   checks->addWidget(CheckWhitespace, 0, 2);
   checks->addWidget(CheckTab, 1, 0);
   checks->addWidget(CheckCR, 1, 1);
   checks->addWidget(CheckLF, 1, 2);
-  layout->addLayout(checks);
+  Layout->addLayout(checks);
+}
 
+// The other items, and the class operator with its second class.
+void TFormCharClass::BuildOperator(QVBoxLayout* Layout) {
   auto* other = new QGridLayout;
-  EditOther = edit("EditOther");
+  EditOther = NamedEdit(this, "EditOther");
   auto* other_label = new QLabel(Q(kCapLabelOther), this);
   other_label->setBuddy(EditOther);
   other->addWidget(other_label, 0, 0);
@@ -130,12 +156,10 @@ void TFormCharClass::Build() {
   auto* bevel = new QGroupBox(this);
   bevel->setObjectName(QStringLiteral("Bevel1"));
   auto* operand = new QGridLayout(bevel);
-  RadioSubtract = new QRadioButton(Q(kCapRadioSubtract), bevel);
-  RadioSubtract->setObjectName(QStringLiteral("RadioSubtract"));
-  RadioIntersect = new QRadioButton(Q(kCapRadioIntersect), bevel);
-  RadioIntersect->setObjectName(QStringLiteral("RadioIntersect"));
-  EditSubtract = edit("EditSubtract");
-  BtnSubtract = button("BtnSubtract", kCapBtnPick);
+  RadioSubtract = NamedRadio(bevel, "RadioSubtract", kCapRadioSubtract);
+  RadioIntersect = NamedRadio(bevel, "RadioIntersect", kCapRadioIntersect);
+  EditSubtract = NamedEdit(this, "EditSubtract");
+  BtnSubtract = NamedButton(this, "BtnSubtract", kCapBtnPick);
   operand->addWidget(RadioSubtract, 0, 0);
   operand->addWidget(RadioIntersect, 0, 1);
   auto* operand_label = new QLabel(Q(kCapLabelOperand), bevel);
@@ -143,23 +167,27 @@ void TFormCharClass::Build() {
   operand->addWidget(operand_label, 1, 0);
   operand->addWidget(EditSubtract, 1, 1, 1, 2);
   operand->addWidget(BtnSubtract, 1, 3);
-  layout->addLayout(other);
-  layout->addWidget(bevel);
+  Layout->addLayout(other);
+  Layout->addWidget(bevel);
+}
 
+void TFormCharClass::BuildButtons(QVBoxLayout* Layout) {
   auto* buttons = new QHBoxLayout;
-  BtnClear = button("BtnClear", kCapBtnClear);
-  BtnOk = button("BtnOk", kCapBtnOk);
+  BtnClear = NamedButton(this, "BtnClear", kCapBtnClear);
+  BtnOk = NamedButton(this, "BtnOk", kCapBtnOk);
   BtnOk->setDefault(true);
-  BtnCancel = button("BtnCancel", kCapBtnCancel);
-  BtnHelp = button("BtnHelp", kCapBtnHelp);
+  BtnCancel = NamedButton(this, "BtnCancel", kCapBtnCancel);
+  BtnHelp = NamedButton(this, "BtnHelp", kCapBtnHelp);
   buttons->addWidget(BtnClear);
   buttons->addStretch(1);
   buttons->addWidget(BtnOk);
   buttons->addWidget(BtnCancel);
   buttons->addWidget(BtnHelp);
-  layout->addLayout(buttons);
+  Layout->addLayout(buttons);
+}
 
-  // Tab order: the parts from top to bottom, then the buttons.
+// The parts from top to bottom, then the buttons.
+void TFormCharClass::SetTabOrder() {
   QWidget* order[] = {RadioMatch,    RadioNegated,     EditChars,
                       EditRangeFrom[0], EditRangeTo[0], EditRangeFrom[1], EditRangeTo[1],
                       EditRangeFrom[2], EditRangeTo[2], EditRangeFrom[3], EditRangeTo[3],
@@ -170,12 +198,12 @@ void TFormCharClass::Build() {
                       EditOther,     RadioSubtract,    RadioIntersect,   EditSubtract, BtnSubtract,
                       BtnClear,      BtnOk,            BtnCancel,        BtnHelp};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
 
+void TFormCharClass::ConnectHandlers() {
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(BtnHelp, &QPushButton::clicked, this, [this] {
-    if (OnHelp) OnHelp();
-  });
+  ConnectHelpButton(this, BtnHelp, OnHelp);
   connect(BtnASCII, &QPushButton::clicked, this, [this] { BtnASCIIClick(); });
   connect(BtnUnicode, &QPushButton::clicked, this, [this] { BtnUnicodeClick(); });
   connect(BtnUnicodeCategory, &QPushButton::clicked, this, [this] { BtnUnicodeCategoryClick(); });

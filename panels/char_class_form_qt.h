@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace vtq {
 
@@ -99,6 +100,13 @@ class TFormCharClass : public QDialog {
 
  private:
   void Build();
+  void BuildNegation(QVBoxLayout* Layout);
+  void BuildParts(QVBoxLayout* Layout);
+  void BuildShorthands(QVBoxLayout* Layout);
+  void BuildOperator(QVBoxLayout* Layout);
+  void BuildButtons(QVBoxLayout* Layout);
+  void SetTabOrder();
+  void ConnectHandlers();
   TFormASCII& Ascii();
   TFormUnicode& Unicode();
   // Runs a part's dialog: the part's edit is replaced by (or, Append, gets)

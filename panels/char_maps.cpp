@@ -55,10 +55,7 @@ std::vector<uint32_t> HexCodes(const std::u16string& Text, int Digits) {
   return codes;
 }
 
-char16_t ControlPicture(uint8_t Byte) {
-  if (Byte == 127) return kDeletePicture;
-  return Byte >= 1 && Byte <= 31 ? kControlPictures[Byte - 1] : char16_t(0);
-}
+char16_t ControlPicture(uint32_t Code) { return Code < std::size(kControlPictures) ? kControlPictures[Code] : u'\0'; }
 
 // --- The 8-bit map ---
 

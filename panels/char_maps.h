@@ -26,8 +26,9 @@ std::vector<uint32_t> HexCodes(const std::u16string& Text, int Digits);
 // A code as Digits upper-case hexadecimal digits.
 std::u16string HexText(uint32_t Code, int Digits);
 
-// The picture a map shows for a control byte (1-31, 127); 0 for any other.
-char16_t ControlPicture(uint8_t Byte);
+// The code-page-437 picture shown for a control code (1-31, 127) by the maps
+// and by the POSIX class dialog's previews; 0 for any other code.
+char16_t ControlPicture(uint32_t Code);
 
 // The 8-bit map.
 class TAsciiMapModel {

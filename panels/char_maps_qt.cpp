@@ -4,16 +4,13 @@
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "panels/char_dialog_messages.h"
 #include "panels/draw_grid_qt.h"
-#include "platform/format.h"
+#include "panels/insert_dialog_qt.h"
 #include "text/encodings.h"
 
 namespace vtq {
@@ -21,24 +18,6 @@ namespace vtq {
 namespace {
 
 QString Q(std::u16string_view Text) { return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size())); }
-
-QString HexDigit(int N) { return QString(QChar(u"0123456789ABCDEF"[N & 15])); }
-
-// A header cell's text, or a character, centred at the row height less two.
-void DrawCentred(QPainter& Painter, const QRect& Rect, const QString& Text, const QColor& Color) {
-  QFont font = Painter.font();
-  font.setPixelSize(std::max(Rect.height() - 2, 4));
-  Painter.setFont(font);
-  Painter.setPen(Color);
-  Painter.drawText(Rect, Qt::AlignCenter, Text);
-}
-
-// A cell whose character cannot be shown: its two diagonals.
-void DrawCross(QPainter& Painter, const QRect& Rect, const QColor& Color) {
-  Painter.setPen(Color);
-  Painter.drawLine(Rect.topLeft(), Rect.bottomRight());
-  Painter.drawLine(Rect.bottomLeft(), Rect.topRight());
-}
 
 }  // namespace
 
@@ -61,9 +40,7 @@ TCharMapForm::TCharMapForm(QWidget* Parent) : QDialog(Parent) {
   BtnHelp->setObjectName(QStringLiteral("BtnHelp"));
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(BtnHelp, &QPushButton::clicked, this, [this] {
-    if (OnHelp) OnHelp();
-  });
+  ConnectHelpButton(this, BtnHelp, OnHelp);
   connect(RadioSingle, &QRadioButton::toggled, this, [this](bool On) {
     if (On) RadioSingleClick();
   });
@@ -130,7 +107,7 @@ TFormASCII::TFormASCII(QWidget* Parent) : TCharMapForm(Parent) {
   GridCharmap->SetShape(17, 17, 1, 1);
   GridCharmap->SetCurrent(1, 1);
   GridCharmap->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  GridCharmap->OnDrawCell = [this](QPainter& P, const QRect& R, int C, int Row, bool F) { DrawCell(P, R, C, Row, F); };
+  GridCharmap->OnCell = [this](int Col, int Row) { return Cell(Col, Row); };
   GridCharmap->OnMouseDown = [this](int Col, int Row) {
     Model.ClickByte(CellByte(Col, Row));
     GridCharmap->viewport()->update();
@@ -198,29 +175,26 @@ void TFormASCII::FormResize() {
   GridCharmap->SetCellSize(size, size);
 }
 
-void TFormASCII::DrawCell(QPainter& Painter, const QRect& Rect, int Col, int Row, bool Fixed) {
-  const QPalette& palette = GridCharmap->palette();
-  if (Fixed) {
-    if (Row == 0 && Col > 0) DrawCentred(Painter, Rect, HexDigit(Col - 1), palette.color(QPalette::ButtonText));
-    if (Col == 0 && Row > 0) DrawCentred(Painter, Rect, HexDigit(Row - 1), palette.color(QPalette::ButtonText));
-    return;
-  }
+TDrawGrid::TCell TFormASCII::Cell(int Col, int Row) const {
+  if (Row == 0) return Col > 0 ? TDrawGrid::DigitHeaderCell(Col - 1) : TDrawGrid::TCell{};
+  if (Col == 0) return TDrawGrid::DigitHeaderCell(Row - 1);
   const uint8_t byte = CellByte(Col, Row);
-  const bool selected = Model.Selected[byte];
-  Painter.fillRect(Rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
-  QColor color = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-  if (Model.IsControlCell(byte)) color = palette.color(QPalette::Mid).darker(150);
-  const char16_t ch = Model.CharOfByte(byte);
-  if (ch == 0) {
-    if (byte != 0) DrawCross(Painter, Rect.adjusted(2, 2, -2, -2), color);
-    return;
+  TDrawGrid::TCell cell;
+  cell.Highlight = Model.Selected[byte];
+  cell.Control = Model.IsControlCell(byte);
+  // A byte the code page cannot map both ways is crossed out; byte 0 then stays empty.
+  if (const char16_t ch = Model.CharOfByte(byte)) {
+    cell.Kind = TDrawGrid::TCell::ckText;
+    cell.Text = std::u16string(1, ch);
+  } else if (byte != 0) {
+    cell.Kind = TDrawGrid::TCell::ckCross;
   }
-  DrawCentred(Painter, Rect, QString(QChar(ch)), color);
+  return cell;
 }
 
 // --- The Unicode map ---
 
-TFormUnicode::TFormUnicode(QWidget* Parent) : TCharMapForm(Parent) {
+TFormUnicode::TFormUnicode(QWidget* Parent) : TCharMapForm(Parent), HintText(GridCharmap->Hint()) {
   setObjectName(QStringLiteral("FormUnicode"));
   setWindowTitle(Q(kCapFormUnicode));
   ComboMap = new QComboBox(this);
@@ -231,26 +205,12 @@ TFormUnicode::TFormUnicode(QWidget* Parent) : TCharMapForm(Parent) {
   BtnFont = new QPushButton(Q(kCapBtnFont), this);
   BtnFont->setObjectName(QStringLiteral("BtnFont"));
   connect(BtnFont, &QPushButton::clicked, this, [this] { BtnFontClick(); });
-  GridCharmap->OnDrawCell = [this](QPainter& P, const QRect& R, int C, int Row, bool F) { DrawCell(P, R, C, Row, F); };
+  GridCharmap->OnCell = [this](int Col, int Row) { return Cell(Col, Row); };
   GridCharmap->OnMouseDown = [this](int Col, int Row) {
     Model.ClickCell(GridCell(Col, Row));
     GridCharmap->viewport()->update();
   };
   GridCharmap->OnDblClick = [this] { GridCharmapDblClick(Model.Single); };
-  GridCharmap->OnMouseMove = [this](int Col, int Row, const QPoint& Global) {
-    const int32_t cell = Row >= 0 ? GridCell(Col, Row) : -1;
-    if (cell < 0 || cell >= Model.CellCount()) {
-      HintText.clear();
-      return QToolTip::hideText();
-    }
-    const char16_t ch = Model.CellChar(cell);
-    HintText = Format(kHintUnicodeCell, {HexText(ch, 4), int(ch)});
-    QToolTip::showText(Global + QPoint(20, 20), Q(HintText), GridCharmap);
-  };
-  GridCharmap->OnMouseLeave = [this] {
-    HintText.clear();
-    QToolTip::hideText();
-  };
   Layout(Q(kCapMapView), ComboMap, BtnFont);
   ShapeGrid();
   resize(520, 520);
@@ -347,7 +307,7 @@ void TFormUnicode::showEvent(QShowEvent* Event) {
 }
 
 void TFormUnicode::FormResize() {
-  const int width = GridCharmap->width() - GridCharmap->verticalScrollBar()->sizeHint().width() - 24;
+  const int width = GridCharmap->width() - GridCharmap->ScrollBarWidth() - 24;
   if (Model.Filtered()) {
     GridCharmap->SetCellSize(width / 16, width / 16);
   } else {
@@ -365,24 +325,17 @@ void TFormUnicode::BtnFontClick() {
   }
 }
 
-void TFormUnicode::DrawCell(QPainter& Painter, const QRect& Rect, int Col, int Row, bool Fixed) {
-  const QPalette& palette = GridCharmap->palette();
-  Painter.setFont(GridCharmap->font());
-  if (Fixed) {
-    if (Row == 0 && Col > 0) DrawCentred(Painter, Rect, HexDigit(Col - 1), palette.color(QPalette::ButtonText));
-    if (Col == 0 && Row > 0)
-      DrawCentred(Painter, Rect, QString::number(16 * (Row - 1), 16).toUpper().rightJustified(3, u'0'),
-                  palette.color(QPalette::ButtonText));
-    return;
-  }
+TDrawGrid::TCell TFormUnicode::Cell(int Col, int Row) const {
+  if (!Model.Filtered() && Row == 0) return Col > 0 ? TDrawGrid::DigitHeaderCell(Col - 1) : TDrawGrid::TCell{};
+  if (!Model.Filtered() && Col == 0) return TDrawGrid::CodeHeaderCell(uint32_t(16 * (Row - 1)));
   const int32_t cell = GridCell(Col, Row);
-  const bool highlighted = Model.IsHighlighted(cell);
-  Painter.fillRect(Rect, palette.color(highlighted ? QPalette::Highlight : QPalette::Base));
-  const QColor color = palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text);
-  if (cell < 0 || cell >= Model.CellCount()) return DrawCross(Painter, Rect.adjusted(2, 2, -2, -2), color);
+  if (cell < 0 || cell >= Model.CellCount()) return TDrawGrid::CrossCell();
   const char16_t ch = Model.CellChar(cell);
-  if (!Model.Filtered() && TUnicodeMapModel::IsCrossed(ch)) return DrawCross(Painter, Rect.adjusted(2, 2, -2, -2), color);
-  DrawCentred(Painter, Rect, QString(QChar(ch)), color);
+  // A filtered view holds only characters of its categories: none is crossed out.
+  TDrawGrid::TCell shown = Model.Filtered() ? TDrawGrid::TextCell(std::u16string(1, ch)) : TDrawGrid::CharCell(ch, ch);
+  shown.Code = ch;
+  shown.Highlight = Model.IsHighlighted(cell);
+  return shown;
 }
 
 }  // namespace vtq

@@ -10,14 +10,13 @@
 #include <string>
 
 #include "panels/char_maps.h"
+#include "panels/draw_grid_qt.h"
 
 class QComboBox;
 class QPushButton;
 class QRadioButton;
 
 namespace vtq {
-
-class TDrawGrid;
 
 // The buttons and mode choice both maps share.
 class TCharMapForm : public QDialog {
@@ -71,7 +70,8 @@ class TFormASCII : public TCharMapForm {
   void showEvent(QShowEvent* Event) override;
 
  private:
-  void DrawCell(QPainter& Painter, const QRect& Rect, int Col, int Row, bool Fixed);
+  // What a cell of the grid shows: the header digits, a byte's character.
+  TDrawGrid::TCell Cell(int Col, int Row) const;
   void Refresh();
 };
 
@@ -97,8 +97,8 @@ class TFormUnicode : public TCharMapForm {
   void ComboMapChange();
   void FormResize() override;
   void BtnFontClick();
-  // The hint of the cell under the mouse (empty: none is shown).
-  std::u16string HintText;
+  // The hint of the cell under the mouse (empty: none is shown); the grid's.
+  const std::u16string& HintText;
 
  protected:
   void RadioSingleClick() override;
@@ -106,7 +106,8 @@ class TFormUnicode : public TCharMapForm {
   void showEvent(QShowEvent* Event) override;
 
  private:
-  void DrawCell(QPainter& Painter, const QRect& Rect, int Col, int Row, bool Fixed);
+  // What a cell of the grid shows: the headers, a code point's character.
+  TDrawGrid::TCell Cell(int Col, int Row) const;
   void ShapeGrid();
   void Refresh();
 };

@@ -4,9 +4,51 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
+#include "panels/char_dialog_messages.h"
+#include "panels/char_maps.h"
+#include "platform/format.h"
+
 namespace vtq {
+
+namespace {
+
+QString Q(const std::u16string& Text) { return QString::fromUtf16(Text.data(), qsizetype(Text.size())); }
+
+}  // namespace
+
+TDrawGrid::TCell TDrawGrid::TextCell(std::u16string Text) {
+  TCell cell;
+  cell.Kind = TCell::ckText;
+  cell.Text = std::move(Text);
+  return cell;
+}
+
+TDrawGrid::TCell TDrawGrid::DigitHeaderCell(int Index) { return TextCell(HexText(uint32_t(Index), 1)); }
+
+TDrawGrid::TCell TDrawGrid::CodeHeaderCell(uint32_t First) {
+  int digits = 3;
+  while (digits < 8 && First >> (4 * digits)) ++digits;
+  return TextCell(HexText(First, digits));
+}
+
+TDrawGrid::TCell TDrawGrid::CharCell(char16_t Ch, int32_t Code) {
+  TCell cell;
+  cell.Code = Code;
+  if (TUnicodeMapModel::IsCrossed(Ch)) {
+    cell.Kind = TCell::ckCross;
+  } else {
+    cell.Kind = TCell::ckText;
+    cell.Text = std::u16string(1, Ch);
+  }
+  return cell;
+}
+
+std::u16string TDrawGrid::HintText(int32_t Code) {
+  return Format(kHintUnicodeCell, {HexText(uint32_t(Code), 4), int(Code)});
+}
 
 TDrawGrid::TDrawGrid(QWidget* Parent) : QAbstractScrollArea(Parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -18,11 +60,11 @@ TDrawGrid::TDrawGrid(QWidget* Parent) : QAbstractScrollArea(Parent) {
 
 void TDrawGrid::SetShape(int Cols, int Rows, int FixedCols, int FixedRows) {
   col_count_ = std::max(Cols, 1);
-  row_count_ = std::max(Rows, 1);
   fixed_cols_ = std::clamp(FixedCols, 0, col_count_ - 1);
-  fixed_rows_ = std::clamp(FixedRows, 0, row_count_ - 1);
+  fixed_rows_ = std::max(FixedRows, 0);
+  row_count_ = std::max(Rows, fixed_rows_);
   col_ = std::clamp(col_, fixed_cols_, col_count_ - 1);
-  row_ = std::clamp(row_, fixed_rows_, row_count_ - 1);
+  row_ = std::clamp(row_, fixed_rows_, LastRow());
   UpdateScrollBars();
   viewport()->update();
 }
@@ -34,6 +76,8 @@ void TDrawGrid::SetCellSize(int Width, int Height, int FirstColWidth) {
   UpdateScrollBars();
   viewport()->update();
 }
+
+int TDrawGrid::ScrollBarWidth() const { return verticalScrollBar()->sizeHint().width(); }
 
 int TDrawGrid::FixedWidth() const {
   int width = 0;
@@ -89,9 +133,31 @@ void TDrawGrid::ScrollToRow(int Row) {
 
 void TDrawGrid::SetCurrent(int Col, int Row) {
   col_ = std::clamp(Col, fixed_cols_, col_count_ - 1);
-  row_ = std::clamp(Row, fixed_rows_, row_count_ - 1);
+  row_ = std::clamp(Row, fixed_rows_, LastRow());
   ScrollToRow(row_);
   viewport()->update();
+}
+
+// Text centred at the row height less two; a cross inset from the cell's edges.
+void TDrawGrid::DrawCell(QPainter& Painter, const QRect& Rect, const TCell& Cell, bool Fixed) const {
+  const QPalette& pal = palette();
+  QColor color = pal.color(QPalette::ButtonText);
+  if (!Fixed) {
+    Painter.fillRect(Rect, pal.color(Cell.Highlight ? QPalette::Highlight : QPalette::Base));
+    color = pal.color(Cell.Highlight ? QPalette::HighlightedText : QPalette::Text);
+    if (Cell.Control) color = pal.color(QPalette::Mid).darker(150);
+  }
+  Painter.setPen(color);
+  if (Cell.Kind == TCell::ckText) {
+    QFont font = this->font();
+    font.setPixelSize(std::max(Rect.height() - 2, 4));
+    Painter.setFont(font);
+    Painter.drawText(Rect, Qt::AlignCenter, Q(Cell.Text));
+  } else if (Cell.Kind == TCell::ckCross) {
+    const QRect inner = Rect.adjusted(2, 2, -2, -2);
+    Painter.drawLine(inner.topLeft(), inner.bottomRight());
+    Painter.drawLine(inner.bottomLeft(), inner.topRight());
+  }
 }
 
 void TDrawGrid::paintEvent(QPaintEvent*) {
@@ -105,7 +171,7 @@ void TDrawGrid::paintEvent(QPaintEvent*) {
       painter.save();
       painter.setClipRect(rect);
       if (fixed) painter.fillRect(rect, palette().color(QPalette::Button));
-      if (OnDrawCell) OnDrawCell(painter, rect, col, row, fixed);
+      if (OnCell) DrawCell(painter, rect, OnCell(col, row), fixed);
       painter.restore();
       painter.setPen(palette().color(QPalette::Mid));
       painter.drawLine(rect.topRight(), rect.bottomRight());
@@ -137,17 +203,25 @@ void TDrawGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
   if (OnDblClick) OnDblClick();
 }
 
+void TDrawGrid::ShowHint(int32_t Code, const QPoint& GlobalPos) {
+  if (Code < 0) {
+    hint_.clear();
+    return QToolTip::hideText();
+  }
+  hint_ = HintText(Code);
+  QToolTip::showText(GlobalPos + QPoint(20, 20), Q(hint_), this);
+}
+
 void TDrawGrid::mouseMoveEvent(QMouseEvent* Event) {
   int col, row;
-  if (!OnMouseMove) return;
-  if (CellAt(Event->position().toPoint(), col, row))
-    OnMouseMove(col, row, Event->globalPosition().toPoint());
-  else
-    OnMouseMove(-1, -1, Event->globalPosition().toPoint());
+  TCell cell;
+  if (OnCell && CellAt(Event->position().toPoint(), col, row) && col >= fixed_cols_ && row >= fixed_rows_)
+    cell = OnCell(col, row);
+  ShowHint(cell.Code, Event->globalPosition().toPoint());
 }
 
 void TDrawGrid::leaveEvent(QEvent* Event) {
-  if (OnMouseLeave) OnMouseLeave();
+  ShowHint(-1, QPoint());
   QAbstractScrollArea::leaveEvent(Event);
 }
 
@@ -165,11 +239,11 @@ void TDrawGrid::keyPressEvent(QKeyEvent* Event) {
       col = fixed_cols_;
       break;
     case Qt::Key_End:
-      if (Event->modifiers() & Qt::ControlModifier) row = row_count_ - 1;
+      if (Event->modifiers() & Qt::ControlModifier) row = LastRow();
       col = col_count_ - 1;
       break;
     case Qt::Key_Space:
-      if (OnMouseDown) OnMouseDown(col_, row_);
+      if (OnMouseDown && row_ < row_count_) OnMouseDown(col_, row_);
       viewport()->update();
       return;
     default: return QAbstractScrollArea::keyPressEvent(Event);
@@ -179,6 +253,7 @@ void TDrawGrid::keyPressEvent(QKeyEvent* Event) {
 
 void TDrawGrid::resizeEvent(QResizeEvent* Event) {
   QAbstractScrollArea::resizeEvent(Event);
+  if (OnResize) OnResize();
   UpdateScrollBars();
 }
 

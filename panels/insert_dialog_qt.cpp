@@ -2,8 +2,18 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace vtq {
+
+void ConnectHelpButton(QDialog* Dialog, QPushButton* BtnHelp, const std::function<void()>& OnHelp) {
+  QObject::connect(BtnHelp, &QPushButton::clicked, Dialog, [&OnHelp] {
+    if (OnHelp) OnHelp();
+  });
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), Dialog);
+  f1->setObjectName(QStringLiteral("HelpKey"));
+  QObject::connect(f1, &QShortcut::activated, BtnHelp, &QPushButton::click);
+}
 
 TInsertDialog::TInsertDialog(QWidget* Parent) : QDialog(Parent) {
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
@@ -16,9 +26,7 @@ TInsertDialog::TInsertDialog(QWidget* Parent) : QDialog(Parent) {
   BtnOk->setDefault(true);
   connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(BtnHelp, &QPushButton::clicked, this, [this] {
-    if (OnHelp) OnHelp();
-  });
+  ConnectHelpButton(this, BtnHelp, OnHelp);
 }
 
 }  // namespace vtq

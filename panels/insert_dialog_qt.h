@@ -1,6 +1,7 @@
 #pragma once
 // What the Create panel's insert dialogs share: OK, Cancel and Help buttons
-// (Enter confirms, Escape cancels), and UTF-16 text as Qt text.
+// (Enter confirms, Escape cancels, F1 presses Help), and UTF-16 text as Qt
+// text.
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -15,6 +16,10 @@ namespace vtq {
 inline QString InsertDialogText(std::u16string_view Text) {
   return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
 }
+
+// The Help button of a dialog runs its OnHelp (nothing when unset); F1
+// anywhere in the dialog presses it.
+void ConnectHelpButton(QDialog* Dialog, QPushButton* BtnHelp, const std::function<void()>& OnHelp);
 
 class TInsertDialog : public QDialog {
  public:

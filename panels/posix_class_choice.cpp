@@ -4,7 +4,7 @@
 
 #include "buffer/edit_data.h"
 #include "convert/regex_generator.h"
-#include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/regex_compiler_flavored.h"
 #include "pattern/pattern.h"
 #include "pattern/single_unit_test.h"
@@ -16,12 +16,15 @@ namespace {
 // The three families of POSIX class forms ("[:name:]", "\p{Name}",
 // "\p{IsName}") with their ASCII, code-page and Unicode forms.
 struct TFamily {
-  int Base, Ascii, CodePage, Unicode;
+  TRegexAspect Base, Ascii, CodePage, Unicode;
 };
-constexpr TFamily kFamilies[] = {{37, 40, 41, 42}, {55, 57, 58, 59}, {67, 69, 70, 71}};
-constexpr int kWordForms[] = {48, 49, 65, 66, 77, 78};
-
-bool Has4(TRegexFlavor Flavor, int Index) { return RegexFlavorHas(Flavor, 4, Index); }
+constexpr TFamily kFamilies[] = {
+    {faPosixBracket, faPosixBracketAscii, faPosixBracketCodePage, faPosixBracketUnicode},
+    {faPosixProperty, faPosixPropertyAscii, faPosixPropertyCodePage, faPosixPropertyUnicode},
+    {faPosixIs, faPosixIsAscii, faPosixIsCodePage, faPosixIsUnicode}};
+// The word class and the one-letter names, in the three syntaxes.
+constexpr TRegexAspect kWordForms[] = {faPosixBracketWord,       faPosixBracketOneLetter, faPosixPropertyWord,
+                                       faPosixPropertyOneLetter, faPosixIsWord,           faPosixIsOneLetter};
 
 std::u16string Lower(std::u16string Text) {
   for (char16_t& c : Text)
@@ -44,8 +47,9 @@ void TPosixClassChoice::Prepare(const std::u16string* Text, TRegexGenerator& Wri
   updating_ = true;
   const TRegexFlavor flavor = Writer.Flavor;
   AsciiEnabled = std::any_of(std::begin(kFamilies), std::end(kFamilies),
-                             [flavor](const TFamily& F) { return Has4(flavor, F.Ascii); });
-  WordEnabled = std::any_of(std::begin(kWordForms), std::end(kWordForms), [flavor](int I) { return Has4(flavor, I); });
+                             [flavor](const TFamily& F) { return RegexFlavorHas(flavor, F.Ascii); });
+  WordEnabled = std::any_of(std::begin(kWordForms), std::end(kWordForms),
+                            [flavor](TRegexAspect A) { return RegexFlavorHas(flavor, A); });
   if (Text) {
     ReadText(*Text);
   } else {
@@ -97,10 +101,10 @@ void TPosixClassChoice::UpdateCharSets() {
   CharSetEnabled = {false, false, false};
   const TRegexFlavor flavor = Generator->Flavor;
   for (const TFamily& f : kFamilies) {
-    if (!Has4(flavor, f.Base)) continue;
-    if (Has4(flavor, f.Unicode))
+    if (!RegexFlavorHas(flavor, f.Base)) continue;
+    if (RegexFlavorHas(flavor, f.Unicode))
       CharSetEnabled[pcsUnicode] = true;
-    else if (Has4(flavor, f.CodePage))
+    else if (RegexFlavorHas(flavor, f.CodePage))
       CharSetEnabled[pcsAnsi] = true;
     else
       CharSetEnabled[pcsASCII] = true;
@@ -230,7 +234,8 @@ int TPosixClassChoice::ItemCount() const {
 }
 
 void TPosixClassChoice::WriteNamedItem(const std::u16string& Name) {
-  Generator->WritePosixClass(37, Name, NegateItem, Bracketed, SingleItem, CharSet == pcsAnsi, CharSet == pcsUnicode);
+  Generator->WritePosixClass(faPosixBracket.Index, Name, NegateItem, Bracketed, SingleItem, CharSet == pcsAnsi,
+                             CharSet == pcsUnicode);
 }
 
 // The items in counting order, each by its largest checked class.
@@ -257,7 +262,8 @@ void TPosixClassChoice::Update(bool Final) {
   const int c = ItemCount();
   const TRegexFlavor flavor = Generator->Flavor;
   // Several items in a class that cannot be negated cannot be negated together.
-  NegatedEnabled = !(InClass && !CanNegateClass && (c > 1 || (!Has4(flavor, 55) && !Has4(flavor, 67))));
+  const bool property_forms = RegexFlavorHas(flavor, faPosixProperty) || RegexFlavorHas(flavor, faPosixIs);
+  NegatedEnabled = !(InClass && !CanNegateClass && (c > 1 || !property_forms));
   if (!NegatedEnabled) Negated = false;
   Generator->Clear();
   pattern_.reset();

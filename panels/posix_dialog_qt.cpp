@@ -11,13 +11,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "panels/char_maps.h"
 #include "panels/insert_dialog_messages.h"
 
 namespace vtq {
 
 namespace {
-
-#include "panels/control_pictures.inc"
 
 constexpr const char* kBoxNames[pbCount] = {"ASCII", "CNTRL", "SPACE", "BLANK", "PRINT", "GRAPH", "PUNCT",
                                             "WORD",  "ALNUM", "XDIGIT", "DIGIT", "UPPER", "ALPHA", "LOWER"};
@@ -25,7 +24,8 @@ constexpr const char* kBoxNames[pbCount] = {"ASCII", "CNTRL", "SPACE", "BLANK", 
 }  // namespace
 
 char16_t TFormPOSIX::CellChar(char16_t Code) {
-  return Code < 128 && kControlPictures[Code] ? kControlPictures[Code] : Code;
+  const char16_t picture = ControlPicture(Code);
+  return picture ? picture : Code;
 }
 
 TFormPOSIX::TFormPOSIX(QWidget* Parent) : TInsertDialog(Parent) {
@@ -34,9 +34,24 @@ TFormPOSIX::TFormPOSIX(QWidget* Parent) : TInsertDialog(Parent) {
   auto* layout = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   layout->addLayout(left);
-  // The boxes, indented by containment.
+  AddChecks(left);
+  AddNegation(left);
+  AddCharSet(left);
+  left->addStretch();
+  auto* right = new QVBoxLayout;
+  layout->addLayout(right, 1);
+  AddGrids(right);
+  right->addWidget(Buttons);
+  resize(640, 460);
+  // Never taller than the screen.
+  if (QScreen* screen = this->screen(); screen && height() > screen->availableGeometry().height())
+    resize(width(), screen->availableGeometry().height() - 32);
+}
+
+// The boxes, indented by containment.
+void TFormPOSIX::AddChecks(QVBoxLayout* Column) {
   auto* boxes = new QGridLayout;
-  left->addLayout(boxes);
+  Column->addLayout(boxes);
   const int indent[pbCount] = {0, 0, 0, 1, 0, 1, 2, 2, 3, 4, 5, 5, 4, 5};
   const TPosixBox order[pbCount] = {pbASCII, pbCNTRL, pbSPACE, pbBLANK, pbPRINT, pbGRAPH, pbPUNCT,
                                     pbWORD,  pbALNUM, pbXDIGIT, pbDIGIT, pbALPHA, pbUPPER, pbLOWER};
@@ -51,6 +66,10 @@ TFormPOSIX::TFormPOSIX(QWidget* Parent) : TInsertDialog(Parent) {
       Refresh();
     });
   }
+}
+
+// Match a character of the classes, or one in none of them.
+void TFormPOSIX::AddNegation(QVBoxLayout* Column) {
   PanelNegated = new QGroupBox(this);
   PanelNegated->setObjectName(QStringLiteral("PanelNegated"));
   auto* negated = new QVBoxLayout(PanelNegated);
@@ -61,7 +80,16 @@ TFormPOSIX::TFormPOSIX(QWidget* Parent) : TInsertDialog(Parent) {
   RadioMatch->setChecked(true);
   negated->addWidget(RadioMatch);
   negated->addWidget(RadioNegated);
-  left->addWidget(PanelNegated);
+  Column->addWidget(PanelNegated);
+  connect(RadioNegated, &QRadioButton::toggled, this, [this](bool On) {
+    if (Choice.Negated == On) return;
+    Choice.SetNegated(On);
+    Refresh();
+  });
+}
+
+// The characters the classes stand for: ASCII, the code page or Unicode.
+void TFormPOSIX::AddCharSet(QVBoxLayout* Column) {
   PanelCharSet = new QGroupBox(this);
   PanelCharSet->setObjectName(QStringLiteral("PanelCharSet"));
   auto* charset = new QVBoxLayout(PanelCharSet);
@@ -73,55 +101,7 @@ TFormPOSIX::TFormPOSIX(QWidget* Parent) : TInsertDialog(Parent) {
   RadioUnicode->setObjectName(QStringLiteral("RadioUnicode"));
   RadioUnicode->setChecked(true);
   for (QRadioButton* r : {RadioASCII, RadioAnsi, RadioUnicode}) charset->addWidget(r);
-  left->addWidget(PanelCharSet);
-  left->addStretch();
-
-  auto* right = new QVBoxLayout;
-  layout->addLayout(right, 1);
-  GridASCII = new TCharGrid(this);
-  GridASCII->setObjectName(QStringLiteral("GridASCII"));
-  GridASCII->ColCount = 17;
-  GridASCII->FixedRow = GridASCII->FixedCol = true;
-  GridASCII->SetRowCount(9);
-  GridASCII->OnCell = [this](int Col, int Row) {
-    TCharGrid::TCell cell;
-    if (Row == 0 || Col == 0) {
-      if (Row == 0 && Col == 0) return cell;
-      cell.Kind = TCharGrid::TCell::ckHeader;
-      cell.Text = std::u16string(1, u"0123456789ABCDEF"[Row == 0 ? Col - 1 : Row - 1]);
-      return cell;
-    }
-    const char16_t code = char16_t(16 * (Row - 1) + Col - 1);
-    cell.Code = code;
-    cell.Highlight = Choice.InPreview(code);
-    cell.Kind = code == 0 ? TCharGrid::TCell::ckCross : TCharGrid::TCell::ckChar;
-    cell.Text = std::u16string(1, CellChar(code));
-    return cell;
-  };
-  GridASCII->OnResize = [](TCharGrid& G, int ScrollBar) {
-    G.CellSize = std::max(8, std::min((G.width() - ScrollBar - 8) / 17, (G.height() - 8) / 9));
-    G.FixedColWidth = G.CellSize;
-  };
-  GridASCII->hide();
-  right->addWidget(GridASCII, 1);
-  GridUnicode = new TCharGrid(this);
-  GridUnicode->setObjectName(QStringLiteral("GridUnicode"));
-  GridUnicode->ColCount = 16;
-  GridUnicode->OnCell = [this](int Col, int Row) {
-    const size_t i = size_t(Row) * 16 + size_t(Col);
-    if (i >= Choice.PreviewChars.size()) return TCharGrid::TCell{TCharGrid::TCell::ckCross, {}, -1, false};
-    const char16_t code = Choice.PreviewChars[i];
-    return TCharGrid::CharCell(CellChar(code), code);
-  };
-  GridUnicode->OnResize = [](TCharGrid& G, int ScrollBar) { G.CellSize = std::max(8, (G.width() - ScrollBar - 8) / 16); };
-  right->addWidget(GridUnicode, 1);
-  right->addWidget(Buttons);
-
-  connect(RadioNegated, &QRadioButton::toggled, this, [this](bool On) {
-    if (Choice.Negated == On) return;
-    Choice.SetNegated(On);
-    Refresh();
-  });
+  Column->addWidget(PanelCharSet);
   auto charset_click = [this] {
     const TPosixCharSet set = RadioASCII->isChecked() ? pcsASCII : RadioAnsi->isChecked() ? pcsAnsi : pcsUnicode;
     if (set == Choice.CharSet && Choice.PreviewList == (set != pcsASCII)) return;
@@ -129,10 +109,47 @@ TFormPOSIX::TFormPOSIX(QWidget* Parent) : TInsertDialog(Parent) {
     Refresh();
   };
   for (QRadioButton* r : {RadioASCII, RadioAnsi, RadioUnicode}) connect(r, &QRadioButton::toggled, this, charset_click);
-  resize(640, 460);
-  // Never taller than the screen.
-  if (QScreen* screen = this->screen(); screen && height() > screen->availableGeometry().height())
-    resize(width(), screen->availableGeometry().height() - 32);
+}
+
+// The previews: the 128 ASCII codes under hexadecimal headers, or the list of
+// the characters the output matches.
+void TFormPOSIX::AddGrids(QVBoxLayout* Column) {
+  GridASCII = new TDrawGrid(this);
+  GridASCII->setObjectName(QStringLiteral("GridASCII"));
+  GridASCII->SetShape(17, 9, 1, 1);
+  GridASCII->OnCell = [this](int Col, int Row) { return AsciiCell(Col, Row); };
+  GridASCII->OnResize = [this] {
+    const int width = (GridASCII->width() - GridASCII->ScrollBarWidth() - 8) / GridASCII->ColCount();
+    const int size = std::max(8, std::min(width, (GridASCII->height() - 8) / GridASCII->RowCount()));
+    GridASCII->SetCellSize(size, size);
+  };
+  GridASCII->hide();
+  Column->addWidget(GridASCII, 1);
+  GridUnicode = new TDrawGrid(this);
+  GridUnicode->setObjectName(QStringLiteral("GridUnicode"));
+  GridUnicode->SetShape(16, 0, 0, 0);
+  GridUnicode->OnCell = [this](int Col, int Row) {
+    const size_t i = size_t(Row) * 16 + size_t(Col);
+    if (i >= Choice.PreviewChars.size()) return TDrawGrid::CrossCell();
+    const char16_t code = Choice.PreviewChars[i];
+    return TDrawGrid::CharCell(CellChar(code), code);
+  };
+  GridUnicode->OnResize = [this] {
+    const int size = std::max(8, (GridUnicode->width() - GridUnicode->ScrollBarWidth() - 8) / 16);
+    GridUnicode->SetCellSize(size, size);
+  };
+  Column->addWidget(GridUnicode, 1);
+}
+
+TDrawGrid::TCell TFormPOSIX::AsciiCell(int Col, int Row) const {
+  if (Row == 0) return Col > 0 ? TDrawGrid::DigitHeaderCell(Col - 1) : TDrawGrid::TCell{};
+  if (Col == 0) return TDrawGrid::DigitHeaderCell(Row - 1);
+  const char16_t code = char16_t(16 * (Row - 1) + Col - 1);
+  TDrawGrid::TCell cell = code == 0 ? TDrawGrid::CrossCell() : TDrawGrid::TextCell({CellChar(code)});
+  cell.Code = code;
+  cell.Highlight = Choice.InPreview(code);
+  cell.Control = code < 32 || code == 127;
+  return cell;
 }
 
 void TFormPOSIX::Refresh() {

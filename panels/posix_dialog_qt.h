@@ -6,13 +6,14 @@
 #include <array>
 #include <string>
 
-#include "panels/char_grid_qt.h"
+#include "panels/draw_grid_qt.h"
 #include "panels/insert_dialog_qt.h"
 #include "panels/posix_class_choice.h"
 
 class QCheckBox;
 class QGroupBox;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace vtq {
 
@@ -36,10 +37,19 @@ class TFormPOSIX : public TInsertDialog {
   QGroupBox *PanelNegated = nullptr, *PanelCharSet = nullptr;
   QRadioButton *RadioMatch = nullptr, *RadioNegated = nullptr;
   QRadioButton *RadioASCII = nullptr, *RadioAnsi = nullptr, *RadioUnicode = nullptr;
-  TCharGrid *GridASCII = nullptr, *GridUnicode = nullptr;
+  TDrawGrid *GridASCII = nullptr, *GridUnicode = nullptr;
 
   // The controls show the choice.
   void Refresh();
+
+ private:
+  void AddChecks(QVBoxLayout* Column);
+  void AddNegation(QVBoxLayout* Column);
+  void AddCharSet(QVBoxLayout* Column);
+  void AddGrids(QVBoxLayout* Column);
+  // What a cell of the ASCII preview shows: the header digits, a code (its
+  // picture for a control code), highlighted when the output matches it.
+  TDrawGrid::TCell AsciiCell(int Col, int Row) const;
 };
 
 }  // namespace vtq

@@ -4,13 +4,14 @@
 
 #include "buffer/edit_data.h"
 #include "convert/regex_generator.h"
+#include "regex/regex_feature_sets.h"
 #include "regex/regex_tree.h"
 
 namespace vtq {
 
 namespace {
 
-bool IsSuffix(const TRegexTreeToken* T) { return T && T->Aspect.Kind == 3 && (T->Aspect.Index == 13 || T->Aspect.Index == 14); }
+bool IsSuffix(const TRegexTreeToken* T) { return T && AspectIn(T->Aspect, RegexQuantifierSuffixes); }
 
 std::u16string Take(TRegexGenerator& W) {
   std::u16string text = W.Output ? W.Output->GetAllText() : std::u16string();
@@ -32,7 +33,7 @@ void TQuantifierChoice::Prepare(TRegexGenerator& Writer, TRegexTreeToken* Contex
     SelEnd = t->EndPos;
   }
   const TRegexTreeToken *q = nullptr, *suffix = nullptr;
-  if (t && t->Aspect.Kind == 3) {
+  if (t && t->Aspect.Kind == rakQuantifiers) {
     if (IsSuffix(t)) {
       suffix = t;
       q = t->PrevSignificant();
@@ -52,7 +53,7 @@ void TQuantifierChoice::Prepare(TRegexGenerator& Writer, TRegexTreeToken* Contex
     Min = std::clamp(q->RepeatMin, 0, kMaxRepeat);
     Unlimited = q->RepeatMax < 0;
     if (!Unlimited) Max = std::clamp(q->RepeatMax, 1, kMaxRepeat);
-    Kind = !suffix ? qkGreedy : suffix->Aspect.Index == 13 ? qkLazy : qkPossessive;
+    Kind = !suffix ? qkGreedy : suffix->Aspect == faLazy ? qkLazy : qkPossessive;
     OkEnabled = !(Min == 1 && !Unlimited && Max == 1);
   } else {
     UpdateButtons();

@@ -9,11 +9,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
-#include <cstdio>
-#include <cstring>
 
 #include "convert/regex_generator.h"
 #include "panels/insert_dialog_messages.h"
@@ -44,15 +41,9 @@ std::u16string BoxHint(TCategoryBox Box) {
   return hint;
 }
 
-std::u16string Hex(uint32_t Value, int Digits) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*X", Digits, unsigned(Value));
-  return std::u16string(buffer, buffer + std::strlen(buffer));
-}
-
 // The font button under a character grid, beside the dialog's buttons: the
 // chosen font goes to the grid.
-QPushButton* AddFontRow(TInsertDialog* Dialog, TCharGrid* Grid, QVBoxLayout* Layout) {
+QPushButton* AddFontRow(TInsertDialog* Dialog, TDrawGrid* Grid, QVBoxLayout* Layout) {
   auto* row = new QHBoxLayout;
   auto* button = new QPushButton(InsertDialogText(kCapFont), Dialog);
   button->setObjectName(QStringLiteral("BtnFont"));
@@ -184,15 +175,18 @@ TFormUnicodeScript::TFormUnicodeScript(QWidget* Parent) : TInsertDialog(Parent) 
   for (size_t i = 1; i < names.size(); ++i) List->addItem(InsertDialogText(names[i]));
   List->setMaximumWidth(180);
   row->addWidget(List);
-  Grid = new TCharGrid(this);
+  Grid = new TDrawGrid(this);
   Grid->setObjectName(QStringLiteral("Grid"));
-  Grid->ColCount = 16;
+  Grid->SetShape(16, 0, 0, 0);
   Grid->OnCell = [this](int Col, int Row) {
     const size_t i = size_t(Row) * 16 + size_t(Col);
-    if (i >= ScriptChars.size()) return TCharGrid::TCell{TCharGrid::TCell::ckCross, {}, -1, false};
-    return TCharGrid::CharCell(ScriptChars[i], ScriptChars[i]);
+    if (i >= ScriptChars.size()) return TDrawGrid::CrossCell();
+    return TDrawGrid::CharCell(ScriptChars[i], ScriptChars[i]);
   };
-  Grid->OnResize = [](TCharGrid& G, int ScrollBar) { G.CellSize = std::max(8, (G.width() - ScrollBar - 24) / 16); };
+  Grid->OnResize = [this] {
+    const int size = std::max(8, (Grid->width() - Grid->ScrollBarWidth() - 24) / 16);
+    Grid->SetCellSize(size, size);
+  };
   row->addWidget(Grid, 1);
   BtnFont = AddFontRow(this, Grid, layout);
   List->setCurrentRow(0);
@@ -238,32 +232,20 @@ TFormUnicodeBlock::TFormUnicodeBlock(QWidget* Parent) : TInsertDialog(Parent) {
   List->setResizeMode(QListView::Adjust);
   List->setFixedHeight(140);
   layout->addWidget(List);
-  Grid = new TCharGrid(this);
+  Grid = new TDrawGrid(this);
   Grid->setObjectName(QStringLiteral("Grid"));
-  Grid->ColCount = 17;
-  Grid->FixedRow = Grid->FixedCol = true;
+  Grid->SetShape(17, 1, 1, 1);
   Grid->OnCell = [this](int Col, int Row) {
-    TCharGrid::TCell cell;
-    const TUnicodeBlockRange range = UnicodeBlockRanges[Block];
-    const uint32_t first = range.First / 16 * 16;
-    if (Row == 0 && Col == 0) return cell;
-    if (Row == 0) {
-      cell.Kind = TCharGrid::TCell::ckHeader;
-      cell.Text = Hex(uint32_t(Col - 1), 1);
-      return cell;
-    }
-    if (Col == 0) {
-      cell.Kind = TCharGrid::TCell::ckHeader;
-      cell.Text = Hex(first + uint32_t(Row - 1) * 16, 3);
-      return cell;
-    }
+    const uint32_t first = UnicodeBlockRanges[Block].First / 16 * 16;
+    if (Row == 0) return Col > 0 ? TDrawGrid::DigitHeaderCell(Col - 1) : TDrawGrid::TCell{};
+    if (Col == 0) return TDrawGrid::CodeHeaderCell(first + uint32_t(Row - 1) * 16);
     const uint32_t code = first + uint32_t(Row - 1) * 16 + uint32_t(Col - 1);
-    if (code > 0xFFFF) return cell;
-    return TCharGrid::CharCell(char16_t(code), int32_t(code));
+    if (code > 0xFFFF) return TDrawGrid::CrossCell();
+    return TDrawGrid::CharCell(char16_t(code), int32_t(code));
   };
-  Grid->OnResize = [](TCharGrid& G, int ScrollBar) {
-    G.CellSize = std::max(8, (G.width() - ScrollBar - 24) / 18);
-    G.FixedColWidth = 2 * G.CellSize;
+  Grid->OnResize = [this] {
+    const int size = std::max(8, (Grid->width() - Grid->ScrollBarWidth() - 24) / 18);
+    Grid->SetCellSize(size, size, 2 * size);
   };
   layout->addWidget(Grid, 1);
   BtnFont = AddFontRow(this, Grid, layout);

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "panels/char_grid_qt.h"
+#include "panels/draw_grid_qt.h"
 #include "panels/insert_dialog_qt.h"
 #include "panels/unicode_category_choice.h"
 
@@ -53,7 +53,7 @@ class TFormUnicodeScript : public TInsertDialog {
   uint8_t Script = 1;  // 1 "Common" .. 45
   std::vector<char16_t> ScriptChars;
   QListWidget* List = nullptr;
-  TCharGrid* Grid = nullptr;
+  TDrawGrid* Grid = nullptr;
   QPushButton* BtnFont = nullptr;
 
   void ListClick();
@@ -71,7 +71,7 @@ class TFormUnicodeBlock : public TInsertDialog {
   TRegexGenerator* Generator = nullptr;  // set by the caller; not owned
   std::vector<uint8_t> ListBlocks;       // the block of each list entry
   QListWidget* List = nullptr;
-  TCharGrid* Grid = nullptr;
+  TDrawGrid* Grid = nullptr;
   QPushButton* BtnFont = nullptr;
 
   // The list of the blocks the writer can name, the current one selected.

@@ -11,6 +11,14 @@ inline constexpr TAspectSet1 RegexAlternationOperators{7, 8, 9, 13, 14};
 
 // The repeating quantifiers: *, +, ?, the intervals and their BRE forms.
 inline constexpr TAspectSet3 RegexRepeatingQuantifiers = TAspectSet3::Range(0, 12);
+// The suffixes that make the quantifier before them lazy or possessive.
+inline constexpr TAspectSet3 RegexQuantifierSuffixes = AspectsOf<TAspectSet3>({faLazy, faPossessive});
+
+// Escapes of a code point with four hexadecimal digits or more, braces or
+// "\u"/"\U" (plain or in string syntax): the characters the Unicode map shows.
+inline constexpr TAspectSet2 RegexUnicodeEscapes =
+    AspectsFromTo<TAspectSet2>(faHexFourDigits, faUnicodeOtherDigits) +
+    AspectsFromTo<TAspectSet2>(faStringHexFourDigits, faStringUnicodeOtherDigits);
 
 // Class containers, whose items are their children.
 inline constexpr TAspectSet4 RegexClassContainers{0, 132, 135, 141, 148, 149, 150};
@@ -18,6 +26,11 @@ inline constexpr TAspectSet4 RegexClassContainers{0, 132, 135, 141, 148, 149, 15
 inline constexpr TAspectSet4 RegexClasses{0, 130, 131, 132, 135, 141, 148, 149, 150};
 // The class operators: && and the intersection.
 inline constexpr TAspectSet4 RegexClassOperators{140, 141};
+// The class operations: the subtraction and the class operators.
+inline constexpr TAspectSet4 RegexClassOperations = AspectsOf<TAspectSet4>({faClassSubtraction}) + RegexClassOperators;
+// The three syntaxes of a POSIX class: "[:alpha:]", "\p{Alpha}", "\p{IsAlpha}".
+inline constexpr TAspectSet4 RegexPosixClassForms =
+    AspectsOf<TAspectSet4>({faPosixBracket, faPosixProperty, faPosixIs});
 
 // Word boundaries of every syntax.
 inline constexpr TAspectSet5 RegexWordBoundaries = TAspectSet5{20, 31, 32} + TAspectSet5::Range(23, 29);
@@ -59,6 +72,12 @@ inline constexpr TAspectSet6 RegexNeverMatchingRefs =
 inline constexpr TAspectSet6 RegexEmptyRefs = AspectsOf<TAspectSet6>(
     {faBackrefZeroEmpty, faBackrefMissingEmpty, faBackrefMissingEmptySecond, faBackrefInsideGroupEmpty,
      faForwardBackrefAccepted, faNamedRefInsideGroupEmpty, faForwardNamedRefAccepted});
+// Calls of a group: by number, counted backwards or forwards, and by name.
+inline constexpr TAspectSet6 RegexNumberedCalls = AspectsFromTo<TAspectSet6>(faCall, faCallQuote);
+inline constexpr TAspectSet6 RegexBackwardCalls = AspectsFromTo<TAspectSet6>(faCallBackward, faCallBackwardQuote);
+inline constexpr TAspectSet6 RegexForwardCalls = AspectsFromTo<TAspectSet6>(faCallForward, faCallForwardQuote);
+inline constexpr TAspectSet6 RegexNamedCalls = AspectsFromTo<TAspectSet6>(faNamedCallAmpersand, faNamedCallQuote);
+inline constexpr TAspectSet6 RegexCalls = RegexNumberedCalls + RegexBackwardCalls + RegexForwardCalls + RegexNamedCalls;
 // Lookbehind groups, and the positive ones among them.
 inline constexpr TAspectSet6 RegexLookbehinds = TAspectSet6::Range(77, 82) + TAspectSet6{86, 87};
 inline constexpr TAspectSet6 RegexPositiveLookbehinds = RegexLookbehinds - TAspectSet6{82};
@@ -72,7 +91,25 @@ inline constexpr TAspectSet6 RegexModeModifiers = TAspectSet6::Range(158, 161);
 // The letters of a mode modifier, with "-" (163) and "^" (185).
 inline constexpr TAspectSet6 RegexModeLetters = TAspectSet6::Range(162, 185);
 
+// Negated Unicode properties: "\PL", "\P{L}" and "\p{^L}".
+inline constexpr TAspectSet7 RegexNegatedProperties =
+    AspectsOf<TAspectSet7>({faNegatedPropertyOneLetter, faNegatedPropertyBraces, faPropertyCaretNegation});
+
 // The escapes a flavor treats as syntax errors ("\E", "\g", "\k", ... "\x{").
 inline constexpr TAspectSet8 RegexEscapeErrors = TAspectSet8::Range(16, 33);
+
+// Replacement escapes of a code point below 0x100 (one or two hexadecimal
+// digits, or "\u" with a Latin-1 value; plain or in string syntax): the
+// characters the 8-bit map shows.
+inline constexpr TAspectSet9 RegexReplaceByteEscapes =
+    AspectsOf<TAspectSet9>({faReplaceHexOneDigit, faReplaceHexTwoDigits, faReplaceUnicodeLatin1,
+                            faReplaceStringHexOneDigit, faReplaceStringHexTwoDigits, faReplaceStringUnicodeLatin1});
+// Replacement escapes of a code point with four hexadecimal digits, braces or
+// "\u"/"\U" (plain or in string syntax): the characters the Unicode map shows.
+inline constexpr TAspectSet9 RegexReplaceUnicodeEscapes =
+    AspectsOf<TAspectSet9>({faReplaceHexFourDigits, faReplaceHexBraced, faReplaceStringHexFourDigits,
+                            faReplaceStringHexBraced}) +
+    AspectsFromTo<TAspectSet9>(faReplaceUnicodeFourDigits, faReplaceUnicodeLeadingZeros) +
+    AspectsFromTo<TAspectSet9>(faReplaceStringUnicodeFourDigits, faReplaceStringUnicodeLeadingZeros);
 
 }  // namespace vtq

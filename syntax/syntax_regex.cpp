@@ -78,6 +78,10 @@ int32_t GroupLevelColor(int32_t Level) { return rciGroup + ((Level % 5) + 5) % 5
 
 // --- TSyntaxDataRegex ---
 
+TSyntaxDataRegex::~TSyntaxDataRegex() {
+  if (Tree && OnFreeTree) OnFreeTree(Tree.get());
+}
+
 void TSyntaxDataRegex::Reset(int32_t Value) {
   if (Value == -4) {
     TSyntaxData::Reset(-1);
@@ -227,7 +231,9 @@ void TSyntaxParserRegexReplace::ApplyColors(const TSyntaxColors& Scheme) {
 }
 
 std::unique_ptr<TSyntaxData> TSyntaxParserRegexReplace::CreateSyntaxData() {
-  return std::make_unique<TSyntaxDataRegex>();
+  auto Data = std::make_unique<TSyntaxDataRegex>();
+  Data->OnFreeTree = OnFreeTree;
+  return Data;
 }
 
 TSyntaxDataRegex& TSyntaxParserRegexReplace::RegexData() {

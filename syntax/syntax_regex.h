@@ -27,11 +27,18 @@ namespace vtq {
 using TRegexOptionsEvent = std::function<void(TRegexOptions* AOptions)>;
 using TSyntaxParserRegexTreeEvent = std::function<void(TObject* Sender, TRegexTree* ATree)>;
 
+// Fired when a syntax data frees its tree, so that whoever was handed the
+// tree (OnTree) lets go of it and of its tokens.
+using TSyntaxDataRegexFreeEvent = std::function<void(const TRegexTree* ATree)>;
+
 // A syntax data that keeps the parse tree of its text from pass to pass.
 class TSyntaxDataRegex : public TSyntaxData {
  public:
+  ~TSyntaxDataRegex() override;
   // Created by the first pass; owned.
   std::unique_ptr<TRegexTree> Tree;
+  // Given by the colourer that made the data (its OnFreeTree).
+  TSyntaxDataRegexFreeEvent OnFreeTree;
   // Mode -4 resets the runs as -1 does and clears the tree (the object stays).
   void Reset(int32_t Value) override;
 };
@@ -85,6 +92,9 @@ class TSyntaxParserRegexReplace : public TSyntaxParserPlaceholders {
   TRegexGetPlaceholderBackrefEvent OnGetPlaceholderBackref;
   TRegexOptionsEvent OnOptions;
   TSyntaxParserRegexTreeEvent OnTree;
+  // Handed to every syntax data the colourer makes: the data's tree is freed
+  // with the data (an editor that drops its colouring, a box that goes).
+  TSyntaxDataRegexFreeEvent OnFreeTree;
   std::unique_ptr<TRegexReplaceParser> ReplaceParser;  // made by the first pass
 
   int32_t GetColorCount() override { return 5; }

@@ -76,4 +76,11 @@ inline constexpr char16_t kLayoutOverwrite[] = u"布局\"%s\"已经存在。你�
 inline constexpr char16_t kBtnYes[] = u"是";
 inline constexpr char16_t kBtnNo[] = u"否";
 
+// The help window
+inline constexpr char16_t kHelpCaption[] = u"Vantorique 帮助";
+// The help pages are not installed (the folder is missing), or the topic's
+// page is not among them.
+inline constexpr char16_t kHelpNotInstalled[] = u"找不到帮助主题\"%s\"：帮助页面没有安装（%s 不存在）。";
+inline constexpr char16_t kHelpNotFound[] = u"找不到帮助主题\"%s\"：%s 中没有这一页。";
+
 }  // namespace vtq

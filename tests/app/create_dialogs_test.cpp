@@ -33,6 +33,7 @@
 #include "flavors/regex_parser_flavored.h"
 #include "flavors/regex_tree_flavored.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/token_in_flavor.h"
 
 namespace vtq {
 namespace {
@@ -381,14 +382,9 @@ TEST_F(CreateDialogsPcreTest, AnInvalidShorthandBecomesAPosixClass) {
     TRegexGenerator g;
     g.Flavor = Flavor;
     if (!g.CanWritePosixClass(u"digit", false, false, false)) return false;
-    TKVEditorDataUnicodeString source(u"a\\d");
-    TRegexTreeFlavored tree;
-    tree.Flavor = Flavor;
-    tree.Options = std::make_unique<TRegexOptionsFlavored>();
-    TRegexParserFlavored parser(false);
-    parser.Parse(&source, 0, source.Size, &tree);
-    const TRegexTreeToken* t = tree.TokenAt(3, false);
-    return t && t->TokenType == rttInvalid && t->Aspect.Kind == 4 && t->Aspect.Index == 8;
+    return TokenInFlavor(u"a\\d", Flavor, 3, [](const TRegexTreeToken& T) {
+      return T.TokenType == rttInvalid && T.Aspect.Kind == 4 && T.Aspect.Index == 8;
+    });
   };
   int flavor = 0;
   while (flavor < kRegexFlavorCount && !fits(TRegexFlavor(flavor))) ++flavor;
@@ -422,14 +418,9 @@ TEST_F(CreateDialogsTest, AnInvalidClassOperatorTakesTheFlavorsOperator) {
     TRegexGenerator g;
     g.Flavor = Flavor;
     if (!g.CanWriteCharClassOperator()) return false;
-    TKVEditorDataUnicodeString source(C.Regex);
-    TRegexTreeFlavored tree;
-    tree.Flavor = Flavor;
-    tree.Options = std::make_unique<TRegexOptionsFlavored>();
-    TRegexParserFlavored parser(false);
-    parser.Parse(&source, 0, source.Size, &tree);
-    const TRegexTreeToken* t = tree.TokenAt(9, false);
-    return t && t->TokenType == rttInvalid && t->Aspect.Kind == 4 && t->Aspect.Index == C.Aspect;
+    return TokenInFlavor(C.Regex, Flavor, 9, [&C](const TRegexTreeToken& T) {
+      return T.TokenType == rttInvalid && T.Aspect.Kind == 4 && T.Aspect.Index == C.Aspect;
+    });
   };
   int tried = 0;
   for (const Case& c : cases) {

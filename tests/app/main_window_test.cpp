@@ -475,10 +475,13 @@ TEST_F(MainWindowTest, TheHistoryListFollowsTheDataModule) {
   EXPECT_EQ(form.EditRegex()->GetText(), u"second");
 
   // An edited caption relabels the entry; the list is refilled by the posted message.
-  form.ListHistory()->item(0)->setText(QStringLiteral("Dates"));
+  QListWidgetItem* edited = form.ListHistory()->item(0);
+  edited->setText(QStringLiteral("Dates"));
   EXPECT_EQ(vanto.GetHistoryActionLabel(0), u"Dates");
   EXPECT_EQ(vanto.GetHistoryAction(0).Description, u"Dates");
+  // Not refilled while the edit is still on its item.
   QListWidgetItem* before = form.ListHistory()->item(0);
+  EXPECT_EQ(before, edited);
   QCoreApplication::sendPostedEvents(&form, kHistoryRefreshEvent);
   EXPECT_NE(form.ListHistory()->item(0), before);
   EXPECT_EQ(form.ListHistory()->item(0)->text(), QStringLiteral("Dates"));

@@ -218,6 +218,37 @@ TEST_F(CreateTreeTest, ANodeDroppedIntoItsOwnTextChangesNothing) {
   EXPECT_EQ(undo.UndoCount(), 0);
 }
 
+// Each drop that moves text is one undo step, and undoing it gives the
+// regex back; a drop that changes nothing records nothing.
+TEST_F(CreateTreeTest, EveryDropIsOneUndoStepOrNone) {
+  struct Case {
+    const char* Name;
+    std::u16string Regex;
+    int From, To;          // the dragged node
+    int OntoFrom, OntoTo;  // the node it is dropped on (-1: below the tree)
+    std::u16string Expected;
+  } const cases[] = {
+      {"the last node below the tree", u"ab\\dc", 2, 4, -1, -1, u"abc\\d"},
+      {"onto an earlier node", u"ab\\dc", 2, 4, 0, 2, u"\\dabc"},
+      {"onto a later node", u"\\dabc", 0, 2, 2, 5, u"abc\\d"},
+      {"onto itself", u"abc\\d", 3, 5, 3, 5, u"abc\\d"},
+      {"inside its own text", u"x(ab)y", 1, 5, 2, 4, u"x(ab)y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetRegex(c.Regex);
+    const int32_t steps = undo.UndoCount();
+    Drag(Node(c.From, c.To), c.OntoFrom < 0 ? nullptr : Node(c.OntoFrom, c.OntoTo));
+    EXPECT_EQ(Regex(), c.Expected);
+    EXPECT_EQ(vanto().CurrentAction().Regex, c.Expected);
+    EXPECT_EQ(undo.UndoCount(), steps + (c.Expected == c.Regex ? 0 : 1));
+    if (undo.UndoCount() > steps) {
+      undo.Undo();
+      EXPECT_EQ(Regex(), c.Regex);
+    }
+  }
+}
+
 TEST_F(CreateTreeTest, DeleteRemovesTheNodesTextAndSelectsTheNodeAtTheCaret) {
   SetRegex(u"a\\dc");
   form().TreeCreate()->setCurrentItem(Node(1, 3));

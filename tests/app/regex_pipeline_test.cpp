@@ -107,12 +107,19 @@ TEST_F(RegexPipelineTest, AFailedCompileIsReportedAgainOnlyWhenNotQuiet) {
 TEST_F(RegexPipelineTest, AnEmptyRegexDetachesTheHighlighterWithoutAMessage) {
   EditRegex(u"a");
   ASSERT_TRUE(window.Highlighting);
+  window.Message = u"old result";
   EditRegex(u"");
   EXPECT_EQ(compiles, 1);
   EXPECT_TRUE(vanto.CompileFailed());
   EXPECT_FALSE(window.Highlighting);
+  // The pane is emptied and no message takes its place, not even when a
+  // non-quiet compile tries again.
+  EXPECT_EQ(window.Message, u"");
   EXPECT_FALSE(vanto.CompileAction(false));
   EXPECT_EQ(window.Errors, 0);
+  EXPECT_EQ(window.Message, u"");
+  EXPECT_TRUE(vanto.CompileFailed());
+  EXPECT_FALSE(vanto.CompileAction(true));
 }
 
 TEST_F(RegexPipelineTest, ReplaceAndSplitActions) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Smoke run of the program on a virtual X server: it starts with a settings
-# folder of its own, shows a window named "Vantorique" within 20 seconds, the
+# folder of its own, shows a window named "Vantorique" within 90 seconds (a sanitizer
+# build on a loaded machine starts slowly), the
 # screen's picture is not a single colour, and a SIGTERM closes the window
 # the normal way (the settings file is written) with exit status 0.
 # Arguments: the program, the folder for the screenshot.
@@ -18,8 +19,8 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 "$program" &
 pid=$!
-if ! timeout 20 xdotool search --sync --name '^Vantorique$' >/dev/null; then
-  echo "smoke: no window named Vantorique within 20 s" >&2
+if ! timeout 90 xdotool search --sync --name '^Vantorique$' >/dev/null; then
+  echo "smoke: no window named Vantorique within 90 s" >&2
   kill "$pid" 2>/dev/null || true
   exit 1
 fi

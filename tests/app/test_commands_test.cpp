@@ -522,12 +522,16 @@ TEST_F(TestCommandsTest, DownloadingAPage) {
         },
         Qt::QueuedConnection);
   };
-  // An address without "://" gets "http://"; the page's charset decides.
+  // An address without "://" gets "http://"; the page's charset decides,
+  // and the address goes first in the history.
+  vanto->HistoryTestURL().AddItem(u"http://127.0.0.1:1/older.html");
   answers = {server.Address("/page.html")};
   Trigger(u"ActionTestURL");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(SubjectText().find(u"аб"), std::u16string::npos);
+  ASSERT_EQ(vanto->HistoryTestURL().GetCount(), 2);
   EXPECT_EQ(vanto->HistoryTestURL().GetItem(0), u"http://" + Utf8ToUtf16(server.Address("/page.html")));
+  EXPECT_EQ(vanto->HistoryTestURL().GetItem(1), u"http://127.0.0.1:1/older.html");
 
   // A failing address: the prompt shows the error and asks again; the next
   // download command shows the first prompt again.

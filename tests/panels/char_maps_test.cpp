@@ -19,6 +19,7 @@
 #include "convert/regex_replace_generator.h"
 #include "panels/char_maps_qt.h"
 #include "panels/draw_grid_qt.h"
+#include "panels/posix_dialog_qt.h"
 #include "platform/utf.h"
 #include "support/qt_application.h"
 #include "text/encodings.h"
@@ -140,6 +141,21 @@ TEST(CharMaps, TheEightBitMapShowsControlPicturesAndCrossesUnmappedBytes) {
       const char16_t ch = map.CharOfByte(uint8_t(b));
       if (ch) EXPECT_EQ(UnicodeToByte(ch, e), b) << int(e) << " " << b;
     }
+  }
+}
+
+// The code-page-437 pictures of the control codes, one table for the 8-bit map
+// and the POSIX class dialog's previews: 1-31 and 127 have one, no other code.
+TEST(CharMaps, TheControlPicturesAreTheCodePage437Ones) {
+  const char16_t pictures[32] = {0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                                 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                                 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                                 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+  for (uint32_t code = 0; code < 0x10000; ++code) {
+    const char16_t expected = code < 32 ? pictures[code] : code == 127 ? char16_t(0x2302) : char16_t(0);
+    ASSERT_EQ(ControlPicture(code), expected) << code;
+    // The POSIX previews draw the picture, or else the code's own character.
+    ASSERT_EQ(TFormPOSIX::CellChar(char16_t(code)), expected ? expected : char16_t(code)) << code;
   }
 }
 

@@ -74,9 +74,9 @@ TEST(MatchDetails, ThePaneGetsTheColumnsTheTextAndTheRuns) {
   ShowMatchDetailsIn(pane, Details(f));
   EXPECT_EQ(pane.Text, u"\t1\t     2\t     1\r\n组 1:\t1\t     2\t     1\r\n2 组没有参加这场比赛\r\n");
   EXPECT_FALSE(pane.Message);
-  EXPECT_EQ(pane.Label, 4);
-  EXPECT_EQ(pane.Value, 1);
-  EXPECT_EQ(pane.Number, 6);
+  // Find first's details: no match number, no count, then the widths.
+  EXPECT_EQ((std::vector<int32_t>{pane.MatchNumber, pane.MatchCount, pane.Label, pane.Value, pane.Number}),
+            (std::vector<int32_t>{-1, -1, 4, 1, 6}));
   // The match in colour 1, the group in colour 3; each run leads back to the
   // subject's bytes.
   using P = std::pair<int32_t, std::u16string>;
@@ -98,6 +98,7 @@ TEST(MatchDetails, EvenNumbersTakeTheAlternateColours) {
   using P = std::pair<int32_t, std::u16string>;
   ShowMatchDetailsIn(pane, Details(f, 2, 2));
   EXPECT_EQ(pane.Pieces(), (std::vector<P>{{2, u"1"}, {4, u"1"}}));
+  EXPECT_EQ(std::make_pair(pane.MatchNumber, pane.MatchCount), std::make_pair(2, 2));
   ShowMatchDetailsIn(pane, Details(f, 1, 2));
   EXPECT_EQ(pane.Pieces(), (std::vector<P>{{1, u"1"}, {3, u"1"}}));
 }

@@ -74,6 +74,13 @@ class FakePane : public IRegexTestResultPane {
     Value = V;
     Number = N;
   }
+  // The match's number and the number of matches the details columns came with.
+  int32_t MatchNumber = 0, MatchCount = 0;
+  void SetMatchColumns(int32_t N, int32_t C, int32_t L, int32_t V, int32_t W) override {
+    MatchNumber = N;
+    MatchCount = C;
+    SetDetailsColumns(L, V, W);
+  }
   void SetNumberedColumns(const std::vector<int32_t>& Stops) override {
     Columns = true;
     NumberedStops = Stops;
