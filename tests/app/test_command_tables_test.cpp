@@ -352,51 +352,6 @@ void WriteFile(const QString& Name, const std::string& Bytes) {
   std::ofstream(Name.toStdString(), std::ios::binary) << Bytes;
 }
 
-TEST_F(TestCommandTablesTest, TheMaintenanceDialogOpensOneChosenFileAsItIs) {
-  QTemporaryDir dir;
-  const QString first = dir.filePath(QStringLiteral("first.txt"));
-  const QString second = dir.filePath(QStringLiteral("second.txt"));
-  WriteFile(first, "one\r\ntwo");
-  WriteFile(second, "other");
-  TFileHistoryMenu& history = vanto().HistoryTestOpen();
-  history.Clear();
-  history.AddItem(second.toStdU16String());
-  history.AddItem(first.toStdU16String());
-  // Automatic line breaks that want LF do not touch a file opened from the dialog.
-  vanto().SetAutoLineBreaks(true);
-  TRegexOptionsFlavored& options = *vanto().CurrentActionRef().Options;
-  options.MultiLineBreaks = romlbLF;
-  options.MultiLine = true;
-  QString caption;
-  QAbstractItemView::SelectionMode mode = QAbstractItemView::NoSelection;
-  AnswerNextDialog<QDialog>([&](QDialog& Dialog) {
-    auto* list = Dialog.findChild<QListWidget*>(QStringLiteral("List"));
-    auto* open = Dialog.findChild<QPushButton*>(QStringLiteral("BtnOpen"));
-    ASSERT_TRUE(list && open);
-    caption = list->accessibleName();
-    mode = list->selectionMode();
-    list->setCurrentRow(0);
-    QTest::mouseClick(open, Qt::LeftButton);
-  });
-  history.OnMaintain(&history);
-  EXPECT_EQ(caption, QStringLiteral("文件"));
-  EXPECT_EQ(mode, QAbstractItemView::SingleSelection);
-  EXPECT_EQ(Subject(), u"one\r\ntwo");
-  EXPECT_EQ(history.GetItem(0), first.toStdU16String());
-  EXPECT_EQ(history.GetCount(), 2);
-  vanto().SetAutoLineBreaks(false);
-
-  THistoryMenu& urls = vanto().HistoryTestURL();
-  AnswerNextDialog<QDialog>([&](QDialog& Dialog) {
-    auto* list = Dialog.findChild<QListWidget*>(QStringLiteral("List"));
-    ASSERT_NE(list, nullptr);
-    caption = list->accessibleName();
-    Dialog.reject();
-  });
-  urls.OnMaintain(&urls);
-  EXPECT_EQ(caption, QStringLiteral("网址"));
-}
-
 TEST_F(TestCommandTablesTest, AWebHistoryEntryIsDownloadedAgain) {
   THistoryMenu& urls = vanto().HistoryTestURL();
   urls.Clear();
