@@ -137,6 +137,43 @@ const char16_t* const kRuleRActions[] = {u"ActionTestFindFirst", u"ActionTestFin
                                          u"ActionTestListNoLine", u"ActionTestListNoPage", u"ActionTestReplaceAll",
                                          u"ActionTestReplaceList", u"ActionTestSplit"};
 
+// The file dialog of the Test commands. A name typed without extension
+// gets the default one before the dialog checks it, so that the question
+// before overwriting is asked about the file that is written.
+class TTestFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+ protected:
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (acceptMode() == AcceptSave && files.size() == 1) {
+      const QFileInfo typed(files.front());
+      if (!typed.isDir() && typed.suffix().isEmpty()) selectFile(files.front() + QLatin1Char('.') + defaultSuffix());
+    }
+    QFileDialog::accept();
+  }
+};
+
+std::u16string AskTestFileName(TDMVanto::TTestFileDialog Kind, const std::u16string& Proposed) {
+  const bool open = Kind == TDMVanto::tfdOpen;
+  TTestFileDialog dialog(nullptr,
+                     ToQString(open ? kDialogTestOpen : Kind == TDMVanto::tfdSave ? kDialogTestSave
+                                                                                  : kDialogTestSaveResult));
+  dialog.setObjectName(QStringLiteral("DialogTest"));
+  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setNameFilter(ToQString(open ? kFilterAllFiles : kFilterTextFiles));
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  if (!Proposed.empty()) {
+    const QFileInfo proposed(ToQString(Proposed));
+    dialog.setDirectory(proposed.absolutePath());
+    dialog.selectFile(proposed.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdU16String();
+}
+
 }  // namespace
 
 // --- Members ---
@@ -181,23 +218,7 @@ void TDMVanto::BindTestCommands() {
   };
   auto ask = [this](TTestFileDialog Kind, const std::u16string& Proposed) -> std::u16string {
     if (OnTestFileDialog) return OnTestFileDialog(Kind, Proposed);
-    QWidget* parent = nullptr;
-    const QString start = ToQString(Proposed);
-    QString name;
-    switch (Kind) {
-      case tfdOpen:
-        name = QFileDialog::getOpenFileName(parent, ToQString(kDialogTestOpen), start, ToQString(kFilterAllFiles));
-        break;
-      case tfdSave:
-        name = QFileDialog::getSaveFileName(parent, ToQString(kDialogTestSave), start, ToQString(kFilterTextFiles));
-        break;
-      case tfdSaveResult:
-        name = QFileDialog::getSaveFileName(parent, ToQString(kDialogTestSaveResult), start,
-                                            ToQString(kFilterTextFiles));
-        break;
-    }
-    if (!name.isEmpty() && Kind != tfdOpen && QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".txt");
-    return name.toStdU16String();
+    return AskTestFileName(Kind, Proposed);
   };
 
   bind(u"ActionTestOpen", guarded([this, subject, ask] {

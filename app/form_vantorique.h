@@ -235,6 +235,9 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // The size rules of the panels with a tool-bar dock (rule A).
   void PanelTestResize();
   void PanelCreateResize();
+  // The size rules of the panels whose lower part a purpose shows or hides,
+  // once the splitters have placed the shown parts.
+  void ResizeReplacementParts();
   // --- The Test panel's context menus (form_vantorique_subject_menus.cpp) ---
   // The test subject's undo list and its context menu, with the encoding
   // dialog (made on first use) and the hex switch.

@@ -55,6 +55,7 @@ void TFormVantorique::CreateConvertPanel() {
 
   new TResizeHook(page, [this] { PanelConvertResize(); });
   new TResizeHook(panel_convert_regex_, [this] { PanelConvertRegexResize(); });
+  new TResizeHook(edit_convert_replace_, [this] { ResizeReplacementParts(); }, QEvent::Show);
   // The sizes kept with a layout wait until the splitters have sizes of their own.
   new TResizeHook(splitter_convert_, [this] { ApplyExtraSizes(); });
   new TResizeHook(split_convert_regex_, [this] { ApplyExtraSizes(); });

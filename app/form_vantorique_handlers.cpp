@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -156,6 +157,9 @@ void TFormVantorique::CreatePanelHandlers() {
 
   new TResizeHook(panels_[pTest]->widget(), [this] { PanelTestResize(); });
   new TResizeHook(create_page, [this] { PanelCreateResize(); });
+  // The replacement's parts come back when a purpose or a tab shows them.
+  for (QWidget* part : {static_cast<QWidget*>(tree_create_replace_), static_cast<QWidget*>(edit_replace_)})
+    new TResizeHook(part, [this] { ResizeReplacementParts(); }, QEvent::Show);
 }
 
 // --- Test panel ---
@@ -445,6 +449,16 @@ void TFormVantorique::PanelTestResize() {
 
 void TFormVantorique::PanelCreateResize() {
   SizeRuleA(panels_[pCreate]->widget(), splitter_create_, Bar("BarCreate"), kSplitterCreateMin);
+}
+
+// A part a splitter shows again may come back without height: the rules
+// give it its room.
+void TFormVantorique::ResizeReplacementParts() {
+  QTimer::singleShot(0, this, [this] {
+    PanelRegexResize();
+    PanelCreateResize();
+    PanelConvertRegexResize();
+  });
 }
 
 // The highlight pop-up: one item per group, the highlighted one checked,

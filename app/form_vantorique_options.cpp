@@ -474,6 +474,8 @@ void TFormVantorique::UpdatePurpose() {
   show("BtnTestListAll", purpose == rpMatch);
   show("BtnTestReplaceAll", replace);
   show("BtnTestSplit", purpose == rpSplit);
+  // A hidden command cannot run: Split is shown with its button.
+  if (QAction* split = vanto_.FindAction(u"ActionTestSplit")) split->setVisible(purpose == rpSplit);
   if (bar_test) bar_test->setUpdatesEnabled(true);
   options_->SpinSplitLimit->setVisible(purpose == rpSplit);
   UpdateOptions();

@@ -19,34 +19,43 @@ constexpr const char16_t* kListAllTrailing[] = {u"ActionTestShowNoMatch", u"Acti
 
 }  // namespace
 
+// Each command button is a tool-bar entry of its own, which the purpose
+// shows or hides (UpdatePurpose); the command's action stays shown in the
+// menus and enabled by its own rule. A button made by the bar from the
+// action itself would come back at the bar's next layout.
 void TFormVantorique::CreateTestCommandButtons() {
   QToolBar* bar = Bar("BarTest");
   if (!bar) return;
   QAction* list_all = vanto_.FindAction(u"ActionTestListAll");
-  auto* button = list_all ? qobject_cast<QToolButton*>(bar->widgetForAction(list_all)) : nullptr;
-  if (button) {
-    button->setObjectName(QStringLiteral("BtnTestListAll"));
-    auto* popup = new QMenu(button);
-    popup->setObjectName(QStringLiteral("PopupTestListAll"));
-    for (const char16_t* name : kListAllLeading)
-      if (QAction* action = vanto_.FindAction(name)) popup->addAction(action);
-    for (const char16_t* name : kListAllTrailing)
-      if (QAction* action = vanto_.FindAction(name)) popup->addAction(action);
-    button->setMenu(popup);
-    button->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(popup, &QMenu::aboutToShow, this, [this] { BtnTestListAllPopup(); });
-  }
-  QAction* before = button ? list_all : nullptr;
+  if (!list_all) return;
   const QList<QAction*> items = bar->actions();
   const qsizetype at = items.indexOf(list_all);
-  if (at >= 0 && at + 1 < items.size()) before = items[at + 1];
+  QAction* before = at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr;
+  bar->removeAction(list_all);
+  auto add = [this, bar, before](QAction* Command, const char* Name) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(Name));
+    button->setDefaultAction(Command);
+    button->setToolButtonStyle(bar->toolButtonStyle());
+    button->setIconSize(bar->iconSize());
+    connect(bar, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
+    connect(bar, &QToolBar::iconSizeChanged, button, &QToolButton::setIconSize);
+    bar->insertWidget(before, button)->setObjectName(QString::fromLatin1(Name));
+    return button;
+  };
+  QToolButton* button = add(list_all, "BtnTestListAll");
+  auto* popup = new QMenu(button);
+  popup->setObjectName(QStringLiteral("PopupTestListAll"));
+  for (const char16_t* name : kListAllLeading)
+    if (QAction* action = vanto_.FindAction(name)) popup->addAction(action);
+  for (const char16_t* name : kListAllTrailing)
+    if (QAction* action = vanto_.FindAction(name)) popup->addAction(action);
+  button->setMenu(popup);
+  button->setPopupMode(QToolButton::MenuButtonPopup);
+  connect(popup, &QMenu::aboutToShow, this, [this] { BtnTestListAllPopup(); });
   for (const auto& [name, object] : {std::pair{u"ActionTestReplaceAll", "BtnTestReplaceAll"},
-                                     std::pair{u"ActionTestSplit", "BtnTestSplit"}}) {
-    QAction* action = vanto_.FindAction(name);
-    if (!action) continue;
-    bar->insertAction(before, action);
-    if (QWidget* widget = bar->widgetForAction(action)) widget->setObjectName(QString::fromLatin1(object));
-  }
+                                     std::pair{u"ActionTestSplit", "BtnTestSplit"}})
+    if (QAction* action = vanto_.FindAction(name)) add(action, object);
 }
 
 // The group items between the fixed ones are made anew, each with its index
