@@ -39,7 +39,7 @@ void TRegexGenerator::WriteChar(char16_t Ch, bool InClass) {
     WriteControlChar(Ch, InClass, true);
   } else if (Ch == 0x1B && Has(faEscapeCharEscape)) {
     Append(u"\\e");
-  } else if (Ch != u' ' && CategoryIn(Ch, kInvisible)) {
+  } else if (Ch != u' ' && UnicodeCategoryIn(Ch, kInvisible)) {
     WriteCodePointEscape(Ch, InClass, true);
   } else {
     WriteLiteralChar(Ch, InClass);

@@ -130,7 +130,7 @@ void TRegexGenerator::AddClassMembers(const std::u16string& Chars, bool& CloseFi
           Append(std::u16string(1, c));
           const char16_t o = InvertCaseChar(c, TCaseMode(requested));
           if (seen.insert(o).second) Append(std::u16string(1, o));
-        } else if (CategoryIn(c, kInvisible)) {
+        } else if (UnicodeCategoryIn(c, kInvisible)) {
           WriteChar(c, true);
         } else {
           Append(std::u16string(1, c));

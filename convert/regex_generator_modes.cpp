@@ -144,7 +144,7 @@ void TRegexGenerator::WriteComment(const std::u16string& AText) {
   if (CurrentFreeSpacing()) {
     for (char16_t& c : text)
       if ((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029) c = u' ';
-    if (text.empty() || !CategoryIn(text[0], UnicodeCategoryBit(ugcZs))) text.insert(text.begin(), u' ');
+    if (text.empty() || !UnicodeCategoryIn(text[0], UnicodeCategoryBit(ugcZs))) text.insert(text.begin(), u' ');
     Append(u"#" + text + u"\r\n");
     return;
   }

@@ -91,7 +91,7 @@ void TRegexReplaceGenerator::WriteChar(char16_t Ch, bool AllowShort) {
     Text += u"\\e";
     return;
   }
-  if (Ch != u' ' && CategoryIn(Ch, kInvisible)) {
+  if (Ch != u' ' && UnicodeCategoryIn(Ch, kInvisible)) {
     WriteCodePointEscape(Ch, AllowShort);
     return;
   }

@@ -213,10 +213,8 @@ void TKVXMLWriter::WriteRawText(std::string_view Text) {
 
 void TKVXMLWriter::WriteHexText(std::string_view Bytes) {
   CloseStartTag();
-  for (unsigned char b : Bytes) {
-    const char pair[2] = {kHexDigits[b >> 4], kHexDigits[b & 15]};
-    Put(pair, 2);
-  }
+  const TBytes hex = EncodeHexBinary(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size());
+  Put(hex.data(), hex.size());
 }
 
 void TKVXMLWriter::EndEmptyElement() {

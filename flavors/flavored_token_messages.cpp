@@ -336,22 +336,24 @@ constexpr TAspectSet6 kLevelBackrefs = TAspectSet6::Range(44, 49);
 constexpr TAspectSet6 kGroupCalls = AspectsFromTo<TAspectSet6>(faCall, faCallQuote) +
                                     AspectsFromTo<TAspectSet6>(faCallBackward, faNamedCallQuote);
 
-// Kept whole: one case per kind-6 aspect of the message table.
-std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
-  const Bits<rakGroups> f{flavor};
+// The kind-6 texts by family; the aspect catalogue numbers each family in one
+// run, so Kind6 picks the family by the aspect's index. A case a family does
+// not list reads as a mode letter "q", as the message table's last row.
+using GroupBits = Bits<rakGroups>;
+
+std::u16string ModeLetterText(const std::u16string& name, char16_t letter) {
+  return Named2(188, name, std::u16string(1, letter));
+}
+
+// Whether the flavor has no backreference at all.
+bool NoBackrefs(const GroupBits& f) { return !f.AnyOf(RegexBackrefs); }
+
+// Empty groups and the backreferences by number, plain and relative.
+std::u16string NumberedBackrefText(const TRegexTreeToken& t, const GroupBits& f, const std::u16string& name) {
   const int i = t.Aspect.Index;
   const std::u16string n = Format(u"%d", {t.GroupNumber});
-  const bool dupName = t.ReasonAspect == faDuplicateGroupName;
-  const bool noBackref = !f.AnyOf(RegexBackrefs);
-  const bool noRelative = !f.AnyOf(kRelativeBackrefs);
-  const bool noNamed = !f.Any({faNamedGroupAngle, faNamedGroupQuote, faNamedGroupPython});
-  const bool noCall = !f.AnyOf(kGroupCalls);
-  const bool noCond = !(f.AnyIn(faConditionNumber, faConditionalGroup) ||
-                        f.AnyIn(faConditionPlainPattern, faVersionCondition));
-  const bool forwardName = t.ReasonAspect == faForwardNamedRef;
+  const bool noBackref = NoBackrefs(f);
   auto R = [&](const std::u16string& s) { return Named2(113, name, s); };
-  auto RR = [&](const std::u16string& s) { return Named2(119, name, s); };
-  auto M = [&](char16_t c) { return Named2(188, name, std::u16string(1, c)); };
   switch (i) {
     case I6(faEmptyGroup): return Named(114, name);
     case I6(faBackref): return Named(115, name);
@@ -373,14 +375,26 @@ std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string&
     case I6(faRelativeBackrefAngle): case I6(faRelativeBackrefQuote): case I6(faRelativeBackrefBraces):
     case I6(faRelativeBackrefG): case I6(faRelativeBackrefGBraces): case I6(faRelativeBackrefPython): {
       if (noBackref) return Named(115, name);
-      if (noRelative) return Named(120, name);
+      if (!f.AnyOf(kRelativeBackrefs)) return Named(120, name);
       static constexpr const char16_t* kOpen[] = {u"\\k<", u"\\k'", u"\\k{", u"\\g", u"\\g{", u"(?P="};
       static constexpr const char16_t* kClose[] = {u">", u"'", u"}", u"", u"}", u")"};
       const int form = i - I6(faRelativeBackrefAngle);
-      return RR(kOpen[form] + n + kClose[form]);
+      return Named2(119, name, kOpen[form] + n + kClose[form]);
     }
     case I6(faBackrefInsideGroup): return Named(f.Has(faNamedRefInsideGroup) ? 121 : 122, name);
     case I6(faForwardBackref): return Named(f.Has(faForwardNamedRef) ? 123 : 124, name);
+    default: return ModeLetterText(name, u'q');
+  }
+}
+
+// Named groups and references, group names, branch reset, balancing and
+// atomic groups.
+std::u16string NamedGroupText(const TRegexTreeToken& t, const GroupBits& f, const std::u16string& name) {
+  const int i = t.Aspect.Index;
+  const bool dupName = t.ReasonAspect == faDuplicateGroupName;
+  const bool noNamed = !f.Any({faNamedGroupAngle, faNamedGroupQuote, faNamedGroupPython});
+  auto R = [&](const std::u16string& s) { return Named2(113, name, s); };
+  switch (i) {
     case I6(faNamedRefInsideGroup): return Named(f.Has(faBackrefInsideGroup) ? 125 : 122, name);
     case I6(faForwardNamedRef): return Named(f.Has(faForwardBackref) ? 126 : 124, name);
     case I6(faNonCapturingGroup): return Named(127, name);
@@ -404,6 +418,15 @@ std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string&
     case I6(faBranchResetNamesDiffer): return std::u16string(T(140));
     case I6(faBalancingGroupAngle): case I6(faBalancingGroupQuote): return Named(141, name);
     case I6(faAtomicGroup): return Named(142, name);
+    default: break;
+  }
+  if (AspectIn(t.Aspect, kLevelBackrefs)) return Named(NoBackrefs(f) ? 115 : 133, name);
+  return ModeLetterText(name, u'q');
+}
+
+// Lookahead and lookbehind, and what may stand inside a lookbehind.
+std::u16string LookaroundText(const TRegexTreeToken& t, const GroupBits& f, const std::u16string& name) {
+  switch (t.Aspect.Index) {
     case I6(faLookahead): case I6(faNegativeLookahead): return Named(143, name);
     case I6(faLookbehind): case I6(faNegativeLookbehind):
       return Named(f.Any({faLookahead, faNegativeLookahead, faLookbehind, faLookbehindAlternatives,
@@ -423,12 +446,56 @@ std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string&
     case I6(faBackrefInOwnLookbehindError): return Named(155, name);
     case I6(faCallInLookbehind): return std::u16string(T(156));
     case I6(faDefineInLookbehind): return std::u16string(T(157));
+    default: return ModeLetterText(name, u'q');
+  }
+}
+
+// The syntaxes of a call of a numbered, relative or named group.
+std::u16string GroupCallText(int i, const GroupBits& f, const std::u16string& name) {
+  if (!f.AnyOf(kGroupCalls)) return Named(162, name);
+  if (f.Exactly(kGroupCalls, {faCall})) return Named(163, name);
+  if (OneOf(i, {I6(faCallAmpersand), I6(faCallBackwardAmpersand), I6(faCallForwardAmpersand)}))
+    return Named(f.Has(faNamedCallAmpersand) ? 164 : f.Has(faNamedCallAngle) ? 161 : 165, name);
+  if (OneOf(i, {I6(faCallPython), I6(faCallBackwardPython), I6(faCallForwardPython)}))
+    return Named(f.Has(faNamedCallPython) ? 166 : 161, name);
+  if (OneOf(i, {I6(faCallAngle), I6(faCallQuote), I6(faCallBackwardAngle), I6(faCallBackwardQuote),
+                I6(faNamedCallAngle), I6(faNamedCallQuote)}))
+    return Named(f.Has(faNamedCallAmpersand) ? 167 : 165, name);
+  if (i == I6(faCallBackward)) return Named(f.Has(faCallBackwardAngle) ? 161 : 168, name);
+  if (i == I6(faCallForward)) return Named(f.Has(faCallForwardAngle) ? 161 : 169, name);
+  if (i == I6(faCallForwardAngle) || i == I6(faCallForwardQuote))
+    return Named(!f.AnyIn(faCallForward, faCallForwardQuote) ? 169 : f.Has(faNamedCallAmpersand) ? 167 : 165, name);
+  if (i == I6(faNamedCallAmpersand)) return Named(f.Has(faNamedCallPython) ? 165 : 161, name);
+  return Named(161, name);  // faNamedCallPython
+}
+
+// Recursion of the whole regex, calls of groups, and the DEFINE group.
+std::u16string CallText(const TRegexTreeToken& t, const GroupBits& f, const std::u16string& name) {
+  const int i = t.Aspect.Index;
+  switch (i) {
     case I6(faCall): return Named(f.Has(faNamedCallAngle) ? 161 : 162, name);
     case I6(faCallBeforeGroup): case I6(faNamedCallBeforeGroup): return Named(170, name);
     case I6(faInfiniteRecursionAllowed): return Named(171, name);
     case I6(faCallOfUnrepeatedGroup): return Named(172, name);
     case I6(faCallOfDuplicateName): return Named(173, name);
     case I6(faDefineGroup): return Named(174, name);
+    default: break;
+  }
+  if (In(i, I6(faRecursion), I6(faRecursionQuote))) {
+    if (!f.AnyIn(faRecursion, faRecursionQuote)) return Named(158, name);
+    return Named(f.Exactly(AspectsOf<TAspectSet6>({faRecursion, faRecursionAngle}), {faRecursionAngle}) ? 159 : 160,
+                 name);
+  }
+  if (In(i, I6(faCallAmpersand), I6(faNamedCallQuote))) return GroupCallText(i, f, name);
+  return ModeLetterText(name, u'q');
+}
+
+// Conditional groups and their conditions.
+std::u16string ConditionText(const TRegexTreeToken& t, const GroupBits& f, const std::u16string& name) {
+  const bool noCond = !(f.AnyIn(faConditionNumber, faConditionalGroup) ||
+                        f.AnyIn(faConditionPlainPattern, faVersionCondition));
+  const bool forwardName = t.ReasonAspect == faForwardNamedRef;
+  switch (t.Aspect.Index) {
     case I6(faConditionNumber): return Named(175, name);
     case I6(faConditionNegativeRelative): return Named(f.Has(faConditionNumber) ? 176 : 175, name);
     case I6(faConditionPositiveRelative):
@@ -453,42 +520,38 @@ std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string&
                        : 186,
                    name);
     case I6(faVersionCondition): return std::u16string(T(187));
+    default: return ModeLetterText(name, u'q');
+  }
+}
+
+// Mode modifiers and their letters.
+std::u16string ModeText(const TRegexTreeToken& t, const GroupBits& f, const std::u16string& name) {
+  const int i = t.Aspect.Index;
+  switch (i) {
     case I6(faModeModifierAtStart): return Named(189, name);
     case I6(faModeModifierAnywhere): return Named(f.AnyOf(RegexModeModifiers) ? 190 : 189, name);
     case I6(faModeSpan): return Named(f.AnyOf(RegexModeModifiers) ? 191 : 189, name);
-    case I6(faUnknownModeLetter): return M(t.Char);
+    case I6(faUnknownModeLetter): return ModeLetterText(name, t.Char);
     case I6(faModeLetterOff): return Named(192, name);
     case I6(faModeLettersReset): return Named(193, name);
     default: break;
   }
-  if (AspectIn(t.Aspect, kLevelBackrefs)) return Named(noBackref ? 115 : 133, name);
-  if (In(i, I6(faRecursion), I6(faRecursionQuote))) {
-    if (!f.AnyIn(faRecursion, faRecursionQuote)) return Named(158, name);
-    return Named(f.Exactly(AspectsOf<TAspectSet6>({faRecursion, faRecursionAngle}), {faRecursionAngle}) ? 159 : 160,
-                 name);
-  }
-  if (In(i, I6(faCallAmpersand), I6(faNamedCallQuote))) {
-    if (noCall) return Named(162, name);
-    if (f.Exactly(kGroupCalls, {faCall})) return Named(163, name);
-    if (OneOf(i, {I6(faCallAmpersand), I6(faCallBackwardAmpersand), I6(faCallForwardAmpersand)}))
-      return Named(f.Has(faNamedCallAmpersand) ? 164 : f.Has(faNamedCallAngle) ? 161 : 165, name);
-    if (OneOf(i, {I6(faCallPython), I6(faCallBackwardPython), I6(faCallForwardPython)}))
-      return Named(f.Has(faNamedCallPython) ? 166 : 161, name);
-    if (OneOf(i, {I6(faCallAngle), I6(faCallQuote), I6(faCallBackwardAngle), I6(faCallBackwardQuote),
-                  I6(faNamedCallAngle), I6(faNamedCallQuote)}))
-      return Named(f.Has(faNamedCallAmpersand) ? 167 : 165, name);
-    if (i == I6(faCallBackward)) return Named(f.Has(faCallBackwardAngle) ? 161 : 168, name);
-    if (i == I6(faCallForward)) return Named(f.Has(faCallForwardAngle) ? 161 : 169, name);
-    if (i == I6(faCallForwardAngle) || i == I6(faCallForwardQuote))
-      return Named(!f.AnyIn(faCallForward, faCallForwardQuote) ? 169 : f.Has(faNamedCallAmpersand) ? 167 : 165, name);
-    if (i == I6(faNamedCallAmpersand)) return Named(f.Has(faNamedCallPython) ? 165 : 161, name);
-    return Named(161, name);  // faNamedCallPython
-  }
   if (In(i, I6(faModeLetterI), I6(faModeLetterExtraX))) {
     static constexpr char16_t kLetters[] = u"icssmmmnpwxtnJUdbe?X";  // "i" to "X"; "q" in place of the "?"
-    return M(i == I6(faModeLetterQ) ? u'q' : kLetters[i - I6(faModeLetterI)]);
+    return ModeLetterText(name, i == I6(faModeLetterQ) ? u'q' : kLetters[i - I6(faModeLetterI)]);
   }
-  return M(u'q');
+  return ModeLetterText(name, u'q');
+}
+
+std::u16string Kind6(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
+  const GroupBits f{flavor};
+  const int i = t.Aspect.Index;
+  if (i < I6(faNonCapturingGroup)) return NumberedBackrefText(t, f, name);
+  if (i < I6(faLookahead)) return NamedGroupText(t, f, name);
+  if (i < I6(faRecursion)) return LookaroundText(t, f, name);
+  if (i < I6(faConditionNumber)) return CallText(t, f, name);
+  if (i < I6(faModeModifierAtStart)) return ConditionText(t, f, name);
+  return ModeText(t, f, name);
 }
 
 // The syntaxes of general categories: one-letter properties and the

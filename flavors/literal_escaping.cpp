@@ -27,7 +27,7 @@ uint32_t HexValue(const std::u16string& text, size_t from, size_t count) {
 }
 
 // The characters of a $name reference: letters, digits, letter numbers, connector punctuation.
-constexpr TUnicodeCategorySet kNameCategories = 2847;
+constexpr TUnicodeCategorySet kNameCategories = UnicodeWordCategories;
 
 bool IsWhitespaceValue(uint32_t v) { return v == 9 || v == 10 || v == 13 || v == 32; }
 
@@ -199,7 +199,7 @@ std::u16string EscapeReplaceLiteral(const std::u16string& Text, TRegexReplaceFla
           (n == u'_' && has(faReplaceDollarSubject)) || (n == u'$' && has(faReplaceDoubleDollar)) ||
           (n == u'+' && plusBrace) ||
           // $name, or $1 read as a name.
-          (has(faReplaceDollarName) && n != 0 && (CategoryIn(n, kNameCategories)));
+          (has(faReplaceDollarName) && n != 0 && (UnicodeCategoryIn(n, kNameCategories)));
       if (!syntax) continue;
       if (has(faReplaceDoubleDollar))
         insertBefore(u"$");

@@ -433,7 +433,7 @@ TPatternChar* TRegexCompilerFlavored::PosixNameSet(const std::u16string& AName, 
     if (!has(F(pgbCodePage))) {
       s = CharSetPrint()->Clone();
     } else {
-      TUnicodeCategorySet m = 0x3FFF1F;
+      TUnicodeCategorySet m = UnicodeGroupVisible & ~UnicodeGroupMark;
       if (has(faPosixPrintSpaceSeparators)) m |= Cat(ugcZs);
       if (has(F(pgbUnicode)) && has(faPosixPrintVariant)) {
         if (has(faPosixPrintMarks)) m |= UnicodeGroupMark;
@@ -497,7 +497,7 @@ TPatternChar* TRegexCompilerFlavored::PosixNameSet(const std::u16string& AName, 
   const bool unicode = has(F(pgbUnicode));
   if (name == u"upper") return unicode ? TPatternChar::CreateCategories(Cat(ugcLu)) : CharSetUpper();
   if (name == u"lower") return unicode ? TPatternChar::CreateCategories(Cat(ugcLl)) : CharSetLower();
-  if (name == u"graph") return unicode ? TPatternChar::CreateCategories(0x3FFFFF) : CharSetGraph();
+  if (name == u"graph") return unicode ? TPatternChar::CreateCategories(UnicodeGroupVisible) : CharSetGraph();
   return CharSetHex();
 }
 

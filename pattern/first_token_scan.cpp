@@ -21,7 +21,7 @@ namespace {
 constexpr char16_t kLF = 0x000A;
 constexpr char16_t kCR = 0x000D;
 
-inline bool IsMark(char16_t c) { return CategoryIn(c, UnicodeGroupMark); }
+inline bool IsMark(char16_t c) { return UnicodeCategoryIn(c, UnicodeGroupMark); }
 
 
 }  // namespace
@@ -508,6 +508,9 @@ bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
   return false;
 }
 
+// Kept whole: the scan's loop over the starts, which carries the cursor and the
+// class of the character before it from step to step, through both the
+// character-by-character test and the in-place pass over a byte span.
 bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
   const bool word = t->WordBoundaryKind != wbNone;
   const TPatternWordBoundaryKind wk = t->WordBoundaryKind;

@@ -209,6 +209,17 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
   return true;
 }
 
+// BeginAttempt: group 0 opens (again) at MatchStart; the chain's first token
+// captures nothing and has no group above it.
+inline void TPatternMatcher::BeginChainAttempt() {
+  TPatternGroup* g0 = Group0();
+  g0->ApplyPending();
+  if (g0->OpenCount > 0)
+    g0->MoveOpen(MatchStart);
+  else
+    g0->OpenCapture(MatchStart);
+}
+
 // One run from MatchStart, as RunTokens' loop would make it from state 1 at
 // the pattern's first token.
 // Kept whole: the fast path's loop, which keeps the position, the token and the
@@ -271,17 +282,6 @@ void TPatternMatcher::RunChain() {
     CountBacktrack();
   };
 
-  // BeginAttempt: group 0 opens (again) at MatchStart; the chain's first
-  // token captures nothing and has no group above it.
-  auto beginAttempt = [this] {
-    TPatternGroup* g0 = Group0();
-    g0->ApplyPending();
-    if (g0->OpenCount > 0)
-      g0->MoveOpen(MatchStart);
-    else
-      g0->OpenCapture(MatchStart);
-  };
-
   Token = const_cast<TPatternToken*>(steps[0].Token);
   TPatternToken* const first = Token;
   Repeat = 0;
@@ -290,11 +290,11 @@ void TPatternMatcher::RunChain() {
   int32_t at = 0;    // its position (byte offset)
   if (AtEdge(first, Position)) {
     if (!EdgeHolds(first)) {
-      beginAttempt();
+      BeginChainAttempt();
       Token = nullptr;
       return;
     }
-    beginAttempt();
+    BeginChainAttempt();
     MatchEnd = Position;
     at = Position.Offset;
     step = 1;
@@ -308,7 +308,7 @@ void TPatternMatcher::RunChain() {
     }
     Position = MatchStart;
     Repeat = 1;
-    beginAttempt();
+    BeginChainAttempt();
     const TChainStep& s = steps[0];
     if (AtEdge(first, TestPos)) {
       if (!(first->MinCount == 1 || s.Boundary)) {
@@ -416,7 +416,11 @@ namespace vtq {
 // the same states, steps and entries, with cursors that step by characters
 // as the main loop steps them (ReadNext forwards, ReadPrev for one character
 // less), and the bytes that are characters of their own taken in place.
-// Kept whole, as RunChain.
+// Kept whole, as RunChain. The two runners share their rules (BeginChainAttempt
+// and the order of the steps) but not their loops: RunChain's positions are
+// unit indexes it adds to and compares in registers, this one's are cursors
+// that step by characters; one loop over both would put a cursor (or a call
+// per step) into the faster runner.
 void TPatternMatcher::RunByteChain() {
   const TChainStep* const steps = Chain.data();
   const int32_t count = int32_t(Chain.size());
@@ -509,14 +513,6 @@ void TPatternMatcher::RunByteChain() {
     Position = from;
     CountBacktrack();
   };
-  auto beginAttempt = [this] {
-    TPatternGroup* g0 = Group0();
-    g0->ApplyPending();
-    if (g0->OpenCount > 0)
-      g0->MoveOpen(MatchStart);
-    else
-      g0->OpenCapture(MatchStart);
-  };
 
   Token = const_cast<TPatternToken*>(steps[0].Token);
   TPatternToken* const first = Token;
@@ -526,11 +522,11 @@ void TPatternMatcher::RunByteChain() {
   PosKVEdit at;
   if (AtEdge(first, Position)) {
     if (!EdgeHolds(first)) {
-      beginAttempt();
+      BeginChainAttempt();
       Token = nullptr;
       return;
     }
-    beginAttempt();
+    BeginChainAttempt();
     MatchEnd = Position;
     at = Position;
     step = 1;
@@ -543,7 +539,7 @@ void TPatternMatcher::RunByteChain() {
     }
     Position = MatchStart;
     Repeat = 1;
-    beginAttempt();
+    BeginChainAttempt();
     const TChainStep& s = steps[0];
     if (AtEdge(first, TestPos)) {
       if (!(first->MinCount == 1 || s.Boundary)) {

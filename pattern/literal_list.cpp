@@ -10,7 +10,6 @@ namespace vtq {
 namespace {
 
 // A whole-word search counts the marks as word characters too.
-constexpr TUnicodeCategorySet kWordCategories = kPatternWordCategories | UnicodeGroupMark;
 
 // ---------------------------------------------------------------------------
 // The trie, laid out depth-first: a level is built at the end of the node
@@ -438,7 +437,7 @@ template class TPatternStringsBase<char16_t, TKVEditorData>;
 template class TPatternStringsBase<uint8_t, TKVEditorDataBinary>;
 
 bool IsLiteralListWordChar(char16_t c) {
-  return (UnicodeCategoryBit(UnicodeCategoryTable()[c]) & kWordCategories) != 0;
+  return UnicodeCategoryIn(c, UnicodeWordAndMarkCategories);
 }
 
 // ---------------------------------------------------------------------------

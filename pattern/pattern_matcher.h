@@ -346,6 +346,8 @@ class TPatternMatcher : public TPatternMatcherState {
   bool RequiredCharMissing();
   void RunChain();
   void RunByteChain();
+  // BeginAttempt of the two chain runners.
+  void BeginChainAttempt();
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
   void AttachBytes();

@@ -164,16 +164,10 @@ enum TPatternWordBoundaryKind : uint8_t {
 };
 // The built-in word characters of kinds 1 to 4 (and of the wildcards' word
 // classes): general category Lu, Ll, Lt, Lm, Lo, Nd, Nl or Pc.
-inline constexpr TUnicodeCategorySet kPatternWordCategories =
-    UnicodeGroupLetter | UnicodeCategoryBit(ugcNd) | UnicodeCategoryBit(ugcNl) | UnicodeCategoryBit(ugcPc);
+inline constexpr TUnicodeCategorySet kPatternWordCategories = UnicodeWordCategories;
 // The categories a Unicode boundary tells apart from the rest: letters,
 // marks, numbers, punctuation and symbols.
-inline constexpr TUnicodeCategorySet kPatternVisibleCategories =
-    UnicodeGroupLetter | UnicodeGroupMark | UnicodeGroupNumber | UnicodeGroupPunctuation | UnicodeGroupSymbol;
-// Whether the general category of c is one of the set.
-inline bool CategoryIn(char16_t c, TUnicodeCategorySet set) {
-  return (UnicodeCategoryBit(UnicodeCategoryTable()[c]) & set) != 0;
-}
+inline constexpr TUnicodeCategorySet kPatternVisibleCategories = UnicodeGroupVisible;
 
 constexpr bool WordBoundaryUsesSet(uint8_t kind) { return kind >= wbSetBoundary; }
 constexpr bool WordBoundaryNegated(uint8_t kind) { return kind == wbNotBoundary || kind == wbSetNotBoundary; }

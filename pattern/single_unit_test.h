@@ -25,7 +25,7 @@ inline bool SingleUnitAccepts(const TPatternToken* t, char16_t c) {
     case tkAnyChar: return true;
     case tkChar: return ((t->Caseless != 0 ? FoldCaseChar(c, TCaseMode(t->Caseless)) : c) == t->Ch) != t->Negated;
     case tkCharClass: return t->CharSet->Contains(c) != t->Negated;
-    case tkCategory: return CategoryIn(c, t->Categories);
+    case tkCategory: return UnicodeCategoryIn(c, t->Categories);
     case tkScript: return (UnicodeScriptTable()[c] == t->Script) != t->Negated;
     case tkBlock: {
       const bool inBlock = t->Block < UnicodeBlockRanges.size() && UnicodeBlockRanges[t->Block].Contains(c);

@@ -20,7 +20,7 @@ constexpr char16_t kLF = 0x000A;
 constexpr char16_t kCR = 0x000D;
 
 
-inline bool IsMark(char16_t c) { return CategoryIn(c, UnicodeGroupMark); }
+inline bool IsMark(char16_t c) { return UnicodeCategoryIn(c, UnicodeGroupMark); }
 
 inline char16_t Fold(char16_t c, uint8_t mode) { return FoldCaseChar(c, TCaseMode(mode)); }
 
@@ -76,12 +76,12 @@ bool TPatternMatcher::IsLastChar(const PosKVEdit& pos) {
 
 bool TPatternMatcher::IsWordClass(TPatternToken* t, char16_t c) const {
   if (WordBoundaryUsesSet(t->WordBoundaryKind)) return t->CharSet != nullptr && t->CharSet->Contains(c);
-  return CategoryIn(c, kPatternWordCategories);
+  return UnicodeCategoryIn(c, kPatternWordCategories);
 }
 
 bool TPatternMatcher::IsUnicodeClass(TPatternToken* t, char16_t c) const {
   if (UnicodeBoundaryUsesGraph(t->UnicodeBoundaryKind)) return c >= 0x21 && c <= 0x7E;
-  return CategoryIn(c, kPatternVisibleCategories);
+  return UnicodeCategoryIn(c, kPatternVisibleCategories);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "pattern/pattern_optimizer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "pattern/messages.h"
 #include "pattern/replacement.h"
@@ -18,10 +19,7 @@ constexpr int32_t kMaxInt = 2147483647;
 constexpr uint32_t kWordCategories = kPatternWordCategories;
 
 // The categories that are not word characters, for SpaceMode 2.
-constexpr uint32_t kNonWordCategories =
-    UnicodeCategoryBit(ugcNo) | UnicodeCategoryBit(ugcPd) | UnicodeCategoryBit(ugcPs) | UnicodeCategoryBit(ugcPe) |
-    UnicodeCategoryBit(ugcPi) | UnicodeCategoryBit(ugcPf) | UnicodeCategoryBit(ugcPo) | UnicodeGroupSymbol |
-    UnicodeGroupSeparator | UnicodeGroupOther;
+constexpr uint32_t kNonWordCategories = UnicodeGroupAll & ~UnicodeWordAndMarkCategories;
 
 // The characters of a placeholder name: "-", "/", digits, ":", "<", ">",
 // the ASCII letters and "_".
@@ -45,19 +43,13 @@ TPatternToken* Repeated(TPatternToken* t, int32_t min, int32_t max, bool possess
   return t;
 }
 
-// Links heads as alternatives of one another; returns the first.
+// Links the heads that are there (nil: a grammar part left out) as
+// alternatives of one another; returns the first.
 TPatternToken* Alternatives(std::initializer_list<TPatternToken*> heads) {
-  TPatternToken* first = nullptr;
-  TPatternToken* last = nullptr;
-  for (TPatternToken* t : heads) {
-    if (t == nullptr) continue;
-    if (last)
-      last->Alternative = t;
-    else
-      first = t;
-    last = t;
-  }
-  return first;
+  std::vector<TPatternToken*> present;
+  for (TPatternToken* t : heads)
+    if (t != nullptr) present.push_back(t);
+  return LinkTokens(present, &TPatternToken::Alternative);
 }
 
 std::unique_ptr<TPatternMatcher> GrammarMatcher(TPatternToken* start) {
@@ -108,8 +100,7 @@ TWildcardParserBase::TWildcardParserBase(bool Placeholders, bool Multi) {
   TPatternToken* open = On<&B::ParseClassOpen>(TPatternToken::CreateChar(u'[', 0), this);
   TPatternToken* negation = On<&B::ParseClassNegation>(optional(u"!^"), this);
   TPatternToken* firstMember = On<&B::ParseClassChar>(optional(u"-]"), this);
-  open->Next = negation;
-  negation->Next = firstMember;
+  LinkTokens({open, negation, firstMember});
 
   TPatternToken* space = Multi ? TPatternToken::CreateCategory(UnicodeGroupSeparator)
                                : TPatternToken::CreateCharClass(CharSetSpaceUnicode(), false);
@@ -127,8 +118,7 @@ TWildcardParserBase::TWildcardParserBase(bool Placeholders, bool Multi) {
     TPatternToken* name = Repeated(
         TPatternToken::CreateCharClass(TPatternChar::CreateChars(PlaceholderNameChars()), false), 1, kMaxInt, true);
     TPatternToken* close = On<&B::ParsePlaceholder>(TPatternToken::CreateChar(u'%', 0), this);
-    placeholder->Next = name;
-    name->Next = close;
+    LinkTokens({placeholder, name, close});
   }
 
   TPatternToken* literal = On<&B::ParseLiteral>(TPatternToken::CreateAnyChar(), this);

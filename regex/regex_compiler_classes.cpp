@@ -13,8 +13,6 @@ namespace vtq {
 
 namespace {
 
-constexpr TUnicodeCategorySet kAllCategories = 0x3FFFFFFF;
-
 // Escapes whose value is a byte of the subject's code page.
 constexpr TAspectSet2 kByteEscapes{48, 54, 60, 66};
 // Nested classes that are operands of the enclosing class.
@@ -91,7 +89,7 @@ void TRegexCompiler::CompileNamedClass(const std::u16string& Name, bool Negated,
   if (!UnicodeMeaning(TreeToken)) {
     AddToken(TPatternToken::CreateCharClass(c.AsciiSet(), Negated));
   } else if (c.Categories) {
-    AddToken(TPatternToken::CreateCategory(Negated ? kAllCategories & ~c.Categories : c.Categories));
+    AddToken(TPatternToken::CreateCategory(Negated ? UnicodeGroupAll & ~c.Categories : c.Categories));
   } else if (c.UnicodeSet) {
     AddToken(TPatternToken::CreateCharClass(c.UnicodeSet(), Negated));
   } else {
@@ -103,7 +101,7 @@ TPatternChar* TRegexCompiler::NamedClassSet(const std::u16string& Name, bool Neg
   const NamedClass& c = FindNamedClass(Name);
   if (!UnicodeMeaning(TreeToken)) return Negated ? c.AsciiSet()->Complement() : c.AsciiSet();
   if (c.Categories)
-    return TPatternChar::CreateCategories(Negated ? kAllCategories & ~c.Categories : c.Categories);
+    return TPatternChar::CreateCategories(Negated ? UnicodeGroupAll & ~c.Categories : c.Categories);
   if (c.UnicodeSet) return Negated ? c.UnicodeSet()->Complement() : c.UnicodeSet();
   TPatternChar* blank = UnicodeBlank();
   if (!Negated) return blank;
@@ -179,10 +177,10 @@ TPatternChar* TRegexCompiler::ShorthandToSet(TRegexTreeToken* Item, uint8_t) {
 
 TPatternChar* TRegexCompiler::UnicodePropertyToSet(TRegexTreeToken* Item) {
   const bool negated = AspectIn(Item->Aspect, kNegatedProperties);
-  if (Item->Categories == kAllCategories) return negated ? nullptr : TPatternChar::CreateAll();
+  if (Item->Categories == UnicodeGroupAll) return negated ? nullptr : TPatternChar::CreateAll();
   if (Item->Categories != 0) {
     const TUnicodeCategorySet m = Item->UnicodeCategories(*Tree, negated);
-    return TPatternChar::CreateCategories(negated ? kAllCategories & ~m : m);
+    return TPatternChar::CreateCategories(negated ? UnicodeGroupAll & ~m : m);
   }
   if (Item->Script != 0) return TPatternChar::CreateScript(Item->Script, negated);
   if (Item->Block != 0) return TPatternChar::CreateBlock(Item->Block, negated);

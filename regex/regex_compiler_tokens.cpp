@@ -11,8 +11,6 @@ namespace vtq {
 
 namespace {
 
-constexpr TUnicodeCategorySet kAllCategories = 0x3FFFFFFF;
-
 // Escapes whose value is a byte of the subject's code page.
 constexpr TAspectSet2 kByteEscapes{48, 54, 60, 66};
 constexpr TAspectSet2 kOctalEscapes = TAspectSet2::Range(71, 89);
@@ -242,11 +240,11 @@ void TRegexCompiler::CompileUnicode(TRegexTreeToken* Token, bool Negated) {
     return;
   }
   if (AspectIn(Token->Aspect, kNegatedProperties)) Negated = !Negated;
-  if (Token->Categories == kAllCategories) {
+  if (Token->Categories == UnicodeGroupAll) {
     AddToken(Negated ? TPatternToken::CreateFail() : TPatternToken::CreateAnyChar());
   } else if (Token->Categories != 0) {
     const TUnicodeCategorySet m = Token->UnicodeCategories(*Tree, Negated);
-    AddToken(TPatternToken::CreateCategory(Negated ? kAllCategories & ~m : m));
+    AddToken(TPatternToken::CreateCategory(Negated ? UnicodeGroupAll & ~m : m));
   } else if (Token->Script != 0) {
     AddToken(TPatternToken::CreateScript(Token->Script, Negated));
   } else if (Token->Block != 0) {

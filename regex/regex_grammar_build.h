@@ -37,7 +37,7 @@ inline T* Cls(TPatternChar* set, bool negated = false) { return T::CreateCharCla
 inline T* Digit() { return Cls(CharSetDigit()); }
 inline T* HexDigit() { return Cls(CharSetHex()); }
 // Letters, decimal digits, letter numbers and connector punctuation.
-inline T* NameChar() { return T::CreateCategory(2847); }
+inline T* NameChar() { return T::CreateCategory(UnicodeWordCategories); }
 
 // Repeat marks: '+' possessive, '?' lazy, 0 greedy; max -1 is unlimited.
 inline T* Rep(T* t, int32_t min, int32_t max, char mode = '+') {

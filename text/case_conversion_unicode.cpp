@@ -10,9 +10,6 @@ namespace {
 // Reads of the per-unit tables; a char16_t indexes them directly.
 inline char16_t Upper(char16_t c) { return UnicodeUpperTable()[c]; }
 inline char16_t Lower(char16_t c) { return UnicodeLowerTable()[c]; }
-inline bool InCategories(char16_t c, TUnicodeCategorySet set) {
-  return (UnicodeCategoryBit(UnicodeCategoryTable()[c]) & set) != 0;
-}
 
 constexpr TUnicodeCategorySet Bits(std::initializer_list<TUnicodeGeneralCategory> categories) {
   TUnicodeCategorySet set = 0;
@@ -120,7 +117,7 @@ TCaseStyle DetectCaseStyle(std::u16string_view s, TCaseMode mode) {
     CaseUnitKind kind;
     if (IsCasedChar(c, mode))
       kind = IsLowerOrUncasedChar(c, mode) ? CaseUnitKind::kLower : CaseUnitKind::kUpper;
-    else if (InCategories(c, kWordContinuers))
+    else if (UnicodeCategoryIn(c, kWordContinuers))
       kind = CaseUnitKind::kContinuesWord;
     else if (c == u'\'' || c == u'\u2019')
       kind = CaseUnitKind::kNeutral;
@@ -173,9 +170,9 @@ std::u16string UnicodeTitleCase(std::u16string_view s) {
   std::u16string out = UnicodeLowerCase(s);
   bool at_word_start = true;
   for (char16_t& c : out) {
-    if (InCategories(c, kTitleWordStarters)) {
+    if (UnicodeCategoryIn(c, kTitleWordStarters)) {
       at_word_start = true;
-    } else if (InCategories(c, kTitleNeutral)) {
+    } else if (UnicodeCategoryIn(c, kTitleNeutral)) {
       if (c == u'\u00B7') at_word_start = true;
     } else if (at_word_start) {
       c = Upper(c);
@@ -195,7 +192,7 @@ namespace {
 
 void UpperFirstCasedLetter(std::u16string& s) {
   for (char16_t& c : s) {
-    if (InCategories(c, UnicodeGroupCasedLetter)) {
+    if (UnicodeCategoryIn(c, UnicodeGroupCasedLetter)) {
       c = Upper(c);
       return;
     }

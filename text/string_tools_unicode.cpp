@@ -8,7 +8,7 @@ namespace vtq {
 namespace {
 
 bool IsCombiningMark(char16_t c) {
-  return (UnicodeCategoryBit(UnicodeCategoryTable()[c]) & UnicodeGroupMark) != 0;
+  return UnicodeCategoryIn(c, UnicodeGroupMark);
 }
 
 // The units East Asian text shows two columns wide: four ranges taken from

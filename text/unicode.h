@@ -63,6 +63,13 @@ inline constexpr TUnicodeCategorySet UnicodeGroupAssigned = 0x1FFFFFFF;     // a
 // punctuation (L Nd Nl Pc).
 inline constexpr TUnicodeCategorySet UnicodeWordCategories =
     UnicodeGroupLetter | UnicodeCategoryBit(ugcNd) | UnicodeCategoryBit(ugcNl) | UnicodeCategoryBit(ugcPc);
+// The characters of a word with the marks that combine with them (L M Nd Nl
+// Pc): the text editor's default word characters, the literal lists' words.
+inline constexpr TUnicodeCategorySet UnicodeWordAndMarkCategories = UnicodeWordCategories | UnicodeGroupMark;
+// The characters that show: letters, marks, numbers, punctuation and symbols
+// (L M N P S; not separators nor other).
+inline constexpr TUnicodeCategorySet UnicodeGroupVisible =
+    UnicodeGroupLetter | UnicodeGroupMark | UnicodeGroupNumber | UnicodeGroupPunctuation | UnicodeGroupSymbol;
 
 // ---------------------------------------------------------------------------
 // Per-code-unit tables
@@ -98,6 +105,10 @@ inline const TUnicodeCategoryTable& UnicodeCategoryTable() { return UnicodeTable
 inline const TUnicodeCaseTable& UnicodeUpperTable() { return UnicodeTables().Upper; }
 inline const TUnicodeCaseTable& UnicodeLowerTable() { return UnicodeTables().Lower; }
 inline const TUnicodeScriptTable& UnicodeScriptTable() { return UnicodeTables().Script; }
+// Whether the general category of c is one of the set.
+inline bool UnicodeCategoryIn(char16_t c, TUnicodeCategorySet set) {
+  return (UnicodeCategoryBit(UnicodeCategoryTable()[c]) & set) != 0;
+}
 
 // The start-up step: loads the four tables, then the Windows double-byte
 // tables (text/dbcs.h), and builds the name variants.

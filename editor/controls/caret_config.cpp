@@ -53,24 +53,11 @@ void TCaretConfigList::AddDefaults() {
 }
 
 void TCaretConfigList::LoadFromIni(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix) {
-  const int32_t count = Ini.ReadInteger(Section, std::u16string(Prefix) + u"CaretCount", 0);
-  if (count <= 0) return;
-  Clear();
-  for (int32_t i = 0; i < count; ++i) {
-    const std::u16string section = NumberedName(std::u16string(Prefix) + u"Caret", i);
-    std::u16string name = Ini.ReadString(section, u"Name", u"");
-    if (name.empty()) name = NumberedName(msg::kCaretUnnamed, i + 1);
-    Add(std::move(name), TCaretConfig::CreateFromIni(Ini, section));
-  }
+  LoadEntriesFromIni(Ini, Section, Prefix, u"Caret", msg::kCaretUnnamed);
 }
 
 void TCaretConfigList::SaveToIni(TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix) const {
-  Ini.WriteInteger(Section, std::u16string(Prefix) + u"CaretCount", Count());
-  for (int32_t i = 0; i < Count(); ++i) {
-    const std::u16string section = NumberedName(std::u16string(Prefix) + u"Caret", i);
-    Ini.WriteString(section, u"Name", Names(i));
-    GetCarets(i)->SaveToIni(Ini, section);
-  }
+  SaveEntriesToIni(Ini, Section, Prefix, u"Caret");
 }
 
 }  // namespace vtq

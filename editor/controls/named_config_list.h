@@ -12,6 +12,7 @@
 
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "platform/mem_ini_file.h"
 #include "platform/persistent.h"
 #include "platform/string_list_types.h"
 #include "text/messages.h"
@@ -53,6 +54,35 @@ class TNamedConfigList : public TObject {
     if (&Other == this) return;
     Clear();
     for (const auto& e : Other.entries_) Add(e.first, e.second ? e.second->Clone() : nullptr);
+  }
+
+ protected:
+  // The list as stored: the count is Prefix + Item + "Count" in Section; entry
+  // i lives in the section Prefix + Item + i, its "Name" beside the object's
+  // own keys (T::CreateFromIni, T::SaveToIni). An empty name reads as Unnamed
+  // numbered from 1. A count of 0 or less keeps the list.
+  void LoadEntriesFromIni(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
+                          std::u16string_view Item, std::u16string_view Unnamed) {
+    const std::u16string key = std::u16string(Prefix) + std::u16string(Item);
+    const int32_t count = Ini.ReadInteger(Section, key + u"Count", 0);
+    if (count <= 0) return;
+    Clear();
+    for (int32_t i = 0; i < count; ++i) {
+      const std::u16string section = NumberedName(key, i);
+      std::u16string name = Ini.ReadString(section, u"Name", u"");
+      if (name.empty()) name = NumberedName(Unnamed, i + 1);
+      Add(std::move(name), T::CreateFromIni(Ini, section));
+    }
+  }
+  void SaveEntriesToIni(TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
+                        std::u16string_view Item) const {
+    const std::u16string key = std::u16string(Prefix) + std::u16string(Item);
+    Ini.WriteInteger(Section, key + u"Count", Count());
+    for (int32_t i = 0; i < Count(); ++i) {
+      const std::u16string section = NumberedName(key, i);
+      Ini.WriteString(section, u"Name", Names(i));
+      Objects(i)->SaveToIni(Ini, section);
+    }
   }
 
  private:

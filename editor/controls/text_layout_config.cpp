@@ -85,33 +85,20 @@ void TTextLayoutConfig::SaveToIni(TMemIniFile& Ini, std::u16string_view Section)
 
 TUnicodeCategorySet TTextLayoutConfig::WordCategories() const {
   switch (WordChars) {
-    case 1: return 0x3C0BFF;
-    case 2: return 0x3FFFFF;
-    default: return 0xBFF;
+    case 1: return UnicodeWordAndMarkCategories | UnicodeGroupSymbol;
+    case 2: return UnicodeGroupVisible;
+    default: return UnicodeWordAndMarkCategories;
   }
 }
 
 void TTextLayoutConfigList::LoadFromIni(const TMemIniFile& Ini, std::u16string_view Section,
                                         std::u16string_view Prefix) {
-  const int32_t count = Ini.ReadInteger(Section, std::u16string(Prefix) + u"TextLayoutCount", 0);
-  if (count <= 0) return;
-  Clear();
-  for (int32_t i = 0; i < count; ++i) {
-    const std::u16string section = NumberedName(std::u16string(Prefix) + u"TextLayout", i);
-    std::u16string name = Ini.ReadString(section, u"Name", u"");
-    if (name.empty()) name = NumberedName(msg::kTextLayoutUnnamed, i + 1);
-    Add(std::move(name), TTextLayoutConfig::CreateFromIni(Ini, section));
-  }
+  LoadEntriesFromIni(Ini, Section, Prefix, u"TextLayout", msg::kTextLayoutUnnamed);
 }
 
 void TTextLayoutConfigList::SaveToIni(TMemIniFile& Ini, std::u16string_view Section,
                                       std::u16string_view Prefix) const {
-  Ini.WriteInteger(Section, std::u16string(Prefix) + u"TextLayoutCount", Count());
-  for (int32_t i = 0; i < Count(); ++i) {
-    const std::u16string section = NumberedName(std::u16string(Prefix) + u"TextLayout", i);
-    Ini.WriteString(section, u"Name", Names(i));
-    GetLayouts(i)->SaveToIni(Ini, section);
-  }
+  SaveEntriesToIni(Ini, Section, Prefix, u"TextLayout");
 }
 
 void TTextLayoutConfigList::AddDefaults(int32_t& DefaultIndex, int32_t& ToggleIndex, bool Monospaced) {

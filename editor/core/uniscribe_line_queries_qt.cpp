@@ -15,9 +15,6 @@ bool Columnless(char16_t C) {
   return cat == ugcMn || cat == ugcMc || cat == ugcMe || (C >= 0xDC00 && C <= 0xDFFF);
 }
 
-bool InMask(char16_t C, TUnicodeCategorySet Mask) {
-  return (UnicodeCategoryBit(UnicodeCategoryTable()[C]) & Mask) != 0;
-}
 
 // The buffer offset before each of Chars characters from Cursor, and the one after.
 std::vector<int32_t> CharOffsets(TKVEditorData& Data, PosKVEdit Cursor, int32_t Chars) {
@@ -100,7 +97,7 @@ bool TUniscribeLine::PrevStop(TUnicodeCategorySet WordMask, bool UseWordStops, T
     for (bool inside : {false, true}) {
       while (i > 0) {
         PosKVEdit peek = cursor;
-        if (InMask(Data.PrevChar(peek), WordMask) != inside) break;
+        if (UnicodeCategoryIn(Data.PrevChar(peek), WordMask) != inside) break;
         cursor = peek;
         --i;
         if (UseWordStops && (attr(i) & slaWordStop)) break;
@@ -130,7 +127,7 @@ bool TUniscribeLine::NextStop(TUnicodeCategorySet WordMask, bool UseWordStops, b
       const bool stopAtWordStops = UseWordStops && (w == 1 || !ToWordEnd);
       while (cursor.Offset < LineEnd) {
         PosKVEdit peek = cursor;
-        if (InMask(Data.NextChar(peek), WordMask) != walks[w]) break;
+        if (UnicodeCategoryIn(Data.NextChar(peek), WordMask) != walks[w]) break;
         cursor = peek;
         ++i;
         if (stopAtWordStops && (attr(i) & slaWordStop)) break;

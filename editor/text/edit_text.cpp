@@ -64,7 +64,7 @@ int32_t ViewResolution(IKVEditorView* View, bool Vertical) {
 
 TKVEditorText::TKVEditorText(IKVEditorView* AView) {
   BidiLayout = 1;
-  WordCategories = 3071;
+  WordCategories = UnicodeWordAndMarkCategories;
   InsertPushesSelStart = InsertPushesAll = true;
   Carets[avMain] = std::make_unique<TTextCaretPos>();
   Selections[avMain] = std::make_unique<TTextSelectionRange>();

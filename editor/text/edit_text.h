@@ -210,7 +210,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   bool UniformLineBreaks = true;
   int32_t WordWrap = 0;
   int32_t WordWrapIndent = 0;
-  TUnicodeCategorySet WordCategories = 3071;
+  TUnicodeCategorySet WordCategories = UnicodeWordAndMarkCategories;
   bool ViewsSameWidth = false;
   bool AlternateUsesMainWidth = false;
   bool CountPending = false;

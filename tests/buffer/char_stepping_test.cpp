@@ -11,6 +11,7 @@
 
 #include "buffer/char_stepping.h"
 #include "buffer/contiguous_store.h"
+#include "stepping_test_support.h"
 #include "support/iconv.h"
 #include "text/codepages.h"
 #include "text/encodings.h"
@@ -23,15 +24,7 @@ std::unique_ptr<TKVEditorDataBigBuffer> Store(std::vector<uint8_t> bytes, Encodi
   return TKVEditorDataBigBuffer::Create(TBytes(std::move(bytes)), e);
 }
 
-struct Step {
-  char16_t Unit;
-  int32_t Offset;  // the cursor after the step
-  bool operator==(const Step& o) const { return Unit == o.Unit && Offset == o.Offset; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Step& s) {
-  return os << "{U+" << std::hex << int(s.Unit) << std::dec << " @" << s.Offset << "}";
-}
+using stepping_test::Step;
 
 std::vector<Step> WalkForward(TKVEditorData& d) {
   std::vector<Step> steps;
@@ -43,26 +36,8 @@ std::vector<Step> WalkForward(TKVEditorData& d) {
   return steps;
 }
 
-std::vector<Step> WalkBackward(TKVEditorData& d) {
-  std::vector<Step> steps;
-  PosKVEdit p = d.PosAt(d.Size);
-  while (p.Offset > 0 && steps.size() < 1000) {
-    const char16_t c = d.PrevChar(p);
-    steps.push_back({c, p.Offset});
-  }
-  return steps;
-}
-
-struct StepCase {
-  const char* Name;
-  EncodingId Encoding;
-  std::vector<uint8_t> Bytes;
-  std::vector<Step> Forward;
-  std::vector<Step> Backward;
-};
-
 TEST(CharStepping, DecodesEdgeCasesInBothDirections) {
-  const std::vector<StepCase> cases = {
+  const std::vector<stepping_test::EdgeCase> cases = {
       {"utf8 lead before ASCII", 1, {0xC3, 0x41}, {{0xC0, 1}, {'A', 2}}, {{'A', 1}, {0xC3, 0}}},
       {"utf8 truncated at the end", 1, {0xE2, 0x82}, {{0xE2, 1}, {0x82, 2}}, {{0x82, 1}, {0xE2, 0}}},
       {"utf8 three bytes", 1, {0xE2, 0x82, 0xAC}, {{0x20AC, 3}}, {{0x20AC, 0}}},
@@ -92,7 +67,7 @@ TEST(CharStepping, DecodesEdgeCasesInBothDirections) {
   for (const auto& c : cases) {
     auto d = Store(c.Bytes, c.Encoding);
     EXPECT_EQ(WalkForward(*d), c.Forward) << c.Name;
-    EXPECT_EQ(WalkBackward(*d), c.Backward) << c.Name;
+    EXPECT_EQ(stepping_test::ReadBackward(*d, 1000), c.Backward) << c.Name;
   }
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 using stepping_test::Step;
 using stepping_test::Steps;
+using stepping_test::EdgeCase;
 
 const EncodingId kAll[] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 190, 191, 195, 196};
 
@@ -46,14 +47,6 @@ Steps ConverterSteps(EncodingId e, const TBytes& bytes) {
   }
   return steps;
 }
-
-struct EdgeCase {
-  const char* Name;
-  EncodingId Encoding;
-  TBytes Bytes;
-  Steps Forward;
-  Steps Backward;  // in the order read, the offset after each step
-};
 
 TEST(StepEastAsian, ReadsTheEdgeCasesInBothDirections) {
   const char16_t pair8282 = Converted(100, {0x82, 0x82});
@@ -100,24 +93,12 @@ TEST(StepEastAsian, ReadsTheEdgeCasesInBothDirections) {
   for (const auto& c : cases) {
     auto d = stepping_test::Contiguous(c.Bytes, c.Encoding);
     EXPECT_EQ(stepping_test::WalkForward(*d, 4), c.Forward) << c.Name;
-    Steps back;
-    PosKVEdit p = d->PosAt(d->Size);
-    while (p.Offset > 0 && back.size() < 10) {
-      const char16_t u = d->PrevChar(p);
-      back.push_back({u, p.Offset});
-    }
-    EXPECT_EQ(back, c.Backward) << c.Name;
+    EXPECT_EQ(stepping_test::ReadBackward(*d), c.Backward) << c.Name;
   }
 }
 
 TEST(StepEastAsian, AlignsCursorsInsideCharacters) {
-  struct Case {
-    const char* Name;
-    EncodingId Encoding;
-    TBytes Bytes;
-    int32_t Offset, Forward, Backward;
-  };
-  const std::vector<Case> cases = {
+  stepping_test::ExpectAlignments({
       {"932 between lead and trail", 100, {0x41, 0x82, 0x82, 0x82, 0xA0}, 4, 5, 3},
       {"932 between two pairs", 100, {0x41, 0x82, 0x82, 0x82, 0xA0}, 3, 3, 3},
       {"932 after a byte that leads nothing", 100, {0x41, 0x82, 0x41}, 2, 3, 1},
@@ -136,19 +117,7 @@ TEST(StepEastAsian, AlignsCursorsInsideCharacters) {
       {"mac simplified chinese FD after FD", 190, {0xFD, 0xFD}, 1, 1, 1},
       {"mac korean symbol trail", 196, {0xA1, 0x41}, 1, 2, 0},
       {"mac korean low trail after a hangul lead", 196, {0xB0, 0x41}, 1, 1, 1},
-  };
-  for (const auto& c : cases) {
-    auto d = stepping_test::Contiguous(c.Bytes, c.Encoding);
-    auto b = stepping_test::SmallBlocks(c.Bytes, c.Encoding, 1);
-    for (TKVEditorData* s : {static_cast<TKVEditorData*>(d.get()), static_cast<TKVEditorData*>(b.get())}) {
-      PosKVEdit p = s->PosAt(c.Offset);
-      s->AlignPos(p, true);
-      EXPECT_EQ(p.Offset, c.Forward) << c.Name;
-      p = s->PosAt(c.Offset);
-      s->AlignPos(p, false);
-      EXPECT_EQ(p.Offset, c.Backward) << c.Name;
-    }
-  }
+  });
 }
 
 // Bytes that make up most of the structure of these encodings: ASCII, the

@@ -18,28 +18,12 @@ namespace {
 
 using stepping_test::Step;
 using stepping_test::Steps;
+using stepping_test::EdgeCase;
+using stepping_test::ReadBackward;
 
 const EncodingId kIndic[] = {150, 151, 152, 153, 154, 155, 156, 157, 158, 192, 193, 194};
 
 int32_t Longest(EncodingId e) { return e == 161 ? 3 : 2; }
-
-struct EdgeCase {
-  const char* Name;
-  EncodingId Encoding;
-  TBytes Bytes;
-  Steps Forward;
-  Steps Backward;  // in the order read, the offset after each step
-};
-
-Steps ReadBackward(TKVEditorData& d) {
-  Steps back;
-  PosKVEdit p = d.PosAt(d.Size);
-  while (p.Offset > 0 && back.size() < 10) {
-    const char16_t u = d.PrevChar(p);
-    back.push_back({u, p.Offset});
-  }
-  return back;
-}
 
 TEST(StepIndic, ReadsTheEdgeCasesInBothDirections) {
   const char16_t ka = IsciiToUnicode(0xB3, 0);        // Devanagari KA
@@ -120,13 +104,7 @@ TEST(StepIndic, VniReadsLetterAndDiacriticAsOne) {
 }
 
 TEST(StepIndic, AlignsCursorsInsideCharacters) {
-  struct Case {
-    const char* Name;
-    EncodingId Encoding;
-    TBytes Bytes;
-    int32_t Offset, Forward, Backward;
-  };
-  const std::vector<Case> cases = {
+  stepping_test::ExpectAlignments({
       {"inside OM", 150, {0x41, 0xA1, 0xE9, 0x41}, 2, 3, 1},
       {"inside gurmukhi RRA", 152, {0xBF, 0xE9}, 1, 2, 0},
       {"devanagari consonant with nukta is two characters", 150, {0xBF, 0xE9}, 1, 1, 1},
@@ -140,19 +118,7 @@ TEST(StepIndic, AlignsCursorsInsideCharacters) {
       {"viqr inside dd", 161, {'d', 'd', 'd'}, 1, 2, 0},
       {"viqr after dd", 161, {'d', 'd', 'd'}, 2, 2, 2},
       {"viqr base before a plain letter", 161, {'a', 'b'}, 1, 1, 1},
-  };
-  for (const auto& c : cases) {
-    auto d = stepping_test::Contiguous(c.Bytes, c.Encoding);
-    auto b = stepping_test::SmallBlocks(c.Bytes, c.Encoding, 1);
-    for (TKVEditorData* s : {static_cast<TKVEditorData*>(d.get()), static_cast<TKVEditorData*>(b.get())}) {
-      PosKVEdit p = s->PosAt(c.Offset);
-      s->AlignPos(p, true);
-      EXPECT_EQ(p.Offset, c.Forward) << c.Name;
-      p = s->PosAt(c.Offset);
-      s->AlignPos(p, false);
-      EXPECT_EQ(p.Offset, c.Backward) << c.Name;
-    }
-  }
+  });
 }
 
 // ISCII bytes with rules of their own, their neighbours and plain letters.

@@ -104,6 +104,51 @@ inline int32_t FirstMisalignedOffset(TKVEditorData& d, const Steps& forward) {
   return -1;
 }
 
+// Hand-made data and its characters read forward and backward.
+struct EdgeCase {
+  const char* Name;
+  EncodingId Encoding;
+  TBytes Bytes;
+  Steps Forward;
+  Steps Backward;  // in the order read, the offset after each step
+};
+
+// Up to `most` characters from the end, in the order read, each with the
+// offset after its step.
+inline Steps ReadBackward(TKVEditorData& d, size_t most = 10) {
+  Steps back;
+  PosKVEdit p = d.PosAt(d.Size);
+  while (p.Offset > 0 && back.size() < most) {
+    const char16_t u = d.PrevChar(p);
+    back.push_back({u, p.Offset});
+  }
+  return back;
+}
+
+// A cursor at Offset and where AlignPos puts it forward and backward.
+struct AlignCase {
+  const char* Name;
+  EncodingId Encoding;
+  TBytes Bytes;
+  int32_t Offset, Forward, Backward;
+};
+
+// Every case in the contiguous store and in a block store of one-byte blocks.
+inline void ExpectAlignments(const std::vector<AlignCase>& cases) {
+  for (const auto& c : cases) {
+    auto d = Contiguous(c.Bytes, c.Encoding);
+    auto b = SmallBlocks(c.Bytes, c.Encoding, 1);
+    for (TKVEditorData* s : {static_cast<TKVEditorData*>(d.get()), static_cast<TKVEditorData*>(b.get())}) {
+      PosKVEdit p = s->PosAt(c.Offset);
+      s->AlignPos(p, true);
+      EXPECT_EQ(p.Offset, c.Forward) << c.Name;
+      p = s->PosAt(c.Offset);
+      s->AlignPos(p, false);
+      EXPECT_EQ(p.Offset, c.Backward) << c.Name;
+    }
+  }
+}
+
 inline TBytes RandomBytes(std::mt19937& rng, const std::vector<uint8_t>& alphabet, size_t n) {
   TBytes b(n);
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
