@@ -3,9 +3,10 @@
 // classes, quantifiers, backreferences, calls and recursion: each made on
 // first use and kept, with its choices, until the Create panel goes. Each
 // one's Help button opens the help context of the actions that use it.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <memory>
+#include <initializer_list>
 
 #include "app/create_help_contexts.h"
 
@@ -16,15 +17,27 @@
 namespace vtq {
 
 struct TCreateDialogs {
-  // The window the dialogs belong to (nullptr: none).
+  TCreateDialogs() = default;
+  TCreateDialogs(const TCreateDialogs&) = delete;
+  TCreateDialogs& operator=(const TCreateDialogs&) = delete;
+  // The dialogs the owner window has not taken with it.
+  ~TCreateDialogs() {
+    for (QWidget* form : std::initializer_list<QWidget*>{category_, script_, block_, posix_, quantifier_,
+                                                         backreference_, backreference_replace_, call_, recurse_})
+      delete form;
+  }
+
+  // The window the dialogs belong to (nullptr: none): they centre on it and
+  // stay above it. Read when a dialog is made; a window that goes first
+  // takes its dialogs with it.
   QWidget* Owner = nullptr;
   // What a dialog's Help button runs for a help context (unset: nothing).
   std::function<std::function<void()>(THelpContext)> HelpOn;
 
   template <class TForm>
-  TForm& Get(std::unique_ptr<TForm>& Form, THelpContext Help) {
+  TForm& Get(QPointer<TForm>& Form, THelpContext Help) {
     if (!Form) {
-      Form = std::make_unique<TForm>(Owner);
+      Form = new TForm(Owner);
       if (HelpOn) Form->OnHelp = HelpOn(Help);
     }
     return *Form;
@@ -40,15 +53,15 @@ struct TCreateDialogs {
   TFormRecurse& Recurse() { return Get(recurse_, hcRecursion); }
 
  private:
-  std::unique_ptr<TFormUnicodeCategory> category_;
-  std::unique_ptr<TFormUnicodeScript> script_;
-  std::unique_ptr<TFormUnicodeBlock> block_;
-  std::unique_ptr<TFormPOSIX> posix_;
-  std::unique_ptr<TFormQuantifier> quantifier_;
-  std::unique_ptr<TFormBackreference> backreference_;
-  std::unique_ptr<TFormBackreferenceReplace> backreference_replace_;
-  std::unique_ptr<TFormCall> call_;
-  std::unique_ptr<TFormRecurse> recurse_;
+  QPointer<TFormUnicodeCategory> category_;
+  QPointer<TFormUnicodeScript> script_;
+  QPointer<TFormUnicodeBlock> block_;
+  QPointer<TFormPOSIX> posix_;
+  QPointer<TFormQuantifier> quantifier_;
+  QPointer<TFormBackreference> backreference_;
+  QPointer<TFormBackreferenceReplace> backreference_replace_;
+  QPointer<TFormCall> call_;
+  QPointer<TFormRecurse> recurse_;
 };
 
 }  // namespace vtq

@@ -244,6 +244,8 @@ class TDMCreate : public QObject {
   void EditReplaceCharacterWithMap(TRegexTreeToken* R);
   void EditCharClass(TRegexTreeToken* T);
   QWidget* DialogParent() const;
+  // Gives the class dialog the property and POSIX dialogs of its parts.
+  void SetClassPartDialogs(TFormCharClass& Form);
   // --- The insert dialogs' actions and token edits (dm_create_dialogs.cpp) ---
   void InsertUnicodeCategory();
   void InsertUnicodeScript();

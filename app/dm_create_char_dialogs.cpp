@@ -5,6 +5,7 @@
 // parse trees frees the tokens the dialog and the context point at.
 #include <QTimer>
 
+#include "app/create_dialogs.h"
 #include "app/create_help_contexts.h"
 #include "app/create_undo.h"
 #include "app/dm_create.h"
@@ -70,8 +71,42 @@ TFormCharClass& TDMCreate::FormCharClass() {
     form_char_class_->OnHelp = HelpOn(hcCharClass);
     form_char_class_->AsciiMap = [this]() -> TFormASCII& { return FormASCII(); };
     form_char_class_->UnicodeMap = [this]() -> TFormUnicode& { return FormUnicode(); };
+    SetClassPartDialogs(*form_char_class_);
   }
   return *form_char_class_;
+}
+
+// The class dialog's property and POSIX parts go through the Create panel's
+// own dialogs. What they write goes inside the class, which they may not
+// negate; the categories and POSIX classes replace their part (emptied when
+// none is chosen), a script or block is added to it.
+void TDMCreate::SetClassPartDialogs(TFormCharClass& Form) {
+  Form.OnUnicodeCategory = [this](const std::u16string& Text, TRegexGenerator& Writer) {
+    TFormUnicodeCategory& form = Dialogs().Category();
+    form.InClass = true;
+    form.CanNegateClass = false;
+    form.LoadFromText(Text);
+    if (form.exec() != QDialog::Accepted) return false;
+    form.WriteRegex(Writer);
+    return true;
+  };
+  Form.OnUnicodeScript = [this](const std::u16string&, TRegexGenerator& Writer) {
+    TFormUnicodeScript& form = Dialogs().Script();
+    if (form.exec() != QDialog::Accepted) return false;
+    Writer.WriteUnicodeScript(form.Script, false);
+    return true;
+  };
+  Form.OnUnicodeBlock = [this](const std::u16string&, TRegexGenerator& Writer) {
+    TFormUnicodeBlock& form = Dialogs().Block();
+    form.Generator = &Writer;
+    const bool ok = form.exec() == QDialog::Accepted;
+    form.Generator = nullptr;
+    if (ok) Writer.WriteUnicodeBlock(form.Block, false);
+    return ok;
+  };
+  Form.OnPOSIX = [this](const std::u16string& Text, TRegexGenerator& Writer) {
+    return Dialogs().Posix().Execute(&Text, Writer, true, false);
+  };
 }
 
 // ActionInsertASCII, ActionInsertUnicode and their replacement twins: the

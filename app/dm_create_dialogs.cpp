@@ -50,6 +50,8 @@ TCreateDialogs& TDMCreate::Dialogs() {
     dialogs_ = std::make_unique<TCreateDialogs>();
     dialogs_->HelpOn = [this](THelpContext Context) { return HelpOn(Context); };
   }
+  // The main window, once the boxes are known: a dialog made before has none.
+  dialogs_->Owner = DialogParent();
   return *dialogs_;
 }
 

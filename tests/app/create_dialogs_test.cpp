@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +33,8 @@
 #include "flavors/regex_options_flavored.h"
 #include "flavors/regex_parser_flavored.h"
 #include "flavors/regex_tree_flavored.h"
+#include "panels/char_class.h"
+#include "panels/char_class_form_qt.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/app/token_in_flavor.h"
 
@@ -443,6 +446,116 @@ TEST_F(CreateDialogsTest, AnInvalidClassOperatorTakesTheFlavorsOperator) {
     EXPECT_EQ(LastCaption(), u"编辑 字符类");
   }
   if (tried == 0) GTEST_SKIP() << "no flavor reads an invalid class operator";
+}
+
+// The character-class dialog's property and POSIX parts: each button is
+// enabled when the flavor can write its part and opens the Create panel's
+// dialog, a child of the main window; OK puts the choice into the part
+// (categories and POSIX classes replace it, a script or block is added to
+// it), Escape leaves the part as it was, and the parts end up in the class.
+class CharClassPartsTest : public CreateDialogsPcreTest {
+ protected:
+  struct TPart {
+    QPushButton* TFormCharClass::*Button;
+    QLineEdit* TFormCharClass::*Edit;
+    bool TCharClassAbilities::*Able;
+    std::function<QDialog&()> Dialog;
+    std::function<void()> Choose;  // picks one item in the shown dialog
+  };
+  std::vector<TPart> Parts() {
+    auto greek = [](QListWidget* List, Qt::MatchFlags Flags) {
+      const QList<QListWidgetItem*> found = List->findItems(QStringLiteral("Greek"), Flags);
+      ASSERT_FALSE(found.isEmpty());
+      List->setCurrentItem(found.front());
+    };
+    return {
+        {&TFormCharClass::BtnUnicodeCategory, &TFormCharClass::EditUnicodeCategory,
+         &TCharClassAbilities::UnicodeCategory, [this]() -> QDialog& { return dialogs().Category(); },
+         [this] { ClickButton(dialogs().Category().Checks[cbLu]); }},
+        {&TFormCharClass::BtnUnicodeScript, &TFormCharClass::EditUnicodeScript, &TCharClassAbilities::UnicodeScript,
+         [this]() -> QDialog& { return dialogs().Script(); },
+         [this, greek] { greek(dialogs().Script().List, Qt::MatchExactly); }},
+        {&TFormCharClass::BtnUnicodeBlock, &TFormCharClass::EditUnicodeBlock, &TCharClassAbilities::UnicodeBlock,
+         [this]() -> QDialog& { return dialogs().Block(); },
+         [this, greek] { greek(dialogs().Block().List, Qt::MatchStartsWith); }},
+        {&TFormCharClass::BtnPOSIX, &TFormCharClass::EditPOSIX, &TCharClassAbilities::POSIX,
+         [this]() -> QDialog& { return dialogs().Posix(); },
+         [this] { ClickButton(dialogs().Posix().Checks[pbALPHA]); }},
+    };
+  }
+  // Runs the class dialog over an empty class; what each part's dialog put
+  // into it (empty when its button was disabled).
+  std::vector<QString> RunParts() {
+    SetRegex(u"x");
+    create().SetRegexInsertContext(nullptr, 2, 0);
+    create().SetupGenerator(create().ContextToken);
+    const TCharClassAbilities able = CharClassAbilities(*create().Generator());
+    TFormCharClass& dialog = create().FormCharClass();
+    std::vector<QString> chosen;
+    WhenShown(dialog, [&](QDialog& D) {
+      for (const TPart& part : Parts()) {
+        QPushButton* button = dialog.*part.Button;
+        QLineEdit* edit = dialog.*part.Edit;
+        EXPECT_EQ(button->isEnabled(), able.*part.Able);
+        chosen.emplace_back();
+        if (!button->isEnabled()) continue;
+        QDialog& sub = part.Dialog();
+        bool sub_shown = false;
+        WhenShown(sub, [&](QDialog& S) {
+          sub_shown = true;
+          EXPECT_EQ(S.parentWidget(), &form());
+          part.Choose();
+          QTest::keyClick(&S, Qt::Key_Return);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(sub_shown);
+        chosen.back() = edit->text();
+        EXPECT_FALSE(chosen.back().isEmpty());
+        WhenShown(sub, [](QDialog& S) { QTest::keyClick(&S, Qt::Key_Escape); });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(edit->text(), chosen.back());
+      }
+      Grab(D, "char_class_parts");
+      QTest::keyClick(&D, Qt::Key_Return);
+    });
+    Insert("ActionInsertCharClass");
+    if (chosen.size() != 4) {
+      ADD_FAILURE() << "the class dialog did not run";
+      return chosen;
+    }
+    EXPECT_EQ(Regex(), u"x[" + (chosen[0] + chosen[1] + chosen[2] + chosen[3]).toStdU16String() + u"]");
+    return chosen;
+  }
+};
+
+TEST_F(CharClassPartsTest, PcreWritesCategoryScriptAndPosixParts) {
+  const std::vector<QString> chosen = RunParts();
+  ASSERT_EQ(chosen.size(), 4u);
+  EXPECT_EQ(chosen[0], QStringLiteral("\\p{Lu}"));
+  EXPECT_EQ(chosen[1], QStringLiteral("\\p{Greek}"));
+  EXPECT_EQ(chosen[3], QStringLiteral("[:alpha:]"));
+}
+
+TEST_F(CharClassPartsTest, ABlockPartIsWrittenByTheFlavor) {
+  UsePreset([](const TVantoFlavor& F) {
+    TRegexGenerator g;
+    g.Flavor = F.RegexFlavor;
+    return CharClassAbilities(g).UnicodeBlock;
+  });
+  const std::vector<QString> chosen = RunParts();
+  ASSERT_EQ(chosen.size(), 4u);
+  const uint8_t block = dialogs().Block().Block;
+  EXPECT_EQ(chosen[2].toStdU16String(), Written([block](TRegexGenerator& G) { G.WriteUnicodeBlock(block, false); }));
+  EXPECT_TRUE(chosen[2].contains(QStringLiteral("Greek")));
+}
+
+// The dialogs belong to the main window: they centre on it and stay above
+// it, and go with it.
+TEST_F(CreateDialogsTest, TheDialogsAreChildrenOfTheMainWindow) {
+  EXPECT_EQ(dialogs().Owner, &form());
+  for (QWidget* dialog : std::initializer_list<QWidget*>{&dialogs().Category(), &dialogs().Posix(),
+                                                         &dialogs().Quantifier(), &create().FormCharClass()})
+    EXPECT_EQ(dialog->parentWidget(), &form());
 }
 
 }  // namespace
