@@ -101,6 +101,8 @@ std::unique_ptr<TUniscribeLineCache> TUniscribeLineCache::Clone() const {
 
 void TUniscribeLineCache::SetFonts(const std::vector<std::u16string>& List) {
   Fonts = List;
+  for (const std::u16string& family : SystemFallbackFamilies())
+    if (std::find(Fonts.begin(), Fonts.end(), family) == Fonts.end()) Fonts.push_back(family);
   std::lock_guard lock(fontsLock_);
   for (auto& styleFonts : fontCaches_) {
     styleFonts.clear();

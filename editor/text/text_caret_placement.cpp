@@ -12,6 +12,7 @@
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/edit_text.h"
 #include "editor/text/text_line_start_caret.h"
+#include "editor/text/char_units.h"
 #include "editor/text/text_shaped_positions.h"
 #include "text/line_breaks.h"
 #include "text/string_tools.h"
@@ -21,9 +22,6 @@ namespace vtq {
 namespace {
 
 TKVEditorBaseView* BaseView(IKVEditorView* View) { return dynamic_cast<TKVEditorBaseView*>(View); }
-
-bool IsHighSurrogateUnit(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLowSurrogateUnit(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 bool IsBreakChar(char16_t C) {
   return C == 0x0A || C == 0x0B || C == 0x0C || C == 0x0D || C == 0x85 || C == 0x2028 || C == 0x2029;
@@ -717,6 +715,7 @@ int32_t TKVEditorText::LineOfPosition(const TTextCaretPos& P, TAlternateView AV)
 
 void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
   Pos.Offset = std::clamp(Pos.Offset, 0, TextSize());
+  if (Data) Pos.Offset = WholeCharStart(*Data, Pos.Offset);  // never between the halves of a pair
   if (!Data || (ViewLineCount[AV] < 2 && !ParagraphThread)) {
     Pos.Line = 0;
     Pos.Column = Pos.VirtualSpaces;
@@ -729,7 +728,7 @@ void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
 void TKVEditorText::PlaceCaret(TTextCaretPos& Caret, int32_t Offset, TAlternateView AV, bool KeepVirtual,
                                bool KeepDesired) {
   if (!Data) return;
-  Offset = std::clamp(Offset, 0, TextSize());
+  Offset = WholeCharStart(*Data, std::clamp(Offset, 0, TextSize()));
   if (!View || !View->HasWindow()) {
     Caret.Offset = Offset;
     if (!KeepVirtual) Caret.VirtualSpaces = 0;
