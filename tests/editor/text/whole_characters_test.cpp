@@ -138,7 +138,7 @@ std::u16string Expected(TCommand C, const TCharCase& X) {
     const std::u16string first = x.substr(0, 2), rest = x.substr(2);  // the modifier is a pair of its own
     switch (C) {
       case kDelete: return u"a" + rest + tail;
-      case kBackspace: return u"a" + first + tail;  // the caret after X: its last pair goes
+      case kBackspace: return u"a" + x.substr(0, x.size() - 2) + tail;  // the caret after X: its last pair goes
       case kTypeOver: return u"aZ" + rest + tail;
       case kCut: return u"a" + tail;
       case kDragMove: return u"a" + tail + x;
