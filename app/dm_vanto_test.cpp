@@ -12,7 +12,6 @@
 #include "app/qt_text.h"
 #include "app/shell/history_menu_form.h"
 #include "app/shell/history_menus.h"
-#include "app/shell/messages.h"
 #include "ui_history_menu_form.h"
 #include "app/vanto_test_commands.h"
 #include "data/string_readers.h"
@@ -607,7 +606,7 @@ bool TDMVanto::TestSubjectMayBeReplaced() {
   const std::u16string caption = box.Caption;
   const std::vector<std::u16string> lines = box.Lines;
   box.Caption = kCapTestSubjectChanged;
-  box.Lines = {kTxtTestSubjectChanged, kTxtCanClose2};
+  box.Lines = {kTxtTestSubjectChanged, kTxtTestSubjectSave};
   int32_t answer = mrCancel;
   try {
     answer = box.Execute();
