@@ -41,7 +41,7 @@ TEST_F(QtTranslationsTest, MessageBoxesAndFileDialogsReadChinese) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Vantorique"), QStringLiteral("?"),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   EXPECT_EQ(box.button(QMessageBox::Save)->text(), QStringLiteral("保存"));
-  EXPECT_EQ(box.button(QMessageBox::Discard)->text(), QStringLiteral("放弃"));
+  EXPECT_EQ(box.button(QMessageBox::Discard)->text(), QStringLiteral("丢弃"));
   EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
 
   QFileDialog files(nullptr, QStringLiteral("Vantorique"));

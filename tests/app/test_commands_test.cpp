@@ -483,12 +483,12 @@ TEST_F(TestCommandsTest, OpeningAFileOverAChangedSubjectAsksFirst) {
     int answer;
     bool saveNamed;  // the save dialog gives a name
     const char16_t* subject;
-    const char* savedBytes;
+    bool saved;  // the subject was written (in its encoding, UTF-16 LE)
   } cases[] = {
-      {"cancel", mrCancel, true, u"typed", ""},
-      {"no", mrNo, true, u"from the file", ""},
-      {"yes", mrYes, true, u"from the file", "typed"},
-      {"yes, save cancelled", mrYes, false, u"typed", ""},
+      {"cancel", mrCancel, true, u"typed", false},
+      {"no", mrNo, true, u"from the file", false},
+      {"yes", mrYes, true, u"from the file", true},
+      {"yes, save cancelled", mrYes, false, u"typed", false},
   };
   TMessenger& box = platform->MsgCanClose;
   const std::u16string caption = box.Caption;
@@ -511,7 +511,7 @@ TEST_F(TestCommandsTest, OpeningAFileOverAChangedSubjectAsksFirst) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], u"打开一个文件来测试正则表达式|测试对象已被修改。\r\n你想要保存它吗？");
     EXPECT_EQ(SubjectText(), c.subject);
-    EXPECT_EQ(ReadFile(saved), c.savedBytes);
+    EXPECT_EQ(ReadFile(saved), c.saved ? std::string("t\0y\0p\0e\0d\0", 10) : std::string());
     EXPECT_EQ(box.Caption, caption);
     EXPECT_EQ(box.Lines, lines);
     // An unchanged subject is replaced without a question.
