@@ -203,7 +203,7 @@ bool TPatternMatcher::FindMatch() {
   } else {
     FailedRunSteps = 0;
     if (Visited != nullptr) Visited->Fresh = false;
-    if (SkipDeadStartsAtOnce && !VisitedOn && VisitedUsable()) VisitedOn = true;
+    if (SkipDeadStartsAtOnce && SkipDeadStarts && !VisitedOn && VisitedUsable()) VisitedOn = true;
     do {
       // Starts from which no path can match are passed over (once failed
       // runs have shown that they cost; see NoteFailedRun).

@@ -112,6 +112,8 @@ class TPatternMatcher : public TPatternMatcherState {
   // start on. Results are the same either way, but for searches that the
   // step limit stopped without need; the tests set it to compare.
   bool SkipDeadStartsAtOnce = false;
+  // Off: every start is tried (the benchmarks compare the two).
+  bool SkipDeadStarts = true;
 
   // ---- find operations ----
   bool FindInData(TKVEditorData* buffer);

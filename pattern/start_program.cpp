@@ -87,6 +87,10 @@ int32_t TStartProgram::Token(TPatternToken* t, int32_t cont, int depth) {
   if (t->Kind == tkGroup) {
     // A lookaround holds as far as the program knows.
     if (t->ZeroWidth || t->Negative || t->LookbehindMax > 0) return cont;
+  } else if (ConsumingKind(t->Kind) && (t->ZeroWidth || t->Negative)) {
+    // A lookahead folded into the token it tests: it holds as far as the
+    // program knows.
+    return cont;
   } else if (ZeroWidthKind(t->Kind)) {
     // A zero-width test repeated holds as often as once; an optional one
     // may always be left out.

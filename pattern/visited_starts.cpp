@@ -153,7 +153,7 @@ bool TPatternMatcher::VisitedSkipStarts() {
 // path can match at all did not need the limit: its status is taken back
 // and the search goes on.
 void TPatternMatcher::NoteFailedRun() {
-  if (VisitedOn || Pattern->Anchored || AbortRequested.load()) return;
+  if (VisitedOn || !SkipDeadStarts || Pattern->Anchored || AbortRequested.load()) return;
   FailedRunSteps += BacktrackCount;
   const bool limited = Status == pmsCatastrophicBacktracking;
   if (!limited) {
