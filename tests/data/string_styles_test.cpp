@@ -198,6 +198,19 @@ const WriterCase kWriterCases[] = {
     {"php double", Php, "a\t$\"\\d\\n", "\"a\\t\\$\\\"\\d\\n\""},
     {"php raw doubles n", PhpRaw, "a\n\\n", "\"a\n\\\\n\""},
     {"php backslash before dollar", Php, "\t\\$", "\"\\t\\\\\\$\""},
+    {"php backslash before a break", Php, "a\\\nb\\\t", "\"a\\\\\\nb\\\\\\t\""},
+    // Literals the compilers would read as another text: a kept \xHH before
+    // a hexadecimal digit, a lone CR in raw forms, Python's other line breaks.
+    {"c hex escape before a hex digit", CSyntax, "\\x41B\\x42g", "\"\\x41\" \"B\\x42g\""},
+    {"cL hex escape before a hex digit", CWideSyntax, "\\x41f", "L\"\\x41\" L\"f\""},
+    {"c doubled backslash before x", CSyntax, "\\\\x41B", "\"\\\\\\\\x41B\""},
+    {"c11 lone CR", C11, "a\rb\\d", "\"a\\rb\\\\d\""},
+    {"c11 CR LF stays raw", C11, "a\r\nb", "R\"(a\r\nb)\""},
+    {"python line separators stay", Py3, "a\u2028b\u0085c\u2029", "\"a\u2028b\u0085c\u2029\""},
+    {"python lone CR", Py3, "a\rb", "\"\"\"a\\rb\"\"\""},
+    {"python lone CR in triple quotes", Py3, "'\"\r\n\\d\r", "\"\"\"'\"\\r\n\\\\d\\r\"\"\""},
+    {"tcl regex lone CR", TclERE86, "a\rb\\\r", "{(?e)a\\rb\\r}"},
+    {"tcl replacement lone CR", TclReplace, "a\rb", "\"a\\rb\""},
     // Basic
     {"basic empty", BasicRegex, "", "\"\""},
     {"basic constants", BasicRegex, "\r\na\"b\tc\x01", "vbCrLf & \"a\"\"b\" & vbTab & \"c\" & chr(1)"},

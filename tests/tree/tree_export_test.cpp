@@ -5,12 +5,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "buffer/file_store.h"
 #include "data/string_styles.h"
 #include "data/vanto_action.h"
 #include "tree/tree_export.h"
 #include "tree/vantorique_tree_replace.h"
+#include "support/external_program.h"
 #include "tree_test_util.h"
 #include "flavors/flavor_capability_names.h"
 
@@ -276,6 +278,89 @@ TEST(TreeComment, AReplacementTreeIsAlwaysJoined) {
   const std::string text = Comment(*f.ReplaceTree, *f.Action, ssPerl, u"# ");
   EXPECT_EQ(text.rfind("'x' .", 0), 0u) << text;
   EXPECT_NE(text.find("\r\n'$1'  "), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vtq::testing
+
+namespace vtq::testing {
+namespace {
+
+std::string Hex(const std::u16string& Text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : Utf16ToUtf8(Text)) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// The commented literals of the Perl styles run in Perl: each compiles (with
+// /x, as its comments need) and matches the subjects exactly as the plain
+// regex does. Inline options, option groups and the characters that
+// free-spacing would skip are the cases that once broke.
+TEST(TreeExport, PerlCommentLiteralsCompileAndMatchLikeTheRegex) {
+  if (!test::HasProgram("perl")) GTEST_SKIP() << "perl is not installed";
+  const std::u16string regexes[] = {
+      u"(?i)ab",          u"(?i:a)b",       u"(?-i)a",   u"(?s)a.",        u"(?x)a b",
+      u"(?i)a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c",  u"(?im-sx:a)$",  u"[ a]\u00A0\u2029",
+      u"x\\\u0085y",      u"(?<n>a)\\k<n>",  u"a{2}#b",
+  };
+  const std::u16string subjects[] = {u"ab", u"AB", u"Ab", u"a\nb", u"a\n", u"ab\n", u"a b", u"ab c",
+                                     u"d\u0085", u"\u2028e", u"abbbxz", u"A\tBy", u"x\u0085y", u"aa",
+                                     u" \u00A0\u2029", u"a\u00A0\u2029", u"a", u"aa#b"};
+  std::string cases, subjectList;
+  std::vector<std::string> literals;
+  for (const std::u16string& s : subjects) subjectList += "'" + Hex(s) + "', ";
+  size_t count = 0;
+  for (const std::u16string& regex : regexes) {
+    for (bool freeSpacing : {false, true}) {
+      if (freeSpacing && regex.find(u' ') != std::u16string::npos) continue;
+      ExportFixture f = MakeFixture(u"perl522", regex, freeSpacing);
+      for (TStringStyle style : {ssPerl, ssPerlOperator}) {
+        std::u16string literal;
+        f.Regex.Tree->AsComment(literal, *f.Action, style, u"# ", u"");
+        ASSERT_FALSE(literal.empty()) << Utf16ToUtf8(regex);
+        literals.push_back(Utf16ToUtf8(literal));
+        cases += "[sub {\n" + Utf16ToUtf8(literal) + "\n}, '" + Hex(regex) + "', " + (freeSpacing ? "1" : "0") + "],\n";
+        ++count;
+      }
+    }
+  }
+  test::TOracleFolder folder;
+  ASSERT_FALSE(folder.Path.empty());
+  folder.Write("c.pl",
+               "use strict; use warnings; use utf8;\n"
+               "sub dec { my $s = pack('H*', $_[0]); utf8::decode($s); return $s; }\n"
+               "my @subjects = map { dec($_) } (" + subjectList + ");\n"
+               "my @cases = (\n" + cases + ");\n"
+               "for my $c (@cases) {\n"
+               "  my ($lit, $raw, $x) = @$c;\n"
+               "  my $text = $lit->();\n"
+               "  my $commented = eval { qr/$text/x };\n"
+               "  my $plain = $x ? qr/(?x)${\\ dec($raw)}/ : qr/${\\ dec($raw)}/;\n"
+               "  my $m = sub { my $re = shift; join('', map { $_ =~ $re ? 1 : 0 } @subjects) };\n"
+               "  print defined $commented ? $m->($commented) : 'error', ' ', $m->($plain), \"\\n\";\n"
+               "}\n");
+  int status = 0;
+  const std::string output = test::RunCapture("cd '" + folder.Path + "' && perl c.pl 2>&1", status);
+  ASSERT_EQ(status, 0) << output;
+  std::istringstream lines(output);
+  std::string line;
+  size_t n = 0;
+  for (const std::u16string& regex : regexes) {
+    for (bool freeSpacing : {false, true}) {
+      if (freeSpacing && regex.find(u' ') != std::u16string::npos) continue;
+      for (int style = 0; style < 2; ++style, ++n) {
+        ASSERT_TRUE(std::getline(lines, line)) << output;
+        const size_t space = line.find(' ');
+        EXPECT_EQ(line.substr(0, space), line.substr(space + 1))
+            << Utf16ToUtf8(regex) << (freeSpacing ? " (free-spacing)" : "") << "\n" << literals[n];
+      }
+    }
+  }
+  EXPECT_EQ(n, count);
 }
 
 }  // namespace
