@@ -440,10 +440,12 @@ class TCommentWalker {
   }
 
   // The character as the flavor's regex reads it literally under free-spacing.
+  // A TAB, LF or CR of a flavor with free-spacing comments is the escaped
+  // character itself: the languages' strings decode an escape such as \t
+  // into the character, which free-spacing would then skip.
   std::u16string EscapedBlank(char16_t c) const {
+    if (c == u' ' || (can_comment_ && (c == u'\t' || c == u'\n' || c == u'\r'))) return {u'\\', c};
     switch (c) {
-      case u' ':
-        return u"\\ ";
       case u'\t':
         return u"\\t";
       case u'\n':
