@@ -84,7 +84,8 @@ const ReaderCase kReaderCases[] = {
     {"python u prefix", ParsePythonString, "u\"x\"", "x"},
     {"python two characters", ParsePythonString, "ab", ""},
     {"python triple", ParsePythonString, " \"\"\"a\"b\\\nc\"\"\" + 'x'", "a\"bc"},
-    {"python escapes", ParsePythonString, "'\\d\\n\\x41\\''", "d\\n\\x41'"},
+    // Python keeps the backslash of an escape it does not know.
+    {"python escapes", ParsePythonString, "'\\d\\n\\x41\\''", "\\d\\n\\x41'"},
     {"scala triple", ParseScalaString, "\"\"\"a\\d\"\"\"", "a\\d"},
     {"scala regular", ParseScalaString, "\"a\\\\d\\n\"", "a\\d\\n"},
     {"scala line break kept", ParseScalaString, "a\nb", "a\nb"},
