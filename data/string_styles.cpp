@@ -230,8 +230,12 @@ std::u16string PerlSingleQuoted(const std::u16string& s, bool ruby) {
 std::u16string PerlOrRubyString(const std::u16string& s, bool rawLineBreaks, bool ruby) {
   if (!HasAny(s, u"\t\n\r")) return PerlSingleQuoted(s, ruby);
   std::u16string out = u"\"";
-  for (char16_t c : s) {
-    if (c == u'"' || c == u'$' || c == u'@' || c == kBackslash) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    // Ruby also interpolates "#{...}" (its "#$" and "#@" are broken up by
+    // the escaped sigil).
+    if (c == u'"' || c == u'$' || c == u'@' || c == kBackslash ||
+        (ruby && c == u'#' && i + 1 < s.size() && s[i + 1] == u'{')) {
       out += kBackslash;
       out += c;
     } else if ((c == kTab || c == kLF || c == kCR) && !rawLineBreaks) {

@@ -69,22 +69,31 @@ char16_t FreeDelimiter(std::u16string_view Candidates, std::initializer_list<con
   return Candidates.front();
 }
 
-// A backslash and the character after it stay together; every other
-// occurrence of the delimiter gets a backslash.
-std::u16string EscapeDelimiter(const std::u16string& Text, char16_t Delimiter) {
+// Text copied with each backslash and the character after it kept together;
+// Write(i, Out) writes every other character at i and returns the index of
+// the last character it took.
+template <typename WriteFn>
+std::u16string MapOutsideEscapes(const std::u16string& Text, WriteFn Write) {
   std::u16string out;
   out.reserve(Text.size() + 8);
   for (size_t i = 0; i < Text.size(); ++i) {
-    const char16_t c = Text[i];
-    if (c == kBackslash) {
-      out.push_back(c);
+    if (Text[i] == kBackslash) {
+      out.push_back(kBackslash);
       if (i + 1 < Text.size()) out.push_back(Text[++i]);
     } else {
-      if (c == Delimiter) out.push_back(kBackslash);
-      out.push_back(c);
+      i = Write(i, out);
     }
   }
   return out;
+}
+
+// Every occurrence of the delimiter outside an escape gets a backslash.
+std::u16string EscapeDelimiter(const std::u16string& Text, char16_t Delimiter) {
+  return MapOutsideEscapes(Text, [&](size_t i, std::u16string& out) {
+    if (Text[i] == Delimiter) out.push_back(kBackslash);
+    out.push_back(Text[i]);
+    return i;
+  });
 }
 
 // Reads the body of a /regex/flags operator: Text starts with the opening
@@ -477,22 +486,14 @@ size_t PerlCommentEnd(const std::u16string& Text, size_t i, bool FreeSpacing) {
 // "@" before a name is escaped and "$" before anything but "(", ")", "|",
 // white space or the end is wrapped in a group, so that it stays an anchor.
 std::u16string EscapePerlPatternInterpolation(const std::u16string& Text, bool FreeSpacing) {
-  std::u16string out;
-  out.reserve(Text.size() + 8);
   bool inClass = false;
-  for (size_t i = 0; i < Text.size(); ++i) {
+  return MapOutsideEscapes(Text, [&](size_t i, std::u16string& out) {
     const char16_t c = Text[i];
-    if (c == kBackslash) {
-      out.push_back(c);
-      if (i + 1 < Text.size()) out.push_back(Text[++i]);
-      continue;
-    }
     if (!inClass) {
       const size_t end = PerlCommentEnd(Text, i, FreeSpacing);
       if (end > i) {
         out.append(Text, i, end - i);
-        i = end - 1;
-        continue;
+        return end - 1;
       }
     }
     if (inClass) {
@@ -501,8 +502,7 @@ std::u16string EscapePerlPatternInterpolation(const std::u16string& Text, bool F
         const size_t close = Text.find(u":]", i + 2);
         if (close != std::u16string::npos) {
           out.append(Text, i, close + 2 - i);
-          i = close + 1;
-          continue;
+          return close + 1;
         }
       }
       if (c == u']') inClass = false;
@@ -515,7 +515,7 @@ std::u16string EscapePerlPatternInterpolation(const std::u16string& Text, bool F
       size_t k = i + 1;
       if (k < Text.size() && Text[k] == u'^') out.push_back(Text[k++]);
       if (k < Text.size() && Text[k] == u']') out.push_back(Text[k++]);
-      i = k - 1;
+      return k - 1;
     } else if (c == u'@' && PerlArrayNameFollows(Text, i)) {
       out += u"\\@";
     } else if (c == u'$' && i + 1 < Text.size() &&
@@ -524,8 +524,8 @@ std::u16string EscapePerlPatternInterpolation(const std::u16string& Text, bool F
     } else {
       out.push_back(c);
     }
-  }
-  return out;
+    return i;
+  });
 }
 
 // A "$" reference of the replacement flavor at i that Perl's replacement
@@ -559,14 +559,9 @@ size_t PerlKeepsDollarReference(const std::u16string& Text, size_t i, TRegexRepl
 // program's name); a doubled "$" that the flavor reads as one is "\$", and
 // every other "$" is escaped.
 std::u16string EscapePerlReplacementInterpolation(const std::u16string& Text, TRegexReplaceFlavor Flavor) {
-  std::u16string out;
-  out.reserve(Text.size() + 8);
-  for (size_t i = 0; i < Text.size(); ++i) {
+  return MapOutsideEscapes(Text, [&](size_t i, std::u16string& out) {
     const char16_t c = Text[i];
-    if (c == kBackslash) {
-      out.push_back(c);
-      if (i + 1 < Text.size()) out.push_back(Text[++i]);
-    } else if (c == u'@') {
+    if (c == u'@') {
       if (PerlArrayNameFollows(Text, i)) out.push_back(kBackslash);
       out.push_back(c);
     } else if (c != u'$') {
@@ -578,8 +573,8 @@ std::u16string EscapePerlReplacementInterpolation(const std::u16string& Text, TR
       out += u"\\$";
       if (i + 1 < Text.size() && Text[i + 1] == u'$' && ReplaceFlavorHas(Flavor, faReplaceDoubleDollar)) ++i;
     }
-  }
-  return out;
+    return i;
+  });
 }
 
 std::u16string TVantoAction::GetPerlOperator() const {

@@ -16,15 +16,7 @@ using test::HasProgram;
 using test::RunCapture;
 using test::TOracleFolder;
 
-std::string Hex(const std::u16string& Text) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : Utf16ToUtf8(Text)) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+std::string Hex(const std::u16string& Text) { return test::HexUtf8(Text); }
 
 struct TOperatorCase {
   std::u16string Regex;

@@ -195,6 +195,7 @@ const WriterCase kWriterCases[] = {
     {"perl single", Perl, "it's\\d\\", "'it\\'s\\d\\\\'"},
     {"perl double", Perl, "a\t$@\"\\d", "\"a\\t\\$\\@\\\"\\\\d\""},
     {"ruby quote escape", Ruby, "\\'", "'\\\\\\''"},
+    {"ruby double quotes interpolate", Ruby, "\t#{a}#$b#@c", "\"\\t\\#{a}#\\$b#\\@c\""},
     {"php double", Php, "a\t$\"\\d\\n", "\"a\\t\\$\\\"\\d\\n\""},
     {"php raw doubles n", PhpRaw, "a\n\\n", "\"a\n\\\\n\""},
     {"php backslash before dollar", Php, "\t\\$", "\"\\t\\\\\\$\""},

@@ -290,15 +290,7 @@ TEST(TreeComment, AReplacementTreeIsAlwaysJoined) {
 namespace vtq::testing {
 namespace {
 
-std::string Hex(const std::u16string& Text) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : Utf16ToUtf8(Text)) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+std::string Hex(const std::u16string& Text) { return test::HexUtf8(Text); }
 
 const std::u16string kCommentSubjects[] = {
     u"ab",       u"AB",     u"Ab",           u"a\nb",        u"a\n",           u"ab\n",     u"a b",
@@ -319,6 +311,7 @@ struct TCommentLanguage {
   std::string (*Source)(const std::string& Subjects, const std::string& Cases);
   const char* Command;
   std::vector<std::u16string> Regexes;
+  bool HasFreeSpacing = true;  // the flavor has a free-spacing option
 };
 
 // Runs every regex of the language, plain and free-spacing, through each of
@@ -334,7 +327,7 @@ void RunCommentLanguage(const TCommentLanguage& L) {
   std::vector<TRun> runs;
   for (const std::u16string& regex : L.Regexes) {
     for (bool freeSpacing : {false, true}) {
-      if (freeSpacing && regex.find(u' ') != std::u16string::npos) continue;
+      if (freeSpacing && (regex.find(u' ') != std::u16string::npos || !L.HasFreeSpacing)) continue;
       ExportFixture f = MakeFixture(L.Preset, regex, freeSpacing);
       for (TStringStyle style : L.Styles) {
         std::u16string literal;
@@ -437,7 +430,65 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
       "java -Dfile.encoding=UTF-8 C.java",
       {u"(?i)ab", u"(?i:a)b", u"(?-i)a", u"(?s)a.", u"(?x)a b", u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c",
        u"(?<n>a)\\k<n>", u"a{2}#b", u"[ a]\u00A0\u2029"}};
-  for (const TCommentLanguage* language : {&perl, &python, &java}) {
+  const TCommentLanguage php{
+      "php", "c.php", u"phppreg5609", {ssPHPString, ssPHPPregString}, u"// ",
+      [](const std::string& literal, const std::string& hex, bool x) {
+        return "[\n" + literal + "\n, '" + hex + "', " + (x ? "1" : "0") + "],\n";
+      },
+      [](const std::string& subjects, const std::string& cases) {
+        return "<?php\n"
+               "$subjects = array_map('hex2bin', [" + subjects + "]);\n"
+               "$cases = [\n" + cases + "];\n"
+               "function m($re, $subjects) { $o = ''; foreach ($subjects as $s) {\n"
+               "  $r = @preg_match($re, $s); if ($r === false) return 'error'; $o .= $r; } return $o; }\n"
+               "foreach ($cases as [$lit, $raw, $x]) {\n"
+               "  echo m(\"\\x01\" . $lit . \"\\x01xu\", $subjects), ' ',\n"
+               "       m(\"\\x01\" . hex2bin($raw) . \"\\x01\" . ($x ? 'xu' : 'u'), $subjects), \"\\n\";\n"
+               "}\n";
+      },
+      "php c.php",
+      {u"(?i)ab", u"(?i:a)b", u"(?-i)a", u"(?s)a.", u"(?x)a b", u"(?i)a\tb+[x-z]*", u"d\u0085|\u2028e",
+       u"a\\ b c", u"(?im-sx:a)$", u"x\\\u0085y", u"(?<n>a)\\k<n>", u"a{2}#b"}};
+  const TCommentLanguage ruby{
+      "ruby", "c.rb", u"ruby22", {ssRubyOperator}, u"# ",
+      [](const std::string& literal, const std::string& hex, bool x) {
+        return "[(\n" + literal + "\n), '" + hex + "', " + (x ? "1" : "0") + "],\n";
+      },
+      [](const std::string& subjects, const std::string& cases) {
+        return "# encoding: utf-8\n"
+               "def dec(h) [h].pack('H*').force_encoding('UTF-8') end\n"
+               "subjects = [" + subjects + "].map { |h| dec(h) }\n"
+               "cases = [\n" + cases + "]\n"
+               "m = ->(re) { subjects.map { |s| re.match?(s) ? 1 : 0 }.join }\n"
+               "cases.each do |lit, raw, x|\n"
+               "  c = begin\n"
+               "    m.(Regexp.new(lit, Regexp::EXTENDED))\n"
+               "  rescue RegexpError\n"
+               "    'error'\n"
+               "  end\n"
+               "  puts c + ' ' + m.(Regexp.new(dec(raw), x == 1 ? Regexp::EXTENDED : 0))\n"
+               "end\n";
+      },
+      "ruby c.rb",
+      {u"(?i)ab", u"(?i:a)b", u"(?m)a.", u"(?i)a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c", u"a{2}#b",
+       u"(?<n>a)\\k<n>", u"#@x|#$y|#{z}"}};
+  const TCommentLanguage javascript{
+      "node", "c.js", u"chrome", {ssJavaScriptString}, u"// ",
+      [](const std::string& literal, const std::string& hex, bool) { return "[\n" + literal + "\n, '" + hex + "'],\n"; },
+      [](const std::string& subjects, const std::string& cases) {
+        return "const dec = h => Buffer.from(h, 'hex').toString('utf8');\n"
+               "const subjects = [" + subjects + "].map(dec);\n"
+               "const cases = [\n" + cases + "];\n"
+               "const m = re => subjects.map(s => re.test(s) ? 1 : 0).join('');\n"
+               "for (const [lit, raw] of cases) {\n"
+               "  let c; try { c = m(new RegExp(lit)); } catch (e) { c = 'error'; }\n"
+               "  console.log(c + ' ' + m(new RegExp(dec(raw))));\n"
+               "}\n";
+      },
+      "node c.js",
+      {u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a b c", u"(a)\\1", u"a{2}#b", u"[ a]\u00A0\u2029", u"x/y$"},
+      false};
+  for (const TCommentLanguage* language : {&perl, &python, &java, &php, &ruby, &javascript}) {
     SCOPED_TRACE(language->Program);
     RunCommentLanguage(*language);
   }
