@@ -280,6 +280,10 @@ std::u16string TclBraced(const std::u16string& s) {
     if (IsLoneCR(s, i) || (c == kBackslash && i + 1 < s.size() && IsLoneCR(s, i + 1))) {
       out += u"\\r";
       if (c == kBackslash) ++i;
+    } else if (c == kBackslash && i + 1 < s.size() && s[i + 1] == kLF) {
+      // An escaped LF would continue the line: the regex escape instead.
+      out += u"\\n";
+      ++i;
     } else if (c == kBackslash) {
       out += c;
       if (i + 1 < s.size()) out += s[++i];
@@ -814,6 +818,7 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
   while (trailing < Text.size() && Text[Text.size() - 1 - trailing] == kBackslash) ++trailing;
   const bool oddEnd = trailing % 2 == 1;
   const bool bothQuotes = hasDouble && hasSingle;
+  const bool hasNul = Text.find(char16_t(0)) != std::u16string::npos;
 
   // Backslashes of an escaped literal: Python's own escapes stay.
   auto escapedBody = [](const std::u16string& s, char16_t quote, bool escapeBreaks) {
@@ -825,8 +830,11 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
                            [&](size_t k) { return IsNRT(s[k + 1]) || Uni4At(s, k) || HexAt(s, k); });
         continue;
       }
-      // A CR is always escaped: Python reads one in the source as a line end.
-      if ((escapeBreaks && (c == kTab || c == kLF)) || c == kCR) {
+      // A CR is always escaped: Python reads one in the source as a line end;
+      // so is NUL, which no Python source may hold.
+      if (c == 0) {
+        out += u"\\x00";
+      } else if ((escapeBreaks && (c == kTab || c == kLF)) || c == kCR) {
         WriteControlEscape(c, out);
       } else {
         if (c == quote) out += kBackslash;
@@ -843,7 +851,7 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
     // line ends in Python source, and a converted CR would read back as LF.
     const std::u16string& s = Text;
     const char16_t q = hasDouble ? u'\'' : u'"';
-    if (!other || (!IsRegex && (known || hasBreak || bothQuotes)) || oddEnd) {
+    if (!other || (!IsRegex && (known || hasBreak || bothQuotes)) || oddEnd || hasNul) {
       literal = q + escapedBody(s, q, true) + q;
     } else {
       literal = u"r";
@@ -865,7 +873,7 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
     if (!Text.empty() && Text.back() == q[0] && !tripleSingle) q = u"'''";
     const bool quoteAtEnd = !Text.empty() && Text.back() == q[0];
     // A raw literal cannot hold a lone CR, which Python reads as LF.
-    if (other && (IsRegex || !known) && !quoteAtEnd && !HasLoneCR(Text)) {
+    if (other && (IsRegex || !known) && !quoteAtEnd && !HasLoneCR(Text) && !hasNul) {
       literal = u"r" + q + Text + q;
     } else {
       std::u16string body = escapedBody(Text, u'\0', false);

@@ -23,6 +23,7 @@ namespace vtq::test {
 // Oracle texts that some styles decode otherwise on purpose (listed beside
 // their rules in the tests).
 inline const std::u16string kLoneCRText = u"lone\rcr\r";
+inline const std::u16string kEscapedLineFeedText = u"\\\nbs";
 inline const std::u16string kSigilsText = u"joe@example.com $HOME #{x} #@y #@@z #$w";
 inline const std::u16string kQuotesText = u"`tick` 'q' \"dq\" {}";
 
@@ -62,7 +63,7 @@ inline std::vector<std::u16string> OracleTexts() {
           u"(?i)ab(?x) c # d\n(?-i:e)",
           kQuotesText,
           u"\\x41B\\x42 \\x4g",
-          kLoneCRText};
+          kLoneCRText, kEscapedLineFeedText};
 }
 
 // A text with the escapes in Kept decoded, as the language decodes the

@@ -149,6 +149,7 @@ TEST(StringStyleOracle, Tcl) {
              {"tcl regex", test::kSigilsText, "braced word: a brace outside a quantifier gets a backslash"},
              {"tcl regex", test::kQuotesText, "braced word: a brace outside a quantifier gets a backslash"},
              {"tcl regex", test::kLoneCRText, "braced regex: a lone CR is the regex escape \\r"},
+             {"tcl regex", test::kEscapedLineFeedText, "braced regex: an escaped LF is the regex escape \\n"},
              {"tcl regex", u"{braces}", "braced word: a brace outside a quantifier gets a backslash"},
              {"tcl regex", u"crlf\r\nend", test::kSourceLineEnd},
              {"tcl replacement", u"crlf\r\nend", test::kSourceLineEnd},

@@ -208,6 +208,7 @@ const WriterCase kWriterCases[] = {
     {"c11 lone CR", C11, "a\rb\\d", "\"a\\rb\\\\d\""},
     {"c11 CR LF stays raw", C11, "a\r\nb", "R\"(a\r\nb)\""},
     {"python line separators stay", Py3, "a\u2028b\u0085c\u2029", "\"a\u2028b\u0085c\u2029\""},
+    {"tcl regex escaped LF", TclERE86, "a\\\nb", "{(?e)a\\nb}"},
     {"python lone CR", Py3, "a\rb", "\"\"\"a\\rb\"\"\""},
     {"python lone CR in triple quotes", Py3, "'\"\r\n\\d\r", "\"\"\"'\"\\r\n\\\\d\\r\"\"\""},
     {"tcl regex lone CR", TclERE86, "a\rb\\\r", "{(?e)a\\rb\\r}"},
@@ -225,6 +226,14 @@ const WriterCase kWriterCases[] = {
 TEST(StringStyleWriters, Table) {
   for (const WriterCase& c : kWriterCases)
     EXPECT_EQ(U8(c.write(U16(c.text))), std::string(c.literal)) << c.name;
+}
+
+// No Python source may hold NUL: it is the escape \x00, so the literal is
+// never raw (a replacement template would not read \x00).
+TEST(StringStyleWriters, PythonWritesNulAsAnEscape) {
+  const std::u16string nul(1, u'\0');
+  EXPECT_EQ(MakePythonString(u"a" + nul + u"\\d", true, rfPython35), u"\"a\\x00\\\\d\"");
+  EXPECT_EQ(MakePythonString(u"'\"\n" + nul, false, rfPython35), u"\"\"\"'\"\n\\x00\"\"\"");
 }
 
 }  // namespace
