@@ -191,6 +191,8 @@ inline std::vector<RoundTripStyle> RoundTripStyles() {
       {"r", [](const std::u16string& t) { return MakeRString(t, false); },
        [](const std::u16string& l) { return ParseRString(l, false); }, ControlsEscaped},
       {"perl", [](const std::u16string& t) { return MakePerlString(t, false); }, ParsePerlString, PerlLike},
+      // Ruby's replacement literal is read by the Perl reader.
+      {"ruby", [](const std::u16string& t) { return MakeRubyString(t, false); }, ParsePerlString, Same},
       {"phpereg", [](const std::u16string& t) { return MakePHPString(t, true); }, ParsePHPString, PerlLike},
       {"postgres regex", [](const std::u16string& t) { return MakePostgresString(t, true, rfJava8); },
        ParsePostgresString, Same},
