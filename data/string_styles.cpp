@@ -419,7 +419,8 @@ TStringStyle StringStyleFromName(std::u16string_view Name) {
 }
 
 std::u16string MakeCString(const std::u16string& Text, bool Wide, bool Raw, bool StringSyntax, bool JoinLines) {
-  const std::u16string body = Raw && HasAny(Text, u"\n\r\"\\") ? (StringSyntax ? DecodeStringSyntax(Text) : Text) : u"";
+  const bool rawForm = Raw && HasAny(Text, u"\n\r\"\\");
+  const std::u16string body = !rawForm ? u"" : StringSyntax ? DecodeStringSyntax(Text) : Text;
   // A raw string cannot hold a lone CR: the compiler reads it as a line end.
   if (!body.empty() && !HasLoneCR(body)) {
     const std::u16string prefix = Wide ? u"LR\"" : u"R\"";

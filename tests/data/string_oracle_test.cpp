@@ -25,8 +25,11 @@ static void Wide(const std::wstring& w) {
     unsigned long v = (unsigned long)c;
     if (v < 0x80) s += char(v);
     else if (v < 0x800) { s += char(0xC0 | (v >> 6)); s += char(0x80 | (v & 0x3F)); }
-    else if (v < 0x10000) { s += char(0xE0 | (v >> 12)); s += char(0x80 | ((v >> 6) & 0x3F)); s += char(0x80 | (v & 0x3F)); }
-    else { s += char(0xF0 | (v >> 18)); s += char(0x80 | ((v >> 12) & 0x3F)); s += char(0x80 | ((v >> 6) & 0x3F)); s += char(0x80 | (v & 0x3F)); }
+    else {
+      if (v < 0x10000) s += char(0xE0 | (v >> 12));
+      else { s += char(0xF0 | (v >> 18)); s += char(0x80 | ((v >> 12) & 0x3F)); }
+      s += char(0x80 | ((v >> 6) & 0x3F)); s += char(0x80 | (v & 0x3F));
+    }
   }
   Bytes(s);
 }

@@ -412,7 +412,8 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
         return "import java.util.regex.*;\n"
                "public class C {\n"
                "static String dec(String h) { byte[] b = new byte[h.length() / 2];\n"
-               "  for (int i = 0; i < b.length; i++) b[i] = (byte) Integer.parseInt(h.substring(2 * i, 2 * i + 2), 16);\n"
+               "  for (int i = 0; i < b.length; i++)\n"
+               "    b[i] = (byte) Integer.parseInt(h.substring(2 * i, 2 * i + 2), 16);\n"
                "  return new String(b, java.nio.charset.StandardCharsets.UTF_8); }\n"
                "static String m(Pattern p, String[] s) { StringBuilder b = new StringBuilder();\n"
                "  for (String x : s) b.append(p.matcher(x).find() ? '1' : '0'); return b.toString(); }\n"
@@ -474,7 +475,9 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
        u"(?<n>a)\\k<n>", u"#@x|#$y|#{z}"}};
   const TCommentLanguage javascript{
       "node", "c.js", u"chrome", {ssJavaScriptString}, u"// ",
-      [](const std::string& literal, const std::string& hex, bool) { return "[\n" + literal + "\n, '" + hex + "'],\n"; },
+      [](const std::string& literal, const std::string& hex, bool) {
+        return "[\n" + literal + "\n, '" + hex + "'],\n";
+      },
       [](const std::string& subjects, const std::string& cases) {
         return "const dec = h => Buffer.from(h, 'hex').toString('utf8');\n"
                "const subjects = [" + subjects + "].map(dec);\n"
