@@ -246,6 +246,9 @@ TPatternChar* TRegexCompilerFlavored::SpaceSet(TRegexAspect CodePage, TRegexAspe
   }
   if (!Has(VerticalTab)) s->Exclude(0x000B);
   if (!Has(FormFeed)) s->Exclude(0x000C);
+  // ECMAScript 5 counts the byte order mark as white space; Chrome follows it.
+  const TRegexFlavor f = FlavoredTree()->Flavor;
+  if (Has(CodePage) && Has(Unicode) && (f == rfJavaScriptChrome || f == rfHTML5Chrome)) s->Include(0xFEFF);
   return s;
 }
 

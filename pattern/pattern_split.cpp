@@ -167,9 +167,10 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
 
   if (!FindFrom(start, end, data, true)) {
     if (Status != pmsNone) return false;
-    if (end > 0 && Piece) Piece(PieceStart, end);
+    if ((end > 0 || bit(sfEmptySubjectPiece)) && Piece) Piece(PieceStart, end);
     return true;
   }
+  if (end == 0 && bit(sfEmptySubjectMatchNoPiece)) return true;
 
   bool more = true;
   while (more) {
@@ -202,6 +203,8 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
       PendingEmptyPieces = 0;
     FinishPending(r);
   }
+  // Java answers an empty subject itself also when the regex matches it there.
+  if (end == 0 && bit(sfEmptySubjectPiece) && ItemCount() == 0 && Piece) Piece(PieceStart, end);
   return true;
 }
 
