@@ -334,13 +334,21 @@ void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negat
         }
         s = TPatternChar::CreateCategories(Cat(ugcNd));
       }
+      // \W, \D and \S leave the line feed out where a negated class does
+      // (Tcl's newline-sensitive modes).
+      const bool lineFeedOut = upper && !Negated && Has(faNegatedClassFollowsDotAll) && !Tree->DotAllAt(Item);
       if (!upper) {
         AddToken(TPatternToken::CreateCharClass(s, Negated));
       } else if (both) {
+        if (lineFeedOut) {
+          s = s->Shared ? s->Clone() : s;
+          s->Include(0x000A);
+        }
         AddToken(TPatternToken::CreateCharClass(s, !Negated));
       } else {
-        AddToken(TPatternToken::CreateCharClass(Has(faUpperShorthandCodePage) ? s->InvertCodePage() : s->InvertAscii(),
-                                                Negated));
+        TPatternChar* inverted = Has(faUpperShorthandCodePage) ? s->InvertCodePage() : s->InvertAscii();
+        if (lineFeedOut && !inverted->Shared) inverted->Exclude(0x000A);
+        AddToken(TPatternToken::CreateCharClass(inverted, Negated));
       }
       return;
     }

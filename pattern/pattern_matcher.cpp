@@ -437,6 +437,8 @@ bool TPatternMatcher::RunTokens() {
 }
 
 bool TPatternMatcher::EdgeHolds(TPatternToken* t) {
+  // A line start that never holds at the subject end fails in an empty subject.
+  if (t->IsAnchor && t->LineStartAtEnd == 2 && t->MinCount > 0 && SubjectEnd <= SubjectStart) return false;
   if (t->IsAnchor || t->MinCount == 0) return true;
   if (t->Kind == tkWordBoundary) return t->Backward ? WordBoundaryAtStart() : WordBoundaryAtEnd();
   if (t->Kind == tkUnicodeBoundary)

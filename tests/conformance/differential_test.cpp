@@ -640,7 +640,8 @@ void RunHardCases(const TProgramEngine& e) {
   AskAlso(cases, e.Also);
   const std::vector<TOracleAnswer> answers = RunOracleProgram(e.Command, cases);
   ASSERT_FALSE(answers.empty()) << e.Command << " failed";
-  CompareWithEngine(e.Engine, e.Flavor, std::string(e.Family) + "-hard", cases, answers, false);
+  CompareWithEngine(std::string(e.Engine) + " hard cases", e.Flavor, std::string(e.Family) + "-hard", cases, answers,
+                    false);
 }
 
 TEST(Differential, HardCasesPerl) {

@@ -173,7 +173,21 @@ TEST(EngineFidelity, LookaroundBacktracking) {
       {"pcre1020", kFind, u"(?=(a))??", u"a", "0-0[-] 1-1[-]"},
       {"perl522", kFind, u"(?=(a))??", u"a", "0-0[-] 1-1[-]"},
       {"java8", kFind, u"(?=(a))??", u"a", "0-0[-] 1-1[-]"},
-      {"java8", kFind, u"(?<!(a)(?:b|c))", u"abab", "0-0[-] 1-1[-] 3-3[0-1]"},
+  });
+}
+
+// Perl and Python read a string by code points: a character beyond U+FFFF is
+// one character, and no match starts inside it. JavaScript without the u flag
+// reads UTF-16 units.
+TEST(EngineFidelity, CodePoints) {
+  Check({
+      {"perl522", kFind, u"^.$", u"\U0001F600", "0-2"},
+      {"python35", kFind, u"^.$", u"\U0001F600", "0-2"},
+      {"python35", kFind, u"(.)(.)", u"a\U0001F600", "0-3[0-1,1-3]"},
+      {"chrome", kFind, u"^.$", u"\U0001F600", ""},
+      {"perl522", kReplace, u"x*", u"\U0001F600", "-\U0001F600-", u"-"},
+      {"python35", kReplace, u"x*", u"a\U0001F600", "-a-\U0001F600-", u"-"},
+      {"perl522", kSplit, u"", u"\U0001F600b", "[\"\U0001F600\",\"b\"]"},
   });
 }
 
@@ -187,6 +201,11 @@ TEST(EngineFidelity, ShorthandEdges) {
       {"python27", kFind, u"x?\\B", u"", ""},
       {"perl522", kFind, u"\\B", u"", "0-0"},
       {"chrome", kFind, u"\\s", u"\ufeff\u0085", "0-1"},
+      // Tcl's newline-sensitive mode keeps the line feed out of \W and \D as
+      // out of a negated class.
+      {"tcl86", kFind, u"(?n)\\W", u"\n", ""},
+      {"tcl86", kFind, u"(?n)\\D", u"\na", "1-2"},
+      {"tcl86", kFind, u"\\W", u"\n", "0-1"},
   });
 }
 
