@@ -23,6 +23,10 @@ bool WorksOnCodePoints(TRegexFlavor f) {
   return (f >= rfPerl508 && f <= rfPerl522) || f == rfPython33 || f == rfPython35;
 }
 
+// Java 5 on reads a surrogate pair as one character with the dot, though its
+// searches step by UTF-16 units.
+bool DotReadsCodePoints(TRegexFlavor f) { return WorksOnCodePoints(f) || (f >= rfJava5 && f <= rfJava8); }
+
 
 // Lookaround that the compiler runs forwards, and every lookaround.
 constexpr TAspectSet6 kLookaheads = AspectsOf<TAspectSet6>({faLookahead, faNegativeLookahead, faLookaheadInLookbehind});
@@ -329,7 +333,8 @@ void TRegexCompilerFlavored::CompileDotOrAlternation(TRegexTreeToken* Token) {
   // An engine of code points reads a surrogate pair as one character: the
   // dot is (?:[\x{D800}-\x{DBFF}][\x{DC00}-\x{DFFF}]|.) outside a lookbehind,
   // whose length stays in units.
-  if (Token->Aspect != faDot || !Pattern->CodePoints || IsByteSource() || (n && (n->BackwardHead || n->Stepping))) {
+  if (Token->Aspect != faDot || !DotReadsCodePoints(FlavoredTree()->Flavor) || IsByteSource() ||
+      (n && (n->BackwardHead || n->Stepping))) {
     TRegexCompiler::CompileDotOrAlternation(Token);
     return;
   }

@@ -325,18 +325,19 @@ void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negat
     case IndexOf<rakClasses>(faWordShorthand):
     case IndexOf<rakClasses>(faSpaceShorthand): {
       const bool upper = Item->Char >= u'A' && Item->Char <= u'Z';
+      // \W, \D and \S leave the line feed out where a negated class does
+      // (Tcl's newline-sensitive modes).
+      const bool lineFeedOut = upper && !Negated && Has(faNegatedClassFollowsDotAll) && !Tree->DotAllAt(Item);
       TPatternChar* s = ShorthandSet(*this, Item->Aspect);
       const bool both = Has(faUpperShorthandCodePage) && Has(faUpperShorthandInverts);
       if (!s) {
-        if (!upper || both) {
+        // The decimal digits by category, as the shorthand's own token has them.
+        if ((!upper || both) && !lineFeedOut) {
           TRegexCompiler::CompileClassToken(Item, Negated);
           return;
         }
         s = TPatternChar::CreateCategories(Cat(ugcNd));
       }
-      // \W, \D and \S leave the line feed out where a negated class does
-      // (Tcl's newline-sensitive modes).
-      const bool lineFeedOut = upper && !Negated && Has(faNegatedClassFollowsDotAll) && !Tree->DotAllAt(Item);
       if (!upper) {
         AddToken(TPatternToken::CreateCharClass(s, Negated));
       } else if (both) {

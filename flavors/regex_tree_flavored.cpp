@@ -12,13 +12,13 @@ namespace vtq {
 namespace {
 
 // The Unicode caseless matching of an engine: Perl and PCRE (since its case
-// sets) fold by simple case folding, Python 3.5 joins the lower-case units
-// that share an upper case, and Chrome's regexes compare upper cases; the
-// others compare lower cases.
+// sets) fold by simple case folding, Python 3.5 and Java (with UNICODE_CASE)
+// compare the lower case of the upper case, and Chrome's regexes compare
+// upper cases; the others compare lower cases.
 uint8_t UnicodeCaseMode(TRegexFlavor f) {
   if ((f >= rfPerl508 && f <= rfPerl522) || f == rfPCRE834 || f == rfPCRE836 || f == rfPCRE1010 || f == rfPCRE1020)
     return cmFoldSimple;
-  if (f == rfPython35) return cmFoldLowerUpper;
+  if (f == rfPython35 || (f >= rfJava4 && f <= rfJava8)) return cmFoldLowerUpper;
   if (f == rfJavaScriptChrome || f == rfHTML5Chrome) return cmFoldUpper;
   return cmUnicode;
 }

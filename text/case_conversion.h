@@ -33,7 +33,7 @@ enum TCaseMode : uint8_t {
   // themselves.
   cmFoldSimple = 16,
   // As cmFoldSimple, with the dotted capital I and the dotless small i in the
-  // class of i.
+  // class of i: the lower case of the upper case.
   cmFoldLowerUpper = 17,
   // The upper case, where it is one unit and not an ASCII unit for a
   // non-ASCII one; otherwise the unit itself.

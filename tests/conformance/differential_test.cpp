@@ -333,14 +333,17 @@ bool HasProgram(const std::string& program) {
 
 // Runs one engine's program once over all the cases; answers one line per case,
 // or nothing when the program failed.
-std::vector<TOracleAnswer> RunOracleProgram(const std::string& command, const std::vector<TDiffCase>& cases) {
+// `caseless` is the mode group a caseless case starts with in the engine's
+// language.
+std::vector<TOracleAnswer> RunOracleProgram(const std::string& command, const std::vector<TDiffCase>& cases,
+                                            const std::string& caseless = "(?i)") {
   const std::string dir = std::filesystem::temp_directory_path().string();
   const std::string path = dir + "/vtq_oracle_" + std::to_string(getpid()) + "_" +
                            std::to_string(std::hash<std::string>()(command)) + ".txt";
   {
     std::ofstream out(path, std::ios::binary);
     for (const TDiffCase& c : cases)
-      out << Hex(c.Caseless ? "(?i)" + c.Regex : c.Regex) << '\t' << Hex(c.Subject) << '\t' << Hex(c.Replace) << '\t' << (c.Split ? "31" : "")
+      out << Hex(c.Caseless ? caseless + c.Regex : c.Regex) << '\t' << Hex(c.Subject) << '\t' << Hex(c.Replace) << '\t' << (c.Split ? "31" : "")
           << '\n';
   }
   std::vector<TOracleAnswer> answers;
@@ -518,12 +521,30 @@ std::string CheckMatch(const TOracleAnswer& want, bool groupZeroOnly, const TPro
   return got == wanted ? "" : "want " + Show(wanted) + ", got " + Show(got);
 }
 
+// UTF-8 as the oracles write it, where a lone surrogate is its own three bytes.
+std::u16string OracleText(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = [&](size_t k) { return uint8_t(s[i + k]); };
+    if (b(0) == 0xED && i + 2 < s.size() && b(1) >= 0xA0) {
+      out += char16_t(((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F));
+      i += 3;
+      continue;
+    }
+    size_t n = b(0) < 0x80 ? 1 : b(0) < 0xE0 ? 2 : b(0) < 0xF0 ? 3 : 4;
+    n = std::min(n, s.size() - i);
+    out += Utf8ToUtf16(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 std::string CheckReplace(const TOracleAnswer& want, const TProbeResult& r) {
   if (!r.Compiled) return DescribeResult(r) + " where the engine compiles it";
   if (want.ReplaceKind == 'E') return r.Replaced ? "replaces where the engine fails: \"" + Printable(*r.Replaced) + "\"" : "";
   if (!r.Replaced) return "replacement error: " + Utf16ToUtf8(r.Error);
   if (!r.Status.empty()) return "search stopped: " + Utf16ToUtf8(r.Status);
-  const std::u16string wanted = Utf8ToUtf16(want.Replaced);
+  const std::u16string wanted = OracleText(want.Replaced);
   return *r.Replaced == wanted ? "" : "want \"" + Printable(wanted) + "\", got \"" + Printable(*r.Replaced) + "\"";
 }
 
@@ -531,9 +552,12 @@ std::string CheckSplit(const TOracleAnswer& want, const TProbeResult& r) {
   if (!r.Compiled) return DescribeResult(r) + " where the engine compiles it";
   if (want.SplitKind == 'E') return r.SplitItems ? "splits where the engine fails" : "";
   if (!r.SplitItems) return "split stopped: " + Utf16ToUtf8(r.SplitStatus);
+  std::vector<std::u16string> wanted;
+  for (const std::string& item : want.SplitItems) wanted.push_back(OracleText(item));
+  if (*r.SplitItems == wanted) return "";
   std::vector<std::string> got;
   for (const std::u16string& item : *r.SplitItems) got.push_back(Utf16ToUtf8(item));
-  return got == want.SplitItems ? "" : "want " + ShowItems(want.SplitItems) + ", got " + ShowItems(got);
+  return "want " + ShowItems(want.SplitItems) + ", got " + ShowItems(got);
 }
 
 // Compares the flavor with the engine's answers: the first match, and the
@@ -606,7 +630,8 @@ TGrammar HardGrammar() {
 }
 
 std::vector<TDiffCase> GenerateHardCases(const std::string& engine) {
-  TRegexGenerator gen(HardGrammar(), Seed() + 75, true);
+  const TGrammar grammar = HardGrammar();
+  TRegexGenerator gen(grammar, Seed() + 75, true);
   std::vector<TDiffCase> cases;
   // The shapes at the ends whatever the seed: empty subjects, a line break
   // that ends the subject, a character beyond U+FFFF.
@@ -638,7 +663,9 @@ void RunHardCases(const TProgramEngine& e) {
   if (!HasProgram(e.Program)) GTEST_SKIP() << e.Program << " is not installed";
   std::vector<TDiffCase> cases = GenerateHardCases(e.Program);
   AskAlso(cases, e.Also);
-  const std::vector<TOracleAnswer> answers = RunOracleProgram(e.Command, cases);
+  // Java folds beyond ASCII only with UNICODE_CASE, as the flavor's caseless mode does.
+  const std::vector<TOracleAnswer> answers =
+      RunOracleProgram(e.Command, cases, std::string(e.Program) == "java" ? "(?iu)" : "(?i)");
   ASSERT_FALSE(answers.empty()) << e.Command << " failed";
   CompareWithEngine(std::string(e.Engine) + " hard cases", e.Flavor, std::string(e.Family) + "-hard", cases, answers,
                     false);
