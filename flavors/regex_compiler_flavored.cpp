@@ -27,7 +27,6 @@ bool WorksOnCodePoints(TRegexFlavor f) {
 // searches step by UTF-16 units.
 bool DotReadsCodePoints(TRegexFlavor f) { return WorksOnCodePoints(f) || (f >= rfJava5 && f <= rfJava8); }
 
-
 // Lookaround that the compiler runs forwards, and every lookaround.
 constexpr TAspectSet6 kLookaheads = AspectsOf<TAspectSet6>({faLookahead, faNegativeLookahead, faLookaheadInLookbehind});
 constexpr TAspectSet6 kLookarounds = RegexLookaroundOrDefine - AspectsOf<TAspectSet6>({faDefineGroup});

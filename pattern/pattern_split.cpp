@@ -203,7 +203,8 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
       PendingEmptyPieces = 0;
     FinishPending(r);
   }
-  // Java answers an empty subject itself also when the regex matches it there.
+  // An empty subject that gave no item is the one empty piece (Java's answer
+  // also where the regex matches there).
   if (end == 0 && bit(sfEmptySubjectPiece) && ItemCount() == 0 && Piece) Piece(PieceStart, end);
   return true;
 }
