@@ -5,7 +5,7 @@
 #include "flavors/flavor_capability_names.h"
 #include "flavors/flavored_token_messages.h"
 #include "regex/regex_feature_sets.h"
-#include "text/case_conversion.h"
+#include "text/case_folding.h"
 
 namespace vtq {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "pattern/text_services.h"
-#include "text/case_conversion.h"
+#include "text/case_folding.h"
 
 namespace vtq {
 

@@ -2,6 +2,7 @@
 
 #include "buffer/encoding_helpers.h"
 #include "text/case_conversion.h"
+#include "text/case_folding.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"
 #include "text/encodings.h"

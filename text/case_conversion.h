@@ -18,32 +18,13 @@ namespace vtq {
 // - mapping and testing (LowerCaseChar ... HasCasedChar) test only for
 //   cmAscii; every other value, cmExact included, uses the Unicode tables;
 // - folding (FoldCaseChar, FoldCaseString, SameCharFolded) treat cmUnicode as
-//   Unicode, cmAscii as ASCII, the closure modes below by their closures and
-//   every other value as no folding.
-// The closure modes are the case-insensitive matching of regex engines: a
-// unit matches every unit of its case class (CaseVariants), not only its
-// lower and upper case.
+//   Unicode, cmAscii as ASCII, the closure modes of text/case_folding.h by
+//   their case classes and every other value as no folding.
 enum TCaseMode : uint8_t {
   cmExact = 0,
   cmUnicode = 1,
   cmAscii = 2,
-  // Simple case folding: the lower case, and for a unit without one the lower
-  // case of its upper case (s, S and the long s are one class; so are the
-  // three sigmas); the dotted capital I and the dotless small i fold only to
-  // themselves.
-  cmFoldSimple = 16,
-  // As cmFoldSimple, with the dotted capital I and the dotless small i in the
-  // class of i: the lower case of the upper case.
-  cmFoldLowerUpper = 17,
-  // The upper case, where it is one unit and not an ASCII unit for a
-  // non-ASCII one; otherwise the unit itself.
-  cmFoldUpper = 18,
 };
-
-// Whether a mode folds by case classes (cmFoldSimple .. cmFoldUpper).
-constexpr bool IsClosureCaseMode(uint8_t mode) { return mode >= cmFoldSimple && mode <= cmFoldUpper; }
-// Whether a mode folds beyond ASCII.
-constexpr bool IsUnicodeCaseMode(uint8_t mode) { return mode == cmUnicode || IsClosureCaseMode(mode); }
 
 // The case style of a word or phrase.
 enum TCaseStyle : uint8_t {
@@ -79,9 +60,6 @@ bool IsLowerOrUncasedChar(char16_t c, TCaseMode mode);
 bool SameCharFolded(char16_t a, char16_t b, TCaseMode mode);
 // True when folding under `a` already covers folding under `b`.
 bool CaseModeCovers(TCaseMode a, TCaseMode b);
-// Every unit that folds like c under the mode, c included, in ascending
-// order; c alone under a mode that does not fold it.
-std::u16string CaseVariants(char16_t c, TCaseMode mode);
 
 // --- Strings under a mode ---
 std::u16string LowerCaseString(std::u16string_view s, TCaseMode mode);

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "text/case_conversion.h"
-
 #include <string>
 
 #include "flavored_parser_test_util.h"
 #include "flavors/flavor_lookups.h"
+#include "text/case_folding.h"
 
 namespace vtq {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "platform/utf.h"
 #include "text/case_conversion.h"
+#include "text/case_folding.h"
 
 namespace vtq {
 namespace {
