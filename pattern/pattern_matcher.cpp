@@ -139,6 +139,12 @@ bool TPatternMatcher::ShiftAndFindNext(int32_t editOffset, int32_t delta) {
   return FindNext();
 }
 
+bool TPatternMatcher::InsideSurrogatePair(const PosKVEdit& pos) {
+  if (pos.Offset <= SubjectStart || pos.Offset >= SubjectEnd || SubjectBytes.On) return false;
+  const char16_t before = CharBefore(pos), at = CharAt(pos);
+  return before >= 0xD800 && before <= 0xDBFF && at >= 0xDC00 && at <= 0xDFFF;
+}
+
 bool TPatternMatcher::AdvanceStart(bool previousWasEmpty) {
   if (!previousWasEmpty || !Pattern->AdvanceAfterEmpty) {
     RejectEmptyAtPrev = previousWasEmpty || !Pattern->AllowEmptyAfterMatch ||
@@ -236,6 +242,13 @@ bool TPatternMatcher::FindMatch() {
           }
           if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
         }
+      }
+      if (ok && Pattern->CodePoints && InsideSurrogatePair(g0->GetStart())) {
+        // An engine of code points never starts a match inside a pair: the
+        // search goes on after it.
+        MatchStart = g0->GetStart();
+        ResetGroups();
+        ok = false;
       }
       if (ok && Pattern->PostMatch != nullptr) {
         PosKVEdit savedStart = MatchStart, savedEnd = MatchEnd;
@@ -434,6 +447,8 @@ bool TPatternMatcher::RunTokens() {
 }
 
 bool TPatternMatcher::EdgeHolds(TPatternToken* t) {
+  // A line start that never holds at the subject end fails in an empty subject.
+  if (t->IsAnchor && t->LineStartAtEnd == 2 && t->MinCount > 0 && SubjectEnd <= SubjectStart) return false;
   if (t->IsAnchor || t->MinCount == 0) return true;
   if (t->Kind == tkWordBoundary) return t->Backward ? WordBoundaryAtStart() : WordBoundaryAtEnd();
   if (t->Kind == tkUnicodeBoundary)

@@ -392,6 +392,8 @@ class TPatternMatcher : public TPatternMatcherState {
   bool BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& done);
   void BytesSkipToFirstChar();
   // The subject's FindText and MatchTextAt, reading through ReadNext/ReadPrev.
+  // Whether pos lies between the two units of a surrogate pair of the subject.
+  bool InsideSurrogatePair(const PosKVEdit& pos);
   int32_t FindTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
   bool MatchTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
   // A find that starts a new search forgets what the last one cached.
@@ -437,6 +439,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ScanPositions(TPatternToken* t);
   bool ScanText(const std::u16string& text, uint8_t mode);
   bool ScanAnchor(TPatternToken* t);
+  bool ScanAnchorPlaces(TPatternToken* t);  // ScanAnchor before the subject-end rule
   bool ScanBoundary(TPatternToken* t);
   bool EndRule();
   bool Found1(const PosKVEdit& at, const PosKVEdit& after);
