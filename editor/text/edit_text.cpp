@@ -633,7 +633,8 @@ void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t De
     const int32_t firstLine = FindLine(LineBreaks[first].offset, av);
     const int32_t endLine = last + 1 >= LineBreakCount - 1 ? ViewLineCount[av] - 1
                                                             : FindLine(LineBreaks[last + 1].offset - Delta, av);
-    if (first == last && RelayoutEditedParagraph(first, firstLine, endLine, Delta, Change.EditFrom, Change.EditTo, av))
+    // One paragraph before and after the edit: its old lines are all continuations of the same first line.
+    if (first == last && Change.Moved == 0 && RelayoutEditedParagraph(first, firstLine, endLine, Delta, Change.EditFrom, Change.EditTo, av))
       continue;
     RelayoutRange(first, last, firstLine, endLine, Delta, av);
   }

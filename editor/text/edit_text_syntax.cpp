@@ -749,6 +749,15 @@ uint64_t TKVEditorSyntax::MeasureRunsStamp() const {
   if (SyntaxParser)
     for (int32_t i = 0, n = SyntaxParser->GetColorCount(); i < n; ++i)
       if (const TSyntaxColor* c = SyntaxParser->ColorEntry(i)) h = h * 31 + c->Style;
+  // While an edit waits for its colouring the runs after it stand at their
+  // old places: points measured then hold for that window only.
+  for (TAlternateView av : {avMain, avAlternate})
+    if (TSyntaxData* d = SyntaxDataOf(av)) {
+      TSyntaxDataLock lock(*d);
+      if (d->EditPending())
+        h = ((h * 31 + static_cast<uint32_t>(d->EditFrom())) * 31 + static_cast<uint32_t>(d->EditTo())) * 31 +
+            static_cast<uint32_t>(d->EditDelta());
+    }
   return h ^ reinterpret_cast<uintptr_t>(SyntaxParser);
 }
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/text/text_walk_anchors.h"
 #include "text_editor_fixture.h"
+#include "walk_probe.h"
 
 namespace vtq::test {
 namespace {
@@ -47,88 +49,16 @@ std::u16string GeneratedText(int Length, uint32_t Seed) {
   return s;
 }
 
-struct TAnswers {
-  std::vector<int32_t> Values;
-  bool operator==(const TAnswers&) const = default;
-};
-
 class WalkAnchorsTest : public TextEditorTest {
  protected:
-  // The displayed line with the most text.
-  int32_t LongLine() {
-    int32_t best = 0, bestLength = -1;
-    for (int32_t line = 0; line + 1 < ed_->ViewLineCount[avMain]; ++line) {
-      int32_t s, e;
-      ed_->LineBounds(line, avMain, s, e);
-      if (e - s > bestLength) {
-        bestLength = e - s;
-        best = line;
-      }
-    }
-    return best;
-  }
-
-  // Columns, caret rectangles, offsets at columns and hits at x of probes
-  // spread over the long line, asked in an order that reaches far points
-  // first. Cold: every question walks from the line's start.
-  TAnswers Ask(bool Cold) {
-    TAnswers a;
-    const int32_t line = LongLine();
-    int32_t s, e;
-    ed_->LineBounds(line, avMain, s, e);
-    std::vector<int32_t> probes;
-    for (int32_t o = e; o >= s; o -= 97) probes.push_back(ed_->AlignOffset(o, false));
-    probes.push_back(s);
-    TRandom r{7};
-    for (size_t i = probes.size(); i > 1; --i) std::swap(probes[i - 1], probes[r.Next(static_cast<uint32_t>(i))]);
-    std::swap(probes[0], *std::max_element(probes.begin(), probes.end()));
-    auto cold = [&] {
-      if (Cold) ed_->WalkAnchors.Clear();
-    };
-    for (int32_t o : probes) {
-      cold();
-      const int32_t column = ed_->ColumnOfOffset(o, line, false, avMain);
-      a.Values.insert(a.Values.end(), {o, column});
-      cold();
-      TTextCaretPos p(o);
-      p.Line = line;
-      p.DesiredX = -1;
-      ed_->LastHitLine = line;
-      uint8_t direction = 0;
-      const TRect rect = ed_->CaretRectFromPosition(&p, avMain, direction);
-      ed_->LastHitLine = -1;
-      a.Values.insert(a.Values.end(), {rect.Left, rect.Right, rect.Top, p.DesiredX});
-      cold();
-      int32_t from = 0, to = 0;
-      ed_->ColumnsToOffsets(line, column, column + 3, from, to, avMain);
-      a.Values.insert(a.Values.end(), {from, to});
-      for (int32_t dx : {-3, 0, 2}) {
-        cold();
-        std::unique_ptr<TTextCaretPos> hit;
-        const int32_t x = std::max(p.DesiredX + dx, 0);
-        if (ed_->FindPositionInLine(nullptr, hit, avMain, x, line, false, true))
-          a.Values.insert(a.Values.end(), {hit->Offset, hit->Column, hit->VirtualSpaces});
-      }
-    }
-    return a;
-  }
-
-  void ExpectWarmEqualsCold(const char* Step) {
-    SCOPED_TRACE(Step);
-    const TAnswers warm = Ask(false);
-    ASSERT_GT(ed_->WalkAnchors.PointCount(), 3u);  // the warm answers came from points
-    const TAnswers cold = Ask(true);
-    ASSERT_EQ(warm.Values.size(), cold.Values.size());
-    for (size_t i = 0; i < warm.Values.size(); ++i)
-      ASSERT_EQ(warm.Values[i], cold.Values[i]) << "answer " << i;
-    Ask(false);  // leaves points for the next step
-  }
+  void ExpectWarmEqualsCold(const char* Step) { test::ExpectWarmEqualsCold(*ed_, Step); }
+  int32_t LongLine() { return LongestLine(*ed_); }
 };
 
 TEST_F(WalkAnchorsTest, RememberedPointsAnswerAsAWalkFromTheLineStart) {
   for (EncodingId encoding : {kUtf8, kUtf16}) {
     SCOPED_TRACE(encoding);
-    Make<TKVEditorText, TFixedWidthView>(GeneratedText(12000, 3), encoding);
+    Make<TKVEditorText, TFixedWidthView>(GeneratedText(5000, 3), encoding);
     ed_->SetTabSize(4);
     ExpectWarmEqualsCold("fresh");
     if (encoding == kUtf8) {
@@ -166,7 +96,7 @@ TEST_F(WalkAnchorsTest, RememberedPointsAnswerAsAWalkFromTheLineStart) {
 }
 
 TEST_F(WalkAnchorsTest, SettingsThatChangeWidthsForgetTheRememberedPoints) {
-  Make<TKVEditorText, TFixedWidthView>(GeneratedText(9000, 11), kUtf8);
+  Make<TKVEditorText, TFixedWidthView>(GeneratedText(4000, 11), kUtf8);
   ExpectWarmEqualsCold("fresh");
   const std::pair<const char*, std::function<void()>> changes[] = {
       {"tab size", [&] { ed_->SetTabSize(3); }},

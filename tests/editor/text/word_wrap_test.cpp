@@ -258,8 +258,13 @@ TEST_P(LongParagraphWrapTest, EditsInsideALongParagraphEqualAFreshLayout) {
     text += u' ';
   }
   text += u"\nlast line";
-  Make<TKVEditorText, TFixedWidthView>(text, encoding);
-  ed_->TabSize = 4;
+  if (wrap < 0) {  // as FreshWindowLines lays out
+    Make<TKVEditorText, TFixedWidthView>(text, encoding);
+  } else {  // as FreshLines lays out
+    Make(text, encoding);
+    ed_->Monospaced = true;
+    ed_->TabSize = 4;
+  }
   ed_->TextAreaWidth[avMain] = 160;
   ed_->SetWordWrap(wrap, indent);
   ASSERT_GT(ed_->ViewLineCount[avMain], 60);
@@ -290,7 +295,18 @@ TEST_P(LongParagraphWrapTest, EditsInsideALongParagraphEqualAFreshLayout) {
         break;
     }
     std::vector<int32_t> indents;
-    ASSERT_EQ(Lines(*ed_, avMain), fresh(&indents)) << step;
+    const Entries lines = Lines(*ed_, avMain), expected = fresh(&indents);
+    if (lines != expected) {  // the first line that differs, with its neighbours
+      size_t i = 0;
+      while (i < lines.size() && i < expected.size() && lines[i] == expected[i]) ++i;
+      const size_t from = i >= 2 ? i - 2 : 0;
+      FAIL() << "step " << step << ", edit at " << a << ": line " << i << " of " << lines.size() << " / "
+             << expected.size() << ": "
+             << testing::PrintToString(Entries(lines.begin() + from, lines.begin() + std::min(i + 3, lines.size())))
+             << " instead of "
+             << testing::PrintToString(
+                    Entries(expected.begin() + from, expected.begin() + std::min(i + 3, expected.size())));
+    }
     if (indent < 0) {
       ASSERT_EQ(Indents(*ed_), indents) << step;
     }
