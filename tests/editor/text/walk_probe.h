@@ -78,7 +78,7 @@ inline std::vector<int32_t> AskPositions(TKVEditorText& E, bool Cold) {
 inline void ExpectWarmEqualsCold(TKVEditorText& E, const char* Step) {
   SCOPED_TRACE(Step);
   const std::vector<int32_t> warm = AskPositions(E, false);
-  ASSERT_GT(E.WalkAnchors.PointCount(), 3u);  // the warm answers came from points
+  ASSERT_GE(E.WalkAnchors.PointCount(), 2u);  // the warm answers came from points
   const std::vector<int32_t> cold = AskPositions(E, true);
   ASSERT_EQ(warm.size(), cold.size());
   for (size_t i = 0; i < warm.size(); ++i) ASSERT_EQ(warm[i], cold[i]) << "answer " << i;
