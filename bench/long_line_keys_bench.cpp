@@ -79,6 +79,7 @@ TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap) {
   t.Undo = Milliseconds([&] { Key(keys, Qt::Key_Z, Qt::ControlModifier); });
   t.Undone = undo.UndoCount() < before;
   c.SetUndo(nullptr);
+  c.close();
   return t;
 }
 
@@ -93,6 +94,9 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap) {
     ours = TimeKeys(big, WordWrap);
     ref = TimeKeys(small, WordWrap);
   }
+  // What the controls left for later goes before the application does.
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
   if (!ours.Undone || !ref.Undone) state.SkipWithError("Ctrl+Z undid nothing");
   std::remove(big.c_str());
   std::remove(small.c_str());
