@@ -459,11 +459,13 @@ bool TKVEditorText::RelayoutEditedParagraph(int32_t Para, int32_t FirstLine, int
   // on it. Everything before the edit lays out as it did.
   const auto at = std::upper_bound(lines.begin() + FirstLine, lines.begin() + EndLine, EditFrom,
                                    [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
-  const int32_t from = static_cast<int32_t>(at - lines.begin()) - 2;
-  if (from <= FirstLine) return false;
+  // An edit in the paragraph's first two lines lays out from its start.
+  const int32_t from = std::max(static_cast<int32_t>(at - lines.begin()) - 2, FirstLine);
   TWrapResume resume;
-  resume.Offset = lines[from].offset;
-  resume.Indent = GetWrapIndentEx(from, AV, resume.IndentPixels);
+  if (from > FirstLine) {
+    resume.Offset = lines[from].offset;
+    resume.Indent = GetWrapIndentEx(from, AV, resume.IndentPixels);
+  }
   // From the end of the edit on the text is the old one moved by Delta: a
   // line starting where an old line started goes on as the old lines did.
   int32_t meet = -1;
@@ -484,7 +486,7 @@ bool TKVEditorText::RelayoutEditedParagraph(int32_t Para, int32_t FirstLine, int
   } restore{*this};
   wrapResume_ = resume;
   wrapResync_ = resync;
-  RelayoutRange(Para, Para, from + 1, EndLine, Delta, AV, &meet);
+  RelayoutRange(Para, Para, from > FirstLine ? from + 1 : FirstLine, EndLine, Delta, AV, &meet);
   return true;
 }
 
