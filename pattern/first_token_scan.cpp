@@ -43,6 +43,8 @@ void TPatternMatcher::StartNewSearch() {
   }
   ChainKnown = -1;
   RequiredKnown = -1;
+  VisitedKnown = -1;
+  VisitedOn = false;
   RequiredSubject = nullptr;
   RequiredText = nullptr;
   SpanSubject = nullptr;

@@ -201,7 +201,16 @@ bool TPatternMatcher::FindMatch() {
     // No start from here on can match.
     MatchStart.Offset = -1;
   } else {
+    FailedRunSteps = 0;
+    if (Visited != nullptr) Visited->Fresh = false;
+    if (SkipDeadStartsAtOnce && SkipDeadStarts && !VisitedOn && VisitedUsable()) VisitedOn = true;
     do {
+      // Starts from which no path can match are passed over (once failed
+      // runs have shown that they cost; see NoteFailedRun).
+      if (VisitedOn && !VisitedSkipStarts()) {
+        MatchStart.Offset = -1;
+        break;
+      }
       g0->OpenCapture(MatchStart);
       ok = RunAttempt(Pattern->Anchored ? msTryToken : msAttemptStart);
       if (ok) {
@@ -246,6 +255,7 @@ bool TPatternMatcher::FindMatch() {
       }
       if (!ok) {
         if (g0->OpenCount > 0) g0->UndoOpen();
+        NoteFailedRun();
         if (Pattern->Anchored || MatchStart.Offset < SearchStart.Offset ||
             MatchStart.Offset >= SearchEnd.Offset)
           MatchStart.Offset = -1;
