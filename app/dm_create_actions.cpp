@@ -14,7 +14,7 @@
 #include "app/dm_vanto.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
-#include "app/shell/dm_platform.h"
+#include "shell/dm_platform.h"
 #include "convert/regex_generator.h"
 #include "convert/regex_replace_generator.h"
 #include "editor/controls/editor_control_qt.h"
