@@ -14,12 +14,13 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # Every library depends only downward (includes and CMake dependencies).
 python3 tools/check_layers.py
 
-# The test build keeps line tables only as its debug information.
+# The test build compiles in batches (VTQ_UNITY=0 compiles file by file, for
+# quick turns on a single file) with line tables as its debug information.
 build=${VTQ_TEST_BUILD_DIR:-build/test}
 started=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVTQ_SANITIZE="${VTQ_SANITIZE:-address,undefined}" -DVTQ_BUILD_TESTS=ON \
-  -DVTQ_DEBUG_INFO=-g1
+  -DVTQ_UNITY_BUILD="$([ "${VTQ_UNITY:-1}" = 0 ] && echo OFF || echo ON)" -DVTQ_DEBUG_INFO=-g1
 cmake --build "$build" -j "${VTQ_JOBS:-$(nproc)}"
 build_seconds=$((SECONDS - started))
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
