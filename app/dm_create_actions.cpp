@@ -26,10 +26,11 @@
 
 namespace vtq {
 
-namespace {
-
-// Which sub-menu of the regex menu an action goes into.
+// Which sub-menu of the regex menu an action goes into (a member type of
+// TCreateActionTable, which TDMCreate names, so not file-local).
 enum TInsertMenu : uint8_t { imMain, imNonPrintable, imUnicode, imShorthand, imAnchors, imLookaround, imModes, imReplace };
+
+namespace {
 
 constexpr char kMenuProperty[] = "insertMenu";
 
