@@ -9,7 +9,8 @@ in an anonymous namespace, a static function, a constant, a macro): such a
 file goes to the next batch that is free of them. The names are found by
 reading the declarations that start in the first column, which is how the
 code of this project is laid out; two files that include the same .inc table
-are kept apart too.
+are kept apart too, and so are a file that names gtest's testing:: unqualified
+and one that opens a namespace of that name (vtq::testing) that would hide it.
 """
 import os
 import re
@@ -53,20 +54,58 @@ def local_names(path):
     return names
 
 
+NAMESPACE = re.compile(r"^\s*namespace\s+(?:vtq::)?(\w+)\s*\{", re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+_namespaces = {}
+
+
+def declared_namespaces(root, path, seen=None):
+    """The namespaces a file and the project headers it includes open (one
+    named like GoogleTest's hides ::testing from unqualified uses in vtq)."""
+    if path in _namespaces:
+        return _namespaces[path]
+    seen = seen if seen is not None else set()
+    seen.add(path)
+    try:
+        text = open(path, encoding="utf-8", errors="replace").read()
+    except OSError:
+        return set()
+    found = set(NAMESPACE.findall(text))
+    for inc in INCLUDE.findall(text):
+        for target in (os.path.join(os.path.dirname(path), inc), os.path.join(root, inc)):
+            if os.path.isfile(target):
+                if target not in seen:
+                    found |= declared_namespaces(root, target, seen)
+                break
+    _namespaces[path] = found
+    return found
+
+
+def used_namespaces(path):
+    """The namespaces a file names unqualified: gtest's testing:: for one."""
+    text = open(path, encoding="utf-8", errors="replace").read()
+    return {"testing"} if re.search(r"(?<![:\w])testing::", text) else set()
+
+
 def batches(size, root, files):
-    result = []  # [names, [paths]]
+    result = []  # [names, opened namespaces, used namespaces, [paths]]
     for path in sorted(files):
         names = local_names(path)
+        opened = declared_namespaces(root, path)
+        used = used_namespaces(path) - opened
         rel = os.path.relpath(path, root)
         for batch in result:
-            if len(batch[1]) < size and not (batch[0] & names):
+            if (len(batch[3]) < size and not (batch[0] & names) and not (batch[1] & used)
+                    and not (batch[2] & opened)):
                 break
         else:
-            batch = [set(), []]
+            batch = [set(), set(), set(), []]
             result.append(batch)
         batch[0] |= names
-        batch[1].append(rel)
-    return [b[1] for b in result]
+        batch[1] |= opened
+        batch[2] |= used
+        batch[3].append(rel)
+    return [b[3] for b in result]
 
 
 def main():
