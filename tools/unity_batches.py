@@ -8,7 +8,8 @@ batch holding another file that defines one of its file-local names (a helper
 in an anonymous namespace, a static function, a constant, a macro): such a
 file goes to the next batch that is free of them. The names are found by
 reading the declarations that start in the first column, which is how the
-code of this project is laid out; two files that include the same .inc table
+code of this project is laid out (a using-declaration counts as a name of
+the file); two files that include the same .inc table
 are kept apart too, and so are a file that names gtest's testing:: unqualified
 and one that opens a namespace of that name (vtq::testing) that would hide it.
 """
@@ -43,6 +44,10 @@ def local_names(path):
             m = re.match(r'#\s*include\s+"([^"]+\.inc)"', line)
             if m:  # a table of definitions: two includers may not meet
                 names.add(m.group(1))
+                continue
+            m = re.match(r"using\s+([\w:]+)::(\w+)\s*;", line)
+            if m:  # a name brought in: it meets a local one of that name, not the same using
+                names.add(m.group(2) + "=" + m.group(1))
                 continue
             if not line or line[0].isspace() or line.startswith(SKIP):
                 continue
@@ -87,6 +92,21 @@ def used_namespaces(path):
     return {"testing"} if re.search(r"(?<![:\w])testing::", text) else set()
 
 
+def meets(a, b):
+    """Whether two sets of file-local names clash. "Name=Where" stands for a
+    using-declaration: it meets a defined Name or a Name from elsewhere, but
+    not the same using-declaration."""
+    def split(names):
+        defined = {n for n in names if "=" not in n}
+        imported = {n for n in names if "=" in n}
+        return defined, imported, {n.split("=")[0] for n in imported}
+    da, ia, ba = split(a)
+    db, ib, bb = split(b)
+    if da & db or da & bb or ba & db:
+        return True
+    return bool({n.split("=")[0] for n in ia - ib} & bb)
+
+
 def batches(size, root, files):
     result = []  # [names, opened namespaces, used namespaces, [paths]]
     for path in sorted(files):
@@ -95,7 +115,7 @@ def batches(size, root, files):
         used = used_namespaces(path) - opened
         rel = os.path.relpath(path, root)
         for batch in result:
-            if (len(batch[3]) < size and not (batch[0] & names) and not (batch[1] & used)
+            if (len(batch[3]) < size and not meets(batch[0], names) and not (batch[1] & used)
                     and not (batch[2] & opened)):
                 break
         else:
