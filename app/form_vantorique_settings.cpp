@@ -8,7 +8,7 @@
 
 #include "app/form_vantorique.h"
 #include "app/qt_text.h"
-#include "app/shell/docking_layout_menu.h"
+#include "shell/docking_layout_menu.h"
 #include "app/vanto_files.h"
 #include "buffer/file_store.h"
 #include "text/encodings.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/char_cells.h"
 #include "editor/text/paragraph_thread.h"
 #include "editor/text/wrap_shaped.h"
 #include "text/string_tools.h"
@@ -352,16 +353,6 @@ void TKVEditorText::AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, 
   X = ShowSpaces ? std::max(stop * CharWidth, X + TabMarkWidth) : stop * CharWidth;
 }
 
-bool IsWideChar(char16_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
-}
-
-bool IsMarkChar(char16_t c) {
-  const uint8_t category = UnicodeCategoryTable()[c];
-  return category == ugcMn || category == ugcMc || category == ugcMe;
-}
-
 int32_t TKVEditorText::WrapWidth(TAlternateView AV) const {
   return std::max(TextAreaWidth[AV] - LeftMargin - RightMargin,
                   10 * CharWidth + (WordWrapIndent > 0 ? SpaceWidth * WordWrapIndent : 0));
@@ -377,7 +368,7 @@ int32_t TKVEditorText::LayoutCharWidth(char16_t C) {
     return charView_->MeasureChar(charStyle_, C);
   }
   auto* v = QtView(View);
-  if (TextLayout == tlLTRMono || !v) return IsWideChar(C) && DoubleWidthCells ? 2 * CharWidth : CharWidth;
+  if (TextLayout == tlLTRMono || !v) return MonoCharWidth(C, DoubleWidthCells, CharWidth);
   // A layout run fetches the view's table once; a single question fetches it here.
   const bool bold = v->ViewFont().bold(), italic = v->ViewFont().italic();
   TFontMetricsArray* table = charWidths_ ? charWidths_ : v->GetCharWidths(bold, italic);
@@ -753,19 +744,6 @@ void TKVEditorText::UpdateTextBounds(IKVEditorView* AView) {
 }
 
 // --- Lookups ---
-
-namespace {
-
-// The largest index in [0, Last] whose entry starts at or before Offset.
-int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t Offset) {
-  Last = std::min(Last, static_cast<int32_t>(A.size()) - 1);
-  if (Last < 0) return 0;
-  auto it = std::upper_bound(A.begin(), A.begin() + Last + 1, Offset,
-                             [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
-  return std::max<int32_t>(static_cast<int32_t>(it - A.begin()) - 1, 0);
-}
-
-}  // namespace
 
 int32_t TKVEditorText::FindParagraph(int32_t Offset) {
   TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);

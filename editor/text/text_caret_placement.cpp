@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/char_cells.h"
 #include "editor/text/edit_text.h"
 #include "editor/text/text_line_start_caret.h"
 #include "editor/text/text_shaped_positions.h"
@@ -23,8 +24,6 @@ namespace {
 
 TKVEditorBaseView* BaseView(IKVEditorView* View) { return dynamic_cast<TKVEditorBaseView*>(View); }
 
-bool IsHighSurrogateUnit(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLowSurrogateUnit(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 bool IsBreakChar(char16_t C) {
   return C == 0x0A || C == 0x0B || C == 0x0C || C == 0x0D || C == 0x85 || C == 0x2028 || C == 0x2029;

@@ -13,17 +13,13 @@
 #include <vector>
 
 #include "buffer/edit_data.h"
+#include "editor/text/char_cells.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
 
 namespace vtq {
 
 using TIntegerDynArray = std::vector<int32_t>;
-
-// The East Asian wide characters (two cells under DoubleWidthCells) and the
-// combining marks (Mn, Mc, Me: no cell).
-bool IsWideChar(char16_t c);
-bool IsMarkChar(char16_t c);
 
 // The tab rule: the columns from Column to the next tab stop (StopIndex runs
 // over the stops along a line, from 0) and the tab's width in pixels.

@@ -1,11 +1,11 @@
-#include "app/shell/history_menu_form.h"
+#include "shell/history_menu_form.h"
 
 #include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <algorithm>
 
-#include "app/shell/history_menus.h"
+#include "shell/history_menus.h"
 #include "ui_history_menu_form.h"
 
 namespace vtq {

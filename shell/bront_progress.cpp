@@ -1,4 +1,4 @@
-#include "app/shell/bront_progress.h"
+#include "shell/bront_progress.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/shell/taskbar_list.h"
+#include "shell/taskbar_list.h"
 #include "platform/format.h"
 
 namespace vtq {

@@ -1,4 +1,4 @@
-#include "app/shell/taskbar_list.h"
+#include "shell/taskbar_list.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

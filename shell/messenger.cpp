@@ -1,4 +1,4 @@
-#include "app/shell/messenger.h"
+#include "shell/messenger.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,8 +13,8 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "app/shell/bront_progress.h"
-#include "app/shell/messages.h"
+#include "shell/bront_progress.h"
+#include "shell/messages.h"
 
 namespace vtq {
 

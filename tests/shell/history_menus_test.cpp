@@ -1,4 +1,4 @@
-#include "app/shell/history_menus.h"
+#include "shell/history_menus.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/shell/history_menu_form.h"
+#include "shell/history_menu_form.h"
 #include "platform/utf.h"
 #include "shell_test.h"
 #include "ui_history_menu_form.h"

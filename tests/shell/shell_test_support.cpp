@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "app/shell/messenger.h"
+#include "shell/messenger.h"
 
 namespace vtq::shell_test {
 namespace {
@@ -29,7 +29,7 @@ class ShellTestEnvironment : public ::testing::Environment {
   void SetUp() override {
     App();
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_config_ = old, had_config_ = true;
-    Config() = QDir::tempPath().toStdString() + "/vtq_app_shell_config_" + std::to_string(QCoreApplication::applicationPid());
+    Config() = QDir::tempPath().toStdString() + "/vtq_shell_config_" + std::to_string(QCoreApplication::applicationPid());
     QDir(QString::fromStdString(Config())).removeRecursively();
     QDir().mkpath(QString::fromStdString(Config()));
     setenv("XDG_CONFIG_HOME", Config().c_str(), 1);
@@ -74,7 +74,7 @@ QApplication& App() {
   static QApplication* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
-    static char name[] = "test_app_shell";
+    static char name[] = "test_shell";
     static char* argv[] = {name, nullptr};
     return new QApplication(argc, argv);
   }();

@@ -1,4 +1,4 @@
-#include "app/shell/dir_sel.h"
+#include "shell/dir_sel.h"
 
 #include <QFileInfo>
 #include <QCoreApplication>

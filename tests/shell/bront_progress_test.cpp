@@ -1,4 +1,4 @@
-#include "app/shell/bront_progress.h"
+#include "shell/bront_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QVariantMap>
 
-#include "app/shell/taskbar_list.h"
+#include "shell/taskbar_list.h"
 #include "platform/format.h"
 #include "platform/utf.h"
 #include "shell_test.h"

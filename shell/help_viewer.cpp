@@ -1,4 +1,4 @@
-#include "app/shell/help_viewer.h"
+#include "shell/help_viewer.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "app/shell/messages.h"
+#include "shell/messages.h"
 #include "platform/format.h"
 
 namespace vtq {

@@ -1,4 +1,4 @@
-#include "app/shell/docking_layout_menu.h"
+#include "shell/docking_layout_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <QToolBar>
 #include <filesystem>
 
-#include "app/shell/messages.h"
+#include "shell/messages.h"
 #include "platform/utf.h"
 #include "settings/system_folders.h"
 #include "shell_test.h"

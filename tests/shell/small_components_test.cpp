@@ -10,10 +10,10 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "app/shell/dir_sel.h"
-#include "app/shell/messages.h"
-#include "app/shell/undo_dx.h"
-#include "app/shell/url_label.h"
+#include "shell/dir_sel.h"
+#include "shell/messages.h"
+#include "shell/undo_dx.h"
+#include "shell/url_label.h"
 #include "platform/format.h"
 #include "platform/utf.h"
 #include "shell_test.h"

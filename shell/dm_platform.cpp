@@ -1,10 +1,10 @@
-#include "app/shell/dm_platform.h"
+#include "shell/dm_platform.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
 
-#include "app/shell/messages.h"
+#include "shell/messages.h"
 
 namespace vtq {
 namespace {

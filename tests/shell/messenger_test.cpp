@@ -1,4 +1,4 @@
-#include "app/shell/messenger.h"
+#include "shell/messenger.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/shell/bront_progress.h"
-#include "app/shell/dm_platform.h"
-#include "app/shell/messages.h"
+#include "shell/bront_progress.h"
+#include "shell/dm_platform.h"
+#include "shell/messages.h"
 #include "platform/utf.h"
 #include "shell_test.h"
 #include "support/tsv.h"
@@ -258,7 +258,7 @@ TEST_F(MessengerTest, SharedBoxesCarryTheirSettings) {
       {"MsgCreatePrint", &dm.MsgCreatePrint}};
   const std::map<std::string, TMessengerBitmapType> pictures = {
       {"none", btNone}, {"information", btInformation}, {"error", btError}, {"confirmation", btConfirmation}};
-  const auto rows = test::ReadTsv("app/shell/data/platform_boxes.tsv");
+  const auto rows = test::ReadTsv("shell/data/platform_boxes.tsv");
   ASSERT_EQ(rows.size(), 12u);
   for (const auto& row : rows) {
     ASSERT_EQ(row.size(), 8u);

@@ -1,4 +1,4 @@
-#include "app/shell/history_menus.h"
+#include "shell/history_menus.h"
 
 #include <QAction>
 #include <QApplication>

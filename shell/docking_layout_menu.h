@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/messenger.h"
+#include "shell/messenger.h"
 #include "platform/mem_ini_file.h"
 
 class QMenu;

@@ -1,4 +1,4 @@
-#include "app/shell/url_label.h"
+#include "shell/url_label.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>

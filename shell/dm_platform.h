@@ -3,7 +3,7 @@
 // program shares. The main window creates it in its program block.
 #include <QObject>
 
-#include "app/shell/messenger.h"
+#include "shell/messenger.h"
 
 namespace vtq {
 

@@ -12,8 +12,8 @@
 #include <QWindow>
 #include <string>
 
-#include "app/shell/help_viewer.h"
-#include "app/shell/messages.h"
+#include "shell/help_viewer.h"
+#include "shell/messages.h"
 #include "platform/format.h"
 #include "shell_test.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/undo_dx.h"
+#include "shell/undo_dx.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "app/shell/docking_layout_menu.h"
+#include "shell/docking_layout_menu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/shell/messages.h"
+#include "shell/messages.h"
 #include "platform/format.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
