@@ -1,5 +1,8 @@
 #include "platform/mem_ini_file.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -395,6 +398,27 @@ void TMemIniFile::SetText(std::u16string_view Text) {
   }
   if (start < Text.size()) lines.emplace_back(Text.substr(start));
   SetStrings(lines);
+}
+
+std::vector<int32_t> IndexedKeys(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
+                                 int64_t From, int64_t To) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  std::vector<int32_t> found;
+  for (const std::u16string& key : Ini.ReadSection(Section)) {
+    if (key.size() <= Prefix.size() || key.size() - Prefix.size() > 10) continue;
+    bool match = true;
+    for (size_t i = 0; i < Prefix.size() && match; ++i) match = lower(key[i]) == lower(Prefix[i]);
+    if (!match || (key[Prefix.size()] == u'0' && key.size() > Prefix.size() + 1)) continue;
+    int64_t n = 0;
+    for (size_t i = Prefix.size(); i < key.size() && match; ++i) {
+      match = key[i] >= u'0' && key[i] <= u'9';
+      n = n * 10 + (key[i] - u'0');
+    }
+    if (match && n >= From && n < To && n <= INT32_MAX) found.push_back(static_cast<int32_t>(n));
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
 }
 
 }  // namespace vtq

@@ -131,4 +131,11 @@ class TMemIniFile : public TObject {
   std::unordered_map<std::u16string, size_t> section_index_;  // folded name -> position
 };
 
+// The indexes N, From <= N < To, for which Section holds the key Prefix + N
+// (N in decimal as the writers put it, without leading zeros; the prefix in
+// any case, as the lookups take it), ascending. The work is bounded by what
+// the section holds, so a damaged count read from the file costs nothing.
+std::vector<int32_t> IndexedKeys(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
+                                 int64_t From, int64_t To);
+
 }  // namespace vtq
