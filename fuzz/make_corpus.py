@@ -18,6 +18,8 @@ import hashlib
 import pathlib
 import re
 import shutil
+import struct
+import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 FUZZ = ROOT / 'fuzz'
@@ -349,6 +351,22 @@ def seeds_cscs():
     return thin(out)
 
 
+def seeds_forum_reply():
+    # Reply bodies of the transport tests' kinds under a few limits: whole,
+    # with an attachment, and every cut of them.
+    def body(text, attachment=b''):
+        return (struct.pack('<I', len(attachment)) + attachment +
+                zlib.compress(struct.pack('<I', len(text)) + text, 6))
+    whole = [body(b'2\r\nOK\r\n'), body(b'1\r\nERROR\r\n'), body(b'2\r\nLISTGROUPS\r\n', b'payload'),
+             body('2\r\n正则表达式\r\n'.encode()), body(b'1\r\n' + b'x' * 3000)]
+    out = []
+    for n, b in enumerate(whole):
+        for limit in (0, 2, 11):
+            out.append(bytes([limit]) + b)
+        out += [bytes([n]) + b[:cut] for cut in range(0, len(b), 5)]
+    return thin(out)
+
+
 def write(target, seeds):
     folder = FUZZ / 'corpus' / target
     if folder.exists():
@@ -380,6 +398,7 @@ def main():
     write('action_readers', seeds_actions())
     write('action_source', seeds_action_source())
     write('cscs_scheme', seeds_cscs())
+    write('forum_reply', seeds_forum_reply())
 
 
 if __name__ == '__main__':

@@ -781,6 +781,14 @@ void TPatternMatcher::StateSubChainEnded() {
         break;
       }
     }
+    // The entries passed over count against the search's allowance: deeply
+    // nested groups would otherwise make every group end a walk down the
+    // whole stack, which no step limit saw.
+    SearchBacktrackCount += std::max(StackTop - 1 - idx, 0);
+    if (SearchBacktrackCount > SearchBacktrackLimit) {
+      Status = pmsCatastrophicBacktracking;
+      return;
+    }
   }
   if (idx < 0 || idx >= StackTop) {
     // The entry is gone (the stack limit refused it): nothing to return to.

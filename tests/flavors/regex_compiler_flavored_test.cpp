@@ -49,6 +49,40 @@ void RunCases(const std::vector<MatchCase>& cases) {
   }
 }
 
+std::u16string Nested(int depth, const std::u16string& lead = u"") {
+  return lead + std::u16string(static_cast<size_t>(depth), u'(') + u"a" + std::u16string(static_cast<size_t>(depth), u')');
+}
+
+// Deep nesting parses in every flavor, also behind a mode modifier that
+// holds for the whole regex (the Python flavors ask for the modes at every
+// group: one walk of the tree each made the parse quadratic). Runs in a
+// fraction of a second where the parse is linear, minutes where it is not.
+TEST(RegexCompilerFlavored, DeepNestingParsesInEveryFlavor) {
+  TRegexCompilerFlavored c(false);
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    for (const std::u16string& regex : {Nested(12000), Nested(12000, u"(?i)")}) {
+      // A flavor may refuse the depth or the modifier with its message.
+      if (!CompileFlavored(c, f, regex, PlainOptions())) EXPECT_NE(c.ErrorMessage(), u"") << U8(RegexFlavorID(f));
+    }
+  }
+}
+
+// Every group end looks for its entry down the backtracking stack; the
+// entries passed over count against the search's allowance, so a regex of
+// 24,000 nested groups stops instead of running for minutes.
+TEST(RegexCompilerFlavored, DeeplyNestedGroupsStayWithinTheStepLimit) {
+  TRegexCompilerFlavored c(false);
+  const int perl = F(u"perl522");
+  for (const auto& [depth, status] : {std::pair{500, pmsNone}, std::pair{24000, pmsCatastrophicBacktracking}}) {
+    std::unique_ptr<TPattern> p = CompileFlavored(c, perl, Nested(depth), PlainOptions());
+    ASSERT_TRUE(p) << depth;
+    TPatternMatcher m(std::move(p));
+    const SearchResult r = Search(m, u"a", 0);
+    EXPECT_EQ(m.Status.load(), status) << depth;
+    EXPECT_EQ(r.Found, status == pmsNone) << depth;
+  }
+}
+
 TEST(RegexCompilerFlavored, PatternSwitchesFollowTheFlavorRows) {
   // Every flavor's new pattern carries the switches the table lists for it.
   const auto rows = testdata::ReadTsv("pattern_switches.tsv");
