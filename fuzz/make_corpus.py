@@ -367,6 +367,50 @@ def seeds_forum_reply():
     return thin(out)
 
 
+def seeds_forum_records():
+    # The records' lines as the record tests write them, under both versions,
+    # for their own kind and for the others.
+    group = ['7', '正则表达式', 'a']
+    stamp = '2003-02-01 04:05:06'
+    message = ['99', '7', '12', 'Anna', '1', '450', stamp, '2023-03-15 12:00:00', 'sum', '-5', '']
+    kinds = [
+        ['2'] + group + ['8', '', ''],
+        ['12', '7', 'srv', 'Subject  line', 'topic-key', stamp, '2023-03-15 12:00:00', '3', 'n'],
+        ['1'] + message + ['3', 'first', 'second', 'third'],
+        ['3', '7', '12', '99', '65001;1', 'subject.txt', '1000', '400', '2', 'z', '?'],
+        ['0', 'Anna', 'anna@example.org', 'm', '', 'vtq', '450'],
+        ['31337', stamp],
+        [stamp],
+    ]
+    out = []
+    for kind, lines in enumerate(kinds):
+        text = utf8('\r\n'.join(lines) + '\r\n')
+        for version in (0, 1):
+            out.append(bytes([version, kind]) + text)
+        out.append(bytes([1, (kind + 1) % len(kinds)]) + text)
+        out.append(bytes([1, kind]) + text[:len(text) // 2])
+    return thin(out)
+
+
+def seeds_ini_values():
+    # The settings texts of the tests that hold numbered keys, under each bound.
+    t = ROOT / 'tests'
+    texts = [x for x in literals(t / 'platform/mem_ini_file_test.cpp', t / 'data/vanto_flavor_test.cpp',
+                                 t / 'app/shell/history_menus_test.cpp', t / 'app/shell/docking_layout_menu_test.cpp')
+             if 'Count=' in x or 'Item' in x]
+    return thin(bytes([bound]) + utf8(text) for text in texts for bound in (0, 100, 255))
+
+
+def seeds_desktop_entry():
+    # The desktop entries, Exec lines and file URLs of the settings tests, each as every part.
+    d = ROOT / 'tests/settings/data'
+    files = [p.read_bytes() for p in sorted(d.rglob('*')) if p.is_file() and p.suffix.lower() == '.desktop']
+    texts = [utf8(t) for t in literals(ROOT / 'tests/settings/shell_test.cpp') if '%' in t or 'file:' in t or ' ' in t]
+    seeds = [bytes([0]) + f for f in files]
+    seeds += [bytes([part]) + t for t in texts[:200] for part in (1, 2)]
+    return thin(seeds)
+
+
 def write(target, seeds):
     folder = FUZZ / 'corpus' / target
     if folder.exists():
@@ -399,6 +443,9 @@ def main():
     write('action_source', seeds_action_source())
     write('cscs_scheme', seeds_cscs())
     write('forum_reply', seeds_forum_reply())
+    write('forum_records', seeds_forum_records())
+    write('ini_values', seeds_ini_values())
+    write('desktop_entry', seeds_desktop_entry())
 
 
 if __name__ == '__main__':

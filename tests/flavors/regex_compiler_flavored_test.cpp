@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <functional>
 
 #include "flavor_data.h"
@@ -14,9 +16,12 @@
 namespace vtq {
 namespace {
 
+using testing::CompileFlavored;
 using testing::FlavoredMatch;
 using testing::MatchFlavored;
 using testing::PlainOptions;
+using testing::Search;
+using testing::SearchResult;
 
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 
@@ -53,34 +58,54 @@ std::u16string Nested(int depth, const std::u16string& lead = u"") {
   return lead + std::u16string(static_cast<size_t>(depth), u'(') + u"a" + std::u16string(static_cast<size_t>(depth), u')');
 }
 
+// Runs Body on a thread with a large stack: the compiler and the tree's
+// destructor recurse once per nesting level, and sanitizer frames are big.
+void WithLargeStack(const std::function<void()>& Body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, size_t{1} << 30);
+  pthread_t thread;
+  auto run = [](void* body) -> void* {
+    (*static_cast<const std::function<void()>*>(body))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&Body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
 // Deep nesting parses in every flavor, also behind a mode modifier that
 // holds for the whole regex (the Python flavors ask for the modes at every
-// group: one walk of the tree each made the parse quadratic). Runs in a
-// fraction of a second where the parse is linear, minutes where it is not.
-TEST(RegexCompilerFlavored, DeepNestingParsesInEveryFlavor) {
-  TRegexCompilerFlavored c(false);
-  for (int f = 0; f < kRegexFlavorCount; ++f) {
-    for (const std::u16string& regex : {Nested(12000), Nested(12000, u"(?i)")}) {
-      // A flavor may refuse the depth or the modifier with its message.
-      if (!CompileFlavored(c, f, regex, PlainOptions())) EXPECT_NE(c.ErrorMessage(), u"") << U8(RegexFlavorID(f));
+// group: one walk of the tree each made the parse quadratic, minutes for
+// this depth under the sanitizers).
+TEST(RegexParserFlavored, DeepNestingParsesInEveryFlavor) {
+  WithLargeStack([] {
+    TRegexParserFlavored parser(false);
+    for (int f = 0; f < kRegexFlavorCount; ++f) {
+      for (const std::u16string& regex : {Nested(12000), Nested(12000, u"(?i)")}) {
+        const testing::FlavoredParse p = testing::ParseFlavored(parser, f, regex);
+        EXPECT_NE(p.Tree->Root, nullptr) << U8(RegexFlavorID(f));
+      }
     }
-  }
+  });
 }
 
 // Every group end looks for its entry down the backtracking stack; the
 // entries passed over count against the search's allowance, so a regex of
 // 24,000 nested groups stops instead of running for minutes.
 TEST(RegexCompilerFlavored, DeeplyNestedGroupsStayWithinTheStepLimit) {
-  TRegexCompilerFlavored c(false);
-  const int perl = F(u"perl522");
-  for (const auto& [depth, status] : {std::pair{500, pmsNone}, std::pair{24000, pmsCatastrophicBacktracking}}) {
-    std::unique_ptr<TPattern> p = CompileFlavored(c, perl, Nested(depth), PlainOptions());
-    ASSERT_TRUE(p) << depth;
-    TPatternMatcher m(std::move(p));
-    const SearchResult r = Search(m, u"a", 0);
-    EXPECT_EQ(m.Status.load(), status) << depth;
-    EXPECT_EQ(r.Found, status == pmsNone) << depth;
-  }
+  WithLargeStack([] {
+    TRegexCompilerFlavored c(false);
+    const int perl = F(u"perl522");
+    for (const auto& [depth, status] : {std::pair{500, pmsNone}, std::pair{24000, pmsCatastrophicBacktracking}}) {
+      std::unique_ptr<TPattern> p = CompileFlavored(c, perl, Nested(depth), PlainOptions());
+      ASSERT_TRUE(p) << depth << ": " << U8(c.ErrorMessage());
+      TPatternMatcher m(std::move(p));
+      const SearchResult r = Search(m, u"a", 0);
+      EXPECT_EQ(m.Status.load(), status) << depth;
+      EXPECT_EQ(r.Found, status == pmsNone) << depth;
+    }
+  });
 }
 
 TEST(RegexCompilerFlavored, PatternSwitchesFollowTheFlavorRows) {
