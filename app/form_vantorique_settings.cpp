@@ -10,6 +10,7 @@
 #include "app/form_vantorique.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
+#include "app/shell/dm_platform.h"
 #include "app/shell/docking_layout_menu.h"
 #include "app/vanto_files.h"
 #include "buffer/file_store.h"

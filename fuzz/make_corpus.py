@@ -411,6 +411,26 @@ def seeds_desktop_entry():
     return thin(seeds)
 
 
+def seeds_proxy_server():
+    # The proxy settings of the proxy tests.
+    texts = literals(ROOT / 'tests/forum/net/proxy_settings_test.cpp')
+    return thin(utf8(t) for t in texts if ':' in t or '=' in t)
+
+
+def seeds_html_charset():
+    # The pages of the detector's tests under each switch and store encoding.
+    texts = [t for t in literals(ROOT / 'tests/regex/html_encoding_detector_test.cpp') if '<' in t]
+    return thin(bytes([force, encoding]) + utf8(t) for t in texts for force in (0, 1) for encoding in range(3))
+
+
+def seeds_ansi_strings():
+    # The texts of the byte-string list tests, and every line-break kind.
+    texts = literals(ROOT / 'tests/text/byte_string_list_files_test.cpp', ROOT / 'tests/text/byte_string_list_test.cpp')
+    seeds = [utf8(t) for t in texts]
+    seeds += [b'one\r\ntwo\rthree\nfour', b'\r\n\r\n', b'last\r', b'\x00a\r\n\xff\xfe']
+    return thin(seeds)
+
+
 def write(target, seeds):
     folder = FUZZ / 'corpus' / target
     if folder.exists():
@@ -446,6 +466,9 @@ def main():
     write('forum_records', seeds_forum_records())
     write('ini_values', seeds_ini_values())
     write('desktop_entry', seeds_desktop_entry())
+    write('proxy_server', seeds_proxy_server())
+    write('html_charset', seeds_html_charset())
+    write('ansi_strings', seeds_ansi_strings())
 
 
 if __name__ == '__main__':

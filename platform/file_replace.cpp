@@ -143,7 +143,10 @@ TFileReplace::TFileReplace(const std::u16string& fileName, unsigned newMode) : n
   try {
     TFileStream old(target_, fmOpenRead | fmShareDenyNone);
     TFileStream copy(temp_, fmOpenReadWrite);
-    if (!CopyContent(old.Handle(), copy.Handle()) || !copy.Flush() || !SyncFolderOf(Native(temp_)))
+    // The copy keeps the file's times too: a backup taken from it has them.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!CopyContent(old.Handle(), copy.Handle()) || ::futimens(copy.Handle(), times) != 0 || !copy.Flush() ||
+        !SyncFolderOf(Native(temp_)))
       CannotCreate(temp_, errno);
     out_ = std::make_unique<TFileStream>(target_, fmOpenReadWrite | fmShareDenyWrite);
     if (!TruncateFileStream(*out_, 0)) CannotCreate(fileName, errno);

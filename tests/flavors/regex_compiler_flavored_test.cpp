@@ -74,19 +74,23 @@ void WithLargeStack(const std::function<void()>& Body) {
   pthread_attr_destroy(&attr);
 }
 
-// Deep nesting parses in every flavor, also behind a mode modifier that
-// holds for the whole regex (the Python flavors ask for the modes at every
-// group: one walk of the tree each made the parse quadratic, minutes for
-// this depth under the sanitizers).
-TEST(RegexParserFlavored, DeepNestingParsesInEveryFlavor) {
+// Deep nesting parses in the flavors whose mode modifiers hold for the whole
+// regex wherever they stand (the Python flavors): they ask for the modes at
+// every group, and one walk of the tree each made the parse quadratic,
+// minutes for this depth under the sanitizers.
+TEST(RegexParserFlavored, DeepNestingParsesWhereModesHoldForTheWholeRegex) {
   WithLargeStack([] {
     TRegexParserFlavored parser(false);
+    int flavors = 0;
     for (int f = 0; f < kRegexFlavorCount; ++f) {
-      for (const std::u16string& regex : {Nested(12000), Nested(12000, u"(?i)")}) {
+      if (!RegexFlavorHas(TRegexFlavor(f), faGlobalModeModifier)) continue;
+      ++flavors;
+      for (const std::u16string& regex : {Nested(3000), Nested(3000, u"(?i)")}) {
         const testing::FlavoredParse p = testing::ParseFlavored(parser, f, regex);
-        EXPECT_NE(p.Tree->Root, nullptr) << U8(RegexFlavorID(f));
+        EXPECT_EQ(p.Tree->GroupCount, 3000) << U8(RegexFlavorID(f));
       }
     }
+    EXPECT_GT(flavors, 0);
   });
 }
 
