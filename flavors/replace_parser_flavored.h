@@ -55,6 +55,7 @@ class TRegexReplaceParserFlavored : public TRegexReplaceParser {
   TPatternTokenVerdict ParseHexEscape(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseWholeMatch(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseLastGroup(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseGroupNumber(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseGroupNextDigit(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseCaseLetter(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseNamedGroup(TPatternMatcherState* State) override;
