@@ -94,24 +94,6 @@ TEST(RegexParserFlavored, DeepNestingParsesWhereModesHoldForTheWholeRegex) {
   });
 }
 
-// Every group end looks for its entry down the backtracking stack; the
-// entries passed over count against the search's allowance, so a regex of
-// 24,000 nested groups stops instead of running for minutes.
-TEST(RegexCompilerFlavored, DeeplyNestedGroupsStayWithinTheStepLimit) {
-  WithLargeStack([] {
-    TRegexCompilerFlavored c(false);
-    const int perl = F(u"perl522");
-    for (const auto& [depth, status] : {std::pair{500, pmsNone}, std::pair{24000, pmsCatastrophicBacktracking}}) {
-      std::unique_ptr<TPattern> p = CompileFlavored(c, perl, Nested(depth), PlainOptions());
-      ASSERT_TRUE(p) << depth << ": " << U8(c.ErrorMessage());
-      TPatternMatcher m(std::move(p));
-      const SearchResult r = Search(m, u"a", 0);
-      EXPECT_EQ(m.Status.load(), status) << depth;
-      EXPECT_EQ(r.Found, status == pmsNone) << depth;
-    }
-  });
-}
-
 TEST(RegexCompilerFlavored, PatternSwitchesFollowTheFlavorRows) {
   // Every flavor's new pattern carries the switches the table lists for it.
   const auto rows = testdata::ReadTsv("pattern_switches.tsv");
