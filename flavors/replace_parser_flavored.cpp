@@ -126,6 +126,8 @@ void TRegexReplaceParserFlavored::MarkIncomplete() {
     t->ReasonAspect = t->Aspect;
     t->Aspect = Has(faMissingGroupLiteral) ? faMissingGroupLiteral : faMissingGroupEmpty;
     if (Has(faMissingGroupLiteral)) t->LoadText(*Source);
+  } else if (ReplaceFlavorChecksGroupsAtMatch(ReplaceFlavor)) {
+    t->TokenType = rttToken;
   } else {
     t->TokenType = rttIncomplete;
   }
