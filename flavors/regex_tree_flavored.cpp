@@ -254,6 +254,10 @@ bool TRegexTreeFlavored::FindModeSetting(const TRegexTreeToken* Token, const TAs
   return TRegexTree::FindModeSetting(Token, Letters, ResetValue, Value);
 }
 
+bool TRegexTreeFlavored::ModesHoldForWholeRegex() const {
+  return !HasAny6(Flavor, RegexModeModifiers) || Has(faGlobalModeModifier);
+}
+
 bool TRegexTreeFlavored::DotAllSetting(const TRegexTreeToken* Token, TRegexFlavor F, bool ResetValue,
                                        bool& Value) const {
   if (RegexFlavorHas(F, faModeLetterTclS)) return LeadingModeSetting(kTclDotAllOn, kTclDotAllOff, Value);

@@ -109,8 +109,9 @@ void TDockingLayoutMenu::DeleteFiles(int32_t N) const {
 
 void TDockingLayoutMenu::LoadSettings(TMemIniFile& Ini, bool DeleteFilesToo) {
   SaveBars = Ini.ReadBool(kSection, u"SaveBars", SaveBars);
+  // Only the entries the section holds below "Count": a damaged count costs nothing.
   const int32_t count = Ini.ReadInteger(kSection, u"Count", 0);
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i : IndexedKeys(Ini, kSection, u"DL", 0, count)) {
     const std::u16string entry = Ini.ReadString(kSection, u"DL" + Number(i), u"");
     const int32_t n = LayoutNumber(entry);
     if (n <= 0 || LayoutName(entry).empty()) continue;

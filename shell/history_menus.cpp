@@ -95,7 +95,7 @@ void TCustomHistoryMenu::ReplacePrefix(const std::u16string& OldPrefix, const st
 void TCustomHistoryMenu::LoadHistory(TMemIniFile& Ini, const std::u16string& Section) {
   Clear();
   const int32_t n = std::min(Ini.ReadInteger(Section, u"Count", 0), MaxSavedCount);
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i : IndexedKeys(Ini, Section, u"Item", 0, n)) {
     std::u16string text = Ini.ReadString(Section, u"Item" + Utf8ToUtf16(std::to_string(i)), u"");
     if (text.empty()) continue;
     entries_.push_back(TEntry{std::move(text), nullptr});
@@ -111,7 +111,8 @@ void TCustomHistoryMenu::SaveHistory(TMemIniFile& Ini, const std::u16string& Sec
     if (OnSaveObjectToIni) OnSaveObjectToIni(Ini, Section, i, GetObject(i));
     Ini.WriteString(Section, u"Item" + Utf8ToUtf16(std::to_string(i)), GetItem(i));
   }
-  for (int32_t i = GetCount(); i < old; ++i) {
+  // Only the entries the section holds: a damaged count costs nothing.
+  for (int32_t i : IndexedKeys(Ini, Section, u"Item", GetCount(), old)) {
     if (OnEraseObjectFromIni) OnEraseObjectFromIni(Ini, Section, i);
     Ini.DeleteKey(Section, u"Item" + Utf8ToUtf16(std::to_string(i)));
   }

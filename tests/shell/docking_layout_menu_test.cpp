@@ -127,6 +127,14 @@ TEST_F(DockingLayouts, ARepeatedEntryIsSkippedAndTheRestLoad) {
   EXPECT_EQ(layouts.Layouts(), (std::vector<std::u16string>{u"coding:3", u"review:4", u"zz:9"}));
 }
 
+// A damaged count costs nothing: only the entries the section holds load.
+TEST_F(DockingLayouts, AHugeCountReadsOnlyTheEntriesThere) {
+  Load(u"[DockingLayouts]\r\nCount=2000000000\r\nDL1999999999=b:2\r\nDL0=a:1\r\ndl5=c:3\r\nDL07=d:4\r\n"
+       u"DL2000000000=e:5\r\n");
+  EXPECT_EQ(layouts.Layouts(), (std::vector<std::u16string>{u"a:1", u"b:2", u"c:3"}));
+  EXPECT_EQ(layouts.HighestNumber, 3);
+}
+
 TEST_F(DockingLayouts, SavingANewNameTakesTheNextNumber) {
   layouts.SetMenu(&menu);
   Load(u"[DockingLayouts]\r\nCount=1\r\nDL0=coding:7\r\n");

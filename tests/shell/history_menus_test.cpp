@@ -188,6 +188,24 @@ TEST(HistoryMenu, StoresItsEntriesInASection) {
   EXPECT_EQ(m.GetCount(), 0);
 }
 
+// A damaged count costs nothing: saving erases only the entries the section
+// holds, loading reads only those there.
+TEST(HistoryMenu, AHugeCountTouchesOnlyTheEntriesThere) {
+  TMemIniFile ini(u"");
+  ini.SetText(u"[H]\r\nCount=2000000000\r\nItem0=a\r\nItem1999999999=far\r\nItem7=g\r\n");
+  THistoryMenu m;
+  m.MaxSavedCount = 2000000000;
+  m.LoadHistory(ini, u"H");
+  EXPECT_EQ(Items(m), (std::vector<std::u16string>{u"a", u"g", u"far"}));
+  m.Clear();
+  m.AddItem(u"x");
+  std::vector<int> erased;
+  m.OnEraseObjectFromIni = [&](TMemIniFile&, const std::u16string&, int index) { erased.push_back(index); };
+  m.SaveHistory(ini, u"H");
+  EXPECT_EQ(ini.GetText(), u"[H]\r\nCount=1\r\nItem0=x\r\n");
+  EXPECT_EQ(erased, (std::vector<int>{7, 1999999999}));
+}
+
 TEST(HistoryMenu, ReplacesPrefixes) {
   THistoryMenu m;
   for (const char16_t* t : {u"/media/OLD/a", u"/media/other/b", u"/Media/old/c"}) m.AddItem(t);
