@@ -396,7 +396,7 @@ def seeds_ini_values():
     # The settings texts of the tests that hold numbered keys, under each bound.
     t = ROOT / 'tests'
     texts = [x for x in literals(t / 'platform/mem_ini_file_test.cpp', t / 'data/vanto_flavor_test.cpp',
-                                 t / 'app/shell/history_menus_test.cpp', t / 'app/shell/docking_layout_menu_test.cpp')
+                                 t / 'shell/history_menus_test.cpp', t / 'shell/docking_layout_menu_test.cpp')
              if 'Count=' in x or 'Item' in x]
     return thin(bytes([bound]) + utf8(text) for text in texts for bound in (0, 100, 255))
 
