@@ -11,10 +11,18 @@ vtq_install_packages "${vtq_packages[@]}" xvfb xauth xdotool imagemagick
 # Worktrees of one repository share their compiled objects through ccache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
+# Every library depends only downward (includes and CMake dependencies).
+python3 tools/check_layers.py
+
+# The test build compiles in batches (VTQ_UNITY=0 compiles file by file, for
+# quick turns on a single file) with line tables as its debug information.
 build=${VTQ_TEST_BUILD_DIR:-build/test}
+started=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVTQ_SANITIZE="${VTQ_SANITIZE:-address,undefined}" -DVTQ_BUILD_TESTS=ON
+  -DVTQ_SANITIZE="${VTQ_SANITIZE:-address,undefined}" -DVTQ_BUILD_TESTS=ON \
+  -DVTQ_UNITY_BUILD="$([ "${VTQ_UNITY:-1}" = 0 ] && echo OFF || echo ON)" -DVTQ_DEBUG_INFO=-g1
 cmake --build "$build" -j "${VTQ_JOBS:-$(nproc)}"
+build_seconds=$((SECONDS - started))
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # CI also runs the fuzz targets for a short time (fuzz.sh; clang's libFuzzer),
@@ -22,4 +30,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [ -n "${CI:-}" ]; then
   VTQ_FUZZ_SECONDS=${VTQ_FUZZ_SECONDS:-15} ./fuzz.sh
 fi
-ctest --test-dir "$build" --output-on-failure -j "${VTQ_JOBS:-$(nproc)}"
+started=$SECONDS
+status=0
+ctest --test-dir "$build" --output-on-failure -j "${VTQ_JOBS:-$(nproc)}" || status=$?
+echo "test.sh: build $((build_seconds / 60)) min $((build_seconds % 60)) s," \
+  "tests $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s (wall)"
+exit $status

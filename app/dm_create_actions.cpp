@@ -14,7 +14,7 @@
 #include "app/dm_vanto.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
-#include "app/shell/dm_platform.h"
+#include "shell/dm_platform.h"
 #include "convert/regex_generator.h"
 #include "convert/regex_replace_generator.h"
 #include "editor/controls/editor_control_qt.h"
@@ -26,10 +26,11 @@
 
 namespace vtq {
 
-namespace {
-
-// Which sub-menu of the regex menu an action goes into.
+// Which sub-menu of the regex menu an action goes into (a member type of
+// TCreateActionTable, which TDMCreate names, so not file-local).
 enum TInsertMenu : uint8_t { imMain, imNonPrintable, imUnicode, imShorthand, imAnchors, imLookaround, imModes, imReplace };
+
+namespace {
 
 constexpr char kMenuProperty[] = "insertMenu";
 

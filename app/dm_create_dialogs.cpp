@@ -10,7 +10,7 @@
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
 #include "app/messages.h"
-#include "app/shell/help_viewer.h"
+#include "shell/help_viewer.h"
 #include "convert/regex_generator.h"
 #include "convert/regex_replace_generator.h"
 #include "editor/controls/editor_control_qt.h"

@@ -7,7 +7,7 @@
 #include "app/create_undo.h"
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
-#include "app/shell/dm_platform.h"
+#include "shell/dm_platform.h"
 #include "convert/regex_generator.h"
 #include "convert/regex_replace_generator.h"
 #include "editor/controls/editor_control_qt.h"

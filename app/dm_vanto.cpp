@@ -495,20 +495,7 @@ void TDMVanto::LoadHistorySettings(TMemIniFile& Ini, bool NoCommandLineAction) {
     if (!NoCommandLineAction && entry.Action.get() == FCurrentAction) set_aside = std::move(entry.Action);
   FCurrentAction = nullptr;
   FHistoryList.clear();
-  std::vector<size_t> stored;
-  for (const std::u16string& key : Ini.ReadSection(kHistory)) {
-    if (key.size() <= 6 || key.compare(0, 6, u"Action") != 0) continue;
-    size_t n = 0;
-    bool digits = key.size() - 6 <= 9;
-    for (size_t i = 6; i < key.size() && digits; ++i) {
-      digits = key[i] >= u'0' && key[i] <= u'9';
-      n = n * 10 + static_cast<size_t>(key[i] - u'0');
-    }
-    if (digits && n < static_cast<size_t>(count) && Numbered(u"Action", n) == key) stored.push_back(n);
-  }
-  std::sort(stored.begin(), stored.end());
-  stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
-  for (size_t n : stored) {
+  for (int32_t n : IndexedKeys(Ini, kHistory, u"Action", 0, count)) {
     try {
       auto action = ReadActionValue(Ini, kHistory, Numbered(u"Action", n));
       if (!action) continue;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/history_menus.h"
+#include "shell/history_menus.h"
 #include "data/test_scopes.h"
 #include "data/ui/vanto_history.h"
 #include "data/vanto_action.h"

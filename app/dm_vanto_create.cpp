@@ -6,7 +6,7 @@
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
 #include "app/messages.h"
-#include "app/shell/dm_platform.h"
+#include "shell/dm_platform.h"
 #include "platform/exception.h"
 
 namespace vtq {

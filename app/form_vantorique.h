@@ -16,7 +16,7 @@
 #include "app/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/vanto_options.h"
-#include "app/shell/undo_dx.h"
+#include "shell/undo_dx.h"
 #include "app/vanto_prefs.h"
 #include "flavors/flavor_options.h"
 #include "panels/test_host.h"

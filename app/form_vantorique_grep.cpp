@@ -12,7 +12,7 @@
 #include "app/form_vantorique.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
-#include "app/shell/dm_platform.h"
+#include "shell/dm_platform.h"
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/engine/brontavel_data.h"
 #include "filesearch/model/results_file.h"

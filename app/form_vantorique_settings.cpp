@@ -5,16 +5,20 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include "app/form_vantorique.h"
+#include "app/messages.h"
 #include "app/qt_text.h"
-#include "app/shell/docking_layout_menu.h"
+#include "shell/dm_platform.h"
+#include "shell/docking_layout_menu.h"
 #include "app/vanto_files.h"
 #include "buffer/file_store.h"
 #include "text/encodings.h"
 #include "data/test_scopes.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/mem_ini_file.h"
 #include "settings/ui/form_placement_qt.h"
 
@@ -63,6 +67,11 @@ void TFormVantorique::LoadSettings() {
   TMemIniFile* ini = nullptr;
   guarded([&] { ini = &prefs_->IniFile(); });
   if (!ini) return;
+  guarded([&] {
+    const std::u16string kept = prefs_->TakeDamagedSettingsNotice();
+    if (!kept.empty())
+      QTimer::singleShot(0, this, [this, kept] { vanto_.Platform().MsgError.Execute(Format(kMsgSettingsDamaged, {kept})); });
+  });
   guarded([&] { VantoFlavors().LoadFromIni(*ini, true); });
   // No action comes from the command line yet.
   const bool no_command_line_action = true;

@@ -9,7 +9,7 @@
 #include "app/form_vantorique.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
-#include "app/shell/dm_platform.h"
+#include "shell/dm_platform.h"
 #include "editor/controls/data_format_form_qt.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"

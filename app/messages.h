@@ -5,6 +5,10 @@ namespace vtq {
 
 inline constexpr char16_t kAppTitle[] = u"Vantorique";
 inline constexpr char16_t kMainWindowClassName[] = u"TFormVantorique";
+// Said once at the start after a settings file that could not be read was
+// kept aside; %s is where it now is.
+inline constexpr char16_t kMsgSettingsDamaged[] =
+    u"无法读取设置文件，程序已使用默认设置。原来的设置文件已保存为\"%s\"。";
 
 // Captions of the ten dock panels.
 inline constexpr char16_t kPanelRegexCaption[] = u"正则表达式";

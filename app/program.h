@@ -11,7 +11,7 @@
 #include "app/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/form_vantorique.h"
-#include "app/shell/dm_platform.h"
+#include "shell/dm_platform.h"
 #include "editor/controls/clipboard_ext_qt.h"
 
 namespace vtq {

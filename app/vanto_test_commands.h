@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/dm_platform.h"
-#include "app/shell/history_menus.h"
+#include "shell/dm_platform.h"
+#include "shell/history_menus.h"
 #include "forum/net/http_client.h"
 #include "panels/test_threads.h"
 

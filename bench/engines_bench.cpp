@@ -13,6 +13,15 @@
 // the time to the answer and the answer: our matcher's status against
 // PCRE2's result code (its match-limit error, -47, where it gives up).
 //
+// BM_EnginesPathological does the same for (a|a)*b, (a*)*b and (a|aa)*c
+// over 100,000 characters, with and without the match at the end.
+//
+// BM_EnginesCompile times the compile of n nested groups and of n-word
+// alternations beside pcre2_compile. BM_EnginesBroad runs 42 regexes of the
+// usual benchmark categories over two corpora (English, and English with
+// accented Latin, Greek and CJK letters) beside PCRE2's interpreter and JIT,
+// medians of 5 rounds; BM_EnginesBroadSummary prints the geometric means.
+//
 // BM_EnginesLiteralFind times std::u16string_view::find for the literal case
 // over the same text, the floor of any literal search (BM_Engines prints the
 // same ratio in the literal case's row).
@@ -37,6 +46,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +56,7 @@
 #include <vector>
 
 #include "bench/matcher_cases.h"
+#include "bench/pcre2_compile_reference.h"
 #include "buffer/block_list.h"
 #include "buffer/file_store.h"
 #include "buffer/unicode_string_data.h"
@@ -170,39 +181,329 @@ const std::vector<CatastrophicCase>& CatastrophicCases() {
   return cases;
 }
 
-void BM_EnginesCatastrophic(benchmark::State& state) {
-  const CatastrophicCase& c = CatastrophicCases()[state.range(0)];
-  state.SetLabel(c.name);
-  TKVEditorDataUnicodeString data(c.subject);
+// One search for the first match, compile included: ours (found, status)
+// and PCRE2's interpreter (its result code), each timed.
+struct FirstMatch {
   bool ourFound = false;
   int ourStatus = 0, pcreResult = 0;
   double ourSeconds = 0, pcreSeconds = 0;
-  for (auto _ : state) {
-    ourSeconds = Seconds([&] {
-      std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(c.regex, false, false, false);
-      ourFound = m->FindInData(&data);
-      ourStatus = int(m->Status.load());
-    });
-    pcreSeconds = Seconds([&] {
-      int err = 0;
-      PCRE2_SIZE errOffset = 0;
-      const std::u16string p = c.regex;
-      pcre2_code* code =
-          pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), 0, &err, &errOffset, nullptr);
-      pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
-      pcreResult = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(c.subject.data()), c.subject.size(), 0, 0, md,
-                               nullptr);
-      pcre2_match_data_free(md);
-      pcre2_code_free(code);
-    });
-  }
-  state.counters["ours_found"] = ourFound ? 1 : 0;
-  state.counters["ours_status"] = ourStatus;
-  state.counters["ours_ms"] = ourSeconds * 1e3;
-  state.counters["pcre2_result"] = pcreResult;
-  state.counters["pcre2_ms"] = pcreSeconds * 1e3;
+};
+
+FirstMatch TimeFirstMatch(const char16_t* regex, const std::u16string& subject) {
+  FirstMatch r;
+  TKVEditorDataUnicodeString data(subject);
+  r.ourSeconds = Seconds([&] {
+    std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(regex, false, false, false);
+    r.ourFound = m->FindInData(&data);
+    r.ourStatus = int(m->Status.load());
+  });
+  r.pcreSeconds = Seconds([&] {
+    int err = 0;
+    PCRE2_SIZE errOffset = 0;
+    const std::u16string p = regex;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), 0, &err, &errOffset, nullptr);
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    r.pcreResult =
+        pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md, nullptr);
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+  });
+  return r;
+}
+
+void PutFirstMatch(benchmark::State& state, const FirstMatch& r) {
+  state.counters["ours_found"] = r.ourFound ? 1 : 0;
+  state.counters["ours_status"] = r.ourStatus;
+  state.counters["ours_ms"] = r.ourSeconds * 1e3;
+  state.counters["pcre2_result"] = r.pcreResult;
+  state.counters["pcre2_ms"] = r.pcreSeconds * 1e3;
+}
+
+void BM_EnginesCatastrophic(benchmark::State& state) {
+  const CatastrophicCase& c = CatastrophicCases()[state.range(0)];
+  state.SetLabel(c.name);
+  FirstMatch r;
+  for (auto _ : state) r = TimeFirstMatch(c.regex, c.subject);
+  PutFirstMatch(state, r);
 }
 BENCHMARK(BM_EnginesCatastrophic)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Regexes whose failed runs backtrack exponentially or quadratically, over
+// 100,000 characters: with the final character the match needs (the whole
+// subject matches) and without it (no match at all). Printed: our time and
+// answer (found, status) beside PCRE2's interpreter's (its result code; -47
+// is its match limit).
+struct PathologicalCase {
+  const char* name;
+  const char16_t* regex;
+  char16_t piece;
+  const char16_t* tail;
+};
+
+const std::vector<PathologicalCase>& PathologicalCases() {
+  static const std::vector<PathologicalCase> cases = {
+      {"AltSameStarB", u"(a|a)*b", u'a', u"b"},  {"AltSameStarNone", u"(a|a)*b", u'a', u""},
+      {"StarStarB", u"(a*)*b", u'a', u"b"},      {"StarStarNone", u"(a*)*b", u'a', u""},
+      {"AltShortLongC", u"(a|aa)*c", u'a', u"c"}, {"AltShortLongNone", u"(a|aa)*c", u'a', u""},
+  };
+  return cases;
+}
+
+void BM_EnginesPathological(benchmark::State& state) {
+  const PathologicalCase& c = PathologicalCases()[state.range(0)];
+  state.SetLabel(c.name);
+  const std::u16string subject = std::u16string(100000, c.piece) + c.tail;
+  FirstMatch r;
+  for (auto _ : state) r = TimeFirstMatch(c.regex, subject);
+  PutFirstMatch(state, r);
+}
+BENCHMARK(BM_EnginesPathological)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Compile time of large regexes beside pcre2_compile: n nested capturing
+// groups around one letter, and alternations of n words (distinct words of
+// four to seven letters). Printed: our median over 5 rounds and PCRE2's, in
+// milliseconds, their ratio, and the heap our compiled pattern holds.
+std::u16string CompileCaseRegex(int kind, int n) {
+  std::u16string r;
+  if (kind == 0) {
+    r.append(size_t(n), u'(');
+    r += u'a';
+    r.append(size_t(n), u')');
+    return r;
+  }
+  uint32_t x = 12345;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) r += u'|';
+    x = x * 1103515245u + 12345u;
+    const int length = 4 + int((x >> 16) % 4);
+    uint32_t v = uint32_t(i);
+    for (int k = 0; k < length; ++k) {
+      r += char16_t(u'a' + (k < 3 ? v % 26 : (x >> (k * 3)) % 26));
+      v /= 26;
+    }
+  }
+  return r;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void BM_EnginesCompile(benchmark::State& state) {
+  const int kind = int(state.range(0)), n = int(state.range(1));
+  state.SetLabel(kind == 0 ? "NestedGroups" : "WordAlternation");
+  const std::u16string regex = CompileCaseRegex(kind, n);
+  std::vector<double> ours, pcre;
+  double heapMiB = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 5; ++round) {
+      const size_t before = mallinfo2().uordblks;
+      std::unique_ptr<TPatternMatcher> kept;
+      ours.push_back(Seconds([&] { kept = CreateRegexMatcher(regex, false, false, false); }));
+      heapMiB = double(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+      pcre.push_back(Seconds([&] { Pcre2CompileSeconds(regex, 1); }));
+    }
+  }
+  state.counters["n"] = n;
+  state.counters["ours_ms"] = Median(ours) * 1e3;
+  state.counters["pcre2_ms"] = Median(pcre) * 1e3;
+  state.counters["ratio_vs_pcre2"] = Median(pcre) / Median(ours);
+  state.counters["heap_MiB"] = heapMiB;
+}
+BENCHMARK(BM_EnginesCompile)
+    ->ArgsProduct({{0}, {10, 100, 1000, 4000}})
+    ->ArgsProduct({{1}, {10, 100, 1000, 10000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The broad set: regexes of the usual benchmark categories (literals, literal
+// alternations of 5, 50 and 5,000 words, caseless ones, Unicode classes and
+// properties, words and boundaries, bounded repeats, dates and addresses,
+// line-anchored patterns, captures, backreferences, lookarounds, a
+// pathological regex), each over two corpora of 4 MiB: the English corpus,
+// and the same with about 5 % of its letters replaced by accented Latin,
+// Greek and CJK characters. Per case and corpus: the median of 5 rounds of
+// ours, PCRE2's interpreter and its JIT (compile and count every match), the
+// ratios (above 1: ours is faster; ratio_vs_every_start: against ours with
+// no start ruled out ahead), and both match counts (PCRE2 runs
+// without UTF, so its \w and \b are ASCII-only and counts may differ on the
+// second corpus). BM_EnginesBroadSummary prints the geometric means.
+constexpr size_t kBroadChars = size_t(2) << 20;
+
+const std::u16string& BroadCorpus(bool accented) {
+  static const std::u16string plain = Corpus().substr(0, kBroadChars);
+  static const std::u16string mixed = [] {
+    static const char16_t replacements[] = {0x00E9, 0x00E8, 0x00FC, 0x00F1, 0x00E7, 0x03B1, 0x03B2,
+                                            0x03BB, 0x03A9, 0x4E2D, 0x6587, 0x5B57, 0x00C5, 0x00F8};
+    std::u16string t = plain;
+    uint32_t r = 20261215;
+    for (char16_t& u : t) {
+      if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z'))) continue;
+      r = r * 1103515245u + 12345u;
+      if ((r >> 16) % 20 == 0) u = replacements[(r >> 8) % (sizeof(replacements) / sizeof(replacements[0]))];
+    }
+    return t;
+  }();
+  return accented ? mixed : plain;
+}
+
+// Words of the corpus, distinct, of four letters and more, in order of
+// first appearance.
+std::u16string CorpusWordAlternation(size_t count, bool caseless) {
+  std::vector<std::u16string> words;
+  std::vector<std::u16string> seen;
+  std::u16string w;
+  auto flush = [&] {
+    if (w.size() >= 4 && std::find(seen.begin(), seen.end(), w) == seen.end()) {
+      seen.push_back(w);
+      words.push_back(w);
+    }
+    w.clear();
+  };
+  for (char16_t u : Corpus()) {
+    if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z'))
+      w += u;
+    else
+      flush();
+    if (words.size() >= count) break;
+  }
+  std::u16string r = caseless ? u"(?i)" : u"";
+  for (size_t i = 0; i < words.size(); ++i) r += (i ? u"|" : u"") + words[i];
+  return r;
+}
+
+struct BroadCase {
+  const char* name;
+  std::u16string regex;
+  bool caseless = false;
+  bool anyCrLf = false;
+};
+
+const std::vector<BroadCase>& BroadCases() {
+  static const std::vector<BroadCase> cases = {
+      {"Literal", u"software"},
+      {"LiteralRare", u"infringement"},
+      {"LiteralCaseless", u"license", true},
+      {"Alt5", u"Apache|Mozilla|Artistic|Lesser|General"},
+      {"Alt50", CorpusWordAlternation(50, false)},
+      {"Alt5000", CorpusWordAlternation(5000, false)},
+      {"Alt5Caseless", u"apache|mozilla|artistic|lesser|general", true},
+      {"Alt50Caseless", CorpusWordAlternation(50, true)},
+      {"UnicodeLetters", u"\\p{L}+"},
+      {"UnicodeUpperLower", u"\\p{Lu}\\p{Ll}+"},
+      {"UnicodeGreek", u"\\p{Greek}+"},
+      {"NonAsciiRun", u"[^\\x00-\\x7F]+"},
+      {"WordChars", u"\\w+"},
+      {"Words", u"\\b\\w+\\b"},
+      {"WordsEndingIng", u"\\b\\w+ing\\b"},
+      {"CapitalWords", u"\\b[A-Z]\\w*\\b"},
+      {"LetterRun", u"[A-Za-z]{8,13}"},
+      {"BoundedNotX", u"a[^x]{20}b"},
+      {"Phone", u"\\d{3}-\\d{4}"},
+      {"Date", u"[0-9]{1,2} [A-Z][a-z]+ [0-9]{4}"},
+      {"DateIso", u"\\d{4}-\\d{2}-\\d{2}"},
+      {"Email", u"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"},
+      {"Url", u"https?://[^\\s>)]+"},
+      {"Lines", u"(?m)^.*$", false, true},
+      {"LineStartCapital", u"(?m)^[A-Z][a-z]+", false, true},
+      {"TrailingBlanks", u"(?m)[ \\t]+$", false, true},
+      {"LineWithError", u"[^\\n]*error[^\\n]*", true},
+      {"CaptureTwoWords", u"(\\w+)\\s+(\\w+)"},
+      {"CaptureKeyValue", u"(\\w+)=(\\w+)"},
+      {"RepeatedWord", u"\\b(\\w+)\\s+\\1\\b"},
+      {"LookaheadIng", u"\\b\\w+(?=ing\\b)"},
+      {"LookbehindThe", u"(?<=the )\\w+"},
+      {"NegativeLookahead", u"\\b(?!the\\b)\\w{3}\\b"},
+      {"ThreeWords", u"(?:\\b\\w+\\b\\s+){3}"},
+      {"AltRepeat", u"(?:foo|bar|baz|qux)+"},
+      {"Pathological", u"(a|a)*b"},
+      {"Quoted", u"\"[^\"]*\""},
+      {"Parenthesized", u"\\([^)]*\\)"},
+      {"Sentence", u"[A-Z][^.!?]*[.!?]"},
+      {"BlankRun", u"\\s{2,}"},
+      {"LazyDotAll", u"(?s)G.{0,40}?e"},
+      {"Version", u"\\d+\\.\\d+(?:\\.\\d+)?"},
+  };
+  return cases;
+}
+
+struct BroadRatios {
+  std::vector<double> vsPcre2, vsJit;
+};
+BroadRatios& BroadResults() {
+  static BroadRatios r;
+  return r;
+}
+
+void BM_EnginesBroad(benchmark::State& state) {
+  const BroadCase& b = BroadCases()[size_t(state.range(0))];
+  const bool accented = state.range(1) != 0;
+  state.SetLabel(std::string(b.name) + (accented ? "/accented" : "/english"));
+  const std::u16string& text = BroadCorpus(accented);
+  TKVEditorDataUnicodeString data(text);
+  const Case c{b.name, b.regex.c_str(), b.caseless, b.anyCrLf};
+  int64_t ours = 0, everyStart = 0, pcre = 0, jit = 0;
+  std::vector<double> ourRounds, everyStartRounds, pcreRounds, jitRounds;
+  // Ours, and ours trying every start (no starts ruled out ahead).
+  auto count = [&](bool skip) {
+    try {
+      std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(c.regex, false, c.caseless, false);
+      m->SkipDeadStarts = skip;
+      int64_t n = 0;
+      for (bool ok = m->FindInData(&data); ok; ok = m->FindNext()) ++n;
+      return n;
+    } catch (const std::exception&) {
+      return int64_t(-1);
+    }
+  };
+  for (auto _ : state) {
+    for (int round = 0; round < 5; ++round) {
+      ourRounds.push_back(Seconds([&] { ours = count(true); }));
+      everyStartRounds.push_back(Seconds([&] { everyStart = count(false); }));
+      pcreRounds.push_back(Seconds([&] { pcre = CountPcre(c, text); }));
+      jitRounds.push_back(Seconds([&] { jit = CountPcre(c, text, true); }));
+    }
+  }
+  if (ours < 0 || pcre < 0) {
+    state.SkipWithError("a regex did not compile");
+    return;
+  }
+  if (ours != everyStart) {
+    state.SkipWithError("match counts differ with every start tried");
+    return;
+  }
+  const double ourSeconds = Median(ourRounds);
+  state.counters["matches"] = double(ours);
+  state.counters["pcre2_matches"] = double(pcre);
+  state.counters["ours_MBps"] = double(text.size() * 2) / 1e6 / ourSeconds;
+  state.counters["ratio_vs_pcre2"] = Median(pcreRounds) / ourSeconds;
+  state.counters["ratio_vs_pcre2_jit"] = Median(jitRounds) / ourSeconds;
+  state.counters["ratio_vs_every_start"] = Median(everyStartRounds) / ourSeconds;
+  BroadResults().vsPcre2.push_back(Median(pcreRounds) / ourSeconds);
+  BroadResults().vsJit.push_back(Median(jitRounds) / ourSeconds);
+}
+BENCHMARK(BM_EnginesBroad)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 41, 1), {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+double GeometricMean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += std::log(x);
+  return v.empty() ? 0 : std::exp(sum / double(v.size()));
+}
+
+void BM_EnginesBroadSummary(benchmark::State& state) {
+  for (auto _ : state) {
+  }
+  const BroadRatios& r = BroadResults();
+  state.counters["cases"] = double(r.vsPcre2.size());
+  state.counters["geomean_vs_pcre2"] = GeometricMean(r.vsPcre2);
+  state.counters["geomean_vs_pcre2_jit"] = GeometricMean(r.vsJit);
+  state.counters["min_vs_pcre2"] = r.vsPcre2.empty() ? 0 : *std::min_element(r.vsPcre2.begin(), r.vsPcre2.end());
+}
+BENCHMARK(BM_EnginesBroadSummary)->Iterations(1);
 
 void BM_EnginesLiteralFind(benchmark::State& state) {
   const Case& c = Cases()[0];

@@ -75,23 +75,33 @@ void BM_CountParagraphsUtf8(benchmark::State& state) {
 }
 BENCHMARK(BM_CountParagraphsUtf8)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// QTextLayout wrapping every paragraph at Width pixels in a fixed-pitch font.
-int64_t WrapWithQt(const std::u16string& Text, int Width) {
+// The font of the reference layout: fixed pitch, 13 pixels.
+QFont ReferenceFont() {
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setPixelSize(13);
+  return font;
+}
+
+// QTextLayout wrapping every paragraph at Columns cells of Font (a tab
+// reaches the next multiple of TabColumns cells, as in the editor).
+int64_t WrapWithQt(const std::u16string& Text, const QFont& Font, int Columns, int TabColumns) {
+  const qreal cell = QFontMetricsF(Font).horizontalAdvance(QLatin1Char('m'));
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTabStopDistance(cell * TabColumns);
+  // A hair over Columns cells, so that a sum of fractional advances still fits Columns of them.
+  const qreal width = cell * Columns + 0.01;
   int64_t lines = 0;
   size_t start = 0;
   while (start < Text.size()) {
     size_t end = Text.find(u'\n', start);
     if (end == std::u16string::npos) end = Text.size();
     QTextLayout layout(QString(reinterpret_cast<const QChar*>(Text.data() + start), static_cast<int>(end - start)),
-                       font);
+                       Font);
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(Width);
+      line.setLineWidth(width);
       ++lines;
     }
     layout.endLayout();
@@ -100,20 +110,25 @@ int64_t WrapWithQt(const std::u16string& Text, int Width) {
   return lines;
 }
 
+// Both sides wrap the same paragraphs at 100 cells of a fixed pitch with tabs
+// of 8 cells: the editor in 8-pixel cells, QTextLayout in the reference font's
+// cells. Their counts of lines differ only where the break rules do (QTextLayout
+// lets the blanks at a break hang beyond the width; the editor wraps them).
 void WrapBenchmark(benchmark::State& state, int32_t WordWrap) {
   EnsureGuiApplication();
   const std::u16string text = Paragraphs(size_t{2} << 20);
   auto data = TKVEditorDataBuffered::CreateFromString(text, 6);
   TIndexer indexer(data.get());
   TKVEditorText& e = indexer.Editor;
-  // A fixed-pitch layout of 8-pixel cells, 100 cells wide.
+  constexpr int kColumns = 100, kTab = 8, kCell = 8;
   e.Monospaced = true;
-  e.CharWidth = e.SpaceWidth = e.DisplayedSpaceWidth = e.TabMarkWidth = 8;
-  e.TextAreaWidth[avMain] = 800;
+  e.CharWidth = e.SpaceWidth = e.DisplayedSpaceWidth = e.TabMarkWidth = kCell;
+  e.TabSize = kTab;
+  e.TextAreaWidth[avMain] = kColumns * kCell;
   e.WordWrap = WordWrap;
-  const int width = QFontMetrics(QFont(QStringLiteral("DejaVu Sans Mono"))).horizontalAdvance(QLatin1Char('m')) * 100;
   int64_t qtLines = 0;
-  const double qtSeconds = Seconds([&] { qtLines = WrapWithQt(text, width); });
+  const QFont font = ReferenceFont();
+  const double qtSeconds = Seconds([&] { qtLines = WrapWithQt(text, font, kColumns, kTab); });
   double ours = 0;
   for (auto _ : state) ours += Seconds([&] { e.BuildParagraphs(false); });
   state.counters["qtextlayout_ms"] = qtSeconds * 1000;

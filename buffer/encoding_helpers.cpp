@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "buffer/encoding_tables.inc"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"
@@ -60,9 +61,10 @@ bool MoveOrCopyFile(const std::u16string& Source, const std::u16string& Dest, bo
   }
   {
     TFileStreamBeyondMaxPath in(Source, fmOpenRead | fmShareDenyNone);
-    TFileStreamBeyondMaxPath out(Dest, fmCreate);
-    const int64_t size = in.Size();
-    if (size > 0) out.CopyFrom(in, size);
+    ReplaceFileContent(LongPathName(Dest, false), [&](TStream& out) {
+      const int64_t size = in.Size();
+      if (size > 0) out.CopyFrom(in, size);
+    });
   }
   CopyFileTimes(LongPathName(Source, true), LongPathName(Dest, false));
   return true;

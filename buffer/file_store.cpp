@@ -9,6 +9,8 @@
 #include "buffer/encoding_helpers.h"
 #include "buffer/messages.h"
 #include "platform/file_messages.h"
+#include "platform/file_replace.h"
+#include "platform/file_state.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/persistent.h"
@@ -18,8 +20,6 @@
 namespace vtq {
 
 namespace {
-
-std::u16string Decimal(uint32_t n) { return Utf8ToUtf16(std::to_string(n)); }
 
 // Detaches the listener for the life of the scope; putting it back, it tells
 // it that the whole content changed.
@@ -209,9 +209,8 @@ bool TKVEditorFile::IsOwnFile(const std::u16string& Name) const {
 
 // ---- Saving --------------------------------------------------------------------------------
 
-// Kept whole: the saving steps in order (refusals, the link and its other names,
-// the new file beside the target or the write in place, the rebinding); each
-// relies on what the one before decided and set aside.
+// The saving steps in order: refusals, the replacement (TFileReplace), the
+// backup, the rebinding.
 void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& Backup, bool Move, bool WriteBOM,
                               EncodingId Target) {
   if (Name.empty()) throw EFCreateError(Format(msg::kCannotCreateFile, {Name, Utf8ToUtf16(std::strerror(ENOENT))}));
@@ -234,129 +233,33 @@ void TKVEditorFile::WriteFile(const std::u16string& Name, const std::u16string& 
       SaveToStream(out, WriteBOM, false, true, false);
   };
   const int32_t bomOffset = WriteBOM ? BomLength(Encoding) : 0;
-  // A link stays a link: the file it leads to is replaced.
-  const std::u16string target = FileLinkTarget(LongPathName(Name, true));
+  const std::u16string target = LongPathName(Name, true);
   const bool withBackup = same && !Backup.empty() && Backup != Name;
+  // A file with other names is rewritten in place (TFileReplace keeps the
+  // links): blocks still only in that file are read before it is emptied.
+  if (same && Stream && FileLinkCount(FileLinkTarget(target)) > 1) ReleaseStream(true);
+  const bool exists = FileExists(target);
 
-  bool targetReadOnly = false;
-  const bool exists = FileReadOnlyAttribute(target, targetReadOnly);
-  if (exists && targetReadOnly)
-    throw EFCreateError(Format(msg::kCannotCreateFile, {Name, Utf8ToUtf16(std::strerror(EACCES))}));
-
-  // A file with other names keeps them: it is written in place.
-  if (exists && FileLinkCount(target) > 1) {
-    WriteLinkedFileInPlace(target, Name, withBackup ? Backup : std::u16string(), writeTo, rebind, bomOffset);
-    return;
+  // Refusals (a read-only target, no room for a file beside it) come before
+  // anything is touched.
+  TFileReplace replace(target);
+  writeTo(&replace.Stream());
+  bool backupMoved = false;
+  if (withBackup && exists) {
+    // A file rewritten in place has its old content in the copy beside it;
+    // moving it away would leave its other names with the new content only.
+    backupMoved = Move && !replace.InPlace() && MoveOrCopyFile(replace.Target(), Backup, true);
+    if (!backupMoved) MoveOrCopyFile(replace.OldContent(), Backup, false);
   }
-
-  // The new content goes to a new file beside the target first.
-  std::u16string temp;
-  bool made = false;
-  for (uint32_t i = 0; i < 64 && !made; ++i) {
-    temp = target + u".~" + Decimal(GetTickCount() + i) + u"~";
-    made = CreateNewFile(temp, exists ? target : std::u16string());
-    if (!made && errno != EEXIST) break;
-  }
-  if (!made) {
-    const std::u16string reason = LastErrorText();
-    if (!exists) throw EFCreateError(Format(msg::kCannotCreateFile, {Name, reason}));
-    // No file can be made beside the target: overwrite it in place. Its
-    // content is read into memory first and the backup copied.
-    if (same && Stream) ReleaseStream(true);
-    if (withBackup) MoveOrCopyFile(target, Backup, false);
-    auto out = std::make_unique<TFileStreamBeyondMaxPath>(target, fmOpenReadWrite | fmShareDenyWrite);
-    if (!TruncateFileStream(*out, 0)) throw EFCreateError(Format(msg::kCannotCreateFile, {Name, LastErrorText()}));
-    writeTo(out.get());
-    if (!out->Flush()) throw EWriteError(Format(msg::kCannotCreateFile, {Name, LastErrorText()}));
-    if (rebind) BindToStream(out.release(), true, true, bomOffset);
-    return;
-  }
-
   std::unique_ptr<TFileStream> out;
-  bool renamed = false;
   try {
-    out = std::make_unique<TFileStream>(temp, fmOpenReadWrite | fmShareDenyWrite);
-    writeTo(out.get());
-    if (!out->Flush()) throw EWriteError(Format(msg::kCannotCreateFile, {Name, LastErrorText()}));
-    bool backupMoved = false;
-    if (withBackup && exists) {
-      backupMoved = Move && MoveOrCopyFile(target, Backup, true);
-      if (!backupMoved) MoveOrCopyFile(target, Backup, false);
-    }
-    if (!MoveFileReplacing(temp, target)) {
-      const std::u16string reason = LastErrorText();
-      if (backupMoved) MoveFileReplacing(Backup, target);  // the old file goes back
-      throw EFCreateError(Format(msg::kCannotCreateFile, {Name, reason}));
-    }
-    renamed = true;
+    out = replace.Commit();
   } catch (...) {
-    out.reset();
-    if (!renamed) DeleteFileName(temp);
+    if (backupMoved) MoveFileReplacing(Backup, replace.Target());  // the old file goes back
     throw;
   }
   // The written stream is the new file now: lazily read blocks come from it.
   if (rebind) BindToStream(out.release(), true, true, bomOffset);
-}
-
-void TKVEditorFile::WriteLinkedFileInPlace(const std::u16string& Target, const std::u16string& Name,
-                                           const std::u16string& Backup,
-                                           const std::function<void(TStream*)>& WriteTo, bool Rebind,
-                                           int32_t BomOffset) {
-  // Blocks still only in the file are read before it is overwritten.
-  if (Stream && IsOwnFile(Name)) ReleaseStream(true);
-  // The old content is set aside: in the backup copy, else in a temporary
-  // file beside the target, else (no file can be made there) in memory.
-  std::u16string aside = Backup;
-  bool temporary = false;
-  TBytes kept;
-  if (!aside.empty()) {
-    MoveOrCopyFile(Target, aside, false);
-  } else {
-    for (uint32_t i = 0; i < 64 && !temporary; ++i) {
-      aside = Target + u".~" + Decimal(GetTickCount() + i) + u"~";
-      temporary = CreateNewFile(aside, Target);
-      if (!temporary && errno != EEXIST) break;
-    }
-    if (temporary) {
-      MoveOrCopyFile(Target, aside, false);
-    } else {
-      aside.clear();
-      TFileStreamBeyondMaxPath in(Target, fmOpenRead | fmShareDenyNone);
-      kept.resize(static_cast<size_t>(in.Size()));
-      if (!kept.empty()) in.ReadBuffer(kept.data(), static_cast<int64_t>(kept.size()));
-    }
-  }
-  struct DropTemporary {
-    const std::u16string& name;
-    bool active;
-    ~DropTemporary() {
-      if (active) DeleteFileName(name);
-    }
-  } dropTemporary{aside, temporary};
-
-  auto out = std::make_unique<TFileStreamBeyondMaxPath>(Target, fmOpenReadWrite | fmShareDenyWrite);
-  try {
-    if (!TruncateFileStream(*out, 0)) throw EFCreateError(Format(msg::kCannotCreateFile, {Name, LastErrorText()}));
-    WriteTo(out.get());
-    if (!out->Flush()) throw EWriteError(Format(msg::kCannotCreateFile, {Name, LastErrorText()}));
-  } catch (...) {
-    // The old content goes back; the error that stopped the write goes on.
-    try {
-      TruncateFileStream(*out, 0);
-      out->SetPosition(0);
-      if (!aside.empty()) {
-        TFileStreamBeyondMaxPath old(aside, fmOpenRead | fmShareDenyNone);
-        if (old.Size() > 0) out->CopyFrom(old, old.Size());
-      } else if (!kept.empty()) {
-        out->WriteBuffer(kept.data(), static_cast<int64_t>(kept.size()));
-      }
-      if (!out->Flush()) dropTemporary.active = false;
-    } catch (...) {
-      dropTemporary.active = false;  // the set-aside copy is all that is left
-    }
-    throw;
-  }
-  if (Rebind) BindToStream(out.release(), true, true, BomOffset);
 }
 
 void TKVEditorFile::Save(const std::u16string& Backup, bool Move, bool WriteBOM, EncodingId Target) {

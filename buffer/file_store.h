@@ -87,11 +87,6 @@ class TKVEditorFile : public TKVEditorDataBuffered {
   bool IsOwnFile(const std::u16string& Name) const;
   void LoadFromDataImpl(TKVEditorData& Data, std::unique_ptr<TKVEditorData> Owned);
   void RereadFileDate();
-  // Writes Target (an existing file with more than one name) in place, so
-  // every name sees the new content; the old content is set aside first and
-  // put back when writing fails. The backup, when wanted, is a copy.
-  void WriteLinkedFileInPlace(const std::u16string& Target, const std::u16string& Name, const std::u16string& Backup,
-                              const std::function<void(TStream*)>& WriteTo, bool Rebind, int32_t BomOffset);
 };
 
 }  // namespace vtq

@@ -1,5 +1,6 @@
 #include "data/string_readers.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -60,6 +61,63 @@ class TReaderMatches {
   bool first_ = true;
 };
 
+void AppendCodePoint(uint64_t cp, std::u16string& out) {
+  if (cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x10000) {
+    out += static_cast<char16_t>(cp);
+  } else {
+    cp -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (cp >> 10));
+    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  }
+}
+
+// Up to Max digits of the base from s[i]; the index after them in End.
+uint64_t ReadDigits(const std::u16string& s, size_t i, size_t max, int base, size_t& end) {
+  uint64_t value = 0;
+  end = i;
+  while (end < s.size() && end - i < max) {
+    const int d = HexDigitValue(s[end]);
+    if (d < 0 || d >= base) break;
+    value = std::min<uint64_t>(value * uint64_t(base) + uint64_t(d), 0x110000);
+    ++end;
+  }
+  return value;
+}
+
+// The escapes of Java (JavaScript: ScriptForms) that stand for one character
+// the regex engine would read otherwise or not at all: \b, \f, octal codes
+// (JavaScript: \0 alone), and in JavaScript also \v and \u{...}. D is the
+// letter after the backslash at s[i - 1]; returns the index of the escape's
+// last character, or 0 when it is none of them.
+size_t ReadJavaLikeCharEscape(const std::u16string& s, size_t i, bool ScriptForms, std::u16string& out) {
+  const char16_t d = s[i];
+  size_t end = i + 1;
+  if (d == u'b' || d == u'f' || (ScriptForms && d == u'v')) {
+    out += d == u'b' ? char16_t(8) : d == u'f' ? char16_t(12) : char16_t(11);
+    return i;
+  }
+  if (!ScriptForms && d >= u'0' && d <= u'7') {
+    AppendCodePoint(ReadDigits(s, i, d <= u'3' ? 3 : 2, 8, end), out);
+    return end - 1;
+  }
+  if (ScriptForms && d == u'0' && (i + 1 >= s.size() || !IsDigit(s[i + 1]))) {
+    out += char16_t(0);
+    return i;
+  }
+  if (ScriptForms && d == u'u' && i + 1 < s.size() && s[i + 1] == u'{') {
+    const size_t close = s.find(u'}', i + 2);
+    if (close != std::u16string::npos && close > i + 2) {
+      const uint64_t cp = ReadDigits(s, i + 2, close - i - 2, 16, end);
+      if (end == close) {
+        AppendCodePoint(cp, out);
+        return close;
+      }
+    }
+  }
+  return 0;
+}
+
 // The escape rules shared by Java, JavaScript and R inside a literal opened
 // by Quote: returns the index after what it consumed.
 struct TJavaLikeRules {
@@ -96,6 +154,8 @@ std::u16string ParseJavaLike(const std::u16string& Text, bool KeepLineBreaks, st
           out += c;
           out += d;
         }
+      } else if (const size_t last = ReadJavaLikeCharEscape(Text, i, rules.Hex, out)) {
+        i = last;
       } else {
         out += d;
       }
@@ -146,6 +206,49 @@ std::u16string ParseDelphiLike(const std::u16string& Text, bool KeepLineBreaks, 
   return out;
 }
 
+// The escape of a Perl double-quoted string whose backslash is at s[i], as
+// Perl decodes it: appended to Out; the index of its last character.
+size_t ReadPerlEscape(const std::u16string& s, size_t i, std::u16string& out) {
+  const char16_t d = s[i + 1];
+  const std::u16string_view letters = u"tnrfbae";
+  const std::u16string_view codes = u"\t\n\r\f\b\a\x1B";
+  size_t end = i + 2;
+  if (const size_t k = letters.find(d); k != std::u16string_view::npos) {
+    out += codes[k];
+    return i + 1;
+  }
+  if (d >= u'0' && d <= u'7') {
+    AppendCodePoint(ReadDigits(s, i + 1, 3, 8, end), out);
+    return end - 1;
+  }
+  if ((d == u'x' || d == u'o') && i + 2 < s.size() && s[i + 2] == u'{') {
+    const size_t close = s.find(u'}', i + 3);
+    if (close != std::u16string::npos) {
+      AppendCodePoint(ReadDigits(s, i + 3, close - i - 3, d == u'x' ? 16 : 8, end), out);
+      return close;
+    }
+  }
+  if (d == u'x') {
+    AppendCodePoint(ReadDigits(s, i + 2, 2, 16, end), out);
+    return end - 1;
+  }
+  if (d == u'N' && s.compare(i + 2, 3, u"{U+") == 0) {
+    const size_t close = s.find(u'}', i + 5);
+    if (close != std::u16string::npos) {
+      AppendCodePoint(ReadDigits(s, i + 5, close - i - 5, 16, end), out);
+      return close;
+    }
+  }
+  if (d == u'c' && i + 2 < s.size()) {
+    const char16_t x = s[i + 2] >= u'a' && s[i + 2] <= u'z' ? char16_t(s[i + 2] - 32) : s[i + 2];
+    out += static_cast<char16_t>(x ^ 64);
+    return i + 2;
+  }
+  // Any other character stands for itself.
+  out += d;
+  return i + 1;
+}
+
 // Perl and PHP: one reader, PHP dropping fewer backslashes in double quotes.
 std::u16string ParsePerlLike(const std::u16string& Text, bool php) {
   std::u16string out;
@@ -167,12 +270,13 @@ std::u16string ParsePerlLike(const std::u16string& Text, bool php) {
     } else if (open == u'"') {
       const char16_t d = Text[i + 1];
       if (!php) {
-        // The writer's \t, \n and \r stand for the characters.
-        out += IsNRT(d) ? NRTChar(d) : d;
-        ++i;
+        i = ReadPerlEscape(Text, i, out);
       } else if (d == u'"' || d == u'$' || d == kBackslash) {
         out += d;
         ++i;
+      } else if (const size_t last = d == u'u' ? ReadJavaLikeCharEscape(Text, i + 1, true, out) : 0) {
+        // \u{...}: a character no regex engine of PHP reads as written.
+        i = last;
       } else {
         out += c;
       }
@@ -501,14 +605,28 @@ std::u16string ParsePythonString(const std::u16string& Text) {
       continue;
     }
     const char16_t d = s[i + 1];
+    size_t end = i + 2;
     if (IsNRT(d) || Uni4At(s, i) || HexAt(s, i)) {
       out += c;
     } else if (IsBreak(d)) {
       ++i;
       if (d == kCR && i + 1 < s.size() && s[i + 1] == kLF) ++i;
-    } else {
+    } else if (d == u'\\' || d == u'\'' || d == u'"') {
       out += d;
       ++i;
+    } else if (const size_t k = std::u16string_view(u"abfv").find(d); k != std::u16string_view::npos) {
+      out += std::u16string_view(u"\a\b\f\v")[k];
+      ++i;
+    } else if (d >= u'0' && d <= u'7') {
+      AppendCodePoint(ReadDigits(s, i + 1, 3, 8, end), out);
+      i = end - 1;
+    } else if (d == u'U' && ReadDigits(s, i + 2, 8, 16, end) <= 0x10FFFF && end == i + 10) {
+      AppendCodePoint(ReadDigits(s, i + 2, 8, 16, end), out);
+      i = end - 1;
+    } else {
+      // Python keeps the backslash of an escape it does not know (\d, and
+      // \N{name}, which the regex engine reads itself).
+      out += c;
     }
   }
   return out;

@@ -19,6 +19,15 @@ namespace {
 using namespace literal;
 
 bool Has(const std::u16string& s, std::u16string_view what) { return s.find(what) != std::u16string::npos; }
+
+// A CR not followed by LF, which source files of several languages read as a
+// line end (LF) inside literals that take line breaks as they are.
+bool IsLoneCR(const std::u16string& s, size_t i) { return s[i] == kCR && (i + 1 >= s.size() || s[i + 1] != kLF); }
+bool HasLoneCR(const std::u16string& s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (IsLoneCR(s, i)) return true;
+  return false;
+}
 bool HasAny(const std::u16string& s, std::u16string_view chars) {
   return s.find_first_of(chars) != std::u16string::npos;
 }
@@ -79,6 +88,21 @@ std::u16string JoinedLines(const std::u16string& s, std::u16string_view prefix, 
 
 char16_t DoubleQuote(const std::u16string&) { return u'"'; }
 
+// A kept \xHH escape at s[i] followed by a hexadecimal digit: C reads every
+// hexadecimal digit into the escape, so the literal is closed after the two
+// digits and a new one (with Prefix) opened. Returns the index after the
+// escape, or 0 when it does not apply.
+template <typename Keep>
+size_t WriteHexEscapeBeforeHexDigit(const std::u16string& s, size_t i, std::u16string_view prefix, Keep keep,
+                                    std::u16string& out) {
+  if (!HexAt(s, i) || i + 4 >= s.size() || HexDigitValue(s[i + 4]) < 0 || !keep(i)) return 0;
+  out.append(s, i, 4);
+  out += u"\" ";
+  out += prefix;
+  out += u'"';
+  return i + 4;
+}
+
 // The escaped single-line form of C and Java: between double quotes, TAB,
 // LF and CR as \t, \n, \r, a double quote as \", backslashes by Keep.
 template <typename Keep>
@@ -88,6 +112,10 @@ std::u16string DoubleQuotedEscaped(const std::u16string& s, std::u16string_view 
   for (size_t i = 0; i < s.size();) {
     const char16_t c = s[i];
     if (c == kBackslash) {
+      if (const size_t next = WriteHexEscapeBeforeHexDigit(s, i, prefix, keep, out)) {
+        i = next;
+        continue;
+      }
       i = WriteBackslash(s, i, out, keep);
       continue;
     }
@@ -115,9 +143,11 @@ std::u16string CJoined(const std::u16string& s, bool wide, bool stringSyntax) {
       [&](const std::u16string& line, char16_t, std::u16string& out) {
         for (size_t i = 0; i < line.size();) {
           if (line[i] == kBackslash) {
-            i = WriteBackslash(line, i, out, [&](size_t k) {
+            const auto keep = [&](size_t k) {
               return IsNRT(line[k + 1]) || (stringSyntax && (HexAt(line, k) || (wide && Uni4At(line, k))));
-            });
+            };
+            const size_t next = WriteHexEscapeBeforeHexDigit(line, i, wide ? u"L" : u"", keep, out);
+            i = next ? next : WriteBackslash(line, i, out, keep);
             continue;
           }
           if (line[i] == u'"') out += u'\\';
@@ -200,8 +230,12 @@ std::u16string PerlSingleQuoted(const std::u16string& s, bool ruby) {
 std::u16string PerlOrRubyString(const std::u16string& s, bool rawLineBreaks, bool ruby) {
   if (!HasAny(s, u"\t\n\r")) return PerlSingleQuoted(s, ruby);
   std::u16string out = u"\"";
-  for (char16_t c : s) {
-    if (c == u'"' || c == u'$' || c == u'@' || c == kBackslash) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    // Ruby also interpolates "#{...}" (its "#$" and "#@" are broken up by
+    // the escaped sigil).
+    if (c == u'"' || c == u'$' || c == u'@' || c == kBackslash ||
+        (ruby && c == u'#' && i + 1 < s.size() && s[i + 1] == u'{')) {
       out += kBackslash;
       out += c;
     } else if ((c == kTab || c == kLF || c == kCR) && !rawLineBreaks) {
@@ -237,11 +271,20 @@ size_t QuantifierEnd(const std::u16string& s, size_t i) {
   return j < s.size() && s[j] == u'}' ? j : 0;
 }
 
+// A braced regex: a lone CR is written as the regex escape \r, as Tcl reads
+// it as a line end; an escaped one too.
 std::u16string TclBraced(const std::u16string& s) {
   std::u16string out = u"{";
   for (size_t i = 0; i < s.size(); ++i) {
     const char16_t c = s[i];
-    if (c == kBackslash) {
+    if (IsLoneCR(s, i) || (c == kBackslash && i + 1 < s.size() && IsLoneCR(s, i + 1))) {
+      out += u"\\r";
+      if (c == kBackslash) ++i;
+    } else if (c == kBackslash && i + 1 < s.size() && s[i + 1] == kLF) {
+      // An escaped LF would continue the line: the regex escape instead.
+      out += u"\\n";
+      ++i;
+    } else if (c == kBackslash) {
       out += c;
       if (i + 1 < s.size()) out += s[++i];
     } else if (c == u'{') {
@@ -276,6 +319,8 @@ std::u16string TclQuoted(const std::u16string& s) {
       } else {
         out += u"\\\\";
       }
+    } else if (IsLoneCR(s, i)) {
+      out += u"\\r";
     } else if (c == u'"' || c == u'$' || c == u'[' || c == u']') {
       // Brackets too: a quoted word runs command substitution on them.
       out += kBackslash;
@@ -374,8 +419,10 @@ TStringStyle StringStyleFromName(std::u16string_view Name) {
 }
 
 std::u16string MakeCString(const std::u16string& Text, bool Wide, bool Raw, bool StringSyntax, bool JoinLines) {
-  if (Raw && HasAny(Text, u"\n\r\"\\")) {
-    const std::u16string body = StringSyntax ? DecodeStringSyntax(Text) : Text;
+  const bool rawForm = Raw && HasAny(Text, u"\n\r\"\\");
+  const std::u16string body = !rawForm ? u"" : StringSyntax ? DecodeStringSyntax(Text) : Text;
+  // A raw string cannot hold a lone CR: the compiler reads it as a line end.
+  if (!body.empty() && !HasLoneCR(body)) {
     const std::u16string prefix = Wide ? u"LR\"" : u"R\"";
     if (!Has(body, u")\"")) return prefix + u"(" + body + u")\"";
     for (const char16_t* d : RawStringDelimiters) {
@@ -638,9 +685,11 @@ std::u16string MakePHPString(const std::u16string& Text, bool RawLineBreaks) {
       } else if (Text[i + 1] == kBackslash) {
         out += u"\\\\\\\\";
         ++i;
-      } else if ((RawLineBreaks && IsNRT(Text[i + 1])) || Text[i + 1] == u'"' || Text[i + 1] == u'$') {
+      } else if ((RawLineBreaks && IsNRT(Text[i + 1])) || (!RawLineBreaks && IsControlEscaped(Text[i + 1])) ||
+                 Text[i + 1] == u'"' || Text[i + 1] == u'$') {
         // Before a quote or a dollar the backslash is doubled too, so that
-        // the escaped character after it keeps its own backslash.
+        // the escaped character after it keeps its own backslash; so it is
+        // before a control character written as its escape.
         out += u"\\\\";
       } else {
         out += c;
@@ -770,6 +819,7 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
   while (trailing < Text.size() && Text[Text.size() - 1 - trailing] == kBackslash) ++trailing;
   const bool oddEnd = trailing % 2 == 1;
   const bool bothQuotes = hasDouble && hasSingle;
+  const bool hasNul = Text.find(char16_t(0)) != std::u16string::npos;
 
   // Backslashes of an escaped literal: Python's own escapes stay.
   auto escapedBody = [](const std::u16string& s, char16_t quote, bool escapeBreaks) {
@@ -781,7 +831,11 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
                            [&](size_t k) { return IsNRT(s[k + 1]) || Uni4At(s, k) || HexAt(s, k); });
         continue;
       }
-      if (escapeBreaks && (c == kTab || c == kLF)) {
+      // A CR is always escaped: Python reads one in the source as a line end;
+      // so is NUL, which no Python source may hold.
+      if (c == 0) {
+        out += u"\\x00";
+      } else if ((escapeBreaks && (c == kTab || c == kLF)) || c == kCR) {
         WriteControlEscape(c, out);
       } else {
         if (c == quote) out += kBackslash;
@@ -794,15 +848,17 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
 
   std::u16string literal;
   if ((!hasBreak && !bothQuotes) || (tripleDouble && tripleSingle) || oddEnd) {
-    const std::u16string s = ConvertLineBreaksToLF(Text);
+    // The breaks stay as they are (escaped below): NEL, LS and PS are no
+    // line ends in Python source, and a converted CR would read back as LF.
+    const std::u16string& s = Text;
     const char16_t q = hasDouble ? u'\'' : u'"';
-    if (!other || (!IsRegex && (known || hasBreak || bothQuotes)) || oddEnd) {
+    if (!other || (!IsRegex && (known || hasBreak || bothQuotes)) || oddEnd || hasNul) {
       literal = q + escapedBody(s, q, true) + q;
     } else {
       literal = u"r";
       literal += q;
       for (char16_t c : s) {
-        if (c == kTab || c == kLF) {
+        if (IsControlEscaped(c)) {
           WriteControlEscape(c, literal);
         } else {
           if (c == q) literal += kBackslash;
@@ -817,7 +873,8 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
     std::u16string q = tripleDouble ? u"'''" : u"\"\"\"";
     if (!Text.empty() && Text.back() == q[0] && !tripleSingle) q = u"'''";
     const bool quoteAtEnd = !Text.empty() && Text.back() == q[0];
-    if (other && (IsRegex || !known) && !quoteAtEnd) {
+    // A raw literal cannot hold a lone CR, which Python reads as LF.
+    if (other && (IsRegex || !known) && !quoteAtEnd && !HasLoneCR(Text) && !hasNul) {
       literal = u"r" + q + Text + q;
     } else {
       std::u16string body = escapedBody(Text, u'\0', false);
@@ -882,7 +939,7 @@ std::u16string MakeSQLString(const std::u16string& Text) {
 
 std::u16string MakeTclWord(const std::u16string& Text, bool IsRegex, TRegexFlavor Flavor) {
   if (IsRegex) return TclBraced(PosixFlavorPrefix(Flavor) + Text);
-  bool braced = !HasAny(Text, u"{}");
+  bool braced = !HasAny(Text, u"{}") && !HasLoneCR(Text);
   for (size_t i = 0; i < Text.size() && braced; ++i)
     if (Text[i] == kBackslash) braced = i + 1 < Text.size() && Text[i + 1] >= u'0' && Text[i + 1] <= u'9';
   return braced ? TclBraced(Text) : TclQuoted(Text);

@@ -13,6 +13,7 @@
 #include "flavors/flavor_options.h"
 #include "platform/exception.h"
 #include "platform/file_messages.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/utf.h"
@@ -474,20 +475,8 @@ void TVantoLibrary::LoadFromFile(const std::u16string& FileName) {
 }
 
 void TVantoLibrary::SaveToFile(const std::u16string& FileName) const {
-  // Written through the writer's buffer into a new file beside the old one,
-  // which it replaces once whole: a failed save leaves the old library.
-  const std::u16string temporary = FileName + u".new";
-  try {
-    {
-      TFileStream stream(temporary, fmCreate);
-      SaveToStream(stream);
-    }
-    if (!MoveFileReplacing(temporary, FileName))
-      throw EFCreateError(Format(msg::kCannotCreateFile, {FileName, Utf8ToUtf16(std::strerror(errno))}));
-  } catch (...) {
-    DeleteFileName(temporary);
-    throw;
-  }
+  // A failed save leaves the old library; a linked library stays a link.
+  ReplaceFileContent(FileName, [this](TStream& stream) { SaveToStream(stream); });
 }
 
 void TVantoLibrary::ExportToFile(const std::u16string& FileName) {

@@ -1,6 +1,7 @@
 // The action's regex and replacement as source-code text: the string-literal
 // styles, the four regex operators that carry options (JavaScript, Perl, PHP
 // preg, Ruby), and the action on the clipboard as text and as a document.
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
@@ -68,22 +69,31 @@ char16_t FreeDelimiter(std::u16string_view Candidates, std::initializer_list<con
   return Candidates.front();
 }
 
-// A backslash and the character after it stay together; every other
-// occurrence of the delimiter gets a backslash.
-std::u16string EscapeDelimiter(const std::u16string& Text, char16_t Delimiter) {
+// Text copied with each backslash and the character after it kept together;
+// Write(i, Out) writes every other character at i and returns the index of
+// the last character it took.
+template <typename WriteFn>
+std::u16string MapOutsideEscapes(const std::u16string& Text, WriteFn Write) {
   std::u16string out;
   out.reserve(Text.size() + 8);
   for (size_t i = 0; i < Text.size(); ++i) {
-    const char16_t c = Text[i];
-    if (c == kBackslash) {
-      out.push_back(c);
+    if (Text[i] == kBackslash) {
+      out.push_back(kBackslash);
       if (i + 1 < Text.size()) out.push_back(Text[++i]);
     } else {
-      if (c == Delimiter) out.push_back(kBackslash);
-      out.push_back(c);
+      i = Write(i, out);
     }
   }
   return out;
+}
+
+// Every occurrence of the delimiter outside an escape gets a backslash.
+std::u16string EscapeDelimiter(const std::u16string& Text, char16_t Delimiter) {
+  return MapOutsideEscapes(Text, [&](size_t i, std::u16string& out) {
+    if (Text[i] == Delimiter) out.push_back(kBackslash);
+    out.push_back(Text[i]);
+    return i;
+  });
 }
 
 // Reads the body of a /regex/flags operator: Text starts with the opening
@@ -349,30 +359,45 @@ void TVantoAction::SetReplaceFromString(const std::u16string& Text, TStringStyle
 // ---------------------------------------------------------------------------
 // JavaScript and Ruby
 
+// JavaScript's line terminators end a regex literal: each is written as its
+// escape, which the regex reads as the same character.
+const char16_t* JavaScriptTerminatorEscape(char16_t c) {
+  switch (c) {
+    case u'\n':
+      return u"\\n";
+    case u'\r':
+      return u"\\r";
+    case 0x2028:
+      return u"\\u2028";
+    case 0x2029:
+      return u"\\u2029";
+  }
+  return nullptr;
+}
+
 std::u16string TVantoAction::GetRegexAsJavaScriptOp() const {
   if (Regex.empty()) return u"/(?:)/";
   std::u16string out = u"/";
   for (size_t i = 0; i < Regex.size(); ++i) {
     const char16_t c = Regex[i];
-    switch (c) {
-      case kBackslash:
+    if (c == kBackslash) {
+      // An escaped terminator is the terminator itself: its escape alone.
+      const char16_t* escape = i + 1 < Regex.size() ? JavaScriptTerminatorEscape(Regex[i + 1]) : nullptr;
+      if (escape) {
+        out += escape;
+      } else {
         out.push_back(c);
-        if (i + 1 < Regex.size()) out.push_back(Regex[++i]);
-        break;
-      case u'\t':
-        out += u"\\t";
-        break;
-      case u'\n':
-        out += u"\\n";
-        break;
-      case u'\r':
-        out += u"\\r";
-        break;
-      case u'/':
-        out += u"\\/";
-        break;
-      default:
-        out.push_back(c);
+        if (i + 1 < Regex.size()) out.push_back(Regex[i + 1]);
+      }
+      ++i;
+    } else if (const char16_t* escape = JavaScriptTerminatorEscape(c)) {
+      out += escape;
+    } else if (c == u'\t') {
+      out += u"\\t";
+    } else if (c == u'/') {
+      out += u"\\/";
+    } else {
+      out.push_back(c);
     }
   }
   out.push_back(u'/');
@@ -405,8 +430,9 @@ std::u16string TVantoAction::GetRegexAsRubyOp() const {
       if (i + 1 < Regex.size()) out.push_back(Regex[++i]);
     } else if (c == u'/') {
       out += u"\\/";
-    } else if (c == u'#' && i + 1 < Regex.size() && (Regex[i + 1] == u'$' || Regex[i + 1] == u'{')) {
-      // "#{" and "#$" would start an interpolation.
+    } else if (c == u'#' && i + 1 < Regex.size() &&
+               (Regex[i + 1] == u'$' || Regex[i + 1] == u'{' || Regex[i + 1] == u'@')) {
+      // "#{", "#$", "#@" and "#@@" would start an interpolation.
       out += fs ? u"# " : u"\\x23";
     } else {
       out.push_back(c);
@@ -438,16 +464,130 @@ void TVantoAction::SetRegexFromRubyOp(const std::u16string& Text) {
 // ---------------------------------------------------------------------------
 // Perl
 
+// Both parts of m// and s/// interpolate variables: "@" before a name and
+// "$" before nearly anything. What would start one is written so that Perl
+// reads the characters the text means.
+bool PerlArrayNameFollows(const std::u16string& Text, size_t i) {
+  if (i + 1 >= Text.size()) return false;
+  const char16_t n = Text[i + 1];
+  return IsWordChar(n) || n > 0x7F || std::u16string_view(u":'{$").find(n) != std::u16string_view::npos;
+}
+
+// The index of the character that ends a comment of a free-spacing regex
+// starting at i ("#" to the line feed, "(?#" to the ")"); Perl interpolates
+// nothing inside one.
+size_t PerlCommentEnd(const std::u16string& Text, size_t i, bool FreeSpacing) {
+  if (FreeSpacing && Text[i] == u'#') return std::min(Text.find(u'\n', i), Text.size());
+  if (Text.compare(i, 3, u"(?#") == 0) return std::min(Text.find(u')', i), Text.size());
+  return i;
+}
+
+// The regex of m// or s///: inside a class "$" and "@" are escaped; outside,
+// "@" before a name is escaped and "$" before anything but "(", ")", "|",
+// white space or the end is wrapped in a group, so that it stays an anchor.
+std::u16string EscapePerlPatternInterpolation(const std::u16string& Text, bool FreeSpacing) {
+  bool inClass = false;
+  return MapOutsideEscapes(Text, [&](size_t i, std::u16string& out) {
+    const char16_t c = Text[i];
+    if (!inClass) {
+      const size_t end = PerlCommentEnd(Text, i, FreeSpacing);
+      if (end > i) {
+        out.append(Text, i, end - i);
+        return end - 1;
+      }
+    }
+    if (inClass) {
+      if (c == u'[' && i + 1 < Text.size() && Text[i + 1] == u':') {
+        // A POSIX class inside the class: copied up to its ":]".
+        const size_t close = Text.find(u":]", i + 2);
+        if (close != std::u16string::npos) {
+          out.append(Text, i, close + 2 - i);
+          return close + 1;
+        }
+      }
+      if (c == u']') inClass = false;
+      if (c == u'$' || c == u'@') out.push_back(kBackslash);
+      out.push_back(c);
+    } else if (c == u'[') {
+      inClass = true;
+      out.push_back(c);
+      // A "]" first in the class (after an optional "^") is a member.
+      size_t k = i + 1;
+      if (k < Text.size() && Text[k] == u'^') out.push_back(Text[k++]);
+      if (k < Text.size() && Text[k] == u']') out.push_back(Text[k++]);
+      return k - 1;
+    } else if (c == u'@' && PerlArrayNameFollows(Text, i)) {
+      out += u"\\@";
+    } else if (c == u'$' && i + 1 < Text.size() &&
+               std::u16string_view(u"()| \r\n\t").find(Text[i + 1]) == std::u16string_view::npos) {
+      out += u"(?:$)";
+    } else {
+      out.push_back(c);
+    }
+    return i;
+  });
+}
+
+// A "$" reference of the replacement flavor at i that Perl's replacement
+// part reads the same way: its length, or 0.
+size_t PerlKeepsDollarReference(const std::u16string& Text, size_t i, TRegexReplaceFlavor Flavor) {
+  if (i + 1 >= Text.size()) return 0;
+  const char16_t n = Text[i + 1];
+  if (IsDigit(n)) {
+    size_t k = i + 1;
+    while (k < Text.size() && IsDigit(Text[k])) ++k;
+    return k - i;
+  }
+  if ((n == u'&' && ReplaceFlavorHas(Flavor, faReplaceWholeMatchDollarAmpersand)) ||
+      (n == u'`' && ReplaceFlavorHas(Flavor, faReplaceDollarTextBefore)) ||
+      (n == u'\'' && ReplaceFlavorHas(Flavor, faReplaceDollarTextAfter)))
+    return 2;
+  if (n == u'{' || (n == u'+' && i + 2 < Text.size() && Text[i + 2] == u'{')) {
+    // ${1} and $+{name}: Perl's own forms, which the rewriting also makes.
+    const size_t open = n == u'{' ? i + 1 : i + 2;
+    size_t k = open + 1;
+    const bool digits = n == u'{';
+    while (k < Text.size() && (digits ? IsDigit(Text[k]) : IsWordChar(Text[k]))) ++k;
+    if (k > open + 1 && k < Text.size() && Text[k] == u'}') return k + 1 - i;
+  }
+  return 0;
+}
+
+// The replacement part of s/// after the rewriting of the group references:
+// "@" before a name is escaped; a "$" keeps its meaning where Perl reads the
+// same reference ("$0" becomes "$&", the whole match, as Perl's "$0" is the
+// program's name); a doubled "$" that the flavor reads as one is "\$", and
+// every other "$" is escaped.
+std::u16string EscapePerlReplacementInterpolation(const std::u16string& Text, TRegexReplaceFlavor Flavor) {
+  return MapOutsideEscapes(Text, [&](size_t i, std::u16string& out) {
+    const char16_t c = Text[i];
+    if (c == u'@') {
+      if (PerlArrayNameFollows(Text, i)) out.push_back(kBackslash);
+      out.push_back(c);
+    } else if (c != u'$') {
+      out.push_back(c);
+    } else if (const size_t length = PerlKeepsDollarReference(Text, i, Flavor)) {
+      out += length == 2 && Text[i + 1] == u'0' ? std::u16string(u"$&") : Text.substr(i, length);
+      i += length - 1;
+    } else {
+      out += u"\\$";
+      if (i + 1 < Text.size() && Text[i + 1] == u'$' && ReplaceFlavorHas(Flavor, faReplaceDoubleDollar)) ++i;
+    }
+    return i;
+  });
+}
+
 std::u16string TVantoAction::GetPerlOperator() const {
   const bool replace = Purpose == rpReplace;
   const char16_t d = replace ? FreeDelimiter(u"/!%~", {&Regex, &Replace}) : FreeDelimiter(u"/!%~", {&Regex});
   std::u16string out;
   out.push_back(replace ? u's' : u'm');
   out.push_back(d);
-  out += EscapeDelimiter(Regex, d);
+  out += EscapeDelimiter(EscapePerlPatternInterpolation(Regex, Options->FreeSpacing), d);
   out.push_back(d);
   if (replace) {
-    out += EscapeDelimiter(GetReplaceForPerl(Replace), d);
+    const TRegexReplaceFlavor flavor = Flavor.HasReplace ? Flavor.ReplaceFlavor : TRegexReplaceFlavor(0);
+    out += EscapeDelimiter(EscapePerlReplacementInterpolation(GetReplaceForPerl(Replace), flavor), d);
     out.push_back(d);
   }
   if (Options->DotAll) out.push_back(u's');

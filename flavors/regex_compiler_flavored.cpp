@@ -17,6 +17,16 @@ namespace vtq {
 
 namespace {
 
+// Perl and Python 3.3 on read a string by code points; PCRE's flavors and the
+// older Pythons by UTF-16 units.
+bool WorksOnCodePoints(TRegexFlavor f) {
+  return (f >= rfPerl508 && f <= rfPerl522) || f == rfPython33 || f == rfPython35;
+}
+
+// Java 5 on reads a surrogate pair as one character with the dot, though its
+// searches step by UTF-16 units.
+bool DotReadsCodePoints(TRegexFlavor f) { return WorksOnCodePoints(f) || (f >= rfJava5 && f <= rfJava8); }
+
 // Lookaround that the compiler runs forwards, and every lookaround.
 constexpr TAspectSet6 kLookaheads = AspectsOf<TAspectSet6>({faLookahead, faNegativeLookahead, faLookaheadInLookbehind});
 constexpr TAspectSet6 kLookarounds = RegexLookaroundOrDefine - AspectsOf<TAspectSet6>({faDefineGroup});
@@ -155,6 +165,7 @@ void TRegexCompilerFlavored::CreatePattern() {
   p->NoEmptyAtEndAfterEmpty = Has(faNoEmptyAtEndAfterEmpty);
   p->ResetInnerCaptures = Has(faResetInnerCaptures);
   p->FailEmptyIteration = Has(faFailEmptyIteration);
+  p->CodePoints = WorksOnCodePoints(FlavoredTree()->Flavor);
   if (Has(faAtomicGroup)) p->AtomicCompactsStack = Has(faAtomicCompactsStack);
   if (Has(faLookahead)) p->LookaroundCompactsStack = Has(faLookaroundCompactsStack);
   if (Has(faNegativeLookahead)) p->NegativeUndoAtOnce = Has(faNegativeUndoAtOnce);
@@ -318,7 +329,20 @@ void TRegexCompilerFlavored::CompileDotOrAlternation(TRegexTreeToken* Token) {
     EndSteppingAlternative();
     return;
   }
+  // An engine of code points reads a surrogate pair as one character: the
+  // dot is (?:[\x{D800}-\x{DBFF}][\x{DC00}-\x{DFFF}]|.) outside a lookbehind,
+  // whose length stays in units.
+  if (Token->Aspect != faDot || !DotReadsCodePoints(FlavoredTree()->Flavor) || IsByteSource() ||
+      (n && (n->BackwardHead || n->Stepping))) {
+    TRegexCompiler::CompileDotOrAlternation(Token);
+    return;
+  }
+  OpenNesting(nullptr);
+  AddToken(TPatternToken::CreateCharClass(TPatternChar::CreateRange(0xD800, 0xDBFF), false));
+  AddToken(TPatternToken::CreateCharClass(TPatternChar::CreateRange(0xDC00, 0xDFFF), false));
+  AlternationPending = true;
   TRegexCompiler::CompileDotOrAlternation(Token);
+  CloseNesting();
 }
 
 void TRegexCompilerFlavored::CompileNotLineBreak(TRegexTreeToken* Token) {
@@ -369,6 +393,18 @@ void TRegexCompilerFlavored::CompileSpecial(TRegexTreeToken* Token) {
 
 // ---- anchors ----
 
+namespace {
+
+// Perl and PCRE take no line start after a line break that ends the subject;
+// Java takes none at the subject end at all, an empty subject included.
+uint8_t LineStartAtSubjectEnd(TRegexFlavor f) {
+  if (f >= rfJava4 && f <= rfJava8) return 2;
+  if (f >= rfPerl508 && f <= rfR3013) return 1;
+  return 0;
+}
+
+}  // namespace
+
 TPatternToken* TRegexCompilerFlavored::LineAnchor(TRegexTreeToken* Token, uint8_t A, uint8_t B, uint8_t C) {
   const TRegexOptionsMultiLineBreaks m = FlavoredTree()->MultiLineBreaksAt(Token);
   switch (m) {
@@ -397,8 +433,13 @@ void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
   if (Token->IsOptional()) return;
   switch (Token->Aspect.Index) {
     case IndexOf<rakAnchors>(faCaret):
-      AddToken(Tree->MultiLineAt(Token) ? LineAnchor(Token, akLineStart, akLineStartAny, akLineStartCRLF)
-                                        : TPatternToken::CreateSubjectEdge(true));
+      if (Tree->MultiLineAt(Token)) {
+        TPatternToken* t = LineAnchor(Token, akLineStart, akLineStartAny, akLineStartCRLF);
+        t->LineStartAtEnd = LineStartAtSubjectEnd(FlavoredTree()->Flavor);
+        AddToken(t);
+      } else {
+        AddToken(TPatternToken::CreateSubjectEdge(true));
+      }
       return;
     case IndexOf<rakAnchors>(faDollar):
       if (Tree->MultiLineAt(Token))
@@ -423,6 +464,15 @@ void TRegexCompilerFlavored::CompileAnchor(TRegexTreeToken* Token) {
                                           : WordBoundary(wbSetBoundary, Has(faWordBoundaryCodePage)));
       return;
     case IndexOf<rakAnchors>(faNotWordBoundary):
+      if (FlavoredTree()->Flavor >= rfPython24 && FlavoredTree()->Flavor <= rfPython35) {
+        // Python's \B holds nowhere in an empty subject: (?!\A\z) before it.
+        OpenNesting(nullptr);
+        LastToken->ZeroWidth = true;
+        LastToken->Negative = true;
+        AddToken(TPatternToken::CreateSubjectEdge(true));
+        AddToken(TPatternToken::CreateSubjectEdge(false));
+        CloseNesting();
+      }
       AddToken(Has(faWordBoundaryUnicode) ? WordBoundary(wbNotBoundary, false)
                                           : WordBoundary(wbSetNotBoundary, Has(faWordBoundaryCodePage)));
       return;
@@ -577,6 +627,10 @@ void TRegexCompilerFlavored::CompileLookaround(TRegexTreeToken* Token) {
     const bool outer = split && !negative;
     if (outer) OpenNesting(nullptr);
     TPatternToken* outerToken = outer ? LastToken : nullptr;
+    // Once one alternative has matched, the lookbehind is done: the engines
+    // do not come back to try another (Ruby 1.9 to 2.2 excepted).
+    const TRegexFlavor flavor = FlavoredTree()->Flavor;
+    if (outerToken && !(flavor >= rfRuby19 && flavor <= rfRuby22)) outerToken->Atomic = true;
     OpenNesting(nullptr);
     LastToken->ZeroWidth = true;
     LastToken->Negative = negative;
@@ -592,6 +646,11 @@ void TRegexCompilerFlavored::CompileLookaround(TRegexTreeToken* Token) {
   if (optional) {
     if (q->ReasonAspect == faQuantifierAfterLookaround) {
       group->MinCount = 0;
+      // A lazy quantifier tries the lookaround last: the match without it
+      // comes first and leaves its groups unset.
+      const TRegexTreeToken* suffix = q->NextSignificant();
+      const bool lazy = suffix && suffix->Aspect == faLazy;
+      group->Lazy = lazy != FlavoredTree()->UngreedyAt(q);
     } else {
       // As if the lookaround had not been compiled: it never runs.
       group->MinCount = 0;

@@ -246,6 +246,9 @@ TPatternChar* TRegexCompilerFlavored::SpaceSet(TRegexAspect CodePage, TRegexAspe
   }
   if (!Has(VerticalTab)) s->Exclude(0x000B);
   if (!Has(FormFeed)) s->Exclude(0x000C);
+  // ECMAScript 5 counts the byte order mark as white space; Chrome follows it.
+  const TRegexFlavor f = FlavoredTree()->Flavor;
+  if (Has(CodePage) && Has(Unicode) && (f == rfJavaScriptChrome || f == rfHTML5Chrome)) s->Include(0xFEFF);
   return s;
 }
 
@@ -322,10 +325,14 @@ void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negat
     case IndexOf<rakClasses>(faWordShorthand):
     case IndexOf<rakClasses>(faSpaceShorthand): {
       const bool upper = Item->Char >= u'A' && Item->Char <= u'Z';
+      // \W, \D and \S leave the line feed out where a negated class does
+      // (Tcl's newline-sensitive modes).
+      const bool lineFeedOut = upper && !Negated && Has(faNegatedClassFollowsDotAll) && !Tree->DotAllAt(Item);
       TPatternChar* s = ShorthandSet(*this, Item->Aspect);
       const bool both = Has(faUpperShorthandCodePage) && Has(faUpperShorthandInverts);
       if (!s) {
-        if (!upper || both) {
+        // The decimal digits by category, as the shorthand's own token has them.
+        if ((!upper || both) && !lineFeedOut) {
           TRegexCompiler::CompileClassToken(Item, Negated);
           return;
         }
@@ -334,10 +341,15 @@ void TRegexCompilerFlavored::CompileClassToken(TRegexTreeToken* Item, bool Negat
       if (!upper) {
         AddToken(TPatternToken::CreateCharClass(s, Negated));
       } else if (both) {
+        if (lineFeedOut) {
+          s = s->Shared ? s->Clone() : s;
+          s->Include(0x000A);
+        }
         AddToken(TPatternToken::CreateCharClass(s, !Negated));
       } else {
-        AddToken(TPatternToken::CreateCharClass(Has(faUpperShorthandCodePage) ? s->InvertCodePage() : s->InvertAscii(),
-                                                Negated));
+        TPatternChar* inverted = Has(faUpperShorthandCodePage) ? s->InvertCodePage() : s->InvertAscii();
+        if (lineFeedOut && !inverted->Shared) inverted->Exclude(0x000A);
+        AddToken(TPatternToken::CreateCharClass(inverted, Negated));
       }
       return;
     }

@@ -5,10 +5,23 @@
 #include "flavors/flavor_capability_names.h"
 #include "flavors/flavored_token_messages.h"
 #include "regex/regex_feature_sets.h"
+#include "text/case_folding.h"
 
 namespace vtq {
 
 namespace {
+
+// The Unicode caseless matching of an engine: Perl and PCRE (since its case
+// sets) fold by simple case folding, Python 3.5 and Java (with UNICODE_CASE)
+// compare the lower case of the upper case, and Chrome's regexes compare
+// upper cases; the others compare lower cases.
+uint8_t UnicodeCaseMode(TRegexFlavor f) {
+  if ((f >= rfPerl508 && f <= rfPerl522) || f == rfPCRE834 || f == rfPCRE836 || f == rfPCRE1010 || f == rfPCRE1020)
+    return cmFoldSimple;
+  if (f == rfPython35 || (f >= rfJava4 && f <= rfJava8)) return cmFoldLowerUpper;
+  if (f == rfJavaScriptChrome || f == rfHTML5Chrome) return cmFoldUpper;
+  return cmUnicode;
+}
 
 using S6 = TAspectSet6;
 
@@ -90,7 +103,7 @@ TUnicodeCategorySet TRegexTreeTokenFlavored::UnicodeCategories(const TRegexTree&
   } else {
     return c;
   }
-  if (RegexFlavorHas(tree->Flavor, kIgnoresCase[lower ? 1 : 0][classItem]) && tree->CaseInsensitiveAt(this) == 1)
+  if (RegexFlavorHas(tree->Flavor, kIgnoresCase[lower ? 1 : 0][classItem]) && IsUnicodeCaseMode(tree->CaseInsensitiveAt(this)))
     return c | added;
   return c;
 }
@@ -241,6 +254,10 @@ bool TRegexTreeFlavored::FindModeSetting(const TRegexTreeToken* Token, const TAs
   return TRegexTree::FindModeSetting(Token, Letters, ResetValue, Value);
 }
 
+bool TRegexTreeFlavored::ModesHoldForWholeRegex() const {
+  return !HasAny6(Flavor, RegexModeModifiers) || Has(faGlobalModeModifier);
+}
+
 bool TRegexTreeFlavored::DotAllSetting(const TRegexTreeToken* Token, TRegexFlavor F, bool ResetValue,
                                        bool& Value) const {
   if (RegexFlavorHas(F, faModeLetterTclS)) return LeadingModeSetting(kTclDotAllOn, kTclDotAllOff, Value);
@@ -276,7 +293,7 @@ uint8_t TRegexTreeFlavored::CaseInsensitiveAt(const TRegexTreeToken* Token) cons
     found = false;
   if (!found) v = FlavoredOptions().CaseInsensitive;
   if (!v) return 0;
-  return RegexFlavorHas(f, faCaseModeOne) ? 1 : 2;
+  return RegexFlavorHas(f, faCaseModeOne) ? UnicodeCaseMode(f) : uint8_t(cmAscii);
 }
 
 uint8_t TRegexTreeFlavored::CaseInsensitiveForToken(const TRegexTreeToken* Token) const {

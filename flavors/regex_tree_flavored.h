@@ -66,6 +66,7 @@ class TRegexTreeFlavored : public TRegexTree {
 
   bool FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
                        bool& Value) const override;
+  bool ModesHoldForWholeRegex() const override;
   TRegexTreeToken* NewRootToken() override;
   void Clear() override;
   bool DotAllAt(const TRegexTreeToken* Token) const override;

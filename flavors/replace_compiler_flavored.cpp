@@ -44,6 +44,7 @@ void TRegexReplaceCompilerFlavored::ParseAndCompile(int32_t From, int32_t To) {
   FlavoredParser()->Helpful = Helpful;
   auto* tree = static_cast<TRegexTreeReplaceFlavored*>(Tree.get());
   tree->ReplaceFlavor = ReplaceFlavor;
+  MissingGroupFailsAtMatch = ReplaceFlavorChecksGroupsAtMatch(ReplaceFlavor);
   tree->FlavorName = FlavorName.empty() ? RegexReplaceFlavorName(ReplaceFlavor) : FlavorName;
   static_cast<TRegexOptionsFlavored&>(*Tree->Options).RestrictToReplaceFlavor(ReplaceFlavor);
   if (!ReplaceFlavorNeedsPreprocessor(ReplaceFlavor) || !Source) {

@@ -126,6 +126,8 @@ void TRegexReplaceParserFlavored::MarkIncomplete() {
     t->ReasonAspect = t->Aspect;
     t->Aspect = Has(faMissingGroupLiteral) ? faMissingGroupLiteral : faMissingGroupEmpty;
     if (Has(faMissingGroupLiteral)) t->LoadText(*Source);
+  } else if (ReplaceFlavorChecksGroupsAtMatch(ReplaceFlavor)) {
+    t->TokenType = rttToken;
   } else {
     t->TokenType = rttIncomplete;
   }
@@ -256,11 +258,44 @@ TPatternTokenVerdict TRegexReplaceParserFlavored::ParseLastGroup(TPatternMatcher
   return v;
 }
 
+TPatternTokenVerdict TRegexReplaceParserFlavored::ParseGroupNumber(TPatternMatcherState* State) {
+  const int32_t end = State->Position.Offset;
+  // "$01" to "$09" where "$0" is no reference of its own but two-digit
+  // references are: the zero starts the reference to groups 1 to 9, which
+  // the next digit completes.
+  if (EscapeChar == u'$' && PendingCase == 0 && GroupRef->AsCardinal() == 0 && !Has(faReplaceWholeMatchDollarZero) &&
+      Has(faReplaceTwoDigitDollarGroup) && Has(faReplaceDollarGroup) && end < Source->Size) {
+    PosKVEdit p = Source->PosAt(end);
+    const char16_t next = Source->NextChar(p);
+    if (next >= u'1' && next <= u'9') {
+      const TPatternTokenVerdict v = TRegexReplaceParser::AddToken(end, faReplaceDollarGroup.Index);
+      EscapeChar = u'$';
+      return v;
+    }
+  }
+  return TRegexReplaceParser::ParseGroupNumber(State);
+}
+
 TPatternTokenVerdict TRegexReplaceParserFlavored::ParseGroupNextDigit(TPatternMatcherState* State) {
   const int32_t end = State->Position.Offset;
   TRegexTreeToken* cur = Tree->Current;
   if (State->Repeat == 0 || !cur || end <= LastPos) return TRegexReplaceParser::ParseGroupNextDigit(State);
   const bool backslash = EscapeChar == u'\\';
+  if (!backslash && cur->Aspect == faReplaceDollarGroup && cur->GroupNumber == 0 && cur->TokenType == rttToken) {
+    // The "$0" of a leading-zero reference: without its group the three
+    // characters are text.
+    PosKVEdit p = Source->PosAt(end);
+    const int32_t number = Source->PrevChar(p) - u'0';
+    if (!(OnCheckBackRef && OnCheckBackRef(number, std::u16string(), true))) {
+      cur->EndPos = end;
+      cur->TokenType = rttLiteral;
+      cur->Aspect = {};
+      cur->LoadText(*Source);
+      LastPos = end;
+      EscapeChar = kNoEscape;
+      return ptvDefault;
+    }
+  }
   const TRegexAspect c = backslash ? faReplaceTwoDigitBackslashGroup : faReplaceTwoDigitDollarGroup;
   if (!Has(c)) {
     // The second digit is literal text.

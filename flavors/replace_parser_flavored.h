@@ -32,6 +32,12 @@ inline constexpr TAspectSet9 ReplaceDollarSyntax{12, 13, 17, 18, 21, 24, 26, 28,
 // Whether a referenced group (number, name) may not take part in a match.
 using TRegexCheckBackRefCanNonParticipatingEvent = std::function<bool(int32_t Number, const std::u16string& Name)>;
 
+// Java and PCRE2 read the replacement text only at a match: a reference to a
+// group the regex lacks fails there, and a subject without a match is no error.
+inline bool ReplaceFlavorChecksGroupsAtMatch(TRegexReplaceFlavor f) {
+  return f == rrfJava4 || f == rrfJava7 || f == rrfPCRE1010;
+}
+
 class TRegexReplaceParserFlavored : public TRegexReplaceParser {
  public:
   explicit TRegexReplaceParserFlavored(bool APlaceholders);
@@ -55,6 +61,7 @@ class TRegexReplaceParserFlavored : public TRegexReplaceParser {
   TPatternTokenVerdict ParseHexEscape(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseWholeMatch(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseLastGroup(TPatternMatcherState* State) override;
+  TPatternTokenVerdict ParseGroupNumber(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseGroupNextDigit(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseCaseLetter(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseNamedGroup(TPatternMatcherState* State) override;

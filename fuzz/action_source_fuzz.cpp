@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   CheckStable(a, ssRubyOperator, "Ruby");
   if (!HasBackslash(a.Regex) && !HasBackslash(a.Replace)) {
     auto b = TVantoAction::Clone(a);
-    if (!AllOccur(a.Regex + (a.Purpose == rpReplace ? a.Replace : u""), u"/!%~")) {
+    // "$" and "@" are written so that Perl does not interpolate them.
+    const std::u16string perlText = a.Regex + (a.Purpose == rpReplace ? a.Replace : u"");
+    if (!AllOccur(perlText, u"/!%~") && perlText.find_first_of(u"$@") == std::u16string::npos) {
       b->SetFromPerlOperator(a.GetPerlOperator());
       Check(b->Regex == a.Regex && b->Replace == a.Replace, "a Perl operator does not read back");
     }

@@ -18,6 +18,8 @@ import hashlib
 import pathlib
 import re
 import shutil
+import struct
+import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 FUZZ = ROOT / 'fuzz'
@@ -349,6 +351,86 @@ def seeds_cscs():
     return thin(out)
 
 
+def seeds_forum_reply():
+    # Reply bodies of the transport tests' kinds under a few limits: whole,
+    # with an attachment, and every cut of them.
+    def body(text, attachment=b''):
+        return (struct.pack('<I', len(attachment)) + attachment +
+                zlib.compress(struct.pack('<I', len(text)) + text, 6))
+    whole = [body(b'2\r\nOK\r\n'), body(b'1\r\nERROR\r\n'), body(b'2\r\nLISTGROUPS\r\n', b'payload'),
+             body('2\r\n正则表达式\r\n'.encode()), body(b'1\r\n' + b'x' * 3000)]
+    out = []
+    for n, b in enumerate(whole):
+        for limit in (0, 2, 11):
+            out.append(bytes([limit]) + b)
+        out += [bytes([n]) + b[:cut] for cut in range(0, len(b), 5)]
+    return thin(out)
+
+
+def seeds_forum_records():
+    # The records' lines as the record tests write them, under both versions,
+    # for their own kind and for the others.
+    group = ['7', '正则表达式', 'a']
+    stamp = '2003-02-01 04:05:06'
+    message = ['99', '7', '12', 'Anna', '1', '450', stamp, '2023-03-15 12:00:00', 'sum', '-5', '']
+    kinds = [
+        ['2'] + group + ['8', '', ''],
+        ['12', '7', 'srv', 'Subject  line', 'topic-key', stamp, '2023-03-15 12:00:00', '3', 'n'],
+        ['1'] + message + ['3', 'first', 'second', 'third'],
+        ['3', '7', '12', '99', '65001;1', 'subject.txt', '1000', '400', '2', 'z', '?'],
+        ['0', 'Anna', 'anna@example.org', 'm', '', 'vtq', '450'],
+        ['31337', stamp],
+        [stamp],
+    ]
+    out = []
+    for kind, lines in enumerate(kinds):
+        text = utf8('\r\n'.join(lines) + '\r\n')
+        for version in (0, 1):
+            out.append(bytes([version, kind]) + text)
+        out.append(bytes([1, (kind + 1) % len(kinds)]) + text)
+        out.append(bytes([1, kind]) + text[:len(text) // 2])
+    return thin(out)
+
+
+def seeds_ini_values():
+    # The settings texts of the tests that hold numbered keys, under each bound.
+    t = ROOT / 'tests'
+    texts = [x for x in literals(t / 'platform/mem_ini_file_test.cpp', t / 'data/vanto_flavor_test.cpp',
+                                 t / 'shell/history_menus_test.cpp', t / 'shell/docking_layout_menu_test.cpp')
+             if 'Count=' in x or 'Item' in x]
+    return thin(bytes([bound]) + utf8(text) for text in texts for bound in (0, 100, 255))
+
+
+def seeds_desktop_entry():
+    # The desktop entries, Exec lines and file URLs of the settings tests, each as every part.
+    d = ROOT / 'tests/settings/data'
+    files = [p.read_bytes() for p in sorted(d.rglob('*')) if p.is_file() and p.suffix.lower() == '.desktop']
+    texts = [utf8(t) for t in literals(ROOT / 'tests/settings/shell_test.cpp') if '%' in t or 'file:' in t or ' ' in t]
+    seeds = [bytes([0]) + f for f in files]
+    seeds += [bytes([part]) + t for t in texts[:200] for part in (1, 2)]
+    return thin(seeds)
+
+
+def seeds_proxy_server():
+    # The proxy settings of the proxy tests.
+    texts = literals(ROOT / 'tests/forum/net/proxy_settings_test.cpp')
+    return thin(utf8(t) for t in texts if ':' in t or '=' in t)
+
+
+def seeds_html_charset():
+    # The pages of the detector's tests under each switch and store encoding.
+    texts = [t for t in literals(ROOT / 'tests/regex/html_encoding_detector_test.cpp') if '<' in t]
+    return thin(bytes([force, encoding]) + utf8(t) for t in texts for force in (0, 1) for encoding in range(3))
+
+
+def seeds_ansi_strings():
+    # The texts of the byte-string list tests, and every line-break kind.
+    texts = literals(ROOT / 'tests/text/byte_string_list_files_test.cpp', ROOT / 'tests/text/byte_string_list_test.cpp')
+    seeds = [utf8(t) for t in texts]
+    seeds += [b'one\r\ntwo\rthree\nfour', b'\r\n\r\n', b'last\r', b'\x00a\r\n\xff\xfe']
+    return thin(seeds)
+
+
 def write(target, seeds):
     folder = FUZZ / 'corpus' / target
     if folder.exists():
@@ -380,6 +462,13 @@ def main():
     write('action_readers', seeds_actions())
     write('action_source', seeds_action_source())
     write('cscs_scheme', seeds_cscs())
+    write('forum_reply', seeds_forum_reply())
+    write('forum_records', seeds_forum_records())
+    write('ini_values', seeds_ini_values())
+    write('desktop_entry', seeds_desktop_entry())
+    write('proxy_server', seeds_proxy_server())
+    write('html_charset', seeds_html_charset())
+    write('ansi_strings', seeds_ansi_strings())
 
 
 if __name__ == '__main__':

@@ -43,6 +43,8 @@ void TPatternMatcher::StartNewSearch() {
   }
   ChainKnown = -1;
   RequiredKnown = -1;
+  VisitedKnown = -1;
+  VisitedOn = false;
   RequiredSubject = nullptr;
   RequiredText = nullptr;
   SpanSubject = nullptr;
@@ -391,8 +393,15 @@ bool TPatternMatcher::ScanText(const std::u16string& text, uint8_t mode) {
   return Found1(start, cur);
 }
 
-// Kept whole: one case per anchor kind.
 bool TPatternMatcher::ScanAnchor(TPatternToken* t) {
+  if (!ScanAnchorPlaces(t)) return false;
+  // A line start that the flavor refuses at the subject end: no later place is left.
+  return !(t->LineStartAtEnd != 0 && MatchStart.Offset >= SubjectEnd &&
+           (t->LineStartAtEnd == 2 || MatchStart.Offset > SubjectStart));
+}
+
+// Kept whole: one case per anchor kind.
+bool TPatternMatcher::ScanAnchorPlaces(TPatternToken* t) {
   const TPatternChar* set = t->CharSet;
   auto inSet = [&](char16_t c) { return set != nullptr && set->Contains(c); };
   const PosKVEdit start = TestPos;

@@ -44,6 +44,9 @@ class TPattern {
   bool NoEmptyAtEndAfterEmpty = false;
   bool ResetInnerCaptures = false;
   bool FailEmptyIteration = false;
+  // The engine works on code points: no match starts between the two units
+  // of a surrogate pair.
+  bool CodePoints = false;
   // The three stack switches of bodies that matched (atomic groups, positive
   // lookarounds, possessive repetitions) are kept with the flavor's rules and
   // read by the optimizer; the matcher keeps a matched body's capture undo on

@@ -61,6 +61,7 @@ TPatternChar* TPatternChar::CreateChar(char16_t u) {
 }
 
 TPatternChar* TPatternChar::CreateCaseless(char16_t u, uint8_t mode) {
+  if (IsClosureMode(mode)) return CreateChars(CaseVariantsOf(u, mode));
   const char16_t lo = LowerOf(u, mode);
   const char16_t up = UpperOf(u, mode);
   if (lo == up) return CreateChar(u);
@@ -99,6 +100,10 @@ TPatternChar* TPatternChar::CreateCharsCaseless(const std::u16string& str, uint8
   std::u16string all;
   all.reserve(str.size() * 2);
   for (char16_t c : str) {
+    if (IsClosureMode(mode)) {
+      all += CaseVariantsOf(c, mode);
+      continue;
+    }
     all.push_back(UpperOf(c, mode));
     all.push_back(LowerOf(c, mode));
   }
@@ -258,6 +263,11 @@ bool TPatternChar::HasNoCasePair(uint8_t mode) const {
   for (size_t i = 0; i < Map.size(); ++i) {
     if (!Map[i]) continue;
     const char16_t u = char16_t(Low + i);
+    if (IsClosureMode(mode)) {
+      for (char16_t v : CaseVariantsOf(u, mode))
+        if (v != u && Contains(v)) return false;
+      continue;
+    }
     const char16_t lo = LowerOf(u, mode), up = UpperOf(u, mode);
     if (lo != up && Contains(lo) && Contains(up)) return false;
   }
@@ -454,6 +464,10 @@ void TPatternChar::Exclude(char16_t u) {
 }
 
 void TPatternChar::ExcludeCaseless(char16_t u, uint8_t mode) {
+  if (IsClosureMode(mode)) {
+    for (char16_t v : CaseVariantsOf(u, mode)) Exclude(v);
+    return;
+  }
   Exclude(LowerOf(u, mode));
   Exclude(UpperOf(u, mode));
 }
@@ -515,11 +529,20 @@ void TPatternChar::DropLowerOfPairs(uint8_t mode) {
 
 TPatternChar* TPatternChar::AddOtherCase(uint8_t mode, uint8_t done) {
   if (ModeCovers(done, mode) || !HasMap()) return this;
-  std::u16string qualifying;
+  std::u16string qualifying, others;
   uint32_t lo = 0x10000, hi = 0;
   for (size_t i = 0; i < Map.size(); ++i) {
     if (!Map[i]) continue;
     const char16_t u = char16_t(Low + i);
+    if (IsClosureMode(mode)) {
+      // A closure adds the whole class of every member.
+      const std::u16string variants = CaseVariantsOf(u, mode);
+      if (variants.size() < 2) continue;
+      others += variants;
+      lo = std::min<uint32_t>(lo, variants.front());
+      hi = std::max<uint32_t>(hi, variants.back());
+      continue;
+    }
     if (!IsCased(u, mode) || (done != 0 && IsCased(u, done))) continue;
     qualifying.push_back(u);
     for (char16_t f : {LowerOf(u, mode), UpperOf(u, mode)}) {
@@ -527,7 +550,7 @@ TPatternChar* TPatternChar::AddOtherCase(uint8_t mode, uint8_t done) {
       hi = std::max<uint32_t>(hi, f);
     }
   }
-  if (qualifying.empty()) return this;
+  if (qualifying.empty() && others.empty()) return this;
   lo = std::min<uint32_t>(lo, Low);
   hi = std::max<uint32_t>(hi, High);
   TPatternChar* target = this;
@@ -539,6 +562,7 @@ TPatternChar* TPatternChar::AddOtherCase(uint8_t mode, uint8_t done) {
     Widen(uint16_t(lo), uint16_t(hi));
   }
   for (char16_t u : qualifying) target->Include(InvertOf(u, mode));
+  for (char16_t u : others) target->Include(u);
   return target;
 }
 

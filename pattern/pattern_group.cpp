@@ -8,13 +8,14 @@ namespace vtq {
 
 namespace {
 
-// The arrays grow to 16 entries, double while below 1,024, then add 1,024.
+// The arrays grow to 16 entries, then double: a repetition that captures
+// once per character (as "(a|a)*b" does) would copy its captures over and
+// over if they grew by a fixed step.
 template <typename T>
 void Reserve(std::vector<T>& v, int32_t used) {
   if (size_t(used) < v.size()) return;
-  size_t n = v.size();
-  n = n == 0 ? 16 : (n < 1024 ? n * 2 : n + 1024);
-  v.resize(n);
+  const size_t n = v.size();
+  v.resize(n == 0 ? 16 : n * 2);
 }
 
 PosKVEdit NoPos() { return TPatternGroup::NoPosition(); }

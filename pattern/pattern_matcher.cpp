@@ -139,6 +139,12 @@ bool TPatternMatcher::ShiftAndFindNext(int32_t editOffset, int32_t delta) {
   return FindNext();
 }
 
+bool TPatternMatcher::InsideSurrogatePair(const PosKVEdit& pos) {
+  if (pos.Offset <= SubjectStart || pos.Offset >= SubjectEnd || SubjectBytes.On) return false;
+  const char16_t before = CharBefore(pos), at = CharAt(pos);
+  return before >= 0xD800 && before <= 0xDBFF && at >= 0xDC00 && at <= 0xDFFF;
+}
+
 bool TPatternMatcher::AdvanceStart(bool previousWasEmpty) {
   if (!previousWasEmpty || !Pattern->AdvanceAfterEmpty) {
     RejectEmptyAtPrev = previousWasEmpty || !Pattern->AllowEmptyAfterMatch ||
@@ -201,7 +207,16 @@ bool TPatternMatcher::FindMatch() {
     // No start from here on can match.
     MatchStart.Offset = -1;
   } else {
+    FailedRunSteps = 0;
+    if (Visited != nullptr) Visited->Fresh = false;
+    if (SkipDeadStartsAtOnce && SkipDeadStarts && !VisitedOn && VisitedUsable()) VisitedOn = true;
     do {
+      // Starts from which no path can match are passed over (once failed
+      // runs have shown that they cost; see NoteFailedRun).
+      if (VisitedOn && !VisitedSkipStarts()) {
+        MatchStart.Offset = -1;
+        break;
+      }
       g0->OpenCapture(MatchStart);
       ok = RunAttempt(Pattern->Anchored ? msTryToken : msAttemptStart);
       if (ok) {
@@ -228,6 +243,13 @@ bool TPatternMatcher::FindMatch() {
           if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
         }
       }
+      if (ok && Pattern->CodePoints && InsideSurrogatePair(g0->GetStart())) {
+        // An engine of code points never starts a match inside a pair: the
+        // search goes on after it.
+        MatchStart = g0->GetStart();
+        ResetGroups();
+        ok = false;
+      }
       if (ok && Pattern->PostMatch != nullptr) {
         PosKVEdit savedStart = MatchStart, savedEnd = MatchEnd;
         bool savedSkip = Pattern->SkipZeroLength;
@@ -246,6 +268,7 @@ bool TPatternMatcher::FindMatch() {
       }
       if (!ok) {
         if (g0->OpenCount > 0) g0->UndoOpen();
+        NoteFailedRun();
         if (Pattern->Anchored || MatchStart.Offset < SearchStart.Offset ||
             MatchStart.Offset >= SearchEnd.Offset)
           MatchStart.Offset = -1;
@@ -424,6 +447,8 @@ bool TPatternMatcher::RunTokens() {
 }
 
 bool TPatternMatcher::EdgeHolds(TPatternToken* t) {
+  // A line start that never holds at the subject end fails in an empty subject.
+  if (t->IsAnchor && t->LineStartAtEnd == 2 && t->MinCount > 0 && SubjectEnd <= SubjectStart) return false;
   if (t->IsAnchor || t->MinCount == 0) return true;
   if (t->Kind == tkWordBoundary) return t->Backward ? WordBoundaryAtStart() : WordBoundaryAtEnd();
   if (t->Kind == tkUnicodeBoundary)

@@ -21,6 +21,7 @@
 #include "pattern/backtrack_stack.h"
 #include "pattern/pattern.h"
 #include "pattern/replacement.h"
+#include "pattern/start_program.h"
 #include "pattern/unit_scan.h"
 
 namespace vtq {
@@ -105,6 +106,14 @@ class TPatternMatcher : public TPatternMatcherState {
   // grammar): what the fast paths learn about its tokens then outlives a
   // search. Results are the same either way.
   bool FixedPattern = false;
+  // Starts from which no path of the pattern can match are passed over
+  // once failed runs have cost more than their starts are worth, or one ran
+  // into the step limit (visited_starts.cpp); with this set, from the first
+  // start on. Results are the same either way, but for searches that the
+  // step limit stopped without need; the tests set it to compare.
+  bool SkipDeadStartsAtOnce = false;
+  // Off: every start is tried (the benchmarks compare the two).
+  bool SkipDeadStarts = true;
 
   // ---- find operations ----
   bool FindInData(TKVEditorData* buffer);
@@ -277,6 +286,16 @@ class TPatternMatcher : public TPatternMatcherState {
   // Steps counted by all runs of the current find, and their allowance.
   int64_t SearchBacktrackCount = 0;
   int64_t SearchBacktrackLimit = 0;
+  // The starts from which no path of the pattern can match, ruled out
+  // with a visited bit per program instruction and position
+  // (visited_starts.cpp): switched on for the rest of a search once failed
+  // runs cost more than their starts are worth, or one ran into the step
+  // limit. VisitedKnown: 1 the pattern has a start program, 0 it has none,
+  // -1 not asked yet in this search.
+  std::unique_ptr<TVisitedStarts> Visited;
+  int8_t VisitedKnown = -1;
+  bool VisitedOn = false;
+  int64_t FailedRunSteps = 0;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -373,6 +392,8 @@ class TPatternMatcher : public TPatternMatcherState {
   bool BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& done);
   void BytesSkipToFirstChar();
   // The subject's FindText and MatchTextAt, reading through ReadNext/ReadPrev.
+  // Whether pos lies between the two units of a surrogate pair of the subject.
+  bool InsideSurrogatePair(const PosKVEdit& pos);
   int32_t FindTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
   bool MatchTextRead(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode);
   // A find that starts a new search forgets what the last one cached.
@@ -388,6 +409,14 @@ class TPatternMatcher : public TPatternMatcherState {
   bool SpanScanText(const std::u16string& text, uint8_t mode);
   bool SpanSkipToFirstChar();
   void StartSearchBudget();
+  // visited_starts.cpp
+  bool VisitedUsable();
+  void PrepareVisited();
+  bool VisitedCurrent() const;
+  int VisitedPathFrom(const PosKVEdit& start);
+  int VisitedRun(const PosKVEdit& start);
+  bool VisitedSkipStarts();
+  void NoteFailedRun();
 
   // token tests (token_tests.cpp)
   bool TestOne(TPatternToken* t, PosKVEdit& w);
@@ -410,6 +439,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ScanPositions(TPatternToken* t);
   bool ScanText(const std::u16string& text, uint8_t mode);
   bool ScanAnchor(TPatternToken* t);
+  bool ScanAnchorPlaces(TPatternToken* t);  // ScanAnchor before the subject-end rule
   bool ScanBoundary(TPatternToken* t);
   bool EndRule();
   bool Found1(const PosKVEdit& at, const PosKVEdit& after);

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "pattern/text_services.h"
-#include "text/case_conversion.h"
+#include "text/case_folding.h"
 
 namespace vtq {
 
@@ -155,11 +155,13 @@ struct TFoldIndex {
 };
 
 const TFoldIndex& FoldIndex(uint8_t mode) {
-  static TFoldIndex indexes[3];
-  static std::once_flag once[3];
-  const uint8_t m = mode > 2 ? 0 : mode;
-  std::call_once(once[m], [m] {
-    TFoldIndex& ix = indexes[m];
+  // One index per folding mode: exact, lower case, ASCII, then the closures.
+  static TFoldIndex indexes[6];
+  static std::once_flag once[6];
+  const uint8_t slot = IsClosureCaseMode(mode) ? uint8_t(3 + mode - cmFoldSimple) : mode > 2 ? 0 : mode;
+  const uint8_t m = slot < 3 ? slot : mode;
+  std::call_once(once[slot], [slot, m] {
+    TFoldIndex& ix = indexes[slot];
     std::vector<char16_t> folded(65536);
     std::vector<uint32_t> counts(65537, 0);
     for (uint32_t u = 0; u < 65536; ++u) {
@@ -171,7 +173,7 @@ const TFoldIndex& FoldIndex(uint8_t mode) {
     ix.Units.resize(65536);
     for (uint32_t u = 0; u < 65536; ++u) ix.Units[counts[folded[u]]++] = char16_t(u);
   });
-  return indexes[m];
+  return indexes[slot];
 }
 
 // ---- the first-character walk ----

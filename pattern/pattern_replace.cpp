@@ -101,21 +101,61 @@ void InsertGroup(TKVEditorData* buffer, PosKVEdit& cursor, TPatternGroup* g, uin
     g->InsertTextConverted(buffer, cursor, conversion, flags);
 }
 
+// The conversion of the first character that a group piece passes on when
+// its group captured nothing (\u or \l before it: the next character
+// produced takes it), 0 when none.
+uint8_t FirstCharConversion(uint8_t conversion) {
+  switch (conversion) {
+    case ccCapitalizeFirst:
+    case ccSentence: return ccCapitalizeFirst;
+    case ccLowerFirst:
+    case ccUpperLowerFirst: return ccLowerFirst;
+    default: return 0;
+  }
+}
+
+// A group piece's own conversion with a first-character conversion passed on
+// to it; its own where the two do not combine.
+uint8_t WithFirstCharConversion(uint8_t own, uint8_t first) {
+  if (own == ccNone) return first;
+  if (own == ccLower && first == ccCapitalizeFirst) return ccSentence;
+  if (own == ccUpper && first == ccLowerFirst) return ccUpperLowerFirst;
+  return own;
+}
+
 // Runs Body for each piece, with a last-participating-group piece pointing at
-// its group while it is produced.
+// its group while it is produced, and a first-character conversion of an
+// empty group handed on to the group piece after it.
 template <typename Body>
 void ForEachPiece(TPatternMatcher& M, TReplaceToken* first, Body body) {
+  uint8_t pending = 0;
+  auto produce = [&](TReplaceToken* p) {
+    if (p->Group == nullptr || !p->Text.empty() || (p->Placeholder && !p->Placeholder->Text.empty())) {
+      pending = 0;
+      body(p);
+      return;
+    }
+    const uint8_t own = p->CaseMode;
+    if (pending != 0) p->CaseMode = WithFirstCharConversion(own, pending);
+    body(p);
+    p->CaseMode = own;
+    if (CaptureIsEmpty(p->Group)) {
+      if (pending == 0) pending = FirstCharConversion(own);
+    } else {
+      pending = 0;
+    }
+  };
   for (TReplaceToken* p = first; p != nullptr; p = p->Next) {
     if (p->Text.empty() && !(p->Placeholder && !p->Placeholder->Text.empty()) && p->Group == nullptr &&
         p->Bytes.empty() && p->Special == rsLastGroup) {
       TPatternGroup* g = LastParticipatingGroup(M);
       if (g == nullptr) continue;
       p->Group = g;
-      body(p);
+      produce(p);
       p->Group = nullptr;
       continue;
     }
-    body(p);
+    produce(p);
   }
 }
 
@@ -266,6 +306,10 @@ bool Accepted(TPatternMatcher& M, TPatternReplacement* R) {
   if (R == nullptr) return false;
   if (R->NoZeroLength && M.MatchStart.Offset == M.MatchEnd.Offset) {
     M.Status = pmsZeroLengthMatch;
+    return false;
+  }
+  if (R->MissingGroup) {
+    M.Status = pmsNonParticipatingGroup;
     return false;
   }
   if (!R->AllowUnsetGroups) {

@@ -167,9 +167,10 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
 
   if (!FindFrom(start, end, data, true)) {
     if (Status != pmsNone) return false;
-    if (end > 0 && Piece) Piece(PieceStart, end);
+    if ((end > 0 || bit(sfEmptySubjectPiece)) && Piece) Piece(PieceStart, end);
     return true;
   }
+  if (end == 0 && bit(sfEmptySubjectMatchNoPiece)) return true;
 
   bool more = true;
   while (more) {
@@ -202,6 +203,9 @@ bool TPatternMatcherSplitter::Split(const TSplitPieceEvent& Piece, const TSplitP
       PendingEmptyPieces = 0;
     FinishPending(r);
   }
+  // An empty subject that gave no item is the one empty piece (Java's answer
+  // also where the regex matches there).
+  if (end == 0 && bit(sfEmptySubjectPiece) && ItemCount() == 0 && Piece) Piece(PieceStart, end);
   return true;
 }
 

@@ -147,7 +147,11 @@ TPatternToken* TPatternToken::CreateLineBreak(TPatternLineBreakKind kind) {
 
 TPatternToken* TPatternToken::CreateText(const std::u16string& text, uint8_t caseMode) {
   TPatternToken* t = Make(tkText);
-  if (caseMode != 0) {
+  if (IsClosureMode(caseMode)) {
+    t->Text = FoldString(text, caseMode);
+    for (char16_t c : t->Text)
+      if (CaseVariantsOf(c, caseMode).size() > 1) t->Caseless = caseMode;
+  } else if (caseMode != 0) {
     t->Text = LowerString(text, caseMode);
     if (UpperString(text, caseMode) != t->Text) t->Caseless = caseMode;
   } else {
@@ -175,7 +179,10 @@ TPatternToken* TPatternToken::CreateChar(char16_t ch, uint8_t caseMode, bool neg
   t->Negated = negated;
   t->SingleChar = true;
   t->Ch = ch;
-  if (caseMode != 0) {
+  if (IsClosureMode(caseMode)) {
+    t->Ch = FoldOf(ch, caseMode);
+    if (CaseVariantsOf(ch, caseMode).size() > 1) t->Caseless = caseMode;
+  } else if (caseMode != 0) {
     t->Ch = LowerOf(ch, caseMode);
     if (UpperOf(ch, caseMode) != t->Ch) t->Caseless = caseMode;
   }
@@ -401,7 +408,8 @@ bool TPatternToken::SameAs(const TPatternToken* o) const {
   if (ByteSet || o->ByteSet) {
     if (!ByteSet || !o->ByteSet || *ByteSet != *o->ByteSet || Negated != o->Negated) return false;
   }
-  if (AnchorKind != o->AnchorKind || WordBoundaryKind != o->WordBoundaryKind) return false;
+  if (AnchorKind != o->AnchorKind || WordBoundaryKind != o->WordBoundaryKind || LineStartAtEnd != o->LineStartAtEnd)
+    return false;
   if (BackrefGroup || o->BackrefGroup) {
     if (BackrefGroup != o->BackrefGroup || BackrefLevel != o->BackrefLevel || AnyOfName != o->AnyOfName ||
         Caseless != o->Caseless)
@@ -460,15 +468,17 @@ bool TPatternToken::ExcludesChar(const TPatternToken* b, bool firstOnly) const {
     case tkCharClass: {
       if (Negated || !b->CharSet) return false;
       if (Caseless == 0) return b->CharSet->Contains(ch) == b->Negated;
-      const char16_t lo = LowerOf(ch, Caseless), up = UpperOf(ch, Caseless);
-      if (b->Negated) return b->CharSet->Contains(lo) && b->CharSet->Contains(up);
-      return !b->CharSet->Contains(lo) && !b->CharSet->Contains(up);
+      const std::u16string variants = CaseVariantsOf(ch, Caseless);
+      for (char16_t v : variants)
+        if (b->CharSet->Contains(v) != b->Negated) return false;
+      return true;
     }
     case tkCategory: {
       if (Negated) return false;
       if (Caseless == 0) return ((b->Categories >> CategoryOf(ch)) & 1u) == 0;
-      const char16_t lo = LowerOf(ch, Caseless), up = UpperOf(ch, Caseless);
-      return ((b->Categories >> CategoryOf(lo)) & 1u) == 0 && ((b->Categories >> CategoryOf(up)) & 1u) == 0;
+      for (char16_t v : CaseVariantsOf(ch, Caseless))
+        if ((b->Categories >> CategoryOf(v)) & 1u) return false;
+      return true;
     }
     case tkScript:
       if (Negated) return false;

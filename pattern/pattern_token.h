@@ -282,6 +282,9 @@ struct TPatternTokenTest {
   uint8_t ByteChar = 0;
   TPatternLineBreakKind LineBreakKind = lbkUnset;
   TPatternAnchorKind AnchorKind = akNone;
+  // A line-start anchor at the subject end: 0 holds after a line break as
+  // anywhere, 1 holds there only at the subject start too, 2 never holds.
+  uint8_t LineStartAtEnd = 0;
   TPatternWordBoundaryKind WordBoundaryKind = wbNone;
   TPatternUnicodeBoundaryKind UnicodeBoundaryKind = ubNone;
   uint8_t Script = 0;

@@ -142,6 +142,9 @@ class TPatternReplacement {
   TReplaceToken* Last = nullptr;
   bool AllowUnsetGroups = true;
   bool NoZeroLength = false;
+  // The text refers to a group the regex does not have, which the engine
+  // reports at a match, not before: every match is refused.
+  bool MissingGroup = false;
 
   TPatternReplacement() = default;
   ~TPatternReplacement();

@@ -60,6 +60,9 @@ enum TSplitFlavorSwitch : unsigned {
   sfUnsetGroupFirst = 37,
   sfUnsetGroups = 38,
   sfKeepTrailingUnsetGroups = 39,  // + limit kind
+  // Switches beyond the table's, which SplitFlavorFlags adds by language:
+  sfEmptySubjectPiece = 44,         // an empty subject without a match is one empty piece
+  sfEmptySubjectMatchNoPiece = 45,  // an empty subject that the regex matches gives no piece
 };
 
 // True when bit `bit` is set in `flags`; false for bits beyond 63.

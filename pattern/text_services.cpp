@@ -2,6 +2,7 @@
 
 #include "buffer/encoding_helpers.h"
 #include "text/case_conversion.h"
+#include "text/case_folding.h"
 #include "text/codepages.h"
 #include "text/dbcs.h"
 #include "text/encodings.h"
@@ -39,6 +40,10 @@ char16_t UpperOf(char16_t u, uint8_t mode) { return UpperCaseChar(u, Mode(mode))
 char16_t InvertOf(char16_t u, uint8_t mode) { return InvertCaseChar(u, Mode(mode)); }
 bool IsCased(char16_t u, uint8_t mode) { return IsCasedChar(u, Mode(mode)); }
 bool SameFolded(char16_t a, char16_t b, uint8_t mode) { return SameCharFolded(a, b, Mode(mode)); }
+char16_t FoldOf(char16_t u, uint8_t mode) { return FoldCaseChar(u, Mode(mode)); }
+std::u16string CaseVariantsOf(char16_t u, uint8_t mode) { return CaseVariants(u, Mode(mode)); }
+std::u16string FoldString(const std::u16string& s, uint8_t mode) { return FoldCaseString(s, Mode(mode)); }
+bool IsClosureMode(uint8_t mode) { return IsClosureCaseMode(mode); }
 bool ModeCovers(uint8_t first, uint8_t second) { return CaseModeCovers(Mode(first), Mode(second)); }
 std::u16string LowerString(const std::u16string& s, uint8_t mode) { return LowerCaseString(s, Mode(mode)); }
 std::u16string UpperString(const std::u16string& s, uint8_t mode) { return UpperCaseString(s, Mode(mode)); }

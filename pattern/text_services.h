@@ -25,6 +25,14 @@ char16_t UpperOf(char16_t u, uint8_t mode);
 char16_t InvertOf(char16_t u, uint8_t mode);
 bool IsCased(char16_t u, uint8_t mode);
 bool SameFolded(char16_t a, char16_t b, uint8_t mode);
+// The unit a caseless token stores for u, and the subject unit it compares
+// with: the folded unit under mode.
+char16_t FoldOf(char16_t u, uint8_t mode);
+// The units a caseless u matches, u included: its lower and upper case, or
+// its whole case class under a closure mode.
+std::u16string CaseVariantsOf(char16_t u, uint8_t mode);
+std::u16string FoldString(const std::u16string& s, uint8_t mode);
+bool IsClosureMode(uint8_t mode);
 bool ModeCovers(uint8_t first, uint8_t second);
 std::u16string LowerString(const std::u16string& s, uint8_t mode);
 std::u16string UpperString(const std::u16string& s, uint8_t mode);

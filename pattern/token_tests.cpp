@@ -93,6 +93,7 @@ bool TPatternMatcher::AnchorHolds(TPatternToken* t, const PosKVEdit& pos) {
   const int32_t at = pos.Offset;
   const bool atStart = at <= SubjectStart;
   const bool atEnd = at >= SubjectEnd;
+  if (atEnd && t->LineStartAtEnd != 0 && (t->LineStartAtEnd == 2 || !atStart)) return false;
   switch (t->AnchorKind) {
     case akLineStart: {
       if (atStart) return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_messages.h"
+#include "platform/file_replace.h"
 #include "platform/file_state.h"
 #include "platform/format.h"
 #include "platform/utf.h"
@@ -56,9 +57,18 @@ bool CopyAcross(const std::string& source, const std::string& dest) {
     ::close(in);
     return false;
   }
-  const std::string temp = dest + ".~move~";
-  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
-  if (out < 0) {
+  std::u16string made;
+  if (!CreateReplaceTemporary(Utf8ToUtf16(dest), 0600, made)) {
+    ::close(in);
+    return false;
+  }
+  const std::string temp = Native(made);
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0 || ::fchmod(out, st.st_mode & 07777) != 0) {
+    const int saved = errno;
+    if (out >= 0) ::close(out);
+    ::unlink(temp.c_str());
+    errno = saved;
     ::close(in);
     return false;
   }
@@ -150,34 +160,13 @@ bool MoveFileReplacing(const std::u16string& source, const std::u16string& dest)
 }
 
 void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes, unsigned newMode) {
-  if (fileName.empty()) {
-    errno = ENOENT;
-    throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
-  }
-  const std::u16string target = FileLinkTarget(fileName);
-  const bool exists = ::access(Native(target).c_str(), F_OK) == 0;
-  std::u16string temp;
-  bool made = false;
-  for (uint32_t i = 0; i < 64 && !made; ++i) {
-    temp = target + u".~" + Utf8ToUtf16(std::to_string(GetTickCount() + i)) + u"~";
-    made = CreateNewFile(temp, exists ? target : std::u16string(), newMode);
-    if (!made && errno != EEXIST) break;
-  }
-  if (!made) throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
-  try {
-    TFileStream out(temp, fmOpenReadWrite);
-    if (out.Write(bytes.data(), static_cast<int64_t>(bytes.size())) != static_cast<int64_t>(bytes.size()) ||
-        !out.Flush())
-      throw EWriteError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
-  } catch (...) {
-    DeleteFileName(temp);
-    throw;
-  }
-  if (!MoveFileReplacing(temp, target)) {
-    const std::u16string reason = LastErrorText();
-    DeleteFileName(temp);
-    throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, reason}));
-  }
+  ReplaceFileContent(
+      fileName,
+      [&](TStream& out) {
+        if (out.Write(bytes.data(), static_cast<int64_t>(bytes.size())) != static_cast<int64_t>(bytes.size()))
+          throw EWriteError(Format(msg::kCannotCreateFile, {fileName, LastErrorText()}));
+      },
+      newMode);
 }
 
 bool DeleteFileName(const std::u16string& fileName) { return ::unlink(Native(fileName).c_str()) == 0; }

@@ -43,14 +43,12 @@ class TFileStreamBeyondMaxPath : public TFileStream {
 // before the call returns. False on failure (errno tells why).
 bool MoveFileReplacing(const std::u16string& source, const std::u16string& dest);
 
-// Replaces the whole content of a file with Bytes, or creates it: the bytes
-// go to a new file beside it (with the old file's permissions), are flushed,
-// and that file is renamed over the old one, so a failed write (a full disk,
-// a crash) leaves the old file whole. A symbolic link stays a link: the file
-// it leads to is replaced. Raises EFCreateError, or EWriteError when the bytes
-// cannot all be written, with the file name and the system's reason.
-// A file that does not exist yet is created with newMode (less the umask); an
-// existing one keeps its permissions.
+// Replaces the whole content of a file with Bytes, or creates it, through
+// TFileReplace (platform/file_replace.h): the old file or the new one, never
+// a mixture; links kept; a read-only target refused. Raises EFCreateError, or
+// EWriteError when the bytes cannot all be written, with the file name and the
+// system's reason. A file that does not exist yet is created with newMode
+// (less the umask); an existing one keeps its permissions.
 void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes, unsigned newMode = 0666);
 
 // Removes a file; false on failure.

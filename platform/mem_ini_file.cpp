@@ -2,18 +2,44 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "platform/file_messages.h"
+#include "platform/file_state.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
 
 namespace vtq {
 
 namespace {
+
+// Text that UTF-16 can hold: no NUL and no lone surrogate.
+bool WellFormedText(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == 0) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Blank(std::u16string_view text) {
+  for (char16_t c : text)
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+  return true;
+}
 
 std::u16string Fold(std::u16string_view s) {
   std::u16string out(s);
@@ -124,14 +150,31 @@ TMemIniFile::~TMemIniFile() = default;
 
 void TMemIniFile::LoadFromFile() {
   Clear();
+  damaged_ = false;
   if (file_name_.empty()) return;
   struct stat st;
   if (::stat(Utf16ToUtf8(file_name_).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
   TFileStreamBeyondMaxPath in(file_name_, fmOpenRead | fmShareDenyWrite);
   const std::string bytes = ReadStreamToEnd(in);
   const bool bom = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE;
-  const std::u16string text = Utf16FromBytes(std::string_view(bytes).substr(bom ? 2 : 0));
+  const std::string_view payload = std::string_view(bytes).substr(bom ? 2 : 0);
+  const std::u16string text = Utf16FromBytes(payload);
   SetText(text);
+  damaged_ = payload.size() % 2 != 0 || !WellFormedText(text) || (sections_.empty() && !Blank(text));
+}
+
+// Renames the damaged file to "<name>.damaged", the older copies moving on
+// to ".damaged.1" and ".damaged.2" (the oldest goes).
+void TMemIniFile::KeepDamagedFile() {
+  const std::u16string kept = DamagedCopyName();
+  for (int n = kKeptDamagedCopies - 1; n >= 1; --n) {
+    const std::u16string older = kept + u"." + Utf8ToUtf16(std::to_string(n));
+    const std::u16string newer = n == 1 ? kept : kept + u"." + Utf8ToUtf16(std::to_string(n - 1));
+    if (FileExists(newer)) MoveFileReplacing(newer, older);
+  }
+  if (FileExists(file_name_) && !MoveFileReplacing(file_name_, kept))
+    throw EFCreateError(Format(msg::kCannotCreateFile, {kept, LastErrorText()}));
+  damaged_ = false;
 }
 
 void TMemIniFile::Rename(const std::u16string& FileName, bool Reload) {
@@ -149,6 +192,8 @@ void TMemIniFile::UpdateFile() {
     bytes += static_cast<char>(c & 0xFF);
     bytes += static_cast<char>(c >> 8);
   }
+  // A file that could not be read is kept, not overwritten.
+  if (damaged_) KeepDamagedFile();
   // Settings files hold logins (the proxy password): a new one is readable by its owner only.
   WriteFileReplacing(file_name_, bytes, 0600);
 }
@@ -395,6 +440,27 @@ void TMemIniFile::SetText(std::u16string_view Text) {
   }
   if (start < Text.size()) lines.emplace_back(Text.substr(start));
   SetStrings(lines);
+}
+
+std::vector<int32_t> IndexedKeys(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
+                                 int64_t From, int64_t To) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  std::vector<int32_t> found;
+  for (const std::u16string& key : Ini.ReadSection(Section)) {
+    if (key.size() <= Prefix.size() || key.size() - Prefix.size() > 10) continue;
+    bool match = true;
+    for (size_t i = 0; i < Prefix.size() && match; ++i) match = lower(key[i]) == lower(Prefix[i]);
+    if (!match || (key[Prefix.size()] == u'0' && key.size() > Prefix.size() + 1)) continue;
+    int64_t n = 0;
+    for (size_t i = Prefix.size(); i < key.size() && match; ++i) {
+      match = key[i] >= u'0' && key[i] <= u'9';
+      n = n * 10 + (key[i] - u'0');
+    }
+    if (match && n >= From && n < To && n <= INT32_MAX) found.push_back(static_cast<int32_t>(n));
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
 }
 
 }  // namespace vtq

@@ -100,6 +100,15 @@ class TMemIniFile : public TObject {
   // from it (empty when it does not exist).
   void Rename(const std::u16string& FileName, bool Reload);
 
+  // True when the file existed but could not be read as this format (an odd
+  // number of bytes, a NUL or a lone surrogate, or text without any section:
+  // another encoding, garbage). Whatever parses is taken; the first
+  // UpdateFile keeps the file as DamagedCopyName() (the older copies moving
+  // on to ".1" and ".2") before writing a new one.
+  bool Damaged() const { return damaged_; }
+  std::u16string DamagedCopyName() const { return file_name_ + u".damaged"; }
+  static constexpr int kKeptDamagedCopies = 3;
+
   // Writes the content to FileName: FF FE and UTF-16LE text. Raises
   // EFCreateError or EWriteError with the file name and the system's reason
   // when the file cannot be written; the old file is then unchanged.
@@ -125,10 +134,19 @@ class TMemIniFile : public TObject {
   TSection& AddSection(std::u16string_view Section);
   const std::u16string* FindValue(std::u16string_view Section, std::u16string_view Ident) const;
   void LoadFromFile();
+  void KeepDamagedFile();
 
   std::u16string file_name_;
+  bool damaged_ = false;
   std::vector<std::unique_ptr<TSection>> sections_;
   std::unordered_map<std::u16string, size_t> section_index_;  // folded name -> position
 };
+
+// The indexes N, From <= N < To, for which Section holds the key Prefix + N
+// (N in decimal as the writers put it, without leading zeros; the prefix in
+// any case, as the lookups take it), ascending. The work is bounded by what
+// the section holds, so a damaged count read from the file costs nothing.
+std::vector<int32_t> IndexedKeys(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
+                                 int64_t From, int64_t To);
 
 }  // namespace vtq

@@ -97,10 +97,12 @@ TPatternTokenVerdict TRegexParserFileMask::ParseClassChar(TPatternMatcherState* 
   const int32_t end = MatchEnd(State);
   if (end <= LastPos || CheckAfterSubtraction(end)) return kGo;
   if (IsPathSeparator(CharBefore(end))) {
+    // The separator keeps its own code: as the end of a range it bounds the
+    // range ("[+-/]" runs from "+" to "/"); alone it stands for both.
     TRegexTreeToken* t = NewTokenAt(end);
     t->TokenType = rttClassItem;
     t->Aspect = faEscapedLiteral;
-    t->Char = u'\\';
+    t->Char = CharBefore(end);
     return kGo;
   }
   AddClassChar(end);

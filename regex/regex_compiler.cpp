@@ -122,6 +122,7 @@ std::unique_ptr<TPattern> TRegexCompiler::FinishCombinedPattern() {
   // The pattern is the caller's now: a regex added after this starts a new
   // combined pattern instead of changing the handed-out one.
   Pattern = nullptr;
+  ForgetGroupIndex();
   LastToken = nullptr;
   TopAlternative = nullptr;
   AlternationPending = false;
@@ -176,6 +177,7 @@ void TRegexCompiler::Reset() {
   // pattern); nothing else refers to it.
   BuildingPattern.reset();
   Pattern = nullptr;
+  ForgetGroupIndex();
   LastToken = nullptr;
   TopAlternative = nullptr;
   AlternationPending = false;
@@ -194,6 +196,7 @@ void TRegexCompiler::ClearClassSets() {
 void TRegexCompiler::CreatePattern() {
   BuildingPattern = std::make_unique<TPattern>();
   Pattern = BuildingPattern.get();
+  ForgetGroupIndex();
   Pattern->SkipZeroLength = Tree->Options->SkipZeroLength;
 }
 
@@ -207,6 +210,7 @@ TPattern* TRegexCompiler::FinishPattern() {
 void TRegexCompiler::DiscardPattern() {
   BuildingPattern.reset();
   Pattern = nullptr;
+  ForgetGroupIndex();
   LastToken = nullptr;
   TopAlternative = nullptr;
   Nestings.clear();
@@ -339,6 +343,39 @@ void TRegexCompiler::CloseNesting() {
 
 // ---- groups ----
 
+void TRegexCompiler::UpdateGroupIndex() {
+  if (GroupIndexFor == Pattern && GroupIndexTail != nullptr && GroupIndexTail->Next == nullptr) return;
+  GroupIndex.clear();
+  GroupIndexTail = nullptr;
+  for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) {
+    GroupIndex.emplace(g->Number, g);
+    GroupIndexTail = g;
+  }
+  GroupIndexFor = Pattern;
+}
+
+TPatternGroup* TRegexCompiler::PatternGroupByNumber(int32_t Number) {
+  UpdateGroupIndex();
+  const auto found = GroupIndex.find(Number);
+  return found == GroupIndex.end() ? nullptr : found->second;
+}
+
+void TRegexCompiler::AddPatternGroup(TPatternGroup* Group) {
+  if (!Group) return;
+  UpdateGroupIndex();
+  if (GroupIndexTail == nullptr) {
+    Pattern->AddGroup(Group);
+    ForgetGroupIndex();
+    return;
+  }
+  GroupIndexTail->Next = Group;
+  // (A group handed in with followers of its own: they are walked once.)
+  for (TPatternGroup* g = Group; g; g = g->Next) {
+    GroupIndex.emplace(g->Number, g);
+    GroupIndexTail = g;
+  }
+}
+
 TPatternGroup* TRegexCompiler::FindGroupByName(const std::u16string& Name, bool UseShared) const {
   if (Name.empty()) return nullptr;
   if (UseShared) return SharedGroups ? SharedGroups->FindByName(Name) : nullptr;
@@ -362,12 +399,12 @@ TPatternGroup* TRegexCompiler::GroupForToken(TRegexTreeToken* TreeToken) {
   if (TreeToken->GroupNumber < 1) {
     g = Pattern->Groups->FindByName(TreeToken->GroupName);
   } else {
-    g = Pattern->Groups->FindByNumber(TreeToken->GroupNumber);
+    g = PatternGroupByNumber(TreeToken->GroupNumber);
     if (g) g->Name = TreeToken->GroupName;
   }
   if (!g) {
     g = new TPatternGroup(TreeToken->GroupName, TreeToken->GroupNumber);
-    Pattern->AddGroup(g);
+    AddPatternGroup(g);
   }
   return g;
 }
@@ -414,7 +451,7 @@ void TRegexCompiler::ResolveForwardReferences() {
     TPatternToken* pt = ref->PatternToken;
     if (!tt->OtherGroupName.empty() ||
         ((tt->Aspect == faBalancingGroupAngle || tt->Aspect == faBalancingGroupQuote) && tt->OtherGroupNumber >= 1)) {
-      TPatternGroup* g = tt->OtherGroupNumber >= 1 ? Pattern->Groups->FindByNumber(tt->OtherGroupNumber)
+      TPatternGroup* g = tt->OtherGroupNumber >= 1 ? PatternGroupByNumber(tt->OtherGroupNumber)
                                                    : FindGroupByName(tt->OtherGroupName, SharedGroupNames);
       pt->BalanceGroup = g;
       if (g) g->Referenced = true;
@@ -426,7 +463,7 @@ void TRegexCompiler::ResolveForwardReferences() {
     TPatternGroup* g = nullptr;
     if (named) {
       if (named->GroupNumber >= 1)
-        g = Pattern->Groups->FindByNumber(named->GroupNumber);
+        g = PatternGroupByNumber(named->GroupNumber);
       else
         g = FindGroupByName(named->GroupName, SharedGroupNames && !isCall);
       if (!g && SharedGroupNames && isCall) g = FindGroupByName(named->GroupName, true);
@@ -484,10 +521,10 @@ void TRegexCompiler::CompileDefineChildren(TRegexTreeToken* First) {
     if (!c->GroupName.empty()) {
       g = GroupForToken(c);
     } else {
-      g = Combining ? Pattern->Groups->FindByNumber(c->GroupNumber) : nullptr;
+      g = Combining ? PatternGroupByNumber(c->GroupNumber) : nullptr;
       if (!g) {
         g = new TPatternGroup(u"", c->GroupNumber);
-        Pattern->AddGroup(g);
+        AddPatternGroup(g);
       }
     }
     TPatternToken* t = TPatternToken::CreateGroup(nullptr, false, false);

@@ -14,6 +14,7 @@
 // out (a failed compile, or a combined pattern that was never finished).
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -214,9 +215,23 @@ class TRegexCompiler : public TRegexCompilerBase {
   void CompileDefineGroup(TRegexTreeToken* Token);
   // Frees the class accumulation.
   void ClearClassSets();
+  // Pattern's first group of a number (nil when none), and a group appended
+  // to its chain, both in constant time, so that a regex of thousands of
+  // groups compiles in time linear in its size.
+  TPatternGroup* PatternGroupByNumber(int32_t Number);
+  void AddPatternGroup(TPatternGroup* Group);
 
  private:
   std::unique_ptr<TPattern> BuildingPattern;  // owns Pattern until it is handed out
+  // The index behind PatternGroupByNumber and AddPatternGroup: made for
+  // GroupIndexFor by one walk of its chain, kept by AddPatternGroup, made
+  // again when the chain grew past GroupIndexTail by other means; forgotten
+  // whenever Pattern changes.
+  const TPattern* GroupIndexFor = nullptr;
+  TPatternGroup* GroupIndexTail = nullptr;
+  std::unordered_map<int32_t, TPatternGroup*> GroupIndex;
+  void ForgetGroupIndex() { GroupIndexFor = nullptr; }
+  void UpdateGroupIndex();
   void CompileDefineChildren(TRegexTreeToken* First);
   // Hands out the finished pattern, or nil.
   std::unique_ptr<TPattern> HandOut();

@@ -66,9 +66,9 @@ TPatternGroup* TRegexCompiler::FindReferencedGroup(TRegexTreeToken* Token, bool 
     const TRegexTreeToken* target = Token->FindGroupBackward();
     if (!target) return nullptr;
     if (!target->GroupName.empty()) return FindGroupByName(target->GroupName, UseShared);
-    return target->GroupNumber >= 1 ? Pattern->Groups->FindByNumber(target->GroupNumber) : nullptr;
+    return target->GroupNumber >= 1 ? PatternGroupByNumber(target->GroupNumber) : nullptr;
   }
-  return Pattern->Groups->FindByNumber(Token->GroupNumber);
+  return PatternGroupByNumber(Token->GroupNumber);
 }
 
 // Kept whole: one case per group syntax.
@@ -95,7 +95,7 @@ void TRegexCompiler::CompileGroup(TRegexTreeToken* Token) {
       TPatternGroup* g = nullptr;
       if (ref)
         g = ref->GroupNumber < 1 ? FindGroupByName(ref->GroupName, false)
-                                 : Pattern->Groups->FindByNumber(ref->GroupNumber);
+                                 : PatternGroupByNumber(ref->GroupNumber);
       if (g)
         AddToken(TPatternToken::CreateGroupCondition(g));
       else
@@ -113,10 +113,10 @@ void TRegexCompiler::CompileGroup(TRegexTreeToken* Token) {
     case 35:
     case 38:
       if (Token->GroupNumber >= 1) {
-        TPatternGroup* g = Pattern->Groups->FindByNumber(Token->GroupNumber);
+        TPatternGroup* g = PatternGroupByNumber(Token->GroupNumber);
         if (!g) {
           g = new TPatternGroup(u"", Token->GroupNumber);
-          Pattern->AddGroup(g);
+          AddPatternGroup(g);
         }
         CompileGroupBody(Token, g);
       } else {
@@ -166,7 +166,7 @@ void TRegexCompiler::CompileGroup(TRegexTreeToken* Token) {
     case 156: {
       OpenNesting(nullptr);
       TPatternGroup* g = !Token->GroupName.empty() ? FindGroupByName(Token->GroupName, false)
-                                                    : Pattern->Groups->FindByNumber(Token->GroupNumber);
+                                                    : PatternGroupByNumber(Token->GroupNumber);
       if (g) {
         AddToken(TPatternToken::CreateRecursionCondition(g));
       } else {
@@ -200,7 +200,7 @@ void TRegexCompiler::AddBackreferenceToken(TRegexTreeToken* Token, TPatternGroup
 void TRegexCompiler::CompileBalancingGroup(TRegexTreeToken* Token) {
   TPatternGroup* own = Token->GroupName.empty() ? nullptr : GroupForToken(Token);
   TPatternToken* t = CompileGroupBody(Token, own);
-  TPatternGroup* other = Token->OtherGroupNumber >= 1 ? Pattern->Groups->FindByNumber(Token->OtherGroupNumber)
+  TPatternGroup* other = Token->OtherGroupNumber >= 1 ? PatternGroupByNumber(Token->OtherGroupNumber)
                                                       : FindGroupByName(Token->OtherGroupName, SharedGroupNames);
   if (other) {
     other->Referenced = true;
@@ -243,12 +243,12 @@ void TRegexCompiler::CompileCall(TRegexTreeToken* Token) {
   if (AspectIn(Token->Aspect, kWholeRegexCalls)) {
     g = Pattern->Groups;
   } else if (AspectIn(Token->Aspect, kNumberedCalls)) {
-    g = Token->GroupNumber >= 1 ? Pattern->Groups->FindByNumber(Token->GroupNumber) : nullptr;
+    g = Token->GroupNumber >= 1 ? PatternGroupByNumber(Token->GroupNumber) : nullptr;
   } else if (AspectIn(Token->Aspect, kBackwardCalls)) {
     const TRegexTreeToken* target = Token->FindGroupBackward();
     if (target)
       g = !target->GroupName.empty() ? FindGroupByName(target->GroupName, false)
-                                     : Pattern->Groups->FindByNumber(target->GroupNumber);
+                                     : PatternGroupByNumber(target->GroupNumber);
   } else if (AspectIn(Token->Aspect, kNamedCalls)) {
     g = FindGroupByName(Token->GroupName, SharedGroupNames);
   }

@@ -261,7 +261,7 @@ void TRegexCompiler::CompileSpecial(TRegexTreeToken* Token) {
 void TRegexCompiler::CompilePlaceholder(TRegexTreeToken* Token) {
   TPatternGroup* g = nullptr;
   if (Token->GroupNumber >= 1)
-    g = Pattern->Groups->FindByNumber(Token->GroupNumber);
+    g = PatternGroupByNumber(Token->GroupNumber);
   else if (!Token->GroupName.empty())
     g = Pattern->FindGroupByName(Token->GroupName);
   if (Token->Placeholder) {

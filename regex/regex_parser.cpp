@@ -104,7 +104,13 @@ char16_t TRegexParser::CharAt(int32_t Pos) {
 
 bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
                                 bool (TRegexTree::*At)(const TRegexTreeToken*) const) {
-  if (!T || ModeModifierCount == 0) return (Tree->*At)(nullptr);
+  // An answer that holds for every token is looked up once per set of mode
+  // modifiers: a walk of the tree per group would make parsing quadratic.
+  const bool whole = !T || ModeModifierCount == 0 || Tree->ModesHoldForWholeRegex();
+  if (whole) {
+    if (Caches.Whole.Count != ModeModifierCount) Caches.Whole = {ModeModifierCount, (Tree->*At)(nullptr)};
+    return Caches.Whole.Value;
+  }
   // A token with no mode modifier before it in its chain, in a group that
   // is no mode span, has the setting of its group; climbing that way
   // reaches a chain whose answer is known, so deep nesting costs no walk
@@ -113,8 +119,8 @@ bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
   const TRegexTreeToken* t = T;
   bool value;
   for (;;) {
-    auto it = Caches.find(t->Parent);
-    if (it != Caches.end() && it->second.Count == ModeModifierCount) {
+    auto it = Caches.ByParent.find(t->Parent);
+    if (it != Caches.ByParent.end() && it->second.Count == ModeModifierCount) {
       value = it->second.Value;
       break;
     }
@@ -129,7 +135,7 @@ bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
     }
     t = p;
   }
-  for (const TRegexTreeToken* x : path) Caches[x->Parent] = {ModeModifierCount, value};
+  for (const TRegexTreeToken* x : path) Caches.ByParent[x->Parent] = {ModeModifierCount, value};
   return value;
 }
 

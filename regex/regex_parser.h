@@ -358,7 +358,16 @@ class TRegexParser {
     int32_t Count = -1;
     bool Value = false;
   };
-  using TOptionCaches = std::unordered_map<const TRegexTreeToken*, TOptionCache>;
+  struct TOptionCaches {
+    std::unordered_map<const TRegexTreeToken*, TOptionCache> ByParent;
+    // The answer for every token at once: while no mode modifier is in the
+    // tree, or where the tree says its modes hold for the whole regex.
+    TOptionCache Whole;
+    void clear() {
+      ByParent.clear();
+      Whole = TOptionCache();
+    }
+  };
   TOptionCaches FreeSpacingCache, ExplicitCaptureCache;
   bool CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
                     bool (TRegexTree::*At)(const TRegexTreeToken*) const);

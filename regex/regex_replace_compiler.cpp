@@ -157,7 +157,10 @@ void TRegexReplaceCompiler::CompileLiteral(TRegexTreeToken* Token) {
 
 void TRegexReplaceCompiler::CompileGroupRef(TRegexTreeToken* Token) {
   TPatternGroup* g = FindGroup(Token->GroupNumber, Token->GroupName);
-  if (!g) return;
+  if (!g) {
+    if (MissingGroupFailsAtMatch && Replacement) Replacement->MissingGroup = true;
+    return;
+  }
   AddPiece(TReplaceToken::CreateGroup(g, Token->CaseConversion, false, Tree->CaseInsensitiveAt(Token)));
 }
 

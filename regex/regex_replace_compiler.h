@@ -35,6 +35,9 @@ class TRegexReplaceCompiler : public TRegexCompilerBase {
   TReplaceToken* LastPiece = nullptr;
   // When set, group names are looked up along this chain instead of in Pattern.
   TPatternGroup* NameGroups = nullptr;
+  // A reference to a group the regex lacks makes a replacement that every
+  // match refuses (TPatternReplacement::MissingGroup); unset, it inserts nothing.
+  bool MissingGroupFailsAtMatch = false;
 
   void Reset() override;
   virtual void CreateParts(bool APlaceholders);

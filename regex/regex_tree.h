@@ -210,6 +210,9 @@ class TRegexTree {
   // are in Letters; Value receives the setting.
   virtual bool FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
                                bool& Value) const;
+  // True when a mode modifier's setting holds for the whole regex wherever
+  // it stands (FindModeSetting then answers the same for every token).
+  virtual bool ModesHoldForWholeRegex() const { return false; }
   // Creates the first token of an empty tree, as Root and Current.
   virtual TRegexTreeToken* NewRootToken();
   virtual void Clear();

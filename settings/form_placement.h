@@ -7,17 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "platform/mem_ini_file.h"
 #include "platform/set.h"
 
 namespace vtq {
-
-struct TRect {
-  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  int32_t Width() const { return Right - Left; }
-  int32_t Height() const { return Bottom - Top; }
-  bool operator==(const TRect&) const = default;
-};
 
 inline TRect Bounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
   return {Left, Top, Left + Width, Top + Height};

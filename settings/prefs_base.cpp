@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 #include "settings/shell.h"
@@ -18,6 +19,9 @@ namespace vtq {
 namespace {
 
 constexpr char16_t kPrefs[] = u"Prefs";
+// Where a settings file that could not be read was kept, for the next start.
+constexpr char16_t kSettingsSection[] = u"Settings";
+constexpr char16_t kDamagedCopyKey[] = u"DamagedCopy";
 
 std::atomic<bool>& PortableFlag() {
   static std::atomic<bool> flag{false};
@@ -77,14 +81,32 @@ TMemIniFile& TBrontavelBasePrefs::IniFile() {
   if (!ini_) {
     const std::u16string folder = IniFileFolder();
     if (!PortableMode()) ForceFolders(folder);  // a failure shows when the file is written
+    // What a killed run left of its file replacements goes first.
+    RemoveStaleReplaceFiles(folder);
     owned_ini_ = std::make_unique<TMemIniFile>(folder + kSettingsFileName);
     ini_ = owned_ini_.get();
   }
   return *ini_;
 }
 
+void TBrontavelBasePrefs::NoteDamagedFile() {
+  if (ini_->Damaged()) ini_->WriteString(kSettingsSection, kDamagedCopyKey, ini_->DamagedCopyName());
+}
+
+std::u16string TBrontavelBasePrefs::TakeDamagedSettingsNotice() {
+  TMemIniFile& ini = IniFile();
+  const std::u16string kept = ini.ReadString(kSettingsSection, kDamagedCopyKey, u"");
+  if (ini.ValueExists(kSettingsSection, kDamagedCopyKey)) {
+    ini.DeleteKey(kSettingsSection, kDamagedCopyKey);
+    if (ini.ReadSection(kSettingsSection).empty()) ini.EraseSection(kSettingsSection);
+  }
+  return kept;
+}
+
 void TBrontavelBasePrefs::FlushIniFile() {
-  if (ini_) ini_->UpdateFile();
+  if (!ini_) return;
+  NoteDamagedFile();
+  ini_->UpdateFile();
 }
 
 void TBrontavelBasePrefs::FreeIniFile(bool Flush) {
@@ -96,7 +118,9 @@ void TBrontavelBasePrefs::FreeIniFile(bool Flush) {
       Prefs.owned_ini_.reset();
     }
   } forget{*this};
-  if (Flush) ini_->UpdateFile();
+  if (!Flush) return;
+  NoteDamagedFile();
+  ini_->UpdateFile();
 }
 
 void TBrontavelBasePrefs::LoadFromIniFile(TStreamIniFile& Ini) {

@@ -69,6 +69,11 @@ class TBrontavelBasePrefs : public TObject {
   // The settings INI object, created (and the settings file read) on the
   // first call.
   TMemIniFile& IniFile();
+  // A settings file that could not be read is kept beside the new one when
+  // the settings are first written (TMemIniFile::Damaged), and the written
+  // file notes where. This answers that place once (empty when there is
+  // none) and forgets it, so the start that follows can say so.
+  std::u16string TakeDamagedSettingsNotice();
   // Writes the INI object to its file when it exists. A write failure raises
   // the file error; the old file then stays whole.
   void FlushIniFile();
@@ -105,6 +110,8 @@ class TBrontavelBasePrefs : public TObject {
   virtual void KeepLocalSettings(bool Restore);
 
  private:
+  void NoteDamagedFile();
+
   std::unique_ptr<TMemIniFile> owned_ini_;
   TMemIniFile* ini_ = nullptr;
   struct TLocal {

@@ -1,5 +1,6 @@
 // Reading and writing the text of a byte-string list as raw bytes: no
 // byte-order mark, no conversion.
+#include "platform/file_replace.h"
 #include "platform/streams.h"
 #include "text/byte_string_list.h"
 
@@ -24,8 +25,7 @@ void TAnsiStrings::LoadFromStream(TStream& stream) {
 }
 
 void TAnsiStrings::SaveToFile(const std::u16string& fileName) const {
-  TFileStream stream(fileName, fmCreate);
-  SaveToStream(stream);
+  ReplaceFileContent(fileName, [this](TStream& stream) { SaveToStream(stream); });
 }
 
 void TAnsiStrings::SaveToStream(TStream& stream) const {

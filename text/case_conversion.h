@@ -18,7 +18,8 @@ namespace vtq {
 // - mapping and testing (LowerCaseChar ... HasCasedChar) test only for
 //   cmAscii; every other value, cmExact included, uses the Unicode tables;
 // - folding (FoldCaseChar, FoldCaseString, SameCharFolded) treat cmUnicode as
-//   Unicode, cmAscii as ASCII and every other value as no folding.
+//   Unicode, cmAscii as ASCII, the closure modes of text/case_folding.h by
+//   their case classes and every other value as no folding.
 enum TCaseMode : uint8_t {
   cmExact = 0,
   cmUnicode = 1,

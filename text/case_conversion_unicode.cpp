@@ -1,6 +1,9 @@
 // Case tools that read the Unicode tables.
+#include <algorithm>
+
 #include "text/case_conversion.h"
 #include "text/case_detection.h"
+#include "text/case_folding.h"
 #include "text/unicode.h"
 
 namespace vtq {
@@ -55,7 +58,7 @@ char16_t FoldCaseChar(char16_t c, TCaseMode mode) {
   switch (mode) {
     case cmUnicode: return Lower(c);
     case cmAscii: return ToLowerAscii(c);
-    default: return c;
+    default: return ClosureFoldKey(c, mode);
   }
 }
 
@@ -75,14 +78,30 @@ bool SameCharFolded(char16_t a, char16_t b, TCaseMode mode) {
   switch (mode) {
     case cmUnicode: return Lower(a) == Lower(b);
     case cmAscii: return ToLowerAscii(a) == ToLowerAscii(b);
-    default: return a == b;
+    default: return ClosureFoldKey(a, mode) == ClosureFoldKey(b, mode);
   }
 }
 
 bool CaseModeCovers(TCaseMode a, TCaseMode b) {
-  if (a == cmUnicode) return true;
-  if (a == cmAscii) return b != cmUnicode;
-  return b == cmExact;
+  if (a == b || b == cmExact) return true;
+  // Every Unicode folding joins the ASCII letters' cases; the closures are
+  // not comparable with one another nor with the lower-case folding.
+  if (b == cmAscii) return a == cmUnicode || IsClosureCaseMode(a);
+  return a == cmUnicode && !IsClosureCaseMode(b);
+}
+
+std::u16string CaseVariants(char16_t c, TCaseMode mode) {
+  switch (mode) {
+    case cmUnicode:
+    case cmAscii: {
+      std::u16string v{c};
+      for (char16_t f : {LowerCaseChar(c, mode), UpperCaseChar(c, mode)})
+        if (v.find(f) == std::u16string::npos) v.push_back(f);
+      std::sort(v.begin(), v.end());
+      return v;
+    }
+    default: return ClosureVariants(c, mode);
+  }
 }
 
 // --- Strings under a mode ---
@@ -99,7 +118,8 @@ std::u16string FoldCaseString(std::u16string_view s, TCaseMode mode) {
   switch (mode) {
     case cmUnicode: return UnicodeLowerCase(s);
     case cmAscii: return AsciiLowerCase(s);
-    default: return std::u16string(s);
+    default: return IsClosureCaseMode(mode) ? MapEach(s, [mode](char16_t c) { return ClosureFoldKey(c, mode); })
+                                            : std::u16string(s);
   }
 }
 

@@ -62,7 +62,12 @@ def main():
             'libstdc++ stands in for the Visual C++ library the std::regex flavors emulate, so its subjects have no',
             'line breaks (the two libraries treat them differently by design). Known differences are listed with a',
             'reason like the suites\' expected failures (`tests/conformance/expected/<flavor>-oracle-<engine>.tsv`).',
-            '`tools/probe/differential_run.sh` runs more regexes with another seed.', '',
+            '`tools/probe/differential_run.sh` runs more regexes with another seed. The rows marked hard cases run',
+            'a family of their own against perl, python3, node and java: letters whose case classes differ between',
+            'the engines (the sigmas, the long s, the Kelvin and Angstrom signs, the micro sign, the dotted and',
+            'dotless i, a Greek letter with iota subscript), a character beyond U+FFFF, line breaks at the ends and',
+            'empty subjects, half of them caseless, found, replaced and split',
+            '(`tests/conformance/expected/<flavor>-oracle-<engine>-hard.tsv`).', '',
             '| engine | flavor | cases | agree | known differences | unexpected | agreement |',
             '| --- | --- | ---: | ---: | ---: | ---: | ---: |']
     for r in diff_rows:

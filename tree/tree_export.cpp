@@ -9,6 +9,7 @@
 #include "buffer/file_store.h"
 #include "data/string_styles.h"
 #include "flavors/flavor_capability_names.h"
+#include "flavors/literal_escaping.h"
 #include "text/case_conversion.h"
 #include "text/line_breaks.h"
 #include "text/string_tools.h"
@@ -254,6 +255,48 @@ std::u16string MakeLiteral(TStringStyle Style, const std::u16string& Text, bool 
   return Text;
 }
 
+// Whether the piece ends inside the opening of a group with inline options
+// ("(?", "(?i", "(?-i", "(?^s"), which white space may not split.
+bool EndsInOptionOpening(const std::u16string& Piece) {
+  size_t k = Piece.size();
+  while (k > 0 && ((Piece[k - 1] >= u'a' && Piece[k - 1] <= u'z') || (Piece[k - 1] >= u'A' && Piece[k - 1] <= u'Z') ||
+                   Piece[k - 1] == u'-' || Piece[k - 1] == u'^'))
+    --k;
+  if (k < 2 || Piece[k - 1] != u'?' || Piece[k - 2] != u'(') return false;
+  size_t backslashes = 0;
+  while (k - 2 > backslashes && Piece[k - 3 - backslashes] == u'\\') ++backslashes;
+  return backslashes % 2 == 0;
+}
+
+// The free-spacing form writes each piece on its own line: the pieces of an
+// option opening ("(?", "i", ")") are joined into one, and the explanations
+// of the joined pieces follow it as lines of their own.
+void JoinOptionOpenings(std::vector<TCommentLine>& Lines) {
+  std::vector<TCommentLine> out;
+  for (size_t i = 0; i < Lines.size();) {
+    TCommentLine line = Lines[i++];
+    std::vector<TCommentLine> comments;
+    while (EndsInOptionOpening(line.Piece) && i < Lines.size()) {
+      const TCommentLine& next = Lines[i++];
+      line.Piece += next.Piece;
+      line.EndsInComment = next.EndsInComment;
+      if (!next.Comment.empty()) comments.push_back({next.Indent, u"", next.Comment});
+    }
+    // The form needs free-spacing throughout: an option group does not
+    // switch it off ("(?i-x:" becomes "(?i-:", which means the same).
+    const size_t dash = line.Piece.rfind(u"-");
+    const size_t open = line.Piece.rfind(u"(?");
+    if (!comments.empty() && open != std::u16string::npos && dash != std::u16string::npos && dash > open) {
+      const size_t x = line.Piece.find(u'x', dash);
+      const size_t end = line.Piece.find_first_of(u":)", dash);
+      if (x != std::u16string::npos && x < end) line.Piece.erase(x, 1);
+    }
+    out.push_back(std::move(line));
+    out.insert(out.end(), comments.begin(), comments.end());
+  }
+  Lines = std::move(out);
+}
+
 bool IsClassToken(const TRegexTreeToken* Token) {
   for (const TRegexAspect a : {faClass, faEmptyClass, faEmptyClassError, faNestedClass, faClassSubtraction,
                                faClassIntersection, faClassOperationOperand, faIntersectionContinues,
@@ -272,9 +315,10 @@ bool ExplainsClass(const TRegexTreeToken* Token) {
 
 class TCommentWalker {
  public:
-  TCommentWalker(const std::u16string& Source, bool FreeSpacingOn, bool CanComment, bool KeepClasses,
-                 bool ClassKeepsSpaces)
+  TCommentWalker(const std::u16string& Source, TRegexFlavor Flavor, bool FreeSpacingOn, bool CanComment,
+                 bool KeepClasses, bool ClassKeepsSpaces)
       : source_(Source),
+        flavor_(Flavor),
         free_spacing_on_(FreeSpacingOn),
         can_comment_(CanComment),
         keep_classes_(KeepClasses),
@@ -297,7 +341,7 @@ class TCommentWalker {
         // whose text the gap continues.
         const std::u16string gapIndent =
             IsRepetition(n) ? Indent.substr(0, Indent.size() - std::min<size_t>(Indent.size(), 3)) : Indent;
-        Lines.push_back({gapIndent, Escape(Position, n->StartPos), u""});
+        Lines.push_back({gapIndent, Escape(Position, n->StartPos, false, true), u""});
         Position = n->StartPos;
       }
       const TVantoriqueTreeNode* first = n->FirstChild.get();
@@ -313,26 +357,51 @@ class TCommentWalker {
         }
       } else {
         const bool keptClass = keep_classes_ && ExplainsClass(n->Token);
-        Lines.push_back(
-            {Indent, Escape(n->StartPos, n->EndPos, keptClass), n->Text, IsFreeSpacingComment(n->Token)});
+        const bool comment = n->Token && n->Token->Aspect == faFreeSpacingComment;
+        // A comment under an inline free-spacing option stays as it is: the
+        // escapes would make it literal text.
+        Lines.push_back({Indent,
+                         comment && !free_spacing_on_ ? CommentText(n->StartPos, n->EndPos)
+                                                      : Escape(n->StartPos, n->EndPos, keptClass),
+                         n->Text, comment && (free_spacing_on_ || can_comment_)});
         Position = n->EndPos;
       }
     }
   }
 
-  // CommentEscape of the source from From to To (byte offsets).
-  std::u16string Escape(int32_t From, int32_t To, bool KeptClass = false) const {
+  // CommentEscape of the source from From to To (byte offsets). White space
+  // in a Gap between the nodes is what an inline free-spacing option skipped.
+  std::u16string Escape(int32_t From, int32_t To, bool KeptClass = false, bool Gap = false) const {
     std::u16string out;
-    for (char16_t c : Stretch(source_, From, To)) {
-      const bool whitespace = c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
-      if (!whitespace) {
+    const std::u16string s = Stretch(source_, From, To);
+    for (size_t i = 0; i < s.size(); ++i) {
+      const char16_t c = s[i];
+      if (Gap && IsWhitespace(c)) continue;
+      if (c == u'#' && can_comment_ && !free_spacing_on_ && !(i >= 2 && s[i - 1] == u'?' && s[i - 2] == u'(')) {
+        // A literal "#" would start a comment of the free-spacing form.
+        out += u"\\#";
+        continue;
+      }
+      if (c == u'\\' && i + 1 < s.size()) {
+        // An escaped space or line break is a literal one: its escape alone,
+        // which free-spacing keeps too.
+        const char16_t n = s[++i];
+        if (IsWhitespace(n) || IsOtherBlank(n)) {
+          out += EscapedBlank(n);
+        } else {
+          out += c;
+          out += n;
+        }
+      } else if (IsOtherBlank(c)) {
+        out += can_comment_ ? EscapedBlank(c) : std::u16string(1, c);
+      } else if (!IsWhitespace(c)) {
         out += c;
       } else if (free_spacing_on_ && !(KeptClass && class_keeps_spaces_)) {
         // Free-spacing ignores it.
       } else if (c == u' ') {
         out += can_comment_ && !free_spacing_on_ ? u"\\ " : u" ";
       } else {
-        out += c == u'\t' ? u"\\t" : c == u'\n' ? u"\\n" : u"\\r";
+        out += EscapedBlank(c);
       }
     }
     return out;
@@ -354,11 +423,41 @@ class TCommentWalker {
     Position = N->EndPos;
   }
 
-  bool IsFreeSpacingComment(const TRegexTreeToken* Token) const {
-    return free_spacing_on_ && Token && Token->Aspect == faFreeSpacingComment;
+  // A free-spacing comment of the regex as it stands, up to its line end,
+  // which the line of the free-spacing form ends in turn.
+  std::u16string CommentText(int32_t From, int32_t To) const {
+    std::u16string s = Stretch(source_, From, To);
+    while (!s.empty() && (s.back() == u'\n' || s.back() == u'\r')) s.pop_back();
+    return s;
+  }
+
+  static bool IsWhitespace(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
+
+  // Characters besides TAB, LF, CR and space that a free-spacing regex may
+  // skip as white space (VT, FF, NEL, the Unicode spaces and separators).
+  bool IsOtherBlank(char16_t c) const {
+    return (c == 0x0B || c == 0x0C || c >= 0x80) && EscapedBlank(c) != std::u16string(1, c);
+  }
+
+  // The character as the flavor's regex reads it literally under free-spacing.
+  // A TAB, LF or CR of a flavor with free-spacing comments is the escaped
+  // character itself: the languages' strings decode an escape such as \t
+  // into the character, which free-spacing would then skip.
+  std::u16string EscapedBlank(char16_t c) const {
+    if (c == u' ' || (can_comment_ && (c == u'\t' || c == u'\n' || c == u'\r'))) return {u'\\', c};
+    switch (c) {
+      case u'\t':
+        return u"\\t";
+      case u'\n':
+        return u"\\n";
+      case u'\r':
+        return u"\\r";
+    }
+    return EscapeRegexLiteral(std::u16string(1, c), flavor_, true, false);
   }
 
   const std::u16string& source_;
+  const TRegexFlavor flavor_;
   const bool free_spacing_on_;
   const bool can_comment_;
   const bool keep_classes_;
@@ -430,7 +529,7 @@ void TVantoriqueTreeBase::AsComment(std::u16string& Result, const TVantoAction& 
   if (!canComment && (Style == ssTcl || Style == ssXML)) return;
   const std::u16string& source = TreeSource(*this, Action);
 
-  TCommentWalker walker(source, freeSpacingOn, canComment, keepClasses, classKeepsSpaces);
+  TCommentWalker walker(source, Action.Flavor.RegexFlavor, freeSpacingOn, canComment, keepClasses, classKeepsSpaces);
   walker.Walk(u"", Root.get(), false);
   // What no node covers (a truncated tree, trailing text) is still written.
   const int32_t sourceEnd = static_cast<int32_t>(source.size()) * 2;
@@ -438,6 +537,8 @@ void TVantoriqueTreeBase::AsComment(std::u16string& Result, const TVantoAction& 
     std::u16string rest = walker.Escape(walker.Position, sourceEnd);
     if (!rest.empty()) walker.Lines.push_back({u"", std::move(rest), u""});
   }
+  const TLiteralStyle form = StyleForm(Style);
+  if (canComment && form.FreeSpacingForm) JoinOptionOpenings(walker.Lines);
   const std::vector<TCommentLine>& lines = walker.Lines;
 
   size_t column = 0;
@@ -447,7 +548,6 @@ void TVantoriqueTreeBase::AsComment(std::u16string& Result, const TVantoAction& 
     return std::u16string(column - l.Piece.size() - l.Indent.size(), u' ');
   };
 
-  const TLiteralStyle form = StyleForm(Style);
   if (canComment && form.FreeSpacingForm) {
     std::u16string text = kCRLF;
     for (const TCommentLine& l : lines) {

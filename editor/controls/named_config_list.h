@@ -64,8 +64,11 @@ class TNamedConfigList : public TObject {
   void LoadEntriesFromIni(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
                           std::u16string_view Item, std::u16string_view Unnamed) {
     const std::u16string key = std::u16string(Prefix) + std::u16string(Item);
-    const int32_t count = Ini.ReadInteger(Section, key + u"Count", 0);
+    int32_t count = Ini.ReadInteger(Section, key + u"Count", 0);
     if (count <= 0) return;
+    // Each entry the program writes has a section of its own: a damaged
+    // count beyond the file's sections cannot be real.
+    count = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(count), Ini.ReadSections().size()));
     Clear();
     for (int32_t i = 0; i < count; ++i) {
       const std::u16string section = NumberedName(key, i);

@@ -51,7 +51,7 @@ std::unique_ptr<TTextLayoutConfig> TTextLayoutConfig::CreateFromIni(const TMemIn
   const int32_t fallbacks = Ini.ReadInteger(Section, u"FallbackCount", 0);
   if (fallbacks > 0) {
     c->FallbackFonts = std::make_unique<TFontNameList>();
-    for (int32_t i = 0; i < fallbacks; ++i) {
+    for (int32_t i : IndexedKeys(Ini, Section, u"Fallback", 0, fallbacks)) {
       std::u16string name = Ini.ReadString(Section, NumberedName(u"Fallback", i), u"");
       if (!name.empty()) c->FallbackFonts->push_back(std::move(name));
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/edit_text.h"
 #include "text/codepages.h"
 #include "text/encodings.h"
 
@@ -16,15 +17,6 @@ constexpr char16_t kMiddleDot = 0x00B7;
 
 // Division rounding towards minus infinity (points left of or above a view).
 int32_t FloorDiv(int32_t A, int32_t B) { return A >= 0 ? A / B : -((-A + B - 1) / B); }
-
-// Undo recording off for a scope (caret moves a change causes are not recorded).
-struct TUndoOff {
-  explicit TUndoOff(TKVViewableEditor& AEditor) : Editor(AEditor) { Editor.DisableUndo(); }
-  ~TUndoOff() { Editor.EnableUndo(); }
-  TUndoOff(const TUndoOff&) = delete;
-  TUndoOff& operator=(const TUndoOff&) = delete;
-  TKVViewableEditor& Editor;
-};
 
 int32_t ViewResolution(IKVEditorView* View, bool Vertical) {
   if (auto* w = dynamic_cast<QWidget*>(View)) return Vertical ? w->logicalDpiY() : w->logicalDpiX();

@@ -6,11 +6,9 @@
 #include <cstdint>
 
 #include "buffer/edit_data.h"
+#include "editor/text/char_cells.h"
 
 namespace vtq {
-
-inline bool IsHighSurrogateUnit(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-inline bool IsLowSurrogateUnit(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 // Reads the character at P and moves P past it: both halves of a pair. Answers
 // the first unit read. P must lie before the end of the data.

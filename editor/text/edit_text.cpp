@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/char_cells.h"
 #include "editor/text/paragraph_thread.h"
 #include "editor/text/wrap_shaped.h"
 #include "text/string_tools.h"
@@ -352,16 +353,6 @@ void TKVEditorText::AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X, 
   X = ShowSpaces ? std::max(stop * CharWidth, X + TabMarkWidth) : stop * CharWidth;
 }
 
-bool IsWideChar(char16_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
-}
-
-bool IsMarkChar(char16_t c) {
-  const uint8_t category = UnicodeCategoryTable()[c];
-  return category == ugcMn || category == ugcMc || category == ugcMe;
-}
-
 int32_t TKVEditorText::WrapWidth(TAlternateView AV) const {
   return std::max(TextAreaWidth[AV] - LeftMargin - RightMargin,
                   10 * CharWidth + (WordWrapIndent > 0 ? SpaceWidth * WordWrapIndent : 0));
@@ -370,8 +361,14 @@ int32_t TKVEditorText::WrapWidth(TAlternateView AV) const {
 bool TKVEditorText::MeasuresCharWidths() { return TextLayout != tlLTRMono && QtView(View) != nullptr; }
 
 int32_t TKVEditorText::LayoutCharWidth(char16_t C) {
+  if (charWidths_ && TextLayout != tlLTRMono) {  // a layout run: no view lookup per character
+    if (FullWidth) C = CharToFullWidth(C);
+    const uint16_t w = charWidths_->Get(C);
+    if (w != 0 || IsMarkChar(C)) return w;
+    return charView_->MeasureChar(charStyle_, C);
+  }
   auto* v = QtView(View);
-  if (TextLayout == tlLTRMono || !v) return IsWideChar(C) && DoubleWidthCells ? 2 * CharWidth : CharWidth;
+  if (TextLayout == tlLTRMono || !v) return MonoCharWidth(C, DoubleWidthCells, CharWidth);
   // A layout run fetches the view's table once; a single question fetches it here.
   const bool bold = v->ViewFont().bold(), italic = v->ViewFont().italic();
   TFontMetricsArray* table = charWidths_ ? charWidths_ : v->GetCharWidths(bold, italic);
@@ -401,7 +398,7 @@ TWrapRules TKVEditorText::WrapRules(TAlternateView AV) const {
 }
 
 void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlternateView AV) {
-  auto append = [this](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
+  auto add = [this](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
     if (LayoutLineCount >= LayoutLineCapacity) {
       LayoutLineCapacity += 1024;
       LayoutLines.resize(LayoutLineCapacity);
@@ -413,18 +410,25 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
   };
   const TWrapRules rules = WrapRules(AV);
   if (!rules.Wrapping) {
-    for (int32_t p = FirstPara; p <= LastPara; ++p) append(LineBreaks[p].offset, LineBreaks[p].style, 0);
+    for (int32_t p = FirstPara; p <= LastPara; ++p) add(LineBreaks[p].offset, LineBreaks[p].style, 0);
     return;
   }
   if (rules.Shaped) {
     LayoutShapedParagraphs(
         rules, *Data, *UniscribeCaches[AV], FirstPara, LastPara, [this](int32_t p) { return LineBreaks[p]; },
-        [this](int32_t p, int32_t Start) { return GetParaIndent(p, Start); }, append);
+        [this](int32_t p, int32_t Start) { return GetParaIndent(p, Start); }, add);
     return;
   }
+  // A relayout after an edit stops where the new lines meet the old ones.
+  auto append = [this, &add](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
+    if (wrapResync_ && Style == lbImplicit && wrapResync_(Offset)) return false;
+    add(Offset, Style, Indent);
+    return true;
+  };
   if (auto* v = QtView(View)) {
     charStyle_ = FontStyleIndex(v->ViewFont().bold(), v->ViewFont().italic());
     charWidths_ = v->GetCharWidths(v->ViewFont().bold(), v->ViewFont().italic());
+    charView_ = v;
   }
   struct TForget {  // the table belongs to the view's current font
     TFontMetricsArray*& Table;
@@ -433,15 +437,58 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
   LayoutWrapped(
       rules, *Data, FirstPara, LastPara, [this](int32_t p) { return LineBreaks[p]; },
       [this](char16_t C) { return LayoutCharWidth(C); }, [this](int32_t p, int32_t Start) { return GetParaIndent(p, Start); },
-      append);
+      append, wrapResume_);
+}
+
+bool TKVEditorText::RelayoutEditedParagraph(int32_t Para, int32_t FirstLine, int32_t EndLine, int32_t Delta,
+                                            int32_t EditFrom, int32_t EditTo, TAlternateView AV) {
+  // Worth it on long paragraphs only; shaped layouts lay out whole paragraphs.
+  if (EndLine - FirstLine < kResumedRelayoutLines || EditFrom < 0 || ShapedLayout(AV) || !WrapRules(AV).Wrapping)
+    return false;
+  const auto& lines = OwnViewLines[AV];
+  // The line before the one the edit starts in: its first word may now fit
+  // on it. Everything before the edit lays out as it did.
+  const auto at = std::upper_bound(lines.begin() + FirstLine, lines.begin() + EndLine, EditFrom,
+                                   [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
+  // An edit in the paragraph's first two lines lays out from its start.
+  const int32_t from = std::max(static_cast<int32_t>(at - lines.begin()) - 2, FirstLine);
+  TWrapResume resume;
+  if (from > FirstLine) {
+    resume.Offset = lines[from].offset;
+    resume.Indent = GetWrapIndentEx(from, AV, resume.IndentPixels);
+  }
+  // From the end of the edit on the text is the old one moved by Delta: a
+  // line starting where an old line started goes on as the old lines did.
+  int32_t meet = -1;
+  auto resync = [&](int32_t Offset) {
+    if (Offset < EditTo) return false;
+    const auto it = std::lower_bound(lines.begin() + from + 1, lines.begin() + EndLine, Offset - Delta,
+                                     [](const TKVEditorLineBreak& e, int32_t o) { return e.offset < o; });
+    if (it == lines.begin() + EndLine || it->offset != Offset - Delta) return false;
+    meet = static_cast<int32_t>(it - lines.begin());
+    return true;
+  };
+  struct TRestore {
+    TKVEditorText& E;
+    ~TRestore() {
+      E.wrapResume_ = {};
+      E.wrapResync_ = nullptr;
+    }
+  } restore{*this};
+  wrapResume_ = resume;
+  wrapResync_ = resync;
+  RelayoutRange(Para, Para, from > FirstLine ? from + 1 : FirstLine, EndLine, Delta, AV, &meet);
+  return true;
 }
 
 void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
-                                  TAlternateView AV) {
+                                  TAlternateView AV, const int32_t* MetLine) {
   LayoutLines.clear();
   LayoutIndents.clear();
   LayoutLineCapacity = LayoutLineCount = 0;
-  if (!LayoutParagraphsOrUnwrap(First, Last, AV)) {
+  const bool laidOut = LayoutParagraphsOrUnwrap(First, Last, AV);
+  if (laidOut && MetLine && *MetLine >= 0) EndLine = *MetLine;  // the old lines from there stay
+  if (!laidOut) {
     LayoutLines.clear();
     LayoutIndents.clear();
     LayoutLineCapacity = LayoutLineCount = 0;
@@ -579,6 +626,9 @@ void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t De
     const int32_t firstLine = FindLine(LineBreaks[first].offset, av);
     const int32_t endLine = last + 1 >= LineBreakCount - 1 ? ViewLineCount[av] - 1
                                                             : FindLine(LineBreaks[last + 1].offset - Delta, av);
+    // One paragraph before and after the edit: its old lines are all continuations of the same first line.
+    if (first == last && Change.Moved == 0 && RelayoutEditedParagraph(first, firstLine, endLine, Delta, Change.EditFrom, Change.EditTo, av))
+      continue;
     RelayoutRange(first, last, firstLine, endLine, Delta, av);
   }
   if (Views[avAlternate] && ViewLineSource[avAlternate] == vlsMainView)
@@ -694,19 +744,6 @@ void TKVEditorText::UpdateTextBounds(IKVEditorView* AView) {
 }
 
 // --- Lookups ---
-
-namespace {
-
-// The largest index in [0, Last] whose entry starts at or before Offset.
-int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t Offset) {
-  Last = std::min(Last, static_cast<int32_t>(A.size()) - 1);
-  if (Last < 0) return 0;
-  auto it = std::upper_bound(A.begin(), A.begin() + Last + 1, Offset,
-                             [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
-  return std::max<int32_t>(static_cast<int32_t>(it - A.begin()) - 1, 0);
-}
-
-}  // namespace
 
 int32_t TKVEditorText::FindParagraph(int32_t Offset) {
   TParagraphPause pause(*this, TParagraphPause::pkOffset, Offset);
@@ -831,6 +868,8 @@ void TKVEditorText::FireModeChanged() {
 TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, int32_t RemovedLength,
                                                                  int32_t InsertedLength) {
   TParagraphChange change;
+  change.EditFrom = Offset;
+  change.EditTo = Offset + InsertedLength;
   if (LineBreakCount < 2) {
     BuildParagraphs(false);
     change.ChangedLast = INT32_MAX;
@@ -1148,6 +1187,7 @@ void TKVEditorText::ResetPositionsAfterLoad() {
 }
 
 void TKVEditorText::DataLoaded() {
+  WalkAnchors.Clear();
   BuildParagraphs(TextSize() > kThreadedSize);
   if (CanRecordUndo()) Undo->Clear();
   WrapWidthChanged();
@@ -1185,12 +1225,14 @@ void TKVEditorText::DataLoaded() {
 }
 
 void TKVEditorText::DataCleared() {
+  WalkAnchors.Clear();
   LineBreakCount = 0;
   ViewLineCount = {0, 0};
   if (ViewLineSource[avMain] != vlsParagraphs) AllocLineBreaks(LineBreakCapacity());
 }
 
 void TKVEditorText::FullRelayout() {
+  WalkAnchors.Clear();
   BuildParagraphs(false);
   WrapWidthChanged();
   TUndoOff off(*this);

@@ -28,6 +28,7 @@
 #include "editor/core/uniscribe_line_qt.h"
 #include "editor/text/paragraph_scan.h"
 #include "editor/text/text_positions.h"
+#include "editor/text/text_walk_anchors.h"
 #include "editor/text/wrap_layout.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
@@ -340,8 +341,18 @@ class TKVEditorText : public TKVLinearUndoEditor {
   bool LayoutParagraphsOrUnwrap(int32_t FirstPara, int32_t LastPara, TAlternateView AV);
   // Lays out paragraphs First .. Last of view AV again in place of lines
   // FirstLine .. EndLine - 1; the later lines move by Delta bytes.
+  // MetLine: where a relayout that resumed inside a paragraph met the old
+  // lines again (-1: it did not; the lines up to EndLine go).
   void RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
-                     TAlternateView AV);
+                     TAlternateView AV, const int32_t* MetLine = nullptr);
+  // After an edit of [EditFrom, EditTo) (new offsets) inside paragraph Para,
+  // whose old lines are FirstLine .. EndLine - 1: lays out only from the line
+  // before the edit until the new lines meet the old ones. False when that
+  // does not apply (a short paragraph, a shaped layout): lay out all of it.
+  bool RelayoutEditedParagraph(int32_t Para, int32_t FirstLine, int32_t EndLine, int32_t Delta, int32_t EditFrom,
+                               int32_t EditTo, TAlternateView AV);
+  // Paragraphs of fewer displayed lines are laid out whole after an edit.
+  static constexpr int32_t kResumedRelayoutLines = 8;
   // The tab rule: the columns from Column to the next tab stop (StopIndex runs
   // over TabStops along a line, from 0) and the tab's width in pixels.
   int32_t TabDistance(int32_t Column, int32_t& StopIndex, int32_t X, int32_t& Width, int32_t Indent);
@@ -547,6 +558,11 @@ class TKVEditorText : public TKVLinearUndoEditor {
 
   // --- Positions, hit-testing and caret placement (text_caret_placement.cpp) ---
   int32_t LastHitLine = -1;
+  // Remembered points of the walks along long lines (text_walk_anchors.h).
+  TWalkAnchors WalkAnchors;
+  // Changes whenever the style runs the walks measure by may have changed as
+  // a whole (a colouring editor's parser or its pending state).
+  virtual uint64_t MeasureRunsStamp() const { return 0; }
   bool InsertPushesSelEnd = false;
   int32_t StickyLine = 0;
   // The position a drag-and-drop or a move of text drops at while it runs.
@@ -797,6 +813,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
     // The paragraphs (old numbering) whose text or extent changed, and how
     // many paragraphs the ones after them moved by.
     int32_t ChangedFirst = 0, ChangedLast = -1, Moved = 0;
+    int32_t EditFrom = -1, EditTo = -1;  // the changed bytes, in offsets after the change
   };
   TParagraphChange UpdateParagraphs(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   // One change: both indexes, and the top line of the view that is not active.
@@ -857,6 +874,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t fontUpdates_ = 0;  // update brackets BeginFontChange opened
   // The view font's width table while a layout runs.
   TFontMetricsArray* charWidths_ = nullptr;
+  TKVEditorBaseView* charView_ = nullptr;  // the view whose table that is
+  // A relayout resumed inside a paragraph (RelayoutEditedParagraph).
+  TWrapResume wrapResume_;
+  std::function<bool(int32_t)> wrapResync_;
   int charStyle_ = 0;
 };
 

@@ -100,6 +100,7 @@ TFontStyles TKVEditorSyntax::StyleOf(int32_t ColorIndex) const {
 
 void TKVEditorSyntax::SetSyntaxParser(TSyntaxParser* Parser) {
   if (Parser == SyntaxParser) return;
+  ++runsGeneration_;
   TSyntaxParser* old = SyntaxParser;
   const bool current = IsCurrentEditor();
   if (old && current) old->StopThread();
@@ -135,6 +136,7 @@ void TKVEditorSyntax::SetSyntaxParser(TSyntaxParser* Parser) {
 
 void TKVEditorSyntax::RestartSyntax(bool Reset, int32_t From) {
   if (!SyntaxParser) return;
+  if (Reset) ++runsGeneration_;
   if (Reset || !syntax_.Main) {
     BracketStart[avMain] = PartnerStart[avMain] = -1;
     MarkBracketsStale();
@@ -150,6 +152,7 @@ void TKVEditorSyntax::RestartSyntax(bool Reset, int32_t From) {
 }
 
 void TKVEditorSyntax::SetSyntaxData(std::unique_ptr<TSyntaxData> AData) {
+  ++runsGeneration_;
   syntax_.Replace(std::move(AData), Views[avAlternate] != nullptr);
 }
 
@@ -160,6 +163,7 @@ TSyntaxData* TKVEditorSyntax::GetSyntaxData() {
 }
 
 void TKVEditorSyntax::DropSyntax() {
+  ++runsGeneration_;
   ColoringPending = false;
   RepaintAllWhenDone = false;
   syntax_.DropParser(SyntaxParser);
@@ -252,6 +256,7 @@ bool TKVEditorSyntax::EnsureVisibleParsed(TAlternateView AV) {
 }
 
 void TKVEditorSyntax::RepaintSyntaxRange(int32_t From, int32_t To, TAlternateView AV) {
+  WalkAnchors.ChangedFrom(From);  // new runs may change widths from here on
   if (!Views[AV] || ViewLineCount[AV] < 2) return;
   int32_t end;
   {
@@ -737,5 +742,23 @@ int32_t TKVEditorSyntax::ColorRunsFirst(int32_t Offset, TAlternateView AV) {
 }
 
 int32_t TKVEditorSyntax::ColorRunsNext() { return SetColorRun(ColorRunIndex + 1); }
+
+uint64_t TKVEditorSyntax::MeasureRunsStamp() const {
+  // The styles of the parser's colours count too: a scheme may turn one bold.
+  uint64_t h = runsGeneration_ * 4 + (ColoringPending ? 1 : 0) + (SyntaxParser ? 2 : 0);
+  if (SyntaxParser)
+    for (int32_t i = 0, n = SyntaxParser->GetColorCount(); i < n; ++i)
+      if (const TSyntaxColor* c = SyntaxParser->ColorEntry(i)) h = h * 31 + c->Style;
+  // While an edit waits for its colouring the runs after it stand at their
+  // old places: points measured then hold for that window only.
+  for (TAlternateView av : {avMain, avAlternate})
+    if (TSyntaxData* d = SyntaxDataOf(av)) {
+      TSyntaxDataLock lock(*d);
+      if (d->EditPending())
+        h = ((h * 31 + static_cast<uint32_t>(d->EditFrom())) * 31 + static_cast<uint32_t>(d->EditTo())) * 31 +
+            static_cast<uint32_t>(d->EditDelta());
+    }
+  return h ^ reinterpret_cast<uintptr_t>(SyntaxParser);
+}
 
 }  // namespace vtq

@@ -138,6 +138,7 @@ class TKVEditorSyntax : public TKVEditorText, public IKVEditorSyntax, private TS
   int32_t ColorRunsFirst(int32_t Offset, TAlternateView AV) override;
   int32_t ColorRunsNext() override;
   void ColorRunsEnd() override;
+  uint64_t MeasureRunsStamp() const override;
   using TKVEditorText::GetUniscribeLine;
   TUniscribeLine* GetUniscribeLine(int32_t ALine, int32_t Start, int32_t Stop, TAlternateView AV,
                                    bool Styled) override;
@@ -169,6 +170,7 @@ class TKVEditorSyntax : public TKVEditorText, public IKVEditorSyntax, private TS
   void RepaintAfterDrop();
 
   TViewSyntaxData syntax_;
+  uint64_t runsGeneration_ = 0;  // counts the replacements of the runs as a whole
   TSyntaxData* paintLocked_ = nullptr;             // locked from PaintLinesBegin to PaintLinesEnd
   std::array<TSyntaxData*, 2> measureLocked_{};   // locked from ColorRunsBegin to ColorRunsEnd
   // Receives the queued reports of background passes; queued calls die with it.

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/char_cells.h"
 #include "editor/text/edit_text.h"
-#include "editor/text/wrap_shaped.h"
 
 namespace vtq {
 
@@ -165,7 +165,7 @@ void TThreadKVEditorTextParagraphs::AnswerMeasures() {
 }
 
 int32_t TThreadKVEditorTextParagraphs::Width(char16_t C) {
-  if (monoWidths_) return IsWideChar(C) && doubleWidthCells_ ? 2 * charWidth_ : charWidth_;
+  if (monoWidths_) return MonoCharWidth(C, doubleWidthCells_, charWidth_);
   if (known_[C].load(std::memory_order_acquire)) return widths_[C].load(std::memory_order_relaxed);
   // Measured on the main thread; this batch is laid out again afterwards.
   std::lock_guard<std::mutex> guard(measureLock_);

@@ -10,10 +10,12 @@
 #include <cstdlib>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/char_cells.h"
 #include "editor/text/edit_text.h"
 #include "editor/text/text_line_start_caret.h"
 #include "editor/text/char_units.h"
 #include "editor/text/text_shaped_positions.h"
+#include "editor/text/text_walk_anchors.h"
 #include "text/line_breaks.h"
 #include "text/string_tools.h"
 
@@ -33,6 +35,36 @@ int32_t SpaceCells(int32_t Pixels, int32_t SpaceWidth, bool Round) {
   return Round ? (Pixels + SpaceWidth / 2) / SpaceWidth : Pixels / SpaceWidth;
 }
 
+// Everything the walk's columns and widths depend on besides the text: a
+// remembered point of a walk holds while this stays the same.
+uint64_t WalkFingerprint(TKVEditorText& E, TKVEditorBaseView* V) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&h](uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0x100000001b3ull;
+  };
+  mix(reinterpret_cast<uintptr_t>(E.Data));
+  mix(reinterpret_cast<uintptr_t>(E.View));
+  mix(static_cast<uint64_t>(E.ActiveView));
+  mix(static_cast<uint64_t>(E.TextLayout));
+  mix((E.FullWidth ? 1 : 0) | (E.Monospaced ? 2 : 0) | (E.DoubleWidthCells ? 4 : 0) | (E.ShowSpaces ? 8 : 0));
+  for (int32_t v : std::initializer_list<int32_t>{E.CharWidth, E.SpaceWidth, E.DisplayedSpaceWidth, E.DisplayedSpaceOverhang, E.SpaceOverhang,
+                    E.TabMarkOverhang, E.TabMarkWidth, E.TabSize, E.TabsFromIndent})
+    mix(static_cast<uint32_t>(v));
+  mix(E.TabStops.size());
+  for (int32_t v : E.TabStops) mix(static_cast<uint32_t>(v));
+  mix(E.MeasureRunsStamp());
+  if (V) {
+    mix(qHash(V->ViewFont()));
+    for (bool bold : {false, true})
+      for (bool italic : {false, true}) {
+        mix(reinterpret_cast<uintptr_t>(V->GetCharWidths(bold, italic)));
+        mix(reinterpret_cast<uintptr_t>(V->GetCharOverhangs(bold, italic)));
+      }
+  }
+  return h;
+}
+
 // One character of a displayed line with the marks that follow it.
 struct TCellStep {
   int32_t Start = 0, Stop = 0;  // offsets
@@ -46,27 +78,56 @@ struct TCellStep {
 // The walk along a displayed line in the layouts without shaping. In the
 // proportional layout it measures each character in the style of its style
 // run (the editor's style-run iteration, open while the walk lives).
+//
+// On a long line the walk starts from the editor's remembered point nearest
+// before where it is going (Seek: the last point that Pred accepts) and
+// remembers points as it passes them.
 class TPlainLineWalk {
  public:
   TPlainLineWalk(TKVEditorText& Editor, int32_t Start, int32_t End, int32_t IndentColumns, int32_t IndentPixels)
       : Column(IndentColumns), X(IndentPixels), editor_(Editor), end_(End), indent_(IndentColumns) {
-    pos_ = Editor.Data->PosAt(Start);
     auto* v = BaseView(Editor.View);
-    if (v && Editor.TextLayout != tlLTRMono) {
-      view_ = v;
-      plain_ = ViewFontStyles(*v);
+    if (v && Editor.TextLayout != tlLTRMono) view_ = v;
+    key_ = {Start, IndentColumns, IndentPixels, WalkFingerprint(Editor, v)};
+    begin_ = Start;
+  }
+
+  // Starts the walk at the last remembered point that Pred accepts (or the
+  // line's start); Pred holds for a prefix of the points.
+  template <class TPred>
+  void Seek(TPred Pred) {
+    if (const TWalkAnchor* a = editor_.WalkAnchors.Find(key_, end_, Pred)) {
+      begin_ = a->Offset;
+      Column = a->Column;
+      X = a->X;
+      stopIndex_ = a->StopIndex;
+    }
+    Open();
+  }
+  void Seek() {
+    Open();
+  }
+
+ private:
+  void Open() {
+    pos_ = editor_.Data->PosAt(begin_);
+    nextRecord_ = editor_.WalkAnchors.NextRecord(key_);
+    if (view_) {
+      plain_ = ViewFontStyles(*view_);
       SetStyle(plain_);
-      Editor.ColorRunsBegin();
+      editor_.ColorRunsBegin();
       try {
-        runEnd_ = Editor.ColorRunsFirst(Start, Editor.ActiveView);
+        runEnd_ = editor_.ColorRunsFirst(begin_, editor_.ActiveView);
       } catch (...) {
-        Editor.ColorRunsEnd();
+        editor_.ColorRunsEnd();
         throw;
       }
       iterating_ = true;
-      SetStyle(Editor.ColorRunStyle);
+      SetStyle(editor_.ColorRunStyle);
     }
   }
+
+ public:
   ~TPlainLineWalk() {
     if (iterating_) editor_.ColorRunsEnd();
   }
@@ -74,6 +135,7 @@ class TPlainLineWalk {
   TPlainLineWalk& operator=(const TPlainLineWalk&) = delete;
 
   int32_t Column, X;  // before the next character
+  int32_t Offset() const { return pos_.Offset; }
 
   // Reads the next character without taking it; false at the end of the line.
   bool Next(TCellStep& Step) {
@@ -113,11 +175,11 @@ class TPlainLineWalk {
         Step.Width = Step.Columns * editor_.CharWidth;
       } else {
         const char16_t f = editor_.FullWidth ? CharToFullWidth(c) : c;
-        if (style_ == (plain_ & (fsBold | fsItalic)) || !widths_) {
+        if (!widths_) {
           Step.Width = editor_.LayoutCharWidth(c);
         } else {
           const uint16_t w = widths_->Get(f);
-          Step.Width = w != 0 ? w : view_->MeasureChar(style_, f);
+          Step.Width = w != 0 || IsMarkChar(f) ? w : view_->MeasureChar(style_, f);
         }
         if (overhangs_) {
           const uint8_t o = overhangs_->Get(f);
@@ -144,6 +206,10 @@ class TPlainLineWalk {
       runEnd_ = next;
       SetStyle(editor_.ColorRunStyle);
     }
+    if (pos_.Offset >= nextRecord_ && pos_.Offset < end_) {
+      editor_.WalkAnchors.Record(key_, {pos_.Offset, Column, X, stopIndex_});
+      nextRecord_ = pos_.Offset + TWalkAnchors::kSpacing;
+    }
   }
 
  private:
@@ -154,6 +220,9 @@ class TPlainLineWalk {
   }
 
   TKVEditorText& editor_;
+  TWalkAnchorKey key_;
+  int32_t begin_ = 0;
+  int32_t nextRecord_ = 0;
   PosKVEdit pos_, next_;
   int32_t end_;
   int32_t indent_;
@@ -245,6 +314,7 @@ TLineHit HitPlainLine(TKVEditorText& E, int32_t S, int32_t End, int32_t Indent, 
   TLineHit hit;
   hit.Offset = End;
   TPlainLineWalk w(E, S, End, Indent, IndentPixels);
+  w.Seek([X](const TWalkAnchor& P) { return P.X < X; });
   TCellStep st;
   while (w.Next(st)) {
     const int32_t left = w.X, right = w.X + st.Advance;
@@ -299,6 +369,7 @@ int32_t TKVEditorText::ColumnAtOffset(int32_t Line, int32_t Offset, int32_t S, i
   }
   if (!Data) return StartColumn;
   TPlainLineWalk w(*this, S, E, StartColumn, startX);
+  w.Seek([Offset](const TWalkAnchor& P) { return P.Offset <= Offset; });
   TCellStep st;
   while (w.Next(st) && st.Stop <= Offset) w.Take(st);
   if (OutX) *OutX = w.X;
@@ -332,8 +403,9 @@ int32_t TKVEditorText::OffsetAtColumn(int32_t S, int32_t E, int32_t StartColumn,
   OutX = startX;
   if (!Data) return S;
   TPlainLineWalk w(*this, S, E, StartColumn, startX);
+  w.Seek([Column](const TWalkAnchor& P) { return P.Column < Column; });
   TCellStep st;
-  int32_t offset = S;
+  int32_t offset = w.Offset();
   while (w.Column < Column && w.Next(st)) {
     if (st.C == u'\t' && TabRounding && Column < w.Column + st.Columns) break;
     w.Take(st);
@@ -504,6 +576,8 @@ TRect TKVEditorText::CaretRectFromPosition(const TCaretPos* Pos, TAlternateView 
     LineBounds(line, AV, s, e);
     const int32_t indent = GetWrapIndentEx(line, AV, indentPixels);
     TPlainLineWalk w(*this, s, e, indent, indentPixels);
+    const int32_t target = p->Offset;
+    w.Seek([target](const TWalkAnchor& P) { return P.Offset <= target; });
     TCellStep st;
     bool onChar = false;
     while (w.Next(st)) {
@@ -986,6 +1060,7 @@ std::vector<std::pair<TTextCaretPos*, TAlternateView>> TKVEditorText::KeptPositi
 }
 
 void TKVEditorText::ShiftPositions(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength) {
+  WalkAnchors.Changed(Offset, RemovedLength, InsertedLength);
   // Selection ends follow their own pushing rule; every other position is pushed by InsertPushesAll.
   auto isEnd = [&](const TTextCaretPos* P, bool& Pushed) {
     for (TTextSelectionRange* r : {Selections[avMain].get(), Selections[avAlternate].get(), SearchRange.get()}) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/char_cells.h"
 #include "editor/text/edit_text.h"
 #include "editor/text/paragraph_thread.h"
 #include "editor/text/text_shaped_positions.h"

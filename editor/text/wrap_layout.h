@@ -9,20 +9,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "buffer/edit_data.h"
+#include "editor/text/char_cells.h"
 #include "text/line_breaks.h"
 #include "text/unicode.h"
 
 namespace vtq {
 
 using TIntegerDynArray = std::vector<int32_t>;
-
-// The East Asian wide characters (two cells under DoubleWidthCells) and the
-// combining marks (Mn, Mc, Me: no cell).
-bool IsWideChar(char16_t c);
-bool IsMarkChar(char16_t c);
 
 // The tab rule: the columns from Column to the next tab stop (StopIndex runs
 // over the stops along a line, from 0) and the tab's width in pixels.
@@ -77,17 +74,35 @@ inline int32_t ColumnWrapBound(const TWrapRules& R) {
   return bound;
 }
 
+// Where a layout of a paragraph starts when not at its first line: a line of
+// it laid out before (its start and its indent), so that an edit inside a long
+// paragraph lays out only from the line before it.
+struct TWrapResume {
+  int32_t Offset = -1;  // -1: at the paragraph's start
+  int32_t Indent = 0, IndentPixels = 0;
+};
+
 // Appends, through Append(Offset, Style, Indent), one entry per displayed line
 // of paragraphs FirstPara .. LastPara; Entry(p) is the paragraph index entry
 // p (Entry(LastPara + 1) must exist), Width(c) the pixel width of a character
 // that is neither space, tab nor mark, ParaIndent(p, start) the columns
-// reserved before paragraph p.
+// reserved before paragraph p. With Resume the first paragraph starts at that
+// line (which is not appended again). An Append that answers false ends the
+// layout there.
 // Kept whole: one line is a small state machine (leading breaks, then words
 // and break runs until the limit) over shared counters, column, x and the
 // break opportunity, which each phase reads and moves on.
 template <class TEntry, class TWidth, class TParaIndent, class TAppend>
 void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, int32_t LastPara, TEntry&& Entry,
-                   TWidth&& Width, TParaIndent&& ParaIndent, TAppend&& Append) {
+                   TWidth&& Width, TParaIndent&& ParaIndent, TAppend&& Append, const TWrapResume& Resume = {}) {
+  auto appendLine = [&](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
+    if constexpr (std::is_same_v<decltype(Append(Offset, Style, Indent)), bool>) {
+      return Append(Offset, Style, Indent);
+    } else {
+      Append(Offset, Style, Indent);
+      return true;
+    }
+  };
   // Column wrapping counts columns up to n; window wrapping pixels up to the wrap width.
   const bool columns = R.WordWrap > 0;
   const int32_t limit = R.Limit;
@@ -115,15 +130,16 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
   for (int32_t p = FirstPara; p <= LastPara; ++p) {
     const TKVEditorLineBreak first = Entry(p);
     const int32_t start = first.offset;
-    Append(start, first.style, 0);
+    const bool resumed = p == FirstPara && Resume.Offset > start && R.Wrapping;
+    if (!resumed && !appendLine(start, first.style, 0)) return;
     if (!R.Wrapping) continue;
     const TKVEditorLineBreak next = Entry(p + 1);
     const int32_t end = next.offset - (next.style != lbImplicit ? R.LineBreakLengths[next.style] : 0);
     const int32_t paraIndent = ParaIndent(p, start);
-    int32_t indent = paraIndent;
-    int32_t indentPixels = indent * spaceWidth;
-    bool autoIndent = R.WordWrapIndent < 0;
-    int32_t lineStart = start;
+    int32_t indent = resumed ? Resume.Indent : paraIndent;
+    int32_t indentPixels = resumed ? Resume.IndentPixels : indent * spaceWidth;
+    bool autoIndent = R.WordWrapIndent < 0 && !resumed;
+    int32_t lineStart = resumed ? Resume.Offset : start;
     while (!columns || end - lineStart > bound * minBytes) {
       if (lineStart >= end) break;
       // v is the measured value (columns or pixels); column and x track both.
@@ -220,7 +236,7 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
       int32_t nextStart = opportunity > lineStart ? opportunity : pos.Offset;
       if (nextStart >= end && !columns && opportunity <= lineStart) {
         // The paragraph fills the width exactly without a break opportunity.
-        Append(end, lbImplicit, indent);
+        if (!appendLine(end, lbImplicit, indent)) return;
         break;
       }
       if (nextStart <= lineStart) {  // a line takes at least one character
@@ -229,7 +245,7 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
         nextStart = q.Offset;
       }
       if (nextStart >= end) break;
-      Append(nextStart, lbImplicit, WrapIndentEntry(columns, indent, indentPixels, spaceWidth));
+      if (!appendLine(nextStart, lbImplicit, WrapIndentEntry(columns, indent, indentPixels, spaceWidth))) return;
       lineStart = nextStart;
     }
   }

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/shell/messages.h"
+#include "shell/messages.h"
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/ui/brontavel_results_view.h"
 #include "filesearch/ui/messages.h"

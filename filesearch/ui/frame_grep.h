@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "app/shell/messenger.h"
+#include "shell/messenger.h"
 #include "filesearch/engine/brontavel_run_mode.h"
 #include "pattern/regex_purposes.h"
 

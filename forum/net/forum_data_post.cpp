@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "forum/net/messages.h"
@@ -115,7 +116,8 @@ void WriteForumBody(const TForumStringList& lines, std::unique_ptr<TStream>& att
   body.WriteBuffer(packed.data(), static_cast<int64_t>(packed.size()));
 }
 
-void ReadForumBody(TStream& body, TForumStringList& lines, std::unique_ptr<TStream>& attachment) {
+void ReadForumBody(TStream& body, TForumStringList& lines, std::unique_ptr<TStream>& attachment,
+                   int64_t maxLength) {
   attachment.reset();
   const int64_t total = body.Size();
   body.SetPosition(0);
@@ -141,6 +143,7 @@ void ReadForumBody(TStream& body, TForumStringList& lines, std::unique_ptr<TStre
   if (!inflater.Fill(plain, 4)) RaiseTruncated();
   const int32_t length = GetLE32(reinterpret_cast<const unsigned char*>(plain.data()));
   if (length <= 0) throw EForumError(msg::kForumEmptyReply);
+  if (length > maxLength) RaiseTruncated();
   if (!inflater.Fill(plain, 4 + static_cast<size_t>(length))) RaiseTruncated();
 
   lines = SplitForumText(Utf8ToUtf16(std::string_view(plain).substr(4, static_cast<size_t>(length))));
@@ -160,7 +163,7 @@ void TForumDataPost::Post(THttpClient& client, const std::u16string& server) {
 
   TForumStringList reply;
   std::unique_ptr<TStream> reply_attachment;
-  ReadForumBody(response, reply, reply_attachment);
+  ReadForumBody(response, reply, reply_attachment, client.MaxBodySize > 0 ? client.MaxBodySize : INT32_MAX);
   Lines = std::move(reply);
   Position = 0;
   Attachment = std::move(reply_attachment);

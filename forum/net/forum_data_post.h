@@ -40,7 +40,10 @@ void WriteForumBody(const TForumStringList& lines, std::unique_ptr<TStream>& att
 
 // Reads the body of a reply from `body`'s start into lines and attachment
 // (nil when none came). Raises the empty or truncated reply messages, or
-// EZlibError for damaged compressed data.
-void ReadForumBody(TStream& body, TForumStringList& lines, std::unique_ptr<TStream>& attachment);
+// EZlibError for damaged compressed data. A text length beyond maxLength
+// (bytes after inflation) cannot be a reply of the server: it is a truncated
+// reply, refused before anything is inflated for it.
+void ReadForumBody(TStream& body, TForumStringList& lines, std::unique_ptr<TStream>& attachment,
+                   int64_t maxLength = int64_t{64} << 20);
 
 }  // namespace vtq

@@ -1,5 +1,7 @@
 #include "forum/net/http_client.h"
 
+#include <algorithm>
+
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -62,6 +64,8 @@ struct THttpClient::Transfer {
   // the library, so the transfer stops and Perform raises it afterwards.
   std::exception_ptr failure;
   bool write_failed = false;
+  bool too_large = false;  // the body went beyond MaxBodySize
+  int64_t received = 0;
   std::string status_line;
   int status = 0;
   int64_t content_length = -1;
@@ -88,6 +92,11 @@ size_t THttpClient::WriteBody(char* data, size_t size, size_t count, void* user)
     }
     // The body of an error answer is not the document asked for: it is dropped.
     if (t->status >= 400) return bytes;
+    t->received += static_cast<int64_t>(bytes);
+    if (t->client->MaxBodySize > 0 && t->received > t->client->MaxBodySize) {
+      t->too_large = true;
+      return 0;
+    }
     if (t->response->Write(data, static_cast<int64_t>(bytes)) != static_cast<int64_t>(bytes)) {
       t->write_failed = true;
       return 0;
@@ -167,6 +176,11 @@ void THttpClient::Perform(const std::u16string& url, const std::string* body, TS
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout > 0 ? ConnectTimeout : 0));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(LowSpeedTime > 0 ? std::max(LowSpeedLimit, 1) : 0));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(LowSpeedTime, 0)));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(std::max(RequestTimeout, 0)));
+  // An announced body beyond the limit is refused before it comes.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::max<int64_t>(MaxBodySize, 0)));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &THttpClient::WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &THttpClient::WriteHeader);
@@ -238,6 +252,8 @@ void THttpClient::Perform(const std::u16string& url, const std::string* body, TS
 
   if (transfer.failure) std::rethrow_exception(transfer.failure);
   if (code == CURLE_ABORTED_BY_CALLBACK) throw EHttpAborted(msg::kHttpAborted);
+  if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
+    throw EHttpError(Format(msg::kHttpConnectError, {Format(msg::kHttpBodyTooLarge, {MaxBodySize})}));
   if (code != CURLE_OK && connect_status < 400) {
     const std::string reason = error_text[0] != 0 ? error_text : curl_easy_strerror(code);
     throw EHttpError(Format(msg::kHttpConnectError, {Utf8ToUtf16(reason)}));

@@ -2,7 +2,8 @@
 // The HTTP client of every download: GET and POST into byte streams, an
 // HTTP proxy with basic or digest login, SOCKS 5, 4A and 4 with user name and
 // password, redirects, cookies kept for the client's life, a transfer-begin
-// callback, a connect time-out and an abort flag. One client belongs to one
+// callback, a connect time-out, limits on the body's size and on slow or
+// endless answers, and an abort flag. One client belongs to one
 // thread at a time; only the abort flag may be set from another thread.
 #include <atomic>
 #include <cstdint>
@@ -84,6 +85,15 @@ class THttpClient {
   std::function<void(int64_t expectedSize)> OnWorkBegin;
   // Milliseconds allowed for connecting; 0 for the library's default.
   int32_t ConnectTimeout = 30000;
+  // The limits of every request, so that no server holds one for ever or
+  // fills the memory: the body's size, the time a transfer may stay below
+  // LowSpeedLimit bytes per second, and the time of the whole request
+  // (seconds; 0 for none).
+  int64_t MaxBodySize = kDefaultMaxBodySize;
+  int32_t LowSpeedLimit = 1;
+  int32_t LowSpeedTime = 30;
+  int32_t RequestTimeout = 600;
+  static constexpr int64_t kDefaultMaxBodySize = int64_t{64} << 20;
   // Follow redirections (at most MaxRedirects of them).
   bool HandleRedirects = true;
   int32_t MaxRedirects = 15;

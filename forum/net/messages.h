@@ -25,6 +25,8 @@ inline constexpr char16_t kZlibDataError[] = u"压缩数据错误：%s";
 inline constexpr char16_t kHttpConnectError[] = u"HTTP 请求失败：%s";
 // The server or the proxy answered with an error status: code and status line.
 inline constexpr char16_t kHttpStatusError[] = u"HTTP/1.1 %d %s";
+// The answer's body went beyond the client's limit; %d is the limit in bytes.
+inline constexpr char16_t kHttpBodyTooLarge[] = u"答复超过 %d 字节的上限";
 // The request was stopped because its thread is ending.
 inline constexpr char16_t kHttpAborted[] = u"HTTP 请求已中止";
 

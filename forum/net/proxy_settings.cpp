@@ -16,6 +16,11 @@ constexpr char16_t kProxyPort[] = u"ProxyPort";
 constexpr char16_t kProtocol[] = u"Protocol";
 constexpr char16_t kUserName[] = u"UserName";
 constexpr char16_t kPassword[] = u"Password";
+// The limits of every request; read when present, never written, so that a
+// user can tighten or widen them by hand.
+constexpr char16_t kMaxReplySize[] = u"MaxReplySize";
+constexpr char16_t kLowSpeedTime[] = u"LowSpeedTime";
+constexpr char16_t kRequestTimeout[] = u"RequestTimeout";
 
 constexpr int32_t kDefaultPort = 8080;
 constexpr int32_t kHighestPort = 65535;
@@ -163,6 +168,9 @@ void ApplyProxyValues(const TProxyValues& values, THttpClient& client) {
     }
   }
   if (!socks) client.Socks.Reset();
+  client.MaxBodySize = values.MaxBodySize;
+  client.LowSpeedTime = values.LowSpeedTime;
+  client.RequestTimeout = values.RequestTimeout;
 }
 
 TProxySettings::TProxySettings() { DetectSystemProxy(); }
@@ -194,6 +202,13 @@ void TProxySettings::Load(const TMemIniFile& ini, std::u16string_view section) {
   v.Protocol = ProxyProtocolFromName(ini.ReadString(section, kProtocol, ProxyProtocolName(v.Protocol)));
   v.UserName = ini.ReadString(section, kUserName, v.UserName);
   v.Password = ini.ReadString(section, kPassword, v.Password);
+  // A negative number is no limit a user meant: the default stays.
+  const int64_t reply = ini.ReadInt64(section, kMaxReplySize, v.MaxBodySize);
+  if (reply >= 0) v.MaxBodySize = reply;
+  const int32_t slow = ini.ReadInteger(section, kLowSpeedTime, v.LowSpeedTime);
+  if (slow >= 0) v.LowSpeedTime = slow;
+  const int32_t whole = ini.ReadInteger(section, kRequestTimeout, v.RequestTimeout);
+  if (whole >= 0) v.RequestTimeout = whole;
   v.Modified = false;
   SetValues(v);
 }

@@ -34,6 +34,10 @@ struct TProxyValues {
   std::u16string UserName;
   std::u16string Password;
   bool Modified = false;  // changed in the dialog since the last load or save
+  // The request limits handed to the client (THttpClient's fields of the same names).
+  int64_t MaxBodySize = THttpClient::kDefaultMaxBodySize;
+  int32_t LowSpeedTime = 30;
+  int32_t RequestTimeout = 600;
 };
 
 // The settings names of the protocols ("HTTP", "SOCKS5", "SOCKS4A", "SOCKS4").
@@ -49,7 +53,7 @@ TProxyProtocol ProxyProtocolFromName(std::u16string_view name);
 bool ParseSystemProxyServer(std::u16string_view value, std::u16string& server, int32_t& port);
 
 // Applies one set of values to a client: its proxy parameters, its proxy
-// login and its SOCKS data.
+// login, its SOCKS data and its request limits.
 void ApplyProxyValues(const TProxyValues& values, THttpClient& client);
 
 class TProxySettings {

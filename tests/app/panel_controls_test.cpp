@@ -20,7 +20,7 @@
 #include "app/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/program.h"
-#include "app/shell/dm_platform.h"
+#include "shell/dm_platform.h"
 #include "app/size_rules.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 
 #include "app/program.h"
-#include "app/shell/docking_layout_menu.h"
+#include "shell/docking_layout_menu.h"
 #include "app/vanto_files.h"
 #include "editor/controls/editor_control_qt.h"
 #include "panels/test_result_pane_qt.h"

@@ -25,8 +25,8 @@
 
 #include "app/dm_vanto.h"
 #include "app/program.h"
-#include "app/shell/history_menus.h"
-#include "app/shell/dm_platform.h"
+#include "shell/history_menus.h"
+#include "shell/dm_platform.h"
 #include "editor/controls/editor_control_qt.h"
 #include "forum/ui/form_proxy_settings.h"
 #include "panels/test_result_pane_qt.h"

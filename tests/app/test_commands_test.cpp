@@ -30,7 +30,7 @@
 #include "app/messages.h"
 #include "app/program.h"
 #include "app/vanto_prefs.h"
-#include "app/shell/history_menus.h"
+#include "shell/history_menus.h"
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_capability_names.h"
 #include "panels/messages.h"

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -386,10 +387,9 @@ TEST_F(FileStore, HasChangedOnDisk) {
   EXPECT_FALSE(d.HasChangedOnDisk());
 }
 
-// When no file can be made beside the target (here: its name is too long for
-// another suffix) an existing file is overwritten in place, after its blocks
-// were read and its backup copied.
-TEST_F(FileStore, WithoutRoomForATemporaryFileTheFileIsRewrittenInPlace) {
+// A name too long for another suffix still saves: the file beside it takes
+// only the start of the name.
+TEST_F(FileStore, ALongFileNameSavesThroughAShorterFileBesideIt) {
   const std::string name(250, 'n');
   const std::string content = Pattern(150000);
   Write(name, content);
@@ -409,7 +409,7 @@ TEST_F(FileStore, WithoutRoomForATemporaryFileTheFileIsRewrittenInPlace) {
 
 // Run in a child without the capabilities that let root pass over
 // permissions, so that it runs where the tests run as root too.
-TEST_F(FileStore, AReadOnlyFolderRefusesNewFilesAndKeepsExistingOnesIntact) {
+TEST_F(FileStore, AReadOnlyFolderRefusesNewFilesAndLeavesExistingOnesUntouched) {
   Write("sub.txt", "x");
   fs::create_directory(Path("ro"));
   Write("ro/in.txt", "before");
@@ -425,10 +425,19 @@ TEST_F(FileStore, AReadOnlyFolderRefusesNewFilesAndKeepsExistingOnesIntact) {
     } catch (const EFCreateError&) {
     }
     if (fs::exists(Path("ro/new.txt"))) p += "the new file exists; ";
+    // No file can be made beside in.txt: the save is refused and the file
+    // keeps its content (a rewrite in place would leave a part of it when
+    // the program is killed half-way).
     d.LoadFromFile(Name("ro/in.txt"), true, false, true);
     d.InsertString(0, u"now ");
-    d.Save(u"", true, false, 0);  // rewritten in place
-    if (Read("ro/in.txt") != "now before") p += "in.txt reads " + Read("ro/in.txt");
+    try {
+      d.Save(u"", true, false, 0);
+      p += "saved without a file beside it; ";
+    } catch (const EFCreateError& e) {
+      if (std::string(e.what()).find(std::strerror(EACCES)) == std::string::npos) p += "message: " + std::string(e.what());
+    }
+    if (Read("ro/in.txt") != "before") p += "in.txt reads " + Read("ro/in.txt");
+    if (d.GetAllText() != u"now before") p += "the edited text is lost; ";
     return p;
   });
   ::chmod(Path("ro").c_str(), 0755);

@@ -44,6 +44,8 @@ struct TGrammar {
   std::string Or;            // "" when the family has no alternation
   std::string BackRef;       // the back-reference prefix; "" when none
   bool AnchorsAtEndsOnly = false;  // ^ and $ only at the ends of the whole regex
+  // The characters of the subjects (UTF-8 each); empty: the small ASCII alphabet.
+  std::vector<std::string> SubjectChars;
 };
 
 TGrammar BacktrackingGrammar(const std::string& boundary) {
@@ -108,6 +110,10 @@ class TRegexGenerator {
   std::string Subject() {
     static const char kChars[] = "aaabbbcab1 \n";
     std::string s;
+    if (!G.SubjectChars.empty()) {
+      for (int n = Pick(6); n > 0; --n) s += G.SubjectChars[size_t(Pick(int(G.SubjectChars.size())))];
+      return s;
+    }
     for (int n = Pick(8); n > 0; --n) s += kChars[Pick(int(sizeof kChars) - (LineBreaks ? 1 : 2))];
     return s;
   }
@@ -167,6 +173,7 @@ int RegexCount() {
 
 struct TDiffCase {
   std::string Regex, Subject;  // UTF-8
+  bool Caseless = false;       // the engine is asked with (?i) before the regex
   std::string Replace;         // a replacement text in the engine's syntax; "" when none is asked
   bool Split = false;          // whether the subject is also split
 };
@@ -242,14 +249,14 @@ std::vector<TDiffCase> GenerateCases(const TGrammar& g, const std::string& famil
   const std::vector<std::string> subjects = {"", "a", "ab", "aab", "abc", "abcd", "ba", "aaa", "bbbc", "a b1"};
   for (const std::string& r : CuratedRegexes(family)) {
     if (std::find(leftOut.begin(), leftOut.end(), r) != leftOut.end()) continue;
-    for (const std::string& s : subjects) cases.push_back({r, s, "", false});
+    for (const std::string& s : subjects) cases.push_back({r, s, false, "", false});
   }
   for (const auto& [r, s] : CuratedCases(family))
     if (std::find(leftOut.begin(), leftOut.end(), r) == leftOut.end() && (lineBreaks || s.find('\n') == s.npos))
-      cases.push_back({r, s, "", false});
+      cases.push_back({r, s, false, "", false});
   for (int n = RegexCount(); n > 0; --n) {
     const std::string r = gen.Regex();
-    for (int k = 0; k < 5; ++k) cases.push_back({r, gen.Subject(), "", false});
+    for (int k = 0; k < 5; ++k) cases.push_back({r, gen.Subject(), false, "", false});
   }
   return cases;
 }
@@ -326,14 +333,17 @@ bool HasProgram(const std::string& program) {
 
 // Runs one engine's program once over all the cases; answers one line per case,
 // or nothing when the program failed.
-std::vector<TOracleAnswer> RunOracleProgram(const std::string& command, const std::vector<TDiffCase>& cases) {
+// `caseless` is the mode group a caseless case starts with in the engine's
+// language.
+std::vector<TOracleAnswer> RunOracleProgram(const std::string& command, const std::vector<TDiffCase>& cases,
+                                            const std::string& caseless = "(?i)") {
   const std::string dir = std::filesystem::temp_directory_path().string();
   const std::string path = dir + "/vtq_oracle_" + std::to_string(getpid()) + "_" +
                            std::to_string(std::hash<std::string>()(command)) + ".txt";
   {
     std::ofstream out(path, std::ios::binary);
     for (const TDiffCase& c : cases)
-      out << Hex(c.Regex) << '\t' << Hex(c.Subject) << '\t' << Hex(c.Replace) << '\t' << (c.Split ? "31" : "")
+      out << Hex(c.Caseless ? caseless + c.Regex : c.Regex) << '\t' << Hex(c.Subject) << '\t' << Hex(c.Replace) << '\t' << (c.Split ? "31" : "")
           << '\n';
   }
   std::vector<TOracleAnswer> answers;
@@ -489,7 +499,9 @@ SuiteCase ProbeOf(const std::string& flavor, const TDiffCase& d, const char* wha
   c.Probe.Flavor = Utf8ToUtf16(flavor);
   c.Probe.Regex = Utf8ToUtf16(d.Regex);
   c.Probe.Subject = Utf8ToUtf16(d.Subject);
-  c.Id = "/" + Printable(c.Probe.Regex) + "/ \"" + Printable(c.Probe.Subject) + "\"" + what;
+  if (d.Caseless) c.Probe.CaseInsensitive = true;
+  c.Id = "/" + Printable(c.Probe.Regex) + "/" + (d.Caseless ? "i" : "") + " \"" + Printable(c.Probe.Subject) + "\"" +
+         what;
   return c;
 }
 
@@ -509,12 +521,30 @@ std::string CheckMatch(const TOracleAnswer& want, bool groupZeroOnly, const TPro
   return got == wanted ? "" : "want " + Show(wanted) + ", got " + Show(got);
 }
 
+// UTF-8 as the oracles write it, where a lone surrogate is its own three bytes.
+std::u16string OracleText(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = [&](size_t k) { return uint8_t(s[i + k]); };
+    if (b(0) == 0xED && i + 2 < s.size() && b(1) >= 0xA0) {
+      out += char16_t(((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F));
+      i += 3;
+      continue;
+    }
+    size_t n = b(0) < 0x80 ? 1 : b(0) < 0xE0 ? 2 : b(0) < 0xF0 ? 3 : 4;
+    n = std::min(n, s.size() - i);
+    out += Utf8ToUtf16(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 std::string CheckReplace(const TOracleAnswer& want, const TProbeResult& r) {
   if (!r.Compiled) return DescribeResult(r) + " where the engine compiles it";
   if (want.ReplaceKind == 'E') return r.Replaced ? "replaces where the engine fails: \"" + Printable(*r.Replaced) + "\"" : "";
   if (!r.Replaced) return "replacement error: " + Utf16ToUtf8(r.Error);
   if (!r.Status.empty()) return "search stopped: " + Utf16ToUtf8(r.Status);
-  const std::u16string wanted = Utf8ToUtf16(want.Replaced);
+  const std::u16string wanted = OracleText(want.Replaced);
   return *r.Replaced == wanted ? "" : "want \"" + Printable(wanted) + "\", got \"" + Printable(*r.Replaced) + "\"";
 }
 
@@ -522,9 +552,12 @@ std::string CheckSplit(const TOracleAnswer& want, const TProbeResult& r) {
   if (!r.Compiled) return DescribeResult(r) + " where the engine compiles it";
   if (want.SplitKind == 'E') return r.SplitItems ? "splits where the engine fails" : "";
   if (!r.SplitItems) return "split stopped: " + Utf16ToUtf8(r.SplitStatus);
+  std::vector<std::u16string> wanted;
+  for (const std::string& item : want.SplitItems) wanted.push_back(OracleText(item));
+  if (*r.SplitItems == wanted) return "";
   std::vector<std::string> got;
   for (const std::u16string& item : *r.SplitItems) got.push_back(Utf16ToUtf8(item));
-  return got == want.SplitItems ? "" : "want " + ShowItems(want.SplitItems) + ", got " + ShowItems(got);
+  return "want " + ShowItems(want.SplitItems) + ", got " + ShowItems(got);
 }
 
 // Compares the flavor with the engine's answers: the first match, and the
@@ -581,6 +614,41 @@ struct TProgramEngine {
   TAlsoAsk Also = {};
 };
 
+// The hard cases: letters whose case classes differ between the engines
+// (the sigmas, the long s, the Kelvin and Angstrom signs, the micro sign, the
+// dotted and dotless i, a Greek letter with iota subscript), a character
+// beyond U+FFFF, line breaks at the ends and empty subjects, found, replaced
+// and split, half of them caseless.
+TGrammar HardGrammar() {
+  TGrammar g = BacktrackingGrammar("\\b");
+  g.Atoms = {"\u03c3", "\u03a3", "\u03c2", "s", "\u017f", "k", "\u212a", "\u00b5", "\u03bc", "i", "I", "\u0131",
+             "\u0130", "\u00e5", "\u212b", "\u1f80", "\u1f88", ".", "[a-z]", "[^a]", "\\w", "\\s", "x"};
+  g.SubjectChars = {"\u03c3", "\u03a3", "\u03c2", "s", "S", "\u017f", "k", "K", "\u212a", "\u00b5", "\u03bc", "\u039c",
+                    "i", "I", "\u0131", "\u0130", "\u00e5", "\u00c5", "\u212b", "\u1f80", "\u1f88", "a",
+                    "\U0001F600", "\n", " "};
+  return g;
+}
+
+std::vector<TDiffCase> GenerateHardCases(const std::string& engine) {
+  const TGrammar grammar = HardGrammar();
+  TRegexGenerator gen(grammar, Seed() + 75, true);
+  std::vector<TDiffCase> cases;
+  // The shapes at the ends whatever the seed: empty subjects, a line break
+  // that ends the subject, a character beyond U+FFFF.
+  for (const char* r : {"x", "x*", "^", "$", "(?m)^", "(?m)$", "\\b", ".", "^.$", "(a)|b"})
+    for (const char* s : {"", "a\n", "\U0001F600", "ab"}) {
+      // JavaScript has no inline mode group.
+      if (engine == "node" && std::string(r).rfind("(?m)", 0) == 0) continue;
+      cases.push_back({r, s, false, "", false});
+    }
+  for (int n = RegexCount() * 2; n > 0; --n) {
+    const std::string r = gen.Regex();
+    const bool caseless = n % 2 == 0;
+    for (int k = 0; k < 5; ++k) cases.push_back({r, gen.Subject(), caseless, "", false});
+  }
+  return cases;
+}
+
 void RunProgramEngine(const TProgramEngine& e) {
   if (!HasProgram(e.Program)) GTEST_SKIP() << e.Program << " is not installed";
   std::vector<TDiffCase> cases = GenerateCases(e.Grammar, e.CuratedFamily, e.LeftOut);
@@ -588,6 +656,38 @@ void RunProgramEngine(const TProgramEngine& e) {
   const std::vector<TOracleAnswer> answers = RunOracleProgram(e.Command, cases);
   ASSERT_FALSE(answers.empty()) << e.Command << " failed";
   CompareWithEngine(e.Engine, e.Flavor, e.Family, cases, answers, std::string(e.CuratedFamily) != "backtracking");
+}
+
+// The hard cases against the engines whose languages read them alike.
+void RunHardCases(const TProgramEngine& e) {
+  if (!HasProgram(e.Program)) GTEST_SKIP() << e.Program << " is not installed";
+  std::vector<TDiffCase> cases = GenerateHardCases(e.Program);
+  AskAlso(cases, e.Also);
+  // Java folds beyond ASCII only with UNICODE_CASE, as the flavor's caseless mode does.
+  const std::vector<TOracleAnswer> answers =
+      RunOracleProgram(e.Command, cases, std::string(e.Program) == "java" ? "(?iu)" : "(?i)");
+  ASSERT_FALSE(answers.empty()) << e.Command << " failed";
+  CompareWithEngine(std::string(e.Engine) + " hard cases", e.Flavor, std::string(e.Family) + "-hard", cases, answers,
+                    false);
+}
+
+TEST(Differential, HardCasesPerl) {
+  RunHardCases({"perl", "perl " + Script("oracle.pl"), "perl", "perl522", "perl", {}, "", {}, {"<$1|$&>", "<$&>", true}});
+}
+
+TEST(Differential, HardCasesPython) {
+  RunHardCases({"python3", "python3 " + Script("oracle.py"), "python3 re", "python35", "python", {}, "", {},
+                {"<\\1|\\g<0>>", "<\\g<0>>", true}});
+}
+
+TEST(Differential, HardCasesJavaScript) {
+  RunHardCases({"node", "node " + Script("oracle.js"), "node", "chrome", "node", {}, "", {}, {"<$1|$&>", "<$&>", true}});
+}
+
+TEST(Differential, HardCasesJava) {
+  if (!HasProgram("javac")) GTEST_SKIP() << "no JDK";
+  RunHardCases({"java", "java -Xss8m " + Script("Oracle.java"), "java", "java8", "java", {}, "", {},
+                {"<$1|$0>", "<$0>", true}});
 }
 
 TEST(Differential, Perl) {

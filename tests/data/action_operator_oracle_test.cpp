@@ -2,8 +2,7 @@
 // operator compiles with the option letters the action has, and matches the
 // same sample strings as the action's regex handed to the same engine as a
 // plain string (the writers' escapes change the source text, not what it
-// matches). PHP and Ruby run only with VTQ_ORACLE_OPTIONAL=1, like the other
-// decoders CI does not install.
+// matches). A language that is not installed is skipped.
 #include <algorithm>
 #include <cstdlib>
 
@@ -17,15 +16,7 @@ using test::HasProgram;
 using test::RunCapture;
 using test::TOracleFolder;
 
-std::string Hex(const std::u16string& Text) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : Utf16ToUtf8(Text)) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+std::string Hex(const std::u16string& Text) { return test::HexUtf8(Text); }
 
 struct TOperatorCase {
   std::u16string Regex;
@@ -45,11 +36,19 @@ const TOperatorCase kCases[] = {
     {u"a b # c {\n|d", false, false, false, true},
     {u"it's \\d+", false, true, false, false},
     {u"caf\u00e9.", true, false, false, false},
+    // What Perl and Ruby interpolate, JavaScript's line terminators, wide
+    // characters, inline options.
+    {u"\\w+@example\\.com|a$b|[$@]x|#@y|#@@z", false, false, false, false},
+    {u"a\u2028|b\u2029|c\\\u2028|\u0085", false, false, false, false},
+    {u"\U0001F600+|(?i:ab)", false, false, false, false},
+    {u"x # $y @z\n|w|(?i:caf\u00e9)", false, false, false, true},
 };
 
 const std::u16string kSubjects[] = {u"a/b\t",  u"A/B\t",   u"x/y",   u"\\/",    u"a\r\nb", u"a\nb",     u"//!%~",
                                     u"A/B!C",  u"a/b\nc",  u"#",     u"##",     u"#$",     u"ab",       u"d",
-                                    u"abc",    u"it's 42", u"IT'S 7", u"caf\u00e9!", u"caf\u00e9\n", u"", u"#a"};
+                                    u"abc",    u"it's 42", u"IT'S 7", u"caf\u00e9!", u"caf\u00e9\n", u"", u"#a",
+                                    u"joe@example.com", u"a", u"@x", u"$x", u"#@y", u"#@@z", u"a\u2028", u"c\u2028",
+                                    u"\u0085", u"\U0001F600", u"AB", u"CAF\u00c9", u"w", u"xz"};
 
 std::string SubjectsHex(const char* Separator) {
   std::string out;
@@ -83,6 +82,7 @@ void CheckLines(const std::string& Program, const std::string& FileName, const s
   int status = 0;
   const std::string output = RunCapture("cd '" + folder.Path + "' && " + Command + " 2>&1", status);
   ASSERT_EQ(status, 0) << output;
+  std::printf("oracle %s: %zu operators\n", FileName.c_str(), Letters.size());
   size_t start = 0;
   for (size_t i = 0; i < Letters.size(); ++i) {
     const size_t end = output.find('\n', start);
@@ -105,6 +105,7 @@ TEST(ActionOperatorOracle, JavaScript) {
   std::vector<std::string> letters, literals;
   for (const TOperatorCase& c : kCases) {
     if (c.FreeSpacing || c.DotAll) continue;  // JavaScript's operator carries neither
+    if (c.Regex.find(u"(?i") != std::u16string::npos) continue;  // nor inline options
     const std::string op = Utf16ToUtf8(ActionFor(c, u"msie")->GetRegexAsJavaScriptOp());
     cases += "  [" + op + ", \"" + Hex(c.Regex) + "\"],\n";
     literals.push_back(op);
@@ -158,8 +159,12 @@ TEST(ActionOperatorOracle, PerlSubstitution) {
   if (!HasProgram("perl")) GTEST_SKIP() << "perl is not installed";
   struct Case {
     std::u16string Regex, Replace, Subject, Expected;
+    const char16_t* Preset = u"perl522";
   };
   const Case cases[] = {
+      // What the replacement part would interpolate.
+      {u"(\\w+)@x", u"$1@y", u"joe@x", u"joe@y"},
+      {u"a", u"$$5-$0-cost$", u"xa", u"x$5-a-cost$", u"csharp20"},
       {u"(a)/(b)", u"\\2-\\1!", u"xa/by", u"xb-a!y"},
       {u"(a)!(%)", u"/\\U2\\l1/", u"a!%", u"/%a/"},
       {u"~(x)", u"[\\1]{\\1}", u"~x~x", u"[x]{x}~x"},
@@ -169,7 +174,7 @@ TEST(ActionOperatorOracle, PerlSubstitution) {
   std::string lines;
   for (const Case& c : cases) {
     auto a = std::make_unique<TVantoAction>();
-    a->SetFlavor(TVantoFlavor::FindBuiltIn(u"perl522"));
+    a->SetFlavor(TVantoFlavor::FindBuiltIn(c.Preset));
     a->SetPurpose(rpReplace);
     a->Regex = c.Regex;
     a->Replace = c.Replace;
@@ -179,6 +184,7 @@ TEST(ActionOperatorOracle, PerlSubstitution) {
   }
   TOracleFolder folder;
   folder.Write("s.pl", "use strict; use warnings;\nsub dec { return pack('H*', $_[0]); }\n" + lines);
+  std::printf("oracle s.pl: %zu substitutions\n", std::size(cases));
   int status = 0;
   const std::string output = RunCapture("cd '" + folder.Path + "' && perl s.pl 2>&1", status);
   ASSERT_EQ(status, 0) << output;
@@ -187,13 +193,7 @@ TEST(ActionOperatorOracle, PerlSubstitution) {
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Utf16ToUtf8(got[i]), Utf16ToUtf8(cases[i].Expected));
 }
 
-bool OptionalOraclesOn() {
-  const char* on = std::getenv("VTQ_ORACLE_OPTIONAL");
-  return on && std::string(on) == "1";
-}
-
-TEST(StringStyleOptionalOracle, RubyOperator) {
-  if (!OptionalOraclesOn()) GTEST_SKIP() << "VTQ_ORACLE_OPTIONAL=1 runs it";
+TEST(ActionOperatorOracle, RubyOperator) {
   if (!HasProgram("ruby")) GTEST_SKIP() << "ruby is not installed";
   std::string cases;
   std::vector<std::string> letters, literals;
@@ -221,8 +221,7 @@ TEST(StringStyleOptionalOracle, RubyOperator) {
   CheckLines(program, "o.rb", "ruby o.rb", letters, literals);
 }
 
-TEST(StringStyleOptionalOracle, PHPPregOperator) {
-  if (!OptionalOraclesOn()) GTEST_SKIP() << "VTQ_ORACLE_OPTIONAL=1 runs it";
+TEST(ActionOperatorOracle, PHPPregOperator) {
   if (!HasProgram("php")) GTEST_SKIP() << "php is not installed";
   std::string cases;
   std::vector<std::string> letters, literals;

@@ -20,6 +20,13 @@
 
 namespace vtq::test {
 
+// Oracle texts that some styles decode otherwise on purpose (listed beside
+// their rules in the tests).
+inline const std::u16string kLoneCRText = u"lone\rcr\r";
+inline const std::u16string kEscapedLineFeedText = u"\\\nbs";
+inline const std::u16string kSigilsText = u"joe@example.com $HOME #{x} #@y #@@z #$w";
+inline const std::u16string kQuotesText = u"`tick` 'q' \"dq\" {}";
+
 // Texts with what the writers treat specially: both quotes, backslash
 // escapes, sigils, braces, slashes, controls and line breaks.
 inline std::vector<std::u16string> OracleTexts() {
@@ -47,7 +54,16 @@ inline std::vector<std::u16string> OracleTexts() {
           u"`back`",
           u"&<>",
           u"caf\u00e9",
-          u"end\\"};
+          u"end\\",
+          // The characters languages interpolate, end lines on or merge
+          // into escapes.
+          kSigilsText,
+          u"a\u0085b\u2028c\u2029d",
+          u"caf\u00e9 \U0001F600 \u4e2d",
+          u"(?i)ab(?x) c # d\n(?-i:e)",
+          kQuotesText,
+          u"\\x41B\\x42 \\x4g",
+          kLoneCRText, kEscapedLineFeedText};
 }
 
 // A text with the escapes in Kept decoded, as the language decodes the
@@ -164,6 +180,7 @@ inline void RunOracle(const TOracleDecoder& decoder, const std::vector<TOracleSt
   int status = 0;
   const std::string output = RunCapture("cd '" + folder.Path + "' && " + decoder.Command + " 2>&1", status);
   ASSERT_EQ(status, 0) << decoder.Program << " failed:\n" << output;
+  std::printf("oracle %s: %zu cases\n", decoder.Program.c_str(), literals.size());
   const std::vector<std::u16string> decoded = DecodeHexLines(output);
   ASSERT_EQ(decoded.size(), literals.size()) << output;
   size_t n = 0;

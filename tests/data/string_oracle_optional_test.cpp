@@ -18,7 +18,6 @@ bool OptionalOraclesOn() {
 }
 
 TEST(StringStyleOptionalOracle, Php) {
-  if (!OptionalOraclesOn()) GTEST_SKIP() << "VTQ_ORACLE_OPTIONAL=1 runs it";
   const TOracleDecoder decoder{"php", "o.php",
                                [](const std::vector<std::string>& literals) {
                                  return "<?php\n$L = [\n" + EachLiteral(literals, "", ",") +
@@ -34,7 +33,6 @@ TEST(StringStyleOptionalOracle, Php) {
 }
 
 TEST(StringStyleOptionalOracle, Ruby) {
-  if (!OptionalOraclesOn()) GTEST_SKIP() << "VTQ_ORACLE_OPTIONAL=1 runs it";
   const TOracleDecoder decoder{"ruby", "o.rb",
                                [](const std::vector<std::string>& literals) {
                                  return "# encoding: utf-8\nL = [\n" + EachLiteral(literals, "", ",") +

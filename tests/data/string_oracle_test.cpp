@@ -25,7 +25,11 @@ static void Wide(const std::wstring& w) {
     unsigned long v = (unsigned long)c;
     if (v < 0x80) s += char(v);
     else if (v < 0x800) { s += char(0xC0 | (v >> 6)); s += char(0x80 | (v & 0x3F)); }
-    else { s += char(0xE0 | (v >> 12)); s += char(0x80 | ((v >> 6) & 0x3F)); s += char(0x80 | (v & 0x3F)); }
+    else {
+      if (v < 0x10000) s += char(0xE0 | (v >> 12));
+      else { s += char(0xF0 | (v >> 18)); s += char(0x80 | ((v >> 12) & 0x3F)); }
+      s += char(0x80 | ((v >> 6) & 0x3F)); s += char(0x80 | (v & 0x3F));
+    }
   }
   Bytes(s);
 }
@@ -61,7 +65,8 @@ TEST(StringStyleOracle, Pascal) {
   RunOracle(decoder,
             {{"pascal", [](const std::u16string& t) { return MakeDelphiString(t, false); }, u""},
              {"pascal joined", [](const std::u16string& t) { return MakeDelphiString(t, true); }, u""}},
-            {{"pascal joined", u"crlf\r\nend", "joined lines: a break run is written as one #10 code"}});
+            {{"pascal joined", u"crlf\r\nend", "joined lines: a break run is written as one #10 code"},
+             {"pascal joined", test::kLoneCRText, "joined lines: a break run is written as one #10 code"}});
 }
 
 TEST(StringStyleOracle, JavaScript) {
@@ -76,7 +81,8 @@ TEST(StringStyleOracle, JavaScript) {
             {{"javascriptstring", [](const std::u16string& t) { return MakeJavaScriptString(t, false); }, u"nrtxu"},
              {"javascriptstring joined", [](const std::u16string& t) { return MakeJavaScriptString(t, true); },
               u"nrtxu"}},
-            {{"javascriptstring joined", u"crlf\r\nend", "joined lines: a break run ends a line as one \\n"}});
+            {{"javascriptstring joined", u"crlf\r\nend", "joined lines: a break run ends a line as one \\n"},
+             {"javascriptstring joined", test::kLoneCRText, "joined lines: a break run ends a line as one \\n"}});
 }
 
 TEST(StringStyleOracle, Java) {
@@ -93,7 +99,8 @@ TEST(StringStyleOracle, Java) {
   RunOracle(decoder,
             {{"java", [](const std::u16string& t) { return MakeJavaString(t, false); }, u"nrtu"},
              {"java joined", [](const std::u16string& t) { return MakeJavaString(t, true); }, u"u"}},
-            {{"java joined", u"crlf\r\nend", "joined lines: a break run ends a line as one \\n"}});
+            {{"java joined", u"crlf\r\nend", "joined lines: a break run ends a line as one \\n"},
+             {"java joined", test::kLoneCRText, "joined lines: a break run ends a line as one \\n"}});
 }
 
 TEST(StringStyleOracle, Perl) {
@@ -142,6 +149,10 @@ TEST(StringStyleOracle, Tcl) {
               [](const std::u16string& t) { return !t.empty() && t.back() == u'\\'; }},
              {"tcl replacement", [](const std::u16string& t) { return MakeTclWord(t, false, rfJava8); }, u"nrtxu"}},
             {{"tcl regex", u"$x @y #{z} %h", "braced word: a brace outside a quantifier gets a backslash"},
+             {"tcl regex", test::kSigilsText, "braced word: a brace outside a quantifier gets a backslash"},
+             {"tcl regex", test::kQuotesText, "braced word: a brace outside a quantifier gets a backslash"},
+             {"tcl regex", test::kLoneCRText, "braced regex: a lone CR is the regex escape \\r"},
+             {"tcl regex", test::kEscapedLineFeedText, "braced regex: an escaped LF is the regex escape \\n"},
              {"tcl regex", u"{braces}", "braced word: a brace outside a quantifier gets a backslash"},
              {"tcl regex", u"crlf\r\nend", test::kSourceLineEnd},
              {"tcl replacement", u"crlf\r\nend", test::kSourceLineEnd},
@@ -168,7 +179,8 @@ TEST(StringStyleOracle, Xml) {
   RunOracle(decoder,
             {{"xml regex", [](const std::u16string& t) { return MakeXMLString(t, false); }, u"nrt", true},
              {"xml replacement", [](const std::u16string& t) { return MakeXMLString(t, true); }, u""}},
-            {{"xml replacement", u"crlf\r\nend", "XML reads a CR LF in text as one LF"}});
+            {{"xml replacement", u"crlf\r\nend", "XML reads a CR LF in text as one LF"},
+             {"xml replacement", test::kLoneCRText, "XML reads a lone CR in text as LF"}});
 }
 
 }  // namespace

@@ -64,6 +64,11 @@ const ReaderCase kReaderCases[] = {
     {"perl concatenation", ParsePerlString, "'a' . 'b'", "ab"},
     {"perl single escapes", ParsePerlString, "'a\\'b\\\\c\\d'", "a'b\\c\\d"},
     {"perl double escapes", ParsePerlString, "\"\\t\\n\\r\\$\\\\d\"", "\t\n\r$\\d"},
+    // Perl's own escapes of a double-quoted string.
+    {"perl hex escapes", ParsePerlString, "\"a\\tb\\x41\\x{1F600}\\x4g\"", "a\tbA\U0001F600\x04g"},
+    {"perl octal and controls", ParsePerlString, "\"\\101\\o{102}\\e\\a\\f\\cA\\N{U+43}\"",
+     "AB\x1B\a\f\x01" "C"},
+    {"perl escaped specials", ParsePerlString, "\"\\@\\\"\\\\\"", "@\"\\"},
     {"php dollar", ParsePHPString, "\"\\$x\"", "$x"},
     {"php other escape", ParsePHPString, "\"\\d\"", "\\d"},
     {"postgres dollar", ParsePostgresString, "$vtq$a'b$vtq$", "a'b"},
@@ -79,7 +84,8 @@ const ReaderCase kReaderCases[] = {
     {"python u prefix", ParsePythonString, "u\"x\"", "x"},
     {"python two characters", ParsePythonString, "ab", ""},
     {"python triple", ParsePythonString, " \"\"\"a\"b\\\nc\"\"\" + 'x'", "a\"bc"},
-    {"python escapes", ParsePythonString, "'\\d\\n\\x41\\''", "d\\n\\x41'"},
+    // Python keeps the backslash of an escape it does not know.
+    {"python escapes", ParsePythonString, "'\\d\\n\\x41\\''", "\\d\\n\\x41'"},
     {"scala triple", ParseScalaString, "\"\"\"a\\d\"\"\"", "a\\d"},
     {"scala regular", ParseScalaString, "\"a\\\\d\\n\"", "a\\d\\n"},
     {"scala line break kept", ParseScalaString, "a\nb", "a\nb"},

@@ -22,7 +22,8 @@ inline const std::vector<std::u16string>& RoundTripPieces() {
       u"a", u"b", u"7", u" ", u"'", u"\"", u"\\d", u"\\w", u"\\.", u"\\\\", u"\\$", u"\\@", u"\\#", u"\\{",
       u"\\/", u"\\%", u"\\n", u"\\r", u"\\t", u"\\x41", u"\\u0042", u"$", u"@", u"#", u"{", u"}", u"{2,3}",
       u"/", u"%", u"\t", u"\n", u"\r\n", u"\r", u"`", u"[", u"]", u"&", u"<", u">", u"'''", u"\"\"\"",
-      u"$$", u")\"", u"\u00e9", u"\u4e2d", u"\\"};
+      u"$$", u")\"", u"\u00e9", u"\u4e2d", u"\\", u"\u0085", u"\u2028", u"\u2029", u"\U0001F600", u"#@",
+      u"\\x41B"};
   return pieces;
 }
 
@@ -141,16 +142,16 @@ inline std::vector<RoundTripStyle> RoundTripStyles() {
           if (StartsWith(body, u"'''") || StartsWith(body, u"\"\"\"")) {
             // A triple-quoted literal cannot end in its own quote.
             if (!t.empty() && t.back() == body[0]) return std::nullopt;
-            return t;
-          }
-          std::u16string lf;
-          for (size_t i = 0; i < t.size(); ++i) {
-            if (t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') continue;
-            lf += t[i] == u'\r' ? u'\n' : t[i];
+            // Only the escaped form writes a CR, which Python would read as
+            // a line end, as the escape \r.
+            if (StartsWith(l, u"r")) return t;
+            std::u16string escaped;
+            for (char16_t c : t) escaped += c == u'\r' ? std::u16string(u"\\r") : std::u16string(1, c);
+            return escaped;
           }
           // A raw literal keeps the backslash before its own quote.
-          if (StartsWith(l, u"r") && lf.find(body[0]) != std::u16string::npos) return std::nullopt;
-          return EscapedControls(lf);
+          if (StartsWith(l, u"r") && t.find(body[0]) != std::u16string::npos) return std::nullopt;
+          return EscapedControls(t);
         }};
   };
   auto scala = [](bool regex) {
@@ -190,6 +191,8 @@ inline std::vector<RoundTripStyle> RoundTripStyles() {
       {"r", [](const std::u16string& t) { return MakeRString(t, false); },
        [](const std::u16string& l) { return ParseRString(l, false); }, ControlsEscaped},
       {"perl", [](const std::u16string& t) { return MakePerlString(t, false); }, ParsePerlString, PerlLike},
+      // Ruby's replacement literal is read by the Perl reader.
+      {"ruby", [](const std::u16string& t) { return MakeRubyString(t, false); }, ParsePerlString, Same},
       {"phpereg", [](const std::u16string& t) { return MakePHPString(t, true); }, ParsePHPString, PerlLike},
       {"postgres regex", [](const std::u16string& t) { return MakePostgresString(t, true, rfJava8); },
        ParsePostgresString, Same},
@@ -236,9 +239,16 @@ inline std::vector<RoundTripStyle> RoundTripStyles() {
        [](const std::u16string& t, const std::u16string& l) -> Expectation {
          if (!StartsWith(l, u"\"")) return t;
          // A quoted word keeps a pair as it is: Tcl reads it as one backslash.
-         return MapEscapes(t, [](const std::u16string& s, size_t i) {
+         const std::u16string paired = MapEscapes(t, [](const std::u16string& s, size_t i) {
            return s[i + 1] == u'\\' ? One(u'\\') : s.substr(i, 2);
          });
+         // A lone CR, which Tcl would read as a line end, is the escape \r.
+         std::u16string out;
+         for (size_t i = 0; i < paired.size(); ++i) {
+           const bool lone = paired[i] == u'\r' && (i + 1 >= paired.size() || paired[i + 1] != u'\n');
+           out += lone ? std::u16string(u"\\r") : One(paired[i]);
+         }
+         return out;
        }},
       {"basic regex", [](const std::u16string& t) { return MakeBasicString(t, true, false); },
        [](const std::u16string& l) { return ParseBasicString(l, true); }, Same},

@@ -195,9 +195,24 @@ const WriterCase kWriterCases[] = {
     {"perl single", Perl, "it's\\d\\", "'it\\'s\\d\\\\'"},
     {"perl double", Perl, "a\t$@\"\\d", "\"a\\t\\$\\@\\\"\\\\d\""},
     {"ruby quote escape", Ruby, "\\'", "'\\\\\\''"},
+    {"ruby double quotes interpolate", Ruby, "\t#{a}#$b#@c", "\"\\t\\#{a}#\\$b#\\@c\""},
     {"php double", Php, "a\t$\"\\d\\n", "\"a\\t\\$\\\"\\d\\n\""},
     {"php raw doubles n", PhpRaw, "a\n\\n", "\"a\n\\\\n\""},
     {"php backslash before dollar", Php, "\t\\$", "\"\\t\\\\\\$\""},
+    {"php backslash before a break", Php, "a\\\nb\\\t", "\"a\\\\\\nb\\\\\\t\""},
+    // Literals the compilers would read as another text: a kept \xHH before
+    // a hexadecimal digit, a lone CR in raw forms, Python's other line breaks.
+    {"c hex escape before a hex digit", CSyntax, "\\x41B\\x42g", "\"\\x41\" \"B\\x42g\""},
+    {"cL hex escape before a hex digit", CWideSyntax, "\\x41f", "L\"\\x41\" L\"f\""},
+    {"c doubled backslash before x", CSyntax, "\\\\x41B", "\"\\\\\\\\x41B\""},
+    {"c11 lone CR", C11, "a\rb\\d", "\"a\\rb\\\\d\""},
+    {"c11 CR LF stays raw", C11, "a\r\nb", "R\"(a\r\nb)\""},
+    {"python line separators stay", Py3, "a\u2028b\u0085c\u2029", "\"a\u2028b\u0085c\u2029\""},
+    {"tcl regex escaped LF", TclERE86, "a\\\nb", "{(?e)a\\nb}"},
+    {"python lone CR", Py3, "a\rb", "\"\"\"a\\rb\"\"\""},
+    {"python lone CR in triple quotes", Py3, "'\"\r\n\\d\r", "\"\"\"'\"\\r\n\\\\d\\r\"\"\""},
+    {"tcl regex lone CR", TclERE86, "a\rb\\\r", "{(?e)a\\rb\\r}"},
+    {"tcl replacement lone CR", TclReplace, "a\rb", "\"a\\rb\""},
     // Basic
     {"basic empty", BasicRegex, "", "\"\""},
     {"basic constants", BasicRegex, "\r\na\"b\tc\x01", "vbCrLf & \"a\"\"b\" & vbTab & \"c\" & chr(1)"},
@@ -211,6 +226,14 @@ const WriterCase kWriterCases[] = {
 TEST(StringStyleWriters, Table) {
   for (const WriterCase& c : kWriterCases)
     EXPECT_EQ(U8(c.write(U16(c.text))), std::string(c.literal)) << c.name;
+}
+
+// No Python source may hold NUL: it is the escape \x00, so the literal is
+// never raw (a replacement template would not read \x00).
+TEST(StringStyleWriters, PythonWritesNulAsAnEscape) {
+  const std::u16string nul(1, u'\0');
+  EXPECT_EQ(MakePythonString(u"a" + nul + u"\\d", true, rfPython35), u"\"a\\x00\\\\d\"");
+  EXPECT_EQ(MakePythonString(u"'\"\n" + nul, false, rfPython35), u"\"\"\"'\"\n\\x00\"\"\"");
 }
 
 }  // namespace

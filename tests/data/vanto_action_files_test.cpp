@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "buffer/contiguous_store.h"
@@ -214,6 +217,32 @@ TEST(ActionDocument, RegexOnlyLeavesOutTheTestParts) {
   // A failed export clears the flag too.
   EXPECT_NE(ErrorOf([&] { lib.ExportToFile(u"/nonexistent-dir/x.vql"); }), "");
   EXPECT_FALSE(lib.RegexOnly);
+}
+
+// Saving a library keeps what lies around it: a file of the user's that is
+// named like a temporary file, and a link to the library, which stays a link.
+TEST(ActionDocument, SavingALibraryKeepsNeighboursAndLinks) {
+  char folder[] = "/tmp/vtq_library_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  const std::u16string real = Utf8ToUtf16(dir + "/real.vql");
+  const std::u16string link = Utf8ToUtf16(dir + "/link.vql");
+  TVantoLibrary lib;
+  AddTo(lib, ActionOn(u"perl522"));
+  lib.SaveToFile(real);
+  ASSERT_EQ(symlink("real.vql", Utf16ToUtf8(link).c_str()), 0);
+  WriteFileReplacing(link + u".new", "the user's own file");
+  AddTo(lib, ActionOn(u"java8"));
+  lib.SaveToFile(link);
+  struct stat st{};
+  ASSERT_EQ(lstat(Utf16ToUtf8(link).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  TVantoLibrary back;
+  back.LoadFromFile(real);
+  EXPECT_EQ(back.Count(), 2);
+  TFileStream kept(link + u".new", fmOpenRead);
+  EXPECT_EQ(ReadStreamToEnd(kept), "the user's own file");
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(ActionReader, Versions) {

@@ -70,6 +70,12 @@ TEST(ActionAsSource, WritesSlashOperators) {
       {u"#{1}#$x#a#", {false, false, false, false, false}, "/#{1}#$x#a#/", "/\\x23{1}\\x23$x#a#/"},
       {u"#{1}#$x#a#", {true, true, true, true, false}, "/#{1}#$x#a#/im", "/# {1}# $x#a#/mix"},
       {u"\\#{", {false, false, false, false, false}, "/\\#{/", "/\\#{/"},
+      // Ruby also interpolates "#@x" and "#@@y".
+      {u"#@x #@@y", {false, false, false, false, false}, "/#@x #@@y/", "/\\x23@x \\x23@@y/"},
+      // JavaScript's line terminators end the literal: their escapes, also
+      // for an escaped one.
+      {u"a\u2028b\u2029", {false, false, false, false, false}, "/a\\u2028b\\u2029/", "/a\u2028b\u2029/"},
+      {u"\\\u2028\\\n", {false, false, false, false, false}, "/\\u2028\\n/", "/\\\u2028\\\n/"},
   };
   for (const Case& c : cases) {
     auto a = ActionOn(u"msie");
@@ -205,6 +211,40 @@ TEST(ActionAsSource, WritesPerlOperators) {
     SetSwitches(*a, c.Options);
     EXPECT_EQ(U8(a->GetPerlOperator()), c.Expected) << U8(c.Regex);
     EXPECT_EQ(a->GetRegexAsString(ssPerlOperator), a->GetPerlOperator());
+  }
+}
+
+// Both parts of m// and s/// interpolate Perl variables: "@" before a name
+// and "$" before anything but ")", "|", white space or the end.
+TEST(ActionAsSource, PerlOperatorsEscapeInterpolation) {
+  struct Case {
+    const char16_t* Preset;
+    std::u16string Regex, Replace;
+    bool FreeSpacing;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {u"perl522", u"\\w+@example\\.com", u"", false, "m/\\w+\\@example\\.com/"},
+      {u"perl522", u"(\\w+)@x", u"$1@y", false, "s/(\\w+)\\@x/$1\\@y/"},
+      // An anchor before a letter stays an anchor; in a class "$" and "@" are members.
+      {u"perl522", u"a$b|c$|(d$)|[$@x]|[]$]|[[:alpha:]$]", u"", false,
+       "m/a(?:$)b|c$|(d$)|[\\$\\@x]|[]\\$]|[[:alpha:]\\$]/"},
+      // "@" alone, "@" before a space and escaped ones stay.
+      {u"perl522", u"@ a@ \\@b \\$c", u"", false, "m/@ a@ \\@b \\$c/"},
+      // Comments interpolate nothing.
+      {u"perl522", u"a # $x @y\n(?#$z)b", u"", true, "m/a # $x @y\n(?#$z)b/x"},
+      // Replacement: Perl's own references stay, "$0" is the whole match,
+      // other dollars are literal.
+      {u"perl522", u"a", u"${1}$+{n}$&$0$x$", false, "s/a/${1}$+{n}$&$&\\$x\\$/"},
+      // C#: "$$" is one dollar, so "$$5" is a dollar and a 5.
+      {u"csharp20", u"a", u"$$5$1", false, "s/a/\\$5$1/"},
+  };
+  for (const Case& c : cases) {
+    auto a = ActionOn(c.Preset, c.Replace.empty() ? rpMatch : rpReplace);
+    a->Regex = c.Regex;
+    a->Replace = c.Replace;
+    SetSwitches(*a, {false, false, false, c.FreeSpacing, false});
+    EXPECT_EQ(U8(a->GetPerlOperator()), c.Expected) << U8(c.Regex);
   }
 }
 

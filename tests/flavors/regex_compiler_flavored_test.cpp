@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <functional>
 
 #include "flavor_data.h"
@@ -14,9 +16,12 @@
 namespace vtq {
 namespace {
 
+using testing::CompileFlavored;
 using testing::FlavoredMatch;
 using testing::MatchFlavored;
 using testing::PlainOptions;
+using testing::Search;
+using testing::SearchResult;
 
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 
@@ -47,6 +52,46 @@ void RunCases(const std::vector<MatchCase>& cases) {
       EXPECT_EQ(m.Spans[0], std::make_pair(k.Start, k.End)) << what;
     }
   }
+}
+
+std::u16string Nested(int depth, const std::u16string& lead = u"") {
+  return lead + std::u16string(static_cast<size_t>(depth), u'(') + u"a" + std::u16string(static_cast<size_t>(depth), u')');
+}
+
+// Runs Body on a thread with a large stack: the compiler and the tree's
+// destructor recurse once per nesting level, and sanitizer frames are big.
+void WithLargeStack(const std::function<void()>& Body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, size_t{1} << 30);
+  pthread_t thread;
+  auto run = [](void* body) -> void* {
+    (*static_cast<const std::function<void()>*>(body))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&Body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// Deep nesting parses in the flavors whose mode modifiers hold for the whole
+// regex wherever they stand (the Python flavors): they ask for the modes at
+// every group, and one walk of the tree each made the parse quadratic,
+// minutes for this depth under the sanitizers.
+TEST(RegexParserFlavored, DeepNestingParsesWhereModesHoldForTheWholeRegex) {
+  WithLargeStack([] {
+    TRegexParserFlavored parser(false);
+    int flavors = 0;
+    for (int f = 0; f < kRegexFlavorCount; ++f) {
+      if (!RegexFlavorHas(TRegexFlavor(f), faGlobalModeModifier)) continue;
+      ++flavors;
+      for (const std::u16string& regex : {Nested(3000), Nested(3000, u"(?i)")}) {
+        const testing::FlavoredParse p = testing::ParseFlavored(parser, f, regex);
+        EXPECT_EQ(p.Tree->GroupCount, 3000) << U8(RegexFlavorID(f));
+      }
+    }
+    EXPECT_GT(flavors, 0);
+  });
 }
 
 TEST(RegexCompilerFlavored, PatternSwitchesFollowTheFlavorRows) {

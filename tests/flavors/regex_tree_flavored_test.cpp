@@ -4,6 +4,7 @@
 
 #include "flavored_parser_test_util.h"
 #include "flavors/flavor_lookups.h"
+#include "text/case_folding.h"
 
 namespace vtq {
 namespace {
@@ -42,21 +43,31 @@ TEST_F(FlavoredTree, LeadingModeLetters) {
 }
 
 TEST_F(FlavoredTree, CaseModes) {
-  // Case mode 1 or 2 by the flavor's folding; classes of flavors without
-  // {4,1} stay case-sensitive.
-  int modes[3] = {};
+  // Case mode 1 or 2 by the flavor's folding, 1 refined to the case classes
+  // of the engines that fold so (Perl, PCRE with its case sets, Python 3.5,
+  // Java, Chrome); classes of flavors without {4,1} stay case-sensitive.
+  const auto closure = [](int f) -> uint8_t {
+    if ((f >= rfPerl508 && f <= rfPerl522) || f == rfPCRE834 || f == rfPCRE836 || f == rfPCRE1010 || f == rfPCRE1020)
+      return cmFoldSimple;
+    if (f == rfPython35 || (f >= rfJava4 && f <= rfJava8)) return cmFoldLowerUpper;
+    if (f == rfJavaScriptChrome || f == rfHTML5Chrome) return cmFoldUpper;
+    return cmUnicode;
+  };
+  int modes[3] = {};  // closures count as 0
   for (int f = 0; f < kRegexFlavorCount; ++f) {
     if (!RegexFlavorHas(f, 6, 165) || RegexFlavorHas(f, 6, 166) || !RegexFlavorHas(f, 6, 158)) continue;
     auto r = Parse(f, u"(?i)a[b]");
     const TRegexTreeToken* a = r.Tree->Root->Next.get();
     ASSERT_NE(a, nullptr) << f;
-    EXPECT_EQ(r.Tree->CaseInsensitiveAt(a), RegexFlavorHas(f, 1, 12) ? 1 : 2) << f;
-    ++modes[r.Tree->CaseInsensitiveAt(a)];
+    const uint8_t mode = r.Tree->CaseInsensitiveAt(a);
+    EXPECT_EQ(mode, RegexFlavorHas(f, 1, 12) ? closure(f) : uint8_t(cmAscii)) << f;
+    ++modes[IsClosureCaseMode(mode) ? 0 : mode > 2 ? 0 : mode];
     const TRegexTreeToken* item = a->Next ? a->Next->FirstChild.get() : nullptr;
     if (item && !RegexFlavorHas(f, 4, 1)) {
       EXPECT_EQ(r.Tree->CaseInsensitiveAt(item), 0) << f;
     }
   }
+  EXPECT_GT(modes[0], 0);
   EXPECT_GT(modes[1], 0);
   EXPECT_GT(modes[2], 0);
   TRegexTreeReplaceFlavored replace;

@@ -83,6 +83,16 @@ TEST(ReplaceCompilerFlavored, FlavorSyntaxAndResults) {
   EXPECT_EQ(ReplaceWith(c, rrfTcl84, u"b", u"<&>", u"abc").Text, u"a<b>c");
 }
 
+// JavaScript reads "$01" to "$09" as groups 1 to 9; "$0" and "$00" are text,
+// and so is "$01" without a group 1 (as node replaces).
+TEST(ReplaceCompilerFlavored, JavaScriptLeadingZeroReferences) {
+  TRegexReplaceCompilerFlavored c(false);
+  for (int flavor : {int(rrfJavaScriptChrome), int(rrfJavaScriptFirefox)}) {
+    EXPECT_EQ(ReplaceWith(c, flavor, u"(b)", u"[$01|$00|$0|$010|$1]", u"abc").Text, u"a[b|$00|$0|b0|b]c") << flavor;
+    EXPECT_EQ(ReplaceWith(c, flavor, u"b", u"[$01]", u"abc").Text, u"a[$01]c") << flavor;
+  }
+}
+
 TEST(ReplaceCompilerFlavored, HexEscapesReadWithTheLongestForm) {
   TRegexReplaceCompilerFlavored c(false);
   for (const bool string : {false, true}) {

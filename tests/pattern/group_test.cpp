@@ -146,14 +146,14 @@ TEST(PatternGroupTest, FrameCapturesMoveAsideAndBack) {
   EXPECT_EQ(g.DeletedCount, 0);
 }
 
-TEST(PatternGroupTest, ArraysGrowPastTheDoublingLimit) {
+TEST(PatternGroupTest, ArraysGrowByDoubling) {
   TPatternGroup g(u"", 1);
   for (int i = 0; i < 3000; ++i) {
     g.OpenCapture(At(i));
     g.CloseCapture(At(i + 1), 0, i % 3);
   }
   EXPECT_EQ(g.CaptureCount, 3000);
-  EXPECT_EQ(g.Captures.size(), 3072u);  // 16 doubled to 1,024, then 1,024 at a time
+  EXPECT_EQ(g.Captures.size(), 4096u);  // 16 doubled eight times
   EXPECT_EQ(g.CaptureIndexOfLevel(2), 1);
   EXPECT_EQ(g.CaptureIndexOfLevel(1), 2);
   EXPECT_EQ(g.CaptureIndexOfLevel(5), -1);

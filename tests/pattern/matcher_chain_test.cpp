@@ -125,13 +125,16 @@ TEST(MatcherChain, ChainsOverLongRunsRunAsTheMainLoopRunsThem) {
   });
 }
 
-// (x+x+)+y: over x's alone every start backtracks exponentially; without a
-// "y" in the rest of the subject no start can match, and the search says so
-// at once. Where a "y" follows, the search runs as before (and here runs
-// into the step limit); a "y" before the attempt start does not count.
+// (x+x+)+(?!y)y: over x's alone every start backtracks exponentially; without
+// a "y" in the rest of the subject no start can match, and the search says so
+// at once. Where a "y" follows the x's, the search runs as before (and here
+// runs into the step limit: the lookahead that fails every match holds as far
+// as the starts ruled out ahead know); a "y" before the attempt start does not
+// count.
 TEST(MatcherChain, AMissingRequiredCharacterEndsTheSearchWithNoMatch) {
-  auto build = [] {
-    return Seq({Rep(Group(Seq({Rep(Ch(u'x'), 1, kInf), Rep(Ch(u'x'), 1, kInf)})), 1, kInf), Ch(u'y')});
+  auto build = [](bool blocked = true) {
+    TPatternToken* xs = Rep(Group(Seq({Rep(Ch(u'x'), 1, kInf), Rep(Ch(u'x'), 1, kInf)})), 1, kInf);
+    return blocked ? Seq({xs, Ahead(Ch(u'y'), true), Ch(u'y')}) : Seq({xs, Ch(u'y')});
   };
   const std::u16string xs(28, u'x');
   struct Case {
@@ -142,7 +145,10 @@ TEST(MatcherChain, AMissingRequiredCharacterEndsTheSearchWithNoMatch) {
   const Case cases[] = {
       {xs, 0, pmsNone},
       {u"y" + xs, 2, pmsNone},
-      {xs + u"zy", 0, pmsCatastrophicBacktracking},
+      {xs + u"y", 0, pmsCatastrophicBacktracking},
+      // No path reaches the "y" past the "z": the run that met the limit
+      // had no match to find, and the search goes on past it.
+      {xs + u"zy", 0, pmsNone},
   };
   for (const Case& c : cases) {
     for (const bool fastPaths : {true, false}) {
@@ -160,7 +166,7 @@ TEST(MatcherChain, AMissingRequiredCharacterEndsTheSearchWithNoMatch) {
   }
   // Matches that contain the character are found as before.
   Engine e;
-  e.Use(build());
+  e.Use(build(false));
   e.P().RequiredCharCheck = true;
   EXPECT_EQ(e.All(u"xxy xy xxxy"), (Spans{{0, 3}, {7, 11}}));
   EXPECT_EQ(e.M.Status, pmsNone);

@@ -431,8 +431,11 @@ TEST(MatcherCore, LazyRepetitionOfEmptyMatchesEndsQuietly) {
 
 TEST(MatcherCore, NestedQuantifiersStopAtTheStepLimit) {
   Engine e;
-  // (a*)*b over thirty a's
-  e.Use(Seq({Rep(Group(Rep(Ch(u'a'), 0, kInf)), 0, kInf), Ch(u'b')}));
+  // ()(a*)*\1b over thirty a's: the backreference (to an empty capture)
+  // keeps the starts from being ruled out ahead, so the run meets the limit.
+  TPatternGroup* g1 = e.NewGroup(1);
+  e.Use(Seq({Cap(g1, TPatternToken::CreateEmpty()), Rep(Group(Rep(Ch(u'a'), 0, kInf)), 0, kInf),
+             TPatternToken::CreateBackref(g1, 0), Ch(u'b')}));
   EXPECT_FALSE(e.Find(std::u16string(30, u'a')));
   EXPECT_EQ(e.M.Status, pmsCatastrophicBacktracking);
   EXPECT_EQ(TPatternMatcherProbe(e.M).BacktrackCount(), 4000004);
@@ -442,9 +445,12 @@ TEST(MatcherCore, NestedQuantifiersStopAtTheStepLimit) {
 TEST(MatcherCore, AWholeSearchIsBoundedEvenWhenEachRunIsNot) {
   // Every attempt stays far below its own allowance, but a whole search over
   // many attempt positions runs out of the per-search budget.
+  // ()a*a*\1b: the backreference keeps the starts from being ruled out ahead.
   Engine e;
   e.KeepGraph = true;
-  e.Use(Seq({Rep(Ch(u'a'), 0, kInf), Rep(Ch(u'a'), 0, kInf), Ch(u'b')}));
+  TPatternGroup* g1 = e.NewGroup(1);
+  e.Use(Seq({Cap(g1, TPatternToken::CreateEmpty()), Rep(Ch(u'a'), 0, kInf), Rep(Ch(u'a'), 0, kInf),
+             TPatternToken::CreateBackref(g1, 0), Ch(u'b')}));
   e.M.SearchStepBase = 1000000;
   std::u16string s(1000, u'a');
   EXPECT_FALSE(e.Find(s));

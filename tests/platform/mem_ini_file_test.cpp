@@ -283,5 +283,83 @@ TEST_F(IniFiles, ANewFileIsTheOwnersOnlyAndAnExistingOneKeepsItsPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+std::string Utf16Le(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+
+// A file that cannot be read is kept aside at the first write, the newest
+// three of them; a readable one (with or without its byte-order mark) and an
+// empty one are simply rewritten.
+TEST_F(IniFiles, AnUnreadableFileIsKeptBeforeTheFirstWrite) {
+  const std::string good = Utf16Le("[Form]\r\nLeft=1\r\n");
+  struct {
+    const char* what;
+    std::string bytes;
+    bool damaged;
+  } cases[] = {
+      {"with its mark", "\xFF\xFE" + good, false},
+      {"without its mark", good, false},
+      {"empty", "", false},
+      {"blank", Utf16Le("\r\n  \r\n"), false},
+      {"saved as UTF-8", "[Form]\r\nLeft=1\r\n", true},
+      {"garbage", "\x93\x01\xF7\x55\x10\x99\x42\x17", true},
+      {"cut in a character", "\xFF\xFE" + good.substr(0, good.size() - 1), true},
+      {"a lone surrogate", "\xFF\xFE" + good + std::string("\x00\xD8", 2), true},
+      {"a NUL", "\xFF\xFE" + good + std::string(2, '\0'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    WriteBytes(dir_ + "/s.ini", c.bytes);
+    TMemIniFile ini(Path("s.ini"));
+    EXPECT_EQ(ini.Damaged(), c.damaged);
+    ini.WriteString(u"Form", u"Top", u"2");
+    ini.UpdateFile();
+    EXPECT_FALSE(ini.Damaged());
+    if (c.damaged) {
+      EXPECT_EQ(ReadBytes(dir_ + "/s.ini.damaged"), c.bytes);
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"s.ini", "s.ini.damaged"}));
+    } else {
+      EXPECT_EQ(Entries(), std::vector<std::string>{"s.ini"});
+    }
+    EXPECT_EQ(TMemIniFile(Path("s.ini")).ReadString(u"Form", u"Top", u""), u"2");
+  }
+  // The newest three are kept.
+  fs::remove_all(dir_);
+  fs::create_directory(dir_);
+  for (char n : std::string("1234")) {
+    WriteBytes(dir_ + "/s.ini", std::string("garbage ") + n);
+    TMemIniFile ini(Path("s.ini"));
+    ini.UpdateFile();
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"s.ini", "s.ini.damaged", "s.ini.damaged.1", "s.ini.damaged.2"}));
+  EXPECT_EQ(ReadBytes(dir_ + "/s.ini.damaged"), "garbage 4");
+  EXPECT_EQ(ReadBytes(dir_ + "/s.ini.damaged.2"), "garbage 2");
+}
+
+TEST(MemIniFile, IndexedKeysAreTheNumberedKeysThere) {
+  TMemIniFile ini(u"");
+  ini.SetText(
+      u"[S]\r\nCount=2000000000\r\nItem3=c\r\nitem0=a\r\nItem07=x\r\nItem=x\r\nItem1x=x\r\n"
+      u"Item1999999999=far\r\nItem99999999999=x\r\nItem-1=x\r\nOther5=x\r\n[T]\r\nItem1=x\r\n");
+  struct {
+    int64_t from, to;
+    std::vector<int32_t> expected;
+  } cases[] = {
+      {0, 2000000000, {0, 3, 1999999999}},
+      {1, 2000000000, {3, 1999999999}},
+      {0, 3, {0}},
+      {4, 1999999999, {}},
+      {0, 0, {}},
+      {5, -5, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IndexedKeys(ini, u"S", u"Item", c.from, c.to), c.expected) << c.from << ".." << c.to;
+  EXPECT_TRUE(IndexedKeys(ini, u"Missing", u"Item", 0, 10).empty());
+}
+
 }  // namespace
 }  // namespace vtq

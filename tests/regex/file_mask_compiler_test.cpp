@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         RegexMaskCase{"dir\\\\.*\\.c", "x.c", "dirx.c", false}, RegexMaskCase{"dir/x", "x", "dir\\x", true},
         RegexMaskCase{"[/]x", "x", "\\x", true}, RegexMaskCase{"[a/]x", "x", "/x", true},
         RegexMaskCase{"[^/]x$", "x", "/x", false}, RegexMaskCase{"\\.h$;src/", "a.h", "", true},
+        // A separator that ends a range bounds it with its own code.
+        RegexMaskCase{"^[+-/]$", "X", "", false}, RegexMaskCase{"^[+-/]$", "[", "", false},
+        RegexMaskCase{"^[+-/]$", ",", "", true},
         RegexMaskCase{"\\.h$;src/", "a.c", "lib/src/a.c", true}, RegexMaskCase{"\\.h$;src/", "a.c", "lib/a.c", false},
         // Leading and trailing spaces of each mask are ignored, inner ones kept.
         RegexMaskCase{"  ^a$  ;  ^b c$ ", "a", "", true}, RegexMaskCase{"  ^a$  ;  ^b c$ ", "b c", "", true},

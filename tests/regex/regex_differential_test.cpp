@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compiler_test_util.h"
+#include "match_sequence.h"
 #include "regex_generator.h"
 
 namespace vtq {
@@ -151,25 +152,6 @@ TEST(RegexDifferential, EmptyIterationOfASelfReferringGroupAgreesWithPcre2) {
   }
 }
 
-// Every match of a find-next loop, with every group's span (in bytes) and
-// the status the search ended with.
-std::string AllMatches(TPatternMatcher& m, TKVEditorData& subject, int groups, int32_t from, int32_t to,
-                       bool limit) {
-  std::string out;
-  int n = 0;
-  for (bool ok = m.FindFrom(from, to, &subject, limit); ok && n < 64; ok = m.FindNext(), ++n) {
-    for (int g = 0; g <= groups; ++g) {
-      TPatternGroup* group = m.GroupByNumber(g);
-      if (group == nullptr || !group->HasValue())
-        out += "(-)";
-      else
-        out += "(" + std::to_string(group->GetStart().Offset) + "," + std::to_string(group->GetStop().Offset) + ")";
-    }
-    out += ";";
-  }
-  return out + "status " + std::to_string(int(m.Status.load()));
-}
-
 // The matcher reads a UTF-16 string store in place and scans it eight units
 // at a time; with FastPaths off it steps through the store as through any
 // other. Both must give the same find-next sequence, spans and status on
@@ -208,8 +190,8 @@ TEST(RegexDifferential, FastPathsAgreeWithTheGeneralPath) {
         to = from + 2 * int32_t(rng() % uint32_t(length - from / 2 + 1));
         limit = s == 2;
       }
-      const std::string want = AllMatches(general, subject, groups, from, to, limit);
-      const std::string got = AllMatches(fast, subject, groups, from, to, limit);
+      const std::string want = testing::Matches(general, subject, groups, from, to, limit);
+      const std::string got = testing::Matches(fast, subject, groups, from, to, limit);
       ++compared;
       if (got != want && ++differences <= 20) {
         ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" (caseless " << caseless << ", multi-line "
@@ -248,7 +230,7 @@ TEST(RegexDifferential, ShortRunsSkippedAsTheGeneralPathWouldFailThem) {
       TPatternMatcher m(std::move(p));
       m.FastPaths = fast == 1;
       TKVEditorDataUnicodeString subject(c.subject);
-      results[fast] = AllMatches(m, subject, 0, 0, subject.Size, false);
+      results[fast] = testing::Matches(m, subject, 0, 0, subject.Size, false);
       // A search over all but the last character, and where its last attempt began.
       m.FindFrom(0, subject.Size - 2, &subject, true);
       results[fast] += " last attempt " + std::to_string(m.FoundOffset);

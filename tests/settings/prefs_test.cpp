@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -339,6 +340,42 @@ TEST(SettingsText, StreamsReadAnyEncodingAndWriteUtf8) {
   }
   EXPECT_EQ(ReadBytes(tmpl), "\xEF\xBB\xBF[S]\r\nK=short\r\n");
   ::unlink(tmpl);
+}
+
+// A settings file that cannot be read is kept at the first write; the next
+// start hears once where it went.
+TEST_F(Prefs, AnUnreadableSettingsFileIsKeptAndToldOnce) {
+  fs::create_directories(dir_ + "/Kavrel/Vantorique 4");
+  std::ofstream(SettingsFile(), std::ios::binary) << "[Prefs]\r\nNetworkGlob=1\r\n";  // UTF-8: unreadable
+  {
+    TTestPrefs prefs(folder_);
+    prefs.Load();
+    EXPECT_EQ(prefs.TakeDamagedSettingsNotice(), u"");
+    prefs.Save();
+    prefs.FreeIniFile(true);
+  }
+  std::ifstream kept(SettingsFile() + ".damaged", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "[Prefs]\r\nNetworkGlob=1\r\n");
+  const std::u16string expected = folder_ + u"Vantorique4.ini.damaged";
+  for (const char16_t* told : {expected.c_str(), u""}) {
+    TTestPrefs prefs(folder_);
+    EXPECT_EQ(prefs.TakeDamagedSettingsNotice(), told);
+    prefs.FreeIniFile(true);
+  }
+}
+
+// What a killed run left of a file replacement in the settings folder goes
+// when the settings are first touched.
+TEST_F(Prefs, StaleTemporaryFilesGoAtTheStart) {
+  fs::create_directories(dir_ + "/Kavrel/Vantorique 4");
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string stale = SettingsFile() + ".~vtq" + std::to_string(ended) + "-0~";
+  std::ofstream(stale) << "half";
+  TTestPrefs prefs(folder_);
+  prefs.IniFile();
+  EXPECT_FALSE(fs::exists(stale));
 }
 
 }  // namespace

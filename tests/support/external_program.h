@@ -9,7 +9,20 @@
 #include <fstream>
 #include <string>
 
+#include "platform/utf.h"
+
 namespace vtq::test {
+
+// A text as hexadecimal UTF-8, the form test programs decode their inputs from.
+inline std::string HexUtf8(const std::u16string& Text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : Utf16ToUtf8(Text)) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
 
 inline bool HasProgram(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;

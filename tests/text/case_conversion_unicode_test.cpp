@@ -4,6 +4,7 @@
 
 #include "platform/utf.h"
 #include "text/case_conversion.h"
+#include "text/case_folding.h"
 
 namespace vtq {
 namespace {
@@ -254,6 +255,54 @@ TEST(CaseUnicode, LengthIsKept) {
       EXPECT_EQ(ConvertCase(text, static_cast<TCaseConversion>(conversion), mode).size(), text.size());
   EXPECT_EQ(UnicodeUpperCase(text), u"\U0001D400 \u00DF\u0130I \uFB00");
   EXPECT_EQ(UnicodeLowerCase(text), u"\U0001D400 \u00DFi\u0131 \uFB00");
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// The case classes of the closure modes: the engines' caseless matching.
+TEST(CaseUnicode, ClosureClasses) {
+  struct Case {
+    char16_t c;
+    TCaseMode mode;
+    std::u16string variants;
+  } cases[] = {
+      // Simple case folding: three sigmas, the long s, the Kelvin sign; the
+      // dotted capital I and the dotless small i stay alone.
+      {0x03C3, cmFoldSimple, u"\u03a3\u03c2\u03c3"},
+      {u's', cmFoldSimple, u"Ss\u017f"},
+      {0x212A, cmFoldSimple, u"Kk\u212a"},
+      {0x00B5, cmFoldSimple, u"\u00b5\u039c\u03bc"},
+      {u'i', cmFoldSimple, u"Ii"},
+      {0x0130, cmFoldSimple, u"\u0130"},
+      {0x0131, cmFoldSimple, u"\u0131"},
+      // Lower and upper: the dotted and dotless i join i.
+      {u'i', cmFoldLowerUpper, u"Ii\u0130\u0131"},
+      {0x03C2, cmFoldLowerUpper, u"\u03a3\u03c2\u03c3"},
+      // Upper case: no ASCII letter for a non-ASCII one, no title case for a
+      // letter whose upper case is two units.
+      {u'k', cmFoldUpper, u"Kk"},
+      {0x212B, cmFoldUpper, u"\u212b"},
+      {0x00E5, cmFoldUpper, u"\u00c5\u00e5"},
+      {0x1F80, cmFoldUpper, u"\u1f80"},
+      {0x03C2, cmFoldUpper, u"\u03a3\u03c2\u03c3"},
+      {0xD83D, cmFoldUpper, u"\xd83d"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CaseVariants(c.c, c.mode), c.variants) << int(c.c) << " mode " << int(c.mode);
+    for (char16_t v : c.variants) {
+      EXPECT_TRUE(SameCharFolded(c.c, v, c.mode)) << int(c.c) << " ~ " << int(v);
+      EXPECT_EQ(FoldCaseChar(v, c.mode), FoldCaseChar(c.c, c.mode)) << int(v);
+    }
+  }
+  // Closures cover ASCII folding, not one another nor the lower-case folding.
+  EXPECT_TRUE(CaseModeCovers(cmFoldSimple, cmAscii));
+  EXPECT_FALSE(CaseModeCovers(cmFoldSimple, cmFoldUpper));
+  EXPECT_FALSE(CaseModeCovers(cmUnicode, cmFoldSimple));
+  EXPECT_TRUE(CaseModeCovers(cmUnicode, cmAscii));
 }
 
 }  // namespace

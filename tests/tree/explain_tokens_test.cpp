@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tree/tree_tables.h"
+#include "tree/vantorique_tree_replace.h"
 #include "tree_test_util.h"
 
 namespace vtq::testing {
@@ -345,6 +346,28 @@ TEST(ExplainGroups, DefineListsSubroutineDefinitionsOnly) {
   EXPECT_EQ(children[1].rfind(u"定义子程序编号: ", 0), 0u);
   EXPECT_EQ(define->FirstChild->ImageIndex, 72);
   ForEachNode(define, [](const TVantoriqueTreeNode* n) { EXPECT_NE(n->ImageIndex, 66); });
+}
+
+}  // namespace
+}  // namespace vtq::testing
+
+namespace vtq::testing {
+namespace {
+
+// "$01" in the JavaScript replacement flavors is group 1, as node reads it.
+TEST(ExplainReplaceReferences, JavaScriptLeadingZeroIsAGroup) {
+  for (int flavor : {int(rrfJavaScriptChrome), int(rrfJavaScriptFirefox)}) {
+    Explained g = Explain(rfJavaScriptChrome, u"(a)(b)");
+    TRegexReplaceParserFlavored parser(false);
+    ReplaceParse p = ParseReplaceFlavored(parser, flavor, u"$01-$1", g.Parse.Tree.get());
+    TVantoriqueTreeReplace t;
+    t.Build(g.Parse.Tree.get(), p.Tree.get());
+    EXPECT_EQ(Serialize(t),
+              "0\t67\t0-3\t0\treplacebackref.html\t插入最后通过捕获组编号: 1 匹配的文本\n"
+              "0\t58\t3-4\t0\tcharacters.html\t从字面上插入字符\"-\n"
+              "0\t67\t4-6\t0\treplacebackref.html\t插入最后通过捕获组编号: 1 匹配的文本\n")
+        << flavor;
+  }
 }
 
 }  // namespace

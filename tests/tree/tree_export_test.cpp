@@ -5,12 +5,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "buffer/file_store.h"
 #include "data/string_styles.h"
 #include "data/vanto_action.h"
 #include "tree/tree_export.h"
 #include "tree/vantorique_tree_replace.h"
+#include "support/external_program.h"
 #include "tree_test_util.h"
 #include "flavors/flavor_capability_names.h"
 
@@ -220,7 +222,10 @@ TEST(TreeComment, EscapingOfWhitespace) {
     const char* Piece;  // the first piece, or nullptr: no whitespace escape at all
   } cases[] = {
       {u"perl522", true, nullptr},        // free-spacing drops the whitespace
-      {u"perl522", false, "\r\na\\ \\t "},  // the flavor can comment: "\ " for a space
+      // The flavor can comment: each one escaped as itself, "\ " for a space
+      // (the languages' strings would turn "\t" into a TAB, which
+      // free-spacing skips).
+      {u"perl522", false, "\r\na\\ \\\t "},
       {u"chrome", false, "a \\t "},         // no comments: the space stays
   };
   for (const auto& c : cases) {
@@ -228,8 +233,9 @@ TEST(TreeComment, EscapingOfWhitespace) {
     const std::string text = Comment(*f.Regex.Tree, *f.Action, ssAsIs);
     if (c.Piece) {
       EXPECT_EQ(text.rfind(c.Piece, 0), 0u) << text;
-      EXPECT_NE(text.find("\\n "), std::string::npos) << text;
-      EXPECT_NE(text.find("\\r "), std::string::npos) << text;
+      const bool escaped = c.Piece[5] == '\\';
+      EXPECT_NE(text.find(escaped ? "\\\n" : "\\n "), std::string::npos) << text;
+      EXPECT_NE(text.find(escaped ? "\\\r" : "\\r "), std::string::npos) << text;
     } else {
       for (const char* escape : {"\\t", "\\n", "\\r", "\\ ", "\t"})
         EXPECT_EQ(text.find(escape), std::string::npos) << escape << "\n" << text;
@@ -276,6 +282,219 @@ TEST(TreeComment, AReplacementTreeIsAlwaysJoined) {
   const std::string text = Comment(*f.ReplaceTree, *f.Action, ssPerl, u"# ");
   EXPECT_EQ(text.rfind("'x' .", 0), 0u) << text;
   EXPECT_NE(text.find("\r\n'$1'  "), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vtq::testing
+
+namespace vtq::testing {
+namespace {
+
+std::string Hex(const std::u16string& Text) { return test::HexUtf8(Text); }
+
+const std::u16string kCommentSubjects[] = {
+    u"ab",       u"AB",     u"Ab",           u"a\nb",        u"a\n",           u"ab\n",     u"a b",
+    u"ab c",     u"d\u0085", u"\u2028e",     u"abbbxz",      u"A\tBy",         u"x\u0085y", u"aa",
+    u" \u00A0\u2029", u"a\u00A0\u2029", u"a", u"aa#b", u"a\tb"};
+
+// One language that runs commented literals: the program around the cases
+// (each case: the literal, the regex in hexadecimal UTF-8, 1 when the regex
+// is free-spacing), printing per case the matches of the literal compiled in
+// free-spacing mode ("error" when it does not compile) and of the regex.
+struct TCommentLanguage {
+  const char* Program;
+  const char* FileName;
+  const char16_t* Preset;
+  std::vector<TStringStyle> Styles;
+  std::u16string CommentStart;
+  std::string (*Case)(const std::string& Literal, const std::string& Hex, bool FreeSpacing);
+  std::string (*Source)(const std::string& Subjects, const std::string& Cases);
+  const char* Command;
+  std::vector<std::u16string> Regexes;
+  bool HasFreeSpacing = true;  // the flavor has a free-spacing option
+};
+
+// Runs every regex of the language, plain and free-spacing, through each of
+// its styles in one process.
+void RunCommentLanguage(const TCommentLanguage& L) {
+  if (!test::HasProgram(L.Program)) GTEST_SKIP() << L.Program << " is not installed";
+  std::string cases, subjects;
+  for (const std::u16string& s : kCommentSubjects) subjects += "\"" + Hex(s) + "\", ";
+  struct TRun {
+    std::string Regex, Literal;
+    bool FreeSpacing;
+  };
+  std::vector<TRun> runs;
+  for (const std::u16string& regex : L.Regexes) {
+    for (bool freeSpacing : {false, true}) {
+      if (freeSpacing && (regex.find(u' ') != std::u16string::npos || !L.HasFreeSpacing)) continue;
+      ExportFixture f = MakeFixture(L.Preset, regex, freeSpacing);
+      for (TStringStyle style : L.Styles) {
+        std::u16string literal;
+        f.Regex.Tree->AsComment(literal, *f.Action, style, L.CommentStart, u"");
+        ASSERT_FALSE(literal.empty()) << Utf16ToUtf8(regex);
+        runs.push_back({Utf16ToUtf8(regex), Utf16ToUtf8(literal), freeSpacing});
+        cases += L.Case(runs.back().Literal, Hex(regex), freeSpacing);
+      }
+    }
+  }
+  test::TOracleFolder folder;
+  ASSERT_FALSE(folder.Path.empty());
+  folder.Write(L.FileName, L.Source(subjects, cases));
+  int status = 0;
+  const std::string output = test::RunCapture("cd '" + folder.Path + "' && " + L.Command + " 2>&1", status);
+  ASSERT_EQ(status, 0) << output;
+  std::printf("oracle %s: %zu commented literals\n", L.Program, runs.size());
+  std::istringstream lines(output);
+  std::string line;
+  for (const TRun& run : runs) {
+    ASSERT_TRUE(std::getline(lines, line)) << output;
+    const size_t space = line.find(' ');
+    EXPECT_EQ(line.substr(0, space), line.substr(space + 1))
+        << run.Regex << (run.FreeSpacing ? " (free-spacing)" : "") << "\n" << run.Literal;
+  }
+}
+
+// The commented literals run in the languages: each compiles (in
+// free-spacing mode, as its comments need) and matches the subjects exactly
+// as the plain regex does. Inline options, option groups, "#" and the
+// characters that free-spacing would skip are the cases that once broke.
+TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
+  const TCommentLanguage perl{
+      "perl", "c.pl", u"perl522", {ssPerl, ssPerlOperator}, u"# ",
+      [](const std::string& literal, const std::string& hex, bool x) {
+        return "[sub {\n" + literal + "\n}, '" + hex + "', " + (x ? "1" : "0") + "],\n";
+      },
+      [](const std::string& subjects, const std::string& cases) {
+        return "use strict; use warnings; use utf8;\n"
+               "sub dec { my $s = pack('H*', $_[0]); utf8::decode($s); return $s; }\n"
+               "my @subjects = map { dec($_) } (" + subjects + ");\n"
+               "my @cases = (\n" + cases + ");\n"
+               "for my $c (@cases) {\n"
+               "  my ($lit, $raw, $x) = @$c;\n"
+               "  my $text = $lit->();\n"
+               "  my $commented = eval { qr/$text/x };\n"
+               "  my $plain = $x ? qr/(?x)${\\ dec($raw)}/ : qr/${\\ dec($raw)}/;\n"
+               "  my $m = sub { my $re = shift; join('', map { $_ =~ $re ? 1 : 0 } @subjects) };\n"
+               "  print defined $commented ? $m->($commented) : 'error', ' ', $m->($plain), \"\\n\";\n"
+               "}\n";
+      },
+      "perl c.pl",
+      {u"(?i)ab", u"(?i:a)b", u"(?-i)a", u"(?s)a.", u"(?x)a b", u"(?i)a\tb+[x-z]*", u"d\u0085|\u2028e",
+       u"a\\ b c", u"(?im-sx:a)$", u"[ a]\u00A0\u2029", u"x\\\u0085y", u"(?<n>a)\\k<n>", u"a{2}#b"}};
+  const TCommentLanguage python{
+      "python3", "c.py", u"python35", {ssPython}, u"# ",
+      [](const std::string& literal, const std::string& hex, bool x) {
+        return "(\n" + literal + "\n, '" + hex + "', " + (x ? "1" : "0") + "),\n";
+      },
+      [](const std::string& subjects, const std::string& cases) {
+        return "import re\n"
+               "def dec(h): return bytes.fromhex(h).decode('utf-8')\n"
+               "subjects = [dec(h) for h in [" + subjects + "]]\n"
+               "cases = [\n" + cases + "]\n"
+               "def m(r): return ''.join('1' if r.search(s) else '0' for s in subjects)\n"
+               "for lit, raw, x in cases:\n"
+               "    try:\n"
+               "        c = m(re.compile(lit, re.X))\n"
+               "    except re.error:\n"
+               "        c = 'error'\n"
+               "    print(c, m(re.compile(dec(raw), re.X if x else 0)))\n";
+      },
+      "python3 c.py",
+      {u"(?i)ab", u"(?i:a)b", u"(?s)a.", u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c", u"x\\\u0085y",
+       u"a{2}#b", u"(?P<n>a)(?P=n)", u"[ a]\u00A0\u2029"}};
+  const TCommentLanguage java{
+      "java", "C.java", u"java8", {ssJava}, u"// ",
+      [](const std::string& literal, const std::string& hex, bool x) {
+        return "{\n" + literal + "\n, \"" + hex + "\", \"" + (x ? "1" : "0") + "\"},\n";
+      },
+      [](const std::string& subjects, const std::string& cases) {
+        return "import java.util.regex.*;\n"
+               "public class C {\n"
+               "static String dec(String h) { byte[] b = new byte[h.length() / 2];\n"
+               "  for (int i = 0; i < b.length; i++)\n"
+               "    b[i] = (byte) Integer.parseInt(h.substring(2 * i, 2 * i + 2), 16);\n"
+               "  return new String(b, java.nio.charset.StandardCharsets.UTF_8); }\n"
+               "static String m(Pattern p, String[] s) { StringBuilder b = new StringBuilder();\n"
+               "  for (String x : s) b.append(p.matcher(x).find() ? '1' : '0'); return b.toString(); }\n"
+               "public static void main(String[] a) {\n"
+               "String[] hex = {" + subjects + "};\n"
+               "String[] subjects = new String[hex.length];\n"
+               "for (int i = 0; i < hex.length; i++) subjects[i] = dec(hex[i]);\n"
+               "String[][] cases = {\n" + cases + "};\n"
+               "for (String[] c : cases) {\n"
+               "  String commented; try { commented = m(Pattern.compile(c[0], Pattern.COMMENTS), subjects); }\n"
+               "  catch (PatternSyntaxException e) { commented = \"error\"; }\n"
+               "  Pattern p = Pattern.compile(dec(c[1]), c[2].equals(\"1\") ? Pattern.COMMENTS : 0);\n"
+               "  System.out.println(commented + \" \" + m(p, subjects)); } } }\n";
+      },
+      "java -Dfile.encoding=UTF-8 C.java",
+      {u"(?i)ab", u"(?i:a)b", u"(?-i)a", u"(?s)a.", u"(?x)a b", u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c",
+       u"(?<n>a)\\k<n>", u"a{2}#b", u"[ a]\u00A0\u2029"}};
+  const TCommentLanguage php{
+      "php", "c.php", u"phppreg5609", {ssPHPString, ssPHPPregString}, u"// ",
+      [](const std::string& literal, const std::string& hex, bool x) {
+        return "[\n" + literal + "\n, '" + hex + "', " + (x ? "1" : "0") + "],\n";
+      },
+      [](const std::string& subjects, const std::string& cases) {
+        return "<?php\n"
+               "$subjects = array_map('hex2bin', [" + subjects + "]);\n"
+               "$cases = [\n" + cases + "];\n"
+               "function m($re, $subjects) { $o = ''; foreach ($subjects as $s) {\n"
+               "  $r = @preg_match($re, $s); if ($r === false) return 'error'; $o .= $r; } return $o; }\n"
+               "foreach ($cases as [$lit, $raw, $x]) {\n"
+               "  echo m(\"\\x01\" . $lit . \"\\x01xu\", $subjects), ' ',\n"
+               "       m(\"\\x01\" . hex2bin($raw) . \"\\x01\" . ($x ? 'xu' : 'u'), $subjects), \"\\n\";\n"
+               "}\n";
+      },
+      "php c.php",
+      {u"(?i)ab", u"(?i:a)b", u"(?-i)a", u"(?s)a.", u"(?x)a b", u"(?i)a\tb+[x-z]*", u"d\u0085|\u2028e",
+       u"a\\ b c", u"(?im-sx:a)$", u"x\\\u0085y", u"(?<n>a)\\k<n>", u"a{2}#b"}};
+  const TCommentLanguage ruby{
+      "ruby", "c.rb", u"ruby22", {ssRubyOperator}, u"# ",
+      [](const std::string& literal, const std::string& hex, bool x) {
+        return "[(\n" + literal + "\n), '" + hex + "', " + (x ? "1" : "0") + "],\n";
+      },
+      [](const std::string& subjects, const std::string& cases) {
+        return "# encoding: utf-8\n"
+               "def dec(h) [h].pack('H*').force_encoding('UTF-8') end\n"
+               "subjects = [" + subjects + "].map { |h| dec(h) }\n"
+               "cases = [\n" + cases + "]\n"
+               "m = ->(re) { subjects.map { |s| re.match?(s) ? 1 : 0 }.join }\n"
+               "cases.each do |lit, raw, x|\n"
+               "  c = begin\n"
+               "    m.(Regexp.new(lit, Regexp::EXTENDED))\n"
+               "  rescue RegexpError\n"
+               "    'error'\n"
+               "  end\n"
+               "  puts c + ' ' + m.(Regexp.new(dec(raw), x == 1 ? Regexp::EXTENDED : 0))\n"
+               "end\n";
+      },
+      "ruby c.rb",
+      {u"(?i)ab", u"(?i:a)b", u"(?m)a.", u"(?i)a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c", u"a{2}#b",
+       u"(?<n>a)\\k<n>", u"#@x|#$y|#{z}"}};
+  const TCommentLanguage javascript{
+      "node", "c.js", u"chrome", {ssJavaScriptString}, u"// ",
+      [](const std::string& literal, const std::string& hex, bool) {
+        return "[\n" + literal + "\n, '" + hex + "'],\n";
+      },
+      [](const std::string& subjects, const std::string& cases) {
+        return "const dec = h => Buffer.from(h, 'hex').toString('utf8');\n"
+               "const subjects = [" + subjects + "].map(dec);\n"
+               "const cases = [\n" + cases + "];\n"
+               "const m = re => subjects.map(s => re.test(s) ? 1 : 0).join('');\n"
+               "for (const [lit, raw] of cases) {\n"
+               "  let c; try { c = m(new RegExp(lit)); } catch (e) { c = 'error'; }\n"
+               "  console.log(c + ' ' + m(new RegExp(dec(raw))));\n"
+               "}\n";
+      },
+      "node c.js",
+      {u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a b c", u"(a)\\1", u"a{2}#b", u"[ a]\u00A0\u2029", u"x/y$"},
+      false};
+  for (const TCommentLanguage* language : {&perl, &python, &java, &php, &ruby, &javascript}) {
+    SCOPED_TRACE(language->Program);
+    RunCommentLanguage(*language);
+  }
 }
 
 }  // namespace

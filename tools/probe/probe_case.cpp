@@ -192,6 +192,12 @@ TProbeResult RunProbeCase(const TProbeCase& probe) {
     }
     TKVEditorDataUnicodeString source(probe.Subject), target;
     ReplaceAllInto(m, rep.get(), &source, &target);
+    // A match that refused the replacement (an unset group where the engine
+    // reports one) or a search cut short is a failed replacement.
+    if (m.Status != pmsNone) {
+      r.Error = m.StatusMessage();
+      return r;
+    }
     r.Replaced = target.Text;
   }
   return r;

@@ -13,9 +13,19 @@ public class Oracle {
     return new String(b, StandardCharsets.UTF_8);
   }
 
+  // UTF-8, with a lone surrogate as its own three bytes (as Python's surrogatepass).
   static String hexOf(String s) {
     StringBuilder h = new StringBuilder();
-    for (byte b : s.getBytes(StandardCharsets.UTF_8)) h.append(String.format("%02x", b & 0xff));
+    for (int i = 0; i < s.length(); ) {
+      final int cp = s.codePointAt(i);
+      i += Character.charCount(cp);
+      final byte[] bytes;
+      if (cp >= 0xD800 && cp <= 0xDFFF)
+        bytes = new byte[] {(byte) (0xE0 | (cp >> 12)), (byte) (0x80 | ((cp >> 6) & 0x3F)), (byte) (0x80 | (cp & 0x3F))};
+      else
+        bytes = new String(Character.toChars(cp)).getBytes(StandardCharsets.UTF_8);
+      for (byte b : bytes) h.append(String.format("%02x", b & 0xff));
+    }
     return h.toString();
   }
 

@@ -6,6 +6,8 @@ no warnings;
 binmode STDOUT;
 
 sub hex_of { my $t = shift; utf8::encode($t); return unpack('H*', $t); }
+# A character offset in UTF-16 code units: a character beyond U+FFFF is two.
+sub units { my ($t, $i) = @_; my $p = substr($t, 0, $i); return $i + ($p =~ tr/\x{10000}-\x{10FFFF}//); }
 
 open(my $in, '<', $ARGV[0]) or die "cannot read $ARGV[0]";
 while (my $line = <$in>) {
@@ -18,7 +20,7 @@ while (my $line = <$in>) {
   if ($s =~ $re) {
     @out = ('M');
     for my $i (0 .. $#+) {
-      if (defined $-[$i]) { push @out, $-[$i], $+[$i]; } else { push @out, -1, -1; }
+      if (defined $-[$i]) { push @out, units($s, $-[$i]), units($s, $+[$i]); } else { push @out, -1, -1; }
     }
   } else {
     @out = ('N');

@@ -11,6 +11,11 @@ def hex_of(text):
     return text.encode('utf-8', 'surrogatepass').hex()
 
 
+def units(text, i):
+    """A character offset in UTF-16 code units: a character beyond U+FFFF is two."""
+    return i if i < 0 else i + sum(1 for c in text[:i] if ord(c) > 0xFFFF)
+
+
 out = []
 with open(sys.argv[1], encoding='ascii') as f:
     for line in f:
@@ -28,7 +33,7 @@ with open(sys.argv[1], encoding='ascii') as f:
         else:
             spans = []
             for i in range(p.groups + 1):
-                spans += list(m.span(i))
+                spans += [units(s, x) for x in m.span(i)]
             answer = 'M ' + ' '.join(str(x) for x in spans)
         if len(fields) > 2 and fields[2]:
             try:

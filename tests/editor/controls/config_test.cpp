@@ -158,6 +158,21 @@ TEST(TextLayoutConfigList, LoadKeepsOrReplaces) {
   EXPECT_EQ(out.ReadString(u"PreviewTextLayout1", u"Name", u""), u"Two");
 }
 
+// Counts from the file cost no more than the file holds: a list reads no
+// more entries than the file has sections, a layout no more fallback fonts
+// than its section has keys.
+TEST(TextLayoutConfigList, HugeCountsReadOnlyWhatIsThere) {
+  TMemIniFile ini(u"");
+  ini.SetText(u"[Prefs]\nTextLayoutCount=2000000000\n[TextLayout0]\nFontName=A\nFallbackCount=2000000000\n"
+              u"Fallback0=X\nFallback1999999999=Z\n[TextLayout1]\nName=Two\n");
+  TTextLayoutConfigList list;
+  list.LoadFromIni(ini, u"Prefs", u"");
+  ASSERT_EQ(list.Count(), 3);  // the file's three sections
+  EXPECT_EQ(list.Names(1), u"Two");
+  ASSERT_NE(list.GetLayouts(0)->FallbackFonts, nullptr);
+  EXPECT_EQ(*list.GetLayouts(0)->FallbackFonts, (TFontNameList{u"X", u"Z"}));
+}
+
 TEST(TextLayoutConfigList, BuiltinLayouts) {
   TTextLayoutConfigList list;
   int32_t def = -1, toggle = -1;

@@ -7,6 +7,7 @@
 
 #include "editor/text/edit_text_syntax.h"
 #include "painting_fixture.h"
+#include "walk_probe.h"
 #include "platform/threads.h"
 #include "syntax/syntax_clipboard.h"
 #include "syntax/syntax_threaded.h"
@@ -200,6 +201,30 @@ TEST_F(SyntaxEditorTest, CaretsAreMeasuredInTheStylesTheRunsArePaintedIn) {
     uint8_t direction = 0;
     EXPECT_EQ(texts[i].Box.Left, E->CaretRectFromPosition(p.get(), avMain, direction).Left) << starts[i];
   }
+}
+
+// The remembered points of the walks along a long line measured in bold and
+// plain runs: after edits that change the runs, a new colouring pass and a
+// parser that colours otherwise, answers from them equal walks from the start.
+TEST_F(SyntaxEditorTest, RememberedPointsFollowTheColouringRuns) {
+  std::u16string text;
+  for (int i = 0; i < 3000; ++i) text += i % 3 ? u"ab " : u"12 ";
+  E = Make<TKVEditorSyntax, TBoldWiderView>(text, kUtf8);
+  E->SetSyntaxParser(&parser_);
+  E->GetSyntaxData();
+  ExpectWarmEqualsCold(*E, "coloured");
+  for (int32_t at : {7000, 3001, 8500}) {
+    data_->InsertString(at, u"x1");  // digits next to a letter join its word
+    ExpectWarmEqualsCold(*E, "edited, colouring pending");
+    E->GetSyntaxData();
+    ExpectWarmEqualsCold(*E, "coloured again");
+  }
+  parser_.DigitsInWords = true;
+  E->ResetSyntax(true, -1);
+  E->GetSyntaxData();
+  ExpectWarmEqualsCold(*E, "digits in words");
+  parser_.Colors[1]->Style = 0;  // the scheme turns words plain
+  ExpectWarmEqualsCold(*E, "plain words");
 }
 
 TEST_F(SyntaxEditorTest, ReplacingTheWholeTextOrFillingAnEmptyOneRestartsColouring) {

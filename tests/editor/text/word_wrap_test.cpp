@@ -240,5 +240,82 @@ INSTANTIATE_TEST_SUITE_P(Indents, WindowWrapModelTest, ::testing::Values(0, -1, 
 INSTANTIATE_TEST_SUITE_P(Buffers, WrapModelTest,
                          ::testing::Combine(::testing::Values(kUtf16, kUtf8), ::testing::Values(0, -1, 3)));
 
+// Edits inside a paragraph of many displayed lines lay out from the line
+// before the edit until the new lines meet the old ones: the lines and their
+// indents equal a fresh layout, at columns and at the window width, for text
+// with tabs, marks, surrogate pairs, wide characters and undecodable bytes.
+class LongParagraphWrapTest : public TextEditorTest,
+                              public ::testing::WithParamInterface<std::tuple<EncodingId, int, int>> {};
+
+TEST_P(LongParagraphWrapTest, EditsInsideALongParagraphEqualAFreshLayout) {
+  const auto [encoding, wrap, indent] = GetParam();
+  std::u16string text = u"first\n  ";
+  std::mt19937 rng(static_cast<uint32_t>(encoding + wrap * 3 + indent + 17));
+  const std::u16string words[] = {u"lorem", u"ipsum", u"\tdolor", u"iii", u"x\u0301y", u"\U0001F600z",
+                                  u"\u4e00\u4e01\u4e02", u"consecteturadipiscing", u"  "};
+  while (text.size() < 6000) {
+    text += words[rng() % std::size(words)];
+    text += u' ';
+  }
+  text += u"\nlast line";
+  if (wrap < 0) {  // as FreshWindowLines lays out
+    Make<TKVEditorText, TFixedWidthView>(text, encoding);
+  } else {  // as FreshLines lays out
+    Make(text, encoding);
+    ed_->Monospaced = true;
+    ed_->TabSize = 4;
+  }
+  ed_->TextAreaWidth[avMain] = 160;
+  ed_->SetWordWrap(wrap, indent);
+  ASSERT_GT(ed_->ViewLineCount[avMain], 60);
+  auto fresh = [&](std::vector<int32_t>* Indents) {
+    return wrap < 0 ? FreshWindowLines(data_.get(), 160, indent, Indents) : FreshLines(*ed_, Indents);
+  };
+  ASSERT_EQ(Lines(*ed_, avMain), fresh(nullptr));
+  const std::u16string pieces[] = {u"a", u"iiii", u" ", u"\t", u"word ", u"        ", u"\u4e00\u4e01",
+                                   u"x\u0301", u"\U0001F600", u"abcdefghjkabcdefghjkabcd", u"\n"};
+  for (int step = 0; step < 150; ++step) {
+    // Somewhere in the long paragraph, on a character start.
+    const int32_t chars = data_->CountChars(0, data_->Size);
+    PosKVEdit p = data_->PosAt(0);
+    for (int32_t i = 0, n = 8 + static_cast<int32_t>(rng() % std::max(chars - 20, 1)); i < n; ++i)
+      data_->NextChar(p);
+    const int32_t a = p.Offset;
+    switch (rng() % 4) {
+      case 0:
+      case 1: data_->InsertString(a, pieces[rng() % std::size(pieces)]); break;
+      case 2: {
+        for (int i = 0, n = 1 + static_cast<int>(rng() % 12); i < n && p.Offset < data_->Size; ++i) data_->NextChar(p);
+        data_->Delete(a, p.Offset);
+        break;
+      }
+      default:
+        if (encoding == kUtf8) data_->InsertBytes(a, TBytes{0xE2, 0x82});  // no whole character
+        else data_->InsertString(a, u"\u00e9");
+        break;
+    }
+    std::vector<int32_t> indents;
+    const Entries lines = Lines(*ed_, avMain), expected = fresh(&indents);
+    if (lines != expected) {  // the first line that differs, with its neighbours
+      size_t i = 0;
+      while (i < lines.size() && i < expected.size() && lines[i] == expected[i]) ++i;
+      const size_t from = i >= 2 ? i - 2 : 0;
+      FAIL() << "step " << step << ", edit at " << a << ": line " << i << " of " << lines.size() << " / "
+             << expected.size() << ": "
+             << testing::PrintToString(Entries(lines.begin() + from, lines.begin() + std::min(i + 3, lines.size())))
+             << " instead of "
+             << testing::PrintToString(
+                    Entries(expected.begin() + from, expected.begin() + std::min(i + 3, expected.size())));
+    }
+    if (indent < 0) {
+      ASSERT_EQ(Indents(*ed_), indents) << step;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LongParagraphWrapTest,
+                         ::testing::Combine(::testing::Values(kUtf16, kUtf8), ::testing::Values(-1, 20),
+                                            ::testing::Values(0, -1, 3)));
+
 }  // namespace
 }  // namespace vtq::test

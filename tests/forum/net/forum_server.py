@@ -23,6 +23,7 @@ import os
 import socketserver
 import struct
 import sys
+import time
 import zlib
 
 WORK = sys.argv[1]
@@ -163,6 +164,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, b"set", [("Set-Cookie", "session=abc123; Path=/")])
         elif self.path == "/show-cookie":
             self.answer(200, self.headers.get("Cookie", "").encode())
+        elif self.path == "/silent":
+            time.sleep(600)
+        elif self.path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000000")
+            self.end_headers()
+            for _ in range(1000000):
+                self.wfile.write(b"x")
+                self.wfile.flush()
+                time.sleep(0.4)
+        elif self.path == "/endless":
+            self.send_response(200)
+            self.end_headers()
+            self.close_connection = True
+            chunk = b"x" * 65536
+            while True:
+                self.wfile.write(chunk)
+        elif self.path == "/announced-large":
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 40))
+            self.end_headers()
+            self.wfile.write(b"x" * 1024)
+            time.sleep(600)
         elif self.path.startswith("/status/"):
             self.answer(int(self.path[8:]), b"status")
         else:

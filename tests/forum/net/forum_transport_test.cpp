@@ -183,6 +183,30 @@ TEST_F(ForumTransport, BrokenReplies) {
   EXPECT_THROW(post.Post(client_, server_->Address()), EZlibError);
 }
 
+// A text longer than the body limit (after inflation) cannot be a reply:
+// refused as truncated before anything is inflated for it; the default limit
+// is the client's.
+TEST(ForumBody, TheTextLengthIsBoundedByTheLimit) {
+  const std::string text = "1\r\n" + std::string(1 << 20, 'x');
+  struct {
+    int64_t limit;
+    bool read;
+  } cases[] = {{1 << 20, false}, {int64_t{text.size()}, true}, {THttpClient::kDefaultMaxBodySize, true}};
+  for (const auto& c : cases) {
+    const std::unique_ptr<TStream> body = StreamOf(ReplyBody(text));
+    TForumStringList lines;
+    std::unique_ptr<TStream> attachment;
+    try {
+      ReadForumBody(*body, lines, attachment, c.limit);
+      EXPECT_TRUE(c.read) << c.limit;
+      EXPECT_EQ(lines.size(), 2u) << c.limit;
+    } catch (const EForumError& e) {
+      EXPECT_FALSE(c.read) << c.limit;
+      EXPECT_EQ(e.Message(), msg::kForumTruncatedReply);
+    }
+  }
+}
+
 TEST_F(ForumTransport, ServerErrorsComeFromTheClient) {
   TForumDataPost post;
   post.WriteHeader(u"LISTGROUPS");

@@ -1,7 +1,10 @@
 // The HTTP client against the test's own server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <string>
 
 #include "forum/net/http_client.h"
@@ -100,6 +103,49 @@ TEST_F(HttpClient, AbortFlags) {
 
 // The caller's callback may raise: the request stops and its exception, not
 // a transfer error, leaves Get; the client serves the next request.
+// A server that stays silent, trickles, or sends without end: every request
+// ends with a message within its limits (here made short), and the body
+// kept never goes beyond the limit.
+TEST_F(HttpClient, HostileServersEndWithinTheLimits) {
+  client_.LowSpeedTime = 1;
+  client_.RequestTimeout = 4;
+  client_.MaxBodySize = 1 << 20;
+  struct {
+    const char* path;
+    const char* reason;  // a part of the message
+  } cases[] = {
+      {"/silent", "HTTP"},
+      {"/trickle", "HTTP"},
+      {"/endless", "1048576"},
+      {"/announced-large", "1048576"},
+  };
+  for (const auto& c : cases) {
+    TMemoryStream response;
+    try {
+      client_.Get(server_->Url(c.path), response);
+      ADD_FAILURE() << c.path << ": no error";
+    } catch (const EHttpError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.path << ": " << e.what();
+    }
+    EXPECT_LE(response.Size(), client_.MaxBodySize) << c.path;
+  }
+}
+
+// Abort from another thread ends a request that waits on a silent server.
+TEST_F(HttpClient, AbortEndsARequestThatWaits) {
+  client_.LowSpeedTime = 0;
+  client_.RequestTimeout = 0;
+  std::atomic<bool> stop{false};
+  client_.SetAbortFlag(&stop);
+  std::thread aborter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.store(true);
+  });
+  TMemoryStream response;
+  EXPECT_THROW(client_.Get(server_->Url("/silent"), response), EHttpAborted);
+  aborter.join();
+}
+
 TEST_F(HttpClient, AnExceptionOfTheCallbackReachesTheCaller) {
   client_.OnWorkBegin = [](int64_t) { throw EAbort(u""); };
   EXPECT_THROW(Get("/hello"), EAbort);

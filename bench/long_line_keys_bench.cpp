@@ -1,0 +1,121 @@
+// Keystrokes on one line of 10 MB, wrap off and at the window: the file
+// editor control driven by key events (offscreen), each key timed with the
+// events it leaves (painting included), beside the same key on a line of
+// 1,000 characters in the same control. Prints each key's milliseconds, the
+// reference's, and the frame budget of 16 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "bench/gui_application.h"
+#include "editor/controls/editor_control_qt.h"
+#include "editor/core/undo_base.h"
+#include "editor/text/edit_text.h"
+
+namespace vtq {
+namespace {
+
+// A line of Length bytes of words, spaces and a few tabs (UTF-8, no break).
+std::string LongLine(size_t Length) {
+  const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit;",
+                               "\tsed", "do", "eiusmod", "tempor", "gr\xC3\xBC\xC3\x9F", "\xE4\xB8\xAD"};
+  std::string s;
+  uint32_t seed = 99;
+  while (s.size() < Length) {
+    seed = seed * 1103515245u + 12345u;
+    s += words[(seed >> 16) % std::size(words)];
+    s += ' ';
+  }
+  s.resize(Length);
+  while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();  // whole characters
+  return s;
+}
+
+double Milliseconds(const std::function<void()>& F) {
+  const auto t0 = std::chrono::steady_clock::now();
+  F();
+  QApplication::processEvents();  // the repaint the key asked for
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A key pressed and released, as the keyboard sends it.
+void Key(QWidget* W, int K, Qt::KeyboardModifiers Mods = Qt::NoModifier, const QString& Text = {}) {
+  QKeyEvent press(QEvent::KeyPress, K, Mods, Text), release(QEvent::KeyRelease, K, Mods, Text);
+  QApplication::sendEvent(W, &press);
+  QApplication::sendEvent(W, &release);
+}
+
+struct TKeyTimes {
+  double CtrlEnd = 0, TypeAtEnd = 0, BackspaceAtEnd = 0, TypeAtStart = 0, Undo = 0;
+  bool Undone = false;
+};
+
+TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap) {
+  TKVFileEditorControl c;
+  TUndoBase undo;
+  c.SetUndo(&undo);
+  c.resize(900, 600);
+  c.show();
+  c.SetWordWrap(WordWrap);
+  c.LoadFromFile(std::u16string(Path.begin(), Path.end()));
+  if (auto* e = dynamic_cast<TKVEditorText*>(c.Editor)) e->CompleteParagraphs();
+  QApplication::processEvents();
+  QWidget* keys = &c;
+  TKeyTimes t;
+  t.CtrlEnd = Milliseconds([&] { Key(keys, Qt::Key_End, Qt::ControlModifier); });
+  t.TypeAtEnd = Milliseconds([&] { Key(keys, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
+  t.BackspaceAtEnd = Milliseconds([&] { Key(keys, Qt::Key_Backspace); });
+  Key(keys, Qt::Key_Home, Qt::ControlModifier);
+  QApplication::processEvents();
+  t.TypeAtStart = Milliseconds([&] { Key(keys, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y")); });
+  const int32_t before = undo.UndoCount();
+  t.Undo = Milliseconds([&] { Key(keys, Qt::Key_Z, Qt::ControlModifier); });
+  t.Undone = undo.UndoCount() < before;
+  c.SetUndo(nullptr);
+  c.close();
+  return t;
+}
+
+void LongLineKeys(benchmark::State& state, int32_t WordWrap) {
+  EnsureGuiApplication();
+  const std::string dir = QDir::tempPath().toStdString();
+  const std::string big = dir + "/vtq_bench_long_line.txt", small = dir + "/vtq_bench_short_line.txt";
+  std::ofstream(big, std::ios::binary) << LongLine(size_t{10} << 20);
+  std::ofstream(small, std::ios::binary) << LongLine(1000);
+  TKeyTimes ours, ref;
+  for (auto _ : state) {
+    ours = TimeKeys(big, WordWrap);
+    ref = TimeKeys(small, WordWrap);
+  }
+  // What the controls left for later goes before the application does.
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  if (!ours.Undone || !ref.Undone) state.SkipWithError("Ctrl+Z undid nothing");
+  std::remove(big.c_str());
+  std::remove(small.c_str());
+  auto put = [&](const char* Name, double Ours, double Ref) {
+    state.counters[std::string(Name) + "_ms"] = Ours;
+    state.counters[std::string(Name) + "_1k_ms"] = Ref;
+  };
+  put("ctrl_end", ours.CtrlEnd, ref.CtrlEnd);
+  put("type_end", ours.TypeAtEnd, ref.TypeAtEnd);
+  put("backspace_end", ours.BackspaceAtEnd, ref.BackspaceAtEnd);
+  put("type_start", ours.TypeAtStart, ref.TypeAtStart);
+  put("undo", ours.Undo, ref.Undo);
+  state.counters["budget_ms"] = 16;
+}
+
+void BM_LongLineKeysNoWrap(benchmark::State& state) { LongLineKeys(state, 0); }
+void BM_LongLineKeysWindowWrap(benchmark::State& state) { LongLineKeys(state, -1); }
+BENCHMARK(BM_LongLineKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineKeysWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vtq

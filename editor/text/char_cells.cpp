@@ -1,0 +1,27 @@
+#include "editor/text/char_cells.h"
+
+#include <algorithm>
+
+#include "text/unicode.h"
+
+namespace vtq {
+
+bool IsWideChar(char16_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+bool IsMarkChar(char16_t c) {
+  const uint8_t category = UnicodeCategoryTable()[c];
+  return category == ugcMn || category == ugcMc || category == ugcMe;
+}
+
+int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t Offset) {
+  Last = std::min(Last, static_cast<int32_t>(A.size()) - 1);
+  if (Last < 0) return 0;
+  auto it = std::upper_bound(A.begin(), A.begin() + Last + 1, Offset,
+                             [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
+  return std::max<int32_t>(static_cast<int32_t>(it - A.begin()) - 1, 0);
+}
+
+}  // namespace vtq

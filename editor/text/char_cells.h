@@ -1,0 +1,30 @@
+#pragma once
+// The character and line-break helpers that layout, painting, caret
+// placement, search and the paragraph thread share. Nothing here knows the
+// editor: every file of this folder may include it, and it includes none of
+// them but the paragraph scanner's plain types.
+#include <cstdint>
+
+#include "editor/text/paragraph_scan.h"
+
+namespace vtq {
+
+// The East Asian wide characters (two cells under DoubleWidthCells) and the
+// combining marks (Mn, Mc, Me: no cell).
+bool IsWideChar(char16_t c);
+bool IsMarkChar(char16_t c);
+
+inline bool IsHighSurrogateUnit(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogateUnit(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The width of C in a monospaced layout: one cell of CharWidth pixels, two
+// for a wide character when DoubleWidthCells is on.
+inline int32_t MonoCharWidth(char16_t C, bool DoubleWidthCells, int32_t CharWidth) {
+  return IsWideChar(C) && DoubleWidthCells ? 2 * CharWidth : CharWidth;
+}
+
+// The largest index in [0, Last] whose entry starts at or before Offset (0
+// when there is none); Last is clipped to the array.
+int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t Offset);
+
+}  // namespace vtq

@@ -1,0 +1,136 @@
+#include "pattern/start_program.h"
+
+#include <algorithm>
+
+namespace vtq {
+
+namespace {
+
+bool ConsumingKind(TPatternTokenKind k) {
+  switch (k) {
+    case tkAnyChar: case tkChar: case tkByte: case tkByteClass: case tkCharClass:
+    case tkLineBreak: case tkText: case tkCategory: case tkScript: case tkBlock: case tkGrapheme:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ZeroWidthKind(TPatternTokenKind k) {
+  return k == tkAnchor || k == tkWordBoundary || k == tkUnicodeBoundary || k == tkSubjectEdge;
+}
+
+}  // namespace
+
+std::unique_ptr<TStartProgram> TStartProgram::Build(const TPattern& pattern) {
+  auto p = std::make_unique<TStartProgram>();
+  if (pattern.Start == nullptr) return nullptr;
+  const int32_t match = p->Emit(soMatch, nullptr, -1);
+  p->Entry = p->Chain(pattern.Start, match, 0);
+  if (p->Failed || p->Entry < 0) return nullptr;
+  return p;
+}
+
+int32_t TStartProgram::Emit(TStartOp op, TPatternToken* token, int32_t out, int32_t out2) {
+  if (int32_t(Code.size()) >= kMaxInstructions) {
+    Failed = true;
+    return 0;
+  }
+  Code.push_back(TStartInstr{op, token, out, out2});
+  return int32_t(Code.size()) - 1;
+}
+
+int32_t TStartProgram::Chain(TPatternToken* first, int32_t cont, int depth) {
+  if (depth > kMaxDepth) Failed = true;
+  // Each alternative from first on is a straight run of tokens up to the
+  // next token that starts alternatives of its own (whose list then ends
+  // the run) or to the chain's end.
+  std::vector<int32_t> branches;
+  std::vector<TPatternToken*> run;
+  for (TPatternToken* a = first; a != nullptr && !Failed; a = a->Alternative) {
+    run.clear();
+    int32_t tail = cont;
+    for (TPatternToken* t = a; t != nullptr; t = t->Next) {
+      if (t != a && t->Alternative != nullptr) {
+        tail = Chain(t, cont, depth + 1);
+        break;
+      }
+      run.push_back(t);
+      if (t->NextNotOwned && t->Next != nullptr) {
+        Failed = true;
+        break;
+      }
+    }
+    int32_t pc = tail;
+    for (auto it = run.rbegin(); it != run.rend() && !Failed; ++it) pc = Token(*it, pc, depth);
+    branches.push_back(pc);
+  }
+  if (Failed) return -1;
+  int32_t pc = branches.back();
+  for (size_t i = branches.size() - 1; i-- > 0 && !Failed;) pc = Emit(soSplit, nullptr, branches[i], pc);
+  return Failed ? -1 : pc;
+}
+
+int32_t TStartProgram::Once(TPatternToken* t, int32_t cont, int depth) {
+  if (t->Kind == tkGroup) return t->Child != nullptr ? Chain(t->Child, cont, depth + 1) : cont;
+  return Emit(ConsumingKind(t->Kind) ? soConsume : soAssert, t, cont);
+}
+
+int32_t TStartProgram::Token(TPatternToken* t, int32_t cont, int depth) {
+  if (t->MaxCount == 0 || t->OpensCapture) return cont;
+  if (t->OnMatch || t->OnFail || t->BalanceGroup != nullptr || t->IsCondition) {
+    Failed = true;
+    return -1;
+  }
+  if (t->IsFail) return Emit(soFail, t, -1);
+  if (t->IsEmpty || t->Kind == tkEmpty || t->Kind == tkCaptureOpen) return cont;
+  if (t->Kind == tkGroup) {
+    // A lookaround holds as far as the program knows.
+    if (t->ZeroWidth || t->Negative || t->LookbehindMax > 0) return cont;
+  } else if (ConsumingKind(t->Kind) && (t->ZeroWidth || t->Negative)) {
+    // A lookahead folded into the token it tests: it holds as far as the
+    // program knows.
+    return cont;
+  } else if (ZeroWidthKind(t->Kind)) {
+    // A zero-width test repeated holds as often as once; an optional one
+    // may always be left out.
+    return t->MinCount == 0 ? cont : Emit(soAssert, t, cont);
+  } else if (!ConsumingKind(t->Kind) || t->Backward) {
+    Failed = true;
+    return -1;
+  }
+  const int32_t min = std::max(t->MinCount, 0), max = t->MaxCount;
+  if (min > kMaxInstructions || (max != kPatternUnbounded && max - min > kMaxInstructions)) {
+    Failed = true;
+    return -1;
+  }
+  int32_t pc = cont;
+  if (max == kPatternUnbounded) {
+    const int32_t loop = Emit(soSplit, nullptr, -1, cont);
+    const int32_t body = Once(t, loop, depth);
+    if (Failed) return -1;
+    Code[size_t(loop)].Out = body;
+    pc = loop;
+  } else {
+    for (int32_t i = min; i < max && !Failed; ++i) pc = Emit(soSplit, nullptr, Once(t, pc, depth), cont);
+  }
+  for (int32_t i = 0; i < min && !Failed; ++i) pc = Once(t, pc, depth);
+  return Failed ? -1 : pc;
+}
+
+void TVisitedStarts::Reset(int32_t base, int32_t unit, int32_t positions) {
+  const int64_t instructions = int64_t(Program->Code.size());
+  Base = base;
+  Unit = std::max(unit, 1);
+  Width = int32_t(std::max<int64_t>(1, std::min<int64_t>(positions, kMaxBits / std::max<int64_t>(instructions, 1))));
+  const size_t words = size_t((int64_t(Width) * instructions + 63) / 64);
+  if (Bits.size() < words) {
+    Bits.assign(words, 0);
+  } else {
+    const size_t used = size_t((int64_t(Touched) * instructions + 63) / 64);
+    std::fill(Bits.begin(), Bits.begin() + std::min(used, Bits.size()), 0);
+  }
+  Touched = 0;
+}
+
+}  // namespace vtq

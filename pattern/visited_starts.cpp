@@ -1,0 +1,180 @@
+// The starts of a search from which no path of the pattern can match, found
+// by running the pattern's start program depth first with one visited bit
+// per (instruction, position): a state seen once is never followed again,
+// neither later from the same start nor from any later start, since whether
+// a path from it reaches the program's end depends on the state alone. The
+// backtracker then runs only from starts where a match is possible, and
+// what it finds there is what it would have found without the skip.
+#include <algorithm>
+
+#include "pattern/pattern_matcher.h"
+
+namespace vtq {
+
+namespace {
+
+// Failed runs may take this many steps, plus kFailedStepsPerChar per
+// character their starts went past, before the starts are ruled out ahead.
+constexpr int64_t kFailedStepsBase = 4096;
+constexpr int64_t kFailedStepsPerChar = 16;
+// How often the depth-first run looks for an abort.
+constexpr uint32_t kAbortCheckSteps = 4096;
+
+}  // namespace
+
+bool TPatternMatcher::VisitedUsable() {
+  if (VisitedKnown < 0) {
+    if (Visited == nullptr) Visited = std::make_unique<TVisitedStarts>();
+    Visited->Program = Pattern->Anchored || Pattern->Start == nullptr ? nullptr : TStartProgram::Build(*Pattern);
+    // A new program: the old bits mean nothing, every word is cleared.
+    Visited->Bits.clear();
+    Visited->Touched = 0;
+    Visited->Fresh = false;
+    VisitedKnown = Visited->Program != nullptr ? 1 : 0;
+  }
+  return VisitedKnown == 1;
+}
+
+// The window begins at MatchStart and reaches as far as the bits allow.
+void TPatternMatcher::PrepareVisited() {
+  TVisitedStarts& v = *Visited;
+  const int32_t unit = SpanUnits != nullptr ? 2 : Subject->MinUnitBytes();
+  const int64_t positions = (int64_t(SubjectEnd) - MatchStart.Offset) / std::max(unit, 1) + 1;
+  v.Reset(MatchStart.Offset, unit, int32_t(std::min<int64_t>(positions, int64_t(1) << 30)));
+  v.Fresh = true;
+  v.SearchStartAt = SearchStart.Offset;
+  v.PrevMatchEndAt = PrevMatchEnd;
+}
+
+// Whether the bits still hold for a run from MatchStart.
+bool TPatternMatcher::VisitedCurrent() const {
+  const TVisitedStarts& v = *Visited;
+  return v.Fresh && v.InWindow(MatchStart.Offset) && v.SearchStartAt == SearchStart.Offset &&
+         v.PrevMatchEndAt == PrevMatchEnd;
+}
+
+// 1: some path of the program matches from start; 0: none does; -1: a path
+// left the window, or the search was aborted. Only a run that answers 0
+// leaves its bits set.
+int TPatternMatcher::VisitedPathFrom(const PosKVEdit& start) {
+  TVisitedStarts& v = *Visited;
+  v.Journal.clear();
+  const int r = VisitedRun(start);
+  if (r != 0) v.TakeBack();
+  return r;
+}
+
+int TPatternMatcher::VisitedRun(const PosKVEdit& start) {
+  TVisitedStarts& v = *Visited;
+  const std::vector<TStartInstr>& code = v.Program->Code;
+  v.Stack.clear();
+  v.Stack.push_back({v.Program->Entry, start});
+  uint32_t steps = 0;
+  while (!v.Stack.empty()) {
+    const TVisitedStarts::TPending e = v.Stack.back();
+    v.Stack.pop_back();
+    int32_t pc = e.Pc;
+    PosKVEdit p = e.Pos;
+    while (true) {
+      if (!v.InWindow(p.Offset)) return -1;
+      if (!v.Visit(pc, p.Offset)) break;
+      if (++steps % kAbortCheckSteps == 0 && AbortRequested.load(std::memory_order_relaxed)) return -1;
+      const TStartInstr& in = code[size_t(pc)];
+      bool goOn = true;
+      switch (in.Op) {
+        case soMatch:
+          return 1;
+        case soJump:
+          break;
+        case soSplit:
+          v.Stack.push_back({in.Out2, p});
+          break;
+        case soAssert:
+          // The edge tests read the token under test from Token.
+          Token = in.Token;
+          goOn = AtEdge(in.Token, p) ? EdgeHolds(in.Token) : TestZeroWidth(in.Token, p);
+          break;
+        case soConsume:
+          if (AtEdge(in.Token, p)) {
+            goOn = false;
+          } else {
+            PosKVEdit w = p;
+            goOn = TestOne(in.Token, w);
+            p = w;
+          }
+          break;
+        case soFail:
+          goOn = false;
+          break;
+      }
+      if (!goOn) break;
+      pc = in.Out;
+    }
+  }
+  return 0;
+}
+
+// Moves MatchStart on to the first start up to SearchEnd from which a path
+// may match (or from which the program cannot tell); false when there is
+// none. A window that a path leaves from its own first position switches
+// the skipping off for the rest of the search: the backtracker goes on as
+// it would have.
+bool TPatternMatcher::VisitedSkipStarts() {
+  TVisitedStarts& v = *Visited;
+  if (!VisitedCurrent()) PrepareVisited();
+  PosKVEdit p = MatchStart;
+  while (true) {
+    int r = VisitedPathFrom(p);
+    if (r < 0 && v.Base != p.Offset) {
+      MatchStart = p;
+      PrepareVisited();
+      r = VisitedPathFrom(p);
+    }
+    if (r != 0) {
+      if (r < 0) VisitedOn = false;
+      MatchStart = p;
+      return true;
+    }
+    if (p.Offset >= SearchEnd.Offset) return false;
+    if (SpanUnits != nullptr)
+      p.Offset += 2;  // what the string store's NextChar does
+    else
+      ReadNext(p);
+    if (!v.InWindow(p.Offset)) {
+      MatchStart = p;
+      PrepareVisited();
+    }
+  }
+}
+
+// After a run from MatchStart failed: counts its steps, and switches the
+// skipping on when failed runs have cost too much for the distance their
+// starts covered. A run stopped by the step limit from a start where no
+// path can match at all did not need the limit: its status is taken back
+// and the search goes on.
+void TPatternMatcher::NoteFailedRun() {
+  if (VisitedOn || !SkipDeadStarts || Pattern->Anchored || AbortRequested.load()) return;
+  FailedRunSteps += BacktrackCount;
+  const bool limited = Status == pmsCatastrophicBacktracking;
+  if (!limited) {
+    if (Status != pmsNone) return;
+    const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
+    const int64_t chars = std::max<int64_t>(0, int64_t(MatchStart.Offset) - SearchStart.Offset) / unit;
+    if (FailedRunSteps < kFailedStepsBase + kFailedStepsPerChar * chars) return;
+  }
+  if (!VisitedUsable()) return;
+  VisitedOn = true;
+  if (!limited) return;
+  TVisitedStarts& v = *Visited;
+  if (!VisitedCurrent()) PrepareVisited();
+  if (VisitedPathFrom(MatchStart) != 0) {
+    // A match may start here: the limit stands.
+    VisitedOn = false;
+    return;
+  }
+  ResetGroups();
+  Status = pmsNone;
+  SearchBacktrackCount = 0;
+}
+
+}  // namespace vtq

@@ -1,0 +1,213 @@
+// The smallest cases of differences from the real engines that generated
+// cases once showed: caseless matching beyond ASCII, splits and replacements
+// of empty subjects, replacement errors, line starts at the subject end,
+// lookbehind alternatives, lazy lookarounds and case escapes before empty
+// groups. Each answer is the one the engine gives.
+#include <gtest/gtest.h>
+
+#include "platform/utf.h"
+#include "suite_harness.h"
+
+namespace vtq::conformance {
+namespace {
+
+// What a case asks and how the answer is written:
+//   kFind    every match, each "a-b" with its groups after it in brackets,
+//            "a-b[c-d,-]" ("-" a group that took no part), "error" when the
+//            regex does not compile
+//   kReplace the text after replacing every match, or "error"
+//   kSplit   the items as ["a","b"], or "error"
+enum TAsk { kFind, kReplace, kSplit };
+
+struct TFidelityCase {
+  const char* Flavor;
+  TAsk Ask;
+  const char16_t* Regex;
+  const char16_t* Subject;
+  const char* Want;
+  const char16_t* Replace = u"";
+  bool Caseless = false;
+  bool MultiLine = false;  // for the flavors that write no mode group
+};
+
+std::string Answer(const TFidelityCase& c) {
+  TProbeCase p;
+  p.Flavor = U16(c.Flavor);
+  p.Regex = c.Regex;
+  p.Subject = c.Subject;
+  p.All = true;
+  if (c.Caseless) p.CaseInsensitive = true;
+  if (c.MultiLine) p.MultiLine = true;
+  if (c.Ask == kReplace) p.Replace = std::u16string(c.Replace);
+  p.Split = c.Ask == kSplit;
+  const TProbeResult r = RunProbeCase(p);
+  if (!r.Compiled) return "error";
+  if (c.Ask == kReplace) return r.Replaced ? Utf16ToUtf8(*r.Replaced) : "error";
+  if (c.Ask == kSplit) {
+    if (!r.SplitItems) return "error";
+    std::string s = "[";
+    for (const std::u16string& item : *r.SplitItems) s += (s.size() > 1 ? ",\"" : "\"") + Utf16ToUtf8(item) + "\"";
+    return s + "]";
+  }
+  std::string s;
+  for (const auto& m : r.Matches) {
+    if (!s.empty()) s += ' ';
+    s += std::to_string(m[0].first) + "-" + std::to_string(m[0].second);
+    if (m.size() < 2) continue;
+    s += '[';
+    for (size_t g = 1; g < m.size(); ++g) {
+      if (g > 1) s += ',';
+      s += m[g].first < 0 ? "-" : std::to_string(m[g].first) + "-" + std::to_string(m[g].second);
+    }
+    s += ']';
+  }
+  return s;
+}
+
+void Check(std::initializer_list<TFidelityCase> cases) {
+  for (const TFidelityCase& c : cases)
+    EXPECT_EQ(Answer(c), c.Want) << c.Flavor << " /" << Utf16ToUtf8(c.Regex) << "/ over \"" << Utf16ToUtf8(c.Subject)
+                                 << "\"" << (c.Ask == kReplace ? " replaced by \"" + Utf16ToUtf8(c.Replace) + "\"" : "");
+}
+
+// Perl and PCRE fold by simple case folding, Python 3.5 joins the lower-case
+// letters that share an upper case, Chrome compares upper cases (and never
+// folds a non-ASCII letter to an ASCII one).
+TEST(EngineFidelity, CaselessBeyondAscii) {
+  Check({
+      // The three sigmas are one class.
+      {"perl522", kFind, u"\u03c3+", u"\u03a3\u03c2\u03c3", "0-3", u"", true},
+      {"pcre1020", kFind, u"\u03c2", u"\u03a3\u03c3", "0-1 1-2", u"", true},
+      {"python35", kFind, u"\u03a3+", u"\u03c2\u03c3", "0-2", u"", true},
+      {"chrome", kFind, u"\u03c3", u"\u03c2\u03a3", "0-1 1-2", u"", true},
+      // The long s and the micro sign.
+      {"perl522", kFind, u"s\u00b5", u"\u017f\u03bc", "0-2", u"", true},
+      {"pcre1020", kFind, u"[s][\u03bc]", u"\u017f\u00b5", "0-2", u"", true},
+      {"python35", kFind, u"S\u039c", u"\u017f\u00b5", "0-2", u"", true},
+      {"chrome", kFind, u"s", u"\u017f", "", u"", true},
+      {"chrome", kFind, u"\u00b5", u"\u03bc\u039c", "0-1 1-2", u"", true},
+      // The dotless and the dotted i: Python joins them to i, the others do not.
+      {"python35", kFind, u"i", u"\u0131\u0130I", "0-1 1-2 2-3", u"", true},
+      {"perl522", kFind, u"i", u"\u0131\u0130I", "2-3", u"", true},
+      {"pcre1020", kFind, u"I", u"\u0131\u0130i", "2-3", u"", true},
+      {"chrome", kFind, u"i", u"\u0131\u0130I", "2-3", u"", true},
+      // A range takes the Kelvin sign and the long s with its letters.
+      {"perl522", kFind, u"[a-z]+", u"\u212a\u017f", "0-2", u"", true},
+      {"pcre1020", kFind, u"[^a-z]", u"\u212a\u017f-", "2-3", u"", true},
+      {"python35", kFind, u"[j-t]+", u"\u212a\u017f", "0-2", u"", true},
+      // Chrome: no Kelvin sign for k, no Angstrom sign for a ring, no title
+      // case for a letter with iota subscript.
+      {"chrome", kFind, u"k", u"\u212aK", "1-2", u"", true},
+      {"chrome", kFind, u"\u00e5", u"\u212b\u00c5", "1-2", u"", true},
+      {"chrome", kFind, u"\u1f80", u"\u1f88\u1f80", "1-2", u"", true},
+      {"perl522", kFind, u"k\u00e5", u"\u212a\u212b", "0-2", u"", true},
+      // Case-sensitive matching is untouched.
+      {"perl522", kFind, u"\u03c3", u"\u03a3\u03c2", ""},
+  });
+}
+
+// An empty subject: without a match Java, Python and JavaScript answer one
+// empty item (Perl none); JavaScript answers none when the regex matches it.
+TEST(EngineFidelity, SplitsOfAnEmptySubject) {
+  Check({
+      {"java8", kSplit, u"x", u"", "[\"\"]"},
+      {"python35", kSplit, u"x", u"", "[\"\"]"},
+      {"chrome", kSplit, u"x", u"", "[\"\"]"},
+      {"perl522", kSplit, u"x", u"", "[]"},
+      {"chrome", kSplit, u"x*", u"", "[]"},
+      {"java8", kSplit, u"x*", u"", "[\"\"]"},
+      // A subject that is not empty splits as before.
+      {"chrome", kSplit, u"x", u"axb", "[\"a\",\"b\"]"},
+      {"java8", kSplit, u"x", u"ax", "[\"a\"]"},
+  });
+}
+
+// Java and PCRE2 read the replacement text at a match: a group the regex
+// lacks is an error there and no error without a match; PCRE2 refuses an
+// unset group at the match that leaves it unset.
+TEST(EngineFidelity, ReplacementErrorsAtAMatch) {
+  Check({
+      {"pcre1020", kReplace, u"x", u"ab", "ab", u"$1"},
+      {"pcre1020", kReplace, u"a", u"ab", "error", u"$1"},
+      {"java8", kReplace, u"x", u"ab", "ab", u"$1"},
+      {"java8", kReplace, u"a", u"ab", "error", u"$1"},
+      {"pcre1020", kReplace, u"(a)|b", u"ab", "error", u"[$1]"},
+      {"pcre1020", kReplace, u"(a)|b", u"aa", "[a][a]", u"[$1]"},
+      // Perl: an unset group inserts nothing.
+      {"perl522", kReplace, u"(a)|b", u"ab", "[a][]", u"[$1]"},
+  });
+}
+
+// Perl's \u and \l act on the next character produced, also when the group
+// they stand before captured nothing.
+TEST(EngineFidelity, CaseEscapeBeforeAnEmptyGroup) {
+  Check({
+      {"perl522", kReplace, u"(a)(x?)", u"a", "A", u"\\u$2$1"},
+      {"perl522", kReplace, u"(A)(x?)", u"A", "a", u"\\l$2$1"},
+      {"perl522", kReplace, u"(a)(x?)", u"a", "A", u"\\u$1$2"},
+      {"perl522", kReplace, u"(ab)(x?)", u"ab", "Ab", u"\\u$2\\L$1"},
+  });
+}
+
+// Perl, PCRE and Java take no line start after a line break that ends the
+// subject; Java none in an empty subject either. Python and JavaScript do.
+TEST(EngineFidelity, LineStartAtTheSubjectEnd) {
+  Check({
+      {"perl522", kFind, u"(?m)^", u"a\n", "0-0"},
+      {"pcre1020", kFind, u"(?m)^", u"a\nb\n", "0-0 2-2"},
+      {"java8", kFind, u"(?m)^", u"a\n", "0-0"},
+      {"perl522", kFind, u"(?m)^", u"", "0-0"},
+      {"java8", kFind, u"(?m)^", u"", ""},
+      {"python35", kFind, u"(?m)^", u"a\n", "0-0 2-2"},
+      {"chrome", kFind, u"^", u"a\n", "0-0 2-2", u"", false, true},
+  });
+}
+
+// A lookbehind is not entered again once one of its alternatives matched;
+// a lazy quantifier on a lookaround tries it last.
+TEST(EngineFidelity, LookaroundBacktracking) {
+  Check({
+      {"pcre1020", kFind, u"(?<=(b)|(ab))c\\2", u"abcab", ""},
+      {"pcre1020", kFind, u"(?<=(b)|(ab))c(?(1)x|y)", u"abcy", ""},
+      {"pcre1020", kFind, u"(?<=(b)|(ab))c(?(1)x|y)", u"abcx", "2-4[1-2,-]"},
+      {"pcre1020", kFind, u"(?=(a))??", u"a", "0-0[-] 1-1[-]"},
+      {"perl522", kFind, u"(?=(a))??", u"a", "0-0[-] 1-1[-]"},
+      {"java8", kFind, u"(?=(a))??", u"a", "0-0[-] 1-1[-]"},
+  });
+}
+
+// Perl and Python read a string by code points: a character beyond U+FFFF is
+// one character, and no match starts inside it. JavaScript without the u flag
+// reads UTF-16 units.
+TEST(EngineFidelity, CodePoints) {
+  Check({
+      {"perl522", kFind, u"^.$", u"\U0001F600", "0-2"},
+      {"python35", kFind, u"^.$", u"\U0001F600", "0-2"},
+      {"python35", kFind, u"(.)(.)", u"a\U0001F600", "0-3[0-1,1-3]"},
+      {"chrome", kFind, u"^.$", u"\U0001F600", ""},
+      {"perl522", kReplace, u"x*", u"\U0001F600", "-\U0001F600-", u"-"},
+      {"python35", kReplace, u"x*", u"a\U0001F600", "-a-\U0001F600-", u"-"},
+      {"perl522", kSplit, u"", u"\U0001F600b", "[\"\U0001F600\",\"b\"]"},
+  });
+}
+
+// Python's \B holds nowhere in an empty subject; Chrome's \s takes the byte
+// order mark.
+TEST(EngineFidelity, ShorthandEdges) {
+  Check({
+      {"python35", kFind, u"\\B", u"", ""},
+      {"python35", kFind, u"\\B", u" ", "0-0 1-1"},
+      {"python35", kFind, u"\\B", u"a", ""},
+      {"python27", kFind, u"x?\\B", u"", ""},
+      {"perl522", kFind, u"\\B", u"", "0-0"},
+      {"chrome", kFind, u"\\s", u"\ufeff\u0085", "0-1"},
+      // Tcl's newline-sensitive mode keeps the line feed out of \W and \D as
+      // out of a negated class.
+      {"tcl86", kFind, u"(?n)\\W", u"\n", ""},
+      {"tcl86", kFind, u"(?n)\\D", u"\na", "1-2"},
+      {"tcl86", kFind, u"\\W", u"\n", "0-1"},
+  });
+}
+
+}  // namespace
+}  // namespace vtq::conformance

@@ -1,0 +1,145 @@
+// Positions on long lines answered from the remembered points of earlier
+// walks equal the answers of a walk from the line's start, before and after
+// edits and setting changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/text/text_walk_anchors.h"
+#include "text_editor_fixture.h"
+#include "walk_probe.h"
+
+namespace vtq::test {
+namespace {
+
+// A small deterministic generator.
+struct TRandom {
+  uint32_t State;
+  uint32_t Next(uint32_t Bound) {
+    State = State * 1664525u + 1013904223u;
+    return (State >> 8) % Bound;
+  }
+};
+
+// Short lines ended by every line-break kind, then one line of Length
+// characters mixing letters of two widths, spaces, tabs, combining marks,
+// surrogate pairs and wide characters, then a last short line.
+std::u16string GeneratedText(int Length, uint32_t Seed) {
+  static const char16_t* const kBreaks[] = {u"\r\n", u"\n", u"\r", u"\x0B", u"\x0C", u"\x85", u"\x2028", u"\x2029"};
+  std::u16string s;
+  for (const char16_t* b : kBreaks) s += std::u16string(u"ab\ti ") + b;
+  TRandom r{Seed};
+  for (int i = 0; i < Length; ++i) {
+    switch (r.Next(12)) {
+      case 0: s += u'\t'; break;
+      case 1: s += u' '; break;
+      case 2: s += u"e\u0301"; break;           // a letter and its mark
+      case 3: s += u"\U0001F600"; break;        // a surrogate pair
+      case 4: s += u'\u4E2D'; break;            // wide
+      case 5: s += u'i'; break;
+      case 6: s += u"\u0301"; break;            // a mark alone
+      default: s += static_cast<char16_t>(u'a' + r.Next(26)); break;
+    }
+  }
+  s += u"\nend";
+  return s;
+}
+
+class WalkAnchorsTest : public TextEditorTest {
+ protected:
+  void ExpectWarmEqualsCold(const char* Step) { test::ExpectWarmEqualsCold(*ed_, Step); }
+  int32_t LongLine() { return LongestLine(*ed_); }
+};
+
+TEST_F(WalkAnchorsTest, RememberedPointsAnswerAsAWalkFromTheLineStart) {
+  for (EncodingId encoding : {kUtf8, kUtf16}) {
+    SCOPED_TRACE(encoding);
+    Make<TKVEditorText, TFixedWidthView>(GeneratedText(5000, 3), encoding);
+    ed_->SetTabSize(4);
+    ExpectWarmEqualsCold("fresh");
+    if (encoding == kUtf8) {
+      // Bytes that decode to no character, in the long line.
+      int32_t s, e;
+      ed_->LineBounds(LongLine(), avMain, s, e);
+      data_->InsertBytes(s + (e - s) / 2, TBytes{0xFF, 0xC3, 0x28, 0xE2, 0x82});
+      ExpectWarmEqualsCold("invalid bytes");
+    }
+    struct TEdit {
+      const char* Name;
+      double At;  // where in the long line, as a share of its length; < 0: on the first line
+      int32_t Delete;
+      std::u16string Insert;
+    };
+    const TEdit edits[] = {
+        {"a letter near the end", 0.97, 0, u"x"},
+        {"a mark that joins the letter before", 0.5, 0, u"\u0301"},
+        {"a tab early on", 0.1, 0, u"\t"},
+        {"a wide character and a pair", 0.7, 0, u"\u4E2D\U0001F600"},
+        {"a deletion in the middle", 0.45, 40, u""},
+        {"a letter on the first line", -1, 0, u"www"},
+        {"a deletion on the first line", -1, 2, u""},
+        {"a line break that splits the line", 0.8, 0, u"\r\n"},
+    };
+    for (const TEdit& edit : edits) {
+      int32_t s, e;
+      ed_->LineBounds(LongLine(), avMain, s, e);
+      const int32_t at = edit.At < 0 ? 1 : ed_->AlignOffset(s + static_cast<int32_t>((e - s) * edit.At), false);
+      if (edit.Delete > 0) data_->Delete(at, ed_->AlignOffset(at + edit.Delete * Unit(), false));
+      if (!edit.Insert.empty()) data_->InsertString(at, edit.Insert);
+      ExpectWarmEqualsCold(edit.Name);
+    }
+  }
+}
+
+TEST_F(WalkAnchorsTest, SettingsThatChangeWidthsForgetTheRememberedPoints) {
+  Make<TKVEditorText, TFixedWidthView>(GeneratedText(4000, 11), kUtf8);
+  ExpectWarmEqualsCold("fresh");
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"tab size", [&] { ed_->SetTabSize(3); }},
+      {"tab stops", [&] { ed_->SetTabStops(TIntegerDynArray{5, 9, 30}); }},
+      {"spaces shown", [&] { ed_->SetShowSpaces(true); }},
+      {"full-width layout", [&] { ed_->SetTextLayout(tlLTR, true, nullptr); }},
+      {"cell layout", [&] { ed_->SetTextLayout(tlLTRMono, false, nullptr); }},
+  };
+  for (const auto& [name, change] : changes) {
+    change();
+    ExpectWarmEqualsCold(name);
+  }
+}
+
+TEST(WalkAnchors, EditsKeepPointsBeforeThemAndMoveLinesAfterThem) {
+  TWalkAnchors anchors;
+  const TWalkAnchorKey line{1000, 0, 0, 42};
+  for (int32_t o = 3000; o <= 20000; o += TWalkAnchors::kSpacing) anchors.Record(line, {o, o / 10, o, 0});
+  auto offsets = [&](const TWalkAnchorKey& Key) {
+    std::vector<int32_t> out;
+    if (const auto* points = anchors.PointsOf(Key))
+      for (const TWalkAnchor& p : *points) out.push_back(p.Offset);
+    return out;
+  };
+  anchors.Record(line, {4000, 0, 0, 0});  // out of order: ignored
+  EXPECT_EQ(offsets(line), (std::vector<int32_t>{3000, 5048, 7096, 9144, 11192, 13240, 15288, 17336, 19384}));
+  // A change drops the points within the margin before it and after it.
+  anchors.Changed(9144 + TWalkAnchors::kEditMargin - 1, 0, 5);
+  EXPECT_EQ(offsets(line), (std::vector<int32_t>{3000, 5048, 7096}));
+  // A change before the line moves it and its points.
+  anchors.Changed(10, 20, 5);
+  const TWalkAnchorKey moved{985, 0, 0, 42};
+  EXPECT_TRUE(offsets(line).empty());
+  EXPECT_EQ(offsets(moved), (std::vector<int32_t>{2985, 5033, 7081}));
+  // The last point a predicate accepts, before the line's end.
+  EXPECT_EQ(anchors.Find(moved, 1 << 30, [](const TWalkAnchor& P) { return P.Offset <= 6000; })->Offset, 5033);
+  EXPECT_EQ(anchors.Find(moved, 5033, [](const TWalkAnchor&) { return true; })->Offset, 2985);
+  EXPECT_EQ(anchors.Find(moved, 1 << 30, [](const TWalkAnchor& P) { return P.Offset < 2985; }), nullptr);
+  // Other settings: another line; a change at the line's start forgets it.
+  EXPECT_EQ(anchors.Find({985, 0, 0, 43}, 1 << 30, [](const TWalkAnchor&) { return true; }), nullptr);
+  anchors.Changed(985, 1, 0);
+  EXPECT_TRUE(offsets(moved).empty());
+}
+
+}  // namespace
+}  // namespace vtq::test

@@ -1,0 +1,112 @@
+// The case classes of the closure modes, built once per mode from the simple
+// case mappings and the general categories of the Unicode tables.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "text/case_conversion.h"
+#include "text/case_folding.h"
+#include "text/unicode.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr uint32_t kUnits = 0x10000;
+
+char16_t SimpleFold(char16_t c, bool turkishAlone) {
+  // The dotted capital I lowers to i and the dotless small i uppers to I, but
+  // simple case folding leaves both alone.
+  if (turkishAlone && (c == 0x0130 || c == 0x0131)) return c;
+  const char16_t lower = UnicodeLowerTable()[c];
+  if (lower != c) return lower;
+  const char16_t upper = UnicodeUpperTable()[c];
+  return upper != c ? UnicodeLowerTable()[upper] : c;
+}
+
+char16_t UpperCanonical(char16_t c) {
+  const char16_t upper = UnicodeUpperTable()[c];
+  if (upper == c) return c;
+  // A unit whose simple upper case is a title-case letter has an upper case
+  // of two units (a Greek letter with iota subscript): it stays itself.
+  if (UnicodeCategoryTable()[upper] == ugcLt) return c;
+  if (c >= 0x80 && upper < 0x80) return c;
+  return upper;
+}
+
+char16_t RawKey(char16_t c, TCaseMode mode) {
+  switch (mode) {
+    case cmFoldSimple: return SimpleFold(c, true);
+    case cmFoldLowerUpper: return SimpleFold(c, false);
+    case cmFoldUpper: return UpperCanonical(c);
+    default: return c;
+  }
+}
+
+// Each unit's class representative, and the next member of its class in a
+// ring, so that a class is walked from any member.
+struct TFoldClasses {
+  std::array<char16_t, kUnits> Key;
+  std::array<char16_t, kUnits> Next;
+};
+
+uint32_t Root(std::vector<uint32_t>& parent, uint32_t u) {
+  while (parent[u] != u) u = parent[u] = parent[parent[u]];
+  return u;
+}
+
+std::unique_ptr<TFoldClasses> BuildClasses(TCaseMode mode) {
+  auto classes = std::make_unique<TFoldClasses>();
+  std::vector<uint32_t> parent(kUnits);
+  for (uint32_t u = 0; u < kUnits; ++u) parent[u] = u;
+  // A unit and its key are one class.
+  for (uint32_t u = 0; u < kUnits; ++u) {
+    const uint32_t a = Root(parent, u), b = Root(parent, RawKey(char16_t(u), mode));
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  }
+  std::vector<uint32_t> root(kUnits), best(kUnits, kUnits), last(kUnits, kUnits);
+  // The representative: the lowest member that is its own key, else the lowest.
+  for (uint32_t u = 0; u < kUnits; ++u) {
+    root[u] = Root(parent, u);
+    if (RawKey(char16_t(u), mode) == u && best[root[u]] == kUnits) best[root[u]] = u;
+  }
+  // The rings: each member points to the next higher one, the highest to the lowest.
+  for (uint32_t u = 0; u < kUnits; ++u) {
+    const uint32_t r = root[u];
+    classes->Key[u] = char16_t(best[r] != kUnits ? best[r] : r);
+    if (last[r] != kUnits) classes->Next[last[r]] = char16_t(u);
+    last[r] = u;
+  }
+  for (uint32_t r = 0; r < kUnits; ++r)
+    if (root[r] == r) classes->Next[last[r]] = char16_t(r);
+  return classes;
+}
+
+const TFoldClasses& Classes(TCaseMode mode) {
+  static const std::unique_ptr<TFoldClasses> simple = BuildClasses(cmFoldSimple);
+  static const std::unique_ptr<TFoldClasses> lowerUpper = BuildClasses(cmFoldLowerUpper);
+  static const std::unique_ptr<TFoldClasses> upper = BuildClasses(cmFoldUpper);
+  switch (mode) {
+    case cmFoldSimple: return *simple;
+    case cmFoldLowerUpper: return *lowerUpper;
+    default: return *upper;
+  }
+}
+
+}  // namespace
+
+char16_t ClosureFoldKey(char16_t c, TCaseMode mode) {
+  return IsClosureCaseMode(mode) ? Classes(mode).Key[c] : c;
+}
+
+std::u16string ClosureVariants(char16_t c, TCaseMode mode) {
+  if (!IsClosureCaseMode(mode)) return std::u16string(1, c);
+  const TFoldClasses& classes = Classes(mode);
+  std::u16string members(1, c);
+  for (char16_t u = classes.Next[c]; u != c; u = classes.Next[u]) members.push_back(u);
+  std::sort(members.begin(), members.end());
+  return members;
+}
+
+}  // namespace vtq
