@@ -238,6 +238,10 @@ class TDMVanto : public QObject, public IVantoHistory {
   // last compile failed, to report the error again); true when it compiled.
   bool CompileAction(bool Quiet);
   void StopTest(bool KeepHighlight);
+  // Before a file replaces the test subject: a changed subject is offered
+  // for saving (the shared save question). False when the user cancels, or
+  // when the save was cancelled or failed.
+  bool TestSubjectMayBeReplaced();
   void UpdateTestResult();
   void AdaptTestLineBreaks();
   // The line-break style the action's options need of a test subject

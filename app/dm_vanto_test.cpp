@@ -224,6 +224,7 @@ void TDMVanto::BindTestCommands() {
   bind(u"ActionTestOpen", guarded([this, subject, ask] {
          TKVFileEditorControl* S = subject();
          if (!S) return;
+         if (!TestSubjectMayBeReplaced()) return;
          const std::u16string name = ask(tfdOpen, u"");
          if (name.empty()) return;
          StopTest(false);
@@ -597,6 +598,31 @@ void TDMVanto::HighlightGroupClick(QObject* Item) {
   }
 }
 
+bool TDMVanto::TestSubjectMayBeReplaced() {
+  TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
+  if (!S || !S->File() || !S->File()->Modified) return true;
+  // The shared save question, worded for the test subject.
+  TMessenger& box = Platform().MsgCanClose;
+  const std::u16string caption = box.Caption;
+  const std::vector<std::u16string> lines = box.Lines;
+  box.Caption = kCapTestSubjectChanged;
+  box.Lines = {kTxtTestSubjectChanged, kTxtTestSubjectSave};
+  int32_t answer = mrCancel;
+  try {
+    answer = box.Execute();
+  } catch (...) {
+    box.Caption = caption;
+    box.Lines = lines;
+    throw;
+  }
+  box.Caption = caption;
+  box.Lines = lines;
+  if (answer == mrNo) return true;
+  if (answer != mrYes) return false;
+  if (QAction* save = FindAction(u"ActionTestSave")) save->trigger();
+  return !S->File()->Modified;
+}
+
 // --- The history menus ---
 
 void TDMVanto::HistoryTestOpenHistory(int32_t Index) {
@@ -606,6 +632,7 @@ void TDMVanto::HistoryTestOpenHistory(int32_t Index) {
   const std::u16string name = history.GetItem(Index);
   for (;;) {
     if (FileExists(name)) {
+      if (!TestSubjectMayBeReplaced()) return;
       try {
         StopTest(false);
         S->LoadFromFile(name);
@@ -626,7 +653,7 @@ void TDMVanto::HistoryTestOpenHistory(int32_t Index) {
 
 void TDMVanto::HistoryTestOpenMaintainOpen(const std::u16string& FileName) {
   TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
-  if (!S || !FileExists(FileName)) return;
+  if (!S || !FileExists(FileName) || !TestSubjectMayBeReplaced()) return;
   try {
     StopTest(false);
     S->LoadFromFile(FileName);

@@ -240,6 +240,10 @@ inline constexpr char16_t kMsgTestFileMissing[] = u"%s 似乎并不存在任何�
 inline constexpr char16_t kDialogTestOpen[] = u"打开一个文件来测试正则表达式";
 inline constexpr char16_t kDialogTestSave[] = u"将测试对象保存到一个文本文件中";
 inline constexpr char16_t kDialogTestSaveResult[] = u"将测试结果保存到一个文本文件中";
+// The save question before a file replaces a changed test subject.
+inline constexpr char16_t kCapTestSubjectChanged[] = u"打开一个文件来测试正则表达式";
+inline constexpr char16_t kTxtTestSubjectChanged[] = u"测试对象已被修改。";
+inline constexpr char16_t kTxtTestSubjectSave[] = u"你想要保存它吗？";
 inline constexpr char16_t kFilterAllFiles[] = u"All files (*)";
 inline constexpr char16_t kFilterTextFiles[] = u"Text files (*.txt);;All files (*)";
 // The group items of the List-all and Highlight drop-down menus:

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/messages.h"
+#include "editor/core/keyboard_layouts_qt.h"
 #include "panels/synchronize_qt.h"
 #include "settings/prefs_base.h"
 
@@ -100,8 +102,22 @@ bool CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   return true;
 }
 
+QTranslator* InstallQtTranslations() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  // "qt_zh_CN" gathers the catalogues of every Qt module (qtbase first).
+  if (!translator->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
+}
+
 int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);
+  InstallQtTranslations();
+  // Before any editor is made: its shortcuts follow the user's layouts.
+  InstallSessionKeyboardLayouts();
   QApplication::setApplicationName(QString::fromUtf16(kAppTitle));
   QApplication::setApplicationDisplayName(QString::fromUtf16(kAppTitle));
   TVantoProgram program;

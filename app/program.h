@@ -2,6 +2,7 @@
 // The program block: makes the data modules and the main window in their
 // order and applies the start-up parameters.
 #include <QStringList>
+#include <QTranslator>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,12 @@ void SetStartupRecorder(std::function<void(const char*)> Recorder);
 // False when a running instance took the command line's forum link: then
 // nothing is made.
 bool CreateProgram(TVantoProgram& Program, const QStringList& Args);
+
+// Loads Qt's own Chinese texts (standard buttons, file dialogs, the line
+// edits' context menus) into the running application, so that Qt's dialogs
+// speak the program's language. The translator belongs to the application;
+// nullptr when Qt's catalogue is not installed (the texts stay English).
+QTranslator* InstallQtTranslations();
 
 // The whole program block for main(): runs until the main window is closed.
 int RunProgram(int argc, char** argv);

@@ -34,6 +34,8 @@ void TRegexTestResultEditor::SetResultText(const std::u16string& Text, bool AsMe
     SavedTopLine = ide_->GetTopLine(avMain);
   }
   ide_->SetSyntaxParser(nullptr);
+  // A text is no result: the column headers of the last result go with it.
+  RemoveColumns();
   data_->SetText(Text);
   if (AsMessage) {
     ide_->SetSyntaxParser(&ResultColourer);

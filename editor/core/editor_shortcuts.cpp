@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 namespace vtq {
@@ -9,30 +10,48 @@ namespace vtq {
 namespace {
 #include "editor/core/editor_shortcut_tables.inc"
 
+// The key of the US layout that types Ch.
+int16_t UsKeyForChar(char16_t Ch) {
+  if (Ch >= u'a' && Ch <= u'z') return static_cast<int16_t>(Ch - 32);
+  if (Ch >= u'A' && Ch <= u'Z') return static_cast<int16_t>(0x100 | Ch);
+  if (Ch >= u'0' && Ch <= u'9') return static_cast<int16_t>(Ch);
+  // The punctuation of the US layout: the key code, with 0x100 for Shift.
+  static constexpr struct {
+    char16_t ch;
+    int16_t key;
+  } kPunctuation[] = {{u'\'', 0xDE}, {u'"', 0x1DE}, {u'`', 0xC0}, {u'~', 0x1C0}, {u';', 0xBA}, {u':', 0x1BA},
+                      {u',', 0xBC},  {u'<', 0x1BC}, {u'.', 0xBE}, {u'>', 0x1BE}, {u'/', 0xBF}, {u'?', 0x1BF},
+                      {u'-', 0xBD},  {u'_', 0x1BD}, {u'=', 0xBB}, {u'+', 0x1BB}, {u'[', 0xDB}, {u'{', 0x1DB},
+                      {u']', 0xDD},  {u'}', 0x1DD}, {u'\\', 0xDC}, {u'|', 0x1DC}, {u'!', 0x131}, {u'@', 0x132},
+                      {u'#', 0x133}, {u'$', 0x134}, {u'%', 0x135}, {u'^', 0x136}, {u'&', 0x137}, {u'*', 0x138},
+                      {u'(', 0x139}, {u')', 0x130}};
+  for (const auto& p : kPunctuation)
+    if (p.ch == Ch) return p.key;
+  return -1;
+}
+
+constexpr uint32_t kUsEnglish = 0x04090409;
+
 // US English only.
 class DefaultLayouts : public IKeyboardLayouts {
  public:
-  std::vector<uint32_t> InstalledLayouts() override { return {0x04090409}; }
-  uint32_t CurrentLayout() override { return 0x04090409; }
-  int16_t KeyForChar(char16_t Ch) override {
-    if (Ch >= u'a' && Ch <= u'z') return static_cast<int16_t>(Ch - 32);
-    if (Ch >= u'A' && Ch <= u'Z') return static_cast<int16_t>(0x100 | Ch);
-    if (Ch >= u'0' && Ch <= u'9') return static_cast<int16_t>(Ch);
-    // The punctuation of the US layout: the key code, with 0x100 for Shift.
-    static constexpr struct {
-      char16_t ch;
-      int16_t key;
-    } kPunctuation[] = {{u'\'', 0xDE}, {u'"', 0x1DE}, {u'`', 0xC0}, {u'~', 0x1C0}, {u';', 0xBA}, {u':', 0x1BA},
-                        {u',', 0xBC},  {u'<', 0x1BC}, {u'.', 0xBE}, {u'>', 0x1BE}, {u'/', 0xBF}, {u'?', 0x1BF},
-                        {u'-', 0xBD},  {u'_', 0x1BD}, {u'=', 0xBB}, {u'+', 0x1BB}, {u'[', 0xDB}, {u'{', 0x1DB},
-                        {u']', 0xDD},  {u'}', 0x1DD}, {u'\\', 0xDC}, {u'|', 0x1DC}, {u'!', 0x131}, {u'@', 0x132},
-                        {u'#', 0x133}, {u'$', 0x134}, {u'%', 0x135}, {u'^', 0x136}, {u'&', 0x137}, {u'*', 0x138},
-                        {u'(', 0x139}, {u')', 0x130}};
-    for (const auto& p : kPunctuation)
-      if (p.ch == Ch) return p.key;
-    return -1;
-  }
+  std::vector<uint32_t> InstalledLayouts() override { return {kUsEnglish}; }
+  uint32_t CurrentLayout() override { return kUsEnglish; }
+  int16_t KeyForChar(char16_t Ch) override { return UsKeyForChar(Ch); }
 };
+
+struct TXkbLayoutEntry {
+  std::string_view Name;
+  uint16_t Language;
+};
+#include "editor/core/xkb_layouts.inc"
+
+std::string_view Trimmed(std::string_view S) {
+  while (!S.empty() && (S.front() == ' ' || S.front() == '\t' || S.front() == '"')) S.remove_prefix(1);
+  while (!S.empty() && (S.back() == ' ' || S.back() == '\t' || S.back() == '"' || S.back() == '\r'))
+    S.remove_suffix(1);
+  return S;
+}
 
 IKeyboardLayouts*& LayoutsSlot() {
   static DefaultLayouts fallback;
@@ -78,6 +97,39 @@ constexpr NamedField kFields[] = {
 }  // namespace
 
 IKeyboardLayouts& KeyboardLayouts() { return *LayoutsSlot(); }
+
+uint32_t XkbLayoutHandle(std::string_view Name) {
+  Name = Trimmed(Name.substr(0, Name.find('(')));  // "de(nodeadkeys)": the variant's language is the layout's
+  const auto* end = std::end(kXkbLayouts);
+  const auto* it = std::lower_bound(std::begin(kXkbLayouts), end, Name,
+                                    [](const TXkbLayoutEntry& e, std::string_view v) { return e.Name < v; });
+  if (it == end || it->Name != Name) return 0;
+  return (uint32_t(it->Language) << 16) | it->Language;
+}
+
+std::string XkbLayoutNames(std::string_view Settings) {
+  while (!Settings.empty()) {
+    const size_t eol = Settings.find('\n');
+    std::string_view line = Settings.substr(0, eol);
+    Settings = eol == std::string_view::npos ? std::string_view() : Settings.substr(eol + 1);
+    line = Trimmed(line);
+    for (std::string_view key : {std::string_view("layout:"), std::string_view("XKBLAYOUT=")})
+      if (line.substr(0, key.size()) == key) return std::string(Trimmed(line.substr(key.size())));
+  }
+  return {};
+}
+
+TXkbKeyboardLayouts::TXkbKeyboardLayouts(std::string_view LayoutNames) {
+  while (!LayoutNames.empty()) {
+    const size_t comma = LayoutNames.find(',');
+    const uint32_t handle = XkbLayoutHandle(LayoutNames.substr(0, comma));
+    if (handle && std::find(layouts_.begin(), layouts_.end(), handle) == layouts_.end()) layouts_.push_back(handle);
+    LayoutNames = comma == std::string_view::npos ? std::string_view() : LayoutNames.substr(comma + 1);
+  }
+  if (layouts_.empty()) layouts_.push_back(kUsEnglish);
+}
+
+int16_t TXkbKeyboardLayouts::KeyForChar(char16_t Ch) { return UsKeyForChar(Ch); }
 
 IKeyboardLayouts* SetKeyboardLayouts(IKeyboardLayouts* Layouts) {
   IKeyboardLayouts* previous = LayoutsSlot();

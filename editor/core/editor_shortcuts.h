@@ -4,6 +4,8 @@
 // whether the Ctrl+Alt bindings are free (no installed layout needs them for
 // AltGr characters).
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/core/editor_model.h"
@@ -33,6 +35,29 @@ class IKeyboardLayouts {
 // the previous one so that a caller can put it back.
 IKeyboardLayouts& KeyboardLayouts();
 IKeyboardLayouts* SetKeyboardLayouts(IKeyboardLayouts* Layouts);
+
+// The layouts of an XKB session, from their names as XKB lists them
+// ("us,de(nodeadkeys)"), in that order; the first is the current one (XKB's
+// first group). A name with no Windows counterpart is left out; with none
+// left, US English. The keys that type a character are the US layout's.
+class TXkbKeyboardLayouts : public IKeyboardLayouts {
+ public:
+  explicit TXkbKeyboardLayouts(std::string_view LayoutNames);
+  std::vector<uint32_t> InstalledLayouts() override { return layouts_; }
+  uint32_t CurrentLayout() override { return layouts_.front(); }
+  int16_t KeyForChar(char16_t Ch) override;
+
+ private:
+  std::vector<uint32_t> layouts_;
+};
+
+// The layout handle of one XKB layout name (a variant in brackets is the
+// layout's); 0 when it has no Windows counterpart.
+uint32_t XkbLayoutHandle(std::string_view Name);
+// The layout names of a session's keyboard settings: the "layout:" line that
+// `setxkbmap -query` prints, or the XKBLAYOUT= line of /etc/default/keyboard;
+// empty when neither is there.
+std::string XkbLayoutNames(std::string_view Settings);
 
 uint8_t KeyboardLayoutClass(uint32_t Layout);
 bool IsRightToLeftLayout(uint32_t Layout);

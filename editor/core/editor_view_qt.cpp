@@ -566,6 +566,13 @@ void TKVEditorBaseView::DrawRun(TPoint Origin, TPoint Size, TColor TextColor, TC
   Draw(p, Origin.Y + QFontMetrics(f).ascent());
 }
 
+namespace {
+// Whether S holds a surrogate pair at I.
+bool PairAt(const std::u16string& S, size_t I) {
+  return I + 1 < S.size() && S[I] >= 0xD800 && S[I] <= 0xDBFF && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF;
+}
+}  // namespace
+
 void TKVEditorBaseView::DrawText(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
                                  TColor BackColor, TTextStyle Style) {
   DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
@@ -576,8 +583,13 @@ void TKVEditorBaseView::DrawText(TPoint Origin, TPoint Size, const std::u16strin
 void TKVEditorBaseView::DrawTextWidths(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
                                        TColor BackColor, TTextStyle Style, int32_t CharWidth) {
   DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
-    for (size_t i = 0; i < S.size(); ++i)
-      p.drawText(QPoint(Origin.X + static_cast<int>(i) * CharWidth, baseline), QString(QChar(S[i])));
+    int cell = 0;
+    for (size_t i = 0; i < S.size(); ++i, ++cell) {
+      const size_t units = PairAt(S, i) ? 2 : 1;  // a surrogate pair is one character in one cell
+      p.drawText(QPoint(Origin.X + cell * CharWidth, baseline),
+                 QString(reinterpret_cast<const QChar*>(S.data() + i), static_cast<qsizetype>(units)));
+      i += units - 1;
+    }
   });
 }
 
@@ -585,9 +597,11 @@ std::vector<int32_t> TKVEditorBaseView::CellWidths(const std::u16string& S, int3
   const auto& cats = UnicodeCategoryTable();
   std::vector<int32_t> widths;
   widths.reserve(S.size());
-  for (char16_t c : S) {
+  for (size_t i = 0; i < S.size(); ++i) {
+    const char16_t c = S[i];
     const auto cat = cats[c];
-    if (cat == ugcMn || cat == ugcMc || cat == ugcMe) {
+    // Marks share their character's cell, and so does the low half of a pair.
+    if (cat == ugcMn || cat == ugcMc || cat == ugcMe || (i > 0 && PairAt(S, i - 1))) {
       widths.push_back(0);
       continue;
     }
@@ -604,8 +618,10 @@ void TKVEditorBaseView::DrawTextWidthsOffset(TPoint Origin, TPoint Size, const s
     const std::vector<int32_t> widths = CellWidths(S, CharWidth, EastAsian);
     int32_t x = Origin.X;
     for (size_t i = 0; i < S.size(); ++i) {
-      p.drawText(QPoint(x, baseline), QString(QChar(S[i])));
+      const size_t units = PairAt(S, i) ? 2 : 1;  // a surrogate pair is drawn whole
+      p.drawText(QPoint(x, baseline), QString(reinterpret_cast<const QChar*>(S.data() + i), static_cast<qsizetype>(units)));
       x += widths[i];
+      i += units - 1;
     }
   });
 }

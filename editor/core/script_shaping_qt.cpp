@@ -7,6 +7,7 @@
 #include <QGlyphRun>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <strings.h>
 
 #include "text/unicode.h"
 
@@ -26,7 +27,90 @@ QString ToQString(std::u16string_view Text) {
   return QString(reinterpret_cast<const QChar*>(Text.data()), static_cast<qsizetype>(Text.size()));
 }
 
+struct TFontSubstitute {
+  std::u16string_view Family;
+  const char* Generic;
+  const char* Language;
+};
+#include "editor/core/font_substitutes.inc"
+
+// fontconfig's best font for a family (and language, when not empty) in a
+// style; the caller destroys it. nullptr when nothing matched.
+FcPattern* MatchFont(const std::string& Family, const char* Language, uint8_t Style) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
+  if (Language && *Language) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(Language));
+  FcPatternAddInteger(pattern, FC_WEIGHT, (Style & 1) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, (Style & 2) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  return match;
+}
+
+// The first family name of a matched font ("" when it has none).
+std::string FamilyOf(FcPattern* Match) {
+  FcChar8* family = nullptr;
+  return FcPatternGetString(Match, FC_FAMILY, 0, &family) == FcResultMatch && family
+             ? reinterpret_cast<char*>(family)
+             : std::string();
+}
+
+// Whether fontconfig matched the family asked for, not a default in its place.
+bool MatchesFamily(FcPattern* Match, const std::string& Family) {
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(Match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+    if (name && strcasecmp(reinterpret_cast<char*>(name), Family.c_str()) == 0) return true;
+  return false;
+}
+
 }  // namespace
+
+FcPattern* MatchInstalledFont(const std::u16string& Name, uint8_t Style) {
+  const std::string family = ToQString(Name).toStdString();
+  FcPattern* match = MatchFont(family, nullptr, Style);
+  if (match && MatchesFamily(match, family)) return match;
+  const auto* it = std::find_if(std::begin(kFontSubstitutes), std::end(kFontSubstitutes), [&](const auto& S) {
+    return QString::compare(ToQString(S.Family), ToQString(Name), Qt::CaseInsensitive) == 0;
+  });
+  if (it == std::end(kFontSubstitutes)) return match;
+  if (FcPattern* stand_in = MatchFont(it->Generic, it->Language, Style)) {
+    if (match) FcPatternDestroy(match);
+    return stand_in;
+  }
+  return match;
+}
+
+std::u16string InstalledFontFamily(const std::u16string& Name, uint8_t Style) {
+  FcPattern* match = MatchInstalledFont(Name, Style);
+  if (!match) return Name;
+  const std::string family = FamilyOf(match);
+  FcPatternDestroy(match);
+  return family.empty() ? Name : QString::fromStdString(family).toStdU16String();
+}
+
+const std::vector<std::u16string>& SystemFallbackFamilies() {
+  static const std::vector<std::u16string> families = [] {
+    std::vector<std::u16string> out;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    // Trimmed: only the fonts that add characters the ones before them lack.
+    FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+    for (int i = 0; set && i < set->nfont; ++i) {
+      const std::u16string family = QString::fromStdString(FamilyOf(set->fonts[i])).toStdU16String();
+      if (!family.empty() && std::find(out.begin(), out.end(), family) == out.end()) out.push_back(family);
+    }
+    if (set) FcFontSetDestroy(set);
+    return out;
+  }();
+  return families;
+}
 
 // The leading and trailing edge of every character of a run: a cluster's
 // width is shared evenly by its characters in logical order. Linear apart
@@ -124,21 +208,13 @@ void ScriptLayout(const uint8_t* Levels, int32_t Count, int32_t* VisualToLogical
 
 TShapingFont::TShapingFont(const std::u16string& Name, int32_t PixelSize, uint8_t Style)
     : name_(Name), pixelSize_(std::max(PixelSize, 1)), style_(Style) {
-  FcPattern* pattern = FcPatternCreate();
-  const std::string family = ToQString(Name).toStdString();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, (Style & 1) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, (Style & 2) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* match = MatchInstalledFont(Name, Style);
   if (!match) return;
   FcChar8* file = nullptr;
   int index = 0;
   if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) file_ = reinterpret_cast<char*>(file);
   if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) index_ = index;
+  family_ = FamilyOf(match);
   FcPatternDestroy(match);
   if (file_.empty()) return;
   hb_blob_t* blob = hb_blob_create_from_file_or_fail(file_.c_str());
@@ -161,7 +237,8 @@ TShapingFont::~TShapingFont() {
 const QRawFont& TShapingFont::RawFont() {
   std::lock_guard lock(rawLock_);
   if (!rawMade_) {
-    QFont font(ToQString(name_));
+    // The family that was shaped with, so that the glyph numbers are its own.
+    QFont font(family_.empty() ? ToQString(name_) : QString::fromStdString(family_));
     font.setPixelSize(pixelSize_);
     font.setBold((style_ & 1) != 0);
     font.setItalic((style_ & 2) != 0);

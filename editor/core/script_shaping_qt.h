@@ -17,6 +17,7 @@
 #include <vector>
 
 struct hb_font_t;
+struct _FcPattern;
 
 namespace vtq {
 
@@ -64,6 +65,18 @@ void ScriptBreak(std::u16string_view Text, uint8_t* LogAttrs);
 // Run order from the runs' bidi levels.
 void ScriptLayout(const uint8_t* Levels, int32_t Count, int32_t* VisualToLogical, int32_t* LogicalToVisual);
 
+// fontconfig's font for a family name and style (bold 1, italic 2); a
+// Windows family that is not installed gets its stand-in, a font of the same
+// kind for the same language (a Chinese family a Chinese font). The caller
+// destroys the pattern; nullptr when nothing matched.
+_FcPattern* MatchInstalledFont(const std::u16string& Name, uint8_t Style);
+// The family of that font.
+std::u16string InstalledFontFamily(const std::u16string& Name, uint8_t Style);
+// The families fontconfig falls back on, in its order, each adding
+// characters the ones before it lack: they follow a layout's own fallback
+// fonts, so that no character is drawn as a box while a font has it.
+const std::vector<std::u16string>& SystemFallbackFamilies();
+
 // One font at one pixel size and style, ready to shape and draw. Shaping
 // reads the font file that fontconfig matches for the name and style
 // (HarfBuzz, usable from any thread); drawing uses the Qt font of the same
@@ -94,6 +107,7 @@ class TShapingFont {
   int32_t pixelSize_;
   uint8_t style_;
   std::string file_;
+  std::string family_;  // of the font fontconfig matched
   int32_t index_ = 0;
   std::mutex rawLock_;
   QRawFont raw_;

@@ -102,9 +102,13 @@ std::unique_ptr<TUniscribeLineCache> TUniscribeLineCache::Clone() const {
 void TUniscribeLineCache::SetFonts(const std::vector<std::u16string>& List) {
   Fonts = List;
   std::lock_guard lock(fontsLock_);
+  shapingFonts_ = List;
+  for (const std::u16string& family : SystemFallbackFamilies())
+    if (std::find(shapingFonts_.begin(), shapingFonts_.end(), family) == shapingFonts_.end())
+      shapingFonts_.push_back(family);
   for (auto& styleFonts : fontCaches_) {
     styleFonts.clear();
-    styleFonts.resize(Fonts.size());
+    styleFonts.resize(shapingFonts_.size());
   }
 }
 
@@ -113,7 +117,7 @@ void TUniscribeLineCache::FreeFontCaches() {
     std::lock_guard lock(fontsLock_);
     for (auto& styleFonts : fontCaches_) {
       styleFonts.clear();
-      styleFonts.resize(Fonts.size());
+      styleFonts.resize(shapingFonts_.size());
     }
   }
   {
@@ -137,6 +141,11 @@ void TUniscribeLineCache::Reset(const std::vector<std::u16string>& List, bool AR
   DefaultStyle = ADefaultStyle;
 }
 
+int32_t TUniscribeLineCache::ShapingFontCount() {
+  std::lock_guard lock(fontsLock_);
+  return static_cast<int32_t>(shapingFonts_.size());
+}
+
 TShapingFont& TUniscribeLineCache::ShapingFont(uint8_t Style, int32_t Index) {
   std::lock_guard lock(fontsLock_);
   auto& styleFonts = fontCaches_[StyleFontIndex(Style)];
@@ -144,7 +153,7 @@ TShapingFont& TUniscribeLineCache::ShapingFont(uint8_t Style, int32_t Index) {
   if (styleFonts.empty()) styleFonts.resize(1);
   auto& font = styleFonts[Index];
   if (!font)
-    font = std::make_unique<TShapingFont>(Fonts.empty() ? std::u16string() : Fonts[Index], PixelSize,
+    font = std::make_unique<TShapingFont>(shapingFonts_.empty() ? std::u16string() : shapingFonts_[Index], PixelSize,
                                           StyleFontIndex(Style));
   return *font;
 }
@@ -428,7 +437,7 @@ void TUniscribeLineCache::ShapeLine(TUniscribeLine& Line, std::u16string_view Te
       a.Word &= TScriptAnalysis::kUpperBits;
       font = 0;
     } else if (font == -1) {
-      for (int32_t j = 0; j < static_cast<int32_t>(Fonts.size()) && !shaped; ++j) {
+      for (int32_t j = 0; j < ShapingFontCount() && !shaped; ++j) {
         TShapingFont& f = ShapingFont(run.Style, j);
         if (!ScriptShape(f, Text, from, chars, a, shape) || !Renders(f, shape)) continue;
         SetFallbackFont(key, block, j);

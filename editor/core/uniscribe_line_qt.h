@@ -184,8 +184,10 @@ class TUniscribeLineCache {
   // The font that shaped a script key in a Unicode block: an index into
   // Fonts, -1 not tried yet, -2 no font has it.
   int32_t FallbackFont(uint16_t Key, uint8_t Block);
-  // The font index j in a style, made on first use.
+  // The font index j in a style, made on first use: Fonts, then the system's
+  // fallback families that Fonts does not name (SystemFallbackFamilies).
   TShapingFont& ShapingFont(uint8_t Style, int32_t Index);
+  int32_t ShapingFontCount();
 
   // --- Painting ---
   void BeginPaint(QPainter* Canvas, const QRect& AClipRect, TPointCallback APointCallback = {},
@@ -219,6 +221,7 @@ class TUniscribeLineCache {
   // the same glyphs) and index, made on first use.
   std::mutex fontsLock_;
   std::array<std::vector<std::unique_ptr<TShapingFont>>, 4> fontCaches_;
+  std::vector<std::u16string> shapingFonts_;  // the families of fontCaches_' entries
   // Rows by script key, 106 blocks each, made on demand.
   std::mutex fallbackLock_;
   std::vector<std::array<int32_t, 106>> fallbackFonts_;

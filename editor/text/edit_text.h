@@ -655,8 +655,11 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // S at the caret with the text's line breaks, every line after the first
   // indented by Indent columns.
   void InsertIndented(const std::u16string& S, int32_t Indent);
-  // A typed character: the Thai sequence check, then type-over or InsertString.
-  void InsertTyped(char16_t Ch);
+  // A typed character (one unit, or both halves of a pair): the Thai sequence
+  // check, then type-over or InsertString.
+  void InsertTyped(const std::u16string& Ch);
+  // The high half of a pair typed last, waiting for its low half (0: none).
+  char16_t TypedHighSurrogate = 0;
   // Text inserted at Offset moves a caret or selection end standing there.
   bool InsertPushesOffset(int32_t Offset);
   // The locale whose ANSI code page typed bytes are read in; empty: the input

@@ -13,6 +13,7 @@
 #include "editor/text/char_cells.h"
 #include "editor/text/edit_text.h"
 #include "editor/text/text_line_start_caret.h"
+#include "editor/text/char_units.h"
 #include "editor/text/text_shaped_positions.h"
 #include "editor/text/text_walk_anchors.h"
 #include "text/line_breaks.h"
@@ -23,7 +24,6 @@ namespace vtq {
 namespace {
 
 TKVEditorBaseView* BaseView(IKVEditorView* View) { return dynamic_cast<TKVEditorBaseView*>(View); }
-
 
 bool IsBreakChar(char16_t C) {
   return C == 0x0A || C == 0x0B || C == 0x0C || C == 0x0D || C == 0x85 || C == 0x2028 || C == 0x2029;
@@ -789,6 +789,7 @@ int32_t TKVEditorText::LineOfPosition(const TTextCaretPos& P, TAlternateView AV)
 
 void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
   Pos.Offset = std::clamp(Pos.Offset, 0, TextSize());
+  if (Data) Pos.Offset = WholeCharStart(*Data, Pos.Offset);  // never between the halves of a pair
   if (!Data || (ViewLineCount[AV] < 2 && !ParagraphThread)) {
     Pos.Line = 0;
     Pos.Column = Pos.VirtualSpaces;
@@ -801,7 +802,7 @@ void TKVEditorText::PlaceCaret(TTextCaretPos& Pos, TAlternateView AV) {
 void TKVEditorText::PlaceCaret(TTextCaretPos& Caret, int32_t Offset, TAlternateView AV, bool KeepVirtual,
                                bool KeepDesired) {
   if (!Data) return;
-  Offset = std::clamp(Offset, 0, TextSize());
+  Offset = WholeCharStart(*Data, std::clamp(Offset, 0, TextSize()));
   if (!View || !View->HasWindow()) {
     Caret.Offset = Offset;
     if (!KeepVirtual) Caret.VirtualSpaces = 0;

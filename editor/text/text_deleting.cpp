@@ -1,6 +1,7 @@
 // Deleting around the caret in the text editor: Backspace (with unindenting),
 // DeleteChar, whole displayed lines, the line before or after the caret, and
 // the word (or run of other characters) before or after it.
+#include "editor/text/char_units.h"
 #include "editor/text/edit_text.h"
 #include "editor/text/text_command_frame.h"
 #include "text/line_breaks.h"
@@ -24,10 +25,11 @@ void WriteVirtualSpaces(TKVEditorText& E, TTextCaretPos& Caret, TAlternateView A
   if (Caret.Line < 0) E.PlaceCaret(Caret, AV);
 }
 
-// The start of the line break that ends at Offset (a CR LF pair counts as one).
+// The start of the character before Offset: a line break (a CR LF pair counts
+// as one) or a surrogate pair is taken whole.
 int32_t BreakBefore(TKVEditorData& Data, int32_t Offset) {
   PosKVEdit p = Data.PosAt(Offset);
-  const char16_t c = Data.PrevChar(p);
+  const char16_t c = PrevWholeChar(Data, p);
   if (c == u'\n' && p.Offset > 0) {
     PosKVEdit q = p;
     if (Data.PrevChar(q) == u'\r') return q.Offset;
@@ -160,9 +162,9 @@ void TKVEditorText::DeleteChar() {
   }
   int32_t to = next;
   if (caret.Offset == next || caret.Offset < lineEnd) {
-    // One character with the marks that belong to it.
+    // One character (both halves of a pair) with the marks that belong to it.
     PosKVEdit p = Data->PosAt(caret.Offset);
-    Data->NextChar(p);
+    NextWholeChar(*Data, p);
     while (p.Offset < TextSize()) {
       PosKVEdit q = p;
       if (!IsMarkChar(Data->NextChar(q))) break;

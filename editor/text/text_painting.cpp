@@ -426,12 +426,19 @@ PosKVEdit TLinePainter::PaintTextPiece(PosKVEdit Pos, int32_t RunEnd, int32_t& C
   // Other characters up to the next tab, space or the run's end.
   PosKVEdit q = Pos;
   int32_t cells = 0;
+  int wide = -1;  // whether the piece holds East Asian wide characters (-1: no character yet)
   while (q.Offset < RunEnd) {
     PosKVEdit r = q;
     const char16_t d = data_.NextChar(r);
     if (d == u'\t' || d == u' ') break;
     const bool noCell = IsMarkChar(d) || (d >= 0xDC00 && d <= 0xDFFF);
     if (!noCell && cells > kPieceCells) break;
+    // East Asian wide characters and the others are drawn apart: in one string
+    // Qt may draw the letters with the East Asian font, wider than measured.
+    if (!noCell && !mono_) {
+      if (wide >= 0 && wide != int(IsWideChar(d))) break;
+      wide = IsWideChar(d);
+    }
     if (!noCell) cells += e_.DoubleWidthCells && IsWideChar(d) ? 2 : 1;
     q = r;
   }

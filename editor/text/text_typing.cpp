@@ -7,9 +7,11 @@
 #include <QLocale>
 
 #include <clocale>
+#include <utility>
 
 #include "buffer/encoding_helpers.h"
 #include "editor/core/editor_view_qt.h"
+#include "editor/text/char_units.h"
 #include "editor/text/edit_text.h"
 #include "editor/text/text_command_frame.h"
 #include "text/codepages.h"
@@ -74,43 +76,56 @@ void TKVEditorText::InsertTypedChar(char C) {
   if (!Data || GetReadOnly()) return;
   const auto byte = static_cast<uint8_t>(C);
   TMacroStep step(*this, u"InsertTypedChar", TMacroParamBuilder().Number(u"C", byte).Take(), true);
-  InsertTyped(ByteToUnicode(byte, KeyboardEncoding()));
+  TypedHighSurrogate = 0;
+  InsertTyped(std::u16string(1, ByteToUnicode(byte, KeyboardEncoding())));
 }
 
 void TKVEditorText::InsertTypedCharWide(char16_t C) {
   if (!Data || GetReadOnly()) return;
   TMacroStep step(*this, u"InsertTypedCharWide", TMacroParamBuilder().Number(u"C", C).Take(), true);
-  InsertTyped(C);
+  // A character outside the Basic Multilingual Plane arrives as its two halves,
+  // one call each: it is typed whole when the low half comes, and a half
+  // without its partner is dropped (alone it is no character of any encoding).
+  if (IsHighSurrogateUnit(C)) {
+    TypedHighSurrogate = C;
+    return;
+  }
+  const char16_t high = std::exchange(TypedHighSurrogate, char16_t(0));
+  if (IsLowSurrogateUnit(C)) {
+    if (high) InsertTyped(std::u16string{high, C});
+    return;
+  }
+  InsertTyped(std::u16string(1, C));
 }
 
-void TKVEditorText::InsertTyped(char16_t Ch) {
-  if (!Data || GetReadOnly()) return;
+void TKVEditorText::InsertTyped(const std::u16string& Ch) {
+  if (!Data || GetReadOnly() || Ch.empty()) return;
   TTextCaretPos& caret = *Carets[ActiveView];
-  if (ThaiClass(Ch) >= 0) {
+  if (Ch.size() == 1 && ThaiClass(Ch[0]) >= 0) {
     char16_t before = 0;  // none at the text's start
     if (caret.Offset > 0) {
       PosKVEdit p = Data->PosAt(caret.Offset);
       before = Data->PrevChar(p);
     }
-    if (!ThaiSequenceAllowed(Ch, before)) return;
+    if (!ThaiSequenceAllowed(Ch[0], before)) return;
   }
   if (Overwrite && caret.Offset < TextSize() && (!HasSelection() || Options.Contains(editPersistentSelection))) {
     PosKVEdit p = Data->PosAt(caret.Offset);
-    if (!IsLineBreakChar(Data->NextChar(p))) {
+    if (!IsLineBreakChar(NextWholeChar(*Data, p))) {
       bool lost = false;
       {
         TTextCommandFrame frame(*this, nullptr);
         frame.BeginItem<TKVEditorUndoTypeOver>(false);
         frame.OpenUpdate();
         ConversionLost = false;
-        Data->ReplaceString(caret.Offset, p.Offset, std::u16string(1, Ch));
+        Data->ReplaceString(caret.Offset, p.Offset, Ch);
         lost = ConversionLost;
       }
       if (lost) NotifyLostCharacters(*this);
       return;
     }
   }
-  InsertString(std::u16string(1, Ch));
+  InsertString(Ch);
 }
 
 void TKVEditorText::InsertString(const std::u16string& S) {
@@ -211,7 +226,7 @@ void TKVEditorText::Tab(bool Backward) {
     PosKVEdit end = p;
     for (int32_t i = 0; i < std::max(columns, 1) && end.Offset < TextSize(); ++i) {
       PosKVEdit q = end;
-      if (IsLineBreakChar(Data->NextChar(q))) break;
+      if (IsLineBreakChar(NextWholeChar(*Data, q))) break;
       end = q;
     }
     if (end.Offset > p.Offset) {

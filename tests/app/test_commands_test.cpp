@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -467,6 +468,59 @@ TEST_F(TestCommandsTest, OpenAndSaveTheSubjectAndTheResult) {
   Trigger(u"ActionTestResultSubject");
   EXPECT_EQ(SubjectText(), details);
   EXPECT_EQ(Result(), u"");
+}
+
+// A file does not replace a changed subject without the save question: Cancel
+// keeps the subject, No replaces it, Yes saves it first (and a cancelled save
+// keeps it). The shared box keeps its own words for the library afterwards.
+TEST_F(TestCommandsTest, OpeningAFileOverAChangedSubjectAsksFirst) {
+  QTemporaryDir dir;
+  const QString opened = dir.filePath(QStringLiteral("subject.txt"));
+  const QString saved = dir.filePath(QStringLiteral("saved.txt"));
+  WriteFile(opened, "from the file");
+  struct Case {
+    const char* name;
+    int answer;
+    bool saveNamed;  // the save dialog gives a name
+    const char16_t* subject;
+    bool saved;  // the subject was written (in its encoding, UTF-16 LE)
+  } cases[] = {
+      {"cancel", mrCancel, true, u"typed", false},
+      {"no", mrNo, true, u"from the file", false},
+      {"yes", mrYes, true, u"from the file", true},
+      {"yes, save cancelled", mrYes, false, u"typed", false},
+  };
+  TMessenger& box = platform->MsgCanClose;
+  const std::u16string caption = box.Caption;
+  const std::vector<std::u16string> lines = box.Lines;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(saved);
+    Subject(u"typed");
+    form->TestSubjectData().Modified = true;
+    std::vector<std::u16string> questions;
+    box.OnShow = [&](TMessenger* Sender, TMessengerForm* Form) {
+      questions.push_back(Sender->Caption + u"|" + Sender->GetLinesText());
+      QMetaObject::invokeMethod(Form, [Form, answer = c.answer] { Form->done(answer); }, Qt::QueuedConnection);
+    };
+    vanto->OnTestFileDialog = [&](TDMVanto::TTestFileDialog Kind, const std::u16string&) {
+      if (Kind == TDMVanto::tfdSave) return c.saveNamed ? saved.toStdU16String() : std::u16string();
+      return opened.toStdU16String();
+    };
+    Trigger(u"ActionTestOpen");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], u"打开一个文件来测试正则表达式|测试对象已被修改。\r\n你想要保存它吗？");
+    EXPECT_EQ(SubjectText(), c.subject);
+    EXPECT_EQ(ReadFile(saved), c.saved ? std::string("t\0y\0p\0e\0d\0", 10) : std::string());
+    EXPECT_EQ(box.Caption, caption);
+    EXPECT_EQ(box.Lines, lines);
+    // An unchanged subject is replaced without a question.
+    form->TestSubjectData().Modified = false;
+    Trigger(u"ActionTestOpen");
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(SubjectText(), u"from the file");
+  }
+  box.OnShow = nullptr;
 }
 
 TEST_F(TestCommandsTest, AMissingTestFileIsRetriedOrRemoved) {

@@ -98,6 +98,18 @@ TEST_F(ResultPaneTest, AMessageShowsWhollyInTheFailedMatchColours) {
   EXPECT_EQ(Pane->IDE()->GetSyntaxParser(), nullptr);
 }
 
+// The headers belong to a result: a message or text shown after it has none.
+TEST_F(ResultPaneTest, ATextShownAfterAResultHasNoColumnHeaders) {
+  for (const bool asMessage : {true, false}) {
+    Pane->SetResultData(FileWith(u"x\t0\t1"));
+    Pane->SetDetailsColumns(1, 1, 1);
+    ASSERT_EQ(Pane->IDE()->ColumnHeaders.size(), 2u);
+    Pane->SetResultText(u"正则表达式与测试对象不匹配", asMessage);
+    EXPECT_TRUE(Pane->IDE()->ColumnHeaders.empty()) << asMessage;
+    EXPECT_EQ(Pane->IDE()->ColumnHeaderMode, 0) << asMessage;
+  }
+}
+
 TEST_F(ResultPaneTest, RunningAListAgainKeepsTheScrollPositionAcrossTheMessage) {
   Pane->SetResultData(FileWith(NumberedLines(300, u"line ")));
   EXPECT_TRUE(Pane->HasResult);

@@ -65,6 +65,39 @@ TEST_F(LayoutTest, AltGrBindingsDependOnTheInstalledLayouts) {
   }
 }
 
+// The session's XKB layouts: setxkbmap's report or the system's keyboard
+// settings, mapped to the Windows layouts the binding rules know.
+TEST(XkbKeyboardLayouts, MapTheSessionsLayoutsToWindowsLayouts) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    std::vector<uint32_t> layouts;
+    bool altGrBindings;  // the Ctrl+Alt bindings stay bound
+  } cases[] = {
+      {"setxkbmap, US", "rules:      evdev\nmodel:      pc105\nlayout:     us\n", {Hkl(1033, 0x409)}, true},
+      {"setxkbmap, US and German with a variant", "rules: evdev\nlayout:     us,de\nvariant:    ,nodeadkeys\n",
+       {Hkl(1033, 0x409), Hkl(1031, 0x407)}, false},
+      {"a variant in brackets", "layout: de(neo)\n", {Hkl(1031, 0x407)}, false},
+      {"/etc/default/keyboard, Hebrew and US", "XKBMODEL=\"pc105\"\nXKBLAYOUT=\"il,us\"\nXKBVARIANT=\",\"\n",
+       {Hkl(1037, 0x40D), Hkl(1033, 0x409)}, false},
+      {"only names without a counterpart", "layout: zz,qq\n", {Hkl(1033, 0x409)}, true},
+      {"nothing said", "", {Hkl(1033, 0x409)}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXkbKeyboardLayouts layouts(XkbLayoutNames(c.settings));
+    EXPECT_EQ(layouts.InstalledLayouts(), c.layouts);
+    EXPECT_EQ(layouts.CurrentLayout(), c.layouts.front());
+    IKeyboardLayouts* previous = SetKeyboardLayouts(&layouts);
+    TKVEditorShortCuts s(InstalledLayoutsClass());
+    SetKeyboardLayouts(previous);
+    EXPECT_EQ(s.ClearSelection, c.altGrBindings ? scCtrl | scAlt | 'U' : 0);
+  }
+  EXPECT_EQ(XkbLayoutHandle("ara"), Hkl(0x401, 0x401));
+  EXPECT_TRUE(IsRightToLeftLayout(XkbLayoutHandle("ara")));
+  EXPECT_EQ(XkbLayoutHandle(""), 0u);
+}
+
 TEST_F(LayoutTest, InstalledLayoutsClassCombinesPairs) {
   const uint16_t byClass[] = {1033, 1029, 1031, 1055, 1030, 1034};
   // expected[a][b] for the layouts a then b (visited from the last).

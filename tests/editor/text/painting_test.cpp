@@ -30,6 +30,17 @@ TEST_F(PaintingTest, PiecesStandWhereTheCaretPutsTheirCharacters) {
   EXPECT_EQ(RowText(1), "xyz");
 }
 
+// Measured character by character, drawn piece by piece: East Asian wide
+// characters never share a piece with letters, which the font of the wide
+// ones would draw wider than they were measured (and the piece's clip cut).
+TEST_F(PaintingTest, WideCharactersAndLettersAreDrawnInSeparatePieces) {
+  MakePainted(u"围，Vantorique 不会");
+  PaintAll();
+  std::vector<std::string> texts;
+  for (const auto& t : View()->TextsAt(RowY(0))) texts.push_back(U8(t.Text));
+  EXPECT_EQ(texts, (std::vector<std::string>{"\u56F4\uFF0C", "Vantorique", " ", "\u4E0D\u4F1A"}));
+}
+
 TEST_F(PaintingTest, PlainTabsAndSpacesGetTheWhitespaceColourAlsoWithoutShowSpaces) {
   MakePainted(u"a b\tc", kUtf8);
   const TColor whitespace = RGBColor(250, 240, 200);

@@ -1,0 +1,81 @@
+// The built-in text layouts name Windows fonts; on this system each must
+// still draw Chinese, Japanese, Korean, Hebrew, Arabic and emoji with a font
+// that has them, never as the missing-glyph box or the replacement character,
+// and a character after an emoji follows it without a gap.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include "editor/controls/editor_control_qt.h"
+#include "editor/controls/text_layout_config.h"
+#include "tests/editor/controls/controls_fixture.h"
+
+namespace vtq::test {
+namespace {
+
+class LayoutGlyphsTest : public QtApplicationTest {};
+
+// The control's picture with Text at its start and the caret before it.
+QImage Picture(TKVFileEditorControl& C, const std::u16string& Text) {
+  C.File()->SetText(Text);
+  C.SetCaretOffset(0);
+  QApplication::processEvents();
+  C.repaint();
+  return C.grab().toImage();
+}
+
+// Whether two pictures differ anywhere.
+bool Differ(const QImage& A, const QImage& B) { return A.size() != B.size() || A != B; }
+
+// The leftmost column where two pictures of one size differ (-1: nowhere).
+int LeftmostDifference(const QImage& A, const QImage& B) {
+  for (int x = 0; x < A.width(); ++x)
+    for (int y = 0; y < A.height(); ++y)
+      if (A.pixel(x, y) != B.pixel(x, y)) return x;
+  return -1;
+}
+
+TEST_F(LayoutGlyphsTest, EveryBuiltInLayoutDrawsTheScriptsWithoutBoxes) {
+  struct Sample {
+    const char* name;
+    const char16_t* text;
+  } samples[] = {
+      {"Chinese", u"中"}, {"Japanese", u"あ"}, {"Korean", u"한"}, {"Hebrew", u"א"},
+      {"Arabic", u"ع"},   {"emoji", u"\U0001F600"},
+  };
+  TTextLayoutConfigList layouts;
+  int32_t defaultIndex = 0, toggleIndex = 0;
+  layouts.AddDefaultsFor(4, u"DejaVu Sans Mono", defaultIndex, toggleIndex, true);  // Chinese
+  ASSERT_EQ(layouts.Count(), 8);
+  for (int32_t i = 0; i < layouts.Count(); ++i) {
+    const std::string layout = "layout " + std::to_string(i);
+    TKVFileEditorControl c;
+    c.resize(240, 60);
+    layouts.GetLayouts(i)->Apply(c, nullptr);
+    c.show();
+    const QImage blank = Picture(c, u"");
+    // U+0378 is unassigned: no font has it, so it shows the layout's box.
+    const QImage box = Picture(c, u"\u0378");
+    ASSERT_TRUE(Differ(box, blank)) << layout;
+    // A character drawn as U+FFFD is lost too (a pair drawn as two halves).
+    const QImage replacement = Picture(c, u"\uFFFD");
+    for (const Sample& s : samples) {
+      const QImage drawn = Picture(c, s.text);
+      SaveGrab(drawn, ("layout_" + std::to_string(i) + "_" + s.name).c_str());
+      EXPECT_TRUE(Differ(drawn, blank)) << layout << " draws nothing for " << s.name;
+      EXPECT_TRUE(Differ(drawn, box)) << layout << " draws a box for " << s.name;
+      EXPECT_TRUE(Differ(drawn, replacement)) << layout << " draws U+FFFD for " << s.name;
+    }
+    if (layouts.GetLayouts(i)->TextLayout == tlLTRMono && !layouts.GetLayouts(i)->FullWidth) {
+      // One cell per character: the letter after an emoji stands where it stands after a letter.
+      const int afterLetter = LeftmostDifference(Picture(c, u"ax"), Picture(c, u"a"));
+      const int afterEmoji = LeftmostDifference(Picture(c, u"\U0001F600x"), Picture(c, u"\U0001F600"));
+      EXPECT_GT(afterLetter, 0) << layout;
+      EXPECT_EQ(afterEmoji, afterLetter) << layout;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vtq::test
