@@ -44,7 +44,8 @@ class ConverterFixture : public ::testing::Test {
   TRegexConverter C;
   TRegexConverterGroupList Groups;
 
-  // Each side starts from its flavor's default options; multi-line off.
+  // Each side starts from its flavor's default options, matching case,
+  // without free-spacing and multi-line.
   std::string Convert(int Source, int Target, const std::string& Regex, const OptionsSetter& SetSource = {},
                       const OptionsSetter& SetTarget = {}, uint8_t Purpose = 0) {
     C.SetSourceFlavor(TRegexFlavor(Source));
@@ -54,6 +55,8 @@ class ConverterFixture : public ::testing::Test {
     so.SetFlavorDefaults(TRegexFlavor(Source));
     to.SetFlavorDefaults(TRegexFlavor(Target));
     so.MultiLine = to.MultiLine = false;
+    so.CaseInsensitive = to.CaseInsensitive = false;
+    so.FreeSpacing = to.FreeSpacing = false;
     if (SetSource) SetSource(so);
     if (SetTarget) SetTarget(to);
     Groups = TRegexConverterGroupList();
