@@ -37,12 +37,13 @@ void TRegexConverter::ConvertOptions(TRegexOptionsFlavored& TargetOpts, bool Tar
   if (GlobalSourceOptions.SkipZeroLength != GlobalTargetOptions.SkipZeroLength && CanMatchEmpty)
     AddSidePair(Differences, SkipZeroLengthText(SourceFlavor), SkipZeroLengthText(TargetFlavor));
 
-  // Dot-all carried through the target's multi-line option.
+  // Dot-all carried through the target's multi-line option: where the
+  // target ties the two, multi-line off lets the dot match line breaks.
   DotAllViaMultiLine = false;
   if (T(0, 12) && !S(0, 12) && GlobalSourceOptions.DotAll != GlobalTargetOptions.DotAll && Tree.HasDot() &&
       !Tree.HasLineAnchors()) {
     GlobalTargetOptions.DotAll = GlobalSourceOptions.DotAll;
-    GlobalTargetOptions.MultiLine = !GlobalSourceOptions.MultiLine;
+    GlobalTargetOptions.MultiLine = !GlobalSourceOptions.DotAll;
     DotAllViaMultiLine = true;
   }
 
