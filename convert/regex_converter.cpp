@@ -9,6 +9,7 @@
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_options.h"
 #include "pattern/split_flavors.h"
+#include "platform/big_stack.h"
 
 namespace vtq {
 
@@ -188,6 +189,15 @@ bool TRegexConverter::T(int Kind, int Index) const { return RegexFlavorHas(Targe
 
 std::u16string TRegexConverter::Convert(const std::u16string& Regex, TRegexOptionsFlavored& SourceOpts,
                                         TRegexOptionsFlavored& TargetOpts, TRegexConverterGroupList& AGroups) {
+  // The walk recurses once per nested group or class, and the token limit
+  // allows some 25,000 levels.
+  std::u16string result;
+  RunOnBigStack([&] { result = ConvertHere(Regex, SourceOpts, TargetOpts, AGroups); });
+  return result;
+}
+
+std::u16string TRegexConverter::ConvertHere(const std::u16string& Regex, TRegexOptionsFlavored& SourceOpts,
+                                            TRegexOptionsFlavored& TargetOpts, TRegexConverterGroupList& AGroups) {
   SourceText.SetText(Regex);
   if (RegexFlavorNeedsPreprocessor(SourceFlavor)) {
     if (!Preprocessor) Preprocessor = std::make_unique<TRegexPreprocessor>();

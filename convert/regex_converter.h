@@ -245,6 +245,9 @@ class TRegexConverter {
   void CheckDuplicateGroupNames();
 
  private:
+  // Convert, on the calling thread's stack.
+  std::u16string ConvertHere(const std::u16string& Regex, TRegexOptionsFlavored& SourceOpts,
+                             TRegexOptionsFlavored& TargetOpts, TRegexConverterGroupList& AGroups);
   // The character written right after the token in the source.
   bool NextChar(const TRegexTreeToken* Token, char16_t& Ch);
   bool IsAtEdge(const TRegexTreeToken* Token, bool CaretLike) const;

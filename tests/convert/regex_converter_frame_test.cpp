@@ -105,6 +105,31 @@ TEST_F(ConverterFrame, TooLongRegexGivesOnlyItsError) {
   EXPECT_TRUE(Differences().empty());
 }
 
+// Every span is a scope of the walk, which recurses once per level.
+TEST_F(ConverterFrame, DeeplyNestedScopesConvert) {
+  std::string regex;
+  const int depth = 12000;  // two tokens per level: under the token limit
+  for (int i = 0; i < depth; ++i) regex += "(?i:";
+  regex += "a";
+  regex += std::string(depth, ')');
+  // The inner spans change no option any more.
+  std::string expected = "(?i:";
+  for (int i = 1; i < depth; ++i) expected += "(?:";
+  expected += "a" + std::string(depth, ')');
+  const std::string out = Convert(kPerl, kPerl, regex);
+  EXPECT_TRUE(out == expected) << out.size() << " " << out.substr(0, 20);
+  EXPECT_TRUE(Silent()) << (Errors().empty() ? "" : Errors()[0]);
+}
+
+TEST_F(ConverterFrame, WalkStopsBeforeAnAlternation) {
+  Convert(kPerl, kPerl, "ab|c");
+  C.Output.Clear();
+  TRegexTreeToken* stop = C.ConvertTokens(C.Tree.Root.get(), true);
+  ASSERT_NE(stop, nullptr);
+  EXPECT_TRUE(stop->IsAlternationOperator());
+  EXPECT_EQ(C.Output.Text, u"ab");
+}
+
 TEST_F(ConverterFrame, ErrorTokensAreReportedAndTheWalkGoesOn) {
   EXPECT_EQ(Convert(kPerl, kPerl, "a\\"), "a");
   EXPECT_EQ(C.Errors.Count(), 1);
