@@ -77,4 +77,36 @@ inline constexpr char16_t kAnchorsNeverInCrLf[] = u"%0:s 匹配线锚点的开�
 inline constexpr char16_t kAnchorsInCrLf[] = u"%0:s 匹配的开始和结束线锚之后和之前和在 CR LF 对。";
 inline constexpr char16_t kLineBreakModeIntro[] = u"由于活动线中断模式下，";
 
+// Groups, lookaround, other tokens and quantifiers.
+inline constexpr char16_t kNoNamedCapture[] = u"%s 不支持命名的捕获";
+inline constexpr char16_t kNoAtomicGroups[] = u"%s 不支持原子分组";
+inline constexpr char16_t kAtomicCapturesBacktrack[] = u"%s 回溯回溯原子组经过原子组已匹配但包含原子组的构造失败时捕获组内原子组。";
+inline constexpr char16_t kAtomicCapturesNoBacktrack[] = u"%s 不回溯捕获组内原子组后原子组已匹配。";
+inline constexpr char16_t kNoLookaround[] = u"%s 不支持四处走走";
+inline constexpr char16_t kNoLookbehind[] = u"%s 不支持预测先行";
+inline constexpr char16_t kNoNestedLookbehind[] = u"%s 不支持嵌套在另一个追溯追溯";
+inline constexpr char16_t kNoLookaheadInLookbehind[] = u"%s 不支持内部追溯预测先行";
+inline constexpr char16_t kNegativeLookaroundBacktracks[] = u"%s 回溯捕获组内负四处走走，在里面到处看看正则表达式匹配并且因此失败时负四处走走。";
+inline constexpr char16_t kNegativeLookaroundNoBacktrack[] = u"%s 不会回溯捕获组内负四处走走后里面到处看看正则表达式具有匹配即使导致消极的四处走走，到不能倒。";
+inline constexpr char16_t kLookaroundBacktracks[] = u"%s 回溯回溯饭前后到处看看已匹配但构造包含到处看看失败时捕获组内四处走走。";
+inline constexpr char16_t kLookaroundNoBacktrack[] = u"%s 不回溯后四处走走组已匹配捕获组内四处走走。";
+inline constexpr char16_t kNoUnboundedInLookbehind[] = u"%s 不支持无限重复内追溯";
+inline constexpr char16_t kVariableInLookbehindWrong[] = u"%s 不能正确处理内部预测先行变量重复";
+inline constexpr char16_t kNoVariableInLookbehind[] = u"%s 不支持变量重复内追溯";
+inline constexpr char16_t kNoKeep[] = u"%s 不支持 \\K 以保持匹配到目前为止从整体的正则表达式匹配的文本";
+inline constexpr char16_t kNoCallouts[] = u"%s 不支持标注";
+inline constexpr char16_t kHexBraceOnly[] = u"十六进制数字只获准在 \\x{FFFF} 转义";
+inline constexpr char16_t kHexBraceNeverMatches[] = u"无效的 \\x{} 越狱总是无法匹配";
+inline constexpr char16_t kLazyWithLongest[] = u"%s 是它处理交替的正则表达式中的惰性限定符，因为它试图匹配最长的替代，而不是被渴望和接受与相匹配的第一选择的方式不一致";
+inline constexpr char16_t kNoLazy[] = u"%s 不支持懒惰量词";
+inline constexpr char16_t kNoPossessiveInterval[] = u"%s 不支持占有量词使用大括号，治疗 {n，m} + 作为两个限定符 {n，m} 的组合和 +";
+inline constexpr char16_t kNoPossessive[] = u"%s 不支持占有量词";
+inline constexpr char16_t kPossessiveCapturesBacktrack[] = u"%s 回溯占有欲强的捕获组与捕获组内占有欲组时回溯过去占有欲组后占有欲组已匹配但包含失败的占有欲强组的构造。";
+inline constexpr char16_t kPossessiveCapturesNoBacktrack[] = u"%s 不回溯占有欲强的捕获组或捕获组内占有欲组后占有欲组已匹配。";
+inline constexpr char16_t kOptionalBackreference[] = u"%s 无法正确处理可选反向引用时引用的组不参加了这场比赛";
+inline constexpr char16_t kLookaroundQuantifierTried[] = u"%s 允许量词上四处走走，使到处看看可选的但仍将尝试匹配四处走走。";
+inline constexpr char16_t kLookaroundQuantifierIgnored[] = u"%s 忽略限定符上四处走走。";
+inline constexpr char16_t kLookaroundQuantifierSkips[] = u"%s 跳过任何到处看看，由可选限定符。";
+inline constexpr char16_t kNoLookaroundQuantifier[] = u"%s 不允许量词上四处走走。";
+
 }  // namespace vtq::msg

@@ -190,7 +190,9 @@ bool TRegexConverter::T(int Kind, int Index) const { return RegexFlavorHas(Targe
 std::u16string TRegexConverter::Convert(const std::u16string& Regex, TRegexOptionsFlavored& SourceOpts,
                                         TRegexOptionsFlavored& TargetOpts, TRegexConverterGroupList& AGroups) {
   // The walk recurses once per nested group or class, and the token limit
-  // allows some 25,000 levels.
+  // allows some 25,000 levels. A short regex cannot nest deeply, and a
+  // thread per conversion is not free.
+  if (Regex.size() <= kShortRegex) return ConvertHere(Regex, SourceOpts, TargetOpts, AGroups);
   std::u16string result;
   RunOnBigStack([&] { result = ConvertHere(Regex, SourceOpts, TargetOpts, AGroups); });
   return result;

@@ -227,24 +227,41 @@ class TRegexConverter {
   bool CompareWordShorthandChars(int SourceIndex);
   static std::u16string WordBoundaryText(bool CodePage, bool Unicode);
 
-  // ---- filled in by the group, quantifier and class conversions ----
-  // Until those are built, each copies the token (with its contents).
-  void ConvertQuantifier(TRegexTreeToken*& Token);
-  void SkipQuantifiers(TRegexTreeToken*& Token);
-  void OpenStackedQuantifierGroups(TRegexTreeToken* Token);
+  // ---- groups, lookaround, other tokens ----
   void ConvertGroup(TRegexTreeToken*& Token);
+  void ConvertModeGroup(TRegexTreeToken*& Token);
+  void ConvertNumberedGroup(TRegexTreeToken* Token);
+  void ConvertNamedGroup(TRegexTreeToken* Token);
+  // False when the lookaround is left out.
+  bool ConvertLookaround(TRegexTreeToken*& Token);
+  void CloseGroup(TRegexTreeToken* Token);
+  void CheckVariableWidth(bool Unbounded);
   void ConvertOtherToken(TRegexTreeToken*& Token);
-  void ConvertCharClass(TRegexTreeToken* Token);
-  void ConvertShorthand(TRegexTreeToken* Token);
-  void ConvertPosixClass(TRegexTreeToken* Token);
-  void ConvertUnicodeProperty(TRegexTreeToken* Token);
-  void CheckVariableWidth(bool Always);
+  TRegexConverterGroup* TakeGroup(TRegexTreeToken* Token);
   TRegexConverterGroup* NumberedGroup(TRegexTreeToken* Token);
+  void OpenGroup(TRegexTreeToken* Token);
+  void OpenAtomicGroup(TRegexTreeToken* Token);
+  void DropToken(TRegexTreeToken* Token, int32_t Number);
   void FinishGroups();
   void ConvertGroupReferences();
   void CheckDuplicateGroupNames();
 
+  // ---- quantifiers ----
+  void ConvertQuantifier(TRegexTreeToken*& Token);
+  void SkipQuantifiers(TRegexTreeToken*& Token);
+  void OpenStackedQuantifierGroups(TRegexTreeToken* Token);
+  void CheckOptionalGroup(TRegexTreeToken* Quantifier);
+  std::u16string QuantifiedLookaroundText(TRegexFlavor Flavor);
+
+  // ---- still copied as written ----
+  void ConvertCharClass(TRegexTreeToken* Token);
+  void ConvertShorthand(TRegexTreeToken* Token);
+  void ConvertPosixClass(TRegexTreeToken* Token);
+  void ConvertUnicodeProperty(TRegexTreeToken* Token);
+
  private:
+  // Regexes up to this length convert on the caller's stack.
+  static constexpr size_t kShortRegex = 256;
   // Convert, on the calling thread's stack.
   std::u16string ConvertHere(const std::u16string& Regex, TRegexOptionsFlavored& SourceOpts,
                              TRegexOptionsFlavored& TargetOpts, TRegexConverterGroupList& AGroups);
