@@ -295,23 +295,22 @@ std::u16string TRegexConverter::ConvertHere(const std::u16string& Regex, TRegexO
 // ---- the nesting stack ----
 
 TRegexOptionsFlavored& TRegexConverter::SourceOptions() {
-  for (auto it = Nesting.rbegin(); it != Nesting.rend(); ++it)
-    if ((*it)->SourceOptions) return *(*it)->SourceOptions;
-  return GlobalSourceOptions;
+  return Nesting.empty() ? GlobalSourceOptions : *Nesting.back()->InForceSource;
 }
 
 TRegexOptionsFlavored& TRegexConverter::TargetOptions() {
-  for (auto it = Nesting.rbegin(); it != Nesting.rend(); ++it)
-    if ((*it)->TargetOptions) return *(*it)->TargetOptions;
-  return GlobalTargetOptions;
+  return Nesting.empty() ? GlobalTargetOptions : *Nesting.back()->InForceTarget;
 }
 
 int32_t TRegexConverter::PushNest(TRegexTreeToken* Token, std::unique_ptr<TRegexOptionsFlavored> SourceOpts,
                                   std::unique_ptr<TRegexOptionsFlavored> TargetOpts, TRegexConverterGroup* Group,
                                   uint8_t Kind) {
   auto n = std::make_unique<TNestDetails>();
-  n->SourceOptions = std::move(SourceOpts);
-  n->TargetOptions = std::move(TargetOpts);
+  n->InForceSource = &SourceOptions();
+  n->InForceTarget = &TargetOptions();
+  n->Lookarounds = (Nesting.empty() ? 0 : Nesting.back()->Lookarounds) + (Kind == 1 || Kind == 2 ? 1 : 0);
+  if (SourceOpts) n->SetSourceOptions(std::move(SourceOpts));
+  if (TargetOpts) n->SetTargetOptions(std::move(TargetOpts));
   n->SourceStart = Token ? Token->StartPos : 0;
   n->OutputStart = OutputLength();
   n->Group = Group;

@@ -60,6 +60,20 @@ class TRegexConverter {
     uint8_t Kind = 0;
     int32_t Width = 0;      // fixed width of the current alternative; -2 variable
     int32_t AltWidth = -1;  // width of the earlier alternatives; -1 none yet, -2 variable
+    // The options in force inside the scope (its own or inherited), and
+    // the lookaround scopes open at this depth, so that deep nesting
+    // answers without a walk.
+    TRegexOptionsFlavored* InForceSource = nullptr;
+    TRegexOptionsFlavored* InForceTarget = nullptr;
+    int32_t Lookarounds = 0;
+    void SetSourceOptions(std::unique_ptr<TRegexOptionsFlavored> O) {
+      SourceOptions = std::move(O);
+      InForceSource = SourceOptions.get();
+    }
+    void SetTargetOptions(std::unique_ptr<TRegexOptionsFlavored> O) {
+      TargetOptions = std::move(O);
+      InForceTarget = TargetOptions.get();
+    }
   };
 
   // A reference written into Output, renumbered once all groups are known.
@@ -232,6 +246,9 @@ class TRegexConverter {
   void ConvertModeGroup(TRegexTreeToken*& Token);
   void ConvertNumberedGroup(TRegexTreeToken* Token);
   void ConvertNamedGroup(TRegexTreeToken* Token);
+  // Whether the group lies in a lookaround whose groups the target does not
+  // number; Aspect: 76 (lookahead) or another index (lookbehind).
+  bool InUnnumberedLookaround(const TRegexTreeToken* Token, uint8_t& Aspect) const;
   // False when the lookaround is left out.
   bool ConvertLookaround(TRegexTreeToken*& Token);
   void CloseGroup(TRegexTreeToken* Token);

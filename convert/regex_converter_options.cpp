@@ -203,10 +203,10 @@ TRegexTreeToken* TRegexConverter::ConvertModifiers(TRegexTreeToken* G, TRegexTre
       if (T(6, 160)) tgt = &GlobalTargetOptions;
     } else {
       TNestDetails& e = *Nesting.back();
-      if (!e.SourceOptions) e.SourceOptions = std::make_unique<TRegexOptionsFlavored>(SourceOptions());
+      if (!e.SourceOptions) e.SetSourceOptions(std::make_unique<TRegexOptionsFlavored>(SourceOptions()));
       src = e.SourceOptions.get();
       if (T(6, 160)) {
-        if (!e.TargetOptions) e.TargetOptions = std::make_unique<TRegexOptionsFlavored>(TargetOptions());
+        if (!e.TargetOptions) e.SetTargetOptions(std::make_unique<TRegexOptionsFlavored>(TargetOptions()));
         tgt = e.TargetOptions.get();
       }
     }

@@ -27,6 +27,15 @@ bool IsGroupKind(int K) {
 
 bool IsQuantifier(const TRegexTreeToken* T, int Index) { return T && T->Aspect.Kind == 3 && T->Aspect.Index == Index; }
 
+// The quantifier that follows a token in its chain: its own quantifier, or
+// the lazy or possessive suffix (or further quantifier) right after it.
+TRegexTreeToken* NextQuantifier(const TRegexTreeToken* T) {
+  if (TRegexTreeToken* q = T->Quantifier()) return q;
+  if (T->Aspect.Kind != 3) return nullptr;
+  TRegexTreeToken* n = T->NextSignificant();
+  return n && n->Aspect.Kind == 3 ? n : nullptr;
+}
+
 int SecondaryIndex(const TRegexTreeToken* T, int Kind) {
   return T->ReasonAspect.Kind == Kind ? T->ReasonAspect.Index : -1;
 }
@@ -166,9 +175,15 @@ void TRegexConverter::ConvertModeGroup(TRegexTreeToken*& Token) {
   CloseGroup(group);
 }
 
+bool TRegexConverter::InUnnumberedLookaround(const TRegexTreeToken* Token, uint8_t& Aspect) const {
+  // Only a group inside an open lookaround can be one; the answer walks
+  // the token's ancestors.
+  return !Nesting.empty() && Nesting.back()->Lookarounds > 0 && TRegexTreeTokenFlavored::LookaroundGroupAspect(Token, TargetFlavor, Aspect);
+}
+
 void TRegexConverter::ConvertNumberedGroup(TRegexTreeToken* Token) {
   uint8_t lookaround = 0;
-  const bool unnumbered = TRegexTreeTokenFlavored::LookaroundGroupAspect(Token, TargetFlavor, lookaround);
+  const bool unnumbered = InUnnumberedLookaround(Token, lookaround);
   if (SourceOptions().ExplicitCapture) {
     TRegexConverterGroup* g = nullptr;
     if (TargetOptions().ExplicitCapture) {
@@ -204,7 +219,7 @@ void TRegexConverter::ConvertNumberedGroup(TRegexTreeToken* Token) {
 void TRegexConverter::ConvertNamedGroup(TRegexTreeToken* Token) {
   TRegexConverterGroup* g = TakeGroup(Token);
   uint8_t lookaround = 0;
-  const bool unnumbered = TRegexTreeTokenFlavored::LookaroundGroupAspect(Token, TargetFlavor, lookaround);
+  const bool unnumbered = InUnnumberedLookaround(Token, lookaround);
   if (!T(6, 32) && !T(6, 34) && !T(6, 37)) {
     if (Tree.IsDuplicateName(Token->GroupName)) AddUnsupported(msg::kNoNamedCapture);
     Output.AppendString(T(6, 1) ? u"\\(" : u"(");
@@ -405,15 +420,15 @@ void TRegexConverter::OpenStackedQuantifierGroups(TRegexTreeToken* Token) {
   };
   const TRegexTreeToken* current = Token;
   bool first = true;
-  for (const TRegexTreeToken* q = current->Quantifier(); q && !stops(q); q = current->Quantifier()) {
+  for (const TRegexTreeToken* q = NextQuantifier(current); q && !stops(q); q = NextQuantifier(current)) {
     current = q;
-    const TRegexTreeToken* next = current->Quantifier();
+    const TRegexTreeToken* next = NextQuantifier(current);
     if (PossessiveAsAtomic && IsQuantifier(next, 14))
       OpenAtomicGroup(nullptr);
     else if (!first && GroupStackedQuantifiers)
       OpenGroup(nullptr);
-    while (IsQuantifier(current->Quantifier(), 13) || IsQuantifier(current->Quantifier(), 14))
-      current = current->Quantifier();
+    while (IsQuantifier(NextQuantifier(current), 13) || IsQuantifier(NextQuantifier(current), 14))
+      current = NextQuantifier(current);
     first = false;
   }
 }
@@ -498,7 +513,7 @@ void TRegexConverter::ConvertQuantifier(TRegexTreeToken*& Token) {
       }
     }
 
-    TRegexTreeToken* j = current->Quantifier();
+    TRegexTreeToken* j = NextQuantifier(current);
     if (j && !IsQuantifier(j, 13) && !IsQuantifier(j, 14)) {
       const int js = SecondaryIndex(j, 3);
       if ((js >= 19 && js <= 21) || IsQuantifier(j, 22)) {
