@@ -1,6 +1,6 @@
 // The converter against our own engine: regexes generated from literals,
-// escapes, the dot, alternation, anchors, word boundaries and leading mode
-// modifiers are converted between flavors of every family. Whenever the
+// escapes, the dot, alternation, anchors, word boundaries, leading mode
+// modifiers, groups, lookaround and quantifiers are converted between flavors of every family. Whenever the
 // converter reports nothing, the converted regex in the target flavor must
 // find the same first match as the source regex in the source flavor on
 // every subject.
@@ -37,7 +37,9 @@ constexpr int kFamilies[] = {
 const std::map<std::string, std::string> kExpectedDisagreements = {};
 
 std::string Generate(std::mt19937& R) {
-  static const char* const kAtoms[] = {"a", "b", "A", "ab", "1", "x", ".", "\\.", "\\t", "\\x41", "\\n", " "};
+  static const char* const kAtoms[] = {"a",    "b",     "A",    "ab",     "1",     "x",     ".",      "\\.",
+                                       "\\t", "\\x41", "\\n", " ",      "(a)",   "(?:ab)", "a*",     "b+",
+                                       "a?",   "x{2}",  "(?=a)", "(?<=a)", "a+?",   "(b|a)", "(?!b)a", "[ab]"};
   static const char* const kInner[] = {"\\b", "\\B", "^", "$"};
   auto pick = [&](auto& list) { return std::string(list[R() % std::size(list)]); };
   auto sequence = [&] {
