@@ -76,20 +76,35 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
     write(u"$");
   };
   const bool dollarMidway = T(5, 3) && !IsAtEdge(Token, false);
+  // A caret or dollar of a multi-line source.
+  auto lineAnchor = [&](bool Midway, const char16_t* MidwayText, const char16_t* Text) {
+    if (Midway)
+      AddUnsupported(MidwayText);
+    else if (targetLines)
+      CompareAnchorLineBreaks(false);
+    else
+      AddUnsupported(msg::kNoLineAnchors);
+    write(Text);
+  };
+  // The first of the target's very-end anchors among Forms, for a source
+  // anchor that also matches before a final line break.
+  auto veryEnd = [&](const std::u16string& SourceToken, std::initializer_list<int> Forms) {
+    for (int f : Forms) {
+      if (!T(5, f)) continue;
+      const char16_t* text = f == 11 ? u"\\Z" : f == 12 ? u"\\z" : u"\\'";
+      endPair(msg::kEndBeforeFinalBreak, SourceToken, msg::kEndOnlyAtEnd, text);
+      write(text);
+      return true;
+    }
+    return false;
+  };
 
   switch (index) {
     case 0: {
       const bool midway = T(5, 3) && !IsAtEdge(Token, true);
       if (T(5, 0)) {
         if (sourceLines) {
-          if (midway) {
-            AddUnsupported(msg::kCaretOnlyAtEdge);
-          } else if (targetLines) {
-            CompareAnchorLineBreaks(false);
-          } else {
-            AddUnsupported(msg::kNoLineAnchors);
-          }
-          write(u"^");
+          lineAnchor(midway, msg::kCaretOnlyAtEdge, u"^");
         } else if (targetLines) {
           if (T(5, 4)) {
             write(u"\\A");
@@ -115,14 +130,7 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
         else
           AddUnsupported(msg::kAlwaysAnchored);
       } else if (sourceLines) {
-        if (dollarMidway) {
-          AddUnsupported(msg::kDollarOnlyAtEdge);
-        } else if (targetLines) {
-          CompareAnchorLineBreaks(false);
-        } else {
-          AddUnsupported(msg::kNoLineAnchors);
-        }
-        write(u"$");
+        lineAnchor(dollarMidway, msg::kDollarOnlyAtEdge, u"$");
       } else if (S(5, 2)) {
         if (T(5, 2) && !targetLines && !dollarMidway) {
           CompareAnchorLineBreaks(true);
@@ -130,16 +138,7 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
         } else if (T(5, 10)) {
           CompareAnchorLineBreaks(true);
           write(u"\\Z");
-        } else if (T(5, 11)) {
-          endPair(msg::kEndBeforeFinalBreak, u"$", msg::kEndOnlyAtEnd, u"\\Z");
-          write(u"\\Z");
-        } else if (T(5, 12)) {
-          endPair(msg::kEndBeforeFinalBreak, u"$", msg::kEndOnlyAtEnd, u"\\z");
-          write(u"\\z");
-        } else if (T(5, 13)) {
-          endPair(msg::kEndBeforeFinalBreak, u"$", msg::kEndOnlyAtEnd, u"\\'");
-          write(u"\\'");
-        } else {
+        } else if (!veryEnd(u"$", {11, 12, 13})) {
           lastResort(false, u"$", true);
         }
       } else {
@@ -223,12 +222,8 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
       } else if (T(5, 2) && !targetLines && !dollarMidway) {
         CompareAnchorLineBreaks(true);
         write(u"$");
-      } else if (T(5, 11)) {
-        endPair(msg::kEndBeforeFinalBreak, u"\\Z", msg::kEndOnlyAtEnd, u"\\Z");
-        write(u"\\Z");
-      } else if (T(5, 13)) {
-        endPair(msg::kEndBeforeFinalBreak, u"\\Z", msg::kEndOnlyAtEnd, u"\\'");
-        write(u"\\'");
+      } else if (veryEnd(u"\\Z", {11, 13})) {
+        // written
       } else if (T(0, 38)) {
         if (Token->Next || first)
           AddUnsupported(msg::kAlwaysAnchored);
