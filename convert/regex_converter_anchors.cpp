@@ -76,6 +76,26 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
     write(u"$");
   };
   const bool dollarMidway = T(5, 3) && !IsAtEdge(Token, false);
+  // Writes the first syntax of Forms (kind-5 bit, text) that the target has.
+  struct TForm {
+    int Bit;
+    const char16_t* Text;
+  };
+  auto writeFirst = [&](std::initializer_list<TForm> Forms) -> const char16_t* {
+    for (const TForm& f : Forms)
+      if (T(5, f.Bit)) {
+        write(f.Text);
+        return f.Text;
+      }
+    return nullptr;
+  };
+  // An end anchor the target can only imply: at the very end of the regex.
+  auto impliedEnd = [&] {
+    if (Token->Next || first)
+      AddUnsupported(msg::kAlwaysAnchored);
+    else
+      EndAnchored = true;
+  };
   // A caret or dollar of a multi-line source.
   auto lineAnchor = [&](bool Midway, const char16_t* MidwayText, const char16_t* Text) {
     if (Midway)
@@ -144,12 +164,8 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
       } else {
         if (!T(5, 2) && !targetLines && !dollarMidway) {
           write(u"$");
-        } else if (T(5, 11)) {
-          write(u"\\Z");
-        } else if (T(5, 12)) {
-          write(u"\\z");
-        } else if (T(5, 13)) {
-          write(u"\\'");
+        } else if (writeFirst({{11, u"\\Z"}, {12, u"\\z"}, {13, u"\\'"}})) {
+          // the very end, as the source's dollar
         } else if (T(5, 10)) {
           endPair(msg::kEndOnlyAtEnd, u"$", msg::kEndBeforeFinalBreak, u"\\Z");
           write(u"\\Z");
@@ -160,10 +176,8 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
       break;
     case 4:
     case 6:
-      if (T(5, 4)) {
-        write(u"\\A");
-      } else if (T(5, 6)) {
-        write(u"\\`");
+      if (writeFirst({{4, u"\\A"}, {6, u"\\`"}})) {
+        // the start of the string
       } else if (T(5, 0)) {
         if (!T(5, 3) || IsAtEdge(Token, true)) {
           if (targetLines) AddUnsupported(msg::kNoMultiLineOff);
@@ -181,12 +195,8 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
     case 7:
     case 8: {
       const std::u16string own = index == 5 ? u"\\A" : index == 7 ? u"\\`" : u"\\G";
-      if (T(5, 8)) {
-        write(u"\\G");
-      } else if (T(5, 5)) {
-        write(u"\\A");
-      } else if (T(5, 7)) {
-        write(u"\\`");
+      if (writeFirst({{8, u"\\G"}, {5, u"\\A"}, {7, u"\\`"}})) {
+        // the start of the attempt
       } else if (T(5, 9)) {
         write(u"\\G");
         if (CanMatchEmpty && !Tree.Options->SkipZeroLength)
@@ -203,12 +213,11 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
         write(u"\\G");
         break;
       }
-      const char16_t* written = T(5, 8) ? u"\\G" : T(5, 5) ? u"\\A" : T(5, 7) ? u"\\`" : nullptr;
+      const char16_t* written = writeFirst({{8, u"\\G"}, {5, u"\\A"}, {7, u"\\`"}});
       if (!written) {
         AddUnsupported(msg::kNoPreviousEndG);
         break;
       }
-      write(written);
       if (CanMatchEmpty && !Tree.Options->SkipZeroLength)
         Unsupported.Add(FormatMessage(msg::kAnchorsPreviousEnd, SourceName, u"\\G") + u"  " +
                         FormatMessage(msg::kAnchorsAttemptStart, TargetName, written) + u"  " +
@@ -225,10 +234,7 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
       } else if (veryEnd(u"\\Z", {11, 13})) {
         // written
       } else if (T(0, 38)) {
-        if (Token->Next || first)
-          AddUnsupported(msg::kAlwaysAnchored);
-        else
-          EndAnchored = true;
+        impliedEnd();
       } else {
         lastResort(false, u"\\Z", true);
       }
@@ -237,22 +243,15 @@ void TRegexConverter::ConvertAnchor(TRegexTreeToken*& Token) {
     case 12:
     case 13: {
       const std::u16string own = SourceRange(Token->StartPos, Token->EndPos);
-      if (T(5, 12)) {
-        write(u"\\z");
-      } else if (T(5, 11)) {
-        write(u"\\Z");
-      } else if (T(5, 13)) {
-        write(u"\\'");
+      if (writeFirst({{12, u"\\z"}, {11, u"\\Z"}, {13, u"\\'"}})) {
+        // the very end
       } else if (T(5, 1) && !T(5, 2) && !targetLines && !dollarMidway) {
         write(u"$");
       } else if (T(5, 10)) {
         endPair(msg::kEndOnlyAtEnd, own, msg::kEndBeforeFinalBreak, u"\\Z");
         write(u"\\Z");
       } else if (T(0, 38)) {
-        if (Token->Next || first)
-          AddUnsupported(msg::kAlwaysAnchored);
-        else
-          EndAnchored = true;
+        impliedEnd();
       } else {
         lastResort(false, own, false);
       }
