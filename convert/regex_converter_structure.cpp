@@ -105,7 +105,15 @@ void TRegexConverter::FinishGroups() {
   }
 }
 
-void TRegexConverter::ConvertGroupReferences() {}
+// Numbers the groups left without one while writing (named groups that the
+// target numbers after the others), after the groups written without a
+// converter group. References are still copied as written.
+void TRegexConverter::ConvertGroupReferences() {
+  if (!Groups || Groups->Items.empty()) return;
+  Groups->Count += ExtraGroups;
+  for (const auto& g : Groups->Items)
+    if (g->Number == 0) g->Number = ++Groups->Count;
+}
 void TRegexConverter::CheckDuplicateGroupNames() {}
 
 // ---- groups ----

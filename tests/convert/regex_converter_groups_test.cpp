@@ -24,6 +24,13 @@ TEST_F(ConverterGroups, GroupsAreWrittenAndNumbered) {
   EXPECT_TRUE(Silent());
 }
 
+TEST_F(ConverterGroups, NamedGroupsNumberedAfterTheOthers) {
+  const int late = FindFlavor([](int f) { return Has(f, 6, 32) && Has(f, 6, 36) && Has(f, 6, 0); });
+  ASSERT_GE(late, 0);
+  EXPECT_EQ(Convert(kPerl, late, "(?<n>a)(b)"), "(?<n>a)(b)");
+  EXPECT_EQ(GroupList(), (std::vector<std::string>{"2:n", "1:"}));
+}
+
 TEST_F(ConverterGroups, NamedGroupWithoutNamedGroupsInTheTarget) {
   const int plain = FindFlavor([](int f) { return !Has(f, 6, 32) && !Has(f, 6, 34) && !Has(f, 6, 37) && Has(f, 6, 0); });
   ASSERT_GE(plain, 0);
@@ -144,7 +151,32 @@ TEST_F(ConverterGroups, UngreedySourceInvertsGreediness) {
   EXPECT_EQ(Convert(source, kJavaScript, "a+", ungreedy), "a+?");
   EXPECT_EQ(Convert(source, kJavaScript, "(a+)", ungreedy), "(a+?)");
   EXPECT_EQ(Convert(source, kJavaScript, "a+?", ungreedy), "a+");
-  if (Has(source, 3, 14) && Has(kPerl, 3, 14)) EXPECT_EQ(Convert(source, kPerl, "a++", ungreedy), "a++");
+  if (Has(source, 3, 14) && Has(kPerl, 3, 14)) {
+    EXPECT_EQ(Convert(source, kPerl, "a++", ungreedy), "a++");
+  }
+}
+
+TEST_F(ConverterGroups, PlainGroupOfAnExplicitCaptureSource) {
+  auto explicitCapture = [](TRegexOptionsFlavored& o) { o.ExplicitCapture = true; };
+  const int source = FindFlavor([&](int f) { return Keeps(f, explicitCapture, [](auto& o) { return o.ExplicitCapture; }); });
+  ASSERT_GE(source, 0);
+  ASSERT_FALSE(Has(kJavaScript, 6, 177));
+  EXPECT_EQ(Convert(source, kJavaScript, "(a)b", explicitCapture), "(?:a)b");
+  EXPECT_TRUE(Groups.Items.empty());
+}
+
+TEST_F(ConverterGroups, OptionalLookaroundTheSourceSkips) {
+  for (int s = 0; s < kRegexFlavorCount; ++s) {
+    if (!Has(s, 3, 37)) continue;
+    const int target = FindFlavor([](int f) { return Has(f, 6, 74) && !Has(f, 3, 37) && Has(f, 6, 0); });
+    if (target < 0) break;
+    Convert(s, target, "(?=(a))?b");
+    if (!Errors().empty()) continue;
+    EXPECT_EQ(Utf16ToUtf8(C.Output.Text), "b");
+    EXPECT_EQ(GroupList(), std::vector<std::string>{"-4:"});
+    return;
+  }
+  GTEST_SKIP() << "no flavor skips an optional lookaround";
 }
 
 TEST_F(ConverterGroups, OptionalBackreferenceMessage) {
