@@ -1,0 +1,292 @@
+#pragma once
+// TRegexConverter rewrites a regex written for one regex flavor (the source)
+// in the syntax of another (the target). It parses the source with the
+// flavored parser, walks the tree once and writes every token again through
+// a TRegexGenerator set to the target flavor, copying source text where the
+// target writes it the same way. What is wrong in the source, what the
+// target lacks and where the two would match differently goes into three
+// sorted message lists.
+//
+// Positions (token offsets, output lengths) are byte offsets into UTF-16
+// buffers: twice the unit index.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buffer/unicode_string_data.h"
+#include "convert/regex_converter_groups.h"
+#include "convert/regex_generator.h"
+#include "flavors/flavor_catalogue.h"
+#include "flavors/regex_options_flavored.h"
+#include "flavors/regex_parser_flavored.h"
+#include "flavors/regex_preprocessor.h"
+#include "flavors/regex_tree_flavored.h"
+#include "text/case_conversion.h"
+
+namespace vtq {
+
+// A message list that stays sorted (ignoring letter case) and holds each
+// text once; Add answers the text's position either way.
+class TRegexConverterErrorList {
+ public:
+  int32_t Add(const std::u16string& S);
+  int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+  bool Empty() const { return Items.empty(); }
+  const std::u16string& operator[](int32_t I) const { return Items[static_cast<size_t>(I)]; }
+  // Every message on a line of its own.
+  std::u16string Text() const;
+  void Clear() { Items.clear(); }
+
+  std::vector<std::u16string> Items;
+};
+
+// "%s" (or "%0:s") becomes A, "%1:s" becomes B.
+std::u16string FormatMessage(const std::u16string& Text, const std::u16string& A,
+                             const std::u16string& B = std::u16string());
+
+class TRegexConverter {
+ public:
+  // One open group or option scope of the walk.
+  struct TNestDetails {
+    std::unique_ptr<TRegexOptionsFlavored> SourceOptions;  // nil: inherit
+    std::unique_ptr<TRegexOptionsFlavored> TargetOptions;  // nil: inherit
+    int32_t SourceStart = 0;
+    int32_t SourceEnd = 0;
+    int32_t OutputStart = 0;
+    TRegexConverterGroup* Group = nullptr;
+    // 0 group, 1 lookahead, 2 lookbehind, 3 a scope whose parentheses are
+    // not written, 4 branch reset.
+    uint8_t Kind = 0;
+    int32_t Width = 0;      // fixed width of the current alternative; -2 variable
+    int32_t AltWidth = -1;  // width of the earlier alternatives; -1 none yet, -2 variable
+    // The options in force inside the scope (its own or inherited), and
+    // the lookaround scopes open at this depth, so that deep nesting
+    // answers without a walk.
+    TRegexOptionsFlavored* InForceSource = nullptr;
+    TRegexOptionsFlavored* InForceTarget = nullptr;
+    int32_t Lookarounds = 0;
+    void SetSourceOptions(std::unique_ptr<TRegexOptionsFlavored> O) {
+      SourceOptions = std::move(O);
+      InForceSource = SourceOptions.get();
+    }
+    void SetTargetOptions(std::unique_ptr<TRegexOptionsFlavored> O) {
+      TargetOptions = std::move(O);
+      InForceTarget = TargetOptions.get();
+    }
+  };
+
+  // A reference written into Output, renumbered once all groups are known.
+  struct TBackref {
+    TRegexTreeToken* Token = nullptr;
+    uint8_t Aspect = 0;
+    int32_t OutputStart = 0, OutputEnd = 0;
+    int32_t Number = 0;
+    std::u16string Name;
+    TRegexConverterGroup* Group = nullptr;
+    bool GroupFinished = false;
+    bool Repeated = false;
+  };
+
+  TRegexConverter();
+  ~TRegexConverter();
+  TRegexConverter(const TRegexConverter&) = delete;
+  TRegexConverter& operator=(const TRegexConverter&) = delete;
+
+  // ---- what the caller sets ----
+  void SetSourceFlavor(TRegexFlavor Flavor);
+  void SetSourceName(const std::u16string& Name);
+  void SetTargetFlavor(TRegexFlavor Flavor);
+  void SetSourceSplitFlavor(TRegexSplitFlavor Flavor);
+  void SetTargetSplitFlavor(TRegexSplitFlavor Flavor);
+
+  // The converted regex. The source options are restricted to the source
+  // flavor in place; the final target options are written back into
+  // TargetOpts. Both may be the same object.
+  std::u16string Convert(const std::u16string& Regex, TRegexOptionsFlavored& SourceOpts,
+                         TRegexOptionsFlavored& TargetOpts, TRegexConverterGroupList& AGroups);
+
+  // ---- parts ----
+  TRegexGenerator Generator;
+  std::unique_ptr<TRegexPreprocessor> Preprocessor;
+  TRegexParserFlavored Parser{false};
+  TRegexTreeFlavored Tree;
+  TKVEditorDataUnicodeString SourceText;
+  // The text parsed and copied from: SourceText or PreprocessedText.
+  TKVEditorData* ParseText = nullptr;
+  std::unique_ptr<TKVEditorDataUnicodeString> PreprocessedText;
+  TKVEditorDataUnicodeString Output;
+
+  uint8_t Purpose = 0;  // 0 match, 1 replace, 2 split
+  TRegexFlavor SourceFlavor = TRegexFlavor(0);
+  TRegexFlavor TargetFlavor = TRegexFlavor(0);
+  TRegexSplitFlavor SourceSplitFlavor = TRegexSplitFlavor(0);
+  TRegexSplitFlavor TargetSplitFlavor = TRegexSplitFlavor(0);
+  std::u16string SourceName, TargetName, SourceSplitName, TargetSplitName;
+  TRegexConverterErrorList Errors, Unsupported, Differences;
+  bool CanMatchEmpty = false;
+  bool LooksBeforeStart = false;
+  TRegexConverterGroupList* Groups = nullptr;  // the caller's
+  bool PendingExtraGroup = false;
+  int32_t ExtraGroups = 0;
+  std::vector<TBackref> Backrefs;
+  TRegexConverterGroup* NextBranchGroup = nullptr;
+  bool TopLevelAlternation = false;
+  std::vector<std::unique_ptr<TNestDetails>> Nesting;
+  std::unique_ptr<TNestDetails> LastClosed;
+  int32_t LastWidth = 0;
+  TRegexOptionsFlavored GlobalSourceOptions;
+  TRegexOptionsFlavored GlobalTargetOptions;
+  bool DotAllViaMultiLine = false;
+  bool LineBreaksMatched = false;
+  bool FreeSpacingWanted = false;
+  bool DuplicateNamesByModifier = false;
+  bool ClassNegated = false;
+  int32_t NegationEnd = 0;
+  bool PendingBracket = false, PendingCaret = false, PendingBackslash = false, PendingHyphen = false;
+  bool StartAnchored = false;
+  bool EndAnchored = false;
+  bool ImplicitAnchors = false;
+  bool GroupStackedQuantifiers = false;
+  bool PossessiveAsAtomic = false;
+  bool Helpful = false;
+  bool StripComments = false;
+  // Quoted text adds its width once; its WriteLiteral calls add none.
+  bool LiteralWidthHeld = false;
+
+  // ---- the frame ----
+  TRegexOptionsFlavored& SourceOptions();
+  TRegexOptionsFlavored& TargetOptions();
+  int32_t PushNest(TRegexTreeToken* Token, std::unique_ptr<TRegexOptionsFlavored> SourceOpts,
+                   std::unique_ptr<TRegexOptionsFlavored> TargetOpts, TRegexConverterGroup* Group, uint8_t Kind);
+  void AddWidth(int32_t Count);
+  void CheckCaseChar(char16_t Ch, bool InClass);
+  bool NextCharIn(const TRegexTreeToken* Token, const TPatternChar& Set);
+  void CopyToken(const TRegexTreeToken* Token);
+  void CopySource(int32_t From, int32_t To);
+  std::u16string SourceRange(int32_t From, int32_t To);
+  int32_t OutputLength() const { return Output.Size; }
+  // The walk: from First over its following siblings; with StopAtAlternation
+  // it ends before the first alternation operator and answers it (nil when
+  // the sequence ended).
+  TRegexTreeToken* ConvertTokens(TRegexTreeToken* First, bool StopAtAlternation);
+  void ConvertToken(TRegexTreeToken*& Token);
+  void AddTokenError(const TRegexTreeToken* Token);
+
+  // ---- messages ----
+  void AddDifference(bool SourceHas, const std::u16string& HasText, const std::u16string& HasNotText);
+  void AddDifferenceWithIntro(bool SourceHas, const std::u16string& Intro, const std::u16string& HasText,
+                              const std::u16string& HasNotText);
+  void AddSplitDifference(bool SourceHas, const std::u16string& Intro, const std::u16string& SecondIntro,
+                          const std::u16string& HasText, const std::u16string& HasNotText);
+  void AddDifferencePair(bool Flag, const std::u16string& Text1, const std::u16string& Text2,
+                         const std::u16string& Text3, const std::u16string& Text4);
+  // "source text  target text", each formatted with its side's name.
+  void AddSidePair(TRegexConverterErrorList& List, const std::u16string& SourceText, const std::u16string& TargetText);
+  void AddUnsupported(const std::u16string& Text) { Unsupported.Add(FormatMessage(Text, TargetName)); }
+
+  // ---- flavor comparisons (True when the bit differs) ----
+  bool CompareFlavorFlag(int Bit, const std::u16string& HasText, const std::u16string& HasNotText);
+  bool CompareFlavorBehavior(int Bit, const std::u16string& HasText, const std::u16string& HasNotText);
+  bool CompareFlavorBehaviorWithIntro(int Bit, const std::u16string& Intro, const std::u16string& HasText,
+                                      const std::u16string& HasNotText);
+  bool CompareFlavorGroupBehavior(int Bit, const std::u16string& HasText, const std::u16string& HasNotText);
+  bool CompareFlavorQuantifierBehavior(int Bit, const std::u16string& HasText, const std::u16string& HasNotText);
+  bool CompareFlavorAnchorBehavior(int Bit, const std::u16string& HasText, const std::u16string& HasNotText);
+  static std::u16string SkipZeroLengthText(TRegexFlavor Flavor);
+
+  // ---- flavor bits ----
+  bool S(int Kind, int Index) const;
+  bool T(int Kind, int Index) const;
+
+  // ---- options, mode modifiers, implicit anchors ----
+  void ConvertOptions(TRegexOptionsFlavored& TargetOpts, bool TargetIsSource);
+  void ConvertLeadingModifiers();
+  void WriteImplicitStart();
+  void WriteImplicitEnd();
+  // G: the modifier group or nil (the leading modifiers); L: its first letter.
+  // Answers the token the walk goes on after.
+  TRegexTreeToken* ConvertModifiers(TRegexTreeToken* G, TRegexTreeToken* L);
+  void ConvertModifierToken(TRegexTreeToken*& Token, TRegexTreeToken* FirstLetter);
+  static TRegexTreeToken* FindLeadingModifiers(const TRegexTreeToken* From, TRegexTreeToken*& FirstLetter);
+
+  // ---- characters, dot, alternation ----
+  TCaseMode CaseModeOf(const TRegexOptionsFlavored& Opts, TRegexFlavor Flavor, bool InClass) const;
+  void CheckCaseRange(char16_t First, char16_t Last, bool InClass);
+  void WriteLiteral(const std::u16string& Text, bool InClass, bool CompareCase);
+  void WriteClassNegation();
+  void WriteClassIntersection();
+  void ConvertDotOrAlternation(TRegexTreeToken* Token);
+  void ConvertCharacter(TRegexTreeToken*& Token, bool InClass);
+  void ConvertClassItem(TRegexTreeToken* Token, bool InClass);
+  void ConvertQuotedText(TRegexTreeToken*& Token, bool InClass);
+  void ConvertLineBreak(TRegexTreeToken* Token);
+  void WriteDotNotLineBreak(bool DotToken);
+  void StartNextAlternative();
+  void CheckAlternativeWidth();
+  void CompareLookbehindDirection();
+
+  // ---- anchors and word boundaries ----
+  void ConvertAnchor(TRegexTreeToken*& Token);
+  void ConvertWordStart(const TRegexTreeToken* Token, int Index);
+  void ConvertWordEnd(const TRegexTreeToken* Token, int Index);
+  bool CompareAnchorLineBreaks(bool AtStringEnd);
+  static bool LineBreakOptionDiffers(uint8_t Option, uint32_t Mask);
+  void CompareCrLfPairs(uint8_t Option, TRegexFlavor Flavor, std::u16string& OptionText,
+                        std::u16string& FlavorText);
+  static std::u16string LineBreakOptionText(uint8_t Option, bool AtStringEnd);
+  static std::u16string AnchorLineBreaksText(uint32_t Mask, bool AtStringEnd);
+  static uint32_t AnchorLineBreakMask(TRegexFlavor Flavor);
+  bool CompareWordBoundaryChars(int SourceIndex, int TargetIndex);
+  bool CompareWordShorthandChars(int SourceIndex);
+  static std::u16string WordBoundaryText(bool CodePage, bool Unicode);
+
+  // ---- groups, lookaround, other tokens ----
+  void ConvertGroup(TRegexTreeToken*& Token);
+  void ConvertModeGroup(TRegexTreeToken*& Token);
+  void ConvertNumberedGroup(TRegexTreeToken* Token);
+  void ConvertNamedGroup(TRegexTreeToken* Token);
+  // Whether the group lies in a lookaround whose groups the target does not
+  // number; Aspect: 76 (lookahead) or another index (lookbehind).
+  bool InUnnumberedLookaround(const TRegexTreeToken* Token, uint8_t& Aspect) const;
+  // False when the lookaround is left out.
+  bool ConvertLookaround(TRegexTreeToken*& Token);
+  void CloseGroup(TRegexTreeToken* Token);
+  void CheckVariableWidth(bool Unbounded);
+  void ConvertOtherToken(TRegexTreeToken*& Token);
+  TRegexConverterGroup* TakeGroup(TRegexTreeToken* Token);
+  TRegexConverterGroup* NumberedGroup(TRegexTreeToken* Token);
+  void OpenGroup(TRegexTreeToken* Token);
+  void OpenAtomicGroup(TRegexTreeToken* Token);
+  void DropToken(TRegexTreeToken* Token, int32_t Number);
+  void FinishGroups();
+  void ConvertGroupReferences();
+  void CheckDuplicateGroupNames();
+
+  // ---- quantifiers ----
+  void ConvertQuantifier(TRegexTreeToken*& Token);
+  void SkipQuantifiers(TRegexTreeToken*& Token);
+  void OpenStackedQuantifierGroups(TRegexTreeToken* Token);
+  void CheckOptionalGroup(TRegexTreeToken* Quantifier);
+  std::u16string QuantifiedLookaroundText(TRegexFlavor Flavor);
+
+  // ---- still copied as written ----
+  void ConvertCharClass(TRegexTreeToken* Token);
+  void ConvertShorthand(TRegexTreeToken* Token);
+  void ConvertPosixClass(TRegexTreeToken* Token);
+  void ConvertUnicodeProperty(TRegexTreeToken* Token);
+
+ private:
+  // Regexes up to this length convert on the caller's stack.
+  static constexpr size_t kShortRegex = 256;
+  // Convert, on the calling thread's stack.
+  std::u16string ConvertHere(const std::u16string& Regex, TRegexOptionsFlavored& SourceOpts,
+                             TRegexOptionsFlavored& TargetOpts, TRegexConverterGroupList& AGroups);
+  // The character written right after the token in the source.
+  bool NextChar(const TRegexTreeToken* Token, char16_t& Ch);
+  bool IsAtEdge(const TRegexTreeToken* Token, bool CaretLike) const;
+  void ReadModifierLetters(TRegexTreeToken* First, TRegexOptionsFlavored& Opts, bool& Reset, bool& LiteralRest,
+                           uint8_t& ExtendedX, bool& Basic, bool& Extended);
+};
+
+}  // namespace vtq

@@ -1,0 +1,163 @@
+// Literal text and case, escapes, quoted text, line-break tokens, the dot
+// and alternation.
+#include "convert/converter_messages.h"
+#include "tests/convert/converter_test_util.h"
+
+namespace vtq::testing {
+namespace {
+
+constexpr int kPerl = 20;
+constexpr int kJavaScript = 80;
+constexpr int kPython = 94;
+
+auto ci = [](TRegexOptionsFlavored& o) { o.CaseInsensitive = true; };
+auto cs = [](TRegexOptionsFlavored& o) { o.CaseInsensitive = false; };
+
+class ConverterChars : public ConverterFixture {};
+
+TEST_F(ConverterChars, CaseInsensitiveTextIntoACaseSensitiveTarget) {
+  ASSERT_FALSE(Has(kJavaScript, 6, 165));
+  EXPECT_EQ(Convert(kPerl, kJavaScript, "Ab", ci, cs), "[Aa][bB]");
+  EXPECT_EQ(Convert(kPerl, kJavaScript, "a+1", ci, cs), "[aA]+1");
+  EXPECT_TRUE(Unsupported().empty());
+}
+
+TEST_F(ConverterChars, CaseSensitiveTextIntoACaseInsensitiveTarget) {
+  Convert(kPerl, kJavaScript, "ab+cd", cs, ci);
+  EXPECT_EQ(Unsupported(), std::vector<std::string>{Tgt(msg::kCaseOffMissing)});
+  Convert(kPerl, kJavaScript, "12+3", cs, ci);
+  EXPECT_TRUE(Unsupported().empty());
+}
+
+TEST_F(ConverterChars, AsciiFoldingIntoUnicodeFolding) {
+  const int ascii = FindFlavor([](int f) { return !Has(f, 1, 12) && Has(f, 1, 7); });
+  const int unicode = FindFlavor([](int f) { return Has(f, 1, 12) && Has(f, 1, 7); });
+  ASSERT_GE(ascii, 0);
+  ASSERT_GE(unicode, 0);
+  Convert(ascii, unicode, "\xC3\xA9x\xC3\xA9", ci, ci);
+  EXPECT_EQ(Unsupported(), std::vector<std::string>{Pair(msg::kCaseAsciiOnly, msg::kCaseAllUnicode)});
+  Convert(ascii, unicode, "e", ci, ci);
+  EXPECT_TRUE(Unsupported().empty());
+}
+
+TEST_F(ConverterChars, FreeSpacingTabIsAnEscapeWhoseLetterStays) {
+  auto fs = [](TRegexOptionsFlavored& o) {
+    o.FreeSpacing = true;
+    o.CaseInsensitive = false;
+  };
+  const int target = FindFlavor([&](int f) {
+    return !Has(f, 6, 165) && Has(f, 2, 25) && Keeps(f, fs, [](auto& o) { return o.FreeSpacing && !o.CaseInsensitive; });
+  });
+  ASSERT_GE(target, 0);
+  EXPECT_EQ(Convert(kJavaScript, target, "a\tb", ci, fs), "[aA]\\t[bB]");
+}
+
+TEST_F(ConverterChars, LineFeedWhereLineBreaksAlternate) {
+  const int target = FindFlavor([](int f) { return Has(f, 1, 9) && !Has(f, 2, 31); });
+  ASSERT_GE(target, 0);
+  const std::string lf = Has(target, 2, 23) ? "\\n" : "[\n]";
+  EXPECT_EQ(Convert(kPerl, target, "a\nb"), "a" + lf + "b");
+  // Inside a scope the line feed stays unless the target alternates there too.
+  C.PushNest(nullptr, nullptr, nullptr, nullptr, 0);
+  C.Output.Clear();
+  C.WriteLiteral(u"\n", false, false);
+  EXPECT_EQ(C.Output.Text, Has(target, 1, 10) || Has(target, 1, 11) ? Utf8ToUtf16(lf) : u"\n");
+}
+
+// A short hexadecimal escape copied into a target that reads more digits:
+// each hexadecimal digit after it is written as an escape too.
+TEST_F(ConverterChars, GuardedDigitsAfterAShortEscape) {
+  ASSERT_TRUE(Has(kPython, 2, 48));
+  const int target = FindFlavor([](int f) { return Has(f, 2, 48) && (Has(f, 2, 49) || Has(f, 2, 50) || Has(f, 2, 51)); });
+  ASSERT_GE(target, 0);
+  const std::string out = Convert(kPython, target, "\\x41BCx");
+  EXPECT_EQ(out.substr(0, 4), "\\x41");
+  EXPECT_EQ(out.find("BC"), std::string::npos) << out;
+  EXPECT_EQ(out.back(), 'x');
+  EXPECT_EQ(Convert(kPython, target, "\\x41yz"), "\\x41yz");
+}
+
+TEST_F(ConverterChars, DotBetweenDifferentLineBreakSets) {
+  ASSERT_EQ(Convert(kPerl, kPerl, "a.b"), "a.b");
+  // JavaScript's dot leaves out more line breaks than Perl's.
+  EXPECT_EQ(Convert(kPerl, kJavaScript, "."), "[^\\n]");
+  const std::string back = Convert(kJavaScript, kPerl, ".");
+  EXPECT_EQ(back.substr(0, 3), "[^\\");
+  EXPECT_NE(back, "[^\\n]");
+}
+
+TEST_F(ConverterChars, EmptyAlternativesAreReportedAndWritten) {
+  const int target = FindFlavor([](int f) { return Has(f, 1, 14) && Has(f, 1, 7); });
+  ASSERT_GE(target, 0);
+  EXPECT_EQ(Convert(kPerl, target, "a||b"), "a||b");
+  EXPECT_EQ(Unsupported(), std::vector<std::string>{Tgt(msg::kNoEmptyAlternative)});
+  EXPECT_EQ(Convert(kPerl, target, "a|"), "a|");
+  EXPECT_EQ(Unsupported(), std::vector<std::string>{Tgt(msg::kNoEmptyAlternative)});
+  Convert(kPerl, target, "a|b");
+  EXPECT_TRUE(Unsupported().empty());
+}
+
+TEST_F(ConverterChars, AnyLineBreakWithoutTheToken) {
+  const int source = FindFlavor([](int f) { return Has(f, 2, 30); });
+  const int atomic = FindFlavor([](int f) { return !Has(f, 2, 30) && Has(f, 6, 72) && Has(f, 1, 7) && Has(f, 2, 23); });
+  ASSERT_GE(source, 0);
+  ASSERT_GE(atomic, 0);
+  const std::string out = Convert(source, atomic, "\\R");
+  EXPECT_EQ(out.substr(0, 9), "(?>\\r\\n|[");
+  EXPECT_EQ(out.back(), ')');
+  EXPECT_TRUE(Unsupported().empty());
+  const int plain = FindFlavor([](int f) { return !Has(f, 2, 30) && !Has(f, 6, 72) && Has(f, 1, 7) && Has(f, 6, 31); });
+  ASSERT_GE(plain, 0);
+  EXPECT_EQ(Convert(source, plain, "\\R").substr(0, 3), "(?:");
+  EXPECT_EQ(Unsupported(), std::vector<std::string>{Tgt(msg::kNoCrLfUnit)});
+}
+
+TEST_F(ConverterChars, LiteralLineBreakMatchingAnyStyle) {
+  const int source = FindFlavor([](int f) { return Has(f, 2, 31); });
+  const int target = FindFlavor([](int f) { return !Has(f, 2, 31) && Has(f, 6, 72) && Has(f, 1, 7) && Has(f, 2, 23) && Has(f, 2, 24); });
+  if (source < 0) GTEST_SKIP() << "no flavor reads a line break as any line break";
+  ASSERT_GE(target, 0);
+  EXPECT_EQ(Convert(source, target, "a\nb"), "a(?>\\r\\n|[\\n\\r])b");
+}
+
+TEST_F(ConverterChars, QuotedTextWithoutQuoting) {
+  ASSERT_TRUE(Has(kPerl, 2, 14));
+  ASSERT_FALSE(Has(kJavaScript, 2, 14));
+  EXPECT_EQ(Convert(kPerl, kJavaScript, "\\Qa+b\\E"), "a\\+b");
+  EXPECT_EQ(Convert(kPerl, kJavaScript, "x\\Qa.b"), "xa\\.b");
+  EXPECT_EQ(Convert(kPerl, kPerl, "\\Qa+b\\E"), "\\Qa+b\\E");
+  EXPECT_TRUE(Silent());
+}
+
+TEST_F(ConverterChars, QuantifierAfterQuotedText) {
+  const int lastChar = FindFlavor([](int f) { return Has(f, 2, 14) && !Has(f, 2, 15) && Has(f, 3, 1); });
+  const int whole = FindFlavor([](int f) { return Has(f, 2, 14) && Has(f, 2, 15) && Has(f, 3, 1) && Has(f, 6, 31); });
+  ASSERT_GE(lastChar, 0);
+  ASSERT_GE(whole, 0);
+  EXPECT_EQ(Convert(lastChar, whole, "\\Qab\\E+", cs, cs), "\\Qa\\Eb+");
+  EXPECT_EQ(Convert(whole, lastChar, "\\Qab\\E+", cs, cs), "(?:\\Qab\\E)+");
+}
+
+TEST_F(ConverterChars, OctalEscapesBeyondTheSourceRange) {
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    Convert(f, kPerl, "\\400");
+    for (const std::string& e : Errors()) {
+      if (e == Src(msg::kNoOctalAbove377) || e == Src(msg::kNoOctalAbove177)) {
+        EXPECT_FALSE(C.Output.Text.empty());
+        return;
+      }
+    }
+  }
+  GTEST_SKIP() << "no flavor reads \\400 as an octal escape beyond its range";
+}
+
+TEST_F(ConverterChars, ClassWritersPlaceNegationAndIntersection) {
+  C.Output.SetText(u"[a&");
+  C.WriteClassIntersection();
+  EXPECT_EQ(C.Output.Text, u"[a\\&&&");
+  C.WriteClassNegation();
+  EXPECT_EQ(C.NegationEnd, C.Output.Size);
+}
+
+}  // namespace
+}  // namespace vtq::testing
