@@ -27,9 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::unique_ptr<TStream> attachment;
   try {
     ReadForumBody(body, lines, attachment, limit);
-  } catch (const EForumError&) {
-    return 0;
-  } catch (const EZlibError&) {
+  } catch (const EForumError&) {  // a damaged stream's error derives from it too
     return 0;
   }
   Check(!lines.empty(), "a reply was read without any line");

@@ -165,7 +165,6 @@ void TPatternMatcher::NoteFailedRun() {
   if (!VisitedUsable()) return;
   VisitedOn = true;
   if (!limited) return;
-  TVisitedStarts& v = *Visited;
   if (!VisitedCurrent()) PrepareVisited();
   if (VisitedPathFrom(MatchStart) != 0) {
     // A match may start here: the limit stands.
