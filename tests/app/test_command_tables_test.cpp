@@ -199,7 +199,9 @@ TEST_F(TestCommandTablesTest, EachPurposeShowsItsCommandButton) {
       auto* button = form().findChild<QToolButton*>(QString::fromLatin1(name));
       ASSERT_NE(button, nullptr) << name;
       EXPECT_EQ(button->isVisible(), shown) << name;
-      if (shown) EXPECT_TRUE(button->isEnabled()) << name;
+      if (shown) {
+        EXPECT_TRUE(button->isEnabled()) << name;
+      }
     }
   }
   // The Split button splits.
@@ -348,9 +350,6 @@ TEST_F(TestCommandTablesTest, SavingUnderATypedNameAsksBeforeOverwritingItsTxtFi
 
 // --- The history menus of the Test panel ---
 
-void WriteFile(const QString& Name, const std::string& Bytes) {
-  std::ofstream(Name.toStdString(), std::ios::binary) << Bytes;
-}
 
 TEST_F(TestCommandTablesTest, AWebHistoryEntryIsDownloadedAgain) {
   THistoryMenu& urls = vanto().HistoryTestURL();

@@ -245,9 +245,10 @@ TEST_F(TestCommandsTest, AMatcherStatusFollowsTheMessageHighlighted) {
   form->Panel(TFormVantorique::pTest)->raise();
   const TColor failed = form->Prefs().GetHighlightColors().GetColors(10)->BGColor;
   const std::u16string status = msg::kMatcherCatastrophicBacktracking;
-  // Nested repetitions over thirty a's without the b run out of steps.
+  // Nested repetitions over thirty a's without the b run out of steps (the
+  // back-reference keeps the matcher from ruling the starts out ahead).
   Subject(std::u16string(30, u'a'));
-  Regex(u"(a*)*b");
+  Regex(u"()(a*)*\\1b");
   Trigger(u"ActionTestFindFirst");
   EXPECT_EQ(Result(), std::u16string(kMsgTestNoMatch) + u"\r\n" + status);
   ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsOf(*form->TestResultView(), failed) > 0; }));
@@ -256,7 +257,7 @@ TEST_F(TestCommandsTest, AMatcherStatusFollowsTheMessageHighlighted) {
   // Under line-by-line scope the hint about line-spanning matches is left
   // out when the matcher stopped: the status follows instead.
   vanto->SetTestScope(tsLine);
-  Regex(u"(a*)*b|\\n");
+  Regex(u"()(a*)*\\1b|\\n");
   Trigger(u"ActionTestFindFirst");
   EXPECT_EQ(Result(), std::u16string(kMsgTestNoMatch) + u"\r\n" + status);
   // Without a status the message is plain: nothing in the failed colours.

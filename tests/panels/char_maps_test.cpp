@@ -139,7 +139,9 @@ TEST(CharMaps, TheEightBitMapShowsControlPicturesAndCrossesUnmappedBytes) {
     map.SetEncoding(e);
     for (int b = 128; b < 256; ++b) {
       const char16_t ch = map.CharOfByte(uint8_t(b));
-      if (ch) EXPECT_EQ(UnicodeToByte(ch, e), b) << int(e) << " " << b;
+      if (ch) {
+        EXPECT_EQ(UnicodeToByte(ch, e), b) << int(e) << " " << b;
+      }
     }
   }
 }

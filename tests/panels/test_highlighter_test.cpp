@@ -204,7 +204,9 @@ TEST_F(HighlighterTest, ClickShowsTheMatchDetails) {
 }
 
 TEST_F(HighlighterTest, MatcherFailureShowsItsMessageOnlyInAnEmptyPane) {
-  Use(u"(a|aa)*b", std::u16string(60, u'a') + u"cb");
+  // The back-reference (to an empty group) keeps the matcher from ruling the
+  // starts out ahead, so the first run meets the step limit.
+  Use(u"()(a|aa)*\\1b", std::u16string(60, u'a') + u"cb");
   Parser.Matcher->SearchStepBase = 2000;
   Pass();
   EXPECT_EQ(Colours(), std::string(62, '0'));

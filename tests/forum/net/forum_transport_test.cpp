@@ -191,7 +191,7 @@ TEST(ForumBody, TheTextLengthIsBoundedByTheLimit) {
   struct {
     int64_t limit;
     bool read;
-  } cases[] = {{1 << 20, false}, {int64_t{text.size()}, true}, {THttpClient::kDefaultMaxBodySize, true}};
+  } cases[] = {{1 << 20, false}, {static_cast<int64_t>(text.size()), true}, {THttpClient::kDefaultMaxBodySize, true}};
   for (const auto& c : cases) {
     const std::unique_ptr<TStream> body = StreamOf(ReplyBody(text));
     TForumStringList lines;
