@@ -36,10 +36,11 @@ char16_t UpperCanonical(char16_t c) {
 }
 
 char16_t RawKey(char16_t c, TCaseMode mode) {
-  switch (mode) {
-    case cmFoldSimple: return SimpleFold(c, true);
-    case cmFoldLowerUpper: return SimpleFold(c, false);
-    case cmFoldUpper: return UpperCanonical(c);
+  // The closure modes lie beyond the enumeration's named values.
+  switch (static_cast<int>(mode)) {
+    case static_cast<int>(cmFoldSimple): return SimpleFold(c, true);
+    case static_cast<int>(cmFoldLowerUpper): return SimpleFold(c, false);
+    case static_cast<int>(cmFoldUpper): return UpperCanonical(c);
     default: return c;
   }
 }
@@ -87,9 +88,9 @@ const TFoldClasses& Classes(TCaseMode mode) {
   static const std::unique_ptr<TFoldClasses> simple = BuildClasses(cmFoldSimple);
   static const std::unique_ptr<TFoldClasses> lowerUpper = BuildClasses(cmFoldLowerUpper);
   static const std::unique_ptr<TFoldClasses> upper = BuildClasses(cmFoldUpper);
-  switch (mode) {
-    case cmFoldSimple: return *simple;
-    case cmFoldLowerUpper: return *lowerUpper;
+  switch (static_cast<int>(mode)) {
+    case static_cast<int>(cmFoldSimple): return *simple;
+    case static_cast<int>(cmFoldLowerUpper): return *lowerUpper;
     default: return *upper;
   }
 }

@@ -147,6 +147,8 @@ void ReadForumBody(TStream& body, TForumStringList& lines, std::unique_ptr<TStre
   if (!inflater.Fill(plain, 4 + static_cast<size_t>(length))) RaiseTruncated();
 
   lines = SplitForumText(Utf8ToUtf16(std::string_view(plain).substr(4, static_cast<size_t>(length))));
+  // A text that ends before its first character (a NUL first) holds no line.
+  if (lines.empty()) throw EForumError(msg::kForumEmptyReply);
 }
 
 void TForumDataPost::Clear() {
