@@ -1,7 +1,9 @@
 // The forum's records over any reply lines: a list of groups, a conversation,
 // a list of messages with their texts, an attachment, a user, a login, and a
 // date-time line. Reading raises a program error or gives records that write
-// lines which read back to records writing the same lines again.
+// lines which read back to records writing the same lines again. Records are
+// always written in the current form (version 2: a conversation's topic, a
+// message's edit time), so what was written reads back as version 2.
 // Input: [version byte] [kind byte] UTF-8 text, split into lines as a reply's.
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const TForumStringList lines = SplitForumText(Utf8ToUtf16(in.Remaining()));
   TForumStringList first, second;
   if (!Rewrite(kind, version, lines, first)) return 0;
-  Check(Rewrite(kind, version, first, second), "written records do not read back");
+  Check(Rewrite(kind, 2, first, second), "written records do not read back");
   Check(first == second, "records read back write other lines");
   return 0;
 }

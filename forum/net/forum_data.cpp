@@ -114,7 +114,11 @@ std::u16string ForumDateTimeToString(TDateTime value) {
   int64_t y = 0, m = 0, d = 0;
   CivilFromDays(static_cast<int64_t>(whole) - kUnixEpochDays, y, m, d);
   const int64_t seconds = ms / 1000;
-  return Decimal(y) + u"-" + TwoDigits(m) + u"-" + TwoDigits(d) + u" " + TwoDigits(seconds / 3600) + u":" +
+  // The year has four digits, the width a reader takes; years 1 to 999 are
+  // padded with zeros.
+  std::u16string year = Decimal(y);
+  if (y >= 0 && year.size() < 4) year.insert(0, 4 - year.size(), u'0');
+  return year + u"-" + TwoDigits(m) + u"-" + TwoDigits(d) + u" " + TwoDigits(seconds / 3600) + u":" +
          TwoDigits(seconds / 60 % 60) + u":" + TwoDigits(seconds % 60);
 }
 

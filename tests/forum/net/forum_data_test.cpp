@@ -101,6 +101,15 @@ TEST(ForumLineForms, RoundTripsOfDates) {
   }
 }
 
+TEST(ForumLineForms, EarlyYearsKeepFourDigits) {
+  // A reader takes the year from the first four characters, so a writer pads it.
+  for (const std::u16string line : {u"0203-02-01 04:05:06", u"0001-01-01 00:00:00", u"0999-12-31 23:59:59"}) {
+    TForumDataStrings data = Reader({line});
+    data.WriteDateTime(data.ReadDateTime());
+    EXPECT_EQ(data.Lines.back(), line);
+  }
+}
+
 TEST(ForumLineList, MultiLineValues) {
   EXPECT_EQ(Reader({u"2", u"a", u"b"}).ReadText(), u"a\r\nb\r\n");
   EXPECT_EQ(Reader({u"0"}).ReadText(), u"");
