@@ -12,14 +12,14 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 build=${VTQ_FUZZ_BUILD_DIR:-build/fuzz}
 seconds=${VTQ_FUZZ_SECONDS:-60}
 jobs=${VTQ_JOBS:-$(nproc)}
-targets=(${VTQ_FUZZ_TARGETS:-regex_base regex_flavored replace_base replace_flavored encodings file_masks xml_reader clip_readers ini_reader action_readers action_source cscs_scheme forum_reply forum_records ini_values desktop_entry proxy_server html_charset ansi_strings})
+targets=(${VTQ_FUZZ_TARGETS:-regex_base regex_flavored replace_base replace_flavored encodings file_masks xml_reader clip_readers ini_reader action_readers action_source cscs_scheme forum_reply forum_records ini_values desktop_entry proxy_server html_charset ansi_strings syntax_colors_ini})
 
 # Optimised a little (-O1): a debug build under two sanitizers runs the
 # grammars of the regex parsers twice as slowly. Line tables only, which
 # reports need, keep the build of the instrumented libraries short.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVTQ_SANITIZE=address,undefined -DVTQ_BUILD_TESTS=OFF -DVTQ_FUZZ=ON >/dev/null
+  -DVTQ_SANITIZE=address,undefined -DVTQ_BUILD_TESTS=OFF -DVTQ_FUZZ=ON -DVTQ_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 # A fixed seed: the short run of CI explores the same way every time, so it

@@ -411,6 +411,16 @@ def seeds_desktop_entry():
     return thin(seeds)
 
 
+def seeds_syntax_colors_ini():
+    # Scheme sections: every category with colours and styles, the style
+    # letters of the colour tests, damaged values; under each editor byte.
+    styles = [t for t in literals(ROOT / 'tests/syntax/syntax_colors_test.cpp') if len(t) <= 4 and t.strip('BIU- ') == '']
+    whole = '[Scheme]\n' + ''.join(f'FG{i}={i * 4099}\nBG{i}={16777215 - i}\nStyle{i}={styles[i % len(styles)]}\n'
+                                    for i in range(60))
+    damaged = '[A]\nFG0=red\nBG1=-1\nStyle2=BIUBIU\nFG99999999999=1\n[B]\nFG0=0x10\nStyle0=\n'
+    return thin(bytes([bits]) + utf8(text) for text in (whole, damaged) for bits in (0, 1, 31))
+
+
 def seeds_proxy_server():
     # The proxy settings of the proxy tests.
     texts = literals(ROOT / 'tests/forum/net/proxy_settings_test.cpp')
@@ -462,6 +472,7 @@ def main():
     write('action_readers', seeds_actions())
     write('action_source', seeds_action_source())
     write('cscs_scheme', seeds_cscs())
+    write('syntax_colors_ini', seeds_syntax_colors_ini())
     write('forum_reply', seeds_forum_reply())
     write('forum_records', seeds_forum_records())
     write('ini_values', seeds_ini_values())

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a cold CI run costs on a small machine: clones the current commit into
 # a temporary folder and runs ./test.sh there on two cores (taskset, VTQ_JOBS=2)
-# with an empty compiler cache of its own, then prints the wall and CPU time.
+# with an empty compiler cache of its own, as CI runs it (CI=true: the short
+# fuzz run included), then prints the wall and CPU time.
 # Only committed work is measured. The machine's load is printed beside the
 # figures: other work on the same cores makes them pessimistic.
 #   tools/ci_budget.sh [cpu list for taskset, default 0,1]
@@ -23,7 +24,7 @@ echo "ci_budget: commit $commit on cpus $cpus, empty compiler cache"
 echo "ci_budget: load before: $(uptime)"
 TIMEFORMAT='ci_budget: %0R s wall, %0U s user, %0S s system'
 status=0
-time (cd "$tmp/src" && VTQ_JOBS=2 taskset -c "$cpus" ./test.sh) || status=$?
+time (cd "$tmp/src" && CI=${CI:-true} VTQ_JOBS=2 taskset -c "$cpus" ./test.sh) || status=$?
 echo "ci_budget: load after: $(uptime)"
 echo "ci_budget: test.sh exit status $status"
 exit $status
