@@ -8,7 +8,7 @@
 // identifier is equal. TSectionType is written but never read.
 //
 // The tables come from filesearch/model/data/ through
-// tools/gen_filesearch_vocabularies.py.
+// tools/gen_filesearch_tables.py.
 #include <cstdint>
 #include <string>
 #include <string_view>
