@@ -229,6 +229,10 @@ TEST(PathExtracter, FillingTemplates) {
                       {u"%FOLDER/%", u"data/logs/2024/"},
                       {u"%path%", u"C:\\data\\logs\\2024"},
                       {u"%DRIVE\\PATH2\\FILENAMENODOT%.bak", u"C:\\data\\logs\\app.bak"},
+                      {u"%PATH1x%", u"%PATH1x%"},
+                      {u"%PATH+%", u"%PATH+%"},
+                      {u"%FOLDER99999999999\\FILENAME%", u"%FOLDER99999999999\\app.log.gz"},
+                      {u"%PATH1x\\FOLDER1%", u"%PATH1x\\data"},
                       {u"no placeholders", u"no placeholders"},
                       {u"", u""},
                   });
