@@ -62,6 +62,28 @@ TConfigDataFormat& TConfigDataFormats::Add(std::u16string Name, std::unique_ptr<
   return *formats_.back().second;
 }
 
+TDataFormatMasks::TDataFormatMasks(const TConfigDataFormats& Config) : config_(Config) {
+  masks_.Reset(false);
+  for (int32_t i = 0; i < Config.Count(); ++i) {
+    TConfigDataFormat& format = Config.Formats(i);
+    if (format.Masks.empty()) continue;
+    masks_.Parse(format.Masks, &format);
+    if (!masks_.Valid) return;  // no matchers: every file gets the default
+  }
+  masks_.BuildMatchers();
+}
+
+const TDataFormatRecord& TDataFormatMasks::FormatOf(const std::u16string& FullPath, const std::u16string& Name) {
+  if (masks_.HasMasks() && masks_.Matches(FullPath, Name))
+    if (auto* format = dynamic_cast<TConfigDataFormat*>(masks_.MatchedData)) return format->Record;
+  return config_.DefaultFormat;
+}
+
+bool TDataFormatMasks::FormatFlag(const std::u16string& FullPath, bool OwnValue, bool HasBuffer) {
+  const TDataFormatRecord& record = FormatOf(FullPath, FullPath);
+  return HasBuffer && record.KeepFileBOM ? OwnValue : record.WriteBOM;
+}
+
 TConfigConvertFormat::TConfigConvertFormat(uint8_t Number_, int32_t Index_)
     : Number(Number_),
       Index(Index_),

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "pattern/file_masks.h"
 #include "pattern/pattern_token.h"
 #include "text/encoding_id.h"
 
@@ -91,6 +92,31 @@ class TConfigDataFormats {
   struct TEmpty {};
   explicit TConfigDataFormats(TEmpty) {}
   std::vector<std::pair<std::u16string, std::unique_ptr<TConfigDataFormat>>> formats_;
+};
+
+// The compiled masks of a data configuration, for one thread: the format a
+// file is read with, and whether its target gets a byte-order mark. The
+// masks of every format with a mask text are parsed in order (wildcards)
+// into one mask list, each bound to its format; when a text does not parse,
+// the list is left without masks and every file gets the default format.
+// The configuration must outlive the object.
+class TDataFormatMasks {
+ public:
+  explicit TDataFormatMasks(const TConfigDataFormats& Config);
+  TDataFormatMasks(const TDataFormatMasks&) = delete;
+  TDataFormatMasks& operator=(const TDataFormatMasks&) = delete;
+
+  // The record of the first format whose masks match the file (name masks
+  // on Name, path masks on FullPath), else the configuration's default.
+  const TDataFormatRecord& FormatOf(const std::u16string& FullPath, const std::u16string& Name);
+  // Whether a target file gets a byte-order mark: looked up with FullPath
+  // as path and name; the file's own state (OwnValue) when it has a loaded
+  // buffer and the format keeps it, else the format's WriteBOM.
+  bool FormatFlag(const std::u16string& FullPath, bool OwnValue, bool HasBuffer);
+
+ private:
+  const TConfigDataFormats& config_;
+  TFileMasks masks_;
 };
 
 #include "filesearch/model/convert_formats.inc"

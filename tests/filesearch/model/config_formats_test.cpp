@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "filesearch/model/data_formats.h"
 #include "filesearch/model/hide_formats.h"
@@ -92,6 +93,59 @@ TEST(DataFormats, CloneCopiesFormatsButIsNotBuiltIn) {
   other.Assign(source);
   EXPECT_EQ(other.Count(), 1);
   EXPECT_TRUE(other.BuiltIn);
+}
+
+TEST(DataFormats, MasksPickTheFormatOfAFile) {
+  TConfigDataFormats config;
+  config.Add(u"none", Format(u""));
+  TConfigDataFormat& xml = config.Add(u"xml", Format(u"*.xml", encUtf8));
+  TConfigDataFormat& logs = config.Add(u"logs", Format(u"*.log;*.xml", encUtf16le));
+  xml.Record.WriteBOM = false;
+  // Each thread uses masks of its own; both answer alike.
+  for (bool otherThread : {false, true}) {
+    SCOPED_TRACE(otherThread);
+    auto check = [&] {
+      TDataFormatMasks masks(config);
+      EXPECT_EQ(masks.FormatOf(u"/d/a.xml", u"a.xml"), xml.Record);
+      EXPECT_EQ(masks.FormatOf(u"/d/a.log", u"a.log"), logs.Record);
+      EXPECT_EQ(masks.FormatOf(u"/d/a.txt", u"a.txt").Encoding, DefaultAnsiEncoding());
+      EXPECT_EQ(&masks.FormatOf(u"/d/a.txt", u"a.txt"), &config.DefaultFormat);
+    };
+    if (otherThread) std::thread(check).join();
+    else check();
+  }
+}
+
+TEST(DataFormats, AMaskTextThatDoesNotParseLeavesEveryFileTheDefault) {
+  TConfigDataFormats config;
+  config.Add(u"xml", Format(u"*.xml"));
+  config.Add(u"bad", Format(u"[a-"));
+  TDataFormatMasks masks(config);
+  EXPECT_EQ(&masks.FormatOf(u"/d/a.xml", u"a.xml"), &config.DefaultFormat);
+}
+
+TEST(DataFormats, FormatFlagKeepsTheFilesOwnStateOnlyWithKeepFileBOM) {
+  const struct {
+    bool Keep, Write, Own, HasBuffer, Expected;
+  } cases[] = {
+      {true, false, true, true, true},   {true, false, false, true, false}, {true, true, false, true, false},
+      {true, false, true, false, false}, {true, true, false, false, true},  {false, false, true, true, false},
+      {false, true, false, true, true},
+  };
+  for (const auto& c : cases) {
+    TConfigDataFormats config;
+    TConfigDataFormat& xml = config.Add(u"xml", Format(u"*.xml"));
+    xml.Record.KeepFileBOM = c.Keep;
+    xml.Record.WriteBOM = c.Write;
+    config.DefaultFormat.KeepFileBOM = !c.Keep;
+    config.DefaultFormat.WriteBOM = !c.Write;
+    TDataFormatMasks masks(config);
+    EXPECT_EQ(masks.FormatFlag(u"/d/a.xml", c.Own, c.HasBuffer), c.Expected)
+        << c.Keep << c.Write << c.Own << c.HasBuffer;
+    // Without a matching format the default decides the same way.
+    EXPECT_EQ(masks.FormatFlag(u"/d/a.txt", c.Own, c.HasBuffer),
+              c.HasBuffer && !c.Keep ? c.Own : !c.Write);
+  }
 }
 
 TEST(ConvertFormats, BuiltInFormatsByNumber) {
