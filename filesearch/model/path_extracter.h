@@ -8,10 +8,10 @@
 //
 // Paths come in two forms. A Windows path ("C:\dir\file",
 // "\\server\share\file", "\dir\file", "file") is cut at backslashes, a "/"
-// in it being part of a name. A POSIX path (one that begins with "/") is cut at "/", a "\" in
-// it being part of a name; it has no drive, PATH begins with "/" and the
-// folder parts are joined with "/". In templates and in the texts that
-// MakeAbsolute completes, "\" and "/" both separate components.
+// in it being part of a name. A POSIX path (one that begins with "/") is cut
+// at "/", a "\" in it being part of a name; it has no drive, PATH begins
+// with "/" and the folder parts are joined with "/". In templates and in the
+// texts that MakeAbsolute completes, "\" and "/" both separate components.
 //
 // Setting the same path again keeps the parts: a path is split at most once,
 // on the first read after it was set. One instance serves one thread.
