@@ -35,6 +35,7 @@
 #include "app/vanto_files.h"
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
+#include "filesearch/model/file_search_prefs.h"
 #include "filesearch/ui/frame_grep.h"
 #include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
@@ -165,6 +166,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
 
 TFormVantorique::~TFormVantorique() {
   qApp->removeEventFilter(this);
+  if (prefs_ && &FileSearchPrefs() == prefs_.get()) SetFileSearchPrefs(nullptr);
   vanto_.StopTest(false);
   if (edit_test_subject_) edit_test_subject_->SetSyntaxParser(nullptr);
   // The boxes' trees go with their colouring, while the windows that show
@@ -433,6 +435,9 @@ void TFormVantorique::FormCreate() {
   };
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
+  // The file-search actions take their backup defaults and context limit
+  // from these settings.
+  SetFileSearchPrefs(prefs_.get());
   vanto_.SetMainWindow(this);
   FillHistoryList();
   TestSubjectData().Reset(encUtf16le);

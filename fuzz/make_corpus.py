@@ -441,6 +441,17 @@ def seeds_ansi_strings():
     return thin(seeds)
 
 
+def seeds_filesearch_action():
+    # The documents of the action XML tests, with a declaration, and the
+    # golden file's attributes on an action root.
+    decl = '<?xml version="1.0" encoding="UTF-8"?>'
+    texts = [t for t in literals(ROOT / 'tests/filesearch/model/brontavel_action_xml_test.cpp') if t.startswith('<')]
+    seeds = [utf8(decl + t) for t in texts]
+    for row in tsv_rows(ROOT / 'tests/filesearch/model/data/action_xml_golden.tsv'):
+        seeds.append(utf8(decl + row[1].replace('<part', '<action', 1)))
+    return thin(seeds)
+
+
 def write(target, seeds):
     folder = FUZZ / 'corpus' / target
     if folder.exists():
@@ -480,6 +491,7 @@ def main():
     write('proxy_server', seeds_proxy_server())
     write('html_charset', seeds_html_charset())
     write('ansi_strings', seeds_ansi_strings())
+    write('filesearch_action', seeds_filesearch_action())
 
 
 if __name__ == '__main__':

@@ -19,7 +19,7 @@ if [ $# -gt 0 ]; then
   tests=("$@")
 else
   # Of the buffer tests only those with threads: the rest is slow under TSan.
-  tests=(test_platform 'test_buffer=BufferThreads.*:BlockReadCache.*:BlockList.*' test_syntax test_editor_text
+  tests=(test_platform test_filesearch_model 'test_buffer=BufferThreads.*:BlockReadCache.*:BlockList.*' test_syntax test_editor_text
          test_editor_hexide test_panels test_app)
 fi
 names=()

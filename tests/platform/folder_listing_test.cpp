@@ -1,0 +1,119 @@
+// Listing one folder: hidden names, symbolic links, sizes and local dates.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/date_time.h"
+#include "platform/folder_listing.h"
+#include "platform/utf.h"
+
+namespace vtq {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TTempFolder {
+ public:
+  TTempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "vtq_list_XXXXXX").string();
+    Path = mkdtemp(pattern.data());
+  }
+  ~TTempFolder() { fs::remove_all(Path); }
+  std::string Path;
+};
+
+const TFolderEntry* Find(const std::vector<TFolderEntry>& Entries, const char16_t* Name) {
+  auto it = std::find_if(Entries.begin(), Entries.end(), [&](const TFolderEntry& e) { return e.Name == Name; });
+  return it == Entries.end() ? nullptr : &*it;
+}
+
+TEST(FolderListing, EntriesLinksAndHiddenNames) {
+  TTempFolder t;
+  std::ofstream(t.Path + "/a.txt") << "12345";
+  std::ofstream(t.Path + "/.hidden") << "x";
+  fs::create_directory(t.Path + "/sub");
+  fs::create_directory(t.Path + "/.git");
+  fs::create_symlink(t.Path + "/a.txt", t.Path + "/link.txt");
+  fs::create_symlink(t.Path + "/sub", t.Path + "/linked_sub");
+  fs::create_symlink(t.Path, t.Path + "/sub/up");  // back to an ancestor
+  fs::create_symlink(t.Path + "/gone", t.Path + "/dangling");
+
+  std::vector<TFolderEntry> entries;
+  ASSERT_TRUE(ListFolder(Utf8ToUtf16(t.Path), entries));
+  EXPECT_EQ(entries.size(), 6u);
+  const struct {
+    const char16_t* Name;
+    bool Folder, Hidden, Link;
+    int64_t Size;
+  } expected[] = {
+      {u"a.txt", false, false, false, 5}, {u".hidden", false, true, false, 1}, {u"sub", true, false, false, 0},
+      {u".git", true, true, false, 0},    {u"link.txt", false, false, true, 5},
+  };
+  for (const auto& e : expected) {
+    const TFolderEntry* found = Find(entries, e.Name);
+    ASSERT_NE(found, nullptr) << Utf16ToUtf8(e.Name);
+    EXPECT_EQ(found->IsFolder, e.Folder);
+    EXPECT_EQ(found->Hidden, e.Hidden);
+    EXPECT_EQ(found->IsLink, e.Link);
+    EXPECT_EQ(found->Size, e.Size);
+  }
+  EXPECT_EQ(Find(entries, u"linked_sub"), nullptr);
+  const TFolderEntry* dangling = Find(entries, u"dangling");
+  ASSERT_NE(dangling, nullptr);
+  EXPECT_FALSE(dangling->IsFolder);
+  EXPECT_TRUE(dangling->IsLink);
+  EXPECT_EQ(dangling->Size, static_cast<int64_t>((t.Path + "/gone").size()));  // the link's own size
+
+  // The link back to an ancestor is left out, so nothing below repeats.
+  ASSERT_TRUE(ListFolder(Utf8ToUtf16(t.Path + "/sub/"), entries));
+  EXPECT_TRUE(entries.empty());
+  // A folder given as a link is listed.
+  ASSERT_TRUE(ListFolder(Utf8ToUtf16(t.Path + "/linked_sub"), entries));
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST(FolderListing, AFolderThatCannotBeRead) {
+  std::vector<TFolderEntry> entries{TFolderEntry{}};
+  std::u16string error;
+  EXPECT_FALSE(ListFolder(u"/nonexistent/vtq/folder", entries, &error));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(FolderListing, DatesAreLocalTime) {
+  TTempFolder t;
+  const std::string file = t.Path + "/f";
+  std::ofstream(file) << "x";
+  tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 10;
+  local.tm_min = 20;
+  local.tm_sec = 30;
+  local.tm_isdst = -1;
+  const time_t when = mktime(&local);
+  const timespec times[2] = {{when, 0}, {when, 250000000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  std::vector<TFolderEntry> entries;
+  ASSERT_TRUE(ListFolder(Utf8ToUtf16(t.Path), entries));
+  ASSERT_EQ(entries.size(), 1u);
+  const TDateTimeParts parts = DecodeDateTime(entries[0].Date);
+  EXPECT_EQ(parts.Year, 2024);
+  EXPECT_EQ(parts.Month, 3);
+  EXPECT_EQ(parts.Day, 5);
+  EXPECT_EQ(parts.Hour, 10);
+  EXPECT_EQ(parts.Minute, 20);
+  EXPECT_EQ(parts.Second, 30);
+  EXPECT_EQ(parts.Millisecond, 250);
+}
+
+}  // namespace
+}  // namespace vtq
