@@ -41,6 +41,9 @@ class ForumTestFolders {
   std::string root_;
 };
 
+// Made during static initialisation, before anything asks for the folders.
+inline const std::string& kForumTestRoot = ForumTestFolders::Root();
+
 // Record lines in wire order (version 2).
 struct ConversationLines {
   int32_t Id;
