@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "filesearch/model/read_write_sync.h"
+#include "forum/forum_globals.h"
 #include "forum/forum_zlib.h"
 #include "platform/files.h"
 #include "platform/utf.h"
@@ -165,6 +167,16 @@ void TForumDataBase::ReadGroups(TForumData& reply) {
 void TForumDataBase::PrepareGroupsForListing() {
   if (!Groups) return;
   for (auto it = Groups->rbegin(); it != Groups->rend(); ++it) (*it)->PrepareListing();
+}
+
+void TForumDataBase::PrepareListingAll() {
+  if (TtdReadWriteSync* lock = ForumDataLock()) {
+    TWriteSyncScope write(*lock);
+    PrepareGroupsForListing();
+  } else {
+    PrepareGroupsForListing();
+  }
+  if (IForumSlotNotifier* slots = ForumSlotNotifier()) slots->WakeListThreads();
 }
 
 TForumClientGroup* TForumDataBase::FindGroup(int32_t number) const {

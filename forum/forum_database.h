@@ -51,6 +51,9 @@ class TForumDataBase : public TForumStoreData {
   void ReadGroups(TForumData& reply);
   // Prepares every group for a new series of listings (last to first).
   void PrepareGroupsForListing();
+  // The refresh: PrepareGroupsForListing as writer of ForumDataLock, then
+  // the list threads that exist are woken.
+  void PrepareListingAll();
 
   TForumClientGroup* FindGroup(int32_t number) const;
   TForumClientGroup* GetGroup(int32_t index) const { return Groups->at(index).get(); }

@@ -8,6 +8,11 @@
 
 namespace vtq {
 
+TtdReadWriteSync*& ForumDataLock() {
+  static TtdReadWriteSync* lock = nullptr;
+  return lock;
+}
+
 TForumClientGroup*& CurrentForumGroup() {
   static TForumClientGroup* group = nullptr;
   return group;

@@ -19,6 +19,11 @@ class TForumClientConversation;
 class TForumClientMessage;
 class TForumClientAttachment;
 class TForumClientUser;
+class TtdReadWriteSync;
+
+// The lock of all forum client data (nullptr until the panel's first login
+// makes it): readers share it, changes take it alone.
+TtdReadWriteSync*& ForumDataLock();
 
 // What the panel shows (not owned; nullptr: none). Set on the main thread;
 // the data layer clears them when it releases the item.

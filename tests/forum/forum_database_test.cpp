@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "filesearch/model/read_write_sync.h"
 #include "forum/forum_database.h"
 #include "forum/forum_zlib.h"
 #include "forum_test_support.h"
@@ -273,6 +274,24 @@ TEST_F(ForumStore, ReadGroupsHidesWhatIsNoLongerListed) {
   EXPECT_EQ(store->GetGroup(2)->Id, 5);
   EXPECT_EQ(store->GetGroup(2)->Status, 0);
   EXPECT_EQ(store->FindGroup(5), store->GetGroup(2));
+}
+
+TEST_F(ForumStore, PrepareListingAllPreparesUnderTheLockAndWakesTheListThreads) {
+  TtdReadWriteSync lock;
+  ForumDataLock() = &lock;
+  test::RecordingSlots slots;
+  auto store = Store();
+  ASSERT_TRUE(store->Open());
+  for (int32_t number : {1, 2}) {
+    store->Groups->push_back(std::make_unique<TForumClientGroup>());
+    store->Groups->back()->Id = number;
+  }
+  store->PrepareListingAll();
+  ForumDataLock() = nullptr;
+  EXPECT_EQ(slots.Wakes, 1);
+  for (int32_t i = 0; i < store->GroupCount(); ++i) EXPECT_TRUE(store->GetGroup(i)->ClearMarksPending);
+  EXPECT_TRUE(lock.TryStartWrite());  // let go again
+  lock.EndWrite();
 }
 
 }  // namespace
