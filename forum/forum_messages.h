@@ -22,3 +22,15 @@ inline constexpr char16_t kForumAttachmentTooLarge[] = u"附件太大";
 inline constexpr char16_t kForumTempFileFailed[] = u"无法创建临时文件 %s：%s";
 
 }  // namespace vtq::msg
+
+namespace vtq::msg {
+
+// The login's notices; argument 0 is the product's name, 1 its web address.
+inline constexpr char16_t kForumUpgradeAvailable[] =
+    u"一个新的免费小更新是可供您在 %1:s/download.html。如果你遇到什么困难与 %0: s，请尝试最新的版本之前要求的技术支持。你所看到的问题可能已经修复的最新版本。";
+inline constexpr char16_t kForumUpgradeNeeded[] =
+    u"版本的 %0: s 您使用的是过时。请下载最新免费小小的升级在 %1:s/download.html 和安装它。然后，你将能够连接到论坛。";
+// A download's file cannot be written: the thread's title comes first.
+inline constexpr char16_t kForumDownloadFailed[] = u"下载附件时出现异常";
+
+}  // namespace vtq::msg
