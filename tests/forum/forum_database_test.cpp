@@ -37,6 +37,7 @@ class ForumStore : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = std::u16string(u"Store\\") + Utf8ToUtf16(info->name());
     path_ = test::kForumTestRoot + "/config/Store/" + info->name() + "/Forum.dat";
+    fs::remove_all(fs::path(path_).parent_path());  // a repeated run starts afresh
   }
 
   std::unique_ptr<TForumDataBase> Store() { return std::make_unique<TForumDataBase>(folder_); }

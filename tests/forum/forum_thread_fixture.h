@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -53,7 +54,10 @@ class RecordingPanel : public IForumPanel {
   void ShowErrorBox(const std::u16string& text) override {
     Errors.push_back(text);
     box_open_ = true;
-    if (WhileErrorBoxOpen) WhileErrorBoxOpen();
+    // Runs once, for the first box.
+    const std::function<void()> whileOpen = std::move(WhileErrorBoxOpen);
+    WhileErrorBoxOpen = nullptr;
+    if (whileOpen) whileOpen();
     box_open_ = false;
   }
   void ShowInfoBox(const std::u16string& text) override { Infos.push_back(text); }
@@ -234,6 +238,7 @@ class ForumThreads : public ::testing::Test {
     ForumDataLock() = &lock_;
     ForumRetryPause() = 50;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::remove_all(kForumTestRoot + "/config/Threads/" + info->name());
     database_ = std::make_unique<TForumDataBase>(u"Threads\\" + Utf8ToUtf16(info->name()));
     ASSERT_TRUE(database_->Open());
     ForumDatabase() = database_.get();

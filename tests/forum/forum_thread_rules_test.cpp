@@ -250,34 +250,52 @@ TEST_F(ForumThreadRules, RefusalsTurnAPendingDeletionBackAndShowTheirTexts) {
   EXPECT_GE(panel_.Count(kForumMsgConversations), 1);
 }
 
-TEST_F(ForumThreadRules, ErrorRepliesShowTheTitleAndDropTheLogin) {
+TEST_F(ForumThreadRules, ErrorWithoutLinesShowsTheTitleAndDropsTheLogin) {
   TForumClientGroup* group = AddGroup(3, {9});
   LogIn();
-  server_.Script({{"DELETECONVERSATION", {Reply({"2", "ERROR", "0"})}},
-                  {"DELETEMESSAGE", {Reply({"2", "ERROR", "2", "first ", "second"})}}});
-  MakeThread<TForumThreadDeleteConversation>()->Enqueue(group, group->GetConversation(0));
+  server_.Script({{"DELETECONVERSATION", {Reply({"2", "ERROR", "0"}), Reply({"2", "DELETECONVERSATION"})}}});
+  auto* remove = MakeThread<TForumThreadDeleteConversation>();
+  remove->Enqueue(group, group->GetConversation(0));
   ASSERT_TRUE(WaitUntil([this] { return panel_.Errors.size() == 1; }));
   EXPECT_EQ(panel_.Errors[0], u"删除对话时发生异常\r\n\r\n");
   EXPECT_FALSE(LoggedIn());
   EXPECT_EQ(SlotState(fslDeleteConversation), ftsError);
-  // Two errors in quick succession share one box.
+  // The job waits for the next login.
+  ASSERT_TRUE(WaitUntil([remove] { return remove->QueuedJobs().size() == 1; }));
   LogIn();
-  panel_.WhileErrorBoxOpen = [this] {
-    panel_.WhileErrorBoxOpen = nullptr;
-    LogIn();
-    server_.Script({{"DELETECONVERSATION", {Reply({"2", "ERROR", "1", "again"})}}});
-    auto* remove = Slot<TForumThreadDeleteConversation>(fslDeleteConversation);
-    TForumClientGroup* g = database_->FindGroup(3);
-    remove->Enqueue(g, g->GetConversation(0));
-    // The box stays open until the second error came in.
-    ASSERT_TRUE(WaitUntil([this] { return panel_.Errors.back().find(u"again") != std::u16string::npos; }));
-  };
+  remove->Wake();
+  ASSERT_TRUE(WaitUntil([this] { return RequestCount("DELETECONVERSATION") == 2; }));
+  ASSERT_TRUE(WaitUntil([] { return SlotState(fslDeleteConversation) == ftsIdle; }));
+  EXPECT_EQ(panel_.Errors.size(), 1u);
+}
+
+TEST_F(ForumThreadRules, TwoErrorsInQuickSuccessionShareOneBox) {
+  TForumClientGroup* group = AddGroup(3, {9});
+  TForumClientConversation* conversation = group->GetConversation(0);
   auto message = std::make_unique<TForumClientMessage>(90, 3, 9);
   TForumClientMessage* held = message.get();
-  group->GetConversation(0)->Messages.push_back(std::move(message));
-  MakeThread<TForumThreadDeleteMessage>()->Enqueue(group, group->GetConversation(0), held);
-  ASSERT_TRUE(WaitUntil([this] { return panel_.Errors.size() == 2 && !panel_.WhileErrorBoxOpen; }));
-  EXPECT_EQ(panel_.Errors[1], u"删除一条消息时出现异常\r\n\r\nfirst second\r\n\r\n删除对话时发生异常\r\n\r\nagain");
+  auto attachment = std::make_unique<TForumClientAttachment>();
+  attachment->Id = 900;
+  TForumClientAttachment* file = attachment.get();
+  held->Attachments.push_back(std::move(attachment));
+  conversation->Messages.push_back(std::move(message));
+  LogIn();
+  // Each job fails once with "ERROR" and goes through when sent again.
+  server_.Script({{"DELETEMESSAGE", {Reply({"2", "ERROR", "2", "first ", "second"}), Reply({"2", "DELETEMESSAGE"})}},
+                  {"DELETEATTACHMENT", {Reply({"2", "ERROR", "1", "again"}), Reply({"2", "DELETEATTACHMENT"})}}});
+  auto* attachments = MakeThread<TForumThreadDeleteAttachment>();
+  bool boxClosed = false;
+  panel_.WhileErrorBoxOpen = [&] {
+    LogIn();
+    attachments->Enqueue(held, file);
+    // The box stays open until the second error came in.
+    EXPECT_TRUE(WaitUntil([this] { return panel_.Errors.back().find(u"again") != std::u16string::npos; }));
+    boxClosed = true;
+  };
+  MakeThread<TForumThreadDeleteMessage>()->Enqueue(group, conversation, held);
+  ASSERT_TRUE(WaitUntil([&] { return boxClosed; }));
+  ASSERT_EQ(panel_.Errors.size(), 1u);
+  EXPECT_EQ(panel_.Errors[0], u"删除一条消息时出现异常\r\n\r\nfirst second\r\n\r\n删除附件时出现异常\r\n\r\nagain");
 }
 
 TEST_F(ForumThreadRules, LoginNoticesAndUnknownStatuses) {
