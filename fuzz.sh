@@ -15,7 +15,7 @@ jobs=${VTQ_JOBS:-$(nproc)}
 # forum_records is left out of the default run while its round trip of a malformed date line
 # (read as another date, written back as a second line) stays open; VTQ_FUZZ_TARGETS=forum_records
 # runs it.
-targets=(${VTQ_FUZZ_TARGETS:-regex_base regex_flavored replace_base replace_flavored encodings file_masks xml_reader clip_readers ini_reader action_readers action_source cscs_scheme forum_reply ini_values desktop_entry proxy_server html_charset ansi_strings})
+targets=(${VTQ_FUZZ_TARGETS:-regex_base regex_flavored replace_base replace_flavored encodings file_masks xml_reader clip_readers ini_reader action_readers action_source cscs_scheme forum_reply ini_values desktop_entry proxy_server html_charset ansi_strings forum_store})
 
 # Optimised a little (-O1): a debug build under two sanitizers runs the
 # grammars of the regex parsers twice as slowly. Line tables only, which

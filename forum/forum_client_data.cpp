@@ -118,6 +118,9 @@ void WriteMessageItems(TForumData& writer, const TForumItems<TForumClientMessage
   }
 }
 
+// The number after `number`; the largest number has none beyond it.
+int32_t NextNumber(int32_t number) { return number < kForumOpenRangeEnd ? number + 1 : kForumOpenRangeEnd; }
+
 // Step 2 of the refresh: the open range from `from` leads the list.
 void EnsureOpenRange(TForumItems<TForumClientRange>& ranges, int32_t from) {
   if (ranges.empty() || ranges.front()->To < kForumOpenRangeEnd)
@@ -576,17 +579,17 @@ void TForumClientGroup::ReadFrom(TForumData& reader) {
   ClearMarksPending = true;
   ReadItems(reader, Conversations);
   ReadItems(reader, ConversationRanges);
-  EnsureOpenRange(ConversationRanges, Conversations.empty() ? 0 : Conversations.front()->Id + 1);
+  EnsureOpenRange(ConversationRanges, Conversations.empty() ? 0 : NextNumber(Conversations.front()->Id));
   ConversationRelist.ReadFrom(reader);
   LowerToRelist(ConversationRanges, ConversationRelist);
   HighestMessageId = reader.ReadInteger();
   ReadItems(reader, MessageRanges);
-  EnsureOpenRange(MessageRanges, HighestMessageId + 1);
+  EnsureOpenRange(MessageRanges, NextNumber(HighestMessageId));
   MessageRelist.ReadFrom(reader);
   LowerToRelist(MessageRanges, MessageRelist);
   HighestAttachmentId = reader.ReadInteger();
   ReadItems(reader, AttachmentRanges);
-  EnsureOpenRange(AttachmentRanges, HighestAttachmentId + 1);
+  EnsureOpenRange(AttachmentRanges, NextNumber(HighestAttachmentId));
   AttachmentRelist.ReadFrom(reader);
   LowerToRelist(AttachmentRanges, AttachmentRelist);
   ReadItems(reader, NewConversations);
@@ -741,11 +744,11 @@ void TForumClientGroup::ClearNewMarksOnce() {
 
 void TForumClientGroup::PrepareListing() {
   ClearMarksPending = true;
-  EnsureOpenRange(ConversationRanges, Conversations.empty() ? 0 : Conversations.front()->Id + 1);
+  EnsureOpenRange(ConversationRanges, Conversations.empty() ? 0 : NextNumber(Conversations.front()->Id));
   ConversationRelist.Commit();
-  EnsureOpenRange(MessageRanges, HighestMessageId + 1);
+  EnsureOpenRange(MessageRanges, NextNumber(HighestMessageId));
   MessageRelist.Commit();
-  EnsureOpenRange(AttachmentRanges, HighestAttachmentId + 1);
+  EnsureOpenRange(AttachmentRanges, NextNumber(HighestAttachmentId));
   AttachmentRelist.Commit();
 }
 

@@ -36,6 +36,17 @@ TEST(ForumRanges, PrepareListingPutsTheOpenRangeFirst) {
   EXPECT_EQ(Pairs(group.AttachmentRanges), (P{{5, kOpen}}));  // an open range already leads
 }
 
+TEST(ForumRanges, TheLargestNumberHasNoNextOne) {
+  TForumClientGroup group;
+  group.Conversations.push_back(std::make_unique<TForumClientConversation>(kOpen, 1));
+  group.ConversationRanges.clear();
+  group.HighestMessageId = kOpen;
+  group.MessageRanges.clear();
+  group.PrepareListing();
+  EXPECT_EQ(group.ConversationRanges.front()->From, kOpen);
+  EXPECT_EQ(group.MessageRanges.front()->From, kOpen);
+}
+
 TEST(ForumRanges, TakeAndPutWorkOnTheFront) {
   TForumClientGroup group;
   auto range = group.TakeMessageRange();
