@@ -116,10 +116,16 @@ TEST_F(ForumThreadRules, QueueOrders) {
     for (const auto& job : jobs) out.push_back(job.Conversation->Id);
     return out;
   };
+  auto* post = MakeThread<TForumThreadPostMessage>();
+  std::vector<TForumClientMessage*> drafts;
+  for (int i : {0, 1, 2}) drafts.push_back(conversation(i)->NewMessage());
+  for (int i : {0, 1, 2, 2}) post->Enqueue(group, conversation(i), drafts[i]);
   ASSERT_TRUE(WaitUntil([] { return SlotState(fslDeleteConversation) == ftsNotLoggedIn; }));
-  // Downloads come from the end: asked again is next. Deletions from the front.
+  ASSERT_TRUE(WaitUntil([] { return SlotState(fslPostMessage) == ftsNotLoggedIn; }));
+  // Downloads come from the end: asked again is next. Deletions and posts from the front.
   EXPECT_EQ(numbers(download->QueuedJobs()), (std::vector<int32_t>{8, 7, 9}));
   EXPECT_EQ(numbers(remove->QueuedJobs()), (std::vector<int32_t>{8, 9, 7}));
+  EXPECT_EQ(numbers(post->QueuedJobs()), (std::vector<int32_t>{7, 9, 8}));
   // An up-to-date conversation is not downloaded.
   {
     test::TForumTestWrite write;
@@ -134,6 +140,7 @@ TEST_F(ForumThreadRules, QueueOrders) {
   }
   EXPECT_EQ(numbers(download->QueuedJobs()), (std::vector<int32_t>{7, 9}));
   EXPECT_EQ(numbers(remove->QueuedJobs()), (std::vector<int32_t>{9, 7}));
+  EXPECT_EQ(numbers(post->QueuedJobs()), (std::vector<int32_t>{7, 9}));
 }
 
 TEST_F(ForumThreadRules, AttachmentDownloadQueue) {
@@ -183,19 +190,23 @@ TEST_F(ForumThreadRules, CancellingTheJobInFlightLetsItsReplyChangeNothing) {
 TEST_F(ForumThreadRules, ArchiveFailureSendsEverythingAgainAfterTheNextLogin) {
   TForumClientGroup* group = AddGroup(3, {9, 8});
   LogIn();
-  server_.Script({{"ARCHIVECONVERSATIONS", {Reply({"2", "NEEDLOGIN"}), Reply({"2", "ARCHIVECONVERSATIONS"})}}});
+  server_.Script({{"ARCHIVECONVERSATIONS", {Failure(), Reply({"2", "ARCHIVECONVERSATIONS"})}}});
   auto* archive = MakeThread<TForumThreadArchiveConversation>();
   archive->Enqueue(group, group->GetConversation(1));
   archive->Enqueue(group, group->GetConversation(0));
+  // The failed send finds every other thread idle: the login goes, the jobs wait.
   ASSERT_TRUE(WaitUntil([] { return !LoggedIn(); }));
-  ASSERT_TRUE(WaitUntil([this] { return RequestCount("ARCHIVECONVERSATIONS") >= 1; }));
-  ASSERT_TRUE(WaitUntil([] { return SlotState(fslArchiveConversation) != ftsProcessing; }));
+  ASSERT_TRUE(WaitUntil([archive] { return archive->QueuedJobs().size() == 2; }));
+  ASSERT_TRUE(WaitUntil([] { return SlotState(fslArchiveConversation) == ftsNoConnection; }));
+  const auto failed = server_.RequestsOf("ARCHIVECONVERSATIONS");
   LogIn();
   archive->Wake();
-  ASSERT_TRUE(WaitUntil([this] { return RequestCount("ARCHIVECONVERSATIONS") >= 2; }));
-  const auto sent = server_.RequestsOf("ARCHIVECONVERSATIONS");
-  // Both requests carry every conversation in queue order (the first may hold them one by one).
-  EXPECT_EQ(sent.back(), Concat(Head("ARCHIVECONVERSATIONS"), {"2", "8", "9"}));
+  ASSERT_TRUE(WaitUntil([this, &failed] { return RequestCount("ARCHIVECONVERSATIONS") == failed.size() + 1; }));
+  ASSERT_TRUE(WaitUntil([] { return SlotState(fslArchiveConversation) == ftsIdle; }));
+  // The second request may already have held both: every job goes again, in queue order.
+  EXPECT_EQ(server_.RequestsOf("ARCHIVECONVERSATIONS").back(), Concat(Head("ARCHIVECONVERSATIONS"), {"2", "8", "9"}));
+  test::TForumTestRead read;
+  EXPECT_EQ(test::Statuses(group->Conversations), u"aa");
 }
 
 TEST_F(ForumThreadRules, DeletingAnotherUsersMessageDependsOnTheRole) {
@@ -286,6 +297,8 @@ TEST_F(ForumThreadRules, TwoErrorsInQuickSuccessionShareOneBox) {
   auto* attachments = MakeThread<TForumThreadDeleteAttachment>();
   bool boxClosed = false;
   panel_.WhileErrorBoxOpen = [&] {
+    // The box is not shown under the data lock: the main thread can read the data meanwhile.
+    { test::TForumTestRead read; }
     LogIn();
     attachments->Enqueue(held, file);
     // The box stays open until the second error came in.
