@@ -111,7 +111,20 @@ void TAutoResetEvent::WaitFor() {
 
 // --- TForumThread ---
 
+std::array<std::atomic<uint8_t>, kForumSlotCount>& ForumSlotStates() {
+  static std::array<std::atomic<uint8_t>, kForumSlotCount> states{};
+  return states;
+}
+
+std::atomic<int>& ForumThreadsAlive() {
+  static std::atomic<int> alive{0};
+  return alive;
+}
+
+TForumThread::~TForumThread() { --ForumThreadsAlive(); }
+
 TForumThread::TForumThread() {
+  ++ForumThreadsAlive();
   SetFreeOnTerminate(true);
   std::lock_guard lock(ForumThreadSlotsLock());
   if (!ForumSlotNotifier()) InstallForumSlotNotifier();
@@ -155,7 +168,8 @@ void TForumThread::Execute() {
     Data.reset();
     Http.reset();
   }
-  if (failed) {
+  // A stopped thread ends quietly: its request may have been cut off.
+  if (failed && !Terminated()) {
     ErrorText = GetErrorCaption() + u"\r\n\r\n" + failure;
     ShowError();
   }
@@ -183,6 +197,7 @@ void TForumThread::PostToPanel(int message, int wParam) {
 
 void TForumThread::SetState(TForumThreadState state) {
   state_.store(state);
+  ForumSlotStates()[SlotIndex()].store(state);
   if (!Terminated()) PostToPanel(kForumMsgThreadState, SlotIndex());
   if (state != ftsIdle) return;
   // The waiting forum link opens once both list threads are idle.
@@ -195,11 +210,22 @@ void TForumThread::SetState(TForumThreadState state) {
     PostToPanel(kForumMsgOpenLink);
 }
 
+// The login is copied under its lock, which is held for nothing else: a
+// queue thread comes here holding its queue lock.
 bool TForumThread::BeginRequest(const std::u16string& command) {
-  std::lock_guard lock(ForumLoginLock());
-  if (const TForumLogin* login = CurrentForumLogin().get()) {
+  TForumLogin login;
+  bool loggedIn = false;
+  {
+    std::lock_guard lock(ForumLoginLock());
+    if (const TForumLogin* current = CurrentForumLogin().get()) {
+      login.LoginId = current->LoginId;
+      login.LoginTime = current->LoginTime;
+      loggedIn = true;
+    }
+  }
+  if (loggedIn) {
     Data->WriteHeader(command);
-    login->WriteTo(*Data);
+    login.WriteTo(*Data);
     return true;
   }
   if (State() != ftsNoConnection && State() != ftsError) SetState(ftsNotLoggedIn);
@@ -401,17 +427,22 @@ void TForumThreadLoop::Work() {
         }
         SetState(ftsNoConnection);
         Data->Clear();
+        // Another thread at work means the connection is there: keep the
+        // login and try again. The slots are looked at before the login lock
+        // is taken, so that the login lock is only ever taken alone.
+        bool busy = false;
+        {
+          std::lock_guard slots(ForumThreadSlotsLock());
+          for (TForumThread* thread : ForumThreadSlots()) {
+            if (!thread) continue;
+            const TForumThreadState state = thread->State();
+            if (state != ftsIdle && state != ftsNoConnection && state != ftsError) busy = true;
+          }
+        }
         bool retry = false;
         {
           std::lock_guard login(ForumLoginLock());
-          if (CurrentForumLogin()) {
-            std::lock_guard slots(ForumThreadSlotsLock());
-            for (TForumThread* thread : ForumThreadSlots()) {
-              if (!thread) continue;
-              const TForumThreadState state = thread->State();
-              if (state != ftsIdle && state != ftsNoConnection && state != ftsError) retry = true;
-            }
-          }
+          retry = busy && CurrentForumLogin();
           if (!retry) CurrentForumLogin().reset();
         }
         if (!retry) break;

@@ -112,6 +112,14 @@ TCriticalSection& ForumLoginLock();
 TForumDataBase*& ForumDatabase();
 std::atomic<bool>& ForumGroupsListed();
 
+// The last state of each slot's thread, for the panel: written by the
+// thread itself, read by anyone without a lock.
+std::array<std::atomic<uint8_t>, kForumSlotCount>& ForumSlotStates();
+
+// The forum threads that exist (made and not yet deleted): the panel waits
+// for 0 before it lets the data go.
+std::atomic<int>& ForumThreadsAlive();
+
 // Lets the thread slots forget released data (installed as
 // ForumSlotNotifier() by the first thread made, or by the panel).
 void InstallForumSlotNotifier();
@@ -148,6 +156,7 @@ class TForumThread : public TThread {
   TForumThreadState State() const { return static_cast<TForumThreadState>(state_.load()); }
 
  protected:
+  ~TForumThread() override;
   void Execute() override;
   void TerminatedSet() override;
   virtual void Work();

@@ -29,13 +29,17 @@ class RecordingPanel : public IForumPanel {
  public:
   bool WindowExists() override { return Window; }
   void PostPanelMessage(int message, int wParam) override {
+    // A thread's end is told with the slot emptied: its state is then -1.
     int state = -1;
-    if (message == kForumMsgThreadState) {
-      std::lock_guard slots(ForumThreadSlotsLock());
-      if (TForumThread* thread = ForumThreadSlots()[wParam]) state = thread->State();
-    }
+    if (message == kForumMsgThreadState && !EndOfThread(wParam)) state = ForumSlotStates()[wParam].load();
     std::lock_guard lock(mutex_);
     Messages.push_back({message, wParam, state});
+  }
+  // The end of a thread is posted while the thread holds the slot lock with
+  // its slot emptied; a try (no waiting, no lock order) sees that.
+  static bool EndOfThread(int slot) {
+    std::unique_lock lock(ForumThreadSlotsLock(), std::try_to_lock);
+    return lock.owns_lock() && ForumThreadSlots()[slot] == nullptr;
   }
   void ApplyProxySettings(THttpClient& client) override {
     client.ConnectTimeout = 5000;
@@ -215,6 +219,20 @@ inline TForumThreadState SlotState(int slot) {
   return thread ? thread->State() : ftsIdle;
 }
 
+// The data lock for a block of a fixture (none before SetUp made it).
+class TForumDataWriteScope {
+ public:
+  TForumDataWriteScope() : lock_(ForumDataLock()) {
+    if (lock_) lock_->StartWrite();
+  }
+  ~TForumDataWriteScope() {
+    if (lock_) lock_->EndWrite();
+  }
+
+ private:
+  TtdReadWriteSync* lock_;
+};
+
 class ForumThreads : public ::testing::Test {
  protected:
   // One server for a suite: starting Python costs more than a test.
@@ -252,9 +270,8 @@ class ForumThreads : public ::testing::Test {
         if (thread) thread->Stop();
     }
     for (int slot = 0; slot < kForumSlotCount; ++slot) EXPECT_TRUE(WaitUntil([slot] { return SlotEmpty(slot); }));
-    // A thread past its slot may still be ending: let it finish its last calls.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    CheckSynchronize();
+    // A thread past its slot may still be ending: wait until every one is gone.
+    EXPECT_TRUE(WaitUntil([] { return ForumThreadsAlive().load() == 0; }));
     CurrentForumLogin().reset();
     ForumGroupsListed() = false;
     ForumUserRole() = 0;
@@ -284,6 +301,7 @@ class ForumThreads : public ::testing::Test {
   // A group of the store with conversations of the given numbers (up to
   // date unless listed in `stale`).
   TForumClientGroup* AddGroup(int32_t id, std::vector<int32_t> conversations = {}, std::vector<int32_t> stale = {}) {
+    TForumDataWriteScope write;
     auto group = std::make_unique<TForumClientGroup>();
     group->Id = id;
     group->Name = u"group";

@@ -99,6 +99,7 @@ TEST_F(ForumThreadRules, AStoppedThreadPostsNoEndMessage) {
     const bool endPosted = !messages.empty() && messages.back().Message == kForumMsgThreadState &&
                            messages.back().WParam == fslListGroups && messages.back().State == -1;
     EXPECT_EQ(endPosted, !stop) << "stopped " << stop;
+    EXPECT_TRUE(panel_.Errors.empty()) << "stopped " << stop;  // a cut-off request shows nothing
     EXPECT_GT(panel_.Count(kForumMsgThreadState, fslListGroups), before);
   }
 }
@@ -217,7 +218,10 @@ TEST_F(ForumThreadRules, DeletingAnotherUsersMessageDependsOnTheRole) {
     message->Status = u'd';
     message->Mine = false;
     TForumClientMessage* held = message.get();
-    conversation->Messages.push_back(std::move(message));
+    {
+      test::TForumTestWrite write;
+      conversation->Messages.push_back(std::move(message));
+    }
     LogIn();
     ForumUserRole() = role;
     server_.Script({{"DELETEMESSAGE", {Reply({"2", "DELETEMESSAGE"})}}});
@@ -349,7 +353,11 @@ TEST_F(ForumThreadRules, LinkMessageOnlyWhenBothListThreadsAreIdle) {
   ASSERT_TRUE(WaitUntil([] { return SlotState(fslListConversations) == ftsIdle; }));
   // Only one list thread: its idle state asks for nothing... until the other exists too.
   auto* conversations = Slot<TForumThreadLoop>(fslListConversations);
-  AddGroup(3)->ConversationRanges.push_back(std::make_unique<TForumClientRange>(0, 0));
+  TForumClientGroup* group = AddGroup(3);
+  {
+    test::TForumTestWrite write;
+    group->ConversationRanges.push_back(std::make_unique<TForumClientRange>(0, 0));
+  }
   server_.Script({{"LISTCONVERSATIONS", {Reply({"2", "LISTCONVERSATIONS", "0", "-1", "2025-01-01 12:00:00", "0"})}}});
   conversations->Wake();
   ASSERT_TRUE(WaitUntil([this] { return RequestCount("LISTCONVERSATIONS") == 1; }));
