@@ -214,16 +214,25 @@ void TForumThreadQueue::RequeueCurrent() {
   Current = TForumJob();
 }
 
+// The reply is handled as writer of the data but without the queue lock:
+// what it releases is cancelled in every slot, this one's queue included,
+// and the data lock already keeps every other handler and every release out.
 void TForumThreadQueue::HandleReply() {
   TForumDataWrite write;
-  std::lock_guard lock(QueueLock);
-  if (!Current.Set()) return;  // cancelled while in flight: the reply changes nothing
+  {
+    std::lock_guard lock(QueueLock);
+    Job = Current;
+  }
+  if (!Job.Set()) return;  // cancelled while in flight: the reply changes nothing
   const std::u16string status = CheckReplyStatus();
-  if (status.empty())
+  if (status.empty()) {
     RequeueCurrent();
-  else
+  } else {
     HandleStatus(status);
-  Current = TForumJob();
+    std::lock_guard lock(QueueLock);
+    Current = TForumJob();
+  }
+  Job = TForumJob();
 }
 
 void TForumThreadQueue::CancelConversation(TForumClientConversation* conversation) {
@@ -279,8 +288,8 @@ static void ApplyConversationDeletion(TForumClientGroup* group, TForumClientConv
 }
 
 void TForumThreadDownloadConversation::HandleStatus(const std::u16string& status) {
-  TForumClientGroup* group = Current.Group;
-  TForumClientConversation* conversation = Current.Conversation;
+  TForumClientGroup* group = Job.Group;
+  TForumClientConversation* conversation = Job.Conversation;
   if (status == u"DELETED") {
     conversation->MarkDeletedUpToDate();
     if (IsCurrentGroup(group)) PostToPanel(kForumMsgConversations);
@@ -319,7 +328,7 @@ void TForumThreadDownloadAttachment::Enqueue(const std::u16string& fileName, TFo
 void TForumThreadDownloadAttachment::WriteJob(const TForumJob& job) { Data->WriteInteger(job.Attachment->Id); }
 
 void TForumThreadDownloadAttachment::HandleStatus(const std::u16string& status) {
-  TForumClientAttachment* attachment = Current.Attachment;
+  TForumClientAttachment* attachment = Job.Attachment;
   const auto postIfCurrent = [this, attachment] {
     const TForumClientMessage* message = CurrentForumMessage();
     if (message && message->Id == attachment->MessageId) PostToPanel(kForumMsgAttachments);
@@ -329,9 +338,15 @@ void TForumThreadDownloadAttachment::HandleStatus(const std::u16string& status) 
     postIfCurrent();
   } else if (status == u"DOWNLOADATTACHMENT") {
     attachment->TakeData(*Data);
-    if (!Current.FileName.empty()) {
+    std::u16string fileName;
+    {
+      // Asked again while in flight, the download keeps the newer file name.
+      std::lock_guard lock(QueueLock);
+      fileName = Current.Set() ? Current.FileName : Job.FileName;
+    }
+    if (!fileName.empty()) {
       try {
-        attachment->SaveToFile(Current.FileName);
+        attachment->SaveToFile(fileName);
       } catch (const std::exception& e) {
         ErrorText = std::u16string(msg::kForumDownloadFailed) + u"\r\n\r\n" + ExceptionText(e);
       }
@@ -352,8 +367,8 @@ void TForumThreadDeleteConversation::Enqueue(TForumClientGroup* group, TForumCli
 void TForumThreadDeleteConversation::WriteJob(const TForumJob& job) { Data->WriteInteger(job.Conversation->Id); }
 
 void TForumThreadDeleteConversation::HandleStatus(const std::u16string& status) {
-  TForumClientGroup* group = Current.Group;
-  TForumClientConversation* conversation = Current.Conversation;
+  TForumClientGroup* group = Job.Group;
+  TForumClientConversation* conversation = Job.Conversation;
   if (status == u"HASREPLIES") {
     ErrorText = RefusalText(CurrentCommand, status);
     if (conversation->Status == u'd') {
@@ -374,9 +389,9 @@ void TForumThreadDeleteMessage::Enqueue(TForumClientGroup* group, TForumClientCo
 void TForumThreadDeleteMessage::WriteJob(const TForumJob& job) { Data->WriteInteger(job.Message->Id); }
 
 void TForumThreadDeleteMessage::HandleStatus(const std::u16string& status) {
-  TForumClientGroup* group = Current.Group;
-  TForumClientConversation* conversation = Current.Conversation;
-  TForumClientMessage* message = Current.Message;
+  TForumClientGroup* group = Job.Group;
+  TForumClientConversation* conversation = Job.Conversation;
+  TForumClientMessage* message = Job.Message;
   const bool keep = MayKeepDeleted() && !message->Mine;
   if (status == u"OTHERUSER") {
     ErrorText = RefusalText(CurrentCommand, status);
@@ -406,8 +421,8 @@ void TForumThreadDeleteAttachment::Enqueue(TForumClientMessage* message, TForumC
 void TForumThreadDeleteAttachment::WriteJob(const TForumJob& job) { Data->WriteInteger(job.Attachment->Id); }
 
 void TForumThreadDeleteAttachment::HandleStatus(const std::u16string& status) {
-  TForumClientMessage* message = Current.Message;
-  TForumClientAttachment* attachment = Current.Attachment;
+  TForumClientMessage* message = Job.Message;
+  TForumClientAttachment* attachment = Job.Attachment;
   if (status == u"OTHERUSER") {
     ErrorText = RefusalText(CurrentCommand, status);
     if (attachment->Status == u'd') {
@@ -454,15 +469,15 @@ void TForumThreadPostMessage::RequeueCurrent() {
 
 // A refused message goes back to the posted one of its number (an edit) or away.
 void TForumThreadPostMessage::DropMessage() {
-  Current.Message->Release();
-  Current.Conversation->DiscardNewMessage(Current.Message);
-  Current.Message = nullptr;
+  Job.Message->Release();
+  Job.Conversation->DiscardNewMessage(Job.Message);
+  Job.Message = nullptr;
 }
 
 void TForumThreadPostMessage::HandleStatus(const std::u16string& status) {
-  TForumClientGroup* group = Current.Group;
-  TForumClientConversation* conversation = Current.Conversation;
-  TForumClientMessage* message = Current.Message;
+  TForumClientGroup* group = Job.Group;
+  TForumClientConversation* conversation = Job.Conversation;
+  TForumClientMessage* message = Job.Message;
   if (status == u"DELETED") {
     conversation->Status = u'd';
     message->Status = u'E';
@@ -521,7 +536,7 @@ void TForumThreadPostMessage::QueueAttachments(TForumClientMessage* message) {
     if (thread) {
       for (int32_t i = message->NewAttachmentCount(); i-- > 0;) {
         TForumClientAttachment* attachment = message->GetNewAttachment(i);
-        attachment->ConversationId = Current.Conversation->Id;
+        attachment->ConversationId = Job.Conversation->Id;
         attachment->MessageId = message->Id;
         attachment->Status = u'S';
         thread->Enqueue(message, attachment);
@@ -529,7 +544,7 @@ void TForumThreadPostMessage::QueueAttachments(TForumClientMessage* message) {
       if (made) thread->Start();
     }
   }
-  if (IsCurrentGroup(Current.Group)) PostToPanel(kForumMsgConversations);
+  if (IsCurrentGroup(Job.Group)) PostToPanel(kForumMsgConversations);
 }
 
 void TForumThreadPostAttachment::Enqueue(TForumClientMessage* message, TForumClientAttachment* attachment) {
@@ -539,8 +554,8 @@ void TForumThreadPostAttachment::Enqueue(TForumClientMessage* message, TForumCli
 void TForumThreadPostAttachment::WriteJob(const TForumJob& job) { job.Attachment->WriteForPost(*Data); }
 
 void TForumThreadPostAttachment::HandleStatus(const std::u16string& status) {
-  TForumClientMessage* message = Current.Message;
-  TForumClientAttachment* attachment = Current.Attachment;
+  TForumClientMessage* message = Job.Message;
+  TForumClientAttachment* attachment = Job.Attachment;
   if (status == u"DELETED") {
     message->Status = u'd';
     attachment->Status = u'E';

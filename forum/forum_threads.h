@@ -8,9 +8,11 @@
 // or after the next login.
 //
 // Lock order, outermost first: ForumDataLock, a thread's own queue lock,
-// ForumThreadSlotsLock, other threads' queue locks. ForumLoginLock is taken
-// alone or with ForumThreadSlotsLock inside it. No box is shown while the
-// data lock is held: texts wait in ErrorText until the locks are released.
+// ForumThreadSlotsLock, other threads' queue locks. A queue thread handles a
+// reply as writer of the data without its queue lock (what it releases is
+// cancelled in every queue, its own included). ForumLoginLock is only ever
+// taken alone. No box is shown while the data lock is held: texts wait in
+// ErrorText until the locks are released.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -335,6 +337,8 @@ class TForumThreadQueue : public TForumThreadLoop {
   std::vector<TForumJob> Queue;
   TForumJob Current;
   std::u16string CurrentCommand;
+  // The job whose reply is being handled (this thread's own copy).
+  TForumJob Job;
 };
 
 class TForumThreadDownloadConversation : public TForumThreadQueue {

@@ -211,3 +211,81 @@ TEST_F(ForumRequests, ArchiveSendsTheWholeQueueInOrder) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+class ForumTransfers : public test::ForumThreads {};
+
+TEST_F(ForumTransfers, PostedMessageSendsItsAttachmentsAfterIt) {
+  TForumClientGroup* group = AddGroup(3, {9});
+  TForumClientConversation* conversation = group->GetConversation(0);
+  TForumClientMessage* message = conversation->NewMessage();
+  message->Text = u"see attached";
+  TForumClientAttachment* attachment = message->NewAttachment();
+  auto content = std::make_unique<TMemoryStream>();
+  content->WriteBuffer("abc", 3);
+  attachment->SetData(std::move(content), u"note.bin", 2, u"");
+  LogIn();
+  server_.Script(
+      {{"POSTMESSAGE", {Reply({"2", "POSTMESSAGE", "95", "2025-01-01 12:00:00", "1", "95", "3", "9", "Tester", "1",
+                               "450", "2025-01-01 12:00:00", "2025-01-01 12:30:00", "", "0", "", "1", "see attached"})}},
+       {"POSTATTACHMENT", {Reply({"2", "POSTATTACHMENT", "700", "3", "9", "95", "", "note.bin", "3", "0", "2", "", ""})}}});
+  MakeThread<TForumThreadPostMessage>()->Enqueue(group, conversation, message);
+  ASSERT_TRUE(WaitUntil([this] { return RequestCount("POSTATTACHMENT") == 1; }));
+  ASSERT_TRUE(WaitUntil([] { return SlotState(fslPostAttachment) == ftsIdle; }));
+  const auto requests = server_.Requests();
+  std::vector<std::string> post;
+  for (const auto& request : requests)
+    if (request[1] == "POSTATTACHMENT") post = request;
+  // The record with the message's new numbers, then the content: 3 bytes do not compress.
+  EXPECT_EQ(post, Concat(Head("POSTATTACHMENT"), {"0", "3", "9", "95", "", "note.bin", "3", "0", "2", "", "S", "#616263"}));
+  test::TForumTestRead read;
+  ASSERT_EQ(conversation->FindMessage(95), message);
+  EXPECT_EQ(conversation->LastPost, message->Edited);
+  EXPECT_EQ(message->NewAttachmentCount(), 0);
+  ASSERT_EQ(message->AttachmentCount(), 1);
+  EXPECT_EQ(message->GetAttachment(0), attachment);
+  EXPECT_EQ(attachment->Id, 700);
+  EXPECT_EQ(attachment->Status, 0);
+}
+
+TEST_F(ForumTransfers, DownloadedAttachmentsGoToTheirFileOrWaitToBeOpened) {
+  auto saved = std::make_unique<TForumClientAttachment>();
+  saved->Id = 70;
+  saved->Size = 5;
+  auto opened = std::make_unique<TForumClientAttachment>();
+  opened->Id = 71;
+  opened->Size = 5;
+  LogIn();
+  server_.Script({{"DOWNLOADATTACHMENT", {Reply({"2", "DOWNLOADATTACHMENT"}, "68656c6c6f")}}});
+  const std::string file = test::kForumTestRoot + "/downloaded.txt";
+  auto* download = MakeThread<TForumThreadDownloadAttachment>();
+  download->Enqueue(Utf8ToUtf16(file), saved.get());
+  download->Enqueue(u"", opened.get());
+  ASSERT_TRUE(WaitUntil([this] { return panel_.Count(kForumMsgOpenAttachments) == 1; }));
+  EXPECT_EQ(test::ReadFileBytes(file), "hello");
+  TForumAttachmentList* toOpen = ForumAttachmentsToOpen().load();
+  ASSERT_NE(toOpen, nullptr);
+  EXPECT_EQ(toOpen->TakeFirst(), opened.get());
+  EXPECT_EQ(server_.RequestsOf("DOWNLOADATTACHMENT")[0], Concat(Head("DOWNLOADATTACHMENT"), {"70"}));
+  test::TForumTestRead read;
+  EXPECT_EQ(opened->GetData()->DataString(), "hello");
+}
+
+TEST_F(ForumTransfers, ReusedLoginStartsTheWorkWithoutARequest) {
+  LogIn();
+  ForumGroupsListed() = true;
+  server_.Script({});
+  MakeThread<TForumThreadReuseLogin>();
+  ASSERT_TRUE(WaitUntil([] { return SlotEmpty(fslLogin); }));
+  EXPECT_EQ(RequestCount("LOGIN"), 0u);
+  EXPECT_EQ(panel_.Count(kForumMsgGroups), 1);
+  EXPECT_TRUE(panel_.SawState(fslLogin, ftsProcessing));
+  std::lock_guard lock(ForumThreadSlotsLock());
+  EXPECT_EQ(ForumThreadSlots()[fslListGroups], nullptr);  // the groups were listed already
+  EXPECT_NE(ForumThreadSlots()[fslListConversations], nullptr);
+}
+
+}  // namespace
+}  // namespace vtq
