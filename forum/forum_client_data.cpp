@@ -445,6 +445,11 @@ void TForumClientConversation::ReadMessages(TForumData& reply) {
   while (position < Messages.size()) ReleaseAt(Messages, position);
 }
 
+// The server's clock now: the offset is the local clock minus the server's,
+// so that the lists, which take the offset off a server date, show a draft
+// written now as written now.
+static TDateTime ServerNow() { return ForumLocalNow() - ForumServerTimeOffset().load(); }
+
 TForumClientMessage* TForumClientConversation::NewMessage() {
   CurrentForumAttachment() = nullptr;
   auto message = std::make_unique<TForumClientMessage>(0, GroupId, Id);
@@ -455,7 +460,7 @@ TForumClientMessage* TForumClientConversation::NewMessage() {
     made->ProductVersion = user->ProductVersion;
   }
   made->Mine = true;
-  made->Posted = ForumLocalNow() + ForumServerTimeOffset().load();
+  made->Posted = ServerNow();
   made->HasText = true;
   made->Status = u'E';
   if (Started == 0) {
@@ -471,7 +476,7 @@ TForumClientMessage* TForumClientConversation::NewMessage() {
 TForumClientMessage* TForumClientConversation::BeginEdit(TForumClientMessage* message) {
   auto copy = std::make_unique<TForumClientMessage>(message->Id, GroupId, Id);
   copy->Assign(message);
-  copy->Posted = ForumLocalNow() + ForumServerTimeOffset().load();
+  copy->Posted = ServerNow();
   copy->Status = u'E';
   copy->TakeAttachments(*message, true);
   TForumClientMessage* made = copy.get();

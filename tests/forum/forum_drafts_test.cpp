@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "forum/forum_client_data.h"
+#include "forum/forum_display.h"
 #include "forum/forum_globals.h"
 #include "forum_test_support.h"
 
@@ -67,6 +68,21 @@ TEST_F(ForumDrafts, NewMessageInAConversationWithMessagesMakesItR) {
   EXPECT_EQ(message->ConversationId, 8);
   EXPECT_EQ(conversation.Started, 45000);  // kept: the conversation had started
   EXPECT_TRUE(conversation.IsNewMessage(message));
+}
+
+TEST_F(ForumDrafts, DraftsAreDatedByTheServersClock) {
+  TForumClientConversation& conversation = Posted(8, {80});
+  ForumServerTimeOffset() = 1.0 / 24;  // the local clock runs an hour ahead
+  TForumClientMessage* message = conversation.NewMessage();
+  TForumClientMessage* edit = conversation.BeginEdit(conversation.GetMessage(0));
+  const TDateTime now = ForumLocalNow();
+  ForumServerTimeOffset() = 0;
+  for (const TForumClientMessage* draft : {message, edit}) {
+    EXPECT_NEAR(draft->Posted, now - 1.0 / 24, 1.0 / 1440);
+    ForumServerTimeOffset() = 1.0 / 24;
+    EXPECT_EQ(RelativeTimeText(now, draft->Posted), u"这一分钟");
+    ForumServerTimeOffset() = 0;
+  }
 }
 
 TEST_F(ForumDrafts, NewConversationStartsWithItsFirstMessage) {
