@@ -367,6 +367,14 @@ def seeds_forum_reply():
     return thin(out)
 
 
+def seeds_forum_store():
+    # The store fixtures of the forum tests, as their content inside the zlib stream.
+    data = ROOT / 'tests/forum/data'
+    golden = (data / 'store_v2_golden.bin').read_bytes()
+    old = zlib.decompress((data / 'store_v1.dat').read_bytes())
+    return [golden, old, golden[:120], b'\x02\x00\x00\x00\x00', b'\x01\x01\x00\x00\x00']
+
+
 def seeds_forum_records():
     # The records' lines as the record tests write them, under both versions,
     # for their own kind and for the others.
@@ -492,6 +500,7 @@ def main():
     write('html_charset', seeds_html_charset())
     write('ansi_strings', seeds_ansi_strings())
     write('filesearch_action', seeds_filesearch_action())
+    write('forum_store', seeds_forum_store())
 
 
 if __name__ == '__main__':

@@ -6,7 +6,8 @@ CMakeLists.txt; each folder's CMakeLists.txt names the libraries it builds on
 (vtq_library(... DEPS ...) and target_link_libraries(... vtq_...)). The check
 fails when
   - a library names one that comes later in VTQ_FOLDERS (an upward arrow),
-  - a library lies inside the folder of a library that comes after it, or
+  - a library lies inside the folder of a library that comes after it (but
+    for the few named in LOWER_INSIDE), or
   - a file of a library includes a header of a folder that is neither its own
     nor one it builds on, directly or through its dependencies.
 Usage: tools/check_layers.py [source root]   (exit status 1 on a violation)
@@ -18,6 +19,12 @@ import sys
 
 def strip_comments(text):
     return re.sub(r"#[^\n]*", "", text)
+
+
+# Libraries that lie inside the folder of a library above them on purpose:
+# the forum's wire records and transport (forum/net/) sit below its client
+# data, store and threads (forum/), which build on them.
+LOWER_INSIDE = {"forum/net"}
 
 
 def read_folders(root):
@@ -95,7 +102,7 @@ def check(root):
         # a lower one placed there would make everything that uses it depend
         # on a room of an upper floor.
         parent = owner(f, [p for p in folders if p != f])
-        if parent and level[parent] > level[f]:
+        if parent and level[parent] > level[f] and f not in LOWER_INSIDE:
             errors.append(f"{f}/: lies inside {parent}/ but comes before it")
     for f in folders:
         for path in sorted(own_files(root, f, folders)):

@@ -20,7 +20,7 @@ if [ $# -gt 0 ]; then
 else
   # Of the buffer tests only those with threads: the rest is slow under TSan.
   tests=(test_platform test_filesearch_model 'test_buffer=BufferThreads.*:BlockReadCache.*:BlockList.*' test_syntax test_editor_text
-         test_editor_hexide test_panels test_app)
+         test_editor_hexide test_panels test_app 'test_forum=ForumThread*:ForumRequests*:ForumTransfers*:ForumStore*')
 fi
 names=()
 for t in "${tests[@]}"; do names+=("${t%%=*}"); done

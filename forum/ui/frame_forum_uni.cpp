@@ -9,11 +9,6 @@
 
 namespace vtq {
 
-TForumGroup*& CurrentForumGroup() {
-  static TForumGroup* group = nullptr;
-  return group;
-}
-
 TFrameForumUni::TFrameForumUni(QWidget* Parent) : QWidget(Parent) {
   setObjectName(QStringLiteral("FrameForum"));
   TimerFilter.setInterval(kFilterInterval);

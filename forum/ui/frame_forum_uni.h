@@ -10,16 +10,13 @@
 #include <cstdint>
 #include <string>
 
+#include "forum/forum_globals.h"
+
 class QAction;
 class QToolBar;
 class QToolButton;
 
 namespace vtq {
-
-class TForumGroup;
-
-// The group the forum panel shows (not owned; nullptr: none).
-TForumGroup*& CurrentForumGroup();
 
 class TFrameForumUni : public QWidget {
   Q_OBJECT

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "forum/net/forum_records.h"
+#include "forum/forum_client_data.h"
 #include "forum/ui/frame_forum_uni.h"
 #include "support/qt_application.h"
 
@@ -27,7 +27,7 @@ class ForumFilter : public test::QtApplicationTest {
  protected:
   void SetUp() override { CurrentForumGroup() = &group_; }
   void TearDown() override { CurrentForumGroup() = nullptr; }
-  TForumGroup group_;
+  TForumClientGroup group_;
   TCountingFrame frame_;
 };
 
