@@ -27,6 +27,7 @@
 #include "app/hand_off.h"
 #include "app/messages.h"
 #include "app/program_globals.h"
+#include "forum/forum_threads.h"
 #include "app/qt_text.h"
 #include "shell/docking_layout_menu.h"
 #include "shell/help_viewer.h"
