@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/use_template.h"
+#include "codegen/vantorique_template.h"
 #include "data/string_styles.h"
 #include "data/vanto_action.h"
 #include "platform/mem_ini_file.h"
