@@ -1,27 +1,123 @@
 #include "app/dm_use.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/utf.h"
+#include "settings/prefs_base.h"
 #include "text/case_conversion.h"
 
 namespace vtq {
 
 namespace {
-constexpr char16_t kTemplateExtension[] = u".vqsct";
-
-bool HasExtension(const std::u16string& FileName) {
-  const size_t dot = FileName.rfind(u'.');
-  const size_t slash = FileName.find_last_of(u"/\\");
-  return dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash);
-}
 
 uint8_t PurposeBit(TRegexPurpose Purpose) { return static_cast<uint8_t>(1u << static_cast<unsigned>(Purpose)); }
+
+std::u16string NameWithoutFolder(const std::u16string& Path) {
+  const size_t slash = Path.find_last_of(u"/\\");
+  return slash == std::u16string::npos ? Path : Path.substr(slash + 1);
+}
+
+std::u16string FolderOf(const std::u16string& Path) {
+  const size_t slash = Path.find_last_of(u"/\\");
+  return slash == std::u16string::npos ? std::u16string() : Path.substr(0, slash + 1);
+}
+
+// The ordinary files of a folder whose names end in ".vqsct" in any letter
+// case, in name order; hidden files are not listed.
+std::vector<std::u16string> TemplateFiles(const std::u16string& Folder) {
+  std::vector<std::u16string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(Utf16ToUtf8(Folder), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::u16string name = Utf8ToUtf16(it->path().filename().string());
+    const size_t n = std::char_traits<char16_t>::length(kTemplateExtension);
+    if (name.starts_with(u'.') || name.size() < n) continue;
+    if (UnicodeSameText(name.substr(name.size() - n), kTemplateExtension)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
+
+void TDMUse::ChooseFolders() {
+  UserTemplateFolder = SettingsFolder();
+  if (PortableMode()) {
+    ProgramTemplateFolder.clear();
+    return;
+  }
+  const std::u16string program = ProgramFolder();
+  const std::u16string installed = program + u"../share/vantorique/templates/";
+  std::error_code ec;
+  ProgramTemplateFolder = std::filesystem::is_directory(Utf16ToUtf8(installed), ec) ? installed : program;
+}
+
+void TDMUse::ScanTemplates() {
+  listed_.clear();
+  function_ = nullptr;
+  function_index_ = -1;
+  language_ = -1;
+  languages_.clear();
+  auto load = [this](const std::u16string& Path) {
+    try {
+      AddLanguage(TVantoriqueLanguage::LoadFromFile(Path));
+    } catch (...) {
+      // A file that is no template is not offered.
+    }
+  };
+  if (!UserTemplateFolder.empty())
+    for (const std::u16string& name : TemplateFiles(UserTemplateFolder)) load(UserTemplateFolder + name);
+  if (ProgramTemplateFolder.empty() || UnicodeSameText(ProgramTemplateFolder, UserTemplateFolder)) return;
+  for (const std::u16string& name : TemplateFiles(ProgramTemplateFolder)) {
+    const std::u16string user = UserTemplateFolder + name;
+    const bool overridden = std::any_of(languages_.begin(), languages_.end(), [&](const auto& L) {
+      return UnicodeSameText(L->FileName, user);
+    });
+    if (!overridden) load(ProgramTemplateFolder + name);
+  }
+}
+
+TVantoriqueLanguage& TDMUse::AddLanguage(TVantoriqueLanguage Language) {
+  return AddLanguage(std::make_unique<TVantoriqueLanguage>(std::move(Language)));
+}
+
+TVantoriqueLanguage& TDMUse::AddLanguage(std::unique_ptr<TVantoriqueLanguage> Language) {
+  const TVantoriqueLanguage* current = this->Language();
+  const std::u16string key = UnicodeUpperCase(Language->Language);
+  const auto at = std::upper_bound(languages_.begin(), languages_.end(), key,
+                                   [](const std::u16string& K, const auto& L) { return K < UnicodeUpperCase(L->Language); });
+  TVantoriqueLanguage& added = **languages_.insert(at, std::move(Language));
+  // The template in use keeps being the one in use.
+  if (current)
+    for (size_t i = 0; i < languages_.size(); ++i)
+      if (languages_[i].get() == current) language_ = static_cast<int32_t>(i);
+  return added;
+}
+
+std::vector<std::pair<std::u16string, TVantoriqueLanguage*>> TDMUse::GetLanguageNames() const {
+  std::vector<std::pair<std::u16string, TVantoriqueLanguage*>> names;
+  for (const auto& language : languages_) names.emplace_back(language->Language, language.get());
+  return names;
+}
 
 int32_t TDMUse::IndexOfFileName(const std::u16string& FileName) const {
   if (FileName.empty()) return -1;
-  const std::u16string wanted = HasExtension(FileName) ? FileName : FileName + kTemplateExtension;
-  for (size_t i = 0; i < languages_.size(); ++i)
-    if (UnicodeSameText(languages_[i]->FileName, wanted)) return static_cast<int32_t>(i);
+  const std::u16string wanted = FileName.ends_with(kTemplateExtension) ? FileName : FileName + kTemplateExtension;
+  for (auto i = static_cast<int32_t>(languages_.size()) - 1; i >= 0; --i)
+    if (UnicodeSameText(NameWithoutFolder(languages_[static_cast<size_t>(i)]->FileName), wanted)) return i;
   return -1;
+}
+
+bool TDMUse::IsUserTemplate(int32_t Index) const {
+  if (Index < 0 || Index >= LanguageCount()) return false;
+  return UnicodeSameText(FolderOf(GetLanguage(Index).FileName), UserTemplateFolder);
+}
+
+std::u16string TDMUse::GetFileTitle() const {
+  const TVantoriqueLanguage* language = Language();
+  return language ? language->GetFileTitle() : std::u16string();
 }
 
 TStringStyle TDMUse::GetStringStyle() const {
@@ -37,7 +133,7 @@ void TDMUse::SetFlavor(const TVantoAction& Action) {
 }
 
 void TDMUse::SetFlavorLanguage(const TVantoFlavor& Flavor) {
-  RememberParameterValues();
+  CommitParamValues();
   flavor_ = Flavor;
   function_ = nullptr;
   function_index_ = -1;
@@ -82,8 +178,20 @@ void TDMUse::FillFunctionList(const std::u16string& Keep, bool Select) {
   if (Select) SelectFunction(choice);
 }
 
+void TDMUse::ClearLanguage() {
+  CommitParamValues();
+  function_ = nullptr;
+  function_index_ = -1;
+  language_ = -1;
+  listed_.clear();
+  if (panel_) {
+    panel_->SetUseCode(u"");
+    for (int32_t row = 0; row < kUseParamCount; ++row) panel_->ShowUseParam(row, false, {}, {}, {});
+  }
+}
+
 void TDMUse::SelectFunction(int32_t Index) {
-  RememberParameterValues();
+  CommitParamValues();
   function_ = nullptr;
   function_index_ = -1;
   TVantoriqueLanguage* language = Language();
@@ -117,7 +225,7 @@ void TDMUse::SetParamValue(int32_t Row, const std::u16string& Text) {
   Generate();
 }
 
-void TDMUse::RememberParameterValues() {
+void TDMUse::CommitParamValues() {
   TVantoriqueLanguage* language = Language();
   if (!function_ || !language) return;
   for (const int32_t param : function_->Param)
@@ -131,13 +239,23 @@ void TDMUse::Generate() {
   if (replace && !ReplaceTree) return;
   if (function_->UsesRegexTree() && (!RegexExplanation || (replace && !ReplaceExplanation))) return;
   const std::u16string code = function_->Generate(*action_, *RegexTree, RegexExplanation, ReplaceExplanation);
-  if (panel_) panel_->SetUseCode(code);
+  if (!panel_) return;
+  panel_->SetUseCode(code);
+  if (UseSpaces && code.find(u'\t') != std::u16string::npos) panel_->UseTabsToSpaces();
 }
 
-// The Use panel keeps its parameter values and function in its own section;
-// without the panel there is nothing to keep.
-void TDMUse::LoadSettings(TMemIniFile&) {}
-void TDMUse::SaveSettings(TMemIniFile&) {}
+void TDMUse::SaveSettings(TMemIniFile& Ini) {
+  CommitParamValues();
+  SaveParamHistory(Ini);
+}
+
+void TDMUse::LoadParamHistory(const TMemIniFile& Ini) {
+  for (const auto& language : languages_) language->LoadParamHistory(Ini);
+}
+
+void TDMUse::SaveParamHistory(TMemIniFile& Ini) const {
+  for (const auto& language : languages_) language->SaveParamHistory(Ini);
+}
 
 TDMUse*& DMUse() {
   static TDMUse* use = nullptr;

@@ -369,6 +369,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void ShowUseFunctions(const std::vector<std::u16string>& Descriptions, int32_t Index) override;
   std::u16string UseFunctionText() const override;
   void SetUseCode(const std::u16string& Code) override;
+  void UseTabsToSpaces() override;
   void ComboUseFunctionChange();
   void ComboUseParamChange(int Row);
   // Enables the code box's pop-up items before it opens.
