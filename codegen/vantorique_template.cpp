@@ -132,9 +132,8 @@ void TVantoriqueParam::CommitValue() {
   if (Value.empty()) return;
   const auto found = std::find_if(History.begin(), History.end(),
                                   [this](const std::u16string& V) { return UnicodeSameText(V, Value); });
-  if (found == History.begin()) return;
   if (found != History.end()) {
-    std::rotate(History.begin(), found, found + 1);
+    std::rotate(History.begin(), found, found + 1);  // nothing changes at the top
     return;
   }
   History.insert(History.begin(), Value);

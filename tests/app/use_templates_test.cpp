@@ -203,6 +203,7 @@ TEST_F(UseTemplates, TheParametersHistoryRoundTripsThroughTheSettingsFile) {
   {
     TMemIniFile ini(file);
     use.SaveSettings(ini);
+
     ini.UpdateFile();
   }
   TDMUse again;
@@ -234,14 +235,20 @@ TEST_F(UseTemplatesInTheWindow, TheProgramsTemplatesWriteTheCurrentRegex) {
   DMUse()->ClearLanguage();
   DMUse()->ScanTemplates();
   ASSERT_GE(DMUse()->IndexOfFileName(u"Python34"), 0);
-  vanto().CurrentActionRef().SetFlavor(TVantoFlavor::FindBuiltIn(u"python34"));
-  DMUse()->SetFlavor(vanto().CurrentAction());
+  // The user picks the preset; its template comes with it.
+  QComboBox* presets = form().Combo("ComboFlavor");
+  const int python = presets->findText(QString::fromStdU16String(TVantoFlavor::FindBuiltIn(u"python35").Caption));
+  ASSERT_GT(python, 0);
+  presets->setCurrentIndex(python);
+  emit presets->activated(python);
+  ASSERT_EQ(vanto().CurrentAction().Flavor.Template, u"Python34");
+  form().ShowPanel(TFormVantorique::pUse);
   QComboBox* functions = form().Combo("ComboUseFunction");
   ASSERT_GT(functions->count(), 2);
   EXPECT_EQ(functions->currentText(), QStringLiteral("测试正则表达式能否匹配字符串的一部分"));
   form().EditRegex()->SetText(u"a\"(b)");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form().EditUse()->GetText().empty(); }));
-  EXPECT_NE(form().EditUse()->GetText().find(u"re.search(r'a\"(b)', subject) is not None"), std::u16string::npos)
+  EXPECT_NE(form().EditUse()->GetText().find(u"re.search('a\"(b)', subject) is not None"), std::u16string::npos)
       << Utf16ToUtf8(form().EditUse()->GetText());
   Grab(form(), "use_panel_python");
 }

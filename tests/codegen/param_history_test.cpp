@@ -25,6 +25,7 @@ TEST(ParamHistory, CommittingAValue) {
     L After;
   };
   const TCase cases[] = {
+      {{}, u"first", {u"first"}},
       {{u"a", u"b"}, u"", {u"a", u"b"}},                // an empty value is not recorded
       {{u"a", u"b"}, u"A", {u"a", u"b"}},               // already on top
       {{u"a", u"Foo", u"c"}, u"FOO", {u"Foo", u"a", u"c"}},  // moves up as stored
