@@ -133,21 +133,14 @@ function(vtq_resources target)
   target_sources(${target} PRIVATE ${asm} ${cpp})
 endfunction()
 
-# vtq_templates(<target> <folder>): writes the program's own source-code
-# templates (codegen/templates/*.txt through tools/gen_templates.py) into
-# <folder> before <target> is built, and installs them with the program.
-function(vtq_templates target folder)
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/codegen/templates/*.txt)
-  set(outputs "")
-  foreach(src IN LISTS sources)
-    get_filename_component(title ${src} NAME_WE)
-    list(APPEND outputs ${folder}/${title}.vqsct)
+# vtq_templates(<folder>): copies the program's own source-code templates
+# (codegen/templates/*.vqsct, written by tools/gen_templates.py from the
+# .txt sources beside them) into <folder>; VTQ_TEMPLATE_FILES lists them.
+function(vtq_templates folder)
+  file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/codegen/templates/*.vqsct)
+  foreach(file IN LISTS files)
+    get_filename_component(name ${file} NAME)
+    configure_file(${file} ${folder}/${name} COPYONLY)
   endforeach()
-  add_custom_command(OUTPUT ${outputs}
-    COMMAND ${VTQ_PYTHON} ${PROJECT_SOURCE_DIR}/tools/gen_templates.py ${folder} ${sources}
-    DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/tools/gen_templates.py
-    COMMENT "Writing the source-code templates into ${folder}")
-  add_custom_target(${target}_templates DEPENDS ${outputs})
-  add_dependencies(${target} ${target}_templates)
-  set(VTQ_TEMPLATE_FILES ${outputs} PARENT_SCOPE)
+  set(VTQ_TEMPLATE_FILES ${files} PARENT_SCOPE)
 endfunction()

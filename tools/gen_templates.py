@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the program's own source-code templates (.vqsct files) from their
-readable sources in codegen/templates/*.txt.
+readable sources in codegen/templates/*.txt; the output is committed beside
+the sources, and the build copies it next to the program.
 
-usage: gen_templates.py OUTPUT_FOLDER SOURCE...
+usage: tools/gen_templates.py codegen/templates codegen/templates/*.txt
 
 A source holds "Key: value" lines for the template's texts (a value in double
 quotes keeps its spaces), then "[Param <name>]" sections with "Default:",

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,29 @@ TEST(ProgramTemplates, AllLoadAndEveryFunctionWritesTheRegex) {
     }
     EXPECT_EQ(purposes, 7);
     EXPECT_EQ(TVantoriqueLanguage::LoadFromBytes(t->SaveToBytes(), u"again")->SaveToBytes(), t->SaveToBytes());
+  }
+  EXPECT_GE(count, 7);
+}
+
+// The committed templates are what the generator writes from their sources.
+TEST(ProgramTemplates, AreWrittenFromTheirSources) {
+  if (!test::HasProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  const std::string source = std::string(VTQ_SOURCE_DIR) + "/codegen/templates";
+  test::TOracleFolder folder;
+  int status = 0;
+  const std::string output = test::RunCapture("python3 '" + std::string(VTQ_SOURCE_DIR) + "/tools/gen_templates.py' '" +
+                                                  folder.Path + "' '" + source + "'/*.txt 2>&1",
+                                              status);
+  ASSERT_EQ(status, 0) << output;
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const auto read = [](const std::filesystem::path& Path) {
+      std::ifstream in(Path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(entry.path()), read(source + "/" + entry.path().filename().string()));
+    ++count;
   }
   EXPECT_GE(count, 7);
 }
