@@ -416,6 +416,11 @@ TEST_F(Trees, CommentsOfTheExplanation) {
   T.CommentStart = u"/*";
   T.CommentStop = u"*/";
   EXPECT_EQ(Gen(u"%RegexTreeComment%"), u"/*\r\n" + lines + u"\r\n*/");
+  // The later lines' prefix is read as a replacement text: "\\" is one
+  // backslash there; the first line gets the text as it is.
+  T.Comment = u"\\\\ ";
+  const std::u16string replaced = Gen(u"%REGEXTREECOMMENT%");
+  EXPECT_EQ(replaced, u"\\\\ " + prefixed(lines, u"\\ ").substr(2));
   // Without a tree nothing.
   EXPECT_EQ(Gen(u"[%REPLACETREECOMMENT%]"), u"[]");
   RegexExplanation = nullptr;
