@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
+#include "syntax/cscs_parser.h"
 #include "text/case_conversion.h"
 
 namespace vtq {
@@ -41,6 +42,9 @@ std::vector<std::u16string> TemplateFiles(const std::u16string& Folder) {
 }
 
 }  // namespace
+
+TDMUse::TDMUse() = default;
+TDMUse::~TDMUse() = default;
 
 void TDMUse::ChooseFolders() {
   UserTemplateFolder = SettingsFolder();
@@ -139,7 +143,10 @@ void TDMUse::SetFlavorLanguage(const TVantoFlavor& Flavor) {
   function_index_ = -1;
   language_ = IndexOfFileName(Flavor.Template);
   const std::u16string keep = panel_ ? panel_->UseFunctionText() : std::u16string();
-  if (panel_) panel_->SetUseCode(u"");
+  if (panel_) {
+    panel_->SetUseCode(u"");
+    panel_->SetUseCodeParser(GetCodeParser());
+  }
   if (!Language()) {
     listed_.clear();
     if (panel_) panel_->ShowUseFunctions({}, -1);
@@ -186,8 +193,41 @@ void TDMUse::ClearLanguage() {
   listed_.clear();
   if (panel_) {
     panel_->SetUseCode(u"");
+    panel_->SetUseCodeParser(nullptr);
     for (int32_t row = 0; row < kUseParamCount; ++row) panel_->ShowUseParam(row, false, {}, {}, {});
   }
+}
+
+TSyntaxParser* TDMUse::GetCodeParser() {
+  const TVantoriqueLanguage* language = Language();
+  if (!language || language->SchemeFile.empty()) return nullptr;
+  const std::u16string& name = language->SchemeFile;
+  std::u16string path;
+  for (const std::u16string& candidate : {name, ProgramTemplateFolder.empty() ? std::u16string() : ProgramTemplateFolder + name,
+                                          UserTemplateFolder.empty() ? std::u16string() : UserTemplateFolder + name})
+    if (!candidate.empty() && FileExists(candidate)) {
+      path = candidate;
+      break;
+    }
+  if (path.empty()) return nullptr;
+  for (const auto& [loaded, parser] : schemes_)
+    if (loaded == path) return parser.get();
+  // The preferences hold no colours of their own for source code yet: the
+  // scheme's colours stay.
+  auto parser = std::make_unique<TCSCSParser>();
+  try {
+    parser->LoadScheme(path);
+  } catch (...) {
+    parser.reset();
+  }
+  schemes_.emplace_back(path, std::move(parser));
+  return schemes_.back().second.get();
+}
+
+void TDMUse::ApplyScheme() {
+  if (!Language()) return;
+  if (panel_) panel_->SetUseCodeParser(GetCodeParser());
+  Generate();
 }
 
 void TDMUse::SelectFunction(int32_t Index) {

@@ -18,8 +18,10 @@
 
 namespace vtq {
 
+class TCSCSParser;
 class TRegexTreeFlavored;
 class TRegexTreeReplaceFlavored;
+class TSyntaxParser;
 
 // What the model shows in the Use panel: the function list, the parameter
 // rows (rows 0 to 3) and the code box.
@@ -40,6 +42,8 @@ class IUsePanel {
   // Replaces the code box's tabs by spaces at its tab stops, leaving its
   // undo and redo lists empty.
   virtual void UseTabsToSpaces() {}
+  // The colouring of the code box (nullptr: none; not owned).
+  virtual void SetUseCodeParser(TSyntaxParser* Parser) { (void)Parser; }
 };
 
 // The number of parameter rows of a template function.
@@ -48,7 +52,8 @@ inline constexpr int32_t kUseParamCount = 4;
 class TDMUse {
  public:
   // No templates and no folders: tests give it what they need.
-  TDMUse() = default;
+  TDMUse();
+  ~TDMUse();
   TDMUse(const TDMUse&) = delete;
   TDMUse& operator=(const TDMUse&) = delete;
 
@@ -115,6 +120,13 @@ class TDMUse {
   // Records the values in use of the chosen function's parameters.
   void CommitParamValues();
   void ApplySourceColoring() {}
+  // The colouring of the template's scheme (its SchemeFile as named, else in
+  // the program's folder, else in the user's), loaded once and shared; none
+  // without a template, a scheme or when the scheme does not load.
+  TSyntaxParser* GetCodeParser();
+  // The code box takes the scheme's colouring again and the code is written
+  // again (after the preferences changed).
+  void ApplyScheme();
   // Tabs of the generated code become spaces.
   bool UseSpaces = false;
 
@@ -165,6 +177,8 @@ class TDMUse {
   const TVantoAction* action_ = nullptr;
   IUsePanel* panel_ = nullptr;
   TVantoFlavor flavor_;
+  // The schemes loaded so far by path; nullptr for one that did not load.
+  std::vector<std::pair<std::u16string, std::unique_ptr<TCSCSParser>>> schemes_;
 };
 
 // The one Use panel model of the program, made by the program block (nullptr

@@ -370,6 +370,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   std::u16string UseFunctionText() const override;
   void SetUseCode(const std::u16string& Code) override;
   void UseTabsToSpaces() override;
+  void SetUseCodeParser(TSyntaxParser* Parser) override;
   void ComboUseFunctionChange();
   void ComboUseParamChange(int Row);
   // Enables the code box's pop-up items before it opens.

@@ -162,6 +162,10 @@ void TFormVantorique::SetUseCode(const std::u16string& Code) {
   undo_use_->Clear();
 }
 
+void TFormVantorique::SetUseCodeParser(TSyntaxParser* Parser) {
+  if (edit_use_ && edit_use_->GetSyntaxParser() != Parser) edit_use_->SetSyntaxParser(Parser);
+}
+
 void TFormVantorique::UseTabsToSpaces() {
   if (!edit_use_) return;
   if (TKVEditorText* editor = edit_use_->TextEditor()) editor->TabsToSpaces();

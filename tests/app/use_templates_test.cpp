@@ -15,6 +15,7 @@
 #include "platform/mem_ini_file.h"
 #include "settings/prefs_base.h"
 #include "support/external_program.h"
+#include "syntax/cscs_test_util.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace vtq {
@@ -54,6 +55,7 @@ class TFakePanel : public IUsePanel {
     Code = Text;
   }
   void UseTabsToSpaces() override { ++TabsToSpaces; }
+  void SetUseCodeParser(TSyntaxParser* Parser) override { CodeParser = Parser; }
 
   std::vector<std::u16string> Functions;
   int32_t Chosen = -1;
@@ -61,6 +63,7 @@ class TFakePanel : public IUsePanel {
   std::u16string Code;
   int Changes = 0;
   int TabsToSpaces = 0;
+  TSyntaxParser* CodeParser = nullptr;
 };
 
 class UseTemplates : public ::testing::Test {
@@ -213,6 +216,56 @@ TEST_F(UseTemplates, TheParametersHistoryRoundTripsThroughTheSettingsFile) {
   EXPECT_EQ(ini.ReadString(u"t\\Subjectname", u"0", u""), u"typed");
   again.LoadSettings(ini);
   EXPECT_EQ(again.GetLanguage(0).Params[0].second->History, (std::vector<std::u16string>{u"typed"}));
+}
+
+TEST_F(UseTemplates, TheCodeBoxIsColouredWithTheTemplatesScheme) {
+  auto scheme = [](const std::string& Path, bool Good) {
+    std::ofstream out(Path, std::ios::binary);
+    if (!Good) {
+      out << "not a scheme\n";
+      return;
+    }
+    test::TSchemeFile file;
+    file.Elements = {{.Name = "number", .Regex = "[0-9]+", .Color = 1}};
+    for (const std::u16string& line : file.Lines()) out << Utf16ToUtf8(line) << "\r\n";
+  };
+  scheme(program.Path + "/p.kvcscs", true);
+  scheme(user.Path + "/p.kvcscs", false);  // the program's folder comes first
+  scheme(user.Path + "/u.kvcscs", true);
+  scheme(user.Path + "/bad.kvcscs", false);
+  struct TCase {
+    const char* Title;
+    const char16_t* Scheme;
+    bool Coloured;
+  };
+  const TCase cases[] = {{"p", u"p.kvcscs", true},     {"u", u"u.kvcscs", true}, {"bad", u"bad.kvcscs", false},
+                         {"none", u"none.kvcscs", false}, {"empty", u"", false}};
+  for (const TCase& c : cases) {
+    TVantoriqueLanguage t = Template(Utf8ToUtf16(c.Title));
+    t.SchemeFile = c.Scheme;
+    Save(std::move(t), user.Path + "/" + c.Title + ".vqsct");
+  }
+  use.ScanTemplates();
+  TFakePanel panel;
+  use.SetPanel(&panel);
+  TVantoFlavor flavor;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    flavor.Template = Utf8ToUtf16(c.Title);
+    use.SetFlavorLanguage(flavor);
+    EXPECT_EQ(panel.CodeParser != nullptr, c.Coloured);
+    EXPECT_EQ(use.GetCodeParser(), panel.CodeParser);  // loaded once
+    if (c.Coloured) {
+      EXPECT_GT(panel.CodeParser->GetColorCount(), 1);
+    }
+  }
+  flavor.Template = u"p";
+  use.SetFlavorLanguage(flavor);
+  EXPECT_NE(panel.CodeParser, nullptr);
+  use.ClearLanguage();
+  EXPECT_EQ(panel.CodeParser, nullptr);
+  EXPECT_EQ(use.GetCodeParser(), nullptr);
+  use.SetPanel(nullptr);
 }
 
 TEST(UseTemplateFolders, UserAndProgramFolders) {
