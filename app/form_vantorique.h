@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/vanto_options.h"
 #include "shell/undo_dx.h"

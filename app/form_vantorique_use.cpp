@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "app/form_vantorique.h"
 #include "app/messages.h"
 #include "app/qt_text.h"

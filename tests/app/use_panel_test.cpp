@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/dm_create.h"
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"
 #include "flavors/regex_tree_flavored.h"

@@ -1,4 +1,4 @@
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 
 #include <algorithm>
 #include <filesystem>
