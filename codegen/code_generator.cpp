@@ -3,6 +3,7 @@
 // what the scan inserts is not scanned again, except the mode texts and mode
 // lists, whose own placeholders are expanded in turn (to a bounded depth).
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -123,7 +124,7 @@ class TCodeScan {
 
   // The kept positions; -1 for none.
   int32_t RegexPos = -1, ReplacePos = -1, SectionEnd = -1, BlockEnd = -1;
-  std::vector<int32_t*> Kept() { return {&RegexPos, &ReplacePos, &SectionEnd, &BlockEnd}; }
+  std::array<int32_t*, 4> Kept() { return {&RegexPos, &ReplacePos, &SectionEnd, &BlockEnd}; }
   bool Removing = false;
   std::u16string AwaitedOpening;
   std::vector<TRegion> Regions;
@@ -211,9 +212,9 @@ int32_t TCodeScan::Handle(int32_t Q, int32_t P, const std::u16string& Name) {
   else if (Name == u"GROUPCOUNTPLUS1")
     text = Utf8ToUtf16(std::to_string(Tree.GroupCount + 1));
   else if (Name == u"REGEXTREECOMMENT" || Name == u"REGEXTREECOMMENTXML")
-    text = TreeComment(RegexExplanation, Name.size() > 16);
+    text = TreeComment(RegexExplanation, Name.ends_with(u"XML"));
   else if (Name == u"REPLACETREECOMMENT" || Name == u"REPLACETREECOMMENTXML")
-    text = TreeComment(ReplaceExplanation, Name.size() > 18);
+    text = TreeComment(ReplaceExplanation, Name.ends_with(u"XML"));
   else if (Name == u"REGEXTREESTRING" || Name == u"REPLACETREESTRING")
     text = TreeString(Name == u"REGEXTREESTRING");
   if (text) {

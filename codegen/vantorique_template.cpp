@@ -18,6 +18,7 @@ namespace vtq {
 namespace {
 
 constexpr char16_t kHeadLine[] = u"Vantorique Source Code Template";
+constexpr int64_t kMaxTemplateFileSize = 16 << 20;
 constexpr char16_t kEditLine[] =
     u"You can edit this template with the Vantorique Source Code Template Editor that is part of Vantorique itself";
 constexpr char16_t kSeeLine[] = u"Please see https://www.kavrel.example/vantorique/ for more information";
@@ -270,6 +271,8 @@ std::unique_ptr<TVantoriqueLanguage> TVantoriqueLanguage::LoadFromFile(const std
   std::string bytes;
   {
     TFileStream stream(Path, fmOpenRead | fmShareDenyWrite);
+    // Templates are small; a huge file is none and is not read.
+    if (stream.Size() > kMaxTemplateFileSize) NotATemplate(Path);
     bytes = ReadStreamToEnd(stream);
   }
   return LoadFromBytes(bytes, Path);

@@ -173,6 +173,13 @@ TEST(TemplateFile, FilesThatAreNoTemplates) {
   twice[Head(6).size() + 3] = u"A";
   EXPECT_EQ(ErrorText([&] { Load(twice); }), invalid);
   EXPECT_NE(ErrorText([] { TVantoriqueLanguage::LoadFromFile(u"/nonexistent/x.vqsct"); }), "");
+  // A huge file is not read at all.
+  test::TOracleFolder folder;
+  folder.Write("big.vqsct", TemplateBytes(whole));
+  std::filesystem::resize_file(folder.Path + "/big.vqsct", 17u << 20);
+  const std::u16string big = Utf8ToUtf16(folder.Path + "/big.vqsct");
+  EXPECT_EQ(ErrorText([&] { TVantoriqueLanguage::LoadFromFile(big); }),
+            Utf16ToUtf8(big) + " is not a valid Vantorique Source Code Template");
 }
 
 TEST(TemplateFile, FunctionRecords) {
