@@ -149,6 +149,19 @@ const std::vector<TLanguage>& Languages() {
                                          : "out.s.println(result);";
          return "String subject = hex(\"" + S + "\");\n" + Code + show + "\n";
        }},
+      {"ruby", u"ruby22", "Ruby", "t.rb", "ruby t.rb", true,
+       [](const std::vector<std::string>& B) {
+         std::string all = "# encoding: utf-8\n$stdout.set_encoding('UTF-8')\n";
+         for (size_t i = 0; i < B.size(); ++i)
+           all += "def case" + std::to_string(i) + "\n" + B[i] + "end\ncase" + std::to_string(i) + "\n";
+         return all;
+       },
+       [](const std::string& S, const std::string& Code, TKind K) {
+         const char* show = K == kBool   ? "puts(result ? 'true' : 'false')"
+                            : K == kList ? "puts(result.join('|'))"
+                                         : "puts(result)";
+         return "subject = ['" + S + "'].pack('H*').force_encoding('UTF-8')\nresult = nil\n" + Code + show + "\n";
+       }},
       {"g++", u"stdreansivc2013", "stdregex VC2013", "t.cpp", "g++ -std=c++17 -w -o t t.cpp && ./t", false,
        [](const std::vector<std::string>& B) {
          return "#include <iostream>\n#include <regex>\n#include <string>\n#include <vector>\n"
@@ -218,7 +231,7 @@ TEST_P(TemplateOracle, GeneratedCodeRunsAsTheFunctionSays) {
   EXPECT_EQ(output, expected) << program;
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TemplateOracle, ::testing::Range<size_t>(0, 6),
+INSTANTIATE_TEST_SUITE_P(Languages, TemplateOracle, ::testing::Range<size_t>(0, 7),
                          [](const ::testing::TestParamInfo<size_t>& I) {
                            std::string name = Languages()[I.param].Template;
                            std::erase(name, ' ');
