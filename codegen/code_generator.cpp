@@ -86,8 +86,9 @@ class TCodeScan {
         Code(Function.Code) {}
 
   void Run();
-  // Puts the literals at their places (the later place first, so that the
-  // earlier keeps its position).
+  // Puts the literals at their places: the regex literal first when it goes
+  // before the replacement literal or alone, else the replacement literal
+  // first; each insertion moves the other place.
   void InsertLiterals(const std::u16string& Regex, const std::u16string& Replace);
 
   const TVantoriqueFunction& F;
