@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/create_dialogs.h"
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "app/dm_vanto.h"
 #include "editor/controls/editor_control_qt.h"
 #include "buffer/unicode_string_data.h"

@@ -6,7 +6,7 @@
 #include <QThread>
 
 #include "app/dm_create.h"
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "app/dm_vanto.h"
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/regex_options_flavored.h"

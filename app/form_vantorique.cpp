@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/dm_create.h"
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/hand_off.h"
 #include "app/messages.h"

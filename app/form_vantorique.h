@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/vanto_options.h"
 #include "shell/undo_dx.h"
@@ -369,6 +369,8 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void ShowUseFunctions(const std::vector<std::u16string>& Descriptions, int32_t Index) override;
   std::u16string UseFunctionText() const override;
   void SetUseCode(const std::u16string& Code) override;
+  void UseTabsToSpaces() override;
+  void SetUseCodeParser(TSyntaxParser* Parser) override;
   void ComboUseFunctionChange();
   void ComboUseParamChange(int Row);
   // Enables the code box's pop-up items before it opens.

@@ -7,7 +7,7 @@
 #include <QMenu>
 
 #include "app/dm_create.h"
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "app/form_vantorique.h"
 #include "app/messages.h"
 #include "app/qt_text.h"

@@ -106,6 +106,7 @@ void TFormVantorique::LoadSettings() {
   }
   guarded([&] { docking_layout_menu_->LoadSettings(*ini, !toolbar_counts || !docking_counts); });
   guarded([&] { vanto_.LoadSettings(*ini, *prefs_, no_command_line_action); });
+  guarded([&] { use_.LoadSettings(*ini); });
   guarded([&] {
     QComboBox* detail = Combo("ComboCreateDetail");
     const int32_t index = ini->ReadInteger(u"Create", u"Detail", detail->currentIndex());
@@ -142,6 +143,7 @@ void TFormVantorique::WriteSettings(TMemIniFile& Ini) {
   guarded([&] { vanto_.SaveSettings(Ini, *prefs_); });
   Ini.WriteInteger(u"Create", u"Detail", Combo("ComboCreateDetail")->currentIndex());
   Ini.WriteString(u"Use", u"Function", Combo("ComboUseFunction")->currentText().toStdU16String());
+  guarded([&] { use_.SaveSettings(Ini); });
   if (prefs_->PreserveTest) {
     Ini.WriteBool(u"Test", u"AutoLineBreaks", vanto_.AutoLineBreaks());
     Ini.WriteString(u"Test", u"Scope", TestScopeIds[vanto_.TestScope()]);

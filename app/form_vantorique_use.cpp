@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "app/form_vantorique.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
@@ -20,6 +20,7 @@
 #include "editor/controls/clipboard_ext_qt.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"
+#include "editor/text/edit_text.h"
 
 namespace vtq {
 
@@ -158,6 +159,16 @@ std::u16string TFormVantorique::UseFunctionText() const {
 void TFormVantorique::SetUseCode(const std::u16string& Code) {
   if (!edit_use_) return;
   if (edit_use_->GetText() != Code) edit_use_->SetText(Code);
+  undo_use_->Clear();
+}
+
+void TFormVantorique::SetUseCodeParser(TSyntaxParser* Parser) {
+  if (edit_use_ && edit_use_->GetSyntaxParser() != Parser) edit_use_->SetSyntaxParser(Parser);
+}
+
+void TFormVantorique::UseTabsToSpaces() {
+  if (!edit_use_) return;
+  if (TKVEditorText* editor = edit_use_->TextEditor()) editor->TabsToSpaces();
   undo_use_->Clear();
 }
 

@@ -81,6 +81,8 @@ bool CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   Program.ClipboardExt = std::make_unique<TClipboardExt>();
   InstallClipboardExt(Program.ClipboardExt.get());
   Program.DMUse = std::make_unique<TDMUse>();
+  Program.DMUse->ChooseFolders();
+  Program.DMUse->ScanTemplates();
   DMUse() = Program.DMUse.get();
   Record("TDMUse");
   Program.DMImages = std::make_unique<TDMImages>();

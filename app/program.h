@@ -8,7 +8,7 @@
 
 #include "app/dm_create.h"
 #include "app/dm_images.h"
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "app/dm_vanto.h"
 #include "app/form_vantorique.h"
 #include "shell/dm_platform.h"

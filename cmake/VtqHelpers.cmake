@@ -132,3 +132,15 @@ function(vtq_resources target)
   set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS "${deps}")
   target_sources(${target} PRIVATE ${asm} ${cpp})
 endfunction()
+
+# vtq_templates(<folder>): copies the program's own source-code templates
+# (codegen/templates/*.vqsct, written by tools/gen_templates.py from the
+# .txt sources beside them) into <folder>; VTQ_TEMPLATE_FILES lists them.
+function(vtq_templates folder)
+  file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/codegen/templates/*.vqsct)
+  foreach(file IN LISTS files)
+    get_filename_component(name ${file} NAME)
+    configure_file(${file} ${folder}/${name} COPYONLY)
+  endforeach()
+  set(VTQ_TEMPLATE_FILES ${files} PARENT_SCOPE)
+endfunction()

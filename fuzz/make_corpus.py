@@ -472,6 +472,20 @@ def write(target, seeds):
     print(f'{target}: {len(list(folder.iterdir()))} seeds')
 
 
+def seeds_source_templates():
+    """The golden template and the program's own templates, each also cut short
+    and with its version line changed."""
+    files = [ROOT / 'tests/codegen/data/golden_v6.vqsct'] + sorted((ROOT / 'codegen/templates').glob('*.vqsct'))
+    out = []
+    for path in files:
+        data = path.read_bytes()
+        out.append(data)
+        out.append(data[:len(data) // 2])
+        for version in ('1', '3', '7'):
+            out.append(data.replace('\r\n6\r\n'.encode('utf-16-le'), ('\r\n' + version + '\r\n').encode('utf-16-le'), 1))
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--conformance', type=pathlib.Path, default=ROOT.parent / 'shared' / 'conformance')
@@ -501,6 +515,7 @@ def main():
     write('ansi_strings', seeds_ansi_strings())
     write('filesearch_action', seeds_filesearch_action())
     write('forum_store', seeds_forum_store())
+    write('source_templates', seeds_source_templates())
 
 
 if __name__ == '__main__':

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/dm_create.h"
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_tree_flavored.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/dm_create.h"
-#include "app/dm_use.h"
+#include "codegen/ui/dm_use.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"
 #include "flavors/regex_tree_flavored.h"
@@ -49,8 +49,7 @@ class UsePanelTest : public TMainWindowTest {
     function->Code = Code;
     TEchoFunction& echo = *function;
     language.Functions.emplace_back(u"Echo", std::move(function));
-    DMUse()->AddLanguage(std::move(language));
-    TVantoriqueLanguage& added = DMUse()->GetLanguage(DMUse()->LanguageCount() - 1);
+    TVantoriqueLanguage& added = DMUse()->AddLanguage(std::move(language));
     echo.Template = &added;
     echo.Param[0] = added.AddParam(u"name");
     added.Params[0].second->DefaultValue = u"m";

@@ -1,25 +1,27 @@
 #pragma once
-// TDMUse: the Use panel's model. It knows the template languages, chooses the
-// one of the current preset, tells the main window that language's
-// string-literal style, fills the function list and the parameter rows and
-// writes the chosen function's code into the code box whenever the regex,
-// its trees or a parameter change. Reading the template files belongs to the
-// template model; until it is there the language list holds what the
-// program registered (nothing, in a plain start).
+// TDMUse: the Use panel's model. It loads the source-code templates of the
+// user's folder and of the program's, chooses the one of the current preset,
+// tells the main window that template's string-literal style, fills the
+// function list and the parameter rows, writes the chosen function's code
+// into the code box whenever the regex, its trees or a parameter change, and
+// keeps the parameters' value history in the settings file.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/use_template.h"
+#include "codegen/vantorique_template.h"
 #include "data/string_styles.h"
 #include "data/vanto_action.h"
 #include "platform/mem_ini_file.h"
 
 namespace vtq {
 
+class TCSCSParser;
 class TRegexTreeFlavored;
 class TRegexTreeReplaceFlavored;
+class TSyntaxParser;
 
 // What the model shows in the Use panel: the function list, the parameter
 // rows (rows 0 to 3) and the code box.
@@ -37,6 +39,11 @@ class IUsePanel {
   // The whole text of the code box (nothing happens when it is the same);
   // its undo and redo lists are emptied.
   virtual void SetUseCode(const std::u16string& Code) = 0;
+  // Replaces the code box's tabs by spaces at its tab stops, leaving its
+  // undo and redo lists empty.
+  virtual void UseTabsToSpaces() {}
+  // The colouring of the code box (nullptr: none; not owned).
+  virtual void SetUseCodeParser(TSyntaxParser* Parser) { (void)Parser; }
 };
 
 // The number of parameter rows of a template function.
@@ -44,18 +51,45 @@ inline constexpr int32_t kUseParamCount = 4;
 
 class TDMUse {
  public:
-  TDMUse() = default;
+  // No templates and no folders: tests give it what they need.
+  TDMUse();
+  ~TDMUse();
   TDMUse(const TDMUse&) = delete;
   TDMUse& operator=(const TDMUse&) = delete;
 
+  // --- The templates ---
+  // The folder of the templates that come with the program (empty in
+  // portable mode): "share/vantorique/templates/" beside the program's
+  // folder when the program is installed, else the program's folder (a
+  // build tree).
+  std::u16string ProgramTemplateFolder;
+  // The folder of the user's templates: the settings folder.
+  std::u16string UserTemplateFolder;
+  // Sets both folders for this run (portable or not).
+  void ChooseFolders();
+  // Loads every "*.vqsct" (any letter case) of the user's folder, then those
+  // of the program's folder that the user has no file of the same name of.
+  // Files that fail to load are left out without a message. The templates
+  // in use before are freed: ClearLanguage before, SetFlavorLanguage after.
+  void ScanTemplates();
+
   int32_t LanguageCount() const { return static_cast<int32_t>(languages_.size()); }
+  int32_t GetLanguageCount() const { return LanguageCount(); }
   TVantoriqueLanguage& GetLanguage(int32_t Index) const { return *languages_.at(static_cast<size_t>(Index)); }
-  void AddLanguage(TVantoriqueLanguage Language) {
-    languages_.push_back(std::make_unique<TVantoriqueLanguage>(std::move(Language)));
-  }
-  // The language whose template file is FileName (".vqsct" added when it has
-  // no extension), compared without regard to case; -1 when none.
+  // Adds a template among the others (sorted by Language, ignoring case;
+  // after those of the same name) and answers it.
+  TVantoriqueLanguage& AddLanguage(TVantoriqueLanguage Language);
+  TVantoriqueLanguage& AddLanguage(std::unique_ptr<TVantoriqueLanguage> Language);
+  // The templates' names with the templates, in list order.
+  std::vector<std::pair<std::u16string, TVantoriqueLanguage*>> GetLanguageNames() const;
+  // The template whose file is named FileName (".vqsct" added unless its
+  // extension is exactly ".vqsct"), the later of two; the file name without
+  // folder compared without regard to case. -1 when none.
   int32_t IndexOfFileName(const std::u16string& FileName) const;
+  // Whether the template lies in the user's folder.
+  bool IsUserTemplate(int32_t Index) const;
+  // The file title of the template in use ("" without one).
+  std::u16string GetFileTitle() const;
   // The selected language, -1 for none.
   int32_t LanguageIndex() const { return language_; }
 
@@ -73,13 +107,28 @@ class TDMUse {
   // The action's purpose changed: the function list follows it, keeping the
   // description shown, without choosing a function.
   void PurposeChanged();
+  // Records the parameter values, then no function, no template and an
+  // empty code box (before the templates are scanned again).
+  void ClearLanguage();
 
-  // The Use panel's section of the settings file.
-  void LoadSettings(TMemIniFile& Ini);
+  // The parameters' value history in the settings file: loaded with the
+  // settings; recorded and written with them.
+  void LoadSettings(TMemIniFile& Ini) { LoadParamHistory(Ini); }
   void SaveSettings(TMemIniFile& Ini);
+  void LoadParamHistory(const TMemIniFile& Ini);
+  void SaveParamHistory(TMemIniFile& Ini) const;
   // Records the values in use of the chosen function's parameters.
-  void RememberParameterValues();
+  void CommitParamValues();
   void ApplySourceColoring() {}
+  // The colouring of the template's scheme (its SchemeFile as named, else in
+  // the program's folder, else in the user's), loaded once and shared; none
+  // without a template, a scheme or when the scheme does not load.
+  TSyntaxParser* GetCodeParser();
+  // The code box takes the scheme's colouring again and the code is written
+  // again (after the preferences changed).
+  void ApplyScheme();
+  // Tabs of the generated code become spaces.
+  bool UseSpaces = false;
 
   // The panel the model shows its parameter rows in (not owned; nullptr: none).
   void SetPanel(IUsePanel* Panel) { panel_ = Panel; }
@@ -117,6 +166,7 @@ class TDMUse {
     return language_ >= 0 && language_ < LanguageCount() ? languages_[static_cast<size_t>(language_)].get() : nullptr;
   }
 
+  // Sorted by Language without regard to case; owns the templates.
   std::vector<std::unique_ptr<TVantoriqueLanguage>> languages_;
   int32_t language_ = -1;
   // The functions of the list's items, in item order (owned by the template).
@@ -127,6 +177,8 @@ class TDMUse {
   const TVantoAction* action_ = nullptr;
   IUsePanel* panel_ = nullptr;
   TVantoFlavor flavor_;
+  // The schemes loaded so far by path; nullptr for one that did not load.
+  std::vector<std::pair<std::u16string, std::unique_ptr<TCSCSParser>>> schemes_;
 };
 
 // The one Use panel model of the program, made by the program block (nullptr
