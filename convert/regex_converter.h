@@ -88,6 +88,19 @@ class TRegexConverter {
     bool Repeated = false;
   };
 
+  // One open branch-reset group.
+  struct TBranchResetGroup {
+    // The group the first alternative started at (NextBranchGroup when the
+    // branch reset opened, else the first group created inside it).
+    TRegexConverterGroup* FirstGroup = nullptr;
+    TRegexConverterGroup* Current = nullptr;
+    // Where the alternatives ended so far: the furthest group the next one
+    // would reuse, or Exhausted when an alternative went past the groups
+    // the enclosing alternatives had (it created new ones).
+    TRegexConverterGroup* Furthest = nullptr;
+    bool Exhausted = false;
+  };
+
   TRegexConverter();
   ~TRegexConverter();
   TRegexConverter(const TRegexConverter&) = delete;
@@ -131,6 +144,7 @@ class TRegexConverter {
   int32_t ExtraGroups = 0;
   std::vector<TBackref> Backrefs;
   TRegexConverterGroup* NextBranchGroup = nullptr;
+  std::vector<std::unique_ptr<TBranchResetGroup>> BranchResets;  // innermost last
   bool TopLevelAlternation = false;
   std::vector<std::unique_ptr<TNestDetails>> Nesting;
   std::unique_ptr<TNestDetails> LastClosed;
@@ -260,8 +274,38 @@ class TRegexConverter {
   void OpenAtomicGroup(TRegexTreeToken* Token);
   void DropToken(TRegexTreeToken* Token, int32_t Number);
   void FinishGroups();
+  std::u16string ConvertGroupName(const std::u16string& SourceName);
   void ConvertGroupReferences();
   void CheckDuplicateGroupNames();
+  void CompareRepeatedGroupReset(const TRegexTreeToken* Token);
+  // Token: the called group's token; nil for recursion of the whole regex.
+  void CompareCallBehavior(int SourceAspect, int TargetAspect, const TRegexTreeToken* Token);
+  static std::u16string CallGroupsText(TRegexFlavor Flavor, bool Restores);
+  static std::u16string DuplicateNamesText(TRegexFlavor Flavor);
+  // Whether a group name is used twice in one sequence or in a repeated group.
+  bool NamesInSequenceOrRepeat(const TRegexTreeToken* First, bool InRepeat, std::vector<std::u16string>& Names);
+  // At an alternation operator directly inside a branch reset, and when it
+  // closes: where the alternative ended.
+  void NoteBranchEnd();
+  void StartBranchAlternative();
+  void ConvertBranchReset(TRegexTreeToken* Token);
+  void ConvertBalancingGroup(TRegexTreeToken* Token);
+  // The reference kinds; each answers with the walk's token.
+  void ConvertBackreference(TRegexTreeToken* Token);
+  void ConvertRecursion(TRegexTreeToken* Token, int Aspect);
+  void ConvertCall(TRegexTreeToken* Token);
+  void ConvertCondition(TRegexTreeToken* Token, int Aspect);
+  TBackref& AddBackref(TRegexTreeToken* Token, int Aspect, const TRegexTreeToken* GroupToken);
+  // The reference pass for one record.
+  void RewriteReference(TBackref& B);
+  void RewriteCall(TBackref& B, TRegexConverterGroup& G, int32_t R);
+  void RewriteCondition(TBackref& B, TRegexConverterGroup& G, int32_t R, bool Forward);
+  void RewriteBackreference(TBackref& B, TRegexConverterGroup& G, int32_t R, bool Nested, bool Forward);
+  void ReplaceBackref(TBackref& B, const std::u16string& Text);
+  std::u16string InfiniteRecursionText(TRegexFlavor Flavor);
+  std::u16string ZeroLengthRepeatText(TRegexFlavor Flavor);
+  // Groups with a variable quantifier whose contents can match empty.
+  void CheckGroupRepetition(TRegexTreeToken* Token);
 
   // ---- quantifiers ----
   void ConvertQuantifier(TRegexTreeToken*& Token);
