@@ -180,4 +180,63 @@ inline constexpr char16_t kZeroLengthMovesOn[] = u"%s 超过最小数目的重�
 inline constexpr char16_t kZeroLengthBacktracks[] = u"%s 超过最小数目的重复后回溯零长度匹配的这类群体。";
 inline constexpr char16_t kZeroLengthInconsistent[] = u"%s 是在试图回溯零长度匹配的这类群体不一致。";
 
+// Shorthands and character classes.
+inline constexpr char16_t kNegatedShorthandMishandled[] = u"%s 不正确没有否定句柄速记时还包含其他内容的字符类的内部使用";
+inline constexpr char16_t kPosixAsciiOnly[] = u"%s 匹配与 POSIX 字符类中的，只有 ASCII 字符。";
+inline constexpr char16_t kNoNegatedShorthandInClass[] = u"%s 不允许内部字符类否定的速记";
+inline constexpr char16_t kNoUnicode[] = u"%s 不支持 Unicode";
+inline constexpr char16_t kNoDigitShorthand[] = u"%s 不支持 \\d 速记字符类";
+inline constexpr char16_t kNoShorthands[] = u"%s 不支持任何速记字符类";
+inline constexpr char16_t kDigitCodePage[] = u"%s 匹配十进制值与速记 \\d 系统代码中的所有字符。";
+inline constexpr char16_t kDigitAscii[] = u"%s 匹配只有 ASCII 数字 0 到 9 与速记 \\d。";
+inline constexpr char16_t kNegatesCodePage[] = u"%s 只否定否定的速记字符类中的系统代码页中的字符。";
+inline constexpr char16_t kNegatesAscii[] = u"%s 只否定否定的速记字符类中字符的 ASCII 范围中的字符。";
+inline constexpr char16_t kNoPosixWord[] = u"%s 不支持\"词\"字符类";
+inline constexpr char16_t kHNoZeroWidthSpace[] = u"%s 不匹配与速记字符类 \\h\"零宽度空格\"字符 (U + 200B)。";
+inline constexpr char16_t kPosixBlankZeroWidthSpace[] = u"%s 与 POSIX 字符类\"空白\"和\"空间\"匹配\"零宽度空格\"字符 (U + 200B)。";
+inline constexpr char16_t kPosixBlankAsciiOnly[] = u"%s 匹配只有 ASCII 空间和 POSIX 字符类\"空白\"选项卡。";
+inline constexpr char16_t kOnlyNdForDigits[] = u"%s 只可以使用 Unicode 类别\"第二届\"来匹配十进制数。";
+inline constexpr char16_t kSNoZeroWidthSpace[] = u"%s 与速记字符类 \\s 不匹配\"零宽度空格\"字符 (U + 200B)。";
+inline constexpr char16_t kZMatchesZeroWidthSpace[] = u"%s 与 Unicode 类别\"Z\"或\"分隔符\"匹配\"零宽度空格\"字符 (U + 200B)。";
+inline constexpr char16_t kZsMatchesZeroWidthSpace[] = u"%s 匹配\"零宽度的空格\"字符 (U + 200B) 与 Unicode 类别\"Zs\"或\"空间分隔符\"。";
+inline constexpr char16_t kDigitAllUnicode[] = u"%s 匹配所有 Unicode 字符与速记 \\d 与一个十进制值。";
+inline constexpr char16_t kDigitNdAndCodePage[] = u"%s 加一个十进制值与速记 \\d 系统代码中的所有字符匹配只有十进制数字 （Unicode 类别\"第二届\"）。";
+inline constexpr char16_t kDigitNd[] = u"%s 匹配与速记 \\d 只有十进制数字 （Unicode 类别\"第二届\"）。";
+inline constexpr char16_t kNegatesAll[] = u"%s 否定否定的速记字符类中的所有字符。";
+inline constexpr char16_t kEmptyClassNeverMatches[] = u"%s 将始终无法与空的字符类匹配。";
+inline constexpr char16_t kNoNeverMatchToken[] = u"%s 没有始终未能匹配正则表达式标记。";
+inline constexpr char16_t kNegatedClassMatchesLineBreaks[] = u"%s 匹配与否定字符换行字符，除非换行字符添加到否定的字符类。";
+inline constexpr char16_t kNoEmptyClass[] = u"%s 不允许空的字符类";
+inline constexpr char16_t kNestedClassIntro[] = u"你的正则表达式具有否定的字符字符类包含嵌套的字符类。";
+inline constexpr char16_t kNestedNegatedFirst[] = u"%s，否定之前只嵌套的字符类的部分，然后加入该嵌套的类。";
+inline constexpr char16_t kNestedAddedFirst[] = u"%s 第一次加入的嵌套的字符类，然后否定相结合。";
+inline constexpr char16_t kNoClassUnion[] = u"%s 不支持字符类联盟";
+inline constexpr char16_t kNoClassSubtraction[] = u"%s 不支持字符类减法";
+inline constexpr char16_t kEmptyIntersection[] = u"在始终无法匹配的字符类空交集结果";
+inline constexpr char16_t kNoClassIntersection[] = u"%s 不支持字符类交叉口";
+// Per \w category bit 15 to 21: shorthand matches, shorthand does not, POSIX "word" matches, POSIX does not.
+inline constexpr const char16_t* kWordCategoryTexts[7][4] = {
+    {u"%s 匹配字符在 Unicode 类\"Lm\"或\"修饰字母\"的速记 \\w。", u"%s 不匹配字符在 Unicode 类\"Lm\"或\"修饰字母\"的速记 \\w。", u"%s 匹配字符在 Unicode 类\"Lm\"或\"修饰字母\"的 POSIX 字符类\"词\"。", u"%s 与 Unicode 类别\"Lm\"或\"修饰字母\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+    {u"%s 匹配字符在 Unicode 类\"M\"或\"标记\"的速记 \\w。", u"%s 不匹配字符在 Unicode 类\"M\"或\"标记\"的速记 \\w。", u"%s 与 Unicode 类别\"M\"或\"标记\"与\"词\"的 POSIX 字符类中的字符匹配。", u"%s 与 Unicode 类别\"M\"或\"标记\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+    {u"%s 匹配字符在 Unicode 类\"Nl\"或\"字母数字\"的速记 \\w。", u"%s 不匹配字符在 Unicode 类\"Nl\"或\"字母数字\"的速记 \\w。", u"%s 匹配在 Unicode 类别\"Nl\"或\"字母数字\"与\"词\"的 POSIX 字符类的字符。", u"%s 与 Unicode 类别\"Nl\"或\"字母数字\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+    {u"%s 匹配字符的 Unicode 类别\"不\"或\"其他数\"与速记 \\w。", u"%s 不匹配字符在 Unicode 类别\"不\"或\"其他数\"与速记 \\w。", u"%s 匹配字符的 Unicode 类别\"不\"或者\"其他数\"与 POSIX 字符类\"词\"。", u"%s 不匹配字符在 Unicode 类别\"不\"或者\"其他数\"与 POSIX 字符类\"词\"。"},
+    {u"%s 匹配字符的 Unicode 类别\"Pc\"或\"连接符标点\"与速记 \\w。", u"%s 不匹配字符在 Unicode 类\"Pc\"或\"连接符标点\"的速记 \\w。", u"%s 匹配在 Unicode 类别\"Pc\"或\"连接符标点\"与\"词\"的 POSIX 字符类的字符。", u"%s 与 Unicode 类别\"Pc\"或\"连接符标点\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+    {u"%s 匹配字符的 Unicode 类别\"P\"或\"标点符号\"与速记 \\w。", u"%s 不匹配字符在 Unicode 类\"P\"或\"标点符号\"的速记 \\w。", u"%s 匹配在 Unicode 类别\"P\"或\"标点符号\"与\"词\"的 POSIX 字符类的字符。", u"%s 与 Unicode 类别\"P\"或\"标点符号\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+    {u"%s 匹配字符的 Unicode 类别\"S\"或\"符号\"与速记 \\w。", u"%s 不匹配字符在 Unicode 类\"S\"或\"符号\"的速记 \\w。", u"%s 与 Unicode 类别\"S\"或\"符号\"与\"词\"的 POSIX 字符类中的字符匹配。", u"%s 与 Unicode 类别\"S\"或\"符号\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+};
+// Per \s member bit 25 to 28: shorthand matches, shorthand does not, POSIX "space" matches, POSIX does not.
+inline constexpr const char16_t* kSpaceMemberTexts[4][4] = {
+    {u"%s 与速记字符类 \\s 匹配垂直制表符 (0x0B)。", u"%s 与速记字符类 \\s 不匹配垂直制表符 (0x0B)。", u"%s 匹配垂直制表符 (0x0B) 与 POSIX 字符类\"空间\"。", u"%s 不匹配垂直制表符 (0x0B) 与 POSIX 字符类\"空间\"。"},
+    {u"%s 匹配饲料的形式 (0x0c) 与速记字符类 \\s。", u"%s 与饲料的形式不匹配 (0x0c) 与速记字符类 \\s。", u"%s 匹配饲料的形式 (0x0c) 与 POSIX 字符类\"空间\"。", u"%s 与饲料的形式不匹配 (0x0c) 与 POSIX 字符类\"空间\"。"},
+    {u"%s 匹配\"下线\"控制字符 (U + 0085) 与速记字符类 \\s。", u"%s 不匹配\"下线\"控制字符 (U + 0085) 与速记字符类 \\s。", u"%s 匹配\"下线\"控制字符 (U + 0085) 与 POSIX 字符类\"空间\"。", u"%s 不匹配\"下线\"控制字符 (U + 0085) 与 POSIX 字符类\"空间\"。"},
+    {u"%s 与速记字符类 \\s 匹配\"零宽度空格\"字符 (U + 200B)。", kSNoZeroWidthSpace, kPosixBlankZeroWidthSpace, u"%s 与 POSIX 字符类\"空白\"和\"空间\"不匹配\"零宽度空格\"字符 (U + 200B)。"},
+};
+
+// The POSIX "digit" class by reach.
+inline constexpr char16_t kDigitClassAllUnicode[] = u"%s 匹配所有 Unicode 字符十进制值与 POSIX 字符类\"位数\"。";
+inline constexpr char16_t kDigitClassCodePage[] = u"%s 匹配带有一个十进制值与 POSIX 字符类\"位数\"的系统代码中的所有字符。";
+inline constexpr char16_t kDigitClassNd[] = u"%s 与 POSIX 字符类\"位数\"匹配只有十进制数字 （Unicode 类别\"第二届\"）。";
+inline constexpr char16_t kDigitClassNdAndCodePage[] = u"%s 匹配只有十进制数字 （Unicode 类别\"第二届\"） 再加上带有一个十进制值与 POSIX 字符类\"位数\"的系统代码中的所有字符。";
+inline constexpr char16_t kDigitClassAscii[] = u"%s 匹配只有 ASCII 数字 0 到 9 与 POSIX 字符类\"位数\"。";
+
 }  // namespace vtq::msg

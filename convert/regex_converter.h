@@ -314,9 +314,50 @@ class TRegexConverter {
   void CheckOptionalGroup(TRegexTreeToken* Quantifier);
   std::u16string QuantifiedLookaroundText(TRegexFlavor Flavor);
 
-  // ---- still copied as written ----
+  // ---- classes and shorthands ----
+  // One shorthand being converted: its aspect, negated (upper case), in a
+  // class, the class's only item; whether the negation note still applies.
+  struct TShorthand {
+    TRegexTreeToken* Token = nullptr;
+    int A = 0;
+    bool N = false, C = false, S = false;
+    bool NoteNegation = true;
+    std::u16string Letter;  // lower case
+  };
   void ConvertCharClass(TRegexTreeToken* Token);
+  // Nested: a class inside another (no width of its own); Flip: inverts the
+  // class's own negation (subtraction written as intersection and back).
+  void WriteCharClass(TRegexTreeToken* Token, bool Nested, bool Flip);
+  // Answers the item at which the caller goes on (an intersection operand
+  // it handles), or nil.
+  TRegexTreeToken* ConvertClassItems(TRegexTreeToken* Item, bool& HasLineBreak, bool Negated);
+  void WriteClassChar(TRegexTreeToken* Token, char16_t Ch);
+  bool CanEmulateClassOperation(const TRegexTreeToken* Item) const;
+  void SaveClassState(bool& Negated);
+  void RestoreClassState(bool Negated);
+  void FlushPendingClassChars();
   void ConvertShorthand(TRegexTreeToken* Token);
+  void WriteTargetShorthand(TShorthand& H);
+  void WriteShorthandRanges(TShorthand& H);
+  void WriteShorthandAsPosix(TShorthand& H, const std::u16string& Name, bool CodePage, bool Unicode, bool Report);
+  void WriteShorthandAsProperties(TShorthand& H);
+  void WriteWordProperties(bool Negated);
+  bool CompareShorthandWithPosix(int SourceBit, int TargetBit, const std::u16string& SourceHas,
+                                 const std::u16string& SourceHasNot, const std::u16string& TargetHas,
+                                 const std::u16string& TargetHasNot);
+  std::u16string SideName(TRegexFlavor Flavor) const;
+  std::u16string DigitShorthandText(TRegexFlavor Flavor) const;
+  std::u16string NegatedShorthandText(TRegexFlavor Flavor) const;
+  std::u16string DigitClassText(uint8_t Form, TRegexFlavor Flavor) const;
+  // Whether one of the flavor's POSIX class forms gives the name ASCII,
+  // code-page or Unicode reach and can write it.
+  static bool HasPosixAsciiVariant(TRegexFlavor Flavor, const std::u16string& Name);
+  static bool HasPosixCodePageVariant(TRegexFlavor Flavor, const std::u16string& Name);
+  static bool HasPosixUnicodeVariant(TRegexFlavor Flavor, const std::u16string& Name);
+  // The flavors that work on 8-bit code-page text.
+  static bool IsCodePageFlavor(TRegexFlavor Flavor);
+
+  // ---- still copied as written ----
   void ConvertPosixClass(TRegexTreeToken* Token);
   void ConvertUnicodeProperty(TRegexTreeToken* Token);
 

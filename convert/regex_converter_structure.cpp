@@ -519,12 +519,6 @@ void TRegexConverter::ConvertOtherToken(TRegexTreeToken*& Token) {
   }
 }
 
-void TRegexConverter::ConvertCharClass(TRegexTreeToken* Token) {
-  CopyToken(Token);
-  AddWidth(1);
-}
-
-void TRegexConverter::ConvertShorthand(TRegexTreeToken* Token) { CopyToken(Token); }
 void TRegexConverter::ConvertPosixClass(TRegexTreeToken* Token) { CopyToken(Token); }
 
 void TRegexConverter::ConvertUnicodeProperty(TRegexTreeToken* Token) {
