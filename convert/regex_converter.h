@@ -338,6 +338,7 @@ class TRegexConverter {
   void FlushPendingClassChars();
   void ConvertShorthand(TRegexTreeToken* Token);
   void WriteTargetShorthand(TShorthand& H);
+  void CompareNegatedLineBreaks(const TShorthand& H);
   void WriteShorthandRanges(TShorthand& H);
   void WriteShorthandAsPosix(TShorthand& H, const std::u16string& Name, bool CodePage, bool Unicode, bool Report);
   void WriteShorthandAsProperties(TShorthand& H);

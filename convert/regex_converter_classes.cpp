@@ -163,6 +163,7 @@ void TRegexConverter::ConvertShorthand(TRegexTreeToken* Token) {
         WriteShorthandRanges(h);
       else
         WriteShorthandAsPosix(h, u"xdigit", false, false, false);
+      CompareNegatedLineBreaks(h);
       return;
   }
   const std::u16string name = Generator.CanWritePosixShorthand(h.N, h.C, h.S) ? shortName : longName;
@@ -277,6 +278,12 @@ void TRegexConverter::ConvertShorthand(TRegexTreeToken* Token) {
       WriteTargetShorthand(h);
       if (A == 8) CompareFlavorBehavior(9, msg::kDigitCodePage, msg::kDigitAscii);
       if (A == 22) compareBits({25, 26, 27});
+      // A negated one among other class items reaches here even when the
+      // target's shorthand takes more than ASCII.
+      if (tgtCodePage || tgtUnicode)
+        Differences.Add(scopeText(false, false) + u"  " +
+                        FormatMessage(tgtUnicode ? msg::kWordShorthandUnicode : msg::kWordShorthandCodePage, TargetName,
+                                      h.Letter));
     }
   } else if (T(4, A)) {
     WriteTargetShorthand(h);
@@ -291,6 +298,18 @@ void TRegexConverter::ConvertShorthand(TRegexTreeToken* Token) {
   // How far the source's negated shorthands reach, for a negated one the
   // target no longer writes as such.
   if (h.N && h.NoteNegation && (!S(4, 33) || !S(4, 34))) Differences.Add(NegatedShorthandText(SourceFlavor));
+  CompareNegatedLineBreaks(h);
+}
+
+// A negated shorthand that stands for a whole negated class takes line
+// breaks by each side's rule for negated classes.
+void TRegexConverter::CompareNegatedLineBreaks(const TShorthand& H) {
+  if (!H.N || (H.C && !H.S)) return;
+  const bool sourceExcludes = S(4, 3) && !SourceOptions().DotAll;
+  const bool targetExcludes = T(4, 3) && !TargetOptions().DotAll;
+  if (sourceExcludes != targetExcludes)
+    AddSidePair(Differences, sourceExcludes ? msg::kNegatedClassLineBreaks : msg::kNegatedClassMatchesLineBreaks,
+                sourceExcludes ? msg::kNegatedClassMatchesLineBreaks : msg::kNegatedClassLineBreaks);
 }
 
 void TRegexConverter::WriteTargetShorthand(TShorthand& H) {
@@ -302,7 +321,9 @@ void TRegexConverter::WriteTargetShorthand(TShorthand& H) {
   CopyToken(H.Token);
   H.NoteNegation = false;
   if (!H.N) return;
-  if (IsCodePageFlavor(SourceFlavor) || IsCodePageFlavor(TargetFlavor))
+  // How far the negation reaches; between code-page flavors that differ
+  // only in negating every character the general pair tells it.
+  if ((IsCodePageFlavor(SourceFlavor) || IsCodePageFlavor(TargetFlavor)) && S(4, 33) != T(4, 33))
     CompareFlavorBehavior(33, msg::kNegatesCodePage, msg::kNegatesAscii);
   else if (S(4, 33) != T(4, 33) || S(4, 34) != T(4, 34))
     Differences.Add(NegatedShorthandText(SourceFlavor) + u"  " + NegatedShorthandText(TargetFlavor));
@@ -310,19 +331,25 @@ void TRegexConverter::WriteTargetShorthand(TShorthand& H) {
 
 void TRegexConverter::WriteShorthandRanges(TShorthand& H) {
   const int A = H.A;
-  bool sole = H.S;
-  if (!H.C) {
-    Output.AppendString(u"[");
-    sole = true;
-  }
+  const bool sole = H.S || !H.C;
   const bool caseless = TargetOptions().CaseInsensitive;
+  // Letters written into a target that folds case beyond ASCII also match
+  // the characters that fold to them (the long s, the Kelvin sign, the
+  // dotted and dotless i), which no shorthand of letters and digits takes.
+  if ((A == 12 || (A != 8 && A != 22 && A != 30)) && CaseModeOf(TargetOptions(), TargetFlavor, true) == cmUnicode)
+    AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
   // The members, as a set.
   auto members = [&]() -> TPatternChar* {
     switch (A) {
       case 8:
         return TPatternChar::CreateRange(u'0', u'9');
-      case 12:
-        return TPatternChar::CreateFromSorted(u"09AZ__az");
+      case 12: {
+        TPatternChar* w = TPatternChar::CreateRange(u'0', u'9');
+        w->IncludeRange(u'A', u'Z');
+        w->IncludeRange(u'a', u'z');
+        w->Include(u'_');
+        return w;
+      }
       case 22: {
         std::u16string chars = u"\t\n\r ";
         if (S(4, 25)) chars += u'\x0B';
@@ -332,11 +359,16 @@ void TRegexConverter::WriteShorthandRanges(TShorthand& H) {
       }
       case 30:
         return TPatternChar::CreateChars(u"\t ");
-      default:
-        return TPatternChar::CreateFromSorted(u"09AFaf");
+      default: {
+        TPatternChar* x = TPatternChar::CreateRange(u'0', u'9');
+        x->IncludeRange(u'A', u'F');
+        x->IncludeRange(u'a', u'f');
+        return x;
+      }
     }
   };
   if (!H.N || (S(4, 33) && sole)) {
+    if (!H.C) Output.AppendString(u"[");
     if (H.N) Output.AppendString(u"^");
     switch (A) {
       case 8:
@@ -362,16 +394,25 @@ void TRegexConverter::WriteShorthandRanges(TShorthand& H) {
         Output.AppendString(caseless ? u"0-9A-F" : u"0-9A-Fa-f");
         break;
     }
-  } else if (S(4, 33)) {
-    // A negated shorthand among other items, negating beyond ASCII: its
-    // complement over every character.
-    Generator.WriteCharSet(members()->Invert(), false, 0, true, true);
+    if (!H.C) Output.AppendString(u"]");
   } else {
-    Generator.WriteCharSet(members()->InvertAscii(), false, 0, true, true);
+    // A negated shorthand among other items: its complement, over every
+    // character when the source's negation reaches beyond ASCII. A POSIX
+    // bracket expression reads "]", "^", "-" and "\\" by position only.
+    TPatternChar* set = S(4, 33) ? members()->Invert() : members()->InvertAscii();
+    if (T(4, 4) && H.C) {
+      const std::pair<char16_t, bool*> placed[] = {
+          {u']', &PendingBracket}, {u'^', &PendingCaret}, {u'-', &PendingHyphen}, {u'\\', &PendingBackslash}};
+      for (const auto& [c, flag] : placed)
+        if (set->Contains(c)) {
+          set->Exclude(c);
+          *flag = true;
+        }
+    }
+    Generator.WriteCharSet(set, false, 0, true, H.C);
   }
   if (A == 8 && S(4, 9) && !S(4, 10))
     Differences.Add(DigitShorthandText(SourceFlavor) + u"  " + FormatMessage(msg::kNoDigitShorthand, TargetName));
-  if (!H.C) Output.AppendString(u"]");
 }
 
 void TRegexConverter::WriteShorthandAsPosix(TShorthand& H, const std::u16string& Name, bool CodePage, bool Unicode,
@@ -413,6 +454,12 @@ void TRegexConverter::WriteShorthandAsPosix(TShorthand& H, const std::u16string&
                           FormatMessage(msg::kPosixBlankAsciiOnly, TargetName));
       }
     }
+  }
+  // A negated POSIX class that the target cannot write where it stands (in
+  // a class after other items) is written as the complement instead.
+  if (H.N && !Generator.CanWritePosixClass(Name, H.N, H.C, H.S)) {
+    WriteShorthandRanges(H);
+    return;
   }
   Generator.WritePosixClass(55, Name, H.N, H.C, H.S, CodePage, Unicode);
 }
