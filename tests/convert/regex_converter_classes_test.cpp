@@ -249,3 +249,21 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
 
 }  // namespace
 }  // namespace vtq::testing
+
+namespace vtq::testing {
+namespace {
+
+// Nested classes convert recursively; nesting within the token limit must
+// not exhaust the stack.
+TEST_F(ConverterClasses, DeeplyNestedClassesConvert) {
+  const int depth = 24000;
+  std::string regex(depth, '[');
+  regex += "a";
+  regex += std::string(depth, ']');
+  const std::string out = Convert(kJava, kJava, regex);
+  EXPECT_TRUE(out == regex) << out.size();
+  EXPECT_TRUE(Errors().empty());
+}
+
+}  // namespace
+}  // namespace vtq::testing

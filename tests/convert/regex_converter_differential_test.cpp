@@ -236,5 +236,66 @@ TEST(ConverterDifferential, SilentReferenceConversionsMatchTheSameGroups) {
   for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
+// Whole classes with ranges, negation, shorthands and set operations.
+TEST(ConverterDifferential, SilentClassConversionsMatchTheSame) {
+  static const char* const kClasses[] = {"[a-c]",  "[^ab]",    "[\\d_]",      "[a-z&&[^b]]", "[a-z-[b]]", "\\w+",
+                                         "\\D",    "[^\\s]",   "[a\\W]",       "[\\S]",      "[b-a]",     "[-a]",
+                                         "[]a]",   "[^]a]",    "[a[b]]",      "\\s",        "[A-Fx]",    "[\\t-\\r]",
+                                         "[^\\n]", "[.1-3]",   "[\\da-b]+", "x[^\\d]"};
+  std::mt19937 random(81);
+  std::vector<std::string> regexes;
+  for (int i = 0; i < 60; ++i) {
+    std::string r;
+    const int n = 1 + int(random() % 3);
+    for (int k = 0; k < n; ++k) r += kClasses[random() % std::size(kClasses)];
+    regexes.push_back(r);
+  }
+  TRegexConverter c;
+  Engine source, target;
+  int compared = 0;
+  std::set<std::string> failures;
+  for (int s : kFamilies) {
+    for (size_t r = 0; r < regexes.size(); ++r) {
+      const std::string& regex = regexes[r];
+      TRegexOptionsFlavored so;
+      so.SetFlavorDefaults(TRegexFlavor(s));
+      so.MultiLine = so.DotAll = so.FreeSpacing = false;
+      so.CaseInsensitive = r % 3 == 0;
+      so.RestrictToFlavor(TRegexFlavor(s));
+      std::vector<SearchResult> expected;
+      if (!source.Run(s, Utf8ToUtf16(regex), so, expected)) continue;
+      for (int t : kFamilies) {
+        if (t == s) continue;
+        TRegexOptionsFlavored from = so, to;
+        to.SetFlavorDefaults(TRegexFlavor(t));
+        to.MultiLine = to.DotAll = to.FreeSpacing = false;
+        to.CaseInsensitive = so.CaseInsensitive;
+        c.SetSourceFlavor(TRegexFlavor(s));
+        c.SetTargetFlavor(TRegexFlavor(t));
+        TRegexConverterGroupList groups;
+        const std::u16string converted = c.Convert(Utf8ToUtf16(regex), from, to, groups);
+        if (!c.Errors.Empty() || !c.Unsupported.Empty() || !c.Differences.Empty()) continue;
+        const std::string key = std::to_string(s) + "->" + std::to_string(t) + " " + regex;
+        std::vector<SearchResult> got;
+        ++compared;
+        if (!target.Run(t, converted, to, got)) {
+          failures.insert(key + " => " + Utf16ToUtf8(converted) + " does not compile: " +
+                          Utf16ToUtf8(target.Compiler.ErrorMessage()));
+          continue;
+        }
+        for (size_t i = 0; i < std::size(kSubjects); ++i)
+          if (got[i] != expected[i]) {
+            if (!kExpectedDisagreements.count(key))
+              failures.insert(key + " => " + Utf16ToUtf8(converted) + " on \"" + Utf16ToUtf8(kSubjects[i]) +
+                              "\": " + Describe(expected[i]) + " vs " + Describe(got[i]));
+            break;
+          }
+      }
+    }
+  }
+  EXPECT_GT(compared, 500);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
 }  // namespace
 }  // namespace vtq::testing
