@@ -239,4 +239,20 @@ inline constexpr char16_t kDigitClassNd[] = u"%s 与 POSIX 字符类\"位数\"�
 inline constexpr char16_t kDigitClassNdAndCodePage[] = u"%s 匹配只有十进制数字 （Unicode 类别\"第二届\"） 再加上带有一个十进制值与 POSIX 字符类\"位数\"的系统代码中的所有字符。";
 inline constexpr char16_t kDigitClassAscii[] = u"%s 匹配只有 ASCII 数字 0 到 9 与 POSIX 字符类\"位数\"。";
 
+// Unicode properties.
+inline constexpr char16_t kNoGraphemes[] = u"%s 不支持 \\X 以匹配 Unicode 字形";
+inline constexpr char16_t kNoCategories[] = u"%s 不支持 Unicode 类别";
+inline constexpr char16_t kNegatedAnyAddsNothing[] = u"%0:s 不添加任何字符类与 \\P{%1:s}";
+inline constexpr char16_t kNegatedAnyNeverMatches[] = u"%0:s 始终未能匹配每个字符与 \\P{%1:s}。";
+inline constexpr char16_t kNegatedCaseCategoryWrong[] = u"%0:s 无法正确处理否定\"%1:s\"Unicode 类别当正则表达式是大小写不敏感;\\P{%1:s} 将匹配任何字符";
+inline constexpr char16_t kNegatedCaseCategoryInClassWrong[] = u"%0:s 不能正确处理\"%1:s\"Unicode 类别中的否定字符类，当正则表达式是大小写不敏感，导致字符类匹配任意字符";
+inline constexpr char16_t kLowerOneCase[] = u"%s 匹配只有小写字符的 Unicode 类别\"小写字母\"，即使\"不区分大小写\"正则表达式选项打开了。";
+inline constexpr char16_t kLowerBothCases[] = u"%s 匹配大写和小写字符的 Unicode 类别\"小写字母\"当\"不区分大小写\"正则表达式选项打开。";
+inline constexpr char16_t kUpperOneCase[] = u"%s 匹配只有大写字符的 Unicode 类别\"大写字母\"，即使\"不区分大小写\"正则表达式选项打开了。";
+inline constexpr char16_t kUpperBothCases[] = u"%s 匹配大写和小写字符的 Unicode 类别\"大写字母\"当\"不区分大小写\"正则表达式选项打开。";
+inline constexpr char16_t kNoPiPf[] = u"%s 不支持的 Pi （初始标点） 和 Pf （最后标点） Unicode 类别";
+inline constexpr char16_t kNoScripts[] = u"%s 不支持 Unicode 脚本";
+inline constexpr char16_t kNoHyphenBlocks[] = u"%s 不支持在所有在其名称中包含连字符的 Unicode 块";
+inline constexpr char16_t kNoBlocks[] = u"%s 不支持 Unicode 块";
+
 }  // namespace vtq::msg

@@ -7,7 +7,10 @@
 #include "convert/regex_converter.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavored_token_messages.h"
+#include "flavors/flavor_lookups.h"
 #include "pattern/pattern_char.h"
+#include "regex/unicode_property_names.h"
+#include "text/unicode.h"
 
 namespace vtq {
 
@@ -821,6 +824,190 @@ TRegexTreeToken* TRegexConverter::ConvertClassItems(TRegexTreeToken* Item, bool&
     for (; openOperands > 0; --openOperands) Output.AppendString(u"]");
   }
   return nullptr;
+}
+
+// ---- Unicode properties ----
+
+void TRegexConverter::ConvertUnicodeProperty(TRegexTreeToken* Token) {
+  const bool inClass = Token->IsInCharClass();
+  const int index = Token->Aspect.Index;
+  const std::u16string text = SourceRange(Token->StartPos, Token->EndPos);
+  auto upperLast = [&](std::u16string t) {
+    if (!T(7, 9) && !t.empty() && t.back() >= u'a' && t.back() <= u'z') t.back() = char16_t(t.back() - 32);
+    return t;
+  };
+  auto done = [&] {
+    if (!inClass) AddWidth(1);
+  };
+
+  if (index == 0) {
+    const bool behind = Token->IsInLookbehind();
+    if (Generator.CanWriteUnicodeGrapheme(behind)) {
+      Generator.WriteUnicodeGrapheme(behind, Token->Quantifier() != nullptr);
+    } else {
+      AddUnsupported(msg::kNoGraphemes);
+      Output.AppendString(u".");
+    }
+    return done();
+  }
+  if (index == 1 || index == 2) {
+    if (T(7, 1))
+      Output.AppendString(upperLast(text));
+    else if (T(7, 7))
+      Generator.WriteUnicodeCategory(Token->Categories, text.size() > 1 && text[1] == u'P', inClass, false);
+    else {
+      AddUnsupported(msg::kNoCategories);
+      CopyToken(Token);
+    }
+    return done();
+  }
+  if (index == 62 || index == 63) {
+    Token->TokenType = rttInvalid;
+    AddTokenError(Token);
+  }
+
+  // The prefix and the name.
+  std::u16string prefix, name;
+  bool e = text.size() > 1 && text[1] == u'P';
+  if (text.size() == 3) {
+    if (T(7, e ? 2 : 1)) {
+      Output.AppendString(upperLast(text));
+      return done();
+    }
+    prefix = e ? u"\\P{" : u"\\p{";
+    name = text.substr(2, 1);
+  } else if (text.size() > 4 && text[3] == u'^') {
+    if (e) {
+      prefix = u"\\p{";
+      e = false;
+    } else {
+      prefix = T(7, 5) ? u"\\p{^" : u"\\P{";
+      e = true;
+    }
+    name = text.substr(4, text.size() - 5);
+  } else {
+    prefix = text.substr(0, std::min<size_t>(3, text.size()));
+    const size_t open = text.find(u'{'), close = text.rfind(u'}');
+    if (open != std::u16string::npos && close != std::u16string::npos && close > open)
+      name = text.substr(open + 1, close - open - 1);
+    else
+      name = Token->Text;
+  }
+
+  const int special = Token->ReasonAspect.Kind == 7 && Token->ReasonAspect.Index >= 25 && Token->ReasonAspect.Index <= 32
+                          ? Token->ReasonAspect.Index
+                          : index;
+  TUnicodeCategorySet set = Token->Categories;
+  if (special >= 25 && special <= 32) {
+    if (T(7, special)) {
+      Output.AppendString(prefix + UnicodeSpecialPropertyName(special) + u"}");
+    } else if (set && Generator.CanWriteUnicodeCategories(set)) {
+      Generator.WriteUnicodeCategory(set, e, inClass, false);
+    } else if ((set & UnicodeGroupAll) == UnicodeGroupAll) {
+      if (inClass && !e) {
+        Generator.WriteCodePointRange(0, 0xFFFF, true, false);
+      } else if (inClass) {
+        if (Token->IsSoleClassItem() && !T(4, 130))
+          Unsupported.Add(FormatMessage(msg::kNegatedAnyAddsNothing, SourceName, name) + u"  " +
+                          FormatMessage(msg::kNoEmptyClass, TargetName));
+      } else if (e) {
+        if (Generator.CanWriteNoMatch()) {
+          Generator.WriteNoMatch();
+        } else {
+          CopyToken(Token);
+          Unsupported.Add(FormatMessage(msg::kNegatedAnyNeverMatches, SourceName, name) + u"  " +
+                          FormatMessage(msg::kNoNeverMatchToken, TargetName));
+        }
+      } else {
+        Generator.WriteAnyChar(true);
+      }
+    } else {
+      AddUnsupported(msg::kNoCategories);
+      CopyToken(Token);
+    }
+    return done();
+  }
+
+  if (set) {
+    bool anySyntax = false;
+    for (int b : {1, 2, 7, 8, 10, 11, 12, 13}) anySyntax = anySyntax || T(7, b);
+    if (!anySyntax) {
+      AddUnsupported(msg::kNoCategories);
+      CopyToken(Token);
+      return done();
+    }
+    const bool upper = set == UnicodeCategoryBit(ugcLu), lower = set == UnicodeCategoryBit(ugcLl);
+    if (upper || lower) {
+      const bool ciS = SourceOptions().CaseInsensitive, ciT = TargetOptions().CaseInsensitive;
+      const bool cls = inClass && ClassNegated;
+      const int bit = 58 + ((e != cls) != lower ? 1 : 0) * 2 + (inClass ? 1 : 0);
+      const bool b = ciS && (S(7, 8) || S(7, 10) || S(7, 12) || S(7, 13)) && S(7, bit);
+      const char16_t* one = lower ? msg::kLowerOneCase : msg::kUpperOneCase;
+      const char16_t* both = lower ? msg::kLowerBothCases : msg::kUpperBothCases;
+      if (b && (!ciT || T(7, 16) || T(7, 17) || T(7, 18) || (!T(7, 59) && !T(7, 61)))) {
+        set = UnicodeGroupCasedLetter;
+        name.clear();
+      } else if (ciT && T(7, bit)) {
+        if (T(7, inClass ? 63 : 62))
+          Unsupported.Add(FormatMessage(inClass ? msg::kNegatedCaseCategoryInClassWrong : msg::kNegatedCaseCategoryWrong,
+                                        TargetName, Token->Text));
+        else if (!b)
+          AddSidePair(Differences, one, both);
+      } else if (b) {
+        AddSidePair(Differences, both, one);
+      }
+    } else if (set == UnicodeGroupCasedLetter && !T(7, 16) && !T(7, 17) && !T(7, 18) && T(7, 63)) {
+      // The one-case sentence of the category the target picks first, for
+      // the source, then the both-cases sentence for the target.
+      const bool up = T(7, 59);
+      AddSidePair(Differences, up ? msg::kUpperOneCase : msg::kLowerOneCase,
+                  up ? msg::kUpperBothCases : msg::kLowerBothCases);
+    }
+    const bool punct = set == UnicodeCategoryBit(ugcPi) || set == UnicodeCategoryBit(ugcPf);
+    uint8_t reason = 0;
+    if (!name.empty() && RegexFlavorCheckCategory(TargetFlavor, name, reason) && (!punct || S(7, 24) == T(7, 24))) {
+      Output.AppendString(prefix + name + u"}");
+    } else if (!punct || !T(7, 23)) {
+      Generator.WriteUnicodeCategory(set, e, inClass, inClass && !Token->Prev && !Token->Next);
+    } else {
+      Output.AppendString(prefix + name + u"}");
+      AddUnsupported(msg::kNoPiPf);
+    }
+    return done();
+  }
+
+  if (Token->Script) {
+    if (T(7, 33) || T(7, 34)) {
+      uint8_t reason = 0;
+      if (RegexFlavorCheckScript(TargetFlavor, name, reason))
+        Output.AppendString(prefix + name + u"}");
+      else
+        Output.AppendString(prefix + (T(7, 34) ? u"Is" : u"") + UnicodeScriptNamesUnderscore()[Token->Script] + u"}");
+    } else {
+      AddUnsupported(msg::kNoScripts);
+    }
+    return done();
+  }
+
+  if (Token->Block) {
+    if (T(7, 39) || T(7, 40) || T(7, 41)) {
+      uint8_t reason = 0;
+      if (RegexFlavorCheckBlock(TargetFlavor, name, reason)) {
+        Output.AppendString(prefix + name + u"}");
+      } else {
+        const std::u16string block = UnicodeBlockNamesNoSpace()[Token->Block];
+        Output.AppendString(prefix + (T(7, 40) ? u"In" : T(7, 39) ? u"" : u"Is") + block + u"}");
+        if (T(7, 44) && block.find(u'-') != std::u16string::npos) AddUnsupported(msg::kNoHyphenBlocks);
+      }
+    } else {
+      AddUnsupported(msg::kNoBlocks);
+    }
+    return done();
+  }
+
+  // POSIX-like property names go with the POSIX classes.
+  ConvertPosixClass(Token);
+  done();
 }
 
 }  // namespace vtq

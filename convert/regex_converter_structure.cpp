@@ -521,10 +521,6 @@ void TRegexConverter::ConvertOtherToken(TRegexTreeToken*& Token) {
 
 void TRegexConverter::ConvertPosixClass(TRegexTreeToken* Token) { CopyToken(Token); }
 
-void TRegexConverter::ConvertUnicodeProperty(TRegexTreeToken* Token) {
-  CopyToken(Token);
-  AddWidth(1);
-}
 
 // ---- quantifiers ----
 

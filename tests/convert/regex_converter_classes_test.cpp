@@ -267,3 +267,49 @@ TEST_F(ConverterClasses, DeeplyNestedClassesConvert) {
 
 }  // namespace
 }  // namespace vtq::testing
+
+namespace vtq::testing {
+namespace {
+
+constexpr int kDotNet11 = 4;
+
+TEST_F(ConverterClasses, UnicodeProperties) {
+  const std::vector<Case> cases = {
+      {"short form upper-cased", kPerl, kJava, "\\pl", "\\pL", {}},
+      {"caret negation without its form", kPerl, kDotNet, "\\p{^Lu}x\\P{^Lu}", "\\P{Lu}x\\p{Lu}", {}},
+      {"any character inside a class", kPerl, kDotNet, "[\\p{Any}]", "[\\u0000-\\uFFFF]", {}},
+      {"a script rebuilt from its index", kPerl, kJava, "\\p{Tai Le}", "\\p{IsTai_Le}", {}},
+      {"a block with the In prefix", kPerl, kJava, "\\p{Basic Latin}", "\\p{InBasicLatin}", {}},
+      {"a block with a hyphen", kPerl, kDotNet11, "\\p{Latin-1 Supplement}", "\\p{IsLatin-1Supplement}",
+       {msg::kNoHyphenBlocks}},
+      {"no graphemes", kPerl, kJavaScript, "\\X", ".", {msg::kNoGraphemes}},
+      {"no scripts", kPerl, kDotNet, "a\\p{Greek}", "a", {msg::kNoScripts}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(Convert(c.Source, c.Target, c.Regex), c.Output);
+    Strings unsupported;
+    for (const char16_t* m : c.Unsupported) unsupported.push_back(Tgt(m));
+    EXPECT_EQ(Unsupported(), unsupported);
+    EXPECT_EQ(Errors(), Strings{});
+  }
+}
+
+TEST_F(ConverterClasses, NegatedAny) {
+  TKVEditorDataUnicodeString never;
+  TRegexGenerator g;
+  g.Flavor = TRegexFlavor(kJavaScript);
+  g.Output = &never;
+  g.WriteNoMatch();
+  EXPECT_EQ(Convert(kPerl, kJavaScript, "a\\P{Any}"), "a" + Utf16ToUtf8(never.Text));
+  EXPECT_EQ(Convert(kPerl, kJavaScript, "[a\\P{Any}]"), "[a]");
+  EXPECT_TRUE(Unsupported().empty());
+  // Alone in a class of a target without empty classes: the class goes too.
+  EXPECT_EQ(Convert(kPerl, kDotNet, "x[\\P{Any}]"), "x");
+  // (The lists are sorted.)
+  EXPECT_EQ(Unsupported(), (Strings{Tgt(msg::kNoEmptyClass),
+                                    Src(msg::kNegatedAnyAddsNothing, u"Any") + "  " + Tgt(msg::kNoEmptyClass)}));
+}
+
+}  // namespace
+}  // namespace vtq::testing
