@@ -181,7 +181,8 @@ const std::map<std::string, std::string> kNotClassRules = {
 
 TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
   const int flavors[] = {5, 13, 20, 42, 80, 94, 98, 101, 115, 117, 118, 124};
-  const char* const items[] = {"\\d", "\\D", "\\w", "\\W", "\\s", "\\S", "\\h", "\\H"};
+  const char* const items[] = {"\\d", "\\D",      "\\w",     "\\W", "\\s", "\\S",
+                               "\\h", "\\H",      "\\p{Lu}", "\\P{L}", "\\p{Greek}"};
   TRegexCompilerFlavored compiler(false);
   TRegexConverter c;
   std::map<std::string, Members> cache;
@@ -201,7 +202,9 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
         const std::string regex = context == 0 ? item : std::string(context == 1 ? "[" : "[~") + item + "]";
         for (const bool caseless : {false, true}) {
           // Case-insensitivity matters only for the items with letters.
-          if (caseless && item[1] != 'w' && item[1] != 'W' && item[1] != 'h' && item[1] != 'H') continue;
+          if (caseless && item[1] != 'w' && item[1] != 'W' && item[1] != 'h' && item[1] != 'H' &&
+              std::string(item) != "\\p{Lu}")
+            continue;
           TRegexOptionsFlavored so;
           so.SetFlavorDefaults(TRegexFlavor(s));
           so.MultiLine = so.FreeSpacing = so.DotAll = false;
