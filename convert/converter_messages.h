@@ -255,4 +255,7 @@ inline constexpr char16_t kNoScripts[] = u"%s 不支持 Unicode 脚本";
 inline constexpr char16_t kNoHyphenBlocks[] = u"%s 不支持在所有在其名称中包含连字符的 Unicode 块";
 inline constexpr char16_t kNoBlocks[] = u"%s 不支持 Unicode 块";
 
+// POSIX classes.
+inline constexpr char16_t kNoPosixClasses[] = u"%s 不支持 POSIX 字符类";
+
 }  // namespace vtq::msg
