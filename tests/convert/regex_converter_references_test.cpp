@@ -12,6 +12,7 @@ constexpr int kPerl = 20;
 constexpr int kPcre2 = 42;
 constexpr int kJavaScript = 80;
 constexpr int kRuby = 98;
+constexpr int kJava4 = 9;  // calls, but no named groups
 
 class ConverterReferences : public ConverterFixture {
  protected:
@@ -75,6 +76,7 @@ TEST_F(ConverterReferences, NumbersNamesAndForms) {
       {"named call to a group without a name", kPerl, kRuby, "(?<n>a)(b)(?&n)", "(?<n>a)(?<g2>b)\\g<n>", {},
        {"1:n", "2:g2"}},
       {"call before its group", kPerl, callsNoOrder, "(?1)(a)", "(?1)(a)", {msg::kCallBeforeGroup}, {"1:"}},
+      {"named call into a flavor without group names", kPerl, kJava4, "(?<n>a)(?&n)", "(a)(?1)", {}, {"1:"}},
       {"recursion where only \\g<0> is written", kPerl, kRuby, "a(?R)?b", "a\\g<0>?b", {}, {}},
       {"recursion without recursion and calls", kPerl, kJavaScript, "a(?R)?b", "a(?R)?b", {msg::kNoCalls}, {}},
       {"group zero in a syntax the target lacks", kDotNet, 1, "\\g{0}a", "\\k<0>a", {}, {}},
