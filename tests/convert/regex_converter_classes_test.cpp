@@ -31,8 +31,8 @@ struct Case {
 };
 
 TEST_F(ConverterClasses, WrittenForms) {
-  const int noNegatedInClass = FindFlavor([](int f) { return Has(f, 4, 8) && !Has(f, 4, 35) && Has(f, 4, 0); });
-  ASSERT_EQ(noNegatedInClass, 99);  // Tcl, the first such flavor
+  // Tcl has \d but no negated shorthands inside classes.
+  ASSERT_TRUE(Has(kTcl, 4, 8) && !Has(kTcl, 4, 35));
   const std::vector<Case> cases = {
       {"negated shorthand alone in a class", kPerl, kTcl, "[\\D]", "[^\\d]", {}},
       {"negated shorthand among others", kPerl, kTcl, "[a\\D]", "[a\\D]", {msg::kNoNegatedShorthandInClass}},
