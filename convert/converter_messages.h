@@ -109,4 +109,153 @@ inline constexpr char16_t kLookaroundQuantifierIgnored[] = u"%s 忽略限定符�
 inline constexpr char16_t kLookaroundQuantifierSkips[] = u"%s 跳过任何到处看看，由可选限定符。";
 inline constexpr char16_t kNoLookaroundQuantifier[] = u"%s 不允许量词上四处走走。";
 
+// References, calls, conditionals, branch resets and group names.
+inline constexpr char16_t kDuplicateGroupName[] = u"%s 不允许两个命名捕获组具有相同的名称";
+inline constexpr char16_t kCallBeforeGroup[] = u"%s 要求捕获组要打开任何子例程调用之前到组";
+inline constexpr char16_t kNamedConditionBeforeGroup[] = u"%s 要求命名捕获组将被打开之前任何命名的条件可以引用的组";
+inline constexpr char16_t kEmptyGroupReference[] = u"%s 不允许空组因此到空的反向引用捕获组不能转换";
+inline constexpr char16_t kDroppedLookbehindReference[] = u"%0:s 完全忽略可选饭前的正则表达式。%1:s 并不因此饭前免去转换后的正则表达式。因而不能转换到捕获组内删除饭前的反向引用。";
+inline constexpr char16_t kLookaroundGroupReference[] = u"%0:s 支持捕获组内四处走走。%1:s 对待所有群体内预测先行作为非捕获组。因而不能转换到捕获组内四处走走 regex 中的逆向引用。";
+inline constexpr char16_t kNestedReferenceIgnored[] = u"%0:s 允许使用反向引用，用于引用在组内。%1:s 忽略这种嵌套的引用。";
+inline constexpr char16_t kForwardReferenceIgnored[] = u"%0:s 允许使用反向引用之前打开它们引用组使用。%1:s 忽略这种前向引用。";
+inline constexpr char16_t kNoBackreferences[] = u"%s 不支持反向引用";
+inline constexpr char16_t kNoRecursionLevel[] = u"%s 不支持指定递归级别的反向引用";
+inline constexpr char16_t kOnlyNineBackreferences[] = u"%s 只支持到捕获组的第一次 9 反向引用";
+inline constexpr char16_t kGroupsTenBefore[] = u"%s 要求捕获组 10 和超越，在反向引用到组前开";
+inline constexpr char16_t kTenOctal[] = u";另有 \\10 和超越被视为八进制";
+inline constexpr char16_t kTenLiteral[] = u";另有 \\10 和超越被视为文字数字和个位数反向引用";
+inline constexpr char16_t kNestedReferenceNotAllowed[] = u"%s 要求捕获组完全关闭之前任何反向引用到组";
+inline constexpr char16_t kForwardReferenceNotAllowed[] = u"%s 要求捕获组打开之前任何反向引用到组";
+inline constexpr char16_t kIgnoresUnsetGroups[] = u"%s 忽略反向引用到捕获组的 （尚未） 参加了这场比赛。";
+inline constexpr char16_t kBacktracksUnsetGroups[] = u"%s 回溯时遇到捕获组的 （尚未） 参加了这场比赛的反向引用。";
+inline constexpr char16_t kSelfReferenceAtomic[] = u"%s 对待包含反向引用到自己作为原子组的捕获组。";
+inline constexpr char16_t kSelfReferenceBacktracks[] = u"%s 可以回溯到捕获组包含自己的反向引用。";
+inline constexpr char16_t kRepeatClearsGroups[] = u"%s 清除嵌套捕获组在每个重复组，从以前的重复这些组隔离反向引用的开始";
+inline constexpr char16_t kRepeatKeepsGroups[] = u"%s 更改存储由捕获组，只有当组实际上参与在匹配的过程中，允许反向引用匹配由每组最近捕获的文本的文本";
+inline constexpr char16_t kCallAtomic[] = u"%s 永远不会回溯到子程序调用或递归，治疗呼叫，就好像它被包裹在一个原子组。";
+inline constexpr char16_t kCallBacktracks[] = u"%s 回溯到子程序调用或递归调用或递归后的正则表达式的其余部分未能匹配时。";
+inline constexpr char16_t kCallStoresMatch[] = u"%s 将匹配的子功能调用存储在称为捕获组。";
+inline constexpr char16_t kCallKeepsGroup[] = u"%s 不会改变存储由捕获组制作对它调用子例程时的文本。";
+inline constexpr char16_t kCallIsolates[] = u"%s 隔离捕获组和子程序调用或从捕获组和反向引用外部调用递归的反向引用。";
+inline constexpr char16_t kCallRestores[] = u"%s 时留下一个子程序调用递归到捕获组已经匹配调用之前恢复所有的捕获组。";
+inline constexpr char16_t kCallNeither[] = u"%s 不隔离或还原中子程序调用或递归的捕获组。";
+inline constexpr char16_t kSharedNameReferences[] = u"%s 无法正确处理命名反向引用时使用该名称的多个捕获组";
+inline constexpr char16_t kDuplicateNamesIntro[] = u"正则表达式具有捕获组具有相同的名称。反向引用到这些命名的组将不相同的行为方式在转换后的正则表达式。";
+inline constexpr char16_t kDuplicateNamesSequenceIntro[] = u"正则表达式具有捕获组具有相同名称，在序列或重复的组中。反向引用到这些命名的组将不相同的行为方式在转换后的正则表达式。";
+inline constexpr char16_t kDuplicateNamesOneGroup[] = u"%s 将具有相同名称的捕获组视为同一个组。反向引用始终匹配组最近捕获的文本。";
+inline constexpr char16_t kDuplicateNamesLeftmostParticipating[] = u"%s 视为不同的捕获组具有相同的名称。反向引用指向在参加这场比赛的正则表达式中最左侧的组。";
+inline constexpr char16_t kDuplicateNamesAllRightToLeft[] = u"%s 视为不同的捕获组具有相同的名称。反向引用指向与该名称的正则表达式的所有上述组从右到左。";
+inline constexpr char16_t kDuplicateNamesLeftmost[] = u"%s 视为不同的捕获组具有相同的名称。反向引用指向同名，无论它是否参加这场比赛的正则表达式中最左侧的组。";
+inline constexpr char16_t kRecursionTestName[] = u"%0:s 不能使用 (？ (%1:s) 是 | 没有) 来测试递归当正则表达式中包含一个名为的捕获组\"%1:s";
+inline constexpr char16_t kUndefinedNamedGroup[] = u"反向引用到未定义命名捕获组\"%s";
+inline constexpr char16_t kRelativeBeyond[] = u"反向引用使用超过前面捕获组数目相对数";
+inline constexpr char16_t kUndefinedNumberedGroup[] = u"反向引用到未定义编号的捕获组 %d";
+inline constexpr char16_t kGroupZero[] = u"无效的组数零的反向引用";
+inline constexpr char16_t kNoDefinitionGroups[] = u"%s 不支持子程序定义组";
+inline constexpr char16_t kNoConditionals[] = u"%s 不支持条件";
+inline constexpr char16_t kNoLookaroundConditions[] = u"%s 不支持条件语句使用四处走走";
+inline constexpr char16_t kLookbehindRightToLeft2[] = u"%s 通过匹配正则表达式内部追溯从右到左计算预测先行。";
+inline constexpr char16_t kLookbehindAheadFirst[] = u"%s 评价预测先行通过主题字符串的第一个踩背尽可能多的字符，作为预期通过预测先行，然后匹配正则表达式内部追溯从左到右。";
+inline constexpr char16_t kNoRecursionConditions[] = u"%s 不支持递归检查的条件";
+inline constexpr char16_t kZeroLengthGroupsIntro[] = u"你的正则表达式包含一个或多个组与变量可以查找零长度匹配的限定符。";
+inline constexpr char16_t kZeroLengthGroupsDisagree[] = u"这两种口味不符在试图回溯零长度匹配的这类群体。";
+inline constexpr char16_t kNamedClosedBefore[] = u"%s 要求命名捕获组完全关闭之前任何命名的反向引用到组;带编号的反向引用并没有这种限制";
+inline constexpr char16_t kNoBackrefInLookbehind[] = u"%s 不支持反向引用内部预测先行";
+inline constexpr char16_t kNoBackrefSameLookbehind[] = u"%s 不支持反向引用到捕获组内相同的预测先行";
+inline constexpr char16_t kNoCalls[] = u"%s 不支持正则表达式的子例程调用";
+inline constexpr char16_t kNoRecursion[] = u"%s 不支持正则表达式递归";
+inline constexpr char16_t kNamedCallShared[] = u"%s 不允许命名的子例程调用时使用该名称的多个捕获组";
+inline constexpr char16_t kCallZeroRepeat[] = u"%s 不允许捕获组重复零次子程序调用";
+inline constexpr char16_t kCallRelativeBeyond[] = u"子程序调用使用一个相对的负数，超出前捕获组数目";
+inline constexpr char16_t kCallForwardBeyond[] = u"子程序调用使用一个相对的正数，超过以下的捕获组的数目";
+inline constexpr char16_t kNoGroupRecursionConditions[] = u"%s 不支持递归的特定的捕获组的检查的条件";
+inline constexpr char16_t kConditionRelativeBeyond[] = u"使用一个相对的负数，超出前捕获组数目的条件";
+inline constexpr char16_t kConditionForwardBeyond[] = u"使用一个相对的正数，超过下列捕获组数目的条件";
+inline constexpr char16_t kNoBalancingGroups[] = u"%s 不支持平衡组";
+inline constexpr char16_t kNoBranchReset[] = u"%s 不支持分支重置组";
+inline constexpr char16_t kNoInfiniteRecursion[] = u"%s 不允许正则表达式与潜在的无限递归";
+inline constexpr char16_t kInfiniteRecursionCrashes[] = u"%s 允许正则表达式与潜在的无限递归，无限递归发生时可能损坏应用程序。";
+inline constexpr char16_t kInfiniteRecursionAborts[] = u"%s 允许正则表达式与潜在的无限递归，无限递归发生时中止匹配尝试。";
+inline constexpr char16_t kZeroLengthMovesOn[] = u"%s 超过最小数目的重复后找到这类群体的零长度匹配后着手下一个正则表达式标记。";
+inline constexpr char16_t kZeroLengthBacktracks[] = u"%s 超过最小数目的重复后回溯零长度匹配的这类群体。";
+inline constexpr char16_t kZeroLengthInconsistent[] = u"%s 是在试图回溯零长度匹配的这类群体不一致。";
+
+// Shorthands and character classes.
+inline constexpr char16_t kNegatedShorthandMishandled[] = u"%s 不正确没有否定句柄速记时还包含其他内容的字符类的内部使用";
+inline constexpr char16_t kPosixAsciiOnly[] = u"%s 匹配与 POSIX 字符类中的，只有 ASCII 字符。";
+inline constexpr char16_t kNoNegatedShorthandInClass[] = u"%s 不允许内部字符类否定的速记";
+inline constexpr char16_t kNoUnicode[] = u"%s 不支持 Unicode";
+inline constexpr char16_t kNoDigitShorthand[] = u"%s 不支持 \\d 速记字符类";
+inline constexpr char16_t kNoShorthands[] = u"%s 不支持任何速记字符类";
+inline constexpr char16_t kDigitCodePage[] = u"%s 匹配十进制值与速记 \\d 系统代码中的所有字符。";
+inline constexpr char16_t kDigitAscii[] = u"%s 匹配只有 ASCII 数字 0 到 9 与速记 \\d。";
+inline constexpr char16_t kNegatesCodePage[] = u"%s 只否定否定的速记字符类中的系统代码页中的字符。";
+inline constexpr char16_t kNegatesAscii[] = u"%s 只否定否定的速记字符类中字符的 ASCII 范围中的字符。";
+inline constexpr char16_t kNoPosixWord[] = u"%s 不支持\"词\"字符类";
+inline constexpr char16_t kHNoZeroWidthSpace[] = u"%s 不匹配与速记字符类 \\h\"零宽度空格\"字符 (U + 200B)。";
+inline constexpr char16_t kPosixBlankZeroWidthSpace[] = u"%s 与 POSIX 字符类\"空白\"和\"空间\"匹配\"零宽度空格\"字符 (U + 200B)。";
+inline constexpr char16_t kPosixBlankAsciiOnly[] = u"%s 匹配只有 ASCII 空间和 POSIX 字符类\"空白\"选项卡。";
+inline constexpr char16_t kOnlyNdForDigits[] = u"%s 只可以使用 Unicode 类别\"第二届\"来匹配十进制数。";
+inline constexpr char16_t kSNoZeroWidthSpace[] = u"%s 与速记字符类 \\s 不匹配\"零宽度空格\"字符 (U + 200B)。";
+inline constexpr char16_t kZMatchesZeroWidthSpace[] = u"%s 与 Unicode 类别\"Z\"或\"分隔符\"匹配\"零宽度空格\"字符 (U + 200B)。";
+inline constexpr char16_t kZsMatchesZeroWidthSpace[] = u"%s 匹配\"零宽度的空格\"字符 (U + 200B) 与 Unicode 类别\"Zs\"或\"空间分隔符\"。";
+inline constexpr char16_t kDigitAllUnicode[] = u"%s 匹配所有 Unicode 字符与速记 \\d 与一个十进制值。";
+inline constexpr char16_t kDigitNdAndCodePage[] = u"%s 加一个十进制值与速记 \\d 系统代码中的所有字符匹配只有十进制数字 （Unicode 类别\"第二届\"）。";
+inline constexpr char16_t kDigitNd[] = u"%s 匹配与速记 \\d 只有十进制数字 （Unicode 类别\"第二届\"）。";
+inline constexpr char16_t kNegatesAll[] = u"%s 否定否定的速记字符类中的所有字符。";
+inline constexpr char16_t kEmptyClassNeverMatches[] = u"%s 将始终无法与空的字符类匹配。";
+inline constexpr char16_t kNoNeverMatchToken[] = u"%s 没有始终未能匹配正则表达式标记。";
+inline constexpr char16_t kNegatedClassMatchesLineBreaks[] = u"%s 匹配与否定字符换行字符，除非换行字符添加到否定的字符类。";
+inline constexpr char16_t kNoEmptyClass[] = u"%s 不允许空的字符类";
+inline constexpr char16_t kNestedClassIntro[] = u"你的正则表达式具有否定的字符字符类包含嵌套的字符类。";
+inline constexpr char16_t kNestedNegatedFirst[] = u"%s，否定之前只嵌套的字符类的部分，然后加入该嵌套的类。";
+inline constexpr char16_t kNestedAddedFirst[] = u"%s 第一次加入的嵌套的字符类，然后否定相结合。";
+inline constexpr char16_t kNoClassUnion[] = u"%s 不支持字符类联盟";
+inline constexpr char16_t kNoClassSubtraction[] = u"%s 不支持字符类减法";
+inline constexpr char16_t kEmptyIntersection[] = u"在始终无法匹配的字符类空交集结果";
+inline constexpr char16_t kNoClassIntersection[] = u"%s 不支持字符类交叉口";
+// Per \w category bit 15 to 21: shorthand matches, shorthand does not, POSIX "word" matches, POSIX does not.
+inline constexpr const char16_t* kWordCategoryTexts[7][4] = {
+    {u"%s 匹配字符在 Unicode 类\"Lm\"或\"修饰字母\"的速记 \\w。", u"%s 不匹配字符在 Unicode 类\"Lm\"或\"修饰字母\"的速记 \\w。", u"%s 匹配字符在 Unicode 类\"Lm\"或\"修饰字母\"的 POSIX 字符类\"词\"。", u"%s 与 Unicode 类别\"Lm\"或\"修饰字母\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+    {u"%s 匹配字符在 Unicode 类\"M\"或\"标记\"的速记 \\w。", u"%s 不匹配字符在 Unicode 类\"M\"或\"标记\"的速记 \\w。", u"%s 与 Unicode 类别\"M\"或\"标记\"与\"词\"的 POSIX 字符类中的字符匹配。", u"%s 与 Unicode 类别\"M\"或\"标记\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+    {u"%s 匹配字符在 Unicode 类\"Nl\"或\"字母数字\"的速记 \\w。", u"%s 不匹配字符在 Unicode 类\"Nl\"或\"字母数字\"的速记 \\w。", u"%s 匹配在 Unicode 类别\"Nl\"或\"字母数字\"与\"词\"的 POSIX 字符类的字符。", u"%s 与 Unicode 类别\"Nl\"或\"字母数字\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+    {u"%s 匹配字符的 Unicode 类别\"不\"或\"其他数\"与速记 \\w。", u"%s 不匹配字符在 Unicode 类别\"不\"或\"其他数\"与速记 \\w。", u"%s 匹配字符的 Unicode 类别\"不\"或者\"其他数\"与 POSIX 字符类\"词\"。", u"%s 不匹配字符在 Unicode 类别\"不\"或者\"其他数\"与 POSIX 字符类\"词\"。"},
+    {u"%s 匹配字符的 Unicode 类别\"Pc\"或\"连接符标点\"与速记 \\w。", u"%s 不匹配字符在 Unicode 类\"Pc\"或\"连接符标点\"的速记 \\w。", u"%s 匹配在 Unicode 类别\"Pc\"或\"连接符标点\"与\"词\"的 POSIX 字符类的字符。", u"%s 与 Unicode 类别\"Pc\"或\"连接符标点\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+    {u"%s 匹配字符的 Unicode 类别\"P\"或\"标点符号\"与速记 \\w。", u"%s 不匹配字符在 Unicode 类\"P\"或\"标点符号\"的速记 \\w。", u"%s 匹配在 Unicode 类别\"P\"或\"标点符号\"与\"词\"的 POSIX 字符类的字符。", u"%s 与 Unicode 类别\"P\"或\"标点符号\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+    {u"%s 匹配字符的 Unicode 类别\"S\"或\"符号\"与速记 \\w。", u"%s 不匹配字符在 Unicode 类\"S\"或\"符号\"的速记 \\w。", u"%s 与 Unicode 类别\"S\"或\"符号\"与\"词\"的 POSIX 字符类中的字符匹配。", u"%s 与 Unicode 类别\"S\"或\"符号\"与\"词\"的 POSIX 字符类的字符不匹配。"},
+};
+// Per \s member bit 25 to 28: shorthand matches, shorthand does not, POSIX "space" matches, POSIX does not.
+inline constexpr const char16_t* kSpaceMemberTexts[4][4] = {
+    {u"%s 与速记字符类 \\s 匹配垂直制表符 (0x0B)。", u"%s 与速记字符类 \\s 不匹配垂直制表符 (0x0B)。", u"%s 匹配垂直制表符 (0x0B) 与 POSIX 字符类\"空间\"。", u"%s 不匹配垂直制表符 (0x0B) 与 POSIX 字符类\"空间\"。"},
+    {u"%s 匹配饲料的形式 (0x0c) 与速记字符类 \\s。", u"%s 与饲料的形式不匹配 (0x0c) 与速记字符类 \\s。", u"%s 匹配饲料的形式 (0x0c) 与 POSIX 字符类\"空间\"。", u"%s 与饲料的形式不匹配 (0x0c) 与 POSIX 字符类\"空间\"。"},
+    {u"%s 匹配\"下线\"控制字符 (U + 0085) 与速记字符类 \\s。", u"%s 不匹配\"下线\"控制字符 (U + 0085) 与速记字符类 \\s。", u"%s 匹配\"下线\"控制字符 (U + 0085) 与 POSIX 字符类\"空间\"。", u"%s 不匹配\"下线\"控制字符 (U + 0085) 与 POSIX 字符类\"空间\"。"},
+    {u"%s 与速记字符类 \\s 匹配\"零宽度空格\"字符 (U + 200B)。", kSNoZeroWidthSpace, kPosixBlankZeroWidthSpace, u"%s 与 POSIX 字符类\"空白\"和\"空间\"不匹配\"零宽度空格\"字符 (U + 200B)。"},
+};
+
+// The POSIX "digit" class by reach.
+inline constexpr char16_t kDigitClassAllUnicode[] = u"%s 匹配所有 Unicode 字符十进制值与 POSIX 字符类\"位数\"。";
+inline constexpr char16_t kDigitClassCodePage[] = u"%s 匹配带有一个十进制值与 POSIX 字符类\"位数\"的系统代码中的所有字符。";
+inline constexpr char16_t kDigitClassNd[] = u"%s 与 POSIX 字符类\"位数\"匹配只有十进制数字 （Unicode 类别\"第二届\"）。";
+inline constexpr char16_t kDigitClassNdAndCodePage[] = u"%s 匹配只有十进制数字 （Unicode 类别\"第二届\"） 再加上带有一个十进制值与 POSIX 字符类\"位数\"的系统代码中的所有字符。";
+inline constexpr char16_t kDigitClassAscii[] = u"%s 匹配只有 ASCII 数字 0 到 9 与 POSIX 字符类\"位数\"。";
+
+// Unicode properties.
+inline constexpr char16_t kNoGraphemes[] = u"%s 不支持 \\X 以匹配 Unicode 字形";
+inline constexpr char16_t kNoCategories[] = u"%s 不支持 Unicode 类别";
+inline constexpr char16_t kNegatedAnyAddsNothing[] = u"%0:s 不添加任何字符类与 \\P{%1:s}";
+inline constexpr char16_t kNegatedAnyNeverMatches[] = u"%0:s 始终未能匹配每个字符与 \\P{%1:s}。";
+inline constexpr char16_t kNegatedCaseCategoryWrong[] = u"%0:s 无法正确处理否定\"%1:s\"Unicode 类别当正则表达式是大小写不敏感;\\P{%1:s} 将匹配任何字符";
+inline constexpr char16_t kNegatedCaseCategoryInClassWrong[] = u"%0:s 不能正确处理\"%1:s\"Unicode 类别中的否定字符类，当正则表达式是大小写不敏感，导致字符类匹配任意字符";
+inline constexpr char16_t kLowerOneCase[] = u"%s 匹配只有小写字符的 Unicode 类别\"小写字母\"，即使\"不区分大小写\"正则表达式选项打开了。";
+inline constexpr char16_t kLowerBothCases[] = u"%s 匹配大写和小写字符的 Unicode 类别\"小写字母\"当\"不区分大小写\"正则表达式选项打开。";
+inline constexpr char16_t kUpperOneCase[] = u"%s 匹配只有大写字符的 Unicode 类别\"大写字母\"，即使\"不区分大小写\"正则表达式选项打开了。";
+inline constexpr char16_t kUpperBothCases[] = u"%s 匹配大写和小写字符的 Unicode 类别\"大写字母\"当\"不区分大小写\"正则表达式选项打开。";
+inline constexpr char16_t kNoPiPf[] = u"%s 不支持的 Pi （初始标点） 和 Pf （最后标点） Unicode 类别";
+inline constexpr char16_t kNoScripts[] = u"%s 不支持 Unicode 脚本";
+inline constexpr char16_t kNoHyphenBlocks[] = u"%s 不支持在所有在其名称中包含连字符的 Unicode 块";
+inline constexpr char16_t kNoBlocks[] = u"%s 不支持 Unicode 块";
+
+// POSIX classes.
+inline constexpr char16_t kNoPosixClasses[] = u"%s 不支持 POSIX 字符类";
+
 }  // namespace vtq::msg

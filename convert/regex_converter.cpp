@@ -113,7 +113,30 @@ bool TRegexConverterGroup::MatchesNumber(int32_t ANumber) const {
 
 void TRegexConverterGroup::AddSource(TRegexTreeToken* Token, bool OwnsName) { Sources.push_back({Token, OwnsName}); }
 
+bool TRegexConverterGroup::StartsAfter(const TRegexTreeToken* Token) const {
+  const TRegexTreeToken* t = FirstToken();
+  return t && Token && t->StartPos > Token->StartPos;
+}
+
+bool TRegexConverterGroup::Contains(const TRegexTreeToken* Token) const {
+  if (!Token) return false;
+  for (const TSource& s : Sources)
+    if (s.Token && s.Token->StartPos <= Token->StartPos && s.Token->EndPos >= Token->EndPos) return true;
+  return false;
+}
+
+bool TRegexConverterGroup::StartsBefore(int32_t Pos) const {
+  const TRegexTreeToken* t = FirstToken();
+  return t && t->StartPos < Pos;
+}
+
+bool TRegexConverterGroup::StartsAtOrBefore(int32_t Pos) const {
+  const TRegexTreeToken* t = FirstToken();
+  return t && t->StartPos <= Pos;
+}
+
 TRegexConverterGroup* TRegexConverterGroupList::Add(std::unique_ptr<TRegexConverterGroup> Group) {
+  Group->Index = static_cast<int32_t>(Items.size());
   Items.push_back(std::move(Group));
   return Items.back().get();
 }
@@ -141,6 +164,30 @@ TRegexConverterGroup* TRegexConverterGroupList::FindByNumber(int32_t Number) con
   for (const auto& g : Items)
     if (g->Number == Number) return g.get();
   return nullptr;
+}
+
+bool TRegexConverterGroupList::IsDuplicateName(const std::u16string& Name) const {
+  int n = 0;
+  for (const auto& g : Items)
+    if (g->Name == Name && ++n == 2) return true;
+  return false;
+}
+
+bool TRegexConverterGroupList::MarkNameShared(const std::u16string& Name) {
+  TRegexConverterGroup* g = FindByName(Name);
+  if (!g) return false;
+  g->NameShared = true;
+  NamesShared = true;
+  return true;
+}
+
+TRegexConverterGroup* TRegexConverterGroupList::Next(const TRegexConverterGroup* G) const {
+  const size_t i = static_cast<size_t>(G->Index) + 1;
+  return i < Items.size() ? Items[i].get() : nullptr;
+}
+
+TRegexConverterGroup* TRegexConverterGroupList::Prev(const TRegexConverterGroup* G) const {
+  return G->Index > 0 ? Items[static_cast<size_t>(G->Index) - 1].get() : nullptr;
 }
 
 // ---- construction and settings ----
@@ -228,6 +275,7 @@ std::u16string TRegexConverter::ConvertHere(const std::u16string& Regex, TRegexO
   PendingExtraGroup = false;
   ExtraGroups = 0;
   NextBranchGroup = nullptr;
+  BranchResets.clear();
   ClassNegated = false;
   NegationEnd = 0;
   PendingBracket = PendingCaret = PendingBackslash = PendingHyphen = false;
@@ -392,6 +440,13 @@ TRegexTreeToken* TRegexConverter::ConvertTokens(TRegexTreeToken* First, bool Sto
           ConvertToken(t);
         break;
       default:
+        // A relative reference beyond the groups before it is copied by
+        // the reference conversion, which reports it.
+        if (t->Aspect.Kind == 6 && t->Aspect.Index >= 15 && t->Aspect.Index <= 20 && t->GroupNumber < 0 &&
+            !t->FindGroupBackward()) {
+          ConvertGroup(t);
+          break;
+        }
         AddTokenError(t);
         if (t->Aspect.Kind == 3)
           SkipQuantifiers(t);

@@ -88,6 +88,19 @@ class TRegexConverter {
     bool Repeated = false;
   };
 
+  // One open branch-reset group.
+  struct TBranchResetGroup {
+    // The group the first alternative started at (NextBranchGroup when the
+    // branch reset opened, else the first group created inside it).
+    TRegexConverterGroup* FirstGroup = nullptr;
+    TRegexConverterGroup* Current = nullptr;
+    // Where the alternatives ended so far: the furthest group the next one
+    // would reuse, or Exhausted when an alternative went past the groups
+    // the enclosing alternatives had (it created new ones).
+    TRegexConverterGroup* Furthest = nullptr;
+    bool Exhausted = false;
+  };
+
   TRegexConverter();
   ~TRegexConverter();
   TRegexConverter(const TRegexConverter&) = delete;
@@ -131,6 +144,7 @@ class TRegexConverter {
   int32_t ExtraGroups = 0;
   std::vector<TBackref> Backrefs;
   TRegexConverterGroup* NextBranchGroup = nullptr;
+  std::vector<std::unique_ptr<TBranchResetGroup>> BranchResets;  // innermost last
   bool TopLevelAlternation = false;
   std::vector<std::unique_ptr<TNestDetails>> Nesting;
   std::unique_ptr<TNestDetails> LastClosed;
@@ -260,8 +274,38 @@ class TRegexConverter {
   void OpenAtomicGroup(TRegexTreeToken* Token);
   void DropToken(TRegexTreeToken* Token, int32_t Number);
   void FinishGroups();
+  std::u16string ConvertGroupName(const std::u16string& SourceName);
   void ConvertGroupReferences();
   void CheckDuplicateGroupNames();
+  void CompareRepeatedGroupReset(const TRegexTreeToken* Token);
+  // Token: the called group's token; nil for recursion of the whole regex.
+  void CompareCallBehavior(int SourceAspect, int TargetAspect, const TRegexTreeToken* Token);
+  static std::u16string CallGroupsText(TRegexFlavor Flavor, bool Restores);
+  static std::u16string DuplicateNamesText(TRegexFlavor Flavor);
+  // Whether a group name is used twice in one sequence or in a repeated group.
+  bool NamesInSequenceOrRepeat(const TRegexTreeToken* First, bool InRepeat, std::vector<std::u16string>& Names);
+  // At an alternation operator directly inside a branch reset, and when it
+  // closes: where the alternative ended.
+  void NoteBranchEnd();
+  void StartBranchAlternative();
+  void ConvertBranchReset(TRegexTreeToken* Token);
+  void ConvertBalancingGroup(TRegexTreeToken* Token);
+  // The reference kinds; each answers with the walk's token.
+  void ConvertBackreference(TRegexTreeToken* Token);
+  void ConvertRecursion(TRegexTreeToken* Token, int Aspect);
+  void ConvertCall(TRegexTreeToken* Token);
+  void ConvertCondition(TRegexTreeToken* Token, int Aspect);
+  TBackref& AddBackref(TRegexTreeToken* Token, int Aspect, const TRegexTreeToken* GroupToken);
+  // The reference pass for one record.
+  void RewriteReference(TBackref& B);
+  void RewriteCall(TBackref& B, TRegexConverterGroup& G, int32_t R);
+  void RewriteCondition(TBackref& B, TRegexConverterGroup& G, int32_t R, bool Forward);
+  void RewriteBackreference(TBackref& B, TRegexConverterGroup& G, int32_t R, bool Nested, bool Forward);
+  void ReplaceBackref(TBackref& B, const std::u16string& Text);
+  std::u16string InfiniteRecursionText(TRegexFlavor Flavor);
+  std::u16string ZeroLengthRepeatText(TRegexFlavor Flavor);
+  // Groups with a variable quantifier whose contents can match empty.
+  void CheckGroupRepetition(TRegexTreeToken* Token);
 
   // ---- quantifiers ----
   void ConvertQuantifier(TRegexTreeToken*& Token);
@@ -270,9 +314,51 @@ class TRegexConverter {
   void CheckOptionalGroup(TRegexTreeToken* Quantifier);
   std::u16string QuantifiedLookaroundText(TRegexFlavor Flavor);
 
-  // ---- still copied as written ----
+  // ---- classes and shorthands ----
+  // One shorthand being converted: its aspect, negated (upper case), in a
+  // class, the class's only item; whether the negation note still applies.
+  struct TShorthand {
+    TRegexTreeToken* Token = nullptr;
+    int A = 0;
+    bool N = false, C = false, S = false;
+    bool NoteNegation = true;
+    std::u16string Letter;  // lower case
+  };
   void ConvertCharClass(TRegexTreeToken* Token);
+  // Nested: a class inside another (no width of its own); Flip: inverts the
+  // class's own negation (subtraction written as intersection and back).
+  void WriteCharClass(TRegexTreeToken* Token, bool Nested, bool Flip);
+  // Answers the item at which the caller goes on (an intersection operand
+  // it handles), or nil.
+  TRegexTreeToken* ConvertClassItems(TRegexTreeToken* Item, bool& HasLineBreak, bool Negated);
+  void WriteClassChar(TRegexTreeToken* Token, char16_t Ch);
+  bool CanEmulateClassOperation(const TRegexTreeToken* Item) const;
+  void SaveClassState(bool& Negated);
+  void RestoreClassState(bool Negated);
+  void FlushPendingClassChars();
   void ConvertShorthand(TRegexTreeToken* Token);
+  void WriteTargetShorthand(TShorthand& H);
+  void CompareNegatedLineBreaks(const TShorthand& H);
+  void WriteShorthandRanges(TShorthand& H);
+  void WriteShorthandAsPosix(TShorthand& H, const std::u16string& Name, bool CodePage, bool Unicode, bool Report);
+  void WriteShorthandAsProperties(TShorthand& H);
+  void WriteWordProperties(bool Negated);
+  bool CompareShorthandWithPosix(int SourceBit, int TargetBit, const std::u16string& SourceHas,
+                                 const std::u16string& SourceHasNot, const std::u16string& TargetHas,
+                                 const std::u16string& TargetHasNot);
+  std::u16string SideName(TRegexFlavor Flavor) const;
+  std::u16string DigitShorthandText(TRegexFlavor Flavor) const;
+  std::u16string NegatedShorthandText(TRegexFlavor Flavor) const;
+  std::u16string DigitClassText(uint8_t Form, TRegexFlavor Flavor) const;
+  // Whether one of the flavor's POSIX class forms gives the name ASCII,
+  // code-page or Unicode reach and can write it.
+  static bool HasPosixAsciiVariant(TRegexFlavor Flavor, const std::u16string& Name);
+  static bool HasPosixCodePageVariant(TRegexFlavor Flavor, const std::u16string& Name);
+  static bool HasPosixUnicodeVariant(TRegexFlavor Flavor, const std::u16string& Name);
+  // The flavors that work on 8-bit code-page text.
+  static bool IsCodePageFlavor(TRegexFlavor Flavor);
+
+  // ---- still copied as written ----
   void ConvertPosixClass(TRegexTreeToken* Token);
   void ConvertUnicodeProperty(TRegexTreeToken* Token);
 

@@ -185,6 +185,9 @@ void TRegexConverter::StartNextAlternative() {
     TNestDetails& e = *Nesting.back();
     e.AltWidth = e.Width;
     e.Width = 0;
+    // The groups of the next alternative of a branch reset take the
+    // numbers of the first one's again.
+    if (e.Kind == 4) StartBranchAlternative();
   }
   FinishGroups();
 }

@@ -34,9 +34,21 @@ class TRegexConverterGroup {
   bool NameBackreferenced = false;
   bool NameShared = false;
 
+  // Position in the list's creation order.
+  int32_t Index = 0;
+
   virtual bool MatchesName(const std::u16string& AName) const;
   virtual bool MatchesNumber(int32_t ANumber) const;
   void AddSource(TRegexTreeToken* Token, bool OwnsName);
+  // The first source group's token; nil for a group the converter added.
+  TRegexTreeToken* FirstToken() const { return Sources.empty() ? nullptr : Sources.front().Token; }
+  // The first source starts after the token starts.
+  bool StartsAfter(const TRegexTreeToken* Token) const;
+  // Some source encloses the token.
+  bool Contains(const TRegexTreeToken* Token) const;
+  // The first source starts before / at or before a source position.
+  bool StartsBefore(int32_t Pos) const;
+  bool StartsAtOrBefore(int32_t Pos) const;
 };
 
 class TRegexConverterGroupList {
@@ -51,6 +63,13 @@ class TRegexConverterGroupList {
   TRegexConverterGroup* FindBySourceNumber(int32_t Number) const;
   TRegexConverterGroup* FindByName(const std::u16string& Name) const;
   TRegexConverterGroup* FindByNumber(int32_t Number) const;
+  // At least two groups bear the target name.
+  bool IsDuplicateName(const std::u16string& Name) const;
+  // Marks the first group bearing the name as shared; False when none does.
+  bool MarkNameShared(const std::u16string& Name);
+  // The neighbours in creation order; nil at either end.
+  TRegexConverterGroup* Next(const TRegexConverterGroup* G) const;
+  TRegexConverterGroup* Prev(const TRegexConverterGroup* G) const;
 };
 
 }  // namespace vtq

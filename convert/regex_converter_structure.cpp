@@ -1,9 +1,8 @@
-// Groups, lookaround, other tokens and quantifiers. Capturing, named,
-// non-capturing and atomic groups, lookaround, mode-modifier groups and
-// spans are converted; conditionals, branch resets, balancing and definition
-// groups, references, calls and recursion are still copied as written (with
-// their contents), and count as variable width. Character classes,
-// shorthands, POSIX classes and Unicode properties are copied too.
+// Groups, lookaround, conditionals, other tokens and quantifiers: every
+// kind of group opens a scope, converts its contents and closes it;
+// references, calls and recursion are recorded for the reference pass
+// (regex_converter_references.cpp). Character classes, shorthands, POSIX
+// classes and Unicode properties are converted in the class files.
 #include <climits>
 
 #include "convert/converter_messages.h"
@@ -25,6 +24,11 @@ bool IsGroupKind(int K) {
          K == 161;
 }
 
+bool IsBackrefKind(int K) {
+  return K == 3 || K == 4 || (K >= 7 && K <= 12) || (K >= 15 && K <= 20) || K == 24 || K == 28 ||
+         (K >= 39 && K <= 50) || K == 54 || K == 56 || K == 60 || K == 62 || K == 88 || K == 90;
+}
+
 bool IsQuantifier(const TRegexTreeToken* T, int Index) { return T && T->Aspect.Kind == 3 && T->Aspect.Index == Index; }
 
 // The quantifier that follows a token in its chain: its own quantifier, or
@@ -43,20 +47,6 @@ int SecondaryIndex(const TRegexTreeToken* T, int Kind) {
 }  // namespace
 
 // ---- group list helpers ----
-
-TRegexConverterGroup* TRegexConverter::TakeGroup(TRegexTreeToken* Token) {
-  if (!Groups) return nullptr;
-  auto g = std::make_unique<TRegexConverterGroup>();
-  if (Token) g->AddSource(Token, true);
-  g->OutputPos = OutputLength();
-  return Groups->Add(std::move(g));
-}
-
-TRegexConverterGroup* TRegexConverter::NumberedGroup(TRegexTreeToken* Token) {
-  TRegexConverterGroup* g = TakeGroup(Token);
-  if (g && g->Number == 0) g->Number = ++Groups->Count;
-  return g;
-}
 
 void TRegexConverter::OpenGroup(TRegexTreeToken* Token) {
   TRegexConverterGroup* g = nullptr;
@@ -80,7 +70,7 @@ void TRegexConverter::DropToken(TRegexTreeToken* Token, int32_t Number) {
     const int k = t->Aspect.Kind == 6 ? t->Aspect.Index : -1;
     if (IsCapturingKind(k) || ((k == 70 || k == 71) && !t->GroupName.empty())) {
       TRegexConverterGroup* g = TakeGroup(t);
-      g->Number = Number;
+      if (g->Number == 0) g->Number = Number;
     }
   };
   visit(Token);
@@ -105,43 +95,128 @@ void TRegexConverter::FinishGroups() {
   }
 }
 
-// Numbers the groups left without one while writing (named groups that the
-// target numbers after the others), after the groups written without a
-// converter group. References are still copied as written.
-void TRegexConverter::ConvertGroupReferences() {
-  if (!Groups || Groups->Items.empty()) return;
-  Groups->Count += ExtraGroups;
-  for (const auto& g : Groups->Items)
-    if (g->Number == 0) g->Number = ++Groups->Count;
-}
-void TRegexConverter::CheckDuplicateGroupNames() {}
-
 // ---- groups ----
 
 void TRegexConverter::ConvertGroup(TRegexTreeToken*& Token) {
   const int index = Token->Aspect.Kind == 6 ? Token->Aspect.Index : -1;
-  const int k = index == 2 ? SecondaryIndex(Token, 6) : index;
+  const int second = SecondaryIndex(Token, 6);
+
+  // Calls that may recurse without end.
+  if (index == 135) {
+    if (S(6, 135) == T(6, 135)) {
+      if (T(6, 135) && T(0, 39))
+        Differences.Add(InfiniteRecursionText(TargetFlavor));
+      else if (!T(6, 135))
+        Unsupported.Add(InfiniteRecursionText(TargetFlavor));
+    } else {
+      Unsupported.Add(InfiniteRecursionText(SourceFlavor) + u"  " + InfiniteRecursionText(TargetFlavor));
+    }
+  }
 
   // A group the target cannot take empty is left out with its quantifiers.
   if (T(6, 2) && IsGroupKind(index) && !Token->HasContent()) {
     if (IsCapturingKind(index))
-      if (TRegexConverterGroup* g = TakeGroup(Token)) g->Number = -5;
+      if (TRegexConverterGroup* g = TakeGroup(Token); g && g->Number == 0) g->Number = -5;
     SkipQuantifiers(Token);
     return;
   }
 
-  if (k >= 158 && k <= 161) {
-    ConvertModeGroup(Token);
+  // References with rules of their own.
+  const bool special = index == 13 || index == 23 || index == 26 || index == 58 || index == 89;
+  if (special) {
+    if (const TRegexTreeToken* q = Token->Quantifier(); q && q->RepeatMin == 0) {
+      SkipQuantifiers(Token);
+      return;
+    }
+  }
+  if (index == 23) {
+    if (!Token->GroupName.empty()) {
+      Errors.Add(FormatMessage(msg::kUndefinedNamedGroup, Token->GroupName));
+    } else if (Token->GroupNumber < 0) {
+      // A relative reference beyond the groups before it stays as written.
+      CopyToken(Token);
+      Errors.Add(msg::kRelativeBeyond);
+    } else {
+      std::u16string text = msg::kUndefinedNumberedGroup;
+      std::u16string number;
+      for (char c : std::to_string(Token->GroupNumber)) number += char16_t(c);
+      text.replace(text.find(u"%d"), 2, number);
+      Errors.Add(text);
+    }
     return;
   }
-  if (IsNamedKind(k)) {
+  if (index == 13) {
+    if (!T(6, 13))
+      Errors.Add(msg::kGroupZero);
+    else if (second >= 0 && T(6, second))
+      CopyToken(Token);
+    else
+      Output.AppendString(u"\\k<0>");
+    return;
+  }
+  if (IsBackrefKind(index) || (special && (T(6, index) || !Generator.CanWriteNoMatch()))) {
+    ConvertBackreference(Token);
+    return;
+  }
+  if (index >= 98 && index <= 103) {
+    ConvertRecursion(Token, index);
+    return;
+  }
+  if (second >= 98 && second <= 103) {
+    ConvertRecursion(Token, second);
+    return;
+  }
+  if (index == 55 || (index >= 104 && index <= 127) || index == 132 || (index >= 135 && index <= 137)) {
+    ConvertCall(Token);
+    return;
+  }
+
+  const int k = index == 2 ? second : index;
+  bool stopAtAlternation = false;
+  TRegexTreeToken* children = Token->FirstChild.get();
+  // A conditional reduced to one branch writes no parentheses of its own.
+  auto oneBranch = [&](bool Yes) {
+    if (!Token->FirstChild) return false;
+    if (Yes) {
+      stopAtAlternation = true;
+    } else {
+      children = Token->FirstChild->IsAlternationOperator() ? Token->FirstChild->Next.get()
+                                                            : Token->FirstChild->NextAlternative();
+    }
+    PushNest(Token, nullptr, nullptr, nullptr, 3);
+    return true;
+  };
+  auto anyConditional = [&] {
+    for (int i = 139; i <= 157; ++i)
+      if (i != 150 && T(6, i)) return true;
+    return false;
+  };
+
+  if (k == 70 || k == 71) {
+    ConvertBalancingGroup(Token);
+  } else if (IsNamedKind(k)) {
     ConvertNamedGroup(Token);
   } else if (IsCapturingKind(k)) {
     ConvertNumberedGroup(Token);
   } else if (IsLookaheadKind(k) || IsLookbehindKind(k)) {
     if (!ConvertLookaround(Token)) return;
+  } else if (k >= 158 && k <= 161) {
+    ConvertModeGroup(Token);
+    return;
+  } else if (k == 13 || k == 23 || k == 26 || k == 58 || k == 89) {
+    Generator.WriteNoMatch();
+    return;
+  } else if (k == 139 || k == 140 || (k >= 144 && k <= 148) || k == 154 || k == 156) {
+    ConvertCondition(Token, k);
   } else if (k == 31) {
     OpenGroup(Token);
+  } else if (k == 51 || k == 52 || k == 53 || k == 68 || k == 69) {
+    if (second == 70 || second == 71)
+      ConvertBalancingGroup(Token);
+    else
+      ConvertNamedGroup(Token);
+  } else if (k == 67) {
+    ConvertBranchReset(Token);
   } else if (k == 72) {
     if (T(6, 72)) {
       OpenAtomicGroup(Token);
@@ -158,14 +233,59 @@ void TRegexConverter::ConvertGroup(TRegexTreeToken*& Token) {
     } else {
       OpenGroup(Token);
     }
+  } else if (k == 138) {
+    if (!T(6, 138)) AddUnsupported(msg::kNoDefinitionGroups);
+    CopySource(Token->StartPos, Token->StartPos + Token->OpenLength);
+    PushNest(Token, nullptr, nullptr, nullptr, 0);
+  } else if (k == 141 || k == 142 || k == 155) {
+    if (!oneBranch(false)) return;
+  } else if (k == 143) {
+    if (!oneBranch(true)) return;
+  } else if (k == 149 || k == 151) {
+    if (!anyConditional())
+      AddUnsupported(msg::kNoConditionals);
+    else if (!T(6, 149) && !T(6, 151))
+      AddUnsupported(msg::kNoLookaroundConditions);
+    CopySource(Token->StartPos, Token->StartPos + Token->OpenLength);
+    PushNest(Token, nullptr, nullptr, nullptr, 0);
+    CompareFlavorGroupBehavior(81, msg::kLookbehindRightToLeft2, msg::kLookbehindAheadFirst);
+  } else if (k == 150) {
+    if (PendingExtraGroup) {
+      PendingExtraGroup = false;
+      ++ExtraGroups;
+      Output.AppendString(u"(");
+      PushNest(Token, nullptr, nullptr, nullptr, 0);
+    } else {
+      OpenGroup(Token);
+    }
+  } else if (k == 152 || k == 153) {
+    if (!anyConditional()) {
+      AddUnsupported(msg::kNoConditionals);
+    } else if (T(6, 152)) {
+      const std::u16string name = k == 152 ? u"R" : u"R0";
+      if (T(6, 146) && Tree.GroupNames.count(name))
+        Unsupported.Add(FormatMessage(msg::kRecursionTestName, TargetName, name));
+    } else {
+      AddUnsupported(msg::kNoRecursionConditions);
+    }
+    if (T(6, k))
+      CopySource(Token->StartPos, Token->StartPos + Token->OpenLength);
+    else
+      Output.AppendString(u"(?(R)");
+    PushNest(Token, nullptr, nullptr, nullptr, 0);
+  } else if (k == 157) {
+    if (T(6, 157)) {
+      CopySource(Token->StartPos, Token->StartPos + Token->OpenLength);
+      PushNest(Token, nullptr, nullptr, nullptr, 0);
+    } else {
+      const bool holds = !Token->Text.empty() && (Token->Text[0] == u'=' || Token->Text[0] == u'>');
+      if (!oneBranch(holds)) return;
+    }
   } else {
-    // Still written as in the source: conditionals, branch resets,
-    // balancing and definition groups, references, calls and recursion.
-    CopyToken(Token);
-    CheckVariableWidth(false);
     return;
   }
-  ConvertTokens(Token->FirstChild.get(), false);
+  if (Token->FirstChild) CheckGroupRepetition(Token);
+  ConvertTokens(children, stopAtAlternation);
   CloseGroup(Token);
 }
 
@@ -207,6 +327,7 @@ void TRegexConverter::ConvertNumberedGroup(TRegexTreeToken* Token) {
     PushNest(Token, nullptr, nullptr, g, 0);
     return;
   }
+  CompareRepeatedGroupReset(Token);
   TRegexConverterGroup* g = TakeGroup(Token);
   if (TargetOptions().ExplicitCapture || PendingExtraGroup) {
     if (g->Name.empty()) {
@@ -225,16 +346,17 @@ void TRegexConverter::ConvertNumberedGroup(TRegexTreeToken* Token) {
 }
 
 void TRegexConverter::ConvertNamedGroup(TRegexTreeToken* Token) {
+  CompareRepeatedGroupReset(Token);
   TRegexConverterGroup* g = TakeGroup(Token);
   uint8_t lookaround = 0;
   const bool unnumbered = InUnnumberedLookaround(Token, lookaround);
-  if (!T(6, 32) && !T(6, 34) && !T(6, 37)) {
-    if (Tree.IsDuplicateName(Token->GroupName)) AddUnsupported(msg::kNoNamedCapture);
+  if ((!T(6, 32) && !T(6, 34) && !T(6, 37)) || (!BranchResets.empty() && !T(6, 68))) {
+    if (BranchResets.empty() && Tree.IsDuplicateName(Token->GroupName)) AddUnsupported(msg::kNoNamedCapture);
     Output.AppendString(T(6, 1) ? u"\\(" : u"(");
     if (!TargetOptions().ExplicitCapture && g->Number == 0)
       g->Number = unnumbered ? (lookaround == 76 ? -2 : -3) : ++Groups->Count;
   } else {
-    if (g->Name.empty()) g->Name = Token->GroupName;
+    if (g->Name.empty()) g->Name = ConvertGroupName(Token->GroupName);
     const int second = SecondaryIndex(Token, 6);
     int syntax = IsNamedKind(second) && T(6, second) ? second
                  : T(6, Token->Aspect.Index)        ? Token->Aspect.Index
@@ -273,7 +395,24 @@ bool TRegexConverter::ConvertLookaround(TRegexTreeToken*& Token) {
     else if (Token->IsInLookbehind() && !T(6, 85))
       AddUnsupported(msg::kNoLookaheadInLookbehind);
   }
-  CopySource(Token->StartPos, Token->StartPos + Token->OpenLength);
+  // The condition of a conditional.
+  const TRegexTreeToken* parent = Token->Parent;
+  const int pk = parent && parent->Aspect.Kind == 6 ? parent->Aspect.Index : -1;
+  const TRegexTreeToken* firstChild = parent ? parent->FirstChild.get() : nullptr;
+  if (firstChild && firstChild->IsCommentOrWhitespace()) firstChild = firstChild->NextSignificant();
+  if ((pk == 149 || pk == 151) && firstChild == Token) {
+    if (pk == 151 && !T(6, 151)) {
+      Output.AppendString(u"(?=");
+    } else if (T(6, 150) && k == 74 && !S(6, 150)) {
+      PendingExtraGroup = false;
+      Output.AppendString(u"(");
+    } else {
+      if (T(6, 150) && pk == 149) PendingExtraGroup = true;
+      CopySource(Token->StartPos, Token->StartPos + Token->OpenLength);
+    }
+  } else {
+    CopySource(Token->StartPos, Token->StartPos + Token->OpenLength);
+  }
   const bool behind = IsLookbehindKind(k);
   if (S(6, k) && T(6, k) && Token->ContainsCapturingGroup() && !S(6, behind ? 83 : 76) && !T(6, behind ? 83 : 76)) {
     if (k == 75 || k == 82)
@@ -288,6 +427,13 @@ void TRegexConverter::CloseGroup(TRegexTreeToken* Token) {
   if (Nesting.empty()) return;
   if (Nesting.back()->Kind != 3) {
     Output.AppendString(T(6, 1) ? u"\\)" : u")");
+    if (Nesting.back()->Kind == 4 && !BranchResets.empty()) {
+      // The groups after a branch reset follow the furthest alternative.
+      NoteBranchEnd();
+      const TBranchResetGroup& r = *BranchResets.back();
+      NextBranchGroup = r.Exhausted ? nullptr : r.Furthest;
+      BranchResets.pop_back();
+    }
     CheckAlternativeWidth();
     FinishGroups();
   }
@@ -373,18 +519,16 @@ void TRegexConverter::ConvertOtherToken(TRegexTreeToken*& Token) {
   }
 }
 
-void TRegexConverter::ConvertCharClass(TRegexTreeToken* Token) {
+// POSIX classes are written as in the source; a target without the
+// source's form of them is told so rather than given a class it reads
+// differently.
+void TRegexConverter::ConvertPosixClass(TRegexTreeToken* Token) {
+  const TRegexAspect a = Token->Aspect.Kind == 4 ? Token->Aspect : Token->ReasonAspect;
+  const int form = a.Kind != 4 ? -1 : a.Index >= 67 ? 67 : a.Index >= 55 ? 55 : 37;
+  if (form >= 0 && !T(4, form)) AddUnsupported(msg::kNoPosixClasses);
   CopyToken(Token);
-  AddWidth(1);
 }
 
-void TRegexConverter::ConvertShorthand(TRegexTreeToken* Token) { CopyToken(Token); }
-void TRegexConverter::ConvertPosixClass(TRegexTreeToken* Token) { CopyToken(Token); }
-
-void TRegexConverter::ConvertUnicodeProperty(TRegexTreeToken* Token) {
-  CopyToken(Token);
-  AddWidth(1);
-}
 
 // ---- quantifiers ----
 

@@ -1,0 +1,318 @@
+// Character classes and shorthands: written forms and messages, and the
+// exhaustive check that a silent conversion of a single class item matches
+// exactly the same UTF-16 units in the target flavor as in the source.
+#include <map>
+#include <set>
+
+#include "convert/converter_messages.h"
+#include "flavors/regex_compiler_flavored.h"
+#include "tests/convert/converter_test_util.h"
+
+namespace vtq::testing {
+namespace {
+
+constexpr int kDotNet = 5;
+constexpr int kJava = 13;
+constexpr int kPerl = 20;
+constexpr int kJavaScript = 80;
+constexpr int kTcl = 101;
+constexpr int kPosixEre = 113;
+
+using Strings = std::vector<std::string>;
+
+class ConverterClasses : public ConverterFixture {};
+
+struct Case {
+  const char* What;
+  int Source, Target;
+  const char* Regex;
+  const char* Output;
+  std::vector<const char16_t*> Unsupported;  // formatted with the target's name
+};
+
+TEST_F(ConverterClasses, WrittenForms) {
+  // Tcl has \d but no negated shorthands inside classes.
+  ASSERT_TRUE(Has(kTcl, 4, 8) && !Has(kTcl, 4, 35));
+  const std::vector<Case> cases = {
+      {"negated shorthand alone in a class", kPerl, kTcl, "[\\D]", "[^\\d]", {}},
+      {"negated shorthand among others", kPerl, kTcl, "[a\\D]", "[a\\D]", {msg::kNoNegatedShorthandInClass}},
+      {"subtraction as intersection", kDotNet, kJava, "[a-z-[aeiou]]", "[a-z&&[^aeiou]]", {}},
+      {"intersection as subtraction", kJava, kDotNet, "[a-z&&[^aeiou]]", "[a-z-[aeiou]]", {}},
+      {"reversed range", kPerl, kPerl, "[z-a]", "[a-z]", {}},
+      {"POSIX bracket places ] first and - last", kPerl, kPosixEre, "[a\\]b\\-c]", "[]abc-]", {}},
+      {"a negated class keeps its caret", kPerl, kJavaScript, "[^a]", "[^a]", {}},
+      {"nested classes without union", kJava, kPerl, "[a[bc]]", "[abc]", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(Convert(c.Source, c.Target, c.Regex), c.Output);
+    Strings unsupported;
+    for (const char16_t* m : c.Unsupported) unsupported.push_back(Tgt(m));
+    EXPECT_EQ(Unsupported(), unsupported);
+    EXPECT_EQ(Errors(), Strings{});
+  }
+}
+
+TEST_F(ConverterClasses, CaseInsensitiveRangeIntoACaseSensitiveTarget) {
+  auto caseless = [](TRegexOptionsFlavored& o) { o.CaseInsensitive = true; };
+  const int noOption = FindFlavor([](int f) {
+    return Has(f, 4, 0) && !Keeps(f, [](TRegexOptionsFlavored& o) { o.CaseInsensitive = true; },
+                                  [](const TRegexOptionsFlavored& o) { return o.CaseInsensitive; });
+  });
+  ASSERT_GE(noOption, 0);
+  const std::string out = Convert(kPerl, noOption, "[a-f]", caseless);
+  EXPECT_NE(out.find("A-Fa-f"), std::string::npos) << out;
+}
+
+TEST_F(ConverterClasses, EmptyClasses) {
+  const int noEmptyNoNever = FindFlavor([](int f) {
+    if (!Has(f, 4, 0) || Has(f, 4, 130)) return false;
+    TRegexGenerator g;
+    g.Flavor = TRegexFlavor(f);
+    return !g.CanWriteNoMatch();
+  });
+  const int noEmpty = FindFlavor([](int f) {
+    if (!Has(f, 4, 0) || Has(f, 4, 130)) return false;
+    TRegexGenerator g;
+    g.Flavor = TRegexFlavor(f);
+    return g.CanWriteNoMatch();
+  });
+  ASSERT_GE(noEmpty, 0);
+  EXPECT_FALSE(Convert(kJavaScript, noEmpty, "a[]").empty());
+  EXPECT_TRUE(Unsupported().empty());
+  // "[^]" is the writer's any-character token.
+  TKVEditorDataUnicodeString any;
+  TRegexGenerator g;
+  g.Flavor = TRegexFlavor(noEmpty);
+  g.Output = &any;
+  g.WriteAnyChar(true);
+  EXPECT_EQ(Convert(kJavaScript, noEmpty, "[^]"), Utf16ToUtf8(any.Text));
+  if (noEmptyNoNever >= 0) {
+    EXPECT_EQ(Convert(kJavaScript, noEmptyNoNever, "a[]"), "a");
+    EXPECT_EQ(Unsupported(), Strings{Src(msg::kEmptyClassNeverMatches) + "  " + Tgt(msg::kNoNeverMatchToken)});
+  }
+}
+
+TEST_F(ConverterClasses, ShorthandRoutes) {
+  // An ASCII \w whose negations stay in ASCII, into a flavor without \w:
+  // members, and no note on negation.
+  const int asciiWord = FindFlavor([](int f) { return Has(f, 4, 12) && !Has(f, 4, 13) && !Has(f, 4, 14) && !Has(f, 4, 33); });
+  const int noWord = FindFlavor([](int f) { return !Has(f, 4, 12) && Has(f, 4, 0) && !Has(f, 4, 4); });
+  if (asciiWord >= 0 && noWord >= 0) {
+    EXPECT_EQ(Convert(asciiWord, noWord, "\\w"), "[0-9A-Za-z_]");
+    EXPECT_TRUE(Differences().empty());
+  }
+  // A Unicode \s into a POSIX-only flavor: the writer's space class, with
+  // the members the two disagree on.
+  const std::string out = Convert(kPerl, kPosixEre, "\\s");
+  EXPECT_EQ(out, "[[:space:]]");
+  EXPECT_EQ(Differences(), (Strings{Src(msg::kSpaceMemberTexts[2][0]) + "  " + Tgt(msg::kSpaceMemberTexts[2][3]),
+                                    Src(msg::kWordShorthandUnicode, u"s") + "  " + Tgt(msg::kPosixAsciiOnly)}));
+  // A hexadecimal \H among other items, from a flavor whose negations reach
+  // beyond ASCII, into one without that \h and without POSIX classes: the
+  // complement, never the digits themselves.
+  const int hexH = FindFlavor([](int f) { return Has(f, 4, 31) && Has(f, 4, 33); });
+  const int plain = FindFlavor([](int f) {
+    return Has(f, 4, 0) && !Has(f, 4, 31) && !Has(f, 4, 37) && !Has(f, 4, 55) && !Has(f, 4, 67) && Has(f, 4, 35);
+  });
+  ASSERT_GE(hexH, 0);
+  ASSERT_GE(plain, 0);
+  const std::string hex = Convert(hexH, plain, "[a\\H]");
+  EXPECT_EQ(hex.find("0-9A-Fa-f"), std::string::npos) << hex;
+}
+
+TEST(ConverterClassesPins, CodePageFlavors) {
+  std::vector<int> flavors;
+  for (int f = 0; f < kRegexFlavorCount; ++f)
+    if (TRegexConverter::IsCodePageFlavor(TRegexFlavor(f))) flavors.push_back(f);
+  const std::vector<int> expected = {3,   47,  120, 121, 122, 123, 124, 125, 126, 134, 135, 136, 137, 141, 142, 143,
+                                     144, 148, 149, 150, 151, 155, 156, 157, 158, 162, 163, 164, 165, 166, 167};
+  EXPECT_EQ(flavors, expected);
+}
+
+// ---- the exhaustive membership check ----
+
+// Every UTF-16 unit but the surrogates, in one subject: a single class item
+// matches each member once.
+const std::u16string& AllUnits() {
+  static const std::u16string s = [] {
+    std::u16string t;
+    for (uint32_t c = 1; c < 0x10000; ++c)
+      if (c < 0xD800 || c > 0xDFFF) t += char16_t(c);
+    return t;
+  }();
+  return s;
+}
+
+struct Members {
+  bool Compiled = false;
+  std::vector<bool> Has = std::vector<bool>(0x10000);
+};
+
+Members MatchAll(TRegexCompilerFlavored& Compiler, int Flavor, const std::u16string& Regex,
+                 const TRegexOptionsFlavored& Options) {
+  Members m;
+  Compiler.Flavor = TRegexFlavor(Flavor);
+  std::unique_ptr<TPattern> p = Compiler.CompileWithOptions(Regex, Options);
+  if (!p) return m;
+  m.Compiled = true;
+  TPatternMatcher matcher(std::move(p));
+  TKVEditorDataUnicodeString subject(AllUnits());
+  for (bool found = matcher.FindInData(&subject); found; found = matcher.FindNext()) {
+    TPatternGroup* g = matcher.GroupByNumber(0);
+    const int32_t a = g->GetStart().Offset / 2, b = g->GetStop().Offset / 2;
+    if (b != a + 1) break;  // not a single-unit match: leave the set incomplete
+    m.Has[AllUnits()[size_t(a)]] = true;
+  }
+  return m;
+}
+
+// Disagreements from rules outside the class conversion, by source flavor
+// and regex, each with its reason.
+const std::map<std::string, std::string> kNotClassRules = {
+    {"115 (?i)[\\s]", "a backslash and a literal s: the literal conversion compares which letters are cased, not "
+                       "what they fold to (s and the long s)"},
+    {"115 (?i)[\\S]", "the same for S"},
+    {"117 (?i)[\\s]", "the same, Oracle"},
+    {"117 (?i)[\\S]", "the same, Oracle"},
+    {"115 (?i)[~\\S]", "the same, beside another item"},
+    {"117 (?i)[~\\S]", "the same, beside another item"},
+};
+
+TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
+  const int flavors[] = {5, 13, 20, 42, 80, 94, 98, 101, 115, 117, 118, 124};
+  const char* const items[] = {"\\d", "\\D",      "\\w",     "\\W", "\\s", "\\S",
+                               "\\h", "\\H",      "\\p{Lu}", "\\P{L}", "\\p{Greek}"};
+  TRegexCompilerFlavored compiler(false);
+  TRegexConverter c;
+  std::map<std::string, Members> cache;
+  auto members = [&](int Flavor, const std::u16string& Regex, const TRegexOptionsFlavored& Options) -> const Members& {
+    const std::string key = std::to_string(Flavor) + (Options.CaseInsensitive ? "i " : "c ") + Utf16ToUtf8(Regex);
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, MatchAll(compiler, Flavor, Regex, Options)).first;
+    return it->second;
+  };
+  std::set<std::string> failures;
+  int compared = 0;
+  for (int s : flavors) {
+    for (const char* item : items) {
+      // Alone, alone in a class, and (negated ones) beside another item.
+      for (int context = 0; context < 3; ++context) {
+        if (context == 2 && !(item[1] >= 'A' && item[1] <= 'Z')) continue;
+        const std::string regex = context == 0 ? item : std::string(context == 1 ? "[" : "[~") + item + "]";
+        for (const bool caseless : {false, true}) {
+          // Case-insensitivity matters only for the items with letters.
+          if (caseless && item[1] != 'w' && item[1] != 'W' && item[1] != 'h' && item[1] != 'H' &&
+              std::string(item) != "\\p{Lu}")
+            continue;
+          TRegexOptionsFlavored so;
+          so.SetFlavorDefaults(TRegexFlavor(s));
+          so.MultiLine = so.FreeSpacing = so.DotAll = false;
+          so.CaseInsensitive = caseless;
+          so.RestrictToFlavor(TRegexFlavor(s));
+          const Members& want = members(s, Utf8ToUtf16(regex), so);
+          if (!want.Compiled) continue;
+          for (int t : flavors) {
+            if (t == s) continue;
+            TRegexOptionsFlavored from = so, to;
+            to.SetFlavorDefaults(TRegexFlavor(t));
+            to.MultiLine = to.FreeSpacing = to.DotAll = false;
+            to.CaseInsensitive = caseless;
+            c.SetSourceFlavor(TRegexFlavor(s));
+            c.SetTargetFlavor(TRegexFlavor(t));
+            TRegexConverterGroupList groups;
+            const std::u16string converted = c.Convert(Utf8ToUtf16(regex), from, to, groups);
+            if (!c.Errors.Empty() || !c.Unsupported.Empty() || !c.Differences.Empty()) continue;
+            ++compared;
+            const Members& got = members(t, converted, to);
+            const std::string key = std::to_string(s) + "->" + std::to_string(t) + (caseless ? " (?i)" : " ") + regex +
+                                    " => " + Utf16ToUtf8(converted);
+            if (!got.Compiled) {
+              failures.insert(key + " does not compile");
+              continue;
+            }
+            std::string detail;
+            int shown = 0;
+            for (uint32_t u = 1; u < 0x10000; ++u)
+              if (want.Has[u] != got.Has[u] && shown++ < 6) {
+                char buf[16];
+                snprintf(buf, sizeof buf, " %04X%c", unsigned(u), got.Has[u] ? '+' : '-');
+                detail += buf;
+              }
+            if (!detail.empty() && !kNotClassRules.count(std::to_string(s) + (caseless ? " (?i)" : " ") + regex))
+              failures.insert(key + ":" + detail);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace
+}  // namespace vtq::testing
+
+namespace vtq::testing {
+namespace {
+
+// Nested classes convert recursively; nesting within the token limit must
+// not exhaust the stack.
+TEST_F(ConverterClasses, DeeplyNestedClassesConvert) {
+  const int depth = 24000;
+  std::string regex(depth, '[');
+  regex += "a";
+  regex += std::string(depth, ']');
+  const std::string out = Convert(kJava, kJava, regex);
+  EXPECT_TRUE(out == regex) << out.size();
+  EXPECT_TRUE(Errors().empty());
+}
+
+}  // namespace
+}  // namespace vtq::testing
+
+namespace vtq::testing {
+namespace {
+
+constexpr int kDotNet11 = 4;
+
+TEST_F(ConverterClasses, UnicodeProperties) {
+  const std::vector<Case> cases = {
+      {"short form upper-cased", kPerl, kJava, "\\pl", "\\pL", {}},
+      {"caret negation without its form", kPerl, kDotNet, "\\p{^Lu}x\\P{^Lu}", "\\P{Lu}x\\p{Lu}", {}},
+      {"any character inside a class", kPerl, kDotNet, "[\\p{Any}]", "[\\u0000-\\uFFFF]", {}},
+      {"a script rebuilt from its index", kPerl, kJava, "\\p{Tai Le}", "\\p{IsTai_Le}", {}},
+      {"a block with the In prefix", kPerl, kJava, "\\p{Basic Latin}", "\\p{InBasicLatin}", {}},
+      {"a block with a hyphen", kPerl, kDotNet11, "\\p{Latin-1 Supplement}", "\\p{IsLatin-1Supplement}",
+       {msg::kNoHyphenBlocks}},
+      {"no graphemes", kPerl, kJavaScript, "\\X", ".", {msg::kNoGraphemes}},
+      {"no scripts", kPerl, kDotNet, "a\\p{Greek}", "a", {msg::kNoScripts}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(Convert(c.Source, c.Target, c.Regex), c.Output);
+    Strings unsupported;
+    for (const char16_t* m : c.Unsupported) unsupported.push_back(Tgt(m));
+    EXPECT_EQ(Unsupported(), unsupported);
+    EXPECT_EQ(Errors(), Strings{});
+  }
+}
+
+TEST_F(ConverterClasses, NegatedAny) {
+  TKVEditorDataUnicodeString never;
+  TRegexGenerator g;
+  g.Flavor = TRegexFlavor(kJavaScript);
+  g.Output = &never;
+  g.WriteNoMatch();
+  EXPECT_EQ(Convert(kPerl, kJavaScript, "a\\P{Any}"), "a" + Utf16ToUtf8(never.Text));
+  EXPECT_EQ(Convert(kPerl, kJavaScript, "[a\\P{Any}]"), "[a]");
+  EXPECT_TRUE(Unsupported().empty());
+  // Alone in a class of a target without empty classes: the class goes too.
+  EXPECT_EQ(Convert(kPerl, kDotNet, "x[\\P{Any}]"), "x");
+  // (The lists are sorted.)
+  EXPECT_EQ(Unsupported(), (Strings{Tgt(msg::kNoEmptyClass),
+                                    Src(msg::kNegatedAnyAddsNothing, u"Any") + "  " + Tgt(msg::kNoEmptyClass)}));
+}
+
+}  // namespace
+}  // namespace vtq::testing
