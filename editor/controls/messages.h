@@ -62,4 +62,10 @@ inline constexpr char16_t kDataFormatConversion1[] = u"%0: s 不能使用编辑�
 inline constexpr char16_t kDataFormatConversion2[] = u"此文件将转换为 Unicode 进行编辑。";
 inline constexpr char16_t kDataFormatConversion3[] = u"它将被转换回 %0: s 当您保存该文件。";
 
+// The printers' errors.
+inline constexpr char16_t kNoPrinterFound[] = u"No printer found";
+inline constexpr char16_t kCannotPrintEmptyText[] = u"Cannot print empty text";
+inline constexpr char16_t kPageTooSmall[] = u"Page too small to print text";
+inline constexpr char16_t kPrinterStartFailed[] = u"The printer could not start the print job";
+
 }  // namespace vtq::msg
