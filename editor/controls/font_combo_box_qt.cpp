@@ -198,6 +198,11 @@ void TscFontComboBox::paintEvent(QPaintEvent*) {
   option.currentIcon = QIcon();
   p.drawComplexControl(QStyle::CC_ComboBox, option);
   const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  if (currentIndex() < 0) {
+    p.drawText(edit.adjusted(ShowImagesFontType ? 20 : 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromStdU16String(missing_));
+    return;
+  }
   DrawItem(p, currentIndex(), edit, false, false, false);
 }
 
@@ -241,6 +246,7 @@ void TscFontComboBox::SelectFont() {
   const int selected = currentIndex();
   droppedDown_ = false;
   if (selected < 0) return;
+  missing_.clear();
   if (MoveUsedToTop && selected != 0) {
     const QSignalBlocker block(this);
     const std::u16string entry = Entry(selected);
@@ -262,6 +268,21 @@ void TscFontComboBox::SelectFont() {
     setCurrentIndex(0);
   }
   fontName_ = FaceOf(currentIndex());
+}
+
+void TscFontComboBox::ShowMissingFont(const std::u16string& Name) {
+  if (findText(QString::fromStdU16String(Name), Qt::MatchFixedString) >= 0) {
+    SetFontName(Name);
+    return;
+  }
+  const QSignalBlocker block(this);
+  setCurrentIndex(-1);
+  missing_ = Name;
+  update();
+}
+
+QString TscFontComboBox::DisplayedName() const {
+  return currentIndex() >= 0 ? currentText() : QString::fromStdU16String(missing_);
 }
 
 void TscFontComboBox::SetFontName(const std::u16string& Name) {

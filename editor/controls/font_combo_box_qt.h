@@ -56,6 +56,11 @@ class TscFontComboBox : public QComboBox {
   // Selects the first face equal to Name ignoring case; an unknown name changes nothing.
   void SetFontName(const std::u16string& Name);
   void FillFontList();
+  // Selects Name when it is listed; otherwise selects nothing and shows Name
+  // in the closed box (FontName keeps its value).
+  void ShowMissingFont(const std::u16string& Name);
+  // The face the closed box shows.
+  QString DisplayedName() const;
   int32_t UsedCount() const { return usedCount_; }
   bool DroppedDown() const { return droppedDown_; }
   // Entry I as stored: the face name, "=" and its type code ("TA", "TS", "R").
@@ -82,6 +87,7 @@ class TscFontComboBox : public QComboBox {
   int32_t previewHeight_ = 60;
   bool showPreviewFontName_ = true;
   std::u16string fontName_;
+  std::u16string missing_;
   int32_t usedCount_ = 0;
   bool droppedDown_ = false;
   bool closing_ = false;
