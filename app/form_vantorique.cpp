@@ -35,6 +35,7 @@
 #include "app/vanto_files.h"
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/controls/print_preview_qt.h"
 #include "filesearch/ui/frame_grep.h"
 #include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
@@ -187,6 +188,7 @@ TFormVantorique::~TFormVantorique() {
   if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
   vanto_.OnHelpTopic = nullptr;
+  vanto_.OnPrintTree = nullptr;
 }
 
 // --- Creation ---
@@ -431,6 +433,7 @@ void TFormVantorique::FormCreate() {
   frame_grep_->OnHelpTopic = [this](const std::u16string& Topic) {
     if (vanto_.OnHelpTopic) vanto_.OnHelpTopic(Topic);
   };
+  vanto_.OnPrintTree = [this](const std::u16string& Title) { PrintTree(Title); };
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
   vanto_.SetMainWindow(this);

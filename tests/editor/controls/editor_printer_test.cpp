@@ -159,6 +159,32 @@ TEST_F(EditorPrinterTest, AbortedInOnPrintPageStopsBeforeThatPage) {
   EXPECT_FALSE(view.Printing());
 }
 
+TEST_F(EditorPrinterTest, ASelectionIsCapturedAndCanBePrintedAlone) {
+  TKVEditorPrinter& view = Make(u"");
+  view.SetEditor(nullptr);
+  editor_.reset();
+  data_ = TKVEditorDataBuffered::CreateFromString(test::FormFeedPages(5), 6);
+  editor_ = std::make_unique<TKVEditorText>(&view);
+  editor_->SetData(data_.get());
+  editor_->CompleteParagraphs();
+  editor_->SelectOffsets(2 * 7, 2 * 15, false);  // from inside "page2" to inside "page3"
+  view.SetEditor(editor_.get());
+  ASSERT_NE(view.PrintSelection(), nullptr);
+  EXPECT_FALSE(editor_->HasSelection());  // the selection is not printed as selected text
+  EXPECT_EQ(view.PageCount(), 5);
+  view.SetSelectionOnly(true);
+  EXPECT_EQ(view.PageCount(), 2);
+  if (test::HasPoppler()) {
+    view.Print(1, 2);
+    EXPECT_EQ(test::PageWords(pdf_), "page2 page3");
+  }
+  view.SetSelectionOnly(false);
+  EXPECT_EQ(view.PageCount(), 5);
+  // Another editor object drops the captured selection.
+  AttachText(u"x");
+  EXPECT_EQ(view.PrintSelection(), nullptr);
+}
+
 // A text editor whose runs are red on yellow.
 class TColouringEditor : public TKVEditorText {
  public:
