@@ -36,6 +36,7 @@
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/controls/print_preview_qt.h"
+#include "app/about_box.h"
 #include "filesearch/ui/frame_grep.h"
 #include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
@@ -434,6 +435,8 @@ void TFormVantorique::FormCreate() {
     if (vanto_.OnHelpTopic) vanto_.OnHelpTopic(Topic);
   };
   vanto_.OnPrintTree = [this](const std::u16string& Title) { PrintTree(Title); };
+  if (QAction* about = vanto_.FindAction(u"ActionHelpAbout"))
+    connect(about, &QAction::triggered, this, [this] { TAboutBox(this).exec(); });
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
   vanto_.SetMainWindow(this);
