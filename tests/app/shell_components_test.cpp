@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
