@@ -13,6 +13,8 @@
 #include "convert/regex_generator.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_tree_flavored.h"
+#include "buffer/file_store.h"
+#include "tree/tree_export.h"
 #include "tree/vantorique_tree.h"
 #include "tree/vantorique_tree_replace.h"
 
@@ -147,6 +149,17 @@ void TDMCreate::DropExplanations(bool Regex) {
     if (!widget) continue;
     for (QTreeWidgetItemIterator it(widget); *it; ++it) (*it)->setData(0, kTokenRole, QVariant::fromValue(quintptr(0)));
   }
+}
+
+std::unique_ptr<TKVEditorFile> TDMCreate::ExportTree(const std::u16string& Title) {
+  if (timer_.isActive() || !regex_tree_) BuildTrees(false);
+  const TVantoAction& action = vanto_.CurrentAction();
+  if (!regex_tree_) {
+    auto empty = std::make_unique<TKVEditorFile>();
+    empty->Reset(encUtf8);
+    return empty;
+  }
+  return regex_tree_->Export(true, Title, action, replace_tree_.get(), tefPlainText);
 }
 
 void TDMCreate::BuildTrees(bool GenerateCode) {

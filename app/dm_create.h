@@ -43,6 +43,7 @@ class TFormCharClass;
 class TFormUnicode;
 struct TCreateDialogs;
 class TKVEditorDataUnicodeString;
+class TKVEditorFile;
 class TKVEditorText;
 class TKVStringEditorControl;
 class TMessenger;
@@ -110,6 +111,10 @@ class TDMCreate : public QObject {
   // the caret is at the end of the text or a selection runs up to it from
   // before. Nothing while a rebuild is pending.
   void SyncRegexTreeToCaret();
+  // The regex tree (with the replacement tree after it) as plain text under
+  // Title, in a new buffer: what the print command prints. The trees are
+  // rebuilt first when they are behind the regex.
+  std::unique_ptr<TKVEditorFile> ExportTree(const std::u16string& Title);
   void SyncReplaceTreeToCaret();
   // The caret to Offset with nothing selected; the range selected with the
   // caret at To (both snapped to character boundaries).

@@ -37,6 +37,8 @@
 #include "data/ui/drop_vantorique_history.h"
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/model/file_search_prefs.h"
+#include "editor/controls/print_preview_qt.h"
+#include "app/about_box.h"
 #include "filesearch/ui/frame_grep.h"
 #include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
@@ -190,6 +192,7 @@ TFormVantorique::~TFormVantorique() {
   if (VantoTestHost() == this) SetVantoTestHost(nullptr);
   vanto_.SetMainWindow(nullptr);
   vanto_.OnHelpTopic = nullptr;
+  vanto_.OnPrintTree = nullptr;
 }
 
 // --- Creation ---
@@ -434,6 +437,9 @@ void TFormVantorique::FormCreate() {
   frame_grep_->OnHelpTopic = [this](const std::u16string& Topic) {
     if (vanto_.OnHelpTopic) vanto_.OnHelpTopic(Topic);
   };
+  vanto_.OnPrintTree = [this](const std::u16string& Title) { PrintTree(Title); };
+  if (QAction* about = vanto_.FindAction(u"ActionHelpAbout"))
+    connect(about, &QAction::triggered, this, [this] { TAboutBox(this).exec(); });
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
   // The file-search actions take their backup defaults and context limit

@@ -36,6 +36,7 @@ class QTreeWidgetItem;
 namespace vtq {
 
 class TDMCreate;
+class TKVEditorPrintPreview;
 class TDMUse;
 class TDockingLayoutMenu;
 class TFileHistoryMenu;
@@ -475,12 +476,15 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void CreateConvertPanel();
   void CreateGREPBar();
   void CreateForumBars();
+  // Prints the regex tree under Title through the print preview.
+  void PrintTree(const std::u16string& Title);
 
   TDMVanto& vanto_;
   TDMUse& use_;
   TDMCreate& create_;
   std::unique_ptr<TVantoriquePrefs> prefs_;
   std::unique_ptr<THelpViewer> help_;
+  std::unique_ptr<TKVEditorPrintPreview> print_preview_;  // made on first use
   std::array<QDockWidget*, kPanelCount> panels_{};
   std::array<QAction*, kPanelCount> view_buttons_{};
   QToolBar* bar_view_ = nullptr;

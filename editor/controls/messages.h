@@ -62,4 +62,79 @@ inline constexpr char16_t kDataFormatConversion1[] = u"%0: s 不能使用编辑�
 inline constexpr char16_t kDataFormatConversion2[] = u"此文件将转换为 Unicode 进行编辑。";
 inline constexpr char16_t kDataFormatConversion3[] = u"它将被转换回 %0: s 当您保存该文件。";
 
+// The printers' errors.
+inline constexpr char16_t kNoPrinterFound[] = u"No printer found";
+inline constexpr char16_t kCannotPrintEmptyText[] = u"Cannot print empty text";
+inline constexpr char16_t kPageTooSmall[] = u"Page too small to print text";
+inline constexpr char16_t kPrinterStartFailed[] = u"The printer could not start the print job";
+
+// The print preview. The page label takes the current page and the page
+// count; each pair of messages for a page the filter leaves out takes the
+// page number in both lines.
+inline constexpr char16_t kPreviewTitle[] = u"打印预览";
+inline constexpr char16_t kPreviewFirstPage[] = u"第一页";
+inline constexpr char16_t kPreviewPreviousPage[] = u"上一页";
+inline constexpr char16_t kPreviewNextPage[] = u"下一页";
+inline constexpr char16_t kPreviewLastPage[] = u"最后一页";
+inline constexpr char16_t kPreviewZoomIn[] = u"放大";
+inline constexpr char16_t kPreviewZoomOut[] = u"缩小";
+inline constexpr char16_t kPreviewPrinter[] = u"打印机...";
+inline constexpr char16_t kPreviewFrom[] = u"从:";
+inline constexpr char16_t kPreviewTo[] = u"到:";
+inline constexpr char16_t kPreviewAllPages[] = u"所有页面";
+inline constexpr char16_t kPreviewOddPages[] = u"奇数页";
+inline constexpr char16_t kPreviewEvenPages[] = u"偶数页";
+inline constexpr char16_t kPreviewReversed[] = u"倒序打印";
+inline constexpr char16_t kPreviewSelectionOnly[] = u"仅打印选定内容";
+inline constexpr char16_t kPreviewPrint[] = u"打印";
+inline constexpr char16_t kPreviewTextLayout[] = u"文本布局...";
+inline constexpr char16_t kPreviewClose[] = u"关闭";
+inline constexpr char16_t kPreviewPage[] = u"页 %1 / %2";
+inline constexpr char16_t kPreviewOddOnly1[] = u"您选择只打印奇数页，并只打印页面%1。";
+inline constexpr char16_t kPreviewOddOnly2[] = u"由于第%1是偶数，什么都不会被打印。";
+inline constexpr char16_t kPreviewEvenOnly1[] = u"您选择只打印偶数页，并只打印页面%1。";
+inline constexpr char16_t kPreviewEvenOnly2[] = u"由于页面%1是奇数，没有什么将被打印。";
+
+// The text layout dialog.
+inline constexpr char16_t kLayoutNew[] = u"新的文本布局配置";
+inline constexpr char16_t kLayoutFormTitle[] = u"文本布局";
+inline constexpr char16_t kLayoutFormName[] = u"名称:";
+inline constexpr char16_t kLayoutFormNew[] = u"新建";
+inline constexpr char16_t kLayoutFormDelete[] = u"删除";
+inline constexpr char16_t kLayoutFormUp[] = u"上移";
+inline constexpr char16_t kLayoutFormDown[] = u"下移";
+inline constexpr char16_t kLayoutFormAdd[] = u"添加";
+inline constexpr char16_t kLayoutFormEngine[] = u"布局和方向";
+inline constexpr char16_t kLayoutFormUniscribeLTR[] = u"复杂脚本从左到右";
+inline constexpr char16_t kLayoutFormUniscribeRTL[] = u"复杂脚本从右向左";
+inline constexpr char16_t kLayoutFormLTR[] = u"左到右";
+inline constexpr char16_t kLayoutFormLTRMono[] = u"等宽左到右";
+inline constexpr char16_t kLayoutFormFullWidth[] = u"ASCII 字符与表意字符同宽";
+inline constexpr char16_t kLayoutFormExtraHeight[] = u"额外字体高度:";
+inline constexpr char16_t kLayoutFormExtraLineSpacing[] = u"额外行距:";
+inline constexpr char16_t kLayoutFormExtraWidth[] = u"额外字符宽度:";
+inline constexpr char16_t kLayoutFormPixels[] = u"像素";
+inline constexpr char16_t kLayoutFormCaretMovement[] = u"光标移动";
+inline constexpr char16_t kLayoutFormCaretMonoDi[] = u"左箭头键总是向左移动";
+inline constexpr char16_t kLayoutFormCaretBiDi[] = u"双向光标移动";
+inline constexpr char16_t kLayoutFormWordChars[] = u"单词字符";
+inline constexpr char16_t kLayoutFormWordCharsWord[] = u"字母、数字和下划线";
+inline constexpr char16_t kLayoutFormWordCharsSymbol[] = u"字母、数字、下划线和符号";
+inline constexpr char16_t kLayoutFormWordCharsGraph[] = u"除空白以外的所有字符";
+inline constexpr char16_t kLayoutFormCaretComplex[] = u"按复杂脚本分析单词";
+inline constexpr char16_t kLayoutFormSelectWord[] = u"选择单词";
+inline constexpr char16_t kLayoutFormSelectWordOnly[] = u"只选择单词";
+inline constexpr char16_t kLayoutFormSelectTillNext[] = u"选择到下一个单词";
+inline constexpr char16_t kLayoutFormFont[] = u"字体";
+inline constexpr char16_t kLayoutFormBitmapFonts[] = u"允许位图字体";
+inline constexpr char16_t kLayoutFormSize[] = u"大小:";
+inline constexpr char16_t kLayoutFormBold[] = u"粗体";
+inline constexpr char16_t kLayoutFormItalic[] = u"斜体";
+inline constexpr char16_t kLayoutFormFallback[] = u"后备字体";
+inline constexpr char16_t kLayoutFormCarets[] = u"文本光标";
+inline constexpr char16_t kLayoutFormCaretInsert[] = u"插入模式:";
+inline constexpr char16_t kLayoutFormCaretOverwrite[] = u"改写模式:";
+// Shown in the font box for a layout whose font is not installed.
+inline constexpr char16_t kLayoutFormMissingFont[] = u"Segoe UI";
+
 }  // namespace vtq::msg

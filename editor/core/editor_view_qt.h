@@ -107,7 +107,8 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   bool SystemCaretShown() const { return systemCaretShown_; }
 
   // --- Fonts and measuring ---
-  void SetViewFont(const QFont& Font);
+  // Virtual: a printer view measures its font on the printer.
+  virtual void SetViewFont(const QFont& Font);
   // Bracket a change of the font or its colour for the editor of a main view.
   void NotifyFontChanging();
   void NotifyFontChanged();
@@ -125,8 +126,8 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   TFontMetricsOverhangArray* GetCharOverhangs(bool Bold, bool Italic) const;
   // The extent of S (and of S in italic when the font is not, the larger
   // taken); measured on the canvas, else on the measuring bitmap; raises
-  // when both fail.
-  QSize TextExtent(const std::u16string& S);
+  // when both fail. Virtual: a printer view spaces its lines.
+  virtual QSize TextExtent(const std::u16string& S);
   // Where measuring happens: the view's canvas (its back buffer; nullptr
   // while it has none), and the measuring bitmap made on first need at the
   // view's size, at least 100 x 100 (nullptr when it cannot be made).

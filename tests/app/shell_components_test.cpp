@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
@@ -17,11 +20,14 @@
 #include "shell/docking_layout_menu.h"
 #include "app/vanto_files.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/controls/print_job_qt.h"
+#include "editor/controls/print_preview_qt.h"
 #include "panels/test_result_pane_qt.h"
 #include "platform/mem_ini_file.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
 #include "tests/app/app_fixture.h"
+#include "tests/editor/controls/pdf_pages.h"
 
 namespace vtq {
 namespace {
@@ -288,6 +294,59 @@ TEST_F(ShellComponentsTest, TheCreateCommandsExplainAndPrint) {
   print->trigger();
   EXPECT_EQ(shown, (std::vector<std::u16string>{u"此正则表达式的标题︰"}));
   EXPECT_EQ(printed, vanto.CurrentAction().GetCaption());
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// The Print command of the Create panel prints the regex tree through the
+// print preview; printing every page closes it and keeps its settings.
+TEST_F(ShellComponentsTest, TheCreatePrintCommandPrintsTheTreeThroughThePreview) {
+  test::TOracleFolder folder;
+  const std::string pdf = folder.Path + "/tree.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  printer.setResolution(600);
+  SetApplicationPrinter(&printer);
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  TDMVanto& vanto = *program->DMVanto;
+  ShowReady(form);
+  form.EditRegex()->SetText(u"a+b");
+  program->DMCreate->UpdateTrees(true);
+  vanto.PrinterInstalled = [] { return true; };
+  vanto.UpdateActions();
+  program->DMPlatform->MsgCreatePrint.OnShow = [&](TMessenger*, TMessengerForm* Box) {
+    QMetaObject::invokeMethod(Box, [Box] { Box->done(mrOk); }, Qt::QueuedConnection);
+  };
+  int pages = -1;
+  // The preview is modal: a timer finds it once it shows and prints every page.
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* preview = dynamic_cast<TKVEditorPrintPreview*>(QApplication::activeModalWidget());
+    if (!preview || !preview->isVisible()) return;
+    poll.stop();
+    pages = preview->EditorPrinter->PageCount();
+    QTest::mouseClick(preview->BtnPrint, Qt::LeftButton);
+  });
+  poll.start();
+  vanto.FindAction(u"ActionCreatePrint")->trigger();
+  SetApplicationPrinter(nullptr);
+  EXPECT_EQ(pages, 1);
+  if (test::HasPoppler()) {
+    const std::vector<std::string> texts = test::PdfPageTexts(pdf);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("a+b"), std::string::npos) << texts[0];
+  }
+  TMemIniFile ini(SettingsFile());
+  EXPECT_TRUE(ini.ReadBool(u"Print", u"ZoomFull", false) || ini.ReadBool(u"Print", u"ZoomWidth", false) ||
+              ini.ReadInteger(u"Print", u"Zoom", 0) > 0);
+  EXPECT_EQ(ini.ReadInteger(u"Print", u"PrintTextLayoutCount", 0), 8);
 }
 
 }  // namespace

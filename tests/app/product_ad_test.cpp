@@ -1,0 +1,90 @@
+// The product dialogs: the web button's address, the printed letter (read
+// back from a PDF) and a long letter that moves everything below it down.
+#include "app/product_ad_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "editor/controls/print_job_qt.h"
+#include "tests/app/app_fixture.h"
+#include "tests/editor/controls/pdf_pages.h"
+
+namespace vtq {
+namespace {
+
+class ProductAdTest : public ::testing::Test, public TQtAppReady {
+ protected:
+  static TKavrelineMosaic::TRandom Fixed() {
+    auto n = std::make_shared<int>(0);
+    return [n] { return static_cast<float>((*n)++ % 20) / 10.0f; };
+  }
+};
+
+TEST_F(ProductAdTest, TheWebButtonOpensTheReferralAddressAndCloses) {
+  struct Case {
+    TProductAd Product;
+    const char* Query;
+    const char* Caption;
+  };
+  const Case cases[] = {{paMarvisquel, "adref=vantorique-marvisquel-ad", "介绍 Marvisquel"},
+                        {paBrontavel, "adref=vantorique-brontavel-ad", "介绍 Brontavel"},
+                        {paPagrunePro, "adref=vantorique-pagrunepro-ad", "介绍 Pagrune Pro"}};
+  for (const Case& c : cases) {
+    TFormProductAd form(nullptr, c.Product, u"products.example", 96, Fixed());
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.Caption));
+    QUrl opened;
+    form.OpenUrl = [&](const QUrl& Url) { opened = Url; };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(QApplication::focusWidget(), form.BtnWeb);
+    QTest::keyClick(form.BtnWeb, Qt::Key_Space);
+    EXPECT_EQ(opened.host(), "products.example");
+    EXPECT_EQ(opened.path(), "/cgi-bin/adref.pl");
+    EXPECT_EQ(opened.query(), c.Query);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    if (c.Product == paMarvisquel) Grab(form, "product_ad");
+  }
+}
+
+TEST_F(ProductAdTest, PrintsTheLetterLinesInOrder) {
+  if (!test::HasPoppler()) GTEST_SKIP() << "poppler-utils missing";
+  test::TOracleFolder folder;
+  const std::string pdf = folder.Path + "/letter.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  test::SetUpPdfPrinter(printer, pdf);
+  SetApplicationPrinter(&printer);
+  TFormProductAd form(nullptr, paBrontavel, u"products.example", 96, Fixed());
+  form.SetLetter(u"Dear user,\nthe first line.");
+  form.RunPrintDialog = [] { return true; };
+  QTest::mouseClick(form.BtnPrint, Qt::LeftButton);
+  SetApplicationPrinter(nullptr);
+  const std::vector<std::string> pages = test::PdfPageTexts(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], "Dear user,\nthe first line.\n真诚，\nKavrel 团队\nVantorique 的开发者\n"
+                      "更多的信息和免费评估版下载，请访问︰\nhttps://products.example/");
+}
+
+TEST_F(ProductAdTest, ALongLetterMovesWhatFollowsDown) {
+  TFormProductAd form(nullptr, paPagrunePro, u"products.example", 96, Fixed());
+  const int height = form.height();
+  const QRect closing = form.LabelClosing->geometry(), footer = form.Footer->geometry();
+  std::u16string longLetter;
+  for (int i = 0; i < 30; ++i) longLetter += u"A line of the letter that goes on.\n";
+  form.SetLetter(longLetter);
+  const int delta = form.height() - height;
+  EXPECT_GT(delta, 0);
+  EXPECT_EQ(form.LabelClosing->y(), closing.y() + delta);
+  EXPECT_EQ(form.Footer->y(), footer.y() + delta);
+  // Nothing overlaps, top to bottom.
+  const std::vector<QWidget*> order{form.Header, form.LabelLetter, form.LabelClosing, form.Signature,
+                                    form.LabelKV, form.LabelKVTitle, form.Footer, form.BtnOk};
+  for (size_t i = 1; i < order.size(); ++i)
+    EXPECT_GT(order[i]->y(), order[i - 1]->geometry().bottom()) << i;
+  EXPECT_LE(form.BtnOk->geometry().bottom(), form.height());
+}
+
+}  // namespace
+}  // namespace vtq
