@@ -433,6 +433,8 @@ void TFormVantorique::FormCreate() {
   };
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
+  if (QAction* action = vanto_.FindAction(u"ActionMainPrefs"))
+    connect(action, &QAction::triggered, this, [this] { ActionMainPrefsExecute(); });
   vanto_.SetMainWindow(this);
   FillHistoryList();
   TestSubjectData().Reset(encUtf16le);

@@ -3,6 +3,9 @@
 // tool-bar buttons, the sizes a docking layout keeps beside its dock file,
 // large tool-bar icons, and the application of the preferences.
 #include <QAbstractEventDispatcher>
+#include <QMessageBox>
+#include <filesystem>
+#include <system_error>
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
@@ -17,7 +20,9 @@
 #include "shell/docking_layout_menu.h"
 #include "shell/history_menus.h"
 #include "shell/undo_dx.h"
+#include "app/form_prefs.h"
 #include "app/vanto_prefs.h"
+#include "settings/ui/cscs_list.h"
 #include "editor/controls/editor_control_qt.h"
 #include "panels/test_result_pane_qt.h"
 #include "platform/mem_ini_file.h"
@@ -219,6 +224,33 @@ bool TFormVantorique::LargeIcons() const { return btn_view_large_icons_->isCheck
 void TFormVantorique::SetLargeIcons(bool On) {
   btn_view_large_icons_->setChecked(On);
   BtnViewLargeIconsClick();
+}
+
+TCSCSList& TFormVantorique::Schemes() {
+  if (!schemes_) {
+    // In portable mode the schemes lie beside the program only; else the
+    // user's folder comes first, then the installed schemes (or the build
+    // tree's, beside the program).
+    const std::u16string program = ProgramFolder();
+    std::u16string installed = program + u"../share/vantorique/schemes/";
+    std::error_code missing;
+    if (!std::filesystem::is_directory(std::filesystem::path(installed), missing)) installed = program;
+    schemes_ = PortableMode() ? std::make_unique<TCSCSList>(program, u"")
+                              : std::make_unique<TCSCSList>(SettingsFolder(), installed);
+  }
+  return *schemes_;
+}
+
+void TFormVantorique::ActionMainPrefsExecute() {
+  if (!form_prefs_) form_prefs_ = std::make_unique<TFormPrefs>(*prefs_, &Schemes(), this);
+  if (form_prefs_->exec() != QDialog::Accepted) return;
+  try {
+    prefs_->Save();
+    prefs_->FlushIniFile();
+  } catch (const Exception& E) {
+    QMessageBox::warning(this, windowTitle(), QString::fromStdU16String(E.Message()));
+  }
+  ApplySettings();
 }
 
 void TFormVantorique::ApplySettings() {
