@@ -262,6 +262,8 @@ void TFormVantorique::ApplySettings() {
   prefs_->ApplyToTestResults(*test_result_view_);
   for (TKVStringEditorControl* box : {edit_convert_regex_, edit_convert_replace_})
     if (box) prefs_->ApplyToRegexEditor(*box);
+  if (edit_convert_) prefs_->ApplyToConvertEditor(*edit_convert_);
+  if (edit_use_) prefs_->ApplyToUseEditor(*edit_use_);
 }
 
 }  // namespace vtq

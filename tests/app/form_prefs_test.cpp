@@ -14,11 +14,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/form_vantorique.h"
 #include "app_fixture.h"
+#include "main_window_fixture.h"
 #include "editor/controls/color_comb_button_qt.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/controls/text_layout_config.h"
@@ -325,6 +328,55 @@ TEST_F(FormPrefsTest, TheLanguageListShowsEachSchemesSampleOrWhyItHasNone) {
     form.reset();
   }
   fs::remove_all(folder);
+}
+
+// --- The main window's preferences command ---
+
+class PrefsCommandTest : public TMainWindowTest {};
+
+TEST_F(PrefsCommandTest, OkSavesTheSettingsAndAppliesThemToTheOpenEditorsAtOnce) {
+  TKVStringEditorControl* regex = form().EditRegex();
+  ASSERT_EQ(regex->WordWrap(), -1);
+  QAction* command = vanto().FindAction(u"ActionMainPrefs");
+  ASSERT_NE(command, nullptr);
+  bool reached = false;
+  QTimer::singleShot(0, &form(), [&] {
+    TFormPrefs* dialog = form().FormPrefs();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    reached = true;
+    auto* wrap = dialog->findChild<QCheckBox*>("CheckRegexWrap");
+    QTest::mouseClick(wrap, Qt::LeftButton, {}, QPoint(8, wrap->height() / 2));
+    auto* grep_tab = dialog->findChild<QSpinBox*>("SpinGREPTabSize");
+    grep_tab->setFocus();
+    grep_tab->selectAll();
+    QTest::keyClicks(grep_tab, "3");
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  });
+  command->trigger();
+  ASSERT_TRUE(reached);
+  EXPECT_FALSE(form().Prefs().RegexWrap);
+  EXPECT_EQ(regex->WordWrap(), 0);
+  EXPECT_EQ(regex->ScrollBars(), ssBoth);
+  // The next start reads what the dialog changed.
+  TVantoriquePrefs next;
+  next.SetDefaults();
+  next.Load();
+  EXPECT_EQ(next.ResultsTabSize, 3);
+  EXPECT_FALSE(next.RegexWrap);
+
+  // Cancel changes nothing, and the dialog is made once.
+  TFormPrefs* made = form().FormPrefs();
+  QTimer::singleShot(0, &form(), [&] {
+    auto* wrap = made->findChild<QCheckBox*>("CheckRegexWrap");
+    EXPECT_FALSE(wrap->isChecked());
+    QTest::mouseClick(wrap, Qt::LeftButton, {}, QPoint(8, wrap->height() / 2));
+    QTest::mouseClick(made->CancelButton(), Qt::LeftButton);
+  });
+  command->trigger();
+  EXPECT_EQ(form().FormPrefs(), made);
+  EXPECT_FALSE(form().Prefs().RegexWrap);
+  EXPECT_EQ(regex->WordWrap(), 0);
 }
 
 }  // namespace
