@@ -23,6 +23,9 @@ class TProxySettings;
 // A list reply that is cut short or holds a number that is not one.
 VTQ_DECLARE_EXCEPTION(ESchemeReplyError, Exception);
 
+// The web service of the schemes; the opener passes it in.
+inline constexpr char16_t kSchemeServiceAddress[] = u"https://www.kavrel.example/vantorique/schemes";
+
 enum TSchemeOperation : int32_t { soList = 0, soInstall = 1, soUpdate = 2 };
 
 std::u16string SchemeRequestUrl(const std::u16string& Address, int32_t First, int32_t Second, int32_t Operation,
