@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -49,9 +50,16 @@ QString Q(const char16_t* Text) { return QString::fromUtf16(Text); }
 // The colour-change kinds of a page.
 enum TColorEdit { ceBack, ceText, ceBold, ceItalic, ceUnderline };
 
+constexpr char kHelpProperty[] = "helpContext";
+constexpr int32_t kHelpSpaces = 2130;
+constexpr int32_t kHelpLineBreaks = 2140;
+
 QCheckBox* AddCheck(QWidget* Parent, QLayout* Layout, const char16_t* Caption, const char* Name) {
   auto* box = new QCheckBox(Q(Caption), Parent);
   box->setObjectName(Name);
+  const std::u16string_view caption = Caption;
+  if (caption == u"可视化空格和制表符") box->setProperty(kHelpProperty, kHelpSpaces);
+  if (caption == u"可视化的换行符" || caption == u"用空格代替制表符缩进") box->setProperty(kHelpProperty, kHelpLineBreaks);
   Layout->addWidget(box);
   return box;
 }
@@ -90,6 +98,9 @@ TFormPrefs::TFormPrefs(TVantoriquePrefs& Prefs, TCSCSList* Schemes, QWidget* Par
   layout->addWidget(buttons_);
   connect(buttons_, &QDialogButtonBox::accepted, this, [this] { OkClick(); });
   connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(buttons_->button(QDialogButtonBox::Help), &QPushButton::clicked, this, [this] {
+    if (OnHelp) OnHelp(kHelpContext);
+  });
   connect(pages_, &QTabWidget::currentChanged, this, [this](int Page) {
     // Showing a colour page applies its settings to its sample again.
     if (Page >= pgRegexColors && Page < pgGREPColors) RefreshSample(Page - pgRegexColors);
@@ -106,6 +117,22 @@ TFormPrefs::~TFormPrefs() {
 
 QPushButton* TFormPrefs::OkButton() const { return buttons_->button(QDialogButtonBox::Ok); }
 QPushButton* TFormPrefs::CancelButton() const { return buttons_->button(QDialogButtonBox::Cancel); }
+
+int32_t TFormPrefs::HelpContextOf(const QWidget* Control) {
+  for (const QWidget* w = Control; w; w = w->parentWidget()) {
+    const QVariant context = w->property(kHelpProperty);
+    if (context.isValid()) return context.toInt();
+  }
+  return kHelpContext;
+}
+
+void TFormPrefs::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
+    if (OnHelp) OnHelp(HelpContextOf(focusWidget()));
+    return;
+  }
+  QDialog::keyPressEvent(Event);
+}
 
 // --- Building the pages ---
 

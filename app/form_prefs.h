@@ -46,6 +46,13 @@ class TFormPrefs : public QDialog {
   QTabWidget* Pages() const { return pages_; }
   // The working copy the pages edit.
   TVantoriquePrefs& Working() { return *work_; }
+  // Opens the help of a context: 9000 the dialog (its Help button and F1),
+  // 2130 the show-spaces boxes, 2140 the line-break boxes and the
+  // spaces-for-tabs box (F1 on the focused box).
+  std::function<void(int32_t Context)> OnHelp;
+  static constexpr int32_t kHelpContext = 9000;
+  // The help context of a control: its own, else its parents', else the dialog's.
+  static int32_t HelpContextOf(const QWidget* Control);
   QPushButton* OkButton() const;
   QPushButton* CancelButton() const;
 
@@ -72,6 +79,7 @@ class TFormPrefs : public QDialog {
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   void BuildEditPage();

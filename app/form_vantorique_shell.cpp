@@ -242,7 +242,10 @@ TCSCSList& TFormVantorique::Schemes() {
 }
 
 void TFormVantorique::ActionMainPrefsExecute() {
-  if (!form_prefs_) form_prefs_ = std::make_unique<TFormPrefs>(*prefs_, &Schemes(), this);
+  if (!form_prefs_) {
+    form_prefs_ = std::make_unique<TFormPrefs>(*prefs_, &Schemes(), this);
+    form_prefs_->OnHelp = [this](int32_t Context) { help_->ShowContext(Context); };
+  }
   if (form_prefs_->exec() != QDialog::Accepted) return;
   try {
     prefs_->Save();

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -262,6 +263,24 @@ TEST_F(FormPrefsTest, EveryPageShowsItsControls) {
   // The regex sample holds its three lines; the highlight sample its six.
   EXPECT_EQ(form->ColorPage(0).Sample->GetText().substr(0, 9), u"literal\\*");
   EXPECT_EQ(form->ColorPage(0).Entries->count(), form->Working().GetRegexColors().GetCount());
+}
+
+TEST_F(FormPrefsTest, HelpOpensTheDialogsContextOrTheFocusedBoxs) {
+  std::vector<int32_t> asked;
+  form->OnHelp = [&](int32_t Context) { asked.push_back(Context); };
+  Show();
+  QTest::mouseClick(form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help), Qt::LeftButton);
+  struct Case {
+    const char* Box;
+    int32_t Context;
+  } cases[] = {{"CheckTestSpaces", 2130}, {"CheckRegexLineBreaks", 2140}, {"CheckUseSpacesForTabs", 2140},
+               {"CheckTestWrap", 9000}};
+  for (const Case& c : cases) {
+    Find<QCheckBox>(c.Box)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+  }
+  EXPECT_EQ(asked, (std::vector<int32_t>{9000, 2130, 2140, 2140, 9000}));
+  EXPECT_TRUE(form->isVisible());
 }
 
 // --- The source-code sample and the installed schemes ---
