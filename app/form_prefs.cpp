@@ -20,6 +20,7 @@
 #include "editor/controls/color_comb_button_qt.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/controls/text_layout_config.h"
+#include "editor/core/undo_base.h"
 #include "panels/test_colors.h"
 #include "panels/test_highlighter.h"
 #include "regex/regex_compiler.h"
@@ -53,6 +54,8 @@ enum TColorEdit { ceBack, ceText, ceBold, ceItalic, ceUnderline };
 constexpr char kHelpProperty[] = "helpContext";
 constexpr int32_t kHelpSpaces = 2130;
 constexpr int32_t kHelpLineBreaks = 2140;
+// The active line of the mask editors: light orange.
+constexpr TColor kMaskActiveLineColor = 8438015;
 
 QCheckBox* AddCheck(QWidget* Parent, QLayout* Layout, const char16_t* Caption, const char* Name) {
   auto* box = new QCheckBox(Q(Caption), Parent);
@@ -111,8 +114,11 @@ TFormPrefs::~TFormPrefs() {
   // The samples let go of the parsers before the parsers go.
   for (TColorPage& page : color_pages_)
     if (page.Sample) page.Sample->SetSyntaxParser(nullptr);
-  if (file_masks_) file_masks_->SetSyntaxParser(nullptr);
-  if (folder_masks_) folder_masks_->SetSyntaxParser(nullptr);
+  for (TKVStringEditorControl* masks : {file_masks_, folder_masks_}) {
+    if (!masks) continue;
+    masks->SetSyntaxParser(nullptr);
+    masks->SetUndo(nullptr);
+  }
 }
 
 QPushButton* TFormPrefs::OkButton() const { return buttons_->button(QDialogButtonBox::Ok); }
@@ -271,10 +277,13 @@ void TFormPrefs::BuildGREPPage() {
   hide_column->addWidget(use_masks_);
   hide_column->addWidget(use_regex_);
   connect(use_masks_, &QRadioButton::toggled, this, [this] { MaskKindChanged(); });
-  auto mask_editor = [&](const char16_t* Caption, const char* Name) {
+  auto mask_editor = [&](const char16_t* Caption, const char* Name, std::unique_ptr<TUndoBase>& Undo) {
     auto* label = new QLabel(Q(Caption), hide);
     auto* edit = new TKVStringEditorControl(hide);
     edit->setObjectName(Name);
+    Undo = std::make_unique<TUndoBase>();
+    edit->SetUndo(Undo.get());
+    edit->ActiveLineColor = kMaskActiveLineColor;
     label->setBuddy(edit);
     edit->WantTabs = false;
     edit->SetWordWrap(-1);
@@ -284,8 +293,8 @@ void TFormPrefs::BuildGREPPage() {
     hide_column->addWidget(edit);
     return edit;
   };
-  file_masks_ = mask_editor(u"隐藏文件︰", "EditHideFiles");
-  folder_masks_ = mask_editor(u"隐藏文件夹︰", "EditHideFolders");
+  file_masks_ = mask_editor(u"隐藏文件︰", "EditHideFiles", mask_undo_[0]);
+  folder_masks_ = mask_editor(u"隐藏文件夹︰", "EditHideFolders", mask_undo_[1]);
   column->addWidget(hide);
   pages_->addTab(page, Q(u"GREP"));
 }

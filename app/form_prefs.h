@@ -33,6 +33,7 @@ class TSyntaxParserFileMaskRegex;
 class TSyntaxParserFileMaskWildcard;
 class TSyntaxParserRegex;
 class TSyntaxParserVantoTest;
+class TUndoBase;
 
 class TFormPrefs : public QDialog {
  public:
@@ -126,6 +127,8 @@ class TFormPrefs : public QDialog {
   std::unique_ptr<TSyntaxParserFileMaskWildcard> mask_wildcard_parser_;
   std::unique_ptr<TSyntaxParserFileMaskRegex> mask_regex_parser_;
   std::unique_ptr<TSyntaxParserVantoTest> highlighter_;
+  // Each mask editor keeps its own undo list.
+  std::array<std::unique_ptr<TUndoBase>, 2> mask_undo_;
 };
 
 }  // namespace vtq

@@ -209,6 +209,14 @@ TEST_F(FormPrefsTest, OkCopiesTheControlsIntoTheSettings) {
   files->setFocus();
   QTest::keyClick(files, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(files, ";*.tmp");
+  // Each mask editor undoes its own typing.
+  TKVStringEditorControl* folders = form->FolderMasks();
+  folders->setFocus();
+  QTest::keyClick(folders, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(folders, ";x");
+  QTest::keyClick(folders, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(folders->GetText(), TConfigHideFormats::DefaultFolderMasks());
+  EXPECT_NE(files->Undo(), folders->Undo());
   Grab(*form, "prefs_grep");
   QTest::mouseClick(form->OkButton(), Qt::LeftButton);
   EXPECT_EQ(form->result(), QDialog::Accepted);
