@@ -31,6 +31,7 @@
 #include "panels/test_colors.h"
 #include "syntax/syntax_colors.h"
 #include "syntax/syntax_regex_colors.h"
+#include "syntax/syntax_wildcards.h"
 
 namespace vtq {
 namespace {
@@ -202,7 +203,11 @@ TEST_F(FormPrefsTest, OkCopiesTheControlsIntoTheSettings) {
   Grab(*form, "prefs_operation");
   ClickTab(TFormPrefs::pgGREP);
   auto* masks = Find<QRadioButton>("RadioHideMasks");
+  EXPECT_NE(dynamic_cast<TSyntaxParserFileMaskRegex*>(form->FileMasks()->GetSyntaxParser()), nullptr);
   QTest::mouseClick(masks, Qt::LeftButton, {}, QPoint(8, masks->height() / 2));
+  // File masks are coloured as wildcards, in both editors.
+  EXPECT_NE(dynamic_cast<TSyntaxParserFileMaskWildcard*>(form->FileMasks()->GetSyntaxParser()), nullptr);
+  EXPECT_NE(dynamic_cast<TSyntaxParserFileMaskWildcard*>(form->FolderMasks()->GetSyntaxParser()), nullptr);
   auto* hidden = Find<QCheckBox>("CheckHideHidden");
   QTest::mouseClick(hidden, Qt::LeftButton, {}, QPoint(8, hidden->height() / 2));
   TKVStringEditorControl* files = form->FileMasks();
