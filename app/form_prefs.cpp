@@ -518,11 +518,12 @@ void TFormPrefs::SelectEntry(int Index) {
 void TFormPrefs::PresetChanged(int Index) {
   if (updating_) return;
   TColorPage& p = ColorPage(Index);
+  int32_t& preset = (*work_).*p.Preset;
+  // Any number without a preset of its own shows as the custom item; it is
+  // kept while that item stays chosen.
+  const int shown = preset >= 0 && preset < p.CustomPreset ? preset : p.CustomPreset;
   const int selected = p.Presets->checkedId();
-  if (selected >= 0 && selected != ((*work_).*p.Preset < p.CustomPreset && (*work_).*p.Preset >= 0
-                                        ? (*work_).*p.Preset
-                                        : p.CustomPreset))
-    (*work_).*p.Preset = selected;
+  if (selected >= 0 && selected != shown) preset = selected;
   SelectEntry(Index);
   RefreshSample(Index);
 }

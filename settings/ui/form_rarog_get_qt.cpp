@@ -99,10 +99,7 @@ int32_t TFormRAROGet::SelectedRow() const {
 
 void TFormRAROGet::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  if (Event->spontaneous()) return;
-  Download.SomethingInstalled = Download.SomethingUpdated = Download.SomethingUninstalled = false;
-  Download.ListReceived = false;
-  FetchList();
+  if (!Event->spontaneous()) FetchList(true);
 }
 
 void TFormRAROGet::hideEvent(QHideEvent* Event) {
@@ -110,11 +107,11 @@ void TFormRAROGet::hideEvent(QHideEvent* Event) {
   QDialog::hideEvent(Event);
 }
 
-void TFormRAROGet::FetchList() {
+void TFormRAROGet::FetchList(bool Showing) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ListView->clear();
   EditComments->SetText(u"");
-  const TSchemeDownload::TOutcome outcome = Download.FetchList();
+  const TSchemeDownload::TOutcome outcome = Showing ? Download.Show() : Download.FetchList();
   FillList();
   QApplication::restoreOverrideCursor();
   ShowOutcome(outcome);
@@ -178,7 +175,7 @@ void TFormRAROGet::BtnSettingsClick() {
   if (!OnProxySettings || !Download.Proxy || !OnProxySettings(*Download.Proxy)) return;
   // The settings reach the client at the next request; a list not yet
   // received is asked for again.
-  if (!Download.ListReceived) FetchList();
+  if (!Download.ListReceived) FetchList(false);
 }
 
 void TFormRAROGet::SyntaxParserURLClickURL(const std::u16string& Address) {

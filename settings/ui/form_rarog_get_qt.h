@@ -55,7 +55,8 @@ class TFormRAROGet : public QDialog {
   void hideEvent(QHideEvent* Event) override;
 
  private:
-  void FetchList();
+  // Asks for the list; Showing: as the dialog shows (the flags cleared).
+  void FetchList(bool Showing);
   void FillList();
   void ShowOutcome(const TSchemeDownload::TOutcome& Outcome);
   int32_t SelectedRow() const;

@@ -208,6 +208,7 @@ TSchemeDownload::TOutcome TSchemeDownload::Request(int32_t Operation, int32_t Sc
 
 TSchemeDownload::TOutcome TSchemeDownload::Show() {
   SomethingInstalled = SomethingUpdated = SomethingUninstalled = false;
+  ListReceived = false;
   return FetchList();
 }
 
