@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "app/form_vantorique.h"
 #include "app/messages.h"
@@ -267,6 +268,13 @@ void TFormVantorique::ApplySettings() {
     if (box) prefs_->ApplyToRegexEditor(*box);
   if (edit_convert_) prefs_->ApplyToConvertEditor(*edit_convert_);
   if (edit_use_) prefs_->ApplyToUseEditor(*edit_use_);
+  // The Create panel's trees show regex tokens in the Convert layout's font.
+  for (QTreeWidget* tree : {tree_create_, tree_create_replace_}) {
+    if (!tree) continue;
+    QFont font = tree->font();
+    prefs_->AssignConvertFont(font);
+    tree->setFont(font);
+  }
 }
 
 }  // namespace vtq

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -396,6 +397,10 @@ TEST_F(PrefsCommandTest, OkSavesTheSettingsAndAppliesThemToTheOpenEditorsAtOnce)
   next.Load();
   EXPECT_EQ(next.ResultsTabSize, 3);
   EXPECT_FALSE(next.RegexWrap);
+  // The Create panel's trees take the Convert layout's font.
+  const TTextLayoutConfig& convert = *form().Prefs().TextLayouts->GetLayouts(form().Prefs().ConvertTextLayout);
+  EXPECT_EQ(form().TreeCreate()->font().pointSize(), convert.FontSize);
+  EXPECT_EQ(form().TreeCreate()->font().family(), QString::fromStdU16String(convert.FontName));
 
   // Cancel changes nothing, and the dialog is made once.
   TFormPrefs* made = form().FormPrefs();
