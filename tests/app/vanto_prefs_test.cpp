@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +20,7 @@
 #include "settings/stream_ini_file.h"
 #include "support/golden.h"
 #include "syntax/syntax_regex_colors.h"
+#include "syntax/syntax_url.h"
 
 namespace vtq {
 namespace {
@@ -443,6 +445,69 @@ TEST_F(VantoPrefsApply, UseEditorsIndentAutomaticallyAndTabWithCharactersUnlessS
     EXPECT_EQ(box.NumberLines(), spaces ? numParas : numNone);
     EXPECT_EQ(box.TabSize(), 20);
   }
+}
+
+TEST_F(VantoPrefsApply, EachKindTakesItsOwnLayout) {
+  // Layout 5 is right to left: whichever kind points at it shows its text so.
+  struct Case {
+    const char* Kind;
+    int32_t TVantoriquePrefs::*Layout;
+    std::function<void(TVantoriquePrefs&, TKVStringEditorControl&)> Apply;
+  } cases[] = {
+      {"regex", &TVantoriquePrefs::RegexTextLayout, [](auto& P, auto& B) { P.ApplyToRegexEditor(B); }},
+      {"regex viewer", &TVantoriquePrefs::RegexTextLayout, [](auto& P, auto& B) { P.ApplyToRegexViewer(B); }},
+      {"convert", &TVantoriquePrefs::ConvertTextLayout, [](auto& P, auto& B) { P.ApplyToConvertEditor(B); }},
+      {"test", &TVantoriquePrefs::TestTextLayout, [](auto& P, auto& B) { P.ApplyToTestEditor(B); }},
+      {"use", &TVantoriquePrefs::TestTextLayout, [](auto& P, auto& B) { P.ApplyToUseEditor(B); }},
+      {"grep", &TVantoriquePrefs::TestTextLayout, [](auto& P, auto& B) { P.ApplyToGREPEditor(B); }},
+      {"forum", &TVantoriquePrefs::ForumTextLayout, [](auto& P, auto& B) { P.ApplyToForumEditor(B); }},
+  };
+  for (const Case& c : cases) {
+    TVantoriquePrefs p;
+    p.SetDefaults();
+    p.RegexTextLayout = p.ConvertTextLayout = p.TestTextLayout = p.ForumTextLayout = 0;
+    p.*c.Layout = 5;
+    TKVStringEditorControl box;
+    c.Apply(p, box);
+    EXPECT_EQ(box.TextEditor()->TextLayout, tlUniscribeRTL) << c.Kind;
+  }
+}
+
+TEST_F(VantoPrefsApply, GREPSamplesTakeTheGREPKeysAndTheResultsTabSize) {
+  prefs.GREPShowSpaces = true;
+  prefs.GREPShowLineBreaks = true;
+  prefs.GREPWrap = true;
+  prefs.GREPWheelZoom = true;
+  prefs.ResultsTabSize = 1;
+  prefs.TestTabSize = 9;
+  TKVStringEditorControl box;
+  prefs.ApplyToGREPEditor(box);
+  EXPECT_TRUE(box.ShowSpaces());
+  EXPECT_EQ(box.ShowLineBreaks(), lbsAlways);
+  EXPECT_EQ(box.WordWrap(), -1);
+  EXPECT_EQ(box.ScrollBars(), ssVertical);
+  EXPECT_EQ(box.Wheel, wheelZoom);
+  EXPECT_EQ(box.TabSize(), 1);
+  // The results view: its editor object takes them directly.
+  TKVStringEditorControl view;
+  prefs.GREPWrap = false;
+  prefs.ResultsTabSize = 6;
+  prefs.ApplyToGREPResults(view, *view.TextEditor());
+  EXPECT_TRUE(view.TextEditor()->ShowSpaces);
+  EXPECT_EQ(view.TextEditor()->ShowLineBreaks, lbsAlways);
+  EXPECT_EQ(view.TextEditor()->TabSize, 6);
+  EXPECT_EQ(view.ScrollBars(), ssBoth);
+}
+
+TEST_F(VantoPrefsApply, TheForumEditorsParserTakesTheSourceCodeColours) {
+  prefs.SyntaxColorsPreset = 1;
+  TKVStringEditorControl box;
+  TSyntaxParserURL urls;
+  box.SetSyntaxParser(&urls);
+  prefs.ApplyToForumEditor(box);
+  EXPECT_EQ(urls.ColorURL->FGColor, prefs.GetSyntaxColors().GetColors(3)->FGColor);
+  EXPECT_EQ(urls.ColorPlain->BGColor, prefs.GetSyntaxColors().GetColors(0)->BGColor);
+  box.SetSyntaxParser(nullptr);
 }
 
 TEST(VantoPrefsFontHeight, PixelHeightsRoundHalvesToEven) {
