@@ -3,17 +3,17 @@
 // tool-bar buttons, the sizes a docking layout keeps beside its dock file,
 // large tool-bar icons, and the application of the preferences.
 #include <QAbstractEventDispatcher>
-#include <QMessageBox>
-#include <filesystem>
-#include <system_error>
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <filesystem>
+#include <system_error>
 
 #include "app/form_vantorique.h"
 #include "app/messages.h"

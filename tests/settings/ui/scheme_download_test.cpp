@@ -1,5 +1,5 @@
 // The scheme download against a server the test starts on 127.0.0.1, and the
-// pieces of the request and the replies.
+// request addresses and the replies taken apart.
 #include "settings/ui/scheme_download.h"
 
 #include <gtest/gtest.h>
