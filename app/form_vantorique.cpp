@@ -26,8 +26,10 @@
 #include "app/dm_vanto.h"
 #include "app/hand_off.h"
 #include "app/messages.h"
+#include "app/form_prefs.h"
 #include "app/program_globals.h"
 #include "forum/forum_threads.h"
+#include "settings/ui/cscs_list.h"
 #include "app/qt_text.h"
 #include "shell/docking_layout_menu.h"
 #include "shell/help_viewer.h"
@@ -445,6 +447,8 @@ void TFormVantorique::FormCreate() {
   // The file-search actions take their backup defaults and context limit
   // from these settings.
   SetFileSearchPrefs(prefs_.get());
+  if (QAction* action = vanto_.FindAction(u"ActionMainPrefs"))
+    connect(action, &QAction::triggered, this, [this] { ActionMainPrefsExecute(); });
   vanto_.SetMainWindow(this);
   FillHistoryList();
   TestSubjectData().Reset(encUtf16le);

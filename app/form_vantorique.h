@@ -35,6 +35,9 @@ class QTreeWidgetItem;
 
 namespace vtq {
 
+class TCSCSList;
+class TFormPrefs;
+
 class TDMCreate;
 class TKVEditorPrintPreview;
 class TDMUse;
@@ -357,6 +360,12 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void SetLargeIcons(bool On);
   // Applies the preferences to the status bar, the colourers and every editor.
   void ApplySettings();
+  // The preferences command: the dialog (made once), then on OK the settings
+  // are saved and applied at once.
+  void ActionMainPrefsExecute();
+  TFormPrefs* FormPrefs() const { return form_prefs_.get(); }
+  // The installed colouring schemes, read at the first use.
+  TCSCSList& Schemes();
 
   // --- The Use panel (form_vantorique_use.cpp) ---
   TKVStringEditorControl* EditUse() const { return edit_use_; }
@@ -483,6 +492,8 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   TDMUse& use_;
   TDMCreate& create_;
   std::unique_ptr<TVantoriquePrefs> prefs_;
+  std::unique_ptr<TCSCSList> schemes_;
+  std::unique_ptr<TFormPrefs> form_prefs_;
   std::unique_ptr<THelpViewer> help_;
   std::unique_ptr<TKVEditorPrintPreview> print_preview_;  // made on first use
   std::array<QDockWidget*, kPanelCount> panels_{};

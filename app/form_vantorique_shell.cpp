@@ -6,18 +6,25 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <system_error>
 
 #include "app/form_vantorique.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "shell/docking_layout_menu.h"
+#include "shell/help_viewer.h"
 #include "shell/history_menus.h"
 #include "shell/undo_dx.h"
+#include "app/form_prefs.h"
 #include "app/vanto_prefs.h"
+#include "settings/ui/cscs_list.h"
 #include "editor/controls/editor_control_qt.h"
 #include "panels/test_result_pane_qt.h"
 #include "platform/mem_ini_file.h"
@@ -221,6 +228,36 @@ void TFormVantorique::SetLargeIcons(bool On) {
   BtnViewLargeIconsClick();
 }
 
+TCSCSList& TFormVantorique::Schemes() {
+  if (!schemes_) {
+    // In portable mode the schemes lie beside the program only; else the
+    // user's folder comes first, then the installed schemes (or the build
+    // tree's, beside the program).
+    const std::u16string program = ProgramFolder();
+    std::u16string installed = program + u"../share/vantorique/schemes/";
+    std::error_code missing;
+    if (!std::filesystem::is_directory(std::filesystem::path(installed), missing)) installed = program;
+    schemes_ = PortableMode() ? std::make_unique<TCSCSList>(program, u"")
+                              : std::make_unique<TCSCSList>(SettingsFolder(), installed);
+  }
+  return *schemes_;
+}
+
+void TFormVantorique::ActionMainPrefsExecute() {
+  if (!form_prefs_) {
+    form_prefs_ = std::make_unique<TFormPrefs>(*prefs_, &Schemes(), this);
+    form_prefs_->OnHelp = [this](int32_t Context) { help_->ShowContext(Context); };
+  }
+  if (form_prefs_->exec() != QDialog::Accepted) return;
+  try {
+    prefs_->Save();
+    prefs_->FlushIniFile();
+  } catch (const Exception& E) {
+    QMessageBox::warning(this, windowTitle(), QString::fromStdU16String(E.Message()));
+  }
+  ApplySettings();
+}
+
 void TFormVantorique::ApplySettings() {
   statusBar()->setVisible(prefs_->ShowStatusBar);
   vanto_.ApplyColors(*prefs_);
@@ -230,6 +267,15 @@ void TFormVantorique::ApplySettings() {
   prefs_->ApplyToTestResults(*test_result_view_);
   for (TKVStringEditorControl* box : {edit_convert_regex_, edit_convert_replace_})
     if (box) prefs_->ApplyToRegexEditor(*box);
+  if (edit_convert_) prefs_->ApplyToConvertEditor(*edit_convert_);
+  if (edit_use_) prefs_->ApplyToUseEditor(*edit_use_);
+  // The Create panel's trees show regex tokens in the Convert layout's font.
+  for (QTreeWidget* tree : {tree_create_, tree_create_replace_}) {
+    if (!tree) continue;
+    QFont font = tree->font();
+    prefs_->AssignConvertFont(font);
+    tree->setFont(font);
+  }
 }
 
 }  // namespace vtq

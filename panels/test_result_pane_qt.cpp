@@ -89,6 +89,7 @@ void TRegexTestResultEditor::RemoveColumns() {
 }
 
 void TRegexTestResultEditor::SetNumberLines(bool Value) {
+  LineNumbered = Value;
   ide_->NumberLinesOffset = 1;
   ide_->SetNumberLines(Value ? numLines : numNone);
 }

@@ -25,6 +25,9 @@ class TRegexTestResultEditor : public TKVEditorFoldingView, public IRegexTestRes
   int32_t SavedTopLine = 0;
   // The result mirrors the subject (replace all); the main window reads it.
   bool SubjectSync = false;
+  // The view shows a result whose lines are numbered (SetNumberLines); the
+  // line-number setting of the preferences applies only then.
+  bool LineNumbered = false;
 
   TKVEditorIDE* IDE() const { return ide_; }
   TKVEditorFile* Data() const { return data_.get(); }
