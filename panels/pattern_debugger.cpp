@@ -325,6 +325,7 @@ void TPatternDebugger::Run(TKVEditorData* Buffer, TTestScope AScope, int32_t Sta
     const bool matched = RunOneAttempt(empty);
     Current = nullptr;
     A.Matched = matched;
+    if (matched) A.MatchEnd = MatchEnd.Offset;
     A.Status = Status;
     StepTotal += A.StepCount();
     A.ResultLine = A.Steps.empty() ? A.FirstLine + 1 : A.Steps.back().Line + 1;

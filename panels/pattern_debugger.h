@@ -72,6 +72,7 @@ struct TDebuggerAttempt {
   int32_t CharIndex = 0;  // the same in characters from the subject's start
   std::vector<TDebuggerStep> Steps;
   bool Matched = false;
+  int32_t MatchEnd = -1;  // byte offset where the match ends (-1: none)
   bool ZeroLengthSkipped = false;
   TPatternMatcherStatus Status = pmsNone;
   int32_t FirstLine = 0;   // the header
