@@ -1,5 +1,6 @@
 #include "panels/regex_debug_view.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <algorithm>
 
@@ -708,6 +709,8 @@ TRegexDebugView::TRegexDebugView(QWidget* Parent) : TKVEditorFoldingView(Parent)
   SetEditor(std::move(editor));
   SetScrollBars(ssBoth);
   setFocusPolicy(Qt::StrongFocus);
+  // One character per cell: a fixed-pitch font until the settings give one.
+  SetViewFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   editor_->MeasureFont();
   editor_->UpdateGutter();
 }
