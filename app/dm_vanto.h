@@ -49,6 +49,8 @@ struct TVantoTestCommands;
 enum TRegexBox : uint8_t { rbRegex, rbReplace, rbConvertRegex, rbConvertReplace };
 
 // What the data module needs of the main window.
+class TRegexDebugView;
+
 class IVantoMainWindow {
  public:
   virtual ~IVantoMainWindow() = default;
@@ -69,6 +71,9 @@ class IVantoMainWindow {
   virtual TKVFileEditorControl* TestSubjectControl() { return nullptr; }
   virtual TRegexTestResultEditor* TestResultEditor() { return nullptr; }
   virtual TProxySettings* DownloadProxySettings() { return nullptr; }
+  // The Debug panel's view, and bringing the panel forward with the focus.
+  virtual TRegexDebugView* DebugPanelView() { return nullptr; }
+  virtual void ShowDebugPanel() {}
   // A regex box (nullptr: not there).
   virtual TKVStringEditorControl* RegexBox(TRegexBox /*Box*/) { return nullptr; }
   // False while the explanation trees are to follow every tree at once.
@@ -288,6 +293,10 @@ class TDMVanto : public QObject, public IVantoHistory {
   TPatternMatcherVanto* TestMatcher();
   void OpenTestURL(const std::u16string& Address);
   void FindMatch(int32_t Start, bool Continue, bool PreviousEmpty);
+  // The Debug panel's commands: from the highlighted match at or after the
+  // caret (its search replayed), or Everywhere from the start; UntilEnd runs
+  // every attempt to the end of the subject.
+  void DebugTest(bool Everywhere, bool UntilEnd);
   void ShowCurrentMatch();
   void ShowMatchDetails(const TPatternGroupSaved* Groups, const std::u16string& Replacement, int32_t Number,
                         int32_t Count);

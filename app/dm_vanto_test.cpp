@@ -3,11 +3,14 @@
 // replace all, split and their variants), finding and showing single matches
 // with their details, the group menus and the Test panel's history menus.
 #include <QAction>
+#include <algorithm>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include "app/dm_vanto.h"
+#include "panels/regex_debug_view.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "shell/history_menu_form.h"
@@ -284,6 +287,9 @@ void TDMVanto::BindTestCommands() {
     OpenTestURL(u"");
   });
   bind(u"ActionTestFindFirst", [this] { FindMatch(0, false, false); });
+  bind(u"ActionTestDebug", [this] { DebugTest(false, false); });
+  bind(u"ActionTestDebugNext", [this] { DebugTest(false, true); });
+  bind(u"ActionTestDebugAll", [this] { DebugTest(true, true); });
   bind(u"ActionTestFindNext", [this, subject] {
     TKVFileEditorControl* S = subject();
     if (!S) return;
@@ -399,6 +405,44 @@ void TDMVanto::RunThreadCommand(uint8_t Kind, uint8_t Mode, int32_t GroupIndex, 
                       Sender);
 }
 
+void TDMVanto::DebugTest(bool Everywhere, bool UntilEnd) {
+  TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
+  TRegexDebugView* V = window_ ? window_->DebugPanelView() : nullptr;
+  if (!S || !S->File() || !V || FCurrentAction->Regex.empty()) return;
+  int32_t start = 0, searchStart = 0, prevEnd = 0;
+  bool reject = false;
+  if (!Everywhere) {
+    start = std::min(S->GetSelectionFrom(), S->GetSelectionTo());
+    if (auto* D = dynamic_cast<TSyntaxDataVantoTest*>(S->GetSyntaxData())) {
+      // The match holding the start runs from its own start; else the next
+      // match lends its search state to a run from the start itself.
+      TSyntaxDataLock guard(*D);
+      const TSyntaxDataVantoTestMatch* M = nullptr;
+      if (D->FindMatchAt(start, M) >= 0 && M)
+        start = M->Start();
+      else
+        D->FindNextMatch(start, M);
+      if (M) {
+        searchStart = M->SearchStartOffset;
+        prevEnd = M->PrevMatchEnd;
+        reject = M->RejectEmptyAtPrev;
+      }
+    }
+  }
+  const TVantoAction& A = *FCurrentAction;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  bool shown = false;
+  try {
+    shown = V->Debug(A.Regex, A.Flavor.RegexFlavor, *A.Options, S->File(), FTestScope, start, searchStart, prevEnd,
+                     reject, UntilEnd);
+  } catch (...) {
+    QGuiApplication::restoreOverrideCursor();
+    throw;
+  }
+  QGuiApplication::restoreOverrideCursor();
+  if (shown) window_->ShowDebugPanel();
+}
+
 void TDMVanto::UpdateTestActions() {
   TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
   TRegexTestResultEditor* R = window_ ? window_->TestResultEditor() : nullptr;
@@ -414,7 +458,7 @@ void TDMVanto::UpdateTestActions() {
   for (const char16_t* name : {u"ActionTestShowPrev", u"ActionTestShowNext"})
     if (QAction* action = FindAction(name)) action->setEnabled(parser);
   for (const char16_t* name : {u"ActionTestDebug", u"ActionTestDebugNext", u"ActionTestDebugAll"})
-    if (QAction* action = FindAction(name)) action->setEnabled(false);
+    if (QAction* action = FindAction(name)) action->setEnabled(rule_r);
 }
 
 // --- The subject ---

@@ -776,6 +776,18 @@ void TFormVantorique::SelectTestSubject(int32_t From, int32_t To) {
   edit_test_subject_->SelectOffsets(From, To, false);
 }
 
+void TFormVantorique::SelectRegexBox(int32_t From, int32_t To) { edit_regex_->SelectOffsets(From, To, false); }
+
+void TFormVantorique::ShowRegexError(const std::u16string& Message, const std::u16string& HelpTopic, int32_t Start,
+                                     int32_t End) {
+  ShowSearchTextError(TCompileError{Message, HelpTopic, Start, End}, false);
+}
+
+void TFormVantorique::ShowDebugPanel() {
+  ShowPanel(pDebug);
+  if (debug_view_) debug_view_->setFocus();
+}
+
 void TFormVantorique::ShowSearchTextError(const TCompileError& Error, bool InReplace) {
   frame_grep_->ShowSearchTextError(Error.Message, Error.HelpTopic, Error.Start, Error.End - Error.Start, InReplace);
 }

@@ -149,6 +149,11 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   bool TestLineNumbers() override { return false; }
   IRegexTestResultPane* TestResultPane() override;
   void SelectTestSubject(int32_t From, int32_t To) override;
+  void SelectRegexBox(int32_t From, int32_t To) override;
+  void ShowRegexError(const std::u16string& Message, const std::u16string& HelpTopic, int32_t Start,
+                      int32_t End) override;
+  TRegexDebugView* DebugPanelView() override { return debug_view_.get(); }
+  void ShowDebugPanel() override;
   TFrameGREP* FrameGREP() const { return frame_grep_; }
   // The program's help, where every Help button and help command opens it.
   THelpViewer& Help() const { return *help_; }

@@ -146,6 +146,7 @@ void TFormVantorique::CreatePanelHandlers() {
   create_.OnDotAll = [this](bool Value) { SetDotAll(Value); };
   create_.OnMultiLine = [this](bool Value) { SetMultiLine(Value); };
   debug_view_ = std::make_unique<TRegexDebugView>();
+  if (QWidget* page = panels_[pDebug]->widget(); page && page->layout()) page->layout()->addWidget(debug_view_.get());
   CreateInsertMenus();
 
   // The Test panel.

@@ -26,6 +26,7 @@
 #include "app/vanto_prefs.h"
 #include "settings/ui/cscs_list.h"
 #include "editor/controls/editor_control_qt.h"
+#include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
 #include "platform/mem_ini_file.h"
 
@@ -265,6 +266,10 @@ void TFormVantorique::ApplySettings() {
   UpdateOptions();
   prefs_->ApplyToTestEditor(*edit_test_subject_);
   prefs_->ApplyToTestResults(*test_result_view_);
+  if (debug_view_) {
+    prefs_->ApplyToTestResults(*debug_view_);
+    debug_view_->SetColorScheme(prefs_->GetHighlightColors());
+  }
   for (TKVStringEditorControl* box : {edit_convert_regex_, edit_convert_replace_})
     if (box) prefs_->ApplyToRegexEditor(*box);
   if (edit_convert_) prefs_->ApplyToConvertEditor(*edit_convert_);

@@ -68,6 +68,13 @@ class IVantoTestHost {
   // Selects [From, To) of the test subject, the caret at To, and scrolls the
   // caret to the centre of the subject's view.
   virtual void SelectTestSubject(int32_t From, int32_t To) = 0;
+  // Selects [From, To) of the regex box (byte offsets), the caret at To,
+  // scrolled to the centre (the Debug panel's caret).
+  virtual void SelectRegexBox(int32_t /*From*/, int32_t /*To*/) {}
+  // Shows a regex that does not compile as the GREP panel's regex-error
+  // display does (the Debug panel's command).
+  virtual void ShowRegexError(const std::u16string& /*Message*/, const std::u16string& /*HelpTopic*/,
+                              int32_t /*Start*/, int32_t /*End*/) {}
 };
 
 // The host the Test panel talks to (nullptr: none; nothing is shown).

@@ -152,6 +152,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // Kept for the longest-match operations a subclass may override.
   TPatternGroupSavedOwner LongestSaved;
   void Backtrack();
+  // Gives the search that begins its allowance of steps (FindMatch does so;
+  // a subclass that runs RunTokens itself calls it first).
+  void StartSearchBudget();
 
  private:
   // The matcher's core: the backtrack stack and the main loop's working
@@ -408,7 +411,6 @@ class TPatternMatcher : public TPatternMatcherState {
   bool SpanScanPositions(TPatternToken* t);
   bool SpanScanText(const std::u16string& text, uint8_t mode);
   bool SpanSkipToFirstChar();
-  void StartSearchBudget();
   // visited_starts.cpp
   bool VisitedUsable();
   void PrepareVisited();

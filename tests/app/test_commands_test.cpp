@@ -30,6 +30,9 @@
 #include "app/messages.h"
 #include "app/program.h"
 #include "app/vanto_prefs.h"
+#include "filesearch/ui/frame_grep.h"
+#include "panels/regex_debug_view.h"
+#include "shell/messenger.h"
 #include "shell/history_menus.h"
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_capability_names.h"
@@ -715,20 +718,66 @@ TEST_F(TestCommandsTest, GroupItemsListOneGroupAndHighlightOne) {
   EXPECT_EQ(current, 1);
 }
 
-TEST_F(TestCommandsTest, TheDebugCommandsArePresentAndDisabled) {
+TEST_F(TestCommandsTest, TheDebugCommandsFollowRuleR) {
   Subject(u"ab");
   Regex(u"a");
   vanto->UpdateActions();
-  for (const char16_t* name : {u"ActionTestDebug", u"ActionTestDebugNext", u"ActionTestDebugAll"}) {
+  // Rule R: a regex and a subject.
+  for (const char16_t* name : {u"ActionTestDebug", u"ActionTestDebugNext", u"ActionTestDebugAll", u"ActionTestListAll"}) {
     QAction* action = vanto->FindAction(name);
     ASSERT_NE(action, nullptr);
-    EXPECT_FALSE(action->isEnabled());
+    EXPECT_TRUE(action->isEnabled()) << Utf16ToUtf8(name);
   }
-  // Rule R: a regex and a subject.
-  EXPECT_TRUE(vanto->FindAction(u"ActionTestListAll")->isEnabled());
   Subject(u"");
   vanto->UpdateActions();
-  EXPECT_FALSE(vanto->FindAction(u"ActionTestListAll")->isEnabled());
+  for (const char16_t* name : {u"ActionTestDebug", u"ActionTestDebugNext", u"ActionTestDebugAll", u"ActionTestListAll"})
+    EXPECT_FALSE(vanto->FindAction(name)->isEnabled()) << Utf16ToUtf8(name);
+}
+
+// Debug here on a highlighted match replays its search: "\G" holds where
+// the search that found the match began, so the attempt finds the same match.
+TEST_F(TestCommandsTest, DebugHereReplaysTheHighlightedMatch) {
+  Subject(u"aab");
+  Regex(u"\\Ga");
+  Highlight(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Highlighted() && Highlighted()->MatchCount() == 2; }));
+  TRegexDebugView& view = form->DebugView();
+  form->EditTestSubject()->SelectOffsets(2, 2, false);  // inside the second match
+  Trigger(u"ActionTestDebug");
+  ASSERT_TRUE(view.Debugger);
+  ASSERT_EQ(view.Debugger->Attempts.size(), 1u);
+  const TDebuggerAttempt& A = view.Debugger->Attempts[0];
+  EXPECT_EQ(A.Offset, 2);
+  EXPECT_TRUE(A.Matched);
+  EXPECT_EQ(A.MatchEnd, 4);
+  EXPECT_TRUE(view.isVisible());
+  // The caret on the step selects the token in the regex box and its text.
+  // (Step 1: "\\G" matched; step 2: "a" matched.)
+  view.DebugEditor()->CaretDown(false, false, false, false, false);
+  view.DebugEditor()->CaretDown(false, false, false, false, false);
+  EXPECT_EQ(form->EditRegex()->GetSelectionFrom(), 4);
+  EXPECT_EQ(form->EditRegex()->GetSelectionTo(), 6);
+  EXPECT_EQ(Selection(), std::make_pair(1, 2));
+  // Everywhere: the two matches, then a failure at "b" and at the end.
+  Trigger(u"ActionTestDebugAll");
+  ASSERT_TRUE(view.Debugger);
+  EXPECT_EQ(view.Debugger->Attempts.size(), 4u);
+  // A change of the subject forgets the run.
+  Subject(u"aa");
+  EXPECT_FALSE(view.Debugger);
+  // A regex that does not compile shows its error and no run.
+  std::vector<std::u16string> shown;
+  form->FrameGREP()->MsgSearchTextError.OnShow = [&](TMessenger* Sender, TMessengerForm* Form) {
+    shown = Sender->Lines;
+    QMetaObject::invokeMethod(Form, [Form] { Form->done(mrOk); }, Qt::QueuedConnection);
+  };
+  Regex(u"a(");
+  vanto->UpdateActions();
+  vanto->FindAction(u"ActionTestDebugAll")->trigger();
+  EXPECT_FALSE(view.Debugger);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].empty());
+  form->FrameGREP()->MsgSearchTextError.OnShow = nullptr;
 }
 
 TColor SchemeBack(const TSyntaxColors& Scheme, int32_t Entry) { return Scheme.GetColors(Entry)->BGColor; }
