@@ -267,8 +267,9 @@ void TFormVantorique::ApplySettings() {
   prefs_->ApplyToTestEditor(*edit_test_subject_);
   prefs_->ApplyToTestResults(*test_result_view_);
   if (debug_view_) {
-    prefs_->ApplyToTestResults(*debug_view_);
-    debug_view_->SetColorScheme(prefs_->GetHighlightColors());
+    const TSyntaxColors* colors = nullptr;
+    prefs_->ApplyToDebugView(*debug_view_, &colors);
+    debug_view_->SetColorScheme(colors ? *colors : prefs_->GetHighlightColors());
   }
   for (TKVStringEditorControl* box : {edit_convert_regex_, edit_convert_replace_})
     if (box) prefs_->ApplyToRegexEditor(*box);
