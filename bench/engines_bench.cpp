@@ -326,7 +326,8 @@ BENCHMARK(BM_EnginesCompile)
 // Greek and CJK characters. Per case and corpus: the median of 5 rounds of
 // ours, PCRE2's interpreter and its JIT (compile and count every match), the
 // ratios (above 1: ours is faster; ratio_vs_every_start: against ours with
-// no start ruled out ahead), and both match counts (PCRE2 runs
+// no start ruled out ahead; ratio_vs_no_automaton: against ours without the
+// start automaton), and both match counts (PCRE2 runs
 // without UTF, so its \w and \b are ASCII-only and counts may differ on the
 // second corpus). BM_EnginesBroadSummary prints the geometric means.
 constexpr size_t kBroadChars = size_t(2) << 20;
@@ -429,7 +430,7 @@ const std::vector<BroadCase>& BroadCases() {
 }
 
 struct BroadRatios {
-  std::vector<double> vsPcre2, vsJit;
+  std::vector<double> vsPcre2, vsJit, noAutomatonVsPcre2;
 };
 BroadRatios& BroadResults() {
   static BroadRatios r;
@@ -443,13 +444,14 @@ void BM_EnginesBroad(benchmark::State& state) {
   const std::u16string& text = BroadCorpus(accented);
   TKVEditorDataUnicodeString data(text);
   const Case c{b.name, b.regex.c_str(), b.caseless, b.anyCrLf};
-  int64_t ours = 0, everyStart = 0, pcre = 0, jit = 0;
-  std::vector<double> ourRounds, everyStartRounds, pcreRounds, jitRounds;
+  int64_t ours = 0, everyStart = 0, noAutomaton = 0, pcre = 0, jit = 0;
+  std::vector<double> ourRounds, everyStartRounds, noAutomatonRounds, pcreRounds, jitRounds;
   // Ours, and ours trying every start (no starts ruled out ahead).
-  auto count = [&](bool skip) {
+  auto count = [&](bool skip, bool automaton = true) {
     try {
       std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(c.regex, false, c.caseless, false);
       m->SkipDeadStarts = skip;
+      m->UseStartDfa = automaton;
       int64_t n = 0;
       for (bool ok = m->FindInData(&data); ok; ok = m->FindNext()) ++n;
       return n;
@@ -461,6 +463,7 @@ void BM_EnginesBroad(benchmark::State& state) {
     for (int round = 0; round < 5; ++round) {
       ourRounds.push_back(Seconds([&] { ours = count(true); }));
       everyStartRounds.push_back(Seconds([&] { everyStart = count(false); }));
+      noAutomatonRounds.push_back(Seconds([&] { noAutomaton = count(true, false); }));
       pcreRounds.push_back(Seconds([&] { pcre = CountPcre(c, text); }));
       jitRounds.push_back(Seconds([&] { jit = CountPcre(c, text, true); }));
     }
@@ -469,8 +472,8 @@ void BM_EnginesBroad(benchmark::State& state) {
     state.SkipWithError("a regex did not compile");
     return;
   }
-  if (ours != everyStart) {
-    state.SkipWithError("match counts differ with every start tried");
+  if (ours != everyStart || ours != noAutomaton) {
+    state.SkipWithError("match counts differ with every start tried or without the start automaton");
     return;
   }
   const double ourSeconds = Median(ourRounds);
@@ -480,7 +483,9 @@ void BM_EnginesBroad(benchmark::State& state) {
   state.counters["ratio_vs_pcre2"] = Median(pcreRounds) / ourSeconds;
   state.counters["ratio_vs_pcre2_jit"] = Median(jitRounds) / ourSeconds;
   state.counters["ratio_vs_every_start"] = Median(everyStartRounds) / ourSeconds;
+  state.counters["ratio_vs_no_automaton"] = Median(noAutomatonRounds) / ourSeconds;
   BroadResults().vsPcre2.push_back(Median(pcreRounds) / ourSeconds);
+  BroadResults().noAutomatonVsPcre2.push_back(Median(pcreRounds) / Median(noAutomatonRounds));
   BroadResults().vsJit.push_back(Median(jitRounds) / ourSeconds);
 }
 BENCHMARK(BM_EnginesBroad)
@@ -501,6 +506,7 @@ void BM_EnginesBroadSummary(benchmark::State& state) {
   state.counters["cases"] = double(r.vsPcre2.size());
   state.counters["geomean_vs_pcre2"] = GeometricMean(r.vsPcre2);
   state.counters["geomean_vs_pcre2_jit"] = GeometricMean(r.vsJit);
+  state.counters["geomean_no_automaton_vs_pcre2"] = GeometricMean(r.noAutomatonVsPcre2);
   state.counters["min_vs_pcre2"] = r.vsPcre2.empty() ? 0 : *std::min_element(r.vsPcre2.begin(), r.vsPcre2.end());
 }
 BENCHMARK(BM_EnginesBroadSummary)->Iterations(1);

@@ -45,6 +45,8 @@ void TPatternMatcher::StartNewSearch() {
   RequiredKnown = -1;
   VisitedKnown = -1;
   VisitedOn = false;
+  DfaKnown = -1;
+  DfaOn = false;
   RequiredSubject = nullptr;
   RequiredText = nullptr;
   SpanSubject = nullptr;

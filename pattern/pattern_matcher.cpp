@@ -208,11 +208,17 @@ bool TPatternMatcher::FindMatch() {
     MatchStart.Offset = -1;
   } else {
     FailedRunSteps = 0;
+    DfaFailedSteps = 0;
+    if (StartDfaAtOnce) DfaOn = true;
     if (Visited != nullptr) Visited->Fresh = false;
     if (SkipDeadStartsAtOnce && SkipDeadStarts && !VisitedOn && VisitedUsable()) VisitedOn = true;
     do {
       // Starts from which no path can match are passed over (once failed
       // runs have shown that they cost; see NoteFailedRun).
+      if (DfaOn && SkipDeadStarts && UseStartDfa && DfaUsable() && !DfaSkipStarts()) {
+        MatchStart.Offset = -1;
+        break;
+      }
       if (VisitedOn && !VisitedSkipStarts()) {
         MatchStart.Offset = -1;
         break;

@@ -21,6 +21,7 @@
 #include "pattern/backtrack_stack.h"
 #include "pattern/pattern.h"
 #include "pattern/replacement.h"
+#include "pattern/start_dfa.h"
 #include "pattern/start_program.h"
 #include "pattern/unit_scan.h"
 
@@ -114,6 +115,16 @@ class TPatternMatcher : public TPatternMatcherState {
   bool SkipDeadStartsAtOnce = false;
   // Off: every start is tried (the benchmarks compare the two).
   bool SkipDeadStarts = true;
+  // With SkipDeadStarts: once failed runs have cost more than a few steps
+  // per character their starts went past, the starts are found by the start
+  // program's automaton (start_dfa.h, dfa_starts.cpp), where the pattern has
+  // one; with StartDfaAtOnce from the first start on (the tests set it to
+  // compare). Results are the same either way.
+  bool UseStartDfa = true;
+  bool StartDfaAtOnce = false;
+  // The memory the automaton's table may take before it is cleared (bytes,
+  // at least 16 KiB); one that fills again too soon is given up.
+  int64_t StartDfaMemoryCap = TStartDfa::kDefaultMemoryCap;
 
   // ---- find operations ----
   bool FindInData(TKVEditorData* buffer);
@@ -299,6 +310,18 @@ class TPatternMatcher : public TPatternMatcherState {
   int8_t VisitedKnown = -1;
   bool VisitedOn = false;
   int64_t FailedRunSteps = 0;
+  // The start program's automaton (dfa_starts.cpp). DfaKnown: 1 the pattern
+  // has one and it is in use for this search, 0 none or given up, -1 not
+  // asked yet in this search. DfaStarts: where each live group began.
+  std::unique_ptr<TStartDfa> Dfa;
+  int8_t DfaKnown = -1;
+  std::vector<PosKVEdit> DfaStarts;
+  std::vector<PosKVEdit> DfaStartsNext;
+  int64_t DfaUnitsSinceClear = 0;
+  // Whether the automaton finds the starts for the rest of the search, and
+  // the steps of the current find's failed runs before it did.
+  bool DfaOn = false;
+  int64_t DfaFailedSteps = 0;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -419,6 +442,10 @@ class TPatternMatcher : public TPatternMatcherState {
   int VisitedRun(const PosKVEdit& start);
   bool VisitedSkipStarts();
   void NoteFailedRun();
+  // dfa_starts.cpp
+  bool DfaUsable();
+  uint32_t DfaMask(uint32_t needs, const PosKVEdit& p);
+  bool DfaSkipStarts();
 
   // token tests (token_tests.cpp)
   bool TestOne(TPatternToken* t, PosKVEdit& w);

@@ -17,6 +17,9 @@ namespace {
 // character their starts went past, before the starts are ruled out ahead.
 constexpr int64_t kFailedStepsBase = 4096;
 constexpr int64_t kFailedStepsPerChar = 16;
+// The same for the start automaton, which costs less per start.
+constexpr int64_t kDfaFailedStepsBase = 1024;
+constexpr int64_t kDfaFailedStepsPerChar = 4;
 // How often the depth-first run looks for an abort.
 constexpr uint32_t kAbortCheckSteps = 4096;
 
@@ -147,12 +150,20 @@ bool TPatternMatcher::VisitedSkipStarts() {
   }
 }
 
-// After a run from MatchStart failed: counts its steps, and switches the
-// skipping on when failed runs have cost too much for the distance their
-// starts covered. A run stopped by the step limit from a start where no
+// After a run from MatchStart failed: counts its steps, switches the start
+// automaton on when failed runs have cost more than a few steps per
+// character (dfa_starts.cpp), and switches the visited-bits skipping on
+// when failed runs have cost too much for the distance their starts
+// covered. A run stopped by the step limit from a start where no
 // path can match at all did not need the limit: its status is taken back
 // and the search goes on.
 void TPatternMatcher::NoteFailedRun() {
+  if (!DfaOn && UseStartDfa && SkipDeadStarts && DfaKnown != 0 && !Pattern->Anchored && Status == pmsNone) {
+    DfaFailedSteps += BacktrackCount;
+    const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
+    const int64_t chars = std::max<int64_t>(0, int64_t(MatchStart.Offset) - SearchStart.Offset) / unit;
+    if (DfaFailedSteps >= kDfaFailedStepsBase + kDfaFailedStepsPerChar * chars) DfaOn = true;
+  }
   if (VisitedOn || !SkipDeadStarts || Pattern->Anchored || AbortRequested.load()) return;
   FailedRunSteps += BacktrackCount;
   const bool limited = Status == pmsCatastrophicBacktracking;

@@ -1,5 +1,6 @@
 // Passing over the starts from which no path can match, under every flavor:
-// a matcher that does so from its first start gives the find-next sequence
+// a matcher that does so from its first start (with the visited bits or the
+// start automaton) gives the find-next sequence
 // of one that tries every start, for generated regexes compiled by each
 // flavor (those it accepts), caseless or not, multi-line or not, with each
 // choice of the line breaks the anchors know, over subjects with characters
@@ -33,25 +34,32 @@ TEST(VisitedStartsFlavored, SkippingAgreesWithTryingEveryStartInEveryFlavor) {
       options.MultiLineBreaks = TRegexOptionsMultiLineBreaks(rng() % kMultiLineBreaksCount);
       std::unique_ptr<TPattern> plainPattern = testing::CompileFlavored(compiler, flavor, regex, options);
       std::unique_ptr<TPattern> skippingPattern = testing::CompileFlavored(compiler, flavor, regex, options);
-      if (!plainPattern || !skippingPattern) continue;
-      TPatternMatcher plain(std::move(plainPattern)), skipping(std::move(skippingPattern));
+      std::unique_ptr<TPattern> automatonPattern = testing::CompileFlavored(compiler, flavor, regex, options);
+      if (!plainPattern || !skippingPattern || !automatonPattern) continue;
+      TPatternMatcher plain(std::move(plainPattern)), skipping(std::move(skippingPattern)),
+          automaton(std::move(automatonPattern));
+      plain.UseStartDfa = false;
+      skipping.UseStartDfa = false;
       skipping.SkipDeadStartsAtOnce = true;
+      automaton.StartDfaAtOnce = true;
       const std::u16string text = testing::RandomText(rng, int(rng() % 48));
       TKVEditorDataUnicodeString subject(text);
       const std::string want = testing::Matches(plain, subject, groups, 0, subject.Size, false);
       if (plain.Status == pmsCatastrophicBacktracking) continue;
-      const std::string got = testing::Matches(skipping, subject, groups, 0, subject.Size, false);
-      ++compared;
-      if (got != want && ++differences <= 20) {
-        ADD_FAILURE() << "flavor " << flavor << ", line breaks " << int(options.MultiLineBreaks) << ", caseless "
-                      << options.CaseInsensitive << ", multi-line " << options.MultiLine << ": regex \""
-                      << testing::U8(regex) << "\" on \""
-                      << testing::U8(text) << "\": skipping " << got << ", every start " << want;
+      for (TPatternMatcher* m : {&skipping, &automaton}) {
+        const std::string got = testing::Matches(*m, subject, groups, 0, subject.Size, false);
+        ++compared;
+        if (got != want && ++differences <= 20) {
+          ADD_FAILURE() << "flavor " << flavor << ", line breaks " << int(options.MultiLineBreaks) << ", caseless "
+                        << options.CaseInsensitive << ", multi-line " << options.MultiLine << ": regex \""
+                        << testing::U8(regex) << "\" on \"" << testing::U8(text) << "\": "
+                        << (m == &skipping ? "visited bits " : "automaton ") << got << ", every start " << want;
+        }
       }
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
-  EXPECT_GT(compared, 5 * kRegexFlavorCount);
+  EXPECT_GT(compared, 10 * kRegexFlavorCount);
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ class TPatternMatcherProbe {
   int32_t& StackTop() { return M.StackTop; }
   const TBackTrackInfo& Entry(int32_t index) const { return M.Stack.at(size_t(index)); }
   PosKVEdit& TestPos() { return M.TestPos; }
+  // The start automaton of the current search (nullptr when there is none)
+  // and whether it is still in use.
+  const TStartDfa* StartDfa() const { return M.Dfa.get(); }
+  bool StartDfaInUse() const { return M.DfaKnown == 1; }
   void Backtrack() { M.Backtrack(); }
   bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
     return M.RepeatToken(count, withEntries, allRequired);

@@ -472,6 +472,8 @@ TEST(MatcherCore, StackLimitRefusesTheEntryPastTenMillion) {
   Engine e;
   // (ab)* as one text token: one entry per repetition, then a failing 'c'.
   e.Use(Seq({Rep(Text(u"ab"), 0, kInf), Ch(u'c')}));
+  // The start automaton would see that no start can match and never run it.
+  e.M.UseStartDfa = false;
   std::u16string s;
   s.reserve(2 * 10000002);
   for (int i = 0; i < 10000002; ++i) s += u"ab";

@@ -4,7 +4,9 @@
 // general path leaves it: the find-next sequence with its spans, the status,
 // where a failed search made its last attempt, and the steps each find
 // counted against the search's allowance, so that a search that runs out of
-// it stops at the same place either way.
+// it stops at the same place either way. The start automaton is off here:
+// it passes over starts that the fast paths' own scans count, so with it
+// the two paths count different steps for the same spans.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -89,6 +91,7 @@ TEST(FastPathSteps, SkippedRunsLeaveResultsStatusAndStepsAsTheGeneralPath) {
     ASSERT_TRUE(fastPattern && generalPattern) << testing::U8(g.Regex);
     TPatternMatcher fast(std::move(fastPattern)), general(std::move(generalPattern));
     general.FastPaths = false;
+    fast.UseStartDfa = general.UseStartDfa = false;
     // Every third case has a small allowance, which long subjects run out of.
     if (i % 3 == 0) fast.SearchStepBase = general.SearchStepBase = int64_t(rng() % 40);
     for (int s = 0; s < 3; ++s) {
@@ -143,6 +146,7 @@ TEST(FastPathSteps, AlternativesFailingOnTheirFirstUnitArePassedOverExactly) {
       TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
       ASSERT_TRUE(m.Pattern) << testing::U8(regex);
       m.FastPaths = fastPaths == 1;
+      m.UseStartDfa = false;
       m.SearchStepBase = base;
       TKVEditorDataUnicodeString subject(text);
       results[fastPaths] = Trace(m, subject, 0, subject.Size, false);
@@ -176,6 +180,7 @@ TEST(FastPathSteps, AFixedPatternPassesOverAlternativesAlikeInLaterSearches) {
     TPatternMatcher fixed(compiler.CompileWithOptions(regex, TRegexOptions()));
     ASSERT_TRUE(fixed.Pattern) << testing::U8(regex);
     fixed.FixedPattern = true;
+    fixed.UseStartDfa = false;
     for (int s = 0; s < 4; ++s) {
       std::u16string text;
       const int length = int(rng() % 60);
@@ -183,6 +188,7 @@ TEST(FastPathSteps, AFixedPatternPassesOverAlternativesAlikeInLaterSearches) {
       const int64_t base = s % 2 == 1 ? int64_t(rng() % 40) : kSearchStepBase;
       TPatternMatcher general(compiler.CompileWithOptions(regex, TRegexOptions()));
       general.FastPaths = false;
+      general.UseStartDfa = false;
       general.SearchStepBase = fixed.SearchStepBase = base;
       TKVEditorDataUnicodeString subject(text);
       const std::string want = Trace(general, subject, 0, subject.Size, false);
@@ -214,6 +220,8 @@ TEST(FastPathSteps, EmailAndNameListsOverLongerText) {
       for (int fastPaths = 0; fastPaths < 2; ++fastPaths) {
         TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
         m.FastPaths = fastPaths == 1;
+        m.UseStartDfa = false;
+      m.UseStartDfa = false;
         m.SearchStepBase = base;
         TKVEditorDataUnicodeString subject(text);
         results[fastPaths] = Trace(m, subject, 0, subject.Size, false);

@@ -1,6 +1,8 @@
 // Passing over the starts from which no path of the pattern can match: a
-// matcher that does so from its first start gives the find-next sequences
-// (every group's span and the final status) of one that tries every start,
+// matcher that does so from its first start (with the visited bits, or with
+// the start automaton and a table small enough to be cleared often) gives
+// the find-next sequences (every group's span and the final status) of one
+// that tries every start,
 // on generated and chosen regexes over UTF-16, UTF-8 and single-byte
 // subjects with characters outside ASCII, surrogate pairs and every kind of
 // line break; and the regexes whose failed runs backtrack exponentially end
@@ -73,9 +75,15 @@ TEST(VisitedStarts, SkippingAgreesWithTryingEveryStart) {
     options.MultiLine = multiLine;
     std::unique_ptr<TPattern> plainPattern = compiler.CompileWithOptions(regex, options);
     std::unique_ptr<TPattern> skippingPattern = compiler.CompileWithOptions(regex, options);
-    if (!plainPattern || !skippingPattern) continue;
-    TPatternMatcher plain(std::move(plainPattern)), skipping(std::move(skippingPattern));
+    std::unique_ptr<TPattern> automatonPattern = compiler.CompileWithOptions(regex, options);
+    if (!plainPattern || !skippingPattern || !automatonPattern) continue;
+    TPatternMatcher plain(std::move(plainPattern)), skipping(std::move(skippingPattern)),
+        automaton(std::move(automatonPattern));
+    plain.UseStartDfa = false;
+    skipping.UseStartDfa = false;
     skipping.SkipDeadStartsAtOnce = true;
+    automaton.StartDfaAtOnce = true;
+    automaton.StartDfaMemoryCap = rng() % 2 == 0 ? 0 : TStartDfa::kDefaultMemoryCap;
     const std::u16string text = RandomText(rng, int(rng() % (i % 7 == 0 ? 300 : 40)));
     for (TSubjectStore& store : Stores(text)) {
       TKVEditorData& subject = *store.Data;
@@ -95,19 +103,22 @@ TEST(VisitedStarts, SkippingAgreesWithTryingEveryStart) {
         const std::string want = Matches(plain, subject, groups, from, to, s == 1);
         // A search that the step limit stopped is not compared.
         if (plain.Status == pmsCatastrophicBacktracking) continue;
-        skipping.FastPaths = rng() % 4 != 0;
-        const std::string got = Matches(skipping, subject, groups, from, to, s == 1);
-        ++compared;
-        if (got != want && ++differences <= 20) {
-          ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
-                        << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \"" << testing::U8(text)
-                        << "\" from " << from << " to " << to << ": skipping " << got << ", every start " << want;
+        for (TPatternMatcher* m : {&skipping, &automaton}) {
+          m->FastPaths = rng() % 4 != 0;
+          const std::string got = Matches(*m, subject, groups, from, to, s == 1);
+          ++compared;
+          if (got != want && ++differences <= 20) {
+            ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
+                          << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \""
+                          << testing::U8(text) << "\" from " << from << " to " << to << ": "
+                          << (m == &skipping ? "visited bits " : "automaton ") << got << ", every start " << want;
+          }
         }
       }
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
-  EXPECT_GT(compared, 4000);
+  EXPECT_GT(compared, 8000);
 }
 
 // Regexes whose failed runs take exponential time: with no match anywhere

@@ -1,0 +1,177 @@
+// The starts of a search from which no path of the pattern can match, found
+// by running the start program's automaton (TStartDfa) over the subject
+// from the search's current start: one pass over the units covers every
+// start at once, where the backtracker would be tried from each. Where the
+// automaton stops, a path may match from the earliest start still alive;
+// the backtracker runs from there and makes the match as it would have.
+#include <algorithm>
+
+#include "pattern/pattern_matcher.h"
+
+namespace vtq {
+
+namespace {
+
+// A table that, once cleared, fills up again within fewer units than one
+// per this many bytes of its cap does not pay: the automaton is given up
+// for the rest of the search.
+constexpr int64_t kCapBytesPerUnit = 64;
+// How often the scan looks for an abort.
+constexpr uint32_t kDfaAbortCheckUnits = 1u << 16;
+
+}  // namespace
+
+bool TPatternMatcher::DfaUsable() {
+  if (DfaKnown < 0) {
+    DfaKnown = 0;
+    Dfa.reset();
+    if (!Pattern->Anchored && Pattern->Start != nullptr) {
+      if (const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*Pattern)) {
+        Dfa = TStartDfa::Build(*program, StartDfaMemoryCap);
+        DfaUnitsSinceClear = 0;
+        DfaKnown = Dfa != nullptr ? 1 : 0;
+      }
+    }
+  }
+  return DfaKnown == 1;
+}
+
+// The outcomes at p of the zero-width tests named in needs, as the start
+// program reads them.
+uint32_t TPatternMatcher::DfaMask(uint32_t needs, const PosKVEdit& p) {
+  uint32_t mask = 0;
+  const std::vector<TPatternToken*>& asserts = Dfa->AssertTokens();
+  for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
+    const int bit = __builtin_ctz(rest);
+    TPatternToken* t = asserts[size_t(bit)];
+    // The edge tests read the token under test from Token.
+    Token = t;
+    if (AtEdge(t, p) ? EdgeHolds(t) : TestZeroWidth(t, p)) mask |= 1u << bit;
+  }
+  return mask;
+}
+
+// Moves MatchStart on to the earliest start up to SearchEnd from which a
+// path may match; false when there is none. A scan that cannot go on (a
+// table that keeps filling, too many live starts, an abort) leaves
+// MatchStart at the earliest start still alive and gives the automaton up
+// for the rest of the search.
+bool TPatternMatcher::DfaSkipStarts() {
+  TStartDfa& d = *Dfa;
+  const bool span = SpanUnits != nullptr;
+  if (span && MatchStart.Offset % 2 != 0) return true;
+  const int32_t last = SearchEnd.Offset;  // the last offset a start may have
+  const int32_t end = SubjectEnd;
+  std::vector<PosKVEdit>& starts = DfaStarts;
+  PosKVEdit p = MatchStart;
+  if (p.Offset > last) return false;
+  const bool prefilter = !d.EntryMayBeEmpty();
+  const TUnitFilter* unitFilter = nullptr;
+  const TUnitFilter* byteFilter = nullptr;
+  if (prefilter && span) {
+    unitFilter = &CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
+  } else if (prefilter && SubjectBytes.On) {
+    byteFilter = &ByteFilter(&d, 1, [&d](char16_t c) { return d.EntryMayConsume(c); });
+  }
+
+  auto giveUp = [&](const PosKVEdit& at) {
+    DfaKnown = 0;
+    MatchStart = at;
+    return at.Offset <= last;
+  };
+  // The state of a new start alone at p.
+  auto initial = [&]() {
+    const uint32_t mask = DfaMask(d.EntryNeeds(), p);
+    int32_t s = d.Initial(mask);
+    if (s < 0) {
+      d.Clear(-1);
+      DfaUnitsSinceClear = 0;
+      s = d.Initial(mask);
+    }
+    if (s >= 0) starts.assign(size_t(d.State(s).Groups), p);
+    return s;
+  };
+  int32_t cur = initial();
+  if (cur < 0) return giveUp(p);
+  bool idle = true;  // no start before p is alive
+  uint32_t steps = 0;
+  while (true) {
+    const TStartDfa::TState& st = d.State(cur);
+    if (st.MatchGroup >= 0) {
+      MatchStart = starts[0];
+      return true;
+    }
+    if (st.Groups == 0) {
+      if (p.Offset >= last) return false;
+      idle = true;
+    }
+    if (p.Offset >= end) return false;
+    if (idle) {
+      // No start is alive but perhaps p's own: starts up to the next unit
+      // that a new start may consume first are passed over at once.
+      PosKVEdit q = p;
+      if (unitFilter != nullptr) {
+        const size_t to = size_t(std::min(last / 2 + 1, end / 2));
+        const size_t j = FindUnitCandidate(SpanUnits, size_t(p.Offset / 2), to, *unitFilter);
+        if (j >= to) return false;
+        q.Offset = int32_t(2 * j);
+      } else if (byteFilter != nullptr && InByteSpan(p)) {
+        SkipByteNonCandidates(q, std::min(last + 1, end), *byteFilter);
+        if (q.Offset > last) return false;
+      }
+      if (q.Offset != p.Offset) {
+        p = q;
+        cur = initial();
+        if (cur < 0) return giveUp(p);
+        continue;
+      }
+    }
+    if (++steps % kDfaAbortCheckUnits == 0 && AbortRequested.load(std::memory_order_relaxed))
+      return giveUp(starts.empty() ? p : starts[0]);
+    PosKVEdit q = p;
+    char16_t c;
+    if (span) {
+      c = SpanUnits[q.Offset / 2];
+      q.Offset += 2;
+    } else {
+      c = ReadNext(q);
+    }
+    const bool fresh = q.Offset <= last;
+    const uint32_t mask = st.Needs != 0 ? DfaMask(st.Needs, q) : 0;
+    TStartDfa::TTrans tr = d.Step(cur, c, mask, fresh);
+    if (tr.Next == TStartDfa::kCacheFull) {
+      if (d.Clears() > 0 && DfaUnitsSinceClear < d.MemoryCapBytes() / kCapBytesPerUnit) return giveUp(starts.empty() ? p : starts[0]);
+      cur = d.Clear(cur);
+      DfaUnitsSinceClear = 0;
+      if (cur < 0) return giveUp(starts.empty() ? p : starts[0]);
+      tr = d.Step(cur, c, mask, fresh);
+    }
+    if (tr.Next < 0) return giveUp(starts.empty() ? p : starts[0]);
+    ++DfaUnitsSinceClear;
+    const int32_t groups = d.State(tr.Next).Groups;
+    switch (tr.Map) {
+      case TStartDfa::kMapSame:
+        starts.resize(size_t(groups));
+        break;
+      case TStartDfa::kMapSameFresh:
+        starts.resize(size_t(groups));
+        starts.back() = q;
+        break;
+      case TStartDfa::kMapFreshOnly:
+        starts.assign(1, q);
+        break;
+      default: {
+        const int16_t* m = d.MapList(tr.Map);
+        DfaStartsNext.resize(size_t(m[0]));
+        for (int16_t j = 0; j < m[0]; ++j) DfaStartsNext[size_t(j)] = m[1 + j] < 0 ? q : starts[size_t(m[1 + j])];
+        starts.swap(DfaStartsNext);
+        break;
+      }
+    }
+    idle = tr.Map == TStartDfa::kMapFreshOnly || groups == 0;
+    cur = tr.Next;
+    p = q;
+  }
+}
+
+}  // namespace vtq
