@@ -3,7 +3,9 @@
 #include <atomic>
 #include <ctime>
 
+#include "filesearch/model/brontavel_action.h"
 #include "filesearch/model/file_search_prefs.h"
+#include "filesearch/model/messages.h"
 #include "platform/date_time.h"
 #include "platform/drives.h"
 #include "text/logical_compare.h"
@@ -30,6 +32,22 @@ struct THideMaskCache {
 };
 thread_local THideMaskCache t_hide_masks;
 
+struct TDataMaskCache {
+  const TBrontavelFileSelection* Selection = nullptr;
+  uint64_t Stamp = 0;
+  // The masks are bound to the configuration's formats: it goes after them.
+  std::shared_ptr<TConfigDataFormats> Config;
+  std::unique_ptr<TDataFormatMasks> Masks;
+
+  void Reset() {
+    Masks.reset();
+    Config.reset();
+    Selection = nullptr;
+    Stamp = 0;
+  }
+};
+thread_local TDataMaskCache t_data_masks;
+
 uint64_t NextHideStamp() {
   static std::atomic<uint64_t> counter{0};
   return ++counter;
@@ -44,15 +62,186 @@ TBrontavelFileSelection::TBrontavelFileSelection(bool WithLock) {
   }
   DateFrom = TodayAt(0, 0, 0);
   DateTo = DateFrom;
-  HideFormats = std::make_unique<TConfigHideFormats>();
-  hide_stamp_ = NextHideStamp();
+  UseDriveLocksInCopies = UseDriveLocks;
+  ResetConfigs();
   RefreshDrives();
+}
+
+TBrontavelFileSelection::TBrontavelFileSelection(TBrontavelFileSelection& Source, TFSCopyType CopyMode, bool Force,
+                                                 bool WithLock) {
+  if (WithLock) {
+    Lock = std::make_unique<TtdReadWriteSync>();
+    UseDriveLocks = Source.UseDriveLocksInCopies;
+  }
+  if (Source.Lock) Source.Lock->StartRead();
+  IncludeFileMasks = Source.IncludeFileMasks;
+  ExcludeFileMasks = Source.ExcludeFileMasks;
+  IncludeFolderMasks = Source.IncludeFolderMasks;
+  ExcludeFolderMasks = Source.ExcludeFolderMasks;
+  MasksAreRegex = Source.MasksAreRegex;
+  MasksPerFolder = Source.MasksPerFolder;
+  OptionB = Source.OptionB;
+  DateFilter = Source.DateFilter;
+  OptionA = Source.OptionA;
+  DateFrom = Source.DateFrom;
+  DateTo = Source.DateTo;
+  DateThreshold = Source.DateThreshold;
+  ValueA = Source.ValueA;
+  ValueB = Source.ValueB;
+  ConvertFormatsName = Source.ConvertFormatsName;
+  ConvertFormats = TConfigConvertFormats::Clone(*Source.ConvertFormats);
+  ArchiveFormatsName = Source.ArchiveFormatsName;
+  ArchiveFormats = TConfigArchiveFormats::Clone(*Source.ArchiveFormats);
+  DataFormatsName = Source.DataFormatsName;
+  DataFormats = std::shared_ptr<TConfigDataFormats>(TConfigDataFormats::Clone(*Source.DataFormats));
+  data_stamp_ = NextHideStamp();
+  HideFormatsName = Source.HideFormatsName;
+  HideFormats = TConfigHideFormats::Clone(*Source.HideFormats);
+  hide_stamp_ = NextHideStamp();
+  IncludeBinaryFiles = Source.IncludeBinaryFiles;
+  ReuseScan = Source.ReuseScan;
+  Scanned = Source.Scanned && (CopyMode == fctAll || CopyMode == fctMoveResults || CopyMode == fctResults);
+  IncludeFileItems = Source.IncludeFileItems;
+  IncludeFolderItems = Source.IncludeFolderItems;
+  FileNameItems = Source.FileNameItems;
+  CarriesResults = Source.CarriesResults;
+  for (auto& d : Source.Drives)
+    if (auto copy = d->CopyDrive(this, CopyMode, Force)) Drives.push_back(std::move(copy));
+  UseDriveLocksInCopies = Source.UseDriveLocksInCopies;
+  if (Source.Lock) Source.Lock->EndRead();
 }
 
 TBrontavelFileSelection::~TBrontavelFileSelection() {
   UseDriveLocks = false;
   Drives.clear();
   if (t_hide_masks.Selection == this) t_hide_masks = THideMaskCache();
+  if (t_data_masks.Selection == this) t_data_masks.Reset();
+}
+
+void TBrontavelFileSelection::ResetConfigs() {
+  ConvertFormatsName = msg::kConfigUnused;
+  ConvertFormats = std::make_unique<TConfigConvertFormats>();
+  ArchiveFormatsName = msg::kConfigUnused;
+  ArchiveFormats = TConfigArchiveFormats::CreateDefault();
+  SetDataFormats(msg::kDataFormatsDefaultName, TConfigDataFormats());
+  if (!DataFormats) DataFormats = std::make_shared<TConfigDataFormats>();
+  SetHideFormats(u"", *TConfigHideFormats::CreateDefault());
+}
+
+bool TBrontavelFileSelection::SetDataFormats(const std::u16string& Name, const TConfigDataFormats& Config) {
+  DataFormatsName = Name;
+  if (DataFormats && DataFormats->Equals(Config)) return false;
+  DataFormats = std::shared_ptr<TConfigDataFormats>(TConfigDataFormats::Clone(Config));
+  DataFormats->BuiltIn = Config.BuiltIn;
+  data_stamp_ = NextHideStamp();
+  return true;
+}
+
+TDataFormatMasks& TBrontavelFileSelection::ThreadDataFormatMasks() {
+  TDataMaskCache& cache = t_data_masks;
+  if (cache.Selection != this || cache.Stamp != data_stamp_ || !cache.Masks) {
+    cache.Masks.reset();
+    cache.Config = DataFormats;
+    cache.Masks = std::make_unique<TDataFormatMasks>(*DataFormats);
+    cache.Selection = this;
+    cache.Stamp = data_stamp_;
+  }
+  return *cache.Masks;
+}
+
+TDataFormatRecord TBrontavelFileSelection::GetDataFormat(const std::u16string& FullPath, const std::u16string& Name) {
+  return ThreadDataFormatMasks().FormatOf(FullPath, Name);
+}
+
+bool TBrontavelFileSelection::GetFormatFlag(const std::u16string& FullPath, bool OwnValue, bool HasBuffer) {
+  return ThreadDataFormatMasks().FormatFlag(FullPath, OwnValue, HasBuffer);
+}
+
+bool TBrontavelFileSelection::AdaptToAction(const TBrontavelAction& Action) {
+  bool files = true, folders = false, names = false;
+  if (Action.IsFileNameAction()) {
+    switch (Action.PathPart) {
+      case TPathPart::Name:
+      case TPathPart::Relative:
+      case TPathPart::Full:
+        files = true, folders = false, names = true;
+        break;
+      case TPathPart::Foldername:
+      case TPathPart::Folderrelative:
+      case TPathPart::Folderfull:
+        files = false, folders = true, names = false;
+        break;
+      case TPathPart::Anyname:
+      case TPathPart::Anyrelative:
+      case TPathPart::Anyfull:
+        files = true, folders = true, names = true;
+        break;
+    }
+  }
+  const bool changed = files != IncludeFileItems || folders != IncludeFolderItems || names != FileNameItems;
+  IncludeFileItems = files;
+  IncludeFolderItems = folders;
+  FileNameItems = names;
+  return changed;
+}
+
+void TBrontavelFileSelection::Clear() {
+  if (Lock) Lock->StartWrite();
+  // Drives take their own locks; the selection's is held.
+  ClearMasks();
+  ResetConfigs();
+  for (auto& d : Drives) d->ResetAll();
+  ReuseScan = false;
+  Scanned = false;
+  if (Lock) Lock->EndWrite();
+}
+
+void TBrontavelFileSelection::AssignSelection(TBrontavelFileSelection& Source, TFSCopyType CopyMode) {
+  if (&Source == this) return;
+  if (Source.Lock) Source.Lock->StartRead();
+  if (Lock) Lock->StartWrite();
+  std::vector<std::unique_ptr<TFSDrive>> merged;
+  size_t i = 0, j = 0;
+  while (i < Drives.size() || j < Source.Drives.size()) {
+    const int32_t c = i >= Drives.size()          ? 1
+                      : j >= Source.Drives.size() ? -1
+                                                  : CompareLogical(Drives[i]->Name, Source.Drives[j]->Name);
+    if (c < 0) {
+      Drives[i]->ResetAll();
+      merged.push_back(std::move(Drives[i++]));
+    } else if (c > 0) {
+      if (auto copy = Source.Drives[j]->CopyDrive(this, CopyMode, true)) merged.push_back(std::move(copy));
+      ++j;
+    } else {
+      Drives[i]->MergeFrom(*Source.Drives[j], CopyMode);
+      Drives[i]->Label = Source.Drives[j]->Label;
+      Drives[i]->Exists = Source.Drives[j]->Exists;
+      merged.push_back(std::move(Drives[i++]));
+      ++j;
+    }
+  }
+  Drives = std::move(merged);
+  DateFilter = Source.DateFilter;
+  DateFrom = Source.DateFrom;
+  DateTo = Source.DateTo;
+  DateThreshold = Source.DateThreshold;
+  OptionB = Source.OptionB;
+  OptionA = Source.OptionA;
+  ValueA = Source.ValueA;
+  ValueB = Source.ValueB;
+  IncludeBinaryFiles = Source.IncludeBinaryFiles;
+  ReuseScan = Source.ReuseScan;
+  Scanned = Source.Scanned && (CopyMode == fctAll || CopyMode == fctMoveResults || CopyMode == fctResults);
+  ConvertFormatsName = Source.ConvertFormatsName;
+  ConvertFormats->Assign(*Source.ConvertFormats);
+  ArchiveFormatsName = Source.ArchiveFormatsName;
+  ArchiveFormats->Assign(*Source.ArchiveFormats);
+  SetDataFormats(Source.DataFormatsName, *Source.DataFormats);
+  SetHideFormats(Source.HideFormatsName, *Source.HideFormats);
+  SetMasks(Source.IncludeFileMasks, Source.ExcludeFileMasks, Source.IncludeFolderMasks, Source.ExcludeFolderMasks,
+           Source.MasksAreRegex, Source.MasksPerFolder, true);
+  if (Lock) Lock->EndWrite();
+  if (Source.Lock) Source.Lock->EndRead();
 }
 
 bool TBrontavelFileSelection::PassesSize(int64_t Size) const {
@@ -102,9 +291,13 @@ bool TBrontavelFileSelection::IsHiddenFolder(const std::u16string& FullPath, con
   return cache.Masks->HidesFolder(FullPath, Name);
 }
 
-void TBrontavelFileSelection::FreeThreadFileMasks() { t_hide_masks = THideMaskCache(); }
+void TBrontavelFileSelection::FreeThreadFileMasks() {
+  t_hide_masks = THideMaskCache();
+  t_data_masks.Reset();
+}
 
-void TBrontavelFileSelection::SetHideFormats(const TConfigHideFormats& Config) {
+void TBrontavelFileSelection::SetHideFormats(const std::u16string& Name, const TConfigHideFormats& Config) {
+  HideFormatsName = Name;
   HideFormats = TConfigHideFormats::Clone(Config);
   hide_stamp_ = NextHideStamp();
 }

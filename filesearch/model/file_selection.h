@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "filesearch/model/data_formats.h"
 #include "filesearch/model/fs_tree.h"
 #include "filesearch/model/hide_formats.h"
 #include "filesearch/model/read_write_sync.h"
@@ -30,11 +31,17 @@ enum TFSDateFilter : uint8_t {
   dfNone = 0, dfSince = 1, dfBetween = 2, dfHours = 3, dfDays = 4, dfWeeks = 5, dfMonths = 6, dfYears = 7,
 };
 
+class TBrontavelAction;
+
 class TBrontavelFileSelection : public TObject {
  public:
   // With a lock: the trees are shared with threads; drives get their own
   // locks too.
   explicit TBrontavelFileSelection(bool WithLock);
+  // A copy for a run or an undo record: the settings, the configurations and
+  // each drive's tree copied with CopyMode (a drive whose copy is empty is
+  // left out). Scanned is kept only for copy modes 0, 1 and 3.
+  TBrontavelFileSelection(TBrontavelFileSelection& Source, TFSCopyType CopyMode, bool Force, bool WithLock);
   ~TBrontavelFileSelection() override;
   TBrontavelFileSelection(const TBrontavelFileSelection&) = delete;
   TBrontavelFileSelection& operator=(const TBrontavelFileSelection&) = delete;
@@ -50,6 +57,12 @@ class TBrontavelFileSelection : public TObject {
   std::vector<std::unique_ptr<TFSDrive>> Drives;  // sorted by CompareLogical of the name
   std::unique_ptr<TtdReadWriteSync> Lock;
   bool UseDriveLocks = false;
+  bool UseDriveLocksInCopies = false;
+  std::u16string ConvertFormatsName, ArchiveFormatsName, DataFormatsName, HideFormatsName;
+  std::unique_ptr<TConfigConvertFormats> ConvertFormats;
+  std::unique_ptr<TConfigArchiveFormats> ArchiveFormats;
+  // Shared with the threads' compiled masks, which point into its formats.
+  std::shared_ptr<TConfigDataFormats> DataFormats;
   std::unique_ptr<TConfigHideFormats> HideFormats;
   TFSDateFilter DateFilter = dfNone;
   TDateTime DateFrom = 0;
@@ -92,11 +105,27 @@ class TBrontavelFileSelection : public TObject {
   static void FreeThreadFileMasks();
 
   // --- Operations ---
+  // Brings this selection to Source's state, keeping its own drive objects
+  // for drives in both; the item flags stay.
+  void AssignSelection(TBrontavelFileSelection& Source, TFSCopyType CopyMode);
+  // Masks, configurations, marks and scan results back to the start.
+  void Clear();
+  void ResetConfigs();
+  // The item flags for an action; true when one changed.
+  bool AdaptToAction(const TBrontavelAction& Action);
+  // False when the configuration equals the one held (only the name is
+  // stored then).
+  bool SetDataFormats(const std::u16string& Name, const TConfigDataFormats& Config);
+  // The data format a file is read with, by the data configuration's masks.
+  TDataFormatRecord GetDataFormat(const std::u16string& FullPath, const std::u16string& Name);
+  // Whether a target file gets a byte-order mark.
+  bool GetFormatFlag(const std::u16string& FullPath, bool OwnValue, bool HasBuffer);
   void ClearMasks();
   void SetMasks(const std::u16string& IncludeFiles, const std::u16string& ExcludeFiles,
                 const std::u16string& IncludeFolders, const std::u16string& ExcludeFolders, bool Regex,
                 bool NewMasksPerFolder, bool AlreadyLocked);
-  void SetHideFormats(const TConfigHideFormats& Config);
+  void SetHideFormats(const std::u16string& Name, const TConfigHideFormats& Config);
+  void SetHideFormats(const TConfigHideFormats& Config) { SetHideFormats(HideFormatsName, Config); }
   void ClearMarks(bool Marked, bool Unmarked, bool AlreadyLocked);
   void RecalculateIncluded(bool AlreadyLocked);
   void ResetScan();
@@ -111,12 +140,12 @@ class TBrontavelFileSelection : public TObject {
   TFSFolder* FindNode(const std::u16string& Path, bool ReturnDrive, bool ScanNew, bool UseWriteLock,
                       bool OnlyExisting, bool AllowFolder);
 
-  // The hide configuration changes (thread caches check it).
-  uint64_t HideStamp() const { return hide_stamp_; }
-
  private:
   TFSDrive* DriveNamed(const std::u16string& Name, int32_t& Index) const;
+  TDataFormatMasks& ThreadDataFormatMasks();
+  // Change counters of the configurations, which the threads' caches check.
   uint64_t hide_stamp_ = 0;
+  uint64_t data_stamp_ = 0;
 };
 
 }  // namespace vtq
