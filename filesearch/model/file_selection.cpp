@@ -63,6 +63,7 @@ TBrontavelFileSelection::TBrontavelFileSelection(bool WithLock) {
   DateFrom = TodayAt(0, 0, 0);
   DateTo = DateFrom;
   UseDriveLocksInCopies = UseDriveLocks;
+  Network = std::make_unique<TFSNetwork>(this);
   ResetConfigs();
   RefreshDrives();
 }
@@ -73,6 +74,7 @@ TBrontavelFileSelection::TBrontavelFileSelection(TBrontavelFileSelection& Source
     Lock = std::make_unique<TtdReadWriteSync>();
     UseDriveLocks = Source.UseDriveLocksInCopies;
   }
+  Network = std::make_unique<TFSNetwork>(this);
   if (Source.Lock) Source.Lock->StartRead();
   IncludeFileMasks = Source.IncludeFileMasks;
   ExcludeFileMasks = Source.ExcludeFileMasks;
@@ -113,6 +115,7 @@ TBrontavelFileSelection::TBrontavelFileSelection(TBrontavelFileSelection& Source
 
 TBrontavelFileSelection::~TBrontavelFileSelection() {
   UseDriveLocks = false;
+  Network.reset();
   Drives.clear();
   if (t_hide_masks.Selection == this) t_hide_masks = THideMaskCache();
   if (t_data_masks.Selection == this) t_data_masks.Reset();
@@ -191,6 +194,7 @@ void TBrontavelFileSelection::Clear() {
   ClearMasks();
   ResetConfigs();
   for (auto& d : Drives) d->ResetAll();
+  Network->ResetAll();
   ReuseScan = false;
   Scanned = false;
   if (Lock) Lock->EndWrite();
@@ -336,6 +340,7 @@ void TBrontavelFileSelection::SetMasks(const std::u16string& IncludeFiles, const
 void TBrontavelFileSelection::ClearMarks(bool Marked, bool Unmarked, bool AlreadyLocked) {
   if (Lock && !AlreadyLocked) Lock->StartWrite();
   for (auto it = Drives.rbegin(); it != Drives.rend(); ++it) (*it)->ClearMarks(Marked, Unmarked, true);
+  Network->ClearMarks(Marked, Unmarked, true);
   if (Lock && !AlreadyLocked) Lock->EndWrite();
   if (!AlreadyLocked) RecalculateIncluded(false);
 }
@@ -346,6 +351,9 @@ void TBrontavelFileSelection::RecalculateIncluded(bool AlreadyLocked) {
     if (MasksPerFolder) (*it)->ResetMasks(true, false);
     (*it)->UpdateTotals(false, true, false);
   }
+  // The network's lock is the selection's, which is held here.
+  if (MasksPerFolder) Network->ResetMasks(true, true);
+  Network->UpdateTotals(false, true, true);
   if (Lock && !AlreadyLocked) Lock->EndWrite();
 }
 
@@ -415,6 +423,8 @@ bool TBrontavelFileSelection::RefreshDrives() {
 
 TFSFolder* TBrontavelFileSelection::FindNode(const std::u16string& Path, bool ReturnDrive, bool ScanNew,
                                              bool UseWriteLock, bool OnlyExisting, bool AllowFolder) {
+  if (Path.size() >= 2 && Path[0] == u'\\' && Path[1] == u'\\')
+    return Network->FindOrAddPath(Path, AllowFolder, OnlyExisting, UseWriteLock, ScanNew, false, false);
   if (Path.empty() || Path[0] != u'/') return nullptr;
   if (Lock) {
     if (UseWriteLock) Lock->StartWrite();

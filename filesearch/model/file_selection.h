@@ -55,6 +55,7 @@ class TBrontavelFileSelection : public TObject {
   int64_t ValueA = 0;
   int64_t ValueB = 0;
   std::vector<std::unique_ptr<TFSDrive>> Drives;  // sorted by CompareLogical of the name
+  std::unique_ptr<TFSNetwork> Network;
   std::unique_ptr<TtdReadWriteSync> Lock;
   bool UseDriveLocks = false;
   bool UseDriveLocksInCopies = false;
@@ -133,7 +134,8 @@ class TBrontavelFileSelection : public TObject {
   bool RefreshDrives();
   int32_t GetDriveCount() const { return static_cast<int32_t>(Drives.size()); }
   TFSDrive* GetDrives(int32_t I) const { return Drives[I].get(); }
-  // The node of a full path: a path beginning with "/" goes to its drive
+  // The node of a full path: a path beginning with "\\\\" goes to the
+  // network node, one beginning with "/" to its drive
   // (the drive of the longest mount path); a bare mount path gives the drive
   // only with ReturnDrive. With UseWriteLock, missing drives and nodes are
   // created (the flags go to FindOrAddPath).

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,49 @@ class TFSDrive : public TFSDriveBase {
   void FolderChanged(const std::u16string& Path);
   void WatcherOverflow();
   std::unique_ptr<TFolderChangeWatcher> watcher_;
+};
+
+// A node that is not a folder on disk: the network and its servers. Their
+// subtree lock is the selection's; their masks are tried under a mutex,
+// because several globbing threads share them.
+class TFSSuperNode : public TFSFolder {
+ public:
+  using TFSFolder::TFSFolder;
+  void StartWatching() override {}
+  void InvalidateListings(bool Invalidate) override;
+  TFSIncluded MatchFile(const TFSFolder& Node) override;
+  TFSIncluded MatchFolder(const TFSFolder& Node) override;
+  void Classify() override;
+  void ResetMasks(bool Recursive, bool AlreadyLocked) override;
+  void MarkResults() override;
+  void UnmarkResults() override;
+
+ private:
+  std::mutex masks_lock_;
+};
+
+// The network of a selection: its children are servers ("\\server"), whose
+// children are share drives. Paths below a share use "\\".
+class TFSNetwork : public TFSSuperNode {
+ public:
+  explicit TFSNetwork(TBrontavelFileSelection* Selection);
+  std::u16string ClassName() const override { return u"TFSNetwork"; }
+  std::u16string GetFullPath(bool) const override { return {}; }
+  // Path is a whole network path: "\\server\share" and optionally more.
+  TFSFolder* FindOrAddPath(std::u16string_view Path, bool AllowFolder, bool OnlyExisting, bool Create, bool ScanNew,
+                           bool RefreshLast, bool AlreadyLocked) override;
+  void Refresh(bool Recursive, bool AlreadyLocked) override;
+};
+
+class TFSNetServer : public TFSSuperNode {
+ public:
+  using TFSSuperNode::TFSSuperNode;
+  std::u16string ClassName() const override { return u"TFSNetServer"; }
+  // Path is "share" and optionally "\\" and more.
+  TFSFolder* FindOrAddPath(std::u16string_view Path, bool AllowFolder, bool OnlyExisting, bool Create, bool ScanNew,
+                           bool RefreshLast, bool AlreadyLocked) override;
+  // Prunes the shares that no longer exist; their own threads refresh them.
+  void Refresh(bool Recursive, bool AlreadyLocked) override;
 };
 
 // Names the recycle-bin and system folders that a listing of a drive's own

@@ -36,3 +36,10 @@ inline constexpr char16_t kImportSplitRegexMissing[] = u"请指定的正则表�
 inline constexpr char16_t kImportNoPaths[] = u"可以在文件列表中发现没有路径";
 
 }  // namespace vtq::msg
+
+namespace vtq::msg {
+
+// The name of the network node of a selection.
+inline constexpr char16_t kNetworkNodeName[] = u"网络";
+
+}  // namespace vtq::msg

@@ -458,3 +458,56 @@ TEST_F(FSTreeTest, MergeKeepsOwnResultsAndRemovesOnlyFromCompleteListings) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Drives of a table, and "\\srv\share" as the one network share that exists.
+class TFakeShares : public TMountTableDrives {
+ public:
+  using TMountTableDrives::TMountTableDrives;
+  bool RootExists(const std::u16string& Root) override {
+    return Root == u"\\\\srv\\share" || TMountTableDrives::RootExists(Root);
+  }
+};
+
+TEST(FSNetwork, NetworkPathsMakeServersAndShares) {
+  InstallFileMaskRegexCompiler();
+  TFakeShares shares{std::vector<TMountEntry>{}};
+  SetDriveProvider(&shares);
+  {
+    TBrontavelFileSelection sel(true);
+    sel.IncludeFileItems = true;
+    EXPECT_EQ(sel.FindNode(u"\\\\srv", true, false, true, false, true), nullptr);
+    EXPECT_EQ(sel.FindNode(u"\\\\other\\x\\f.txt", false, false, true, true, false), nullptr);
+    TFSFolder* file = sel.FindNode(u"\\\\srv\\share\\dir\\f.txt", false, false, true, false, false);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->IsFile());
+    EXPECT_EQ(file->GetFullPath(false), u"\\\\srv\\share\\dir\\f.txt");
+    TFSFolder* share = sel.FindNode(u"\\\\srv\\share", true, false, false, false, true);
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share, file->Root);
+    EXPECT_TRUE(share->Exists);
+    EXPECT_TRUE(file->Root->IsRemote());
+    EXPECT_EQ(share->Parent->Name, u"\\\\srv");
+    EXPECT_EQ(share->Parent->Parent, sel.Network.get());
+    EXPECT_EQ(sel.Network->Name, u"网络");
+    // Local drives come before shares in tree order.
+    TFSFolder* local = sel.FindNode(u"/etc/x.conf", false, false, true, false, false);
+    ASSERT_NE(local, nullptr);
+    EXPECT_LT(TFSFolder::CompareNodes(local, file), 0);
+    EXPECT_GT(TFSFolder::CompareNodes(file, local), 0);
+    // A recursed server includes its shares' files.
+    share->Parent->Mark = TFSMark::Recurse;
+    share->Exists = true;
+    static_cast<TFSFolder*>(file)->Exists = true;
+    file->Parent->Exists = true;
+    sel.RecalculateIncluded(false);
+    EXPECT_EQ(file->Included, TFSIncluded::Included);
+    EXPECT_EQ(sel.Network->IncludedFiles, 1);
+  }
+  SetDriveProvider(nullptr);
+}
+
+}  // namespace
+}  // namespace vtq
