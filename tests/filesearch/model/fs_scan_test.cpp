@@ -187,6 +187,33 @@ TEST_F(FSScanTest, CallbacksSkipCountReportErrorsAndAbort) {
   EXPECT_EQ(folders, 2);
 }
 
+TEST_F(FSScanTest, VanishedAndRenamedFoldersKeepTheirMarksAsMissingNodes) {
+  File("Dir/keep/m.txt");
+  File("Dir/drop/n.txt");
+  File("gone/sub/x.txt");
+  MakeSelection(false);
+  Drive->Mark = TFSMark::Recurse;
+  MarkPath("Dir/keep/m.txt", TFSMark::Marked);
+  MarkPath("gone/sub", TFSMark::Unmarked);
+  Drive->Refresh(true, false);
+  ASSERT_EQ(Drive->IncludedFiles, 2);
+  // Names differ by case: a renamed folder is a new node, the old one stays
+  // with its marks, missing.
+  fs::rename(dir_ + "/Dir", dir_ + "/dir");
+  fs::remove_all(dir_ + "/gone");
+  Drive->InvalidateListings(true);
+  Drive->Refresh(true, false);
+  EXPECT_EQ(Children(Drive), std::vector<std::string>({"Dir/", "dir/", "gone/"}));
+  TFSFolder* old = Node("Dir");
+  EXPECT_FALSE(old->Exists);
+  EXPECT_EQ(Children(old), std::vector<std::string>({"keep/"}));
+  EXPECT_EQ(Node("Dir/keep/m.txt")->Mark, TFSMark::Marked);
+  EXPECT_FALSE(Node("Dir/keep/m.txt")->Exists);
+  EXPECT_EQ(Children(Node("gone")), std::vector<std::string>({"sub/"}));
+  EXPECT_TRUE(Node("dir")->Exists);
+  EXPECT_EQ(Drive->IncludedFiles, 2);  // the renamed folder's two files
+}
+
 TEST_F(FSScanTest, SymbolicLinksToFoldersAreLeftOutAndDanglingLinksAreFiles) {
   File("loop/f.txt");
   ASSERT_EQ(symlink(dir_.c_str(), (dir_ + "/loop/back").c_str()), 0);
