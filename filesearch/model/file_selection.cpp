@@ -109,6 +109,8 @@ TBrontavelFileSelection::TBrontavelFileSelection(TBrontavelFileSelection& Source
   CarriesResults = Source.CarriesResults;
   for (auto& d : Source.Drives)
     if (auto copy = d->CopyDrive(this, CopyMode, Force)) Drives.push_back(std::move(copy));
+  Source.Network->CopyChildren(*Network, CopyMode, Force);
+  Network->CopyState(*Source.Network, CopyMode);
   UseDriveLocksInCopies = Source.UseDriveLocksInCopies;
   if (Source.Lock) Source.Lock->EndRead();
 }
@@ -225,6 +227,7 @@ void TBrontavelFileSelection::AssignSelection(TBrontavelFileSelection& Source, T
     }
   }
   Drives = std::move(merged);
+  Network->MergeFrom(*Source.Network, CopyMode);
   DateFilter = Source.DateFilter;
   DateFrom = Source.DateFrom;
   DateTo = Source.DateTo;

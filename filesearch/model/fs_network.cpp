@@ -114,6 +114,13 @@ void TFSNetwork::Refresh(bool Recursive, bool AlreadyLocked) {
   UpdateTotals(false, false, true);
 }
 
+std::unique_ptr<TFSFolder> TFSNetServer::Clone(TFSFolder* NewParent) const {
+  auto clone = std::make_unique<TFSNetServer>(NewParent, NewParent ? NewParent->Selection : Selection);
+  clone->Name = Name;
+  clone->Exists = Exists;
+  return clone;
+}
+
 TFSFolder* TFSNetServer::FindOrAddPath(std::u16string_view Path, bool AllowFolder, bool OnlyExisting, bool Create,
                                        bool ScanNew, bool RefreshLast, bool AlreadyLocked) {
   const size_t cut = Path.find(u'\\');

@@ -272,6 +272,7 @@ class TFSNetServer : public TFSSuperNode {
  public:
   using TFSSuperNode::TFSSuperNode;
   std::u16string ClassName() const override { return u"TFSNetServer"; }
+  std::unique_ptr<TFSFolder> Clone(TFSFolder* NewParent) const override;
   // Path is "share" and optionally "\\" and more.
   TFSFolder* FindOrAddPath(std::u16string_view Path, bool AllowFolder, bool OnlyExisting, bool Create, bool ScanNew,
                            bool RefreshLast, bool AlreadyLocked) override;

@@ -505,6 +505,15 @@ TEST(FSNetwork, NetworkPathsMakeServersAndShares) {
     sel.RecalculateIncluded(false);
     EXPECT_EQ(file->Included, TFSIncluded::Included);
     EXPECT_EQ(sel.Network->IncludedFiles, 1);
+    // Copies and assignments carry the servers and shares.
+    TBrontavelFileSelection copy(sel, fctAll, false, true);
+    TFSFolder* copied = copy.FindNode(u"\\\\srv\\share\\dir\\f.txt", false, false, false, false, false);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(dynamic_cast<TFSNetServer*>(copied->Root->Parent), nullptr);
+    EXPECT_EQ(copied->Root->Parent->Mark, TFSMark::Recurse);
+    TBrontavelFileSelection assigned(true);
+    assigned.AssignSelection(sel, fctAll);
+    EXPECT_NE(assigned.FindNode(u"\\\\srv\\share\\dir\\f.txt", false, false, false, false, false), nullptr);
   }
   SetDriveProvider(nullptr);
 }
