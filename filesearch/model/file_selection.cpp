@@ -362,14 +362,9 @@ void TBrontavelFileSelection::RecalculateIncluded(bool AlreadyLocked) {
 
 void TBrontavelFileSelection::ResetScan() {
   if (Lock) Lock->StartWrite();
-  for (auto& d : Drives) {
-    TtdReadWriteSync* l = d->Lock.get();
-    if (l) l->StartWrite();
-    d->Folders.clear();
-    d->Files.clear();
-    d->ListingComplete = false;
-    if (l) l->EndWrite();
-  }
+  // Listings are read again; the nodes keep their marks.
+  for (auto& d : Drives) d->InvalidateListings(true);
+  Network->InvalidateListings(true);
   Scanned = false;
   if (Lock) Lock->EndWrite();
 }

@@ -250,6 +250,9 @@ class TFSSuperNode : public TFSFolder {
   void ResetMasks(bool Recursive, bool AlreadyLocked) override;
   void MarkResults() override;
   void UnmarkResults() override;
+  // The attributes, then the children as "server" (of the network) or
+  // "drive" (of a server) elements.
+  void WriteXMLTree(TKVXMLWriter& Writer, int Mode) override;
 
  private:
   std::mutex masks_lock_;

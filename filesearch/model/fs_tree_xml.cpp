@@ -83,6 +83,17 @@ void TFSFolder::WriteXMLTree(TKVXMLWriter& Writer, int Mode) {
   }
 }
 
+void TFSSuperNode::WriteXMLTree(TKVXMLWriter& Writer, int Mode) {
+  SaveToXML(Writer, Mode);
+  const std::string_view element = Parent ? "drive" : "server";
+  for (auto& f : Folders) {
+    if (!WrittenInMode(*f, Mode)) continue;
+    Writer.BeginElement(element);
+    f->WriteXMLTree(Writer, Mode);
+    Writer.EndElement(element);
+  }
+}
+
 void TFSFolder::LoadFromXML(TKVXMLReader& Reader, const std::u16string& Version) {
   const std::u16string& name = Reader.Name;
   if (name == u"name") {

@@ -11,6 +11,8 @@
 
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
+#include "data/xml_test_support.h"
+#include "data/xml_writer.h"
 #include "filesearch/model/results_file.h"
 #include "platform/date_time.h"
 #include "platform/drives.h"
@@ -511,6 +513,13 @@ TEST(FSNetwork, NetworkPathsMakeServersAndShares) {
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(dynamic_cast<TFSNetServer*>(copied->Root->Parent), nullptr);
     EXPECT_EQ(copied->Root->Parent->Mark, TFSMark::Recurse);
+    const std::string xml = test::WriteXml(false, [&](TKVXMLWriter& w) {
+      w.BeginElement("network");
+      sel.Network->WriteXMLTree(w, 0);
+      w.EndElement("network");
+    });
+    EXPECT_EQ(xml,
+              "<network name=\"网络\"><server name=\"\\\\srv\" mark=\"recurse\"/></network>");
     TBrontavelFileSelection assigned(true);
     assigned.AssignSelection(sel, fctAll);
     EXPECT_NE(assigned.FindNode(u"\\\\srv\\share\\dir\\f.txt", false, false, false, false, false), nullptr);
