@@ -26,3 +26,20 @@ inline constexpr char16_t kHideAttributesDescription[] = u"此外隐藏所有文
 inline constexpr char16_t kArchiveFormatsDescription[] = u"不检查任何文件是否存档格式。将所有档案视为原始二进制文件。";
 
 }  // namespace vtq::msg
+
+namespace vtq::msg {
+
+// Import lists.
+inline constexpr char16_t kImportFileMissing[] = u"%s 不存在。";
+inline constexpr char16_t kImportRegexMissing[] = u"请指定的正则表达式使用搜索路径。";
+inline constexpr char16_t kImportSplitRegexMissing[] = u"请指定的正则表达式使用拆分路径的文件列表。";
+inline constexpr char16_t kImportNoPaths[] = u"可以在文件列表中发现没有路径";
+
+}  // namespace vtq::msg
+
+namespace vtq::msg {
+
+// The name of the network node of a selection.
+inline constexpr char16_t kNetworkNodeName[] = u"网络";
+
+}  // namespace vtq::msg
