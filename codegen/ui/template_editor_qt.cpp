@@ -227,6 +227,9 @@ TFormTemplateEditor::TFormTemplateEditor(TDMUse& Use, QWidget* Parent)
 }
 
 TFormTemplateEditor::~TFormTemplateEditor() {
+  // A child's signal while the children go (a box's editingFinished on
+  // losing the focus) must not reach this half-destroyed form.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   // The controls let go of the parsers before they are freed.
   EditFunction->SetSyntaxParser(nullptr);
   EditPreview->SetSyntaxParser(nullptr);
