@@ -771,6 +771,8 @@ void TFormTemplateEditor::UpdatePreview() {
   std::u16string code;
   const TVantoAction* action = use_.Action();
   if (action && use_.RegexTree) {
+    // The preview shows the parameters' default values.
+    for (auto& entry : template_->Params) entry.second->Value = entry.second->DefaultValue;
     try {
       code = function_->Generate(*action, *use_.RegexTree, use_.RegexExplanation, use_.ReplaceExplanation);
     } catch (const Exception& E) {

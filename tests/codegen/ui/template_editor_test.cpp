@@ -26,6 +26,7 @@
 #include "codegen/ui/template_editor_modes_qt.h"
 #include "codegen/ui/template_editor_qt.h"
 #include "editor/controls/editor_control_qt.h"
+#include "flavors/flavored_parser_test_util.h"
 #include "platform/exception.h"
 #include "support/qt_application.h"
 
@@ -454,6 +455,29 @@ TEST_F(TemplateEditorTest, SchemeEditorGetsTheSchemePathsAsArguments) {
     EXPECT_EQ(lines[1].toInt(), c.Arguments.size());
     EXPECT_EQ(lines.mid(2), c.Arguments);
   }
+}
+
+TEST_F(TemplateEditorTest, PreviewFollowsTheCodeAndTheParameters) {
+  auto action = std::make_unique<TVantoAction>();
+  action->Regex = u"a+";
+  const testing::FlavoredParse parse = testing::ParseFlavored(action->Flavor.RegexFlavor, action->Regex);
+  use.SetAction(action.get());
+  use.RegexTree = parse.Tree.get();
+  auto form = Editor({u"f"});
+  EXPECT_EQ(form->EditPreview->GetText(), u"f:\r\n");
+  form->EditFunction->SetText(u"");
+  QTest::mouseClick(form->EditFunction, Qt::LeftButton);
+  QTest::keyClicks(form->EditFunction, QStringLiteral("r(%REGEX%, "));
+  form->PopupPlaceholders->findChild<QAction*>(QStringLiteral("BtnPlaceholderParam1"))->trigger();
+  QTest::keyClicks(form->EditFunction, QStringLiteral(")"));
+  EXPECT_EQ(form->EditPreview->GetText(), u"r(a+, )");
+  QTest::mouseClick(form->ComboFunctionParams[0]->lineEdit(), Qt::LeftButton);
+  QTest::keyClicks(form->ComboFunctionParams[0]->lineEdit(), QStringLiteral("p"));
+  QTest::mouseClick(form->EditFunctionParamValues[0], Qt::LeftButton);
+  QTest::keyClicks(form->EditFunctionParamValues[0], QStringLiteral("subject"));
+  EXPECT_EQ(form->EditPreview->GetText(), u"r(a+, subject)");
+  use.RegexTree = nullptr;
+  use.SetAction(nullptr);
 }
 
 TEST_F(TemplateEditorTest, PreviewShowsTheFunctionsCodeAndTheWindowLooksRight) {
