@@ -29,6 +29,7 @@
 #include "codegen/ui/template_placeholders.h"
 #include "data/string_styles.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/core/undo_base.h"
 #include "editor/text/edit_text.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
@@ -233,6 +234,7 @@ TFormTemplateEditor::~TFormTemplateEditor() {
   // The controls let go of the parsers before they are freed.
   EditFunction->SetSyntaxParser(nullptr);
   EditPreview->SetSyntaxParser(nullptr);
+  EditFunction->SetUndo(nullptr);
   EditFunction->OnDataChanged = nullptr;
 }
 
@@ -469,6 +471,8 @@ void TFormTemplateEditor::BuildFunctions() {
   }
   EditFunction = new TKVStringEditorControl(GroupFunction);
   EditFunction->setObjectName(QStringLiteral("EditFunction"));
+  UndoFunction = std::make_unique<TUndoBase>();
+  EditFunction->SetUndo(UndoFunction.get());
   fn->addWidget(EditFunction, 6, 0, 1, 2);
   fn->setRowStretch(6, 1);
   auto* options = new QHBoxLayout;
@@ -674,6 +678,7 @@ void TFormTemplateEditor::ShowFunction() {
   CheckFunctionAnchorBegin->setChecked(function_->AnchorBegin);
   CheckFunctionAnchorEnd->setChecked(function_->AnchorEnd);
   EditFunction->SetText(function_->Code);
+  UndoFunction->Clear();
   BtnFunctionDel->setEnabled(true);
   BtnFunctionUp->setEnabled(row > 0);
   BtnFunctionDown->setEnabled(row < ListFunctions->count() - 1);

@@ -33,6 +33,7 @@ class TDMUse;
 class TFormTemplateEditorModes;
 class TKVStringEditorControl;
 class TSyntaxParser;
+class TUndoBase;
 
 // A colouring scheme the editor offers for a template.
 struct TTemplateScheme {
@@ -122,6 +123,7 @@ class TFormTemplateEditor : public QDialog {
   std::array<QComboBox*, 4> ComboFunctionParams{};
   std::array<QLineEdit*, 4> EditFunctionParamValues{};
   TKVStringEditorControl* EditFunction = nullptr;
+  std::unique_ptr<TUndoBase> UndoFunction;  // the code's undo and redo lists
   QCheckBox *CheckFunctionModifiers = nullptr, *CheckFunctionAnchorBegin = nullptr,
             *CheckFunctionAnchorEnd = nullptr;
   QToolButton *BtnFunctionPlaceholders = nullptr, *BtnFunctionConditionals = nullptr,

@@ -165,6 +165,9 @@ TEST_F(TemplateEditorTest, PlaceholdersGoToTheCaretAndSectionsAroundTheSelection
   form->PopupRegexTree->findChild<QAction*>(QStringLiteral("BtnRegexTreeString"))->trigger();
   EXPECT_EQ(form->CurrentFunction()->Code, u"a%IFCASELESS%b%ENDIFCASELESS%c%REGEXTREESTRING%");
   EXPECT_TRUE(form->CurrentFunction()->UsesRegexTree());
+  // Each command is one step of the code's undo list.
+  QTest::keyClick(form->EditFunction, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form->CurrentFunction()->Code, u"a%IFCASELESS%b%ENDIFCASELESS%c");
   EXPECT_TRUE(form->Modified());
   // The popups open under their buttons.
   QTimer::singleShot(0, form.get(), [&] {
