@@ -99,6 +99,7 @@ class TDMUse {
   // selects the template of its preset.
   void SetFlavor(const TVantoAction& Action);
   void SetAction(const TVantoAction* Action) { action_ = Action; }
+  const TVantoAction* Action() const { return action_; }
   // Adopts the preset and selects its template language: no function, an
   // empty code box, and the function list of that template (the function of
   // the same description chosen again when it has one).

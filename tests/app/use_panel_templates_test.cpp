@@ -2,10 +2,14 @@
 // them and shows the code of the current regex.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 
 #include "codegen/ui/dm_use.h"
+#include "codegen/ui/template_editor_qt.h"
 #include "editor/controls/editor_control_qt.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -36,6 +40,35 @@ TEST_F(UseTemplatesInTheWindow, TheProgramsTemplatesWriteTheCurrentRegex) {
   EXPECT_NE(form().EditUse()->GetText().find(u"re.search('a\"(b)', subject) is not None"), std::u16string::npos)
       << Utf16ToUtf8(form().EditUse()->GetText());
   Grab(form(), "use_panel_python");
+}
+
+// The template editor command opens the editor on the preset's template and
+// lets the Use panel follow the preset again afterwards.
+TEST_F(UseTemplatesInTheWindow, TheTemplateEditorCommandOpensThePresetsTemplate) {
+  DMUse()->ProgramTemplateFolder = Utf8ToUtf16(std::string(VTQ_TEMPLATE_DIR) + "/");
+  DMUse()->ClearLanguage();
+  DMUse()->ScanTemplates();
+  QComboBox* presets = form().Combo("ComboFlavor");
+  const int python = presets->findText(QString::fromStdU16String(TVantoFlavor::FindBuiltIn(u"python35").Caption));
+  ASSERT_GT(python, 0);
+  presets->setCurrentIndex(python);
+  emit presets->activated(python);
+  QAction* command = vanto().FindAction(u"ActionUseTemplateEditor");
+  ASSERT_NE(command, nullptr);
+  ASSERT_TRUE(command->isEnabled());
+  QString caption, language;
+  QTimer::singleShot(0, [&] {
+    TFormTemplateEditor* editor = TemplateEditor();
+    if (!editor) return;
+    caption = editor->windowTitle();
+    language = editor->EditLanguage->text();
+    editor->reject();
+  });
+  command->trigger();
+  EXPECT_TRUE(caption.endsWith(QStringLiteral(" - [Python34]"))) << caption.toStdString();
+  EXPECT_FALSE(language.isEmpty());
+  EXPECT_EQ(DMUse()->GetFileTitle(), u"Python34");
+  delete TemplateEditor();
 }
 
 }  // namespace
