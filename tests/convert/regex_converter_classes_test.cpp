@@ -155,6 +155,20 @@ TEST_F(ConverterClasses, PosixClassesAsAsciiMembers) {
                                     Utf16ToUtf8(msg::kLowerRangeCaseless)}));
 }
 
+TEST_F(ConverterClasses, PosixOneLetterNames) {
+  // [:d:] into a flavor with named bracket classes of the same (ASCII)
+  // reach but no one-letter names is its long name.
+  auto ascii = [](int f) { return Has(f, 4, 37) && !Has(f, 4, 41) && !Has(f, 4, 42); };
+  const int oneLetter = FindFlavor([&](int f) { return ascii(f) && Has(f, 4, 49); });
+  const int named = FindFlavor([&](int f) {
+    return ascii(f) && !Has(f, 4, 49) && !Has(f, 4, 66) && !Has(f, 4, 78) && !Has(f, 4, 55) && !Has(f, 4, 67);
+  });
+  if (oneLetter < 0 || named < 0) GTEST_SKIP() << "no pair of flavors";
+  const std::string out = Convert(oneLetter, named, "[[:d:]]");
+  EXPECT_NE(out.find("[:digit:]"), std::string::npos) << out;
+  EXPECT_TRUE(Unsupported().empty());
+}
+
 TEST(ConverterClassesPins, CodePageFlavors) {
   std::vector<int> flavors;
   for (int f = 0; f < kRegexFlavorCount; ++f)
