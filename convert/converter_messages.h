@@ -258,4 +258,79 @@ inline constexpr char16_t kNoBlocks[] = u"%s 不支持 Unicode 块";
 // POSIX classes.
 inline constexpr char16_t kNoPosixClasses[] = u"%s 不支持 POSIX 字符类";
 
+// POSIX classes: their reach, case-insensitive lower and upper, what a target lacks.
+inline constexpr char16_t kPosixUnicode[] = u"%s 与 Unicode 字符与 POSIX 字符类匹配。";
+inline constexpr char16_t kPosixCodePage[] = u"%s 与只与 POSIX 字符类的系统代码页中的字符匹配。";
+inline constexpr char16_t kLowerOnlyLower[] = u"%s 与 POSIX 类\"较低\"，只有小写字符相匹配，即使\"不区分大小写\"正则表达式选项打开了。";
+inline constexpr char16_t kUpperOnlyUpper[] = u"%s 匹配只有大写字符 POSIX 类\"上层\"，即使\"不区分大小写\"正则表达式选项打开了。";
+inline constexpr char16_t kNoPosixAscii[] = u"%s 不支持\"ASCII\"字符类";
+inline constexpr char16_t kNoPosixOneLetter[] = u"%s 不支持的\"d\"，\"s\"，或者\"w\"缩写 POSIX 字符类";
+inline constexpr char16_t kNoNegatedPosix[] = u"%s 不支持否定的 POSIX 字符类";
+inline constexpr char16_t kLowerRangeCaseless[] = u"[z] 将匹配大写字母，因为\"不区分大小写\"正则表达式选项打开。";
+inline constexpr char16_t kUpperRangeCaseless[] = u"[A-Z] 将匹配小写字母，因为\"不区分大小写\"正则表达式选项打开。";
+
+// POSIX class members by message label number, for the comparisons.
+inline constexpr const char16_t* kPosixMemberText(int N) {
+  switch (N) {
+    case 10: return u"%s 与 Unicode 类别\"S\"或\"符号\"与\"词\"的 POSIX 字符类的字符不匹配。";
+    case 11: return u"%s 匹配垂直制表符 (0x0B) 与 POSIX 字符类\"空间\"。";
+    case 12: return u"%s 不匹配垂直制表符 (0x0B) 与 POSIX 字符类\"空间\"。";
+    case 13: return u"%s 匹配饲料的形式 (0x0c) 与 POSIX 字符类\"空间\"。";
+    case 14: return u"%s 与饲料的形式不匹配 (0x0c) 与 POSIX 字符类\"空间\"。";
+    case 15: return u"%s 匹配\"下线\"控制字符 (U + 0085) 与 POSIX 字符类\"空间\"。";
+    case 16: return u"%s 不匹配\"下线\"控制字符 (U + 0085) 与 POSIX 字符类\"空间\"。";
+    case 17: return u"%s 与 POSIX 字符类\"空白\"和\"空间\"匹配\"零宽度空格\"字符 (U + 200B)。";
+    case 18: return u"%s 与 POSIX 字符类\"空白\"和\"空间\"不匹配\"零宽度空格\"字符 (U + 200B)。";
+    case 19: return u"%s 匹配垂直空白与 POSIX 字符类\"空白\"。";
+    case 20: return u"%s 不匹配垂直空白与 POSIX 字符类\"空白\"。";
+    case 21: return u"%s 匹配 ASCII 控制字符 0x00 到 0x1F 与 POSIX 字符类\"控件\"。";
+    case 22: return u"%s 匹配的拉丁语-1 控制字符 0x80 到 0x9F 与 POSIX 字符类\"控件\"。";
+    case 23: return u"%s 不匹配 ASCII 控制字符 0x00 到 0x1F 与 POSIX 字符类\"控件\"。";
+    case 24: return u"%s 与拉丁语-1 控制字符 0x80 到 0x9F 与 POSIX 字符类\"控件\"不匹配。";
+    case 25: return u"%s 不匹配字符在 Unicode 类\"Nl\"或\"字母数字\"的 POSIX 字符类\"阿尔法\"和\"文字数字式\"。";
+    case 26: return u"%s 匹配字符的 Unicode 类别\"不\"或者\"其他数\"与 POSIX 字符类\"文字数字式\"。";
+    case 27: return u"%s 不匹配字符在 Unicode 类别\"不\"或者\"其他数\"与 POSIX 字符类\"文字数字式\"。";
+    case 28: return u"%s 匹配字符在 Unicode 类\"Lm\"或\"修饰字母\"的 POSIX 字符类\"词\"。";
+    case 29: return u"%s 与 Unicode 类别\"Lm\"或\"修饰字母\"与\"词\"的 POSIX 字符类的字符不匹配。";
+    case 30: return u"%s 与 Unicode 类别\"M\"或\"标记\"与\"词\"的 POSIX 字符类中的字符匹配。";
+    case 31: return u"%s 与 Unicode 类别\"M\"或\"标记\"与\"词\"的 POSIX 字符类的字符不匹配。";
+    case 32: return u"%s 匹配在 Unicode 类别\"Nl\"或\"字母数字\"与\"词\"的 POSIX 字符类的字符。";
+    case 33: return u"%s 与 Unicode 类别\"Nl\"或\"字母数字\"与\"词\"的 POSIX 字符类的字符不匹配。";
+    case 34: return u"%s 匹配字符的 Unicode 类别\"不\"或者\"其他数\"与 POSIX 字符类\"词\"。";
+    case 35: return u"%s 不匹配字符在 Unicode 类别\"不\"或者\"其他数\"与 POSIX 字符类\"词\"。";
+    case 36: return u"%s 匹配在 Unicode 类别\"Pc\"或\"连接符标点\"与\"词\"的 POSIX 字符类的字符。";
+    case 37: return u"%s 与 Unicode 类别\"Pc\"或\"连接符标点\"与\"词\"的 POSIX 字符类的字符不匹配。";
+    case 38: return u"%s 匹配在 Unicode 类别\"P\"或\"标点符号\"与\"词\"的 POSIX 字符类的字符。";
+    case 39: return u"%s 与 Unicode 类别\"P\"或\"标点符号\"与\"词\"的 POSIX 字符类的字符不匹配。";
+    case 40: return u"%s 与 Unicode 类别\"S\"或\"符号\"与\"词\"的 POSIX 字符类中的字符匹配。";
+    case 41: return u"%s 不匹配 Unicode 行和段落分隔符与 POSIX 字符类\"打印\"。";
+    case 42: return u"%s 匹配只有 ASCII 标点符号与 POSIX 字符类\"标点符号\"。";
+    case 43: return u"%s 匹配只与 POSIX 字符类\"标点符号\"的系统代码页中的标点。";
+    case 44: return u"%s 匹配所有 Unicode 标点与 POSIX 字符类\"标点符号\"。";
+    case 45: return u"%s 不匹配与 POSIX 字符类\"标点符号\"符号。";
+    case 46: return u"%s 匹配 ASCII 符号与 POSIX 字符类\"标点符号\"。";
+    case 47: return u"%s 匹配与 POSIX 字符类\"标点符号\"的系统代码页中的所有符号。";
+    case 48: return u"%s 匹配所有 Unicode 符号与 POSIX 字符类\"标点符号\"。";
+    case 50: return u"%s 匹配字符的 Unicode 类别\"Lm\"或\"修饰字母\"与 POSIX 字符类\"阿尔法\"和\"文字数字式\"。";
+    case 51: return u"%s 不匹配字符在 Unicode 类\"Lm\"或\"修饰字母\"的 POSIX 字符类\"阿尔法\"和\"文字数字式\"。";
+    case 52: return u"%s 匹配字符的 Unicode 类别\"罗湖\"或\"其他字母\"与 POSIX 字符类\"阿尔法\"和\"文字数字式\"。";
+    case 53: return u"%s 不匹配字符在 Unicode 类\"罗湖\"或\"其他的信\"的 POSIX 字符类\"阿尔法\"和\"文字数字式\"。";
+    case 54: return u"%s 匹配字符的 Unicode 类别\"M\"或\"标记\"与 POSIX 字符类\"阿尔法\"和\"文字数字式\"。";
+    case 55: return u"%s 不匹配字符在 Unicode 类\"M\"或\"标记\"的 POSIX 字符类\"阿尔法\"和\"文字数字式\"。";
+    case 56: return u"%s 匹配字符的 Unicode 类别\"Nl\"或\"字母数字\"与 POSIX 字符类\"阿尔法\"和\"文字数字式\"。";
+    case 62: return u"%s 匹配与 POSIX 字符类\"打印\"选项卡上的字符。";
+    case 63: return u"%s 不匹配制表符字符与 POSIX 字符类\"打印\"。";
+    case 64: return u"%s 匹配 ASCII 换行符与 POSIX 字符类\"打印\"。";
+    case 65: return u"%s 不匹配任何 ASCII 换行符与 POSIX 字符类\"打印\"。";
+    case 66: return u"%s 匹配\"下线\"控制字符 (U + 0085) 与 POSIX 字符类\"打印\"。";
+    case 67: return u"%s 不匹配\"下线\"控制字符 (U + 0085) 与 POSIX 字符类\"打印\"。";
+    case 68: return u"%s 匹配字符的 Unicode 类别\"M\"或\"标记\"与 POSIX 字符类中\"打印\"。";
+    case 69: return u"%s 不匹配字符的 Unicode 类别\"M\"或\"标记\"与 POSIX 字符类中\"打印\"。";
+    case 70: return u"%s 匹配所有的字符的 Unicode 类别\"Zs\"或者\"空白分隔符\"与 POSIX 字符类\"打印\"。";
+    case 71: return u"%s 匹配只有 ASCII 空间与 POSIX 字符类\"打印\"。";
+    case 72: return u"%s 匹配 Unicode 行和段落分隔符与 POSIX 字符类\"打印\"。";
+    default: return u"";
+  }
+}
+
 }  // namespace vtq::msg

@@ -358,8 +358,31 @@ class TRegexConverter {
   // The flavors that work on 8-bit code-page text.
   static bool IsCodePageFlavor(TRegexFlavor Flavor);
 
-  // ---- still copied as written ----
+  // ---- POSIX classes ----
+  // One POSIX class item: the source's form (37 [:name:], 55 \p{Name},
+  // 67 \p{IsName}), its name in lower case, negated, in a class, the
+  // class's only item.
+  struct TPosixItem {
+    uint8_t Form = 37;
+    std::u16string Name;
+    bool N = false, C = false, S = false;
+  };
   void ConvertPosixClass(TRegexTreeToken* Token);
+  void ConvertPosixItem(TPosixItem P);
+  void WritePosixClassChecked(const TPosixItem& P, bool CodePage, bool Unicode);
+  void ConvertPosixCaseClass(const TPosixItem& P, bool CodePage, bool Unicode);
+  void WritePosixClassCompared(const TPosixItem& P, bool CodePage, bool Unicode);
+  bool ComparePosixMembers(int Bit, int HasLabel, int HasNotLabel);
+  bool ComparePosixFormMembers(int SourceBit, int TargetBit, int HasLabel, int HasNotLabel);
+  void WritePosixClassAsAscii(const TPosixItem& P, bool Report);
+  bool IsSpaceClass(const std::u16string& Name) const;
+  bool MatchesAllAlpha(const TPosixItem& P);
+  bool MatchesAllAlnum(const TPosixItem& P);
+  bool PosixEffectiveNegation(const TPosixItem& P) const { return P.N != (P.C && ClassNegated); }
+  bool TargetHasPosixForm() const { return T(4, 37) || T(4, 55) || T(4, 67); }
+  bool SourceHasPosixForm() const { return S(4, 37) || S(4, 55) || S(4, 67); }
+
+  // ---- still copied as written ----
   void ConvertUnicodeProperty(TRegexTreeToken* Token);
 
  private:

@@ -519,17 +519,6 @@ void TRegexConverter::ConvertOtherToken(TRegexTreeToken*& Token) {
   }
 }
 
-// POSIX classes are written as in the source; a target without the
-// source's form of them is told so rather than given a class it reads
-// differently.
-void TRegexConverter::ConvertPosixClass(TRegexTreeToken* Token) {
-  const TRegexAspect a = Token->Aspect.Kind == 4 ? Token->Aspect : Token->ReasonAspect;
-  const int form = a.Kind != 4 ? -1 : a.Index >= 67 ? 67 : a.Index >= 55 ? 55 : 37;
-  if (form >= 0 && !T(4, form)) AddUnsupported(msg::kNoPosixClasses);
-  CopyToken(Token);
-}
-
-
 // ---- quantifiers ----
 
 void TRegexConverter::SkipQuantifiers(TRegexTreeToken*& Token) {

@@ -121,6 +121,54 @@ TEST_F(ConverterClasses, ShorthandRoutes) {
   EXPECT_EQ(hex.find("0-9A-Fa-f"), std::string::npos) << hex;
 }
 
+TEST_F(ConverterClasses, PosixClassesAsAsciiMembers) {
+  // From an ASCII-reach bracket flavor into one without POSIX classes and
+  // without backslash-literal classes.
+  const int noPosix = FindFlavor([](int f) {
+    return Has(f, 4, 0) && !Has(f, 4, 4) && !Has(f, 4, 37) && !Has(f, 4, 55) && !Has(f, 4, 67) && !Has(f, 4, 109) &&
+           !Has(f, 4, 110) && !Has(f, 4, 113) && !Has(f, 4, 114) && !(Has(f, 4, 8) && !Has(f, 4, 9) && !Has(f, 4, 10));
+  });
+  ASSERT_GE(noPosix, 0);
+  ASSERT_TRUE(Has(kPosixEre, 4, 37) && !Has(kPosixEre, 4, 41) && !Has(kPosixEre, 4, 42));
+  const struct {
+    const char* Regex;
+    const char* Output;
+  } cases[] = {
+      {"[[:lower:]]", "[a-z]"},     {"[^[:digit:]]", "[^0-9]"},      {"[[:upper:]x]", "[A-Zx]"},
+      {"[[:alnum:]]", "[0-9a-zA-Z]"}, {"[[:xdigit:]]", "[A-Fa-f0-9]"},
+  };
+  for (const auto& k : cases) {
+    EXPECT_TRUE(Convert(kPosixEre, noPosix, k.Regex).ends_with(k.Output)) << k.Regex;
+    EXPECT_TRUE(Silent()) << k.Regex;
+  }
+  // Case-insensitive lower into a target without POSIX classes: the range,
+  // and one text naming the source, the target's lack and the folding.
+  auto caseless = [](TRegexOptionsFlavored& O) { O.CaseInsensitive = true; };
+  // A source whose lower matches both cases then: the letters, silently.
+  ASSERT_TRUE(Has(kPosixEre, 4, 50));
+  EXPECT_EQ(Convert(kPosixEre, noPosix, "[[:lower:]]", caseless, caseless), "[a-zA-Z]");
+  EXPECT_TRUE(Silent());
+  const int lowerOnly = FindFlavor([](int f) { return Has(f, 4, 37) && !Has(f, 4, 41) && !Has(f, 4, 42) && !Has(f, 4, 50); });
+  ASSERT_GE(lowerOnly, 0);
+  EXPECT_EQ(Convert(lowerOnly, noPosix, "[[:lower:]]", caseless, caseless), "[a-z]");
+  EXPECT_EQ(Differences(), (Strings{Src(msg::kLowerOnlyLower) + "  " + Tgt(msg::kNoPosixClasses) + ".  " +
+                                    Utf16ToUtf8(msg::kLowerRangeCaseless)}));
+}
+
+TEST_F(ConverterClasses, PosixOneLetterNames) {
+  // [:d:] into a flavor with named bracket classes of the same (ASCII)
+  // reach but no one-letter names is its long name.
+  auto ascii = [](int f) { return Has(f, 4, 37) && !Has(f, 4, 41) && !Has(f, 4, 42); };
+  const int oneLetter = FindFlavor([&](int f) { return ascii(f) && Has(f, 4, 49); });
+  const int named = FindFlavor([&](int f) {
+    return ascii(f) && !Has(f, 4, 49) && !Has(f, 4, 66) && !Has(f, 4, 78) && !Has(f, 4, 55) && !Has(f, 4, 67);
+  });
+  if (oneLetter < 0 || named < 0) GTEST_SKIP() << "no pair of flavors";
+  const std::string out = Convert(oneLetter, named, "[[:d:]]");
+  EXPECT_NE(out.find("[:digit:]"), std::string::npos) << out;
+  EXPECT_TRUE(Unsupported().empty());
+}
+
 TEST(ConverterClassesPins, CodePageFlavors) {
   std::vector<int> flavors;
   for (int f = 0; f < kRegexFlavorCount; ++f)
@@ -179,10 +227,35 @@ const std::map<std::string, std::string> kNotClassRules = {
     {"117 (?i)[~\\S]", "the same, beside another item"},
 };
 
+// POSIX class conversions not finished yet, by regex (any source flavor),
+// each with what is missing; the coordinator's list of open work names them.
+const std::map<std::string, std::string> kPosixOpen = {
+    {"(?i)[[:lower:]]", "the case rule of lower and upper beyond ASCII is not written as Unicode categories yet"},
+    {"(?i)[[:upper:]]", "the same for upper"},
+    {"(?i)[\\p{IsLower}]", "the same in the property forms"},
+    {"(?i)\\p{IsLower}", "the same outside a class"},
+    {"(?i)[[:alpha:]]", "the same for alpha under case-insensitive folding of the long s and the Kelvin sign"},
+    {"[[:^digit:]]", "a negated item alone in its class does not yet add the line feed the source's negation excludes"},
+    {"[[:^space:]]", "a negated space alone in its class does not yet compare its Unicode reach"},
+    {"[\\P{Space}]", "the same in the property form"},
+};
+
 TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
   const int flavors[] = {5, 13, 20, 42, 80, 94, 98, 101, 115, 117, 118, 124};
   const char* const items[] = {"\\d", "\\D",      "\\w",     "\\W", "\\s", "\\S",
-                               "\\h", "\\H",      "\\p{Lu}", "\\P{L}", "\\p{Greek}"};
+                               "\\h", "\\H",      "\\p{Lu}", "\\P{L}", "\\p{Greek}",
+                               // POSIX classes; a bracket form only inside a class.
+                               "[:alpha:]", "[:^digit:]", "[:space:]", "[:^space:]", "[:punct:]", "[:lower:]",
+                               "[:upper:]", "[:cntrl:]", "[:print:]", "[:graph:]", "[:blank:]", "[:ascii:]",
+                               "\\p{Alnum}", "\\P{Space}", "\\p{IsLower}"};
+  auto negatedItem = [](const std::string& I) {
+    return (I[1] >= 'A' && I[1] <= 'Z') || I.starts_with("[:^");
+  };
+  auto hasLetters = [](const std::string& I) {
+    return I[1] == 'w' || I[1] == 'W' || I[1] == 'h' || I[1] == 'H' || I == "\\p{Lu}" ||
+           I.find("lower") != std::string::npos || I.find("upper") != std::string::npos ||
+           I.find("Lower") != std::string::npos || I.find("alpha") != std::string::npos;
+  };
   TRegexCompilerFlavored compiler(false);
   TRegexConverter c;
   std::map<std::string, Members> cache;
@@ -198,13 +271,12 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
     for (const char* item : items) {
       // Alone, alone in a class, and (negated ones) beside another item.
       for (int context = 0; context < 3; ++context) {
-        if (context == 2 && !(item[1] >= 'A' && item[1] <= 'Z')) continue;
+        if (context == 2 && !negatedItem(item)) continue;
+        if (context == 0 && item[0] == '[') continue;
         const std::string regex = context == 0 ? item : std::string(context == 1 ? "[" : "[~") + item + "]";
         for (const bool caseless : {false, true}) {
           // Case-insensitivity matters only for the items with letters.
-          if (caseless && item[1] != 'w' && item[1] != 'W' && item[1] != 'h' && item[1] != 'H' &&
-              std::string(item) != "\\p{Lu}")
-            continue;
+          if (caseless && !hasLetters(item)) continue;
           TRegexOptionsFlavored so;
           so.SetFlavorDefaults(TRegexFlavor(s));
           so.MultiLine = so.FreeSpacing = so.DotAll = false;
@@ -239,7 +311,8 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
                 snprintf(buf, sizeof buf, " %04X%c", unsigned(u), got.Has[u] ? '+' : '-');
                 detail += buf;
               }
-            if (!detail.empty() && !kNotClassRules.count(std::to_string(s) + (caseless ? " (?i)" : " ") + regex))
+            if (!detail.empty() && !kNotClassRules.count(std::to_string(s) + (caseless ? " (?i)" : " ") + regex) &&
+                !kPosixOpen.count((caseless ? "(?i)" : "") + regex))
               failures.insert(key + ":" + detail);
           }
         }
