@@ -27,6 +27,7 @@
 #include "app/hand_off.h"
 #include "app/messages.h"
 #include "app/form_prefs.h"
+#include "data/ui/form_vanto_flavors.h"
 #include "app/program_globals.h"
 #include "forum/forum_threads.h"
 #include "settings/ui/cscs_list.h"
@@ -435,6 +436,7 @@ void TFormVantorique::FormCreate() {
   // the extension ".help"; the data module's help commands and the GREP
   // panel's error display open them.
   help_ = std::make_unique<THelpViewer>(ChangeFileExt(ProgramPath(), u".help"));
+  SetupFlavorDialogs();
   vanto_.OnHelpTopic = [this](const std::u16string& Topic) { help_->ShowTopic(Topic); };
   frame_grep_->OnHelpTopic = [this](const std::u16string& Topic) {
     if (vanto_.OnHelpTopic) vanto_.OnHelpTopic(Topic);

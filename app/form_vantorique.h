@@ -37,6 +37,9 @@ namespace vtq {
 
 class TCSCSList;
 class TFormPrefs;
+class TFormCompareFlavors;
+class TFormVantoFlavors;
+class IFlavorTemplates;
 
 class TDMCreate;
 class TKVEditorPrintPreview;
@@ -499,6 +502,12 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   std::unique_ptr<TVantoriquePrefs> prefs_;
   std::unique_ptr<TCSCSList> schemes_;
   std::unique_ptr<TFormPrefs> form_prefs_;
+  // The presets and comparison dialogs, made on first use, and the Use
+  // panel's languages as they see them.
+  std::unique_ptr<TFormVantoFlavors> form_flavors_;
+  std::unique_ptr<TFormCompareFlavors> form_compare_flavors_;
+  std::unique_ptr<IFlavorTemplates> flavor_templates_;
+  void SetupFlavorDialogs();
   std::unique_ptr<THelpViewer> help_;
   std::unique_ptr<TKVEditorPrintPreview> print_preview_;  // made on first use
   std::array<QDockWidget*, kPanelCount> panels_{};
