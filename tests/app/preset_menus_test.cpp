@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QDialog>
 
 #include "app/command_line.h"
 #include "app/program.h"
@@ -123,8 +126,20 @@ TEST_F(PresetMenusTest, TheDialogItemChangesNothingUnlessConfirmed) {
   TVantoFlavor a, same, other;
   FindPresets(a, same, other);
   const std::u16string before = vanto_.CurrentAction().Flavor.Caption;
-  // No dialog yet, and a cancelled one: the selection comes back.
+  // The window's own presets dialog, cancelled with Escape, and a cancelled
+  // stand-in: the selection comes back.
+  QString title;
+  QTimer::singleShot(0, [&title] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (!dialog && w->isVisible() && w->objectName() == QStringLiteral("FormVantoFlavors")) dialog = w;
+    if (!dialog) return;
+    title = dialog->windowTitle();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    if (dialog->isVisible()) static_cast<QDialog*>(dialog)->reject();
+  });
   emit form_.Combo("ComboFlavor")->activated(0);
+  EXPECT_EQ(title, QString::fromUtf8("选择目标应用程序为您的正则表达式"));
   EXPECT_EQ(form_.Combo("ComboFlavor")->currentText().toStdU16String(), before);
   int shown = 0;
   form_.ExecuteFlavorsDialog = [&](TVantoFlavor& Preset) {
