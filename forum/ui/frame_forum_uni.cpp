@@ -195,6 +195,20 @@ void TFrameForumUni::MakeActions() {
   ActionDeleteAttachment = make("ActionDeleteAttachment", u"删除附件", u"删除附件 |删除您所上传的附件");
   connect(ActionLogin, &QAction::triggered, this, [this] { ActionLoginExecute(); });
   connect(ActionRefresh, &QAction::triggered, this, [this] { ActionRefreshExecute(); });
+  const auto on = [this](QAction* action, void (TFrameForumUni::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  };
+  on(ActionNewConversation, &TFrameForumUni::ActionNewConversationExecute);
+  on(ActionReplyConversation, &TFrameForumUni::ActionReplyConversationExecute);
+  on(ActionDeleteConversation, &TFrameForumUni::ActionDeleteConversationExecute);
+  on(ActionEditMessage, &TFrameForumUni::ActionEditMessageExecute);
+  on(ActionDeleteMessage, &TFrameForumUni::ActionDeleteMessageExecute);
+  on(ActionSendMessage, &TFrameForumUni::ActionSendMessageExecute);
+  on(ActionAddAttachment, &TFrameForumUni::ActionAddAttachmentExecute);
+  on(ActionAttachClipboard, &TFrameForumUni::ActionAttachClipboardExecute);
+  on(ActionOpenAttachment, &TFrameForumUni::ActionOpenAttachmentExecute);
+  on(ActionDownloadAttachment, &TFrameForumUni::ActionDownloadAttachmentExecute);
+  on(ActionDeleteAttachment, &TFrameForumUni::ActionDeleteAttachmentExecute);
 }
 
 void TFrameForumUni::UpdateActions() {
@@ -220,6 +234,10 @@ void TFrameForumUni::UpdateActions() {
     action->setEnabled(loggedIn && CurrentForumConversation());
   for (QAction* action : {ActionEditMessage, ActionDeleteMessage, ActionAddAttachment, ActionAttachClipboard})
     action->setEnabled(loggedIn && CurrentForumMessage());
+  {
+    TForumDataRead read;
+    ActionSendMessage->setEnabled(loggedIn && CurrentForumMessage() && CurrentForumMessage()->Status == u'E');
+  }
   for (QAction* action : {ActionDownloadAttachment, ActionDeleteAttachment, ActionOpenAttachment})
     action->setEnabled(loggedIn && CurrentForumAttachment());
 }
@@ -653,12 +671,15 @@ void TFrameForumUni::RefreshMessages(bool EditCaption) {
   } else if (MessageOf(toSelect) != remembered) {
     MessageSelected();
   } else {
-    // The same message: a download may have brought its text (a draft being
-    // written keeps the editor as it is).
+    // The same message: a download may have brought its text, or it became
+    // a draft or stopped being one (a draft being written keeps the editor
+    // as it is).
     bool changed;
     {
       TForumDataRead read;
-      changed = remembered->Status != u'E' && EditMessage->toPlainText().toStdU16String() != remembered->Text;
+      const bool writable = remembered->Status == u'E';
+      changed = EditMessage->isReadOnly() == writable ||
+                (!writable && EditMessage->toPlainText().toStdU16String() != remembered->Text);
     }
     if (changed) ShowCurrentMessage();
   }
@@ -812,15 +833,14 @@ void TFrameForumUni::UpdateProgress(int Slot) {
 // --- attachments to open ---
 
 void TFrameForumUni::OpenWaitingAttachment() {
-  // Taken under the lock, opened after it: opening may show boxes.
-  TForumClientAttachment* attachment = nullptr;
+  // Taken and copied under the lock, opened after it: opening may show boxes.
+  TOpenCopy copy;
   {
-    TForumDataRead read;
-    if (TForumAttachmentList* list = ForumAttachmentsToOpen().load()) attachment = list->TakeFirst();
+    TForumDataWrite write;
+    TForumAttachmentList* list = ForumAttachmentsToOpen().load();
+    if (TForumClientAttachment* attachment = list ? list->TakeFirst() : nullptr) copy = TakeOpenCopy(attachment);
   }
-  if (!attachment) return;
-  TForumDataWrite write;
-  attachment->Open();
+  OpenCopy(copy);
 }
 
 // --- the tool-bar frame ---

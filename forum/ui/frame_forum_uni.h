@@ -38,6 +38,7 @@ namespace vtq {
 class TForumDataBase;
 class TFormForumLogin;
 class TMemIniFile;
+class TMemoryStream;
 class TProxySettings;
 class TtdReadWriteSync;
 
@@ -112,6 +113,40 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   void LogOff();
   void ActionRefreshExecute();
 
+  // Writing (each refuses with a box what the user may not do).
+  void ActionNewConversationExecute();
+  void ActionReplyConversationExecute();
+  void ActionEditMessageExecute();
+  void ActionSendMessageExecute();
+  void ActionDeleteConversationExecute();
+  void ActionDeleteMessageExecute();
+  void ActionDeleteAttachmentExecute();
+  void ArchiveConversation();
+  // Attachments. CanAttach: logged in with a current message.
+  bool CanAttach();
+  // The files to attach (the file dialog; tests replace it).
+  virtual QStringList ChooseAttachmentFiles();
+  void ActionAddAttachmentExecute();
+  void AttachFiles(const QStringList& Files);
+  void ActionAttachClipboardExecute();
+  // Adds the stream (taken over) as an attachment of the current message:
+  // the name loses the characters a file name may not hold; it is sent at
+  // once unless the message is a draft.
+  void AttachStream(std::unique_ptr<TMemoryStream> Stream, const std::u16string& FileName, int32_t Kind,
+                    const std::u16string& Details);
+  // The main window's clipboard data (kind, details and stream; no stream: none).
+  std::function<std::unique_ptr<TMemoryStream>(int32_t& Kind, std::u16string& Details)> OnAttachClipboard;
+  // Opens an attachment's data inside the program; false leaves it to the desktop.
+  std::function<bool(int32_t Kind, const std::u16string& FileName, const std::u16string& Details,
+                     TMemoryStream& Stream)>
+      OnOpenAttachment;
+  void ActionOpenAttachmentExecute();
+  void OpenAttachment(TForumClientAttachment* Attachment);
+  // The file to save an attachment to (the save dialog; tests replace it).
+  virtual QString ChooseDownloadFile(const QString& Proposed);
+  void ActionDownloadAttachmentExecute();
+  bool LoggedIn() const;
+
   // The search filter: lower-cased and trimmed; empty for no filter.
   const std::u16string& SearchFilter() const { return search_filter_; }
   // Trims Text (characters up to the space at both ends), lower-cases it and
@@ -185,6 +220,18 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   void MessageTextChanged();
   void ClearMessageSide();
   void OpenWaitingAttachment();
+  void QueuePostAttachment();
+  // What opening an attachment needs, copied under the data lock.
+  struct TOpenCopy {
+    TForumClientAttachment* Attachment = nullptr;  // nullptr: nothing to open
+    int32_t Kind = 0;
+    std::u16string FileName, Details;
+    std::unique_ptr<TMemoryStream> Data;
+  };
+  TOpenCopy TakeOpenCopy(TForumClientAttachment* Attachment);
+  void OpenCopy(TOpenCopy& Copy);
+  void SelectNext(QTreeWidget* List);
+  void DropDraftConversation(TForumClientConversation* Conversation);
 
   TForumClientUser user_;
   mutable std::mutex user_mutex_;

@@ -17,3 +17,18 @@ inline constexpr char16_t kForumStoreHeld[] =
     u"论坛不能被打开。请注意，虽然您可以运行多个实例的 %0: s，只能有一个实例可以连接到论坛在同一时间。";
 
 }  // namespace vtq
+
+namespace vtq {
+
+// Refusals of the writing actions, each shown only to a user who lacks the permission.
+inline constexpr char16_t kForumAnnouncementsOnly[] =
+    u"本论坛仅为公告。你没有在它的邮件的权限。\r\n请在左上角的列表中选择一个讨论论坛来发布你的消息。";
+inline constexpr char16_t kForumEditOthers[] = u"这则消息是由其他人发布的。您只能编辑您自己的邮件。";
+inline constexpr char16_t kForumDeleteOthersMessage[] = u"这则消息是由其他人发布的。您只能删除自己的邮件。";
+inline constexpr char16_t kForumDeleteOthersConversation[] =
+    u"其他人参加了这次谈话。您只能删除没有其他人参加的对话。\r\n但是，您可以删除你自己对这次谈话的答复。";
+inline constexpr char16_t kForumDeleteOthersAttachment[] = u"此附件被发表于别人。您只能删除您自己的附件。";
+inline constexpr char16_t kForumAttachOthers[] = u"这则消息是由其他人发布的。您添加到您自己的邮件附件。";
+inline constexpr char16_t kForumNeedSummary[] = u"请在消息列表中，键入电子邮件的简短摘要。";
+
+}  // namespace vtq

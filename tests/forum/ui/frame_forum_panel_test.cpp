@@ -2,115 +2,16 @@
 // its default group, the cascade of conversations, messages, text and
 // attachments, keyboard and mouse on the lists, the progress rows, log off,
 // and a store held by another instance.
-#include <gtest/gtest.h>
+#include "forum_panel_fixture.h"
 
-#include <QApplication>
 #include <QHeaderView>
-#include <QPlainTextEdit>
-#include <QTest>
-#include <QTreeWidget>
-#include <filesystem>
-
-#include "../forum_thread_fixture.h"
-#include "forum/forum_database.h"
-#include "forum/ui/frame_forum_uni.h"
-#include "platform/threads.h"
-#include "support/qt_application.h"
 
 namespace vtq {
 namespace {
 
-using test::Reply;
+using namespace test;
 
-// The panel with the login dialog answered and the boxes recorded.
-class TTestForumFrame : public TFrameForumDXUni {
- public:
-  bool ExecuteLoginDialog() override {
-    ++LoginDialogs;
-    return true;
-  }
-  int LoginDialogs = 0;
-};
-
-const std::string kTime = "2025-01-01 12:00:00";
-
-std::vector<std::string> Lines(std::vector<std::string> head, const std::vector<std::vector<std::string>>& records) {
-  head.push_back(std::to_string(records.size()));
-  for (const auto& record : records) head.insert(head.end(), record.begin(), record.end());
-  return head;
-}
-
-std::vector<std::string> ConversationRecord(int id, const std::string& subject, const std::string& lastPost) {
-  return {std::to_string(id), "1000", "", subject, "", "2024-12-01 00:00:00", lastPost, "2", ""};
-}
-std::vector<std::string> MessageRecord(int id, int conversation, const std::string& summary, const std::string& posted) {
-  return {std::to_string(id), "1000", std::to_string(conversation), "Ann", "0", "450", posted, posted, summary, "0", ""};
-}
-std::vector<std::string> AttachmentRecord(int id, int conversation, int message, const std::string& name) {
-  return {std::to_string(id), "1000", std::to_string(conversation), std::to_string(message), "", name, "5", "0", "1", "", ""};
-}
-
-std::string EmptyList(const std::string& command) { return Reply({"2", command, "0", "-1", kTime, "0"}); }
-
-QString Text(QTreeWidgetItem* item, int column = 0) { return item ? item->text(column) : QString(); }
-
-class ForumPanel : public test::QtApplicationTest {
- protected:
-  static void SetUpTestSuite() {
-    test::QtApplicationTest::SetUpTestSuite();
-    server_ = new test::FakeForumServer();
-    SetSynchronizeWakeup([] {
-      if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
-    });
-  }
-  static void TearDownTestSuite() {
-    SetSynchronizeWakeup(nullptr);
-    delete server_;
-    server_ = nullptr;
-    test::QtApplicationTest::TearDownTestSuite();
-  }
-
-  void SetUp() override {
-    ASSERT_NE(server_->Port(), 0);
-    server_->Reset();
-    ForumRetryPause() = 50;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    store_folder_ = u"Panel\\" + Utf8ToUtf16(info->name());
-    std::filesystem::remove_all(test::kForumTestRoot + "/config/Panel/" + info->name());
-    frame_ = std::make_unique<TTestForumFrame>();
-    frame_->StoreFolder = store_folder_;
-    frame_->ServerAddressText = server_->Address();
-    frame_->User().Name = u"Tester";
-    frame_->User().Product = u"vtq";
-    frame_->User().ProductVersion = 450;
-    frame_->OnShowBox = [this](TForumBox, const std::u16string& text) { boxes_.push_back(text); };
-    frame_->resize(900, 600);
-    frame_->show();
-  }
-  void TearDown() override {
-    frame_.reset();
-    ForumGroupsListed() = false;
-    ForumUserRole() = 0;
-    ForumServerTimeOffset() = 0;
-    ForumRetryPause() = kForumRetryPause;
-  }
-
-  static bool LoggedIn() {
-    std::lock_guard lock(ForumLoginLock());
-    return CurrentForumLogin() != nullptr;
-  }
-  void LogIn() {
-    frame_->ActionLoginExecute();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoggedIn(); }, 20000));
-  }
-  void Grab(const char* name) { frame_->grab().save(QString::fromLatin1("/tmp/vtq_forum_%1.png").arg(name)); }
-
-  static inline test::FakeForumServer* server_ = nullptr;
-  std::unique_ptr<TTestForumFrame> frame_;
-  std::u16string store_folder_;
-  std::vector<std::u16string> boxes_;
-};
+class ForumPanel : public ForumPanelTest {};
 
 TEST_F(ForumPanel, AfterLogOnGroup1000IsSelectedWhenListedElseTheFirst) {
   struct Case {
