@@ -167,6 +167,8 @@ void TFrameForumUni::MakeControls() {
   connect(ListMessages->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { MessageHeaderClicked(column); });
   connect(EditMessage, &QPlainTextEdit::textChanged, this, [this] { MessageTextChanged(); });
+  ListConversations->installEventFilter(this);
+  ListMessages->installEventFilter(this);
 }
 
 void TFrameForumUni::MakeActions() {
@@ -330,9 +332,7 @@ bool TFrameForumUni::event(QEvent* Event) {
     case kForumMsgMessages: RefreshMessages(false); break;
     case kForumMsgAttachments: RefreshAttachments(); break;
     case kForumMsgOpenAttachments: OpenWaitingAttachment(); break;
-    case kForumMsgOpenLink:
-      if (OnOpenForumLink) OnOpenForumLink();
-      break;
+    case kForumMsgOpenLink: NavigateToLink(); break;
     default: break;
   }
   UpdateActions();

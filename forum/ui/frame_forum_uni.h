@@ -21,6 +21,7 @@
 
 #include "forum/forum_client_data.h"
 #include "forum/forum_globals.h"
+#include "forum/forum_links.h"
 #include "forum/forum_panel_lists.h"
 #include "forum/forum_threads.h"
 
@@ -172,10 +173,22 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   // Updates the message tool bar's buttons for the current message.
   virtual void UpdateMessageTools() = 0;
 
+  // Forum links. OpenForumLink parses a forum path (the text after
+  // "forum/"), logs on when needed and waits until the list threads are
+  // idle (event 1032), then selects what the link names or asks to start a
+  // conversation about its meta key.
+  void OpenForumLink(const std::u16string& Path);
+  TForumLinkParts ForumLink;  // GroupId returns to 0 once the link is used
+  void NavigateToLink();
+  // The meta question: 1 discuss this topic, 5 another topic, 2 cancel.
+  virtual int AskMetaTopic(const std::u16string& Subject);
+  // The current conversation's link (AsLink) or its subject and " (number)";
+  // the current message's link. Nothing without a current item.
+  void CopyConversationReference(bool AsLink);
+  void CopyMessageLink();
+
   // How the boxes are shown; tests set it to record them (unset: a modal box).
   std::function<void(TForumBox, const std::u16string&)> OnShowBox;
-  // A forum link waits (event 1032 opens it); set by the link code.
-  std::function<void()> OnOpenForumLink;
   std::atomic<bool> LinkWaiting{false};
 
   // IForumPanel
@@ -201,6 +214,7 @@ class TFrameForumUni : public QWidget, public IForumPanel {
 
  protected:
   bool event(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void MakeControls();
@@ -220,6 +234,7 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   void MessageTextChanged();
   void ClearMessageSide();
   void OpenWaitingAttachment();
+  void CheckPendingForumLink();
   void QueuePostAttachment();
   // What opening an attachment needs, copied under the data lock.
   struct TOpenCopy {

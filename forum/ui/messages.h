@@ -32,3 +32,14 @@ inline constexpr char16_t kForumAttachOthers[] = u"这则消息是由其他人�
 inline constexpr char16_t kForumNeedSummary[] = u"请在消息列表中，键入电子邮件的简短摘要。";
 
 }  // namespace vtq
+
+namespace vtq {
+
+// The question of a meta link whose topic has no conversation yet: %s is the subject.
+inline constexpr char16_t kForumMetaCaption[] = u"找到你的方式对论坛";
+inline constexpr char16_t kForumMetaQuestion[] =
+    u"你点击一个链接来启动或加入谈话谈到\"%s\"。还有还没有关于这一问题的对话\r\n"
+    u"如果你想，你可以在这个问题上开始对话。然后将向任何人将来点击相同的讨论链接会自动显示您的消息。只有当您的邮件是关乎显示您点击的链接的页，关于这一问题开始对话。\r\n"
+    u"也可以在另一个问题开始对话。如果你要说不是 （非常） 相关的显示链接你点击的页，这样做。";
+
+}  // namespace vtq

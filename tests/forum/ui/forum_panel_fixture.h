@@ -28,6 +28,12 @@ class TTestForumFrame : public TFrameForumDXUni {
     return true;
   }
   int LoginDialogs = 0;
+  int AskMetaTopic(const std::u16string& Subject) override {
+    MetaQuestions.push_back(Subject);
+    return MetaAnswer;
+  }
+  std::vector<std::u16string> MetaQuestions;
+  int MetaAnswer = 2;
 };
 
 inline const std::string kTime = "2025-01-01 12:00:00";
