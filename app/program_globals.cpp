@@ -12,9 +12,4 @@ bool& AutomationConnected() {
   return connected;
 }
 
-TForumLogin*& CurrentForumLogin() {
-  static TForumLogin* login = nullptr;
-  return login;
-}
-
 }  // namespace vtq
