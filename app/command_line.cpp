@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/hand_off.h"
 #include "app/program_globals.h"
 
 namespace vtq {
@@ -11,12 +12,22 @@ TCommandLine& CommandLine() {
 
 void ParseCommandLine() {}
 
+void TakeForumLinkArgument(const QStringList& Args) {
+  for (const QString& arg : Args) {
+    if (!arg.startsWith(QStringLiteral("vantorique:"), Qt::CaseInsensitive)) continue;
+    QString path = arg.mid(11);
+    if (path.startsWith(QStringLiteral("forum/"), Qt::CaseInsensitive)) path = path.mid(6);
+    PendingForumLink() = path.toStdU16String();
+  }
+}
+
 void RegisterRunningObject() {}
 
 std::unique_ptr<TVantoAction> ActionFromCommandLine() { return nullptr; }
 
-// Without a link there is nothing to hand over; the sender side of the
-// hand-off comes with the forum's links, so a link is opened here.
-bool FindRunningInstance(const std::u16string& /*ClassName*/) { return false; }
+bool FindRunningInstance(const std::u16string& ClassName) {
+  if (PendingForumLink().empty()) return false;
+  return SendHandOffLink(PendingForumLink(), QString::fromStdU16String(ClassName));
+}
 
 }  // namespace vtq

@@ -5,6 +5,7 @@
 // running-object registration and the start-up action come with the command
 // line and automation; until then the globals stay empty and the steps do
 // nothing.
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,9 @@ TCommandLine& CommandLine();
 
 // Fills the globals from the process's parameters.
 void ParseCommandLine();
+// A "vantorique:" argument (any case) gives PendingForumLink the text after
+// it and after "forum/" (any case) when that follows.
+void TakeForumLinkArgument(const QStringList& Args);
 // Registers the automation object for a caller that named one, or sets up
 // the Send command for a caller that waits.
 void RegisterRunningObject();

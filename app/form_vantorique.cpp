@@ -829,7 +829,12 @@ void TFormVantorique::closeEvent(QCloseEvent* Event) {
 }
 
 uint64_t TFormVantorique::WMCopyData(uint64_t Code, const std::u16string& Link) {
-  if (Code == kHandOffIfLoggedIn && !CurrentForumLogin()) return 1;
+  bool loggedIn;
+  {
+    std::lock_guard lock(ForumLoginLock());
+    loggedIn = CurrentForumLogin() != nullptr;
+  }
+  if (Code == kHandOffIfLoggedIn && !loggedIn) return 1;
   if (Code != kHandOffIfLoggedIn && Code != kHandOffTake) return 0;
   PendingForumLink() = Link;
   QCoreApplication::postEvent(this, new QEvent(kOpenForumLinkEvent));

@@ -13,6 +13,7 @@
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "forum/ui/frame_forum_uni.h"
+#include "settings/prefs_base.h"
 #include "forum/ui/messages.h"
 
 namespace vtq {
@@ -53,7 +54,7 @@ void TFormVantorique::CreateForumBars() {
   };
   QToolBar* conversations = new_bar("BarForumConversation");
   QToolBar* messages = new_bar("BarForumMessage");
-  new_bar("BarForumAttachment");
+  QToolBar* attachments = new_bar("BarForumAttachment");
 
   edit_forum_filter_ = new QLineEdit(ToQString(kForumFilterHint), conversations);
   edit_forum_filter_->setObjectName(QStringLiteral("EditForumFilter"));
@@ -70,6 +71,25 @@ void TFormVantorique::CreateForumBars() {
 
   frame_forum_ = new TFrameForumDXUni(page);
   layout->addWidget(frame_forum_, 1);
+  frame_forum_->GroupIcons = {53, 12, 54, 47, 25, 56, 57, -1};
+  frame_forum_->ErrorIcon = 32;
+  frame_forum_->DefaultGroupId = 1000;
+  frame_forum_->ProductNameText = u"Vantorique";
+  frame_forum_->LinkScheme = u"vantorique";
+  frame_forum_->User().Product = u"vtq";
+  frame_forum_->User().ProductVersion = 450;
+  frame_forum_->StoreFolder = PortableMode() ? u"" : u"Kavrel\\Vantorique 4";
+  // The panel's actions on the window's forum tool bars; the window's own
+  // delete button deletes through the panel.
+  conversations->addActions({frame_forum_->ActionLogin, frame_forum_->ActionRefresh, frame_forum_->ActionFeeds,
+                             frame_forum_->ActionNewConversation, frame_forum_->ActionReplyConversation,
+                             frame_forum_->ActionDeleteConversation});
+  messages->addActions({frame_forum_->ActionEditMessage, frame_forum_->ActionSendMessage});
+  connect(delete_message, &QAction::triggered, frame_forum_->ActionDeleteMessage, &QAction::trigger);
+  attachments->addActions({frame_forum_->ActionAddAttachment, frame_forum_->ActionAttachClipboard,
+                            frame_forum_->ActionOpenAttachment, frame_forum_->ActionDownloadAttachment,
+                            frame_forum_->ActionDeleteAttachment});
+  OpenForumLink = [this](const std::u16string& Link) { frame_forum_->OpenForumLink(Link); };
   DockingLayoutMenuLayoutLoaded();
 }
 

@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QtEndian>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vtq {
 
@@ -25,6 +29,57 @@ std::u16string HandOffLinkText(const QByteArray& Bytes) {
     link += unit;
   }
   return link;
+}
+
+namespace {
+
+// Sends one record and answers the reply; -1 when the socket refused or
+// did not answer in time.
+int64_t SendRecord(const QString& Path, uint64_t Code, const std::u16string& Link, int TimeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(Path);
+  if (!socket.waitForConnected(TimeoutMs)) return -1;
+  QByteArray record(kHeaderBytes, '\0');
+  const uint32_t count = static_cast<uint32_t>(2 * (Link.size() + 1));
+  qToLittleEndian<quint64>(Code, record.data());
+  qToLittleEndian<quint32>(count, record.data() + 8);
+  for (char16_t unit : Link) {
+    char bytes[2];
+    qToLittleEndian<char16_t>(unit, bytes);
+    record.append(bytes, 2);
+  }
+  record.append(2, '\0');
+  socket.write(record);
+  if (!socket.waitForBytesWritten(TimeoutMs)) return -1;
+  while (socket.bytesAvailable() < 8)
+    if (!socket.waitForReadyRead(TimeoutMs)) return -1;
+  const QByteArray answer = socket.read(8);
+  return static_cast<int64_t>(qFromLittleEndian<quint64>(answer.constData()));
+}
+
+}  // namespace
+
+bool SendHandOffLink(const std::u16string& Link, const QString& NamePrefix, int TimeoutMs) {
+  const QString own = HandOffServerPath(QCoreApplication::applicationPid());
+  const QDir folder(QFileInfo(own).absolutePath());
+  std::vector<std::pair<qint64, QString>> sockets;
+  for (const QString& name : folder.entryList(QDir::System | QDir::Files | QDir::Hidden)) {
+    if (!name.startsWith(NamePrefix, Qt::CaseInsensitive)) continue;
+    bool ok = false;
+    const qint64 pid = name.mid(name.lastIndexOf(QLatin1Char('-')) + 1).toLongLong(&ok);
+    const QString path = folder.filePath(name);
+    if (ok && path != own) sockets.emplace_back(pid, path);
+  }
+  std::sort(sockets.begin(), sockets.end());
+  QString fallback;
+  for (const auto& [pid, path] : sockets) {
+    const int64_t answer = SendRecord(path, kHandOffIfLoggedIn, Link, TimeoutMs);
+    if (answer > 1) return true;
+    if (answer == 1) fallback = path;
+  }
+  if (fallback.isEmpty()) return false;
+  SendRecord(fallback, kHandOffTake, Link, TimeoutMs);
+  return true;
 }
 
 THandOffServer::THandOffServer(TReceiver Receive, QObject* Owner) : QObject(Owner), receive_(std::move(Receive)) {

@@ -26,6 +26,14 @@ QString HandOffServerPath(qint64 ProcessId);
 // zero code unit inside them.
 std::u16string HandOffLinkText(const QByteArray& Bytes);
 
+// The sender: offers Link with code 256 to each instance socket in the
+// sockets' folder whose name starts with NamePrefix (without case), in
+// ascending order of the process id in the name (this process's skipped),
+// waiting at most TimeoutMs for each; a socket that refuses is skipped. An
+// answer above 1 took the link: true at once. Otherwise the last instance
+// that answered 1 gets code 257 and true; without one, false.
+bool SendHandOffLink(const std::u16string& Link, const QString& NamePrefix, int TimeoutMs = 2000);
+
 class THandOffServer : public QObject {
   Q_OBJECT
 

@@ -72,6 +72,7 @@ bool CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   VantoFlavors().LoadBuiltIn();
   Record("TVantoFlavors");
   ParseCommandLine();
+  TakeForumLinkArgument(Args);
   Record("ParseCommandLine");
   const bool handed_off = FindRunningInstance(kMainWindowClassName);
   Record("FindRunningInstance");

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -109,6 +111,73 @@ TEST(HandOff, ClosingWhileAnAutomationClientIsConnectedHides) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(QFile::exists(QString::fromStdU16String(ini)));
   AutomationConnected() = false;
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Running instances of their own processes in a private sockets' folder:
+// what each was sent, in order.
+class HandOffSender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(folder_.isValid());
+    saved_ = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", folder_.path().toUtf8());
+  }
+  void TearDown() override {
+    for (QProcess* process : processes_) {
+      process->kill();
+      process->waitForFinished();
+      delete process;
+    }
+    qputenv("XDG_RUNTIME_DIR", saved_);
+  }
+  void Instance(int pid, int answer) {
+    const QString path = folder_.filePath(QStringLiteral("TFormVantorique-%1").arg(pid));
+    auto* process = new QProcess;
+    process->start(QStringLiteral("python3"), {QStringLiteral(VTQ_SOURCE_DIR "/tests/app/fake_instance.py"), path,
+                                               QString::number(answer), folder_.filePath(QStringLiteral("log"))});
+    processes_.push_back(process);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path + QStringLiteral(".ready")); }, 10000));
+  }
+  QStringList Log() {
+    QFile file(folder_.filePath(QStringLiteral("log")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  QTemporaryDir folder_;
+  QByteArray saved_;
+  std::vector<QProcess*> processes_;
+};
+
+TEST_F(HandOffSender, WithNoneRunningTheLinkStaysHere) {
+  // A socket file that nobody listens on is skipped.
+  QFile stale(folder_.filePath(QStringLiteral("TFormVantorique-1")));
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.close();
+  EXPECT_FALSE(SendHandOffLink(u"view/1000/25", QStringLiteral("TFormVantorique")));
+  EXPECT_TRUE(Log().isEmpty());
+}
+
+TEST_F(HandOffSender, AnInstanceThatTakesTheLinkEndsTheSearch) {
+  Instance(5, 4242);
+  Instance(7, 1);
+  EXPECT_TRUE(SendHandOffLink(u"view/1000/25", QStringLiteral("tformvantorique")));
+  EXPECT_EQ(Log(), QStringList{QStringLiteral("TFormVantorique-5 256 view/1000/25")});
+}
+
+TEST_F(HandOffSender, WhenEveryInstanceAnswers1TheLastGetsTheLink) {
+  Instance(20, 1);
+  Instance(3, 1);
+  EXPECT_TRUE(SendHandOffLink(u"meta/1000/k/a+b", QStringLiteral("TFormVantorique")));
+  EXPECT_EQ(Log(), (QStringList{QStringLiteral("TFormVantorique-3 256 meta/1000/k/a+b"),
+                                QStringLiteral("TFormVantorique-20 256 meta/1000/k/a+b"),
+                                QStringLiteral("TFormVantorique-20 257 meta/1000/k/a+b")}));
 }
 
 }  // namespace
