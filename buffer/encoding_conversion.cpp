@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -365,19 +366,32 @@ void TKVEditorDataBuffered::ConvertToOneByteInPlace(TConversionSource& Source, E
     }
     wb->Data()[wi++] = byte;
   };
+  // A decoder may look back at the bytes before its position (a stray
+  // continuation byte of UTF-8 is read against the bytes before it, and so
+  // is the low half of a pair), so the writer keeps behind the reader by
+  // more than any look-back: the bytes in between wait in Pending. The text
+  // never grows in a one-byte encoding, so the writer always has room.
+  constexpr int64_t kLookBack = 8;
+  std::deque<uint8_t> pending;
+  int64_t written = 0;
   PosKVEdit p = PosAt(0);
   while (Source.Left(p)) {
     const char16_t u = Source.Read(p);
-    if (u == kNothing) continue;
-    int32_t n = EncodeUnit(To, u, unit, state);
-    // The low half of a pair is read before anything is written: its
-    // decoder looks back at the first bytes of the sequence.
-    if (u >= 0xD800 && u <= 0xDBFF && Source.Left(p)) {
-      const char16_t low = Source.Read(p);
-      if (low != kNothing) n += EncodeUnit(To, low, unit + n, state);
+    if (u != kNothing) {
+      int32_t n = EncodeUnit(To, u, unit, state);
+      if (u >= 0xD800 && u <= 0xDBFF && Source.Left(p)) {
+        const char16_t low = Source.Read(p);
+        if (low != kNothing) n += EncodeUnit(To, low, unit + n, state);
+      }
+      pending.insert(pending.end(), unit, unit + n);
     }
-    for (int32_t i = 0; i < n; ++i) put(unit[i]);
+    while (!pending.empty() && written < int64_t(p.Offset) - kLookBack) {
+      put(pending.front());
+      pending.pop_front();
+      ++written;
+    }
   }
+  for (const uint8_t byte : pending) put(byte);
   TKVDataBuffer* keepLast = wb;
   wb->Length = wi;
   if (wi == 0) keepLast = wb->Prev;
