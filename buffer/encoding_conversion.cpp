@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -369,10 +368,12 @@ void TKVEditorDataBuffered::ConvertToOneByteInPlace(TConversionSource& Source, E
   // A decoder may look back at the bytes before its position (a stray
   // continuation byte of UTF-8 is read against the bytes before it, and so
   // is the low half of a pair), so the writer keeps behind the reader by
-  // more than any look-back: the bytes in between wait in Pending. The text
-  // never grows in a one-byte encoding, so the writer always has room.
+  // more than any look-back: the bytes in between wait in a small ring. The
+  // text never grows in a one-byte encoding, so at most the look-back and
+  // one unit's bytes wait, and the writer always has room.
   constexpr int64_t kLookBack = 8;
-  std::deque<uint8_t> pending;
+  std::array<uint8_t, 64> ring{};
+  size_t head = 0, waiting = 0;
   int64_t written = 0;
   PosKVEdit p = PosAt(0);
   while (Source.Left(p)) {
@@ -383,15 +384,16 @@ void TKVEditorDataBuffered::ConvertToOneByteInPlace(TConversionSource& Source, E
         const char16_t low = Source.Read(p);
         if (low != kNothing) n += EncodeUnit(To, low, unit + n, state);
       }
-      pending.insert(pending.end(), unit, unit + n);
+      for (int32_t i = 0; i < n; ++i) ring[(head + waiting++) % ring.size()] = unit[i];
     }
-    while (!pending.empty() && written < int64_t(p.Offset) - kLookBack) {
-      put(pending.front());
-      pending.pop_front();
+    while (waiting > 0 && written < int64_t(p.Offset) - kLookBack) {
+      put(ring[head]);
+      head = (head + 1) % ring.size();
+      --waiting;
       ++written;
     }
   }
-  for (const uint8_t byte : pending) put(byte);
+  for (; waiting > 0; --waiting, head = (head + 1) % ring.size()) put(ring[head]);
   TKVDataBuffer* keepLast = wb;
   wb->Length = wi;
   if (wi == 0) keepLast = wb->Prev;

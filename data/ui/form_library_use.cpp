@@ -22,9 +22,6 @@ namespace vtq {
 
 namespace {
 
-QString QOf(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string UOf(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
-
 constexpr int kGridDefaultColumnWidth = 160;
 constexpr int kGridDefaultRowHeight = 18;
 
@@ -32,48 +29,34 @@ constexpr int kGridDefaultRowHeight = 18;
 
 std::u16string ReplaceParameter(const std::u16string& Text, const std::u16string& Name, const std::u16string& Value) {
   if (Name.empty()) return Text;
-  // Upper-casing keeps the length of the texts compared here (one UTF-16
-  // unit for one), so positions in the upper-cased text are positions in Text.
-  const std::u16string Upper = UnicodeUpperCase(Text);
-  const std::u16string Key = UnicodeUpperCase(Name);
-  if (Upper.size() != Text.size() || Key.size() != Name.size()) {
-    std::u16string Out;
-    size_t i = 0;
-    while (i < Text.size()) {
-      if (i + Name.size() <= Text.size() && UnicodeSameText(Text.substr(i, Name.size()), Name)) {
-        Out += Value;
-        i += Name.size();
-      } else {
-        Out += Text[i++];
-      }
-    }
-    return Out;
-  }
   std::u16string Out;
-  size_t From = 0;
-  for (size_t At = Upper.find(Key); At != std::u16string::npos; At = Upper.find(Key, From)) {
-    Out.append(Text, From, At - From);
-    Out += Value;
-    From = At + Key.size();
+  size_t i = 0;
+  while (i < Text.size()) {
+    if (i + Name.size() <= Text.size() && UnicodeSameText(std::u16string_view(Text).substr(i, Name.size()), Name)) {
+      Out += Value;
+      i += Name.size();
+    } else {
+      Out += Text[i++];
+    }
   }
-  Out.append(Text, From, std::u16string::npos);
   return Out;
 }
 
 TFormLibraryUse::TFormLibraryUse(QWidget* Parent) : QDialog(Parent) {
   setObjectName(QStringLiteral("FormLibraryUse"));
-  setWindowTitle(QOf(msg::kLibraryUseCaption));
+  setWindowTitle(QString::fromUtf16(msg::kLibraryUseCaption));
   setProperty("HelpContext", kHelpContext);
   setMinimumSize(500, 400);
   auto* layout = new QVBoxLayout(this);
 
-  LabelParam = new QLabel(QOf(msg::kLibraryUseParams), this);
+  LabelParam = new QLabel(QString::fromUtf16(msg::kLibraryUseParams), this);
   GridParam = new QTableWidget(0, 3, this);
   GridParam->setObjectName(QStringLiteral("GridParam"));
   LabelParam->setBuddy(GridParam);
   // FormCreate: the header texts.
   GridParam->setHorizontalHeaderLabels(
-      {QOf(msg::kLibraryUseColParam), QOf(msg::kLibraryUseColDescription), QOf(msg::kLibraryUseColValue)});
+      {QString::fromUtf16(msg::kLibraryUseColParam), QString::fromUtf16(msg::kLibraryUseColDescription),
+       QString::fromUtf16(msg::kLibraryUseColValue)});
   GridParam->verticalHeader()->hide();
   GridParam->verticalHeader()->setDefaultSectionSize(kGridDefaultRowHeight);
   GridParam->horizontalHeader()->setDefaultSectionSize(kGridDefaultColumnWidth);
@@ -84,14 +67,14 @@ TFormLibraryUse::TFormLibraryUse(QWidget* Parent) : QDialog(Parent) {
   layout->addWidget(LabelParam);
   layout->addWidget(GridParam, 1);
 
-  LabelRegex = new QLabel(QOf(msg::kLibraryUseRegex), this);
+  LabelRegex = new QLabel(QString::fromUtf16(msg::kLibraryUseRegex), this);
   EditRegex = new TKVStringEditorControl(this);
   EditRegex->setObjectName(QStringLiteral("EditRegex"));
   LabelRegex->setBuddy(EditRegex);
   layout->addWidget(LabelRegex);
   layout->addWidget(EditRegex, 1);
 
-  LabelReplace = new QLabel(QOf(msg::kLibraryUseReplace), this);
+  LabelReplace = new QLabel(QString::fromUtf16(msg::kLibraryUseReplace), this);
   EditReplace = new TKVStringEditorControl(this);
   EditReplace->setObjectName(QStringLiteral("EditReplace"));
   LabelReplace->setBuddy(EditReplace);
@@ -150,14 +133,14 @@ void TFormLibraryUse::Prepare(const TVantoAction& Action) {
   GridParam->setRowCount(count);
   for (int32_t i = 0; i < count; ++i) {
     const TVantoActionParam& p = Action.Parameters->Param(i);
-    auto* name = new QTableWidgetItem(QOf(Action.Parameters->Name(i)));
-    auto* description = new QTableWidgetItem(QOf(p.Description));
+    auto* name = new QTableWidgetItem(QString::fromStdU16String(Action.Parameters->Name(i)));
+    auto* description = new QTableWidgetItem(QString::fromStdU16String(p.Description));
     // The first two columns are fixed: only the value can be edited.
     name->setFlags(Qt::ItemIsEnabled);
     description->setFlags(Qt::ItemIsEnabled);
     GridParam->setItem(i, 0, name);
     GridParam->setItem(i, 1, description);
-    GridParam->setItem(i, 2, new QTableWidgetItem(QOf(p.DefaultValue)));
+    GridParam->setItem(i, 2, new QTableWidgetItem(QString::fromStdU16String(p.DefaultValue)));
   }
   filling_ = false;
   if (count > 0) GridParam->setCurrentCell(0, 2);
@@ -174,8 +157,8 @@ void TFormLibraryUse::UpdatePreview() {
     const QTableWidgetItem* name = GridParam->item(row, 0);
     const QTableWidgetItem* value = GridParam->item(row, 2);
     if (!name) continue;
-    const std::u16string n = UOf(name->text());
-    const std::u16string v = value ? UOf(value->text()) : std::u16string();
+    const std::u16string n = name->text().toStdU16String();
+    const std::u16string v = value ? value->text().toStdU16String() : std::u16string();
     regex = ReplaceParameter(regex, n, v);
     if (replace) replacement = ReplaceParameter(replacement, n, v);
   }

@@ -25,26 +25,21 @@ namespace vtq {
 
 namespace {
 
-QString QtOf(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-QString QtOf(const char16_t* s) { return QString::fromUtf16(s); }
-std::u16string U16Of(const QString& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
-}
 
 void FillCombo(QComboBox* Combo, const std::vector<std::u16string>& Items) {
   QSignalBlocker blocker(Combo);
   Combo->clear();
-  for (const std::u16string& s : Items) Combo->addItem(QtOf(s));
+  for (const std::u16string& s : Items) Combo->addItem(QString::fromStdU16String(s));
 }
 
 QRadioButton* Radio(QWidget* Parent, const char* Name, const char16_t* Text) {
-  auto* r = new QRadioButton(QtOf(Text), Parent);
+  auto* r = new QRadioButton(QString::fromUtf16(Text), Parent);
   r->setObjectName(QString::fromLatin1(Name));
   return r;
 }
 
 QPushButton* Button(QWidget* Parent, const char* Name, const char16_t* Text) {
-  auto* b = new QPushButton(QtOf(Text), Parent);
+  auto* b = new QPushButton(QString::fromUtf16(Text), Parent);
   b->setObjectName(QString::fromLatin1(Name));
   return b;
 }
@@ -90,21 +85,21 @@ TFormVantoFlavors::TFormVantoFlavors(QWidget* Parent) : QDialog(Parent) {
   // The preset's settings.
   auto* right = new QVBoxLayout;
   auto* captionRow = new QGridLayout;
-  LabelCaption = new QLabel(QtOf(msg::kFlavorsCaptionLabel), this);
+  LabelCaption = new QLabel(QString::fromUtf16(msg::kFlavorsCaptionLabel), this);
   EditCaption = new QLineEdit(this);
   EditCaption->setObjectName(QStringLiteral("EditCaption"));
   LabelCaption->setBuddy(EditCaption);
-  LabelExists = new QLabel(QtOf(msg::kFlavorsExists), this);
+  LabelExists = new QLabel(QString::fromUtf16(msg::kFlavorsExists), this);
   LabelExists->setObjectName(QStringLiteral("LabelExists"));
   LabelExists->hide();
-  LabelBuiltIn = new QLabel(QtOf(msg::kFlavorsBuiltIn), this);
+  LabelBuiltIn = new QLabel(QString::fromUtf16(msg::kFlavorsBuiltIn), this);
   LabelBuiltIn->setObjectName(QStringLiteral("LabelBuiltIn"));
   LabelBuiltIn->hide();
   captionRow->addWidget(LabelCaption, 0, 0);
   captionRow->addWidget(EditCaption, 0, 1);
   captionRow->addWidget(LabelExists, 1, 1);
   captionRow->addWidget(LabelBuiltIn, 2, 1);
-  LabelRegexFlavor = new QLabel(QtOf(msg::kFlavorsRegexFlavor), this);
+  LabelRegexFlavor = new QLabel(QString::fromUtf16(msg::kFlavorsRegexFlavor), this);
   ComboRegexFlavor = DropDown(this, "ComboRegexFlavor");
   LabelRegexFlavor->setBuddy(ComboRegexFlavor);
   captionRow->addWidget(LabelRegexFlavor, 3, 0);
@@ -137,14 +132,14 @@ TFormVantoFlavors::TFormVantoFlavors(QWidget* Parent) : QDialog(Parent) {
   right->addWidget(panelSplit);
 
   auto* styleRow = new QGridLayout;
-  LabelStringStyle = new QLabel(QtOf(msg::kFlavorsStringStyle), this);
+  LabelStringStyle = new QLabel(QString::fromUtf16(msg::kFlavorsStringStyle), this);
   ComboStringStyle = DropDown(this, "ComboStringStyle");
   LabelStringStyle->setBuddy(ComboStringStyle);
-  for (const char16_t* item : msg::kStringStyleItems) ComboStringStyle->addItem(QtOf(item));
-  LabelTemplate = new QLabel(QtOf(msg::kFlavorsTemplate), this);
+  for (const char16_t* item : msg::kStringStyleItems) ComboStringStyle->addItem(QString::fromUtf16(item));
+  LabelTemplate = new QLabel(QString::fromUtf16(msg::kFlavorsTemplate), this);
   ComboTemplate = DropDown(this, "ComboTemplate");
   LabelTemplate->setBuddy(ComboTemplate);
-  ComboTemplate->addItem(QtOf(msg::kFlavorsNoTemplate));
+  ComboTemplate->addItem(QString::fromUtf16(msg::kFlavorsNoTemplate));
   BtnTemplate = Button(this, "BtnTemplate", msg::kFlavorsTemplateEdit);
   styleRow->addWidget(LabelStringStyle, 0, 0);
   styleRow->addWidget(ComboStringStyle, 0, 1, 1, 2);
@@ -196,8 +191,8 @@ TFormVantoFlavors::TFormVantoFlavors(QWidget* Parent) : QDialog(Parent) {
 TFormVantoFlavors::~TFormVantoFlavors() = default;
 
 void TFormVantoFlavors::Retitle(const char16_t* Caption, const char16_t* ListLabel, int32_t HelpContext) {
-  setWindowTitle(QtOf(Caption));
-  LabelFlavors->setText(QtOf(ListLabel));
+  setWindowTitle(QString::fromUtf16(Caption));
+  LabelFlavors->setText(QString::fromUtf16(ListLabel));
   help_context_ = HelpContext;
   setProperty("HelpContext", HelpContext);
 }
@@ -229,7 +224,7 @@ void TFormVantoFlavors::StoreCurrentCheck() {
 }
 
 QListWidgetItem* TFormVantoFlavors::ItemOfCaption(const std::u16string& Caption) const {
-  const QString text = QtOf(Caption);
+  const QString text = QString::fromStdU16String(Caption);
   for (int i = 0; i < ListFlavors->count(); ++i)
     if (ListFlavors->item(i)->text() == text) return ListFlavors->item(i);
   return nullptr;
@@ -247,7 +242,7 @@ void TFormVantoFlavors::FormShow() {
   updating_ = true;
   ListFlavors->clear();
   for (const TVantoFlavor& f : flavors_->Items) {
-    auto* item = new QListWidgetItem(QtOf(f.Caption), ListFlavors);
+    auto* item = new QListWidgetItem(QString::fromStdU16String(f.Caption), ListFlavors);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(GetFlavorChecked(f) ? Qt::Checked : Qt::Unchecked);
   }
@@ -264,7 +259,8 @@ void TFormVantoFlavors::FillTemplates() {
   QSignalBlocker blocker(ComboTemplate);
   while (ComboTemplate->count() > 1) ComboTemplate->removeItem(1);
   if (!Templates) return;
-  for (const std::u16string& name : Templates->GetLanguageNames()) ComboTemplate->addItem(QtOf(name));
+  for (const std::u16string& name : Templates->GetLanguageNames())
+    ComboTemplate->addItem(QString::fromStdU16String(name));
 }
 
 void TFormVantoFlavors::SelectTemplate(const std::u16string& FileTitle) {
@@ -278,7 +274,7 @@ TRegexFlavor TFormVantoFlavors::SelectedRegexFlavor() const {
 
 void TFormVantoFlavors::ShowFlavor() {
   updating_ = true;
-  EditCaption->setText(QtOf(CurrentFlavor.Caption));
+  EditCaption->setText(QString::fromStdU16String(CurrentFlavor.Caption));
   LabelExists->hide();
   ComboRegexFlavor->setCurrentIndex(static_cast<int>(CurrentFlavor.RegexFlavor));
   updating_ = false;
@@ -380,14 +376,14 @@ void TFormVantoFlavors::ComboRegexFlavorChoice() {
 
 void TFormVantoFlavors::EditCaptionChange() {
   if (updating_ || !flavors_) return;
-  const std::u16string text = U16Of(EditCaption->text());
+  const std::u16string text = EditCaption->text().toStdU16String();
   LabelExists->setVisible(text != CurrentFlavor.Caption && flavors_->ContainsCaption(text));
 }
 
 void TFormVantoFlavors::StoreFlavor() {
   if (!flavors_ || !IsUserDefined()) return;
   const int32_t index = flavors_->IndexOfCaption(CurrentFlavor.Caption);
-  const std::u16string text = U16Of(EditCaption->text());
+  const std::u16string text = EditCaption->text().toStdU16String();
   if (text != CurrentFlavor.Caption) {
     bool checked = false;
     if (QListWidgetItem* old = ItemOfCaption(CurrentFlavor.Caption)) {
@@ -398,14 +394,14 @@ void TFormVantoFlavors::StoreFlavor() {
     }
     const std::u16string caption = flavors_->UniqueCaption(text);
     int row = 0;
-    while (row < ListFlavors->count() && CompareLogical(U16Of(ListFlavors->item(row)->text()), caption) < 0) ++row;
-    auto* item = new QListWidgetItem(QtOf(caption));
+    while (row < ListFlavors->count() && CompareLogical(ListFlavors->item(row)->text().toStdU16String(), caption) < 0) ++row;
+    auto* item = new QListWidgetItem(QString::fromStdU16String(caption));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     updating_ = true;
     ListFlavors->insertItem(row, item);
     ListFlavors->setCurrentItem(item);
-    EditCaption->setText(QtOf(caption));
+    EditCaption->setText(QString::fromStdU16String(caption));
     updating_ = false;
     CurrentFlavor.SetCaption(caption);
   }
@@ -430,7 +426,7 @@ void TFormVantoFlavors::StoreFlavor() {
 void TFormVantoFlavors::ListFlavorsClick() {
   // The item the user went to, kept across a rename that re-sorts the list.
   QListWidgetItem* chosen = ListFlavors->currentItem();
-  const std::u16string caption = chosen ? U16Of(chosen->text()) : std::u16string();
+  const std::u16string caption = chosen ? chosen->text().toStdU16String() : std::u16string();
   StoreFlavor();
   if (!chosen || !flavors_) return;
   if (QListWidgetItem* item = ItemOfCaption(caption)) {
@@ -450,7 +446,7 @@ void TFormVantoFlavors::BtnAddClick() {
   StoreFlavor();
   CurrentFlavor.SetCaption(flavors_->UniqueCaption(msg::kNewApplication));
   flavors_->Add(CurrentFlavor);
-  auto* item = new QListWidgetItem(QtOf(CurrentFlavor.Caption), ListFlavors);
+  auto* item = new QListWidgetItem(QString::fromStdU16String(CurrentFlavor.Caption), ListFlavors);
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(Qt::Unchecked);
   updating_ = true;
@@ -476,7 +472,7 @@ void TFormVantoFlavors::BtnDelClick() {
   updating_ = true;
   ListFlavors->setCurrentItem(next);
   updating_ = false;
-  flavors_->FindByCaption(U16Of(next->text()), CurrentFlavor);
+  flavors_->FindByCaption(next->text().toStdU16String(), CurrentFlavor);
   ShowFlavor();
 }
 
@@ -486,7 +482,7 @@ void TFormVantoFlavors::BtnUncheckClick() {
     QListWidgetItem* item = ListFlavors->item(i);
     if (item->checkState() != Qt::Checked) continue;
     item->setCheckState(Qt::Unchecked);
-    const int32_t index = flavors_->IndexOfCaption(U16Of(item->text()));
+    const int32_t index = flavors_->IndexOfCaption(item->text().toStdU16String());
     if (index >= 0) SetFlavorChecked((*flavors_)[index], false);
   }
 }
@@ -508,7 +504,7 @@ void TFormVantoFlavors::BtnOkClick() {
   StoreCurrentCheck();
   for (int i = 0; i < ListFlavors->count(); ++i) {
     QListWidgetItem* item = ListFlavors->item(i);
-    const int32_t index = flavors_->IndexOfCaption(U16Of(item->text()));
+    const int32_t index = flavors_->IndexOfCaption(item->text().toStdU16String());
     if (index >= 0) SetFlavorChecked((*flavors_)[index], item->checkState() == Qt::Checked);
   }
   TVantoFlavors& global = VantoFlavors();

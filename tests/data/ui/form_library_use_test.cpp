@@ -119,6 +119,13 @@ TEST_F(FormLibraryUseTest, PreviewRules) {
   F.Prepare(*chain);
   EXPECT_EQ(U8(F.EditRegex->GetText()), "[end]");
   EXPECT_EQ(U8(F.EditReplace->GetText()), "end");
+
+  // A value beyond the BMP, CJK and a combining mark, under a name whose
+  // case differs beyond ASCII: whole characters in, whole characters out.
+  auto wide = Entry(rpReplace, u"<%Ä%>", u"%ä%", {{u"%Ä%", u"😀漢字e\u0301"}});
+  F.Prepare(*wide);
+  EXPECT_EQ(F.EditRegex->GetText(), u"<😀漢字e\u0301>");
+  EXPECT_EQ(F.EditReplace->GetText(), u"😀漢字e\u0301");
   F.Result(false);
 }
 
