@@ -15,12 +15,14 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 python3 tools/check_layers.py
 
 # The test build compiles in batches (VTQ_UNITY=0 compiles file by file, for
-# quick turns on a single file) with line tables as its debug information.
+# quick turns on a single file) with line tables as its debug information,
+# optimised with -Og (as quick to compile as -O0, the tests run faster).
 build=${VTQ_TEST_BUILD_DIR:-build/test}
 started=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVTQ_SANITIZE="${VTQ_SANITIZE:-address,undefined}" -DVTQ_BUILD_TESTS=ON \
-  -DVTQ_UNITY_BUILD="$([ "${VTQ_UNITY:-1}" = 0 ] && echo OFF || echo ON)" -DVTQ_DEBUG_INFO=-g1
+  -DVTQ_UNITY_BUILD="$([ "${VTQ_UNITY:-1}" = 0 ] && echo OFF || echo ON)" -DVTQ_DEBUG_INFO=-g1 \
+  -DVTQ_DEBUG_OPT="${VTQ_DEBUG_OPT--Og}"
 cmake --build "$build" -j "${VTQ_JOBS:-$(nproc)}"
 build_seconds=$((SECONDS - started))
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

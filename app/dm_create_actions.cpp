@@ -6,6 +6,7 @@
 // dm_create_char_dialogs.cpp, the other insert dialogs in dm_create_dialogs.cpp.
 #include <QAction>
 #include <algorithm>
+#include <functional>
 #include <QMenu>
 
 #include "app/create_help_contexts.h"
@@ -620,11 +621,11 @@ void TCreateActionTable::ReplaceReferences() {
   };
   auto token = [this, c](const TReplaceToken& t) {
     Add(t.Name, t.Description, true, t.Help,
-        [c, t] {
-          (c->replace_generator_->*t.Write)();
-          c->InsertReplaceToken(t.Description);
+        [c, write = t.Write, description = t.Description] {
+          std::invoke(write, *c->replace_generator_);
+          c->InsertReplaceToken(description);
         },
-        [c, t] { return (c->replace_generator_->*t.Can)(); });
+        [c, can = t.Can] { return std::invoke(can, *c->replace_generator_); });
   };
   token({"ActionReplaceWholeMatch", kInsWholeMatch, hcReplaceBackreference, &TRegexReplaceGenerator::WriteWholeMatch,
          &TRegexReplaceGenerator::CanWriteWholeMatch});
