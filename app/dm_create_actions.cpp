@@ -37,8 +37,9 @@ constexpr char kMenuProperty[] = "insertMenu";
 }  // namespace
 
 QAction* TDMCreate::FindAction(const char* Name) const {
-  for (QAction* action : actions_)
-    if (action->objectName() == QLatin1String(Name)) return action;
+  for (const std::vector<QAction*>* list : {&actions_, &export_actions_})
+    for (QAction* action : *list)
+      if (action->objectName() == QLatin1String(Name)) return action;
   return nullptr;
 }
 
@@ -210,6 +211,7 @@ class TCreateActionTable {
       return;
     }
     QObject::connect(action, &QAction::triggered, c, [c, Replace, Execute = std::move(Execute)] {
+      c->CatchUpWithText();
       if (!c->regex_parse_ || !c->regex_box_) return;
       if (!Replace) {
         c->SetupGenerator(c->ContextToken);

@@ -385,7 +385,11 @@ void TDMCreate::EditUnicodeProperty(TRegexTreeToken* T) {
     if (Invalid(T)) {
       w.WriteUnicodeCategory(m, negated, TokenInClass, TokenSoleClassItem);
     } else {
+      // The dialog writes the token where it stands: inside its class, and
+      // able to negate that class when it is the class's only item.
       TFormUnicodeCategory& form = Dialogs().Category();
+      form.InClass = TokenInClass;
+      form.CanNegateClass = TokenSoleClassItem;
       form.ShowCategory(m);
       if (form.exec() != QDialog::Accepted || !form.WriteRegex(w)) return w.Clear();
     }
