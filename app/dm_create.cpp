@@ -288,7 +288,19 @@ void TDMCreate::Fill(QTreeWidget* Widget, const TVantoriqueTreeNode* Root) {
     const TPending chain = pending.back();
     pending.pop_back();
     for (const TVantoriqueTreeNode* node = chain.First; node; node = node->NextSibling.get()) {
-      auto* item = chain.Parent ? new QTreeWidgetItem(chain.Parent) : new QTreeWidgetItem(Widget);
+      // A repetition node goes before its parent's other children.
+      auto* item = new QTreeWidgetItem;
+      const int count = chain.Parent ? chain.Parent->childCount() : Widget->topLevelItemCount();
+      int at = count;
+      if (node->ImageIndex == kRepetitionImageIndex) {
+        auto child = [&](int I) { return chain.Parent ? chain.Parent->child(I) : Widget->topLevelItem(I); };
+        for (at = 0; at < count && child(at)->data(0, kImageRole).toInt() == kRepetitionImageIndex;) ++at;
+      }
+      if (chain.Parent)
+        chain.Parent->insertChild(at, item);
+      else
+        Widget->insertTopLevelItem(at, item);
+      item->setData(0, kImageRole, node->ImageIndex);
       item->setText(0, QString::fromStdU16String(node->Text));
       item->setData(0, kStartRole, node->StartPos);
       item->setData(0, kEndRole, node->EndPos);

@@ -74,6 +74,8 @@ class TDMCreate : public QObject {
   // The parse-tree token of the node, and its fix code (0 for a plain node).
   static constexpr int kTokenRole = Qt::UserRole + 3;
   static constexpr int kFixRole = Qt::UserRole + 4;
+  // The image kind of the node (66: the repetition of a quantified token).
+  static constexpr int kImageRole = Qt::UserRole + 5;
   static constexpr int kTimerInterval = 50;
 
   explicit TDMCreate(TDMVanto& Vanto, QObject* Owner = nullptr);
@@ -221,6 +223,9 @@ class TDMCreate : public QObject {
   // The update handlers: each action enabled where the flavor can write its
   // token at the insertion context.
   void UpdateActions();
+  // One tick of the Create timer: the trees are rebuilt once the text has
+  // been quiet for long enough.
+  void TimerTick();
   // Fills the insert-token menus with the actions.
   void FillInsertMenus(QMenu* Regex, QMenu* Replace);
   // The insert dialogs of Unicode properties, POSIX classes, quantifiers,
@@ -236,7 +241,6 @@ class TDMCreate : public QObject {
   TFormCharClass& FormCharClass();
 
  private:
-  void TimerTick();
   // The comparisons of the regex and of the replacement with the compare
   // presets; true when they built the tree.
   bool CompareRegex();
