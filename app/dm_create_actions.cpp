@@ -6,6 +6,8 @@
 // dm_create_char_dialogs.cpp, the other insert dialogs in dm_create_dialogs.cpp.
 #include <QAction>
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <QMenu>
 
 #include "app/create_help_contexts.h"
@@ -33,6 +35,25 @@ enum TInsertMenu : uint8_t { imMain, imNonPrintable, imUnicode, imShorthand, imA
 namespace {
 
 constexpr char kMenuProperty[] = "insertMenu";
+
+// Tokens that mean something else inside a character class (an anchor, an
+// alternation or a group opener is a literal there, "\b" a backspace, "." a
+// dot) or cannot stand in one: their actions are disabled while the
+// insertion point is inside a class.
+bool OutsideClassOnly(std::string_view Name) {
+  static constexpr std::string_view kNames[] = {
+      "ActionInsertAnyChar",       "ActionInsertNonLF",         "ActionInsertUnicodeGrapheme",
+      "ActionInsertAnchorStart",   "ActionInsertAnchorRealEnd", "ActionInsertAnchorEnd",
+      "ActionInsertCaret",         "ActionInsertDollar",        "ActionInsertWordBoundary",
+      "ActionInsertNonWordBoundary", "ActionInsertWordStart",   "ActionInsertWordEnd",
+      "ActionInsertAttemptStart",  "ActionInsertContinue",      "ActionInsertAlternation",
+      "ActionInsertKeep",          "ActionInsertBackreference", "ActionInsertRecurse",
+      "ActionInsertCall",          "ActionInsertComment",       "ActionInsertModeI",
+      "ActionInsertModeM",         "ActionInsertModeS",         "ActionInsertModeX",
+      "ActionInsertModeOffI",      "ActionInsertModeOffM",      "ActionInsertModeOffS",
+      "ActionInsertModeOffX"};
+  return std::find(std::begin(kNames), std::end(kNames), Name) != std::end(kNames);
+}
 
 }  // namespace
 
@@ -220,9 +241,9 @@ class TCreateActionTable {
       }
       Execute();
     });
-    c->updates_.push_back([c, action, Replace, Enabled = std::move(Enabled)] {
+    c->updates_.push_back([c, action, Replace, outside = OutsideClassOnly(Name), Enabled = std::move(Enabled)] {
       const bool writer = Replace ? c->replace_generator_ != nullptr : c->generator_ != nullptr;
-      action->setEnabled(writer && (!Enabled || Enabled()));
+      action->setEnabled(writer && !(outside && c->InsertInClass) && (!Enabled || Enabled()));
     });
   }
 
