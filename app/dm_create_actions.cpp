@@ -579,13 +579,15 @@ void TCreateActionTable::Modes() {
         [g, m] {
           const TRegexFlavor flavor = g()->Flavor;
           const bool off = m.On || RegexFlavorHas(flavor, faModeLetterOff);
+          // Case sensitivity and tight syntax are switched on by letters of
+          // their own ("c", "t") where the flavor has them: no minus needed.
           switch (m.Letter) {
-            case u'i': return off && RegexFlavorHas(flavor, faModeLetterI);
+            case u'i': return (off || RegexFlavorHas(flavor, faModeLetterTclC)) && RegexFlavorHas(flavor, faModeLetterI);
             case u'm': return off && RegexFlavorHas(flavor, faModeLetterM);
             case u's':
               return off && (RegexFlavorHas(flavor, faModeLetterS) ||
                              (!m.On && RegexFlavorHas(flavor, faModeLetterMDotAll)));
-            default: return off && RegexFlavorHas(flavor, faModeLetterX);
+            default: return (off || RegexFlavorHas(flavor, faModeLetterTclT)) && RegexFlavorHas(flavor, faModeLetterX);
           }
         });
   }

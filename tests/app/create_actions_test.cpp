@@ -157,5 +157,132 @@ TEST_F(CreateActionsTest, EveryActionAtEachContextInContrastingFlavors) {
   test::ExpectGoldenFile(VTQ_SOURCE_DIR "/tests/app/data/create_actions_golden.tsv", golden);
 }
 
+TEST_F(CreateActionsTest, ControlCharactersAndTheNonHexClassWhereTheyCanGo) {
+  UseFlavor(rfPCRE820);
+  struct {
+    const char16_t* Regex;
+    int32_t Caret;
+    bool InClass;
+  } const contexts[] = {{u"ab", 1, false}, {u"[ab]", 2, true}};
+  for (const auto& c : contexts) {
+    SetRegex(c.Regex);
+    CaretAt(c.Caret);
+    ASSERT_EQ(create().InsertInClass, c.InClass);
+    for (const char* name : {"ActionInsertTab", "ActionInsertCR", "ActionInsertLF", "ActionInsertBell",
+                             "ActionInsertBackspace", "ActionInsertESC", "ActionInsertFF", "ActionInsertVT"})
+      EXPECT_TRUE(Enabled(name)) << name;
+    EXPECT_EQ(Enabled("ActionInsertCRLF"), !c.InClass);
+    EXPECT_EQ(Enabled("ActionInsertLineBreakAny"), !c.InClass);
+  }
+  // Outside a class the non-hex class can always be written: "\H" or a
+  // negated POSIX class where the flavor has one, else a negated class of
+  // the hex digits.
+  int negated_sets = 0;
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    UseFlavor(TRegexFlavor(f));
+    SetRegex(u"ab");
+    CaretAt(1);
+    const std::u16string result = Run("ActionInsertNonHexDigit");
+    const std::string flavor = Utf8(RegexFlavorName(f));
+    ASSERT_NE(result, u"-") << flavor;
+    const std::u16string token = result.substr(1, result.size() - 2);
+    // "\\H", a negated POSIX class or a negated property.
+    if (token.find(u"xdigit") != std::u16string::npos || token == u"\\H" || token.substr(0, 3) == u"\\P{") continue;
+    ++negated_sets;
+    EXPECT_EQ(token.substr(0, 2), u"[^") << flavor;
+    EXPECT_NE(token.find(u"A-F"), std::u16string::npos) << flavor;
+    EXPECT_NE(token.find(u"a-f"), std::u16string::npos) << flavor;
+  }
+  EXPECT_GT(negated_sets, 0);
+}
+
+TEST_F(CreateActionsTest, LiteralTextInAClassPutsTheCloserFirstAndTheHyphenLast) {
+  UseFlavor(rfPOSIXERE);
+  SetRegex(u"[xy]");
+  CaretAt(2);
+  ASSERT_TRUE(create().InsertInClass);
+  TMessenger& prompt = vanto().Platform().MsgCreateInsertLiteral;
+  prompt.OnShow = [](TMessenger*, TMessengerForm* Form) {
+    QMetaObject::invokeMethod(
+        Form,
+        [Form] {
+          Form->Edit->setText(QStringLiteral("]a-"));
+          Form->done(mrOk);
+        },
+        Qt::QueuedConnection);
+  };
+  const int32_t steps = undo.UndoCount();
+  Action("ActionInsertLiteral")->trigger();
+  prompt.OnShow = nullptr;
+  EXPECT_EQ(Regex(), u"[]xya-]");
+  ASSERT_EQ(undo.UndoCount(), steps + 1);
+  EXPECT_EQ(undo.UndoItems(steps)->GetCaption(), u"请插入 文本");
+  undo.Undo();
+  EXPECT_EQ(Regex(), u"[xy]");
+}
+
+TEST_F(CreateActionsTest, ModeModifiersEditTheGroupOrInsertOneWhereTheFlavorAllows) {
+  auto has = [](TRegexAspect Aspect) { return [Aspect](TRegexFlavor F) { return RegexFlavorHas(F, Aspect); }; };
+  struct {
+    const char* Name;
+    std::function<bool(TRegexFlavor)> Flavor;
+    const char16_t* Regex;
+    int32_t From, To;  // the selection (From = To: the caret)
+    const char* Action;
+    const char16_t* Expected;
+  } const cases[] = {
+      {"a letter into the group", has(faModeSpan), u"(?m)a", 2, 2, "ActionInsertModeI", u"(?mi)a"},
+      {"switched off", has(faModeSpan), u"(?i)a", 2, 2, "ActionInsertModeOffI", u"(?-i)a"},
+      {"after the letters switched off", has(faModeSpan), u"(?i-x)a", 2, 2, "ActionInsertModeOffM", u"(?i-xm)a"},
+      {"on, before the minus", has(faModeSpan), u"(?i-x)a", 2, 2, "ActionInsertModeM", u"(?im-x)a"},
+      {"switched on again, before the minus", has(faModeSpan), u"(?-i)a", 3, 3, "ActionInsertModeI", u"(?i-)a"},
+      {"case-sensitive with the c letter", has(faModeLetterTclC), u"(?i)a", 2, 2, "ActionInsertModeOffI", u"(?c)a"},
+      {"a span around the selection", has(faModeSpan), u"abc", 1, 2, "ActionInsertModeI", u"a(?i:b)c"},
+      {"at the caret where modes go anywhere", has(faModeModifierAnywhere), u"abc", 1, 1, "ActionInsertModeI",
+       u"a(?i)bc"},
+      {"at the start where modes only go there",
+       [](TRegexFlavor F) {
+         return RegexFlavorHas(F, faModeLetterI) && !RegexFlavorHas(F, faModeModifierAnywhere) &&
+                !RegexFlavorHas(F, faModeSpan);
+       },
+       u"abc", 2, 2, "ActionInsertModeI", u"(?i)abc"},
+      {"into the group at the start",
+       [](TRegexFlavor F) {
+         return RegexFlavorHas(F, faModeLetterI) && RegexFlavorHas(F, faModeLetterM) &&
+                !RegexFlavorHas(F, faModeModifierAnywhere) && !RegexFlavorHas(F, faModeSpan);
+       },
+       u"(?m)abc", 6, 6, "ActionInsertModeI", u"(?mi)abc"},
+  };
+  for (const auto& c : cases) {
+    UseFlavor(FindFlavor(c.Flavor));
+    SetRegex(c.Regex);
+    TDMCreate::SelectRange(form().EditRegex(), 2 * c.From, 2 * c.To);
+    form().EditRegexCaretMoved();
+    const int32_t steps = undo.UndoCount();
+    EXPECT_EQ(Run(c.Action), c.Expected) << c.Name << " in " << Utf8(RegexFlavorName(vanto().CurrentAction().Flavor.RegexFlavor));
+    EXPECT_EQ(undo.UndoCount(), steps + 1) << c.Name;
+  }
+}
+
+// The colourer's new tree has freed the tokens of the old one: an action
+// that runs before the trees caught up takes its context from the caret on
+// the new tree, and never inserts beyond the text.
+TEST_F(CreateActionsTest, AnActionRunBeforeTheTreesCaughtUpTakesTheCaret) {
+  UseFlavor(rfPCRE820);
+  SetRegex(u"abcdef");
+  CaretAt(6);
+  ASSERT_EQ(create().InsertPos, 12);
+  form().EditRegex()->SetText(u"ab");
+  ASSERT_TRUE(create().UpdatePending());
+  EXPECT_EQ(create().ContextToken, nullptr);
+  TDMCreate::CaretTo(form().EditRegex(), 2);
+  Action("ActionInsertDigit")->trigger();
+  EXPECT_EQ(Regex(), u"a\\db");
+  // An offset past the end is cut to it.
+  SetRegex(u"ab");
+  create().SetRegexInsertContext(nullptr, 40, 0);
+  EXPECT_EQ(create().InsertPos, 4);
+}
+
 }  // namespace
 }  // namespace vtq
