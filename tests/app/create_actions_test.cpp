@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <utility>
 #include <string>
 
 #include "app/dm_create.h"
@@ -261,6 +262,31 @@ TEST_F(CreateActionsTest, ModeModifiersEditTheGroupOrInsertOneWhereTheFlavorAllo
     const int32_t steps = undo.UndoCount();
     EXPECT_EQ(Run(c.Action), c.Expected) << c.Name << " in " << Utf8(RegexFlavorName(vanto().CurrentAction().Flavor.RegexFlavor));
     EXPECT_EQ(undo.UndoCount(), steps + 1) << c.Name;
+  }
+}
+
+TEST_F(CreateActionsTest, TheClassAndLookbehindFlagsAndWrappingALazyQuantifier) {
+  UseFlavor(rfPCRE820);
+  struct {
+    const char16_t* Regex;
+    int32_t Caret;
+    bool InClass, InLookbehind;
+  } const cases[] = {{u"ab", 1, false, false},          {u"[ab]", 2, true, false},
+                     {u"(?<=ab)c", 5, false, true},     {u"(?<!ab)c", 5, false, true},
+                     {u"(?<=[ab])c", 6, true, true},    {u"(?=ab)c", 4, false, false},
+                     {u"(?<=ab)c", 8, false, false}};
+  for (const auto& c : cases) {
+    SetRegex(c.Regex);
+    CaretAt(c.Caret);
+    EXPECT_EQ(create().InsertInClass, c.InClass) << Utf8(c.Regex) << " at " << c.Caret;
+    EXPECT_EQ(create().InsertInLookbehind, c.InLookbehind) << Utf8(c.Regex) << " at " << c.Caret;
+  }
+  // A selection of a lazy quantifier's token takes the suffix along.
+  for (const auto& [from, to] : {std::pair{1, 3}, std::pair{1, 4}, std::pair{4, 1}}) {
+    SetRegex(u"xa+?y");
+    TDMCreate::SelectRange(form().EditRegex(), 2 * from, 2 * to);
+    form().EditRegexCaretMoved();
+    EXPECT_EQ(Run("ActionInsertNonCapturingGroup"), u"x(?:a+?)y") << from << "-" << to;
   }
 }
 
