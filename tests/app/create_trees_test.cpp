@@ -185,6 +185,37 @@ TEST_F(CreateTreesTest, AComparisonTopsTheTreeWithTheFlavorsThatAgree) {
   EXPECT_NE(FirstText().find(VantoFlavors()[second].Caption), std::u16string::npos);
 }
 
+TEST_F(CreateTreesTest, TheReplacementIsComparedWithTheSamePresets) {
+  TVantoFlavors& list = VantoFlavors();
+  // The action's preset and another with a replacement flavor of its own.
+  int32_t own = -1, other = -1;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (!list[i].HasReplace) continue;
+    if (own < 0)
+      own = i;
+    else if (other < 0 && list[i].ReplaceFlavor != list[own].ReplaceFlavor)
+      other = i;
+  }
+  ASSERT_GE(other, 0);
+  vanto().CurrentActionRef().SetFlavor(list[own]);
+  vanto().CurrentActionRef().Purpose = rpReplace;
+  form().ShowAction();
+  Type(u"(a)b");
+  form().EditReplace()->SetText(u"x");
+  list[other].Compare = true;
+  create().ComparePreset = list[other];
+  create().UpdateTrees(true);
+  QTreeWidget& replace = *form().TreeCreateReplace();
+  ASSERT_GT(replace.topLevelItemCount(), 0);
+  EXPECT_EQ(replace.topLevelItem(0)->data(0, TDMCreate::kImageRole).toInt(), kCompareSameImage);
+  EXPECT_NE(replace.topLevelItem(0)->text(0).toStdU16String().find(list[other].Caption), std::u16string::npos);
+  // An empty replacement is not compared.
+  form().EditReplace()->SetText(u"");
+  create().UpdateTrees(true);
+  for (int i = 0; i < replace.topLevelItemCount(); ++i)
+    EXPECT_NE(replace.topLevelItem(i)->data(0, TDMCreate::kImageRole).toInt(), kCompareSameImage);
+}
+
 TEST_F(CreateTreesTest, APresetEditOrChangeDropsComparisonsThatNoLongerHold) {
   Type(u"abc");
   const TVantoFlavor own = vanto().CurrentAction().Flavor;
