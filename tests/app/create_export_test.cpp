@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -45,7 +47,19 @@ std::string FileText(const QString& Path) {
 
 class CreateExportTest : public TMainWindowTest {
  protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    // A prompt or dialog left open must not hang the test.
+    QObject::connect(&closer_, &QTimer::timeout, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        ADD_FAILURE() << "a dialog was left open: " << modal->objectName().toStdString();
+        modal->close();
+      }
+    });
+    closer_.start(3000);
+  }
   void TearDown() override {
+    closer_.stop();
     form().EditRegex()->SetUndo(nullptr);
     form().EditReplace()->SetUndo(nullptr);
   }
@@ -75,6 +89,7 @@ class CreateExportTest : public TMainWindowTest {
   }
   TUndoBase undo;
   std::vector<std::u16string> shown;
+  QTimer closer_;
 };
 
 // A chain of nodes built by hand: each row a node at Depth (1 the top level)
