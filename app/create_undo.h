@@ -5,6 +5,7 @@
 
 #include "app/messages.h"
 #include "editor/core/editor_undo.h"
+#include "editor/core/undo_base.h"
 #include "platform/format.h"
 
 namespace vtq {
@@ -38,6 +39,22 @@ class TUndoEditReplaceToken : public TUndoEditRegexToken {
   using TUndoEditRegexToken::TUndoEditRegexToken;
   std::u16string ClassName() const override { return u"TUndoEditReplaceToken"; }
   std::u16string GetDescription() override { return Format(kUndoEditReplaceTokenHint, {Description}); }
+};
+
+// A whole regex or replacement pasted over the old one: the deletion and the
+// insertion as one step.
+class TUndoPasteRegex : public TUndoItemGroup {
+ public:
+  std::u16string ClassName() const override { return u"TUndoPasteRegex"; }
+  std::u16string GetCaption() override { return kUndoPasteRegexCaption; }
+  std::u16string GetDescription() override { return kUndoPasteRegexHint; }
+};
+
+class TUndoPasteReplace : public TUndoItemGroup {
+ public:
+  std::u16string ClassName() const override { return u"TUndoPasteReplace"; }
+  std::u16string GetCaption() override { return kUndoPasteReplaceCaption; }
+  std::u16string GetDescription() override { return kUndoPasteReplaceHint; }
 };
 
 }  // namespace vtq

@@ -1,5 +1,6 @@
 #include "app/dm_create.h"
 
+#include <QComboBox>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_tree_flavored.h"
 #include "buffer/file_store.h"
+#include "tree/compare_flavors.h"
 #include "tree/tree_export.h"
 #include "tree/vantorique_tree.h"
 #include "tree/vantorique_tree_replace.h"
@@ -25,6 +27,7 @@ TDMCreate::TDMCreate(TDMVanto& Vanto, QObject* Owner) : QObject(Owner), vanto_(V
   timer_.setInterval(kTimerInterval);
   connect(&timer_, &QTimer::timeout, this, [this] { TimerTick(); });
   CreateActions();
+  CreateExportActions();
 }
 
 TDMCreate::~TDMCreate() {
@@ -36,49 +39,67 @@ TDMCreate::~TDMCreate() {
   }
 }
 
-void TDMCreate::FlavorChanged(const TVantoFlavor& /*Previous*/, bool /*PresetsEdited*/, bool Rebuild, bool Delayed) {
+void TDMCreate::FlavorChanged(const TVantoFlavor& Previous, bool PresetsEdited, bool Rebuild, bool Delayed) {
   const TVantoFlavor& current = vanto_.CurrentAction().Flavor;
   const TVantoFlavors& list = VantoFlavors();
   bool changed = false;
-  if (HasComparePreset()) {
+  if (PresetsEdited) {
     // The list's entry is the truth: the presets may have been edited.
-    const int32_t index = list.IndexOfCaption(ComparePreset.Caption);
-    if (index < 0 || !list[index].Compare || list[index].Equals(current)) {
-      ClearComparePreset();
-      changed = true;
-    } else if (list[index].Differs(ComparePreset)) {
-      ComparePreset = list[index];
+    if (HasComparePreset()) {
+      const int32_t index = list.IndexOfCaption(ComparePreset.Caption);
+      if (index < 0 || !list[index].Compare) {
+        ClearComparePreset();
+        changed = true;
+      } else if (list[index].Differs(ComparePreset)) {
+        ComparePreset = list[index];
+        changed = true;
+      }
+    }
+    if (CompareWithAll && !list.HasComparisons(current, true)) {
+      CompareWithAll = false;
       changed = true;
     }
   }
-  if (CompareWithAll && !list.HasComparisons(current, true)) {
-    CompareWithAll = false;
+  // Comparing the regex with its own preset shows nothing: the preset it
+  // came from takes its place when it can be compared with.
+  if (HasComparePreset() && ComparePreset.Equals(current)) {
+    if (Previous.Compare && list.IndexOfCaption(Previous.Caption) >= 0 && !Previous.Equals(current))
+      ComparePreset = Previous;
+    else
+      ClearComparePreset();
     changed = true;
   }
   if (changed && Rebuild) {
-    if (Delayed)
-      RegexChanged(true);
-    else
-      BuildTrees();
+    if (Delayed) {
+      regex_dirty_ = regex_parse_ != nullptr;
+      replace_dirty_ = replace_parse_ != nullptr;
+      StartTimer();
+    } else {
+      BuildTrees(true);
+    }
     if (OnRebuildTrees) OnRebuildTrees(Delayed);
   }
 }
 
-void TDMCreate::UpdateTrees(bool /*Force*/) {
-  BuildTrees();
+void TDMCreate::UpdateTrees(bool Force) {
+  BuildTrees(Force);
   if (OnRebuildTrees) OnRebuildTrees(false);
 }
 
-void TDMCreate::SetTrees(QTreeWidget* RegexTree, QTreeWidget* ReplaceTree) {
+void TDMCreate::SetTrees(QTreeWidget* RegexTree, QTreeWidget* ReplaceTree, QComboBox* Detail) {
   regex_widget_ = RegexTree;
   replace_widget_ = ReplaceTree;
+  detail_combo_ = Detail;
 }
 
+bool TDMCreate::Detailed() const { return detail_combo_ && detail_combo_->currentIndex() == 1; }
+
 void TDMCreate::RegexChanged(bool Delay) {
+  regex_dirty_ = replace_dirty_ = true;
   if (Delay)
     StartTimer();
   else
-    BuildTrees();
+    BuildTrees(false);
 }
 
 void TDMCreate::StartTimer() {
@@ -88,8 +109,10 @@ void TDMCreate::StartTimer() {
   timer_.start();
 }
 
+// The trees are explained only while the panel's tree control exists.
 void TDMCreate::TimerTick() {
-  if (++ticks_ > ticks_needed_) BuildTrees();
+  if (++ticks_ > ticks_needed_ && regex_widget_ && regex_widget_->testAttribute(Qt::WA_WState_Created))
+    BuildTrees(false);
 }
 
 // The pass that made the tree has freed the tokens of the one before: what
@@ -108,10 +131,13 @@ void TDMCreate::SetReplaceTree(TRegexTreeReplaceFlavored* Tree, bool Delay) {
 
 void TDMCreate::TreeArrived(bool Regex, bool Delay) {
   DropExplanations(Regex);
+  // The replacement's explanation reads the regex's groups: it follows the regex.
+  if (Regex) regex_dirty_ = true;
+  replace_dirty_ = true;
   if (Delay)
     StartTimer();
   else
-    BuildTrees((vanto_.CurrentAction().Purpose == rpReplace) != Regex);
+    BuildTrees(false, (vanto_.CurrentAction().Purpose == rpReplace) != Regex);
 }
 
 void TDMCreate::ForgetTree(const TRegexTree* Tree) {
@@ -134,6 +160,7 @@ void TDMCreate::DropExplanations(bool Regex) {
   if (use) use->ReplaceExplanation = nullptr;
   ReplaceContextToken = nullptr;
   replace_tree_.reset();
+  replace_comparison_.reset();
   std::vector<QTreeWidget*> widgets{replace_widget_};
   if (Regex) {
     if (use) use->RegexExplanation = nullptr;
@@ -143,6 +170,7 @@ void TDMCreate::DropExplanations(bool Regex) {
     NodeFix = 0;
     InsertInClass = InsertInLookbehind = false;
     regex_tree_.reset();
+    regex_comparison_.reset();
     widgets.push_back(regex_widget_);
   }
   for (QTreeWidget* widget : widgets) {
@@ -151,41 +179,99 @@ void TDMCreate::DropExplanations(bool Regex) {
   }
 }
 
-std::unique_ptr<TKVEditorFile> TDMCreate::ExportTree(const std::u16string& Title) {
-  if (timer_.isActive() || !regex_tree_) BuildTrees(false);
+std::unique_ptr<TKVEditorFile> TDMCreate::ExportTree(int Kind, const std::u16string& Title, uint8_t Format) {
+  if (timer_.isActive() || !regex_tree_) BuildTrees(false, false);
   const TVantoAction& action = vanto_.CurrentAction();
   if (!regex_tree_) {
     auto empty = std::make_unique<TKVEditorFile>();
     empty->Reset(encUtf8);
     return empty;
   }
-  return regex_tree_->Export(true, Title, action, replace_tree_.get(), tefPlainText);
+  return regex_tree_->Export(Kind != 0, Title, action, replace_tree_.get(), Format);
 }
 
-void TDMCreate::BuildTrees(bool GenerateCode) {
+bool TDMCreate::Comparing() const { return CompareWithAll || ComparePreset.Compare; }
+
+// The comparison with the ticked presets whose regex flavor differs from the
+// action's, or with the compare preset; kept until the next rebuild, since
+// the replacement's comparison reads its parse trees.
+bool TDMCreate::CompareRegex() {
+  regex_comparison_.reset();
+  const TVantoAction& action = vanto_.CurrentAction();
+  if (!regex_parse_ || action.Regex.empty() || !Comparing()) return false;
+  regex_comparison_ = std::make_unique<TCompareFlavorsRegex>(regex_parse_->Flavor, regex_parse_->FlavorName);
+  if (CompareWithAll) {
+    const TVantoFlavors& list = VantoFlavors();
+    for (int32_t i = 0; i < list.Count(); ++i)
+      if (list[i].Compare && list[i].RegexFlavor != regex_parse_->Flavor)
+        regex_comparison_->AddFlavor(list[i].RegexFlavor, list[i].Caption);
+  } else {
+    regex_comparison_->AddFlavor(ComparePreset.RegexFlavor, ComparePreset.Caption);
+  }
+  TKVEditorDataUnicodeString text(action.Regex);
+  return regex_comparison_->Run(*regex_tree_, text, *action.Options, action.Purpose);
+}
+
+// The replacement read by the ticked presets' pairs of flavors. Its
+// explanation may point into the comparison's trees: they are kept with it.
+bool TDMCreate::CompareReplace() {
+  replace_comparison_.reset();
+  const TVantoAction& action = vanto_.CurrentAction();
+  if (!replace_parse_ || action.Replace.empty() || !Comparing()) return false;
+  const TRegexReplaceFlavor flavor = replace_parse_->ReplaceFlavor;
+  replace_comparison_ = std::make_unique<TCompareFlavorsReplace>(regex_comparison_.get(), regex_parse_, flavor,
+                                                                 replace_parse_->FlavorName);
+  if (CompareWithAll) {
+    const TVantoFlavors& list = VantoFlavors();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TVantoFlavor& preset = list[i];
+      if (preset.Compare && preset.HasReplace &&
+          (preset.RegexFlavor != regex_parse_->Flavor || preset.ReplaceFlavor != flavor))
+        replace_comparison_->AddFlavor(preset.RegexFlavor, preset.ReplaceFlavor, preset.Caption);
+    }
+  } else if (ComparePreset.HasReplace) {
+    replace_comparison_->AddFlavor(ComparePreset.RegexFlavor, ComparePreset.ReplaceFlavor, ComparePreset.Caption);
+  }
+  TKVEditorDataUnicodeString text(action.Replace);
+  return replace_comparison_->Run(*replace_tree_, text, *action.Options);
+}
+
+void TDMCreate::BuildTrees(bool Force, bool GenerateCode) {
   timer_.stop();
   const TVantoAction& action = vanto_.CurrentAction();
-  DropExplanations(true);
-  regex_source_ = std::make_unique<TKVEditorDataUnicodeString>(action.Regex);
-  if (regex_parse_) {
-    regex_tree_ = std::make_unique<TVantoriqueTree>();
-    regex_tree_->Helpful = action.Helpful;
-    regex_tree_->Build(regex_parse_, action.Purpose);
+  const bool regex = Force || regex_dirty_ || !regex_tree_;
+  // The replacement's explanation is built against the regex's.
+  const bool replace = regex || replace_dirty_ || !replace_tree_;
+  regex_dirty_ = replace_dirty_ = false;
+  if (regex) {
+    DropExplanations(true);
+    regex_source_ = std::make_unique<TKVEditorDataUnicodeString>(action.Regex);
+    if (regex_parse_) {
+      regex_tree_ = std::make_unique<TVantoriqueTree>();
+      regex_tree_->Helpful = action.Helpful;
+      regex_tree_->Detailed = Detailed();
+      if (!CompareRegex()) regex_tree_->Build(regex_parse_, action.Purpose);
+    }
+    if (regex_widget_) Fill(regex_widget_, regex_tree_ ? regex_tree_->Root.get() : nullptr);
   }
-  if (regex_widget_) Fill(regex_widget_, regex_tree_ ? regex_tree_->Root.get() : nullptr);
-  if (regex_parse_ && replace_parse_ && action.Purpose == rpReplace && action.Flavor.HasReplace) {
-    replace_tree_ = std::make_unique<TVantoriqueTreeReplace>();
-    replace_tree_->Helpful = action.Helpful;
-    replace_tree_->Build(regex_parse_, replace_parse_);
+  if (replace) {
+    if (!regex) DropExplanations(false);
+    if (regex_parse_ && replace_parse_ && action.Purpose == rpReplace && action.Flavor.HasReplace) {
+      replace_tree_ = std::make_unique<TVantoriqueTreeReplace>();
+      replace_tree_->Helpful = action.Helpful;
+      replace_tree_->Detailed = Detailed();
+      if (!CompareReplace()) replace_tree_->Build(regex_parse_, replace_parse_);
+    }
+    if (replace_widget_) Fill(replace_widget_, replace_tree_ ? replace_tree_->Root.get() : nullptr);
   }
-  if (replace_widget_) Fill(replace_widget_, replace_tree_ ? replace_tree_->Root.get() : nullptr);
   if (TDMUse* use = DMUse()) {
     use->RegexExplanation = regex_tree_.get();
     use->ReplaceExplanation = replace_tree_.get();
     if (GenerateCode && use->NeedsRegexTree()) use->Generate();
   }
-  SyncRegexTreeToCaret();
-  SyncReplaceTreeToCaret();
+  UpdateExportActions();
+  if (regex) SyncRegexTreeToCaret();
+  if (replace) SyncReplaceTreeToCaret();
 }
 
 // The nodes are added breadth by breadth with a list of their own, so that
@@ -202,7 +288,19 @@ void TDMCreate::Fill(QTreeWidget* Widget, const TVantoriqueTreeNode* Root) {
     const TPending chain = pending.back();
     pending.pop_back();
     for (const TVantoriqueTreeNode* node = chain.First; node; node = node->NextSibling.get()) {
-      auto* item = chain.Parent ? new QTreeWidgetItem(chain.Parent) : new QTreeWidgetItem(Widget);
+      // A repetition node goes before its parent's other children.
+      auto* item = new QTreeWidgetItem;
+      const int count = chain.Parent ? chain.Parent->childCount() : Widget->topLevelItemCount();
+      int at = count;
+      if (node->ImageIndex == kRepetitionImageIndex) {
+        auto child = [&](int I) { return chain.Parent ? chain.Parent->child(I) : Widget->topLevelItem(I); };
+        for (at = 0; at < count && child(at)->data(0, kImageRole).toInt() == kRepetitionImageIndex;) ++at;
+      }
+      if (chain.Parent)
+        chain.Parent->insertChild(at, item);
+      else
+        Widget->insertTopLevelItem(at, item);
+      item->setData(0, kImageRole, node->ImageIndex);
       item->setText(0, QString::fromStdU16String(node->Text));
       item->setData(0, kStartRole, node->StartPos);
       item->setData(0, kEndRole, node->EndPos);

@@ -31,6 +31,7 @@
 #include "pattern/regex_purposes.h"
 
 class QAction;
+class QComboBox;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -54,6 +55,8 @@ class TRegexTree;
 class TRegexTreeToken;
 class TRegexTreeFlavored;
 class TRegexTreeReplaceFlavored;
+class TCompareFlavorsRegex;
+class TCompareFlavorsReplace;
 class TVantoriqueTree;
 class TVantoriqueTreeNode;
 class TVantoriqueTreeReplace;
@@ -71,6 +74,8 @@ class TDMCreate : public QObject {
   // The parse-tree token of the node, and its fix code (0 for a plain node).
   static constexpr int kTokenRole = Qt::UserRole + 3;
   static constexpr int kFixRole = Qt::UserRole + 4;
+  // The image kind of the node (66: the repetition of a quantified token).
+  static constexpr int kImageRole = Qt::UserRole + 5;
   static constexpr int kTimerInterval = 50;
 
   explicit TDMCreate(TDMVanto& Vanto, QObject* Owner = nullptr);
@@ -82,19 +87,25 @@ class TDMCreate : public QObject {
   void ClearComparePreset() { ComparePreset = TVantoFlavor(); }
 
   // The action's preset changed from Previous (or the presets were edited):
-  // a compare preset that is gone from the list or is the action's own is
-  // dropped, compare-with-all is dropped when fewer than two other presets
-  // are ticked; when that changed the compare state and Rebuild is set, the
-  // trees are rebuilt, through the panel's timer when Delayed.
+  // after an edit a compare preset that is gone from the list or no longer
+  // ticked is dropped (an edited one is taken from the list), and
+  // compare-with-all is dropped when no other preset is ticked; a compare
+  // preset that is now the action's own gives way to Previous when that is
+  // ticked, listed and different, else to none. When the compare state
+  // changed and Rebuild is set, the trees are rebuilt, through the panel's
+  // timer when Delayed.
   void FlavorChanged(const TVantoFlavor& Previous, bool PresetsEdited, bool Rebuild, bool Delayed);
-  // Rebuilds the explanation trees now.
+  // Rebuilds the explanation trees that are behind their parse trees, or
+  // both with Force; stops the Create timer.
   void UpdateTrees(bool Force);
 
   // Called with every rebuild of the trees (Delayed: through the timer).
   std::function<void(bool Delayed)> OnRebuildTrees;
 
   // --- The explanation trees ---
-  void SetTrees(QTreeWidget* RegexTree, QTreeWidget* ReplaceTree);
+  // The tree controls and the detail combo (item 1: detailed explanations).
+  void SetTrees(QTreeWidget* RegexTree, QTreeWidget* ReplaceTree, QComboBox* Detail = nullptr);
+  bool Detailed() const;
   // Rebuild from the trees held: now (Delay false) or through the Create timer.
   void RegexChanged(bool Delay);
   // A colourer's new tree of the regex or the replacement (nullptr: none),
@@ -111,10 +122,38 @@ class TDMCreate : public QObject {
   // the caret is at the end of the text or a selection runs up to it from
   // before. Nothing while a rebuild is pending.
   void SyncRegexTreeToCaret();
-  // The regex tree (with the replacement tree after it) as plain text under
-  // Title, in a new buffer: what the print command prints. The trees are
-  // rebuilt first when they are behind the regex.
-  std::unique_ptr<TKVEditorFile> ExportTree(const std::u16string& Title);
+  // The regex tree (with the replacement tree after it) in a new buffer,
+  // in the text format Format (TTreeExportFormat), under Title when Kind is
+  // not 0: what the print command prints and the text exports write. The
+  // trees are rebuilt first when they are behind the regex.
+  std::unique_ptr<TKVEditorFile> ExportTree(int Kind, const std::u16string& Title, uint8_t Format);
+  // The regex and its tree as an HTML page titled Title, in UTF-8: pointing
+  // at a tree item highlights the stretch of the regex it explains and the
+  // other way round. With Links an item with a help topic links to the
+  // tutorial's page of the topic.
+  std::unique_ptr<TKVEditorFile> ExportHTML(const std::u16string& Title, bool Links);
+  // The halves of the page's body: the regex with a span around each node's
+  // stretch, and the tree as nested lists (the repetition node of a token
+  // first). Prefix goes in front of every span identifier.
+  static void WriteRegexHTML(std::u16string& Out, const std::u16string& Prefix, const std::u16string& Regex,
+                             const TVantoriqueTreeNode* First);
+  static void WriteTreeHTML(std::u16string& Out, const std::u16string& Prefix, int32_t Level,
+                            const TVantoriqueTreeNode* First, bool Links, bool RepetitionPass);
+  // ActionExport (ToClipboard false) and ActionExportClipboard: the format
+  // and title are asked for, then the file name.
+  void ExportRegexTree(bool ToClipboard);
+  // Asks for the name of the file an export writes (Html: an HTML page);
+  // empty when cancelled. Tests replace it.
+  std::function<std::u16string(bool Html)> OnExportFileName;
+  // The regex tree explanation (nullptr before the first build).
+  const TVantoriqueTree* RegexExplanation() const { return regex_tree_.get(); }
+  const TVantoriqueTreeReplace* ReplaceExplanation() const { return replace_tree_.get(); }
+
+  // --- Pasting a whole regex or replacement over the old one, one undo step ---
+  void ReplaceRegexText(const std::u16string& Text);
+  // A match or split action first becomes a replace action (OnReplacePurpose).
+  void ReplaceReplacementText(const std::u16string& Text);
+  std::function<void()> OnReplacePurpose;
   void SyncReplaceTreeToCaret();
   // The caret to Offset with nothing selected; the range selected with the
   // caret at To (both snapped to character boundaries).
@@ -184,6 +223,9 @@ class TDMCreate : public QObject {
   // The update handlers: each action enabled where the flavor can write its
   // token at the insertion context.
   void UpdateActions();
+  // One tick of the Create timer: the trees are rebuilt once the text has
+  // been quiet for long enough.
+  void TimerTick();
   // Fills the insert-token menus with the actions.
   void FillInsertMenus(QMenu* Regex, QMenu* Replace);
   // The insert dialogs of Unicode properties, POSIX classes, quantifiers,
@@ -199,11 +241,25 @@ class TDMCreate : public QObject {
   TFormCharClass& FormCharClass();
 
  private:
-  void TimerTick();
+  // The comparisons of the regex and of the replacement with the compare
+  // presets; true when they built the tree.
+  bool CompareRegex();
+  bool CompareReplace();
+  bool Comparing() const;
+  // The export's format and title asked for; false when cancelled.
+  bool AskExportFormat(int& Choice, std::u16string& Title);
+  void CreateExportActions();
+  // The export actions are enabled while the regex tree has nodes.
+  void UpdateExportActions();
+  template <class TGroup>
+  void PasteBoxText(TKVStringEditorControl* Box, const std::u16string& Text);
+  // Before an action or a token edit: trees behind the text are rebuilt,
+  // which takes the context from the caret.
+  void CatchUpWithText();
   // Explains the regex and the replacement of the trees held; then, when
   // the Use panel writes from the explanation and GenerateCode is set, the
   // Use panel's code.
-  void BuildTrees(bool GenerateCode = true);
+  void BuildTrees(bool Force, bool GenerateCode = true);
   // A tree's tokens are gone: the explanations that point into them go, the
   // items and the insertion context keep no token (the regex's with Regex,
   // else the replacement's only).
@@ -288,6 +344,7 @@ class TDMCreate : public QObject {
   TRegexGenerator* generator_ = nullptr;                 // shared, owned by the action
   TRegexReplaceGenerator* replace_generator_ = nullptr;  // shared, owned by the action
   std::vector<QAction*> actions_;
+  std::vector<QAction*> export_actions_;
   std::vector<std::function<void()>> updates_;
   QTreeWidget* regex_widget_ = nullptr;
   QTreeWidget* replace_widget_ = nullptr;
@@ -301,6 +358,12 @@ class TDMCreate : public QObject {
   std::unique_ptr<TKVEditorDataUnicodeString> regex_source_;
   std::unique_ptr<TVantoriqueTree> regex_tree_;
   std::unique_ptr<TVantoriqueTreeReplace> replace_tree_;
+  // Explanations a comparison built keep their nodes in these parse trees:
+  // kept until the next rebuild.
+  std::unique_ptr<TCompareFlavorsRegex> regex_comparison_;
+  std::unique_ptr<TCompareFlavorsReplace> replace_comparison_;
+  bool regex_dirty_ = false, replace_dirty_ = false;
+  QPointer<QComboBox> detail_combo_;
   QPointer<TFormASCII> form_ascii_;
   QPointer<TFormUnicode> form_unicode_;
   QPointer<TFormCharClass> form_char_class_;

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <string_view>
 #include <QMenu>
 
 #include "app/create_help_contexts.h"
@@ -35,11 +37,31 @@ namespace {
 
 constexpr char kMenuProperty[] = "insertMenu";
 
+// Tokens that mean something else inside a character class (an anchor, an
+// alternation or a group opener is a literal there, "\b" a backspace, "." a
+// dot) or cannot stand in one: their actions are disabled while the
+// insertion point is inside a class.
+bool OutsideClassOnly(std::string_view Name) {
+  static constexpr std::string_view kNames[] = {
+      "ActionInsertAnyChar",       "ActionInsertNonLF",         "ActionInsertUnicodeGrapheme",
+      "ActionInsertAnchorStart",   "ActionInsertAnchorRealEnd", "ActionInsertAnchorEnd",
+      "ActionInsertCaret",         "ActionInsertDollar",        "ActionInsertWordBoundary",
+      "ActionInsertNonWordBoundary", "ActionInsertWordStart",   "ActionInsertWordEnd",
+      "ActionInsertAttemptStart",  "ActionInsertContinue",      "ActionInsertAlternation",
+      "ActionInsertKeep",          "ActionInsertBackreference", "ActionInsertRecurse",
+      "ActionInsertCall",          "ActionInsertComment",       "ActionInsertModeI",
+      "ActionInsertModeM",         "ActionInsertModeS",         "ActionInsertModeX",
+      "ActionInsertModeOffI",      "ActionInsertModeOffM",      "ActionInsertModeOffS",
+      "ActionInsertModeOffX"};
+  return std::find(std::begin(kNames), std::end(kNames), Name) != std::end(kNames);
+}
+
 }  // namespace
 
 QAction* TDMCreate::FindAction(const char* Name) const {
-  for (QAction* action : actions_)
-    if (action->objectName() == QLatin1String(Name)) return action;
+  for (const std::vector<QAction*>* list : {&actions_, &export_actions_})
+    for (QAction* action : *list)
+      if (action->objectName() == QLatin1String(Name)) return action;
   return nullptr;
 }
 
@@ -211,6 +233,7 @@ class TCreateActionTable {
       return;
     }
     QObject::connect(action, &QAction::triggered, c, [c, Replace, Execute = std::move(Execute)] {
+      c->CatchUpWithText();
       if (!c->regex_parse_ || !c->regex_box_) return;
       if (!Replace) {
         c->SetupGenerator(c->ContextToken);
@@ -219,9 +242,9 @@ class TCreateActionTable {
       }
       Execute();
     });
-    c->updates_.push_back([c, action, Replace, Enabled = std::move(Enabled)] {
+    c->updates_.push_back([c, action, Replace, outside = OutsideClassOnly(Name), Enabled = std::move(Enabled)] {
       const bool writer = Replace ? c->replace_generator_ != nullptr : c->generator_ != nullptr;
-      action->setEnabled(writer && (!Enabled || Enabled()));
+      action->setEnabled(writer && !(outside && c->InsertInClass) && (!Enabled || Enabled()));
     });
   }
 
@@ -557,13 +580,15 @@ void TCreateActionTable::Modes() {
         [g, m] {
           const TRegexFlavor flavor = g()->Flavor;
           const bool off = m.On || RegexFlavorHas(flavor, faModeLetterOff);
+          // Case sensitivity and tight syntax are switched on by letters of
+          // their own ("c", "t") where the flavor has them: no minus needed.
           switch (m.Letter) {
-            case u'i': return off && RegexFlavorHas(flavor, faModeLetterI);
+            case u'i': return (off || RegexFlavorHas(flavor, faModeLetterTclC)) && RegexFlavorHas(flavor, faModeLetterI);
             case u'm': return off && RegexFlavorHas(flavor, faModeLetterM);
             case u's':
               return off && (RegexFlavorHas(flavor, faModeLetterS) ||
                              (!m.On && RegexFlavorHas(flavor, faModeLetterMDotAll)));
-            default: return off && RegexFlavorHas(flavor, faModeLetterX);
+            default: return (off || RegexFlavorHas(flavor, faModeLetterTclT)) && RegexFlavorHas(flavor, faModeLetterX);
           }
         });
   }

@@ -196,7 +196,22 @@ void TDMCreate::EditClassItemToken(TRegexTreeToken* T) {
     return;
   const bool n = T->Char >= u'A' && T->Char <= u'Z';
   const TUnicodeCategorySet separators = UnicodeGroupSeparator;
-  switch (a.Index) {
+  // A shorthand the flavor reads as an error of its own (a negated one
+  // inside a class) is rewritten as the shorthand its letter names, not as
+  // the XML name class.
+  uint8_t index = a.Index;
+  if (index != I4(faXmlNameShorthands))
+    switch (T->Char | 0x20) {
+      case u'd': index = I4(faDigitShorthand); break;
+      case u'w': index = I4(faWordShorthand); break;
+      case u's': index = I4(faSpaceShorthand); break;
+      case u'v': index = I4(faVerticalSpaceShorthand); break;
+      case u'h':
+        if (index != I4(faHexDigitShorthand)) index = I4(faHorizontalSpaceShorthand);
+        break;
+      default: break;
+    }
+  switch (index) {
     case I4(faDigitShorthand):
       return RewriteShorthand(kInsDigit, u"digit", n, Bits({ugcNd}), 0, u"", CharSetDigit(), 0);
     case I4(faWordShorthand):
@@ -385,7 +400,11 @@ void TDMCreate::EditUnicodeProperty(TRegexTreeToken* T) {
     if (Invalid(T)) {
       w.WriteUnicodeCategory(m, negated, TokenInClass, TokenSoleClassItem);
     } else {
+      // The dialog writes the token where it stands: inside its class, and
+      // able to negate that class when it is the class's only item.
       TFormUnicodeCategory& form = Dialogs().Category();
+      form.InClass = TokenInClass;
+      form.CanNegateClass = TokenSoleClassItem;
       form.ShowCategory(m);
       if (form.exec() != QDialog::Accepted || !form.WriteRegex(w)) return w.Clear();
     }

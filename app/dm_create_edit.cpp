@@ -70,6 +70,7 @@ bool Invalid(const TRegexTreeToken* T) { return T->TokenType == rttInvalid; }
 }  // namespace
 
 void TDMCreate::EditRegexToken() {
+  CatchUpWithText();
   if (!ContextToken || !regex_box_ || !regex_parse_) return;
   TRegexTreeToken* t = ContextToken;
   SetupGenerator(t);
@@ -295,6 +296,7 @@ void TDMCreate::EditGroupToken(TRegexTreeToken* T) {
 }
 
 void TDMCreate::EditReplaceToken() {
+  CatchUpWithText();
   TRegexTreeToken* r = ReplaceContextToken;
   if (!r || !replace_box_ || !replace_generator_) return;
   TRegexReplaceGenerator& w = *replace_generator_;

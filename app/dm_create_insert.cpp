@@ -2,6 +2,7 @@
 // caret move in a box) sets, and the edits of the boxes that the insert and
 // token-editing commands make, each one undo step named after its token.
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/create_undo.h"
 #include "app/dm_create.h"
@@ -59,7 +60,13 @@ void TDMCreate::SetupGenerator(TRegexTreeToken* Token) {
   generator_->OnMultiLine = OnMultiLine;
 }
 
+void TDMCreate::CatchUpWithText() {
+  if (UpdatePending()) UpdateTrees(false);
+}
+
 void TDMCreate::SetRegexInsertContext(TRegexTreeToken* Token, int32_t P, uint8_t Fix) {
+  // An offset of a longer, older text goes no further than the text's end.
+  if (regex_box_) P = std::min(P, Bytes(regex_box_->GetText()));
   ContextToken = Token;
   TokenInClass = Token && Token->IsInCharClass();
   TokenSoleClassItem = TokenInClass && !Token->PrevSignificant() && !Token->NextSignificant();
@@ -89,6 +96,7 @@ void TDMCreate::SetRegexInsertContext(TRegexTreeToken* Token, int32_t P, uint8_t
 }
 
 void TDMCreate::SetReplaceInsertContext(TRegexTreeToken* Token, int32_t P) {
+  if (replace_box_) P = std::min(P, Bytes(replace_box_->GetText()));
   ReplaceContextToken = Token;
   const TVantoAction& action = vanto_.CurrentAction();
   replace_generator_ = action.Flavor.HasReplace ? &action.ReplaceGenerator() : nullptr;

@@ -319,6 +319,8 @@ void TFormVantorique::CreateBars() {
   QToolBar* bar_create = NewPanelBar(panels_[pCreate]->widget(), "BarCreate");
   AddCombo(bar_create, "ComboCreateDetail", {kCreateDetailSummary, kCreateDetailDetailed});
   AddCombo(bar_create, "ComboCompare", {});
+  for (const char* name : {"ActionExport", "ActionExportClipboard"})
+    if (QAction* action = create_.FindAction(name)) bar_create->addAction(action);
 
   QToolBar* bar_convert = NewPanelBar(panels_[pConvert]->widget(), "BarConvert");
   AddCombo(bar_convert, "ComboConvert", {});

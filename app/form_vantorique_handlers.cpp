@@ -24,6 +24,7 @@
 #include "app/size_rules.h"
 #include "app/vanto_options.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/core/editor_clipboard.h"
 #include "editor/core/editor_undo.h"
 #include "app/dm_create.h"
 #include "editor/text/edit_text.h"
@@ -127,7 +128,7 @@ void TFormVantorique::CreatePanelHandlers() {
   create_layout->addWidget(splitter_create_, 1);
   tree_create_ = tree;
   tree_create_replace_ = tree_replace;
-  create_.SetTrees(tree_create_, tree_create_replace_);
+  create_.SetTrees(tree_create_, tree_create_replace_, Combo("ComboCreateDetail"));
   connect(tree, &QTreeWidget::itemClicked, this, [this] { TreeCreateClick(); });
   connect(tree_replace, &QTreeWidget::itemClicked, this, [this] { TreeCreateReplaceClick(); });
   tree->OnKeyUp = [this](int Key, Qt::KeyboardModifiers Shift) { TreeCreateKeyUp(tree_create_, Key, Shift); };
@@ -145,6 +146,21 @@ void TFormVantorique::CreatePanelHandlers() {
   create_.SetBoxes(edit_regex_, edit_replace_);
   create_.OnDotAll = [this](bool Value) { SetDotAll(Value); };
   create_.OnMultiLine = [this](bool Value) { SetMultiLine(Value); };
+  create_.OnReplacePurpose = [this] { BtnRegexPurposeClick(rpReplace); };
+  // The main paste commands of the text as it is replace the whole regex or
+  // replacement, one step of the Create panel's undo.
+  auto paste = [](const std::function<void(const std::u16string&)>& Paste) {
+    IKVEditorClipboard* clipboard = EditorClipboard();
+    if (clipboard && clipboard->HasText()) Paste(clipboard->ReadTextLineBreaks(lbImplicit));
+  };
+  if (QAction* action = vanto_.FindAction(QStringLiteral("ActionMainPasteRegex")))
+    connect(action, &QAction::triggered, this,
+            [this, paste] { paste([this](const std::u16string& Text) { create_.ReplaceRegexText(Text); }); });
+  if (QAction* action = vanto_.FindAction(QStringLiteral("ActionMainPasteReplace")))
+    connect(action, &QAction::triggered, this, [this, paste] {
+      if (!vanto_.CurrentAction().Flavor.HasReplace) return;
+      paste([this](const std::u16string& Text) { create_.ReplaceReplacementText(Text); });
+    });
   debug_view_ = std::make_unique<TRegexDebugView>();
   if (QWidget* page = panels_[pDebug]->widget(); page && page->layout()) page->layout()->addWidget(debug_view_.get());
   CreateInsertMenus();
@@ -246,6 +262,9 @@ bool TFormVantorique::DelayTreeUpdate() const {
 // Selects the node's text in its box, the caret at its end.
 void TFormVantorique::TreeClick(QTreeWidget* Tree, TKVStringEditorControl* Box) {
   TUpdatingOptionsScope clicking(FTreeClicking);
+  // A tree behind the text shows tokens that are gone: it is rebuilt, and
+  // the context comes from the caret.
+  if (create_.UpdatePending()) return create_.UpdateTrees(false);
   QTreeWidgetItem* item = Tree->currentItem();
   if (!item) return;
   const int32_t end = TDMCreate::ItemEnd(item);

@@ -9,6 +9,7 @@
 #include "editor/controls/editor_control_qt.h"
 #include "editor/controls/print_preview_qt.h"
 #include "editor/text/edit_text.h"
+#include "tree/tree_export.h"
 #include "settings/ui/form_placement_qt.h"
 
 namespace vtq {
@@ -42,7 +43,7 @@ void TFormVantorique::PrintTree(const std::u16string& Title) {
   // The regexes' own font, in black.
   printer.FontColor = clBlack;
   printer.SetViewFont(edit_regex_->ViewFont());
-  std::unique_ptr<TKVEditorFile> text = create_.ExportTree(Title);
+  std::unique_ptr<TKVEditorFile> text = create_.ExportTree(1, Title, tefPlainText);
   auto editor = std::make_unique<TKVEditorText>(&printer);
   editor->SetData(text.get());
   editor->CompleteParagraphs();

@@ -53,6 +53,23 @@ inline constexpr char16_t kUndoEditRegexTokenCaption[] = u"编辑 %s";
 inline constexpr char16_t kUndoEditRegexTokenHint[] = u"编辑的正则表达式标记: %s";
 inline constexpr char16_t kUndoInsertReplaceTokenHint[] = u"插入替换令牌: %s";
 inline constexpr char16_t kUndoEditReplaceTokenHint[] = u"编辑替换令牌: %s";
+// A whole regex or replacement pasted over the old one.
+inline constexpr char16_t kUndoPasteRegexCaption[] = u"粘贴的正则表达式";
+inline constexpr char16_t kUndoPasteRegexHint[] = u"粘贴新的正则表达式";
+inline constexpr char16_t kUndoPasteReplaceCaption[] = u"粘贴替换";
+inline constexpr char16_t kUndoPasteReplaceHint[] = u"粘贴新的替换文本";
+
+// The export of the regex tree: its actions, the file dialogs and the
+// footer of an HTML page.
+inline constexpr char16_t kActionExport[] = u"导出...";
+inline constexpr char16_t kActionExportClipboard[] = u"导出到剪贴板...";
+inline constexpr char16_t kDialogCreateExportTXT[] = u"导出正则表达式树";
+inline constexpr char16_t kDialogCreateExportHTML[] = u"将正则表达式树导出为 HTML";
+inline constexpr char16_t kFilterCreateExportTXT[] = u"Text Files (*.txt);;All Files (*)";
+inline constexpr char16_t kFilterCreateExportHTML[] = u"HTML Files (*.htm *.html);;All Files (*)";
+inline constexpr char16_t kExportOptionsHTML[] = u"选项";
+inline constexpr char16_t kExportFooterHTML[] =
+    u"用 <A HREF=\"https://www.kavrel.example/vantorique/\">Vantorique</A> 创建";
 
 // The descriptions of the tokens the Create panel inserts and edits.
 inline constexpr char16_t kInsText[] = u"文本";
