@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "filesearch/model/brontavel_action.h"
+#include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/fs_tree.h"
 #include "text/codepages.h"
 #include "text/encodings.h"
@@ -100,7 +101,7 @@ void TResultsUniqueGlobalMatch::WriteTo(std::string& Buffer, int32_t BaseOffset)
 
 // ---- TBrontavelResults ----
 
-TBrontavelResults::TBrontavelResults() = default;
+TBrontavelResults::TBrontavelResults() : ResultsMemoryUsage(FileSearchPrefs().ResultsMemoryUsage) {}
 TBrontavelResults::~TBrontavelResults() = default;
 
 void TBrontavelResults::Configure(const TBrontavelAction& Action) {

@@ -94,8 +94,8 @@ class TBrontavelResults {
   bool HexSearch = false;
   bool LineNumbers = false;
   uint8_t RunMode = 0;  // 0 preview, 1 execute, 2 quick execute
-  // The budget in half-megabyte units: the preferences' ResultsMemoryUsage,
-  // set by the engine.
+  // The budget in half-megabyte units: the settings' ResultsMemoryUsage
+  // when the results are made.
   int32_t ResultsMemoryUsage = 100;
 
   void Configure(const TBrontavelAction& Action);
