@@ -13,6 +13,8 @@
 #include "text/codepages.h"
 #include "text/encodings.h"
 #include "text/string_tools.h"
+#include "text/unicode.h"
+#include "buffer/binary_store.h"
 
 namespace vtq {
 
@@ -227,10 +229,16 @@ void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOption
   regex->Matcher = std::make_unique<TPatternMatcher>(std::move(pattern));
   TBQMRegex* term = regex.get();
   Regexes.push_back(std::move(regex));
+  CurrentRegex = ReplaceRegex = term;
   TermLabels = {u"1"};
+  uint8_t caseMode = CaseInsensitive() ? 1 : 0;
+  bool literal = term->Matcher->Pattern->IsLiteral(caseMode, true);
 
   const std::u16string& text = Part.ReplacementText;
-  if (!Part.UsesReplace() || text.empty()) return;
+  if (!Part.UsesReplace() || text.empty()) {
+    if (literal) TakePlainLiteral(caseMode, *term);
+    return;
+  }
   TRegexReplaceCompilerFlavored& pc = MatcherReplaceCompiler();
   pc.ReplaceFlavor = CompileOptions.ReplaceFlavor;
   TBQMRegex* holder = term;
@@ -245,13 +253,41 @@ void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOption
   if (!replacement)
     throw ESearchTextException(pc.ErrorMessage(), pc.ErrorHelpTopic(), Kind, Part.HasUndelimitedReplacement(), -1,
                                pc.ErrorStart(), pc.ErrorEnd());
-  if (replacement->Count() == 0) return;
-  replacement->Prepare();
-  const bool oneGroup = replacement->Count() == 1 && replacement->First->Kind == rkGroup;
-  holder->Replacement = std::move(replacement);
-  HasReplacement = true;
-  if (!oneGroup && (Kind == bmkSection || Kind == bmkContext))
-    Fail(Kind == bmkSection ? 3 : 4, true, -1, 0, int32_t(2 * text.size()));
+  if (replacement->Count() > 0) {
+    replacement->Prepare();
+    const bool oneGroup = replacement->Count() == 1 && replacement->First->Kind == rkGroup;
+    literal = literal && replacement->IsLiteral();
+    holder->Replacement = std::move(replacement);
+    HasReplacement = true;
+    if (!oneGroup && (Kind == bmkSection || Kind == bmkContext))
+      Fail(Kind == bmkSection ? 3 : 4, true, -1, 0, int32_t(2 * text.size()));
+  }
+  if (literal) TakePlainLiteral(caseMode, *term);
+}
+
+// A regex that is a plain literal (with a literal replacement) is searched as
+// a literal, in the case mode the regex itself set.
+void TBrontavelMatcher::TakePlainLiteral(uint8_t CaseMode, TBQMRegex& Term) {
+  Part.SearchType = TSearchType::Literal;
+  Part.CaseSensitive = CaseMode == 0;
+  const std::u16string literal = Term.Matcher->Pattern->LiteralText();
+  Texts = {FoldCaseString(literal, TCaseMode(CaseMode))};
+  AsciiTerms = IsAsciiText(Texts[0]);
+  if (AsciiTerms) Bytes = {ByteForm(Texts[0], CaseMode != 0)};
+  if (Part.CommonReplace()) {
+    if (CommonReplaceRegex && CommonReplaceRegex->Replacement) {
+      HasReplacement = true;
+      Part.ReplacementText = CommonReplaceRegex->Replacement->LiteralText();
+      CommonReplaceRegex.reset();
+    } else {
+      HasReplacement = false;
+    }
+  } else if (Part.UsesReplace()) {
+    const std::u16string r = Term.Replacement ? Term.Replacement->LiteralText() : std::u16string();
+    CheckReplacement(!r.empty() && r != literal, true, -1, 0, int32_t(2 * Part.ReplacementText.size()));
+    TextReplacements = {r};
+    HasReplacement = !r.empty();
+  }
 }
 
 void TBrontavelMatcher::CompileHex() {
@@ -335,6 +371,218 @@ void TBrontavelMatcher::CompileHexDelimited() {
     pos = next;
   }
   if (Part.Concurrent && Bytes.size() > 1) BuildByteLiteralList();
+}
+
+// ---- matching ----
+
+namespace {
+
+// Word characters of a whole-word search: letters, Nd, Nl and Pc.
+constexpr TUnicodeCategorySet kWordCategories = UnicodeGroupLetter | UnicodeCategoryBit(ugcNd) |
+                                                UnicodeCategoryBit(ugcNl) | UnicodeCategoryBit(ugcPc);
+
+bool IsTermWordChar(char16_t C) { return UnicodeCategoryIn(C, kWordCategories); }
+
+// A byte of a file searched as bytes: ASCII letters, digits and "_" are word
+// characters, and so is every byte above 127 (a letter of the code page or a
+// piece of a multi-byte character).
+bool IsTermWordByte(uint8_t B) {
+  return B >= 0x80 || (B >= '0' && B <= '9') || (B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z') || B == '_';
+}
+
+// The encodings whose ASCII bytes always stand for ASCII characters: the
+// double-byte code pages whose second bytes can be ASCII are left out.
+bool ByteSearchEncoding(EncodingId Encoding) {
+  if (Encoding == encWin932 || Encoding == encWin949 || Encoding == encWin936 || Encoding == encWin950 ||
+      Encoding == encMacChinesetrad || Encoding == encMacJapanese)
+    return false;
+  return StrictAsciiEncodings().Contains(Encoding);
+}
+
+// One unit of the data at the cursor (a byte of a byte search, else a
+// character), the cursor moved past it.
+bool NextIsWord(TKVEditorData* Data, bool AsBytes, PosKVEdit& Cursor) {
+  if (AsBytes) return IsTermWordByte(Data->NextByte(Cursor));
+  return IsTermWordChar(Data->NextChar(Cursor));
+}
+
+}  // namespace
+
+bool TBrontavelMatcher::SearchesBytes(const TKVEditorData* Data) const {
+  if (IsHexSearchType(Part.SearchType)) return true;
+  return AsciiTerms && int(Part.SearchType) <= int(TSearchType::LiteralDelimited) && ByteSearchEncoding(Data->Encoding);
+}
+
+void TBrontavelMatcher::Abort() {
+  uint8_t expected = 0;
+  Status.compare_exchange_strong(expected, 1);
+  if (TKVEditorData* subject = Subject.load()) subject->AbortSearch();
+  for (const auto& r : Regexes) r->Matcher->Abort();
+}
+
+bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Binary, int32_t SubjectStart,
+                                  int32_t RangeEnd, int32_t RangeStart, int32_t Term) {
+  if (Status.load() != 0) return false;
+  Subject.store(Data);
+  bool found;
+  if (IsHexSearchType(Part.SearchType) || (Binary && SearchesBytes(Data)))
+    found = Binary && MatchLiteral(Binary, true, RangeStart, RangeEnd, Term);
+  else if (int(Part.SearchType) > int(TSearchType::LiteralDelimited))
+    found = MatchRegex(Data, SubjectStart, RangeStart, RangeEnd, Term);
+  else
+    found = MatchLiteral(Data, false, RangeStart, RangeEnd, Term);
+  Subject.store(nullptr);
+  // An abort that came while searching fails the search.
+  return found && Status.load() == 0;
+}
+
+// Kept whole: the three ways of a literal search share the cursors.
+bool TBrontavelMatcher::MatchLiteral(TKVEditorData* Data, bool AsBytes, int32_t RangeStart, int32_t RangeEnd,
+                                     int32_t Term) {
+  if (RangeStart >= RangeEnd) return false;
+  auto* binary = AsBytes ? static_cast<TKVEditorDataBinary*>(Data) : nullptr;
+  const TCaseMode mode = CaseInsensitive() ? cmUnicode : cmExact;
+  MatchStart = MatchEnd = Data->PosAt(RangeStart);
+  const size_t terms = AsBytes ? Bytes.size() : Texts.size();
+  if (Part.Concurrent && terms > 1) {
+    int32_t index;
+    if (AsBytes)
+      index = ByteLiteralList ? ByteLiteralList->FindFirst(MatchEnd, RangeEnd, binary) : -1;
+    else
+      index = LiteralList ? LiteralList->FindFirst(MatchEnd, RangeEnd, Data) : -1;
+    if (index < 0) return false;
+    TermIndex = index;
+    MatchStart = AsBytes ? ByteLiteralList->MatchStart : LiteralList->MatchStart;
+    MatchEnd = AsBytes ? ByteLiteralList->MatchEnd : LiteralList->MatchEnd;
+    return true;
+  }
+  if (Term < 0 || size_t(Term) >= terms) return false;
+  auto matchAt = [&](PosKVEdit& cursor) {
+    if (AsBytes)
+      return CaseInsensitive() ? binary->MatchBytesAtNoCase(Bytes[size_t(Term)], cursor, RangeEnd)
+                               : binary->MatchBytesAt(Bytes[size_t(Term)], cursor, RangeEnd);
+    return Data->MatchTextAt(Texts[size_t(Term)], cursor, RangeEnd, mode);
+  };
+  if (WholeSections) {
+    if (AsBytes && RangeEnd - RangeStart != int32_t(Bytes[size_t(Term)].size())) return false;
+    if (!AsBytes && Data->HasFixedUnits() &&
+        RangeEnd - RangeStart != int32_t(Texts[size_t(Term)].size()) * Data->FixedCharBytes)
+      return false;
+    PosKVEdit cursor = MatchEnd;
+    if (!matchAt(cursor) || cursor.Offset != RangeEnd) return false;
+    MatchEnd = cursor;
+    TermIndex = Term;
+    return true;
+  }
+  if (Part.WholeWords) {
+    PosKVEdit cursor = MatchStart;
+    // To the first word character.
+    for (;;) {
+      if (cursor.Offset >= RangeEnd) return false;
+      PosKVEdit before = cursor;
+      if (NextIsWord(Data, AsBytes, cursor)) {
+        cursor = before;
+        break;
+      }
+    }
+    for (;;) {
+      PosKVEdit wordStart = cursor;
+      PosKVEdit end = cursor;
+      if (matchAt(end)) {
+        TermIndex = Term;
+        PosKVEdit after = end;
+        if (end.Offset >= RangeEnd || !NextIsWord(Data, AsBytes, after)) {
+          MatchStart = wordStart;
+          MatchEnd = end;
+          return true;
+        }
+      }
+      // Past the rest of the word and the non-word characters after it.
+      cursor = wordStart;
+      while (cursor.Offset < RangeEnd) {
+        PosKVEdit before = cursor;
+        if (!NextIsWord(Data, AsBytes, cursor)) {
+          cursor = before;
+          break;
+        }
+      }
+      for (;;) {
+        if (cursor.Offset >= RangeEnd) return false;
+        PosKVEdit before = cursor;
+        if (NextIsWord(Data, AsBytes, cursor)) {
+          cursor = before;
+          break;
+        }
+      }
+    }
+  }
+  PosKVEdit cursor = MatchEnd;
+  int32_t start;
+  if (AsBytes)
+    start = CaseInsensitive() ? binary->FindBytesNoCase(Bytes[size_t(Term)], cursor, RangeEnd)
+                              : binary->FindBytes(Bytes[size_t(Term)], cursor, RangeEnd);
+  else
+    start = Data->FindText(Texts[size_t(Term)], cursor, RangeEnd, mode);
+  if (start < 0) return false;
+  MatchStart = Data->PosAt(start);
+  MatchEnd = cursor;
+  TermIndex = Term;
+  return true;
+}
+
+bool TBrontavelMatcher::MatchRegex(TKVEditorData* Data, int32_t SubjectStart, int32_t RangeStart, int32_t RangeEnd,
+                                   int32_t Term) {
+  TermIndex = Term;
+  if (Term < 0 || size_t(Term) >= Regexes.size()) return false;
+  CurrentRegex = Regexes[size_t(Term)].get();
+  TPatternMatcher& m = *CurrentRegex->Matcher;
+  const PosKVEdit start = Data->PosAt(RangeStart), end = Data->PosAt(RangeEnd);
+  if (m.FindInRange(start, end, SubjectStart, RangeEnd, Data, SubjectStart < RangeStart, false)) {
+    MatchStart = m.MatchStart;
+    MatchEnd = m.MatchEnd;
+    if (!Part.Concurrent) ReplaceRegex = CurrentRegex;
+    return true;
+  }
+  uint8_t expected = 0;
+  Status.compare_exchange_strong(expected, uint8_t(m.Status.load()));
+  return false;
+}
+
+std::unique_ptr<TBrontavelMatcher> TBrontavelMatcher::Clone() const {
+  auto c = std::make_unique<TBrontavelMatcher>(Kind, Part);
+  c->Part.Assign(Part);
+  c->Part.SetUseReplace(Part.UsesReplace());
+  c->Part.SetCommonReplace(Part.CommonReplace());
+  c->Options.Assign(Options);
+  c->HasReplacement = HasReplacement;
+  c->TermCount = TermCount;
+  c->PassCount = PassCount;
+  c->MatchStart = MatchStart;
+  c->MatchEnd = MatchEnd;
+  c->TermIndex = TermIndex;
+  c->TermLabels = TermLabels;
+  c->Texts = Texts;
+  c->TextReplacements = TextReplacements;
+  c->Bytes = Bytes;
+  c->ByteReplacements = ByteReplacements;
+  c->AsciiTerms = AsciiTerms;
+  c->WholeSections = WholeSections;
+  if (LiteralList) c->LiteralList = TPatternStrings::CreateCopy(*LiteralList);
+  if (ByteLiteralList) c->ByteLiteralList = TPatternStringsHex::CreateCopy(*ByteLiteralList);
+  auto cloneRegex = [](const TBQMRegex& Source) {
+    auto r = std::make_unique<TBQMRegex>();
+    r->Index = Source.Index;
+    TPattern* source = Source.Matcher->Pattern.get();
+    std::unique_ptr<TPattern> pattern(source->Clone(nullptr, nullptr));
+    if (Source.Replacement)
+      r->Replacement.reset(Source.Replacement->Clone(source->Groups, pattern->Groups, nullptr, nullptr));
+    r->Matcher = std::make_unique<TPatternMatcher>(std::move(pattern));
+    return r;
+  };
+  for (const auto& r : Regexes) c->Regexes.push_back(cloneRegex(*r));
+  // Its own holder of the common replacement, like the other regexes.
+  if (CommonReplaceRegex) c->CommonReplaceRegex = cloneRegex(*CommonReplaceRegex);
+  return c;
 }
 
 }  // namespace vtq

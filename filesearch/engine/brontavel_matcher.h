@@ -12,11 +12,13 @@
 //
 // Compiling runs on the main thread while the engine prepares a run, with the
 // process-wide compilers of MatcherCompilers().
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "buffer/edit_data.h"
 #include "filesearch/engine/search_text_exception.h"
 #include "filesearch/model/brontavel_action.h"
 #include "flavors/flavor_catalogue.h"
@@ -24,6 +26,7 @@
 
 namespace vtq {
 
+class TKVEditorDataBinary;
 class TPatternMatcher;
 class TPatternReplacement;
 class TPatternStrings;
@@ -63,6 +66,8 @@ class TBrontavelMatcher {
   TBrontavelMatcher(TBrontavelMatcherKind Kind, const TBrontavelActionPart& Part);
   ~TBrontavelMatcher();
   TBrontavelMatcher(const TBrontavelMatcher&) = delete;
+  // The subject of a running MatchTerm, for Abort.
+  std::atomic<TKVEditorData*> Subject{nullptr};
   TBrontavelMatcher& operator=(const TBrontavelMatcher&) = delete;
 
   TBrontavelMatcherKind Kind;
@@ -82,8 +87,28 @@ class TBrontavelMatcher {
   std::unique_ptr<TBQMRegex> CommonReplaceRegex;
   bool AsciiTerms = false;
   bool WholeSections = false;
+  // The current match (byte offsets of the text buffer, or of the binary
+  // view when the terms were searched as bytes) and its term.
+  PosKVEdit MatchStart, MatchEnd;
+  int32_t TermIndex = 0;
+  // 0 while usable; set by Abort or by a regex matcher that stopped.
+  std::atomic<uint8_t> Status{0};
+  TBQMRegex* CurrentRegex = nullptr;
+  TBQMRegex* ReplaceRegex = nullptr;
 
   void Compile(const TMatcherCompileOptions& CompileOptions);
+  // A worker's own copy of a compiled matcher.
+  std::unique_ptr<TBrontavelMatcher> Clone() const;
+  // From any thread: every later MatchTerm fails, and a running one stops.
+  void Abort();
+  // Looks for the term (or, for a concurrent list, any term) from RangeStart
+  // to RangeEnd (byte offsets); Binary is the same file seen as bytes, or
+  // nil. Regexes see the subject from SubjectStart on.
+  bool MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Binary, int32_t SubjectStart, int32_t RangeEnd,
+                 int32_t RangeStart, int32_t Term);
+  // The literal terms are searched as bytes in Data (the rest as text or
+  // regex).
+  bool SearchesBytes(const TKVEditorData* Data) const;
 
  private:
   bool CaseInsensitive() const { return !Part.CaseSensitive; }
@@ -95,6 +120,9 @@ class TBrontavelMatcher {
   void CompileHex();
   void CompileHexList();
   void CompileHexDelimited();
+  void TakePlainLiteral(uint8_t CaseMode, TBQMRegex& Term);
+  bool MatchLiteral(TKVEditorData* Data, bool AsBytes, int32_t RangeStart, int32_t RangeEnd, int32_t Term);
+  bool MatchRegex(TKVEditorData* Data, int32_t SubjectStart, int32_t RangeStart, int32_t RangeEnd, int32_t Term);
   void BuildLiteralLists();
   void BuildByteLiteralList();
   // Kinds 3 and 4: a section or context matcher whose term would be replaced
