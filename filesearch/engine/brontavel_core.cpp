@@ -152,6 +152,7 @@ void TBrontavelCore::ReportError(TBrontavelErrorType Type, const std::u16string&
 }
 
 void TBrontavelCore::AddWorkerProgress(int32_t Files, int64_t Bytes) {
+  if (OnWorkerProgress) OnWorkerProgress(Files, Bytes);
   FilesGrepped += Files;
   BytesDone += Bytes;
   Post(StatusWindow, kMsgSearchStatus);

@@ -18,6 +18,7 @@
 // threads and drives live in the schedule under its ThreadLock.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
@@ -87,6 +88,8 @@ class TBrontavelCore {
   void AddWorkerProgress(int32_t Files, int64_t Bytes);
   void PostFileDone();
   bool CheckAbort() const { return Aborted.load() || Stopped.load(); }
+  // Sees every progress report of the workers (tests); set before Execute.
+  std::function<void(int32_t Files, int64_t Bytes)> OnWorkerProgress;
 
  private:
   friend class TBrontavelThread;

@@ -239,6 +239,57 @@ TEST_F(BrontavelCoreTest, TooComplexRegexEndsTheRunNamingTheFile) {
   EXPECT_EQ(R().Files.GetCount(), 0);  // the file's results are dropped
 }
 
+TEST_F(BrontavelCoreTest, ProgressIsReportedPerMebibyteOfMatchesAndAtTheEnd) {
+  // 3 MiB of 64-byte lines with a match at the start of each.
+  std::string text;
+  while (text.size() < 3 * 1048576) text += "match" + std::string(58, '.') + "\n";
+  File("big.txt", text);
+  Search(TActionType::Search, TSearchType::Literal, u"match");
+  std::vector<std::pair<int32_t, int64_t>> reports;
+  std::mutex lock;
+  core_.OnWorkerProgress = [&](int32_t Files, int64_t Bytes) {
+    std::lock_guard<std::mutex> g(lock);
+    reports.push_back({Files, Bytes});
+  };
+  Run(1);
+  core_.OnWorkerProgress = nullptr;
+  ASSERT_EQ(reports.size(), 3u);  // twice within the file, once at its end
+  int64_t sum = 0;
+  for (auto [files, bytes] : reports) sum += bytes;
+  EXPECT_EQ(sum, int64_t(text.size()));
+  EXPECT_EQ(reports[0].first + reports[1].first, 0);
+  EXPECT_EQ(reports[2].first, 1);
+  EXPECT_GT(reports[0].second, 1048576);
+  EXPECT_LE(reports[0].second, 1048576 + 64);
+}
+
+TEST_F(BrontavelCoreTest, FullResultsMemoryKeepsOnlyCounts) {
+  std::string text;
+  for (int i = 0; i < 70000; ++i) text += "x ";
+  File("many.txt", text);
+  File("z_later.txt", "x x x");  // after the full one in tree order
+  Search(TActionType::Search, TSearchType::Literal, u"x");
+  Sel = std::make_unique<TBrontavelFileSelection>(true);
+  Sel->IncludeFileItems = true;
+  TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
+  drive->Mark = TFSMark::Recurse;
+  drive->UpdateTotals(true, true, false);
+  core_.SetFileSelection(Sel.get());
+  core_.Prepare();
+  R().ResultsMemoryUsage = 0;  // full at the first measurement
+  core_.Threads = {1, false, false};
+  core_.Execute(0);
+  core_.WaitUntilFinished();
+  ASSERT_EQ(R().Files.GetCount(), 2);
+  for (TResultsFileSource* f : R().Files) {
+    const std::string name = Utf16ToUtf8(f->Path).substr(dir_.size() + 1);
+    EXPECT_TRUE(f->Matched) << name;
+    EXPECT_EQ(f->Matches.size(), 0u) << name;  // details cleared, later ones only counted
+    EXPECT_EQ(f->MatchCount, name == "many.txt" ? 70000 : 3) << name;
+  }
+  EXPECT_EQ(R().TotalMatchCount, 70003);
+}
+
 TEST_F(BrontavelCoreTest, AbortedRunRecordsIt) {
   for (int i = 0; i < 50; ++i) File("f" + std::to_string(i) + ".txt", "needle");
   Search(TActionType::Find, TSearchType::Literal, u"needle");
