@@ -162,15 +162,27 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       } else if (!IsHexSearchType(action.SearchType)) {
         const int32_t window = int32_t(std::min<size_t>(bytes.size(), 65536));
         const TEncodingGuess guess = GuessEncoding(bytes.data(), window, int32_t(bytes.size()), true, true, false);
-        if (!guess.Binary && !guess.KeepPrevious) encoding = guess.Encoding;
+        if (guess.Binary) {
+          source_->BinaryData = true;
+          source_->SkippedBinary = core_.FileSelection && !core_.FileSelection->IncludeBinaryFiles;
+        } else if (!guess.KeepPrevious) {
+          encoding = guess.Encoding;
+        }
+      }
+      if (IsHexSearchType(action.SearchType)) {
+        source_->BinaryData = true;
+        source_->SkippedBinary = false;
       }
       if (skip > 0) bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(skip));
       auto data = TKVEditorDataBigBuffer::Create(std::move(bytes), encoding);
       try {
-        if (core_.HasTerms)
-          SearchWholeFile(*data);
-        else
-          source_->SetHasResults();
+        // A binary file is not searched when binary files are left out.
+        if (!source_->SkippedBinary) {
+          if (core_.HasTerms)
+            SearchWholeFile(*data);
+          else
+            source_->SetHasResults();
+        }
       } catch (const EBrontavelOverallException& E) {
         // The run ends: the file's results are dropped, and the error names
         // the file when it has no text of its own.

@@ -198,6 +198,30 @@ TEST_F(BrontavelCoreTest, FindDecidesByTermsInvertedAndAll) {
   }
 }
 
+TEST_F(BrontavelCoreTest, BinaryFilesAreSkippedUnlessIncluded) {
+  File("bin.dat", std::string("needle\0\x01\x02\0\x80\x81\0\0needle\0", 20));
+  File("text.txt", "needle");
+  for (bool include : {false, true}) {
+    Search(TActionType::Find, TSearchType::Literal, u"needle");
+    Sel = std::make_unique<TBrontavelFileSelection>(true);
+    Sel->IncludeFileItems = true;
+    Sel->IncludeBinaryFiles = include;
+    TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
+    drive->Mark = TFSMark::Recurse;
+    drive->UpdateTotals(true, true, false);
+    core_.SetFileSelection(Sel.get());
+    core_.Prepare();
+    core_.Execute(0);
+    core_.WaitUntilFinished();
+    EXPECT_EQ(Listed(), include ? (std::set<std::string>{"bin.dat", "text.txt"}) : std::set<std::string>{"text.txt"});
+    for (TResultsFileSource* f : R().Files)
+      if (Utf16ToUtf8(f->Path).ends_with("bin.dat")) {
+        EXPECT_TRUE(f->BinaryData);
+        EXPECT_EQ(f->SkippedBinary, !include);
+      }
+  }
+}
+
 TEST_F(BrontavelCoreTest, SearchRecordsMatchesInCharacters) {
   File("u8.txt", "é needle, needle\n");
   File("w1252.txt", "\xE9 needle\n");
