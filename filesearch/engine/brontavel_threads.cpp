@@ -177,7 +177,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       auto data = TKVEditorDataBigBuffer::Create(std::move(bytes), encoding);
       try {
         // A binary file is not searched when binary files are left out.
-        if (!source_->SkippedBinary) {
+        if (!source_->SkippedBinary && !(FilterMatcher && FileFilterRejects(*data))) {
           if (core_.HasTerms)
             SearchWholeFile(*data);
           else
@@ -202,6 +202,41 @@ void TBrontavelThread::SearchWholeFile(TKVEditorDataBigBuffer& Data) {
     FindInFile(Data);
   else
     RecordMatches(Data);
+}
+
+// Kept whole: the three filter types share the walk over the passes.
+bool TBrontavelThread::FileFilterRejects(TKVEditorDataBigBuffer& Data) {
+  TBrontavelMatcher& f = *FilterMatcher;
+  const TFilterType type = core_.Action.FilterFile.FilterType;
+  auto reject = [this] {
+    source_->MarkSkipped();
+    return true;
+  };
+  if (Data.Size == 0) return type == TFilterType::None ? false : reject();
+  std::vector<bool> found(size_t(std::max(f.TermCount, 1)), false);
+  int32_t left = f.TermCount;
+  for (int32_t p = 0; p < f.PassCount; ++p) {
+    int32_t from = 0;
+    bool matched = false;
+    while (from < Data.Size && !core_.CheckAbort()) {
+      if (!f.MatchTerm(&Data, &Data, 0, Data.Size, from, p)) break;
+      matched = true;
+      if (type == TFilterType::None) return reject();
+      if (type == TFilterType::Any) return false;
+      // "all"
+      if (f.PassCount > 1) break;
+      if (!found[size_t(f.TermIndex)]) {
+        found[size_t(f.TermIndex)] = true;
+        if (--left == 0) return false;
+      }
+      from = std::max(f.MatchEnd.Offset, f.MatchStart.Offset + 1);
+    }
+    if (!matched && type == TFilterType::All && f.PassCount > 1) return reject();
+    if (matched && type == TFilterType::All && f.PassCount > 1 && p == f.PassCount - 1) return false;
+  }
+  if (type == TFilterType::None) return false;
+  if (type == TFilterType::Any) return reject();
+  return left > 0 ? reject() : false;
 }
 
 // "find": a file is listed when its terms occur (all of them with FindAll),
@@ -269,7 +304,23 @@ void TBrontavelThread::RecordMatches(TKVEditorDataBigBuffer& Data) {
         continue;
       }
       if (m.PassCount == 1) ReportProgressAt(start);
-      if (ResultsMemoryFull()) {
+      const TBrontavelAction& action = core_.Action;
+      if (action.GroupsMatches()) {
+        // Grouped: into the unique matches, or only counted where nothing
+        // is kept and nothing written.
+        const bool countOnly = RunMode == 2 || ResultsMemoryFull();
+        if (countOnly && (RunMode == 0 || action.TargetType == TTargetType::None)) {
+          ++source_->MatchCount;
+          source_->HasData = true;
+        } else if (hex) {
+          const TBytes b = Data.GetBytes(start, end);
+          source_->AddUniqueMatchBytes(std::string(b.begin(), b.end()), action.CaseSensitive);
+          source_->HasData = true;
+        } else {
+          source_->AddUniqueMatch(Data.GetText(start, end), action.CaseSensitive);
+          source_->HasData = true;
+        }
+      } else if (RunMode == 2 || ResultsMemoryFull()) {
         ++source_->MatchCount;
         source_->HasData = true;
       } else if (hex) {
@@ -285,7 +336,10 @@ void TBrontavelThread::RecordMatches(TKVEditorDataBigBuffer& Data) {
       from = end;
     }
   }
-  if (source_->MatchCount > 0) source_->SetHasResults();
+  if (source_->MatchCount > 0) {
+    if (core_.Action.GroupsMatches()) source_->BuildUniqueMatches(core_.Action.CaseSensitive, false);
+    source_->SetHasResults();
+  }
 }
 
 }  // namespace vtq

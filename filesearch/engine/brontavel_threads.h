@@ -56,6 +56,8 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // Searches the loaded file whole for the search part's terms.
   void SearchWholeFile(TKVEditorDataBigBuffer& Data);
   void FindInFile(TKVEditorDataBigBuffer& Data);
+  // The file filter excludes the file (marking it skipped).
+  bool FileFilterRejects(TKVEditorDataBigBuffer& Data);
   void RecordMatches(TKVEditorDataBigBuffer& Data);
   [[noreturn]] void RaiseStopped(uint8_t Status);
 

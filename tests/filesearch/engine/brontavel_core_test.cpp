@@ -222,6 +222,49 @@ TEST_F(BrontavelCoreTest, BinaryFilesAreSkippedUnlessIncluded) {
   }
 }
 
+TEST_F(BrontavelCoreTest, FileFilterDecidesWhichFilesAreSearched) {
+  File("both.txt", "red blue needle");
+  File("red.txt", "red needle");
+  File("none.txt", "needle");
+  struct TCase {
+    TFilterType Type;
+    std::set<std::string> Listed, Skipped;
+  } cases[] = {
+      {TFilterType::All, {"both.txt"}, {"red.txt", "none.txt"}},
+      {TFilterType::Any, {"both.txt", "red.txt"}, {"none.txt"}},
+      {TFilterType::None, {"none.txt"}, {"both.txt", "red.txt"}},
+  };
+  for (const TCase& c : cases) {
+    Search(TActionType::Find, TSearchType::Literal, u"needle");
+    core_.Action.FilterFile.FilterType = c.Type;
+    core_.Action.FilterFile.SearchType = TSearchType::LiteralList;
+    core_.Action.FilterFile.Concurrent = true;
+    core_.Action.FilterFile.CaseSensitive = true;
+    core_.Action.FilterFile.SearchTexts = {u"red", u"blue"};
+    Run(1);
+    EXPECT_EQ(Listed(), c.Listed) << int(c.Type);
+    std::set<std::string> skipped;
+    for (TResultsFileSource* f : R().Files)
+      if (f->Skipped) skipped.insert(Utf16ToUtf8(f->Path).substr(dir_.size() + 1));
+    EXPECT_EQ(skipped, c.Skipped) << int(c.Type);
+  }
+}
+
+TEST_F(BrontavelCoreTest, GroupedMatchesInQuickModeNeedATargetToBeKept) {
+  File("a.txt", "ab ab cd");
+  for (TTargetType target : {TTargetType::None, TTargetType::Same}) {
+    Search(TActionType::Search, TSearchType::Regex, u"[a-d]{2}");
+    core_.Action.GroupMatches = true;
+    core_.Action.TargetType = target;
+    Run(1, 2);
+    ASSERT_EQ(R().Files.GetCount(), 1);
+    TResultsFileSource* f = R().Files.GetFiles(0);
+    EXPECT_EQ(f->MatchCount, 3);
+    EXPECT_EQ(f->Matches.size(), 0u);
+    EXPECT_EQ(f->UniqueCount, target == TTargetType::None ? 0 : 2);
+  }
+}
+
 TEST_F(BrontavelCoreTest, SearchRecordsMatchesInCharacters) {
   File("u8.txt", "é needle, needle\n");
   File("w1252.txt", "\xE9 needle\n");
