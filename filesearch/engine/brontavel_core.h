@@ -90,6 +90,8 @@ class TBrontavelCore {
   bool CheckAbort() const { return Aborted.load() || Stopped.load(); }
   // Sees every progress report of the workers (tests); set before Execute.
   std::function<void(int32_t Files, int64_t Bytes)> OnWorkerProgress;
+  // Sees how each file was loaded: through a stream window or whole (tests).
+  std::function<void(bool Windowed)> OnFileLoaded;
 
  private:
   friend class TBrontavelThread;

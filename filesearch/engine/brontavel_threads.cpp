@@ -5,6 +5,7 @@
 
 #include "buffer/contiguous_store.h"
 #include "buffer/encoding_detection.h"
+#include "buffer/stream_reader.h"
 #include "filesearch/engine/brontavel_core.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
@@ -133,14 +134,22 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
     core_.AddWorkerProgress(1, current_size_);
     return;
   } else {
+    // Files that listing actions only decide on are read through a window
+    // above 1 MiB; the others whole.
+    const bool listing = action.ActionType == TActionType::Find || action.ActionType == TActionType::Findname ||
+                         action.ActionType == TActionType::Collectname || action.ActionType == TActionType::Rename;
+    std::unique_ptr<TFileStream> stream;
     TBytes bytes;
+    bool windowed = false;
     try {
-      TFileStream stream(source_->Path, fmOpenRead | fmShareDenyNone);
-      const int64_t size = stream.Size();
+      stream = std::make_unique<TFileStream>(source_->Path, fmOpenRead | fmShareDenyNone);
+      const int64_t size = stream->Size();
       if (size > INT32_MAX) throw EBrontavelCoreException(kFileTooLarge, bqeFileRead);
-      bytes.resize(size_t(size));
-      if (size > 0) stream.ReadBuffer(bytes.data(), size);
       current_size_ = size;
+      windowed = listing && size > kProgressStep;
+      // The whole file, or the first 64 KiB that the detection looks at.
+      bytes.resize(size_t(windowed ? std::min<int64_t>(size, 65536) : size));
+      if (!bytes.empty()) stream->ReadBuffer(bytes.data(), int64_t(bytes.size()));
     } catch (const EBrontavelCoreException& E) {
       FailFile(E.ErrorType, E.Message());
       core_.AddWorkerProgress(1, current_size_);
@@ -150,7 +159,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       core_.AddWorkerProgress(1, current_size_);
       return;
     }
-    if (!bytes.empty() || action.Section.SectionType == TSectionType::WholeFile) {
+    if (current_size_ > 0 || action.Section.SectionType == TSectionType::WholeFile) {
       // The encoding: a byte-order mark, else what the bytes look like, else
       // the system's code page.
       EncodingId encoding = DefaultAnsiEncoding();
@@ -161,7 +170,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         skip = size_t(bom.Length);
       } else if (!IsHexSearchType(action.SearchType)) {
         const int32_t window = int32_t(std::min<size_t>(bytes.size(), 65536));
-        const TEncodingGuess guess = GuessEncoding(bytes.data(), window, int32_t(bytes.size()), true, true, false);
+        const TEncodingGuess guess = GuessEncoding(bytes.data(), window, int32_t(current_size_), true, true, false);
         if (guess.Binary) {
           source_->BinaryData = true;
           source_->SkippedBinary = core_.FileSelection && !core_.FileSelection->IncludeBinaryFiles;
@@ -173,8 +182,16 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         source_->BinaryData = true;
         source_->SkippedBinary = false;
       }
-      if (skip > 0) bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(skip));
-      auto data = TKVEditorDataBigBuffer::Create(std::move(bytes), encoding);
+      std::unique_ptr<TKVEditorDataWindowed> data;
+      if (windowed) {
+        data = std::make_unique<TKVEditorDataStreamReader>(stream.release(), true, int32_t(skip),
+                                                           int32_t(current_size_) - int32_t(skip), encoding);
+      } else {
+        stream.reset();
+        if (skip > 0) bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(skip));
+        data = TKVEditorDataBigBuffer::Create(std::move(bytes), encoding);
+      }
+      if (core_.OnFileLoaded) core_.OnFileLoaded(windowed);
       try {
         // A binary file is not searched when binary files are left out.
         if (!source_->SkippedBinary && !(FilterMatcher && FileFilterRejects(*data))) {
@@ -197,7 +214,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
   core_.PostFileDone();
 }
 
-void TBrontavelThread::SearchWholeFile(TKVEditorDataBigBuffer& Data) {
+void TBrontavelThread::SearchWholeFile(TKVEditorDataWindowed& Data) {
   if (core_.Action.ActionType == TActionType::Find)
     FindInFile(Data);
   else
@@ -205,7 +222,7 @@ void TBrontavelThread::SearchWholeFile(TKVEditorDataBigBuffer& Data) {
 }
 
 // Kept whole: the three filter types share the walk over the passes.
-bool TBrontavelThread::FileFilterRejects(TKVEditorDataBigBuffer& Data) {
+bool TBrontavelThread::FileFilterRejects(TKVEditorDataWindowed& Data) {
   TBrontavelMatcher& f = *FilterMatcher;
   const TFilterType type = core_.Action.FilterFile.FilterType;
   auto reject = [this] {
@@ -242,7 +259,7 @@ bool TBrontavelThread::FileFilterRejects(TKVEditorDataBigBuffer& Data) {
 // "find": a file is listed when its terms occur (all of them with FindAll),
 // or, with InvertResults, when they do not; the search stops as soon as the
 // answer is known.
-void TBrontavelThread::FindInFile(TKVEditorDataBigBuffer& Data) {
+void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
   TBrontavelMatcher& m = *SearchMatcher;
   bool found = core_.Action.FindAll;
   if (found && m.Part.Concurrent && m.TermCount > 1) {
@@ -283,7 +300,7 @@ void TBrontavelThread::FindInFile(TKVEditorDataBigBuffer& Data) {
 // The searching types: every non-empty match of every term is recorded (or
 // only counted once the results memory is full); an empty match is skipped
 // and the search goes on one character further.
-void TBrontavelThread::RecordMatches(TKVEditorDataBigBuffer& Data) {
+void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   TBrontavelMatcher& m = *SearchMatcher;
   const bool hex = IsHexSearchType(m.Part.SearchType);
   source_->BinaryData = hex;

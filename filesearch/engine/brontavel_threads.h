@@ -18,7 +18,7 @@ namespace vtq {
 class TBrontavelCore;
 class TFSDriveBase;
 class TFSFolder;
-class TKVEditorDataBigBuffer;
+class TKVEditorDataWindowed;
 class TResultsFileSource;
 
 class TBrontavelGlobbingThread : public TThread {
@@ -54,11 +54,11 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   void ReportProgressAt(int64_t Offset);
   bool ResultsMemoryFull();
   // Searches the loaded file whole for the search part's terms.
-  void SearchWholeFile(TKVEditorDataBigBuffer& Data);
-  void FindInFile(TKVEditorDataBigBuffer& Data);
+  void SearchWholeFile(TKVEditorDataWindowed& Data);
+  void FindInFile(TKVEditorDataWindowed& Data);
   // The file filter excludes the file (marking it skipped).
-  bool FileFilterRejects(TKVEditorDataBigBuffer& Data);
-  void RecordMatches(TKVEditorDataBigBuffer& Data);
+  bool FileFilterRejects(TKVEditorDataWindowed& Data);
+  void RecordMatches(TKVEditorDataWindowed& Data);
   [[noreturn]] void RaiseStopped(uint8_t Status);
 
   TBrontavelCore& core_;

@@ -330,6 +330,19 @@ TEST_F(BrontavelCoreTest, ProgressIsReportedPerMebibyteOfMatchesAndAtTheEnd) {
   EXPECT_LE(reports[0].second, 1048576 + 64);
 }
 
+TEST_F(BrontavelCoreTest, ListingActionsReadLargeFilesThroughAWindow) {
+  File("big.txt", std::string(2 * 1048576, '.') + "needle");
+  for (TActionType type : {TActionType::Find, TActionType::Search}) {
+    Search(type, TSearchType::Literal, u"needle");
+    std::vector<bool> windowed;
+    core_.OnFileLoaded = [&](bool W) { windowed.push_back(W); };
+    Run(1);
+    core_.OnFileLoaded = nullptr;
+    EXPECT_EQ(windowed, std::vector<bool>{type == TActionType::Find}) << int(type);
+    EXPECT_EQ(Listed(), std::set<std::string>{"big.txt"}) << int(type);
+  }
+}
+
 TEST_F(BrontavelCoreTest, FullResultsMemoryKeepsOnlyCounts) {
   std::string text;
   for (int i = 0; i < 70000; ++i) text += "x ";
