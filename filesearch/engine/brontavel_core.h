@@ -11,7 +11,7 @@
 //
 // So far the workers search whole files for the search part's terms ("find"
 // and the searching types); sections, contexts, targets, backups and undo
-// come with their own pieces behind the names used here. Network shares are
+// come later behind the names used here. Network shares are
 // not listed yet.
 //
 // Flags and counters that other threads read are atomics; the lists of
