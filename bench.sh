@@ -3,8 +3,8 @@
 # Google Benchmark (e.g. --benchmark_filter=Win1252).
 set -euo pipefail
 cd "$(dirname "$0")"
-# The reference engines of bench/engines_bench.cpp.
-for p in libpcre2-dev libre2-dev libboost-regex-dev libbenchmark-dev; do
+# The reference engines of bench/engines_bench.cpp, and ripgrep beside the file search.
+for p in libpcre2-dev libre2-dev libboost-regex-dev libbenchmark-dev ripgrep; do
   dpkg -s "$p" >/dev/null 2>&1 || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y "$p"; }
 done
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVTQ_BUILD_TESTS=OFF -DVTQ_BUILD_BENCH=ON

@@ -63,8 +63,8 @@ TFSFolder::TFSFolder(TFSFolder* Parent_, TBrontavelFileSelection* Selection_)
 TFSFolder::~TFSFolder() { DetachResults(); }
 
 void TFSFolder::DetachResults() {
-  if (SourceResults && SourceResults->Node == this) SourceResults->Node = nullptr;
-  if (TargetResults && TargetResults->Node == this) TargetResults->Node = nullptr;
+  if (SourceResults && SourceResults->FileNode == this) SourceResults->FileNode = nullptr;
+  if (TargetResults && TargetResults->FileNode == this) TargetResults->FileNode = nullptr;
   SourceResults = nullptr;
   TargetResults = nullptr;
 }
@@ -408,8 +408,8 @@ void TFSFolder::CopyState(TFSFolder& Source, TFSCopyType Type) {
       SourceResults = Source.SourceResults;
       TargetResults = Source.TargetResults;
       if (Type == fctMoveResults) {
-        if (SourceResults && SourceResults->Node == &Source) SourceResults->Node = this;
-        if (TargetResults && TargetResults->Node == &Source) TargetResults->Node = this;
+        if (SourceResults && SourceResults->FileNode == &Source) SourceResults->FileNode = this;
+        if (TargetResults && TargetResults->FileNode == &Source) TargetResults->FileNode = this;
       }
       Mark = Source.Mark;
       copyMasks();
@@ -511,8 +511,8 @@ void TFSFolder::MergeFrom(TFSFolder& Source, TFSCopyType Type) {
   CopyState(Source, Type);
   SourceResults = sourceResults;
   TargetResults = targetResults;
-  if (SourceResults) SourceResults->Node = this;
-  if (TargetResults) TargetResults->Node = this;
+  if (SourceResults) SourceResults->FileNode = this;
+  if (TargetResults) TargetResults->FileNode = this;
   HasResults = hasResults;
   ResultFiles = resultFiles;
   ResultMatches = resultMatches;
@@ -599,7 +599,7 @@ void TFSFolder::CountResults(bool Recursive) {
       ResultMatches += c->ResultMatches;
       if (c->HasResults) {
         ResultFiles += 1;
-        if (c->SourceResults) ResultMatches += c->SourceResults->MatchCount;
+        if (c->SourceResults) ResultMatches += c->SourceResults->GetResultCount();
       }
     }
   };

@@ -245,7 +245,7 @@ class TTwoLineResults : public TBrontavelData {
   }
 
  private:
-  mutable TResultsFile file;
+  mutable TResultsFileSource file;
   mutable TObject match;
 };
 

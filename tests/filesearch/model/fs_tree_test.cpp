@@ -351,7 +351,7 @@ TEST_F(FSTreeTest, PruneKeepsMarkedNodesAsMissing) {
 }
 
 TEST_F(FSTreeTest, CopyTypesCarryWhatTheyShould) {
-  TResultsFile results;
+  TResultsFileSource results;
   results.MatchCount = 3;
   Add("c/hit.txt", 10);
   Add("c/miss.txt", 20);
@@ -360,7 +360,7 @@ TEST_F(FSTreeTest, CopyTypesCarryWhatTheyShould) {
   TFSFolder* hit = Node("c/hit.txt");
   hit->HasResults = true;
   hit->SourceResults = &results;
-  results.Node = hit;
+  results.FileNode = hit;
   Drive->UpdateTotals(false, true, false);
   Drive->CountResults(true);
   TBrontavelFileSelection target(false);
@@ -402,23 +402,23 @@ TEST_F(FSTreeTest, CopyTypesCarryWhatTheyShould) {
         EXPECT_EQ(copiedHit->IncludedSize, 10);
       }
     }
-    EXPECT_EQ(results.Node, c.Type == fctMoveResults ? copiedHit : hit);
-    if (c.Type == fctMoveResults) results.Node = hit;
+    EXPECT_EQ(results.FileNode, c.Type == fctMoveResults ? copiedHit : hit);
+    if (c.Type == fctMoveResults) results.FileNode = hit;
     copy.reset();
-    EXPECT_EQ(results.Node, hit);  // the copy let go of a pointer it did not hold
+    EXPECT_EQ(results.FileNode, hit);  // the copy let go of a pointer it did not hold
   }
   hit->SourceResults = nullptr;
 }
 
 TEST_F(FSTreeTest, MergeKeepsOwnResultsAndRemovesOnlyFromCompleteListings) {
-  TResultsFile results;
+  TResultsFileSource results;
   Add("m/own.txt", 1);
   Add("m/both.txt", 2);
   Add("n/own.txt", 3);
   TFSFolder* both = Node("m/both.txt");
   both->HasResults = true;
   both->SourceResults = &results;
-  results.Node = both;
+  results.FileNode = both;
   Node("m")->ListingComplete = true;
   Sel->OptionA = kOptionCompleteListings;
   TBrontavelFileSelection other(false);
@@ -454,7 +454,7 @@ TEST_F(FSTreeTest, MergeKeepsOwnResultsAndRemovesOnlyFromCompleteListings) {
   EXPECT_NE(Node("n/x.txt"), nullptr);
   EXPECT_NE(Node("n/own.txt"), nullptr);
   EXPECT_EQ(Node("m")->Mark, TFSMark::Recurse);
-  EXPECT_EQ(results.Node, both);
+  EXPECT_EQ(results.FileNode, both);
   Node("m/both.txt")->SourceResults = nullptr;
 }
 

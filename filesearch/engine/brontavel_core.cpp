@@ -1,0 +1,212 @@
+#include "filesearch/engine/brontavel_core.h"
+
+#include <new>
+
+#include "filesearch/engine/brontavel_threads.h"
+#include "filesearch/model/file_search_prefs.h"
+#include "filesearch/model/file_selection.h"
+#include "filesearch/model/fs_tree.h"
+
+namespace vtq {
+
+TBrontavelCore::TBrontavelCore() = default;
+
+TBrontavelCore::~TBrontavelCore() { WaitUntilFinished(); }
+
+void TBrontavelCore::Post(TPostedMessageReceiver* To, uint32_t Message) {
+  if (To) To->Post(Message);
+}
+
+void TBrontavelCore::BuildMatchers() {
+  FilterFileMatcher.reset();
+  SectionMatcher.reset();
+  SearchMatcher.reset();
+  ExtraMatcher.reset();
+  ContextMatcher.reset();
+  const TBrontavelAction& a = Action;
+  if (a.UsesFileFilter() && a.FilterFile.FilterType != TFilterType::Off) {
+    FilterFileMatcher = std::make_unique<TBrontavelMatcher>(bmkFileFilter, a.FilterFile);
+    FilterFileMatcher->Compile(CompileOptions);
+  }
+  if (a.SearchesFileContents() && a.Section.UsesTerms()) {
+    SectionMatcher = std::make_unique<TBrontavelMatcher>(bmkSection, a.Section);
+    SectionMatcher->Compile(CompileOptions);
+  }
+  SearchMatcher = std::make_unique<TBrontavelMatcher>(bmkSearch, a);
+  SearchMatcher->WholeSections = a.UsesSections() && a.Section.WholeSections;
+  HasTerms = a.HasSearchTerms();
+  if (HasTerms) SearchMatcher->Compile(CompileOptions);
+  if (a.Extra.Enable && a.UsesExtra()) {
+    ExtraMatcher = std::make_unique<TBrontavelMatcher>(bmkExtra, a.Extra);
+    ExtraMatcher->Compile(CompileOptions);
+  }
+  if (a.UsesContext() && a.Context.UsesTerms()) {
+    ContextMatcher = std::make_unique<TBrontavelMatcher>(bmkContext, a.Context);
+    ContextMatcher->Compile(CompileOptions);
+  }
+}
+
+void TBrontavelCore::Prepare() {
+  Aborted = false;
+  Stopped = false;
+  const TBrontavelBasePrefs& prefs = FileSearchPrefs();
+  Threads.GrepThreadsMin = prefs.GrepThreadsMin;
+  Threads.DedicatedLocalDrives = prefs.GrepThreadsLocalDrives;
+  Threads.DedicatedNetworkDrives = prefs.GrepThreadsNetworkDrives;
+  BuildMatchers();
+  Results = std::make_unique<TBrontavelResults>();
+  Results->Configure(Action);
+}
+
+void TBrontavelCore::Execute(uint8_t RunMode) {
+  WaitUntilFinished();
+  {
+    std::lock_guard<std::mutex> g(finished_lock_);
+    finished_ = false;
+  }
+  Running = true;
+  Results->RunMode = RunMode;
+  Start();
+}
+
+void TBrontavelCore::Start() {
+  BytesDone = 0;
+  BytesToGrep = 0;
+  FilesGrepped = 0;
+  FilesGlobbed = 0;
+  FilesToGrep = 0;
+  Searching = false;
+  Stage = 0;
+  schedule_ = std::make_unique<TBrontavelSchedule>(Threads);
+  schedule_->CreateWorker = [this] { return AddWorker(); };
+  schedule_->Halted = [this] { return CheckAbort(); };
+  std::vector<TFSDriveBase*> marked;
+  try {
+    if (FileSelection)
+      for (const auto& d : FileSelection->Drives)
+        if (d->MarksBelow) marked.push_back(d.get());
+  } catch (const std::bad_alloc&) {
+    Results->AddError(bqeOutOfMemory, u"", false);
+  } catch (const Exception& E) {
+    Results->AddError(bqeException, E.Message(), false);
+  }
+  if (marked.empty()) {
+    schedule_->Start(0);
+    Finish();
+    return;
+  }
+  // Every listing is registered before any can end.
+  std::lock_guard<std::recursive_mutex> lock(schedule_->ThreadLock);
+  schedule_->Start(int32_t(marked.size()));
+  for (TFSDriveBase* d : marked) (new TBrontavelGlobbingThread(*this, d))->Start();
+}
+
+TScheduledWorker* TBrontavelCore::AddWorker() {
+  auto* w = new TBrontavelThread(*this);
+  auto clone = [](const std::unique_ptr<TBrontavelMatcher>& m) {
+    return m ? m->Clone() : std::unique_ptr<TBrontavelMatcher>();
+  };
+  w->FilterMatcher = clone(FilterFileMatcher);
+  w->SectionMatcher = clone(SectionMatcher);
+  w->SearchMatcher = clone(SearchMatcher);
+  w->ExtraMatcher = clone(ExtraMatcher);
+  w->ContextMatcher = clone(ContextMatcher);
+  w->RunMode = Results->RunMode;
+  Searching = true;
+  {
+    std::lock_guard<std::mutex> g(workers_lock_);
+    workers_.push_back(w);
+  }
+  w->Start();
+  return w;
+}
+
+TFSFolder* TBrontavelCore::NextFile(TBrontavelThread* Worker) { return schedule_->NextFile(Worker); }
+
+void TBrontavelCore::GlobbingDone(TFSDriveBase* Drive) {
+  if (Drive) {
+    FilesGlobbed += Drive->IncludedFiles;
+    FilesToGrep += Drive->IncludedFiles;
+    BytesToGrep += Drive->IncludedSize;
+    Post(StatusWindow, kMsgSearchStatus);
+  }
+  if (schedule_->GlobbingDone(Drive)) Finish();
+}
+
+void TBrontavelCore::WorkerDone(TBrontavelThread* Worker) {
+  {
+    std::lock_guard<std::mutex> g(workers_lock_);
+    std::erase(workers_, Worker);
+  }
+  try {
+    if (schedule_->WorkerDone(Worker)) Finish();
+  } catch (const Exception& E) {
+    ReportError(bqeException, E.Message(), false);
+  }
+}
+
+void TBrontavelCore::ReportError(TBrontavelErrorType Type, const std::u16string& Message, bool Stop) {
+  std::lock_guard<std::recursive_mutex> lock(schedule_->ThreadLock);
+  if (Stop) Stopped = true;
+  Results->AddError(Type, Message, false);
+}
+
+void TBrontavelCore::AddWorkerProgress(int32_t Files, int64_t Bytes) {
+  if (OnWorkerProgress) OnWorkerProgress(Files, Bytes);
+  FilesGrepped += Files;
+  BytesDone += Bytes;
+  Post(StatusWindow, kMsgSearchStatus);
+}
+
+void TBrontavelCore::PostFileDone() {
+  if (NotifyEachFile) Post(StatusWindow, kMsgSearchFileDone);
+}
+
+void TBrontavelCore::SetStage(uint8_t Value) {
+  Searching = false;
+  Stage = Value;
+  Post(StatusWindow, kMsgSearchStatus);
+}
+
+void TBrontavelCore::Abort() {
+  Aborted = true;
+  std::lock_guard<std::mutex> g(workers_lock_);
+  for (TBrontavelThread* w : workers_) w->AbortMatchers();
+}
+
+// Runs once per run, on the thread that ended last (or in Start).
+void TBrontavelCore::Finish() {
+  try {
+    SetStage(2);
+    Results->Flush();
+    SetStage(3);
+    if (Action.GroupsFiles()) {
+      TWriteSyncScope write(Results->Lock);
+      Results->BuildGlobalUnique(Action.CaseSensitive, true);
+      if (Results->CollectMinimum > 0) Results->PruneGlobalBelow(Results->CollectMinimum);
+    }
+    SetStage(4);
+    if (Aborted) Results->AddError(bqeAbortedByUser, u"", false);
+    SetStage(5);
+    if (Results->RunMode == 2) {
+      TWriteSyncScope write(Results->Lock);
+      Results->ClearGlobalUnique();
+    }
+  } catch (const std::bad_alloc&) {
+    Results->AddError(bqeOutOfMemory, u"", false);
+  } catch (const Exception& E) {
+    Results->AddError(bqeException, E.Message(), false);
+  }
+  Running = false;
+  Post(FinishedWindow, kMsgSearchFinished);
+  std::lock_guard<std::mutex> g(finished_lock_);
+  finished_ = true;
+  finished_cv_.notify_all();
+}
+
+void TBrontavelCore::WaitUntilFinished() {
+  std::unique_lock<std::mutex> g(finished_lock_);
+  finished_cv_.wait(g, [this] { return finished_; });
+}
+
+}  // namespace vtq

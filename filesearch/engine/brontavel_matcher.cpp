@@ -1,0 +1,588 @@
+#include "filesearch/engine/brontavel_matcher.h"
+
+#include <algorithm>
+
+#include "flavors/regex_compiler_flavored.h"
+#include "flavors/replace_compiler_flavored.h"
+#include "pattern/literal_list.h"
+#include "pattern/pattern.h"
+#include "pattern/pattern_matcher.h"
+#include "pattern/replacement.h"
+#include "platform/format.h"
+#include "text/case_conversion.h"
+#include "text/codepages.h"
+#include "text/encodings.h"
+#include "text/string_tools.h"
+#include "text/unicode.h"
+#include "buffer/binary_store.h"
+
+namespace vtq {
+
+namespace {
+
+std::u16string Number(size_t N) {
+  const std::string s = std::to_string(N);
+  return std::u16string(s.begin(), s.end());
+}
+
+// Text through the system's ANSI code page, one byte a character.
+std::string AnsiBytes(std::u16string_view Text) {
+  const EncodingId enc = DefaultSingleByteEncoding();
+  std::string out;
+  out.reserve(Text.size());
+  for (char16_t c : Text) out.push_back(char(SingleByteEncode(enc, c)));
+  return out;
+}
+
+std::u16string AnsiText(std::string_view Bytes) {
+  const EncodingId enc = DefaultSingleByteEncoding();
+  std::u16string out;
+  out.reserve(Bytes.size());
+  for (char c : Bytes) out.push_back(SingleByteDecode(enc, uint8_t(c)));
+  return out;
+}
+
+// The byte form of an ASCII term, A-Z upper-cased without case.
+std::string ByteForm(std::u16string_view Text, bool CaseInsensitive) {
+  std::string b = ByteStringFromString(Text);
+  return CaseInsensitive ? ByteStringUpperCase(b) : b;
+}
+
+}  // namespace
+
+TBQMRegex::TBQMRegex() = default;
+TBQMRegex::~TBQMRegex() {
+  Matcher.reset();
+  Replacement.reset();
+}
+
+TRegexCompilerFlavored& MatcherRegexCompiler() {
+  static TRegexCompilerFlavored* compiler = new TRegexCompilerFlavored(false);
+  return *compiler;
+}
+
+TRegexReplaceCompilerFlavored& MatcherReplaceCompiler() {
+  static TRegexReplaceCompilerFlavored* compiler = new TRegexReplaceCompilerFlavored(false);
+  return *compiler;
+}
+
+TBrontavelMatcher::TBrontavelMatcher(TBrontavelMatcherKind Kind_, const TBrontavelActionPart& Source) : Kind(Kind_) {
+  Part.Assign(Source);
+  Part.SetUseReplace(Source.UsesReplace());
+  Part.SetCommonReplace(Source.CommonReplace());
+}
+
+TBrontavelMatcher::~TBrontavelMatcher() = default;
+
+void TBrontavelMatcher::Fail(uint8_t ErrorKind, bool InReplacement, int32_t TermIndex, int32_t SelStart,
+                             int32_t SelEnd) const {
+  throw ESearchTextException(ErrorKind, Kind, InReplacement, TermIndex, SelStart, SelEnd);
+}
+
+void TBrontavelMatcher::CheckReplacement(bool Differs, bool InReplacement, int32_t TermIndex, int32_t SelStart,
+                                         int32_t SelEnd) const {
+  if (!Differs) return;
+  if (Kind == bmkSection) Fail(3, InReplacement, TermIndex, SelStart, SelEnd);
+  if (Kind == bmkContext) Fail(4, InReplacement, TermIndex, SelStart, SelEnd);
+}
+
+void TBrontavelMatcher::Compile(const TMatcherCompileOptions& CompileOptions) {
+  HasReplacement = false;
+  switch (Part.SearchType) {
+    case TSearchType::Literal: CompileLiteral(); break;
+    case TSearchType::LiteralList: CompileLiteralList(); break;
+    case TSearchType::LiteralDelimited: CompileLiteralDelimited(); break;
+    case TSearchType::Regex:
+    case TSearchType::RegexFree: CompileRegex(CompileOptions); break;
+    case TSearchType::Hex: CompileHex(); break;
+    case TSearchType::HexList: CompileHexList(); break;
+    case TSearchType::HexDelimited: CompileHexDelimited(); break;
+    default: {
+      // Lists of regexes compile to no terms, which would find nothing in
+      // silence: refused instead.
+      const std::u16string_view id = ToIdentifier(Part.SearchType);
+      throw ESearchTextException(Format(u"搜索类型\"%s\"不受支持。", {std::u16string(id)}), u"actionterms.html", Kind,
+                                 false, -1, 0, 0);
+    }
+  }
+  TermCount = int32_t(TermLabels.size());
+  PassCount = Part.Concurrent ? 1 : TermCount;
+}
+
+void TBrontavelMatcher::CompileLiteral() {
+  Part.Concurrent = false;
+  const std::u16string& text = Part.SearchText;
+  Texts = {CaseInsensitive() ? UnicodeLowerCase(text) : text};
+  AsciiTerms = IsAsciiText(text);
+  if (AsciiTerms) Bytes = {ByteForm(Texts[0], CaseInsensitive())};
+  const std::u16string& r = Part.ReplacementText;
+  if (Part.CommonReplace()) {
+    HasReplacement = !r.empty();
+  } else if (Part.UsesReplace()) {
+    CheckReplacement(!r.empty() && r != text, true, -1, 0, int32_t(2 * r.size()));
+    TextReplacements = {r};
+    HasReplacement = !r.empty();
+  }
+  TermLabels = {u"1"};
+}
+
+void TBrontavelMatcher::CompileLiteralList() {
+  AsciiTerms = true;
+  if (Part.CommonReplace()) HasReplacement = !Part.ReplacementText.empty();
+  for (size_t i = 0; i < Part.SearchTexts.size(); ++i) {
+    if (!Part.SearchEnabledAt(i)) continue;
+    const size_t k = Texts.size();
+    const std::u16string& term = Part.SearchTexts[i];
+    Texts.push_back(CaseInsensitive() ? UnicodeLowerCase(term) : term);
+    AsciiTerms = AsciiTerms && IsAsciiText(term);
+    if (PerTermReplace()) {
+      const std::u16string r(Part.ReplacementTextAt(i));
+      CheckReplacement(!r.empty() && r != term, true, int32_t(i), 0, int32_t(2 * Part.ReplacementText.size()));
+      TextReplacements.push_back(r);
+      HasReplacement = HasReplacement || !r.empty();
+    }
+    const std::u16string_view label = Part.SearchLabelAt(i);
+    TermLabels.push_back(label.empty() ? Number(k) : std::u16string(label));
+  }
+  BuildLiteralLists();
+}
+
+// One item per delimited piece of the search text: [label prefix] term
+// [replace delimiter replacement].
+void TBrontavelMatcher::CompileLiteralDelimited() {
+  if (Part.CommonReplace()) HasReplacement = !Part.ReplacementText.empty();
+  if (Part.SearchDelimiter.empty()) Part.SearchDelimiter = u"\r\n";
+  AsciiTerms = true;
+  const std::u16string& text = Part.SearchText;
+  const std::u16string& delimiter = Part.SearchDelimiter;
+  const std::u16string& prefix = Part.PrefixDelimiter;
+  const std::u16string& replaceDelimiter = Part.ReplaceDelimiter;
+  auto bytes = [](size_t units) { return int32_t(2 * units); };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t found = text.find(delimiter, pos);
+    const size_t itemEnd = found == std::u16string::npos ? text.size() : found;
+    const size_t next = found == std::u16string::npos ? text.size() : found + delimiter.size();
+    const size_t itemStart = pos;
+    size_t termStart = itemStart;
+    std::u16string label;
+    bool labelled = false;
+    if (!prefix.empty() && itemEnd > itemStart) {
+      const size_t p = text.find(prefix, itemStart);
+      if (p != std::u16string::npos && p + prefix.size() <= itemEnd) {
+        label = text.substr(itemStart, p - itemStart);
+        labelled = true;
+        termStart = p + prefix.size();
+      }
+    }
+    if (termStart >= itemEnd) Fail(0, false, -1, bytes(itemStart), bytes(itemEnd));
+    size_t termEnd = itemEnd;
+    std::u16string replacement;
+    if (PerTermReplace()) {
+      const size_t r = replaceDelimiter.empty() ? std::u16string::npos : text.find(replaceDelimiter, termStart);
+      if (r == std::u16string::npos || r + replaceDelimiter.size() > itemEnd)
+        Fail(1, false, -1, bytes(itemStart), bytes(itemEnd));
+      if (r == termStart) Fail(0, false, -1, bytes(itemStart), bytes(termStart));
+      termEnd = r;
+      replacement = text.substr(r + replaceDelimiter.size(), itemEnd - r - replaceDelimiter.size());
+      TextReplacements.push_back(replacement);
+      HasReplacement = HasReplacement || !replacement.empty();
+    }
+    const std::u16string term = text.substr(termStart, termEnd - termStart);
+    Texts.push_back(CaseInsensitive() ? UnicodeLowerCase(term) : term);
+    AsciiTerms = AsciiTerms && IsAsciiText(Texts.back());
+    TermLabels.push_back(labelled && !label.empty() ? label : Number(TermLabels.size() + 1));
+    if (PerTermReplace())
+      CheckReplacement(!replacement.empty() && replacement != Texts.back(), false, -1, bytes(itemEnd), bytes(itemEnd));
+    pos = next;
+  }
+  BuildLiteralLists();
+}
+
+void TBrontavelMatcher::BuildLiteralLists() {
+  if (AsciiTerms) {
+    Bytes.clear();
+    for (const auto& t : Texts) Bytes.push_back(ByteForm(t, CaseInsensitive()));
+  }
+  if (Part.Concurrent && Texts.size() > 1) {
+    LiteralList = std::make_unique<TPatternStrings>(Texts, int32_t(Texts.size()) - 1, CaseInsensitive(), false,
+                                                    Part.WholeWords, WholeSections);
+    if (AsciiTerms) BuildByteLiteralList();
+  }
+}
+
+void TBrontavelMatcher::BuildByteLiteralList() {
+  ByteLiteralList = std::make_unique<TPatternStringsHex>(Bytes, int32_t(Bytes.size()) - 1, CaseInsensitive(), false,
+                                                         Part.WholeWords, WholeSections);
+}
+
+void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOptions) {
+  Part.Concurrent = false;
+  TRegexCompilerFlavored& rc = MatcherRegexCompiler();
+  rc.Flavor = CompileOptions.RegexFlavor;
+  Options.Assign(CompileOptions.RegexOptions);
+  std::unique_ptr<TPattern> pattern = rc.CompileWithOptions(Part.SearchText, Options);
+  if (!pattern) throw ESearchTextException(rc.ErrorMessage(), rc.ErrorHelpTopic(), Kind, false, -1, rc.ErrorStart(), rc.ErrorEnd());
+  if (WholeSections) pattern->AnchorWhole();
+  auto regex = std::make_unique<TBQMRegex>();
+  regex->Index = int32_t(Regexes.size());
+  regex->Matcher = std::make_unique<TPatternMatcher>(std::move(pattern));
+  TBQMRegex* term = regex.get();
+  Regexes.push_back(std::move(regex));
+  CurrentRegex = ReplaceRegex = term;
+  TermLabels = {u"1"};
+  uint8_t caseMode = CaseInsensitive() ? 1 : 0;
+  bool literal = term->Matcher->Pattern->IsLiteral(caseMode, true);
+
+  const std::u16string& text = Part.ReplacementText;
+  if (!Part.UsesReplace() || text.empty()) {
+    if (literal) TakePlainLiteral(caseMode, *term);
+    return;
+  }
+  TRegexReplaceCompilerFlavored& pc = MatcherReplaceCompiler();
+  pc.ReplaceFlavor = CompileOptions.ReplaceFlavor;
+  TBQMRegex* holder = term;
+  if (Part.CommonReplace()) {
+    std::unique_ptr<TPattern> empty = rc.CompileWithOptions(u"", Options);
+    CommonReplaceRegex = std::make_unique<TBQMRegex>();
+    CommonReplaceRegex->Matcher = std::make_unique<TPatternMatcher>(std::move(empty));
+    holder = CommonReplaceRegex.get();
+  }
+  std::unique_ptr<TPatternReplacement> replacement =
+      pc.CompileWithOptions(holder->Matcher->Pattern.get(), text, Options);
+  if (!replacement)
+    throw ESearchTextException(pc.ErrorMessage(), pc.ErrorHelpTopic(), Kind, Part.HasUndelimitedReplacement(), -1,
+                               pc.ErrorStart(), pc.ErrorEnd());
+  if (replacement->Count() > 0) {
+    replacement->Prepare();
+    const bool oneGroup = replacement->Count() == 1 && replacement->First->Kind == rkGroup;
+    literal = literal && replacement->IsLiteral();
+    holder->Replacement = std::move(replacement);
+    HasReplacement = true;
+    if (!oneGroup && (Kind == bmkSection || Kind == bmkContext))
+      Fail(Kind == bmkSection ? 3 : 4, true, -1, 0, int32_t(2 * text.size()));
+  }
+  if (literal) TakePlainLiteral(caseMode, *term);
+}
+
+// A regex that is a plain literal (with a literal replacement) is searched as
+// a literal, in the case mode the regex itself set.
+void TBrontavelMatcher::TakePlainLiteral(uint8_t CaseMode, TBQMRegex& Term) {
+  Part.SearchType = TSearchType::Literal;
+  Part.CaseSensitive = CaseMode == 0;
+  const std::u16string literal = Term.Matcher->Pattern->LiteralText();
+  Texts = {FoldCaseString(literal, TCaseMode(CaseMode))};
+  AsciiTerms = IsAsciiText(Texts[0]);
+  if (AsciiTerms) Bytes = {ByteForm(Texts[0], CaseMode != 0)};
+  if (Part.CommonReplace()) {
+    if (CommonReplaceRegex && CommonReplaceRegex->Replacement) {
+      HasReplacement = true;
+      Part.ReplacementText = CommonReplaceRegex->Replacement->LiteralText();
+      CommonReplaceRegex.reset();
+    } else {
+      HasReplacement = false;
+    }
+  } else if (Part.UsesReplace()) {
+    const std::u16string r = Term.Replacement ? Term.Replacement->LiteralText() : std::u16string();
+    CheckReplacement(!r.empty() && r != literal, true, -1, 0, int32_t(2 * Part.ReplacementText.size()));
+    TextReplacements = {r};
+    HasReplacement = !r.empty();
+  }
+}
+
+void TBrontavelMatcher::CompileHex() {
+  Part.Concurrent = false;
+  Bytes = {CaseInsensitive() ? ByteStringUpperCase(Part.SearchBytes) : Part.SearchBytes};
+  const std::string& r = Part.ReplaceBytes;
+  if (Part.CommonReplace()) {
+    HasReplacement = !r.empty();
+  } else if (Part.UsesReplace()) {
+    CheckReplacement(!r.empty() && r != Part.SearchBytes, true, -1, 0, int32_t(r.size()));
+    ByteReplacements = {r};
+    HasReplacement = !r.empty();
+  }
+  TermLabels = {u"1"};
+}
+
+void TBrontavelMatcher::CompileHexList() {
+  if (Part.CommonReplace()) HasReplacement = !Part.ReplaceBytes.empty();
+  for (size_t i = 0; i < Part.SearchBytesList.size(); ++i) {
+    if (!Part.SearchBytesEnabledAt(i)) continue;
+    const size_t k = Bytes.size();
+    const std::string& term = Part.SearchBytesList[i];
+    Bytes.push_back(CaseInsensitive() ? ByteStringUpperCase(term) : term);
+    if (PerTermReplace()) {
+      const std::string r(Part.ReplaceBytesAt(i));
+      CheckReplacement(!r.empty() && r != term, true, int32_t(i), 0, int32_t(Part.ReplaceBytes.size()));
+      ByteReplacements.push_back(r);
+      HasReplacement = HasReplacement || !r.empty();
+    }
+    const std::u16string_view label = Part.SearchBytesLabelAt(i);
+    TermLabels.push_back(label.empty() ? Number(k) : std::u16string(label));
+  }
+  if (Part.Concurrent && Bytes.size() > 1) BuildByteLiteralList();
+}
+
+// As the text form over the bytes, with 1-based positions; the replacement
+// is closed by a second replacement delimiter.
+void TBrontavelMatcher::CompileHexDelimited() {
+  if (Part.CommonReplace()) HasReplacement = !Part.ReplaceBytes.empty();
+  const std::string& data = Part.SearchBytes;
+  const std::string delimiter = AnsiBytes(Part.SearchDelimiter.empty() ? u"\r\n" : Part.SearchDelimiter);
+  const std::string prefix = AnsiBytes(Part.PrefixDelimiter);
+  const std::string replaceDelimiter = AnsiBytes(Part.ReplaceDelimiter);
+  auto at = [](size_t index) { return int32_t(index + 1); };
+  size_t pos = 0;
+  while (pos < data.size()) {
+    const size_t found = data.find(delimiter, pos);
+    const size_t itemEnd = found == std::string::npos ? data.size() : found;
+    const size_t next = found == std::string::npos ? data.size() : found + delimiter.size();
+    const size_t itemStart = pos;
+    size_t termStart = itemStart;
+    std::string label;
+    if (!prefix.empty() && itemEnd > itemStart) {
+      // Only within the item: a label never comes from a later item.
+      const size_t p = data.find(prefix, itemStart);
+      if (p != std::string::npos && p + prefix.size() <= itemEnd) {
+        label = data.substr(itemStart, p - itemStart);
+        termStart = p + prefix.size();
+      }
+    }
+    if (termStart >= itemEnd) Fail(0, false, -1, at(itemStart), at(itemEnd));
+    size_t termEnd = itemEnd;
+    if (PerTermReplace()) {
+      const size_t r = replaceDelimiter.empty() ? std::string::npos : data.find(replaceDelimiter, termStart);
+      if (r == std::string::npos || r + replaceDelimiter.size() > itemEnd) Fail(1, false, -1, at(itemStart), at(itemEnd));
+      if (r == termStart) Fail(0, false, -1, at(itemStart), at(termStart));
+      const size_t replStart = r + replaceDelimiter.size();
+      const size_t close = data.find(replaceDelimiter, replStart);
+      if (close == std::string::npos || close + replaceDelimiter.size() > itemEnd)
+        Fail(2, false, -1, at(itemStart), at(itemEnd));
+      termEnd = r;
+      const std::string replacement = data.substr(replStart, close - replStart);
+      const std::string own = data.substr(termStart, termEnd - termStart);
+      CheckReplacement(!replacement.empty() && replacement != own, false, -1, at(replStart), at(close));
+      ByteReplacements.push_back(replacement);
+      HasReplacement = HasReplacement || !replacement.empty();
+    }
+    const std::string term = data.substr(termStart, termEnd - termStart);
+    Bytes.push_back(CaseInsensitive() ? ByteStringUpperCase(term) : term);
+    TermLabels.push_back(!label.empty() ? AnsiText(label) : Number(TermLabels.size() + 1));
+    pos = next;
+  }
+  if (Part.Concurrent && Bytes.size() > 1) BuildByteLiteralList();
+}
+
+// ---- matching ----
+
+namespace {
+
+// Word characters of a whole-word search: letters, Nd, Nl and Pc.
+constexpr TUnicodeCategorySet kWordCategories = UnicodeGroupLetter | UnicodeCategoryBit(ugcNd) |
+                                                UnicodeCategoryBit(ugcNl) | UnicodeCategoryBit(ugcPc);
+
+bool IsTermWordChar(char16_t C) { return UnicodeCategoryIn(C, kWordCategories); }
+
+// A byte of a file searched as bytes: ASCII letters, digits and "_" are word
+// characters, and so is every byte above 127 (a letter of the code page or a
+// piece of a multi-byte character).
+bool IsTermWordByte(uint8_t B) {
+  return B >= 0x80 || (B >= '0' && B <= '9') || (B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z') || B == '_';
+}
+
+// The encodings whose ASCII bytes always stand for ASCII characters: the
+// double-byte code pages whose second bytes can be ASCII are left out.
+bool ByteSearchEncoding(EncodingId Encoding) {
+  if (Encoding == encWin932 || Encoding == encWin949 || Encoding == encWin936 || Encoding == encWin950 ||
+      Encoding == encMacChinesetrad || Encoding == encMacJapanese)
+    return false;
+  return StrictAsciiEncodings().Contains(Encoding);
+}
+
+// One unit of the data at the cursor (a byte of a byte search, else a
+// character), the cursor moved past it.
+bool NextIsWord(TKVEditorData* Data, bool AsBytes, PosKVEdit& Cursor) {
+  if (AsBytes) return IsTermWordByte(Data->NextByte(Cursor));
+  return IsTermWordChar(Data->NextChar(Cursor));
+}
+
+}  // namespace
+
+bool TBrontavelMatcher::SearchesBytes(const TKVEditorData* Data) const {
+  if (IsHexSearchType(Part.SearchType)) return true;
+  return AsciiTerms && int(Part.SearchType) <= int(TSearchType::LiteralDelimited) && ByteSearchEncoding(Data->Encoding);
+}
+
+void TBrontavelMatcher::Abort() {
+  uint8_t expected = 0;
+  Status.compare_exchange_strong(expected, 1);
+  if (TKVEditorData* subject = Subject.load()) subject->AbortSearch();
+  for (const auto& r : Regexes) r->Matcher->Abort();
+}
+
+bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Binary, int32_t SubjectStart,
+                                  int32_t RangeEnd, int32_t RangeStart, int32_t Term) {
+  if (Status.load() != 0) return false;
+  Subject.store(Data);
+  bool found;
+  if (IsHexSearchType(Part.SearchType) || (Binary && SearchesBytes(Data)))
+    found = Binary && MatchLiteral(Binary, true, RangeStart, RangeEnd, Term);
+  else if (int(Part.SearchType) > int(TSearchType::LiteralDelimited))
+    found = MatchRegex(Data, SubjectStart, RangeStart, RangeEnd, Term);
+  else
+    found = MatchLiteral(Data, false, RangeStart, RangeEnd, Term);
+  Subject.store(nullptr);
+  // An abort that came while searching fails the search.
+  return found && Status.load() == 0;
+}
+
+// Kept whole: the three ways of a literal search share the cursors.
+bool TBrontavelMatcher::MatchLiteral(TKVEditorData* Data, bool AsBytes, int32_t RangeStart, int32_t RangeEnd,
+                                     int32_t Term) {
+  if (RangeStart >= RangeEnd) return false;
+  auto* binary = AsBytes ? static_cast<TKVEditorDataBinary*>(Data) : nullptr;
+  const TCaseMode mode = CaseInsensitive() ? cmUnicode : cmExact;
+  MatchStart = MatchEnd = Data->PosAt(RangeStart);
+  const size_t terms = AsBytes ? Bytes.size() : Texts.size();
+  if (Part.Concurrent && terms > 1) {
+    int32_t index;
+    if (AsBytes)
+      index = ByteLiteralList ? ByteLiteralList->FindFirst(MatchEnd, RangeEnd, binary) : -1;
+    else
+      index = LiteralList ? LiteralList->FindFirst(MatchEnd, RangeEnd, Data) : -1;
+    if (index < 0) return false;
+    TermIndex = index;
+    MatchStart = AsBytes ? ByteLiteralList->MatchStart : LiteralList->MatchStart;
+    MatchEnd = AsBytes ? ByteLiteralList->MatchEnd : LiteralList->MatchEnd;
+    return true;
+  }
+  if (Term < 0 || size_t(Term) >= terms) return false;
+  auto matchAt = [&](PosKVEdit& cursor) {
+    if (AsBytes)
+      return CaseInsensitive() ? binary->MatchBytesAtNoCase(Bytes[size_t(Term)], cursor, RangeEnd)
+                               : binary->MatchBytesAt(Bytes[size_t(Term)], cursor, RangeEnd);
+    return Data->MatchTextAt(Texts[size_t(Term)], cursor, RangeEnd, mode);
+  };
+  if (WholeSections) {
+    if (AsBytes && RangeEnd - RangeStart != int32_t(Bytes[size_t(Term)].size())) return false;
+    if (!AsBytes && Data->HasFixedUnits() &&
+        RangeEnd - RangeStart != int32_t(Texts[size_t(Term)].size()) * Data->FixedCharBytes)
+      return false;
+    PosKVEdit cursor = MatchEnd;
+    if (!matchAt(cursor) || cursor.Offset != RangeEnd) return false;
+    MatchEnd = cursor;
+    TermIndex = Term;
+    return true;
+  }
+  if (Part.WholeWords) {
+    PosKVEdit cursor = MatchStart;
+    // To the first word character.
+    for (;;) {
+      if (cursor.Offset >= RangeEnd) return false;
+      PosKVEdit before = cursor;
+      if (NextIsWord(Data, AsBytes, cursor)) {
+        cursor = before;
+        break;
+      }
+    }
+    for (;;) {
+      PosKVEdit wordStart = cursor;
+      PosKVEdit end = cursor;
+      if (matchAt(end)) {
+        TermIndex = Term;
+        PosKVEdit after = end;
+        if (end.Offset >= RangeEnd || !NextIsWord(Data, AsBytes, after)) {
+          MatchStart = wordStart;
+          MatchEnd = end;
+          return true;
+        }
+      }
+      // Past the rest of the word and the non-word characters after it.
+      cursor = wordStart;
+      while (cursor.Offset < RangeEnd) {
+        PosKVEdit before = cursor;
+        if (!NextIsWord(Data, AsBytes, cursor)) {
+          cursor = before;
+          break;
+        }
+      }
+      for (;;) {
+        if (cursor.Offset >= RangeEnd) return false;
+        PosKVEdit before = cursor;
+        if (NextIsWord(Data, AsBytes, cursor)) {
+          cursor = before;
+          break;
+        }
+      }
+    }
+  }
+  PosKVEdit cursor = MatchEnd;
+  int32_t start;
+  if (AsBytes)
+    start = CaseInsensitive() ? binary->FindBytesNoCase(Bytes[size_t(Term)], cursor, RangeEnd)
+                              : binary->FindBytes(Bytes[size_t(Term)], cursor, RangeEnd);
+  else
+    start = Data->FindText(Texts[size_t(Term)], cursor, RangeEnd, mode);
+  if (start < 0) return false;
+  MatchStart = Data->PosAt(start);
+  MatchEnd = cursor;
+  TermIndex = Term;
+  return true;
+}
+
+bool TBrontavelMatcher::MatchRegex(TKVEditorData* Data, int32_t SubjectStart, int32_t RangeStart, int32_t RangeEnd,
+                                   int32_t Term) {
+  TermIndex = Term;
+  if (Term < 0 || size_t(Term) >= Regexes.size()) return false;
+  CurrentRegex = Regexes[size_t(Term)].get();
+  TPatternMatcher& m = *CurrentRegex->Matcher;
+  const PosKVEdit start = Data->PosAt(RangeStart), end = Data->PosAt(RangeEnd);
+  if (m.FindInRange(start, end, SubjectStart, RangeEnd, Data, SubjectStart < RangeStart, false)) {
+    MatchStart = m.MatchStart;
+    MatchEnd = m.MatchEnd;
+    if (!Part.Concurrent) ReplaceRegex = CurrentRegex;
+    return true;
+  }
+  uint8_t expected = 0;
+  Status.compare_exchange_strong(expected, uint8_t(m.Status.load()));
+  return false;
+}
+
+std::unique_ptr<TBrontavelMatcher> TBrontavelMatcher::Clone() const {
+  auto c = std::make_unique<TBrontavelMatcher>(Kind, Part);
+  c->Part.Assign(Part);
+  c->Part.SetUseReplace(Part.UsesReplace());
+  c->Part.SetCommonReplace(Part.CommonReplace());
+  c->Options.Assign(Options);
+  c->HasReplacement = HasReplacement;
+  c->TermCount = TermCount;
+  c->PassCount = PassCount;
+  c->MatchStart = MatchStart;
+  c->MatchEnd = MatchEnd;
+  c->TermIndex = TermIndex;
+  c->TermLabels = TermLabels;
+  c->Texts = Texts;
+  c->TextReplacements = TextReplacements;
+  c->Bytes = Bytes;
+  c->ByteReplacements = ByteReplacements;
+  c->AsciiTerms = AsciiTerms;
+  c->WholeSections = WholeSections;
+  if (LiteralList) c->LiteralList = TPatternStrings::CreateCopy(*LiteralList);
+  if (ByteLiteralList) c->ByteLiteralList = TPatternStringsHex::CreateCopy(*ByteLiteralList);
+  auto cloneRegex = [](const TBQMRegex& Source) {
+    auto r = std::make_unique<TBQMRegex>();
+    r->Index = Source.Index;
+    TPattern* source = Source.Matcher->Pattern.get();
+    std::unique_ptr<TPattern> pattern(source->Clone(nullptr, nullptr));
+    if (Source.Replacement)
+      r->Replacement.reset(Source.Replacement->Clone(source->Groups, pattern->Groups, nullptr, nullptr));
+    r->Matcher = std::make_unique<TPatternMatcher>(std::move(pattern));
+    return r;
+  };
+  for (const auto& r : Regexes) c->Regexes.push_back(cloneRegex(*r));
+  // Its own holder of the common replacement, like the other regexes.
+  if (CommonReplaceRegex) c->CommonReplaceRegex = cloneRegex(*CommonReplaceRegex);
+  return c;
+}
+
+}  // namespace vtq

@@ -1,0 +1,362 @@
+#include "filesearch/engine/brontavel_threads.h"
+
+#include <algorithm>
+#include <new>
+
+#include "buffer/contiguous_store.h"
+#include "buffer/encoding_detection.h"
+#include "buffer/stream_reader.h"
+#include "filesearch/engine/brontavel_core.h"
+#include "filesearch/model/file_selection.h"
+#include "filesearch/model/fs_tree.h"
+#include "pattern/pattern_matcher.h"
+#include "platform/streams.h"
+#include "text/encodings.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr int64_t kProgressStep = 1048576;  // a mebibyte, not a million
+constexpr char16_t kFileTooLarge[] = u"文件太大（2 GB 或更大）。";
+
+}  // namespace
+
+// ---- listing ----
+
+TBrontavelGlobbingThread::TBrontavelGlobbingThread(TBrontavelCore& Core, TFSDriveBase* Drive)
+    : core_(Core), drive_(Drive) {
+  SetFreeOnTerminate(true);
+}
+
+void TBrontavelGlobbingThread::Execute() {
+  try {
+    drive_->AbortCheck = [this] { return Terminated() || core_.CheckAbort(); };
+    try {
+      drive_->Refresh(true, false);
+    } catch (...) {
+      drive_->AbortCheck = nullptr;
+      throw;
+    }
+    drive_->AbortCheck = nullptr;
+  } catch (const EBrontavelOverallException& E) {
+    core_.ReportError(E.ErrorType, E.Message(), true);
+  } catch (const EAbort&) {
+  } catch (const std::bad_alloc&) {
+    core_.ReportError(bqeOutOfMemory, u"", true);
+  } catch (const Exception& E) {
+    core_.ReportError(bqeException, E.Message(), false);
+  }
+  core_.GlobbingDone(drive_);
+}
+
+// ---- the worker ----
+
+TBrontavelThread::TBrontavelThread(TBrontavelCore& Core) : core_(Core) { SetFreeOnTerminate(true); }
+
+TBrontavelThread::~TBrontavelThread() = default;
+
+void TBrontavelThread::AbortMatchers() {
+  for (auto* m : {FilterMatcher.get(), SectionMatcher.get(), SearchMatcher.get(), ExtraMatcher.get(),
+                  ContextMatcher.get()})
+    if (m) m->Abort();
+}
+
+void TBrontavelThread::Execute() {
+  try {
+    if (!core_.CheckAbort())
+      while (TFSFolder* file = core_.NextFile(this)) ProcessFile(file);
+  } catch (const EBrontavelOverallException& E) {
+    core_.ReportError(E.ErrorType, E.Message(), true);
+  } catch (const std::bad_alloc&) {
+    core_.ReportError(bqeOutOfMemory, u"", true);
+  } catch (const EAbort&) {
+  } catch (const Exception& E) {
+    core_.ReportError(bqeException, E.Message(), false);
+  }
+  core_.WorkerDone(this);
+}
+
+void TBrontavelThread::HandOver() {
+  if (source_) core_.Results->AddResultsFile(std::move(source_), accounted_memory_);
+  accounted_memory_ = 0;
+}
+
+void TBrontavelThread::FailFile(TBrontavelErrorType Type, const std::u16string& Message) {
+  source_->ErrorType = Type;
+  source_->ErrorDetail = Message;
+  HandOver();
+}
+
+void TBrontavelThread::ReportProgressAt(int64_t Offset) {
+  if (Offset - reported_bytes_ <= kProgressStep) return;
+  core_.AddWorkerProgress(0, Offset - reported_bytes_);
+  reported_bytes_ = Offset;
+}
+
+bool TBrontavelThread::ResultsMemoryFull() {
+  if (memory_full_) return true;
+  if (!core_.Results->OverBudget.load()) {
+    if ((source_->MatchCount & 0xFFFF) != 0xFFFF) return false;
+    const int64_t usage = source_->GetMemoryUsage();
+    const bool over = core_.Results->AddMemory(usage - accounted_memory_);
+    accounted_memory_ = usage;
+    if (!over) return false;
+  }
+  memory_full_ = true;
+  // Keep the counts, drop the details.
+  const int64_t counted = source_->MatchCount;
+  source_->Clear();
+  source_->MatchCount = counted;
+  return true;
+}
+
+[[noreturn]] void TBrontavelThread::RaiseStopped(uint8_t Status) {
+  const TBrontavelErrorType type =
+      Status == pmsInfiniteRecursion ? bqeRegexCallInfiniteSearch : bqeRegexTooComplexSearch;
+  throw EBrontavelOverallException(u"", type);
+}
+
+// Kept whole: the steps of one file in their order, each failure handled
+// where the file's results still go to the run.
+void TBrontavelThread::ProcessFile(TFSFolder* File) {
+  current_file_ = File;
+  reported_bytes_ = 0;
+  source_ = core_.Results->CreateSourceFile(File);
+  const auto* file = dynamic_cast<const TFSFile*>(File);
+  current_size_ = file ? file->FileSize : 0;
+  const TBrontavelAction& action = core_.Action;
+  if (!core_.HasTerms && !FilterMatcher && action.ActionType == TActionType::Find) {
+    source_->SetHasResults();
+  } else if (current_size_ > INT32_MAX) {
+    // Buffer sizes and offsets are 32-bit: never searched with a wrapped size.
+    FailFile(bqeFileRead, kFileTooLarge);
+    core_.AddWorkerProgress(1, current_size_);
+    return;
+  } else {
+    // Files that listing actions only decide on are read through a window
+    // above 1 MiB; the others whole.
+    const bool listing = action.ActionType == TActionType::Find || action.ActionType == TActionType::Findname ||
+                         action.ActionType == TActionType::Collectname || action.ActionType == TActionType::Rename;
+    std::unique_ptr<TFileStream> stream;
+    TBytes bytes;
+    bool windowed = false;
+    try {
+      stream = std::make_unique<TFileStream>(source_->Path, fmOpenRead | fmShareDenyNone);
+      const int64_t size = stream->Size();
+      if (size > INT32_MAX) throw EBrontavelCoreException(kFileTooLarge, bqeFileRead);
+      current_size_ = size;
+      windowed = listing && size > kProgressStep;
+      // The whole file, or the first 64 KiB that the detection looks at.
+      bytes.resize(size_t(windowed ? std::min<int64_t>(size, 65536) : size));
+      if (!bytes.empty()) stream->ReadBuffer(bytes.data(), int64_t(bytes.size()));
+    } catch (const EBrontavelCoreException& E) {
+      FailFile(E.ErrorType, E.Message());
+      core_.AddWorkerProgress(1, current_size_);
+      return;
+    } catch (const Exception& E) {
+      FailFile(bqeFileOpen, E.Message());
+      core_.AddWorkerProgress(1, current_size_);
+      return;
+    }
+    if (current_size_ > 0 || action.Section.SectionType == TSectionType::WholeFile) {
+      // The encoding: a byte-order mark, else what the bytes look like, else
+      // the system's code page.
+      EncodingId encoding = DefaultAnsiEncoding();
+      size_t skip = 0;
+      const TBomMatch bom = MatchByteOrderMark(bytes.data(), int32_t(bytes.size()));
+      if (bom.Length > 0) {
+        encoding = bom.Encoding;
+        skip = size_t(bom.Length);
+      } else if (!IsHexSearchType(action.SearchType)) {
+        const int32_t window = int32_t(std::min<size_t>(bytes.size(), 65536));
+        const TEncodingGuess guess = GuessEncoding(bytes.data(), window, int32_t(current_size_), true, true, false);
+        if (guess.Binary) {
+          source_->BinaryData = true;
+          source_->SkippedBinary = core_.FileSelection && !core_.FileSelection->IncludeBinaryFiles;
+        } else if (!guess.KeepPrevious) {
+          encoding = guess.Encoding;
+        }
+      }
+      if (IsHexSearchType(action.SearchType)) {
+        source_->BinaryData = true;
+        source_->SkippedBinary = false;
+      }
+      std::unique_ptr<TKVEditorDataWindowed> data;
+      if (windowed) {
+        data = std::make_unique<TKVEditorDataStreamReader>(stream.release(), true, int32_t(skip),
+                                                           int32_t(current_size_) - int32_t(skip), encoding);
+      } else {
+        stream.reset();
+        if (skip > 0) bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(skip));
+        data = TKVEditorDataBigBuffer::Create(std::move(bytes), encoding);
+      }
+      if (core_.OnFileLoaded) core_.OnFileLoaded(windowed);
+      try {
+        // A binary file is not searched when binary files are left out.
+        if (!source_->SkippedBinary && !(FilterMatcher && FileFilterRejects(*data))) {
+          if (core_.HasTerms)
+            SearchWholeFile(*data);
+          else
+            source_->SetHasResults();
+        }
+      } catch (const EBrontavelOverallException& E) {
+        // The run ends: the file's results are dropped, and the error names
+        // the file when it has no text of its own.
+        const std::u16string path = source_->Path;
+        source_.reset();
+        throw EBrontavelOverallException(E.Message().empty() ? path : E.Message(), E.ErrorType);
+      }
+    }
+  }
+  HandOver();
+  core_.AddWorkerProgress(1, current_size_ - reported_bytes_);
+  core_.PostFileDone();
+}
+
+void TBrontavelThread::SearchWholeFile(TKVEditorDataWindowed& Data) {
+  if (core_.Action.ActionType == TActionType::Find)
+    FindInFile(Data);
+  else
+    RecordMatches(Data);
+}
+
+// Kept whole: the three filter types share the walk over the passes.
+bool TBrontavelThread::FileFilterRejects(TKVEditorDataWindowed& Data) {
+  TBrontavelMatcher& f = *FilterMatcher;
+  const TFilterType type = core_.Action.FilterFile.FilterType;
+  auto reject = [this] {
+    source_->MarkSkipped();
+    return true;
+  };
+  if (Data.Size == 0) return type == TFilterType::None ? false : reject();
+  std::vector<bool> found(size_t(std::max(f.TermCount, 1)), false);
+  int32_t left = f.TermCount;
+  for (int32_t p = 0; p < f.PassCount; ++p) {
+    int32_t from = 0;
+    bool matched = false;
+    while (from < Data.Size && !core_.CheckAbort()) {
+      if (!f.MatchTerm(&Data, &Data, 0, Data.Size, from, p)) break;
+      matched = true;
+      if (type == TFilterType::None) return reject();
+      if (type == TFilterType::Any) return false;
+      // "all"
+      if (f.PassCount > 1) break;
+      if (!found[size_t(f.TermIndex)]) {
+        found[size_t(f.TermIndex)] = true;
+        if (--left == 0) return false;
+      }
+      from = std::max(f.MatchEnd.Offset, f.MatchStart.Offset + 1);
+    }
+    if (!matched && type == TFilterType::All && f.PassCount > 1) return reject();
+    if (matched && type == TFilterType::All && f.PassCount > 1 && p == f.PassCount - 1) return false;
+  }
+  if (type == TFilterType::None) return false;
+  if (type == TFilterType::Any) return reject();
+  return left > 0 ? reject() : false;
+}
+
+// "find": a file is listed when its terms occur (all of them with FindAll),
+// or, with InvertResults, when they do not; the search stops as soon as the
+// answer is known.
+void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
+  TBrontavelMatcher& m = *SearchMatcher;
+  bool found = core_.Action.FindAll;
+  if (found && m.Part.Concurrent && m.TermCount > 1) {
+    // One pass finds any term: the file is decided once every term was seen.
+    std::vector<bool> seen(size_t(m.TermCount), false);
+    int32_t left = m.TermCount, from = 0;
+    while (left > 0 && from < Data.Size && !core_.CheckAbort()) {
+      if (!m.MatchTerm(&Data, &Data, 0, Data.Size, from, 0)) {
+        if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
+        break;
+      }
+      if (!seen[size_t(m.TermIndex)]) {
+        seen[size_t(m.TermIndex)] = true;
+        --left;
+      }
+      from = std::max(m.MatchEnd.Offset, m.MatchStart.Offset + 1);
+    }
+    if ((left == 0) != core_.Action.Section.InvertResults) source_->SetHasResults();
+    return;
+  }
+  const bool all = found;
+  for (int32_t term = 0; term < m.PassCount; ++term) {
+    if (core_.CheckAbort()) return;
+    const bool hit = m.MatchTerm(&Data, &Data, 0, Data.Size, 0, term);
+    if (!hit && m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
+    if (all && !hit) {
+      found = false;
+      break;
+    }
+    if (!all && hit) {
+      found = true;
+      break;
+    }
+  }
+  if (found != core_.Action.Section.InvertResults) source_->SetHasResults();
+}
+
+// The searching types: every non-empty match of every term is recorded (or
+// only counted once the results memory is full); an empty match is skipped
+// and the search goes on one character further.
+void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
+  TBrontavelMatcher& m = *SearchMatcher;
+  const bool hex = IsHexSearchType(m.Part.SearchType);
+  source_->BinaryData = hex;
+  for (int32_t term = 0; term < m.PassCount; ++term) {
+    int32_t from = 0;
+    // Characters before the last match, counted as the matches advance.
+    int32_t lastByte = 0, lastChar = 0;
+    while (from < Data.Size && !core_.CheckAbort()) {
+      if (!m.MatchTerm(&Data, &Data, 0, Data.Size, from, term)) {
+        if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
+        break;
+      }
+      const int32_t start = m.MatchStart.Offset, end = m.MatchEnd.Offset;
+      if (end == start) {
+        PosKVEdit next = Data.PosAt(start);
+        Data.NextChar(next);
+        from = std::max(next.Offset, start + 1);
+        continue;
+      }
+      if (m.PassCount == 1) ReportProgressAt(start);
+      const TBrontavelAction& action = core_.Action;
+      if (action.GroupsMatches()) {
+        // Grouped: into the unique matches, or only counted where nothing
+        // is kept and nothing written.
+        const bool countOnly = RunMode == 2 || ResultsMemoryFull();
+        if (countOnly && (RunMode == 0 || action.TargetType == TTargetType::None)) {
+          ++source_->MatchCount;
+          source_->HasData = true;
+        } else if (hex) {
+          const TBytes b = Data.GetBytes(start, end);
+          source_->AddUniqueMatchBytes(std::string(b.begin(), b.end()), action.CaseSensitive);
+          source_->HasData = true;
+        } else {
+          source_->AddUniqueMatch(Data.GetText(start, end), action.CaseSensitive);
+          source_->HasData = true;
+        }
+      } else if (RunMode == 2 || ResultsMemoryFull()) {
+        ++source_->MatchCount;
+        source_->HasData = true;
+      } else if (hex) {
+        const TBytes b = Data.GetBytes(start, end);
+        source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
+      } else {
+        const int32_t charStart = lastChar + Data.CountChars(lastByte, start);
+        const int32_t charEnd = charStart + Data.CountChars(start, end);
+        lastByte = start;
+        lastChar = charStart;
+        source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
+      }
+      from = end;
+    }
+  }
+  if (source_->MatchCount > 0) {
+    if (core_.Action.GroupsMatches()) source_->BuildUniqueMatches(core_.Action.CaseSensitive, false);
+    source_->SetHasResults();
+  }
+}
+
+}  // namespace vtq

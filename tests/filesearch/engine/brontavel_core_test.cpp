@@ -1,0 +1,440 @@
+// The engine end to end over real folders: the messages of a run without
+// drives, "find" and "search" over whole files against GNU grep, files that
+// cannot be opened, empty files, inverted and all-terms finds, quick mode,
+// and abort.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "filesearch/engine/brontavel_core.h"
+#include "filesearch/model/file_selection.h"
+#include "filesearch/model/fs_tree.h"
+#include "platform/drives.h"
+#include "platform/utf.h"
+#include "platform/user_collation.h"
+#include "regex/file_mask_compiler.h"
+#include "support/external_program.h"
+
+namespace vtq {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Handles each message as it arrives and notes the engine's stage then.
+class TRecorder : public TPostedMessageReceiver {
+ public:
+  explicit TRecorder(const TBrontavelCore* Core) : core_(Core) {}
+  std::vector<std::pair<uint32_t, int>> Log() {
+    std::lock_guard<std::mutex> g(lock_);
+    return log_;
+  }
+
+ protected:
+  void Enqueue(uint32_t Message) override {
+    Handled(Message);
+    std::lock_guard<std::mutex> g(lock_);
+    log_.push_back({Message, core_->Stage.load()});
+  }
+
+ private:
+  const TBrontavelCore* core_;
+  std::mutex lock_;
+  std::vector<std::pair<uint32_t, int>> log_;
+};
+
+class BrontavelCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SetUserCollation("C.UTF-8"));
+    InstallFileMaskRegexCompiler();
+    char templ[] = "/tmp/vtq_engine_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = fs::canonical(templ).string();
+    provider_ = std::make_unique<TMountTableDrives>(std::vector<TMountEntry>{{u"/dev/fake", U16(dir_), "ext4"}});
+    SetDriveProvider(provider_.get());
+    core_.CompileOptions.RegexFlavor = rfPerl522;
+    core_.StatusWindow = &recorder_;
+    core_.FinishedWindow = &recorder_;
+  }
+  void TearDown() override {
+    core_.WaitUntilFinished();
+    core_.Results.reset();
+    Sel.reset();
+    SetDriveProvider(nullptr);
+    SetUserCollation("");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void File(const std::string& Rel, const std::string& Bytes) {
+    fs::create_directories(fs::path(dir_ + "/" + Rel).parent_path());
+    std::ofstream(dir_ + "/" + Rel, std::ios::binary) << Bytes;
+  }
+  // Marks the whole folder and runs the action as the engine's.
+  void Run(int Workers = 2, uint8_t Mode = 0) {
+    Sel = std::make_unique<TBrontavelFileSelection>(true);
+    Sel->IncludeFileItems = true;
+    Sel->MasksPerFolder = true;
+    TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
+    ASSERT_NE(drive, nullptr);
+    drive->Mark = TFSMark::Recurse;
+    drive->UpdateTotals(true, true, false);
+    core_.SetFileSelection(Sel.get());
+    core_.Prepare();
+    core_.Threads = {Workers, Workers > 1, false};
+    core_.NotifyEachFile = true;
+    core_.Execute(Mode);
+    core_.WaitUntilFinished();
+  }
+  void Search(TActionType Type, TSearchType SearchType, const std::u16string& Text, bool CaseSensitive = true) {
+    core_.Action.Clear();
+    core_.Action.ActionType = Type;
+    core_.Action.SearchType = SearchType;
+    core_.Action.SearchText = Text;
+    core_.Action.CaseSensitive = CaseSensitive;
+  }
+  // Files with results, relative to the folder.
+  std::set<std::string> Listed() {
+    std::set<std::string> out;
+    for (TResultsFileSource* f : core_.Results->Files)
+      if (f->Matched) out.insert(Utf16ToUtf8(f->Path).substr(dir_.size() + 1));
+    return out;
+  }
+  std::set<std::string> Grep(const std::string& Options, const std::string& Pattern) {
+    int status = 0;
+    const std::string out = test::RunCapture(
+        "cd '" + dir_ + "' && LC_ALL=C.UTF-8 grep -r " + Options + " -e '" + Pattern + "' . 2>/dev/null", status);
+    std::set<std::string> files;
+    size_t pos = 0;
+    while (pos < out.size()) {
+      size_t end = out.find('\0', pos);
+      if (end == std::string::npos) end = out.size();
+      std::string name = out.substr(pos, end - pos);
+      if (name.rfind("./", 0) == 0) name = name.substr(2);
+      if (!name.empty()) files.insert(name);
+      pos = end + 1;
+    }
+    return files;
+  }
+  TBrontavelResults& R() { return *core_.Results; }
+
+  std::string dir_;
+  std::unique_ptr<TMountTableDrives> provider_;
+  std::unique_ptr<TBrontavelFileSelection> Sel;
+  TBrontavelCore core_;
+  TRecorder recorder_{&core_};
+};
+
+TEST_F(BrontavelCoreTest, NoMarkedDriveFinishesAtOnce) {
+  Search(TActionType::Find, TSearchType::Literal, u"x");
+  Sel = std::make_unique<TBrontavelFileSelection>(true);
+  core_.SetFileSelection(Sel.get());
+  core_.Prepare();
+  core_.Execute(0);
+  EXPECT_FALSE(core_.Running.load());
+  EXPECT_EQ(recorder_.Log(), (std::vector<std::pair<uint32_t, int>>{
+                                 {kMsgSearchStatus, 2}, {kMsgSearchStatus, 3}, {kMsgSearchStatus, 4},
+                                 {kMsgSearchStatus, 5}, {kMsgSearchFinished, 5}}));
+}
+
+TEST_F(BrontavelCoreTest, FindWithoutTermsListsEveryFileUnopened) {
+  File("a.txt", "one");
+  File("sub/b.txt", "two");
+  symlink((dir_ + "/nowhere").c_str(), (dir_ + "/dangling").c_str());
+  Search(TActionType::Find, TSearchType::Literal, u"");
+  Run();
+  EXPECT_EQ(Listed(), (std::set<std::string>{"a.txt", "dangling", "sub/b.txt"}));
+  EXPECT_EQ(R().GetErrorCount(), 0);
+}
+
+TEST_F(BrontavelCoreTest, AFileThatCannotBeOpenedIsListedWithItsError) {
+  File("ok.txt", "needle");
+  symlink((dir_ + "/nowhere").c_str(), (dir_ + "/dangling").c_str());
+  Search(TActionType::Find, TSearchType::Literal, u"needle");
+  Run();
+  EXPECT_EQ(Listed(), std::set<std::string>{"ok.txt"});
+  bool sawError = false;
+  for (TResultsFileSource* f : R().Files)
+    if (Utf16ToUtf8(f->Path).ends_with("dangling")) {
+      EXPECT_EQ(f->ErrorType, bqeFileOpen);
+      EXPECT_FALSE(f->ErrorDetail.empty());
+      sawError = true;
+    }
+  EXPECT_TRUE(sawError);
+  EXPECT_EQ(core_.FilesGrepped.load(), 2);
+}
+
+TEST_F(BrontavelCoreTest, FindDecidesByTermsInvertedAndAll) {
+  File("both.txt", "alpha beta gamma");
+  File("first.txt", "alpha only");
+  File("none.txt", "nothing here");
+  File("empty.txt", "");
+  struct TCase {
+    const char* Name;
+    std::vector<std::u16string> Terms;
+    bool FindAll, Invert;
+    std::set<std::string> Listed;
+  } cases[] = {
+      {"one term", {u"alpha"}, false, false, {"both.txt", "first.txt"}},
+      {"inverted", {u"alpha"}, false, true, {"none.txt", "empty.txt"}},
+      {"all of three", {u"alpha", u"beta", u"gamma"}, true, false, {"both.txt"}},
+      {"any of two", {u"beta", u"only"}, false, false, {"both.txt", "first.txt"}},
+  };
+  for (const TCase& c : cases) {
+    Search(TActionType::Find, TSearchType::LiteralList, u"");
+    core_.Action.SearchTexts = c.Terms;
+    core_.Action.FindAll = c.FindAll;
+    core_.Action.Section.InvertResults = c.Invert;
+    Run();
+    EXPECT_EQ(Listed(), c.Listed) << c.Name;
+  }
+}
+
+TEST_F(BrontavelCoreTest, BinaryFilesAreSkippedUnlessIncluded) {
+  File("bin.dat", std::string("needle\0\x01\x02\0\x80\x81\0\0needle\0", 20));
+  File("text.txt", "needle");
+  for (bool include : {false, true}) {
+    Search(TActionType::Find, TSearchType::Literal, u"needle");
+    Sel = std::make_unique<TBrontavelFileSelection>(true);
+    Sel->IncludeFileItems = true;
+    Sel->IncludeBinaryFiles = include;
+    TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
+    drive->Mark = TFSMark::Recurse;
+    drive->UpdateTotals(true, true, false);
+    core_.SetFileSelection(Sel.get());
+    core_.Prepare();
+    core_.Execute(0);
+    core_.WaitUntilFinished();
+    EXPECT_EQ(Listed(), include ? (std::set<std::string>{"bin.dat", "text.txt"}) : std::set<std::string>{"text.txt"});
+    for (TResultsFileSource* f : R().Files)
+      if (Utf16ToUtf8(f->Path).ends_with("bin.dat")) {
+        EXPECT_TRUE(f->BinaryData);
+        EXPECT_EQ(f->SkippedBinary, !include);
+      }
+  }
+}
+
+TEST_F(BrontavelCoreTest, FileFilterDecidesWhichFilesAreSearched) {
+  File("both.txt", "red blue needle");
+  File("red.txt", "red needle");
+  File("none.txt", "needle");
+  struct TCase {
+    TFilterType Type;
+    std::set<std::string> Listed, Skipped;
+  } cases[] = {
+      {TFilterType::All, {"both.txt"}, {"red.txt", "none.txt"}},
+      {TFilterType::Any, {"both.txt", "red.txt"}, {"none.txt"}},
+      {TFilterType::None, {"none.txt"}, {"both.txt", "red.txt"}},
+  };
+  for (const TCase& c : cases) {
+    Search(TActionType::Find, TSearchType::Literal, u"needle");
+    core_.Action.FilterFile.FilterType = c.Type;
+    core_.Action.FilterFile.SearchType = TSearchType::LiteralList;
+    core_.Action.FilterFile.Concurrent = true;
+    core_.Action.FilterFile.CaseSensitive = true;
+    core_.Action.FilterFile.SearchTexts = {u"red", u"blue"};
+    Run(1);
+    EXPECT_EQ(Listed(), c.Listed) << int(c.Type);
+    std::set<std::string> skipped;
+    for (TResultsFileSource* f : R().Files)
+      if (f->Skipped) skipped.insert(Utf16ToUtf8(f->Path).substr(dir_.size() + 1));
+    EXPECT_EQ(skipped, c.Skipped) << int(c.Type);
+  }
+}
+
+TEST_F(BrontavelCoreTest, GroupedMatchesInQuickModeNeedATargetToBeKept) {
+  File("a.txt", "ab ab cd");
+  for (TTargetType target : {TTargetType::None, TTargetType::Same}) {
+    Search(TActionType::Search, TSearchType::Regex, u"[a-d]{2}");
+    core_.Action.GroupMatches = true;
+    core_.Action.TargetType = target;
+    Run(1, 2);
+    ASSERT_EQ(R().Files.GetCount(), 1);
+    TResultsFileSource* f = R().Files.GetFiles(0);
+    EXPECT_EQ(f->MatchCount, 3);
+    EXPECT_EQ(f->Matches.size(), 0u);
+    EXPECT_EQ(f->UniqueCount, target == TTargetType::None ? 0 : 2);
+  }
+}
+
+TEST_F(BrontavelCoreTest, SearchRecordsMatchesInCharacters) {
+  File("u8.txt", "é needle, needle\n");
+  File("w1252.txt", "\xE9 needle\n");
+  File("u16.txt", std::string("\xFF\xFE" "n\0e\0e\0d\0l\0e\0", 14));
+  Search(TActionType::Search, TSearchType::Literal, u"needle");
+  Run(1);
+  std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> got;
+  for (TResultsFileSource* f : R().Files)
+    for (const auto& m : f->Matches) {
+      got[Utf16ToUtf8(f->Path).substr(dir_.size() + 1)].push_back({m->StartPos, m->EndPos});
+      EXPECT_EQ(m->Text, u"needle");
+    }
+  EXPECT_EQ(got["u8.txt"], (std::vector<std::pair<int32_t, int32_t>>{{2, 8}, {10, 16}}));
+  EXPECT_EQ(got["w1252.txt"], (std::vector<std::pair<int32_t, int32_t>>{{2, 8}}));
+  EXPECT_EQ(got["u16.txt"], (std::vector<std::pair<int32_t, int32_t>>{{0, 6}}));
+  EXPECT_EQ(R().TotalMatchCount, 4);
+}
+
+TEST_F(BrontavelCoreTest, EmptyMatchesAreSkippedAndQuickModeKeepsCounts) {
+  File("a.txt", "xx-x");
+  Search(TActionType::Search, TSearchType::Regex, u"x*");
+  Run(1);
+  ASSERT_EQ(R().Files.GetCount(), 1);
+  EXPECT_EQ(R().Files.GetFiles(0)->MatchCount, 2);
+  Run(1, 2);
+  EXPECT_EQ(R().Files.GetFiles(0)->Matches.size(), 0u);
+  EXPECT_EQ(R().TotalMatchCount, 2);
+}
+
+TEST_F(BrontavelCoreTest, TooComplexRegexEndsTheRunNamingTheFile) {
+  File("bad.txt", std::string(30, 'a'));
+  // The backreference to an empty capture keeps every start alive.
+  Search(TActionType::Search, TSearchType::Regex, u"()(a*)*\\1b");
+  Run(1);
+  ASSERT_EQ(R().GetErrorCount(), 1);
+  EXPECT_EQ(R().GetErrorTypes(0), bqeRegexTooComplexSearch);
+  EXPECT_EQ(Utf16ToUtf8(R().GetErrorDetails(0)), dir_ + "/bad.txt");
+  EXPECT_TRUE(core_.Stopped.load());
+  EXPECT_EQ(R().Files.GetCount(), 0);  // the file's results are dropped
+}
+
+TEST_F(BrontavelCoreTest, ProgressIsReportedPerMebibyteOfMatchesAndAtTheEnd) {
+  // 3 MiB of 64-byte lines with a match at the start of each.
+  std::string text;
+  while (text.size() < 3 * 1048576) text += "match" + std::string(58, '.') + "\n";
+  File("big.txt", text);
+  Search(TActionType::Search, TSearchType::Literal, u"match");
+  std::vector<std::pair<int32_t, int64_t>> reports;
+  std::mutex lock;
+  core_.OnWorkerProgress = [&](int32_t Files, int64_t Bytes) {
+    std::lock_guard<std::mutex> g(lock);
+    reports.push_back({Files, Bytes});
+  };
+  Run(1);
+  core_.OnWorkerProgress = nullptr;
+  ASSERT_EQ(reports.size(), 3u);  // twice within the file, once at its end
+  int64_t sum = 0;
+  for (auto [files, bytes] : reports) sum += bytes;
+  EXPECT_EQ(sum, int64_t(text.size()));
+  EXPECT_EQ(reports[0].first + reports[1].first, 0);
+  EXPECT_EQ(reports[2].first, 1);
+  EXPECT_GT(reports[0].second, 1048576);
+  EXPECT_LE(reports[0].second, 1048576 + 64);
+}
+
+TEST_F(BrontavelCoreTest, ListingActionsReadLargeFilesThroughAWindow) {
+  File("big.txt", std::string(2 * 1048576, '.') + "needle");
+  for (TActionType type : {TActionType::Find, TActionType::Search}) {
+    Search(type, TSearchType::Literal, u"needle");
+    std::vector<bool> windowed;
+    core_.OnFileLoaded = [&](bool W) { windowed.push_back(W); };
+    Run(1);
+    core_.OnFileLoaded = nullptr;
+    EXPECT_EQ(windowed, std::vector<bool>{type == TActionType::Find}) << int(type);
+    EXPECT_EQ(Listed(), std::set<std::string>{"big.txt"}) << int(type);
+  }
+}
+
+TEST_F(BrontavelCoreTest, FullResultsMemoryKeepsOnlyCounts) {
+  std::string text;
+  for (int i = 0; i < 70000; ++i) text += "x ";
+  File("many.txt", text);
+  File("z_later.txt", "x x x");  // after the full one in tree order
+  Search(TActionType::Search, TSearchType::Literal, u"x");
+  Sel = std::make_unique<TBrontavelFileSelection>(true);
+  Sel->IncludeFileItems = true;
+  TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
+  drive->Mark = TFSMark::Recurse;
+  drive->UpdateTotals(true, true, false);
+  core_.SetFileSelection(Sel.get());
+  core_.Prepare();
+  R().ResultsMemoryUsage = 0;  // full at the first measurement
+  core_.Threads = {1, false, false};
+  core_.Execute(0);
+  core_.WaitUntilFinished();
+  ASSERT_EQ(R().Files.GetCount(), 2);
+  for (TResultsFileSource* f : R().Files) {
+    const std::string name = Utf16ToUtf8(f->Path).substr(dir_.size() + 1);
+    EXPECT_TRUE(f->Matched) << name;
+    EXPECT_EQ(f->Matches.size(), 0u) << name;  // details cleared, later ones only counted
+    EXPECT_EQ(f->MatchCount, name == "many.txt" ? 70000 : 3) << name;
+  }
+  EXPECT_EQ(R().TotalMatchCount, 70003);
+}
+
+TEST_F(BrontavelCoreTest, AbortedRunRecordsIt) {
+  for (int i = 0; i < 50; ++i) File("f" + std::to_string(i) + ".txt", "needle");
+  Search(TActionType::Find, TSearchType::Literal, u"needle");
+  Sel = std::make_unique<TBrontavelFileSelection>(true);
+  Sel->IncludeFileItems = true;
+  TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
+  drive->Mark = TFSMark::Recurse;
+  drive->UpdateTotals(true, true, false);
+  core_.SetFileSelection(Sel.get());
+  core_.Prepare();
+  core_.Abort();  // before the run: nothing is searched
+  core_.Aborted = true;
+  core_.Execute(0);
+  core_.WaitUntilFinished();
+  ASSERT_GE(R().GetErrorCount(), 1);
+  EXPECT_EQ(R().GetErrorTypes(R().GetErrorCount() - 1), bqeAbortedByUser);
+  EXPECT_EQ(R().Files.GetCount(), 0);
+}
+
+// A generated tree of UTF-8 and Windows-1252 text with LF lines and some
+// binary files holding none of the patterns: the files "find" lists, and the
+// files with results of "search", equal grep -rlZ.
+TEST_F(BrontavelCoreTest, FilesFoundEqualGnuGrep) {
+  if (!test::HasProgram("grep")) GTEST_SKIP() << "no grep";
+  std::mt19937 rng(96);
+  const char* words[] = {"alpha", "Beta", "gamma", "delta", "Needle", "needle", "haystack", "zeta", "x9", "fin"};
+  for (int i = 0; i < 120; ++i) {
+    std::string text;
+    const int lines = 1 + int(rng() % 6);
+    for (int l = 0; l < lines; ++l) {
+      const int n = 1 + int(rng() % 5);
+      for (int w = 0; w < n; ++w) text += std::string(words[rng() % 10]) + (w + 1 < n ? " " : "");
+      if (rng() % 4 == 0) text += i % 2 ? " caf\xC3\xA9" : " caf\xE9";
+      text += "\n";
+    }
+    File("d" + std::to_string(i % 7) + "/t" + std::to_string(i) + ".txt", text);
+  }
+  for (int i = 0; i < 6; ++i) {
+    std::string bin;
+    for (int k = 0; k < 300; ++k) bin.push_back(char(k % 7 == 0 ? 0 : 0x80 + rng() % 0x7F));
+    File("bin/b" + std::to_string(i) + ".dat", bin);
+  }
+  struct TCase {
+    std::u16string Term;
+    TSearchType Type;
+    bool CaseSensitive;
+    std::string GrepOptions, GrepPattern;
+  } cases[] = {
+      {u"needle", TSearchType::Literal, true, "-F", "needle"},
+      {u"needle", TSearchType::Literal, false, "-F -i", "needle"},
+      {u"gamma delta", TSearchType::Literal, true, "-F", "gamma delta"},
+      {u"[A-Z][a-z]+", TSearchType::Regex, true, "-E", "[A-Z][a-z]+"},
+      {u"x[0-9]", TSearchType::Regex, true, "-E", "x[0-9]"},
+      {u"nothing-matches", TSearchType::Literal, true, "-F", "nothing-matches"},
+  };
+  for (const TCase& c : cases) {
+    const std::set<std::string> expected = Grep("-lZ " + c.GrepOptions, c.GrepPattern);
+    for (TActionType type : {TActionType::Find, TActionType::Search}) {
+      Search(type, c.Type, c.Term, c.CaseSensitive);
+      Run(3);
+      EXPECT_EQ(Listed(), expected) << Utf16ToUtf8(c.Term) << " " << int(type);
+      EXPECT_EQ(R().GetErrorCount(), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vtq

@@ -1,0 +1,206 @@
+// Searching with a compiled matcher: plain-literal regexes, byte and text
+// searches by the file's encoding, whole words and whole sections, abort, and
+// clones used on two threads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "buffer/contiguous_store.h"
+#include "filesearch/engine/brontavel_matcher.h"
+#include "platform/utf.h"
+#include "text/encoding_id.h"
+
+namespace vtq {
+namespace {
+
+TMatcherCompileOptions Perl() {
+  TMatcherCompileOptions o;
+  o.RegexFlavor = rfPerl522;
+  o.ReplaceFlavor = rrfJava4;
+  return o;
+}
+
+std::unique_ptr<TBrontavelMatcher> Compiled(TSearchType Type, const std::u16string& Text, bool CaseSensitive = true,
+                                            bool WholeWords = false) {
+  TBrontavelActionPartStorage p;
+  p.SearchType = Type;
+  p.SearchText = Text;
+  p.CaseSensitive = CaseSensitive;
+  p.WholeWords = WholeWords;
+  auto m = std::make_unique<TBrontavelMatcher>(bmkSearch, p);
+  m->Compile(Perl());
+  return m;
+}
+
+std::unique_ptr<TKVEditorDataBigBuffer> Data(const std::u16string& Text, EncodingId Encoding) {
+  if (Encoding == encUtf16le) return TKVEditorDataBigBuffer::CreateFromString(Text);
+  std::string bytes = Encoding == encUtf8 ? Utf16ToUtf8(Text) : std::string();
+  if (Encoding != encUtf8)
+    for (char16_t c : Text) bytes.push_back(char(c));  // Latin-1 range in Windows-1252
+  return TKVEditorDataBigBuffer::Create(TBytes(bytes.begin(), bytes.end()), Encoding);
+}
+
+// The first match of term 0 in the whole data as (start, end) in characters
+// of the text; (-1, -1) when none.
+std::pair<int32_t, int32_t> First(TBrontavelMatcher& M, TKVEditorDataBigBuffer& D) {
+  if (!M.MatchTerm(&D, &D, 0, D.Size, 0, 0)) return {-1, -1};
+  const int32_t unit = D.Encoding == encUtf16le ? 2 : 1;
+  return {M.MatchStart.Offset / unit, M.MatchEnd.Offset / unit};
+}
+
+TEST(MatcherMatch, PlainLiteralRegexesAreSearchedAsLiterals) {
+  struct TCase {
+    std::u16string Regex;
+    bool CaseSensitive;
+    bool Literal;
+    std::u16string Text;
+    bool PartCaseSensitive;
+  } cases[] = {
+      {u"abc", true, true, u"abc", true},
+      {u"a{3}", true, true, u"aaa", true},
+      {u"(?i)AbC", true, true, u"abc", false},
+      {u"ab+", true, false, u"", true},
+      {u"a|b", true, false, u"", true},
+      {u"(a)b", true, true, u"ab", true},  // an unused group does not stop it
+  };
+  for (const TCase& c : cases) {
+    auto m = Compiled(TSearchType::Regex, c.Regex, c.CaseSensitive);
+    EXPECT_EQ(m->Part.SearchType == TSearchType::Literal, c.Literal) << Utf16ToUtf8(c.Regex);
+    if (!c.Literal) continue;
+    EXPECT_EQ(m->Texts, std::vector<std::u16string>{c.Text});
+    EXPECT_EQ(m->Part.CaseSensitive, c.PartCaseSensitive);
+  }
+  auto folded = Compiled(TSearchType::Regex, u"(?i)AbC");
+  auto data = Data(u"xx ABC", encUtf8);
+  EXPECT_EQ(First(*folded, *data), std::make_pair(3, 6));
+}
+
+TEST(MatcherMatch, AsciiTermsSearchBytesWhereTheEncodingAllows) {
+  struct TCase {
+    std::u16string Term;
+    EncodingId Encoding;
+    bool Bytes;
+    int32_t End;  // in the data's units: é takes two bytes in UTF-8
+  } cases[] = {
+      {u"abc", encWin1252, true, 6}, {u"abc", encUtf8, true, 6},  {u"abc", encUtf16le, false, 6},
+      {u"abé", encWin1252, false, 6}, {u"abé", encUtf8, false, 7}, {u"abc", encWin932, false, 0},
+  };
+  for (const TCase& c : cases) {
+    auto m = Compiled(TSearchType::Literal, c.Term);
+    auto data = Data(u"zz " + c.Term + u" zz", c.Encoding);
+    EXPECT_EQ(m->SearchesBytes(data.get()), c.Bytes) << Utf16ToUtf8(c.Term) << " " << int(c.Encoding);
+    if (c.Encoding == encWin932) continue;
+    EXPECT_EQ(First(*m, *data), std::make_pair(3, c.End)) << Utf16ToUtf8(c.Term) << " " << int(c.Encoding);
+  }
+  // Without case, both ways.
+  auto m = Compiled(TSearchType::Literal, u"AbC", false);
+  for (EncodingId e : {encWin1252, encUtf16le}) {
+    auto data = Data(u"..abc", e);
+    EXPECT_EQ(First(*m, *data), std::make_pair(2, 5)) << int(e);
+  }
+}
+
+TEST(MatcherMatch, WholeWords) {
+  struct TCase {
+    std::u16string Text;
+    int32_t Start;  // -1: none
+  } cases[] = {
+      {u"foo, x", 0},   {u"x foo y", 2},  {u"xfoo foo", 5}, {u"foobar", -1},
+      {u"barfoo", -1},  {u"foo_x", -1},   {u"foo", 0},      {u"éfoo foo", 5},
+  };
+  for (EncodingId e : {encUtf16le, encWin1252}) {
+    auto m = Compiled(TSearchType::Literal, u"foo", true, true);
+    for (const TCase& c : cases) {
+      auto data = Data(c.Text, e);
+      EXPECT_EQ(First(*m, *data).first, c.Start) << Utf16ToUtf8(c.Text) << " " << int(e);
+    }
+    // A range that starts inside a word takes its start as a word start.
+    auto data = Data(u"xfoo", e);
+    const int32_t unit = e == encUtf16le ? 2 : 1;
+    EXPECT_TRUE(m->MatchTerm(data.get(), data.get(), 0, data->Size, unit, 0)) << int(e);
+  }
+}
+
+TEST(MatcherMatch, WholeSectionsNeedTheWholeRange) {
+  TBrontavelActionPartStorage p;
+  p.SearchType = TSearchType::Literal;
+  p.SearchText = u"abc";
+  p.CaseSensitive = true;
+  TBrontavelMatcher m(bmkSearch, p);
+  m.WholeSections = true;
+  m.Compile(Perl());
+  auto data = Data(u"abc abcd", encUtf16le);
+  EXPECT_TRUE(m.MatchTerm(data.get(), data.get(), 0, 6, 0, 0));
+  EXPECT_FALSE(m.MatchTerm(data.get(), data.get(), 0, 16, 8, 0));
+  EXPECT_FALSE(m.MatchTerm(data.get(), data.get(), 0, 8, 0, 0));
+}
+
+TEST(MatcherMatch, ConcurrentListsAndRegexes) {
+  TBrontavelActionPartStorage p;
+  p.SearchType = TSearchType::LiteralList;
+  p.SearchTexts = {u"two", u"one"};
+  p.Concurrent = true;
+  p.CaseSensitive = true;
+  TBrontavelMatcher m(bmkSearch, p);
+  m.Compile(Perl());
+  auto data = Data(u"a one two", encWin1252);
+  ASSERT_TRUE(m.MatchTerm(data.get(), data.get(), 0, data->Size, 0, 0));
+  EXPECT_EQ(m.TermIndex, 1);
+  EXPECT_EQ(m.MatchStart.Offset, 2);
+
+  auto r = Compiled(TSearchType::Regex, u"[0-9]+");
+  auto digits = Data(u"ab 123 4", encUtf16le);
+  ASSERT_TRUE(r->MatchTerm(digits.get(), digits.get(), 0, digits->Size, 0, 0));
+  EXPECT_EQ(r->MatchStart.Offset, 6);
+  EXPECT_EQ(r->MatchEnd.Offset, 12);
+  EXPECT_EQ(r->ReplaceRegex, r->CurrentRegex);
+  EXPECT_FALSE(r->MatchTerm(digits.get(), digits.get(), 0, 14, 12, 0));
+}
+
+TEST(MatcherMatch, AbortStopsEveryLaterSearch) {
+  for (TSearchType type : {TSearchType::Literal, TSearchType::Regex}) {
+    auto m = Compiled(type, type == TSearchType::Regex ? u"b+c" : u"bc");
+    auto data = Data(u"abc", encUtf8);
+    EXPECT_TRUE(m->MatchTerm(data.get(), data.get(), 0, data->Size, 0, 0));
+    m->Abort();
+    EXPECT_FALSE(m->MatchTerm(data.get(), data.get(), 0, data->Size, 0, 0));
+    EXPECT_EQ(m->Status.load(), 1);
+  }
+}
+
+TEST(MatcherMatch, ClonesOnTwoThreadsKeepTheirOwnMatches) {
+  TBrontavelActionPartStorage p;
+  p.SearchType = TSearchType::Regex;
+  p.SearchText = u"(x+)y";
+  p.ReplacementText = u"$1";
+  p.CaseSensitive = true;
+  p.SetUseReplace(true);
+  p.SetCommonReplace(true);
+  TBrontavelMatcher source(bmkSearch, p);
+  source.Compile(Perl());
+  ASSERT_TRUE(source.CommonReplaceRegex);
+  auto a = source.Clone();
+  auto b = source.Clone();
+  ASSERT_TRUE(a->CommonReplaceRegex && b->CommonReplaceRegex);
+  EXPECT_NE(a->CommonReplaceRegex->Matcher.get(), source.CommonReplaceRegex->Matcher.get());
+  EXPECT_NE(a->Regexes[0]->Matcher.get(), b->Regexes[0]->Matcher.get());
+  auto da = Data(std::u16string(2000, u'.') + u"xxy", encUtf16le);
+  auto db = Data(u"xy" + std::u16string(3000, u'.'), encUtf16le);
+  std::vector<int32_t> startsA, startsB;
+  auto run = [](TBrontavelMatcher& m, TKVEditorDataBigBuffer& d, std::vector<int32_t>& starts) {
+    for (int i = 0; i < 200; ++i) {
+      if (m.MatchTerm(&d, &d, 0, d.Size, 0, 0)) starts.push_back(m.MatchStart.Offset);
+    }
+  };
+  std::thread ta(run, std::ref(*a), std::ref(*da), std::ref(startsA));
+  std::thread tb(run, std::ref(*b), std::ref(*db), std::ref(startsB));
+  ta.join();
+  tb.join();
+  EXPECT_EQ(startsA, std::vector<int32_t>(200, 4000));
+  EXPECT_EQ(startsB, std::vector<int32_t>(200, 0));
+}
+
+}  // namespace
+}  // namespace vtq
