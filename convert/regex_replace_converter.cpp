@@ -103,9 +103,14 @@ void TRegexReplaceConverter::CopyToken(const TRegexTreeToken* Token) {
   Generator.WriteText(SourceRange(Token->StartPos, Token->EndPos));
 }
 
-char16_t TRegexReplaceConverter::DigitAfter(int32_t Pos) const {
-  const std::u16string s = SourceRange(Pos, Pos + 2);
-  return !s.empty() && IsDigit(s[0]) ? s[0] : 0;
+char16_t TRegexReplaceConverter::DigitAfter(const TRegexTreeToken* Token) const {
+  // The next token's character counts too: an escaped digit is written as
+  // a literal one.
+  // A backslash that only makes the next character literal writes nothing.
+  while (Token->Next && Token->Next->TokenType == rttToken && Token->Next->Aspect == TRegexAspect{9, 9})
+    Token = Token->Next.get();
+  char16_t c = 0;
+  return NextChar(Token, c) && IsDigit(c) ? c : 0;
 }
 
 bool TRegexReplaceConverter::NextChar(const TRegexTreeToken* Token, char16_t& Ch) const {
@@ -294,8 +299,8 @@ void TRegexReplaceConverter::ConvertToken(TRegexTreeToken* Token) {
     }
     case 48: case 49: case 50: case 51: {
       const bool token = Token->TokenType == rttToken;
-      WriteHighestGroup((a == 48 || a == 50) && token, (a == 49 || a == 51) && token, a == 48 || a == 49,
-                        Token->EndPos, m);
+      WriteHighestGroup((a == 48 || a == 50) && token, (a == 49 || a == 51) && token, a == 48 || a == 49, Token,
+                        m);
       return;
     }
     case 55: case 56: WriteSubjectBefore(a == 55); return;
@@ -388,7 +393,7 @@ void TRegexReplaceConverter::ConvertWholeMatch(const TRegexTreeToken* Token) {
   const int a = Token->Aspect.Index;
   const bool pb = IsBackslashForm(a);
   const uint8_t m = Token->CaseConversion;
-  const char16_t digit = DigitAfter(Token->EndPos);
+  const char16_t digit = DigitAfter(Token);
   if (m != 0 && T(33)) {
     WriteNumberedReference(0, digit, pb, m);
   } else if (T(a)) {
@@ -410,7 +415,7 @@ void TRegexReplaceConverter::ConvertGroupReference(const TRegexTreeToken* Token)
   const int a = Token->Aspect.Index;
   const bool pb = IsBackslashForm(a);
   const uint8_t m = Token->CaseConversion;
-  const char16_t digit = DigitAfter(Token->EndPos);
+  const char16_t digit = DigitAfter(Token);
   const bool named = !Token->GroupName.empty();
   TRegexConverterGroup* g = nullptr;
   if (named) {
@@ -447,10 +452,16 @@ void TRegexReplaceConverter::ConvertGroupReference(const TRegexTreeToken* Token)
   } else {
     WriteNumberedReference(g->Number, digit, pb, m);
   }
-  if (!T(54) && S(54)) {
-    const TRegexTreeToken* first = g->FirstToken();
-    if (first && first->MayNotParticipate()) Differences.Add(FormatMessage(msg::kReplaceOptionalGroupFails, TargetName));
-  }
+  CheckOptionalGroup(g);
+}
+
+void TRegexReplaceConverter::CheckOptionalGroup(const TRegexConverterGroup* G) {
+  if (S(54) == T(54)) return;
+  const TRegexTreeToken* first = G->FirstToken();
+  if (!first || !first->MayNotParticipate()) return;
+  // The side without aspect 54 fails the replacement; a source that fails
+  // where the target inserts nothing differs as much as the reverse.
+  Differences.Add(FormatMessage(msg::kReplaceOptionalGroupFails, T(54) ? SourceName : TargetName));
 }
 
 void TRegexReplaceConverter::AddCasePair(int32_t N, bool SourceFirstLetter, const std::u16string& TargetToken) {
@@ -540,8 +551,20 @@ void TRegexReplaceConverter::WriteNumberedReference(int32_t N, char16_t Digit, b
 }
 
 void TRegexReplaceConverter::WriteHighestGroup(bool Participated, bool RegexHighest, bool PreferBackslash,
-                                               int32_t Position, uint8_t Mode) {
-  const char16_t digit = DigitAfter(Position);
+                                               const TRegexTreeToken* Token, uint8_t Mode) {
+  const char16_t digit = DigitAfter(Token);
+  // The group that stands for the source regex's highest group: groups the
+  // regex conversion added count in the target regex but hold no source
+  // group.
+  TRegexConverterGroup* highest = nullptr;
+  int32_t highestSource = 0;
+  for (const auto& g : Groups->Items)
+    for (const TRegexConverterGroup::TSource& src : g->Sources)
+      if (src.Token && src.Token->GroupNumber > highestSource) {
+        highestSource = src.Token->GroupNumber;
+        highest = g.get();
+      }
+  const int32_t number = highest ? highest->Number : 0;
   auto regexHighestForm = [&]() {
     if (T(49) && (PreferBackslash || !T(51))) {
       Generator.WriteText(u"\\+");
@@ -554,13 +577,18 @@ void TRegexReplaceConverter::WriteHighestGroup(bool Participated, bool RegexHigh
     return false;
   };
   auto numbered = [&]() {
-    if (Groups->Count > 0)
-      WriteNumberedReference(Groups->Count, digit, PreferBackslash, 0);
+    if (highest) {
+      WriteNumberedReference(number, digit, PreferBackslash, 0);
+      CheckOptionalGroup(highest);
+    }
     else
       Errors.Add(msg::kReplaceNoHighestGroup);
   };
   if (Mode != 0 && T(33)) {
-    WriteNumberedReference(Groups->Count, digit, PreferBackslash, Mode);
+    if (highest)
+      WriteNumberedReference(number, digit, PreferBackslash, Mode);
+    else
+      Errors.Add(msg::kReplaceNoHighestGroup);
   } else if (Participated) {
     if (T(48) && (PreferBackslash || !T(50))) {
       Generator.WriteText(u"\\+");

@@ -75,8 +75,13 @@ class TRegexReplaceConverter {
   void ConvertGroupReference(const TRegexTreeToken* Token);
   // Digit: the literal digit written right after the reference, 0 when none.
   void WriteNumberedReference(int32_t N, char16_t Digit, bool PreferBackslash, uint8_t Mode);
-  void WriteHighestGroup(bool Participated, bool RegexHighest, bool PreferBackslash, int32_t Position,
+  // The highest group: the one that took part in the match, or the
+  // regex's highest; Token: the source token.
+  void WriteHighestGroup(bool Participated, bool RegexHighest, bool PreferBackslash, const TRegexTreeToken* Token,
                          uint8_t Mode);
+  // Reports a reference to a group that may not take part, for flavors of
+  // which one fails the replacement there.
+  void CheckOptionalGroup(const TRegexConverterGroup* G);
   void WriteSubject(bool PreferBackslash);
   void WriteSubjectBefore(bool PreferBackslash);
   void WriteSubjectAfter(bool PreferBackslash);
@@ -98,8 +103,8 @@ class TRegexReplaceConverter {
   bool TAny(std::initializer_list<int> Indices) const;
   std::u16string SourceRange(int32_t From, int32_t To) const;
   void CopyToken(const TRegexTreeToken* Token);
-  // The digit written at a byte offset of ParseText; 0 when none.
-  char16_t DigitAfter(int32_t Pos) const;
+  // The digit written right after the token; 0 when none.
+  char16_t DigitAfter(const TRegexTreeToken* Token) const;
   // The character after the token: the text at its end when literal text
   // follows, else the next token's character.
   bool NextChar(const TRegexTreeToken* Token, char16_t& Ch) const;
