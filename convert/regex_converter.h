@@ -411,6 +411,9 @@ class TRegexConverter {
   // limit's kind.
   static std::u16string SplitTrailingAddsText(int32_t Limit);
   static std::u16string SplitTrailingLacksText(int32_t Limit);
+  // Whether the token may not take part in a match, counting an alternation
+  // of the whole regex, which no token of the tree records as an ancestor.
+  static bool MayNotTakePart(const TRegexTreeToken* Token);
   std::u16string SplitNameOf(TRegexSplitFlavor Flavor) const {
     return Flavor == SourceSplitFlavor ? SourceSplitName : TargetSplitName;
   }

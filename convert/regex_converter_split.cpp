@@ -33,6 +33,18 @@ uint64_t SupportedLimitBits(int Family, uint64_t Flags) { return DropUnusedLimit
 
 }  // namespace
 
+bool TRegexConverter::MayNotTakePart(const TRegexTreeToken* Token) {
+  if (!Token) return false;
+  if (Token->MayNotParticipate()) return true;
+  const TRegexTreeToken* top = Token;
+  while (top->Parent) top = top->Parent;
+  for (const TRegexTreeToken* t = top->Prev; t; t = t->Prev)
+    if (t->IsAlternationOperator()) return true;
+  for (const TRegexTreeToken* t = top->Next.get(); t; t = t->Next.get())
+    if (t->IsAlternationOperator()) return true;
+  return false;
+}
+
 std::u16string TRegexConverter::SplitTrailingAddsText(int32_t Limit) {
   switch (LimitKind(Limit)) {
     case 0: return msg::kSplitAddsEndNoLimit;
@@ -331,17 +343,17 @@ void TRegexConverter::ConvertSplitOptions(int32_t& Limit, bool& Capture, bool& E
           if (contentCanBeEmpty(last))
             CompareSplitLimitFlag(L, E, 32, msg::kSplitEmptyGroupsIntro, msg::kSplitEmptyLastGroupIntro);
         }
-        if (Tree.HasCaptureNonParticipating()) {
+        if (Tree.HasCaptureNonParticipating() || (Tree.TopAlternation && Tree.HasGroups())) {
           if (SB(36) != TB(36)) {
             Differences.Add(std::u16string(msg::kSplitUnsetGroupsIntro) + u"  " + msg::kSplitUnsetGroupsSecondIntro +
                             u"  " + SplitNonParticipatingText(SourceSplitFlavor) + u"  " +
                             SplitNonParticipatingText(TargetSplitFlavor));
           } else if (!CompareSplitFlag(38, msg::kSplitUnsetGroupsIntro, msg::kSplitUnsetGroupsSecondIntro,
                                        msg::kSplitAddsUnsetGroups, msg::kSplitNoUnsetGroups)) {
-            if (first && first->MayNotParticipate())
+            if (MayNotTakePart(first))
               CompareSplitFlag(37, msg::kSplitUnsetGroupsIntro, msg::kSplitUnsetFirstGroupIntro,
                                msg::kSplitAddsStart, msg::kSplitNoStart);
-            if (last && last->MayNotParticipate())
+            if (MayNotTakePart(last))
               CompareSplitLimitFlag(L, E, 39, msg::kSplitUnsetGroupsIntro, msg::kSplitUnsetLastGroupIntro);
           }
         }

@@ -457,8 +457,7 @@ void TRegexReplaceConverter::ConvertGroupReference(const TRegexTreeToken* Token)
 
 void TRegexReplaceConverter::CheckOptionalGroup(const TRegexConverterGroup* G) {
   if (S(54) == T(54)) return;
-  const TRegexTreeToken* first = G->FirstToken();
-  if (!first || !first->MayNotParticipate()) return;
+  if (!TRegexConverter::MayNotTakePart(G->FirstToken())) return;
   // The side without aspect 54 fails the replacement; a source that fails
   // where the target inserts nothing differs as much as the reverse.
   Differences.Add(FormatMessage(msg::kReplaceOptionalGroupFails, T(54) ? SourceName : TargetName));

@@ -362,7 +362,7 @@ bool TRegexTree::HasCaptureNonParticipating() const {
   // One walk that carries down whether an ancestor has alternation or is
   // optional, so that deep nesting costs no more than the tokens.
   std::vector<std::pair<const TRegexTreeToken*, bool>> lists;
-  if (Root) lists.emplace_back(Root.get(), TopAlternation);
+  if (Root) lists.emplace_back(Root.get(), false);
   while (!lists.empty()) {
     auto [t, inherited] = lists.back();
     lists.pop_back();

@@ -350,17 +350,8 @@ bool TRegexTreeToken::EndsAlternative() const {
 
 bool TRegexTreeToken::MayNotParticipate() const {
   if (IsOptional()) return true;
-  const TRegexTreeToken* top = this;
-  for (const TRegexTreeToken* p = Parent; p; p = p->Parent) {
+  for (const TRegexTreeToken* p = Parent; p; p = p->Parent)
     if (p->HasAlternation || p->IsOptional()) return true;
-    top = p;
-  }
-  // An alternation of the whole regex: the top level has no token that
-  // records it, so look for its operator among the top-level tokens.
-  for (const TRegexTreeToken* t = top->Prev; t; t = t->Prev)
-    if (t->IsAlternationOperator()) return true;
-  for (const TRegexTreeToken* t = top->Next.get(); t; t = t->Next.get())
-    if (t->IsAlternationOperator()) return true;
   return false;
 }
 
