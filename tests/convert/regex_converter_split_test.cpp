@@ -2,6 +2,7 @@
 // the empty-string and captured-text settings, and the messages for what
 // the two split flavors cannot do alike. Rules that no pair of real split
 // flavors reaches run on flag sets of their own.
+#include <algorithm>
 #include <climits>
 #include <initializer_list>
 

@@ -1,10 +1,12 @@
 // Converted replace and split actions against the real engines of this
 // machine: python3 (re.sub, re.split), perl (s///g, split), node (replace,
-// split), java (replaceAll, split), ruby (gsub, split) and php
-// (preg_replace, preg_split). Every action runs in its source language as
+// split), java (replaceAll, split), ruby (gsub, split), php (preg_replace,
+// preg_split) and PCRE2 (pcre2_substitute, replace actions only). Every action runs in its source language as
 // written; whenever the conversion into another language reports nothing,
 // the converted action must give the same text (the same list) there.
 // Skipped where an interpreter is missing.
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -190,11 +192,50 @@ const Language kLanguages[] = {
     {"java", 13, rrfJava7, 6, "java", kJava, "Run.java"},
     {"ruby", 98, rrfRuby19, 13, "ruby", kRuby, "run.rb"},
     {"php", 72, rrfPHPpreg4303, 15, "php", kPhp, "run.php"},
+    {"pcre2", 42, rrfPCRE1010, -1, nullptr, nullptr, nullptr},
 };
+
+std::string Unhex(const std::string& H) {
+  std::string r;
+  for (size_t i = 0; i + 1 < H.size(); i += 2) r += char(std::stoi(H.substr(i, 2), nullptr, 16));
+  return r;
+}
+
+// pcre2_substitute over every match; "E" when it fails.
+std::string Pcre2Replace(const std::string& Regex, const std::string& Replacement, const std::string& Subject) {
+  const std::u16string r = Utf8ToUtf16(Regex), t = Utf8ToUtf16(Replacement), s = Utf8ToUtf16(Subject);
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(r.data()), r.size(), 0, &error, &offset, nullptr);
+  if (!code) return "E";
+  std::u16string out(s.size() * 8 + t.size() * 8 + 64, u'\0');
+  PCRE2_SIZE length = out.size();
+  const int rc = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, PCRE2_SUBSTITUTE_GLOBAL,
+                                  nullptr, nullptr, reinterpret_cast<PCRE2_SPTR>(t.data()), t.size(),
+                                  reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
+  pcre2_code_free(code);
+  if (rc < 0) return "E";
+  out.resize(length);
+  return Hex(Utf16ToUtf8(out));
+}
 
 // Runs a language's script over its input lines; one output line each.
 std::vector<std::string> RunLanguage(const Language& L, const std::vector<std::string>& Lines) {
   if (Lines.empty()) return {};
+  if (!L.Program) {
+    std::vector<std::string> out;
+    for (const std::string& line : Lines) {
+      std::vector<std::string> f;
+      for (size_t from = 0;;) {
+        const size_t tab = line.find('\t', from);
+        f.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+      }
+      out.push_back(f.size() == 4 && f[0] == "R" ? Pcre2Replace(Unhex(f[1]), Unhex(f[2]), Unhex(f[3])) : "E");
+    }
+    return out;
+  }
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("vtq_convert_replace_engines_" + std::to_string(getpid()) + "_" + L.Name);
   std::filesystem::create_directories(dir);
@@ -315,7 +356,7 @@ const char* RuleNotModelled(const Case& C) {
 
 TEST(ConverterRealEngines, ReplaceAndSplitActionsAgreeWithTheEngines) {
   for (const Language& l : kLanguages)
-    if (!HasProgram(l.Program)) GTEST_SKIP() << l.Program << " is missing";
+    if (l.Program && !HasProgram(l.Program)) GTEST_SKIP() << l.Program << " is missing";
 
   std::mt19937 random(82);
   std::vector<std::pair<std::string, std::string>> replaceActions;
@@ -360,6 +401,7 @@ TEST(ConverterRealEngines, ReplaceAndSplitActionsAgreeWithTheEngines) {
                                " on \"" + subject + "\"",
                            pair + regex + " / " + replacement, true, regex, replacement, converted});
       }
+      if (from.Split < 0 || to.Split < 0) continue;
       c.SetSourceSplitFlavor(TRegexSplitFlavor(from.Split));
       c.SetTargetSplitFlavor(TRegexSplitFlavor(to.Split));
       for (const std::string& regex : splitRegexes)
@@ -408,17 +450,19 @@ TEST(ConverterRealEngines, ReplaceAndSplitActionsAgreeWithTheEngines) {
   }
 
   std::set<std::string> failures;
-  size_t compared = 0;
+  size_t compared = 0, comparedPcre2 = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::string& want = output[cases[i].Source][at[i].first];
     const std::string& got = output[cases[i].Target][at[i].second];
     if (want == "E") continue;  // the source language refuses the action itself
     if (RuleNotModelled(cases[i])) continue;
     ++compared;
+    if (!kLanguages[cases[i].Source].Program || !kLanguages[cases[i].Target].Program) ++comparedPcre2;
     if (want != got && !kExpectedDisagreements.count(cases[i].Key))
       failures.insert(cases[i].Shown + ": " + Readable(want) + " vs " + Readable(got));
   }
   EXPECT_GT(compared, 3000u);
+  EXPECT_GT(comparedPcre2, 300u);
   for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
