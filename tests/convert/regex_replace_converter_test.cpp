@@ -4,6 +4,8 @@
 // the comparisons of zero-length and subject behaviour.
 #include "convert/regex_replace_converter.h"
 
+#include <algorithm>
+
 #include "convert/converter_messages.h"
 #include "regex/messages.h"
 #include "tests/convert/converter_test_util.h"
@@ -49,6 +51,8 @@ class ReplaceConverterTest : public ConverterFixture {
 };
 
 using Strings = std::vector<std::string>;
+
+bool Contains(const Strings& L, const std::string& S) { return std::find(L.begin(), L.end(), S) != L.end(); }
 
 TEST_F(ReplaceConverterTest, ReferencesKeepOrChangeTheirForm) {
   const struct {
@@ -183,6 +187,28 @@ TEST_F(ReplaceConverterTest, BehaviourComparisons) {
   EXPECT_EQ(RDifferences()[0], Msg(msg::kReplaceZeroLengthInserted, R.SourceName) + "  " +
                                    RTgt(msg::kReplaceZeroLengthError));
   Replace(rrfPerl522, rrfXPath, "a+", "x");
+  EXPECT_TRUE(R.Differences.Empty());
+  // Where the replacement flavors agree, the regex flavors' own zero-length
+  // rules are compared, into the regex converter's list.
+  ASSERT_EQ(ReplaceFlavorHas(rrfPerl522, 4), ReplaceFlavorHas(rrfJava7, 4));
+  ASSERT_EQ(ReplaceFlavorHas(rrfPerl522, 6), ReplaceFlavorHas(rrfJava7, 6));
+  ASSERT_NE(Has(20, 1, 19), Has(13, 1, 19));
+  Replace(rrfPerl522, rrfJava7, "a*", "x", 20, 13);
+  EXPECT_TRUE(R.Differences.Empty());
+  EXPECT_TRUE(Contains(Differences(), Pair(msg::kZeroSamePosition, msg::kZeroAdvanceOne)) ||
+              Contains(Differences(), Pair(msg::kZeroSkipBacktrack, msg::kZeroSkipAdvance)) ||
+              Contains(Differences(), Pair(msg::kZeroSkipAdvance, msg::kZeroSkipBacktrack)))
+      << ::testing::PrintToString(Differences());
+  // A regex that looks before the match attempt, between a flavor that
+  // replaces in the subject as it goes and one that builds a new string.
+  ASSERT_TRUE(ReplaceFlavorHas(rrfDelphiXE, 3));
+  ASSERT_FALSE(ReplaceFlavorHas(rrfPerl522, 3));
+  Replace(rrfDelphiXE, rrfPerl522, "(?<=a)b", "x");
+  EXPECT_TRUE(Contains(RDifferences(), Utf16ToUtf8(msg::kReplaceLooksBackIntro) + "  " +
+                                           Msg(msg::kReplaceModifiesSubject, R.SourceName) + "  " +
+                                           RTgt(msg::kReplaceNewResultString)))
+      << ::testing::PrintToString(RDifferences());
+  Replace(rrfDelphiXE, rrfPerl522, "ab", "x");
   EXPECT_TRUE(R.Differences.Empty());
 }
 
