@@ -142,6 +142,9 @@ void TRegexConverter::ConvertPosixItem(TPosixItem P) {
       Generator.WritePosixClass(P.Form, name, P.N, P.C, P.S, cp, uni);
     else if (TargetHasPosixForm() && HasPosixAsciiVariant(TargetFlavor, name) && !S(4, col.Unicode))
       WritePosixClassCompared(P, cp, false);
+    else if (T(7, 8) && S(4, 93) && S(4, col.Latin1))
+      // The ASCII and Latin-1 controls are the category Cc.
+      Generator.WriteUnicodeCategory(UnicodeCategoryBit(ugcCc), P.N, P.C, P.S);
     else
       WritePosixClassAsAscii(P, false);
     return;

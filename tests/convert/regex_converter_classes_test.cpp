@@ -389,3 +389,50 @@ TEST_F(ConverterClasses, NegatedAny) {
 
 }  // namespace
 }  // namespace vtq::testing
+
+namespace vtq::testing {
+namespace {
+
+// "cntrl" with the ASCII and Latin-1 controls, into a flavor without POSIX
+// classes but with Unicode categories: the category Cc, in every context,
+// matching the same units as the source's class.
+TEST(ConverterClassesCntrl, LatinControlsBecomeCategoryCc) {
+  const int source = FindFlavor([](int f) { return Has(f, 4, 37) && Has(f, 4, 93) && Has(f, 4, 43); });
+  const int target =
+      FindFlavor([](int f) { return Has(f, 7, 8) && !Has(f, 4, 37) && !Has(f, 4, 55) && !Has(f, 4, 67); });
+  ASSERT_GE(source, 0);
+  ASSERT_GE(target, 0);
+  const struct {
+    const char* Regex;
+    const char* Expected;
+  } cases[] = {
+      {"[[:cntrl:]]", "[\\p{Cc}]"},
+      {"[[:^cntrl:]]", "[\\P{Cc}]"},
+      {"[x[:cntrl:]]", "[x\\p{Cc}]"},
+      {"[^[:cntrl:]]", "[^\\p{Cc}]"},
+  };
+  TRegexCompilerFlavored compiler(false);
+  TRegexConverter c;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Regex);
+    TRegexOptionsFlavored so, to;
+    so.SetFlavorDefaults(TRegexFlavor(source));
+    to.SetFlavorDefaults(TRegexFlavor(target));
+    so.CaseInsensitive = to.CaseInsensitive = so.MultiLine = to.MultiLine = false;
+    so.RestrictToFlavor(TRegexFlavor(source));
+    c.SetSourceFlavor(TRegexFlavor(source));
+    c.SetTargetFlavor(TRegexFlavor(target));
+    TRegexConverterGroupList groups;
+    TRegexOptionsFlavored from = so;
+    const std::u16string out = c.Convert(Utf8ToUtf16(k.Regex), from, to, groups);
+    EXPECT_EQ(Utf16ToUtf8(out), k.Expected);
+    EXPECT_TRUE(c.Errors.Empty() && c.Unsupported.Empty() && c.Differences.Empty());
+    const Members want = MatchAll(compiler, source, Utf8ToUtf16(k.Regex), so);
+    const Members got = MatchAll(compiler, target, out, to);
+    ASSERT_TRUE(want.Compiled && got.Compiled);
+    EXPECT_TRUE(want.Has == got.Has);
+  }
+}
+
+}  // namespace
+}  // namespace vtq::testing
