@@ -333,6 +333,13 @@ inline constexpr const char16_t* kPosixMemberText(int N) {
   }
 }
 
+// POSIX classes written as Unicode categories.
+inline constexpr char16_t kCategoryLlBothCases[] = u"%s 匹配大写和小写字符的 Unicode 类别\"小写字母\"当\"不区分大小写\"正则表达式选项打开。";
+inline constexpr char16_t kCategoryLuBothCases[] = u"%s 匹配大写和小写字符的 Unicode 类别\"大写字母\"当\"不区分大小写\"正则表达式选项打开。";
+inline constexpr char16_t kCategoryZZeroWidthSpace[] = u"%s 与 Unicode 类别\"Z\"或\"分隔符\"匹配\"零宽度空格\"字符 (U + 200B)。";
+inline constexpr char16_t kCategoryPNoSymbols[] = u"%s 不匹配与 Unicode 类别\"P\"或\"标点符号\"符号。";
+inline constexpr char16_t kPosixNegatedCaselessWrong[] = u"%0:s 不能正确处理\"%1:s\"POSIX 类在否定字符类，当正则表达式是大小写不敏感，导致字符类匹配任意字符";
+
 // The replacement converter.
 inline constexpr char16_t kReplaceCannotEscape[] = u"%0:s 没有办法摆脱 %1:s 字符来抑制其特殊的意义 （在与其他字符的组合） 在替换文本";
 inline constexpr char16_t kReplaceNoCaseControl[] = u"%s 没有控制的更换中的逆向引用案例的方式";

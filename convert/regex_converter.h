@@ -377,6 +377,9 @@ class TRegexConverter {
   bool ComparePosixMembers(int Bit, int HasLabel, int HasNotLabel);
   bool ComparePosixFormMembers(int SourceBit, int TargetBit, int HasLabel, int HasNotLabel);
   void WritePosixClassAsAscii(const TPosixItem& P, bool Report);
+  // Spelled out as Unicode categories; False (nothing written) for the
+  // names and contexts left to the other rewritings.
+  bool WritePosixClassAsUnicode(const TPosixItem& P, bool Report);
   bool IsSpaceClass(const std::u16string& Name) const;
   bool MatchesAllAlpha(const TPosixItem& P);
   bool MatchesAllAlnum(const TPosixItem& P);
