@@ -521,14 +521,34 @@ bool TRegexConverter::WritePosixClassAsUnicode(const TPosixItem& P, bool Report)
   const bool isDigit = name == u"digit" || name == u"d", isSpace = IsSpaceClass(name);
   // Left to the other rewritings: the names whose case rules, word members
   // or ASCII range these categories do not carry.
-  if (name == u"word" || name == u"w" || name == u"ascii" ||
-      (caseless && (name == u"lower" || name == u"upper" || name == u"alpha" || name == u"alnum")))
+  if (name == u"word" || name == u"w" || name == u"ascii" || (caseless && (name == u"alpha" || name == u"alnum")) ||
+      ((name == u"lower" || name == u"upper") && MatchesAllAlnum(P)))
     return false;
   if (contextE && (name == u"blank" || name == u"xdigit" || name == u"print" || (isSpace && !T(4, 24))))
     return false;
   if (name == u"punct" && !S(4, 82) && S(4, ColumnOf(P.Form).Symbols)) return false;
 
   const std::u16string cased = T(7, 16) ? u"\\p{L&}" : u"\\p{Lu}\\p{Ll}\\p{Lt}";
+
+  // Case-insensitive matching of lower and upper: whether the source's
+  // class takes in both cases, and whether the target's category does.
+  const bool caseName = name == u"lower" || name == u"upper";
+  const bool effNeg = PosixEffectiveNegation(P);
+  const bool sourceIgnoresCase = caseName && hasForm && SourceOptions().CaseInsensitive &&
+                                 PosixCaseClassIgnoresCase(SourceFlavor, name, P.C, effNeg, P.Form);
+  const int bothBit = 58 + 2 * ((name == u"upper") == neg ? 1 : 0) + (P.C ? 1 : 0);
+  const bool targetBothCases = caseName && TargetOptions().CaseInsensitive && T(7, bothBit);
+  const bool misbehaves = T(7, P.C ? 63 : 62);
+  if (caseName && hasForm && targetBothCases && !sourceIgnoresCase) {
+    if (TargetHasPosixForm()) return false;
+    if (!misbehaves) {
+      const bool lower = name == u"lower";
+      AddSidePair(Differences, lower ? msg::kLowerOnlyLower : msg::kUpperOnlyUpper,
+                  lower ? msg::kCategoryLlBothCases : msg::kCategoryLuBothCases);
+    }
+  }
+  if (caseName && misbehaves && targetBothCases)
+    Unsupported.Add(FormatMessage(msg::kPosixNegatedCaselessWrong, TargetName, name));
   auto out = [&](const std::u16string& Text) { Output.AppendString(Text); };
   // Members of a class: outside as a class of their own (negated in B),
   // inside as they are, after the negation in D.
@@ -617,7 +637,24 @@ bool TRegexConverter::WritePosixClassAsUnicode(const TPosixItem& P, bool Report)
     else
       out(u"\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}");
   } else if (name == u"lower" || name == u"upper") {
-    Generator.WriteUnicodeCategory(UnicodeCategoryBit(name == u"lower" ? ugcLl : ugcLu), neg, P.C, P.S);
+    if (sourceIgnoresCase && !targetBothCases) {
+      // The source's class holds every cased letter.
+      if (outside && !neg)
+        out(T(7, 16) ? cased : u"[" + cased + u"]");
+      else if (!outside && !neg)
+        out(cased);
+      else if (T(7, 16))
+        out(outside ? u"[\\P{L&}]" : u"\\P{L&}");
+      else if (outside)
+        out(u"[^" + cased + u"]");
+      else if (contextD) {
+        WriteClassNegation();
+        out(cased);
+      } else
+        out(u"\\p{Lo}\\p{Lm}\\P{L}");
+    } else {
+      Generator.WriteUnicodeCategory(UnicodeCategoryBit(name == u"lower" ? ugcLl : ugcLu), neg, P.C, P.S);
+    }
   } else if (name == u"print") {
     const TPosixColumn& col = ColumnOf(P.Form);
     const bool own = hasForm && S(4, P.Form);

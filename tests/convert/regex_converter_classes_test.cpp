@@ -463,6 +463,9 @@ TEST(ConverterClassesAsUnicode, PosixClassesBecomeCategories) {
       {"[[:space:]]", "[\\s]", true},
       // The zero width space: a separator in the target's categories.
       {"[[:blank:]]", "[\\p{Zs}\\t]", false},
+      // Case-insensitive: Perl's upper and lower take in both cases.
+      {"(?i)[[:upper:]]", "(?i)[\\p{Lu}]", true},
+      {"(?i)[[:^lower:]x]", "(?i)[\\P{Ll}x]", true},
   };
   TRegexCompilerFlavored compiler(false);
   TRegexConverter c;
