@@ -333,4 +333,106 @@ inline constexpr const char16_t* kPosixMemberText(int N) {
   }
 }
 
+// POSIX classes written as Unicode categories.
+inline constexpr char16_t kCategoryLlBothCases[] = u"%s 匹配大写和小写字符的 Unicode 类别\"小写字母\"当\"不区分大小写\"正则表达式选项打开。";
+inline constexpr char16_t kCategoryLuBothCases[] = u"%s 匹配大写和小写字符的 Unicode 类别\"大写字母\"当\"不区分大小写\"正则表达式选项打开。";
+inline constexpr char16_t kCategoryZZeroWidthSpace[] = u"%s 与 Unicode 类别\"Z\"或\"分隔符\"匹配\"零宽度空格\"字符 (U + 200B)。";
+inline constexpr char16_t kCategoryPNoSymbols[] = u"%s 不匹配与 Unicode 类别\"P\"或\"标点符号\"符号。";
+inline constexpr char16_t kPosixNegatedCaselessWrong[] = u"%0:s 不能正确处理\"%1:s\"POSIX 类在否定字符类，当正则表达式是大小写不敏感，导致字符类匹配任意字符";
+
+// The replacement converter.
+inline constexpr char16_t kReplaceCannotEscape[] = u"%0:s 没有办法摆脱 %1:s 字符来抑制其特殊的意义 （在与其他字符的组合） 在替换文本";
+inline constexpr char16_t kReplaceNoCaseControl[] = u"%s 没有控制的更换中的逆向引用案例的方式";
+inline constexpr char16_t kReplaceNoWholeMatch[] = u"%s 没有一个令牌来插入更换整个正则表达式匹配。改用周围整个正则表达式捕获的组。";
+inline constexpr char16_t kReplaceOptionalGroupFails[] = u"%s 将失败更换，如果这个反向引用指向可选的组不能参加一些正则表达式匹配";
+inline constexpr char16_t kReplaceFirstLetterUpper[] = u"%0:s 使用 %1:s 要插入的反向引用的第一个字母用大写 （即使的第一个字母不是第一个字符） 和其他字母小写。";
+inline constexpr char16_t kReplaceFirstCharUpper[] = u"%0:s 使用 %1:s 要插入的第一个字符的反向引用 （如果它是一封信） 在大写，其他字母小写。";
+inline constexpr char16_t kReplaceNoInitialCaps[] = u"%s 没有与大写每个单词的第一个字母的方式插入反向引用";
+inline constexpr char16_t kReplaceNoDigitAfterGroup[] = u"%s 没有插入 %d 后紧接着按字面数字的正则表达式中有 10 个或更多捕获组时的反向引用的方法";
+inline constexpr char16_t kReplaceOnlyNineGroups[] = u"%s 只可以插入由捕获组插入更换后的第一次 9 匹配的文本";
+inline constexpr char16_t kReplaceNoLowerFirstUpperRest[] = u"%s 没有插入反向引用的第一个字符的小写和大写形式中的其余字符的方式";
+inline constexpr char16_t kReplaceNoUpperFirstKeepRest[] = u"%s 没有插入反向引用的第一个字符大写的方式，其余的字符保持不变";
+inline constexpr char16_t kReplaceNoLowerFirstKeepRest[] = u"%s 没有用小写字母插入反向引用的第一个字符的方式，其余的字符保持不变";
+inline constexpr char16_t kReplaceNoParticipatedHighest[] = u"%s 没有要插入由实际上参加了这场比赛的最高编号的捕获组匹配的文本替换文本标记";
+inline constexpr char16_t kReplaceNoHighestGroup[] = u"不能引用最高的捕获组，如没有捕获的组";
+inline constexpr char16_t kReplaceNoSubject[] = u"%s 没有要插入整个主题字符串替换文本标记";
+inline constexpr char16_t kReplaceNoSubjectBefore[] = u"%s 没有替换文本标记插入到左边的这场比赛的主题字符串的一部分";
+inline constexpr char16_t kReplaceNoSubjectAfter[] = u"%s 没有替换文本标记插入右边的这场比赛的主题字符串的一部分";
+inline constexpr char16_t kReplaceNoSentenceCase[] = u"%s 没有插入反向引用的第一个字母大写，其他字母小写的方式";
+inline constexpr char16_t kReplaceZeroLengthError[] = u"%s 在搜索和替换零长度匹配视为错误。";
+inline constexpr char16_t kReplaceZeroLengthInserted[] = u"%s 在哪里找到零长度匹配的位置插入的替换文本。";
+inline constexpr char16_t kReplaceZeroAfterPrevious[] = u"%s 替换零长度匹配项，即使在相同的位置上一场比赛结束。";
+inline constexpr char16_t kReplaceLooksBackIntro[] = u"你的正则表达式包含锚点或回头看看紧接匹配尝试字符的追溯。";
+inline constexpr char16_t kReplaceModifiesSubject[] = u"%s 在搜索和替换过程中修改主题字符串，使回看前面的比赛，可能会产生不同的比赛，比搜索而无需替换的更换下一匹配尝试就会发现。";
+inline constexpr char16_t kReplaceNewResultString[] = u"%s 不会修改主题字符串搜索替换过程中，发现所有相同匹配作为搜索没有换掉，并在一个新的结果字符串中进行替换时。";
+
+// The split-option comparison.
+inline constexpr char16_t kSplitRequiresLimit[] = u"%s 要求限制指定拆分时。";
+inline constexpr char16_t kSplitNoLimitAllowed[] = u"%s 不允许限制指定拆分时。";
+inline constexpr char16_t kSplitNoNegativeBelowMinusOne[] = u"%s 不允许低于-1 指定拆分时的消极限制。";
+inline constexpr char16_t kSplitNoNegativeLimit[] = u"%s 不允许指定拆分时消极限制。";
+inline constexpr char16_t kSplitLimitInterpreted[] = u"你为拆分字符串指定的限制将被以不同的方式解释。";
+inline constexpr char16_t kSplitStartIntro[] = u"如果你的正则表达式找到匹配字符串的开始，然后拆分字符串将产生不同的结果。";
+inline constexpr char16_t kSplitAddsStart[] = u"%s 添加到返回的数组的起始位置为空字符串。";
+inline constexpr char16_t kSplitNoStart[] = u"%s 不向返回的数组的开头添加一个空的字符串。";
+inline constexpr char16_t kSplitAdjacentIntro[] = u"如果你的正则表达式发现相邻匹配项的字符串中，然后通过拆分沿这些匹配字符串将产生不同的结果。";
+inline constexpr char16_t kSplitAddsAdjacent[] = u"%s 对于每个相邻的匹配，给该数组添加一个空的字符串。";
+inline constexpr char16_t kSplitNoAdjacent[] = u"%s 不添加空字符串数组为相邻匹配项。";
+inline constexpr char16_t kSplitEndIntro[] = u"如果你正则表达式找到字符串的最后一场比赛，然后拆分字符串将产生不同的结果。";
+inline constexpr char16_t kSplitEmptyOption[] = u"%s 提供了一个选项控制是否拆分字符串时，返回的数组可能包含空字符串。";
+inline constexpr char16_t kSplitAlwaysEmpty[] = u"%s 将空字符串添加到返回的数组，在某些情况下，拆分字符串，而不提供选项以排除那些空字符串时。";
+inline constexpr char16_t kSplitNeverEmpty[] = u"%s 时将字符串拆分，永远不会空字符串添加到返回的数组。";
+inline constexpr char16_t kSplitZeroLengthIntro[] = u"你的正则表达式可能可以查找零长度匹配。";
+inline constexpr char16_t kSplitZeroStartIntro[] = u"如果你的正则表达式找到了零长度匹配字符串的开始，然后拆分字符串将产生不同的结果。";
+inline constexpr char16_t kSplitZeroAdjacentIntro[] = u"如果你的正则表达式找到了零长度匹配相邻的另一场比赛，然后分裂将会产生不同的结果。";
+inline constexpr char16_t kSplitZeroEndIntro[] = u"如果你的正则表达式找到了零长度匹配在字符串的最后，然后拆分字符串将产生不同的结果。";
+inline constexpr char16_t kSplitZeroInsideIntro[] = u"如果你正则表达式找到零长度匹配的字符串中，然后通过拆分字符串将产生不同的结果。";
+inline constexpr char16_t kSplitGroupsIntro[] = u"你的正则表达式具有捕获组。分裂与捕获组使用一个正则表达式的字符串将产生不同的结果。";
+inline constexpr char16_t kSplitGroupsOptionOff[] = u"%s 允许您选择是否由捕获组匹配文本应添加到返回的数组。关闭该选项。";
+inline constexpr char16_t kSplitGroupsAlways[] = u"%s 总是添加文本匹配的捕获组到返回的数组。";
+inline constexpr char16_t kSplitGroupsOptionOn[] = u"%s 允许您选择是否由捕获组匹配文本应添加到返回的数组。您打开该选项。";
+inline constexpr char16_t kSplitGroupsNever[] = u"%s 将永远不会由捕获到返回的数组组匹配文本。";
+inline constexpr char16_t kSplitHighestGroupOnly[] = u"%s 添加只由实际参加比赛到返回的数组中的最高编号的捕获组匹配的文本。";
+inline constexpr char16_t kSplitAllGroups[] = u"%s 添加到返回的数组的所有捕获组与匹配的文本。";
+inline constexpr char16_t kSplitEmptyGroupsIntro[] = u"你的正则表达式已捕获组，可能会发现其中一些团体捕获一个空的字符串匹配。";
+inline constexpr char16_t kSplitEmptyGroupsSecondIntro[] = u"如果你正则表达式找到有组捕获一个空的字符串匹配，然后拆分字符串沿这些比赛将产生不同的结果。";
+inline constexpr char16_t kSplitAddsEmptyGroups[] = u"%s 将一个空字符串添加到每个组的捕获一个空的字符串数组。";
+inline constexpr char16_t kSplitNoEmptyGroups[] = u"%s 不添加每个组的捕获一个空的字符串数组。";
+inline constexpr char16_t kSplitEmptyFirstGroupIntro[] = u"如果你的正则表达式找到匹配字符串的开始和第一组捕获一个空字符串，然后通过拆分字符串将产生不同的结果。";
+inline constexpr char16_t kSplitEmptyLastGroupIntro[] = u"如果你正则表达式找到字符串的最后一场比赛，最后一组捕获一个空字符串，然后通过拆分字符串将产生不同的结果。";
+inline constexpr char16_t kSplitUnsetGroupsIntro[] = u"你的正则表达式捕获组也可能会发现并不是所有的捕获组参加比赛。";
+inline constexpr char16_t kSplitUnsetGroupsSecondIntro[] = u"如果你正则表达式找到匹配项有非参与的捕获组，然后通过拆分沿这些匹配字符串将产生不同的结果。";
+inline constexpr char16_t kSplitAddsUnsetGroups[] = u"%s 给该数组添加一个空的字符串，每个捕获组，没有参加。";
+inline constexpr char16_t kSplitNoUnsetGroups[] = u"%s 不会添加任何东西到的数组，每个捕获组，没有参加会议。";
+inline constexpr char16_t kSplitUnsetFirstGroupIntro[] = u"如果你的正则表达式找到了匹配的字符串中的第一个捕获组不能参加，然后拆分字符串将产生不同的结果从一开始。";
+inline constexpr char16_t kSplitUnsetLastGroupIntro[] = u"如果你的正则表达式找到匹配非常末尾的字符串中的最后一个捕获组不能参加，然后拆分字符串将产生不同的结果。";
+inline constexpr char16_t kSplitAddsEnd[] = u"%s 向返回的数组的末尾添加一个空的字符串。";
+inline constexpr char16_t kSplitNoEnd[] = u"%s 不到返回的数组的末尾添加一个空的字符串。";
+inline constexpr char16_t kSplitAddsEndNoLimit[] = u"%s 不指定的限制时返回的数组的末端添加一个空的字符串。";
+inline constexpr char16_t kSplitNoEndNoLimit[] = u"不指定的限制时 %s 不到返回的数组的末尾添加一个空字符串。";
+inline constexpr char16_t kSplitAddsEndPositive[] = u"%s 指定一个正数为限时返回的数组的末端添加一个空的字符串。";
+inline constexpr char16_t kSplitNoEndPositive[] = u"指定一个正数为限时 %s 不到返回的数组的末尾添加一个空字符串。";
+inline constexpr char16_t kSplitAddsEndZero[] = u"%s 指定零作为极限时返回的数组的末端添加一个空的字符串。";
+inline constexpr char16_t kSplitNoEndZero[] = u"当您指定零作为限制 %s 不到返回的数组的末尾添加空字符串。";
+inline constexpr char16_t kSplitAddsEndNegative[] = u"%s 添加返回数组的结尾的空字符串，当您指定一个负数作为限制。";
+inline constexpr char16_t kSplitNoEndNegative[] = u"当您指定一个负数作为限制 %s 不到返回的数组的末尾添加一个空字符串。";
+inline constexpr char16_t kSplitPositiveCountsStrings[] = u"%s 将解释为返回的数组应该有，最多一次小于限制通过拆分字符串的字符串的最大数目的限制。";
+inline constexpr char16_t kSplitPositiveCountsSplits[] = u"%s 将限制解释为字符串应拆分，返回数组与比限制在最多一项的最大次数。";
+inline constexpr char16_t kSplitPositiveDropsRest[] = u"%s 将解释为返回的数组应该有，最极限的许多倍拆分字符串和删除任何拆分的其余的字符串的最大数目的限制。";
+inline constexpr char16_t kSplitZeroUnbounded[] = u"%s 将拆分字符串作为尽可能多次指定 0 为限时。";
+inline constexpr char16_t kSplitZeroNoSplit[] = u"%s 不将字符串拆分根本当您指定 0 作为限制。";
+inline constexpr char16_t kSplitZeroEmptyArray[] = u"%s 指定 0 为限制时将返回空数组。";
+inline constexpr char16_t kSplitNegativeUnbounded[] = u"%s 将拆分字符串作为尽可能多次当您指定一个负数作为限制。";
+inline constexpr char16_t kSplitMinusOneUnbounded[] = u"%s 拆分字符串作为尽可能多次当您指定-1 为限。";
+inline constexpr char16_t kSplitNegativeNoSplit[] = u"%s 不拆分字符串根本当您指定一个负数作为限制。";
+inline constexpr char16_t kSplitNoNegativeAllowed[] = u"%s 不允许您指定一个负数作为限制。";
+inline constexpr char16_t kSplitGroupsCount[] = u"%s 计数捕获组走向极限，再也没有回到具有更多的字符串的数组，您指定的限制。";
+inline constexpr char16_t kSplitGroupsCountFault[] = u"%s 计数捕获组对限制，但是有可能会导致它返回一个数组包含一个元素比您指定的限制更多 bug。";
+inline constexpr char16_t kSplitGroupsDoNotCount[] = u"%s 算不上捕获组走向极限，返回一个数组，它可能有尽可能多的元素，当你指定的限制一比的捕获在正则表达式中的组数的乘积。";
+inline constexpr char16_t kSplitZeroLengthSplits[] = u"%s 将拆分字符串长度为零的匹配。";
+inline constexpr char16_t kSplitZeroLengthAborts[] = u"%s 中止错误时你的正则表达式找到了零长度匹配。";
+inline constexpr char16_t kSplitZeroLengthIgnored[] = u"在分裂时，%s 忽略零长度匹配的字符串。";
+inline constexpr char16_t kSplitUnsetStops[] = u"%s 不到返回的数组中添加非参与的捕获组，并且不添加任何要么遵循非参加组的捕获组。";
+
+
 }  // namespace vtq::msg

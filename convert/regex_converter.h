@@ -10,6 +10,7 @@
 // Positions (token offsets, output lengths) are byte offsets into UTF-16
 // buffers: twice the unit index.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "flavors/regex_parser_flavored.h"
 #include "flavors/regex_preprocessor.h"
 #include "flavors/regex_tree_flavored.h"
+#include "pattern/split_flavors.h"
 #include "text/case_conversion.h"
 
 namespace vtq {
@@ -375,12 +377,49 @@ class TRegexConverter {
   bool ComparePosixMembers(int Bit, int HasLabel, int HasNotLabel);
   bool ComparePosixFormMembers(int SourceBit, int TargetBit, int HasLabel, int HasNotLabel);
   void WritePosixClassAsAscii(const TPosixItem& P, bool Report);
+  // Spelled out as Unicode categories; False (nothing written) for the
+  // names and contexts left to the other rewritings.
+  bool WritePosixClassAsUnicode(const TPosixItem& P, bool Report);
   bool IsSpaceClass(const std::u16string& Name) const;
   bool MatchesAllAlpha(const TPosixItem& P);
   bool MatchesAllAlnum(const TPosixItem& P);
   bool PosixEffectiveNegation(const TPosixItem& P) const { return P.N != (P.C && ClassNegated); }
   bool TargetHasPosixForm() const { return T(4, 37) || T(4, 55) || T(4, 67); }
   bool SourceHasPosixForm() const { return S(4, 37) || S(4, 55) || S(4, 67); }
+
+  // ---- split options ----
+  // Carries a split action's limit, captured-text and empty-string settings
+  // over to the target split flavor; on return the three hold the target's
+  // settings. What cannot be made equal goes to Unsupported and Differences.
+  void ConvertSplitOptions(int32_t& Limit, bool& Capture, bool& Empty);
+  // The flags of a split flavor (tests put flag sets of their own here).
+  std::function<uint64_t(TRegexSplitFlavor)> SplitFlagsOf = [](TRegexSplitFlavor F) { return SplitFlavorFlags(F); };
+  // One bit of the two split flavors' flags; True when they differ (the
+  // difference is added).
+  bool CompareSplitFlag(int Bit, const std::u16string& Intro, const std::u16string& SecondIntro,
+                        const std::u16string& HasText, const std::u16string& HasNotText);
+  // The end-of-string bit of a limit-kind family (base bit Family) for the
+  // source's limit and the target's.
+  bool CompareSplitLimitFlag(int32_t SourceLimit, int32_t TargetLimit, int Family, const std::u16string& Intro,
+                             const std::u16string& SecondIntro);
+  // One sentence on the flavor's split behaviour, with its split name filled in.
+  std::u16string SplitPositiveLimitText(TRegexSplitFlavor Flavor) const;
+  std::u16string SplitZeroLimitText(TRegexSplitFlavor Flavor) const;
+  std::u16string SplitMinusOneLimitText(TRegexSplitFlavor Flavor) const;
+  std::u16string SplitNegativeLimitText(TRegexSplitFlavor Flavor) const;
+  std::u16string SplitGroupCountText(TRegexSplitFlavor Flavor) const;
+  std::u16string SplitZeroLengthText(TRegexSplitFlavor Flavor) const;
+  std::u16string SplitNonParticipatingText(TRegexSplitFlavor Flavor) const;
+  // Unformatted: whether a flavor adds an empty string at the end for the
+  // limit's kind.
+  static std::u16string SplitTrailingAddsText(int32_t Limit);
+  static std::u16string SplitTrailingLacksText(int32_t Limit);
+  // Whether the token may not take part in a match, counting an alternation
+  // of the whole regex, which no token of the tree records as an ancestor.
+  static bool MayNotTakePart(const TRegexTreeToken* Token);
+  std::u16string SplitNameOf(TRegexSplitFlavor Flavor) const {
+    return Flavor == SourceSplitFlavor ? SourceSplitName : TargetSplitName;
+  }
 
   // ---- still copied as written ----
   void ConvertUnicodeProperty(TRegexTreeToken* Token);

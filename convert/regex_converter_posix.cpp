@@ -117,7 +117,7 @@ void TRegexConverter::ConvertPosixItem(TPosixItem P) {
     // No reach of its own to keep: the widest the target offers.
     if (TargetHasPosixForm())
       WritePosixClassChecked(P, true, true);
-    else
+    else if (!T(7, 8) || !WritePosixClassAsUnicode(P, false))
       WritePosixClassAsAscii(P, false);
     return;
   }
@@ -142,6 +142,9 @@ void TRegexConverter::ConvertPosixItem(TPosixItem P) {
       Generator.WritePosixClass(P.Form, name, P.N, P.C, P.S, cp, uni);
     else if (TargetHasPosixForm() && HasPosixAsciiVariant(TargetFlavor, name) && !S(4, col.Unicode))
       WritePosixClassCompared(P, cp, false);
+    else if (T(7, 8) && S(4, 93) && S(4, col.Latin1))
+      // The ASCII and Latin-1 controls are the category Cc.
+      Generator.WriteUnicodeCategory(UnicodeCategoryBit(ugcCc), P.N, P.C, P.S);
     else
       WritePosixClassAsAscii(P, false);
     return;
@@ -164,6 +167,8 @@ void TRegexConverter::ConvertPosixItem(TPosixItem P) {
     } else if (HasPosixCodePageVariant(TargetFlavor, name)) {
       AddSidePair(Differences, msg::kPosixUnicode, msg::kPosixCodePage);
       ConvertPosixCaseClass(P, true, false);
+    } else if (T(7, 8) && (name != u"punct" || S(4, 80)) && WritePosixClassAsUnicode(P, true)) {
+      // Spelled out as Unicode categories.
     } else if (!TargetHasPosixForm()) {
       WritePosixClassChecked(P, cp, uni);
     } else {
@@ -504,6 +509,189 @@ void TRegexConverter::WritePosixClassAsAscii(const TPosixItem& P, bool Report) {
       AddSidePair(Differences, S(4, 88) ? msg::kSpaceMemberTexts[1][2] : msg::kSpaceMemberTexts[1][3],
                   S(4, 88) ? msg::kSpaceMemberTexts[1][1] : msg::kSpaceMemberTexts[1][0]);
   }
+}
+
+bool TRegexConverter::WritePosixClassAsUnicode(const TPosixItem& P, bool Report) {
+  const std::u16string& name = P.Name;
+  const bool hasForm = SourceHasPosixForm();
+  auto includes = [&](int Bit) { return !hasForm || S(4, Bit); };
+  const bool outside = !P.C, neg = P.N;
+  const bool contextD = P.C && neg && P.S, contextE = P.C && neg && !P.S;
+  const bool caseless = SourceOptions().CaseInsensitive || TargetOptions().CaseInsensitive;
+  const bool isDigit = name == u"digit" || name == u"d", isSpace = IsSpaceClass(name);
+  // Left to the other rewritings: the names whose case rules, word members
+  // or ASCII range these categories do not carry.
+  if (name == u"word" || name == u"w" || name == u"ascii" || (caseless && (name == u"alpha" || name == u"alnum")) ||
+      ((name == u"lower" || name == u"upper") && MatchesAllAlnum(P)))
+    return false;
+  if (contextE && (name == u"blank" || name == u"xdigit" || name == u"print" || (isSpace && !T(4, 24))))
+    return false;
+  if (name == u"punct" && !S(4, 82) && S(4, ColumnOf(P.Form).Symbols)) return false;
+
+  const std::u16string cased = T(7, 16) ? u"\\p{L&}" : u"\\p{Lu}\\p{Ll}\\p{Lt}";
+
+  // Case-insensitive matching of lower and upper: whether the source's
+  // class takes in both cases, and whether the target's category does.
+  const bool caseName = name == u"lower" || name == u"upper";
+  const bool effNeg = PosixEffectiveNegation(P);
+  const bool sourceIgnoresCase = caseName && hasForm && SourceOptions().CaseInsensitive &&
+                                 PosixCaseClassIgnoresCase(SourceFlavor, name, P.C, effNeg, P.Form);
+  const int bothBit = 58 + 2 * ((name == u"upper") == neg ? 1 : 0) + (P.C ? 1 : 0);
+  const bool targetBothCases = caseName && TargetOptions().CaseInsensitive && T(7, bothBit);
+  const bool misbehaves = T(7, P.C ? 63 : 62);
+  if (caseName && hasForm && targetBothCases && !sourceIgnoresCase) {
+    if (TargetHasPosixForm()) return false;
+    if (!misbehaves) {
+      const bool lower = name == u"lower";
+      AddSidePair(Differences, lower ? msg::kLowerOnlyLower : msg::kUpperOnlyUpper,
+                  lower ? msg::kCategoryLlBothCases : msg::kCategoryLuBothCases);
+    }
+  }
+  if (caseName && misbehaves && targetBothCases)
+    Unsupported.Add(FormatMessage(msg::kPosixNegatedCaselessWrong, TargetName, name));
+  auto out = [&](const std::u16string& Text) { Output.AppendString(Text); };
+  // Members of a class: outside as a class of their own (negated in B),
+  // inside as they are, after the negation in D.
+  auto members = [&](const std::u16string& M) {
+    if (outside) {
+      out((neg ? u"[^" : u"[") + M + u"]");
+      return;
+    }
+    if (contextD) WriteClassNegation();
+    out(M);
+  };
+
+  if (isDigit) {
+    const bool digitShorthand = T(4, 10) && !T(4, 9) && !T(4, 11);
+    if (!S(4, 99) && !S(4, 100)) {
+      if (digitShorthand)
+        Generator.WriteDigitClass(neg);
+      else
+        Generator.WriteUnicodeCategory(UnicodeCategoryBit(ugcNd), neg, P.C, P.S);
+    } else if (T(4, 10)) {
+      Generator.WriteDigitClass(neg);
+      if (Report && (S(4, 99) != T(4, 9) || S(4, 100) != T(4, 11)))
+        Differences.Add(DigitClassText(P.Form, SourceFlavor) + u"  " + DigitShorthandText(TargetFlavor));
+    } else {
+      Generator.WriteUnicodeCategory(UnicodeCategoryBit(ugcNd), neg, P.C, P.S);
+      if (Report) Differences.Add(DigitClassText(P.Form, SourceFlavor) + u"  " + FormatMessage(msg::kOnlyNdForDigits, TargetName));
+    }
+    return true;
+  }
+
+  if (Report) {
+    if (isSpace && T(4, 24)) {
+      for (int i = 0; i < 4; ++i)
+        CompareShorthandWithPosix(87 + i, 25 + i, msg::kSpaceMemberTexts[i][2], msg::kSpaceMemberTexts[i][3],
+                                  msg::kSpaceMemberTexts[i][0], msg::kSpaceMemberTexts[i][1]);
+    } else if ((isSpace || name == u"blank") && !S(4, 90)) {
+      AddSidePair(Differences, msg::kPosixMemberText(18), msg::kCategoryZZeroWidthSpace);
+    } else if (name == u"punct" && S(4, 81) && !S(4, 82)) {
+      AddSidePair(Differences, msg::kPosixMemberText(47), msg::kCategoryPNoSymbols);
+    }
+  }
+
+  if (name == u"alnum" || name == u"alpha") {
+    const bool alnum = name == u"alnum";
+    std::u16string extras, complement;
+    (includes(94) ? extras : complement) += u"\\p{Lm}";
+    (includes(95) ? extras : complement) += u"\\p{Lo}";
+    if (alnum) extras += u"\\p{Nd}";
+    else complement += u"\\p{Nd}";
+    (includes(97) ? extras : complement) += u"\\p{Nl}";
+    ((alnum && S(4, 98)) ? extras : complement) += u"\\p{No}";
+    (S(4, 96) ? extras : complement) += u"\\p{M}";
+    complement += u"\\p{P}\\p{S}\\p{Z}\\p{C}";
+    if (contextE)
+      out(complement);
+    else
+      members(cased + extras);
+  } else if (isSpace) {
+    if (T(4, 24)) {
+      Generator.WriteWhitespaceClass(neg);
+    } else {
+      if (outside) out(neg ? u"[^\\p{Z}" : u"[\\p{Z}");
+      if (contextD) WriteClassNegation();
+      if (!outside) out(u"\\p{Z}");
+      Generator.WriteControlChar(9, true, true);
+      Generator.WriteControlChar(10, true, true);
+      if (includes(87)) Generator.WriteControlChar(11, true, true);
+      if (includes(88)) Generator.WriteControlChar(12, true, true);
+      Generator.WriteControlChar(13, true, true);
+      if (includes(89)) Generator.WriteCodePointEscape(0x85, true, true);
+      if (outside) out(u"]");
+    }
+  } else if (name == u"blank") {
+    if (outside) out(neg ? u"[^\\p{Zs}" : u"[\\p{Zs}");
+    if (contextD) WriteClassNegation();
+    if (!outside) out(u"\\p{Zs}");
+    Generator.WriteControlChar(9, true, true);
+    if (outside) out(u"]");
+  } else if (name == u"cntrl") {
+    Generator.WriteUnicodeCategory(UnicodeCategoryBit(ugcCc), neg, P.C, P.S);
+  } else if (name == u"graph") {
+    if (outside)
+      out(neg ? u"[\\p{Z}\\p{C}]" : u"[^\\p{Z}\\p{C}]");
+    else if (neg)
+      out(u"\\p{Z}\\p{C}");
+    else
+      out(u"\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}");
+  } else if (name == u"lower" || name == u"upper") {
+    if (sourceIgnoresCase && !targetBothCases) {
+      // The source's class holds every cased letter.
+      if (outside && !neg)
+        out(T(7, 16) ? cased : u"[" + cased + u"]");
+      else if (!outside && !neg)
+        out(cased);
+      else if (T(7, 16))
+        out(outside ? u"[\\P{L&}]" : u"\\P{L&}");
+      else if (outside)
+        out(u"[^" + cased + u"]");
+      else if (contextD) {
+        WriteClassNegation();
+        out(cased);
+      } else
+        out(u"\\p{Lo}\\p{Lm}\\P{L}");
+    } else {
+      Generator.WriteUnicodeCategory(UnicodeCategoryBit(name == u"lower" ? ugcLl : ugcLu), neg, P.C, P.S);
+    }
+  } else if (name == u"print") {
+    const TPosixColumn& col = ColumnOf(P.Form);
+    const bool own = hasForm && S(4, P.Form);
+    const bool tab = own && S(4, col.Tab), breaks = own && S(4, col.LineBreaks), nel = own && S(4, col.Nel);
+    if (!tab && !breaks && !nel && S(4, 84) && S(4, 85) && S(4, 86)) {
+      Generator.WriteUnicodeCategory(UnicodeGroupOther, !neg, P.C, P.S);
+    } else {
+      if (outside) out(neg ? u"[^" : u"[");
+      if (contextD) WriteClassNegation();
+      if (tab) Generator.WriteControlChar(9, true, true);
+      if (breaks)
+        for (char16_t c : {10, 11, 12, 13}) Generator.WriteControlChar(c, true, true);
+      if (nel) Generator.WriteCodePointEscape(0x85, true, true);
+      if (S(4, 86)) {
+        Generator.WriteUnicodeCategory(UnicodeGroupOther, true, true, false);
+      } else if (S(4, 85)) {
+        out(u"\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}");
+      } else if (S(4, 84)) {
+        out(u" \\p{L}\\p{M}\\p{N}\\p{P}\\p{S}");
+      } else {
+        out(u" \\p{L}\\p{N}\\p{P}\\p{S}");
+      }
+      if (outside) out(u"]");
+    }
+  } else if (name == u"punct") {
+    if (S(4, 82)) {
+      if (contextE)
+        out(u"\\p{L}\\p{M}\\p{N}\\p{Z}\\p{C}");
+      else
+        members(u"\\p{P}\\p{S}");
+    } else {
+      Generator.WriteUnicodeCategory(UnicodeGroupPunctuation, neg, P.C, P.S);
+    }
+  } else {
+    members(u"A-Fa-f0-9");
+  }
+  return true;
 }
 
 }  // namespace vtq

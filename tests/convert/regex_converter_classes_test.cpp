@@ -389,3 +389,108 @@ TEST_F(ConverterClasses, NegatedAny) {
 
 }  // namespace
 }  // namespace vtq::testing
+
+namespace vtq::testing {
+namespace {
+
+// "cntrl" with the ASCII and Latin-1 controls, into a flavor without POSIX
+// classes but with Unicode categories: the category Cc, in every context,
+// matching the same units as the source's class.
+TEST(ConverterClassesCntrl, LatinControlsBecomeCategoryCc) {
+  const int source = FindFlavor([](int f) { return Has(f, 4, 37) && Has(f, 4, 93) && Has(f, 4, 43); });
+  const int target =
+      FindFlavor([](int f) { return Has(f, 7, 8) && !Has(f, 4, 37) && !Has(f, 4, 55) && !Has(f, 4, 67); });
+  ASSERT_GE(source, 0);
+  ASSERT_GE(target, 0);
+  const struct {
+    const char* Regex;
+    const char* Expected;
+  } cases[] = {
+      {"[[:cntrl:]]", "[\\p{Cc}]"},
+      {"[[:^cntrl:]]", "[\\P{Cc}]"},
+      {"[x[:cntrl:]]", "[x\\p{Cc}]"},
+      {"[^[:cntrl:]]", "[^\\p{Cc}]"},
+  };
+  TRegexCompilerFlavored compiler(false);
+  TRegexConverter c;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Regex);
+    TRegexOptionsFlavored so, to;
+    so.SetFlavorDefaults(TRegexFlavor(source));
+    to.SetFlavorDefaults(TRegexFlavor(target));
+    so.CaseInsensitive = to.CaseInsensitive = so.MultiLine = to.MultiLine = false;
+    so.RestrictToFlavor(TRegexFlavor(source));
+    c.SetSourceFlavor(TRegexFlavor(source));
+    c.SetTargetFlavor(TRegexFlavor(target));
+    TRegexConverterGroupList groups;
+    TRegexOptionsFlavored from = so;
+    const std::u16string out = c.Convert(Utf8ToUtf16(k.Regex), from, to, groups);
+    EXPECT_EQ(Utf16ToUtf8(out), k.Expected);
+    EXPECT_TRUE(c.Errors.Empty() && c.Unsupported.Empty() && c.Differences.Empty());
+    const Members want = MatchAll(compiler, source, Utf8ToUtf16(k.Regex), so);
+    const Members got = MatchAll(compiler, target, out, to);
+    ASSERT_TRUE(want.Compiled && got.Compiled);
+    EXPECT_TRUE(want.Has == got.Has);
+  }
+}
+
+}  // namespace
+}  // namespace vtq::testing
+
+namespace vtq::testing {
+namespace {
+
+// POSIX classes of Unicode reach into a flavor without POSIX classes but
+// with Unicode categories: spelled out as categories, matching the same
+// units as the source's class.
+TEST(ConverterClassesAsUnicode, PosixClassesBecomeCategories) {
+  constexpr int perl = 20, dotnet = 5;
+  ASSERT_TRUE(Has(dotnet, 7, 8));
+  ASSERT_FALSE(Has(dotnet, 4, 37) || Has(dotnet, 4, 55) || Has(dotnet, 4, 67));
+  const struct {
+    const char* Regex;
+    const char* Expected;
+    bool Silent;
+  } cases[] = {
+      {"[[:alpha:]]", "[\\p{Lu}\\p{Ll}\\p{Lt}\\p{Lm}\\p{Lo}\\p{Nl}]", true},
+      {"\\p{Alpha}", "[\\p{Lu}\\p{Ll}\\p{Lt}\\p{Lm}\\p{Lo}\\p{Nl}]", true},
+      {"[[:^alnum:]]", "[^\\p{Lu}\\p{Ll}\\p{Lt}\\p{Lm}\\p{Lo}\\p{Nd}\\p{Nl}]", true},
+      {"[[:print:]]", "[\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}]", true},
+      {"[[:graph:]]", "[\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}]", true},
+      {"[[:^graph:]]", "[\\p{Z}\\p{C}]", true},
+      {"[[:cntrl:]]", "[\\p{Cc}]", true},
+      {"[[:upper:]x]", "[\\p{Lu}x]", true},
+      {"[[:space:]]", "[\\s]", true},
+      // The zero width space: a separator in the target's categories.
+      {"[[:blank:]]", "[\\p{Zs}\\t]", false},
+      // Case-insensitive: Perl's upper and lower take in both cases.
+      {"(?i)[[:upper:]]", "(?i)[\\p{Lu}]", true},
+      {"(?i)[[:^lower:]x]", "(?i)[\\P{Ll}x]", true},
+  };
+  TRegexCompilerFlavored compiler(false);
+  TRegexConverter c;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Regex);
+    TRegexOptionsFlavored so, to;
+    so.SetFlavorDefaults(TRegexFlavor(perl));
+    to.SetFlavorDefaults(TRegexFlavor(dotnet));
+    so.CaseInsensitive = to.CaseInsensitive = so.MultiLine = to.MultiLine = false;
+    so.RestrictToFlavor(TRegexFlavor(perl));
+    c.SetSourceFlavor(TRegexFlavor(perl));
+    c.SetTargetFlavor(TRegexFlavor(dotnet));
+    TRegexConverterGroupList groups;
+    TRegexOptionsFlavored from = so;
+    const std::u16string out = c.Convert(Utf8ToUtf16(k.Regex), from, to, groups);
+    EXPECT_EQ(Utf16ToUtf8(out), k.Expected);
+    EXPECT_TRUE(c.Errors.Empty() && c.Unsupported.Empty());
+    EXPECT_EQ(c.Differences.Empty(), k.Silent) << ::testing::PrintToString(Lines(c.Differences));
+    if (!k.Silent) continue;
+    const Members want = MatchAll(compiler, perl, Utf8ToUtf16(k.Regex), so);
+    const Members got = MatchAll(compiler, dotnet, out, to);
+    ASSERT_TRUE(want.Compiled && got.Compiled);
+    EXPECT_TRUE(want.Has == got.Has);
+  }
+}
+
+}  // namespace
+}  // namespace vtq::testing
