@@ -78,10 +78,12 @@ function(vtq_library name)
   endforeach()
 endfunction()
 
-# vtq_test(<name> DEPS <lib>...): one test executable from every .cpp in the
-# calling tests folder, run as one CTest test.
+# vtq_test(<name> [SHARDS <n>] DEPS <lib>...): one test executable from every
+# .cpp in the calling tests folder, run as one CTest test, or as <n> tests
+# <name>_<i>of<n> that each run a share of its cases (GoogleTest's sharding),
+# so that a long one does not hold up the end of a run on few cores.
 function(vtq_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -96,9 +98,21 @@ function(vtq_test name)
   # One CTest test per executable: starting a sanitized process per test case
   # costs far more than the cases themselves. GoogleTest's own output names
   # every failing case.
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VANTORIQUE_ANSI_CODEPAGE=1252")
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VANTORIQUE_ANSI_CODEPAGE=1252")
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE 0 ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${name}_${number}of${ARG_SHARDS})
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT
+      "VANTORIQUE_ANSI_CODEPAGE=1252;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # vtq_resources(<target> FUNCTION <RegisterFn> FILES <NAME> <path> [<NAME> <path>]...)
