@@ -1,4 +1,9 @@
 #include "app/dm_vanto.h"
+#include "convert/regex_converter.h"
+#include "data/ui/form_library_use.h"
+#include "data/vanto_library.h"
+#include "shell/history_menu_form.h"
+#include "syntax/syntax_error.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -115,12 +120,15 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
   BindTestHistoryMenus();
   BindRegexUndoActions();
   BindCreateActions();
+  BindLiteralActions();
+  BindLibraryActions();
   UpdateActions();
 }
 
 TDMVanto::~TDMVanto() {
   StopTestThread();
   FTestHighlighter->StopThread();
+  if (FLibraryTestHighlighter) FLibraryTestHighlighter->StopThread();
 }
 
 QAction* TDMVanto::FindAction(QStringView Name) const {
@@ -149,6 +157,8 @@ void TDMVanto::UpdateActions() {
   if (QAction* update = FindAction(u"ActionTestUpdate")) update->setChecked(FAutoUpdate);
   if (QAction* no_match = FindAction(u"ActionTestShowNoMatch")) no_match->setChecked(FShowNoMatch);
   UpdateTestActions();
+  UpdateLiteralActions();
+  UpdateLibraryActions();
   for (const std::function<void()>& handler : update_handlers_) handler();
 }
 
@@ -195,6 +205,7 @@ void TDMVanto::RegexChanged() {
   StopTest(false);
   AdaptTestLineBreaks();
   UpdateTestResult();
+  Convert();
 }
 
 void TDMVanto::CompileIfHighlighting() {

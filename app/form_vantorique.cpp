@@ -42,6 +42,7 @@
 #include "filesearch/model/file_search_prefs.h"
 #include "editor/controls/print_preview_qt.h"
 #include "app/about_box.h"
+#include "app/command_line.h"
 #include "filesearch/ui/frame_grep.h"
 #include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
@@ -153,6 +154,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   CreatePanelHandlers();
   CreateUsePanel();
   CreateConvertPanel();
+  CreateLibraryPanel();
   CreateGREPBar();
   CreateForumBars();
   CreateMenus();
@@ -165,6 +167,14 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   hand_off_ = std::make_unique<THandOffServer>(
       [this](uint64_t Code, const std::u16string& Link) { return WMCopyData(Code, Link); }, nullptr);
   qApp->installEventFilter(this);
+  // The library is read again when its file changed while the program was
+  // in the background, and saved when the program goes there.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+    if (State == Qt::ApplicationActive)
+      vanto_.ReloadLibraryIfChanged();
+    else if (State == Qt::ApplicationInactive)
+      vanto_.AutoSaveLibrary();
+  });
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& Manager) {
     if (!WMQueryEndSession()) Manager.cancel();
   });
@@ -349,13 +359,6 @@ void TFormVantorique::CreateBars() {
   QToolBar* bar_library = NewPanelBar(panels_[pLibrary]->widget(), "BarLibrary");
   for (const char16_t* name : {u"ActionLibraryNew", u"ActionLibraryOpen", u"ActionLibrarySave"})
     link(bar_library, name);
-  // The library entry's parameters, with the header row of its grid.
-  auto* grid = new QListWidget(panels_[pLibrary]->widget());
-  grid->setObjectName(QStringLiteral("GridLibraryParam"));
-  grid->addItem(ToQString(kLibraryParamHeader) + u'\t' + ToQString(kLibraryParamDescription) + u'\t' +
-                ToQString(kLibraryParamDefault));
-  panels_[pLibrary]->widget()->layout()->addWidget(grid);
-
   for (int i = pCreate; i < kPanelCount; ++i) {
     auto* layout = static_cast<QVBoxLayout*>(panels_[i]->widget()->layout());
     if (i != pLibrary && i != pTest) layout->addStretch(1);
@@ -812,9 +815,18 @@ void TFormVantorique::FormShow() {
   ShowPanel(pRegex);
   if (!PendingForumLink().empty()) QCoreApplication::postEvent(this, new QEvent(kOpenForumLinkEvent));
   QTimer::singleShot(0, this, [this] { LayoutReady(); });
+  if (!CommandLine().CmdLibraryFile.empty())
+    QTimer::singleShot(0, this, [this] { vanto_.OpenCommandLineLibrary(); });
 }
 
 void TFormVantorique::closeEvent(QCloseEvent* Event) {
+  // A modified library without file name asks; Cancel keeps the window.
+  try {
+    vanto_.SaveLibraryIfModified(true);
+  } catch (const EAbort&) {
+    Event->ignore();
+    return;
+  }
   try {
     SaveSettings();
   } catch (...) {
