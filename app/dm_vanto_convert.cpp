@@ -60,7 +60,14 @@ void TDMVanto::SetConvertStripComments(bool Value) {
 }
 
 TSyntaxParserError& TDMVanto::SyntaxParserConvert() {
-  if (!syntax_parser_convert_) syntax_parser_convert_ = std::make_unique<TSyntaxParserError>();
+  if (!syntax_parser_convert_) {
+    syntax_parser_convert_ = std::make_unique<TSyntaxParserError>();
+    TSyntaxParserError& colours = *syntax_parser_convert_;
+    colours.WarningString = kConvertWarningStart;
+    colours.ErrorString = kConvertErrorStart;
+    colours.FatalString = kConvertFatalStart;
+    colours.SuccessString = kConvertSuccess;
+  }
   return *syntax_parser_convert_;
 }
 

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,10 @@ void ReadLockedFile(const std::u16string& FileName, TMemoryStream& Into, bool& R
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (fd < 0) throw Exception(Utf8ToUtf16(std::strerror(errno)));
+  // A file nobody may write counts as read-only for everyone, the
+  // administrator included.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 0222) == 0) ReadOnly = true;
   ::flock(fd, LOCK_SH | LOCK_NB);
   char buffer[65536];
   for (;;) {
@@ -452,7 +457,8 @@ void TDMVanto::LibraryUpdate(bool Regex, bool Test) {
       for (int32_t i = 0; i < FLibrary->Count(); ++i)
         if (&FLibrary->Action(i) == entry) {
           std::unique_ptr<TVantoAction> owned = FLibrary->Extract(i);
-          FLibrary->Add(owned->GetCaption(), std::move(owned));
+          const std::u16string caption = owned->GetCaption();
+          FLibrary->Add(caption, std::move(owned));
           break;
         }
       if (window_ && window_->RemoveLibraryItem(entry) >= 0) window_->AddLibraryItem(entry->GetCaption(), entry);

@@ -187,11 +187,14 @@ TFormVantorique::~TFormVantorique() {
   if (edit_test_subject_) edit_test_subject_->SetSyntaxParser(nullptr);
   // The boxes' trees go with their colouring, while the windows that show
   // what points into them are still there.
-  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_, edit_convert_regex_, edit_convert_replace_})
+  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_, edit_convert_regex_, edit_convert_replace_,
+                                      edit_convert_, edit_library_regex_})
     if (box) box->SetSyntaxParser(nullptr);
+  if (edit_library_test_) edit_library_test_->SetSyntaxParser(nullptr);
   // The boxes let go of their undo object before it goes.
   vanto_.SetRegexUndo(nullptr);
   for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->SetUndo(nullptr);
+  if (edit_library_description_) edit_library_description_->SetUndo(nullptr);
   undo_regex_.reset();
   if (edit_test_subject_) edit_test_subject_->SetUndo(nullptr);
   if (edit_use_) edit_use_->SetUndo(nullptr);

@@ -162,6 +162,8 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   std::u16string UseCode() const override;
   void ShowForumPanel() override;
   void FillLibraryParams();
+  // The forum panel's log-in after the support form (tests replace it).
+  std::function<void()> OnForumLogin;
   // The Library panel's controls, for tests.
   QListWidget* ListLibrary() const { return list_library_; }
   QLineEdit* EditLibraryLookup() const { return edit_library_lookup_; }

@@ -393,7 +393,10 @@ std::u16string TFormVantorique::UseCode() const { return edit_use_ ? edit_use_->
 
 void TFormVantorique::ShowForumPanel() {
   ShowPanel(pForum);
-  if (frame_forum_ && frame_forum_->ActionLogin) frame_forum_->ActionLogin->trigger();
+  if (OnForumLogin)
+    OnForumLogin();
+  else if (frame_forum_ && frame_forum_->ActionLogin)
+    frame_forum_->ActionLogin->trigger();
 }
 
 // --- Sizes ---

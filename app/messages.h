@@ -174,6 +174,10 @@ inline constexpr char16_t kConvertSuccess[] = u"转换成功。";
 inline constexpr char16_t kConvertBlankRegex[] = u"转换后的正则表达式是空白的因为你原来的正则表达式不包含实际匹配任何内容的任何标记。";
 inline constexpr char16_t kConvertBlankSkipsEmpty[] = u"空白的正则表达式不会找到任何匹配项。";
 inline constexpr char16_t kConvertBlankFindsEmpty[] = u"空白的正则表达式将查找零长度匹配在每个字符串中的位置。";
+// The beginnings of the message lines the Convert panel colours (warning, error, fatal).
+inline constexpr char16_t kConvertWarningStart[] = u"转换成功，但";
+inline constexpr char16_t kConvertErrorStart[] = u"转换不正确";
+inline constexpr char16_t kConvertFatalStart[] = u"致命";
 // Listed while the replacement is taken over as it is into another replacement flavor.
 inline constexpr char16_t kConvertReplacementKept[] = u"替换文本没有转换为 %s 的替换文本风味";
 inline constexpr char16_t kConvertAcceptBeforeSending[] = u"你不得不接受转换之前您可以向 %s 发送编辑的正则表达式";
