@@ -1,29 +1,32 @@
 #include "app/dm_vanto.h"
-#include "convert/regex_converter.h"
-#include "data/ui/form_library_use.h"
-#include "data/vanto_library.h"
-#include "shell/history_menu_form.h"
-#include "syntax/syntax_error.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
 
+#include "app/command_line.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/vanto_actions.h"
+#include "app/vanto_files.h"
 #include "app/vanto_prefs.h"
 #include "app/vanto_test_commands.h"
 #include "codegen/ui/dm_use.h"
 #include "codegen/ui/template_editor_qt.h"
+#include "convert/regex_converter.h"
+#include "data/ui/form_library_use.h"
+#include "data/vanto_library.h"
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_capability_names.h"
 #include "panels/test_result_pane_qt.h"
 #include "panels/test_threads.h"
 #include "platform/exception.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/mem_ini_file.h"
 #include "platform/streams.h"
+#include "shell/history_menu_form.h"
+#include "syntax/syntax_error.h"
 
 namespace vtq {
 
@@ -158,7 +161,7 @@ void TDMVanto::UpdateActions() {
   if (QAction* no_match = FindAction(u"ActionTestShowNoMatch")) no_match->setChecked(FShowNoMatch);
   UpdateTestActions();
   UpdateLiteralActions();
-  UpdateLibraryActions();
+  UpdateLibraryActions(true);
   for (const std::function<void()>& handler : update_handlers_) handler();
 }
 
@@ -564,7 +567,15 @@ void TDMVanto::ApplyColors(const TVantoriquePrefs& Prefs) {
 
 void TDMVanto::LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, bool NoCommandLineAction) {
   LoadHistoryMenus(Ini);
-  FLibraryFileName = Ini.ReadString(kLibrary, u"File", u"");
+  const std::u16string& named = CommandLine().CmdLibraryFile;
+  if (named.empty() || !FileExists(named)) {
+    std::u16string library = Ini.ReadString(kLibrary, u"File", u"");
+    if (library.empty()) library = ChangeFileExt(ProgramPath(), u".vql");
+    if (FileExists(library)) {
+      FLibraryFileName = library;
+      LoadLibrary(true);
+    }
+  }
   if (Prefs.PreserveTest) {
     const bool highlight = Ini.ReadBool(kTest, u"Highlight", FHighlight);
     if (highlight != FHighlight) SetHighlight(highlight);
@@ -598,6 +609,10 @@ void TDMVanto::LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, boo
       }
       FCurrentAction->ResetToFlavorDefaults();
     }
+  }
+  if (CommandLine().CmdConvertTarget.Differs(TVantoFlavor())) {
+    TakeCallerConvertSettings();
+    return;
   }
   if (Prefs.PreserveRegex || Prefs.PreserveHistory) {
     const std::u16string caption = Ini.ReadString(kConvert, u"Flavor", FConvertTarget.Caption);

@@ -225,6 +225,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   TUndo* RegexUndo() const { return regex_undo_; }
   // Runs with every pass of the update handlers (UpdateActions).
   void AddUpdateHandler(std::function<void()> Handler) { update_handlers_.push_back(std::move(Handler)); }
+  // The literal, library and Use commands follow their rules (cheap enough
+  // for every idle moment; the clipboard is asked only when it changes).
+  void UpdateIdleActions();
   // Undo and Redo show the regex undo object's state (cheap enough for every
   // idle moment).
   void UpdateRegexUndoActions();
@@ -536,7 +539,8 @@ class TDMVanto : public QObject, public IVantoHistory {
   void BindLiteralActions();
   void UpdateLiteralActions();
   void BindLibraryActions();
-  void UpdateLibraryActions();
+  void UpdateLibraryActions(bool CheckClipboard);
+  bool clipboard_has_action_ = false;
   void library_modified();
   // Writes the library to the file, records its date and clears the
   // modified flag (raises on failure).

@@ -7,6 +7,8 @@
 // may be filtered by the lookup box, and captions need not be unique.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSysInfo>
 #include <QDesktopServices>
 #include <QDir>
@@ -201,6 +203,11 @@ void TDMVanto::BindLibraryActions() {
   });
   if (QAction* manual = FindAction(u"ActionHelpManual")) manual->setVisible(FileExists(ManualFileName()));
 
+  // Whether the clipboard holds an action is asked when it changes, not at
+  // every idle moment.
+  if (QClipboard* clipboard = QGuiApplication::clipboard())
+    connect(clipboard, &QClipboard::dataChanged, this, [this] { UpdateLibraryActions(true); });
+
   TFileHistoryMenu& history = HistoryLibraryOpen();
   history.OnHistory = [this](TCustomHistoryMenu*, int32_t Index) {
     try {
@@ -223,6 +230,11 @@ void TDMVanto::BindLibraryActions() {
   };
 }
 
+void TDMVanto::UpdateIdleActions() {
+  UpdateLiteralActions();
+  UpdateLibraryActions(false);
+}
+
 std::u16string TDMVanto::ManualFileName() const { return ChangeFileExt(ProgramPath(), u".pdf"); }
 
 bool TDMVanto::IsDefaultLibrary(const std::u16string& FileName) const {
@@ -233,7 +245,7 @@ bool TDMVanto::IsDefaultLibrary(const std::u16string& FileName) const {
 
 void TDMVanto::library_modified() { FLibrary->Modified = true; }
 
-void TDMVanto::UpdateLibraryActions() {
+void TDMVanto::UpdateLibraryActions(bool CheckClipboard) {
   const bool read_only = window_ && window_->LibraryReadOnly();
   const bool regex = !FCurrentAction->Regex.empty();
   TKVFileEditorControl* subject = window_ ? window_->TestSubjectControl() : nullptr;
@@ -253,8 +265,11 @@ void TDMVanto::UpdateLibraryActions() {
   enable(u"ActionLibraryUseTestOnly", selection_test);
   enable(u"ActionLibraryCut", shown && !read_only);
   enable(u"ActionLibraryCopy", shown);
-  IClipboardExt* clipboard = ClipboardExt();
-  enable(u"ActionLibraryPaste", !read_only && clipboard && clipboard->HasFormat(kVantoriqueActionFormat));
+  if (CheckClipboard) {
+    IClipboardExt* clipboard = ClipboardExt();
+    clipboard_has_action_ = clipboard && clipboard->HasFormat(kVantoriqueActionFormat);
+  }
+  enable(u"ActionLibraryPaste", !read_only && clipboard_has_action_);
   enable(u"ActionLibraryDelete", shown && !read_only && window_ && window_->LibraryItemSelected());
   if (QAction* use_copy = FindAction(u"ActionUseCopy")) use_copy->setEnabled(window_ && !window_->UseCode().empty());
 }

@@ -366,9 +366,7 @@ void TFormVantorique::CheckLibraryReadOnlyClick() {
                                                  : QAbstractItemView::DoubleClicked |
                                                        QAbstractItemView::EditKeyPressed |
                                                        QAbstractItemView::AnyKeyPressed);
-  QToolBar* bar = Bar("BarLibrary");
-  for (const char* name : {"BtnLibraryAdd", "BtnLibraryUpdate"})
-    if (QWidget* button = bar->findChild<QWidget*>(QLatin1String(name))) button->setEnabled(!read_only);
+  // The add and update commands follow the box through their update rules.
   vanto_.UpdateActions();
 }
 

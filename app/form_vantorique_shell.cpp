@@ -109,7 +109,10 @@ void TFormVantorique::CreateShellComponents() {
 
   // Undo and Redo follow the undo lists whenever the program is about to wait.
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { vanto_.UpdateRegexUndoActions(); });
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      vanto_.UpdateRegexUndoActions();
+      vanto_.UpdateIdleActions();
+    });
 }
 
 // --- Sizes kept with a layout ---

@@ -73,14 +73,15 @@ TEST_F(HelpCommandsTest, TheSupportFormsOkShowsTheForumPanelAndLogsOn) {
 }
 
 TEST_F(HelpCommandsTest, F7CopiesTheWholeCode) {
-  QTest::keyClick(&form(), Qt::Key_F7);
+  form().EditUse()->SetText(u"");
   vanto().UpdateActions();
-  const std::u16string code = form().UseCode();
-  if (code.empty()) {
-    EXPECT_FALSE(vanto().FindAction(u"ActionUseCopy")->isEnabled());
-    GTEST_SKIP() << "no template function chosen";
-  }
+  EXPECT_FALSE(vanto().FindAction(u"ActionUseCopy")->isEnabled());
+  const std::u16string code = u"Regex re = new Regex(\"a+\");\r\nre.Match(s);";
+  form().EditUse()->SetText(code);
+  vanto().UpdateActions();
+  ASSERT_TRUE(vanto().FindAction(u"ActionUseCopy")->isEnabled());
   QGuiApplication::clipboard()->clear();
+  form().EditRegex()->setFocus();
   QTest::keyClick(form().EditRegex(), Qt::Key_F7);
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), code);
 }

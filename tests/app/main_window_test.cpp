@@ -286,6 +286,7 @@ TEST_F(MainWindowTest, KeyDispatcherFollowsThePanelTableAndTheActionList) {
   auto library_open = spy(u"ActionLibraryOpen");
   // The file dialogs are cancelled.
   vanto.OnTestFileDialog = [](TDMVanto::TTestFileDialog, const std::u16string&) { return std::u16string(); };
+  vanto.OnLibraryFileDialog = [](TDMVanto::TLibraryFileDialog, const std::u16string&) { return std::u16string(); };
   Key(form, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(test_open->count(), 1);
   EXPECT_EQ(library_open->count(), 0);
