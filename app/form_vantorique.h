@@ -597,6 +597,7 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   int32_t FLibraryIndex = -1;
   bool FFillingLibrary = false;
   bool FShowingLibraryItem = false;
+  bool library_split_sized_ = false;
   QSplitter* splitter_library_list_ = nullptr;
   QWidget* panel_library_list_ = nullptr;
   QListWidget* list_library_ = nullptr;

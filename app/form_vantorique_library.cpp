@@ -289,8 +289,17 @@ void TFormVantorique::ListLibraryClick() {
     edit_library_test_->SetSyntaxParser(nullptr);
     edit_library_test_->File()->Reset(encUtf16le);
   }
+  const bool was_hidden = panel_library_item_->isHidden();
   panel_library_item_->show();
   FShowingLibraryItem = false;
+  // The first item shown gets two thirds of the panel's width.
+  const QList<int> outer = splitter_library_list_->sizes();
+  if (was_hidden && !library_split_sized_ && outer.size() == 2 && outer[0] + outer[1] > 3 * kLibraryListMin) {
+    const int total = outer[0] + outer[1];
+    const int list = std::max(kLibraryListMin, total / 3);
+    splitter_library_list_->setSizes({list, total - list});
+    library_split_sized_ = true;
+  }
   PanelLibraryResize();
 }
 
