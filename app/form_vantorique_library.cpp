@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
@@ -53,6 +54,14 @@ std::u16string LookupFilter(const QString& Text) {
   while (start < end && s[start] <= u' ') ++start;
   while (end > start && s[end - 1] <= u' ') --end;
   return UnicodeLowerCase(std::u16string_view(s).substr(start, end - start));
+}
+
+// An item of the description's menu; the shortcut is shown beside the
+// caption (the editor itself handles the key).
+QAction* AddDescriptionItem(QMenu* Menu, const char* Name, const char16_t* Caption, const char* Keys) {
+  QAction* item = Menu->addAction(ToQString(Caption) + QLatin1Char('\t') + QString::fromLatin1(Keys));
+  item->setObjectName(QString::fromLatin1(Name));
+  return item;
 }
 
 bool Contains(const std::u16string& Text, const std::u16string& Filter) {
@@ -180,6 +189,46 @@ void TFormVantorique::CreateLibraryPanel() {
   connect(splitter_library_item_, &QSplitter::splitterMoved, this,
           [this](int, int Index) { SplitterLibraryItemMoved(Index); });
   edit_library_description_->OnDataChanged = [this] { EditLibraryDescriptionDataChanged(); };
+
+  // The description's menu, as the test subject's.
+  auto* popup = new QMenu(this);
+  popup->setObjectName(QStringLiteral("PopupLibraryDescription"));
+  const auto command = [this](QAction* Item, auto Run) {
+    connect(Item, &QAction::triggered, this, [this, Run] {
+      if (TKVViewableEditor* editor = edit_library_description_->Editor) Run(*editor);
+    });
+  };
+  QAction* undo = AddDescriptionItem(popup, "ItemLibraryDescriptionUndo", kItemSubjectUndo, "Ctrl+Z");
+  connect(undo, &QAction::triggered, this, [this] {
+    if (undo_library_description_->UndoCount() > 0) undo_library_description_->Undo();
+  });
+  QAction* redo = AddDescriptionItem(popup, "ItemLibraryDescriptionRedo", kItemSubjectRedo, "Ctrl+Y");
+  connect(redo, &QAction::triggered, this, [this] {
+    if (undo_library_description_->RedoCount() > 0) undo_library_description_->Redo();
+  });
+  popup->addSeparator();
+  QAction* cut = AddDescriptionItem(popup, "ItemLibraryDescriptionCut", kItemSubjectCut, "Ctrl+X");
+  command(cut, [](TKVViewableEditor& E) { E.CutToClipboard(false); });
+  command(AddDescriptionItem(popup, "ItemLibraryDescriptionCopy", kItemSubjectCopy, "Ctrl+C"),
+          [](TKVViewableEditor& E) { E.CopyToClipboard(false); });
+  QAction* paste = AddDescriptionItem(popup, "ItemLibraryDescriptionPaste", kItemSubjectPaste, "Ctrl+V");
+  command(paste, [](TKVViewableEditor& E) { E.PasteFromClipboard(false); });
+  QAction* erase = AddDescriptionItem(popup, "ItemLibraryDescriptionDelete", kItemSubjectDelete, "Del");
+  command(erase, [](TKVViewableEditor& E) { E.DeleteSelection(); });
+  popup->addSeparator();
+  command(AddDescriptionItem(popup, "ItemLibraryDescriptionSelectAll", kItemSubjectSelectAll, "Ctrl+A"),
+          [](TKVViewableEditor& E) { E.SelectAll(); });
+  connect(popup, &QMenu::aboutToShow, this, [this, undo, redo, cut, paste, erase] {
+    TKVViewableEditor* editor = edit_library_description_->Editor;
+    const bool writable = !check_library_read_only_->isChecked();
+    const bool selection = editor && editor->HasSelection();
+    undo->setEnabled(writable && undo_library_description_->UndoCount() > 0);
+    redo->setEnabled(writable && undo_library_description_->RedoCount() > 0);
+    cut->setEnabled(writable && selection);
+    paste->setEnabled(writable);
+    erase->setEnabled(writable && selection);
+  });
+  edit_library_description_->PopupMenu = popup;
   new TResizeHook(page, [this] { PanelLibraryResize(); });
   new TResizeHook(panel_library_item_, [this] {
     PanelLibraryResize();
@@ -300,6 +349,7 @@ void TFormVantorique::ListLibraryClick() {
     splitter_library_list_->setSizes({list, total - list});
     library_split_sized_ = true;
   }
+  ApplyExtraSizes();
   PanelLibraryResize();
 }
 

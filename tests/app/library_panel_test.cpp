@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -411,6 +412,27 @@ TEST_F(LibraryPanelTest, PlaceholdersOfOneNameInTwoCasesGiveOneParameterRow) {
   EXPECT_EQ(vanto().LibrarySelection()->Parameters->Param(0).Description, u"the letter");
   EXPECT_TRUE(vanto().Library().Modified);
   Grab(form(), "library_panel");
+}
+
+TEST_F(LibraryPanelTest, TheDescriptionsMenuFollowsTheReadOnlyBox) {
+  Open(WriteLibrary("menu.vql", {{u"a", u"Alpha"}}));
+  QMenu* menu = form().EditLibraryDescription()->PopupMenu;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->objectName(), QStringLiteral("PopupLibraryDescription"));
+  const auto item = [menu](const char* Name) { return menu->findChild<QAction*>(QLatin1String(Name)); };
+  form().EditLibraryDescription()->TextEditor()->SelectAll();
+  emit menu->aboutToShow();
+  EXPECT_FALSE(item("ItemLibraryDescriptionPaste")->isEnabled());
+  EXPECT_FALSE(item("ItemLibraryDescriptionCut")->isEnabled());
+  Editable();
+  form().EditLibraryDescription()->TextEditor()->SelectAll();
+  emit menu->aboutToShow();
+  EXPECT_TRUE(item("ItemLibraryDescriptionPaste")->isEnabled());
+  EXPECT_TRUE(item("ItemLibraryDescriptionCut")->isEnabled());
+  // Deleting the selected description renames the entry by its regex.
+  item("ItemLibraryDescriptionDelete")->trigger();
+  EXPECT_EQ(Captions(), std::vector<std::u16string>{u"a"});
+  EXPECT_EQ(vanto().Library().Action(0).Description, u"");
 }
 
 TEST_F(LibraryPanelTest, CopyAndPasteCarryAnEntry) {
