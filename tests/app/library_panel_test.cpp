@@ -435,6 +435,39 @@ TEST_F(LibraryPanelTest, TheDescriptionsMenuFollowsTheReadOnlyBox) {
   EXPECT_EQ(vanto().Library().Action(0).Description, u"");
 }
 
+TEST_F(LibraryPanelTest, AddingWithTheSubjectKeepsItAndExportingLeavesItOut) {
+  const std::u16string file = WriteLibrary("full.vql", {});
+  Open(file);
+  Editable();
+  vanto().CurrentActionRef().Regex = u"t+";
+  vanto().SetTestScope(tsPage);
+  form().EditTestSubject()->File()->SetText(u"ttt and t");
+  Trigger(u"ActionLibraryAddTest");
+  ASSERT_EQ(vanto().Library().Count(), 1);
+  const TVantoAction& added = vanto().Library().Action(0);
+  ASSERT_TRUE(added.TestData);
+  EXPECT_EQ(added.TestData->GetText(0, added.TestData->Size), u"ttt and t");
+  EXPECT_EQ(added.TestScope, tsPage);
+  // The test box shows the entry's subject.
+  EXPECT_TRUE(form().EditLibraryTest()->isVisibleTo(&form()));
+
+  const std::u16string exported = dir.filePath("export.vql").toStdU16String();
+  vanto().OnLibraryFileDialog = [&](TDMVanto::TLibraryFileDialog Kind, const std::u16string&) {
+    EXPECT_EQ(Kind, TDMVanto::lfdExport);
+    return exported;
+  };
+  Trigger(u"ActionLibraryExport");
+  vanto().OnLibraryFileDialog = nullptr;
+  EXPECT_TRUE(vanto().Library().Modified);
+  EXPECT_EQ(vanto().LibraryFileName(), file);
+  TVantoLibrary check;
+  check.LoadFromFile(exported);
+  ASSERT_EQ(check.Count(), 1);
+  EXPECT_EQ(check.Action(0).Regex, u"t+");
+  EXPECT_FALSE(check.Action(0).TestData && check.Action(0).TestData->Size > 0);
+  EXPECT_EQ(check.Action(0).Description, u"");
+}
+
 TEST_F(LibraryPanelTest, CopyAndPasteCarryAnEntry) {
   Open(WriteLibrary("clip.vql", {{u"q+", u"Queue"}}));
   Editable();
