@@ -557,6 +557,7 @@ void TDMVanto::ApplyColors(const TVantoriquePrefs& Prefs) {
   syntax_parser_convert_replace_->ApplyColors(Regex);
   const TSyntaxColors& Highlight = Prefs.GetHighlightColors();
   FTestHighlighter->ApplyColors(Highlight);
+  if (FLibraryTestHighlighter) FLibraryTestHighlighter->ApplyColors(Highlight);
   if (!window_) return;
   if (TRegexTestResultEditor* Result = window_->TestResultEditor()) {
     Result->ResultColourer.ApplyColors(Highlight);

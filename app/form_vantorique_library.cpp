@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -351,6 +352,8 @@ void TFormVantorique::ListLibraryClick() {
   }
   ApplyExtraSizes();
   PanelLibraryResize();
+  // Parts just shown get their sizes from the splitter's next layout.
+  QTimer::singleShot(0, this, [this] { PanelLibraryResize(); });
 }
 
 void TFormVantorique::FillLibraryParams() {
