@@ -181,6 +181,19 @@ TEST_F(LibraryPanelTest, ActivationReloadsANewerFileAndDeactivationSaves) {
   TVantoLibrary check;
   check.LoadFromFile(file);
   EXPECT_EQ(check.Count(), 3);
+
+  // A newer file that cannot be read is dropped without a message.
+  QFile broken(QString::fromStdU16String(file));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("<?xml version=\"1.0\"?><libraryfile><action><regex>cut");
+  broken.close();
+  struct utimbuf latest {time(nullptr) + 120, time(nullptr) + 120};
+  ASSERT_EQ(::utime(Utf16ToUtf8(file).c_str(), &latest), 0);
+  Answer(vanto().Platform().MsgError, mrCancel);
+  vanto().ReloadLibraryIfChanged();
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(vanto().Library().Count(), 0);
+  EXPECT_EQ(vanto().LibraryFileName(), u"");
 }
 
 TEST_F(LibraryPanelTest, AFailedSaveKeepsTheLibraryModifiedAndTheOldFile) {
