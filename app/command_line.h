@@ -44,6 +44,8 @@ TCommandLine& CommandLine();
 
 // Fills the globals from the process's parameters.
 void ParseCommandLine();
+// The same from the parameters after the program's name.
+void ParseCommandLineArgs(const QStringList& Params);
 // A "vantorique:" argument (any case) gives PendingForumLink the text after
 // it and after "forum/" (any case) when that follows.
 void TakeForumLinkArgument(const QStringList& Args);
