@@ -1,11 +1,15 @@
 #include "app/command_line.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <climits>
 #include <map>
 
 #include "app/hand_off.h"
 #include "app/program_globals.h"
+#include "data/clipboard_ext.h"
 #include "data/string_styles.h"
+#include "editor/controls/clipboard_ext_qt.h"
 #include "flavors/flavor_catalogue.h"
 #include "platform/files.h"
 #include "settings/shell.h"
@@ -194,7 +198,115 @@ void TakeForumLinkArgument(const QStringList& Args) {
 
 void RegisterRunningObject() {}
 
-std::unique_ptr<TVantoAction> ActionFromCommandLine() { return nullptr; }
+// The command line's preset and helpful flag on an action built from the
+// clipboard's text.
+void ApplyCallerSettings(TVantoAction& Action) {
+  const TCommandLine& c = CommandLine();
+  if (c.CmdAppFlavorGiven) Action.SetFlavor(c.CmdAppFlavor);
+  if (c.CmdHelpfulGiven) Action.Helpful = c.CmdHelpful;
+}
+
+std::unique_ptr<TVantoAction> ActionFromClipboardText(const TVantoAction& Current, const std::u16string& Text) {
+  const TCommandLine& c = CommandLine();
+  const TStringStyle style = c.CmdAppFlavor.StringStyle;
+  const std::u16string& d = c.CmdClipboardDelimiter;
+  std::unique_ptr<TVantoAction> action = TVantoAction::Clone(Current);
+  if (d.empty()) {
+    action->SetRegexFromString(Text, style);
+    ApplyCallerSettings(*action);
+    return action;
+  }
+  const size_t first = Text.find(d);
+  action->SetRegexFromString(Text.substr(0, first), style);
+  if (first == std::u16string::npos) {
+    action->SetPurpose(rpMatch);
+    ApplyCallerSettings(*action);
+    return action;
+  }
+  const std::u16string rest = Text.substr(first + d.size());
+  const size_t second = rest.find(d);
+  if (second != std::u16string::npos) {
+    action->SetReplaceFromString(rest.substr(second + d.size()), style);
+    action->SetPurpose(rpReplace);
+    ApplyCallerSettings(*action);
+    return action;
+  }
+  // The options part: every keyword counts where it occurs.
+  const auto has = [&rest](std::u16string_view Word) { return rest.find(Word) != std::u16string::npos; };
+  TRegexOptionsFlavored& o = *action->Options;
+  o.CaseInsensitive = has(u"caseless");
+  o.FreeSpacing = has(u"freespacing");
+  o.DotAll = has(u"dotall");
+  o.MultiLine = has(u"multiline");
+  o.ExplicitCapture = has(u"explicitcapture");
+  o.NamedDuplicates = has(u"namedduplicate");
+  o.Ungreedy = has(u"ungreedy");
+  o.SkipZeroLength = has(u"skipzerolength");
+  o.StringSyntax = has(u"stringsyntax");
+  o.MultiLineBreaks = romlbDefault;
+  if (has(u"lblfonly")) o.MultiLineBreaks = romlbLF;
+  if (has(u"lbcronly")) o.MultiLineBreaks = romlbCR;
+  if (has(u"lbcrlfonly")) o.MultiLineBreaks = romlbCRLFonly;
+  // "lbcrlf" counts only outside "lbcrlfonly".
+  for (size_t at = rest.find(u"lbcrlf"); at != std::u16string::npos; at = rest.find(u"lbcrlf", at + 1))
+    if (rest.compare(at, 10, u"lbcrlfonly") != 0) o.MultiLineBreaks = romlbCRLF;
+  if (has(u"lbunicode")) o.MultiLineBreaks = romlbUnicode;
+  const size_t split = rest.find(u"splitlimit");
+  if (split != std::u16string::npos) {
+    size_t i = split + 10;
+    bool negative = false;
+    if (i < rest.size() && (rest[i] == u'+' || rest[i] == u'-')) negative = rest[i++] == u'-';
+    int64_t value = 0;
+    bool digits = false, overflow = false;
+    for (; i < rest.size() && rest[i] >= u'0' && rest[i] <= u'9'; ++i) {
+      digits = true;
+      value = value * 10 + (rest[i] - u'0');
+      if (value > 2147483648LL) overflow = true;
+    }
+    if (negative) value = -value;
+    // A sign without a digit, or a number beyond 32 bits, is no limit.
+    const bool fits = digits && !overflow && value >= INT32_MIN && value <= INT32_MAX;
+    action->SetPurpose(rpSplit);
+    action->SplitLimit = fits ? static_cast<int32_t>(value) : SplitNoLimit;
+    action->SplitCapture = has(u"splitcapture");
+    action->SplitEmpty = has(u"splitempty");
+  } else {
+    action->SetPurpose(rpMatch);
+  }
+  ApplyCallerSettings(*action);
+  return action;
+}
+
+std::unique_ptr<TVantoAction> ActionFromCommandLine(const TVantoAction& Current) {
+  const TCommandLine& c = CommandLine();
+  if (!c.CmdActionFile.empty()) {
+    std::unique_ptr<TVantoAction> action = TVantoAction::CreateFromFile(c.CmdActionFile);
+    if (action && action->Description.empty())
+      action->Description = QFileInfo(QString::fromStdU16String(c.CmdActionFile)).completeBaseName().toStdU16String();
+    return action;
+  }
+  if (!c.CmdGetFromClipboard) {
+    if (!c.CmdAppFlavorGiven && !c.CmdHelpfulGiven) return nullptr;
+    std::unique_ptr<TVantoAction> action = TVantoAction::Clone(Current);
+    if (c.CmdAppFlavorGiven) {
+      TVantoFlavor flavor = c.CmdAppFlavor;
+      flavor.ResolveInList();
+      action->SetFlavor(flavor);
+    }
+    if (c.CmdHelpfulGiven) action->Helpful = c.CmdHelpful;
+    return action;
+  }
+  IClipboardExt* clipboard = ClipboardExt();
+  if (clipboard && clipboard->HasFormat(kVantoriqueActionFormat)) return ActionFromClipboard(*clipboard);
+  auto* text = dynamic_cast<TClipboardExt*>(clipboard);
+  return ActionFromClipboardText(Current, text ? text->ReadText() : std::u16string());
+}
+
+std::unique_ptr<TVantoAction> ActionFromCommandLine() {
+  TVantoAction current;
+  current.SetFlavor(VantoFlavors().GetDefault());
+  return ActionFromCommandLine(current);
+}
 
 bool FindRunningInstance(const std::u16string& ClassName) {
   if (PendingForumLink().empty()) return false;

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/program_globals.h"
 #include "flavors/flavor_catalogue.h"
+#include "platform/streams.h"
 #include "platform/utf.h"
 #include "tests/app/app_fixture.h"
 
@@ -108,6 +109,88 @@ TEST_F(CommandLineTest, OddParametersAndForumLinks) {
   PendingForumLink().clear();
   Parse({QStringLiteral("VANTORIQUE:FORUM/view/1"), QStringLiteral("vantorique:x")});
   EXPECT_EQ(PendingForumLink(), u"view/1");
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+class ClipboardActionTest : public ::testing::Test, public TQtAppReady {
+ protected:
+  void SetUp() override {
+    VantoFlavors().LoadBuiltIn();
+    CommandLine() = TCommandLine();
+    CommandLine().CmdClipboardDelimiter = u"|";
+    current.SetFlavor(VantoFlavors().GetDefault());
+    current.Options->FreeSpacing = true;
+  }
+  void TearDown() override { CommandLine() = TCommandLine(); }
+  TVantoAction current;
+};
+
+TEST_F(ClipboardActionTest, TheOptionsPartSetsEveryOptionItNamesAndClearsTheOthers) {
+  auto a = ActionFromClipboardText(current, u"a|caseless,multiline");
+  EXPECT_EQ(a->Regex, u"a");
+  EXPECT_EQ(a->Purpose, rpMatch);
+  EXPECT_TRUE(a->Options->CaseInsensitive);
+  EXPECT_TRUE(a->Options->MultiLine);
+  EXPECT_FALSE(a->Options->FreeSpacing);
+  EXPECT_FALSE(a->Options->DotAll);
+  EXPECT_FALSE(a->Options->ExplicitCapture);
+  EXPECT_EQ(a->Options->MultiLineBreaks, romlbDefault);
+
+  struct TCase {
+    const char16_t* Text;
+    TRegexOptionsMultiLineBreaks Breaks;
+  };
+  const TCase breaks[] = {{u"a|lbcrlfonly", romlbCRLFonly}, {u"a|lbcrlf", romlbCRLF}, {u"a|lblfonly", romlbLF},
+                          {u"a|lbcronly,lbunicode", romlbUnicode}};
+  for (const TCase& c : breaks)
+    EXPECT_EQ(ActionFromClipboardText(current, c.Text)->Options->MultiLineBreaks, c.Breaks) << Utf16ToUtf8(c.Text);
+}
+
+TEST_F(ClipboardActionTest, SplitLimitsAndReplacements) {
+  struct TCase {
+    const char16_t* Text;
+    TRegexPurpose Purpose;
+    int32_t Limit;
+  };
+  const TCase cases[] = {{u"a|splitlimit-3", rpSplit, -3},
+                         {u"a|splitlimit,", rpSplit, -2147483647},
+                         {u"a|splitlimit+", rpSplit, -2147483647},
+                         {u"a|splitlimit99999999999", rpSplit, -2147483647},
+                         {u"a|splitlimit12,splitcapture", rpSplit, 12}};
+  for (const TCase& c : cases) {
+    auto a = ActionFromClipboardText(current, c.Text);
+    EXPECT_EQ(a->Purpose, c.Purpose) << Utf16ToUtf8(c.Text);
+    EXPECT_EQ(a->SplitLimit, c.Limit) << Utf16ToUtf8(c.Text);
+  }
+  auto r = ActionFromClipboardText(current, u"a|x|b");
+  EXPECT_EQ(r->Purpose, rpReplace);
+  EXPECT_EQ(r->Regex, u"a");
+  EXPECT_EQ(r->Replace, u"b");
+  // Without a delimiter the whole text is the regex.
+  CommandLine().CmdClipboardDelimiter.clear();
+  EXPECT_EQ(ActionFromClipboardText(current, u"a|b")->Regex, u"a|b");
+}
+
+TEST_F(ClipboardActionTest, AnActionFileWithoutDescriptionIsNamedAfterTheFile) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("Find words.vac"));
+  TVantoAction saved;
+  saved.SetFlavor(VantoFlavors().GetDefault());
+  saved.Regex = u"\\w+";
+  {
+    TFileStream stream(file.toStdU16String(), fmCreate);
+    saved.SaveToStream(stream, false);
+  }
+  CommandLine().CmdActionFile = file.toStdU16String();
+  auto a = ActionFromCommandLine(current);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Regex, u"\\w+");
+  EXPECT_EQ(a->Description, u"Find words");
 }
 
 }  // namespace
