@@ -44,14 +44,22 @@ TCommandLine& CommandLine();
 
 // Fills the globals from the process's parameters.
 void ParseCommandLine();
+// The same from the parameters after the program's name.
+void ParseCommandLineArgs(const QStringList& Params);
 // A "vantorique:" argument (any case) gives PendingForumLink the text after
 // it and after "forum/" (any case) when that follows.
 void TakeForumLinkArgument(const QStringList& Args);
 // Registers the automation object for a caller that named one, or sets up
 // the Send command for a caller that waits.
 void RegisterRunningObject();
-// The action the command line describes, owned by the caller; nullptr for none.
+// The action the command line describes, owned by the caller; nullptr for
+// none. Current is the data module's current action, which copies start
+// from (without it, a new action of the default preset).
+std::unique_ptr<TVantoAction> ActionFromCommandLine(const TVantoAction& Current);
 std::unique_ptr<TVantoAction> ActionFromCommandLine();
+// The action of a caller's clipboard text: the regex, then (after the
+// delimiter) the option keywords or, after a second delimiter, the replacement.
+std::unique_ptr<TVantoAction> ActionFromClipboardText(const TVantoAction& Current, const std::u16string& Text);
 // Offers PendingForumLink to a running instance whose main window has the
 // class name; true when one took it (and this one should end).
 bool FindRunningInstance(const std::u16string& ClassName);

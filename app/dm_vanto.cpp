@@ -4,21 +4,29 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include "app/command_line.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "app/vanto_actions.h"
+#include "app/vanto_files.h"
 #include "app/vanto_prefs.h"
 #include "app/vanto_test_commands.h"
 #include "codegen/ui/dm_use.h"
 #include "codegen/ui/template_editor_qt.h"
+#include "convert/regex_converter.h"
+#include "data/ui/form_library_use.h"
+#include "data/vanto_library.h"
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavor_capability_names.h"
 #include "panels/test_result_pane_qt.h"
 #include "panels/test_threads.h"
 #include "platform/exception.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/mem_ini_file.h"
 #include "platform/streams.h"
+#include "shell/history_menu_form.h"
+#include "syntax/syntax_error.h"
 
 namespace vtq {
 
@@ -115,12 +123,15 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
   BindTestHistoryMenus();
   BindRegexUndoActions();
   BindCreateActions();
+  BindLiteralActions();
+  BindLibraryActions();
   UpdateActions();
 }
 
 TDMVanto::~TDMVanto() {
   StopTestThread();
   FTestHighlighter->StopThread();
+  if (FLibraryTestHighlighter) FLibraryTestHighlighter->StopThread();
 }
 
 QAction* TDMVanto::FindAction(QStringView Name) const {
@@ -149,6 +160,8 @@ void TDMVanto::UpdateActions() {
   if (QAction* update = FindAction(u"ActionTestUpdate")) update->setChecked(FAutoUpdate);
   if (QAction* no_match = FindAction(u"ActionTestShowNoMatch")) no_match->setChecked(FShowNoMatch);
   UpdateTestActions();
+  UpdateLiteralActions();
+  UpdateLibraryActions(true);
   for (const std::function<void()>& handler : update_handlers_) handler();
 }
 
@@ -195,6 +208,7 @@ void TDMVanto::RegexChanged() {
   StopTest(false);
   AdaptTestLineBreaks();
   UpdateTestResult();
+  Convert();
 }
 
 void TDMVanto::CompileIfHighlighting() {
@@ -543,6 +557,7 @@ void TDMVanto::ApplyColors(const TVantoriquePrefs& Prefs) {
   syntax_parser_convert_replace_->ApplyColors(Regex);
   const TSyntaxColors& Highlight = Prefs.GetHighlightColors();
   FTestHighlighter->ApplyColors(Highlight);
+  if (FLibraryTestHighlighter) FLibraryTestHighlighter->ApplyColors(Highlight);
   if (!window_) return;
   if (TRegexTestResultEditor* Result = window_->TestResultEditor()) {
     Result->ResultColourer.ApplyColors(Highlight);
@@ -553,7 +568,15 @@ void TDMVanto::ApplyColors(const TVantoriquePrefs& Prefs) {
 
 void TDMVanto::LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, bool NoCommandLineAction) {
   LoadHistoryMenus(Ini);
-  FLibraryFileName = Ini.ReadString(kLibrary, u"File", u"");
+  const std::u16string& named = CommandLine().CmdLibraryFile;
+  if (named.empty() || !FileExists(named)) {
+    std::u16string library = Ini.ReadString(kLibrary, u"File", u"");
+    if (library.empty()) library = ChangeFileExt(ProgramPath(), u".vql");
+    if (FileExists(library)) {
+      FLibraryFileName = library;
+      LoadLibrary(true);
+    }
+  }
   if (Prefs.PreserveTest) {
     const bool highlight = Ini.ReadBool(kTest, u"Highlight", FHighlight);
     if (highlight != FHighlight) SetHighlight(highlight);
@@ -587,6 +610,10 @@ void TDMVanto::LoadSettings(TMemIniFile& Ini, const TVantoriquePrefs& Prefs, boo
       }
       FCurrentAction->ResetToFlavorDefaults();
     }
+  }
+  if (CommandLine().CmdConvertTarget.Differs(TVantoFlavor())) {
+    TakeCallerConvertSettings();
+    return;
   }
   if (Prefs.PreserveRegex || Prefs.PreserveHistory) {
     const std::u16string caption = Ini.ReadString(kConvert, u"Flavor", FConvertTarget.Caption);

@@ -31,12 +31,20 @@
 namespace vtq {
 
 class TDMPlatform;
+class TRegexConverter;
+class TRegexConverterErrorList;
+class TRegexConverterGroupList;
+class TSyntaxParserError;
+class TVantoLibrary;
 class TFileHistoryMenu;
+class TFormHistoryMenu;
+class TFormLibraryUse;
 class THistoryMenu;
 class THttpClient;
 class TKVFileEditorControl;
 class TKVStringEditorControl;
 class TMemIniFile;
+class TStream;
 class TPatternGroupSaved;
 class TPatternMatcherVanto;
 class TProxySettings;
@@ -78,6 +86,58 @@ class IVantoMainWindow {
   virtual TKVStringEditorControl* RegexBox(TRegexBox /*Box*/) { return nullptr; }
   // False while the explanation trees are to follow every tree at once.
   virtual bool DelayTreeUpdate() const { return true; }
+
+  // Replaces the whole regex or replacement in its box as one step of the
+  // regex undo (the replacement first makes the action a replace action).
+  virtual void ReplaceBoxText(TRegexBox /*Box*/, const std::u16string& /*Text*/) {}
+
+  // --- The Convert panel and sending back ---
+  // The Convert panel shows the conversion's messages and its converted
+  // regex and replacement.
+  virtual void ShowConversion(const std::u16string& /*Message*/, const std::u16string& /*Regex*/,
+                              const std::u16string& /*Replace*/) {}
+  // The convert controls show the data module's settings, and the Convert
+  // panel comes forward.
+  virtual void ShowConvertPanel() {}
+  // Closes the main window (only hides it while an automation client is
+  // connected).
+  virtual void CloseMainWindow() {}
+
+  // --- The Library panel ---
+  // Refills the list (with the lookup box's filter when ApplyLookup, else
+  // emptying the box) and selects Select, else the first item.
+  virtual void FillLibraryList(bool /*ApplyLookup*/, const TVantoAction* /*Select*/) {}
+  // Adds an item at its sorted place and selects it.
+  virtual void AddLibraryItem(const std::u16string& /*Caption*/, TVantoAction* /*Action*/) {}
+  // Removes the item of the action; its index before, or -1.
+  virtual int32_t RemoveLibraryItem(const TVantoAction* /*Action*/) { return -1; }
+  // Selects the item at Index (past the end: the last; -1 or an empty list: none).
+  virtual void SelectLibraryItem(int32_t /*Index*/) {}
+  // Shows the selected item (the library selection follows it).
+  virtual void ListLibraryClick() {}
+  virtual void SetLibraryName(const std::u16string& /*Name*/) {}
+  virtual void SetLibraryReadOnly(bool /*Ticked*/, bool /*Enabled*/) {}
+  virtual bool LibraryReadOnly() const { return false; }
+  // The item panel is shown; an item of the list is selected.
+  virtual bool LibraryItemShown() const { return false; }
+  virtual bool LibraryItemSelected() const { return false; }
+  // The test-scope combo shows the data module's scope.
+  virtual void ShowTestScope() {}
+  // The Use panel's code, and bringing the forum panel forward.
+  virtual std::u16string UseCode() const { return {}; }
+  virtual void ShowForumPanel() {}
+};
+
+// The application that called the program to edit a regex for it.
+class IVantoClient {
+ public:
+  virtual ~IVantoClient() = default;
+  // Whether the caller can take the action's flavor (it tells the user
+  // itself when not).
+  virtual bool CheckClientFlavor(const TVantoAction& Action) = 0;
+  // Hands the action over (RegexOnly: without description, test data and
+  // parameters).
+  virtual void SendActionToClient(const TVantoAction& Action, bool RegexOnly) = 0;
 };
 
 // The history label of an entry without description at 1-based Position.
@@ -165,6 +225,9 @@ class TDMVanto : public QObject, public IVantoHistory {
   TUndo* RegexUndo() const { return regex_undo_; }
   // Runs with every pass of the update handlers (UpdateActions).
   void AddUpdateHandler(std::function<void()> Handler) { update_handlers_.push_back(std::move(Handler)); }
+  // The literal, library and Use commands follow their rules (cheap enough
+  // for every idle moment; the clipboard is asked only when it changes).
+  void UpdateIdleActions();
   // Undo and Redo show the regex undo object's state (cheap enough for every
   // idle moment).
   void UpdateRegexUndoActions();
@@ -192,10 +255,94 @@ class TDMVanto : public QObject, public IVantoHistory {
   TRegexOptionsFlavorChoice ConvertFlavorChoice() const { return FConvertFlavorChoice; }
   bool ConvertFreeSpacing() const { return FConvertFreeSpacing; }
   bool ConvertStripComments() const { return FConvertStripComments; }
-  // Converts the current action for the Convert panel; the conversion itself
-  // reaches OnConvert until the panel is there.
+  // Converts the current action to the target preset and shows the result
+  // and the converter's messages in the Convert panel.
   void Convert();
+  // Called with every conversion (tests count them).
   std::function<void()> OnConvert;
+  // The action takes the last conversion (preset, options, regex, and the
+  // replacement or the split settings).
+  void ApplyConversion(TVantoAction& Action);
+  void ActionConvertAcceptExecute();
+  // The caller's conversion preset and spacing become the panel's settings
+  // (converting again when they change).
+  void TakeCallerConvertSettings();
+  bool ConvertClean() const { return FConvertClean; }
+  const std::u16string& ConvertMessage() const { return FConvertMessage; }
+  const std::u16string& ConvertedRegexText() const { return FConvertedRegexText; }
+  const std::u16string& ConvertedReplaceText() const { return FConvertedReplaceText; }
+  // The colourer of the conversion's messages.
+  TSyntaxParserError& SyntaxParserConvert();
+  // The replacement converter: converts Replace for the conversion of the
+  // same run and fills the three lists (errors, missing features,
+  // differences). Unset, the replacement is taken as it is.
+  using TReplaceConversion = std::function<std::u16string(
+      const std::u16string& Replace, TRegexOptionsFlavored& SourceOptions, TRegexOptionsFlavored& TargetOptions,
+      TRegexConverterGroupList& Groups, TRegexConverter& RegexConverter, TRegexConverterErrorList* Lists[3])>;
+  TReplaceConversion OnConvertReplacement;
+
+  // --- Regexes as string literals (dm_vanto_literals.cpp) ---
+  // Runs a Copy or Paste action of a string-literal style by its name.
+  void RunLiteralAction(std::u16string_view Name);
+
+  // --- The library (dm_vanto_library.cpp) ---
+  TVantoLibrary& Library() { return *FLibrary; }
+  TVantoAction* LibrarySelection() const { return FLibrarySelection; }
+  void SetLibrarySelection(TVantoAction* Action) { FLibrarySelection = Action; }
+  void SetLibraryFileName(const std::u16string& Name) { FLibraryFileName = Name; }
+  // Reads the library file (unless Quiet, a failure is reported); a failure
+  // leaves an empty library without file name.
+  void LoadLibrary(bool Quiet);
+  // Saves a modified library with a file name; without one, Ask asks
+  // whether to save it under a name (Cancel aborts the command: EAbort).
+  void SaveLibraryIfModified(bool Ask);
+  void LoadLibraryFromStream(TStream& Stream);
+  // Bound to the application's activation and deactivation.
+  void ReloadLibraryIfChanged();
+  void AutoSaveLibrary();
+  void OpenCommandLineLibrary();
+  // The selected entry compiled into the library's highlighter (nullptr
+  // when it does not compile).
+  TSyntaxParserVantoTest* PrepareLibraryHighlighter();
+  void HistoryLibraryOpenHistory(int32_t Index);
+  void HistoryLibraryOpenMaintainOpen(const std::u16string& FileName);
+  // The library is the default library beside the program.
+  bool IsDefaultLibrary(const std::u16string& FileName) const;
+  // Asks for a library file name (empty: cancelled); tests replace it.
+  enum TLibraryFileDialog : uint8_t { lfdOpen, lfdSave, lfdExport };
+  std::function<std::u16string(TLibraryFileDialog Kind, const std::u16string& Proposed)> OnLibraryFileDialog;
+  // The library's parameter form: a new action with the values filled in,
+  // or none when cancelled; tests replace it.
+  std::function<std::unique_ptr<TVantoAction>(const TVantoAction& Entry)> OnLibraryUseParameters;
+  // Library commands by name (the Add, Update and Use kinds share a handler).
+  void LibraryAdd(bool WithTest);
+  void LibraryUpdate(bool Regex, bool Test);
+  void LibraryUse(bool Regex, bool Test);
+  void ActionLibraryNewExecute();
+  void ActionLibraryOpenExecute();
+  void ActionLibrarySaveExecute();
+  void ActionLibraryExportExecute();
+  void ActionLibraryCopyExecute();
+  void ActionLibraryPasteExecute();
+  void ActionLibraryDeleteExecute();
+  void ActionLibraryCutExecute();
+  // The library changed from the panel (a description, a parameter).
+  void SetLibraryModified() { library_modified(); }
+
+  // --- The Use panel's and the Help menu's commands (dm_vanto_library.cpp) ---
+  // Opens an address of the web (tests record them); unset: QDesktopServices.
+  std::function<void(const std::u16string& Address)> OnOpenUrl;
+  // The host of the product's web pages.
+  std::u16string WebHost;
+  // The printable manual beside the program.
+  std::u16string ManualFileName() const;
+  // Shows the support form modally: true for OK (tests replace it).
+  std::function<bool()> OnSupportForm;
+
+  // --- Sending back (dm_vanto_convert.cpp) ---
+  // The caller link (not owned; nullptr: sending only closes the window).
+  void SetClient(IVantoClient* Client) { client_ = Client; }
+  void ActionMainSendToExecute();
 
   // --- The colourers of the regex boxes (dm_vanto_syntax.cpp) ---
   // Each pass hands its parse tree on: the regex box's to the Use panel, the
@@ -388,6 +535,40 @@ class TDMVanto : public QObject, public IVantoHistory {
   std::array<QObject*, 3> FTestCommandItem{};
   std::array<int32_t, 3> FTestCommandTag{-1, -1, -1};
   std::u16string FLibraryFileName;
+
+  void BindLiteralActions();
+  void UpdateLiteralActions();
+  void BindLibraryActions();
+  void UpdateLibraryActions(bool CheckClipboard);
+  bool clipboard_has_action_ = false;
+  void library_modified();
+  // Writes the library to the file, records its date and clears the
+  // modified flag (raises on failure).
+  void WriteLibrary(const std::u16string& FileName);
+  std::unique_ptr<TVantoLibrary> FLibrary;
+  double FLibraryFileDate = 0;
+  std::unique_ptr<TSyntaxParserVantoTest> FLibraryTestHighlighter;
+  std::unique_ptr<TFormHistoryMenu> library_history_dialog_;
+  std::unique_ptr<TFormLibraryUse> library_use_form_;
+
+  // The Convert panel's state (dm_vanto_convert.cpp).
+  void ShowConversion();
+  void SetConvertAcceptEnabled(bool On);
+  std::u16string ConvertReplacement(const std::u16string& Replace, TRegexOptionsFlavored& SourceOptions,
+                                    TRegexConverterGroupList& Groups, TRegexConverterErrorList* Lists[3]);
+  std::unique_ptr<TSyntaxParserError> syntax_parser_convert_;
+  std::unique_ptr<TRegexConverter> FRegexConverter;
+  std::unique_ptr<TRegexOptionsFlavored> FConvertOptions;
+  std::u16string FConvertedRegex, FConvertedReplace;
+  int32_t FConvertedSplitLimit = 0;
+  bool FConvertedSplitCapture = false;
+  bool FConvertedSplitEmpty = false;
+  bool FConvertClean = false;
+  // A conversion with a result waits to be accepted.
+  bool FConverted = false;
+  std::u16string FConvertMessage, FConvertedRegexText, FConvertedReplaceText;
+  IVantoClient* client_ = nullptr;
+  TVantoAction* FLibrarySelection = nullptr;
 };
 
 }  // namespace vtq

@@ -42,6 +42,7 @@
 #include "filesearch/model/file_search_prefs.h"
 #include "editor/controls/print_preview_qt.h"
 #include "app/about_box.h"
+#include "app/command_line.h"
 #include "filesearch/ui/frame_grep.h"
 #include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
@@ -153,6 +154,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   CreatePanelHandlers();
   CreateUsePanel();
   CreateConvertPanel();
+  CreateLibraryPanel();
   CreateGREPBar();
   CreateForumBars();
   CreateMenus();
@@ -165,6 +167,14 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   hand_off_ = std::make_unique<THandOffServer>(
       [this](uint64_t Code, const std::u16string& Link) { return WMCopyData(Code, Link); }, nullptr);
   qApp->installEventFilter(this);
+  // The library is read again when its file changed while the program was
+  // in the background, and saved when the program goes there.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+    if (State == Qt::ApplicationActive)
+      vanto_.ReloadLibraryIfChanged();
+    else if (State == Qt::ApplicationInactive)
+      vanto_.AutoSaveLibrary();
+  });
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& Manager) {
     if (!WMQueryEndSession()) Manager.cancel();
   });
@@ -177,11 +187,14 @@ TFormVantorique::~TFormVantorique() {
   if (edit_test_subject_) edit_test_subject_->SetSyntaxParser(nullptr);
   // The boxes' trees go with their colouring, while the windows that show
   // what points into them are still there.
-  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_, edit_convert_regex_, edit_convert_replace_})
+  for (TKVStringEditorControl* box : {edit_regex_, edit_replace_, edit_convert_regex_, edit_convert_replace_,
+                                      edit_convert_, edit_library_regex_})
     if (box) box->SetSyntaxParser(nullptr);
+  if (edit_library_test_) edit_library_test_->SetSyntaxParser(nullptr);
   // The boxes let go of their undo object before it goes.
   vanto_.SetRegexUndo(nullptr);
   for (TKVStringEditorControl* box : {edit_regex_, edit_replace_}) box->SetUndo(nullptr);
+  if (edit_library_description_) edit_library_description_->SetUndo(nullptr);
   undo_regex_.reset();
   if (edit_test_subject_) edit_test_subject_->SetUndo(nullptr);
   if (edit_use_) edit_use_->SetUndo(nullptr);
@@ -351,13 +364,6 @@ void TFormVantorique::CreateBars() {
   QToolBar* bar_library = NewPanelBar(panels_[pLibrary]->widget(), "BarLibrary");
   for (const char16_t* name : {u"ActionLibraryNew", u"ActionLibraryOpen", u"ActionLibrarySave"})
     link(bar_library, name);
-  // The library entry's parameters, with the header row of its grid.
-  auto* grid = new QListWidget(panels_[pLibrary]->widget());
-  grid->setObjectName(QStringLiteral("GridLibraryParam"));
-  grid->addItem(ToQString(kLibraryParamHeader) + u'\t' + ToQString(kLibraryParamDescription) + u'\t' +
-                ToQString(kLibraryParamDefault));
-  panels_[pLibrary]->widget()->layout()->addWidget(grid);
-
   for (int i = pCreate; i < kPanelCount; ++i) {
     auto* layout = static_cast<QVBoxLayout*>(panels_[i]->widget()->layout());
     if (i != pLibrary && i != pTest) layout->addStretch(1);
@@ -814,9 +820,18 @@ void TFormVantorique::FormShow() {
   ShowPanel(pRegex);
   if (!PendingForumLink().empty()) QCoreApplication::postEvent(this, new QEvent(kOpenForumLinkEvent));
   QTimer::singleShot(0, this, [this] { LayoutReady(); });
+  if (!CommandLine().CmdLibraryFile.empty())
+    QTimer::singleShot(0, this, [this] { vanto_.OpenCommandLineLibrary(); });
 }
 
 void TFormVantorique::closeEvent(QCloseEvent* Event) {
+  // A modified library without file name asks; Cancel keeps the window.
+  try {
+    vanto_.SaveLibraryIfModified(true);
+  } catch (const EAbort&) {
+    Event->ignore();
+    return;
+  }
   try {
     SaveSettings();
   } catch (...) {

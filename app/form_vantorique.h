@@ -22,6 +22,8 @@
 #include "panels/test_host.h"
 
 class QAction;
+class QCheckBox;
+class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -138,6 +140,41 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   TKVFileEditorControl* TestSubjectControl() override { return edit_test_subject_; }
   TRegexTestResultEditor* TestResultEditor() override { return test_result_view_; }
   TProxySettings* DownloadProxySettings() override;
+  // The Convert panel, sending back and the boxes' pastes
+  // (form_vantorique_convert_panel.cpp).
+  void ShowConversion(const std::u16string& Message, const std::u16string& Regex,
+                      const std::u16string& Replace) override;
+  void ShowConvertPanel() override;
+  void CloseMainWindow() override;
+  void ReplaceBoxText(TRegexBox Box, const std::u16string& Text) override;
+  // The Library panel (form_vantorique_library.cpp).
+  void FillLibraryList(bool ApplyLookup, const TVantoAction* Select) override;
+  void AddLibraryItem(const std::u16string& Caption, TVantoAction* Action) override;
+  int32_t RemoveLibraryItem(const TVantoAction* Action) override;
+  void SelectLibraryItem(int32_t Index) override;
+  void ListLibraryClick() override;
+  void SetLibraryName(const std::u16string& Name) override;
+  void SetLibraryReadOnly(bool Ticked, bool Enabled) override;
+  bool LibraryReadOnly() const override;
+  bool LibraryItemShown() const override;
+  bool LibraryItemSelected() const override;
+  void ShowTestScope() override;
+  std::u16string UseCode() const override;
+  void ShowForumPanel() override;
+  void FillLibraryParams();
+  // The forum panel's log-in after the support form (tests replace it).
+  std::function<void()> OnForumLogin;
+  // The Library panel's controls, for tests.
+  QListWidget* ListLibrary() const { return list_library_; }
+  QLineEdit* EditLibraryLookup() const { return edit_library_lookup_; }
+  QCheckBox* CheckLibraryReadOnly() const { return check_library_read_only_; }
+  QLabel* LabelLibraryName() const { return label_library_name_; }
+  QWidget* PanelLibraryItem() const { return panel_library_item_; }
+  QSplitter* SplitterLibraryItem() const { return splitter_library_item_; }
+  TKVStringEditorControl* EditLibraryDescription() const { return edit_library_description_; }
+  TKVStringEditorControl* EditLibraryRegex() const { return edit_library_regex_; }
+  QTableWidget* GridLibraryParam() const { return grid_library_param_; }
+  TKVFileEditorControl* EditLibraryTest() const { return edit_library_test_; }
   TKVStringEditorControl* RegexBox(TRegexBox Box) override;
 
   // --- The Test panel's command buttons (form_vantorique_test.cpp) ---
@@ -491,6 +528,16 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // Later panels' controls.
   void CreateUsePanel();
   void CreateConvertPanel();
+  void CreateLibraryPanel();
+  void EditLibraryLookupChange();
+  void EditLibraryDescriptionDataChanged();
+  void GridLibraryParamSetEditText(int Row, int Column);
+  void CheckLibraryReadOnlyClick();
+  void PanelLibraryResize();
+  void PanelLibraryItemResize();
+  void SplitterLibraryItemMoved(int Index);
+  // The position of a caption in the sorted list.
+  int LibraryInsertIndex(const std::u16string& Caption) const;
   void CreateGREPBar();
   void CreateForumBars();
   // Prints the regex tree under Title through the print preview.
@@ -548,6 +595,23 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   std::array<bool, kExtraSizeCount> pending_extra_{};
   int32_t FToolbarState = 0;
   int32_t FLibraryIndex = -1;
+  bool FFillingLibrary = false;
+  bool FShowingLibraryItem = false;
+  bool library_split_sized_ = false;
+  QSplitter* splitter_library_list_ = nullptr;
+  QWidget* panel_library_list_ = nullptr;
+  QListWidget* list_library_ = nullptr;
+  QLineEdit* edit_library_lookup_ = nullptr;
+  QLabel* label_library_name_ = nullptr;
+  QCheckBox* check_library_read_only_ = nullptr;
+  QWidget* panel_library_item_ = nullptr;
+  QSplitter* splitter_library_item_ = nullptr;
+  TKVStringEditorControl* edit_library_description_ = nullptr;
+  TKVStringEditorControl* edit_library_regex_ = nullptr;
+  QTableWidget* grid_library_param_ = nullptr;
+  TKVFileEditorControl* edit_library_test_ = nullptr;
+  std::unique_ptr<TUndo> undo_library_description_;
+  std::unique_ptr<TSyntaxParser> library_regex_colours_;
   bool FLayoutReady = false;
   bool FUpdatingLineBreaks = false;
   bool FTreeClicking = false;

@@ -11,6 +11,9 @@
 #include "app/resize_hook.h"
 #include "app/size_rules.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/core/editor_undo.h"
+#include "syntax/syntax_error.h"
+#include "editor/text/edit_text.h"
 
 namespace vtq {
 
@@ -48,6 +51,7 @@ void TFormVantorique::CreateConvertPanel() {
     part->setMinimumHeight(1);
   layout->addWidget(splitter_convert_, 1);
   page->setFocusProxy(edit_convert_);
+  edit_convert_->SetSyntaxParser(&vanto_.SyntaxParserConvert());
   edit_convert_regex_->SetSyntaxParser(&vanto_.SyntaxParserConvertRegex());
   edit_convert_replace_->SetSyntaxParser(&vanto_.SyntaxParserConvertReplace());
   // The replacement is shown for a replace action only.
@@ -59,6 +63,39 @@ void TFormVantorique::CreateConvertPanel() {
   // The sizes kept with a layout wait until the splitters have sizes of their own.
   new TResizeHook(splitter_convert_, [this] { ApplyExtraSizes(); });
   new TResizeHook(split_convert_regex_, [this] { ApplyExtraSizes(); });
+}
+
+void TFormVantorique::ShowConversion(const std::u16string& Message, const std::u16string& Regex,
+                                     const std::u16string& Replace) {
+  if (!edit_convert_) return;
+  edit_convert_->SetText(Message);
+  edit_convert_regex_->SetText(Regex);
+  edit_convert_replace_->SetText(Replace);
+  for (TKVStringEditorControl* box : {edit_convert_, edit_convert_regex_, edit_convert_replace_})
+    TDMVanto::RecolorBox(box);
+}
+
+void TFormVantorique::ShowConvertPanel() { UpdateConvert(true); }
+
+void TFormVantorique::CloseMainWindow() { close(); }
+
+// The pastes of whole literals into the boxes, each one step of the regex
+// undo. (The Create panel's own replacement of a box's text takes this over
+// once it is there.)
+void TFormVantorique::ReplaceBoxText(TRegexBox Box, const std::u16string& Text) {
+  if (Box == rbReplace && vanto_.CurrentAction().Purpose != rpReplace) BtnRegexPurposeClick(rpReplace);
+  TKVStringEditorControl* control = Box == rbRegex ? edit_regex_ : edit_replace_;
+  TKVEditorText* editor = control ? control->TextEditor() : nullptr;
+  if (!editor) return;
+  editor->BeginUpdate();
+  const bool undo = editor->CanRecordUndo() && !editor->PendingEdit;
+  if (undo) editor->BeginUndo<TKVEditorUndoPaste>();
+  editor->SelectAll();
+  if (editor->HasSelection()) editor->DeleteSelection();
+  editor->InsertString(Text);
+  if (undo) editor->EndUndo();
+  editor->EndUpdate();
+  control->setFocus();
 }
 
 void TFormVantorique::PanelConvertResize() {

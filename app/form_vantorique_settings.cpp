@@ -220,6 +220,11 @@ void TFormVantorique::SaveSettings() {
 
 bool TFormVantorique::WMQueryEndSession() {
   try {
+    vanto_.SaveLibraryIfModified(true);
+  } catch (const EAbort&) {
+    return false;
+  }
+  try {
     SaveSettings();
   } catch (const EAbort&) {
     return false;

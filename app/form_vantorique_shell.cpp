@@ -109,7 +109,10 @@ void TFormVantorique::CreateShellComponents() {
 
   // Undo and Redo follow the undo lists whenever the program is about to wait.
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { vanto_.UpdateRegexUndoActions(); });
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      vanto_.UpdateRegexUndoActions();
+      vanto_.UpdateIdleActions();
+    });
 }
 
 // --- Sizes kept with a layout ---
@@ -162,8 +165,13 @@ int32_t TFormVantorique::ExtraSize(TExtraSize Which) const {
       if (const int32_t size = SecondPart(split_convert_regex_)) return size;
       break;
     case esLibraryListWidth:
+      if (splitter_library_list_ && !panel_library_item_->isHidden()) return splitter_library_list_->sizes().value(0);
+      break;
     case esLibraryDescriptionHeight:
+      if (splitter_library_item_ && !panel_library_item_->isHidden()) return splitter_library_item_->sizes().value(0);
+      break;
     case esLibraryTestHeight:
+      if (splitter_library_item_ && !edit_library_test_->isHidden()) return splitter_library_item_->sizes().value(3);
       break;
   }
   return extra_sizes_[Which];
@@ -190,6 +198,31 @@ void TFormVantorique::ApplyExtraSizes() {
   if (pending_extra_[esEditConvertReplaceHeight] &&
       SetSecondPart(split_convert_regex_, extra_sizes_[esEditConvertReplaceHeight]))
     pending_extra_[esEditConvertReplaceHeight] = !FLayoutReady;
+  // The Library panel's parts take their sizes once the item is shown.
+  if (pending_extra_[esLibraryListWidth] && splitter_library_list_ && !panel_library_item_->isHidden()) {
+    QList<int> sizes = splitter_library_list_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int list = extra_sizes_[esLibraryListWidth];
+    if (total > list && list > 0) {
+      splitter_library_list_->setSizes({list, total - list});
+      library_split_sized_ = true;
+      pending_extra_[esLibraryListWidth] = !FLayoutReady;
+    }
+  }
+  for (TExtraSize which : {esLibraryDescriptionHeight, esLibraryTestHeight}) {
+    if (!pending_extra_[which] || !splitter_library_item_ || panel_library_item_->isHidden()) continue;
+    const int part = which == esLibraryDescriptionHeight ? 0 : 3;
+    if (part == 3 && edit_library_test_->isHidden()) continue;
+    QList<int> sizes = splitter_library_item_->sizes();
+    if (sizes.size() != 4) continue;
+    const int want = extra_sizes_[which];
+    const int spare = sizes[1] + sizes[part] - 1;
+    if (want <= 0 || want > spare) continue;
+    sizes[1] = spare + 1 - want;
+    sizes[part] = want;
+    splitter_library_item_->setSizes(sizes);
+    pending_extra_[which] = !FLayoutReady;
+  }
   if (pending_extra_[esTestResultHeight] && SetSecondPart(split_test_, extra_sizes_[esTestResultHeight])) {
     pending_extra_[esTestResultHeight] = !FLayoutReady;
     test_split_sized_ = true;

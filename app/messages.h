@@ -178,6 +178,43 @@ inline constexpr char16_t kLibraryParamHeader[] = u"参数";
 inline constexpr char16_t kLibraryParamDescription[] = u"描述";
 inline constexpr char16_t kLibraryParamDefault[] = u"默认值";
 
+// The Convert panel's messages.
+inline constexpr char16_t kConvertCannotReplace[] = u"%s 不能搜索替换使用正则表达式";
+inline constexpr char16_t kConvertCannotSplit[] = u"%s 不能拆分沿正则表达式匹配的字符串";
+inline constexpr char16_t kConvertRegexErrors[] = u"转换是不正确的因为你原来的正则表达式包含以下错误︰";
+inline constexpr char16_t kConvertRegexUnsupported[] = u"转换是不正确的因为目标应用程序的正则表达式风味没有某些功能︰";
+inline constexpr char16_t kConvertRegexDifferences[] = u"转换成功，但正则表达式可能会发现不同的比赛，在目标应用程序︰";
+inline constexpr char16_t kConvertReplaceErrors[] = u"转换是不正确的因为你原来的替换文本包含下列错误︰";
+inline constexpr char16_t kConvertReplaceUnsupported[] = u"转换是不正确的因为目标应用程序的替代文本风味没有某些功能︰";
+inline constexpr char16_t kConvertReplaceDifferences[] = u"转换成功，但替换文本可能会产生不同的替换目标应用程序中︰";
+inline constexpr char16_t kConvertSuccess[] = u"转换成功。";
+inline constexpr char16_t kConvertBlankRegex[] = u"转换后的正则表达式是空白的因为你原来的正则表达式不包含实际匹配任何内容的任何标记。";
+inline constexpr char16_t kConvertBlankSkipsEmpty[] = u"空白的正则表达式不会找到任何匹配项。";
+inline constexpr char16_t kConvertBlankFindsEmpty[] = u"空白的正则表达式将查找零长度匹配在每个字符串中的位置。";
+// The beginnings of the message lines the Convert panel colours (warning, error, fatal).
+inline constexpr char16_t kConvertWarningStart[] = u"转换成功，但";
+inline constexpr char16_t kConvertErrorStart[] = u"转换不正确";
+inline constexpr char16_t kConvertFatalStart[] = u"致命";
+// Listed while the replacement is taken over as it is into another replacement flavor.
+inline constexpr char16_t kConvertReplacementKept[] = u"替换文本没有转换为 %s 的替换文本风味";
+inline constexpr char16_t kConvertAcceptBeforeSending[] = u"你不得不接受转换之前您可以向 %s 发送编辑的正则表达式";
+// The library commands' dialogs and messages (the file name goes between the
+// two parts of a read message, after a write message).
+// The Library panel's read-only box and lookup label.
+inline constexpr char16_t kLibraryReadOnly[] = u"只读";
+inline constexpr char16_t kLibraryLookup[] = u"查找(&L):";
+inline constexpr char16_t kDialogLibraryOpen[] = u"打开 Vantorique 库";
+inline constexpr char16_t kDialogLibrarySave[] = u"保存下一个新名称的完整 Vantorique 图书馆。";
+inline constexpr char16_t kDialogLibraryExport[] = u"出口 Vantorique 图书馆没有测试科目";
+inline constexpr char16_t kFilterLibraries[] = u"Vantorique Libraries|*.vql|All Files|*.*";
+inline constexpr char16_t kMsgLibraryLoad1[] = u"无法从文件";
+inline constexpr char16_t kMsgLibraryLoad2[] = u"加载 Vantorique 图书馆";
+inline constexpr char16_t kMsgLibrarySave[] = u"无法将 Vantorique 库保存到文件";
+inline constexpr char16_t kMsgLibraryMissing[] = u"%s 似乎并不存在任何更长";
+inline constexpr char16_t kHistoryColumnLibraries[] = u"Vantorique 库";
+// The path and query of the maker's version page, before the version.
+inline constexpr char16_t kVersionPagePath[] = u"/cgi-bin/version.pl?ver=";
+
 // The captions of the menu bar's menus and of the View menu's own items.
 inline constexpr char16_t kMenuRegex[] = u"正则表达式";
 inline constexpr char16_t kMenuCopy[] = u"复制";

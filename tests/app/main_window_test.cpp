@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
@@ -286,6 +287,7 @@ TEST_F(MainWindowTest, KeyDispatcherFollowsThePanelTableAndTheActionList) {
   auto library_open = spy(u"ActionLibraryOpen");
   // The file dialogs are cancelled.
   vanto.OnTestFileDialog = [](TDMVanto::TTestFileDialog, const std::u16string&) { return std::u16string(); };
+  vanto.OnLibraryFileDialog = [](TDMVanto::TLibraryFileDialog, const std::u16string&) { return std::u16string(); };
   Key(form, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(test_open->count(), 1);
   EXPECT_EQ(library_open->count(), 0);
@@ -333,9 +335,12 @@ TEST_F(MainWindowTest, AFirstStartShowsTheDefaultsAndFocusesTheRegexBox) {
   QComboBox* flavor = form.Combo("ComboFlavor");
   EXPECT_EQ(flavor->itemText(0), QStringLiteral("»»» 更多应用程序和语言…   Alt+F1   "));
   EXPECT_EQ(flavor->currentText().toStdU16String(), VantoFlavors().GetDefault().Caption);
-  auto* grid = form.findChild<QListWidget*>(QStringLiteral("GridLibraryParam"));
+  auto* grid = form.findChild<QTableWidget*>(QStringLiteral("GridLibraryParam"));
   ASSERT_NE(grid, nullptr);
-  EXPECT_EQ(grid->item(0)->text(), QStringLiteral("参数\t描述\t默认值"));
+  ASSERT_EQ(grid->columnCount(), 3);
+  EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("参数"));
+  EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("描述"));
+  EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QStringLiteral("默认值"));
   EXPECT_EQ(form.Combo("ComboTestScope")->currentIndex(), 0);
   EXPECT_TRUE(form.ItemViewLockToolbars()->isChecked());
   Grab(form, "first_start");

@@ -161,7 +161,9 @@ TEST_F(PresetMenusTest, TheDialogItemChangesNothingUnlessConfirmed) {
   emit form_.Combo("ComboFlavor")->activated(0);
   EXPECT_EQ(vanto_.CurrentAction().Flavor.Caption, other.Caption);
   EXPECT_EQ(form_.Combo("ComboFlavor")->currentText().toStdU16String(), other.Caption);
-  EXPECT_EQ(conversions_, 0);
+  // The new preset converts the action once, on the road of every change;
+  // the convert target taken again from the list adds no conversion.
+  EXPECT_EQ(conversions_, 1);
 }
 
 TEST_F(PresetMenusTest, TheCompareItemsShiftWithoutTheComparedItem) {
