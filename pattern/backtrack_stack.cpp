@@ -148,13 +148,18 @@ void TPatternMatcher::UndoDown(int32_t index) {
   }
 }
 
+// The captures a negative lookaround's body made stay as they are: the
+// engines that defer (Java) change a group's value only when it captures
+// again, and give the old value back when that capture is backtracked, which
+// is what the capture stacks do without an undo record. Only the other
+// records wait in the groups' pending lists.
 void TPatternMatcher::DeferUndo(int32_t index) {
   TPatternGroup* group1 = Pattern->Groups->Next;
   while (StackTop > index && StackTop > 0) {
     TBackTrackInfo e = Stack[--StackTop];
     switch (e.Kind) {
       case bkUndoOpen:
-      case bkUndoClose: e.Token->CaptureGroup->AddPending(e.Kind, 0); break;
+      case bkUndoClose: break;
       case bkUnhide:
       case bkUndoBalance: e.Token->BalanceGroup->AddPending(e.Kind, 0); break;
       case bkRestoreFrameCaptures:
@@ -188,6 +193,18 @@ void TPatternMatcher::CompactStack(int32_t index) {
 // replay them at the group's next access, over the very captures the body
 // just made (a later iteration would wipe an earlier one); kept here, they
 // run only when matching backtracks past the construct.
+void TPatternMatcher::ForgetCaptureUndo(int32_t index) {
+  if (index < 0) index = 0;
+  int32_t to = index;
+  for (int32_t i = index; i < StackTop; ++i) {
+    const TBackTrackInfo& e = Stack[i];
+    if (e.Kind == bkUndoOpen || e.Kind == bkUndoClose) continue;
+    if (to != i) Stack[to] = e;
+    ++to;
+  }
+  StackTop = std::min(StackTop, to);
+}
+
 void TPatternMatcher::DropInner(int32_t index) {
   int32_t from = index;
   if (Token->Alternative != nullptr && !Token->IsCondition && index >= 0 && index < StackTop) {

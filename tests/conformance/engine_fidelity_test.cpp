@@ -176,6 +176,22 @@ TEST(EngineFidelity, LookaroundBacktracking) {
   });
 }
 
+// Java changes a group's value only when the group captures again: what the
+// body of a refused negative lookaround or a left positive one captured
+// stays, also through later starts of the same search. Perl clears it.
+TEST(EngineFidelity, JavaKeepsLookaroundCaptures) {
+  Check({
+      {"java8", kFind, u"(?<!(a)(?:b|c))", u"abab", "0-0[-] 1-1[-] 3-3[0-1]"},
+      {"java8", kFind, u"(?<!(b)c)?", u"bcbb", "0-0[-] 1-1[-] 2-2[0-1] 3-3[-] 4-4[-]"},
+      {"java8", kFind, u"(?<!(ab|b))", u"abcabb", "0-0[-] 1-1[-] 3-3[1-2] 4-4[-]"},
+      {"java8", kFind, u"(?!(a)b).", u"abc", "1-2[0-1] 2-3[-]"},
+      {"java8", kFind, u"(?:(?=(a))x|a)b", u"ab", "0-2[0-1]"},
+      {"java8", kFind, u"(?:(?=(a)b)ac|a)", u"ab", "0-1[0-1]"},
+      {"perl522", kFind, u"(?!(a)b).", u"abc", "1-2[-] 2-3[-]"},
+      {"perl522", kFind, u"(?:(?=(a)b)ac|a)", u"ab", "0-1[-]"},
+  });
+}
+
 // Perl and Python read a string by code points: a character beyond U+FFFF is
 // one character, and no match starts inside it. JavaScript without the u flag
 // reads UTF-16 units.
