@@ -207,6 +207,18 @@ TEST(EngineFidelity, CodePoints) {
   });
 }
 
+// Perl 5.22 refuses whitespace between "(" and "?" under free-spacing (5.20
+// still read a group); a quantifier on a lookaround stands.
+TEST(EngineFidelity, PerlGroupSyntax) {
+  Check({
+      {"perl522", kFind, u"(?x)( ?:a)", u"aa", "error"},
+      {"perl522", kFind, u"(?x)( a)", u"a", "0-1[0-1]"},
+      {"perl520", kFind, u"(?x)( ?:a)", u"a", "0-1"},
+      {"perl522", kFind, u"a(?!b)+", u"abac", "2-3"},
+      {"perl522", kFind, u"(?=a)*b", u"ab", "1-2"},
+  });
+}
+
 // Python's \B holds nowhere in an empty subject; Chrome's \s takes the byte
 // order mark.
 TEST(EngineFidelity, ShorthandEdges) {
