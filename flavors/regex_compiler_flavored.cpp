@@ -323,6 +323,35 @@ void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
   TRegexCompiler::CompileCharacter(Token);
 }
 
+// An engine of code points reads a surrogate pair as one character with a
+// class too: a class that takes both halves of a pair (a negated class or
+// shorthand, mostly) becomes (?:[\x{D800}-\x{DBFF}][\x{DC00}-\x{DFFF}]|class)
+// outside a lookbehind, as the dot does.
+void TRegexCompilerFlavored::AddToken(TPatternToken* Token) {
+  const TNesting* n = CurrentNesting();
+  // A class, or a negated single character (what [^a] becomes), other than a
+  // surrogate.
+  auto takes = [Token](char16_t u) {
+    if (Token->Kind == tkChar) return Token->Ch != u;
+    return Token->CharSet->Contains(u) != Token->Negated;
+  };
+  const bool set = Token != nullptr && ((Token->Kind == tkCharClass && Token->CharSet != nullptr) ||
+                                        (Token->Kind == tkChar && Token->Negated && (Token->Ch < 0xD800 || Token->Ch > 0xDFFF)));
+  if (WrappingPair || !set || !DotReadsCodePoints(FlavoredTree()->Flavor) || IsByteSource() ||
+      (n && (n->BackwardHead || n->Stepping)) || !(takes(0xD800) && takes(0xDBFF) && takes(0xDC00) && takes(0xDFFF))) {
+    TRegexCompiler::AddToken(Token);
+    return;
+  }
+  WrappingPair = true;
+  OpenNesting(nullptr);
+  TRegexCompiler::AddToken(TPatternToken::CreateCharClass(TPatternChar::CreateRange(0xD800, 0xDBFF), false));
+  TRegexCompiler::AddToken(TPatternToken::CreateCharClass(TPatternChar::CreateRange(0xDC00, 0xDFFF), false));
+  AlternationPending = true;
+  TRegexCompiler::AddToken(Token);
+  CloseNesting();
+  WrappingPair = false;
+}
+
 void TRegexCompilerFlavored::CompileDotOrAlternation(TRegexTreeToken* Token) {
   const TNesting* n = CurrentNesting();
   if (n && n->Stepping && AspectIn(Token->Aspect, RegexAlternationOperators)) {

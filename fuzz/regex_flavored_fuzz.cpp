@@ -56,6 +56,8 @@ void RunSuperLinearShapes(TRegexCompilerFlavored& Compiler) {
       {rfPCRE1020, u"(a|a)*b", Times(u"a", 2000)},
       {rfPCRE1020, u"(a|aa)*c", Times(u"a", 2000)},
       {rfPCRE1020, u"(?<=" + GrowingAlternatives(18) + u")y", Times(Times(u"x", 18) + u"z", 20)},
+      // Ruby 1.9 to 2.2 may enter such a lookbehind again (each length once).
+      {rfRuby22, u"(?<=" + GrowingAlternatives(22) + u")y", Times(Times(u"x", 22) + u"z", 20)},
       {rfPerl522, u"(\\w+\\s?)*$", Times(u"word ", 5) + u"!"},
       {rfJava8, u"(x+x+)+y", Times(u"x", 30)},
       {rfPython35, u"(a*)*b", Times(u"a", 30)},

@@ -186,13 +186,6 @@ void TPatternMatcher::CompactStack(int32_t index) {
   StackTop = std::min(StackTop, to);
 }
 
-// The body of an atomic group, a possessive repetition or a positive
-// lookaround has matched: its resumption points go, but the undo records of
-// the captures it made stay on the stack, whatever the pattern's stack
-// switches say. Deferring them into the groups' pending lists instead would
-// replay them at the group's next access, over the very captures the body
-// just made (a later iteration would wipe an earlier one); kept here, they
-// run only when matching backtracks past the construct.
 void TPatternMatcher::ForgetCaptureUndo(int32_t index) {
   if (index < 0) index = 0;
   int32_t to = index;
@@ -205,17 +198,20 @@ void TPatternMatcher::ForgetCaptureUndo(int32_t index) {
   StackTop = std::min(StackTop, to);
 }
 
-void TPatternMatcher::DropInner(int32_t index) {
-  int32_t from = index;
-  if (Token->Alternative != nullptr && !Token->IsCondition && index >= 0 && index < StackTop) {
-    TBackTrackInfo& e = Stack[index];
-    e.Kind = bkRetryToken;
-    e.Token = Token->Alternative;
-    e.Count = 0;
-    from = index + 1;
-  }
-  CompactStack(from);
-}
+// The body of an atomic group, a possessive repetition or a positive
+// lookaround has matched: its resumption points go, but the undo records of
+// the captures it made stay on the stack, whatever the pattern's stack
+// switches say. Deferring them into the groups' pending lists instead would
+// replay them at the group's next access, over the very captures the body
+// just made (a later iteration would wipe an earlier one); kept here, they
+// run only when matching backtracks past the construct.
+//
+// The alternative that follows the construct stays where trying the token put
+// it, below the entry; a second entry for it here would try it twice for
+// every alternative before, which doubles the work per alternative (a
+// lookbehind of many lengths that matching may enter again took exponential
+// time).
+void TPatternMatcher::DropInner(int32_t index) { CompactStack(index); }
 
 void TPatternMatcher::CompactPossessive() {
   for (int32_t i = StackTop - 1; i >= 0; --i) {

@@ -19,8 +19,9 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# Reasons of known differences that are no fault of the flavor.
-SET_APART = ('newer ', 'rule:', 'engine:')
+# Reasons of known differences that are no fault of the flavor (the test's
+# report counts the reasons by the word before their colon).
+SET_APART = ('newer ', 'rule', 'engine')
 
 
 def main():
@@ -87,7 +88,8 @@ def main():
             '| --- | --- | ---: | ---: | ---: | ---: | ---: | :---: |']
     for r in diff_rows:
         engine = r['suite'][len('differential: '):]
-        apart = sum(n for reason, n in r.get('reasons', {}).items() if reason.startswith(SET_APART))
+        apart = sum(n for reason, n in r.get('reasons', {}).items()
+                    if reason in SET_APART or reason.startswith(SET_APART[0]))
         compared = r['cases'] - apart
         differ = compared - r['passed']
         rate = math.floor(1000.0 * r['passed'] / compared) / 10 if compared else 100.0

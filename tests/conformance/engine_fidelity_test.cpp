@@ -204,6 +204,14 @@ TEST(EngineFidelity, CodePoints) {
       {"perl522", kReplace, u"x*", u"\U0001F600", "-\U0001F600-", u"-"},
       {"python35", kReplace, u"x*", u"a\U0001F600", "-a-\U0001F600-", u"-"},
       {"perl522", kSplit, u"", u"\U0001F600b", "[\"\U0001F600\",\"b\"]"},
+      // A negated class or shorthand reads the pair whole too (Java's classes
+      // as well); PCRE without UTF reads units.
+      {"perl522", kFind, u"[^a]", u"\U0001F600b", "0-2 2-3"},
+      {"python35", kReplace, u"[^a]", u"\U0001F600", "-", u"-"},
+      {"java8", kFind, u"^\\W\\D$", u"\U0001F600\U0001F600", "0-4"},
+      {"java8", kReplace, u"[^x]", u"x\U0001F600", "x-", u"-"},
+      {"perl522", kFind, u"^[^a]{2}$", u"\U0001F600b", "0-3"},
+      {"pcre1020", kFind, u"[^a]", u"\U0001F600b", "0-1 1-2 2-3"},
   });
 }
 
