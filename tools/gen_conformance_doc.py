@@ -96,6 +96,14 @@ def main():
         goal = 98.0 if 'hard' in engine else 99.5
         out.append(f"| {engine} | `{r['flavor']}` | {r['cases']} | {apart} | {compared} | {differ} | {rate:.1f}% | "
                    f"{'met' if rate >= goal else 'not met'} |")
+    out += ['', '### Rules held on purpose', '',
+            'Where a flavor keeps a rule of its own against the real engine, the differences are listed with',
+            'the reason `rule` and counted apart above:', '',
+            '- Tcl ARE (`tcl86`): a lazy quantifier in a regex that also has alternation at its level is an',
+            '  error (`a+?|b`); Tcl 8.6 accepts it and then lets the whole regex prefer the longest match.',
+            '- Perl 5.22 (`perl522`): a literal opening brace must be escaped (5.22 warned about it and 5.26',
+            '  made most of it fatal), so `a{,2}`, `({1,2})` and `x|{2}` are errors where Perl 5.22 read',
+            '  literal text. Perl 5.20 and older read them as text.', '']
     out += ['', '## Expected failures by reason', '',
             'Reasons lead with `engine` (the engine lacks the construct or reads it otherwise on purpose), `rule`',
             '(the flavor holds a rule of its own on purpose, quoted in the reason), `newer',

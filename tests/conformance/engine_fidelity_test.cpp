@@ -216,7 +216,8 @@ TEST(EngineFidelity, CodePoints) {
 }
 
 // Perl 5.22 refuses whitespace between "(" and "?" under free-spacing (5.20
-// still read a group); a quantifier on a lookaround stands.
+// still read a group); a quantifier on a lookaround stands; an interval
+// whose maximum is below its minimum is no error, one after nothing is text.
 TEST(EngineFidelity, PerlGroupSyntax) {
   Check({
       {"perl522", kFind, u"(?x)( ?:a)", u"aa", "error"},
@@ -224,6 +225,19 @@ TEST(EngineFidelity, PerlGroupSyntax) {
       {"perl520", kFind, u"(?x)( ?:a)", u"a", "0-1"},
       {"perl522", kFind, u"a(?!b)+", u"abac", "2-3"},
       {"perl522", kFind, u"(?=a)*b", u"ab", "1-2"},
+      // An interval whose maximum is below its minimum cannot match (5.18 on);
+      // 5.14 still refused it.
+      {"perl522", kFind, u"a{2,1}", u"aa", ""},
+      {"perl522", kFind, u"(?:a{2,1}|b)", u"aab", "2-3"},
+      {"perl522", kFind, u"(a){3,2}|c", u"aaac", "3-4[-]"},
+      {"perl514", kFind, u"a{2,1}", u"aa", "error"},
+      // An interval that follows nothing is literal text where the flavor
+      // reads literal braces; Perl 5.22 requires them escaped.
+      {"perl520", kFind, u"({1,2})", u"a{1,2}", "1-6[1-6]"},
+      {"perl520", kFind, u"x|{2}", u"x{2}", "0-1 1-4"},
+      {"perl520", kFind, u"(?:{2})", u"{2}", "0-3"},
+      {"perl520", kFind, u"a|*", u"a", "error"},
+      {"perl522", kFind, u"({1,2})", u"{1,2}", "error"},
   });
 }
 
