@@ -302,6 +302,11 @@ void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
   }
   TRegexCompiler::CompileQuantifier(Token);
   if (!LastToken) return;
+  // An interval whose maximum is below its minimum never matches (Perl).
+  if (Token->RepeatMax >= 0 && Token->RepeatMin > Token->RepeatMax && !IsSuffix(Token)) {
+    AddToken(TPatternToken::CreateFail());
+    return;
+  }
   if (LastToken->Possessive)
     LastToken->Lazy = false;
   else if (FlavoredTree()->UngreedyAt(Token))
@@ -323,6 +328,37 @@ void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
   TRegexCompiler::CompileCharacter(Token);
 }
 
+// An engine of code points reads a surrogate pair as one character with a
+// class too: a class that takes both halves of a pair (a negated class or
+// shorthand, mostly) becomes (?>[\x{D800}-\x{DBFF}][\x{DC00}-\x{DFFF}]|class)
+// outside a lookbehind, as the dot does: atomic, so that backtracking never
+// takes the first half of a pair alone.
+void TRegexCompilerFlavored::AddToken(TPatternToken* Token) {
+  const TNesting* n = CurrentNesting();
+  // A class, or a negated single character (what [^a] becomes), other than a
+  // surrogate.
+  auto takes = [Token](char16_t u) {
+    if (Token->Kind == tkChar) return Token->Ch != u;
+    return Token->CharSet->Contains(u) != Token->Negated;
+  };
+  const bool set = Token != nullptr && ((Token->Kind == tkCharClass && Token->CharSet != nullptr) ||
+                                        (Token->Kind == tkChar && Token->Negated && (Token->Ch < 0xD800 || Token->Ch > 0xDFFF)));
+  if (WrappingPair || !set || !DotReadsCodePoints(FlavoredTree()->Flavor) || IsByteSource() ||
+      (n && (n->BackwardHead || n->Stepping)) || !(takes(0xD800) && takes(0xDBFF) && takes(0xDC00) && takes(0xDFFF))) {
+    TRegexCompiler::AddToken(Token);
+    return;
+  }
+  WrappingPair = true;
+  OpenNesting(nullptr);
+  TRegexCompiler::AddToken(TPatternToken::CreateCharClass(TPatternChar::CreateRange(0xD800, 0xDBFF), false));
+  TRegexCompiler::AddToken(TPatternToken::CreateCharClass(TPatternChar::CreateRange(0xDC00, 0xDFFF), false));
+  AlternationPending = true;
+  TRegexCompiler::AddToken(Token);
+  CloseNesting();
+  if (LastToken) LastToken->Atomic = true;
+  WrappingPair = false;
+}
+
 void TRegexCompilerFlavored::CompileDotOrAlternation(TRegexTreeToken* Token) {
   const TNesting* n = CurrentNesting();
   if (n && n->Stepping && AspectIn(Token->Aspect, RegexAlternationOperators)) {
@@ -330,7 +366,7 @@ void TRegexCompilerFlavored::CompileDotOrAlternation(TRegexTreeToken* Token) {
     return;
   }
   // An engine of code points reads a surrogate pair as one character: the
-  // dot is (?:[\x{D800}-\x{DBFF}][\x{DC00}-\x{DFFF}]|.) outside a lookbehind,
+  // dot is (?>[\x{D800}-\x{DBFF}][\x{DC00}-\x{DFFF}]|.) outside a lookbehind,
   // whose length stays in units.
   if (Token->Aspect != faDot || !DotReadsCodePoints(FlavoredTree()->Flavor) || IsByteSource() ||
       (n && (n->BackwardHead || n->Stepping))) {
@@ -343,6 +379,8 @@ void TRegexCompilerFlavored::CompileDotOrAlternation(TRegexTreeToken* Token) {
   AlternationPending = true;
   TRegexCompiler::CompileDotOrAlternation(Token);
   CloseNesting();
+  // A pair read whole is not given back as its first half.
+  if (LastToken) LastToken->Atomic = true;
 }
 
 void TRegexCompilerFlavored::CompileNotLineBreak(TRegexTreeToken* Token) {

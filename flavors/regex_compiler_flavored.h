@@ -66,6 +66,7 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   void CompileTokens(TRegexTreeToken* First) override;
   void CompileCharClass(TRegexTreeToken* ClassToken) override;
   void CompileToken(TRegexTreeToken* Token) override;
+  void AddToken(TPatternToken* Token) override;
   void CompileDotOrAlternation(TRegexTreeToken* Token) override;
   void CompileCharacter(TRegexTreeToken* Token) override;
   void CompileQuantifier(TRegexTreeToken* Token) override;
@@ -134,6 +135,8 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   TPatternChar* PosixNameSet(const std::u16string& Name, TRegexTreeToken* TreeToken, bool ClassItem,
                              bool Negated) const;
   uint8_t ClassCaseMode = 0;  // case mode of the top-level class being compiled
+  // Set while a class is being wrapped so that it reads a surrogate pair whole.
+  bool WrappingPair = false;
 };
 
 }  // namespace vtq

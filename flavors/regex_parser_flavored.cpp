@@ -337,9 +337,20 @@ void TRegexParserFlavored::AddQuantifier(uint8_t Index, int32_t Min, int32_t Max
   // 3. The base operation.
   TRegexParser::AddQuantifier(Index, Min, Max, Pos, target);
   TRegexTreeToken* q = Tree->Current;
+  // Perl 5.18 on reads an interval whose maximum is below its minimum as one
+  // that cannot match (with a warning) instead of refusing the regex.
+  if (q->TokenType == rttIncomplete && !q->Text.empty() && target &&
+      (Flavor == rfPerl518 || Flavor == rfPerl520 || Flavor == rfPerl522)) {
+    q->TokenType = rttToken;
+    q->Text.clear();
+  }
   if (q->TokenType == rttIncomplete) {
-    // 4. A quantifier the base could not apply.
-    if (q->Text.empty()) {
+    // 4. A quantifier the base could not apply. Perl reads an interval that
+    // follows nothing (at the start of an alternative) as literal text.
+    if (q->Text.empty() && IsInterval(q) && (!target || q->StartsAlternative()) && Flavor >= rfPerl508 &&
+        Flavor <= rfPerl522 && Has(faLiteralOpenBrace)) {
+      QuantifierAsLiteral();
+    } else if (q->Text.empty()) {
       const TRegexAspect reason = q->ReasonAspect;
       const bool interval = IsInterval(q);
       if (reason == faQuantifierAfterBoundary) {

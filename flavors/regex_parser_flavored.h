@@ -76,6 +76,8 @@ class TRegexParserFlavored : public TRegexParser {
   TPatternTokenVerdict ParseClassIntersection(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseNamedGroup(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseComment(TPatternMatcherState* State) override;
+  TPatternTokenVerdict RequireFreeSpacing(TPatternMatcherState* State) override;
+  TPatternTokenVerdict RequireClassComment(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseCallout(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseClassWhitespace(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseClassLineComment(TPatternMatcherState* State) override;

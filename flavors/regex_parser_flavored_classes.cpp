@@ -397,6 +397,10 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassWhitespace(TPatternMatcherS
   return TRegexParser::ParseWhitespace(State);
 }
 
+TPatternTokenVerdict TRegexParserFlavored::RequireClassComment(TPatternMatcherState*) {
+  return Has(faClassFreeSpacingComment) && Tree->FreeSpacingAt(Tree->Current) ? ptvDefault : ptvFail;
+}
+
 TPatternTokenVerdict TRegexParserFlavored::ParseClassLineComment(TPatternMatcherState* State) {
   if (!Has(faClassFreeSpacingComment) || !Tree->FreeSpacingAt(Tree->Current)) return ptvFail;
   TRegexTreeToken* t = AddTokenAt(MatchEnd(State), rttClassItem, faClassFreeSpacingComment);

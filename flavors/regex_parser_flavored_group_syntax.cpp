@@ -239,4 +239,11 @@ TPatternTokenVerdict TRegexParserFlavored::ParseModeModifier(TPatternMatcherStat
   return ptvAbort;
 }
 
+// Perl 5.22 refuses whitespace between "(" and "?" also under free-spacing:
+// the "(" is then a plain group whose "?" has nothing to repeat.
+TPatternTokenVerdict TRegexParserFlavored::RequireFreeSpacing(TPatternMatcherState* State) {
+  if (State->Repeat > 0 && Flavor == rfPerl522) return ptvFail;
+  return TRegexParser::RequireFreeSpacing(State);
+}
+
 }  // namespace vtq

@@ -148,13 +148,18 @@ void TPatternMatcher::UndoDown(int32_t index) {
   }
 }
 
+// The captures a negative lookaround's body made stay as they are: the
+// engines that defer (Java) change a group's value only when it captures
+// again, and give the old value back when that capture is backtracked, which
+// is what the capture stacks do without an undo record. Only the other
+// records wait in the groups' pending lists.
 void TPatternMatcher::DeferUndo(int32_t index) {
   TPatternGroup* group1 = Pattern->Groups->Next;
   while (StackTop > index && StackTop > 0) {
     TBackTrackInfo e = Stack[--StackTop];
     switch (e.Kind) {
       case bkUndoOpen:
-      case bkUndoClose: e.Token->CaptureGroup->AddPending(e.Kind, 0); break;
+      case bkUndoClose: break;
       case bkUnhide:
       case bkUndoBalance: e.Token->BalanceGroup->AddPending(e.Kind, 0); break;
       case bkRestoreFrameCaptures:
@@ -181,6 +186,18 @@ void TPatternMatcher::CompactStack(int32_t index) {
   StackTop = std::min(StackTop, to);
 }
 
+void TPatternMatcher::ForgetCaptureUndo(int32_t index) {
+  if (index < 0) index = 0;
+  int32_t to = index;
+  for (int32_t i = index; i < StackTop; ++i) {
+    const TBackTrackInfo& e = Stack[i];
+    if (e.Kind == bkUndoOpen || e.Kind == bkUndoClose) continue;
+    if (to != i) Stack[to] = e;
+    ++to;
+  }
+  StackTop = std::min(StackTop, to);
+}
+
 // The body of an atomic group, a possessive repetition or a positive
 // lookaround has matched: its resumption points go, but the undo records of
 // the captures it made stay on the stack, whatever the pattern's stack
@@ -188,17 +205,13 @@ void TPatternMatcher::CompactStack(int32_t index) {
 // replay them at the group's next access, over the very captures the body
 // just made (a later iteration would wipe an earlier one); kept here, they
 // run only when matching backtracks past the construct.
-void TPatternMatcher::DropInner(int32_t index) {
-  int32_t from = index;
-  if (Token->Alternative != nullptr && !Token->IsCondition && index >= 0 && index < StackTop) {
-    TBackTrackInfo& e = Stack[index];
-    e.Kind = bkRetryToken;
-    e.Token = Token->Alternative;
-    e.Count = 0;
-    from = index + 1;
-  }
-  CompactStack(from);
-}
+//
+// The alternative that follows the construct stays where trying the token put
+// it, below the entry; a second entry for it here would try it twice for
+// every alternative before, which doubles the work per alternative (a
+// lookbehind of many lengths that matching may enter again took exponential
+// time).
+void TPatternMatcher::DropInner(int32_t index) { CompactStack(index); }
 
 void TPatternMatcher::CompactPossessive() {
   for (int32_t i = StackTop - 1; i >= 0; --i) {

@@ -10,7 +10,7 @@
 namespace vtq {
 
 enum TBackTrackKind : uint8_t {
-  bkRetryToken = 0,  // try the token at the position (written by DropInner only)
+  bkRetryToken = 0,  // try the token at the position (no entry is written so; see DropInner)
   bkAlternative = 2,
   bkRepeat = 3,
   bkGroupEntry = 4,

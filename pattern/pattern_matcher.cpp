@@ -828,8 +828,12 @@ void TPatternMatcher::StateSubChainEnded() {
     Position = entry.Position;
     if (t->MinCount == 0) {
       // An optional assertion may always match zero times: it is skipped,
-      // and its body leaves nothing behind.
-      UndoDown(idx);
+      // and its body leaves nothing behind (or, deferred, only the captures
+      // a later open does not change).
+      if (Pattern->NegativeUndoAtOnce)
+        UndoDown(idx);
+      else
+        DeferUndo(idx);
       TokenMatched();
       return;
     }
@@ -844,6 +848,9 @@ void TPatternMatcher::StateSubChainEnded() {
   if (t->ZeroWidth) {
     Position = entry.Position;
     DropInner(idx);
+    // An engine that defers a negative lookaround's undo (Java) keeps the
+    // captures of a positive one too when matching backtracks past it.
+    if (!Pattern->NegativeUndoAtOnce && !Pattern->LookaroundCompactsStack) ForgetCaptureUndo(idx);
     if (Repeat < t->MinCount)
       RepeatGroup();
     else

@@ -337,6 +337,9 @@ class TPatternMatcher : public TPatternMatcherState {
   void UndoDown(int32_t index);
   void DeferUndo(int32_t index);
   void CompactStack(int32_t index);
+  // Takes the undo records of capture opens and closes from the index up off
+  // the stack: those captures stay when matching backtracks past them.
+  void ForgetCaptureUndo(int32_t index);
   void DropInner(int32_t index);
   void CompactPossessive();
   void OpenTokenCapture(TPatternToken* token, const PosKVEdit& pos);

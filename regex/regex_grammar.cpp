@@ -151,7 +151,10 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       Seq({Ch(u'['), BuildPosixForms()}),
       VTQ_ON(T::CreateLineBreak(lbkUnicode), ParseClassLineBreak),
       Extended ? VTQ_ON(Cls(CharSetSpaceHorizontal()), ParseClassWhitespace) : nullptr,
-      Extended ? Seq({Ch(u'#'), VTQ_ON(Rep(Cls(CharSetLineBreakUnicode(), true), 0, -1), ParseClassLineComment)})
+      // As outside a class, asking first spares a scan to the line end for
+      // every literal # of a class.
+      Extended ? Seq({VTQ_ON(Ch(u'#'), RequireClassComment),
+                      VTQ_ON(Rep(Cls(CharSetLineBreakUnicode(), true), 0, -1), ParseClassLineComment)})
                : nullptr,
       Seq({Rep(Ch(u'&'), 2, -1),
            Alt({Seq({Ch(u'['), VTQ_ON(BuildNestedClassGrammar(), ParseClassIntersection)}),

@@ -222,6 +222,9 @@ class TRegexParser {
   virtual TPatternTokenVerdict ParseClassWhitespace(TPatternMatcherState* State);
   virtual TPatternTokenVerdict ParseLineComment(TPatternMatcherState* State);
   virtual TPatternTokenVerdict ParseClassLineComment(TPatternMatcherState* State);
+  // Guards a comment inside a class before the scan to the line end: only
+  // where the flavor reads comments in classes (none in the base grammar).
+  virtual TPatternTokenVerdict RequireClassComment(TPatternMatcherState* State);
   virtual TPatternTokenVerdict ParseRecursion(TPatternMatcherState* State);
   virtual TPatternTokenVerdict ParseSubroutineCall(TPatternMatcherState* State);
   virtual TPatternTokenVerdict ParseNamedReference(TPatternMatcherState* State);

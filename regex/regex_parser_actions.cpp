@@ -148,6 +148,7 @@ TPatternTokenVerdict TRegexParser::ParseLineComment(TPatternMatcherState* State)
 
 TPatternTokenVerdict TRegexParser::ParseClassWhitespace(TPatternMatcherState*) { return kReject; }
 TPatternTokenVerdict TRegexParser::ParseClassLineComment(TPatternMatcherState*) { return kReject; }
+TPatternTokenVerdict TRegexParser::RequireClassComment(TPatternMatcherState*) { return kReject; }
 
 // --- Dot and anchors ---
 

@@ -19,6 +19,9 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Reasons of known differences that are no fault of the flavor (the test's
+# report counts the reasons by the word before their colon).
+SET_APART = ('newer ', 'rule', 'engine')
 
 
 def main():
@@ -75,8 +78,35 @@ def main():
         engine = r['suite'][len('differential: '):]
         out.append(f"| {engine} | `{r['flavor']}` | {r['cases']} | {r['passed']} | {r['expected_failures']} | "
                    f"{r['unexpected']} | {rate:.1f}% |")
+    out += ['', '### Agreement by family', '',
+            'The same runs with the known differences counted apart where they are not faults of the flavor:',
+            'version differences (reasons `newer ...`: the machine\'s engine is newer than the one the flavor',
+            'emulates), rules the flavor holds on purpose (`rule`) and the real engine\'s own readings (`engine`).',
+            'Agreement is then the share of the remaining cases that agree; the differences left (`differs`)',
+            'are open faults. Goals: 99.5% for a generated family, 98% for the hard cases.', '',
+            '| engine | flavor | cases | set apart | compared | differ | agreement | goal |',
+            '| --- | --- | ---: | ---: | ---: | ---: | ---: | :---: |']
+    for r in diff_rows:
+        engine = r['suite'][len('differential: '):]
+        apart = sum(n for reason, n in r.get('reasons', {}).items()
+                    if reason in SET_APART or reason.startswith(SET_APART[0]))
+        compared = r['cases'] - apart
+        differ = compared - r['passed']
+        rate = math.floor(1000.0 * r['passed'] / compared) / 10 if compared else 100.0
+        goal = 98.0 if 'hard' in engine else 99.5
+        out.append(f"| {engine} | `{r['flavor']}` | {r['cases']} | {apart} | {compared} | {differ} | {rate:.1f}% | "
+                   f"{'met' if rate >= goal else 'not met'} |")
+    out += ['', '### Rules held on purpose', '',
+            'Where a flavor keeps a rule of its own against the real engine, the differences are listed with',
+            'the reason `rule` and counted apart above:', '',
+            '- Tcl ARE (`tcl86`): a lazy quantifier in a regex that also has alternation at its level is an',
+            '  error (`a+?|b`); Tcl 8.6 accepts it and then lets the whole regex prefer the longest match.',
+            '- Perl 5.22 (`perl522`): a literal opening brace must be escaped (5.22 warned about it and 5.26',
+            '  made most of it fatal), so `a{,2}`, `({1,2})` and `x|{2}` are errors where Perl 5.22 read',
+            '  literal text. Perl 5.20 and older read them as text.', '']
     out += ['', '## Expected failures by reason', '',
-            'Reasons lead with `engine` (the engine lacks the construct or reads it otherwise on purpose), `newer',
+            'Reasons lead with `engine` (the engine lacks the construct or reads it otherwise on purpose), `rule`',
+            '(the flavor holds a rule of its own on purpose, quoted in the reason), `newer',
             'PCRE2`, `newer JDK`, `newer Oniguruma` (the suite file is newer than the emulated version and tests what',
             'that version lacks or does otherwise), `syntax` (the suite writes a construct in a syntax the emulated',
             'application does not have), `harness` (the suite\'s test program does what the probe does not), or',

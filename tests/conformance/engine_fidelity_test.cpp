@@ -176,6 +176,22 @@ TEST(EngineFidelity, LookaroundBacktracking) {
   });
 }
 
+// Java changes a group's value only when the group captures again: what the
+// body of a refused negative lookaround or a left positive one captured
+// stays, also through later starts of the same search. Perl clears it.
+TEST(EngineFidelity, JavaKeepsLookaroundCaptures) {
+  Check({
+      {"java8", kFind, u"(?<!(a)(?:b|c))", u"abab", "0-0[-] 1-1[-] 3-3[0-1]"},
+      {"java8", kFind, u"(?<!(b)c)?", u"bcbb", "0-0[-] 1-1[-] 2-2[0-1] 3-3[-] 4-4[-]"},
+      {"java8", kFind, u"(?<!(ab|b))", u"abcabb", "0-0[-] 1-1[-] 3-3[1-2] 4-4[-]"},
+      {"java8", kFind, u"(?!(a)b).", u"abc", "1-2[0-1] 2-3[-]"},
+      {"java8", kFind, u"(?:(?=(a))x|a)b", u"ab", "0-2[0-1]"},
+      {"java8", kFind, u"(?:(?=(a)b)ac|a)", u"ab", "0-1[0-1]"},
+      {"perl522", kFind, u"(?!(a)b).", u"abc", "1-2[-] 2-3[-]"},
+      {"perl522", kFind, u"(?:(?=(a)b)ac|a)", u"ab", "0-1[-]"},
+  });
+}
+
 // Perl and Python read a string by code points: a character beyond U+FFFF is
 // one character, and no match starts inside it. JavaScript without the u flag
 // reads UTF-16 units.
@@ -188,6 +204,40 @@ TEST(EngineFidelity, CodePoints) {
       {"perl522", kReplace, u"x*", u"\U0001F600", "-\U0001F600-", u"-"},
       {"python35", kReplace, u"x*", u"a\U0001F600", "-a-\U0001F600-", u"-"},
       {"perl522", kSplit, u"", u"\U0001F600b", "[\"\U0001F600\",\"b\"]"},
+      // A negated class or shorthand reads the pair whole too (Java's classes
+      // as well); PCRE without UTF reads units.
+      {"perl522", kFind, u"[^a]", u"\U0001F600b", "0-2 2-3"},
+      {"python35", kReplace, u"[^a]", u"\U0001F600", "-", u"-"},
+      {"java8", kFind, u"^\\W\\D$", u"\U0001F600\U0001F600", "0-4"},
+      {"java8", kReplace, u"[^x]", u"x\U0001F600", "x-", u"-"},
+      {"perl522", kFind, u"^[^a]{2}$", u"\U0001F600b", "0-3"},
+      {"pcre1020", kFind, u"[^a]", u"\U0001F600b", "0-1 1-2 2-3"},
+  });
+}
+
+// Perl 5.22 refuses whitespace between "(" and "?" under free-spacing (5.20
+// still read a group); a quantifier on a lookaround stands; an interval
+// whose maximum is below its minimum is no error, one after nothing is text.
+TEST(EngineFidelity, PerlGroupSyntax) {
+  Check({
+      {"perl522", kFind, u"(?x)( ?:a)", u"aa", "error"},
+      {"perl522", kFind, u"(?x)( a)", u"a", "0-1[0-1]"},
+      {"perl520", kFind, u"(?x)( ?:a)", u"a", "0-1"},
+      {"perl522", kFind, u"a(?!b)+", u"abac", "2-3"},
+      {"perl522", kFind, u"(?=a)*b", u"ab", "1-2"},
+      // An interval whose maximum is below its minimum cannot match (5.18 on);
+      // 5.14 still refused it.
+      {"perl522", kFind, u"a{2,1}", u"aa", ""},
+      {"perl522", kFind, u"(?:a{2,1}|b)", u"aab", "2-3"},
+      {"perl522", kFind, u"(a){3,2}|c", u"aaac", "3-4[-]"},
+      {"perl514", kFind, u"a{2,1}", u"aa", "error"},
+      // An interval that follows nothing is literal text where the flavor
+      // reads literal braces; Perl 5.22 requires them escaped.
+      {"perl520", kFind, u"({1,2})", u"a{1,2}", "1-6[1-6]"},
+      {"perl520", kFind, u"x|{2}", u"x{2}", "0-1 1-4"},
+      {"perl520", kFind, u"(?:{2})", u"{2}", "0-3"},
+      {"perl520", kFind, u"a|*", u"a", "error"},
+      {"perl522", kFind, u"({1,2})", u"{1,2}", "error"},
   });
 }
 

@@ -362,11 +362,16 @@ TEST_F(FlavoredParser, LookbehindLength) {
   EXPECT_EQ(g->LookbehindLengthAspect, 81);
 }
 
-TEST_F(FlavoredParser, ReversedIntervalStaysIncompleteEverywhere) {
+TEST_F(FlavoredParser, ReversedIntervalStaysIncompleteButInPerl) {
   for (int f = 0; f < kRegexFlavorCount; ++f) {
     auto r = Parse(f, u"a{3,2}");
     const TRegexTreeToken* q = r.Tree->FirstError();
     if (!RegexFlavorHas(f, 3, 3)) continue;
+    // Perl 5.18 on compiles it as an interval that cannot match.
+    if (f == rfPerl518 || f == rfPerl520 || f == rfPerl522) {
+      EXPECT_EQ(q, nullptr) << f << " " << r.Serialized();
+      continue;
+    }
     ASSERT_NE(q, nullptr) << f << " " << r.Serialized();
     EXPECT_EQ(q->TokenType, rttIncomplete) << f;
     EXPECT_EQ(q->Text, u"{3,2}") << f;

@@ -239,11 +239,12 @@ TEST(MatcherCore, NegativeLookaheadUndoAtOnceOrDeferred) {
     Engine e;
     TPatternGroup* g1 = e.NewGroup(1);
     e.P().NegativeUndoAtOnce = atOnce;
-    // (?!(a)b). over "abc": refused at 0, matches "b" at 1
+    // (?!(a)b). over "abc": refused at 0, matches "b" at 1; deferred, the
+    // capture the refused start made stays (Java answers group 1 = "a")
     e.Use(Seq({Ahead(Seq({Cap(g1, Ch(u'a')), Ch(u'b')}), true), Any()}));
     ASSERT_TRUE(e.Find(u"abc")) << atOnce;
     EXPECT_EQ(e.Span(), std::make_pair(1, 2));
-    EXPECT_EQ(e.GroupText(1), u"<none>");
+    EXPECT_EQ(e.GroupText(1), atOnce ? u"<none>" : u"a") << atOnce;
   }
 }
 
