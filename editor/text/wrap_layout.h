@@ -120,7 +120,7 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
       Columns = 1;
       return columns ? 1 : spaceWidth;
     }
-    if (IsMarkChar(C)) {
+    if (IsMarkChar(C) || IsLowSurrogateUnit(C)) {  // a pair is measured by its lead unit
       Columns = 0;
       return 0;
     }
@@ -202,6 +202,7 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
               break;
             }
             take(amount, cols);
+            if (IsHighSurrogateUnit(c) && pos.Offset < end && IsLowSurrogateUnit(peek())) take(0, 0);
             if (wide) opportunity = pos.Offset;  // after it
           }
           if (!full && pos.Offset >= end) {
