@@ -136,6 +136,7 @@ class TPlainLineWalk {
 
   int32_t Column, X;  // before the next character
   int32_t Offset() const { return pos_.Offset; }
+  int32_t StopIndex() const { return stopIndex_; }
 
   // Reads the next character without taking it; false at the end of the line.
   bool Next(TCellStep& Step) {
@@ -374,6 +375,17 @@ int32_t TKVEditorText::ColumnAtOffset(int32_t Line, int32_t Offset, int32_t S, i
   while (w.Next(st) && st.Stop <= Offset) w.Take(st);
   if (OutX) *OutX = w.X;
   return w.Column;
+}
+
+TKVEditorText::TPlainWalkPoint TKVEditorText::PlainWalkPointBeforeX(int32_t S, int32_t E, int32_t IndentColumns,
+                                                                    int32_t IndentPixels, int32_t X) {
+  TPlainWalkPoint point{S, IndentColumns, IndentPixels, 0};
+  if (!Data) return point;
+  TPlainLineWalk w(*this, S, E, IndentColumns, IndentPixels);
+  w.Seek([X](const TWalkAnchor& P) { return P.X <= X; });
+  TCellStep st;
+  while (w.Next(st) && w.X + st.Advance <= X) w.Take(st);
+  return {w.Offset(), w.Column, w.X, w.StopIndex()};
 }
 
 int32_t TKVEditorText::ColumnOfOffset(int32_t Offset, int32_t Line, bool Trailing, TAlternateView AV) {
