@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "buffer/block_store.h"
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/char_cells.h"
 #include "editor/text/edit_text.h"
@@ -90,6 +91,47 @@ class TPlainLineWalk {
     if (v && Editor.TextLayout != tlLTRMono) view_ = v;
     key_ = {Start, IndentColumns, IndentPixels, WalkFingerprint(Editor, v)};
     begin_ = Start;
+    if (Editor.TextLayout == tlLTRMono && Editor.DisplayedSpaceOverhang == 0 && Editor.Data &&
+        Editor.Data->Encoding == encUtf8)
+      bytes_ = dynamic_cast<TKVEditorDataBuffered*>(Editor.Data);
+  }
+
+  // In the cell layout of a UTF-8 store: takes the printable ASCII
+  // characters (a space included, a tab not) from the walk's position while
+  // Fits(offset, column, x after the character) holds, straight from the
+  // store's bytes. One followed by a byte beyond ASCII (a mark may follow
+  // it) is left to Next and Take, and so is everything else.
+  template <class TFits>
+  void SkipAscii(TFits Fits) {
+    if (!bytes_) return;
+    const int32_t letter = editor_.CharWidth, space = editor_.DisplayedSpaceWidth;
+    while (pos_.Offset + 1 < end_) {
+      TByteSpan span;
+      if (!bytes_->SpanAt(pos_, span) || !span.Bytes) return;
+      const uint8_t* b = span.Bytes - span.First;  // indexed by offset
+      const int32_t stop = std::min(span.First + span.Length, end_) - 1;  // the byte after must be in the span
+      int32_t o = pos_.Offset, column = Column, x = X;
+      while (o < stop) {
+        const uint8_t c = b[o];
+        if (c < 0x20 || c > 0x7E || b[o + 1] >= 0x80) break;
+        const int32_t w = c == ' ' ? space : letter;
+        if (!Fits(o + 1, column + 1, x + w)) break;
+        ++o;
+        ++column;
+        x += w;
+        if (o >= nextRecord_) {
+          editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
+          nextRecord_ = o + TWalkAnchors::kSpacing;
+        }
+      }
+      const bool moved = o > pos_.Offset;
+      pos_.Offset = o;
+      pos_.Block = span.Block;
+      pos_.BlockOffset = o - span.First;
+      Column = column;
+      X = x;
+      if (!moved || o < stop) return;  // stopped by a character, or at the span's last byte
+    }
   }
 
   // Starts the walk at the last remembered point that Pred accepts (or the
@@ -229,6 +271,7 @@ class TPlainLineWalk {
   int32_t indent_;
   int32_t stopIndex_ = 0;
   TKVEditorBaseView* view_ = nullptr;
+  TKVEditorDataBuffered* bytes_ = nullptr;  // the cell layout's UTF-8 store, read by SkipAscii
   TFontMetricsArray* widths_ = nullptr;
   TFontMetricsOverhangArray* overhangs_ = nullptr;
   TFontStyles plain_ = 0;
@@ -317,7 +360,11 @@ TLineHit HitPlainLine(TKVEditorText& E, int32_t S, int32_t End, int32_t Indent, 
   TPlainLineWalk w(E, S, End, Indent, IndentPixels);
   w.Seek([X](const TWalkAnchor& P) { return P.X < X; });
   TCellStep st;
-  while (w.Next(st)) {
+  const int32_t cell = std::max(E.CharWidth, 1);
+  while (true) {
+    // A character whose right edge stays a cell left of X is passed either way.
+    w.SkipAscii([X, cell](int32_t, int32_t, int32_t After) { return After + cell <= X; });
+    if (!w.Next(st)) break;
     const int32_t left = w.X, right = w.X + st.Advance;
     if (Between ? X - left <= right - X : right > X) {
       hit.Offset = st.Start;
@@ -372,7 +419,11 @@ int32_t TKVEditorText::ColumnAtOffset(int32_t Line, int32_t Offset, int32_t S, i
   TPlainLineWalk w(*this, S, E, StartColumn, startX);
   w.Seek([Offset](const TWalkAnchor& P) { return P.Offset <= Offset; });
   TCellStep st;
-  while (w.Next(st) && st.Stop <= Offset) w.Take(st);
+  while (true) {
+    w.SkipAscii([Offset](int32_t After, int32_t, int32_t) { return After <= Offset; });
+    if (!w.Next(st) || st.Stop > Offset) break;
+    w.Take(st);
+  }
   if (OutX) *OutX = w.X;
   return w.Column;
 }
@@ -384,7 +435,11 @@ TKVEditorText::TPlainWalkPoint TKVEditorText::PlainWalkPointBeforeX(int32_t S, i
   TPlainLineWalk w(*this, S, E, IndentColumns, IndentPixels);
   w.Seek([X](const TWalkAnchor& P) { return P.X <= X; });
   TCellStep st;
-  while (w.Next(st) && w.X + st.Advance <= X) w.Take(st);
+  while (true) {
+    w.SkipAscii([X](int32_t, int32_t, int32_t After) { return After <= X; });
+    if (!w.Next(st) || w.X + st.Advance > X) break;
+    w.Take(st);
+  }
   return {w.Offset(), w.Column, w.X, w.StopIndex()};
 }
 
