@@ -91,34 +91,49 @@ class TPlainLineWalk {
     if (v && Editor.TextLayout != tlLTRMono) view_ = v;
     key_ = {Start, IndentColumns, IndentPixels, WalkFingerprint(Editor, v)};
     begin_ = Start;
-    if (Editor.TextLayout == tlLTRMono && Editor.DisplayedSpaceOverhang == 0 && Editor.Data &&
-        Editor.Data->Encoding == encUtf8)
+    if (Editor.Data && Editor.Data->Encoding == encUtf8 && (Editor.TextLayout == tlLTRMono || !Editor.FullWidth))
       bytes_ = dynamic_cast<TKVEditorDataBuffered*>(Editor.Data);
   }
 
-  // In the cell layout of a UTF-8 store: takes the printable ASCII
-  // characters (a space included, a tab not) from the walk's position while
-  // Fits(offset, column, x after the character) holds, straight from the
-  // store's bytes. One followed by a byte beyond ASCII (a mark may follow
-  // it) is left to Next and Take, and so is everything else.
+  // In a UTF-8 store: takes the printable ASCII characters (a space
+  // included, a tab not) from the walk's position while Fits(offset, column,
+  // x after the character) holds, straight from the store's bytes, with the
+  // widths and overhangs Next would give them. One followed by a byte beyond
+  // ASCII (a mark may follow it), the last of a line or of a style run, and
+  // one whose width is not measured yet are left to Next and Take.
   template <class TFits>
   void SkipAscii(TFits Fits) {
-    if (!bytes_) return;
+    if (!bytes_ || (view_ && !widths_)) return;
     const int32_t letter = editor_.CharWidth, space = editor_.DisplayedSpaceWidth;
+    const int32_t spaceOverhang = editor_.DisplayedSpaceOverhang;
     while (pos_.Offset + 1 < end_) {
       TByteSpan span;
       if (!bytes_->SpanAt(pos_, span) || !span.Bytes) return;
       const uint8_t* b = span.Bytes - span.First;  // indexed by offset
-      const int32_t stop = std::min(span.First + span.Length, end_) - 1;  // the byte after must be in the span
+      // The byte after a character must be in the span, and the character not end a style run.
+      int32_t stop = std::min(span.First + span.Length, end_) - 1;
+      if (iterating_) stop = std::min(stop, runEnd_ - 1);
       int32_t o = pos_.Offset, column = Column, x = X;
       while (o < stop) {
         const uint8_t c = b[o];
         if (c < 0x20 || c > 0x7E || b[o + 1] >= 0x80) break;
-        const int32_t w = c == ' ' ? space : letter;
-        if (!Fits(o + 1, column + 1, x + w)) break;
+        int32_t w = letter, overhang = 0;
+        if (c == ' ') {
+          w = space;
+          overhang = spaceOverhang;
+        } else if (view_) {
+          w = widths_->Get(c);
+          if (w == 0) break;
+          if (overhangs_) {
+            overhang = overhangs_->Get(c);
+            if (overhang == TFontMetricsOverhangArray::kUnmeasured) break;
+          }
+        }
+        const int32_t advance = w + (overhang <= 0 ? 0 : overhang / 2);
+        if (!Fits(o + 1, column + 1, x + advance)) break;
         ++o;
         ++column;
-        x += w;
+        x += advance;
         if (o >= nextRecord_) {
           editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
           nextRecord_ = o + TWalkAnchors::kSpacing;
@@ -271,7 +286,7 @@ class TPlainLineWalk {
   int32_t indent_;
   int32_t stopIndex_ = 0;
   TKVEditorBaseView* view_ = nullptr;
-  TKVEditorDataBuffered* bytes_ = nullptr;  // the cell layout's UTF-8 store, read by SkipAscii
+  TKVEditorDataBuffered* bytes_ = nullptr;  // a UTF-8 store, read by SkipAscii
   TFontMetricsArray* widths_ = nullptr;
   TFontMetricsOverhangArray* overhangs_ = nullptr;
   TFontStyles plain_ = 0;
@@ -363,7 +378,7 @@ TLineHit HitPlainLine(TKVEditorText& E, int32_t S, int32_t End, int32_t Indent, 
   const int32_t cell = std::max(E.CharWidth, 1);
   while (true) {
     // A character whose right edge stays a cell left of X is passed either way.
-    w.SkipAscii([X, cell](int32_t, int32_t, int32_t After) { return After + cell <= X; });
+    w.SkipAscii([X, cell](int32_t, int32_t, int32_t After) { return After + 2 * cell <= X; });
     if (!w.Next(st)) break;
     const int32_t left = w.X, right = w.X + st.Advance;
     if (Between ? X - left <= right - X : right > X) {

@@ -97,20 +97,21 @@ TEST_F(WalkAnchorsTest, RememberedPointsAnswerAsAWalkFromTheLineStart) {
   }
 }
 
-// In the cell layout a UTF-8 store's runs of ASCII are read from its bytes;
-// a UTF-16 store of the same text is walked character by character. Columns,
-// caret x and hits agree at every character of the long line, with marks,
-// pairs, wide characters, tabs, spaces and ASCII runs longer than a block.
-TEST_F(WalkAnchorsTest, TheCellLayoutsByteRunsAnswerAsTheCharacterWalk) {
+// A UTF-8 store's runs of ASCII are read from its bytes; a UTF-16 store of
+// the same text is walked character by character. In the cell and the
+// proportional layout columns, caret x and hits agree at the characters of the
+// long line, with marks, pairs, wide characters, tabs, spaces and ASCII runs
+// longer than a block.
+TEST_F(WalkAnchorsTest, ByteRunsOfAUtf8StoreAnswerAsTheCharacterWalk) {
   std::u16string text = GeneratedText(3000, 5);
   const size_t at = text.rfind(u"\nend") - 500;  // into the long line
   text.insert(at, std::u16string(70000, u'q') + u"\t" + std::u16string(3000, u' ') + u"x\u0301");
   struct TAnswers {
     std::vector<int32_t> Columns, Xs, Hits;
   };
-  auto answers = [&](EncodingId Encoding) {
+  auto answers = [&](EncodingId Encoding, TKVEditorTextLayout Layout) {
     Make<TKVEditorText, TFixedWidthView>(text, Encoding);
-    ed_->SetTextLayout(tlLTRMono, false, nullptr);
+    ed_->SetTextLayout(Layout, false, nullptr);
     ed_->SetTabSize(4);
     const int32_t line = LongLine();
     int32_t s, e;
@@ -140,11 +141,14 @@ TEST_F(WalkAnchorsTest, TheCellLayoutsByteRunsAnswerAsTheCharacterWalk) {
     }
     return a;
   };
-  const TAnswers bytes = answers(kUtf8), chars = answers(kUtf16);
-  ASSERT_GT(bytes.Columns.size(), 500u);
-  EXPECT_EQ(bytes.Columns, chars.Columns);
-  EXPECT_EQ(bytes.Xs, chars.Xs);
-  EXPECT_EQ(bytes.Hits, chars.Hits);
+  for (TKVEditorTextLayout layout : {tlLTRMono, tlLTR}) {
+    SCOPED_TRACE(layout);
+    const TAnswers bytes = answers(kUtf8, layout), chars = answers(kUtf16, layout);
+    ASSERT_GT(bytes.Columns.size(), 500u);
+    EXPECT_EQ(bytes.Columns, chars.Columns);
+    EXPECT_EQ(bytes.Xs, chars.Xs);
+    EXPECT_EQ(bytes.Hits, chars.Hits);
+  }
 }
 
 TEST_F(WalkAnchorsTest, SettingsThatChangeWidthsForgetTheRememberedPoints) {
