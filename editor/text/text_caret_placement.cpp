@@ -95,14 +95,15 @@ class TPlainLineWalk {
       bytes_ = dynamic_cast<TKVEditorDataBuffered*>(Editor.Data);
   }
 
-  // In a UTF-8 store: takes the printable ASCII characters (a space
-  // included, a tab not) from the walk's position while Fits(offset, column,
-  // x after the character) holds, straight from the store's bytes, with the
-  // widths and overhangs Next would give them. One followed by a byte beyond
-  // ASCII (a mark may follow it), the last of a line or of a style run, and
-  // one whose width is not measured yet are left to Next and Take.
+  // In a UTF-8 store: takes the characters of the BMP that are no marks or
+  // controls (a space included, a tab not) from the walk's position while
+  // Fits(offset, column, x after the character) holds, decoded straight from
+  // the store's bytes, with the columns, widths and overhangs Next would give
+  // them. One followed by a byte beyond ASCII (a mark may follow it), the
+  // last of a line or of a style run, one whose width is not measured yet and
+  // anything malformed are left to Next and Take.
   template <class TFits>
-  void SkipAscii(TFits Fits) {
+  void SkipPlain(TFits Fits) {
     if (!bytes_ || (view_ && !widths_)) return;
     const int32_t letter = editor_.CharWidth, space = editor_.DisplayedSpaceWidth;
     const int32_t spaceOverhang = editor_.DisplayedSpaceOverhang;
@@ -115,24 +116,46 @@ class TPlainLineWalk {
       if (iterating_) stop = std::min(stop, runEnd_ - 1);
       int32_t o = pos_.Offset, column = Column, x = X;
       while (o < stop) {
-        const uint8_t c = b[o];
-        if (c < 0x20 || c > 0x7E || b[o + 1] >= 0x80) break;
-        int32_t w = letter, overhang = 0;
-        if (c == ' ') {
+        // The character: printable ASCII, or a well-formed two- or three-byte sequence.
+        char16_t c = b[o];
+        int32_t length = 1;
+        if (c >= 0x80) {
+          if (c >= 0xC2 && c <= 0xDF && (b[o + 1] & 0xC0) == 0x80) {
+            c = static_cast<char16_t>(((c & 0x1F) << 6) | (b[o + 1] & 0x3F));
+            length = 2;
+          } else if (c >= 0xE0 && c <= 0xEF && o + 2 < stop && (b[o + 1] & 0xC0) == 0x80 &&
+                     (b[o + 2] & 0xC0) == 0x80 && (c != 0xE0 || b[o + 1] >= 0xA0) && (c != 0xED || b[o + 1] < 0xA0)) {
+            c = static_cast<char16_t>(((c & 0x0F) << 12) | ((b[o + 1] & 0x3F) << 6) | (b[o + 2] & 0x3F));
+            length = 3;
+          } else {
+            break;
+          }
+          if (IsMarkChar(c)) break;
+        } else if (c < 0x20 || c == 0x7F) {
+          break;
+        }
+        if (o + length > stop || b[o + length] >= 0x80) break;  // a mark may follow
+        int32_t columns = 1, w = letter, overhang = 0;
+        if (c == u' ') {
           w = space;
           overhang = spaceOverhang;
-        } else if (view_) {
-          w = widths_->Get(c);
-          if (w == 0) break;
-          if (overhangs_) {
-            overhang = overhangs_->Get(c);
-            if (overhang == TFontMetricsOverhangArray::kUnmeasured) break;
+        } else {
+          columns = IsWideChar(c) && editor_.DoubleWidthCells && editor_.Monospaced ? 2 : 1;
+          if (!view_) {
+            w = columns * letter;
+          } else {
+            w = widths_->Get(c);
+            if (w == 0) break;
+            if (overhangs_) {
+              overhang = overhangs_->Get(c);
+              if (overhang == TFontMetricsOverhangArray::kUnmeasured) break;
+            }
           }
         }
         const int32_t advance = w + (overhang <= 0 ? 0 : overhang / 2);
-        if (!Fits(o + 1, column + 1, x + advance)) break;
-        ++o;
-        ++column;
+        if (!Fits(o + length, column + columns, x + advance)) break;
+        o += length;
+        column += columns;
         x += advance;
         if (o >= nextRecord_) {
           editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
@@ -286,7 +309,7 @@ class TPlainLineWalk {
   int32_t indent_;
   int32_t stopIndex_ = 0;
   TKVEditorBaseView* view_ = nullptr;
-  TKVEditorDataBuffered* bytes_ = nullptr;  // a UTF-8 store, read by SkipAscii
+  TKVEditorDataBuffered* bytes_ = nullptr;  // a UTF-8 store, decoded by SkipPlain
   TFontMetricsArray* widths_ = nullptr;
   TFontMetricsOverhangArray* overhangs_ = nullptr;
   TFontStyles plain_ = 0;
@@ -378,7 +401,7 @@ TLineHit HitPlainLine(TKVEditorText& E, int32_t S, int32_t End, int32_t Indent, 
   const int32_t cell = std::max(E.CharWidth, 1);
   while (true) {
     // A character whose right edge stays a cell left of X is passed either way.
-    w.SkipAscii([X, cell](int32_t, int32_t, int32_t After) { return After + 2 * cell <= X; });
+    w.SkipPlain([X, cell](int32_t, int32_t, int32_t After) { return After + 2 * cell <= X; });
     if (!w.Next(st)) break;
     const int32_t left = w.X, right = w.X + st.Advance;
     if (Between ? X - left <= right - X : right > X) {
@@ -435,7 +458,7 @@ int32_t TKVEditorText::ColumnAtOffset(int32_t Line, int32_t Offset, int32_t S, i
   w.Seek([Offset](const TWalkAnchor& P) { return P.Offset <= Offset; });
   TCellStep st;
   while (true) {
-    w.SkipAscii([Offset](int32_t After, int32_t, int32_t) { return After <= Offset; });
+    w.SkipPlain([Offset](int32_t After, int32_t, int32_t) { return After <= Offset; });
     if (!w.Next(st) || st.Stop > Offset) break;
     w.Take(st);
   }
@@ -451,7 +474,7 @@ TKVEditorText::TPlainWalkPoint TKVEditorText::PlainWalkPointBeforeX(int32_t S, i
   w.Seek([X](const TWalkAnchor& P) { return P.X <= X; });
   TCellStep st;
   while (true) {
-    w.SkipAscii([X](int32_t, int32_t, int32_t After) { return After <= X; });
+    w.SkipPlain([X](int32_t, int32_t, int32_t After) { return After <= X; });
     if (!w.Next(st) || w.X + st.Advance > X) break;
     w.Take(st);
   }

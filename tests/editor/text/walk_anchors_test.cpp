@@ -97,8 +97,8 @@ TEST_F(WalkAnchorsTest, RememberedPointsAnswerAsAWalkFromTheLineStart) {
   }
 }
 
-// A UTF-8 store's runs of ASCII are read from its bytes; a UTF-16 store of
-// the same text is walked character by character. In the cell and the
+// A UTF-8 store's runs of plain characters are decoded from its bytes; a
+// UTF-16 store of the same text is walked character by character. In the cell and the
 // proportional layout columns, caret x and hits agree at the characters of the
 // long line, with marks, pairs, wide characters, tabs, spaces and ASCII runs
 // longer than a block.
