@@ -7,6 +7,7 @@
 // caret stands between a letter and its marks; a surrogate pair is one
 // character), tabs follow the tab rule with the line's wrap indent.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "buffer/block_store.h"
@@ -107,6 +108,8 @@ class TPlainLineWalk {
     if (!bytes_ || (view_ && !widths_)) return;
     const int32_t letter = editor_.CharWidth, space = editor_.DisplayedSpaceWidth;
     const int32_t spaceOverhang = editor_.DisplayedSpaceOverhang;
+    if (!asciiReady_) FillAsciiAdvances();
+    const std::array<int32_t, 128>& ascii = ascii_;
     while (pos_.Offset + 1 < end_) {
       TByteSpan span;
       if (!bytes_->SpanAt(pos_, span) || !span.Bytes) return;
@@ -116,6 +119,18 @@ class TPlainLineWalk {
       if (iterating_) stop = std::min(stop, runEnd_ - 1);
       int32_t o = pos_.Offset, column = Column, x = X;
       while (o < stop) {
+        if (b[o] < 0x80 && b[o + 1] < 0x80) {  // the common case: ASCII before ASCII
+          const int32_t advance = ascii[b[o]];
+          if (advance < 0 || !Fits(o + 1, column + 1, x + advance)) break;
+          ++o;
+          ++column;
+          x += advance;
+          if (o >= nextRecord_) {
+            editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
+            nextRecord_ = o + TWalkAnchors::kSpacing;
+          }
+          continue;
+        }
         // The character: printable ASCII, or a well-formed two- or three-byte sequence.
         char16_t c = b[o];
         int32_t length = 1;
@@ -134,7 +149,7 @@ class TPlainLineWalk {
         } else if (c < 0x20 || c == 0x7F) {
           break;
         }
-        if (o + length > stop || b[o + length] >= 0x80) break;  // a mark may follow
+        if (o + length > stop || !NoMarkAt(b, o + length, stop)) break;
         int32_t columns = 1, w = letter, overhang = 0;
         if (c == u' ') {
           w = space;
@@ -170,6 +185,36 @@ class TPlainLineWalk {
       X = x;
       if (!moved || o < stop) return;  // stopped by a character, or at the span's last byte
     }
+  }
+
+  // Whether the character at b[O] (with bytes up to b[Stop]) is surely no
+  // mark: ASCII, or a two- or three-byte sequence of a character that is not.
+  static bool NoMarkAt(const uint8_t* b, int32_t O, int32_t Stop) {
+    const uint8_t lead = b[O];
+    if (lead < 0x80) return true;
+    if (lead >= 0xC2 && lead <= 0xDF && O + 1 <= Stop && (b[O + 1] & 0xC0) == 0x80)
+      return !IsMarkChar(static_cast<char16_t>(((lead & 0x1F) << 6) | (b[O + 1] & 0x3F)));
+    if (lead >= 0xE0 && lead <= 0xEF && O + 2 <= Stop && (b[O + 1] & 0xC0) == 0x80 && (b[O + 2] & 0xC0) == 0x80)
+      return !IsMarkChar(static_cast<char16_t>(((lead & 0x0F) << 12) | ((b[O + 1] & 0x3F) << 6) | (b[O + 2] & 0x3F)));
+    return false;
+  }
+
+  // The advance of each ASCII character in the walk's style; -1 for a
+  // control, a tab and a width or overhang not measured yet.
+  void FillAsciiAdvances() {
+    ascii_.fill(-1);
+    const int32_t spaceOverhang = editor_.DisplayedSpaceOverhang;
+    ascii_[' '] = editor_.DisplayedSpaceWidth + (spaceOverhang <= 0 ? 0 : spaceOverhang / 2);
+    for (char16_t c = 0x21; c < 0x7F; ++c) {
+      if (!view_) {
+        ascii_[c] = editor_.CharWidth;
+        continue;
+      }
+      const int32_t w = widths_->Get(c);
+      const int32_t overhang = overhangs_ ? overhangs_->Get(c) : 0;
+      if (w != 0 && overhang != TFontMetricsOverhangArray::kUnmeasured) ascii_[c] = w + (overhang <= 0 ? 0 : overhang / 2);
+    }
+    asciiReady_ = true;
   }
 
   // Starts the walk at the last remembered point that Pred accepts (or the
@@ -277,6 +322,8 @@ class TPlainLineWalk {
 
   // Takes the character Next read.
   void Take(const TCellStep& Step) {
+    // A character Next measured for the first time: the ASCII advances are read again.
+    if (asciiReady_ && Step.C > 0x20 && Step.C < 0x7F && ascii_[Step.C] < 0) asciiReady_ = false;
     Column += Step.Columns;
     X += Step.Advance;
     stopIndex_ = Step.StopIndex;
@@ -295,6 +342,7 @@ class TPlainLineWalk {
 
  private:
   void SetStyle(TFontStyles Style) {
+    asciiReady_ = false;
     style_ = Style & (fsBold | fsItalic);
     widths_ = view_->GetCharWidths((style_ & fsBold) != 0, (style_ & fsItalic) != 0);
     overhangs_ = view_->GetCharOverhangs((style_ & fsBold) != 0, (style_ & fsItalic) != 0);
@@ -310,6 +358,8 @@ class TPlainLineWalk {
   int32_t stopIndex_ = 0;
   TKVEditorBaseView* view_ = nullptr;
   TKVEditorDataBuffered* bytes_ = nullptr;  // a UTF-8 store, decoded by SkipPlain
+  std::array<int32_t, 128> ascii_{};         // FillAsciiAdvances, for the current style
+  bool asciiReady_ = false;
   TFontMetricsArray* widths_ = nullptr;
   TFontMetricsOverhangArray* overhangs_ = nullptr;
   TFontStyles plain_ = 0;
