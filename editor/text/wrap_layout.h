@@ -146,15 +146,21 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
       int32_t column = columns ? indent : 0, x = indentPixels, stopIndex = 0;
       int32_t v = columns ? column : x;
       PosKVEdit pos = Data.PosAt(lineStart);
+      // The character after pos, read once: take moves on to where peek stopped.
+      PosKVEdit peeked;
+      int32_t peekedFrom = -1;
       auto peek = [&] {
-        PosKVEdit q = pos;
-        return Data.NextChar(q);
+        peeked = pos;
+        peekedFrom = pos.Offset;
+        return Data.NextChar(peeked);
       };
       auto take = [&](int32_t Amount, int32_t Columns) {
         v += Amount;
         column += Columns;
         x = columns ? x : v;
-        Data.NextChar(pos);
+        if (peekedFrom == pos.Offset) pos = peeked;
+        else Data.NextChar(pos);
+        peekedFrom = -1;
       };
       // Leading run of break characters.
       bool leading = false;
