@@ -1,14 +1,16 @@
 // Keystrokes on one line of 10 MB, wrap off and at the window: the file
 // editor control driven by key events (offscreen), each key timed with the
 // events it leaves (painting included), beside the same key on a line of
-// 1,000 characters in the same control. Prints each key's milliseconds, the
-// reference's, and the frame budget of 16 ms.
+// 1,000 characters in the same control. Prints each key's milliseconds of
+// the main thread's CPU time, the reference's, the key's wall time, and the
+// frame budget of 16 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -38,11 +40,26 @@ std::string LongLine(size_t Length) {
   return s;
 }
 
-double Milliseconds(const std::function<void()>& F) {
+// The main thread's CPU time in milliseconds (other work on a busy machine
+// does not count; a wait for another thread would not either, so the wall
+// time is printed beside it).
+double ThreadCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct TKeyTime {
+  double Cpu = 0, Wall = 0;
+};
+
+TKeyTime Milliseconds(const std::function<void()>& F) {
+  const double c0 = ThreadCpuMilliseconds();
   const auto t0 = std::chrono::steady_clock::now();
   F();
   QApplication::processEvents();  // the repaint the key asked for
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return {ThreadCpuMilliseconds() - c0,
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()};
 }
 
 // A key pressed and released, as the keyboard sends it.
@@ -53,7 +70,7 @@ void Key(QWidget* W, int K, Qt::KeyboardModifiers Mods = Qt::NoModifier, const Q
 }
 
 struct TKeyTimes {
-  double CtrlEnd = 0, TypeAtEnd = 0, BackspaceAtEnd = 0, TypeAtStart = 0, Undo = 0;
+  TKeyTime CtrlEnd, TypeAtEnd, BackspaceAtEnd, TypeAtStart, Undo;
   bool Undone = false;
 };
 
@@ -100,9 +117,10 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap) {
   if (!ours.Undone || !ref.Undone) state.SkipWithError("Ctrl+Z undid nothing");
   std::remove(big.c_str());
   std::remove(small.c_str());
-  auto put = [&](const char* Name, double Ours, double Ref) {
-    state.counters[std::string(Name) + "_ms"] = Ours;
-    state.counters[std::string(Name) + "_1k_ms"] = Ref;
+  auto put = [&](const char* Name, TKeyTime Ours, TKeyTime Ref) {
+    state.counters[std::string(Name) + "_ms"] = Ours.Cpu;
+    state.counters[std::string(Name) + "_1k_ms"] = Ref.Cpu;
+    state.counters[std::string(Name) + "_wall_ms"] = Ours.Wall;
   };
   put("ctrl_end", ours.CtrlEnd, ref.CtrlEnd);
   put("type_end", ours.TypeAtEnd, ref.TypeAtEnd);

@@ -1,5 +1,7 @@
 #include "editor/core/editor_shortcuts.h"
 
+#include <xkbcommon/xkbcommon.h>
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -120,6 +122,14 @@ std::string XkbLayoutNames(std::string_view Settings) {
 }
 
 TXkbKeyboardLayouts::TXkbKeyboardLayouts(std::string_view LayoutNames) {
+  // The first name is XKB's first group: "de(nodeadkeys)" is layout "de", variant "nodeadkeys".
+  const std::string_view first = Trimmed(LayoutNames.substr(0, LayoutNames.find(',')));
+  const size_t bracket = first.find('(');
+  keymapLayout_ = std::string(Trimmed(first.substr(0, bracket)));
+  if (bracket != std::string_view::npos) {
+    const std::string_view variant = first.substr(bracket + 1);
+    keymapVariant_ = std::string(Trimmed(variant.substr(0, variant.find(')'))));
+  }
   while (!LayoutNames.empty()) {
     const size_t comma = LayoutNames.find(',');
     const uint32_t handle = XkbLayoutHandle(LayoutNames.substr(0, comma));
@@ -129,7 +139,48 @@ TXkbKeyboardLayouts::TXkbKeyboardLayouts(std::string_view LayoutNames) {
   if (layouts_.empty()) layouts_.push_back(kUsEnglish);
 }
 
-int16_t TXkbKeyboardLayouts::KeyForChar(char16_t Ch) { return UsKeyForChar(Ch); }
+void TXkbKeyboardLayouts::ReadKeymap() {
+  keymapTried_ = true;
+  if (keymapLayout_.empty()) return;
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (!context) return;
+  xkb_context_set_log_level(context, XKB_LOG_LEVEL_CRITICAL);  // an unknown name is answered, not logged
+  const xkb_rule_names names{nullptr, nullptr, keymapLayout_.c_str(), keymapVariant_.c_str(), nullptr};
+  xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  if (keymap) {
+    // The shift state of a level: Shift, AltGr (Ctrl+Alt), Shift+AltGr.
+    static constexpr uint8_t kLevelShift[] = {0, 1, 6, 7};
+    std::unordered_map<char16_t, xkb_level_index_t> levels;
+    const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
+    for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last && key != 0; ++key) {
+      const xkb_level_index_t count = std::min<xkb_level_index_t>(xkb_keymap_num_levels_for_key(keymap, key, 0), 4);
+      for (xkb_level_index_t level = 0; level < count; ++level) {
+        const xkb_keysym_t* syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, key, 0, level, &syms) != 1) continue;
+        if (syms[0] >= XKB_KEY_KP_Space && syms[0] <= XKB_KEY_KP_Equal) continue;  // the keypad's keys are others
+        const uint32_t ch = xkb_keysym_to_utf32(syms[0]);
+        if (ch == 0 || ch > 0xFFFF) continue;
+        const int16_t us = UsKeyForChar(static_cast<char16_t>(ch));
+        if (us < 0) continue;  // no key code the views would give
+        // The lowest level wins, then the first key (the main block before the keypad).
+        const auto known = levels.find(static_cast<char16_t>(ch));
+        if (known != levels.end() && known->second <= level) continue;
+        levels[static_cast<char16_t>(ch)] = level;
+        keys_[static_cast<char16_t>(ch)] = static_cast<int16_t>((us & 0xFF) | (kLevelShift[level] << 8));
+      }
+    }
+    keymapRead_ = true;
+    xkb_keymap_unref(keymap);
+  }
+  xkb_context_unref(context);
+}
+
+int16_t TXkbKeyboardLayouts::KeyForChar(char16_t Ch) {
+  if (!keymapTried_) ReadKeymap();
+  if (!keymapRead_) return UsKeyForChar(Ch);
+  const auto it = keys_.find(Ch);
+  return it == keys_.end() ? -1 : it->second;
+}
 
 IKeyboardLayouts* SetKeyboardLayouts(IKeyboardLayouts* Layouts) {
   IKeyboardLayouts* previous = LayoutsSlot();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/core/editor_model.h"
@@ -39,7 +40,12 @@ IKeyboardLayouts* SetKeyboardLayouts(IKeyboardLayouts* Layouts);
 // The layouts of an XKB session, from their names as XKB lists them
 // ("us,de(nodeadkeys)"), in that order; the first is the current one (XKB's
 // first group). A name with no Windows counterpart is left out; with none
-// left, US English. The keys that type a character are the US layout's.
+// left, US English. The keys that type a character are read from the first
+// layout's XKB keymap (libxkbcommon, on first use): the key code is the one
+// the editor views give the key of that character (the US layout's code of
+// the character), the shift state the one the layout needs for it (Shift on
+// the second level, Ctrl+Alt for AltGr on the third, all three on the
+// fourth). Without a keymap (no XKB data), the US layout's keys.
 class TXkbKeyboardLayouts : public IKeyboardLayouts {
  public:
   explicit TXkbKeyboardLayouts(std::string_view LayoutNames);
@@ -48,7 +54,11 @@ class TXkbKeyboardLayouts : public IKeyboardLayouts {
   int16_t KeyForChar(char16_t Ch) override;
 
  private:
+  void ReadKeymap();
   std::vector<uint32_t> layouts_;
+  std::string keymapLayout_, keymapVariant_;  // of the first name
+  bool keymapTried_ = false, keymapRead_ = false;
+  std::unordered_map<char16_t, int16_t> keys_;
 };
 
 // The layout handle of one XKB layout name (a variant in brackets is the

@@ -336,7 +336,9 @@ TFontMetricsOverhangArray* TKVEditorBaseView::GetCharOverhangs(bool Bold, bool I
 
 int32_t TKVEditorBaseView::TextWidthOverhang(const std::u16string& S, TTextStyle Style, int32_t& Overhang) {
   const int32_t width = TextWidth(S, Style);
-  Overhang = !S.empty() && FontMetrics->TrueType ? MeasureOverhang(Style & 3, S.back()) : 0;
+  // A character's overhang is measured alone; half a pair has none of its own.
+  const bool pairEnd = !S.empty() && S.back() >= 0xD800 && S.back() <= 0xDFFF;
+  Overhang = !S.empty() && !pairEnd && FontMetrics->TrueType ? MeasureOverhang(Style & 3, S.back()) : 0;
   return width;
 }
 
@@ -605,8 +607,10 @@ std::vector<int32_t> TKVEditorBaseView::CellWidths(const std::u16string& S, int3
       widths.push_back(0);
       continue;
     }
+    // East Asian wide, and the pairs of emoji and of the ideographs beyond the BMP.
     const bool wide = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+                      (PairAt(S, i) && ((c >= 0xD83C && c <= 0xD83E) || (c >= 0xD840 && c <= 0xD8BF)));
     widths.push_back(EastAsian && wide ? 2 * CharWidth : CharWidth);
   }
   return widths;

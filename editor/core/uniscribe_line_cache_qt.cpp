@@ -6,6 +6,8 @@
 #include "editor/core/colors_qt.h"
 #include "editor/core/uniscribe_line_qt.h"
 
+#include <hb.h>
+
 namespace vtq {
 
 namespace {
@@ -24,12 +26,37 @@ bool IsMarkUnit(char16_t C) {
 
 uint8_t StyleFontIndex(uint8_t Style) { return Style & 3; }
 
+// A zero-width joiner keeps an emoji sequence in one run.
+constexpr char16_t kZeroWidthJoiner = 0x200D;
+
+// The code point at Text[I] (a whole surrogate pair; a lone half as itself).
+char32_t CodePointAt(std::u16string_view Text, size_t I) {
+  const char16_t c = Text[I];
+  if (c >= 0xD800 && c <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF)
+    return 0x10000 + ((char32_t(c) - 0xD800) << 10) + (Text[I + 1] - 0xDC00);
+  return c;
+}
+
+// The glyphs a font left out: HarfBuzz gives glyph 0 for a character the font lacks.
+int32_t MissingGlyphs(const TShapedRun& Shape) {
+  return static_cast<int32_t>(std::count(Shape.Glyphs.begin(), Shape.Glyphs.end(), uint16_t{0}));
+}
+
 }  // namespace
 
 uint8_t UnicodeBlockOf(char16_t C) {
   for (size_t i = 1; i < UnicodeBlockRanges.size(); ++i)
     if (UnicodeBlockRanges[i].Last >= C) return static_cast<uint8_t>(i);
   return 0;
+}
+
+uint8_t RunBlockOf(std::u16string_view Text, int32_t I) {
+  const char32_t cp = CodePointAt(Text, static_cast<size_t>(I));
+  if (cp < 0x10000) return UnicodeBlockOf(static_cast<char16_t>(cp));
+  if (cp >= 0x1F000 && cp <= 0x1FAFF) return 106;
+  if (cp >= 0x1D400 && cp <= 0x1D7FF) return 107;
+  if (cp >= 0x20000 && cp <= 0x3FFFF) return 108;
+  return 109;
 }
 
 // ---------------------------------------------------------------------------
@@ -160,15 +187,33 @@ TShapingFont& TUniscribeLineCache::ShapingFont(uint8_t Style, int32_t Index) {
 
 int32_t TUniscribeLineCache::FallbackFont(uint16_t Key, uint8_t Block) {
   std::lock_guard lock(fallbackLock_);
-  if (Key >= fallbackFonts_.size() || Block >= 106) return -1;
+  if (Key >= fallbackFonts_.size() || Block >= kRunBlocks) return -1;
   return fallbackFonts_[Key][Block];
+}
+
+int32_t TUniscribeLineCache::CoveringFont(uint8_t Style, char32_t CP) {
+  const uint8_t s = StyleFontIndex(Style);
+  {
+    std::lock_guard lock(fallbackLock_);
+    const auto it = coveringFonts_[s].find(CP);
+    if (it != coveringFonts_[s].end()) return it->second;
+  }
+  int32_t found = -2;
+  for (int32_t j = 0; j < ShapingFontCount() && found < 0; ++j) {
+    TShapingFont& f = ShapingFont(Style, j);
+    hb_codepoint_t glyph = 0;
+    if (f.IsValid() && hb_font_get_nominal_glyph(f.HbFont(), CP, &glyph) && glyph != 0) found = j;
+  }
+  std::lock_guard lock(fallbackLock_);
+  coveringFonts_[s][CP] = found;
+  return found;
 }
 
 void TUniscribeLineCache::SetFallbackFont(uint16_t Key, uint8_t Block, int32_t Font) {
   std::lock_guard lock(fallbackLock_);
-  if (Block >= 106) return;
+  if (Block >= kRunBlocks) return;
   if (Key >= fallbackFonts_.size()) {
-    std::array<int32_t, 106> row;
+    std::array<int32_t, kRunBlocks> row;
     row.fill(-1);
     fallbackFonts_.resize(Key + 1u, row);
   }
@@ -365,7 +410,7 @@ TUniscribeLine* TUniscribeLineCache::ItemizeLine(int32_t LineNumber, TKVEditorDa
       run.Count = c == u'\t' ? -1 : IsMarkUnit(c) ? 0 : 1;
       run.Style = style;
       line->Runs.push_back(run);
-      runBlock = IsMarkUnit(c) ? 0 : UnicodeBlockOf(c);
+      runBlock = IsMarkUnit(c) ? 0 : RunBlockOf(text, i);
     };
     const int32_t items = static_cast<int32_t>(itemBuffer_.size()) - 1;
     for (int32_t it = 0; it < items; ++it) {
@@ -373,6 +418,8 @@ TUniscribeLine* TUniscribeLineCache::ItemizeLine(int32_t LineNumber, TKVEditorDa
       for (int32_t i = itemBuffer_[it].iCharPos; i < to; ++i) {
         const char16_t c = text[i];
         const bool mark = IsMarkUnit(c);
+        // A joiner and the character after it stay in the run of the one before.
+        const bool joined = c == kZeroWidthJoiner || (i > 0 && text[i - 1] == kZeroWidthJoiner);
         bool split = i == itemBuffer_[it].iCharPos;
         if (split) passBoundary(i);
         if (!split && i >= boundary && !mark) {
@@ -383,13 +430,13 @@ TUniscribeLine* TUniscribeLineCache::ItemizeLine(int32_t LineNumber, TKVEditorDa
           const TUniscribeRunDetails& run = line->Runs.back();
           const bool tabRun = run.Kind >= urkTabLTR, spaceRun = run.Kind == urkSpaceLTR || run.Kind == urkSpaceRTL;
           split = c == u'\t' || tabRun || (c == u' ') != spaceRun ||
-                  (!mark && (UnicodeBlockOf(c) != runBlock || run.Count >= kMaxRunChars));
+                  (!mark && !joined && (RunBlockOf(text, i) != runBlock || run.Count >= kMaxRunChars));
         }
         if (split) {
           startRun(itemBuffer_[it], i, c);
         } else if (!mark) {
           ++line->Runs.back().Count;
-          if (runBlock == 0) runBlock = UnicodeBlockOf(c);
+          if (runBlock == 0) runBlock = RunBlockOf(text, i);
         }
         Data.NextChar(cursor);
       }
@@ -430,7 +477,7 @@ void TUniscribeLineCache::ShapeLine(TUniscribeLine& Line, std::u16string_view Te
     TScriptAnalysis& a = Line.Items[r].a;
     const int32_t from = Line.Items[r].iCharPos, chars = Line.Items[r + 1].iCharPos - from;
     const uint16_t key = a.Word & TScriptAnalysis::kKeyMask;
-    const uint8_t block = UnicodeBlockOf(Text[from]);
+    const uint8_t block = RunBlockOf(Text, from);
     int32_t font = key == 0 ? 0 : FallbackFont(key, block);
     bool shaped = false;
     if (font == -2) {
@@ -451,6 +498,19 @@ void TUniscribeLineCache::ShapeLine(TUniscribeLine& Line, std::u16string_view Te
       }
     }
     if (!shaped) ScriptShape(ShapingFont(run.Style, font), Text, from, chars, a, shape);
+    // The font found for the run's script and block may lack one of its
+    // characters (one emoji font for all pictographs, say): the first font
+    // that has the first missing one shapes the run when it leaves fewer out.
+    if (int32_t missing = key == 0 ? 0 : MissingGlyphs(shape); missing > 0) {
+      const auto lacking = std::find(shape.Glyphs.begin(), shape.Glyphs.end(), uint16_t{0}) - shape.Glyphs.begin();
+      const int32_t other = CoveringFont(run.Style, CodePointAt(Text, shape.Clusters[lacking]));
+      TShapedRun retry;
+      if (other >= 0 && other != font && ScriptShape(ShapingFont(run.Style, other), Text, from, chars, a, retry) &&
+          MissingGlyphs(retry) < missing) {
+        shape = std::move(retry);
+        font = other;
+      }
+    }
     run.Font = static_cast<uint8_t>(font);
     int32_t glyphs = std::min<int32_t>(static_cast<int32_t>(shape.Glyphs.size()), kMaxShapeGlyphs);
     while (Line.GlyphCount + glyphs > static_cast<int32_t>(Line.Glyphs.size())) {

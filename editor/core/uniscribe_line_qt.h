@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "buffer/edit_data.h"
@@ -142,6 +143,8 @@ class TUniscribeLine {
 class TUniscribeLineCache {
  public:
   static constexpr int32_t kSlots = 4096;
+  // The Unicode blocks and the groups of characters beyond the BMP (RunBlockOf).
+  static constexpr int32_t kRunBlocks = 110;
   static constexpr int32_t kKeptGlyphs = 512;
 
   using TPointCallback = std::function<void(QPoint&)>;
@@ -184,6 +187,9 @@ class TUniscribeLineCache {
   // The font that shaped a script key in a Unicode block: an index into
   // Fonts, -1 not tried yet, -2 no font has it.
   int32_t FallbackFont(uint16_t Key, uint8_t Block);
+  // The first shaping font (in ShapingFont's order) that has a glyph for the
+  // code point CP in a style; -2 when none has.
+  int32_t CoveringFont(uint8_t Style, char32_t CP);
   // The font index j in a style, made on first use: Fonts, then the system's
   // fallback families that Fonts does not name (SystemFallbackFamilies).
   TShapingFont& ShapingFont(uint8_t Style, int32_t Index);
@@ -222,14 +228,22 @@ class TUniscribeLineCache {
   std::mutex fontsLock_;
   std::array<std::vector<std::unique_ptr<TShapingFont>>, 4> fontCaches_;
   std::vector<std::u16string> shapingFonts_;  // the families of fontCaches_' entries
-  // Rows by script key, 106 blocks each, made on demand.
+  // Rows by script key, one entry per run block (RunBlockOf), made on demand.
   std::mutex fallbackLock_;
-  std::vector<std::array<int32_t, 106>> fallbackFonts_;
+  std::vector<std::array<int32_t, kRunBlocks>> fallbackFonts_;
+  // CoveringFont's answers by style and code point.
+  std::array<std::unordered_map<char32_t, int32_t>, 4> coveringFonts_;
   std::array<int32_t, kKeptGlyphs> advanceBuffer_{};
   std::array<TGlyphOffset, kKeptGlyphs> offsetBuffer_{};
 };
 
 // The Unicode block of a code unit (1 to 105; 0 for none).
 uint8_t UnicodeBlockOf(char16_t C);
+// The block a run of shaped text keeps to, for the character at Text[I]: its
+// Unicode block, or for a surrogate pair the group of its code point
+// (pictographs and emoji 106, mathematical letters 107, the ideographs of
+// planes 2 and 3 108, the rest 109), so that characters the fonts hold apart
+// are shaped apart.
+uint8_t RunBlockOf(std::u16string_view Text, int32_t I);
 
 }  // namespace vtq

@@ -9,8 +9,9 @@
 
 namespace vtq {
 
-// The East Asian wide characters (two cells under DoubleWidthCells) and the
-// combining marks (Mn, Mc, Me: no cell).
+// The East Asian wide characters (two cells under DoubleWidthCells; a pair
+// whose lead unit is wide is one wide character: emoji, the ideographs
+// beyond the BMP) and the combining marks (Mn, Mc, Me: no cell).
 bool IsWideChar(char16_t c);
 bool IsMarkChar(char16_t c);
 

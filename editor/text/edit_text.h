@@ -590,6 +590,16 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // StartColumn at S) is reached, with the column and text x reached there.
   int32_t OffsetAtColumn(int32_t S, int32_t E, int32_t StartColumn, int32_t Column, TAlternateView AV,
                          int32_t& OutColumn, int32_t& OutX, bool TabRounding);
+  // The last character boundary of a line from S to E (in a layout without
+  // shaping, the walk starting with IndentColumns and IndentPixels) whose x is
+  // at most X, with its column, x and tab-stop index: where a painter may
+  // start drawing a long line scrolled far to the right. The walk starts
+  // from the nearest remembered point and remembers the ones it passes.
+  struct TPlainWalkPoint {
+    int32_t Offset = 0, Column = 0, X = 0, StopIndex = 0;
+  };
+  TPlainWalkPoint PlainWalkPointBeforeX(int32_t S, int32_t E, int32_t IndentColumns, int32_t IndentPixels,
+                                        int32_t X);
   void PlaceCaret(TTextCaretPos& Caret, int32_t Offset, TAlternateView AV, bool KeepVirtual, bool KeepDesired);
   // The line a position shows on, computed when not known yet.
   int32_t LineOfPosition(const TTextCaretPos& P, TAlternateView AV);

@@ -7,8 +7,10 @@
 // caret stands between a letter and its marks; a surrogate pair is one
 // character), tabs follow the tab rule with the line's wrap indent.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
+#include "buffer/block_store.h"
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/char_cells.h"
 #include "editor/text/edit_text.h"
@@ -90,6 +92,129 @@ class TPlainLineWalk {
     if (v && Editor.TextLayout != tlLTRMono) view_ = v;
     key_ = {Start, IndentColumns, IndentPixels, WalkFingerprint(Editor, v)};
     begin_ = Start;
+    if (Editor.Data && Editor.Data->Encoding == encUtf8 && (Editor.TextLayout == tlLTRMono || !Editor.FullWidth))
+      bytes_ = dynamic_cast<TKVEditorDataBuffered*>(Editor.Data);
+  }
+
+  // In a UTF-8 store: takes the characters of the BMP that are no marks or
+  // controls (a space included, a tab not) from the walk's position while
+  // Fits(offset, column, x after the character) holds, decoded straight from
+  // the store's bytes, with the columns, widths and overhangs Next would give
+  // them. One followed by a byte beyond ASCII (a mark may follow it), the
+  // last of a line or of a style run, one whose width is not measured yet and
+  // anything malformed are left to Next and Take.
+  template <class TFits>
+  void SkipPlain(TFits Fits) {
+    if (!bytes_ || (view_ && !widths_)) return;
+    const int32_t letter = editor_.CharWidth, space = editor_.DisplayedSpaceWidth;
+    const int32_t spaceOverhang = editor_.DisplayedSpaceOverhang;
+    if (!asciiReady_) FillAsciiAdvances();
+    const std::array<int32_t, 128>& ascii = ascii_;
+    while (pos_.Offset + 1 < end_) {
+      TByteSpan span;
+      if (!bytes_->SpanAt(pos_, span) || !span.Bytes) return;
+      const uint8_t* b = span.Bytes - span.First;  // indexed by offset
+      // The byte after a character must be in the span, and the character not end a style run.
+      int32_t stop = std::min(span.First + span.Length, end_) - 1;
+      if (iterating_) stop = std::min(stop, runEnd_ - 1);
+      int32_t o = pos_.Offset, column = Column, x = X;
+      while (o < stop) {
+        if (b[o] < 0x80 && b[o + 1] < 0x80) {  // the common case: ASCII before ASCII
+          const int32_t advance = ascii[b[o]];
+          if (advance < 0 || !Fits(o + 1, column + 1, x + advance)) break;
+          ++o;
+          ++column;
+          x += advance;
+          if (o >= nextRecord_) {
+            editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
+            nextRecord_ = o + TWalkAnchors::kSpacing;
+          }
+          continue;
+        }
+        // The character: printable ASCII, or a well-formed two- or three-byte sequence.
+        char16_t c = b[o];
+        int32_t length = 1;
+        if (c >= 0x80) {
+          if (c >= 0xC2 && c <= 0xDF && (b[o + 1] & 0xC0) == 0x80) {
+            c = static_cast<char16_t>(((c & 0x1F) << 6) | (b[o + 1] & 0x3F));
+            length = 2;
+          } else if (c >= 0xE0 && c <= 0xEF && o + 2 < stop && (b[o + 1] & 0xC0) == 0x80 &&
+                     (b[o + 2] & 0xC0) == 0x80 && (c != 0xE0 || b[o + 1] >= 0xA0) && (c != 0xED || b[o + 1] < 0xA0)) {
+            c = static_cast<char16_t>(((c & 0x0F) << 12) | ((b[o + 1] & 0x3F) << 6) | (b[o + 2] & 0x3F));
+            length = 3;
+          } else {
+            break;
+          }
+          if (IsMarkChar(c)) break;
+        } else if (c < 0x20 || c == 0x7F) {
+          break;
+        }
+        if (o + length > stop || !NoMarkAt(b, o + length, stop)) break;
+        int32_t columns = 1, w = letter, overhang = 0;
+        if (c == u' ') {
+          w = space;
+          overhang = spaceOverhang;
+        } else {
+          columns = IsWideChar(c) && editor_.DoubleWidthCells && editor_.Monospaced ? 2 : 1;
+          if (!view_) {
+            w = columns * letter;
+          } else {
+            w = widths_->Get(c);
+            if (w == 0) break;
+            if (overhangs_) {
+              overhang = overhangs_->Get(c);
+              if (overhang == TFontMetricsOverhangArray::kUnmeasured) break;
+            }
+          }
+        }
+        const int32_t advance = w + (overhang <= 0 ? 0 : overhang / 2);
+        if (!Fits(o + length, column + columns, x + advance)) break;
+        o += length;
+        column += columns;
+        x += advance;
+        if (o >= nextRecord_) {
+          editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
+          nextRecord_ = o + TWalkAnchors::kSpacing;
+        }
+      }
+      const bool moved = o > pos_.Offset;
+      pos_.Offset = o;
+      pos_.Block = span.Block;
+      pos_.BlockOffset = o - span.First;
+      Column = column;
+      X = x;
+      if (!moved || o < stop) return;  // stopped by a character, or at the span's last byte
+    }
+  }
+
+  // Whether the character at b[O] (with bytes up to b[Stop]) is surely no
+  // mark: ASCII, or a two- or three-byte sequence of a character that is not.
+  static bool NoMarkAt(const uint8_t* b, int32_t O, int32_t Stop) {
+    const uint8_t lead = b[O];
+    if (lead < 0x80) return true;
+    if (lead >= 0xC2 && lead <= 0xDF && O + 1 <= Stop && (b[O + 1] & 0xC0) == 0x80)
+      return !IsMarkChar(static_cast<char16_t>(((lead & 0x1F) << 6) | (b[O + 1] & 0x3F)));
+    if (lead >= 0xE0 && lead <= 0xEF && O + 2 <= Stop && (b[O + 1] & 0xC0) == 0x80 && (b[O + 2] & 0xC0) == 0x80)
+      return !IsMarkChar(static_cast<char16_t>(((lead & 0x0F) << 12) | ((b[O + 1] & 0x3F) << 6) | (b[O + 2] & 0x3F)));
+    return false;
+  }
+
+  // The advance of each ASCII character in the walk's style; -1 for a
+  // control, a tab and a width or overhang not measured yet.
+  void FillAsciiAdvances() {
+    ascii_.fill(-1);
+    const int32_t spaceOverhang = editor_.DisplayedSpaceOverhang;
+    ascii_[' '] = editor_.DisplayedSpaceWidth + (spaceOverhang <= 0 ? 0 : spaceOverhang / 2);
+    for (char16_t c = 0x21; c < 0x7F; ++c) {
+      if (!view_) {
+        ascii_[c] = editor_.CharWidth;
+        continue;
+      }
+      const int32_t w = widths_->Get(c);
+      const int32_t overhang = overhangs_ ? overhangs_->Get(c) : 0;
+      if (w != 0 && overhang != TFontMetricsOverhangArray::kUnmeasured) ascii_[c] = w + (overhang <= 0 ? 0 : overhang / 2);
+    }
+    asciiReady_ = true;
   }
 
   // Starts the walk at the last remembered point that Pred accepts (or the
@@ -136,6 +261,7 @@ class TPlainLineWalk {
 
   int32_t Column, X;  // before the next character
   int32_t Offset() const { return pos_.Offset; }
+  int32_t StopIndex() const { return stopIndex_; }
 
   // Reads the next character without taking it; false at the end of the line.
   bool Next(TCellStep& Step) {
@@ -196,6 +322,8 @@ class TPlainLineWalk {
 
   // Takes the character Next read.
   void Take(const TCellStep& Step) {
+    // A character Next measured for the first time: the ASCII advances are read again.
+    if (asciiReady_ && Step.C > 0x20 && Step.C < 0x7F && ascii_[Step.C] < 0) asciiReady_ = false;
     Column += Step.Columns;
     X += Step.Advance;
     stopIndex_ = Step.StopIndex;
@@ -214,6 +342,7 @@ class TPlainLineWalk {
 
  private:
   void SetStyle(TFontStyles Style) {
+    asciiReady_ = false;
     style_ = Style & (fsBold | fsItalic);
     widths_ = view_->GetCharWidths((style_ & fsBold) != 0, (style_ & fsItalic) != 0);
     overhangs_ = view_->GetCharOverhangs((style_ & fsBold) != 0, (style_ & fsItalic) != 0);
@@ -228,6 +357,9 @@ class TPlainLineWalk {
   int32_t indent_;
   int32_t stopIndex_ = 0;
   TKVEditorBaseView* view_ = nullptr;
+  TKVEditorDataBuffered* bytes_ = nullptr;  // a UTF-8 store, decoded by SkipPlain
+  std::array<int32_t, 128> ascii_{};         // FillAsciiAdvances, for the current style
+  bool asciiReady_ = false;
   TFontMetricsArray* widths_ = nullptr;
   TFontMetricsOverhangArray* overhangs_ = nullptr;
   TFontStyles plain_ = 0;
@@ -316,7 +448,11 @@ TLineHit HitPlainLine(TKVEditorText& E, int32_t S, int32_t End, int32_t Indent, 
   TPlainLineWalk w(E, S, End, Indent, IndentPixels);
   w.Seek([X](const TWalkAnchor& P) { return P.X < X; });
   TCellStep st;
-  while (w.Next(st)) {
+  const int32_t cell = std::max(E.CharWidth, 1);
+  while (true) {
+    // A character whose right edge stays a cell left of X is passed either way.
+    w.SkipPlain([X, cell](int32_t, int32_t, int32_t After) { return After + 2 * cell <= X; });
+    if (!w.Next(st)) break;
     const int32_t left = w.X, right = w.X + st.Advance;
     if (Between ? X - left <= right - X : right > X) {
       hit.Offset = st.Start;
@@ -371,9 +507,28 @@ int32_t TKVEditorText::ColumnAtOffset(int32_t Line, int32_t Offset, int32_t S, i
   TPlainLineWalk w(*this, S, E, StartColumn, startX);
   w.Seek([Offset](const TWalkAnchor& P) { return P.Offset <= Offset; });
   TCellStep st;
-  while (w.Next(st) && st.Stop <= Offset) w.Take(st);
+  while (true) {
+    w.SkipPlain([Offset](int32_t After, int32_t, int32_t) { return After <= Offset; });
+    if (!w.Next(st) || st.Stop > Offset) break;
+    w.Take(st);
+  }
   if (OutX) *OutX = w.X;
   return w.Column;
+}
+
+TKVEditorText::TPlainWalkPoint TKVEditorText::PlainWalkPointBeforeX(int32_t S, int32_t E, int32_t IndentColumns,
+                                                                    int32_t IndentPixels, int32_t X) {
+  TPlainWalkPoint point{S, IndentColumns, IndentPixels, 0};
+  if (!Data) return point;
+  TPlainLineWalk w(*this, S, E, IndentColumns, IndentPixels);
+  w.Seek([X](const TWalkAnchor& P) { return P.X <= X; });
+  TCellStep st;
+  while (true) {
+    w.SkipPlain([X](int32_t, int32_t, int32_t After) { return After <= X; });
+    if (!w.Next(st) || w.X + st.Advance > X) break;
+    w.Take(st);
+  }
+  return {w.Offset(), w.Column, w.X, w.StopIndex()};
 }
 
 int32_t TKVEditorText::ColumnOfOffset(int32_t Offset, int32_t Line, bool Trailing, TAlternateView AV) {

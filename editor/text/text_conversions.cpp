@@ -126,7 +126,7 @@ void TKVEditorText::TabsToSpaces() {
         if (showing && tabs % kTabsPerProgressUpdate == 0 && !ProgressUpdate(pos.Offset)) break;
       } else if (IsLineBreakChar(c)) {
         column = 0;
-      } else if (!IsMarkChar(c)) {
+      } else if (!IsMarkChar(c) && !IsLowSurrogateUnit(c)) {
         column += DoubleWidthCells && IsWideChar(c) ? 2 : 1;
       }
     }

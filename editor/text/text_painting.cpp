@@ -30,6 +30,8 @@ constexpr int32_t kOutsideBlock = -999;   // a rectangular range that does not r
 constexpr int32_t kNoCharInBlock = -1;    // a rectangular range that covers no character of the line
 constexpr int32_t kPieceCells = 128;      // a piece takes no character more beyond this many cells
 constexpr int32_t kExactRestLimit = 1024;  // the rest of a line is measured exactly below this many positions
+constexpr int32_t kSkipLength = 4096;      // a line this long starts painting near the left edge
+constexpr int32_t kSkipMargin = 8;         // cells left of the edge that are still drawn (overhangs)
 constexpr char16_t kPilcrow = 0x00B6;
 constexpr char16_t kTabMark = 0x00BB;
 constexpr char16_t kTabMarkRTL = 0x00AB;
@@ -333,6 +335,19 @@ void TLinePainter::PaintSimpleLine() {
   }
   const TFontStyles viewStyle = ViewFontStyles(v_);
   int32_t runStart = start_;
+  // A long line scrolled far to the right starts at the walk's point before
+  // the left edge, not at its start: what lies left of it is not drawn.
+  const int32_t origin = indentColumns_ > 0 ? x_ - indentPixels_ : x_;  // where the walk's x is 0
+  const int32_t skipTo = left_ - origin - kSkipMargin * std::max(e_.CharWidth, 1);
+  if (!rtl_ && (indentColumns_ > 0 || indentPixels_ == 0) && textEnd_ - start_ > kSkipLength &&
+      skipTo > x_ - origin) {
+    const TKVEditorText::TPlainWalkPoint p =
+        e_.PlainWalkPointBeforeX(start_, textEnd_, indentColumns_, indentPixels_, skipTo);
+    runStart = p.Offset;
+    column = p.Column;
+    stopIndex = p.StopIndex;
+    x_ = origin + p.X;
+  }
   bool passedRight = false;
   while (runStart < textEnd_) {
     int32_t runEnd = textEnd_;

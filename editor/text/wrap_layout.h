@@ -120,7 +120,7 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
       Columns = 1;
       return columns ? 1 : spaceWidth;
     }
-    if (IsMarkChar(C)) {
+    if (IsMarkChar(C) || IsLowSurrogateUnit(C)) {  // a pair is measured by its lead unit
       Columns = 0;
       return 0;
     }
@@ -146,15 +146,21 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
       int32_t column = columns ? indent : 0, x = indentPixels, stopIndex = 0;
       int32_t v = columns ? column : x;
       PosKVEdit pos = Data.PosAt(lineStart);
+      // The character after pos, read once: take moves on to where peek stopped.
+      PosKVEdit peeked;
+      int32_t peekedFrom = -1;
       auto peek = [&] {
-        PosKVEdit q = pos;
-        return Data.NextChar(q);
+        peeked = pos;
+        peekedFrom = pos.Offset;
+        return Data.NextChar(peeked);
       };
       auto take = [&](int32_t Amount, int32_t Columns) {
         v += Amount;
         column += Columns;
         x = columns ? x : v;
-        Data.NextChar(pos);
+        if (peekedFrom == pos.Offset) pos = peeked;
+        else Data.NextChar(pos);
+        peekedFrom = -1;
       };
       // Leading run of break characters.
       bool leading = false;
@@ -202,6 +208,7 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
               break;
             }
             take(amount, cols);
+            if (IsHighSurrogateUnit(c) && pos.Offset < end && IsLowSurrogateUnit(peek())) take(0, 0);
             if (wide) opportunity = pos.Offset;  // after it
           }
           if (!full && pos.Offset >= end) {

@@ -1,7 +1,7 @@
 // The built-in text layouts name Windows fonts; on this system each must
 // still draw Chinese, Japanese, Korean, Hebrew, Arabic and emoji with a font
 // that has them, never as the missing-glyph box or the replacement character,
-// and a character after an emoji follows it without a gap.
+// and in the monospaced layout an emoji takes the two cells of an ideograph.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -37,12 +37,22 @@ int LeftmostDifference(const QImage& A, const QImage& B) {
 }
 
 TEST_F(LayoutGlyphsTest, EveryBuiltInLayoutDrawsTheScriptsWithoutBoxes) {
+  // Text drawn after Before (in the same line): characters of one block
+  // beyond the BMP that need different fonts, an emoji with a skin tone.
   struct Sample {
     const char* name;
+    const char16_t* before;
     const char16_t* text;
   } samples[] = {
-      {"Chinese", u"中"}, {"Japanese", u"あ"}, {"Korean", u"한"}, {"Hebrew", u"א"},
-      {"Arabic", u"ع"},   {"emoji", u"\U0001F600"},
+      {"Chinese", u"", u"中"},
+      {"Japanese", u"", u"あ"},
+      {"Korean", u"", u"한"},
+      {"Hebrew", u"", u"א"},
+      {"Arabic", u"", u"ع"},
+      {"emoji", u"", u"\U0001F600"},
+      {"math_after_emoji", u"\U0001F600", u"\U0001D49C"},
+      {"emoji_after_math", u"\U0001D49C", u"\U0001F600"},
+      {"skin_tone_between_letters", u"a", u"\U0001F44D\U0001F3FDb"},
   };
   TTextLayoutConfigList layouts;
   int32_t defaultIndex = 0, toggleIndex = 0;
@@ -54,25 +64,29 @@ TEST_F(LayoutGlyphsTest, EveryBuiltInLayoutDrawsTheScriptsWithoutBoxes) {
     c.resize(240, 60);
     layouts.GetLayouts(i)->Apply(c, nullptr);
     c.show();
-    const QImage blank = Picture(c, u"");
-    // U+0378 is unassigned: no font has it, so it shows the layout's box.
-    const QImage box = Picture(c, u"\u0378");
-    ASSERT_TRUE(Differ(box, blank)) << layout;
-    // A character drawn as U+FFFD is lost too (a pair drawn as two halves).
-    const QImage replacement = Picture(c, u"\uFFFD");
     for (const Sample& s : samples) {
-      const QImage drawn = Picture(c, s.text);
+      const std::u16string before = s.before;
+      const QImage blank = Picture(c, before);
+      // U+0378 is unassigned: no font has it, so it shows the layout's box.
+      const QImage box = Picture(c, before + u"\u0378");
+      ASSERT_TRUE(Differ(box, blank)) << layout;
+      // A character drawn as U+FFFD is lost too (a pair drawn as two halves).
+      const QImage replacement = Picture(c, before + u"\uFFFD");
+      const QImage drawn = Picture(c, before + s.text);
       SaveGrab(drawn, ("layout_" + std::to_string(i) + "_" + s.name).c_str());
       EXPECT_TRUE(Differ(drawn, blank)) << layout << " draws nothing for " << s.name;
       EXPECT_TRUE(Differ(drawn, box)) << layout << " draws a box for " << s.name;
       EXPECT_TRUE(Differ(drawn, replacement)) << layout << " draws U+FFFD for " << s.name;
     }
     if (layouts.GetLayouts(i)->TextLayout == tlLTRMono && !layouts.GetLayouts(i)->FullWidth) {
-      // One cell per character: the letter after an emoji stands where it stands after a letter.
+      // An emoji takes two cells, as an ideograph does: the letter after it
+      // stands where it stands after an ideograph, one cell further than after a letter.
       const int afterLetter = LeftmostDifference(Picture(c, u"ax"), Picture(c, u"a"));
+      const int afterIdeograph = LeftmostDifference(Picture(c, u"中x"), Picture(c, u"中"));
       const int afterEmoji = LeftmostDifference(Picture(c, u"\U0001F600x"), Picture(c, u"\U0001F600"));
       EXPECT_GT(afterLetter, 0) << layout;
-      EXPECT_EQ(afterEmoji, afterLetter) << layout;
+      EXPECT_GT(afterIdeograph, afterLetter) << layout;
+      EXPECT_EQ(afterEmoji, afterIdeograph) << layout;
     }
   }
 }

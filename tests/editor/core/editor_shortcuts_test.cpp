@@ -1,6 +1,10 @@
 // Default editor shortcuts, keyboard-layout classes and the dispatcher.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
 #include "buffer/unicode_string_data.h"
 #include "editor/core/editor_shortcuts.h"
 #include "editor/core/test_editor.h"
@@ -96,6 +100,35 @@ TEST(XkbKeyboardLayouts, MapTheSessionsLayoutsToWindowsLayouts) {
   EXPECT_EQ(XkbLayoutHandle("ara"), Hkl(0x401, 0x401));
   EXPECT_TRUE(IsRightToLeftLayout(XkbLayoutHandle("ara")));
   EXPECT_EQ(XkbLayoutHandle(""), 0u);
+}
+
+// The key that types a character is read from the first layout's keymap:
+// the views' code of the character and the shift state that layout needs.
+TEST(XkbKeyboardLayouts, KeyForCharFollowsTheFirstLayoutsKeymap) {
+  struct Case {
+    const char* names;
+    char16_t ch;
+    int16_t key;
+  } cases[] = {
+      {"us", u'?', 0x1BF}, {"us", u'!', 0x131}, {"us", u'a', 0x41}, {"us", u'A', 0x141}, {"us", u'@', 0x132},
+      {"us", u'~', 0x1C0}, {"us", u'1', 0x31},
+      // German: ? is Shift+ß, @ and ~ need AltGr (Ctrl+Alt), z is where US has y.
+      {"de", u'?', 0x1BF}, {"de", u'@', 0x632}, {"de", u'~', 0x6C0}, {"de", u'z', 0x5A}, {"de", u'/', 0x1BF},
+      {"de(nodeadkeys),us", u'@', 0x632},
+      // French: ! without Shift, the digits with it.
+      {"fr", u'!', 0x31}, {"fr", u'1', 0x131}, {"fr", u'?', 0x1BF}, {"fr", u'a', 0x41},
+      // A character the layout types but the views give no code: none.
+      {"fr", u'\u00E9', -1},
+      // The second layout does not count: US first.
+      {"us,de", u'@', 0x132},
+  };
+  std::map<std::string, std::unique_ptr<TXkbKeyboardLayouts>> layouts;  // a keymap is compiled once
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.names) + " " + std::to_string(int(c.ch)));
+    auto& l = layouts[c.names];
+    if (!l) l = std::make_unique<TXkbKeyboardLayouts>(c.names);
+    EXPECT_EQ(l->KeyForChar(c.ch), c.key);
+  }
 }
 
 TEST_F(LayoutTest, InstalledLayoutsClassCombinesPairs) {

@@ -3,6 +3,8 @@
 // cells, rectangular selections beyond short lines, the search range, the
 // scroll extent and the gutter.
 #include <QPainter>
+#include <tuple>
+#include <vector>
 
 #include "painting_fixture.h"
 
@@ -76,6 +78,49 @@ TEST_F(PaintingTest, APieceTakesNoCharacterMoreOnceItHoldsMoreThan128Cells) {
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts[0].Text.size(), 129u);
   EXPECT_EQ(texts[1].Box.Left, texts[0].Box.Left + 129 * ed_->CharWidth);
+}
+
+// A long line scrolled far to the right starts painting at the walk's point
+// before the left edge: what it draws is what the same text draws after a
+// short prefix scrolled by as much less (the prefix is 8 columns and 64
+// pixels, so tab stops fall alike), in the cell and the proportional layout.
+TEST_F(PaintingTest, ALongLineScrolledFarRightIsDrawnAsItsVisiblePartAfterAShortPrefix) {
+  const std::u16string prefix = u"abcdefg\t";
+  const std::u16string visible =
+      u"x\u4E00y\u0301 \U0001F600z\tend\tword \u4E2D\u6587 \u00E9t\u00E9\ttail of the line and more words to "
+      u"fill the view";
+  auto line = [&](int32_t Prefixes) {
+    std::u16string s;
+    for (int32_t i = 0; i < Prefixes; ++i) s += prefix;
+    return s + visible;
+  };
+  struct Case {
+    const char* name;
+    TKVEditorTextLayout layout;
+  } cases[] = {{"cells", tlLTRMono}, {"proportional", tlLTR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The calls that paint line 0 with the start of the visible part Back pixels right of the left edge.
+    auto paintFrom = [&](int32_t Prefixes, int32_t Back) {
+      MakePainted(line(Prefixes), kUtf8);
+      ed_->SetTextLayout(c.layout, false, nullptr);
+      QCoreApplication::processEvents();
+      auto p = ed_->CreateCaretPos(static_cast<int32_t>(Prefixes * prefix.size()), avMain);
+      uint8_t direction = 0;
+      const TRect at = ed_->CaretRectFromPosition(p.get(), avMain, direction);
+      ed_->HorScroll[avMain] += at.Left - Left() - Back;
+      PaintLines(0, 0);
+      std::vector<std::tuple<int, int32_t, int32_t, std::string, TColor>> calls;
+      for (const TPaintCall& k : View()->Calls)
+        if (k.Kind != pkOpen && k.Kind != pkClose)
+          calls.emplace_back(k.Kind, k.Box.Left, k.Box.Right, U8(k.Text), k.BackColor);
+      return calls;
+    };
+    const auto reference = paintFrom(10, 3 * 64 + 5);
+    const auto drawn = paintFrom(1200, 3 * 64 + 5);  // 9,600 characters before the visible part
+    ASSERT_FALSE(reference.empty());
+    EXPECT_EQ(drawn, reference);
+  }
 }
 
 // A view whose italic "f" overhangs its cell by 3 pixels.

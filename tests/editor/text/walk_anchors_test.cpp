@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/text/char_cells.h"
 #include "editor/text/text_walk_anchors.h"
 #include "text_editor_fixture.h"
 #include "walk_probe.h"
@@ -92,6 +94,60 @@ TEST_F(WalkAnchorsTest, RememberedPointsAnswerAsAWalkFromTheLineStart) {
       if (!edit.Insert.empty()) data_->InsertString(at, edit.Insert);
       ExpectWarmEqualsCold(edit.Name);
     }
+  }
+}
+
+// A UTF-8 store's runs of plain characters are decoded from its bytes; a
+// UTF-16 store of the same text is walked character by character. In the cell and the
+// proportional layout columns, caret x and hits agree at the characters of the
+// long line, with marks, pairs, wide characters, tabs, spaces and ASCII runs
+// longer than a block.
+TEST_F(WalkAnchorsTest, ByteRunsOfAUtf8StoreAnswerAsTheCharacterWalk) {
+  std::u16string text = GeneratedText(3000, 5);
+  const size_t at = text.rfind(u"\nend") - 500;  // into the long line
+  text.insert(at, std::u16string(70000, u'q') + u"\t" + std::u16string(3000, u' ') + u"x\u0301");
+  struct TAnswers {
+    std::vector<int32_t> Columns, Xs, Hits;
+  };
+  auto answers = [&](EncodingId Encoding, TKVEditorTextLayout Layout) {
+    Make<TKVEditorText, TFixedWidthView>(text, Encoding);
+    ed_->SetTextLayout(Layout, false, nullptr);
+    ed_->SetTabSize(4);
+    const int32_t line = LongLine();
+    int32_t s, e;
+    ed_->LineBounds(line, avMain, s, e);
+    TAnswers a;
+    // Every 61st unit of the decoded text that starts a character (no mark,
+    // not inside a pair): the same characters in both stores.
+    PosKVEdit p = data_->PosAt(s);
+    int32_t units = 0;
+    char16_t previous = 0;
+    while (p.Offset <= e) {
+      const int32_t o = p.Offset;
+      PosKVEdit q = p;
+      const char16_t c = o < e ? data_->NextChar(q) : 0;
+      const bool start = !IsMarkChar(c) && !IsLowSurrogateUnit(c) && !IsHighSurrogateUnit(previous);
+      previous = c;
+      if (start && units++ % 61 == 0) {
+        a.Columns.push_back(ed_->ColumnOfOffset(o, line, false, avMain));
+        int32_t x = 0;
+        ed_->ColumnAtOffset(line, o, s, e, 0, false, avMain, &x);
+        a.Xs.push_back(x);
+        std::unique_ptr<TTextCaretPos> hit;
+        if (ed_->FindPositionInLine(nullptr, hit, avMain, x + 3, line, false, false)) a.Hits.push_back(hit->Column);
+      }
+      if (p.Offset >= e) break;
+      data_->NextChar(p);
+    }
+    return a;
+  };
+  for (TKVEditorTextLayout layout : {tlLTRMono, tlLTR}) {
+    SCOPED_TRACE(layout);
+    const TAnswers bytes = answers(kUtf8, layout), chars = answers(kUtf16, layout);
+    ASSERT_GT(bytes.Columns.size(), 500u);
+    EXPECT_EQ(bytes.Columns, chars.Columns);
+    EXPECT_EQ(bytes.Xs, chars.Xs);
+    EXPECT_EQ(bytes.Hits, chars.Hits);
   }
 }
 
