@@ -844,6 +844,9 @@ std::u16string TRegexTreeTokenFlavored::IncompleteMessage(const TRegexTree& Tree
   if (a.Kind == rakGroups && ReasonAspect == faDuplicateGroupName) return std::u16string(T(302));
   if (a == faVersionCondition) return std::u16string(T(303));
   if (a == faControlVerb) return std::u16string(T(304));
+  if (a == faStartOption) return std::u16string(T(314));
+  if (a == faSingleDataUnit) return std::u16string(T(315));
+  if (a == faJavaProperty) return FormatStored(T(316), {Text});
   if (a == faExtendedClass) return std::u16string(T(305));
   if (a == faGraphemeBoundaryG || a == faGraphemeBoundaryGcb || a == faNotGraphemeBoundaryG ||
       a == faNotGraphemeBoundaryGcb)

@@ -356,3 +356,76 @@ TEST(RegexCompilerFlavored, EverySyntaxInEveryFlavor) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Syntax of the PCRE and Java engines beside the capability tables: Java's own
+// property names, PCRE's start-of-pattern options and "\C". A name the engine
+// knows is never reported as invalid; whole categories match as such, the rest
+// is syntax this engine does not run yet.
+TEST(RegexCompilerFlavored, EngineSyntaxBesideTheTables) {
+  struct Case {
+    int Flavor;
+    const char16_t* Regex;
+    int Token;        // index of the token in document order
+    uint8_t Type;     // its type
+    TRegexAspect Aspect;
+    const char16_t* Matches;  // nullptr: not compiled into a pattern
+    const char16_t* Misses;
+  };
+  const Case cases[] = {
+      {rfJava8, u"\\p{javaLowerCase}", 0, rttIncomplete, faJavaProperty, nullptr, nullptr},
+      {rfJava8, u"\\p{IsAlphabetic}", 0, rttIncomplete, faJavaProperty, nullptr, nullptr},
+      {rfJava8, u"\\p{Isalphabetic}", 0, rttIncomplete, faJavaProperty, nullptr, nullptr},
+      {rfJava8, u"\\p{javaMirrored}", 0, rttIncomplete, faJavaProperty, nullptr, nullptr},
+      {rfJava8, u"\\p{IsWhite_Space}", 0, rttIncomplete, faJavaProperty, nullptr, nullptr},
+      {rfJava8, u"\\p{javaDigit}+", 0, rttToken, {7, 3}, u"x\u0663\u0664", u"x"},
+      {rfJava8, u"[\\p{javaLetter}]", 1, rttClassItem, {7, 3}, u"\u00e9", u"1"},
+      {rfJava8, u"\\P{IsPunctuation}", 0, rttToken, {7, 4}, u"a", u"!"},
+      {rfJava6, u"\\p{javaLowerCase}", 0, rttToken, {7, 3}, u"\u00e9", u"E"},
+      {rfJava6, u"\\p{IsAlphabetic}", 0, rttIncomplete, {7, 3}, nullptr, nullptr},
+      {rfJava4, u"\\p{javaDigit}", 0, rttIncomplete, {7, 3}, nullptr, nullptr},
+      {rfJava8, u"\\p{javalowercase}", 0, rttIncomplete, {7, 3}, nullptr, nullptr},
+      {rfPCRE836, u"(*UTF8)a", 0, rttIncomplete, faStartOption, nullptr, nullptr},
+      {rfPCRE1020, u"(*UTF)(*LIMIT_MATCH=10)a", 1, rttIncomplete, faStartOption, nullptr, nullptr},
+      {rfPCRE1020, u"a(*UTF)", 1, rttIncomplete, faControlVerb, nullptr, nullptr},
+      {rfPCRE1020, u"(*LIMIT_MATCH=x)a", 0, rttIncomplete, faControlVerb, nullptr, nullptr},
+      {rfPCRE1020, u"(*PRUNE)a", 0, rttIncomplete, faControlVerb, nullptr, nullptr},
+      {rfPerl522, u"(*UTF8)a", 0, rttIncomplete, faControlVerb, nullptr, nullptr},
+      {rfPCRE836, u"a\\Cb", 1, rttIncomplete, faSingleDataUnit, nullptr, nullptr},
+      {rfPHPpreg5611, u"\\C", 0, rttIncomplete, faSingleDataUnit, nullptr, nullptr},
+      {rfPerl520, u"\\C", 0, rttIncomplete, faSingleDataUnit, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.Regex) + " in " + U8(RegexFlavorName(c.Flavor)));
+    for (bool helpful : {false, true}) {
+      auto parse = testing::ParseFlavored(c.Flavor, c.Regex, helpful);
+      const TRegexTreeToken* t = nullptr;
+      int n = 0;
+      TRegexTree::AnyToken(parse.Tree->Root.get(), [&](const TRegexTreeToken* k) {
+        if (n++ != c.Token) return false;
+        t = k;
+        return true;
+      });
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(int(t->TokenType), int(c.Type));
+      EXPECT_EQ(t->Aspect, c.Aspect);
+      if (t->TokenType == rttIncomplete) {
+        EXPECT_NE(t->IncompleteMessage(*parse.Tree), u"");
+      }
+    }
+    if (!c.Matches) continue;
+    TRegexCompilerFlavored compiler(false);
+    EXPECT_TRUE(MatchFlavored(compiler, c.Flavor, c.Regex, c.Matches, PlainOptions()).Found());
+    EXPECT_FALSE(MatchFlavored(compiler, c.Flavor, c.Regex, c.Misses, PlainOptions()).Found());
+  }
+  // "\C" stays what it was where the engine has no such escape.
+  for (int f : {int(rfJava8), int(rfPython35), int(rfJavaScriptChrome)}) {
+    auto parse = testing::ParseFlavored(f, u"\\C");
+    EXPECT_NE(parse.Tree->Root->Aspect, faSingleDataUnit) << U8(RegexFlavorName(f));
+  }
+}
+
+}  // namespace
+}  // namespace vtq
