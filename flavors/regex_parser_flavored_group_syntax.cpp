@@ -113,6 +113,7 @@ TPatternTokenVerdict TRegexParserFlavored::ParseLookaroundNesting(TPatternMatche
   else
     v = Negative ? TRegexParser::ParseNegativeLookbehind(State) : TRegexParser::ParseLookbehind(State);
   TRegexTreeToken* t = Tree->Current;
+  if (Behind) LookbehindSeen = true;
   if (t->TokenType != rttToken) return v;
   auto invalid = [t](TRegexAspect aspect) {
     t->Aspect = aspect;
@@ -165,6 +166,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseGroupClose(TPatternMatcherState*
 void TRegexParserFlavored::CheckLookbehindLength() {
   TRegexTreeToken* closed = Tree->Current;
   const bool tracks = Has(faBackrefInLookbehind);
+  // Without a lookbehind so far no group closes inside one (the walk up
+  // would make deep nesting quadratic).
+  if (!tracks && !LookbehindSeen) return;
   TRegexTreeToken* l = nullptr;
   for (TRegexTreeToken* p = closed; p && !l; p = p->Parent) {
     if (IsValidLookbehind(p))
