@@ -470,6 +470,16 @@ def seeds_http_headers():
     return thin(seeds)
 
 
+def seeds_shell_link():
+    # The desktop entries of the settings tests, an application and a link
+    # entry of our own, each under a few hot keys.
+    files = sorted((ROOT / 'tests/settings/data').rglob('*.desktop')) + sorted((ROOT / 'tests/settings/data').glob('*.DESKTOP'))
+    texts = [p.read_bytes() for p in files]
+    texts += [b'[Desktop Entry]\nType=Application\nExec="/opt/my app/run" --x "a b" \\"q\\" %f\nComment=c\nIcon=i\nPath=/tmp\n',
+              b'[Desktop Entry]\nType=Link\nURL=file:///home/u/a%20b.txt\nName=n\n']
+    return thin(bytes(key) + t for t in texts for key in ((0, 0), (0x41, 0x03), (0x70, 0x07)))
+
+
 def seeds_unicode_category_choice():
     # The property texts of the category choice tests under each flavor and
     # mode byte, and every category name in both property forms.
@@ -540,6 +550,7 @@ def main():
     write('source_templates', seeds_source_templates())
     write('http_headers', seeds_http_headers())
     write('unicode_category_choice', seeds_unicode_category_choice())
+    write('shell_link', seeds_shell_link())
 
 
 if __name__ == '__main__':
