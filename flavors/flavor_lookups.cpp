@@ -475,6 +475,14 @@ bool IsPcreStartOptionName(std::u16string_view name) {
   return false;
 }
 
+int32_t RegexFlavorRepeatLimit(TRegexFlavor f) {
+  if (f >= rfPerl508 && f <= rfPerl522) return 32766;
+  if (f >= rfPCRE40 && f <= rfR3013) return 65535;
+  if (f == rfGNUBRE || f == rfGNUERE) return 32767;
+  if (f >= rfTcl84 && f <= rfPostgresERE) return 255;
+  return -1;
+}
+
 bool RegexFlavorHasSingleDataUnit(TRegexFlavor f) { return f >= rfPerl508 && f <= rfR3013; }
 
 bool RegexFlavorJavaProperty(TRegexFlavor f, std::u16string_view name, uint32_t& categories) {

@@ -98,6 +98,9 @@ bool RegexFlavorHasStartOptions(TRegexFlavor flavor);
 bool IsPcreStartOptionName(std::u16string_view name);
 // "\C", one data unit of the subject: the PCRE engines and Perl up to 5.22.
 bool RegexFlavorHasSingleDataUnit(TRegexFlavor flavor);
+// The largest count a counted repeat may give ("a{n}", "a{n,m}"); -1 when
+// the engine sets no limit below the parser's own.
+int32_t RegexFlavorRepeatLimit(TRegexFlavor flavor);
 // Java's own property names: `\p{javaLowerCase}` (Java 5 on) and the binary
 // properties after "Is" (`\p{IsAlphabetic}`, Java 7 on). False when the
 // flavor does not know the name; else `categories` holds the members when they

@@ -429,3 +429,50 @@ TEST(RegexCompilerFlavored, EngineSyntaxBesideTheTables) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Counts in braces beyond what the engine itself allows are errors, as the
+// engines report them (checked with perl, PCRE through PHP, GNU grep and
+// tclsh); a flavor without a limit of its own keeps the count.
+TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
+  struct Case {
+    int Flavor;
+    const char16_t* Within;
+    const char16_t* Beyond;
+  };
+  const Case cases[] = {
+      {rfPerl522, u"a{32766}", u"a{32767}"},      {rfPerl508, u"a{1,32766}", u"a{1,32767}"},
+      {rfPCRE1020, u"a{65535}", u"a{65536}"},     {rfPCRE836, u"a{0,65535}", u"a{65536,}"},
+      {rfPHPpreg5611, u"a{65535}", u"a{65536}"},  {rfGNUERE, u"a{32767}", u"a{32768}"},
+      {rfTcl86, u"a{255}", u"a{256}"},            {rfPostgres, u"a{1,255}", u"a{1,256}"},
+      {rfJava8, u"a{65536}", nullptr},            {rfPython35, u"a{65536}", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(RegexFlavorName(c.Flavor)));
+    for (const char16_t* regex : {c.Within, c.Beyond}) {
+      if (!regex) continue;
+      for (bool helpful : {false, true}) {
+        auto parse = testing::ParseFlavored(c.Flavor, regex, helpful);
+        const TRegexTreeToken* q = parse.Tree->Root->Next.get();
+        ASSERT_NE(q, nullptr) << U8(regex);
+        const bool beyond = regex == c.Beyond;
+        EXPECT_EQ(int(q->TokenType), beyond ? int(rttInvalid) : int(rttToken)) << U8(regex);
+        if (beyond) {
+          EXPECT_EQ(q->Aspect, faIntervalTooLarge) << U8(regex);
+          EXPECT_NE(static_cast<const TRegexTreeTokenFlavored*>(q)->RegexTokenMessage(*parse.Tree), u"") << U8(regex);
+        }
+      }
+      TRegexCompilerFlavored compiler(false);
+      EXPECT_EQ(MatchFlavored(compiler, c.Flavor, regex, u"a", PlainOptions()).Compiled, regex == c.Within)
+          << U8(regex);
+    }
+  }
+  auto parse = testing::ParseFlavored(rfPCRE1020, u"a{70000}");
+  EXPECT_EQ(static_cast<const TRegexTreeTokenFlavored*>(parse.Tree->Root->Next.get())->RegexTokenMessage(*parse.Tree),
+            u"PCRE2 10.20 的重复次数最多为 65535");
+}
+
+}  // namespace
+}  // namespace vtq
