@@ -113,8 +113,11 @@ TPatternTokenVerdict TRegexParserFlavored::ParseLookaroundNesting(TPatternMatche
   else
     v = Negative ? TRegexParser::ParseNegativeLookbehind(State) : TRegexParser::ParseLookbehind(State);
   TRegexTreeToken* t = Tree->Current;
+  // Only a lookbehind opened before can hold this one (the walks up would
+  // make nested lookarounds quadratic).
+  const bool inside = LookbehindSeen;
   if (Behind) LookbehindSeen = true;
-  if (t->TokenType != rttToken) return v;
+  if (t->TokenType != rttToken || !inside) return v;
   auto invalid = [t](TRegexAspect aspect) {
     t->Aspect = aspect;
     t->TokenType = rttInvalid;
