@@ -105,8 +105,11 @@ size_t WriteHexEscapeBeforeHexDigit(const std::u16string& s, size_t i, std::u16s
 
 // The escaped single-line form of C and Java: between double quotes, TAB,
 // LF and CR as \t, \n, \r, a double quote as \", backslashes by Keep.
+// OctalNul writes NUL as "\000" (three digits, so a following digit stays a
+// character of its own).
 template <typename Keep>
-std::u16string DoubleQuotedEscaped(const std::u16string& s, std::u16string_view prefix, Keep keep) {
+std::u16string DoubleQuotedEscaped(const std::u16string& s, std::u16string_view prefix, Keep keep,
+                                   bool octalNul = false) {
   std::u16string out(prefix);
   out += u'"';
   for (size_t i = 0; i < s.size();) {
@@ -123,6 +126,8 @@ std::u16string DoubleQuotedEscaped(const std::u16string& s, std::u16string_view 
       WriteControlEscape(c, out);
     else if (c == u'"')
       out += u"\\\"";
+    else if (c == 0 && octalNul)
+      out += u"\\000";
     else
       out += c;
     ++i;
@@ -132,9 +137,9 @@ std::u16string DoubleQuotedEscaped(const std::u16string& s, std::u16string_view 
 
 // --- C ---
 std::u16string CEscaped(const std::u16string& s, bool wide, bool stringSyntax) {
-  return DoubleQuotedEscaped(s, wide ? u"L" : u"", [&](size_t k) {
-    return IsNRT(s[k + 1]) || (stringSyntax && (HexAt(s, k) || (wide && Uni4At(s, k))));
-  });
+  return DoubleQuotedEscaped(
+      s, wide ? u"L" : u"",
+      [&](size_t k) { return IsNRT(s[k + 1]) || (stringSyntax && (HexAt(s, k) || (wide && Uni4At(s, k)))); }, true);
 }
 
 std::u16string CJoined(const std::u16string& s, bool wide, bool stringSyntax) {
@@ -148,6 +153,11 @@ std::u16string CJoined(const std::u16string& s, bool wide, bool stringSyntax) {
             };
             const size_t next = WriteHexEscapeBeforeHexDigit(line, i, wide ? u"L" : u"", keep, out);
             i = next ? next : WriteBackslash(line, i, out, keep);
+            continue;
+          }
+          if (line[i] == 0) {
+            out += u"\\000";
+            ++i;
             continue;
           }
           if (line[i] == u'"') out += u'\\';
@@ -421,8 +431,9 @@ TStringStyle StringStyleFromName(std::u16string_view Name) {
 std::u16string MakeCString(const std::u16string& Text, bool Wide, bool Raw, bool StringSyntax, bool JoinLines) {
   const bool rawForm = Raw && HasAny(Text, u"\n\r\"\\");
   const std::u16string body = !rawForm ? u"" : StringSyntax ? DecodeStringSyntax(Text) : Text;
-  // A raw string cannot hold a lone CR: the compiler reads it as a line end.
-  if (!body.empty() && !HasLoneCR(body)) {
+  // A raw string cannot hold a lone CR (the compiler reads it as a line end)
+  // nor write NUL other than raw.
+  if (!body.empty() && !HasLoneCR(body) && body.find(u'\0') == std::u16string::npos) {
     const std::u16string prefix = Wide ? u"LR\"" : u"R\"";
     if (!Has(body, u")\"")) return prefix + u"(" + body + u")\"";
     for (const char16_t* d : RawStringDelimiters) {
@@ -595,6 +606,11 @@ std::u16string MakeJavaString(const std::u16string& Text, bool JoinLines) {
         for (size_t i = 0; i < line.size();) {
           if (line[i] == kBackslash) {
             i = WriteBackslash(line, i, out, [&](size_t k) { return Uni4At(line, k, true); });
+            continue;
+          }
+          if (line[i] == 0) {
+            out += u"\\000";
+            ++i;
             continue;
           }
           if (line[i] == u'"') out += u'\\';

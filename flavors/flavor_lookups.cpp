@@ -454,6 +454,94 @@ bool RegexFlavorCheckSpecialProperty(TRegexFlavor f, std::u16string_view name, u
   return true;
 }
 
+bool RegexFlavorHasStartOptions(TRegexFlavor f) {
+  return f >= rfPCRE40 && f <= rfR3013 && Has(f, faControlVerb);
+}
+
+bool IsPcreStartOptionName(std::u16string_view name) {
+  static constexpr std::u16string_view kPlain[] = {
+      u"UTF8",          u"UTF16",        u"UTF32",           u"UTF",          u"UCP",
+      u"CR",            u"LF",           u"CRLF",            u"ANYCRLF",      u"ANY",
+      u"NUL",           u"BSR_ANYCRLF",  u"BSR_UNICODE",     u"NO_START_OPT", u"NO_AUTO_POSSESS",
+      u"NO_DOTSTAR_ANCHOR", u"NO_JIT",   u"NOTEMPTY",        u"NOTEMPTY_ATSTART"};
+  static constexpr std::u16string_view kLimits[] = {u"LIMIT_MATCH=", u"LIMIT_RECURSION=", u"LIMIT_DEPTH=",
+                                                    u"LIMIT_HEAP="};
+  for (std::u16string_view n : kPlain)
+    if (name == n) return true;
+  for (std::u16string_view n : kLimits) {
+    if (name.size() <= n.size() || name.substr(0, n.size()) != n) continue;
+    return std::all_of(name.begin() + n.size(), name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  }
+  return false;
+}
+
+int32_t RegexFlavorRepeatLimit(TRegexFlavor f) {
+  if (f >= rfPerl508 && f <= rfPerl522) return 32766;
+  if (f >= rfPCRE40 && f <= rfR3013) return 65535;
+  if (f == rfGNUBRE || f == rfGNUERE) return 32767;
+  if (f >= rfTcl84 && f <= rfPostgresERE) return 255;
+  return -1;
+}
+
+bool RegexFlavorHasSingleDataUnit(TRegexFlavor f) { return f >= rfPerl508 && f <= rfR3013; }
+
+bool RegexFlavorJavaProperty(TRegexFlavor f, std::u16string_view name, uint32_t& categories) {
+  auto bit = [](TUnicodeGeneralCategory c) { return UnicodeCategoryBit(c); };
+  const TUnicodeCategorySet letter = UnicodeGroupLetter, nd = bit(ugcNd), nl = bit(ugcNl);
+  const bool java7 = f >= rfJava7 && f <= rfJava8;
+  if (f < rfJava5 || f > rfJava8) return false;
+  struct Named {
+    std::u16string_view Name;
+    TUnicodeCategorySet Members;  // 0: not whole categories
+  };
+  // The java.lang.Character methods behind the "java" names; from Java 7 on the
+  // case tests also take the Other_Lowercase and Other_Uppercase characters.
+  const Named javaNames[] = {
+      {u"javaLowerCase", java7 ? 0 : bit(ugcLl)},
+      {u"javaUpperCase", java7 ? 0 : bit(ugcLu)},
+      {u"javaTitleCase", bit(ugcLt)},
+      {u"javaDigit", nd},
+      {u"javaDefined", UnicodeGroupAssigned},
+      {u"javaLetter", letter},
+      {u"javaLetterOrDigit", letter | nd},
+      {u"javaJavaIdentifierStart", letter | nl | bit(ugcSc) | bit(ugcPc)},
+      {u"javaJavaIdentifierPart", 0},
+      {u"javaUnicodeIdentifierStart", letter | nl},
+      {u"javaUnicodeIdentifierPart", 0},
+      {u"javaIdentifierIgnorable", 0},
+      {u"javaSpaceChar", UnicodeGroupSeparator},
+      {u"javaWhitespace", 0},
+      {u"javaISOControl", bit(ugcCc)},
+      {u"javaMirrored", 0},
+  };
+  for (const Named& n : javaNames) {
+    if (name != n.Name) continue;
+    categories = n.Members;
+    return true;
+  }
+  if (!java7 || name.size() < 3 || name.substr(0, 2) != u"Is") return false;
+  // The binary properties, named in any case after "Is".
+  std::u16string upper;
+  for (char16_t c : name.substr(2)) upper += c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+  const Named binary[] = {
+      {u"ALPHABETIC", 0},       {u"LETTER", letter},       {u"IDEOGRAPHIC", 0},
+      {u"LOWERCASE", 0},        {u"UPPERCASE", 0},         {u"TITLECASE", bit(ugcLt)},
+      {u"WHITE_SPACE", 0},      {u"WHITESPACE", 0},        {u"CONTROL", bit(ugcCc)},
+      {u"PUNCTUATION", UnicodeGroupPunctuation},           {u"HEX_DIGIT", 0},
+      {u"HEXDIGIT", 0},         {u"JOIN_CONTROL", 0},      {u"JOINCONTROL", 0},
+      {u"NONCHARACTER_CODE_POINT", 0},                     {u"NONCHARACTERCODEPOINT", 0},
+      {u"DIGIT", nd},           {u"ALNUM", 0},             {u"BLANK", 0},
+      {u"GRAPH", 0},            {u"PRINT", 0},             {u"WORD", 0},
+      {u"ASSIGNED", UnicodeGroupAssigned},
+  };
+  for (const Named& n : binary) {
+    if (upper != n.Name) continue;
+    categories = n.Members;
+    return true;
+  }
+  return false;
+}
+
 bool RegexFlavorCheckPosixClass(TRegexFlavor f, bool propertySyntax, std::u16string_view name,
                                 std::u16string_view canonical, TRegexAspect& reason,
                                 TRegexAspect& variant) {

@@ -90,6 +90,24 @@ bool RegexFlavorCheckBlock(TRegexFlavor flavor, std::u16string_view name, uint8_
 bool RegexFlavorCheckSpecialProperty(TRegexFlavor flavor, std::u16string_view name,
                                      uint8_t& aspect);
 
+// Syntax of the PCRE and Java engines that the capability tables do not
+// describe. The PCRE engines (and the tools built on them) read a name in
+// `(*NAME)` at the very start of a regex as a start-of-pattern option, not as a
+// backtracking control verb; `name` is the text between "(*" and ")".
+bool RegexFlavorHasStartOptions(TRegexFlavor flavor);
+bool IsPcreStartOptionName(std::u16string_view name);
+// "\C", one data unit of the subject: the PCRE engines and Perl up to 5.22.
+bool RegexFlavorHasSingleDataUnit(TRegexFlavor flavor);
+// The largest count a counted repeat may give ("a{n}", "a{n,m}"); -1 when
+// the engine sets no limit below the parser's own.
+int32_t RegexFlavorRepeatLimit(TRegexFlavor flavor);
+// Java's own property names: `\p{javaLowerCase}` (Java 5 on) and the binary
+// properties after "Is" (`\p{IsAlphabetic}`, Java 7 on). False when the
+// flavor does not know the name; else `categories` holds the members when they
+// are whole general categories, and 0 when they are not (Other_Lowercase,
+// Alphabetic, Bidi_Mirrored ...).
+bool RegexFlavorJavaProperty(TRegexFlavor flavor, std::u16string_view name, uint32_t& categories);
+
 // POSIX class names. `canonical` is the lower-case POSIX name ("alnum" ..
 // "xdigit", "word", "ascii") or one of "d", "s", "w".
 bool RegexFlavorCheckPosixClass(TRegexFlavor flavor, bool propertySyntax, std::u16string_view name,

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "flavors/flavor_capability_names.h"
+#include "flavors/flavor_lookups.h"
 #include "flavors/regex_tree_flavored.h"
 #include "platform/format.h"
 #include "regex/regex_feature_sets.h"
@@ -230,7 +231,7 @@ std::u16string Kind2(const TRegexTreeToken& t, const TRegexTreeFlavored& tree, i
                       t.Char, name);
 }
 
-std::u16string Kind3(const TRegexTreeToken& t, const std::u16string& name) {
+std::u16string Kind3(const TRegexTreeToken& t, int flavor, const std::u16string& name) {
   switch (t.Aspect.Index) {
     case I3(faEscapedIntervalAtMost): return FormatStored(T(45), {name, t.RepeatMax});
     case I3(faLazy): return Named(t.ReasonAspect == faLeftmostLongest ? 46 : 47, name);
@@ -239,6 +240,7 @@ std::u16string Kind3(const TRegexTreeToken& t, const std::u16string& name) {
     case I3(faStarAfterQuantifierAllowed): return Named(50, name);
     case I3(faOptionalBackref): return Named(51, name);
     case I3(faQuantifiedNamedCall): return Named(52, name);
+    case I3(faIntervalTooLarge): return FormatStored(T(317), {name, RegexFlavorRepeatLimit(TRegexFlavor(flavor))});
     default: return Named(53, name);
   }
 }
@@ -693,7 +695,7 @@ std::u16string TRegexTreeTokenFlavored::RegexTokenMessage(const TRegexTreeFlavor
       if (Aspect == faEmptyAlternativeInGroupError) return Named(6, name);
       return Named(7, name);
     case rakCharacters: return Kind2(*this, Tree, flavor, name);
-    case rakQuantifiers: return Kind3(*this, name);
+    case rakQuantifiers: return Kind3(*this, flavor, name);
     case rakClasses: return Kind4(*this, flavor, name);
     case rakAnchors: return Kind5(*this, flavor, name);
     case rakGroups: return Kind6(*this, flavor, name);
@@ -844,6 +846,9 @@ std::u16string TRegexTreeTokenFlavored::IncompleteMessage(const TRegexTree& Tree
   if (a.Kind == rakGroups && ReasonAspect == faDuplicateGroupName) return std::u16string(T(302));
   if (a == faVersionCondition) return std::u16string(T(303));
   if (a == faControlVerb) return std::u16string(T(304));
+  if (a == faStartOption) return std::u16string(T(314));
+  if (a == faSingleDataUnit) return std::u16string(T(315));
+  if (a == faJavaProperty) return FormatStored(T(316), {Text});
   if (a == faExtendedClass) return std::u16string(T(305));
   if (a == faGraphemeBoundaryG || a == faGraphemeBoundaryGcb || a == faNotGraphemeBoundaryG ||
       a == faNotGraphemeBoundaryGcb)

@@ -76,6 +76,7 @@ void TRegexParserFlavored::ResetState() {
   LateGroupCount = 0;
   // Nothing of a parse that ended early may reach the next one.
   LiteralRest = false;
+  LookbehindSeen = false;
   IntersectionDeclined = false;
   CharTokenVerdict = ptvDefault;
   PendingHyphenIndex = faHyphenLastInClass.Index;

@@ -45,6 +45,9 @@ class TRegexParserFlavored : public TRegexParser {
   // --- Fields ---
   bool IntersectionDeclined = false;  // ParseClassIntersection declined the && and [ it saw
   TRegexFlavor Flavor = TRegexFlavor(0);  // flavor in effect at the parse position
+  // A lookbehind group was opened in this parse: until then no group can
+  // close inside one, and the length walks of group closes are skipped.
+  bool LookbehindSeen = false;
   bool LiteralRest = false;           // mode letter q made the rest of the regex literal
   bool LowerSpan = false;             // a \L span is open
   bool UpperSpan = false;             // a \U span is open

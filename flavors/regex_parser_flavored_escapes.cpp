@@ -627,6 +627,10 @@ TPatternTokenVerdict TRegexParserFlavored::FlavoredEscape(TPatternMatcherState* 
       if (!Has(faControlNoLetterLiteral)) break;
       AddTokenAt(end, rttToken, faControlNoLetterLiteral);
       return ptvDefault;
+    case u'C':
+      if (!RegexFlavorHasSingleDataUnit(Flavor)) break;
+      AddTokenAt(end, rttIncomplete, faSingleDataUnit);
+      return ptvDefault;
     case u'H':
     case u'h':
       if (!Has(faHexDigitShorthand)) break;

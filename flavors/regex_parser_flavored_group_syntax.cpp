@@ -113,7 +113,11 @@ TPatternTokenVerdict TRegexParserFlavored::ParseLookaroundNesting(TPatternMatche
   else
     v = Negative ? TRegexParser::ParseNegativeLookbehind(State) : TRegexParser::ParseLookbehind(State);
   TRegexTreeToken* t = Tree->Current;
-  if (t->TokenType != rttToken) return v;
+  // Only a lookbehind opened before can hold this one (the walks up would
+  // make nested lookarounds quadratic).
+  const bool inside = LookbehindSeen;
+  if (Behind) LookbehindSeen = true;
+  if (t->TokenType != rttToken || !inside) return v;
   auto invalid = [t](TRegexAspect aspect) {
     t->Aspect = aspect;
     t->TokenType = rttInvalid;
@@ -165,6 +169,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseGroupClose(TPatternMatcherState*
 void TRegexParserFlavored::CheckLookbehindLength() {
   TRegexTreeToken* closed = Tree->Current;
   const bool tracks = Has(faBackrefInLookbehind);
+  // Without a lookbehind so far no group closes inside one (the walk up
+  // would make deep nesting quadratic).
+  if (!tracks && !LookbehindSeen) return;
   TRegexTreeToken* l = nullptr;
   for (TRegexTreeToken* p = closed; p && !l; p = p->Parent) {
     if (IsValidLookbehind(p))

@@ -156,7 +156,21 @@ TPatternTokenVerdict TRegexParserFlavored::ParseUnicodeProperty(int32_t Pos, boo
   const std::u16string written = PropertyName->GetText();
   TRegexParser::ParseUnicodeProperty(Pos, OneLetter, Negated, InClass);
   TRegexTreeToken* t = Tree->Current;
-  if (t->TokenType == rttIncomplete) return ptvDefault;
+  if (t->TokenType == rttIncomplete) {
+    uint32_t members = 0;
+    if (!OneLetter && !caret && RegexFlavorJavaProperty(Flavor, written, members)) {
+      // Java's own names: whole categories match as such; the others are
+      // known to Java but not to this engine.
+      t->Text = written;
+      t->Categories = members;
+      if (members != 0) {
+        t->TokenType = InClass ? rttClassItem : rttToken;
+      } else {
+        t->Aspect = faJavaProperty;
+      }
+    }
+    return ptvDefault;
+  }
   uint8_t reason = 0;
   auto fail = [t](uint8_t index) {
     t->Aspect = {7, index};
@@ -192,6 +206,18 @@ TPatternTokenVerdict TRegexParserFlavored::ParseUnicodeProperty(int32_t Pos, boo
       t->TokenType = rttInvalid;
     }
   }
+  if (uint32_t members = 0; t->TokenType == rttInvalid && !OneLetter && !caret &&
+                            RegexFlavorJavaProperty(Flavor, written, members)) {
+    // Java reads "Is" and a binary property name before any category name
+    // ("IsPunctuation", "IsLetter").
+    t->Text = written;
+    t->Categories = members;
+    t->Script = 0;
+    t->Block = 0;
+    t->ReasonAspect = {};
+    t->Aspect = members != 0 ? TRegexAspect{7, uint8_t(Negated ? 4 : 3)} : faJavaProperty;
+    t->TokenType = members == 0 ? rttIncomplete : InClass ? rttClassItem : rttToken;
+  }
   if (AspectIn(t->Aspect, kPropertySyntaxes) && !Has(t->Aspect)) {
     t->TokenType = rttInvalid;
     return ptvDefault;
@@ -224,6 +250,20 @@ TPatternTokenVerdict TRegexParserFlavored::ParseExtension(TPatternMatcherState* 
     t->TokenType = Type;
     return ptvDefault;
   };
+  if (i == faControlVerb.Index && RegexFlavorHasStartOptions(Flavor)) {
+    // "(*UTF8)" and its kin before anything else of the regex.
+    const std::u16string text = Source->GetText(LastPos, end);
+    const TRegexTreeToken* before = Tree->Current;
+    bool atStart = !before || (before->Aspect == faStartOption && !before->Parent);
+    for (; atStart && before; before = before->Prev) atStart = before->Aspect == faStartOption;
+    if (atStart && text.size() > 3 && text.back() == u')' &&
+        IsPcreStartOptionName(std::u16string_view(text).substr(2, text.size() - 3))) {
+      TRegexTreeToken* t = NewTokenAt(end);
+      t->Aspect = faStartOption;
+      t->TokenType = rttIncomplete;
+      return ptvDefault;
+    }
+  }
   if (i < 64 && Has(8, i)) return add(RegexEscapeErrors.Contains(i) ? rttInvalid : rttIncomplete);
   const bool braces = Has(faLiteralOpenBrace) && Has(faLiteralCloseBrace);
   if (i >= faGraphemeBoundaryG.Index && i <= faWordBoundaryWb.Index) {

@@ -4,6 +4,7 @@
 // dollar and the free-spacing line comment.
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_capability_names.h"
+#include "flavors/flavor_lookups.h"
 #include "flavors/regex_parser_flavored.h"
 #include "regex/regex_feature_sets.h"
 
@@ -31,13 +32,25 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePlus(TPatternMatcherState* State
 
 TPatternTokenVerdict TRegexParserFlavored::ParseInterval(TPatternMatcherState* State) {
   const uint8_t i = ActionIndex(State);
-  if (i >= faInterval.Index && i <= faIntervalAtMost.Index)
-    return Has(3, i) ? TRegexParser::ParseInterval(State) : ptvFail;
-  if (!Has(faEscapedInterval) && !Has(faEscapedIntervalExact) && !Has(faEscapedIntervalAtLeast) &&
-      !Has(faEscapedIntervalAtMost))
-    return ptvFail;
-  const TPatternTokenVerdict v = TRegexParser::ParseInterval(State);
-  if (!Has(3, i)) Tree->Current->TokenType = rttInvalid;
+  TPatternTokenVerdict v;
+  if (i >= faInterval.Index && i <= faIntervalAtMost.Index) {
+    if (!Has(3, i)) return ptvFail;
+    v = TRegexParser::ParseInterval(State);
+  } else {
+    if (!Has(faEscapedInterval) && !Has(faEscapedIntervalExact) && !Has(faEscapedIntervalAtLeast) &&
+        !Has(faEscapedIntervalAtMost))
+      return ptvFail;
+    v = TRegexParser::ParseInterval(State);
+    if (!Has(3, i)) Tree->Current->TokenType = rttInvalid;
+  }
+  // A count beyond the engine's own limit is an error there, not a repeat
+  // this engine would run.
+  TRegexTreeToken* q = Tree->Current;
+  const int32_t limit = RegexFlavorRepeatLimit(Flavor);
+  if (limit >= 0 && q->TokenType == rttToken && (q->RepeatMin > limit || q->RepeatMax > limit)) {
+    q->TokenType = rttInvalid;
+    q->Aspect = faIntervalTooLarge;
+  }
   return v;
 }
 

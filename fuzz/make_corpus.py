@@ -460,6 +460,38 @@ def seeds_filesearch_action():
     return thin(seeds)
 
 
+def seeds_http_headers():
+    # The answer heads of the header tests, and heads of the usual kinds.
+    texts = [t for t in literals(ROOT / 'tests/forum/net/http_client_test.cpp') if t.startswith(('HTTP/', 'Content'))]
+    seeds = [utf8(t if t.endswith('\n') else t + '\r\n') for t in texts]
+    seeds += [b'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1024\r\n\r\n',
+              b'HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\nHTTP/2 200\r\n\r\n',
+              b'HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm="x"\r\n\r\n']
+    return thin(seeds)
+
+
+def seeds_shell_link():
+    # The desktop entries of the settings tests, an application and a link
+    # entry of our own, each under a few hot keys.
+    files = sorted((ROOT / 'tests/settings/data').rglob('*.desktop')) + sorted((ROOT / 'tests/settings/data').glob('*.DESKTOP'))
+    texts = [p.read_bytes() for p in files]
+    texts += [b'[Desktop Entry]\nType=Application\nExec="/opt/my app/run" --x "a b" \\"q\\" %f\nComment=c\nIcon=i\nPath=/tmp\n',
+              b'[Desktop Entry]\nType=Link\nURL=file:///home/u/a%20b.txt\nName=n\n']
+    return thin(bytes(key) + t for t in texts for key in ((0, 0), (0x41, 0x03), (0x70, 0x07)))
+
+
+def seeds_unicode_category_choice():
+    # The property texts of the category choice tests under each flavor and
+    # mode byte, and every category name in both property forms.
+    texts = [t for t in literals(ROOT / 'tests/panels/insert_choices_test.cpp') if '\\p' in t or '\\P' in t]
+    names = ['L', 'Lu', 'Ll', 'Lt', 'L&', 'Lm', 'Lo', 'M', 'Mn', 'Mc', 'Me', 'N', 'Nd', 'Nl', 'No', 'P', 'Pc', 'Pd',
+             'Ps', 'Pe', 'Pi', 'Pf', 'Po', 'S', 'Sm', 'Sc', 'Sk', 'So', 'Z', 'Zs', 'Zl', 'Zp', 'C', 'Cc', 'Cf', 'Cs',
+             'Co', 'Cn']
+    texts += ['[' + ''.join('\\p{%s}' % n for n in names[i:i + 3]) + ']' for i in range(0, len(names), 3)]
+    texts += ['\\P{^%s}\\p%s' % (n, n[0]) for n in names]
+    return thin(bytes([mode]) + utf8(t) for t in texts for mode in (0, 0x11, 0x32, 0x63, 0x74))
+
+
 def write(target, seeds):
     folder = FUZZ / 'corpus' / target
     if folder.exists():
@@ -516,6 +548,9 @@ def main():
     write('filesearch_action', seeds_filesearch_action())
     write('forum_store', seeds_forum_store())
     write('source_templates', seeds_source_templates())
+    write('http_headers', seeds_http_headers())
+    write('unicode_category_choice', seeds_unicode_category_choice())
+    write('shell_link', seeds_shell_link())
 
 
 if __name__ == '__main__':

@@ -812,6 +812,14 @@ void TPatternMatcher::StateSubChainEnded() {
         break;
       }
     }
+    // The scan passes the entries of the group's body, which under deep
+    // nesting makes every return long: each kSubChainScanPerStep entries
+    // passed count one step of the search, so that its limit bounds them.
+    SearchBacktrackCount += (StackTop - 1 - idx) / kSubChainScanPerStep;
+    if (SearchBacktrackCount > SearchBacktrackLimit) {
+      Status = pmsCatastrophicBacktracking;
+      return;
+    }
   }
   if (idx < 0 || idx >= StackTop) {
     // The entry is gone (the stack limit refused it): nothing to return to.

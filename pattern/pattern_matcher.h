@@ -69,6 +69,9 @@ static_assert(uint8_t(bkUndoOpen) > msLookbehindStep, "undo records lie above ev
 // own allowance.
 inline constexpr int64_t kSearchStepBase = 100000000;
 inline constexpr int64_t kSearchStepsPerChar = 64;
+// Stack entries a group's return may pass in its search for the group's
+// entry for one counted step (a comparison costs far less than a step).
+inline constexpr int32_t kSubChainScanPerStep = 16;
 
 class TPatternMatcher : public TPatternMatcherState {
  public:

@@ -66,10 +66,44 @@ struct THttpClient::Transfer {
   bool write_failed = false;
   bool too_large = false;  // the body went beyond MaxBodySize
   int64_t received = 0;
-  std::string status_line;
-  int status = 0;
-  int64_t content_length = -1;
+  THttpAnswerHead head;
 };
+
+void THttpAnswerHead::ReadLine(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (line.substr(0, 5) == "HTTP/") {
+    StatusLine = std::string(line);
+    ContentLength = -1;
+    Status = 0;
+    // Three digits after the version, then a space or the end.
+    const size_t space = line.find(' ');
+    if (space != std::string_view::npos && line.size() >= space + 4) {
+      const std::string_view code = line.substr(space + 1, 3);
+      const bool digits = std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (digits && code[0] != '0' && (line.size() == space + 4 || blank(line[space + 4])))
+        Status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+    }
+    return;
+  }
+  if (line.size() <= 15 || !curl_strnequal(std::string(line.substr(0, 15)).c_str(), "content-length:", 15)) return;
+  std::string_view value = line.substr(15);
+  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+  // A plain decimal number of at most 18 digits; anything else is no length.
+  int64_t length = 0;
+  const bool plain = !value.empty() && value.size() <= 18 &&
+                     std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (plain)
+    for (char c : value) length = length * 10 + (c - '0');
+  ContentLength = plain ? length : -1;
+}
+
+std::string THttpAnswerHead::ReasonPhrase() const {
+  const size_t space = StatusLine.find(' ');
+  const size_t second = space == std::string::npos ? std::string::npos : StatusLine.find(' ', space + 1);
+  return second == std::string::npos ? std::string() : StatusLine.substr(second + 1);
+}
 
 THttpClient::THttpClient() {
   InitCurlOnce();
@@ -88,10 +122,10 @@ size_t THttpClient::WriteBody(char* data, size_t size, size_t count, void* user)
   try {
     if (!t->began) {
       t->began = true;
-      if (t->client->OnWorkBegin) t->client->OnWorkBegin(t->content_length);
+      if (t->client->OnWorkBegin) t->client->OnWorkBegin(t->head.ContentLength);
     }
     // The body of an error answer is not the document asked for: it is dropped.
-    if (t->status >= 400) return bytes;
+    if (t->head.Status >= 400) return bytes;
     t->received += static_cast<int64_t>(bytes);
     if (t->client->MaxBodySize > 0 && t->received > t->client->MaxBodySize) {
       t->too_large = true;
@@ -111,21 +145,7 @@ size_t THttpClient::WriteBody(char* data, size_t size, size_t count, void* user)
 size_t THttpClient::WriteHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
-  std::string line(data, bytes);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  if (line.rfind("HTTP/", 0) == 0) {
-    // A new answer (after a redirection or a proxy's challenge) starts over.
-    t->status_line = line;
-    t->content_length = -1;
-    const size_t space = line.find(' ');
-    t->status = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
-  } else if (line.size() > 15 && curl_strnequal(line.c_str(), "content-length:", 15)) {
-    try {
-      t->content_length = std::stoll(line.substr(15));
-    } catch (...) {
-      t->content_length = -1;
-    }
-  }
+  t->head.ReadLine(std::string_view(data, bytes));
   return bytes;
 }
 
@@ -259,11 +279,7 @@ void THttpClient::Perform(const std::u16string& url, const std::string* body, TS
     throw EHttpError(Format(msg::kHttpConnectError, {Utf8ToUtf16(reason)}));
   }
   if (response_code_ >= 400) {
-    std::string reason = transfer.status_line;
-    // "HTTP/1.1 407 Proxy Authentication Required" -> its reason phrase.
-    const size_t space = reason.find(' ');
-    const size_t second = space == std::string::npos ? std::string::npos : reason.find(' ', space + 1);
-    reason = second == std::string::npos ? std::string() : reason.substr(second + 1);
+    const std::string reason = transfer.head.ReasonPhrase();
     throw EHttpProtocolError(response_code_, Format(msg::kHttpStatusError, {response_code_, Utf8ToUtf16(reason)}));
   }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/exception.h"
 #include "platform/streams.h"
@@ -26,6 +27,20 @@ class EHttpProtocolError : public EHttpError {
  public:
   EHttpProtocolError(int32_t code, std::u16string message) : EHttpError(std::move(message)), ErrorCode(code) {}
   int32_t ErrorCode;
+};
+
+// What a client reads of an answer's header lines: the status line, its
+// code and reason phrase, and the announced body length. A status line
+// ("HTTP/...") starts a new answer (after a redirection or a proxy's
+// challenge); a line from the server is never trusted beyond these rules.
+struct THttpAnswerHead {
+  std::string StatusLine;
+  int32_t Status = 0;          // 100..999 as written; 0 when the line has none
+  int64_t ContentLength = -1;  // -1 when absent or not a plain decimal number
+  // One header line, with or without its line end.
+  void ReadLine(std::string_view line);
+  // "HTTP/1.1 407 Proxy Authentication Required" -> "Proxy Authentication Required".
+  std::string ReasonPhrase() const;
 };
 
 enum TSocksVersion : uint8_t { svNoSocks, svSocks4, svSocks4A, svSocks5 };

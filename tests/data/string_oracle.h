@@ -26,11 +26,48 @@ inline const std::u16string kLoneCRText = u"lone\rcr\r";
 inline const std::u16string kEscapedLineFeedText = u"\\\nbs";
 inline const std::u16string kSigilsText = u"joe@example.com $HOME #{x} #@y #@@z #$w";
 inline const std::u16string kQuotesText = u"`tick` 'q' \"dq\" {}";
+// A NUL between other characters and one before a digit (where an octal
+// escape would take the digit).
+inline const std::u16string kNulText(u"nul\0mid\0" u"7end", 12);
+
+inline bool HasNul(const std::u16string& t) { return t.find(u'\0') != std::u16string::npos; }
+
+// Random texts over the characters the writers treat specially, for a run
+// with fresh cases: VTQ_ORACLE_RANDOM=<seed> adds 60 of them to the table (a
+// failure prints the text; a text worth keeping goes into the fixed table).
+inline std::vector<std::u16string> RandomOracleTexts() {
+  const char* seed = std::getenv("VTQ_ORACLE_RANDOM");
+  if (!seed || !*seed) return {};
+  // Backslashes thrice as often as the rest; NUL added on its own.
+  static const std::u16string kAlphabet =
+      u"ab7\\\\\\'\"`$@#{}/()[]?*+|^.%&<>=!~-:;,\t\n\r \u0085\u2028\u2029\u00e9\u4e2dxnrtu0" + std::u16string(1, u'\0');
+  uint64_t state = std::strtoull(seed, nullptr, 10) * 0x9E3779B97F4A7C15ull + 1;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 60; ++i) {
+    std::u16string t;
+    const int length = 1 + int(next() % 12);
+    for (int k = 0; k < length; ++k) {
+      if (next() % 16 == 0) {
+        t += u"\U0001F600";
+        continue;
+      }
+      t += kAlphabet[next() % kAlphabet.size()];
+    }
+    texts.push_back(t);
+  }
+  return texts;
+}
 
 // Texts with what the writers treat specially: both quotes, backslash
 // escapes, sigils, braces, slashes, controls and line breaks.
 inline std::vector<std::u16string> OracleTexts() {
-  return {u"abc",
+  std::vector<std::u16string> texts = {u"abc",
           u"it's",
           u"say \"hi\"",
           u"'\"both\"'",
@@ -63,7 +100,9 @@ inline std::vector<std::u16string> OracleTexts() {
           u"(?i)ab(?x) c # d\n(?-i:e)",
           kQuotesText,
           u"\\x41B\\x42 \\x4g",
-          kLoneCRText, kEscapedLineFeedText};
+          kLoneCRText, kEscapedLineFeedText, kNulText};
+  for (std::u16string& t : RandomOracleTexts()) texts.push_back(std::move(t));
+  return texts;
 }
 
 // A text with the escapes in Kept decoded, as the language decodes the

@@ -33,11 +33,13 @@ static void Wide(const std::wstring& w) {
   }
   Bytes(s);
 }
+// The whole array, NUL characters included.
+template <typename C, size_t N> std::basic_string<C> S(const C (&a)[N]) { return std::basic_string<C>(a, N - 1); }
 int main() {
 )cpp";
         for (const std::string& l : literals) {
           const bool wide = l.rfind("L", 0) == 0;
-          s += wide ? "  Wide(std::wstring() + " + l + ");\n" : "  Bytes(std::string() + " + l + ");\n";
+          s += wide ? "  Wide(S(" + l + "));\n" : "  Bytes(S(" + l + "));\n";
         }
         return s + "}\n";
       },
@@ -165,7 +167,8 @@ TEST(StringStyleOracle, SQLite) {
                                 return EachLiteral(literals, "SELECT lower(hex(", "));");
                               },
                               "sqlite3 :memory: < o.sql"};
-  RunOracle(decoder, {{"sql", [](const std::u16string& t) { return MakeSQLString(t); }, u""}},
+  // SQL has no escape for NUL, and the shell reads none in its input.
+  RunOracle(decoder, {{"sql", [](const std::u16string& t) { return MakeSQLString(t); }, u"", false, test::HasNul}},
             {{"sql", u"crlf\r\nend", test::kSourceLineEnd}});
 }
 
@@ -177,8 +180,10 @@ TEST(StringStyleOracle, Xml) {
       "xmllint --c14n o.xml | python3 -c \"import sys,re,html; d=sys.stdin.buffer.read().decode('utf-8'); "
       "[print(html.unescape(m).encode('utf-8').hex()) for m in re.findall(r'<s>(.*?)</s>', d, re.S)]\""};
   RunOracle(decoder,
-            {{"xml regex", [](const std::u16string& t) { return MakeXMLString(t, false); }, u"nrt", true},
-             {"xml replacement", [](const std::u16string& t) { return MakeXMLString(t, true); }, u""}},
+            // XML cannot hold NUL in any form.
+            {{"xml regex", [](const std::u16string& t) { return MakeXMLString(t, false); }, u"nrt", true, test::HasNul},
+             {"xml replacement", [](const std::u16string& t) { return MakeXMLString(t, true); }, u"", false,
+              test::HasNul}},
             {{"xml replacement", u"crlf\r\nend", "XML reads a CR LF in text as one LF"},
              {"xml replacement", test::kLoneCRText, "XML reads a lone CR in text as LF"}});
 }

@@ -236,6 +236,16 @@ TEST(StringStyleWriters, PythonWritesNulAsAnEscape) {
   EXPECT_EQ(MakePythonString(u"'\"\n" + nul, false, rfPython35), u"\"\"\"'\"\n\\x00\"\"\"");
 }
 
+// g++ warns of a raw NUL in a literal; it is written "\000", whose three digits
+// leave a following digit alone, in every C form (a raw string falls back).
+TEST(StringStyleWriters, CWritesNulAsThreeOctalDigits) {
+  const std::u16string text = u"a" + std::u16string(1, u'\0') + u"7\n";
+  EXPECT_EQ(MakeCString(text, false, false, false, false), u"\"a\\0007\\n\"");
+  EXPECT_EQ(MakeCString(text, true, true, false, false), u"L\"a\\0007\\n\"");
+  EXPECT_EQ(MakeCString(u"\"" + text, false, true, false, false), u"\"\\\"a\\0007\\n\"");
+  EXPECT_EQ(MakeCString(text + u"\nb", false, false, false, true), u"\"a\\0007\\n\" +\n\n\"b\"");
+}
+
 }  // namespace
 }  // namespace vtq
 

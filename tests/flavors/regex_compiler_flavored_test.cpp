@@ -356,3 +356,123 @@ TEST(RegexCompilerFlavored, EverySyntaxInEveryFlavor) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Syntax of the PCRE and Java engines beside the capability tables: Java's own
+// property names, PCRE's start-of-pattern options and "\C". A name the engine
+// knows is never reported as invalid; whole categories match as such, the rest
+// is syntax this engine does not run yet.
+TEST(RegexCompilerFlavored, EngineSyntaxBesideTheTables) {
+  struct Case {
+    int Flavor;
+    const char16_t* Regex;
+    int Token;        // index of the token in document order
+    uint8_t Type;     // its type
+    TRegexAspect Aspect;
+    const char16_t* Matches;  // nullptr: not compiled into a pattern
+    const char16_t* Misses;
+  };
+  const Case cases[] = {
+      {rfJava8, u"\\p{javaLowerCase}", 0, rttIncomplete, faJavaProperty, nullptr, nullptr},
+      {rfJava8, u"\\p{IsAlphabetic}", 0, rttIncomplete, faJavaProperty, nullptr, nullptr},
+      {rfJava8, u"\\p{Isalphabetic}", 0, rttIncomplete, faJavaProperty, nullptr, nullptr},
+      {rfJava8, u"\\p{javaMirrored}", 0, rttIncomplete, faJavaProperty, nullptr, nullptr},
+      {rfJava8, u"\\p{IsWhite_Space}", 0, rttIncomplete, faJavaProperty, nullptr, nullptr},
+      {rfJava8, u"\\p{javaDigit}+", 0, rttToken, {7, 3}, u"x\u0663\u0664", u"x"},
+      {rfJava8, u"[\\p{javaLetter}]", 1, rttClassItem, {7, 3}, u"\u00e9", u"1"},
+      {rfJava8, u"\\P{IsPunctuation}", 0, rttToken, {7, 4}, u"a", u"!"},
+      {rfJava6, u"\\p{javaLowerCase}", 0, rttToken, {7, 3}, u"\u00e9", u"E"},
+      {rfJava6, u"\\p{IsAlphabetic}", 0, rttIncomplete, {7, 3}, nullptr, nullptr},
+      {rfJava4, u"\\p{javaDigit}", 0, rttIncomplete, {7, 3}, nullptr, nullptr},
+      {rfJava8, u"\\p{javalowercase}", 0, rttIncomplete, {7, 3}, nullptr, nullptr},
+      {rfPCRE836, u"(*UTF8)a", 0, rttIncomplete, faStartOption, nullptr, nullptr},
+      {rfPCRE1020, u"(*UTF)(*LIMIT_MATCH=10)a", 1, rttIncomplete, faStartOption, nullptr, nullptr},
+      {rfPCRE1020, u"a(*UTF)", 1, rttIncomplete, faControlVerb, nullptr, nullptr},
+      {rfPCRE1020, u"(*LIMIT_MATCH=x)a", 0, rttIncomplete, faControlVerb, nullptr, nullptr},
+      {rfPCRE1020, u"(*PRUNE)a", 0, rttIncomplete, faControlVerb, nullptr, nullptr},
+      {rfPerl522, u"(*UTF8)a", 0, rttIncomplete, faControlVerb, nullptr, nullptr},
+      {rfPCRE836, u"a\\Cb", 1, rttIncomplete, faSingleDataUnit, nullptr, nullptr},
+      {rfPHPpreg5611, u"\\C", 0, rttIncomplete, faSingleDataUnit, nullptr, nullptr},
+      {rfPerl520, u"\\C", 0, rttIncomplete, faSingleDataUnit, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.Regex) + " in " + U8(RegexFlavorName(c.Flavor)));
+    for (bool helpful : {false, true}) {
+      auto parse = testing::ParseFlavored(c.Flavor, c.Regex, helpful);
+      const TRegexTreeToken* t = nullptr;
+      int n = 0;
+      TRegexTree::AnyToken(parse.Tree->Root.get(), [&](const TRegexTreeToken* k) {
+        if (n++ != c.Token) return false;
+        t = k;
+        return true;
+      });
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(int(t->TokenType), int(c.Type));
+      EXPECT_EQ(t->Aspect, c.Aspect);
+      if (t->TokenType == rttIncomplete) {
+        EXPECT_NE(t->IncompleteMessage(*parse.Tree), u"");
+      }
+    }
+    if (!c.Matches) continue;
+    TRegexCompilerFlavored compiler(false);
+    EXPECT_TRUE(MatchFlavored(compiler, c.Flavor, c.Regex, c.Matches, PlainOptions()).Found());
+    EXPECT_FALSE(MatchFlavored(compiler, c.Flavor, c.Regex, c.Misses, PlainOptions()).Found());
+  }
+  // "\C" stays what it was where the engine has no such escape.
+  for (int f : {int(rfJava8), int(rfPython35), int(rfJavaScriptChrome)}) {
+    auto parse = testing::ParseFlavored(f, u"\\C");
+    EXPECT_NE(parse.Tree->Root->Aspect, faSingleDataUnit) << U8(RegexFlavorName(f));
+  }
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Counts in braces beyond what the engine itself allows are errors, as the
+// engines report them (checked with perl, PCRE through PHP, GNU grep and
+// tclsh); a flavor without a limit of its own keeps the count.
+TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
+  struct Case {
+    int Flavor;
+    const char16_t* Within;
+    const char16_t* Beyond;
+  };
+  const Case cases[] = {
+      {rfPerl522, u"a{32766}", u"a{32767}"},      {rfPerl508, u"a{1,32766}", u"a{1,32767}"},
+      {rfPCRE1020, u"a{65535}", u"a{65536}"},     {rfPCRE836, u"a{0,65535}", u"a{65536,}"},
+      {rfPHPpreg5611, u"a{65535}", u"a{65536}"},  {rfGNUERE, u"a{32767}", u"a{32768}"},
+      {rfTcl86, u"a{255}", u"a{256}"},            {rfPostgres, u"a{1,255}", u"a{1,256}"},
+      {rfJava8, u"a{65536}", nullptr},            {rfPython35, u"a{65536}", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(RegexFlavorName(c.Flavor)));
+    for (const char16_t* regex : {c.Within, c.Beyond}) {
+      if (!regex) continue;
+      for (bool helpful : {false, true}) {
+        auto parse = testing::ParseFlavored(c.Flavor, regex, helpful);
+        const TRegexTreeToken* q = parse.Tree->Root->Next.get();
+        ASSERT_NE(q, nullptr) << U8(regex);
+        const bool beyond = regex == c.Beyond;
+        EXPECT_EQ(int(q->TokenType), beyond ? int(rttInvalid) : int(rttToken)) << U8(regex);
+        if (beyond) {
+          EXPECT_EQ(q->Aspect, faIntervalTooLarge) << U8(regex);
+          EXPECT_NE(static_cast<const TRegexTreeTokenFlavored*>(q)->RegexTokenMessage(*parse.Tree), u"") << U8(regex);
+        }
+      }
+      TRegexCompilerFlavored compiler(false);
+      EXPECT_EQ(MatchFlavored(compiler, c.Flavor, regex, u"a", PlainOptions()).Compiled, regex == c.Within)
+          << U8(regex);
+    }
+  }
+  auto parse = testing::ParseFlavored(rfPCRE1020, u"a{70000}");
+  EXPECT_EQ(static_cast<const TRegexTreeTokenFlavored*>(parse.Tree->Root->Next.get())->RegexTokenMessage(*parse.Tree),
+            u"PCRE2 10.20 的重复次数最多为 65535");
+}
+
+}  // namespace
+}  // namespace vtq

@@ -319,6 +319,23 @@ TEST(RegexCompilerState, DeeplyNestedGroups) {
   EXPECT_EQ(Describe(Search(std::move(p), u"xa", 1)), "(1,2)(1,2)");
 }
 
+// The returns from deeply nested groups search the stack past the entries of
+// the inner groups: that work counts towards the search's step limit, which
+// stops it where the counted pushes alone would let it run on (the depth
+// squared against the depth).
+TEST(RegexCompilerState, ReturnsFromNestedGroupsCountTowardsTheStepLimit) {
+  const int depth = 3000;
+  const std::u16string regex = std::u16string(depth, u'(') + u"a" + std::u16string(depth, u')');
+  for (const int64_t allowance : {int64_t{100000}, kSearchStepBase}) {
+    TRegexCompiler c(false);
+    TPatternMatcher m(c.CompileRegex(regex, false, false, false));
+    m.SearchStepBase = allowance;
+    const bool found = Search(m, u"xa", 1).Found;
+    EXPECT_EQ(found, allowance == kSearchStepBase) << allowance;
+    EXPECT_EQ(m.Status, found ? pmsNone : pmsCatastrophicBacktracking) << allowance;
+  }
+}
+
 TEST(RegexCompilerState, ReuseGivesIndependentPatterns) {
   TestRegexCompiler c;
   std::unique_ptr<TPattern> a = c.CompileRegex(u"(a)b", false, false, false);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include "forum/net/http_client.h"
 #include "local_servers.h"
@@ -153,6 +154,48 @@ TEST_F(HttpClient, AnExceptionOfTheCallbackReachesTheCaller) {
   EXPECT_THROW(Get("/hello"), std::runtime_error);
   client_.OnWorkBegin = nullptr;
   EXPECT_EQ(Get("/hello"), "hello");
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// The header lines of an answer as a server may write them: a code or a
+// length that is no plain number never turns into one, and a status line
+// starts over.
+TEST(HttpAnswerHead, ReadsOnlyPlainCodesAndLengths) {
+  struct Case {
+    std::vector<std::string> Lines;
+    int32_t Status;
+    int64_t Length;
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {{"HTTP/1.1 200 OK\r\n", "Content-Length: 42\r\n"}, 200, 42, "OK"},
+      {{"HTTP/2 404\r\n", "content-length:7"}, 404, 7, ""},
+      {{"HTTP/1.1 407 Proxy Authentication Required\r\n"}, 407, -1, "Proxy Authentication Required"},
+      {{"HTTP/1.1 302 Found\r\n", "Content-Length: 5\r\n", "HTTP/1.1 200 OK\r\n"}, 200, -1, "OK"},
+      // Read by the C library's number readers before: 12, -5, an overflow.
+      {{"HTTP/1.1 200 OK", "Content-Length: 12abc"}, 200, -1, "OK"},
+      {{"HTTP/1.1 200 OK", "Content-Length: -5"}, 200, -1, "OK"},
+      {{"HTTP/1.1 200 OK", "Content-Length: 99999999999999999999"}, 200, -1, "OK"},
+      {{"HTTP/1.1 200 OK", "Content-Length: \t 9 \r\n"}, 200, 9, "OK"},
+      {{"HTTP/1.1 99999999999 Big"}, 0, -1, "Big"},
+      {{"HTTP/1.1 -200 Minus"}, 0, -1, "Minus"},
+      {{"HTTP/1.1 2000 Long"}, 0, -1, "Long"},
+      {{"HTTP/1.1"}, 0, -1, ""},
+      {{"Content-Length: 3"}, 0, 3, ""},
+  };
+  for (const Case& c : cases) {
+    THttpAnswerHead head;
+    for (const std::string& line : c.Lines) head.ReadLine(line);
+    SCOPED_TRACE(c.Lines.back());
+    EXPECT_EQ(head.Status, c.Status);
+    EXPECT_EQ(head.ContentLength, c.Length);
+    EXPECT_EQ(head.ReasonPhrase(), c.Reason);
+  }
 }
 
 }  // namespace
