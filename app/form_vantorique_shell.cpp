@@ -24,6 +24,9 @@
 #include "shell/undo_dx.h"
 #include "app/form_prefs.h"
 #include "app/vanto_prefs.h"
+#include "codegen/ui/dm_use.h"
+#include "codegen/ui/template_editor_qt.h"
+#include "editor/controls/text_layout_form_qt.h"
 #include "settings/ui/cscs_list.h"
 #include "editor/controls/editor_control_qt.h"
 #include "panels/regex_debug_view.h"
@@ -280,6 +283,11 @@ TCSCSList& TFormVantorique::Schemes() {
 void TFormVantorique::ActionMainPrefsExecute() {
   if (!form_prefs_) {
     form_prefs_ = std::make_unique<TFormPrefs>(*prefs_, &Schemes(), this);
+    TVantoriquePrefs::TextLayoutEditor = [this](TTextLayoutConfigList& Layouts, TCaretConfigList& Carets,
+                                                int32_t& Layout, int32_t& ToggleRTL) {
+      TFormTextLayout form(form_prefs_.get());
+      return form.Execute(Layouts, &Carets, Layout, ToggleRTL, nullptr, false);
+    };
     form_prefs_->OnHelp = [this](int32_t Context) { help_->ShowContext(Context); };
   }
   if (form_prefs_->exec() != QDialog::Accepted) return;
@@ -308,6 +316,19 @@ void TFormVantorique::ApplySettings() {
     if (box) prefs_->ApplyToRegexEditor(*box);
   if (edit_convert_) prefs_->ApplyToConvertEditor(*edit_convert_);
   if (edit_use_) prefs_->ApplyToUseEditor(*edit_use_);
+  if (TDMUse* use = DMUse()) {
+    use->UseSpaces = prefs_->UseSpaces;
+    use->SourceColors = &prefs_->GetSyntaxColors();
+    use->Schemes = &Schemes();
+    use->ApplySourceColoring();
+  }
+  // The template editor (made on first use) opens help here, takes the
+  // Use panel's editor settings and downloads through the proxy settings.
+  TemplateEditorSetup() = [this](TFormTemplateEditor& Editor) {
+    Editor.OnHelp = [this](const std::u16string& Topic) { help_->ShowTopic(Topic); };
+    Editor.OnApplyEditorSettings = [this](TKVStringEditorControl& Box) { prefs_->ApplyToUseEditor(Box); };
+    Editor.SchemeProxy = [this] { return DownloadProxySettings(); };
+  };
   // The Create panel's trees show regex tokens in the Convert layout's font.
   for (QTreeWidget* tree : {tree_create_, tree_create_replace_}) {
     if (!tree) continue;

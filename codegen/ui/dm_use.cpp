@@ -6,7 +6,9 @@
 #include "platform/files.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
+#include "settings/ui/cscs_list.h"
 #include "syntax/cscs_parser.h"
+#include "syntax/syntax_colors.h"
 #include "text/case_conversion.h"
 
 namespace vtq {
@@ -202,26 +204,36 @@ TSyntaxParser* TDMUse::GetCodeParser() {
   const TVantoriqueLanguage* language = Language();
   if (!language || language->SchemeFile.empty()) return nullptr;
   const std::u16string& name = language->SchemeFile;
-  std::u16string path;
-  for (const std::u16string& candidate : {name, ProgramTemplateFolder.empty() ? std::u16string() : ProgramTemplateFolder + name,
-                                          UserTemplateFolder.empty() ? std::u16string() : UserTemplateFolder + name})
-    if (!candidate.empty() && FileExists(candidate)) {
-      path = candidate;
-      break;
+  TCSCSParser* found = nullptr;
+  if (Schemes) {
+    const int32_t index = Schemes->IndexOfFile(name);
+    if (index < 0) return nullptr;
+    found = Schemes->GetParser(index);
+  } else {
+    std::u16string path;
+    for (const std::u16string& candidate :
+         {name, ProgramTemplateFolder.empty() ? std::u16string() : ProgramTemplateFolder + name,
+          UserTemplateFolder.empty() ? std::u16string() : UserTemplateFolder + name})
+      if (!candidate.empty() && FileExists(candidate)) {
+        path = candidate;
+        break;
+      }
+    if (path.empty()) return nullptr;
+    auto known = std::find_if(schemes_.begin(), schemes_.end(), [&](const auto& s) { return s.first == path; });
+    if (known == schemes_.end()) {
+      auto parser = std::make_unique<TCSCSParser>();
+      try {
+        parser->LoadScheme(path);
+      } catch (...) {
+        parser.reset();
+      }
+      schemes_.emplace_back(path, std::move(parser));
+      known = std::prev(schemes_.end());
     }
-  if (path.empty()) return nullptr;
-  for (const auto& [loaded, parser] : schemes_)
-    if (loaded == path) return parser.get();
-  // The preferences hold no colours of their own for source code yet: the
-  // scheme's colours stay.
-  auto parser = std::make_unique<TCSCSParser>();
-  try {
-    parser->LoadScheme(path);
-  } catch (...) {
-    parser.reset();
+    found = known->second.get();
   }
-  schemes_.emplace_back(path, std::move(parser));
-  return schemes_.back().second.get();
+  if (found && SourceColors) found->ApplyColors(*SourceColors);
+  return found;
 }
 
 void TDMUse::ApplyScheme() {

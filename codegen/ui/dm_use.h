@@ -18,9 +18,11 @@
 
 namespace vtq {
 
+class TCSCSList;
 class TCSCSParser;
 class TRegexTreeFlavored;
 class TRegexTreeReplaceFlavored;
+class TSyntaxColors;
 class TSyntaxParser;
 
 // What the model shows in the Use panel: the function list, the parameter
@@ -120,11 +122,20 @@ class TDMUse {
   void SaveParamHistory(TMemIniFile& Ini) const;
   // Records the values in use of the chosen function's parameters.
   void CommitParamValues();
-  void ApplySourceColoring() {}
-  // The colouring of the template's scheme (its SchemeFile as named, else in
-  // the program's folder, else in the user's), loaded once and shared; none
-  // without a template, a scheme or when the scheme does not load.
+  // After the preferences changed: the code box takes its template's
+  // colouring again and the code is written again (ApplyScheme).
+  void ApplySourceColoring() { ApplyScheme(); }
+  // The colouring of the template's scheme, none without a template, a
+  // scheme or when the scheme does not load. With a scheme list the scheme
+  // is the list's (IndexOfFile: the name itself, then in the program's
+  // folder, then in the user's) and the list keeps its parser; without one
+  // the file is looked for in that order and loaded once. The parser takes
+  // SourceColors when they are set.
   TSyntaxParser* GetCodeParser();
+  // The program's scheme list (not owned; nullptr: none).
+  TCSCSList* Schemes = nullptr;
+  // The preferences' source-code colours (not owned; nullptr: the scheme's own).
+  const TSyntaxColors* SourceColors = nullptr;
   // The code box takes the scheme's colouring again and the code is written
   // again (after the preferences changed).
   void ApplyScheme();

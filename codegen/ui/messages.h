@@ -1,6 +1,8 @@
 #pragma once
 // The texts of the template editor and its mode-choice dialog (the buttons
 // of its message boxes are those of shell/messages.h).
+#include <cstdint>
+
 namespace vtq {
 
 inline constexpr char16_t kCapTemplateEditor[] = u"Vantorique 源代码模板编辑器";
@@ -42,6 +44,8 @@ inline constexpr char16_t kCapSchemeDownload[] = u"下载";
 
 // The scheme editor's download page.
 inline constexpr char16_t kSchemeEditorDownloadUrl[] = u"https://www.kavrel.com/vantorique/rarerav/";
+// The request number the scheme download dialog asks the scheme service with.
+inline constexpr int32_t kSchemeRequestNumber = 2450;
 // The help topics the editor opens by name.
 inline constexpr char16_t kHelpTemplateEditor[] = u"template-editor";
 inline constexpr char16_t kHelpSchemeDownload[] = u"scheme-download";

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProcess>
@@ -34,8 +36,12 @@
 #include "platform/exception.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
+#include "settings/ui/cscs_list.h"
+#include "settings/ui/form_rarog_get_qt.h"
+#include "settings/ui/scheme_download.h"
 #include "shell/messages.h"
 #include "syntax/cscs_parser.h"
+#include "syntax/syntax_colors.h"
 #include "text/case_conversion.h"
 
 namespace vtq {
@@ -222,6 +228,35 @@ TFormTemplateEditor::TFormTemplateEditor(TDMUse& Use, QWidget* Parent)
            {{kBtnYesSave, mrYes}, {kBtnNoDontSave, mrNo}, {kBtnCancel, mrCancel}}, false);
   MsgCanClose.Lines = {kTxtTemplateCanClose};
   MsgCanClose.ButtonLayout.Width = 130;
+  // The Help buttons close nothing: they open the editor's topic.
+  for (TMessenger* box : {&MsgSaveAs, &MsgExists})
+    box->OnButtonClick = [this](TMessenger*, TMessengerButton* Button) {
+      if (Button->ModalResult == mrNone && OnHelp) OnHelp(kHelpTemplateEditor);
+    };
+
+  // The program's scheme list, when the Use panel model has one.
+  SchemeSource = [this] {
+    std::vector<TTemplateScheme> schemes;
+    if (TCSCSList* list = use_.Schemes)
+      for (int32_t i = 0; i < list->GetCount(); ++i)
+        schemes.push_back({list->GetName(i), list->GetPath(i), list->IsUserScheme(i)});
+    return schemes;
+  };
+  if (use_.Schemes) UserSchemeFolder = use_.Schemes->UserFolder();
+  OnDownloadSchemes = [this] {
+    TCSCSList* list = use_.Schemes;
+    if (!list) return false;
+    if (!download_) {
+      download_ = new TFormRAROGet(*list, this);
+      download_->Download.Address = kSchemeServiceAddress;
+      download_->Download.Request1 = kSchemeRequestNumber;
+    }
+    download_->Download.Proxy = SchemeProxy ? SchemeProxy() : nullptr;
+    download_->exec();
+    const TSchemeDownload& d = download_->Download;
+    return d.SomethingInstalled || d.SomethingUpdated || d.SomethingUninstalled;
+  };
+  OnError = [this](const std::u16string& Message) { QMessageBox::warning(this, windowTitle(), Q(Message)); };
 
   resize(900, 640);
   LoadControls();
@@ -906,11 +941,13 @@ void TFormTemplateEditor::SchemeChanged() {
     } catch (...) {
       code = std::make_unique<TTemplatePlaceholderParser>();
     }
+    if (use_.SourceColors) code->ApplyColors(*use_.SourceColors);
     SetFunctionParser(std::move(code));
     std::unique_ptr<TSyntaxParser> preview;
     try {
       auto parser = std::make_unique<TCSCSParser>();
       parser->LoadScheme(scheme.Path);
+      if (use_.SourceColors) parser->ApplyColors(*use_.SourceColors);
       preview = std::move(parser);
     } catch (...) {
     }
@@ -981,6 +1018,7 @@ void TFormTemplateEditor::FillOpenMenu() {
         OpenTemplate(i);
       } catch (const Exception& E) {
         StatusBar->showMessage(Q(E.Message()));
+        if (OnError) OnError(E.Message());
         return;
       }
       LoadControls();
@@ -1021,6 +1059,15 @@ bool TFormTemplateEditor::SaveAs() {
   return true;
 }
 
+void TFormTemplateEditor::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  if (Event->spontaneous()) return;
+  if (use_.Schemes && UserSchemeFolder.empty()) UserSchemeFolder = use_.Schemes->UserFolder();
+  FillSchemeCombo();
+  if (OnApplyEditorSettings)
+    for (TKVStringEditorControl* box : {EditPreview, EditFunction}) OnApplyEditorSettings(*box);
+}
+
 void TFormTemplateEditor::done(int Result) {
   if (isVisible() && !CanDiscard()) return;
   QDialog::done(Result);
@@ -1035,7 +1082,10 @@ QPointer<TFormTemplateEditor>& Editor() {
 }
 
 TFormTemplateEditor& MadeEditor(QWidget* Parent) {
-  if (!Editor()) Editor() = new TFormTemplateEditor(*DMUse(), Parent);
+  if (!Editor()) {
+    Editor() = new TFormTemplateEditor(*DMUse(), Parent);
+    if (TemplateEditorSetup()) TemplateEditorSetup()(*Editor());
+  }
   return *Editor();
 }
 
@@ -1047,6 +1097,11 @@ void ShowModally(TFormTemplateEditor& Form) {
 }  // namespace
 
 TFormTemplateEditor* TemplateEditor() { return Editor(); }
+
+std::function<void(TFormTemplateEditor& Editor)>& TemplateEditorSetup() {
+  static std::function<void(TFormTemplateEditor&)> setup;
+  return setup;
+}
 
 void ShowTemplateEditor(int32_t Index, QWidget* Parent) {
   TFormTemplateEditor& form = MadeEditor(Parent);

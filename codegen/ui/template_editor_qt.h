@@ -30,6 +30,8 @@ class QToolButton;
 namespace vtq {
 
 class TDMUse;
+class TFormRAROGet;
+class TProxySettings;
 class TFormTemplateEditorModes;
 class TKVStringEditorControl;
 class TSyntaxParser;
@@ -88,10 +90,19 @@ class TFormTemplateEditor : public QDialog {
   void FillSchemeCombo();
   // Starts the scheme editor on the scheme shown, or opens its download page.
   void EditScheme();
-  // The scheme download dialog; answers whether it changed the schemes.
+  // The scheme download dialog; answers whether it changed the schemes. By
+  // default, with the Use panel model's scheme list, the download dialog of
+  // that list (made once; its proxy settings from SchemeProxy).
   std::function<bool()> OnDownloadSchemes;
-  // Opens a help topic by name (unset: nothing).
+  std::function<TProxySettings*()> SchemeProxy;
+  // Opens a help topic by name (unset: nothing): the toolbar's Help and the
+  // Help buttons of the message boxes.
   std::function<void(const std::u16string& Topic)> OnHelp;
+  // Gives an editor box the preferences' editor settings; called for the
+  // preview and the code box whenever the window shows (unset: nothing).
+  std::function<void(TKVStringEditorControl& Box)> OnApplyEditorSettings;
+  // Shows a message (a template that cannot be read); by default a warning box.
+  std::function<void(const std::u16string& Message)> OnError;
 
   // --- Controls ---
   QMainWindow* Inner = nullptr;
@@ -138,6 +149,9 @@ class TFormTemplateEditor : public QDialog {
  public slots:
   void done(int Result) override;
 
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
  private:
   void BuildGeneral();
   void BuildModes();
@@ -169,6 +183,7 @@ class TFormTemplateEditor : public QDialog {
   QString base_caption_;
   std::vector<TTemplateScheme> schemes_;
   std::unique_ptr<TSyntaxParser> function_parser_, preview_parser_;
+  TFormRAROGet* download_ = nullptr;  // made on the first download (a child)
 };
 
 // The one template editor of the program, made on first use: shows it
@@ -180,5 +195,8 @@ void ShowTemplateEditor(int32_t Index, QWidget* Parent = nullptr);
 void ShowTemplateEditorForFile(const std::u16string& FileName, QWidget* Parent = nullptr);
 // The editor made by the functions above (nullptr before).
 TFormTemplateEditor* TemplateEditor();
+// Called once on the program's editor right after it is made: the main
+// window sets its help, preferences and proxy hooks there.
+std::function<void(TFormTemplateEditor& Editor)>& TemplateEditorSetup();
 
 }  // namespace vtq

@@ -10,6 +10,9 @@
 #include "flavors/flavored_parser_test_util.h"
 #include "platform/mem_ini_file.h"
 #include "settings/prefs_base.h"
+#include "settings/ui/cscs_list.h"
+#include "syntax/cscs_parser.h"
+#include "syntax/syntax_colors.h"
 #include "support/external_program.h"
 #include "syntax/cscs_test_util.h"
 
@@ -261,6 +264,73 @@ TEST_F(UseTemplates, TheCodeBoxIsColouredWithTheTemplatesScheme) {
   EXPECT_EQ(panel.CodeParser, nullptr);
   EXPECT_EQ(use.GetCodeParser(), nullptr);
   use.SetPanel(nullptr);
+}
+
+// With the program's scheme list the scheme is the list's (looked up by
+// file name: as named, in the program's folder, then in the user's) and
+// its parser takes the preferences' source-code colours.
+TEST_F(UseTemplates, TheCodeBoxTakesTheSchemeListsParserWithTheSourceColours) {
+  auto scheme = [](const std::string& Path, bool Good) {
+    std::ofstream out(Path, std::ios::binary);
+    test::TSchemeFile file;
+    if (!Good) file.Version = 99;
+    file.Elements = {{.Name = "number", .Regex = "[0-9]+", .Color = 1}};
+    for (const std::u16string& line : file.Lines()) out << Utf16ToUtf8(line) << "\r\n";
+  };
+  scheme(program.Path + "/p.kvcscs", true);
+  scheme(user.Path + "/u.kvcscs", true);
+  scheme(user.Path + "/bad.kvcscs", false);
+  TCSCSList list(use.UserTemplateFolder, use.ProgramTemplateFolder);
+  use.Schemes = &list;
+  TSyntaxColorsWOB colours;
+  use.SourceColors = &colours;
+  struct TCase {
+    const char* Title;
+    const char16_t* Scheme;
+    bool Coloured;
+  };
+  const TCase cases[] = {{"p", u"p.kvcscs", true},        {"u", u"u.kvcscs", true}, {"bad", u"bad.kvcscs", false},
+                         {"none", u"none.kvcscs", false}, {"empty", u"", false}};
+  for (const TCase& c : cases) {
+    TVantoriqueLanguage t = Template(Utf8ToUtf16(c.Title));
+    t.SchemeFile = c.Scheme;
+    Save(std::move(t), user.Path + "/" + c.Title + ".vqsct");
+  }
+  use.ScanTemplates();
+  TFakePanel panel;
+  use.SetPanel(&panel);
+  TVantoFlavor flavor;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    flavor.Template = Utf8ToUtf16(c.Title);
+    use.SetFlavorLanguage(flavor);
+    EXPECT_EQ(panel.CodeParser != nullptr, c.Coloured);
+    if (!c.Coloured) continue;
+    const int32_t index = list.IndexOfFile(c.Scheme);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(panel.CodeParser, list.GetParser(index));  // shared with the list
+    // The same scheme with the same colours applied by hand.
+    TCSCSParser plain, expected;
+    plain.LoadScheme(list.GetPath(index));
+    expected.LoadScheme(list.GetPath(index));
+    expected.ApplyColors(colours);
+    auto* got = static_cast<TCSCSParser*>(panel.CodeParser);
+    for (int32_t i = 0; i < expected.GetColorCount(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got->GetSyntaxColors(i)->FGColor, expected.GetSyntaxColors(i)->FGColor);
+      EXPECT_EQ(got->GetSyntaxColors(i)->BGColor, expected.GetSyntaxColors(i)->BGColor);
+    }
+    EXPECT_NE(plain.GetSyntaxColors(0)->BGColor, got->GetSyntaxColors(0)->BGColor);
+  }
+  // ApplySourceColoring hands the code box the parser again.
+  flavor.Template = u"u";
+  use.SetFlavorLanguage(flavor);
+  panel.CodeParser = nullptr;
+  use.ApplySourceColoring();
+  EXPECT_EQ(panel.CodeParser, list.GetParser(list.IndexOfFile(u"u.kvcscs")));
+  use.SetPanel(nullptr);
+  use.Schemes = nullptr;
+  use.SourceColors = nullptr;
 }
 
 TEST(UseTemplateFolders, UserAndProgramFolders) {

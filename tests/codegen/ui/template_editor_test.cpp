@@ -4,6 +4,7 @@
 // colouring schemes with their editor and download, and the entry point.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <QToolButton>
 #include <QUrl>
 
@@ -28,6 +30,10 @@
 #include "editor/controls/editor_control_qt.h"
 #include "flavors/flavored_parser_test_util.h"
 #include "platform/exception.h"
+#include "platform/utf.h"
+#include "settings/ui/cscs_list.h"
+#include "shell/messages.h"
+#include "syntax/cscs_test_util.h"
 #include "support/qt_application.h"
 
 namespace vtq {
@@ -401,6 +407,77 @@ TEST_F(TemplateEditorTest, SchemeBoxKeepsItsSchemeWhenTheDownloadChangesTheList)
   EXPECT_EQ(form->ComboRARO->currentText(), QStringLiteral("B"));
   form->ComboRARO->setCurrentIndex(0);
   EXPECT_EQ(form->Template().SchemeFile, u"");
+}
+
+TEST_F(TemplateEditorTest, ProgramHooksHelpErrorsEditorSettingsAndTheSchemeList) {
+  auto form = Editor({u"f"});
+  // The Help button of a message box opens the editor's topic and leaves the box open.
+  std::vector<std::u16string> topics;
+  form->OnHelp = [&](const std::u16string& Topic) { topics.push_back(Topic); };
+  bool stillOpen = false;
+  form->MsgSaveAs.OnShow = [&](TMessenger*, TMessengerForm* Form) {
+    QMetaObject::invokeMethod(
+        Form,
+        [&, Form] {
+          for (auto& [button, item] : Form->Buttons)
+            if (button->text() == Q(kBtnHelp)) QTest::mouseClick(button, Qt::LeftButton);
+          stillOpen = Form->isVisible();
+          Form->done(mrCancel);
+        },
+        Qt::QueuedConnection);
+  };
+  QTimer fallback;  // a box left open must not hang the test
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [] {
+    if (QWidget* w = QApplication::activeModalWidget(); w) w->close();
+  });
+  fallback.start(5000);
+  EXPECT_FALSE(form->SaveAs());
+  fallback.stop();
+  EXPECT_EQ(topics, std::vector<std::u16string>({kHelpTemplateEditor}));
+  EXPECT_TRUE(stillOpen);
+
+  // A template that no longer reads is reported and the edited one stays.
+  std::vector<std::u16string> errors;
+  form->OnError = [&](const std::u16string& Message) { errors.push_back(Message); };
+  QFile file(dir.filePath(QStringLiteral("user/t.vqsct")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a template");
+  file.close();
+  emit form->MenuOpen->aboutToShow();
+  form->Template().Language = u"kept";
+  form->MenuOpen->actions()[0]->trigger();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(u"t.vqsct"), std::u16string::npos);
+  EXPECT_EQ(form->Template().Language, u"kept");
+
+  // Every showing gives the preview and the code box the editor settings.
+  std::vector<TKVStringEditorControl*> boxes;
+  form->OnApplyEditorSettings = [&](TKVStringEditorControl& Box) { boxes.push_back(&Box); };
+  form->hide();
+  form->show();
+  EXPECT_EQ(boxes, std::vector<TKVStringEditorControl*>({form->EditPreview, form->EditFunction}));
+
+  // Without its own source, the scheme box lists the Use panel model's scheme list.
+  {
+    std::ofstream out(dir.filePath(QStringLiteral("user/s.kvcscs")).toStdString(), std::ios::binary);
+    test::TSchemeFile scheme;
+    scheme.Elements = {{.Name = "number", .Regex = "[0-9]+", .Color = 1}};
+    for (const std::u16string& line : scheme.Lines()) out << Utf16ToUtf8(line) << "\r\n";
+  }
+  TCSCSList list(use.UserTemplateFolder, use.ProgramTemplateFolder);
+  ASSERT_EQ(list.GetCount(), 1);
+  use.Schemes = &list;
+  form->FillSchemeCombo();
+  ASSERT_EQ(form->ComboRARO->count(), 2);
+  EXPECT_EQ(form->ComboRARO->itemText(1), Q(list.GetName(0)));
+  form->ComboRARO->setCurrentIndex(1);
+  EXPECT_EQ(form->Template().SchemeFile, u"s.kvcscs");
+  use.Schemes = nullptr;
+  form->FillSchemeCombo();
+  EXPECT_EQ(form->ComboRARO->count(), 1);
+  form->ComboRARO->setCurrentIndex(0);
+  EXPECT_FALSE(form->OnDownloadSchemes());  // no list: no dialog
 }
 
 TEST_F(TemplateEditorTest, SchemeEditorGetsTheSchemePathsAsArguments) {
