@@ -68,6 +68,8 @@ class TGrowArray {
     for (size_t i = Count; i < n; ++i) new (Items + i) T{};
     Count = n;
   }
+  // Room for n elements; whatever the old room held (up to its capacity,
+  // not only size()) stays where it was.
   void Reserve(size_t n) {
     if (n <= Capacity) return;
     if (n * sizeof(T) < kMapBytes) {
@@ -84,7 +86,10 @@ class TGrowArray {
       grown = mremap(static_cast<void*>(Items), MappedBytes, bytes, MREMAP_MAYMOVE);
     } else {
       grown = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (grown != MAP_FAILED && Count > 0) std::memcpy(grown, static_cast<const void*>(Items), Count * sizeof(T));
+      // The whole old block, as realloc and mremap keep it: room reserved
+      // beyond size() may hold elements too (the backtrack stack's).
+      if (grown != MAP_FAILED && Capacity > 0)
+        std::memcpy(grown, static_cast<const void*>(Items), Capacity * sizeof(T));
       if (grown != MAP_FAILED) std::free(Items);
     }
     if (grown == MAP_FAILED) throw std::bad_alloc();

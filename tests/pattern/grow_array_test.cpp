@@ -28,6 +28,23 @@ TEST(GrowArray, KeepsItsElementsAcrossEveryKindOfGrowth) {
   EXPECT_EQ(a.back().B, int32_t(n - 1));
 }
 
+// The backtrack stack writes into reserved room without resizing: what
+// that room holds survives every growth, the step to a mapping included.
+TEST(GrowArray, ReservedRoomKeepsItsElementsAcrossGrowth) {
+  TGrowArray<TEntry> a;
+  const size_t mapped = TGrowArray<TEntry>::kMapBytes / sizeof(TEntry);
+  size_t written = 0;
+  for (size_t room = 64; room <= 4 * mapped; room *= 2) {
+    a.Reserve(room);
+    for (; written < room; ++written) a[written] = TEntry{int64_t(written), int32_t(written % 7)};
+  }
+  EXPECT_EQ(a.size(), 0u);
+  for (size_t i = 0; i < written; i += 331) {
+    ASSERT_EQ(a[i].A, int64_t(i)) << i;
+    ASSERT_EQ(a[i].B, int32_t(i % 7)) << i;
+  }
+}
+
 // resize value-initializes what it adds, as a vector does, also after a
 // shrink and over a mapped block.
 TEST(GrowArray, ResizeInitializesNewElements) {
