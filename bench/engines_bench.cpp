@@ -22,6 +22,11 @@
 // accented Latin, Greek and CJK letters) beside PCRE2's interpreter and JIT,
 // medians of 5 rounds; BM_EnginesBroadSummary prints the geometric means.
 //
+// BM_EnginesKeystroke runs the broad set over the first 400 characters of
+// each corpus (compile and count, many times), the cost of one search as a
+// keystroke makes it, beside PCRE2's interpreter; BM_EnginesKeystrokeSummary
+// prints the geometric mean.
+//
 // BM_EnginesLiteralFind times std::u16string_view::find for the literal case
 // over the same text, the floor of any literal search (BM_Engines prints the
 // same ratio in the literal case's row).
@@ -510,6 +515,66 @@ void BM_EnginesBroadSummary(benchmark::State& state) {
   state.counters["min_vs_pcre2"] = r.vsPcre2.empty() ? 0 : *std::min_element(r.vsPcre2.begin(), r.vsPcre2.end());
 }
 BENCHMARK(BM_EnginesBroadSummary)->Iterations(1);
+
+// The broad set over a keystroke-sized subject: what one search costs when
+// the regex box changes and the test text is a few lines. Per case and
+// corpus: the first 400 characters of the broad corpus, compiled and
+// counted kKeystrokeRepeats times per round (compile included, as every
+// keystroke compiles), median of 5 rounds, beside PCRE2's interpreter
+// doing the same. BM_EnginesKeystrokeSummary prints the geometric mean.
+constexpr size_t kKeystrokeChars = 400;
+constexpr int kKeystrokeRepeats = 200;
+
+std::vector<double>& KeystrokeRatios() {
+  static std::vector<double> r;
+  return r;
+}
+
+void BM_EnginesKeystroke(benchmark::State& state) {
+  const BroadCase& b = BroadCases()[size_t(state.range(0))];
+  const bool accented = state.range(1) != 0;
+  state.SetLabel(std::string(b.name) + (accented ? "/accented" : "/english"));
+  const std::u16string text = BroadCorpus(accented).substr(0, kKeystrokeChars);
+  TKVEditorDataUnicodeString data(text);
+  const Case c{b.name, b.regex.c_str(), b.caseless, b.anyCrLf};
+  int64_t ours = 0, pcre = 0;
+  std::vector<double> ourRounds, pcreRounds;
+  for (auto _ : state) {
+    for (int round = 0; round < 5; ++round) {
+      ourRounds.push_back(Seconds([&] {
+        for (int i = 0; i < kKeystrokeRepeats; ++i) ours = CountOurs(c, data, true);
+      }));
+      pcreRounds.push_back(Seconds([&] {
+        for (int i = 0; i < kKeystrokeRepeats; ++i) pcre = CountPcre(c, text);
+      }));
+    }
+  }
+  if (ours < 0 || pcre < 0) {
+    state.SkipWithError("a regex did not compile");
+    return;
+  }
+  const double ratio = Median(pcreRounds) / Median(ourRounds);
+  state.counters["matches"] = double(ours);
+  state.counters["pcre2_matches"] = double(pcre);
+  state.counters["ours_us"] = Median(ourRounds) / kKeystrokeRepeats * 1e6;
+  state.counters["pcre2_us"] = Median(pcreRounds) / kKeystrokeRepeats * 1e6;
+  state.counters["ratio_vs_pcre2"] = ratio;
+  KeystrokeRatios().push_back(ratio);
+}
+BENCHMARK(BM_EnginesKeystroke)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 41, 1), {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_EnginesKeystrokeSummary(benchmark::State& state) {
+  for (auto _ : state) {
+  }
+  const std::vector<double>& r = KeystrokeRatios();
+  state.counters["cases"] = double(r.size());
+  state.counters["geomean_vs_pcre2"] = GeometricMean(r);
+  state.counters["min_vs_pcre2"] = r.empty() ? 0 : *std::min_element(r.begin(), r.end());
+}
+BENCHMARK(BM_EnginesKeystrokeSummary)->Iterations(1);
 
 void BM_EnginesLiteralFind(benchmark::State& state) {
   const Case& c = Cases()[0];

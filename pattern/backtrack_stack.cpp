@@ -18,7 +18,9 @@ bool TPatternMatcher::GrowStack() {
   // Most runs need a handful of entries: the stack starts small and doubles,
   // so that a deep stack is not copied once per step either.
   StackCapacity = std::min(std::max(kBacktrackStackFirst, StackCapacity * 2), kBacktrackStackMax);
-  Stack.resize(size_t(StackCapacity));
+  // Room only: an entry above StackTop is written before it is read, so the
+  // pages of a deep stack are touched as pushes reach them.
+  Stack.Reserve(size_t(StackCapacity));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "pattern/pattern_char.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -168,7 +169,14 @@ const TPatternChar* TPatternChar::SharedCategories(uint32_t mask) {
 }
 
 TPatternChar* TPatternChar::CreateScript(uint8_t script, bool negated) {
-  return CreateScanning([=](char16_t u) { return (ScriptOf(u) == script) != negated; });
+  // Scanning every unit takes far longer than copying the set: each script
+  // and its complement are scanned once per process (at most 512 sets).
+  static std::mutex lock;
+  static std::array<std::unique_ptr<TPatternChar>, 512> made;
+  std::lock_guard<std::mutex> guard(lock);
+  std::unique_ptr<TPatternChar>& set = made[size_t(script) * 2 + (negated ? 1 : 0)];
+  if (set == nullptr) set.reset(CreateScanning([=](char16_t u) { return (ScriptOf(u) == script) != negated; }));
+  return set->Clone();
 }
 
 TPatternChar* TPatternChar::Clone() const {

@@ -11,8 +11,8 @@ namespace {
 // The arrays grow to 16 entries, then double: a repetition that captures
 // once per character (as "(a|a)*b" does) would copy its captures over and
 // over if they grew by a fixed step.
-template <typename T>
-void Reserve(std::vector<T>& v, int32_t used) {
+template <typename TArray>
+void Reserve(TArray& v, int32_t used) {
   if (size_t(used) < v.size()) return;
   const size_t n = v.size();
   v.resize(n == 0 ? 16 : n * 2);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "buffer/edit_data.h"
+#include "pattern/grow_array.h"
 
 namespace vtq {
 
@@ -64,9 +65,9 @@ class TPatternGroup {
   int32_t DeletedCount = 0;
   int32_t RecurseCount = 0;
   int32_t ReturnedCount = 0;
-  std::vector<PosKVEdit> OpenStarts;
-  std::vector<TCapture> Captures;
-  std::vector<TCapture> Deleted;
+  TGrowArray<PosKVEdit> OpenStarts;
+  TGrowArray<TCapture> Captures;
+  TGrowArray<TCapture> Deleted;
   std::vector<TRecurse> Recursions;
   std::vector<TRecurse> Returned;
   int32_t PendingCount = 0;

@@ -19,6 +19,7 @@
 
 #include "buffer/edit_data.h"
 #include "pattern/backtrack_stack.h"
+#include "pattern/grow_array.h"
 #include "pattern/pattern.h"
 #include "pattern/replacement.h"
 #include "pattern/start_dfa.h"
@@ -178,7 +179,7 @@ class TPatternMatcher : public TPatternMatcherState {
 
   int32_t BacktrackCount = 0;
   int32_t BacktrackLimit = 0;
-  std::vector<TBackTrackInfo> Stack;
+  TGrowArray<TBackTrackInfo> Stack;
   int32_t StackCapacity = 0;
   int32_t StackTop = 0;
   TPatternMatcherState SavedState;

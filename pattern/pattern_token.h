@@ -57,10 +57,11 @@ struct TPatternMatcherState {
 
 // One entry of the matcher's backtrack stack.
 struct TBackTrackInfo {
-  uint8_t Kind = 0;
+  // (Kind last: an entry takes 32 bytes.)
   TPatternToken* Token = nullptr;
   PosKVEdit Position{};
   int32_t Count = 0;
+  uint8_t Kind = 0;
 };
 
 // A bound event: a routine and the object it runs for. Two events are the

@@ -6,6 +6,7 @@
 
 #include "pattern/pattern_char.h"
 #include "pattern/pattern_token.h"
+#include "pattern/text_services.h"
 
 namespace vtq {
 namespace {
@@ -325,6 +326,22 @@ TEST(PatternCharTest, SharedCategorySetsAreBuiltOncePerMask) {
   SetPtr none(TPatternChar::CreateCategories(0));
   EXPECT_TRUE(none->IsEmpty());
   EXPECT_TRUE(none->Map.empty());
+}
+
+// A script's set is scanned once per process and handed out as copies: every
+// copy, plain or negated, holds exactly the units of the script (or the
+// others), and changing one copy leaves the next untouched.
+TEST(PatternCharTest, ScriptSetsAreIndependentCopiesOfOneScan) {
+  const char16_t alpha = u'\u03b1';
+  const uint8_t greek = patsvc::ScriptOf(alpha);
+  for (const bool negated : {false, true}) {
+    std::unique_ptr<TPatternChar> first(TPatternChar::CreateScript(greek, negated));
+    for (uint32_t u = 0; u <= 0xFFFF; ++u)
+      ASSERT_EQ(first->Contains(char16_t(u)), (patsvc::ScriptOf(char16_t(u)) == greek) != negated) << u;
+    first->Map[size_t(alpha - first->Low)] = negated ? 1 : 0;
+    std::unique_ptr<TPatternChar> second(TPatternChar::CreateScript(greek, negated));
+    EXPECT_EQ(second->Contains(alpha), !negated);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,10 @@ class TPatternMatcherProbe {
   int64_t& SearchBacktrackCount() { return M.SearchBacktrackCount; }
   int32_t& StackCapacity() { return M.StackCapacity; }
   int32_t& StackTop() { return M.StackTop; }
-  const TBackTrackInfo& Entry(int32_t index) const { return M.Stack.at(size_t(index)); }
+  const TBackTrackInfo& Entry(int32_t index) const {
+    if (index < 0 || index >= M.StackTop) throw std::out_of_range("no backtrack entry there");
+    return M.Stack[size_t(index)];
+  }
   PosKVEdit& TestPos() { return M.TestPos; }
   // The start automaton of the current search (nullptr when there is none)
   // and whether it is still in use.

@@ -1,0 +1,130 @@
+#pragma once
+// TGrowArray: a vector of trivially copyable elements for the matcher's
+// deep structures (the backtrack stack, a group's capture lists), which a
+// long repetition grows by one entry or more per character.
+//
+// A small array lives on the heap. From kMapBytes on it is a mapping of its
+// own that grows by remapping its pages (never by copying them) and asks
+// for huge pages: a run over 100,000 characters then costs a few page
+// faults instead of tens of thousands and no copies. Elements are kept as a
+// vector keeps them: resize value-initializes the new ones.
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace vtq {
+
+template <typename T>
+class TGrowArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "TGrowArray moves its elements as bytes");
+
+ public:
+  TGrowArray() = default;
+  TGrowArray(const TGrowArray& other) { *this = other; }
+  TGrowArray& operator=(const TGrowArray& other) {
+    if (this == &other) return *this;
+    Count = 0;
+    Reserve(other.Count);
+    if (other.Count > 0) std::memcpy(static_cast<void*>(Items), other.Items, other.Count * sizeof(T));
+    Count = other.Count;
+    return *this;
+  }
+  TGrowArray(TGrowArray&& other) noexcept { Swap(other); }
+  TGrowArray& operator=(TGrowArray&& other) noexcept {
+    Swap(other);
+    return *this;
+  }
+  ~TGrowArray() { Release(); }
+
+  // Arrays of this many bytes and more are mappings of their own.
+  static constexpr size_t kMapBytes = size_t(1) << 20;
+
+  size_t size() const { return Count; }
+  bool empty() const { return Count == 0; }
+  T* data() { return Items; }
+  const T* data() const { return Items; }
+  T* begin() { return Items; }
+  T* end() { return Items + Count; }
+  const T* begin() const { return Items; }
+  const T* end() const { return Items + Count; }
+  T& operator[](size_t i) { return Items[i]; }
+  const T& operator[](size_t i) const { return Items[i]; }
+  T& back() { return Items[Count - 1]; }
+  void clear() { Count = 0; }
+  void push_back(const T& value) {
+    if (Count == Capacity) Reserve(Capacity < 8 ? 8 : Capacity * 2);
+    Items[Count++] = value;
+  }
+  void pop_back() { --Count; }
+  void resize(size_t n) {
+    if (n > Capacity) Reserve(n);
+    for (size_t i = Count; i < n; ++i) new (Items + i) T{};
+    Count = n;
+  }
+  // Room for n elements; whatever the old room held (up to its capacity,
+  // not only size()) stays where it was.
+  void Reserve(size_t n) {
+    if (n <= Capacity) return;
+    if (n * sizeof(T) < kMapBytes) {
+      void* grown = std::realloc(static_cast<void*>(Items), n * sizeof(T));
+      if (grown == nullptr) throw std::bad_alloc();
+      Items = static_cast<T*>(grown);
+      Capacity = n;
+      return;
+    }
+    // Whole huge pages.
+    const size_t bytes = (n * sizeof(T) + kHugePage - 1) & ~(kHugePage - 1);
+    void* grown = MAP_FAILED;
+    if (Mapped) {
+      grown = mremap(static_cast<void*>(Items), MappedBytes, bytes, MREMAP_MAYMOVE);
+    } else {
+      grown = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      // The whole old block, as realloc and mremap keep it: room reserved
+      // beyond size() may hold elements too (the backtrack stack's).
+      if (grown != MAP_FAILED && Capacity > 0)
+        std::memcpy(grown, static_cast<const void*>(Items), Capacity * sizeof(T));
+      if (grown != MAP_FAILED) std::free(Items);
+    }
+    if (grown == MAP_FAILED) throw std::bad_alloc();
+    // A hint: where the system keeps no huge pages it changes nothing.
+    madvise(grown, bytes, MADV_HUGEPAGE);
+    Items = static_cast<T*>(grown);
+    Mapped = true;
+    MappedBytes = bytes;
+    Capacity = bytes / sizeof(T);
+  }
+
+ private:
+  static constexpr size_t kHugePage = size_t(2) << 20;
+  T* Items = nullptr;
+  size_t Count = 0;
+  size_t Capacity = 0;
+  bool Mapped = false;
+  size_t MappedBytes = 0;
+
+  void Swap(TGrowArray& other) noexcept {
+    std::swap(Items, other.Items);
+    std::swap(Count, other.Count);
+    std::swap(Capacity, other.Capacity);
+    std::swap(Mapped, other.Mapped);
+    std::swap(MappedBytes, other.MappedBytes);
+  }
+  void Release() {
+    if (Mapped)
+      munmap(static_cast<void*>(Items), MappedBytes);
+    else
+      std::free(Items);
+    Items = nullptr;
+    Count = Capacity = MappedBytes = 0;
+    Mapped = false;
+  }
+};
+
+}  // namespace vtq
