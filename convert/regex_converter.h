@@ -334,6 +334,7 @@ class TRegexConverter {
   // it handles), or nil.
   TRegexTreeToken* ConvertClassItems(TRegexTreeToken* Item, bool& HasLineBreak, bool Negated);
   void WriteClassChar(TRegexTreeToken* Token, char16_t Ch);
+  [[gnu::noinline]] void CompareItemNegationLineBreaks(int32_t Start);
   bool CanEmulateClassOperation(const TRegexTreeToken* Item) const;
   void SaveClassState(bool& Negated);
   void RestoreClassState(bool Negated);
@@ -377,6 +378,13 @@ class TRegexConverter {
   bool ComparePosixMembers(int Bit, int HasLabel, int HasNotLabel);
   bool ComparePosixFormMembers(int SourceBit, int TargetBit, int HasLabel, int HasNotLabel);
   void WritePosixClassAsAscii(const TPosixItem& P, bool Report);
+  // "punct" in the first target form with the source's punctuation and
+  // symbol levels (nothing written when there is none), or in the nearest
+  // form with the level differences named.
+  bool WritePunctAlike(const TPosixItem& P);
+  bool TryWritePunctForm(const TPosixItem& P, uint8_t Form);
+  void WritePunctCompared(const TPosixItem& P);
+  void ComparePunctLevels(uint8_t SourceForm, uint8_t TargetForm);
   // Spelled out as Unicode categories; False (nothing written) for the
   // names and contexts left to the other rewritings.
   bool WritePosixClassAsUnicode(const TPosixItem& P, bool Report);

@@ -587,6 +587,8 @@ void TRegexConverter::WriteCharClass(TRegexTreeToken* Token, bool Nested, bool F
       Generator.WriteControlChar(10, true, true);
     else if (!sourceExcludes && targetExcludes)
       AddSidePair(Differences, msg::kNegatedClassMatchesLineBreaks, msg::kNegatedClassLineBreaks);
+  } else if (!ClassNegated && !hasLineBreak && first && !first->Next) {
+    CompareItemNegationLineBreaks(start);
   }
   if (PendingBracket) Output.InsertString(NegationEnd, u"]");
   if (PendingCaret) Output.AppendString(u"^");
@@ -601,6 +603,15 @@ void TRegexConverter::WriteCharClass(TRegexTreeToken* Token, bool Nested, bool F
     AddUnsupported(msg::kNoEmptyClass);
     Output.Delete(start, OutputLength());
   }
+}
+
+// A negated item alone in its class that became a negated class, which the
+// target keeps away from line breaks while the source's item takes them.
+// Kept out of the class walk so that its frame stays small for deep nesting.
+void TRegexConverter::CompareItemNegationLineBreaks(int32_t Start) {
+  // Output offsets count bytes.
+  if (OutputLength() > Start + 2 && Output.Text[Start / 2 + 1] == u'^' && T(4, 3) && !TargetOptions().DotAll)
+    AddSidePair(Differences, msg::kNegatedClassMatchesLineBreaks, msg::kNegatedClassLineBreaks);
 }
 
 bool TRegexConverter::CanEmulateClassOperation(const TRegexTreeToken* Item) const {

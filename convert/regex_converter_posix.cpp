@@ -134,6 +134,38 @@ void TRegexConverter::ConvertPosixItem(TPosixItem P) {
         WritePosixClassAsAscii(P, false);
       return;
     }
+    if (uni) {
+      if (HasPosixUnicodeVariant(TargetFlavor, name) && (!S(4, 92) || !T(4, 30))) {
+        WritePosixClassCompared(P, true, true);
+      } else if (T(4, 30) && !S(4, 92)) {
+        // Horizontal whitespace is the target's own shorthand.
+        if (S(4, 90)) AddSidePair(Differences, msg::kPosixBlankZeroWidthSpace, msg::kHNoZeroWidthSpace);
+        Output.AppendString(P.N ? u"\\H" : u"\\h");
+      } else if (HasPosixCodePageVariant(TargetFlavor, name)) {
+        AddSidePair(Differences, msg::kPosixUnicode, msg::kPosixCodePage);
+        WritePosixClassCompared(P, true, false);
+      } else if (T(7, 8) && WritePosixClassAsUnicode(P, true)) {
+        // Spelled out as Unicode categories.
+      } else if (!TargetHasPosixForm()) {
+        WritePosixClassChecked(P, cp, uni);
+      } else {
+        AddSidePair(Differences, msg::kPosixUnicode, msg::kPosixBlankAsciiOnly);
+        WritePosixClassCompared(P, false, false);
+      }
+    } else {
+      if (HasPosixCodePageVariant(TargetFlavor, name)) {
+        WritePosixClassCompared(P, true, false);
+      } else if (HasPosixUnicodeVariant(TargetFlavor, name)) {
+        AddSidePair(Differences, msg::kPosixCodePage, msg::kPosixUnicode);
+        WritePosixClassCompared(P, true, false);
+      } else if (!TargetHasPosixForm()) {
+        WritePosixClassChecked(P, cp, uni);
+      } else {
+        AddSidePair(Differences, msg::kPosixCodePage, msg::kPosixBlankAsciiOnly);
+        WritePosixClassCompared(P, false, false);
+      }
+    }
+    return;
   }
   if (name == u"cntrl") {
     const bool unchanged =
@@ -156,8 +188,20 @@ void TRegexConverter::ConvertPosixItem(TPosixItem P) {
       ConvertPosixCaseClass(P, false, false);
     return;
   }
-  if (!cp && !uni && name == u"punct" && (!TargetHasPosixForm() || !HasPosixAsciiVariant(TargetFlavor, name))) {
-    WritePosixClassAsAscii(P, false);
+  if (name == u"punct") {
+    // Without the flavor's own Unicode punctuation the class never reaches
+    // Unicode.
+    const bool wide = uni && S(4, 80);
+    if (WritePunctAlike(P)) return;
+    if (!cp && !wide) {
+      WritePosixClassAsAscii(P, false);
+    } else if (wide && T(7, 8) && WritePosixClassAsUnicode(P, true)) {
+      // Spelled out as Unicode categories.
+    } else if (TargetHasPosixForm()) {
+      WritePunctCompared(P);
+    } else {
+      WritePosixClassChecked(P, cp, wide);
+    }
     return;
   }
   // Code-page and Unicode reach: kept in the target's nearest form.
@@ -246,6 +290,59 @@ bool TRegexConverter::ComparePosixFormMembers(int SourceBit, int TargetBit, int 
 
 // The checked writing, then the members the two flavors' classes of this
 // name disagree on.
+namespace {
+
+// Punctuation and symbol levels of a form in a flavor: 2 Unicode, 1 code
+// page, 0 ASCII (for symbols 0 the nine ASCII symbols, -1 none).
+int PunctLevel(TRegexFlavor F, uint8_t Form) {
+  const TPosixColumn& c = ColumnOf(Form);
+  return RegexFlavorHas(F, 4, c.Unicode) && RegexFlavorHas(F, 4, 80) ? 2 : RegexFlavorHas(F, 4, c.CodePage) ? 1 : 0;
+}
+
+int SymbolLevel(TRegexFlavor F, uint8_t Form) {
+  const TPosixColumn& c = ColumnOf(Form);
+  return RegexFlavorHas(F, 4, 82) && RegexFlavorHas(F, 4, c.Unicode)     ? 2
+         : RegexFlavorHas(F, 4, 81) && RegexFlavorHas(F, 4, c.CodePage) ? 1
+         : RegexFlavorHas(F, 4, c.Symbols)                               ? 0
+                                                                         : -1;
+}
+
+}  // namespace
+
+void TRegexConverter::ComparePunctLevels(uint8_t SourceForm, uint8_t TargetForm) {
+  const int sp = PunctLevel(SourceFlavor, SourceForm), tp = PunctLevel(TargetFlavor, TargetForm);
+  if (sp != tp)
+    Differences.Add(FormatMessage(msg::kPosixMemberText(42 + sp), SourceName) + u"  " +
+                    FormatMessage(msg::kPosixMemberText(42 + tp), TargetName));
+  const int ss = SymbolLevel(SourceFlavor, SourceForm), ts = SymbolLevel(TargetFlavor, TargetForm);
+  if (ss != ts)
+    Differences.Add(FormatMessage(msg::kPosixMemberText(46 + ss), SourceName) + u"  " +
+                    FormatMessage(msg::kPosixMemberText(46 + ts), TargetName));
+}
+
+bool TRegexConverter::TryWritePunctForm(const TPosixItem& P, uint8_t Form) {
+  if (!T(4, Form) || (P.N && P.C && !P.S && Form == 37)) return false;
+  if (PunctLevel(SourceFlavor, P.Form) != PunctLevel(TargetFlavor, Form) ||
+      SymbolLevel(SourceFlavor, P.Form) != SymbolLevel(TargetFlavor, Form))
+    return false;
+  Generator.WritePosixClassForm(Form, u"punct", P.N, P.C, P.S);
+  return true;
+}
+
+bool TRegexConverter::WritePunctAlike(const TPosixItem& P) {
+  if (TryWritePunctForm(P, P.Form)) return true;
+  for (uint8_t form : {uint8_t(37), uint8_t(55), uint8_t(67)})
+    if (form != P.Form && TryWritePunctForm(P, form)) return true;
+  return false;
+}
+
+void TRegexConverter::WritePunctCompared(const TPosixItem& P) {
+  const uint8_t form =
+      Generator.FindPosixClassForm(P.Form, u"punct", P.N, P.C, P.S, true, S(4, ColumnOf(P.Form).Unicode));
+  ComparePunctLevels(P.Form, form);
+  Generator.WritePosixClassForm(form, u"punct", P.N, P.C, P.S);
+}
+
 void TRegexConverter::WritePosixClassCompared(const TPosixItem& P, bool CodePage, bool Unicode) {
   WritePosixClassChecked(P, CodePage, Unicode);
   const std::u16string& name = P.Name;
@@ -280,25 +377,7 @@ void TRegexConverter::WritePosixClassCompared(const TPosixItem& P, bool CodePage
     ComparePosixMembers(97, 56, 25);
     if (name == u"alnum") ComparePosixMembers(98, 26, 27);
   } else if (name == u"punct") {
-    // Punctuation and symbol levels: 2 Unicode, 1 code page, 0 ASCII (for
-    // symbols 0 the nine ASCII symbols, -1 none).
-    auto punctLevel = [&](TRegexFlavor F, const TPosixColumn& C) {
-      return RegexFlavorHas(F, 4, C.Unicode) && RegexFlavorHas(F, 4, 80) ? 2 : RegexFlavorHas(F, 4, C.CodePage) ? 1 : 0;
-    };
-    auto symbolLevel = [&](TRegexFlavor F, const TPosixColumn& C) {
-      return RegexFlavorHas(F, 4, 82) && RegexFlavorHas(F, 4, C.Unicode)     ? 2
-             : RegexFlavorHas(F, 4, 81) && RegexFlavorHas(F, 4, C.CodePage) ? 1
-             : RegexFlavorHas(F, 4, C.Symbols)                               ? 0
-                                                                             : -1;
-    };
-    const int sp = punctLevel(SourceFlavor, s), tp = punctLevel(TargetFlavor, t);
-    if (sp != tp)
-      Differences.Add(FormatMessage(msg::kPosixMemberText(42 + sp), SourceName) + u"  " +
-                      FormatMessage(msg::kPosixMemberText(42 + tp), TargetName));
-    const int ss = symbolLevel(SourceFlavor, s), ts = symbolLevel(TargetFlavor, t);
-    if (ss != ts)
-      Differences.Add(FormatMessage(msg::kPosixMemberText(46 + ss), SourceName) + u"  " +
-                      FormatMessage(msg::kPosixMemberText(46 + ts), TargetName));
+    ComparePunctLevels(s.Form, t.Form);
   } else if ((name == u"word" || name == u"w") && Unicode) {
     ComparePosixMembers(101, 28, 29);
     ComparePosixMembers(102, 30, 31);

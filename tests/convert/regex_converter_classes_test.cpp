@@ -1,6 +1,7 @@
 // Character classes and shorthands: written forms and messages, and the
 // exhaustive check that a silent conversion of a single class item matches
 // exactly the same UTF-16 units in the target flavor as in the source.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -155,6 +156,78 @@ TEST_F(ConverterClasses, PosixClassesAsAsciiMembers) {
                                     Utf16ToUtf8(msg::kLowerRangeCaseless)}));
 }
 
+// A blank of Unicode or code-page reach where the target has no form of the
+// same reach: the target's horizontal-whitespace shorthand, or the nearest
+// POSIX form with the reach difference named.
+TEST_F(ConverterClasses, PosixBlankOfWideReach) {
+  auto unicodeBlank = [](int f) { return Has(f, 4, 37) && Has(f, 4, 42) && !Has(f, 4, 91) && !Has(f, 4, 92); };
+  const int hTarget = FindFlavor([&](int f) {
+    return Has(f, 4, 30) && !TRegexConverter::HasPosixUnicodeVariant(TRegexFlavor(f), u"blank") &&
+           !TRegexConverter::HasPosixCodePageVariant(TRegexFlavor(f), u"blank");
+  });
+  ASSERT_GE(hTarget, 0);
+  const struct {
+    bool ZeroWidthSpace;  // the source's blank takes in U+200B
+    const char* Regex;
+    const char* Output;
+  } cases[] = {
+      {false, "[[:blank:]]", "[\\h]"},
+      {false, "[x[:^blank:]]", "[x\\H]"},
+      {true, "[[:blank:]]", "[\\h]"},
+  };
+  for (const auto& k : cases) {
+    const int source = FindFlavor([&](int f) { return unicodeBlank(f) && Has(f, 4, 90) == k.ZeroWidthSpace; });
+    ASSERT_GE(source, 0) << k.ZeroWidthSpace;
+    EXPECT_EQ(Convert(source, hTarget, k.Regex), k.Output) << k.Regex;
+    if (k.ZeroWidthSpace)
+      EXPECT_EQ(Differences(), (Strings{Pair(msg::kPosixBlankZeroWidthSpace, msg::kHNoZeroWidthSpace)})) << k.Regex;
+    else
+      EXPECT_TRUE(Differences().empty()) << k.Regex;
+  }
+  // Code-page reach into a target whose blank is Unicode only: kept, with
+  // the reach named.
+  const int codePage = FindFlavor([](int f) {
+    return Has(f, 4, 37) && Has(f, 4, 41) && !Has(f, 4, 42) && !Has(f, 4, 91) && !Has(f, 4, 92);
+  });
+  const int unicodeOnly = FindFlavor([](int f) {
+    return Has(f, 4, 37) && !Has(f, 4, 92) && TRegexConverter::HasPosixUnicodeVariant(TRegexFlavor(f), u"blank") &&
+           !TRegexConverter::HasPosixCodePageVariant(TRegexFlavor(f), u"blank");
+  });
+  if (codePage >= 0 && unicodeOnly >= 0) {
+    EXPECT_EQ(Convert(codePage, unicodeOnly, "[[:blank:]]"), "[[:blank:]]");
+    const Strings d = Differences();
+    EXPECT_NE(std::find(d.begin(), d.end(), Pair(msg::kPosixCodePage, msg::kPosixUnicode)), d.end());
+  }
+}
+
+// "punct" goes into the first target form with the source's punctuation and
+// symbol levels, silently; without one, the nearest form with the levels named.
+TEST_F(ConverterClasses, PosixPunctForms) {
+  // ASCII punctuation with the ASCII symbols, bracket form only.
+  const int bracket = FindFlavor([](int f) {
+    return Has(f, 4, 37) && !Has(f, 4, 41) && !Has(f, 4, 42) && Has(f, 4, 44) && !Has(f, 4, 55) && !Has(f, 4, 67);
+  });
+  // The same levels in the property form, none in the bracket form.
+  const int property = FindFlavor([](int f) {
+    return (!Has(f, 4, 37) || Has(f, 4, 41) || Has(f, 4, 42) || !Has(f, 4, 44)) && Has(f, 4, 55) && !Has(f, 4, 58) &&
+           !Has(f, 4, 59) && Has(f, 4, 61);
+  });
+  // A bracket form without the ASCII symbols.
+  const int noSymbols = FindFlavor([](int f) {
+    return Has(f, 4, 37) && !Has(f, 4, 41) && !Has(f, 4, 42) && !Has(f, 4, 44) && !Has(f, 4, 55) && !Has(f, 4, 67);
+  });
+  ASSERT_GE(bracket, 0);
+  ASSERT_GE(property, 0);
+  EXPECT_EQ(Convert(bracket, property, "[[:punct:]]"), "[\\p{Punct}]");
+  EXPECT_TRUE(Silent()) << Differences().size();
+  EXPECT_EQ(Convert(property, bracket, "\\p{Punct}"), "[[:punct:]]");
+  EXPECT_TRUE(Silent()) << Differences().size();
+  if (noSymbols >= 0) {
+    EXPECT_EQ(Convert(bracket, noSymbols, "[[:punct:]]"), "[[:punct:]]");
+    EXPECT_EQ(Differences(), (Strings{Pair(msg::kPosixMemberText(46), msg::kPosixMemberText(45))}));
+  }
+}
+
 TEST_F(ConverterClasses, PosixOneLetterNames) {
   // [:d:] into a flavor with named bracket classes of the same (ASCII)
   // reach but no one-letter names is its long name.
@@ -235,7 +308,6 @@ const std::map<std::string, std::string> kPosixOpen = {
     {"(?i)[\\p{IsLower}]", "the same in the property forms"},
     {"(?i)\\p{IsLower}", "the same outside a class"},
     {"(?i)[[:alpha:]]", "the same for alpha under case-insensitive folding of the long s and the Kelvin sign"},
-    {"[[:^digit:]]", "a negated item alone in its class does not yet add the line feed the source's negation excludes"},
     {"[[:^space:]]", "a negated space alone in its class does not yet compare its Unicode reach"},
     {"[\\P{Space}]", "the same in the property form"},
 };
