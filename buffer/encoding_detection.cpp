@@ -1,6 +1,7 @@
 #include "buffer/encoding_detection.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vtq {
 
@@ -97,6 +98,23 @@ TEncodingGuess GuessEncoding(const uint8_t* Window, int32_t WindowLength, int32_
     int32_t pending = 0;
     bool invalid = false, nonAscii = false;
     for (int32_t i = 0; i < window; ++i) {
+      if (invalid && !DetectEscapes) {
+        // Not UTF-8: only the zero bytes count any more.
+        const void* zero = std::memchr(Window + i, 0, static_cast<size_t>(window - i));
+        if (zero == nullptr) break;
+        i = static_cast<int32_t>(static_cast<const uint8_t*>(zero) - Window);
+      } else if (pending == 0 && !DetectEscapes) {
+        // Eight bytes at a time while they are ASCII without a zero: they
+        // change none of the counts (the parity of i is kept).
+        while (window - i >= 8) {
+          uint64_t w;
+          std::memcpy(&w, Window + i, 8);
+          constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+          if ((w & kHigh) != 0 || ((w - kOnes) & ~w & kHigh) != 0) break;
+          i += 8;
+        }
+        if (i >= window) break;
+      }
       const uint8_t b = Window[i];
       if (b == 0) {
         if (i & 1) {

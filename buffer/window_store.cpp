@@ -14,6 +14,66 @@ namespace {
 
 uint8_t FoldAsciiUpper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
 
+// How rare a byte of a needle is likely to be in text: white space the
+// least, then letters from the most to the least common, other bytes rather
+// rare. The rarest byte of a needle anchors its search.
+int RarityOf(uint8_t B) {
+  static constexpr char kLettersByUse[] = "etaoinshrdlcumwfgypbvkjxqz";
+  if (B == ' ' || B == '\n' || B == '\r' || B == '\t') return -1;
+  const uint8_t lower = (B >= 'A' && B <= 'Z') ? static_cast<uint8_t>(B + 32) : B;
+  if (lower >= 'a' && lower <= 'z') return static_cast<int>(std::strchr(kLettersByUse, lower) - kLettersByUse);
+  return 18;
+}
+
+// Needles up to this long are searched by their anchor byte; longer ones by
+// memmem, or byte by byte without case, whose time does not grow with them.
+constexpr int32_t kAnchoredNeedle = 64;
+
+// The first start in Bytes[0, Count) where S matches (bytes folded to upper
+// case without case, S itself as given), or -1: memchr finds the candidates
+// by the needle's rarest byte (without case in its upper and lower forms),
+// then the whole needle is compared.
+int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, bool NoCase) {
+  const int32_t length = static_cast<int32_t>(S.size());
+  if (Count < length) return -1;
+  if (!NoCase && length > kAnchoredNeedle) {
+    const void* hit = ::memmem(Bytes, static_cast<size_t>(Count), S.data(), S.size());
+    return hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - Bytes) : -1;
+  }
+  const auto* s = reinterpret_cast<const uint8_t*>(S.data());
+  int32_t k = 0;
+  for (int32_t i = 1; i < length; ++i)
+    if (RarityOf(s[i]) > RarityOf(s[k])) k = i;
+  const uint8_t anchor = s[k];
+  const uint8_t other =
+      NoCase && anchor >= 'A' && anchor <= 'Z' ? static_cast<uint8_t>(anchor + 32) : anchor;
+  // The anchor byte of a start x is at x + k, x in [0, Count - length].
+  const uint8_t* first = Bytes + k;
+  const size_t span = static_cast<size_t>(Count - length + 1);
+  auto next = [&](uint8_t b, const uint8_t* from) -> const uint8_t* {
+    const size_t left = span - static_cast<size_t>(from - first);
+    return left ? static_cast<const uint8_t*>(std::memchr(from, b, left)) : nullptr;
+  };
+  auto matches = [&](const uint8_t* start) {
+    if (!NoCase) return std::memcmp(start, s, static_cast<size_t>(length)) == 0;
+    for (int32_t i = 0; i < length; ++i)
+      if (FoldAsciiUpper(start[i]) != s[i]) return false;
+    return true;
+  };
+  const uint8_t* pa = next(anchor, first);
+  const uint8_t* po = other == anchor ? nullptr : next(other, first);
+  while (pa || po) {
+    const bool takeAnchor = pa && (!po || pa < po);
+    const uint8_t* at = takeAnchor ? pa : po;
+    if (matches(at - k)) return static_cast<int32_t>(at - k - Bytes);
+    if (takeAnchor)
+      pa = next(anchor, pa + 1);
+    else
+      po = next(other, po + 1);
+  }
+  return -1;
+}
+
 }  // namespace
 
 uint8_t TKVEditorDataWindowed::ReadContinuationByte(PosKVEdit& Cursor) {
@@ -55,6 +115,26 @@ char16_t TKVEditorDataWindowed::NextChar(PosKVEdit& Cursor) {
   const char16_t c = stepping::NextCharIn(r, Encoding);
   Cursor.Offset = r.offset;
   return c;
+}
+
+void TKVEditorDataWindowed::SkipChars(PosKVEdit& Cursor, int32_t Count) {
+  if (stepping::StepFamily(Encoding) != stepping::sfUtf8) {
+    TKVEditorDataBinaryReadOnly::SkipChars(Cursor, Count);
+    return;
+  }
+  while (Count > 0 && Cursor.Offset < Size) {
+    const int32_t i = Cursor.Offset - WindowStart;
+    if (WindowStart >= 0 && i >= 0 && i < WindowLength && WindowBytes[i] < 0x80) {
+      const int32_t end = i + std::min(Count, WindowLength - i);
+      int32_t j = i + 1;
+      while (j < end && WindowBytes[j] < 0x80) ++j;
+      Count -= j - i;
+      Cursor.Offset += j - i;
+      continue;
+    }
+    NextChar(Cursor);
+    --Count;
+  }
 }
 
 char16_t TKVEditorDataWindowed::PrevChar(PosKVEdit& Cursor) {
@@ -171,11 +251,68 @@ bool TKVEditorDataWindowed::MatchBytesAtNoCase(const std::string& S, PosKVEdit& 
   return MatchBytes(S, Cursor, Stop, true);
 }
 
+// Forwards: whole stretches of the window at a time (at most a mebibyte, so
+// that an abort is seen), the starts whose match would run past the window's
+// end compared byte by byte.
+int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdit& Cursor, int32_t Stop,
+                                                  bool NoCase) {
+  constexpr int32_t kStretch = 1 << 20;
+  const int32_t length = static_cast<int32_t>(S.size());
+  int32_t pos = Clip(Cursor.Offset);
+  const int32_t limit = Clip(Stop);
+  while (limit - pos >= length) {
+    if (AbortRequested.load(std::memory_order_relaxed)) {
+      Cursor.Offset = pos;
+      return -1;
+    }
+    (void)ScanByte(pos, true);  // places the window on pos
+    if (!(WindowStart >= 0 && pos >= WindowStart && pos < WindowStart + WindowLength)) {
+      // No window to search in: start by start.
+      for (; limit - pos >= length; ++pos) {
+        PosKVEdit c;
+        c.Offset = pos;
+        if (MatchBytes(S, c, limit, NoCase)) {
+          Cursor.Offset = c.Offset;
+          return pos;
+        }
+      }
+      break;
+    }
+    const int32_t windowEnd = std::min(WindowStart + WindowLength, limit);
+    const int32_t stretchEnd = std::min(windowEnd, pos + kStretch);
+    const int32_t found = FindInMemory(WindowBytes + (pos - WindowStart), stretchEnd - pos, S, NoCase);
+    if (found >= 0) {
+      Cursor.Offset = pos + found + length;
+      return pos + found;
+    }
+    const int32_t rest = std::max(pos, stretchEnd - length + 1);
+    if (stretchEnd == limit) break;
+    if (stretchEnd < windowEnd) {
+      pos = rest;  // the next stretch overlaps by the starts not yet tried
+      continue;
+    }
+    for (int32_t start = rest; start < stretchEnd; ++start) {
+      PosKVEdit c;
+      c.Offset = start;
+      if (MatchBytes(S, c, limit, NoCase)) {
+        Cursor.Offset = c.Offset;
+        return start;
+      }
+    }
+    pos = stretchEnd;
+  }
+  Cursor.Offset = limit;
+  return -1;
+}
+
 int32_t TKVEditorDataWindowed::SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase) {
   AbortRequested.store(false);
   const int32_t length = static_cast<int32_t>(S.size());
   if (length == 0) return Cursor.Offset;
   const bool forward = Cursor.Offset < Stop;
+  // Forwards by stretches, except for needles too long for them or, without
+  // case, too long for the anchored compare.
+  if (forward && length <= (NoCase ? kAnchoredNeedle : 65536)) return SearchBytesForward(S, Cursor, Stop, NoCase);
   TKmpMatcher<char> kmp(S, !forward);
   int32_t pos = Clip(Cursor.Offset);
   const int32_t limit = Clip(Stop);

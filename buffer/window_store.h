@@ -40,6 +40,9 @@ class TKVEditorDataWindowed : public TKVEditorDataBinaryReadOnly {
   void RelocatePos(PosKVEdit& Cursor) override;
   char16_t NextChar(PosKVEdit& Cursor) override;
   char16_t PrevChar(PosKVEdit& Cursor) override;
+  // As the read-only store's, with the ASCII bytes of UTF-8 in the window
+  // skipped in runs (each is one character).
+  void SkipChars(PosKVEdit& Cursor, int32_t Count) override;
   bool NextAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
   bool PrevAnsiChar(PosKVEdit& Cursor, uint8_t& B) override;
   // A contiguous store holding the bytes of the range.
@@ -90,6 +93,7 @@ class TKVEditorDataWindowed : public TKVEditorDataBinaryReadOnly {
   bool DecodesInWindow(int32_t Offset) const;
   bool MatchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
   int32_t SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
+  int32_t SearchBytesForward(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
 };
 
 // The byte reader of the stepping rules over a windowed store: an offset, and

@@ -186,7 +186,12 @@ void TBrontavelCore::Finish() {
       if (Results->CollectMinimum > 0) Results->PruneGlobalBelow(Results->CollectMinimum);
     }
     SetStage(4);
-    if (Aborted) Results->AddError(bqeAbortedByUser, u"", false);
+    if (Aborted) {
+      Results->AddError(bqeAbortedByUser, u"", false);
+    } else if (!Stopped && FileSelection && FileSelection->OnlyResults() && Results->FileWithResultsCount == 0) {
+      // Restricted to the files with results of the previous run, and none has any now.
+      Results->AddError(bqeWarnNoResults, u"", false);
+    }
     SetStage(5);
     if (Results->RunMode == 2) {
       TWriteSyncScope write(Results->Lock);

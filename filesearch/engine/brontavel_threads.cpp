@@ -19,6 +19,8 @@ namespace {
 
 constexpr int64_t kProgressStep = 1048576;  // a mebibyte, not a million
 constexpr char16_t kFileTooLarge[] = u"文件太大（2 GB 或更大）。";
+// A read buffer larger than this is not kept for the next file.
+constexpr size_t kKeptReadBuffer = size_t(16) << 20;
 
 }  // namespace
 
@@ -139,7 +141,11 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
     const bool listing = action.ActionType == TActionType::Find || action.ActionType == TActionType::Findname ||
                          action.ActionType == TActionType::Collectname || action.ActionType == TActionType::Rename;
     std::unique_ptr<TFileStream> stream;
-    TBytes bytes;
+    if (read_buffer_ && (read_buffer_.use_count() > 1 || read_buffer_->size() > kKeptReadBuffer))
+      read_buffer_.reset();
+    if (!read_buffer_) read_buffer_ = std::make_shared<TBytes>();
+    TBytes& buffer = *read_buffer_;
+    size_t length = 0;  // the bytes read into the buffer
     bool windowed = false;
     try {
       stream = std::make_unique<TFileStream>(source_->Path, fmOpenRead | fmShareDenyNone);
@@ -148,8 +154,9 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       current_size_ = size;
       windowed = listing && size > kProgressStep;
       // The whole file, or the first 64 KiB that the detection looks at.
-      bytes.resize(size_t(windowed ? std::min<int64_t>(size, 65536) : size));
-      if (!bytes.empty()) stream->ReadBuffer(bytes.data(), int64_t(bytes.size()));
+      length = size_t(windowed ? std::min<int64_t>(size, 65536) : size);
+      if (buffer.size() < length) buffer.resize(length);  // grows only
+      if (length > 0) stream->ReadBuffer(buffer.data(), int64_t(length));
     } catch (const EBrontavelCoreException& E) {
       FailFile(E.ErrorType, E.Message());
       core_.AddWorkerProgress(1, current_size_);
@@ -164,13 +171,13 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       // the system's code page.
       EncodingId encoding = DefaultAnsiEncoding();
       size_t skip = 0;
-      const TBomMatch bom = MatchByteOrderMark(bytes.data(), int32_t(bytes.size()));
+      const TBomMatch bom = MatchByteOrderMark(buffer.data(), int32_t(length));
       if (bom.Length > 0) {
         encoding = bom.Encoding;
         skip = size_t(bom.Length);
       } else if (!IsHexSearchType(action.SearchType)) {
-        const int32_t window = int32_t(std::min<size_t>(bytes.size(), 65536));
-        const TEncodingGuess guess = GuessEncoding(bytes.data(), window, int32_t(current_size_), true, true, false);
+        const int32_t window = int32_t(std::min<size_t>(length, 65536));
+        const TEncodingGuess guess = GuessEncoding(buffer.data(), window, int32_t(current_size_), true, true, false);
         if (guess.Binary) {
           source_->BinaryData = true;
           source_->SkippedBinary = core_.FileSelection && !core_.FileSelection->IncludeBinaryFiles;
@@ -188,8 +195,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
                                                            int32_t(current_size_) - int32_t(skip), encoding);
       } else {
         stream.reset();
-        if (skip > 0) bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(skip));
-        data = TKVEditorDataBigBuffer::Create(std::move(bytes), encoding);
+        data = TKVEditorDataBigBuffer::CreateFromBytesRange(read_buffer_, int32_t(skip), int32_t(length), encoding);
       }
       if (core_.OnFileLoaded) core_.OnFileLoaded(windowed);
       try {

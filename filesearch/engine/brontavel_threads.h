@@ -64,6 +64,9 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   TBrontavelCore& core_;
   TFSFolder* current_file_ = nullptr;
   int64_t current_size_ = 0;
+  // The bytes of the file being searched, kept from file to file (no
+  // allocation and zero fill per file) while no store still holds them.
+  std::shared_ptr<TBytes> read_buffer_;
   int64_t reported_bytes_ = 0;
   int64_t accounted_memory_ = 0;
   bool memory_full_ = false;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "buffer/contiguous_store.h"
 #include "buffer/stream_reader.h"
 #include "platform/utf.h"
+#include "text/encodings.h"
 
 namespace vtq {
 namespace {
@@ -460,6 +462,106 @@ TEST(StreamReader, SearchesFindBytesAcrossTheWindowsEdge) {
   d.AbortSearch();
   c = d.PosAt(0);
   EXPECT_EQ(d.FindBytes(marker, c, size), at);
+}
+
+// Forward byte searches against a plain scan of the same bytes: many matches
+// of a small alphabet, in both stores, with and without case, from every kind
+// of start and with stops that cut a match; the stream store's data reaches
+// over two window edges and its searches run past the mebibyte stretches.
+TEST(StreamReader, ForwardByteSearchesAgreeWithAPlainScan) {
+  const int32_t size = 2 * kW + 5000;
+  TBytes bytes(static_cast<size_t>(size));
+  uint32_t seed = 12345;
+  auto rnd = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  const char alphabet[] = "abAB.-";
+  for (auto& b : bytes) b = static_cast<uint8_t>(alphabet[rnd() % 6]);
+  auto fold = [](uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; };
+  // Every start of S in the data, by a plain scan.
+  auto plain = [&](const std::string& S, bool NoCase) {
+    std::vector<int32_t> starts;
+    const int32_t n = static_cast<int32_t>(S.size());
+    for (int32_t x = 0; x + n <= size; ++x) {
+      int32_t i = 0;
+      while (i < n && (NoCase ? fold(bytes[size_t(x + i)]) : bytes[size_t(x + i)]) == uint8_t(S[size_t(i)])) ++i;
+      if (i == n) starts.push_back(x);
+    }
+    return starts;
+  };
+  auto stream = StreamOf(bytes);
+  TKVEditorDataStreamReader windowed(stream.get(), false, 0, size, 0);
+  auto whole = TKVEditorDataBigBuffer::Create(bytes, 0);
+  std::vector<std::string> needles = {"a", "B", "ab", "aB.", "-A", "ABAB", "BA.-A", "AAA-B", "ab.bA-aB"};
+  // Long needles taken from the data across the first window edge (both
+  // sides of the length where the anchored compare gives way).
+  for (int32_t n : {64, 65, 300})
+    needles.emplace_back(bytes.begin() + (kW - 30), bytes.begin() + (kW - 30 + n));
+  const std::vector<int32_t> froms = {0, 1, kW - 9, kW - 1, kW, 2 * kW - 3, size - 20};
+  for (TKVEditorDataWindowed* d : {static_cast<TKVEditorDataWindowed*>(&windowed),
+                                   static_cast<TKVEditorDataWindowed*>(whole.get())}) {
+    for (const std::string& needle : needles)
+      for (bool noCase : {false, true}) {
+        std::string s = needle;
+        if (noCase)
+          for (char& c : s) c = static_cast<char>(fold(uint8_t(c)));
+        const std::vector<int32_t> starts = plain(s, noCase);
+        auto firstMatch = [&](int32_t From, int32_t Stop) {
+          const auto it = std::lower_bound(starts.begin(), starts.end(), From);
+          return it != starts.end() && *it + int32_t(s.size()) <= Stop ? *it : -1;
+        };
+        for (int32_t from : froms)
+          for (int32_t stop : {size, from + 3, from + 40, kW + 2, std::min(size, 2 * kW + 1)}) {
+            if (stop <= from) continue;
+            // Every match up to the stop, one after the other.
+            PosKVEdit c = d->PosAt(from);
+            int32_t expected = firstMatch(from, stop);
+            for (int round = 0; round < 40; ++round) {
+              const int32_t at = noCase ? d->FindBytesNoCase(s, c, stop) : d->FindBytes(s, c, stop);
+              ASSERT_EQ(at, expected) << needle << " " << noCase << " from " << from << " stop " << stop;
+              if (at < 0) {
+                EXPECT_EQ(c.Offset, std::min(stop, size));  // a stop past the data is clipped
+                break;
+              }
+              ASSERT_EQ(c.Offset, at + static_cast<int32_t>(s.size()));
+              c = d->PosAt(at + 1);
+              expected = firstMatch(at + 1, stop);
+            }
+          }
+      }
+  }
+}
+
+// Skipping characters of UTF-8 (ASCII runs taken whole) lands where as many
+// single steps land: valid and broken sequences, a four-byte character, runs
+// across the stream window's edge, counts that end inside a run.
+TEST(StreamReader, Utf8SkipsLandWhereSingleStepsLand) {
+  const int32_t size = kW + 3000;
+  TBytes bytes(static_cast<size_t>(size));
+  const std::vector<std::string> pieces = {"plain ascii ", "caf\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                           "\xC3", "\x80\x80", "x", "\xE2\x82"};
+  uint32_t seed = 7;
+  for (int32_t i = 0; i < size;) {
+    seed = seed * 1103515245u + 12345u;
+    for (char c : pieces[(seed >> 16) % pieces.size()])
+      if (i < size) bytes[size_t(i++)] = static_cast<uint8_t>(c);
+  }
+  auto stream = StreamOf(bytes);
+  TKVEditorDataStreamReader windowed(stream.get(), false, 0, size, encUtf8);
+  auto whole = TKVEditorDataBigBuffer::Create(bytes, encUtf8);
+  for (TKVEditorDataWindowed* d : {static_cast<TKVEditorDataWindowed*>(&windowed),
+                                   static_cast<TKVEditorDataWindowed*>(whole.get())})
+    for (int32_t from : {0, 5, kW - 40, size - 30})
+      for (int32_t count : {1, 3, 11, 64, 5000}) {
+        PosKVEdit stepped = d->PosAt(from);
+        int32_t steps = 0;
+        for (; steps < count && stepped.Offset < size; ++steps) d->NextChar(stepped);
+        PosKVEdit skipped = d->PosAt(from);
+        d->SkipChars(skipped, count);
+        EXPECT_EQ(skipped.Offset, stepped.Offset) << from << " " << count;
+        EXPECT_EQ(d->CountChars(from, stepped.Offset), steps) << from << " " << count;
+      }
 }
 
 // A stretch in the middle of a file larger than the window, read from an

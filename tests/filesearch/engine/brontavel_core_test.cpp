@@ -83,6 +83,10 @@ class BrontavelCoreTest : public ::testing::Test {
     Sel = std::make_unique<TBrontavelFileSelection>(true);
     Sel->IncludeFileItems = true;
     Sel->MasksPerFolder = true;
+    if (OnlyResults) {
+      Sel->OptionB |= kOptionOnlyResults;
+      Sel->CarriesResults = true;
+    }
     TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
     ASSERT_NE(drive, nullptr);
     drive->Mark = TFSMark::Recurse;
@@ -125,6 +129,13 @@ class BrontavelCoreTest : public ::testing::Test {
     return files;
   }
   TBrontavelResults& R() { return *core_.Results; }
+  bool HasError(TBrontavelErrorType Type) {
+    for (int32_t i = 0; i < R().GetErrorCount(); ++i)
+      if (R().GetErrorTypes(i) == Type) return true;
+    return false;
+  }
+
+  bool OnlyResults = false;  // the selection restricted to the previous run's files with results
 
   std::string dir_;
   std::unique_ptr<TMountTableDrives> provider_;
@@ -387,6 +398,25 @@ TEST_F(BrontavelCoreTest, AbortedRunRecordsIt) {
   ASSERT_GE(R().GetErrorCount(), 1);
   EXPECT_EQ(R().GetErrorTypes(R().GetErrorCount() - 1), bqeAbortedByUser);
   EXPECT_EQ(R().Files.GetCount(), 0);
+}
+
+// The warning that a selection restricted to the previous run's files with
+// results found nothing: only with that restriction, only when no file has
+// results.
+TEST_F(BrontavelCoreTest, RestrictedSelectionWithoutResultsWarns) {
+  File("a.txt", "needle");
+  struct TCase {
+    bool OnlyResults;
+    const char16_t* Term;
+    bool Warns;
+  };
+  for (const TCase& c : {TCase{false, u"absent", false}, TCase{true, u"absent", true}, TCase{false, u"needle", false}}) {
+    OnlyResults = c.OnlyResults;
+    Search(TActionType::Find, TSearchType::Literal, c.Term);
+    Run();
+    EXPECT_EQ(HasError(bqeWarnNoResults), c.Warns) << c.OnlyResults << " " << Utf16ToUtf8(c.Term);
+    EXPECT_FALSE(HasError(bqeAbortedByUser));
+  }
 }
 
 // A generated tree of UTF-8 and Windows-1252 text with LF lines and some
