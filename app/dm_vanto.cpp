@@ -14,6 +14,7 @@
 #include "codegen/ui/dm_use.h"
 #include "codegen/ui/template_editor_qt.h"
 #include "convert/regex_converter.h"
+#include "convert/regex_replace_converter.h"
 #include "data/ui/form_library_use.h"
 #include "data/vanto_library.h"
 #include "editor/controls/editor_control_qt.h"

@@ -34,6 +34,7 @@ class TDMPlatform;
 class TRegexConverter;
 class TRegexConverterErrorList;
 class TRegexConverterGroupList;
+class TRegexReplaceConverter;
 class TSyntaxParserError;
 class TVantoLibrary;
 class TFileHistoryMenu;
@@ -275,7 +276,7 @@ class TDMVanto : public QObject, public IVantoHistory {
   TSyntaxParserError& SyntaxParserConvert();
   // The replacement converter: converts Replace for the conversion of the
   // same run and fills the three lists (errors, missing features,
-  // differences). Unset, the replacement is taken as it is.
+  // differences). Unset, the replacement converter does it.
   using TReplaceConversion = std::function<std::u16string(
       const std::u16string& Replace, TRegexOptionsFlavored& SourceOptions, TRegexOptionsFlavored& TargetOptions,
       TRegexConverterGroupList& Groups, TRegexConverter& RegexConverter, TRegexConverterErrorList* Lists[3])>;
@@ -558,6 +559,7 @@ class TDMVanto : public QObject, public IVantoHistory {
                                     TRegexConverterGroupList& Groups, TRegexConverterErrorList* Lists[3]);
   std::unique_ptr<TSyntaxParserError> syntax_parser_convert_;
   std::unique_ptr<TRegexConverter> FRegexConverter;
+  std::unique_ptr<TRegexReplaceConverter> FReplaceConverter;
   std::unique_ptr<TRegexOptionsFlavored> FConvertOptions;
   std::u16string FConvertedRegex, FConvertedReplace;
   int32_t FConvertedSplitLimit = 0;

@@ -8,6 +8,7 @@
 #include "app/messages.h"
 #include "convert/regex_converter.h"
 #include "convert/regex_converter_groups.h"
+#include "convert/regex_replace_converter.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "syntax/syntax_error.h"
@@ -79,18 +80,33 @@ void TDMVanto::SetConvertAcceptEnabled(bool On) {
   if (QAction* accept = FindAction(u"ActionConvertAccept")) accept->setEnabled(On);
 }
 
-// The replacement's conversion. The replacement converter plugs in through
-// OnConvertReplacement; without it the text is taken as it is, and a change
-// of replacement flavor is listed as a missing feature, so that such a
-// conversion is never taken for a clean one.
+// The replacement's conversion: by the replacement converter, unless a
+// stand-in was plugged in through OnConvertReplacement.
 std::u16string TDMVanto::ConvertReplacement(const std::u16string& Replace, TRegexOptionsFlavored& SourceOptions,
                                             TRegexConverterGroupList& Groups, TRegexConverterErrorList* Lists[3]) {
   for (int i = 0; i < 3; ++i) Lists[i]->Clear();
   if (OnConvertReplacement)
     return OnConvertReplacement(Replace, SourceOptions, *FConvertOptions, Groups, *FRegexConverter, Lists);
-  if (FCurrentAction->Flavor.ReplaceFlavor != FConvertTarget.ReplaceFlavor)
-    Lists[1]->Add(Format(kConvertReplacementKept, {FConvertTarget.Caption}));
-  return Replace;
+  if (!FReplaceConverter) FReplaceConverter = std::make_unique<TRegexReplaceConverter>();
+  TRegexReplaceConverter& converter = *FReplaceConverter;
+  const TVantoAction& action = *FCurrentAction;
+  converter.Helpful = action.Helpful;
+  converter.SetSourceFlavor(action.Flavor.ReplaceFlavor);
+  converter.SetSourceName(action.Flavor.Caption);
+  converter.SetTargetFlavor(FConvertTarget.ReplaceFlavor);
+  converter.TargetName = FConvertTarget.Caption;
+  std::u16string result;
+  try {
+    result = converter.Convert(Replace, SourceOptions, *FConvertOptions, Groups, FRegexConverter.get());
+  } catch (const Exception& E) {
+    // What the converter could not finish is an error of the replacement.
+    Lists[0]->Add(E.Message());
+    return std::u16string();
+  }
+  Lists[0]->Items = converter.Errors.Items;
+  Lists[1]->Items = converter.Unsupported.Items;
+  Lists[2]->Items = converter.Differences.Items;
+  return result;
 }
 
 void TDMVanto::Convert() {
@@ -152,11 +168,12 @@ void TDMVanto::Convert() {
     converter.SourceSplitName = action.Flavor.Caption;
     converter.SetTargetSplitFlavor(FConvertTarget.SplitFlavor);
     converter.TargetSplitName = FConvertTarget.Caption;
-    // The split options pass through unchanged until the converter compares
-    // the split flavors' options.
+    // The split options become the target's; what differs goes with the
+    // regex's messages.
     FConvertedSplitLimit = action.SplitLimit;
     FConvertedSplitCapture = action.SplitCapture;
     FConvertedSplitEmpty = action.SplitEmpty;
+    converter.ConvertSplitOptions(FConvertedSplitLimit, FConvertedSplitCapture, FConvertedSplitEmpty);
   }
 
   std::u16string message = FirstList({&converter.Errors, &converter.Unsupported, &converter.Differences},

@@ -7,13 +7,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/dm_create.h"
 #include "app/form_vantorique.h"
 #include "app/resize_hook.h"
 #include "app/size_rules.h"
 #include "editor/controls/editor_control_qt.h"
-#include "editor/core/editor_undo.h"
 #include "syntax/syntax_error.h"
-#include "editor/text/edit_text.h"
 
 namespace vtq {
 
@@ -79,23 +78,13 @@ void TFormVantorique::ShowConvertPanel() { UpdateConvert(true); }
 
 void TFormVantorique::CloseMainWindow() { close(); }
 
-// The pastes of whole literals into the boxes, each one step of the regex
-// undo. (The Create panel's own replacement of a box's text takes this over
-// once it is there.)
+// The pastes of whole literals into the boxes, each one step of the box's
+// undo, as the Create panel replaces a box's text.
 void TFormVantorique::ReplaceBoxText(TRegexBox Box, const std::u16string& Text) {
-  if (Box == rbReplace && vanto_.CurrentAction().Purpose != rpReplace) BtnRegexPurposeClick(rpReplace);
-  TKVStringEditorControl* control = Box == rbRegex ? edit_regex_ : edit_replace_;
-  TKVEditorText* editor = control ? control->TextEditor() : nullptr;
-  if (!editor) return;
-  editor->BeginUpdate();
-  const bool undo = editor->CanRecordUndo() && !editor->PendingEdit;
-  if (undo) editor->BeginUndo<TKVEditorUndoPaste>();
-  editor->SelectAll();
-  if (editor->HasSelection()) editor->DeleteSelection();
-  editor->InsertString(Text);
-  if (undo) editor->EndUndo();
-  editor->EndUpdate();
-  control->setFocus();
+  if (Box == rbRegex)
+    create_.ReplaceRegexText(Text);
+  else
+    create_.ReplaceReplacementText(Text);
 }
 
 void TFormVantorique::PanelConvertResize() {

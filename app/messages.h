@@ -196,7 +196,6 @@ inline constexpr char16_t kConvertWarningStart[] = u"转换成功，但";
 inline constexpr char16_t kConvertErrorStart[] = u"转换不正确";
 inline constexpr char16_t kConvertFatalStart[] = u"致命";
 // Listed while the replacement is taken over as it is into another replacement flavor.
-inline constexpr char16_t kConvertReplacementKept[] = u"替换文本没有转换为 %s 的替换文本风味";
 inline constexpr char16_t kConvertAcceptBeforeSending[] = u"你不得不接受转换之前您可以向 %s 发送编辑的正则表达式";
 // The library commands' dialogs and messages (the file name goes between the
 // two parts of a read message, after a write message).

@@ -9,6 +9,8 @@
 #include "app/command_line.h"
 #include "app/dm_vanto.h"
 #include "app/form_vantorique.h"
+#include "convert/regex_converter.h"
+#include "convert/regex_converter_groups.h"
 #include "editor/controls/editor_control_qt.h"
 #include "platform/utf.h"
 #include "syntax/syntax_error.h"
@@ -145,6 +147,104 @@ TEST_F(ConvertPanelTest, SettingsGivenTheirValueOrTheSameFlavorsDoNotConvertAgai
   EXPECT_EQ(conversions, 0);
   EXPECT_EQ(form().EditConvert()->GetText(), u"转换成功。");
   vanto().OnConvert = nullptr;
+}
+
+TEST_F(ConvertPanelTest, TheReplacementIsConvertedThroughTheRegexsGroups) {
+  struct TCase {
+    const char16_t *From, *To, *Regex, *Replace, *Expected;
+    bool Clean;
+  };
+  const TCase cases[] = {
+      {u"perl522", u"python35", u"(a)(b)", u"${2}0", u"\\g<2>0", true},
+      {u"python35", u"perl522", u"(a)(b)", u"\\g<2>x", u"${2}x", true},
+      {u"python35", u"perl522", u"(?P<w>a)", u"<\\g<w>>", u"<$+{w}>", true},
+      // The same flavor on both sides copies the text.
+      {u"perl522", u"perl522", u"(a)", u"[$1]", u"[$1]", true},
+      // A reference to a group the regex lacks is an error of the source.
+      {u"perl522", u"python35", u"(a)", u"$1${7}", nullptr, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(std::u16string(c.From) + u" -> " + c.To + u": " + c.Replace));
+    SetRegex(u"");
+    TVantoAction& action = vanto().CurrentActionRef();
+    action.SetFlavor(FindPreset([&](const TVantoFlavor& f) { return f.Id == c.From; }));
+    action.SetPurpose(rpReplace);
+    action.Replace = c.Replace;
+    vanto().SetConvertFlavor(FindPreset([&](const TVantoFlavor& f) { return f.Id == c.To; }));
+    SetRegex(c.Regex);
+    const std::u16string message = form().EditConvert()->GetText();
+    EXPECT_EQ(vanto().ConvertClean(), c.Clean) << Utf16ToUtf8(message);
+    if (c.Expected) {
+      EXPECT_EQ(Utf16ToUtf8(vanto().ConvertedReplaceText()), Utf16ToUtf8(c.Expected));
+    }
+    if (!c.Clean) {
+      EXPECT_NE(message.find(u"替换文本"), std::u16string::npos) << Utf16ToUtf8(message);
+    } else {
+      EXPECT_EQ(message, u"转换成功。");
+    }
+  }
+  // Accepting takes the converted replacement.
+  SetRegex(u"");
+  vanto().CurrentActionRef().SetFlavor(FindPreset([](const TVantoFlavor& f) { return f.Id == u"perl522"; }));
+  vanto().CurrentActionRef().Replace = u"${1}9";
+  vanto().SetConvertFlavor(FindPreset([](const TVantoFlavor& f) { return f.Id == u"python35"; }));
+  SetRegex(u"(a)");
+  vanto().FindAction(u"ActionConvertAccept")->trigger();
+  EXPECT_EQ(Utf16ToUtf8(vanto().CurrentAction().Replace), "\\g<1>9");
+}
+
+TEST_F(ConvertPanelTest, TheSplitOptionsBecomeTheTargets) {
+  struct TCase {
+    const char16_t *From, *To;
+    int32_t Limit;
+    bool Capture, Empty;
+  };
+  const TCase cases[] = {
+      {u"perl522", u"python35", -1, true, false}, {u"perl522", u"java8", 0, false, true},
+      {u"python35", u"perl522", 3, true, true},   {u"java8", u"python35", -4, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(std::u16string(c.From) + u" -> " + c.To) + " limit " + std::to_string(c.Limit));
+    const TVantoFlavor from = FindPreset([&](const TVantoFlavor& f) { return f.Id == c.From; });
+    const TVantoFlavor to = FindPreset([&](const TVantoFlavor& f) { return f.Id == c.To; });
+    // What the converter makes of the options on its own.
+    TRegexConverter oracle;
+    oracle.SetSourceFlavor(from.RegexFlavor);
+    oracle.SetTargetFlavor(to.RegexFlavor);
+    oracle.Purpose = static_cast<uint8_t>(rpSplit);
+    TRegexOptionsFlavored so, to_options;
+    TRegexConverterGroupList groups;
+    oracle.Convert(u"(,)", so, to_options, groups);
+    oracle.SetSourceSplitFlavor(from.SplitFlavor);
+    oracle.SourceSplitName = from.Caption;
+    oracle.SetTargetSplitFlavor(to.SplitFlavor);
+    oracle.TargetSplitName = to.Caption;
+    int32_t limit = c.Limit;
+    bool capture = c.Capture, empty = c.Empty;
+    oracle.ConvertSplitOptions(limit, capture, empty);
+    const bool silent = oracle.Errors.Empty() && oracle.Unsupported.Empty() && oracle.Differences.Empty();
+
+    SetRegex(u"");
+    TVantoAction& action = vanto().CurrentActionRef();
+    action.SetFlavor(from);
+    action.SetPurpose(rpSplit);
+    action.SetSplitLimit(c.Limit);
+    action.SetSplitCapture(c.Capture);
+    action.SetSplitEmpty(c.Empty);
+    vanto().SetConvertFlavor(to);
+    SetRegex(u"(,)");
+    const std::u16string message = form().EditConvert()->GetText();
+    EXPECT_EQ(vanto().ConvertClean(), silent) << Utf16ToUtf8(message);
+    if (oracle.Errors.Empty()) {
+      for (const std::u16string& line : oracle.Unsupported.Items) {
+        EXPECT_NE(message.find(line), std::u16string::npos) << Utf16ToUtf8(line);
+      }
+    }
+    vanto().FindAction(u"ActionConvertAccept")->trigger();
+    EXPECT_EQ(vanto().CurrentAction().SplitLimit, limit);
+    EXPECT_EQ(vanto().CurrentAction().SplitCapture, capture);
+    EXPECT_EQ(vanto().CurrentAction().SplitEmpty, empty);
+  }
 }
 
 // --- Sending back ---
