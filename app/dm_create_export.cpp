@@ -12,6 +12,7 @@
 #include "app/create_undo.h"
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
+#include "app/file_dialogs.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "buffer/file_store.h"
@@ -206,32 +207,14 @@ bool TDMCreate::AskExportFormat(int& Choice, std::u16string& Title) {
 
 namespace {
 
-// The file dialog of the exports: a name typed without extension gets the
-// default one before the dialog asks about overwriting.
-class TExportFileDialog : public QFileDialog {
- public:
-  using QFileDialog::QFileDialog;
-
- protected:
-  void accept() override {
-    const QStringList files = selectedFiles();
-    if (files.size() == 1 && !defaultSuffix().isEmpty()) {
-      const QFileInfo typed(files.front());
-      if (!typed.isDir() && typed.suffix().isEmpty()) selectFile(files.front() + QLatin1Char('.') + defaultSuffix());
-    }
-    QFileDialog::accept();
-  }
-};
-
 std::u16string AskExportFileName(QWidget* Parent, bool Html) {
-  TExportFileDialog dialog(Parent, ToQString(Html ? kDialogCreateExportHTML : kDialogCreateExportTXT));
+  TDefaultSuffixFileDialog dialog(Parent, ToQString(Html ? kDialogCreateExportHTML : kDialogCreateExportTXT));
   dialog.setObjectName(Html ? QStringLiteral("DialogCreateExportHTML") : QStringLiteral("DialogCreateExportTXT"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(ToQString(Html ? kFilterCreateExportHTML : kFilterCreateExportTXT));
   if (Html) dialog.setDefaultSuffix(QStringLiteral("html"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front().toStdU16String();
+  return ExecFileDialog(dialog);
 }
 
 }  // namespace

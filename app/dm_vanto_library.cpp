@@ -25,6 +25,7 @@
 
 #include "app/command_line.h"
 #include "app/dm_vanto.h"
+#include "app/file_dialogs.h"
 #include "app/messages.h"
 #include "app/product_ad_form.h"
 #include "app/qt_text.h"
@@ -119,13 +120,7 @@ std::u16string AskLibraryFileName(TDMVanto::TLibraryFileDialog Kind, const std::
   for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
   dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(QStringLiteral("vql"));
-  if (!Proposed.empty()) {
-    const QFileInfo proposed(ToQString(Proposed));
-    dialog.setDirectory(proposed.absolutePath());
-    dialog.selectFile(proposed.fileName());
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front().toStdU16String();
+  return ExecFileDialog(dialog, Proposed);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/dm_vanto.h"
+#include "app/file_dialogs.h"
 #include "panels/regex_debug_view.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
@@ -140,27 +141,9 @@ const char16_t* const kRuleRActions[] = {u"ActionTestFindFirst", u"ActionTestFin
                                          u"ActionTestListNoLine", u"ActionTestListNoPage", u"ActionTestReplaceAll",
                                          u"ActionTestReplaceList", u"ActionTestSplit"};
 
-// The file dialog of the Test commands. A name typed without extension
-// gets the default one before the dialog checks it, so that the question
-// before overwriting is asked about the file that is written.
-class TTestFileDialog : public QFileDialog {
- public:
-  using QFileDialog::QFileDialog;
-
- protected:
-  void accept() override {
-    const QStringList files = selectedFiles();
-    if (acceptMode() == AcceptSave && files.size() == 1) {
-      const QFileInfo typed(files.front());
-      if (!typed.isDir() && typed.suffix().isEmpty()) selectFile(files.front() + QLatin1Char('.') + defaultSuffix());
-    }
-    QFileDialog::accept();
-  }
-};
-
 std::u16string AskTestFileName(TDMVanto::TTestFileDialog Kind, const std::u16string& Proposed) {
   const bool open = Kind == TDMVanto::tfdOpen;
-  TTestFileDialog dialog(nullptr,
+  TDefaultSuffixFileDialog dialog(nullptr,
                      ToQString(open ? kDialogTestOpen : Kind == TDMVanto::tfdSave ? kDialogTestSave
                                                                                   : kDialogTestSaveResult));
   dialog.setObjectName(QStringLiteral("DialogTest"));
@@ -168,13 +151,7 @@ std::u16string AskTestFileName(TDMVanto::TTestFileDialog Kind, const std::u16str
   dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setNameFilter(ToQString(open ? kFilterAllFiles : kFilterTextFiles));
   dialog.setDefaultSuffix(QStringLiteral("txt"));
-  if (!Proposed.empty()) {
-    const QFileInfo proposed(ToQString(Proposed));
-    dialog.setDirectory(proposed.absolutePath());
-    dialog.selectFile(proposed.fileName());
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front().toStdU16String();
+  return ExecFileDialog(dialog, Proposed);
 }
 
 }  // namespace
