@@ -42,6 +42,7 @@
 #include "filesearch/model/file_search_prefs.h"
 #include "editor/controls/print_preview_qt.h"
 #include "app/about_box.h"
+#include "app/product_ad_form.h"
 #include "app/command_line.h"
 #include "filesearch/ui/frame_grep.h"
 #include "panels/regex_debug_view.h"
@@ -209,6 +210,7 @@ TFormVantorique::~TFormVantorique() {
   vanto_.SetMainWindow(nullptr);
   vanto_.OnHelpTopic = nullptr;
   vanto_.OnPrintTree = nullptr;
+  InstallProductAdHook(nullptr);
 }
 
 // --- Creation ---
@@ -452,6 +454,8 @@ void TFormVantorique::FormCreate() {
   vanto_.OnPrintTree = [this](const std::u16string& Title) { PrintTree(Title); };
   if (QAction* about = vanto_.FindAction(u"ActionHelpAbout"))
     connect(about, &QAction::triggered, this, [this] { TAboutBox(this).exec(); });
+  // The panels that cannot reach a companion product show its dialog.
+  InstallProductAdHook([this] { return vanto_.WebHost; });
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
   // The file-search actions take their backup defaults and context limit
