@@ -42,6 +42,7 @@
 #include "filesearch/model/file_search_prefs.h"
 #include "editor/controls/print_preview_qt.h"
 #include "app/about_box.h"
+#include "app/action_icons.h"
 #include "app/product_ad_form.h"
 #include "app/command_line.h"
 #include "filesearch/ui/frame_grep.h"
@@ -456,6 +457,12 @@ void TFormVantorique::FormCreate() {
     connect(about, &QAction::triggered, this, [this] { TAboutBox(this).exec(); });
   // The panels that cannot reach a companion product show its dialog.
   InstallProductAdHook([this] { return vanto_.WebHost; });
+  // The images of the actions, on the tool bars and in the menus.
+  InstallIconTheme();
+  ApplyActionIcons([this](const char* Name) {
+    QAction* action = vanto_.FindAction(QString::fromLatin1(Name));
+    return action ? action : create_.FindAction(Name);
+  });
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
   // The file-search actions take their backup defaults and context limit
@@ -589,6 +596,9 @@ void TFormVantorique::BtnViewRestoreClick() {
   RegexRowSizes();
   setUpdatesEnabled(true);
   ResetToolbars();
+  // The tool bars' rows (their heights follow their images) take their room
+  // from the docks: the regex row gets its share again.
+  RegexRowSizes();
   ShowPanel(pRegex);
 }
 
@@ -608,6 +618,9 @@ void TFormVantorique::BtnViewSideBySideClick() {
   ResizeDock(panels_[pCreate], panels_[pTest], width() / 2, Qt::Horizontal);
   setUpdatesEnabled(true);
   ResetToolbars();
+  // The tool bars' rows (their heights follow their images) take their room
+  // from the docks: the regex row gets its share again.
+  RegexRowSizes();
   ShowPanel(pRegex);
 }
 
@@ -636,6 +649,9 @@ void TFormVantorique::BtnViewDualMonitorClick() {
   RegexRowSizes();
   setUpdatesEnabled(true);
   ResetToolbars();
+  // The tool bars' rows (their heights follow their images) take their room
+  // from the docks: the regex row gets its share again.
+  RegexRowSizes();
   ShowPanel(pRegex);
 }
 
@@ -661,6 +677,9 @@ void TFormVantorique::BtnViewDualMonitorSideClick() {
   ResizeDock(panels_[pCreate], panels_[pUse], width() / 2, Qt::Horizontal);
   setUpdatesEnabled(true);
   ResetToolbars();
+  // The tool bars' rows (their heights follow their images) take their room
+  // from the docks: the regex row gets its share again.
+  RegexRowSizes();
   ShowPanel(pRegex);
 }
 
