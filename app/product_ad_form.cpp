@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -100,6 +101,8 @@ TFormProductAd::TFormProductAd(QWidget* Parent, TProductAd Product, const std::u
                           title.Points, title.Types, 0.66 * header.LineUnit(), cell / 3, cell / 6 + header.Gap());
   header.DrawImage(Picture(info.Logo), 240, 4 * (cell / 3), cell - header.Gap());
   Header = PictureLabel(this, header.Image());
+  borderColor_ = header.Background();
+  borderWidth_ = std::max(header.Gap(), 1);
   auto* close = new TCloseLabel(QStringLiteral("×"), this);
   close->setObjectName(QStringLiteral("LabelClose"));
   close->setGeometry(header.Image().width() - cell, 0, cell, cell);
@@ -188,6 +191,14 @@ void TFormProductAd::SetLetter(const std::u16string& Text) {
                                                     BtnPrint, BtnOk})
     w->move(w->x(), w->y() + delta);
   setFixedSize(width(), height() + delta);
+}
+
+void TFormProductAd::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int w = borderWidth_;
+  for (const QRect& side : {QRect(0, 0, width(), w), QRect(0, height() - w, width(), w), QRect(0, 0, w, height()),
+                            QRect(width() - w, 0, w, height())})
+    painter.fillRect(side, borderColor_);
 }
 
 QUrl TFormProductAd::WebAddress() const {

@@ -50,10 +50,16 @@ class TFormProductAd : public QDialog {
   void BtnWebClick();
   void BtnPrintClick();
 
+ protected:
+  // The border: a frame in the mosaic's background colour, the gap wide.
+  void paintEvent(QPaintEvent* Event) override;
+
  private:
   TProductAd product_;
   std::u16string host_;
   int32_t designedLetterHeight_ = 0;
+  QColor borderColor_;
+  int32_t borderWidth_ = 1;
 };
 
 // Installs the hook of ShowProductAd: the dialog, shown modally and freed,

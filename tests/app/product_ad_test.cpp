@@ -95,6 +95,13 @@ TEST_F(ProductAdTest, TheCloseLabelClosesWithoutOpeningAnything) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   ASSERT_NE(form.LabelClose, nullptr);
+  // A frame in the mosaic's background colour, one gap wide, around the letter too.
+  const QImage picture = form.grab().toImage();
+  const QColor frame(64, 40, 0);
+  const int middle = form.LabelLetter->geometry().center().y();
+  EXPECT_EQ(QColor(picture.pixel(0, middle)), frame);
+  EXPECT_EQ(QColor(picture.pixel(form.width() - 1, form.height() - 1)), frame);
+  EXPECT_NE(QColor(picture.pixel(3, middle)), frame);
   // Top right, over the header.
   EXPECT_EQ(form.LabelClose->geometry().right(), form.Header->geometry().right());
   EXPECT_EQ(form.LabelClose->y(), 0);
