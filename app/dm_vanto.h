@@ -335,6 +335,8 @@ class TDMVanto : public QObject, public IVantoHistory {
   std::function<void(const std::u16string& Address)> OnOpenUrl;
   // The host of the product's web pages.
   std::u16string WebHost;
+  // The address the support form's e-mail link writes to.
+  std::u16string SupportEmail;
   // The printable manual beside the program.
   std::u16string ManualFileName() const;
   // Shows the support form modally: true for OK (tests replace it).

@@ -131,6 +131,7 @@ void TDMVanto::BindLibraryActions() {
   FLibrary = std::make_unique<TVantoLibrary>();
   FLibraryTestHighlighter = std::make_unique<TSyntaxParserVantoTest>();
   WebHost = kProductWebHostDefault;
+  SupportEmail = kSupportEmailDefault;
   const auto bind = [this](const char16_t* Name, auto Handler) {
     if (QAction* action = FindAction(Name))
       connect(action, &QAction::triggered, this, [this, Handler] {
@@ -191,7 +192,8 @@ void TDMVanto::BindLibraryActions() {
     if (OnSupportForm) {
       ok = OnSupportForm();
     } else {
-      TFormTechSupport form(QApplication::activeWindow(), QSysInfo::prettyProductName().toStdU16String());
+      TFormTechSupport form(QApplication::activeWindow(), QSysInfo::prettyProductName().toStdU16String(),
+                            SupportEmail);
       ok = form.exec() == QDialog::Accepted;
     }
     if (ok && window_) window_->ShowForumPanel();

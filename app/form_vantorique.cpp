@@ -42,6 +42,8 @@
 #include "filesearch/model/file_search_prefs.h"
 #include "editor/controls/print_preview_qt.h"
 #include "app/about_box.h"
+#include "app/action_icons.h"
+#include "app/product_ad_form.h"
 #include "app/command_line.h"
 #include "filesearch/ui/frame_grep.h"
 #include "panels/regex_debug_view.h"
@@ -209,6 +211,7 @@ TFormVantorique::~TFormVantorique() {
   vanto_.SetMainWindow(nullptr);
   vanto_.OnHelpTopic = nullptr;
   vanto_.OnPrintTree = nullptr;
+  InstallProductAdHook(nullptr);
 }
 
 // --- Creation ---
@@ -452,6 +455,14 @@ void TFormVantorique::FormCreate() {
   vanto_.OnPrintTree = [this](const std::u16string& Title) { PrintTree(Title); };
   if (QAction* about = vanto_.FindAction(u"ActionHelpAbout"))
     connect(about, &QAction::triggered, this, [this] { TAboutBox(this).exec(); });
+  // The panels that cannot reach a companion product show its dialog.
+  InstallProductAdHook([this] { return vanto_.WebHost; });
+  // The images of the actions, on the tool bars and in the menus.
+  InstallIconTheme();
+  ApplyActionIcons([this](const char* Name) {
+    QAction* action = vanto_.FindAction(QString::fromLatin1(Name));
+    return action ? action : create_.FindAction(Name);
+  });
   prefs_ = std::make_unique<TVantoriquePrefs>();
   prefs_->SetDefaults();
   // The file-search actions take their backup defaults and context limit
@@ -585,6 +596,9 @@ void TFormVantorique::BtnViewRestoreClick() {
   RegexRowSizes();
   setUpdatesEnabled(true);
   ResetToolbars();
+  // The tool bars' rows (their heights follow their images) take their room
+  // from the docks: the regex row gets its share again.
+  RegexRowSizes();
   ShowPanel(pRegex);
 }
 
@@ -604,6 +618,9 @@ void TFormVantorique::BtnViewSideBySideClick() {
   ResizeDock(panels_[pCreate], panels_[pTest], width() / 2, Qt::Horizontal);
   setUpdatesEnabled(true);
   ResetToolbars();
+  // The tool bars' rows (their heights follow their images) take their room
+  // from the docks: the regex row gets its share again.
+  RegexRowSizes();
   ShowPanel(pRegex);
 }
 
@@ -632,6 +649,9 @@ void TFormVantorique::BtnViewDualMonitorClick() {
   RegexRowSizes();
   setUpdatesEnabled(true);
   ResetToolbars();
+  // The tool bars' rows (their heights follow their images) take their room
+  // from the docks: the regex row gets its share again.
+  RegexRowSizes();
   ShowPanel(pRegex);
 }
 
@@ -657,6 +677,9 @@ void TFormVantorique::BtnViewDualMonitorSideClick() {
   ResizeDock(panels_[pCreate], panels_[pUse], width() / 2, Qt::Horizontal);
   setUpdatesEnabled(true);
   ResetToolbars();
+  // The tool bars' rows (their heights follow their images) take their room
+  // from the docks: the regex row gets its share again.
+  RegexRowSizes();
   ShowPanel(pRegex);
 }
 

@@ -373,3 +373,19 @@ inline constexpr char16_t kBtnGREPEdit[] = u"编辑";
 inline constexpr char16_t kForumFilterHint[] = u"在这里搜索";
 
 }  // namespace vtq
+
+namespace vtq {
+
+// The letters of the dialogs that introduce the companion products, a line
+// break between paragraphs.
+inline constexpr char16_t kMsgMarvisquelLetter[] =
+    u"您好！\n\nVantorique 解释和测试正则表达式；Marvisquel 从您的示例文本中生成它们。"
+    u"两者一起使用时，Marvisquel 生成的正则表达式可以直接在 Vantorique 中检查和调整。";
+inline constexpr char16_t kMsgBrontavelLetter[] =
+    u"您好！\n\nBrontavel 用您在 Vantorique 中写好的正则表达式搜索成千上万个文件，"
+    u"并可以在替换之前预览每一处更改，也可以撤消整个操作。";
+inline constexpr char16_t kMsgPagruneProLetter[] =
+    u"您好！\n\nPagrune Pro 是一个文本编辑器，它的搜索和替换使用与 Vantorique 相同的正则表达式引擎，"
+    u"因此您在这里测试过的正则表达式在那里的效果完全一样。";
+
+}  // namespace vtq

@@ -4,12 +4,14 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
 
 #include "app/about_box.h"
+#include "app/messages.h"
 #include "editor/controls/print_job_qt.h"
 #include "platform/resources.h"
 
@@ -22,22 +24,19 @@ namespace {
 struct TProductInfo {
   const char16_t* Caption;
   const char* Logo;
+  const char* Glyph;
   const char16_t* WebCaption;
   const char16_t* Referral;
   const char16_t* Letter;
 };
 
-// The letters are the program's own words.
 const TProductInfo kProducts[] = {
-    {u"介绍 Marvisquel", "MQV256PNG", u"打开 Marvisquel 的 Web 站点", u"adref=vantorique-marvisquel-ad",
-     u"您好！\n\nVantorique 解释和测试正则表达式；Marvisquel 从您的示例文本中生成它们。"
-     u"两者一起使用时，Marvisquel 生成的正则表达式可以直接在 Vantorique 中检查和调整。"},
-    {u"介绍 Brontavel", "BNQ256PNG", u"打开 Brontavel 的 Web 站点", u"adref=vantorique-brontavel-ad",
-     u"您好！\n\nBrontavel 用您在 Vantorique 中写好的正则表达式搜索成千上万个文件，"
-     u"并可以在替换之前预览每一处更改，也可以撤消整个操作。"},
-    {u"介绍 Pagrune Pro", "PGN256PNG", u"打开 Pagrune Pro Web 站点", u"adref=vantorique-pagrunepro-ad",
-     u"您好！\n\nPagrune Pro 是一个文本编辑器，它的搜索和替换使用与 Vantorique 相同的正则表达式引擎，"
-     u"因此您在这里测试过的正则表达式在那里的效果完全一样。"},
+    {u"介绍 Marvisquel", "MQV256PNG", "MQVGLYPH", u"打开 Marvisquel 的 Web 站点", u"adref=vantorique-marvisquel-ad",
+     kMsgMarvisquelLetter},
+    {u"介绍 Brontavel", "BNQ256PNG", "BNQGLYPH", u"打开 Brontavel 的 Web 站点", u"adref=vantorique-brontavel-ad",
+     kMsgBrontavelLetter},
+    {u"介绍 Pagrune Pro", "PGN256PNG", "PGNGLYPH", u"打开 Pagrune Pro Web 站点", u"adref=vantorique-pagrunepro-ad",
+     kMsgPagruneProLetter},
 };
 
 constexpr char16_t kClosing[] = u"真诚，";
@@ -60,6 +59,18 @@ QLabel* PictureLabel(QWidget* Parent, const QImage& Image) {
   return l;
 }
 
+// A label that closes its dialog when pressed.
+class TCloseLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> OnPress;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override {
+    if (OnPress) OnPress();
+  }
+};
+
 // The text width a designed 96-dpi length takes at a scale.
 int Scaled(int V, double Scale) { return static_cast<int>(std::lround(V * Scale)); }
 
@@ -80,16 +91,26 @@ TFormProductAd::TFormProductAd(QWidget* Parent, TProductAd Product, const std::u
   header.Create(34, 7, PixelsPerInch, Random);
   const int cell = header.CellSize();
   const double scale = cell / 18.0;
-  const TGlyphOutline title = ReadGlyphOutline([] {
+  // The product's lettering, beside its logo.
+  const TGlyphOutline title = ReadGlyphOutline([&info] {
     RegisterAboutResources();
-    const ResourceData d = ResourceStore::find("TITLEGLYPH");
+    const ResourceData d = ResourceStore::find(info.Glyph);
     return d.data ? std::string(reinterpret_cast<const char*>(d.data), d.size) : std::string();
   }());
   header.DrawTexturedPath(QColor(48, 96, 32), QColor(96, 192, 48), QColor(255, 255, 128), QColor(24, 48, 16),
-                          title.Points, title.Types, 0.66 * header.LineUnit(), 12 * cell,
-                          cell / 6 + header.Gap());
+                          title.Points, title.Types, 0.66 * header.LineUnit(), cell / 3, cell / 6 + header.Gap());
   header.DrawImage(Picture(info.Logo), 240, 4 * (cell / 3), cell - header.Gap());
   Header = PictureLabel(this, header.Image());
+  borderColor_ = header.Background();
+  borderWidth_ = std::max(header.Gap(), 1);
+  auto* close = new TCloseLabel(QStringLiteral("×"), this);
+  close->setObjectName(QStringLiteral("LabelClose"));
+  close->setGeometry(header.Image().width() - cell, 0, cell, cell);
+  close->setAlignment(Qt::AlignCenter);
+  close->setAutoFillBackground(true);
+  close->setStyleSheet(QStringLiteral("color: white; background: red;"));
+  close->OnPress = [this] { reject(); };
+  LabelClose = close;
 
   const int margin = Scaled(24, scale);
   const int width = header.Image().width();
@@ -148,11 +169,16 @@ TFormProductAd::TFormProductAd(QWidget* Parent, TProductAd Product, const std::u
   };
   Printer.Font = QFont(QStringLiteral("Times New Roman"));
   Printer.Font.setPointSize(12);  // 16 pixels at 96 dpi
+  Letter = new TSomeStrings(this);
+  Letter->setObjectName(QStringLiteral("SomeStringsLetter"));
   SetLetter(info.Letter);
 }
 
 void TFormProductAd::SetLetter(const std::u16string& Text) {
-  LabelLetter->setText(QString::fromStdU16String(Text));
+  Letter->Strings().SetText(Text);
+  QStringList lines;
+  for (const std::u16string& line : Letter->Strings().Lines()) lines << QString::fromStdU16String(line);
+  LabelLetter->setText(lines.join(u'\n'));
   const QRect bounds = QFontMetrics(LabelLetter->font())
                            .boundingRect(QRect(0, 0, LabelLetter->width(), 100000), Qt::TextWordWrap | Qt::AlignLeft,
                                          LabelLetter->text());
@@ -167,6 +193,14 @@ void TFormProductAd::SetLetter(const std::u16string& Text) {
   setFixedSize(width(), height() + delta);
 }
 
+void TFormProductAd::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int w = borderWidth_;
+  for (const QRect& side : {QRect(0, 0, width(), w), QRect(0, height() - w, width(), w), QRect(0, 0, w, height()),
+                            QRect(width() - w, 0, w, height())})
+    painter.fillRect(side, borderColor_);
+}
+
 QUrl TFormProductAd::WebAddress() const {
   QUrl url(QStringLiteral("https://") + QString::fromStdU16String(host_) + QStringLiteral("/cgi-bin/adref.pl"));
   url.setQuery(QString::fromStdU16String(kProducts[product_].Referral));
@@ -174,8 +208,7 @@ QUrl TFormProductAd::WebAddress() const {
 }
 
 std::vector<std::u16string> TFormProductAd::PrintLines() const {
-  std::vector<std::u16string> lines;
-  for (const QString& l : LabelLetter->text().split('\n')) lines.push_back(l.toStdU16String());
+  std::vector<std::u16string> lines = Letter->Strings().Lines();
   lines.insert(lines.end(), {u"", u"", kClosing, u"", kSenderName, kSenderTitle, u"", u"", kMoreInfo,
                              u"https://" + host_ + u"/"});
   return lines;
@@ -189,6 +222,17 @@ void TFormProductAd::BtnWebClick() {
 void TFormProductAd::BtnPrintClick() {
   if (!RunPrintDialog || !RunPrintDialog()) return;
   Printer.PrintText(PrintLines(), u"");
+}
+
+void InstallProductAdHook(std::function<std::u16string()> WebHost) {
+  if (!WebHost) {
+    ProductAdHook() = nullptr;
+    return;
+  }
+  ProductAdHook() = [WebHost](TProductAd Product, QWidget* Parent) {
+    TFormProductAd form(Parent, Product, WebHost());
+    form.exec();
+  };
 }
 
 }  // namespace vtq

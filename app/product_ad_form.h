@@ -12,13 +12,13 @@
 
 #include "editor/controls/text_printer_qt.h"
 #include "shell/mosaic.h"
+#include "shell/product_ads.h"
+#include "shell/some_strings.h"
 
 class QLabel;
 class QPushButton;
 
 namespace vtq {
-
-enum TProductAd : uint8_t { paMarvisquel, paBrontavel, paPagrunePro };
 
 // The host of the products' web addresses (a setting; this is its default).
 inline constexpr char16_t kProductWebHostDefault[] = u"www.kavrel.example";
@@ -36,9 +36,12 @@ class TFormProductAd : public QDialog {
   void SetLetter(const std::u16string& Text);
 
   QLabel *Header = nullptr, *LabelLetter = nullptr, *LabelClosing = nullptr, *Signature = nullptr, *LabelKV = nullptr,
-         *LabelKVTitle = nullptr, *Footer = nullptr, *LabelMoreInfo = nullptr;
+         *LabelKVTitle = nullptr, *Footer = nullptr, *LabelMoreInfo = nullptr,
+         *LabelClose = nullptr;
   QPushButton *BtnWeb = nullptr, *BtnPrint = nullptr, *BtnOk = nullptr;
   TTextPrinter Printer;
+  // The letter, a line an entry.
+  TSomeStrings* Letter = nullptr;
   // Opens an address (the desktop's browser unless replaced).
   std::function<void(const QUrl&)> OpenUrl;
   // The print dialog on the application's printer; true when confirmed.
@@ -47,10 +50,20 @@ class TFormProductAd : public QDialog {
   void BtnWebClick();
   void BtnPrintClick();
 
+ protected:
+  // The border: a frame in the mosaic's background colour, the gap wide.
+  void paintEvent(QPaintEvent* Event) override;
+
  private:
   TProductAd product_;
   std::u16string host_;
   int32_t designedLetterHeight_ = 0;
+  QColor borderColor_;
+  int32_t borderWidth_ = 1;
 };
+
+// Installs the hook of ShowProductAd: the dialog, shown modally and freed,
+// with the products' web address from WebHost (read at each showing).
+void InstallProductAdHook(std::function<std::u16string()> WebHost);
 
 }  // namespace vtq

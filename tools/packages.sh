@@ -5,7 +5,7 @@ vtq_packages=(cmake ninja-build g++ lld libgtest-dev libgmock-dev libbenchmark-d
   qt6-base-dev libcurl4-openssl-dev tinyproxy-bin microsocks fonts-wqy-microhei clang libxml2-utils dbus-daemon
   libharfbuzz-dev libharfbuzz-bin libicu-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk libre2-dev libboost-regex-dev
   fonts-noto-color-emoji culmus fonts-hosny-amiri qt6-translations-l10n x11-xkb-utils libxkbcommon-dev
-  perl tcl nodejs openjdk-17-jdk-headless php-cli ruby unrtf xvfb xclip poppler-utils)
+  perl tcl nodejs openjdk-17-jdk-headless php-cli ruby unrtf xvfb xclip poppler-utils adwaita-icon-theme)
 
 vtq_install_packages() {
   local missing=() p

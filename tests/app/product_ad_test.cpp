@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "editor/controls/print_job_qt.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/editor/controls/pdf_pages.h"
 
 namespace vtq {
@@ -84,6 +86,94 @@ TEST_F(ProductAdTest, ALongLetterMovesWhatFollowsDown) {
   for (size_t i = 1; i < order.size(); ++i)
     EXPECT_GT(order[i]->y(), order[i - 1]->geometry().bottom()) << i;
   EXPECT_LE(form.BtnOk->geometry().bottom(), form.height());
+}
+
+TEST_F(ProductAdTest, TheCloseLabelClosesWithoutOpeningAnything) {
+  TFormProductAd form(nullptr, paBrontavel, u"products.example", 96, Fixed());
+  bool opened = false;
+  form.OpenUrl = [&](const QUrl&) { opened = true; };
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_NE(form.LabelClose, nullptr);
+  // A frame in the mosaic's background colour, one gap wide, around the letter too.
+  const QImage picture = form.grab().toImage();
+  const QColor frame(64, 40, 0);
+  const int middle = form.LabelLetter->geometry().center().y();
+  EXPECT_EQ(QColor(picture.pixel(0, middle)), frame);
+  EXPECT_EQ(QColor(picture.pixel(form.width() - 1, form.height() - 1)), frame);
+  EXPECT_NE(QColor(picture.pixel(3, middle)), frame);
+  // Top right, over the header.
+  EXPECT_EQ(form.LabelClose->geometry().right(), form.Header->geometry().right());
+  EXPECT_EQ(form.LabelClose->y(), 0);
+  QTest::mouseClick(form.LabelClose, Qt::LeftButton);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.result(), QDialog::Rejected);
+  EXPECT_FALSE(opened);
+}
+
+TEST_F(ProductAdTest, ThePanelsShowTheDialogsThroughTheHook) {
+  // Unset, nothing is shown (and nothing waits).
+  InstallProductAdHook(nullptr);
+  ShowBrontavelAd();
+  std::u16string host = u"first.example";
+  InstallProductAdHook([&] { return host; });
+  struct Case {
+    void (*Show)(QWidget*);
+    const char* Caption;
+    const char* Query;
+  };
+  const Case cases[] = {{ShowMarvisquelAd, "介绍 Marvisquel", "adref=vantorique-marvisquel-ad"},
+                        {ShowBrontavelAd, "介绍 Brontavel", "adref=vantorique-brontavel-ad"},
+                        {ShowPagruneProAd, "介绍 Pagrune Pro", "adref=vantorique-pagrunepro-ad"}};
+  for (const Case& c : cases) {
+    host = c.Show == ShowBrontavelAd ? u"second.example" : u"first.example";
+    QString caption, letter;
+    QUrl address;
+    QTimer::singleShot(0, [&] {
+      auto* form = dynamic_cast<TFormProductAd*>(QApplication::activeModalWidget());
+      if (!form) return;
+      caption = form->windowTitle();
+      letter = form->LabelLetter->text();
+      address = form->WebAddress();
+      QTest::mouseClick(form->BtnOk, Qt::LeftButton);
+    });
+    // A failing check must not leave the dialog open.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    fallback.start(5000);
+    c.Show(nullptr);
+    EXPECT_EQ(caption, QString::fromUtf8(c.Caption));
+    EXPECT_TRUE(letter.startsWith(QStringLiteral("您好！\n\n"))) << letter.toStdString();
+    EXPECT_EQ(address.host().toStdU16String(), host);
+    EXPECT_EQ(address.query(), c.Query);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  InstallProductAdHook(nullptr);
+}
+
+class ProductAdWindowTest : public TMainWindowTest {};
+
+TEST_F(ProductAdWindowTest, TheMainWindowShowsTheDialogsWithItsWebHost) {
+  ASSERT_TRUE(static_cast<bool>(ProductAdHook()));
+  vanto().WebHost = u"window.example";
+  QUrl address;
+  QTimer::singleShot(0, [&] {
+    if (auto* form = dynamic_cast<TFormProductAd*>(QApplication::activeModalWidget())) {
+      address = form->WebAddress();
+      form->reject();
+    }
+  });
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+  });
+  fallback.start(5000);
+  ShowBrontavelAd(&form());
+  EXPECT_EQ(address.host(), QStringLiteral("window.example"));
 }
 
 }  // namespace
