@@ -67,6 +67,10 @@ class TBrontavelCore {
   bool HasTerms = false;
   std::unique_ptr<TBrontavelResults> Results;
   std::unique_ptr<TBrontavelMatcher> FilterFileMatcher, SectionMatcher, SearchMatcher, ExtraMatcher, ContextMatcher;
+  // Matches counted per search term over the run (sections that are taken
+  // back take their counts back).
+  void AddTermCount(int32_t Term, int64_t Delta);
+  int64_t TermCount(int32_t Term) const;
 
   // The selection to search; not owned, kept by the host during the run.
   void SetFileSelection(TBrontavelFileSelection* Selection) { FileSelection = Selection; }
@@ -102,6 +106,8 @@ class TBrontavelCore {
   void Post(TPostedMessageReceiver* To, uint32_t Message);
   TScheduledWorker* AddWorker();
 
+  std::unique_ptr<std::atomic<int64_t>[]> term_counters_;
+  int32_t term_counter_count_ = 0;
   std::unique_ptr<TBrontavelSchedule> schedule_;
   std::mutex workers_lock_;  // guards workers_
   std::vector<TBrontavelThread*> workers_;

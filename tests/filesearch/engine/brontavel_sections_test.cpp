@@ -1,0 +1,330 @@
+// The section search end to end over real files: how lines, line-break
+// pieces, split pieces, matched and captured sections are cut and numbered,
+// what each section yields (inverted, all terms, whole sections), the
+// contexts of several passes, and GNU grep as the oracle for line numbers
+// and extra lines.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "context_serializer.h"
+#include "filesearch/engine/brontavel_core.h"
+#include "filesearch/model/file_selection.h"
+#include "filesearch/model/fs_tree.h"
+#include "platform/drives.h"
+#include "platform/utf.h"
+#include "platform/user_collation.h"
+#include "regex/file_mask_compiler.h"
+#include "support/external_program.h"
+
+namespace vtq {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SectionRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SetUserCollation("C.UTF-8"));
+    InstallFileMaskRegexCompiler();
+    char templ[] = "/tmp/vtq_sections_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = fs::canonical(templ).string();
+    provider_ = std::make_unique<TMountTableDrives>(std::vector<TMountEntry>{{u"/dev/fake", U16(dir_), "ext4"}});
+    SetDriveProvider(provider_.get());
+    core_.CompileOptions.RegexFlavor = rfPerl522;
+  }
+  void TearDown() override {
+    core_.WaitUntilFinished();
+    core_.Results.reset();
+    sel_.reset();
+    SetDriveProvider(nullptr);
+    SetUserCollation("");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void File(const std::string& Rel, const std::string& Bytes) {
+    std::ofstream(dir_ + "/" + Rel, std::ios::binary) << Bytes;
+  }
+  void Clear(const std::string& Keep = "") {
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != Keep) fs::remove(e.path());
+  }
+  // A "search" of one regex term, preview, no target.
+  TBrontavelAction& Action(TSearchType Type, const std::u16string& Text, TActionType ActionType = TActionType::Search) {
+    TBrontavelAction& a = core_.Action;
+    a.Clear();
+    a.ActionType = ActionType;
+    a.SearchType = Type;
+    a.SearchText = Text;
+    a.CaseSensitive = true;
+    a.TargetType = TTargetType::None;
+    return a;
+  }
+  void Run(uint8_t Mode = 0) {
+    sel_ = std::make_unique<TBrontavelFileSelection>(true);
+    sel_->IncludeFileItems = true;
+    sel_->MasksPerFolder = true;
+    TFSFolder* drive = sel_->FindNode(U16(dir_), true, false, false, false, true);
+    ASSERT_NE(drive, nullptr);
+    drive->Mark = TFSMark::Recurse;
+    drive->UpdateTotals(true, true, false);
+    core_.SetFileSelection(sel_.get());
+    core_.Prepare();
+    core_.Threads = {1, false, false};
+    core_.Execute(Mode);
+    core_.WaitUntilFinished();
+    ASSERT_EQ(core_.Results->GetErrorCount(), 0);
+  }
+  TResultsFileSource* Only() {
+    EXPECT_EQ(core_.Results->Files.GetCount(), 1);
+    return core_.Results->Files.GetCount() == 1 ? core_.Results->Files.GetFiles(0) : nullptr;
+  }
+  TResultsFileSource* Named(const std::string& Rel) {
+    for (TResultsFileSource* f : core_.Results->Files)
+      if (Utf16ToUtf8(f->Path) == dir_ + "/" + Rel) return f;
+    return nullptr;
+  }
+  // Each match as "<number of its first context>:<text>".
+  static std::vector<std::string> NumberedMatches(const TResultsFileSource* F) {
+    std::vector<std::string> out;
+    if (!F) return out;
+    for (const auto& m : F->Matches)
+      out.push_back((m->FirstContext ? std::to_string(m->FirstContext->LineNumber) : "-") + ":" +
+                    Utf16ToUtf8(m->Text));
+    return out;
+  }
+
+  std::string dir_;
+  std::unique_ptr<TMountTableDrives> provider_;
+  std::unique_ptr<TBrontavelFileSelection> sel_;
+  TBrontavelCore core_;
+};
+
+// Every section becomes one match (a term that never matches, inverted), so
+// that the sections read as the matches' texts with their section numbers.
+TEST_F(SectionRunTest, SectionsAreCutAndNumbered) {
+  struct TCase {
+    const char* Name;
+    TSectionType Type;
+    TSearchType TermType;
+    std::u16string Term;
+    std::string Data;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {"lines: an empty line is no section but counts", TSectionType::Line, TSearchType::Literal, u"",
+       "ab\r\n\r\ncd", {"1:ab", "3:cd"}},
+      {"line breaks: each line with its break, the break alone", TSectionType::LineBreaks, TSearchType::Literal, u"",
+       "ab\r\n\r\ncd", {"1:ab\r\n", "2:\r\n", "3:cd"}},
+      {"every line break counts, CR LF once", TSectionType::Line, TSearchType::Literal, u"",
+       "a\nb\vc\fd\re\r\nf\xC2\x85g\xE2\x80\xA8h", {"1:a", "2:b", "3:c", "4:d", "5:e", "6:f", "7:g", "8:h"}},
+      {"split: empty pieces get no number", TSectionType::Split, TSearchType::Regex, u",", "a,b,,d",
+       {"1:a", "2:b", "3:d"}},
+      {"section: each non-empty match", TSectionType::Section, TSearchType::Regex, u"[a-z]+|x*", "ab 12 cd",
+       {"1:ab", "2:cd"}},
+      {"section collect: the last capture of group 1, none without it", TSectionType::SectionCollect,
+       TSearchType::Regex, u"(?:(\\d)+)?;", "12;;34;", {"1:2", "2:4"}},
+  };
+  for (const TCase& c : cases) {
+    Clear();
+    File("a.txt", c.Data);
+    TBrontavelAction& a = Action(TSearchType::Literal, u"never-there");
+    a.Section.SectionType = c.Type;
+    a.Section.SearchType = c.TermType;
+    a.Section.SearchText = c.Term;
+    a.Section.CaseSensitive = true;
+    a.Section.InvertResults = true;
+    a.Context.ContextType = TContextType::Section;
+    a.Context.Numbering = true;
+    Run();
+    EXPECT_EQ(NumberedMatches(Only()), c.Expected) << c.Name;
+  }
+}
+
+TEST_F(SectionRunTest, SectionDecisions) {
+  struct TCase {
+    const char* Name;
+    bool Invert, FindAll, ReplaceSections;
+    std::vector<std::u16string> Terms;
+    std::string Data;
+    std::vector<std::string> Expected;
+    std::vector<int64_t> TermCounts;
+  } cases[] = {
+      {"inverted: the sections without a match, whole", true, false, false, {u"x"}, "x1\nfoo\nax\nbar",
+       {"2:foo", "4:bar"}, {2}},
+      {"all terms: a section with only the first yields nothing and gives its count back", false, true, false,
+       {u"a", u"b"}, "a b\na\nb a\nb", {"1:a", "3:a", "1:b", "3:b"}, {2, 2}},
+      {"all terms inverted: the sections that lack a term, whole", true, true, false, {u"a", u"b"},
+       "a b\na\nb a\nc", {"2:a", "4:c"}, {1, 0}},
+      {"whole sections: the match widened to its section", false, false, true, {u"bar"}, "foo bar\nbaz\nbar",
+       {"1:foo bar", "3:bar"}, {2}},
+  };
+  for (const TCase& c : cases) {
+    Clear();
+    File("a.txt", c.Data);
+    TBrontavelAction& a = Action(TSearchType::LiteralList, u"");
+    a.SearchTexts = c.Terms;
+    a.Section.SectionType = TSectionType::Line;
+    a.Section.InvertResults = c.Invert;
+    a.Section.FindAll = c.FindAll;
+    a.Section.ReplaceSections = c.ReplaceSections;
+    a.Context.ContextType = TContextType::Line;
+    a.Context.Numbering = true;
+    Run();
+    TResultsFileSource* f = Only();
+    std::vector<std::string> got = NumberedMatches(f);
+    // Matches are listed by position; list them by term for the table.
+    if (c.FindAll && !c.Invert) {
+      std::vector<std::string> byTerm;
+      for (int32_t t = 0; t < 2; ++t)
+        for (const auto& m : f->Matches)
+          if (m->TermIndex == t) byTerm.push_back(std::to_string(m->FirstContext->LineNumber) + ":" + Utf16ToUtf8(m->Text));
+      got = byTerm;
+    }
+    EXPECT_EQ(got, c.Expected) << c.Name;
+    for (size_t t = 0; t < c.TermCounts.size(); ++t)
+      EXPECT_EQ(core_.TermCount(int32_t(t)), c.TermCounts[t]) << c.Name << " term " << t;
+    EXPECT_TRUE(f->Matched) << c.Name;
+  }
+}
+
+TEST_F(SectionRunTest, FindStopsAtTheSectionThatDecides) {
+  struct TCase {
+    const char* Name;
+    bool Invert, FindAll;
+    std::vector<std::u16string> Terms;
+    std::string Data;
+    bool Listed;
+    int64_t FirstTermCount;
+  } cases[] = {
+      {"the first section with a match lists the file", false, false, {u"x"}, "a\nx\nx\nx", true, 1},
+      {"all terms: listed once both were seen", false, true, {u"x", u"y"}, "x\ny\nx y\nx\ny", true, 1},
+      {"all terms in one section each: taken back, not listed", false, true, {u"x", u"y"}, "x\ny\nx", false, 0},
+      {"inverted: a match decides against the file at once", true, false, {u"x"}, "a\nx\nx", false, 1},
+      {"inverted: no match lists the file at its end", true, false, {u"x"}, "a\nb", true, 0},
+  };
+  for (const TCase& c : cases) {
+    Clear();
+    File("a.txt", c.Data);
+    TBrontavelAction& a = Action(TSearchType::LiteralList, u"", TActionType::Find);
+    a.SearchTexts = c.Terms;
+    a.FindAll = c.FindAll;
+    a.Section.FindAll = c.FindAll;
+    a.Section.SectionType = TSectionType::Line;
+    a.Section.InvertResults = c.Invert;
+    Run();
+    TResultsFileSource* f = Only();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Matched, c.Listed) << c.Name;
+    EXPECT_EQ(core_.TermCount(0), c.FirstTermCount) << c.Name;
+  }
+}
+
+// Two terms searched one after the other share the contexts: a line that
+// holds both is one context, found again by the second pass.
+TEST_F(SectionRunTest, LaterPassesShareTheLineContexts) {
+  for (bool sections : {false, true}) {
+    Clear();
+    File("a.txt", "zero\naa bb\ncc\nbb\n");
+    TBrontavelAction& a = Action(TSearchType::LiteralList, u"");
+    a.SearchTexts = {u"aa", u"bb"};
+    a.Context.ContextType = TContextType::Line;
+    a.Context.Numbering = true;
+    a.Context.ExtraBefore = 1;
+    if (sections) a.Section.SectionType = TSectionType::Line;
+    Run();
+    TResultsFileSource* f = Only();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Matches.size(), 3u);
+    const TResultsMatch* aa = f->Matches[0].get();
+    const TResultsMatch* bb = f->Matches[1].get();
+    EXPECT_EQ(aa->FirstContext, bb->FirstContext) << sections;
+    EXPECT_EQ(bb->FirstContext->LineNumber, 2u);
+    EXPECT_EQ(bb->Pass, 0);
+    EXPECT_EQ(bb->FirstContext->Pass, 0);
+    const std::string nl = sections ? "" : "\\n";
+    EXPECT_EQ(test::DescribeContexts(*f),
+              (std::vector<std::string>{"1:'zero" + nl + "'", "2:'aa bb" + nl + "'", "3:'cc" + nl + "'",
+                                        "4:'bb" + nl + "'"}))
+        << sections;
+  }
+}
+
+// Generated LF files of short non-empty lines: the line numbers of sections
+// with matches equal grep -n, those without grep -vn, and the lines recorded
+// as contexts with b lines before and a after what grep -n -B b -A a prints.
+TEST_F(SectionRunTest, LineNumbersAndExtraLinesEqualGnuGrep) {
+  if (!test::HasProgram("grep")) GTEST_SKIP() << "no grep";
+  std::mt19937 rng(108);
+  const char* words[] = {"alpha", "beta", "gamma", "needle", "x9", "fin", "hay"};
+  for (int i = 0; i < 6; ++i) {
+    std::string text;
+    const int lines = 5 + int(rng() % 40);
+    for (int l = 0; l < lines; ++l) {
+      const int n = 1 + int(rng() % 3);
+      for (int w = 0; w < n; ++w) text += std::string(words[rng() % 7]) + (w + 1 < n ? " " : "");
+      text += "\n";
+    }
+    File("f" + std::to_string(i) + ".txt", text);
+  }
+  auto grep = [&](const std::string& Options, const std::string& Name) {
+    int status = 0;
+    const std::string out =
+        test::RunCapture("cd '" + dir_ + "' && LC_ALL=C grep " + Options + " -E -e 'needle|x9' " + Name, status);
+    std::set<uint32_t> numbers;
+    size_t pos = 0;
+    while (pos < out.size()) {
+      size_t end = out.find('\n', pos);
+      if (end == std::string::npos) end = out.size();
+      const std::string line = out.substr(pos, end - pos);
+      if (!line.empty() && isdigit(static_cast<unsigned char>(line[0]))) numbers.insert(uint32_t(std::stoul(line)));
+      pos = end + 1;
+    }
+    return numbers;
+  };
+  auto configure = [&](bool Sections, bool Invert, int32_t Before, int32_t After) {
+    TBrontavelAction& a = Action(TSearchType::Regex, u"needle|x9");
+    if (Sections) a.Section.SectionType = TSectionType::Line;
+    a.Section.InvertResults = Invert;
+    a.Context.ContextType = TContextType::Line;
+    a.Context.Numbering = true;
+    a.Context.ExtraBefore = Before;
+    a.Context.ExtraAfter = After;
+  };
+  for (bool invert : {false, true}) {
+    configure(true, invert, 0, 0);
+    Run();
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".txt";
+      std::set<uint32_t> got;
+      if (TResultsFileSource* f = Named(name))
+        for (const auto& m : f->Matches) got.insert(m->FirstContext->LineNumber);
+      EXPECT_EQ(got, grep(invert ? "-vn" : "-n", name)) << name << " invert " << invert;
+    }
+  }
+  const std::pair<int, int> extras[] = {{1, 0}, {0, 2}, {2, 1}, {3, 3}};
+  for (bool sections : {false, true})
+    for (auto [before, after] : extras) {
+      configure(sections, false, before, after);
+      Run();
+      for (int i = 0; i < 6; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        std::set<uint32_t> got;
+        if (TResultsFileSource* f = Named(name))
+          for (const auto& c : f->Contexts) got.insert(c->LineNumber);
+        EXPECT_EQ(got, grep("-n -B " + std::to_string(before) + " -A " + std::to_string(after), name))
+            << name << " sections " << sections << " -B " << before << " -A " << after;
+      }
+    }
+}
+
+}  // namespace
+}  // namespace vtq
