@@ -34,6 +34,12 @@ TBrontavelContexts::TOptions TBrontavelContexts::FromAction(const TBrontavelActi
   return o;
 }
 
+bool TBrontavelContexts::ScopesByPass(const TBrontavelAction& Action, int32_t SearchPasses, int32_t SectionPasses) {
+  return (SearchPasses > 1 || SectionPasses > 1) && Action.UsesContext() &&
+         Action.Context.ContextType != TContextType::None && Action.ActionType != TActionType::Rename &&
+         Action.ActionType != TActionType::Replace && Action.ActionType != TActionType::Delete;
+}
+
 void TBrontavelContexts::Setup(const TOptions& Options, TBrontavelMatcher* ContextMatcher) {
   options_ = Options;
   if (options_.ContextLimit <= 0) options_.ContextLimit = 10000;
@@ -68,12 +74,17 @@ void TBrontavelContexts::ResetContexts(bool Full, int32_t From) {
   current_start_ = current_end_ = -1;
   walk_start_ = 0;
   next_line_ = 0;
+  kept_next_ = 0;
   if (Full) {
-    if (From > 0)
+    if (From > 0) {
       lines_.erase(std::find_if(lines_.begin(), lines_.end(), [From](const TPiece& l) { return l.Start >= From; }),
                    lines_.end());
-    else
+      kept_.erase(std::find_if(kept_.begin(), kept_.end(), [From](const TKeptPiece& k) { return k.Start >= From; }),
+                  kept_.end());
+    } else {
       lines_.clear();
+      kept_.clear();
+    }
   }
   if (From <= 0) {
     ring_.clear();
@@ -197,6 +208,7 @@ void TBrontavelContexts::ReadSearch() {
   int32_t at = from, s = 0, e = 0;
   while (SearchTerm(at, s, e)) {
     if (e > from) {
+      term_start_ = s;
       piece_start_ = match_start_ < s ? from : s;
       piece_end_ = e;
       term_found_ = true;
@@ -219,7 +231,8 @@ void TBrontavelContexts::ReadCollect() {
     int32_t next = e;
     if (LastCapture(cs, ce)) {
       if (cs < ce && ce > from) {
-        piece_start_ = match_start_ < cs ? from : std::max(cs, from);
+        term_start_ = std::max(cs, from);
+        piece_start_ = match_start_ < cs ? from : term_start_;
         piece_end_ = ce;
         term_found_ = true;
         return;
@@ -240,7 +253,20 @@ bool TBrontavelContexts::ReadPiece() {
   const int32_t size = data_->Size;
   const int32_t from = has_piece_ ? piece_end_ : 0;
   if (from >= size) return false;
+  const bool termPieces =
+      options_.ContextType == TContextType::Search || options_.ContextType == TContextType::Collect;
+  if (kept_next_ < kept_.size()) {
+    // Read by an earlier pass.
+    const TKeptPiece& k = kept_[kept_next_++];
+    piece_start_ = termPieces && k.Found && match_start_ >= k.Start ? k.Start : from;
+    piece_end_ = k.End;
+    number_ = k.Number;
+    term_found_ = k.Found;
+    has_piece_ = true;
+    return true;
+  }
   piece_start_ = from;
+  term_start_ = from;
   term_found_ = true;
   switch (options_.ContextType) {
     case TContextType::Record:
@@ -262,6 +288,10 @@ bool TBrontavelContexts::ReadPiece() {
   if (piece_end_ <= from) piece_end_ = NextCharOffset(from);
   has_piece_ = true;
   ++number_;
+  if (options_.ScopesByPass) {
+    kept_.push_back({termPieces ? term_start_ : piece_start_, piece_end_, number_, term_found_});
+    kept_next_ = kept_.size();
+  }
   return true;
 }
 

@@ -48,9 +48,15 @@ class TBrontavelContexts {
     // The longest line context in characters.
     int32_t ContextLimit = 10000;
     TSectionType SectionType = TSectionType::WholeFile;
+    // Later passes search the same text: the pieces read by the first are
+    // kept and taken again instead of searching the context term anew.
+    bool ScopesByPass = false;
   };
   // The options of an action's context and section parts.
   static TOptions FromAction(const TBrontavelAction& Action, int32_t ContextLimit);
+  // Whether later passes search the same text as the first (searching
+  // types with several search or section passes and contexts).
+  static bool ScopesByPass(const TBrontavelAction& Action, int32_t SearchPasses, int32_t SectionPasses);
 
   // InitContextBuffers: the options of the run and the worker's own context
   // matcher (nil when the type needs none).
@@ -151,6 +157,17 @@ class TBrontavelContexts {
   // contexts pending_[i] waits for.
   std::vector<TResultsMatch*> pending_;
   std::vector<int32_t> waiting_;
+
+  // The pieces read so far (ScopesByPass): for "search" and "collect" the
+  // start of the term match (or capture), the piece's start being worked
+  // out again for each match; the next entry a restarted pass takes.
+  struct TKeptPiece {
+    int32_t Start, End, Number;
+    bool Found;
+  };
+  std::vector<TKeptPiece> kept_;
+  size_t kept_next_ = 0;
+  int32_t term_start_ = 0;  // the start of the term match the last read took
 
   // Lines mode: the lines read in this scope, the next one not yet handled,
   // and where the walk for the next match's area begins.

@@ -209,6 +209,7 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
   const bool replaceSections = action.Section.ReplaceSections;
   bool recorded = false;  // contexts were recorded for the section
   bool decided = false;   // an inverted section with a match: nothing to decide
+  bool takenWhole = false;  // a match was widened to the section already
   for (int32_t p = 0; p < m.PassCount && !decided; ++p) {
     pass_tag_ = 0;
     source_->SetContextScope(section_tag_, pass_tag_);
@@ -235,14 +236,18 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
           continue;
         }
         if (ExtraMatcher) DetachGroups(m);
+        bool take = true;
         if (replaceSections && !action.Section.FindAll) {
+          // The section once, however many terms it holds.
           ms = Start;
           me = End;
           next = End;
+          take = !takenWhole;
+          takenWhole = true;
         }
         if (findAll && replaceSections) {
           endPass = !m.Part.Concurrent;
-        } else if (TakeSectionMatch(Data, ms, me, term, Start, End, Number, findAll)) {
+        } else if (take && TakeSectionMatch(Data, ms, me, term, Start, End, Number, findAll)) {
           recorded = true;
         }
       }

@@ -67,8 +67,11 @@ void TBrontavelThread::AbortMatchers() {
 
 void TBrontavelThread::Execute() {
   try {
-    contexts_.Setup(TBrontavelContexts::FromAction(core_.Action, FileSearchPrefs().ContextLimit),
-                    ContextMatcher.get());
+    TBrontavelContexts::TOptions contexts =
+        TBrontavelContexts::FromAction(core_.Action, FileSearchPrefs().ContextLimit);
+    contexts.ScopesByPass = TBrontavelContexts::ScopesByPass(core_.Action, SearchMatcher ? SearchMatcher->PassCount : 0,
+                                                             SectionMatcher ? SectionMatcher->PassCount : 0);
+    contexts_.Setup(contexts, ContextMatcher.get());
     if (!core_.CheckAbort())
       while (TFSFolder* file = core_.NextFile(this)) ProcessFile(file);
   } catch (const EBrontavelOverallException& E) {

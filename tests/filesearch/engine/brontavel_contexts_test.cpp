@@ -90,6 +90,8 @@ class TContextBench {
     return m;
   }
   std::string Of(const TResultsMatch* M) const { return test::DescribeMatch(*M); }
+  // Every later search of the context term fails.
+  void AbortTerm() { term_->Abort(); }
 
   TResultsFileSource Source;
   TBrontavelContexts Contexts;
@@ -279,6 +281,32 @@ TEST(BrontavelContexts, LaterPassesFindTheContextsOfTheFirst) {
   EXPECT_EQ(first->AfterContext, second->AfterContext);
   EXPECT_EQ(b.Source.GetContextCount(), 3);
   EXPECT_EQ(b.Of(second), "F2:'l3\\n' N1:'l2\\n' A3:'l4\\n'");
+}
+
+// With several passes over the same text the pieces of the first pass are
+// kept: a later pass finds its contexts without searching the term again.
+TEST(BrontavelContexts, LaterPassesTakeThePiecesKeptByTheFirst) {
+  for (bool kept : {true, false}) {
+    TCtxOptions o = Typed(TContextType::Search);
+    o.ScopesByPass = kept;
+    o.ExtraAfter = 1;
+    TContextBench b(u"aaXbbXccXdd", encWin1252, o, u"X");
+    TResultsMatch* first = b.Match(3, 4);
+    b.Contexts.FinishContexts();
+    EXPECT_EQ(b.Of(first), "F2:'bbX' N- A3:'X'");
+    b.Contexts.ResetContexts(false, 0);
+    b.AbortTerm();
+    TResultsMatch* second = b.Match(4, 5);
+    b.Contexts.FinishContexts();
+    if (kept) {
+      EXPECT_EQ(second->FirstContext, first->FirstContext);
+      EXPECT_EQ(b.Of(second), "F2:'bbX' N- A3:'X'");
+    } else {
+      // Without kept pieces the aborted term finds nothing: the context
+      // runs to the end of the data.
+      EXPECT_EQ(b.Of(second), "F1:'aaXbbXccXdd' N- A-");
+    }
+  }
 }
 
 TEST(BrontavelContexts, SectionsAsContexts) {
