@@ -70,6 +70,10 @@ class SectionRunTest : public ::testing::Test {
     return a;
   }
   void Run(uint8_t Mode = 0) {
+    RunAllowingErrors(Mode);
+    ASSERT_EQ(core_.Results->GetErrorCount(), 0);
+  }
+  void RunAllowingErrors(uint8_t Mode = 0) {
     sel_ = std::make_unique<TBrontavelFileSelection>(true);
     sel_->IncludeFileItems = true;
     sel_->MasksPerFolder = true;
@@ -82,7 +86,6 @@ class SectionRunTest : public ::testing::Test {
     core_.Threads = {1, false, false};
     core_.Execute(Mode);
     core_.WaitUntilFinished();
-    ASSERT_EQ(core_.Results->GetErrorCount(), 0);
   }
   TResultsFileSource* Only() {
     EXPECT_EQ(core_.Results->Files.GetCount(), 1);
@@ -255,6 +258,70 @@ TEST_F(SectionRunTest, LaterPassesShareTheLineContexts) {
               (std::vector<std::string>{"1:'zero" + nl + "'", "2:'aa bb" + nl + "'", "3:'cc" + nl + "'",
                                         "4:'bb" + nl + "'"}))
         << sections;
+  }
+}
+
+TEST_F(SectionRunTest, SectionMatchesInCharactersCollectedAndPruned) {
+  // Positions count characters of the UTF-8 text; "collect" keeps its
+  // output as the match's replacement in preview.
+  File("a.txt", "\xC3\xA9t\xC3\xA9\nnaive caf\xC3\xA9\n");
+  TBrontavelAction& a = Action(TSearchType::Regex, u"caf.", TActionType::Collect);
+  a.Section.SectionType = TSectionType::Line;
+  a.Context.ContextType = TContextType::Line;
+  a.Context.Numbering = true;
+  Run();
+  TResultsFileSource* f = Only();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->Matches.size(), 1u);
+  EXPECT_EQ(f->Matches[0]->StartPos, 10);
+  EXPECT_EQ(f->Matches[0]->EndPos, 14);
+  EXPECT_EQ(f->Matches[0]->ReplacementText, u"caf\u00E9");
+  EXPECT_EQ(f->Matches[0]->ContextStart, 7);
+  EXPECT_EQ(test::DescribeMatch(*f->Matches[0]), "F2:'naive caf\xC3\xA9' N- A-");
+
+  // A section rejected for a missing term leaves no contexts behind.
+  Clear();
+  File("b.txt", "a b\na\nb a\n");
+  TBrontavelAction& all = Action(TSearchType::LiteralList, u"");
+  all.SearchTexts = {u"a", u"b"};
+  all.Section.SectionType = TSectionType::Line;
+  all.Section.FindAll = true;
+  all.Context.ContextType = TContextType::Line;
+  all.Context.Numbering = true;
+  Run();
+  f = Only();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(test::DescribeContexts(*f), (std::vector<std::string>{"1:'a b'", "3:'b a'"}));
+  EXPECT_EQ(f->MatchCount, 4);
+}
+
+TEST_F(SectionRunTest, StoppedTermsEndTheRunWithTheirPart) {
+  // The backreference to an empty capture keeps every start alive.
+  const std::u16string bad = u"()(a*)*\\1b";
+  struct TCase {
+    const char* Name;
+    int Part;  // 0 section term, 1 search term in sections, 2 context term
+    TBrontavelErrorType Expected;
+  } cases[] = {
+      {"section term", 0, bqeRegexTooComplexSection},
+      {"search term inside sections", 1, bqeRegexTooComplexSearch},
+      {"context term", 2, bqeRegexTooComplexContext},
+  };
+  File("bad.txt", std::string(30, 'a') + "\n" + std::string(30, 'a'));
+  for (const TCase& c : cases) {
+    TBrontavelAction& a = Action(TSearchType::Regex, c.Part == 1 ? bad : u"a");
+    a.Section.SectionType = c.Part == 0 ? TSectionType::Section : TSectionType::Line;
+    a.Section.SearchType = TSearchType::Regex;
+    a.Section.SearchText = bad;
+    if (c.Part == 2) {
+      a.Context.ContextType = TContextType::Search;
+      a.Context.SearchType = TSearchType::Regex;
+      a.Context.SearchText = bad;
+    }
+    RunAllowingErrors();
+    ASSERT_EQ(core_.Results->GetErrorCount(), 1) << c.Name;
+    EXPECT_EQ(core_.Results->GetErrorTypes(0), c.Expected) << c.Name;
+    EXPECT_EQ(Utf16ToUtf8(core_.Results->GetErrorDetails(0)), dir_ + "/bad.txt") << c.Name;
   }
 }
 
