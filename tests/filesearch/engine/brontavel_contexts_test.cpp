@@ -267,6 +267,29 @@ TEST(BrontavelContexts, LinesModeShowsTheLinesOfTheArea) {
     TResultsMatch* m = b.Match(45, 46);
     EXPECT_EQ(b.Of(m), "F" + line(2) + " N- A" + line(3));
   }
+  struct TCase {
+    const char* Name;
+    TContextType Type;
+    std::u16string Text, Term;
+    std::pair<int, int> Match;
+    std::string Expected;
+  } cases[] = {
+      {"split: the piece from the comma before to the comma after", TContextType::Split, u"a\nb,c\nd,e\nf", u",",
+       {6, 7}, "F3:'d,e\\n' N2:'b,c\\n' A-"},
+      {"collect: the capture around the match", TContextType::Collect, u"x\n<a\nb>\ny", u"<([^>]*)>", {5, 6},
+       "F3:'b>\\n' N2:'<a\\n' A-"},
+      {"collect: empty captures do not hold the walk", TContextType::Collect, u"ab\ncd\nef", u"(x*)", {4, 5},
+       "F2:'cd\\n' N- A-"},
+      {"search: an empty-matching term alone gives the match's own lines", TContextType::Search, u"ab\ncd\nef",
+       u"x*", {4, 5}, "F2:'cd\\n' N- A-"},
+      {"variable-width records are walked in characters", TContextType::Record,
+       u"\u00E9\u00E9\u00E9\n\u00E9\u00E9\u00E9\nabc\n", u"", {9, 10}, "F3:'abc\\n' N2:'\xC3\xA9\xC3\xA9\xC3\xA9\\n' A-"},
+  };
+  for (const TCase& c : cases) {
+    TCtxOptions o = Typed(c.Type, 6, TContextExtra::Lines);
+    TContextBench b(c.Text, encUtf8, o, c.Term);
+    EXPECT_EQ(b.Of(b.Match(c.Match.first, c.Match.second)), c.Expected) << c.Name;
+  }
 }
 
 TEST(BrontavelContexts, LaterPassesFindTheContextsOfTheFirst) {
