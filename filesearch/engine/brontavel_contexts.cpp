@@ -81,9 +81,11 @@ void TBrontavelContexts::ResetContexts(bool Full, int32_t From) {
                    lines_.end());
       kept_.erase(std::find_if(kept_.begin(), kept_.end(), [From](const TKeptPiece& k) { return k.Start >= From; }),
                   kept_.end());
+      std::erase_if(hits_, [From](const auto& h) { return h.first >= From; });
     } else {
       lines_.clear();
       kept_.clear();
+      hits_.clear();
     }
   }
   if (From <= 0) {
@@ -151,38 +153,51 @@ int32_t TBrontavelContexts::LineEndFrom(int32_t Offset, bool WithBreak, int32_t 
 
 // ---- the context term ----
 
-bool TBrontavelContexts::SearchTerm(int32_t From, int32_t& Start, int32_t& End) {
+// The next match of the context term from From (the earliest of any of its
+// terms) with the last capture of its group 1. With ScopesByPass the hits
+// are kept, so that later passes do not search the term again.
+bool TBrontavelContexts::FindTerm(int32_t From, TTermHit& Hit) {
   if (!matcher_ || From > data_->Size) return false;
-  bool found = false;
+  if (options_.ScopesByPass) {
+    auto kept = hits_.find(From);
+    if (kept != hits_.end()) {
+      Hit = kept->second;
+      return Hit.Found;
+    }
+  }
+  Hit = TTermHit{};
   int32_t term = 0;
-  // Terms searched one after the other: the earliest match of any of them.
   for (int32_t p = 0; p < std::max(matcher_->PassCount, 1); ++p) {
     if (!matcher_->MatchTerm(data_, data_, 0, data_->Size, From, p)) continue;
     const int32_t s = matcher_->MatchStart.Offset, e = matcher_->MatchEnd.Offset;
-    if (!found || s < Start) {
-      Start = s;
-      End = e;
+    if (!Hit.Found || s < Hit.Start) {
+      Hit.Start = s;
+      Hit.End = e;
       term = p;
-      found = true;
+      Hit.Found = true;
     }
   }
-  // The captures read next are those of the match taken.
-  if (found && matcher_->PassCount > 1 && term != matcher_->PassCount - 1)
-    matcher_->MatchTerm(data_, data_, 0, data_->Size, Start, term);
-  return found;
-}
-
-bool TBrontavelContexts::LastCapture(int32_t& Start, int32_t& End) const {
-  if (!matcher_ || !IsRegexSearchType(matcher_->Part.SearchType) || !matcher_->CurrentRegex ||
-      !matcher_->CurrentRegex->Matcher)
-    return false;
-  TPatternGroup* g = matcher_->CurrentRegex->Matcher->GroupByNumber(1);
-  if (!g || g->CaptureCount <= 0) return false;
-  const TPatternGroup::TCapture& c = g->Captures[g->CaptureCount - 1];
-  if (c.Start.Offset < 0 || c.Stop.Offset < 0) return false;
-  Start = std::min(c.Start.Offset, c.Stop.Offset);
-  End = std::max(c.Start.Offset, c.Stop.Offset);
-  return true;
+  if (Hit.Found) {
+    // The captures read are those of the match taken.
+    if (matcher_->PassCount > 1 && term != matcher_->PassCount - 1)
+      matcher_->MatchTerm(data_, data_, 0, data_->Size, Hit.Start, term);
+    TPatternGroup* g = nullptr;
+    if (IsRegexSearchType(matcher_->Part.SearchType) && matcher_->CurrentRegex && matcher_->CurrentRegex->Matcher)
+      g = matcher_->CurrentRegex->Matcher->GroupByNumber(1);
+    if (g) {
+      Hit.Group = 0;
+      if (g->CaptureCount > 0) {
+        const TPatternGroup::TCapture& c = g->Captures[g->CaptureCount - 1];
+        if (c.Start.Offset >= 0 && c.Stop.Offset >= 0) {
+          Hit.Group = 1;
+          Hit.CaptureStart = std::min(c.Start.Offset, c.Stop.Offset);
+          Hit.CaptureEnd = std::max(c.Start.Offset, c.Stop.Offset);
+        }
+      }
+    }
+  }
+  if (options_.ScopesByPass) hits_.emplace(From, Hit);
+  return Hit.Found;
 }
 
 // ---- reading pieces ----
@@ -193,9 +208,9 @@ void TBrontavelContexts::ReadRecord() { piece_end_ = SkipCharsFrom(piece_start_,
 
 // A piece ends with the context-term match that closes it.
 void TBrontavelContexts::ReadSplit() {
-  int32_t s = 0, e = 0;
-  if (SearchTerm(piece_start_, s, e))
-    piece_end_ = e > piece_start_ ? e : NextCharOffset(piece_start_);
+  TTermHit hit;
+  if (FindTerm(piece_start_, hit))
+    piece_end_ = hit.End > piece_start_ ? hit.End : NextCharOffset(piece_start_);
   else
     piece_end_ = data_->Size;
 }
@@ -205,8 +220,10 @@ void TBrontavelContexts::ReadSplit() {
 // began is passed over (the scan moves on by one character).
 void TBrontavelContexts::ReadSearch() {
   const int32_t from = piece_start_;
-  int32_t at = from, s = 0, e = 0;
-  while (SearchTerm(at, s, e)) {
+  int32_t at = from;
+  TTermHit hit;
+  while (FindTerm(at, hit)) {
+    const int32_t s = hit.Start, e = hit.End;
     if (e > from) {
       term_start_ = s;
       piece_start_ = match_start_ < s ? from : s;
@@ -225,11 +242,12 @@ void TBrontavelContexts::ReadSearch() {
 // non-empty one.
 void TBrontavelContexts::ReadCollect() {
   const int32_t from = piece_start_;
-  int32_t at = from, s = 0, e = 0;
-  while (SearchTerm(at, s, e)) {
-    int32_t cs = 0, ce = 0;
-    int32_t next = e;
-    if (LastCapture(cs, ce)) {
+  int32_t at = from;
+  TTermHit hit;
+  while (FindTerm(at, hit)) {
+    const int32_t cs = hit.CaptureStart, ce = hit.CaptureEnd;
+    int32_t next = hit.End;
+    if (hit.Group > 0) {
       if (cs < ce && ce > from) {
         term_start_ = std::max(cs, from);
         piece_start_ = match_start_ < cs ? from : term_start_;
@@ -237,7 +255,7 @@ void TBrontavelContexts::ReadCollect() {
         term_found_ = true;
         return;
       }
-      next = std::max(ce, e);
+      next = std::max(ce, hit.End);
     }
     if (next <= at) {
       if (at >= data_->Size) break;
@@ -428,8 +446,25 @@ void TBrontavelContexts::EnsureLinesTo(int32_t Offset) {
     if (start >= size) return;
     int32_t end = LineEndFrom(start, true, options_.ContextLimit);
     if (end <= start) end = NextCharOffset(start);
-    lines_.push_back({start, end, int32_t(lines_.size()) + 1});
+    lines_.push_back({start, end, lines_.empty() ? 1 : lines_.back().Number + 1});
   }
+}
+
+// Lines that no later area can reach (areas begin at or after the walk's
+// start, extra lines at most ExtraBefore lines before) are dropped once the
+// table is large; a later pass that reads the file again keeps them all.
+void TBrontavelContexts::CompactLines() {
+  constexpr size_t kStep = 4096;
+  if (options_.ScopesByPass || lines_.size() < 2 * kStep) return;
+  auto first = std::upper_bound(lines_.begin(), lines_.end(), walk_start_,
+                                [](int32_t v, const TPiece& l) { return v < l.End; });
+  size_t keep = size_t(first - lines_.begin());
+  keep = std::min(keep, next_line_);
+  keep = keep > size_t(options_.ExtraBefore) ? keep - size_t(options_.ExtraBefore) : 0;
+  keep = std::min(keep, lines_.size() - 1);
+  if (keep < kStep) return;
+  lines_.erase(lines_.begin(), lines_.begin() + std::ptrdiff_t(keep));
+  next_line_ -= keep;
 }
 
 // The area shown around the match, walked from where the last one began.
@@ -454,8 +489,8 @@ void TBrontavelContexts::FindArea() {
       for (;;) {
         int32_t next;
         if (options_.ContextType == TContextType::Split) {
-          int32_t s = 0, t = 0;
-          next = SearchTerm(b, s, t) ? (t > b ? t : NextCharOffset(b)) : size;
+          TTermHit hit;
+          next = FindTerm(b, hit) ? (hit.End > b ? hit.End : NextCharOffset(b)) : size;
         } else {
           next = SkipCharsFrom(b, options_.RecordSize);
         }
@@ -472,21 +507,25 @@ void TBrontavelContexts::FindArea() {
     case TContextType::Collect: {
       const bool collect = options_.ContextType == TContextType::Collect;
       bool set = false;
-      int32_t at = std::min(walk_start_, match_start_), s = 0, t = 0;
-      while (SearchTerm(at, s, t)) {
+      int32_t at = std::min(walk_start_, match_start_);
+      TTermHit hit;
+      while (FindTerm(at, hit)) {
+        int32_t s = hit.Start, t = hit.End;
         int32_t next = t;
         bool piece = true;
         if (collect) {
-          int32_t cs = 0, ce = 0;
-          if (LastCapture(cs, ce)) {
-            s = cs;
-            t = ce;
-          } else if (matcher_->CurrentRegex && matcher_->CurrentRegex->Matcher &&
-                     matcher_->CurrentRegex->Matcher->GroupByNumber(1)) {
+          if (hit.Group > 0) {
+            s = hit.CaptureStart;
+            t = hit.CaptureEnd;
+          } else if (hit.Group == 0) {
             piece = false;  // group 1 took no part
           } else {
-            // A term without groups only widens the end.
-            if (e < match_end_ || !set) e = std::max(e, t);
+            // A term without groups only carries the end on to the first
+            // match that reaches past the match.
+            if (t >= match_end_) {
+              e = t;
+              break;
+            }
             piece = false;
           }
         }
@@ -522,6 +561,7 @@ void TBrontavelContexts::FindArea() {
 // NextContext, the last one after it its AfterContext; ExtraAfter lines
 // follow as later lines are read.
 void TBrontavelContexts::FindExtraContexts(int32_t AreaStart, int32_t AreaEnd) {
+  CompactLines();
   const int32_t reach = std::max(AreaEnd, AreaStart + 1);
   EnsureLinesTo(reach);
   auto first = std::upper_bound(lines_.begin(), lines_.end(), AreaStart,
@@ -598,7 +638,7 @@ void TBrontavelContexts::SetSectionContext(TResultsMatch* Match, int32_t MatchSt
 }
 
 void TBrontavelContexts::EndSectionContext(int32_t Start, int32_t End, int32_t Number) {
-  if (!Active() || !SectionIsContext()) return;
+  if (!Active() || !SectionIsContext() || (options_.ExtraBefore <= 0 && options_.ExtraAfter <= 0)) return;
   if (options_.ExtraBefore > 0 && current_) PushBefore(current_start_, current_end_, current_number_);
   piece_start_ = Start;
   piece_end_ = End;

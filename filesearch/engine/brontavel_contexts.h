@@ -24,6 +24,7 @@
 // the file's list within the current scope, so a context is recorded once,
 // with its first number.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "filesearch/model/brontavel_action.h"
@@ -105,8 +106,14 @@ class TBrontavelContexts {
   void ReadSplit();
   void ReadSearch();
   void ReadCollect();
-  bool SearchTerm(int32_t From, int32_t& Start, int32_t& End);
-  bool LastCapture(int32_t& Start, int32_t& End) const;
+  struct TTermHit {
+    bool Found = false;
+    int32_t Start = 0, End = 0;
+    // -1: the term has no group 1; 0: it took no part; 1: it captured.
+    int8_t Group = -1;
+    int32_t CaptureStart = 0, CaptureEnd = 0;
+  };
+  bool FindTerm(int32_t From, TTermHit& Hit);
   int32_t NextCharOffset(int32_t Offset);
   int32_t SkipCharsFrom(int32_t Offset, int32_t Count);
   int32_t LineEndFrom(int32_t Offset, bool WithBreak, int32_t Limit);
@@ -128,6 +135,7 @@ class TBrontavelContexts {
   void FindArea();
   void FindExtraContexts(int32_t AreaStart, int32_t AreaEnd);
   void EnsureLinesTo(int32_t Offset);
+  void CompactLines();
   void SectionAsContext(int32_t Start, int32_t End, int32_t Number);
 
   TOptions options_;
@@ -168,6 +176,8 @@ class TBrontavelContexts {
   std::vector<TKeptPiece> kept_;
   size_t kept_next_ = 0;
   int32_t term_start_ = 0;  // the start of the term match the last read took
+  // The context-term searches made so far, by their start (ScopesByPass).
+  std::unordered_map<int32_t, TTermHit> hits_;
 
   // Lines mode: the lines read in this scope, the next one not yet handled,
   // and where the walk for the next match's area begins.

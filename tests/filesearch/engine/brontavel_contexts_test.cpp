@@ -292,6 +292,28 @@ TEST(BrontavelContexts, LinesModeShowsTheLinesOfTheArea) {
   }
 }
 
+TEST(BrontavelContexts, LinesModeKeepsItsNumbersOverLongFiles) {
+  // 20,000 lines of 4 characters: the lines behind the walk are dropped on
+  // the way, the numbers stay.
+  std::u16string text;
+  for (int i = 0; i < 20000; ++i) text += u"abc\n";
+  TCtxOptions o = Typed(TContextType::Record, 6, TContextExtra::Lines);
+  o.ExtraBefore = 2;
+  o.ExtraAfter = 1;
+  TContextBench b(text, encWin1252, o);
+  std::vector<TResultsMatch*> matches;
+  for (int line : {5, 9000, 15001, 19999}) matches.push_back(b.Match(4 * (line - 1) + 1, 4 * (line - 1) + 2));
+  b.Contexts.FinishContexts();
+  std::vector<std::string> got;
+  for (TResultsMatch* m : matches)
+    got.push_back(std::to_string(m->FirstContext->LineNumber) + " " + std::to_string(m->NextContext->LineNumber) +
+                  " " + std::to_string(m->AfterContext->LineNumber));
+  // Records of 6 characters: the area of a match at 4k + 1 spans its own
+  // line and the one before or after it; two extra lines go before the
+  // area, one after it.
+  EXPECT_EQ(got, (std::vector<std::string>{"5 2 6", "9000 8997 9001", "15001 14999 15003", "19999 19997 20000"}));
+}
+
 TEST(BrontavelContexts, LaterPassesFindTheContextsOfTheFirst) {
   TContextBench b(Lines(6), encWin1252, LineContexts(1, 1, false));
   TResultsMatch* first = b.Match(LineStart(3), LineStart(3) + 1);
