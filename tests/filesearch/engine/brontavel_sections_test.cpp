@@ -295,6 +295,33 @@ TEST_F(SectionRunTest, SectionMatchesInCharactersCollectedAndPruned) {
   EXPECT_EQ(f->MatchCount, 4);
 }
 
+TEST_F(SectionRunTest, QuickModeCountsAndLinesModeShowsTheSectionsLines) {
+  File("a.txt", "one\ntwo x;\nthree\nfour;five x\nsev\n");
+  TBrontavelAction& a = Action(TSearchType::Literal, u"x");
+  a.Section.SectionType = TSectionType::Split;
+  a.Section.SearchType = TSearchType::Literal;
+  a.Section.SearchText = u";";
+  a.Context.ContextType = TContextType::Section;
+  a.Context.Extra = TContextExtra::Lines;
+  a.Context.Numbering = true;
+  a.Context.ExtraAfter = 1;
+  Run();
+  TResultsFileSource* f = Only();
+  ASSERT_NE(f, nullptr);
+  // The first section holds lines 1 and 2, the second lines 2 to 4 (it
+  // begins after the semicolon), the third lines 4 and 5.
+  EXPECT_EQ(test::DescribeMatches(*f),
+            (std::vector<std::string>{"F2:'two x;\\n' N1:'one\\n' A3:'three\\n'",
+                                      "F4:'four;five x\\n' N- A5:'sev\\n'"}));
+  Run(2);
+  f = Only();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->MatchCount, 2);
+  EXPECT_TRUE(f->Matches.empty());
+  EXPECT_TRUE(f->Contexts.empty());
+  EXPECT_TRUE(f->Matched);
+}
+
 TEST_F(SectionRunTest, StoppedTermsEndTheRunWithTheirPart) {
   // The backreference to an empty capture keeps every start alive.
   const std::u16string bad = u"()(a*)*\\1b";
