@@ -75,6 +75,7 @@ void TBrontavelContexts::ResetContexts(bool Full, int32_t From) {
   walk_start_ = 0;
   next_line_ = 0;
   kept_next_ = 0;
+  last_from_ = -1;
   if (Full) {
     if (From > 0) {
       lines_.erase(std::find_if(lines_.begin(), lines_.end(), [From](const TPiece& l) { return l.Start >= From; }),
@@ -158,10 +159,18 @@ int32_t TBrontavelContexts::LineEndFrom(int32_t Offset, bool WithBreak, int32_t 
 // are kept, so that later passes do not search the term again.
 bool TBrontavelContexts::FindTerm(int32_t From, TTermHit& Hit) {
   if (!matcher_ || From > data_->Size) return false;
+  // The leftmost match from an earlier start is also the leftmost from any
+  // start up to its own: walks that begin again behind it do not search.
+  if (last_from_ >= 0 && From >= last_from_ && (!last_hit_.Found || From <= last_hit_.Start)) {
+    Hit = last_hit_;
+    return Hit.Found;
+  }
   if (options_.ScopesByPass) {
     auto kept = hits_.find(From);
     if (kept != hits_.end()) {
       Hit = kept->second;
+      last_from_ = From;
+      last_hit_ = Hit;
       return Hit.Found;
     }
   }
@@ -197,6 +206,8 @@ bool TBrontavelContexts::FindTerm(int32_t From, TTermHit& Hit) {
     }
   }
   if (options_.ScopesByPass) hits_.emplace(From, Hit);
+  last_from_ = From;
+  last_hit_ = Hit;
   return Hit.Found;
 }
 

@@ -178,6 +178,9 @@ class TBrontavelContexts {
   int32_t term_start_ = 0;  // the start of the term match the last read took
   // The context-term searches made so far, by their start (ScopesByPass).
   std::unordered_map<int32_t, TTermHit> hits_;
+  // The last search of the context term: its start (-1: none) and hit.
+  int32_t last_from_ = -1;
+  TTermHit last_hit_;
 
   // Lines mode: the lines read in this scope, the next one not yet handled,
   // and where the walk for the next match's area begins.
