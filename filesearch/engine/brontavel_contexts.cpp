@@ -44,9 +44,12 @@ void TBrontavelContexts::Setup(const TOptions& Options, TBrontavelMatcher* Conte
   options_ = Options;
   if (options_.ContextLimit <= 0) options_.ContextLimit = 10000;
   if (options_.RecordSize <= 0) options_.RecordSize = 1;
+  options_.ExtraBefore = std::max(options_.ExtraBefore, 0);
+  options_.ExtraAfter = std::max(options_.ExtraAfter, 0);
   matcher_ = ContextMatcher;
+  // The ring grows as pieces arrive: an action may ask for more extra
+  // contexts than a file has pieces.
   ring_.clear();
-  ring_.reserve(size_t(options_.ExtraBefore));
   pending_.clear();
   waiting_.clear();
   ring_index_ = -1;
