@@ -664,6 +664,23 @@ void TBrontavelContexts::EndSectionContext(int32_t Start, int32_t End, int32_t N
   current_start_ = current_end_ = -1;
 }
 
+void TBrontavelContexts::RecordWholeFileContext(TResultsMatch* Match, int32_t MatchStart) {
+  if (!Match) return;
+  if (!current_) {
+    const int32_t size = data_->Size;
+    const int32_t end = CharAt(size);
+    TResultsContext* existing = nullptr;
+    const int32_t index = source_->FindContext(0, existing);
+    current_ = existing ? existing
+                        : source_->InsertContext(index, uint32_t(source_->GetContextCount() + 1),
+                                                 data_->GetText(0, size), {}, 0, end);
+    current_->SetTargetRange(0, end);
+    current_start_ = 0;
+    current_end_ = size;
+  }
+  Match->SetContext(current_, CharAt(MatchStart) + 1);
+}
+
 void TBrontavelContexts::FinishContexts() {
   if (!Active() || pending_.empty() || SectionIsContext()) return;
   if (LinesMode()) {

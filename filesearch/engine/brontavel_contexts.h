@@ -84,6 +84,9 @@ class TBrontavelContexts {
                          int32_t Number);
   // A section without recorded matches, when extra contexts are wanted.
   void EndSectionContext(int32_t Start, int32_t End, int32_t Number);
+  // Renaming: the whole data is one context (text, never bytes), numbered
+  // after the file's contexts; the match at MatchStart is set in it.
+  void RecordWholeFileContext(TResultsMatch* Match, int32_t MatchStart);
   // After a pass: the contexts after the matches still waiting for them.
   void FinishContexts();
   // Matches about to be removed from the results wait for nothing more.

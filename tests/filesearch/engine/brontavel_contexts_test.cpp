@@ -360,6 +360,20 @@ TEST(BrontavelContexts, LaterPassesTakeThePiecesKeptByTheFirst) {
   }
 }
 
+TEST(BrontavelContexts, RenamingTakesTheWholeDataAsOneContext) {
+  TContextBench b(u"a\u00E9b\u00E9c", encUtf8, Typed(TContextType::Line));
+  TResultsMatch* m1 = b.Source.AddMatch(1, 2, 0, u"\u00E9", {}, 0, 0);
+  b.Contexts.RecordWholeFileContext(m1, b.Byte(1));
+  TResultsMatch* m2 = b.Source.AddMatch(3, 4, 0, u"\u00E9", {}, 0, 0);
+  b.Contexts.RecordWholeFileContext(m2, b.Byte(3));
+  ASSERT_EQ(b.Source.GetContextCount(), 1);
+  EXPECT_EQ(m1->FirstContext, m2->FirstContext);
+  EXPECT_EQ(m2->FirstContext->Text, u"a\u00E9b\u00E9c");
+  EXPECT_EQ(m2->FirstContext->EndPos, 5);
+  EXPECT_EQ(m1->ContextStart, 2);
+  EXPECT_EQ(m2->ContextStart, 4);
+}
+
 TEST(BrontavelContexts, SectionsAsContexts) {
   // "line" sections of "a\nb\nc\nd\n" with "line" contexts, one extra each
   // side: the section is the context; a section without matches is closed
