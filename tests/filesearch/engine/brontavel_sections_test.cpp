@@ -125,6 +125,8 @@ TEST_F(SectionRunTest, SectionsAreCutAndNumbered) {
   } cases[] = {
       {"lines: an empty line is no section but counts", TSectionType::Line, TSearchType::Literal, u"",
        "ab\r\n\r\ncd", {"1:ab", "3:cd"}},
+      {"lines of UTF-16 text", TSectionType::Line, TSearchType::Literal, u"",
+       std::string("\xFF\xFE" "a\0b\0\r\0\n\0\r\0\n\0c\0d\0", 18), {"1:ab", "3:cd"}},
       {"line breaks: each line with its break, the break alone", TSectionType::LineBreaks, TSearchType::Literal, u"",
        "ab\r\n\r\ncd", {"1:ab\r\n", "2:\r\n", "3:cd"}},
       {"every line break counts, CR LF once", TSectionType::Line, TSearchType::Literal, u"",
