@@ -535,4 +535,14 @@ void TBrontavelThread::WriteSplitPiece(const std::u16string& Name, int32_t Start
 
 void TBrontavelThread::FinishPass(bool AnotherPass) { (void)AnotherPass; }
 
+void TBrontavelThread::DropRecordedDetails() {
+  contexts_.ResetContexts(true, 0);
+  // Matches of a section still being decided are counts now.
+  source_->MatchCount -= int64_t(pending_matches_.size());
+  section_match_count_ += int64_t(pending_matches_.size());
+  pending_matches_.clear();
+  for (TPendingOutput& o : pending_outputs_) o.Match = nullptr;
+  current_match_ = nullptr;
+}
+
 }  // namespace vtq

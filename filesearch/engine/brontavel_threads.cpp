@@ -116,6 +116,7 @@ bool TBrontavelThread::ResultsMemoryFull() {
   const int64_t counted = source_->MatchCount;
   source_->Clear();
   source_->MatchCount = counted;
+  DropRecordedDetails();
   return true;
 }
 

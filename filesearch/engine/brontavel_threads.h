@@ -88,6 +88,9 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   bool KeepSectionOnDelete(TKVEditorDataWindowed& Data, int32_t Start, int32_t End);
   void WriteSplitPiece(const std::u16string& Name, int32_t Start, int32_t End);
   void FinishPass(bool AnotherPass);
+  // The source's matches and contexts were freed (results memory full):
+  // nothing may point at them any more.
+  void DropRecordedDetails();
 
   TBrontavelCore& core_;
   TFSFolder* current_file_ = nullptr;

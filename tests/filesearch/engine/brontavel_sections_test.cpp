@@ -83,6 +83,7 @@ class SectionRunTest : public ::testing::Test {
     drive->UpdateTotals(true, true, false);
     core_.SetFileSelection(sel_.get());
     core_.Prepare();
+    if (FullMemory) core_.Results->ResultsMemoryUsage = 0;  // full at the first measurement
     core_.Threads = {1, false, false};
     core_.Execute(Mode);
     core_.WaitUntilFinished();
@@ -106,6 +107,7 @@ class SectionRunTest : public ::testing::Test {
     return out;
   }
 
+  bool FullMemory = false;
   std::string dir_;
   std::unique_ptr<TMountTableDrives> provider_;
   std::unique_ptr<TBrontavelFileSelection> sel_;
@@ -322,6 +324,34 @@ TEST_F(SectionRunTest, QuickModeCountsAndLinesModeShowsTheSectionsLines) {
   EXPECT_TRUE(f->Matches.empty());
   EXPECT_TRUE(f->Contexts.empty());
   EXPECT_TRUE(f->Matched);
+}
+
+// The results memory runs full at the 65,535th match: the details recorded
+// so far go, the contexts waiting for lines after them too, and the rest is
+// counted.
+TEST_F(SectionRunTest, FullResultsMemoryDropsTheWaitingContexts) {
+  std::string text;
+  for (int i = 0; i < 34000; ++i) text += "x y\n";
+  File("many.txt", text);
+  FullMemory = true;
+  for (auto [type, findAll] : {std::pair{TSectionType::WholeFile, false}, std::pair{TSectionType::Line, true}}) {
+    {
+      TBrontavelAction& a = Action(TSearchType::LiteralList, u"");
+      a.SearchTexts = {u"x", u"y"};
+      a.Section.SectionType = type;
+      a.Section.FindAll = findAll;
+      a.Context.ContextType = TContextType::Line;
+      a.Context.Numbering = true;
+      a.Context.ExtraBefore = 1;
+      a.Context.ExtraAfter = 2;
+      Run();
+      TResultsFileSource* f = Only();
+      ASSERT_NE(f, nullptr);
+      EXPECT_TRUE(f->Matched);
+      EXPECT_EQ(f->MatchCount, 68000);
+      EXPECT_EQ(f->Matches.size(), 0u);
+    }
+  }
 }
 
 TEST_F(SectionRunTest, StoppedTermsEndTheRunWithTheirPart) {
