@@ -326,6 +326,25 @@ TEST_F(SectionRunTest, QuickModeCountsAndLinesModeShowsTheSectionsLines) {
   EXPECT_TRUE(f->Matched);
 }
 
+// Sections cut by a term with "line" contexts: the lines after the last
+// match come when the section term is done.
+TEST_F(SectionRunTest, LineContextsOfSplitSectionsGetTheirLinesAfter) {
+  File("a.txt", "a;b\nc x;d\ne\nf\n");
+  TBrontavelAction& a = Action(TSearchType::Literal, u"x");
+  a.Section.SectionType = TSectionType::Split;
+  a.Section.SearchType = TSearchType::Literal;
+  a.Section.SearchText = u";";
+  a.Context.ContextType = TContextType::Line;
+  a.Context.Numbering = true;
+  a.Context.ExtraBefore = 1;
+  a.Context.ExtraAfter = 2;
+  Run();
+  TResultsFileSource* f = Only();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(test::DescribeMatches(*f), (std::vector<std::string>{"F2:'c x;d\\n' N1:'a;b\\n' A4:'f\\n'"}));
+  EXPECT_EQ(f->Matches[0]->Section, 0);
+}
+
 // The results memory runs full at the 65,535th match: the details recorded
 // so far go, the contexts waiting for lines after them too, and the rest is
 // counted.
