@@ -48,6 +48,20 @@ bool SectionCapture(TBrontavelMatcher& M, int32_t& Start, int32_t& End) {
   return true;
 }
 
+// Output text with its line breaks in the target's style.
+std::u16string InTargetLineBreaks(const std::u16string& Text, TLineBreakStyle Style) {
+  switch (Style) {
+    case TLineBreakStyle::Crlf:
+      return ConvertLineBreaksToCRLF(Text);
+    case TLineBreakStyle::Lf:
+      return ConvertLineBreaksToLF(Text);
+    case TLineBreakStyle::Cr:
+      return ConvertLineBreaksToCR(Text);
+    default:
+      return Text;
+  }
+}
+
 void DetachGroups(TBrontavelMatcher& M) {
   if (IsRegexSearchType(M.Part.SearchType) && M.CurrentRegex && M.CurrentRegex->Matcher)
     M.CurrentRegex->Matcher->DetachSharedGroups();
@@ -375,10 +389,13 @@ bool TBrontavelThread::TakeSectionMatch(TKVEditorDataWindowed& Data, int32_t Mat
   }
   // "collect" emits in preview too (the output becomes the replacement).
   if (writes || action.ActionType == TActionType::Collect) {
+    std::u16string output = InTargetLineBreaks(current_match_ ? current_match_->Text : text(),
+                                               action.TargetLineBreakStyle);
+    std::string outputBytes = current_match_ ? current_match_->Bytes : bytes();
     if (Pending)
-      pending_outputs_.push_back({current_match_, text(), bytes(), true});
+      pending_outputs_.push_back({current_match_, std::move(output), std::move(outputBytes), true});
     else
-      EmitOutput(current_match_ ? current_match_->Text : text(), current_match_ ? current_match_->Bytes : bytes());
+      EmitOutput(output, outputBytes);
   }
   return current_match_ != nullptr;
 }
@@ -426,7 +443,7 @@ void TBrontavelThread::HandleWholeSection(TKVEditorDataWindowed& Data, int32_t S
   if (type == TActionType::Split)
     WriteSplitPiece(text, Start, End);
   else if (writes || type == TActionType::Collect)
-    EmitOutput(text, bytes);
+    EmitOutput(InTargetLineBreaks(text, action.TargetLineBreakStyle), bytes);
 }
 
 // Only the listing types decide a file before its end.

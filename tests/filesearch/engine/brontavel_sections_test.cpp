@@ -283,6 +283,22 @@ TEST_F(SectionRunTest, SectionMatchesInCharactersCollectedAndPruned) {
   EXPECT_EQ(f->Matches[0]->ContextStart, 7);
   EXPECT_EQ(test::DescribeMatch(*f->Matches[0]), "F2:'naive caf\xC3\xA9' N- A-");
 
+  // Collected whole sections (inverted) in the target's line breaks.
+  Clear();
+  File("c.txt", "k1\r\nk2;\nzz\r\nz;");
+  TBrontavelAction& whole = Action(TSearchType::Literal, u"k", TActionType::Collect);
+  whole.Section.SectionType = TSectionType::Split;
+  whole.Section.SearchType = TSearchType::Literal;
+  whole.Section.SearchText = u";";
+  whole.Section.InvertResults = true;
+  whole.TargetLineBreakStyle = TLineBreakStyle::Lf;
+  Run();
+  f = Only();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->Matches.size(), 1u);
+  EXPECT_EQ(f->Matches[0]->Text, u"\nzz\r\nz");
+  EXPECT_EQ(f->Matches[0]->ReplacementText, u"\nzz\nz");
+
   // A section rejected for a missing term leaves no contexts behind.
   Clear();
   File("b.txt", "a b\na\nb a\n");
