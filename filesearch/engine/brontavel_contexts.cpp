@@ -80,6 +80,7 @@ void TBrontavelContexts::ResetContexts(bool Full, int32_t From) {
   kept_next_ = 0;
   last_from_ = -1;
   if (Full) {
+    ++generation_;
     if (From > 0) {
       lines_.erase(std::find_if(lines_.begin(), lines_.end(), [From](const TPiece& l) { return l.Start >= From; }),
                    lines_.end());
@@ -662,6 +663,54 @@ void TBrontavelContexts::EndSectionContext(int32_t Start, int32_t End, int32_t N
   PushBefore(Start, End, Number);
   current_ = nullptr;
   current_start_ = current_end_ = -1;
+}
+
+TBrontavelContexts::TMark TBrontavelContexts::Mark() const {
+  TMark m;
+  m.Generation = generation_;
+  m.HasPiece = has_piece_;
+  m.PieceStart = piece_start_;
+  m.PieceEnd = piece_end_;
+  m.Number = number_;
+  m.Current = current_;
+  m.CurrentStart = current_start_;
+  m.CurrentEnd = current_end_;
+  m.CurrentNumber = current_number_;
+  m.KeptNext = kept_next_;
+  m.NextLine = next_line_;
+  m.WalkStart = walk_start_;
+  for (const TPiece& p : ring_) m.Ring.insert(m.Ring.end(), {p.Start, p.End, p.Number});
+  m.RingIndex = ring_index_;
+  m.RingWrapped = ring_wrapped_;
+  return m;
+}
+
+void TBrontavelContexts::Rewind(const TMark& Mark) {
+  if (!Active() || SectionIsContext()) return;
+  FinishContexts();
+  if (Mark.Generation != generation_) {
+    // The records were dropped meanwhile: read from the start.
+    ResetContexts(false, 0);
+    return;
+  }
+  has_piece_ = Mark.HasPiece;
+  piece_start_ = Mark.PieceStart;
+  piece_end_ = Mark.PieceEnd;
+  number_ = Mark.Number;
+  current_ = Mark.Current;
+  current_start_ = Mark.CurrentStart;
+  current_end_ = Mark.CurrentEnd;
+  current_number_ = Mark.CurrentNumber;
+  kept_next_ = std::min(Mark.KeptNext, kept_.size());
+  next_line_ = std::min(Mark.NextLine, lines_.size());
+  walk_start_ = Mark.WalkStart;
+  ring_.clear();
+  for (size_t i = 0; i + 2 < Mark.Ring.size(); i += 3) ring_.push_back({Mark.Ring[i], Mark.Ring[i + 1], Mark.Ring[i + 2]});
+  ring_index_ = Mark.RingIndex;
+  ring_wrapped_ = Mark.RingWrapped;
+  pending_.clear();
+  waiting_.clear();
+  last_from_ = -1;
 }
 
 void TBrontavelContexts::RecordWholeFileContext(TResultsMatch* Match, int32_t MatchStart) {

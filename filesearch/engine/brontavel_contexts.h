@@ -84,6 +84,24 @@ class TBrontavelContexts {
                          int32_t Number);
   // A section without recorded matches, when extra contexts are wanted.
   void EndSectionContext(int32_t Start, int32_t End, int32_t Number);
+  // Where the reading stands, to read a section again for a later pass.
+  struct TMark {
+    uint64_t Generation = 0;
+    bool HasPiece = false;
+    int32_t PieceStart = 0, PieceEnd = 0, Number = 0;
+    TResultsContext* Current = nullptr;
+    int32_t CurrentStart = -1, CurrentEnd = -1, CurrentNumber = 0;
+    size_t KeptNext = 0, NextLine = 0;
+    int32_t WalkStart = 0;
+    std::vector<int32_t> Ring;  // start, end, number of each entry
+    int32_t RingIndex = -1;
+    bool RingWrapped = false;
+  };
+  TMark Mark() const;
+  // The matches waiting for contexts after them get them from where the
+  // reading stands; then the reading goes back to the mark. Sections that
+  // are themselves the contexts need no going back.
+  void Rewind(const TMark& Mark);
   // Renaming: the whole data is one context (text, never bytes), numbered
   // after the file's contexts; the match at MatchStart is set in it.
   void RecordWholeFileContext(TResultsMatch* Match, int32_t MatchStart);
@@ -191,6 +209,9 @@ class TBrontavelContexts {
   size_t next_line_ = 0;
   int32_t walk_start_ = 0;
   int32_t area_start_ = 0, area_end_ = 0;
+
+  // Grows with every full reset: a mark of another generation is stale.
+  uint64_t generation_ = 0;
 
   // Character positions: the last converted offset.
   int32_t cache_byte_ = 0, cache_char_ = 0;

@@ -224,7 +224,11 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
   bool recorded = false;  // contexts were recorded for the section
   bool decided = false;   // an inverted section with a match: nothing to decide
   bool takenWhole = false;  // a match was widened to the section already
+  // Each pass reads the section's contexts from where the first began.
+  TBrontavelContexts::TMark mark;
+  if (m.PassCount > 1) mark = contexts_.Mark();
   for (int32_t p = 0; p < m.PassCount && !decided; ++p) {
+    if (p > 0) contexts_.Rewind(mark);
     pass_tag_ = 0;
     source_->SetContextScope(section_tag_, pass_tag_);
     int32_t from = Start;

@@ -174,11 +174,13 @@ TEST_F(SectionRunTest, SectionDecisions) {
       {"whole sections: the match widened to its section", false, false, true, {u"bar"}, "foo bar\nbaz\nbar",
        {"1:foo bar", "3:bar"}, {2}},
   };
-  for (const TCase& c : cases) {
+  for (const TCase& c : cases)
+  for (bool concurrent : {true, false}) {
     Clear();
     File("a.txt", c.Data);
     TBrontavelAction& a = Action(TSearchType::LiteralList, u"");
     a.SearchTexts = c.Terms;
+    a.Concurrent = concurrent;
     a.Section.SectionType = TSectionType::Line;
     a.Section.InvertResults = c.Invert;
     a.Section.FindAll = c.FindAll;
@@ -196,9 +198,9 @@ TEST_F(SectionRunTest, SectionDecisions) {
           if (m->TermIndex == t) byTerm.push_back(std::to_string(m->FirstContext->LineNumber) + ":" + Utf16ToUtf8(m->Text));
       got = byTerm;
     }
-    EXPECT_EQ(got, c.Expected) << c.Name;
+    EXPECT_EQ(got, c.Expected) << c.Name << " concurrent " << concurrent;
     for (size_t t = 0; t < c.TermCounts.size(); ++t)
-      EXPECT_EQ(core_.TermCount(int32_t(t)), c.TermCounts[t]) << c.Name << " term " << t;
+      EXPECT_EQ(core_.TermCount(int32_t(t)), c.TermCounts[t]) << c.Name << " term " << t << " concurrent " << concurrent;
     EXPECT_TRUE(f->Matched) << c.Name;
   }
 }
@@ -223,6 +225,7 @@ TEST_F(SectionRunTest, FindStopsAtTheSectionThatDecides) {
     File("a.txt", c.Data);
     TBrontavelAction& a = Action(TSearchType::LiteralList, u"", TActionType::Find);
     a.SearchTexts = c.Terms;
+    a.Concurrent = false;
     a.FindAll = c.FindAll;
     a.Section.FindAll = c.FindAll;
     a.Section.SectionType = TSectionType::Line;
@@ -243,6 +246,7 @@ TEST_F(SectionRunTest, LaterPassesShareTheLineContexts) {
     File("a.txt", "zero\naa bb\ncc\nbb\n");
     TBrontavelAction& a = Action(TSearchType::LiteralList, u"");
     a.SearchTexts = {u"aa", u"bb"};
+    a.Concurrent = false;
     a.Context.ContextType = TContextType::Line;
     a.Context.Numbering = true;
     a.Context.ExtraBefore = 1;
@@ -359,6 +363,33 @@ TEST_F(SectionRunTest, LineContextsOfSplitSectionsGetTheirLinesAfter) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(test::DescribeMatches(*f), (std::vector<std::string>{"F2:'c x;d\\n' N1:'a;b\\n' A4:'f\\n'"}));
   EXPECT_EQ(f->Matches[0]->Section, 0);
+}
+
+// Two terms one after the other inside each section: the second pass finds
+// its lines again, though the first read past them.
+TEST_F(SectionRunTest, LaterPassesInsideASectionFindTheirContexts) {
+  File("a.txt", "bb\naa\n;cc\nbb aa\n;bb\n");
+  for (TContextExtra extra : {TContextExtra::Context, TContextExtra::Lines}) {
+    TBrontavelAction& a = Action(TSearchType::LiteralList, u"");
+    a.SearchTexts = {u"aa", u"bb"};
+    a.Concurrent = false;
+    a.Section.SectionType = TSectionType::Split;
+    a.Section.SearchType = TSearchType::Literal;
+    a.Section.SearchText = u";";
+    a.Context.ContextType = extra == TContextExtra::Lines ? TContextType::Record : TContextType::Line;
+    a.Context.RecordSize = 1;
+    a.Context.Extra = extra;
+    a.Context.Numbering = true;
+    a.Context.ExtraAfter = 1;
+    Run();
+    TResultsFileSource* f = Only();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(test::DescribeMatches(*f),
+              (std::vector<std::string>{"F1:'bb\\n' N- A2:'aa\\n'", "F2:'aa\\n' N- A3:';cc\\n'",
+                                        "F4:'bb aa\\n' N- A5:';bb\\n'", "F4:'bb aa\\n' N- A5:';bb\\n'",
+                                        "F5:';bb\\n' N- A-"}))
+        << int(extra);
+  }
 }
 
 // The results memory runs full at the 65,535th match: the details recorded
