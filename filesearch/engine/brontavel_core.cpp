@@ -1,5 +1,6 @@
 #include "filesearch/engine/brontavel_core.h"
 
+#include <algorithm>
 #include <new>
 
 #include "filesearch/engine/brontavel_threads.h"
@@ -46,6 +47,14 @@ void TBrontavelCore::BuildMatchers() {
   }
 }
 
+void TBrontavelCore::AddTermCount(int32_t Term, int64_t Delta) {
+  if (Term >= 0 && Term < term_counter_count_) term_counters_[size_t(Term)] += Delta;
+}
+
+int64_t TBrontavelCore::TermCount(int32_t Term) const {
+  return Term >= 0 && Term < term_counter_count_ ? term_counters_[size_t(Term)].load() : 0;
+}
+
 void TBrontavelCore::Prepare() {
   Aborted = false;
   Stopped = false;
@@ -54,6 +63,9 @@ void TBrontavelCore::Prepare() {
   Threads.DedicatedLocalDrives = prefs.GrepThreadsLocalDrives;
   Threads.DedicatedNetworkDrives = prefs.GrepThreadsNetworkDrives;
   BuildMatchers();
+  term_counter_count_ = std::max(SearchMatcher->TermCount, 1);
+  term_counters_ = std::make_unique<std::atomic<int64_t>[]>(size_t(term_counter_count_));
+  for (int32_t i = 0; i < term_counter_count_; ++i) term_counters_[size_t(i)] = 0;
   Results = std::make_unique<TBrontavelResults>();
   Results->Configure(Action);
 }

@@ -9,10 +9,10 @@
 // receiver as kMsgSearchStatus, each finished file as kMsgSearchFileDone
 // while NotifyEachFile is set.
 //
-// So far the workers search whole files for the search part's terms ("find"
-// and the searching types); sections, contexts, targets, backups and undo
-// come later behind the names used here. Network shares are
-// not listed yet.
+// So far the workers search whole files or their sections for the search
+// part's terms ("find" and the searching types) and record the matches'
+// contexts; targets, backups and undo come later behind the names used
+// here. Network shares are not listed yet.
 //
 // Flags and counters that other threads read are atomics; the lists of
 // threads and drives live in the schedule under its ThreadLock.
@@ -67,6 +67,10 @@ class TBrontavelCore {
   bool HasTerms = false;
   std::unique_ptr<TBrontavelResults> Results;
   std::unique_ptr<TBrontavelMatcher> FilterFileMatcher, SectionMatcher, SearchMatcher, ExtraMatcher, ContextMatcher;
+  // Matches counted per search term over the run (sections that are taken
+  // back take their counts back).
+  void AddTermCount(int32_t Term, int64_t Delta);
+  int64_t TermCount(int32_t Term) const;
 
   // The selection to search; not owned, kept by the host during the run.
   void SetFileSelection(TBrontavelFileSelection* Selection) { FileSelection = Selection; }
@@ -102,6 +106,8 @@ class TBrontavelCore {
   void Post(TPostedMessageReceiver* To, uint32_t Message);
   TScheduledWorker* AddWorker();
 
+  std::unique_ptr<std::atomic<int64_t>[]> term_counters_;
+  int32_t term_counter_count_ = 0;
   std::unique_ptr<TBrontavelSchedule> schedule_;
   std::mutex workers_lock_;  // guards workers_
   std::vector<TBrontavelThread*> workers_;

@@ -7,6 +7,7 @@
 #include "buffer/encoding_detection.h"
 #include "buffer/stream_reader.h"
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
 #include "pattern/pattern_matcher.h"
@@ -66,6 +67,11 @@ void TBrontavelThread::AbortMatchers() {
 
 void TBrontavelThread::Execute() {
   try {
+    TBrontavelContexts::TOptions contexts =
+        TBrontavelContexts::FromAction(core_.Action, FileSearchPrefs().ContextLimit);
+    contexts.ScopesByPass = TBrontavelContexts::ScopesByPass(core_.Action, SearchMatcher ? SearchMatcher->PassCount : 0,
+                                                             SectionMatcher ? SectionMatcher->PassCount : 0);
+    contexts_.Setup(contexts, ContextMatcher.get());
     if (!core_.CheckAbort())
       while (TFSFolder* file = core_.NextFile(this)) ProcessFile(file);
   } catch (const EBrontavelOverallException& E) {
@@ -110,6 +116,7 @@ bool TBrontavelThread::ResultsMemoryFull() {
   const int64_t counted = source_->MatchCount;
   source_->Clear();
   source_->MatchCount = counted;
+  DropRecordedDetails();
   return true;
 }
 
@@ -221,7 +228,9 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
 }
 
 void TBrontavelThread::SearchWholeFile(TKVEditorDataWindowed& Data) {
-  if (core_.Action.ActionType == TActionType::Find)
+  if (core_.Action.UsesSections())
+    SearchSections(Data);
+  else if (core_.Action.ActionType == TActionType::Find)
     FindInFile(Data);
   else
     RecordMatches(Data);
@@ -310,7 +319,11 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   TBrontavelMatcher& m = *SearchMatcher;
   const bool hex = IsHexSearchType(m.Part.SearchType);
   source_->BinaryData = hex;
+  contexts_.StartFile(&Data, source_.get());
+  source_->SetContextScope(0, 0);
   for (int32_t term = 0; term < m.PassCount; ++term) {
+    // Later passes read the contexts again and find those recorded.
+    if (term > 0) contexts_.ResetContexts(false, 0);
     int32_t from = 0;
     // Characters before the last match, counted as the matches advance.
     int32_t lastByte = 0, lastChar = 0;
@@ -348,16 +361,19 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         source_->HasData = true;
       } else if (hex) {
         const TBytes b = Data.GetBytes(start, end);
-        source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
+        TResultsMatch* match = source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
+        contexts_.FindMatchContext(match, start, end);
       } else {
         const int32_t charStart = lastChar + Data.CountChars(lastByte, start);
         const int32_t charEnd = charStart + Data.CountChars(start, end);
         lastByte = start;
         lastChar = charStart;
-        source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
+        TResultsMatch* match = source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
+        contexts_.FindMatchContext(match, start, end);
       }
       from = end;
     }
+    contexts_.FinishContexts();
   }
   if (source_->MatchCount > 0) {
     if (core_.Action.GroupsMatches()) source_->BuildUniqueMatches(core_.Action.CaseSensitive, false);

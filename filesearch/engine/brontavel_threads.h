@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "filesearch/engine/brontavel_contexts.h"
 #include "filesearch/engine/brontavel_matcher.h"
 #include "filesearch/engine/brontavel_schedule.h"
 #include "platform/threads.h"
@@ -20,6 +22,7 @@ class TFSDriveBase;
 class TFSFolder;
 class TKVEditorDataWindowed;
 class TResultsFileSource;
+class TResultsMatch;
 
 class TBrontavelGlobbingThread : public TThread {
  public:
@@ -61,6 +64,34 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   void RecordMatches(TKVEditorDataWindowed& Data);
   [[noreturn]] void RaiseStopped(uint8_t Status);
 
+  // ---- sections and the output of their matches (brontavel_sections.cpp) ----
+  // The file cut into lines or into the pieces the section terms make, each
+  // searched and decided on its own.
+  void SearchSections(TKVEditorDataWindowed& Data);
+  void SearchSection(TKVEditorDataWindowed& Data, int32_t Start, int32_t End, int32_t Number, int32_t TermIndex);
+  void BeginSectionTerm(int32_t Index);
+  void FinishSectionTerm(int32_t Index);
+  // A section without a match (InvertResults) or accepted whole.
+  void HandleWholeSection(TKVEditorDataWindowed& Data, int32_t Start, int32_t End, int32_t Number);
+  // A match of a searching type recorded, counted or grouped, with its
+  // contexts; true when contexts were recorded.
+  bool TakeSectionMatch(TKVEditorDataWindowed& Data, int32_t MatchStart, int32_t MatchEnd, int32_t Term,
+                        int32_t Start, int32_t End, int32_t Number, bool Pending);
+  void CountTermMatch(int32_t Term);
+  void TakeBackSectionCounts();
+  // Whether a file-listing action's search can stop (marking the file).
+  bool CheckFileDecided(bool Final);
+  void FinishSectionResults();
+  // The output side: one match's (or section's) output to the target,
+  // a whole section kept on delete, a split piece, the end of a pass.
+  void EmitOutput(const std::u16string& Text, const std::string& Bytes);
+  bool KeepSectionOnDelete(TKVEditorDataWindowed& Data, int32_t Start, int32_t End);
+  void WriteSplitPiece(const std::u16string& Name, int32_t Start, int32_t End);
+  void FinishPass(bool AnotherPass);
+  // The source's matches and contexts were freed (results memory full):
+  // nothing may point at them any more.
+  void DropRecordedDetails();
+
   TBrontavelCore& core_;
   TFSFolder* current_file_ = nullptr;
   int64_t current_size_ = 0;
@@ -71,6 +102,28 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   int64_t accounted_memory_ = 0;
   bool memory_full_ = false;
   std::unique_ptr<TResultsFileSource> source_;
+
+  // ---- per-file search state ----
+  TBrontavelContexts contexts_;
+  bool contexts_ready_ = false;
+  std::vector<int64_t> term_counts_, section_term_counts_;
+  int32_t section_tag_ = 0, pass_tag_ = 0, section_number_ = 0;
+  bool contexts_pruned_ = false;
+  TResultsMatch* current_match_ = nullptr;
+  // Held back until the section is decided (the section's FindAll).
+  struct TPendingOutput {
+    TResultsMatch* Match = nullptr;
+    std::u16string Text;
+    std::string Bytes;
+    bool Output = false;
+  };
+  std::vector<TPendingOutput> pending_outputs_;
+  std::vector<TResultsMatch*> pending_matches_;
+  int64_t section_match_count_ = 0;
+  bool first_section_kept_ = false;
+  // The texts of the sections kept so far ("duplicate" on whole sections).
+  std::unordered_set<std::u16string> kept_section_texts_;
+  std::unordered_set<std::string> kept_section_bytes_;
 };
 
 }  // namespace vtq

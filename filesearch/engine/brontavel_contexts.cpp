@@ -1,0 +1,767 @@
+#include "filesearch/engine/brontavel_contexts.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "buffer/binary_store.h"
+#include "filesearch/engine/brontavel_matcher.h"
+#include "filesearch/model/results_file.h"
+#include "pattern/pattern_group.h"
+#include "pattern/pattern_matcher.h"
+#include "text/line_breaks.h"
+
+namespace vtq {
+
+namespace {
+
+bool IsLineSection(TSectionType Type) { return Type == TSectionType::Line || Type == TSectionType::LineBreaks; }
+
+}  // namespace
+
+TBrontavelContexts::TOptions TBrontavelContexts::FromAction(const TBrontavelAction& Action, int32_t ContextLimit) {
+  TOptions o;
+  const TBrontavelActionPartContext& c = Action.Context;
+  o.ContextType = Action.UsesContext() ? c.ContextType : TContextType::None;
+  o.Extra = c.Extra;
+  o.RecordSize = c.RecordSize;
+  o.Numbering = c.Numbering;
+  if (o.ContextType != TContextType::None) {
+    o.ExtraBefore = std::max(c.ExtraBefore, 0);
+    o.ExtraAfter = std::max(c.ExtraAfter, 0);
+  }
+  o.ContextLimit = ContextLimit;
+  o.SectionType = Action.UsesSections() ? Action.Section.SectionType : TSectionType::WholeFile;
+  return o;
+}
+
+bool TBrontavelContexts::ScopesByPass(const TBrontavelAction& Action, int32_t SearchPasses, int32_t SectionPasses) {
+  return (SearchPasses > 1 || SectionPasses > 1) && Action.UsesContext() &&
+         Action.Context.ContextType != TContextType::None && Action.ActionType != TActionType::Rename &&
+         Action.ActionType != TActionType::Replace && Action.ActionType != TActionType::Delete;
+}
+
+void TBrontavelContexts::Setup(const TOptions& Options, TBrontavelMatcher* ContextMatcher) {
+  options_ = Options;
+  if (options_.ContextLimit <= 0) options_.ContextLimit = 10000;
+  if (options_.RecordSize <= 0) options_.RecordSize = 1;
+  options_.ExtraBefore = std::max(options_.ExtraBefore, 0);
+  options_.ExtraAfter = std::max(options_.ExtraAfter, 0);
+  matcher_ = ContextMatcher;
+  // The ring grows as pieces arrive: an action may ask for more extra
+  // contexts than a file has pieces.
+  ring_.clear();
+  pending_.clear();
+  waiting_.clear();
+  ring_index_ = -1;
+  ring_wrapped_ = false;
+}
+
+void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource* Source) {
+  data_ = Data;
+  source_ = Source;
+  raw_ = Source && Source->BinaryData;
+  lines_.clear();
+  ResetContexts(true, 0);
+}
+
+bool TBrontavelContexts::SectionIsContext() const {
+  if (options_.ContextType == TContextType::Section)
+    return !(LinesMode() && !IsLineSection(options_.SectionType));
+  return options_.ContextType == TContextType::Line && IsLineSection(options_.SectionType);
+}
+
+void TBrontavelContexts::ResetContexts(bool Full, int32_t From) {
+  has_piece_ = false;
+  piece_start_ = piece_end_ = number_ = 0;
+  current_ = nullptr;
+  current_start_ = current_end_ = -1;
+  walk_start_ = 0;
+  next_line_ = 0;
+  kept_next_ = 0;
+  last_from_ = -1;
+  if (Full) {
+    ++generation_;
+    if (From > 0) {
+      lines_.erase(std::find_if(lines_.begin(), lines_.end(), [From](const TPiece& l) { return l.Start >= From; }),
+                   lines_.end());
+      kept_.erase(std::find_if(kept_.begin(), kept_.end(), [From](const TKeptPiece& k) { return k.Start >= From; }),
+                  kept_.end());
+      std::erase_if(hits_, [From](const auto& h) { return h.first >= From; });
+    } else {
+      lines_.clear();
+      kept_.clear();
+      hits_.clear();
+    }
+  }
+  if (From <= 0) {
+    ring_.clear();
+    ring_index_ = -1;
+    ring_wrapped_ = false;
+  }
+  pending_.clear();
+  waiting_.clear();
+  cache_byte_ = cache_char_ = 0;
+}
+
+// ---- positions ----
+
+int32_t TBrontavelContexts::CharAt(int32_t Offset) {
+  if (raw_) return Offset;
+  if (data_->HasFixedUnits()) return Offset / data_->FixedCharBytes;
+  if (Offset >= cache_byte_) {
+    cache_char_ += data_->CountChars(cache_byte_, Offset);
+    cache_byte_ = Offset;
+    return cache_char_;
+  }
+  if (Offset >= cache_byte_ / 2) return cache_char_ - data_->CountChars(Offset, cache_byte_);
+  return data_->CountChars(0, Offset);
+}
+
+int32_t TBrontavelContexts::ColumnIn(int32_t ContextStart, int32_t Offset) {
+  const int32_t start = CharAt(ContextStart);
+  return CharAt(Offset) - start + 1;
+}
+
+int32_t TBrontavelContexts::NextCharOffset(int32_t Offset) {
+  if (Offset >= data_->Size) return data_->Size;
+  PosKVEdit p = data_->PosAt(Offset);
+  data_->NextChar(p);
+  return std::min(std::max(p.Offset, Offset + 1), data_->Size);
+}
+
+int32_t TBrontavelContexts::SkipCharsFrom(int32_t Offset, int32_t Count) {
+  if (Offset >= data_->Size) return data_->Size;
+  PosKVEdit p = data_->PosAt(Offset);
+  data_->SkipChars(p, Count);
+  return std::min(std::max(p.Offset, Offset + 1), data_->Size);
+}
+
+// A line with its break (CR LF once), or Limit characters of a longer one.
+int32_t TBrontavelContexts::LineEndFrom(int32_t Offset, bool WithBreak, int32_t Limit) {
+  const int32_t size = data_->Size;
+  PosKVEdit p = data_->PosAt(Offset);
+  for (int32_t count = 0; p.Offset < size && count < Limit; ++count) {
+    const int32_t before = p.Offset;
+    const char16_t c = data_->NextChar(p);
+    if (p.Offset <= before) return size;  // a reader that does not move ends the data
+    if (IsLineBreakChar(c)) {
+      if (!WithBreak) return before;
+      if (c == u'\r' && p.Offset < size) {
+        PosKVEdit q = p;
+        if (data_->NextChar(q) == u'\n') p = q;
+      }
+      break;
+    }
+  }
+  return std::min(p.Offset, size);
+}
+
+// ---- the context term ----
+
+// The next match of the context term from From (the earliest of any of its
+// terms) with the last capture of its group 1. With ScopesByPass the hits
+// are kept, so that later passes do not search the term again.
+bool TBrontavelContexts::FindTerm(int32_t From, TTermHit& Hit) {
+  if (!matcher_ || From > data_->Size) return false;
+  // The leftmost match from an earlier start is also the leftmost from any
+  // start up to its own: walks that begin again behind it do not search.
+  if (last_from_ >= 0 && From >= last_from_ && (!last_hit_.Found || From <= last_hit_.Start)) {
+    Hit = last_hit_;
+    return Hit.Found;
+  }
+  if (options_.ScopesByPass) {
+    auto kept = hits_.find(From);
+    if (kept != hits_.end()) {
+      Hit = kept->second;
+      last_from_ = From;
+      last_hit_ = Hit;
+      return Hit.Found;
+    }
+  }
+  Hit = TTermHit{};
+  int32_t term = 0;
+  for (int32_t p = 0; p < std::max(matcher_->PassCount, 1); ++p) {
+    if (!matcher_->MatchTerm(data_, data_, 0, data_->Size, From, p)) continue;
+    const int32_t s = matcher_->MatchStart.Offset, e = matcher_->MatchEnd.Offset;
+    if (!Hit.Found || s < Hit.Start) {
+      Hit.Start = s;
+      Hit.End = e;
+      term = p;
+      Hit.Found = true;
+    }
+  }
+  if (Hit.Found) {
+    // The captures read are those of the match taken.
+    if (matcher_->PassCount > 1 && term != matcher_->PassCount - 1)
+      matcher_->MatchTerm(data_, data_, 0, data_->Size, Hit.Start, term);
+    TPatternGroup* g = nullptr;
+    if (IsRegexSearchType(matcher_->Part.SearchType) && matcher_->CurrentRegex && matcher_->CurrentRegex->Matcher)
+      g = matcher_->CurrentRegex->Matcher->GroupByNumber(1);
+    if (g) {
+      Hit.Group = 0;
+      if (g->CaptureCount > 0) {
+        const TPatternGroup::TCapture& c = g->Captures[g->CaptureCount - 1];
+        if (c.Start.Offset >= 0 && c.Stop.Offset >= 0) {
+          Hit.Group = 1;
+          Hit.CaptureStart = std::min(c.Start.Offset, c.Stop.Offset);
+          Hit.CaptureEnd = std::max(c.Start.Offset, c.Stop.Offset);
+        }
+      }
+    }
+  }
+  if (options_.ScopesByPass) hits_.emplace(From, Hit);
+  last_from_ = From;
+  last_hit_ = Hit;
+  return Hit.Found;
+}
+
+// ---- reading pieces ----
+
+void TBrontavelContexts::ReadLine() { piece_end_ = LineEndFrom(piece_start_, true, options_.ContextLimit); }
+
+void TBrontavelContexts::ReadRecord() { piece_end_ = SkipCharsFrom(piece_start_, options_.RecordSize); }
+
+// A piece ends with the context-term match that closes it.
+void TBrontavelContexts::ReadSplit() {
+  TTermHit hit;
+  if (FindTerm(piece_start_, hit))
+    piece_end_ = hit.End > piece_start_ ? hit.End : NextCharOffset(piece_start_);
+  else
+    piece_end_ = data_->Size;
+}
+
+// The next context-term match; the gap before it belongs to it when the
+// match being linked lies there. A term match that ends where the search
+// began is passed over (the scan moves on by one character).
+void TBrontavelContexts::ReadSearch() {
+  const int32_t from = piece_start_;
+  int32_t at = from;
+  TTermHit hit;
+  while (FindTerm(at, hit)) {
+    const int32_t s = hit.Start, e = hit.End;
+    if (e > from) {
+      term_start_ = s;
+      piece_start_ = match_start_ < s ? from : s;
+      piece_end_ = e;
+      term_found_ = true;
+      return;
+    }
+    if (at >= data_->Size) break;
+    at = NextCharOffset(at);
+  }
+  term_found_ = false;
+  piece_end_ = data_->Size;
+}
+
+// The last capture of group 1 of the next context-term match that has a
+// non-empty one.
+void TBrontavelContexts::ReadCollect() {
+  const int32_t from = piece_start_;
+  int32_t at = from;
+  TTermHit hit;
+  while (FindTerm(at, hit)) {
+    const int32_t cs = hit.CaptureStart, ce = hit.CaptureEnd;
+    int32_t next = hit.End;
+    if (hit.Group > 0) {
+      if (cs < ce && ce > from) {
+        term_start_ = std::max(cs, from);
+        piece_start_ = match_start_ < cs ? from : term_start_;
+        piece_end_ = ce;
+        term_found_ = true;
+        return;
+      }
+      next = std::max(ce, hit.End);
+    }
+    if (next <= at) {
+      if (at >= data_->Size) break;
+      next = NextCharOffset(at);
+    }
+    at = next;
+  }
+  term_found_ = false;
+  piece_end_ = data_->Size;
+}
+
+bool TBrontavelContexts::ReadPiece() {
+  const int32_t size = data_->Size;
+  const int32_t from = has_piece_ ? piece_end_ : 0;
+  if (from >= size) return false;
+  const bool termPieces =
+      options_.ContextType == TContextType::Search || options_.ContextType == TContextType::Collect;
+  if (kept_next_ < kept_.size()) {
+    // Read by an earlier pass.
+    const TKeptPiece& k = kept_[kept_next_++];
+    piece_start_ = termPieces && k.Found && match_start_ >= k.Start ? k.Start : from;
+    piece_end_ = k.End;
+    number_ = k.Number;
+    term_found_ = k.Found;
+    has_piece_ = true;
+    return true;
+  }
+  piece_start_ = from;
+  term_start_ = from;
+  term_found_ = true;
+  switch (options_.ContextType) {
+    case TContextType::Record:
+      ReadRecord();
+      break;
+    case TContextType::Split:
+      ReadSplit();
+      break;
+    case TContextType::Search:
+      ReadSearch();
+      break;
+    case TContextType::Collect:
+      ReadCollect();
+      break;
+    default:
+      ReadLine();
+      break;
+  }
+  if (piece_end_ <= from) piece_end_ = NextCharOffset(from);
+  has_piece_ = true;
+  ++number_;
+  if (options_.ScopesByPass) {
+    kept_.push_back({termPieces ? term_start_ : piece_start_, piece_end_, number_, term_found_});
+    kept_next_ = kept_.size();
+  }
+  return true;
+}
+
+// ---- recording and linking ----
+
+TResultsContext* TBrontavelContexts::Record(int32_t Start, int32_t End, int32_t Number, bool Resolve) {
+  const int32_t cs = CharAt(Start), ce = CharAt(End);
+  TResultsContext* c = nullptr;
+  const int32_t index = source_->FindContext(cs, c);
+  if (!c) {
+    const uint32_t number = options_.Numbering ? uint32_t(Number) : uint32_t(source_->GetContextCount() + 1);
+    if (raw_) {
+      const TBytes b = data_->GetBytes(Start, End);
+      c = source_->InsertContext(index, number, {}, std::string(b.begin(), b.end()), cs, ce);
+    } else {
+      c = source_->InsertContext(index, number, data_->GetText(Start, End), {}, cs, ce);
+    }
+  }
+  if (Resolve && !pending_.empty()) ResolveAfterContexts(c);
+  return c;
+}
+
+void TBrontavelContexts::RecordCurrent() {
+  current_ = Record(piece_start_, piece_end_, number_, true);
+  current_start_ = piece_start_;
+  current_end_ = piece_end_;
+  current_number_ = number_;
+}
+
+void TBrontavelContexts::ResolveAfterContexts(TResultsContext* Context) {
+  size_t done = 0;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    pending_[i]->SetAfterContext(Context);
+    if (--waiting_[i] <= 0) ++done;
+  }
+  // Those that waited least were queued first.
+  pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(done));
+  waiting_.erase(waiting_.begin(), waiting_.begin() + std::ptrdiff_t(done));
+}
+
+void TBrontavelContexts::AddPendingMatch(TResultsMatch* Match) {
+  if (options_.ExtraAfter <= 0) return;
+  pending_.push_back(Match);
+  waiting_.push_back(options_.ExtraAfter);
+}
+
+void TBrontavelContexts::Link(TResultsContext* Context, int32_t Start, int32_t End, bool QueueAfter) {
+  if (match_start_ < Start) {
+    // Begun in an earlier context.
+    if (match_end_ > End) return;
+    match_->SetLastContext(Context, ColumnIn(Start, match_end_));
+  } else if (match_end_ > End) {
+    match_->SetFirstContext(Context, ColumnIn(Start, match_start_));
+    return;
+  } else {
+    match_->SetContext(Context, ColumnIn(Start, match_start_));
+  }
+  if (QueueAfter) AddPendingMatch(match_);
+}
+
+void TBrontavelContexts::LinkMatchContext(bool QueueAfter) { Link(current_, current_start_, current_end_, QueueAfter); }
+
+void TBrontavelContexts::PushBefore(int32_t Start, int32_t End, int32_t Number) {
+  const int32_t n = options_.ExtraBefore;
+  if (n <= 0) return;
+  if (ring_index_ >= 0 && ring_[size_t(ring_index_)].Start == Start) return;  // pushed already
+  if (int32_t(ring_.size()) < n) {
+    ring_.push_back({Start, End, Number});
+    ring_index_ = int32_t(ring_.size()) - 1;
+    return;
+  }
+  ring_index_ = (ring_index_ + 1) % n;
+  ring_[size_t(ring_index_)] = {Start, End, Number};
+  ring_wrapped_ = true;
+}
+
+// The ring's pieces, oldest first, become contexts; the first one marks
+// where the match's display begins. The ring stays as it is.
+void TBrontavelContexts::FlushBeforeContexts() {
+  if (ring_index_ < 0 || !match_ || match_->NextContext) return;
+  const size_t n = ring_.size();
+  const size_t first = ring_wrapped_ ? size_t(ring_index_ + 1) % n : 0;
+  for (size_t k = 0; k < n; ++k) {
+    const TPiece& p = ring_[(first + k) % n];
+    if (p.End > match_start_ && p.Start <= match_start_) continue;  // the match's own piece
+    TResultsContext* c = Record(p.Start, p.End, p.Number, false);
+    if (!match_->NextContext) match_->SetFollowingContext(c);
+  }
+}
+
+// ---- context mode ----
+
+void TBrontavelContexts::FindInContextMode() {
+  if (has_piece_ && piece_end_ > match_start_ && piece_start_ <= match_start_) {
+    // The match begins in the piece read last.
+    FlushBeforeContexts();
+    if (current_start_ != piece_start_ || !current_) RecordCurrent();
+    LinkMatchContext(true);
+  } else if (has_piece_) {
+    PushBefore(piece_start_, piece_end_, number_);
+  }
+  while (piece_end_ < match_end_ && ReadPiece()) {
+    if (piece_end_ > match_start_) {
+      FlushBeforeContexts();
+      RecordCurrent();
+      LinkMatchContext(true);
+    } else {
+      if (!pending_.empty()) RecordCurrent();
+      PushBefore(piece_start_, piece_end_, number_);
+    }
+  }
+}
+
+void TBrontavelContexts::FindMatchContext(TResultsMatch* Match, int32_t Start, int32_t End) {
+  if (!Active() || !Match) return;
+  match_ = Match;
+  match_start_ = Start;
+  match_end_ = End;
+  if (LinesMode()) {
+    FindArea();
+    FindExtraContexts(area_start_, area_end_);
+  } else {
+    FindInContextMode();
+  }
+  CheckStatus();
+}
+
+// ---- lines mode ----
+
+void TBrontavelContexts::EnsureLinesTo(int32_t Offset) {
+  const int32_t size = data_->Size;
+  while (lines_.empty() || (lines_.back().End < Offset && lines_.back().End < size)) {
+    const int32_t start = lines_.empty() ? 0 : lines_.back().End;
+    if (start >= size) return;
+    int32_t end = LineEndFrom(start, true, options_.ContextLimit);
+    if (end <= start) end = NextCharOffset(start);
+    lines_.push_back({start, end, lines_.empty() ? 1 : lines_.back().Number + 1});
+  }
+}
+
+// Lines that no later area can reach (areas begin at or after the walk's
+// start, extra lines at most ExtraBefore lines before) are dropped once the
+// table is large; a later pass that reads the file again keeps them all.
+void TBrontavelContexts::CompactLines() {
+  constexpr size_t kStep = 4096;
+  if (options_.ScopesByPass || lines_.size() < 2 * kStep) return;
+  auto first = std::upper_bound(lines_.begin(), lines_.end(), walk_start_,
+                                [](int32_t v, const TPiece& l) { return v < l.End; });
+  size_t keep = size_t(first - lines_.begin());
+  keep = std::min(keep, next_line_);
+  keep = keep > size_t(options_.ExtraBefore) ? keep - size_t(options_.ExtraBefore) : 0;
+  keep = std::min(keep, lines_.size() - 1);
+  if (keep < kStep) return;
+  lines_.erase(lines_.begin(), lines_.begin() + std::ptrdiff_t(keep));
+  next_line_ -= keep;
+}
+
+// The area shown around the match, walked from where the last one began.
+void TBrontavelContexts::FindArea() {
+  const int32_t size = data_->Size;
+  int32_t a = match_start_, e = match_end_;
+  switch (options_.ContextType) {
+    case TContextType::Record:
+      if (data_->HasFixedUnits() || raw_) {
+        const int32_t unit = raw_ ? 1 : data_->FixedCharBytes;
+        const int64_t rs = int64_t(options_.RecordSize) * unit;
+        a = int32_t(match_start_ / rs * rs);
+        if (match_end_ % rs != 0 && match_end_ < size) e = int32_t(std::min<int64_t>((match_end_ / rs + 1) * rs, size));
+        break;
+      }
+      [[fallthrough]];
+    case TContextType::Split: {
+      // Boundaries every RecordSize characters, or after each context-term
+      // match; at least one step.
+      int32_t b = std::min(walk_start_, match_start_);
+      a = b;
+      for (;;) {
+        int32_t next;
+        if (options_.ContextType == TContextType::Split) {
+          TTermHit hit;
+          next = FindTerm(b, hit) ? (hit.End > b ? hit.End : NextCharOffset(b)) : size;
+        } else {
+          next = SkipCharsFrom(b, options_.RecordSize);
+        }
+        if (next <= match_start_) a = next;
+        if (next >= match_end_ || next >= size) {
+          e = std::max(next, match_end_);
+          break;
+        }
+        b = next;
+      }
+      break;
+    }
+    case TContextType::Search:
+    case TContextType::Collect: {
+      const bool collect = options_.ContextType == TContextType::Collect;
+      bool set = false;
+      int32_t at = std::min(walk_start_, match_start_);
+      TTermHit hit;
+      while (FindTerm(at, hit)) {
+        int32_t s = hit.Start, t = hit.End;
+        int32_t next = t;
+        bool piece = true;
+        if (collect) {
+          if (hit.Group > 0) {
+            s = hit.CaptureStart;
+            t = hit.CaptureEnd;
+          } else if (hit.Group == 0) {
+            piece = false;  // group 1 took no part
+          } else {
+            // A term without groups only carries the end on to the first
+            // match that reaches past the match.
+            if (t >= match_end_) {
+              e = t;
+              break;
+            }
+            piece = false;
+          }
+        }
+        if (piece && t > match_start_) {
+          if (!set) {
+            a = std::min(s, match_start_);
+            set = true;
+          }
+          e = std::max(t, match_end_);
+          if (t >= match_end_) break;
+        }
+        if (next <= at) {
+          if (at >= size) break;
+          next = NextCharOffset(at);
+        }
+        at = next;
+      }
+      if (!set) a = match_start_;
+      e = std::max(e, match_end_);
+      break;
+    }
+    default:
+      // "section" without sections: the lines the match touches.
+      break;
+  }
+  area_start_ = std::min(a, match_start_);
+  area_end_ = std::max(e, match_end_);
+  walk_start_ = area_start_;
+}
+
+// Records the lines of the area with ExtraBefore lines before it; the match
+// is linked to the lines it touches, the first line before it becomes its
+// NextContext, the last one after it its AfterContext; ExtraAfter lines
+// follow as later lines are read.
+void TBrontavelContexts::FindExtraContexts(int32_t AreaStart, int32_t AreaEnd) {
+  CompactLines();
+  const int32_t reach = std::max(AreaEnd, AreaStart + 1);
+  EnsureLinesTo(reach);
+  auto first = std::upper_bound(lines_.begin(), lines_.end(), AreaStart,
+                                [](int32_t v, const TPiece& l) { return v < l.End; });
+  if (first == lines_.end()) return;
+  const size_t i0 = size_t(first - lines_.begin());
+  size_t last = i0;
+  while (last + 1 < lines_.size() && lines_[last + 1].Start < reach) ++last;
+  const size_t before = i0 >= size_t(options_.ExtraBefore) ? i0 - size_t(options_.ExtraBefore) : 0;
+  for (size_t j = next_line_; j < before; ++j)
+    if (!pending_.empty()) Record(lines_[j].Start, lines_[j].End, lines_[j].Number, true);
+  for (size_t j = before; j <= last; ++j) {
+    const TPiece& l = lines_[j];
+    TResultsContext* c = Record(l.Start, l.End, l.Number, j >= next_line_);
+    const bool own = match_end_ > match_start_ ? (l.End > match_start_ && l.Start < match_end_)
+                                               : (l.Start <= match_start_ && match_start_ < l.End);
+    if (own) {
+      Link(c, l.Start, l.End, false);
+    } else if (l.Start >= match_end_) {
+      match_->SetAfterContext(c);
+    } else if (!match_->NextContext) {
+      match_->SetFollowingContext(c);
+    }
+  }
+  next_line_ = std::max(next_line_, last + 1);
+  AddPendingMatch(match_);
+}
+
+void TBrontavelContexts::ForgetMatches(const std::vector<TResultsMatch*>& Matches) {
+  for (TResultsMatch* m : Matches) {
+    for (size_t i = 0; i < pending_.size();) {
+      if (pending_[i] == m) {
+        pending_.erase(pending_.begin() + std::ptrdiff_t(i));
+        waiting_.erase(waiting_.begin() + std::ptrdiff_t(i));
+      } else {
+        ++i;
+      }
+    }
+    if (match_ == m) match_ = nullptr;
+  }
+}
+
+// ---- sections ----
+
+void TBrontavelContexts::SectionAsContext(int32_t Start, int32_t End, int32_t Number) {
+  if (options_.ExtraBefore > 0 && current_ && current_start_ < Start)
+    PushBefore(current_start_, current_end_, current_number_);
+  FlushBeforeContexts();
+  if (!(current_ && current_start_ == Start)) {
+    piece_start_ = Start;
+    piece_end_ = End;
+    number_ = Number;
+    has_piece_ = true;
+    RecordCurrent();
+  }
+  LinkMatchContext(true);
+}
+
+void TBrontavelContexts::SetSectionContext(TResultsMatch* Match, int32_t MatchStart, int32_t MatchEnd, int32_t Start,
+                                           int32_t End, int32_t Number) {
+  if (!Active() || !Match) return;
+  match_ = Match;
+  match_start_ = MatchStart;
+  match_end_ = MatchEnd;
+  if (options_.ContextType == TContextType::Section && LinesMode() && !IsLineSection(options_.SectionType)) {
+    FindExtraContexts(Start, End);
+    return;
+  }
+  if (SectionIsContext()) {
+    SectionAsContext(Start, End, Number);
+    return;
+  }
+  FindMatchContext(Match, MatchStart, MatchEnd);
+}
+
+void TBrontavelContexts::EndSectionContext(int32_t Start, int32_t End, int32_t Number) {
+  if (!Active() || !SectionIsContext() || (options_.ExtraBefore <= 0 && options_.ExtraAfter <= 0)) return;
+  if (options_.ExtraBefore > 0 && current_) PushBefore(current_start_, current_end_, current_number_);
+  piece_start_ = Start;
+  piece_end_ = End;
+  number_ = Number;
+  has_piece_ = true;
+  if (!pending_.empty()) RecordCurrent();
+  PushBefore(Start, End, Number);
+  current_ = nullptr;
+  current_start_ = current_end_ = -1;
+}
+
+TBrontavelContexts::TMark TBrontavelContexts::Mark() const {
+  TMark m;
+  m.Generation = generation_;
+  m.HasPiece = has_piece_;
+  m.PieceStart = piece_start_;
+  m.PieceEnd = piece_end_;
+  m.Number = number_;
+  m.Current = current_;
+  m.CurrentStart = current_start_;
+  m.CurrentEnd = current_end_;
+  m.CurrentNumber = current_number_;
+  m.KeptNext = kept_next_;
+  m.NextLine = next_line_;
+  m.WalkStart = walk_start_;
+  for (const TPiece& p : ring_) m.Ring.insert(m.Ring.end(), {p.Start, p.End, p.Number});
+  m.RingIndex = ring_index_;
+  m.RingWrapped = ring_wrapped_;
+  return m;
+}
+
+void TBrontavelContexts::Rewind(const TMark& Mark) {
+  if (!Active() || SectionIsContext()) return;
+  FinishContexts();
+  if (Mark.Generation != generation_) {
+    // The records were dropped meanwhile: read from the start.
+    ResetContexts(false, 0);
+    return;
+  }
+  has_piece_ = Mark.HasPiece;
+  piece_start_ = Mark.PieceStart;
+  piece_end_ = Mark.PieceEnd;
+  number_ = Mark.Number;
+  current_ = Mark.Current;
+  current_start_ = Mark.CurrentStart;
+  current_end_ = Mark.CurrentEnd;
+  current_number_ = Mark.CurrentNumber;
+  kept_next_ = std::min(Mark.KeptNext, kept_.size());
+  next_line_ = std::min(Mark.NextLine, lines_.size());
+  walk_start_ = Mark.WalkStart;
+  ring_.clear();
+  for (size_t i = 0; i + 2 < Mark.Ring.size(); i += 3) ring_.push_back({Mark.Ring[i], Mark.Ring[i + 1], Mark.Ring[i + 2]});
+  ring_index_ = Mark.RingIndex;
+  ring_wrapped_ = Mark.RingWrapped;
+  pending_.clear();
+  waiting_.clear();
+  last_from_ = -1;
+}
+
+void TBrontavelContexts::RecordWholeFileContext(TResultsMatch* Match, int32_t MatchStart) {
+  if (!Match) return;
+  if (!current_) {
+    const int32_t size = data_->Size;
+    const int32_t end = CharAt(size);
+    TResultsContext* existing = nullptr;
+    const int32_t index = source_->FindContext(0, existing);
+    current_ = existing ? existing
+                        : source_->InsertContext(index, uint32_t(source_->GetContextCount() + 1),
+                                                 data_->GetText(0, size), {}, 0, end);
+    current_->SetTargetRange(0, end);
+    current_start_ = 0;
+    current_end_ = size;
+  }
+  Match->SetContext(current_, CharAt(MatchStart) + 1);
+}
+
+void TBrontavelContexts::FinishContexts() {
+  if (!Active() || pending_.empty() || SectionIsContext()) return;
+  if (LinesMode()) {
+    while (!pending_.empty()) {
+      if (next_line_ >= lines_.size()) {
+        EnsureLinesTo(lines_.empty() ? 1 : lines_.back().End + 1);
+        if (next_line_ >= lines_.size()) break;
+      }
+      const TPiece& l = lines_[next_line_++];
+      Record(l.Start, l.End, l.Number, true);
+    }
+    return;
+  }
+  // Every piece from here on lies after the matches.
+  match_start_ = match_end_ = INT32_MAX;
+  while (!pending_.empty() && ReadPiece()) {
+    if (!term_found_) {
+      pending_.clear();
+      waiting_.clear();
+      break;
+    }
+    RecordCurrent();
+  }
+  CheckStatus();
+}
+
+void TBrontavelContexts::CheckStatus() const {
+  if (!matcher_) return;
+  const uint8_t status = matcher_->Status.load();
+  if (status == pmsInfiniteRecursion)
+    throw EBrontavelOverallException(u"", bqeRegexCallInfiniteContext);
+  if (status == pmsCatastrophicBacktracking) throw EBrontavelOverallException(u"", bqeRegexTooComplexContext);
+}
+
+}  // namespace vtq

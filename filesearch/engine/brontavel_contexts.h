@@ -1,0 +1,220 @@
+#pragma once
+// TBrontavelContexts: the match contexts of one worker. While a file is
+// searched it cuts the data into the pieces the action's context part asks
+// for (lines, records, split pieces, context-term matches or captures,
+// sections), records as TResultsContext those the results need and links
+// each recorded match to them: its own first and last context, the extra
+// contexts before it (NextContext marks where its display begins) and after
+// it (AfterContext marks where it ends).
+//
+// Two modes. Context mode ("line" contexts, or Extra "context"): the pieces
+// are the contexts and the extra contexts are pieces too. Lines mode (Extra
+// "lines" with any other type): the pieces only give the area shown around a
+// match; the contexts recorded are the lines of that area with ExtraBefore
+// lines before it and ExtraAfter lines after it.
+//
+// Positions handed in are byte offsets of the data; the contexts are stored
+// with character positions (bytes when the source holds bytes), numbered by
+// line, record, section or piece (Numbering), or 1, 2, 3 in recording order.
+// Every scan of the context term advances: a term that matches an empty text
+// where its search began is searched again one character further.
+//
+// Later passes over the same text (several search terms one after the other)
+// read the pieces again from the start; the contexts they meet are found in
+// the file's list within the current scope, so a context is recorded once,
+// with its first number.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "filesearch/model/brontavel_action.h"
+
+namespace vtq {
+
+class TBrontavelMatcher;
+class TKVEditorDataBinary;
+class TResultsContext;
+class TResultsFileSource;
+class TResultsMatch;
+
+class TBrontavelContexts {
+ public:
+  struct TOptions {
+    TContextType ContextType = TContextType::None;
+    TContextExtra Extra = TContextExtra::Context;
+    int32_t RecordSize = 0;
+    bool Numbering = false;
+    int32_t ExtraBefore = 0;
+    int32_t ExtraAfter = 0;
+    // The longest line context in characters.
+    int32_t ContextLimit = 10000;
+    TSectionType SectionType = TSectionType::WholeFile;
+    // Later passes search the same text: the pieces read by the first are
+    // kept and taken again instead of searching the context term anew.
+    bool ScopesByPass = false;
+  };
+  // The options of an action's context and section parts.
+  static TOptions FromAction(const TBrontavelAction& Action, int32_t ContextLimit);
+  // Whether later passes search the same text as the first (searching
+  // types with several search or section passes and contexts).
+  static bool ScopesByPass(const TBrontavelAction& Action, int32_t SearchPasses, int32_t SectionPasses);
+
+  // InitContextBuffers: the options of the run and the worker's own context
+  // matcher (nil when the type needs none).
+  void Setup(const TOptions& Options, TBrontavelMatcher* ContextMatcher);
+  // A new file: the data searched and the results the contexts go to.
+  void StartFile(TKVEditorDataBinary* Data, TResultsFileSource* Source);
+  // Full: a new scope (the pieces read are forgotten, the before ring too
+  // when From is 0 or less). Not full: the next pass reads the pieces again.
+  void ResetContexts(bool Full, int32_t From = 0);
+
+  bool Active() const { return options_.ContextType != TContextType::None; }
+  bool LinesMode() const {
+    return options_.Extra == TContextExtra::Lines && options_.ContextType != TContextType::Line &&
+           options_.ContextType != TContextType::None;
+  }
+  bool MatchesPending() const { return !pending_.empty(); }
+  // Sections are themselves the contexts (and EndSectionContext acts).
+  bool SectionIsContext() const;
+
+  // The contexts of a recorded match from Start to End (byte offsets).
+  void FindMatchContext(TResultsMatch* Match, int32_t Start, int32_t End);
+  // A match recorded inside the section Start..End numbered Number.
+  void SetSectionContext(TResultsMatch* Match, int32_t MatchStart, int32_t MatchEnd, int32_t Start, int32_t End,
+                         int32_t Number);
+  // A section without recorded matches, when extra contexts are wanted.
+  void EndSectionContext(int32_t Start, int32_t End, int32_t Number);
+  // Where the reading stands, to read a section again for a later pass.
+  struct TMark {
+    uint64_t Generation = 0;
+    bool HasPiece = false;
+    int32_t PieceStart = 0, PieceEnd = 0, Number = 0;
+    TResultsContext* Current = nullptr;
+    int32_t CurrentStart = -1, CurrentEnd = -1, CurrentNumber = 0;
+    size_t KeptNext = 0, NextLine = 0;
+    int32_t WalkStart = 0;
+    std::vector<int32_t> Ring;  // start, end, number of each entry
+    int32_t RingIndex = -1;
+    bool RingWrapped = false;
+  };
+  TMark Mark() const;
+  // The matches waiting for contexts after them get them from where the
+  // reading stands; then the reading goes back to the mark. Sections that
+  // are themselves the contexts need no going back.
+  void Rewind(const TMark& Mark);
+  // Renaming: the whole data is one context (text, never bytes), numbered
+  // after the file's contexts; the match at MatchStart is set in it.
+  void RecordWholeFileContext(TResultsMatch* Match, int32_t MatchStart);
+  // After a pass: the contexts after the matches still waiting for them.
+  void FinishContexts();
+  // Matches about to be removed from the results wait for nothing more.
+  void ForgetMatches(const std::vector<TResultsMatch*>& Matches);
+  // The character position of a byte offset (the offset itself for bytes).
+  int32_t CharPosition(int32_t Offset) { return CharAt(Offset); }
+  // Raises the run's error when the context term stopped (too complex,
+  // endless recursion).
+  void CheckStatus() const;
+
+ private:
+  struct TPiece {
+    int32_t Start, End, Number;
+  };
+
+  // ---- reading ----
+  bool ReadPiece();
+  void ReadLine();
+  void ReadRecord();
+  void ReadSplit();
+  void ReadSearch();
+  void ReadCollect();
+  struct TTermHit {
+    bool Found = false;
+    int32_t Start = 0, End = 0;
+    // -1: the term has no group 1; 0: it took no part; 1: it captured.
+    int8_t Group = -1;
+    int32_t CaptureStart = 0, CaptureEnd = 0;
+  };
+  bool FindTerm(int32_t From, TTermHit& Hit);
+  int32_t NextCharOffset(int32_t Offset);
+  int32_t SkipCharsFrom(int32_t Offset, int32_t Count);
+  int32_t LineEndFrom(int32_t Offset, bool WithBreak, int32_t Limit);
+
+  // ---- recording ----
+  TResultsContext* Record(int32_t Start, int32_t End, int32_t Number, bool Resolve);
+  void RecordCurrent();
+  void LinkMatchContext(bool QueueAfter);
+  void Link(TResultsContext* Context, int32_t Start, int32_t End, bool QueueAfter);
+  void AddPendingMatch(TResultsMatch* Match);
+  void ResolveAfterContexts(TResultsContext* Context);
+  void PushBefore(int32_t Start, int32_t End, int32_t Number);
+  void FlushBeforeContexts();
+  int32_t CharAt(int32_t Offset);
+  int32_t ColumnIn(int32_t ContextStart, int32_t Offset);
+
+  // ---- modes ----
+  void FindInContextMode();
+  void FindArea();
+  void FindExtraContexts(int32_t AreaStart, int32_t AreaEnd);
+  void EnsureLinesTo(int32_t Offset);
+  void CompactLines();
+  void SectionAsContext(int32_t Start, int32_t End, int32_t Number);
+
+  TOptions options_;
+  TBrontavelMatcher* matcher_ = nullptr;
+  TKVEditorDataBinary* data_ = nullptr;
+  TResultsFileSource* source_ = nullptr;
+  bool raw_ = false;
+
+  // The match being linked.
+  TResultsMatch* match_ = nullptr;
+  int32_t match_start_ = 0, match_end_ = 0;
+
+  // Context mode: the piece read last.
+  bool has_piece_ = false;
+  int32_t piece_start_ = 0, piece_end_ = 0, number_ = 0;
+  TResultsContext* current_ = nullptr;  // the context recorded last
+  int32_t current_start_ = -1, current_end_ = -1, current_number_ = 0;
+  // The last search or collect read found a context-term match.
+  bool term_found_ = true;
+
+  // The before ring, oldest entry first once it has wrapped.
+  std::vector<TPiece> ring_;
+  int32_t ring_index_ = -1;
+  bool ring_wrapped_ = false;
+
+  // Matches waiting for contexts after them; waiting_[i] is how many more
+  // contexts pending_[i] waits for.
+  std::vector<TResultsMatch*> pending_;
+  std::vector<int32_t> waiting_;
+
+  // The pieces read so far (ScopesByPass): for "search" and "collect" the
+  // start of the term match (or capture), the piece's start being worked
+  // out again for each match; the next entry a restarted pass takes.
+  struct TKeptPiece {
+    int32_t Start, End, Number;
+    bool Found;
+  };
+  std::vector<TKeptPiece> kept_;
+  size_t kept_next_ = 0;
+  int32_t term_start_ = 0;  // the start of the term match the last read took
+  // The context-term searches made so far, by their start (ScopesByPass).
+  std::unordered_map<int32_t, TTermHit> hits_;
+  // The last search of the context term: its start (-1: none) and hit.
+  int32_t last_from_ = -1;
+  TTermHit last_hit_;
+
+  // Lines mode: the lines read in this scope, the next one not yet handled,
+  // and where the walk for the next match's area begins.
+  std::vector<TPiece> lines_;
+  size_t next_line_ = 0;
+  int32_t walk_start_ = 0;
+  int32_t area_start_ = 0, area_end_ = 0;
+
+  // Grows with every full reset: a mark of another generation is stale.
+  uint64_t generation_ = 0;
+
+  // Character positions: the last converted offset.
+  int32_t cache_byte_ = 0, cache_char_ = 0;
+};
+
+}  // namespace vtq

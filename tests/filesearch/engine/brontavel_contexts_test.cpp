@@ -1,0 +1,395 @@
+// The contexts of matches recorded in one file, driven directly: lines with
+// extra lines before and after, long lines, numbering, records in single-byte,
+// UTF-16 and UTF-8 data, split pieces, context-term matches and captures, the
+// lines mode, sections as contexts, and later passes that find the contexts
+// of the first again. Each case reads as the serialized contexts it expects.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buffer/contiguous_store.h"
+#include "filesearch/engine/brontavel_contexts.h"
+#include "filesearch/engine/brontavel_matcher.h"
+#include "filesearch/model/results_file.h"
+#include "platform/utf.h"
+#include "context_serializer.h"
+#include "text/encoding_id.h"
+
+namespace vtq {
+namespace {
+
+using TCtxOptions = TBrontavelContexts::TOptions;
+
+TCtxOptions LineContexts(int32_t Before = 0, int32_t After = 0, bool Numbering = true) {
+  TCtxOptions o;
+  o.ContextType = TContextType::Line;
+  o.Numbering = Numbering;
+  o.ExtraBefore = Before;
+  o.ExtraAfter = After;
+  return o;
+}
+
+TCtxOptions Typed(TContextType Type, int32_t RecordSize = 0, TContextExtra Extra = TContextExtra::Context) {
+  TCtxOptions o;
+  o.ContextType = Type;
+  o.RecordSize = RecordSize;
+  o.Numbering = true;
+  o.Extra = Extra;
+  return o;
+}
+
+// One file's data, its results and the contexts over them.
+class TContextBench {
+ public:
+  TContextBench(const std::u16string& Text, EncodingId Encoding, const TCtxOptions& Options,
+                const std::u16string& Term = u"", TSearchType TermType = TSearchType::Regex) {
+    if (Encoding == encUtf16le) {
+      data_ = TKVEditorDataBigBuffer::CreateFromString(Text);
+    } else {
+      std::string bytes;
+      if (Encoding == encUtf8)
+        bytes = Utf16ToUtf8(Text);
+      else
+        for (char16_t c : Text) bytes.push_back(char(c));
+      data_ = TKVEditorDataBigBuffer::Create(TBytes(bytes.begin(), bytes.end()), Encoding);
+    }
+    if (!Term.empty()) {
+      TBrontavelActionPartContext part;
+      part.SearchType = TermType;
+      part.SearchText = Term;
+      part.CaseSensitive = true;
+      part.ContextType = TContextType::Search;
+      term_ = std::make_unique<TBrontavelMatcher>(bmkContext, part);
+      TMatcherCompileOptions o;
+      o.RegexFlavor = rfPerl522;
+      term_->Compile(o);
+    }
+    Source.SetContextScope(0, 0);
+    Contexts.Setup(Options, term_.get());
+    Contexts.StartFile(data_.get(), &Source);
+  }
+  // The byte offset of a character index.
+  int32_t Byte(int32_t Char) {
+    PosKVEdit p = data_->PosAt(0);
+    data_->SkipChars(p, Char);
+    return p.Offset;
+  }
+  // Records a match over the characters Start..End and finds its contexts.
+  TResultsMatch* Match(int32_t Start, int32_t End) {
+    const int32_t bs = Byte(Start), be = Byte(End);
+    TResultsMatch* m = Source.AddMatch(Start, End, 0, data_->GetText(bs, be), {}, 0, 0);
+    Contexts.FindMatchContext(m, bs, be);
+    return m;
+  }
+  TResultsMatch* SectionMatch(int32_t Start, int32_t End, int32_t SectionStart, int32_t SectionEnd, int32_t Number) {
+    const int32_t bs = Byte(Start), be = Byte(End);
+    TResultsMatch* m = Source.AddMatch(Start, End, 0, data_->GetText(bs, be), {}, 0, 0);
+    Contexts.SetSectionContext(m, bs, be, Byte(SectionStart), Byte(SectionEnd), Number);
+    return m;
+  }
+  std::string Of(const TResultsMatch* M) const { return test::DescribeMatch(*M); }
+  // Every later search of the context term fails.
+  void AbortTerm() { term_->Abort(); }
+
+  TResultsFileSource Source;
+  TBrontavelContexts Contexts;
+
+ private:
+  std::unique_ptr<TKVEditorDataBigBuffer> data_;
+  std::unique_ptr<TBrontavelMatcher> term_;
+};
+
+// Lines "l1\n" .. "l<n>\n"; line k starts at character 3 * (k - 1) while k < 10.
+std::u16string Lines(int N) {
+  std::u16string s;
+  for (int i = 1; i <= N; ++i) s += u"l" + Utf8ToUtf16(std::to_string(i)) + u"\n";
+  return s;
+}
+
+int32_t LineStart(int Line) {
+  int32_t at = 0;
+  for (int i = 1; i < Line; ++i) at += int32_t(std::to_string(i).size()) + 2;
+  return at;
+}
+
+TEST(BrontavelContexts, LineContextsWithExtraLines) {
+  struct TMatchAt {
+    int Line, From, To;  // characters within the line, To on line + Span
+    int Span;
+  };
+  struct TCase {
+    const char* Name;
+    TCtxOptions Options;
+    std::vector<TMatchAt> Matches;
+    std::vector<std::string> Expected;
+    std::vector<std::string> Contexts;
+  } cases[] = {
+      {"a match over lines 3 to 5 records line 4 too",
+       LineContexts(),
+       {{3, 1, 1, 2}},
+       {"F3:'l3\\n' L5:'l5\\n' N- A-"},
+       {"3:'l3\\n'", "4:'l4\\n'", "5:'l5\\n'"}},
+      {"two lines before and one after; the second match's own line is the first's after-context",
+       LineContexts(2, 1),
+       {{10, 1, 2, 0}, {11, 1, 2, 0}},
+       {"F10:'l10\\n' N8:'l8\\n' A11:'l11\\n'", "F11:'l11\\n' N9:'l9\\n' A12:'l12\\n'"},
+       {"8:'l8\\n'", "9:'l9\\n'", "10:'l10\\n'", "11:'l11\\n'", "12:'l12\\n'"}},
+      {"numbering off counts contexts in recording order",
+       LineContexts(0, 0, false),
+       {{2, 0, 1, 0}, {5, 0, 1, 0}, {9, 0, 1, 0}},
+       {"F1:'l2\\n' N- A-", "F2:'l5\\n' N- A-", "F3:'l9\\n' N- A-"},
+       {"1:'l2\\n'", "2:'l5\\n'", "3:'l9\\n'"}},
+      {"an empty match at the very start of the data gets no context",
+       LineContexts(1, 1),
+       {{1, 0, 0, 0}},
+       {"F- N- A-"},
+       {}},
+      {"extra lines stop at the start and the end of the data",
+       LineContexts(3, 3),
+       {{2, 0, 1, 0}, {13, 0, 1, 0}},
+       {"F2:'l2\\n' N1:'l1\\n' A5:'l5\\n'", "F13:'l13\\n' N10:'l10\\n' A14:'l14\\n'"},
+       {"1:'l1\\n'", "2:'l2\\n'", "3:'l3\\n'", "4:'l4\\n'", "5:'l5\\n'", "10:'l10\\n'", "11:'l11\\n'",
+        "12:'l12\\n'", "13:'l13\\n'", "14:'l14\\n'"}},
+      {"more extra lines than the file has: all of them",
+       LineContexts(1000000000, 1000000000),
+       {{3, 0, 1, 0}},
+       {"F3:'l3\\n' N1:'l1\\n' A14:'l14\\n'"},
+       {"1:'l1\\n'", "2:'l2\\n'", "3:'l3\\n'", "4:'l4\\n'", "5:'l5\\n'", "6:'l6\\n'", "7:'l7\\n'",
+        "8:'l8\\n'", "9:'l9\\n'", "10:'l10\\n'", "11:'l11\\n'", "12:'l12\\n'", "13:'l13\\n'", "14:'l14\\n'"}},
+      {"two matches on one line share it and its extra lines",
+       LineContexts(1, 1),
+       {{6, 0, 1, 0}, {6, 1, 2, 0}},
+       {"F6:'l6\\n' N5:'l5\\n' A7:'l7\\n'", "F6:'l6\\n' N5:'l5\\n' A7:'l7\\n'"},
+       {"5:'l5\\n'", "6:'l6\\n'", "7:'l7\\n'"}},
+  };
+  for (const TCase& c : cases) {
+    TContextBench b(Lines(14), encWin1252, c.Options);
+    std::vector<TResultsMatch*> matches;
+    for (const TMatchAt& m : c.Matches)
+      matches.push_back(b.Match(LineStart(m.Line) + m.From, LineStart(m.Line + m.Span) + m.To));
+    b.Contexts.FinishContexts();
+    std::vector<std::string> got;
+    for (TResultsMatch* m : matches) got.push_back(b.Of(m));
+    EXPECT_EQ(got, c.Expected) << c.Name;
+    EXPECT_EQ(test::DescribeContexts(b.Source), c.Contexts) << c.Name;
+  }
+}
+
+TEST(BrontavelContexts, LongLinesCountAsSeveralLinesAtTheLimit) {
+  std::u16string text(25000, u'x');
+  text += u"\nshort\n";
+  TContextBench b(text, encWin1252, LineContexts());
+  TResultsMatch* inThird = b.Match(24000, 24001);
+  TResultsMatch* next = b.Match(25001, 25006);
+  ASSERT_NE(inThird->FirstContext, nullptr);
+  EXPECT_EQ(inThird->FirstContext->LineNumber, 3u);
+  EXPECT_EQ(inThird->FirstContext->StartPos, 20000);
+  EXPECT_EQ(inThird->FirstContext->EndPos, 25001);
+  EXPECT_EQ(inThird->ContextStart, 4001);  // 1-based in its context
+  EXPECT_EQ(b.Of(next), "F4:'short\\n' N- A-");
+}
+
+TEST(BrontavelContexts, RecordsCountCharactersInEveryEncoding) {
+  // 300 characters; in the UTF-8 case the first ten are two bytes each.
+  std::u16string text;
+  for (int i = 0; i < 300; ++i) text += char16_t(i < 10 ? 0xE9 : u'a' + i % 26);
+  const std::u16string record3 = text.substr(160, 80);
+  for (EncodingId e : {encWin1252, encUtf16le, encUtf8}) {
+    TContextBench b(text, e, Typed(TContextType::Record, 80));
+    TResultsMatch* m = b.Match(170, 172);
+    ASSERT_NE(m->FirstContext, nullptr) << e;
+    EXPECT_EQ(m->FirstContext->LineNumber, 3u) << e;
+    EXPECT_EQ(m->FirstContext->StartPos, 160) << e;
+    EXPECT_EQ(m->FirstContext->EndPos, 240) << e;
+    EXPECT_EQ(m->FirstContext->Text, record3) << e;
+    EXPECT_EQ(m->ContextStart, 11) << e;
+  }
+}
+
+TEST(BrontavelContexts, PiecesOfTheContextTerm) {
+  struct TCase {
+    const char* Name;
+    TContextType Type;
+    std::u16string Text, Term;
+    std::vector<std::pair<int, int>> Matches;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {"split pieces keep their commas", TContextType::Split, u"a,b,c", u",",
+       {{0, 1}, {2, 3}, {4, 5}},
+       {"F1:'a,' N- A-", "F2:'b,' N- A-", "F3:'c' N- A-"}},
+      {"search: from the previous context to the next term match, then to the end", TContextType::Search,
+       u"aaXbbXcc", u"X",
+       {{0, 1}, {3, 5}, {6, 8}},
+       {"F1:'aaX' N- A-", "F2:'bbX' N- A-", "F3:'cc' N- A-"}},
+      {"search: a match inside a term match has that match as context", TContextType::Search, u"..<ab>..<cd>..",
+       u"<[a-z]+>",
+       {{3, 4}, {9, 10}},
+       {"F1:'<ab>' N- A-", "F2:'<cd>' N- A-"}},
+      {"collect: the last capture of group 1; a match before it reaches back", TContextType::Collect,
+       u"k=1;k=22;k=333;", u"k=(\\d+)",
+       {{6, 8}, {12, 13}, {14, 15}},
+       {"F2:'22' N- A-", "F3:'333' N- A-", "F4:';' N- A-"}},
+      {"a term matching empty texts moves on", TContextType::Search, u"abc", u"x*",
+       {{1, 2}, {2, 3}},
+       {"F2:'b' N- A-", "F3:'c' N- A-"}},
+      {"a collect term with empty captures moves on", TContextType::Collect, u"abc", u"(x*)",
+       {{1, 2}},
+       {"F1:'abc' N- A-"}},
+  };
+  for (const TCase& c : cases) {
+    TContextBench b(c.Text, encWin1252, Typed(c.Type), c.Term);
+    std::vector<std::string> got;
+    for (auto [s, e] : c.Matches) got.push_back(b.Of(b.Match(s, e)));
+    EXPECT_EQ(got, c.Expected) << c.Name;
+  }
+}
+
+TEST(BrontavelContexts, LinesModeShowsTheLinesOfTheArea) {
+  // 40-byte lines: line k holds bytes 40 (k - 1) .. 40 k.
+  std::u16string text;
+  for (int i = 0; i < 8; ++i) text += std::u16string(39, char16_t(u'a' + i)) + u"\n";
+  auto line = [&](int k) { return std::to_string(k) + ":'" + std::string(39, char('a' + k - 1)) + "\\n'"; };
+  {
+    TContextBench b(text, encWin1252, Typed(TContextType::Record, 100, TContextExtra::Lines));
+    TResultsMatch* m = b.Match(150, 152);
+    EXPECT_EQ(b.Of(m), "F" + line(4) + " N" + line(3) + " A" + line(5));
+  }
+  {
+    // "section" without sections: the lines the match touches, with one
+    // extra line on either side.
+    TCtxOptions o = Typed(TContextType::Section, 0, TContextExtra::Lines);
+    o.ExtraBefore = o.ExtraAfter = 1;
+    TContextBench b(text, encWin1252, o);
+    TResultsMatch* m = b.Match(85, 125);
+    b.Contexts.FinishContexts();
+    EXPECT_EQ(b.Of(m), "F" + line(3) + " L" + line(4) + " N" + line(2) + " A" + line(5));
+  }
+  {
+    // Search areas: the term match around the match, walked from the last
+    // area; an empty-matching term does not hold the walk.
+    TContextBench b(text, encWin1252, Typed(TContextType::Search, 0, TContextExtra::Lines), u"b+\\n?c*|z*");
+    TResultsMatch* m = b.Match(45, 46);
+    EXPECT_EQ(b.Of(m), "F" + line(2) + " N- A" + line(3));
+  }
+  struct TCase {
+    const char* Name;
+    TContextType Type;
+    std::u16string Text, Term;
+    std::pair<int, int> Match;
+    std::string Expected;
+  } cases[] = {
+      {"split: the piece from the comma before to the comma after", TContextType::Split, u"a\nb,c\nd,e\nf", u",",
+       {6, 7}, "F3:'d,e\\n' N2:'b,c\\n' A-"},
+      {"collect: the capture around the match", TContextType::Collect, u"x\n<a\nb>\ny", u"<([^>]*)>", {5, 6},
+       "F3:'b>\\n' N2:'<a\\n' A-"},
+      {"collect: empty captures do not hold the walk", TContextType::Collect, u"ab\ncd\nef", u"(x*)", {4, 5},
+       "F2:'cd\\n' N- A-"},
+      {"search: an empty-matching term alone gives the match's own lines", TContextType::Search, u"ab\ncd\nef",
+       u"x*", {4, 5}, "F2:'cd\\n' N- A-"},
+      {"variable-width records are walked in characters", TContextType::Record,
+       u"\u00E9\u00E9\u00E9\n\u00E9\u00E9\u00E9\nabc\n", u"", {9, 10}, "F3:'abc\\n' N2:'\xC3\xA9\xC3\xA9\xC3\xA9\\n' A-"},
+  };
+  for (const TCase& c : cases) {
+    TCtxOptions o = Typed(c.Type, 6, TContextExtra::Lines);
+    TContextBench b(c.Text, encUtf8, o, c.Term);
+    EXPECT_EQ(b.Of(b.Match(c.Match.first, c.Match.second)), c.Expected) << c.Name;
+  }
+}
+
+TEST(BrontavelContexts, LinesModeKeepsItsNumbersOverLongFiles) {
+  // 20,000 lines of 4 characters: the lines behind the walk are dropped on
+  // the way, the numbers stay.
+  std::u16string text;
+  for (int i = 0; i < 20000; ++i) text += u"abc\n";
+  TCtxOptions o = Typed(TContextType::Record, 6, TContextExtra::Lines);
+  o.ExtraBefore = 2;
+  o.ExtraAfter = 1;
+  TContextBench b(text, encWin1252, o);
+  std::vector<TResultsMatch*> matches;
+  for (int line : {5, 9000, 15001, 19999}) matches.push_back(b.Match(4 * (line - 1) + 1, 4 * (line - 1) + 2));
+  b.Contexts.FinishContexts();
+  std::vector<std::string> got;
+  for (TResultsMatch* m : matches)
+    got.push_back(std::to_string(m->FirstContext->LineNumber) + " " + std::to_string(m->NextContext->LineNumber) +
+                  " " + std::to_string(m->AfterContext->LineNumber));
+  // Records of 6 characters: the area of a match at 4k + 1 spans its own
+  // line and the one before or after it; two extra lines go before the
+  // area, one after it.
+  EXPECT_EQ(got, (std::vector<std::string>{"5 2 6", "9000 8997 9001", "15001 14999 15003", "19999 19997 20000"}));
+}
+
+TEST(BrontavelContexts, LaterPassesFindTheContextsOfTheFirst) {
+  TContextBench b(Lines(6), encWin1252, LineContexts(1, 1, false));
+  TResultsMatch* first = b.Match(LineStart(3), LineStart(3) + 1);
+  b.Contexts.FinishContexts();
+  b.Contexts.ResetContexts(false, 0);
+  TResultsMatch* second = b.Match(LineStart(3) + 1, LineStart(3) + 2);
+  b.Contexts.FinishContexts();
+  EXPECT_EQ(first->FirstContext, second->FirstContext);
+  EXPECT_EQ(first->NextContext, second->NextContext);
+  EXPECT_EQ(first->AfterContext, second->AfterContext);
+  EXPECT_EQ(b.Source.GetContextCount(), 3);
+  EXPECT_EQ(b.Of(second), "F2:'l3\\n' N1:'l2\\n' A3:'l4\\n'");
+}
+
+// With several passes over the same text the pieces of the first pass are
+// kept: a later pass finds its contexts without searching the term again.
+TEST(BrontavelContexts, LaterPassesTakeThePiecesKeptByTheFirst) {
+  for (bool kept : {true, false}) {
+    TCtxOptions o = Typed(TContextType::Search);
+    o.ScopesByPass = kept;
+    o.ExtraAfter = 1;
+    TContextBench b(u"aaXbbXccXdd", encWin1252, o, u"X");
+    TResultsMatch* first = b.Match(3, 4);
+    b.Contexts.FinishContexts();
+    EXPECT_EQ(b.Of(first), "F2:'bbX' N- A3:'X'");
+    b.Contexts.ResetContexts(false, 0);
+    b.AbortTerm();
+    TResultsMatch* second = b.Match(4, 5);
+    b.Contexts.FinishContexts();
+    if (kept) {
+      EXPECT_EQ(second->FirstContext, first->FirstContext);
+      EXPECT_EQ(b.Of(second), "F2:'bbX' N- A3:'X'");
+    } else {
+      // Without kept pieces the aborted term finds nothing: the context
+      // runs to the end of the data.
+      EXPECT_EQ(b.Of(second), "F1:'aaXbbXccXdd' N- A-");
+    }
+  }
+}
+
+TEST(BrontavelContexts, RenamingTakesTheWholeDataAsOneContext) {
+  TContextBench b(u"a\u00E9b\u00E9c", encUtf8, Typed(TContextType::Line));
+  TResultsMatch* m1 = b.Source.AddMatch(1, 2, 0, u"\u00E9", {}, 0, 0);
+  b.Contexts.RecordWholeFileContext(m1, b.Byte(1));
+  TResultsMatch* m2 = b.Source.AddMatch(3, 4, 0, u"\u00E9", {}, 0, 0);
+  b.Contexts.RecordWholeFileContext(m2, b.Byte(3));
+  ASSERT_EQ(b.Source.GetContextCount(), 1);
+  EXPECT_EQ(m1->FirstContext, m2->FirstContext);
+  EXPECT_EQ(m2->FirstContext->Text, u"a\u00E9b\u00E9c");
+  EXPECT_EQ(m2->FirstContext->EndPos, 5);
+  EXPECT_EQ(m1->ContextStart, 2);
+  EXPECT_EQ(m2->ContextStart, 4);
+}
+
+TEST(BrontavelContexts, SectionsAsContexts) {
+  // "line" sections of "a\nb\nc\nd\n" with "line" contexts, one extra each
+  // side: the section is the context; a section without matches is closed
+  // so that it can serve as extra context.
+  TContextBench b(u"a\nb\nc\nd\n", encWin1252, [] {
+    TCtxOptions o = LineContexts(1, 1);
+    o.SectionType = TSectionType::Line;
+    return o;
+  }());
+  b.Contexts.EndSectionContext(0, 1, 1);
+  TResultsMatch* m = b.SectionMatch(2, 3, 2, 3, 2);
+  b.Contexts.EndSectionContext(4, 5, 3);
+  b.Contexts.EndSectionContext(6, 7, 4);
+  EXPECT_EQ(b.Of(m), "F2:'b' N1:'a' A3:'c'");
+  EXPECT_EQ(test::DescribeContexts(b.Source), (std::vector<std::string>{"1:'a'", "2:'b'", "3:'c'"}));
+}
+
+}  // namespace
+}  // namespace vtq
