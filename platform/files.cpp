@@ -509,6 +509,22 @@ bool KeepFileAs(const std::u16string& source, const std::u16string& copy) {
   return made && RenameInPlace(temp, dst);
 }
 
+bool MoveFolderTo(const std::u16string& source, const std::u16string& dest) {
+  std::string src = Native(source), dst = Native(dest);
+  while (src.size() > 1 && src.back() == '/') src.pop_back();
+  while (dst.size() > 1 && dst.back() == '/') dst.pop_back();
+  struct stat st;
+  if (::lstat(dst.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (::rename(src.c_str(), dst.c_str()) != 0) return false;
+  NoteFileMutation();
+  SyncFolderNative(FolderPart(dst));
+  if (FolderPart(src) != FolderPart(dst)) SyncFolderNative(FolderPart(src));
+  return true;
+}
+
 bool SetFileModifiedLocal(const std::u16string& fileName, double date) {
   // Local seconds since 1970; the offset is that of the moment itself.
   const double local = (date - 25569.0) * 86400.0;

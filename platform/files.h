@@ -84,6 +84,10 @@ bool ReplaceFileWithData(const std::u16string& dest, const void* data, size_t si
 // Source itself is never changed. False with errno set.
 bool KeepFileAs(const std::u16string& source, const std::u16string& copy);
 
+// Moves a folder whole to Dest, which must not exist (rename; a folder on
+// another file system is not moved: EXDEV). Both folders' entries are flushed.
+bool MoveFolderTo(const std::u16string& source, const std::u16string& dest);
+
 // Gives a file the modification time Date (a local date-time) and flushes it.
 bool SetFileModifiedLocal(const std::u16string& fileName, double date);
 
