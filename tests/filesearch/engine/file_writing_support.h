@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,9 +20,11 @@ namespace vtq::testing_support {
 
 class TScratchFolder {
  public:
-  TScratchFolder() {
-    char tmpl[] = "/tmp/vtq_fsw_XXXXXX";
-    if (::mkdtemp(tmpl)) path_ = tmpl;
+  // In Base: a memory file system (/dev/shm) suits tests that flush much
+  // and only kill processes, not machines.
+  explicit TScratchFolder(const std::string& Base = "/tmp") {
+    std::string tmpl = Base + "/vtq_fsw_XXXXXX";
+    if (::mkdtemp(tmpl.data())) path_ = tmpl;
   }
   ~TScratchFolder() {
     if (!path_.empty()) std::system(("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
@@ -38,6 +41,11 @@ class TScratchFolder {
   std::string path_;
 };
 
+// /dev/shm when it can be used, else /tmp.
+inline std::string MemoryBackedBase() {
+  return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
 inline std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -47,8 +55,15 @@ inline std::string ReadFileBytes(const std::string& path) {
 
 inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
   const size_t slash = path.rfind('/');
-  if (slash != std::string::npos) std::system(("mkdir -p '" + path.substr(0, slash) + "'").c_str());
+  std::error_code error;
+  if (slash != std::string::npos) std::filesystem::create_directories(path.substr(0, slash), error);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Removes a file or a whole folder.
+inline void RemoveAll(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
 }
 
 inline bool PathExists(const std::string& path) {
