@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "filesearch/engine/brontavel_backup.h"
 #include "filesearch/engine/brontavel_threads.h"
+#include "filesearch/engine/brontavel_undo.h"
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
@@ -54,6 +56,7 @@ void TBrontavelCore::Prepare() {
   Threads.DedicatedLocalDrives = prefs.GrepThreadsLocalDrives;
   Threads.DedicatedNetworkDrives = prefs.GrepThreadsNetworkDrives;
   BuildMatchers();
+  UndoAction.reset();  // a record the host left
   Results = std::make_unique<TBrontavelResults>();
   Results->Configure(Action);
 }
@@ -77,6 +80,8 @@ void TBrontavelCore::Start() {
   FilesToGrep = 0;
   Searching = false;
   Stage = 0;
+  ResetHistories();
+  MakeRunControls();
   schedule_ = std::make_unique<TBrontavelSchedule>(Threads);
   schedule_->CreateWorker = [this] { return AddWorker(); };
   schedule_->Halted = [this] { return CheckAbort(); };
@@ -112,6 +117,7 @@ TScheduledWorker* TBrontavelCore::AddWorker() {
   w->ExtraMatcher = clone(ExtraMatcher);
   w->ContextMatcher = clone(ContextMatcher);
   w->RunMode = Results->RunMode;
+  MakeWorkerControls(*w);
   Searching = true;
   {
     std::lock_guard<std::mutex> g(workers_lock_);
