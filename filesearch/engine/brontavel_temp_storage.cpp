@@ -96,6 +96,8 @@ std::u16string TBrontavelTemp::MakeTempFileName(const std::u16string& Prefix, co
     const std::u16string name = folder + Prefix + Utf8ToUtf16(tail);
     if (CreateNewFile(name, std::u16string(), 0600)) return name;
     error = errno;
+    // A folder removed since it was made is made again, once.
+    if (error == ENOENT && attempt == 0 && MakeFolder(folder)) error = EEXIST;
   }
   throw EFCreateError(Format(msg::kCannotCreateFile, {folder + Prefix, Utf8ToUtf16(std::strerror(error))}));
 }

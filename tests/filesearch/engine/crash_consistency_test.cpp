@@ -152,7 +152,6 @@ TEST_F(CrashConsistency, EveryStopOfAReplaceRunLeavesOldOrNewWithBackups) {
       }
     }
     EXPECT_TRUE(finished) << "budget " << budget;
-    std::printf("budget %d: %lld stops\n", budget, static_cast<long long>(k));
     EXPECT_GT(k, 20);  // the switch did stop the run on its way
   }
 }
