@@ -1,5 +1,6 @@
 #include "filesearch/engine/brontavel_temp_storage.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/file_messages.h"
 #include "platform/file_state.h"
 #include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/format.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
@@ -67,6 +69,45 @@ void TBrontavelTemp::Prepare(int32_t MemoryUsageMiB, bool UseTempFolder, const s
     MakeFolder(folder);
   }
   temp_folder_ = folder;
+  RemoveStaleTempFiles(folder);
+}
+
+bool IsTempFileName(std::u16string_view Name, int64_t& Pid) {
+  // <prefix>~<pid in hex>-<number in hex>.tmp
+  constexpr std::u16string_view kTail = u".tmp";
+  if (Name.size() < kTail.size() + 4 || Name.substr(Name.size() - kTail.size()) != kTail) return false;
+  const std::u16string_view body = Name.substr(0, Name.size() - kTail.size());
+  const size_t tilde = body.rfind(u'~');
+  const size_t dash = body.rfind(u'-');
+  if (tilde == std::u16string_view::npos || dash == std::u16string_view::npos || dash < tilde + 2 ||
+      dash + 1 >= body.size())
+    return false;
+  auto hex = [](std::u16string_view Digits, int64_t& Value) {
+    Value = 0;
+    if (Digits.empty() || Digits.size() > 8) return false;
+    for (char16_t c : Digits) {
+      const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+      if (d < 0) return false;
+      Value = Value * 16 + d;
+    }
+    return true;
+  };
+  int64_t number = 0;
+  return hex(body.substr(tilde + 1, dash - tilde - 1), Pid) && hex(body.substr(dash + 1), number) && Pid > 0;
+}
+
+int RemoveStaleTempFiles(const std::u16string& Folder) {
+  std::vector<TFolderEntry> entries;
+  if (!ListFolder(Folder, entries)) return 0;
+  int removed = 0;
+  for (const TFolderEntry& e : entries) {
+    int64_t pid = 0;
+    if (e.IsFolder || e.IsLink || !IsTempFileName(e.Name, pid)) continue;
+    // A process that still runs (another instance) keeps its files.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+    if (DeleteFileName(Folder + u"/" + e.Name)) ++removed;
+  }
+  return removed;
 }
 
 std::u16string TBrontavelTemp::TempFolder() const {
@@ -91,8 +132,8 @@ std::u16string TBrontavelTemp::MakeTempFileName(const std::u16string& Prefix, co
   int error = EEXIST;
   for (int attempt = 0; attempt < 1000 && error == EEXIST; ++attempt) {
     char tail[48];
-    std::snprintf(tail, sizeof tail, "%x%04x.tmp", static_cast<unsigned>(::getpid()),
-                  static_cast<unsigned>(NameCounter().fetch_add(1) & 0xFFFFFFu));
+    std::snprintf(tail, sizeof tail, "~%x-%x.tmp", static_cast<unsigned>(::getpid()),
+                  static_cast<unsigned>(NameCounter().fetch_add(1)));
     const std::u16string name = folder + Prefix + Utf8ToUtf16(tail);
     if (CreateNewFile(name, std::u16string(), 0600)) return name;
     error = errno;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/streams.h"
 
@@ -30,6 +31,13 @@ inline constexpr int64_t kTempMemoryLimit = 2147483647;
 inline constexpr int64_t kTempSmallRequest = 65536;
 // The name of the program's folder under the system's temporary folder.
 inline constexpr char16_t kTempFolderName[] = u"Vantorique 4";
+
+// True for a name MakeTempFileName gives ("<prefix>~<pid>-<n>.tmp", hex);
+// Pid is set to the process that made it.
+bool IsTempFileName(std::u16string_view Name, int64_t& Pid);
+// Removes from Folder the temporary files of processes that have ended (a
+// killed or crashed run); Prepare does it for the temporary folder.
+int RemoveStaleTempFiles(const std::u16string& Folder);
 
 class TBrontavelTemp {
  public:
@@ -53,7 +61,7 @@ class TBrontavelTemp {
   // "/Vantorique 4".
   static std::u16string SystemTempFolder();
 
-  // Makes a new empty file with a unique name that starts with Prefix, in
+  // Makes a new empty file named "<Prefix>~<pid>-<n>.tmp" (hex), in
   // Folder (made when missing) or, when Folder is empty, in TempFolder, and
   // answers its path. Raises EFCreateError when no file can be made.
   std::u16string MakeTempFileName(const std::u16string& Prefix, const std::u16string& Folder);

@@ -13,7 +13,9 @@
 #include "file_writing_support.h"
 #include "filesearch/engine/brontavel_temp_storage.h"
 #include "filesearch/model/file_search_prefs.h"
+#include "platform/files.h"
 #include "settings/prefs_base.h"
+#include "support/child_process.h"
 
 namespace vtq {
 namespace {
@@ -198,6 +200,26 @@ TEST_F(TargetsTest, ReadOnlyTargetsNeedTheSetting) {
   ASSERT_TRUE(Write(*control, "new")) << Utf16ToUtf8(control->LastError);
   EXPECT_EQ(ReadFileBytes(scratch_.P("ro.txt")), "new");
   EXPECT_EQ(ModeOf(scratch_.P("ro.txt")), 0444u);
+}
+
+TEST_F(TargetsTest, AReadOnlyAttributeThatCannotBeClearedSaysSo) {
+  WriteFileBytes(scratch_.P("theirs.txt"), "another user's");
+  ASSERT_EQ(::chown(scratch_.P("theirs.txt").c_str(), 65534, 65534), 0);
+  ::chmod(scratch_.P("theirs.txt").c_str(), 0444);
+  const std::string problems = testing_support::RunInChild([&]() -> std::string {
+    if (!testing_support::DropPermissionOverride()) return "";  // nothing to test without the capability gone
+    TFileControl control(nullptr, nullptr, nullptr, nullptr);
+    control.SetFullPath(scratch_.U("theirs.txt"));
+    if (control.ClearReadOnly()) return "cleared";
+    return control.LastError == u"无法删除只读属性。" ? "" : "text " + Utf16ToUtf8(control.LastError);
+  });
+  EXPECT_EQ(problems, "");
+  auto control = std::make_unique<TFileControl>(nullptr, nullptr, nullptr, nullptr);
+  control->SetFullPath(scratch_.U("theirs.txt"));
+  EXPECT_TRUE(control->ClearReadOnly());  // the owner, or root, may
+  EXPECT_FALSE(FileIsReadOnly(scratch_.U("theirs.txt")));
+  control->RestoreReadOnly();
+  EXPECT_TRUE(FileIsReadOnly(scratch_.U("theirs.txt")));
 }
 
 TEST_F(TargetsTest, FailuresLeaveTheirTexts) {

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <thread>
@@ -184,6 +188,41 @@ TEST_F(TempStorageTest, SaveAsKeepsModeAndLinksOfTheTargetAndLeavesNoTemporaryFi
   EXPECT_FALSE(s->SaveAs(scratch_.U("out/folder"), message));
   EXPECT_FALSE(message.empty());
   EXPECT_EQ(temp_.MemoryInUse.load(), 10);
+}
+
+TEST_F(TempStorageTest, StaleTemporaryFilesOfEndedProcessesGo) {
+  const struct {
+    const char16_t* name;
+    bool ours;
+    int64_t pid;
+  } names[] = {
+      {u"stf~1a2b-3.tmp", true, 0x1a2b}, {u"bnq~ff-0.tmp", true, 0xff}, {u"stf~-3.tmp", false, 0},
+      {u"stf~12-.tmp", false, 0},        {u"stf~1G-3.tmp", false, 0},   {u"stf12-3.tmp", false, 0},
+      {u"stf~12-3.txt", false, 0},
+  };
+  for (const auto& n : names) {
+    int64_t pid = 0;
+    EXPECT_EQ(IsTempFileName(n.name, pid), n.ours) << Utf16ToUtf8(n.name);
+    if (n.ours) {
+      EXPECT_EQ(pid, n.pid);
+    }
+  }
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  char mine[64], gone[64];
+  std::snprintf(mine, sizeof mine, "stf~%x-1.tmp", unsigned(::getpid()));
+  std::snprintf(gone, sizeof gone, "stf~%x-1.tmp", unsigned(ended));
+  WriteFileBytes(scratch_.P(std::string("keep/") + mine), "running");
+  WriteFileBytes(scratch_.P(std::string("keep/") + gone), "ended");
+  WriteFileBytes(scratch_.P("keep/notes.tmp"), "not ours");
+  temp_.Prepare(100, true, scratch_.U("keep"));
+  EXPECT_EQ(FolderNames(scratch_.P("keep")), (std::vector<std::string>{"notes.tmp", mine}));
+  // Names made here are ours.
+  int64_t pid = 0;
+  const std::u16string made = temp_.MakeTempFileName(u"bnq", u"");
+  EXPECT_TRUE(IsTempFileName(made.substr(made.rfind(u'/') + 1), pid));
+  EXPECT_EQ(pid, ::getpid());
 }
 
 TEST_F(TempStorageTest, ManyThreadsLeaveNoMemoryCounted) {
