@@ -377,6 +377,18 @@ bool CopyBeside(int in, const std::string& dest, const struct stat& model, const
 
 bool SyncFolder(const std::u16string& folder) { return SyncFolderNative(Native(folder)); }
 
+unsigned DefaultNewFileMode() {
+  // Read, not set: umask(2) would change it for every thread for a moment.
+  unsigned mask = 022;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    std::fclose(status);
+  }
+  return 0666u & ~mask;
+}
+
 bool ReplaceFileFrom(const std::u16string& source, const std::u16string& dest, bool move, TReplaceModeFrom modeFrom) {
   const std::string src = Native(source);
   const std::string dst = Native(ResolveFileLinks(dest));
@@ -394,7 +406,10 @@ bool ReplaceFileFrom(const std::u16string& source, const std::u16string& dest, b
     errno = EISDIR;
     return false;
   }
-  const struct stat& model = modeFrom == TReplaceModeFrom::Destination && destExists ? dstat : sst;
+  struct stat fresh = sst;  // a new file of the process
+  fresh.st_mode = (sst.st_mode & ~static_cast<mode_t>(07777)) | DefaultNewFileMode();
+  const struct stat& model =
+      modeFrom == TReplaceModeFrom::Source ? sst : destExists ? dstat : fresh;
   const bool sameMode = (sst.st_mode & 07777) == (model.st_mode & 07777) && sst.st_uid == model.st_uid &&
                         sst.st_gid == model.st_gid;
   if (move && (sameMode || sst.st_nlink == 1)) {

@@ -71,7 +71,8 @@ TEST_F(FileCommit, ReplaceFromTakesTheModeItIsAskedFor) {
   const Case cases[] = {
       {true, TReplaceModeFrom::Destination, true, 0750},  {false, TReplaceModeFrom::Destination, true, 0750},
       {true, TReplaceModeFrom::Source, true, 0604},       {false, TReplaceModeFrom::Source, true, 0604},
-      {true, TReplaceModeFrom::Destination, false, 0604}, {false, TReplaceModeFrom::Destination, false, 0604},
+      {true, TReplaceModeFrom::Destination, false, DefaultNewFileMode()},
+      {false, TReplaceModeFrom::Destination, false, DefaultNewFileMode()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.move) + " " + std::to_string(int(c.from)) + " " + std::to_string(c.destExists));
