@@ -406,13 +406,26 @@ bool ReplaceFileFrom(const std::u16string& source, const std::u16string& dest, b
     errno = EISDIR;
     return false;
   }
+  struct stat lst;
+  const bool sourceIsLink = ::lstat(src.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+  if (destExists && dstat.st_ino == sst.st_ino && dstat.st_dev == sst.st_dev) {
+    // Source already leads to Dest's file: a move drops the other name.
+    ::close(in);
+    if (move && src != dst && ::unlink(src.c_str()) == 0) {
+      NoteFileMutation();
+      SyncFolderNative(FolderPart(src));
+    }
+    return true;
+  }
   struct stat fresh = sst;  // a new file of the process
   fresh.st_mode = (sst.st_mode & ~static_cast<mode_t>(07777)) | DefaultNewFileMode();
   const struct stat& model =
       modeFrom == TReplaceModeFrom::Source ? sst : destExists ? dstat : fresh;
   const bool sameMode = (sst.st_mode & 07777) == (model.st_mode & 07777) && sst.st_uid == model.st_uid &&
                         sst.st_gid == model.st_gid;
-  if (move && (sameMode || sst.st_nlink == 1)) {
+  // A source that is a symbolic link is copied from the file it leads to,
+  // which is never changed.
+  if (move && !sourceIsLink && (sameMode || sst.st_nlink == 1)) {
     // A source that has only this name may take the mode it needs; a linked
     // one is copied instead, so its other names keep theirs.
     bool ready = sameMode || TakeModeOf(in, model);
