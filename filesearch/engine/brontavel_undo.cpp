@@ -169,7 +169,17 @@ void TUndoFile::Undo(TUndoControl& A, TUndoControl& B, TUndoControl& C) {
   B.SetFile(TargetFile, 2);
   const bool targetThere = FileExists(TargetFile);
   TUndoFileStatus result = TUndoFileStatus::Undone;
-  if (BackedUp && !BackupFile.empty()) {
+  if (BackedUp && !BackupFile.empty() && BackupFile.back() == u'/') {
+    // The target was a folder, moved whole to its backup: it comes back in
+    // place of the file the run wrote there (unless that file was changed).
+    bool isFolder = false;
+    bool taken = FileOrFolderExists(TargetFile, isFolder);
+    if (taken && !isFolder && !TargetChanged(B)) taken = !B.DeleteFile();
+    if (taken && !isFolder && TargetChanged(B))
+      result = TUndoFileStatus::Targetmodified;
+    else
+      result = !taken && MoveFolderTo(BackupFile, TargetFile) ? TUndoFileStatus::Undone : TUndoFileStatus::Error;
+  } else if (BackedUp && !BackupFile.empty()) {
     if (targetThere && TargetChanged(B)) {
       result = TUndoFileStatus::Targetmodified;
     } else {
