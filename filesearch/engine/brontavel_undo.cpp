@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 #include "filesearch/model/brontavel_action.h"
 #include "filesearch/model/brontavel_sequence.h"
 #include "filesearch/model/file_selection.h"
 #include "platform/files.h"
+#include "platform/utf.h"
 #include "settings/shell.h"
 
 namespace vtq {
@@ -141,7 +143,12 @@ void TUndoFile::LeaveRegistries() {
 
 void TUndoFile::WipeBackup(TUndoControl& A) {
   LeaveRegistries();
-  if (!BackupFile.empty()) {
+  if (!BackupFile.empty() && BackupFile.back() == u'/') {
+    // A folder target moved whole: its backup goes whole (links inside are
+    // removed, never followed).
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(Utf16ToUtf8(BackupFile)), error);
+  } else if (!BackupFile.empty()) {
     A.SetFile(BackupFile, 1);
     A.DeleteFile();
   }

@@ -211,6 +211,16 @@ TEST_F(UndoTest, AFolderMovedToItsBackupComesBack) {
   EXPECT_EQ(ReadFileBytes(scratch_.P("data/inner.txt")), "inner");
   EXPECT_FALSE(PathExists(scratch_.P("data.bak")));
   EXPECT_EQ(undo->Status, TUndoActionStatus::Allundone);
+
+  // Wiping removes such a backup whole.
+  ASSERT_EQ(backup.MakeBackup(target), 3);
+  ::symlink(scratch_.P("keep").c_str(), scratch_.P("data.bak/link").c_str());
+  WriteFileBytes(scratch_.P("keep/outside.txt"), "outside");
+  auto wiped = Record();
+  wiped->AddFile(u"", target.FullPath, name, 0, 0, 0, 0, true, false);
+  wiped->WipeBackups();
+  EXPECT_FALSE(PathExists(scratch_.P("data.bak")));
+  EXPECT_EQ(ReadFileBytes(scratch_.P("keep/outside.txt")), "outside");
 }
 
 TEST_F(UndoTest, ARestoreThatFailsIsAnError) {
