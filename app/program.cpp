@@ -53,6 +53,8 @@ void CloseOnTerminateSignals(TFormVantorique& Form) {
 }  // namespace
 
 TVantoProgram::~TVantoProgram() {
+  vtq::AutomationServer() = nullptr;
+  Automation.reset();
   FormVantorique.reset();
   vtq::DMCreate() = nullptr;
   DMCreate.reset();
@@ -93,6 +95,10 @@ bool CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   Program.DMVanto = std::make_unique<TDMVanto>();
   Program.DMVanto->SetPlatform(Program.DMPlatform.get());
   Record("TDMVanto");
+  Program.Automation = std::make_unique<TAutomationServer>(QDBusConnection::sessionBus());
+  Program.Automation->Start();
+  Program.Automation->SetVanto(Program.DMVanto.get());
+  vtq::AutomationServer() = Program.Automation.get();
   Program.DMCreate = std::make_unique<TDMCreate>(*Program.DMVanto);
   DMCreate() = Program.DMCreate.get();
   Record("TDMCreate");
