@@ -907,12 +907,13 @@ void TVantoriqueIntf::SetTestStringEx(const QString& Subject, const QVariantList
       }
       if (vanto.MainWindow()) vanto.MainWindow()->UpdateTestLineBreaks();
     }
+    // The subject was emptied in its new encoding; the text goes into it.
     if (subject->Editor) {
       TKVViewableEditor& editor = *subject->Editor;
       editor.BeginUpdate();
       editor.DisableUndo();
       try {
-        subject->File()->SetText(text);
+        subject->File()->AppendString(text);
       } catch (...) {
         editor.EnableUndo();
         editor.EndUpdate();
@@ -921,7 +922,7 @@ void TVantoriqueIntf::SetTestStringEx(const QString& Subject, const QVariantList
       editor.EnableUndo();
       editor.EndUpdate();
     } else {
-      subject->File()->SetText(text);
+      subject->File()->AppendString(text);
     }
   });
 }
