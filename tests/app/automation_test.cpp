@@ -20,6 +20,7 @@
 #include "editor/controls/editor_control_qt.h"
 #include "buffer/file_store.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/private_bus.h"
 
 namespace vtq {
 namespace {
@@ -151,30 +152,6 @@ class TBusListener : public QObject {
     Actions.push_back(PlainBusValue(Message.arguments().value(0)).toList());
   }
 };
-
-// A private bus for the whole test program, ended with it.
-class TPrivateBus {
- public:
-  TPrivateBus() {
-    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-    if (daemon_.waitForStarted() && daemon_.waitForReadyRead(10000))
-      address_ = QString::fromUtf8(daemon_.readLine().trimmed());
-  }
-  ~TPrivateBus() {
-    daemon_.terminate();
-    daemon_.waitForFinished(5000);
-  }
-  const QString& Address() const { return address_; }
-
- private:
-  QProcess daemon_;
-  QString address_;
-};
-
-const QString& BusAddress() {
-  static TPrivateBus* bus = new TPrivateBus;
-  return bus->Address();
-}
 
 struct TGdbusResult {
   int Code = -1;
