@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "app/dm_create_marvisquel.h"
 #include "app/messages.h"
 #include "editor/core/keyboard_layouts_qt.h"
 #include "panels/synchronize_qt.h"
@@ -101,6 +102,8 @@ bool CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   vtq::AutomationServer() = Program.Automation.get();
   Program.DMCreate = std::make_unique<TDMCreate>(*Program.DMVanto);
   DMCreate() = Program.DMCreate.get();
+  // The regex-generator commands belong to the Create panel's module.
+  new TMarvisquelCommands(*Program.DMCreate, *Program.DMVanto);
   Record("TDMCreate");
   Program.FormVantorique = std::make_unique<TFormVantorique>(*Program.DMVanto);
   Record("TFormVantorique");
