@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 #include "app/automation_server.h"
 #include "app/dm_vanto.h"
@@ -68,9 +70,30 @@ class TFormAutomation : public IAutomationWindow {
     form_.raise();
     form_.Vanto().Platform().MsgError.Execute(Message);
   }
-  void ActivateWindow(intptr_t /*Window*/) override {
-    // Another program's window comes forward only through its window
-    // manager; without one there is nothing to ask.
+  void ActivateWindow(intptr_t Window) override {
+    // Best effort: ask the window manager to activate the caller's window
+    // (_NET_ACTIVE_WINDOW); without X11 there is nothing to ask.
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || Window == 0) return;
+    static constexpr char kAtom[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof kAtom - 1, kAtom), nullptr);
+    if (!atom) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(Window);
+    event.type = atom->atom;
+    event.data.data32[0] = 1;  // a request of an application
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    free(atom);
+    if (screen)
+      xcb_send_event(connection, 0, screen->root,
+                     XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                     reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
   }
 
  private:

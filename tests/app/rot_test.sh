@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program started by an automation client with "-rot T" on a private
 # session bus: its object appears under the running-object bus name, answers
-# gdbus, and releasing it ends the program with exit status 0.
+# gdbus, and releasing it ends the program with exit status 0. Then the bus
+# starts the program itself for a client of the service
+# "com.kavrel.Vantorique" (a service file naming the program).
 # Arguments: the program.
 set -euo pipefail
 program=$1
@@ -16,7 +18,23 @@ cleanup() {
 trap cleanup EXIT
 export XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+mkdir -p "$home/services"
+printf '[D-BUS Service]\nName=com.kavrel.Vantorique\nExec=%s\n' "$program" > "$home/services/com.kavrel.Vantorique.service"
+cat > "$home/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$home</listen>
+  <servicedir>$home/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(dbus-daemon --config-file="$home/bus.conf" --fork --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS
 name=com.kavrel.Rot.Vantorique_3aClient_2d7
 "$program" -rot Client-7 &
@@ -46,3 +64,16 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 echo "rot: ok"
+
+# Started by the bus: the factory answers with the path of a new object.
+answer=$(timeout 120 gdbus call --session --timeout 110 --dest com.kavrel.Vantorique --object-path /com/kavrel/Vantorique \
+  --method com.kavrel.Vantorique.CreateObject "uint32 3")
+case "$answer" in
+  "(objectpath '/com/kavrel/Vantorique/Object"*) ;;
+  *) echo "rot: the bus-started program answered '$answer'" >&2; exit 1 ;;
+esac
+started=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.GetConnectionUnixProcessID com.kavrel.Vantorique | sed 's/.* \([0-9]*\),.*/\1/')
+kill -TERM "$started"
+timeout 60 tail --pid="$started" -f /dev/null || { echo "rot: the bus-started program did not end" >&2; exit 1; }
+echo "activation: ok"
