@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVirtualObject>
 #include <QDBusVariant>
 #include <QDir>
@@ -234,6 +235,42 @@ TEST_F(MarvisquelCommandsTest, InsertingIntoAnEmptyRegexReplacesIt) {
   EXPECT_EQ(vanto().CurrentAction().Regex, u"c+");
   EXPECT_EQ(commands->LastMarvisquelSettings, u"I");
   EXPECT_TRUE(commands->LastInsertSettings.empty());
+}
+
+
+TEST_F(MarvisquelCommandsTest, TheLaunchedGeneratorIsDrivenByNameAndCallsBack) {
+  SetPortableMode(true);
+  QFile exe(dir.filePath("Marvisquel2"));
+  ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+  exe.close();
+  exe.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  fake.Interfaces.insert(QStringLiteral("com.kavrel.Marvisquel"));
+  fake.MaxLevel = 200;
+  commands->Launch.Ticks = [] { return int64_t(12); };
+  commands->Launch.OnPoll = [this](int Round) {
+    if (Round == 2) generator->registerService(QStringLiteral("com.kavrel.Rot.Marvisquel_3a12"));
+  };
+  vanto().SetTestSubjectText(u"s");
+  Trigger(commands->ActionNew());
+  EXPECT_EQ(commands->MarvisquelLevel, -200);
+  ASSERT_GE(fake.Calls.size(), 8u);
+  EXPECT_TRUE(fake.Calls[0].startsWith(QStringLiteral("Marvisquel.RegisterCallBack(") + commands->Bus.baseService()))
+      << fake.Calls[0].toStdString();
+  const std::vector<QString> checks(fake.Calls.begin() + 1, fake.Calls.begin() + 7);
+  EXPECT_EQ(checks, (std::vector<QString>{"Marvisquel.IndicateApp(Vantorique,0)", "Marvisquel.CheckVersion(240)",
+                                          "Marvisquel.CheckVersion(230)", "Marvisquel.CheckVersion(220)",
+                                          "Marvisquel.CheckVersion(210)", "Marvisquel.CheckVersion(200)"}));
+  EXPECT_TRUE(fake.Calls[7].startsWith(QStringLiteral("Marvisquel.SetOptions2(asis,410,"))) << fake.Calls[7].toStdString();
+  EXPECT_EQ(fake.Calls.back(), QStringLiteral("Marvisquel.GetWindowHandle()"));
+  // The generator calls the callback object it was given.
+  QDBusMessage call = QDBusMessage::createMethodCall(commands->Bus.baseService(),
+                                                     QString::fromLatin1(kMarvisquelCallbackPath),
+                                                     QStringLiteral("com.kavrel.Marvisquel.CallBack"),
+                                                     QStringLiteral("FinishRegex"));
+  call << QStringLiteral("d+") << QString() << QVariant::fromValue(QVariantList{0, 0, 0, 0}) << QStringLiteral("G");
+  generator->asyncCall(call);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return vanto().CurrentAction().Regex == u"d+"; }, 10000));
+  EXPECT_EQ(commands->LastMarvisquelSettings, u"G");
 }
 
 }  // namespace
