@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -483,6 +484,52 @@ TEST_F(AutomationServerTest, SendingPutsTheActionOnTheClipboardInTheCallersStyle
   const QString text = QGuiApplication::clipboard()->text();
   EXPECT_TRUE(text.startsWith(QStringLiteral("\"a\\\"b\"|"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("caseless"))) << text.toStdString();
+}
+
+}  // namespace
+}  // namespace vtq
+
+
+namespace vtq {
+namespace {
+
+// The program made for a caller's command line: the start-up action takes
+// the caller's strict flag, and the window names the caller. (The program
+// parses its own, empty, parameters again: only what that leaves is tested.)
+TEST(CallerStartUp, TheWindowAndTheActionFollowTheCommandLine) {
+  App();
+  SetPortableMode(false);
+  CommandLine() = TCommandLine();
+  ParseCommandLineArgs({QStringLiteral("-appname"), QStringLiteral("Foo"), QStringLiteral("-strict")});
+  {
+    TVantoProgram program;
+    ASSERT_TRUE(CreateProgram(program, {}));
+    TFormVantorique& form = *program.FormVantorique;
+    EXPECT_FALSE(program.DMVanto->CurrentAction().Helpful);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Vantorique - Foo 编写正则表达式"));
+    QAction* send = program.DMVanto->FindAction(u"ActionMainSendTo");
+    EXPECT_TRUE(send->isVisible());
+    EXPECT_EQ(send->toolTip(), QStringLiteral("发送到 Foo 的正则表达式并关闭 Vantorique"));
+    auto* button = form.findChild<QAction*>(QStringLiteral("BtnMarvisquel"));
+    auto* menu = form.findChild<QMenu*>(QStringLiteral("MenuMarvisquel"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    // The generator's three commands are in its menu, Edit disabled until a regex came back.
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[1]->objectName(), QStringLiteral("ActionMarvisquelEdit"));
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    EXPECT_TRUE(CommandLine().ClientWaiting);
+  }
+  CommandLine() = TCommandLine();
+  {
+    // Without a caller the Send command is hidden.
+    TVantoProgram program;
+    ASSERT_TRUE(CreateProgram(program, {}));
+    EXPECT_FALSE(program.DMVanto->FindAction(u"ActionMainSendTo")->isVisible());
+    EXPECT_EQ(program.FormVantorique->windowTitle(), QStringLiteral("Vantorique"));
+  }
 }
 
 }  // namespace
