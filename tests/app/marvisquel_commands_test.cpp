@@ -273,5 +273,31 @@ TEST_F(MarvisquelCommandsTest, TheLaunchedGeneratorIsDrivenByNameAndCallsBack) {
   EXPECT_EQ(commands->LastMarvisquelSettings, u"G");
 }
 
+TEST_F(MarvisquelCommandsTest, AnInsertionGoesAtTheCaretOfANonEmptyRegex) {
+  Serve({kMarvisquelIntf2});
+  form().EditRegex()->SetText(u"ab");
+  program.DMCreate->UpdateTrees(true);
+  TDMCreate::CaretTo(form().EditRegex(), 2);  // after "a" (offsets in bytes)
+  form().EditRegexCaretMoved();
+  ASSERT_EQ(vanto().CurrentAction().Regex, u"ab");
+  Trigger(commands->ActionInsert());
+  ASSERT_TRUE(commands->InsertMode);
+  // Options of an insertion are 2 for an option that is on, else 0.
+  const TVantoAction& action = vanto().CurrentAction();
+  QStringList options;
+  for (int32_t v : MarvisquelOptions(action.Flavor.RegexFlavor, *action.Options, true)) {
+    EXPECT_TRUE(v == 0 || v == 2);
+    options << QString::number(v);
+  }
+  EXPECT_TRUE(std::count(fake.Calls.begin(), fake.Calls.end(),
+                         QStringLiteral("Intf2.SetOptions2(asis,450,[") + options.join(u',') + QStringLiteral("])")))
+      << fake.Calls[4].toStdString();
+  commands->MarvisquelIntfFinishRegex(QStringLiteral("[0-9]+"), QString(QChar(0)), {}, QStringLiteral("P"));
+  EXPECT_EQ(form().EditRegex()->GetText(), u"a[0-9]+b");
+  EXPECT_EQ(commands->LastInsertSettings, u"P");
+  EXPECT_TRUE(commands->LastMarvisquelSettings.empty());
+  EXPECT_FALSE(commands->ActionEdit()->isEnabled());
+}
+
 }  // namespace
 }  // namespace vtq
