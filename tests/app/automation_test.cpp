@@ -442,6 +442,10 @@ TEST_F(AutomationServerTest, ConvertAndTestSubjectOptions) {
     EXPECT_EQ(subject->GetCaretOffset(), caret) << pos;
     EXPECT_EQ(subject->GetSelectionFrom(), subject->GetSelectionTo());
   }
+  subject->SelectOffsets(0, 3, false);
+  EXPECT_EQ(Method("DebugAfterPos", {"2"}).Code, 0);
+  EXPECT_EQ(subject->GetCaretOffset(), 2);
+  EXPECT_EQ(subject->GetSelectionFrom(), subject->GetSelectionTo());
 }
 
 TEST_F(AutomationServerTest, RunningObjectLivesUntilReleasedAndObjectsGoWithTheirClient) {
