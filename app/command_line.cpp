@@ -5,6 +5,7 @@
 #include <climits>
 #include <map>
 
+#include "app/automation_server.h"
 #include "app/hand_off.h"
 #include "app/program_globals.h"
 #include "data/clipboard_ext.h"
@@ -22,6 +23,9 @@ TCommandLine& CommandLine() {
 }
 
 namespace {
+
+// The Send command's hint for a caller that takes the regex from the clipboard.
+constexpr char16_t kSendHintClipboard[] = u"发送正则表达式的应用程序开始 Vantorique，并关闭 Vantorique";
 
 // A parameter that is a forum link gives PendingForumLink its path; links
 // to anything but the forum are ignored.
@@ -196,7 +200,39 @@ void TakeForumLinkArgument(const QStringList& Args) {
   for (const QString& arg : Args) TakeForumLink(arg);
 }
 
-void RegisterRunningObject() {}
+void RegisterRunningObject() {
+  TCommandLine& c = CommandLine();
+  IAutomationWindow* window = AutomationWindow();
+  if (!c.CmdRotName.empty()) {
+    // A name that cannot be had leaves the program without its object; the
+    // caller that started it finds nothing and gives up.
+    if (TAutomationServer* server = AutomationServer()) server->RegisterRunningObject(c.CmdRotName);
+    return;
+  }
+  if (!c.CmdAppName.empty()) {
+    if (window) {
+      window->SetCaption(CallerCaption(c.CmdAppName));
+      window->SetSendHint(CallerSendHint(c.CmdAppName));
+      if (c.CmdAppName == u"Marvisquel")
+        window->SetMarvisquelMenuVisible(false);
+      else
+        window->SetMarvisquelButtonVisible(false);
+    }
+    c.ClientWaiting = true;
+  } else if (c.CmdPutOnClipboard) {
+    if (window) {
+      window->SetSendHint(kSendHintClipboard);
+      window->SetMarvisquelButtonVisible(false);
+    }
+    c.ClientWaiting = true;
+  } else {
+    if (window) {
+      window->SetSendVisible(false);
+      window->SetMarvisquelButtonVisible(false);
+    }
+    c.ClientWaiting = false;
+  }
+}
 
 // The command line's preset and helpful flag on an action built from the
 // clipboard's text.
@@ -223,15 +259,12 @@ std::unique_ptr<TVantoAction> ActionFromClipboardText(const TVantoAction& Curren
     ApplyCallerSettings(*action);
     return action;
   }
-  const std::u16string rest = Text.substr(first + d.size());
-  const size_t second = rest.find(d);
-  if (second != std::u16string::npos) {
-    action->SetReplaceFromString(rest.substr(second + d.size()), style);
-    action->SetPurpose(rpReplace);
-    ApplyCallerSettings(*action);
-    return action;
-  }
-  // The options part: every keyword counts where it occurs.
+  const std::u16string after = Text.substr(first + d.size());
+  const size_t second = after.find(d);
+  // The options part (the writer of three parts puts it between the regex
+  // and the replacement, so it is read there too).
+  const std::u16string rest = after.substr(0, second);
+  // Every keyword counts where it occurs.
   const auto has = [&rest](std::u16string_view Word) { return rest.find(Word) != std::u16string::npos; };
   TRegexOptionsFlavored& o = *action->Options;
   o.CaseInsensitive = has(u"caseless");
@@ -251,6 +284,13 @@ std::unique_ptr<TVantoAction> ActionFromClipboardText(const TVantoAction& Curren
   for (size_t at = rest.find(u"lbcrlf"); at != std::u16string::npos; at = rest.find(u"lbcrlf", at + 1))
     if (rest.compare(at, 10, u"lbcrlfonly") != 0) o.MultiLineBreaks = romlbCRLF;
   if (has(u"lbunicode")) o.MultiLineBreaks = romlbUnicode;
+  if (second != std::u16string::npos) {
+    // Three parts: a replace action; the split keywords do not apply.
+    action->SetReplaceFromString(after.substr(second + d.size()), style);
+    action->SetPurpose(rpReplace);
+    ApplyCallerSettings(*action);
+    return action;
+  }
   const size_t split = rest.find(u"splitlimit");
   if (split != std::u16string::npos) {
     size_t i = split + 10;

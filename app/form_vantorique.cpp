@@ -1,3 +1,4 @@
+#include "app/automation_server.h"
 #include "app/form_vantorique.h"
 
 #include <QAction>
@@ -164,6 +165,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
   CreateTestCommandButtons();
   CreateTestContextMenus();
   DefaultDocking();
+  CreateAutomationControls();
   FormCreate();
   SetVantoTestHost(this);
   hand_off_ = std::make_unique<THandOffServer>(

@@ -55,6 +55,7 @@ class TFrameForumDXUni;
 class TUndoBase;
 class TRegexTestResultEditor;
 class THandOffServer;
+class IAutomationWindow;
 class THelpViewer;
 class TDropVantoriqueHistory;
 class TFormDataFormat;
@@ -578,6 +579,9 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   QToolButton* btn_test_highlight_ = nullptr;
   TDockingLayoutMenu* docking_layout_menu_ = nullptr;
   std::unique_ptr<THandOffServer> hand_off_;
+  // The automation's view of the window (form_vantorique_automation.cpp).
+  std::unique_ptr<IAutomationWindow> automation_window_;
+  void CreateAutomationControls();
   std::unique_ptr<TOptionControls> options_;
   QMenu* menu_main_copy_ = nullptr;
   QMenu* menu_main_paste_ = nullptr;

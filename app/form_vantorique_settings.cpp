@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "app/command_line.h"
 #include "app/form_vantorique.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
@@ -73,8 +74,14 @@ void TFormVantorique::LoadSettings() {
       QTimer::singleShot(0, this, [this, kept] { vanto_.Platform().MsgError.Execute(Format(kMsgSettingsDamaged, {kept})); });
   });
   guarded([&] { VantoFlavors().LoadFromIni(*ini, true); });
-  // No action comes from the command line yet.
-  const bool no_command_line_action = true;
+  guarded([&] { RegisterRunningObject(); });
+  bool no_command_line_action = true;
+  guarded([&] {
+    if (std::unique_ptr<TVantoAction> action = ActionFromCommandLine(vanto_.CurrentAction())) {
+      vanto_.CurrentActionRef().Assign(*action);
+      no_command_line_action = false;
+    }
+  });
   guarded([&] { prefs_->Load(); });
   guarded([&] { RestoreFormSize(*ini, u"Form", this); });
   guarded([&] {

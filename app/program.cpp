@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "app/dm_create_marvisquel.h"
 #include "app/messages.h"
 #include "editor/core/keyboard_layouts_qt.h"
 #include "panels/synchronize_qt.h"
@@ -53,6 +54,8 @@ void CloseOnTerminateSignals(TFormVantorique& Form) {
 }  // namespace
 
 TVantoProgram::~TVantoProgram() {
+  vtq::AutomationServer() = nullptr;
+  Automation.reset();
   FormVantorique.reset();
   vtq::DMCreate() = nullptr;
   DMCreate.reset();
@@ -93,8 +96,14 @@ bool CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   Program.DMVanto = std::make_unique<TDMVanto>();
   Program.DMVanto->SetPlatform(Program.DMPlatform.get());
   Record("TDMVanto");
+  Program.Automation = std::make_unique<TAutomationServer>(QDBusConnection::sessionBus());
+  Program.Automation->Start();
+  Program.Automation->SetVanto(Program.DMVanto.get());
+  vtq::AutomationServer() = Program.Automation.get();
   Program.DMCreate = std::make_unique<TDMCreate>(*Program.DMVanto);
   DMCreate() = Program.DMCreate.get();
+  // The regex-generator commands belong to the Create panel's module.
+  new TMarvisquelCommands(*Program.DMCreate, *Program.DMVanto);
   Record("TDMCreate");
   Program.FormVantorique = std::make_unique<TFormVantorique>(*Program.DMVanto);
   Record("TFormVantorique");

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/automation_server.h"
 #include "app/dm_create.h"
 #include "app/dm_images.h"
 #include "codegen/ui/dm_use.h"
@@ -25,6 +26,8 @@ struct TVantoProgram {
   std::unique_ptr<TDMPlatform> DMPlatform;
   std::unique_ptr<TDMVanto> DMVanto;
   std::unique_ptr<TDMCreate> DMCreate;
+  // The automation server on the session bus (it answers for TDMVanto's caller).
+  std::unique_ptr<TAutomationServer> Automation;
   std::unique_ptr<TFormVantorique> FormVantorique;
   ~TVantoProgram();
 };

@@ -171,6 +171,14 @@ TEST_F(ClipboardActionTest, SplitLimitsAndReplacements) {
   EXPECT_EQ(r->Purpose, rpReplace);
   EXPECT_EQ(r->Regex, u"a");
   EXPECT_EQ(r->Replace, u"b");
+  // Three parts: the options between regex and replacement apply too, and
+  // the split keywords do not.
+  auto o = ActionFromClipboardText(current, u"a|caseless,dotall,splitlimit3|b");
+  EXPECT_EQ(o->Purpose, rpReplace);
+  EXPECT_EQ(o->Replace, u"b");
+  EXPECT_TRUE(o->Options->CaseInsensitive);
+  EXPECT_TRUE(o->Options->DotAll);
+  EXPECT_FALSE(o->Options->MultiLine);
   // Without a delimiter the whole text is the regex.
   CommandLine().CmdClipboardDelimiter.clear();
   EXPECT_EQ(ActionFromClipboardText(current, u"a|b")->Regex, u"a|b");
