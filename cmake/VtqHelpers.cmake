@@ -92,6 +92,13 @@ function(vtq_test name)
   vtq_unity(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The tests' own code is checked by both sanitizers like the libraries, except
+  # for stack variables used after their scope: that instrumentation of the
+  # many temporaries of the assertion macros costs a quarter of a test batch's
+  # compile time, while the libraries under test keep it.
+  if(VTQ_SANITIZE MATCHES "address")
+    target_compile_options(${name} PRIVATE -fno-sanitize-address-use-after-scope)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VTQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VTQ_CONFORMANCE_DIR="${PROJECT_SOURCE_DIR}/../shared/conformance")
