@@ -289,8 +289,8 @@ void TFrameGREP::BuildControls() {
   setTabOrder(CheckGREPBinary, CheckGREPLines);
   setTabOrder(CheckGREPLines, CheckGREPInvert);
 
-  connect(ComboTargetType, &QComboBox::activated, this, [this] { ComboTargetTypeChange(); });
-  connect(ComboBackupType, &QComboBox::activated, this, [this] { ComboBackupTypeChange(); });
+  connect(ComboTargetType, &QComboBox::currentIndexChanged, this, [this] { ComboTargetTypeChange(); });
+  connect(ComboBackupType, &QComboBox::currentIndexChanged, this, [this] { ComboBackupTypeChange(); });
   connect(CheckGREPInvert, &QCheckBox::toggled, this, [this](bool On) {
     if (On) CheckGREPLines->setChecked(true);
   });

@@ -128,12 +128,16 @@ void TVantoGREPAction::ConfigureEngine(TBrontavelCore& Engine, const TVantoActio
   TBrontavelFileSelection& selection = *FileSelection;
   selection.Clear();
   selection.IncludeBinaryFiles = Binary;
+  // A GREP run searches the contents of files.
+  selection.IncludeFileItems = true;
+  selection.IncludeFolderItems = false;
+  selection.FileNameItems = false;
   if (InvertMasks) selection.SetMasks(u"", Masks, u"", u"", false, true, false);
   else selection.SetMasks(Masks, u"", u"", u"", false, true, false);
   for (const std::u16string& item : SplitFolderList(Folders)) {
     if (item[0] == u'.' || !FolderExists(item)) throw Exception(Format(kFolderMissing, {item}));
     const std::u16string path = item.back() == u'/' ? item : item + u"/";
-    if (TFSFolder* node = selection.FindNode(path, true, true, true, false, false)) {
+    if (TFSFolder* node = selection.FindNode(path, true, false, true, false, true)) {
       node->Mark = Recurse ? TFSMark::Recurse : TFSMark::Marked;
       node->UpdateTotals(true, false, false);
     }
