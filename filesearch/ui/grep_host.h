@@ -16,7 +16,7 @@ class IGREPHost {
   virtual ~IGREPHost() = default;
 
   // The current regex action of the program; nullptr when there is none.
-  virtual TVantoAction* CurrentAction() = 0;
+  virtual const TVantoAction* CurrentAction() = 0;
   // The History list takes Action over; it becomes the current action.
   virtual void AddToHistory(std::unique_ptr<TVantoAction> Action) = 0;
   // The Test panel's subject editor (nullptr when there is none).

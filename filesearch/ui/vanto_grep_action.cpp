@@ -52,7 +52,7 @@ TVantoGREPAction::TVantoGREPAction(TFrameGREP& Panel)
 
 TVantoGREPAction::~TVantoGREPAction() = default;
 
-TVantoAction* TVantoGREPAction::FromPanel() {
+const TVantoAction* TVantoGREPAction::FromPanel() {
   TFrameGREP& p = panel_;
   Folders = TrimBlanks(p.ComboGREPFolders->Text());
   p.ComboGREPFolders->AddToHistory();

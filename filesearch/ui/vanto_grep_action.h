@@ -29,7 +29,7 @@ class TVantoGREPAction : public TGREPSettings {
 
   // Copies the panel into the fields (its four history boxes remember their
   // texts) and answers the current regex action, nullptr when none.
-  TVantoAction* FromPanel();
+  const TVantoAction* FromPanel();
   void ToPanel();
 
   void LoadFromFileName(const std::u16string& FileName);

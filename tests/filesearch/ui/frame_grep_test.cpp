@@ -50,7 +50,7 @@ class TFakeGREPHost : public IGREPHost {
   int BrontavelAds = 0, PagruneAds = 0, TestPanelShown = 0, GREPPanelShown = 0;
   TKVFileEditorControl* Subject = nullptr;
 
-  TVantoAction* CurrentAction() override { return Action.get(); }
+  const TVantoAction* CurrentAction() override { return Action.get(); }
   void AddToHistory(std::unique_ptr<TVantoAction> A) override { Action = std::move(A); }
   TKVFileEditorControl* SubjectEditor() override { return Subject; }
   void ShowGREPPanel() override { ++GREPPanelShown; }
