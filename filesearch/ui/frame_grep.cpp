@@ -26,7 +26,10 @@
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/engine/brontavel_core.h"
 #include "filesearch/engine/search_text_exception.h"
+#include "buffer/file_store.h"
 #include "filesearch/model/brontavel_results.h"
+#include "filesearch/model/results_file.h"
+#include "filesearch/model/results_target.h"
 #include "filesearch/ui/brontavel_results_view.h"
 #include "filesearch/ui/grep_host.h"
 #include "filesearch/ui/history_combo_box.h"
@@ -41,6 +44,7 @@
 #include "shell/dir_sel.h"
 #include "shell/history_menus.h"
 #include "shell/messages.h"
+#include "text/case_conversion.h"
 #include "text/number_text.h"
 
 namespace vtq {
@@ -880,6 +884,41 @@ void TFrameGREP::SaveSettings(TMemIniFile& Ini) {
   Ini.WriteBool(kSectionGREP, u"Binary", CheckGREPBinary->isChecked());
   Ini.WriteBool(kSectionGREP, u"Lines", CheckGREPLines->isChecked());
   Ini.WriteBool(kSectionGREP, u"Invert", CheckGREPInvert->isChecked());
+}
+
+// ---------------------------------------------------------------------------
+// Clicks in the results
+
+void TFrameGREP::OpenInTestPanel(const std::u16string& Path, int32_t Start, int32_t End) {
+  TKVFileEditorControl* editor = host_ ? host_->SubjectEditor() : nullptr;
+  if (!editor) return;
+  if (!editor->File() || !UnicodeSameText(editor->File()->FileName, Path)) editor->LoadFromFile(Path);
+  // The caret goes to the end of the span, which scrolls into view.
+  editor->SelectOffsets(Start, End, false);
+  host_->ShowTestPanel();
+}
+
+void TFrameGREP::ResultsFileClick(const TResultsFile& File) {
+  TKVFileEditorControl* editor = host_ ? host_->SubjectEditor() : nullptr;
+  if (!editor) return;
+  editor->LoadFromFile(File.Path);
+  host_->ShowTestPanel();
+}
+
+void TFrameGREP::ResultsContextClick(const TResultsContext& Context) {
+  const TResultsFileSource* file = Context.File;
+  const TBrontavelResults* results = Results();
+  if (Context.TargetEnd > 0 && results && results->RunMode != 0 && file && file->Target)
+    OpenInTestPanel(file->Target->Path, Context.TargetStart, Context.TargetEnd);
+  else if (file)
+    OpenInTestPanel(file->Path, Context.StartPos, Context.EndPos);
+}
+
+void TFrameGREP::ResultsMatchClick(const TResultsMatch& Match, bool OnReplacement) {
+  if (OnReplacement && Match.Target)
+    OpenInTestPanel(Match.Target->Path, Match.TargetStart, Match.TargetEnd);
+  else if (Match.File)
+    OpenInTestPanel(Match.File->Path, Match.StartPos, Match.EndPos);
 }
 
 // ---------------------------------------------------------------------------

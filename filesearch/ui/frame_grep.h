@@ -45,6 +45,9 @@ class TBrontProgress;
 class TBrontavelCore;
 class TBrontavelResults;
 class TBrontavelResultsView;
+class TResultsContext;
+class TResultsFile;
+class TResultsMatch;
 class TFileHistoryMenu;
 class THistoryComboBox;
 class TKVCustomEditorControl;
@@ -197,6 +200,13 @@ class TFrameGREP : public QWidget {
   // when it keeps its height.
   static int32_t SummaryHeight(int32_t Available, int32_t MinSize, int32_t SummaryHeight, int32_t ResultsHeight);
 
+  // Clicks in the results view: the file, the context or the match opens
+  // in the Test panel with its span selected (in the target file when an
+  // execution wrote one).
+  void ResultsFileClick(const TResultsFile& File);
+  void ResultsContextClick(const TResultsContext& Context);
+  void ResultsMatchClick(const TResultsMatch& Match, bool OnReplacement);
+
   // The external editors' drop-down, owned by the panel. Before it opens it
   // lists what there is to edit.
   QMenu* CreateExternalEditorsPopup();
@@ -213,6 +223,7 @@ class TFrameGREP : public QWidget {
   void SwitchLocationMode(bool ToFile);
   void TakeResults(bool Final);
   void ExternalEditorsPopup();
+  void OpenInTestPanel(const std::u16string& Path, int32_t Start, int32_t End);
   QFileDialog& MakeDialog(std::unique_ptr<QFileDialog>& Dialog, const char* Name, const char16_t* Title,
                           const char16_t* Filter, bool Save);
 

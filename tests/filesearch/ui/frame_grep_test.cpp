@@ -686,3 +686,76 @@ TEST_F(FrameGREPTest, HandOffToTheFileSearchProduct) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(FrameGREPTest, ClicksOpenTheFileAtTheSpan) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("source.txt")), target = dir.filePath(QStringLiteral("target.txt"));
+  WriteText(source, "one apple here\n");
+  WriteText(target, "one pear here, in the copy\n");
+  TKVFileEditorControl subject;
+  host.Subject = &subject;
+  host.Action->Regex = u"apple";
+  panel->ComboGREPFolders->SetText(U(dir.path()));
+  panel->UpdateActions();
+  panel->ActionPreview->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !GREPEngine().Running && panel->Results(); }, 20000));
+  TBrontavelResults& results = *panel->Results();
+
+  TResultsFileSource file;
+  file.Path = U(source);
+  TResultsFileTarget written;
+  written.Path = U(target);
+  TResultsContext context;
+  context.File = &file;
+  context.StartPos = 0;
+  context.EndPos = 14;
+  context.TargetStart = 4;
+  context.TargetEnd = 8;
+  TResultsMatch match;
+  match.File = &file;
+  match.StartPos = 4;
+  match.EndPos = 9;
+  match.Target = &written;
+  match.TargetStart = 4;
+  match.TargetEnd = 8;
+  struct TCase {
+    const char* Name;
+    std::function<void()> Click;
+    uint8_t RunMode;
+    bool WithTarget;
+    QString Path;
+    int32_t From, To;
+  } const cases[] = {
+      {"a match", [&] { panel->ResultsMatchClick(match, false); }, 0, true, source, 4, 9},
+      {"a replacement", [&] { panel->ResultsMatchClick(match, true); }, 1, true, target, 4, 8},
+      {"a context of a preview", [&] { panel->ResultsContextClick(context); }, 0, true, source, 0, 14},
+      {"a context of an execution", [&] { panel->ResultsContextClick(context); }, 1, true, target, 4, 8},
+      {"a context without a target", [&] { panel->ResultsContextClick(context); }, 1, false, source, 0, 14},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    results.RunMode = c.RunMode;
+    file.Target = c.WithTarget ? &written : nullptr;
+    const int shown = host.TestPanelShown;
+    c.Click();
+    ASSERT_NE(subject.File(), nullptr);
+    EXPECT_EQ(subject.File()->FileName, U(c.Path));
+    EXPECT_EQ(subject.GetSelectionFrom(), c.From);
+    EXPECT_EQ(subject.GetSelectionTo(), c.To);
+    EXPECT_EQ(host.TestPanelShown, shown + 1);
+  }
+  file.Target = nullptr;
+  panel->ResultsFileClick(written);
+  EXPECT_EQ(subject.File()->FileName, U(target));
+  // Without a subject editor nothing happens.
+  host.Subject = nullptr;
+  const int shown = host.TestPanelShown;
+  panel->ResultsMatchClick(match, false);
+  EXPECT_EQ(host.TestPanelShown, shown);
+}
+
+}  // namespace
+}  // namespace vtq
