@@ -453,6 +453,7 @@ void TFormVantorique::FormCreate() {
   if (QAction* about = vanto_.FindAction(u"ActionHelpAbout"))
     connect(about, &QAction::triggered, this, [this] { TAboutBox(this).exec(); });
   prefs_ = std::make_unique<TVantoriquePrefs>();
+  SetupGREPPanel();
   prefs_->SetDefaults();
   // The file-search actions take their backup defaults and context limit
   // from these settings.

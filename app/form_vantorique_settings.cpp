@@ -14,6 +14,7 @@
 #include "shell/docking_layout_menu.h"
 #include "app/vanto_files.h"
 #include "buffer/file_store.h"
+#include "filesearch/ui/frame_grep.h"
 #include "text/encodings.h"
 #include "data/test_scopes.h"
 #include "platform/exception.h"
@@ -107,6 +108,7 @@ void TFormVantorique::LoadSettings() {
   guarded([&] { docking_layout_menu_->LoadSettings(*ini, !toolbar_counts || !docking_counts); });
   guarded([&] { vanto_.LoadSettings(*ini, *prefs_, no_command_line_action); });
   guarded([&] { use_.LoadSettings(*ini); });
+  guarded([&] { frame_grep_->LoadSettings(*ini); });
   guarded([&] {
     QComboBox* detail = Combo("ComboCreateDetail");
     const int32_t index = ini->ReadInteger(u"Create", u"Detail", detail->currentIndex());
@@ -125,6 +127,7 @@ void TFormVantorique::LoadSettings() {
     guarded([&] { LoadTestSubject(*ini); });
   }
   guarded([&] { FillHistoryList(); });
+  OpenCommandLineGREPFile();
 }
 
 void TFormVantorique::WriteSettings(TMemIniFile& Ini) {
@@ -144,6 +147,7 @@ void TFormVantorique::WriteSettings(TMemIniFile& Ini) {
   Ini.WriteInteger(u"Create", u"Detail", Combo("ComboCreateDetail")->currentIndex());
   Ini.WriteString(u"Use", u"Function", Combo("ComboUseFunction")->currentText().toStdU16String());
   guarded([&] { use_.SaveSettings(Ini); });
+  guarded([&] { frame_grep_->SaveSettings(Ini); });
   if (prefs_->PreserveTest) {
     Ini.WriteBool(u"Test", u"AutoLineBreaks", vanto_.AutoLineBreaks());
     Ini.WriteString(u"Test", u"Scope", TestScopeIds[vanto_.TestScope()]);
