@@ -62,6 +62,7 @@ class TFormVantorique::TGREPWindowHost : public IGREPHost {
   void ShowPagruneProAd() override { TFormProductAd(&f_, paPagrunePro).exec(); }
   std::u16string ProgramFolder() override { return vtq::ProgramFolder(); }
   bool PortableMode() override { return vtq::PortableMode(); }
+  void ShowError(const std::u16string& Message) override { f_.vanto_.Platform().MsgError.Execute(Message); }
   std::u16string CommandLineGREPFile() override { return CommandLine().CmdGrepFile; }
   bool PreserveGREP() override { return !f_.prefs_ || f_.prefs_->PreserveGREP; }
   bool ShowBackupFiles() override { return f_.prefs_ && f_.prefs_->ShowBackupFiles; }

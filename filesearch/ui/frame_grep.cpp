@@ -147,10 +147,12 @@ TFrameGREP::TFrameGREP(QWidget* Parent)
 
   HistoryGREPOpen = new TFileHistoryMenu(this);
   HistoryGREPOpen->setObjectName(QStringLiteral("HistoryGREPOpen"));
-  HistoryGREPOpen->OnHistory = [this](TCustomHistoryMenu*, int32_t Index) { HistoryGREPOpenHistory(Index); };
+  HistoryGREPOpen->OnHistory = [this](TCustomHistoryMenu*, int32_t Index) {
+    Guarded([this, Index] { HistoryGREPOpenHistory(Index); });
+  };
   HistoryGREPOpen->OnMaintainOpen = [this](TCustomHistoryMenu*,
                                            const std::vector<std::pair<std::u16string, TObject*>>& Items) {
-    if (!Items.empty()) HistoryGREPOpenMaintainOpen(Items.front().first);
+    if (!Items.empty()) Guarded([this, &Items] { HistoryGREPOpenMaintainOpen(Items.front().first); });
   };
 
   BuildControls();
@@ -335,19 +337,36 @@ void TFrameGREP::BuildActions() {
     row.Action->setToolTip(hint.left(bar).trimmed());
     row.Action->setStatusTip(hint.mid(bar + 1));
   }
-  connect(ActionPreview, &QAction::triggered, this, [this] { RunGREP(brmPreview); });
-  connect(ActionExecute, &QAction::triggered, this, [this] { RunGREP(brmExecute); });
-  connect(ActionQuickExecute, &QAction::triggered, this, [this] { RunGREP(brmQuickExecute); });
-  connect(ActionAbort, &QAction::triggered, this, [this] { Abort(); });
-  connect(ActionClear, &QAction::triggered, this, [this] { Clear(); });
-  connect(ActionOpen, &QAction::triggered, this, [this] { Open(); });
-  connect(ActionSave, &QAction::triggered, this, [this] { Save(); });
-  connect(ActionBrontavel, &QAction::triggered, this, [this] { ActionBrontavelExecute(); });
+  const auto command = [this](QAction* Action, std::function<void()> Run) {
+    connect(Action, &QAction::triggered, this, [this, Run] { Guarded(Run); });
+  };
+  command(ActionPreview, [this] { RunGREP(brmPreview); });
+  command(ActionExecute, [this] { RunGREP(brmExecute); });
+  command(ActionQuickExecute, [this] { RunGREP(brmQuickExecute); });
+  command(ActionAbort, [this] { Abort(); });
+  command(ActionClear, [this] { Clear(); });
+  command(ActionOpen, [this] { Open(); });
+  command(ActionSave, [this] { Save(); });
+  command(ActionBrontavel, [this] { ActionBrontavelExecute(); });
   UpdateActions();
 }
 
 // ---------------------------------------------------------------------------
 // Enabling
+
+void TFrameGREP::Guarded(const std::function<void()>& Command) {
+  std::u16string message;
+  try {
+    Command();
+    return;
+  } catch (const Exception& E) {
+    message = E.Message();
+  } catch (const std::exception& E) {
+    message = QString::fromLocal8Bit(E.what()).toStdU16String();
+  }
+  UpdateActions();
+  if (host_) host_->ShowError(message);
+}
 
 void TFrameGREP::ScheduleUpdate() {
   if (update_scheduled_) return;

@@ -220,6 +220,8 @@ class TFrameGREP : public QWidget {
   void BuildControls();
   void BuildActions();
   void ScheduleUpdate();
+  // Runs a user's command; its failure goes to the host's error display.
+  void Guarded(const std::function<void()>& Command);
   void SwitchLocationMode(bool ToFile);
   void TakeResults(bool Final);
   void ExternalEditorsPopup();

@@ -30,6 +30,9 @@ class IGREPHost {
   // The folder of the program's executable, with a trailing "/".
   virtual std::u16string ProgramFolder() = 0;
   virtual bool PortableMode() = 0;
+  // Shows the message of a failed command (a GREP file that cannot be read,
+  // a folder that does not exist), as the program does for every error.
+  virtual void ShowError(const std::u16string& Message) = 0;
   // The GREP file the command line names; empty when none.
   virtual std::u16string CommandLineGREPFile() = 0;
 

@@ -59,6 +59,8 @@ class TFakeGREPHost : public IGREPHost {
   void ShowPagruneProAd() override { ++PagruneAds; }
   std::u16string ProgramFolder() override { return Folder; }
   bool PortableMode() override { return Portable; }
+  std::vector<std::u16string> Errors;
+  void ShowError(const std::u16string& Message) override { Errors.push_back(Message); }
   std::u16string CommandLineGREPFile() override { return CommandLineFile; }
   bool PreserveGREP() override { return Preserve; }
   bool ShowBackupFiles() override { return false; }
@@ -755,6 +757,34 @@ TEST_F(FrameGREPTest, ClicksOpenTheFileAtTheSpan) {
   const int shown = host.TestPanelShown;
   panel->ResultsMatchClick(match, false);
   EXPECT_EQ(host.TestPanelShown, shown);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(FrameGREPTest, AFailedCommandShowsItsMessage) {
+  QTemporaryDir dir;
+  const std::u16string missing = U(dir.filePath(QStringLiteral("missing")));
+  host.Action->Regex = u"a";
+  panel->ComboGREPFolders->SetText(missing);
+  panel->UpdateActions();
+  ASSERT_TRUE(panel->ActionPreview->isEnabled());
+  panel->ActionPreview->trigger();
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0], u"文件夹 " + missing + u" 不存在");
+  EXPECT_FALSE(GREPEngine().Running);
+  EXPECT_EQ(panel->Results(), nullptr);
+  // A GREP file that is not one, opened through the history.
+  const QString junk = dir.filePath(QStringLiteral("junk.vqg"));
+  WriteText(junk, "junk");
+  panel->HistoryGREPOpen->AddItem(U(junk));
+  panel->HistoryGREPOpen->ChooseEntry(0);
+  ASSERT_EQ(host.Errors.size(), 2u);
+  EXPECT_EQ(host.Errors[1], u"您选择的文件不是一个 Vantorique GREP 文件");
+  EXPECT_EQ(panel->ComboGREPFolders->Text(), missing);
 }
 
 }  // namespace

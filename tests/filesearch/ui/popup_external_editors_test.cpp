@@ -49,6 +49,8 @@ class TPopupHost : public IGREPHost {
   void ShowPagruneProAd() override { ++PagruneAds; }
   std::u16string ProgramFolder() override { return Folder; }
   bool PortableMode() override { return Portable; }
+  std::vector<std::u16string> Errors;
+  void ShowError(const std::u16string& Message) override { Errors.push_back(Message); }
   std::u16string CommandLineGREPFile() override { return {}; }
   bool PreserveGREP() override { return true; }
   bool ShowBackupFiles() override { return false; }
