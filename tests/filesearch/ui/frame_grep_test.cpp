@@ -25,6 +25,7 @@
 #include "filesearch/ui/history_combo_box.h"
 #include "filesearch/ui/messages.h"
 #include "filesearch/ui/vanto_grep_action.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/mem_ini_file.h"
 #include "platform/streams.h"
@@ -527,7 +528,6 @@ TEST_F(FrameGREPTest, RunsOverATemporaryTree) {
   panel->ComboGREPMasks->SetText(u"*.txt");
   panel->CheckGREPRecurse->setChecked(true);
   std::vector<std::u16string> captions;
-  QObject::connect(panel->ProgressGREP, &QObject::objectNameChanged, [] {});
   ASSERT_TRUE(RunEnabled());
   panel->ActionPreview->trigger();
   EXPECT_EQ(host.GREPPanelShown, 1);
@@ -540,6 +540,14 @@ TEST_F(FrameGREPTest, RunsOverATemporaryTree) {
     captions.push_back(panel->ProgressGREP->Caption());
     return !engine->Running && panel->Results() != nullptr && !panel->ProgressGREP->isVisibleTo(panel.get());
   }, 20000));
+  // The captions began with the preparation and went on with the split
+  // status texts.
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ(captions.front(), kPreparing);
+  EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [](const std::u16string& C) {
+    return C.rfind(u"Grepped ", 0) == 0 || C.rfind(u"Globbed ", 0) == 0 || C == kUpdatingResults ||
+           C == kStageAddingFiles;
+  }));
   TBrontavelResults* results = panel->Results();
   EXPECT_EQ(results->FileWithResultsCount, 2);
   EXPECT_EQ(results->TotalMatchCount, 3);
@@ -785,6 +793,32 @@ TEST_F(FrameGREPTest, AFailedCommandShowsItsMessage) {
   ASSERT_EQ(host.Errors.size(), 2u);
   EXPECT_EQ(host.Errors[1], u"您选择的文件不是一个 Vantorique GREP 文件");
   EXPECT_EQ(panel->ComboGREPFolders->Text(), missing);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(FrameGREPTest, AFolderThatIsADriveMarksTheDrive) {
+  QTemporaryDir dir;
+  const std::u16string root = U(QDir(dir.path()).canonicalPath());
+  TMountTableDrives drives({{u"/dev/fake", root, "ext4"}});
+  SetDriveProvider(&drives);
+  TBrontavelCore engine;
+  TVantoGREPAction& grep = panel->GREPAction();
+  TVantoAction action;
+  action.SetFlavor(TVantoFlavor::FindBuiltIn(u"perl522"));
+  action.Regex = u"x";
+  grep.Folders = root;
+  grep.Recurse = true;
+  grep.ConfigureEngine(engine, action);
+  TFSFolder* drive = grep.FileSelection->FindNode(root, true, false, false, true, true);
+  SetDriveProvider(nullptr);
+  ASSERT_NE(drive, nullptr);
+  EXPECT_EQ(drive->Mark, TFSMark::Recurse);
+  EXPECT_EQ(grep.FileSelection->FindNode(root + u"/", true, false, false, true, true), drive);
 }
 
 }  // namespace
