@@ -42,7 +42,9 @@
 #include "platform/mem_ini_file.h"
 #include "shell/bront_progress.h"
 #include "shell/dir_sel.h"
+#include "shell/history_menu_form.h"
 #include "shell/history_menus.h"
+#include "ui_history_menu_form.h"
 #include "shell/messages.h"
 #include "text/case_conversion.h"
 #include "text/number_text.h"
@@ -150,6 +152,7 @@ TFrameGREP::TFrameGREP(QWidget* Parent)
   HistoryGREPOpen->OnHistory = [this](TCustomHistoryMenu*, int32_t Index) {
     Guarded([this, Index] { HistoryGREPOpenHistory(Index); });
   };
+  HistoryGREPOpen->OnMaintain = [this](TCustomHistoryMenu* Sender) { HistoryGREPOpenMaintain(Sender); };
   HistoryGREPOpen->OnMaintainOpen = [this](TCustomHistoryMenu*,
                                            const std::vector<std::pair<std::u16string, TObject*>>& Items) {
     if (!Items.empty()) Guarded([this, &Items] { HistoryGREPOpenMaintainOpen(Items.front().first); });
@@ -762,6 +765,15 @@ void TFrameGREP::HistoryGREPOpenHistory(int32_t Index) {
       return;
     }
   }
+}
+
+// The maintenance dialog, made on first use, opens one entry at a time.
+void TFrameGREP::HistoryGREPOpenMaintain(TCustomHistoryMenu* Menu) {
+  if (!history_dialog_) history_dialog_ = std::make_unique<TFormHistoryMenu>();
+  history_dialog_->MultiOpen = false;
+  // The list has one column: its caption is the list's name.
+  history_dialog_->Ui->List->setAccessibleName(Q(kHistoryGREPColumn));
+  history_dialog_->Execute(Menu);
 }
 
 void TFrameGREP::HistoryGREPOpenMaintainOpen(const std::u16string& FileName) {

@@ -48,7 +48,9 @@ class TBrontavelResultsView;
 class TResultsContext;
 class TResultsFile;
 class TResultsMatch;
+class TCustomHistoryMenu;
 class TFileHistoryMenu;
+class TFormHistoryMenu;
 class THistoryComboBox;
 class TKVCustomEditorControl;
 class TMemIniFile;
@@ -161,6 +163,7 @@ class TFrameGREP : public QWidget {
   void LoadFromStream(TStream& Stream);
   void HistoryGREPOpenHistory(int32_t Index);
   void HistoryGREPOpenMaintainOpen(const std::u16string& FileName);
+  void HistoryGREPOpenMaintain(TCustomHistoryMenu* Menu);
   void BtnGREPBrowseClick();
   void BtnTargetLocationClick();
   void BtnBackupLocationClick();
@@ -238,6 +241,7 @@ class TFrameGREP : public QWidget {
   TBrontavelResults* running_results_ = nullptr;  // the engine's, during a run
   std::unique_ptr<QFileDialog> dialog_open_, dialog_save_, dialog_target_;
   std::unique_ptr<TSaveDataFormatDialog> dialog_export_;
+  std::unique_ptr<TFormHistoryMenu> history_dialog_;
   std::chrono::steady_clock::time_point start_time_;
   bool update_scheduled_ = false;
 };

@@ -32,7 +32,9 @@
 #include "platform/utf.h"
 #include "regex/file_mask_compiler.h"
 #include "shell/bront_progress.h"
+#include "shell/history_menu_form.h"
 #include "shell/history_menus.h"
+#include "ui_history_menu_form.h"
 #include "tests/support/qt_application.h"
 
 namespace vtq {
@@ -819,6 +821,39 @@ TEST_F(FrameGREPTest, AFolderThatIsADriveMarksTheDrive) {
   ASSERT_NE(drive, nullptr);
   EXPECT_EQ(drive->Mark, TFSMark::Recurse);
   EXPECT_EQ(grep.FileSelection->FindNode(root + u"/", true, false, false, true, true), drive);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(FrameGREPTest, MaintainingTheGREPFileHistoryOpensOneEntry) {
+  QTemporaryDir dir;
+  host.Action->Regex = u"r";
+  const std::u16string file = U(dir.filePath(QStringLiteral("kept.vqg")));
+  panel->ComboGREPFolders->SetText(u"/from/maintained");
+  panel->GREPAction().SaveToFileName(file);
+  panel->HistoryGREPOpen->AddItem(file);
+  panel->HistoryGREPOpen->AddItem(u"/other.vqg");
+  panel->ComboGREPFolders->SetText(u"");
+  // Select the file's row and open it by the keyboard-reachable button.
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<TFormHistoryMenu*>(QApplication::activeModalWidget());
+    if (!QTest::qWaitFor([&] { return (dialog = qobject_cast<TFormHistoryMenu*>(QApplication::activeModalWidget())); })) {
+      ADD_FAILURE() << "no dialog";
+      return;
+    }
+    QTimer::singleShot(10000, dialog, &QDialog::reject);
+    EXPECT_FALSE(dialog->MultiOpen);
+    EXPECT_EQ(dialog->Ui->List->accessibleName(), QStringLiteral("Vantorique GREP 行动"));
+    dialog->Ui->List->setCurrentRow(1);
+    QTest::mouseClick(dialog->Ui->BtnOpen, Qt::LeftButton);
+  });
+  panel->HistoryGREPOpen->MaintainCommand();
+  EXPECT_EQ(panel->ComboGREPFolders->Text(), u"/from/maintained");
+  EXPECT_EQ(panel->HistoryGREPOpen->GetItem(0), file);
 }
 
 }  // namespace
