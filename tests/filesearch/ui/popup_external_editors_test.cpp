@@ -303,6 +303,11 @@ TEST_F(PopupExternalEditorsTest, EditingEveryMatchedFile) {
     if (r.Code == 0 || r.Code == 1) opened << TFakeEditor::Text(r.Bytes);
   EXPECT_EQ(opened, QStringList({dir.filePath(QStringLiteral("a.txt")), "/s0-5", dir.filePath(QStringLiteral("b.txt")),
                                  "/s3-8"}));
+  // Without any editor the walk stops at the first file, after one dialog.
+  editor.quit();
+  editor.wait();
+  popup.RunCommand(kEditMatchedCode);
+  EXPECT_EQ(host.PagruneAds, 1);
 }
 
 }  // namespace
