@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -118,6 +119,9 @@ TEST_F(HistoryControlsTest, SaveDialogListsTheEncodings) {
   // the user picks the first stateful encoding.
   QTimer::singleShot(0, &dialog, [&dialog] {
     EXPECT_EQ(dialog.Encodings->currentIndex(), dialog.EncodingIndex);
+    // The list stands in the dialog beside the file name.
+    EXPECT_TRUE(dialog.Encodings->isVisible());
+    dialog.grab().save(QDir::tempPath() + QStringLiteral("/vtq_grep_export_dialog.png"));
     dialog.Encodings->setCurrentIndex(117);
     dialog.selectFile(QStringLiteral("/tmp/vtq-export-test.txt"));
     QMetaObject::invokeMethod(&dialog, "accept");
