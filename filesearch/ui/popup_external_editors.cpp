@@ -108,6 +108,10 @@ void TPopupExternalEditors::FillForResults(TBrontavelResults* AResults) {
 }
 
 void TPopupExternalEditors::FillForFile(TFSFolder* Node, int32_t Start, int32_t End, TBrontavelResults* AResults) {
+  if (!Node) {
+    FillForResults(AResults);
+    return;
+  }
   clear();
   FileNode = Node;
   SelStart = Start;
