@@ -466,6 +466,7 @@ void TFormVantorique::FormCreate() {
     return action ? action : create_.FindAction(Name);
   });
   prefs_ = std::make_unique<TVantoriquePrefs>();
+  SetupGREPPanel();
   prefs_->SetDefaults();
   // The file-search actions take their backup defaults and context limit
   // from these settings.

@@ -20,6 +20,7 @@
 #include "app/vanto_prefs.h"
 #include "flavors/flavor_options.h"
 #include "panels/test_host.h"
+#include "filesearch/ui/grep_host.h"
 
 class QAction;
 class QCheckBox;
@@ -540,6 +541,11 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   // The position of a caption in the sorted list.
   int LibraryInsertIndex(const std::u16string& Caption) const;
   void CreateGREPBar();
+  // The GREP panel's host, set once the preferences exist.
+  class TGREPWindowHost;
+  std::unique_ptr<IGREPHost> grep_host_;
+  void SetupGREPPanel();
+  void OpenCommandLineGREPFile();
   void CreateForumBars();
   // Prints the regex tree under Title through the print preview.
   void PrintTree(const std::u16string& Title);

@@ -18,7 +18,13 @@
 #include "filesearch/model/results_file.h"
 #include "filesearch/ui/brontavel_results_view.h"
 #include "filesearch/ui/frame_grep.h"
+#include "filesearch/ui/grep_host.h"
+#include "app/command_line.h"
+#include "app/dm_vanto.h"
+#include "app/product_ad_form.h"
+#include "app/vanto_prefs.h"
 #include "platform/exception.h"
+#include "settings/prefs_base.h"
 
 namespace vtq {
 
@@ -42,6 +48,43 @@ void DropDown(QToolButton* Button, QMenu* Menu) {
 
 }  // namespace
 
+// What the GREP panel needs of the main window, the current regex action
+// and the preferences.
+class TFormVantorique::TGREPWindowHost : public IGREPHost {
+ public:
+  explicit TGREPWindowHost(TFormVantorique& Form) : f_(Form) {}
+  const TVantoAction* CurrentAction() override { return &f_.vanto_.CurrentAction(); }
+  void AddToHistory(std::unique_ptr<TVantoAction> Action) override { f_.vanto_.AddToHistory(std::move(Action), -1); }
+  TKVFileEditorControl* SubjectEditor() override { return f_.edit_test_subject_; }
+  void ShowGREPPanel() override { f_.ShowPanel(pGREP); }
+  void ShowTestPanel() override { f_.ActivatePanel(pTest); }
+  void ShowBrontavelAd() override { TFormProductAd(&f_, paBrontavel).exec(); }
+  void ShowPagruneProAd() override { TFormProductAd(&f_, paPagrunePro).exec(); }
+  std::u16string ProgramFolder() override { return vtq::ProgramFolder(); }
+  bool PortableMode() override { return vtq::PortableMode(); }
+  void ShowError(const std::u16string& Message) override { f_.vanto_.Platform().MsgError.Execute(Message); }
+  std::u16string CommandLineGREPFile() override { return CommandLine().CmdGrepFile; }
+  bool PreserveGREP() override { return !f_.prefs_ || f_.prefs_->PreserveGREP; }
+  bool ShowBackupFiles() override { return f_.prefs_ && f_.prefs_->ShowBackupFiles; }
+
+ private:
+  TFormVantorique& f_;
+};
+
+void TFormVantorique::SetupGREPPanel() {
+  grep_host_ = std::make_unique<TGREPWindowHost>(*this);
+  frame_grep_->SetHost(grep_host_.get());
+}
+
+void TFormVantorique::OpenCommandLineGREPFile() {
+  if (CommandLine().CmdGrepFile.empty()) return;
+  try {
+    frame_grep_->OpenCommandLineFile();
+  } catch (const Exception& E) {
+    vanto_.Platform().MsgError.Execute(E.Message());
+  }
+}
+
 void TFormVantorique::CreateGREPBar() {
   QWidget* page = panels_[pGREP]->widget();
   auto* layout = static_cast<QVBoxLayout*>(page->layout());
@@ -54,6 +97,7 @@ void TFormVantorique::CreateGREPBar() {
   layout->insertWidget(0, bar);
   popup_grep_action_ = new QMenu(bar);
   popup_grep_action_->setObjectName(QStringLiteral("PopupGREPAction"));
+  connect(popup_grep_action_, &QMenu::aboutToShow, frame_grep_, &TFrameGREP::UpdateActions);
   popup_grep_action_->addActions({frame_grep_->ActionPreview, frame_grep_->ActionExecute,
                                   frame_grep_->ActionQuickExecute});
   popup_grep_action_->addSeparator();
@@ -66,6 +110,7 @@ void TFormVantorique::CreateGREPBar() {
 }
 
 void TFormVantorique::BtnGREPClick() {
+  frame_grep_->UpdateActions();
   if (vanto_.CurrentAction().Purpose != rpReplace && frame_grep_->ComboTargetType->currentIndex() <= 0)
     frame_grep_->ActionPreview->trigger();
   else

@@ -15,6 +15,7 @@
 #include "shell/docking_layout_menu.h"
 #include "app/vanto_files.h"
 #include "buffer/file_store.h"
+#include "filesearch/ui/frame_grep.h"
 #include "text/encodings.h"
 #include "data/test_scopes.h"
 #include "platform/exception.h"
@@ -114,6 +115,7 @@ void TFormVantorique::LoadSettings() {
   guarded([&] { docking_layout_menu_->LoadSettings(*ini, !toolbar_counts || !docking_counts); });
   guarded([&] { vanto_.LoadSettings(*ini, *prefs_, no_command_line_action); });
   guarded([&] { use_.LoadSettings(*ini); });
+  guarded([&] { frame_grep_->LoadSettings(*ini); });
   guarded([&] {
     QComboBox* detail = Combo("ComboCreateDetail");
     const int32_t index = ini->ReadInteger(u"Create", u"Detail", detail->currentIndex());
@@ -132,6 +134,7 @@ void TFormVantorique::LoadSettings() {
     guarded([&] { LoadTestSubject(*ini); });
   }
   guarded([&] { FillHistoryList(); });
+  OpenCommandLineGREPFile();
 }
 
 void TFormVantorique::WriteSettings(TMemIniFile& Ini) {
@@ -151,6 +154,7 @@ void TFormVantorique::WriteSettings(TMemIniFile& Ini) {
   Ini.WriteInteger(u"Create", u"Detail", Combo("ComboCreateDetail")->currentIndex());
   Ini.WriteString(u"Use", u"Function", Combo("ComboUseFunction")->currentText().toStdU16String());
   guarded([&] { use_.SaveSettings(Ini); });
+  guarded([&] { frame_grep_->SaveSettings(Ini); });
   if (prefs_->PreserveTest) {
     Ini.WriteBool(u"Test", u"AutoLineBreaks", vanto_.AutoLineBreaks());
     Ini.WriteString(u"Test", u"Scope", TestScopeIds[vanto_.TestScope()]);

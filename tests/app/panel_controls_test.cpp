@@ -28,6 +28,9 @@
 #include "filesearch/model/results_file.h"
 #include "filesearch/ui/brontavel_results_view.h"
 #include "filesearch/ui/frame_grep.h"
+#include "filesearch/ui/history_combo_box.h"
+#include "filesearch/engine/brontavel_core.h"
+#include "filesearch/ui/vanto_grep_action.h"
 #include "forum/ui/frame_forum_uni.h"
 #include "platform/files.h"
 #include "settings/prefs_base.h"
@@ -254,7 +257,11 @@ TEST_F(PanelControlsTest, TheGREPButtonPreviewsOnlyWhereNothingIsWritten) {
   QMenu* actions = form().PopupGREPAction();
   ASSERT_EQ(actions->actions().size(), 6);  // preview, execute, quick execute, -, undo, wipe backups
   int previews = 0;
-  grep.ActionPreview->setEnabled(true);
+  // A regex and a folder to search: the run actions are enabled.
+  form().EditRegex()->SetText(u"a");
+  vanto().CurrentActionRef().Regex = u"a";
+  QTemporaryDir folder;
+  grep.ComboGREPFolders->SetText(folder.path().toStdU16String());
   QObject::connect(grep.ActionPreview, &QAction::triggered, [&] { ++previews; });
   struct TCase {
     TRegexPurpose Purpose;
@@ -270,6 +277,9 @@ TEST_F(PanelControlsTest, TheGREPButtonPreviewsOnlyWhereNothingIsWritten) {
     const int before = previews;
     form().BtnGREPClick();
     EXPECT_EQ(previews - before, c.Preview ? 1 : 0);
+    // The preview searches the empty folder; the next case waits for its end.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !GREPEngineIfMade() || !GREPEngineIfMade()->Running; }, 20000));
+    QApplication::processEvents();
     EXPECT_EQ(actions->isVisible(), !c.Preview);
     actions->hide();
   }
@@ -279,7 +289,9 @@ TEST_F(PanelControlsTest, TheGREPButtonPreviewsOnlyWhereNothingIsWritten) {
   EXPECT_EQ(grep.ComboTargetType->currentIndex(), 0);
   SetPurpose(rpMatch);
   EXPECT_EQ(grep.ComboTargetType->itemText(0), QStringLiteral("不保存结果文件"));
-  // Without a folders box a run cannot start, and there is nothing to undo.
+  // Without folders a run cannot start, and there is nothing to undo.
+  grep.ComboGREPFolders->SetText(u"");
+  grep.UpdateActions();
   for (QAction* action : {grep.ActionExecute, grep.ActionQuickExecute, grep.ActionUndo, grep.ActionWipeBackups})
     EXPECT_FALSE(action->isEnabled());
 }
