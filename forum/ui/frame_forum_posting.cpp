@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include "forum/forum_thread_locks.h"
@@ -131,6 +132,11 @@ void TFrameForumUni::ActionEditMessageExecute() {
 }
 
 void TFrameForumUni::ActionSendMessageExecute() {
+  // A caption being typed is stored first.
+  if (EditingConversationCaption || EditingMessageCaption) {
+    FinishCaptionEdits();
+    EditMessage->setFocus();
+  }
   bool refused = false;
   {
     TForumDataRead read;
@@ -151,6 +157,7 @@ void TFrameForumUni::ActionSendMessageExecute() {
   if (refused) {
     ShowBox(TForumBox::Error, kForumNeedSummary);
     ListMessages->setFocus();
+    if (QTreeWidgetItem* item = ListMessages->currentItem()) OpenCaptionEditor(ListMessages, item, QString());
     return;
   }
   {
@@ -165,6 +172,8 @@ void TFrameForumUni::ActionSendMessageExecute() {
 }
 
 void TFrameForumUni::DropDraftConversation(TForumClientConversation* Conversation) {
+  EditingConversationCaption = false;
+  EditingMessageCaption = false;
   TForumDataWrite write;
   if (TForumClientGroup* group = CurrentForumGroup()) group->RemoveNewConversation(Conversation);
 }
@@ -232,9 +241,12 @@ void TFrameForumUni::ActionDeleteMessageExecute() {
     if (!message || !conversation || !group) return;
     if (conversation->IsNewMessage(message)) {
       if (group->IsNewConversation(conversation)) {
+        EditingConversationCaption = false;
+        EditingMessageCaption = false;
         group->RemoveNewConversation(conversation);
         outcome = DroppedConversation;
       } else {
+        EditingMessageCaption = false;
         conversation->DiscardNewMessage(message);
         outcome = DroppedMessage;
       }

@@ -26,6 +26,7 @@
 #include "forum/forum_threads.h"
 
 class QAction;
+class QLineEdit;
 class QMessageBox;
 class QPlainTextEdit;
 class QSplitter;
@@ -36,7 +37,9 @@ class QTreeWidgetItem;
 
 namespace vtq {
 
+class TForumCaptionDelegate;
 class TForumDataBase;
+class TFormForumFeeds;
 class TFormForumLogin;
 class TMemIniFile;
 class TMemoryStream;
@@ -170,6 +173,39 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   void UpdateProgress(int Slot);
   TForumProgressRows ProgressRows;
 
+  // In-place editing of a draft's subject (conversation list) or summary
+  // (message list): only the current draft's caption opens, and not the
+  // subject of a conversation about a link's topic. A caption longer than
+  // kCaptionLength characters keeps its first kCaptionLength - 3 and "...".
+  static constexpr size_t kCaptionLength = 100;
+  static std::u16string CutCaption(const std::u16string& Text);
+  bool EditingConversationCaption = false;
+  bool EditingMessageCaption = false;
+  bool MayEditCaption(QTreeWidget* List, QTreeWidgetItem* Item) const;
+  // The open caption editor of a list (nullptr when none).
+  QLineEdit* CaptionEditor(QTreeWidget* List) const;
+  // Stores and closes the open caption edits.
+  void FinishCaptionEdits();
+  // What the caption editors tell the panel.
+  void CaptionEditStarted(QTreeWidget* List);
+  void CaptionEditEnded(QTreeWidget* List);
+  void CaptionEdited(QTreeWidget* List, QTreeWidgetItem* Item, const std::u16string& Text);
+
+  // The list heights, the width of the lists' side and the column widths in
+  // a section of the settings (a docking layout's, or [Forum]).
+  void LoadLayout(const TMemIniFile& Ini, const std::u16string& Section);
+  void SaveLayout(TMemIniFile& Ini, const std::u16string& Section) const;
+  QSplitter* SplitterSubjects = nullptr;
+  QSplitter* SplitterLists = nullptr;     // groups, conversations, messages
+  QSplitter* SplitterExtra = nullptr;     // message text, attachments and progress
+  QSplitter* SplitterProgress = nullptr;  // attachments, progress
+  static constexpr int kSubjectsMinimum = 100;
+
+  // The feed dialog (made on first use) for the current login, group and
+  // conversation.
+  void ActionFeedsExecute();
+  TFormForumFeeds* FeedsDialog() const { return feeds_dialog_.get(); }
+
   // Updates the message tool bar's buttons for the current message.
   virtual void UpdateMessageTools() = 0;
 
@@ -246,6 +282,10 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   TOpenCopy TakeOpenCopy(TForumClientAttachment* Attachment);
   void OpenCopy(TOpenCopy& Copy);
   void SelectNext(QTreeWidget* List);
+  void MakeCaptionEditing();
+  void OpenCaptionEditor(QTreeWidget* List, QTreeWidgetItem* Item, const QString& KeptText);
+  QString OpenCaptionText(QTreeWidget* List) const;
+  void ApplySubjectsWidthRule();
   void DropDraftConversation(TForumClientConversation* Conversation);
 
   TForumClientUser user_;
@@ -257,6 +297,9 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   std::unique_ptr<TtdReadWriteSync> data_lock_;
   std::unique_ptr<TForumDataBase> database_;
   std::unique_ptr<TFormForumLogin> login_dialog_;
+  std::unique_ptr<TFormForumFeeds> feeds_dialog_;
+  TForumCaptionDelegate* conversation_captions_ = nullptr;
+  TForumCaptionDelegate* message_captions_ = nullptr;
   QMessageBox* error_box_ = nullptr;
   std::u16string* error_text_ = nullptr;  // the text of the box being collected
 };
