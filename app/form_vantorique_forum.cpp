@@ -89,6 +89,7 @@ void TFormVantorique::CreateForumBars() {
   attachments->addActions({frame_forum_->ActionAddAttachment, frame_forum_->ActionAttachClipboard,
                             frame_forum_->ActionOpenAttachment, frame_forum_->ActionDownloadAttachment,
                             frame_forum_->ActionDeleteAttachment});
+  CreateForumAttachMenu(attachments);
   OpenForumLink = [this](const std::u16string& Link) { frame_forum_->OpenForumLink(Link); };
   DockingLayoutMenuLayoutLoaded();
 }

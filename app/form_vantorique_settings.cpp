@@ -16,6 +16,7 @@
 #include "buffer/file_store.h"
 #include "text/encodings.h"
 #include "data/test_scopes.h"
+#include "forum/ui/frame_forum_uni.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -108,6 +109,9 @@ void TFormVantorique::LoadSettings() {
   guarded([&] { vanto_.LoadSettings(*ini, *prefs_, no_command_line_action); });
   guarded([&] { use_.LoadSettings(*ini); });
   guarded([&] {
+    if (frame_forum_) frame_forum_->LoadSettings(*ini);
+  });
+  guarded([&] {
     QComboBox* detail = Combo("ComboCreateDetail");
     const int32_t index = ini->ReadInteger(u"Create", u"Detail", detail->currentIndex());
     if (index >= 0 && index < detail->count()) detail->setCurrentIndex(index);
@@ -144,6 +148,9 @@ void TFormVantorique::WriteSettings(TMemIniFile& Ini) {
   Ini.WriteInteger(u"Create", u"Detail", Combo("ComboCreateDetail")->currentIndex());
   Ini.WriteString(u"Use", u"Function", Combo("ComboUseFunction")->currentText().toStdU16String());
   guarded([&] { use_.SaveSettings(Ini); });
+  guarded([&] {
+    if (frame_forum_) frame_forum_->SaveSettings(Ini);
+  });
   if (prefs_->PreserveTest) {
     Ini.WriteBool(u"Test", u"AutoLineBreaks", vanto_.AutoLineBreaks());
     Ini.WriteString(u"Test", u"Scope", TestScopeIds[vanto_.TestScope()]);
