@@ -83,6 +83,8 @@ void TFrameForumUni::ActionNewConversationExecute() {
   ListConversations->setFocus();
   RefreshConversations(true);
   RefreshMessages(false);
+  // The draft's own (empty) attachments replace those of the message before.
+  RefreshAttachments();
   UpdateActions();
 }
 
@@ -105,6 +107,8 @@ void TFrameForumUni::ActionReplyConversationExecute() {
   RefreshConversations(false);
   CurrentForumMessage() = draft;
   RefreshMessages(true);
+  ShowCurrentMessage();
+  RefreshAttachments();
   UpdateActions();
 }
 
