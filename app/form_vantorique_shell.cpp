@@ -319,6 +319,7 @@ void TFormVantorique::ApplySettings() {
     if (box) prefs_->ApplyToRegexEditor(*box);
   if (edit_convert_) prefs_->ApplyToConvertEditor(*edit_convert_);
   if (edit_use_) prefs_->ApplyToUseEditor(*edit_use_);
+  if (frame_forum_) prefs_->ApplyToForumEditor(*frame_forum_->EditMessage);
   if (TDMUse* use = DMUse()) {
     use->UseSpaces = prefs_->UseSpaces;
     use->SourceColors = &prefs_->GetSyntaxColors();

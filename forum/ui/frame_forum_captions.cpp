@@ -5,13 +5,13 @@
 // and the focus moves to the message text only after the edit has closed.
 #include <QAbstractItemView>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "forum/forum_thread_locks.h"
+#include "editor/controls/editor_control_qt.h"
 #include "forum/ui/frame_forum_uni.h"
 
 namespace vtq {

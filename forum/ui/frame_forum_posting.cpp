@@ -9,10 +9,10 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include "forum/forum_thread_locks.h"
+#include "editor/controls/editor_control_qt.h"
 #include "forum/ui/frame_forum_uni.h"
 #include "forum/ui/messages.h"
 #include "platform/streams.h"

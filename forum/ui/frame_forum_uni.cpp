@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QEvent>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -24,6 +27,9 @@
 #include "forum/ui/form_forum_feeds.h"
 #include "forum/ui/form_forum_login.h"
 #include "forum/ui/messages.h"
+#include "editor/controls/editor_control_qt.h"
+#include "editor/core/undo_base.h"
+#include "syntax/syntax_url.h"
 #include "platform/format.h"
 #include "platform/mem_ini_file.h"
 #include "platform/threads.h"
@@ -118,6 +124,9 @@ TFrameForumUni::TFrameForumUni(QWidget* Parent) : QWidget(Parent) {
 TFrameForumUni::~TFrameForumUni() {
   LogOff();
   window_exists_ = false;
+  EditMessage->OnDataChanged = nullptr;
+  EditMessage->SetSyntaxParser(nullptr);
+  EditMessage->SetUndo(nullptr);
   if (ForumPanel() == this) ForumPanel() = nullptr;
   if (ForumUser() == &user_) ForumUser() = nullptr;
   if (ForumDatabase() == database_.get()) ForumDatabase() = nullptr;
@@ -159,11 +168,28 @@ void TFrameForumUni::MakeControls() {
   splitterExtra->setObjectName(QStringLiteral("SplitterExtra"));
   splitterExtra->setChildrenCollapsible(false);
   detailLayout->addWidget(splitterExtra);
-  EditMessage = new QPlainTextEdit(splitterExtra);
+  EditMessage = new TKVStringEditorControl(splitterExtra);
   EditMessage->setObjectName(QStringLiteral("EditMessage"));
-  EditMessage->setReadOnly(true);
-  EditMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  EditMessage->setTabStopDistance(8 * EditMessage->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+  EditMessage->SetWordWrap(-1);
+  {
+    TKVEditorOptions options = EditMessage->Options();
+    options.Include(editUseTabChars);
+    options.Include(editCtrlScroll);
+    EditMessage->SetOptions(options);
+  }
+  EditMessage->SetTabSize(8);
+  {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    EditMessage->setFont(font);
+  }
+  UndoMessage = std::make_unique<TUndoBase>();
+  EditMessage->SetUndo(UndoMessage.get());
+  SyntaxParserURL = std::make_unique<TSyntaxParserURL>();
+  SyntaxParserURL->OnClickURL = [this](TKVLinearEditor*, const std::u16string& S) { OpenMessageAddress(S, false); };
+  SyntaxParserURL->OnClickMail = [this](TKVLinearEditor*, const std::u16string& S) { OpenMessageAddress(S, true); };
+  EditMessage->SetSyntaxParser(SyntaxParserURL.get());
+  EditMessage->SetReadOnly(true);
   PanelExtra = new QWidget(splitterExtra);
   PanelExtra->setObjectName(QStringLiteral("PanelExtra"));
   auto* extraLayout = new QVBoxLayout(PanelExtra);
@@ -188,7 +214,7 @@ void TFrameForumUni::MakeControls() {
           [this](int column) { ConversationHeaderClicked(column); });
   connect(ListMessages->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { MessageHeaderClicked(column); });
-  connect(EditMessage, &QPlainTextEdit::textChanged, this, [this] { MessageTextChanged(); });
+  EditMessage->OnDataChanged = [this] { MessageTextChanged(); };
   ListConversations->installEventFilter(this);
   ListMessages->installEventFilter(this);
   MakeCaptionEditing();
@@ -232,6 +258,17 @@ void TFrameForumUni::MakeActions() {
   icon(ActionOpenAttachment, QStyle::SP_DialogOpenButton);
   icon(ActionDownloadAttachment, QStyle::SP_DialogSaveButton);
   icon(ActionDeleteAttachment, QStyle::SP_DialogCancelButton);
+  ActionMsgTextCut = make("ActionMsgTextCut", u"切", nullptr);
+  ActionMsgTextCopy = make("ActionMsgTextCopy", u"副本", nullptr);
+  ActionMsgTextPaste = make("ActionMsgTextPaste", u"粘贴", nullptr);
+  ActionMsgTextSelectAll = make("ActionMsgTextSelectAll", u"选择所有", nullptr);
+  connect(ActionMsgTextCut, &QAction::triggered, this, [this] { EditMessage->Cut(); });
+  connect(ActionMsgTextCopy, &QAction::triggered, this, [this] { EditMessage->Copy(); });
+  connect(ActionMsgTextPaste, &QAction::triggered, this, [this] { EditMessage->Paste(); });
+  connect(ActionMsgTextSelectAll, &QAction::triggered, this, [this] {
+    if (TKVEditorText* text = EditMessage->TextEditor()) text->SelectAll();
+  });
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateTextActions(); });
   connect(ActionLogin, &QAction::triggered, this, [this] { ActionLoginExecute(); });
   connect(ActionRefresh, &QAction::triggered, this, [this] { ActionRefreshExecute(); });
   const auto on = [this](QAction* action, void (TFrameForumUni::*handler)()) {
@@ -277,8 +314,16 @@ void TFrameForumUni::UpdateActions() {
     TForumDataRead read;
     ActionSendMessage->setEnabled(loggedIn && CurrentForumMessage() && CurrentForumMessage()->Status == u'E');
   }
-  for (QAction* action : {ActionDownloadAttachment, ActionDeleteAttachment, ActionOpenAttachment})
+  for (QAction* action : {ActionDownloadAttachment, ActionDeleteAttachment})
     action->setEnabled(loggedIn && CurrentForumAttachment());
+  ActionOpenAttachment->setEnabled(loggedIn && CurrentForumAttachment() && OnOpenAttachment);
+  UpdateTextActions();
+}
+
+void TFrameForumUni::UpdateTextActions() {
+  const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+  ActionMsgTextCut->setEnabled(!EditMessage->ReadOnly());
+  ActionMsgTextPaste->setEnabled(!EditMessage->ReadOnly() && clipboard && clipboard->hasText());
 }
 
 // --- settings ---
@@ -390,6 +435,24 @@ void TFrameForumUni::ApplySubjectsWidthRule() {
     if (client - handle - subjects < kSubjectsMinimum - handle) subjects = client - kSubjectsMinimum - handle;
   }
   if (subjects != sizes[0]) SplitterSubjects->setSizes({subjects, std::max(client - handle - subjects, 0)});
+}
+
+// --- addresses in the message text ---
+
+bool TFrameForumUni::OpenMessageAddress(const std::u16string& Address, bool Mail) {
+  std::u16string address = Address;
+  if (Mail && UnicodeLowerCase(address.substr(0, 7)) != u"mailto:") address = u"mailto:" + address;
+  // Only web and mail addresses leave the program: a message may be anyone's.
+  const QUrl url(Q(address));
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+                         scheme != QLatin1String("ftp") && scheme != QLatin1String("mailto")))
+    return false;
+  if (OnOpenAddress)
+    OnOpenAddress(Q(address));
+  else
+    QDesktopServices::openUrl(url);
+  return true;
 }
 
 // --- feeds ---
@@ -834,8 +897,8 @@ void TFrameForumUni::RefreshMessages(bool EditCaption) {
     {
       TForumDataRead read;
       const bool writable = remembered->Status == u'E';
-      changed = EditMessage->isReadOnly() == writable ||
-                (!writable && EditMessage->toPlainText().toStdU16String() != remembered->Text);
+      changed = EditMessage->ReadOnly() == writable ||
+                (!writable && EditMessage->GetText() != remembered->Text);
     }
     if (changed) ShowCurrentMessage();
   }
@@ -860,8 +923,8 @@ void TFrameForumUni::MessageSelected() {
 
 void TFrameForumUni::ClearMessageSide() {
   loading_message_text_ = true;
-  EditMessage->setReadOnly(true);
-  EditMessage->clear();
+  EditMessage->SetReadOnly(true);
+  EditMessage->SetText(u"");
   loading_message_text_ = false;
   const QSignalBlocker blocker(ListAttachments);
   ListAttachments->clear();
@@ -872,21 +935,23 @@ void TFrameForumUni::ShowCurrentMessage() {
   {
     TForumDataRead read;
     if (const TForumClientMessage* message = CurrentForumMessage()) {
-      EditMessage->setPlainText(Q(message->Text));
-      EditMessage->setReadOnly(message->Status != u'E');
+      EditMessage->SetReadOnly(false);
+      EditMessage->SetText(message->Text);
+      EditMessage->SetReadOnly(message->Status != u'E');
     } else {
-      EditMessage->setReadOnly(true);
-      EditMessage->clear();
+      EditMessage->SetReadOnly(true);
+      EditMessage->SetText(u"");
     }
   }
   loading_message_text_ = false;
+  UpdateTextActions();
   UpdateMessageTools();
 }
 
 void TFrameForumUni::MessageTextChanged() {
-  if (loading_message_text_ || EditMessage->isReadOnly()) return;
+  if (loading_message_text_ || EditMessage->ReadOnly()) return;
   TForumDataWrite write;
-  if (TForumClientMessage* message = CurrentForumMessage()) message->Text = EditMessage->toPlainText().toStdU16String();
+  if (TForumClientMessage* message = CurrentForumMessage()) message->Text = EditMessage->GetText();
 }
 
 void TFrameForumUni::RefreshAttachments() {

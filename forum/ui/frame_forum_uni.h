@@ -28,7 +28,6 @@
 class QAction;
 class QLineEdit;
 class QMessageBox;
-class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
 class QToolButton;
@@ -43,7 +42,10 @@ class TFormForumFeeds;
 class TFormForumLogin;
 class TMemIniFile;
 class TMemoryStream;
+class TKVStringEditorControl;
 class TProxySettings;
+class TSyntaxParserURL;
+class TUndoBase;
 class TtdReadWriteSync;
 
 // The boxes of the panel: errors, notices.
@@ -83,7 +85,17 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   QTreeWidget* ListMessages = nullptr;
   QTreeWidget* ListAttachments = nullptr;
   QTreeWidget* ListProgress = nullptr;
-  QPlainTextEdit* EditMessage = nullptr;
+  // The current message's text: writable only for a draft, with its own
+  // undo list; web and e-mail addresses are coloured and open on a click.
+  TKVStringEditorControl* EditMessage = nullptr;
+  std::unique_ptr<TSyntaxParserURL> SyntaxParserURL;
+  std::unique_ptr<TUndoBase> UndoMessage;
+  // A clicked address goes to the desktop only when it is a web or mail
+  // address ("http", "https", "ftp", "mailto"); an e-mail address gets
+  // "mailto:" in front unless it starts with it. Answers whether it went.
+  bool OpenMessageAddress(const std::u16string& Address, bool Mail);
+  // Hands an address to the desktop (QDesktopServices unless a test replaces it).
+  std::function<void(const QString& Address)> OnOpenAddress;
   QWidget* PanelSubjects = nullptr;
   QWidget* PanelDetail = nullptr;
   QWidget* PanelExtra = nullptr;
@@ -103,6 +115,13 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   QAction* ActionOpenAttachment = nullptr;
   QAction* ActionDownloadAttachment = nullptr;
   QAction* ActionDeleteAttachment = nullptr;
+  // The message text's own commands.
+  QAction* ActionMsgTextCut = nullptr;
+  QAction* ActionMsgTextCopy = nullptr;
+  QAction* ActionMsgTextPaste = nullptr;
+  QAction* ActionMsgTextSelectAll = nullptr;
+  // Cut and paste follow the text's read-only state and the clipboard.
+  void UpdateTextActions();
   // Enables the actions for the login, the store and the selection.
   void UpdateActions();
 

@@ -1,5 +1,6 @@
 // The forum panel: a draft's subject and summary typed in place, the layout
 // keys, the width rule of the two sides and the feed dialog.
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QSplitter>
@@ -7,6 +8,9 @@
 
 #include "forum/forum_thread_locks.h"
 #include "forum/ui/form_forum_feeds.h"
+#include "editor/core/undo_base.h"
+#include "syntax/syntax_url.h"
+#include "editor/controls/clipboard_ext_qt.h"
 #include "platform/mem_ini_file.h"
 #include "forum_panel_fixture.h"
 
@@ -170,6 +174,89 @@ TEST_F(ForumCaptions, TheFeedDialogGetsTheLoginGroupAndConversation) {
   EXPECT_EQ(seen.GroupId, 1000);
   EXPECT_EQ(seen.ConversationId, 25);
   EXPECT_FALSE(seen.AllGroups);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace vtq
+
+namespace vtq {
+namespace test {
+namespace {
+
+TEST_F(ForumCaptions, OnlyWebAndMailAddressesLeaveTheProgram) {
+  std::vector<QString> opened;
+  frame_->OnOpenAddress = [&](const QString& address) { opened.push_back(address); };
+  struct Case {
+    const char16_t* address;
+    bool mail;
+    const char* goes;  // nullptr: not opened
+  };
+  const Case cases[] = {
+      {u"http://example.com/a?b=1", false, "http://example.com/a?b=1"},
+      {u"HTTPS://example.com", false, "HTTPS://example.com"},
+      {u"ftp://files.example.com/x", false, "ftp://files.example.com/x"},
+      {u"bob@example.com", true, "mailto:bob@example.com"},
+      {u"MailTo:bob@example.com", true, "MailTo:bob@example.com"},
+      {u"file:///etc/passwd", false, nullptr},
+      {u"/usr/bin/xterm", false, nullptr},
+      {u"javascript:alert(1)", false, nullptr},
+      {u"smb://host/share", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.address));
+    opened.clear();
+    EXPECT_EQ(frame_->OpenMessageAddress(c.address, c.mail), c.goes != nullptr);
+    if (c.goes) {
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0], QString::fromUtf8(c.goes));
+    } else {
+      EXPECT_TRUE(opened.empty());
+    }
+  }
+}
+
+TEST_F(ForumCaptions, TheMessageTextColoursAddressesAndHasItsOwnCommands) {
+  // The program's clipboard, as the program installs it.
+  struct TInstalled {
+    TClipboardExt Clipboard;
+    TInstalled() { InstallClipboardExt(&Clipboard); }
+    ~TInstalled() { InstallClipboardExt(nullptr); }
+  } installed;
+  LogInToConversation("u", "p");
+  EXPECT_EQ(frame_->EditMessage->GetSyntaxParser(), static_cast<TSyntaxParser*>(frame_->SyntaxParserURL.get()));
+  EXPECT_EQ(frame_->EditMessage->Undo(), frame_->UndoMessage.get());
+  EXPECT_EQ(frame_->EditMessage->TabSize(), 8);
+  EXPECT_EQ(frame_->EditMessage->WordWrap(), -1);
+  // A posted message is read-only: no cut, no paste.
+  frame_->UpdateActions();
+  EXPECT_FALSE(frame_->ActionMsgTextCut->isEnabled());
+  EXPECT_TRUE(frame_->ActionMsgTextCopy->isEnabled());
+  frame_->ActionReplyConversation->trigger();
+  QApplication::processEvents();
+  ASSERT_FALSE(frame_->EditMessage->ReadOnly());
+  frame_->EditMessage->setFocus();
+  QTest::keyClicks(frame_->EditMessage, "see http://example.com/a and bob@example.com");
+  EXPECT_EQ(frame_->EditMessage->GetText(), u"see http://example.com/a and bob@example.com");
+  frame_->UpdateActions();
+  EXPECT_TRUE(frame_->ActionMsgTextCut->isEnabled());
+  {
+    TForumDataRead read;
+    EXPECT_EQ(CurrentForumMessage()->Text, u"see http://example.com/a and bob@example.com");
+  }
+  // Select all and cut: the draft's text goes to the clipboard.
+  frame_->ActionMsgTextSelectAll->trigger();
+  frame_->ActionMsgTextCut->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("see http://example.com/a and bob@example.com"));
+  {
+    TForumDataRead read;
+    EXPECT_EQ(CurrentForumMessage()->Text, u"");
+  }
+  frame_->ActionMsgTextPaste->trigger();
+  QTest::qWait(100);
+  Grab("message_text");
+  TForumDataRead read;
+  EXPECT_EQ(CurrentForumMessage()->Text, u"see http://example.com/a and bob@example.com");
 }
 
 }  // namespace
