@@ -196,6 +196,9 @@ TEST_F(ForumAttachTest, TheMenuAttachesTheProgramsDocumentsWhenTheMessageTakesTh
   EXPECT_EQ(attached[3].name, u"");
   EXPECT_EQ(attached[3].bytes, "grep");
   form().OnSaveGREPAction = nullptr;
+  form().ShowPanel(TFormVantorique::pForum);
+  QApplication::processEvents();
+  form().Panel(TFormVantorique::pForum)->grab().save(QStringLiteral("/tmp/vtq_forum_attach_bar.png"));
 }
 
 TEST_F(ForumAttachTest, TheClipboardsActionBecomesAnActionDocument) {
