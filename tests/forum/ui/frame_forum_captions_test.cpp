@@ -252,11 +252,27 @@ TEST_F(ForumCaptions, TheMessageTextColoursAddressesAndHasItsOwnCommands) {
     TForumDataRead read;
     EXPECT_EQ(CurrentForumMessage()->Text, u"");
   }
+  frame_->UpdateActions();
   frame_->ActionMsgTextPaste->trigger();
-  QTest::qWait(100);
+  {
+    TForumDataRead read;
+    EXPECT_EQ(CurrentForumMessage()->Text, u"see http://example.com/a and bob@example.com");
+  }
+  // A double click on the address, once it is coloured, opens it.
+  std::vector<QString> opened;
+  frame_->OnOpenAddress = [&](const QString& address) { opened.push_back(address); };
+  frame_->EditMessage->SetText(u"http://example.com/a");
+  QWidget* area = frame_->EditMessage->viewport();
+  const QPoint onAddress(area->fontMetrics().horizontalAdvance(QStringLiteral("http://ex")), area->fontMetrics().height() / 2 + 2);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        QTest::mouseDClick(area, Qt::LeftButton, {}, onAddress);
+        return !opened.empty();
+      },
+      10000));
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened[0], QStringLiteral("http://example.com/a"));
   Grab("message_text");
-  TForumDataRead read;
-  EXPECT_EQ(CurrentForumMessage()->Text, u"see http://example.com/a and bob@example.com");
 }
 
 }  // namespace
