@@ -44,6 +44,10 @@ TEST_F(ForumCaptions, ASubjectIsCutAfter100CharactersAndFillsAnEmptySummary) {
   frame_->ActionNewConversation->trigger();
   // The new draft's subject opens for typing.
   ASSERT_TRUE(frame_->EditingConversationCaption);
+  // The list's link keys wait while the subject is typed.
+  QApplication::clipboard()->setText(QStringLiteral("kept"));
+  QTest::keyClick(frame_->ListConversations, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
   // The draft has no attachments of the message shown before.
   EXPECT_EQ(frame_->ListAttachments->topLevelItemCount(), 0);
   const QString long101 = QString(101, QLatin1Char('s'));
