@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "app/form_vantorique.h"
+#include "buffer/file_store.h"
 #include "codegen/ui/template_editor_qt.h"
 #include "data/test_scopes.h"
 #include "data/vanto_action.h"
