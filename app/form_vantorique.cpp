@@ -31,6 +31,7 @@
 #include "data/ui/form_vanto_flavors.h"
 #include "app/program_globals.h"
 #include "forum/forum_threads.h"
+#include "forum/ui/frame_forum_uni.h"
 #include "settings/ui/cscs_list.h"
 #include "app/qt_text.h"
 #include "shell/docking_layout_menu.h"
@@ -471,6 +472,7 @@ void TFormVantorique::FormCreate() {
   // The file-search actions take their backup defaults and context limit
   // from these settings.
   SetFileSearchPrefs(prefs_.get());
+  if (frame_forum_) frame_forum_->ProxySettings = &prefs_->ProxySettings;
   if (QAction* action = vanto_.FindAction(u"ActionMainPrefs"))
     connect(action, &QAction::triggered, this, [this] { ActionMainPrefsExecute(); });
   vanto_.SetMainWindow(this);
@@ -858,6 +860,9 @@ void TFormVantorique::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     return;
   }
+  // The forum session ends (its threads stopped, its store saved) before
+  // its settings are written with the window's.
+  if (frame_forum_) frame_forum_->LogOff();
   try {
     SaveSettings();
   } catch (...) {

@@ -66,6 +66,8 @@ class TUndoBase;
 class TKVFileEditorControl;
 class TKVStringEditorControl;
 class TMemIniFile;
+class TMemoryStream;
+class TStream;
 class TSpinEditItem;
 struct TOptionControls;
 
@@ -473,6 +475,38 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void EditForumFilterCurChange();
   void EditForumFilterChange();
 
+  // --- The forum's attach menu and attachments (form_vantorique_forum_attach.cpp) ---
+  QMenu* MenuForumAttach() const { return menu_forum_attach_; }
+  QMenu* MenuForumAttachTemplate() const { return menu_forum_attach_template_; }
+  // Enables the items for what there is to attach.
+  void MenuForumAttachPopup();
+  // Each attaches one document of the program to the forum's current message.
+  void BtnForumAttachActionClick();
+  void BtnForumAttachTestClick();
+  void BtnForumAttachLibraryClick();
+  void BtnForumAttachGREPClick();
+  // One item per template in the user's folder.
+  void MenuForumAttachTemplatePopup();
+  void ForumAttachTemplateClick(int32_t Index);
+  // The clipboard's action as an action document (kind 102); none without one.
+  std::unique_ptr<TMemoryStream> ForumAttachClipboard(int32_t& Kind, std::u16string& Details);
+  // Opens the program's own kinds of attachment inside the program; false
+  // leaves the attachment to the desktop.
+  bool OpenForumAttachment(int32_t Kind, const std::u16string& FileName, const std::u16string& Details,
+                           TMemoryStream& Stream);
+  // Where the attach menu's documents go and whether they may (the forum
+  // panel's AttachStream and CanAttach; tests replace them).
+  std::function<void(std::unique_ptr<TMemoryStream> Stream, const std::u16string& Name, int32_t Kind,
+                     const std::u16string& Details)>
+      OnForumAttachStream;
+  std::function<bool()> OnForumCanAttach;
+  // The GREP panel's action written to and read from a stream, and whether
+  // the panel holds one; unset, the GREP item stays disabled and GREP
+  // attachments go to the desktop.
+  std::function<void(TStream& Stream)> OnSaveGREPAction;
+  std::function<void(TStream& Stream)> OnLoadGREPAction;
+  std::function<bool()> OnGREPHoldsAction;
+
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
@@ -547,6 +581,12 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   void SetupGREPPanel();
   void OpenCommandLineGREPFile();
   void CreateForumBars();
+  void CreateForumAttachMenu(QToolBar* Bar);
+  void ForumAttach(std::unique_ptr<TMemoryStream> Stream, const std::u16string& Name, int32_t Kind,
+                   const std::u16string& Details);
+  void OpenForumTestSubject(int32_t Kind, const std::u16string& Details, TMemoryStream& Stream);
+  // Saves an attached template under a name the user confirms.
+  void SaveForumTemplate(const std::u16string& FileName, TMemoryStream& Stream);
   // Prints the regex tree under Title through the print preview.
   void PrintTree(const std::u16string& Title);
 
@@ -659,6 +699,30 @@ class TFormVantorique : public QMainWindow, public IVantoMainWindow, public IVan
   TFrameForumDXUni* frame_forum_ = nullptr;
   QLineEdit* edit_forum_filter_ = nullptr;
   bool FClearingForumFilter = false;
+  QMenu* menu_forum_attach_ = nullptr;
+  QMenu* menu_forum_attach_template_ = nullptr;
+  QAction* btn_forum_attach_action_ = nullptr;
+  QAction* btn_forum_attach_test_ = nullptr;
+  QAction* btn_forum_attach_library_ = nullptr;
+  QAction* btn_forum_attach_grep_ = nullptr;
 };
+
+// The attachment kinds the main window opens itself.
+inline constexpr int32_t kForumKindText = 1;
+inline constexpr int32_t kForumKindBinary = 2;
+inline constexpr int32_t kForumKindSettings = 101;
+inline constexpr int32_t kForumKindAction = 102;
+inline constexpr int32_t kForumKindLibrary = 103;
+inline constexpr int32_t kForumKindTemplate = 104;
+inline constexpr int32_t kForumKindGREP = 105;
+inline constexpr int32_t kForumKindTestSubject = 106;
+
+// The details of a text attachment: an encoding identifier, then optionally
+// a test scope identifier and the automatic line-break mode, joined by ";".
+struct TForumAttachmentDetails {
+  bool Matched = false;
+  std::u16string Encoding, Scope, LineBreaks;
+};
+TForumAttachmentDetails ParseForumAttachmentDetails(const std::u16string& Details);
 
 }  // namespace vtq

@@ -85,10 +85,14 @@ void TFormVantorique::CreateForumBars() {
                              frame_forum_->ActionNewConversation, frame_forum_->ActionReplyConversation,
                              frame_forum_->ActionDeleteConversation});
   messages->addActions({frame_forum_->ActionEditMessage, frame_forum_->ActionSendMessage});
+  messages->addSeparator();
+  messages->addActions({frame_forum_->ActionMsgTextCut, frame_forum_->ActionMsgTextCopy,
+                        frame_forum_->ActionMsgTextPaste, frame_forum_->ActionMsgTextSelectAll});
   connect(delete_message, &QAction::triggered, frame_forum_->ActionDeleteMessage, &QAction::trigger);
   attachments->addActions({frame_forum_->ActionAddAttachment, frame_forum_->ActionAttachClipboard,
                             frame_forum_->ActionOpenAttachment, frame_forum_->ActionDownloadAttachment,
                             frame_forum_->ActionDeleteAttachment});
+  CreateForumAttachMenu(attachments);
   OpenForumLink = [this](const std::u16string& Link) { frame_forum_->OpenForumLink(Link); };
   DockingLayoutMenuLayoutLoaded();
 }

@@ -18,6 +18,7 @@
 #include "filesearch/ui/frame_grep.h"
 #include "text/encodings.h"
 #include "data/test_scopes.h"
+#include "forum/ui/frame_forum_uni.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -117,6 +118,9 @@ void TFormVantorique::LoadSettings() {
   guarded([&] { use_.LoadSettings(*ini); });
   guarded([&] { frame_grep_->LoadSettings(*ini); });
   guarded([&] {
+    if (frame_forum_) frame_forum_->LoadSettings(*ini);
+  });
+  guarded([&] {
     QComboBox* detail = Combo("ComboCreateDetail");
     const int32_t index = ini->ReadInteger(u"Create", u"Detail", detail->currentIndex());
     if (index >= 0 && index < detail->count()) detail->setCurrentIndex(index);
@@ -155,6 +159,9 @@ void TFormVantorique::WriteSettings(TMemIniFile& Ini) {
   Ini.WriteString(u"Use", u"Function", Combo("ComboUseFunction")->currentText().toStdU16String());
   guarded([&] { use_.SaveSettings(Ini); });
   guarded([&] { frame_grep_->SaveSettings(Ini); });
+  guarded([&] {
+    if (frame_forum_) frame_forum_->SaveSettings(Ini);
+  });
   if (prefs_->PreserveTest) {
     Ini.WriteBool(u"Test", u"AutoLineBreaks", vanto_.AutoLineBreaks());
     Ini.WriteString(u"Test", u"Scope", TestScopeIds[vanto_.TestScope()]);

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "app/form_vantorique.h"
+#include "forum/ui/frame_forum_uni.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "shell/docking_layout_menu.h"
@@ -240,6 +241,7 @@ void TFormVantorique::DockingLayoutMenuExtraLoad(const std::u16string& Section) 
     const int32_t size = ini.ReadInteger(Section, kExtraSizeKeys[i], current);
     if (size != current && size > 0) SetExtraSize(which, size);
   }
+  if (frame_forum_) frame_forum_->LoadLayout(ini, Section);
 }
 
 // A size that no control has yet (its panel is not there) is written only
@@ -249,6 +251,7 @@ void TFormVantorique::DockingLayoutMenuExtraSave(const std::u16string& Section) 
   for (int i = 0; i < kExtraSizeCount; ++i)
     if (const int32_t size = ExtraSize(static_cast<TExtraSize>(i)); size > 0)
       ini.WriteInteger(Section, kExtraSizeKeys[i], size);
+  if (frame_forum_) frame_forum_->SaveLayout(ini, Section);
 }
 
 // --- Large icons and the preferences ---
@@ -316,6 +319,7 @@ void TFormVantorique::ApplySettings() {
     if (box) prefs_->ApplyToRegexEditor(*box);
   if (edit_convert_) prefs_->ApplyToConvertEditor(*edit_convert_);
   if (edit_use_) prefs_->ApplyToUseEditor(*edit_use_);
+  if (frame_forum_) prefs_->ApplyToForumEditor(*frame_forum_->EditMessage);
   if (TDMUse* use = DMUse()) {
     use->UseSpaces = prefs_->UseSpaces;
     use->SourceColors = &prefs_->GetSyntaxColors();

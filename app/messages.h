@@ -372,6 +372,20 @@ inline constexpr char16_t kBtnGREPEdit[] = u"编辑";
 // The forum tool bar's filter box before the user types (search here).
 inline constexpr char16_t kForumFilterHint[] = u"在这里搜索";
 
+// The forum's attach menu and its items.
+inline constexpr char16_t kForumAttachCaption[] = u"附加";
+inline constexpr char16_t kForumAttachHint[] = u"添加附件 |将文件和 Vantorique 数据附加到你写邮件。";
+inline constexpr char16_t kForumAttachAction[] = u"正则表达式";
+inline constexpr char16_t kForumAttachActionHint[] = u"正则表达式 |附加与它的选项和替换文本的正则表达式。";
+inline constexpr char16_t kForumAttachTest[] = u"测试主题";
+inline constexpr char16_t kForumAttachTestHint[] = u"测试主题 |附加测试对象。";
+inline constexpr char16_t kForumAttachLibrary[] = u"图书馆";
+inline constexpr char16_t kForumAttachLibraryHint[] = u"图书馆 |附上您的正则表达式库。";
+inline constexpr char16_t kForumAttachGREP[] = u"GREP";
+inline constexpr char16_t kForumAttachGREPHint[] = u"GREP |附加的正则表达式和 GREP 选项。";
+inline constexpr char16_t kForumAttachTemplate[] = u"源的代码模板";
+inline constexpr char16_t kForumAttachTemplateHint[] = u"源的代码模板 |附加一个 Vantorique 来源代码模板，您创建或编辑。";
+
 }  // namespace vtq
 
 namespace vtq {

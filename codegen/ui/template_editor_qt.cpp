@@ -1098,6 +1098,8 @@ void ShowModally(TFormTemplateEditor& Form) {
 
 TFormTemplateEditor* TemplateEditor() { return Editor(); }
 
+TFormTemplateEditor& MadeTemplateEditor(QWidget* Parent) { return MadeEditor(Parent); }
+
 std::function<void(TFormTemplateEditor& Editor)>& TemplateEditorSetup() {
   static std::function<void(TFormTemplateEditor&)> setup;
   return setup;

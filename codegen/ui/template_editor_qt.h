@@ -195,6 +195,8 @@ void ShowTemplateEditor(int32_t Index, QWidget* Parent = nullptr);
 void ShowTemplateEditorForFile(const std::u16string& FileName, QWidget* Parent = nullptr);
 // The editor made by the functions above (nullptr before).
 TFormTemplateEditor* TemplateEditor();
+// The program's editor, made (and set up) when it does not exist yet.
+TFormTemplateEditor& MadeTemplateEditor(QWidget* Parent = nullptr);
 // Called once on the program's editor right after it is made: the main
 // window sets its help, preferences and proxy hooks there.
 std::function<void(TFormTemplateEditor& Editor)>& TemplateEditorSetup();

@@ -169,6 +169,11 @@ bool TFrameForumUni::eventFilter(QObject* Watched, QEvent* Event) {
   const auto* key = static_cast<QKeyEvent*>(Event);
   const Qt::KeyboardModifiers modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   if (Watched == ListConversations) {
+    // While a subject is typed the list's keys do nothing.
+    if (EditingConversationCaption)
+      return (key->key() == Qt::Key_C && (modifiers == Qt::ControlModifier ||
+                                          modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) ||
+             (key->key() == Qt::Key_A && modifiers == Qt::ControlModifier);
     if (key->key() == Qt::Key_C && modifiers == Qt::ControlModifier) {
       CopyConversationReference(true);
       return true;

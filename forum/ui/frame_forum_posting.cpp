@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "forum/forum_thread_locks.h"
+#include "editor/controls/editor_control_qt.h"
 #include "forum/ui/frame_forum_uni.h"
 #include "forum/ui/messages.h"
 #include "platform/streams.h"
@@ -82,6 +83,8 @@ void TFrameForumUni::ActionNewConversationExecute() {
   ListConversations->setFocus();
   RefreshConversations(true);
   RefreshMessages(false);
+  // The draft's own (empty) attachments replace those of the message before.
+  RefreshAttachments();
   UpdateActions();
 }
 
@@ -104,6 +107,8 @@ void TFrameForumUni::ActionReplyConversationExecute() {
   RefreshConversations(false);
   CurrentForumMessage() = draft;
   RefreshMessages(true);
+  ShowCurrentMessage();
+  RefreshAttachments();
   UpdateActions();
 }
 
@@ -131,6 +136,11 @@ void TFrameForumUni::ActionEditMessageExecute() {
 }
 
 void TFrameForumUni::ActionSendMessageExecute() {
+  // A caption being typed is stored first.
+  if (EditingConversationCaption || EditingMessageCaption) {
+    FinishCaptionEdits();
+    EditMessage->setFocus();
+  }
   bool refused = false;
   {
     TForumDataRead read;
@@ -151,6 +161,7 @@ void TFrameForumUni::ActionSendMessageExecute() {
   if (refused) {
     ShowBox(TForumBox::Error, kForumNeedSummary);
     ListMessages->setFocus();
+    if (QTreeWidgetItem* item = ListMessages->currentItem()) OpenCaptionEditor(ListMessages, item, QString());
     return;
   }
   {
@@ -165,6 +176,8 @@ void TFrameForumUni::ActionSendMessageExecute() {
 }
 
 void TFrameForumUni::DropDraftConversation(TForumClientConversation* Conversation) {
+  EditingConversationCaption = false;
+  EditingMessageCaption = false;
   TForumDataWrite write;
   if (TForumClientGroup* group = CurrentForumGroup()) group->RemoveNewConversation(Conversation);
 }
@@ -232,9 +245,12 @@ void TFrameForumUni::ActionDeleteMessageExecute() {
     if (!message || !conversation || !group) return;
     if (conversation->IsNewMessage(message)) {
       if (group->IsNewConversation(conversation)) {
+        EditingConversationCaption = false;
+        EditingMessageCaption = false;
         group->RemoveNewConversation(conversation);
         outcome = DroppedConversation;
       } else {
+        EditingMessageCaption = false;
         conversation->DiscardNewMessage(message);
         outcome = DroppedMessage;
       }

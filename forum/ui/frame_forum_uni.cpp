@@ -2,13 +2,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QEvent>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -20,8 +24,12 @@
 #include "forum/forum_display.h"
 #include "forum/forum_thread_locks.h"
 #include "forum/net/proxy_settings.h"
+#include "forum/ui/form_forum_feeds.h"
 #include "forum/ui/form_forum_login.h"
 #include "forum/ui/messages.h"
+#include "editor/controls/editor_control_qt.h"
+#include "editor/core/undo_base.h"
+#include "syntax/syntax_url.h"
 #include "platform/format.h"
 #include "platform/mem_ini_file.h"
 #include "platform/threads.h"
@@ -75,6 +83,22 @@ QTreeWidget* MakeList(QWidget* parent, const char* name, const std::vector<std::
   return list;
 }
 
+// A splitter that tells when it has laid out its parts for a new size.
+class TResizedSplitter : public QSplitter {
+ public:
+  TResizedSplitter(Qt::Orientation Orientation, QWidget* Parent, std::function<void()> Resized)
+      : QSplitter(Orientation, Parent), resized_(std::move(Resized)) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override {
+    QSplitter::resizeEvent(Event);
+    resized_();
+  }
+
+ private:
+  std::function<void()> resized_;
+};
+
 bool SlotsEmpty() {
   std::lock_guard lock(ForumThreadSlotsLock());
   return std::all_of(ForumThreadSlots().begin(), ForumThreadSlots().end(), [](TForumThread* t) { return !t; });
@@ -90,6 +114,7 @@ TFrameForumUni::TFrameForumUni(QWidget* Parent) : QWidget(Parent) {
   connect(&TimerFilter, &QTimer::timeout, this, [this] { TimerFilterTimer(); });
   MakeControls();
   MakeActions();
+  connect(ActionFeeds, &QAction::triggered, this, [this] { ActionFeedsExecute(); });
   ForumUser() = &user_;
   ForumPanel() = this;
   InstallForumSlotNotifier();
@@ -99,6 +124,9 @@ TFrameForumUni::TFrameForumUni(QWidget* Parent) : QWidget(Parent) {
 TFrameForumUni::~TFrameForumUni() {
   LogOff();
   window_exists_ = false;
+  EditMessage->OnDataChanged = nullptr;
+  EditMessage->SetSyntaxParser(nullptr);
+  EditMessage->SetUndo(nullptr);
   if (ForumPanel() == this) ForumPanel() = nullptr;
   if (ForumUser() == &user_) ForumUser() = nullptr;
   if (ForumDatabase() == database_.get()) ForumDatabase() = nullptr;
@@ -111,7 +139,7 @@ TFrameForumUni::~TFrameForumUni() {
 void TFrameForumUni::MakeControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* splitterSubjects = new QSplitter(Qt::Horizontal, this);
+  auto* splitterSubjects = SplitterSubjects = new TResizedSplitter(Qt::Horizontal, this, [this] { ApplySubjectsWidthRule(); });
   splitterSubjects->setObjectName(QStringLiteral("SplitterSubjects"));
   splitterSubjects->setChildrenCollapsible(false);
   layout->addWidget(splitterSubjects);
@@ -120,7 +148,8 @@ void TFrameForumUni::MakeControls() {
   PanelSubjects->setObjectName(QStringLiteral("PanelSubjects"));
   auto* subjectsLayout = new QVBoxLayout(PanelSubjects);
   subjectsLayout->setContentsMargins(0, 0, 0, 0);
-  auto* splitterLists = new QSplitter(Qt::Vertical, PanelSubjects);
+  auto* splitterLists = SplitterLists = new QSplitter(Qt::Vertical, PanelSubjects);
+  splitterLists->setObjectName(QStringLiteral("SplitterLists"));
   splitterLists->setChildrenCollapsible(false);
   subjectsLayout->addWidget(splitterLists);
   ListGroups = MakeList(splitterLists, "ListGroups", {});
@@ -135,19 +164,38 @@ void TFrameForumUni::MakeControls() {
   PanelDetail->setObjectName(QStringLiteral("PanelDetail"));
   auto* detailLayout = new QVBoxLayout(PanelDetail);
   detailLayout->setContentsMargins(0, 0, 0, 0);
-  auto* splitterExtra = new QSplitter(Qt::Vertical, PanelDetail);
+  auto* splitterExtra = SplitterExtra = new QSplitter(Qt::Vertical, PanelDetail);
+  splitterExtra->setObjectName(QStringLiteral("SplitterExtra"));
   splitterExtra->setChildrenCollapsible(false);
   detailLayout->addWidget(splitterExtra);
-  EditMessage = new QPlainTextEdit(splitterExtra);
+  EditMessage = new TKVStringEditorControl(splitterExtra);
   EditMessage->setObjectName(QStringLiteral("EditMessage"));
-  EditMessage->setReadOnly(true);
-  EditMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  EditMessage->setTabStopDistance(8 * EditMessage->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+  EditMessage->SetWordWrap(-1);
+  {
+    TKVEditorOptions options = EditMessage->Options();
+    options.Include(editUseTabChars);
+    options.Include(editCtrlScroll);
+    EditMessage->SetOptions(options);
+  }
+  EditMessage->SetTabSize(8);
+  {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    EditMessage->setFont(font);
+  }
+  UndoMessage = std::make_unique<TUndoBase>();
+  EditMessage->SetUndo(UndoMessage.get());
+  SyntaxParserURL = std::make_unique<TSyntaxParserURL>();
+  SyntaxParserURL->OnClickURL = [this](TKVLinearEditor*, const std::u16string& S) { OpenMessageAddress(S, false); };
+  SyntaxParserURL->OnClickMail = [this](TKVLinearEditor*, const std::u16string& S) { OpenMessageAddress(S, true); };
+  EditMessage->SetSyntaxParser(SyntaxParserURL.get());
+  EditMessage->SetReadOnly(true);
   PanelExtra = new QWidget(splitterExtra);
   PanelExtra->setObjectName(QStringLiteral("PanelExtra"));
   auto* extraLayout = new QVBoxLayout(PanelExtra);
   extraLayout->setContentsMargins(0, 0, 0, 0);
-  auto* splitterProgress = new QSplitter(Qt::Vertical, PanelExtra);
+  auto* splitterProgress = SplitterProgress = new QSplitter(Qt::Vertical, PanelExtra);
+  splitterProgress->setObjectName(QStringLiteral("SplitterProgress"));
   splitterProgress->setChildrenCollapsible(false);
   extraLayout->addWidget(splitterProgress);
   ListAttachments =
@@ -166,9 +214,10 @@ void TFrameForumUni::MakeControls() {
           [this](int column) { ConversationHeaderClicked(column); });
   connect(ListMessages->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { MessageHeaderClicked(column); });
-  connect(EditMessage, &QPlainTextEdit::textChanged, this, [this] { MessageTextChanged(); });
+  EditMessage->OnDataChanged = [this] { MessageTextChanged(); };
   ListConversations->installEventFilter(this);
   ListMessages->installEventFilter(this);
+  MakeCaptionEditing();
 }
 
 void TFrameForumUni::MakeActions() {
@@ -187,7 +236,7 @@ void TFrameForumUni::MakeActions() {
       make("ActionDeleteConversation", u"删除会话", u"删除对话 |删除你开始的谈话，如果没人回呢");
   ActionEditMessage = make("ActionEditMessage", u"编辑消息", u"编辑消息 |编辑你写的邮件");
   ActionDeleteMessage = make("ActionDeleteMessage", u"删除邮件", u"删除消息 |删除的邮件，你写道，或取消编辑消息");
-  ActionSendMessage = make("ActionSendMessage", u"发送消息", nullptr);
+  ActionSendMessage = make("ActionSendMessage", u"发送消息", u"发送消息 |发送你已经写入的消息");
   ActionAddAttachment = make("ActionAddAttachment", u"文件...", u"添加附件 |将一个或多个文件附加到你写的邮件");
   ActionAttachClipboard =
       make("ActionAttachClipboard", u"剪贴板上的数据", u"剪贴板上的数据 |附加到您的邮件剪贴板上的数据。");
@@ -195,6 +244,31 @@ void TFrameForumUni::MakeActions() {
   ActionDownloadAttachment =
       make("ActionDownloadAttachment", u"下载附件", u"下载附件 |下载附件并将其保存到磁盘上的文件");
   ActionDeleteAttachment = make("ActionDeleteAttachment", u"删除附件", u"删除附件 |删除您所上传的附件");
+  // The list items show the icons of these actions for their status.
+  const auto icon = [this](QAction* action, QStyle::StandardPixmap pixmap) { action->setIcon(style()->standardIcon(pixmap)); };
+  icon(ActionLogin, QStyle::SP_DriveNetIcon);
+  icon(ActionRefresh, QStyle::SP_BrowserReload);
+  icon(ActionNewConversation, QStyle::SP_FileIcon);
+  icon(ActionReplyConversation, QStyle::SP_ArrowBack);
+  icon(ActionDeleteConversation, QStyle::SP_TrashIcon);
+  icon(ActionEditMessage, QStyle::SP_FileDialogDetailedView);
+  icon(ActionDeleteMessage, QStyle::SP_DialogDiscardButton);
+  icon(ActionSendMessage, QStyle::SP_ArrowForward);
+  icon(ActionAddAttachment, QStyle::SP_FileLinkIcon);
+  icon(ActionOpenAttachment, QStyle::SP_DialogOpenButton);
+  icon(ActionDownloadAttachment, QStyle::SP_DialogSaveButton);
+  icon(ActionDeleteAttachment, QStyle::SP_DialogCancelButton);
+  ActionMsgTextCut = make("ActionMsgTextCut", u"切", nullptr);
+  ActionMsgTextCopy = make("ActionMsgTextCopy", u"副本", nullptr);
+  ActionMsgTextPaste = make("ActionMsgTextPaste", u"粘贴", nullptr);
+  ActionMsgTextSelectAll = make("ActionMsgTextSelectAll", u"选择所有", nullptr);
+  connect(ActionMsgTextCut, &QAction::triggered, this, [this] { EditMessage->Cut(); });
+  connect(ActionMsgTextCopy, &QAction::triggered, this, [this] { EditMessage->Copy(); });
+  connect(ActionMsgTextPaste, &QAction::triggered, this, [this] { EditMessage->Paste(); });
+  connect(ActionMsgTextSelectAll, &QAction::triggered, this, [this] {
+    if (TKVEditorText* text = EditMessage->TextEditor()) text->SelectAll();
+  });
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateTextActions(); });
   connect(ActionLogin, &QAction::triggered, this, [this] { ActionLoginExecute(); });
   connect(ActionRefresh, &QAction::triggered, this, [this] { ActionRefreshExecute(); });
   const auto on = [this](QAction* action, void (TFrameForumUni::*handler)()) {
@@ -240,8 +314,16 @@ void TFrameForumUni::UpdateActions() {
     TForumDataRead read;
     ActionSendMessage->setEnabled(loggedIn && CurrentForumMessage() && CurrentForumMessage()->Status == u'E');
   }
-  for (QAction* action : {ActionDownloadAttachment, ActionDeleteAttachment, ActionOpenAttachment})
+  for (QAction* action : {ActionDownloadAttachment, ActionDeleteAttachment})
     action->setEnabled(loggedIn && CurrentForumAttachment());
+  ActionOpenAttachment->setEnabled(loggedIn && CurrentForumAttachment() && OnOpenAttachment);
+  UpdateTextActions();
+}
+
+void TFrameForumUni::UpdateTextActions() {
+  const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+  ActionMsgTextCut->setEnabled(!EditMessage->ReadOnly());
+  ActionMsgTextPaste->setEnabled(!EditMessage->ReadOnly() && clipboard && clipboard->hasText());
 }
 
 // --- settings ---
@@ -268,6 +350,135 @@ void TFrameForumUni::SaveSettings(TMemIniFile& Ini) const {
   Ini.WriteInteger(u"Forum", u"SortConversations", SortConversations);
   Ini.WriteInteger(u"Forum", u"SortMessages", SortMessages);
   Ini.WriteFloat(u"Forum", u"ServerTimeOffset", ForumServerTimeOffset().load());
+}
+
+// --- layout ---
+
+namespace {
+
+// The size of one part of a splitter; the part Rest takes up the difference.
+void SetPartSize(QSplitter* Splitter, int Part, int Size, int Rest) {
+  QList<int> sizes = Splitter->sizes();
+  if (Part >= sizes.size() || Rest >= sizes.size()) return;
+  int total = 0;
+  for (int size : sizes) total += size;
+  sizes[Part] = Size;
+  int others = 0;
+  for (int i = 0; i < sizes.size(); ++i)
+    if (i != Rest) others += sizes[i];
+  sizes[Rest] = std::max(total - others, 1);
+  Splitter->setSizes(sizes);
+}
+
+struct TColumnKeys {
+  const char16_t* Prefix;
+  QTreeWidget* TFrameForumUni::*List;
+};
+
+constexpr TColumnKeys kColumnKeys[] = {{u"ListConvColWidth", &TFrameForumUni::ListConversations},
+                                       {u"ListMsgColWidth", &TFrameForumUni::ListMessages},
+                                       {u"ListAttColWidth", &TFrameForumUni::ListAttachments},
+                                       {u"ListProgressColWidth", &TFrameForumUni::ListProgress}};
+
+std::u16string ColumnKey(const char16_t* Prefix, int Column) {
+  return Prefix + Utf8ToUtf16(std::to_string(Column));
+}
+
+}  // namespace
+
+void TFrameForumUni::LoadLayout(const TMemIniFile& Ini, const std::u16string& Section) {
+  const QList<int> lists = SplitterLists->sizes(), extra = SplitterExtra->sizes(), progress = SplitterProgress->sizes();
+  SetPartSize(SplitterLists, 0, Ini.ReadInteger(Section, u"ListGroupsHeight", lists.value(0)), 1);
+  SetPartSize(SplitterLists, 2, Ini.ReadInteger(Section, u"ListMessagesHeight", lists.value(2)), 1);
+  SetPartSize(SplitterExtra, 1, Ini.ReadInteger(Section, u"PanelExtraHeight", extra.value(1)), 0);
+  SetPartSize(SplitterProgress, 1, Ini.ReadInteger(Section, u"ListProgressHeight", progress.value(1)), 0);
+  const int panelWidth = SplitterSubjects->width();
+  const int width = Ini.ReadInteger(Section, u"PanelSubjectsWidth", (panelWidth - SplitterSubjects->handleWidth()) / 2);
+  // The splitter stays right of the lists' side.
+  SplitterSubjects->setSizes({width, std::max(panelWidth - SplitterSubjects->handleWidth() - width, 1)});
+  for (const TColumnKeys& keys : kColumnKeys) {
+    QTreeWidget* list = this->*keys.List;
+    for (int column = 0; column < list->columnCount(); ++column) {
+      const int columnWidth = Ini.ReadInteger(Section, ColumnKey(keys.Prefix, column), 0);
+      if (columnWidth > 0) list->setColumnWidth(column, columnWidth);
+    }
+  }
+  ApplySubjectsWidthRule();
+}
+
+void TFrameForumUni::SaveLayout(TMemIniFile& Ini, const std::u16string& Section) const {
+  const QList<int> lists = SplitterLists->sizes(), extra = SplitterExtra->sizes(), progress = SplitterProgress->sizes();
+  Ini.WriteInteger(Section, u"ListGroupsHeight", lists.value(0));
+  Ini.WriteInteger(Section, u"ListMessagesHeight", lists.value(2));
+  Ini.WriteInteger(Section, u"PanelExtraHeight", extra.value(1));
+  Ini.WriteInteger(Section, u"ListProgressHeight", progress.value(1));
+  Ini.WriteInteger(Section, u"PanelSubjectsWidth", SplitterSubjects->sizes().value(0));
+  for (const TColumnKeys& keys : kColumnKeys) {
+    const QTreeWidget* list = this->*keys.List;
+    for (int column = 0; column < list->columnCount(); ++column)
+      Ini.WriteInteger(Section, ColumnKey(keys.Prefix, column), list->columnWidth(column));
+  }
+}
+
+// A narrow panel shares its width evenly; a wider one keeps both sides at
+// least at the minimum.
+void TFrameForumUni::ApplySubjectsWidthRule() {
+  const int client = SplitterSubjects->width();
+  const int handle = SplitterSubjects->handleWidth();
+  const QList<int> sizes = SplitterSubjects->sizes();
+  if (sizes.size() < 2 || client <= 0) return;
+  int subjects = sizes[0];
+  if (client <= 2 * kSubjectsMinimum) {
+    subjects = client / 2;
+  } else {
+    if (subjects < kSubjectsMinimum) subjects = kSubjectsMinimum;
+    if (client - handle - subjects < kSubjectsMinimum - handle) subjects = client - kSubjectsMinimum - handle;
+  }
+  if (subjects != sizes[0]) SplitterSubjects->setSizes({subjects, std::max(client - handle - subjects, 0)});
+}
+
+// --- addresses in the message text ---
+
+bool TFrameForumUni::OpenMessageAddress(const std::u16string& Address, bool Mail) {
+  std::u16string address = Address;
+  if (Mail && UnicodeLowerCase(address.substr(0, 7)) != u"mailto:") address = u"mailto:" + address;
+  // Only web and mail addresses leave the program: a message may be anyone's.
+  const QUrl url(Q(address));
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+                         scheme != QLatin1String("ftp") && scheme != QLatin1String("mailto")))
+    return false;
+  if (OnOpenAddress)
+    OnOpenAddress(Q(address));
+  else
+    QDesktopServices::openUrl(url);
+  return true;
+}
+
+// --- feeds ---
+
+void TFrameForumUni::ActionFeedsExecute() {
+  TForumFeedInputs inputs;
+  {
+    std::lock_guard lock(ForumLoginLock());
+    if (!CurrentForumLogin()) return;
+    inputs.LoginId = CurrentForumLogin()->LoginId;
+    inputs.LoginTime = CurrentForumLogin()->LoginTime;
+  }
+  {
+    TForumDataRead read;
+    if (!CurrentForumConversation()) return;
+    inputs.ConversationId = CurrentForumConversation()->Id;
+    if (CurrentForumGroup()) inputs.GroupId = CurrentForumGroup()->Id;
+  }
+  inputs.AllGroups = AllGroupsSetting;
+  inputs.Host = ServerAddressText;
+  if (!feeds_dialog_) {
+    feeds_dialog_ = std::make_unique<TFormForumFeeds>(this);
+    feeds_dialog_->setObjectName(QStringLiteral("FormForumFeeds"));
+  }
+  feeds_dialog_->Inputs = inputs;
+  feeds_dialog_->exec();
 }
 
 // --- IForumPanel ---
@@ -566,6 +777,8 @@ void TFrameForumUni::RefreshConversations(bool EditCaption) {
   TimerFilter.stop();
   TForumClientConversation* remembered = CurrentForumConversation();
   QTreeWidgetItem* found = nullptr;
+  // A subject being typed goes into the rebuilt list's editor.
+  const QString typed = EditingConversationCaption ? OpenCaptionText(ListConversations) : QString();
   {
     const QSignalBlocker blocker(ListConversations);
     ListConversations->setUpdatesEnabled(false);
@@ -579,6 +792,7 @@ void TFrameForumUni::RefreshConversations(bool EditCaption) {
         columns << (conversation->LastPost > conversation->Started ? Q(RelativeTimeText(now, conversation->LastPost))
                                                                    : QString());
         auto* item = new QTreeWidgetItem(ListConversations, columns);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
         SetObject(item, conversation);
         item->setIcon(0, StatusIcon(conversation->Status));
         if (conversation == remembered) found = item;
@@ -593,7 +807,7 @@ void TFrameForumUni::RefreshConversations(bool EditCaption) {
     }
     ListConversations->setUpdatesEnabled(true);
   }
-  (void)EditCaption;  // in-place editing of subjects comes with the writing actions
+  if (found && (EditCaption || EditingConversationCaption)) OpenCaptionEditor(ListConversations, found, typed);
   if (ListConversations->topLevelItemCount() == 0) {
     CurrentForumConversation() = nullptr;
     CurrentForumMessage() = nullptr;
@@ -631,6 +845,8 @@ void TFrameForumUni::ConversationSelected() {
 void TFrameForumUni::RefreshMessages(bool EditCaption) {
   TForumClientMessage* remembered = CurrentForumMessage();
   QTreeWidgetItem* toSelect = nullptr;
+  bool rememberedListed = false;
+  const QString typed = EditingMessageCaption ? OpenCaptionText(ListMessages) : QString();
   {
     const QSignalBlocker blocker(ListMessages);
     ListMessages->setUpdatesEnabled(false);
@@ -642,6 +858,7 @@ void TFrameForumUni::RefreshMessages(bool EditCaption) {
         QStringList columns{Q(message->Summary), Q(message->Author), Q(RelativeTimeText(now, message->Posted))};
         columns << (message->Edited > message->Posted ? Q(RelativeTimeText(now, message->Edited)) : QString());
         auto* item = new QTreeWidgetItem(ListMessages, columns);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
         SetObject(item, message);
         item->setIcon(0, StatusIcon(message->Status));
       }
@@ -649,7 +866,10 @@ void TFrameForumUni::RefreshMessages(bool EditCaption) {
       std::vector<const TForumClientMessage*> listed;
       for (int i = 0; i < ListMessages->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = ListMessages->topLevelItem(i);
-        if (MessageOf(item) == remembered && remembered) toSelect = item;
+        if (MessageOf(item) == remembered && remembered) {
+          toSelect = item;
+          rememberedListed = true;
+        }
         listed.push_back(MessageOf(item));
       }
       if (!toSelect) {
@@ -663,7 +883,6 @@ void TFrameForumUni::RefreshMessages(bool EditCaption) {
     }
     ListMessages->setUpdatesEnabled(true);
   }
-  (void)EditCaption;
   if (!toSelect) {
     CurrentForumMessage() = nullptr;
     CurrentForumAttachment() = nullptr;
@@ -678,11 +897,12 @@ void TFrameForumUni::RefreshMessages(bool EditCaption) {
     {
       TForumDataRead read;
       const bool writable = remembered->Status == u'E';
-      changed = EditMessage->isReadOnly() == writable ||
-                (!writable && EditMessage->toPlainText().toStdU16String() != remembered->Text);
+      changed = EditMessage->ReadOnly() == writable ||
+                (!writable && EditMessage->GetText() != remembered->Text);
     }
     if (changed) ShowCurrentMessage();
   }
+  if (rememberedListed && (EditCaption || EditingMessageCaption)) OpenCaptionEditor(ListMessages, toSelect, typed);
   UpdateMessageTools();
 }
 
@@ -703,8 +923,8 @@ void TFrameForumUni::MessageSelected() {
 
 void TFrameForumUni::ClearMessageSide() {
   loading_message_text_ = true;
-  EditMessage->setReadOnly(true);
-  EditMessage->clear();
+  EditMessage->SetReadOnly(true);
+  EditMessage->SetText(u"");
   loading_message_text_ = false;
   const QSignalBlocker blocker(ListAttachments);
   ListAttachments->clear();
@@ -715,21 +935,23 @@ void TFrameForumUni::ShowCurrentMessage() {
   {
     TForumDataRead read;
     if (const TForumClientMessage* message = CurrentForumMessage()) {
-      EditMessage->setPlainText(Q(message->Text));
-      EditMessage->setReadOnly(message->Status != u'E');
+      EditMessage->SetReadOnly(false);
+      EditMessage->SetText(message->Text);
+      EditMessage->SetReadOnly(message->Status != u'E');
     } else {
-      EditMessage->setReadOnly(true);
-      EditMessage->clear();
+      EditMessage->SetReadOnly(true);
+      EditMessage->SetText(u"");
     }
   }
   loading_message_text_ = false;
+  UpdateTextActions();
   UpdateMessageTools();
 }
 
 void TFrameForumUni::MessageTextChanged() {
-  if (loading_message_text_ || EditMessage->isReadOnly()) return;
+  if (loading_message_text_ || EditMessage->ReadOnly()) return;
   TForumDataWrite write;
-  if (TForumClientMessage* message = CurrentForumMessage()) message->Text = EditMessage->toPlainText().toStdU16String();
+  if (TForumClientMessage* message = CurrentForumMessage()) message->Text = EditMessage->GetText();
 }
 
 void TFrameForumUni::RefreshAttachments() {
@@ -827,7 +1049,9 @@ void TFrameForumUni::UpdateProgress(int Slot) {
   if (!item) return;
   const int state = std::min<int>(thread->State(), 6);
   item->setText(1, QString::fromUtf16(kStates[state]));
-  item->setIcon(0, state == 0 ? QIcon() : state <= 3 ? ActionLogin->icon() : ImageAt(ErrorIcon));
+  QIcon error = ImageAt(ErrorIcon);
+  if (error.isNull()) error = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+  item->setIcon(0, state == 0 ? QIcon() : state <= 3 ? ActionLogin->icon() : error);
 }
 
 // --- attachments to open ---

@@ -26,8 +26,8 @@
 #include "forum/forum_threads.h"
 
 class QAction;
+class QLineEdit;
 class QMessageBox;
-class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
 class QToolButton;
@@ -36,11 +36,16 @@ class QTreeWidgetItem;
 
 namespace vtq {
 
+class TForumCaptionDelegate;
 class TForumDataBase;
+class TFormForumFeeds;
 class TFormForumLogin;
 class TMemIniFile;
 class TMemoryStream;
+class TKVStringEditorControl;
 class TProxySettings;
+class TSyntaxParserURL;
+class TUndoBase;
 class TtdReadWriteSync;
 
 // The boxes of the panel: errors, notices.
@@ -80,7 +85,17 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   QTreeWidget* ListMessages = nullptr;
   QTreeWidget* ListAttachments = nullptr;
   QTreeWidget* ListProgress = nullptr;
-  QPlainTextEdit* EditMessage = nullptr;
+  // The current message's text: writable only for a draft, with its own
+  // undo list; web and e-mail addresses are coloured and open on a click.
+  TKVStringEditorControl* EditMessage = nullptr;
+  std::unique_ptr<TSyntaxParserURL> SyntaxParserURL;
+  std::unique_ptr<TUndoBase> UndoMessage;
+  // A clicked address goes to the desktop only when it is a web or mail
+  // address ("http", "https", "ftp", "mailto"); an e-mail address gets
+  // "mailto:" in front unless it starts with it. Answers whether it went.
+  bool OpenMessageAddress(const std::u16string& Address, bool Mail);
+  // Hands an address to the desktop (QDesktopServices unless a test replaces it).
+  std::function<void(const QString& Address)> OnOpenAddress;
   QWidget* PanelSubjects = nullptr;
   QWidget* PanelDetail = nullptr;
   QWidget* PanelExtra = nullptr;
@@ -100,6 +115,13 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   QAction* ActionOpenAttachment = nullptr;
   QAction* ActionDownloadAttachment = nullptr;
   QAction* ActionDeleteAttachment = nullptr;
+  // The message text's own commands.
+  QAction* ActionMsgTextCut = nullptr;
+  QAction* ActionMsgTextCopy = nullptr;
+  QAction* ActionMsgTextPaste = nullptr;
+  QAction* ActionMsgTextSelectAll = nullptr;
+  // Cut and paste follow the text's read-only state and the clipboard.
+  void UpdateTextActions();
   // Enables the actions for the login, the store and the selection.
   void UpdateActions();
 
@@ -169,6 +191,39 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   // The progress row of a slot follows its thread (event 1025).
   void UpdateProgress(int Slot);
   TForumProgressRows ProgressRows;
+
+  // In-place editing of a draft's subject (conversation list) or summary
+  // (message list): only the current draft's caption opens, and not the
+  // subject of a conversation about a link's topic. A caption longer than
+  // kCaptionLength characters keeps its first kCaptionLength - 3 and "...".
+  static constexpr size_t kCaptionLength = 100;
+  static std::u16string CutCaption(const std::u16string& Text);
+  bool EditingConversationCaption = false;
+  bool EditingMessageCaption = false;
+  bool MayEditCaption(QTreeWidget* List, QTreeWidgetItem* Item) const;
+  // The open caption editor of a list (nullptr when none).
+  QLineEdit* CaptionEditor(QTreeWidget* List) const;
+  // Stores and closes the open caption edits.
+  void FinishCaptionEdits();
+  // What the caption editors tell the panel.
+  void CaptionEditStarted(QTreeWidget* List);
+  void CaptionEditEnded(QTreeWidget* List);
+  void CaptionEdited(QTreeWidget* List, QTreeWidgetItem* Item, const std::u16string& Text);
+
+  // The list heights, the width of the lists' side and the column widths in
+  // a section of the settings (a docking layout's, or [Forum]).
+  void LoadLayout(const TMemIniFile& Ini, const std::u16string& Section);
+  void SaveLayout(TMemIniFile& Ini, const std::u16string& Section) const;
+  QSplitter* SplitterSubjects = nullptr;
+  QSplitter* SplitterLists = nullptr;     // groups, conversations, messages
+  QSplitter* SplitterExtra = nullptr;     // message text, attachments and progress
+  QSplitter* SplitterProgress = nullptr;  // attachments, progress
+  static constexpr int kSubjectsMinimum = 100;
+
+  // The feed dialog (made on first use) for the current login, group and
+  // conversation.
+  void ActionFeedsExecute();
+  TFormForumFeeds* FeedsDialog() const { return feeds_dialog_.get(); }
 
   // Updates the message tool bar's buttons for the current message.
   virtual void UpdateMessageTools() = 0;
@@ -246,6 +301,10 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   TOpenCopy TakeOpenCopy(TForumClientAttachment* Attachment);
   void OpenCopy(TOpenCopy& Copy);
   void SelectNext(QTreeWidget* List);
+  void MakeCaptionEditing();
+  void OpenCaptionEditor(QTreeWidget* List, QTreeWidgetItem* Item, const QString& KeptText);
+  QString OpenCaptionText(QTreeWidget* List) const;
+  void ApplySubjectsWidthRule();
   void DropDraftConversation(TForumClientConversation* Conversation);
 
   TForumClientUser user_;
@@ -257,6 +316,9 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   std::unique_ptr<TtdReadWriteSync> data_lock_;
   std::unique_ptr<TForumDataBase> database_;
   std::unique_ptr<TFormForumLogin> login_dialog_;
+  std::unique_ptr<TFormForumFeeds> feeds_dialog_;
+  TForumCaptionDelegate* conversation_captions_ = nullptr;
+  TForumCaptionDelegate* message_captions_ = nullptr;
   QMessageBox* error_box_ = nullptr;
   std::u16string* error_text_ = nullptr;  // the text of the box being collected
 };

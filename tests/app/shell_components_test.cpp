@@ -156,6 +156,20 @@ TEST_F(ShellComponentsTest, TheHistoryMenusDropDownAndComeBack) {
 // The eight sizes a layout keeps: read from "Form" at start, written back
 // there at close, and written into a saved layout's section in the order
 // of the golden file.
+// The window's own keys of a layout section (the forum panel writes its own beside them).
+std::vector<std::u16string> WindowKeys(const std::vector<std::u16string>& Lines) {
+  static const std::u16string kForumKeys[] = {u"ListGroupsHeight", u"ListMessagesHeight", u"PanelExtraHeight",
+                                              u"ListProgressHeight", u"PanelSubjectsWidth", u"ListConvColWidth",
+                                              u"ListMsgColWidth", u"ListAttColWidth", u"ListProgressColWidth"};
+  std::vector<std::u16string> kept;
+  for (const std::u16string& line : Lines) {
+    bool forum = false;
+    for (const std::u16string& key : kForumKeys) forum = forum || line.rfind(key, 0) == 0;
+    if (!forum) kept.push_back(line);
+  }
+  return kept;
+}
+
 TEST_F(ShellComponentsTest, TheExtraSizesRoundTripThroughFormAndALayoutSection) {
   const std::u16string golden = Utf8ToUtf16(VTQ_SOURCE_DIR "/tests/app/data/extra_sizes_golden.ini");
   TMemIniFile expected(golden);
@@ -184,11 +198,14 @@ TEST_F(ShellComponentsTest, TheExtraSizesRoundTripThroughFormAndALayoutSection) 
     EXPECT_EQ(form.TestResultView()->height(), 130);
 
     form.DockingLayoutMenuExtraSave(u"DockingLayout3");
-    EXPECT_EQ(form.Prefs().IniFile().ReadSectionValues(u"DockingLayout3"), lines);
+    // The forum panel's layout keys follow the window's own.
+    EXPECT_EQ(WindowKeys(form.Prefs().IniFile().ReadSectionValues(u"DockingLayout3")), lines);
+    EXPECT_TRUE(form.Prefs().IniFile().ValueExists(u"DockingLayout3", u"PanelSubjectsWidth"));
+    EXPECT_TRUE(form.Prefs().IniFile().ValueExists(u"DockingLayout3", u"ListConvColWidth0"));
     form.close();
   }
   TMemIniFile ini(SettingsFile());
-  EXPECT_EQ(ini.ReadSectionValues(u"DockingLayout3"), lines);
+  EXPECT_EQ(WindowKeys(ini.ReadSectionValues(u"DockingLayout3")), lines);
   for (const std::u16string& line : lines) {
     const size_t eq = line.find(u'=');
     EXPECT_EQ(ini.ReadString(u"Form", line.substr(0, eq), u""), line.substr(eq + 1)) << Utf16ToUtf8(line);

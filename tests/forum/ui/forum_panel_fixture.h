@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPlainTextEdit>
+#include "editor/controls/editor_control_qt.h"
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>

@@ -2,6 +2,7 @@
 // its default group, the cascade of conversations, messages, text and
 // attachments, keyboard and mouse on the lists, the progress rows, log off,
 // and a store held by another instance.
+#include "editor/controls/editor_control_qt.h"
 #include "forum_panel_fixture.h"
 
 #include <QHeaderView>
@@ -88,9 +89,9 @@ TEST_F(ForumPanel, TheCascadeFromGroupsToAttachmentsWithKeyboardAndMouse) {
   // Mode 0: the oldest posting first.
   EXPECT_EQ(Text(messages->topLevelItem(0)), "First");
   EXPECT_EQ(Text(messages->topLevelItem(0), 1), "Ann");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame_->EditMessage->toPlainText().contains("text"); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QString::fromStdU16String(frame_->EditMessage->GetText()).contains("text"); }, 20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame_->ListAttachments->topLevelItemCount() == 2; }, 20000));
-  EXPECT_TRUE(frame_->EditMessage->isReadOnly());
+  EXPECT_TRUE(frame_->EditMessage->ReadOnly());
   // Attachments by file name without case; the kind's description first.
   EXPECT_EQ(Text(frame_->ListAttachments->topLevelItem(0), 1), "Alpha.ini");
   EXPECT_EQ(Text(frame_->ListAttachments->topLevelItem(1), 1), "notes.txt");
@@ -108,7 +109,7 @@ TEST_F(ForumPanel, TheCascadeFromGroupsToAttachmentsWithKeyboardAndMouse) {
   QTest::mouseClick(messages->viewport(), Qt::LeftButton, {}, second.center());
   ASSERT_NE(CurrentForumMessage(), nullptr);
   EXPECT_EQ(CurrentForumMessage()->Id, 8);
-  EXPECT_TRUE(frame_->EditMessage->toPlainText().startsWith("second text"));
+  EXPECT_TRUE(QString::fromStdU16String(frame_->EditMessage->GetText()).startsWith("second text"));
   EXPECT_EQ(frame_->ListAttachments->topLevelItemCount(), 0);
   EXPECT_EQ(CurrentForumAttachment(), nullptr);
 
@@ -132,7 +133,7 @@ TEST_F(ForumPanel, TheCascadeFromGroupsToAttachmentsWithKeyboardAndMouse) {
   frame_->LogOff();
   EXPECT_EQ(conversations->topLevelItemCount(), 0);
   EXPECT_EQ(messages->topLevelItemCount(), 0);
-  EXPECT_TRUE(frame_->EditMessage->toPlainText().isEmpty());
+  EXPECT_TRUE(QString::fromStdU16String(frame_->EditMessage->GetText()).isEmpty());
   EXPECT_EQ(CurrentForumConversation(), nullptr);
   // The store was saved and let go: another holder may open it now.
   TForumDataBase other(store_folder_);

@@ -9,6 +9,7 @@
 
 #include "forum/forum_thread_locks.h"
 #include "forum/ui/messages.h"
+#include "editor/controls/editor_control_qt.h"
 #include "forum_panel_fixture.h"
 
 namespace vtq {
@@ -123,7 +124,7 @@ TEST_F(ForumPosting, NewConversationsOnlyWhereTheUserMayStartOne) {
     EXPECT_EQ(frame_->ConversationOf(frame_->ListConversations->currentItem())->Id, 0);
     ASSERT_NE(Current(), nullptr);
     EXPECT_EQ(StatusOf(Current()), u'E');
-    EXPECT_FALSE(frame_->EditMessage->isReadOnly());
+    EXPECT_FALSE(frame_->EditMessage->ReadOnly());
     EXPECT_EQ(frame_->ListMessages->topLevelItemCount(), 1);
   }
 }
@@ -151,7 +152,7 @@ TEST_F(ForumPosting, SendingNeedsASummaryOrAShortText) {
     }
     // The text is typed into the editor.
     frame_->EditMessage->setFocus();
-    frame_->EditMessage->setPlainText(QString::fromStdU16String(c.text));
+    frame_->EditMessage->SetText(c.text);
     {
       TForumDataRead read;
       EXPECT_EQ(draft->Text, c.text);
@@ -161,7 +162,7 @@ TEST_F(ForumPosting, SendingNeedsASummaryOrAShortText) {
       EXPECT_TRUE(boxes_.empty());
       EXPECT_EQ(StatusOf(draft), u'S');
       EXPECT_TRUE(SlotHolds(fslPostMessage));
-      EXPECT_TRUE(frame_->EditMessage->isReadOnly());
+      EXPECT_TRUE(frame_->EditMessage->ReadOnly());
     } else {
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_EQ(boxes_[0], kForumNeedSummary);
