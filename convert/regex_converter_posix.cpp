@@ -527,7 +527,9 @@ void TRegexConverter::WritePosixClassAsAscii(const TPosixItem& P, bool Report) {
     // match what folds to them (the long s, the Kelvin sign, the dotted and
     // dotless i), which the source's class of ASCII reach leaves out.
     auto noteLetterFolding = [&] {
-      if (CaseModeOf(TargetOptions(), TargetFlavor, true) == cmUnicode)
+      if (CaseModeOf(TargetOptions(), TargetFlavor, true) == cmUnicode &&
+          (FoldsBeyondAscii(TargetFlavor, u'k') || FoldsBeyondAscii(TargetFlavor, u's') ||
+           FoldsBeyondAscii(TargetFlavor, u'i')))
         AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
     };
     if (MatchesAllAlnum(P)) {
