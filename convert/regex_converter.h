@@ -392,6 +392,7 @@ class TRegexConverter {
   // Spelled out as Unicode categories; False (nothing written) for the
   // names and contexts left to the other rewritings.
   bool WritePosixClassAsUnicode(const TPosixItem& P, bool Report);
+  void WritePrintExtras(uint8_t Form);
   bool IsSpaceClass(const std::u16string& Name) const;
   bool MatchesAllAlpha(const TPosixItem& P);
   bool MatchesAllAlnum(const TPosixItem& P);

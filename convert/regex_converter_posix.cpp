@@ -800,25 +800,12 @@ bool TRegexConverter::WritePosixClassAsUnicode(const TPosixItem& P, bool Report)
   } else if (name == u"print") {
     const TPosixColumn& col = ColumnOf(P.Form);
     const bool own = hasForm && S(4, P.Form);
-    const bool tab = own && S(4, col.Tab), breaks = own && S(4, col.LineBreaks), nel = own && S(4, col.Nel);
-    if (!tab && !breaks && !nel && S(4, 84) && S(4, 85) && S(4, 86)) {
+    if (!(own && (S(4, col.Tab) || S(4, col.LineBreaks) || S(4, col.Nel))) && S(4, 84) && S(4, 85) && S(4, 86)) {
       Generator.WriteUnicodeCategory(UnicodeGroupOther, !neg, P.C, P.S);
     } else {
       if (outside) out(neg ? u"[^" : u"[");
       if (contextD) WriteClassNegation();
-      if (tab) Generator.WriteControlChar(9, true, true);
-      if (breaks)
-        for (char16_t c : {10, 11, 12, 13}) Generator.WriteControlChar(c, true, true);
-      if (nel) Generator.WriteCodePointEscape(0x85, true, true);
-      if (S(4, 86)) {
-        Generator.WriteUnicodeCategory(UnicodeGroupOther, true, true, false);
-      } else if (S(4, 85)) {
-        out(u"\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}");
-      } else if (S(4, 84)) {
-        out(u" \\p{L}\\p{M}\\p{N}\\p{P}\\p{S}");
-      } else {
-        out(u" \\p{L}\\p{N}\\p{P}\\p{S}");
-      }
+      WritePrintExtras(P.Form);
       if (outside) out(u"]");
     }
   } else if (name == u"punct") {
@@ -834,6 +821,26 @@ bool TRegexConverter::WritePosixClassAsUnicode(const TPosixItem& P, bool Report)
     members(u"A-Fa-f0-9");
   }
   return true;
+}
+
+// The members of the source's "print", appended to the class being
+// written: its tab, ASCII line breaks and NEL where the source's form has
+// them, then the categories it takes in.
+void TRegexConverter::WritePrintExtras(uint8_t Form) {
+  const TPosixColumn& col = ColumnOf(Form);
+  const bool own = SourceHasPosixForm() && S(4, Form);
+  if (own && S(4, col.Tab)) Generator.WriteControlChar(9, true, true);
+  if (own && S(4, col.LineBreaks))
+    for (char16_t c : {10, 11, 12, 13}) Generator.WriteControlChar(c, true, true);
+  if (own && S(4, col.Nel)) Generator.WriteCodePointEscape(0x85, true, true);
+  if (S(4, 86))
+    Generator.WriteUnicodeCategory(UnicodeGroupOther, true, true, false);
+  else if (S(4, 85))
+    Output.AppendString(u"\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}");
+  else if (S(4, 84))
+    Output.AppendString(u" \\p{L}\\p{M}\\p{N}\\p{P}\\p{S}");
+  else
+    Output.AppendString(u" \\p{L}\\p{N}\\p{P}\\p{S}");
 }
 
 }  // namespace vtq

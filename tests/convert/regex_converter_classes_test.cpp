@@ -605,6 +605,8 @@ TEST(ConverterClassesAsUnicode, PosixClassesBecomeCategories) {
       {"\\p{Alpha}", "[\\p{Lu}\\p{Ll}\\p{Lt}\\p{Lm}\\p{Lo}\\p{Nl}]", true},
       {"[[:^alnum:]]", "[^\\p{Lu}\\p{Ll}\\p{Lt}\\p{Lm}\\p{Lo}\\p{Nd}\\p{Nl}]", true},
       {"[[:print:]]", "[\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}]", true},
+      {"[[:^print:]]", "[^\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}]", true},
+      {"\\P{Print}", "[^\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}]", true},
       {"[[:graph:]]", "[\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}]", true},
       {"[[:^graph:]]", "[\\p{Z}\\p{C}]", true},
       {"[[:cntrl:]]", "[\\p{Cc}]", true},
