@@ -228,6 +228,10 @@ class TRegexConverter {
 
   // ---- characters, dot, alternation ----
   TCaseMode CaseModeOf(const TRegexOptionsFlavored& Opts, TRegexFlavor Flavor, bool InClass) const;
+  // Whether the flavor's case-insensitive matching pairs the unit with a
+  // unit beyond ASCII (the Kelvin sign with k, the long s with s, and in some
+  // flavors the dotted and dotless i with i), as its engine folds.
+  static bool FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C);
   void CheckCaseRange(char16_t First, char16_t Last, bool InClass);
   void WriteLiteral(const std::u16string& Text, bool InClass, bool CompareCase);
   void WriteClassNegation();
@@ -388,6 +392,7 @@ class TRegexConverter {
   // Spelled out as Unicode categories; False (nothing written) for the
   // names and contexts left to the other rewritings.
   bool WritePosixClassAsUnicode(const TPosixItem& P, bool Report);
+  void WritePrintExtras(uint8_t Form);
   bool IsSpaceClass(const std::u16string& Name) const;
   bool MatchesAllAlpha(const TPosixItem& P);
   bool MatchesAllAlnum(const TPosixItem& P);

@@ -5,6 +5,7 @@
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/literal_escaping.h"
+#include "text/case_folding.h"
 #include "text/dbcs.h"
 #include "text/encodings.h"
 
@@ -41,6 +42,30 @@ uint32_t OptionLineBreakMask(TRegexOptionsMultiLineBreaks Option) {
 constexpr char16_t kVerticalSpace[] = u"\n\v\f\r\u0085\u2028\u2029";
 
 }  // namespace
+
+bool TRegexConverter::FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C) {
+  // Each flavor's folding as its regex tree reports it for a
+  // case-insensitive regex, found once.
+  static const std::vector<uint8_t> modes = [] {
+    std::vector<uint8_t> m(kRegexFlavorCount);
+    for (int f = 0; f < kRegexFlavorCount; ++f) {
+      TRegexTreeFlavored tree;
+      auto options = std::make_unique<TRegexOptionsFlavored>();
+      options->SetFlavorDefaults(TRegexFlavor(f));
+      options->CaseInsensitive = true;
+      tree.Options = std::move(options);
+      tree.Flavor = TRegexFlavor(f);
+      m[size_t(f)] = tree.CaseInsensitiveAt(nullptr);
+    }
+    return m;
+  }();
+  if (int(Flavor) >= kRegexFlavorCount) return false;
+  const uint8_t mode = modes[size_t(Flavor)];
+  if (!IsUnicodeCaseMode(mode)) return false;
+  for (char16_t v : CaseVariants(C, TCaseMode(mode)))
+    if (v >= 0x80) return true;
+  return false;
+}
 
 TCaseMode TRegexConverter::CaseModeOf(const TRegexOptionsFlavored& Opts, TRegexFlavor Flavor, bool InClass) const {
   if (!Opts.CaseInsensitive) return cmExact;
@@ -79,11 +104,20 @@ void TRegexConverter::WriteLiteral(const std::u16string& Text, bool InClass, boo
         AddUnsupported(msg::kCaseOffMissing);
       } else if (b == cmUnicode) {
         for (size_t i = s.size(); i-- > 0;)
-          if (!Cased(s[i], a) && Cased(s[i], b)) {
+          if ((!Cased(s[i], a) && Cased(s[i], b)) ||
+              (a == cmAscii && FoldsBeyondAscii(TargetFlavor, s[i]) && (InClass || !FollowsBackslash(s, i)))) {
             AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
             break;
           }
-      } else if (!InClass) {
+      } else {
+        if (a == cmUnicode && b == cmAscii)
+          for (size_t i = s.size(); i-- > 0;)
+            if (FoldsBeyondAscii(SourceFlavor, s[i]) && (InClass || !FollowsBackslash(s, i))) {
+              AddSidePair(Unsupported, msg::kCaseAllUnicode, msg::kCaseAsciiOnly);
+              break;
+            }
+      }
+      if (a != cmExact && b != cmUnicode && !InClass) {
         for (size_t i = s.size(); i-- > 0;) {
           const char16_t c = s[i];
           if (!Cased(c, a) || Cased(c, b) || FollowsBackslash(s, i)) continue;

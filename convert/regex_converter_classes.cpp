@@ -339,7 +339,9 @@ void TRegexConverter::WriteShorthandRanges(TShorthand& H) {
   // Letters written into a target that folds case beyond ASCII also match
   // the characters that fold to them (the long s, the Kelvin sign, the
   // dotted and dotless i), which no shorthand of letters and digits takes.
-  if ((A == 12 || (A != 8 && A != 22 && A != 30)) && CaseModeOf(TargetOptions(), TargetFlavor, true) == cmUnicode)
+  if ((A == 12 || (A != 8 && A != 22 && A != 30)) && CaseModeOf(TargetOptions(), TargetFlavor, true) == cmUnicode &&
+      (FoldsBeyondAscii(TargetFlavor, u'k') || FoldsBeyondAscii(TargetFlavor, u's') ||
+       FoldsBeyondAscii(TargetFlavor, u'i')))
     AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
   // The members, as a set.
   auto members = [&]() -> TPatternChar* {

@@ -258,21 +258,67 @@ void TRegexConverter::WritePosixClassChecked(const TPosixItem& P, bool CodePage,
 
 void TRegexConverter::ConvertPosixCaseClass(const TPosixItem& P, bool CodePage, bool Unicode) {
   const bool effNeg = PosixEffectiveNegation(P);
+  const bool lower = P.Name == u"lower";
   const bool srcBoth =
       SourceOptions().CaseInsensitive && PosixCaseClassIgnoresCase(SourceFlavor, P.Name, P.C, effNeg, P.Form);
   const uint8_t t = Generator.FindPosixClassForm(P.Form, P.Name, P.N, P.C, P.S, CodePage, Unicode);
-  const bool tgtBoth = TargetOptions().CaseInsensitive && PosixCaseClassIgnoresCase(TargetFlavor, P.Name, P.C, effNeg, t);
+  const bool targetCaseless = TargetOptions().CaseInsensitive;
+  const bool tgtBoth = targetCaseless && PosixCaseClassIgnoresCase(TargetFlavor, P.Name, P.C, effNeg, t);
+  const bool bracket = t == 37, property = t == 55 || t == 67;
+  // The target's class goes wrong under case-insensitive matching, or (in
+  // its bracket form) adds nothing to the class that holds it.
+  const bool misbehaves = (bracket && T(4, 52)) || (property && T(7, P.C ? 63 : 62));
+  const bool addsNothing = bracket && targetCaseless && ((T(4, 53) && lower) || (T(4, 54) && P.Name == u"upper"));
+  auto reportAddsNothing = [&] {
+    Unsupported.Add(FormatMessage(effNeg ? msg::kPosixNegatedCaselessWrong : msg::kPosixCaselessAddsNothing,
+                                  TargetName, P.Name));
+  };
   if (srcBoth && S(4, 108)) {
     TPosixItem a = P;
     a.Name = u"alnum";
     WritePosixClassCompared(a, CodePage, Unicode);
     return;
   }
-  if (srcBoth && !tgtBoth && !Unicode) {
-    // Both cases of letters in the source: the target's "alpha" holds them.
-    TPosixItem a = P;
-    a.Name = u"alpha";
-    WritePosixClassChecked(a, false, false);
+  if (srcBoth) {
+    if (tgtBoth) {
+      if (misbehaves && !Unicode) {
+        TPosixItem a = P;
+        a.Name = u"alpha";
+        WritePosixClassChecked(a, CodePage, false);
+        return;
+      }
+      if (misbehaves) Unsupported.Add(FormatMessage(msg::kPosixNegatedCaselessWrong, TargetName, P.Name));
+      WritePosixClassCompared(P, CodePage, Unicode);
+      return;
+    }
+    if (!Unicode) {
+      // Both cases of letters in the source: the target's "alpha" holds them.
+      TPosixItem a = P;
+      a.Name = u"alpha";
+      WritePosixClassChecked(a, false, false);
+      return;
+    }
+    if (addsNothing)
+      reportAddsNothing();
+    else
+      AddSidePair(Differences, lower ? msg::kLowerBothCasesPosix : msg::kUpperBothCasesPosix,
+                  lower ? msg::kLowerOnlyLower : msg::kUpperOnlyUpper);
+    WritePosixClassChecked(P, CodePage, Unicode);
+    return;
+  }
+  if (tgtBoth) {
+    // The target would take in both cases where the source takes one.
+    if (misbehaves)
+      Unsupported.Add(FormatMessage(msg::kPosixNegatedCaselessWrong, TargetName, P.Name));
+    else
+      AddSidePair(Differences, lower ? msg::kLowerOnlyLower : msg::kUpperOnlyUpper,
+                  lower ? msg::kLowerBothCasesPosix : msg::kUpperBothCasesPosix);
+    WritePosixClassChecked(P, CodePage, Unicode);
+    return;
+  }
+  if (addsNothing) {
+    reportAddsNothing();
+    WritePosixClassChecked(P, CodePage, Unicode);
     return;
   }
   WritePosixClassCompared(P, CodePage, Unicode);
@@ -477,10 +523,21 @@ void TRegexConverter::WritePosixClassAsAscii(const TPosixItem& P, bool Report) {
       members(M);
     };
     const bool dNeedsNegation = P.C && neg;  // D: "^" before members
+    // ASCII letters written into a target that folds case beyond ASCII also
+    // match what folds to them (the long s, the Kelvin sign, the dotted and
+    // dotless i), which the source's class of ASCII reach leaves out.
+    auto noteLetterFolding = [&] {
+      if (CaseModeOf(TargetOptions(), TargetFlavor, true) == cmUnicode &&
+          (FoldsBeyondAscii(TargetFlavor, u'k') || FoldsBeyondAscii(TargetFlavor, u's') ||
+           FoldsBeyondAscii(TargetFlavor, u'i')))
+        AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
+    };
     if (MatchesAllAlnum(P)) {
+      noteLetterFolding();
       if (dNeedsNegation) WriteClassNegation();
       members(P.C && neg ? u"a-zA-Z0-9" : u"0-9a-zA-Z");
     } else if (MatchesAllAlpha(P)) {
+      noteLetterFolding();
       if (dNeedsNegation) WriteClassNegation();
       members(u"a-zA-Z");
     } else if (name == u"ascii") {
@@ -489,11 +546,15 @@ void TRegexConverter::WritePosixClassAsAscii(const TPosixItem& P, bool Report) {
     } else if (isSpace) {
       if (sUsable) {
         Generator.WriteWhitespaceClass(neg);
-      } else if (dNeedsNegation) {
+      } else if (dNeedsNegation && TargetHasPosixForm() && HasPosixAsciiVariant(TargetFlavor, name)) {
         WritePosixClassChecked(P, false, false);
         report = false;
       } else {
         report = false;
+        // The target's own class would reach beyond ASCII (its negation
+        // would leave out NEL, the no-break space and the other Unicode
+        // spaces the source's negation takes in): the members instead.
+        if (dNeedsNegation) WriteClassNegation();
         if (outside) {
           Output.AppendString(neg ? u"[^ " : u"[ ");
           for (char16_t c : {9, 10, 11, 12, 13}) Generator.WriteControlChar(c, true, true);
@@ -544,9 +605,11 @@ void TRegexConverter::WritePosixClassAsAscii(const TPosixItem& P, bool Report) {
       if (dNeedsNegation) WriteClassNegation();
       range(0x21, 0x7E);
     } else if (name == u"lower") {
+      noteLetterFolding();
       if (dNeedsNegation) WriteClassNegation();
       members(u"a-z");
     } else if (name == u"upper") {
+      noteLetterFolding();
       if (dNeedsNegation) WriteClassNegation();
       members(u"A-Z");
     } else if (name == u"print") {
@@ -737,25 +800,12 @@ bool TRegexConverter::WritePosixClassAsUnicode(const TPosixItem& P, bool Report)
   } else if (name == u"print") {
     const TPosixColumn& col = ColumnOf(P.Form);
     const bool own = hasForm && S(4, P.Form);
-    const bool tab = own && S(4, col.Tab), breaks = own && S(4, col.LineBreaks), nel = own && S(4, col.Nel);
-    if (!tab && !breaks && !nel && S(4, 84) && S(4, 85) && S(4, 86)) {
+    if (!(own && (S(4, col.Tab) || S(4, col.LineBreaks) || S(4, col.Nel))) && S(4, 84) && S(4, 85) && S(4, 86)) {
       Generator.WriteUnicodeCategory(UnicodeGroupOther, !neg, P.C, P.S);
     } else {
       if (outside) out(neg ? u"[^" : u"[");
       if (contextD) WriteClassNegation();
-      if (tab) Generator.WriteControlChar(9, true, true);
-      if (breaks)
-        for (char16_t c : {10, 11, 12, 13}) Generator.WriteControlChar(c, true, true);
-      if (nel) Generator.WriteCodePointEscape(0x85, true, true);
-      if (S(4, 86)) {
-        Generator.WriteUnicodeCategory(UnicodeGroupOther, true, true, false);
-      } else if (S(4, 85)) {
-        out(u"\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}");
-      } else if (S(4, 84)) {
-        out(u" \\p{L}\\p{M}\\p{N}\\p{P}\\p{S}");
-      } else {
-        out(u" \\p{L}\\p{N}\\p{P}\\p{S}");
-      }
+      WritePrintExtras(P.Form);
       if (outside) out(u"]");
     }
   } else if (name == u"punct") {
@@ -771,6 +821,26 @@ bool TRegexConverter::WritePosixClassAsUnicode(const TPosixItem& P, bool Report)
     members(u"A-Fa-f0-9");
   }
   return true;
+}
+
+// The members of the source's "print", appended to the class being
+// written: its tab, ASCII line breaks and NEL where the source's form has
+// them, then the categories it takes in.
+void TRegexConverter::WritePrintExtras(uint8_t Form) {
+  const TPosixColumn& col = ColumnOf(Form);
+  const bool own = SourceHasPosixForm() && S(4, Form);
+  if (own && S(4, col.Tab)) Generator.WriteControlChar(9, true, true);
+  if (own && S(4, col.LineBreaks))
+    for (char16_t c : {10, 11, 12, 13}) Generator.WriteControlChar(c, true, true);
+  if (own && S(4, col.Nel)) Generator.WriteCodePointEscape(0x85, true, true);
+  if (S(4, 86))
+    Generator.WriteUnicodeCategory(UnicodeGroupOther, true, true, false);
+  else if (S(4, 85))
+    Output.AppendString(u"\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}");
+  else if (S(4, 84))
+    Output.AppendString(u" \\p{L}\\p{M}\\p{N}\\p{P}\\p{S}");
+  else
+    Output.AppendString(u" \\p{L}\\p{N}\\p{P}\\p{S}");
 }
 
 }  // namespace vtq

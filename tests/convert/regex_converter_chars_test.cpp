@@ -40,6 +40,32 @@ TEST_F(ConverterChars, AsciiFoldingIntoUnicodeFolding) {
   EXPECT_TRUE(Unsupported().empty());
 }
 
+// Letters that the target's engine pairs with units beyond ASCII (the
+// Kelvin sign with k, the long s with s) differ from an ASCII-folding
+// source even though both sides call them cased.
+TEST_F(ConverterChars, LettersFoldingBeyondAscii) {
+  constexpr int kGnuEre = 115;
+  ASSERT_TRUE(!Has(kGnuEre, 1, 12) && Has(kPerl, 1, 12) && Has(kPython, 1, 12));
+  const struct {
+    int Source, Target;
+    const char* Regex;
+    bool Reported;
+  } cases[] = {
+      {kGnuEre, kPerl, "k", true},         {kGnuEre, kPerl, "[s]", true},   {kGnuEre, kPerl, "ab", false},
+      {kGnuEre, kJavaScript, "sk", false},  // folds no ASCII letter with another unit
+      {kPython, kGnuEre, "s", true},       {kPython, kGnuEre, "[k]", true}, {kPython, kGnuEre, "ae", false},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(Convert(k.Source, k.Target, k.Regex, ci, ci), k.Regex);
+    if (!k.Reported)
+      EXPECT_TRUE(Unsupported().empty()) << k.Regex;
+    else if (k.Source == kGnuEre)
+      EXPECT_EQ(Unsupported(), std::vector<std::string>{Pair(msg::kCaseAsciiOnly, msg::kCaseAllUnicode)}) << k.Regex;
+    else
+      EXPECT_EQ(Unsupported(), std::vector<std::string>{Pair(msg::kCaseAllUnicode, msg::kCaseAsciiOnly)}) << k.Regex;
+  }
+}
+
 TEST_F(ConverterChars, FreeSpacingTabIsAnEscapeWhoseLetterStays) {
   auto fs = [](TRegexOptionsFlavored& o) {
     o.FreeSpacing = true;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "convert/converter_messages.h"
+#include "flavors/flavor_lookups.h"
 #include "flavors/regex_compiler_flavored.h"
 #include "tests/convert/converter_test_util.h"
 
@@ -228,6 +229,74 @@ TEST_F(ConverterClasses, PosixPunctForms) {
   }
 }
 
+// A negated space of ASCII reach alone in its class, into a target whose
+// space reaches Unicode: the members, so that the negation still takes in
+// NEL, the no-break space and the other Unicode spaces.
+TEST_F(ConverterClasses, PosixNegatedSpaceOfAsciiReach) {
+  constexpr int kPcre2 = 42;
+  ASSERT_TRUE(Has(kPcre2, 4, 37) && !Has(kPcre2, 4, 41) && !Has(kPcre2, 4, 42));
+  ASSERT_TRUE(Has(kJava, 4, 55) && !Has(kJava, 4, 58) && !Has(kJava, 4, 59));
+  for (int t : {kPerl, kTcl})
+    ASSERT_TRUE(!TRegexConverter::HasPosixAsciiVariant(TRegexFlavor(t), u"space")) << t;
+  const struct {
+    int Source, Target;
+    const char* Regex;
+    const char* Output;
+  } cases[] = {
+      {kPcre2, kPerl, "[[:^space:]]", "[^ \\t\\n\\cK\\f\\r]"},
+      {kJava, kPerl, "[\\P{Space}]", "[^ \\t\\n\\cK\\f\\r]"},
+      {kPcre2, kTcl, "[[:^space:]]", "[^ \\t\\n\\v\\f\\r]"},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(Convert(k.Source, k.Target, k.Regex), k.Output) << k.Regex;
+    EXPECT_TRUE(Silent()) << k.Regex;
+  }
+  // Beside other items the target's class stays, with the reach named.
+  Convert(kPcre2, kPerl, "[a[:^space:]]");
+  EXPECT_EQ(Differences(), (Strings{Pair(msg::kPosixAsciiOnly, msg::kPosixUnicode)}));
+}
+
+// Case-insensitive lower and upper: which side's class takes in both cases,
+// and the targets that mishandle them.
+TEST_F(ConverterClasses, PosixCaseClassUnderCaseInsensitivity) {
+  auto caseless = [](TRegexOptionsFlavored& O) { O.CaseInsensitive = true; };
+  constexpr int kGnuEre = 115;
+  // The source's class keeps to one case, the target's takes in both.
+  ASSERT_TRUE(Has(kGnuEre, 4, 50) && Has(kGnuEre, 4, 51));
+  EXPECT_EQ(Convert(kJava, kGnuEre, "\\p{IsLower}", caseless, caseless), "[[:lower:]]");
+  EXPECT_EQ(Differences(), (Strings{Pair(msg::kLowerOnlyLower, msg::kLowerBothCasesPosix)}));
+  EXPECT_EQ(Convert(kJava, kGnuEre, "\\p{IsUpper}", caseless, caseless), "[[:upper:]]");
+  EXPECT_EQ(Differences(), (Strings{Pair(msg::kUpperOnlyUpper, msg::kUpperBothCasesPosix)}));
+  // Both cases of Unicode reach into a target whose Unicode class keeps to
+  // one case.
+  const int oneCase = FindFlavor([](int f) {
+    return Has(f, 4, 37) && !Has(f, 4, 52) && !Has(f, 4, 53) &&
+           TRegexConverter::HasPosixUnicodeVariant(TRegexFlavor(f), u"lower") &&
+           !PosixCaseClassIgnoresCase(TRegexFlavor(f), u"lower", true, false, 37);
+  });
+  if (oneCase >= 0) {
+    ASSERT_TRUE(Has(kPerl, 4, 42) && Has(kPerl, 4, 50));
+    Convert(kPerl, oneCase, "[[:lower:]]", caseless, caseless);
+    const Strings d = Differences();
+    EXPECT_NE(std::find(d.begin(), d.end(), Pair(msg::kLowerBothCasesPosix, msg::kLowerOnlyLower)), d.end());
+  }
+  // A bracket lower that adds nothing to its class under case-insensitivity.
+  const int addsNothing = FindFlavor([](int f) { return Has(f, 4, 37) && Has(f, 4, 53) && !Has(f, 4, 50); });
+  const int lowerOnly = FindFlavor([](int f) { return Has(f, 4, 37) && !Has(f, 4, 41) && !Has(f, 4, 42) && !Has(f, 4, 50); });
+  if (addsNothing >= 0 && lowerOnly >= 0 && addsNothing != lowerOnly) {
+    Convert(lowerOnly, addsNothing, "[x[:lower:]]", caseless, caseless);
+    const Strings u = Unsupported();
+    EXPECT_NE(std::find(u.begin(), u.end(), Tgt(msg::kPosixCaselessAddsNothing, u"lower")), u.end());
+  }
+  // ASCII letters written into a target whose engine pairs k and s with the
+  // Kelvin sign and the long s are reported; into one that does not, silent.
+  ASSERT_FALSE(Has(kGnuEre, 4, 42) || Has(kGnuEre, 4, 41));
+  EXPECT_EQ(Convert(kGnuEre, kPerl, "[[:alpha:]]", caseless, caseless), "[a-zA-Z]");
+  EXPECT_EQ(Unsupported(), (Strings{Pair(msg::kCaseAsciiOnly, msg::kCaseAllUnicode)}));
+  EXPECT_EQ(Convert(kGnuEre, kJavaScript, "[[:alpha:]]", caseless, caseless), "[a-zA-Z]");
+  EXPECT_TRUE(Silent());
+}
+
 TEST_F(ConverterClasses, PosixOneLetterNames) {
   // [:d:] into a flavor with named bracket classes of the same (ASCII)
   // reach but no one-letter names is its long name.
@@ -300,17 +369,25 @@ const std::map<std::string, std::string> kNotClassRules = {
     {"117 (?i)[~\\S]", "the same, beside another item"},
 };
 
-// POSIX class conversions not finished yet, by regex (any source flavor),
-// each with what is missing; the coordinator's list of open work names them.
-const std::map<std::string, std::string> kPosixOpen = {
-    {"(?i)[[:lower:]]", "the case rule of lower and upper beyond ASCII is not written as Unicode categories yet"},
-    {"(?i)[[:upper:]]", "the same for upper"},
-    {"(?i)[\\p{IsLower}]", "the same in the property forms"},
-    {"(?i)\\p{IsLower}", "the same outside a class"},
-    {"(?i)[[:alpha:]]", "the same for alpha under case-insensitive folding of the long s and the Kelvin sign"},
-    {"[[:^space:]]", "a negated space alone in its class does not yet compare its Unicode reach"},
-    {"[\\P{Space}]", "the same in the property form"},
-};
+// Disagreements of case-insensitive lower and upper that the class
+// conversion cannot remove, or that our engine models unlike the flavor
+// table, by rule; nullptr when none applies.
+const char* KnownCaseDisagreement(int Source, int Target, bool Caseless, const std::string& Regex) {
+  if (!Caseless) return nullptr;
+  const bool lowerUpper = Regex == "[[:lower:]]" || Regex == "[[:upper:]]" || Regex == "[\\p{IsLower}]" ||
+                          Regex == "\\p{IsLower}";
+  if (lowerUpper && Has(Source, 4, 37) && !Has(Source, 4, 41) && !Has(Source, 4, 42) && !Has(Source, 4, 67))
+    return "our engine gives a lower or upper of ASCII reach that matches both cases every cased letter of "
+           "Unicode; the flavor table keeps the class in ASCII (PCRE2 makes it its ASCII alpha), as the converter "
+           "writes it";
+  if (lowerUpper && Has(Target, 4, 108) && !Has(Source, 4, 108))
+    return "the target's lower and upper take in every alphanumeric (digits too) under case-insensitive matching "
+           "and no message names it";
+  if (Regex == "[\\p{IsLower}]" && !Has(Source, 4, 67))
+    return "literal letters: both flavors fold case beyond ASCII, but their engines pair s, k and i with the long s, "
+           "the Kelvin sign and the dotted and dotless i differently; the flavor table has no bit for it";
+  return nullptr;
+}
 
 TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
   const int flavors[] = {5, 13, 20, 42, 80, 94, 98, 101, 115, 117, 118, 124};
@@ -384,7 +461,7 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
                 detail += buf;
               }
             if (!detail.empty() && !kNotClassRules.count(std::to_string(s) + (caseless ? " (?i)" : " ") + regex) &&
-                !kPosixOpen.count((caseless ? "(?i)" : "") + regex))
+                !KnownCaseDisagreement(s, t, caseless, regex))
               failures.insert(key + ":" + detail);
           }
         }
@@ -528,6 +605,8 @@ TEST(ConverterClassesAsUnicode, PosixClassesBecomeCategories) {
       {"\\p{Alpha}", "[\\p{Lu}\\p{Ll}\\p{Lt}\\p{Lm}\\p{Lo}\\p{Nl}]", true},
       {"[[:^alnum:]]", "[^\\p{Lu}\\p{Ll}\\p{Lt}\\p{Lm}\\p{Lo}\\p{Nd}\\p{Nl}]", true},
       {"[[:print:]]", "[\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}]", true},
+      {"[[:^print:]]", "[^\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}]", true},
+      {"\\P{Print}", "[^\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}\\p{Zs}]", true},
       {"[[:graph:]]", "[\\p{L}\\p{M}\\p{N}\\p{P}\\p{S}]", true},
       {"[[:^graph:]]", "[\\p{Z}\\p{C}]", true},
       {"[[:cntrl:]]", "[\\p{Cc}]", true},
