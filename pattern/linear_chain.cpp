@@ -105,7 +105,7 @@ bool TPatternMatcher::ChainUsable() {
       for (int c = 0; c < 256; ++c) s.Low[c] = IsWordClass(const_cast<TPatternToken*>(t), char16_t(c));
     } else if (IsSingleUnitKind(t->Kind) && t->SingleChar && !t->ZeroWidth && !t->IsAnchor) {
       s.Entries = !t->Possessive;
-      for (int c = 0; c < 256; ++c) s.Low[c] = SingleUnitAccepts(t, char16_t(c));
+      SingleUnitLow(t, s.Low);
       if (t->MinCount >= 1) consumes = true;
     } else {
       Chain.clear();
