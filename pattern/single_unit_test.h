@@ -60,6 +60,16 @@ inline void SingleUnitLow(const TPatternToken* t, bool* low) {
     std::fill(low, low + 256, true);
     return;
   }
+  if (t->Kind == tkCategory) {
+    const TUnicodeCategoryTable& categories = UnicodeCategoryTable();
+    for (int c = 0; c < 256; ++c) low[c] = (UnicodeCategoryBit(categories[size_t(c)]) & t->Categories) != 0;
+    return;
+  }
+  if (t->Kind == tkScript) {
+    const TUnicodeScriptTable& scripts = UnicodeScriptTable();
+    for (int c = 0; c < 256; ++c) low[c] = (scripts[size_t(c)] == t->Script) != negated;
+    return;
+  }
   for (int c = 0; c < 256; ++c) low[c] = SingleUnitAccepts(t, char16_t(c));
 }
 
