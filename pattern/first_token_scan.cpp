@@ -102,27 +102,73 @@ void TPatternMatcher::AttachSpan() {
   SpanUnits = text->Text.data();
 }
 
-const TUnitFilter& TPatternMatcher::CachedFilter(const void* key, uint8_t part,
-                                                 const std::function<bool(char16_t)>& accepts, bool highMayMatch) {
+const TUnitFilter* TPatternMatcher::FindFilter(const void* key, uint8_t part) {
   if (!FilterCache.empty() && FilterCache.back()->Key == key && FilterCache.back()->Part == part)
-    return FilterCache.back()->Filter;
+    return &FilterCache.back()->Filter;
   for (auto& e : FilterCache) {
     if (e->Key == key && e->Part == part) {
       // The one asked for keeps the last place, where it is found first.
       std::swap(e, FilterCache.back());
-      return FilterCache.back()->Filter;
+      return &FilterCache.back()->Filter;
     }
   }
-  FilterCache.push_back(std::make_unique<TFilterEntry>(TFilterEntry{key, part, TUnitFilter::Build(accepts, highMayMatch)}));
+  return nullptr;
+}
+
+const TUnitFilter& TPatternMatcher::KeepFilter(const void* key, uint8_t part, const TUnitFilter& f) {
+  FilterCache.push_back(std::make_unique<TFilterEntry>(TFilterEntry{key, part, f}));
   return FilterCache.back()->Filter;
+}
+
+const TUnitFilter& TPatternMatcher::TokenFilter(const TPatternToken* t) {
+  if (const TUnitFilter* f = FindFilter(t, 0)) return *f;
+  TUnitFilter f;
+  f.High = SingleUnitMayAcceptHigh(t);
+  SingleUnitLow(t, f.Low.data());
+  f.FindRanges();
+  return KeepFilter(t, 0, f);
+}
+
+namespace {
+
+// The filters of folded units are the same for every pattern: each thread
+// keeps the last few it built.
+struct TFoldedFilterSlot {
+  uint32_t Key = 0;  // unit + 1 and the mode above it; 0 for an empty slot
+  TUnitFilter Filter;
+};
+
+const TUnitFilter& FoldedFilterOf(char16_t want, uint8_t mode) {
+  constexpr size_t kSlots = 64;
+  thread_local std::unique_ptr<std::array<TFoldedFilterSlot, kSlots>> slots;
+  if (!slots) slots = std::make_unique<std::array<TFoldedFilterSlot, kSlots>>();
+  const uint32_t key = (uint32_t(mode) << 17) | (uint32_t(want) + 1);
+  TFoldedFilterSlot& slot = (*slots)[(want ^ (uint32_t(mode) * 17)) % kSlots];
+  if (slot.Key != key) {
+    slot.Filter = TUnitFilter::BuildWith([want, mode](char16_t c) { return FoldCaseChar(c, TCaseMode(mode)) == want; },
+                                         true);
+    slot.Key = key;
+  }
+  return slot.Filter;
+}
+
+}  // namespace
+
+const TUnitFilter& TPatternMatcher::FoldedUnitFilter(char16_t want, uint8_t mode) {
+  // Keyed by the unit and the case mode, which alone decide the filter.
+  const void* key = reinterpret_cast<const void*>(uintptr_t(want) + 1);
+  if (const TUnitFilter* f = FindFilter(key, uint8_t(1 + mode))) return *f;
+  if (mode == 0) return KeepFilter(key, uint8_t(1 + mode), TUnitFilter::OfUnit(want));
+  TUnitFilter f = FoldedFilterOf(want, mode);
+  f.High = true;
+  return KeepFilter(key, uint8_t(1 + mode), f);
 }
 
 // ScanPositions for a forward single-character token.
 bool TPatternMatcher::SpanScanPositions(TPatternToken* t) {
   const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
   if (TestPos.Offset % 2 != 0) return false;
-  const TUnitFilter& f =
-      CachedFilter(t, 0, [t](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(t));
+  const TUnitFilter& f = TokenFilter(t);
   const size_t end = size_t(std::max(limit, 0) / 2);
   // The filter is exact below 256; a few units are tried one by one before
   // the vector loop takes over, since a common class is found at once.
@@ -152,13 +198,7 @@ bool TPatternMatcher::SpanScanText(const std::u16string& text, uint8_t mode) {
   const size_t limitUnits = size_t(SearchEnd.Offset / 2);
   if (from + m > limitUnits) return false;
   const size_t lastStart = limitUnits - m;  // the last index a match may start at
-  auto unitFilter = [&](size_t k) -> const TUnitFilter& {
-    const char16_t want = text[k];
-    // Keyed by the unit and the case mode, which alone decide the filter.
-    return CachedFilter(reinterpret_cast<const void*>(uintptr_t(want) + 1), uint8_t(1 + mode),
-                        [want, mode](char16_t c) { return FoldCaseChar(c, TCaseMode(mode)) == want; },
-                        mode != 0 || want >= 256);
-  };
+  auto unitFilter = [&](size_t k) -> const TUnitFilter& { return FoldedUnitFilter(text[k], mode); };
   const TUnitFilter& first = unitFilter(0);
   const TUnitFilter& last = unitFilter(m - 1);
   for (size_t i = from; i <= lastStart; ++i) {
@@ -332,8 +372,7 @@ bool TPatternMatcher::RequiredCharMissing() {
   if (from < 0 || to > Subject->Size || from > to || ((from | to) & 1) != 0) return false;
   const char16_t* units = RequiredText->Text.data();
   const TPatternToken* t = RequiredChar;
-  const TUnitFilter& f =
-      CachedFilter(t, 0, [t](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(t));
+  const TUnitFilter& f = TokenFilter(t);
   const size_t end = size_t(to / 2);
   for (size_t i = size_t(from / 2); i < end; ++i) {
     i = FindUnitCandidate(units, i, end, f);

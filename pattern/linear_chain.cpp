@@ -34,7 +34,8 @@ void SetAsciiRanges(const bool* low, int8_t& count, char16_t (*ranges)[2][8], ui
     if (++n <= 8) first[n - 1] = last[n - 1] = char16_t(u);
   }
   count = int8_t(n <= 8 ? n : -1);
-  for (int r = 0; r < 8; ++r) {
+  // Only the ranges found are read (the others stay as the caller zeroed them).
+  for (int r = 0; r < std::min(n, 8); ++r) {
     for (int lane = 0; lane < 8; ++lane) {
       ranges[r][0][lane] = first[r];
       ranges[r][1][lane] = char16_t(last[r] - first[r]);
@@ -105,7 +106,7 @@ bool TPatternMatcher::ChainUsable() {
       for (int c = 0; c < 256; ++c) s.Low[c] = IsWordClass(const_cast<TPatternToken*>(t), char16_t(c));
     } else if (IsSingleUnitKind(t->Kind) && t->SingleChar && !t->ZeroWidth && !t->IsAnchor) {
       s.Entries = !t->Possessive;
-      for (int c = 0; c < 256; ++c) s.Low[c] = SingleUnitAccepts(t, char16_t(c));
+      SingleUnitLow(t, s.Low);
       if (t->MinCount >= 1) consumes = true;
     } else {
       Chain.clear();

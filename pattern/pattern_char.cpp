@@ -33,7 +33,7 @@ void TPatternChar::Widen(uint16_t lo, uint16_t hi) {
   const uint16_t newHi = std::max(hi, High);
   if (newLo == Low && newHi == High) return;
   TPatternCharMap m(size_t(newHi) - newLo + 1, 0);
-  std::copy(Map.begin(), Map.end(), m.begin() + (Low - newLo));
+  std::memcpy(m.data() + (Low - newLo), Map.data(), Map.size());
   Map.swap(m);
   Low = newLo;
   High = newHi;
@@ -333,19 +333,18 @@ bool TPatternChar::IntersectsScript(uint8_t script) const {
 TPatternChar* TPatternChar::Union(const TPatternChar* other) const {
   if (!other || !other->HasMap()) return Clone();
   if (!HasMap()) return other->Clone();
-  auto* s = new TPatternChar;
-  s->SetBounds(std::min(Low, other->Low), std::max(High, other->High));
-  for (size_t i = 0; i < Map.size(); ++i) s->Map[Low - s->Low + i] |= Map[i];
-  for (size_t i = 0; i < other->Map.size(); ++i) s->Map[other->Low - s->Low + i] |= other->Map[i];
+  auto* s = Clone();
+  s->IncludeSet(other);
   return s;
 }
 
 void TPatternChar::IncludeSet(const TPatternChar* other) {
-  if (!other || !other->HasMap()) return;
+  if (!other || other == this || !other->HasMap()) return;
   Widen(other->Low, other->High);
-  uint8_t* to = Map.data() + (other->Low - Low);
-  const uint8_t* from = other->Map.data();
-  for (size_t i = 0; i < other->Map.size(); ++i) to[i] |= from[i];
+  uint8_t* __restrict to = Map.data() + (other->Low - Low);
+  const uint8_t* __restrict from = other->Map.data();
+  const size_t n = other->Map.size();
+  for (size_t i = 0; i < n; ++i) to[i] |= from[i];
 }
 
 TPatternChar* TPatternChar::Intersection(const TPatternChar* other) const {
@@ -431,9 +430,10 @@ TPatternChar* TPatternChar::ComplementCodePage() const {
 // -------------------------------------------------------- consuming operations
 
 TPatternChar* TPatternChar::Merge(const TPatternChar* other) {
-  TPatternChar* r = Union(other);
-  if (!Shared) delete this;
-  return r;
+  if (Shared) return Union(other);
+  // The receiver would be deleted: it takes the members in place.
+  IncludeSet(other);
+  return this;
 }
 
 TPatternChar* TPatternChar::Invert() {

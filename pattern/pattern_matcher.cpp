@@ -326,8 +326,8 @@ void TPatternMatcher::Clear() {
 
 void TPatternMatcher::ResetGroups() {
   for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) g->Reset(Subject);
-  for (int32_t i = Pattern->SharedGroupCount() - 1; i >= 0; --i)
-    Pattern->GetSharedGroups(i)->Reset(Subject);
+  const std::vector<TPatternGroup*>& shared = Pattern->SharedGroups;
+  for (size_t i = shared.size(); i-- > 0;) shared[i]->Reset(Subject);
 }
 
 void TPatternMatcher::DetachGroups() {

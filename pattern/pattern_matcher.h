@@ -415,7 +415,12 @@ class TPatternMatcher : public TPatternMatcherState {
     const TSubjectBytes& s = SubjectBytes;
     return s.On && p.Offset >= s.Lo && p.Offset < s.Hi && (p.Block == s.Block || !s.TracksBlock);
   }
-  const TUnitFilter& ByteFilter(const void* key, uint8_t part, const std::function<bool(char16_t)>& accepts);
+  template <class F>
+  const TUnitFilter& ByteFilter(const void* key, uint8_t part, const F& accepts) {
+    const TSubjectBytes& s = SubjectBytes;
+    return CachedFilter(
+        key, part, [&s, &accepts](char16_t u) { return u >= 256 || !s.Whole[u] || accepts(s.Char[u]); }, true);
+  }
   void SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f);
   void SkipBytePairNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& first, const TUnitFilter& second,
                                  int32_t distance);
@@ -436,8 +441,19 @@ class TPatternMatcher : public TPatternMatcherState {
   // subject's end.
   bool LiteralHeadsFailAt(const char16_t* units, size_t unit, size_t end, int64_t& steps);
   bool ByteLiteralHeadsFailAt(const PosKVEdit& p, int64_t& steps);
-  const TUnitFilter& CachedFilter(const void* key, uint8_t part, const std::function<bool(char16_t)>& accepts,
-                                  bool highMayMatch);
+  // The filter kept for (key, part) in this search, built from accepts on
+  // first use.
+  template <class F>
+  const TUnitFilter& CachedFilter(const void* key, uint8_t part, const F& accepts, bool highMayMatch) {
+    if (const TUnitFilter* f = FindFilter(key, part)) return *f;
+    return KeepFilter(key, part, TUnitFilter::BuildWith(accepts, highMayMatch));
+  }
+  const TUnitFilter* FindFilter(const void* key, uint8_t part);
+  const TUnitFilter& KeepFilter(const void* key, uint8_t part, const TUnitFilter& f);
+  // CachedFilter of a single-character token's test (key: the token, part 0).
+  const TUnitFilter& TokenFilter(const TPatternToken* t);
+  // CachedFilter of the units that fold to want in case mode mode.
+  const TUnitFilter& FoldedUnitFilter(char16_t want, uint8_t mode);
   bool SpanScanPositions(TPatternToken* t);
   bool SpanScanText(const std::u16string& text, uint8_t mode);
   bool SpanSkipToFirstChar();

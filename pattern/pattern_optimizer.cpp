@@ -181,9 +181,14 @@ const TFoldIndex& FoldIndex(uint8_t mode) {
 class TFirstCharsWalk {
  public:
   explicit TFirstCharsWalk(const TPattern& pattern) : Pattern(pattern) {}
-  ~TFirstCharsWalk() { delete Set; }
+  ~TFirstCharsWalk() {
+    if (!Set || !Set->Shared) delete Set;
+  }
 
   const TPattern& Pattern;
+  // A shared set (a predefined one) is taken as it is until something
+  // changes it: the pattern may keep it as its first characters, as it
+  // keeps every shared set, without a copy.
   TPatternChar* Set = nullptr;
   bool Complemented = false;
   bool AlternationMet = false;
@@ -248,24 +253,34 @@ class TFirstCharsWalk {
     if (!s) return false;
     if (CategoriesPending && (complemented || (Set != nullptr && Complemented))) FlushCategories();
     if (!Set) {
-      Set = s->Clone();
+      Set = s->Shared ? const_cast<TPatternChar*>(s) : s->Clone();
       Complemented = complemented;
     } else if (!Complemented && !complemented) {
-      Set->IncludeSet(s);
+      if (s != Set) OwnSet()->IncludeSet(s);
     } else if (Complemented && complemented) {
       TPatternChar* i = Set->Intersection(s);
-      delete Set;
+      DropSet();
       Set = i;
     } else if (!Complemented && complemented) {
       TPatternChar* d = s->Clone();
       if (!Set->IsEmpty()) d->Subtract(Set);
-      delete Set;
+      DropSet();
       Set = d;
       Complemented = true;
     } else if (!s->IsEmpty()) {
-      Set->Subtract(s);
+      OwnSet()->Subtract(s);
     }
     return !(Complemented && Set->IsEmpty());
+  }
+
+  TPatternChar* OwnSet() {
+    if (Set->Shared) Set = Set->Clone();
+    return Set;
+  }
+
+  void DropSet() {
+    if (!Set->Shared) delete Set;
+    Set = nullptr;
   }
 
   void FlushCategories() {

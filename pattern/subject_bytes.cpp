@@ -141,13 +141,6 @@ char16_t TPatternMatcher::ReadPrevSlow(PosKVEdit& p) {
 // The candidates of a test of one character among the span's bytes: a byte
 // that is a character of its own when the test accepts that character; a
 // byte that begins a longer one always (the caller decodes and tests it).
-const TUnitFilter& TPatternMatcher::ByteFilter(const void* key, uint8_t part,
-                                               const std::function<bool(char16_t)>& accepts) {
-  const TSubjectBytes& s = SubjectBytes;
-  return CachedFilter(key, part, [&s, &accepts](char16_t u) { return u >= 256 || !s.Whole[u] || accepts(s.Char[u]); },
-                      true);
-}
-
 // The first offset from `from` (inside the span's fast part) up to `to`
 // whose byte is a candidate of f; the cursor moves there over bytes that are
 // characters of their own.

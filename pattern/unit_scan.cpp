@@ -7,23 +7,36 @@
 namespace vtq {
 
 TUnitFilter TUnitFilter::Build(const std::function<bool(char16_t)>& accepts, bool highMayMatch) {
+  return BuildWith(accepts, highMayMatch);
+}
+
+TUnitFilter TUnitFilter::OfUnit(char16_t u) {
   TUnitFilter f;
-  f.High = highMayMatch;
+  f.High = u >= 256;
+  if (u < 256) {
+    f.Low[u] = true;
+    f.RangeCount = 1;
+    f.RangeFirst[0] = f.RangeLast[0] = u;
+  } else {
+    f.RangeCount = 0;
+  }
+  return f;
+}
+
+void TUnitFilter::FindRanges() {
   int ranges = 0;
   for (int u = 0; u < 256; ++u) {
-    f.Low[size_t(u)] = accepts(char16_t(u));
-    if (!f.Low[size_t(u)]) continue;
-    if (u > 0 && f.Low[size_t(u - 1)]) {
-      if (ranges <= kMaxRanges) f.RangeLast[size_t(ranges - 1)] = char16_t(u);
+    if (!Low[size_t(u)]) continue;
+    if (u > 0 && Low[size_t(u - 1)]) {
+      if (ranges <= kMaxRanges) RangeLast[size_t(ranges - 1)] = char16_t(u);
       continue;
     }
     if (++ranges <= kMaxRanges) {
-      f.RangeFirst[size_t(ranges - 1)] = char16_t(u);
-      f.RangeLast[size_t(ranges - 1)] = char16_t(u);
+      RangeFirst[size_t(ranges - 1)] = char16_t(u);
+      RangeLast[size_t(ranges - 1)] = char16_t(u);
     }
   }
-  f.RangeCount = ranges <= kMaxRanges ? ranges : -1;
-  return f;
+  RangeCount = ranges <= kMaxRanges ? ranges : -1;
 }
 
 namespace {

@@ -27,6 +27,19 @@ struct TUnitFilter {
   // Built from a test of single units; highMayMatch tells whether any unit
   // from 256 up may pass it.
   static TUnitFilter Build(const std::function<bool(char16_t)>& accepts, bool highMayMatch);
+  // The same with the test inlined (a lambda), for the matcher's hot setup.
+  template <class F>
+  static TUnitFilter BuildWith(const F& accepts, bool highMayMatch) {
+    TUnitFilter f;
+    f.High = highMayMatch;
+    for (int u = 0; u < 256; ++u) f.Low[size_t(u)] = accepts(char16_t(u));
+    f.FindRanges();
+    return f;
+  }
+  // The filter of exactly one unit.
+  static TUnitFilter OfUnit(char16_t u);
+  // Sets RangeCount, RangeFirst and RangeLast from Low.
+  void FindRanges();
 
   bool Candidate(char16_t u) const { return u < 256 ? Low[u] : High; }
 };
