@@ -1,4 +1,4 @@
-#include "filesearch/engine/brontavel_data.h"
+#include "filesearch/results/brontavel_data.h"
 
 namespace vtq {
 
