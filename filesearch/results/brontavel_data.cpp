@@ -324,6 +324,9 @@ TResultsFile* TBrontavelData::FileAtRun(int32_t Run, bool Exact) const {
   return nullptr;
 }
 
+// The walk forward passes over the runs of the block's own header (its path,
+// count text, target and backup lines all show the file or its target) and
+// stops at the first run of another file's block.
 TResultsMatch* TBrontavelData::MatchNearRun(int32_t Run) const {
   if (RunCount == 0 || Run < 0) return nullptr;
   for (int32_t r = std::min(Run, RunCount - 1); r >= 0; --r) {
@@ -331,10 +334,17 @@ TResultsMatch* TBrontavelData::MatchNearRun(int32_t Run) const {
     if (auto* m = dynamic_cast<TResultsMatch*>(o)) return m;
     if (dynamic_cast<TResultsFile*>(o)) break;
   }
+  const TResultsFile* block = FileAtRun(Run, false);
+  if (auto* t = dynamic_cast<const TResultsFileTarget*>(block); t && t->Source) block = t->Source;
+  const auto ownHeader = [block](const TResultsFile* f) {
+    if (f == block) return true;
+    auto* t = dynamic_cast<const TResultsFileTarget*>(f);
+    return t && block && t->Source == block;
+  };
   for (int32_t r = Run; r < RunCount; ++r) {
     TObject* o = RunObjects[static_cast<size_t>(r)];
     if (auto* m = dynamic_cast<TResultsMatch*>(o)) return m;
-    if (dynamic_cast<TResultsFile*>(o)) return nullptr;
+    if (auto* f = dynamic_cast<TResultsFile*>(o); f && !ownHeader(f)) return nullptr;
   }
   return nullptr;
 }
