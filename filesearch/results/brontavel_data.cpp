@@ -354,7 +354,13 @@ int32_t TBrontavelData::FountainIndexAt(int32_t& Run, int32_t EndOffset) const {
   return 0;
 }
 
+// The exporter asks at every line start in ascending order (after a CR of a
+// CR LF pair as well); fold points it has passed without asking, such as one
+// at the very start of the text, are passed over, so that they cannot hold up
+// the ones after them.
 int32_t TBrontavelData::NextExportFoldLevel(int32_t Offset) {
+  while (ExportFoldCursor < FoldPointCount && FoldPoints[static_cast<size_t>(ExportFoldCursor)].Offset < Offset)
+    ++ExportFoldCursor;
   if (ExportFoldCursor < FoldPointCount && FoldPoints[static_cast<size_t>(ExportFoldCursor)].Offset == Offset)
     return FoldPoints[static_cast<size_t>(ExportFoldCursor++)].Level;
   return 0;

@@ -143,6 +143,16 @@ TEST_F(ResultsBuildTest, FileAtRunAndMatchNearRun) {
   EXPECT_EQ(run, v->RunCount);
 }
 
+TEST_F(ResultsBuildTest, ItemAtALine) {
+  BuildStandardRun();
+  auto d = BuildDocument(*R, MainViewOptions());
+  EXPECT_EQ(d->ItemAt(0), nullptr);  // TOTAL
+  EXPECT_EQ(d->ItemAt(1), A);        // count text and path
+  EXPECT_EQ(d->ItemAt(2), TargetA);
+  EXPECT_EQ(d->ItemAt(4), A->GetContext(0));
+  EXPECT_EQ(d->ItemAt(10000), nullptr);
+}
+
 // ---- Totals and notes ----
 
 TEST_F(ResultsBuildTest, TotalsOfTheRun) {
