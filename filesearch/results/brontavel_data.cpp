@@ -350,8 +350,18 @@ TResultsMatch* TBrontavelData::MatchNearRun(int32_t Run) const {
 }
 
 int32_t TBrontavelData::FountainIndexAt(int32_t& Run, int32_t EndOffset) const {
-  while (SyntaxData && Run < SyntaxData->RunCount() && SyntaxData->GetSyntax(Run).Start < EndOffset) ++Run;
-  return 0;
+  int32_t index = 0;
+  while (SyntaxData && Run < SyntaxData->RunCount() && Run < RunCount && SyntaxData->GetSyntax(Run).Start < EndOffset) {
+    TObject* o = RunObjects[static_cast<size_t>(Run)];
+    if (o && Results)
+      for (size_t slot = 0; slot < Results->Fountains.size(); ++slot)
+        if (Results->Fountains[slot] == o) {
+          if (index == 0 || static_cast<int32_t>(slot) + 1 < index) index = static_cast<int32_t>(slot) + 1;
+          break;
+        }
+    ++Run;
+  }
+  return index;
 }
 
 // The exporter asks at every line start in ascending order (after a CR of a

@@ -201,7 +201,9 @@ class TBrontavelData : public TBrontavelDataBase {
   TObject* RunObject(int32_t Run) const;
   TResultsFile* FileAtRun(int32_t Run, bool Exact) const;
   TResultsMatch* MatchNearRun(int32_t Run) const;
-  // Always 0: the run's fountain slots stay empty in this system.
+  // The lowest fountain slot (1 to 10) of the run's results that holds the
+  // object of a run from Run on that starts before EndOffset, else 0; Run
+  // ends after those runs. The slots are empty in this system, so it is 0.
   int32_t FountainIndexAt(int32_t& Run, int32_t EndOffset) const;
   int32_t NextExportFoldLevel(int32_t Offset);
   // The results object at a line (0-based) of the text: the object of the

@@ -139,8 +139,15 @@ TEST_F(ResultsBuildTest, FileAtRunAndMatchNearRun) {
   auto v = BuildDocument(*R, o);
   EXPECT_EQ(v->MatchNearRun(RunOf(*v, u"/data/empty.txt", rcSourcePath)), nullptr);
   int32_t run = 0;
-  EXPECT_EQ(v->FountainIndexAt(run, v->Size), 0);
+  EXPECT_EQ(v->FountainIndexAt(run, v->Size), 0);  // no fountain slot is filled
   EXPECT_EQ(run, v->RunCount);
+  // A marked match: the lowest slot that holds it, for the line it is on.
+  R->Fountains[6] = A->GetMatches(1);
+  R->Fountains[3] = A->GetMatches(1);
+  run = RunOf(*d, u"12", rcLineNumber);
+  const int32_t lineEnd = d->SyntaxData->GetSyntax(RunOf(*d, u"15", rcLineNumber)).Start;
+  EXPECT_EQ(d->FountainIndexAt(run, lineEnd), 4);
+  EXPECT_EQ(d->FountainIndexAt(run, d->Size), 0);
 }
 
 TEST_F(ResultsBuildTest, ItemAtALine) {
