@@ -90,17 +90,20 @@ void TResultsLayout::RenderMatchLine(TResultsMatch& Match, bool Bytes) {
     if (pending) D.EnsureLineBreak();
     return;
   }
-  if (!Match.Bytes.empty() && showFound) {
+  // The replacement's line continues the numbered block only after a line
+  // of the matched bytes; otherwise it is the line the number stands on.
+  const bool shown = !Match.Bytes.empty() && showFound;
+  if (shown) {
     D.AddHexBytes(Match.Bytes, MatchColor(Match), &Match, numbered);
     D.FlushHexLine();
   }
   if (!showReplacement) return;
   if (!Match.ReplacementBytes.empty()) {
-    if (numbered) D.AddFoldPoint(10);
+    if (numbered && shown) D.AddFoldPoint(10);
     D.AddHexBytes(Match.ReplacementBytes, rcReplacement, &Match, numbered);
     D.FlushHexLine();
   } else if (Action() == TActionType::Split && Match.Target) {
-    if (numbered) D.AddFoldPoint(10);
+    if (numbered && shown) D.AddFoldPoint(10);
     D.Append(Match.Target->Path, rcReplacement, &Match);
     D.Append(kLineEnd, rcPlain, nullptr);
   }

@@ -51,6 +51,14 @@ TEST_F(ResultsLayoutTest, MatchesTheReviewedGoldenFiles) {
        With(TResultsDisplay::AlignMatchContextNumber, TResultsGrouping::File, TResultsTotals::After,
             TResultsReplacements::Inline),
        false},
+      {"sorted_matches_without_grouping",
+       [] {
+         TResultsOptions o = With(TResultsDisplay::MatchNumber, TResultsGrouping::None, TResultsTotals::None,
+                                  TResultsReplacements::Replace);
+         o.SortMatches = TResultsSortMatchesOption::AlphaDec;
+         return o;
+       }(),
+       false},
       {"file_target", With(TResultsDisplay::FileTarget, TResultsGrouping::File, TResultsTotals::Header,
                            TResultsReplacements::Match, true),
        false},
