@@ -107,6 +107,19 @@ TEST_F(ResultsBuildTest, OnceTheBudgetIsFullFilesAreWrittenBriefly) {
   EXPECT_TRUE(d->MemoryFull);
 }
 
+TEST_F(ResultsBuildTest, AnAbortedBuildWritesNoMoreDetail) {
+  BuildStandardRun();
+  auto d = std::make_unique<TBrontavelData>();
+  d->Results = R.get();
+  d->Options = MainViewOptions();
+  d->Aborted = true;
+  d->Build(nullptr);
+  const std::u16string text = Text(*d);
+  EXPECT_NE(text.find(u"/data/sub/deep/b.txt"), std::u16string::npos);  // the file loop goes on
+  EXPECT_EQ(text.find(u"foo"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"alpha"), std::u16string::npos);
+}
+
 // ---- Navigation ----
 
 TEST_F(ResultsBuildTest, FileAtRunAndMatchNearRun) {

@@ -121,6 +121,8 @@ TEST_F(ResultsExportTest, TextShowsTheIndentation) {
   EXPECT_NE(view.find(u"       3  one\r\n          two\r\n          three\r\n"), std::u16string::npos);
   d_.ExportText(Utf8ToUtf16(Path("r.log")), encUtf8);
   EXPECT_EQ(ReadFile(Path("r.log")), "\xEF\xBB\xBF" + Utf16ToUtf8(view));
+  d_.ExportText(Utf8ToUtf16(Path("r1252.txt")), encWin1252);
+  EXPECT_EQ(ReadFile(Path("r1252.txt")), Utf16ToUtf8(view));  // ASCII only: the same bytes, no mark
   d_.ExportText(Utf8ToUtf16(Path("r16")), encUtf16le);
   EXPECT_EQ(ReadFile(Path("r16")), "\xFF\xFE" + Utf16Bytes(view));
 }
@@ -133,6 +135,8 @@ TEST_F(ResultsExportTest, TextWithoutFoldPointsIsTheDocument) {
   EXPECT_EQ(ReadFile(Path("p16.txt")), "\xFF\xFE" + Utf16Bytes(u"/a.txt\r\nline é\r\n"));
   plain.ExportText(Utf8ToUtf16(Path("p8.txt")), encUtf8);
   EXPECT_EQ(ReadFile(Path("p8.txt")), "\xEF\xBB\xBF/a.txt\r\nline \xC3\xA9\r\n");
+  plain.ExportText(Utf8ToUtf16(Path("p1252.txt")), encWin1252);
+  EXPECT_EQ(ReadFile(Path("p1252.txt")), "/a.txt\r\nline \xE9\r\n");
 }
 
 TEST_F(ResultsExportTest, HtmlLinksThePathsAndIndents) {
