@@ -70,6 +70,7 @@ TBrontavelDataBase::~TBrontavelDataBase() = default;
 
 void TBrontavelDataBase::ClearData() {
   TKVEditorDataBuffered::ClearData();
+  copy_source_ = nullptr;
   RunCount = 0;
   RunCapacity = 0;
   RunObjects.clear();
@@ -78,6 +79,7 @@ void TBrontavelDataBase::ClearData() {
 
 void TBrontavelDataBase::Reset() {
   ClearBuffers();
+  copy_source_ = nullptr;
   RunCount = 0;
   RunCapacity = 0;
   RunObjects.clear();
@@ -289,7 +291,16 @@ void TBrontavelData::CopyRuns(TBrontavelData& Earlier, int32_t First, int32_t En
     FoldPoints.resize(static_cast<size_t>((FoldPointCount + count + kFoldPointStep - 1) / kFoldPointStep *
                                           kFoldPointStep));
   for (auto p = from; p != to; ++p) FoldPoints[static_cast<size_t>(FoldPointCount++)] = {p->Offset - s + Size, p->Level};
-  const std::u16string text = Earlier.GetText(s, e);
+  // Blocks are copied in ascending order, so one cursor moving forward
+  // through the earlier text finds each start without a walk from its ends.
+  if (copy_source_ != &Earlier || copy_cursor_.Offset > s) {
+    copy_source_ = &Earlier;
+    copy_cursor_ = Earlier.PosAt(s);
+  } else {
+    copy_cursor_.Offset = s;
+    Earlier.RelocatePos(copy_cursor_);
+  }
+  const std::u16string text = Earlier.ReadText(copy_cursor_, e);
   AppendUnits(text.data(), text.size());
   MemoryEstimate += e - s;
   if (OverBudget(true)) MemoryFull = true;

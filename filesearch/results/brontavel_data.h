@@ -139,6 +139,9 @@ class TBrontavelDataBase : public TKVEditorDataBuffered {
   void AppendSpaceUnits(size_t Count);
   void AddRunObject(TObject* Object);
   bool OverBudget(bool Exceeds) const;
+  // Where the last copy from an earlier document ended (CopyRuns).
+  const TKVEditorData* copy_source_ = nullptr;
+  PosKVEdit copy_cursor_{};
 };
 
 class TBrontavelData : public TBrontavelDataBase {
