@@ -170,6 +170,34 @@ TEST_F(ResultsExportTest, HtmlPassesOverAFoldPointAtTheStart) {
   EXPECT_NE(ReadFile(Path("start.html")).find(">a\r\nb</SPAN><SPAN CLASS=\"syntax0\">\r\n    </SPAN>"), std::string::npos);
 }
 
+// Python's HTML parser and URL decoding read the links back: each is the
+// path shown, whatever characters its name holds.
+TEST_F(ResultsExportTest, PythonReadsTheLinksBackAsThePaths) {
+  if (!HasProgram("python3")) GTEST_SKIP() << "python3 missing";
+  TBrontavelData d;
+  const std::u16string paths[] = {u"/a b/c#d%e\"f<g>&h'.txt", u"/数据/ä?x=1.txt", u"rel/päth;1.txt"};
+  for (const auto& p : paths) {
+    d.Append(p, rcSourcePath, nullptr);
+    d.Append(u"\r\n", rcPlain, nullptr);
+  }
+  d.ExportHTML(Utf8ToUtf16(Path("links.html")), parser_, encUtf8);
+  folder_.Write("read.py",
+                "import sys, html.parser, urllib.parse\n"
+                "class P(html.parser.HTMLParser):\n"
+                "    def handle_starttag(self, tag, attrs):\n"
+                "        for k, v in attrs:\n"
+                "            if k == 'href':\n"
+                "                u = urllib.parse.urlsplit(v)\n"
+                "                p = urllib.parse.unquote(u.path)\n"
+                "                print(u.scheme + '|' + p)\n"
+                "P().feed(open(sys.argv[1], encoding='utf-8').read())\n");
+  int status = 0;
+  const std::string out = RunCapture("python3 " + Path("read.py") + " " + Path("links.html"), status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(out, "file|" + Utf16ToUtf8(paths[0]) + "\nfile|" + Utf16ToUtf8(paths[1]) + "\n|" +
+                     Utf16ToUtf8(paths[2]) + "\n");
+}
+
 TEST_F(ResultsExportTest, EmptyDocumentGivesAnEmptyPage) {
   TBrontavelData empty;
   empty.ExportHTML(Utf8ToUtf16(Path("e.htm")), parser_, encUtf8);
