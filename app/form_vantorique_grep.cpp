@@ -14,7 +14,7 @@
 #include "app/qt_text.h"
 #include "shell/dm_platform.h"
 #include "editor/controls/editor_control_qt.h"
-#include "filesearch/engine/brontavel_data.h"
+#include "filesearch/results/brontavel_data.h"
 #include "filesearch/model/results_file.h"
 #include "filesearch/ui/brontavel_results_view.h"
 #include "filesearch/ui/frame_grep.h"

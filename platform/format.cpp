@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/locale.h"
+
 namespace vtq {
 
 namespace {
@@ -42,8 +44,34 @@ bool IsTypeLetter(char16_t c) {
   }
 }
 
+// A number with Decimals decimals, its integer digits in groups of three
+// parted by the locale's separator ("1,234,567" for 1234567.0 and 0).
+std::u16string GroupedNumber(double Value, int Decimals) {
+  std::string buf(64, '\0');
+  int n = std::snprintf(buf.data(), buf.size(), "%.*f", Decimals, Value);
+  if (n >= static_cast<int>(buf.size())) {
+    buf.resize(static_cast<size_t>(n) + 1);
+    n = std::snprintf(buf.data(), buf.size(), "%.*f", Decimals, Value);
+  }
+  buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  const size_t sign = !buf.empty() && buf[0] == '-' ? 1 : 0;
+  size_t point = buf.find('.');
+  if (point == std::string::npos) point = buf.size();
+  if (buf.find_first_not_of("0123456789", sign) < point) return Ascii(buf);  // inf, nan
+  std::u16string out = Ascii(buf.substr(0, sign));
+  for (size_t i = sign; i < point; ++i) {
+    if (i > sign && (point - i) % 3 == 0) out.push_back(ThousandSeparator());
+    out.push_back(static_cast<char16_t>(buf[i]));
+  }
+  if (point < buf.size()) {
+    out.push_back(DecimalSeparator());
+    out += Ascii(buf.substr(point + 1));
+  }
+  return out;
+}
+
 // The text of one argument under a conversion type ("s", "d", "u", "x", "X",
-// "f", "g", "e") and a precision (-1 for none); false for another type.
+// "f", "g", "e", "n") and a precision (-1 for none); false for another type.
 bool FormatOne(char16_t type, const FormatArg& arg, int precision, std::u16string& text) {
   const auto& v = arg.value();
   switch (type) {
@@ -89,6 +117,14 @@ bool FormatOne(char16_t type, const FormatArg& arg, int precision, std::u16strin
       }
       buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
       text = Ascii(buf);
+      break;
+    }
+    case u'n': {
+      double d = 0;
+      if (auto* p = std::get_if<double>(&v)) d = *p;
+      else if (auto* n = std::get_if<int64_t>(&v)) d = static_cast<double>(*n);
+      else { text = ToString(arg); break; }
+      text = GroupedNumber(d, precision < 0 ? 2 : std::min(precision, 18));
       break;
     }
     default:

@@ -2,7 +2,8 @@
 // Fills the system's message templates: "%s" takes a string, "%d" a signed
 // integer, "%u" an unsigned one, "%x" hexadecimal, "%%" a percent sign. A width
 // ("%5d"), left alignment ("%-5s") and a precision ("%.3d", "%.2f") are
-// honoured; "%1:s" takes argument 1 (counted from 0), and the specifiers after
+// honoured; "%n" writes a number with the locale's digit-group separator
+// and decimal separator (platform/locale.h), "%.0n" without decimals; "%1:s" takes argument 1 (counted from 0), and the specifiers after
 // it go on with argument 2. The type letter is matched without regard to case
 // ("%S" is "%s"; "%X" stays upper-case hex). A specifier without a matching
 // argument is left as it stands, so a template with too few arguments never

@@ -55,9 +55,12 @@ int AnsiCodePage() {
 
 namespace {
 std::atomic<char16_t> g_decimal_separator{u'.'};
+std::atomic<char16_t> g_thousand_separator{u','};
 }
 
 char16_t DecimalSeparator() { return g_decimal_separator.load(); }
 void SetDecimalSeparator(char16_t c) { g_decimal_separator.store(c); }
+char16_t ThousandSeparator() { return g_thousand_separator.load(); }
+void SetThousandSeparator(char16_t c) { g_thousand_separator.store(c); }
 
 }  // namespace vtq

@@ -7,6 +7,10 @@
 //
 // DecimalSeparator(): the decimal separator of numbers shown to the user; '.'
 // unless set with SetDecimalSeparator (tests pin it).
+//
+// ThousandSeparator(): the separator of digit groups in numbers shown to the
+// user (Format's "%n"); ',' unless set with SetThousandSeparator (tests pin
+// it).
 #include <string_view>
 
 namespace vtq {
@@ -16,5 +20,7 @@ int AnsiCodePageForLocaleName(std::string_view name);  // "ja_JP.UTF-8" -> 932
 
 char16_t DecimalSeparator();
 void SetDecimalSeparator(char16_t c);
+char16_t ThousandSeparator();
+void SetThousandSeparator(char16_t c);
 
 }  // namespace vtq

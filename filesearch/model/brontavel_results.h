@@ -16,6 +16,7 @@
 // them after a build, as they read the views after PrepareOrder.
 //
 // Totals that a large run can push past 2^31 are 64-bit.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -94,6 +95,9 @@ class TBrontavelResults {
   bool HexSearch = false;
   bool LineNumbers = false;
   uint8_t RunMode = 0;  // 0 preview, 1 execute, 2 quick execute
+  // Ten marked results objects (slots 1 to 10), which the results text shows
+  // in the fountain colours; nothing fills them yet, so they stay empty.
+  std::array<TObject*, 10> Fountains{};
   // The budget in half-megabyte units: the settings' ResultsMemoryUsage
   // when the results are made.
   int32_t ResultsMemoryUsage = 100;

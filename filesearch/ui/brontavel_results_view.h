@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "filesearch/engine/brontavel_data.h"
+#include "filesearch/results/brontavel_data.h"
 
 namespace vtq {
 

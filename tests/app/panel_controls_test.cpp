@@ -24,7 +24,7 @@
 #include "app/size_rules.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"
-#include "filesearch/engine/brontavel_data.h"
+#include "filesearch/results/brontavel_data.h"
 #include "filesearch/model/results_file.h"
 #include "filesearch/ui/brontavel_results_view.h"
 #include "filesearch/ui/frame_grep.h"

@@ -103,6 +103,37 @@ TEST(Format, CapsAbsurdWidths) {
   EXPECT_EQ(Format(u"%18446744073709551616:s", {u"a"}), u"%18446744073709551616:s");
 }
 
+// "%n" groups the integer digits by the locale's separator; the test pins
+// both separators and puts them back.
+TEST(Format, NumbersWithDigitGroups) {
+  const char16_t thousands = ThousandSeparator(), decimal = DecimalSeparator();
+  SetThousandSeparator(u',');
+  SetDecimalSeparator(u'.');
+  struct TCase {
+    const char16_t* Pattern;
+    double Value;
+    const char16_t* Expected;
+  } cases[] = {
+      {u"%.0n", 1234567.0, u"1,234,567"},
+      {u"%.0n", 100000.0, u"100,000"},
+      {u"%.0n", 999.0, u"999"},
+      {u"%.0n", 0.0, u"0"},
+      {u"%.0n", -1234.0, u"-1,234"},
+      {u"%.0n", 1234.6, u"1,235"},
+      {u"%n", 1234.5, u"1,234.50"},
+      {u"%.1n", 12.25, u"12.2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Format(c.Pattern, {c.Value}), c.Expected) << Utf16ToUtf8(c.Pattern);
+  EXPECT_EQ(Format(u"%1:.0n/%0:.0n", {2000.0, 1000.0}), u"1,000/2,000");
+  EXPECT_EQ(Format(u"%.0n 与 %.0n", {1234567.0, 100000.0}), u"1,234,567 与 100,000");
+  EXPECT_EQ(Format(u"%.0n", {int64_t(12345)}), u"12,345");  // an integer argument too
+  SetThousandSeparator(u'.');
+  SetDecimalSeparator(u',');
+  EXPECT_EQ(Format(u"%.0n|%.2n", {1234567.0, 1234.5}), u"1.234.567|1.234,50");
+  SetThousandSeparator(thousands);
+  SetDecimalSeparator(decimal);
+}
+
 TEST(Exception, CarriesUtf16MessageAndUtf8What) {
   try {
     throw Exception(u"重复");

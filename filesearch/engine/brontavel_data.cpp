@@ -1,7 +1,0 @@
-#include "filesearch/engine/brontavel_data.h"
-
-namespace vtq {
-
-TObject* TBrontavelData::ItemAt(int32_t) const { return nullptr; }
-
-}  // namespace vtq
