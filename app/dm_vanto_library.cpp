@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "app/command_line.h"
 #include "app/dm_vanto.h"
@@ -38,6 +39,8 @@
 #include "data/vanto_library.h"
 #include "editor/controls/clipboard_ext_qt.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/core/editor_model.h"
+#include "editor/text/edit_text.h"
 #include "flavors/flavor_capability_names.h"
 #include "pattern/pattern.h"
 #include "platform/exception.h"
@@ -490,6 +493,9 @@ void TDMVanto::LibraryUse(bool Regex, bool Test) {
   TVantoAction* entry = FLibrarySelection;
   if (!entry) return;
   TKVFileEditorControl* subject = window_ ? window_->TestSubjectControl() : nullptr;
+  // The subject is emptied and filled inside one update of its editor.
+  std::optional<TUpdateBracket> bracket;
+  if (Test && subject && subject->File() && subject->Editor) bracket.emplace(*subject->Editor);
   if (Test && subject && subject->File()) {
     StopTest(false);
     subject->File()->Reset(entry->TestData ? entry->TestData->Encoding : encUtf16le);
@@ -519,7 +525,12 @@ void TDMVanto::LibraryUse(bool Regex, bool Test) {
     }
   }
   if (Test && subject && subject->File()) {
-    if (entry->TestData && entry->TestData->Size > 0) subject->File()->AppendDataCopy(*entry->TestData);
+    if (entry->TestData && entry->TestData->Size > 0) {
+      // Loading the entry's subject is no edit to undo.
+      std::optional<TUndoOff> undo_off;
+      if (subject->Editor) undo_off.emplace(*subject->Editor);
+      subject->File()->AppendDataCopy(*entry->TestData);
+    }
     subject->File()->Modified = false;
     AdaptTestLineBreaks();
     UpdateTestResult();
