@@ -24,6 +24,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/about_box.h"
 #include "app/command_line.h"
 #include "app/dm_vanto.h"
 #include "app/file_dialogs.h"
@@ -200,6 +201,15 @@ void TDMVanto::BindLibraryActions() {
       ok = form.exec() == QDialog::Accepted;
     }
     if (ok && window_) window_->ShowForumPanel();
+  });
+  // The About box, made for the call and gone after it.
+  bind(u"ActionHelpAbout", [this] {
+    if (OnAboutBox) {
+      OnAboutBox();
+      return;
+    }
+    TAboutBox box(QApplication::activeWindow());
+    box.exec();
   });
   if (QAction* manual = FindAction(u"ActionHelpManual")) manual->setVisible(FileExists(ManualFileName()));
 
