@@ -35,6 +35,8 @@
 #include "app/vanto_files.h"
 #include "buffer/contiguous_store.h"
 #include "buffer/file_store.h"
+#include "codegen/ui/dm_use.h"
+#include "codegen/ui/template_editor_qt.h"
 #include "data/clipboard_ext.h"
 #include "data/ui/form_library_use.h"
 #include "data/vanto_library.h"
@@ -169,6 +171,16 @@ void TDMVanto::BindLibraryActions() {
   bind(u"ActionUseCopy", [this] {
     if (!window_) return;
     if (auto* clipboard = dynamic_cast<TClipboardExt*>(ClipboardExt())) clipboard->WriteText(window_->UseCode(), lbCRLF);
+  });
+  // The template editor on the template the current action's preset names;
+  // the Use panel follows the preset again when it closes.
+  bind(u"ActionUseTemplateEditor", [this] {
+    if (!DMUse()) return;
+    try {
+      ShowTemplateEditorForFile(FCurrentAction->Flavor.Template, QApplication::activeWindow());
+    } catch (const Exception& E) {
+      Platform().MsgError.Execute(E.Message());
+    }
   });
   // The Help menu.
   const auto topic = [this](int32_t Number) {
