@@ -1,6 +1,5 @@
 #include "app/dm_vanto.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -11,8 +10,6 @@
 #include "app/vanto_files.h"
 #include "app/vanto_prefs.h"
 #include "app/vanto_test_commands.h"
-#include "codegen/ui/dm_use.h"
-#include "codegen/ui/template_editor_qt.h"
 #include "convert/regex_converter.h"
 #include "convert/regex_replace_converter.h"
 #include "data/ui/form_library_use.h"
@@ -99,16 +96,6 @@ TDMVanto::TDMVanto(QObject* Owner) : QObject(Owner) {
   bind(u"ActionHistoryClear", &TDMVanto::ActionHistoryClear);
   bind(u"ActionHistoryNew", &TDMVanto::ActionHistoryNew);
   BindTestCommands();
-  // The template editor on the template of the current preset.
-  if (QAction* editor = FindAction(u"ActionUseTemplateEditor"))
-    connect(editor, &QAction::triggered, this, [this] {
-      if (!DMUse()) return;
-      try {
-        ShowTemplateEditorForFile(DMUse()->Flavor().Template, QApplication::activeWindow());
-      } catch (const Exception& E) {
-        Platform().MsgError.Execute(E.Message());
-      }
-    });
   for (const char16_t* name : {u"ActionTestHighlight", u"ActionTestUpdate", u"ActionTestShowNoMatch"})
     if (QAction* action = FindAction(name)) action->setCheckable(true);
   if (QAction* highlight = FindAction(u"ActionTestHighlight"))

@@ -341,6 +341,8 @@ class TDMVanto : public QObject, public IVantoHistory {
   std::u16string ManualFileName() const;
   // Shows the support form modally: true for OK (tests replace it).
   std::function<bool()> OnSupportForm;
+  // Shows the About box modally (tests replace it).
+  std::function<void()> OnAboutBox;
 
   // --- Sending back (dm_vanto_convert.cpp) ---
   // The caller link (not owned; nullptr: sending only closes the window).

@@ -22,7 +22,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "app/about_box.h"
 #include "app/command_line.h"
 #include "app/dm_vanto.h"
 #include "app/file_dialogs.h"
@@ -33,11 +35,15 @@
 #include "app/vanto_files.h"
 #include "buffer/contiguous_store.h"
 #include "buffer/file_store.h"
+#include "codegen/ui/dm_use.h"
+#include "codegen/ui/template_editor_qt.h"
 #include "data/clipboard_ext.h"
 #include "data/ui/form_library_use.h"
 #include "data/vanto_library.h"
 #include "editor/controls/clipboard_ext_qt.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/core/editor_model.h"
+#include "editor/text/edit_text.h"
 #include "flavors/flavor_capability_names.h"
 #include "pattern/pattern.h"
 #include "platform/exception.h"
@@ -166,6 +172,16 @@ void TDMVanto::BindLibraryActions() {
     if (!window_) return;
     if (auto* clipboard = dynamic_cast<TClipboardExt*>(ClipboardExt())) clipboard->WriteText(window_->UseCode(), lbCRLF);
   });
+  // The template editor on the template the current action's preset names;
+  // the Use panel follows the preset again when it closes.
+  bind(u"ActionUseTemplateEditor", [this] {
+    if (!DMUse()) return;
+    try {
+      ShowTemplateEditorForFile(FCurrentAction->Flavor.Template, QApplication::activeWindow());
+    } catch (const Exception& E) {
+      Platform().MsgError.Execute(E.Message());
+    }
+  });
   // The Help menu.
   const auto topic = [this](int32_t Number) {
     if (OnHelpTopic) OnHelpTopic(std::u16string(u"") + Utf8ToUtf16(std::to_string(Number)) + u".html");
@@ -197,6 +213,15 @@ void TDMVanto::BindLibraryActions() {
       ok = form.exec() == QDialog::Accepted;
     }
     if (ok && window_) window_->ShowForumPanel();
+  });
+  // The About box, made for the call and gone after it.
+  bind(u"ActionHelpAbout", [this] {
+    if (OnAboutBox) {
+      OnAboutBox();
+      return;
+    }
+    TAboutBox box(QApplication::activeWindow());
+    box.exec();
   });
   if (QAction* manual = FindAction(u"ActionHelpManual")) manual->setVisible(FileExists(ManualFileName()));
 
@@ -490,6 +515,9 @@ void TDMVanto::LibraryUse(bool Regex, bool Test) {
   TVantoAction* entry = FLibrarySelection;
   if (!entry) return;
   TKVFileEditorControl* subject = window_ ? window_->TestSubjectControl() : nullptr;
+  // The subject is emptied and filled inside one update of its editor.
+  std::optional<TUpdateBracket> bracket;
+  if (Test && subject && subject->File() && subject->Editor) bracket.emplace(*subject->Editor);
   if (Test && subject && subject->File()) {
     StopTest(false);
     subject->File()->Reset(entry->TestData ? entry->TestData->Encoding : encUtf16le);
@@ -519,7 +547,12 @@ void TDMVanto::LibraryUse(bool Regex, bool Test) {
     }
   }
   if (Test && subject && subject->File()) {
-    if (entry->TestData && entry->TestData->Size > 0) subject->File()->AppendDataCopy(*entry->TestData);
+    if (entry->TestData && entry->TestData->Size > 0) {
+      // Loading the entry's subject is no edit to undo.
+      std::optional<TUndoOff> undo_off;
+      if (subject->Editor) undo_off.emplace(*subject->Editor);
+      subject->File()->AppendDataCopy(*entry->TestData);
+    }
     subject->File()->Modified = false;
     AdaptTestLineBreaks();
     UpdateTestResult();

@@ -33,6 +33,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/streams.h"
+#include "platform/threads.h"
 #include "regex/html_encoding_detector.h"
 #include "text/encodings.h"
 #include "text/line_breaks.h"
@@ -382,6 +383,21 @@ void TDMVanto::RunThreadCommand(uint8_t Kind, uint8_t Mode, int32_t GroupIndex, 
                       Sender);
 }
 
+namespace {
+// The colouring searches the subject in the background; the matches it
+// records are all there once its pass has ended (or stopped for good).
+// Waits in short steps, running what the colouring thread hands to the
+// main thread meanwhile.
+void CompleteTestColouring(TKVFileEditorControl& S, TSyntaxDataVantoTest& D) {
+  TSyntaxParser* P = S.GetSyntaxParser();
+  if (!P || !S.File()) return;
+  while (D.SearchedTo() != TSyntaxDataVantoTest::kSearchComplete && P->ThreadRunning()) {
+    P->WaitParsed(0, S.File()->Size, true);
+    CheckSynchronize();
+  }
+}
+}  // namespace
+
 void TDMVanto::DebugTest(bool Everywhere, bool UntilEnd) {
   TKVFileEditorControl* S = window_ ? window_->TestSubjectControl() : nullptr;
   TRegexDebugView* V = window_ ? window_->DebugPanelView() : nullptr;
@@ -391,6 +407,7 @@ void TDMVanto::DebugTest(bool Everywhere, bool UntilEnd) {
   if (!Everywhere) {
     start = std::min(S->GetSelectionFrom(), S->GetSelectionTo());
     if (auto* D = dynamic_cast<TSyntaxDataVantoTest*>(S->GetSyntaxData())) {
+      CompleteTestColouring(*S, *D);
       // The match holding the start runs from its own start; else the next
       // match lends its search state to a run from the start itself.
       TSyntaxDataLock guard(*D);

@@ -43,7 +43,6 @@
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/model/file_search_prefs.h"
 #include "editor/controls/print_preview_qt.h"
-#include "app/about_box.h"
 #include "app/action_icons.h"
 #include "app/product_ad_form.h"
 #include "app/command_line.h"
@@ -456,8 +455,6 @@ void TFormVantorique::FormCreate() {
     if (vanto_.OnHelpTopic) vanto_.OnHelpTopic(Topic);
   };
   vanto_.OnPrintTree = [this](const std::u16string& Title) { PrintTree(Title); };
-  if (QAction* about = vanto_.FindAction(u"ActionHelpAbout"))
-    connect(about, &QAction::triggered, this, [this] { TAboutBox(this).exec(); });
   // The panels that cannot reach a companion product show its dialog.
   InstallProductAdHook([this] { return vanto_.WebHost; });
   // The images of the actions, on the tool bars and in the menus.

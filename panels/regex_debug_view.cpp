@@ -137,6 +137,9 @@ void TRegexDebugEditor::UpdatePageSize() {
   const TRect c = view_->GetClientRect();
   PageLines = std::max((c.Bottom - c.Top) / LineHeight - 1, 1);
   PageColumns = std::max((c.Right - c.Left - TextLeft) / CharWidth, 1);
+  // The text area, right of the gutter and below the header row: a drag
+  // beyond it scrolls, and the caret is drawn only inside it.
+  view_->SetTextBounds({TextLeft, LineHeight, std::max(c.Right, TextLeft), std::max(c.Bottom, LineHeight)});
   // The ruler: a middle dot per column, the column number at every tenth.
   const int32_t columns = std::max(PageColumns, Debugger ? Debugger->MaxWidth : 0) + 10;
   Ruler.assign(size_t(columns), u'\u00B7');
@@ -151,6 +154,7 @@ void TRegexDebugEditor::FontChanged() {
   MeasureFont();
   UpdateGutter();
   RepaintView(avMain);
+  UpdateCaret(avMain, true);
 }
 
 int32_t TRegexDebugEditor::MaxColumns() const {
@@ -170,6 +174,7 @@ void TRegexDebugEditor::SetDebugger(TPatternDebugger* ADebugger, TKVEditorData* 
   MeasureFont();
   UpdateGutter();
   RepaintView(avMain);
+  UpdateCaret(avMain, true);
 }
 
 void TRegexDebugEditor::ScrollBarsChanged() {
@@ -219,6 +224,7 @@ void TRegexDebugEditor::SetTopLine(int32_t Line, bool Up) {
   TopAttempt = Debugger->AttemptAtLine(Line);
   ScrollBarsChanged();
   RepaintView(avMain);
+  UpdateCaret(avMain, true);
   if (View) View->Scrolled();
 }
 
@@ -229,6 +235,7 @@ void TRegexDebugEditor::SetLeftColumn(int32_t Column) {
   LeftColumn = Column;
   ScrollBarsChanged();
   RepaintView(avMain);
+  UpdateCaret(avMain, true);
 }
 
 void TRegexDebugEditor::ScrollToLine(int32_t Line, TAlternateView) {
@@ -525,9 +532,9 @@ bool TRegexDebugEditor::MouseDown(int32_t Button, uint32_t, int32_t X, int32_t Y
     ToggleFold(c.AttemptIndex);
     return true;
   }
-  AtTokenEnd = false;
-  if (Y >= LineHeight) SetCaret(p.get());
-  return true;
+  // The header row holds no caret; elsewhere the view places the caret and
+  // follows a drag with it (through PositionFromPoint and SetCaret).
+  return Y < LineHeight;
 }
 
 TCursor TRegexDebugEditor::GetCursorAt(int32_t X, int32_t Y, TAlternateView) {
@@ -549,9 +556,10 @@ TRect TRegexDebugEditor::CaretRectFromPosition(const TCaretPos* Pos, TAlternateV
   Direction = 0;
   const auto* p = dynamic_cast<const TRegexDebugCaretPos*>(Pos);
   const int32_t row = p ? RowOfLine(p->Line) : -1;
-  if (row < 0) return {};
+  if (row < 0 || p->Column < LeftColumn || p->Column > LeftColumn + PageColumns) return {};
+  // The character cell at the caret; the view's caret draws its own shape in it.
   const int32_t x = TextLeft + (p->Column - LeftColumn) * CharWidth;
-  return {x, row * LineHeight, x + 2, (row + 1) * LineHeight};
+  return {x, row * LineHeight, x + CharWidth, (row + 1) * LineHeight};
 }
 
 TRect TRegexDebugEditor::GetCaretRect() {
@@ -559,7 +567,16 @@ TRect TRegexDebugEditor::GetCaretRect() {
   return CaretRectFromPosition(&Caret, avMain, d);
 }
 
-void TRegexDebugEditor::UpdateCaret(TAlternateView, bool) { view_->SetCaretRect(GetCaretRect(), 0); }
+void TRegexDebugEditor::FlushUpdates(bool ScrollToCaret) {
+  TKVViewableEditor::FlushUpdates(ScrollToCaret);
+  // The caret moved inside an update bracket (a click, a drag): its rectangle now.
+  UpdateCaret(avMain, true);
+}
+
+void TRegexDebugEditor::UpdateCaret(TAlternateView, bool) {
+  if (UpdateCount > 0) return;
+  view_->SetCaretRect(GetCaretRect(), 0);
+}
 
 // ---- painting ----
 
@@ -688,10 +705,6 @@ void TRegexDebugEditor::Paint(const TRect& Rect, TAlternateView) {
   line = Debugger->MoveLines(line, 0, ai, kind);
   for (int32_t row = 1; row <= PageLines + 1; ++row) {
     PaintRow(row, line, ai, kind);
-    if (line == Caret.Line && v.HasFocus()) {
-      const int32_t x = TextLeft + (Caret.Column - LeftColumn) * CharWidth;
-      if (Caret.Column >= LeftColumn) v.FillRect({x, row * LineHeight, x + 2, (row + 1) * LineHeight}, v.FontColor);
-    }
     const int32_t next = Debugger->MoveLines(line, 1, ai, kind);
     if (next == line) break;
     line = next;
@@ -713,9 +726,13 @@ TRegexDebugView::TRegexDebugView(QWidget* Parent) : TKVEditorFoldingView(Parent)
   SetViewFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   editor_->MeasureFont();
   editor_->UpdateGutter();
+  // A bar caret until the settings give the Test layout's caret.
+  own_caret_ = std::make_unique<TKVCaretBar>();
+  SetCaret(own_caret_.get());
 }
 
 TRegexDebugView::~TRegexDebugView() {
+  if (Caret() == own_caret_.get()) SetCaret(nullptr);
   if (editor_) editor_->SetDebugger(nullptr, nullptr);
 }
 

@@ -114,7 +114,7 @@ class TRegexDebugEditor : public TKVEditorReadOnly {
   std::unique_ptr<TKVViewableEditor> CloneForView(IKVEditorView*) override { return nullptr; }
   std::unique_ptr<TKVViewableEditor> CloneSettingsForView(IKVEditorView*) override { return nullptr; }
   void CollectLines(std::vector<int32_t>&, const TSelectionRange*, bool) override {}
-  void FlushUpdates(bool) override {}
+  void FlushUpdates(bool ScrollToCaret) override;
   void FontChanged() override;
   void BeginFontChange() override {}
   void UpdateFallbackFonts() override { FontChanged(); }
@@ -215,6 +215,7 @@ class TRegexDebugView : public TKVEditorFoldingView {
 
  private:
   TRegexDebugEditor* editor_ = nullptr;  // owned through SetEditor
+  std::unique_ptr<TKVCaret> own_caret_;
 };
 
 }  // namespace vtq

@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QDockWidget>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 
+#include "app/about_box.h"
 #include "app/dm_vanto.h"
 #include "app/form_vantorique.h"
 #include "app/vanto_files.h"
@@ -70,6 +75,34 @@ TEST_F(HelpCommandsTest, TheSupportFormsOkShowsTheForumPanelAndLogsOn) {
   EXPECT_EQ(logins, 1);
   vanto().OnSupportForm = nullptr;
   form().OnForumLogin = nullptr;
+}
+
+// The About box is the data module's: made for the call, modal, gone after.
+TEST_F(HelpCommandsTest, TheAboutItemShowsTheAboutBoxModally) {
+  int hooked = 0;
+  vanto().OnAboutBox = [&] { ++hooked; };
+  vanto().FindAction(u"ActionHelpAbout")->trigger();
+  EXPECT_EQ(hooked, 1);
+  vanto().OnAboutBox = nullptr;
+  bool modal_about = false;
+  QPointer<QWidget> shown;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    modal_about = dynamic_cast<TAboutBox*>(w) != nullptr;
+    shown = w;
+    if (auto* d = dynamic_cast<QDialog*>(w)) d->reject();
+  });
+  // A fallback in case the box were not modal: nothing stays open.
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [] {
+    if (auto* d = dynamic_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+  });
+  fallback.start(5000);
+  vanto().FindAction(u"ActionHelpAbout")->trigger();
+  EXPECT_TRUE(modal_about);
+  EXPECT_TRUE(shown.isNull());  // freed when the call ends
+  EXPECT_EQ(form().findChildren<TAboutBox*>().size(), 0);
 }
 
 TEST_F(HelpCommandsTest, F7CopiesTheWholeCode) {

@@ -23,6 +23,7 @@
 #include "buffer/file_store.h"
 #include "data/vanto_library.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/core/undo_base.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
 #include "shell/dm_platform.h"
@@ -345,6 +346,12 @@ TEST_F(LibraryPanelTest, UsingTheTestOnlyKeepsTheActionAndReplacesSubjectAndScop
   EXPECT_EQ(form().Combo("ComboTestScope")->currentIndex(), tsLine);
   TKVEditorFile& subject = *form().EditTestSubject()->File();
   EXPECT_EQ(subject.GetText(0, subject.Size), u"eee\r\nxyz");
+  // The entry's subject came in as a whole: nothing to undo, the update over.
+  TKVViewableEditor& subject_editor = *form().EditTestSubject()->Editor;
+  EXPECT_TRUE(subject_editor.NoUpdatePending());
+  EXPECT_TRUE(subject_editor.CanRecordUndo());
+  ASSERT_NE(subject_editor.Undo, nullptr);
+  EXPECT_EQ(subject_editor.Undo->UndoCount(), 0);
 
   // Using the regex adds a history entry under the entry's caption.
   Trigger(u"ActionLibraryUse");
@@ -378,6 +385,33 @@ TEST_F(LibraryPanelTest, UsingParametersAsksAndAddsOnlyWhatIsConfirmed) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(vanto().GetHistoryCount(), history + 1);
   EXPECT_EQ(vanto().CurrentAction().Regex, u"aXb");
+  vanto().OnLibraryUseParameters = nullptr;
+}
+
+// Using regex and subject fills the subject inside one update of its editor:
+// the update is still open while the parameter form asks.
+TEST_F(LibraryPanelTest, UsingRegexAndSubjectUpdatesTheSubjectOnce) {
+  auto entry = Entry(u"a%NAME%b", u"with both");
+  TKVEditorFile data;
+  data.SetText(u"aXb");
+  entry->TestData = TKVEditorDataBigBuffer::Create(data.ReadBytes(data.PosAt(0), data.Size), data.Encoding);
+  AddEntry(std::move(entry));
+  form().FillLibraryList(false, nullptr);
+  TKVViewableEditor& subject_editor = *form().EditTestSubject()->Editor;
+  bool updating_while_asked = false;
+  vanto().OnLibraryUseParameters = [&](const TVantoAction& Action) -> std::unique_ptr<TVantoAction> {
+    updating_while_asked = !subject_editor.NoUpdatePending();
+    auto filled = TVantoAction::Clone(Action);
+    filled->Regex = u"aXb";
+    return filled;
+  };
+  Trigger(u"ActionLibraryUseTest");
+  EXPECT_TRUE(updating_while_asked);
+  EXPECT_TRUE(subject_editor.NoUpdatePending());
+  EXPECT_TRUE(subject_editor.CanRecordUndo());
+  EXPECT_EQ(vanto().CurrentAction().Regex, u"aXb");
+  TKVEditorFile& subject = *form().EditTestSubject()->File();
+  EXPECT_EQ(subject.GetText(0, subject.Size), u"aXb");
   vanto().OnLibraryUseParameters = nullptr;
 }
 

@@ -35,6 +35,7 @@
 #include "shell/messenger.h"
 #include "shell/history_menus.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/text/edit_text_syntax.h"
 #include "flavors/flavor_capability_names.h"
 #include "panels/messages.h"
 #include "pattern/messages.h"
@@ -778,6 +779,30 @@ TEST_F(TestCommandsTest, DebugHereReplaysTheHighlightedMatch) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_FALSE(shown[0].empty());
   form->FrameGREP()->MsgSearchTextError.OnShow = nullptr;
+}
+
+// Debug here right after the regex changed, while the colouring still
+// searches: it waits for the matches and replays the one at the caret.
+TEST_F(TestCommandsTest, DebugHereWaitsForTheColouring) {
+  const int32_t n = 100000;
+  Subject(std::u16string(size_t(n), u'a'));
+  Highlight(true);
+  Regex(u"\\Ga");
+  // The subject's first lines are coloured with a brief wait, as a paint
+  // does: the colouring goes on in the background.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->EditTestSubject()->GetSyntaxParser() != nullptr; }));
+  auto* colouring = dynamic_cast<TKVEditorSyntax*>(form->EditTestSubject()->Editor);
+  ASSERT_NE(colouring, nullptr);
+  colouring->ColorRange(0, 2, true, avMain);
+  form->EditTestSubject()->SelectOffsets(2 * (n - 2), 2 * (n - 2), false);
+  Trigger(u"ActionTestDebug");
+  EXPECT_EQ(Highlighted()->SearchedTo(), TSyntaxDataVantoTest::kSearchComplete);
+  TRegexDebugView& view = form->DebugView();
+  ASSERT_TRUE(view.Debugger);
+  ASSERT_EQ(view.Debugger->Attempts.size(), 1u);
+  // Replayed from the search that found it, "\G" holds at the caret.
+  EXPECT_TRUE(view.Debugger->Attempts[0].Matched);
+  EXPECT_EQ(view.Debugger->Attempts[0].Offset, 2 * (n - 2));
 }
 
 TColor SchemeBack(const TSyntaxColors& Scheme, int32_t Entry) { return Scheme.GetColors(Entry)->BGColor; }

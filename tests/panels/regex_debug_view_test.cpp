@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFont>
+#include <QFontMetrics>
 #include <QTest>
 #include <cstdlib>
 #include <string>
@@ -180,6 +182,62 @@ TEST_F(RegexDebugViewTest, TheCaretSelectsTokensAndTheirText) {
   EXPECT_EQ(E().Caret.Column, 1);
   EXPECT_EQ(host.Regex.back(), Span(6, 10));
   EXPECT_EQ(host.Subject.back(), Span(2, 4));
+}
+
+// The caret is the view's own caret object, placed by the editor; a drag
+// with the left button carries it along a step line, token by token.
+TEST_F(RegexDebugViewTest, TheViewsCaretFollowsAMouseDrag) {
+  ASSERT_TRUE(Debug(u"a+b", u"aab", false));
+  QApplication::processEvents();
+  TKVCaret* caret = view.Caret();
+  ASSERT_NE(caret, nullptr);
+  const int32_t row = E().RowOfLine(2);  // step 2: "aa" of a+, then "b"
+  ASSERT_GT(row, 0);
+  const int32_t y = row * E().LineHeight + E().LineHeight / 2;
+  auto x = [&](int32_t Column) { return E().TextLeft + Column * E().CharWidth + 1; };
+  host.Regex.clear();
+  host.Subject.clear();
+  QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x(0), y));
+  EXPECT_EQ(E().Caret.Line, 2);
+  EXPECT_EQ(E().Caret.Column, 0);
+  EXPECT_EQ(caret->CaretRect.Left, E().TextLeft);
+  EXPECT_EQ(caret->CaretRect.Top, row * E().LineHeight);
+  // Moving with the button held: the caret and the selected token follow.
+  QTest::mouseMove(view.viewport(), QPoint(x(2), y));
+  EXPECT_EQ(E().Caret.Column, 2);
+  EXPECT_EQ(caret->CaretRect.Left, E().TextLeft + 2 * E().CharWidth);
+  using Span = std::pair<int32_t, int32_t>;
+  ASSERT_FALSE(host.Regex.empty());
+  EXPECT_EQ(host.Regex.front(), Span(0, 2));
+  EXPECT_EQ(host.Regex.back(), Span(4, 6));
+  EXPECT_EQ(host.Subject.back(), Span(4, 6));
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x(2), y));
+  // Without the button, moving leaves the caret where it is.
+  QTest::mouseMove(view.viewport(), QPoint(x(0), y));
+  EXPECT_EQ(E().Caret.Column, 2);
+  // The keyboard moves the same caret object.
+  Key(Qt::Key_Down);
+  EXPECT_EQ(caret->CaretRect.Top, (row + 1) * E().LineHeight);
+  Grab("debug_drag_caret.png");
+}
+
+// The settings give the view a font (the Test panel's layout): cells, gutter
+// and caret are measured again in it.
+TEST_F(RegexDebugViewTest, ANewFontIsMeasuredAgain) {
+  ASSERT_TRUE(Debug(u"a+b", u"aab", false));
+  QFont font = view.ViewFont();
+  font.setPixelSize(40);
+  view.NotifyFontChanging();
+  view.SetViewFont(font);
+  view.NotifyFontChanged();
+  const QFontMetrics m(view.ViewFont());
+  EXPECT_EQ(E().CharWidth, m.horizontalAdvance(QLatin1Char('m')));
+  EXPECT_EQ(E().LineHeight, m.height());
+  EXPECT_EQ(E().TextLeft, E().StepDigits * E().CharWidth + 14);
+  QApplication::processEvents();
+  ASSERT_NE(view.Caret(), nullptr);
+  EXPECT_EQ(view.Caret()->CaretRect.Height(), E().LineHeight);
+  Grab("debug_big_font.png");
 }
 
 TEST_F(RegexDebugViewTest, ActiveTokenAndTabGlyph) {
