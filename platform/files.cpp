@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -537,6 +539,79 @@ bool KeepFileAs(const std::u16string& source, const std::u16string& copy) {
   return made && RenameInPlace(temp, dst);
 }
 
+namespace {
+
+// A copy of a folder tree with its files' bytes, modes and times; symbolic
+// links stay links. Files other than folders, regular files and links are
+// refused (EINVAL), so nothing of the source is silently left behind.
+bool CopyTreeNative(const std::string& src, const std::string& dst) {
+  struct stat st;
+  if (::lstat(src.c_str(), &st) != 0) return false;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (S_ISLNK(st.st_mode)) {
+    std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(src.c_str(), target.data(), target.size());
+    if (n < 0 || size_t(n) >= target.size()) return false;
+    if (::symlink(std::string(target.data(), size_t(n)).c_str(), dst.c_str()) != 0) return false;
+    NoteFileMutation();
+    return true;
+  }
+  if (S_ISREG(st.st_mode)) {
+    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    std::string temp;
+    const bool made = CopyBeside(in, dst, st, times, temp);
+    const int saved = errno;
+    ::close(in);
+    errno = saved;
+    return made && RenameInPlace(temp, dst);
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (::mkdir(dst.c_str(), 0700) != 0) return false;
+  NoteFileMutation();
+  DIR* dir = ::opendir(src.c_str());
+  if (!dir) return false;
+  bool ok = true;
+  while (ok) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      ok = errno == 0;
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    ok = CopyTreeNative(src + "/" + name, dst + "/" + name);
+  }
+  const int saved = errno;
+  ::closedir(dir);
+  errno = saved;
+  if (!ok) return false;
+  ok = ::chmod(dst.c_str(), st.st_mode & 07777) == 0;
+  NoteFileMutation();
+  if (ok) {
+    ok = ::utimensat(AT_FDCWD, dst.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    NoteFileMutation();
+  }
+  return ok && SyncFolderNative(dst);
+}
+
+int RemoveTreeEntry(const char* path, const struct stat*, int kind, struct FTW*) {
+  const int result = kind == FTW_DP ? ::rmdir(path) : ::unlink(path);
+  if (result == 0) NoteFileMutation();
+  return result;
+}
+
+// Removes a tree without following its links.
+bool RemoveTreeNative(const std::string& path) {
+  return ::nftw(path.c_str(), RemoveTreeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+}  // namespace
+
 bool MoveFolderTo(const std::u16string& source, const std::u16string& dest) {
   std::string src = Native(source), dst = Native(dest);
   while (src.size() > 1 && src.back() == '/') src.pop_back();
@@ -546,7 +621,26 @@ bool MoveFolderTo(const std::u16string& source, const std::u16string& dest) {
     errno = EEXIST;
     return false;
   }
-  if (::rename(src.c_str(), dst.c_str()) != 0) return false;
+  if (::rename(src.c_str(), dst.c_str()) != 0) {
+    if (errno != EXDEV) return false;
+    // Another file system: the tree is copied beside the destination under a
+    // temporary name, renamed into place once complete, and only then is the
+    // source removed. A stop in between leaves the source whole.
+    static std::atomic<uint32_t> counter{0};
+    const std::string temp =
+        dst + ".~vtq" + std::to_string(::getpid()) + "-d" + std::to_string(counter.fetch_add(1)) + "~";
+    if (!CopyTreeNative(src, temp) || ::rename(temp.c_str(), dst.c_str()) != 0) {
+      const int saved = errno;
+      RemoveTreeNative(temp);
+      errno = saved;
+      return false;
+    }
+    NoteFileMutation();
+    SyncFolderNative(FolderPart(dst));
+    RemoveTreeNative(src);
+    SyncFolderNative(FolderPart(src));
+    return true;
+  }
   NoteFileMutation();
   SyncFolderNative(FolderPart(dst));
   if (FolderPart(src) != FolderPart(dst)) SyncFolderNative(FolderPart(src));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +250,53 @@ TEST_F(FileCommit, EveryCutOfAReplacementLeavesOldOrNew) {
     }
     EXPECT_TRUE(finished);
   }
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// A folder moved to another file system arrives whole (bytes, modes, times,
+// links kept as links) and leaves no source behind; a tree that cannot be
+// copied whole leaves the source as it was and nothing at the destination.
+TEST(FolderMove, AcrossFileSystemsCopiesThenRemoves) {
+  struct stat shm{}, tmp{};
+  if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0 || ::stat("/tmp", &tmp) != 0 ||
+      shm.st_dev == tmp.st_dev)
+    GTEST_SKIP() << "no second writable file system beside /tmp";
+  char a[] = "/dev/shm/vtq_move_XXXXXX";
+  char b[] = "/tmp/vtq_move_XXXXXX";
+  ASSERT_NE(::mkdtemp(a), nullptr);
+  ASSERT_NE(::mkdtemp(b), nullptr);
+  const std::string src = std::string(a) + "/tree", dst = std::string(b) + "/moved";
+  ASSERT_EQ(::mkdir(src.c_str(), 0750), 0);
+  ASSERT_EQ(::mkdir((src + "/sub").c_str(), 0700), 0);
+  WriteRaw(src + "/sub/data.bin", std::string("x\0y", 3));
+  ASSERT_EQ(::chmod((src + "/sub/data.bin").c_str(), 0751), 0);
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (src + "/sub/data.bin").c_str(), old, 0), 0);
+  ASSERT_EQ(::symlink("sub/data.bin", (src + "/link").c_str()), 0);
+
+  ASSERT_TRUE(MoveFolderTo(Utf8ToUtf16(src), Utf8ToUtf16(dst)));
+  EXPECT_NE(::access(src.c_str(), F_OK), 0);
+  EXPECT_EQ(ReadAll(dst + "/sub/data.bin"), std::string("x\0y", 3));
+  EXPECT_EQ(StatOf(dst + "/sub/data.bin").st_mode & 07777, 0751u);
+  EXPECT_EQ(StatOf(dst + "/sub/data.bin").st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(StatOf(dst).st_mode & 07777, 0750u);
+  EXPECT_TRUE(S_ISLNK(StatOf(dst + "/link").st_mode));
+  EXPECT_EQ(Names(b), std::vector<std::string>{"moved"});
+
+  // A fifo cannot be carried over: the move fails and changes nothing.
+  const std::string src2 = std::string(a) + "/tree2", dst2 = std::string(b) + "/moved2";
+  ASSERT_EQ(::mkdir(src2.c_str(), 0700), 0);
+  WriteRaw(src2 + "/keep.txt", "keep");
+  ASSERT_EQ(::mkfifo((src2 + "/pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(MoveFolderTo(Utf8ToUtf16(src2), Utf8ToUtf16(dst2)));
+  EXPECT_EQ(ReadAll(src2 + "/keep.txt"), "keep");
+  EXPECT_EQ(Names(b), std::vector<std::string>{"moved"});
+  std::system((std::string("rm -rf '") + a + "' '" + b + "'").c_str());
 }
 
 }  // namespace
