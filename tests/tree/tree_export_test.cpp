@@ -340,6 +340,11 @@ void RunCommentLanguage(const TCommentLanguage& L) {
       if (freeSpacing && (regex.find(u' ') != std::u16string::npos || !L.HasFreeSpacing)) continue;
       // A random "#" would make the rest of the regex a comment, group ends too.
       if (freeSpacing && i >= L.Regexes.size() && regex.find(u'#') != std::u16string::npos) continue;
+      // Whether free-spacing skips NEL and the Unicode separators depends on
+      // the engine's version (Perl and PCRE2 do, Python, Java and Ruby do
+      // not); the literals escape them for every flavor: left to the fixed table.
+      if (freeSpacing && i >= L.Regexes.size() && regex.find_first_of(u"\u0085\u2028\u2029") != std::u16string::npos)
+        continue;
       // Only white space: nothing is left to comment in free-spacing.
       if (freeSpacing && regex.find_first_not_of(u"\t\n\r\u0085\u2028\u2029") == std::u16string::npos) continue;
       ExportFixture f = MakeFixture(L.Preset, regex, freeSpacing);
