@@ -598,6 +598,10 @@ std::u16string MakeGroovyString(const std::u16string& Text, bool IsRegex) {
   return out + q;
 }
 
+std::u16string MakeJavaFreeSpacingString(const std::u16string& Text) {
+  return DoubleQuotedEscaped(Text, u"", [&](size_t k) { return Uni4At(Text, k, true); });
+}
+
 std::u16string MakeJavaString(const std::u16string& Text, bool JoinLines) {
   if (!JoinLines) return JavaEscaped(Text);
   return JoinedLines(

@@ -78,6 +78,10 @@ std::u16string MakeDelphiString(const std::u16string& Text, bool JoinLines);
 std::u16string MakeDelphiPrismString(const std::u16string& Text);
 std::u16string MakeGroovyString(const std::u16string& Text, bool IsRegex);
 std::u16string MakeJavaString(const std::u16string& Text, bool JoinLines);
+// One line of a Java pattern that may be compiled with COMMENTS: keeps no
+// escape (\n, \t, \r, \u0020 ...) that Java would turn into white space,
+// which the pattern would then skip.
+std::u16string MakeJavaFreeSpacingString(const std::u16string& Text);
 std::u16string MakeJavaScriptOrRString(const std::u16string& Text, bool JoinLines, bool R);
 std::u16string MakeJavaScriptString(const std::u16string& Text, bool JoinLines);
 std::u16string MakeRString(const std::u16string& Text, bool JoinLines);

@@ -223,7 +223,7 @@ std::u16string MakeLiteral(TStringStyle Style, const std::u16string& Text, bool 
     case ssGroovy:
       return MakeGroovyString(Text, true);
     case ssJava:
-      return MakeJavaString(Text, false);
+      return MakeJavaFreeSpacingString(Text);
     case ssJavaScriptString:
     case ssJavaScriptOperator:
       return MakeJavaScriptString(Text, false);

@@ -50,9 +50,29 @@ const std::u16string kSubjects[] = {u"a/b\t",  u"A/B\t",   u"x/y",   u"\\/",    
                                     u"joe@example.com", u"a", u"@x", u"$x", u"#@y", u"#@@z", u"a\u2028", u"c\u2028",
                                     u"\u0085", u"\U0001F600", u"AB", u"CAF\u00c9", u"w", u"xz"};
 
+// The fixed cases, and with VTQ_ORACLE_RANDOM=<seed> random regexes of the
+// same hard characters, each with a text it matches among the subjects.
+const std::vector<test::TOracleRegex>& RandomCases() {
+  static const std::vector<test::TOracleRegex> cases = test::RandomOracleRegexes();
+  return cases;
+}
+
+std::vector<TOperatorCase> AllCases() {
+  std::vector<TOperatorCase> all(std::begin(kCases), std::end(kCases));
+  for (const test::TOracleRegex& r : RandomCases())
+    all.push_back({r.Regex, r.DotAll, r.CaseInsensitive, r.MultiLine, r.FreeSpacing});
+  return all;
+}
+
+std::vector<std::u16string> Subjects() {
+  std::vector<std::u16string> all(std::begin(kSubjects), std::end(kSubjects));
+  for (const test::TOracleRegex& r : RandomCases()) all.push_back(r.Sample);
+  return all;
+}
+
 std::string SubjectsHex(const char* Separator) {
   std::string out;
-  for (const std::u16string& s : kSubjects) out += std::string(out.empty() ? "" : Separator) + "\"" + Hex(s) + "\"";
+  for (const std::u16string& s : Subjects()) out += std::string(out.empty() ? "" : Separator) + "\"" + Hex(s) + "\"";
   return out;
 }
 
@@ -93,7 +113,7 @@ void CheckLines(const std::string& Program, const std::string& FileName, const s
     ASSERT_TRUE(bar1 != std::string::npos && bar2 > bar1) << line;
     EXPECT_EQ(Sorted(line.substr(0, bar1)), Sorted(Letters[i])) << Literals[i];
     const std::string byOperator = line.substr(bar1 + 1, bar2 - bar1 - 1);
-    EXPECT_EQ(byOperator.size(), std::size(kSubjects)) << line;
+    EXPECT_EQ(byOperator.size(), Subjects().size()) << line;
     EXPECT_EQ(byOperator.find_first_not_of("01"), std::string::npos) << line;
     EXPECT_EQ(byOperator, line.substr(bar2 + 1)) << Literals[i];
   }
@@ -103,7 +123,7 @@ TEST(ActionOperatorOracle, JavaScript) {
   if (!HasProgram("node")) GTEST_SKIP() << "node is not installed";
   std::string cases;
   std::vector<std::string> letters, literals;
-  for (const TOperatorCase& c : kCases) {
+  for (const TOperatorCase& c : AllCases()) {
     if (c.FreeSpacing || c.DotAll) continue;  // JavaScript's operator carries neither
     if (c.Regex.find(u"(?i") != std::u16string::npos) continue;  // nor inline options
     const std::string op = Utf16ToUtf8(ActionFor(c, u"msie")->GetRegexAsJavaScriptOp());
@@ -127,7 +147,7 @@ TEST(ActionOperatorOracle, Perl) {
   if (!HasProgram("perl")) GTEST_SKIP() << "perl is not installed";
   std::string cases;
   std::vector<std::string> letters, literals;
-  for (const TOperatorCase& c : kCases) {
+  for (const TOperatorCase& c : AllCases()) {
     // The operator keeps a CR LF as it is, and Perl reads a CR LF source line end as LF.
     if (c.Regex.find(u"\r\n") != std::u16string::npos) continue;
     // m// as qr//: the same delimiters, escapes and modifiers.
@@ -138,7 +158,7 @@ TEST(ActionOperatorOracle, Perl) {
                       (c.FreeSpacing ? "x" : ""));
   }
   const std::string program =
-      "use strict; use warnings; use utf8; use re qw(regexp_pattern);\n"
+      "use strict; use warnings; no warnings qw(regexp); use utf8; use re qw(regexp_pattern);\n"
       "binmode STDOUT;\n"
       "sub dec { my $s = pack('H*', $_[0]); utf8::decode($s); return $s; }\n"
       "my @subjects = map { dec($_) } (" + SubjectsHex(", ") + ");\n"
@@ -197,7 +217,7 @@ TEST(ActionOperatorOracle, RubyOperator) {
   if (!HasProgram("ruby")) GTEST_SKIP() << "ruby is not installed";
   std::string cases;
   std::vector<std::string> letters, literals;
-  for (const TOperatorCase& c : kCases) {
+  for (const TOperatorCase& c : AllCases()) {
     if (c.MultiLine) continue;  // Ruby's ^ and $ always match at line breaks
     const std::string op = Utf16ToUtf8(ActionFor(c, u"ruby22")->GetRegexAsRubyOp());
     cases += "  [" + op + ", \"" + Hex(c.Regex) + "\"],\n";
@@ -225,7 +245,7 @@ TEST(ActionOperatorOracle, PHPPregOperator) {
   if (!HasProgram("php")) GTEST_SKIP() << "php is not installed";
   std::string cases;
   std::vector<std::string> letters, literals;
-  std::vector<TOperatorCase> all(std::begin(kCases), std::end(kCases));
+  std::vector<TOperatorCase> all = AllCases();
   all.push_back({u"\\p{L}+\\x{e9}", false, true, false, false});
   all.push_back({u"a\\\\", false, false, false, false});
   for (const TOperatorCase& c : all) {

@@ -64,6 +64,88 @@ inline std::vector<std::u16string> RandomOracleTexts() {
   return texts;
 }
 
+// A random regex of the characters the operator and comment writers treat
+// specially, valid in every language the oracles run, with a text it
+// matches (Sample) and its options.
+struct TOracleRegex {
+  std::u16string Regex, Sample;
+  bool DotAll = false, CaseInsensitive = false, MultiLine = false, FreeSpacing = false;
+};
+
+// VTQ_ORACLE_RANDOM=<seed> also gives Count random regexes (none without it):
+// atoms that languages interpolate, end lines on or take as delimiters, in
+// groups, alternations and repeats.
+inline std::vector<TOracleRegex> RandomOracleRegexes(size_t Count = 40) {
+  const char* seed = std::getenv("VTQ_ORACLE_RANDOM");
+  if (!seed || !*seed) return {};
+  struct TAtom {
+    const char16_t* Regex;
+    const char16_t* Sample;
+  };
+  static const TAtom kAtoms[] = {
+      {u"a", u"a"},         {u"b", u"b"},       {u"\\d", u"7"},         {u"@x", u"@x"},
+      {u"\\@", u"@"},      {u"\\$", u"$"},    {u"#", u"#"},             {u"#\\{", u"#{"},
+      {u"#@", u"#@"},       {u"#@@y", u"#@@y"}, {u"#\\$", u"#$"},        {u"\\/", u"/"},
+      {u"/", u"/"},         {u"\\\\", u"\\"}, {u"'", u"'"},            {u"\"", u"\""},
+      {u"`", u"`"},         {u"%", u"%"},       {u"!", u"!"},             {u"~", u"~"},
+      {u"\u0085", u"\u0085"}, {u"\u2028", u"\u2028"}, {u"\u2029", u"\u2029"}, {u"\t", u"\t"},
+      {u"\\t", u"\t"},     {u"\\n", u"\n"},   {u"\n", u"\n"},           {u"\r", u"\r"},
+      {u"\u00e9", u"\u00e9"}, {u"\U0001F600", u"\U0001F600"}, {u"\\{", u"{"}, {u"}", u"}"},
+      {u".", u"."},         {u"[@$#/]", u"$"},  {u"(?:a|@)", u"@"},       {u"(?i:ab)", u"AB"},
+      {u"$", u""},          {u"^", u""},        {u" ", u" "},             {u"$$", u""},
+      {u"@", u"@"},         {u"\\$1", u"$1"},  {u"\\x41", u"A"},         {u"[\\]/]", u"]"}};
+  uint64_t state = std::strtoull(seed, nullptr, 10) * 0xD1B54A32D192ED03ull + 7;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  auto atoms = [&](TOracleRegex& r, int count) {
+    for (int k = 0; k < count; ++k) {
+      const TAtom& a = kAtoms[next() % std::size(kAtoms)];
+      r.Regex += a.Regex;
+      r.Sample += a.Sample;
+    }
+  };
+  std::vector<TOracleRegex> regexes;
+  for (size_t i = 0; i < Count; ++i) {
+    TOracleRegex r;
+    const int pieces = 1 + int(next() % 4);
+    for (int p = 0; p < pieces; ++p) {
+      switch (next() % 5) {
+        case 0: {  // a repeated group
+          TOracleRegex g;
+          atoms(g, 1 + int(next() % 2));
+          static const char16_t* const kRepeats[] = {u"+", u"?", u"*", u"{2}"};
+          const char16_t* repeat = kRepeats[next() % 4];
+          r.Regex += (next() % 2 ? u"(" : u"(?:") + g.Regex + u")" + repeat;
+          r.Sample += repeat == std::u16string(u"{2}") ? g.Sample + g.Sample : g.Sample;
+          break;
+        }
+        case 1: {  // an alternation, the sample taking the first branch
+          TOracleRegex g, h;
+          atoms(g, 1 + int(next() % 2));
+          atoms(h, 1);
+          r.Regex += u"(?:" + g.Regex + u"|" + h.Regex + u")";
+          r.Sample += g.Sample;
+          break;
+        }
+        default:
+          atoms(r, 1 + int(next() % 3));
+      }
+    }
+    const uint64_t options = next();
+    r.DotAll = options & 1;
+    r.CaseInsensitive = options & 2;
+    r.MultiLine = options & 4;
+    // Free-spacing only without "#": a comment there would swallow the group ends.
+    r.FreeSpacing = (options & 24) == 24 && r.Regex.find(u'#') == std::u16string::npos;
+    regexes.push_back(std::move(r));
+  }
+  return regexes;
+}
+
 // Texts with what the writers treat specially: both quotes, backslash
 // escapes, sigils, braces, slashes, controls and line breaks.
 inline std::vector<std::u16string> OracleTexts() {

@@ -28,7 +28,8 @@ inline bool HasProgram(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A scratch folder for one decoder run, removed afterwards.
+// A scratch folder for one decoder run, removed afterwards (kept with
+// VTQ_ORACLE_KEEP=1, to rerun a failing program by hand).
 class TOracleFolder {
  public:
   TOracleFolder() {
@@ -37,7 +38,8 @@ class TOracleFolder {
   }
   ~TOracleFolder() {
     std::error_code ec;
-    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+    const char* keep = std::getenv("VTQ_ORACLE_KEEP");
+    if (!Path.empty() && !(keep && *keep == '1')) std::filesystem::remove_all(Path, ec);
   }
   void Write(const std::string& name, const std::string& content) const {
     std::ofstream(Path + "/" + name, std::ios::binary) << content;

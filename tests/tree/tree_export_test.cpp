@@ -13,6 +13,7 @@
 #include "tree/tree_export.h"
 #include "tree/vantorique_tree_replace.h"
 #include "support/external_program.h"
+#include "data/string_oracle.h"
 #include "tree_test_util.h"
 #include "flavors/flavor_capability_names.h"
 
@@ -320,19 +321,37 @@ void RunCommentLanguage(const TCommentLanguage& L) {
   if (!test::HasProgram(L.Program)) GTEST_SKIP() << L.Program << " is not installed";
   std::string cases, subjects;
   for (const std::u16string& s : kCommentSubjects) subjects += "\"" + Hex(s) + "\", ";
+  // VTQ_ORACLE_RANDOM=<seed>: random regexes of the hard characters too,
+  // each with a text it matches.
+  std::vector<std::u16string> regexes = L.Regexes;
+  for (const test::TOracleRegex& r : test::RandomOracleRegexes()) {
+    if (!L.HasFreeSpacing && r.Regex.find(u"(?i") != std::u16string::npos) continue;  // no inline options
+    regexes.push_back(r.Regex);
+    subjects += "\"" + Hex(r.Sample) + "\", ";
+  }
   struct TRun {
     std::string Regex, Literal;
     bool FreeSpacing;
   };
   std::vector<TRun> runs;
-  for (const std::u16string& regex : L.Regexes) {
+  for (size_t i = 0; i < regexes.size(); ++i) {
+    const std::u16string& regex = regexes[i];
     for (bool freeSpacing : {false, true}) {
       if (freeSpacing && (regex.find(u' ') != std::u16string::npos || !L.HasFreeSpacing)) continue;
+      // A random "#" would make the rest of the regex a comment, group ends too.
+      if (freeSpacing && i >= L.Regexes.size() && regex.find(u'#') != std::u16string::npos) continue;
+      // Whether free-spacing skips NEL and the Unicode separators depends on
+      // the engine's version (Perl and PCRE2 do, Python, Java and Ruby do
+      // not); the literals escape them for every flavor: left to the fixed table.
+      if (freeSpacing && i >= L.Regexes.size() && regex.find_first_of(u"\u0085\u2028\u2029") != std::u16string::npos)
+        continue;
+      // Only white space: nothing is left to comment in free-spacing.
+      if (freeSpacing && regex.find_first_not_of(u"\t\n\r\u0085\u2028\u2029") == std::u16string::npos) continue;
       ExportFixture f = MakeFixture(L.Preset, regex, freeSpacing);
       for (TStringStyle style : L.Styles) {
         std::u16string literal;
         f.Regex.Tree->AsComment(literal, *f.Action, style, L.CommentStart, u"");
-        ASSERT_FALSE(literal.empty()) << Utf16ToUtf8(regex);
+        ASSERT_FALSE(literal.empty()) << Hex(regex) << (freeSpacing ? " (free-spacing)" : "");
         runs.push_back({Utf16ToUtf8(regex), Utf16ToUtf8(literal), freeSpacing});
         cases += L.Case(runs.back().Literal, Hex(regex), freeSpacing);
       }
@@ -351,7 +370,8 @@ void RunCommentLanguage(const TCommentLanguage& L) {
     ASSERT_TRUE(std::getline(lines, line)) << output;
     const size_t space = line.find(' ');
     EXPECT_EQ(line.substr(0, space), line.substr(space + 1))
-        << run.Regex << (run.FreeSpacing ? " (free-spacing)" : "") << "\n" << run.Literal;
+        << run.Regex << " [" << test::HexUtf8(Utf8ToUtf16(run.Regex)) << "]" << (run.FreeSpacing ? " (free-spacing)" : "")
+        << "\n" << run.Literal;
   }
 }
 
@@ -366,7 +386,7 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
         return "[sub {\n" + literal + "\n}, '" + hex + "', " + (x ? "1" : "0") + "],\n";
       },
       [](const std::string& subjects, const std::string& cases) {
-        return "use strict; use warnings; use utf8;\n"
+        return "use strict; use warnings; no warnings qw(regexp); use utf8; binmode STDERR, ':utf8';\n"
                "sub dec { my $s = pack('H*', $_[0]); utf8::decode($s); return $s; }\n"
                "my @subjects = map { dec($_) } (" + subjects + ");\n"
                "my @cases = (\n" + cases + ");\n"
@@ -430,7 +450,9 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
       },
       "java -Dfile.encoding=UTF-8 C.java",
       {u"(?i)ab", u"(?i:a)b", u"(?-i)a", u"(?s)a.", u"(?x)a b", u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c",
-       u"(?<n>a)\\k<n>", u"a{2}#b", u"[ a]\u00A0\u2029"}};
+       u"(?<n>a)\\k<n>", u"a{2}#b", u"[ a]\u00A0\u2029",
+       // Escapes of white space that Java strings would decode.
+       u"(?:a|\\n)b", u"a\\tb\\r?\\u0020c"}};
   const TCommentLanguage php{
       "php", "c.php", u"phppreg5609", {ssPHPString, ssPHPPregString}, u"// ",
       [](const std::string& literal, const std::string& hex, bool x) {
