@@ -503,7 +503,9 @@ TPatternChar* TRegexCompilerFlavored::PosixNameSet(const std::u16string& AName, 
   const TRegexAspect a = TreeToken->ReasonAspect == TRegexAspect{} ? TreeToken->Aspect : TreeToken->ReasonAspect;
   if (PosixCaseClassIgnoresCase(f, name, ClassItem, Negated, a.Index) && Tree->CaseInsensitiveAt(TreeToken) != 0) {
     if (has(faPosixCaseClassAlnum)) return PosixNameSet(u"alnum", TreeToken, ClassItem, Negated);
-    return TPatternChar::CreateCategories(UnicodeGroupCasedLetter);
+    // Both cases, within the reach the class has without the option: the
+    // ASCII letters, or every cased letter of Unicode.
+    return has(F(pgbUnicode)) ? TPatternChar::CreateCategories(UnicodeGroupCasedLetter) : CharSetAlpha();
   }
   // The remaining names, Unicode or ASCII by the family.
   const bool unicode = has(F(pgbUnicode));

@@ -376,10 +376,6 @@ const char* KnownCaseDisagreement(int Source, int Target, bool Caseless, const s
   if (!Caseless) return nullptr;
   const bool lowerUpper = Regex == "[[:lower:]]" || Regex == "[[:upper:]]" || Regex == "[\\p{IsLower}]" ||
                           Regex == "\\p{IsLower}";
-  if (lowerUpper && Has(Source, 4, 37) && !Has(Source, 4, 41) && !Has(Source, 4, 42) && !Has(Source, 4, 67))
-    return "our engine gives a lower or upper of ASCII reach that matches both cases every cased letter of "
-           "Unicode; the flavor table keeps the class in ASCII (PCRE2 makes it its ASCII alpha), as the converter "
-           "writes it";
   if (lowerUpper && Has(Target, 4, 108) && !Has(Source, 4, 108))
     return "the target's lower and upper take in every alphanumeric (digits too) under case-insensitive matching "
            "and no message names it";

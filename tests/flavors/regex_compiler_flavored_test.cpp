@@ -10,6 +10,8 @@
 
 #include "flavor_data.h"
 #include "flavors/flavor_capability_names.h"
+#include "flavors/flavor_catalogue.h"
+#include "flavors/flavor_lookups.h"
 #include "flavored_compile_test_util.h"
 #include "flavored_parser_test_util.h"
 
@@ -472,6 +474,85 @@ TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
   auto parse = testing::ParseFlavored(rfPCRE1020, u"a{70000}");
   EXPECT_EQ(static_cast<const TRegexTreeTokenFlavored*>(parse.Tree->Root->Next.get())->RegexTokenMessage(*parse.Tree),
             u"PCRE2 10.20 的重复次数最多为 65535");
+}
+
+// The units of the Basic Multilingual Plane a one-unit regex matches, by a
+// search through all of them; empty when the regex does not compile.
+std::vector<char16_t> MatchedUnits(int Flavor, const std::u16string& Regex, bool Caseless) {
+  static const std::u16string all = [] {
+    std::u16string t;
+    for (uint32_t u = 1; u < 0x10000; ++u)
+      if (u < 0xD800 || u > 0xDFFF) t += char16_t(u);
+    return t;
+  }();
+  TRegexCompilerFlavored c(false);
+  TRegexOptionsFlavored o = PlainOptions();
+  o.SetFlavorDefaults(TRegexFlavor(Flavor));
+  o.MultiLine = o.FreeSpacing = o.DotAll = false;
+  o.CaseInsensitive = Caseless;
+  std::unique_ptr<TPattern> p = CompileFlavored(c, Flavor, Regex, o);
+  std::vector<char16_t> units;
+  if (!p) return units;
+  TPatternMatcher matcher(std::move(p));
+  TKVEditorDataUnicodeString subject(all);
+  for (bool found = matcher.FindInData(&subject); found; found = matcher.FindNext()) {
+    TPatternGroup* g = matcher.GroupByNumber(0);
+    const int32_t a = g->GetStart().Offset / 2;
+    EXPECT_EQ(g->GetStop().Offset / 2, a + 1) << U8(Regex);
+    units.push_back(all[size_t(a)]);
+  }
+  return units;
+}
+
+std::vector<char16_t> AsciiLetters(bool Complement) {
+  std::vector<char16_t> r;
+  for (uint32_t u = 1; u < 0x10000; ++u) {
+    const bool letter = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+    if ((u < 0xD800 || u > 0xDFFF) && letter != Complement) r.push_back(char16_t(u));
+  }
+  return r;
+}
+
+// A case-insensitive lower or upper class that takes both cases keeps the
+// reach the class has without the option: the ASCII flavors match the 52
+// ASCII letters (their engines on this machine agree: PCRE2 without UCP,
+// std::wregex and an ERE grep in the C locale), not every cased letter.
+TEST(RegexCompilerFlavored, CaselessLowerAndUpperKeepTheClassReach) {
+  struct Case {
+    int Flavor;
+    const char16_t* Regex;
+    bool Complement;  // everything but the ASCII letters
+  };
+  const Case cases[] = {
+      {rfPCRE1020, u"[[:lower:]]", false},          {rfPCRE1020, u"[[:upper:]]", false},
+      {rfPCRE1020, u"[^[:lower:]]", true},          {rfPCRE1020, u"[[:^upper:]]", true},
+      {rfPCRE1020, u"[[:^lower:]]", true},          {rfGNUERE, u"[[:lower:]]", false},
+      {rfGNUERE, u"[[:upper:]]", false},            {rfGNUERE, u"[^[:upper:]]", true},
+      {rfStdReEcmaAnsiVC2015, u"[[:lower:]]", false}, {rfStdReEcmaAnsiVC2015, u"[^[:lower:]]", true},
+      {rfStdReEcmaAnsiVC2015, u"[[:upper:]]", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(U8(RegexFlavorName(k.Flavor)) + " " + U8(k.Regex));
+    const std::vector<char16_t> got = MatchedUnits(k.Flavor, k.Regex, true);
+    EXPECT_EQ(got.size(), AsciiLetters(k.Complement).size());
+    EXPECT_TRUE(got == AsciiLetters(k.Complement));
+  }
+  // Every flavor whose bracket class takes both cases: letters beyond ASCII
+  // only where the class reaches Unicode without the option (the flavors
+  // whose case-insensitivity is not this option are left out).
+  for (int f = 0; f < kRegexFlavorCount; ++f) {
+    if (MatchedUnits(f, u"a", true).size() != 2) continue;
+    for (const char16_t* name : {u"lower", u"upper"}) {
+      if (!PosixCaseClassIgnoresCase(TRegexFlavor(f), name, true, false, faPosixBracket.Index)) continue;
+      const std::vector<char16_t> plain = MatchedUnits(f, u"[[:" + std::u16string(name) + u":]]", false);
+      if (plain.empty()) continue;  // no bracket classes
+      const std::vector<char16_t> both = MatchedUnits(f, u"[[:" + std::u16string(name) + u":]]", true);
+      SCOPED_TRACE(U8(RegexFlavorName(f)) + " " + U8(name));
+      const bool plainBeyond = plain.back() >= 0x80, bothBeyond = !both.empty() && both.back() >= 0x80;
+      EXPECT_EQ(bothBeyond, plainBeyond) << both.size() << " units";
+      EXPECT_GT(both.size(), plain.size());
+    }
+  }
 }
 
 }  // namespace
