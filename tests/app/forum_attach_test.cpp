@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -346,6 +347,31 @@ TEST_F(ForumAttachTest, TheGREPActionTravelsBothWays) {
   EXPECT_TRUE(Open(105, "<not a GREP file"));
   EXPECT_EQ(shown.size(), 1u);
   EXPECT_EQ(grep.ComboGREPFolders->Text(), u"/tmp/forum-grep");
+}
+
+TEST_F(ForumAttachTest, TheForumPanelHasTheProductPicturesForItsGroups) {
+  TFrameForumUni& panel = *form().FrameForum();
+  std::vector<QImage> seen;
+  for (int word = 0; word < 7; ++word) {
+    SCOPED_TRACE(word);
+    const int index = panel.GroupIcons[word];
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, static_cast<int>(panel.Images.size()));
+    const QImage picture = panel.Images[index].pixmap(16, 16).toImage();
+    ASSERT_FALSE(picture.isNull());
+    // Each product has a picture of its own.
+    for (const QImage& other : seen) EXPECT_NE(picture, other);
+    seen.push_back(picture);
+  }
+  EXPECT_EQ(panel.GroupIcons[7], -1);
+  QImage strip(7 * 20, 20, QImage::Format_ARGB32);
+  strip.fill(Qt::white);
+  QPainter painter(&strip);
+  for (int word = 0; word < 7; ++word) painter.drawImage(word * 20 + 2, 2, seen[word]);
+  painter.end();
+  strip.save(QStringLiteral("/tmp/vtq_forum_group_pictures.png"));
+  ASSERT_LT(panel.ErrorIcon, static_cast<int>(panel.Images.size()));
+  EXPECT_FALSE(panel.Images[panel.ErrorIcon].isNull());
 }
 
 TEST_F(ForumAttachTest, ATemplateIsSavedUnderAConfirmedName) {
