@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "app/dm_images.h"
 #include "app/form_vantorique.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
@@ -71,8 +72,12 @@ void TFormVantorique::CreateForumBars() {
 
   frame_forum_ = new TFrameForumDXUni(page);
   layout->addWidget(frame_forum_, 1);
-  frame_forum_->GroupIcons = {53, 12, 54, 47, 25, 56, 57, -1};
-  frame_forum_->ErrorIcon = 32;
+  frame_forum_->GroupIcons = {iiKavrel, iiVantorique, iiMarvisquel, iiBrontavel, iiPagrune, iiSnivrel, iiOstrevaline, -1};
+  frame_forum_->ErrorIcon = iiError;
+  {
+    const QList<QIcon> images = SharedImageList();
+    frame_forum_->Images.assign(images.begin(), images.end());
+  }
   frame_forum_->DefaultGroupId = 1000;
   frame_forum_->ProductNameText = u"Vantorique";
   frame_forum_->LinkScheme = u"vantorique";

@@ -20,6 +20,8 @@
 #include "data/vanto_action.h"
 #include "data/vanto_library.h"
 #include "editor/controls/editor_control_qt.h"
+#include "filesearch/ui/frame_grep.h"
+#include "filesearch/ui/vanto_grep_action.h"
 #include "forum/ui/frame_forum_uni.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -117,6 +119,14 @@ void TFormVantorique::CreateForumAttachMenu(QToolBar* Bar) {
     frame_forum_->AttachStream(std::move(Stream), Name, Kind, Details);
   };
   OnForumCanAttach = [this] { return frame_forum_->CanAttach(); };
+  // The GREP panel's action travels as a GREP file.
+  OnSaveGREPAction = [this](TStream& Stream) {
+    if (frame_grep_) frame_grep_->GREPAction().SaveToFile(Stream);
+  };
+  OnLoadGREPAction = [this](TStream& Stream) {
+    if (frame_grep_) frame_grep_->LoadFromStream(Stream);
+  };
+  OnGREPHoldsAction = [this] { return frame_grep_ && frame_grep_->HasGREPAction(); };
   frame_forum_->OnAttachClipboard = [this](int32_t& Kind, std::u16string& Details) {
     return ForumAttachClipboard(Kind, Details);
   };
@@ -166,7 +176,12 @@ void TFormVantorique::BtnForumAttachLibraryClick() {
 void TFormVantorique::BtnForumAttachGREPClick() {
   if (!OnSaveGREPAction) return;
   auto stream = std::make_unique<TMemoryStream>();
-  OnSaveGREPAction(*stream);
+  try {
+    OnSaveGREPAction(*stream);
+  } catch (const Exception& E) {
+    vanto_.Platform().MsgError.Execute(E.Message());
+    return;
+  }
   ForumAttach(std::move(stream), u"", kForumKindGREP, u"");
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -22,6 +23,8 @@
 #include "data/vanto_library.h"
 #include "data/vanto_flavor.h"
 #include "data/string_styles.h"
+#include "filesearch/ui/frame_grep.h"
+#include "filesearch/ui/history_combo_box.h"
 #include "forum/ui/frame_forum_uni.h"
 #include "platform/mem_ini_file.h"
 #include "platform/streams.h"
@@ -188,7 +191,9 @@ TEST_F(ForumAttachTest, TheMenuAttachesTheProgramsDocumentsWhenTheMessageTakesTh
     EXPECT_EQ(library.Count(), 1);
   }
   // The GREP action once the GREP panel writes one.
+  const auto saveGREP = form().OnSaveGREPAction;
   form().OnSaveGREPAction = [](TStream& Stream) { Stream.Write("grep", 4); };
+  form().FrameGREP()->GREPAction();
   form().MenuForumAttachPopup();
   EXPECT_TRUE(item("BtnForumAttachGREP")->isEnabled());
   item("BtnForumAttachGREP")->trigger();
@@ -196,7 +201,14 @@ TEST_F(ForumAttachTest, TheMenuAttachesTheProgramsDocumentsWhenTheMessageTakesTh
   EXPECT_EQ(attached[3].kind, 105);
   EXPECT_EQ(attached[3].name, u"");
   EXPECT_EQ(attached[3].bytes, "grep");
-  form().OnSaveGREPAction = nullptr;
+  // A GREP action that cannot be written is reported and attaches nothing.
+  form().OnSaveGREPAction = [](TStream&) { throw Exception(u"no action"); };
+  Answers(vanto().Platform().MsgError, {{mrOk, QString()}});
+  item("BtnForumAttachGREP")->trigger();
+  EXPECT_EQ(attached.size(), 4u);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], u"no action");
+  form().OnSaveGREPAction = saveGREP;
   form().ShowPanel(TFormVantorique::pForum);
   QApplication::processEvents();
   form().Panel(TFormVantorique::pForum)->grab().save(QStringLiteral("/tmp/vtq_forum_attach_bar.png"));
@@ -275,16 +287,91 @@ TEST_F(ForumAttachTest, ActionsLibrariesAndSettingsOpenInTheirPanels) {
   Answers(vanto().Platform().MsgError, {{mrOk, QString()}});
   EXPECT_TRUE(Open(102, "<not an action"));
   EXPECT_EQ(shown.size(), 1u);
-  // Kinds of other products go to the desktop; so does GREP until the GREP panel reads actions.
+  // Kinds of other products go to the desktop; so does GREP without a GREP panel to read it.
   EXPECT_FALSE(Open(0, "x"));
   EXPECT_FALSE(Open(301, "x"));
+  const auto loadGREP = form().OnLoadGREPAction;
+  form().OnLoadGREPAction = nullptr;
   EXPECT_FALSE(Open(105, "x"));
   std::string grep;
   form().OnLoadGREPAction = [&](TStream& Stream) { grep = static_cast<TMemoryStream&>(Stream).DataString(); };
   EXPECT_TRUE(Open(105, "grep action"));
   EXPECT_EQ(grep, "grep action");
   EXPECT_EQ(form().ActivePanel(), form().Panel(TFormVantorique::pGREP));
-  form().OnLoadGREPAction = nullptr;
+  form().OnLoadGREPAction = loadGREP;
+}
+
+TEST_F(ForumAttachTest, TheGREPActionTravelsBothWays) {
+  TFrameGREP& grep = *form().FrameGREP();
+  QAction* attach = form().findChild<QAction*>(QStringLiteral("BtnForumAttachGREP"));
+  ASSERT_NE(attach, nullptr);
+  // Enabled once the GREP panel holds an action.
+  grep.GREPAction();
+  form().MenuForumAttachPopup();
+  EXPECT_TRUE(attach->isEnabled());
+  can_attach = false;
+  form().MenuForumAttachPopup();
+  EXPECT_FALSE(attach->isEnabled());
+  can_attach = true;
+  form().MenuForumAttachPopup();
+  // The panel's folders, masks and switches and the current regex go out as a GREP file.
+  vanto().AddToHistory(ActionWith(u"gr[e]p\\d+"), -1);
+  grep.ComboGREPFolders->SetText(u"/tmp/forum-grep");
+  grep.ComboGREPMasks->SetText(u"*.txt;*.log");
+  grep.CheckGREPRecurse->setChecked(true);
+  grep.CheckGREPInvert->setChecked(false);
+  attached.clear();
+  attach->trigger();
+  ASSERT_EQ(attached.size(), 1u);
+  EXPECT_EQ(attached[0].kind, 105);
+  EXPECT_EQ(attached[0].name, u"");
+  EXPECT_EQ(attached[0].details, u"");
+  ASSERT_FALSE(attached[0].bytes.empty());
+  // Changed meanwhile, then opened from the forum: panel and regex come back.
+  grep.ComboGREPFolders->SetText(u"/elsewhere");
+  grep.ComboGREPMasks->SetText(u"*");
+  grep.CheckGREPRecurse->setChecked(false);
+  grep.CheckGREPInvert->setChecked(true);
+  vanto().AddToHistory(ActionWith(u"other"), -1);
+  const int32_t entries = vanto().GetHistoryCount();
+  ASSERT_TRUE(Open(105, attached[0].bytes));
+  EXPECT_EQ(grep.ComboGREPFolders->Text(), u"/tmp/forum-grep");
+  EXPECT_EQ(grep.ComboGREPMasks->Text(), u"*.txt;*.log");
+  EXPECT_TRUE(grep.CheckGREPRecurse->isChecked());
+  EXPECT_FALSE(grep.CheckGREPInvert->isChecked());
+  EXPECT_EQ(vanto().GetHistoryCount(), entries + 1);
+  EXPECT_EQ(vanto().CurrentAction().Regex, u"gr[e]p\\d+");
+  EXPECT_EQ(form().ActivePanel(), form().Panel(TFormVantorique::pGREP));
+  // A damaged GREP file is reported and leaves the panel as it was.
+  Answers(vanto().Platform().MsgError, {{mrOk, QString()}});
+  EXPECT_TRUE(Open(105, "<not a GREP file"));
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(grep.ComboGREPFolders->Text(), u"/tmp/forum-grep");
+}
+
+TEST_F(ForumAttachTest, TheForumPanelHasTheProductPicturesForItsGroups) {
+  TFrameForumUni& panel = *form().FrameForum();
+  std::vector<QImage> seen;
+  for (int word = 0; word < 7; ++word) {
+    SCOPED_TRACE(word);
+    const int index = panel.GroupIcons[word];
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, static_cast<int>(panel.Images.size()));
+    const QImage picture = panel.Images[index].pixmap(16, 16).toImage();
+    ASSERT_FALSE(picture.isNull());
+    // Each product has a picture of its own.
+    for (const QImage& other : seen) EXPECT_NE(picture, other);
+    seen.push_back(picture);
+  }
+  EXPECT_EQ(panel.GroupIcons[7], -1);
+  QImage strip(7 * 20, 20, QImage::Format_ARGB32);
+  strip.fill(Qt::white);
+  QPainter painter(&strip);
+  for (int word = 0; word < 7; ++word) painter.drawImage(word * 20 + 2, 2, seen[word]);
+  painter.end();
+  strip.save(QStringLiteral("/tmp/vtq_forum_group_pictures.png"));
+  ASSERT_LT(panel.ErrorIcon, static_cast<int>(panel.Images.size()));
+  EXPECT_FALSE(panel.Images[panel.ErrorIcon].isNull());
 }
 
 TEST_F(ForumAttachTest, ATemplateIsSavedUnderAConfirmedName) {

@@ -54,6 +54,52 @@ TEST_F(ForumPanel, AfterLogOnGroup1000IsSelectedWhenListedElseTheFirst) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(ForumPanel, GroupsNamingAProductShowItsIcon) {
+  // An image list of eight coloured squares; the words point at them in reverse.
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow, Qt::gray, Qt::black};
+  frame_->Images.clear();
+  for (const QColor& colour : colours) {
+    QPixmap square(16, 16);
+    square.fill(colour);
+    frame_->Images.emplace_back(square);
+  }
+  frame_->GroupIcons = {7, 6, 5, 4, 3, 2, 1, -1};
+  server_->Reset();
+  ForumGroupsListed() = false;
+  server_->Script({{"LOGIN", {Reply({"2", "LOGIN", "12", kTime, "u"})}},
+                   {"LISTGROUPS",
+                    {Reply({"2", "LISTGROUPS", "9", "5", "Kavrel news", "p", "1000", "Vantorique help", "p", "1001",
+                            "Marvisquel", "p", "1002", "Brontavel files", "p", "1003", "Pagrune", "p", "1004",
+                            "Snivrel", "p", "1005", "Ostrevaline", "p", "1006", "Off topic", "p", "1007",
+                            "vantorique lower case", ""})}},
+                   {"LISTCONVERSATIONS", {EmptyList("LISTCONVERSATIONS")}},
+                   {"LISTMESSAGES", {EmptyList("LISTMESSAGES")}},
+                   {"LISTATTACHMENTS", {EmptyList("LISTATTACHMENTS")}}});
+  LogIn();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return ForumGroupsListed().load() && frame_->ListGroups->topLevelItemCount() == 9; }, 20000));
+  const struct {
+    const char* group;
+    int image;
+  } cases[] = {{"Kavrel news", 7},  {"Vantorique help", 6}, {"Marvisquel", 5},  {"Brontavel files", 4},
+               {"Pagrune", 3},      {"Snivrel", 2},         {"Ostrevaline", 1}, {"Off topic", -1},
+               {"vantorique lower case", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    const QList<QTreeWidgetItem*> found = frame_->ListGroups->findItems(QString::fromUtf8(c.group), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QIcon icon = found[0]->icon(0);
+    if (c.image < 0) {
+      EXPECT_TRUE(icon.isNull());
+    } else {
+      ASSERT_FALSE(icon.isNull());
+      EXPECT_EQ(icon.pixmap(16, 16).toImage().pixelColor(8, 8), colours[c.image]);
+    }
+  }
+  frame_->ListGroups->grab().save(QStringLiteral("/tmp/vtq_forum_group_icons.png"));
+  frame_->LogOff();
+}
+
 TEST_F(ForumPanel, TheCascadeFromGroupsToAttachmentsWithKeyboardAndMouse) {
   server_->Script(
       {{"LOGIN", {Reply({"2", "LOGIN", "12", kTime, "u"})}},
