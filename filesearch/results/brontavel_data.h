@@ -36,38 +36,13 @@ namespace vtq {
 
 class TSyntaxParser;
 
-// What a results text shows. The values are stored in one byte each.
-enum class TResultsDisplay : uint8_t {
-  None = 0,
-  File = 1,
-  FileTarget = 2,
-  Match = 3,
-  MatchNumber = 4,
-  MatchContext = 5,
-  MatchContextNumber = 6,
-  AlignMatchContext = 7,
-  AlignMatchContextNumber = 8
-};
-enum class TResultsGrouping : uint8_t { None = 0, File = 1, FileVoid = 2, FileMatch = 3, FileMatchVoid = 4, Match = 5, MatchFile = 6 };
-enum class TResultsTotals : uint8_t {
-  None = 0,
-  Header = 1,
-  Before = 2,
-  After = 3,
-  BeforeAfter = 4,
-  Group = 5,
-  HeaderGroup = 6,
-  BeforeGroup = 7,
-  AfterGroup = 8,
-  BeforeAfterGroup = 9
-};
-enum class TResultsReplacements : uint8_t { Match = 0, Replace = 1, Inline = 2, Separate = 3 };
-
+// What a results text shows, one byte a field; the value types and their
+// identifiers are the file-search vocabularies.
 struct TResultsOptions {
   TResultsDisplay Display = TResultsDisplay::MatchContextNumber;
   TResultsGrouping Grouping = TResultsGrouping::File;
   TResultsTotals Totals = TResultsTotals::Header;
-  TTargetOrder FileOrder = TTargetOrder::AlphaInc;
+  TResultsFileOrder FileOrder = TResultsFileOrder::AlphaInc;
   TResultsSortMatchesOption SortMatches = TResultsSortMatchesOption::None;
   TResultsReplacements Replacements = TResultsReplacements::Match;
   bool ShowBackups = false;

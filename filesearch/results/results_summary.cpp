@@ -13,7 +13,7 @@ namespace vtq {
 
 namespace {
 
-bool HasOrder(TTargetOrder Order) { return Order != TTargetOrder::None && Order != TTargetOrder::NoneGroup; }
+bool HasOrder(TResultsFileOrder Order) { return Order != TResultsFileOrder::None && Order != TResultsFileOrder::Reverse; }
 
 }  // namespace
 

@@ -61,6 +61,23 @@ TEST(Vocabularies, IdentifiersOfSomeValues) {
   EXPECT_EQ(static_cast<int>(StringToTargetDest(u"numbered archive")), 3);
 }
 
+// The results text's options and a target's conversion status are named
+// like the action's vocabularies; the file order's 1 is "reverse", where a
+// shared target's order has "none group".
+TEST(Vocabularies, ResultsOptionsAndConversionStatusAreNamed) {
+  EXPECT_EQ(ToIdentifierUtf8(TResultsDisplay::AlignMatchContextNumber), "align match context number");
+  EXPECT_EQ(ToIdentifier(TResultsGrouping::FileMatchVoid), u"file match void");
+  EXPECT_EQ(ToIdentifier(TResultsTotals::BeforeAfterGroup), u"before after group");
+  EXPECT_EQ(ToIdentifierUtf8(static_cast<TResultsFileOrder>(1)), "reverse");
+  EXPECT_EQ(ToIdentifierUtf8(static_cast<TTargetOrder>(1)), "none group");
+  EXPECT_EQ(ToIdentifier(TResultsReplacements::Separate), u"separate");
+  EXPECT_EQ(ToIdentifierUtf8(static_cast<TConvertStatus>(1)), "someunadjusted");
+  EXPECT_EQ(kResultsDisplayCount, 9);
+  EXPECT_EQ(kResultsTotalsCount, 10);
+  EXPECT_EQ(kConvertStatusCount, 5);
+  EXPECT_EQ(ToIdentifier(static_cast<TResultsFileOrder>(8)), u"");
+}
+
 TEST(Vocabularies, AnIdentifierNotInTheTableRaisesNamingTheType) {
   const struct {
     std::function<void()> Read;

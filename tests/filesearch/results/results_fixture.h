@@ -79,7 +79,7 @@ inline TResultsOptions MainViewOptions() {
   o.Display = TResultsDisplay::MatchContextNumber;
   o.Grouping = TResultsGrouping::File;
   o.Totals = TResultsTotals::Header;
-  o.FileOrder = TTargetOrder::AlphaInc;
+  o.FileOrder = TResultsFileOrder::AlphaInc;
   o.SortMatches = TResultsSortMatchesOption::None;
   o.Replacements = TResultsReplacements::Inline;
   o.ShowBackups = true;
