@@ -42,6 +42,7 @@ bool SyncFolderOf(const std::string& path) {
   const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
+  NoteFileMutation();
   ::close(fd);
   return ok;
 }
@@ -102,6 +103,7 @@ bool CopyContent(int from, int to) {
     if (n == 0) return true;
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = ::write(to, buf.data() + done, static_cast<size_t>(n - done));
+      NoteFileMutation();
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return false;
       done += w;
@@ -110,6 +112,10 @@ bool CopyContent(int from, int to) {
 }
 
 }  // namespace
+
+std::u16string ResolveFileLinks(const std::u16string& fileName) {
+  return Utf8ToUtf16(ResolveLinks(Native(fileName)));
+}
 
 bool CreateReplaceTemporary(const std::u16string& target, unsigned mode, std::u16string& made) {
   return MakeBeside(target, kTempLead, false, mode, made);
@@ -145,7 +151,9 @@ TFileReplace::TFileReplace(const std::u16string& fileName, unsigned newMode) : n
     TFileStream copy(temp_, fmOpenReadWrite);
     // The copy keeps the file's times too: a backup taken from it has them.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!CopyContent(old.Handle(), copy.Handle()) || ::futimens(copy.Handle(), times) != 0 || !copy.Flush() ||
+    const bool timed = CopyContent(old.Handle(), copy.Handle()) && ::futimens(copy.Handle(), times) == 0;
+    if (timed) NoteFileMutation();
+    if (!timed || !copy.Flush() ||
         !SyncFolderOf(Native(temp_)))
       CannotCreate(temp_, errno);
     out_ = std::make_unique<TFileStream>(target_, fmOpenReadWrite | fmShareDenyWrite);
@@ -172,7 +180,7 @@ void TFileReplace::Restore() noexcept {
     if (!out_) return;  // the target was never emptied
     const int in = ::open(Native(temp_).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return;
-    const bool ok = ::ftruncate(out_->Handle(), 0) == 0 && ::lseek(out_->Handle(), 0, SEEK_SET) == 0 &&
+    const bool ok = ::ftruncate(out_->Handle(), 0) == 0 && (NoteFileMutation(), true) && ::lseek(out_->Handle(), 0, SEEK_SET) == 0 &&
                     CopyContent(in, out_->Handle()) && out_->Flush();
     ::close(in);
     out_.reset();
@@ -195,6 +203,7 @@ std::unique_ptr<TFileStream> TFileReplace::Commit() {
     const int error = errno;
     CannotCreate(name_, error);  // the destructor removes the temporary file
   }
+  NoteFileMutation();
   committed_ = true;
   if (!SyncFolderOf(target)) throw EWriteError(Format(msg::kCannotCreateFile, {name_, LastErrorText()}));
   return std::move(out_);
@@ -240,7 +249,10 @@ int RemoveStaleReplaceFiles(const std::u16string& folder) {
   int removed = 0;
   for (const std::string& path : stale) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) {
+      NoteFileMutation();
+      ++removed;
+    }
   }
   return removed;
 }

@@ -69,6 +69,10 @@ void ReplaceFileContent(const std::u16string& fileName, const std::function<void
 // (O_EXCL) with Mode (less the umask); false with errno set.
 bool CreateReplaceTemporary(const std::u16string& target, unsigned mode, std::u16string& made);
 
+// The file a chain of symbolic links leads to, also when it does not exist
+// yet (a dangling link is followed); FileName itself when it is no link.
+std::u16string ResolveFileLinks(const std::u16string& fileName);
+
 // True for a name this program gives its temporary files of a replacement
 // (not the copies kept beside a linked file). Pid is set to the writer's
 // process id.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/utf.h"
 
 namespace vtq {
@@ -71,6 +72,7 @@ uint32_t GetTickCount() {
 bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFile, unsigned newMode) {
   const int fd = ::open(Native(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(newMode));
   if (fd < 0) return false;
+  NoteFileMutation();
   struct stat st;
   bool ok = true;
   if (!modelFile.empty() && ::stat(Native(modelFile).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -80,6 +82,7 @@ bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFi
       // Not permitted: the file stays the process's own.
     }
     ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    NoteFileMutation();
   }
   const int saved = errno;
   ::close(fd);
@@ -91,7 +94,9 @@ bool CreateNewFile(const std::u16string& fileName, const std::u16string& modelFi
 }
 
 bool TruncateFileStream(TFileStream& stream, int64_t size) {
-  return ::ftruncate(stream.Handle(), static_cast<off_t>(size)) == 0 && stream.Seek(size, soBeginning) == size;
+  const bool cut = ::ftruncate(stream.Handle(), static_cast<off_t>(size)) == 0;
+  NoteFileMutation();
+  return cut && stream.Seek(size, soBeginning) == size;
 }
 
 std::u16string LastErrorText() { return Utf8ToUtf16(std::strerror(errno)); }

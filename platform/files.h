@@ -51,6 +51,64 @@ bool MoveFileReplacing(const std::u16string& source, const std::u16string& dest)
 // (less the umask); an existing one keeps its permissions.
 void WriteFileReplacing(const std::u16string& fileName, std::string_view bytes, unsigned newMode = 0666);
 
+// ---- Putting a file in place for good ----
+// Every writer of a run's targets, backups and undo goes through these: the
+// destination holds its old bytes or the new ones at every moment, and the
+// new file is on disk (file and folder flushed) before the call returns. A
+// destination that is a symbolic link is resolved: the file it leads to is
+// replaced and the link stays. None of them ever rewrites a file in place,
+// so a hard link kept elsewhere (a backup) keeps the old content.
+
+// Where the new file takes its permission bits (and owner and group, where
+// the process may set them) from: the file it replaces (a source of new
+// content), or the source itself (a file coming back, such as a backup).
+enum class TReplaceModeFrom : uint8_t { Destination, Source };
+
+// Puts Source at Dest. With Move, Source is renamed over Dest when both lie
+// on one file system, else copied beside Dest, renamed over it, and then
+// removed; without Move, Source stays and a copy beside Dest is renamed over
+// it. The modification time of Source is kept. A Dest that does not exist
+// takes Source's permissions. False with errno set on failure; Dest is then
+// untouched.
+bool ReplaceFileFrom(const std::u16string& source, const std::u16string& dest, bool move, TReplaceModeFrom modeFrom);
+
+// Replaces (or creates) Dest with Size bytes of Data through a temporary file
+// beside it; a new file gets NewMode less the umask, an existing one keeps
+// its permissions. False with errno set; Dest is then untouched.
+bool ReplaceFileWithData(const std::u16string& dest, const void* data, size_t size, unsigned newMode = 0666);
+
+// Makes Copy a second, durable name of the file Source leads to (a hard
+// link), or, where no link can be made (another file system), a copy that
+// keeps its bytes, modification time and permissions. An existing Copy is
+// replaced through a temporary name beside it, so it is never missing.
+// Source itself is never changed. False with errno set.
+bool KeepFileAs(const std::u16string& source, const std::u16string& copy);
+
+// Moves a folder whole to Dest, which must not exist (rename; a folder on
+// another file system is not moved: EXDEV). Both folders' entries are flushed.
+bool MoveFolderTo(const std::u16string& source, const std::u16string& dest);
+
+// Gives a file the modification time Date (a local date-time) and flushes it.
+bool SetFileModifiedLocal(const std::u16string& fileName, double date);
+
+// Flushes a folder's entries (names made, renamed or removed) to disk.
+bool SyncFolder(const std::u16string& folder);
+
+// ---- Test-only fault injection ----
+// With VTQ_FILE_FAULT_AFTER=<k> in the environment (read once) the process
+// ends with _exit(kFileFaultExitCode) right after its k-th mutating file call
+// of this layer (creating, writing, flushing, renaming, linking, removing,
+// changing permissions or times). The kill tests run a writer in a child
+// process for every k and check the disk after it. Every mutating call of
+// the file layer calls NoteFileMutation right after it.
+inline constexpr int kFileFaultExitCode = 86;
+void NoteFileMutation();
+// The number of mutating calls so far in this process.
+int64_t FileMutationCount();
+// Reads the switch from the environment again and starts counting anew (a
+// forked child that set the variable).
+void ResetFileFaultSwitch();
+
 // Removes a file; false on failure.
 bool DeleteFileName(const std::u16string& fileName);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/file_messages.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/utf.h"
 
@@ -96,6 +97,7 @@ TFileStream::TFileStream(const std::u16string& fileName, uint16_t mode) : file_n
   const std::string path = Utf16ToUtf8(fileName);
   if (mode == fmCreate) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    NoteFileMutation();
     if (fd_ < 0)
       throw EFCreateError(Format(msg::kCannotCreateFile, {fileName, Utf8ToUtf16(std::strerror(errno))}));
     return;
@@ -137,6 +139,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   const auto* p = static_cast<const uint8_t*>(buffer);
   while (done < count) {
     const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
+    NoteFileMutation();
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
@@ -150,10 +153,16 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   return r < 0 ? -1 : static_cast<int64_t>(r);
 }
 
-bool TFileStream::Flush() { return ::fsync(fd_) == 0; }
+bool TFileStream::Flush() {
+  const bool ok = ::fsync(fd_) == 0;
+  NoteFileMutation();
+  return ok;
+}
 
 void TFileStream::SetSize(int64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(std::max<int64_t>(0, size))) != 0)
+  const bool cut = ::ftruncate(fd_, static_cast<off_t>(std::max<int64_t>(0, size))) == 0;
+  NoteFileMutation();
+  if (!cut)
     throw EWriteError(Format(msg::kCannotCreateFile, {file_name_, Utf8ToUtf16(std::strerror(errno))}));
   if (Seek(0, soCurrent) > size) Seek(size, soBeginning);
 }

@@ -136,7 +136,9 @@ bool ForceFolders(const std::u16string& Folder) {
     if (FileOrFolderExists(folder, isFolder)) return isFolder;
     const size_t slash = folder.rfind(u'/');
     if (slash != std::u16string::npos && slash > root && !self(self, slash)) return false;
-    return ::mkdir(Native(folder).c_str(), 0777) == 0 || (errno == EEXIST && FileOrFolderExists(folder, isFolder) && isFolder);
+    const bool made = ::mkdir(Native(folder).c_str(), 0777) == 0;
+    if (made) NoteFileMutation();
+    return made || (errno == EEXIST && FileOrFolderExists(folder, isFolder) && isFolder);
   };
   return create(create, path.size());
 }

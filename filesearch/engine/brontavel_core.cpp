@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "filesearch/engine/brontavel_backup.h"
 #include "filesearch/engine/brontavel_threads.h"
+#include "filesearch/engine/brontavel_undo.h"
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
@@ -66,6 +68,7 @@ void TBrontavelCore::Prepare() {
   term_counter_count_ = std::max(SearchMatcher->TermCount, 1);
   term_counters_ = std::make_unique<std::atomic<int64_t>[]>(size_t(term_counter_count_));
   for (int32_t i = 0; i < term_counter_count_; ++i) term_counters_[size_t(i)] = 0;
+  UndoAction.reset();  // a record the host left
   Results = std::make_unique<TBrontavelResults>();
   Results->Configure(Action);
 }
@@ -89,6 +92,8 @@ void TBrontavelCore::Start() {
   FilesToGrep = 0;
   Searching = false;
   Stage = 0;
+  ResetHistories();
+  MakeRunControls();
   schedule_ = std::make_unique<TBrontavelSchedule>(Threads);
   schedule_->CreateWorker = [this] { return AddWorker(); };
   schedule_->Halted = [this] { return CheckAbort(); };
@@ -124,6 +129,7 @@ TScheduledWorker* TBrontavelCore::AddWorker() {
   w->ExtraMatcher = clone(ExtraMatcher);
   w->ContextMatcher = clone(ContextMatcher);
   w->RunMode = Results->RunMode;
+  MakeWorkerControls(*w);
   Searching = true;
   {
     std::lock_guard<std::mutex> g(workers_lock_);

@@ -29,13 +29,21 @@
 #include "filesearch/engine/brontavel_schedule.h"
 #include "filesearch/model/brontavel_action.h"
 #include "filesearch/model/brontavel_results.h"
+#include "platform/file_state.h"
 #include "platform/posted_messages.h"
 
 namespace vtq {
 
+class TBackupControl;
 class TBrontavelFileSelection;
+class TBrontavelTemp;
 class TBrontavelThread;
 class TFSDriveBase;
+class TNumberPlaceholderHistory;
+class TSearchRootHistory;
+class TTargetControl;
+class TTargetFileHistory;
+class TUndoAction;
 
 class TBrontavelCore {
  public:
@@ -97,6 +105,31 @@ class TBrontavelCore {
   // Sees how each file was loaded: through a stream window or whole (tests).
   std::function<void(bool Windowed)> OnFileLoaded;
 
+  // ---- target files, backups and undo (brontavel_core_files.cpp) ----
+  // The process's temporary storage (not owned); the host sets it before a
+  // run that writes files.
+  TBrontavelTemp* Temp = nullptr;
+  // The run's histories, cleared (or made) at every start; none for target
+  // files when the action combines sources in its targets.
+  std::unique_ptr<TTargetFileHistory> TargetFileHistory;
+  std::unique_ptr<TSearchRootHistory> TargetRootHistory, BackupRootHistory;
+  std::unique_ptr<TNumberPlaceholderHistory> TargetNumberHistory1, TargetNumberHistory2, BackupNumberHistory1,
+      BackupNumberHistory2;
+  // The engine's own controls, for targets several files share.
+  std::unique_ptr<TTargetControl> TargetControl;
+  std::unique_ptr<TBackupControl> BackupControl;
+  // The undo record of the run, made with its first file.
+  std::unique_ptr<TUndoAction> UndoAction;
+  void AddUndoFile(const std::u16string& Source, const std::u16string& Target, const std::u16string& Backup,
+                   TDateTime NewDate, TDateTime OldDate, int64_t Size, int64_t OldSize, bool BackedUp,
+                   bool BinaryData);
+  // The undo record, now the caller's.
+  std::unique_ptr<TUndoAction> TakeUndoAction();
+  // A control's progress step.
+  void FileControlProgress(int32_t Step);
+  // A worker's own controls (none when the action writes no file per source).
+  void MakeWorkerControls(TBrontavelThread& Worker);
+
  private:
   friend class TBrontavelThread;
   void BuildMatchers();
@@ -105,6 +138,9 @@ class TBrontavelCore {
   void SetStage(uint8_t Value);
   void Post(TPostedMessageReceiver* To, uint32_t Message);
   TScheduledWorker* AddWorker();
+  void ResetHistories();
+  void MakeRunControls();
+  std::mutex undo_lock_;
 
   std::unique_ptr<std::atomic<int64_t>[]> term_counters_;
   int32_t term_counter_count_ = 0;

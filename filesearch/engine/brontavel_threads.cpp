@@ -6,6 +6,7 @@
 #include "buffer/contiguous_store.h"
 #include "buffer/encoding_detection.h"
 #include "buffer/stream_reader.h"
+#include "filesearch/engine/brontavel_backup.h"
 #include "filesearch/engine/brontavel_core.h"
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"

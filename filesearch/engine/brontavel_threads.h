@@ -17,7 +17,9 @@
 
 namespace vtq {
 
+class TBackupControl;
 class TBrontavelCore;
+class TTargetControl;
 class TFSDriveBase;
 class TFSFolder;
 class TKVEditorDataWindowed;
@@ -43,6 +45,10 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
 
   std::unique_ptr<TBrontavelMatcher> FilterMatcher, SectionMatcher, SearchMatcher, ExtraMatcher, ContextMatcher;
   uint8_t RunMode = 0;
+  // This worker's target and backup controls (brontavel_targets.h,
+  // brontavel_backup.h); made by the engine when the action writes targets.
+  std::unique_ptr<TTargetControl> TargetControl;
+  std::unique_ptr<TBackupControl> BackupControl;
 
   // From another thread: the running search stops at its next step.
   void AbortMatchers();

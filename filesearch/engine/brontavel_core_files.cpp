@@ -1,0 +1,86 @@
+// The engine's part in writing files: the run's histories, the controls of
+// the engine and of each worker, and the undo record.
+#include "filesearch/engine/brontavel_backup.h"
+#include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/brontavel_threads.h"
+#include "filesearch/engine/brontavel_undo.h"
+#include "filesearch/model/file_selection.h"
+
+namespace vtq {
+
+namespace {
+
+template <typename T>
+void ClearOrMake(std::unique_ptr<T>& History) {
+  if (History)
+    History->Clear();
+  else
+    History = std::make_unique<T>();
+}
+
+// A worker gets controls unless the action writes no file per source.
+bool WorkersWriteTargets(TTargetType Type) {
+  return Type != TTargetType::None && Type != TTargetType::Single && Type != TTargetType::Delete;
+}
+
+}  // namespace
+
+void TBrontavelCore::ResetHistories() {
+  if (Action.CombinesSourcesInTarget())
+    TargetFileHistory.reset();
+  else
+    ClearOrMake(TargetFileHistory);
+  ClearOrMake(TargetRootHistory);
+  ClearOrMake(BackupRootHistory);
+  ClearOrMake(TargetNumberHistory1);
+  ClearOrMake(TargetNumberHistory2);
+  ClearOrMake(BackupNumberHistory1);
+  ClearOrMake(BackupNumberHistory2);
+}
+
+void TBrontavelCore::MakeRunControls() {
+  TargetControl.reset();
+  BackupControl.reset();
+  if (!Results || Results->RunMode == 0 || !Action.CombinesSourcesInTarget()) return;
+  TargetControl = std::make_unique<TTargetControl>(Action.TargetType, Action.TargetDest, Action.TargetLocation,
+                                                   nullptr, TargetRootHistory.get(), TargetNumberHistory1.get(),
+                                                   TargetNumberHistory2.get(), FileSelection, Temp);
+  if (Action.BackupType != TBackupType::None)
+    BackupControl = std::make_unique<TBackupControl>(Action.BackupType, Action.BackupDest, Action.BackupLocation,
+                                                     BackupRootHistory.get(), BackupNumberHistory1.get(),
+                                                     BackupNumberHistory2.get(), FileSelection);
+}
+
+void TBrontavelCore::MakeWorkerControls(TBrontavelThread& Worker) {
+  if (!WorkersWriteTargets(Action.TargetType)) return;
+  Worker.TargetControl = std::make_unique<TTargetControl>(
+      Action.TargetType, Action.TargetDest, Action.TargetLocation, TargetFileHistory.get(), TargetRootHistory.get(),
+      TargetNumberHistory1.get(), TargetNumberHistory2.get(), FileSelection, Temp);
+  Worker.TargetControl->OnProgress = [this](int32_t Step) { FileControlProgress(Step); };
+  if (Action.BackupType == TBackupType::None) return;
+  Worker.BackupControl = std::make_unique<TBackupControl>(Action.BackupType, Action.BackupDest, Action.BackupLocation,
+                                                          BackupRootHistory.get(), BackupNumberHistory1.get(),
+                                                          BackupNumberHistory2.get(), FileSelection);
+  Worker.BackupControl->OnProgress = [this](int32_t Step) { FileControlProgress(Step); };
+}
+
+// The controls report no steps of their own yet: the status is posted.
+void TBrontavelCore::FileControlProgress(int32_t) { Post(StatusWindow, kMsgSearchStatus); }
+
+void TBrontavelCore::AddUndoFile(const std::u16string& Source, const std::u16string& Target,
+                                 const std::u16string& Backup, TDateTime NewDate, TDateTime OldDate, int64_t Size,
+                                 int64_t OldSize, bool BackedUp, bool BinaryData) {
+  std::lock_guard<std::mutex> guard(undo_lock_);
+  if (!UndoAction) {
+    TBrontavelFileSelection empty(false);
+    UndoAction = std::make_unique<TUndoAction>(FileSelection ? *FileSelection : empty, Action);
+  }
+  UndoAction->AddFile(Source, Target, Backup, NewDate, OldDate, Size, OldSize, BackedUp, BinaryData);
+}
+
+std::unique_ptr<TUndoAction> TBrontavelCore::TakeUndoAction() {
+  std::lock_guard<std::mutex> guard(undo_lock_);
+  return std::move(UndoAction);
+}
+
+}  // namespace vtq
