@@ -8,6 +8,7 @@
 #include "buffer/stream_reader.h"
 #include "filesearch/engine/brontavel_backup.h"
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/results_target_core.h"
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
@@ -88,6 +89,7 @@ void TBrontavelThread::Execute() {
 
 void TBrontavelThread::HandOver() {
   if (source_) core_.Results->AddResultsFile(std::move(source_), accounted_memory_);
+  if (written_target_) core_.Results->AddResultsFile(std::move(written_target_), 0);
   accounted_memory_ = 0;
 }
 
@@ -180,6 +182,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       EncodingId encoding = DefaultAnsiEncoding();
       size_t skip = 0;
       const TBomMatch bom = MatchByteOrderMark(buffer.data(), int32_t(length));
+      loaded_bom_ = bom.Length > 0;
       if (bom.Length > 0) {
         encoding = bom.Encoding;
         skip = size_t(bom.Length);
@@ -214,10 +217,14 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
           else
             source_->SetHasResults();
         }
+        data.reset();
+        WriteFileTarget();
       } catch (const EBrontavelOverallException& E) {
+        DropTarget();
         // The run ends: the file's results are dropped, and the error names
         // the file when it has no text of its own.
         const std::u16string path = source_->Path;
+        written_target_.reset();
         source_.reset();
         throw EBrontavelOverallException(E.Message().empty() ? path : E.Message(), E.ErrorType);
       }
@@ -233,6 +240,18 @@ void TBrontavelThread::SearchWholeFile(TKVEditorDataWindowed& Data) {
     SearchSections(Data);
   else if (core_.Action.ActionType == TActionType::Find)
     FindInFile(Data);
+  else if (core_.Action.ActionType == TActionType::Replace || core_.Action.ActionType == TActionType::Delete)
+    try {
+      ReplaceInFile(Data);
+    } catch (const EBrontavelOverallException&) {
+      throw;
+    } catch (const EBrontavelCoreException& E) {
+      // The target cannot be made (read-only, a duplicate, no valid name):
+      // this file fails, the run goes on.
+      DropTarget();
+      source_->ErrorType = E.ErrorType;
+      source_->ErrorDetail = E.Message();
+    }
   else
     RecordMatches(Data);
 }
