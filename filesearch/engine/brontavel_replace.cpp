@@ -173,7 +173,7 @@ void TBrontavelThread::StartTargetStream() {
   target_size_ = 0;
   if (output_encoding_ == 0 || IsStatefulEncoding(output_encoding_)) return;
   bool bom = loaded_bom_;
-  if (core_.FileSelection) bom = core_.FileSelection->GetFormatFlag(source_->Path, loaded_bom_, false);
+  if (core_.FileSelection) bom = core_.FileSelection->GetFormatFlag(source_->Path, loaded_bom_, true);
   if (bom) {
     WriteBOM(s, output_encoding_);
     target_size_ = s.Size();
