@@ -180,172 +180,223 @@ void TBrontavelThread::StartTargetStream() {
   }
 }
 
-// Kept whole: one pass is the loop over its matches with the copying between
-// them; the passes share the correctors and the streams.
+// What replacing keeps from match to match and from pass to pass.
+struct TBrontavelThread::TReplaceState {
+  bool Hex = false, Deleting = false, Passes = false, Writes = false;
+  TOffsetCorrector Corrector;
+  std::unique_ptr<TOffsetCorrectorMultiLinearToBefore> Mapper;
+  bool Mapped = false;
+  std::unique_ptr<TKVEditorDataWindowed> Reloaded;
+  TKVEditorDataWindowed* Data = nullptr;
+  int32_t Pass = 0;
+  // In the current pass: copied up to Copy; characters up to LastByte.
+  int32_t Copy = 0, LastByte = 0, LastChar = 0, Delta = 0;
+};
+
+// Here, where the replacing state is complete.
+TBrontavelThread::TBrontavelThread(TBrontavelCore& Core) : core_(Core) { SetFreeOnTerminate(true); }
+
+TBrontavelThread::~TBrontavelThread() = default;
+
+TStream& TBrontavelThread::ReplaceOutput() {
+  if (!target_ready_)
+    CreateTarget(replace_->Passes || IsStatefulEncoding(output_encoding_));
+  else if (target_written_)
+    StartTargetStream();
+  return *streams_[size_t(current_stream_ - 1)];
+}
+
+void TBrontavelThread::BeginReplace(TKVEditorDataWindowed& Data, int32_t PassCount) {
+  TBrontavelMatcher& m = *SearchMatcher;
+  if (!replace_) replace_ = std::make_unique<TReplaceState>();
+  TReplaceState& r = *replace_;
+  r.Hex = IsHexSearchType(m.Part.SearchType);
+  r.Deleting = core_.Action.ActionType == TActionType::Delete;
+  r.Passes = PassCount > 1;
+  r.Writes = RunMode != brmPreview || r.Passes;
+  r.Corrector.Clear();
+  r.Mapper.reset();
+  r.Mapped = false;
+  r.Reloaded.reset();
+  r.Data = &Data;
+  r.Pass = -1;
+  source_->BinaryData = r.Hex;
+  output_encoding_ = r.Hex ? 0 : Data.Encoding;
+  file_term_counts_.assign(size_t(std::max(m.TermCount, 1)), 0);
+  if (r.Deleting) PrepareDuplicateLists();
+}
+
+void TBrontavelThread::BeginReplacePass(int32_t Pass) {
+  TReplaceState& r = *replace_;
+  r.Pass = Pass;
+  r.Corrector.StartSegment();
+  r.Mapped = Pass > 0 && r.Corrector.ChangeCount() > 0;
+  if (r.Mapped) {
+    if (!r.Mapper) r.Mapper = std::make_unique<TOffsetCorrectorMultiLinearToBefore>(&r.Corrector);
+    r.Mapper->Reset();
+  }
+  r.Copy = r.LastByte = r.LastChar = r.Delta = 0;
+}
+
+// Kept whole: the output of one match, the copying before it, its record
+// and its change share the positions computed here.
+TResultsMatch* TBrontavelThread::ReplaceMatch(int32_t Start, int32_t End, int32_t Term) {
+  TReplaceState& r = *replace_;
+  TKVEditorDataWindowed& data = *r.Data;
+  if (End > Start && size_t(Term) < file_term_counts_.size()) ++file_term_counts_[size_t(Term)];
+  // The match's output: its replacement, or itself when kept on delete.
+  std::u16string text;
+  std::string bytes;
+  if (r.Hex) {
+    const TBytes b = data.GetBytes(Start, End);
+    const std::string matched(b.begin(), b.end());
+    if (r.Deleting) {
+      if (End > Start && KeepMatchOnDelete({}, matched, Term)) bytes = matched;
+    } else {
+      bytes = MatchReplacementBytes();
+    }
+  } else if (r.Deleting) {
+    if (End > Start) {
+      const std::u16string matched = data.GetText(Start, End);
+      if (KeepMatchOnDelete(matched, {}, Term)) text = matched;
+    }
+  } else {
+    text = MatchReplacement(data, Start, End);
+  }
+  const std::string encoded = r.Hex ? bytes : EncodeText(text, output_encoding_);
+  TStream* out = nullptr;
+  if (r.Writes) {
+    out = &ReplaceOutput();
+    if (Start > r.Copy) {
+      WriteBytes(*out, data.GetBytes(r.Copy, Start));
+      target_size_ += Start - r.Copy;
+    }
+  }
+  // Positions in this pass's text, then in the output.
+  int32_t posStart = Start, posEnd = End, outLength = int32_t(encoded.size());
+  if (!r.Hex) {
+    posStart = r.LastChar + data.CountChars(r.LastByte, Start);
+    posEnd = posStart + data.CountChars(Start, End);
+    r.LastByte = Start;
+    r.LastChar = posStart;
+    outLength = CharCount(text, output_encoding_);
+  }
+  const int32_t outStart = posStart + r.Delta;
+  TResultsMatch* match = nullptr;
+  if (End > Start) {
+    int32_t recordStart = posStart, recordEnd = posEnd;
+    if (r.Mapped) {
+      recordStart = r.Mapper->Correct(posStart);
+      recordEnd = r.Mapper->Correct(posEnd);
+    }
+    if (RunMode == brmQuickExecute || ResultsMemoryFull()) {
+      ++source_->MatchCount;
+      source_->HasData = true;
+    } else {
+      std::string matchedBytes;
+      std::u16string matchedText;
+      if (r.Hex) {
+        const TBytes b = data.GetBytes(Start, End);
+        matchedBytes.assign(b.begin(), b.end());
+      } else {
+        matchedText = data.GetText(Start, End);
+      }
+      match = source_->AddMatch(recordStart, recordEnd, Term, std::move(matchedText), std::move(matchedBytes), 0,
+                                std::max(r.Pass, 0));
+      if (r.Hex)
+        match->SetReplacementBytes(bytes);
+      else
+        match->SetReplacementText(text);
+      match->TargetStart = outStart;
+      match->TargetEnd = outStart + outLength;
+      match->ShowReplacement = true;
+    }
+  }
+  r.Corrector.AddReplacement(outStart, posEnd - posStart, outLength);
+  r.Delta += outLength - (posEnd - posStart);
+  if (out && !encoded.empty()) {
+    WriteBytes(*out, encoded);
+    target_size_ += int64_t(encoded.size());
+  }
+  r.Copy = End;
+  return match;
+}
+
+// The end of a pass of replacing: the rest of the text goes to the stream,
+// which the next pass (when one follows) reads as its text.
+void TBrontavelThread::FinishPass(bool AnotherPass) {
+  if (!replace_ || !replace_->Data) return;
+  TReplaceState& r = *replace_;
+  if (!r.Writes || !target_ready_) return;
+  TKVEditorDataWindowed& data = *r.Data;
+  if (!target_written_) {
+    TStream& s = ReplaceOutput();
+    if (data.Size > r.Copy) {
+      WriteBytes(s, data.GetBytes(r.Copy, data.Size));
+      target_size_ += data.Size - r.Copy;
+    }
+  }
+  target_written_ = true;
+  r.Copy = 0;
+  if (!AnotherPass) return;
+  // The next pass reads what this one wrote (without the mark).
+  TStream& s = *streams_[size_t(current_stream_ - 1)];
+  const int64_t size = s.Size();
+  auto bytes = std::make_shared<TBytes>(size_t(size));
+  s.SetPosition(0);
+  if (size > 0) s.ReadBuffer(bytes->data(), size);
+  const int32_t bom = output_encoding_ != 0 ? MatchByteOrderMark(bytes->data(), int32_t(size)).Length : 0;
+  std::unique_ptr<TKVEditorDataWindowed> next =
+      TKVEditorDataBigBuffer::CreateFromBytesRange(bytes, bom, int32_t(size), data.Encoding);
+  r.Reloaded = std::move(next);
+  r.Data = r.Reloaded.get();
+}
+
+void TBrontavelThread::EndReplace() {
+  if (replace_) {
+    replace_->Reloaded.reset();
+    replace_->Data = nullptr;
+    replace_->Mapper.reset();
+  }
+}
+
+// Every match of every pass over the whole file.
 void TBrontavelThread::ReplaceInFile(TKVEditorDataWindowed& Data) {
   TBrontavelMatcher& m = *SearchMatcher;
-  const TBrontavelAction& action = core_.Action;
-  const bool hex = IsHexSearchType(m.Part.SearchType);
-  const bool deleting = action.ActionType == TActionType::Delete;
-  source_->BinaryData = hex;
-  output_encoding_ = hex ? 0 : Data.Encoding;
-  const bool passes = m.PassCount > 1;
-  const bool writes = RunMode != brmPreview || passes;
+  BeginReplace(Data, m.PassCount);
   contexts_.StartFile(&Data, source_.get());
   source_->SetContextScope(0, 0);
-  file_term_counts_.assign(size_t(std::max(m.TermCount, 1)), 0);
-  if (deleting) PrepareDuplicateLists();
-
-  TOffsetCorrector corrector;
-  std::unique_ptr<TOffsetCorrectorMultiLinearToBefore> mapper;
-  std::unique_ptr<TKVEditorDataWindowed> reloaded;
-  TKVEditorDataWindowed* data = &Data;
   for (int32_t pass = 0; pass < m.PassCount; ++pass) {
-    if (core_.CheckAbort()) return;
-    corrector.StartSegment();
-    const bool mapped = pass > 0 && corrector.ChangeCount() > 0;
-    if (mapped) {
-      if (!mapper) mapper = std::make_unique<TOffsetCorrectorMultiLinearToBefore>(&corrector);
-      mapper->Reset();
-    }
-    TStream* out = nullptr;
-    auto output = [&]() -> TStream& {
-      if (!target_ready_)
-        CreateTarget(passes || IsStatefulEncoding(output_encoding_));
-      else if (target_written_)
-        StartTargetStream();
-      out = streams_[size_t(current_stream_ - 1)];
-      return *out;
-    };
-    int32_t from = 0, copy = 0, lastByte = 0, lastChar = 0, delta = 0, previousEnd = -1;
-    while (from <= data->Size && !core_.CheckAbort()) {
-      if (!m.MatchTerm(data, data, 0, data->Size, from, pass)) {
+    if (core_.CheckAbort()) break;
+    BeginReplacePass(pass);
+    TKVEditorDataWindowed& data = *replace_->Data;
+    int32_t from = 0, previousEnd = -1;
+    while (from <= data.Size && !core_.CheckAbort()) {
+      if (!m.MatchTerm(&data, &data, 0, data.Size, from, pass)) {
         if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
         break;
       }
       const int32_t start = m.MatchStart.Offset, end = m.MatchEnd.Offset;
-      const int32_t term = m.TermIndex;
-      if (end == start && start == previousEnd) {
-        // No empty match right after a match.
-        if (start >= data->Size) break;
-        PosKVEdit next = data->PosAt(start);
-        data->NextChar(next);
-        from = std::max(next.Offset, start + 1);
-        continue;
-      }
-      if (m.PassCount == 1) ReportProgressAt(start);
-      if (end > start && size_t(term) < file_term_counts_.size()) ++file_term_counts_[size_t(term)];
-      // The match's output: its replacement, or itself when kept on delete.
-      std::u16string text;
-      std::string bytes;
-      if (hex) {
-        const TBytes b = data->GetBytes(start, end);
-        const std::string matched(b.begin(), b.end());
-        if (deleting) {
-          if (end > start && KeepMatchOnDelete({}, matched, term)) bytes = matched;
-        } else {
-          bytes = MatchReplacementBytes();
-        }
-      } else if (deleting) {
+      // No empty match right after a match.
+      if (!(end == start && start == previousEnd)) {
+        if (m.PassCount == 1) ReportProgressAt(start);
+        TResultsMatch* match = ReplaceMatch(start, end, m.TermIndex);
+        if (match && pass == 0) contexts_.FindMatchContext(match, start, end);
+        previousEnd = end;
         if (end > start) {
-          const std::u16string matched = data->GetText(start, end);
-          if (KeepMatchOnDelete(matched, {}, term)) text = matched;
-        }
-      } else {
-        text = MatchReplacement(*data, start, end);
-      }
-      const std::string encoded = hex ? bytes : EncodeText(text, output_encoding_);
-      if (writes) {
-        TStream& s = output();
-        if (start > copy) {
-          WriteBytes(s, data->GetBytes(copy, start));
-          target_size_ += start - copy;
+          from = end;
+          continue;
         }
       }
-      // Positions in this pass's text, then in the output.
-      int32_t posStart = start, posEnd = end, outLength = int32_t(encoded.size());
-      if (!hex) {
-        posStart = lastChar + data->CountChars(lastByte, start);
-        posEnd = posStart + data->CountChars(start, end);
-        lastByte = start;
-        lastChar = posStart;
-        outLength = CharCount(text, output_encoding_);
-      }
-      const int32_t outStart = posStart + delta;
-      if (end > start) {
-        int32_t recordStart = posStart, recordEnd = posEnd;
-        if (mapped) {
-          recordStart = mapper->Correct(posStart);
-          recordEnd = mapper->Correct(posEnd);
-        }
-        if (RunMode == brmQuickExecute || ResultsMemoryFull()) {
-          ++source_->MatchCount;
-          source_->HasData = true;
-        } else {
-          std::string matchedBytes;
-          std::u16string matchedText;
-          if (hex) {
-            const TBytes b = data->GetBytes(start, end);
-            matchedBytes.assign(b.begin(), b.end());
-          } else {
-            matchedText = data->GetText(start, end);
-          }
-          TResultsMatch* match =
-              source_->AddMatch(recordStart, recordEnd, term, std::move(matchedText), std::move(matchedBytes), 0, pass);
-          if (hex)
-            match->SetReplacementBytes(bytes);
-          else
-            match->SetReplacementText(text);
-          match->TargetStart = outStart;
-          match->TargetEnd = outStart + outLength;
-          match->ShowReplacement = true;
-          if (pass == 0) contexts_.FindMatchContext(match, start, end);
-        }
-      }
-      corrector.AddReplacement(outStart, posEnd - posStart, outLength);
-      delta += outLength - (posEnd - posStart);
-      if (writes && !encoded.empty()) {
-        WriteBytes(*out, encoded);
-        target_size_ += int64_t(encoded.size());
-      }
-      copy = end;
-      previousEnd = end;
-      if (end > start) {
-        from = end;
-      } else {
-        if (start >= data->Size) break;
-        PosKVEdit next = data->PosAt(start);
-        data->NextChar(next);
-        from = std::max(next.Offset, start + 1);
-      }
+      if (start >= data.Size) break;
+      PosKVEdit next = data.PosAt(start);
+      data.NextChar(next);
+      from = std::max(next.Offset, start + 1);
     }
     if (pass == 0) contexts_.FinishContexts();
-    if (!writes) continue;
-    // The rest of the pass's text, also when nothing matched in a later
-    // pass: the stream must hold the whole text.
-    if (!target_ready_) continue;
-    if (!target_written_) {
-      TStream& s = output();
-      if (data->Size > copy) {
-        WriteBytes(s, data->GetBytes(copy, data->Size));
-        target_size_ += data->Size - copy;
-      }
-    }
-    if (pass + 1 < m.PassCount) {
-      // The next pass reads what this one wrote (without the mark).
-      TStream& s = *streams_[size_t(current_stream_ - 1)];
-      const int64_t size = s.Size();
-      auto bytes = std::make_shared<TBytes>(size_t(size));
-      s.SetPosition(0);
-      if (size > 0) s.ReadBuffer(bytes->data(), size);
-      const int32_t bom = output_encoding_ != 0 ? MatchByteOrderMark(bytes->data(), int32_t(size)).Length : 0;
-      reloaded = TKVEditorDataBigBuffer::CreateFromBytesRange(bytes, bom, int32_t(size), data->Encoding);
-      data = reloaded.get();
-      target_written_ = true;
-    } else {
-      target_written_ = true;
-    }
+    FinishPass(pass + 1 < m.PassCount);
   }
+  EndReplace();
   if (source_->MatchCount > 0) source_->SetHasResults();
 }
 

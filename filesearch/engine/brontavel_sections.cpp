@@ -554,8 +554,6 @@ void TBrontavelThread::WriteSplitPiece(const std::u16string& Name, int32_t Start
   if (RunMode == 0 && current_match_) current_match_->SetReplacementText(Name);
 }
 
-void TBrontavelThread::FinishPass(bool AnotherPass) { (void)AnotherPass; }
-
 void TBrontavelThread::DropRecordedDetails() {
   contexts_.ResetContexts(true, 0);
   // Matches of a section still being decided are counts now.

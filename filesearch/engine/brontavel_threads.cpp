@@ -57,10 +57,6 @@ void TBrontavelGlobbingThread::Execute() {
 
 // ---- the worker ----
 
-TBrontavelThread::TBrontavelThread(TBrontavelCore& Core) : core_(Core) { SetFreeOnTerminate(true); }
-
-TBrontavelThread::~TBrontavelThread() = default;
-
 void TBrontavelThread::AbortMatchers() {
   for (auto* m : {FilterMatcher.get(), SectionMatcher.get(), SearchMatcher.get(), ExtraMatcher.get(),
                   ContextMatcher.get()})

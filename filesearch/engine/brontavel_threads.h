@@ -105,6 +105,15 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // rule) while the text between them is copied into the target's stream;
   // a later pass reads what the earlier one wrote.
   void ReplaceInFile(TKVEditorDataWindowed& Data);
+  // The pieces the whole-file and the section searches share: a file, a
+  // pass, one match (answering its record, if any) and, by FinishPass, the
+  // end of a pass.
+  struct TReplaceState;
+  void BeginReplace(TKVEditorDataWindowed& Data, int32_t PassCount);
+  void BeginReplacePass(int32_t Pass);
+  TResultsMatch* ReplaceMatch(int32_t Start, int32_t End, int32_t Term);
+  void EndReplace();
+  TStream& ReplaceOutput();
   // The replacement of the search matcher's current match (text searches).
   std::u16string MatchReplacement(TKVEditorData& Data, int32_t Start, int32_t End);
   std::string MatchReplacementBytes();
@@ -163,6 +172,7 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   bool loaded_bom_ = false;
   // Handed to the results after its source.
   std::unique_ptr<TResultsFileTargetCore> written_target_;
+  std::unique_ptr<TReplaceState> replace_;
   EncodingId output_encoding_ = 0;
   bool target_ready_ = false;
   bool target_written_ = false;
