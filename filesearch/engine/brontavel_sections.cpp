@@ -70,6 +70,7 @@ void DetachGroups(TBrontavelMatcher& M) {
 }  // namespace
 
 void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
+  TKVEditorDataWindowed& Data_ = Data;
   const TBrontavelAction& action = core_.Action;
   TBrontavelMatcher& m = *SearchMatcher;
   term_counts_.assign(size_t(std::max(m.TermCount, 1)), 0);
@@ -85,7 +86,10 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
   source_->BinaryData = IsHexSearchType(m.Part.SearchType);
   contexts_.StartFile(&Data, source_.get());
   const TSectionType type = action.Section.SectionType;
-  if (type == TSectionType::Line || type == TSectionType::LineBreaks) {
+  const bool lines = type == TSectionType::Line || type == TSectionType::LineBreaks;
+  replacing_sections_ = ReplacesMatchesInSections();
+  if (replacing_sections_) BeginReplace(Data, lines || !SectionMatcher ? 1 : SectionMatcher->PassCount);
+  if (lines) {
     BeginSectionTerm(0);
     int32_t pos = 0;
     const int32_t size = Data.Size;
@@ -120,6 +124,8 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
     TBrontavelMatcher& s = *SectionMatcher;
     for (int32_t i = 0; i < s.PassCount; ++i) {
       BeginSectionTerm(i);
+      // Replacing: a later section term reads the text the earlier wrote.
+      TKVEditorDataWindowed& Data = replacing_sections_ ? *replace_->Data : Data_;
       int32_t from = 0, rest = 0;
       while (from <= Data.Size && !core_.CheckAbort()) {
         if (!s.MatchTerm(&Data, &Data, 0, Data.Size, from, i)) break;
@@ -158,6 +164,10 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
     }
   }
   FinishSectionResults();
+  if (replacing_sections_) {
+    EndReplace();
+    replacing_sections_ = false;
+  }
   if (SectionMatcher) {
     const uint8_t status = SectionMatcher->Status.load();
     if (status == pmsCatastrophicBacktracking) throw EBrontavelOverallException(u"", bqeRegexTooComplexSection);
@@ -165,7 +175,17 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
   }
 }
 
+// Replacing and deleting the matches inside sections, one by one: one
+// search pass, every section decided by its own matches.
+bool TBrontavelThread::ReplacesMatchesInSections() const {
+  const TBrontavelAction& action = core_.Action;
+  if (action.ActionType != TActionType::Replace && action.ActionType != TActionType::Delete) return false;
+  const bool findAll = action.Section.FindAll && SearchMatcher->TermCount > 1;
+  return SearchMatcher->PassCount == 1 && !findAll && !action.Section.InvertResults && !action.Section.ReplaceSections;
+}
+
 void TBrontavelThread::BeginSectionTerm(int32_t Index) {
+  if (replacing_sections_) BeginReplacePass(Index);
   // Records are scoped by section term only where replacing rewrites the
   // text between the terms.
   const TBrontavelAction& action = core_.Action;
@@ -247,6 +267,14 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
         if (!findAll) {
           decided = true;
           break;
+        }
+      } else if (replacing_sections_) {
+        if (me > ms) {
+          TResultsMatch* match = ReplaceMatch(ms, me, term);
+          if (match && replace_->Pass == 0) {
+            contexts_.SetSectionContext(match, ms, me, Start, End, Number);
+            recorded = true;
+          }
         }
       } else if (IsSearchingType(type)) {
         if (me == ms && type != TActionType::Collect) {

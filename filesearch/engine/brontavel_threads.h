@@ -113,6 +113,8 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   void BeginReplacePass(int32_t Pass);
   TResultsMatch* ReplaceMatch(int32_t Start, int32_t End, int32_t Term);
   void EndReplace();
+  bool ReplacesMatchesInSections() const;
+  bool replacing_sections_ = false;
   TStream& ReplaceOutput();
   // The replacement of the search matcher's current match (text searches).
   std::u16string MatchReplacement(TKVEditorData& Data, int32_t Start, int32_t End);

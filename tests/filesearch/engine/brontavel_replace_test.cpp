@@ -204,18 +204,21 @@ TEST_F(BrontavelReplaceTest, InPlaceReplacingMatchesSed) {
       {"class with a backreference", TSearchType::Regex, u"([a-c])d", u"<\\1>", "s/([a-c])d/<\\1>/g"},
       {"repeated class", TSearchType::Regex, u"[xy]+", u"-", "s/[xy]+/-/g"},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    std::map<std::string, std::string> expected;
-    for (const std::string& n : names) {
-      int status = 0;
-      expected[n] = test::RunCapture("LC_ALL=C sed -E '" + c.Sed + "' '" + dir_ + "/" + n + "'", status);
-      ASSERT_EQ(status, 0);
+  // Whole files, then line by line.
+  for (const TSectionType sections : {TSectionType::WholeFile, TSectionType::Line})
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (sections == TSectionType::Line ? " by lines" : ""));
+      std::map<std::string, std::string> expected;
+      for (const std::string& n : names) {
+        int status = 0;
+        expected[n] = test::RunCapture("LC_ALL=C sed -E '" + c.Sed + "' '" + dir_ + "/" + n + "'", status);
+        ASSERT_EQ(status, 0);
+      }
+      Action(TActionType::Replace, c.Type, c.Search, c.Replacement);
+      core_.Action.Section.SectionType = sections;
+      Run(1, 3);
+      for (const std::string& n : names) EXPECT_EQ(Read(n), expected[n]) << n;
     }
-    Action(TActionType::Replace, c.Type, c.Search, c.Replacement);
-    Run(1, 3);
-    for (const std::string& n : names) EXPECT_EQ(Read(n), expected[n]) << n;
-  }
 }
 
 TEST_F(BrontavelReplaceTest, DeleteRulesKeepWhatTheyShould) {
@@ -249,6 +252,19 @@ TEST_F(BrontavelReplaceTest, DeleteRulesKeepWhatTheyShould) {
     EXPECT_EQ(Read("d.txt"), c.Written);
     EXPECT_EQ(Read("e.txt"), c.Written);
   }
+}
+
+TEST_F(BrontavelReplaceTest, DeletingByLinesStartsAfreshInEveryFile) {
+  File("l1.txt", "x y\nx\ny x\n");
+  File("l2.txt", "x y\nx\ny x\n");
+  Action(TActionType::Delete, TSearchType::Regex, u"[xy]", u"");
+  core_.Action.Section.SectionType = TSectionType::Line;
+  core_.Action.DeleteType = TDeleteType::Duplicate;
+  Run(1, 1);
+  EXPECT_EQ(Read("l1.txt"), "x y\n\n \n");
+  EXPECT_EQ(Read("l2.txt"), "x y\n\n \n");
+  ASSERT_NE(Source("l1.txt"), nullptr);
+  EXPECT_EQ(Source("l1.txt")->Matches.size(), 5u);
 }
 
 TEST_F(BrontavelReplaceTest, PreviewWritesNothingAndKeepsReplacements) {
