@@ -457,8 +457,41 @@ void TBrontavelThread::DropTarget() {
 }
 
 void TBrontavelThread::WriteFileTarget() {
-  if (!target_ready_) return;
+  try {
+    WriteFileTargetOrCopy();
+  } catch (const EBrontavelOverallException&) {
+    throw;
+  } catch (const EBrontavelCoreException& E) {
+    DropTarget();
+    source_->ErrorType = E.ErrorType;
+    source_->ErrorDetail = E.Message();
+  }
+}
+
+// "copy all": a file without changes is copied as it is.
+void TBrontavelThread::CopyUnchangedFile() {
+  TTargetControl& control = *TargetControl;
+  control.SetSearchRoot(SearchRootOf(current_file_));
+  control.MakeTargetName(source_->Path);
+  control.CheckReadOnly();
+  if (PrepareTargetWrite()) return;
+  if (control.CopyOrMove(false)) {
+    RecordWrittenTarget();
+  } else {
+    source_->ErrorType = bqeTargetFail;
+    source_->ErrorDetail = control.LastError;
+  }
+}
+
+void TBrontavelThread::WriteFileTargetOrCopy() {
   const TBrontavelAction& action = core_.Action;
+  if (!target_ready_) {
+    if (RunMode != brmPreview && action.TargetType == TTargetType::CopyAll && TargetControl &&
+        (action.ActionType == TActionType::Replace || action.ActionType == TActionType::Delete) &&
+        source_->ErrorType == bqeNone && !source_->SkippedBinary && !source_->Skipped && !core_.CheckAbort())
+      CopyUnchangedFile();
+    return;
+  }
   const bool writesFile = RunMode != brmPreview && action.TargetType != TTargetType::None &&
                           action.TargetType != TTargetType::Single &&
                           action.TargetType != TTargetType::Placeholders;

@@ -129,6 +129,8 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   void StartTargetStream();
   // End of a file: the target committed (after its backup) or dropped.
   void WriteFileTarget();
+  void WriteFileTargetOrCopy();
+  void CopyUnchangedFile();
   // True when the target must not be written (its backup failed).
   bool PrepareTargetWrite();
   void RecordWrittenTarget();

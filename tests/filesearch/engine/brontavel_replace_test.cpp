@@ -267,6 +267,37 @@ TEST_F(BrontavelReplaceTest, DeletingByLinesStartsAfreshInEveryFile) {
   EXPECT_EQ(Source("l1.txt")->Matches.size(), 5u);
 }
 
+TEST_F(BrontavelReplaceTest, CopiesGoToTheDestinationAndUndoRemovesThem) {
+  struct TCase {
+    TTargetType Type;
+    bool CopiesUnchanged;
+  } cases[] = {{TTargetType::CopyModified, false}, {TTargetType::CopyAll, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Type));
+    fs::remove_all(root_ + "/out");
+    File("a.txt", "one a");
+    File("b.txt", "none");
+    Action(TActionType::Replace, TSearchType::Literal, u"a", u"A");
+    core_.Action.TargetType = c.Type;
+    core_.Action.TargetDest = TTargetDest::SingleFolder;
+    core_.Action.TargetLocation = U16(root_ + "/out");
+    Run();
+    EXPECT_EQ(Read("a.txt"), "one a");
+    std::ifstream copied(root_ + "/out/a.txt");
+    std::string line;
+    std::getline(copied, line);
+    EXPECT_EQ(line, "one A");
+    EXPECT_EQ(fs::exists(root_ + "/out/b.txt"), c.CopiesUnchanged);
+    std::unique_ptr<TUndoAction> undo = core_.TakeUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->Count(), c.CopiesUnchanged ? 2 : 1);
+    undo->Undo();
+    EXPECT_FALSE(fs::exists(root_ + "/out/a.txt"));
+    EXPECT_FALSE(fs::exists(root_ + "/out/b.txt"));
+    EXPECT_EQ(Read("a.txt"), "one a");
+  }
+}
+
 TEST_F(BrontavelReplaceTest, PreviewWritesNothingAndKeepsReplacements) {
   File("p.txt", "one two one");
   Action(TActionType::Replace, TSearchType::Literal, u"one", u"1");
