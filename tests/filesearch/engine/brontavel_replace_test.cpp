@@ -298,6 +298,22 @@ TEST_F(BrontavelReplaceTest, CopiesGoToTheDestinationAndUndoRemovesThem) {
   }
 }
 
+TEST_F(BrontavelReplaceTest, HexReplacingWorksOnTheBytes) {
+  File("b.bin", std::string("\x00\x01\x02\x03\x01\x02", 6));
+  Action(TActionType::Replace, TSearchType::Hex, u"", u"");
+  core_.Action.SearchBytes = std::string("\x01\x02", 2);
+  core_.Action.ReplaceBytes = std::string("\xFF\xFE\xFD", 3);
+  Run();
+  EXPECT_EQ(Read("b.bin"), std::string("\x00\xFF\xFE\xFD\x03\xFF\xFE\xFD", 8));
+  TResultsFileSource* f = Source("b.bin");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->Matches.size(), 2u);
+  EXPECT_EQ(f->Matches[1]->StartPos, 4);
+  EXPECT_EQ(f->Matches[1]->TargetStart, 5);
+  EXPECT_EQ(f->Matches[1]->TargetEnd, 8);
+  EXPECT_EQ(f->Matches[1]->ReplacementBytes, std::string("\xFF\xFE\xFD", 3));
+}
+
 TEST_F(BrontavelReplaceTest, PreviewWritesNothingAndKeepsReplacements) {
   File("p.txt", "one two one");
   Action(TActionType::Replace, TSearchType::Literal, u"one", u"1");
