@@ -377,6 +377,18 @@ bool CopyBeside(int in, const std::string& dest, const struct stat& model, const
 
 bool SyncFolder(const std::u16string& folder) { return SyncFolderNative(Native(folder)); }
 
+unsigned DefaultNewFileMode() {
+  // Read, not set: umask(2) would change it for every thread for a moment.
+  unsigned mask = 022;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    std::fclose(status);
+  }
+  return 0666u & ~mask;
+}
+
 bool ReplaceFileFrom(const std::u16string& source, const std::u16string& dest, bool move, TReplaceModeFrom modeFrom) {
   const std::string src = Native(source);
   const std::string dst = Native(ResolveFileLinks(dest));
@@ -394,10 +406,26 @@ bool ReplaceFileFrom(const std::u16string& source, const std::u16string& dest, b
     errno = EISDIR;
     return false;
   }
-  const struct stat& model = modeFrom == TReplaceModeFrom::Destination && destExists ? dstat : sst;
+  struct stat lst;
+  const bool sourceIsLink = ::lstat(src.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+  if (destExists && dstat.st_ino == sst.st_ino && dstat.st_dev == sst.st_dev) {
+    // Source already leads to Dest's file: a move drops the other name.
+    ::close(in);
+    if (move && src != dst && ::unlink(src.c_str()) == 0) {
+      NoteFileMutation();
+      SyncFolderNative(FolderPart(src));
+    }
+    return true;
+  }
+  struct stat fresh = sst;  // a new file of the process
+  fresh.st_mode = (sst.st_mode & ~static_cast<mode_t>(07777)) | DefaultNewFileMode();
+  const struct stat& model =
+      modeFrom == TReplaceModeFrom::Source ? sst : destExists ? dstat : fresh;
   const bool sameMode = (sst.st_mode & 07777) == (model.st_mode & 07777) && sst.st_uid == model.st_uid &&
                         sst.st_gid == model.st_gid;
-  if (move && (sameMode || sst.st_nlink == 1)) {
+  // A source that is a symbolic link is copied from the file it leads to,
+  // which is never changed.
+  if (move && !sourceIsLink && (sameMode || sst.st_nlink == 1)) {
     // A source that has only this name may take the mode it needs; a linked
     // one is copied instead, so its other names keep theirs.
     bool ready = sameMode || TakeModeOf(in, model);

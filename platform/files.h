@@ -68,9 +68,13 @@ enum class TReplaceModeFrom : uint8_t { Destination, Source };
 // on one file system, else copied beside Dest, renamed over it, and then
 // removed; without Move, Source stays and a copy beside Dest is renamed over
 // it. The modification time of Source is kept. A Dest that does not exist
-// takes Source's permissions. False with errno set on failure; Dest is then
-// untouched.
+// takes Source's permissions with Source, the default ones of a new file
+// (DefaultNewFileMode) with Destination. False with errno set on failure;
+// Dest is then untouched.
 bool ReplaceFileFrom(const std::u16string& source, const std::u16string& dest, bool move, TReplaceModeFrom modeFrom);
+
+// The permission bits of a new file: 0666 less the process's umask.
+unsigned DefaultNewFileMode();
 
 // Replaces (or creates) Dest with Size bytes of Data through a temporary file
 // beside it; a new file gets NewMode less the umask, an existing one keeps

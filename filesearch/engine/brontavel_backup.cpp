@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filesearch/engine/brontavel_file_messages.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/format.h"
@@ -226,7 +227,8 @@ int TBackupControl::MakeBackup(TTargetControl& Target) {
     }
     return 3;
   }
-  if (!KeepFileAs(Target.FullPath, FullPath)) {
+  // A backup named as the target itself would keep nothing.
+  if (ResolveFileLinks(FullPath) == ResolveFileLinks(Target.FullPath) || !KeepFileAs(Target.FullPath, FullPath)) {
     BackupError = Format(msg::kCannotMoveTargetToBackup, {FullPath}) + u"\r\n" + msg::kTargetMayBeInUse;
     return 1;
   }

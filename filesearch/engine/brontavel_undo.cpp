@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 #include "filesearch/model/brontavel_action.h"
 #include "filesearch/model/brontavel_sequence.h"
 #include "filesearch/model/file_selection.h"
 #include "platform/files.h"
+#include "platform/utf.h"
 #include "settings/shell.h"
 
 namespace vtq {
@@ -141,7 +143,12 @@ void TUndoFile::LeaveRegistries() {
 
 void TUndoFile::WipeBackup(TUndoControl& A) {
   LeaveRegistries();
-  if (!BackupFile.empty()) {
+  if (!BackupFile.empty() && BackupFile.back() == u'/') {
+    // A folder target moved whole: its backup goes whole (links inside are
+    // removed, never followed).
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(Utf16ToUtf8(BackupFile)), error);
+  } else if (!BackupFile.empty()) {
     A.SetFile(BackupFile, 1);
     A.DeleteFile();
   }
@@ -169,7 +176,17 @@ void TUndoFile::Undo(TUndoControl& A, TUndoControl& B, TUndoControl& C) {
   B.SetFile(TargetFile, 2);
   const bool targetThere = FileExists(TargetFile);
   TUndoFileStatus result = TUndoFileStatus::Undone;
-  if (BackedUp && !BackupFile.empty()) {
+  if (BackedUp && !BackupFile.empty() && BackupFile.back() == u'/') {
+    // The target was a folder, moved whole to its backup: it comes back in
+    // place of the file the run wrote there (unless that file was changed).
+    bool isFolder = false;
+    bool taken = FileOrFolderExists(TargetFile, isFolder);
+    if (taken && !isFolder && !TargetChanged(B)) taken = !B.DeleteFile();
+    if (taken && !isFolder && TargetChanged(B))
+      result = TUndoFileStatus::Targetmodified;
+    else
+      result = !taken && MoveFolderTo(BackupFile, TargetFile) ? TUndoFileStatus::Undone : TUndoFileStatus::Error;
+  } else if (BackedUp && !BackupFile.empty()) {
     if (targetThere && TargetChanged(B)) {
       result = TUndoFileStatus::Targetmodified;
     } else {

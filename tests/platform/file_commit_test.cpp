@@ -71,7 +71,8 @@ TEST_F(FileCommit, ReplaceFromTakesTheModeItIsAskedFor) {
   const Case cases[] = {
       {true, TReplaceModeFrom::Destination, true, 0750},  {false, TReplaceModeFrom::Destination, true, 0750},
       {true, TReplaceModeFrom::Source, true, 0604},       {false, TReplaceModeFrom::Source, true, 0604},
-      {true, TReplaceModeFrom::Destination, false, 0604}, {false, TReplaceModeFrom::Destination, false, 0604},
+      {true, TReplaceModeFrom::Destination, false, DefaultNewFileMode()},
+      {false, TReplaceModeFrom::Destination, false, DefaultNewFileMode()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.move) + " " + std::to_string(int(c.from)) + " " + std::to_string(c.destExists));
@@ -118,10 +119,28 @@ TEST_F(FileCommit, ReplaceFromFollowsLinksAndSparesOtherNames) {
   EXPECT_NE(::access(P("twin").c_str(), F_OK), 0);
   EXPECT_EQ(ReadAll(P("real")), "linked");
 
+  // A source that is a symbolic link: the file it leads to is never changed
+  // or lost.
+  WriteRaw(P("x"), "x bytes");
+  ::chmod(P("x").c_str(), 0600);
+  ASSERT_EQ(::symlink("x", P("to-x").c_str()), 0);
+  ASSERT_TRUE(ReplaceFileFrom(U("to-x"), U("real"), true, TReplaceModeFrom::Destination));
+  EXPECT_EQ(ReadAll(P("real")), "x bytes");
+  EXPECT_EQ(StatOf(P("real")).st_mode & 07777, 0755u);
+  EXPECT_EQ(StatOf(P("x")).st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadAll(P("x")), "x bytes");
+  EXPECT_NE(::access(P("to-x").c_str(), F_OK), 0);
+  ASSERT_EQ(::symlink("real", P("to-real").c_str()), 0);
+  ASSERT_TRUE(ReplaceFileFrom(U("to-real"), U("real"), true, TReplaceModeFrom::Source));
+  EXPECT_EQ(ReadAll(P("real")), "x bytes");
+  EXPECT_TRUE(S_ISREG(StatOf(P("real")).st_mode));
+  struct stat gone{};
+  EXPECT_NE(::lstat(P("to-real").c_str(), &gone), 0);  // the moved name is gone
+
   EXPECT_FALSE(ReplaceFileFrom(U("missing"), U("real"), true, TReplaceModeFrom::Source));
   ::mkdir(P("folder").c_str(), 0755);
   EXPECT_FALSE(ReplaceFileFrom(U("real"), U("folder"), false, TReplaceModeFrom::Source));
-  EXPECT_EQ(ReadAll(P("real")), "linked");
+  EXPECT_EQ(ReadAll(P("real")), "x bytes");
 }
 
 TEST_F(FileCommit, ReplaceWithDataKeepsModeLinksAndOtherNames) {

@@ -169,6 +169,14 @@ TEST_F(BackupTest, ABackupThatCannotBeMadeLeavesTheTargetAlone) {
     EXPECT_EQ(b->MakeBackup(*t), 1);
     EXPECT_TRUE(b->BackupError.empty());
   }
+  {
+    // A backup named as the target itself is refused.
+    auto t = Target("t.txt");
+    auto b = Backup(TBackupType::Same, TBackupDest::SingleFolder, scratch_.U());
+    EXPECT_EQ(b->MakeBackupName(*t, true), scratch_.U("t.txt"));
+    EXPECT_EQ(b->MakeBackup(*t), 1);
+    EXPECT_FALSE(b->BackupError.empty());
+  }
   EXPECT_EQ(ReadFileBytes(scratch_.P("t.txt")), "target");
 }
 

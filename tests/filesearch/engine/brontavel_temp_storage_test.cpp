@@ -180,6 +180,17 @@ TEST_F(TempStorageTest, SaveAsKeepsModeAndLinksOfTheTargetAndLeavesNoTemporaryFi
     s.reset();
     EXPECT_EQ(FolderNames(scratch_.P("out")), (std::vector<std::string>{"link", "run.sh"}));
   }
+  // A new target gets the mode of any new file, not that of the private
+  // temporary file.
+  for (bool memory : {true, false}) {
+    auto s = memory ? temp_.NewMemoryStream(u"bnq", scratch_.U("out"), 65536)
+                    : temp_.NewTempStream(u"bnq", scratch_.U("out"), 50000000);
+    s->WriteBuffer("fresh", 5);
+    std::u16string message;
+    const std::string name = memory ? "out/fresh-memory.txt" : "out/fresh-file.txt";
+    ASSERT_TRUE(s->SaveAs(scratch_.U(name), message));
+    EXPECT_EQ(ModeOf(scratch_.P(name)), DefaultNewFileMode()) << name;
+  }
   // A target that cannot be written stays as it was, with a message.
   auto s = temp_.NewTempStream(u"bnq", u"", 10);
   s->WriteBuffer("x", 1);

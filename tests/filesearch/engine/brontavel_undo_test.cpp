@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_writing_support.h"
+#include "filesearch/engine/brontavel_backup.h"
 #include "filesearch/model/brontavel_action.h"
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
@@ -187,6 +188,39 @@ TEST_F(UndoTest, ATargetEditedAfterTheRunStaysAsEdited) {
   ExpectOld(1);
   ExpectOld(2);
   EXPECT_EQ(undo->Status, TUndoActionStatus::Partially);
+}
+
+TEST_F(UndoTest, AFolderMovedToItsBackupComesBack) {
+  WriteFileBytes(scratch_.P("data/inner.txt"), "inner");
+  TTargetControl target(TTargetType::Same, TTargetDest::SingleFolder, u"", nullptr, nullptr, nullptr, nullptr,
+                        nullptr, &temp_);
+  target.MakeTargetName(scratch_.U("data"));
+  TBackupControl backup(TBackupType::SingleBak, TBackupDest::SameFolder, u"", nullptr, nullptr, nullptr, nullptr);
+  const std::u16string name = backup.MakeBackupName(target, true);
+  ASSERT_EQ(backup.MakeBackup(target), 3);
+  // The run wrote a file in its place.
+  auto streams = target.CreateTempStreams(false, true);
+  streams.first->WriteBuffer("file", 4);
+  ASSERT_TRUE(target.Commit(1, 0));
+  TDateTime date = 0;
+  int64_t size = 0;
+  target.GetFileInfo(date, size);
+  auto undo = Record();
+  undo->AddFile(u"", target.FullPath, name, date, 0, size, 0, true, false);
+  undo->Undo();
+  EXPECT_EQ(ReadFileBytes(scratch_.P("data/inner.txt")), "inner");
+  EXPECT_FALSE(PathExists(scratch_.P("data.bak")));
+  EXPECT_EQ(undo->Status, TUndoActionStatus::Allundone);
+
+  // Wiping removes such a backup whole.
+  ASSERT_EQ(backup.MakeBackup(target), 3);
+  ::symlink(scratch_.P("keep").c_str(), scratch_.P("data.bak/link").c_str());
+  WriteFileBytes(scratch_.P("keep/outside.txt"), "outside");
+  auto wiped = Record();
+  wiped->AddFile(u"", target.FullPath, name, 0, 0, 0, 0, true, false);
+  wiped->WipeBackups();
+  EXPECT_FALSE(PathExists(scratch_.P("data.bak")));
+  EXPECT_EQ(ReadFileBytes(scratch_.P("keep/outside.txt")), "outside");
 }
 
 TEST_F(UndoTest, ARestoreThatFailsIsAnError) {
