@@ -400,6 +400,55 @@ void TBrontavelThread::ReplaceInFile(TKVEditorDataWindowed& Data) {
   if (source_->MatchCount > 0) source_->SetHasResults();
 }
 
+bool TBrontavelThread::WritesOwnTarget() const {
+  const TBrontavelAction& action = core_.Action;
+  if (RunMode == brmPreview) return false;
+  if (action.ActionType != TActionType::Search && action.ActionType != TActionType::Collect) return false;
+  return action.TargetType == TTargetType::Same || action.TargetType == TTargetType::CopyModified ||
+         action.TargetType == TTargetType::CopyAll;
+}
+
+std::string TBrontavelThread::EncodeForTarget(const std::u16string& Text) const {
+  return EncodeText(Text, output_encoding_ == 0 ? EncodingId(65001) : output_encoding_);
+}
+
+// The header, footer and between texts of one file's output.
+void TBrontavelThread::PrepareCollectBetween() {
+  const TBrontavelAction& action = core_.Action;
+  const bool bytes = IsHexSearchType(action.SearchType);
+  auto form = [&](const std::u16string& Text, const std::string& Bytes) {
+    return bytes ? Bytes : EncodeForTarget(Text);
+  };
+  collect_header_.clear();
+  collect_footer_.clear();
+  collect_between_.clear();
+  if (action.UseHeaderFooter) {
+    collect_header_ = form(action.FileHeaderText, action.FileHeaderBytes);
+    collect_footer_ = form(action.FileFooterText, action.FileFooterBytes);
+  }
+  switch (action.CollectBetweenType) {
+    case TCollectBetweenType::LineBreak: {
+      const TLineBreakStyle style = action.TargetLineBreakStyle;
+      collect_between_ = EncodeForTarget(style == TLineBreakStyle::Lf   ? u"\n"
+                                         : style == TLineBreakStyle::Cr ? u"\r"
+                                                                        : u"\r\n");
+      break;
+    }
+    case TCollectBetweenType::All:
+    case TCollectBetweenType::Same:
+    case TCollectBetweenType::Dual:
+      collect_between_ = form(action.BetweenText, action.BetweenBytes);
+      break;
+    default:
+      break;
+  }
+}
+
+void TBrontavelThread::WriteCollected(TStream& Stream, const std::string& Bytes) {
+  WriteBytes(Stream, Bytes);
+  target_size_ += int64_t(Bytes.size());
+}
+
 bool TBrontavelThread::PrepareTargetWrite() {
   TTargetControl& target = *TargetControl;
   backup_name_.clear();
@@ -500,6 +549,7 @@ void TBrontavelThread::WriteFileTargetOrCopy() {
     return;
   }
   TTargetControl& control = *TargetControl;
+  if (WritesOwnTarget()) WriteCollected(*streams_[size_t(current_stream_ - 1)], collect_footer_);
   if (PrepareTargetWrite()) {
     DropTarget();
     return;

@@ -550,6 +550,37 @@ void TBrontavelThread::EmitOutput(const std::u16string& Text, const std::string&
     }
     return;
   }
+  if (!WritesOwnTarget()) return;
+  // The file's own target: the header before the first output, the between
+  // text before every later one.
+  TStream* out = nullptr;
+  if (!target_ready_) {
+    PrepareCollectBetween();
+    CreateTarget(false);
+    out = streams_[size_t(current_stream_ - 1)];
+    WriteCollected(*out, collect_header_);
+  } else {
+    out = streams_[size_t(current_stream_ - 1)];
+    WriteCollected(*out, collect_between_);
+  }
+  const std::string data = source_->BinaryData ? Bytes : EncodeForTarget(Text);
+  if (current_match_) {
+    current_match_->TargetStart = int32_t(target_size_);
+    current_match_->TargetEnd = int32_t(target_size_ + int64_t(data.size()));
+    if (action.ActionType == TActionType::Collect) {
+      if (source_->BinaryData)
+        current_match_->SetReplacementBytes(Bytes);
+      else
+        current_match_->SetReplacementText(Text);
+    }
+  }
+  WriteCollected(*out, data);
+}
+
+void TBrontavelThread::EmitRecordedMatch(TResultsMatch* Match, const std::u16string& Text, const std::string& Bytes) {
+  current_match_ = Match;
+  EmitOutput(InTargetLineBreaks(Text, core_.Action.TargetLineBreakStyle), Bytes);
+  current_match_ = nullptr;
 }
 
 // "duplicate" keeps a section whose text is new in the file, "second" the

@@ -205,6 +205,10 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         data = TKVEditorDataBigBuffer::CreateFromBytesRange(read_buffer_, int32_t(skip), int32_t(length), encoding);
       }
       if (core_.OnFileLoaded) core_.OnFileLoaded(windowed);
+      // Output is written in the action's target encoding, else the file's.
+      output_encoding_ = IsHexSearchType(action.SearchType) ? 0
+                         : action.TargetEncoding != 0     ? action.TargetEncoding
+                                                          : data->Encoding;
       try {
         // A binary file is not searched when binary files are left out.
         if (!source_->SkippedBinary && !(FilterMatcher && FileFilterRejects(*data))) {
@@ -379,6 +383,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         const TBytes b = Data.GetBytes(start, end);
         TResultsMatch* match = source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
         contexts_.FindMatchContext(match, start, end);
+        if (WritesOwnTarget()) EmitRecordedMatch(match, {}, match->Bytes);
       } else {
         const int32_t charStart = lastChar + Data.CountChars(lastByte, start);
         const int32_t charEnd = charStart + Data.CountChars(start, end);
@@ -386,6 +391,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         lastChar = charStart;
         TResultsMatch* match = source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
+        if (WritesOwnTarget()) EmitRecordedMatch(match, match->Text, {});
       }
       from = end;
     }

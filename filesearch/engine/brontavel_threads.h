@@ -131,6 +131,14 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   void WriteFileTarget();
   void WriteFileTargetOrCopy();
   void CopyUnchangedFile();
+  // Collected output into the file's own target ("same", "copy modified",
+  // "copy all"): the texts around it in the output encoding, made per file.
+  bool WritesOwnTarget() const;
+  void PrepareCollectBetween();
+  std::string EncodeForTarget(const std::u16string& Text) const;
+  void WriteCollected(TStream& Stream, const std::string& Bytes);
+  void EmitRecordedMatch(TResultsMatch* Match, const std::u16string& Text, const std::string& Bytes);
+  std::string collect_header_, collect_footer_, collect_between_;
   // True when the target must not be written (its backup failed).
   bool PrepareTargetWrite();
   void RecordWrittenTarget();

@@ -314,6 +314,46 @@ TEST_F(BrontavelReplaceTest, HexReplacingWorksOnTheBytes) {
   EXPECT_EQ(f->Matches[1]->ReplacementBytes, std::string("\xFF\xFE\xFD", 3));
 }
 
+TEST_F(BrontavelReplaceTest, CollectedOutputGoesToTheFilesOwnTarget) {
+  struct TCase {
+    const char* Name;
+    TCollectBetweenType Between;
+    TLineBreakStyle Style;
+    bool HeaderFooter;
+    TSectionType Sections;
+    std::string Written;
+  } cases[] = {
+      {"line break lf", TCollectBetweenType::LineBreak, TLineBreakStyle::Lf, true, TSectionType::WholeFile,
+       "<a\naa\naaa>"},
+      {"line break crlf", TCollectBetweenType::LineBreak, TLineBreakStyle::Crlf, false, TSectionType::WholeFile,
+       "a\r\naa\r\naaa"},
+      {"between text", TCollectBetweenType::All, TLineBreakStyle::Same, false, TSectionType::WholeFile, "a;aa;aaa"},
+      {"none", TCollectBetweenType::None, TLineBreakStyle::Same, true, TSectionType::WholeFile, "<aaaaaa>"},
+      {"by lines", TCollectBetweenType::All, TLineBreakStyle::Same, true, TSectionType::Line, "<a;aa;aaa>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(root_ + "/out");
+    File("c.txt", "a b\naa c aaa");
+    Action(TActionType::Collect, TSearchType::Regex, u"a+", u"");
+    core_.Action.TargetType = TTargetType::CopyModified;
+    core_.Action.TargetLocation = U16(root_ + "/out");
+    core_.Action.CollectBetweenType = c.Between;
+    core_.Action.BetweenText = u";";
+    core_.Action.TargetLineBreakStyle = c.Style;
+    core_.Action.UseHeaderFooter = c.HeaderFooter;
+    core_.Action.FileHeaderText = u"<";
+    core_.Action.FileFooterText = u">";
+    core_.Action.Section.SectionType = c.Sections;
+    Run();
+    EXPECT_EQ(Read("c.txt"), "a b\naa c aaa");
+    std::ifstream in(root_ + "/out/c.txt", std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), c.Written);
+  }
+}
+
 TEST_F(BrontavelReplaceTest, PreviewWritesNothingAndKeepsReplacements) {
   File("p.txt", "one two one");
   Action(TActionType::Replace, TSearchType::Literal, u"one", u"1");
