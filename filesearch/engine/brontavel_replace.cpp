@@ -240,14 +240,30 @@ void TBrontavelThread::BeginReplacePass(int32_t Pass) {
 
 // Kept whole: the output of one match, the copying before it, its record
 // and its change share the positions computed here.
-TResultsMatch* TBrontavelThread::ReplaceMatch(int32_t Start, int32_t End, int32_t Term) {
+TResultsMatch* TBrontavelThread::ReplaceMatch(int32_t Start, int32_t End, int32_t Term, int32_t MatchStart,
+                                              int32_t MatchEnd) {
   TReplaceState& r = *replace_;
   TKVEditorDataWindowed& data = *r.Data;
   if (End > Start && size_t(Term) < file_term_counts_.size()) ++file_term_counts_[size_t(Term)];
   // The match's output: its replacement, or itself when kept on delete.
   std::u16string text;
   std::string bytes;
-  if (r.Hex) {
+  const bool wholeSection = MatchStart >= 0;
+  if (wholeSection && r.Deleting) {
+    if (KeepSectionOnDelete(data, Start, End)) {
+      if (r.Hex) {
+        const TBytes b = data.GetBytes(Start, End);
+        bytes.assign(b.begin(), b.end());
+      } else {
+        text = data.GetText(Start, End);
+      }
+    }
+  } else if (wholeSection) {
+    if (r.Hex)
+      bytes = MatchReplacementBytes();
+    else
+      text = MatchReplacement(data, MatchStart, MatchEnd);
+  } else if (r.Hex) {
     const TBytes b = data.GetBytes(Start, End);
     const std::string matched(b.begin(), b.end());
     if (r.Deleting) {

@@ -181,7 +181,7 @@ bool TBrontavelThread::ReplacesMatchesInSections() const {
   const TBrontavelAction& action = core_.Action;
   if (action.ActionType != TActionType::Replace && action.ActionType != TActionType::Delete) return false;
   const bool findAll = action.Section.FindAll && SearchMatcher->TermCount > 1;
-  return SearchMatcher->PassCount == 1 && !findAll && !action.Section.InvertResults && !action.Section.ReplaceSections;
+  return SearchMatcher->PassCount == 1 && !findAll && !action.Section.InvertResults;
 }
 
 void TBrontavelThread::BeginSectionTerm(int32_t Index) {
@@ -267,6 +267,17 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
         if (!findAll) {
           decided = true;
           break;
+        }
+      } else if (replacing_sections_ && replaceSections) {
+        // The whole section once, for its first match.
+        if (me > ms && !takenWhole) {
+          takenWhole = true;
+          TResultsMatch* match = ReplaceMatch(Start, End, term, ms, me);
+          if (match && replace_->Pass == 0) {
+            contexts_.SetSectionContext(match, Start, End, Start, End, Number);
+            recorded = true;
+          }
+          next = End;
         }
       } else if (replacing_sections_) {
         if (me > ms) {

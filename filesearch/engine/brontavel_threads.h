@@ -111,7 +111,10 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   struct TReplaceState;
   void BeginReplace(TKVEditorDataWindowed& Data, int32_t PassCount);
   void BeginReplacePass(int32_t Pass);
-  TResultsMatch* ReplaceMatch(int32_t Start, int32_t End, int32_t Term);
+  // With MatchStart, Start to End is a whole section replaced (or kept or
+  // dropped) for the match at MatchStart to MatchEnd.
+  TResultsMatch* ReplaceMatch(int32_t Start, int32_t End, int32_t Term, int32_t MatchStart = -1,
+                              int32_t MatchEnd = -1);
   void EndReplace();
   bool ReplacesMatchesInSections() const;
   bool replacing_sections_ = false;

@@ -354,6 +354,32 @@ TEST_F(BrontavelReplaceTest, CollectedOutputGoesToTheFilesOwnTarget) {
   }
 }
 
+TEST_F(BrontavelReplaceTest, WholeSectionsAreReplacedOrDeletedOnce) {
+  struct TCase {
+    const char* Name;
+    TActionType Type;
+    TDeleteType Delete;
+    std::string Written;
+  } cases[] = {
+      {"second keeps each file's first section", TActionType::Delete, TDeleteType::Second, "a1 a\nb\n\n"},
+      {"duplicate keeps new sections", TActionType::Delete, TDeleteType::Duplicate, "a1 a\nb\na2\n"},
+      {"all", TActionType::Delete, TDeleteType::All, "\nb\n\n"},
+      {"replace", TActionType::Replace, TDeleteType::All, "<a>\nb\n<a>\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    File("s1.txt", "a1 a\nb\na2\n");
+    File("s2.txt", "a1 a\nb\na2\n");
+    Action(c.Type, TSearchType::Regex, u"a", u"<$0>");
+    core_.Action.Section.SectionType = TSectionType::Line;
+    core_.Action.Section.ReplaceSections = true;
+    core_.Action.DeleteType = c.Delete;
+    Run(1, 1);
+    EXPECT_EQ(Read("s1.txt"), c.Written);
+    EXPECT_EQ(Read("s2.txt"), c.Written);
+  }
+}
+
 TEST_F(BrontavelReplaceTest, PreviewWritesNothingAndKeepsReplacements) {
   File("p.txt", "one two one");
   Action(TActionType::Replace, TSearchType::Literal, u"one", u"1");
