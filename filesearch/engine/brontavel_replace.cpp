@@ -15,6 +15,7 @@
 
 #include "buffer/block_store.h"
 #include "buffer/contiguous_store.h"
+#include "buffer/converting_writer.h"
 #include "buffer/encoding_conversion.h"
 #include "buffer/encoding_detection.h"
 #include "buffer/encoding_helpers.h"
@@ -35,6 +36,8 @@
 namespace vtq {
 
 namespace {
+
+constexpr EncodingId kUtf16LeEncoding = 6;
 
 // The bytes of Text in Encoding.
 std::string EncodeText(const std::u16string& Text, EncodingId Encoding) {
@@ -424,8 +427,25 @@ bool TBrontavelThread::WritesOwnTarget() const {
          action.TargetType == TTargetType::CopyAll;
 }
 
+// Stateful encodings are written as UTF-16 LE and converted once at the end
+// (ConvertStatefulTarget): their pieces cannot be joined byte by byte.
 std::string TBrontavelThread::EncodeForTarget(const std::u16string& Text) const {
+  if (IsStatefulEncoding(output_encoding_)) return EncodeText(Text, kUtf16LeEncoding);
   return EncodeText(Text, output_encoding_ == 0 ? EncodingId(65001) : output_encoding_);
+}
+
+void TBrontavelThread::ConvertStatefulTarget() {
+  TStream& s = *streams_[size_t(current_stream_ - 1)];
+  const int64_t size = s.Size();
+  TBytes bytes(static_cast<size_t>(size));
+  s.SetPosition(0);
+  if (size > 0) s.ReadBuffer(bytes.data(), size);
+  auto text = TKVEditorDataBuffered::CreateFromBytes(bytes, 0, int32_t(size), kUtf16LeEncoding);
+  s.SetSize(0);
+  s.SetPosition(0);
+  bool bom = false;
+  if (core_.FileSelection) bom = core_.FileSelection->GetFormatFlag(source_->Path, loaded_bom_, true);
+  target_size_ = WriteToStreamAs(*text, s, output_encoding_, bom);
 }
 
 // The header, footer and between texts of one file's output.
@@ -565,7 +585,10 @@ void TBrontavelThread::WriteFileTargetOrCopy() {
     return;
   }
   TTargetControl& control = *TargetControl;
-  if (WritesOwnTarget()) WriteCollected(*streams_[size_t(current_stream_ - 1)], collect_footer_);
+  if (WritesOwnTarget()) {
+    WriteCollected(*streams_[size_t(current_stream_ - 1)], collect_footer_);
+    if (IsStatefulEncoding(output_encoding_)) ConvertStatefulTarget();
+  }
   if (PrepareTargetWrite()) {
     DropTarget();
     return;

@@ -139,6 +139,7 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   bool WritesOwnTarget() const;
   void PrepareCollectBetween();
   std::string EncodeForTarget(const std::u16string& Text) const;
+  void ConvertStatefulTarget();
   void WriteCollected(TStream& Stream, const std::string& Bytes);
   void EmitRecordedMatch(TResultsMatch* Match, const std::u16string& Text, const std::string& Bytes);
   std::string collect_header_, collect_footer_, collect_between_;

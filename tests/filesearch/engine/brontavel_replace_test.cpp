@@ -26,6 +26,7 @@
 #include "platform/user_collation.h"
 #include "regex/file_mask_compiler.h"
 #include "settings/prefs_base.h"
+#include "text/encodings.h"
 #include "support/external_program.h"
 
 namespace vtq {
@@ -378,6 +379,26 @@ TEST_F(BrontavelReplaceTest, WholeSectionsAreReplacedOrDeletedOnce) {
     EXPECT_EQ(Read("s1.txt"), c.Written);
     EXPECT_EQ(Read("s2.txt"), c.Written);
   }
+}
+
+TEST_F(BrontavelReplaceTest, AStatefulTargetEncodingIsConvertedOnce) {
+  fs::remove_all(root_ + "/out");
+  File("j.txt", "\xC3\xA4 x \xC3\xA4\xC3\xA4");
+  Action(TActionType::Collect, TSearchType::Regex, u"\u00e4+", u"");
+  core_.Action.TargetType = TTargetType::CopyModified;
+  core_.Action.TargetLocation = U16(root_ + "/out");
+  core_.Action.TargetEncoding = EncodingFromIdentifier(u"utf7");
+  core_.Action.CollectBetweenType = TCollectBetweenType::All;
+  core_.Action.BetweenText = u",";
+  Run();
+  std::ifstream in(root_ + "/out/j.txt", std::ios::binary);
+  std::stringstream written;
+  written << in.rdbuf();
+  int status = 0;
+  const std::string expected = test::RunCapture(
+      "python3 -c \"import sys; sys.stdout.buffer.write('\\u00e4,\\u00e4\\u00e4'.encode('utf-7'))\"", status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(written.str(), expected);
 }
 
 TEST_F(BrontavelReplaceTest, PreviewWritesNothingAndKeepsReplacements) {
