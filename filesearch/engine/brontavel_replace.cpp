@@ -371,6 +371,10 @@ void TBrontavelThread::FinishPass(bool AnotherPass) {
   r.Data = r.Reloaded.get();
 }
 
+TKVEditorDataWindowed* TBrontavelThread::ReplaceData() const { return replace_ ? replace_->Data : nullptr; }
+
+int32_t TBrontavelThread::ReplacePass() const { return replace_ ? replace_->Pass : 0; }
+
 void TBrontavelThread::EndReplace() {
   if (replace_) {
     replace_->Reloaded.reset();

@@ -125,7 +125,7 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
     for (int32_t i = 0; i < s.PassCount; ++i) {
       BeginSectionTerm(i);
       // Replacing: a later section term reads the text the earlier wrote.
-      TKVEditorDataWindowed& Data = replacing_sections_ ? *replace_->Data : Data_;
+      TKVEditorDataWindowed& Data = replacing_sections_ ? *ReplaceData() : Data_;
       int32_t from = 0, rest = 0;
       while (from <= Data.Size && !core_.CheckAbort()) {
         if (!s.MatchTerm(&Data, &Data, 0, Data.Size, from, i)) break;
@@ -273,7 +273,7 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
         if (me > ms && !takenWhole) {
           takenWhole = true;
           TResultsMatch* match = ReplaceMatch(Start, End, term, ms, me);
-          if (match && replace_->Pass == 0) {
+          if (match && ReplacePass() == 0) {
             contexts_.SetSectionContext(match, Start, End, Start, End, Number);
             recorded = true;
           }
@@ -282,7 +282,7 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
       } else if (replacing_sections_) {
         if (me > ms) {
           TResultsMatch* match = ReplaceMatch(ms, me, term);
-          if (match && replace_->Pass == 0) {
+          if (match && ReplacePass() == 0) {
             contexts_.SetSectionContext(match, ms, me, Start, End, Number);
             recorded = true;
           }

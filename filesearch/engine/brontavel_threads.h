@@ -116,6 +116,9 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   TResultsMatch* ReplaceMatch(int32_t Start, int32_t End, int32_t Term, int32_t MatchStart = -1,
                               int32_t MatchEnd = -1);
   void EndReplace();
+  // The text the current pass reads, and the pass.
+  TKVEditorDataWindowed* ReplaceData() const;
+  int32_t ReplacePass() const;
   bool ReplacesMatchesInSections() const;
   bool replacing_sections_ = false;
   TStream& ReplaceOutput();
