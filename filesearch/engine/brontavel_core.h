@@ -22,6 +22,7 @@
 #include <memory>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,9 @@ class TBrontavelCore {
                    bool BinaryData);
   // The undo record, now the caller's.
   std::unique_ptr<TUndoAction> TakeUndoAction();
+  // The target paths backed up in this run (a path is backed up once).
+  bool IsBackedUp(const std::u16string& Path);
+  void NoteBackedUp(const std::u16string& Path);
   // A control's progress step.
   void FileControlProgress(int32_t Step);
   // A worker's own controls (none when the action writes no file per source).
@@ -141,6 +145,8 @@ class TBrontavelCore {
   void ResetHistories();
   void MakeRunControls();
   std::mutex undo_lock_;
+  std::mutex backed_up_lock_;
+  std::set<std::u16string> backed_up_;
 
   std::unique_ptr<std::atomic<int64_t>[]> term_counters_;
   int32_t term_counter_count_ = 0;

@@ -25,7 +25,21 @@ bool WorkersWriteTargets(TTargetType Type) {
 
 }  // namespace
 
+bool TBrontavelCore::IsBackedUp(const std::u16string& Path) {
+  std::lock_guard<std::mutex> guard(backed_up_lock_);
+  return backed_up_.count(Path) > 0;
+}
+
+void TBrontavelCore::NoteBackedUp(const std::u16string& Path) {
+  std::lock_guard<std::mutex> guard(backed_up_lock_);
+  backed_up_.insert(Path);
+}
+
 void TBrontavelCore::ResetHistories() {
+  {
+    std::lock_guard<std::mutex> guard(backed_up_lock_);
+    backed_up_.clear();
+  }
   if (Action.CombinesSourcesInTarget())
     TargetFileHistory.reset();
   else

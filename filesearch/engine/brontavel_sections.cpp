@@ -70,6 +70,7 @@ void DetachGroups(TBrontavelMatcher& M) {
 }  // namespace
 
 void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
+  TKVEditorDataWindowed& Data_ = Data;
   const TBrontavelAction& action = core_.Action;
   TBrontavelMatcher& m = *SearchMatcher;
   term_counts_.assign(size_t(std::max(m.TermCount, 1)), 0);
@@ -85,7 +86,10 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
   source_->BinaryData = IsHexSearchType(m.Part.SearchType);
   contexts_.StartFile(&Data, source_.get());
   const TSectionType type = action.Section.SectionType;
-  if (type == TSectionType::Line || type == TSectionType::LineBreaks) {
+  const bool lines = type == TSectionType::Line || type == TSectionType::LineBreaks;
+  replacing_sections_ = ReplacesMatchesInSections();
+  if (replacing_sections_) BeginReplace(Data, lines || !SectionMatcher ? 1 : SectionMatcher->PassCount);
+  if (lines) {
     BeginSectionTerm(0);
     int32_t pos = 0;
     const int32_t size = Data.Size;
@@ -120,6 +124,8 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
     TBrontavelMatcher& s = *SectionMatcher;
     for (int32_t i = 0; i < s.PassCount; ++i) {
       BeginSectionTerm(i);
+      // Replacing: a later section term reads the text the earlier wrote.
+      TKVEditorDataWindowed& Data = replacing_sections_ ? *ReplaceData() : Data_;
       int32_t from = 0, rest = 0;
       while (from <= Data.Size && !core_.CheckAbort()) {
         if (!s.MatchTerm(&Data, &Data, 0, Data.Size, from, i)) break;
@@ -158,6 +164,10 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
     }
   }
   FinishSectionResults();
+  if (replacing_sections_) {
+    EndReplace();
+    replacing_sections_ = false;
+  }
   if (SectionMatcher) {
     const uint8_t status = SectionMatcher->Status.load();
     if (status == pmsCatastrophicBacktracking) throw EBrontavelOverallException(u"", bqeRegexTooComplexSection);
@@ -165,7 +175,17 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
   }
 }
 
+// Replacing and deleting the matches inside sections, one by one: one
+// search pass, every section decided by its own matches.
+bool TBrontavelThread::ReplacesMatchesInSections() const {
+  const TBrontavelAction& action = core_.Action;
+  if (action.ActionType != TActionType::Replace && action.ActionType != TActionType::Delete) return false;
+  const bool findAll = action.Section.FindAll && SearchMatcher->TermCount > 1;
+  return SearchMatcher->PassCount == 1 && !findAll && !action.Section.InvertResults;
+}
+
 void TBrontavelThread::BeginSectionTerm(int32_t Index) {
+  if (replacing_sections_) BeginReplacePass(Index);
   // Records are scoped by section term only where replacing rewrites the
   // text between the terms.
   const TBrontavelAction& action = core_.Action;
@@ -247,6 +267,25 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
         if (!findAll) {
           decided = true;
           break;
+        }
+      } else if (replacing_sections_ && replaceSections) {
+        // The whole section once, for its first match.
+        if (me > ms && !takenWhole) {
+          takenWhole = true;
+          TResultsMatch* match = ReplaceMatch(Start, End, term, ms, me);
+          if (match && ReplacePass() == 0) {
+            contexts_.SetSectionContext(match, Start, End, Start, End, Number);
+            recorded = true;
+          }
+          next = End;
+        }
+      } else if (replacing_sections_) {
+        if (me > ms) {
+          TResultsMatch* match = ReplaceMatch(ms, me, term);
+          if (match && ReplacePass() == 0) {
+            contexts_.SetSectionContext(match, ms, me, Start, End, Number);
+            recorded = true;
+          }
         }
       } else if (IsSearchingType(type)) {
         if (me == ms && type != TActionType::Collect) {
@@ -522,6 +561,37 @@ void TBrontavelThread::EmitOutput(const std::u16string& Text, const std::string&
     }
     return;
   }
+  if (!WritesOwnTarget()) return;
+  // The file's own target: the header before the first output, the between
+  // text before every later one.
+  TStream* out = nullptr;
+  if (!target_ready_) {
+    PrepareCollectBetween();
+    CreateTarget(false);
+    out = streams_[size_t(current_stream_ - 1)];
+    WriteCollected(*out, collect_header_);
+  } else {
+    out = streams_[size_t(current_stream_ - 1)];
+    WriteCollected(*out, collect_between_);
+  }
+  const std::string data = source_->BinaryData ? Bytes : EncodeForTarget(Text);
+  if (current_match_) {
+    current_match_->TargetStart = int32_t(target_size_);
+    current_match_->TargetEnd = int32_t(target_size_ + int64_t(data.size()));
+    if (action.ActionType == TActionType::Collect) {
+      if (source_->BinaryData)
+        current_match_->SetReplacementBytes(Bytes);
+      else
+        current_match_->SetReplacementText(Text);
+    }
+  }
+  WriteCollected(*out, data);
+}
+
+void TBrontavelThread::EmitRecordedMatch(TResultsMatch* Match, const std::u16string& Text, const std::string& Bytes) {
+  current_match_ = Match;
+  EmitOutput(InTargetLineBreaks(Text, core_.Action.TargetLineBreakStyle), Bytes);
+  current_match_ = nullptr;
 }
 
 // "duplicate" keeps a section whose text is new in the file, "second" the
@@ -553,8 +623,6 @@ void TBrontavelThread::WriteSplitPiece(const std::u16string& Name, int32_t Start
   (void)End;
   if (RunMode == 0 && current_match_) current_match_->SetReplacementText(Name);
 }
-
-void TBrontavelThread::FinishPass(bool AnotherPass) { (void)AnotherPass; }
 
 void TBrontavelThread::DropRecordedDetails() {
   contexts_.ResetContexts(true, 0);

@@ -8,6 +8,7 @@
 #include "buffer/stream_reader.h"
 #include "filesearch/engine/brontavel_backup.h"
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/results_target_core.h"
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
@@ -56,10 +57,6 @@ void TBrontavelGlobbingThread::Execute() {
 
 // ---- the worker ----
 
-TBrontavelThread::TBrontavelThread(TBrontavelCore& Core) : core_(Core) { SetFreeOnTerminate(true); }
-
-TBrontavelThread::~TBrontavelThread() = default;
-
 void TBrontavelThread::AbortMatchers() {
   for (auto* m : {FilterMatcher.get(), SectionMatcher.get(), SearchMatcher.get(), ExtraMatcher.get(),
                   ContextMatcher.get()})
@@ -88,6 +85,7 @@ void TBrontavelThread::Execute() {
 
 void TBrontavelThread::HandOver() {
   if (source_) core_.Results->AddResultsFile(std::move(source_), accounted_memory_);
+  if (written_target_) core_.Results->AddResultsFile(std::move(written_target_), 0);
   accounted_memory_ = 0;
 }
 
@@ -180,6 +178,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       EncodingId encoding = DefaultAnsiEncoding();
       size_t skip = 0;
       const TBomMatch bom = MatchByteOrderMark(buffer.data(), int32_t(length));
+      loaded_bom_ = bom.Length > 0;
       if (bom.Length > 0) {
         encoding = bom.Encoding;
         skip = size_t(bom.Length);
@@ -206,6 +205,10 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         data = TKVEditorDataBigBuffer::CreateFromBytesRange(read_buffer_, int32_t(skip), int32_t(length), encoding);
       }
       if (core_.OnFileLoaded) core_.OnFileLoaded(windowed);
+      // Output is written in the action's target encoding, else the file's.
+      output_encoding_ = IsHexSearchType(action.SearchType) ? 0
+                         : action.TargetEncoding != 0     ? action.TargetEncoding
+                                                          : data->Encoding;
       try {
         // A binary file is not searched when binary files are left out.
         if (!source_->SkippedBinary && !(FilterMatcher && FileFilterRejects(*data))) {
@@ -214,10 +217,14 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
           else
             source_->SetHasResults();
         }
+        data.reset();
+        WriteFileTarget();
       } catch (const EBrontavelOverallException& E) {
+        DropTarget();
         // The run ends: the file's results are dropped, and the error names
         // the file when it has no text of its own.
         const std::u16string path = source_->Path;
+        written_target_.reset();
         source_.reset();
         throw EBrontavelOverallException(E.Message().empty() ? path : E.Message(), E.ErrorType);
       }
@@ -233,6 +240,18 @@ void TBrontavelThread::SearchWholeFile(TKVEditorDataWindowed& Data) {
     SearchSections(Data);
   else if (core_.Action.ActionType == TActionType::Find)
     FindInFile(Data);
+  else if (core_.Action.ActionType == TActionType::Replace || core_.Action.ActionType == TActionType::Delete)
+    try {
+      ReplaceInFile(Data);
+    } catch (const EBrontavelOverallException&) {
+      throw;
+    } catch (const EBrontavelCoreException& E) {
+      // The target cannot be made (read-only, a duplicate, no valid name):
+      // this file fails, the run goes on.
+      DropTarget();
+      source_->ErrorType = E.ErrorType;
+      source_->ErrorDetail = E.Message();
+    }
   else
     RecordMatches(Data);
 }
@@ -364,6 +383,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         const TBytes b = Data.GetBytes(start, end);
         TResultsMatch* match = source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
         contexts_.FindMatchContext(match, start, end);
+        if (WritesOwnTarget()) EmitRecordedMatch(match, {}, match->Bytes);
       } else {
         const int32_t charStart = lastChar + Data.CountChars(lastByte, start);
         const int32_t charEnd = charStart + Data.CountChars(start, end);
@@ -371,6 +391,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         lastChar = charStart;
         TResultsMatch* match = source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
+        if (WritesOwnTarget()) EmitRecordedMatch(match, match->Text, {});
       }
       from = end;
     }

@@ -13,7 +13,10 @@
 #include "filesearch/engine/brontavel_contexts.h"
 #include "filesearch/engine/brontavel_matcher.h"
 #include "filesearch/engine/brontavel_schedule.h"
+#include "platform/file_state.h"
+#include "platform/streams.h"
 #include "platform/threads.h"
+#include "text/encoding_id.h"
 
 namespace vtq {
 
@@ -22,9 +25,11 @@ class TBrontavelCore;
 class TTargetControl;
 class TFSDriveBase;
 class TFSFolder;
+class TKVEditorData;
 class TKVEditorDataWindowed;
 class TResultsFileSource;
 class TResultsMatch;
+class TResultsFileTargetCore;
 
 class TBrontavelGlobbingThread : public TThread {
  public:
@@ -94,6 +99,57 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   bool KeepSectionOnDelete(TKVEditorDataWindowed& Data, int32_t Start, int32_t End);
   void WriteSplitPiece(const std::u16string& Name, int32_t Start, int32_t End);
   void FinishPass(bool AnotherPass);
+
+  // ---- replacing and deleting into the target (brontavel_replace.cpp) ----
+  // Every match of every pass replaced (or kept or dropped by the delete
+  // rule) while the text between them is copied into the target's stream;
+  // a later pass reads what the earlier one wrote.
+  void ReplaceInFile(TKVEditorDataWindowed& Data);
+  // The pieces the whole-file and the section searches share: a file, a
+  // pass, one match (answering its record, if any) and, by FinishPass, the
+  // end of a pass.
+  struct TReplaceState;
+  void BeginReplace(TKVEditorDataWindowed& Data, int32_t PassCount);
+  void BeginReplacePass(int32_t Pass);
+  // With MatchStart, Start to End is a whole section replaced (or kept or
+  // dropped) for the match at MatchStart to MatchEnd.
+  TResultsMatch* ReplaceMatch(int32_t Start, int32_t End, int32_t Term, int32_t MatchStart = -1,
+                              int32_t MatchEnd = -1);
+  void EndReplace();
+  // The text the current pass reads, and the pass.
+  TKVEditorDataWindowed* ReplaceData() const;
+  int32_t ReplacePass() const;
+  bool ReplacesMatchesInSections() const;
+  bool replacing_sections_ = false;
+  TStream& ReplaceOutput();
+  // The replacement of the search matcher's current match (text searches).
+  std::u16string MatchReplacement(TKVEditorData& Data, int32_t Start, int32_t End);
+  std::string MatchReplacementBytes();
+  // Whether the delete rule keeps the match with Text (or Bytes) of Term.
+  bool KeepMatchOnDelete(const std::u16string& Text, const std::string& Bytes, int32_t Term);
+  void PrepareDuplicateLists();
+  // The target's streams, made with the first match that needs them.
+  void CreateTarget(bool TwoStreams);
+  // The other stream emptied, with the byte-order mark when the data format
+  // asks for one.
+  void StartTargetStream();
+  // End of a file: the target committed (after its backup) or dropped.
+  void WriteFileTarget();
+  void WriteFileTargetOrCopy();
+  void CopyUnchangedFile();
+  // Collected output into the file's own target ("same", "copy modified",
+  // "copy all"): the texts around it in the output encoding, made per file.
+  bool WritesOwnTarget() const;
+  void PrepareCollectBetween();
+  std::string EncodeForTarget(const std::u16string& Text) const;
+  void ConvertStatefulTarget();
+  void WriteCollected(TStream& Stream, const std::string& Bytes);
+  void EmitRecordedMatch(TResultsMatch* Match, const std::u16string& Text, const std::string& Bytes);
+  std::string collect_header_, collect_footer_, collect_between_;
+  // True when the target must not be written (its backup failed).
+  bool PrepareTargetWrite();
+  void RecordWrittenTarget();
+  void DropTarget();
   // The source's matches and contexts were freed (results memory full):
   // nothing may point at them any more.
   void DropRecordedDetails();
@@ -130,6 +186,28 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // The texts of the sections kept so far ("duplicate" on whole sections).
   std::unordered_set<std::u16string> kept_section_texts_;
   std::unordered_set<std::string> kept_section_bytes_;
+
+  // ---- the target of the file being written ----
+  bool loaded_bom_ = false;
+  // Handed to the results after its source.
+  std::unique_ptr<TResultsFileTargetCore> written_target_;
+  std::unique_ptr<TReplaceState> replace_;
+  EncodingId output_encoding_ = 0;
+  bool target_ready_ = false;
+  bool target_written_ = false;
+  int32_t current_stream_ = 0;  // 1 or 2; 0 before the first
+  std::shared_ptr<TStream> preview_streams_[2];
+  TStream* streams_[2] = {nullptr, nullptr};
+  int64_t target_size_ = 0;
+  std::u16string backup_name_;
+  bool backed_up_ = false;
+  TDateTime old_date_ = 0;
+  int64_t old_size_ = 0;
+  std::unordered_set<std::u16string> duplicate_texts_;
+  std::unordered_set<std::string> duplicate_bytes_;
+  std::vector<std::unordered_set<std::u16string>> term_duplicate_texts_;
+  std::vector<std::unordered_set<std::string>> term_duplicate_bytes_;
+  std::vector<int64_t> file_term_counts_;
 };
 
 }  // namespace vtq
