@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/marvisquel_link.h"
+#include "flavors/flavor_catalogue.h"
+#include "regex/regex_options.h"
 
 class QAction;
 

@@ -12,6 +12,7 @@
 #include "app/messages.h"
 #include "editor/core/keyboard_layouts_qt.h"
 #include "panels/synchronize_qt.h"
+#include "regex/file_mask_compiler.h"
 #include "settings/prefs_base.h"
 
 namespace vtq {
@@ -82,6 +83,9 @@ bool CreateProgram(TVantoProgram& Program, const QStringList& Args) {
   if (handed_off) return false;
   // Worker threads' synchronized calls run in the main loop.
   InstallQtSynchronizeHook();
+  // Regex file masks (file selections, the file search's filters) compile
+  // with the regex engine; wildcard masks need nothing.
+  InstallFileMaskRegexCompiler();
   Program.ClipboardExt = std::make_unique<TClipboardExt>();
   InstallClipboardExt(Program.ClipboardExt.get());
   Program.DMUse = std::make_unique<TDMUse>();

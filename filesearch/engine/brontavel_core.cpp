@@ -91,6 +91,7 @@ void TBrontavelCore::Start() {
   FilesGlobbed = 0;
   FilesToGrep = 0;
   Searching = false;
+  Globbing = false;
   Stage = 0;
   ResetHistories();
   MakeRunControls();
@@ -115,6 +116,7 @@ void TBrontavelCore::Start() {
   // Every listing is registered before any can end.
   std::lock_guard<std::recursive_mutex> lock(schedule_->ThreadLock);
   schedule_->Start(int32_t(marked.size()));
+  Globbing = true;
   for (TFSDriveBase* d : marked) (new TBrontavelGlobbingThread(*this, d))->Start();
 }
 
@@ -148,7 +150,13 @@ void TBrontavelCore::GlobbingDone(TFSDriveBase* Drive) {
     BytesToGrep += Drive->IncludedSize;
     Post(StatusWindow, kMsgSearchStatus);
   }
-  if (schedule_->GlobbingDone(Drive)) Finish();
+  bool ends = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(schedule_->ThreadLock);
+    ends = schedule_->GlobbingDone(Drive);
+    Globbing = schedule_->Globbing();
+  }
+  if (ends) Finish();
 }
 
 void TBrontavelCore::WorkerDone(TBrontavelThread* Worker) {

@@ -67,6 +67,8 @@ class TBrontavelCore {
   std::atomic<bool> Stopped{false};
   std::atomic<bool> Running{false};
   std::atomic<bool> Searching{false};
+  // True while a listing thread of the run has not yet ended.
+  std::atomic<bool> Globbing{false};
   std::atomic<uint8_t> Stage{0};
   std::atomic<int64_t> BytesDone{0};
   std::atomic<int64_t> BytesToGrep{0};

@@ -25,6 +25,7 @@
 #include "data/vanto_action.h"
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/brontavel_undo.h"
 #include "filesearch/engine/search_text_exception.h"
 #include "buffer/file_store.h"
 #include "filesearch/model/brontavel_results.h"
@@ -347,6 +348,8 @@ void TFrameGREP::BuildActions() {
   command(ActionExecute, [this] { RunGREP(brmExecute); });
   command(ActionQuickExecute, [this] { RunGREP(brmQuickExecute); });
   command(ActionAbort, [this] { Abort(); });
+  command(ActionUndo, [this] { UndoRun(); });
+  command(ActionWipeBackups, [this] { WipeBackups(); });
   command(ActionClear, [this] { Clear(); });
   command(ActionOpen, [this] { Open(); });
   command(ActionSave, [this] { Save(); });
@@ -398,9 +401,10 @@ void TFrameGREP::UpdateActions() {
   ActionPreview->setEnabled(run);
   ActionExecute->setEnabled(run);
   ActionQuickExecute->setEnabled(run);
-  // No undo record is kept yet.
-  ActionUndo->setEnabled(false);
-  ActionWipeBackups->setEnabled(false);
+  const bool undo = !running && UndoAction && (UndoAction->Status == TUndoActionStatus::Fully ||
+                                                UndoAction->Status == TUndoActionStatus::Partially);
+  ActionUndo->setEnabled(undo);
+  ActionWipeBackups->setEnabled(undo);
   ActionAbort->setEnabled(running);
   ActionClear->setEnabled(!running);
   ActionOpen->setEnabled(!running);
@@ -538,9 +542,11 @@ void TFrameGREP::RunGREP(TBrontavelRunMode Mode) {
   TVantoGREPAction& grep = GREPAction();
   const TVantoAction* action = grep.FromPanel();
   if (!action) return;
-  ClearResults();
   TBrontavelCore& engine = GREPEngine();
   if (engine.Running) return;
+  ClearResults();
+  // The files of the last run are no longer the ones shown.
+  UndoAction.reset();
   grep.ConfigureEngine(engine, *action);
   engine.FinishedWindow = receiver_.get();
   engine.StatusWindow = receiver_.get();
@@ -581,9 +587,9 @@ std::u16string TFrameGREP::StatusCaption(const TBrontavelCore& Engine) const {
     caption = GreppedText.value(0) + n(Engine.FilesGrepped) + GreppedText.value(1) + n(Engine.FilesGlobbed) +
               GreppedText.value(2) + size(Engine.BytesDone) + GreppedText.value(3) + size(Engine.BytesToGrep) +
               GreppedText.value(4);
-    // The engine does not tell yet whether a listing still runs, so the
-    // still-globbing suffix is not shown.
-    return caption.toStdU16String();
+    std::u16string text = caption.toStdU16String();
+    if (Engine.Globbing) text += StillGlobbingText;
+    return text;
   }
   switch (Engine.Stage) {
     case 2: return kStageAddingFiles;
@@ -621,6 +627,33 @@ void TFrameGREP::WMGREPFinished() {
   if (!engine) return;
   engine->WaitUntilFinished();
   TakeResults(true);
+  UndoAction = engine->TakeUndoAction();
+  UpdateActions();
+}
+
+void TFrameGREP::UndoRun() {
+  if (!UndoAction) return;
+  // A step that raises (a read-only target) keeps the statuses set so far;
+  // the record stays for another try.
+  UndoAction->Undo();
+  std::u16string message = kActionUndone;
+  if (UndoAction->Status == TUndoActionStatus::Partially) {
+    for (const auto& file : UndoAction->Files)
+      if (file->Status == TUndoFileStatus::Error || file->Status == TUndoFileStatus::Targetmodified)
+        message += u"\r\n" + Format(kCannotRestore, {file->TargetFile});
+  } else {
+    UndoAction.reset();
+  }
+  ResultsMessage = message;
+  SplitterGREP->handle(1)->setVisible(false);
+  SummaryView->setVisible(false);
+  UpdateActions();
+}
+
+void TFrameGREP::WipeBackups() {
+  if (!UndoAction) return;
+  UndoAction->WipeBackups();
+  UndoAction.reset();
   UpdateActions();
 }
 

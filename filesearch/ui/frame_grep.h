@@ -57,6 +57,7 @@ class TMemIniFile;
 class TPopupExternalEditors;
 class TSaveDataFormatDialog;
 class TStream;
+class TUndoAction;
 class TVantoAction;
 class TVantoGREPAction;
 class TGREPMessageReceiver;
@@ -195,6 +196,14 @@ class TFrameGREP : public QWidget {
   std::u16string StatusCaption(const TBrontavelCore& Engine) const;
   // The last message shown in place of the results ("scanning", "undone").
   std::u16string ResultsMessage;
+  // The undo record of the last execution, taken from the engine when the
+  // run ends; a new run discards it.
+  std::unique_ptr<TUndoAction> UndoAction;
+  // Puts the files of the last execution back. A record that ends
+  // "partially" stays for a retry and the message names each file left.
+  void UndoRun();
+  // Deletes the backups of the last execution and frees the record.
+  void WipeBackups();
   // The handlers of the engine's events, also called by tests.
   void WMGREPStatus();
   void WMGREPFileDone();

@@ -132,13 +132,15 @@ void TVantoGREPAction::ConfigureEngine(TBrontavelCore& Engine, const TVantoActio
   selection.IncludeFileItems = true;
   selection.IncludeFolderItems = false;
   selection.FileNameItems = false;
-  if (InvertMasks) selection.SetMasks(u"", Masks, u"", u"", false, true, false);
-  else selection.SetMasks(Masks, u"", u"", u"", false, true, false);
+  const std::u16string include = InvertMasks ? u"" : Masks, exclude = InvertMasks ? Masks : u"";
+  selection.SetMasks(include, exclude, u"", u"", false, true, false);
   for (const std::u16string& item : SplitFolderList(Folders)) {
     if (item[0] == u'.' || !FolderExists(item)) throw Exception(Format(kFolderMissing, {item}));
     const std::u16string path = item.back() == u'/' ? item : item + u"/";
     if (TFSFolder* node = selection.FindNode(path, true, false, true, false, true)) {
       node->Mark = Recurse ? TFSMark::Recurse : TFSMark::Marked;
+      // Each marked folder governs the files below it with its own masks.
+      node->SetMasks(include, exclude, u"", u"", false, true, false);
       node->UpdateTotals(true, false, false);
     }
   }

@@ -26,6 +26,7 @@
 #include "app/vanto_files.h"
 #include "buffer/file_store.h"
 #include "panels/test_result_pane_qt.h"
+#include "pattern/file_masks.h"
 #include "editor/controls/editor_control_qt.h"
 #include "platform/files.h"
 #include "platform/mem_ini_file.h"
@@ -144,6 +145,11 @@ TEST_F(MainWindowTest, StartMakesTheObjectsInOrderAndTenNamedPanels) {
   SetStartupRecorder(nullptr);
   EXPECT_EQ(order, (std::vector<std::string>{"TVantoFlavors", "ParseCommandLine", "FindRunningInstance", "TDMUse",
                                               "TDMImages", "TDMPlatform", "TDMVanto", "TDMCreate", "TFormVantorique"}));
+  // Regex file masks compile once the program has started.
+  TFileMasks masks(u"\\.txt$", true);
+  EXPECT_TRUE(masks.Valid) << Utf16ToUtf8(masks.ErrorText);
+  EXPECT_TRUE(masks.Matches(u"/d/a.txt", u"a.txt"));
+  EXPECT_FALSE(masks.Matches(u"/d/a.doc", u"a.doc"));
 
   TFormVantorique& form = *program->FormVantorique;
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Vantorique"));

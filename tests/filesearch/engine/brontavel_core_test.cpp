@@ -97,6 +97,8 @@ class BrontavelCoreTest : public ::testing::Test {
     core_.NotifyEachFile = true;
     core_.Execute(Mode);
     core_.WaitUntilFinished();
+    // Every listing has ended with the run.
+    EXPECT_FALSE(core_.Globbing.load());
   }
   void Search(TActionType Type, TSearchType SearchType, const std::u16string& Text, bool CaseSensitive = true) {
     core_.Action.Clear();

@@ -18,6 +18,10 @@
 #include "data/vanto_action.h"
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/brontavel_temp_storage.h"
+#include "filesearch/engine/brontavel_undo.h"
+#include "filesearch/model/brontavel_action.h"
+#include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/brontavel_results.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/ui/frame_grep.h"
@@ -35,6 +39,8 @@
 #include "shell/history_menu_form.h"
 #include "shell/history_menus.h"
 #include "ui_history_menu_form.h"
+#include "settings/prefs_base.h"
+#include "tests/filesearch/engine/target_run_driver.h"
 #include "tests/support/qt_application.h"
 
 namespace vtq {
@@ -563,6 +569,44 @@ TEST_F(FrameGREPTest, RunsOverATemporaryTree) {
   EXPECT_EQ(panel->Results()->RunMode, 2);
 }
 
+TEST_F(FrameGREPTest, MasksSelectTheFilesWithoutARegexCompiler) {
+  // The panel's masks are wildcards: a run selects by them also where no
+  // regex-mask compiler was installed (the listing threads are new ones, so
+  // none has a compiler left over). Wildcard masks ignore case.
+  QTemporaryDir dir;
+  WriteText(dir.filePath(QStringLiteral("a.txt")), "kiwi\n");
+  WriteText(dir.filePath(QStringLiteral("b.doc")), "kiwi\n");
+  WriteText(dir.filePath(QStringLiteral("c.TXT")), "kiwi\n");
+  QDir().mkpath(dir.filePath(QStringLiteral("sub")));
+  WriteText(dir.filePath(QStringLiteral("sub/d.txt")), "kiwi\n");
+  struct TCase {
+    const char16_t* Masks;
+    bool Invert, Recurse;
+    int32_t Files;
+  } const cases[] = {
+      {u"*.txt", false, true, 3}, {u"*.txt", true, true, 1}, {u"*.txt", false, false, 2},
+      {u"*.doc;*.txt", false, false, 3}, {u"", false, true, 4},
+  };
+  host.Action->Regex = u"kiwi";
+  panel->ComboGREPFolders->SetText(U(dir.path()));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Masks) + (c.Invert ? " inverted" : "") + (c.Recurse ? " recursive" : ""));
+    panel->ComboGREPMasks->SetText(c.Masks);
+    panel->CheckGREPMaskInvert->setChecked(c.Invert);
+    panel->CheckGREPRecurse->setChecked(c.Recurse);
+    ASSERT_TRUE(RunEnabled());
+    SetFileMaskRegexCompilerFactory(nullptr);
+    panel->ActionPreview->trigger();
+    TBrontavelCore* engine = GREPEngineIfMade();
+    const bool ended =
+        engine != nullptr && QTest::qWaitFor([&] { return !engine->Running && panel->Results(); }, 20000);
+    InstallFileMaskRegexCompiler();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(panel->Results()->FileWithResultsCount, c.Files);
+  }
+  EXPECT_TRUE(host.Errors.empty());
+}
+
 TEST_F(FrameGREPTest, WhileRunningOnlyAbortAndSave) {
   // The engine's state as a run shows it, without a run.
   TBrontavelCore& engine = GREPEngine();
@@ -612,6 +656,15 @@ TEST_F(FrameGREPTest, StatusCaptions) {
       EXPECT_EQ(caption.substr(0, 8), c.Caption.substr(0, 8));
     }
   }
+  // While a listing still runs, the searching caption says so at its end.
+  engine.Searching = true;
+  engine.Stage = 0;
+  const std::u16string searching = panel->StatusCaption(engine);
+  engine.Globbing = true;
+  EXPECT_EQ(panel->StatusCaption(engine), searching + u";仍然是通配符");
+  engine.Searching = false;
+  EXPECT_EQ(panel->StatusCaption(engine).find(u"通配符"), std::u16string::npos);
+  engine.Globbing = false;
   engine.Searching = false;
   engine.Stage = 0;
 }
@@ -854,6 +907,121 @@ TEST_F(FrameGREPTest, MaintainingTheGREPFileHistoryOpensOneEntry) {
   panel->HistoryGREPOpen->MaintainCommand();
   EXPECT_EQ(panel->ComboGREPFolders->Text(), u"/from/maintained");
   EXPECT_EQ(panel->HistoryGREPOpen->GetItem(0), file);
+}
+
+// ---------------------------------------------------------------------------
+// Undo of an execution and deleting its backups, over a record the engine's
+// own target controls wrote.
+
+class FrameGREPUndoTest : public FrameGREPTest {
+ protected:
+  void SetUp() override {
+    FrameGREPTest::SetUp();
+    ASSERT_TRUE(dir_.isValid());
+    temp_.Prepare(100, true, U(dir_.filePath(QStringLiteral("temp"))));
+    SetFileSearchPrefs(&prefs_);
+  }
+  void TearDown() override {
+    FrameGREPTest::TearDown();
+    SetFileSearchPrefs(nullptr);
+  }
+  QString File(int I) const { return dir_.filePath(QStringLiteral("f%1.txt").arg(I)); }
+  static std::string Read(const QString& Path) {
+    QFile f(Path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+  }
+  // Two files replaced by a run with backups beside them; the record goes
+  // to the panel.
+  void Execution() {
+    std::vector<testing_support::TDriverFile> files;
+    for (int i = 0; i < 2; ++i) {
+      WriteText(File(i), "old " + std::to_string(i));
+      files.push_back({File(i).toStdString(), "new bytes " + std::to_string(i)});
+    }
+    TBrontavelAction action;
+    auto undo = std::make_unique<TUndoAction>(selection_, action);
+    ASSERT_TRUE(testing_support::ReplaceFilesLikeAWorker(*undo, temp_, files, TBackupType::SingleBak));
+    for (const auto& f : undo->Files) ASSERT_FALSE(f->BackupFile.empty());
+    panel->UndoAction = std::move(undo);
+    panel->UpdateActions();
+  }
+  bool UndoEnabled() {
+    panel->UpdateActions();
+    EXPECT_EQ(panel->ActionUndo->isEnabled(), panel->ActionWipeBackups->isEnabled());
+    return panel->ActionUndo->isEnabled();
+  }
+
+  QTemporaryDir dir_;
+  TBrontavelTemp temp_;
+  TBrontavelBasePrefs prefs_;
+  TBrontavelFileSelection selection_{false};
+};
+
+TEST_F(FrameGREPUndoTest, UndoRestoresTheFilesAndFreesTheRecord) {
+  EXPECT_FALSE(UndoEnabled());
+  Execution();
+  const std::u16string backup = panel->UndoAction->Files[0]->BackupFile;
+  EXPECT_TRUE(UndoEnabled());
+  panel->ActionUndo->trigger();
+  EXPECT_EQ(Read(File(0)), "old 0");
+  EXPECT_EQ(Read(File(1)), "old 1");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdU16String(backup)));
+  EXPECT_EQ(panel->ResultsMessage, kActionUndone);
+  EXPECT_EQ(panel->UndoAction, nullptr);
+  EXPECT_FALSE(UndoEnabled());
+  EXPECT_TRUE(host.Errors.empty());
+}
+
+TEST_F(FrameGREPUndoTest, DeleteBackupsKeepsTheNewFiles) {
+  Execution();
+  std::vector<std::u16string> backups;
+  for (const auto& f : panel->UndoAction->Files) backups.push_back(f->BackupFile);
+  panel->ResultsMessage = u"shown";
+  panel->ActionWipeBackups->trigger();
+  for (const std::u16string& b : backups) EXPECT_FALSE(QFileInfo::exists(QString::fromStdU16String(b)));
+  EXPECT_EQ(Read(File(0)), "new bytes 0");
+  EXPECT_EQ(Read(File(1)), "new bytes 1");
+  EXPECT_EQ(panel->UndoAction, nullptr);
+  EXPECT_EQ(panel->ResultsMessage, u"shown");  // the results stay
+  EXPECT_FALSE(UndoEnabled());
+}
+
+TEST_F(FrameGREPUndoTest, APartialUndoNamesTheFilesLeftAndStaysForARetry) {
+  Execution();
+  // Changed after the run: its size differs from what the run wrote.
+  WriteText(File(1), "edited by hand afterwards");
+  panel->ActionUndo->trigger();
+  EXPECT_EQ(Read(File(0)), "old 0");
+  EXPECT_EQ(Read(File(1)), "edited by hand afterwards");
+  EXPECT_EQ(panel->ResultsMessage,
+            std::u16string(kActionUndone) + u"\r\n无法从\"" + U(File(1)) + u"\"的备份恢复文件");
+  ASSERT_NE(panel->UndoAction, nullptr);
+  EXPECT_EQ(panel->UndoAction->Status, TUndoActionStatus::Partially);
+  EXPECT_TRUE(UndoEnabled());
+  // A retry skips the file already put back and names the other again.
+  const std::u16string message = panel->ResultsMessage;
+  panel->ResultsMessage.clear();
+  panel->ActionUndo->trigger();
+  EXPECT_EQ(panel->ResultsMessage, message);
+  EXPECT_EQ(Read(File(0)), "old 0");
+  EXPECT_TRUE(UndoEnabled());
+}
+
+TEST_F(FrameGREPUndoTest, ANewRunDiscardsTheRecord) {
+  Execution();
+  host.Action->Regex = u"old";
+  panel->ComboGREPFolders->SetText(U(dir_.path()));
+  ASSERT_TRUE(RunEnabled());
+  panel->ActionPreview->trigger();
+  EXPECT_EQ(panel->UndoAction, nullptr);
+  EXPECT_FALSE(UndoEnabled());
+  TBrontavelCore* engine = GREPEngineIfMade();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running && panel->Results(); }, 20000));
+  // A preview writes nothing: there is nothing to undo.
+  EXPECT_FALSE(UndoEnabled());
+  EXPECT_EQ(Read(File(0)), "new bytes 0");
 }
 
 }  // namespace
