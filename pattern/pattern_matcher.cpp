@@ -324,10 +324,26 @@ void TPatternMatcher::Clear() {
   for (int32_t i = 0; i < Pattern->SharedGroupCount(); ++i) Pattern->GetSharedGroups(i)->ClearSubject();
 }
 
+namespace {
+
+// A group that no run has touched since it was last reset for this subject
+// is left alone: most groups of a grammar take part in few of its steps, and
+// reading its counts costs less than writing them all again.
+inline void ResetIfTouched(TPatternGroup* g, TKVEditorData* subject) {
+  if (g->Subject == subject &&
+      (g->OpenCount | g->CaptureCount | g->BalanceCount | g->DeletedCount | g->RecurseCount |
+       g->ReturnedCount | g->PendingCount) == 0 &&
+      !g->TextCopy)
+    return;
+  g->Reset(subject);
+}
+
+}  // namespace
+
 void TPatternMatcher::ResetGroups() {
-  for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) g->Reset(Subject);
+  for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) ResetIfTouched(g, Subject);
   const std::vector<TPatternGroup*>& shared = Pattern->SharedGroups;
-  for (size_t i = shared.size(); i-- > 0;) shared[i]->Reset(Subject);
+  for (size_t i = shared.size(); i-- > 0;) ResetIfTouched(shared[i], Subject);
 }
 
 void TPatternMatcher::DetachGroups() {
