@@ -441,6 +441,7 @@ void TVantoriqueIntf::IndicateApp(const QString& AppName, uint Wnd) {
       const bool generator = c.CmdAppName == u"Marvisquel";
       window->SetMarvisquelMenuVisible(!generator);
       window->SetMarvisquelButtonVisible(generator);
+      window->SetGREPSendsBack(c.CmdAppName.substr(0, 9) == u"Brontavel");
     }
     c.ClientWaiting = true;
   });

@@ -73,6 +73,9 @@ class IAutomationWindow {
   virtual void SetSendVisible(bool Visible) = 0;
   virtual void SetMarvisquelButtonVisible(bool Visible) = 0;
   virtual void SetMarvisquelMenuVisible(bool Visible) = 0;
+  // The file-search product called: the GREP panel's hand-off to it sends
+  // the regex back instead.
+  virtual void SetGREPSendsBack(bool SendsBack) = 0;
   virtual void SetHistoryCaption(const std::u16string& Caption) = 0;
   // Shows the current action and brings the window up.
   virtual void ShowForClient() = 0;

@@ -12,7 +12,6 @@
 #include "app/automation_server.h"
 #include "app/dm_create.h"
 #include "app/dm_vanto.h"
-#include "app/product_ad_form.h"
 #include "convert/regex_generator.h"
 #include "convert/regex_replace_generator.h"
 #include "data/test_scopes.h"
@@ -25,6 +24,7 @@
 #include "platform/format.h"
 #include "settings/prefs_base.h"
 #include "shell/dm_platform.h"
+#include "shell/product_ads.h"
 #include "text/encodings.h"
 
 namespace vtq {
@@ -66,10 +66,9 @@ TMarvisquelCommands::TMarvisquelCommands(TDMCreate& Create, TDMVanto& Vanto)
   setObjectName(QStringLiteral("MarvisquelCommands"));
   Launch = DefaultMarvisquelLaunch();
   ProgramFolder = ToQ(vtq::ProgramFolder());
-  ShowInformation = [] {
-    TFormProductAd form(nullptr, paMarvisquel);
-    form.exec();
-  };
+  // Through the main window's hook, which gives the dialog the product web
+  // address of the settings.
+  ShowInformation = [] { ShowMarvisquelAd(); };
   MainWindowHandle = [] {
     IAutomationWindow* window = AutomationWindow();
     return window ? window->ClientWindowHandle() : 0u;

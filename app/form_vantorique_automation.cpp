@@ -11,6 +11,7 @@
 #include "app/dm_vanto.h"
 #include "app/form_vantorique.h"
 #include "app/dm_create.h"
+#include "filesearch/ui/frame_grep.h"
 #include "shell/dm_platform.h"
 
 namespace vtq {
@@ -46,6 +47,17 @@ class TFormAutomation : public IAutomationWindow {
   }
   void SetMarvisquelMenuVisible(bool Visible) override {
     if (auto* menu = form_.findChild<QMenu*>(QStringLiteral("MenuMarvisquel"))) menu->menuAction()->setVisible(Visible);
+  }
+  void SetGREPSendsBack(bool SendsBack) override {
+    TFrameGREP* grep = form_.FrameGREP();
+    if (!grep) return;
+    if (!SendsBack) {
+      grep->OnBrontavelSend = nullptr;
+      return;
+    }
+    grep->OnBrontavelSend = [this] {
+      if (QAction* send = SendAction()) send->trigger();
+    };
   }
   void SetHistoryCaption(const std::u16string& Caption) override {
     if (QDockWidget* panel = form_.Panel(TFormVantorique::pHistory))

@@ -21,7 +21,7 @@
 #include "filesearch/ui/grep_host.h"
 #include "app/command_line.h"
 #include "app/dm_vanto.h"
-#include "app/product_ad_form.h"
+#include "shell/product_ads.h"
 #include "app/vanto_prefs.h"
 #include "platform/exception.h"
 #include "settings/prefs_base.h"
@@ -58,8 +58,10 @@ class TFormVantorique::TGREPWindowHost : public IGREPHost {
   TKVFileEditorControl* SubjectEditor() override { return f_.edit_test_subject_; }
   void ShowGREPPanel() override { f_.ShowPanel(pGREP); }
   void ShowTestPanel() override { f_.ActivatePanel(pTest); }
-  void ShowBrontavelAd() override { TFormProductAd(&f_, paBrontavel).exec(); }
-  void ShowPagruneProAd() override { TFormProductAd(&f_, paPagrunePro).exec(); }
+  // Through the main window's hook, which gives the dialogs the product web
+  // address of the settings.
+  void ShowBrontavelAd() override { vtq::ShowBrontavelAd(&f_); }
+  void ShowPagruneProAd() override { vtq::ShowPagruneProAd(&f_); }
   std::u16string ProgramFolder() override { return vtq::ProgramFolder(); }
   bool PortableMode() override { return vtq::PortableMode(); }
   void ShowError(const std::u16string& Message) override { f_.vanto_.Platform().MsgError.Execute(Message); }

@@ -889,6 +889,10 @@ QStringList TFrameGREP::BrontavelArguments(const TVantoAction& Action) {
 }
 
 void TFrameGREP::ActionBrontavelExecute() {
+  if (OnBrontavelSend) {
+    OnBrontavelSend();
+    return;
+  }
   if (BrontavelPath.empty()) {
     if (host_) host_->ShowBrontavelAd();
     return;

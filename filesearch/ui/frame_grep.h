@@ -170,6 +170,9 @@ class TFrameGREP : public QWidget {
   void BtnBackupLocationClick();
   // Hands the current regex over to the file-search product.
   void ActionBrontavelExecute();
+  // Set while the file-search product is the calling application: the
+  // hand-off to it runs this (the Send command) instead.
+  std::function<void()> OnBrontavelSend;
   // The file-search product's executable, looked for beside the program in
   // portable mode, else on PATH; empty when not found.
   void FindBrontavel();

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "app/automation_server.h"
+#include "filesearch/ui/frame_grep.h"
 #include "app/command_line.h"
 #include "app/program_globals.h"
 #include "editor/controls/editor_control_qt.h"
@@ -40,6 +41,8 @@ struct TFakeWindow : IAutomationWindow {
   void SetSendVisible(bool Visible) override { SendVisible = Visible; }
   void SetMarvisquelButtonVisible(bool Visible) override { ButtonVisible = Visible; }
   void SetMarvisquelMenuVisible(bool Visible) override { MenuVisible = Visible; }
+  void SetGREPSendsBack(bool SendsBack) override { GREPSendsBack = SendsBack; }
+  bool GREPSendsBack = false;
   void SetHistoryCaption(const std::u16string& Text) override { HistoryCaption = Text; }
   void ShowForClient() override { ++Shown; }
   uint32_t ClientWindowHandle() override { return 77; }
@@ -268,6 +271,13 @@ TEST_F(AutomationServerTest, IndicateAppAndVersionsAndUnsupportedActions) {
   EXPECT_TRUE(CommandLine().ClientWaiting);
   EXPECT_EQ(CommandLine().CmdActivateWindow, 5);
   EXPECT_EQ(object->SecondPresetId, u"bnq4");
+  EXPECT_FALSE(window.GREPSendsBack);
+  // The file-search product: the GREP panel's hand-off sends back instead,
+  // until another caller names itself.
+  EXPECT_EQ(Method("IndicateApp", {"Brontavel 4", "0"}).Code, 0);
+  EXPECT_TRUE(window.GREPSendsBack);
+  EXPECT_EQ(Method("IndicateApp", {"Foo", "5"}).Code, 0);
+  EXPECT_FALSE(window.GREPSendsBack);
 
   const struct {
     const char* Version;
@@ -525,6 +535,15 @@ TEST(CallerStartUp, TheWindowAndTheActionFollowTheCommandLine) {
     EXPECT_EQ(menu->actions()[1]->objectName(), QStringLiteral("ActionMarvisquelEdit"));
     EXPECT_FALSE(menu->actions()[1]->isEnabled());
     EXPECT_TRUE(CommandLine().ClientWaiting);
+    // Called by the file-search product, the GREP panel's hand-off becomes
+    // the Send command; another caller takes that back.
+    ASSERT_NE(AutomationWindow(), nullptr);
+    ASSERT_NE(form.FrameGREP(), nullptr);
+    EXPECT_FALSE(form.FrameGREP()->OnBrontavelSend);
+    AutomationWindow()->SetGREPSendsBack(true);
+    EXPECT_TRUE(form.FrameGREP()->OnBrontavelSend);
+    AutomationWindow()->SetGREPSendsBack(false);
+    EXPECT_FALSE(form.FrameGREP()->OnBrontavelSend);
   }
   CommandLine() = TCommandLine();
   {

@@ -1,6 +1,8 @@
 // The product dialogs: the web button's address, the printed letter (read
 // back from a PDF) and a long letter that moves everything below it down.
 #include "app/product_ad_form.h"
+#include "app/dm_create_marvisquel.h"
+#include "filesearch/ui/frame_grep.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,24 @@ TEST_F(ProductAdWindowTest, TheMainWindowShowsTheDialogsWithItsWebHost) {
   fallback.start(5000);
   ShowBrontavelAd(&form());
   EXPECT_EQ(address.host(), QStringLiteral("window.example"));
+}
+
+// The GREP panel's hand-off without the file-search product, and the
+// regex generator's commands without the generator, show their dialogs
+// through the window's hook, so they carry the web address of the settings.
+TEST_F(ProductAdWindowTest, ThePanelsWithoutTheirProductsUseTheWindowsHook) {
+  const TProductAdHook saved = ProductAdHook();
+  std::vector<TProductAd> shown;
+  ProductAdHook() = [&](TProductAd Product, QWidget*) { shown.push_back(Product); };
+  ASSERT_NE(form().FrameGREP(), nullptr);
+  form().FrameGREP()->BrontavelPath.clear();
+  form().FrameGREP()->ActionBrontavelExecute();
+  ASSERT_NE(program.DMCreate, nullptr);
+  auto* commands = program.DMCreate->findChild<TMarvisquelCommands*>(QStringLiteral("MarvisquelCommands"));
+  ASSERT_NE(commands, nullptr);
+  commands->ShowInformation();
+  ProductAdHook() = saved;
+  EXPECT_EQ(shown, (std::vector<TProductAd>{paBrontavel, paMarvisquel}));
 }
 
 }  // namespace
