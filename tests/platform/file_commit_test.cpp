@@ -19,34 +19,15 @@
 #include "platform/file_state.h"
 #include "platform/files.h"
 #include "platform/utf.h"
+#include "support/disk_files.h"
 
 namespace vtq {
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteRaw(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat st{};
   ::lstat(path.c_str(), &st);
   return st;
-}
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> out;
-  DIR* d = ::opendir(dir.c_str());
-  while (const dirent* e = d ? ::readdir(d) : nullptr)
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-  if (d) ::closedir(d);
-  return out;
 }
 
 class FileCommit : public ::testing::Test {
@@ -78,38 +59,38 @@ TEST_F(FileCommit, ReplaceFromTakesTheModeItIsAskedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.move) + " " + std::to_string(int(c.from)) + " " + std::to_string(c.destExists));
     std::system(("rm -rf '" + dir_ + "'/*").c_str());
-    WriteRaw(P("new"), "new bytes");
+    WriteFileBytes(P("new"), "new bytes");
     ::chmod(P("new").c_str(), 0604);
     if (c.destExists) {
-      WriteRaw(P("target"), "old");
+      WriteFileBytes(P("target"), "old");
       ::chmod(P("target").c_str(), 0750);
     }
     ASSERT_TRUE(ReplaceFileFrom(U("new"), U("target"), c.move, c.from));
-    EXPECT_EQ(ReadAll(P("target")), "new bytes");
+    EXPECT_EQ(ReadFileBytes(P("target")), "new bytes");
     EXPECT_EQ(StatOf(P("target")).st_mode & 07777, c.expected);
     EXPECT_EQ(::access(P("new").c_str(), F_OK) == 0, !c.move);
-    EXPECT_EQ(Names(dir_).size(), c.move ? 1u : 2u);  // no temporary file left
+    EXPECT_EQ(FolderNames(dir_).size(), c.move ? 1u : 2u);  // no temporary file left
   }
 }
 
 TEST_F(FileCommit, ReplaceFromFollowsLinksAndSparesOtherNames) {
-  WriteRaw(P("real"), "old");
+  WriteFileBytes(P("real"), "old");
   ASSERT_EQ(::symlink("real", P("soft").c_str()), 0);
   ASSERT_EQ(::link(P("real").c_str(), P("kept").c_str()), 0);
-  WriteRaw(P("new"), "new");
+  WriteFileBytes(P("new"), "new");
   ASSERT_TRUE(ReplaceFileFrom(U("new"), U("soft"), true, TReplaceModeFrom::Destination));
   EXPECT_TRUE(S_ISLNK(StatOf(P("soft")).st_mode));
-  EXPECT_EQ(ReadAll(P("real")), "new");
-  EXPECT_EQ(ReadAll(P("kept")), "old");  // the other name keeps the old file
+  EXPECT_EQ(ReadFileBytes(P("real")), "new");
+  EXPECT_EQ(ReadFileBytes(P("kept")), "old");  // the other name keeps the old file
 
   // A linked source whose mode must change is copied: its other name keeps
   // its mode.
-  WriteRaw(P("src"), "linked");
+  WriteFileBytes(P("src"), "linked");
   ::chmod(P("src").c_str(), 0600);
   ASSERT_EQ(::link(P("src").c_str(), P("src2").c_str()), 0);
   ::chmod(P("real").c_str(), 0755);
   ASSERT_TRUE(ReplaceFileFrom(U("src"), U("real"), true, TReplaceModeFrom::Destination));
-  EXPECT_EQ(ReadAll(P("real")), "linked");
+  EXPECT_EQ(ReadFileBytes(P("real")), "linked");
   EXPECT_EQ(StatOf(P("real")).st_mode & 07777, 0755u);
   EXPECT_EQ(StatOf(P("src2")).st_mode & 07777, 0600u);
   EXPECT_NE(::access(P("src").c_str(), F_OK), 0);
@@ -118,22 +99,22 @@ TEST_F(FileCommit, ReplaceFromFollowsLinksAndSparesOtherNames) {
   ASSERT_EQ(::link(P("real").c_str(), P("twin").c_str()), 0);
   ASSERT_TRUE(ReplaceFileFrom(U("twin"), U("real"), true, TReplaceModeFrom::Source));
   EXPECT_NE(::access(P("twin").c_str(), F_OK), 0);
-  EXPECT_EQ(ReadAll(P("real")), "linked");
+  EXPECT_EQ(ReadFileBytes(P("real")), "linked");
 
   // A source that is a symbolic link: the file it leads to is never changed
   // or lost.
-  WriteRaw(P("x"), "x bytes");
+  WriteFileBytes(P("x"), "x bytes");
   ::chmod(P("x").c_str(), 0600);
   ASSERT_EQ(::symlink("x", P("to-x").c_str()), 0);
   ASSERT_TRUE(ReplaceFileFrom(U("to-x"), U("real"), true, TReplaceModeFrom::Destination));
-  EXPECT_EQ(ReadAll(P("real")), "x bytes");
+  EXPECT_EQ(ReadFileBytes(P("real")), "x bytes");
   EXPECT_EQ(StatOf(P("real")).st_mode & 07777, 0755u);
   EXPECT_EQ(StatOf(P("x")).st_mode & 07777, 0600u);
-  EXPECT_EQ(ReadAll(P("x")), "x bytes");
+  EXPECT_EQ(ReadFileBytes(P("x")), "x bytes");
   EXPECT_NE(::access(P("to-x").c_str(), F_OK), 0);
   ASSERT_EQ(::symlink("real", P("to-real").c_str()), 0);
   ASSERT_TRUE(ReplaceFileFrom(U("to-real"), U("real"), true, TReplaceModeFrom::Source));
-  EXPECT_EQ(ReadAll(P("real")), "x bytes");
+  EXPECT_EQ(ReadFileBytes(P("real")), "x bytes");
   EXPECT_TRUE(S_ISREG(StatOf(P("real")).st_mode));
   struct stat gone{};
   EXPECT_NE(::lstat(P("to-real").c_str(), &gone), 0);  // the moved name is gone
@@ -141,49 +122,49 @@ TEST_F(FileCommit, ReplaceFromFollowsLinksAndSparesOtherNames) {
   EXPECT_FALSE(ReplaceFileFrom(U("missing"), U("real"), true, TReplaceModeFrom::Source));
   ::mkdir(P("folder").c_str(), 0755);
   EXPECT_FALSE(ReplaceFileFrom(U("real"), U("folder"), false, TReplaceModeFrom::Source));
-  EXPECT_EQ(ReadAll(P("real")), "x bytes");
+  EXPECT_EQ(ReadFileBytes(P("real")), "x bytes");
 }
 
 TEST_F(FileCommit, ReplaceWithDataKeepsModeLinksAndOtherNames) {
-  WriteRaw(P("script"), "#!/bin/sh\n");
+  WriteFileBytes(P("script"), "#!/bin/sh\n");
   ::chmod(P("script").c_str(), 0751);
   ASSERT_EQ(::symlink("script", P("link").c_str()), 0);
   ASSERT_EQ(::link(P("script").c_str(), P("backup").c_str()), 0);
   const std::string data = "echo new\n";
   ASSERT_TRUE(ReplaceFileWithData(U("link"), data.data(), data.size()));
   EXPECT_TRUE(S_ISLNK(StatOf(P("link")).st_mode));
-  EXPECT_EQ(ReadAll(P("script")), data);
+  EXPECT_EQ(ReadFileBytes(P("script")), data);
   EXPECT_EQ(StatOf(P("script")).st_mode & 07777, 0751u);
-  EXPECT_EQ(ReadAll(P("backup")), "#!/bin/sh\n");
+  EXPECT_EQ(ReadFileBytes(P("backup")), "#!/bin/sh\n");
   ASSERT_TRUE(ReplaceFileWithData(U("fresh"), "x", 1, 0640));
-  EXPECT_EQ(ReadAll(P("fresh")), "x");
-  EXPECT_EQ(Names(dir_).size(), 4u);
+  EXPECT_EQ(ReadFileBytes(P("fresh")), "x");
+  EXPECT_EQ(FolderNames(dir_).size(), 4u);
 }
 
 TEST_F(FileCommit, KeepFileAsLinksOrReplacesAndNeverTouchesTheSource) {
-  WriteRaw(P("report.txt"), "old report");
+  WriteFileBytes(P("report.txt"), "old report");
   ::chmod(P("report.txt").c_str(), 0640);
   ::symlink("report.txt", P("alias").c_str());
   const struct stat before = StatOf(P("report.txt"));
 
   ASSERT_TRUE(KeepFileAs(U("report.txt"), U("report.txt.bak")));
   EXPECT_EQ(StatOf(P("report.txt.bak")).st_ino, before.st_ino);  // a second name
-  EXPECT_EQ(ReadAll(P("report.txt")), "old report");
+  EXPECT_EQ(ReadFileBytes(P("report.txt")), "old report");
 
   // An older backup is replaced; a linked target is kept as its file.
-  WriteRaw(P("other.bak"), "older backup");
+  WriteFileBytes(P("other.bak"), "older backup");
   ASSERT_TRUE(KeepFileAs(U("alias"), U("other.bak")));
   EXPECT_FALSE(S_ISLNK(StatOf(P("other.bak")).st_mode));
-  EXPECT_EQ(ReadAll(P("other.bak")), "old report");
+  EXPECT_EQ(ReadFileBytes(P("other.bak")), "old report");
   // Keeping it again under a name it already has changes nothing.
   ASSERT_TRUE(KeepFileAs(U("report.txt"), U("report.txt.bak")));
-  EXPECT_EQ(Names(dir_).size(), 4u);
+  EXPECT_EQ(FolderNames(dir_).size(), 4u);
   EXPECT_EQ(StatOf(P("report.txt")).st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_FALSE(KeepFileAs(U("missing"), U("missing.bak")));
 }
 
 TEST_F(FileCommit, SetFileModifiedLocalRoundTrips) {
-  WriteRaw(P("f"), "x");
+  WriteFileBytes(P("f"), "x");
   const double date = 45000.5 + 1.0 / 86400.0 * 7;  // a day in 2023, 12:00:07 local
   ASSERT_TRUE(SetFileModifiedLocal(U("f"), date));
   TDateTime utc = 0;
@@ -231,21 +212,21 @@ TEST_F(FileCommit, EveryCutOfAReplacementLeavesOldOrNew) {
     bool finished = false;
     for (int64_t k = 1; !finished && k < 200; ++k) {
       std::system(("rm -rf '" + dir_ + "'/*").c_str());
-      WriteRaw(P("target"), oldBytes);
-      WriteRaw(P("target.bak"), "older");
-      WriteRaw(P("new"), newBytes);
+      WriteFileBytes(P("target"), oldBytes);
+      WriteFileBytes(P("target.bak"), "older");
+      WriteFileBytes(P("new"), newBytes);
       finished = RunUntilFault(k, [&] { w.write(*this); });
-      const std::string now = ReadAll(P("target"));
+      const std::string now = ReadFileBytes(P("target"));
       const std::string expectTarget = std::string(w.name) == "keep" ? oldBytes : newBytes;
       EXPECT_TRUE(now == oldBytes || now == expectTarget) << "k=" << k << " size " << now.size();
       if (finished) {
         EXPECT_EQ(now, expectTarget);
       }
-      const std::string bak = ReadAll(P("target.bak"));
+      const std::string bak = ReadFileBytes(P("target.bak"));
       EXPECT_TRUE(bak == "older" || bak == oldBytes) << "k=" << k;
       if (std::string(w.name) == "move") {
         // The new bytes are always somewhere whole.
-        EXPECT_TRUE(now == newBytes || ReadAll(P("new")) == newBytes) << "k=" << k;
+        EXPECT_TRUE(now == newBytes || ReadFileBytes(P("new")) == newBytes) << "k=" << k;
       }
     }
     EXPECT_TRUE(finished);
@@ -273,7 +254,7 @@ TEST(FolderMove, AcrossFileSystemsCopiesThenRemoves) {
   const std::string src = std::string(a) + "/tree", dst = std::string(b) + "/moved";
   ASSERT_EQ(::mkdir(src.c_str(), 0750), 0);
   ASSERT_EQ(::mkdir((src + "/sub").c_str(), 0700), 0);
-  WriteRaw(src + "/sub/data.bin", std::string("x\0y", 3));
+  WriteFileBytes(src + "/sub/data.bin", std::string("x\0y", 3));
   ASSERT_EQ(::chmod((src + "/sub/data.bin").c_str(), 0751), 0);
   const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (src + "/sub/data.bin").c_str(), old, 0), 0);
@@ -281,21 +262,21 @@ TEST(FolderMove, AcrossFileSystemsCopiesThenRemoves) {
 
   ASSERT_TRUE(MoveFolderTo(Utf8ToUtf16(src), Utf8ToUtf16(dst)));
   EXPECT_NE(::access(src.c_str(), F_OK), 0);
-  EXPECT_EQ(ReadAll(dst + "/sub/data.bin"), std::string("x\0y", 3));
+  EXPECT_EQ(ReadFileBytes(dst + "/sub/data.bin"), std::string("x\0y", 3));
   EXPECT_EQ(StatOf(dst + "/sub/data.bin").st_mode & 07777, 0751u);
   EXPECT_EQ(StatOf(dst + "/sub/data.bin").st_mtim.tv_sec, 1000000000);
   EXPECT_EQ(StatOf(dst).st_mode & 07777, 0750u);
   EXPECT_TRUE(S_ISLNK(StatOf(dst + "/link").st_mode));
-  EXPECT_EQ(Names(b), std::vector<std::string>{"moved"});
+  EXPECT_EQ(FolderNames(b), std::vector<std::string>{"moved"});
 
   // A fifo cannot be carried over: the move fails and changes nothing.
   const std::string src2 = std::string(a) + "/tree2", dst2 = std::string(b) + "/moved2";
   ASSERT_EQ(::mkdir(src2.c_str(), 0700), 0);
-  WriteRaw(src2 + "/keep.txt", "keep");
+  WriteFileBytes(src2 + "/keep.txt", "keep");
   ASSERT_EQ(::mkfifo((src2 + "/pipe").c_str(), 0600), 0);
   EXPECT_FALSE(MoveFolderTo(Utf8ToUtf16(src2), Utf8ToUtf16(dst2)));
-  EXPECT_EQ(ReadAll(src2 + "/keep.txt"), "keep");
-  EXPECT_EQ(Names(b), std::vector<std::string>{"moved"});
+  EXPECT_EQ(ReadFileBytes(src2 + "/keep.txt"), "keep");
+  EXPECT_EQ(FolderNames(b), std::vector<std::string>{"moved"});
   std::system((std::string("rm -rf '") + a + "' '" + b + "'").c_str());
 }
 

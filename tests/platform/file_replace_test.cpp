@@ -19,31 +19,12 @@
 #include "platform/files.h"
 #include "platform/streams.h"
 #include "platform/utf.h"
+#include "support/disk_files.h"
 #include "support/child_process.h"
 
 namespace vtq {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteRaw(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> out;
-  DIR* d = ::opendir(dir.c_str());
-  while (const dirent* e = d ? ::readdir(d) : nullptr)
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-  if (d) ::closedir(d);
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // A process id that no process has now (a child that has ended).
 pid_t EndedPid() {
@@ -70,7 +51,7 @@ class FileReplace : public ::testing::Test {
 };
 
 TEST_F(FileReplace, KeepsLinksPermissionsAndLeavesNoTemporaryFile) {
-  WriteRaw(Path("real"), "old");
+  WriteFileBytes(Path("real"), "old");
   ::chmod(Path("real").c_str(), 0640);
   ASSERT_EQ(::symlink("real", Path("soft").c_str()), 0);
   ASSERT_EQ(::link(Path("real").c_str(), Path("hard").c_str()), 0);
@@ -79,11 +60,11 @@ TEST_F(FileReplace, KeepsLinksPermissionsAndLeavesNoTemporaryFile) {
   ::stat(Path("real").c_str(), &before);
 
   WriteFileReplacing(U("soft"), "through the link");
-  EXPECT_EQ(ReadAll(Path("hard")), "through the link") << "the link led to the file; its other name sees it";
+  EXPECT_EQ(ReadFileBytes(Path("hard")), "through the link") << "the link led to the file; its other name sees it";
   WriteFileReplacing(U("hard"), "through the other name");
-  EXPECT_EQ(ReadAll(Path("real")), "through the other name");
+  EXPECT_EQ(ReadFileBytes(Path("real")), "through the other name");
   WriteFileReplacing(U("dangling"), "made behind the link");
-  EXPECT_EQ(ReadAll(Path("missing")), "made behind the link");
+  EXPECT_EQ(ReadFileBytes(Path("missing")), "made behind the link");
 
   struct stat st{};
   ASSERT_EQ(::lstat(Path("soft").c_str(), &st), 0);
@@ -94,7 +75,7 @@ TEST_F(FileReplace, KeepsLinksPermissionsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(st.st_ino, before.st_ino) << "a file with other names is rewritten in place";
   EXPECT_EQ(st.st_nlink, 2u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"dangling", "hard", "missing", "real", "soft"}));
+  EXPECT_EQ(FolderNames(dir_), (std::vector<std::string>{"dangling", "hard", "missing", "real", "soft"}));
 }
 
 TEST_F(FileReplace, RefusalsLeaveTheTargetUntouched) {
@@ -118,7 +99,7 @@ TEST_F(FileReplace, RefusalsLeaveTheTargetUntouched) {
       if (!testing_support::DropPermissionOverride()) return "cannot drop the permission override";
       ::unlink(Path("t").c_str());
       ::unlink(Path("t2").c_str());
-      WriteRaw(Path("t"), "old content");
+      WriteFileBytes(Path("t"), "old content");
       if (c.inPlace) ::link(Path("t").c_str(), Path("t2").c_str());
       if (c.readOnly) ::chmod(Path("t").c_str(), 0444);
       if (c.closedFolder) ::chmod(dir_.c_str(), 0500);
@@ -137,9 +118,9 @@ TEST_F(FileReplace, RefusalsLeaveTheTargetUntouched) {
       if (c.readOnly && error.find(std::strerror(EACCES)) == std::string::npos) out += "message: " + error + "; ";
       if (c.closedFolder && error.find(".~vtq") == std::string::npos)
         out += "the message names the file that could not be made: " + error + "; ";
-      if (ReadAll(Path("t")) != "old content") out += "target now: " + ReadAll(Path("t")) + "; ";
+      if (ReadFileBytes(Path("t")) != "old content") out += "target now: " + ReadFileBytes(Path("t")) + "; ";
       const size_t expected = c.inPlace ? 2 : 1;
-      if (Names(dir_).size() != expected) out += "files left: " + std::to_string(Names(dir_).size());
+      if (FolderNames(dir_).size() != expected) out += "files left: " + std::to_string(FolderNames(dir_).size());
       return out;
     });
     EXPECT_EQ(problems, "");
@@ -150,7 +131,7 @@ TEST_F(FileReplace, NewFilesTakeTheGivenModeAndOldOnesKeepTheirs) {
   const mode_t mask = ::umask(022);
   WriteFileReplacing(U("fresh"), "a", 0600);
   WriteFileReplacing(U("open"), "a");
-  WriteRaw(Path("kept"), "x");
+  WriteFileBytes(Path("kept"), "x");
   ::chmod(Path("kept").c_str(), 0604);
   WriteFileReplacing(U("kept"), "b", 0600);
   ::umask(mask);
@@ -174,7 +155,7 @@ TEST_F(FileReplace, AKilledWriterLeavesTheOldFileOrTheNewOne) {
   for (bool linked : {false, true}) {
     SCOPED_TRACE(linked ? "linked target" : "plain target");
     for (int run = 0; run < 24; ++run) {
-      WriteRaw(Path("t"), a);
+      WriteFileBytes(Path("t"), a);
       if (linked) ::link(Path("t").c_str(), Path("other").c_str());
       const pid_t pid = ::fork();
       ASSERT_GE(pid, 0);
@@ -192,16 +173,16 @@ TEST_F(FileReplace, AKilledWriterLeavesTheOldFileOrTheNewOne) {
       int status = 0;
       ::waitpid(pid, &status, 0);
       ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed: " << status;
-      const std::string now = ReadAll(Path("t"));
+      const std::string now = ReadFileBytes(Path("t"));
       bool whole = now == a || now == b;
-      for (const std::string& name : Names(dir_)) {
+      for (const std::string& name : FolderNames(dir_)) {
         if (name.find(".~vtqold") == std::string::npos) continue;
-        const std::string kept = ReadAll(Path(name));
+        const std::string kept = ReadFileBytes(Path(name));
         whole = whole || kept == a || kept == b;
       }
       EXPECT_TRUE(whole) << "run " << run << ": " << now.size() << " bytes";
       RemoveStaleReplaceFiles(Utf8ToUtf16(dir_));
-      for (const std::string& name : Names(dir_)) {
+      for (const std::string& name : FolderNames(dir_)) {
         int64_t writer = 0;
         EXPECT_FALSE(IsReplaceTemporaryName(Utf8ToUtf16(name), writer)) << name;
         if (name != "t") ::unlink(Path(name).c_str());
@@ -228,7 +209,7 @@ TEST_F(FileReplace, StartUpCleanUpRemovesOnlyTheTemporaryFilesOfEndedWriters) {
       {"a.ini.~vtq-3~", false},
       {"a.ini", false},
   };
-  for (const auto& c : cases) WriteRaw(Path(c.name), "x");
+  for (const auto& c : cases) WriteFileBytes(Path(c.name), "x");
   int expected = 0;
   for (const auto& c : cases) expected += c.removed;
   EXPECT_EQ(RemoveStaleReplaceFiles(Utf8ToUtf16(dir_)), expected);

@@ -14,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "support/disk_files.h"
 #include "platform/utf.h"
 
 namespace vtq::testing_support {
+
+using vtq::FolderNames;
+using vtq::ReadFileBytes;
+using vtq::WriteFileBytes;
 
 class TScratchFolder {
  public:
@@ -44,20 +49,6 @@ class TScratchFolder {
 // /dev/shm when it can be used, else /tmp.
 inline std::string MemoryBackedBase() {
   return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-}
-
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  const size_t slash = path.rfind('/');
-  std::error_code error;
-  if (slash != std::string::npos) std::filesystem::create_directories(path.substr(0, slash), error);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Removes a file or a whole folder.
@@ -88,15 +79,5 @@ inline void SetMtime(const std::string& path, time_t seconds) {
   ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-// The names in a folder, sorted.
-inline std::vector<std::string> FolderNames(const std::string& dir) {
-  std::vector<std::string> out;
-  DIR* d = ::opendir(dir.c_str());
-  while (const dirent* e = d ? ::readdir(d) : nullptr)
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-  if (d) ::closedir(d);
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 }  // namespace vtq::testing_support
