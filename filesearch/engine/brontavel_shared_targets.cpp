@@ -286,3 +286,52 @@ std::vector<TSharedTargetResult> TCombinedTargets::Finish(bool Aborted, TSharedT
 }
 
 }  // namespace vtq
+
+// ---------------------------------------------------------------------------
+
+#include "filesearch/engine/brontavel_backup.h"
+#include "filesearch/engine/brontavel_targets.h"
+
+namespace vtq {
+
+bool TControlSharedTargetSink::Backup(const std::u16string& Path, std::u16string& Message) {
+  current_ = TSharedTargetWritten();
+  current_.Path = Path;
+  target_.SetFullPath(Path);
+  target_.ExistsState = 0;
+  target_.GetFileInfo(current_.OldDate, current_.OldSize);
+  const bool already = IsBackedUp && IsBackedUp(Path);
+  if (!backup_ || already || !target_.TargetExists()) return true;
+  current_.BackupName = backup_->MakeBackupName(target_, true);
+  if (backup_->MakeBackup(target_) == 1) {
+    Message = backup_->BackupError.empty() ? backup_->LastError : backup_->BackupError;
+    current_.BackupName.clear();
+    return false;
+  }
+  backup_->GetFileInfo(current_.OldDate, current_.OldSize);
+  current_.BackedUp = true;
+  if (NoteBackedUp) NoteBackedUp(Path);
+  return true;
+}
+
+bool TControlSharedTargetSink::Commit(const std::u16string& Path, const std::string& Bytes,
+                                      std::u16string& Message) {
+  if (current_.Path != Path) {
+    current_ = TSharedTargetWritten();
+    current_.Path = Path;
+  }
+  target_.SetFullPath(Path);
+  target_.ExistsState = 0;
+  auto streams = target_.CreateTempStreams(false, true);
+  if (!Bytes.empty()) streams.first->WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+  streams = {};
+  if (!target_.Commit(1, 0)) {
+    Message = target_.LastError;
+    return false;
+  }
+  target_.GetFileInfo(current_.NewDate, current_.NewSize);
+  if (OnWritten) OnWritten(current_);
+  return true;
+}
+
+}  // namespace vtq

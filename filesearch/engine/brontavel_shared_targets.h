@@ -165,3 +165,40 @@ class TCombinedTargets {
 };
 
 }  // namespace vtq
+
+namespace vtq {
+
+class TTargetControl;
+class TBackupControl;
+
+// What a written shared target leaves for the undo record.
+struct TSharedTargetWritten {
+  std::u16string Path, BackupName;
+  TDateTime NewDate = 0, OldDate = 0;
+  int64_t NewSize = 0, OldSize = 0;
+  bool BackedUp = false;
+};
+
+// The sink of a real run: the target control puts the bytes at the path
+// through a temporary stream beside it (the file holds its old bytes or its
+// new ones at every moment); an existing file is backed up first, once per
+// path per run, when the action makes backups.
+class TControlSharedTargetSink : public TSharedTargetSink {
+ public:
+  TControlSharedTargetSink(TTargetControl& Target, TBackupControl* Backup) : target_(Target), backup_(Backup) {}
+  // The run's registry of backed-up paths (may be left unset).
+  std::function<bool(const std::u16string&)> IsBackedUp;
+  std::function<void(const std::u16string&)> NoteBackedUp;
+  // Called for every committed target.
+  std::function<void(const TSharedTargetWritten&)> OnWritten;
+
+  bool Backup(const std::u16string& Path, std::u16string& Message) override;
+  bool Commit(const std::u16string& Path, const std::string& Bytes, std::u16string& Message) override;
+
+ private:
+  TTargetControl& target_;
+  TBackupControl* backup_;
+  TSharedTargetWritten current_;
+};
+
+}  // namespace vtq
