@@ -28,6 +28,7 @@
 
 #include "filesearch/engine/brontavel_matcher.h"
 #include "filesearch/engine/brontavel_schedule.h"
+#include "filesearch/engine/brontavel_shared_targets.h"
 #include "filesearch/model/brontavel_action.h"
 #include "filesearch/model/brontavel_results.h"
 #include "platform/file_state.h"
@@ -136,6 +137,19 @@ class TBrontavelCore {
   // A worker's own controls (none when the action writes no file per source).
   void MakeWorkerControls(TBrontavelThread& Worker);
 
+  // ---- the single target (brontavel_shared_targets_core.cpp) ----
+  // Whether this run writes every file's output into one target.
+  bool WritesSingleTargetOutput() const;
+  // The encoding of the single target: fixed by the first file that asks
+  // (bytes for a hex search, else the action's target encoding, else the
+  // file's own).
+  EncodingId SingleTargetEncodingFor(EncodingId FileEncoding);
+  // One file's complete output (in the single target's working encoding),
+  // with the places of its matches; the match places are moved to where the
+  // output lands in the target when the target is finished.
+  void AddToSingleTarget(const std::u16string& Source, TDateTime SourceDate, int64_t Items, std::string Data,
+                         std::vector<TSharedTargetRecord> Records);
+
  private:
   friend class TBrontavelThread;
   void BuildMatchers();
@@ -146,6 +160,11 @@ class TBrontavelCore {
   TScheduledWorker* AddWorker();
   void ResetHistories();
   void MakeRunControls();
+  void FinishSharedTargets();
+  std::mutex target_lock_;  // the shared targets
+  std::unique_ptr<TSingleTargetBuilder> single_target_;
+  EncodingId single_target_encoding_ = 0;
+  bool single_target_encoding_set_ = false;
   std::mutex undo_lock_;
   std::mutex backed_up_lock_;
   std::set<std::u16string> backed_up_;

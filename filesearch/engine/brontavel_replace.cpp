@@ -536,6 +536,9 @@ void TBrontavelThread::RecordWrittenTarget() {
 }
 
 void TBrontavelThread::DropTarget() {
+  single_started_ = false;
+  single_data_.clear();
+  single_records_.clear();
   if (target_ready_ && RunMode != brmPreview && TargetControl) TargetControl->FreeStreams();
   for (auto& s : preview_streams_) s.reset();
   streams_[0] = streams_[1] = nullptr;
@@ -545,7 +548,20 @@ void TBrontavelThread::DropTarget() {
   target_size_ = 0;
 }
 
+void TBrontavelThread::HandSingleTargetOutput() {
+  if (!single_started_) return;
+  if (source_->ErrorType == bqeNone && !core_.CheckAbort()) {
+    single_data_ += collect_footer_;
+    core_.AddToSingleTarget(source_->Path, source_->GetFileDate(), source_->MatchCount, std::move(single_data_),
+                            std::move(single_records_));
+  }
+  single_started_ = false;
+  single_data_.clear();
+  single_records_.clear();
+}
+
 void TBrontavelThread::WriteFileTarget() {
+  HandSingleTargetOutput();
   try {
     WriteFileTargetOrCopy();
   } catch (const EBrontavelOverallException&) {

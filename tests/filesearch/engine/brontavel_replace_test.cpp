@@ -466,3 +466,89 @@ TEST_F(BrontavelReplaceTest, ACompletedRunIsUndoneExactly) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(BrontavelReplaceTest, EveryFilesOutputGoesIntoTheSingleTargetInTheActionsOrder) {
+  struct TCase {
+    TTargetOrder Order;
+    int Workers;
+    bool HeaderFooter;
+    std::string Written;
+  } cases[] = {
+      {TTargetOrder::AlphaInc, 3, false, "1\n1\n1\n2\n2\n3"},
+      {TTargetOrder::AlphaInc, 1, false, "1\n1\n1\n2\n2\n3"},
+      {TTargetOrder::AlphaDec, 3, false, "3\n2\n2\n1\n1\n1"},
+      {TTargetOrder::TotalInc, 2, false, "3\n2\n2\n1\n1\n1"},
+      {TTargetOrder::TotalDec, 3, true, "<<\n[1\n1\n1]\n[2\n2]\n[3]\n>>"},
+  };
+  File("a.txt", "x1 1 1");
+  File("b.txt", "y2 2");
+  File("c.txt", "z3");
+  const std::string out = root_ + "/out.txt";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Order));
+    SCOPED_TRACE(c.Workers);
+    fs::remove(out);
+    Action(TActionType::Collect, TSearchType::Regex, u"[0-9]", u"");
+    core_.Action.TargetType = TTargetType::Single;
+    core_.Action.TargetLocation = U16(out);
+    core_.Action.TargetOrder = c.Order;
+    core_.Action.CollectBetweenType = TCollectBetweenType::LineBreak;
+    core_.Action.TargetLineBreakStyle = TLineBreakStyle::Lf;
+    core_.Action.UseHeaderFooter = c.HeaderFooter;
+    core_.Action.TargetHeaderText = u"<<\n";
+    core_.Action.TargetFooterText = u"\n>>";
+    core_.Action.FileHeaderText = u"[";
+    core_.Action.FileFooterText = u"]";
+    Run(1, c.Workers);
+    EXPECT_EQ(Read("a.txt"), "x1 1 1");
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), c.Written);
+  }
+}
+
+TEST_F(BrontavelReplaceTest, TheSingleTargetIsBackedUpAndUndoneOrLeftAloneWhenItsBackupFails) {
+  File("a.txt", "x1");
+  File("b.txt", "y2");
+  const std::string out = root_ + "/out.txt";
+  std::ofstream(out, std::ios::binary) << "old";
+  Action(TActionType::Collect, TSearchType::Regex, u"[0-9]", u"");
+  core_.Action.TargetType = TTargetType::Single;
+  core_.Action.TargetLocation = U16(out);
+  core_.Action.TargetOrder = TTargetOrder::AlphaInc;
+  core_.Action.CollectBetweenType = TCollectBetweenType::All;
+  core_.Action.BetweenText = u";";
+  core_.Action.BackupType = TBackupType::SingleBak;
+  Run(1, 2);
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream written;
+  written << in.rdbuf();
+  EXPECT_EQ(written.str(), "1;2");
+  std::ifstream bak(out + ".bak", std::ios::binary);
+  std::stringstream old;
+  old << bak.rdbuf();
+  EXPECT_EQ(old.str(), "old");
+  auto undo = core_.TakeUndoAction();
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->Count(), 1);
+  // The backup's place is taken by a folder: the target stays as it was.
+  fs::remove(out + ".bak");
+  fs::create_directory(out + ".bak");
+  std::ofstream(out, std::ios::binary) << "older";
+  Run(1, 2);
+  std::ifstream again(out, std::ios::binary);
+  std::stringstream kept;
+  kept << again.rdbuf();
+  EXPECT_EQ(kept.str(), "older");
+  bool reported = false;
+  for (int32_t i = 0; i < core_.Results->GetErrorCount(); ++i)
+    reported = reported || core_.Results->GetErrorTypes(i) == bqeBackupFail;
+  EXPECT_TRUE(reported);
+}
+
+}  // namespace
+}  // namespace vtq
