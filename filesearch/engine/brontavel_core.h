@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
@@ -149,6 +150,14 @@ class TBrontavelCore {
   // output lands in the target when the target is finished.
   void AddToSingleTarget(const std::u16string& Source, TDateTime SourceDate, int64_t Items, std::string Data,
                          std::vector<TSharedTargetRecord> Records);
+  // Whether this run writes each file's output into a target named from
+  // placeholders; files whose names resolve to one path share that target.
+  bool WritesNamedTargetOutput() const;
+  bool GathersSharedOutput() const { return WritesSingleTargetOutput() || WritesNamedTargetOutput(); }
+  // The encoding of the named target at Path, fixed by its first file.
+  EncodingId CombinedTargetEncodingFor(const std::u16string& Path, EncodingId FileEncoding);
+  void AddToCombinedTarget(const std::u16string& Path, const std::u16string& Source, TDateTime SourceDate,
+                           int64_t Items, std::string Data, std::vector<TSharedTargetRecord> Records);
 
  private:
   friend class TBrontavelThread;
@@ -165,6 +174,12 @@ class TBrontavelCore {
   std::unique_ptr<TSingleTargetBuilder> single_target_;
   EncodingId single_target_encoding_ = 0;
   bool single_target_encoding_set_ = false;
+  // Named targets, one set per encoding (the texts around the parts are
+  // encoded once per set); each path belongs to the set of its encoding.
+  std::map<EncodingId, std::unique_ptr<TCombinedTargets>> combined_targets_;
+  std::map<std::u16string, EncodingId> combined_encodings_;
+  TSharedTargetSettings SharedTargetSettings(EncodingId Encoding) const;
+  EncodingId SharedTargetEncoding(EncodingId FileEncoding) const;
   std::mutex undo_lock_;
   std::mutex backed_up_lock_;
   std::set<std::u16string> backed_up_;

@@ -561,9 +561,11 @@ void TBrontavelThread::EmitOutput(const std::u16string& Text, const std::string&
     }
     return;
   }
-  if (core_.WritesSingleTargetOutput()) {
-    // The run's single target: the file's output is gathered and handed to
-    // the engine when the file is done.
+  if (core_.GathersSharedOutput()) {
+    // A shared target: the file's output is gathered and handed to the
+    // engine when the file is done.
+    if (shared_failed_) return;
+    if (!single_started_ && core_.WritesNamedTargetOutput() && !StartNamedOutput()) return;
     if (!single_started_) {
       PrepareCollectBetween();
       single_data_ = collect_header_;

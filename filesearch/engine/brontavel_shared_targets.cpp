@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "filesearch/engine/brontavel_backup.h"
+#include "filesearch/engine/brontavel_targets.h"
+#include "filesearch/engine/brontavel_temp_storage.h"
+
 namespace vtq {
 
 void TSharedTargetPart::WriteRecord(const std::string& Bytes) {
@@ -285,14 +289,7 @@ std::vector<TSharedTargetResult> TCombinedTargets::Finish(bool Aborted, TSharedT
   return results;
 }
 
-}  // namespace vtq
-
 // ---------------------------------------------------------------------------
-
-#include "filesearch/engine/brontavel_backup.h"
-#include "filesearch/engine/brontavel_targets.h"
-
-namespace vtq {
 
 bool TControlSharedTargetSink::Backup(const std::u16string& Path, std::u16string& Message) {
   current_ = TSharedTargetWritten();

@@ -164,10 +164,6 @@ class TCombinedTargets {
   std::map<std::u16string, TEntry> entries_;
 };
 
-}  // namespace vtq
-
-namespace vtq {
-
 class TTargetControl;
 class TBackupControl;
 

@@ -384,7 +384,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         const TBytes b = Data.GetBytes(start, end);
         TResultsMatch* match = source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
         contexts_.FindMatchContext(match, start, end);
-        if (WritesOwnTarget() || core_.WritesSingleTargetOutput()) EmitRecordedMatch(match, {}, match->Bytes);
+        if (WritesOwnTarget() || core_.GathersSharedOutput()) EmitRecordedMatch(match, {}, match->Bytes);
       } else {
         const int32_t charStart = lastChar + Data.CountChars(lastByte, start);
         const int32_t charEnd = charStart + Data.CountChars(start, end);
@@ -392,7 +392,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         lastChar = charStart;
         TResultsMatch* match = source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
-        if (WritesOwnTarget() || core_.WritesSingleTargetOutput()) EmitRecordedMatch(match, match->Text, {});
+        if (WritesOwnTarget() || core_.GathersSharedOutput()) EmitRecordedMatch(match, match->Text, {});
       }
       from = end;
     }

@@ -150,6 +150,11 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // One file's output for the run's single target, handed to the engine
   // when the file is done (HandSingleTargetOutput).
   void HandSingleTargetOutput();
+  // A named target: its path from the placeholders and its encoding, at the
+  // file's first output; false (the file failed) when the name is not valid.
+  bool StartNamedOutput();
+  std::u16string shared_path_;
+  bool shared_failed_ = false;
   bool single_started_ = false;
   std::string single_data_;
   std::vector<TSharedTargetRecord> single_records_;

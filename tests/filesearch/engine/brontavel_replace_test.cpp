@@ -552,3 +552,52 @@ TEST_F(BrontavelReplaceTest, TheSingleTargetIsBackedUpAndUndoneOrLeftAloneWhenIt
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(BrontavelReplaceTest, FilesWhoseNamedTargetsResolveToOnePathShareIt) {
+  struct TCase {
+    TTargetOrder Order;
+    int Workers;
+    std::string SharedBytes;
+  } cases[] = {
+      {TTargetOrder::AlphaDec, 3, "[2];[1]"},
+      {TTargetOrder::AlphaInc, 2, "[1];[2]"},
+      {TTargetOrder::AlphaInc, 1, "[1];[2]"},
+  };
+  File("x/f.txt", "x1");
+  File("x/g.txt", "g3");
+  File("y/f.txt", "y2");
+  File("y/F.txt", "Y4");  // another name here: its own target
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Order));
+    fs::remove_all(root_ + "/out");
+    fs::create_directories(root_ + "/out");
+    Action(TActionType::Collect, TSearchType::Regex, u"[0-9]", u"");
+    core_.Action.TargetType = TTargetType::Placeholders;
+    core_.Action.TargetLocation = U16(root_ + "/out/%FILENAME%");
+    core_.Action.TargetOrder = c.Order;
+    core_.Action.CollectBetweenType = TCollectBetweenType::File;
+    core_.Action.BetweenFilesText = u";";
+    core_.Action.UseHeaderFooter = true;
+    core_.Action.FileHeaderText = u"[";
+    core_.Action.FileFooterText = u"]";
+    Run(1, c.Workers);
+    auto read = [&](const std::string& Name) {
+      std::ifstream in(root_ + "/out/" + Name, std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      return s.str();
+    };
+    EXPECT_EQ(read("f.txt"), c.SharedBytes);
+    EXPECT_EQ(read("g.txt"), "[3]");
+    EXPECT_EQ(read("F.txt"), "[4]");
+    auto undo = core_.TakeUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->Count(), 3);
+  }
+}
+
+}  // namespace
+}  // namespace vtq
