@@ -601,3 +601,47 @@ TEST_F(BrontavelReplaceTest, FilesWhoseNamedTargetsResolveToOnePathShareIt) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(BrontavelReplaceTest, AnAbortedRunWritesAndBacksUpNoSingleTarget) {
+  File("a.txt", "x1");
+  File("b.txt", "y2");
+  const std::string out = root_ + "/out.txt";
+  std::ofstream(out, std::ios::binary) << "old";
+  Action(TActionType::Collect, TSearchType::Regex, u"[0-9]", u"");
+  core_.Action.TargetType = TTargetType::Single;
+  core_.Action.TargetLocation = U16(out);
+  core_.Action.BackupType = TBackupType::SingleBak;
+  core_.OnFileLoaded = [this](bool) { core_.Abort(); };
+  Run(1, 2);
+  core_.OnFileLoaded = nullptr;
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "old");
+  EXPECT_FALSE(fs::exists(out + ".bak"));
+}
+
+TEST_F(BrontavelReplaceTest, AStatefulSingleTargetIsConvertedOnceAtTheEnd) {
+  File("a.txt", "x\xE6\x97\xA5\xE6\x9C\xAC" "x");  // x日本x
+  File("b.txt", "y\xE6\x9C\xAC" "y");              // y本y
+  const std::string out = root_ + "/out.txt";
+  Action(TActionType::Collect, TSearchType::Regex, u"[\u65E5\u672C]+", u"");
+  core_.Action.TargetType = TTargetType::Single;
+  core_.Action.TargetLocation = U16(out);
+  core_.Action.TargetOrder = TTargetOrder::AlphaInc;
+  core_.Action.TargetEncoding = enc2022Jp;
+  core_.Action.CollectBetweenType = TCollectBetweenType::None;
+  Run(1, 2);
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream written;
+  written << in.rdbuf();
+  // One escape into the double-byte set and one out of it (python3's
+  // iso2022_jp gives the same bytes for the joined text).
+  EXPECT_EQ(written.str(), "\x1b$BF|K\\K\\\x1b(B");
+}
+
+}  // namespace
+}  // namespace vtq
