@@ -645,3 +645,22 @@ TEST_F(BrontavelReplaceTest, AStatefulSingleTargetIsConvertedOnceAtTheEnd) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(BrontavelReplaceTest, ANamedTargetThatIsNoValidPathFailsItsFileAndTheRunGoesOn) {
+  File("a.txt", "x1");
+  Action(TActionType::Collect, TSearchType::Regex, u"[0-9]", u"");
+  core_.Action.TargetType = TTargetType::Placeholders;
+  core_.Action.TargetLocation = u"%FILENAME%";  // relative: refused, never resolved somewhere
+  Run(1, 2);
+  TResultsFileSource* f = Source("a.txt");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->ErrorType, bqeInvalidTargetPlaceholders);
+  EXPECT_EQ(Read("a.txt"), "x1");
+  EXPECT_EQ(core_.TakeUndoAction(), nullptr);
+}
+
+}  // namespace
+}  // namespace vtq
