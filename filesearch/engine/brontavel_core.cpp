@@ -211,6 +211,7 @@ void TBrontavelCore::Finish() {
       Results->BuildGlobalUnique(Action.CaseSensitive, true);
       if (Results->CollectMinimum > 0) Results->PruneGlobalBelow(Results->CollectMinimum);
     }
+    FinishSharedTargets();
     SetStage(4);
     if (Aborted) {
       Results->AddError(bqeAbortedByUser, u"", false);

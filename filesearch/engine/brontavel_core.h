@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
@@ -28,6 +29,7 @@
 
 #include "filesearch/engine/brontavel_matcher.h"
 #include "filesearch/engine/brontavel_schedule.h"
+#include "filesearch/engine/brontavel_shared_targets.h"
 #include "filesearch/model/brontavel_action.h"
 #include "filesearch/model/brontavel_results.h"
 #include "platform/file_state.h"
@@ -136,6 +138,27 @@ class TBrontavelCore {
   // A worker's own controls (none when the action writes no file per source).
   void MakeWorkerControls(TBrontavelThread& Worker);
 
+  // ---- the single target (brontavel_shared_targets_core.cpp) ----
+  // Whether this run writes every file's output into one target.
+  bool WritesSingleTargetOutput() const;
+  // The encoding of the single target: fixed by the first file that asks
+  // (bytes for a hex search, else the action's target encoding, else the
+  // file's own).
+  EncodingId SingleTargetEncodingFor(EncodingId FileEncoding);
+  // One file's complete output (in the single target's working encoding),
+  // with the places of its matches; the match places are moved to where the
+  // output lands in the target when the target is finished.
+  void AddToSingleTarget(const std::u16string& Source, TDateTime SourceDate, int64_t Items, std::string Data,
+                         std::vector<TSharedTargetRecord> Records);
+  // Whether this run writes each file's output into a target named from
+  // placeholders; files whose names resolve to one path share that target.
+  bool WritesNamedTargetOutput() const;
+  bool GathersSharedOutput() const { return WritesSingleTargetOutput() || WritesNamedTargetOutput(); }
+  // The encoding of the named target at Path, fixed by its first file.
+  EncodingId CombinedTargetEncodingFor(const std::u16string& Path, EncodingId FileEncoding);
+  void AddToCombinedTarget(const std::u16string& Path, const std::u16string& Source, TDateTime SourceDate,
+                           int64_t Items, std::string Data, std::vector<TSharedTargetRecord> Records);
+
  private:
   friend class TBrontavelThread;
   void BuildMatchers();
@@ -146,6 +169,17 @@ class TBrontavelCore {
   TScheduledWorker* AddWorker();
   void ResetHistories();
   void MakeRunControls();
+  void FinishSharedTargets();
+  std::mutex target_lock_;  // the shared targets
+  std::unique_ptr<TSingleTargetBuilder> single_target_;
+  EncodingId single_target_encoding_ = 0;
+  bool single_target_encoding_set_ = false;
+  // Named targets, one set per encoding (the texts around the parts are
+  // encoded once per set); each path belongs to the set of its encoding.
+  std::map<EncodingId, std::unique_ptr<TCombinedTargets>> combined_targets_;
+  std::map<std::u16string, EncodingId> combined_encodings_;
+  TSharedTargetSettings SharedTargetSettings(EncodingId Encoding) const;
+  EncodingId SharedTargetEncoding(EncodingId FileEncoding) const;
   std::mutex undo_lock_;
   std::mutex backed_up_lock_;
   std::set<std::u16string> backed_up_;

@@ -536,6 +536,11 @@ void TBrontavelThread::RecordWrittenTarget() {
 }
 
 void TBrontavelThread::DropTarget() {
+  shared_path_.clear();
+  shared_failed_ = false;
+  single_started_ = false;
+  single_data_.clear();
+  single_records_.clear();
   if (target_ready_ && RunMode != brmPreview && TargetControl) TargetControl->FreeStreams();
   for (auto& s : preview_streams_) s.reset();
   streams_[0] = streams_[1] = nullptr;
@@ -545,7 +550,45 @@ void TBrontavelThread::DropTarget() {
   target_size_ = 0;
 }
 
+bool TBrontavelThread::StartNamedOutput() {
+  if (!TargetControl) {
+    shared_failed_ = true;
+    return false;
+  }
+  try {
+    TTargetControl& control = *TargetControl;
+    control.SetSearchRoot(SearchRootOf(current_file_));
+    shared_path_ = control.MakeTargetName(source_->Path);
+  } catch (const EBrontavelCoreException& E) {
+    source_->ErrorType = E.ErrorType;
+    source_->ErrorDetail = E.Message();
+    shared_failed_ = true;
+    return false;
+  }
+  output_encoding_ = core_.CombinedTargetEncodingFor(shared_path_, output_encoding_);
+  return true;
+}
+
+void TBrontavelThread::HandSingleTargetOutput() {
+  shared_failed_ = false;
+  if (!single_started_) return;
+  if (source_->ErrorType == bqeNone && !core_.CheckAbort()) {
+    single_data_ += collect_footer_;
+    if (!shared_path_.empty())
+      core_.AddToCombinedTarget(shared_path_, source_->Path, source_->GetFileDate(), source_->MatchCount,
+                                std::move(single_data_), std::move(single_records_));
+    else
+      core_.AddToSingleTarget(source_->Path, source_->GetFileDate(), source_->MatchCount, std::move(single_data_),
+                              std::move(single_records_));
+  }
+  shared_path_.clear();
+  single_started_ = false;
+  single_data_.clear();
+  single_records_.clear();
+}
+
 void TBrontavelThread::WriteFileTarget() {
+  HandSingleTargetOutput();
   try {
     WriteFileTargetOrCopy();
   } catch (const EBrontavelOverallException&) {

@@ -561,6 +561,29 @@ void TBrontavelThread::EmitOutput(const std::u16string& Text, const std::string&
     }
     return;
   }
+  if (core_.GathersSharedOutput()) {
+    // A shared target: the file's output is gathered and handed to the
+    // engine when the file is done.
+    if (shared_failed_) return;
+    if (!single_started_ && core_.WritesNamedTargetOutput() && !StartNamedOutput()) return;
+    if (!single_started_) {
+      PrepareCollectBetween();
+      single_data_ = collect_header_;
+      single_started_ = true;
+    } else {
+      single_data_ += collect_between_;
+    }
+    const std::string data = source_->BinaryData ? Bytes : EncodeForTarget(Text);
+    single_records_.push_back({int64_t(single_data_.size()), int64_t(single_data_.size() + data.size())});
+    single_data_ += data;
+    if (current_match_ && action.ActionType == TActionType::Collect) {
+      if (source_->BinaryData)
+        current_match_->SetReplacementBytes(Bytes);
+      else
+        current_match_->SetReplacementText(Text);
+    }
+    return;
+  }
   if (!WritesOwnTarget()) return;
   // The file's own target: the header before the first output, the between
   // text before every later one.

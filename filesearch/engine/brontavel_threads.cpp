@@ -209,6 +209,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       output_encoding_ = IsHexSearchType(action.SearchType) ? 0
                          : action.TargetEncoding != 0     ? action.TargetEncoding
                                                           : data->Encoding;
+      if (core_.WritesSingleTargetOutput()) output_encoding_ = core_.SingleTargetEncodingFor(output_encoding_);
       try {
         // A binary file is not searched when binary files are left out.
         if (!source_->SkippedBinary && !(FilterMatcher && FileFilterRejects(*data))) {
@@ -383,7 +384,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         const TBytes b = Data.GetBytes(start, end);
         TResultsMatch* match = source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
         contexts_.FindMatchContext(match, start, end);
-        if (WritesOwnTarget()) EmitRecordedMatch(match, {}, match->Bytes);
+        if (WritesOwnTarget() || core_.GathersSharedOutput()) EmitRecordedMatch(match, {}, match->Bytes);
       } else {
         const int32_t charStart = lastChar + Data.CountChars(lastByte, start);
         const int32_t charEnd = charStart + Data.CountChars(start, end);
@@ -391,7 +392,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         lastChar = charStart;
         TResultsMatch* match = source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
-        if (WritesOwnTarget()) EmitRecordedMatch(match, match->Text, {});
+        if (WritesOwnTarget() || core_.GathersSharedOutput()) EmitRecordedMatch(match, match->Text, {});
       }
       from = end;
     }

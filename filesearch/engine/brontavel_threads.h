@@ -13,6 +13,7 @@
 #include "filesearch/engine/brontavel_contexts.h"
 #include "filesearch/engine/brontavel_matcher.h"
 #include "filesearch/engine/brontavel_schedule.h"
+#include "filesearch/engine/brontavel_shared_targets.h"
 #include "platform/file_state.h"
 #include "platform/streams.h"
 #include "platform/threads.h"
@@ -146,6 +147,17 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   void WriteCollected(TStream& Stream, const std::string& Bytes);
   void EmitRecordedMatch(TResultsMatch* Match, const std::u16string& Text, const std::string& Bytes);
   std::string collect_header_, collect_footer_, collect_between_;
+  // One file's output for the run's single target, handed to the engine
+  // when the file is done (HandSingleTargetOutput).
+  void HandSingleTargetOutput();
+  // A named target: its path from the placeholders and its encoding, at the
+  // file's first output; false (the file failed) when the name is not valid.
+  bool StartNamedOutput();
+  std::u16string shared_path_;
+  bool shared_failed_ = false;
+  bool single_started_ = false;
+  std::string single_data_;
+  std::vector<TSharedTargetRecord> single_records_;
   // True when the target must not be written (its backup failed).
   bool PrepareTargetWrite();
   void RecordWrittenTarget();

@@ -466,3 +466,201 @@ TEST_F(BrontavelReplaceTest, ACompletedRunIsUndoneExactly) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(BrontavelReplaceTest, EveryFilesOutputGoesIntoTheSingleTargetInTheActionsOrder) {
+  struct TCase {
+    TTargetOrder Order;
+    int Workers;
+    bool HeaderFooter;
+    std::string Written;
+  } cases[] = {
+      {TTargetOrder::AlphaInc, 3, false, "1\n1\n1\n2\n2\n3"},
+      {TTargetOrder::AlphaInc, 1, false, "1\n1\n1\n2\n2\n3"},
+      {TTargetOrder::AlphaDec, 3, false, "3\n2\n2\n1\n1\n1"},
+      {TTargetOrder::TotalInc, 2, false, "3\n2\n2\n1\n1\n1"},
+      {TTargetOrder::TotalDec, 3, true, "<<\n[1\n1\n1]\n[2\n2]\n[3]\n>>"},
+  };
+  File("a.txt", "x1 1 1");
+  File("b.txt", "y2 2");
+  File("c.txt", "z3");
+  const std::string out = root_ + "/out.txt";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Order));
+    SCOPED_TRACE(c.Workers);
+    fs::remove(out);
+    Action(TActionType::Collect, TSearchType::Regex, u"[0-9]", u"");
+    core_.Action.TargetType = TTargetType::Single;
+    core_.Action.TargetLocation = U16(out);
+    core_.Action.TargetOrder = c.Order;
+    core_.Action.CollectBetweenType = TCollectBetweenType::LineBreak;
+    core_.Action.TargetLineBreakStyle = TLineBreakStyle::Lf;
+    core_.Action.UseHeaderFooter = c.HeaderFooter;
+    core_.Action.TargetHeaderText = u"<<\n";
+    core_.Action.TargetFooterText = u"\n>>";
+    core_.Action.FileHeaderText = u"[";
+    core_.Action.FileFooterText = u"]";
+    Run(1, c.Workers);
+    EXPECT_EQ(Read("a.txt"), "x1 1 1");
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), c.Written);
+  }
+}
+
+TEST_F(BrontavelReplaceTest, TheSingleTargetIsBackedUpAndUndoneOrLeftAloneWhenItsBackupFails) {
+  File("a.txt", "x1");
+  File("b.txt", "y2");
+  const std::string out = root_ + "/out.txt";
+  std::ofstream(out, std::ios::binary) << "old";
+  Action(TActionType::Collect, TSearchType::Regex, u"[0-9]", u"");
+  core_.Action.TargetType = TTargetType::Single;
+  core_.Action.TargetLocation = U16(out);
+  core_.Action.TargetOrder = TTargetOrder::AlphaInc;
+  core_.Action.CollectBetweenType = TCollectBetweenType::All;
+  core_.Action.BetweenText = u";";
+  core_.Action.BackupType = TBackupType::SingleBak;
+  Run(1, 2);
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream written;
+  written << in.rdbuf();
+  EXPECT_EQ(written.str(), "1;2");
+  std::ifstream bak(out + ".bak", std::ios::binary);
+  std::stringstream old;
+  old << bak.rdbuf();
+  EXPECT_EQ(old.str(), "old");
+  auto undo = core_.TakeUndoAction();
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->Count(), 1);
+  // The backup's place is taken by a folder: the target stays as it was.
+  fs::remove(out + ".bak");
+  fs::create_directory(out + ".bak");
+  std::ofstream(out, std::ios::binary) << "older";
+  Run(1, 2);
+  std::ifstream again(out, std::ios::binary);
+  std::stringstream kept;
+  kept << again.rdbuf();
+  EXPECT_EQ(kept.str(), "older");
+  bool reported = false;
+  for (int32_t i = 0; i < core_.Results->GetErrorCount(); ++i)
+    reported = reported || core_.Results->GetErrorTypes(i) == bqeBackupFail;
+  EXPECT_TRUE(reported);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(BrontavelReplaceTest, FilesWhoseNamedTargetsResolveToOnePathShareIt) {
+  struct TCase {
+    TTargetOrder Order;
+    int Workers;
+    std::string SharedBytes;
+  } cases[] = {
+      {TTargetOrder::AlphaDec, 3, "[2];[1]"},
+      {TTargetOrder::AlphaInc, 2, "[1];[2]"},
+      {TTargetOrder::AlphaInc, 1, "[1];[2]"},
+  };
+  File("x/f.txt", "x1");
+  File("x/g.txt", "g3");
+  File("y/f.txt", "y2");
+  File("y/F.txt", "Y4");  // another name here: its own target
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Order));
+    fs::remove_all(root_ + "/out");
+    fs::create_directories(root_ + "/out");
+    Action(TActionType::Collect, TSearchType::Regex, u"[0-9]", u"");
+    core_.Action.TargetType = TTargetType::Placeholders;
+    core_.Action.TargetLocation = U16(root_ + "/out/%FILENAME%");
+    core_.Action.TargetOrder = c.Order;
+    core_.Action.CollectBetweenType = TCollectBetweenType::File;
+    core_.Action.BetweenFilesText = u";";
+    core_.Action.UseHeaderFooter = true;
+    core_.Action.FileHeaderText = u"[";
+    core_.Action.FileFooterText = u"]";
+    Run(1, c.Workers);
+    auto read = [&](const std::string& Name) {
+      std::ifstream in(root_ + "/out/" + Name, std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      return s.str();
+    };
+    EXPECT_EQ(read("f.txt"), c.SharedBytes);
+    EXPECT_EQ(read("g.txt"), "[3]");
+    EXPECT_EQ(read("F.txt"), "[4]");
+    auto undo = core_.TakeUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->Count(), 3);
+  }
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(BrontavelReplaceTest, AnAbortedRunWritesAndBacksUpNoSingleTarget) {
+  File("a.txt", "x1");
+  File("b.txt", "y2");
+  const std::string out = root_ + "/out.txt";
+  std::ofstream(out, std::ios::binary) << "old";
+  Action(TActionType::Collect, TSearchType::Regex, u"[0-9]", u"");
+  core_.Action.TargetType = TTargetType::Single;
+  core_.Action.TargetLocation = U16(out);
+  core_.Action.BackupType = TBackupType::SingleBak;
+  core_.OnFileLoaded = [this](bool) { core_.Abort(); };
+  Run(1, 2);
+  core_.OnFileLoaded = nullptr;
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "old");
+  EXPECT_FALSE(fs::exists(out + ".bak"));
+}
+
+TEST_F(BrontavelReplaceTest, AStatefulSingleTargetIsConvertedOnceAtTheEnd) {
+  File("a.txt", "x\xE6\x97\xA5\xE6\x9C\xAC" "x");  // x日本x
+  File("b.txt", "y\xE6\x9C\xAC" "y");              // y本y
+  const std::string out = root_ + "/out.txt";
+  Action(TActionType::Collect, TSearchType::Regex, u"[\u65E5\u672C]+", u"");
+  core_.Action.TargetType = TTargetType::Single;
+  core_.Action.TargetLocation = U16(out);
+  core_.Action.TargetOrder = TTargetOrder::AlphaInc;
+  core_.Action.TargetEncoding = enc2022Jp;
+  core_.Action.CollectBetweenType = TCollectBetweenType::None;
+  Run(1, 2);
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream written;
+  written << in.rdbuf();
+  // One escape into the double-byte set and one out of it (python3's
+  // iso2022_jp gives the same bytes for the joined text).
+  EXPECT_EQ(written.str(), "\x1b$BF|K\\K\\\x1b(B");
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+TEST_F(BrontavelReplaceTest, ANamedTargetThatIsNoValidPathFailsItsFileAndTheRunGoesOn) {
+  File("a.txt", "x1");
+  Action(TActionType::Collect, TSearchType::Regex, u"[0-9]", u"");
+  core_.Action.TargetType = TTargetType::Placeholders;
+  core_.Action.TargetLocation = u"%FILENAME%";  // relative: refused, never resolved somewhere
+  Run(1, 2);
+  TResultsFileSource* f = Source("a.txt");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->ErrorType, bqeInvalidTargetPlaceholders);
+  EXPECT_EQ(Read("a.txt"), "x1");
+  EXPECT_EQ(core_.TakeUndoAction(), nullptr);
+}
+
+}  // namespace
+}  // namespace vtq
