@@ -24,6 +24,7 @@
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/brontavel_results.h"
 #include "filesearch/model/file_selection.h"
+#include "filesearch/ui/brontavel_results_view.h"
 #include "filesearch/ui/frame_grep.h"
 #include "filesearch/ui/grep_host.h"
 #include "filesearch/ui/history_combo_box.h"
@@ -569,6 +570,63 @@ TEST_F(FrameGREPTest, RunsOverATemporaryTree) {
   EXPECT_EQ(panel->Results()->RunMode, 2);
 }
 
+TEST_F(FrameGREPTest, ThePanelShowsTheResultsAndEnterOpensAMatch) {
+  QTemporaryDir dir;
+  WriteText(dir.filePath(QStringLiteral("one.txt")), "apple pie\napple tart\n");
+  WriteText(dir.filePath(QStringLiteral("two.txt")), "no fruit\n");
+  TKVFileEditorControl subject;
+  host.Subject = &subject;
+  host.Action->Regex = u"apple";
+  panel->ComboGREPFolders->SetText(U(dir.path()));
+  panel->resize(700, 500);
+  panel->show();
+  panel->UpdateActions();
+  panel->ActionPreview->trigger();
+  TBrontavelCore* engine = GREPEngineIfMade();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !engine->Running && panel->Results() && !panel->ProgressGREP->isVisibleTo(panel.get()); }, 20000));
+  TBrontavelResultsView& view = *panel->ResultsView;
+  const std::u16string text = view.Text();
+  EXPECT_NE(text.find(U(dir.filePath(QStringLiteral("one.txt")))), std::u16string::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"apple pie"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"two.txt"), std::u16string::npos);
+  EXPECT_FALSE(view.Building);
+  EXPECT_GE(view.LastBuildDuration, 1000u);
+  // The summary view is there exactly when it holds text.
+  EXPECT_EQ(panel->SummaryView->isVisibleTo(panel.get()), panel->SummaryView->Document->Size > 0);
+  // The colour runs are the document's: the match is coloured as a match.
+  ASSERT_NE(view.Editor->GetSyntaxData(), nullptr);
+  const int32_t at = int32_t(text.find(u"apple pie")) * 2;
+  const TSyntaxData& runs = *view.Editor->GetSyntaxData();
+  EXPECT_EQ(runs.GetSyntax(runs.FindRun(at)).ColorIndex, rcMatch);
+  panel->grab().save(QDir::tempPath() + QStringLiteral("/vtq_grep_panel_results.png"));
+  // Enter on the match opens the file with the match selected.
+  view.setFocus();
+  view.Editor->SetCaretOffset(at + 2);
+  QTest::keyClick(&view, Qt::Key_Return);
+  ASSERT_NE(subject.File(), nullptr);
+  EXPECT_EQ(subject.File()->FileName, U(dir.filePath(QStringLiteral("one.txt"))));
+  EXPECT_EQ(subject.GetSelectionFrom(), 0);
+  EXPECT_EQ(subject.GetSelectionTo(), 5);
+  EXPECT_EQ(view.Text(), text);  // read-only: Enter inserts nothing
+  // Enter on text that shows no result does nothing.
+  int32_t plain = -1;
+  for (int32_t r = 0; r < runs.RunCount() && plain < 0; ++r)
+    if (!view.Document->RunObject(r) && runs.GetSyntax(r).Start < view.Document->Size) plain = runs.GetSyntax(r).Start;
+  ASSERT_GE(plain, 0);
+  const int shown = host.TestPanelShown;
+  view.Editor->SetCaretOffset(plain);
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(host.TestPanelShown, shown);
+  // Without the match event no click is handled at all, not even on a file.
+  panel->ResultsParser.OnClickMatch = nullptr;
+  view.Editor->SetCaretOffset(int32_t(text.find(u"one.txt")) * 2);
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(host.TestPanelShown, shown);
+  host.Subject = nullptr;
+}
+
 TEST_F(FrameGREPTest, MasksSelectTheFilesWithoutARegexCompiler) {
   // The panel's masks are wildcards: a run selects by them also where no
   // regex-mask compiler was installed (the listing threads are new ones, so
@@ -968,6 +1026,8 @@ TEST_F(FrameGREPUndoTest, UndoRestoresTheFilesAndFreesTheRecord) {
   EXPECT_EQ(Read(File(1)), "old 1");
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdU16String(backup)));
   EXPECT_EQ(panel->ResultsMessage, kActionUndone);
+  EXPECT_EQ(panel->ResultsView->Text(), kActionUndone);
+  EXPECT_FALSE(panel->SummaryView->isVisibleTo(panel.get()));
   EXPECT_EQ(panel->UndoAction, nullptr);
   EXPECT_FALSE(UndoEnabled());
   EXPECT_TRUE(host.Errors.empty());
