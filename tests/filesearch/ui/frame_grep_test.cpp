@@ -41,6 +41,7 @@
 #include "shell/history_menus.h"
 #include "ui_history_menu_form.h"
 #include "settings/prefs_base.h"
+#include "syntax/syntax_colors.h"
 #include "tests/filesearch/engine/target_run_driver.h"
 #include "tests/support/qt_application.h"
 
@@ -625,6 +626,93 @@ TEST_F(FrameGREPTest, ThePanelShowsTheResultsAndEnterOpensAMatch) {
   QTest::keyClick(&view, Qt::Key_Return);
   EXPECT_EQ(host.TestPanelShown, shown);
   host.Subject = nullptr;
+}
+
+TEST_F(FrameGREPTest, TheResultsViewKeepsTheCaretAcrossRefreshes) {
+  QTemporaryDir dir;
+  WriteText(dir.filePath(QStringLiteral("one.txt")), "apple pie\napple tart\n");
+  host.Action->Regex = u"apple";
+  panel->ComboGREPFolders->SetText(U(dir.path()));
+  panel->show();
+  panel->UpdateActions();
+  panel->ActionPreview->trigger();
+  TBrontavelCore* engine = GREPEngineIfMade();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running && panel->Results(); }, 20000));
+  TBrontavelResultsView& view = *panel->ResultsView;
+  int built = 0;
+  view.OnBuilt = [&](TBrontavelResultsView&) { ++built; };
+  TResultsOptions totals = panel->ResultsOptions;
+  totals.Display = TResultsDisplay::None;
+  view.Refresh(panel->Results(), totals, false, true);
+  EXPECT_EQ(built, 1);
+  EXPECT_GE(view.LastBuildDuration, 100u);
+  const int32_t shortSize = view.Document->Size;
+  ASSERT_GT(shortSize, 0);
+  // A caret at the end stays at the end of the longer text.
+  view.Editor->SetCaretOffset(shortSize);
+  view.Refresh(panel->Results(), panel->ResultsOptions, false, true);
+  EXPECT_GT(view.Document->Size, shortSize);
+  EXPECT_EQ(view.Editor->GetCaretOffset(), view.Document->Size);
+  EXPECT_GE(view.LastBuildDuration, 1000u);
+  // One in the middle keeps its offset; the same results and options give the same text.
+  const std::u16string text = view.Text();
+  view.Editor->SetCaretOffset(4);
+  view.Refresh(panel->Results(), panel->ResultsOptions, false, true);
+  EXPECT_EQ(view.Editor->GetCaretOffset(), 4);
+  EXPECT_EQ(view.Text(), text);
+  // A document that ran out of memory is rebuilt from scratch.
+  view.Document->MemoryFull = true;
+  view.Refresh(panel->Results(), panel->ResultsOptions, false, true);
+  EXPECT_EQ(view.Text(), text);
+  // A message is plain text; cancelling empties the view.
+  view.ShowMessage(u"行动已撤消");
+  EXPECT_EQ(view.Text(), u"行动已撤消");
+  EXPECT_EQ(view.Editor->GetSyntaxParser(), nullptr);
+  const int before = built;
+  view.CancelBuild();
+  EXPECT_EQ(view.Document->Size, 0);
+  EXPECT_FALSE(view.Building);
+  EXPECT_EQ(built, before + 1);
+  view.WaitForBuild();
+  view.OnBuilt = nullptr;
+  // Tab and Shift+Tab move the focus out of the view.
+  view.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFocus(); }, 2000));
+  QTest::keyClick(&view, Qt::Key_Tab);
+  EXPECT_FALSE(view.hasFocus());
+  view.setFocus();
+  QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_FALSE(view.hasFocus());
+}
+
+TEST(ResultsColours, ColourIndexesToEntriesToScheme) {
+  using P = TSyntaxParserBrontavel;
+  struct TCase {
+    int32_t Index, Entry, Scheme;
+  } const cases[] = {
+      {0, P::ecPlain, 0},       {1, P::ecMatch, 2},       {2, P::ecReplaced, 3},    {3, P::ecReplacement, 4},
+      {4, P::ecFountain1, 11},  {13, P::ecFountain1 + 9, 20}, {14, P::ecError, 9},  {15, P::ecFileName, 5},
+      {16, P::ecFileName, 5},   {17, P::ecFileName, 5},   {18, P::ecLineNumber, 6}, {19, P::ecLineNumber, 6},
+      {20, P::ecCount, 7},      {21, P::ecCount, 7},      {22, P::ecWarning, 10},   {23, P::ecStep, 8},
+      {24, P::ecPlain, 0},      {-1, P::ecPlain, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Index);
+    EXPECT_EQ(P::EntryOfColor(c.Index), c.Entry);
+    EXPECT_EQ(P::SchemeEntryOf(P::EntryOfColor(c.Index)), c.Scheme);
+  }
+  P parser;
+  EXPECT_EQ(parser.GetColorCount(), 24);
+  EXPECT_EQ(parser.GetSyntaxColors(99), parser.Entries[P::ecPlain].get());
+  EXPECT_TRUE(parser.GetSyntaxColorNames(3).empty());
+  // The scheme's colours are copied, entry by entry.
+  TSyntaxColorsBrontavel scheme;
+  scheme.GetColors(20)->FGColor = 0x123456;
+  scheme.GetColors(8)->BGColor = 0x654321;
+  parser.ApplyColors(scheme);
+  EXPECT_EQ(parser.GetSyntaxColors(13)->FGColor, TColor(0x123456));
+  EXPECT_EQ(parser.GetSyntaxColors(23)->BGColor, TColor(0x654321));
 }
 
 TEST_F(FrameGREPTest, MasksSelectTheFilesWithoutARegexCompiler) {
