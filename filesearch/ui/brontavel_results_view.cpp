@@ -1,6 +1,8 @@
 #include "filesearch/ui/brontavel_results_view.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <algorithm>
@@ -96,6 +98,7 @@ TBrontavelResultsView::TBrontavelResultsView(QWidget* Parent) : TKVEditorFolding
 }
 
 TBrontavelResultsView::~TBrontavelResultsView() {
+  StopBuild();
   if (Editor) {
     Editor->SetSyntaxParser(nullptr);
     Editor->SetData(nullptr);
@@ -104,8 +107,10 @@ TBrontavelResultsView::~TBrontavelResultsView() {
 
 void TBrontavelResultsView::Refresh(TBrontavelResults* Results, const TResultsOptions& Options, bool Summary,
                                     bool Incremental) {
+  StopBuild();
   BuildStartTick = TickCount32();
   if (Document->MemoryFull) Incremental = false;
+  // The old text disappears: the message stands until the new text comes.
   if (!Incremental) ShowMessage(ResultStrings().UpdatingResults);
   Building = true;
   TBrontavelData* earlier = nullptr;
@@ -114,13 +119,59 @@ void TBrontavelResultsView::Refresh(TBrontavelResults* Results, const TResultsOp
   auto doc = std::make_unique<TBrontavelData>();
   doc->Results = Results;
   doc->Options = Options;
-  if (Results) {
-    if (Summary)
-      doc->BuildSummary();
-    else
-      doc->Build(earlier);
+  building_ = doc.release();
+  terminated_ = false;
+  // The earlier document is only read (painted) meanwhile; it is freed
+  // after the hand-over or after the thread has ended.
+  thread_ = std::thread([this, doc = building_, earlier, Summary] {
+    if (doc->Results) {
+      if (Summary)
+        doc->BuildSummary();
+      else
+        doc->Build(earlier);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    building_ = nullptr;
+    if (terminated_) {
+      delete doc;
+      return;
+    }
+    pending_.reset(doc);
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kMsgResultsBuilt)));
+  });
+}
+
+void TBrontavelResultsView::StopBuild() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    terminated_ = true;
+    if (building_) building_->Aborted = true;
   }
-  Adopt(std::move(doc));
+  thread_.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  pending_.reset();
+}
+
+void TBrontavelResultsView::WaitForBuild() {
+  if (!Building) return;
+  if (thread_.joinable()) thread_.join();
+  QCoreApplication::sendPostedEvents(this, kMsgResultsBuilt);
+}
+
+bool TBrontavelResultsView::event(QEvent* Event) {
+  if (Event->type() != QEvent::Type(kMsgResultsBuilt)) return TKVEditorFoldingView::event(Event);
+  std::unique_ptr<TBrontavelData> doc;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    doc = std::move(pending_);
+  }
+  // A build cancelled after it posted leaves nothing to adopt.
+  if (doc) {
+    if (thread_.joinable()) thread_.join();
+    Adopt(std::move(doc));
+  }
+  return true;
 }
 
 void TBrontavelResultsView::Adopt(std::unique_ptr<TBrontavelData> New) {
@@ -152,6 +203,7 @@ void TBrontavelResultsView::Adopt(std::unique_ptr<TBrontavelData> New) {
 }
 
 void TBrontavelResultsView::CancelBuild() {
+  StopBuild();
   Document->Clear();
   Building = false;
   if (OnBuilt) OnBuilt(*this);

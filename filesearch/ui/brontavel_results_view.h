@@ -6,9 +6,12 @@
 // TSyntaxParserBrontavel colours the runs with the file-search scheme and
 // turns a double click (or Enter) on a result into the owner's click events.
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "editor/hexide/edit_ide.h"
 #include "editor/hexide/folding_view_qt.h"
@@ -88,17 +91,28 @@ class TBrontavelResultsView : public TKVEditorFoldingView {
   // Empties the text.
   void CancelBuild();
   // Returns once the text of the last Refresh is shown.
-  void WaitForBuild() {}
+  void WaitForBuild();
+  // The event that tells the view a build has ended.
+  static constexpr int kMsgResultsBuilt = 1044;
   // The 0-based line of the caret.
   int32_t CaretLine();
   // The whole text shown.
   std::u16string Text();
 
  protected:
+  bool event(QEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   void Adopt(std::unique_ptr<TBrontavelData> New);
+  // Aborts a running build and waits for its thread.
+  void StopBuild();
+  // The build thread; it owns building_ until it hands it over as pending_.
+  std::thread thread_;
+  std::mutex mutex_;
+  TBrontavelData* building_ = nullptr;
+  std::unique_ptr<TBrontavelData> pending_;
+  bool terminated_ = false;
 };
 
 // A 32-bit millisecond tick count of a steady clock.

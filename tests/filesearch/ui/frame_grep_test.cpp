@@ -645,6 +645,9 @@ TEST_F(FrameGREPTest, TheResultsViewKeepsTheCaretAcrossRefreshes) {
   TResultsOptions totals = panel->ResultsOptions;
   totals.Display = TResultsDisplay::None;
   view.Refresh(panel->Results(), totals, false, true);
+  EXPECT_TRUE(view.Building);
+  view.WaitForBuild();
+  EXPECT_FALSE(view.Building);
   EXPECT_EQ(built, 1);
   EXPECT_GE(view.LastBuildDuration, 100u);
   const int32_t shortSize = view.Document->Size;
@@ -652,6 +655,9 @@ TEST_F(FrameGREPTest, TheResultsViewKeepsTheCaretAcrossRefreshes) {
   // A caret at the end stays at the end of the longer text.
   view.Editor->SetCaretOffset(shortSize);
   view.Refresh(panel->Results(), panel->ResultsOptions, false, true);
+  // Options changed: no message, the old text stays until the new one comes.
+  EXPECT_EQ(view.Document->Size, shortSize);
+  view.WaitForBuild();
   EXPECT_GT(view.Document->Size, shortSize);
   EXPECT_EQ(view.Editor->GetCaretOffset(), view.Document->Size);
   EXPECT_GE(view.LastBuildDuration, 1000u);
@@ -659,11 +665,25 @@ TEST_F(FrameGREPTest, TheResultsViewKeepsTheCaretAcrossRefreshes) {
   const std::u16string text = view.Text();
   view.Editor->SetCaretOffset(4);
   view.Refresh(panel->Results(), panel->ResultsOptions, false, true);
+  view.WaitForBuild();
   EXPECT_EQ(view.Editor->GetCaretOffset(), 4);
   EXPECT_EQ(view.Text(), text);
   // A document that ran out of memory is rebuilt from scratch.
   view.Document->MemoryFull = true;
   view.Refresh(panel->Results(), panel->ResultsOptions, false, true);
+  EXPECT_EQ(view.Text(), kUpdatingResults);
+  EXPECT_TRUE(view.Building);
+  view.WaitForBuild();
+  EXPECT_EQ(view.Text(), text);
+  // A build cancelled after it ended changes nothing when its event comes.
+  view.Refresh(panel->Results(), totals, false, true);
+  view.CancelBuild();
+  QCoreApplication::sendPostedEvents(&view, TBrontavelResultsView::kMsgResultsBuilt);
+  EXPECT_EQ(view.Document->Size, 0);
+  // Without a build WaitForBuild returns at once.
+  view.WaitForBuild();
+  view.Refresh(panel->Results(), panel->ResultsOptions, false, false);
+  view.WaitForBuild();
   EXPECT_EQ(view.Text(), text);
   // A message is plain text; cancelling empties the view.
   view.ShowMessage(u"行动已撤消");
