@@ -369,6 +369,7 @@ void TFrameGREP::BuildActions() {
   command(ActionClear, [this] { Clear(); });
   command(ActionOpen, [this] { Open(); });
   command(ActionSave, [this] { Save(); });
+  command(ActionExport, [this] { Export(); });
   command(ActionBrontavel, [this] { ActionBrontavelExecute(); });
   UpdateActions();
 }
@@ -808,6 +809,30 @@ TSaveDataFormatDialog& TFrameGREP::DialogExport() {
     dialog_export_->setNameFilters(NameFilters(kDialogExportFilter));
   }
   return *dialog_export_;
+}
+
+void TFrameGREP::Export() {
+  TSaveDataFormatDialog& dialog = DialogExport();
+  if (!dialog.Execute(this)) return;
+  ExportTo(dialog.FileName(), dialog.GetEncoding());
+}
+
+void TFrameGREP::ExportTo(const std::u16string& FileName, EncodingId Encoding) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TRestoreCursor {
+    ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  ResultsView->WaitForBuild();
+  TBrontavelData& doc = *ResultsView->Document;
+  switch (ResultsExportKindOf(FileName)) {
+    case TResultsExportKind::Html: doc.ExportHTML(FileName, ResultsParser, Encoding); break;
+    case TResultsExportKind::Rtf: {
+      const QFont font = ResultsView->font();
+      doc.ExportRTF(FileName, ResultsParser, font.family().toStdU16String(), font.pointSize());
+      break;
+    }
+    case TResultsExportKind::Text: doc.ExportText(FileName, Encoding); break;
+  }
 }
 
 void TFrameGREP::Open() {

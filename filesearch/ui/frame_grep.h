@@ -230,6 +230,10 @@ class TFrameGREP : public QWidget {
   // view is shown only when it holds text.
   void MainViewBuilt();
   void SummaryViewBuilt();
+  // Exports the results text to a file the user picks: HTML, RTF or text
+  // by its extension, after the running build is shown.
+  void Export();
+  void ExportTo(const std::u16string& FileName, EncodingId Encoding);
 
   // The external editors' drop-down, owned by the panel. Before it opens it
   // lists what there is to edit.

@@ -685,6 +685,29 @@ TEST_F(FrameGREPTest, TheResultsViewKeepsTheCaretAcrossRefreshes) {
   view.Refresh(panel->Results(), panel->ResultsOptions, false, false);
   view.WaitForBuild();
   EXPECT_EQ(view.Text(), text);
+  // Export waits for a running build and writes by the file's extension.
+  view.CancelBuild();
+  view.Refresh(panel->Results(), panel->ResultsOptions, false, false);
+  struct TCase {
+    const char* Name;
+    std::string Begins, Holds;
+  } const cases[] = {
+      {"r.txt", "", "apple pie"}, {"r.HTML", "<", "apple</"}, {"r.htm", "<", "apple</"}, {"r.rtf", "{\\rtf", "apple"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = dir.filePath(QString::fromLatin1(c.Name));
+    panel->ExportTo(U(path), encUtf8);
+    EXPECT_FALSE(view.Building);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string bytes = f.readAll().toStdString();
+    EXPECT_EQ(bytes.rfind(c.Begins, 0), 0u) << bytes.substr(0, 40);
+    EXPECT_NE(bytes.find(c.Holds), std::string::npos) << bytes;
+  }
+  QFile plain(dir.filePath(QStringLiteral("r.txt")));
+  ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(plain.readAll()).toStdU16String(), text);
   // A message is plain text; cancelling empties the view.
   view.ShowMessage(u"行动已撤消");
   EXPECT_EQ(view.Text(), u"行动已撤消");
