@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "editor/controls/editor_control_qt.h"
 #include "filesearch/model/brontavel_results.h"
 #include "filesearch/model/results_file.h"
 #include "filesearch/results/result_strings.h"
@@ -80,6 +81,48 @@ bool TSyntaxParserBrontavel::ClickAt(TKVLinearEditor* Editor, int32_t Position) 
     OnClickMatch(*m, target);
   }
   return true;
+}
+
+// --- The colour sample ---
+
+void ShowBrontavelColorSample(TKVStringEditorControl& Control, TSyntaxParserBrontavel& Parser) {
+  const std::u16string text =
+      u"First and only step\nC:\\My Documents\\source file.txt\n   1  Search match.\n"
+      u"   2  Replacement beforeafter.\n2 matches in this example\nWarning: This is just a sample\n"
+      u"Error: This is just a sample\nC:\\My Documents\\fountain.txt\none, two, three, four, five,\n"
+      u"six, seven, eight, nine, and ten.\n10 matches in this example";
+  Control.SetText(text);
+  Control.SetSyntaxParser(&Parser);
+  auto runs = std::make_unique<TSyntaxDataStatic>();
+  const auto at = [&](std::u16string_view Piece, size_t From = 0) { return int32_t(text.find(Piece, From)); };
+  const auto add = [&](int32_t Color, int32_t Position) { runs->AddSyntax(Color, Position * 2); };
+  // A coloured piece and plain text after it.
+  const auto piece = [&](int32_t Color, std::u16string_view Piece, size_t From) {
+    const int32_t p = at(Piece, From);
+    add(Color, p);
+    add(rcPlain, p + int32_t(Piece.size()));
+    return size_t(p) + Piece.size();
+  };
+  add(rcStepHeader, 0);
+  add(rcSourcePath, at(u"C:"));
+  add(rcPlain, at(u"\n   1") );
+  piece(rcLineNumber, u"1", size_t(at(u"   1")));
+  add(rcMatch, at(u"match."));
+  add(rcPlain, at(u"match.") + 5);
+  piece(rcLineNumber, u"2", size_t(at(u"   2")));
+  add(rcMatchReplaced, at(u"before"));
+  piece(rcReplacement, u"after", size_t(at(u"before")));
+  add(rcTotals, at(u"2 matches"));
+  add(rcWarning, at(u"Warning"));
+  add(rcError, at(u"Error"));
+  add(rcSourcePath, at(u"C:", size_t(at(u"fountain")) - 16));
+  size_t from = size_t(at(u"one,"));
+  int32_t color = rcFountain1;
+  for (std::u16string_view word : {u"one", u"two", u"three", u"four", u"five", u"six", u"seven", u"eight",
+                                   u"nine", u"ten"})
+    from = piece(color++, word, from);
+  add(rcTotals, at(u"10 matches"));
+  if (auto* editor = dynamic_cast<TKVEditorSyntax*>(Control.TextEditor())) editor->SetSyntaxData(std::move(runs));
 }
 
 // --- TBrontavelResultsView ---

@@ -115,6 +115,12 @@ class TBrontavelResultsView : public TKVEditorFoldingView {
   bool terminated_ = false;
 };
 
+class TKVStringEditorControl;
+// Shows the sample of the results colours in a preview control, coloured by
+// Parser: a step header, paths, numbered matches, a replacement, counts, a
+// warning, an error and the ten fountain colours.
+void ShowBrontavelColorSample(TKVStringEditorControl& Control, TSyntaxParserBrontavel& Parser);
+
 // A 32-bit millisecond tick count of a steady clock.
 uint32_t TickCount32();
 

@@ -17,6 +17,7 @@
 
 #include "data/vanto_action.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/text/edit_text_syntax.h"
 #include "filesearch/engine/brontavel_core.h"
 #include "filesearch/engine/brontavel_temp_storage.h"
 #include "filesearch/engine/brontavel_undo.h"
@@ -756,6 +757,36 @@ TEST(ResultsColours, ColourIndexesToEntriesToScheme) {
   parser.ApplyColors(scheme);
   EXPECT_EQ(parser.GetSyntaxColors(13)->FGColor, TColor(0x123456));
   EXPECT_EQ(parser.GetSyntaxColors(23)->BGColor, TColor(0x654321));
+}
+
+class ResultsColourSample : public test::QtApplicationTest {};
+
+TEST_F(ResultsColourSample, ShowsEveryColour) {
+  TSyntaxParserBrontavel parser;  // outlives the control that colours with it
+  TKVStringEditorControl control;
+  control.resize(420, 260);
+  TSyntaxColorsBrontavel scheme;
+  parser.ApplyColors(scheme);
+  ShowBrontavelColorSample(control, parser);
+  EXPECT_EQ(control.GetText().substr(0, 20), u"First and only step\n");
+  EXPECT_EQ(control.GetSyntaxParser(), &parser);
+  auto* editor = dynamic_cast<TKVEditorSyntax*>(control.TextEditor());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor->GetSyntaxData(), nullptr);
+  const TSyntaxData& runs = *editor->GetSyntaxData();
+  // (colour, character position) of every run.
+  const std::vector<std::pair<int32_t, int32_t>> expected = {
+      {23, 0},   {15, 20},  {0, 51},   {18, 55},  {0, 56},   {1, 65},   {0, 70},   {18, 75},  {0, 76},
+      {2, 90},   {3, 96},   {0, 101},  {21, 103}, {22, 129}, {14, 160}, {15, 189}, {4, 218},  {0, 221},
+      {5, 223},  {0, 226},  {6, 228},  {0, 233},  {7, 235},  {0, 239},  {8, 241},  {0, 245},  {9, 247},
+      {0, 250},  {10, 252}, {0, 257},  {11, 259}, {0, 264},  {12, 266}, {0, 270},  {13, 276}, {0, 279},
+      {21, 281},
+  };
+  std::vector<std::pair<int32_t, int32_t>> got;
+  for (int32_t r = 0; r < runs.RunCount(); ++r) got.emplace_back(runs.GetSyntax(r).ColorIndex, runs.GetSyntax(r).Start / 2);
+  EXPECT_EQ(got, expected);
+  control.show();
+  control.grab().save(QDir::tempPath() + QStringLiteral("/vtq_grep_colour_sample.png"));
 }
 
 TEST_F(FrameGREPTest, MasksSelectTheFilesWithoutARegexCompiler) {
