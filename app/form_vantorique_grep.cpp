@@ -120,9 +120,9 @@ void TFormVantorique::BtnGREPClick() {
 }
 
 void TFormVantorique::BtnGREPEditClick() {
-  const TBrontavelResultsView* view = frame_grep_->ResultsView;
+  TBrontavelResultsView* view = frame_grep_->ResultsView;
   if (view && view->Document)
-    if (const auto* file = dynamic_cast<const TResultsFile*>(view->Document->ItemAt(view->CaretLine))) {
+    if (const auto* file = dynamic_cast<const TResultsFile*>(view->Document->ItemAt(view->CaretLine()))) {
       if (!vanto_.TestSubjectMayBeReplaced()) return;
       try {
         edit_test_subject_->LoadFromFile(file->Path);

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTimer>
@@ -31,7 +32,6 @@
 #include "filesearch/model/brontavel_results.h"
 #include "filesearch/model/results_file.h"
 #include "filesearch/model/results_target.h"
-#include "filesearch/ui/brontavel_results_view.h"
 #include "filesearch/ui/grep_host.h"
 #include "filesearch/ui/history_combo_box.h"
 #include "filesearch/ui/messages.h"
@@ -40,6 +40,7 @@
 #include "filesearch/ui/vanto_grep_action.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "syntax/syntax_colors.h"
 #include "platform/mem_ini_file.h"
 #include "shell/bront_progress.h"
 #include "shell/dir_sel.h"
@@ -175,6 +176,8 @@ TFrameGREP::~TFrameGREP() {
       engine->FinishedWindow = nullptr;
     }
   }
+  // The views colour with the panel's parsers and show its results: they go first.
+  delete SplitterGREP;
 }
 
 void TFrameGREP::BuildControls() {
@@ -278,6 +281,19 @@ void TFrameGREP::BuildControls() {
   SummaryView = new TBrontavelResultsView(SplitterGREP);
   SummaryView->setObjectName(QStringLiteral("SummaryView"));
   SummaryView->setVisible(false);
+  {
+    TSyntaxColorsBrontavel scheme;
+    ResultsParser.ApplyColors(scheme);
+    SummaryParser.ApplyColors(scheme);
+  }
+  for (TSyntaxParserBrontavel* parser : {&ResultsParser, &SummaryParser}) {
+    parser->OnClickFile = [this](TResultsFile& File) { ResultsFileClick(File); };
+    parser->OnClickContext = [this](TResultsContext& Context) { ResultsContextClick(Context); };
+    parser->OnClickMatch = [this](TResultsMatch& Match, bool Target) { ResultsMatchClick(Match, Target); };
+  }
+  ResultsView->Parser = &ResultsParser;
+  SummaryView->Parser = &SummaryParser;
+  SummaryView->OnBuilt = [this](TBrontavelResultsView&) { SummaryViewBuilt(); };
   SplitterGREP->addWidget(ResultsView);
   SplitterGREP->addWidget(SummaryView);
   SplitterGREP->setStretchFactor(0, 1);
@@ -353,6 +369,7 @@ void TFrameGREP::BuildActions() {
   command(ActionClear, [this] { Clear(); });
   command(ActionOpen, [this] { Open(); });
   command(ActionSave, [this] { Save(); });
+  command(ActionExport, [this] { Export(); });
   command(ActionBrontavel, [this] { ActionBrontavelExecute(); });
   UpdateActions();
 }
@@ -528,8 +545,9 @@ TVantoGREPAction& TFrameGREP::GREPAction() {
 }
 
 void TFrameGREP::ClearResults() {
-  ResultsView->Document.reset();
-  SummaryView->Document.reset();
+  ResultsView->OnBuilt = nullptr;
+  ResultsView->CancelBuild();
+  SummaryView->CancelBuild();
   ResultsMessage.clear();
   SplitterGREP->handle(1)->setVisible(false);
   SummaryView->setVisible(false);
@@ -565,6 +583,9 @@ void TFrameGREP::RunGREP(TBrontavelRunMode Mode) {
   if (StillGlobbingText.empty()) LoadStatusTexts();
   start_time_ = std::chrono::steady_clock::now();
   ResultsMessage = kScanningFolders;
+  ResultsView->ShowMessage(ResultsMessage);
+  ResultsOptions.Replacements =
+      action->Purpose == rpReplace ? TResultsReplacements::Inline : TResultsReplacements::Match;
   engine.Execute(static_cast<uint8_t>(Mode));
   UpdateActions();
 }
@@ -620,6 +641,11 @@ void TFrameGREP::WMGREPFileDone() {
   const TBrontavelCore* engine = GREPEngineIfMade();
   if (!engine || !engine->Running) return;
   if (engine->Results.get() != Results()) TakeResults(false);
+  // Rebuilt when no view builds and three times the last build's time has
+  // passed since it started (tick counts compared unsigned).
+  if (!ResultsView->Building && !SummaryView->Building &&
+      ResultsView->BuildStartTick + 3 * ResultsView->LastBuildDuration < TickCount32())
+    ShowResults(true);
 }
 
 void TFrameGREP::WMGREPFinished() {
@@ -645,6 +671,8 @@ void TFrameGREP::UndoRun() {
     UndoAction.reset();
   }
   ResultsMessage = message;
+  ResultsView->ShowMessage(message);
+  SummaryView->CancelBuild();
   SplitterGREP->handle(1)->setVisible(false);
   SummaryView->setVisible(false);
   UpdateActions();
@@ -666,11 +694,34 @@ void TFrameGREP::TakeResults(bool Final) {
     ProgressGREP->SetCaption(kUpdatingResults);
     ProgressGREP->SetProgress(ProgressGREP->MaxValue());
     ProgressGREP->repaint();
-    // The results text is built by the results view; until it shows one,
-    // the run's end hides the progress.
-    ProgressGREP->setVisible(false);
+    ResultsView->OnBuilt = [this](TBrontavelResultsView&) { MainViewBuilt(); };
   } else if (engine) {
     running_results_ = engine->Results.get();
+  }
+  ShowResults(true);
+}
+
+void TFrameGREP::ShowResults(bool Incremental) {
+  TBrontavelResults* results = Results();
+  if (!results) return;
+  ResultsOptions.ShowBackups = host_ && host_->ShowBackupFiles();
+  ResultsView->Refresh(results, ResultsOptions, false, Incremental);
+  SummaryView->Refresh(results, ResultsOptions, true, Incremental);
+}
+
+void TFrameGREP::MainViewBuilt() {
+  ProgressGREP->setVisible(false);
+  ResultsView->OnBuilt = nullptr;
+  UpdateActions();
+}
+
+void TFrameGREP::SummaryViewBuilt() {
+  const bool shown = SummaryView->Document->Size > 0 && !SummaryView->Building;
+  SummaryView->setVisible(shown);
+  SplitterGREP->handle(1)->setVisible(shown);
+  if (shown) {
+    QResizeEvent e(size(), size());
+    resizeEvent(&e);
   }
 }
 
@@ -758,6 +809,30 @@ TSaveDataFormatDialog& TFrameGREP::DialogExport() {
     dialog_export_->setNameFilters(NameFilters(kDialogExportFilter));
   }
   return *dialog_export_;
+}
+
+void TFrameGREP::Export() {
+  TSaveDataFormatDialog& dialog = DialogExport();
+  if (!dialog.Execute(this)) return;
+  ExportTo(dialog.FileName(), dialog.GetEncoding());
+}
+
+void TFrameGREP::ExportTo(const std::u16string& FileName, EncodingId Encoding) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TRestoreCursor {
+    ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  ResultsView->WaitForBuild();
+  TBrontavelData& doc = *ResultsView->Document;
+  switch (ResultsExportKindOf(FileName)) {
+    case TResultsExportKind::Html: doc.ExportHTML(FileName, ResultsParser, Encoding); break;
+    case TResultsExportKind::Rtf: {
+      const QFont font = ResultsView->font();
+      doc.ExportRTF(FileName, ResultsParser, font.family().toStdU16String(), font.pointSize());
+      break;
+    }
+    case TResultsExportKind::Text: doc.ExportText(FileName, Encoding); break;
+  }
 }
 
 void TFrameGREP::Open() {

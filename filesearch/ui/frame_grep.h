@@ -14,6 +14,7 @@
 //
 // There is one panel in the process; it reaches the main window through its
 // host (grep_host.h).
+#include "filesearch/ui/brontavel_results_view.h"
 #include <QEvent>
 #include <QStringList>
 #include <QWidget>
@@ -44,7 +45,6 @@ class IGREPHost;
 class TBrontProgress;
 class TBrontavelCore;
 class TBrontavelResults;
-class TBrontavelResultsView;
 class TResultsContext;
 class TResultsFile;
 class TResultsMatch;
@@ -221,6 +221,22 @@ class TFrameGREP : public QWidget {
   void ResultsFileClick(const TResultsFile& File);
   void ResultsContextClick(const TResultsContext& Context);
   void ResultsMatchClick(const TResultsMatch& Match, bool OnReplacement);
+
+  // What the results views show of a run; Replacements follows each run's
+  // purpose, ShowBackups the preference.
+  TResultsOptions ResultsOptions;
+  // The colourers of the two views, set up with their click events.
+  TSyntaxParserBrontavel ResultsParser, SummaryParser;
+  // Builds the results text and the summary text of the run's results.
+  void ShowResults(bool Incremental);
+  // The views' build ends: the final build hides the progress; the summary
+  // view is shown only when it holds text.
+  void MainViewBuilt();
+  void SummaryViewBuilt();
+  // Exports the results text to a file the user picks: HTML, RTF or text
+  // by its extension, after the running build is shown.
+  void Export();
+  void ExportTo(const std::u16string& FileName, EncodingId Encoding);
 
   // The external editors' drop-down, owned by the panel. Before it opens it
   // lists what there is to edit.

@@ -17,6 +17,7 @@
 
 #include "data/vanto_action.h"
 #include "editor/controls/editor_control_qt.h"
+#include "editor/text/edit_text_syntax.h"
 #include "filesearch/engine/brontavel_core.h"
 #include "filesearch/engine/brontavel_temp_storage.h"
 #include "filesearch/engine/brontavel_undo.h"
@@ -24,6 +25,7 @@
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/brontavel_results.h"
 #include "filesearch/model/file_selection.h"
+#include "filesearch/ui/brontavel_results_view.h"
 #include "filesearch/ui/frame_grep.h"
 #include "filesearch/ui/grep_host.h"
 #include "filesearch/ui/history_combo_box.h"
@@ -40,6 +42,7 @@
 #include "shell/history_menus.h"
 #include "ui_history_menu_form.h"
 #include "settings/prefs_base.h"
+#include "syntax/syntax_colors.h"
 #include "tests/filesearch/engine/target_run_driver.h"
 #include "tests/support/qt_application.h"
 
@@ -569,6 +572,223 @@ TEST_F(FrameGREPTest, RunsOverATemporaryTree) {
   EXPECT_EQ(panel->Results()->RunMode, 2);
 }
 
+TEST_F(FrameGREPTest, ThePanelShowsTheResultsAndEnterOpensAMatch) {
+  QTemporaryDir dir;
+  WriteText(dir.filePath(QStringLiteral("one.txt")), "apple pie\napple tart\n");
+  WriteText(dir.filePath(QStringLiteral("two.txt")), "no fruit\n");
+  TKVFileEditorControl subject;
+  host.Subject = &subject;
+  host.Action->Regex = u"apple";
+  panel->ComboGREPFolders->SetText(U(dir.path()));
+  panel->resize(700, 500);
+  panel->show();
+  panel->UpdateActions();
+  panel->ActionPreview->trigger();
+  TBrontavelCore* engine = GREPEngineIfMade();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !engine->Running && panel->Results() && !panel->ProgressGREP->isVisibleTo(panel.get()); }, 20000));
+  TBrontavelResultsView& view = *panel->ResultsView;
+  const std::u16string text = view.Text();
+  EXPECT_NE(text.find(U(dir.filePath(QStringLiteral("one.txt")))), std::u16string::npos) << Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"apple pie"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"two.txt"), std::u16string::npos);
+  EXPECT_FALSE(view.Building);
+  EXPECT_GE(view.LastBuildDuration, 1000u);
+  // The summary view is there exactly when it holds text.
+  EXPECT_EQ(panel->SummaryView->isVisibleTo(panel.get()), panel->SummaryView->Document->Size > 0);
+  // The colour runs are the document's: the match is coloured as a match.
+  ASSERT_NE(view.Editor->GetSyntaxData(), nullptr);
+  const int32_t at = int32_t(text.find(u"apple pie")) * 2;
+  const TSyntaxData& runs = *view.Editor->GetSyntaxData();
+  EXPECT_EQ(runs.GetSyntax(runs.FindRun(at)).ColorIndex, rcMatch);
+  panel->grab().save(QDir::tempPath() + QStringLiteral("/vtq_grep_panel_results.png"));
+  // Enter on the match opens the file with the match selected.
+  view.setFocus();
+  view.Editor->SetCaretOffset(at + 2);
+  QTest::keyClick(&view, Qt::Key_Return);
+  ASSERT_NE(subject.File(), nullptr);
+  EXPECT_EQ(subject.File()->FileName, U(dir.filePath(QStringLiteral("one.txt"))));
+  EXPECT_EQ(subject.GetSelectionFrom(), 0);
+  EXPECT_EQ(subject.GetSelectionTo(), 5);
+  EXPECT_EQ(view.Text(), text);  // read-only: Enter inserts nothing
+  // Enter on text that shows no result does nothing.
+  int32_t plain = -1;
+  for (int32_t r = 0; r < runs.RunCount() && plain < 0; ++r)
+    if (!view.Document->RunObject(r) && runs.GetSyntax(r).Start < view.Document->Size) plain = runs.GetSyntax(r).Start;
+  ASSERT_GE(plain, 0);
+  const int shown = host.TestPanelShown;
+  view.Editor->SetCaretOffset(plain);
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(host.TestPanelShown, shown);
+  // Without the match event no click is handled at all, not even on a file.
+  panel->ResultsParser.OnClickMatch = nullptr;
+  view.Editor->SetCaretOffset(int32_t(text.find(u"one.txt")) * 2);
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(host.TestPanelShown, shown);
+  host.Subject = nullptr;
+}
+
+TEST_F(FrameGREPTest, TheResultsViewKeepsTheCaretAcrossRefreshes) {
+  QTemporaryDir dir;
+  WriteText(dir.filePath(QStringLiteral("one.txt")), "apple pie\napple tart\n");
+  host.Action->Regex = u"apple";
+  panel->ComboGREPFolders->SetText(U(dir.path()));
+  panel->show();
+  panel->UpdateActions();
+  panel->ActionPreview->trigger();
+  TBrontavelCore* engine = GREPEngineIfMade();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running && panel->Results(); }, 20000));
+  TBrontavelResultsView& view = *panel->ResultsView;
+  int built = 0;
+  view.OnBuilt = [&](TBrontavelResultsView&) { ++built; };
+  TResultsOptions totals = panel->ResultsOptions;
+  totals.Display = TResultsDisplay::None;
+  view.Refresh(panel->Results(), totals, false, true);
+  EXPECT_TRUE(view.Building);
+  view.WaitForBuild();
+  EXPECT_FALSE(view.Building);
+  EXPECT_EQ(built, 1);
+  EXPECT_GE(view.LastBuildDuration, 100u);
+  const int32_t shortSize = view.Document->Size;
+  ASSERT_GT(shortSize, 0);
+  // A caret at the end stays at the end of the longer text.
+  view.Editor->SetCaretOffset(shortSize);
+  view.Refresh(panel->Results(), panel->ResultsOptions, false, true);
+  // Options changed: no message, the old text stays until the new one comes.
+  EXPECT_EQ(view.Document->Size, shortSize);
+  view.WaitForBuild();
+  EXPECT_GT(view.Document->Size, shortSize);
+  EXPECT_EQ(view.Editor->GetCaretOffset(), view.Document->Size);
+  EXPECT_GE(view.LastBuildDuration, 1000u);
+  // One in the middle keeps its offset; the same results and options give the same text.
+  const std::u16string text = view.Text();
+  view.Editor->SetCaretOffset(4);
+  view.Refresh(panel->Results(), panel->ResultsOptions, false, true);
+  view.WaitForBuild();
+  EXPECT_EQ(view.Editor->GetCaretOffset(), 4);
+  EXPECT_EQ(view.Text(), text);
+  // A document that ran out of memory is rebuilt from scratch.
+  view.Document->MemoryFull = true;
+  view.Refresh(panel->Results(), panel->ResultsOptions, false, true);
+  EXPECT_EQ(view.Text(), kUpdatingResults);
+  EXPECT_TRUE(view.Building);
+  view.WaitForBuild();
+  EXPECT_EQ(view.Text(), text);
+  // A build cancelled after it ended changes nothing when its event comes.
+  view.Refresh(panel->Results(), totals, false, true);
+  view.CancelBuild();
+  QCoreApplication::sendPostedEvents(&view, TBrontavelResultsView::kMsgResultsBuilt);
+  EXPECT_EQ(view.Document->Size, 0);
+  // Without a build WaitForBuild returns at once.
+  view.WaitForBuild();
+  view.Refresh(panel->Results(), panel->ResultsOptions, false, false);
+  view.WaitForBuild();
+  EXPECT_EQ(view.Text(), text);
+  // Export waits for a running build and writes by the file's extension.
+  view.CancelBuild();
+  view.Refresh(panel->Results(), panel->ResultsOptions, false, false);
+  struct TCase {
+    const char* Name;
+    std::string Begins, Holds;
+  } const cases[] = {
+      {"r.txt", "", "apple pie"}, {"r.HTML", "<", "apple</"}, {"r.htm", "<", "apple</"}, {"r.rtf", "{\\rtf", "apple"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = dir.filePath(QString::fromLatin1(c.Name));
+    panel->ExportTo(U(path), encUtf8);
+    EXPECT_FALSE(view.Building);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string bytes = f.readAll().toStdString();
+    EXPECT_EQ(bytes.rfind(c.Begins, 0), 0u) << bytes.substr(0, 40);
+    EXPECT_NE(bytes.find(c.Holds), std::string::npos) << bytes;
+  }
+  QFile plain(dir.filePath(QStringLiteral("r.txt")));
+  ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(plain.readAll()).toStdU16String(), text);
+  // A message is plain text; cancelling empties the view.
+  view.ShowMessage(u"行动已撤消");
+  EXPECT_EQ(view.Text(), u"行动已撤消");
+  EXPECT_EQ(view.Editor->GetSyntaxParser(), nullptr);
+  const int before = built;
+  view.CancelBuild();
+  EXPECT_EQ(view.Document->Size, 0);
+  EXPECT_FALSE(view.Building);
+  EXPECT_EQ(built, before + 1);
+  view.WaitForBuild();
+  view.OnBuilt = nullptr;
+  // Tab and Shift+Tab move the focus out of the view.
+  view.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFocus(); }, 2000));
+  QTest::keyClick(&view, Qt::Key_Tab);
+  EXPECT_FALSE(view.hasFocus());
+  view.setFocus();
+  QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_FALSE(view.hasFocus());
+}
+
+TEST(ResultsColours, ColourIndexesToEntriesToScheme) {
+  using P = TSyntaxParserBrontavel;
+  struct TCase {
+    int32_t Index, Entry, Scheme;
+  } const cases[] = {
+      {0, P::ecPlain, 0},       {1, P::ecMatch, 2},       {2, P::ecReplaced, 3},    {3, P::ecReplacement, 4},
+      {4, P::ecFountain1, 11},  {13, P::ecFountain1 + 9, 20}, {14, P::ecError, 9},  {15, P::ecFileName, 5},
+      {16, P::ecFileName, 5},   {17, P::ecFileName, 5},   {18, P::ecLineNumber, 6}, {19, P::ecLineNumber, 6},
+      {20, P::ecCount, 7},      {21, P::ecCount, 7},      {22, P::ecWarning, 10},   {23, P::ecStep, 8},
+      {24, P::ecPlain, 0},      {-1, P::ecPlain, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Index);
+    EXPECT_EQ(P::EntryOfColor(c.Index), c.Entry);
+    EXPECT_EQ(P::SchemeEntryOf(P::EntryOfColor(c.Index)), c.Scheme);
+  }
+  P parser;
+  EXPECT_EQ(parser.GetColorCount(), 24);
+  EXPECT_EQ(parser.GetSyntaxColors(99), parser.Entries[P::ecPlain].get());
+  EXPECT_TRUE(parser.GetSyntaxColorNames(3).empty());
+  // The scheme's colours are copied, entry by entry.
+  TSyntaxColorsBrontavel scheme;
+  scheme.GetColors(20)->FGColor = 0x123456;
+  scheme.GetColors(8)->BGColor = 0x654321;
+  parser.ApplyColors(scheme);
+  EXPECT_EQ(parser.GetSyntaxColors(13)->FGColor, TColor(0x123456));
+  EXPECT_EQ(parser.GetSyntaxColors(23)->BGColor, TColor(0x654321));
+}
+
+class ResultsColourSample : public test::QtApplicationTest {};
+
+TEST_F(ResultsColourSample, ShowsEveryColour) {
+  TSyntaxParserBrontavel parser;  // outlives the control that colours with it
+  TKVStringEditorControl control;
+  control.resize(420, 260);
+  TSyntaxColorsBrontavel scheme;
+  parser.ApplyColors(scheme);
+  ShowBrontavelColorSample(control, parser);
+  EXPECT_EQ(control.GetText().substr(0, 20), u"First and only step\n");
+  EXPECT_EQ(control.GetSyntaxParser(), &parser);
+  auto* editor = dynamic_cast<TKVEditorSyntax*>(control.TextEditor());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor->GetSyntaxData(), nullptr);
+  const TSyntaxData& runs = *editor->GetSyntaxData();
+  // (colour, character position) of every run.
+  const std::vector<std::pair<int32_t, int32_t>> expected = {
+      {23, 0},   {15, 20},  {0, 51},   {18, 55},  {0, 56},   {1, 65},   {0, 70},   {18, 75},  {0, 76},
+      {2, 90},   {3, 96},   {0, 101},  {21, 103}, {22, 129}, {14, 160}, {15, 189}, {4, 218},  {0, 221},
+      {5, 223},  {0, 226},  {6, 228},  {0, 233},  {7, 235},  {0, 239},  {8, 241},  {0, 245},  {9, 247},
+      {0, 250},  {10, 252}, {0, 257},  {11, 259}, {0, 264},  {12, 266}, {0, 270},  {13, 276}, {0, 279},
+      {21, 281},
+  };
+  std::vector<std::pair<int32_t, int32_t>> got;
+  for (int32_t r = 0; r < runs.RunCount(); ++r) got.emplace_back(runs.GetSyntax(r).ColorIndex, runs.GetSyntax(r).Start / 2);
+  EXPECT_EQ(got, expected);
+  control.show();
+  control.grab().save(QDir::tempPath() + QStringLiteral("/vtq_grep_colour_sample.png"));
+}
+
 TEST_F(FrameGREPTest, MasksSelectTheFilesWithoutARegexCompiler) {
   // The panel's masks are wildcards: a run selects by them also where no
   // regex-mask compiler was installed (the listing threads are new ones, so
@@ -968,6 +1188,8 @@ TEST_F(FrameGREPUndoTest, UndoRestoresTheFilesAndFreesTheRecord) {
   EXPECT_EQ(Read(File(1)), "old 1");
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdU16String(backup)));
   EXPECT_EQ(panel->ResultsMessage, kActionUndone);
+  EXPECT_EQ(panel->ResultsView->Text(), kActionUndone);
+  EXPECT_FALSE(panel->SummaryView->isVisibleTo(panel.get()));
   EXPECT_EQ(panel->UndoAction, nullptr);
   EXPECT_FALSE(UndoEnabled());
   EXPECT_TRUE(host.Errors.empty());
