@@ -266,6 +266,23 @@ int32_t TBrontavelResultsView::CaretLine() {
   return static_cast<int32_t>(std::count(before.begin(), before.end(), u'\n'));
 }
 
+void TBrontavelResultsView::ShowDocument(std::unique_ptr<TBrontavelData> Text) {
+  StopBuild();
+  Adopt(std::move(Text));
+}
+
+void TBrontavelResultsView::SetCaretLine(int32_t Line) {
+  const std::u16string text = Document->GetText(0, Document->Size);
+  int32_t offset = 0;
+  for (int32_t line = 0; line < Line; ++line) {
+    const size_t end = text.find(u'\n', static_cast<size_t>(offset));
+    if (end == std::u16string::npos) break;
+    offset = static_cast<int32_t>(end) + 1;
+  }
+  // The text is held as UTF-16LE: offsets count bytes.
+  Editor->SetCaretOffset(offset * 2);
+}
+
 std::u16string TBrontavelResultsView::Text() { return Document->GetText(0, Document->Size); }
 
 void TBrontavelResultsView::keyPressEvent(QKeyEvent* Event) {

@@ -94,8 +94,11 @@ class TBrontavelResultsView : public TKVEditorFoldingView {
   void WaitForBuild();
   // The event that tells the view a build has ended.
   static constexpr int kMsgResultsBuilt = 1044;
-  // The 0-based line of the caret.
+  // Shows a text built elsewhere, in place of the one shown.
+  void ShowDocument(std::unique_ptr<TBrontavelData> Text);
+  // The 0-based line of the caret, and the caret put at a line's start.
   int32_t CaretLine();
+  void SetCaretLine(int32_t Line);
   // The whole text shown.
   std::u16string Text();
 

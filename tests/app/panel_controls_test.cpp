@@ -240,7 +240,10 @@ TEST(SizeRules, RuleBAtItsBoundaries) {
 // A results text whose line 3 is a file and line 5 a match of no file.
 class TTwoLineResults : public TBrontavelData {
  public:
-  explicit TTwoLineResults(std::u16string Path) { file.Path = std::move(Path); }
+  explicit TTwoLineResults(std::u16string Path) {
+    file.Path = std::move(Path);
+    Append(u"0\n1\n2\n3\n4\n5\n6\n", 0, nullptr);
+  }
   TObject* ItemAt(int32_t Line) const override {
     if (Line == 3) return &file;
     if (Line == 5) return &match;
@@ -311,9 +314,9 @@ TEST_F(PanelControlsTest, TheGREPEditButtonLoadsTheResultsFileUnderTheCaret) {
   EXPECT_FALSE(editors->actions()[0]->isEnabled());
   editors->hide();
   // A line of a match that names no file, and a line of no entry: the drop-down.
-  view.Document = std::make_unique<TTwoLineResults>(path.toStdU16String());
+  view.ShowDocument(std::make_unique<TTwoLineResults>(path.toStdU16String()));
   for (int32_t line : {5, 0}) {
-    view.CaretLine = line;
+    view.SetCaretLine(line);
     form().BtnGREPEditClick();
     EXPECT_TRUE(editors->isVisible());
     editors->hide();
@@ -324,13 +327,14 @@ TEST_F(PanelControlsTest, TheGREPEditButtonLoadsTheResultsFileUnderTheCaret) {
   form().ShowPanel(TFormVantorique::pGREP);
   QWidget* test_page = form().Panel(TFormVantorique::pTest)->widget();
   ASSERT_TRUE(QTest::qWaitFor([&] { return test_page->visibleRegion().isEmpty(); }));
-  view.CaretLine = 3;
+  view.SetCaretLine(3);
+  ASSERT_EQ(view.CaretLine(), 3) << view.Editor->GetCaretOffset() << " of " << view.Document->Size;
   form().BtnGREPEditClick();
   EXPECT_FALSE(editors->isVisible());
   EXPECT_EQ(form().TestSubjectData().GetAllText(), u"found it");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !test_page->visibleRegion().isEmpty(); }));
   // A file that cannot be read is reported and the subject stays.
-  view.Document = std::make_unique<TTwoLineResults>(dir.filePath(QStringLiteral("gone.txt")).toStdU16String());
+  view.ShowDocument(std::make_unique<TTwoLineResults>(dir.filePath(QStringLiteral("gone.txt")).toStdU16String()));
   std::vector<std::u16string> errors;
   TMessenger& box = vanto().Platform().MsgError;
   box.OnShow = [&](TMessenger* Sender, TMessengerForm* Form) {
