@@ -32,6 +32,7 @@
 #include "filesearch/model/brontavel_results.h"
 #include "filesearch/model/results_file.h"
 #include "filesearch/model/results_target.h"
+#include "filesearch/results/messages.h"
 #include "filesearch/ui/grep_host.h"
 #include "filesearch/ui/history_combo_box.h"
 #include "filesearch/ui/messages.h"
@@ -666,7 +667,7 @@ void TFrameGREP::UndoRun() {
   if (UndoAction->Status == TUndoActionStatus::Partially) {
     for (const auto& file : UndoAction->Files)
       if (file->Status == TUndoFileStatus::Error || file->Status == TUndoFileStatus::Targetmodified)
-        message += u"\r\n" + Format(kCannotRestore, {file->TargetFile});
+        message += u"\r\n" + Format(msg::kCannotRestore, {file->TargetFile});
   } else {
     UndoAction.reset();
   }
@@ -691,7 +692,7 @@ void TFrameGREP::TakeResults(bool Final) {
     // The run has ended: the results are the panel's from now on.
     if (engine && engine->Results && engine->Results.get() != results_.get()) results_ = std::move(engine->Results);
     running_results_ = nullptr;
-    ProgressGREP->SetCaption(kUpdatingResults);
+    ProgressGREP->SetCaption(msg::kUpdatingResults);
     ProgressGREP->SetProgress(ProgressGREP->MaxValue());
     ProgressGREP->repaint();
     ResultsView->OnBuilt = [this](TBrontavelResultsView&) { MainViewBuilt(); };

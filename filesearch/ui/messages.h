@@ -100,9 +100,7 @@ inline constexpr char16_t kStageSavingTargets[] = u"正在保存目标文件..."
 inline constexpr char16_t kStageUpdatingSelection[] = u"正在更新文件选择器...";
 inline constexpr char16_t kScanningFolders[] =
     u"扫描的驱动器和文件夹标记在文件选择器来获取需要通过搜索的文件的列表...";
-inline constexpr char16_t kUpdatingResults[] = u"更新结果显示...";
 inline constexpr char16_t kActionUndone[] = u"行动已撤消";
-inline constexpr char16_t kCannotRestore[] = u"无法从\"%s\"的备份恢复文件";
 
 // GREP files and the engine set-up.
 inline constexpr char16_t kNotAGREPFile[] = u"您选择的文件不是一个 Vantorique GREP 文件";

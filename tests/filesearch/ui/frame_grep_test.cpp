@@ -29,6 +29,7 @@
 #include "filesearch/ui/frame_grep.h"
 #include "filesearch/ui/grep_host.h"
 #include "filesearch/ui/history_combo_box.h"
+#include "filesearch/results/messages.h"
 #include "filesearch/ui/messages.h"
 #include "filesearch/ui/vanto_grep_action.h"
 #include "platform/drives.h"
@@ -556,7 +557,7 @@ TEST_F(FrameGREPTest, RunsOverATemporaryTree) {
   ASSERT_FALSE(captions.empty());
   EXPECT_EQ(captions.front(), kPreparing);
   EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [](const std::u16string& C) {
-    return C.rfind(u"Grepped ", 0) == 0 || C.rfind(u"Globbed ", 0) == 0 || C == kUpdatingResults ||
+    return C.rfind(u"Grepped ", 0) == 0 || C.rfind(u"Globbed ", 0) == 0 || C == msg::kUpdatingResults ||
            C == kStageAddingFiles;
   }));
   TBrontavelResults* results = panel->Results();
@@ -672,7 +673,7 @@ TEST_F(FrameGREPTest, TheResultsViewKeepsTheCaretAcrossRefreshes) {
   // A document that ran out of memory is rebuilt from scratch.
   view.Document->MemoryFull = true;
   view.Refresh(panel->Results(), panel->ResultsOptions, false, true);
-  EXPECT_EQ(view.Text(), kUpdatingResults);
+  EXPECT_EQ(view.Text(), msg::kUpdatingResults);
   EXPECT_TRUE(view.Building);
   view.WaitForBuild();
   EXPECT_EQ(view.Text(), text);
