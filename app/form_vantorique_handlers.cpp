@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QSplitter>
@@ -161,8 +162,15 @@ void TFormVantorique::CreatePanelHandlers() {
       if (!vanto_.CurrentAction().Flavor.HasReplace) return;
       paste([this](const std::u16string& Text) { create_.ReplaceReplacementText(Text); });
     });
+  // The debugger's view takes the whole page: the stretch that kept an empty
+  // page's tool bar at the top goes.
   debug_view_ = std::make_unique<TRegexDebugView>();
-  if (QWidget* page = panels_[pDebug]->widget(); page && page->layout()) page->layout()->addWidget(debug_view_.get());
+  if (QWidget* page = panels_[pDebug]->widget(); page && page->layout()) {
+    auto* layout = static_cast<QVBoxLayout*>(page->layout());
+    for (int i = layout->count() - 1; i >= 0; --i)
+      if (layout->itemAt(i)->spacerItem()) delete layout->takeAt(i);
+    layout->addWidget(debug_view_.get(), 1);
+  }
   CreateInsertMenus();
 
   // The Test panel.

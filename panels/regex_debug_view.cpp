@@ -21,6 +21,8 @@ namespace {
 constexpr int32_t kScrollLimit = 32767;
 // Pixels between the gutter's numbers and the text (the fold markers' strip).
 constexpr int32_t kFoldStrip = 14;
+// Room left of the numbers, so that the first digit does not touch the frame.
+constexpr int32_t kGutterPad = 4;
 
 int32_t Digits(int32_t N) {
   int32_t d = 1;
@@ -125,7 +127,7 @@ void TRegexDebugEditor::UpdateGutter() {
     StepDigits = Digits(std::max(most, 9));
     if (Debugger->Attempts.size() > 1) AttemptDigits = Digits(std::max(int32_t(Debugger->Attempts.size()), 9));
   }
-  TextLeft = GutterChars() * CharWidth + kFoldStrip;
+  TextLeft = kGutterPad + GutterChars() * CharWidth + kFoldStrip;
   GutterHeader.clear();
   if (Debugger && Debugger->Attempts.size() > 1)
     GutterHeader = RightAligned(kMsgDebugAttemptHeader, AttemptDigits) + u" ";
@@ -610,8 +612,8 @@ void TRegexDebugEditor::PaintHeaderRow() {
     const int32_t w = v.TextWidth(s, 0);
     v.DrawText({Right - w, 0}, {w, LineHeight}, s, v.GutterTextColor, v.GutterColor, 0);
   };
-  if (Debugger && Debugger->Attempts.size() > 1) caption(kMsgDebugAttemptHeader, AttemptDigits * CharWidth, AttemptDigits);
-  if (Debugger) caption(kMsgDebugStepHeader, GutterChars() * CharWidth, StepDigits);
+  if (Debugger && Debugger->Attempts.size() > 1) caption(kMsgDebugAttemptHeader, kGutterPad + AttemptDigits * CharWidth, AttemptDigits);
+  if (Debugger) caption(kMsgDebugStepHeader, kGutterPad + GutterChars() * CharWidth, StepDigits);
   const size_t from = std::min(size_t(LeftColumn), Ruler.size());
   v.DrawTextWidths({TextLeft, 0}, {(PageColumns + 1) * CharWidth, LineHeight}, Ruler.substr(from),
                    v.GutterTextColor, v.GutterColor, 0, CharWidth);
@@ -630,7 +632,7 @@ void TRegexDebugEditor::PaintRow(int32_t Row, int32_t Line, int32_t AttemptIndex
     if (Kind >= 0) gutter += RightAligned(Number(Kind + 1), StepDigits);
   }
   if (!gutter.empty())
-    v.DrawTextWidths({0, y}, {TextLeft - kFoldStrip, LineHeight}, gutter, v.GutterTextColor, v.GutterColor, 0,
+    v.DrawTextWidths({kGutterPad, y}, {TextLeft - kFoldStrip - kGutterPad, LineHeight}, gutter, v.GutterTextColor, v.GutterColor, 0,
                      CharWidth);
   if (several && (Kind == dlkHeader || Kind == dlkFoldedHeader))
     v.DrawFoldingGutter({TextLeft - 13, y, TextLeft - 1, y + LineHeight}, 0, 1, 0,

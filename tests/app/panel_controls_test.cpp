@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -59,6 +60,25 @@ class PanelControlsTest : public ::testing::Test {
   }
   TVantoProgram program;
 };
+
+// Every panel's contents reach down to the bottom of its page: no page leaves
+// its lower part to an empty stretch.
+TEST_F(PanelControlsTest, EveryPanelsContentsFillItsPage) {
+  for (int p = TFormVantorique::pCreate; p < TFormVantorique::kPanelCount; ++p) {
+    SCOPED_TRACE(form().Panel(TFormVantorique::TPanel(p))->objectName().toStdString());
+    form().ShowPanel(TFormVantorique::TPanel(p));
+    QApplication::processEvents();
+    QWidget* page = form().Panel(TFormVantorique::TPanel(p))->widget();
+    ASSERT_NE(page, nullptr);
+    page->layout()->activate();
+    // The page's parts are stacked without overlapping: together they are as
+    // tall as the page.
+    int covered = 0;
+    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child->isVisible()) covered += child->height();
+    EXPECT_GE(covered, page->height() - 2);
+  }
+}
 
 // --- Use panel ---
 

@@ -88,7 +88,7 @@ TEST_F(RegexDebugViewTest, OneAttemptShowsStepNumbersOnly) {
   ASSERT_TRUE(Debug(u"a+b", u"aab", false));
   EXPECT_EQ(E().AttemptDigits, 0);
   EXPECT_EQ(E().StepDigits, 1);
-  EXPECT_EQ(E().TextLeft, E().CharWidth + 14);
+  EXPECT_EQ(E().TextLeft, 4 + E().CharWidth + 14);
   EXPECT_EQ(E().GutterHeader, u" ");  // "一步" is wider than one digit
   Key('+');  // nothing to fold
   EXPECT_FALSE(view.Debugger->Attempts[0].Folded);
@@ -233,7 +233,7 @@ TEST_F(RegexDebugViewTest, ANewFontIsMeasuredAgain) {
   const QFontMetrics m(view.ViewFont());
   EXPECT_EQ(E().CharWidth, m.horizontalAdvance(QLatin1Char('m')));
   EXPECT_EQ(E().LineHeight, m.height());
-  EXPECT_EQ(E().TextLeft, E().StepDigits * E().CharWidth + 14);
+  EXPECT_EQ(E().TextLeft, 4 + E().StepDigits * E().CharWidth + 14);
   QApplication::processEvents();
   ASSERT_NE(view.Caret(), nullptr);
   EXPECT_EQ(view.Caret()->CaretRect.Height(), E().LineHeight);
