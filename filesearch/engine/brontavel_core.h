@@ -155,9 +155,22 @@ class TBrontavelCore {
   bool WritesNamedTargetOutput() const;
   bool GathersSharedOutput() const { return WritesSingleTargetOutput() || WritesNamedTargetOutput(); }
   // The encoding of the named target at Path, fixed by its first file.
-  EncodingId CombinedTargetEncodingFor(const std::u16string& Path, EncodingId FileEncoding);
+  // The first file also fixes the target's byte-order mark (LoadedBom: the
+  // file began with one).
+  EncodingId CombinedTargetEncodingFor(const std::u16string& Path, EncodingId FileEncoding, bool LoadedBom = false);
   void AddToCombinedTarget(const std::u16string& Path, const std::u16string& Source, TDateTime SourceDate,
                            int64_t Items, std::string Data, std::vector<TSharedTargetRecord> Records);
+
+  // ---- lists written into the single target at the end (brontavel_shared_lists.cpp) ----
+  // Whether the single target receives a list made when every file is
+  // searched: the files with results ("find", "findname") or the unique
+  // matches over all files (grouped files).
+  bool WritesListTarget() const;
+  // The byte-order mark a shared target at Path starts with: its encoding's,
+  // when the data format of Path asks for one (none for bytes or a stateful
+  // encoding). LoadedBom and HasBuffer: of the first file writing into it.
+  std::string SharedTargetPreamble(const std::u16string& Path, EncodingId Encoding, bool LoadedBom,
+                                   bool HasBuffer) const;
 
  private:
   friend class TBrontavelThread;
@@ -170,6 +183,10 @@ class TBrontavelCore {
   void ResetHistories();
   void MakeRunControls();
   void FinishSharedTargets();
+  std::unique_ptr<TSingleTargetBuilder> BuildListTarget();
+  std::string ListBetween(EncodingId Encoding, bool FileList) const;
+  // The preamble of each named target, fixed by its first file.
+  std::map<std::u16string, std::string> combined_preambles_;
   std::mutex target_lock_;  // the shared targets
   std::unique_ptr<TSingleTargetBuilder> single_target_;
   EncodingId single_target_encoding_ = 0;

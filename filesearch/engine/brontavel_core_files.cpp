@@ -55,7 +55,10 @@ void TBrontavelCore::ResetHistories() {
 void TBrontavelCore::MakeRunControls() {
   TargetControl.reset();
   BackupControl.reset();
-  if (!Results || Results->RunMode == 0 || !Action.CombinesSourcesInTarget()) return;
+  // "merge" always merges into targets the engine writes at the end.
+  if (!Results || Results->RunMode == 0 ||
+      !(Action.CombinesSourcesInTarget() || Action.ActionType == TActionType::Merge))
+    return;
   TargetControl = std::make_unique<TTargetControl>(Action.TargetType, Action.TargetDest, Action.TargetLocation,
                                                    nullptr, TargetRootHistory.get(), TargetNumberHistory1.get(),
                                                    TargetNumberHistory2.get(), FileSelection, Temp);

@@ -32,6 +32,7 @@
 #include "pattern/pattern_replace.h"
 #include "settings/prefs_base.h"
 #include "text/case_conversion.h"
+#include "text/encodings.h"
 
 namespace vtq {
 
@@ -114,6 +115,8 @@ std::string TBrontavelThread::MatchReplacementBytes() {
   if (size_t(m.TermIndex) < m.ByteReplacements.size()) return m.ByteReplacements[size_t(m.TermIndex)];
   return {};
 }
+
+std::u16string TBrontavelThread::CurrentSearchRoot() const { return SearchRootOf(current_file_); }
 
 void TBrontavelThread::PrepareDuplicateLists() {
   duplicate_texts_.clear();
@@ -435,7 +438,7 @@ bool TBrontavelThread::WritesOwnTarget() const {
 // (ConvertStatefulTarget): their pieces cannot be joined byte by byte.
 std::string TBrontavelThread::EncodeForTarget(const std::u16string& Text) const {
   if (IsStatefulEncoding(output_encoding_)) return EncodeText(Text, kUtf16LeEncoding);
-  return EncodeText(Text, output_encoding_ == 0 ? EncodingId(65001) : output_encoding_);
+  return EncodeText(Text, output_encoding_ == 0 ? DefaultAnsiEncoding() : output_encoding_);
 }
 
 void TBrontavelThread::ConvertStatefulTarget() {
@@ -536,6 +539,7 @@ void TBrontavelThread::RecordWrittenTarget() {
 }
 
 void TBrontavelThread::DropTarget() {
+  split_targets_.clear();
   shared_path_.clear();
   shared_failed_ = false;
   single_started_ = false;
@@ -565,7 +569,7 @@ bool TBrontavelThread::StartNamedOutput() {
     shared_failed_ = true;
     return false;
   }
-  output_encoding_ = core_.CombinedTargetEncodingFor(shared_path_, output_encoding_);
+  output_encoding_ = core_.CombinedTargetEncodingFor(shared_path_, output_encoding_, loaded_bom_);
   return true;
 }
 
@@ -589,6 +593,7 @@ void TBrontavelThread::HandSingleTargetOutput() {
 
 void TBrontavelThread::WriteFileTarget() {
   HandSingleTargetOutput();
+  HandSplitOutput();
   try {
     WriteFileTargetOrCopy();
   } catch (const EBrontavelOverallException&) {

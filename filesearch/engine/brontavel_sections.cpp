@@ -268,6 +268,13 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
           decided = true;
           break;
         }
+      } else if (type == TActionType::Split && !findAll) {
+        // The section goes whole into the file its first match names.
+        if (me > ms) {
+          if (TakeSplitMatch(Data, ms, me, term, Start, End, Number)) recorded = true;
+          decided = true;
+          break;
+        }
       } else if (replacing_sections_ && replaceSections) {
         // The whole section once, for its first match.
         if (me > ms && !takenWhole) {
@@ -365,7 +372,7 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
       } else if (type == TActionType::Split) {
         for (const TPendingOutput& o : pending_outputs_) {
           current_match_ = o.Match;
-          WriteSplitPiece(o.Text, Start, End);
+          WriteSplitPiece(Data, o.Text, Start, End);
         }
       } else {
         source_->MatchCount += section_match_count_;
@@ -443,6 +450,35 @@ bool TBrontavelThread::TakeSectionMatch(TKVEditorDataWindowed& Data, int32_t Mat
   return current_match_ != nullptr;
 }
 
+// The first match of a split section: counted or recorded, and the
+// section written into the file the match names.
+bool TBrontavelThread::TakeSplitMatch(TKVEditorDataWindowed& Data, int32_t MatchStart, int32_t MatchEnd,
+                                      int32_t Term, int32_t Start, int32_t End, int32_t Number) {
+  const bool countOnly = RunMode == 2 || ResultsMemoryFull();
+  const std::u16string name = MatchTargetName(Data, MatchStart, MatchEnd);
+  current_match_ = nullptr;
+  if (countOnly) {
+    ++source_->MatchCount;
+    source_->HasData = true;
+  } else {
+    const int32_t cs = contexts_.CharPosition(MatchStart), ce = contexts_.CharPosition(MatchEnd);
+    std::u16string text;
+    std::string bytes;
+    if (source_->BinaryData) {
+      const TBytes b = Data.GetBytes(MatchStart, MatchEnd);
+      bytes.assign(b.begin(), b.end());
+    } else {
+      text = Data.GetText(MatchStart, MatchEnd);
+    }
+    current_match_ = source_->AddMatch(cs, ce, Term, std::move(text), std::move(bytes), section_tag_, pass_tag_);
+    contexts_.SetSectionContext(current_match_, MatchStart, MatchEnd, Start, End, Number);
+  }
+  WriteSplitPiece(Data, name, Start, End);
+  const bool recorded = current_match_ != nullptr;
+  current_match_ = nullptr;
+  return recorded;
+}
+
 // A section taken as one match of term 0.
 void TBrontavelThread::HandleWholeSection(TKVEditorDataWindowed& Data, int32_t Start, int32_t End, int32_t Number) {
   const TBrontavelAction& action = core_.Action;
@@ -484,7 +520,7 @@ void TBrontavelThread::HandleWholeSection(TKVEditorDataWindowed& Data, int32_t S
     contexts_.SetSectionContext(current_match_, Start, End, Start, End, Number);
   }
   if (type == TActionType::Split)
-    WriteSplitPiece(text, Start, End);
+    WriteSplitPiece(Data, raw ? text : ApplyExtra(text), Start, End);
   else if (writes || type == TActionType::Collect)
     EmitOutput(InTargetLineBreaks(text, action.TargetLineBreakStyle), bytes);
 }

@@ -228,7 +228,7 @@ TSharedTargetPart* TCombinedTargets::Get(const std::u16string& Path, const std::
     // starts with the preamble and the header. Parts of the other orders
     // hold only output; the target gets its header when put together.
     entry.WritersLeft = 1;
-    part->Data = settings_.Texts.Preamble + settings_.Texts.Header;
+    part->Data = settings_.PreambleFor(Path) + settings_.Texts.Header;
   }
   entry.Parts.push_back(std::move(part));
   return entry.Parts.back().get();
@@ -276,12 +276,13 @@ std::vector<TSharedTargetResult> TCombinedTargets::Finish(bool Aborted, TSharedT
       SortSharedParts(parts, settings_.Order);
     std::unique_ptr<TSharedTargetPart> target;
     size_t from = 0;
-    if (Direct() || (texts.Preamble.empty() && texts.Header.empty())) {
+    const std::string preamble = settings_.PreambleFor(path);
+    if (Direct() || (preamble.empty() && texts.Header.empty())) {
       target = std::move(parts.front());
       from = 1;
     } else {
       target = std::make_unique<TSharedTargetPart>();
-      target->Data = texts.Preamble + texts.Header;
+      target->Data = preamble + texts.Header;
     }
     for (size_t i = from; i < parts.size(); ++i) AppendPartTo(*target, *parts[i], texts);
     results.push_back(FinishTarget(path, *target, settings_, Sink));

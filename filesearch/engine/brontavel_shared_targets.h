@@ -83,6 +83,10 @@ struct TSharedTargetSettings {
   // Set for a stateful target encoding: turns the UTF-16 LE bytes into the
   // target's encoding, once, at the end.
   std::function<std::string(const std::string&)> Convert;
+  // The preamble of the combined target at a path, when it depends on the
+  // path (else Texts.Preamble).
+  std::function<std::string(const std::u16string& Path)> PreambleOf;
+  std::string PreambleFor(const std::u16string& Path) const { return PreambleOf ? PreambleOf(Path) : Texts.Preamble; }
 };
 
 // Direct order: the parts arrive in the order they are written in ("none",

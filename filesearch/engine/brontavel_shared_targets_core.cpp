@@ -35,7 +35,8 @@ std::string TargetForm(const std::u16string& Text, const std::string& Bytes, Enc
 
 bool TBrontavelCore::WritesSingleTargetOutput() const {
   return Results && Results->RunMode != 0 && Action.TargetType == TTargetType::Single &&
-         (Action.ActionType == TActionType::Search || Action.ActionType == TActionType::Collect);
+         (Action.ActionType == TActionType::Search || Action.ActionType == TActionType::Collect ||
+          Action.ActionType == TActionType::Merge);
 }
 
 EncodingId TBrontavelCore::SharedTargetEncoding(EncodingId FileEncoding) const {
@@ -113,9 +114,11 @@ void AddOutput(TSharedTargetPart& Part, int64_t Items, const std::string& Data,
 void TBrontavelCore::AddToSingleTarget(const std::u16string& Source, TDateTime SourceDate, int64_t Items,
                                        std::string Data, std::vector<TSharedTargetRecord> Records) {
   std::lock_guard<std::mutex> guard(target_lock_);
-  if (!single_target_)
-    single_target_ =
-        std::make_unique<TSingleTargetBuilder>(Action.TargetLocation, SharedTargetSettings(single_target_encoding_));
+  if (!single_target_) {
+    TSharedTargetSettings settings = SharedTargetSettings(single_target_encoding_);
+    settings.Texts.Preamble = SharedTargetPreamble(Action.TargetLocation, single_target_encoding_, false, false);
+    single_target_ = std::make_unique<TSingleTargetBuilder>(Action.TargetLocation, std::move(settings));
+  }
   TSharedTargetPart* part = single_target_->GetPart(Source, SourceDate);
   AddOutput(*part, Items, Data, Records);
   single_target_->AddPart(part);
@@ -126,10 +129,14 @@ bool TBrontavelCore::WritesNamedTargetOutput() const {
          (Action.ActionType == TActionType::Search || Action.ActionType == TActionType::Collect);
 }
 
-EncodingId TBrontavelCore::CombinedTargetEncodingFor(const std::u16string& Path, EncodingId FileEncoding) {
+EncodingId TBrontavelCore::CombinedTargetEncodingFor(const std::u16string& Path, EncodingId FileEncoding,
+                                                     bool LoadedBom) {
   std::lock_guard<std::mutex> guard(target_lock_);
   auto it = combined_encodings_.find(Path);
-  if (it == combined_encodings_.end()) it = combined_encodings_.emplace(Path, SharedTargetEncoding(FileEncoding)).first;
+  if (it == combined_encodings_.end()) {
+    it = combined_encodings_.emplace(Path, SharedTargetEncoding(FileEncoding)).first;
+    combined_preambles_[Path] = SharedTargetPreamble(Path, it->second, LoadedBom, true);
+  }
   return it->second;
 }
 
@@ -140,7 +147,15 @@ void TBrontavelCore::AddToCombinedTarget(const std::u16string& Path, const std::
   auto found = combined_encodings_.find(Path);
   if (found == combined_encodings_.end()) return;
   auto& targets = combined_targets_[found->second];
-  if (!targets) targets = std::make_unique<TCombinedTargets>(SharedTargetSettings(found->second));
+  if (!targets) {
+    TSharedTargetSettings settings = SharedTargetSettings(found->second);
+    // Called under the target lock, like every use of the builders.
+    settings.PreambleOf = [this](const std::u16string& P) {
+      auto preamble = combined_preambles_.find(P);
+      return preamble == combined_preambles_.end() ? std::string() : preamble->second;
+    };
+    targets = std::make_unique<TCombinedTargets>(std::move(settings));
+  }
   TSharedTargetPart* part = targets->Get(Path, Source, SourceDate);
   AddOutput(*part, Items, Data, Records);
   targets->EndWriter(Path, part);
@@ -149,14 +164,22 @@ void TBrontavelCore::AddToCombinedTarget(const std::u16string& Path, const std::
 void TBrontavelCore::FinishSharedTargets() {
   std::unique_ptr<TSingleTargetBuilder> builder;
   std::map<EncodingId, std::unique_ptr<TCombinedTargets>> combined;
+  // A list made now takes the single target's place.
+  std::unique_ptr<TSingleTargetBuilder> list;
+  if (WritesListTarget() && !CheckAbort()) list = BuildListTarget();
   {
     std::lock_guard<std::mutex> guard(target_lock_);
     builder = std::move(single_target_);
+    if (WritesListTarget()) builder = std::move(list);
     single_target_encoding_set_ = false;
     combined = std::move(combined_targets_);
     combined_targets_.clear();
     combined_encodings_.clear();
   }
+  struct TForgetPreambles {
+    std::map<std::u16string, std::string>& Preambles;
+    ~TForgetPreambles() { Preambles.clear(); }
+  } forget{combined_preambles_};
   if ((!builder && combined.empty()) || !TargetControl) return;
   TControlSharedTargetSink sink(*TargetControl, BackupControl.get());
   sink.IsBackedUp = [this](const std::u16string& P) { return IsBackedUp(P); };

@@ -129,6 +129,7 @@ bool TBrontavelThread::ResultsMemoryFull() {
 // where the file's results still go to the run.
 void TBrontavelThread::ProcessFile(TFSFolder* File) {
   current_file_ = File;
+  split_targets_.clear();
   reported_bytes_ = 0;
   source_ = core_.Results->CreateSourceFile(File);
   const auto* file = dynamic_cast<const TFSFile*>(File);
@@ -217,6 +218,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
             SearchWholeFile(*data);
           else
             source_->SetHasResults();
+          if (action.ActionType == TActionType::Merge && source_->Matched) MergeFile(*data);
         }
         data.reset();
         WriteFileTarget();
@@ -239,7 +241,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
 void TBrontavelThread::SearchWholeFile(TKVEditorDataWindowed& Data) {
   if (core_.Action.UsesSections())
     SearchSections(Data);
-  else if (core_.Action.ActionType == TActionType::Find)
+  else if (core_.Action.ActionType == TActionType::Find || core_.Action.ActionType == TActionType::Merge)
     FindInFile(Data);
   else if (core_.Action.ActionType == TActionType::Replace || core_.Action.ActionType == TActionType::Delete)
     try {

@@ -89,6 +89,8 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // contexts; true when contexts were recorded.
   bool TakeSectionMatch(TKVEditorDataWindowed& Data, int32_t MatchStart, int32_t MatchEnd, int32_t Term,
                         int32_t Start, int32_t End, int32_t Number, bool Pending);
+  bool TakeSplitMatch(TKVEditorDataWindowed& Data, int32_t MatchStart, int32_t MatchEnd, int32_t Term,
+                      int32_t Start, int32_t End, int32_t Number);
   void CountTermMatch(int32_t Term);
   void TakeBackSectionCounts();
   // Whether a file-listing action's search can stop (marking the file).
@@ -158,6 +160,34 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   bool single_started_ = false;
   std::string single_data_;
   std::vector<TSharedTargetRecord> single_records_;
+  // ---- merging, split pieces, the extra part (brontavel_replace_merge.cpp) ----
+  // "merge": the whole file into the single target, the target its
+  // placeholders name, or the file its last match names ("replacement").
+  void MergeFile(TKVEditorDataWindowed& Data);
+  // A split piece written: Start to End of Data into the file Name (nothing
+  // when Name is no valid path); in preview Name is the match's replacement.
+  void WriteSplitPiece(TKVEditorDataWindowed& Data, const std::u16string& Name, int32_t Start, int32_t End);
+  // The pieces of the file for each named target, handed to the engine when
+  // the file is done (nothing when it failed).
+  struct TSplitTarget {
+    std::u16string Path;
+    EncodingId Encoding = 0;
+    std::string Data;
+    std::vector<TSharedTargetRecord> Records;
+    int64_t Items = 0;
+  };
+  std::vector<TSplitTarget> split_targets_;
+  void HandSplitOutput();
+  // The name a match gives a target: its replacement (or its text) through
+  // the extra part.
+  std::u16string MatchTargetName(TKVEditorDataWindowed& Data, int32_t Start, int32_t End);
+  // Every match of the extra part's terms replaced, term after term.
+  std::u16string ApplyExtra(const std::u16string& Text);
+  std::string ApplyExtraBytes(const std::string& Bytes);
+  std::string DataInOutputEncoding(TKVEditorDataWindowed& Data, int32_t Start, int32_t End);
+  // The top of the current file's branch of the selection, under which the
+  // controls place relative paths.
+  std::u16string CurrentSearchRoot() const;
   // True when the target must not be written (its backup failed).
   bool PrepareTargetWrite();
   void RecordWrittenTarget();
