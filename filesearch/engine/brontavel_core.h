@@ -144,7 +144,9 @@ class TBrontavelCore {
   // The encoding of the single target: fixed by the first file that asks
   // (bytes for a hex search, else the action's target encoding, else the
   // file's own).
-  EncodingId SingleTargetEncodingFor(EncodingId FileEncoding);
+  // The first file also fixes whether the target starts with a byte-order
+  // mark, when its data format keeps the file's own state (LoadedBom).
+  EncodingId SingleTargetEncodingFor(EncodingId FileEncoding, bool LoadedBom = false);
   // One file's complete output (in the single target's working encoding),
   // with the places of its matches; the match places are moved to where the
   // output lands in the target when the target is finished.
@@ -191,6 +193,7 @@ class TBrontavelCore {
   std::unique_ptr<TSingleTargetBuilder> single_target_;
   EncodingId single_target_encoding_ = 0;
   bool single_target_encoding_set_ = false;
+  bool single_target_bom_ = false;
   // Named targets, one set per encoding (the texts around the parts are
   // encoded once per set); each path belongs to the set of its encoding.
   std::map<EncodingId, std::unique_ptr<TCombinedTargets>> combined_targets_;

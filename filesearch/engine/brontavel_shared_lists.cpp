@@ -116,7 +116,9 @@ std::unique_ptr<TSingleTargetBuilder> TBrontavelCore::BuildListTarget() {
   TSharedTargetSettings settings = SharedTargetSettings(encoding);
   if (fileList && encoding == 0) return nullptr;
   settings.Order = TTargetOrder::None;
-  settings.Texts.Preamble = SharedTargetPreamble(Action.TargetLocation, encoding, false, false);
+  // A file list has no file whose state it could keep; grouped matches
+  // keep the first file's.
+  settings.Texts.Preamble = SharedTargetPreamble(Action.TargetLocation, encoding, single_target_bom_, !fileList);
   if (fileList && Action.UseHeaderFooter) {
     // A file list has no byte forms: the header and footer are text.
     settings.Texts.Header = ListForm(Action.TargetHeaderText, encoding);

@@ -90,10 +90,11 @@ TSharedTargetSettings TBrontavelCore::SharedTargetSettings(EncodingId Encoding) 
   return s;
 }
 
-EncodingId TBrontavelCore::SingleTargetEncodingFor(EncodingId FileEncoding) {
+EncodingId TBrontavelCore::SingleTargetEncodingFor(EncodingId FileEncoding, bool LoadedBom) {
   std::lock_guard<std::mutex> guard(target_lock_);
   if (!single_target_encoding_set_) {
     single_target_encoding_ = SharedTargetEncoding(FileEncoding);
+    single_target_bom_ = LoadedBom;
     single_target_encoding_set_ = true;
   }
   return single_target_encoding_;
@@ -116,7 +117,8 @@ void TBrontavelCore::AddToSingleTarget(const std::u16string& Source, TDateTime S
   std::lock_guard<std::mutex> guard(target_lock_);
   if (!single_target_) {
     TSharedTargetSettings settings = SharedTargetSettings(single_target_encoding_);
-    settings.Texts.Preamble = SharedTargetPreamble(Action.TargetLocation, single_target_encoding_, false, false);
+    settings.Texts.Preamble =
+        SharedTargetPreamble(Action.TargetLocation, single_target_encoding_, single_target_bom_, true);
     single_target_ = std::make_unique<TSingleTargetBuilder>(Action.TargetLocation, std::move(settings));
   }
   TSharedTargetPart* part = single_target_->GetPart(Source, SourceDate);

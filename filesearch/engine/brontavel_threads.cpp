@@ -210,7 +210,8 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       output_encoding_ = IsHexSearchType(action.SearchType) ? 0
                          : action.TargetEncoding != 0     ? action.TargetEncoding
                                                           : data->Encoding;
-      if (core_.WritesSingleTargetOutput()) output_encoding_ = core_.SingleTargetEncodingFor(output_encoding_);
+      if (core_.WritesSingleTargetOutput())
+        output_encoding_ = core_.SingleTargetEncodingFor(output_encoding_, loaded_bom_);
       try {
         // A binary file is not searched when binary files are left out.
         if (!source_->SkippedBinary && !(FilterMatcher && FileFilterRejects(*data))) {

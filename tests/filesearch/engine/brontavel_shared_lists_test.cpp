@@ -1,0 +1,241 @@
+// What a run writes into targets other files share, end to end: the list of
+// files with results, the unique matches over all files in each sort order
+// (python3 counts them too), whole files merged into the single target or
+// into targets named by placeholders or by their last match, and split
+// pieces going to the files their matches name.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_run_fixture.h"
+#include "filesearch/model/data_formats.h"
+#include "support/external_program.h"
+
+namespace vtq {
+namespace {
+
+using testing_support::TEngineRunTest;
+
+class SharedListsTest : public TEngineRunTest {};
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+void SetBomWriting(TConfigDataFormats& Formats, bool Write) {
+  Formats.DefaultFormat.WriteBOM = Write;
+  Formats.DefaultFormat.KeepFileBOM = false;
+}
+
+TEST_F(SharedListsTest, FindWritesTheFilesWithResultsIntoTheSingleTarget) {
+  File("a/f1.txt", "x1");
+  File("b/f2.txt", "y1 1");
+  File("c/f3.txt", "1");
+  File("d/none.txt", "z");
+  const std::string d = dir_ + "/";
+  struct TCase {
+    const char* Name;
+    TPathPart Part;
+    TTargetOrder Order;
+    TCollectBetweenType Between;
+    bool HeaderFooter;
+    bool Bom;
+    std::string Written;
+  } cases[] = {
+      {"names, one per line", TPathPart::Name, TTargetOrder::AlphaInc, TCollectBetweenType::None, false, false,
+       "f1.txt\r\nf2.txt\r\nf3.txt"},
+      {"relative, descending, lf", TPathPart::Relative, TTargetOrder::AlphaDec, TCollectBetweenType::LineBreak, false,
+       false, "c/f3.txt\nb/f2.txt\na/f1.txt"},
+      {"full, between text, header", TPathPart::Full, TTargetOrder::AlphaInc, TCollectBetweenType::All, true, false,
+       "<<" + d + "a/f1.txt;" + d + "b/f2.txt;" + d + "c/f3.txt>>"},
+      {"between files only: one per line", TPathPart::Anyname, TTargetOrder::AlphaInc, TCollectBetweenType::File,
+       false, false, "f1.txt\r\nf2.txt\r\nf3.txt"},
+      {"byte-order mark asked for", TPathPart::Name, TTargetOrder::None, TCollectBetweenType::LineBreak, false, true,
+       kBom + "f1.txt\nf2.txt\nf3.txt"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearOut();
+    TBrontavelAction& a = Action(TActionType::Find, TSearchType::Literal, u"1", u"");
+    a.PathPart = c.Part;
+    a.TargetType = TTargetType::Single;
+    a.TargetLocation = OutPath("list.txt");
+    a.TargetOrder = c.Order;
+    a.CollectBetweenType = c.Between;
+    a.BetweenText = u";";
+    a.TargetLineBreakStyle = TLineBreakStyle::Lf;
+    a.UseHeaderFooter = c.HeaderFooter;
+    a.TargetHeaderText = u"<<";
+    a.TargetFooterText = u">>";
+    TConfigDataFormats formats;
+    SetBomWriting(formats, c.Bom);
+    // One worker takes the files in the tree's order ("none").
+    Run(1, c.Order == TTargetOrder::None ? 1 : 3, &formats);
+    EXPECT_EQ(Read("list.txt", true), c.Written);
+    auto undo = core_.TakeUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->Count(), 1);
+  }
+  // Preview and a run without results write no list.
+  ClearOut();
+  Run(0, 2);
+  EXPECT_EQ(Read("list.txt", true), "");
+  core_.Action.SearchText = u"nowhere";
+  Run(1, 2);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/out/list.txt"));
+}
+
+// python3 counts the words of the tree and sorts them as each order asks.
+TEST_F(SharedListsTest, UniqueMatchesOverAllFilesAreWrittenInEachSortOrder) {
+  const char* words[] = {"alpha", "beta", "gamma", "delta", "eps", "zeta", "eta", "theta", "iota", "kappa"};
+  std::mt19937 random(98);
+  for (int i = 0; i < 7; ++i) {
+    std::string text;
+    const int count = 5 + int(random() % 40);
+    for (int k = 0; k < count; ++k) text += std::string(words[random() % 10]) + (k % 7 == 6 ? "\n" : " ");
+    File((i % 2 ? "sub/w" : "w") + std::to_string(i) + ".txt", text);
+  }
+  struct TCase {
+    TResultsSortMatchesOption Sort;
+    const char* Oracle;
+  } cases[] = {
+      {TResultsSortMatchesOption::AlphaInc, "alpha inc"},
+      {TResultsSortMatchesOption::AlphaDec, "alpha dec"},
+      {TResultsSortMatchesOption::TotalInc, "total inc"},
+      {TResultsSortMatchesOption::TotalDec, "total dec"},
+      {TResultsSortMatchesOption::None, "total dec"},
+  };
+  const std::string script =
+      "import collections,os,re,sys\n"
+      "c=collections.Counter()\n"
+      "for r,_,fs in os.walk(sys.argv[1]):\n"
+      "  for f in fs: c.update(re.findall('[a-z]+',open(os.path.join(r,f),encoding='utf-8').read()))\n"
+      "keys=sorted(c)\n"
+      "o=sys.argv[2]\n"
+      "l={'alpha inc':keys,'alpha dec':keys[::-1],'total inc':sorted(keys,key=lambda k:c[k]),\n"
+      "   'total dec':sorted(keys,key=lambda k:c[k])[::-1]}[o]\n"
+      "sys.stdout.write(','.join(l))\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Oracle);
+    ClearOut();
+    TBrontavelAction& a = Action(TActionType::Collect, TSearchType::Regex, u"[a-z]+", u"");
+    a.GroupMatches = true;
+    a.GroupFiles = true;
+    a.CollectSort = c.Sort;
+    a.TargetType = TTargetType::Single;
+    a.TargetLocation = OutPath("unique.txt");
+    a.CollectBetweenType = TCollectBetweenType::All;
+    a.BetweenText = u",";
+    Run(1, 3);
+    int status = 0;
+    const std::string expected =
+        test::RunCapture("python3 -c \"" + script + "\" '" + dir_ + "' '" + c.Oracle + "'", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Read("unique.txt", true), expected);
+  }
+}
+
+TEST_F(SharedListsTest, MergeJoinsWholeFilesInTheirTargets) {
+  File("a.txt", "A1 name=x\n");
+  File("b.txt", "B2 name=y\n");
+  File("c.txt", "C3 name=x\n");
+  File("d.txt", "D\n");
+  struct TCase {
+    const char* Name;
+    TTargetType Target;
+    std::string Location, Replacement;
+    bool HeaderFooter;
+    // Output file and its bytes, in pairs.
+    std::vector<std::pair<std::string, std::string>> Written;
+  } cases[] = {
+      {"single", TTargetType::Single, "all.txt", "", false,
+       {{"all.txt", "A1 name=x\n|B2 name=y\n|C3 name=x\n"}}},
+      {"single with file header and footer", TTargetType::Single, "all.txt", "", true,
+       {{"all.txt", "[A1 name=x\n]|[B2 name=y\n]|[C3 name=x\n]"}}},
+      {"named by the last match", TTargetType::Replacement, "", root_ + "/out/$1.txt", false,
+       {{"x.txt", "A1 name=x\n|C3 name=x\n"}, {"y.txt", "B2 name=y\n"}}},
+      {"named by placeholders", TTargetType::Placeholders, root_ + "/out/m.txt", "", false,
+       {{"m.txt", "A1 name=x\n|B2 name=y\n|C3 name=x\n"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearOut();
+    TBrontavelAction& a = Action(TActionType::Merge, TSearchType::Regex, u"[0-9] name=(\\w+)",
+                                 Utf8ToUtf16(c.Replacement));
+    a.TargetType = c.Target;
+    a.TargetLocation = c.Target == TTargetType::Single ? OutPath(c.Location) : Utf8ToUtf16(c.Location);
+    a.TargetOrder = TTargetOrder::AlphaInc;
+    a.CollectBetweenType = TCollectBetweenType::All;
+    a.BetweenText = u"|";
+    a.UseHeaderFooter = c.HeaderFooter;
+    a.FileHeaderText = u"[";
+    a.FileFooterText = u"]";
+    Run(1, 3);
+    for (const auto& [name, bytes] : c.Written) EXPECT_EQ(Read(name, true), bytes) << name;
+    EXPECT_EQ(Read("a.txt"), "A1 name=x\n");
+    auto undo = core_.TakeUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->Count(), int32_t(c.Written.size()));
+  }
+  // A name that is no valid path fails the file and writes nothing.
+  ClearOut();
+  TBrontavelAction& a = Action(TActionType::Merge, TSearchType::Regex, u"[0-9] name=(\\w+)", u"$1.txt");
+  a.TargetType = TTargetType::Replacement;
+  Run(1, 2);
+  ASSERT_NE(Source("a.txt"), nullptr);
+  EXPECT_EQ(Source("a.txt")->ErrorType, bqeInvalidTargetReplacement);
+  EXPECT_EQ(Source("a.txt")->ErrorDetail, u"x.txt");
+  EXPECT_EQ(Source("d.txt")->ErrorType, bqeNone);
+  EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
+  EXPECT_EQ(core_.TakeUndoAction(), nullptr);
+}
+
+TEST_F(SharedListsTest, SplitPiecesGoToTheFilesTheirMatchesName) {
+  File("s1.txt", "id=a 1\n---\nid=b 2\n---\nid=a 3\n");
+  File("s2.txt", "id=b 4\n---\nno id here\n");
+  struct TCase {
+    const char* Name;
+    uint8_t Mode;
+    std::u16string Replacement;
+    bool Extra;
+    std::vector<std::pair<std::string, std::string>> Written;
+  } cases[] = {
+      {"named by the replacement", 1, Utf8ToUtf16(root_ + "/out/$1.txt"), false,
+       {{"a.txt", "id=a 1\n|id=a 3\n"}, {"b.txt", "id=b 2\n|id=b 4\n"}}},
+      {"the extra part rewrites the name", 1, Utf8ToUtf16(root_ + "/out/$1.TXT"), true,
+       {{"a.txt", "id=a 1\n|id=a 3\n"}, {"b.txt", "id=b 2\n|id=b 4\n"}}},
+      {"no valid name: nothing", 1, u"$1.txt", false, {}},
+      {"preview: nothing", 0, Utf8ToUtf16(root_ + "/out/$1.txt"), false, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearOut();
+    TBrontavelAction& a = Action(TActionType::Split, TSearchType::Regex, u"id=(\\w+)", c.Replacement);
+    a.TargetType = TTargetType::Replacement;
+    a.TargetOrder = TTargetOrder::AlphaInc;
+    a.Section.SectionType = TSectionType::Split;
+    a.Section.SearchType = TSearchType::Regex;
+    a.Section.SearchText = u"---\\n";
+    a.CollectBetweenType = TCollectBetweenType::All;
+    a.BetweenText = u"|";
+    a.Extra.Enable = c.Extra;
+    a.Extra.SearchType = TSearchType::Literal;
+    a.Extra.CaseSensitive = true;
+    a.Extra.SearchText = u"TXT";
+    a.Extra.ReplacementText = u"txt";
+    Run(c.Mode, 2);
+    for (const auto& [name, bytes] : c.Written) EXPECT_EQ(Read(name, true), bytes) << name;
+    if (c.Written.empty()) {
+      EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
+    }
+    ASSERT_NE(Source("s1.txt"), nullptr);
+    EXPECT_EQ(Source("s1.txt")->ErrorType, bqeNone);
+    ASSERT_EQ(Source("s1.txt")->Matches.size(), 3u);
+    if (c.Mode == 0) {
+      EXPECT_EQ(Source("s1.txt")->Matches[1]->ReplacementText, Utf8ToUtf16(root_ + "/out/b.txt"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vtq
