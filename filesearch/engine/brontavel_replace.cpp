@@ -492,6 +492,39 @@ void TBrontavelThread::WriteCollected(TStream& Stream, const std::string& Bytes)
   target_size_ += int64_t(Bytes.size());
 }
 
+void TBrontavelThread::WriteUniqueMatches() {
+  const TBrontavelAction& action = core_.Action;
+  const int32_t n = source_->GetUniqueAlphaCount();
+  if (n == 0 || int32_t(source_->GetUniqueCountedCount()) != n) return;
+  PrepareCollectBetween();
+  CreateTarget(false);
+  TStream& out = *streams_[size_t(current_stream_ - 1)];
+  WriteCollected(out, collect_header_);
+  for (int32_t i = 0; i < n; ++i) {
+    TResultsUniqueFileMatch* item = nullptr;
+    switch (action.CollectSort) {
+      case TResultsSortMatchesOption::AlphaInc:
+        item = source_->GetUniqueMatchesAlpha(i);
+        break;
+      case TResultsSortMatchesOption::AlphaDec:
+        item = source_->GetUniqueMatchesAlpha(n - 1 - i);
+        break;
+      case TResultsSortMatchesOption::TotalInc:
+        item = source_->GetUniqueMatchesCounted(i);
+        break;
+      default:
+        item = source_->GetUniqueMatchesCounted(n - 1 - i);
+        break;
+    }
+    if (i > 0) WriteCollected(out, collect_between_);
+    const std::string data = source_->BinaryData ? item->Bytes : EncodeForTarget(item->Text);
+    item->TargetStart = int32_t(target_size_);
+    WriteCollected(out, data);
+    item->TargetEnd = int32_t(target_size_);
+    if (RunMode != brmQuickExecute) written_unique_.push_back(item);
+  }
+}
+
 bool TBrontavelThread::PrepareTargetWrite() {
   TTargetControl& target = *TargetControl;
   backup_name_.clear();
@@ -533,6 +566,11 @@ void TBrontavelThread::RecordWrittenTarget() {
   target->SetBackupName(backup_name_);
   for (auto& match : source_->Matches)
     match->AddToTarget(target.get(), match->TargetStart, match->TargetEnd, match->ShowReplacement);
+  for (TResultsUniqueMatch* item : written_unique_) {
+    item->Target = target.get();
+    target->AddCollected(item);
+  }
+  written_unique_.clear();
   written_target_ = std::move(target);
   core_.AddUndoFile(control.FullPath == source_->Path ? std::u16string() : source_->Path, control.FullPath,
                     backup_name_, newDate, old_date_, newSize, old_size_, backed_up_, source_->BinaryData);
@@ -622,6 +660,10 @@ void TBrontavelThread::CopyUnchangedFile() {
 
 void TBrontavelThread::WriteFileTargetOrCopy() {
   const TBrontavelAction& action = core_.Action;
+  written_unique_.clear();
+  if (WritesOwnTarget() && action.GroupsMatches() && !action.GroupsFiles() && source_->MatchCount > 0 &&
+      source_->ErrorType == bqeNone && !core_.CheckAbort())
+    WriteUniqueMatches();
   if (!target_ready_) {
     if (RunMode != brmPreview && action.TargetType == TTargetType::CopyAll && TargetControl &&
         (action.ActionType == TActionType::Replace || action.ActionType == TActionType::Delete) &&

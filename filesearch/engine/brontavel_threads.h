@@ -30,6 +30,7 @@ class TKVEditorData;
 class TKVEditorDataWindowed;
 class TResultsFileSource;
 class TResultsMatch;
+class TResultsUniqueMatch;
 class TResultsFileTargetCore;
 
 class TBrontavelGlobbingThread : public TThread {
@@ -188,6 +189,10 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // The top of the current file's branch of the selection, under which the
   // controls place relative paths.
   std::u16string CurrentSearchRoot() const;
+  // A file's unique matches (matches grouped, files not) written into its own
+  // target in the order of CollectSort, with the between text between two.
+  void WriteUniqueMatches();
+  std::vector<TResultsUniqueMatch*> written_unique_;
   // True when the target must not be written (its backup failed).
   bool PrepareTargetWrite();
   void RecordWrittenTarget();

@@ -2,10 +2,13 @@
 // files with results, the unique matches over all files in each sort order
 // (python3 counts them too), whole files merged into the single target or
 // into targets named by placeholders or by their last match, and split
-// pieces going to the files their matches name.
+// pieces going to the files their matches name; and, per file, each file's
+// own unique matches.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,18 +108,22 @@ TEST_F(SharedListsTest, UniqueMatchesOverAllFilesAreWrittenInEachSortOrder) {
       {TResultsSortMatchesOption::TotalDec, "total dec"},
       {TResultsSortMatchesOption::None, "total dec"},
   };
+  // One line per order, in the table's order.
   const std::string script =
       "import collections,os,re,sys\n"
       "c=collections.Counter()\n"
       "for r,_,fs in os.walk(sys.argv[1]):\n"
       "  for f in fs: c.update(re.findall('[a-z]+',open(os.path.join(r,f),encoding='utf-8').read()))\n"
       "keys=sorted(c)\n"
-      "o=sys.argv[2]\n"
-      "l={'alpha inc':keys,'alpha dec':keys[::-1],'total inc':sorted(keys,key=lambda k:c[k]),\n"
-      "   'total dec':sorted(keys,key=lambda k:c[k])[::-1]}[o]\n"
-      "sys.stdout.write(','.join(l))\n";
+      "inc=sorted(keys,key=lambda k:c[k])\n"
+      "for l in (keys,keys[::-1],inc,inc[::-1],inc[::-1]): print(','.join(l))\n";
+  int status = 0;
+  std::istringstream oracle(test::RunCapture("python3 -c \"" + script + "\" '" + dir_ + "'", status));
+  ASSERT_EQ(status, 0);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Oracle);
+    std::string expected;
+    std::getline(oracle, expected);
     ClearOut();
     TBrontavelAction& a = Action(TActionType::Collect, TSearchType::Regex, u"[a-z]+", u"");
     a.GroupMatches = true;
@@ -127,11 +134,74 @@ TEST_F(SharedListsTest, UniqueMatchesOverAllFilesAreWrittenInEachSortOrder) {
     a.CollectBetweenType = TCollectBetweenType::All;
     a.BetweenText = u",";
     Run(1, 3);
-    int status = 0;
-    const std::string expected =
-        test::RunCapture("python3 -c \"" + script + "\" '" + dir_ + "' '" + c.Oracle + "'", status);
-    ASSERT_EQ(status, 0);
     EXPECT_EQ(Read("unique.txt", true), expected);
+  }
+}
+
+// Matches grouped per file: each file's own target gets its unique matches.
+TEST_F(SharedListsTest, EachFilesUniqueMatchesGoToItsOwnTargetInEachSortOrder) {
+  const char* words[] = {"red", "green", "blue", "cyan", "pink", "gold"};
+  std::mt19937 random(1998);
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) {
+    std::string text;
+    const int count = 4 + int(random() % 30);
+    for (int k = 0; k < count; ++k) text += std::string(words[random() % 6]) + " ";
+    names.push_back("g" + std::to_string(i) + ".txt");
+    File(names.back(), text);
+  }
+  // Per file, one line per order.
+  const std::string script =
+      "import collections,re,sys\n"
+      "for n in sys.argv[2:]:\n"
+      "  c=collections.Counter(re.findall('[a-z]+',open(sys.argv[1]+'/'+n,encoding='utf-8').read()))\n"
+      "  keys=sorted(c)\n"
+      "  inc=sorted(keys[::-1],key=lambda k:c[k])\n"
+      "  for l in (keys,keys[::-1],inc,inc[::-1]): print('<'+','.join(l)+'>')\n";
+  std::string arguments;
+  for (const std::string& name : names) arguments += " " + name;
+  int status = 0;
+  std::istringstream oracle(test::RunCapture("python3 -c \"" + script + "\" '" + dir_ + "'" + arguments, status));
+  ASSERT_EQ(status, 0);
+  std::map<std::pair<std::string, int>, std::string> expected;
+  for (const std::string& name : names)
+    for (int order = 0; order < 4; ++order) std::getline(oracle, expected[{name, order}]);
+  const std::pair<TResultsSortMatchesOption, const char*> cases[] = {
+      {TResultsSortMatchesOption::AlphaInc, "alpha inc"},
+      {TResultsSortMatchesOption::AlphaDec, "alpha dec"},
+      {TResultsSortMatchesOption::TotalInc, "total inc"},
+      {TResultsSortMatchesOption::TotalDec, "total dec"},
+  };
+  for (int order = 0; order < 4; ++order) {
+    const auto& [sort, label] = cases[order];
+    SCOPED_TRACE(label);
+    ClearOut();
+    TBrontavelAction& a = Action(TActionType::Collect, TSearchType::Regex, u"[a-z]+", u"");
+    a.GroupMatches = true;
+    a.CollectSort = sort;
+    a.TargetType = TTargetType::CopyModified;
+    a.TargetLocation = Utf8ToUtf16(root_ + "/out");
+    a.CollectBetweenType = TCollectBetweenType::All;
+    a.BetweenText = u",";
+    a.UseHeaderFooter = true;
+    a.FileHeaderText = u"<";
+    a.FileFooterText = u">";
+    Run(1, 2);
+    for (const std::string& name : names) {
+      EXPECT_EQ(Read(name, true), (expected[{name, order}])) << name;
+      // The written items point into the target.
+      TResultsFileSource* f = Source(name);
+      ASSERT_NE(f, nullptr);
+      TResultsFileTarget* target = nullptr;
+      for (TResultsFileTarget* t : core_.Results->Targets)
+        if (t->Path == OutPath(name)) target = t;
+      ASSERT_NE(target, nullptr);
+      ASSERT_EQ(target->GetCollectedCount(), f->GetUniqueAlphaCount());
+      const TResultsUniqueMatch* first = target->GetCollected(0);
+      EXPECT_EQ(first->Target, target);
+      EXPECT_EQ(Read(name, true).substr(size_t(first->TargetStart), size_t(first->TargetEnd - first->TargetStart)),
+                Utf16ToUtf8(first->Text));
+    }
   }
 }
 
