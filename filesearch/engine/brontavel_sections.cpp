@@ -88,7 +88,9 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
   const TSectionType type = action.Section.SectionType;
   const bool lines = type == TSectionType::Line || type == TSectionType::LineBreaks;
   replacing_sections_ = ReplacesMatchesInSections();
-  if (replacing_sections_) BeginReplace(Data, lines || !SectionMatcher ? 1 : SectionMatcher->PassCount);
+  rewriting_sections_ = RewritesSections();
+  if (replacing_sections_ || rewriting_sections_)
+    BeginReplace(Data, lines || !SectionMatcher ? 1 : SectionMatcher->PassCount);
   if (lines) {
     BeginSectionTerm(0);
     int32_t pos = 0;
@@ -125,7 +127,7 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
     for (int32_t i = 0; i < s.PassCount; ++i) {
       BeginSectionTerm(i);
       // Replacing: a later section term reads the text the earlier wrote.
-      TKVEditorDataWindowed& Data = replacing_sections_ ? *ReplaceData() : Data_;
+      TKVEditorDataWindowed& Data = replacing_sections_ || rewriting_sections_ ? *ReplaceData() : Data_;
       int32_t from = 0, rest = 0;
       while (from <= Data.Size && !core_.CheckAbort()) {
         if (!s.MatchTerm(&Data, &Data, 0, Data.Size, from, i)) break;
@@ -164,9 +166,10 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
     }
   }
   FinishSectionResults();
-  if (replacing_sections_) {
+  if (replacing_sections_ || rewriting_sections_) {
     EndReplace();
     replacing_sections_ = false;
+    rewriting_sections_ = false;
   }
   if (SectionMatcher) {
     const uint8_t status = SectionMatcher->Status.load();
@@ -185,7 +188,7 @@ bool TBrontavelThread::ReplacesMatchesInSections() const {
 }
 
 void TBrontavelThread::BeginSectionTerm(int32_t Index) {
-  if (replacing_sections_) BeginReplacePass(Index);
+  if (replacing_sections_ || rewriting_sections_) BeginReplacePass(Index);
   // Records are scoped by section term only where replacing rewrites the
   // text between the terms.
   const TBrontavelAction& action = core_.Action;
@@ -232,6 +235,10 @@ void TBrontavelThread::TakeBackSectionCounts() {
 void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start, int32_t End, int32_t Number,
                                      int32_t TermIndex) {
   (void)TermIndex;
+  if (rewriting_sections_) {
+    RewriteSection(Data, Start, End, Number);
+    return;
+  }
   const TBrontavelAction& action = core_.Action;
   TBrontavelMatcher& m = *SearchMatcher;
   const TActionType type = action.ActionType;
@@ -610,7 +617,8 @@ void TBrontavelThread::EmitOutput(const std::u16string& Text, const std::string&
       single_data_ += collect_between_;
     }
     const std::string data = source_->BinaryData ? Bytes : EncodeForTarget(Text);
-    single_records_.push_back({int64_t(single_data_.size()), int64_t(single_data_.size() + data.size())});
+    single_records_.push_back(
+        {int64_t(single_data_.size()), int64_t(single_data_.size() + data.size()), current_match_});
     single_data_ += data;
     if (current_match_ && action.ActionType == TActionType::Collect) {
       if (source_->BinaryData)
@@ -685,6 +693,11 @@ void TBrontavelThread::WriteSplitPiece(const std::u16string& Name, int32_t Start
 
 void TBrontavelThread::DropRecordedDetails() {
   contexts_.ResetContexts(true, 0);
+  // The output gathered for shared targets no longer names matches.
+  for (TSharedTargetRecord& r : single_records_) r.Match = nullptr;
+  for (TSplitTarget& t : split_targets_)
+    for (TSharedTargetRecord& r : t.Records) r.Match = nullptr;
+  if (core_.Action.CombinesSourcesInTarget()) core_.CloseTargets();
   // Matches of a section still being decided are counts now.
   source_->MatchCount -= int64_t(pending_matches_.size());
   section_match_count_ += int64_t(pending_matches_.size());
