@@ -163,6 +163,13 @@ class TBrontavelCore {
   void AddToCombinedTarget(const std::u16string& Path, const std::u16string& Source, TDateTime SourceDate,
                            int64_t Items, std::string Data, std::vector<TSharedTargetRecord> Records);
 
+  // The results' memory is used up: the shared targets forget the places of
+  // the matches in them (once per run).
+  void CloseTargets();
+  // A written target's node in the file selection's tree (found or added),
+  // bound to the target, with the written file's date and size.
+  void BindTargetNode(TResultsFileTarget& Target, TDateTime Date, int64_t Size);
+
   // ---- lists written into the single target at the end (brontavel_shared_lists.cpp) ----
   // Whether the single target receives a list made when every file is
   // searched: the files with results ("find", "findname") or the unique
@@ -185,6 +192,9 @@ class TBrontavelCore {
   void ResetHistories();
   void MakeRunControls();
   void FinishSharedTargets();
+  void AddSharedTargetResults(const TSharedTargetResult& Result, const TSharedTargetWritten& Written,
+                              const std::map<std::u16string, TResultsFileSource*>& Sources);
+  bool targets_closed_ = false;
   std::unique_ptr<TSingleTargetBuilder> BuildListTarget();
   std::string ListBetween(EncodingId Encoding, bool FileList) const;
   // The preamble of each named target, fixed by its first file.

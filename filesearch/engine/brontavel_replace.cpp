@@ -197,6 +197,10 @@ struct TBrontavelThread::TReplaceState {
   int32_t Pass = 0;
   // In the current pass: copied up to Copy; characters up to LastByte.
   int32_t Copy = 0, LastByte = 0, LastChar = 0, Delta = 0;
+  // Where the last output starts in the pass's output.
+  int32_t LastOutStart = 0;
+  // The corrector's changes before the current pass.
+  int32_t PassStartChanges = 0;
 };
 
 // Here, where the replacing state is complete.
@@ -242,7 +246,24 @@ void TBrontavelThread::BeginReplacePass(int32_t Pass) {
     r.Mapper->Reset();
   }
   r.Copy = r.LastByte = r.LastChar = r.Delta = 0;
+  r.PassStartChanges = r.Corrector.ChangeCount();
 }
+
+int32_t TBrontavelThread::ReplaceCharAt(int32_t Offset) {
+  TReplaceState& r = *replace_;
+  if (r.Hex) return Offset;
+  if (Offset < r.LastByte) return r.LastChar - r.Data->CountChars(Offset, r.LastByte);
+  r.LastChar += r.Data->CountChars(r.LastByte, Offset);
+  r.LastByte = Offset;
+  return r.LastChar;
+}
+
+int32_t TBrontavelThread::ReplaceMapBack(int32_t Position) const {
+  const TReplaceState& r = *replace_;
+  return r.PassStartChanges > 0 ? r.Corrector.AfterToBefore(Position, r.PassStartChanges, 0) : Position;
+}
+
+int32_t TBrontavelThread::LastOutputStart() const { return replace_->LastOutStart; }
 
 // Kept whole: the output of one match, the copying before it, its record
 // and its change share the positions computed here.
@@ -266,16 +287,16 @@ TResultsMatch* TBrontavelThread::ReplaceMatch(int32_t Start, int32_t End, int32_
     }
   } else if (wholeSection) {
     if (r.Hex)
-      bytes = MatchReplacementBytes();
+      bytes = ApplyExtraBytes(MatchReplacementBytes());
     else
-      text = MatchReplacement(data, MatchStart, MatchEnd);
+      text = ApplyExtra(MatchReplacement(data, MatchStart, MatchEnd));
   } else if (r.Hex) {
     const TBytes b = data.GetBytes(Start, End);
     const std::string matched(b.begin(), b.end());
     if (r.Deleting) {
       if (End > Start && KeepMatchOnDelete({}, matched, Term)) bytes = matched;
     } else {
-      bytes = MatchReplacementBytes();
+      bytes = ApplyExtraBytes(MatchReplacementBytes());
     }
   } else if (r.Deleting) {
     if (End > Start) {
@@ -283,8 +304,18 @@ TResultsMatch* TBrontavelThread::ReplaceMatch(int32_t Start, int32_t End, int32_
       if (KeepMatchOnDelete(matched, {}, Term)) text = matched;
     }
   } else {
-    text = MatchReplacement(data, Start, End);
+    text = ApplyExtra(MatchReplacement(data, Start, End));
   }
+  return WriteReplacement(Start, End, Term, text, bytes, true);
+}
+
+// Kept whole: the copying before the output, its record and its change
+// share the positions computed here.
+TResultsMatch* TBrontavelThread::WriteReplacement(int32_t Start, int32_t End, int32_t Term,
+                                                  const std::u16string& text, const std::string& bytes,
+                                                  bool Record) {
+  TReplaceState& r = *replace_;
+  TKVEditorDataWindowed& data = *r.Data;
   const std::string encoded = r.Hex ? bytes : EncodeText(text, output_encoding_);
   TStream* out = nullptr;
   if (r.Writes) {
@@ -304,8 +335,9 @@ TResultsMatch* TBrontavelThread::ReplaceMatch(int32_t Start, int32_t End, int32_
     outLength = CharCount(text, output_encoding_);
   }
   const int32_t outStart = posStart + r.Delta;
+  r.LastOutStart = outStart;
   TResultsMatch* match = nullptr;
-  if (End > Start) {
+  if (End > Start && Record) {
     int32_t recordStart = posStart, recordEnd = posEnd;
     if (r.Mapped) {
       recordStart = r.Mapper->Correct(posStart);
@@ -571,6 +603,7 @@ void TBrontavelThread::RecordWrittenTarget() {
     target->AddCollected(item);
   }
   written_unique_.clear();
+  core_.BindTargetNode(*target, newDate, newSize);
   written_target_ = std::move(target);
   core_.AddUndoFile(control.FullPath == source_->Path ? std::u16string() : source_->Path, control.FullPath,
                     backup_name_, newDate, old_date_, newSize, old_size_, backed_up_, source_->BinaryData);

@@ -20,6 +20,7 @@
 #include "filesearch/model/results_file.h"
 #include "pattern/pattern_matcher.h"
 #include "pattern/pattern_replace.h"
+#include "text/encodings.h"
 
 namespace vtq {
 
@@ -106,6 +107,19 @@ std::string TBrontavelThread::ApplyExtraBytes(const std::string& Bytes) {
     CheckExtraStatus(x);
   }
   return bytes;
+}
+
+std::u16string TBrontavelThread::CollectOutput(TKVEditorData& Data, int32_t Start, int32_t End,
+                                               const std::u16string& Matched) {
+  const TActionType type = core_.Action.ActionType;
+  if (type != TActionType::Collect && type != TActionType::Collectname) return Matched;
+  return ApplyExtra(SearchMatcher->HasReplacement ? MatchReplacement(Data, Start, End) : Matched);
+}
+
+std::string TBrontavelThread::CollectOutputBytes(const std::string& Matched) {
+  const TActionType type = core_.Action.ActionType;
+  if (type != TActionType::Collect && type != TActionType::Collectname) return Matched;
+  return ApplyExtraBytes(SearchMatcher->HasReplacement ? MatchReplacementBytes() : Matched);
 }
 
 std::u16string TBrontavelThread::MatchTargetName(TKVEditorDataWindowed& Data, int32_t Start, int32_t End) {
@@ -208,7 +222,7 @@ void TBrontavelThread::WriteSplitPiece(TKVEditorDataWindowed& Data, const std::u
   else if (core_.Action.CollectBetweenType != TCollectBetweenType::Dual)
     target.Data += collect_between_;
   const std::string piece = DataInOutputEncoding(Data, Start, End);
-  target.Records.push_back({int64_t(target.Data.size()), int64_t(target.Data.size() + piece.size())});
+  target.Records.push_back({int64_t(target.Data.size()), int64_t(target.Data.size() + piece.size()), current_match_});
   target.Data += piece;
   ++target.Items;
   output_encoding_ = own;

@@ -446,9 +446,11 @@ bool TBrontavelThread::TakeSectionMatch(TKVEditorDataWindowed& Data, int32_t Mat
   }
   // "collect" emits in preview too (the output becomes the replacement).
   if (writes || action.ActionType == TActionType::Collect) {
-    std::u16string output = InTargetLineBreaks(current_match_ ? current_match_->Text : text(),
-                                               action.TargetLineBreakStyle);
-    std::string outputBytes = current_match_ ? current_match_->Bytes : bytes();
+    std::u16string output = InTargetLineBreaks(
+        raw ? std::u16string()
+            : CollectOutput(Data, MatchStart, MatchEnd, current_match_ ? current_match_->Text : text()),
+        action.TargetLineBreakStyle);
+    std::string outputBytes = raw ? CollectOutputBytes(current_match_ ? current_match_->Bytes : bytes()) : std::string();
     if (Pending)
       pending_outputs_.push_back({current_match_, std::move(output), std::move(outputBytes), true});
     else

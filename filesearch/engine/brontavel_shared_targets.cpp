@@ -55,7 +55,7 @@ void AppendPartTo(TSharedTargetPart& Target, TSharedTargetPart& Part, const TSha
   if (!Target.Sources.empty()) Target.Data += Texts.FileSeparator;
   const int64_t base = Target.Size();
   Target.Data += Part.Data;
-  for (const TSharedTargetRecord& r : Part.Records) Target.Records.push_back({r.Start + base, r.End + base});
+  for (const TSharedTargetRecord& r : Part.Records) Target.Records.push_back(r.Moved(base));
   Target.Sources.insert(Target.Sources.end(), Part.Sources.begin(), Part.Sources.end());
   Target.Items += Part.Items;
 }
@@ -149,6 +149,12 @@ void TSingleTargetBuilder::ReleasePart(TSharedTargetPart* Part) {
     return;
   }
   std::erase_if(open_parts_, [&](const auto& P) { return P.get() == Part; });
+}
+
+void TSingleTargetBuilder::ClearRecords() {
+  if (target_) target_->Records.clear();
+  for (auto& part : open_parts_) part->Records.clear();
+  for (auto& part : pending_) part->Records.clear();
 }
 
 std::vector<TSharedTargetResult> TSingleTargetBuilder::Finish(bool Aborted, TSharedTargetSink& Sink) {
@@ -261,6 +267,11 @@ void TCombinedTargets::Release(const std::u16string& Path, TSharedTargetPart* Pa
     std::erase_if(parts, [&](const auto& P) { return P.get() == Part; });
   }
   if (parts.empty()) entries_.erase(it);
+}
+
+void TCombinedTargets::ClearRecords() {
+  for (auto& [path, entry] : entries_)
+    for (auto& part : entry.Parts) part->Records.clear();
 }
 
 std::vector<TSharedTargetResult> TCombinedTargets::Finish(bool Aborted, TSharedTargetSink& Sink) {

@@ -25,10 +25,14 @@
 
 namespace vtq {
 
+class TResultsMatch;
+
 // One match's place in a part, moved by the target's size when the part is
-// appended.
+// appended; the match (when recorded) is linked to the written target.
 struct TSharedTargetRecord {
   int64_t Start = 0, End = 0;
+  TResultsMatch* Match = nullptr;
+  TSharedTargetRecord Moved(int64_t By) const { return {Start + By, End + By, Match}; }
 };
 
 // The output of one source file (or, for the first part of a target written
@@ -116,6 +120,8 @@ class TSingleTargetBuilder {
   // Empty result when no file had output.
   std::vector<TSharedTargetResult> Finish(bool Aborted, TSharedTargetSink& Sink);
 
+  // Forgets every match place (the results' memory is used up).
+  void ClearRecords();
   bool HasTarget() const { return target_ != nullptr; }
   const TSharedTargetPart* Target() const { return target_.get(); }
   int32_t PartsMade() const { return parts_made_; }
@@ -152,6 +158,7 @@ class TCombinedTargets {
   // when Aborted. The list is empty afterwards.
   std::vector<TSharedTargetResult> Finish(bool Aborted, TSharedTargetSink& Sink);
 
+  void ClearRecords();
   size_t Count() const { return entries_.size(); }
   size_t PartCount(const std::u16string& Path) const;
 

@@ -387,7 +387,9 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         const TBytes b = Data.GetBytes(start, end);
         TResultsMatch* match = source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
         contexts_.FindMatchContext(match, start, end);
-        if (WritesOwnTarget() || core_.GathersSharedOutput()) EmitRecordedMatch(match, {}, match->Bytes);
+        // "collect" keeps its output as the replacement in preview too.
+        if (WritesOwnTarget() || core_.GathersSharedOutput() || action.ActionType == TActionType::Collect)
+          EmitRecordedMatch(match, {}, CollectOutputBytes(match->Bytes));
       } else {
         const int32_t charStart = lastChar + Data.CountChars(lastByte, start);
         const int32_t charEnd = charStart + Data.CountChars(start, end);
@@ -395,7 +397,8 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         lastChar = charStart;
         TResultsMatch* match = source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
-        if (WritesOwnTarget() || core_.GathersSharedOutput()) EmitRecordedMatch(match, match->Text, {});
+        if (WritesOwnTarget() || core_.GathersSharedOutput() || action.ActionType == TActionType::Collect)
+          EmitRecordedMatch(match, CollectOutput(Data, start, end, match->Text), {});
       }
       from = end;
     }

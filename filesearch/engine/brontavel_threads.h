@@ -119,6 +119,25 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // dropped) for the match at MatchStart to MatchEnd.
   TResultsMatch* ReplaceMatch(int32_t Start, int32_t End, int32_t Term, int32_t MatchStart = -1,
                               int32_t MatchEnd = -1);
+  // The output Text (Bytes for hex) written for Start to End, with a
+  // record of the match when Record is set.
+  TResultsMatch* WriteReplacement(int32_t Start, int32_t End, int32_t Term, const std::u16string& Text,
+                                  const std::string& Bytes, bool Record);
+  // The character position of Offset in the current pass's text (ascending
+  // calls), and where the last written output starts in the pass's output.
+  int32_t ReplaceCharAt(int32_t Offset);
+  int32_t LastOutputStart() const;
+  // A position of the current pass's text in the file as loaded.
+  int32_t ReplaceMapBack(int32_t Position) const;
+  // Sections whose matches are replaced only once the section is decided
+  // (the section's FindAll, InvertResults, terms one after the other):
+  // rewritten in memory, written whole when accepted
+  // (brontavel_replace_sections.cpp).
+  bool RewritesSections() const;
+  bool rewriting_sections_ = false;
+  void RewriteSection(TKVEditorDataWindowed& Data, int32_t Start, int32_t End, int32_t Number);
+  // The replacement of a whole section (or what "delete" keeps of it).
+  void ReplaceWholeSection(TKVEditorDataWindowed& Data, int32_t Start, int32_t End, int32_t Number);
   void EndReplace();
   // The text the current pass reads, and the pass.
   TKVEditorDataWindowed* ReplaceData() const;
@@ -186,6 +205,11 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   std::u16string ApplyExtra(const std::u16string& Text);
   std::string ApplyExtraBytes(const std::string& Bytes);
   std::string DataInOutputEncoding(TKVEditorDataWindowed& Data, int32_t Start, int32_t End);
+  // What "collect" writes for the current match (Matched for the other
+  // types): its replacement when the search part has one, else the match,
+  // through the extra part.
+  std::u16string CollectOutput(TKVEditorData& Data, int32_t Start, int32_t End, const std::u16string& Matched);
+  std::string CollectOutputBytes(const std::string& Matched);
   // The top of the current file's branch of the selection, under which the
   // controls place relative paths.
   std::u16string CurrentSearchRoot() const;

@@ -6,6 +6,7 @@
 // own unique matches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <sstream>
@@ -304,6 +305,94 @@ TEST_F(SharedListsTest, SplitPiecesGoToTheFilesTheirMatchesName) {
     if (c.Mode == 0) {
       EXPECT_EQ(Source("s1.txt")->Matches[1]->ReplacementText, Utf8ToUtf16(root_ + "/out/b.txt"));
     }
+  }
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// A written single target joins the results: its sources, the matches whose
+// output it holds (placed on that output) and its node in the tree.
+TEST_F(SharedListsTest, AWrittenSingleTargetJoinsTheResultsAndTheTree) {
+  File("a.txt", "x1 22");
+  File("b.txt", "y333");
+  TBrontavelAction& a = Action(TActionType::Collect, TSearchType::Regex, u"[0-9]+", u"");
+  a.TargetType = TTargetType::Single;
+  // Inside the searched folder: written at the end, so not searched.
+  a.TargetLocation = Utf8ToUtf16(dir_ + "/all.txt");
+  a.TargetOrder = TTargetOrder::AlphaInc;
+  a.CollectBetweenType = TCollectBetweenType::All;
+  a.BetweenText = u";";
+  Run(1, 2);
+  const std::string written = Read("all.txt");
+  EXPECT_EQ(written, "1;22;333");
+  TResultsFileTarget* target = nullptr;
+  for (TResultsFileTarget* t : core_.Results->Targets)
+    if (t->Path == Utf8ToUtf16(dir_ + "/all.txt")) target = t;
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(target->Sources, nullptr);
+  EXPECT_EQ(target->Sources->GetCount(), 2);
+  ASSERT_EQ(target->GetReplacementsCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    const TResultsMatch* m = target->GetReplacements(i);
+    EXPECT_EQ(m->Target, target);
+    EXPECT_EQ(written.substr(size_t(m->TargetStart), size_t(m->TargetEnd - m->TargetStart)), Utf16ToUtf8(m->Text));
+  }
+  ASSERT_NE(target->FileNode, nullptr);
+  EXPECT_EQ(target->FileNode->TargetResults, target);
+  EXPECT_EQ(target->FileNode->GetFullPath(false), Utf8ToUtf16(dir_ + "/all.txt"));
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// The extra part rewrites each replacement (and what "collect" writes), not
+// the text around it; python3's re.sub with the same steps is the oracle.
+TEST_F(SharedListsTest, TheExtraPartRewritesReplacementsAndCollectedOutput) {
+  const std::string text = "a1 b2 c3 a4 x11\nq1a9";
+  File("e.txt", text);
+  int status = 0;
+  std::istringstream oracle(test::RunCapture(
+      "python3 -c \"import re,sys\n"
+      "t=open(sys.argv[1],encoding='utf-8').read()\n"
+      "f=lambda m: m.expand(r'\\2\\1').replace('1','one')\n"
+      "print(re.sub(r'([a-z])([0-9])',f,t).replace('\\n','|'))\n"
+      "print(';'.join(f(m) for m in re.finditer(r'([a-z])([0-9])',t)))\" '" + dir_ + "/e.txt'",
+      status));
+  ASSERT_EQ(status, 0);
+  std::string replaced, collected;
+  std::getline(oracle, replaced);
+  std::getline(oracle, collected);
+  for (TActionType type : {TActionType::Collect, TActionType::Replace}) {
+    SCOPED_TRACE(int(type));
+    ClearOut();
+    File("e.txt", text);
+    TBrontavelAction& a = Action(type, TSearchType::Regex, u"([a-z])([0-9])", u"$2$1");
+    a.TargetType = TTargetType::CopyModified;
+    a.TargetLocation = Utf8ToUtf16(root_ + "/out");
+    a.CollectBetweenType = TCollectBetweenType::All;
+    a.BetweenText = u";";
+    a.Extra.Enable = true;
+    a.Extra.SearchType = TSearchType::Literal;
+    a.Extra.CaseSensitive = true;
+    a.Extra.SearchText = u"1";
+    a.Extra.ReplacementText = u"one";
+    Run(1, 1);
+    std::string written = Read("e.txt", true);
+    std::replace(written.begin(), written.end(), '\n', '|');
+    EXPECT_EQ(written, type == TActionType::Replace ? replaced : collected);
+    // In preview the collected text is each match's replacement.
+    Run(0, 1);
+    TResultsFileSource* f = Source("e.txt");
+    ASSERT_NE(f, nullptr);
+    ASSERT_FALSE(f->Matches.empty());
+    EXPECT_EQ(f->Matches[0]->ReplacementText, u"onea");
   }
 }
 
