@@ -383,6 +383,15 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
       } else if (RunMode == 2 || ResultsMemoryFull()) {
         ++source_->MatchCount;
         source_->HasData = true;
+        // Only counted, the match still writes its output.
+        if (WritesOwnTarget() || core_.GathersSharedOutput()) {
+          if (hex) {
+            const TBytes b = Data.GetBytes(start, end);
+            EmitRecordedMatch(nullptr, {}, CollectOutputBytes(std::string(b.begin(), b.end())));
+          } else {
+            EmitRecordedMatch(nullptr, CollectOutput(Data, start, end, Data.GetText(start, end)), {});
+          }
+        }
       } else if (hex) {
         const TBytes b = Data.GetBytes(start, end);
         TResultsMatch* match = source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);

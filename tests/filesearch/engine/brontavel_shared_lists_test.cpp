@@ -398,3 +398,47 @@ TEST_F(SharedListsTest, TheExtraPartRewritesReplacementsAndCollectedOutput) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// With the results' memory used up at once, later files keep only counts
+// (quick execute keeps only counts from the start):
+// the single target forgets the places of its matches (no record points at
+// a freed match) and is still written whole.
+TEST_F(SharedListsTest, UsedUpResultsMemoryLeavesTheSingleTargetWhole) {
+  std::string expected;
+  for (int i = 0; i < 6; ++i) {
+    std::string text;
+    for (int k = 0; k < 4000; ++k) text += "n" + std::to_string(i * 10000 + k) + " ";
+    File("m" + std::to_string(i) + ".txt", text);
+    for (int k = 0; k < 4000; ++k) expected += (expected.empty() ? "" : ";") + std::to_string(i * 10000 + k);
+  }
+  prefs_.ResultsMemoryUsage = 0;
+  TBrontavelAction& a = Action(TActionType::Collect, TSearchType::Regex, u"[0-9]+", u"");
+  a.TargetType = TTargetType::Single;
+  a.TargetLocation = OutPath("all.txt");
+  a.TargetOrder = TTargetOrder::AlphaInc;
+  a.CollectBetweenType = TCollectBetweenType::All;
+  a.BetweenText = u";";
+  Run(1, 1);
+  EXPECT_TRUE(core_.Results->OverBudget.load());
+  const std::string written = Read("all.txt", true);
+  EXPECT_EQ(written.size(), expected.size());
+  const auto differ = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+  EXPECT_TRUE(differ.first == written.end() && differ.second == expected.end())
+      << "differs at " << (differ.first - written.begin()) << ": "
+      << written.substr(size_t(differ.first - written.begin()), 40);
+  for (TResultsFileTarget* t : core_.Results->Targets)
+    for (int32_t i = 0; i < t->GetReplacementsCount(); ++i) EXPECT_EQ(t->GetReplacements(i)->Target, t);
+  EXPECT_EQ(core_.Results->TotalMatchCount, 24000);
+  // Quick execute only counts from the start and writes the same target.
+  prefs_.ResultsMemoryUsage = 100;
+  ClearOut();
+  Run(2, 3);
+  EXPECT_EQ(Read("all.txt", true).size(), expected.size());
+  EXPECT_TRUE(Read("all.txt", true) == expected);
+}
+
+}  // namespace
+}  // namespace vtq
