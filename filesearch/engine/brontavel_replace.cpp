@@ -647,7 +647,8 @@ bool TBrontavelThread::StartNamedOutput() {
 void TBrontavelThread::HandSingleTargetOutput() {
   shared_failed_ = false;
   if (!single_started_) return;
-  if (source_->ErrorType == bqeNone && !core_.CheckAbort()) {
+  // A file without results (all terms required, not all found) writes nothing.
+  if (source_->ErrorType == bqeNone && source_->Matched && !core_.CheckAbort()) {
     single_data_ += collect_footer_;
     if (!shared_path_.empty())
       core_.AddToCombinedTarget(shared_path_, source_->Path, source_->GetFileDate(), source_->MatchCount,

@@ -232,7 +232,7 @@ void TBrontavelThread::WriteSplitPiece(TKVEditorDataWindowed& Data, const std::u
 void TBrontavelThread::HandSplitOutput() {
   std::vector<TSplitTarget> targets = std::move(split_targets_);
   split_targets_.clear();
-  if (source_->ErrorType != bqeNone || core_.CheckAbort()) return;
+  if (source_->ErrorType != bqeNone || !source_->Matched || core_.CheckAbort()) return;
   const EncodingId own = output_encoding_;
   for (TSplitTarget& t : targets) {
     output_encoding_ = t.Encoding;

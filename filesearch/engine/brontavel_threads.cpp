@@ -345,7 +345,11 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   source_->BinaryData = hex;
   contexts_.StartFile(&Data, source_.get());
   source_->SetContextScope(0, 0);
+  // The terms found, for an action that wants every term in a file.
+  std::vector<bool> found(size_t(std::max(m.TermCount, 1)), false);
   for (int32_t term = 0; term < m.PassCount; ++term) {
+    // Without the previous term the file cannot hold them all.
+    if (term > 0 && core_.Action.RequiresAllTerms() && !found[size_t(term - 1)]) break;
     // Later passes read the contexts again and find those recorded.
     if (term > 0) contexts_.ResetContexts(false, 0);
     int32_t from = 0;
@@ -364,6 +368,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         continue;
       }
       if (m.PassCount == 1) ReportProgressAt(start);
+      if (size_t(m.TermIndex) < found.size()) found[size_t(m.TermIndex)] = true;
       const TBrontavelAction& action = core_.Action;
       if (action.GroupsMatches()) {
         // Grouped: into the unique matches, or only counted where nothing
@@ -412,6 +417,11 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
       from = end;
     }
     contexts_.FinishContexts();
+  }
+  if (core_.Action.RequiresAllTerms() && std::find(found.begin(), found.end(), false) != found.end()) {
+    // Not every term: the file has no results and its output is not written.
+    source_->ClearAll();
+    return;
   }
   if (source_->MatchCount > 0) {
     if (core_.Action.GroupsMatches()) source_->BuildUniqueMatches(core_.Action.CaseSensitive, false);

@@ -442,3 +442,29 @@ TEST_F(SharedListsTest, UsedUpResultsMemoryLeavesTheSingleTargetWhole) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// A file that ends without results (not every term found) leaves nothing in
+// the single target, though its matches were written out as they came.
+TEST_F(SharedListsTest, AFileWithoutEveryTermAddsNothingToTheSingleTarget) {
+  File("both.txt", "cat dog cat");
+  File("one.txt", "cat cat cat");
+  TBrontavelAction& a = Action(TActionType::Collect, TSearchType::LiteralList, u"", u"");
+  a.SearchTexts = {u"cat", u"dog"};
+  a.Concurrent = true;
+  a.FindAll = true;
+  a.TargetType = TTargetType::Single;
+  a.TargetLocation = OutPath("all.txt");
+  a.TargetOrder = TTargetOrder::AlphaDec;
+  a.CollectBetweenType = TCollectBetweenType::All;
+  a.BetweenText = u",";
+  Run(1, 2);
+  EXPECT_EQ(Read("all.txt", true), "cat,dog,cat");
+  ASSERT_NE(Source("one.txt"), nullptr);
+  EXPECT_FALSE(Source("one.txt")->Matched);
+}
+
+}  // namespace
+}  // namespace vtq
