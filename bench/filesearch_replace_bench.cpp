@@ -36,6 +36,7 @@ double ReplaceSeconds(const std::function<void()>& f) {
 
 void CopyTree(const std::string& From, const std::string& To) {
   fs::remove_all(To);
+  fs::create_directories(fs::path(To).parent_path());
   fs::copy(From, To, fs::copy_options::recursive);
   fs::remove(To + "/.complete");
 }
