@@ -678,13 +678,21 @@ void TBrontavelThread::WriteFileTarget() {
 }
 
 // "copy all": a file without changes is copied as it is.
-void TBrontavelThread::CopyUnchangedFile() {
+void TBrontavelThread::CopyUnchangedFile() { PlaceWholeFile(false); }
+
+void TBrontavelThread::ApplyFileTarget() {
+  const TTargetType type = core_.Action.TargetType;
+  const bool move = type == TTargetType::Move || type == TTargetType::MoveRecurse;
+  if (move || type == TTargetType::CopyModified || type == TTargetType::CopyRecurse) PlaceWholeFile(move);
+}
+
+void TBrontavelThread::PlaceWholeFile(bool Move) {
   TTargetControl& control = *TargetControl;
   control.SetSearchRoot(SearchRootOf(current_file_));
   control.MakeTargetName(source_->Path);
   control.CheckReadOnly();
   if (PrepareTargetWrite()) return;
-  if (control.CopyOrMove(false)) {
+  if (control.CopyOrMove(Move)) {
     RecordWrittenTarget();
   } else {
     source_->ErrorType = bqeTargetFail;
@@ -695,6 +703,12 @@ void TBrontavelThread::CopyUnchangedFile() {
 void TBrontavelThread::WriteFileTargetOrCopy() {
   const TBrontavelAction& action = core_.Action;
   written_unique_.clear();
+  if (action.ActionType == TActionType::Find) {
+    if (RunMode != brmPreview && source_->Matched && TargetControl && source_->ErrorType == bqeNone &&
+        !core_.CheckAbort())
+      ApplyFileTarget();
+    return;
+  }
   if (WritesOwnTarget() && action.GroupsMatches() && !action.GroupsFiles() && source_->MatchCount > 0 &&
       source_->ErrorType == bqeNone && !core_.CheckAbort())
     WriteUniqueMatches();

@@ -137,6 +137,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
   const TBrontavelAction& action = core_.Action;
   if (!core_.HasTerms && !FilterMatcher && action.ActionType == TActionType::Find) {
     source_->SetHasResults();
+    WriteFileTarget();
   } else if (current_size_ > INT32_MAX) {
     // Buffer sizes and offsets are 32-bit: never searched with a wrapped size.
     FailFile(bqeFileRead, kFileTooLarge);

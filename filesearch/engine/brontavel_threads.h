@@ -160,6 +160,10 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   void WriteFileTarget();
   void WriteFileTargetOrCopy();
   void CopyUnchangedFile();
+  // "find" in execute mode: a file with results copied or moved whole to its
+  // target (after the backup of what is there), recorded for undo.
+  void ApplyFileTarget();
+  void PlaceWholeFile(bool Move);
   // Collected output into the file's own target ("same", "copy modified",
   // "copy all"): the texts around it in the output encoding, made per file.
   bool WritesOwnTarget() const;

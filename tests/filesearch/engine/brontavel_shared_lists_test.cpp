@@ -468,3 +468,51 @@ TEST_F(SharedListsTest, AFileWithoutEveryTermAddsNothingToTheSingleTarget) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// "find" in execute mode copies or moves each file with results whole; undo
+// takes the copies away and brings the moved files back.
+TEST_F(SharedListsTest, FindCopiesOrMovesTheFilesWithResults) {
+  struct TCase {
+    TTargetType Type;
+    bool Moves;
+    std::u16string Term;  // empty: every file is listed unopened
+  } cases[] = {
+      {TTargetType::CopyModified, false, u"keep"},
+      {TTargetType::Move, true, u"keep"},
+      {TTargetType::Move, true, u""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Type));
+    ClearOut();
+    File("k1.txt", "keep this");
+    File("k2.txt", "and keep");
+    File("other.txt", "nothing");
+    TBrontavelAction& a = Action(TActionType::Find, TSearchType::Literal, c.Term, u"");
+    a.TargetType = c.Type;
+    a.TargetDest = TTargetDest::SingleFolder;
+    a.TargetLocation = Utf8ToUtf16(root_ + "/out");
+    Run(1, 2);
+    const bool all = c.Term.empty();
+    EXPECT_EQ(Read("k1.txt", true), "keep this");
+    EXPECT_EQ(Read("k2.txt", true), "and keep");
+    EXPECT_EQ(std::filesystem::exists(root_ + "/out/other.txt"), all);
+    EXPECT_EQ(std::filesystem::exists(dir_ + "/k1.txt"), !c.Moves);
+    EXPECT_EQ(std::filesystem::exists(dir_ + "/other.txt"), !(c.Moves && all));
+    auto undo = core_.TakeUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->Count(), all ? 3 : 2);
+    undo->Undo();
+    EXPECT_EQ(Read("k1.txt"), "keep this");
+    EXPECT_EQ(Read("other.txt"), "nothing");
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/out/k1.txt"));
+    // Nothing is touched in preview.
+    Run(0, 2);
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/out/k1.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace vtq
