@@ -425,7 +425,13 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
     return;
   }
   if (source_->MatchCount > 0) {
-    if (core_.Action.GroupsMatches()) source_->BuildUniqueMatches(core_.Action.CaseSensitive, false);
+    const TBrontavelAction& action = core_.Action;
+    if (action.GroupsMatches()) {
+      source_->BuildUniqueMatches(action.CaseSensitive, false);
+      // Grouped per file: the rare ones go (over all files the run prunes).
+      if (!action.GroupsFiles() && action.CollectMinimum > 0) source_->PruneUniqueBelow(action.CollectMinimum);
+      if (source_->MatchCount == 0) return;
+    }
     source_->SetHasResults();
   }
 }

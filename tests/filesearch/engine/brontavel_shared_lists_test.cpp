@@ -516,3 +516,27 @@ TEST_F(SharedListsTest, FindCopiesOrMovesTheFilesWithResults) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// Matches grouped per file keep only those seen at least CollectMinimum
+// times in the file; a file left without any writes nothing.
+TEST_F(SharedListsTest, GroupedMatchesBelowTheMinimumAreNotWritten) {
+  File("g.txt", "red red blue red green blue pink");
+  File("h.txt", "red blue green");
+  TBrontavelAction& a = Action(TActionType::Collect, TSearchType::Regex, u"[a-z]+", u"");
+  a.GroupMatches = true;
+  a.CollectSort = TResultsSortMatchesOption::AlphaInc;
+  a.CollectMinimum = 2;
+  a.TargetType = TTargetType::CopyModified;
+  a.TargetLocation = Utf8ToUtf16(root_ + "/out");
+  a.CollectBetweenType = TCollectBetweenType::All;
+  a.BetweenText = u",";
+  Run(1, 2);
+  EXPECT_EQ(Read("g.txt", true), "blue,red");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/out/h.txt"));
+}
+
+}  // namespace
+}  // namespace vtq
