@@ -144,7 +144,9 @@ class TBrontavelCore {
   // The encoding of the single target: fixed by the first file that asks
   // (bytes for a hex search, else the action's target encoding, else the
   // file's own).
-  EncodingId SingleTargetEncodingFor(EncodingId FileEncoding);
+  // The first file also fixes whether the target starts with a byte-order
+  // mark, when its data format keeps the file's own state (LoadedBom).
+  EncodingId SingleTargetEncodingFor(EncodingId FileEncoding, bool LoadedBom = false);
   // One file's complete output (in the single target's working encoding),
   // with the places of its matches; the match places are moved to where the
   // output lands in the target when the target is finished.
@@ -155,9 +157,29 @@ class TBrontavelCore {
   bool WritesNamedTargetOutput() const;
   bool GathersSharedOutput() const { return WritesSingleTargetOutput() || WritesNamedTargetOutput(); }
   // The encoding of the named target at Path, fixed by its first file.
-  EncodingId CombinedTargetEncodingFor(const std::u16string& Path, EncodingId FileEncoding);
+  // The first file also fixes the target's byte-order mark (LoadedBom: the
+  // file began with one).
+  EncodingId CombinedTargetEncodingFor(const std::u16string& Path, EncodingId FileEncoding, bool LoadedBom = false);
   void AddToCombinedTarget(const std::u16string& Path, const std::u16string& Source, TDateTime SourceDate,
                            int64_t Items, std::string Data, std::vector<TSharedTargetRecord> Records);
+
+  // The results' memory is used up: the shared targets forget the places of
+  // the matches in them (once per run).
+  void CloseTargets();
+  // A written target's node in the file selection's tree (found or added),
+  // bound to the target, with the written file's date and size.
+  void BindTargetNode(TResultsFileTarget& Target, TDateTime Date, int64_t Size);
+
+  // ---- lists written into the single target at the end (brontavel_shared_lists.cpp) ----
+  // Whether the single target receives a list made when every file is
+  // searched: the files with results ("find", "findname") or the unique
+  // matches over all files (grouped files).
+  bool WritesListTarget() const;
+  // The byte-order mark a shared target at Path starts with: its encoding's,
+  // when the data format of Path asks for one (none for bytes or a stateful
+  // encoding). LoadedBom and HasBuffer: of the first file writing into it.
+  std::string SharedTargetPreamble(const std::u16string& Path, EncodingId Encoding, bool LoadedBom,
+                                   bool HasBuffer) const;
 
  private:
   friend class TBrontavelThread;
@@ -170,10 +192,18 @@ class TBrontavelCore {
   void ResetHistories();
   void MakeRunControls();
   void FinishSharedTargets();
+  void AddSharedTargetResults(const TSharedTargetResult& Result, const TSharedTargetWritten& Written,
+                              const std::map<std::u16string, TResultsFileSource*>& Sources);
+  bool targets_closed_ = false;
+  std::unique_ptr<TSingleTargetBuilder> BuildListTarget();
+  std::string ListBetween(EncodingId Encoding, bool FileList) const;
+  // The preamble of each named target, fixed by its first file.
+  std::map<std::u16string, std::string> combined_preambles_;
   std::mutex target_lock_;  // the shared targets
   std::unique_ptr<TSingleTargetBuilder> single_target_;
   EncodingId single_target_encoding_ = 0;
   bool single_target_encoding_set_ = false;
+  bool single_target_bom_ = false;
   // Named targets, one set per encoding (the texts around the parts are
   // encoded once per set); each path belongs to the set of its encoding.
   std::map<EncodingId, std::unique_ptr<TCombinedTargets>> combined_targets_;

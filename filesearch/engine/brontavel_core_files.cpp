@@ -5,6 +5,8 @@
 #include "filesearch/engine/brontavel_threads.h"
 #include "filesearch/engine/brontavel_undo.h"
 #include "filesearch/model/file_selection.h"
+#include "filesearch/model/fs_tree.h"
+#include "filesearch/model/results_target.h"
 
 namespace vtq {
 
@@ -55,7 +57,10 @@ void TBrontavelCore::ResetHistories() {
 void TBrontavelCore::MakeRunControls() {
   TargetControl.reset();
   BackupControl.reset();
-  if (!Results || Results->RunMode == 0 || !Action.CombinesSourcesInTarget()) return;
+  // "merge" always merges into targets the engine writes at the end.
+  if (!Results || Results->RunMode == 0 ||
+      !(Action.CombinesSourcesInTarget() || Action.ActionType == TActionType::Merge))
+    return;
   TargetControl = std::make_unique<TTargetControl>(Action.TargetType, Action.TargetDest, Action.TargetLocation,
                                                    nullptr, TargetRootHistory.get(), TargetNumberHistory1.get(),
                                                    TargetNumberHistory2.get(), FileSelection, Temp);
@@ -76,6 +81,14 @@ void TBrontavelCore::MakeWorkerControls(TBrontavelThread& Worker) {
                                                           BackupRootHistory.get(), BackupNumberHistory1.get(),
                                                           BackupNumberHistory2.get(), FileSelection);
   Worker.BackupControl->OnProgress = [this](int32_t Step) { FileControlProgress(Step); };
+}
+
+void TBrontavelCore::BindTargetNode(TResultsFileTarget& Target, TDateTime Date, int64_t Size) {
+  if (!FileSelection) return;
+  TFSFolder* node = FileSelection->FindNode(Target.Path, false, false, true, false, false);
+  if (!node) return;
+  Target.SetFile(node);
+  if (auto* file = dynamic_cast<TFSFile*>(node)) file->SetDate(Date, Size);
 }
 
 // The controls report no steps of their own yet: the status is posted.

@@ -32,6 +32,7 @@
 #include "pattern/pattern_replace.h"
 #include "settings/prefs_base.h"
 #include "text/case_conversion.h"
+#include "text/encodings.h"
 
 namespace vtq {
 
@@ -115,6 +116,8 @@ std::string TBrontavelThread::MatchReplacementBytes() {
   return {};
 }
 
+std::u16string TBrontavelThread::CurrentSearchRoot() const { return SearchRootOf(current_file_); }
+
 void TBrontavelThread::PrepareDuplicateLists() {
   duplicate_texts_.clear();
   duplicate_bytes_.clear();
@@ -194,6 +197,10 @@ struct TBrontavelThread::TReplaceState {
   int32_t Pass = 0;
   // In the current pass: copied up to Copy; characters up to LastByte.
   int32_t Copy = 0, LastByte = 0, LastChar = 0, Delta = 0;
+  // Where the last output starts in the pass's output.
+  int32_t LastOutStart = 0;
+  // The corrector's changes before the current pass.
+  int32_t PassStartChanges = 0;
 };
 
 // Here, where the replacing state is complete.
@@ -239,7 +246,24 @@ void TBrontavelThread::BeginReplacePass(int32_t Pass) {
     r.Mapper->Reset();
   }
   r.Copy = r.LastByte = r.LastChar = r.Delta = 0;
+  r.PassStartChanges = r.Corrector.ChangeCount();
 }
+
+int32_t TBrontavelThread::ReplaceCharAt(int32_t Offset) {
+  TReplaceState& r = *replace_;
+  if (r.Hex) return Offset;
+  if (Offset < r.LastByte) return r.LastChar - r.Data->CountChars(Offset, r.LastByte);
+  r.LastChar += r.Data->CountChars(r.LastByte, Offset);
+  r.LastByte = Offset;
+  return r.LastChar;
+}
+
+int32_t TBrontavelThread::ReplaceMapBack(int32_t Position) const {
+  const TReplaceState& r = *replace_;
+  return r.PassStartChanges > 0 ? r.Corrector.AfterToBefore(Position, r.PassStartChanges, 0) : Position;
+}
+
+int32_t TBrontavelThread::LastOutputStart() const { return replace_->LastOutStart; }
 
 // Kept whole: the output of one match, the copying before it, its record
 // and its change share the positions computed here.
@@ -263,16 +287,16 @@ TResultsMatch* TBrontavelThread::ReplaceMatch(int32_t Start, int32_t End, int32_
     }
   } else if (wholeSection) {
     if (r.Hex)
-      bytes = MatchReplacementBytes();
+      bytes = ApplyExtraBytes(MatchReplacementBytes());
     else
-      text = MatchReplacement(data, MatchStart, MatchEnd);
+      text = ApplyExtra(MatchReplacement(data, MatchStart, MatchEnd));
   } else if (r.Hex) {
     const TBytes b = data.GetBytes(Start, End);
     const std::string matched(b.begin(), b.end());
     if (r.Deleting) {
       if (End > Start && KeepMatchOnDelete({}, matched, Term)) bytes = matched;
     } else {
-      bytes = MatchReplacementBytes();
+      bytes = ApplyExtraBytes(MatchReplacementBytes());
     }
   } else if (r.Deleting) {
     if (End > Start) {
@@ -280,8 +304,18 @@ TResultsMatch* TBrontavelThread::ReplaceMatch(int32_t Start, int32_t End, int32_
       if (KeepMatchOnDelete(matched, {}, Term)) text = matched;
     }
   } else {
-    text = MatchReplacement(data, Start, End);
+    text = ApplyExtra(MatchReplacement(data, Start, End));
   }
+  return WriteReplacement(Start, End, Term, text, bytes, true);
+}
+
+// Kept whole: the copying before the output, its record and its change
+// share the positions computed here.
+TResultsMatch* TBrontavelThread::WriteReplacement(int32_t Start, int32_t End, int32_t Term,
+                                                  const std::u16string& text, const std::string& bytes,
+                                                  bool Record) {
+  TReplaceState& r = *replace_;
+  TKVEditorDataWindowed& data = *r.Data;
   const std::string encoded = r.Hex ? bytes : EncodeText(text, output_encoding_);
   TStream* out = nullptr;
   if (r.Writes) {
@@ -301,8 +335,9 @@ TResultsMatch* TBrontavelThread::ReplaceMatch(int32_t Start, int32_t End, int32_
     outLength = CharCount(text, output_encoding_);
   }
   const int32_t outStart = posStart + r.Delta;
+  r.LastOutStart = outStart;
   TResultsMatch* match = nullptr;
-  if (End > Start) {
+  if (End > Start && Record) {
     int32_t recordStart = posStart, recordEnd = posEnd;
     if (r.Mapped) {
       recordStart = r.Mapper->Correct(posStart);
@@ -435,7 +470,7 @@ bool TBrontavelThread::WritesOwnTarget() const {
 // (ConvertStatefulTarget): their pieces cannot be joined byte by byte.
 std::string TBrontavelThread::EncodeForTarget(const std::u16string& Text) const {
   if (IsStatefulEncoding(output_encoding_)) return EncodeText(Text, kUtf16LeEncoding);
-  return EncodeText(Text, output_encoding_ == 0 ? EncodingId(65001) : output_encoding_);
+  return EncodeText(Text, output_encoding_ == 0 ? DefaultAnsiEncoding() : output_encoding_);
 }
 
 void TBrontavelThread::ConvertStatefulTarget() {
@@ -489,6 +524,39 @@ void TBrontavelThread::WriteCollected(TStream& Stream, const std::string& Bytes)
   target_size_ += int64_t(Bytes.size());
 }
 
+void TBrontavelThread::WriteUniqueMatches() {
+  const TBrontavelAction& action = core_.Action;
+  const int32_t n = source_->GetUniqueAlphaCount();
+  if (n == 0 || int32_t(source_->GetUniqueCountedCount()) != n) return;
+  PrepareCollectBetween();
+  CreateTarget(false);
+  TStream& out = *streams_[size_t(current_stream_ - 1)];
+  WriteCollected(out, collect_header_);
+  for (int32_t i = 0; i < n; ++i) {
+    TResultsUniqueFileMatch* item = nullptr;
+    switch (action.CollectSort) {
+      case TResultsSortMatchesOption::AlphaInc:
+        item = source_->GetUniqueMatchesAlpha(i);
+        break;
+      case TResultsSortMatchesOption::AlphaDec:
+        item = source_->GetUniqueMatchesAlpha(n - 1 - i);
+        break;
+      case TResultsSortMatchesOption::TotalInc:
+        item = source_->GetUniqueMatchesCounted(i);
+        break;
+      default:
+        item = source_->GetUniqueMatchesCounted(n - 1 - i);
+        break;
+    }
+    if (i > 0) WriteCollected(out, collect_between_);
+    const std::string data = source_->BinaryData ? item->Bytes : EncodeForTarget(item->Text);
+    item->TargetStart = int32_t(target_size_);
+    WriteCollected(out, data);
+    item->TargetEnd = int32_t(target_size_);
+    if (RunMode != brmQuickExecute) written_unique_.push_back(item);
+  }
+}
+
 bool TBrontavelThread::PrepareTargetWrite() {
   TTargetControl& target = *TargetControl;
   backup_name_.clear();
@@ -530,12 +598,19 @@ void TBrontavelThread::RecordWrittenTarget() {
   target->SetBackupName(backup_name_);
   for (auto& match : source_->Matches)
     match->AddToTarget(target.get(), match->TargetStart, match->TargetEnd, match->ShowReplacement);
+  for (TResultsUniqueMatch* item : written_unique_) {
+    item->Target = target.get();
+    target->AddCollected(item);
+  }
+  written_unique_.clear();
+  core_.BindTargetNode(*target, newDate, newSize);
   written_target_ = std::move(target);
   core_.AddUndoFile(control.FullPath == source_->Path ? std::u16string() : source_->Path, control.FullPath,
                     backup_name_, newDate, old_date_, newSize, old_size_, backed_up_, source_->BinaryData);
 }
 
 void TBrontavelThread::DropTarget() {
+  split_targets_.clear();
   shared_path_.clear();
   shared_failed_ = false;
   single_started_ = false;
@@ -565,14 +640,15 @@ bool TBrontavelThread::StartNamedOutput() {
     shared_failed_ = true;
     return false;
   }
-  output_encoding_ = core_.CombinedTargetEncodingFor(shared_path_, output_encoding_);
+  output_encoding_ = core_.CombinedTargetEncodingFor(shared_path_, output_encoding_, loaded_bom_);
   return true;
 }
 
 void TBrontavelThread::HandSingleTargetOutput() {
   shared_failed_ = false;
   if (!single_started_) return;
-  if (source_->ErrorType == bqeNone && !core_.CheckAbort()) {
+  // A file without results (all terms required, not all found) writes nothing.
+  if (source_->ErrorType == bqeNone && source_->Matched && !core_.CheckAbort()) {
     single_data_ += collect_footer_;
     if (!shared_path_.empty())
       core_.AddToCombinedTarget(shared_path_, source_->Path, source_->GetFileDate(), source_->MatchCount,
@@ -589,6 +665,7 @@ void TBrontavelThread::HandSingleTargetOutput() {
 
 void TBrontavelThread::WriteFileTarget() {
   HandSingleTargetOutput();
+  HandSplitOutput();
   try {
     WriteFileTargetOrCopy();
   } catch (const EBrontavelOverallException&) {
@@ -601,13 +678,21 @@ void TBrontavelThread::WriteFileTarget() {
 }
 
 // "copy all": a file without changes is copied as it is.
-void TBrontavelThread::CopyUnchangedFile() {
+void TBrontavelThread::CopyUnchangedFile() { PlaceWholeFile(false); }
+
+void TBrontavelThread::ApplyFileTarget() {
+  const TTargetType type = core_.Action.TargetType;
+  const bool move = type == TTargetType::Move || type == TTargetType::MoveRecurse;
+  if (move || type == TTargetType::CopyModified || type == TTargetType::CopyRecurse) PlaceWholeFile(move);
+}
+
+void TBrontavelThread::PlaceWholeFile(bool Move) {
   TTargetControl& control = *TargetControl;
   control.SetSearchRoot(SearchRootOf(current_file_));
   control.MakeTargetName(source_->Path);
   control.CheckReadOnly();
   if (PrepareTargetWrite()) return;
-  if (control.CopyOrMove(false)) {
+  if (control.CopyOrMove(Move)) {
     RecordWrittenTarget();
   } else {
     source_->ErrorType = bqeTargetFail;
@@ -617,6 +702,16 @@ void TBrontavelThread::CopyUnchangedFile() {
 
 void TBrontavelThread::WriteFileTargetOrCopy() {
   const TBrontavelAction& action = core_.Action;
+  written_unique_.clear();
+  if (action.ActionType == TActionType::Find) {
+    if (RunMode != brmPreview && source_->Matched && TargetControl && source_->ErrorType == bqeNone &&
+        !core_.CheckAbort())
+      ApplyFileTarget();
+    return;
+  }
+  if (WritesOwnTarget() && action.GroupsMatches() && !action.GroupsFiles() && source_->MatchCount > 0 &&
+      source_->ErrorType == bqeNone && !core_.CheckAbort())
+    WriteUniqueMatches();
   if (!target_ready_) {
     if (RunMode != brmPreview && action.TargetType == TTargetType::CopyAll && TargetControl &&
         (action.ActionType == TActionType::Replace || action.ActionType == TActionType::Delete) &&

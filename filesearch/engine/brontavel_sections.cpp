@@ -88,7 +88,9 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
   const TSectionType type = action.Section.SectionType;
   const bool lines = type == TSectionType::Line || type == TSectionType::LineBreaks;
   replacing_sections_ = ReplacesMatchesInSections();
-  if (replacing_sections_) BeginReplace(Data, lines || !SectionMatcher ? 1 : SectionMatcher->PassCount);
+  rewriting_sections_ = RewritesSections();
+  if (replacing_sections_ || rewriting_sections_)
+    BeginReplace(Data, lines || !SectionMatcher ? 1 : SectionMatcher->PassCount);
   if (lines) {
     BeginSectionTerm(0);
     int32_t pos = 0;
@@ -125,7 +127,7 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
     for (int32_t i = 0; i < s.PassCount; ++i) {
       BeginSectionTerm(i);
       // Replacing: a later section term reads the text the earlier wrote.
-      TKVEditorDataWindowed& Data = replacing_sections_ ? *ReplaceData() : Data_;
+      TKVEditorDataWindowed& Data = replacing_sections_ || rewriting_sections_ ? *ReplaceData() : Data_;
       int32_t from = 0, rest = 0;
       while (from <= Data.Size && !core_.CheckAbort()) {
         if (!s.MatchTerm(&Data, &Data, 0, Data.Size, from, i)) break;
@@ -164,9 +166,10 @@ void TBrontavelThread::SearchSections(TKVEditorDataWindowed& Data) {
     }
   }
   FinishSectionResults();
-  if (replacing_sections_) {
+  if (replacing_sections_ || rewriting_sections_) {
     EndReplace();
     replacing_sections_ = false;
+    rewriting_sections_ = false;
   }
   if (SectionMatcher) {
     const uint8_t status = SectionMatcher->Status.load();
@@ -185,7 +188,7 @@ bool TBrontavelThread::ReplacesMatchesInSections() const {
 }
 
 void TBrontavelThread::BeginSectionTerm(int32_t Index) {
-  if (replacing_sections_) BeginReplacePass(Index);
+  if (replacing_sections_ || rewriting_sections_) BeginReplacePass(Index);
   // Records are scoped by section term only where replacing rewrites the
   // text between the terms.
   const TBrontavelAction& action = core_.Action;
@@ -232,6 +235,10 @@ void TBrontavelThread::TakeBackSectionCounts() {
 void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start, int32_t End, int32_t Number,
                                      int32_t TermIndex) {
   (void)TermIndex;
+  if (rewriting_sections_) {
+    RewriteSection(Data, Start, End, Number);
+    return;
+  }
   const TBrontavelAction& action = core_.Action;
   TBrontavelMatcher& m = *SearchMatcher;
   const TActionType type = action.ActionType;
@@ -265,6 +272,13 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
         // The section has a match: unless every term is wanted, that
         // decides it.
         if (!findAll) {
+          decided = true;
+          break;
+        }
+      } else if (type == TActionType::Split && !findAll) {
+        // The section goes whole into the file its first match names.
+        if (me > ms) {
+          if (TakeSplitMatch(Data, ms, me, term, Start, End, Number)) recorded = true;
           decided = true;
           break;
         }
@@ -365,7 +379,7 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
       } else if (type == TActionType::Split) {
         for (const TPendingOutput& o : pending_outputs_) {
           current_match_ = o.Match;
-          WriteSplitPiece(o.Text, Start, End);
+          WriteSplitPiece(Data, o.Text, Start, End);
         }
       } else {
         source_->MatchCount += section_match_count_;
@@ -432,15 +446,46 @@ bool TBrontavelThread::TakeSectionMatch(TKVEditorDataWindowed& Data, int32_t Mat
   }
   // "collect" emits in preview too (the output becomes the replacement).
   if (writes || action.ActionType == TActionType::Collect) {
-    std::u16string output = InTargetLineBreaks(current_match_ ? current_match_->Text : text(),
-                                               action.TargetLineBreakStyle);
-    std::string outputBytes = current_match_ ? current_match_->Bytes : bytes();
+    std::u16string output = InTargetLineBreaks(
+        raw ? std::u16string()
+            : CollectOutput(Data, MatchStart, MatchEnd, current_match_ ? current_match_->Text : text()),
+        action.TargetLineBreakStyle);
+    std::string outputBytes = raw ? CollectOutputBytes(current_match_ ? current_match_->Bytes : bytes()) : std::string();
     if (Pending)
       pending_outputs_.push_back({current_match_, std::move(output), std::move(outputBytes), true});
     else
       EmitOutput(output, outputBytes);
   }
   return current_match_ != nullptr;
+}
+
+// The first match of a split section: counted or recorded, and the
+// section written into the file the match names.
+bool TBrontavelThread::TakeSplitMatch(TKVEditorDataWindowed& Data, int32_t MatchStart, int32_t MatchEnd,
+                                      int32_t Term, int32_t Start, int32_t End, int32_t Number) {
+  const bool countOnly = RunMode == 2 || ResultsMemoryFull();
+  const std::u16string name = MatchTargetName(Data, MatchStart, MatchEnd);
+  current_match_ = nullptr;
+  if (countOnly) {
+    ++source_->MatchCount;
+    source_->HasData = true;
+  } else {
+    const int32_t cs = contexts_.CharPosition(MatchStart), ce = contexts_.CharPosition(MatchEnd);
+    std::u16string text;
+    std::string bytes;
+    if (source_->BinaryData) {
+      const TBytes b = Data.GetBytes(MatchStart, MatchEnd);
+      bytes.assign(b.begin(), b.end());
+    } else {
+      text = Data.GetText(MatchStart, MatchEnd);
+    }
+    current_match_ = source_->AddMatch(cs, ce, Term, std::move(text), std::move(bytes), section_tag_, pass_tag_);
+    contexts_.SetSectionContext(current_match_, MatchStart, MatchEnd, Start, End, Number);
+  }
+  WriteSplitPiece(Data, name, Start, End);
+  const bool recorded = current_match_ != nullptr;
+  current_match_ = nullptr;
+  return recorded;
 }
 
 // A section taken as one match of term 0.
@@ -484,7 +529,7 @@ void TBrontavelThread::HandleWholeSection(TKVEditorDataWindowed& Data, int32_t S
     contexts_.SetSectionContext(current_match_, Start, End, Start, End, Number);
   }
   if (type == TActionType::Split)
-    WriteSplitPiece(text, Start, End);
+    WriteSplitPiece(Data, raw ? text : ApplyExtra(text), Start, End);
   else if (writes || type == TActionType::Collect)
     EmitOutput(InTargetLineBreaks(text, action.TargetLineBreakStyle), bytes);
 }
@@ -574,7 +619,8 @@ void TBrontavelThread::EmitOutput(const std::u16string& Text, const std::string&
       single_data_ += collect_between_;
     }
     const std::string data = source_->BinaryData ? Bytes : EncodeForTarget(Text);
-    single_records_.push_back({int64_t(single_data_.size()), int64_t(single_data_.size() + data.size())});
+    single_records_.push_back(
+        {int64_t(single_data_.size()), int64_t(single_data_.size() + data.size()), current_match_});
     single_data_ += data;
     if (current_match_ && action.ActionType == TActionType::Collect) {
       if (source_->BinaryData)
@@ -649,6 +695,11 @@ void TBrontavelThread::WriteSplitPiece(const std::u16string& Name, int32_t Start
 
 void TBrontavelThread::DropRecordedDetails() {
   contexts_.ResetContexts(true, 0);
+  // The output gathered for shared targets no longer names matches.
+  for (TSharedTargetRecord& r : single_records_) r.Match = nullptr;
+  for (TSplitTarget& t : split_targets_)
+    for (TSharedTargetRecord& r : t.Records) r.Match = nullptr;
+  if (core_.Action.CombinesSourcesInTarget()) core_.CloseTargets();
   // Matches of a section still being decided are counts now.
   source_->MatchCount -= int64_t(pending_matches_.size());
   section_match_count_ += int64_t(pending_matches_.size());

@@ -55,7 +55,7 @@ void AppendPartTo(TSharedTargetPart& Target, TSharedTargetPart& Part, const TSha
   if (!Target.Sources.empty()) Target.Data += Texts.FileSeparator;
   const int64_t base = Target.Size();
   Target.Data += Part.Data;
-  for (const TSharedTargetRecord& r : Part.Records) Target.Records.push_back({r.Start + base, r.End + base});
+  for (const TSharedTargetRecord& r : Part.Records) Target.Records.push_back(r.Moved(base));
   Target.Sources.insert(Target.Sources.end(), Part.Sources.begin(), Part.Sources.end());
   Target.Items += Part.Items;
 }
@@ -151,6 +151,12 @@ void TSingleTargetBuilder::ReleasePart(TSharedTargetPart* Part) {
   std::erase_if(open_parts_, [&](const auto& P) { return P.get() == Part; });
 }
 
+void TSingleTargetBuilder::ClearRecords() {
+  if (target_) target_->Records.clear();
+  for (auto& part : open_parts_) part->Records.clear();
+  for (auto& part : pending_) part->Records.clear();
+}
+
 std::vector<TSharedTargetResult> TSingleTargetBuilder::Finish(bool Aborted, TSharedTargetSink& Sink) {
   std::vector<TSharedTargetResult> results;
   auto pending = std::move(pending_);
@@ -228,7 +234,7 @@ TSharedTargetPart* TCombinedTargets::Get(const std::u16string& Path, const std::
     // starts with the preamble and the header. Parts of the other orders
     // hold only output; the target gets its header when put together.
     entry.WritersLeft = 1;
-    part->Data = settings_.Texts.Preamble + settings_.Texts.Header;
+    part->Data = settings_.PreambleFor(Path) + settings_.Texts.Header;
   }
   entry.Parts.push_back(std::move(part));
   return entry.Parts.back().get();
@@ -263,6 +269,11 @@ void TCombinedTargets::Release(const std::u16string& Path, TSharedTargetPart* Pa
   if (parts.empty()) entries_.erase(it);
 }
 
+void TCombinedTargets::ClearRecords() {
+  for (auto& [path, entry] : entries_)
+    for (auto& part : entry.Parts) part->Records.clear();
+}
+
 std::vector<TSharedTargetResult> TCombinedTargets::Finish(bool Aborted, TSharedTargetSink& Sink) {
   std::vector<TSharedTargetResult> results;
   auto entries = std::move(entries_);
@@ -276,12 +287,13 @@ std::vector<TSharedTargetResult> TCombinedTargets::Finish(bool Aborted, TSharedT
       SortSharedParts(parts, settings_.Order);
     std::unique_ptr<TSharedTargetPart> target;
     size_t from = 0;
-    if (Direct() || (texts.Preamble.empty() && texts.Header.empty())) {
+    const std::string preamble = settings_.PreambleFor(path);
+    if (Direct() || (preamble.empty() && texts.Header.empty())) {
       target = std::move(parts.front());
       from = 1;
     } else {
       target = std::make_unique<TSharedTargetPart>();
-      target->Data = texts.Preamble + texts.Header;
+      target->Data = preamble + texts.Header;
     }
     for (size_t i = from; i < parts.size(); ++i) AppendPartTo(*target, *parts[i], texts);
     results.push_back(FinishTarget(path, *target, settings_, Sink));

@@ -25,10 +25,14 @@
 
 namespace vtq {
 
+class TResultsMatch;
+
 // One match's place in a part, moved by the target's size when the part is
-// appended.
+// appended; the match (when recorded) is linked to the written target.
 struct TSharedTargetRecord {
   int64_t Start = 0, End = 0;
+  TResultsMatch* Match = nullptr;
+  TSharedTargetRecord Moved(int64_t By) const { return {Start + By, End + By, Match}; }
 };
 
 // The output of one source file (or, for the first part of a target written
@@ -83,6 +87,10 @@ struct TSharedTargetSettings {
   // Set for a stateful target encoding: turns the UTF-16 LE bytes into the
   // target's encoding, once, at the end.
   std::function<std::string(const std::string&)> Convert;
+  // The preamble of the combined target at a path, when it depends on the
+  // path (else Texts.Preamble).
+  std::function<std::string(const std::u16string& Path)> PreambleOf;
+  std::string PreambleFor(const std::u16string& Path) const { return PreambleOf ? PreambleOf(Path) : Texts.Preamble; }
 };
 
 // Direct order: the parts arrive in the order they are written in ("none",
@@ -112,6 +120,8 @@ class TSingleTargetBuilder {
   // Empty result when no file had output.
   std::vector<TSharedTargetResult> Finish(bool Aborted, TSharedTargetSink& Sink);
 
+  // Forgets every match place (the results' memory is used up).
+  void ClearRecords();
   bool HasTarget() const { return target_ != nullptr; }
   const TSharedTargetPart* Target() const { return target_.get(); }
   int32_t PartsMade() const { return parts_made_; }
@@ -148,6 +158,7 @@ class TCombinedTargets {
   // when Aborted. The list is empty afterwards.
   std::vector<TSharedTargetResult> Finish(bool Aborted, TSharedTargetSink& Sink);
 
+  void ClearRecords();
   size_t Count() const { return entries_.size(); }
   size_t PartCount(const std::u16string& Path) const;
 

@@ -1,6 +1,8 @@
 // The engine's single target: every file's output of a "single" run goes
 // into one file, kept in the action's order and written at the end of the
 // run (nothing when the run is aborted or stopped).
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "buffer/block_store.h"
@@ -10,6 +12,7 @@
 #include "filesearch/engine/brontavel_backup.h"
 #include "filesearch/engine/brontavel_core.h"
 #include "filesearch/engine/brontavel_targets.h"
+#include "filesearch/engine/results_target_core.h"
 #include "filesearch/model/file_selection.h"
 #include "platform/streams.h"
 #include "platform/utf.h"
@@ -35,7 +38,8 @@ std::string TargetForm(const std::u16string& Text, const std::string& Bytes, Enc
 
 bool TBrontavelCore::WritesSingleTargetOutput() const {
   return Results && Results->RunMode != 0 && Action.TargetType == TTargetType::Single &&
-         (Action.ActionType == TActionType::Search || Action.ActionType == TActionType::Collect);
+         (Action.ActionType == TActionType::Search || Action.ActionType == TActionType::Collect ||
+          Action.ActionType == TActionType::Merge);
 }
 
 EncodingId TBrontavelCore::SharedTargetEncoding(EncodingId FileEncoding) const {
@@ -89,10 +93,11 @@ TSharedTargetSettings TBrontavelCore::SharedTargetSettings(EncodingId Encoding) 
   return s;
 }
 
-EncodingId TBrontavelCore::SingleTargetEncodingFor(EncodingId FileEncoding) {
+EncodingId TBrontavelCore::SingleTargetEncodingFor(EncodingId FileEncoding, bool LoadedBom) {
   std::lock_guard<std::mutex> guard(target_lock_);
   if (!single_target_encoding_set_) {
     single_target_encoding_ = SharedTargetEncoding(FileEncoding);
+    single_target_bom_ = LoadedBom;
     single_target_encoding_set_ = true;
   }
   return single_target_encoding_;
@@ -105,7 +110,7 @@ void AddOutput(TSharedTargetPart& Part, int64_t Items, const std::string& Data,
   const int64_t base = Part.Size();
   Part.Data += Data;
   Part.Items += Items;
-  for (const TSharedTargetRecord& r : Records) Part.Records.push_back({r.Start + base, r.End + base});
+  for (const TSharedTargetRecord& r : Records) Part.Records.push_back(r.Moved(base));
 }
 
 }  // namespace
@@ -113,10 +118,14 @@ void AddOutput(TSharedTargetPart& Part, int64_t Items, const std::string& Data,
 void TBrontavelCore::AddToSingleTarget(const std::u16string& Source, TDateTime SourceDate, int64_t Items,
                                        std::string Data, std::vector<TSharedTargetRecord> Records) {
   std::lock_guard<std::mutex> guard(target_lock_);
-  if (!single_target_)
-    single_target_ =
-        std::make_unique<TSingleTargetBuilder>(Action.TargetLocation, SharedTargetSettings(single_target_encoding_));
+  if (!single_target_) {
+    TSharedTargetSettings settings = SharedTargetSettings(single_target_encoding_);
+    settings.Texts.Preamble =
+        SharedTargetPreamble(Action.TargetLocation, single_target_encoding_, single_target_bom_, true);
+    single_target_ = std::make_unique<TSingleTargetBuilder>(Action.TargetLocation, std::move(settings));
+  }
   TSharedTargetPart* part = single_target_->GetPart(Source, SourceDate);
+  if (targets_closed_) Records.clear();
   AddOutput(*part, Items, Data, Records);
   single_target_->AddPart(part);
 }
@@ -126,10 +135,14 @@ bool TBrontavelCore::WritesNamedTargetOutput() const {
          (Action.ActionType == TActionType::Search || Action.ActionType == TActionType::Collect);
 }
 
-EncodingId TBrontavelCore::CombinedTargetEncodingFor(const std::u16string& Path, EncodingId FileEncoding) {
+EncodingId TBrontavelCore::CombinedTargetEncodingFor(const std::u16string& Path, EncodingId FileEncoding,
+                                                     bool LoadedBom) {
   std::lock_guard<std::mutex> guard(target_lock_);
   auto it = combined_encodings_.find(Path);
-  if (it == combined_encodings_.end()) it = combined_encodings_.emplace(Path, SharedTargetEncoding(FileEncoding)).first;
+  if (it == combined_encodings_.end()) {
+    it = combined_encodings_.emplace(Path, SharedTargetEncoding(FileEncoding)).first;
+    combined_preambles_[Path] = SharedTargetPreamble(Path, it->second, LoadedBom, true);
+  }
   return it->second;
 }
 
@@ -140,8 +153,17 @@ void TBrontavelCore::AddToCombinedTarget(const std::u16string& Path, const std::
   auto found = combined_encodings_.find(Path);
   if (found == combined_encodings_.end()) return;
   auto& targets = combined_targets_[found->second];
-  if (!targets) targets = std::make_unique<TCombinedTargets>(SharedTargetSettings(found->second));
+  if (!targets) {
+    TSharedTargetSettings settings = SharedTargetSettings(found->second);
+    // Called under the target lock, like every use of the builders.
+    settings.PreambleOf = [this](const std::u16string& P) {
+      auto preamble = combined_preambles_.find(P);
+      return preamble == combined_preambles_.end() ? std::string() : preamble->second;
+    };
+    targets = std::make_unique<TCombinedTargets>(std::move(settings));
+  }
   TSharedTargetPart* part = targets->Get(Path, Source, SourceDate);
+  if (targets_closed_) Records.clear();
   AddOutput(*part, Items, Data, Records);
   targets->EndWriter(Path, part);
 }
@@ -149,28 +171,82 @@ void TBrontavelCore::AddToCombinedTarget(const std::u16string& Path, const std::
 void TBrontavelCore::FinishSharedTargets() {
   std::unique_ptr<TSingleTargetBuilder> builder;
   std::map<EncodingId, std::unique_ptr<TCombinedTargets>> combined;
+  // A list made now takes the single target's place.
+  std::unique_ptr<TSingleTargetBuilder> list;
+  if (WritesListTarget() && !CheckAbort()) list = BuildListTarget();
   {
     std::lock_guard<std::mutex> guard(target_lock_);
     builder = std::move(single_target_);
+    if (WritesListTarget()) builder = std::move(list);
     single_target_encoding_set_ = false;
+    targets_closed_ = false;
     combined = std::move(combined_targets_);
     combined_targets_.clear();
     combined_encodings_.clear();
   }
+  struct TForgetPreambles {
+    std::map<std::u16string, std::string>& Preambles;
+    ~TForgetPreambles() { Preambles.clear(); }
+  } forget{combined_preambles_};
   if ((!builder && combined.empty()) || !TargetControl) return;
   TControlSharedTargetSink sink(*TargetControl, BackupControl.get());
   sink.IsBackedUp = [this](const std::u16string& P) { return IsBackedUp(P); };
   sink.NoteBackedUp = [this](const std::u16string& P) { NoteBackedUp(P); };
-  sink.OnWritten = [this](const TSharedTargetWritten& W) {
+  std::map<std::u16string, TSharedTargetWritten> written;
+  sink.OnWritten = [this, &written](const TSharedTargetWritten& W) {
     AddUndoFile(u"", W.Path, W.BackupName, W.NewDate, W.OldDate, W.NewSize, W.OldSize, W.BackedUp,
                 single_target_encoding_ == 0);
+    written[W.Path] = W;
   };
-  auto report = [this](const std::vector<TSharedTargetResult>& Finished) {
-    for (const TSharedTargetResult& r : Finished)
-      if (r.Error != bqeNone) Results->AddError(r.Error, r.Message.empty() ? r.Path : r.Message, false);
+  // The sources by path, for the written targets' source lists.
+  std::map<std::u16string, TResultsFileSource*> sources;
+  for (TResultsFileSource* f : Results->Files) sources.emplace(f->Path, f);
+  auto report = [&](const std::vector<TSharedTargetResult>& Finished) {
+    for (const TSharedTargetResult& r : Finished) {
+      if (r.Error != bqeNone) {
+        Results->AddError(r.Error, r.Message.empty() ? r.Path : r.Message, false);
+        continue;
+      }
+      auto w = written.find(r.Path);
+      if (w != written.end()) AddSharedTargetResults(r, w->second, sources);
+    }
   };
   if (builder) report(builder->Finish(CheckAbort(), sink));
   for (auto& [encoding, targets] : combined) report(targets->Finish(CheckAbort(), sink));
+  Results->Flush();
+}
+
+// A written shared target joins the results: its sources, the matches
+// whose output it holds (placed where the output landed) and its node in
+// the file selection's tree.
+void TBrontavelCore::AddSharedTargetResults(const TSharedTargetResult& Result, const TSharedTargetWritten& Written,
+                                            const std::map<std::u16string, TResultsFileSource*>& Sources) {
+  auto target = std::make_unique<TResultsFileTargetCore>(Result.Path);
+  target->NewDate = Written.NewDate;
+  target->OldDate = Written.OldDate;
+  target->Size = Written.NewSize;
+  target->OldSize = Written.OldSize;
+  target->BackedUp = Written.BackedUp;
+  target->SetBackupName(Written.BackupName);
+  for (const std::u16string& path : Result.Sources) {
+    auto source = Sources.find(path);
+    if (source != Sources.end()) target->AddSourceFile(source->second);
+  }
+  for (const TSharedTargetRecord& record : Result.Records)
+    if (record.Match)
+      record.Match->AddToTarget(target.get(), int32_t(std::min<int64_t>(record.Start, INT32_MAX)),
+                                int32_t(std::min<int64_t>(record.End, INT32_MAX)), record.Match->ShowReplacement);
+  BindTargetNode(*target, Written.NewDate, Written.NewSize);
+  Results->AddResultsFile(std::move(target), 0);
+}
+
+void TBrontavelCore::CloseTargets() {
+  std::lock_guard<std::mutex> guard(target_lock_);
+  if (targets_closed_) return;
+  targets_closed_ = true;
+  if (single_target_) single_target_->ClearRecords();
+  for (auto& [encoding, targets] : combined_targets_)
+    if (targets) targets->ClearRecords();
 }
 
 }  // namespace vtq

@@ -129,6 +129,7 @@ bool TBrontavelThread::ResultsMemoryFull() {
 // where the file's results still go to the run.
 void TBrontavelThread::ProcessFile(TFSFolder* File) {
   current_file_ = File;
+  split_targets_.clear();
   reported_bytes_ = 0;
   source_ = core_.Results->CreateSourceFile(File);
   const auto* file = dynamic_cast<const TFSFile*>(File);
@@ -136,6 +137,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
   const TBrontavelAction& action = core_.Action;
   if (!core_.HasTerms && !FilterMatcher && action.ActionType == TActionType::Find) {
     source_->SetHasResults();
+    WriteFileTarget();
   } else if (current_size_ > INT32_MAX) {
     // Buffer sizes and offsets are 32-bit: never searched with a wrapped size.
     FailFile(bqeFileRead, kFileTooLarge);
@@ -209,7 +211,8 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       output_encoding_ = IsHexSearchType(action.SearchType) ? 0
                          : action.TargetEncoding != 0     ? action.TargetEncoding
                                                           : data->Encoding;
-      if (core_.WritesSingleTargetOutput()) output_encoding_ = core_.SingleTargetEncodingFor(output_encoding_);
+      if (core_.WritesSingleTargetOutput())
+        output_encoding_ = core_.SingleTargetEncodingFor(output_encoding_, loaded_bom_);
       try {
         // A binary file is not searched when binary files are left out.
         if (!source_->SkippedBinary && !(FilterMatcher && FileFilterRejects(*data))) {
@@ -217,6 +220,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
             SearchWholeFile(*data);
           else
             source_->SetHasResults();
+          if (action.ActionType == TActionType::Merge && source_->Matched) MergeFile(*data);
         }
         data.reset();
         WriteFileTarget();
@@ -239,7 +243,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
 void TBrontavelThread::SearchWholeFile(TKVEditorDataWindowed& Data) {
   if (core_.Action.UsesSections())
     SearchSections(Data);
-  else if (core_.Action.ActionType == TActionType::Find)
+  else if (core_.Action.ActionType == TActionType::Find || core_.Action.ActionType == TActionType::Merge)
     FindInFile(Data);
   else if (core_.Action.ActionType == TActionType::Replace || core_.Action.ActionType == TActionType::Delete)
     try {
@@ -342,7 +346,11 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   source_->BinaryData = hex;
   contexts_.StartFile(&Data, source_.get());
   source_->SetContextScope(0, 0);
+  // The terms found, for an action that wants every term in a file.
+  std::vector<bool> found(size_t(std::max(m.TermCount, 1)), false);
   for (int32_t term = 0; term < m.PassCount; ++term) {
+    // Without the previous term the file cannot hold them all.
+    if (term > 0 && core_.Action.RequiresAllTerms() && !found[size_t(term - 1)]) break;
     // Later passes read the contexts again and find those recorded.
     if (term > 0) contexts_.ResetContexts(false, 0);
     int32_t from = 0;
@@ -361,6 +369,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         continue;
       }
       if (m.PassCount == 1) ReportProgressAt(start);
+      if (size_t(m.TermIndex) < found.size()) found[size_t(m.TermIndex)] = true;
       const TBrontavelAction& action = core_.Action;
       if (action.GroupsMatches()) {
         // Grouped: into the unique matches, or only counted where nothing
@@ -380,11 +389,22 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
       } else if (RunMode == 2 || ResultsMemoryFull()) {
         ++source_->MatchCount;
         source_->HasData = true;
+        // Only counted, the match still writes its output.
+        if (WritesOwnTarget() || core_.GathersSharedOutput()) {
+          if (hex) {
+            const TBytes b = Data.GetBytes(start, end);
+            EmitRecordedMatch(nullptr, {}, CollectOutputBytes(std::string(b.begin(), b.end())));
+          } else {
+            EmitRecordedMatch(nullptr, CollectOutput(Data, start, end, Data.GetText(start, end)), {});
+          }
+        }
       } else if (hex) {
         const TBytes b = Data.GetBytes(start, end);
         TResultsMatch* match = source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
         contexts_.FindMatchContext(match, start, end);
-        if (WritesOwnTarget() || core_.GathersSharedOutput()) EmitRecordedMatch(match, {}, match->Bytes);
+        // "collect" keeps its output as the replacement in preview too.
+        if (WritesOwnTarget() || core_.GathersSharedOutput() || action.ActionType == TActionType::Collect)
+          EmitRecordedMatch(match, {}, CollectOutputBytes(match->Bytes));
       } else {
         const int32_t charStart = lastChar + Data.CountChars(lastByte, start);
         const int32_t charEnd = charStart + Data.CountChars(start, end);
@@ -392,14 +412,26 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         lastChar = charStart;
         TResultsMatch* match = source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
-        if (WritesOwnTarget() || core_.GathersSharedOutput()) EmitRecordedMatch(match, match->Text, {});
+        if (WritesOwnTarget() || core_.GathersSharedOutput() || action.ActionType == TActionType::Collect)
+          EmitRecordedMatch(match, CollectOutput(Data, start, end, match->Text), {});
       }
       from = end;
     }
     contexts_.FinishContexts();
   }
+  if (core_.Action.RequiresAllTerms() && std::find(found.begin(), found.end(), false) != found.end()) {
+    // Not every term: the file has no results and its output is not written.
+    source_->ClearAll();
+    return;
+  }
   if (source_->MatchCount > 0) {
-    if (core_.Action.GroupsMatches()) source_->BuildUniqueMatches(core_.Action.CaseSensitive, false);
+    const TBrontavelAction& action = core_.Action;
+    if (action.GroupsMatches()) {
+      source_->BuildUniqueMatches(action.CaseSensitive, false);
+      // Grouped per file: the rare ones go (over all files the run prunes).
+      if (!action.GroupsFiles() && action.CollectMinimum > 0) source_->PruneUniqueBelow(action.CollectMinimum);
+      if (source_->MatchCount == 0) return;
+    }
     source_->SetHasResults();
   }
 }

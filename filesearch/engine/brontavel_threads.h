@@ -30,6 +30,7 @@ class TKVEditorData;
 class TKVEditorDataWindowed;
 class TResultsFileSource;
 class TResultsMatch;
+class TResultsUniqueMatch;
 class TResultsFileTargetCore;
 
 class TBrontavelGlobbingThread : public TThread {
@@ -89,6 +90,8 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // contexts; true when contexts were recorded.
   bool TakeSectionMatch(TKVEditorDataWindowed& Data, int32_t MatchStart, int32_t MatchEnd, int32_t Term,
                         int32_t Start, int32_t End, int32_t Number, bool Pending);
+  bool TakeSplitMatch(TKVEditorDataWindowed& Data, int32_t MatchStart, int32_t MatchEnd, int32_t Term,
+                      int32_t Start, int32_t End, int32_t Number);
   void CountTermMatch(int32_t Term);
   void TakeBackSectionCounts();
   // Whether a file-listing action's search can stop (marking the file).
@@ -116,6 +119,25 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // dropped) for the match at MatchStart to MatchEnd.
   TResultsMatch* ReplaceMatch(int32_t Start, int32_t End, int32_t Term, int32_t MatchStart = -1,
                               int32_t MatchEnd = -1);
+  // The output Text (Bytes for hex) written for Start to End, with a
+  // record of the match when Record is set.
+  TResultsMatch* WriteReplacement(int32_t Start, int32_t End, int32_t Term, const std::u16string& Text,
+                                  const std::string& Bytes, bool Record);
+  // The character position of Offset in the current pass's text (ascending
+  // calls), and where the last written output starts in the pass's output.
+  int32_t ReplaceCharAt(int32_t Offset);
+  int32_t LastOutputStart() const;
+  // A position of the current pass's text in the file as loaded.
+  int32_t ReplaceMapBack(int32_t Position) const;
+  // Sections whose matches are replaced only once the section is decided
+  // (the section's FindAll, InvertResults, terms one after the other):
+  // rewritten in memory, written whole when accepted
+  // (brontavel_replace_sections.cpp).
+  bool RewritesSections() const;
+  bool rewriting_sections_ = false;
+  void RewriteSection(TKVEditorDataWindowed& Data, int32_t Start, int32_t End, int32_t Number);
+  // The replacement of a whole section (or what "delete" keeps of it).
+  void ReplaceWholeSection(TKVEditorDataWindowed& Data, int32_t Start, int32_t End, int32_t Number);
   void EndReplace();
   // The text the current pass reads, and the pass.
   TKVEditorDataWindowed* ReplaceData() const;
@@ -138,6 +160,10 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   void WriteFileTarget();
   void WriteFileTargetOrCopy();
   void CopyUnchangedFile();
+  // "find" in execute mode: a file with results copied or moved whole to its
+  // target (after the backup of what is there), recorded for undo.
+  void ApplyFileTarget();
+  void PlaceWholeFile(bool Move);
   // Collected output into the file's own target ("same", "copy modified",
   // "copy all"): the texts around it in the output encoding, made per file.
   bool WritesOwnTarget() const;
@@ -158,6 +184,43 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   bool single_started_ = false;
   std::string single_data_;
   std::vector<TSharedTargetRecord> single_records_;
+  // ---- merging, split pieces, the extra part (brontavel_replace_merge.cpp) ----
+  // "merge": the whole file into the single target, the target its
+  // placeholders name, or the file its last match names ("replacement").
+  void MergeFile(TKVEditorDataWindowed& Data);
+  // A split piece written: Start to End of Data into the file Name (nothing
+  // when Name is no valid path); in preview Name is the match's replacement.
+  void WriteSplitPiece(TKVEditorDataWindowed& Data, const std::u16string& Name, int32_t Start, int32_t End);
+  // The pieces of the file for each named target, handed to the engine when
+  // the file is done (nothing when it failed).
+  struct TSplitTarget {
+    std::u16string Path;
+    EncodingId Encoding = 0;
+    std::string Data;
+    std::vector<TSharedTargetRecord> Records;
+    int64_t Items = 0;
+  };
+  std::vector<TSplitTarget> split_targets_;
+  void HandSplitOutput();
+  // The name a match gives a target: its replacement (or its text) through
+  // the extra part.
+  std::u16string MatchTargetName(TKVEditorDataWindowed& Data, int32_t Start, int32_t End);
+  // Every match of the extra part's terms replaced, term after term.
+  std::u16string ApplyExtra(const std::u16string& Text);
+  std::string ApplyExtraBytes(const std::string& Bytes);
+  std::string DataInOutputEncoding(TKVEditorDataWindowed& Data, int32_t Start, int32_t End);
+  // What "collect" writes for the current match (Matched for the other
+  // types): its replacement when the search part has one, else the match,
+  // through the extra part.
+  std::u16string CollectOutput(TKVEditorData& Data, int32_t Start, int32_t End, const std::u16string& Matched);
+  std::string CollectOutputBytes(const std::string& Matched);
+  // The top of the current file's branch of the selection, under which the
+  // controls place relative paths.
+  std::u16string CurrentSearchRoot() const;
+  // A file's unique matches (matches grouped, files not) written into its own
+  // target in the order of CollectSort, with the between text between two.
+  void WriteUniqueMatches();
+  std::vector<TResultsUniqueMatch*> written_unique_;
   // True when the target must not be written (its backup failed).
   bool PrepareTargetWrite();
   void RecordWrittenTarget();

@@ -113,6 +113,38 @@ class ReplaceRunCrash : public ::testing::Test {
     core.Results.reset();
     return undo;
   }
+  // Beside the run: every "NEW" of the tree collected into one target
+  // outside it (backed up when it exists).
+  void RunSingleTarget() {
+    TBrontavelTemp temp;
+    temp.Prepare(1, true, scratch_.U("temp"));
+    TBrontavelCore core;
+    core.CompileOptions.RegexFlavor = rfPerl522;
+    core.Temp = &temp;
+    core.Action.Clear();
+    core.Action.ActionType = TActionType::Collect;
+    core.Action.SearchType = TSearchType::Regex;
+    core.Action.SearchText = u"NEW [a-z]+";
+    core.Action.CaseSensitive = true;
+    core.Action.TargetType = TTargetType::Single;
+    core.Action.TargetLocation = scratch_.U("single.txt");
+    core.Action.TargetOrder = TTargetOrder::AlphaInc;
+    core.Action.CollectBetweenType = TCollectBetweenType::All;
+    core.Action.BetweenText = u"|";
+    core.Action.BackupType = TBackupType::SingleBak;
+    TBrontavelFileSelection selection(true);
+    selection.IncludeFileItems = true;
+    TFSFolder* drive = selection.FindNode(scratch_.U("t"), true, false, false, false, true);
+    if (!drive) return;
+    drive->Mark = TFSMark::Recurse;
+    drive->UpdateTotals(true, true, false);
+    core.SetFileSelection(&selection);
+    core.Prepare();
+    core.Threads = {3, true, false};
+    core.Execute(1);
+    core.WaitUntilFinished();
+    core.Results.reset();
+  }
   pid_t Fork(int64_t K) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -187,6 +219,59 @@ TEST_F(ReplaceRunCrash, KillsAtRandomMomentsLeaveOldOrNew) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     CheckDisk("kill " + std::to_string(run));
+  }
+}
+
+// The in-place run followed by a run writing a single target beside the
+// tree, killed anywhere: the tree as above, and the single target old or
+// complete, its old bytes backed up when it is complete.
+TEST_F(ReplaceRunCrash, KillsLeaveTheSingleTargetBesideOldOrComplete) {
+  const std::string single = scratch_.P("single.txt"), old = "the single target before\n";
+  auto lay = [&] {
+    Lay();
+    WriteFileBytes(single, old);
+    testing_support::RemoveAll(single + ".bak");
+  };
+  lay();
+  RunEngine();
+  RunSingleTarget();
+  const std::string complete = ReadFileBytes(single);
+  ASSERT_NE(complete, old);
+  ASSERT_NE(complete.find("NEW line"), std::string::npos);
+  ASSERT_EQ(ReadFileBytes(single + ".bak"), old);
+  lay();
+  const auto start = std::chrono::steady_clock::now();
+  const auto forkBoth = [&] {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::unsetenv("VTQ_FILE_FAULT_AFTER");
+      ResetFileFaultSwitch();
+      RunEngine();
+      RunSingleTarget();
+      ::_exit(0);
+    }
+    return pid;
+  };
+  int status = 0;
+  ::waitpid(forkBoth(), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(ReadFileBytes(single), complete);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::uniform_int_distribution<int64_t> delay(0, std::max<int64_t>(1000, span.count()));
+  std::mt19937 random(1998);
+  for (int run = 0; run < 12; ++run) {
+    lay();
+    const pid_t pid = forkBoth();
+    ::usleep(useconds_t(delay(random)));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    const std::string where = "kill " + std::to_string(run);
+    CheckDisk(where);
+    const std::string now = ReadFileBytes(single);
+    EXPECT_TRUE(now == old || now == complete) << where << " size " << now.size();
+    if (now == complete) {
+      EXPECT_EQ(ReadFileBytes(single + ".bak"), old) << where;
+    }
   }
 }
 
