@@ -43,7 +43,7 @@ constexpr char16_t kVerticalSpace[] = u"\n\v\f\r\u0085\u2028\u2029";
 
 }  // namespace
 
-bool TRegexConverter::FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C) {
+std::u16string TRegexConverter::FoldVariants(TRegexFlavor Flavor, char16_t C) {
   // Each flavor's folding as its regex tree reports it for a
   // case-insensitive regex, found once.
   static const std::vector<uint8_t> modes = [] {
@@ -59,12 +59,42 @@ bool TRegexConverter::FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C) {
     }
     return m;
   }();
-  if (int(Flavor) >= kRegexFlavorCount) return false;
+  if (int(Flavor) >= kRegexFlavorCount) return std::u16string(1, C);
   const uint8_t mode = modes[size_t(Flavor)];
-  if (!IsUnicodeCaseMode(mode)) return false;
-  for (char16_t v : CaseVariants(C, TCaseMode(mode)))
+  if (!IsUnicodeCaseMode(mode)) return std::u16string(1, C);
+  return CaseVariants(C, TCaseMode(mode));
+}
+
+bool TRegexConverter::FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C) {
+  for (char16_t v : FoldVariants(Flavor, C))
     if (v >= 0x80) return true;
   return false;
+}
+
+std::u16string TRegexConverter::FoldExtras(char16_t C, bool& Exact) const {
+  Exact = true;
+  const std::u16string source = FoldVariants(SourceFlavor, C);
+  const std::u16string target = FoldVariants(TargetFlavor, C);
+  if (source == target) return {};
+  std::u16string extras;
+  for (char16_t v : source)
+    if (target.find(v) == std::u16string::npos) extras += v;
+  // The target must not fold an added unit, nor the letter itself, with a
+  // unit the source leaves out.
+  for (char16_t v : target + extras)
+    for (char16_t w : FoldVariants(TargetFlavor, v))
+      if (source.find(w) == std::u16string::npos) Exact = false;
+  return extras;
+}
+
+void TRegexConverter::ReportFoldDifference(char16_t C) {
+  // The side whose folding reaches further is the one named as folding
+  // every Unicode letter.
+  const bool targetFurther = FoldVariants(TargetFlavor, C).size() > FoldVariants(SourceFlavor, C).size();
+  if (targetFurther)
+    AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
+  else
+    AddSidePair(Unsupported, msg::kCaseAllUnicode, msg::kCaseAsciiOnly);
 }
 
 TCaseMode TRegexConverter::CaseModeOf(const TRegexOptionsFlavored& Opts, TRegexFlavor Flavor, bool InClass) const {
@@ -76,6 +106,18 @@ TCaseMode TRegexConverter::CaseModeOf(const TRegexOptionsFlavored& Opts, TRegexF
 void TRegexConverter::CheckCaseRange(char16_t First, char16_t Last, bool InClass) {
   const TCaseMode a = CaseModeOf(SourceOptions(), SourceFlavor, InClass);
   const TCaseMode b = CaseModeOf(TargetOptions(), TargetFlavor, InClass);
+  if (a == b && a == cmUnicode) {
+    // Both fold beyond ASCII: the engines may still pair a letter with
+    // different units (the Kelvin sign, the long s, the dotted and dotless i).
+    for (uint32_t c = First; c <= Last; ++c) {
+      if (!Cased(char16_t(c), a)) continue;
+      bool exact = true;
+      if (FoldExtras(char16_t(c), exact).empty() && exact) continue;
+      ReportFoldDifference(char16_t(c));
+      return;
+    }
+    return;
+  }
   if (a == b) return;
   for (uint32_t c = First; c <= Last; ++c) {
     if (Cased(char16_t(c), a) == Cased(char16_t(c), b)) continue;
@@ -127,8 +169,32 @@ void TRegexConverter::WriteLiteral(const std::u16string& Text, bool InClass, boo
     }
   }
 
+  // Both sides fold beyond ASCII, each as its engine does: a letter the
+  // source pairs with more units than the target takes them in beside it;
+  // a letter the target pairs with more is reported.
+  std::u16string classText = Text;
+  if (CompareCase && a == cmUnicode && CaseModeOf(target, TargetFlavor, InClass) == cmUnicode) {
+    bool reported = false;
+    for (size_t i = s.size(); i-- > 0;) {
+      const char16_t c = s[i];
+      if (!Cased(c, a) || (!InClass && FollowsBackslash(s, i))) continue;
+      bool exact = true;
+      const std::u16string extras = FoldExtras(c, exact);
+      if (!exact && !reported) {
+        ReportFoldDifference(c);
+        reported = true;
+      }
+      if (!exact || extras.empty()) continue;
+      if (InClass) {
+        if (classText.find(extras) == std::u16string::npos) classText += extras;
+      } else {
+        s.replace(i, 1, u"[" + std::u16string(1, c) + extras + u"]");
+      }
+    }
+  }
+
   if (InClass) {
-    Generator.AddCharClassChars(Text, PendingBracket, PendingCaret, PendingBackslash, PendingHyphen, a);
+    Generator.AddCharClassChars(classText, PendingBracket, PendingCaret, PendingBackslash, PendingHyphen, a);
     return;
   }
 

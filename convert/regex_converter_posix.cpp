@@ -279,7 +279,17 @@ void TRegexConverter::ConvertPosixCaseClass(const TPosixItem& P, bool CodePage, 
     WritePosixClassCompared(a, CodePage, Unicode);
     return;
   }
+  // A target whose lower and upper take in its whole alnum class under
+  // case-insensitive matching (digits too): its "alpha" is the class that
+  // holds both cases of the letters and nothing else.
+  const bool tgtAlnum = tgtBoth && !misbehaves && T(4, 108);
+  TPosixItem alpha = P;
+  alpha.Name = u"alpha";
   if (srcBoth) {
+    if (tgtAlnum) {
+      WritePosixClassCompared(alpha, CodePage, Unicode);
+      return;
+    }
     if (tgtBoth) {
       if (misbehaves && !Unicode) {
         TPosixItem a = P;
@@ -313,7 +323,7 @@ void TRegexConverter::ConvertPosixCaseClass(const TPosixItem& P, bool CodePage, 
     else
       AddSidePair(Differences, lower ? msg::kLowerOnlyLower : msg::kUpperOnlyUpper,
                   lower ? msg::kLowerBothCasesPosix : msg::kUpperBothCasesPosix);
-    WritePosixClassChecked(P, CodePage, Unicode);
+    WritePosixClassChecked(tgtAlnum ? alpha : P, CodePage, Unicode);
     return;
   }
   if (addsNothing) {

@@ -297,6 +297,43 @@ TEST_F(ConverterClasses, PosixCaseClassUnderCaseInsensitivity) {
   EXPECT_TRUE(Silent());
 }
 
+// Tcl's lower and upper take in its whole alnum class under
+// case-insensitive matching, digits too (tclsh: regexp -nocase {[[:lower:]]} 5
+// matches): there the letters of both cases are its alpha class.
+TEST_F(ConverterClasses, CaselessCaseClassIntoATargetWhoseCaseClassIsAlnum) {
+  auto caseless = [](TRegexOptionsFlavored& O) { O.CaseInsensitive = true; };
+  constexpr int kGnuEre = 115;
+  ASSERT_TRUE(Has(kTcl, 4, 108) && !Has(kPerl, 4, 108) && Has(kPerl, 4, 50));
+  const std::string alpha = "[[:alpha:]]";
+  for (const char* regex : {"[[:lower:]]", "[[:upper:]]"}) {
+    SCOPED_TRACE(regex);
+    // Both cases in the source: the target's alpha, compared as alpha.
+    EXPECT_EQ(Convert(kPerl, kTcl, regex, caseless, caseless), alpha);
+    const Strings d = Differences();
+    EXPECT_EQ(std::count_if(d.begin(), d.end(), [](const std::string& t) { return t.find("Tcl") != std::string::npos; }),
+              std::ptrdiff_t(d.size()));
+    EXPECT_TRUE(Unsupported().empty());
+    // ASCII letters of both cases: spelled out, silently.
+    EXPECT_EQ(Convert(kGnuEre, kTcl, regex, caseless, caseless), "[a-zA-Z]");
+    EXPECT_TRUE(Silent());
+    // Tcl into Tcl: the alnum class it stands for.
+    EXPECT_EQ(Convert(kTcl, kTcl, regex, caseless, caseless), "[[:alnum:]]");
+  }
+  EXPECT_EQ(Convert(kPerl, kTcl, "[^[:upper:]x]", caseless, caseless), "[^[:alpha:]x]");
+  // A source whose class keeps to one case under case-insensitivity: the
+  // target matches both cases (reported), but no digit.
+  const int oneCase = FindFlavor([](int f) {
+    return Has(f, 4, 37) && !Has(f, 4, 108) && TRegexConverter::HasPosixUnicodeVariant(TRegexFlavor(f), u"lower") &&
+           !PosixCaseClassIgnoresCase(TRegexFlavor(f), u"lower", true, false, 37);
+  });
+  if (oneCase >= 0) {
+    SCOPED_TRACE(oneCase);
+    Convert(oneCase, kTcl, "[[:lower:]]", caseless, caseless);
+    const std::string out = Utf16ToUtf8(C.Output.Text);
+    EXPECT_EQ(out.find("lower"), std::string::npos) << out;
+  }
+}
+
 TEST_F(ConverterClasses, PosixOneLetterNames) {
   // [:d:] into a flavor with named bracket classes of the same (ASCII)
   // reach but no one-letter names is its long name.
@@ -369,22 +406,6 @@ const std::map<std::string, std::string> kNotClassRules = {
     {"117 (?i)[~\\S]", "the same, beside another item"},
 };
 
-// Disagreements of case-insensitive lower and upper that the class
-// conversion cannot remove, or that our engine models unlike the flavor
-// table, by rule; nullptr when none applies.
-const char* KnownCaseDisagreement(int Source, int Target, bool Caseless, const std::string& Regex) {
-  if (!Caseless) return nullptr;
-  const bool lowerUpper = Regex == "[[:lower:]]" || Regex == "[[:upper:]]" || Regex == "[\\p{IsLower}]" ||
-                          Regex == "\\p{IsLower}";
-  if (lowerUpper && Has(Target, 4, 108) && !Has(Source, 4, 108))
-    return "the target's lower and upper take in every alphanumeric (digits too) under case-insensitive matching "
-           "and no message names it";
-  if (Regex == "[\\p{IsLower}]" && !Has(Source, 4, 67))
-    return "literal letters: both flavors fold case beyond ASCII, but their engines pair s, k and i with the long s, "
-           "the Kelvin sign and the dotted and dotless i differently; the flavor table has no bit for it";
-  return nullptr;
-}
-
 TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
   const int flavors[] = {5, 13, 20, 42, 80, 94, 98, 101, 115, 117, 118, 124};
   const char* const items[] = {"\\d", "\\D",      "\\w",     "\\W", "\\s", "\\S",
@@ -456,8 +477,7 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
                 snprintf(buf, sizeof buf, " %04X%c", unsigned(u), got.Has[u] ? '+' : '-');
                 detail += buf;
               }
-            if (!detail.empty() && !kNotClassRules.count(std::to_string(s) + (caseless ? " (?i)" : " ") + regex) &&
-                !KnownCaseDisagreement(s, t, caseless, regex))
+            if (!detail.empty() && !kNotClassRules.count(std::to_string(s) + (caseless ? " (?i)" : " ") + regex))
               failures.insert(key + ":" + detail);
           }
         }
