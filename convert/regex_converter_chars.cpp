@@ -1,5 +1,8 @@
 // Characters, literal text, escapes, quoted text, line-break tokens, the dot,
 // alternation and the single class items that are not whole classes.
+#include <algorithm>
+#include <unordered_map>
+
 #include "convert/converter_messages.h"
 #include "convert/regex_converter.h"
 #include "flavors/flavor_capabilities.h"
@@ -43,7 +46,7 @@ constexpr char16_t kVerticalSpace[] = u"\n\v\f\r\u0085\u2028\u2029";
 
 }  // namespace
 
-std::u16string TRegexConverter::FoldVariants(TRegexFlavor Flavor, char16_t C) {
+uint8_t TRegexConverter::FoldMode(TRegexFlavor Flavor) {
   // Each flavor's folding as its regex tree reports it for a
   // case-insensitive regex, found once.
   static const std::vector<uint8_t> modes = [] {
@@ -59,38 +62,61 @@ std::u16string TRegexConverter::FoldVariants(TRegexFlavor Flavor, char16_t C) {
     }
     return m;
   }();
-  if (int(Flavor) >= kRegexFlavorCount) return std::u16string(1, C);
-  const uint8_t mode = modes[size_t(Flavor)];
-  if (!IsUnicodeCaseMode(mode)) return std::u16string(1, C);
-  return CaseVariants(C, TCaseMode(mode));
+  return int(Flavor) < kRegexFlavorCount ? modes[size_t(Flavor)] : uint8_t(cmExact);
 }
 
-bool TRegexConverter::FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C) {
-  for (char16_t v : FoldVariants(Flavor, C))
+std::u16string TRegexConverter::FoldVariants(TRegexFlavor Flavor, char16_t C, bool InClass) {
+  const uint8_t mode = FoldMode(Flavor);
+  if (!IsUnicodeCaseMode(mode)) return std::u16string(1, C);
+  // Plain Unicode folding takes in a class member's lower and upper case;
+  // a literal matches every unit whose lower case agrees (the Kelvin sign
+  // and the dotted capital I fold to k and i), found once.
+  if (mode != cmUnicode || InClass) return CaseVariants(C, TCaseMode(mode));
+  static const std::unordered_map<char16_t, std::u16string> groups = [] {
+    std::unordered_map<char16_t, std::u16string> g;
+    for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+      const char16_t key = FoldCaseChar(char16_t(u), cmUnicode);
+      if (key != char16_t(u)) g[key] += char16_t(u);
+    }
+    for (auto& [key, members] : g) {
+      if (FoldCaseChar(key, cmUnicode) == key) members += key;
+      std::sort(members.begin(), members.end());
+    }
+    return g;
+  }();
+  const auto it = groups.find(FoldCaseChar(C, cmUnicode));
+  return it == groups.end() ? std::u16string(1, C) : it->second;
+}
+
+bool TRegexConverter::FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C, bool InClass) {
+  for (char16_t v : FoldVariants(Flavor, C, InClass))
     if (v >= 0x80) return true;
   return false;
 }
 
-std::u16string TRegexConverter::FoldExtras(char16_t C, bool& Exact) const {
+std::u16string TRegexConverter::FoldExtras(char16_t C, bool InClass, bool& Exact) const {
   Exact = true;
-  const std::u16string source = FoldVariants(SourceFlavor, C);
-  const std::u16string target = FoldVariants(TargetFlavor, C);
+  const std::u16string source = FoldVariants(SourceFlavor, C, InClass);
+  const std::u16string target = FoldVariants(TargetFlavor, C, InClass);
   if (source == target) return {};
+  // Written as class members, the source's units must fold in the target
+  // to nothing beyond them. Only a target that folds by case classes folds
+  // every member alike.
+  Exact = IsClosureCaseMode(FoldMode(TargetFlavor));
+  for (char16_t v : source)
+    for (char16_t w : FoldVariants(TargetFlavor, v, true))
+      if (source.find(w) == std::u16string::npos) Exact = false;
   std::u16string extras;
   for (char16_t v : source)
     if (target.find(v) == std::u16string::npos) extras += v;
-  // The target must not fold an added unit, nor the letter itself, with a
-  // unit the source leaves out.
-  for (char16_t v : target + extras)
-    for (char16_t w : FoldVariants(TargetFlavor, v))
-      if (source.find(w) == std::u16string::npos) Exact = false;
   return extras;
 }
 
-void TRegexConverter::ReportFoldDifference(char16_t C) {
+void TRegexConverter::ReportFoldDifference(char16_t C, bool InClass) {
   // The side whose folding reaches further is the one named as folding
   // every Unicode letter.
-  const bool targetFurther = FoldVariants(TargetFlavor, C).size() > FoldVariants(SourceFlavor, C).size();
+  const bool targetFurther =
+      FoldVariants(TargetFlavor, C, InClass).size() > FoldVariants(SourceFlavor, C, InClass).size();
   if (targetFurther)
     AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
   else
@@ -112,8 +138,8 @@ void TRegexConverter::CheckCaseRange(char16_t First, char16_t Last, bool InClass
     for (uint32_t c = First; c <= Last; ++c) {
       if (!Cased(char16_t(c), a)) continue;
       bool exact = true;
-      if (FoldExtras(char16_t(c), exact).empty() && exact) continue;
-      ReportFoldDifference(char16_t(c));
+      if (FoldExtras(char16_t(c), InClass, exact).empty() && exact) continue;
+      ReportFoldDifference(char16_t(c), InClass);
       return;
     }
     return;
@@ -147,14 +173,14 @@ void TRegexConverter::WriteLiteral(const std::u16string& Text, bool InClass, boo
       } else if (b == cmUnicode) {
         for (size_t i = s.size(); i-- > 0;)
           if ((!Cased(s[i], a) && Cased(s[i], b)) ||
-              (a == cmAscii && FoldsBeyondAscii(TargetFlavor, s[i]) && (InClass || !FollowsBackslash(s, i)))) {
+              (a == cmAscii && FoldsBeyondAscii(TargetFlavor, s[i], InClass) && (InClass || !FollowsBackslash(s, i)))) {
             AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
             break;
           }
       } else {
         if (a == cmUnicode && b == cmAscii)
           for (size_t i = s.size(); i-- > 0;)
-            if (FoldsBeyondAscii(SourceFlavor, s[i]) && (InClass || !FollowsBackslash(s, i))) {
+            if (FoldsBeyondAscii(SourceFlavor, s[i], InClass) && (InClass || !FollowsBackslash(s, i))) {
               AddSidePair(Unsupported, msg::kCaseAllUnicode, msg::kCaseAsciiOnly);
               break;
             }
@@ -179,9 +205,9 @@ void TRegexConverter::WriteLiteral(const std::u16string& Text, bool InClass, boo
       const char16_t c = s[i];
       if (!Cased(c, a) || (!InClass && FollowsBackslash(s, i))) continue;
       bool exact = true;
-      const std::u16string extras = FoldExtras(c, exact);
+      const std::u16string extras = FoldExtras(c, InClass, exact);
       if (!exact && !reported) {
-        ReportFoldDifference(c);
+        ReportFoldDifference(c, InClass);
         reported = true;
       }
       if (!exact || extras.empty()) continue;

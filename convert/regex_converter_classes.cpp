@@ -340,8 +340,8 @@ void TRegexConverter::WriteShorthandRanges(TShorthand& H) {
   // the characters that fold to them (the long s, the Kelvin sign, the
   // dotted and dotless i), which no shorthand of letters and digits takes.
   if ((A == 12 || (A != 8 && A != 22 && A != 30)) && CaseModeOf(TargetOptions(), TargetFlavor, true) == cmUnicode &&
-      (FoldsBeyondAscii(TargetFlavor, u'k') || FoldsBeyondAscii(TargetFlavor, u's') ||
-       FoldsBeyondAscii(TargetFlavor, u'i')))
+      (FoldsBeyondAscii(TargetFlavor, u'k', true) || FoldsBeyondAscii(TargetFlavor, u's', true) ||
+       FoldsBeyondAscii(TargetFlavor, u'i', true)))
     AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
   // The members, as a set.
   auto members = [&]() -> TPatternChar* {

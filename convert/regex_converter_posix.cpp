@@ -538,8 +538,8 @@ void TRegexConverter::WritePosixClassAsAscii(const TPosixItem& P, bool Report) {
     // dotless i), which the source's class of ASCII reach leaves out.
     auto noteLetterFolding = [&] {
       if (CaseModeOf(TargetOptions(), TargetFlavor, true) == cmUnicode &&
-          (FoldsBeyondAscii(TargetFlavor, u'k') || FoldsBeyondAscii(TargetFlavor, u's') ||
-           FoldsBeyondAscii(TargetFlavor, u'i')))
+          (FoldsBeyondAscii(TargetFlavor, u'k', true) || FoldsBeyondAscii(TargetFlavor, u's', true) ||
+           FoldsBeyondAscii(TargetFlavor, u'i', true)))
         AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
     };
     if (MatchesAllAlnum(P)) {

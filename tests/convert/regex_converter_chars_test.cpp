@@ -197,8 +197,8 @@ namespace {
 // Units the source adds are written beside the letter; units only the
 // target adds are reported.
 TEST_F(ConverterChars, LettersFoldedDifferentlyByTwoUnicodeFlavors) {
-  constexpr int kJava = 13;
-  ASSERT_TRUE(Has(kPerl, 1, 12) && Has(kJavaScript, 1, 12) && Has(kPython, 1, 12) && Has(kJava, 1, 12));
+  constexpr int kJava = 13, kTcl = 101;
+  ASSERT_TRUE(Has(kTcl, 1, 12) && Has(kPerl, 1, 12) && Has(kJavaScript, 1, 12) && Has(kPython, 1, 12) && Has(kJava, 1, 12));
   const std::string kelvin = "\xE2\x84\xAA", longS = "\xC5\xBF", dottedI = "\xC4\xB0", dotlessI = "\xC4\xB1";
   enum { kSilent, kTargetFoldsMore, kSourceFoldsMore };
   const struct {
@@ -218,6 +218,10 @@ TEST_F(ConverterChars, LettersFoldedDifferentlyByTwoUnicodeFlavors) {
       {kPerl, kJava, "i", "i", kTargetFoldsMore},
       {kPerl, kJavaScript, "[a-z]", "[a-z]", kSourceFoldsMore},
       {kPerl, kJavaScript, "\\x6B", "\\x6B", kSourceFoldsMore},
+      // Tcl matches a literal k with the Kelvin sign (its lower case), but a
+      // class member only with K: nothing it could be given takes the sign in.
+      {kPerl, kTcl, "k", "k", kSilent},
+      {kPerl, kTcl, "[k_]", "[k_]", kSourceFoldsMore},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.Regex);

@@ -2,6 +2,7 @@
 // exhaustive check that a silent conversion of a single class item matches
 // exactly the same UTF-16 units in the target flavor as in the source.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -394,18 +395,6 @@ Members MatchAll(TRegexCompilerFlavored& Compiler, int Flavor, const std::u16str
   return m;
 }
 
-// Disagreements from rules outside the class conversion, by source flavor
-// and regex, each with its reason.
-const std::map<std::string, std::string> kNotClassRules = {
-    {"115 (?i)[\\s]", "a backslash and a literal s: the literal conversion compares which letters are cased, not "
-                       "what they fold to (s and the long s)"},
-    {"115 (?i)[\\S]", "the same for S"},
-    {"117 (?i)[\\s]", "the same, Oracle"},
-    {"117 (?i)[\\S]", "the same, Oracle"},
-    {"115 (?i)[~\\S]", "the same, beside another item"},
-    {"117 (?i)[~\\S]", "the same, beside another item"},
-};
-
 TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
   const int flavors[] = {5, 13, 20, 42, 80, 94, 98, 101, 115, 117, 118, 124};
   const char* const items[] = {"\\d", "\\D",      "\\w",     "\\W", "\\s", "\\S",
@@ -413,12 +402,14 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
                                // POSIX classes; a bracket form only inside a class.
                                "[:alpha:]", "[:^digit:]", "[:space:]", "[:^space:]", "[:punct:]", "[:lower:]",
                                "[:upper:]", "[:cntrl:]", "[:print:]", "[:graph:]", "[:blank:]", "[:ascii:]",
-                               "\\p{Alnum}", "\\P{Space}", "\\p{IsLower}"};
+                               "\\p{Alnum}", "\\P{Space}", "\\p{IsLower}",
+                               // Letters the engines pair with units beyond ASCII.
+                               "k", "s", "i"};
   auto negatedItem = [](const std::string& I) {
-    return (I[1] >= 'A' && I[1] <= 'Z') || I.starts_with("[:^");
+    return I.size() > 1 && ((I[1] >= 'A' && I[1] <= 'Z') || I.starts_with("[:^"));
   };
   auto hasLetters = [](const std::string& I) {
-    return I[1] == 'w' || I[1] == 'W' || I[1] == 'h' || I[1] == 'H' || I == "\\p{Lu}" ||
+    return I.size() == 1 || I[1] == 'w' || I[1] == 'W' || I[1] == 'h' || I[1] == 'H' || I == "\\p{Lu}" ||
            I.find("lower") != std::string::npos || I.find("upper") != std::string::npos ||
            I.find("Lower") != std::string::npos || I.find("alpha") != std::string::npos;
   };
@@ -439,7 +430,11 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
       for (int context = 0; context < 3; ++context) {
         if (context == 2 && !negatedItem(item)) continue;
         if (context == 0 && item[0] == '[') continue;
-        const std::string regex = context == 0 ? item : std::string(context == 1 ? "[" : "[~") + item + "]";
+        // A letter alone in a class is a class of one member, which some
+        // engines fold as a literal: it goes beside an uncased unit.
+        const std::string regex = context == 0 ? item
+                                               : std::string(context == 1 ? "[" : "[~") + item +
+                                                     (std::strlen(item) == 1 ? "_]" : "]");
         for (const bool caseless : {false, true}) {
           // Case-insensitivity matters only for the items with letters.
           if (caseless && !hasLetters(item)) continue;
@@ -477,7 +472,7 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
                 snprintf(buf, sizeof buf, " %04X%c", unsigned(u), got.Has[u] ? '+' : '-');
                 detail += buf;
               }
-            if (!detail.empty() && !kNotClassRules.count(std::to_string(s) + (caseless ? " (?i)" : " ") + regex))
+            if (!detail.empty())
               failures.insert(key + ":" + detail);
           }
         }
