@@ -361,7 +361,7 @@ class TRegexConverter {
   void WriteShorthandRanges(TShorthand& H);
   void WriteShorthandAsPosix(TShorthand& H, const std::u16string& Name, bool CodePage, bool Unicode, bool Report);
   void WriteShorthandAsProperties(TShorthand& H);
-  void WriteWordProperties(bool Negated);
+  void WriteWordProperties(bool Negated, int UnicodeBit = 14, int FirstCategoryBit = 15);
   bool CompareShorthandWithPosix(int SourceBit, int TargetBit, const std::u16string& SourceHas,
                                  const std::u16string& SourceHasNot, const std::u16string& TargetHas,
                                  const std::u16string& TargetHasNot);

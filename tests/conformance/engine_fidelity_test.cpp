@@ -101,6 +101,12 @@ TEST(EngineFidelity, CaselessBeyondAscii) {
       {"chrome", kFind, u"\u00e5", u"\u212b\u00c5", "1-2", u"", true},
       {"chrome", kFind, u"\u1f80", u"\u1f88\u1f80", "1-2", u"", true},
       {"perl522", kFind, u"k\u00e5", u"\u212a\u212b", "0-2", u"", true},
+      // Ruby folds as Perl does (as ruby matches them): the long s, the
+      // Kelvin sign and the sigmas, in a class too, but not the dotted i.
+      {"ruby22", kFind, u"s\u03c3", u"\u017f\u03c2", "0-2", u"", true},
+      {"ruby22", kFind, u"[k_][\u00b5_]", u"\u212a\u039c", "0-2", u"", true},
+      {"ruby22", kFind, u"[a-z]+", u"\u212a\u017f", "0-2", u"", true},
+      {"ruby22", kFind, u"i", u"\u0131\u0130I", "2-3", u"", true},
       // Case-sensitive matching is untouched.
       {"perl522", kFind, u"\u03c3", u"\u03a3\u03c2", ""},
   });

@@ -335,6 +335,41 @@ TEST_F(ConverterClasses, CaselessCaseClassIntoATargetWhoseCaseClassIsAlnum) {
   }
 }
 
+// The POSIX "word" class of Unicode reach where the target has no such
+// class: the target's \w with the members compared, or the source's members
+// as categories (the complement with other punctuation Po too). An ASCII
+// "word" keeps to ASCII: a \W that negates only the code page does not
+// stand for it, and letters the target folds beyond ASCII are reported.
+TEST_F(ConverterClasses, PosixWordClassIntoTargetsWithout) {
+  auto caseless = [](TRegexOptionsFlavored& O) { O.CaseInsensitive = true; };
+  constexpr int kPcre2 = 42, kStdRegex = 124;
+  ASSERT_TRUE(Has(kDotNet, 4, 14) && !Has(kJava, 4, 14) && Has(kJava, 7, 8));
+  ASSERT_TRUE(Has(kStdRegex, 4, 12) && !Has(kStdRegex, 4, 34));
+  EXPECT_EQ(Convert(kPerl, kDotNet, "[[:word:]]"), "[\\w]");
+  const Strings d = Differences();
+  for (int category : {1, 2}) {  // M and Nl: Perl's word has them, .NET's \w not
+    const auto& t = msg::kWordCategoryTexts[category];
+    EXPECT_NE(std::find(d.begin(), d.end(), Pair(t[2], t[1])), d.end()) << category;
+  }
+  const struct {
+    int Source, Target;
+    const char* Regex;
+    const char* Output;
+  } silent[] = {
+      {kPerl, kJava, "[[:word:]]", "[\\p{L}\\p{M}\\p{Nl}\\p{Nd}\\p{Pc}]"},
+      {kPerl, kJava, "[a[:^word:]]", "[a\\p{No}\\p{S}\\p{Z}\\p{C}\\p{Pd}\\p{Ps}\\p{Pe}\\p{Pi}\\p{Pf}\\p{Po}]"},
+      {kPcre2, kStdRegex, "[[:^word:]]", "[^0-9a-zA-Z_]"},
+      {kPcre2, kStdRegex, "[[:word:]]", "[\\w]"},
+  };
+  for (const auto& k : silent) {
+    SCOPED_TRACE(k.Regex);
+    EXPECT_EQ(Convert(k.Source, k.Target, k.Regex), k.Output);
+    EXPECT_TRUE(Silent());
+  }
+  EXPECT_EQ(Convert(kPcre2, kPerl, "[[:word:]]", caseless, caseless), "[0-9a-zA-Z_]");
+  EXPECT_EQ(Unsupported(), (Strings{Pair(msg::kCaseAsciiOnly, msg::kCaseAllUnicode)}));
+}
+
 TEST_F(ConverterClasses, PosixOneLetterNames) {
   // [:d:] into a flavor with named bracket classes of the same (ASCII)
   // reach but no one-letter names is its long name.
@@ -402,6 +437,7 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
                                // POSIX classes; a bracket form only inside a class.
                                "[:alpha:]", "[:^digit:]", "[:space:]", "[:^space:]", "[:punct:]", "[:lower:]",
                                "[:upper:]", "[:cntrl:]", "[:print:]", "[:graph:]", "[:blank:]", "[:ascii:]",
+                               "[:word:]", "[:^word:]",
                                "\\p{Alnum}", "\\P{Space}", "\\p{IsLower}",
                                // Letters the engines pair with units beyond ASCII.
                                "k", "s", "i"};
@@ -411,7 +447,8 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
   auto hasLetters = [](const std::string& I) {
     return I.size() == 1 || I[1] == 'w' || I[1] == 'W' || I[1] == 'h' || I[1] == 'H' || I == "\\p{Lu}" ||
            I.find("lower") != std::string::npos || I.find("upper") != std::string::npos ||
-           I.find("Lower") != std::string::npos || I.find("alpha") != std::string::npos;
+           I.find("Lower") != std::string::npos || I.find("alpha") != std::string::npos ||
+           I.find("word") != std::string::npos;
   };
   TRegexCompilerFlavored compiler(false);
   TRegexConverter c;
