@@ -107,6 +107,11 @@ TEST(EngineFidelity, CaselessBeyondAscii) {
       {"ruby22", kFind, u"[k_][\u00b5_]", u"\u212a\u039c", "0-2", u"", true},
       {"ruby22", kFind, u"[a-z]+", u"\u212a\u017f", "0-2", u"", true},
       {"ruby22", kFind, u"i", u"\u0131\u0130I", "2-3", u"", true},
+      // Tcl's lower and upper take in its whole alnum class under -nocase,
+      // digits too (as tclsh matches them); alpha stays letters.
+      {"tcl86", kFind, u"[[:lower:]]+", u"09!AZ_az", "0-2 3-5 6-8", u"", true},
+      {"tcl86", kFind, u"[^[:upper:]]", u"a5!", "2-3", u"", true},
+      {"tcl86", kFind, u"[[:alpha:]]+", u"09AZ", "2-4", u"", true},
       // Case-sensitive matching is untouched.
       {"perl522", kFind, u"\u03c3", u"\u03a3\u03c2", ""},
   });
