@@ -231,7 +231,19 @@ class TRegexConverter {
   // Whether the flavor's case-insensitive matching pairs the unit with a
   // unit beyond ASCII (the Kelvin sign with k, the long s with s, and in some
   // flavors the dotted and dotless i with i), as its engine folds.
-  static bool FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C);
+  static bool FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C, bool InClass);
+  // The flavor's case folding as its engine matches (TCaseMode or a
+  // closure mode of text/case_folding.h).
+  static uint8_t FoldMode(TRegexFlavor Flavor);
+  // The units the flavor's case-insensitive matching pairs with C, C
+  // included, as a literal or as a class member; C alone where the flavor
+  // folds ASCII letters only.
+  static std::u16string FoldVariants(TRegexFlavor Flavor, char16_t C, bool InClass);
+  // The units the source pairs with C and the target does not, to write
+  // beside C (outside a class, C becomes a class with them). Exact is false
+  // when that cannot give the source's set in the target.
+  std::u16string FoldExtras(char16_t C, bool InClass, bool& Exact) const;
+  void ReportFoldDifference(char16_t C, bool InClass);
   void CheckCaseRange(char16_t First, char16_t Last, bool InClass);
   void WriteLiteral(const std::u16string& Text, bool InClass, bool CompareCase);
   void WriteClassNegation();
@@ -349,7 +361,7 @@ class TRegexConverter {
   void WriteShorthandRanges(TShorthand& H);
   void WriteShorthandAsPosix(TShorthand& H, const std::u16string& Name, bool CodePage, bool Unicode, bool Report);
   void WriteShorthandAsProperties(TShorthand& H);
-  void WriteWordProperties(bool Negated);
+  void WriteWordProperties(bool Negated, int UnicodeBit = 14, int FirstCategoryBit = 15);
   bool CompareShorthandWithPosix(int SourceBit, int TargetBit, const std::u16string& SourceHas,
                                  const std::u16string& SourceHasNot, const std::u16string& TargetHas,
                                  const std::u16string& TargetHasNot);

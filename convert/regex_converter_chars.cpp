@@ -1,5 +1,8 @@
 // Characters, literal text, escapes, quoted text, line-break tokens, the dot,
 // alternation and the single class items that are not whole classes.
+#include <algorithm>
+#include <unordered_map>
+
 #include "convert/converter_messages.h"
 #include "convert/regex_converter.h"
 #include "flavors/flavor_capabilities.h"
@@ -43,7 +46,7 @@ constexpr char16_t kVerticalSpace[] = u"\n\v\f\r\u0085\u2028\u2029";
 
 }  // namespace
 
-bool TRegexConverter::FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C) {
+uint8_t TRegexConverter::FoldMode(TRegexFlavor Flavor) {
   // Each flavor's folding as its regex tree reports it for a
   // case-insensitive regex, found once.
   static const std::vector<uint8_t> modes = [] {
@@ -59,12 +62,65 @@ bool TRegexConverter::FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C) {
     }
     return m;
   }();
-  if (int(Flavor) >= kRegexFlavorCount) return false;
-  const uint8_t mode = modes[size_t(Flavor)];
-  if (!IsUnicodeCaseMode(mode)) return false;
-  for (char16_t v : CaseVariants(C, TCaseMode(mode)))
+  return int(Flavor) < kRegexFlavorCount ? modes[size_t(Flavor)] : uint8_t(cmExact);
+}
+
+std::u16string TRegexConverter::FoldVariants(TRegexFlavor Flavor, char16_t C, bool InClass) {
+  const uint8_t mode = FoldMode(Flavor);
+  if (!IsUnicodeCaseMode(mode)) return std::u16string(1, C);
+  // Plain Unicode folding takes in a class member's lower and upper case;
+  // a literal matches every unit whose lower case agrees (the Kelvin sign
+  // and the dotted capital I fold to k and i), found once.
+  if (mode != cmUnicode || InClass) return CaseVariants(C, TCaseMode(mode));
+  static const std::unordered_map<char16_t, std::u16string> groups = [] {
+    std::unordered_map<char16_t, std::u16string> g;
+    for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+      const char16_t key = FoldCaseChar(char16_t(u), cmUnicode);
+      if (key != char16_t(u)) g[key] += char16_t(u);
+    }
+    for (auto& [key, members] : g) {
+      if (FoldCaseChar(key, cmUnicode) == key) members += key;
+      std::sort(members.begin(), members.end());
+    }
+    return g;
+  }();
+  const auto it = groups.find(FoldCaseChar(C, cmUnicode));
+  return it == groups.end() ? std::u16string(1, C) : it->second;
+}
+
+bool TRegexConverter::FoldsBeyondAscii(TRegexFlavor Flavor, char16_t C, bool InClass) {
+  for (char16_t v : FoldVariants(Flavor, C, InClass))
     if (v >= 0x80) return true;
   return false;
+}
+
+std::u16string TRegexConverter::FoldExtras(char16_t C, bool InClass, bool& Exact) const {
+  Exact = true;
+  const std::u16string source = FoldVariants(SourceFlavor, C, InClass);
+  const std::u16string target = FoldVariants(TargetFlavor, C, InClass);
+  if (source == target) return {};
+  // Written as class members, the source's units must fold in the target
+  // to nothing beyond them. Only a target that folds by case classes folds
+  // every member alike.
+  Exact = IsClosureCaseMode(FoldMode(TargetFlavor));
+  for (char16_t v : source)
+    for (char16_t w : FoldVariants(TargetFlavor, v, true))
+      if (source.find(w) == std::u16string::npos) Exact = false;
+  std::u16string extras;
+  for (char16_t v : source)
+    if (target.find(v) == std::u16string::npos) extras += v;
+  return extras;
+}
+
+void TRegexConverter::ReportFoldDifference(char16_t C, bool InClass) {
+  // The side whose folding reaches further is the one named as folding
+  // every Unicode letter.
+  const bool targetFurther =
+      FoldVariants(TargetFlavor, C, InClass).size() > FoldVariants(SourceFlavor, C, InClass).size();
+  if (targetFurther)
+    AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
+  else
+    AddSidePair(Unsupported, msg::kCaseAllUnicode, msg::kCaseAsciiOnly);
 }
 
 TCaseMode TRegexConverter::CaseModeOf(const TRegexOptionsFlavored& Opts, TRegexFlavor Flavor, bool InClass) const {
@@ -76,6 +132,18 @@ TCaseMode TRegexConverter::CaseModeOf(const TRegexOptionsFlavored& Opts, TRegexF
 void TRegexConverter::CheckCaseRange(char16_t First, char16_t Last, bool InClass) {
   const TCaseMode a = CaseModeOf(SourceOptions(), SourceFlavor, InClass);
   const TCaseMode b = CaseModeOf(TargetOptions(), TargetFlavor, InClass);
+  if (a == b && a == cmUnicode) {
+    // Both fold beyond ASCII: the engines may still pair a letter with
+    // different units (the Kelvin sign, the long s, the dotted and dotless i).
+    for (uint32_t c = First; c <= Last; ++c) {
+      if (!Cased(char16_t(c), a)) continue;
+      bool exact = true;
+      if (FoldExtras(char16_t(c), InClass, exact).empty() && exact) continue;
+      ReportFoldDifference(char16_t(c), InClass);
+      return;
+    }
+    return;
+  }
   if (a == b) return;
   for (uint32_t c = First; c <= Last; ++c) {
     if (Cased(char16_t(c), a) == Cased(char16_t(c), b)) continue;
@@ -105,14 +173,14 @@ void TRegexConverter::WriteLiteral(const std::u16string& Text, bool InClass, boo
       } else if (b == cmUnicode) {
         for (size_t i = s.size(); i-- > 0;)
           if ((!Cased(s[i], a) && Cased(s[i], b)) ||
-              (a == cmAscii && FoldsBeyondAscii(TargetFlavor, s[i]) && (InClass || !FollowsBackslash(s, i)))) {
+              (a == cmAscii && FoldsBeyondAscii(TargetFlavor, s[i], InClass) && (InClass || !FollowsBackslash(s, i)))) {
             AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
             break;
           }
       } else {
         if (a == cmUnicode && b == cmAscii)
           for (size_t i = s.size(); i-- > 0;)
-            if (FoldsBeyondAscii(SourceFlavor, s[i]) && (InClass || !FollowsBackslash(s, i))) {
+            if (FoldsBeyondAscii(SourceFlavor, s[i], InClass) && (InClass || !FollowsBackslash(s, i))) {
               AddSidePair(Unsupported, msg::kCaseAllUnicode, msg::kCaseAsciiOnly);
               break;
             }
@@ -127,8 +195,32 @@ void TRegexConverter::WriteLiteral(const std::u16string& Text, bool InClass, boo
     }
   }
 
+  // Both sides fold beyond ASCII, each as its engine does: a letter the
+  // source pairs with more units than the target takes them in beside it;
+  // a letter the target pairs with more is reported.
+  std::u16string classText = Text;
+  if (CompareCase && a == cmUnicode && CaseModeOf(target, TargetFlavor, InClass) == cmUnicode) {
+    bool reported = false;
+    for (size_t i = s.size(); i-- > 0;) {
+      const char16_t c = s[i];
+      if (!Cased(c, a) || (!InClass && FollowsBackslash(s, i))) continue;
+      bool exact = true;
+      const std::u16string extras = FoldExtras(c, InClass, exact);
+      if (!exact && !reported) {
+        ReportFoldDifference(c, InClass);
+        reported = true;
+      }
+      if (!exact || extras.empty()) continue;
+      if (InClass) {
+        if (classText.find(extras) == std::u16string::npos) classText += extras;
+      } else {
+        s.replace(i, 1, u"[" + std::u16string(1, c) + extras + u"]");
+      }
+    }
+  }
+
   if (InClass) {
-    Generator.AddCharClassChars(Text, PendingBracket, PendingCaret, PendingBackslash, PendingHyphen, a);
+    Generator.AddCharClassChars(classText, PendingBracket, PendingCaret, PendingBackslash, PendingHyphen, a);
     return;
   }
 

@@ -340,8 +340,8 @@ void TRegexConverter::WriteShorthandRanges(TShorthand& H) {
   // the characters that fold to them (the long s, the Kelvin sign, the
   // dotted and dotless i), which no shorthand of letters and digits takes.
   if ((A == 12 || (A != 8 && A != 22 && A != 30)) && CaseModeOf(TargetOptions(), TargetFlavor, true) == cmUnicode &&
-      (FoldsBeyondAscii(TargetFlavor, u'k') || FoldsBeyondAscii(TargetFlavor, u's') ||
-       FoldsBeyondAscii(TargetFlavor, u'i')))
+      (FoldsBeyondAscii(TargetFlavor, u'k', true) || FoldsBeyondAscii(TargetFlavor, u's', true) ||
+       FoldsBeyondAscii(TargetFlavor, u'i', true)))
     AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
   // The members, as a set.
   auto members = [&]() -> TPatternChar* {
@@ -505,31 +505,37 @@ void TRegexConverter::WriteShorthandAsProperties(TShorthand& H) {
   if (!H.C) Output.AppendString(u"]");
 }
 
-void TRegexConverter::WriteWordProperties(bool Negated) {
+void TRegexConverter::WriteWordProperties(bool Negated, int UnicodeBit, int FirstCategoryBit) {
+  // The source's bits for Unicode letters and for Lm, M, Nl, No and Pc in
+  // this order (\w: 14 and 15-19; POSIX "word": the form's bit and 101-105).
+  const bool unicode = S(4, UnicodeBit);
+  const bool lm = S(4, FirstCategoryBit), m = S(4, FirstCategoryBit + 1), nl = S(4, FirstCategoryBit + 2),
+             no = S(4, FirstCategoryBit + 3), pc = S(4, FirstCategoryBit + 4);
   std::u16string s;
   if (!Negated) {
-    if (S(4, 14)) {
-      s = S(4, 15) ? u"\\p{L}" : T(7, 16) ? u"\\p{L&}\\p{Lo}" : u"\\p{Ll}\\p{Lu}\\p{Lt}\\p{Lo}";
-      if (S(4, 16)) s += u"\\p{M}";
-      if (S(4, 17) && S(4, 18)) {
+    if (unicode) {
+      s = lm ? u"\\p{L}" : T(7, 16) ? u"\\p{L&}\\p{Lo}" : u"\\p{Ll}\\p{Lu}\\p{Lt}\\p{Lo}";
+      if (m) s += u"\\p{M}";
+      if (nl && no) {
         s += u"\\p{N}";
       } else {
-        if (S(4, 17)) s += u"\\p{Nl}";
-        if (S(4, 18)) s += u"\\p{No}";
+        if (nl) s += u"\\p{Nl}";
+        if (no) s += u"\\p{No}";
         s += u"\\p{Nd}";
       }
-      s += S(4, 19) ? u"\\p{Pc}" : u"_";
+      s += pc ? u"\\p{Pc}" : u"_";
     } else {
       s = u"\\p{L}\\p{M}\\p{Nd}\\p{Nl}\\p{Pc}";
     }
   } else {
-    const std::u16string rest = u"\\p{S}\\p{Z}\\p{C}\\p{Pd}\\p{Ps}\\p{Pe}\\p{Pi}\\p{Pf}";
-    if (S(4, 14)) {
-      if (!S(4, 15)) s += u"\\p{Lm}";
-      if (!S(4, 16)) s += u"\\p{M}";
-      if (!S(4, 17)) s += u"\\p{Nl}";
+    // Everything the members leave out, other punctuation (Po) included.
+    const std::u16string rest = u"\\p{S}\\p{Z}\\p{C}\\p{Pd}\\p{Ps}\\p{Pe}\\p{Pi}\\p{Pf}\\p{Po}";
+    if (unicode) {
+      if (!lm) s += u"\\p{Lm}";
+      if (!m) s += u"\\p{M}";
+      if (!nl) s += u"\\p{Nl}";
     }
-    if (S(4, 14) && S(4, 18))
+    if (unicode && no)
       s += rest;
     else
       s += u"\\p{No}" + rest;

@@ -279,7 +279,17 @@ void TRegexConverter::ConvertPosixCaseClass(const TPosixItem& P, bool CodePage, 
     WritePosixClassCompared(a, CodePage, Unicode);
     return;
   }
+  // A target whose lower and upper take in its whole alnum class under
+  // case-insensitive matching (digits too): its "alpha" is the class that
+  // holds both cases of the letters and nothing else.
+  const bool tgtAlnum = tgtBoth && !misbehaves && T(4, 108);
+  TPosixItem alpha = P;
+  alpha.Name = u"alpha";
   if (srcBoth) {
+    if (tgtAlnum) {
+      WritePosixClassCompared(alpha, CodePage, Unicode);
+      return;
+    }
     if (tgtBoth) {
       if (misbehaves && !Unicode) {
         TPosixItem a = P;
@@ -313,7 +323,7 @@ void TRegexConverter::ConvertPosixCaseClass(const TPosixItem& P, bool CodePage, 
     else
       AddSidePair(Differences, lower ? msg::kLowerOnlyLower : msg::kUpperOnlyUpper,
                   lower ? msg::kLowerBothCasesPosix : msg::kUpperBothCasesPosix);
-    WritePosixClassChecked(P, CodePage, Unicode);
+    WritePosixClassChecked(tgtAlnum ? alpha : P, CodePage, Unicode);
     return;
   }
   if (addsNothing) {
@@ -479,12 +489,16 @@ void TRegexConverter::WritePosixClassAsAscii(const TPosixItem& P, bool Report) {
   }
 
   const bool noBackslashInClass = T(4, 4);
+  // A negated shorthand stands for a negated item only where it negates
+  // every character, not only those of the code page or of ASCII.
   auto usable = [&](int Base, int Wider1, int Wider2, bool InClass) {
-    return T(4, Base) && !T(4, Wider1) && !T(4, Wider2) && !(InClass && noBackslashInClass);
+    return T(4, Base) && !T(4, Wider1) && !T(4, Wider2) && !(InClass && noBackslashInClass) && (!P.N || T(4, 34));
   };
   const bool dUsable = usable(8, 9, 10, P.C) && Generator.CanWriteDigitClass(P.N, P.C);
-  const bool wUsable = usable(12, 14, 14, P.C) && Generator.CanWriteWordClass(P.N, P.C);
-  const bool sUsable = usable(22, 24, 24, P.C) && Generator.CanWriteWhitespaceClass(P.N, P.C);
+  // A shorthand that reaches the code page is as unusable as one that
+  // reaches Unicode: both take in letters or spaces beyond ASCII.
+  const bool wUsable = usable(12, 13, 14, P.C) && Generator.CanWriteWordClass(P.N, P.C);
+  const bool sUsable = usable(22, 23, 24, P.C) && Generator.CanWriteWhitespaceClass(P.N, P.C);
   const bool isDigit = name == u"digit" || name == u"d", isWord = name == u"word" || name == u"w";
   const bool isSpace = IsSpaceClass(name);
   bool report = Report;
@@ -528,8 +542,8 @@ void TRegexConverter::WritePosixClassAsAscii(const TPosixItem& P, bool Report) {
     // dotless i), which the source's class of ASCII reach leaves out.
     auto noteLetterFolding = [&] {
       if (CaseModeOf(TargetOptions(), TargetFlavor, true) == cmUnicode &&
-          (FoldsBeyondAscii(TargetFlavor, u'k') || FoldsBeyondAscii(TargetFlavor, u's') ||
-           FoldsBeyondAscii(TargetFlavor, u'i')))
+          (FoldsBeyondAscii(TargetFlavor, u'k', true) || FoldsBeyondAscii(TargetFlavor, u's', true) ||
+           FoldsBeyondAscii(TargetFlavor, u'i', true)))
         AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
     };
     if (MatchesAllAlnum(P)) {
@@ -636,6 +650,7 @@ void TRegexConverter::WritePosixClassAsAscii(const TPosixItem& P, bool Report) {
         WriteLiteral(chars, true, false);
       }
     } else if (isWord) {
+      if (!wUsable) noteLetterFolding();
       shorthandOr(wUsable, [&](bool N) { Generator.WriteWordClass(N); }, u"0-9a-zA-Z_");
     } else {
       if (dNeedsNegation) WriteClassNegation();
@@ -663,7 +678,7 @@ bool TRegexConverter::WritePosixClassAsUnicode(const TPosixItem& P, bool Report)
   const bool isDigit = name == u"digit" || name == u"d", isSpace = IsSpaceClass(name);
   // Left to the other rewritings: the names whose case rules, word members
   // or ASCII range these categories do not carry.
-  if (name == u"word" || name == u"w" || name == u"ascii" || (caseless && (name == u"alpha" || name == u"alnum")) ||
+  if (name == u"ascii" || (caseless && (name == u"alpha" || name == u"alnum")) ||
       ((name == u"lower" || name == u"upper") && MatchesAllAlnum(P)))
     return false;
   if (contextE && (name == u"blank" || name == u"xdigit" || name == u"print" || (isSpace && !T(4, 24))))
@@ -721,8 +736,20 @@ bool TRegexConverter::WritePosixClassAsUnicode(const TPosixItem& P, bool Report)
     return true;
   }
 
+  const bool isWord = name == u"word" || name == u"w";
   if (Report) {
-    if (isSpace && T(4, 24)) {
+    if (isWord && T(4, 14)) {
+      // The source's POSIX members against the target's \w: Lm, M, Nl, No,
+      // P (Pc only when P does not differ), S.
+      const int pairs[][2] = {{101, 15}, {102, 16}, {103, 17}, {104, 18}, {106, 20}, {105, 19}, {107, 21}};
+      bool punctDiffers = false;
+      for (const auto& p : pairs) {
+        if (p[0] == 105 && punctDiffers) continue;
+        const auto& t = msg::kWordCategoryTexts[p[1] - 15];
+        const bool d = CompareShorthandWithPosix(p[0], p[1], t[2], t[3], t[0], t[1]);
+        if (p[0] == 106) punctDiffers = d;
+      }
+    } else if (isSpace && T(4, 24)) {
       for (int i = 0; i < 4; ++i)
         CompareShorthandWithPosix(87 + i, 25 + i, msg::kSpaceMemberTexts[i][2], msg::kSpaceMemberTexts[i][3],
                                   msg::kSpaceMemberTexts[i][0], msg::kSpaceMemberTexts[i][1]);
@@ -731,6 +758,21 @@ bool TRegexConverter::WritePosixClassAsUnicode(const TPosixItem& P, bool Report)
     } else if (name == u"punct" && S(4, 81) && !S(4, 82)) {
       AddSidePair(Differences, msg::kPosixMemberText(47), msg::kCategoryPNoSymbols);
     }
+  }
+
+  if (isWord) {
+    if (T(4, 14)) {
+      Generator.WriteWordClass(neg);
+    } else {
+      // The source's members as categories: its form's word bit stands for
+      // Unicode letters, bits 101 to 105 for Lm, M, Nl, No and Pc.
+      const int wordBit = P.Form == 37 ? 48 : P.Form == 55 ? 65 : 77;
+      if (outside) out(neg ? u"[^" : u"[");
+      if (contextD) WriteClassNegation();
+      WriteWordProperties(contextE, wordBit, 101);
+      if (outside) out(u"]");
+    }
+    return true;
   }
 
   if (name == u"alnum" || name == u"alpha") {

@@ -59,7 +59,13 @@ TPatternChar* Complemented(TPatternChar* s) {
 // ---- negated classes and line feeds ----
 
 bool TRegexCompilerFlavored::AllowsSingleCharClass(TRegexTreeToken* ClassToken) const {
-  return !(Has(faNegatedClassFollowsDotAll) && !Tree->DotAllAt(ClassToken));
+  if (Has(faNegatedClassFollowsDotAll) && !Tree->DotAllAt(ClassToken)) return false;
+  // Tcl's engine (PostgreSQL's too) folds a class member to its lower and
+  // upper case only, where a literal matches every unit of the same lower
+  // case: [k] leaves out the Kelvin sign that k takes in. A class of one
+  // member stays a class there.
+  const TRegexFlavor f = FlavoredTree()->Flavor;
+  return !(f >= rfTcl84 && f <= rfPostgresERE && Tree->CaseInsensitiveAt(ClassToken) == cmUnicode);
 }
 
 void TRegexCompilerFlavored::InvertCharSet(TRegexTreeToken* Token) {

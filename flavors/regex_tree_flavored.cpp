@@ -16,7 +16,11 @@ namespace {
 // compare the lower case of the upper case, and Chrome's regexes compare
 // upper cases; the others compare lower cases.
 uint8_t UnicodeCaseMode(TRegexFlavor f) {
-  if ((f >= rfPerl508 && f <= rfPerl522) || f == rfPCRE834 || f == rfPCRE836 || f == rfPCRE1010 || f == rfPCRE1020)
+  // Ruby 1.9 on folds by Unicode case folding as Perl does: the long s with
+  // s, the Kelvin sign with k, the three sigmas together, but not the dotted
+  // capital I with i.
+  if ((f >= rfPerl508 && f <= rfPerl522) || f == rfPCRE834 || f == rfPCRE836 || f == rfPCRE1010 ||
+      f == rfPCRE1020 || (f >= rfRuby19 && f <= rfRuby22))
     return cmFoldSimple;
   if (f == rfPython35 || (f >= rfJava4 && f <= rfJava8)) return cmFoldLowerUpper;
   if (f == rfJavaScriptChrome || f == rfHTML5Chrome) return cmFoldUpper;

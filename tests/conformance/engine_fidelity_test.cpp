@@ -101,6 +101,23 @@ TEST(EngineFidelity, CaselessBeyondAscii) {
       {"chrome", kFind, u"\u00e5", u"\u212b\u00c5", "1-2", u"", true},
       {"chrome", kFind, u"\u1f80", u"\u1f88\u1f80", "1-2", u"", true},
       {"perl522", kFind, u"k\u00e5", u"\u212a\u212b", "0-2", u"", true},
+      // Ruby folds as Perl does (as ruby matches them): the long s, the
+      // Kelvin sign and the sigmas, in a class too, but not the dotted i.
+      {"ruby22", kFind, u"s\u03c3", u"\u017f\u03c2", "0-2", u"", true},
+      {"ruby22", kFind, u"[k_][\u00b5_]", u"\u212a\u039c", "0-2", u"", true},
+      {"ruby22", kFind, u"[a-z]+", u"\u212a\u017f", "0-2", u"", true},
+      {"ruby22", kFind, u"i", u"\u0131\u0130I", "2-3", u"", true},
+      // Tcl's lower and upper take in its whole alnum class under -nocase,
+      // digits too (as tclsh matches them); alpha stays letters.
+      {"tcl86", kFind, u"[[:lower:]]+", u"09!AZ_az", "0-2 3-5 6-8", u"", true},
+      {"tcl86", kFind, u"[^[:upper:]]", u"a5!", "2-3", u"", true},
+      {"tcl86", kFind, u"[[:alpha:]]+", u"09AZ", "2-4", u"", true},
+      // Tcl folds a literal by its lower case (k takes the Kelvin sign in), a
+      // class member to its lower and upper case only, one member or more.
+      {"tcl86", kFind, u"k", u"\u212a", "0-1", u"", true},
+      {"tcl86", kFind, u"[k]", u"\u212aK", "1-2", u"", true},
+      {"tcl86", kFind, u"[^k]", u"\u212aK", "0-1", u"", true},
+      {"tcl86", kFind, u"[i]", u"\u0130i", "1-2", u"", true},
       // Case-sensitive matching is untouched.
       {"perl522", kFind, u"\u03c3", u"\u03a3\u03c2", ""},
   });

@@ -187,3 +187,53 @@ TEST_F(ConverterChars, ClassWritersPlaceNegationAndIntersection) {
 
 }  // namespace
 }  // namespace vtq::testing
+namespace vtq::testing {
+namespace {
+
+// Two flavors that both fold beyond ASCII may still pair a letter with
+// different units: Perl pairs k with the Kelvin sign and s with the long s,
+// JavaScript neither; Python and Java also pair i with the dotted capital I
+// and the dotless small i, Perl does not (as perl, node and python3 match).
+// Units the source adds are written beside the letter; units only the
+// target adds are reported.
+TEST_F(ConverterChars, LettersFoldedDifferentlyByTwoUnicodeFlavors) {
+  constexpr int kJava = 13, kTcl = 101;
+  ASSERT_TRUE(Has(kTcl, 1, 12) && Has(kPerl, 1, 12) && Has(kJavaScript, 1, 12) && Has(kPython, 1, 12) && Has(kJava, 1, 12));
+  const std::string kelvin = "\xE2\x84\xAA", longS = "\xC5\xBF", dottedI = "\xC4\xB0", dotlessI = "\xC4\xB1";
+  enum { kSilent, kTargetFoldsMore, kSourceFoldsMore };
+  const struct {
+    int Source, Target;
+    std::string Regex, Output;
+    int Reported;
+  } cases[] = {
+      {kPerl, kJavaScript, "k", "[k" + kelvin + "]", kSilent},
+      {kPerl, kJavaScript, "ask+", "a[s" + longS + "][k" + kelvin + "]+", kSilent},
+      {kPerl, kJavaScript, "[k]", "[k" + kelvin + "]", kSilent},
+      {kPerl, kJavaScript, "[^s]", "[^s" + longS + "]", kSilent},
+      {kPython, kPerl, "i", "[i" + dottedI + dotlessI + "]", kSilent},
+      {kPerl, kPython, "ab", "ab", kSilent},
+      {kPerl, kJavaScript, "\\t", "\\t", kSilent},
+      {kJavaScript, kPerl, "k", "k", kTargetFoldsMore},
+      {kJavaScript, kPerl, "[s]", "[s]", kTargetFoldsMore},
+      {kPerl, kJava, "i", "i", kTargetFoldsMore},
+      {kPerl, kJavaScript, "[a-z]", "[a-z]", kSourceFoldsMore},
+      {kPerl, kJavaScript, "\\x6B", "\\x6B", kSourceFoldsMore},
+      // Tcl matches a literal k with the Kelvin sign (its lower case), but a
+      // class member only with K: nothing it could be given takes the sign in.
+      {kPerl, kTcl, "k", "k", kSilent},
+      {kPerl, kTcl, "[k_]", "[k_]", kSourceFoldsMore},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Regex);
+    EXPECT_EQ(Convert(k.Source, k.Target, k.Regex, ci, ci), k.Output);
+    if (k.Reported == kSilent)
+      EXPECT_TRUE(Unsupported().empty());
+    else if (k.Reported == kTargetFoldsMore)
+      EXPECT_EQ(Unsupported(), std::vector<std::string>{Pair(msg::kCaseAsciiOnly, msg::kCaseAllUnicode)});
+    else
+      EXPECT_EQ(Unsupported(), std::vector<std::string>{Pair(msg::kCaseAllUnicode, msg::kCaseAsciiOnly)});
+  }
+}
+
+}  // namespace
+}  // namespace vtq::testing

@@ -2,6 +2,7 @@
 // exhaustive check that a silent conversion of a single class item matches
 // exactly the same UTF-16 units in the target flavor as in the source.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -297,6 +298,78 @@ TEST_F(ConverterClasses, PosixCaseClassUnderCaseInsensitivity) {
   EXPECT_TRUE(Silent());
 }
 
+// Tcl's lower and upper take in its whole alnum class under
+// case-insensitive matching, digits too (tclsh: regexp -nocase {[[:lower:]]} 5
+// matches): there the letters of both cases are its alpha class.
+TEST_F(ConverterClasses, CaselessCaseClassIntoATargetWhoseCaseClassIsAlnum) {
+  auto caseless = [](TRegexOptionsFlavored& O) { O.CaseInsensitive = true; };
+  constexpr int kGnuEre = 115;
+  ASSERT_TRUE(Has(kTcl, 4, 108) && !Has(kPerl, 4, 108) && Has(kPerl, 4, 50));
+  const std::string alpha = "[[:alpha:]]";
+  for (const char* regex : {"[[:lower:]]", "[[:upper:]]"}) {
+    SCOPED_TRACE(regex);
+    // Both cases in the source: the target's alpha, compared as alpha.
+    EXPECT_EQ(Convert(kPerl, kTcl, regex, caseless, caseless), alpha);
+    const Strings d = Differences();
+    EXPECT_EQ(std::count_if(d.begin(), d.end(), [](const std::string& t) { return t.find("Tcl") != std::string::npos; }),
+              std::ptrdiff_t(d.size()));
+    EXPECT_TRUE(Unsupported().empty());
+    // ASCII letters of both cases: spelled out, silently.
+    EXPECT_EQ(Convert(kGnuEre, kTcl, regex, caseless, caseless), "[a-zA-Z]");
+    EXPECT_TRUE(Silent());
+    // Tcl into Tcl: the alnum class it stands for.
+    EXPECT_EQ(Convert(kTcl, kTcl, regex, caseless, caseless), "[[:alnum:]]");
+  }
+  EXPECT_EQ(Convert(kPerl, kTcl, "[^[:upper:]x]", caseless, caseless), "[^[:alpha:]x]");
+  // A source whose class keeps to one case under case-insensitivity: the
+  // target matches both cases (reported), but no digit.
+  const int oneCase = FindFlavor([](int f) {
+    return Has(f, 4, 37) && !Has(f, 4, 108) && TRegexConverter::HasPosixUnicodeVariant(TRegexFlavor(f), u"lower") &&
+           !PosixCaseClassIgnoresCase(TRegexFlavor(f), u"lower", true, false, 37);
+  });
+  if (oneCase >= 0) {
+    SCOPED_TRACE(oneCase);
+    Convert(oneCase, kTcl, "[[:lower:]]", caseless, caseless);
+    const std::string out = Utf16ToUtf8(C.Output.Text);
+    EXPECT_EQ(out.find("lower"), std::string::npos) << out;
+  }
+}
+
+// The POSIX "word" class of Unicode reach where the target has no such
+// class: the target's \w with the members compared, or the source's members
+// as categories (the complement with other punctuation Po too). An ASCII
+// "word" keeps to ASCII: a \W that negates only the code page does not
+// stand for it, and letters the target folds beyond ASCII are reported.
+TEST_F(ConverterClasses, PosixWordClassIntoTargetsWithout) {
+  auto caseless = [](TRegexOptionsFlavored& O) { O.CaseInsensitive = true; };
+  constexpr int kPcre2 = 42, kStdRegex = 124;
+  ASSERT_TRUE(Has(kDotNet, 4, 14) && !Has(kJava, 4, 14) && Has(kJava, 7, 8));
+  ASSERT_TRUE(Has(kStdRegex, 4, 12) && !Has(kStdRegex, 4, 34));
+  EXPECT_EQ(Convert(kPerl, kDotNet, "[[:word:]]"), "[\\w]");
+  const Strings d = Differences();
+  for (int category : {1, 2}) {  // M and Nl: Perl's word has them, .NET's \w not
+    const auto& t = msg::kWordCategoryTexts[category];
+    EXPECT_NE(std::find(d.begin(), d.end(), Pair(t[2], t[1])), d.end()) << category;
+  }
+  const struct {
+    int Source, Target;
+    const char* Regex;
+    const char* Output;
+  } silent[] = {
+      {kPerl, kJava, "[[:word:]]", "[\\p{L}\\p{M}\\p{Nl}\\p{Nd}\\p{Pc}]"},
+      {kPerl, kJava, "[a[:^word:]]", "[a\\p{No}\\p{S}\\p{Z}\\p{C}\\p{Pd}\\p{Ps}\\p{Pe}\\p{Pi}\\p{Pf}\\p{Po}]"},
+      {kPcre2, kStdRegex, "[[:^word:]]", "[^0-9a-zA-Z_]"},
+      {kPcre2, kStdRegex, "[[:word:]]", "[\\w]"},
+  };
+  for (const auto& k : silent) {
+    SCOPED_TRACE(k.Regex);
+    EXPECT_EQ(Convert(k.Source, k.Target, k.Regex), k.Output);
+    EXPECT_TRUE(Silent());
+  }
+  EXPECT_EQ(Convert(kPcre2, kPerl, "[[:word:]]", caseless, caseless), "[0-9a-zA-Z_]");
+  EXPECT_EQ(Unsupported(), (Strings{Pair(msg::kCaseAsciiOnly, msg::kCaseAllUnicode)}));
+}
+
 TEST_F(ConverterClasses, PosixOneLetterNames) {
   // [:d:] into a flavor with named bracket classes of the same (ASCII)
   // reach but no one-letter names is its long name.
@@ -357,34 +430,6 @@ Members MatchAll(TRegexCompilerFlavored& Compiler, int Flavor, const std::u16str
   return m;
 }
 
-// Disagreements from rules outside the class conversion, by source flavor
-// and regex, each with its reason.
-const std::map<std::string, std::string> kNotClassRules = {
-    {"115 (?i)[\\s]", "a backslash and a literal s: the literal conversion compares which letters are cased, not "
-                       "what they fold to (s and the long s)"},
-    {"115 (?i)[\\S]", "the same for S"},
-    {"117 (?i)[\\s]", "the same, Oracle"},
-    {"117 (?i)[\\S]", "the same, Oracle"},
-    {"115 (?i)[~\\S]", "the same, beside another item"},
-    {"117 (?i)[~\\S]", "the same, beside another item"},
-};
-
-// Disagreements of case-insensitive lower and upper that the class
-// conversion cannot remove, or that our engine models unlike the flavor
-// table, by rule; nullptr when none applies.
-const char* KnownCaseDisagreement(int Source, int Target, bool Caseless, const std::string& Regex) {
-  if (!Caseless) return nullptr;
-  const bool lowerUpper = Regex == "[[:lower:]]" || Regex == "[[:upper:]]" || Regex == "[\\p{IsLower}]" ||
-                          Regex == "\\p{IsLower}";
-  if (lowerUpper && Has(Target, 4, 108) && !Has(Source, 4, 108))
-    return "the target's lower and upper take in every alphanumeric (digits too) under case-insensitive matching "
-           "and no message names it";
-  if (Regex == "[\\p{IsLower}]" && !Has(Source, 4, 67))
-    return "literal letters: both flavors fold case beyond ASCII, but their engines pair s, k and i with the long s, "
-           "the Kelvin sign and the dotted and dotless i differently; the flavor table has no bit for it";
-  return nullptr;
-}
-
 TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
   const int flavors[] = {5, 13, 20, 42, 80, 94, 98, 101, 115, 117, 118, 124};
   const char* const items[] = {"\\d", "\\D",      "\\w",     "\\W", "\\s", "\\S",
@@ -392,14 +437,18 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
                                // POSIX classes; a bracket form only inside a class.
                                "[:alpha:]", "[:^digit:]", "[:space:]", "[:^space:]", "[:punct:]", "[:lower:]",
                                "[:upper:]", "[:cntrl:]", "[:print:]", "[:graph:]", "[:blank:]", "[:ascii:]",
-                               "\\p{Alnum}", "\\P{Space}", "\\p{IsLower}"};
+                               "[:word:]", "[:^word:]",
+                               "\\p{Alnum}", "\\P{Space}", "\\p{IsLower}",
+                               // Letters the engines pair with units beyond ASCII.
+                               "k", "s", "i"};
   auto negatedItem = [](const std::string& I) {
-    return (I[1] >= 'A' && I[1] <= 'Z') || I.starts_with("[:^");
+    return I.size() > 1 && ((I[1] >= 'A' && I[1] <= 'Z') || I.starts_with("[:^"));
   };
   auto hasLetters = [](const std::string& I) {
-    return I[1] == 'w' || I[1] == 'W' || I[1] == 'h' || I[1] == 'H' || I == "\\p{Lu}" ||
+    return I.size() == 1 || I[1] == 'w' || I[1] == 'W' || I[1] == 'h' || I[1] == 'H' || I == "\\p{Lu}" ||
            I.find("lower") != std::string::npos || I.find("upper") != std::string::npos ||
-           I.find("Lower") != std::string::npos || I.find("alpha") != std::string::npos;
+           I.find("Lower") != std::string::npos || I.find("alpha") != std::string::npos ||
+           I.find("word") != std::string::npos;
   };
   TRegexCompilerFlavored compiler(false);
   TRegexConverter c;
@@ -418,7 +467,11 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
       for (int context = 0; context < 3; ++context) {
         if (context == 2 && !negatedItem(item)) continue;
         if (context == 0 && item[0] == '[') continue;
-        const std::string regex = context == 0 ? item : std::string(context == 1 ? "[" : "[~") + item + "]";
+        // A letter alone in a class is a class of one member, which some
+        // engines fold as a literal: it goes beside an uncased unit.
+        const std::string regex = context == 0 ? item
+                                               : std::string(context == 1 ? "[" : "[~") + item +
+                                                     (std::strlen(item) == 1 ? "_]" : "]");
         for (const bool caseless : {false, true}) {
           // Case-insensitivity matters only for the items with letters.
           if (caseless && !hasLetters(item)) continue;
@@ -456,8 +509,7 @@ TEST(ConverterClassesExhaustive, SilentConversionsMatchTheSameUnits) {
                 snprintf(buf, sizeof buf, " %04X%c", unsigned(u), got.Has[u] ? '+' : '-');
                 detail += buf;
               }
-            if (!detail.empty() && !kNotClassRules.count(std::to_string(s) + (caseless ? " (?i)" : " ") + regex) &&
-                !KnownCaseDisagreement(s, t, caseless, regex))
+            if (!detail.empty())
               failures.insert(key + ":" + detail);
           }
         }

@@ -174,5 +174,67 @@ TEST(ConverterRealEngines, SilentConversionsAgreeWithTheEngines) {
   }
 }
 
+const char* const kNodeCaselessScript = R"(
+const lines = require('fs').readFileSync(0, 'utf8').split('\n').filter(l => l.length);
+for (const line of lines) {
+  const [r, s] = line.split('\t').map(h => Buffer.from(h, 'hex').toString('utf8'));
+  let re;
+  try { re = new RegExp(r, 'di'); } catch (e) { console.log('E'); continue; }
+  const m = re.exec(s);
+  console.log(m ? m.indices[0][0] + ' ' + m.indices[0][1] : '-');
+}
+)";
+
+// Case-insensitive letters the engines fold with units beyond ASCII (the
+// Kelvin sign, the long s, the dotted and dotless i, the sigmas, the micro
+// sign): a silent conversion out of Perl must find the same first match in
+// python3 and node.
+TEST(ConverterRealEngines, CaselessLettersAgreeWithTheEngines) {
+  if (!HasProgram("perl") || !HasProgram("python3") || !HasProgram("node")) GTEST_SKIP() << "an interpreter is missing";
+  const char* const regexes[] = {"k", "s", "ask+", "[ks_]+", "[^k_]", "i", "\xC2\xB5", "\xCF\x83+", "[a-z]+", "K"};
+  const char* const subjects[] = {"\xE2\x84\xAA", "\xC5\xBF", "-K", "ak\xE2\x84\xAAk", "I\xC4\xB0\xC4\xB1",
+                                  "\xCE\xA3\xCF\x82", "\xC2\xB5\xCE\xBC", "x_"};
+  TRegexConverter c;
+  int silentIntoNode = 0;
+  for (const int target : {kPython, kJavaScript}) {
+    std::vector<std::pair<std::string, std::string>> sourceCases, targetCases;
+    std::vector<std::string> shown;
+    for (const char* regex : regexes) {
+      c.SetSourceFlavor(TRegexFlavor(kPerl));
+      c.SetTargetFlavor(TRegexFlavor(target));
+      TRegexOptionsFlavored so, to;
+      so.SetFlavorDefaults(TRegexFlavor(kPerl));
+      to.SetFlavorDefaults(TRegexFlavor(target));
+      so.MultiLine = to.MultiLine = so.FreeSpacing = to.FreeSpacing = so.DotAll = to.DotAll = false;
+      so.CaseInsensitive = to.CaseInsensitive = true;
+      TRegexConverterGroupList groups;
+      const std::string converted = Utf16ToUtf8(c.Convert(Utf8ToUtf16(regex), so, to, groups));
+      if (!c.Errors.Empty() || !c.Unsupported.Empty() || !c.Differences.Empty()) continue;
+      if (target == kJavaScript) ++silentIntoNode;
+      for (const char* subject : subjects) {
+        sourceCases.push_back({std::string("(?i)") + regex, subject});
+        targetCases.push_back({target == kPython ? "(?i)" + converted : converted, subject});
+        shown.push_back(std::string(regex) + " => " + converted + " on \"" + subject + "\"");
+      }
+    }
+    const std::vector<std::string> want = RunScript("perl", kPerlScript, ".pl", sourceCases);
+    const std::vector<std::string> got = target == kPython ? RunScript("python3", kPythonScript, ".py", targetCases)
+                                                           : RunScript("node", kNodeCaselessScript, ".js", targetCases);
+    ASSERT_EQ(want.size(), sourceCases.size());
+    ASSERT_EQ(got.size(), targetCases.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(shown[i] + (target == kPython ? " (python3)" : " (node)"));
+      const std::vector<long> w = Numbers(want[i]), g = Numbers(got[i]);
+      EXPECT_EQ(want[i] == "-", got[i] == "-");
+      if (w.size() >= 2 && g.size() >= 2) {
+        EXPECT_EQ(w[0], g[0]);
+        EXPECT_EQ(w[1], g[1]);
+      }
+    }
+  }
+  // The Kelvin sign and the long s written beside k and s keep these silent.
+  EXPECT_GE(silentIntoNode, 5);
+}
+
 }  // namespace
 }  // namespace vtq::testing

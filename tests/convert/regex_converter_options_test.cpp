@@ -28,6 +28,23 @@ TEST_F(ConverterOptions, LeadingModifierForAnOptionTheTargetForbids) {
   EXPECT_EQ(own.substr(own.size() - 3), ")ab");
 }
 
+// PostgreSQL's flavors offer no case-insensitive option (the real engine
+// takes it from its operator): its ARE gets a leading "(?i)", its ERE and
+// BRE, which have no mode modifiers, get both cases of each letter.
+TEST_F(ConverterOptions, CaseInsensitiveIntoPostgres) {
+  auto ci = [](TRegexOptionsFlavored& o) { o.CaseInsensitive = true; };
+  constexpr int kPostgres = 102, kPostgresBre = 106, kPostgresEre = 110;
+  EXPECT_EQ(Convert(kPerl, kPostgres, "ab1", ci, ci), "(?i)ab1");
+  EXPECT_TRUE(Silent());
+  for (int target : {kPostgresBre, kPostgresEre}) {
+    EXPECT_EQ(Convert(kPerl, target, "ab1", ci, ci), "[aA][bB]1");
+    EXPECT_TRUE(Silent());
+  }
+  // Back from the ARE: its "(?i)" makes the source caseless.
+  EXPECT_EQ(Convert(kPostgres, kJavaScript, "(?i)ab"), "[aA][bB]");
+  EXPECT_EQ(Unsupported(), std::vector<std::string>{});
+}
+
 TEST_F(ConverterOptions, FreeSpacingWantedDecidesTheLeadingModifier) {
   auto fs = [](TRegexOptionsFlavored& o) {
     o.FreeSpacing = true;

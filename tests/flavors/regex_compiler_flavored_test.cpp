@@ -557,3 +557,49 @@ TEST(RegexCompilerFlavored, CaselessLowerAndUpperKeepTheClassReach) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq::testing {
+namespace {
+
+// PostgreSQL takes case-insensitivity from its operator (~* or the "i"
+// flag), which its flavors' option table does not offer: the option is
+// dropped, and only the ARE's own "(?i)" at the start makes the regex
+// caseless. Its ERE and BRE have no way to ask for it.
+TEST(RegexCompilerFlavored, PostgresCaseInsensitivityComesFromTheRegex) {
+  TRegexCompilerFlavored c(false);
+  for (int f : {int(rfPostgres), int(rfPostgresBRE), int(rfPostgresERE)}) {
+    SCOPED_TRACE(U8(RegexFlavorName(f)));
+    TRegexOptionsFlavored o = PlainOptions();
+    o.CaseInsensitive = true;
+    TRegexOptionsFlavored restricted = o;
+    restricted.RestrictToFlavor(TRegexFlavor(f));
+    EXPECT_FALSE(restricted.CaseInsensitive);
+    EXPECT_FALSE(MatchFlavored(c, f, u"a", u"A", o).Found());
+    EXPECT_TRUE(MatchFlavored(c, f, u"a", u"a", o).Found());
+  }
+  const struct {
+    int Flavor;
+    const char16_t* Regex;
+    const char16_t* Subject;
+    bool Found;
+  } cases[] = {
+      {rfPostgres, u"(?i)a", u"A", true},          {rfPostgres, u"(?i)[[:lower:]]", u"A", true},
+      {rfPostgres, u"(?i)[^[:lower:]]", u"A", false}, {rfPostgres, u"(?c)a", u"A", false},
+      {rfPostgresBRE, u"(?i)a", u"A", false},      {rfTcl86, u"(?i)a", u"A", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(U8(RegexFlavorName(k.Flavor)) + " " + U8(k.Regex));
+    const FlavoredMatch m = MatchFlavored(c, k.Flavor, k.Regex, k.Subject, PlainOptions());
+    EXPECT_TRUE(m.Compiled) << U8(m.Error);
+    EXPECT_EQ(m.Found(), k.Found);
+  }
+  // The ERE has no mode modifiers at all.
+  EXPECT_FALSE(MatchFlavored(c, rfPostgresERE, u"(?i)a", u"A", PlainOptions()).Compiled);
+  // Tcl, whose engine PostgreSQL's descends from, offers the option.
+  TRegexOptionsFlavored tcl = PlainOptions();
+  tcl.CaseInsensitive = true;
+  EXPECT_TRUE(MatchFlavored(c, rfTcl86, u"a", u"A", tcl).Found());
+}
+
+}  // namespace
+}  // namespace vtq::testing

@@ -44,10 +44,12 @@ TEST_F(FlavoredTree, LeadingModeLetters) {
 
 TEST_F(FlavoredTree, CaseModes) {
   // Case mode 1 or 2 by the flavor's folding, 1 refined to the case classes
-  // of the engines that fold so (Perl, PCRE with its case sets, Python 3.5,
-  // Java, Chrome); classes of flavors without {4,1} stay case-sensitive.
+  // of the engines that fold so (Perl, PCRE with its case sets, Ruby 1.9 on,
+  // Python 3.5, Java, Chrome); classes of flavors without {4,1} stay
+  // case-sensitive.
   const auto closure = [](int f) -> uint8_t {
-    if ((f >= rfPerl508 && f <= rfPerl522) || f == rfPCRE834 || f == rfPCRE836 || f == rfPCRE1010 || f == rfPCRE1020)
+    if ((f >= rfPerl508 && f <= rfPerl522) || f == rfPCRE834 || f == rfPCRE836 || f == rfPCRE1010 ||
+        f == rfPCRE1020 || (f >= rfRuby19 && f <= rfRuby22))
       return cmFoldSimple;
     if (f == rfPython35 || (f >= rfJava4 && f <= rfJava8)) return cmFoldLowerUpper;
     if (f == rfJavaScriptChrome || f == rfHTML5Chrome) return cmFoldUpper;
