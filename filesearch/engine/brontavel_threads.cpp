@@ -307,6 +307,7 @@ void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
         if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
         break;
       }
+      core_.AddTermCount(m.TermIndex, 1);
       if (!seen[size_t(m.TermIndex)]) {
         seen[size_t(m.TermIndex)] = true;
         --left;
@@ -321,6 +322,7 @@ void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
     if (core_.CheckAbort()) return;
     const bool hit = m.MatchTerm(&Data, &Data, 0, Data.Size, 0, term);
     if (!hit && m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
+    if (hit) core_.AddTermCount(m.TermIndex, 1);
     if (all && !hit) {
       found = false;
       break;
@@ -342,6 +344,9 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   source_->BinaryData = hex;
   contexts_.StartFile(&Data, source_.get());
   source_->SetContextScope(0, 0);
+  term_counts_.assign(size_t(std::max(m.TermCount, 1)), 0);
+  section_term_counts_.assign(term_counts_.size(), 0);
+  const bool allTerms = core_.Action.RequiresAllTerms();
   for (int32_t term = 0; term < m.PassCount; ++term) {
     // Later passes read the contexts again and find those recorded.
     if (term > 0) contexts_.ResetContexts(false, 0);
@@ -360,6 +365,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         from = std::max(next.Offset, start + 1);
         continue;
       }
+      CountTermMatch(m.TermIndex);
       if (m.PassCount == 1) ReportProgressAt(start);
       const TBrontavelAction& action = core_.Action;
       if (action.GroupsMatches()) {
@@ -397,11 +403,22 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
       from = end;
     }
     contexts_.FinishContexts();
+    // A term searched on its own and not found: the file cannot hold them all.
+    if (allTerms && m.PassCount > 1 && term_counts_[size_t(term)] == 0) break;
   }
-  if (source_->MatchCount > 0) {
-    if (core_.Action.GroupsMatches()) source_->BuildUniqueMatches(core_.Action.CaseSensitive, false);
-    source_->SetHasResults();
+  bool has = source_->MatchCount > 0;
+  if (has && allTerms && std::any_of(term_counts_.begin(), term_counts_.end(), [](int64_t n) { return n == 0; })) {
+    // Not every term occurs: none of the file's matches count.
+    source_->ClearAll();
+    has = false;
   }
+  const TBrontavelAction& action = core_.Action;
+  if (has && action.GroupsMatches() && !action.GroupsFiles()) {
+    source_->BuildUniqueMatches(action.CaseSensitive, false);
+    if (action.CollectMinimum > 0) source_->PruneUniqueBelow(action.CollectMinimum);
+    has = source_->MatchCount > 0;
+  }
+  if (has) source_->SetHasResults();
 }
 
 }  // namespace vtq

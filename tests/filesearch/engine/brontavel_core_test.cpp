@@ -211,6 +211,40 @@ TEST_F(BrontavelCoreTest, FindDecidesByTermsInvertedAndAll) {
   }
 }
 
+TEST_F(BrontavelCoreTest, SearchWithAllTermsKeepsOnlyFilesHoldingEveryTerm) {
+  File("both.txt", "alpha beta gamma alpha");
+  File("first.txt", "alpha only alpha");
+  File("none.txt", "nothing here");
+  struct TCase {
+    bool Concurrent, FindAll;
+    std::set<std::string> Listed;
+    int64_t Total;
+  } cases[] = {
+      {false, false, {"both.txt", "first.txt"}, 6},
+      {true, false, {"both.txt", "first.txt"}, 6},
+      {false, true, {"both.txt"}, 4},
+      {true, true, {"both.txt"}, 4},
+  };
+  for (const TCase& c : cases) {
+    Search(TActionType::Search, TSearchType::LiteralList, u"");
+    core_.Action.SearchTexts = {u"alpha", u"beta", u"gamma"};
+    core_.Action.Concurrent = c.Concurrent;
+    core_.Action.FindAll = c.FindAll;
+    Run();
+    const std::string name = std::string(c.Concurrent ? "concurrent" : "one pass per term") +
+                             (c.FindAll ? ", all terms" : ", any term");
+    EXPECT_EQ(Listed(), c.Listed) << name;
+    EXPECT_EQ(R().TotalMatchCount, c.Total) << name;
+    for (TResultsFileSource* f : R().Files) {
+      if (!f->Matched) EXPECT_TRUE(f->Matches.empty()) << name << " " << Utf16ToUtf8(f->Path);
+    }
+    // The run's counters see every match of every term, in every file.
+    EXPECT_EQ(core_.TermCount(0), 4) << name;
+    EXPECT_EQ(core_.TermCount(1), 1) << name;
+    EXPECT_EQ(core_.TermCount(2), 1) << name;
+  }
+}
+
 TEST_F(BrontavelCoreTest, BinaryFilesAreSkippedUnlessIncluded) {
   File("bin.dat", std::string("needle\0\x01\x02\0\x80\x81\0\0needle\0", 20));
   File("text.txt", "needle");
