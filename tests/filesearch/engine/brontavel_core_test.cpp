@@ -235,9 +235,8 @@ TEST_F(BrontavelCoreTest, SearchWithAllTermsKeepsOnlyFilesHoldingEveryTerm) {
                              (c.FindAll ? ", all terms" : ", any term");
     EXPECT_EQ(Listed(), c.Listed) << name;
     EXPECT_EQ(R().TotalMatchCount, c.Total) << name;
-    for (TResultsFileSource* f : R().Files) {
-      if (!f->Matched) EXPECT_TRUE(f->Matches.empty()) << name << " " << Utf16ToUtf8(f->Path);
-    }
+    for (TResultsFileSource* f : R().Files)
+      EXPECT_TRUE(f->Matched || f->Matches.empty()) << name << " " << Utf16ToUtf8(f->Path);
     // The run's counters see every match of every term, in every file.
     EXPECT_EQ(core_.TermCount(0), 4) << name;
     EXPECT_EQ(core_.TermCount(1), 1) << name;
