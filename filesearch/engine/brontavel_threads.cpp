@@ -13,6 +13,7 @@
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
 #include "pattern/pattern_matcher.h"
+#include "regex/html_encoding_detector.h"
 #include "platform/streams.h"
 #include "text/encodings.h"
 
@@ -80,6 +81,7 @@ void TBrontavelThread::Execute() {
   } catch (const Exception& E) {
     core_.ReportError(bqeException, E.Message(), false);
   }
+  FreeThreadHtmlEncodingDetector();
   core_.WorkerDone(this);
 }
 
@@ -96,7 +98,7 @@ void TBrontavelThread::FailFile(TBrontavelErrorType Type, const std::u16string& 
 }
 
 void TBrontavelThread::ReportProgressAt(int64_t Offset) {
-  if (Offset - reported_bytes_ <= kProgressStep) return;
+  if (decoded_ || Offset - reported_bytes_ <= kProgressStep) return;
   core_.AddWorkerProgress(0, Offset - reported_bytes_);
   reported_bytes_ = Offset;
 }
@@ -173,42 +175,12 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       return;
     }
     if (current_size_ > 0 || action.Section.SectionType == TSectionType::WholeFile) {
-      // The encoding: a byte-order mark, else what the bytes look like, else
-      // the system's code page.
-      EncodingId encoding = DefaultAnsiEncoding();
-      size_t skip = 0;
-      const TBomMatch bom = MatchByteOrderMark(buffer.data(), int32_t(length));
-      loaded_bom_ = bom.Length > 0;
-      if (bom.Length > 0) {
-        encoding = bom.Encoding;
-        skip = size_t(bom.Length);
-      } else if (!IsHexSearchType(action.SearchType)) {
-        const int32_t window = int32_t(std::min<size_t>(length, 65536));
-        const TEncodingGuess guess = GuessEncoding(buffer.data(), window, int32_t(current_size_), true, true, false);
-        if (guess.Binary) {
-          source_->BinaryData = true;
-          source_->SkippedBinary = core_.FileSelection && !core_.FileSelection->IncludeBinaryFiles;
-        } else if (!guess.KeepPrevious) {
-          encoding = guess.Encoding;
-        }
-      }
-      if (IsHexSearchType(action.SearchType)) {
-        source_->BinaryData = true;
-        source_->SkippedBinary = false;
-      }
-      std::unique_ptr<TKVEditorDataWindowed> data;
-      if (windowed) {
-        data = std::make_unique<TKVEditorDataStreamReader>(stream.release(), true, int32_t(skip),
-                                                           int32_t(current_size_) - int32_t(skip), encoding);
-      } else {
-        stream.reset();
-        data = TKVEditorDataBigBuffer::CreateFromBytesRange(read_buffer_, int32_t(skip), int32_t(length), encoding);
-      }
+      std::unique_ptr<TKVEditorDataWindowed> data = LoadFileData(stream, length, windowed);
       if (core_.OnFileLoaded) core_.OnFileLoaded(windowed);
       // Output is written in the action's target encoding, else the file's.
       output_encoding_ = IsHexSearchType(action.SearchType) ? 0
                          : action.TargetEncoding != 0     ? action.TargetEncoding
-                                                          : data->Encoding;
+                                                          : loaded_encoding_;
       if (core_.WritesSingleTargetOutput()) output_encoding_ = core_.SingleTargetEncodingFor(output_encoding_);
       try {
         // A binary file is not searched when binary files are left out.

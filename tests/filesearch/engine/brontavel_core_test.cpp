@@ -83,6 +83,8 @@ class BrontavelCoreTest : public ::testing::Test {
     Sel = std::make_unique<TBrontavelFileSelection>(true);
     Sel->IncludeFileItems = true;
     Sel->MasksPerFolder = true;
+    if (Formats) Sel->SetDataFormats(u"test", *Formats);
+    Sel->IncludeBinaryFiles = IncludeBinary;
     if (OnlyResults) {
       Sel->OptionB |= kOptionOnlyResults;
       Sel->CarriesResults = true;
@@ -138,6 +140,8 @@ class BrontavelCoreTest : public ::testing::Test {
   }
 
   bool OnlyResults = false;  // the selection restricted to the previous run's files with results
+  std::unique_ptr<TConfigDataFormats> Formats;  // the selection's data formats, when set
+  bool IncludeBinary = true;
 
   std::string dir_;
   std::unique_ptr<TMountTableDrives> provider_;
@@ -241,6 +245,73 @@ TEST_F(BrontavelCoreTest, SearchWithAllTermsKeepsOnlyFilesHoldingEveryTerm) {
     EXPECT_EQ(core_.TermCount(0), 4) << name;
     EXPECT_EQ(core_.TermCount(1), 1) << name;
     EXPECT_EQ(core_.TermCount(2), 1) << name;
+  }
+}
+
+// The data format of each file decides its encoding: a byte-order mark,
+// then an XML declaration, an HTML charset and what the bytes look like, in
+// that order, each only when the format asks for it.
+TEST_F(BrontavelCoreTest, DataFormatsDetectInTheirOrder) {
+  const std::string utf8 = "caf\xC3\xA9";  // "café" in UTF-8, "cafÃ©" in Windows-1252
+  File("decl.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>" + utf8 + "</a>");
+  File("plain.xml", "<?xml version=\"1.0\"?><a>" + utf8 + "</a>");
+  File("page.html", "<html><head><meta charset=\"windows-1252\"></head><body>" + utf8 + "</body></html>");
+  File("text.txt", utf8 + "\n");
+  File("bom.txt", "\xEF\xBB\xBF" + utf8);
+  File("latin.lat", utf8);
+  File("raw.bin", utf8);
+  File("seven.u7", "caf+AOk- and caf+AOk-\n");
+  IncludeBinary = false;
+  struct TCase {
+    const char* Name;
+    bool Xml, Html, Content;
+    std::set<std::string> Utf8, Latin;  // the files read as UTF-8 or as Windows-1252
+  } cases[] = {
+      {"every detection", true, true, true,
+       {"plain.xml", "text.txt", "bom.txt", "seven.u7"}, {"decl.xml", "page.html", "latin.lat"}},
+      {"content only", false, false, true,
+       {"decl.xml", "plain.xml", "page.html", "text.txt", "bom.txt", "seven.u7"}, {"latin.lat"}},
+      {"declarations only", true, true, false,
+       {"plain.xml", "bom.txt", "seven.u7"}, {"decl.xml", "page.html", "text.txt", "latin.lat"}},
+  };
+  for (const TCase& c : cases) {
+    Formats = std::make_unique<TConfigDataFormats>();
+    Formats->DefaultFormat.Encoding = encWin1252;
+    Formats->DefaultFormat.DetectXmlDeclaration = c.Xml;
+    Formats->DefaultFormat.DetectHtmlCharset = c.Html;
+    Formats->DefaultFormat.DetectByContent = c.Content;
+    Formats->DefaultFormat.DetectOptionA = c.Content;
+    auto format = [&](const std::u16string& Masks, EncodingId Encoding, bool Detect) {
+      auto f = std::make_unique<TConfigDataFormat>();
+      f->Masks = Masks;
+      f->Record = Formats->DefaultFormat;
+      f->Record.Encoding = Encoding;
+      f->Record.DetectXmlDeclaration = f->Record.DetectHtmlCharset = f->Record.DetectByContent =
+          f->Record.DetectOptionA = Detect;
+      Formats->Add(Masks, std::move(f));
+    };
+    format(u"*.lat", encWin1252, false);
+    format(u"*.bin", 0, true);
+    format(u"*.u7", encUtf7, false);
+    for (bool latin : {false, true}) {
+      Search(TActionType::Search, TSearchType::Literal, latin ? u"cafÃ©" : u"café");
+      Run();
+      EXPECT_EQ(Listed(), latin ? c.Latin : c.Utf8) << c.Name << (latin ? ", as Windows-1252" : ", as UTF-8");
+    }
+  }
+  // The decoded file's matches are counted in its characters; raw bytes are
+  // binary data, left out unless binary files are included.
+  for (TResultsFileSource* f : R().Files)
+    EXPECT_TRUE(!Utf16ToUtf8(f->Path).ends_with("raw.bin") || (f->BinaryData && f->SkippedBinary));
+  Search(TActionType::Search, TSearchType::Literal, u"café");
+  Run(1);
+  for (TResultsFileSource* f : R().Files) {
+    if (Utf16ToUtf8(f->Path).ends_with("seven.u7")) {
+      ASSERT_EQ(f->Matches.size(), 2u);
+      EXPECT_EQ(f->Matches[0]->StartPos, 0);
+      EXPECT_EQ(f->Matches[1]->StartPos, 9);
+      EXPECT_EQ(f->Matches[1]->Text, u"café");
+    }
   }
 }
 
