@@ -163,6 +163,12 @@ class TBrontavelCore {
   friend class TBrontavelThread;
   void BuildMatchers();
   void Start();
+  void PrepareSelection(std::vector<TFSDriveBase*>& Listed);
+  // The listings' reports: what a folder adds to the files to search, and a
+  // folder that could not be listed.
+  void ScanProgress(int32_t FolderItems, int32_t Files, int64_t Bytes);
+  void ScanError(const std::u16string& Path, const std::u16string& Message);
+  std::atomic<int32_t> scan_folder_items_{0};
   void Finish();
   void SetStage(uint8_t Value);
   void Post(TPostedMessageReceiver* To, uint32_t Message);

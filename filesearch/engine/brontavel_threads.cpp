@@ -45,6 +45,8 @@ void TBrontavelGlobbingThread::Execute() {
       throw;
     }
     drive_->AbortCheck = nullptr;
+    // The previous run's results chose the files; this run records its own.
+    if (drive_->Selection && drive_->Selection->OnlyResults()) drive_->ClearResults();
   } catch (const EBrontavelOverallException& E) {
     core_.ReportError(E.ErrorType, E.Message(), true);
   } catch (const EAbort&) {

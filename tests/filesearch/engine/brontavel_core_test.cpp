@@ -79,7 +79,14 @@ class BrontavelCoreTest : public ::testing::Test {
     std::ofstream(dir_ + "/" + Rel, std::ios::binary) << Bytes;
   }
   // Marks the whole folder and runs the action as the engine's.
-  void Run(int Workers = 2, uint8_t Mode = 0) {
+  void Run(int Workers = 2, uint8_t Mode = 0, bool SameSelection = false) {
+    if (SameSelection && Sel) {
+      core_.Prepare();
+      core_.Threads = {Workers, Workers > 1, false};
+      core_.Execute(Mode);
+      core_.WaitUntilFinished();
+      return;
+    }
     Sel = std::make_unique<TBrontavelFileSelection>(true);
     Sel->IncludeFileItems = true;
     Sel->MasksPerFolder = true;
@@ -313,6 +320,39 @@ TEST_F(BrontavelCoreTest, DataFormatsDetectInTheirOrder) {
       EXPECT_EQ(f->Matches[1]->Text, u"café");
     }
   }
+}
+
+// The listings count what they find as they go: the files and bytes to
+// search are those the workers then search, whatever the number of folders.
+TEST_F(BrontavelCoreTest, ListingsCountTheFilesToSearch) {
+  File("a.txt", "needle");
+  File("sub/b.txt", "no");
+  File("sub/deeper/c.txt", "needle needle");
+  File("sub/deeper/.hidden", "needle");
+  Search(TActionType::Find, TSearchType::Literal, u"needle");
+  Run();
+  EXPECT_EQ(core_.FilesToGrep.load(), 3);
+  EXPECT_EQ(core_.FilesGlobbed.load(), 3);
+  EXPECT_EQ(core_.FilesGrepped.load(), 3);
+  EXPECT_EQ(core_.BytesToGrep.load(), 6 + 2 + 13);
+  EXPECT_EQ(core_.BytesDone.load(), core_.BytesToGrep.load());
+}
+
+// A new run over the same selection starts from a tree without the last
+// run's results.
+TEST_F(BrontavelCoreTest, ANewRunClearsTheTreesResults) {
+  File("a.txt", "needle");
+  File("b.txt", "needle");
+  Search(TActionType::Find, TSearchType::Literal, u"needle");
+  Run();
+  TFSFolder* a = Sel->FindNode(U16(dir_ + "/a.txt"), false, false, false, false, false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->HasResults);
+  File("a.txt", "hay");
+  Run(2, 0, true);
+  EXPECT_EQ(Listed(), std::set<std::string>{"b.txt"});
+  EXPECT_FALSE(a->HasResults);
+  EXPECT_FALSE(Sel->CarriesResults);
 }
 
 TEST_F(BrontavelCoreTest, BinaryFilesAreSkippedUnlessIncluded) {
