@@ -256,6 +256,11 @@ void TBrontavelCore::Abort() {
 
 // Runs once per run, on the thread that ended last (or in Start).
 void TBrontavelCore::Finish() {
+  // Every listing has ended: later scans of the selection are not the run's.
+  if (FileSelection) {
+    FileSelection->OnFolderCounted = nullptr;
+    FileSelection->OnScanError = nullptr;
+  }
   try {
     SetStage(2);
     Results->Flush();
