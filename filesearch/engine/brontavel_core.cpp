@@ -9,6 +9,7 @@
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
+#include "filesearch/model/import_file_list.h"
 #include "platform/format.h"
 
 namespace vtq {
@@ -147,6 +148,7 @@ void TBrontavelCore::PrepareSelection(std::vector<TFSDriveBase*>& Listed) {
     if (sel.Network) sel.Network->ClearResults();
     sel.CarriesResults = false;
   }
+  if (sel.ImportFileList && sel.ImportFileList->HasFiles()) ApplyImportFileList(sel, *sel.ImportFileList);
   sel.AdaptToAction(Action);
   // The listings report what they count and what fails.
   sel.OnBeforeScan = nullptr;

@@ -32,6 +32,7 @@ enum TFSDateFilter : uint8_t {
 };
 
 class TBrontavelAction;
+class TBrontavelImportFileList;
 
 class TBrontavelFileSelection : public TObject {
  public:
@@ -56,6 +57,8 @@ class TBrontavelFileSelection : public TObject {
   int64_t ValueB = 0;
   std::vector<std::unique_ptr<TFSDrive>> Drives;  // sorted by CompareLogical of the name
   std::unique_ptr<TFSNetwork> Network;
+  // Lists of paths that the next run marks before it lists the drives.
+  std::unique_ptr<TBrontavelImportFileList> ImportFileList;
   std::unique_ptr<TtdReadWriteSync> Lock;
   bool UseDriveLocks = false;
   bool UseDriveLocksInCopies = false;

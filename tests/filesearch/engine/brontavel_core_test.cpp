@@ -18,6 +18,7 @@
 #include "filesearch/engine/brontavel_core.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
+#include "filesearch/model/import_file_list.h"
 #include "platform/drives.h"
 #include "platform/utf.h"
 #include "platform/user_collation.h"
@@ -353,6 +354,32 @@ TEST_F(BrontavelCoreTest, ANewRunClearsTheTreesResults) {
   EXPECT_EQ(Listed(), std::set<std::string>{"b.txt"});
   EXPECT_FALSE(a->HasResults);
   EXPECT_FALSE(Sel->CarriesResults);
+}
+
+// The selection's import lists mark their paths when the run starts; a list
+// that fails ends the run with its error and nothing searched.
+TEST_F(BrontavelCoreTest, ImportListsMarkTheirPathsAtTheStart) {
+  File("a.txt", "needle");
+  File("sub/b.txt", "needle");
+  File("sub/c.txt", "needle");
+  File("list.txt", dir_ + "/sub/b.txt\n" + dir_ + "/a.txt\n");
+  for (bool missing : {false, true}) {
+    Search(TActionType::Find, TSearchType::Literal, u"needle");
+    Sel = std::make_unique<TBrontavelFileSelection>(true);
+    Sel->IncludeFileItems = true;
+    Sel->ImportFileList->Files = {U16(dir_ + (missing ? "/nolist.txt" : "/list.txt"))};
+    core_.SetFileSelection(Sel.get());
+    core_.Prepare();
+    core_.Execute(0);
+    core_.WaitUntilFinished();
+    if (missing) {
+      EXPECT_TRUE(Listed().empty());
+      EXPECT_TRUE(HasError(bqeImportFileList));
+    } else {
+      EXPECT_EQ(Listed(), (std::set<std::string>{"a.txt", "sub/b.txt"}));
+      EXPECT_FALSE(HasError(bqeImportFileList));
+    }
+  }
 }
 
 TEST_F(BrontavelCoreTest, BinaryFilesAreSkippedUnlessIncluded) {
