@@ -374,6 +374,13 @@ void TBrontavelFileSelection::ResetScan() {
   if (Lock) Lock->EndWrite();
 }
 
+void TBrontavelFileSelection::ReleaseScan() {
+  for (auto& d : Drives) d->InvalidateListings(true);
+  std::unique_ptr<TWriteSyncScope> write;
+  if (Lock) write = std::make_unique<TWriteSyncScope>(*Lock);
+  Network->InvalidateListings(true);
+}
+
 TFSDrive* TBrontavelFileSelection::DriveNamed(const std::u16string& Name, int32_t& Index) const {
   int32_t lo = 0, hi = static_cast<int32_t>(Drives.size()) - 1;
   while (lo <= hi) {

@@ -133,6 +133,9 @@ class TBrontavelFileSelection : public TObject {
   void ClearMarks(bool Marked, bool Unmarked, bool AlreadyLocked);
   void RecalculateIncluded(bool AlreadyLocked);
   void ResetScan();
+  // Every listing is to be read again (the drives take their own locks);
+  // unlike ResetScan, Scanned stays.
+  void ReleaseScan();
   // Re-reads the drives of the provider; true when one was added or removed.
   bool RefreshDrives();
   int32_t GetDriveCount() const { return static_cast<int32_t>(Drives.size()); }

@@ -187,6 +187,26 @@ TEST_F(FSScanTest, CallbacksSkipCountReportErrorsAndAbort) {
   EXPECT_EQ(folders, 2);
 }
 
+// Releasing the scan makes every listing stale, so the next refresh reads
+// the disk again even where nothing was watched.
+TEST_F(FSScanTest, ReleasedScanIsReadAgain) {
+  File("a/1.txt");
+  MakeSelection(true);
+  Sel->Scanned = true;
+  Drive->Mark = TFSMark::Recurse;
+  Drive->Refresh(true, false);
+  ASSERT_TRUE(Node("a")->ListingComplete);
+  File("a/2.txt");
+  File("3.txt");
+  Sel->ReleaseScan();
+  EXPECT_FALSE(Drive->ListingComplete);
+  EXPECT_FALSE(Node("a")->ListingComplete);
+  EXPECT_TRUE(Sel->Scanned);
+  Drive->Refresh(true, false);
+  EXPECT_EQ(Children(Node("a")), std::vector<std::string>({"1.txt", "2.txt"}));
+  EXPECT_EQ(Drive->IncludedFiles, 3);
+}
+
 TEST_F(FSScanTest, VanishedAndRenamedFoldersKeepTheirMarksAsMissingNodes) {
   File("Dir/keep/m.txt");
   File("Dir/drop/n.txt");
