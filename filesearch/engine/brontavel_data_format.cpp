@@ -6,6 +6,7 @@
 // encoding (UTF-7, the ISO-2022 family, HZ, TSCII) is decoded whole into
 // UTF-16 before the search: its bytes cannot be read from the middle.
 #include <algorithm>
+#include <cstring>
 
 #include "buffer/block_store.h"
 #include "buffer/contiguous_store.h"
@@ -128,6 +129,7 @@ void TBrontavelThread::ApplyDataFormat(TKVEditorDataWindowed& Data, const TDataF
     source_->BinaryData = false;
     if (!Format.DetectOptionA && !Format.DetectOptionB) return;
   }
+  if (ContentGuessIsMoot(Data, Format, Window, WindowLength)) return;
   if (IsUtf16Encoding(Data.Encoding) || IsUtf32Encoding(Data.Encoding)) {
     // Zero bytes belong to these encodings; only the escape forms can say more.
     if (!Format.DetectOptionA && !Format.DetectOptionB) return;
@@ -142,6 +144,20 @@ void TBrontavelThread::ApplyDataFormat(TKVEditorDataWindowed& Data, const TDataF
   } else if (!guess.KeepPrevious) {
     Data.SetEncoding(guess.Encoding);
   }
+}
+
+// A file that only has to be decided on ("find"), searched for ASCII terms
+// as bytes: without a zero byte the guess can only answer UTF-8 or keep the
+// encoding (no binary data, no UTF-16 or UTF-32), and the terms are found
+// in the same bytes either way.
+bool TBrontavelThread::ContentGuessIsMoot(const TKVEditorDataWindowed& Data, const TDataFormatRecord& Format,
+                                          const uint8_t* Window, int32_t WindowLength) const {
+  const TBrontavelAction& action = core_.Action;
+  if (action.ActionType != TActionType::Find || action.UsesSections() || FilterMatcher || !core_.HasTerms ||
+      !SearchMatcher || Format.DetectOptionB)
+    return false;
+  if (!SearchMatcher->SearchesBytesIn(Data.Encoding) || !SearchMatcher->SearchesBytesIn(encUtf8)) return false;
+  return WindowLength <= 0 || std::memchr(Window, 0, size_t(WindowLength)) == nullptr;
 }
 
 std::unique_ptr<TKVEditorDataWindowed> TBrontavelThread::DecodeWhole(std::unique_ptr<TKVEditorDataWindowed> Data) {

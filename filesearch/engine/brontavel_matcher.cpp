@@ -408,9 +408,11 @@ bool NextIsWord(TKVEditorData* Data, bool AsBytes, PosKVEdit& Cursor) {
 
 }  // namespace
 
-bool TBrontavelMatcher::SearchesBytes(const TKVEditorData* Data) const {
+bool TBrontavelMatcher::SearchesBytes(const TKVEditorData* Data) const { return SearchesBytesIn(Data->Encoding); }
+
+bool TBrontavelMatcher::SearchesBytesIn(EncodingId Encoding) const {
   if (IsHexSearchType(Part.SearchType)) return true;
-  return AsciiTerms && int(Part.SearchType) <= int(TSearchType::LiteralDelimited) && ByteSearchEncoding(Data->Encoding);
+  return AsciiTerms && int(Part.SearchType) <= int(TSearchType::LiteralDelimited) && ByteSearchEncoding(Encoding);
 }
 
 void TBrontavelMatcher::Abort() {

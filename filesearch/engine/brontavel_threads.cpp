@@ -159,14 +159,30 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
     bool windowed = false;
     try {
       stream = std::make_unique<TFileStream>(source_->Path, fmOpenRead | fmShareDenyNone);
-      const int64_t size = stream->Size();
-      if (size > INT32_MAX) throw EBrontavelCoreException(kFileTooLarge, bqeFileRead);
+      int64_t size = -1;
+      if (file && file->FileSize >= 0 && file->FileSize <= kProgressStep) {
+        // A small file is read whole by the size its listing saw, without
+        // asking the size again; one byte more tells that it grew since.
+        const size_t want = size_t(file->FileSize) + 1;
+        if (buffer.size() < want) buffer.resize(want);  // grows only
+        const int64_t got = stream->Read(buffer.data(), int64_t(want));
+        if (got <= file->FileSize) {
+          size = got;
+          length = size_t(got);
+        } else {
+          stream->SetPosition(0);
+        }
+      }
+      if (size < 0) {
+        size = stream->Size();
+        if (size > INT32_MAX) throw EBrontavelCoreException(kFileTooLarge, bqeFileRead);
+        windowed = listing && size > kProgressStep;
+        // The whole file, or the first 64 KiB that the detection looks at.
+        length = size_t(windowed ? std::min<int64_t>(size, 65536) : size);
+        if (buffer.size() < length) buffer.resize(length);  // grows only
+        if (length > 0) stream->ReadBuffer(buffer.data(), int64_t(length));
+      }
       current_size_ = size;
-      windowed = listing && size > kProgressStep;
-      // The whole file, or the first 64 KiB that the detection looks at.
-      length = size_t(windowed ? std::min<int64_t>(size, 65536) : size);
-      if (buffer.size() < length) buffer.resize(length);  // grows only
-      if (length > 0) stream->ReadBuffer(buffer.data(), int64_t(length));
     } catch (const EBrontavelCoreException& E) {
       FailFile(E.ErrorType, E.Message());
       core_.AddWorkerProgress(1, current_size_);

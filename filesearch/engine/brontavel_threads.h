@@ -81,6 +81,9 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // charset, content (Window: the file's first bytes).
   void ApplyDataFormat(TKVEditorDataWindowed& Data, const TDataFormatRecord& Format, const uint8_t* Window,
                        int32_t WindowLength);
+  // The content guess cannot change what the search finds.
+  bool ContentGuessIsMoot(const TKVEditorDataWindowed& Data, const TDataFormatRecord& Format, const uint8_t* Window,
+                          int32_t WindowLength) const;
   // A file in a stateful encoding decoded whole into UTF-16.
   std::unique_ptr<TKVEditorDataWindowed> DecodeWhole(std::unique_ptr<TKVEditorDataWindowed> Data);
   // The encoding of the loaded file (a decoded file's own, stateful one).

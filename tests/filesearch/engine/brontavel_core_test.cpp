@@ -382,6 +382,30 @@ TEST_F(BrontavelCoreTest, ImportListsMarkTheirPathsAtTheStart) {
   }
 }
 
+// A file read by the size its listing saw: one that grew or shrank since is
+// still read whole.
+TEST_F(BrontavelCoreTest, FilesChangedSinceTheirListingAreReadWhole) {
+  File("grew.txt", "hay");
+  File("shrank.txt", "hay hay hay hay needle");
+  Search(TActionType::Search, TSearchType::Literal, u"needle");
+  Sel = std::make_unique<TBrontavelFileSelection>(false);  // no watcher: the listing is reused as it is
+  Sel->IncludeFileItems = true;
+  TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
+  ASSERT_NE(drive, nullptr);
+  drive->Mark = TFSMark::Recurse;
+  drive->Refresh(true, false);
+  ASSERT_TRUE(drive->ListingComplete);
+  File("grew.txt", "hay and a needle at the end");
+  File("shrank.txt", "needle");
+  core_.SetFileSelection(Sel.get());
+  core_.Prepare();
+  core_.Threads = {1, false, false};
+  core_.Execute(0);
+  core_.WaitUntilFinished();
+  EXPECT_EQ(Listed(), (std::set<std::string>{"grew.txt", "shrank.txt"}));
+  EXPECT_EQ(R().TotalMatchCount, 2);
+}
+
 TEST_F(BrontavelCoreTest, BinaryFilesAreSkippedUnlessIncluded) {
   File("bin.dat", std::string("needle\0\x01\x02\0\x80\x81\0\0needle\0", 20));
   File("text.txt", "needle");
