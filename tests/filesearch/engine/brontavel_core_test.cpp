@@ -406,6 +406,39 @@ TEST_F(BrontavelCoreTest, FilesChangedSinceTheirListingAreReadWhole) {
   EXPECT_EQ(R().TotalMatchCount, 2);
 }
 
+// Every match of a regex, one after another through a file, as python3's
+// finditer finds them (patterns that cannot match empty, which both engines
+// read alike).
+TEST_F(BrontavelCoreTest, RegexSearchRecordsTheMatchesPythonFinds) {
+  if (!test::HasProgram("python3")) GTEST_SKIP() << "no python3";
+  std::string text;
+  std::mt19937 rng(95);
+  const char* words[] = {"Walking", "and", "Testing", "ab", "abb", "aab", "x", "Sing", "thing", "b", "King", "ing"};
+  for (int i = 0; i < 2000; ++i) text += std::string(words[rng() % 12]) + (rng() % 9 == 0 ? "\n" : rng() % 4 ? " " : "");
+  File("t.txt", text);
+  const std::vector<std::string> patterns = {"[A-Z][a-z]+ing", "(?<=a)b+", "\\b\\w", "ab|b", "[a-z]ing\\b",
+                                             "(?:ab)+"};
+  // One python3 for every pattern: a line of spans each.
+  std::string command = "python3 -c \"import re,sys; t=open(sys.argv[1],encoding='utf-8').read(); "
+                        "[print(' '.join('%d-%d' % m.span() for m in re.finditer(p, t))) for p in sys.argv[2:]]\" '" +
+                        dir_ + "/t.txt'";
+  for (const std::string& p : patterns) command += " '" + p + "'";
+  int status = 0;
+  const std::string expected = test::RunCapture(command, status);
+  ASSERT_EQ(status, 0);
+  std::string got;
+  for (const std::string& pattern : patterns) {
+    Search(TActionType::Search, TSearchType::Regex, U16(pattern));
+    Run(1);
+    std::string line;
+    for (TResultsFileSource* f : R().Files)
+      for (const auto& m : f->Matches)
+        line += (line.empty() ? "" : " ") + std::to_string(m->StartPos) + "-" + std::to_string(m->EndPos);
+    got += line + "\n";
+  }
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(BrontavelCoreTest, BinaryFilesAreSkippedUnlessIncluded) {
   File("bin.dat", std::string("needle\0\x01\x02\0\x80\x81\0\0needle\0", 20));
   File("text.txt", "needle");
