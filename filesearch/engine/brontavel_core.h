@@ -9,10 +9,9 @@
 // receiver as kMsgSearchStatus, each finished file as kMsgSearchFileDone
 // while NotifyEachFile is set.
 //
-// So far the workers search whole files or their sections for the search
-// part's terms ("find" and the searching types) and record the matches'
-// contexts; targets, backups and undo come later behind the names used
-// here. Network shares are not listed yet.
+// The workers search whole files or their sections for the search part's
+// terms, record the matches' contexts and write their targets. Marked
+// network shares are listed by threads of their own, like the drives.
 //
 // Flags and counters that other threads read are atomics; the lists of
 // threads and drives live in the schedule under its ThreadLock.
