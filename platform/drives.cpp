@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/utf.h"
 
@@ -160,6 +161,37 @@ bool TMountTableDrives::IsMountPoint(const std::u16string& Path) {
   const std::u16string path = WithoutTrailingSlash(Path);
   const std::vector<TMountEntry>& entries = Entries();
   return std::any_of(entries.begin(), entries.end(), [&](const TMountEntry& e) { return e.MountPath == path; });
+}
+
+std::vector<std::u16string> TMountTableDrives::MountPaths() {
+  std::vector<std::u16string> paths;
+  for (const TMountEntry& e : Entries()) paths.push_back(WithoutTrailingSlash(e.MountPath));
+  return paths;
+}
+
+namespace {
+
+struct TMountPointCacheState {
+  int32_t Depth = 0;
+  std::unordered_set<std::u16string> Paths;
+};
+thread_local TMountPointCacheState t_mount_points;
+
+}  // namespace
+
+TMountPointCache::TMountPointCache() {
+  if (t_mount_points.Depth++ > 0) return;
+  const std::vector<std::u16string> paths = DriveProvider().MountPaths();
+  t_mount_points.Paths = std::unordered_set<std::u16string>(paths.begin(), paths.end());
+}
+
+TMountPointCache::~TMountPointCache() {
+  if (--t_mount_points.Depth == 0) t_mount_points.Paths.clear();
+}
+
+bool IsMountPointCached(const std::u16string& Path) {
+  if (t_mount_points.Depth == 0) return DriveProvider().IsMountPoint(Path);
+  return t_mount_points.Paths.contains(WithoutTrailingSlash(Path));
 }
 
 IDriveProvider& DriveProvider() {

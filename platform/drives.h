@@ -60,6 +60,8 @@ class IDriveProvider {
   // Path is the root of a drive or of a pseudo file system (a scan does not
   // enter it from above).
   virtual bool IsMountPoint(const std::u16string& Path) = 0;
+  // Every path IsMountPoint answers true for, without trailing "/".
+  virtual std::vector<std::u16string> MountPaths() = 0;
 };
 
 // Drives from a mount table held in memory; the system's provider reads
@@ -74,6 +76,7 @@ class TMountTableDrives : public IDriveProvider {
   std::u16string Label(const std::u16string& Root) override;
   bool IsRemote(const std::u16string& Root) override;
   bool IsMountPoint(const std::u16string& Path) override;
+  std::vector<std::u16string> MountPaths() override;
 
  protected:
   // The table to answer from; the system's provider reads it afresh.
@@ -90,5 +93,18 @@ class TMountTableDrives : public IDriveProvider {
 // the caller's.
 IDriveProvider& DriveProvider();
 void SetDriveProvider(IDriveProvider* Provider);
+
+// A scan asks about every folder it meets, and the system's provider reads
+// the mount table at every question: while a TMountPointCache lives on a
+// thread, IsMountPointCached answers that thread from the table as it was
+// when the outermost one was made.
+class TMountPointCache {
+ public:
+  TMountPointCache();
+  ~TMountPointCache();
+  TMountPointCache(const TMountPointCache&) = delete;
+  TMountPointCache& operator=(const TMountPointCache&) = delete;
+};
+bool IsMountPointCached(const std::u16string& Path);
 
 }  // namespace vtq

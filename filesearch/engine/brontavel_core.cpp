@@ -9,8 +9,17 @@
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
+#include "filesearch/model/import_file_list.h"
+#include "platform/format.h"
 
 namespace vtq {
+
+namespace {
+
+// A folder or archive whose listing failed; %s: its path.
+constexpr char16_t kGlobbingError[] = u"意外的错误时出现 globbing 文件夹或存档\"%s\"";
+
+}  // namespace
 
 TBrontavelCore::TBrontavelCore() = default;
 
@@ -93,31 +102,84 @@ void TBrontavelCore::Start() {
   Searching = false;
   Globbing = false;
   Stage = 0;
-  ResetHistories();
-  MakeRunControls();
   schedule_ = std::make_unique<TBrontavelSchedule>(Threads);
   schedule_->CreateWorker = [this] { return AddWorker(); };
   schedule_->Halted = [this] { return CheckAbort(); };
-  std::vector<TFSDriveBase*> marked;
+  int32_t started = 0;
   try {
-    if (FileSelection)
-      for (const auto& d : FileSelection->Drives)
-        if (d->MarksBelow) marked.push_back(d.get());
+    std::vector<TFSDriveBase*> listed;
+    if (FileSelection) PrepareSelection(listed);
+    ResetHistories();
+    MakeRunControls();
+    // Every listing is registered before any can end.
+    std::lock_guard<std::recursive_mutex> lock(schedule_->ThreadLock);
+    schedule_->Start(int32_t(listed.size()));
+    Globbing = !listed.empty();
+    for (TFSDriveBase* d : listed) {
+      (new TBrontavelGlobbingThread(*this, d))->Start();
+      ++started;
+    }
+  } catch (const EBrontavelOverallException& E) {
+    Results->AddError(E.ErrorType, E.Message(), false);
   } catch (const std::bad_alloc&) {
     Results->AddError(bqeOutOfMemory, u"", false);
   } catch (const Exception& E) {
     Results->AddError(bqeException, E.Message(), false);
   }
-  if (marked.empty()) {
+  if (started == 0) {
+    // Nothing is listed (or the start failed before a listing began): the
+    // run ends here.
+    std::lock_guard<std::recursive_mutex> lock(schedule_->ThreadLock);
     schedule_->Start(0);
+    Globbing = false;
     Finish();
-    return;
   }
-  // Every listing is registered before any can end.
-  std::lock_guard<std::recursive_mutex> lock(schedule_->ThreadLock);
-  schedule_->Start(int32_t(marked.size()));
-  Globbing = true;
-  for (TFSDriveBase* d : marked) (new TBrontavelGlobbingThread(*this, d))->Start();
+}
+
+// The selection made ready for the run, and what is to be listed: every
+// drive with marks, then the shares of the network (the network and the
+// marked servers refreshed here, their shares by threads of their own).
+void TBrontavelCore::PrepareSelection(std::vector<TFSDriveBase*>& Listed) {
+  TBrontavelFileSelection& sel = *FileSelection;
+  if (!sel.OnlyResults()) {
+    std::unique_ptr<TWriteSyncScope> write;
+    if (sel.Lock) write = std::make_unique<TWriteSyncScope>(*sel.Lock);
+    for (const auto& d : sel.Drives) d->ClearResults();
+    if (sel.Network) sel.Network->ClearResults();
+    sel.CarriesResults = false;
+  }
+  if (sel.ImportFileList && sel.ImportFileList->HasFiles()) ApplyImportFileList(sel, *sel.ImportFileList);
+  sel.AdaptToAction(Action);
+  // The listings report what they count and what fails.
+  sel.OnBeforeScan = nullptr;
+  sel.OnFolderCounted = [this](bool FolderItem, bool, int32_t IncludedFiles, int32_t, int64_t IncludedBytes) {
+    ScanProgress(FolderItem ? 1 : 0, IncludedFiles + (FolderItem ? 1 : 0), IncludedBytes);
+  };
+  sel.OnScanError = [this](const std::u16string& Path, const std::u16string& Message) { ScanError(Path, Message); };
+  for (const auto& d : sel.Drives)
+    if (d->MarksBelow) Listed.push_back(d.get());
+  if (TFSNetwork* network = sel.Network.get()) {
+    if (network->IsMarked()) network->Refresh(true, false);
+    for (const auto& server : network->Folders) {
+      if (server->IsMarked() && !network->IsMarked()) server->Refresh(true, false);
+      for (const auto& share : server->Folders) {
+        auto* drive = dynamic_cast<TFSDriveBase*>(share.get());
+        if (drive && (server->IsMarked() || network->IsMarked() || drive->MarksBelow)) Listed.push_back(drive);
+      }
+    }
+  }
+}
+
+void TBrontavelCore::ScanProgress(int32_t FolderItems, int32_t Files, int64_t Bytes) {
+  scan_folder_items_ += FolderItems;
+  FilesGlobbed += Files;
+  FilesToGrep += Files;
+  BytesToGrep += Bytes;
+  if (Files > 0 || !Searching.load()) Post(StatusWindow, kMsgSearchStatus);
+}
+
+void TBrontavelCore::ScanError(const std::u16string& Path, const std::u16string& Message) {
+  Results->AddError(bqeGlob, Format(kGlobbingError, {Path}) + u"\r\n" + Message, false);
 }
 
 TScheduledWorker* TBrontavelCore::AddWorker() {
@@ -144,12 +206,6 @@ TScheduledWorker* TBrontavelCore::AddWorker() {
 TFSFolder* TBrontavelCore::NextFile(TBrontavelThread* Worker) { return schedule_->NextFile(Worker); }
 
 void TBrontavelCore::GlobbingDone(TFSDriveBase* Drive) {
-  if (Drive) {
-    FilesGlobbed += Drive->IncludedFiles;
-    FilesToGrep += Drive->IncludedFiles;
-    BytesToGrep += Drive->IncludedSize;
-    Post(StatusWindow, kMsgSearchStatus);
-  }
   bool ends = false;
   {
     std::lock_guard<std::recursive_mutex> lock(schedule_->ThreadLock);
@@ -202,6 +258,11 @@ void TBrontavelCore::Abort() {
 
 // Runs once per run, on the thread that ended last (or in Start).
 void TBrontavelCore::Finish() {
+  // Every listing has ended: later scans of the selection are not the run's.
+  if (FileSelection) {
+    FileSelection->OnFolderCounted = nullptr;
+    FileSelection->OnScanError = nullptr;
+  }
   try {
     SetStage(2);
     Results->Flush();

@@ -9,10 +9,9 @@
 // receiver as kMsgSearchStatus, each finished file as kMsgSearchFileDone
 // while NotifyEachFile is set.
 //
-// So far the workers search whole files or their sections for the search
-// part's terms ("find" and the searching types) and record the matches'
-// contexts; targets, backups and undo come later behind the names used
-// here. Network shares are not listed yet.
+// The workers search whole files or their sections for the search part's
+// terms, record the matches' contexts and write their targets. Marked
+// network shares are listed by threads of their own, like the drives.
 //
 // Flags and counters that other threads read are atomics; the lists of
 // threads and drives live in the schedule under its ThreadLock.
@@ -185,6 +184,12 @@ class TBrontavelCore {
   friend class TBrontavelThread;
   void BuildMatchers();
   void Start();
+  void PrepareSelection(std::vector<TFSDriveBase*>& Listed);
+  // The listings' reports: what a folder adds to the files to search, and a
+  // folder that could not be listed.
+  void ScanProgress(int32_t FolderItems, int32_t Files, int64_t Bytes);
+  void ScanError(const std::u16string& Path, const std::u16string& Message);
+  std::atomic<int32_t> scan_folder_items_{0};
   void Finish();
   void SetStage(uint8_t Value);
   void Post(TPostedMessageReceiver* To, uint32_t Message);

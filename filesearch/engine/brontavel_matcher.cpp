@@ -408,9 +408,11 @@ bool NextIsWord(TKVEditorData* Data, bool AsBytes, PosKVEdit& Cursor) {
 
 }  // namespace
 
-bool TBrontavelMatcher::SearchesBytes(const TKVEditorData* Data) const {
+bool TBrontavelMatcher::SearchesBytes(const TKVEditorData* Data) const { return SearchesBytesIn(Data->Encoding); }
+
+bool TBrontavelMatcher::SearchesBytesIn(EncodingId Encoding) const {
   if (IsHexSearchType(Part.SearchType)) return true;
-  return AsciiTerms && int(Part.SearchType) <= int(TSearchType::LiteralDelimited) && ByteSearchEncoding(Data->Encoding);
+  return AsciiTerms && int(Part.SearchType) <= int(TSearchType::LiteralDelimited) && ByteSearchEncoding(Encoding);
 }
 
 void TBrontavelMatcher::Abort() {
@@ -536,8 +538,20 @@ bool TBrontavelMatcher::MatchRegex(TKVEditorData* Data, int32_t SubjectStart, in
   if (Term < 0 || size_t(Term) >= Regexes.size()) return false;
   CurrentRegex = Regexes[size_t(Term)].get();
   TPatternMatcher& m = *CurrentRegex->Matcher;
-  const PosKVEdit start = Data->PosAt(RangeStart), end = Data->PosAt(RangeEnd);
-  if (m.FindInRange(start, end, SubjectStart, RangeEnd, Data, SubjectStart < RangeStart, false)) {
+  // The search goes on right after its last (non-empty) match over the same
+  // subject: the next match is the matcher's next one, found with what it
+  // learned of the pattern and the subject so far (a new search forgets it).
+  const bool goesOn = m.Found && m.Subject == Data && m.SubjectStart == SubjectStart &&
+                      m.SubjectEnd == RangeEnd && m.SearchEnd.Offset == RangeEnd && m.MatchEnd.Offset == RangeStart &&
+                      m.MatchStart.Offset < m.MatchEnd.Offset && RangeStart > SubjectStart;
+  bool found;
+  if (goesOn) {
+    found = m.FindNext();
+  } else {
+    const PosKVEdit start = Data->PosAt(RangeStart), end = Data->PosAt(RangeEnd);
+    found = m.FindInRange(start, end, SubjectStart, RangeEnd, Data, SubjectStart < RangeStart, false);
+  }
+  if (found) {
     MatchStart = m.MatchStart;
     MatchEnd = m.MatchEnd;
     if (!Part.Concurrent) ReplaceRegex = CurrentRegex;

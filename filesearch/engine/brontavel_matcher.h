@@ -109,6 +109,8 @@ class TBrontavelMatcher {
   // The literal terms are searched as bytes in Data (the rest as text or
   // regex).
   bool SearchesBytes(const TKVEditorData* Data) const;
+  // The same for data in Encoding.
+  bool SearchesBytesIn(EncodingId Encoding) const;
 
  private:
   bool CaseInsensitive() const { return !Part.CaseSensitive; }

@@ -231,7 +231,7 @@ void TBrontavelThread::BeginReplace(TKVEditorDataWindowed& Data, int32_t PassCou
   r.Data = &Data;
   r.Pass = -1;
   source_->BinaryData = r.Hex;
-  output_encoding_ = r.Hex ? 0 : Data.Encoding;
+  output_encoding_ = r.Hex ? 0 : decoded_ ? loaded_encoding_ : Data.Encoding;
   file_term_counts_.assign(size_t(std::max(m.TermCount, 1)), 0);
   if (r.Deleting) PrepareDuplicateLists();
 }

@@ -13,6 +13,7 @@
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
 #include "pattern/pattern_matcher.h"
+#include "regex/html_encoding_detector.h"
 #include "platform/streams.h"
 #include "text/encodings.h"
 
@@ -44,6 +45,8 @@ void TBrontavelGlobbingThread::Execute() {
       throw;
     }
     drive_->AbortCheck = nullptr;
+    // The previous run's results chose the files; this run records its own.
+    if (drive_->Selection && drive_->Selection->OnlyResults()) drive_->ClearResults();
   } catch (const EBrontavelOverallException& E) {
     core_.ReportError(E.ErrorType, E.Message(), true);
   } catch (const EAbort&) {
@@ -80,6 +83,7 @@ void TBrontavelThread::Execute() {
   } catch (const Exception& E) {
     core_.ReportError(bqeException, E.Message(), false);
   }
+  FreeThreadHtmlEncodingDetector();
   core_.WorkerDone(this);
 }
 
@@ -96,7 +100,7 @@ void TBrontavelThread::FailFile(TBrontavelErrorType Type, const std::u16string& 
 }
 
 void TBrontavelThread::ReportProgressAt(int64_t Offset) {
-  if (Offset - reported_bytes_ <= kProgressStep) return;
+  if (decoded_ || Offset - reported_bytes_ <= kProgressStep) return;
   core_.AddWorkerProgress(0, Offset - reported_bytes_);
   reported_bytes_ = Offset;
 }
@@ -157,14 +161,30 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
     bool windowed = false;
     try {
       stream = std::make_unique<TFileStream>(source_->Path, fmOpenRead | fmShareDenyNone);
-      const int64_t size = stream->Size();
-      if (size > INT32_MAX) throw EBrontavelCoreException(kFileTooLarge, bqeFileRead);
+      int64_t size = -1;
+      if (file && file->FileSize >= 0 && file->FileSize <= kProgressStep) {
+        // A small file is read whole by the size its listing saw, without
+        // asking the size again; one byte more tells that it grew since.
+        const size_t want = size_t(file->FileSize) + 1;
+        if (buffer.size() < want) buffer.resize(want);  // grows only
+        const int64_t got = stream->Read(buffer.data(), int64_t(want));
+        if (got <= file->FileSize) {
+          size = got;
+          length = size_t(got);
+        } else {
+          stream->SetPosition(0);
+        }
+      }
+      if (size < 0) {
+        size = stream->Size();
+        if (size > INT32_MAX) throw EBrontavelCoreException(kFileTooLarge, bqeFileRead);
+        windowed = listing && size > kProgressStep;
+        // The whole file, or the first 64 KiB that the detection looks at.
+        length = size_t(windowed ? std::min<int64_t>(size, 65536) : size);
+        if (buffer.size() < length) buffer.resize(length);  // grows only
+        if (length > 0) stream->ReadBuffer(buffer.data(), int64_t(length));
+      }
       current_size_ = size;
-      windowed = listing && size > kProgressStep;
-      // The whole file, or the first 64 KiB that the detection looks at.
-      length = size_t(windowed ? std::min<int64_t>(size, 65536) : size);
-      if (buffer.size() < length) buffer.resize(length);  // grows only
-      if (length > 0) stream->ReadBuffer(buffer.data(), int64_t(length));
     } catch (const EBrontavelCoreException& E) {
       FailFile(E.ErrorType, E.Message());
       core_.AddWorkerProgress(1, current_size_);
@@ -175,42 +195,12 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       return;
     }
     if (current_size_ > 0 || action.Section.SectionType == TSectionType::WholeFile) {
-      // The encoding: a byte-order mark, else what the bytes look like, else
-      // the system's code page.
-      EncodingId encoding = DefaultAnsiEncoding();
-      size_t skip = 0;
-      const TBomMatch bom = MatchByteOrderMark(buffer.data(), int32_t(length));
-      loaded_bom_ = bom.Length > 0;
-      if (bom.Length > 0) {
-        encoding = bom.Encoding;
-        skip = size_t(bom.Length);
-      } else if (!IsHexSearchType(action.SearchType)) {
-        const int32_t window = int32_t(std::min<size_t>(length, 65536));
-        const TEncodingGuess guess = GuessEncoding(buffer.data(), window, int32_t(current_size_), true, true, false);
-        if (guess.Binary) {
-          source_->BinaryData = true;
-          source_->SkippedBinary = core_.FileSelection && !core_.FileSelection->IncludeBinaryFiles;
-        } else if (!guess.KeepPrevious) {
-          encoding = guess.Encoding;
-        }
-      }
-      if (IsHexSearchType(action.SearchType)) {
-        source_->BinaryData = true;
-        source_->SkippedBinary = false;
-      }
-      std::unique_ptr<TKVEditorDataWindowed> data;
-      if (windowed) {
-        data = std::make_unique<TKVEditorDataStreamReader>(stream.release(), true, int32_t(skip),
-                                                           int32_t(current_size_) - int32_t(skip), encoding);
-      } else {
-        stream.reset();
-        data = TKVEditorDataBigBuffer::CreateFromBytesRange(read_buffer_, int32_t(skip), int32_t(length), encoding);
-      }
+      std::unique_ptr<TKVEditorDataWindowed> data = LoadFileData(stream, length, windowed);
       if (core_.OnFileLoaded) core_.OnFileLoaded(windowed);
       // Output is written in the action's target encoding, else the file's.
       output_encoding_ = IsHexSearchType(action.SearchType) ? 0
                          : action.TargetEncoding != 0     ? action.TargetEncoding
-                                                          : data->Encoding;
+                                                          : loaded_encoding_;
       if (core_.WritesSingleTargetOutput())
         output_encoding_ = core_.SingleTargetEncodingFor(output_encoding_, loaded_bom_);
       try {
@@ -311,6 +301,7 @@ void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
         if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
         break;
       }
+      core_.AddTermCount(m.TermIndex, 1);
       if (!seen[size_t(m.TermIndex)]) {
         seen[size_t(m.TermIndex)] = true;
         --left;
@@ -325,6 +316,7 @@ void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
     if (core_.CheckAbort()) return;
     const bool hit = m.MatchTerm(&Data, &Data, 0, Data.Size, 0, term);
     if (!hit && m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
+    if (hit) core_.AddTermCount(m.TermIndex, 1);
     if (all && !hit) {
       found = false;
       break;
@@ -346,11 +338,10 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   source_->BinaryData = hex;
   contexts_.StartFile(&Data, source_.get());
   source_->SetContextScope(0, 0);
-  // The terms found, for an action that wants every term in a file.
-  std::vector<bool> found(size_t(std::max(m.TermCount, 1)), false);
+  term_counts_.assign(size_t(std::max(m.TermCount, 1)), 0);
+  section_term_counts_.assign(term_counts_.size(), 0);
+  const bool allTerms = core_.Action.RequiresAllTerms();
   for (int32_t term = 0; term < m.PassCount; ++term) {
-    // Without the previous term the file cannot hold them all.
-    if (term > 0 && core_.Action.RequiresAllTerms() && !found[size_t(term - 1)]) break;
     // Later passes read the contexts again and find those recorded.
     if (term > 0) contexts_.ResetContexts(false, 0);
     int32_t from = 0;
@@ -368,8 +359,8 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         from = std::max(next.Offset, start + 1);
         continue;
       }
+      CountTermMatch(m.TermIndex);
       if (m.PassCount == 1) ReportProgressAt(start);
-      if (size_t(m.TermIndex) < found.size()) found[size_t(m.TermIndex)] = true;
       const TBrontavelAction& action = core_.Action;
       if (action.GroupsMatches()) {
         // Grouped: into the unique matches, or only counted where nothing
@@ -418,22 +409,23 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
       from = end;
     }
     contexts_.FinishContexts();
+    // A term searched on its own and not found: the file cannot hold them all.
+    if (allTerms && m.PassCount > 1 && term_counts_[size_t(term)] == 0) break;
   }
-  if (core_.Action.RequiresAllTerms() && std::find(found.begin(), found.end(), false) != found.end()) {
-    // Not every term: the file has no results and its output is not written.
+  if (allTerms && std::any_of(term_counts_.begin(), term_counts_.end(), [](int64_t n) { return n == 0; })) {
+    // Not every term occurs: the file has no results and its output is not written.
     source_->ClearAll();
     return;
   }
-  if (source_->MatchCount > 0) {
-    const TBrontavelAction& action = core_.Action;
-    if (action.GroupsMatches()) {
-      source_->BuildUniqueMatches(action.CaseSensitive, false);
-      // Grouped per file: the rare ones go (over all files the run prunes).
-      if (!action.GroupsFiles() && action.CollectMinimum > 0) source_->PruneUniqueBelow(action.CollectMinimum);
-      if (source_->MatchCount == 0) return;
-    }
-    source_->SetHasResults();
+  bool has = source_->MatchCount > 0;
+  const TBrontavelAction& action = core_.Action;
+  if (has && action.GroupsMatches()) {
+    source_->BuildUniqueMatches(action.CaseSensitive, false);
+    // Grouped per file: the rare ones go (over all files the run prunes).
+    if (!action.GroupsFiles() && action.CollectMinimum > 0) source_->PruneUniqueBelow(action.CollectMinimum);
+    has = source_->MatchCount > 0;
   }
+  if (has) source_->SetHasResults();
 }
 
 }  // namespace vtq

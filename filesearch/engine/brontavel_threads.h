@@ -14,6 +14,7 @@
 #include "filesearch/engine/brontavel_matcher.h"
 #include "filesearch/engine/brontavel_schedule.h"
 #include "filesearch/engine/brontavel_shared_targets.h"
+#include "filesearch/model/data_formats.h"
 #include "platform/file_state.h"
 #include "platform/streams.h"
 #include "platform/threads.h"
@@ -69,6 +70,28 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   void FailFile(TBrontavelErrorType Type, const std::u16string& Message);
   void ReportProgressAt(int64_t Offset);
   bool ResultsMemoryFull();
+  // ---- loading (brontavel_data_format.cpp) ----
+  // The data format of the current file: by its path below the drive and its
+  // name (without a backup extension); nothing to detect in hex searches.
+  TDataFormatRecord FileDataFormat() const;
+  // The opened file as the text to search (the first Length bytes are in
+  // the read buffer; a window reads the rest from Stream, which it takes).
+  std::unique_ptr<TKVEditorDataWindowed> LoadFileData(std::unique_ptr<TFileStream>& Stream, size_t Length,
+                                                      bool Windowed);
+  // The detections of the data format in their order: XML declaration, HTML
+  // charset, content (Window: the file's first bytes).
+  void ApplyDataFormat(TKVEditorDataWindowed& Data, const TDataFormatRecord& Format, const uint8_t* Window,
+                       int32_t WindowLength);
+  // The content guess cannot change what the search finds.
+  bool ContentGuessIsMoot(const TKVEditorDataWindowed& Data, const TDataFormatRecord& Format, const uint8_t* Window,
+                          int32_t WindowLength) const;
+  // A file in a stateful encoding decoded whole into UTF-16.
+  std::unique_ptr<TKVEditorDataWindowed> DecodeWhole(std::unique_ptr<TKVEditorDataWindowed> Data);
+  // The encoding of the loaded file (a decoded file's own, stateful one).
+  EncodingId loaded_encoding_ = 0;
+  // The searched text was decoded from the file: its offsets are not the
+  // file's, so progress is reported per file only.
+  bool decoded_ = false;
   // Searches the loaded file whole for the search part's terms.
   void SearchWholeFile(TKVEditorDataWindowed& Data);
   void FindInFile(TKVEditorDataWindowed& Data);

@@ -5,6 +5,7 @@
 
 #include "filesearch/model/brontavel_action.h"
 #include "filesearch/model/file_search_prefs.h"
+#include "filesearch/model/import_file_list.h"
 #include "filesearch/model/messages.h"
 #include "platform/date_time.h"
 #include "platform/drives.h"
@@ -64,6 +65,7 @@ TBrontavelFileSelection::TBrontavelFileSelection(bool WithLock) {
   DateTo = DateFrom;
   UseDriveLocksInCopies = UseDriveLocks;
   Network = std::make_unique<TFSNetwork>(this);
+  ImportFileList = std::make_unique<TBrontavelImportFileList>();
   ResetConfigs();
   RefreshDrives();
 }
@@ -100,6 +102,7 @@ TBrontavelFileSelection::TBrontavelFileSelection(TBrontavelFileSelection& Source
   HideFormatsName = Source.HideFormatsName;
   HideFormats = TConfigHideFormats::Clone(*Source.HideFormats);
   hide_stamp_ = NextHideStamp();
+  ImportFileList = std::make_unique<TBrontavelImportFileList>(*Source.ImportFileList);
   IncludeBinaryFiles = Source.IncludeBinaryFiles;
   ReuseScan = Source.ReuseScan;
   Scanned = Source.Scanned && (CopyMode == fctAll || CopyMode == fctMoveResults || CopyMode == fctResults);
@@ -193,6 +196,7 @@ bool TBrontavelFileSelection::AdaptToAction(const TBrontavelAction& Action) {
 void TBrontavelFileSelection::Clear() {
   if (Lock) Lock->StartWrite();
   // Drives take their own locks; the selection's is held.
+  ImportFileList->Files.clear();
   ClearMasks();
   ResetConfigs();
   for (auto& d : Drives) d->ResetAll();
@@ -239,6 +243,7 @@ void TBrontavelFileSelection::AssignSelection(TBrontavelFileSelection& Source, T
   IncludeBinaryFiles = Source.IncludeBinaryFiles;
   ReuseScan = Source.ReuseScan;
   Scanned = Source.Scanned && (CopyMode == fctAll || CopyMode == fctMoveResults || CopyMode == fctResults);
+  ImportFileList->Assign(*Source.ImportFileList);
   ConvertFormatsName = Source.ConvertFormatsName;
   ConvertFormats->Assign(*Source.ConvertFormats);
   ArchiveFormatsName = Source.ArchiveFormatsName;
@@ -367,6 +372,13 @@ void TBrontavelFileSelection::ResetScan() {
   Network->InvalidateListings(true);
   Scanned = false;
   if (Lock) Lock->EndWrite();
+}
+
+void TBrontavelFileSelection::ReleaseScan() {
+  for (auto& d : Drives) d->InvalidateListings(true);
+  std::unique_ptr<TWriteSyncScope> write;
+  if (Lock) write = std::make_unique<TWriteSyncScope>(*Lock);
+  Network->InvalidateListings(true);
 }
 
 TFSDrive* TBrontavelFileSelection::DriveNamed(const std::u16string& Name, int32_t& Index) const {

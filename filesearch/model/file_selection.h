@@ -32,6 +32,7 @@ enum TFSDateFilter : uint8_t {
 };
 
 class TBrontavelAction;
+class TBrontavelImportFileList;
 
 class TBrontavelFileSelection : public TObject {
  public:
@@ -56,6 +57,8 @@ class TBrontavelFileSelection : public TObject {
   int64_t ValueB = 0;
   std::vector<std::unique_ptr<TFSDrive>> Drives;  // sorted by CompareLogical of the name
   std::unique_ptr<TFSNetwork> Network;
+  // Lists of paths that the next run marks before it lists the drives.
+  std::unique_ptr<TBrontavelImportFileList> ImportFileList;
   std::unique_ptr<TtdReadWriteSync> Lock;
   bool UseDriveLocks = false;
   bool UseDriveLocksInCopies = false;
@@ -130,6 +133,9 @@ class TBrontavelFileSelection : public TObject {
   void ClearMarks(bool Marked, bool Unmarked, bool AlreadyLocked);
   void RecalculateIncluded(bool AlreadyLocked);
   void ResetScan();
+  // Every listing is to be read again (the drives take their own locks);
+  // unlike ResetScan, Scanned stays.
+  void ReleaseScan();
   // Re-reads the drives of the provider; true when one was added or removed.
   bool RefreshDrives();
   int32_t GetDriveCount() const { return static_cast<int32_t>(Drives.size()); }

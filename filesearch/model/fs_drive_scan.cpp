@@ -221,7 +221,7 @@ void TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWanted) {
     if (e.IsFolder) {
       if (sel.IsHiddenFolder(full, e.Name)) continue;
       if (isDrive && IsDriveSystemFolderName(e.Name)) continue;
-      if (DriveProvider().IsMountPoint(full)) continue;
+      if (IsMountPointCached(full)) continue;
       if (TFSFolder* found = FindChild(e.Name, Folders, index)) {
         found->Exists = true;
         continue;
@@ -260,6 +260,7 @@ void TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWanted) {
 
 void TFSFolder::Refresh(bool Recursive, bool AlreadyLocked) {
   TBrontavelFileSelection& sel = *Selection;
+  const TMountPointCache mountPoints;  // one reading of the mount table for the whole refresh
   TLockScope lock(SubtreeLock(), AlreadyLocked);
   try {
     Classify();

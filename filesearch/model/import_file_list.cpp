@@ -8,10 +8,12 @@
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/messages.h"
 #include "filesearch/model/path_extracter.h"
+#include "filesearch/model/read_write_sync.h"
 #include "pattern/file_masks.h"
 #include "pattern/pattern.h"
 #include "pattern/pattern_group.h"
 #include "pattern/pattern_matcher.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "regex/regex_search.h"
@@ -94,7 +96,8 @@ std::vector<std::u16string> TBrontavelImportFileList::CollectPaths() const {
   TPathExtracter base;
   if (!BasePath.empty()) base.SetPath(BasePath.back() == u'/' ? BasePath : BasePath + u'/');
   std::vector<std::u16string> paths;
-  for (const std::u16string& name : Files) {
+  for (const std::u16string& written : Files) {
+    const std::u16string name = ExpandEnvironmentStrings(written);
     if (!FileExists(name)) Fail(Format(msg::kImportFileMissing, {name}));
     TKVEditorFile file;
     file.LoadFromFile(name, false, false, false);
@@ -151,20 +154,29 @@ void ApplyImportFileList(TBrontavelFileSelection& Selection, const TBrontavelImp
     for (const std::u16string& p : paths)
       if (TFSFolder* n = Selection.FindNode(p, true, false, true, false, true)) nodes.push_back(n);
     if (nodes.empty()) Fail(msg::kImportNoPaths);
-    if (Selection.Lock) Selection.Lock->StartWrite();
+    std::unique_ptr<TWriteSyncScope> selectionLock;
+    if (Selection.Lock) selectionLock = std::make_unique<TWriteSyncScope>(*Selection.Lock);
+    // The drives of the found nodes, locked for writing until the marks are set.
     std::vector<TtdReadWriteSync*> locks;
     for (TFSFolder* n : nodes) {
       TtdReadWriteSync* l = n->Root ? n->Root->Lock.get() : nullptr;
       if (l && std::find(locks.begin(), locks.end(), l) == locks.end()) locks.push_back(l);
     }
-    for (TtdReadWriteSync* l : locks) l->StartWrite();
-    if (List.ClearMarksFirst || List.ClearExcludesFirst)
-      for (auto& d : Selection.Drives) d->ClearMarks(List.ClearMarksFirst, List.ClearExcludesFirst, true);
+    std::vector<std::unique_ptr<TWriteSyncScope>> held;
+    for (TtdReadWriteSync* l : locks) held.push_back(std::make_unique<TWriteSyncScope>(*l));
+    if (List.ClearMarksFirst || List.ClearExcludesFirst) {
+      // A drive whose lock is not held here takes its own.
+      for (size_t i = Selection.Drives.size(); i-- > 0;) {
+        TFSDrive& d = *Selection.Drives[i];
+        const bool locked = !d.Lock || std::find(locks.begin(), locks.end(), d.Lock.get()) != locks.end();
+        d.ClearMarks(List.ClearMarksFirst, List.ClearExcludesFirst, locked);
+      }
+      if (Selection.Network) Selection.Network->ClearMarks(List.ClearMarksFirst, List.ClearExcludesFirst, true);
+    }
     if (List.ClearMasksFirst) Selection.ClearMasks();
     for (TFSFolder* n : nodes) n->Mark = ImportMarkFor(*n, List.MarkMode);
-    for (auto it = locks.rbegin(); it != locks.rend(); ++it) (*it)->EndWrite();
+    while (!held.empty()) held.pop_back();
     Selection.RecalculateIncluded(true);
-    if (Selection.Lock) Selection.Lock->EndWrite();
   } catch (const EBrontavelOverallException&) {
     throw;
   } catch (const Exception& e) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/drives.h"
 #include "platform/utf.h"
@@ -118,6 +119,45 @@ TEST(Drives, TheSystemsDrivesAndAnInstalledProvider) {
   EXPECT_EQ(DriveProvider().Drives().size(), 7u);
   SetDriveProvider(nullptr);
   EXPECT_EQ(DriveProvider().Drives()[0].Root, u"/");
+}
+
+// Within a cache the mount table is read once per thread, however many
+// folders are asked about; without one every question reads it.
+TEST(MountPointCache, ReadsTheTableOncePerOutermostCache) {
+  class TCounting : public TMountTableDrives {
+   public:
+    using TMountTableDrives::TMountTableDrives;
+    int Reads = 0;
+
+   protected:
+    const std::vector<TMountEntry>& Entries() override {
+      ++Reads;
+      return TMountTableDrives::Entries();
+    }
+  } drives{std::vector<TMountEntry>{{u"/dev/a", u"/", "ext4"}, {u"proc", u"/proc", "proc"},
+                                    {u"/dev/b", u"/mnt/data", "ext4"}}};
+  SetDriveProvider(&drives);
+  EXPECT_TRUE(IsMountPointCached(u"/proc"));
+  EXPECT_EQ(drives.Reads, 1);
+  {
+    TMountPointCache outer;
+    const int afterSnapshot = drives.Reads;
+    {
+      TMountPointCache inner;
+      const struct {
+        const char16_t* Path;
+        bool Mount;
+      } cases[] = {{u"/proc", true}, {u"/mnt/data/", true}, {u"/mnt", false}, {u"/mnt/data2", false}, {u"/", true}};
+      for (const auto& c : cases) EXPECT_EQ(IsMountPointCached(c.Path), c.Mount) << Utf16ToUtf8(c.Path);
+    }
+    EXPECT_TRUE(IsMountPointCached(u"/mnt/data"));
+    EXPECT_EQ(drives.Reads, afterSnapshot);
+    // Another thread has no cache of its own.
+    std::thread([&] { EXPECT_FALSE(IsMountPointCached(u"/mnt")); }).join();
+    EXPECT_EQ(drives.Reads, afterSnapshot + 1);
+  }
+  EXPECT_FALSE(IsMountPointCached(u"/mnt"));
+  SetDriveProvider(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Listing one folder: hidden names, symbolic links, sizes and local dates.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -18,6 +18,7 @@
 #include "filesearch/engine/brontavel_core.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
+#include "filesearch/model/import_file_list.h"
 #include "platform/drives.h"
 #include "platform/utf.h"
 #include "platform/user_collation.h"
@@ -79,10 +80,19 @@ class BrontavelCoreTest : public ::testing::Test {
     std::ofstream(dir_ + "/" + Rel, std::ios::binary) << Bytes;
   }
   // Marks the whole folder and runs the action as the engine's.
-  void Run(int Workers = 2, uint8_t Mode = 0) {
+  void Run(int Workers = 2, uint8_t Mode = 0, bool SameSelection = false) {
+    if (SameSelection && Sel) {
+      core_.Prepare();
+      core_.Threads = {Workers, Workers > 1, false};
+      core_.Execute(Mode);
+      core_.WaitUntilFinished();
+      return;
+    }
     Sel = std::make_unique<TBrontavelFileSelection>(true);
     Sel->IncludeFileItems = true;
     Sel->MasksPerFolder = true;
+    if (Formats) Sel->SetDataFormats(u"test", *Formats);
+    Sel->IncludeBinaryFiles = IncludeBinary;
     if (OnlyResults) {
       Sel->OptionB |= kOptionOnlyResults;
       Sel->CarriesResults = true;
@@ -138,6 +148,8 @@ class BrontavelCoreTest : public ::testing::Test {
   }
 
   bool OnlyResults = false;  // the selection restricted to the previous run's files with results
+  std::unique_ptr<TConfigDataFormats> Formats;  // the selection's data formats, when set
+  bool IncludeBinary = true;
 
   std::string dir_;
   std::unique_ptr<TMountTableDrives> provider_;
@@ -209,6 +221,222 @@ TEST_F(BrontavelCoreTest, FindDecidesByTermsInvertedAndAll) {
     Run();
     EXPECT_EQ(Listed(), c.Listed) << c.Name;
   }
+}
+
+TEST_F(BrontavelCoreTest, SearchWithAllTermsKeepsOnlyFilesHoldingEveryTerm) {
+  File("both.txt", "alpha beta gamma alpha");
+  File("first.txt", "alpha only alpha");
+  File("none.txt", "nothing here");
+  struct TCase {
+    bool Concurrent, FindAll;
+    std::set<std::string> Listed;
+    int64_t Total;
+  } cases[] = {
+      {false, false, {"both.txt", "first.txt"}, 6},
+      {true, false, {"both.txt", "first.txt"}, 6},
+      {false, true, {"both.txt"}, 4},
+      {true, true, {"both.txt"}, 4},
+  };
+  for (const TCase& c : cases) {
+    Search(TActionType::Search, TSearchType::LiteralList, u"");
+    core_.Action.SearchTexts = {u"alpha", u"beta", u"gamma"};
+    core_.Action.Concurrent = c.Concurrent;
+    core_.Action.FindAll = c.FindAll;
+    Run();
+    const std::string name = std::string(c.Concurrent ? "concurrent" : "one pass per term") +
+                             (c.FindAll ? ", all terms" : ", any term");
+    EXPECT_EQ(Listed(), c.Listed) << name;
+    EXPECT_EQ(R().TotalMatchCount, c.Total) << name;
+    for (TResultsFileSource* f : R().Files)
+      EXPECT_TRUE(f->Matched || f->Matches.empty()) << name << " " << Utf16ToUtf8(f->Path);
+    // The run's counters see every match of every term, in every file.
+    EXPECT_EQ(core_.TermCount(0), 4) << name;
+    EXPECT_EQ(core_.TermCount(1), 1) << name;
+    EXPECT_EQ(core_.TermCount(2), 1) << name;
+  }
+}
+
+// The data format of each file decides its encoding: a byte-order mark,
+// then an XML declaration, an HTML charset and what the bytes look like, in
+// that order, each only when the format asks for it.
+TEST_F(BrontavelCoreTest, DataFormatsDetectInTheirOrder) {
+  const std::string utf8 = "caf\xC3\xA9";  // "café" in UTF-8, "cafÃ©" in Windows-1252
+  File("decl.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>" + utf8 + "</a>");
+  File("plain.xml", "<?xml version=\"1.0\"?><a>" + utf8 + "</a>");
+  File("page.html", "<html><head><meta charset=\"windows-1252\"></head><body>" + utf8 + "</body></html>");
+  File("text.txt", utf8 + "\n");
+  File("bom.txt", "\xEF\xBB\xBF" + utf8);
+  File("latin.lat", utf8);
+  File("raw.bin", utf8);
+  File("seven.u7", "caf+AOk- and caf+AOk-\n");
+  IncludeBinary = false;
+  struct TCase {
+    const char* Name;
+    bool Xml, Html, Content;
+    std::set<std::string> Utf8, Latin;  // the files read as UTF-8 or as Windows-1252
+  } cases[] = {
+      {"every detection", true, true, true,
+       {"plain.xml", "text.txt", "bom.txt", "seven.u7"}, {"decl.xml", "page.html", "latin.lat"}},
+      {"content only", false, false, true,
+       {"decl.xml", "plain.xml", "page.html", "text.txt", "bom.txt", "seven.u7"}, {"latin.lat"}},
+      {"declarations only", true, true, false,
+       {"plain.xml", "bom.txt", "seven.u7"}, {"decl.xml", "page.html", "text.txt", "latin.lat"}},
+  };
+  for (const TCase& c : cases) {
+    Formats = std::make_unique<TConfigDataFormats>();
+    Formats->DefaultFormat.Encoding = encWin1252;
+    Formats->DefaultFormat.DetectXmlDeclaration = c.Xml;
+    Formats->DefaultFormat.DetectHtmlCharset = c.Html;
+    Formats->DefaultFormat.DetectByContent = c.Content;
+    Formats->DefaultFormat.DetectOptionA = c.Content;
+    auto format = [&](const std::u16string& Masks, EncodingId Encoding, bool Detect) {
+      auto f = std::make_unique<TConfigDataFormat>();
+      f->Masks = Masks;
+      f->Record = Formats->DefaultFormat;
+      f->Record.Encoding = Encoding;
+      f->Record.DetectXmlDeclaration = f->Record.DetectHtmlCharset = f->Record.DetectByContent =
+          f->Record.DetectOptionA = Detect;
+      Formats->Add(Masks, std::move(f));
+    };
+    format(u"*.lat", encWin1252, false);
+    format(u"*.bin", 0, true);
+    format(u"*.u7", encUtf7, false);
+    for (bool latin : {false, true}) {
+      Search(TActionType::Search, TSearchType::Literal, latin ? u"cafÃ©" : u"café");
+      Run();
+      EXPECT_EQ(Listed(), latin ? c.Latin : c.Utf8) << c.Name << (latin ? ", as Windows-1252" : ", as UTF-8");
+    }
+  }
+  // The decoded file's matches are counted in its characters; raw bytes are
+  // binary data, left out unless binary files are included.
+  for (TResultsFileSource* f : R().Files)
+    EXPECT_TRUE(!Utf16ToUtf8(f->Path).ends_with("raw.bin") || (f->BinaryData && f->SkippedBinary));
+  Search(TActionType::Search, TSearchType::Literal, u"café");
+  Run(1);
+  for (TResultsFileSource* f : R().Files) {
+    if (Utf16ToUtf8(f->Path).ends_with("seven.u7")) {
+      ASSERT_EQ(f->Matches.size(), 2u);
+      EXPECT_EQ(f->Matches[0]->StartPos, 0);
+      EXPECT_EQ(f->Matches[1]->StartPos, 9);
+      EXPECT_EQ(f->Matches[1]->Text, u"café");
+    }
+  }
+}
+
+// The listings count what they find as they go: the files and bytes to
+// search are those the workers then search, whatever the number of folders.
+TEST_F(BrontavelCoreTest, ListingsCountTheFilesToSearch) {
+  File("a.txt", "needle");
+  File("sub/b.txt", "no");
+  File("sub/deeper/c.txt", "needle needle");
+  File("sub/deeper/.hidden", "needle");
+  Search(TActionType::Find, TSearchType::Literal, u"needle");
+  Run();
+  EXPECT_EQ(core_.FilesToGrep.load(), 3);
+  EXPECT_EQ(core_.FilesGlobbed.load(), 3);
+  EXPECT_EQ(core_.FilesGrepped.load(), 3);
+  EXPECT_EQ(core_.BytesToGrep.load(), 6 + 2 + 13);
+  EXPECT_EQ(core_.BytesDone.load(), core_.BytesToGrep.load());
+}
+
+// A new run over the same selection starts from a tree without the last
+// run's results.
+TEST_F(BrontavelCoreTest, ANewRunClearsTheTreesResults) {
+  File("a.txt", "needle");
+  File("b.txt", "needle");
+  Search(TActionType::Find, TSearchType::Literal, u"needle");
+  Run();
+  TFSFolder* a = Sel->FindNode(U16(dir_ + "/a.txt"), false, false, false, false, false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->HasResults);
+  File("a.txt", "hay");
+  Run(2, 0, true);
+  EXPECT_EQ(Listed(), std::set<std::string>{"b.txt"});
+  EXPECT_FALSE(a->HasResults);
+  EXPECT_FALSE(Sel->CarriesResults);
+}
+
+// The selection's import lists mark their paths when the run starts; a list
+// that fails ends the run with its error and nothing searched.
+TEST_F(BrontavelCoreTest, ImportListsMarkTheirPathsAtTheStart) {
+  File("a.txt", "needle");
+  File("sub/b.txt", "needle");
+  File("sub/c.txt", "needle");
+  File("list.txt", dir_ + "/sub/b.txt\n" + dir_ + "/a.txt\n");
+  for (bool missing : {false, true}) {
+    Search(TActionType::Find, TSearchType::Literal, u"needle");
+    Sel = std::make_unique<TBrontavelFileSelection>(true);
+    Sel->IncludeFileItems = true;
+    Sel->ImportFileList->Files = {U16(dir_ + (missing ? "/nolist.txt" : "/list.txt"))};
+    core_.SetFileSelection(Sel.get());
+    core_.Prepare();
+    core_.Execute(0);
+    core_.WaitUntilFinished();
+    if (missing) {
+      EXPECT_TRUE(Listed().empty());
+      EXPECT_TRUE(HasError(bqeImportFileList));
+    } else {
+      EXPECT_EQ(Listed(), (std::set<std::string>{"a.txt", "sub/b.txt"}));
+      EXPECT_FALSE(HasError(bqeImportFileList));
+    }
+  }
+}
+
+// A file read by the size its listing saw: one that grew or shrank since is
+// still read whole.
+TEST_F(BrontavelCoreTest, FilesChangedSinceTheirListingAreReadWhole) {
+  File("grew.txt", "hay");
+  File("shrank.txt", "hay hay hay hay needle");
+  Search(TActionType::Search, TSearchType::Literal, u"needle");
+  Sel = std::make_unique<TBrontavelFileSelection>(false);  // no watcher: the listing is reused as it is
+  Sel->IncludeFileItems = true;
+  TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
+  ASSERT_NE(drive, nullptr);
+  drive->Mark = TFSMark::Recurse;
+  drive->Refresh(true, false);
+  ASSERT_TRUE(drive->ListingComplete);
+  File("grew.txt", "hay and a needle at the end");
+  File("shrank.txt", "needle");
+  core_.SetFileSelection(Sel.get());
+  core_.Prepare();
+  core_.Threads = {1, false, false};
+  core_.Execute(0);
+  core_.WaitUntilFinished();
+  EXPECT_EQ(Listed(), (std::set<std::string>{"grew.txt", "shrank.txt"}));
+  EXPECT_EQ(R().TotalMatchCount, 2);
+}
+
+// Every match of a regex, one after another through a file, as python3's
+// finditer finds them (patterns that cannot match empty, which both engines
+// read alike).
+TEST_F(BrontavelCoreTest, RegexSearchRecordsTheMatchesPythonFinds) {
+  if (!test::HasProgram("python3")) GTEST_SKIP() << "no python3";
+  std::string text;
+  std::mt19937 rng(95);
+  const char* words[] = {"Walking", "and", "Testing", "ab", "abb", "aab", "x", "Sing", "thing", "b", "King", "ing"};
+  for (int i = 0; i < 2000; ++i) text += std::string(words[rng() % 12]) + (rng() % 9 == 0 ? "\n" : rng() % 4 ? " " : "");
+  File("t.txt", text);
+  const std::vector<std::string> patterns = {"[A-Z][a-z]+ing", "(?<=a)b+", "\\b\\w", "ab|b", "[a-z]ing\\b",
+                                             "(?:ab)+"};
+  // One python3 for every pattern: a line of spans each.
+  std::string command = "python3 -c \"import re,sys; t=open(sys.argv[1],encoding='utf-8').read(); "
+                        "[print(' '.join('%d-%d' % m.span() for m in re.finditer(p, t))) for p in sys.argv[2:]]\" '" +
+                        dir_ + "/t.txt'";
+  for (const std::string& p : patterns) command += " '" + p + "'";
+  int status = 0;
+  const std::string expected = test::RunCapture(command, status);
+  ASSERT_EQ(status, 0);
+  std::string got;
+  for (const std::string& pattern : patterns) {
+    Search(TActionType::Search, TSearchType::Regex, U16(pattern));
+    Run(1);
+    std::string line;
+    for (TResultsFileSource* f : R().Files)
+      for (const auto& m : f->Matches)
+        line += (line.empty() ? "" : " ") + std::to_string(m->StartPos) + "-" + std::to_string(m->EndPos);
+    got += line + "\n";
+  }
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(BrontavelCoreTest, BinaryFilesAreSkippedUnlessIncluded) {

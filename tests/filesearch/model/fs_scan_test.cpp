@@ -15,6 +15,7 @@
 
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
+#include "filesearch/model/results_file.h"
 #include "platform/drives.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
@@ -185,6 +186,64 @@ TEST_F(FSScanTest, CallbacksSkipCountReportErrorsAndAbort) {
   Drive->AbortCheck = [&] { return ++folders == 2; };
   EXPECT_THROW(Drive->Refresh(true, false), EAbort);
   EXPECT_EQ(folders, 2);
+}
+
+// Releasing the scan makes every listing stale, so the next refresh reads
+// the disk again even where nothing was watched.
+TEST_F(FSScanTest, ReleasedScanIsReadAgain) {
+  File("a/1.txt");
+  MakeSelection(true);
+  Sel->Scanned = true;
+  Drive->Mark = TFSMark::Recurse;
+  Drive->Refresh(true, false);
+  ASSERT_TRUE(Node("a")->ListingComplete);
+  File("a/2.txt");
+  File("3.txt");
+  Sel->ReleaseScan();
+  EXPECT_FALSE(Drive->ListingComplete);
+  EXPECT_FALSE(Node("a")->ListingComplete);
+  EXPECT_TRUE(Sel->Scanned);
+  Drive->Refresh(true, false);
+  EXPECT_EQ(Children(Node("a")), std::vector<std::string>({"1.txt", "2.txt"}));
+  EXPECT_EQ(Drive->IncludedFiles, 3);
+}
+
+// Merging a newer copy of the tree: where the copy's listing is complete,
+// entries it no longer has are removed; elsewhere they stay, reset. The
+// tree keeps its own results.
+TEST_F(FSScanTest, MergeRemovesOnlyWhereTheListingIsComplete) {
+  File("a/1.txt");
+  File("a/2.txt");
+  File("b/3.txt");
+  MakeSelection(true);
+  Drive->Mark = TFSMark::Recurse;
+  Drive->Refresh(true, false);
+  TResultsFileSource results;
+  TFSFolder* one = Node("a/1.txt");
+  one->HasResults = true;
+  one->SourceResults = &results;
+  results.FileNode = one;
+  TBrontavelFileSelection copy(*Sel, fctMarks, false, true);
+  copy.IncludeFileItems = true;
+  auto* copied = static_cast<TFSDrive*>(copy.FindNode(U16(dir_), true, false, false, false, true));
+  ASSERT_NE(copied, nullptr);
+  fs::remove(dir_ + "/a/2.txt");
+  File("a/4.txt");
+  copied->Refresh(true, false);
+  TFSFolder* copiedB = copied->FindOrAddPath(u"b", true, false, false, false, false, false);
+  ASSERT_NE(copiedB, nullptr);
+  copiedB->Files.clear();
+  copiedB->ListingComplete = false;
+  ASSERT_TRUE(copied->FindOrAddPath(u"a", true, false, false, false, false, false)->ListingComplete);
+  Drive->MergeFrom(*copied, fctMarks);
+  EXPECT_EQ(Children(Node("a")), std::vector<std::string>({"1.txt", "4.txt"}));
+  EXPECT_EQ(Children(Node("b")), std::vector<std::string>({"3.txt"}));
+  EXPECT_FALSE(Node("b")->ListingComplete);
+  EXPECT_EQ(Node("a/1.txt"), one);
+  EXPECT_EQ(one->SourceResults, &results);
+  EXPECT_TRUE(one->HasResults);
+  one->SourceResults = nullptr;
+  results.FileNode = nullptr;
 }
 
 TEST_F(FSScanTest, VanishedAndRenamedFoldersKeepTheirMarksAsMissingNodes) {

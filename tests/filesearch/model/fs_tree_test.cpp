@@ -458,6 +458,38 @@ TEST_F(FSTreeTest, MergeKeepsOwnResultsAndRemovesOnlyFromCompleteListings) {
   Node("m/both.txt")->SourceResults = nullptr;
 }
 
+// Marking by results: the files with results become marked and the rest
+// clear (or, unmarking, the files with results unmarked and the rest as they
+// were); the totals follow.
+TEST_F(FSTreeTest, MarkAndUnmarkResults) {
+  Add("r/hit.txt", 5);
+  Add("r/miss.txt", 7);
+  Add("s/hit2.txt", 11);
+  Add("s/other.txt", 13);
+  Node("r")->Mark = TFSMark::Recurse;
+  Node("s/other.txt")->Mark = TFSMark::Marked;
+  Node("r/hit.txt")->HasResults = true;
+  Node("s/hit2.txt")->HasResults = true;
+  Drive->MarkResults();
+  EXPECT_EQ(Node("r")->Mark, TFSMark::Clear);
+  EXPECT_EQ(Node("r/hit.txt")->Mark, TFSMark::Marked);
+  EXPECT_EQ(Node("r/miss.txt")->Mark, TFSMark::Clear);
+  EXPECT_EQ(Node("s/other.txt")->Mark, TFSMark::Clear);
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"r/hit.txt", "s/hit2.txt"}));
+  EXPECT_EQ(Drive->IncludedSize, 16);
+  ExpectTotalsRecount();
+
+  Drive->Mark = TFSMark::Recurse;
+  Node("r/hit.txt")->Mark = TFSMark::Clear;
+  Node("s/hit2.txt")->Mark = TFSMark::Clear;
+  Drive->UnmarkResults();
+  EXPECT_EQ(Node("r/hit.txt")->Mark, TFSMark::Unmarked);
+  EXPECT_EQ(Node("s/hit2.txt")->Mark, TFSMark::Unmarked);
+  EXPECT_EQ(Drive->Mark, TFSMark::Recurse);
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"r/miss.txt", "s/other.txt"}));
+  ExpectTotalsRecount();
+}
+
 }  // namespace
 }  // namespace vtq
 
@@ -523,6 +555,48 @@ TEST(FSNetwork, NetworkPathsMakeServersAndShares) {
     TBrontavelFileSelection assigned(true);
     assigned.AssignSelection(sel, fctAll);
     EXPECT_NE(assigned.FindNode(u"\\\\srv\\share\\dir\\f.txt", false, false, false, false, false), nullptr);
+  }
+  SetDriveProvider(nullptr);
+}
+
+// Refreshing the network prunes the servers that are gone (what lies below
+// them goes, but a marked file stays as a missing node) and refreshes the
+// marked ones, which prune their vanished shares the same way.
+TEST(FSNetwork, RefreshPrunesWhatIsGoneAndKeepsMarks) {
+  InstallFileMaskRegexCompiler();
+  TFakeShares shares{std::vector<TMountEntry>{}};
+  SetDriveProvider(&shares);
+  {
+    TBrontavelFileSelection sel(true);
+    sel.IncludeFileItems = true;
+    auto node = [&](const std::u16string& Path, bool Create) {
+      return sel.FindNode(Path, true, false, Create, false, true);
+    };
+    TFSFolder* kept = node(u"\\\\srv\\share\\a.txt", true);
+    TFSFolder* goneShare = node(u"\\\\srv\\old\\b.txt", true);
+    TFSFolder* markedGone = node(u"\\\\gone\\x\\c.txt", true);
+    TFSFolder* unmarkedGone = node(u"\\\\gone2\\y\\d.txt", true);
+    ASSERT_TRUE(kept && goneShare && markedGone && unmarkedGone);
+    EXPECT_TRUE(kept->Root->Exists);
+    EXPECT_FALSE(goneShare->Root->Exists);
+    EXPECT_FALSE(markedGone->Root->Parent->Exists);
+    TFSFolder* srv = kept->Root->Parent;
+    TFSFolder* gone2 = unmarkedGone->Root->Parent;
+    markedGone->Mark = TFSMark::Marked;
+    srv->Mark = TFSMark::Recurse;
+    sel.RecalculateIncluded(false);
+    sel.Network->Refresh(true, false);
+    std::vector<std::u16string> servers;
+    for (auto& f : sel.Network->Folders) servers.push_back(f->Name);
+    EXPECT_EQ(servers, (std::vector<std::u16string>{u"\\\\gone", u"\\\\gone2", u"\\\\srv"}));
+    EXPECT_TRUE(gone2->Folders.empty());
+    TFSFolder* c = node(u"\\\\gone\\x\\c.txt", false);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Mark, TFSMark::Marked);
+    EXPECT_FALSE(c->Exists);
+    // The marked server's vanished share lost its contents, the other kept them.
+    EXPECT_EQ(node(u"\\\\srv\\old\\b.txt", false), nullptr);
+    EXPECT_EQ(node(u"\\\\srv\\share\\a.txt", false), kept);
   }
   SetDriveProvider(nullptr);
 }

@@ -124,6 +124,28 @@ TEST_F(ImportListTest, MarkModeRule) {
   for (const TCase& c : cases) EXPECT_EQ(ImportMarkFor(*c.Node, c.Mode), c.Mark);
 }
 
+// List-file names may hold environment strings; an unknown one stays as
+// written and names no file.
+TEST_F(ImportListTest, ListFileNamesExpandEnvironmentStrings) {
+  ASSERT_EQ(setenv("VTQ_IMPORT_LISTS", dir_.c_str(), 1), 0);
+  unsetenv("VTQ_IMPORT_UNSET");
+  ListFile("/a\n");  // list1.txt
+  ListFile("/b\n");  // list2.txt
+  TBrontavelImportFileList list;
+  list.Files = {u"$VTQ_IMPORT_LISTS/list1.txt", u"${VTQ_IMPORT_LISTS}/list2.txt"};
+  std::vector<std::string> got;
+  for (const std::u16string& p : list.CollectPaths()) got.push_back(Utf16ToUtf8(p));
+  EXPECT_EQ(got, (std::vector<std::string>{"/a", "/b"}));
+  list.Files = {u"$VTQ_IMPORT_UNSET/list1.txt"};
+  try {
+    list.CollectPaths();
+    ADD_FAILURE() << "no error";
+  } catch (const EBrontavelOverallException& e) {
+    EXPECT_EQ(e.Message(), u"$VTQ_IMPORT_UNSET/list1.txt 不存在。");
+  }
+  unsetenv("VTQ_IMPORT_LISTS");
+}
+
 TEST_F(ImportListTest, ErrorsLeaveTheSelectionAsItWas) {
   TBrontavelFileSelection sel(true);
   sel.IncludeFileMasks = u"*.keep";
