@@ -238,6 +238,10 @@ class TFrameGREP : public QWidget {
   void Export();
   void ExportTo(const std::u16string& FileName, EncodingId Encoding);
 
+  // Applies the host's preferences of the GREP results to both views and
+  // their colourers, and lets the temporary storage read its settings again.
+  void ApplyPreferences();
+
   // The external editors' drop-down, owned by the panel. Before it opens it
   // lists what there is to edit.
   QMenu* CreateExternalEditorsPopup();
