@@ -68,6 +68,10 @@ class TFormVantorique::TGREPWindowHost : public IGREPHost {
   std::u16string CommandLineGREPFile() override { return CommandLine().CmdGrepFile; }
   bool PreserveGREP() override { return !f_.prefs_ || f_.prefs_->PreserveGREP; }
   bool ShowBackupFiles() override { return f_.prefs_ && f_.prefs_->ShowBackupFiles; }
+  void ApplyToGREPResults(TKVEditorView& View, TKVEditorText& Editor) override {
+    if (f_.prefs_) f_.prefs_->ApplyToGREPResults(View, Editor);
+  }
+  const TSyntaxColors* GREPColors() override { return f_.prefs_ ? &f_.prefs_->GetGREPColors() : nullptr; }
 
  private:
   TFormVantorique& f_;

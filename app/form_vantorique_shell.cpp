@@ -25,6 +25,7 @@
 #include "shell/undo_dx.h"
 #include "app/form_prefs.h"
 #include "app/vanto_prefs.h"
+#include "filesearch/ui/frame_grep.h"
 #include "codegen/ui/dm_use.h"
 #include "codegen/ui/template_editor_qt.h"
 #include "editor/controls/text_layout_form_qt.h"
@@ -320,6 +321,7 @@ void TFormVantorique::ApplySettings() {
   if (edit_convert_) prefs_->ApplyToConvertEditor(*edit_convert_);
   if (edit_use_) prefs_->ApplyToUseEditor(*edit_use_);
   if (frame_forum_) prefs_->ApplyToForumEditor(*frame_forum_->EditMessage);
+  if (frame_grep_) frame_grep_->ApplyPreferences();
   if (TDMUse* use = DMUse()) {
     use->UseSpaces = prefs_->UseSpaces;
     use->SourceColors = &prefs_->GetSyntaxColors();
