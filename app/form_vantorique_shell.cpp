@@ -30,6 +30,8 @@
 #include "codegen/ui/template_editor_qt.h"
 #include "editor/controls/text_layout_form_qt.h"
 #include "settings/ui/cscs_list.h"
+#include "settings/ui/form_rarog_get_qt.h"
+#include "forum/ui/form_proxy_settings.h"
 #include "editor/controls/editor_control_qt.h"
 #include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
@@ -334,6 +336,19 @@ void TFormVantorique::ApplySettings() {
     Editor.OnHelp = [this](const std::u16string& Topic) { help_->ShowTopic(Topic); };
     Editor.OnApplyEditorSettings = [this](TKVStringEditorControl& Box) { prefs_->ApplyToUseEditor(Box); };
     Editor.SchemeProxy = [this] { return DownloadProxySettings(); };
+  };
+  // The scheme download's settings button edits the program's proxy
+  // settings in the forum's proxy dialog, one for the window.
+  TFormRAROGet::ProxySettingsEditor = [this](TProxySettings& Settings) {
+    auto* dialog = findChild<TFormProxySettings*>(QStringLiteral("SchemeProxySettings"));
+    if (!dialog) {
+      dialog = new TFormProxySettings(this);
+      dialog->setObjectName(QStringLiteral("SchemeProxySettings"));
+      connect(dialog, &TFormProxySettings::HelpRequested, this,
+              [this](const QString& Topic) { help_->ShowTopic(Topic.toStdU16String()); });
+    }
+    dialog->Settings = &Settings;
+    return dialog->exec() == QDialog::Accepted;
   };
   // The Create panel's trees show regex tokens in the Convert layout's font.
   for (QTreeWidget* tree : {tree_create_, tree_create_replace_}) {

@@ -30,6 +30,8 @@
 #include "editor/text/edit_text_syntax.h"
 #include "filesearch/ui/brontavel_results_view.h"
 #include "filesearch/ui/frame_grep.h"
+#include "forum/ui/form_proxy_settings.h"
+#include "settings/ui/form_rarog_get_qt.h"
 #include "settings/ui/cscs_list.h"
 #include "syntax/cscs_parser.h"
 #include "panels/test_colors.h"
@@ -451,6 +453,23 @@ TEST_F(PrefsCommandTest, OkSavesTheSettingsAndAppliesThemToTheOpenEditorsAtOnce)
   EXPECT_EQ(form().FormPrefs(), made);
   EXPECT_FALSE(form().Prefs().RegexWrap);
   EXPECT_EQ(regex->WordWrap(), 0);
+}
+
+// The scheme download's settings button reaches the program's proxy
+// settings through the forum's proxy dialog.
+TEST_F(PrefsCommandTest, TheSchemeDownloadEditsTheProgramsProxySettings) {
+  ASSERT_TRUE(TFormRAROGet::ProxySettingsEditor);
+  TProxySettings& settings = form().Prefs().ProxySettings;
+  bool shown = false;
+  QTimer::singleShot(0, &form(), [&] {
+    auto* dialog = form().findChild<TFormProxySettings*>("SchemeProxySettings");
+    ASSERT_NE(dialog, nullptr);
+    shown = dialog->isVisible();
+    EXPECT_EQ(dialog->Settings, &settings);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(TFormRAROGet::ProxySettingsEditor(settings));
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace
