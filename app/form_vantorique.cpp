@@ -1080,6 +1080,14 @@ bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
       if (plain && key == Qt::Key_N) ExecuteAction("ActionLibraryNew");
       if (plain && key == Qt::Key_O) ExecuteAction("ActionLibraryOpen");
       if ((plain || shift) && key == Qt::Key_S) ExecuteAction("ActionLibrarySave");
+    } else if (active == panels_[pGREP] && frame_grep_) {
+      frame_grep_->UpdateActions();
+      QAction* action = plain && key == Qt::Key_N   ? frame_grep_->ActionClear
+                        : plain && key == Qt::Key_O ? frame_grep_->ActionOpen
+                        : plain && key == Qt::Key_S ? frame_grep_->ActionExport
+                        : shift && key == Qt::Key_S ? frame_grep_->ActionSave
+                                                    : nullptr;
+      if (action && action->isEnabled()) action->trigger();
     }
     return true;
   }
