@@ -21,6 +21,7 @@
 #include "filesearch/ui/grep_host.h"
 #include "app/command_line.h"
 #include "app/dm_vanto.h"
+#include "shell/history_menus.h"
 #include "shell/product_ads.h"
 #include "app/vanto_prefs.h"
 #include "platform/exception.h"
@@ -111,6 +112,24 @@ void TFormVantorique::CreateGREPBar() {
   btn_grep_ = NewDropDownButton(bar, "BtnGREP", ToQString(kPanelGREPCaption), popup_grep_action_);
   btn_grep_edit_ =
       NewDropDownButton(bar, "BtnGREPEdit", ToQString(kBtnGREPEdit), frame_grep_->CreateExternalEditorsPopup());
+  // The results views' pop-up menu: every command of the panel, with the
+  // GREP-file history under the open command.
+  auto* popup = new QMenu(frame_grep_);
+  popup->setObjectName(QStringLiteral("PopupGREP"));
+  connect(popup, &QMenu::aboutToShow, frame_grep_, &TFrameGREP::UpdateActions);
+  popup->addActions({frame_grep_->ActionPreview, frame_grep_->ActionExecute, frame_grep_->ActionQuickExecute,
+                     frame_grep_->ActionAbort});
+  popup->addSeparator();
+  popup->addActions({frame_grep_->ActionUndo, frame_grep_->ActionWipeBackups});
+  popup->addSeparator();
+  popup->addActions({frame_grep_->ActionClear, frame_grep_->ActionOpen});
+  QMenu* history = popup->addMenu(frame_grep_->ActionOpen->text());
+  history->setObjectName(QStringLiteral("PopupGREPOpen"));
+  frame_grep_->HistoryGREPOpen->SetPopupMenu(history);
+  popup->addActions({frame_grep_->ActionSave, frame_grep_->ActionExport});
+  popup->addSeparator();
+  popup->addAction(frame_grep_->ActionBrontavel);
+  for (TBrontavelResultsView* view : {frame_grep_->ResultsView, frame_grep_->SummaryView}) view->PopupMenu = popup;
   connect(btn_grep_, &QToolButton::clicked, this, [this] { BtnGREPClick(); });
   connect(btn_grep_edit_, &QToolButton::clicked, this, [this] { BtnGREPEditClick(); });
 }
