@@ -123,7 +123,7 @@ void TFormVantorique::CreateGREPBar() {
   popup->addActions({frame_grep_->ActionUndo, frame_grep_->ActionWipeBackups});
   popup->addSeparator();
   popup->addActions({frame_grep_->ActionClear, frame_grep_->ActionOpen});
-  QMenu* history = popup->addMenu(frame_grep_->ActionOpen->text());
+  QMenu* history = popup->addMenu(ToQString(TFrameGREP::HistoryMenuCaption()));
   history->setObjectName(QStringLiteral("PopupGREPOpen"));
   frame_grep_->HistoryGREPOpen->SetPopupMenu(history);
   popup->addActions({frame_grep_->ActionSave, frame_grep_->ActionExport});

@@ -521,6 +521,8 @@ void TFrameGREP::SetHost(IGREPHost* Host) {
   UpdateActions();
 }
 
+std::u16string TFrameGREP::HistoryMenuCaption() { return kHistoryGREPColumn; }
+
 void TFrameGREP::ApplyPreferences() {
   for (TBrontavelResultsView* view : {ResultsView, SummaryView})
     if (host_) host_->ApplyToGREPResults(*view, *view->Editor);

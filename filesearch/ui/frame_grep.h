@@ -108,6 +108,8 @@ class TFrameGREP : public QWidget {
   // The GREP-file history (section "HistoryGREPOpen"); the main window
   // gives it a menu.
   TFileHistoryMenu* HistoryGREPOpen = nullptr;
+  // The caption of a menu that lists it.
+  static std::u16string HistoryMenuCaption();
   // The dialogs, made on first use.
   QFileDialog& DialogGREPOpen();
   QFileDialog& DialogGREPSave();

@@ -275,6 +275,7 @@ TEST_F(PanelControlsTest, TheResultsViewsPopupHoldsThePanelsCommands) {
   auto* history = popup->findChild<QMenu*>(QStringLiteral("PopupGREPOpen"));
   ASSERT_NE(history, nullptr);
   EXPECT_EQ(grep.HistoryGREPOpen->PopupMenu(), history);
+  EXPECT_EQ(history->title(), QString::fromUtf16(u"Vantorique GREP 行动"));
   // A right click in the results view opens it.
   form().ShowPanel(TFormVantorique::pGREP);
   QWidget* viewport = grep.ResultsView->viewport();
