@@ -125,7 +125,11 @@ void TFormVantorique::CreateGREPBar() {
   popup->addActions({frame_grep_->ActionClear, frame_grep_->ActionOpen});
   QMenu* history = popup->addMenu(ToQString(TFrameGREP::HistoryMenuCaption()));
   history->setObjectName(QStringLiteral("PopupGREPOpen"));
-  frame_grep_->HistoryGREPOpen->SetPopupMenu(history);
+  TFileHistoryMenu& files = *frame_grep_->HistoryGREPOpen;
+  files.SClear = kHistoryClear;
+  files.SFreshen = kHistoryFreshen;
+  files.SMaintain = kHistoryMaintain;
+  files.SetPopupMenu(history);
   popup->addActions({frame_grep_->ActionSave, frame_grep_->ActionExport});
   popup->addSeparator();
   popup->addAction(frame_grep_->ActionBrontavel);

@@ -276,6 +276,15 @@ TEST_F(PanelControlsTest, TheResultsViewsPopupHoldsThePanelsCommands) {
   ASSERT_NE(history, nullptr);
   EXPECT_EQ(grep.HistoryGREPOpen->PopupMenu(), history);
   EXPECT_EQ(history->title(), QString::fromUtf16(u"Vantorique GREP 行动"));
+  // It lists the files and offers to maintain, freshen and clear the list.
+  grep.HistoryGREPOpen->AddItem(u"/tmp/one.vqg");
+  grep.HistoryGREPOpen->BuildMenu();
+  QStringList texts;
+  for (QAction* a : history->actions())
+    if (!a->isSeparator()) texts << a->text();
+  ASSERT_EQ(texts.size(), 4) << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts[0].endsWith(QStringLiteral("/tmp/one.vqg")));
+  EXPECT_EQ(texts.mid(1), (QStringList{QStringLiteral("保持列表..."), QStringLiteral("删除过时"), QStringLiteral("删除所有")}));
   // A right click in the results view opens it.
   form().ShowPanel(TFormVantorique::pGREP);
   QWidget* viewport = grep.ResultsView->viewport();
