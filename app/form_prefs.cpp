@@ -21,6 +21,7 @@
 #include "editor/controls/editor_control_qt.h"
 #include "editor/controls/text_layout_config.h"
 #include "editor/core/undo_base.h"
+#include "filesearch/ui/brontavel_results_view.h"
 #include "panels/test_colors.h"
 #include "panels/test_highlighter.h"
 #include "regex/regex_compiler.h"
@@ -41,10 +42,6 @@ constexpr char16_t kHighlightRegex[] = u"match(?:.*?(with capturing group))?";
 constexpr char16_t kHighlightSample[] =
     u"plain text\r\nmatch one with capturing group\r\nmatch two with capturing group\r\nthird match\r\n4th match\r\n"
     u"more plain text";
-// A few lines of file-search results for the GREP colour sample.
-constexpr char16_t kGREPSample[] =
-    u"GREP 结果\r\n/home/user/project/readme.txt\r\n  3: The match is shown in its line\r\n"
-    u"/home/user/project/notes.txt\r\n  12: another match\r\n  13: context line";
 
 QString Q(const char16_t* Text) { return QString::fromUtf16(Text); }
 
@@ -106,7 +103,7 @@ TFormPrefs::TFormPrefs(TVantoriquePrefs& Prefs, TCSCSList* Schemes, QWidget* Par
   });
   connect(pages_, &QTabWidget::currentChanged, this, [this](int Page) {
     // Showing a colour page applies its settings to its sample again.
-    if (Page >= pgRegexColors && Page < pgGREPColors) RefreshSample(Page - pgRegexColors);
+    if (Page >= pgRegexColors && Page <= pgGREPColors) RefreshSample(Page - pgRegexColors);
   });
 }
 
@@ -397,7 +394,8 @@ void TFormPrefs::BuildSamples() {
                  &P::SyntaxColorsPreset, use, languages);
 
   auto* grep = NewSample(this, "EditGREPSample");
-  grep->SetText(kGREPSample);
+  grep_parser_ = std::make_unique<TSyntaxParserBrontavel>();
+  ShowBrontavelColorSample(*grep, *grep_parser_);
   grep->SetReadOnly(true);
   BuildColorPage(3, Q(u"GREP 的颜色"), Q(u"GREP 结果颜色配置"), {Q(u"默认"), Q(u"黑底白字"), Q(u"自定义配置")},
                  &P::GREPColorsPreset, grep, nullptr);
@@ -575,7 +573,12 @@ void TFormPrefs::RefreshSample(int Index) {
       if (TSyntaxParser* parser = p.Sample->GetSyntaxParser()) parser->ApplyColors(work_->GetSyntaxColors());
       work_->ApplyToUseEditor(*p.Sample);
       break;
-    default: work_->ApplyToGREPEditor(*p.Sample); break;
+    default:
+      // The sample is shown again with the colours of the scheme.
+      grep_parser_->ApplyColors(work_->GetGREPColors());
+      ShowBrontavelColorSample(*p.Sample, *grep_parser_);
+      work_->ApplyToGREPEditor(*p.Sample);
+      break;
   }
   p.Sample->viewport()->update();
 }

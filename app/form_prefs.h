@@ -29,6 +29,7 @@ class TColorCombButton;
 class TKVStringEditorControl;
 class TSyntaxColor;
 class TSyntaxParser;
+class TSyntaxParserBrontavel;
 class TSyntaxParserFileMaskRegex;
 class TSyntaxParserFileMaskWildcard;
 class TSyntaxParserRegex;
@@ -127,6 +128,7 @@ class TFormPrefs : public QDialog {
   std::unique_ptr<TSyntaxParserFileMaskWildcard> mask_wildcard_parser_;
   std::unique_ptr<TSyntaxParserFileMaskRegex> mask_regex_parser_;
   std::unique_ptr<TSyntaxParserVantoTest> highlighter_;
+  std::unique_ptr<TSyntaxParserBrontavel> grep_parser_;
   // Each mask editor keeps its own undo list.
   std::array<std::unique_ptr<TUndoBase>, 2> mask_undo_;
 };

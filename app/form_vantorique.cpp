@@ -33,6 +33,7 @@
 #include "forum/forum_threads.h"
 #include "forum/ui/frame_forum_uni.h"
 #include "settings/ui/cscs_list.h"
+#include "settings/ui/form_rarog_get_qt.h"
 #include "app/qt_text.h"
 #include "shell/docking_layout_menu.h"
 #include "shell/help_viewer.h"
@@ -187,6 +188,7 @@ TFormVantorique::TFormVantorique(TDMVanto& Vanto, QWidget* Parent)
 TFormVantorique::~TFormVantorique() {
   qApp->removeEventFilter(this);
   if (prefs_ && &FileSearchPrefs() == prefs_.get()) SetFileSearchPrefs(nullptr);
+  TFormRAROGet::ProxySettingsEditor = nullptr;
   vanto_.StopTest(false);
   if (edit_test_subject_) edit_test_subject_->SetSyntaxParser(nullptr);
   // The boxes' trees go with their colouring, while the windows that show
@@ -1078,6 +1080,14 @@ bool TFormVantorique::BarManagerCheckShortCut(QKeyCombination Key) {
       if (plain && key == Qt::Key_N) ExecuteAction("ActionLibraryNew");
       if (plain && key == Qt::Key_O) ExecuteAction("ActionLibraryOpen");
       if ((plain || shift) && key == Qt::Key_S) ExecuteAction("ActionLibrarySave");
+    } else if (active == panels_[pGREP] && frame_grep_) {
+      frame_grep_->UpdateActions();
+      QAction* action = plain && key == Qt::Key_N   ? frame_grep_->ActionClear
+                        : plain && key == Qt::Key_O ? frame_grep_->ActionOpen
+                        : plain && key == Qt::Key_S ? frame_grep_->ActionExport
+                        : shift && key == Qt::Key_S ? frame_grep_->ActionSave
+                                                    : nullptr;
+      if (action && action->isEnabled()) action->trigger();
     }
     return true;
   }

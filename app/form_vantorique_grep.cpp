@@ -21,6 +21,7 @@
 #include "filesearch/ui/grep_host.h"
 #include "app/command_line.h"
 #include "app/dm_vanto.h"
+#include "shell/history_menus.h"
 #include "shell/product_ads.h"
 #include "app/vanto_prefs.h"
 #include "platform/exception.h"
@@ -68,6 +69,10 @@ class TFormVantorique::TGREPWindowHost : public IGREPHost {
   std::u16string CommandLineGREPFile() override { return CommandLine().CmdGrepFile; }
   bool PreserveGREP() override { return !f_.prefs_ || f_.prefs_->PreserveGREP; }
   bool ShowBackupFiles() override { return f_.prefs_ && f_.prefs_->ShowBackupFiles; }
+  void ApplyToGREPResults(TKVEditorView& View, TKVEditorText& Editor) override {
+    if (f_.prefs_) f_.prefs_->ApplyToGREPResults(View, Editor);
+  }
+  const TSyntaxColors* GREPColors() override { return f_.prefs_ ? &f_.prefs_->GetGREPColors() : nullptr; }
 
  private:
   TFormVantorique& f_;
@@ -107,6 +112,28 @@ void TFormVantorique::CreateGREPBar() {
   btn_grep_ = NewDropDownButton(bar, "BtnGREP", ToQString(kPanelGREPCaption), popup_grep_action_);
   btn_grep_edit_ =
       NewDropDownButton(bar, "BtnGREPEdit", ToQString(kBtnGREPEdit), frame_grep_->CreateExternalEditorsPopup());
+  // The results views' pop-up menu: every command of the panel, with the
+  // GREP-file history under the open command.
+  auto* popup = new QMenu(frame_grep_);
+  popup->setObjectName(QStringLiteral("PopupGREP"));
+  connect(popup, &QMenu::aboutToShow, frame_grep_, &TFrameGREP::UpdateActions);
+  popup->addActions({frame_grep_->ActionPreview, frame_grep_->ActionExecute, frame_grep_->ActionQuickExecute,
+                     frame_grep_->ActionAbort});
+  popup->addSeparator();
+  popup->addActions({frame_grep_->ActionUndo, frame_grep_->ActionWipeBackups});
+  popup->addSeparator();
+  popup->addActions({frame_grep_->ActionClear, frame_grep_->ActionOpen});
+  QMenu* history = popup->addMenu(ToQString(TFrameGREP::HistoryMenuCaption()));
+  history->setObjectName(QStringLiteral("PopupGREPOpen"));
+  TFileHistoryMenu& files = *frame_grep_->HistoryGREPOpen;
+  files.SClear = kHistoryClear;
+  files.SFreshen = kHistoryFreshen;
+  files.SMaintain = kHistoryMaintain;
+  files.SetPopupMenu(history);
+  popup->addActions({frame_grep_->ActionSave, frame_grep_->ActionExport});
+  popup->addSeparator();
+  popup->addAction(frame_grep_->ActionBrontavel);
+  for (TBrontavelResultsView* view : {frame_grep_->ResultsView, frame_grep_->SummaryView}) view->PopupMenu = popup;
   connect(btn_grep_, &QToolButton::clicked, this, [this] { BtnGREPClick(); });
   connect(btn_grep_edit_, &QToolButton::clicked, this, [this] { BtnGREPEditClick(); });
 }

@@ -25,10 +25,13 @@
 #include "shell/undo_dx.h"
 #include "app/form_prefs.h"
 #include "app/vanto_prefs.h"
+#include "filesearch/ui/frame_grep.h"
 #include "codegen/ui/dm_use.h"
 #include "codegen/ui/template_editor_qt.h"
 #include "editor/controls/text_layout_form_qt.h"
 #include "settings/ui/cscs_list.h"
+#include "settings/ui/form_rarog_get_qt.h"
+#include "forum/ui/form_proxy_settings.h"
 #include "editor/controls/editor_control_qt.h"
 #include "panels/regex_debug_view.h"
 #include "panels/test_result_pane_qt.h"
@@ -320,6 +323,7 @@ void TFormVantorique::ApplySettings() {
   if (edit_convert_) prefs_->ApplyToConvertEditor(*edit_convert_);
   if (edit_use_) prefs_->ApplyToUseEditor(*edit_use_);
   if (frame_forum_) prefs_->ApplyToForumEditor(*frame_forum_->EditMessage);
+  if (frame_grep_) frame_grep_->ApplyPreferences();
   if (TDMUse* use = DMUse()) {
     use->UseSpaces = prefs_->UseSpaces;
     use->SourceColors = &prefs_->GetSyntaxColors();
@@ -332,6 +336,19 @@ void TFormVantorique::ApplySettings() {
     Editor.OnHelp = [this](const std::u16string& Topic) { help_->ShowTopic(Topic); };
     Editor.OnApplyEditorSettings = [this](TKVStringEditorControl& Box) { prefs_->ApplyToUseEditor(Box); };
     Editor.SchemeProxy = [this] { return DownloadProxySettings(); };
+  };
+  // The scheme download's settings button edits the program's proxy
+  // settings in the forum's proxy dialog, one for the window.
+  TFormRAROGet::ProxySettingsEditor = [this](TProxySettings& Settings) {
+    auto* dialog = findChild<TFormProxySettings*>(QStringLiteral("SchemeProxySettings"));
+    if (!dialog) {
+      dialog = new TFormProxySettings(this);
+      dialog->setObjectName(QStringLiteral("SchemeProxySettings"));
+      connect(dialog, &TFormProxySettings::HelpRequested, this,
+              [this](const QString& Topic) { help_->ShowTopic(Topic.toStdU16String()); });
+    }
+    dialog->Settings = &Settings;
+    return dialog->exec() == QDialog::Accepted;
   };
   // The Create panel's trees show regex tokens in the Convert layout's font.
   for (QTreeWidget* tree : {tree_create_, tree_create_replace_}) {

@@ -83,6 +83,63 @@ bool TSyntaxParserBrontavel::ClickAt(TKVLinearEditor* Editor, int32_t Position) 
   return true;
 }
 
+// --- TBrontavelResultsEditor ---
+
+const TBrontavelData* TBrontavelResultsEditor::Shown() const { return dynamic_cast<const TBrontavelData*>(Data); }
+
+int32_t TBrontavelResultsEditor::GetParaIndent(int32_t, int32_t Start) {
+  const TBrontavelData* doc = Shown();
+  return doc && doc->FoldPointCount > 0 ? doc->FindFoldLevel(Start) : 0;
+}
+
+int32_t TBrontavelResultsEditor::GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels) {
+  const int32_t base = TKVEditorIDE::GetWrapIndentEx(Line, AV, Pixels);
+  const TBrontavelData* doc = Shown();
+  if (base != 0 || !doc || doc->FoldPointCount == 0 || Line < 0) return base;
+  int32_t start;
+  {
+    TParagraphPause pause(*this, TParagraphPause::pkLine, Line, AV);
+    if (Line >= ViewLineCount[AV]) return base;
+    start = ViewLines(AV)[static_cast<size_t>(Line)].offset;
+  }
+  // A wrapped line is indented like the paragraph that holds it.
+  if (WordWrap != 0) start = LineBreaks[static_cast<size_t>(FindParagraph(start))].offset;
+  const int32_t level = doc->FindFoldLevel(start);
+  Pixels = level * CharWidth;
+  return level;
+}
+
+void TBrontavelResultsEditor::PlaceRunCursor(int32_t Line) {
+  RunCursor = -1;
+  const TBrontavelData* doc = Shown();
+  if (!SyntaxParser || !doc || !doc->SyntaxData || Line < 0 || Line >= ViewLineCount[PaintView]) return;
+  const TSyntaxDataStatic& runs = *doc->SyntaxData;
+  if (runs.RunCount() == 0) return;
+  const int32_t start = ViewLines(PaintView)[static_cast<size_t>(Line)].offset;
+  int32_t r = runs.FindRun(start);
+  if (runs.GetSyntax(r).Start < start) ++r;
+  if (r < runs.RunCount()) RunCursor = r;
+}
+
+bool TBrontavelResultsEditor::PaintLineNumber(int32_t First) {
+  const bool gutter = TKVEditorIDE::PaintLineNumber(First);
+  PlaceRunCursor(First);
+  return gutter;
+}
+
+void TBrontavelResultsEditor::PaintActiveLineColors(int32_t Line) {
+  TKVEditorIDE::PaintActiveLineColors(Line);
+  if (Line < 0) return;
+  PlaceRunCursor(Line);
+  GutterIcon = 0;
+  const TBrontavelData* doc = Shown();
+  if (RunCursor < 0 || !doc || !IsParagraphStart(Line, NumberParagraph, PaintView)) return;
+  const int32_t next = NumberParagraph + 1 < LineBreakCount ? LineBreaks[static_cast<size_t>(NumberParagraph + 1)].offset
+                                                            : TextSize();
+  int32_t run = RunCursor;
+  GutterIcon = doc->FountainIndexAt(run, next);
+}
+
 // --- The colour sample ---
 
 void ShowBrontavelColorSample(TKVStringEditorControl& Control, TSyntaxParserBrontavel& Parser) {
@@ -226,6 +283,35 @@ void TBrontavelResultsView::Adopt(std::unique_ptr<TBrontavelData> New) {
   std::unique_ptr<TBrontavelData> old = std::move(Document);
   Document = std::move(New);
   Document->ReadOnly = true;
+  const TResultsDisplay display = Document->Options.Display;
+  const bool aligned = display == TResultsDisplay::AlignMatchContext ||
+                       display == TResultsDisplay::AlignMatchContextNumber;
+  // Aligned lines do not wrap; numbered lines wrap under their text, past
+  // the line number; other lines wrap to the left edge. The old text goes
+  // first, so that it is not laid out again. The tab rules are set before
+  // the new text is laid out.
+  if (Editor->WordWrap != 0) {
+    if (aligned) {
+      Editor->SetData(nullptr);
+      Editor->SetWordWrap(0, 0);
+      SetScrollBars(ssBoth);
+    } else if (display == TResultsDisplay::MatchNumber || display == TResultsDisplay::MatchContextNumber) {
+      if (Editor->WordWrapIndent == 0) {
+        Editor->SetData(nullptr);
+        Editor->SetWordWrap(-1, 10);
+      }
+    } else if (Editor->WordWrapIndent != 0) {
+      Editor->SetData(nullptr);
+      Editor->SetWordWrap(-1, 0);
+    }
+  }
+  if (Editor->Data != Document.get()) Editor->SetData(nullptr);
+  Editor->TabsFromIndent = aligned ? 2 : 0;
+  if (display == TResultsDisplay::MatchNumber || display == TResultsDisplay::MatchContextNumber ||
+      display == TResultsDisplay::AlignMatchContextNumber)
+    Editor->SetTabStops({10});
+  else
+    Editor->SetTabStops({});
   Editor->SetData(Document.get());
   if (Parser) {
     Editor->SetSyntaxParser(Parser);
@@ -237,6 +323,7 @@ void TBrontavelResultsView::Adopt(std::unique_ptr<TBrontavelData> New) {
   }
   Editor->SetTopLineClamped(avMain, top);
   Editor->SetCaretOffset(caret > 0 && caret == oldSize ? Document->Size : std::min(caret, Document->Size));
+  Editor->ScrollCaretToCenter(true);
   old.reset();
   const uint32_t least = Document->Options.Display == TResultsDisplay::None ? 100 : 1000;
   LastBuildDuration = std::max(TickCount32() - BuildStartTick, least);

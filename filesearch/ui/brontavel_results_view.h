@@ -60,11 +60,32 @@ class TSyntaxParserBrontavel : public TSyntaxParserStatic {
   bool HintAt(TKVLinearEditor*, int32_t) override { return false; }
 };
 
-// The editor of the view: Enter acts on the result under the caret.
+// The editor of the view: Enter acts on the result under the caret; the
+// fold level of a paragraph indents it by as many columns without spaces in
+// the text (its wrapped lines too, unless the wrap indentation says
+// otherwise); the gutter marks a paragraph that shows fountain colours.
 class TBrontavelResultsEditor : public TKVEditorIDE {
  public:
   using TKVEditorIDE::TKVEditorIDE;
+  // The first colour run at or after the start of the line being painted;
+  // -1 when there is none or the text is not coloured.
+  int32_t RunCursor = -1;
+
   void NewLine() override { CompleteSyntax(true); }
+  // The fold level of the paragraph starting at Start (0 without fold points).
+  int32_t GetParaIndent(int32_t Para, int32_t Start) override;
+  // The base indentation, else the fold level of the line's paragraph, in
+  // columns and pixels (character widths).
+  int32_t GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels) override;
+  bool PaintLineNumber(int32_t First) override;
+  // The gutter icon of a paragraph's first line is the lowest fountain slot
+  // of the results its runs show; every other line has none.
+  void PaintActiveLineColors(int32_t Line) override;
+
+ private:
+  const TBrontavelData* Shown() const;
+  // Sets RunCursor for a displayed line of the view being painted.
+  void PlaceRunCursor(int32_t Line);
 };
 
 class TBrontavelResultsView : public TKVEditorFoldingView {

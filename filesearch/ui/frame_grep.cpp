@@ -26,6 +26,8 @@
 #include "data/vanto_action.h"
 #include "editor/controls/editor_control_qt.h"
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/brontavel_temp_storage.h"
+#include "filesearch/model/file_search_prefs.h"
 #include "filesearch/engine/brontavel_undo.h"
 #include "filesearch/engine/search_text_exception.h"
 #include "buffer/file_store.h"
@@ -515,7 +517,22 @@ void TFrameGREP::SetHost(IGREPHost* Host) {
   host_ = Host;
   if (ExternalEditors) ExternalEditors->Host = Host;
   FindBrontavel();
+  ApplyPreferences();
   UpdateActions();
+}
+
+std::u16string TFrameGREP::HistoryMenuCaption() { return kHistoryGREPColumn; }
+
+void TFrameGREP::ApplyPreferences() {
+  for (TBrontavelResultsView* view : {ResultsView, SummaryView})
+    if (host_) host_->ApplyToGREPResults(*view, *view->Editor);
+  const TSyntaxColors* scheme = host_ ? host_->GREPColors() : nullptr;
+  const TSyntaxColorsBrontavel defaults;
+  if (!scheme) scheme = &defaults;
+  ResultsParser.ApplyColors(*scheme);
+  SummaryParser.ApplyColors(*scheme);
+  if (TBrontavelTemp* temp = GREPTempIfMade()) temp->Prepare(FileSearchPrefs());
+  for (TBrontavelResultsView* view : {ResultsView, SummaryView}) view->viewport()->update();
 }
 
 void TFrameGREP::SetSearchTextBoxes(TKVCustomEditorControl* Regex, TKVCustomEditorControl* Replace) {

@@ -108,6 +108,8 @@ class TFrameGREP : public QWidget {
   // The GREP-file history (section "HistoryGREPOpen"); the main window
   // gives it a menu.
   TFileHistoryMenu* HistoryGREPOpen = nullptr;
+  // The caption of a menu that lists it.
+  static std::u16string HistoryMenuCaption();
   // The dialogs, made on first use.
   QFileDialog& DialogGREPOpen();
   QFileDialog& DialogGREPSave();
@@ -237,6 +239,10 @@ class TFrameGREP : public QWidget {
   // by its extension, after the running build is shown.
   void Export();
   void ExportTo(const std::u16string& FileName, EncodingId Encoding);
+
+  // Applies the host's preferences of the GREP results to both views and
+  // their colourers, and lets the temporary storage read its settings again.
+  void ApplyPreferences();
 
   // The external editors' drop-down, owned by the panel. Before it opens it
   // lists what there is to edit.

@@ -8,7 +8,10 @@
 
 namespace vtq {
 
+class TKVEditorText;
+class TKVEditorView;
 class TKVFileEditorControl;
+class TSyntaxColors;
 class TVantoAction;
 
 class IGREPHost {
@@ -39,6 +42,11 @@ class IGREPHost {
   // The preferences the panel reads.
   virtual bool PreserveGREP() = 0;
   virtual bool ShowBackupFiles() = 0;
+  // Gives a results view and its editor object the layout, colours and view
+  // options of the GREP results; without a host (or this) they keep theirs.
+  virtual void ApplyToGREPResults(TKVEditorView&, TKVEditorText&) {}
+  // The colour scheme of the GREP results; nullptr: the default scheme.
+  virtual const TSyntaxColors* GREPColors() { return nullptr; }
 };
 
 }  // namespace vtq

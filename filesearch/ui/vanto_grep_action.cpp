@@ -6,6 +6,8 @@
 
 #include "data/vanto_action.h"
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/brontavel_temp_storage.h"
+#include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
 #include "filesearch/ui/frame_grep.h"
@@ -26,9 +28,15 @@ bool FolderExists(const std::u16string& Path) {
   return std::filesystem::is_directory(std::filesystem::path(Utf16ToUtf8(Path)), error);
 }
 
-std::unique_ptr<TBrontavelCore>& EngineHolder() {
-  static std::unique_ptr<TBrontavelCore> engine;
-  return engine;
+// The engine and its temporary storage; the engine goes first.
+struct TGREPEngineHolder {
+  std::unique_ptr<TBrontavelTemp> Temp;
+  std::unique_ptr<TBrontavelCore> Engine;
+};
+
+TGREPEngineHolder& EngineHolder() {
+  static TGREPEngineHolder holder;
+  return holder;
 }
 
 }  // namespace
@@ -40,12 +48,21 @@ bool LocationDriveExists(const std::u16string& Location) {
 }
 
 TBrontavelCore& GREPEngine() {
-  std::unique_ptr<TBrontavelCore>& engine = EngineHolder();
-  if (!engine) engine = std::make_unique<TBrontavelCore>();
-  return *engine;
+  TGREPEngineHolder& holder = EngineHolder();
+  if (!holder.Engine) {
+    if (!holder.Temp) {
+      holder.Temp = std::make_unique<TBrontavelTemp>();
+      holder.Temp->Prepare(FileSearchPrefs());
+    }
+    holder.Engine = std::make_unique<TBrontavelCore>();
+    holder.Engine->Temp = holder.Temp.get();
+  }
+  return *holder.Engine;
 }
 
-TBrontavelCore* GREPEngineIfMade() { return EngineHolder().get(); }
+TBrontavelCore* GREPEngineIfMade() { return EngineHolder().Engine.get(); }
+
+TBrontavelTemp* GREPTempIfMade() { return EngineHolder().Temp.get(); }
 
 TVantoGREPAction::TVantoGREPAction(TFrameGREP& Panel)
     : FileSelection(std::make_unique<TBrontavelFileSelection>(true)), panel_(Panel) {}

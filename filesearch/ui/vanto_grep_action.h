@@ -13,6 +13,7 @@ namespace vtq {
 
 class TBrontavelCore;
 class TBrontavelFileSelection;
+class TBrontavelTemp;
 class TFrameGREP;
 class TStream;
 class TVantoAction;
@@ -55,5 +56,8 @@ bool LocationDriveExists(const std::u16string& Location);
 // until the process ends; GREPEngineIfMade answers nullptr before.
 TBrontavelCore& GREPEngine();
 TBrontavelCore* GREPEngineIfMade();
+// The temporary storage of the file search, made with the engine (its Temp)
+// and prepared from the file-search settings then; nullptr before.
+TBrontavelTemp* GREPTempIfMade();
 
 }  // namespace vtq

@@ -171,8 +171,11 @@ void TFormRAROGet::BtnUninstallClick() {
   ListViewChange();
 }
 
+std::function<bool(TProxySettings&)> TFormRAROGet::ProxySettingsEditor;
+
 void TFormRAROGet::BtnSettingsClick() {
-  if (!OnProxySettings || !Download.Proxy || !OnProxySettings(*Download.Proxy)) return;
+  const std::function<bool(TProxySettings&)>& edit = OnProxySettings ? OnProxySettings : ProxySettingsEditor;
+  if (!edit || !Download.Proxy || !edit(*Download.Proxy)) return;
   // The settings reach the client at the next request; a list not yet
   // received is asked for again.
   if (!Download.ListReceived) FetchList(false);

@@ -30,6 +30,9 @@ class TFormRAROGet : public QDialog {
   // Edits the proxy settings (the forum client's dialog, which lives above
   // this library); answers true when the user confirmed.
   std::function<bool(TProxySettings&)> OnProxySettings;
+  // The proxy dialog of every download dialog whose opener set no
+  // OnProxySettings; the program sets it once.
+  static std::function<bool(TProxySettings&)> ProxySettingsEditor;
   // Opens an address of a description; by default the desktop's URL opener.
   std::function<void(const std::u16string&)> OnOpenUrl;
 

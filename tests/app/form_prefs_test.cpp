@@ -27,6 +27,11 @@
 #include "editor/controls/color_comb_button_qt.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/controls/text_layout_config.h"
+#include "editor/text/edit_text_syntax.h"
+#include "filesearch/ui/brontavel_results_view.h"
+#include "filesearch/ui/frame_grep.h"
+#include "forum/ui/form_proxy_settings.h"
+#include "settings/ui/form_rarog_get_qt.h"
 #include "settings/ui/cscs_list.h"
 #include "syntax/cscs_parser.h"
 #include "panels/test_colors.h"
@@ -279,6 +284,34 @@ TEST_F(FormPrefsTest, EveryPageShowsItsControls) {
   EXPECT_EQ(form->ColorPage(0).Entries->count(), form->Working().GetRegexColors().GetCount());
 }
 
+// The GREP colour page previews the results colours on the results sample:
+// a colour chosen for an entry shows in the sample at once.
+TEST_F(FormPrefsTest, TheGREPSampleShowsTheResultsColours) {
+  Show();
+  ClickTab(TFormPrefs::pgGREPColors);
+  TFormPrefs::TColorPage& page = form->ColorPage(3);
+  TKVStringEditorControl& sample = *page.Sample;
+  EXPECT_EQ(sample.GetText().substr(0, 20), u"First and only step\n");
+  auto* parser = dynamic_cast<TSyntaxParserBrontavel*>(sample.GetSyntaxParser());
+  ASSERT_NE(parser, nullptr);
+  auto* editor = dynamic_cast<TKVEditorSyntax*>(sample.TextEditor());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor->GetSyntaxData(), nullptr);
+  EXPECT_EQ(editor->GetSyntaxData()->GetSyntax(0).ColorIndex, rcStepHeader);
+  const TSyntaxColors& scheme = form->Working().GetGREPColors();
+  EXPECT_EQ(parser->GetSyntaxColors(rcMatch)->BGColor, scheme.GetColors(2)->BGColor);
+  // "黑底白字", then the match entry's background changed by the mouse.
+  ClickPreset(page, 1);
+  EXPECT_EQ(parser->GetSyntaxColors(rcPlain)->BGColor, form->Working().GetGREPColors().GetColors(0)->BGColor);
+  ClickEntry(page, 2);
+  const TColor yellow = TColorCombButtonForm::PaletteColor(26);
+  ChooseColor(*page.Back, yellow);
+  EXPECT_EQ(page.Presets->checkedId(), page.CustomPreset);
+  EXPECT_EQ(parser->GetSyntaxColors(rcMatch)->BGColor, yellow);
+  EXPECT_EQ(sample.GetSyntaxParser(), parser);
+  Grab(*form, "prefs_grep_colors_sample");
+}
+
 TEST_F(FormPrefsTest, HelpOpensTheDialogsContextOrTheFocusedBoxs) {
   std::vector<int32_t> asked;
   form->OnHelp = [&](int32_t Context) { asked.push_back(Context); };
@@ -397,6 +430,12 @@ TEST_F(PrefsCommandTest, OkSavesTheSettingsAndAppliesThemToTheOpenEditorsAtOnce)
   next.Load();
   EXPECT_EQ(next.ResultsTabSize, 3);
   EXPECT_FALSE(next.RegexWrap);
+  // The GREP results views take the GREP settings, their colourers the scheme.
+  TFrameGREP* grep = form().FrameGREP();
+  ASSERT_NE(grep, nullptr);
+  for (TBrontavelResultsView* view : {grep->ResultsView, grep->SummaryView}) EXPECT_EQ(view->Editor->TabSize, 3);
+  EXPECT_EQ(grep->ResultsParser.GetSyntaxColors(rcMatch)->BGColor,
+            form().Prefs().GetGREPColors().GetColors(2)->BGColor);
   // The Create panel's trees take the Convert layout's font.
   const TTextLayoutConfig& convert = *form().Prefs().TextLayouts->GetLayouts(form().Prefs().ConvertTextLayout);
   EXPECT_EQ(form().TreeCreate()->font().pointSize(), convert.FontSize);
@@ -414,6 +453,23 @@ TEST_F(PrefsCommandTest, OkSavesTheSettingsAndAppliesThemToTheOpenEditorsAtOnce)
   EXPECT_EQ(form().FormPrefs(), made);
   EXPECT_FALSE(form().Prefs().RegexWrap);
   EXPECT_EQ(regex->WordWrap(), 0);
+}
+
+// The scheme download's settings button reaches the program's proxy
+// settings through the forum's proxy dialog.
+TEST_F(PrefsCommandTest, TheSchemeDownloadEditsTheProgramsProxySettings) {
+  ASSERT_TRUE(TFormRAROGet::ProxySettingsEditor);
+  TProxySettings& settings = form().Prefs().ProxySettings;
+  bool shown = false;
+  QTimer::singleShot(0, &form(), [&] {
+    auto* dialog = form().findChild<TFormProxySettings*>("SchemeProxySettings");
+    ASSERT_NE(dialog, nullptr);
+    shown = dialog->isVisible();
+    EXPECT_EQ(dialog->Settings, &settings);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(TFormRAROGet::ProxySettingsEditor(settings));
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -24,6 +25,8 @@
 #include "app/vanto_actions.h"
 #include "app/size_rules.h"
 #include "app/vanto_files.h"
+#include "filesearch/ui/frame_grep.h"
+#include "filesearch/ui/history_combo_box.h"
 #include "buffer/file_store.h"
 #include "panels/test_result_pane_qt.h"
 #include "pattern/file_masks.h"
@@ -327,6 +330,34 @@ TEST_F(MainWindowTest, KeyDispatcherFollowsThePanelTableAndTheActionList) {
   // Alt+0 is the forum panel.
   Key(form, Qt::Key_0, Qt::AltModifier);
   EXPECT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pForum));
+
+  // In the GREP panel Ctrl+N clears it, Ctrl+O opens a GREP file, Ctrl+S
+  // exports the results (only when there are any) and Ctrl+Shift+S saves a
+  // GREP file.
+  Key(form, Qt::Key_9, Qt::AltModifier);
+  ASSERT_EQ(form.ActivePanel(), form.Panel(TFormVantorique::pGREP));
+  TFrameGREP& grep = *form.FrameGREP();
+  grep.ComboGREPFolders->SetText(u"/tmp");
+  Key(form, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(grep.ComboGREPFolders->currentText().isEmpty());
+  QSignalSpy grep_open(grep.ActionOpen, &QAction::triggered), grep_save(grep.ActionSave, &QAction::triggered),
+      grep_export(grep.ActionExport, &QAction::triggered);
+  const auto cancelDialog = [] {
+    QTimer::singleShot(0, [] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+  };
+  cancelDialog();
+  Key(form, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(grep_open.count(), 1);
+  // The offscreen platform leaves the focus in the closed dialog: the keys
+  // go to the window itself.
+  QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(grep_export.count(), 0);  // no results to export
+  cancelDialog();
+  QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(grep_save.count(), 1);
+  EXPECT_EQ(test_open->count(), 1);
 }
 
 TEST_F(MainWindowTest, AFirstStartShowsTheDefaultsAndFocusesTheRegexBox) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -35,6 +36,7 @@
 #include "forum/ui/frame_forum_uni.h"
 #include "platform/files.h"
 #include "settings/prefs_base.h"
+#include "shell/history_menus.h"
 #include "tests/app/app_fixture.h"
 
 namespace vtq {
@@ -274,6 +276,44 @@ class TTwoLineResults : public TBrontavelData {
   mutable TResultsFileSource file;
   mutable TObject match;
 };
+
+// The results views' pop-up menu reaches every command of the panel, the
+// GREP-file history among them; a right click opens it.
+TEST_F(PanelControlsTest, TheResultsViewsPopupHoldsThePanelsCommands) {
+  TFrameGREP& grep = *form().FrameGREP();
+  auto* popup = grep.findChild<QMenu*>(QStringLiteral("PopupGREP"));
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(grep.ResultsView->PopupMenu, popup);
+  EXPECT_EQ(grep.SummaryView->PopupMenu, popup);
+  std::vector<QAction*> commands;
+  for (QAction* a : popup->actions())
+    if (!a->isSeparator() && !a->menu()) commands.push_back(a);
+  EXPECT_EQ(commands, (std::vector<QAction*>{grep.ActionPreview, grep.ActionExecute, grep.ActionQuickExecute,
+                                             grep.ActionAbort, grep.ActionUndo, grep.ActionWipeBackups,
+                                             grep.ActionClear, grep.ActionOpen, grep.ActionSave, grep.ActionExport,
+                                             grep.ActionBrontavel}));
+  auto* history = popup->findChild<QMenu*>(QStringLiteral("PopupGREPOpen"));
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(grep.HistoryGREPOpen->PopupMenu(), history);
+  EXPECT_EQ(history->title(), QString::fromUtf16(u"Vantorique GREP 行动"));
+  // It lists the files and offers to maintain, freshen and clear the list.
+  grep.HistoryGREPOpen->AddItem(u"/tmp/one.vqg");
+  grep.HistoryGREPOpen->BuildMenu();
+  QStringList texts;
+  for (QAction* a : history->actions())
+    if (!a->isSeparator()) texts << a->text();
+  ASSERT_EQ(texts.size(), 4) << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts[0].endsWith(QStringLiteral("/tmp/one.vqg")));
+  EXPECT_EQ(texts.mid(1), (QStringList{QStringLiteral("保持列表..."), QStringLiteral("删除过时"), QStringLiteral("删除所有")}));
+  // A right click in the results view opens it.
+  form().ShowPanel(TFormVantorique::pGREP);
+  QWidget* viewport = grep.ResultsView->viewport();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viewport->isVisible(); }, 2000));
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(viewport, &click);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
+  popup->hide();
+}
 
 TEST_F(PanelControlsTest, TheGREPButtonPreviewsOnlyWhereNothingIsWritten) {
   TFrameGREP& grep = *form().FrameGREP();

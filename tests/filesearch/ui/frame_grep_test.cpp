@@ -77,6 +77,13 @@ class TFakeGREPHost : public IGREPHost {
   std::u16string CommandLineGREPFile() override { return CommandLineFile; }
   bool PreserveGREP() override { return Preserve; }
   bool ShowBackupFiles() override { return false; }
+  std::vector<const TKVEditorView*> Applied;
+  const TSyntaxColors* Scheme = nullptr;
+  void ApplyToGREPResults(TKVEditorView& View, TKVEditorText& Editor) override {
+    Applied.push_back(&View);
+    Editor.SetTabSize(5);
+  }
+  const TSyntaxColors* GREPColors() override { return Scheme; }
 };
 
 std::u16string U(const QString& S) { return S.toStdU16String(); }
@@ -790,6 +797,39 @@ TEST_F(ResultsColourSample, ShowsEveryColour) {
   control.grab().save(QDir::tempPath() + QStringLiteral("/vtq_grep_colour_sample.png"));
 }
 
+// The preferences reach both results views and their colourers; without
+// a scheme of the host's the default one colours.
+TEST_F(FrameGREPTest, ApplyPreferencesGivesBothViewsTheHostsSettings) {
+  TSyntaxColorsBrontavel scheme;
+  scheme.GetColors(2)->BGColor = 0x0102F3;  // match
+  scheme.GetColors(5)->FGColor = 0x00A0B0;  // file name
+  host.Scheme = &scheme;
+  host.Applied.clear();
+  panel->ApplyPreferences();
+  ASSERT_EQ(host.Applied.size(), 2u);
+  EXPECT_EQ(host.Applied[0], panel->ResultsView);
+  EXPECT_EQ(host.Applied[1], panel->SummaryView);
+  EXPECT_EQ(panel->ResultsView->Editor->TabSize, 5);
+  for (TSyntaxParserBrontavel* parser : {&panel->ResultsParser, &panel->SummaryParser}) {
+    EXPECT_EQ(parser->GetSyntaxColors(rcMatch)->BGColor, TColor(0x0102F3));
+    EXPECT_EQ(parser->GetSyntaxColors(rcTargetPath)->FGColor, TColor(0x00A0B0));
+  }
+  host.Scheme = nullptr;
+  panel->ApplyPreferences();
+  const TSyntaxColorsBrontavel defaults;
+  EXPECT_EQ(panel->ResultsParser.GetSyntaxColors(rcMatch)->BGColor, defaults.GetColors(2)->BGColor);
+  // The temporary storage, made with the engine, reads the settings again.
+  GREPEngine();
+  ASSERT_NE(GREPTempIfMade(), nullptr);
+  TBrontavelBasePrefs prefs;
+  prefs.TempMemoryUsage = 7;
+  SetFileSearchPrefs(&prefs);
+  panel->ApplyPreferences();
+  EXPECT_EQ(GREPTempIfMade()->MemoryBudget(), int64_t{7} << 20);
+  SetFileSearchPrefs(nullptr);
+  panel->ApplyPreferences();
+}
+
 TEST_F(FrameGREPTest, MasksSelectTheFilesWithoutARegexCompiler) {
   // The panel's masks are wildcards: a run selects by them also where no
   // regex-mask compiler was installed (the listing threads are new ones, so
@@ -1229,6 +1269,41 @@ TEST_F(FrameGREPUndoTest, APartialUndoNamesTheFilesLeftAndStaysForARetry) {
   EXPECT_EQ(panel->ResultsMessage, message);
   EXPECT_EQ(Read(File(0)), "old 0");
   EXPECT_TRUE(UndoEnabled());
+}
+
+// The whole road through the panel: an execution replaces in the files
+// (the engine's temporary storage made with it), keeps backups, shows the
+// results, and Undo puts the files back.
+TEST_F(FrameGREPUndoTest, AnExecutionReplacesInTheFilesAndUndoPutsThemBack) {
+  WriteText(File(0), "apple pie\napple tart\n");
+  WriteText(File(1), "no fruit\n");
+  SetPurpose(rpReplace);
+  host.Action->Regex = u"apple";
+  host.Action->Replace = u"pear";
+  panel->ComboGREPFolders->SetText(U(dir_.path()));
+  panel->ComboGREPMasks->SetText(u"*.txt");
+  panel->ComboTargetType->setCurrentIndex(0);  // the files themselves
+  panel->ComboTargetTypeChange();
+  panel->ComboBackupType->setCurrentIndex(1);  // ".bak" beside them
+  panel->ComboBackupTypeChange();
+  ASSERT_EQ(panel->GetTargetType(), TTargetType::Same);
+  ASSERT_TRUE(RunEnabled());
+  panel->ActionExecute->trigger();
+  TBrontavelCore* engine = GREPEngineIfMade();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_NE(engine->Temp, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running && panel->Results(); }, 20000));
+  EXPECT_TRUE(host.Errors.empty());
+  EXPECT_EQ(Read(File(0)), "pear pie\npear tart\n");
+  EXPECT_EQ(Read(File(1)), "no fruit\n");
+  panel->ResultsView->WaitForBuild();
+  EXPECT_NE(panel->ResultsView->Text().find(U(File(0))), std::u16string::npos);
+  ASSERT_NE(panel->UndoAction, nullptr);
+  EXPECT_TRUE(UndoEnabled());
+  panel->ActionUndo->trigger();
+  EXPECT_EQ(Read(File(0)), "apple pie\napple tart\n");
+  EXPECT_EQ(panel->ResultsMessage, kActionUndone);
+  EXPECT_FALSE(UndoEnabled());
 }
 
 TEST_F(FrameGREPUndoTest, ANewRunDiscardsTheRecord) {

@@ -131,6 +131,33 @@ TEST_F(FormRAROGetTest, ARefusedConnectionShowsItsTextAndFocusesTheSettingsButto
   EXPECT_EQ(shown.size(), 1u);
 }
 
+// Without a dialog of its opener's the settings button opens the program's
+// proxy dialog on the download's settings.
+TEST_F(FormRAROGetTest, TheSettingsButtonFallsBackToTheProgramsProxyDialog) {
+  server.Reply(0, ListReply({Scheme("3", "a.kvcscs")}));
+  Show();
+  std::vector<TProxySettings*> edited;
+  TFormRAROGet::ProxySettingsEditor = [&](TProxySettings& Settings) {
+    edited.push_back(&Settings);
+    return false;
+  };
+  QTest::mouseClick(form->BtnSettings, Qt::LeftButton);
+  form->BtnSettings->setFocus();
+  QTest::keyClick(form->BtnSettings, Qt::Key_Space);
+  EXPECT_EQ(edited, (std::vector<TProxySettings*>{&proxy, &proxy}));
+  // The opener's own dialog comes first.
+  int own = 0;
+  form->OnProxySettings = [&](TProxySettings&) { return ++own, false; };
+  QTest::mouseClick(form->BtnSettings, Qt::LeftButton);
+  EXPECT_EQ(own, 1);
+  EXPECT_EQ(edited.size(), 2u);
+  TFormRAROGet::ProxySettingsEditor = nullptr;
+  // Without either the button changes nothing.
+  form->OnProxySettings = nullptr;
+  QTest::mouseClick(form->BtnSettings, Qt::LeftButton);
+  EXPECT_EQ(form->ListView->topLevelItemCount(), 1);
+}
+
 TEST_F(FormRAROGetTest, OnlyWebAndMailAddressesOfADescriptionAreOpened) {
   std::vector<std::u16string> opened;
   form->OnOpenUrl = [&](const std::u16string& Address) { opened.push_back(Address); };
