@@ -145,8 +145,9 @@ std::u16string EscapeRegexLiteral(const std::u16string& Text, TRegexFlavor Flavo
       result += u"[]]";
     } else if (c == 0 && RegexFlavorHas(Flavor, faNulEscape)) {
       result += u"\\0";
-    } else if (FreeSpacing && IsFreeSpacingBlank(c)) {
-      // Free-spacing would drop it: escaped, it stays a literal.
+    } else if (FreeSpacing && (IsFreeSpacingBlank(c) || RegexFlavorFreeSpacingSkips(Flavor, c))) {
+      // Free-spacing would drop it (the grammar or the engine): escaped, it
+      // stays a literal.
       const std::u16string hex = RegexHexEscape(Flavor, c);
       if (RegexFlavorHas(Flavor, faEscapedLiteral))
         result += std::u16string{u'\\', c};
