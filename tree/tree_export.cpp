@@ -239,7 +239,7 @@ std::u16string MakeLiteral(TStringStyle Style, const std::u16string& Text, bool 
     case ssPowerShell:
       return MakePowerShellString(Text, true);
     case ssPython:
-      return MakePythonString(Text, true, flavor);
+      return MakePythonFreeSpacingString(Text, flavor);
     case ssR:
       return MakeRString(Text, false);
     case ssRubyOperator:

@@ -108,6 +108,11 @@ TEST(LiteralEscaping, EscapeTests) {
   EXPECT_FALSE(IsHexEscape2At(u"\\x20", 1, true));
   EXPECT_TRUE(IsUnicodeEscape4At(u"\\u00e9", 1, false));
   EXPECT_FALSE(IsUnicodeEscape4At(u"\\u000A", 1, true));
+  EXPECT_FALSE(IsUnicodeEscape4At(u"\\u000B", 1, true));
+  EXPECT_FALSE(IsUnicodeEscape4At(u"\\u2028", 1, true));
+  EXPECT_TRUE(IsUnicodeEscape4At(u"\\u00A0", 1, true));
+  EXPECT_FALSE(IsHexEscape2At(u"\\x0c", 1, true));
+  EXPECT_FALSE(IsHexEscape2At(u"\\x85", 1, true));
   EXPECT_TRUE(IsUnicodeEscape8At(u"\\U1", 1, false));
   EXPECT_FALSE(IsUnicodeEscape8At(u"\\U0000000D", 1, true));
   EXPECT_TRUE(IsBracedHexEscapeAt(u"\\x{41}", u'x', 1, false));

@@ -442,7 +442,9 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
       },
       "python3 c.py",
       {u"(?i)ab", u"(?i:a)b", u"(?s)a.", u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c", u"x\\\u0085y",
-       u"a{2}#b", u"(?P<n>a)(?P=n)", u"[ a]\u00A0\u2029", u"a\u200Eb|a\u200F\u200Fb", u"a\vb\fc"},
+       u"a{2}#b", u"(?P<n>a)(?P=n)", u"[ a]\u00A0\u2029", u"a\u200Eb|a\u200F\u200Fb", u"a\vb\fc",
+       // Escapes of white space that Python strings would decode.
+       u"(?:a|\\n)b", u"a\\x20b|a\\tb\\r?\\u000Bc\\f"},
       true, rfPython35};
   const TCommentLanguage java{
       "java", "C.java", u"java8", {ssJava}, u"// ",
@@ -473,7 +475,7 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
       {u"(?i)ab", u"(?i:a)b", u"(?-i)a", u"(?s)a.", u"(?x)a b", u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c",
        u"(?<n>a)\\k<n>", u"a{2}#b", u"[ a]\u00A0\u2029",
        // Escapes of white space that Java strings would decode.
-       u"(?:a|\\n)b", u"a\\tb\\r?\\u0020c", u"a\u200Eb|a\u200F\u200Fb", u"a\vb\fc"},
+       u"(?:a|\\n)b", u"a\\tb\\r?\\u0020c", u"a\u200Eb|a\u200F\u200Fb", u"a\vb\fc", u"a\\u000Bb\\u000C?c"},
       true, rfJava8};
   const TCommentLanguage php{
       "php", "c.php", u"phppreg5609", {ssPHPString, ssPHPPregString}, u"// ",
