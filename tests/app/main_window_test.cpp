@@ -16,6 +16,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
+#include <vector>
+#include <iterator>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -32,6 +35,7 @@
 #include "platform/mem_ini_file.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
+#include "shell/messenger.h"
 #include "tests/app/app_fixture.h"
 
 namespace vtq {
@@ -235,6 +239,52 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheSettingsAndDockFiles) {
   }
   program = Start();
   EXPECT_FALSE(program->FormVantorique->Panel(TFormVantorique::pGREP)->isFloating());
+}
+
+// A settings file the program cannot read is kept aside when the settings
+// are first written; the next start says once, in a message box, where it is.
+TEST_F(MainWindowTest, ADamagedSettingsFileIsKeptAndToldOnceAtTheNextStart) {
+  const std::u16string folder = SettingsFolder();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdU16String(folder)));
+  const std::string damaged = "[State]\r\nOffice11=1\r\n\xFF\xFE\x00garbage";  // no BOM: unreadable
+  std::ofstream(Utf16ToUtf8(folder + u"Vantorique4.ini"), std::ios::binary) << damaged;
+  const std::u16string kept = folder + u"Vantorique4.ini.damaged";
+  std::vector<std::u16string> shown;
+  auto start = [&] {
+    auto program = Start();
+    // The notice is queued for the event loop of the started program.
+    program->DMVanto->Platform().MsgError.OnShow = [&shown](TMessenger* Sender, TMessengerForm* Form) {
+      shown.push_back(Sender->GetLinesText());
+      QMetaObject::invokeMethod(Form, [Form] { Form->done(mrOk); }, Qt::QueuedConnection);
+    };
+    program->FormVantorique->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(program->FormVantorique.get()));
+    QTest::qWait(50);
+    return program;
+  };
+  {
+    auto program = start();
+    EXPECT_TRUE(shown.empty());  // the file was only read
+    program->FormVantorique->close();
+  }
+  ASSERT_TRUE(FileExists(kept));
+  {
+    std::ifstream in(Utf16ToUtf8(kept), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+  }
+  {
+    auto program = start();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], u"无法读取设置文件，程序已使用默认设置。原来的设置文件已保存为\"" + kept + u"\"。");
+    program->FormVantorique->close();
+  }
+  // Told once: the third start is silent, and the kept file stays.
+  {
+    auto program = start();
+    EXPECT_EQ(shown.size(), 1u);
+    program->FormVantorique->close();
+  }
+  EXPECT_TRUE(FileExists(kept));
 }
 
 TEST_F(MainWindowTest, SavedWindowSizeComesBack) {
