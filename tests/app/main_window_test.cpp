@@ -287,6 +287,48 @@ TEST_F(MainWindowTest, ADamagedSettingsFileIsKeptAndToldOnceAtTheNextStart) {
   EXPECT_TRUE(FileExists(kept));
 }
 
+// A damaged docking file (no hex, a state cut short, bytes that are no
+// state, a file that is no INI text) is not taken: the program starts with
+// its panels as designed and writes a sound file again at the close.
+TEST_F(MainWindowTest, ADamagedDockingFileStartsWithTheDesignedPanels) {
+  const std::u16string folder = SettingsFolder();
+  {
+    auto program = Start();
+    ShowAndActivate(*program->FormVantorique);
+    program->FormVantorique->close();
+  }
+  const std::u16string dockFile = folder + u"Dock.ini";
+  const std::u16string sound = TMemIniFile(dockFile).ReadString(u"Layout", u"State", u"");
+  ASSERT_GT(sound.size(), 64u);
+  const std::string half = Utf16ToUtf8(sound.substr(0, sound.size() / 2));
+  const struct {
+    const char* Case;
+    std::string File;
+  } cases[] = {
+      {"no hex", "[Layout]\r\nState=zz!!-not-hex\r\n"},
+      {"cut short", "[Layout]\r\nState=" + half + "\r\n"},
+      {"odd length", "[Layout]\r\nState=" + half + "A\r\n"},
+      {"no state", "[Layout]\r\nState=" + std::string(4000, 'F') + "\r\n"},
+      {"no INI text", std::string("\xFF\xFE[\x00L\x00\r\x00", 9) + std::string(300, '\x01')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    std::ofstream(Utf16ToUtf8(dockFile), std::ios::binary | std::ios::trunc) << c.File;
+    auto program = Start();
+    TFormVantorique& form = *program->FormVantorique;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isVisible());
+    EXPECT_FALSE(form.Panel(TFormVantorique::pGREP)->isFloating());
+    form.close();
+    program.reset();
+    const std::u16string written = TMemIniFile(dockFile).ReadString(u"Layout", u"State", u"");
+    EXPECT_GT(written.size(), 64u);
+    for (char16_t ch : written) ASSERT_TRUE((ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'F'));
+  }
+}
+
 TEST_F(MainWindowTest, SavedWindowSizeComesBack) {
   {
     auto program = Start();
