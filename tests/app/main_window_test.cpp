@@ -287,9 +287,9 @@ TEST_F(MainWindowTest, ADamagedSettingsFileIsKeptAndToldOnceAtTheNextStart) {
   EXPECT_TRUE(FileExists(kept));
 }
 
-// A damaged docking file (no hex, a state cut short, bytes that are no
-// state, a file that is no INI text) is not taken: the program starts with
-// its panels as designed and writes a sound file again at the close.
+// A damaged docking or tool-bar file (no hex, a state cut short, bytes that
+// are no state, a file that is no INI text) is not taken: the program starts
+// with its panels as designed and writes a sound file again at the close.
 TEST_F(MainWindowTest, ADamagedDockingFileStartsWithTheDesignedPanels) {
   const std::u16string folder = SettingsFolder();
   {
@@ -326,6 +326,26 @@ TEST_F(MainWindowTest, ADamagedDockingFileStartsWithTheDesignedPanels) {
     const std::u16string written = TMemIniFile(dockFile).ReadString(u"Layout", u"State", u"");
     EXPECT_GT(written.size(), 64u);
     for (char16_t ch : written) ASSERT_TRUE((ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'F'));
+  }
+  // The same for the tool bars' file, read when the bars were saved.
+  const std::u16string barsFile = folder + u"Bars.ini";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("bars: ") + c.Case);
+    {
+      TMemIniFile ini(folder + u"Vantorique4.ini");
+      ini.WriteInteger(u"State", u"ToolbarState", 1);
+      ini.UpdateFile();
+    }
+    std::ofstream(Utf16ToUtf8(barsFile), std::ios::binary | std::ios::trunc) << c.File;
+    auto program = Start();
+    TFormVantorique& form = *program->FormVantorique;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isVisible());
+    form.close();
+    program.reset();
+    EXPECT_GT(TMemIniFile(barsFile).ReadString(u"Layout", u"State", u"").size(), 64u);
   }
 }
 
