@@ -822,7 +822,12 @@ std::u16string MakePowerShellString(const std::u16string& Text, bool IsRegex) {
 
 // Kept whole: the choice of prefix and quotes reads every property of the text
 // gathered at the start.
-std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegexFlavor Flavor) {
+namespace {
+
+// FreeSpacing: the regex is compiled with re.VERBOSE, which would skip the
+// white space that an escape such as \n or \x20 decodes to: such escapes
+// reach the regex as they stand.
+std::u16string PythonString(const std::u16string& Text, bool IsRegex, TRegexFlavor Flavor, bool FreeSpacing) {
   const bool hasBreak = HasAny(Text, u"\n\r");
   const bool hasDouble = Has(Text, u"\""), hasSingle = Has(Text, u"'");
   const bool tripleDouble = Has(Text, u"\"\"\""), tripleSingle = Has(Text, u"'''");
@@ -842,13 +847,14 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
   const bool hasNul = Text.find(char16_t(0)) != std::u16string::npos;
 
   // Backslashes of an escaped literal: Python's own escapes stay.
-  auto escapedBody = [](const std::u16string& s, char16_t quote, bool escapeBreaks) {
+  auto escapedBody = [FreeSpacing](const std::u16string& s, char16_t quote, bool escapeBreaks) {
     std::u16string out;
     for (size_t i = 0; i < s.size();) {
       const char16_t c = s[i];
       if (c == kBackslash) {
-        i = WriteBackslash(s, i, out,
-                           [&](size_t k) { return IsNRT(s[k + 1]) || Uni4At(s, k) || HexAt(s, k); });
+        i = WriteBackslash(s, i, out, [&](size_t k) {
+          return (!FreeSpacing && IsNRT(s[k + 1])) || Uni4At(s, k, FreeSpacing) || HexAt(s, k, FreeSpacing);
+        });
         continue;
       }
       // A CR is always escaped: Python reads one in the source as a line end;
@@ -910,6 +916,16 @@ std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegex
     }
   }
   return literal;
+}
+
+}  // namespace
+
+std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegexFlavor Flavor) {
+  return PythonString(Text, IsRegex, Flavor, false);
+}
+
+std::u16string MakePythonFreeSpacingString(const std::u16string& Text, TRegexFlavor Flavor) {
+  return PythonString(Text, true, Flavor, true);
 }
 
 std::u16string MakeScalaString(const std::u16string& Text, bool IsRegex) {

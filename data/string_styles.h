@@ -90,6 +90,10 @@ std::u16string MakePHPString(const std::u16string& Text, bool RawLineBreaks);
 std::u16string MakePostgresString(const std::u16string& Text, bool IsRegex, TRegexFlavor Flavor);
 std::u16string MakePowerShellString(const std::u16string& Text, bool IsRegex);
 std::u16string MakePythonString(const std::u16string& Text, bool IsRegex, TRegexFlavor Flavor);
+// A Python regex that is compiled with re.VERBOSE: keeps no escape (\n, \t,
+// \x20, \u2028 ...) that Python would turn into white space, which the regex
+// would then skip.
+std::u16string MakePythonFreeSpacingString(const std::u16string& Text, TRegexFlavor Flavor);
 std::u16string MakeRubyString(const std::u16string& Text, bool RawLineBreaks);
 std::u16string MakeScalaString(const std::u16string& Text, bool IsRegex);
 std::u16string MakeSQLString(const std::u16string& Text);

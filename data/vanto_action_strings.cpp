@@ -10,6 +10,7 @@
 #include "data/string_readers.h"
 #include "data/vanto_action.h"
 #include "flavors/flavor_capability_names.h"
+#include "flavors/literal_escaping.h"
 #include "platform/utf.h"
 
 namespace vtq {
@@ -113,15 +114,32 @@ std::u16string ReadSlashOperator(const std::u16string& Text, ModifierFn Modifier
 }
 
 // The replacement rewritten for the replacement part of a Perl s///.
-std::u16string GetReplaceForPerl(const std::u16string& Text) {
+// Whether the replacement flavor reads the backslash at Pos as the start of
+// syntax (an escape or a reference) rather than as a literal backslash: a
+// literal one would need an escape there.
+bool BackslashIsSyntax(const std::u16string& Text, size_t Pos, TRegexReplaceFlavor Flavor, bool StringSyntax) {
+  char16_t unescapable = 0;
+  const int32_t at = int32_t(Pos) + 1;
+  return EscapeReplaceLiteral(Text, Flavor, StringSyntax, unescapable, at, at).size() != Text.size() ||
+         unescapable == kBackslash;
+}
+
+std::u16string GetReplaceForPerl(const std::u16string& Text, TRegexReplaceFlavor Flavor, bool StringSyntax) {
   std::u16string out;
   out.reserve(Text.size());
   const size_t n = Text.size();
   size_t j = 0;
   while (j < n) {
     const char16_t c = Text[j];
-    if (c != kBackslash || j + 1 >= n) {
+    if (c != kBackslash) {
       out.push_back(c);
+      ++j;
+      continue;
+    }
+    // A literal backslash of the flavor (C# reads every one so); at the end,
+    // alone, it would escape the closing delimiter.
+    if (j + 1 >= n || !BackslashIsSyntax(Text, j, Flavor, StringSyntax)) {
+      out += u"\\\\";
       ++j;
       continue;
     }
@@ -569,6 +587,13 @@ std::u16string EscapePerlReplacementInterpolation(const std::u16string& Text, TR
     } else if (const size_t length = PerlKeepsDollarReference(Text, i, Flavor)) {
       out += length == 2 && Text[i + 1] == u'0' ? std::u16string(u"$&") : Text.substr(i, length);
       i += length - 1;
+      // "$1[0]", "$&{x}" and "$1->[0]" would take an element: the bracket or
+      // the arrow gets a backslash, which a Perl string drops.
+      const size_t after = i + 1;
+      if (after < Text.size() && (Text[after] == u'[' || Text[after] == u'{' ||
+                                  (Text.compare(after, 2, u"->") == 0 && after + 2 < Text.size() &&
+                                   (Text[after + 2] == u'[' || Text[after + 2] == u'{'))))
+        out.push_back(kBackslash);
     } else {
       out += u"\\$";
       if (i + 1 < Text.size() && Text[i + 1] == u'$' && ReplaceFlavorHas(Flavor, faReplaceDoubleDollar)) ++i;
@@ -587,7 +612,7 @@ std::u16string TVantoAction::GetPerlOperator() const {
   out.push_back(d);
   if (replace) {
     const TRegexReplaceFlavor flavor = Flavor.HasReplace ? Flavor.ReplaceFlavor : TRegexReplaceFlavor(0);
-    out += EscapeDelimiter(EscapePerlReplacementInterpolation(GetReplaceForPerl(Replace), flavor), d);
+    out += EscapeDelimiter(EscapePerlReplacementInterpolation(GetReplaceForPerl(Replace, flavor, Options->StringSyntax), flavor), d);
     out.push_back(d);
   }
   if (Options->DotAll) out.push_back(u's');

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flavors/flavor_capability_names.h"
+#include "pattern/pattern_char.h"
 #include "text/unicode.h"
 
 namespace vtq {
@@ -481,6 +482,17 @@ int32_t RegexFlavorRepeatLimit(TRegexFlavor f) {
   if (f == rfGNUBRE || f == rfGNUERE) return 32767;
   if (f >= rfTcl84 && f <= rfPostgresERE) return 255;
   return -1;
+}
+
+bool RegexFlavorFreeSpacingSkips(TRegexFlavor f, char16_t c) {
+  if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ') return true;
+  // The program's own engines skip what their grammar reads as white space.
+  if (f <= rfKavrelPCRE) return c > 0xFF ? CharSetSpaceUnicode()->Contains(c) : (c == 0x0B || c == 0x85 || c == 0xA0);
+  const bool patternWhiteSpace = (f >= rfPerl518 && f <= rfPerl522) || f == rfPCRE1010 || f == rfPCRE1020;
+  if (c == u'\v')
+    return patternWhiteSpace || f == rfPCRE834 || f == rfPCRE836 || (f >= rfPHPpreg5510 && f <= rfPHPpreg5611) ||
+           (f >= rfJava4 && f <= rfJava8) || (f >= rfPython24 && f <= rfPython35);
+  return patternWhiteSpace && (c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029);
 }
 
 bool RegexFlavorHasSingleDataUnit(TRegexFlavor f) { return f >= rfPerl508 && f <= rfR3013; }

@@ -101,6 +101,13 @@ bool RegexFlavorHasSingleDataUnit(TRegexFlavor flavor);
 // The largest count a counted repeat may give ("a{n}", "a{n,m}"); -1 when
 // the engine sets no limit below the parser's own.
 int32_t RegexFlavorRepeatLimit(TRegexFlavor flavor);
+// Whether the engine's free-spacing mode skips the character as white space.
+// TAB, LF, FF, CR and space in every flavor; VT from Perl 5.18, PCRE 8.34 (PHP
+// 5.5.10), Java and Python on; NEL, the two direction marks and the two
+// Unicode separators (Pattern_White_Space) in Perl 5.18 on and PCRE2. Ruby
+// reads VT literally, and no other engine skips the other Unicode spaces; the
+// program's own engines skip every space and line break their grammar knows.
+bool RegexFlavorFreeSpacingSkips(TRegexFlavor flavor, char16_t c);
 // Java's own property names: `\p{javaLowerCase}` (Java 5 on) and the binary
 // properties after "Is" (`\p{IsAlphabetic}`, Java 7 on). False when the
 // flavor does not know the name; else `categories` holds the members when they

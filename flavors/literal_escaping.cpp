@@ -29,7 +29,10 @@ uint32_t HexValue(const std::u16string& text, size_t from, size_t count) {
 // The characters of a $name reference: letters, digits, letter numbers, connector punctuation.
 constexpr TUnicodeCategorySet kNameCategories = UnicodeWordCategories;
 
-bool IsWhitespaceValue(uint32_t v) { return v == 9 || v == 10 || v == 13 || v == 32; }
+// White space that the free-spacing mode of some engine skips.
+bool IsWhitespaceValue(uint32_t v) {
+  return (v >= 9 && v <= 13) || v == 32 || v == 0x85 || v == 0x200E || v == 0x200F || v == 0x2028 || v == 0x2029;
+}
 
 std::u16string Hex(uint32_t v, int digits) {
   static const char16_t kDigits[] = u"0123456789ABCDEF";
@@ -145,8 +148,9 @@ std::u16string EscapeRegexLiteral(const std::u16string& Text, TRegexFlavor Flavo
       result += u"[]]";
     } else if (c == 0 && RegexFlavorHas(Flavor, faNulEscape)) {
       result += u"\\0";
-    } else if (FreeSpacing && IsFreeSpacingBlank(c)) {
-      // Free-spacing would drop it: escaped, it stays a literal.
+    } else if (FreeSpacing && (IsFreeSpacingBlank(c) || RegexFlavorFreeSpacingSkips(Flavor, c))) {
+      // Free-spacing would drop it (the grammar or the engine): escaped, it
+      // stays a literal.
       const std::u16string hex = RegexHexEscape(Flavor, c);
       if (RegexFlavorHas(Flavor, faEscapedLiteral))
         result += std::u16string{u'\\', c};

@@ -23,8 +23,9 @@ std::u16string EscapeReplaceLiteral(const std::u16string& Text, TRegexReplaceFla
                                     char16_t& Unescapable, int32_t FromIndex = 1, int32_t ToIndex = -1);
 
 // Escape tests at a 0-based position: the position is that of the letter
-// after the backslash. With SkipWhitespace the escapes of TAB, LF, CR and
-// space do not count.
+// after the backslash. With SkipWhitespace the escapes of white space that a
+// free-spacing regex may skip (TAB to CR, space, NEL, the direction marks,
+// the Unicode separators) do not count.
 bool IsHexEscape2At(const std::u16string& Text, int32_t Position, bool SkipWhitespace);
 bool IsUnicodeEscape4At(const std::u16string& Text, int32_t Position, bool SkipWhitespace);
 bool IsUnicodeEscape8At(const std::u16string& Text, int32_t Position, bool SkipWhitespace);

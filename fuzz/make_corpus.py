@@ -492,6 +492,18 @@ def seeds_unicode_category_choice():
     return thin(bytes([mode]) + utf8(t) for t in texts for mode in (0, 0x11, 0x32, 0x63, 0x74))
 
 
+def seeds_navigator_data():
+    # Outlines of a few shapes: nested and sorted children, ranges that nest,
+    # cross and share starts, moves, look-ups, a clear and a take-over.
+    grow = bytes([0, 0, 0, 4, 0, 0, 2, 4, 0, 1, 3, 0, 0, 1, 8, 1])
+    ranges = bytes([1, 1, 0, 20, 2, 1, 2, 5, 9, 0, 1, 1, 5, 2, 0, 1, 0, 3, 4, 1, 1, 3, 1, 30, 3])
+    looks = bytes([3, 0, 0, 3, 5, 0, 3, 7, 1, 3, 40, 0, 3, 255, 1])
+    moves = bytes([2, 0, 10, 3, 2, 3, 0, 50, 3, 12, 0])
+    other = bytes([6]) + grow + bytes([6, 5, 1, 5, 3])
+    return [grow, grow + ranges, grow + ranges + looks, grow + ranges + moves + looks,
+            grow + ranges + bytes([4]) + grow + ranges, grow + ranges + other + looks]
+
+
 def write(target, seeds):
     folder = FUZZ / 'corpus' / target
     if folder.exists():
@@ -551,6 +563,7 @@ def main():
     write('http_headers', seeds_http_headers())
     write('unicode_category_choice', seeds_unicode_category_choice())
     write('shell_link', seeds_shell_link())
+    write('navigator_data', seeds_navigator_data())
 
 
 if __name__ == '__main__':

@@ -9,6 +9,7 @@
 #include "buffer/file_store.h"
 #include "data/string_styles.h"
 #include "flavors/flavor_capability_names.h"
+#include "flavors/flavor_lookups.h"
 #include "flavors/literal_escaping.h"
 #include "text/case_conversion.h"
 #include "text/line_breaks.h"
@@ -238,7 +239,7 @@ std::u16string MakeLiteral(TStringStyle Style, const std::u16string& Text, bool 
     case ssPowerShell:
       return MakePowerShellString(Text, true);
     case ssPython:
-      return MakePythonString(Text, true, flavor);
+      return MakePythonFreeSpacingString(Text, flavor);
     case ssR:
       return MakeRString(Text, false);
     case ssRubyOperator:
@@ -376,7 +377,7 @@ class TCommentWalker {
     const std::u16string s = Stretch(source_, From, To);
     for (size_t i = 0; i < s.size(); ++i) {
       const char16_t c = s[i];
-      if (Gap && IsWhitespace(c)) continue;
+      if (Gap && Skips(c)) continue;
       if (c == u'#' && can_comment_ && !free_spacing_on_ && !(i >= 2 && s[i - 1] == u'?' && s[i - 2] == u'(')) {
         // A literal "#" would start a comment of the free-spacing form.
         out += u"\\#";
@@ -392,12 +393,12 @@ class TCommentWalker {
           out += c;
           out += n;
         }
+      } else if (free_spacing_on_ && !(KeptClass && class_keeps_spaces_) && Skips(c)) {
+        // Free-spacing ignores it.
       } else if (IsOtherBlank(c)) {
         out += can_comment_ ? EscapedBlank(c) : std::u16string(1, c);
       } else if (!IsWhitespace(c)) {
         out += c;
-      } else if (free_spacing_on_ && !(KeptClass && class_keeps_spaces_)) {
-        // Free-spacing ignores it.
       } else if (c == u' ') {
         out += can_comment_ && !free_spacing_on_ ? u"\\ " : u" ";
       } else {
@@ -432,6 +433,11 @@ class TCommentWalker {
   }
 
   static bool IsWhitespace(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
+
+  // White space that the flavor's engine skips under free-spacing: the
+  // engines differ on VT, NEL, the direction marks and the Unicode
+  // separators, whatever the grammar read.
+  bool Skips(char16_t c) const { return IsWhitespace(c) || RegexFlavorFreeSpacingSkips(flavor_, c); }
 
   // Characters besides TAB, LF, CR and space that a free-spacing regex may
   // skip as white space (VT, FF, NEL, the Unicode spaces and separators).

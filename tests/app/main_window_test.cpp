@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <vector>
+#include <iterator>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -35,6 +38,7 @@
 #include "platform/mem_ini_file.h"
 #include "platform/utf.h"
 #include "settings/prefs_base.h"
+#include "shell/messenger.h"
 #include "tests/app/app_fixture.h"
 
 namespace vtq {
@@ -238,6 +242,114 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheSettingsAndDockFiles) {
   }
   program = Start();
   EXPECT_FALSE(program->FormVantorique->Panel(TFormVantorique::pGREP)->isFloating());
+}
+
+// A settings file the program cannot read is kept aside when the settings
+// are first written; the next start says once, in a message box, where it is.
+TEST_F(MainWindowTest, ADamagedSettingsFileIsKeptAndToldOnceAtTheNextStart) {
+  const std::u16string folder = SettingsFolder();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdU16String(folder)));
+  const std::string damaged = "[State]\r\nOffice11=1\r\n\xFF\xFE\x00garbage";  // no BOM: unreadable
+  std::ofstream(Utf16ToUtf8(folder + u"Vantorique4.ini"), std::ios::binary) << damaged;
+  const std::u16string kept = folder + u"Vantorique4.ini.damaged";
+  std::vector<std::u16string> shown;
+  auto start = [&] {
+    auto program = Start();
+    // The notice is queued for the event loop of the started program.
+    program->DMVanto->Platform().MsgError.OnShow = [&shown](TMessenger* Sender, TMessengerForm* Form) {
+      shown.push_back(Sender->GetLinesText());
+      QMetaObject::invokeMethod(Form, [Form] { Form->done(mrOk); }, Qt::QueuedConnection);
+    };
+    program->FormVantorique->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(program->FormVantorique.get()));
+    QTest::qWait(50);
+    return program;
+  };
+  {
+    auto program = start();
+    EXPECT_TRUE(shown.empty());  // the file was only read
+    program->FormVantorique->close();
+  }
+  ASSERT_TRUE(FileExists(kept));
+  {
+    std::ifstream in(Utf16ToUtf8(kept), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+  }
+  {
+    auto program = start();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], u"无法读取设置文件，程序已使用默认设置。原来的设置文件已保存为\"" + kept + u"\"。");
+    program->FormVantorique->close();
+  }
+  // Told once: the third start is silent, and the kept file stays.
+  {
+    auto program = start();
+    EXPECT_EQ(shown.size(), 1u);
+    program->FormVantorique->close();
+  }
+  EXPECT_TRUE(FileExists(kept));
+}
+
+// A damaged docking or tool-bar file (no hex, a state cut short, bytes that
+// are no state, a file that is no INI text) is not taken: the program starts
+// with its panels as designed and writes a sound file again at the close.
+TEST_F(MainWindowTest, ADamagedDockingFileStartsWithTheDesignedPanels) {
+  const std::u16string folder = SettingsFolder();
+  {
+    auto program = Start();
+    ShowAndActivate(*program->FormVantorique);
+    program->FormVantorique->close();
+  }
+  const std::u16string dockFile = folder + u"Dock.ini";
+  const std::u16string sound = TMemIniFile(dockFile).ReadString(u"Layout", u"State", u"");
+  ASSERT_GT(sound.size(), 64u);
+  const std::string half = Utf16ToUtf8(sound.substr(0, sound.size() / 2));
+  const struct {
+    const char* Case;
+    std::string File;
+  } cases[] = {
+      {"no hex", "[Layout]\r\nState=zz!!-not-hex\r\n"},
+      {"cut short", "[Layout]\r\nState=" + half + "\r\n"},
+      {"odd length", "[Layout]\r\nState=" + half + "A\r\n"},
+      {"no state", "[Layout]\r\nState=" + std::string(4000, 'F') + "\r\n"},
+      {"no INI text", std::string("\xFF\xFE[\x00L\x00\r\x00", 9) + std::string(300, '\x01')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    std::ofstream(Utf16ToUtf8(dockFile), std::ios::binary | std::ios::trunc) << c.File;
+    auto program = Start();
+    TFormVantorique& form = *program->FormVantorique;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isVisible());
+    EXPECT_FALSE(form.Panel(TFormVantorique::pGREP)->isFloating());
+    form.close();
+    program.reset();
+    const std::u16string written = TMemIniFile(dockFile).ReadString(u"Layout", u"State", u"");
+    EXPECT_GT(written.size(), 64u);
+    for (char16_t ch : written) ASSERT_TRUE((ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'F'));
+  }
+  // The same for the tool bars' file, read when the bars were saved.
+  const std::u16string barsFile = folder + u"Bars.ini";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("bars: ") + c.Case);
+    {
+      TMemIniFile ini(folder + u"Vantorique4.ini");
+      ini.WriteInteger(u"State", u"ToolbarState", 1);
+      ini.UpdateFile();
+    }
+    std::ofstream(Utf16ToUtf8(barsFile), std::ios::binary | std::ios::trunc) << c.File;
+    auto program = Start();
+    TFormVantorique& form = *program->FormVantorique;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.Panel(TFormVantorique::pTest)->isVisible());
+    form.close();
+    program.reset();
+    EXPECT_GT(TMemIniFile(barsFile).ReadString(u"Layout", u"State", u"").size(), 64u);
+  }
 }
 
 TEST_F(MainWindowTest, SavedWindowSizeComesBack) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "data/vanto_action.h"
+#include "flavors/literal_escaping.h"
 #include "string_oracle.h"
 
 namespace vtq {
@@ -190,6 +191,11 @@ TEST(ActionOperatorOracle, PerlSubstitution) {
       {u"~(x)", u"[\\1]{\\1}", u"~x~x", u"[x]{x}~x"},
       {u"(\\w+)", u"<\\1>\\\\", u"ab cd", u"<ab>\\ cd"},
       {u"(?<w>b)/", u"[\\g<w>]", u"ab/c", u"a[b]c"},
+      // A bracket or an arrow after a reference would take an element.
+      {u"(a)", u"$1[1]$&{x}$1->[0]", u"a", u"a[1]a{x}a->[0]"},
+      // Backslashes the flavor reads literally, one at the end.
+      {u"a", u"x\\", u"a", u"x\\"},
+      {u"(a)", u"\\n\\}$1\\", u"a", u"\\n\\}a\\", u"csharp20"},
   };
   std::string lines;
   for (const Case& c : cases) {
@@ -211,6 +217,150 @@ TEST(ActionOperatorOracle, PerlSubstitution) {
   const std::vector<std::u16string> got = test::DecodeHexLines(output);
   ASSERT_EQ(got.size(), std::size(cases)) << output;
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Utf16ToUtf8(got[i]), Utf16ToUtf8(cases[i].Expected));
+}
+
+// A random replacement: pieces of literal text (written in the flavor's own
+// escapes) and references to the whole match or group 1, as the flavor
+// writes them.
+struct TReplacePiece {
+  std::u16string Literal;
+  int Group = -1;  // -1: the literal; 0: the whole match; 1: group 1
+};
+
+struct TRandomSubstitution {
+  std::u16string Regex, Subject, Replace;
+  bool CaseInsensitive, FreeSpacing;
+  std::vector<TReplacePiece> Pieces;
+};
+
+// With VTQ_ORACLE_RANDOM=<seed>: the random regexes, each made group 1 of
+// the regex and applied to its sample, with random replacements of the hard
+// characters in the replacement flavors of the given presets.
+std::vector<TRandomSubstitution> RandomSubstitutions(const char16_t* Preset,
+                                                     const std::vector<std::u16string>& References) {
+  const char* seed = std::getenv("VTQ_ORACLE_RANDOM");
+  if (!seed || !*seed) return {};
+  static const char16_t* const kLiterals[] = {
+      u"a",  u"1", u"@x", u"@", u"$", u"$$", u"$x", u"#{y}", u"#@z", u"\\", u"\\n", u"/", u"!", u"%", u"~",
+      u"{", u"}", u"'", u"\"", u"`", u"&", u"[1]", u"\t", u"\n", u"\u00e9", u"\U0001F600", u"\u2028", u"-"};
+  uint64_t state = std::strtoull(seed, nullptr, 10) * 0xA24BAED4963EE407ull + 3;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const TRegexReplaceFlavor flavor = TVantoFlavor::FindBuiltIn(Preset).ReplaceFlavor;
+  std::vector<TRandomSubstitution> out;
+  for (const test::TOracleRegex& r : RandomCases()) {
+    // A CR LF in the source reads as LF in Perl.
+    if (r.Regex.find(u"\r\n") != std::u16string::npos) continue;
+    TRandomSubstitution c{u"(" + r.Regex + u")", r.Sample, u"", r.CaseInsensitive, r.FreeSpacing, {}};
+    const int pieces = 1 + int(next() % 6);
+    for (int p = 0; p < pieces; ++p) {
+      if (next() % 3 == 0) {
+        const size_t k = next() % References.size();
+        c.Pieces.push_back({References[k], k == 0 ? 0 : 1});
+        c.Replace += References[k];
+        continue;
+      }
+      const std::u16string text = kLiterals[next() % std::size(kLiterals)];
+      // A digit right after a numbered reference would make it another group.
+      const bool afterNumber = !c.Replace.empty() && c.Pieces.back().Group >= 0 && c.Replace.back() >= u'0' &&
+                               c.Replace.back() <= u'9';
+      if (afterNumber && text[0] >= u'0' && text[0] <= u'9') continue;
+      c.Pieces.push_back({text, -1});
+      c.Replace += text;
+    }
+    // Each literal escaped where it stands, from the last to the first: what
+    // follows it decides (a "$" before "&" or "0" is a reference).
+    std::vector<size_t> starts;
+    size_t at = 0;
+    for (const TReplacePiece& p : c.Pieces) {
+      starts.push_back(at);
+      at += p.Literal.size();
+    }
+    char16_t unescapable = 0;
+    for (size_t p = c.Pieces.size(); p-- > 0 && !unescapable;)
+      if (c.Pieces[p].Group < 0)
+        c.Replace = EscapeReplaceLiteral(c.Replace, flavor, false, unescapable, int32_t(starts[p] + 1),
+                                         int32_t(starts[p] + c.Pieces[p].Literal.size()));
+    if (unescapable) continue;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// Random replacements through s///: Perl's result equals the subject with
+// its first match replaced by the pieces, built from Perl's own match.
+TEST(ActionOperatorOracle, PerlSubstitutionRandom) {
+  if (!HasProgram("perl")) GTEST_SKIP() << "perl is not installed";
+  struct TFlavorRefs {
+    const char16_t* Preset;
+    std::vector<std::u16string> References;  // first: the whole match; the rest: group 1
+  };
+  const TFlavorRefs flavors[] = {
+      {u"perl522", {u"$&", u"$1", u"${1}", u"\\1"}},
+      {u"csharp20", {u"$0", u"$1", u"${1}"}},
+  };
+  std::string cases;
+  std::vector<std::string> operators;
+  for (const TFlavorRefs& f : flavors) {
+    for (const TRandomSubstitution& c : RandomSubstitutions(f.Preset, f.References)) {
+      auto a = std::make_unique<TVantoAction>();
+      a->SetFlavor(TVantoFlavor::FindBuiltIn(f.Preset));
+      a->SetPurpose(rpReplace);
+      a->Regex = c.Regex;
+      a->Replace = c.Replace;
+      a->Options->DotAll = false;
+      a->Options->MultiLine = false;
+      a->Options->CaseInsensitive = c.CaseInsensitive;
+      a->Options->FreeSpacing = c.FreeSpacing;
+      const std::string op = Utf16ToUtf8(a->GetPerlOperator());
+      std::string pieces;
+      for (const TReplacePiece& p : c.Pieces)
+        pieces += p.Group >= 0 ? "[" + std::to_string(p.Group) + "], " : "'" + Hex(p.Literal) + "', ";
+      const std::string mods = std::string(c.CaseInsensitive ? "i" : "") + (c.FreeSpacing ? "x" : "");
+      cases += "  [sub { my $t = shift; $t =~ " + op + "; $t }, '" + Hex(c.Subject) + "', '" + Hex(c.Regex) +
+               "', '" + mods + "', [" + pieces + "]],\n";
+      operators.push_back(Utf16ToUtf8(f.Preset) + ": " + op);
+    }
+  }
+  if (operators.empty()) GTEST_SKIP() << "no random cases without VTQ_ORACLE_RANDOM";
+  const std::string program =
+      "use strict; use warnings; no warnings qw(regexp); use utf8;\n"
+      "$SIG{__WARN__} = sub { my $m = shift; $m =~ s/\\s+/_/g; print 'warning:', $m };\n"
+      "sub dec { my $s = pack('H*', $_[0]); utf8::decode($s); return $s; }\n"
+      "sub hex8 { my $s = shift; utf8::encode($s); return unpack('H*', $s); }\n"
+      "my @cases = (\n" + cases + ");\n"
+      "for my $c (@cases) {\n"
+      "  my ($op, $subject, $raw, $mods, $pieces) = @$c;\n"
+      "  my $t = dec($subject);\n"
+      "  my $r = qr/(?^$mods:${\\ dec($raw)})/;\n"
+      "  my $want = $t;\n"
+      "  if ($t =~ $r) {\n"
+      "    my @g = map { defined $-[$_] ? substr($t, $-[$_], $+[$_] - $-[$_]) : '' } (0, 1);\n"
+      "    my $by = join('', map { ref $_ ? $g[$_->[0]] : dec($_) } @$pieces);\n"
+      "    $want = substr($t, 0, $-[0]) . $by . substr($t, $+[0]);\n"
+      "  }\n"
+      "  print hex8($op->($t)), ' ', hex8($want), \"\\n\";\n"
+      "}\n";
+  TOracleFolder folder;
+  ASSERT_FALSE(folder.Path.empty());
+  folder.Write("r.pl", program);
+  int status = 0;
+  const std::string output = RunCapture("cd '" + folder.Path + "' && perl r.pl 2>&1", status);
+  ASSERT_EQ(status, 0) << output;
+  std::printf("oracle r.pl: %zu random substitutions\n", operators.size());
+  size_t start = 0;
+  for (const std::string& op : operators) {
+    const size_t end = output.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << output;
+    const std::string line = output.substr(start, end - start);
+    start = end + 1;
+    const size_t space = line.find(' ');
+    EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << op;
+  }
 }
 
 TEST(ActionOperatorOracle, RubyOperator) {

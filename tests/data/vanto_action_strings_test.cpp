@@ -202,7 +202,9 @@ TEST(ActionAsSource, WritesPerlOperators) {
       // Group references become Perl's.
       {rpReplace, u"(a)", u"\\1-\\U2\\l3x-\\g<name>-\\G<_n1>-\\g<1>-\\\\-\\$", {false, false, false, false, false},
        "s/(a)/$1-$2$3x-$+{name}-$+{_n1}-\\g<1>-\\\\-\\$/"},
-      {rpReplace, u"a", u"\\g<open-\\", {false, false, false, false, false}, "s/a/\\g<open-\\/"},
+      // A backslash at the end is a literal one: alone it would escape the
+      // closing slash.
+      {rpReplace, u"a", u"\\g<open-\\", {false, false, false, false, false}, "s/a/\\g<open-\\\\/"},
   };
   for (const Case& c : cases) {
     auto a = ActionOn(u"perl522", c.Purpose);

@@ -69,6 +69,37 @@ TEST(LiteralEscaping, RegexEscapesByFlavor) {
   EXPECT_EQ(EscapeRegexLiteral(u"a\tb", rfPCRE1010, true, false), u"a\\tb");
   // Free-spacing drops other blanks too: they are escaped.
   EXPECT_EQ(EscapeRegexLiteral(u"a\u3000b", rfPCRE1010, true, false), u"a\\\u3000b");
+  // So do the direction marks where the engine skips them (Perl 5.18 on,
+  // PCRE2), which the grammar reads as literals.
+  const struct {
+    TRegexFlavor Flavor;
+    const char16_t* Expected;
+  } marks[] = {
+      {rfPerl522, u"a\\\u200Eb\\\u200F"},
+      {rfPCRE1020, u"a\\\u200Eb\\\u200F"},
+      {rfPerl514, u"a\u200Eb\u200F"},
+      {rfPython35, u"a\u200Eb\u200F"},
+  };
+  for (const auto& m : marks)
+    EXPECT_EQ(EscapeRegexLiteral(u"a\u200Eb\u200F", m.Flavor, true, false), m.Expected) << int(m.Flavor);
+}
+
+TEST(LiteralEscaping, FreeSpacingSkipsTheEnginesWhiteSpace) {
+  // Checked with perl 5.36, PHP's PCRE2 10.42, Python 3.11, Java 17, Ruby 3.1.
+  const char16_t chars[] = {u'\t', u'\n', u'\v', u'\f', u'\r', u' ', 0x85, 0xA0, 0x200E, 0x200F, 0x2028, 0x2029, 0x3000};
+  const struct {
+    TRegexFlavor Flavor;
+    const char* Skipped;  // one digit per character above
+  } engines[] = {
+      {rfPerl522, "1111111011110"}, {rfPerl514, "1101110000000"}, {rfPCRE1020, "1111111011110"},
+      {rfPCRE836, "1111110000000"}, {rfPCRE830, "1101110000000"}, {rfPython35, "1111110000000"},
+      {rfJava8, "1111110000000"},   {rfRuby22, "1101110000000"},
+  };
+  for (const auto& e : engines) {
+    std::string skipped;
+    for (char16_t c : chars) skipped += RegexFlavorFreeSpacingSkips(e.Flavor, c) ? '1' : '0';
+    EXPECT_EQ(skipped, e.Skipped) << int(e.Flavor);
+  }
 }
 
 TEST(LiteralEscaping, EscapeTests) {
@@ -77,6 +108,11 @@ TEST(LiteralEscaping, EscapeTests) {
   EXPECT_FALSE(IsHexEscape2At(u"\\x20", 1, true));
   EXPECT_TRUE(IsUnicodeEscape4At(u"\\u00e9", 1, false));
   EXPECT_FALSE(IsUnicodeEscape4At(u"\\u000A", 1, true));
+  EXPECT_FALSE(IsUnicodeEscape4At(u"\\u000B", 1, true));
+  EXPECT_FALSE(IsUnicodeEscape4At(u"\\u2028", 1, true));
+  EXPECT_TRUE(IsUnicodeEscape4At(u"\\u00A0", 1, true));
+  EXPECT_FALSE(IsHexEscape2At(u"\\x0c", 1, true));
+  EXPECT_FALSE(IsHexEscape2At(u"\\x85", 1, true));
   EXPECT_TRUE(IsUnicodeEscape8At(u"\\U1", 1, false));
   EXPECT_FALSE(IsUnicodeEscape8At(u"\\U0000000D", 1, true));
   EXPECT_TRUE(IsBracedHexEscapeAt(u"\\x{41}", u'x', 1, false));

@@ -16,6 +16,7 @@
 #include "data/string_oracle.h"
 #include "tree_test_util.h"
 #include "flavors/flavor_capability_names.h"
+#include "flavors/flavor_lookups.h"
 
 namespace vtq::testing {
 namespace {
@@ -296,7 +297,10 @@ std::string Hex(const std::u16string& Text) { return test::HexUtf8(Text); }
 const std::u16string kCommentSubjects[] = {
     u"ab",       u"AB",     u"Ab",           u"a\nb",        u"a\n",           u"ab\n",     u"a b",
     u"ab c",     u"d\u0085", u"\u2028e",     u"abbbxz",      u"A\tBy",         u"x\u0085y", u"aa",
-    u" \u00A0\u2029", u"a\u00A0\u2029", u"a", u"aa#b", u"a\tb"};
+    u" \u00A0\u2029", u"a\u00A0\u2029", u"a", u"aa#b", u"a\tb",
+    // What free-spacing leaves of "d\u0085|\u2028e" where the engine skips NEL
+    // and the separators; direction marks, VT and FF, skipped or kept.
+    u"d", u"e", u"a\u200Eb", u"a\u200Fb", u"a\vb\fc", u"abc", u"ab\fc"};
 
 // One language that runs commented literals: the program around the cases
 // (each case: the literal, the regex in hexadecimal UTF-8, 1 when the regex
@@ -313,7 +317,17 @@ struct TCommentLanguage {
   const char* Command;
   std::vector<std::u16string> Regexes;
   bool HasFreeSpacing = true;  // the flavor has a free-spacing option
+  // The flavor whose free-spacing white space the installed engine skips.
+  TRegexFlavor Engine = rfKavrel5;
 };
+
+// Whether the preset's flavor and the installed engine skip the same white
+// space of the regex under free-spacing (which the literals use).
+bool SameFreeSpacingBlanks(TRegexFlavor Flavor, TRegexFlavor Engine, const std::u16string& Regex) {
+  for (char16_t c : Regex)
+    if (RegexFlavorFreeSpacingSkips(Flavor, c) != RegexFlavorFreeSpacingSkips(Engine, c)) return false;
+  return true;
+}
 
 // Runs every regex of the language, plain and free-spacing, through each of
 // its styles in one process.
@@ -334,19 +348,22 @@ void RunCommentLanguage(const TCommentLanguage& L) {
     bool FreeSpacing;
   };
   std::vector<TRun> runs;
+  const TRegexFlavor flavor = TVantoFlavor::FindBuiltIn(L.Preset).RegexFlavor;
+  size_t otherEngine = 0;
   for (size_t i = 0; i < regexes.size(); ++i) {
     const std::u16string& regex = regexes[i];
+    // An older engine than the installed one that skips other white space.
+    if (L.HasFreeSpacing && !SameFreeSpacingBlanks(flavor, L.Engine, regex)) {
+      ++otherEngine;
+      continue;
+    }
     for (bool freeSpacing : {false, true}) {
       if (freeSpacing && (regex.find(u' ') != std::u16string::npos || !L.HasFreeSpacing)) continue;
       // A random "#" would make the rest of the regex a comment, group ends too.
       if (freeSpacing && i >= L.Regexes.size() && regex.find(u'#') != std::u16string::npos) continue;
-      // Whether free-spacing skips NEL and the Unicode separators depends on
-      // the engine's version (Perl and PCRE2 do, Python, Java and Ruby do
-      // not); the literals escape them for every flavor: left to the fixed table.
-      if (freeSpacing && i >= L.Regexes.size() && regex.find_first_of(u"\u0085\u2028\u2029") != std::u16string::npos)
-        continue;
       // Only white space: nothing is left to comment in free-spacing.
-      if (freeSpacing && regex.find_first_not_of(u"\t\n\r\u0085\u2028\u2029") == std::u16string::npos) continue;
+      if (freeSpacing && regex.find_first_not_of(u"\t\n\v\f\r\u0085\u200E\u200F\u2028\u2029") == std::u16string::npos)
+        continue;
       ExportFixture f = MakeFixture(L.Preset, regex, freeSpacing);
       for (TStringStyle style : L.Styles) {
         std::u16string literal;
@@ -363,7 +380,8 @@ void RunCommentLanguage(const TCommentLanguage& L) {
   int status = 0;
   const std::string output = test::RunCapture("cd '" + folder.Path + "' && " + L.Command + " 2>&1", status);
   ASSERT_EQ(status, 0) << output;
-  std::printf("oracle %s: %zu commented literals\n", L.Program, runs.size());
+  std::printf("oracle %s (%s): %zu commented literals, %zu regexes left to a newer flavor\n", L.Program,
+              Utf16ToUtf8(L.Preset).c_str(), runs.size(), otherEngine);
   std::istringstream lines(output);
   std::string line;
   for (const TRun& run : runs) {
@@ -401,7 +419,9 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
       },
       "perl c.pl",
       {u"(?i)ab", u"(?i:a)b", u"(?-i)a", u"(?s)a.", u"(?x)a b", u"(?i)a\tb+[x-z]*", u"d\u0085|\u2028e",
-       u"a\\ b c", u"(?im-sx:a)$", u"[ a]\u00A0\u2029", u"x\\\u0085y", u"(?<n>a)\\k<n>", u"a{2}#b"}};
+       u"a\\ b c", u"(?im-sx:a)$", u"[ a]\u00A0\u2029", u"x\\\u0085y", u"(?<n>a)\\k<n>", u"a{2}#b",
+       u"a\u200Eb|a\u200F\u200Fb", u"a\vb\fc"},
+      true, rfPerl522};
   const TCommentLanguage python{
       "python3", "c.py", u"python35", {ssPython}, u"# ",
       [](const std::string& literal, const std::string& hex, bool x) {
@@ -422,7 +442,10 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
       },
       "python3 c.py",
       {u"(?i)ab", u"(?i:a)b", u"(?s)a.", u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c", u"x\\\u0085y",
-       u"a{2}#b", u"(?P<n>a)(?P=n)", u"[ a]\u00A0\u2029"}};
+       u"a{2}#b", u"(?P<n>a)(?P=n)", u"[ a]\u00A0\u2029", u"a\u200Eb|a\u200F\u200Fb", u"a\vb\fc",
+       // Escapes of white space that Python strings would decode.
+       u"(?:a|\\n)b", u"a\\x20b|a\\tb\\r?\\u000Bc\\f"},
+      true, rfPython35};
   const TCommentLanguage java{
       "java", "C.java", u"java8", {ssJava}, u"// ",
       [](const std::string& literal, const std::string& hex, bool x) {
@@ -452,7 +475,8 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
       {u"(?i)ab", u"(?i:a)b", u"(?-i)a", u"(?s)a.", u"(?x)a b", u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c",
        u"(?<n>a)\\k<n>", u"a{2}#b", u"[ a]\u00A0\u2029",
        // Escapes of white space that Java strings would decode.
-       u"(?:a|\\n)b", u"a\\tb\\r?\\u0020c"}};
+       u"(?:a|\\n)b", u"a\\tb\\r?\\u0020c", u"a\u200Eb|a\u200F\u200Fb", u"a\vb\fc", u"a\\u000Bb\\u000C?c"},
+      true, rfJava8};
   const TCommentLanguage php{
       "php", "c.php", u"phppreg5609", {ssPHPString, ssPHPPregString}, u"// ",
       [](const std::string& literal, const std::string& hex, bool x) {
@@ -471,7 +495,9 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
       },
       "php c.php",
       {u"(?i)ab", u"(?i:a)b", u"(?-i)a", u"(?s)a.", u"(?x)a b", u"(?i)a\tb+[x-z]*", u"d\u0085|\u2028e",
-       u"a\\ b c", u"(?im-sx:a)$", u"x\\\u0085y", u"(?<n>a)\\k<n>", u"a{2}#b"}};
+       u"a\\ b c", u"(?im-sx:a)$", u"x\\\u0085y", u"(?<n>a)\\k<n>", u"a{2}#b", u"a\u200Eb|a\u200F\u200Fb",
+       u"a\vb\fc"},
+      true, rfPCRE1020};
   const TCommentLanguage ruby{
       "ruby", "c.rb", u"ruby22", {ssRubyOperator}, u"# ",
       [](const std::string& literal, const std::string& hex, bool x) {
@@ -494,7 +520,8 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
       },
       "ruby c.rb",
       {u"(?i)ab", u"(?i:a)b", u"(?m)a.", u"(?i)a\tb+[x-z]*", u"d\u0085|\u2028e", u"a\\ b c", u"a{2}#b",
-       u"(?<n>a)\\k<n>", u"#@x|#$y|#{z}"}};
+       u"(?<n>a)\\k<n>", u"#@x|#$y|#{z}", u"a\u200Eb|a\u200F\u200Fb", u"a\vb\fc"},
+      true, rfRuby22};
   const TCommentLanguage javascript{
       "node", "c.js", u"chrome", {ssJavaScriptString}, u"// ",
       [](const std::string& literal, const std::string& hex, bool) {
@@ -513,7 +540,11 @@ TEST(TreeExport, CommentLiteralsCompileAndMatchLikeTheRegex) {
       "node c.js",
       {u"a\tb+[x-z]*", u"d\u0085|\u2028e", u"a b c", u"(a)\\1", u"a{2}#b", u"[ a]\u00A0\u2029", u"x/y$"},
       false};
-  for (const TCommentLanguage* language : {&perl, &python, &java, &php, &ruby, &javascript}) {
+  // The installed PHP runs PCRE2: its own flavor's literals too.
+  TCommentLanguage php2 = php;
+  php2.Preset = u"pcre1020";
+  for (const TCommentLanguage* language :
+       std::initializer_list<const TCommentLanguage*>{&perl, &python, &java, &php, &php2, &ruby, &javascript}) {
     SCOPED_TRACE(language->Program);
     RunCommentLanguage(*language);
   }
