@@ -20,7 +20,10 @@ TResultsFileTargetCore::TResultsFileTargetCore(std::u16string TargetPath, TResul
 
 TResultsFileTargetCore::TResultsFileTargetCore(TResultsFileSource* File) {
   Source = File;
-  if (File) BinaryData = File->BinaryData;
+  if (File) {
+    Path = File->Path;
+    BinaryData = File->BinaryData;
+  }
 }
 
 TResultsFileTargetCore::TResultsFileTargetCore(std::u16string TargetPath) { Path = std::move(TargetPath); }

@@ -125,8 +125,11 @@ TEST_F(BrontavelReplaceTest, ReplacingKeepsLoadedAndTargetPositions) {
   EXPECT_EQ(m.TargetStart, 1);
   EXPECT_EQ(m.TargetEnd, 3);
   EXPECT_EQ(m.ReplacementText, u"bb");
-  EXPECT_NE(m.Target, nullptr);
+  ASSERT_NE(m.Target, nullptr);
   EXPECT_EQ(f->ErrorType, bqeNone);
+  // Replaced in place: the target is the file itself, under its own path.
+  EXPECT_EQ(m.Target->Path, f->Path);
+  EXPECT_TRUE(f->TargetIsSameFile());
 }
 
 TEST_F(BrontavelReplaceTest, LaterPassesReadTheEarlierOutputWithPositionsMappedBack) {
