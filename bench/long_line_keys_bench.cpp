@@ -1,7 +1,8 @@
-// Keystrokes on one line of 10 MB, wrap off and at the window: the file
-// editor control driven by key events (offscreen), each key timed with the
-// events it leaves (painting included), beside the same key on a line of
-// 1,000 characters in the same control. Prints each key's milliseconds of
+// Keystrokes on one line of 10 MB and on a file of 100 MiB in lines of about
+// 80 characters, wrap off and at the window: the file editor control driven by
+// key events (offscreen), each key timed with the events it leaves (painting
+// included), beside the same key on a line of 1,000 characters in the same
+// control. Prints each key's milliseconds of
 // the main thread's CPU time, the reference's, the key's wall time, and the
 // frame budget of 16 ms.
 #include <benchmark/benchmark.h>
@@ -100,11 +101,26 @@ TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap) {
   return t;
 }
 
-void LongLineKeys(benchmark::State& state, int32_t WordWrap) {
+// Length bytes of lines of about 80 characters (LF ends).
+std::string ManyLines(size_t Length) {
+  std::string s = LongLine(Length);
+  size_t column = 0;
+  for (char& c : s) {
+    if (c == ' ' && column >= 72) {
+      c = '\n';
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  return s;
+}
+
+void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile = false) {
   EnsureGuiApplication();
   const std::string dir = QDir::tempPath().toStdString();
   const std::string big = dir + "/vtq_bench_long_line.txt", small = dir + "/vtq_bench_short_line.txt";
-  std::ofstream(big, std::ios::binary) << LongLine(size_t{10} << 20);
+  std::ofstream(big, std::ios::binary) << (ManyLinesFile ? ManyLines(size_t{100} << 20) : LongLine(size_t{10} << 20));
   std::ofstream(small, std::ios::binary) << LongLine(1000);
   TKeyTimes ours, ref;
   for (auto _ : state) {
@@ -132,8 +148,12 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap) {
 
 void BM_LongLineKeysNoWrap(benchmark::State& state) { LongLineKeys(state, 0); }
 void BM_LongLineKeysWindowWrap(benchmark::State& state) { LongLineKeys(state, -1); }
+void BM_BigFileKeysNoWrap(benchmark::State& state) { LongLineKeys(state, 0, true); }
+void BM_BigFileKeysWindowWrap(benchmark::State& state) { LongLineKeys(state, -1, true); }
 BENCHMARK(BM_LongLineKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineKeysWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigFileKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigFileKeysWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vtq

@@ -890,9 +890,31 @@ TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, 
                              [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
   const int32_t j = static_cast<int32_t>(it - LineBreaks.begin());
   const int32_t hi = j <= last ? LineBreaks[j].offset + delta : size;
-  const int32_t replaceTo = j <= last ? j : last;  // inclusive
+  int32_t replaceTo = j <= last ? j : last;  // inclusive
+  // In a long paragraph only the change's neighbourhood is scanned again: no
+  // break ends between the paragraph's start and the change (a CR LF that
+  // ends right before it starts within two characters of it), and none
+  // starts between the changed text and break j but break j itself, which
+  // stays as it was when it lies beyond two characters after the change.
+  constexpr int32_t kWholeScan = 4096;   // bytes scanned whole on each side of the change
+  constexpr int32_t kLongestBreak = 8;   // CR LF in UTF-32
+  int32_t scanFrom = lo, scanTo = hi;
+  if (Offset - lo > kWholeScan) {
+    PosKVEdit p = Data->PosAt(Offset);
+    for (int n = 0; n < 2 && p.Offset > lo; ++n) Data->PrevChar(p);
+    scanFrom = std::max(lo, p.Offset);
+  }
+  const int32_t changeEnd = Offset + InsertedLength;
+  if (j <= last && hi - changeEnd > kWholeScan) {
+    PosKVEdit p = Data->PosAt(changeEnd);
+    for (int n = 0; n < 2 && p.Offset < size; ++n) Data->NextChar(p);
+    if (p.Offset < hi - 2 * kLongestBreak) {
+      scanTo = p.Offset;
+      replaceTo = j - 1;
+    }
+  }
   TKVEditorLineBreakArray fresh;
-  DoInsertedParas(lo, hi - lo, fresh);
+  DoInsertedParas(scanFrom, scanTo - scanFrom, fresh);
   const int32_t oldN = std::max(replaceTo - i0, 0);
   const int32_t newN = static_cast<int32_t>(fresh.size());
   {

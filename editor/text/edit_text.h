@@ -840,6 +840,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void ShiftPositions(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);
   // Recomputes lines and columns of every kept position (outside a data-sync bracket).
   void PlaceKeptPositions(bool Align);
+  // Whether P is one of the remembered edit positions; one farther than
+  // kPlaceOnUseDistance bytes from its line's start is placed on use.
+  bool IsEditPosition(const TTextCaretPos* P) const;
+  static constexpr int32_t kPlaceOnUseDistance = 1 << 16;
   // What each view showed where a change begins, taken before the indexes follow it.
   struct TChangeLines {
     std::array<int32_t, 2> First{}, Last{}, Count{};

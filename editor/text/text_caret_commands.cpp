@@ -216,7 +216,15 @@ void TKVEditorText::CaretRight(bool WholeUnit, bool ExpandSel, bool Rectangular)
   const bool blockBeyond = Options.Contains(editBeyondEOL) || (ExpandSel && Rectangular);
   auto plainStep = [&] {
     if (caret.Offset < e || blockBeyond) {
-      MoveCaretToColumn(caret, caret.Column + 1, blockBeyond, true, false, av, false, true);
+      // A column inside characters the shaper drew as one glyph (an emoji and
+      // its skin tone, a flag) gives back their start: aim further until the
+      // caret moves (past the line's end it does, to the end or beyond it).
+      const int32_t from = caret.Offset, fromSpaces = caret.VirtualSpaces;
+      int32_t target = caret.Column;
+      for (int32_t tries = 0; tries <= e - from + 1; ++tries) {
+        MoveCaretToColumn(caret, ++target, blockBeyond, true, false, av, false, true);
+        if (caret.Offset != from || caret.VirtualSpaces != fromSpaces) break;
+      }
     } else {
       ToNextLineStart(*this, caret, av);
     }

@@ -97,14 +97,18 @@ class TPlainLineWalk {
   }
 
   // In a UTF-8 store: takes the characters of the BMP that are no marks or
-  // controls (a space included, a tab not) from the walk's position while
+  // controls (a space and a tab included) from the walk's position while
   // Fits(offset, column, x after the character) holds, decoded straight from
   // the store's bytes, with the columns, widths and overhangs Next would give
   // them. One followed by a byte beyond ASCII (a mark may follow it), the
   // last of a line or of a style run, one whose width is not measured yet and
   // anything malformed are left to Next and Take.
+  //
+  // FitsUpTo: Fits holds for every character that ends at or before this
+  // offset (0: nothing known), so a run of ASCII letters up to it is summed
+  // without asking Fits per character.
   template <class TFits>
-  void SkipPlain(TFits Fits) {
+  void SkipPlain(TFits Fits, int32_t FitsUpTo = 0) {
     if (!bytes_ || (view_ && !widths_)) return;
     const int32_t letter = editor_.CharWidth, space = editor_.DisplayedSpaceWidth;
     const int32_t spaceOverhang = editor_.DisplayedSpaceOverhang;
@@ -119,7 +123,20 @@ class TPlainLineWalk {
       if (iterating_) stop = std::min(stop, runEnd_ - 1);
       int32_t o = pos_.Offset, column = Column, x = X;
       while (o < stop) {
-        if (b[o] < 0x80 && b[o + 1] < 0x80) {  // the common case: ASCII before ASCII
+        // Letters known to fit, up to the next point to record.
+        for (const int32_t sure = std::min({stop, nextRecord_, FitsUpTo}); o < sure;) {
+          const uint8_t c = b[o];
+          if (c >= 0x80 || b[o + 1] >= 0x80 || ascii[c] < 0) break;
+          x += ascii[c];
+          ++column;
+          ++o;
+        }
+        if (o >= nextRecord_) {
+          editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
+          nextRecord_ = o + TWalkAnchors::kSpacing;
+        }
+        if (o >= stop) break;
+        if (b[o] < 0x80 && b[o + 1] < 0x80 && b[o] != '\t') {  // the common case: ASCII before ASCII
           const int32_t advance = ascii[b[o]];
           if (advance < 0 || !Fits(o + 1, column + 1, x + advance)) break;
           ++o;
@@ -146,6 +163,24 @@ class TPlainLineWalk {
             break;
           }
           if (IsMarkChar(c)) break;
+        } else if (c == u'\t') {
+          // A tab by the tab rule, as Next and Take step it (not the last character of a run).
+          if (!NoMarkAt(b, o + 1, stop)) break;
+          int32_t tabColumn = column, tabX = x, tabStop = stopIndex_;
+          editor_.AdvanceTab(tabColumn, tabStop, tabX, indent_);
+          const int32_t overhang = editor_.ShowSpaces && tabColumn - column < 2 ? editor_.TabMarkOverhang
+                                                                                : editor_.SpaceOverhang;
+          const int32_t advance = tabX - x + (overhang <= 0 ? 0 : overhang / 2);
+          if (!Fits(o + 1, tabColumn, x + advance)) break;
+          ++o;
+          column = tabColumn;
+          x += advance;
+          stopIndex_ = tabStop;
+          if (o >= nextRecord_) {
+            editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
+            nextRecord_ = o + TWalkAnchors::kSpacing;
+          }
+          continue;
         } else if (c < 0x20 || c == 0x7F) {
           break;
         }
@@ -508,7 +543,7 @@ int32_t TKVEditorText::ColumnAtOffset(int32_t Line, int32_t Offset, int32_t S, i
   w.Seek([Offset](const TWalkAnchor& P) { return P.Offset <= Offset; });
   TCellStep st;
   while (true) {
-    w.SkipPlain([Offset](int32_t After, int32_t, int32_t) { return After <= Offset; });
+    w.SkipPlain([Offset](int32_t After, int32_t, int32_t) { return After <= Offset; }, Offset);
     if (!w.Next(st) || st.Stop > Offset) break;
     w.Take(st);
   }
@@ -1248,10 +1283,25 @@ void TKVEditorText::ShiftPositions(int32_t Offset, int32_t RemovedLength, int32_
   }
 }
 
+bool TKVEditorText::IsEditPosition(const TTextCaretPos* P) const {
+  for (const auto& list : EditPositions)
+    for (const auto& e : list)
+      if (e.get() == P) return true;
+  return false;
+}
+
 void TKVEditorText::PlaceKeptPositions(bool Align) {
   for (auto [p, av] : KeptPositions()) {
     if (Align) p->Offset = AlignOffset(p->Offset);
-    PlaceCaret(*p, Views[av] ? av : avMain);
+    const TAlternateView placeIn = Views[av] ? av : avMain;
+    // An edit position far along a long line keeps only its offset through an
+    // edit: its line and column are found when the caret goes back to it (a
+    // position without a line is placed on use), so that an edit at the start
+    // of a line of megabytes does not walk it to the earlier edits at its end.
+    if (p->Line < 0 && IsEditPosition(p) && ViewLineCount[placeIn] >= 2 &&
+        p->Offset - ViewLines(placeIn)[FindLine(p->Offset, placeIn)].offset > kPlaceOnUseDistance)
+      continue;
+    PlaceCaret(*p, placeIn);
   }
 }
 

@@ -442,17 +442,24 @@ PosKVEdit TLinePainter::PaintTextPiece(PosKVEdit Pos, int32_t RunEnd, int32_t& C
   PosKVEdit q = Pos;
   int32_t cells = 0;
   int wide = -1;  // whether the piece holds East Asian wide characters (-1: no character yet)
+  bool alone = false;  // the piece holds a character beyond the BMP (with its marks) and nothing more
   while (q.Offset < RunEnd) {
     PosKVEdit r = q;
     const char16_t d = data_.NextChar(r);
     if (d == u'\t' || d == u' ') break;
     const bool noCell = IsMarkChar(d) || (d >= 0xDC00 && d <= 0xDFFF);
     if (!noCell && cells > kPieceCells) break;
-    // East Asian wide characters and the others are drawn apart: in one string
-    // Qt may draw the letters with the East Asian font, wider than measured.
     if (!noCell && !mono_) {
+      // A character beyond the BMP is drawn alone, as it was measured: in one
+      // string Qt joins an emoji and its skin tone, a flag's two letters or a
+      // joined sequence into one glyph, narrower than the widths the caret,
+      // the hits and the next piece's x count.
+      if (alone || (cells > 0 && IsHighSurrogateUnit(d))) break;
+      // East Asian wide characters and the others are drawn apart: in one string
+      // Qt may draw the letters with the East Asian font, wider than measured.
       if (wide >= 0 && wide != int(IsWideChar(d))) break;
       wide = IsWideChar(d);
+      alone = IsHighSurrogateUnit(d);
     }
     if (!noCell) cells += e_.DoubleWidthCells && IsWideChar(d) ? 2 : 1;
     q = r;

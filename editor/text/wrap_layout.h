@@ -127,6 +127,20 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
     Columns = IsWideChar(C) && R.DoubleWidthCells ? 2 : 1;
     return columns ? Columns : static_cast<int32_t>(Width(C));
   };
+  // The cursor of the last line laid out: the next line's start is found from
+  // it (a few blocks on) instead of from an end of the store's block list.
+  PosKVEdit near;
+  bool haveNear = false;
+  auto posAt = [&](int32_t Offset) {
+    if (!haveNear) {
+      near = Data.PosAt(Offset);
+      haveNear = true;
+    } else {
+      near.Offset = Offset;
+      Data.RelocatePos(near);
+    }
+    return near;
+  };
   for (int32_t p = FirstPara; p <= LastPara; ++p) {
     const TKVEditorLineBreak first = Entry(p);
     const int32_t start = first.offset;
@@ -145,7 +159,7 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
       // v is the measured value (columns or pixels); column and x track both.
       int32_t column = columns ? indent : 0, x = indentPixels, stopIndex = 0;
       int32_t v = columns ? column : x;
-      PosKVEdit pos = Data.PosAt(lineStart);
+      PosKVEdit pos = posAt(lineStart);
       // The character after pos, read once: take moves on to where peek stopped.
       PosKVEdit peeked;
       int32_t peekedFrom = -1;
@@ -247,7 +261,7 @@ void LayoutWrapped(const TWrapRules& R, TKVEditorData& Data, int32_t FirstPara, 
         break;
       }
       if (nextStart <= lineStart) {  // a line takes at least one character
-        PosKVEdit q = Data.PosAt(lineStart);
+        PosKVEdit q = posAt(lineStart);
         Data.NextChar(q);
         nextStart = q.Offset;
       }

@@ -36,6 +36,49 @@ int LeftmostDifference(const QImage& A, const QImage& B) {
   return -1;
 }
 
+// The rightmost column where two pictures of one size differ (-1: nowhere).
+int RightmostDifference(const QImage& A, const QImage& B) {
+  for (int x = A.width(); x-- > 0;)
+    for (int y = 0; y < A.height(); ++y)
+      if (A.pixel(x, y) != B.pixel(x, y)) return x;
+  return -1;
+}
+
+// In the proportional layouts the letter after an emoji sequence (a skin
+// tone, a flag, a joined family) stands right after the drawn emoji, not
+// after a gap as wide as the characters Qt drew as one glyph.
+TEST_F(LayoutGlyphsTest, ProportionalLayoutsLeaveNoGapAfterEmojiSequences) {
+  TTextLayoutConfigList layouts;
+  int32_t defaultIndex = 0, toggleIndex = 0;
+  layouts.AddDefaultsFor(4, u"DejaVu Sans Mono", defaultIndex, toggleIndex, true);
+  const std::pair<const char*, std::u16string> sequences[] = {
+      {"skin tone", u"\U0001F44D\U0001F3FD"},
+      {"flag", u"\U0001F1E9\U0001F1EA"},
+      {"joined family", u"\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+  };
+  int checked = 0;
+  for (int32_t i = 0; i < layouts.Count(); ++i) {
+    if (layouts.GetLayouts(i)->TextLayout != tlLTR) continue;
+    ++checked;
+    TKVFileEditorControl c;
+    c.resize(360, 60);
+    layouts.GetLayouts(i)->Apply(c, nullptr);
+    c.show();
+    const QImage blank = Picture(c, u"");
+    const QImage letter = Picture(c, u"a");
+    const int letterWidth = RightmostDifference(Picture(c, u"ab"), letter) - RightmostDifference(letter, blank);
+    for (const auto& [name, seq] : sequences) {
+      const std::u16string text = u"a" + seq;
+      const QImage emoji = Picture(c, text), after = Picture(c, text + u"b");
+      SaveGrab(after, ("layout_" + std::to_string(i) + "_gap_" + name).c_str());
+      const int inkEnd = RightmostDifference(emoji, blank), bStart = LeftmostDifference(after, emoji);
+      ASSERT_GT(inkEnd, 0) << name;
+      EXPECT_LT(bStart - inkEnd, letterWidth) << "layout " << i << ": " << name;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 TEST_F(LayoutGlyphsTest, EveryBuiltInLayoutDrawsTheScriptsWithoutBoxes) {
   // Text drawn after Before (in the same line): characters of one block
   // beyond the BMP that need different fonts, an emoji with a skin tone.

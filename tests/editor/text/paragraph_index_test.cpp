@@ -119,6 +119,46 @@ TEST_F(TextEditorTest, CrAndLfThatMeetOrPartAreOneOrTwoBreaks) {
   }
 }
 
+// The same meetings and partings inside long paragraphs (where an edit scans
+// only its neighbourhood again), with breaks of every kind near the edit,
+// give the index a full scan gives.
+TEST_F(TextEditorTest, BreaksThatMeetOrPartInLongParagraphsAsAFullScan) {
+  struct Case {
+    const char16_t* before;
+    const char16_t* after;
+    const char16_t* insert;
+    int32_t removeChars;
+  } cases[] = {
+      {u"a\r", u"b", u"\n", 0},      {u"a", u"\nb", u"\r", 0},       {u"a\r", u"\nb", u"x", 0},
+      {u"a\r", u"x\nb", u"", 1},     {u"a\r", u"\nb", u"", 1},       {u"a", u"\r\nb", u"y", 1},
+      {u"a", u"b", u"\r\n\u2028", 0}, {u"a\x85", u"\x0Cb", u"", 0},   {u"\u4E2D\r", u"\U0001F600", u"\n", 0},
+      {u"a\r\n", u"b", u"", 2},      {u"a", u"\r\r\nb", u"", 1},    {u"a", u"", u"z\r", 0},
+  };
+  const std::u16string pad(6000, u'w');
+  for (EncodingId encoding : {kUtf16, kUtf8}) {
+    for (const auto& c : cases) {
+      for (int shape = 0; shape < 3; ++shape) {  // long before the edit, after it, on both sides
+        const std::u16string head = u"x\n" + (shape != 1 ? pad : u"") + c.before;
+        const std::u16string tail = std::u16string(c.after) + (shape != 0 ? pad : u"") + u"\ny";
+        Make(head + tail, encoding);
+        auto offsetOf = [&](size_t Units) {  // of a count of UTF-16 units of the text
+          PosKVEdit p = data_->PosAt(0);
+          for (size_t i = 0; i < Units; ++i) data_->NextChar(p);
+          return p.Offset;
+        };
+        const int32_t at = offsetOf(head.size());
+        const int32_t removed = offsetOf(head.size() + c.removeChars) - at;
+        if (removed && *c.insert) data_->ReplaceString(at, at + removed, c.insert);
+        else if (removed) data_->Delete(at, at + removed);
+        else data_->InsertString(at, c.insert);
+        EXPECT_EQ(Paragraphs(*ed_), FreshParagraphs(data_.get()))
+            << "encoding " << encoding << " shape " << shape << ": " << Utf16ToUtf8(c.before) << " | "
+            << Utf16ToUtf8(c.after) << " + " << Utf16ToUtf8(c.insert);
+      }
+    }
+  }
+}
+
 TEST_F(TextEditorTest, ViewsShareTheParagraphIndexUntilTheyWrap) {
   Make(u"one\ntwo\nthree");
   AttachAlternate(300);

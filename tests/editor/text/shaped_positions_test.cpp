@@ -281,6 +281,34 @@ TEST_F(ShapedPositionsTest, ColumnsReachedFromEitherSideStandAtTheSamePlace) {
 // Without a side given, the caret comes from its own column (or, when the
 // target is not the aim, from the aim): a larger target from the left, a
 // smaller one from the right, exactly as with the side given.
+// Characters that the shaper draws as one glyph (an emoji with its skin tone,
+// a flag, a joined family) do not stop the caret: Right steps over them to the
+// line's end and Left back to its start, each step moving the caret.
+TEST_F(ShapedPositionsTest, LeftAndRightPassEmojiSequences) {
+  const std::u16string text =
+      u"a\U0001F44D\U0001F3FDb \U0001F1E9\U0001F1EAy \U0001F468\u200D\U0001F469\u200D\U0001F467z \U0001F600";
+  for (bool between : {true, false}) {
+    SCOPED_TRACE(between ? "bar" : "block");
+    Shaped(text, tlUniscribeLTR, between);
+    TTextCaretPos& caret = *ed_->Carets[avMain];
+    int32_t s, e;
+    ed_->LineBounds(0, avMain, s, e);
+    ed_->SetCaretOffset(s);
+    for (int step = 0; step < 40 && caret.Offset < e; ++step) {
+      const int32_t before = caret.Offset;
+      ed_->CaretRight(false, false, false);
+      ASSERT_GT(caret.Offset, before) << "step " << step;
+    }
+    EXPECT_EQ(caret.Offset, e);
+    for (int step = 0; step < 40 && caret.Offset > s; ++step) {
+      const int32_t before = caret.Offset;
+      ed_->CaretLeft(false, false, false);
+      ASSERT_LT(caret.Offset, before) << "step " << step;
+    }
+    EXPECT_EQ(caret.Offset, s);
+  }
+}
+
 TEST_F(ShapedPositionsTest, WithoutASideTheCaretComesFromItsColumn) {
   for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
     for (bool between : {true, false}) {

@@ -101,7 +101,8 @@ TEST_F(WalkAnchorsTest, RememberedPointsAnswerAsAWalkFromTheLineStart) {
 // UTF-16 store of the same text is walked character by character. In the cell and the
 // proportional layout columns, caret x and hits agree at the characters of the
 // long line, with marks, pairs, wide characters, tabs, spaces and ASCII runs
-// longer than a block.
+// longer than a block; with a tab size, with tab stops and with spaces and
+// tabs shown (the tab marks' overhangs).
 TEST_F(WalkAnchorsTest, ByteRunsOfAUtf8StoreAnswerAsTheCharacterWalk) {
   std::u16string text = GeneratedText(3000, 5);
   const size_t at = text.rfind(u"\nend") - 500;  // into the long line
@@ -109,10 +110,22 @@ TEST_F(WalkAnchorsTest, ByteRunsOfAUtf8StoreAnswerAsTheCharacterWalk) {
   struct TAnswers {
     std::vector<int32_t> Columns, Xs, Hits;
   };
-  auto answers = [&](EncodingId Encoding, TKVEditorTextLayout Layout) {
+  struct TTabs {
+    const char* Name;
+    std::function<void(TKVEditorText&)> Set;
+  };
+  const TTabs tabs[] = {
+      {"tab size 4", [](TKVEditorText& E) { E.SetTabSize(4); }},
+      {"tab stops", [](TKVEditorText& E) { E.SetTabStops(TIntegerDynArray{5, 9, 30}); }},
+      {"spaces shown", [](TKVEditorText& E) {
+         E.SetTabSize(3);
+         E.SetShowSpaces(true);
+       }},
+  };
+  auto answers = [&](EncodingId Encoding, TKVEditorTextLayout Layout, const TTabs& Tabs) {
     Make<TKVEditorText, TFixedWidthView>(text, Encoding);
     ed_->SetTextLayout(Layout, false, nullptr);
-    ed_->SetTabSize(4);
+    Tabs.Set(*ed_);
     const int32_t line = LongLine();
     int32_t s, e;
     ed_->LineBounds(line, avMain, s, e);
@@ -141,14 +154,43 @@ TEST_F(WalkAnchorsTest, ByteRunsOfAUtf8StoreAnswerAsTheCharacterWalk) {
     }
     return a;
   };
-  for (TKVEditorTextLayout layout : {tlLTRMono, tlLTR}) {
-    SCOPED_TRACE(layout);
-    const TAnswers bytes = answers(kUtf8, layout), chars = answers(kUtf16, layout);
-    ASSERT_GT(bytes.Columns.size(), 500u);
-    EXPECT_EQ(bytes.Columns, chars.Columns);
-    EXPECT_EQ(bytes.Xs, chars.Xs);
-    EXPECT_EQ(bytes.Hits, chars.Hits);
-  }
+  for (TKVEditorTextLayout layout : {tlLTRMono, tlLTR})
+    for (const TTabs& t : tabs) {
+      SCOPED_TRACE(t.Name);
+      SCOPED_TRACE(layout);
+      const TAnswers bytes = answers(kUtf8, layout, t), chars = answers(kUtf16, layout, t);
+      ASSERT_GT(bytes.Columns.size(), 500u);
+      EXPECT_EQ(bytes.Columns, chars.Columns);
+      EXPECT_EQ(bytes.Xs, chars.Xs);
+      EXPECT_EQ(bytes.Hits, chars.Hits);
+    }
+}
+
+// An edit at the start of a long line does not walk it to the remembered edit
+// positions at its end; the caret that goes back to one stands where a walk
+// from the line's start puts it. Near positions are placed by the edit.
+TEST_F(WalkAnchorsTest, AnEditPositionFarAlongALongLineIsPlacedWhenTheCaretGoesBack) {
+  Make<TKVEditorText, TFixedWidthView>(u"ab\n" + std::u16string(100000, u'q') + u"\tz\nend", kUtf8);
+  ed_->SetTabSize(4);
+  const int32_t z = 3 + 100000 + 1;  // bytes
+  ed_->SetCaretOffset(z);
+  ed_->RememberEditPos();
+  ed_->SetCaretOffset(5);
+  ed_->RememberEditPos();
+  data_->InsertString(3, u"xy");
+  auto* far = dynamic_cast<TTextCaretPos*>(ed_->EditPositions[avMain][0].get());
+  auto* near = dynamic_cast<TTextCaretPos*>(ed_->EditPositions[avMain][1].get());
+  ASSERT_TRUE(far && near);
+  EXPECT_EQ(far->Offset, z + 2);
+  EXPECT_EQ(far->Line, -1);
+  EXPECT_EQ(near->Offset, 7);
+  EXPECT_EQ(near->Line, 1);
+  EXPECT_EQ(near->Column, 4);
+  ed_->WalkAnchors.Clear();
+  ed_->SetCaret(far);
+  EXPECT_EQ(ed_->Carets[avMain]->Offset, z + 2);
+  EXPECT_EQ(ed_->Carets[avMain]->Line, 1);
+  EXPECT_EQ(ed_->Carets[avMain]->Column, 100004);  // "xy", the q's, the tab to column 100004
 }
 
 TEST_F(WalkAnchorsTest, SettingsThatChangeWidthsForgetTheRememberedPoints) {
