@@ -49,7 +49,7 @@ void AddFiles(TBrontavelResults& Results, int32_t First, int32_t Count) {
 
 TResultsOptions Options() {
   TResultsOptions o;
-  o.FileOrder = TTargetOrder::None;  // arrival order: the text, not the sort, is measured
+  o.FileOrder = TResultsFileOrder::None;  // arrival order: the text, not the sort, is measured
   return o;
 }
 
