@@ -1096,7 +1096,17 @@ void TPatternOptimizer::BuildFirstChars() {
   if (p.FirstChars && !p.FirstChars->Shared) delete p.FirstChars;
   p.FirstChars = nullptr;
   p.FirstCharsSkip = false;
-  if (ok && walk.AlternationMet && !end && walk.Set) {
+  // Without a choice at its start the first-token scan finds the starts;
+  // it cannot where the first token the attempt tests may be left out.
+  bool optionalFirst = false;
+  for (const TPatternToken* t = p.Start; t != nullptr; t = t->Child) {
+    if (t->MinCount == 0) {
+      optionalFirst = true;
+      break;
+    }
+    if (t->Kind != tkGroup || t->ZeroWidth || t->Alternative != nullptr) break;
+  }
+  if (ok && (walk.AlternationMet || optionalFirst) && !end && walk.Set) {
     p.FirstChars = walk.Set;
     p.FirstCharsSkip = walk.Complemented;
     walk.Set = nullptr;
