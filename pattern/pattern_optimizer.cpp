@@ -1086,9 +1086,42 @@ bool TPatternOptimizer::ParentCheck(const TPatternToken* x, std::vector<const TP
 
 // =========================================================== BuildFirstChars
 
+namespace {
+
+// Whether the first-characters walk would find no choice at the pattern's
+// start: the attempt begins, inside plain groups, with a token that takes a
+// character and has no alternative. The walk ends there, and its set would
+// be dropped (the first-token scan finds such starts).
+bool StartsWithoutChoice(const TPatternToken* t) {
+  for (int depth = 0; t != nullptr && depth < 64; ++depth, t = t->Child) {
+    if (t->Alternative != nullptr || t->MinCount == 0 || t->IsCondition || t->ZeroWidth || t->Backward ||
+        t->Negative || t->LookbehindMax > 0)
+      return false;
+    switch (t->Kind) {
+      case tkGroup:
+        continue;
+      case tkText:
+        return !t->Text.empty();
+      case tkChar: case tkCharClass: case tkAnyChar: case tkCategory: case tkScript: case tkBlock:
+        return true;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void TPatternOptimizer::BuildFirstChars() {
   TPattern& p = Pattern;
   if (p.Anchored) return;
+  if (StartsWithoutChoice(p.Start)) {
+    if (p.FirstChars && !p.FirstChars->Shared) delete p.FirstChars;
+    p.FirstChars = nullptr;
+    p.FirstCharsSkip = false;
+    return;
+  }
   TFirstCharsWalk walk(p);
   bool end = false;
   bool ok = p.Start && walk.WalkList(p.Start, end, 0);
