@@ -336,7 +336,10 @@ void TPatternMatcher::RunChain() {
         TestPos.Offset = 2 * e;
         if (e > end && s.Entries) pushShorter(0, MatchStart.Offset, TestPos.Offset, Repeat);
       }
-      if (first->Possessive && Repeat < s.Max && Status == pmsNone) RunEndHint = TestPos.Offset;
+      if (first->Possessive && Repeat < s.Max && Status == pmsNone) {
+        RunEndHint = TestPos.Offset;
+        RunEndMin = s.Min;
+      }
     }
     MatchEnd = s.Boundary ? Position : TestPos;
     at = s.Boundary ? Position.Offset : TestPos.Offset;
@@ -566,7 +569,10 @@ void TPatternMatcher::RunByteChain() {
         TestPos = end;
         if (k > 0 && s.Entries) pushShorter(0, MatchStart, TestPos, Repeat);
       }
-      if (first->Possessive && Repeat < s.Max && Status == pmsNone) RunEndHint = TestPos.Offset;
+      if (first->Possessive && Repeat < s.Max && Status == pmsNone) {
+        RunEndHint = TestPos.Offset;
+        RunEndMin = s.Min;
+      }
     }
     MatchEnd = s.Boundary ? Position : TestPos;
     at = MatchEnd;

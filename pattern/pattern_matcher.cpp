@@ -285,6 +285,7 @@ bool TPatternMatcher::FindMatch() {
         // Every start before the hint would fail the same way (see
         // StateAttemptStart): go on from the hint at once.
         if (SkipHint > MatchStart.Offset && MatchStart.Offset >= 0) {
+          if (SkipHintSteps > 0) SkipHint = PassInterchangeableStarts(std::min(SkipHint, SearchEnd.Offset));
           MatchStart.Offset = std::min(SkipHint, SearchEnd.Offset);
           if (SubjectBytes.On) Subject->RelocatePos(MatchStart);
         }
@@ -428,6 +429,7 @@ void TPatternMatcher::RestoreLongestMatch() {
 bool TPatternMatcher::RunTokens() {
   SkipHint = -1;
   RunEndHint = -1;
+  RunEndMin = 1;
   Matched = false;
   Position = MatchStart;
   StackTop = 0;
@@ -460,11 +462,21 @@ bool TPatternMatcher::RunTokens() {
   }
   bool result = Matched && Status == pmsNone;
   RestoreLongestMatch();
-  // A run that failed after the possessive run of its first token, having
-  // counted no step: the starts inside that run fail the same way.
-  if (!result && RunEndHint > MatchStart.Offset && BacktrackCount == 0 && Status == pmsNone &&
-      SkipHint < 0 && PatternStartsInterchangeable())
+  // A run that failed after the possessive run of its first token: the
+  // starts inside that run reach its end in the same state and fail the same
+  // way, each counting the steps this run counted (fewer than the smallest
+  // allowance of a run, so none of them meets its step limit). Where this run
+  // counted steps, FindMatch counts them for each start it passes over
+  // (PassInterchangeableStarts), over UTF-16 units read in place.
+  SkipHintSteps = 0;
+  if (!result && RunEndHint > MatchStart.Offset && Status == pmsNone && SkipHint < 0 &&
+      (BacktrackCount == 0 || (SpanUnits != nullptr && BacktrackCount < 4 * kBacktrackBaseLimit && !VisitedOn &&
+                               !DfaOn)) &&
+      PatternStartsInterchangeable()) {
     SkipHint = RunEndHint;
+    SkipHintSteps = BacktrackCount;
+    SkipHintMin = RunEndMin;
+  }
   return result;
 }
 
@@ -673,6 +685,48 @@ void TPatternMatcher::StateTryToken() {
 
 // Kept whole: a main-loop state; its branches are the start-position rules in
 // their order, run once per attempt.
+// The starts from MatchStart up to hint, each of whose runs would count
+// SkipHintSteps steps and fail (see RunTokens), passed over as trying them
+// would: their steps counted against the search's allowance and noted as
+// failed runs. The last starts of the possessive run, too short for the
+// first token's minimum, fail another way and are tried. Stops at the start
+// whose run would exceed the allowance, and after the one whose failure
+// switches the dead-start skipping on, so that the search goes on from there
+// as it would have. Returns where it goes on.
+int32_t TPatternMatcher::PassInterchangeableStarts(int32_t hint) {
+  const PosKVEdit resume = MatchStart;
+  const int32_t last = hint - 2 * (std::max(SkipHintMin, 1) - 1);
+  int32_t p = MatchStart.Offset;
+  for (; p < last; p += 2) {
+    if (SearchBacktrackCount + SkipHintSteps > SearchBacktrackLimit) break;
+    SearchBacktrackCount += SkipHintSteps;
+    BacktrackCount = int32_t(SkipHintSteps);
+    MatchStart.Offset = p;
+    NoteFailedRun();
+    if (VisitedOn || DfaOn) {
+      p += 2;
+      break;
+    }
+  }
+  MatchStart = resume;
+  return p;
+}
+
+// Whether every attempt begins with t: the pattern's first token, or the
+// first token inside plain groups that the attempt enters once at its start
+// (a capture group around the first token, say), each taken once, not
+// looking around, not testing backwards and without an event.
+bool TPatternMatcher::LeadsEveryAttempt(const TPatternToken* t) const {
+  const TPatternToken* g = Pattern->Start;
+  for (int depth = 0; g != t && depth < 8; ++depth, g = g->Child) {
+    if (g == nullptr || !IsGroupToken(g) || g->MinCount != 1 || g->MaxCount != 1 || g->Alternative != nullptr ||
+        g->ZeroWidth || g->Negative || g->Backward || g->LookbehindMax > 0 || g->IsCondition || g->OnMatch ||
+        g->OnFail || g->BalanceGroup != nullptr)
+      return false;
+  }
+  return g == t;
+}
+
 void TPatternMatcher::StateAttemptStart() {
   TPatternToken* t = Token;
   Repeat = 0;
@@ -758,10 +812,13 @@ void TPatternMatcher::StateAttemptStart() {
   // A possessive run that stopped before its maximum ended at a character it
   // does not accept, or at the subject's end: a start inside it runs to the
   // same place (see RunTokens).
-  if ((SpanUnits != nullptr || SubjectBytes.On) && t == Pattern->Start && t->Possessive && !t->Lazy && t->SingleChar &&
+  if ((SpanUnits != nullptr || SubjectBytes.On) && LeadsEveryAttempt(t) && t->Possessive && !t->Lazy && t->SingleChar &&
       IsSingleUnitKind(t->Kind) && !t->Backward && !t->OnMatch && !t->OnFail && Repeat < t->MaxCount &&
       Status == pmsNone)
+  {
     RunEndHint = Position.Offset;
+    RunEndMin = t->MinCount;
+  }
 }
 
 void TPatternMatcher::StateResumeRepeat() {

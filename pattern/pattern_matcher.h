@@ -200,6 +200,12 @@ class TPatternMatcher : public TPatternMatcherState {
   // Where the possessive run of the first token ended in the current run
   // (see StateAttemptStart); -1 when it did not end on its own.
   int32_t RunEndHint = -1;
+  // The steps of the run that set SkipHint from RunEndHint, which each start
+  // it passes over would have counted too.
+  int64_t SkipHintSteps = 0;
+  // The first token's minimum count in that run (RunEndMin: in this run).
+  int32_t SkipHintMin = 1;
+  int32_t RunEndMin = 1;
   // Whether every run from a start inside such a run behaves as the run
   // from its beginning once past it (PatternStartsInterchangeable); -1 not
   // known yet for the current search.
@@ -381,6 +387,8 @@ class TPatternMatcher : public TPatternMatcherState {
   bool AlternativeStepsFit(int32_t pairs = 1) const;
   int32_t RejectingAlternatives(const TPatternToken* t, int32_t unit);
   void StateAttemptStart();
+  bool LeadsEveryAttempt(const TPatternToken* t) const;
+  int32_t PassInterchangeableStarts(int32_t hint);
   void StateResumeRepeat();
   void StateIterationFailed();
   void StateSubChainEnded();

@@ -1086,9 +1086,42 @@ bool TPatternOptimizer::ParentCheck(const TPatternToken* x, std::vector<const TP
 
 // =========================================================== BuildFirstChars
 
+namespace {
+
+// Whether the first-characters walk would find no choice at the pattern's
+// start: the attempt begins, inside plain groups, with a token that takes a
+// character and has no alternative. The walk ends there, and its set would
+// be dropped (the first-token scan finds such starts).
+bool StartsWithoutChoice(const TPatternToken* t) {
+  for (int depth = 0; t != nullptr && depth < 64; ++depth, t = t->Child) {
+    if (t->Alternative != nullptr || t->MinCount == 0 || t->IsCondition || t->ZeroWidth || t->Backward ||
+        t->Negative || t->LookbehindMax > 0)
+      return false;
+    switch (t->Kind) {
+      case tkGroup:
+        continue;
+      case tkText:
+        return !t->Text.empty();
+      case tkChar: case tkCharClass: case tkAnyChar: case tkCategory: case tkScript: case tkBlock:
+        return true;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void TPatternOptimizer::BuildFirstChars() {
   TPattern& p = Pattern;
   if (p.Anchored) return;
+  if (StartsWithoutChoice(p.Start)) {
+    if (p.FirstChars && !p.FirstChars->Shared) delete p.FirstChars;
+    p.FirstChars = nullptr;
+    p.FirstCharsSkip = false;
+    return;
+  }
   TFirstCharsWalk walk(p);
   bool end = false;
   bool ok = p.Start && walk.WalkList(p.Start, end, 0);
@@ -1096,7 +1129,17 @@ void TPatternOptimizer::BuildFirstChars() {
   if (p.FirstChars && !p.FirstChars->Shared) delete p.FirstChars;
   p.FirstChars = nullptr;
   p.FirstCharsSkip = false;
-  if (ok && walk.AlternationMet && !end && walk.Set) {
+  // Without a choice at its start the first-token scan finds the starts;
+  // it cannot where the first token the attempt tests may be left out.
+  bool optionalFirst = false;
+  for (const TPatternToken* t = p.Start; t != nullptr; t = t->Child) {
+    if (t->MinCount == 0) {
+      optionalFirst = true;
+      break;
+    }
+    if (t->Kind != tkGroup || t->ZeroWidth || t->Alternative != nullptr) break;
+  }
+  if (ok && (walk.AlternationMet || optionalFirst) && !end && walk.Set) {
     p.FirstChars = walk.Set;
     p.FirstCharsSkip = walk.Complemented;
     walk.Set = nullptr;

@@ -380,6 +380,46 @@ TEST(OptimizerFirstChars, NoSetWithoutAlternationOrWhenAnAlternativeMayBeEmpty) 
   EXPECT_EQ(q.FirstChars, nullptr);
 }
 
+// A first token that may be left out: the first-token scan cannot find the
+// starts, so the set of what may come first stands in for it, unless some
+// path may match nothing at all.
+TEST(OptimizerFirstChars, FirstTokenThatMayBeLeftOut) {
+  struct Case {
+    const char* name;
+    TPatternToken* (*make)();
+    const char16_t* in;   // nullptr: no set
+    const char16_t* out;
+  };
+  const Case cases[] = {
+      {"x?y", [] { return Seq({Rep(Ch(u'x'), 0, 1), Ch(u'y')}); }, u"xy", u"az"},
+      {"(?:a)*b", [] { return Seq({Rep(Group(Ch(u'a')), 0, kInf), Ch(u'b')}); }, u"ab", u"cz"},
+      {"(?:x?y)z", [] { return Seq({Group(Seq({Rep(Ch(u'x'), 0, 1), Ch(u'y')})), Ch(u'z')}); }, u"xy", u"z"},
+      {"x?y?", [] { return Seq({Rep(Ch(u'x'), 0, 1), Rep(Ch(u'y'), 0, 1)}); }, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    TPattern p;
+    p.Start = c.make();
+    OptimizePattern(p, Only(popBuildFirstChars));
+    if (c.in == nullptr) {
+      EXPECT_EQ(p.FirstChars, nullptr) << c.name;
+      continue;
+    }
+    ASSERT_NE(p.FirstChars, nullptr) << c.name;
+    EXPECT_FALSE(p.FirstCharsSkip) << c.name;
+    for (const char16_t* u = c.in; *u; ++u) EXPECT_TRUE(p.FirstChars->Contains(*u)) << c.name << " " << char(*u);
+    for (const char16_t* u = c.out; *u; ++u) EXPECT_FALSE(p.FirstChars->Contains(*u)) << c.name << " " << char(*u);
+  }
+  // (a|a)*b finds the b after the a's, and the one after other letters.
+  Engine e;
+  e.Use(Seq({Rep(Group(Alt({Ch(u'a'), Ch(u'a')})), 0, kInf), Ch(u'b')}));
+  OptimizePattern(e.P());
+  ASSERT_NE(e.P().FirstChars, nullptr);
+  ASSERT_TRUE(e.Find(u"xyaab"));
+  EXPECT_EQ(e.Span(), (std::pair<int, int>{2, 5}));
+  ASSERT_TRUE(e.Find(u"cdb"));
+  EXPECT_EQ(e.Span(), (std::pair<int, int>{2, 3}));
+}
+
 TEST(OptimizerFirstChars, CaselessSetHoldsEveryUnitThatFoldsOntoTheCharacter) {
   // (?i)k|z: the Kelvin sign folds to k, so it must not be skipped.
   const std::u16string subject = u"\u212A";

@@ -117,6 +117,54 @@ TEST(FastPathSteps, SkippedRunsLeaveResultsStatusAndStepsAsTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// A possessive first run inside groups entered once (a capture around the
+// first token, say), followed by tokens that count steps before they fail
+// (captures, alternatives, lazy and optional repeats): the starts inside a
+// failed run are passed over with the steps their runs would count, so
+// spans, statuses, last attempts and steps stay as the general path's, also
+// where the allowance runs out among them.
+TEST(FastPathSteps, StartsInsideAFailedFirstRunInGroupsCountTheirSteps) {
+  std::mt19937 rng(20261217);
+  const char16_t* const firsts[] = {u"[ab]+", u"\\w+", u"[^ c]{2,}", u"a+", u"[abk]{2,5}", u"[^ @]{3,}"};
+  const char16_t* const opens[] = {u"(", u"(?:", u"((", u"(?>", u"(?<n>"};
+  const char16_t* const closes[] = {u")", u")", u"))", u")", u")"};
+  const char16_t* const rests[] = {u"=(\\w+)", u"(?:c|b@)", u"(?:c|bb)a", u"\\s+(c)", u"c*?@", u"(?=c)c",
+                                   u" ?(c|@)", u"(@|k)+c", u" (\\w)\\w*c"};
+  const char16_t alphabet[] = {u'a', u'b', u'c', u'k', u'A', u' ', u'@', u'=', 0x212A};
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int i = 0; i < 600; ++i) {
+    const size_t group = rng() % 5;
+    const std::u16string regex = std::u16string(opens[group]) + firsts[rng() % 6] + closes[group] + rests[rng() % 9];
+    const bool caseless = rng() % 4 == 0;
+    const int64_t base = i % 3 == 0 ? int64_t(rng() % 60) : kSearchStepBase;
+    for (int s = 0; s < 3; ++s) {
+      std::u16string text;
+      const int length = int(rng() % 120);
+      for (int k = 0; k < length; ++k) {
+        // Runs of word letters between a few others.
+        const uint32_t r = rng() % 16;
+        text += r < 10 ? alphabet[r % 5] : alphabet[r % 9];
+      }
+      std::string results[2];
+      for (int fastPaths = 0; fastPaths < 2; ++fastPaths) {
+        TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions(false, caseless, false)));
+        ASSERT_TRUE(m.Pattern) << testing::U8(regex);
+        m.FastPaths = fastPaths == 1;
+        m.UseStartDfa = false;
+        m.SearchStepBase = base;
+        TKVEditorDataUnicodeString subject(text);
+        results[fastPaths] = Trace(m, subject, 0, subject.Size, false);
+      }
+      ++compared;
+      if (results[1] != results[0] && ++differences <= 20)
+        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" (caseless " << caseless << ") on \""
+                      << testing::U8(text) << "\": fast " << results[1] << ", general " << results[0];
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // Lists of alternatives tried in order, as the regex parser's grammars are:
 // members that begin with a character, a class, a text, a line break or an
 // anchor, some nested, some with the limit nearly spent. The ones that fail
