@@ -21,6 +21,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVTQ_SANITIZE=address,undefined -DVTQ_BUILD_TESTS=OFF -DVTQ_FUZZ=ON -DVTQ_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
+# VTQ_FUZZ_BUILD_ONLY=1: the build alone (test.sh builds beside its tests).
+[ "${VTQ_FUZZ_BUILD_ONLY:-0}" = 0 ] || exit 0
 
 # A fixed seed: the short run of CI explores the same way every time, so it
 # fails only for a change in the code, never by chance on a fault already

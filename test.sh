@@ -27,14 +27,33 @@ cmake --build "$build" -j "${VTQ_JOBS:-$(nproc)}"
 build_seconds=$((SECONDS - started))
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# CI also runs the fuzz targets for a short time (fuzz.sh; clang's libFuzzer),
-# before the tests so that ctest's summary stays the last word.
+# CI also runs the fuzz targets for a short time (fuzz.sh; clang's libFuzzer).
+# Their build runs beside the tests at the lowest priority: the tests leave
+# about a quarter of the cores idle while they wait for their servers and
+# child processes. The fuzz runs come after the tests, on cores of their own.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+fuzz_build=
 if [ -n "${CI:-}" ]; then
-  VTQ_FUZZ_SECONDS=${VTQ_FUZZ_SECONDS:-15} ./fuzz.sh
+  VTQ_FUZZ_BUILD_ONLY=1 nice -n 19 ./fuzz.sh > "$logs/fuzz_build.log" 2>&1 &
+  fuzz_build=$!
 fi
 started=$SECONDS
 status=0
-ctest --test-dir "$build" --output-on-failure -j "${VTQ_JOBS:-$(nproc)}" || status=$?
+ctest --test-dir "$build" --output-on-failure -j "${VTQ_JOBS:-$(nproc)}" 2>&1 | tee "$logs/ctest.log" ||
+  status=$?
+test_seconds=$((SECONDS - started))
+if [ -n "$fuzz_build" ]; then
+  started=$SECONDS
+  if ! wait "$fuzz_build"; then
+    cat "$logs/fuzz_build.log"
+    status=1
+  fi
+  VTQ_FUZZ_SECONDS=${VTQ_FUZZ_SECONDS:-15} ./fuzz.sh || status=1
+  echo "test.sh: the fuzz runs (after the tests) took" \
+    "$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s; the tests' summary again:"
+  sed -n '/tests passed, /,$p' "$logs/ctest.log"
+fi
 echo "test.sh: build $((build_seconds / 60)) min $((build_seconds % 60)) s," \
-  "tests $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s (wall)"
+  "tests $((test_seconds / 60)) min $((test_seconds % 60)) s (wall)"
 exit $status

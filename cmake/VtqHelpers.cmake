@@ -99,6 +99,13 @@ function(vtq_test name)
   if(VTQ_SANITIZE MATCHES "address")
     target_compile_options(${name} PRIVATE -fno-sanitize-address-use-after-scope)
   endif()
+  # Once the folder is read, its tests (also those added after this call)
+  # take their costs from VTQ_TEST_COSTS.
+  get_property(deferred DIRECTORY PROPERTY VTQ_COSTS_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY VTQ_COSTS_DEFERRED ON)
+    cmake_language(DEFER CALL vtq_test_costs)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VTQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VTQ_CONFORMANCE_DIR="${PROJECT_SOURCE_DIR}/../shared/conformance")
@@ -119,6 +126,23 @@ function(vtq_test name)
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${test} PROPERTIES ENVIRONMENT
       "VANTORIQUE_ANSI_CODEPAGE=1252;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()
+
+# vtq_test_costs(): gives the tests of the calling folder that VTQ_TEST_COSTS
+# names (<test>=<seconds>, the top CMakeLists.txt) their COST. ctest -j starts
+# the costliest tests first; a fresh build folder has no timings of an earlier
+# run, and without costs ctest would start the long tests in the order of the
+# folders, so that the last of them ran alone at the end of a run on two cores.
+function(vtq_test_costs)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(entry IN LISTS VTQ_TEST_COSTS)
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 test)
+    if(test IN_LIST tests)
+      list(GET pair 1 cost)
+      set_tests_properties(${test} PROPERTIES COST ${cost})
+    endif()
   endforeach()
 endfunction()
 
