@@ -101,6 +101,10 @@ bool RegexFlavorHasSingleDataUnit(TRegexFlavor flavor);
 // The largest count a counted repeat may give ("a{n}", "a{n,m}"); -1 when
 // the engine sets no limit below the parser's own.
 int32_t RegexFlavorRepeatLimit(TRegexFlavor flavor);
+// Whether the flavor's engine matches a caseless character, literal or class
+// member, by its lower and upper case only (Tcl's and PostgreSQL's): k leaves
+// out the Kelvin sign there.
+bool RegexFlavorFoldsToLowerAndUpper(TRegexFlavor flavor);
 // Java's own property names: `\p{javaLowerCase}` (Java 5 on) and the binary
 // properties after "Is" (`\p{IsAlphabetic}`, Java 7 on). False when the
 // flavor does not know the name; else `categories` holds the members when they

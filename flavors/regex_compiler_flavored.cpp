@@ -37,7 +37,7 @@ bool DotReadsCodePoints(TRegexFlavor f) { return WorksOnCodePoints(f) || (f >= r
 // those differ from what a caseless character token matches: every unit of
 // c's lower case (found among the units of c's case classes).
 bool FoldsToLowerAndUpperOnly(TRegexFlavor f, char16_t c, uint8_t mode) {
-  if (!(f >= rfTcl84 && f <= rfPostgresERE) || mode != cmUnicode) return false;
+  if (!RegexFlavorFoldsToLowerAndUpper(f) || mode != cmUnicode) return false;
   const char16_t lo = patsvc::LowerOf(c, mode);
   std::u16string own = patsvc::CaseVariantsOf(c, mode);  // c, its lower and upper case, sorted
   std::u16string token;

@@ -64,7 +64,7 @@ bool TRegexCompilerFlavored::AllowsSingleCharClass(TRegexTreeToken* ClassToken) 
   // upper case only, as it does a literal: [k] leaves out the Kelvin sign.
   // A class of one member stays a class there.
   const TRegexFlavor f = FlavoredTree()->Flavor;
-  return !(f >= rfTcl84 && f <= rfPostgresERE && Tree->CaseInsensitiveAt(ClassToken) == cmUnicode);
+  return !(RegexFlavorFoldsToLowerAndUpper(f) && Tree->CaseInsensitiveAt(ClassToken) == cmUnicode);
 }
 
 void TRegexCompilerFlavored::InvertCharSet(TRegexTreeToken* Token) {
