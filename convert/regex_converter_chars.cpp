@@ -68,10 +68,11 @@ uint8_t TRegexConverter::FoldMode(TRegexFlavor Flavor) {
 std::u16string TRegexConverter::FoldVariants(TRegexFlavor Flavor, char16_t C, bool InClass) {
   const uint8_t mode = FoldMode(Flavor);
   if (!IsUnicodeCaseMode(mode)) return std::u16string(1, C);
-  // Plain Unicode folding takes in a class member's lower and upper case;
-  // a literal matches every unit whose lower case agrees (the Kelvin sign
-  // and the dotted capital I fold to k and i), found once.
-  if (mode != cmUnicode || InClass) return CaseVariants(C, TCaseMode(mode));
+  // Plain Unicode folding takes in a class member's lower and upper case
+  // (a literal too in Tcl's engine); a literal matches every unit whose
+  // lower case agrees (the Kelvin sign and the dotted capital I fold to k
+  // and i), found once.
+  if (mode != cmUnicode || InClass || RegexFlavorFoldsToLowerAndUpper(Flavor)) return CaseVariants(C, TCaseMode(mode));
   static const std::unordered_map<char16_t, std::u16string> groups = [] {
     std::unordered_map<char16_t, std::u16string> g;
     for (uint32_t u = 0; u <= 0xFFFF; ++u) {

@@ -476,6 +476,8 @@ bool IsPcreStartOptionName(std::u16string_view name) {
   return false;
 }
 
+bool RegexFlavorFoldsToLowerAndUpper(TRegexFlavor f) { return f >= rfTcl84 && f <= rfPostgresERE; }
+
 int32_t RegexFlavorRepeatLimit(TRegexFlavor f) {
   if (f >= rfPerl508 && f <= rfPerl522) return 32766;
   if (f >= rfPCRE40 && f <= rfR3013) return 65535;

@@ -108,6 +108,10 @@ int32_t RegexFlavorRepeatLimit(TRegexFlavor flavor);
 // reads VT literally, and no other engine skips the other Unicode spaces; the
 // program's own engines skip every space and line break their grammar knows.
 bool RegexFlavorFreeSpacingSkips(TRegexFlavor flavor, char16_t c);
+// Whether the flavor's engine matches a caseless character, literal or class
+// member, by its lower and upper case only (Tcl's and PostgreSQL's): k leaves
+// out the Kelvin sign there.
+bool RegexFlavorFoldsToLowerAndUpper(TRegexFlavor flavor);
 // Java's own property names: `\p{javaLowerCase}` (Java 5 on) and the binary
 // properties after "Is" (`\p{IsAlphabetic}`, Java 7 on). False when the
 // flavor does not know the name; else `categories` holds the members when they

@@ -6,12 +6,16 @@
 // back by their length.
 #include "flavors/regex_compiler_flavored.h"
 
+#include <algorithm>
+
 #include "buffer/block_store.h"
 #include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/regex_parser_flavored.h"
+#include "pattern/text_services.h"
 #include "regex/regex_feature_sets.h"
+#include "text/case_folding.h"
 
 namespace vtq {
 
@@ -26,6 +30,23 @@ bool WorksOnCodePoints(TRegexFlavor f) {
 // Java 5 on reads a surrogate pair as one character with the dot, though its
 // searches step by UTF-16 units.
 bool DotReadsCodePoints(TRegexFlavor f) { return WorksOnCodePoints(f) || (f >= rfJava5 && f <= rfJava8); }
+
+// Tcl's engine (PostgreSQL's too) matches a caseless character by its lower
+// and upper case only, a literal as a class member: k leaves out the Kelvin
+// sign, the Kelvin sign takes in k but not K, the long s takes in S. Whether
+// those differ from what a caseless character token matches: every unit of
+// c's lower case (found among the units of c's case classes).
+bool FoldsToLowerAndUpperOnly(TRegexFlavor f, char16_t c, uint8_t mode) {
+  if (!RegexFlavorFoldsToLowerAndUpper(f) || mode != cmUnicode) return false;
+  const char16_t lo = patsvc::LowerOf(c, mode);
+  std::u16string own = patsvc::CaseVariantsOf(c, mode);  // c, its lower and upper case, sorted
+  std::u16string token;
+  for (char16_t u : own + patsvc::CaseVariantsOf(c, cmFoldSimple) + patsvc::CaseVariantsOf(c, cmFoldLowerUpper))
+    if (patsvc::LowerOf(u, mode) == lo) token.push_back(u);
+  std::sort(token.begin(), token.end());
+  token.erase(std::unique(token.begin(), token.end()), token.end());
+  return token != own;
+}
 
 // Lookaround that the compiler runs forwards, and every lookaround.
 constexpr TAspectSet6 kLookaheads = AspectsOf<TAspectSet6>({faLookahead, faNegativeLookahead, faLookaheadInLookbehind});
@@ -276,7 +297,30 @@ void TRegexCompilerFlavored::CompileLiteral(TRegexTreeToken* Token) {
     AddToken(TPatternToken::CreateText(Token->Text, Tree->CaseInsensitiveAt(Token)));
     return;
   }
-  TRegexCompiler::CompileLiteral(Token);
+  // Text that has such a character goes character by character, each of
+  // them to a class of its lower and upper case.
+  const uint8_t mode = Tree->CaseInsensitiveAt(Token);
+  bool own = false;
+  if (!IsByteSource())
+    for (char16_t c : Token->Text) own = own || FoldsToLowerAndUpperOnly(FlavoredTree()->Flavor, c, mode);
+  if (!own) {
+    TRegexCompiler::CompileLiteral(Token);
+    return;
+  }
+  PosKVEdit p = Source->PosAt(Token->StartPos);
+  while (p.Offset < Token->EndPos && p.Offset < Source->Size) {
+    const int32_t before = p.Offset;
+    const char16_t c = Source->NextChar(p);
+    AddToken(CaselessChar(c, mode));
+    if (p.Offset <= before) break;  // a buffer that does not advance ends the literal
+  }
+}
+
+TPatternToken* TRegexCompilerFlavored::CaselessChar(char16_t C, uint8_t Mode) const {
+  if (C == 0) return TPatternToken::CreateCharClass(TPatternChar::CreateChar(0), false);
+  if (FoldsToLowerAndUpperOnly(FlavoredTree()->Flavor, C, Mode))
+    return TPatternToken::CreateCharClass(TPatternChar::CreateCaseless(C, Mode), false);
+  return TPatternToken::CreateChar(C, Mode, false);
 }
 
 void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
@@ -323,6 +367,13 @@ void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
   }
   if (AspectIn(a, kStrictOctalEscapes)) {
     AddToken(TPatternToken::CreateFail());
+    return;
+  }
+  // An escape that stands for a letter, folded as a literal is.
+  const uint8_t mode = Tree->CaseInsensitiveForToken(Token);
+  if (!IsByteSource() && Token->Char != 0 && FoldsToLowerAndUpperOnly(FlavoredTree()->Flavor, Token->Char, mode) &&
+      a != faQuoteEnd && a != faQuoteStart && a != faAnyLineBreakEscape && a != faLiteralLineBreak) {
+    AddToken(CaselessChar(Token->Char, mode));
     return;
   }
   TRegexCompiler::CompileCharacter(Token);

@@ -91,6 +91,10 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   // The call token no longer captures the called group.
   virtual void DropCallCapture(TPatternToken* Token);
 
+  // A caseless character as the flavor's engine matches it: a character
+  // token, or in Tcl's engine a class of the lower and upper case where
+  // those differ from the units of the same lower case.
+  TPatternToken* CaselessChar(char16_t C, uint8_t Mode) const;
   // A group token whose alternatives are the given tokens, in order.
   static TPatternToken* AlternativesGroup(const std::vector<TPatternToken*>& Alternatives);
 

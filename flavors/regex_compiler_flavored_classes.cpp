@@ -61,11 +61,10 @@ TPatternChar* Complemented(TPatternChar* s) {
 bool TRegexCompilerFlavored::AllowsSingleCharClass(TRegexTreeToken* ClassToken) const {
   if (Has(faNegatedClassFollowsDotAll) && !Tree->DotAllAt(ClassToken)) return false;
   // Tcl's engine (PostgreSQL's too) folds a class member to its lower and
-  // upper case only, where a literal matches every unit of the same lower
-  // case: [k] leaves out the Kelvin sign that k takes in. A class of one
-  // member stays a class there.
+  // upper case only, as it does a literal: [k] leaves out the Kelvin sign.
+  // A class of one member stays a class there.
   const TRegexFlavor f = FlavoredTree()->Flavor;
-  return !(f >= rfTcl84 && f <= rfPostgresERE && Tree->CaseInsensitiveAt(ClassToken) == cmUnicode);
+  return !(RegexFlavorFoldsToLowerAndUpper(f) && Tree->CaseInsensitiveAt(ClassToken) == cmUnicode);
 }
 
 void TRegexCompilerFlavored::InvertCharSet(TRegexTreeToken* Token) {

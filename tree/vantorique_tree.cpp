@@ -6,6 +6,7 @@
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "regex/regex_feature_sets.h"
+#include "text/case_folding.h"
 #include "tree/messages.h"
 #include "tree/tree_tables.h"
 
@@ -372,12 +373,18 @@ void TVantoriqueTree::ExplainQuantifier(Token& T) {
 
 // --- Shared wordings ---
 
+TVantoriqueTree::TCaseSensitivity TVantoriqueTree::CaseSensitivityOf(uint8_t Mode) {
+  if (IsUnicodeCaseMode(Mode)) return csvInsensitive;
+  return Mode == cmAscii ? csvInsensitiveAscii : csvSensitive;
+}
+
 std::u16string TVantoriqueTree::CaseSensitivityText(uint8_t Mode) {
-  switch (Mode) {
-    case 1: return msg::kCaseInsensitive;
-    case 2: return msg::kCaseInsensitiveAscii;
-    default: return msg::kCaseSensitive;
+  switch (CaseSensitivityOf(Mode)) {
+    case csvInsensitive: return msg::kCaseInsensitive;
+    case csvInsensitiveAscii: return msg::kCaseInsensitiveAscii;
+    case csvSensitive: break;
   }
+  return msg::kCaseSensitive;
 }
 
 void TVantoriqueTree::AppendAnchorLineBreaks(Token T) {

@@ -25,7 +25,11 @@ class TVantoriqueTree : public TVantoriqueTreeBase {
   // AlikeFlavors and SameFlavor are set by the caller beforehand.
   void Build(const TRegexTreeFlavored* Regex, TRegexPurpose Purpose);
 
-  // Shared wordings.
+  // Shared wordings. How a case mode of the parse tree treats case: every
+  // mode that folds beyond ASCII (Unicode and the case-class modes) is
+  // insensitive, ASCII folding insensitive to A to Z only, the rest sensitive.
+  enum TCaseSensitivity : uint8_t { csvSensitive, csvInsensitive, csvInsensitiveAscii };
+  static TCaseSensitivity CaseSensitivityOf(uint8_t Mode);
   static std::u16string CaseSensitivityText(uint8_t Mode);
   // Removes every character that occurred earlier in the text.
   static void RemoveDuplicateChars(std::u16string& Text);

@@ -719,6 +719,35 @@ TEST(Differential, TclAre) {
                     {"(a?)*\\1"}});
 }
 
+// Tcl matches a caseless letter by its lower and upper case only, a literal
+// as a class member, whatever the line mode: every letter whose case class is
+// larger (the Kelvin and Angstrom signs, the long s, the sigmas, the micro
+// sign, the dotted and dotless i) alone, in a class, repeated and in text,
+// over subjects of each.
+TEST(Differential, TclCaselessLettersInEveryLineMode) {
+  if (!HasProgram("tclsh")) GTEST_SKIP() << "tclsh is not installed";
+  const std::vector<std::string> letters = {"k", "K", "\u212a", "s", "S", "\u017f", "\u03c3", "\u03c2", "\u03a3",
+                                            "\u00b5", "\u03bc", "i", "I", "\u0130", "\u0131", "\u00e5", "\u212b"};
+  const std::vector<std::string> subjects = {"k", "K", "\u212a", "s", "S", "\u017f", "\u03c3", "\u03c2", "\u03a3",
+                                             "\u00b5", "\u03bc", "\u039c", "i", "I", "\u0130", "\u0131",
+                                             "\u00e5", "\u00c5", "\u212b"};
+  std::vector<TDiffCase> cases;
+  for (const char* mode : {"(?i)", "(?in)", "(?iw)", "(?ip)", "(?ix)"})
+    for (const std::string& l : letters)
+      for (const std::string& shape : {l, "[" + l + "]", "a[^" + l + "]", l + "+", "a" + l, "(x|" + l + ")"})
+        for (const std::string& subject : subjects)
+          cases.push_back({mode + shape, "a" + subject, false, "", false});
+  const std::vector<TOracleAnswer> answers = RunOracleProgram("tclsh " + Script("oracle.tcl"), cases);
+  ASSERT_EQ(answers.size(), cases.size()) << "tclsh failed";
+  int differences = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SuiteCase c = ProbeOf("tcl86", cases[k], "");
+    const std::string d = CheckMatch(answers[k], false, RunProbeCase(c.Probe));
+    EXPECT_EQ(d, "") << c.Id;
+    if (!d.empty() && ++differences > 20) FAIL() << "more than 20 differences";
+  }
+}
+
 TEST(Differential, TclEre) {
   RunProgramEngine({"tclsh", "tclsh " + Script("oracle.tcl") + " ere", "tclsh ERE", "tclere86", "tcl", EreGrammar(),
                     "ere"});

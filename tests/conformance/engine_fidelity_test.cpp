@@ -112,9 +112,12 @@ TEST(EngineFidelity, CaselessBeyondAscii) {
       {"tcl86", kFind, u"[[:lower:]]+", u"09!AZ_az", "0-2 3-5 6-8", u"", true},
       {"tcl86", kFind, u"[^[:upper:]]", u"a5!", "2-3", u"", true},
       {"tcl86", kFind, u"[[:alpha:]]+", u"09AZ", "2-4", u"", true},
-      // Tcl folds a literal by its lower case (k takes the Kelvin sign in), a
-      // class member to its lower and upper case only, one member or more.
-      {"tcl86", kFind, u"k", u"\u212a", "0-1", u"", true},
+      // Tcl folds a literal and a class member to its lower and upper case
+      // only, one member or more: k leaves out the Kelvin sign, the Kelvin
+      // sign takes in k but not K (as tclsh's regexp -indices answers).
+      {"tcl86", kFind, u"k", u"\u212a", "", u"", true},
+      {"tcl86", kFind, u"\u212a", u"K\u212ak", "1-2 2-3", u"", true},
+      {"tcl86", kFind, u"ka", u"\u212aa", "", u"", true},
       {"tcl86", kFind, u"[k]", u"\u212aK", "1-2", u"", true},
       {"tcl86", kFind, u"[^k]", u"\u212aK", "0-1", u"", true},
       {"tcl86", kFind, u"[i]", u"\u0130i", "1-2", u"", true},

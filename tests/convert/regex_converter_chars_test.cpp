@@ -218,10 +218,12 @@ TEST_F(ConverterChars, LettersFoldedDifferentlyByTwoUnicodeFlavors) {
       {kPerl, kJava, "i", "i", kTargetFoldsMore},
       {kPerl, kJavaScript, "[a-z]", "[a-z]", kSourceFoldsMore},
       {kPerl, kJavaScript, "\\x6B", "\\x6B", kSourceFoldsMore},
-      // Tcl matches a literal k with the Kelvin sign (its lower case), but a
-      // class member only with K: nothing it could be given takes the sign in.
-      {kPerl, kTcl, "k", "k", kSilent},
+      // Tcl matches k, literal or class member, only with K (as tclsh does):
+      // the Kelvin sign is Perl's alone, either way.
+      {kPerl, kTcl, "k", "k", kSourceFoldsMore},
       {kPerl, kTcl, "[k_]", "[k_]", kSourceFoldsMore},
+      {kTcl, kPerl, "k", "k", kTargetFoldsMore},
+      {kTcl, kJavaScript, "k", "k", kSilent},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.Regex);

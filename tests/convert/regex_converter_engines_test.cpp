@@ -114,9 +114,16 @@ TEST(ConverterRealEngines, SilentConversionsAgreeWithTheEngines) {
       "(?i)[a-f]+",     "(x)?(?(1)y|z)",  "[a-c[x]]+",         "(\\w)\\1",        "\\bfoo\\B",      "(?<y>\\d)(?&y)",
       "[^a-c]+",        "a.c",            "(?:ab)+?b",         "[\\W\\d]",        "x*+y",           "(?=a)\\w{2}",
       "(?<=a)b+",       "(a)(?:(b)|c)\\2", "[[:alpha:]]+",    "\\x41\\x{42}",    "a{2,3}?",
+      // Possessive and atomic forms, anchors at the ends, line breaks, mode
+      // spans and comments (not \Q: perl quotes in the string, never in a
+      // regex read from a file).
+      "a++b",           "(?>a+)b",           "a|",              "\\Aab",         "b\\z",
+      "b\\Z",          "(?i:ab)c",       "(?<=ab{2})c",       "\\R",            "(?s)a.",         "(?m)^b",
+      "(?#c)a\\x{41}+", "a^b|ab$",        "\\Ga",
   };
   const char* const subjects[] = {"aabb", "abcd", "abbcd", "foo bar_1-x", "12 34", "ya", "xy z", "AbCf", "abab",
-                                  "aa1", "fooo", "x9 9", "dab", "a\nc", "ababb", "xxy", "zz", "a.bb", "AB"};
+                                  "aa1", "fooo", "x9 9", "dab", "a\nc", "ababb", "xxy", "zz", "a.bb", "AB",
+                                  "a.ba.b", "x\r\nb\n", "abbc", "aAA"};
   TRegexConverter c;
   for (const int target : {kPython, kJavaScript}) {
     std::vector<std::pair<std::string, std::string>> sourceCases, targetCases;

@@ -63,6 +63,17 @@ TEST_F(ConverterGroups, LookbehindAlternativesOfDifferentLengths) {
   EXPECT_TRUE(Unsupported().empty());
 }
 
+// A negative lookbehind inside a positive one, in a target with both but
+// without that nesting: one message for the regex, the text still written.
+TEST_F(ConverterGroups, NestedLookbehindWithoutNesting) {
+  const int flat = FindFlavor([](int f) { return Has(f, 6, 74) && Has(f, 6, 77) && Has(f, 6, 82) && !Has(f, 6, 86); });
+  ASSERT_GE(flat, 0);
+  EXPECT_EQ(Convert(kPerl, flat, "(?<=a(?<!b))(?<=c(?<!d))x"), "(?<=a(?<!b))(?<=c(?<!d))x");
+  EXPECT_EQ(Unsupported(), std::vector<std::string>{Tgt(msg::kNoNestedLookbehind)});
+  Convert(kPerl, flat, "(?<=a)(?<!b)x");
+  EXPECT_TRUE(Unsupported().empty());
+}
+
 TEST_F(ConverterGroups, WidthOfARepeatedItem) {
   Convert(kPerl, kPerl, "(?<=ab{2})");
   ASSERT_TRUE(C.LastClosed);

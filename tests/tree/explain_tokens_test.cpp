@@ -2,6 +2,7 @@
 // classes, groups, references and calls.
 #include <gtest/gtest.h>
 
+#include "text/case_folding.h"
 #include "tree/tree_tables.h"
 #include "tree/vantorique_tree_replace.h"
 #include "tree_test_util.h"
@@ -145,6 +146,21 @@ TEST(ExplainCharacters, LiteralsAndNamedCharacters) {
   EXPECT_EQ(ci.Tree->Root->Text, u"从字面上匹配字符\"a (区分大小写)");
   auto ascii = Explain(Flavor({}, {{1, 12}}), u"a", CaseInsensitive(true));
   EXPECT_EQ(ascii.Tree->Root->Text, u"从字面上匹配字符\"a (区分大小写的 A 到 Z)");
+}
+
+// Which wording each case mode of the parse tree gets: the case-class modes
+// fold beyond ASCII, so they read as insensitive, not as sensitive.
+TEST(ExplainCharacters, CaseSensitivityOfEveryCaseMode) {
+  using T = TVantoriqueTree;
+  const struct {
+    uint8_t Mode;
+    T::TCaseSensitivity Want;
+  } cases[] = {{cmExact, T::csvSensitive},          {cmUnicode, T::csvInsensitive},   {cmAscii, T::csvInsensitiveAscii},
+               {cmFoldSimple, T::csvInsensitive},   {cmFoldLowerUpper, T::csvInsensitive},
+               {cmFoldUpper, T::csvInsensitive},    {3, T::csvSensitive},             {19, T::csvSensitive}};
+  for (const auto& c : cases) EXPECT_EQ(T::CaseSensitivityOf(c.Mode), c.Want) << int(c.Mode);
+  EXPECT_EQ(T::CaseSensitivityText(cmFoldSimple), T::CaseSensitivityText(cmUnicode));
+  EXPECT_EQ(T::CaseSensitivityText(cmAscii), u"区分大小写的 A 到 Z");
 }
 
 TEST(ExplainCharacters, CommentsReadComment) {
