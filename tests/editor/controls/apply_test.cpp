@@ -313,5 +313,43 @@ TEST_F(ApplyTest, DamagedLayoutSettingsDrawWithinTheFormRanges) {
   }
 }
 
+// Damaged text-cursor settings: every shape is shown with sizes far out of
+// range, in both directions, and drawn.
+TEST_F(ApplyTest, DamagedCaretSettingsAreDrawn) {
+  const char16_t* sizes[] = {u"Width=2147483647\nHeight=2147483647\nFlagSize=2147483647\n",
+                             u"Width=-2147483648\nHeight=-2147483648\nFlagSize=-2147483648\n",
+                             u"Width=big\nHeight=\nFlagSize=1e9\nBlinking=-7\n", u"Width=0\nHeight=0\nFlagSize=0\n"};
+  for (const char16_t* size : sizes) {
+    for (int32_t shape : {-1, 0, 1, 2, 3, 4, 5, 6, 99}) {
+      SCOPED_TRACE(QString::fromStdU16String(size).toStdString() + " shape " + std::to_string(shape));
+      TMemIniFile ini(u"");
+      ini.SetText(u"[Prefs]\nCaretCount=1\n[Caret0]\nShape=" + NumberedName(u"", shape) + u"\n" + size);
+      TCaretConfigList carets;
+      carets.LoadFromIni(ini, u"Prefs", u"");
+      ASSERT_EQ(carets.Count(), 1);
+      for (bool rightToLeft : {false, true}) {
+        TKVStringEditorControl c;
+        c.resize(200, 80);
+        c.SetText(u"abc \u05D0\u05D1 def");
+        TTextLayoutConfig l;
+        l.FontName = u"DejaVu Sans";
+        l.FontSize = 10;
+        l.TextLayout = rightToLeft ? tlUniscribeRTL : tlLTR;
+        l.CaretInsert = 0;
+        l.Apply(c, &carets);
+        c.show();
+        c.setFocus();
+        QApplication::processEvents();
+        ASSERT_NE(c.Caret(), nullptr);
+        EXPECT_FALSE(c.grab().isNull());
+        c.Editor->Overwrite = true;
+        l.Apply(c, &carets);
+        QApplication::processEvents();
+        EXPECT_FALSE(c.grab().isNull());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtq
