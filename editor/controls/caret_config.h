@@ -20,6 +20,12 @@ namespace vtq {
 
 class TKVEditorBaseView;
 
+// The sizes in pixels the caret form's up-down buttons offer. A size out of
+// this range (typed, or read from a damaged file) is kept as it is and drawn
+// at the nearest end.
+inline constexpr int32_t kCaretMinSize = 1;
+inline constexpr int32_t kCaretMaxSize = 99;
+
 class TCaretConfig : public TObject {
  public:
   TCaretConfig() = default;

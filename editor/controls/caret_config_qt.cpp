@@ -1,6 +1,8 @@
 // Applying a text-cursor configuration to a view.
 #include <QObject>
 
+#include <algorithm>
+
 #include "editor/controls/caret_config.h"
 #include "editor/controls/view_colors_qt.h"
 #include "editor/core/editor_shortcuts.h"
@@ -27,11 +29,13 @@ void TCaretConfig::Apply(TKVEditorBaseView& Control) const {
     return ColorToRGB(Control, C);
   };
   const TColor color = effective(Color), alternate = effective(ColorAlternate), ghostColor = effective(ColorGhost);
+  const auto sized = [](int32_t V) { return std::clamp(V, kCaretMinSize, kCaretMaxSize); };
+  const int32_t width = sized(Width), height = sized(Height), flagSize = sized(FlagSize);
 
   std::unique_ptr<TKVCaret> caret;
   if (Shape == 0) {
     auto w = std::make_unique<TKVCaretWindows>();
-    w->SetWidth(Width);
+    w->SetWidth(width);
     caret = std::move(w);
   } else {
     std::unique_ptr<TKVCaretPainted> p;
@@ -39,20 +43,20 @@ void TCaretConfig::Apply(TKVEditorBaseView& Control) const {
       case 2:
       case 3:
         p = ByBlinking<TKVCaretFlag, TKVCaretAlternatingFlag, TKVCaretBlinkingFlag>(Blinking);
-        p->SetWidth(Width);
-        p->FlagSize = FlagSize;
+        p->SetWidth(width);
+        p->FlagSize = flagSize;
         if (Shape == 3) p->FlagKeyboard = false;
         else p->SetKeyboardRightToLeft(CurrentLayoutIsRightToLeft());
         break;
       case 4:
         p = ByBlinking<TKVCaretBottom, TKVCaretAlternatingBottom, TKVCaretBlinkingBottom>(Blinking);
-        p->SetHeight(Height);
+        p->SetHeight(height);
         break;
       case 5: p = ByBlinking<TKVCaretHalf, TKVCaretAlternatingHalf, TKVCaretBlinkingHalf>(Blinking); break;
       case 6: p = ByBlinking<TKVCaretSquare, TKVCaretAlternatingSquare, TKVCaretBlinkingSquare>(Blinking); break;
       default:
         p = ByBlinking<TKVCaretBar, TKVCaretAlternatingBar, TKVCaretBlinkingBar>(Blinking);
-        p->SetWidth(Width);
+        p->SetWidth(width);
         break;
     }
     p->SetColor(color);
@@ -65,19 +69,19 @@ void TCaretConfig::Apply(TKVEditorBaseView& Control) const {
     case 2:
     case 3:
       ghost = std::make_unique<TKVCaretFlag>();
-      ghost->SetWidth(Width);
-      ghost->FlagSize = FlagSize;
+      ghost->SetWidth(width);
+      ghost->FlagSize = flagSize;
       ghost->FlagKeyboard = false;
       break;
     case 4:
       ghost = std::make_unique<TKVCaretBottom>();
-      ghost->SetHeight(Height);
+      ghost->SetHeight(height);
       break;
     case 5: ghost = std::make_unique<TKVCaretHalf>(); break;
     case 6: ghost = std::make_unique<TKVCaretSquare>(); break;
     default:
       ghost = std::make_unique<TKVCaretBar>();
-      ghost->SetWidth(Width);
+      ghost->SetWidth(width);
       break;
   }
   ghost->SetColor(ghostColor);

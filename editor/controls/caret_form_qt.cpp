@@ -294,8 +294,8 @@ void TFormCaret::NumberChanged(QLineEdit* Edit, int32_t TCaretConfig::*Field) {
 
 void TFormCaret::UpDownClick(QLineEdit* Edit, int32_t TCaretConfig::*Field, int Delta) {
   if (!current_) return;
-  // The up-down keeps to 1..99; the field follows its position.
-  const int32_t position = std::clamp(current_->*Field + Delta, 1, 99);
+  // The up-down keeps to its range; the field follows its position.
+  const int32_t position = std::clamp(current_->*Field + Delta, kCaretMinSize, kCaretMaxSize);
   loading_ = true;
   Edit->setText(QString::number(position));
   loading_ = false;

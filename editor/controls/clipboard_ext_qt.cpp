@@ -532,7 +532,8 @@ int32_t TClipboardExt::ReadColumnWidth() {
   if (!HasColumnSelection()) return 0;
   if (OwnsPendingData()) return PendingColumnWidth;
   const std::string m = ClipboardBytes(kMimeColumnSelection);
-  return m.size() >= 4 ? static_cast<int32_t>(static_cast<uint32_t>(GetLE(m, 0, 4))) : 0;
+  const int32_t width = m.size() >= 4 ? static_cast<int32_t>(static_cast<uint32_t>(GetLE(m, 0, 4))) : 0;
+  return width <= kMaxColumnSelectionWidth ? width : 0;
 }
 
 TTextFoldingParas TClipboardExt::ReadFolding() {

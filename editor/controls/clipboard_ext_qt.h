@@ -39,6 +39,8 @@ inline constexpr char kMimeRawEditorData[] = "application/x-kavrel-raw-editor-da
 inline constexpr char kMimeTextFolding[] = "application/x-kavrel-text-folding";
 inline constexpr char kMimeColumnSelection[] = "application/x-plain-text-column-selection";
 inline constexpr char kMimeWholeLines[] = "application/x-plain-text-whole-lines";
+// The widest column selection taken from the clipboard, in columns.
+inline constexpr int32_t kMaxColumnSelectionWidth = 65535;
 inline constexpr char kMimeClip[] = "application/x-snivrel-clip";
 inline constexpr char kMimeCollection[] = "application/x-snivrel-collection";
 inline constexpr char kMimeViewerIgnore[] = "application/x-clipboard-viewer-ignore";
@@ -162,6 +164,9 @@ class TClipboardExt : public QObject, public IKVEditorClipboard, public IKVSynta
   std::u16string ReadUnicodeText();
   std::u16string ReadTextLineBreaks(TKVEditorLineBreakStyle LineBreaks) override;
   std::unique_ptr<TKVEditorData> ReadEditorData(TKVEditorLineBreakStyle LineBreaks, bool Hex) override;
+  // The width of a column selection; 0 (the text's own width) when none is
+  // marked, and for a marked width above kMaxColumnSelectionWidth, which
+  // would pad every line of the paste with that many spaces.
   int32_t ReadColumnWidth();
   int32_t ColumnSelectionWidth() override { return ReadColumnWidth(); }
   TTextFoldingParas ReadFolding();

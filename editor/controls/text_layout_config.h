@@ -28,6 +28,11 @@ inline constexpr uint8_t kLayoutItalic = 2;
 
 using TFontNameList = std::vector<std::u16string>;
 
+// The ranges the layout form offers. A layout read from a damaged file keeps
+// its numbers, but is applied with each clamped into its range.
+inline constexpr int32_t kLayoutMaxFontSize = 99;  // points; at least 1 when applied
+inline constexpr int32_t kLayoutMaxExtraSpacing = 99;  // pixels, either sign; line spacing 0 or more
+
 class TTextLayoutConfig : public TObject {
  public:
   TTextLayoutConfig() = default;

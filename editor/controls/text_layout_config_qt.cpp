@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <unicode/uloc.h>
 
+#include <algorithm>
+
 #include "editor/controls/font_change_qt.h"
 #include "editor/controls/text_layout_config.h"
 #include "editor/core/editor_view_qt.h"
@@ -26,9 +28,10 @@ struct TSpacing {
 
 TSpacing ScaledSpacing(const TTextLayoutConfig& L, const TKVEditorBaseView& View) {
   const int32_t screen = ScreenPixelsPerInch();
-  return {ScaleToResolution(L.ExtraFontHeight, screen, View.logicalDpiY()),
-          ScaleToResolution(L.ExtraLineSpacing, screen, View.logicalDpiY()),
-          ScaleToResolution(L.ExtraFontWidth, screen, View.logicalDpiX())};
+  const auto extra = [](int32_t V, int32_t Min) { return std::clamp(V, Min, kLayoutMaxExtraSpacing); };
+  return {ScaleToResolution(extra(L.ExtraFontHeight, -kLayoutMaxExtraSpacing), screen, View.logicalDpiY()),
+          ScaleToResolution(extra(L.ExtraLineSpacing, 0), screen, View.logicalDpiY()),
+          ScaleToResolution(extra(L.ExtraFontWidth, -kLayoutMaxExtraSpacing), screen, View.logicalDpiX())};
 }
 
 }  // namespace
@@ -75,11 +78,12 @@ void TTextLayoutConfig::ApplyToHexEditor(TKVEditorBaseView& View, TKVEditorHex& 
 void TTextLayoutConfig::ApplyFont(TKVEditorBaseView& View) const {
   QFont font = View.ViewFont();
   font.setFamily(QString::fromStdU16String(FontName));
+  const int32_t size = std::clamp(FontSize, 1, kLayoutMaxFontSize);
   if (HasFallbackFonts()) {
     // The cell height in pixels at the font's resolution.
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(FontSize / 72.0 * View.logicalDpiY()))));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size / 72.0 * View.logicalDpiY()))));
   } else {
-    font.setPointSize(std::max(1, FontSize));
+    font.setPointSize(size);
   }
   font.setBold((FontStyle & kLayoutBold) != 0);
   font.setItalic((FontStyle & kLayoutItalic) != 0);

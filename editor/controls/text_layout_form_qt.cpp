@@ -112,9 +112,9 @@ QWidget* TFormTextLayout::CreateEngineGroup() {
                                                     CheckFullWidth})
     layout->addWidget(w);
   auto* spacing = new QGridLayout;
-  UpDownExtraFontHeight = SpacingBox(-99, 99);
-  UpDownExtraLineSpacing = SpacingBox(0, 99);
-  UpDownExtraFontWidth = SpacingBox(-99, 99);
+  UpDownExtraFontHeight = SpacingBox(-kLayoutMaxExtraSpacing, kLayoutMaxExtraSpacing);
+  UpDownExtraLineSpacing = SpacingBox(0, kLayoutMaxExtraSpacing);
+  UpDownExtraFontWidth = SpacingBox(-kLayoutMaxExtraSpacing, kLayoutMaxExtraSpacing);
   const std::pair<const char16_t*, QSpinBox*> rows[] = {{msg::kLayoutFormExtraHeight, UpDownExtraFontHeight},
                                                         {msg::kLayoutFormExtraLineSpacing, UpDownExtraLineSpacing},
                                                         {msg::kLayoutFormExtraWidth, UpDownExtraFontWidth}};
@@ -168,7 +168,7 @@ QWidget* TFormTextLayout::CreateFontGroup() {
   ComboFontMain->FontTypes = TscFontTypes{ftTrueTypeAnsi};
   ComboFontMain->FillFontList();
   CheckFontBitmap = new QCheckBox(S(msg::kLayoutFormBitmapFonts));
-  UpDownFontSize = SpacingBox(4, 99);
+  UpDownFontSize = SpacingBox(4, kLayoutMaxFontSize);
   CheckBold = new QCheckBox(S(msg::kLayoutFormBold));
   CheckItalic = new QCheckBox(S(msg::kLayoutFormItalic));
   layout->addWidget(ComboFontMain, 0, 0, 1, 3);

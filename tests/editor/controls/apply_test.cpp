@@ -248,5 +248,108 @@ TEST_F(ApplyTest, HexFontChangeEndsAfterAFailure) {
   EXPECT_FALSE(hex.InFontChange);
 }
 
+// Damaged layout settings: every layout the list reads is drawn in a text and
+// a hex editor; numbers out of the layout form's ranges are drawn inside them.
+TEST_F(ApplyTest, DamagedLayoutSettingsDrawWithinTheFormRanges) {
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Ini;
+  } cases[] = {
+      {u"huge numbers",
+       u"[P]\nPTextLayoutCount=1\n[PTextLayout0]\nTextLayout=2\nFontSize=2000000000\nExtraFontHeight=2000000000\n"
+       u"ExtraLineSpacing=2147483647\nExtraFontWidth=2147483647\nCaretInsert=2147483647\nFallbackCount=1\n"
+       u"Fallback0=DejaVu Serif\n"},
+      {u"negative numbers",
+       u"[P]\nPTextLayoutCount=1\n[PTextLayout0]\nTextLayout=1\nFontSize=-2147483648\n"
+       u"ExtraFontHeight=-2147483648\nExtraLineSpacing=-2000000000\nExtraFontWidth=-2147483648\n"
+       u"CaretOverwrite=-2147483648\n"},
+      {u"engine out of range", u"[P]\nPTextLayoutCount=2\n[PTextLayout0]\nTextLayout=-1\n[PTextLayout1]\nTextLayout=99\n"},
+      {u"wrong types",
+       u"[P]\nPTextLayoutCount=x\n"},
+      {u"wrong types in a layout",
+       u"[P]\nPTextLayoutCount=1\n[PTextLayout0]\nTextLayout=abc\nFontSize=big\nBold=yes\nFallbackCount=-\n"
+       u"ExtraFontHeight=1e9\nWordChars=300\n"},
+      {u"cut short", u"[P]\nPTextLayoutCount=1\n[PTextLayout0]\nFontSize=\nFontName=\nExtraLineSpacing=9999999999"},
+      {u"missing sections", u"[P]\nPTextLayoutCount=2000000000\n"},
+  };
+  TCaretConfigList carets;
+  carets.AddDefaults();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(QString::fromStdU16String(k.Name).toStdString());
+    TMemIniFile ini(u"");
+    ini.SetText(k.Ini);
+    TTextLayoutConfigList list;
+    int32_t def = 0, toggle = 0;
+    list.AddDefaultsFor(9, u"DejaVu Sans Mono", def, toggle, true);
+    list.LoadFromIni(ini, u"P", u"P");
+    ASSERT_GE(list.Count(), 1);
+    ASSERT_LE(list.Count(), 8);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TTextLayoutConfig& l = *list.GetLayouts(i);
+      TKVStringEditorControl text;
+      text.resize(240, 120);
+      text.SetText(u"abc \u05D0\u05D1\u05D2 def\r\nxyz");
+      l.Apply(text, &carets);
+      EXPECT_FALSE(text.grab().isNull());
+      const TKVEditorText& e = *text.TextEditor();
+      EXPECT_GE(e.ExtraFontHeight, -99);
+      EXPECT_LE(e.ExtraFontHeight, 99);
+      EXPECT_GE(e.ExtraLineSpacing, 0);
+      EXPECT_LE(e.ExtraLineSpacing, 99);
+      EXPECT_GE(e.ExtraFontWidth, -99);
+      EXPECT_LE(e.ExtraFontWidth, 99);
+      const QFont font = text.ViewFont();
+      EXPECT_LE(font.pixelSize() > 0 ? font.pixelSize() : font.pointSize(), 200);
+      ASSERT_NE(text.Caret(), nullptr);
+
+      TKVFileEditorControl hex;
+      hex.SetHexEditor(true);
+      hex.resize(240, 120);
+      l.Apply(hex, &carets);
+      EXPECT_FALSE(hex.grab().isNull());
+      const QFont hexFont = hex.ViewFont();
+      EXPECT_LE(hexFont.pixelSize() > 0 ? hexFont.pixelSize() : hexFont.pointSize(), 200);
+    }
+  }
+}
+
+// Damaged text-cursor settings: every shape is shown with sizes far out of
+// range, in both directions, and drawn.
+TEST_F(ApplyTest, DamagedCaretSettingsAreDrawn) {
+  const char16_t* sizes[] = {u"Width=2147483647\nHeight=2147483647\nFlagSize=2147483647\n",
+                             u"Width=-2147483648\nHeight=-2147483648\nFlagSize=-2147483648\n",
+                             u"Width=big\nHeight=\nFlagSize=1e9\nBlinking=-7\n", u"Width=0\nHeight=0\nFlagSize=0\n"};
+  for (const char16_t* size : sizes) {
+    for (int32_t shape : {-1, 0, 1, 2, 3, 4, 5, 6, 99}) {
+      SCOPED_TRACE(QString::fromStdU16String(size).toStdString() + " shape " + std::to_string(shape));
+      TMemIniFile ini(u"");
+      ini.SetText(u"[Prefs]\nCaretCount=1\n[Caret0]\nShape=" + NumberedName(u"", shape) + u"\n" + size);
+      TCaretConfigList carets;
+      carets.LoadFromIni(ini, u"Prefs", u"");
+      ASSERT_EQ(carets.Count(), 1);
+      for (bool rightToLeft : {false, true}) {
+        TKVStringEditorControl c;
+        c.resize(200, 80);
+        c.SetText(u"abc \u05D0\u05D1 def");
+        TTextLayoutConfig l;
+        l.FontName = u"DejaVu Sans";
+        l.FontSize = 10;
+        l.TextLayout = rightToLeft ? tlUniscribeRTL : tlLTR;
+        l.CaretInsert = 0;
+        l.Apply(c, &carets);
+        c.show();
+        c.setFocus();
+        QApplication::processEvents();
+        ASSERT_NE(c.Caret(), nullptr);
+        EXPECT_FALSE(c.grab().isNull());
+        c.Editor->Overwrite = true;
+        l.Apply(c, &carets);
+        QApplication::processEvents();
+        EXPECT_FALSE(c.grab().isNull());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtq

@@ -320,5 +320,53 @@ TEST_F(ClipboardExtTest, StreamsForTheDataLayer) {
   EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("application/x-test").toStdString(), "<a/>");
 }
 
+// Damaged payloads of the editor's own formats from another program: each is
+// pasted into a text editor, which takes at most the text and its own sizes.
+TEST_F(ClipboardExtTest, DamagedOwnFormatsPasteNoMoreThanTheirText) {
+  const QByteArray text("ab\r\ncd");
+  auto le32 = [](uint32_t V) {
+    return QByteArray::fromStdString(Bytes({int(V & 0xFF), int(V >> 8 & 0xFF), int(V >> 16 & 0xFF), int(V >> 24)}));
+  };
+  const QByteArray farFolding =
+      QByteArray::fromStdString(Bytes({1})) + le32(2) + le32(0x7FFFFFFF) + le32(0x80000000) + "\1" + le32(0xFFFFFFFF) +
+      le32(0x7FFFFFFE) + "\0";
+  struct Case {
+    const char* Name;
+    std::map<QString, QByteArray> Formats;
+  } cases[] = {
+      {"huge column width", {{kMimeUnicodeText, text}, {kMimeColumnSelection, le32(0x7FFFFFFF)}}},
+      {"column width just too wide", {{kMimeUnicodeText, text}, {kMimeColumnSelection, le32(kMaxColumnSelectionWidth + 1)}}},
+      {"negative column width", {{kMimeUnicodeText, text}, {kMimeColumnSelection, le32(0xFFFFFFFF)}}},
+      {"column width cut short", {{kMimeUnicodeText, text}, {kMimeColumnSelection, "\xFF\xFF"}}},
+      {"empty column and whole-line marks", {{kMimeUnicodeText, text}, {kMimeColumnSelection, ""}, {kMimeWholeLines, ""}}},
+      {"folding beyond the text", {{kMimeUnicodeText, text}, {kMimeTextFolding, farFolding}}},
+      {"folding cut short", {{kMimeUnicodeText, text}, {kMimeTextFolding, farFolding.left(12)}}},
+      {"editor data of odd UTF-16",
+       {{kMimeUnicodeText, text}, {kMimeEditorData, QByteArray::fromStdString(Bytes({3, encUtf16le, 255, 255, 'a', 0, 'b'}))}}},
+      {"editor data of a huge kind with folding and a column",
+       {{kMimeEditorData, QByteArray::fromStdString(Bytes({3, encUtf8, lbLF, 255, 'x', '\n', 'y'}))},
+        {kMimeTextFolding, farFolding},
+        {kMimeColumnSelection, le32(0x7FFFFFFF)}}},
+      {"editor data header only", {{kMimeEditorData, QByteArray::fromStdString(Bytes({3, encUtf8, lbLF, cckColumn}))}}},
+      {"raw editor data of garbage", {{kMimeRawEditorData, "\xFF\xFE\x00garbage"}, {kMimeUnicodeText, text}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    for (bool swap : {false, true}) {
+      TKVEditorView view;
+      auto* e = new TKVEditorText(&view);
+      view.SetEditor(std::unique_ptr<TKVEditorText>(e));
+      auto data = TKVEditorDataBuffered::CreateFromString(u"12345\n67890\n", encUtf8);
+      e->SetData(data.get());
+      e->LineBreakStyle = lbLF;
+      PutForeign(k.Formats);
+      e->PasteFromClipboard(swap);
+      EXPECT_LE(data->GetAllText().size(), 64u);
+      EXPECT_FALSE(view.grab().isNull());
+      e->SetData(nullptr);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtq::test

@@ -263,5 +263,43 @@ TEST(HtmlDescription, TheHeaderLengthIsClampedToTheText) {
   for (const Case& c : cases) EXPECT_EQ(Utf16ToUtf8(HtmlDescriptionSource(c.html)), c.url) << c.html;
 }
 
+// Damaged drops of the program's own formats are refused with a message or
+// read as far as they go: no more text than the payload holds, no files.
+TEST_F(DragFormatsTest, DamagedOwnFormatsDropNoMoreThanTheyHold) {
+  struct Case {
+    const char* Name;
+    const char* Format;
+    std::string Payload;
+  } cases[] = {
+      {"clip cut short", kMimeClip, "<?xml version=\"1.0\"?><clip><text>abc"},
+      {"clip of garbage", kMimeClip, std::string("\xFF\xFE\0<\0c\0", 8)},
+      {"collection cut short", kMimeCollection, "<?xml version=\"1.0\"?><collection><folder><clip><text>x"},
+      {"empty collection", kMimeCollection, ""},
+      {"editor data header only", kMimeEditorData, std::string("\x03\x01\x0A\x02", 4)},
+      {"editor data of odd UTF-16", kMimeEditorData, std::string("\x03\x02\xFF\xFF" "a\0b", 7)},
+      {"editor data of no header", kMimeEditorData, std::string("\0", 1)},
+      {"raw editor data of garbage", kMimeRawEditorData, "\xFF\xFE garbage"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    QMimeData mime;
+    mime.setData(k.Format, Bytes(k.Payload));
+    mime.setData(kMimeColumnSelection, Bytes(std::string("\xFF\xFF\xFF\x7F", 4)));
+    TDropClipMultiTarget target;
+    try {
+      target.Read(mime);
+    } catch (const Exception&) {
+      continue;  // refused with a message, as the drop target does
+    }
+    EXPECT_TRUE(target.Files.empty());
+    if (TClipFile* clips = target.GetClipFile()) {
+      EXPECT_LE(clips->ClipCount(), 1);
+    }
+    if (target.GetData()) {
+      EXPECT_LE(target.GetData()->GetAllText().size(), k.Payload.size());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtq::test
