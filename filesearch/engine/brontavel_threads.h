@@ -163,6 +163,7 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // "find" in execute mode: a file with results copied or moved whole to its
   // target (after the backup of what is there), recorded for undo.
   void ApplyFileTarget();
+  void DeleteWholeFile();
   void PlaceWholeFile(bool Move);
   // Collected output into the file's own target ("same", "copy modified",
   // "copy all"): the texts around it in the output encoding, made per file.

@@ -5,6 +5,7 @@
 // pieces going to the files their matches name; and, per file, each file's
 // own unique matches.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -536,6 +537,90 @@ TEST_F(SharedListsTest, GroupedMatchesBelowTheMinimumAreNotWritten) {
   Run(1, 2);
   EXPECT_EQ(Read("g.txt", true), "blue,red");
   EXPECT_FALSE(std::filesystem::exists(root_ + "/out/h.txt"));
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// "find" with the target "delete" removes each file with results only once
+// its backup is on disk; undo brings every deleted file back with its bytes
+// and mode. A file whose backup cannot be made, or a read-only one, stays.
+TEST_F(SharedListsTest, FindDeletesTheFilesWithResultsOnlyAfterTheirBackup) {
+  namespace fs = std::filesystem;
+  struct TCase {
+    const char* Name;
+    TBackupType Backup;
+    TBackupDest Dest;
+    std::string Location;                  // below the root
+    std::string Backup1;                   // where k1.txt's backup is, below the root
+  } cases[] = {
+      {"no backup type: kept beside as .bak", TBackupType::None, TBackupDest::SameFolder, "", "tree/k1.txt.bak"},
+      {"single bak in a folder", TBackupType::SingleBak, TBackupDest::SingleFolder, "out", "out/k1.txt.bak"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearOut();
+    File("k1.txt", "keep this");
+    File("sub/k2.txt", "and keep");
+    File("other.txt", "nothing");
+    chmod((dir_ + "/k1.txt").c_str(), 0640);
+    TBrontavelAction& a = Action(TActionType::Find, TSearchType::Literal, u"keep", u"");
+    a.TargetType = TTargetType::Delete;
+    a.BackupType = c.Backup;
+    a.BackupDest = c.Dest;
+    a.BackupLocation = Utf8ToUtf16(root_ + "/" + c.Location);
+    // Preview touches nothing.
+    Run(0, 2);
+    EXPECT_EQ(Read("k1.txt"), "keep this");
+    EXPECT_EQ(core_.TakeUndoAction(), nullptr);
+    Run(1, 2);
+    EXPECT_FALSE(fs::exists(dir_ + "/k1.txt"));
+    EXPECT_FALSE(fs::exists(dir_ + "/sub/k2.txt"));
+    EXPECT_EQ(Read("other.txt"), "nothing");
+    std::ifstream in(root_ + "/" + c.Backup1, std::ios::binary);
+    std::stringstream backup;
+    backup << in.rdbuf();
+    EXPECT_EQ(backup.str(), "keep this");
+    ASSERT_NE(Source("k1.txt"), nullptr);
+    EXPECT_EQ(Source("k1.txt")->ErrorType, bqeNone);
+    auto undo = core_.TakeUndoAction();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_EQ(undo->Count(), 2);
+    undo->Undo();
+    EXPECT_EQ(Read("k1.txt"), "keep this");
+    EXPECT_EQ(Read("sub/k2.txt"), "and keep");
+    EXPECT_EQ(fs::status(dir_ + "/k1.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (int32_t i = 0; i < undo->Count(); ++i)
+      EXPECT_EQ(undo->GetUndoFiles(i)->Status, TUndoFileStatus::Undone) << i;
+    fs::remove(root_ + "/" + c.Backup1);
+    fs::remove(dir_ + "/sub/k2.txt.bak");
+  }
+}
+
+TEST_F(SharedListsTest, FindLeavesAFileItCannotBackUpOrMayNotDelete) {
+  namespace fs = std::filesystem;
+  File("k1.txt", "keep this");
+  File("ro.txt", "keep that");
+  chmod((dir_ + "/ro.txt").c_str(), 0444);
+  // The backup folder cannot be made: a file stands in its way.
+  std::ofstream(root_ + "/blocker") << "x";
+  TBrontavelAction& a = Action(TActionType::Find, TSearchType::Literal, u"keep", u"");
+  a.TargetType = TTargetType::Delete;
+  a.BackupType = TBackupType::SingleBak;
+  a.BackupDest = TBackupDest::SingleFolder;
+  a.BackupLocation = Utf8ToUtf16(root_ + "/blocker/sub");
+  Run(1, 2);
+  EXPECT_EQ(Read("k1.txt"), "keep this");
+  EXPECT_EQ(Read("ro.txt"), "keep that");
+  ASSERT_NE(Source("k1.txt"), nullptr);
+  EXPECT_EQ(Source("k1.txt")->ErrorType, bqeBackupFail);
+  ASSERT_NE(Source("ro.txt"), nullptr);
+  EXPECT_EQ(Source("ro.txt")->ErrorType, bqeReadOnlyAttr);
+  EXPECT_EQ(core_.TakeUndoAction(), nullptr);
 }
 
 }  // namespace
