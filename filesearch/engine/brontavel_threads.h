@@ -5,6 +5,7 @@
 // hands the file's results to the run's results. Both free themselves when
 // they end.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -203,6 +204,9 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   };
   std::vector<TSplitTarget> split_targets_;
   void HandSplitOutput();
+  void AddNamedPiece(const std::u16string& Path, const std::function<std::string()>& Piece);
+  void EmitToNamedTarget(const std::u16string& Text, const std::string& Bytes);
+  bool emitting_pending_ = false;  // the outputs of a section decided later
   // The name a match gives a target: its replacement (or its text) through
   // the extra part.
   std::u16string MatchTargetName(TKVEditorDataWindowed& Data, int32_t Start, int32_t End);

@@ -625,3 +625,69 @@ TEST_F(SharedListsTest, FindLeavesAFileItCannotBackUpOrMayNotDelete) {
 
 }  // namespace
 }  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// "search" and "collect" into targets named per match: what each match
+// found goes into the file its output names, the parts of several source
+// files joined in the action's order; undo takes the written files away.
+TEST_F(SharedListsTest, MatchesGoIntoTheFilesTheirOutputNames) {
+  const std::string out = root_ + "/out/";
+  struct TCase {
+    const char* Name;
+    TActionType Type;
+    std::u16string Pattern, Replacement;
+    std::vector<std::pair<std::string, std::string>> Written;
+  } cases[] = {
+      {"collect named by the replacement", TActionType::Collect, u"k=(\\w)", Utf8ToUtf16(out + "$1.txt"),
+       {{"x.txt", "k=x|k=x"}, {"y.txt", "k=y"}}},
+      {"search named by the match", TActionType::Search, u"/\\S+/p\\.txt", u"", {{"p.txt", out + "p.txt"}}},
+  };
+  File("a.txt", "k=x k=y " + out + "p.txt\n");
+  File("b.txt", "k=x\n");
+  // Execute, and quick execute (matches only counted).
+  for (uint8_t mode : {1, 2})
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SCOPED_TRACE(int(mode));
+    ClearOut();
+    TBrontavelAction& a = Action(c.Type, TSearchType::Regex, c.Pattern, c.Replacement);
+    a.TargetType = TTargetType::Replacement;
+    a.TargetOrder = TTargetOrder::AlphaInc;
+    a.CollectBetweenType = TCollectBetweenType::All;
+    a.BetweenText = u"|";
+    Run(mode, 2);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/out"))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected;
+    for (const auto& [name, bytes] : c.Written) {
+      EXPECT_EQ(Read(name, true), bytes) << name;
+      expected.push_back(name);
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(Read("a.txt"), "k=x k=y " + out + "p.txt\n");
+    auto undo = core_.TakeUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->Count(), int32_t(c.Written.size()));
+    undo->Undo();
+    EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
+    // Preview writes nothing.
+    Run(0, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
+  }
+  // A name that is no valid path fails its file, which writes nothing.
+  ClearOut();
+  TBrontavelAction& a = Action(TActionType::Collect, TSearchType::Regex, u"k=(\\w)", u"$1.txt");
+  a.TargetType = TTargetType::Replacement;
+  Run(1, 2);
+  ASSERT_NE(Source("b.txt"), nullptr);
+  EXPECT_EQ(Source("b.txt")->ErrorType, bqeInvalidTargetReplacement);
+  EXPECT_EQ(Source("b.txt")->ErrorDetail, u"x.txt");
+  EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
+}
+
+}  // namespace
+}  // namespace vtq
