@@ -587,10 +587,11 @@ void TBrontavelThread::RecordWrittenTarget() {
   TDateTime newDate = 0;
   int64_t newSize = 0;
   control.GetFileInfo(newDate, newSize);
-  // The results learn of the written file; its matches point into it.
+  // The results learn of the written file; its matches point into it, and
+  // the one file it was written from (a copy elsewhere too) knows it.
   auto target = control.FullPath == source_->Path
                     ? std::make_unique<TResultsFileTargetCore>(source_.get())
-                    : std::make_unique<TResultsFileTargetCore>(control.FullPath, source_.get(), false);
+                    : std::make_unique<TResultsFileTargetCore>(control.FullPath, source_.get(), true);
   target->NewDate = newDate;
   target->Size = newSize;
   target->OldDate = old_date_;

@@ -198,6 +198,9 @@ TEST_F(SharedListsTest, EachFilesUniqueMatchesGoToItsOwnTargetInEachSortOrder) {
       for (TResultsFileTarget* t : core_.Results->Targets)
         if (t->Path == OutPath(name)) target = t;
       ASSERT_NE(target, nullptr);
+      // The copy is the file's own target.
+      EXPECT_EQ(target->Source, f);
+      EXPECT_EQ(f->Target, target);
       ASSERT_EQ(target->GetCollectedCount(), f->GetUniqueAlphaCount());
       const TResultsUniqueMatch* first = target->GetCollected(0);
       EXPECT_EQ(first->Target, target);
