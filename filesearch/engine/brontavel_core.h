@@ -154,7 +154,12 @@ class TBrontavelCore {
   // Whether this run writes each file's output into a target named from
   // placeholders; files whose names resolve to one path share that target.
   bool WritesNamedTargetOutput() const;
-  bool GathersSharedOutput() const { return WritesSingleTargetOutput() || WritesNamedTargetOutput(); }
+  // Whether this run writes what each match found into the target its
+  // output names ("search" and "collect" with the target "replacement").
+  bool WritesPerMatchTargetOutput() const;
+  bool GathersSharedOutput() const {
+    return WritesSingleTargetOutput() || WritesNamedTargetOutput() || WritesPerMatchTargetOutput();
+  }
   // The encoding of the named target at Path, fixed by its first file.
   // The first file also fixes the target's byte-order mark (LoadedBom: the
   // file began with one).

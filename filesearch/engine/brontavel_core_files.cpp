@@ -20,9 +20,12 @@ void ClearOrMake(std::unique_ptr<T>& History) {
     History = std::make_unique<T>();
 }
 
-// A worker gets controls unless the action writes no file per source.
-bool WorkersWriteTargets(TTargetType Type) {
-  return Type != TTargetType::None && Type != TTargetType::Single && Type != TTargetType::Delete;
+// A worker gets controls unless the action writes no file per source; a
+// "find" that deletes its files needs them for the backups it makes first.
+bool WorkersWriteTargets(const TBrontavelAction& Action) {
+  const TTargetType type = Action.TargetType;
+  if (type == TTargetType::Delete) return Action.ActionType == TActionType::Find;
+  return type != TTargetType::None && type != TTargetType::Single;
 }
 
 }  // namespace
@@ -71,15 +74,20 @@ void TBrontavelCore::MakeRunControls() {
 }
 
 void TBrontavelCore::MakeWorkerControls(TBrontavelThread& Worker) {
-  if (!WorkersWriteTargets(Action.TargetType)) return;
+  if (!WorkersWriteTargets(Action)) return;
   Worker.TargetControl = std::make_unique<TTargetControl>(
       Action.TargetType, Action.TargetDest, Action.TargetLocation, TargetFileHistory.get(), TargetRootHistory.get(),
       TargetNumberHistory1.get(), TargetNumberHistory2.get(), FileSelection, Temp);
   Worker.TargetControl->OnProgress = [this](int32_t Step) { FileControlProgress(Step); };
-  if (Action.BackupType == TBackupType::None) return;
-  Worker.BackupControl = std::make_unique<TBackupControl>(Action.BackupType, Action.BackupDest, Action.BackupLocation,
-                                                          BackupRootHistory.get(), BackupNumberHistory1.get(),
-                                                          BackupNumberHistory2.get(), FileSelection);
+  // A file is never deleted without a backup to undo it from: without a
+  // backup type of its own the deleted file is kept as "<name>.bak" beside it.
+  const bool deletes = Action.TargetType == TTargetType::Delete;
+  if (Action.BackupType == TBackupType::None && !deletes) return;
+  const bool fallback = Action.BackupType == TBackupType::None;
+  Worker.BackupControl = std::make_unique<TBackupControl>(
+      fallback ? TBackupType::SingleBak : Action.BackupType, fallback ? TBackupDest::SameFolder : Action.BackupDest,
+      fallback ? std::u16string() : Action.BackupLocation, BackupRootHistory.get(), BackupNumberHistory1.get(),
+      BackupNumberHistory2.get(), FileSelection);
   Worker.BackupControl->OnProgress = [this](int32_t Step) { FileControlProgress(Step); };
 }
 

@@ -427,9 +427,11 @@ bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Bina
   if (Status.load() != 0) return false;
   Subject.store(Data);
   bool found;
-  if (IsHexSearchType(Part.SearchType) || (Binary && SearchesBytes(Data)))
+  LastSubject = Data;
+  if (IsHexSearchType(Part.SearchType) || (Binary && SearchesBytes(Data))) {
+    LastSubject = Binary;
     found = Binary && MatchLiteral(Binary, true, RangeStart, RangeEnd, Term);
-  else if (int(Part.SearchType) > int(TSearchType::LiteralDelimited))
+  } else if (int(Part.SearchType) > int(TSearchType::LiteralDelimited))
     found = MatchRegex(Data, SubjectStart, RangeStart, RangeEnd, Term);
   else
     found = MatchLiteral(Data, false, RangeStart, RangeEnd, Term);

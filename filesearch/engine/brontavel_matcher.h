@@ -68,6 +68,9 @@ class TBrontavelMatcher {
   TBrontavelMatcher(const TBrontavelMatcher&) = delete;
   // The subject of a running MatchTerm, for Abort.
   std::atomic<TKVEditorData*> Subject{nullptr};
+  // The data the last MatchTerm searched (MatchStart and MatchEnd are in
+  // it), for callers that need the found text after the call.
+  TKVEditorData* LastSubject = nullptr;
   TBrontavelMatcher& operator=(const TBrontavelMatcher&) = delete;
 
   TBrontavelMatcherKind Kind;

@@ -30,6 +30,7 @@
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
 #include "pattern/pattern_replace.h"
+#include "platform/files.h"
 #include "settings/prefs_base.h"
 #include "text/case_conversion.h"
 #include "text/encodings.h"
@@ -586,10 +587,11 @@ void TBrontavelThread::RecordWrittenTarget() {
   TDateTime newDate = 0;
   int64_t newSize = 0;
   control.GetFileInfo(newDate, newSize);
-  // The results learn of the written file; its matches point into it.
+  // The results learn of the written file; its matches point into it, and
+  // the one file it was written from (a copy elsewhere too) knows it.
   auto target = control.FullPath == source_->Path
                     ? std::make_unique<TResultsFileTargetCore>(source_.get())
-                    : std::make_unique<TResultsFileTargetCore>(control.FullPath, source_.get(), false);
+                    : std::make_unique<TResultsFileTargetCore>(control.FullPath, source_.get(), true);
   target->NewDate = newDate;
   target->Size = newSize;
   target->OldDate = old_date_;
@@ -684,6 +686,29 @@ void TBrontavelThread::ApplyFileTarget() {
   const TTargetType type = core_.Action.TargetType;
   const bool move = type == TTargetType::Move || type == TTargetType::MoveRecurse;
   if (move || type == TTargetType::CopyModified || type == TTargetType::CopyRecurse) PlaceWholeFile(move);
+  if (type == TTargetType::Delete) DeleteWholeFile();
+}
+
+// "delete": the file goes only once its backup is on disk; the undo record
+// brings it back from there. A file whose backup fails, or that is
+// read-only without OverwriteReadOnly, stays as it is.
+void TBrontavelThread::DeleteWholeFile() {
+  TTargetControl& control = *TargetControl;
+  control.SetPaths(source_->Path, source_->Path);
+  if (PrepareTargetWrite()) return;
+  if (!backed_up_ || backup_name_.empty()) {
+    source_->ErrorType = bqeBackupFail;
+    source_->ErrorDetail = source_->Path;
+    return;
+  }
+  if (!DeleteFileName(control.FullPath)) {
+    source_->ErrorType = bqeTargetFail;
+    source_->ErrorDetail = control.FullPath;
+    return;
+  }
+  SyncFolder(control.Folder);
+  core_.AddUndoFile(std::u16string(), control.FullPath, backup_name_, 0, old_date_, 0, old_size_, true,
+                    source_->BinaryData);
 }
 
 void TBrontavelThread::PlaceWholeFile(bool Move) {

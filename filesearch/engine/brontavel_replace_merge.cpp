@@ -9,6 +9,7 @@
 // Also here: the extra part applied to a replacement or a name, every match
 // of its terms replaced, term after term.
 #include <algorithm>
+#include <functional>
 
 #include "buffer/block_store.h"
 #include "buffer/encoding_conversion.h"
@@ -20,6 +21,7 @@
 #include "filesearch/model/results_file.h"
 #include "pattern/pattern_matcher.h"
 #include "pattern/pattern_replace.h"
+#include "platform/utf.h"
 #include "text/encodings.h"
 
 namespace vtq {
@@ -205,12 +207,19 @@ void TBrontavelThread::WriteSplitPiece(TKVEditorDataWindowed& Data, const std::u
   } catch (const EBrontavelCoreException&) {
     return;  // a read-only target: nothing is written
   }
-  const std::u16string path = control.FullPath;
+  AddNamedPiece(control.FullPath, [&] { return DataInOutputEncoding(Data, Start, End); });
+  if (current_match_) current_match_->SetReplacementText(Name);
+}
+
+// One piece into the file's part of the shared target at Path (made on the
+// first piece), with the header before the first piece and the between text
+// before every later one; Piece gives the bytes in the target's encoding.
+void TBrontavelThread::AddNamedPiece(const std::u16string& Path, const std::function<std::string()>& Piece) {
   auto found = std::find_if(split_targets_.begin(), split_targets_.end(),
-                            [&](const TSplitTarget& T) { return T.Path == path; });
+                            [&](const TSplitTarget& T) { return T.Path == Path; });
   const bool fresh = found == split_targets_.end();
   if (fresh) {
-    split_targets_.push_back({path, core_.CombinedTargetEncodingFor(path, output_encoding_, loaded_bom_), {}, {}, 0});
+    split_targets_.push_back({Path, core_.CombinedTargetEncodingFor(Path, output_encoding_, loaded_bom_), {}, {}, 0});
     found = split_targets_.end() - 1;
   }
   TSplitTarget& target = *found;
@@ -221,12 +230,54 @@ void TBrontavelThread::WriteSplitPiece(TKVEditorDataWindowed& Data, const std::u
     target.Data += collect_header_;
   else if (core_.Action.CollectBetweenType != TCollectBetweenType::Dual)
     target.Data += collect_between_;
-  const std::string piece = DataInOutputEncoding(Data, Start, End);
+  const std::string piece = Piece();
   target.Records.push_back({int64_t(target.Data.size()), int64_t(target.Data.size() + piece.size()), current_match_});
   target.Data += piece;
   ++target.Items;
   output_encoding_ = own;
-  if (current_match_) current_match_->SetReplacementText(Name);
+}
+
+// "search" and "collect" into targets named per match: the match's output
+// (the collected text, or the match itself for "search") names the file,
+// and the text the match found goes into it. A name that is no valid path,
+// or a read-only target without OverwriteReadOnly, fails the file: none of
+// its pieces is written.
+void TBrontavelThread::EmitToNamedTarget(const std::u16string& Text, const std::string& Bytes) {
+  if (!TargetControl || core_.CheckAbort() || source_->ErrorType != bqeNone) return;
+  const bool raw = source_->BinaryData;
+  const std::u16string name = raw ? Utf8ToUtf16(Bytes) : Text;
+  if (!IsValidTargetPath(name)) {
+    source_->ErrorType = bqeInvalidTargetReplacement;
+    source_->ErrorDetail = name;
+    return;
+  }
+  // What the match found: its record, or, when only counted, the range the
+  // search matcher stands on (a section's pending output that is only
+  // counted has neither and writes nothing).
+  std::u16string found;
+  std::string foundBytes;
+  if (current_match_) {
+    found = current_match_->Text;
+    foundBytes = current_match_->Bytes;
+  } else if (TKVEditorData* data = SearchMatcher && !emitting_pending_ ? SearchMatcher->LastSubject : nullptr) {
+    const int32_t start = SearchMatcher->MatchStart.Offset;
+    const int32_t end = std::max(start, SearchMatcher->MatchEnd.Offset);
+    if (raw) {
+      const TBytes b = data->GetBytes(start, end);
+      foundBytes.assign(b.begin(), b.end());
+    } else {
+      found = data->GetText(start, end);
+    }
+  }
+  TTargetControl& control = *TargetControl;
+  try {
+    control.SetPaths(source_->Path, name);
+  } catch (const EBrontavelCoreException& E) {
+    source_->ErrorType = E.ErrorType;
+    source_->ErrorDetail = E.Message();
+    return;
+  }
+  AddNamedPiece(control.FullPath, [&] { return raw ? foundBytes : EncodeForTarget(found); });
 }
 
 void TBrontavelThread::HandSplitOutput() {

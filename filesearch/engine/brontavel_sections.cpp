@@ -370,11 +370,13 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
         } else {
           source_->MatchCount += section_match_count_;
           if (section_match_count_ > 0) source_->HasData = true;
+          emitting_pending_ = true;
           for (const TPendingOutput& o : pending_outputs_) {
             if (!o.Output) continue;
             current_match_ = o.Match;
             EmitOutput(o.Text, o.Bytes);
           }
+          emitting_pending_ = false;
         }
       } else if (type == TActionType::Split) {
         for (const TPendingOutput& o : pending_outputs_) {
@@ -599,6 +601,16 @@ void TBrontavelThread::EmitOutput(const std::u16string& Text, const std::string&
   if (RunMode == 0 || action.TargetType == TTargetType::None) {
     if (current_match_ &&
         (action.ActionType == TActionType::Collect || action.ActionType == TActionType::Collectname)) {
+      if (source_->BinaryData)
+        current_match_->SetReplacementBytes(Bytes);
+      else
+        current_match_->SetReplacementText(Text);
+    }
+    return;
+  }
+  if (core_.WritesPerMatchTargetOutput()) {
+    EmitToNamedTarget(Text, Bytes);
+    if (current_match_ && action.ActionType == TActionType::Collect) {
       if (source_->BinaryData)
         current_match_->SetReplacementBytes(Bytes);
       else

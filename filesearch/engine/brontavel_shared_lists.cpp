@@ -14,6 +14,7 @@
 #include "buffer/encoding_conversion.h"
 #include "buffer/encoding_helpers.h"
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/brontavel_targets.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
 #include "platform/utf.h"
@@ -28,11 +29,6 @@ std::string ListForm(const std::u16string& Text, EncodingId Encoding) {
   auto buffer = TKVEditorDataBuffered::CreateFromString(Text, IsStatefulEncoding(Encoding) ? encUtf16le : Encoding);
   const TBytes b = buffer->GetBytes(0, buffer->Size);
   return std::string(b.begin(), b.end());
-}
-
-std::u16string WithoutTrailingSlash(std::u16string Path) {
-  while (Path.size() > 1 && Path.back() == u'/') Path.pop_back();
-  return Path;
 }
 
 // The path of a listed file relative to the marked folder that governs it

@@ -130,6 +130,11 @@ void TBrontavelCore::AddToSingleTarget(const std::u16string& Source, TDateTime S
   single_target_->AddPart(part);
 }
 
+bool TBrontavelCore::WritesPerMatchTargetOutput() const {
+  return Results && Results->RunMode != 0 && Action.TargetType == TTargetType::Replacement &&
+         (Action.ActionType == TActionType::Search || Action.ActionType == TActionType::Collect);
+}
+
 bool TBrontavelCore::WritesNamedTargetOutput() const {
   return Results && Results->RunMode != 0 && Action.TargetType == TTargetType::Placeholders &&
          (Action.ActionType == TActionType::Search || Action.ActionType == TActionType::Collect);

@@ -29,11 +29,6 @@ std::u16string WithTrailingSlash(std::u16string Path) {
   return Path;
 }
 
-std::u16string WithoutTrailingSlash(std::u16string Path) {
-  while (Path.size() > 1 && Path.back() == u'/') Path.pop_back();
-  return Path;
-}
-
 std::u16string NameOf(const std::u16string& Path) {
   const size_t slash = Path.rfind(u'/');
   return slash == std::u16string::npos ? Path : Path.substr(slash + 1);
@@ -69,6 +64,11 @@ std::u16string NumberedArchive(const TFileControl& Control, const std::u16string
 }
 
 }  // namespace
+
+std::u16string WithoutTrailingSlash(std::u16string Path) {
+  while (Path.size() > 1 && Path.back() == u'/') Path.pop_back();
+  return Path;
+}
 
 // ---- Histories ----
 

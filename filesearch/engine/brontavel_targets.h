@@ -90,6 +90,9 @@ size_t FindNumberPlaceholder(std::u16string_view Text);
 // "|", CR, LF or NUL.
 bool IsValidTargetPath(std::u16string_view Path);
 
+// Path without its trailing "/" (the root "/" stays).
+std::u16string WithoutTrailingSlash(std::u16string Path);
+
 class TFileControl {
  public:
   TFileControl(TSearchRootHistory* SearchRootHistory, TNumberPlaceholderHistory* SpareNumberHistory,

@@ -5,6 +5,7 @@
 // hands the file's results to the run's results. Both free themselves when
 // they end.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -186,6 +187,7 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // "find" in execute mode: a file with results copied or moved whole to its
   // target (after the backup of what is there), recorded for undo.
   void ApplyFileTarget();
+  void DeleteWholeFile();
   void PlaceWholeFile(bool Move);
   // Collected output into the file's own target ("same", "copy modified",
   // "copy all"): the texts around it in the output encoding, made per file.
@@ -225,6 +227,9 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   };
   std::vector<TSplitTarget> split_targets_;
   void HandSplitOutput();
+  void AddNamedPiece(const std::u16string& Path, const std::function<std::string()>& Piece);
+  void EmitToNamedTarget(const std::u16string& Text, const std::string& Bytes);
+  bool emitting_pending_ = false;  // the outputs of a section decided later
   // The name a match gives a target: its replacement (or its text) through
   // the extra part.
   std::u16string MatchTargetName(TKVEditorDataWindowed& Data, int32_t Start, int32_t End);

@@ -5,6 +5,7 @@
 // pieces going to the files their matches name; and, per file, each file's
 // own unique matches.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -197,6 +198,9 @@ TEST_F(SharedListsTest, EachFilesUniqueMatchesGoToItsOwnTargetInEachSortOrder) {
       for (TResultsFileTarget* t : core_.Results->Targets)
         if (t->Path == OutPath(name)) target = t;
       ASSERT_NE(target, nullptr);
+      // The copy is the file's own target.
+      EXPECT_EQ(target->Source, f);
+      EXPECT_EQ(f->Target, target);
       ASSERT_EQ(target->GetCollectedCount(), f->GetUniqueAlphaCount());
       const TResultsUniqueMatch* first = target->GetCollected(0);
       EXPECT_EQ(first->Target, target);
@@ -536,6 +540,156 @@ TEST_F(SharedListsTest, GroupedMatchesBelowTheMinimumAreNotWritten) {
   Run(1, 2);
   EXPECT_EQ(Read("g.txt", true), "blue,red");
   EXPECT_FALSE(std::filesystem::exists(root_ + "/out/h.txt"));
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// "find" with the target "delete" removes each file with results only once
+// its backup is on disk; undo brings every deleted file back with its bytes
+// and mode. A file whose backup cannot be made, or a read-only one, stays.
+TEST_F(SharedListsTest, FindDeletesTheFilesWithResultsOnlyAfterTheirBackup) {
+  namespace fs = std::filesystem;
+  struct TCase {
+    const char* Name;
+    TBackupType Backup;
+    TBackupDest Dest;
+    std::string Location;                  // below the root
+    std::string Backup1;                   // where k1.txt's backup is, below the root
+  } cases[] = {
+      {"no backup type: kept beside as .bak", TBackupType::None, TBackupDest::SameFolder, "", "tree/k1.txt.bak"},
+      {"single bak in a folder", TBackupType::SingleBak, TBackupDest::SingleFolder, "out", "out/k1.txt.bak"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearOut();
+    File("k1.txt", "keep this");
+    File("sub/k2.txt", "and keep");
+    File("other.txt", "nothing");
+    chmod((dir_ + "/k1.txt").c_str(), 0640);
+    TBrontavelAction& a = Action(TActionType::Find, TSearchType::Literal, u"keep", u"");
+    a.TargetType = TTargetType::Delete;
+    a.BackupType = c.Backup;
+    a.BackupDest = c.Dest;
+    a.BackupLocation = Utf8ToUtf16(root_ + "/" + c.Location);
+    // Preview touches nothing.
+    Run(0, 2);
+    EXPECT_EQ(Read("k1.txt"), "keep this");
+    EXPECT_EQ(core_.TakeUndoAction(), nullptr);
+    Run(1, 2);
+    EXPECT_FALSE(fs::exists(dir_ + "/k1.txt"));
+    EXPECT_FALSE(fs::exists(dir_ + "/sub/k2.txt"));
+    EXPECT_EQ(Read("other.txt"), "nothing");
+    std::ifstream in(root_ + "/" + c.Backup1, std::ios::binary);
+    std::stringstream backup;
+    backup << in.rdbuf();
+    EXPECT_EQ(backup.str(), "keep this");
+    ASSERT_NE(Source("k1.txt"), nullptr);
+    EXPECT_EQ(Source("k1.txt")->ErrorType, bqeNone);
+    auto undo = core_.TakeUndoAction();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_EQ(undo->Count(), 2);
+    undo->Undo();
+    EXPECT_EQ(Read("k1.txt"), "keep this");
+    EXPECT_EQ(Read("sub/k2.txt"), "and keep");
+    EXPECT_EQ(fs::status(dir_ + "/k1.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (int32_t i = 0; i < undo->Count(); ++i)
+      EXPECT_EQ(undo->GetUndoFiles(i)->Status, TUndoFileStatus::Undone) << i;
+    fs::remove(root_ + "/" + c.Backup1);
+    fs::remove(dir_ + "/sub/k2.txt.bak");
+  }
+}
+
+TEST_F(SharedListsTest, FindLeavesAFileItCannotBackUpOrMayNotDelete) {
+  namespace fs = std::filesystem;
+  File("k1.txt", "keep this");
+  File("ro.txt", "keep that");
+  chmod((dir_ + "/ro.txt").c_str(), 0444);
+  // The backup folder cannot be made: a file stands in its way.
+  std::ofstream(root_ + "/blocker") << "x";
+  TBrontavelAction& a = Action(TActionType::Find, TSearchType::Literal, u"keep", u"");
+  a.TargetType = TTargetType::Delete;
+  a.BackupType = TBackupType::SingleBak;
+  a.BackupDest = TBackupDest::SingleFolder;
+  a.BackupLocation = Utf8ToUtf16(root_ + "/blocker/sub");
+  Run(1, 2);
+  EXPECT_EQ(Read("k1.txt"), "keep this");
+  EXPECT_EQ(Read("ro.txt"), "keep that");
+  ASSERT_NE(Source("k1.txt"), nullptr);
+  EXPECT_EQ(Source("k1.txt")->ErrorType, bqeBackupFail);
+  ASSERT_NE(Source("ro.txt"), nullptr);
+  EXPECT_EQ(Source("ro.txt")->ErrorType, bqeReadOnlyAttr);
+  EXPECT_EQ(core_.TakeUndoAction(), nullptr);
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// "search" and "collect" into targets named per match: what each match
+// found goes into the file its output names, the parts of several source
+// files joined in the action's order; undo takes the written files away.
+TEST_F(SharedListsTest, MatchesGoIntoTheFilesTheirOutputNames) {
+  const std::string out = root_ + "/out/";
+  struct TCase {
+    const char* Name;
+    TActionType Type;
+    std::u16string Pattern, Replacement;
+    std::vector<std::pair<std::string, std::string>> Written;
+  } cases[] = {
+      {"collect named by the replacement", TActionType::Collect, u"k=(\\w)", Utf8ToUtf16(out + "$1.txt"),
+       {{"x.txt", "k=x|k=x"}, {"y.txt", "k=y"}}},
+      {"search named by the match", TActionType::Search, u"/\\S+/p\\.txt", u"", {{"p.txt", out + "p.txt"}}},
+  };
+  File("a.txt", "k=x k=y " + out + "p.txt\n");
+  File("b.txt", "k=x\n");
+  // Execute, and quick execute (matches only counted).
+  for (uint8_t mode : {1, 2})
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SCOPED_TRACE(int(mode));
+    ClearOut();
+    TBrontavelAction& a = Action(c.Type, TSearchType::Regex, c.Pattern, c.Replacement);
+    a.TargetType = TTargetType::Replacement;
+    a.TargetOrder = TTargetOrder::AlphaInc;
+    a.CollectBetweenType = TCollectBetweenType::All;
+    a.BetweenText = u"|";
+    Run(mode, 2);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/out"))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected;
+    for (const auto& [name, bytes] : c.Written) {
+      EXPECT_EQ(Read(name, true), bytes) << name;
+      expected.push_back(name);
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(Read("a.txt"), "k=x k=y " + out + "p.txt\n");
+    auto undo = core_.TakeUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->Count(), int32_t(c.Written.size()));
+    undo->Undo();
+    EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
+    // Preview writes nothing.
+    Run(0, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
+  }
+  // A name that is no valid path fails its file, which writes nothing.
+  ClearOut();
+  TBrontavelAction& a = Action(TActionType::Collect, TSearchType::Regex, u"k=(\\w)", u"$1.txt");
+  a.TargetType = TTargetType::Replacement;
+  Run(1, 2);
+  ASSERT_NE(Source("b.txt"), nullptr);
+  EXPECT_EQ(Source("b.txt")->ErrorType, bqeInvalidTargetReplacement);
+  EXPECT_EQ(Source("b.txt")->ErrorDetail, u"x.txt");
+  EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
 }
 
 }  // namespace
