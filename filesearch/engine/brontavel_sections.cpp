@@ -598,24 +598,22 @@ void TBrontavelThread::FinishSectionResults() {
 // replacement. Writing the output into targets is the target side's.
 void TBrontavelThread::EmitOutput(const std::u16string& Text, const std::string& Bytes) {
   const TBrontavelAction& action = core_.Action;
+  // The output of "collect" is also the match's replacement.
+  auto keep_as_replacement = [&] {
+    if (source_->BinaryData)
+      current_match_->SetReplacementBytes(Bytes);
+    else
+      current_match_->SetReplacementText(Text);
+  };
   if (RunMode == 0 || action.TargetType == TTargetType::None) {
     if (current_match_ &&
-        (action.ActionType == TActionType::Collect || action.ActionType == TActionType::Collectname)) {
-      if (source_->BinaryData)
-        current_match_->SetReplacementBytes(Bytes);
-      else
-        current_match_->SetReplacementText(Text);
-    }
+        (action.ActionType == TActionType::Collect || action.ActionType == TActionType::Collectname))
+      keep_as_replacement();
     return;
   }
   if (core_.WritesPerMatchTargetOutput()) {
     EmitToNamedTarget(Text, Bytes);
-    if (current_match_ && action.ActionType == TActionType::Collect) {
-      if (source_->BinaryData)
-        current_match_->SetReplacementBytes(Bytes);
-      else
-        current_match_->SetReplacementText(Text);
-    }
+    if (current_match_ && action.ActionType == TActionType::Collect) keep_as_replacement();
     return;
   }
   if (core_.GathersSharedOutput()) {
@@ -634,12 +632,7 @@ void TBrontavelThread::EmitOutput(const std::u16string& Text, const std::string&
     single_records_.push_back(
         {int64_t(single_data_.size()), int64_t(single_data_.size() + data.size()), current_match_});
     single_data_ += data;
-    if (current_match_ && action.ActionType == TActionType::Collect) {
-      if (source_->BinaryData)
-        current_match_->SetReplacementBytes(Bytes);
-      else
-        current_match_->SetReplacementText(Text);
-    }
+    if (current_match_ && action.ActionType == TActionType::Collect) keep_as_replacement();
     return;
   }
   if (!WritesOwnTarget()) return;
@@ -659,12 +652,7 @@ void TBrontavelThread::EmitOutput(const std::u16string& Text, const std::string&
   if (current_match_) {
     current_match_->TargetStart = int32_t(target_size_);
     current_match_->TargetEnd = int32_t(target_size_ + int64_t(data.size()));
-    if (action.ActionType == TActionType::Collect) {
-      if (source_->BinaryData)
-        current_match_->SetReplacementBytes(Bytes);
-      else
-        current_match_->SetReplacementText(Text);
-    }
+    if (action.ActionType == TActionType::Collect) keep_as_replacement();
   }
   WriteCollected(*out, data);
 }

@@ -28,87 +28,21 @@
 #include "settings/prefs_base.h"
 #include "text/encodings.h"
 #include "support/external_program.h"
+#include "engine_run_fixture.h"
 
 namespace vtq {
 namespace {
 
 namespace fs = std::filesystem;
 
-class BrontavelReplaceTest : public ::testing::Test {
+// In place over the folder by default, with two workers.
+class BrontavelReplaceTest : public testing_support::TEngineRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(SetUserCollation("C.UTF-8"));
-    InstallFileMaskRegexCompiler();
-    SetFileSearchPrefs(&prefs_);
-    char templ[] = "/tmp/vtq_replace_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = fs::canonical(templ).string();
-    dir_ = root_ + "/tree";
-    fs::create_directories(dir_);
-    temp_.Prepare(16, true, U16(root_ + "/temp"));
-    provider_ = std::make_unique<TMountTableDrives>(std::vector<TMountEntry>{{u"/dev/fake", U16(dir_), "ext4"}});
-    SetDriveProvider(provider_.get());
-    core_.CompileOptions.RegexFlavor = rfPerl522;
-    core_.Temp = &temp_;
-  }
-  void TearDown() override {
-    core_.WaitUntilFinished();
-    core_.Results.reset();
-    Sel.reset();
-    SetDriveProvider(nullptr);
-    SetFileSearchPrefs(nullptr);
-    SetUserCollation("");
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  void File(const std::string& Rel, const std::string& Bytes) {
-    fs::create_directories(fs::path(dir_ + "/" + Rel).parent_path());
-    std::ofstream(dir_ + "/" + Rel, std::ios::binary) << Bytes;
-  }
-  std::string Read(const std::string& Rel) {
-    std::ifstream in(dir_ + "/" + Rel, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // A replace (or delete) action in place over the folder.
   void Action(TActionType Type, TSearchType SearchType, const std::u16string& Text, const std::u16string& Replacement) {
-    core_.Action.Clear();
-    core_.Action.ActionType = Type;
-    core_.Action.SearchType = SearchType;
-    core_.Action.SearchText = Text;
-    core_.Action.ReplacementText = Replacement;
-    core_.Action.CaseSensitive = true;
-    core_.Action.TargetType = TTargetType::Same;
-    core_.Action.BackupType = TBackupType::None;
+    TEngineRunTest::Action(Type, SearchType, Text, Replacement).TargetType = TTargetType::Same;
   }
-  void Run(uint8_t Mode = 1, int Workers = 2) {
-    Sel = std::make_unique<TBrontavelFileSelection>(true);
-    Sel->IncludeFileItems = true;
-    Sel->MasksPerFolder = true;
-    TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
-    ASSERT_NE(drive, nullptr);
-    drive->Mark = TFSMark::Recurse;
-    drive->UpdateTotals(true, true, false);
-    core_.SetFileSelection(Sel.get());
-    core_.Prepare();
-    core_.Threads = {Workers, Workers > 1, false};
-    core_.Execute(Mode);
-    core_.WaitUntilFinished();
-    core_.Results->Flush();
-  }
-  TResultsFileSource* Source(const std::string& Rel) {
-    for (TResultsFileSource* f : core_.Results->Files)
-      if (Utf16ToUtf8(f->Path) == dir_ + "/" + Rel) return f;
-    return nullptr;
-  }
-
-  TBrontavelBasePrefs prefs_;
-  std::string root_, dir_;
-  TBrontavelTemp temp_;
-  std::unique_ptr<TMountTableDrives> provider_;
-  std::unique_ptr<TBrontavelFileSelection> Sel;
-  TBrontavelCore core_;
+  void Run(uint8_t Mode = 1, int Workers = 2) { TEngineRunTest::Run(Mode, Workers); }
 };
 
 TEST_F(BrontavelReplaceTest, ReplacingKeepsLoadedAndTargetPositions) {
