@@ -683,8 +683,6 @@ void TPatternMatcher::StateTryToken() {
   TakeOptionalRepeats(t);
 }
 
-// Kept whole: a main-loop state; its branches are the start-position rules in
-// their order, run once per attempt.
 // The starts from MatchStart up to hint, each of whose runs would count
 // SkipHintSteps steps and fail (see RunTokens), passed over as trying them
 // would: their steps counted against the search's allowance and noted as
@@ -727,6 +725,8 @@ bool TPatternMatcher::LeadsEveryAttempt(const TPatternToken* t) const {
   return g == t;
 }
 
+// Kept whole: a main-loop state; its branches are the start-position rules in
+// their order, run once per attempt.
 void TPatternMatcher::StateAttemptStart() {
   TPatternToken* t = Token;
   Repeat = 0;
