@@ -330,6 +330,11 @@ void TFormVantorique::ApplySettings() {
     use->Schemes = &Schemes();
     use->ApplySourceColoring();
   }
+  // The library item's boxes: the description reads like a regex viewer,
+  // the regex summary like the regex box, the test data like the subject.
+  if (edit_library_description_) prefs_->ApplyToRegexViewer(*edit_library_description_);
+  if (edit_library_regex_) prefs_->ApplyToRegexEditor(*edit_library_regex_);
+  if (edit_library_test_) prefs_->ApplyToTestEditor(*edit_library_test_);
   // The template editor (made on first use) opens help here, takes the
   // Use panel's editor settings and downloads through the proxy settings.
   TemplateEditorSetup() = [this](TFormTemplateEditor& Editor) {

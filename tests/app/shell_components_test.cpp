@@ -19,9 +19,11 @@
 #include "app/program.h"
 #include "shell/docking_layout_menu.h"
 #include "app/vanto_files.h"
+#include "app/vanto_prefs.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/controls/print_job_qt.h"
 #include "editor/controls/print_preview_qt.h"
+#include "editor/controls/text_layout_config.h"
 #include "panels/test_result_pane_qt.h"
 #include "platform/mem_ini_file.h"
 #include "platform/utf.h"
@@ -251,6 +253,26 @@ TEST_F(ShellComponentsTest, ApplySettingsShowsTheStatusBarAsThePreferencesSay) {
   form.Prefs().ShowStatusBar = false;
   form.ApplySettings();
   EXPECT_FALSE(form.statusBar()->isVisible());
+}
+
+// The library item's boxes follow the preferences like the boxes they stand
+// for: description and regex summary the regex layout, test data the test one.
+TEST_F(ShellComponentsTest, ApplySettingsGivesTheLibraryBoxesTheirLayouts) {
+  auto program = Start();
+  TFormVantorique& form = *program->FormVantorique;
+  TVantoriquePrefs& prefs = form.Prefs();
+  ASSERT_GE(prefs.TextLayouts->Count(), 2);
+  prefs.RegexTextLayout = 0;
+  prefs.TestTextLayout = 1;
+  prefs.TextLayouts->GetLayouts(0)->FontSize = 21;
+  prefs.TextLayouts->GetLayouts(1)->FontSize = 17;
+  form.ApplySettings();
+  const auto points = [](TKVEditorBaseView* Box) { return Box->ViewFont().pointSize(); };
+  EXPECT_EQ(points(form.EditRegex()), 21);
+  EXPECT_EQ(points(form.EditLibraryDescription()), 21);
+  EXPECT_EQ(points(form.EditLibraryRegex()), 21);
+  EXPECT_EQ(points(form.EditTestSubject()), 17);
+  EXPECT_EQ(points(form.EditLibraryTest()), 17);
 }
 
 }  // namespace
