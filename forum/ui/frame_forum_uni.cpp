@@ -339,6 +339,7 @@ void TFrameForumUni::LoadSettings(const TMemIniFile& Ini) {
   const int sortMessages = Ini.ReadInteger(u"Forum", u"SortMessages", 0);
   SortMessages = (sortMessages >= 0 && sortMessages <= 5) || sortMessages == 8 || sortMessages == 9 ? sortMessages : 0;
   ForumServerTimeOffset() = Ini.ReadFloat(u"Forum", u"ServerTimeOffset", 0);
+  ServerAddressText = Ini.ReadString(u"Forum", u"Server", ServerAddressText.empty() ? kForumServerDefault : ServerAddressText);
 }
 
 void TFrameForumUni::SaveSettings(TMemIniFile& Ini) const {
@@ -350,6 +351,7 @@ void TFrameForumUni::SaveSettings(TMemIniFile& Ini) const {
   Ini.WriteInteger(u"Forum", u"SortConversations", SortConversations);
   Ini.WriteInteger(u"Forum", u"SortMessages", SortMessages);
   Ini.WriteFloat(u"Forum", u"ServerTimeOffset", ForumServerTimeOffset().load());
+  Ini.WriteString(u"Forum", u"Server", ServerAddressText);
 }
 
 // --- layout ---
@@ -472,7 +474,10 @@ void TFrameForumUni::ActionFeedsExecute() {
     if (CurrentForumGroup()) inputs.GroupId = CurrentForumGroup()->Id;
   }
   inputs.AllGroups = AllGroupsSetting;
+  // The feed addresses take the server's host without its scheme.
   inputs.Host = ServerAddressText;
+  for (const std::u16string_view scheme : {std::u16string_view(u"http://"), std::u16string_view(u"https://")})
+    if (inputs.Host.starts_with(scheme)) inputs.Host.erase(0, scheme.size());
   if (!feeds_dialog_) {
     feeds_dialog_ = std::make_unique<TFormForumFeeds>(this);
     feeds_dialog_->setObjectName(QStringLiteral("FormForumFeeds"));

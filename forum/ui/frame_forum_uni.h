@@ -36,6 +36,9 @@ class QTreeWidgetItem;
 
 namespace vtq {
 
+// The forum server the panel talks to unless the settings name another.
+inline constexpr char16_t kForumServerDefault[] = u"http://forum.kavrel.example";
+
 class TForumCaptionDelegate;
 class TForumDataBase;
 class TFormForumFeeds;
@@ -65,6 +68,8 @@ class TFrameForumUni : public QWidget, public IForumPanel {
   int32_t DefaultGroupId = 1000;
   std::u16string ProductNameText = u"Vantorique";
   std::u16string ProductAddressText;
+  // The forum server's address with its scheme ("http://host[:port]"); the
+  // [Forum] "Server" setting, kForumServerDefault when the file has none.
   std::u16string ServerAddressText;
   std::u16string LinkScheme = u"vantorique";
   std::u16string StoreFolder;

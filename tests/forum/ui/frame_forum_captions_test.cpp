@@ -178,6 +178,25 @@ TEST_F(ForumCaptions, TheFeedDialogGetsTheLoginGroupAndConversation) {
   EXPECT_EQ(seen.GroupId, 1000);
   EXPECT_EQ(seen.ConversationId, 25);
   EXPECT_FALSE(seen.AllGroups);
+  // The feed's host is the server's, without the scheme.
+  std::u16string host = server_->Address();
+  host.erase(0, std::u16string_view(u"http://").size());
+  EXPECT_EQ(seen.Host, host);
+}
+
+// The server the panel posts to comes from the settings, with a default, and
+// goes back to them.
+TEST_F(ForumCaptions, TheServerAddressIsASetting) {
+  TMemIniFile ini(u"");
+  frame_->ServerAddressText.clear();
+  frame_->LoadSettings(ini);
+  EXPECT_EQ(frame_->ServerAddressText, kForumServerDefault);
+  ini.WriteString(u"Forum", u"Server", u"http://forum.test:8080");
+  frame_->LoadSettings(ini);
+  EXPECT_EQ(frame_->ServerAddress(), u"http://forum.test:8080");
+  TMemIniFile saved(u"");
+  frame_->SaveSettings(saved);
+  EXPECT_EQ(saved.ReadString(u"Forum", u"Server", u""), u"http://forum.test:8080");
 }
 
 }  // namespace
