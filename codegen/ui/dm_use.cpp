@@ -157,9 +157,12 @@ void TDMUse::SetFlavorLanguage(const TVantoFlavor& Flavor) {
   FillFunctionList(keep, true);
 }
 
+// The list is refilled for the new purpose and the function it shows is the
+// one the code comes from: the function of another purpose must not go on
+// generating under the new list's choice.
 void TDMUse::PurposeChanged() {
   if (Language() && action_ && list_purpose_ != action_->Purpose)
-    FillFunctionList(panel_ ? panel_->UseFunctionText() : std::u16string(), false);
+    FillFunctionList(panel_ ? panel_->UseFunctionText() : std::u16string(), true);
 }
 
 // The user's function stays chosen when the new list has one of the same

@@ -142,12 +142,14 @@ TEST_F(UseTemplates, TheFunctionListKeepsTheUsersChoice) {
   use.PurposeChanged();
   EXPECT_EQ(panel.Functions, (std::vector<std::u16string>{u"all", u"s1", u"same", u"s2"}));
   EXPECT_EQ(panel.Chosen, 2);
+  EXPECT_EQ(use.FunctionIndex(), 2) << "the chosen function is the one the code comes from";
   // Otherwise the first for particular purposes.
   panel.Chosen = 3;
   action->Purpose = rpReplace;
   use.PurposeChanged();
   EXPECT_EQ(panel.Functions, (std::vector<std::u16string>{u"all"}));
   EXPECT_EQ(panel.Chosen, 0);
+  EXPECT_EQ(use.FunctionIndex(), 0);
   // No change of purpose, no refill.
   panel.Functions.clear();
   use.PurposeChanged();
