@@ -1,7 +1,9 @@
 // Reading every character of a 100 MiB UTF-8 file held lazily in a block
-// store through NextChar (the way the matcher reads), beside a plain decoding
-// loop over the same bytes in memory. Counter "store_vs_plain" is the store's
-// time over the plain loop's time (1 = as fast).
+// store, one character per call, beside a plain decoding loop over the same
+// bytes in memory: through NextChar (the way the matcher reads), and through
+// a TCharReader (decoded a stretch of a block at a time). Counters
+// "store_vs_plain" and "reader_vs_plain" are each one's time over the plain
+// loop's time (1 = as fast).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "buffer/char_reader.h"
 #include "buffer/file_store.h"
 
 namespace vtq {
@@ -81,9 +84,17 @@ void BM_BufferReadUtf8File(benchmark::State& state) {
     std::ifstream f(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(f), {});
   }
-  uint64_t storeSum = 0, plainSum = 0;
-  double storeSeconds = 0, plainSeconds = 0;
+  uint64_t storeSum = 0, readerSum = 0, plainSum = 0;
+  double storeSeconds = 0, readerSeconds = 0, plainSeconds = 0;
   for (auto _ : state) {
+    readerSeconds = Seconds([&] {
+      readerSum = 0;
+      TCharReader reader(file, file.PosAt(0));
+      while (reader.Offset() < file.Size) {
+        const char16_t c = reader.Next();
+        readerSum += c + (c == u'\n');
+      }
+    });
     storeSeconds = Seconds([&] {
       storeSum = 0;
       PosKVEdit p = file.PosAt(0);
@@ -94,13 +105,15 @@ void BM_BufferReadUtf8File(benchmark::State& state) {
     });
     plainSeconds = Seconds([&] { plainSum = PlainSum(bytes); });
   }
-  if (storeSum != plainSum) {
+  if (storeSum != plainSum || readerSum != plainSum) {
     state.SkipWithError("the store and the plain loop read different characters");
     return;
   }
   state.counters["store_MBps"] = double(bytes.size()) / storeSeconds / 1e6;
   state.counters["plain_MBps"] = double(bytes.size()) / plainSeconds / 1e6;
   state.counters["store_vs_plain"] = storeSeconds / plainSeconds;
+  state.counters["reader_MBps"] = double(bytes.size()) / readerSeconds / 1e6;
+  state.counters["reader_vs_plain"] = readerSeconds / plainSeconds;
 }
 BENCHMARK(BM_BufferReadUtf8File)->Iterations(2)->Unit(benchmark::kMillisecond);
 

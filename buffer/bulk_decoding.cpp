@@ -1,6 +1,7 @@
 #include "buffer/bulk_decoding.h"
 
 #include <atomic>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VTQ_BULK_X86 1
@@ -336,7 +337,74 @@ inline bool DecodeExactChar(const uint8_t* in, int32_t& i, int32_t count, int64_
   return true;
 }
 
+// ---- Line-break candidates ---------------------------------------------------------
+
+inline bool IsBreakCandidate(uint8_t b, bool utf8) {
+  return static_cast<uint8_t>(b - 0x0A) <= 3 || b == 0x85 || (utf8 && (b == 0xC2 || b == 0xE2));
+}
+
+uint64_t BreakCandidatesPlain(const uint8_t* p, int32_t n, bool utf8) {
+  uint64_t mask = 0;
+  for (int32_t k = 0; k < n; ++k)
+    if (IsBreakCandidate(p[k], utf8)) mask |= uint64_t{1} << k;
+  return mask;
+}
+
+#if defined(VTQ_BULK_X86)
+inline uint32_t BreakCandidates16(const uint8_t* p, bool utf8) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(0x0A));
+  __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(3)), d);  // 0A-0D
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x85))));
+  if (utf8) {
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xC2))));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xE2))));
+  }
+  return static_cast<uint32_t>(_mm_movemask_epi8(m));
+}
+
+uint64_t BreakCandidatesSse2(const uint8_t* p, bool utf8) {
+  return uint64_t{BreakCandidates16(p, utf8)} | (uint64_t{BreakCandidates16(p + 16, utf8)} << 16) |
+         (uint64_t{BreakCandidates16(p + 32, utf8)} << 32) | (uint64_t{BreakCandidates16(p + 48, utf8)} << 48);
+}
+
+VTQ_AVX2 inline uint32_t BreakCandidates32(const uint8_t* p, bool utf8) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8(0x0A));
+  __m256i m = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(3)), d);
+  m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0x85))));
+  if (utf8) {
+    m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xC2))));
+    m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xE2))));
+  }
+  return static_cast<uint32_t>(_mm256_movemask_epi8(m));
+}
+
+VTQ_AVX2 uint64_t BreakCandidatesAvx2(const uint8_t* p, bool utf8) {
+  return uint64_t{BreakCandidates32(p, utf8)} | (uint64_t{BreakCandidates32(p + 32, utf8)} << 32);
+}
+#endif
+
 }  // namespace
+
+uint64_t BreakCandidates(const uint8_t* Bytes, int32_t Count, bool Utf8) {
+#if defined(VTQ_BULK_X86)
+  const TSimdLevel level = SimdLevel();
+  if (level != slPlain) {
+    // A short stretch is copied out, so the loads stay inside memory that is
+    // there; the zero bytes after it are no candidates.
+    alignas(32) uint8_t tail[64];
+    const uint8_t* p = Bytes;
+    if (Count < 64) {
+      std::memset(tail, 0, sizeof tail);
+      if (Count > 0) std::memcpy(tail, Bytes, static_cast<size_t>(Count));
+      p = tail;
+    }
+    return level == slAvx2 ? BreakCandidatesAvx2(p, Utf8) : BreakCandidatesSse2(p, Utf8);
+  }
+#endif
+  return BreakCandidatesPlain(Bytes, Count < 64 ? Count : 64, Utf8);
+}
 
 TSimdLevel BestSimdLevel() {
   static const TSimdLevel best = DetectLevel();

@@ -40,4 +40,9 @@ struct TDecodedRun {
 // that may reach beyond Count while the data goes on ends the run before it.
 TDecodedRun DecodeUtf8(const uint8_t* Bytes, int32_t Count, int64_t DataLeft, char16_t* Units, uint8_t* Steps);
 
+// Bit k (k < Count <= 64) set when Bytes[k] may begin a line break: 0A-0D
+// and 85, and with Utf8 also C2 and E2 (the leads of NEL, LS and PS). The
+// line-break scanners test only these places.
+uint64_t BreakCandidates(const uint8_t* Bytes, int32_t Count, bool Utf8);
+
 }  // namespace vtq::bulk

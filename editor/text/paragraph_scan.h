@@ -5,8 +5,8 @@
 // Reading character by character through the buffer's cursor costs a virtual
 // call and a decoder step per character, so the scanner reads the stores it
 // knows (the block store and the contiguous store) run by run and looks only
-// at the bytes that can start a line break in the buffer's encoding, sixteen
-// bytes at a time. It yields exactly the breaks the buffer's own decoder
+// at the bytes that can start a line break in the buffer's encoding, found
+// 64 bytes at a time (bulk::BreakCandidates). It yields exactly the breaks the buffer's own decoder
 // gives, malformed UTF-8 included; other stores and encodings go character by
 // character.
 #include <cstdint>
