@@ -121,7 +121,10 @@ void BM_ReadFrontToBack_BlockStoreReader(benchmark::State& state) {
   for (auto _ : state) {
     vtq::TCharReader r(d, d.PosAt(0));
     uint32_t sum = 0;
-    while (r.Offset() < d.Size) sum += r.Next();
+    r.ForEach([&sum](char16_t c, int32_t) {
+      sum += c;
+      return true;
+    });
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * d.Size);

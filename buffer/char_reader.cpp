@@ -53,9 +53,13 @@ char16_t TCharReader::StepByStore() {
   return c;
 }
 
-char16_t TCharReader::Refill() {
+bool TCharReader::Fill() {
   at_ = count_ = 0;
-  if (mode_ == rmChars || offset_ < 0 || offset_ >= data_.Size || !FillFromSpan()) return StepByStore();
+  return mode_ != rmChars && offset_ >= 0 && offset_ < data_.Size && FillFromSpan();
+}
+
+char16_t TCharReader::Refill() {
+  if (!Fill()) return StepByStore();
   offset_ += steps_[0];
   at_ = 1;
   return units_[0];

@@ -41,6 +41,32 @@ class TCharReader {
     }
     return Refill();
   }
+  // Visit(unit, offset after it) for each character from the cursor on, as
+  // long as Visit answers true and the cursor lies inside the data; the
+  // cursor ends after the last character visited. The loop over a decoded
+  // stretch keeps the cursor in registers, which Next cannot (its refill is
+  // a call): readers that pass over much text take this form.
+  template <class F>
+  void ForEach(F&& Visit) {
+    while (offset_ >= 0 && offset_ < data_.Size) {
+      if (at_ == count_ && !Fill()) {
+        const int32_t before = offset_;
+        const char16_t c = StepByStore();
+        if (!Visit(c, offset_) || offset_ <= before) return;
+        continue;
+      }
+      int32_t at = at_, offset = offset_;
+      const int32_t count = count_;
+      bool more = true;
+      while (more && at < count) {
+        offset += steps_[at];
+        more = Visit(units_[at++], offset);
+      }
+      at_ = at;
+      offset_ = offset;
+      if (!more) return;
+    }
+  }
   int32_t Offset() const { return offset_; }
   // The cursor in the store's own form, as NextChar would have left it.
   PosKVEdit Pos() const;
@@ -48,6 +74,8 @@ class TCharReader {
  private:
   enum TMode : uint8_t { rmChars, rmUtf8, rmUtf16LE, rmUtf16BE, rmSingleByte };
   char16_t Refill();
+  // Decodes the stretch at the cursor; false where the store steps instead.
+  bool Fill();
   char16_t StepByStore();
   bool FillFromSpan();
   bool InSpan() const { return fromSpan_ && offset_ >= span_.First && offset_ < span_.First + span_.Length; }

@@ -82,7 +82,11 @@ std::u16string TKVEditorData::ReadText(const PosKVEdit& Cursor, int32_t Stop) {
     std::u16string result;
     result.reserve(static_cast<size_t>((Stop - p.Offset) / width));
     TCharReader reader(*this, p, Stop);
-    while (reader.Offset() < Stop) {
+    reader.ForEach([&](char16_t C, int32_t After) {
+      result.push_back(C);
+      return After < Stop;
+    });
+    while (reader.Offset() < Stop) {  // beyond the data
       const int32_t before = reader.Offset();
       result.push_back(reader.Next());
       if (reader.Offset() <= before) break;  // a store that cannot step any further
@@ -273,9 +277,7 @@ int32_t TKVEditorData::CountLineBreaks(int32_t From, int32_t To) {
   TCharReader reader(*this, PosAt(From), To);
   int32_t count = 0;
   char16_t previous = 0;
-  while (reader.Offset() < To) {
-    const int32_t before = reader.Offset();
-    const char16_t c = reader.Next();
+  auto visit = [&](char16_t c) {
     switch (c) {
       case kLF:
         if (previous != kCR) ++count;
@@ -292,6 +294,14 @@ int32_t TKVEditorData::CountLineBreaks(int32_t From, int32_t To) {
         break;
     }
     previous = c;
+  };
+  reader.ForEach([&](char16_t C, int32_t After) {
+    visit(C);
+    return After < To;
+  });
+  while (reader.Offset() < To) {  // beyond the data
+    const int32_t before = reader.Offset();
+    visit(reader.Next());
     if (reader.Offset() <= before) break;
   }
   return count;

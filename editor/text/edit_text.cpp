@@ -227,7 +227,12 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
     else CountPending = true;
     return;
   }
+  // The scan fills the new index in place (room for a break every 32 bytes
+  // before it grows), which then takes the old one's place: no copy, and no
+  // array of the whole capacity cleared first.
   TKVEditorLineBreakArray found;
+  found.reserve(static_cast<size_t>(size / 32) + 1026);
+  found.push_back({0, lbImplicit});
   const bool wasUniform = UniformLineBreaks;
   UniformLineBreaks = false;  // the scan below must not report style changes
   DoInsertedParas(0, size, found);
@@ -238,11 +243,13 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
     lf += e.style == lbLF;
     cr += e.style == lbCR;
   }
-  const int32_t needed = static_cast<int32_t>(found.size()) + 2;
-  if (needed > LineBreakCapacity()) AllocLineBreaks((needed + 1023) / 1024 * 1024);
-  LineBreaks[0] = {0, lbImplicit};
-  std::copy(found.begin(), found.end(), LineBreaks.begin() + 1);
-  LineBreaks[needed - 1] = {size, lbImplicit};
+  found.push_back({size, lbImplicit});
+  const int32_t needed = static_cast<int32_t>(found.size());
+  const int32_t capacity = LineBreakCapacity();
+  const bool grows = needed > capacity;
+  found.resize(static_cast<size_t>(grows ? (needed + 1023) / 1024 * 1024 : capacity));
+  LineBreaks.swap(found);
+  if (grows) AllocLineBreaks(LineBreakCapacity());
   LineBreakCount = needed;
   if (crlf == 0 && lf == 0 && cr == 0) {
     UniformLineBreaks = true;

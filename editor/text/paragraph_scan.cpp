@@ -193,6 +193,7 @@ class TParagraphScanner::TRunScan {
 };
 
 int32_t TParagraphScanner::TRunScan::ScanCandidates(int32_t I, int32_t End, bool Utf8) {
+  const bool lfByte = Utf8 || s_.byteBreaks_[0x0A] == lbLF;
   int32_t i = I;
   while (i < End && !full) {
     const int32_t base = i;
@@ -203,7 +204,8 @@ int32_t TParagraphScanner::TRunScan::ScanCandidates(int32_t I, int32_t End, bool
       const int32_t j = base + __builtin_ctzll(mask);
       mask &= mask - 1;
       if (j < next - at_) continue;  // inside the break taken last
-      if (Utf8) Utf8Candidate(j);
+      if (bytes_[j] == 0x0A && lfByte) Emit(at_ + j + 1, lbLF);  // the common case, inline
+      else if (Utf8) Utf8Candidate(j);
       else ByteCandidate(j);
     }
     i = std::max(i, next - at_);
@@ -298,6 +300,19 @@ int32_t TParagraphScanner::TRunScan::BytesStep(int32_t I, int32_t End) {
   return std::max(i + 1, next - at_);
 }
 
+int32_t TParagraphScanner::EndOfCharAcross(int32_t From, int32_t To) {
+  if (To >= data_.Size || !IsContinuation(ByteAt(To))) return To;
+  // The nearest byte before To that is no continuation byte starts a
+  // character (a decoder takes only continuation bytes after a lead); four
+  // continuation bytes in a row cannot all belong to one character.
+  int32_t start = To;
+  for (int k = 0; k < 3 && start > From && IsContinuation(ByteAt(start)); ++k) --start;
+  if (IsContinuation(ByteAt(start)) && start > From) return To;
+  PosKVEdit p = data_.PosAt(start);
+  while (p.Offset < To) data_.NextChar(p);
+  return p.Offset;
+}
+
 int32_t TParagraphScanner::Scan(int32_t From, int32_t To, TKVEditorLineBreakArray& Out, int32_t MaxEntries,
                                 int32_t ByteBudget) {
   To = std::min(To, data_.Size);
@@ -321,7 +336,11 @@ int32_t TParagraphScanner::Scan(int32_t From, int32_t To, TKVEditorLineBreakArra
     if (full) return next;
     next = std::max(next, limit);
     const bool units = mode_ == smUtf16LE || mode_ == smUtf16BE;
-    if (limit >= To) return units ? std::min(next + ((next - From) & 1), size) : next;
+    if (limit >= To) {
+      if (units) return std::min(next + ((next - From) & 1), size);
+      if (mode_ == smUtf8 && next == To) return EndOfCharAcross(From, To);
+      return next;
+    }
     if (mode_ == smUtf8 && next < To && IsContinuation(ByteAt(next))) {
       limit = next + 1;
       continue;

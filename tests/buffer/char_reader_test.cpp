@@ -131,6 +131,29 @@ size_t ExpectSameReading(TKVEditorData& d, int32_t From, int32_t Limit, size_t M
   return n;
 }
 
+// ForEach from From, stopped after each Stride characters and taken up
+// again, against NextChar: the units, the offsets after them, and the cursor
+// at each stop.
+void ExpectSameVisits(TKVEditorData& d, int32_t From, size_t Stride) {
+  PosKVEdit p = d.PosAt(From);
+  TCharReader reader(d, p);
+  size_t seen = 0;
+  while (p.Offset < d.Size) {
+    size_t taken = 0;
+    bool same = true;
+    reader.ForEach([&](char16_t c, int32_t after) {
+      const char16_t expected = d.NextChar(p);
+      same = c == expected && after == p.Offset;
+      return same && ++taken < Stride;
+    });
+    seen += taken;
+    ASSERT_TRUE(same) << "from " << From << ", character " << seen << " (at " << p.Offset << ")";
+    ASSERT_TRUE(SameCursor(reader.Pos(), p)) << "stopped at " << p.Offset;
+    if (taken == 0) break;
+  }
+  EXPECT_EQ(reader.Offset(), d.Size);
+}
+
 // A full read of generated UTF-8 from the start, and short reads (the way a
 // caller reads one line) from every offset of its head, pair middles and
 // continuation bytes included.
@@ -140,6 +163,7 @@ TEST(CharReader, ReadsUtf8AsNextCharInEveryStore) {
     SCOPED_TRACE(s.Name);
     AtEveryLevel([&] {
       EXPECT_GT(ExpectSameReading(*s.Data, 0, INT32_MAX), bytes.size() / 2);
+      for (size_t stride : {size_t{1}, size_t{7}, size_t{5000}}) ExpectSameVisits(*s.Data, 0, stride);
       for (int32_t from = 0; from < 400; ++from) ExpectSameReading(*s.Data, from, from + 3, 12);
     });
   }
@@ -157,7 +181,10 @@ TEST(CharReader, ReadsTheEndsOfUtf8Texts) {
       SCOPED_TRACE(Hex(TBytes(t.begin(), t.end())));
       const TBytes bytes(t.begin(), t.end());
       for (TStore& s : Stores(bytes, encUtf8, 3))
-        for (int32_t from = 0; from <= s.Data->Size; ++from) ExpectSameReading(*s.Data, from, INT32_MAX);
+        for (int32_t from = 0; from <= s.Data->Size; ++from) {
+          ExpectSameReading(*s.Data, from, INT32_MAX);
+          ExpectSameVisits(*s.Data, from, 2);
+        }
     }
   });
 }
@@ -199,11 +226,13 @@ TEST(CharReader, ReadsOtherEncodingsAsNextChar) {
     for (TStore& s : Stores(bytes, c.Encoding, 21)) {
       SCOPED_TRACE(s.Name);
       ExpectSameReading(*s.Data, 0, INT32_MAX);
+      ExpectSameVisits(*s.Data, 0, 33);
       for (int32_t from = 0; from < 64; ++from) ExpectSameReading(*s.Data, from, from + 5, 12);
     }
   }
   TKVEditorDataUnicodeString strings(text);
   ExpectSameReading(strings, 0, INT32_MAX);
+  ExpectSameVisits(strings, 0, 33);
 }
 
 // The stream window store past the edge of its first window.
