@@ -98,6 +98,9 @@ void ScanBench(benchmark::State& State, bool ByChars) {
   TKVEditorDataBuffered& data = Buffer();
   TKVEditorLineBreakArray out;
   out.reserve(size_t{4} << 20);
+  // One pass before the timed ones: the output array's pages are mapped, so
+  // each timed pass measures the scan and not the first touch of its memory.
+  TParagraphScanner(data).Scan(0, data.Size, out);
   double ours = 0, reference = 0;
   for (auto _ : State) {
     reference += MemchrSeconds();
@@ -128,8 +131,12 @@ struct TIndexer {
   }
 };
 
+// The first build maps the index's memory; the timed ones rebuild in it (as
+// a reload or a change of encoding does). The first is shown apart.
 void BM_BuildParagraphs100MiB(benchmark::State& state) {
   TIndexer indexer;
+  const double first = CpuSeconds([&] { indexer.Editor.BuildParagraphs(false); });
+  state.counters["first_build_ms"] = first * 1000;
   double ours = 0, reference = 0;
   for (auto _ : state) {
     reference += MemchrSeconds();

@@ -227,10 +227,15 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
     else CountPending = true;
     return;
   }
-  // The scan fills the new index in place (room for a break every 32 bytes
-  // before it grows), which then takes the old one's place: no copy, and no
-  // array of the whole capacity cleared first.
+  // The scan fills the new index in the old one's memory (whose pages are
+  // mapped already; room for a break every 32 bytes before it grows), which
+  // then takes the index's place again: no copy, and no array of the whole
+  // capacity cleared first. Nothing reads the entries meanwhile (the count
+  // is 0 and the thread stopped).
+  const int32_t capacity = LineBreakCapacity();
   TKVEditorLineBreakArray found;
+  found.swap(LineBreaks);
+  found.clear();
   found.reserve(static_cast<size_t>(size / 32) + 1026);
   found.push_back({0, lbImplicit});
   const bool wasUniform = UniformLineBreaks;
@@ -245,7 +250,6 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
   }
   found.push_back({size, lbImplicit});
   const int32_t needed = static_cast<int32_t>(found.size());
-  const int32_t capacity = LineBreakCapacity();
   const bool grows = needed > capacity;
   found.resize(static_cast<size_t>(grows ? (needed + 1023) / 1024 * 1024 : capacity));
   LineBreaks.swap(found);
