@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/char_cells.h"
@@ -52,6 +55,17 @@ int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To) {
 }
 
 namespace {
+
+// Asks for huge pages under the whole 2 MiB pieces of a large array that is
+// about to be filled: a first fill of a paragraph index of millions of
+// entries then takes a few page faults instead of thousands. Only advice.
+void AdviseHugePagesForIndex(const void* Data, size_t Bytes) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (Bytes < 2 * kHuge) return;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(Data) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 // A view's resolution in pixels per inch: a printer view answers its own.
 int32_t ViewResolution(IKVEditorView* View, bool Vertical) {
@@ -237,6 +251,7 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
   found.swap(LineBreaks);
   found.clear();
   found.reserve(static_cast<size_t>(size / 32) + 1026);
+  AdviseHugePagesForIndex(found.data(), found.capacity() * sizeof(TKVEditorLineBreak));
   found.push_back({0, lbImplicit});
   const bool wasUniform = UniformLineBreaks;
   UniformLineBreaks = false;  // the scan below must not report style changes
