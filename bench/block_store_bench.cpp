@@ -1,6 +1,7 @@
 // Typing one character at a time at random places in a 100 MiB document, and
-// reading the document front to back, in the editable block store beside a
-// plain gap buffer (one array with a movable hole) holding the same bytes. The
+// reading the document front to back (through NextChar, and through a
+// TCharReader), in the editable block store beside a plain gap buffer (one
+// array with a movable hole) holding the same bytes. The
 // gap buffer is read twice: decoding UTF-8 by the same rules as the store, and
 // as raw bytes.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "buffer/block_store.h"
+#include "buffer/char_reader.h"
 #include "buffer/char_stepping.h"
 
 namespace {
@@ -113,6 +115,21 @@ void BM_ReadFrontToBack_BlockStore(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * d.Size);
 }
 
+// The same read through a TCharReader (a stretch of a block decoded at once).
+void BM_ReadFrontToBack_BlockStoreReader(benchmark::State& state) {
+  vtq::TKVEditorDataBuffered& d = Store();
+  for (auto _ : state) {
+    vtq::TCharReader r(d, d.PosAt(0));
+    uint32_t sum = 0;
+    r.ForEach([&sum](char16_t c, int32_t) {
+      sum += c;
+      return true;
+    });
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * d.Size);
+}
+
 // The gap buffer's bytes decoded by the same UTF-8 rules as the store's.
 struct GapReader {
   const GapBuffer* g;
@@ -149,6 +166,7 @@ void BM_ReadFrontToBack_GapBuffer(benchmark::State& state) {
 BENCHMARK(BM_TypeAtRandomPlaces_BlockStore)->Iterations(20000);
 BENCHMARK(BM_TypeAtRandomPlaces_GapBuffer)->Iterations(20000);
 BENCHMARK(BM_ReadFrontToBack_BlockStore)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFrontToBack_BlockStoreReader)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrontToBack_GapBufferDecoded)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrontToBack_GapBuffer)->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -1,15 +1,20 @@
 // Reading every character of a 100 MiB UTF-8 file held lazily in a block
-// store through NextChar (the way the matcher reads), beside a plain decoding
-// loop over the same bytes in memory. Counter "store_vs_plain" is the store's
-// time over the plain loop's time (1 = as fast).
+// store, one character per call, beside a plain decoding loop over the same
+// bytes in memory: through NextChar (the way the matcher reads), and through
+// a TCharReader (decoded a stretch of a block at a time). Counters
+// "store_vs_plain" and "reader_vs_plain" are each one's time over the plain
+// loop's time (1 = as fast); "blocks_ms" is the time the store takes to
+// fetch its blocks from the file alone.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "buffer/block_list.h"
+#include "buffer/char_reader.h"
 #include "buffer/file_store.h"
 
 namespace vtq {
@@ -33,11 +38,18 @@ const std::string& FileName() {
   return name;
 }
 
+// The calling thread's CPU time of f: a machine busy with other work then
+// disturbs the ratios less.
 template <class F>
 double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  const double t0 = now();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return now() - t0;
 }
 
 // A plain UTF-8 decoder: memchr finds the next non-ASCII-free stretch's end
@@ -81,9 +93,32 @@ void BM_BufferReadUtf8File(benchmark::State& state) {
     std::ifstream f(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(f), {});
   }
-  uint64_t storeSum = 0, plainSum = 0;
-  double storeSeconds = 0, plainSeconds = 0;
+  uint64_t storeSum = 0, readerSum = 0, plainSum = 0;
+  double storeSeconds = 0, readerSeconds = 0, plainSeconds = 0, blockSeconds = 0;
   for (auto _ : state) {
+    // What fetching the file's blocks alone costs (read from the file into
+    // the block cache), the floor of any reader of this store.
+    blockSeconds = Seconds([&] {
+      uint64_t sum = 0;
+      TByteSpan span;
+      for (PosKVEdit p = file.PosAt(0); p.Offset < file.Size && file.SpanAt(p, span);) {
+        sum += span.Bytes[0];
+        p.Offset = span.First + span.Length;
+        p.Block = span.Block->Next;
+        p.BlockOffset = 0;
+      }
+      benchmark::DoNotOptimize(sum);
+    });
+    readerSeconds = Seconds([&] {
+      readerSum = 0;
+      TCharReader reader(file, file.PosAt(0));
+      uint64_t sum = 0;
+      reader.ForEach([&sum](char16_t c, int32_t) {
+        sum += c + (c == u'\n');
+        return true;
+      });
+      readerSum = sum;
+    });
     storeSeconds = Seconds([&] {
       storeSum = 0;
       PosKVEdit p = file.PosAt(0);
@@ -94,13 +129,16 @@ void BM_BufferReadUtf8File(benchmark::State& state) {
     });
     plainSeconds = Seconds([&] { plainSum = PlainSum(bytes); });
   }
-  if (storeSum != plainSum) {
+  if (storeSum != plainSum || readerSum != plainSum) {
     state.SkipWithError("the store and the plain loop read different characters");
     return;
   }
   state.counters["store_MBps"] = double(bytes.size()) / storeSeconds / 1e6;
   state.counters["plain_MBps"] = double(bytes.size()) / plainSeconds / 1e6;
   state.counters["store_vs_plain"] = storeSeconds / plainSeconds;
+  state.counters["reader_MBps"] = double(bytes.size()) / readerSeconds / 1e6;
+  state.counters["reader_vs_plain"] = readerSeconds / plainSeconds;
+  state.counters["blocks_ms"] = blockSeconds * 1000;
 }
 BENCHMARK(BM_BufferReadUtf8File)->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 // Reading 16 MiB of text character by character through the contiguous store's
-// NextChar (the path of the matcher and the searches), beside glibc iconv(3)
+// NextChar (the path of the matcher and the searches) and through a
+// TCharReader (the path of long passes), beside glibc iconv(3)
 // converting the same bytes to UTF-16 in one call: UTF-8 with a share of
 // two-, three- and four-byte characters, UTF-16LE and Windows-1252.
 #include <benchmark/benchmark.h>
@@ -67,6 +68,7 @@ const std::string& Sample(vtq::EncodingId e) {
 }
 
 void StepOwn(benchmark::State& state, vtq::EncodingId e) { vtq::bench::TimeCharStepping(state, Sample(e), e, false); }
+void ReadOwn(benchmark::State& state, vtq::EncodingId e) { vtq::bench::TimeCharReading(state, Sample(e), e); }
 
 void ConvertGlibc(benchmark::State& state, const char* from, vtq::EncodingId e) {
   const std::string& bytes = Sample(e);
@@ -75,10 +77,13 @@ void ConvertGlibc(benchmark::State& state, const char* from, vtq::EncodingId e) 
 }
 
 BENCHMARK_CAPTURE(StepOwn, Utf8, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadOwn, Utf8, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ConvertGlibc, Utf8, "UTF-8", 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StepOwn, Utf16le, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadOwn, Utf16le, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ConvertGlibc, Utf16le, "UTF-16LE", 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StepOwn, Win1252, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadOwn, Win1252, 10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ConvertGlibc, Win1252, "CP1252", 10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,11 +3,14 @@
 // alone, a synchronous full build of the paragraph index, and the background
 // count (its start, which is what loading waits for, and its whole run); and
 // the background count that also wraps the lines at the window width, beside
-// the synchronous build of the same paragraph and line indexes.
+// the synchronous build of the same paragraph and line indexes. The scan, the
+// synchronous build and memchr are timed in this thread's CPU time, the
+// background counts in wall time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,10 +60,24 @@ double Seconds(const std::function<void()>& F) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double MemchrSeconds() {
+// The calling thread's CPU time of F, for the work done on this thread alone:
+// a machine busy with other work then disturbs the ratios less.
+double CpuSeconds(const std::function<void()>& F) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  const double t0 = now();
+  F();
+  return now() - t0;
+}
+
+// In CPU time, or in wall time beside the background counts.
+double MemchrSeconds(bool Cpu = true) {
   const TBytes& bytes = Text();
   int64_t n = 0;
-  const double s = Seconds([&] {
+  const double s = (Cpu ? CpuSeconds : Seconds)([&] {
     const uint8_t* end = bytes.data() + bytes.size();
     for (const uint8_t* p = bytes.data(); (p = static_cast<const uint8_t*>(std::memchr(p, '\n', end - p))); ++p) ++n;
   });
@@ -81,11 +98,14 @@ void ScanBench(benchmark::State& State, bool ByChars) {
   TKVEditorDataBuffered& data = Buffer();
   TKVEditorLineBreakArray out;
   out.reserve(size_t{4} << 20);
+  // One pass before the timed ones: the output array's pages are mapped, so
+  // each timed pass measures the scan and not the first touch of its memory.
+  TParagraphScanner(data).Scan(0, data.Size, out);
   double ours = 0, reference = 0;
   for (auto _ : State) {
     reference += MemchrSeconds();
     out.clear();
-    ours += Seconds([&] {
+    ours += CpuSeconds([&] {
       TParagraphScanner scanner(data);
       if (ByChars) scanner.ScanByChars(0, data.Size, out);
       else scanner.Scan(0, data.Size, out);
@@ -111,12 +131,16 @@ struct TIndexer {
   }
 };
 
+// The first build maps the index's memory; the timed ones rebuild in it (as
+// a reload or a change of encoding does). The first is shown apart.
 void BM_BuildParagraphs100MiB(benchmark::State& state) {
   TIndexer indexer;
+  const double first = CpuSeconds([&] { indexer.Editor.BuildParagraphs(false); });
+  state.counters["first_build_ms"] = first * 1000;
   double ours = 0, reference = 0;
   for (auto _ : state) {
     reference += MemchrSeconds();
-    ours += Seconds([&] { indexer.Editor.BuildParagraphs(false); });
+    ours += CpuSeconds([&] { indexer.Editor.BuildParagraphs(false); });
   }
   state.counters["paragraphs"] = indexer.Editor.GetParagraphCount();
   Report(state, ours, reference);
@@ -128,7 +152,7 @@ void BM_BackgroundCount100MiB(benchmark::State& state) {
   TIndexer indexer;
   double ours = 0, reference = 0, start = 0;
   for (auto _ : state) {
-    reference += MemchrSeconds();
+    reference += MemchrSeconds(false);
     indexer.Editor.BuildParagraphs(false);  // drops the indexes below
     indexer.Editor.LineBreakCount = 0;
     ours += Seconds([&] {

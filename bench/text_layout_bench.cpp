@@ -110,24 +110,30 @@ int64_t WrapWithQt(const std::u16string& Text, const QFont& Font, int Columns, i
   return lines;
 }
 
-// Both sides wrap the same paragraphs at 100 cells of a fixed pitch with tabs
-// of 8 cells: the editor in 8-pixel cells, QTextLayout in the reference font's
-// cells. Their counts of lines differ only where the break rules do (QTextLayout
-// lets the blanks at a break hang beyond the width; the editor wraps them).
+// Both sides wrap the same paragraphs in the reference font at 100 of its
+// cells with tabs of 8 cells: the editor in the cell its view measures for the
+// font (the advance of "m" in whole pixels), QTextLayout in the font's own
+// advances. The counts still differ by the break rules: QTextLayout lets the
+// blank after the last word of a line hang beyond the width and fills all 100
+// cells, the editor keeps that blank on the line and leaves the last cell
+// free, and it also counts the empty line after the text's last line break.
+// (Without the tabs the two give 25,257 and 24,892 lines, exactly what the two
+// rules give when applied line by line to the same paragraphs.)
 void WrapBenchmark(benchmark::State& state, int32_t WordWrap) {
   EnsureGuiApplication();
   const std::u16string text = Paragraphs(size_t{2} << 20);
   auto data = TKVEditorDataBuffered::CreateFromString(text, 6);
   TIndexer indexer(data.get());
   TKVEditorText& e = indexer.Editor;
-  constexpr int kColumns = 100, kTab = 8, kCell = 8;
+  const QFont font = ReferenceFont();
+  constexpr int kColumns = 100, kTab = 8;
+  const int cell = QFontMetrics(font).horizontalAdvance(QLatin1Char('m'));
   e.Monospaced = true;
-  e.CharWidth = e.SpaceWidth = e.DisplayedSpaceWidth = e.TabMarkWidth = kCell;
+  e.CharWidth = e.SpaceWidth = e.DisplayedSpaceWidth = e.TabMarkWidth = cell;
   e.TabSize = kTab;
-  e.TextAreaWidth[avMain] = kColumns * kCell;
+  e.TextAreaWidth[avMain] = kColumns * cell;
   e.WordWrap = WordWrap;
   int64_t qtLines = 0;
-  const QFont font = ReferenceFont();
   const double qtSeconds = Seconds([&] { qtLines = WrapWithQt(text, font, kColumns, kTab); });
   double ours = 0;
   for (auto _ : state) ours += Seconds([&] { e.BuildParagraphs(false); });

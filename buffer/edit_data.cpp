@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "buffer/char_reader.h"
 #include "buffer/edit_data_threads.h"
 #include "buffer/encoding_tables.inc"
 #include "buffer/messages.h"
@@ -80,10 +81,15 @@ std::u16string TKVEditorData::ReadText(const PosKVEdit& Cursor, int32_t Stop) {
   if (Stop > p.Offset) {
     std::u16string result;
     result.reserve(static_cast<size_t>((Stop - p.Offset) / width));
-    while (p.Offset < Stop) {
-      const int32_t before = p.Offset;
-      result.push_back(NextChar(p));
-      if (p.Offset <= before) break;  // a store that cannot step any further
+    TCharReader reader(*this, p, Stop);
+    reader.ForEach([&](char16_t C, int32_t After) {
+      result.push_back(C);
+      return After < Stop;
+    });
+    while (reader.Offset() < Stop) {  // beyond the data
+      const int32_t before = reader.Offset();
+      result.push_back(reader.Next());
+      if (reader.Offset() <= before) break;  // a store that cannot step any further
     }
     return result;
   }
@@ -268,12 +274,10 @@ int32_t TKVEditorData::CountCharsFromPos(PosKVEdit& Cursor, int32_t Stop) {
 
 int32_t TKVEditorData::CountLineBreaks(int32_t From, int32_t To) {
   if (From >= To) return 0;
-  PosKVEdit p = PosAt(From);
+  TCharReader reader(*this, PosAt(From), To);
   int32_t count = 0;
   char16_t previous = 0;
-  while (p.Offset < To) {
-    const int32_t before = p.Offset;
-    const char16_t c = NextChar(p);
+  auto visit = [&](char16_t c) {
     switch (c) {
       case kLF:
         if (previous != kCR) ++count;
@@ -290,7 +294,15 @@ int32_t TKVEditorData::CountLineBreaks(int32_t From, int32_t To) {
         break;
     }
     previous = c;
-    if (p.Offset <= before) break;
+  };
+  reader.ForEach([&](char16_t C, int32_t After) {
+    visit(C);
+    return After < To;
+  });
+  while (reader.Offset() < To) {  // beyond the data
+    const int32_t before = reader.Offset();
+    visit(reader.Next());
+    if (reader.Offset() <= before) break;
   }
   return count;
 }

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/char_cells.h"
@@ -52,6 +55,17 @@ int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To) {
 }
 
 namespace {
+
+// Asks for huge pages under the whole 2 MiB pieces of a large array that is
+// about to be filled: a first fill of a paragraph index of millions of
+// entries then takes a few page faults instead of thousands. Only advice.
+void AdviseHugePagesForIndex(const void* Data, size_t Bytes) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (Bytes < 2 * kHuge) return;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(Data) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 // A view's resolution in pixels per inch: a printer view answers its own.
 int32_t ViewResolution(IKVEditorView* View, bool Vertical) {
@@ -227,7 +241,18 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
     else CountPending = true;
     return;
   }
+  // The scan fills the new index in the old one's memory (whose pages are
+  // mapped already; room for a break every 32 bytes before it grows), which
+  // then takes the index's place again: no copy, and no array of the whole
+  // capacity cleared first. Nothing reads the entries meanwhile (the count
+  // is 0 and the thread stopped).
+  const int32_t capacity = LineBreakCapacity();
   TKVEditorLineBreakArray found;
+  found.swap(LineBreaks);
+  found.clear();
+  found.reserve(static_cast<size_t>(size / 32) + 1026);
+  AdviseHugePagesForIndex(found.data(), found.capacity() * sizeof(TKVEditorLineBreak));
+  found.push_back({0, lbImplicit});
   const bool wasUniform = UniformLineBreaks;
   UniformLineBreaks = false;  // the scan below must not report style changes
   DoInsertedParas(0, size, found);
@@ -238,11 +263,12 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
     lf += e.style == lbLF;
     cr += e.style == lbCR;
   }
-  const int32_t needed = static_cast<int32_t>(found.size()) + 2;
-  if (needed > LineBreakCapacity()) AllocLineBreaks((needed + 1023) / 1024 * 1024);
-  LineBreaks[0] = {0, lbImplicit};
-  std::copy(found.begin(), found.end(), LineBreaks.begin() + 1);
-  LineBreaks[needed - 1] = {size, lbImplicit};
+  found.push_back({size, lbImplicit});
+  const int32_t needed = static_cast<int32_t>(found.size());
+  const bool grows = needed > capacity;
+  found.resize(static_cast<size_t>(grows ? (needed + 1023) / 1024 * 1024 : capacity));
+  LineBreaks.swap(found);
+  if (grows) AllocLineBreaks(LineBreakCapacity());
   LineBreakCount = needed;
   if (crlf == 0 && lf == 0 && cr == 0) {
     UniformLineBreaks = true;

@@ -8,6 +8,7 @@
 #endif
 
 #include "buffer/block_store.h"
+#include "buffer/bulk_decoding.h"
 #include "buffer/char_stepping.h"
 #include "buffer/contiguous_store.h"
 #include "text/codepages.h"
@@ -18,54 +19,6 @@ namespace vtq {
 namespace {
 
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
-
-// The index of the first byte at or after From (below Count) that may start
-// a line break of UTF-8 text (0A-0D, 85, C2, E2), or Count.
-int32_t NextUtf8Candidate(const uint8_t* P, int32_t From, int32_t Count) {
-  int32_t i = From;
-#if defined(__SSE2__)
-  const __m128i base = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3);
-  const __m128i nel = _mm_set1_epi8(static_cast<char>(0x85)), c2 = _mm_set1_epi8(static_cast<char>(0xC2)),
-                e2 = _mm_set1_epi8(static_cast<char>(0xE2));
-  for (; i + 16 <= Count; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
-    const __m128i d = _mm_sub_epi8(v, base);
-    __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(d, three), d);  // 0A-0D
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, nel));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, c2));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, e2));
-    const int bits = _mm_movemask_epi8(m);
-    if (bits) return i + __builtin_ctz(static_cast<unsigned>(bits));
-  }
-#endif
-  for (; i < Count; ++i) {
-    const uint8_t b = P[i];
-    if (static_cast<uint8_t>(b - 0x0A) <= 3 || b == 0x85 || b == 0xC2 || b == 0xE2) return i;
-  }
-  return Count;
-}
-
-// The same for single-byte text whose break bytes are among 0A-0D and 85.
-int32_t NextByteCandidate(const uint8_t* P, int32_t From, int32_t Count) {
-  int32_t i = From;
-#if defined(__SSE2__)
-  const __m128i base = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3);
-  const __m128i nel = _mm_set1_epi8(static_cast<char>(0x85));
-  for (; i + 16 <= Count; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
-    const __m128i d = _mm_sub_epi8(v, base);
-    __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(d, three), d);
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, nel));
-    const int bits = _mm_movemask_epi8(m);
-    if (bits) return i + __builtin_ctz(static_cast<unsigned>(bits));
-  }
-#endif
-  for (; i < Count; ++i) {
-    const uint8_t b = P[i];
-    if (static_cast<uint8_t>(b - 0x0A) <= 3 || b == 0x85) return i;
-  }
-  return Count;
-}
 
 char16_t Unit16(const uint8_t* P, bool BigEndian) {
   return BigEndian ? static_cast<char16_t>((P[0] << 8) | P[1]) : static_cast<char16_t>((P[1] << 8) | P[0]);
@@ -195,10 +148,10 @@ class TParagraphScanner::TRunScan {
     const int32_t end = std::min(Limit, At + Count) - At;
     while (i < end && !full) {
       switch (s_.mode_) {
-        case smUtf8: i = Utf8Step(i, end); break;
+        case smUtf8: i = ScanCandidates(i, end, true); break;
         case smUtf16LE:
         case smUtf16BE: i = Utf16Step(i, end); break;
-        case smBytes: i = BytesStep(i, end); break;
+        case smBytes: i = s_.bytesVectorised_ ? ScanCandidates(i, end, false) : BytesStep(i, end); break;
         case smChars: return;
       }
     }
@@ -216,9 +169,16 @@ class TParagraphScanner::TRunScan {
   uint8_t ByteAt(int32_t Offset) const {
     return Offset >= at_ && Offset < at_ + count_ ? bytes_[Offset - at_] : s_.ByteAt(Offset);
   }
+  // UTF-8 and the single-byte code pages whose breaks are among 0A-0D and
+  // 85: the places that may begin a break are found 64 bytes at a time
+  // (bulk::BreakCandidates) and looked at in order; answers the run index to
+  // go on from (End, or where the scan filled up).
+  int32_t ScanCandidates(int32_t I, int32_t End, bool Utf8);
+  // A candidate at run index I (the break, if any, is emitted).
+  void Utf8Candidate(int32_t I);
+  void ByteCandidate(int32_t I);
   // Each step looks at the next candidate at or after run index I and
   // answers the run index to go on from.
-  int32_t Utf8Step(int32_t I, int32_t End);
   int32_t Utf16Step(int32_t I, int32_t End);
   int32_t BytesStep(int32_t I, int32_t End);
   // Whether a lone 85 at O is taken in by the lead byte before it.
@@ -232,11 +192,30 @@ class TParagraphScanner::TRunScan {
   int32_t count_ = 0, at_ = 0;
 };
 
-int32_t TParagraphScanner::TRunScan::Utf8Step(int32_t I, int32_t End) {
-  const int32_t i = NextUtf8Candidate(bytes_, I, End);
-  if (i >= End) return i;
-  const int32_t o = at_ + i;
-  const uint8_t b = bytes_[i];
+int32_t TParagraphScanner::TRunScan::ScanCandidates(int32_t I, int32_t End, bool Utf8) {
+  const bool lfByte = Utf8 || s_.byteBreaks_[0x0A] == lbLF;
+  int32_t i = I;
+  while (i < End && !full) {
+    const int32_t base = i;
+    const int32_t n = std::min(End - base, 64);
+    uint64_t mask = bulk::BreakCandidates(bytes_ + base, n, Utf8);
+    i = base + n;
+    while (mask != 0 && !full) {
+      const int32_t j = base + __builtin_ctzll(mask);
+      mask &= mask - 1;
+      if (j < next - at_) continue;  // inside the break taken last
+      if (bytes_[j] == 0x0A && lfByte) Emit(at_ + j + 1, lbLF);  // the common case, inline
+      else if (Utf8) Utf8Candidate(j);
+      else ByteCandidate(j);
+    }
+    i = std::max(i, next - at_);
+  }
+  return i;
+}
+
+void TParagraphScanner::TRunScan::Utf8Candidate(int32_t I) {
+  const int32_t o = at_ + I;
+  const uint8_t b = bytes_[I];
   if (b == 0x0D) {
     if (o + 1 < size_ && ByteAt(o + 1) == 0x0A) Emit(o + 2, lbCRLF);
     else Emit(o + 1, lbCR);
@@ -252,7 +231,17 @@ int32_t TParagraphScanner::TRunScan::Utf8Step(int32_t I, int32_t End) {
   } else if (!TakenByLead(o)) {
     Emit(o + 1, lbNL);
   }
-  return std::max(i + 1, next - at_);
+}
+
+void TParagraphScanner::TRunScan::ByteCandidate(int32_t I) {
+  const int32_t o = at_ + I;
+  TKVEditorLineBreakStyle style = s_.byteBreaks_[bytes_[I]];
+  int32_t after = o + 1;
+  if (style == lbCR && o + 1 < size_ && s_.byteBreaks_[ByteAt(o + 1)] == lbLF) {
+    style = lbCRLF;
+    after = o + 2;
+  }
+  if (style != lbImplicit) Emit(after, style);
 }
 
 bool TParagraphScanner::TRunScan::TakenByLead(int32_t O) const {
@@ -305,21 +294,23 @@ int32_t TParagraphScanner::TRunScan::Utf16Step(int32_t I, int32_t End) {
 
 int32_t TParagraphScanner::TRunScan::BytesStep(int32_t I, int32_t End) {
   int32_t i = I;
-  if (s_.bytesVectorised_) {
-    i = NextByteCandidate(bytes_, i, End);
-  } else {
-    while (i < End && s_.byteBreaks_[bytes_[i]] == lbImplicit) ++i;
-  }
+  while (i < End && s_.byteBreaks_[bytes_[i]] == lbImplicit) ++i;
   if (i >= End) return i;
-  const int32_t o = at_ + i;
-  TKVEditorLineBreakStyle style = s_.byteBreaks_[bytes_[i]];
-  int32_t after = o + 1;
-  if (style == lbCR && o + 1 < size_ && s_.byteBreaks_[ByteAt(o + 1)] == lbLF) {
-    style = lbCRLF;
-    after = o + 2;
-  }
-  if (style != lbImplicit) Emit(after, style);
-  return std::max(i + 1, after - at_);
+  ByteCandidate(i);
+  return std::max(i + 1, next - at_);
+}
+
+int32_t TParagraphScanner::EndOfCharAcross(int32_t From, int32_t To) {
+  if (To >= data_.Size || !IsContinuation(ByteAt(To))) return To;
+  // The nearest byte before To that is no continuation byte starts a
+  // character (a decoder takes only continuation bytes after a lead); four
+  // continuation bytes in a row cannot all belong to one character.
+  int32_t start = To;
+  for (int k = 0; k < 3 && start > From && IsContinuation(ByteAt(start)); ++k) --start;
+  if (IsContinuation(ByteAt(start)) && start > From) return To;
+  PosKVEdit p = data_.PosAt(start);
+  while (p.Offset < To) data_.NextChar(p);
+  return p.Offset;
 }
 
 int32_t TParagraphScanner::Scan(int32_t From, int32_t To, TKVEditorLineBreakArray& Out, int32_t MaxEntries,
@@ -345,7 +336,11 @@ int32_t TParagraphScanner::Scan(int32_t From, int32_t To, TKVEditorLineBreakArra
     if (full) return next;
     next = std::max(next, limit);
     const bool units = mode_ == smUtf16LE || mode_ == smUtf16BE;
-    if (limit >= To) return units ? std::min(next + ((next - From) & 1), size) : next;
+    if (limit >= To) {
+      if (units) return std::min(next + ((next - From) & 1), size);
+      if (mode_ == smUtf8 && next == To) return EndOfCharAcross(From, To);
+      return next;
+    }
     if (mode_ == smUtf8 && next < To && IsContinuation(ByteAt(next))) {
       limit = next + 1;
       continue;

@@ -5,8 +5,8 @@
 // Reading character by character through the buffer's cursor costs a virtual
 // call and a decoder step per character, so the scanner reads the stores it
 // knows (the block store and the contiguous store) run by run and looks only
-// at the bytes that can start a line break in the buffer's encoding, sixteen
-// bytes at a time. It yields exactly the breaks the buffer's own decoder
+// at the bytes that can start a line break in the buffer's encoding, found
+// 64 bytes at a time (bulk::BreakCandidates). It yields exactly the breaks the buffer's own decoder
 // gives, malformed UTF-8 included; other stores and encodings go character by
 // character.
 #include <cstdint>
@@ -36,8 +36,8 @@ class TParagraphScanner {
   // also when the LF lies at or beyond To). From must be a character start.
   // Stops early once MaxEntries entries were appended, or, past From +
   // ByteBudget, at the next place where the scan can go on later. Answers the
-  // offset where a later scan goes on: To, or beyond it after a break that
-  // ends there.
+  // offset where a later scan goes on: To, or beyond it after a break or a
+  // character that ends there.
   int32_t Scan(int32_t From, int32_t To, TKVEditorLineBreakArray& Out, int32_t MaxEntries = INT32_MAX,
                int32_t ByteBudget = INT32_MAX);
 
@@ -53,6 +53,9 @@ class TParagraphScanner {
   // until it answers false; false when the store offers no runs.
   bool VisitRuns(int32_t From, const std::function<bool(const uint8_t*, int32_t, int32_t)>& Visit);
   uint8_t ByteAt(int32_t Offset);
+  // UTF-8: where the character that the character-wise scan from From reads
+  // across To ends (To when none crosses it), the place a later scan goes on.
+  int32_t EndOfCharAcross(int32_t From, int32_t To);
 
   TKVEditorData& data_;
   TScanMode mode_ = smChars;

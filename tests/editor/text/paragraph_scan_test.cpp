@@ -6,6 +6,7 @@
 #include <random>
 
 #include "buffer/block_store.h"
+#include "buffer/bulk_decoding.h"
 #include "buffer/contiguous_store.h"
 #include "editor/text/paragraph_scan.h"
 
@@ -76,10 +77,22 @@ void CheckScans(TKVEditorData& Data, const TBytes& Bytes, std::mt19937& Random) 
   }
 }
 
-TEST(ParagraphScanTest, FastScanEqualsTheDecoderInEveryStoreAndEncoding) {
+// At every vector level the processor has (the candidates of a break found
+// 64 bytes at a time by AVX2, SSE2 or the plain loop).
+class ParagraphScanLevels : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (GetParam() > bulk::BestSimdLevel()) GTEST_SKIP() << "not on this processor";
+    bulk::SetSimdLevel(static_cast<bulk::TSimdLevel>(GetParam()));
+  }
+  void TearDown() override { bulk::SetSimdLevel(bulk::BestSimdLevel()); }
+};
+INSTANTIATE_TEST_SUITE_P(Levels, ParagraphScanLevels, testing::Values(bulk::slPlain, bulk::slSse2, bulk::slAvx2));
+
+TEST_P(ParagraphScanLevels, FastScanEqualsTheDecoderInEveryStoreAndEncoding) {
   std::mt19937 random(41);
   for (EncodingId encoding : {encUtf8, encUtf16le, encUtf16be, encWin1252, enc8859_1, encEbcdic037}) {
-    for (size_t length : {0u, 1u, 2u, 3u, 17u, 64u, 1000u, 5000u}) {
+    for (size_t length : {0u, 1u, 2u, 3u, 17u, 63u, 64u, 65u, 1000u, 5000u}) {
       SCOPED_TRACE(testing::Message() << "encoding " << int(encoding) << " length " << length);
       const TBytes bytes = RandomBytes(random, length);
       auto big = TKVEditorDataBigBuffer::Create(bytes, encoding);

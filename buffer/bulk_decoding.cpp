@@ -1,0 +1,448 @@
+#include "buffer/bulk_decoding.h"
+
+#include <atomic>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VTQ_BULK_X86 1
+#include <immintrin.h>
+#define VTQ_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace vtq::bulk {
+
+namespace {
+
+inline bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+TSimdLevel DetectLevel() {
+#if defined(VTQ_BULK_X86)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return slAvx2;
+  if (__builtin_cpu_supports("sse2")) return slSse2;
+#endif
+  return slPlain;
+}
+
+std::atomic<TSimdLevel>& LevelInUse() {
+  static std::atomic<TSimdLevel> level{DetectLevel()};
+  return level;
+}
+
+// ---- Validation -------------------------------------------------------------
+
+// Length of the well-formed character at Bytes[i] (whole within Count), or 0.
+inline size_t ValidCharAt(const uint8_t* p, size_t i, size_t n) {
+  const uint8_t b = p[i];
+  if (b < 0x80) return 1;
+  size_t len;
+  uint8_t lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    if (b == 0xE0) lo = 0xA0;
+    else if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    if (b == 0xF0) lo = 0x90;
+    else if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return 0;
+  for (size_t k = 2; k < len; ++k)
+    if (!IsContinuation(p[i + k])) return 0;
+  return len;
+}
+
+size_t ValidPrefixPlain(const uint8_t* p, size_t i, size_t n) {
+  while (i < n) {
+    const size_t len = ValidCharAt(p, i, n);
+    if (len == 0) return i;
+    i += len;
+  }
+  return n;
+}
+
+#if defined(VTQ_BULK_X86)
+size_t ValidPrefixSse2(const uint8_t* p, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    while (i + 16 <= n && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0) i += 16;
+    if (i >= n) break;
+    const size_t len = ValidCharAt(p, i, n);
+    if (len == 0) return i;
+    i += len;
+  }
+  return n;
+}
+
+// Thirty-two bytes at a time by three table look-ups on the high and low
+// nibbles of each byte and of the byte before it; every ill-formed pair of
+// bytes sets a bit that all three tables share, and the bytes that must be
+// the third or fourth of a character are checked against the leads two and
+// three bytes back.
+constexpr uint8_t kTooShort = 1 << 0;    // a lead not followed by a continuation byte
+constexpr uint8_t kTooLong = 1 << 1;     // ASCII followed by a continuation byte
+constexpr uint8_t kOverlong3 = 1 << 2;   // E0 80-9F
+constexpr uint8_t kTooLarge = 1 << 3;    // F4 90-BF, F5-FF
+constexpr uint8_t kSurrogate = 1 << 4;   // ED A0-BF
+constexpr uint8_t kOverlong2 = 1 << 5;   // C0, C1
+constexpr uint8_t kTooLarge1000 = 1 << 6;  // F5-FF 80-8F
+constexpr uint8_t kOverlong4 = 1 << 6;   // F0 80-8F
+constexpr uint8_t kTwoConts = 1 << 7;    // a continuation byte after a continuation byte
+constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+VTQ_AVX2 inline __m256i Table(uint8_t a0, uint8_t a1, uint8_t a2, uint8_t a3, uint8_t a4, uint8_t a5, uint8_t a6,
+                               uint8_t a7, uint8_t a8, uint8_t a9, uint8_t a10, uint8_t a11, uint8_t a12,
+                               uint8_t a13, uint8_t a14, uint8_t a15) {
+  const __m128i t = _mm_setr_epi8(char(a0), char(a1), char(a2), char(a3), char(a4), char(a5), char(a6), char(a7),
+                                  char(a8), char(a9), char(a10), char(a11), char(a12), char(a13), char(a14),
+                                  char(a15));
+  return _mm256_broadcastsi128_si256(t);
+}
+
+struct TAvx2Tables {
+  __m256i FirstHigh, FirstLow, SecondHigh, Nibble, Incomplete;
+};
+
+VTQ_AVX2 TAvx2Tables MakeTables() {
+  TAvx2Tables t;
+  t.FirstHigh = Table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+                      kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+                      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+  constexpr uint8_t big = kCarry | kTooLarge | kTooLarge1000;
+  t.FirstLow = Table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+                     kCarry | kTooLarge, big, big, big, big, big, big, big, big, big | kSurrogate, big, big);
+  constexpr uint8_t cont = kTooLong | kOverlong2 | kTwoConts;
+  t.SecondHigh = Table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                       cont | kOverlong3 | kTooLarge1000 | kOverlong4, cont | kOverlong3 | kTooLarge,
+                       cont | kSurrogate | kTooLarge, cont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
+                       kTooShort);
+  t.Nibble = _mm256_set1_epi8(0x0F);
+  // Bytes that begin a character the block does not finish: a lead in the
+  // last three places that needs more bytes than are left.
+  t.Incomplete = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                  -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0xEF), char(0xDF), char(0xBF));
+  return t;
+}
+
+// The 32 bytes that end N bytes before the end of In, the earlier ones
+// taken from Prev.
+template <int N>
+VTQ_AVX2 inline __m256i Before(__m256i In, __m256i Prev) {
+  return _mm256_alignr_epi8(In, _mm256_permute2x128_si256(Prev, In, 0x21), 16 - N);
+}
+
+VTQ_AVX2 inline __m256i HighNibbles(__m256i v, __m256i nibble) {
+  return _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+}
+
+VTQ_AVX2 inline __m256i BlockErrors(const TAvx2Tables& t, __m256i in, __m256i prev) {
+  const __m256i prev1 = Before<1>(in, prev);
+  const __m256i a = _mm256_shuffle_epi8(t.FirstHigh, HighNibbles(prev1, t.Nibble));
+  const __m256i b = _mm256_shuffle_epi8(t.FirstLow, _mm256_and_si256(prev1, t.Nibble));
+  const __m256i c = _mm256_shuffle_epi8(t.SecondHigh, HighNibbles(in, t.Nibble));
+  const __m256i special = _mm256_and_si256(_mm256_and_si256(a, b), c);
+  const __m256i third = _mm256_subs_epu8(Before<2>(in, prev), _mm256_set1_epi8(char(0xE0 - 0x80)));
+  const __m256i fourth = _mm256_subs_epu8(Before<3>(in, prev), _mm256_set1_epi8(char(0xF0 - 0x80)));
+  const __m256i must = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+  return _mm256_xor_si256(must, special);
+}
+
+VTQ_AVX2 size_t ValidPrefixAvx2(const uint8_t* p, size_t n) {
+  const TAvx2Tables t = MakeTables();
+  __m256i prev = _mm256_setzero_si256(), incomplete = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    __m256i errors;
+    if (_mm256_movemask_epi8(in) == 0) {
+      errors = incomplete;
+      incomplete = _mm256_setzero_si256();
+    } else {
+      errors = BlockErrors(t, in, prev);
+      incomplete = _mm256_subs_epu8(in, t.Incomplete);
+    }
+    if (!_mm256_testz_si256(errors, errors)) break;
+    prev = in;
+  }
+  // Everything before i is well formed but for a character that i cuts:
+  // the byte-wise check goes on from its lead.
+  size_t start = i;
+  for (size_t k = 1; k <= 3 && k <= i; ++k) {
+    const uint8_t c = p[i - k];
+    if (IsContinuation(c)) continue;
+    const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (k < len) start = i - k;
+    break;
+  }
+  return ValidPrefixPlain(p, start, n);
+}
+#endif
+
+// ---- Decoding -------------------------------------------------------------------
+
+// One well-formed character of two to four bytes at In[i].
+inline void DecodeValidChar(const uint8_t* in, int32_t& i, char16_t* units, uint8_t* steps, int32_t& u) {
+  const uint8_t b = in[i];
+  if (b < 0xE0) {
+    units[u] = static_cast<char16_t>(((b & 0x1F) << 6) | (in[i + 1] & 0x3F));
+    steps[u++] = 2;
+    i += 2;
+  } else if (b < 0xF0) {
+    units[u] = static_cast<char16_t>(((b & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
+    steps[u++] = 3;
+    i += 3;
+  } else {
+    const uint32_t cp = (uint32_t(b & 0x07) << 18) | (uint32_t(in[i + 1] & 0x3F) << 12) |
+                        (uint32_t(in[i + 2] & 0x3F) << 6) | (in[i + 3] & 0x3F);
+    units[u] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+    units[u + 1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    steps[u] = steps[u + 1] = 2;
+    u += 2;
+    i += 4;
+  }
+}
+
+// The characters of In[i, End), all of them whole and well formed.
+inline void DecodeValidScalar(const uint8_t* in, int32_t& i, int32_t end, char16_t* units, uint8_t* steps,
+                              int32_t& u) {
+  while (i < end) {
+    if (in[i] < 0x80) {
+      units[u] = in[i++];
+      steps[u++] = 1;
+    } else {
+      DecodeValidChar(in, i, units, steps, u);
+    }
+  }
+}
+
+// After the ASCII bytes before a non-ASCII one, the non-ASCII characters
+// that follow, up to the next ASCII byte.
+inline void DecodeValidRun(const uint8_t* in, int32_t& i, int32_t end, char16_t* units, uint8_t* steps, int32_t& u) {
+  do DecodeValidChar(in, i, units, steps, u);
+  while (i < end && in[i] >= 0x80);
+}
+
+#if defined(VTQ_BULK_X86)
+// Units and steps are written sixteen at a time ahead of what a step keeps;
+// since a unit never takes less than a byte, u + 16 <= i + 16 <= End stays
+// within the room of the run.
+void DecodeValidSse2(const uint8_t* in, int32_t& i, int32_t end, char16_t* units, uint8_t* steps, int32_t& u) {
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(1);
+  while (i + 16 <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + u), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + u + 8), _mm_unpackhi_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + u), ones);
+    const int mask = _mm_movemask_epi8(v);
+    if (mask == 0) {
+      i += 16;
+      u += 16;
+      continue;
+    }
+    const int k = __builtin_ctz(static_cast<unsigned>(mask));
+    i += k;
+    u += k;
+    DecodeValidRun(in, i, end, units, steps, u);
+  }
+  DecodeValidScalar(in, i, end, units, steps, u);
+}
+
+VTQ_AVX2 void DecodeValidAvx2(const uint8_t* in, int32_t& i, int32_t end, char16_t* units, uint8_t* steps,
+                              int32_t& u) {
+  const __m256i ones = _mm256_set1_epi8(1);
+  while (i + 32 <= end) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + u), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + u + 16),
+                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(steps + u), ones);
+    const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(v));
+    if (mask == 0) {
+      i += 32;
+      u += 32;
+      continue;
+    }
+    const int k = __builtin_ctz(mask);
+    i += k;
+    u += k;
+    DecodeValidRun(in, i, end, units, steps, u);
+  }
+  DecodeValidSse2(in, i, end, units, steps, u);
+}
+#endif
+
+void DecodeValid(TSimdLevel level, const uint8_t* in, int32_t& i, int32_t end, char16_t* units, uint8_t* steps,
+                 int32_t& u) {
+#if defined(VTQ_BULK_X86)
+  if (level == slAvx2) return DecodeValidAvx2(in, i, end, units, steps, u);
+  if (level == slSse2) return DecodeValidSse2(in, i, end, units, steps, u);
+#endif
+  (void)level;
+  DecodeValidScalar(in, i, end, units, steps, u);
+}
+
+// One character by the stepping rules (Utf8Next) where the bytes are not
+// known to be well formed. False, with nothing written, when the character
+// may read beyond Count while the data goes on.
+inline bool DecodeExactChar(const uint8_t* in, int32_t& i, int32_t count, int64_t dataLeft, char16_t* units,
+                            uint8_t* steps, int32_t& u) {
+  const uint8_t b = in[i];
+  const int64_t after = dataLeft - i - 1;  // data bytes after the lead
+  const int32_t need = b >= 0xC0 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF7 ? 3 : 0;
+  if (need == 0 || after < need) {
+    // ASCII, a continuation byte outside a pair's middle (a run never
+    // starts inside a character), F8-FF, or a lead too near the data's end.
+    units[u] = b;
+    steps[u++] = 1;
+    ++i;
+    return true;
+  }
+  if (i + need >= count) return false;
+  int32_t taken = 1;
+  auto cont = [&]() -> uint8_t {
+    const uint8_t c = in[i + taken];
+    if (!IsContinuation(c)) return 0;
+    ++taken;
+    return c;
+  };
+  if (need == 1) {
+    const uint8_t c = cont();
+    units[u] = static_cast<char16_t>(((b & 0x1F) << 6) | (c & 0x3F));
+  } else if (need == 2) {
+    const uint8_t c1 = cont();
+    const uint8_t c2 = cont();
+    units[u] = static_cast<char16_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+  } else {
+    const uint8_t c1 = cont();
+    const uint8_t c2 = c1 ? cont() : 0;
+    const uint8_t c3 = c2 ? cont() : 0;
+    const uint32_t cp =
+        (uint32_t(b & 0x07) << 18) | (uint32_t(c1 & 0x3F) << 12) | (uint32_t(c2 & 0x3F) << 6) | (c3 & 0x3F);
+    if (c3 != 0 && cp >= 0x10000 && cp <= 0x10FFFF) {
+      units[u] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      units[u + 1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      steps[u] = steps[u + 1] = 2;
+      u += 2;
+      i += 4;
+      return true;
+    }
+    units[u] = 0xFFFD;
+  }
+  steps[u++] = static_cast<uint8_t>(taken);
+  i += taken;
+  return true;
+}
+
+// ---- Line-break candidates ---------------------------------------------------------
+
+inline bool IsBreakCandidate(uint8_t b, bool utf8) {
+  return static_cast<uint8_t>(b - 0x0A) <= 3 || b == 0x85 || (utf8 && (b == 0xC2 || b == 0xE2));
+}
+
+uint64_t BreakCandidatesPlain(const uint8_t* p, int32_t n, bool utf8) {
+  uint64_t mask = 0;
+  for (int32_t k = 0; k < n; ++k)
+    if (IsBreakCandidate(p[k], utf8)) mask |= uint64_t{1} << k;
+  return mask;
+}
+
+#if defined(VTQ_BULK_X86)
+inline uint32_t BreakCandidates16(const uint8_t* p, bool utf8) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(0x0A));
+  __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(3)), d);  // 0A-0D
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x85))));
+  if (utf8) {
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xC2))));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xE2))));
+  }
+  return static_cast<uint32_t>(_mm_movemask_epi8(m));
+}
+
+uint64_t BreakCandidatesSse2(const uint8_t* p, bool utf8) {
+  return uint64_t{BreakCandidates16(p, utf8)} | (uint64_t{BreakCandidates16(p + 16, utf8)} << 16) |
+         (uint64_t{BreakCandidates16(p + 32, utf8)} << 32) | (uint64_t{BreakCandidates16(p + 48, utf8)} << 48);
+}
+
+VTQ_AVX2 inline uint32_t BreakCandidates32(const uint8_t* p, bool utf8) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8(0x0A));
+  __m256i m = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(3)), d);
+  m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0x85))));
+  if (utf8) {
+    m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xC2))));
+    m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xE2))));
+  }
+  return static_cast<uint32_t>(_mm256_movemask_epi8(m));
+}
+
+VTQ_AVX2 uint64_t BreakCandidatesAvx2(const uint8_t* p, bool utf8) {
+  return uint64_t{BreakCandidates32(p, utf8)} | (uint64_t{BreakCandidates32(p + 32, utf8)} << 32);
+}
+#endif
+
+}  // namespace
+
+uint64_t BreakCandidates(const uint8_t* Bytes, int32_t Count, bool Utf8) {
+#if defined(VTQ_BULK_X86)
+  const TSimdLevel level = SimdLevel();
+  if (level != slPlain) {
+    // A short stretch is copied out, so the loads stay inside memory that is
+    // there; the zero bytes after it are no candidates.
+    alignas(32) uint8_t tail[64];
+    const uint8_t* p = Bytes;
+    if (Count < 64) {
+      std::memset(tail, 0, sizeof tail);
+      if (Count > 0) std::memcpy(tail, Bytes, static_cast<size_t>(Count));
+      p = tail;
+    }
+    return level == slAvx2 ? BreakCandidatesAvx2(p, Utf8) : BreakCandidatesSse2(p, Utf8);
+  }
+#endif
+  return BreakCandidatesPlain(Bytes, Count < 64 ? Count : 64, Utf8);
+}
+
+TSimdLevel BestSimdLevel() {
+  static const TSimdLevel best = DetectLevel();
+  return best;
+}
+
+TSimdLevel SimdLevel() { return LevelInUse().load(std::memory_order_relaxed); }
+
+void SetSimdLevel(TSimdLevel Level) {
+  LevelInUse().store(Level > BestSimdLevel() ? BestSimdLevel() : Level, std::memory_order_relaxed);
+}
+
+size_t ValidUtf8Prefix(const uint8_t* Bytes, size_t Count) {
+#if defined(VTQ_BULK_X86)
+  switch (SimdLevel()) {
+    case slAvx2: return ValidPrefixAvx2(Bytes, Count);
+    case slSse2: return ValidPrefixSse2(Bytes, Count);
+    case slPlain: break;
+  }
+#endif
+  return ValidPrefixPlain(Bytes, 0, Count);
+}
+
+// Well-formed stretches go through the fast decoder; at each ill-formed spot
+// the stepping rules take over for the next few characters before the
+// validator looks again, so a text full of stray bytes is not validated byte
+// by byte twice.
+TDecodedRun DecodeUtf8(const uint8_t* Bytes, int32_t Count, int64_t DataLeft, char16_t* Units, uint8_t* Steps) {
+  const TSimdLevel level = SimdLevel();
+  int32_t i = 0, u = 0;
+  while (i < Count) {
+    const int32_t valid = i + static_cast<int32_t>(ValidUtf8Prefix(Bytes + i, static_cast<size_t>(Count - i)));
+    DecodeValid(level, Bytes, i, valid, Units, Steps, u);
+    const int32_t exactEnd = i + 16 < Count ? i + 16 : Count;
+    while (i < exactEnd)
+      if (!DecodeExactChar(Bytes, i, Count, DataLeft, Units, Steps, u)) return {i, u};
+  }
+  return {i, u};
+}
+
+}  // namespace vtq::bulk

@@ -1,0 +1,48 @@
+#pragma once
+// UTF-8 a block at a time: a validator and a decoder that read sixteen or
+// thirty-two bytes per step where the processor allows it (SSE2, AVX2, chosen
+// once at run time), with a plain byte loop beside them.
+//
+// The decoder gives exactly the UTF-16 units and cursor steps that NextChar
+// gives on the same bytes (buffer/char_stepping.h): malformed sequences read
+// as the stepping rules read them (a lone byte as itself, a broken four-byte
+// form as U+FFFD), a supplementary character as two units of two bytes each.
+#include <cstddef>
+#include <cstdint>
+
+namespace vtq::bulk {
+
+enum TSimdLevel : uint8_t { slPlain, slSse2, slAvx2 };
+
+// The best level this processor runs.
+TSimdLevel BestSimdLevel();
+// The level the validator and the decoder use (BestSimdLevel unless set).
+TSimdLevel SimdLevel();
+// Sets the level in use, at most BestSimdLevel (tests compare the levels).
+void SetSimdLevel(TSimdLevel Level);
+
+// The length of the longest prefix of Bytes[0, Count) made of whole,
+// well-formed UTF-8 characters (no overlong form, no surrogate, nothing
+// beyond U+10FFFF). A character cut by Count ends the prefix.
+size_t ValidUtf8Prefix(const uint8_t* Bytes, size_t Count);
+inline bool IsValidUtf8(const uint8_t* Bytes, size_t Count) { return ValidUtf8Prefix(Bytes, Count) == Count; }
+
+struct TDecodedRun {
+  int32_t Bytes = 0;  // bytes read
+  int32_t Units = 0;  // units written
+};
+
+// Decodes the characters that start in Bytes[0, Count), front to back, into
+// Units, and the bytes the cursor passes with each unit into Steps (both with
+// room for Count entries). Bytes[0] must not be a continuation byte (80-BF):
+// whether it ends a character before it is not known here. DataLeft counts
+// the bytes of the whole data from Bytes[0] on (at least Count); a character
+// that may reach beyond Count while the data goes on ends the run before it.
+TDecodedRun DecodeUtf8(const uint8_t* Bytes, int32_t Count, int64_t DataLeft, char16_t* Units, uint8_t* Steps);
+
+// Bit k (k < Count <= 64) set when Bytes[k] may begin a line break: 0A-0D
+// and 85, and with Utf8 also C2 and E2 (the leads of NEL, LS and PS). The
+// line-break scanners test only these places.
+uint64_t BreakCandidates(const uint8_t* Bytes, int32_t Count, bool Utf8);
+
+}  // namespace vtq::bulk

@@ -1,0 +1,99 @@
+#pragma once
+// TCharReader: the characters of a buffer front to back, exactly as NextChar
+// gives them, decoded a stretch of a block at a time.
+//
+// NextChar costs a virtual call, a look-up of the cursor's block and a decoder
+// step per character. A reader that passes over much of a text (reading it
+// out, counting, scanning) takes a TCharReader instead: it asks the store for
+// the bytes around its cursor once per stretch (SpanAt of the block store or
+// of a windowed store), decodes up to kChunk bytes of them in one go (UTF-8
+// through the bulk decoder, UTF-16 and the single-byte code pages directly)
+// and hands the units out one by one. Where a character crosses a block or
+// the stretch, and in every other store or encoding, it steps with the
+// store's own NextChar. Reading never changes the data; the data must not
+// change while a reader is in use.
+#include <cstdint>
+
+#include "buffer/byte_span.h"
+#include "buffer/edit_data.h"
+
+namespace vtq {
+
+class TKVEditorDataBuffered;
+class TKVEditorDataWindowed;
+
+class TCharReader {
+ public:
+  static constexpr int32_t kChunk = 4096;
+
+  // A reader at Cursor (a cursor of Data, LocatePos done). Limit says how far
+  // the caller means to read: no stretch is decoded far beyond it (reading on
+  // past it is still right, only slower).
+  TCharReader(TKVEditorData& Data, const PosKVEdit& Cursor, int32_t Limit = INT32_MAX);
+  TCharReader(const TCharReader&) = delete;
+  TCharReader& operator=(const TCharReader&) = delete;
+
+  // The character at the cursor; the cursor moves past it (NextChar).
+  char16_t Next() {
+    if (at_ < count_) {
+      offset_ += steps_[at_];
+      return units_[at_++];
+    }
+    return Refill();
+  }
+  // Visit(unit, offset after it) for each character from the cursor on, as
+  // long as Visit answers true and the cursor lies inside the data; the
+  // cursor ends after the last character visited. The loop over a decoded
+  // stretch keeps the cursor in registers, which Next cannot (its refill is
+  // a call): readers that pass over much text take this form.
+  template <class F>
+  void ForEach(F&& Visit) {
+    while (offset_ >= 0 && offset_ < data_.Size) {
+      if (at_ == count_ && !Fill()) {
+        const int32_t before = offset_;
+        const char16_t c = StepByStore();
+        if (!Visit(c, offset_) || offset_ <= before) return;
+        continue;
+      }
+      int32_t at = at_, offset = offset_;
+      const int32_t count = count_;
+      bool more = true;
+      while (more && at < count) {
+        offset += steps_[at];
+        more = Visit(units_[at++], offset);
+      }
+      at_ = at;
+      offset_ = offset;
+      if (!more) return;
+    }
+  }
+  int32_t Offset() const { return offset_; }
+  // The cursor in the store's own form, as NextChar would have left it.
+  PosKVEdit Pos() const;
+
+ private:
+  enum TMode : uint8_t { rmChars, rmUtf8, rmUtf16LE, rmUtf16BE, rmSingleByte };
+  char16_t Refill();
+  // Decodes the stretch at the cursor; false where the store steps instead.
+  bool Fill();
+  char16_t StepByStore();
+  bool FillFromSpan();
+  bool InSpan() const { return fromSpan_ && offset_ >= span_.First && offset_ < span_.First + span_.Length; }
+
+  TKVEditorData& data_;
+  TKVEditorDataBuffered* blocks_ = nullptr;
+  TKVEditorDataWindowed* window_ = nullptr;
+  TMode mode_ = rmChars;
+  const char16_t* table_ = nullptr;  // single-byte code page
+  uint8_t mask_ = 0xFF;
+  int32_t limit_;
+  int32_t offset_;
+  PosKVEdit cursor_;       // exact while fromSpan_ is false
+  bool fromSpan_ = false;  // the units came from span_
+  TByteSpan span_;
+  int32_t at_ = 0, count_ = 0;
+  char16_t units_[kChunk];
+  uint8_t steps_[kChunk];
+};
+
+}  // namespace vtq

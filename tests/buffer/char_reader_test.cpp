@@ -1,0 +1,317 @@
+// The bulk readers against the per-character ones: TCharReader against
+// NextChar over generated text (every line-break kind, CR LF cut by a block
+// boundary, supplementary characters, ill-formed UTF-8) in every store that
+// hands out spans and at every vector level; the UTF-8 validator against
+// glibc iconv and the byte-wise check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../support/iconv.h"
+#include "block_test_support.h"
+#include "buffer/bulk_decoding.h"
+#include "buffer/char_reader.h"
+#include "buffer/contiguous_store.h"
+#include "buffer/stream_reader.h"
+#include "buffer/unicode_string_data.h"
+#include "stepping_test_support.h"
+#include "text/encodings.h"
+
+namespace vtq {
+namespace {
+
+using stepping_test::Hex;
+using testing_support::SmallFileBlocks;
+using testing_support::StoreOfBlocks;
+using testing_support::StreamOf;
+
+// Runs F once at each vector level this processor has, the best level back
+// in use afterwards.
+template <class F>
+void AtEveryLevel(F&& f) {
+  for (int level = bulk::slPlain; level <= bulk::BestSimdLevel(); ++level) {
+    bulk::SetSimdLevel(static_cast<bulk::TSimdLevel>(level));
+    SCOPED_TRACE("vector level " + std::to_string(level));
+    f();
+  }
+  bulk::SetSimdLevel(bulk::BestSimdLevel());
+}
+
+// Generated UTF-8: runs of ASCII long enough for the vector loops, letters
+// of two, three and four bytes, every line break, and the ill-formed forms
+// the stepping rules read in their own way.
+TBytes GeneratedUtf8(uint32_t Seed, size_t Bytes) {
+  static const std::vector<std::string> pieces = {
+      "\r", "\n", "\r\n", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\v", "\f", "\r\r\n",  // line breaks
+      "\xC3\xA9", "\xD7\x90", "\xE4\xB8\xAD", "\xEF\xBF\xBD", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",  // well formed
+      "\x80", "\x85", "\xBF\xBF", "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\xF0\x9F",  // stray and cut short
+      "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xED\xA0\x80", "\xED\xBF\xBF", "\xF0\x80\x80\x80",  // overlong, surrogates
+      "\xF4\x90\x80\x80", "\xF7\xBF\xBF\xBF", "\xF8\x88\x80\x80\x80", "\xFF", "\xFE", "\xC3\xC3\xA9", "\xE2\x80"};
+  std::mt19937 rng(Seed);
+  TBytes out;
+  while (out.size() < Bytes) {
+    const uint32_t r = rng() % 10;
+    if (r < 5) {
+      const size_t n = rng() % 70;
+      for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>('a' + rng() % 26));
+    } else {
+      const std::string& p = pieces[rng() % pieces.size()];
+      out.insert(out.end(), p.begin(), p.end());
+    }
+  }
+  return out;
+}
+
+// Pieces of 1 to Longest bytes, cut anywhere (inside characters, between CR
+// and LF).
+std::vector<TBytes> CutInto(const TBytes& Bytes, uint32_t Seed, size_t Longest) {
+  std::mt19937 rng(Seed);
+  std::vector<TBytes> pieces;
+  for (size_t i = 0; i < Bytes.size();) {
+    const size_t n = std::min(Bytes.size() - i, 1 + rng() % Longest);
+    pieces.emplace_back(Bytes.begin() + long(i), Bytes.begin() + long(i + n));
+    i += n;
+  }
+  return pieces;
+}
+
+struct TStore {
+  std::string Name;
+  std::unique_ptr<TKVEditorData> Data;
+};
+
+// The same bytes in each store that hands out spans: memory blocks cut small
+// and large, file blocks read on demand, one contiguous array; and a UTF-16
+// string store, which the reader steps through NextChar.
+std::vector<TStore> Stores(const TBytes& Bytes, EncodingId Encoding, uint32_t Seed) {
+  std::vector<TStore> s;
+  s.push_back({"small blocks", StoreOfBlocks(CutInto(Bytes, Seed, 9), Encoding)});
+  s.push_back({"large blocks", StoreOfBlocks(CutInto(Bytes, Seed + 1, 5000), Encoding)});
+  s.push_back({"file blocks", SmallFileBlocks(StreamOf(Bytes), 613, Encoding)});
+  s.push_back({"contiguous", TKVEditorDataBigBuffer::Create(TBytes(Bytes), Encoding)});
+  return s;
+}
+
+struct TReadStep {
+  char16_t Unit;
+  PosKVEdit After;
+};
+
+bool SameCursor(const PosKVEdit& a, const PosKVEdit& b) {
+  return a.Offset == b.Offset && a.BlockOffset == b.BlockOffset && a.Block == b.Block;
+}
+
+// Reads from From with NextChar and with a reader of the given Limit, up to
+// MaxSteps characters or two steps beyond the end of the data; each unit and
+// each cursor must agree. Answers the number of units read.
+size_t ExpectSameReading(TKVEditorData& d, int32_t From, int32_t Limit, size_t MaxSteps = SIZE_MAX) {
+  PosKVEdit p = d.PosAt(From);
+  TCharReader reader(d, p, Limit);
+  size_t n = 0;
+  int32_t beyond = 0;
+  while (n < MaxSteps && beyond < 2) {
+    if (p.Offset >= d.Size) ++beyond;
+    const int32_t before = p.Offset;
+    const char16_t expected = d.NextChar(p);
+    const char16_t got = reader.Next();
+    const PosKVEdit pos = reader.Pos();
+    if (got != expected || !SameCursor(pos, p) || reader.Offset() != p.Offset) {
+      ADD_FAILURE() << "from " << From << ", the character at " << before << ": U+" << std::hex << int(got)
+                    << " against U+" << int(expected) << std::dec << ", cursor " << pos.Offset << "/"
+                    << pos.BlockOffset << " against " << p.Offset << "/" << p.BlockOffset
+                    << (pos.Block == p.Block ? "" : " (another block)");
+      return n;
+    }
+    ++n;
+  }
+  return n;
+}
+
+// ForEach from From, stopped after each Stride characters and taken up
+// again, against NextChar: the units, the offsets after them, and the cursor
+// at each stop.
+void ExpectSameVisits(TKVEditorData& d, int32_t From, size_t Stride) {
+  PosKVEdit p = d.PosAt(From);
+  TCharReader reader(d, p);
+  size_t seen = 0;
+  while (p.Offset < d.Size) {
+    size_t taken = 0;
+    bool same = true;
+    reader.ForEach([&](char16_t c, int32_t after) {
+      const char16_t expected = d.NextChar(p);
+      same = c == expected && after == p.Offset;
+      return same && ++taken < Stride;
+    });
+    seen += taken;
+    ASSERT_TRUE(same) << "from " << From << ", character " << seen << " (at " << p.Offset << ")";
+    ASSERT_TRUE(SameCursor(reader.Pos(), p)) << "stopped at " << p.Offset;
+    if (taken == 0) break;
+  }
+  EXPECT_EQ(reader.Offset(), d.Size);
+}
+
+// A full read of generated UTF-8 from the start, and short reads (the way a
+// caller reads one line) from every offset of its head, pair middles and
+// continuation bytes included.
+TEST(CharReader, ReadsUtf8AsNextCharInEveryStore) {
+  const TBytes bytes = GeneratedUtf8(7, 30000);
+  for (TStore& s : Stores(bytes, encUtf8, 11)) {
+    SCOPED_TRACE(s.Name);
+    AtEveryLevel([&] {
+      EXPECT_GT(ExpectSameReading(*s.Data, 0, INT32_MAX), bytes.size() / 2);
+      for (size_t stride : {size_t{1}, size_t{7}, size_t{5000}}) ExpectSameVisits(*s.Data, 0, stride);
+      for (int32_t from = 0; from < 400; ++from) ExpectSameReading(*s.Data, from, from + 3, 12);
+    });
+  }
+}
+
+// Text short enough to stop within the vector steps, texts that end inside
+// a character, and every start of a text of each hard piece alone.
+TEST(CharReader, ReadsTheEndsOfUtf8Texts) {
+  const std::vector<std::string> texts = {
+      "", "a", "\r", "\r\n", "\xC3", "\xC3\xA9", "\xE2\x80", "\xF0\x9F\x98", "\xF0\x9F\x98\x80",
+      "abc\xF0\x9F\x98\x80", "\x80\x80", "\xED\xA0\x80", std::string(31, 'x') + "\xE2\x80\xA8",
+      std::string(33, 'y') + "\xF0\x9F\x98\x80\r", std::string(64, 'z') + "\xC3"};
+  AtEveryLevel([&] {
+    for (const std::string& t : texts) {
+      SCOPED_TRACE(Hex(TBytes(t.begin(), t.end())));
+      const TBytes bytes(t.begin(), t.end());
+      for (TStore& s : Stores(bytes, encUtf8, 3))
+        for (int32_t from = 0; from <= s.Data->Size; ++from) {
+          ExpectSameReading(*s.Data, from, INT32_MAX);
+          ExpectSameVisits(*s.Data, from, 2);
+        }
+    }
+  });
+}
+
+// A CR at the end of a block and its LF at the start of the next, in every
+// block layout of a short text.
+TEST(CharReader, ReadsCrLfSplitOverBlocks) {
+  const std::string text = "ab\r\ncd\r\n\xC2\x85\r";
+  const TBytes bytes(text.begin(), text.end());
+  for (size_t cut = 1; cut < bytes.size(); ++cut) {
+    auto d = StoreOfBlocks({TBytes(bytes.begin(), bytes.begin() + long(cut)), TBytes(bytes.begin() + long(cut), bytes.end())},
+                           encUtf8);
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    ExpectSameReading(*d, 0, INT32_MAX);
+  }
+}
+
+// UTF-16 in both byte orders (a surrogate pair cut by blocks, a lone
+// surrogate, an odd byte at the end), the single-byte code pages (NEL as a
+// byte in ISO 8859-1), and encodings the reader leaves to NextChar.
+TEST(CharReader, ReadsOtherEncodingsAsNextChar) {
+  std::u16string text;
+  std::mt19937 rng(5);
+  const std::u16string pieces[] = {u"\r\n", u"\r", u"\n", u"\u0085", u"\u2028", u"\u2029", u"\U0001F600",
+                                   std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDC00)) + u"x",
+                                   u"\u00E9", u"\u4E2D", u"plain text "};
+  while (text.size() < 6000) text += pieces[rng() % std::size(pieces)];
+  struct TCase {
+    EncodingId Encoding;
+    bool OddTail;
+  };
+  for (const TCase c : {TCase{encUtf16le, false}, TCase{encUtf16be, false}, TCase{encUtf16le, true},
+                        TCase{encUtf32le, false}, TCase{enc8859_1, false}, TCase{encWin1252, false},
+                        TCase{encWin932, false}}) {
+    SCOPED_TRACE("encoding " + std::to_string(c.Encoding));
+    auto source = TKVEditorDataBuffered::CreateFromString(text, c.Encoding);
+    TBytes bytes = source->ReadBytes(source->PosAt(0), source->Size);
+    if (c.OddTail) bytes.push_back(0x41);
+    for (TStore& s : Stores(bytes, c.Encoding, 21)) {
+      SCOPED_TRACE(s.Name);
+      ExpectSameReading(*s.Data, 0, INT32_MAX);
+      ExpectSameVisits(*s.Data, 0, 33);
+      for (int32_t from = 0; from < 64; ++from) ExpectSameReading(*s.Data, from, from + 5, 12);
+    }
+  }
+  TKVEditorDataUnicodeString strings(text);
+  ExpectSameReading(strings, 0, INT32_MAX);
+  ExpectSameVisits(strings, 0, 33);
+}
+
+// The stream window store past the edge of its first window.
+TEST(CharReader, ReadsAcrossTheWindowsOfAStream) {
+  const TBytes bytes = GeneratedUtf8(13, size_t(TKVEditorDataStreamReader::WindowSize) + 5000);
+  TKVEditorDataStreamReader d(StreamOf(bytes).release(), true, 0, static_cast<int32_t>(bytes.size()), encUtf8);
+  ExpectSameReading(d, 0, INT32_MAX);
+}
+
+// ---- The validator ------------------------------------------------------------
+
+struct TValidCase {
+  std::string Bytes;
+  size_t Prefix;  // the well-formed prefix
+};
+
+TEST(Utf8Validator, FindsTheWellFormedPrefix) {
+  const std::vector<TValidCase> cases = {
+      {"", 0}, {"abc", 3}, {"\xC2\x80\xDF\xBF", 4}, {"\xE0\xA0\x80\xEF\xBF\xBF", 6},
+      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", 8}, {"\xED\x9F\xBF\xEE\x80\x80", 6},
+      {"a\xC0\x80", 1}, {"a\xC1\xBF", 1}, {"ab\xE0\x9F\xBF", 2}, {"\xED\xA0\x80", 0}, {"\xED\xBF\xBF", 0},
+      {"x\xF0\x8F\xBF\xBF", 1}, {"\xF4\x90\x80\x80", 0}, {"\xF5\x80\x80\x80", 0}, {"\xF8\x88\x80\x80\x80", 0},
+      {"\xFF", 0}, {"ab\x80", 2}, {"\xC3\xA9\xA9", 2}, {"\xE4\xB8", 0}, {"a\xF0\x9F\x98", 1}, {"\xC3" "a", 0},
+      {"\xE4\xB8" "a", 0}, {"\xF0\x9F\x98" "a", 0}};
+  AtEveryLevel([&] {
+    for (const TValidCase& c : cases) {
+      // Also after runs of ASCII that put the bytes across each place of a
+      // vector block.
+      for (size_t pad = 0; pad <= 66; ++pad) {
+        const std::string s = std::string(pad, 'p') + c.Bytes + std::string(70, 'q');
+        const auto* b = reinterpret_cast<const uint8_t*>(s.data());
+        const size_t expected = pad + c.Prefix + (c.Prefix == c.Bytes.size() ? 70 : 0);
+        ASSERT_EQ(bulk::ValidUtf8Prefix(b, s.size()), expected) << Hex(TBytes(c.Bytes.begin(), c.Bytes.end()))
+                                                                << " after " << pad;
+        ASSERT_EQ(bulk::ValidUtf8Prefix(b, pad + c.Bytes.size()), pad + c.Prefix);
+      }
+    }
+  });
+}
+
+// Random texts made mostly of well-formed characters with a fault now and
+// then: glibc iconv takes exactly the texts the validator calls well formed,
+// and every level finds the same prefix as the byte-wise check.
+TEST(Utf8Validator, AgreesWithIconv) {
+  TIconv iconv("UTF-16LE", "UTF-8");
+  ASSERT_TRUE(iconv.ok());
+  std::mt19937 rng(17);
+  const std::vector<uint8_t> alphabet = {'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                         0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+  int valid = 0;
+  for (int round = 0; round < 4000; ++round) {
+    TBytes b = GeneratedUtf8(rng(), 1 + rng() % 200);
+    if (round % 2 == 0) {
+      // Keep only the well-formed pieces most of the time, then spoil a byte.
+      b.resize(bulk::ValidUtf8Prefix(b.data(), b.size()));
+      if (!b.empty() && rng() % 3 == 0) b[rng() % b.size()] = alphabet[rng() % alphabet.size()];
+    }
+    bulk::SetSimdLevel(bulk::slPlain);
+    const size_t plain = bulk::ValidUtf8Prefix(b.data(), b.size());
+    bulk::SetSimdLevel(bulk::BestSimdLevel());
+    const size_t best = bulk::ValidUtf8Prefix(b.data(), b.size());
+    ASSERT_EQ(best, plain) << Hex(b);
+    std::string out;
+    const bool glibc = iconv.Convert(b.data(), b.size(), out);
+    ASSERT_EQ(glibc, plain == b.size()) << Hex(b);
+    if (glibc) {
+      ++valid;
+      // Well-formed text decodes as iconv converts it.
+      std::vector<char16_t> units(b.size() + 1);
+      std::vector<uint8_t> steps(b.size() + 1);
+      const bulk::TDecodedRun run = bulk::DecodeUtf8(b.data(), static_cast<int32_t>(b.size()),
+                                                     static_cast<int64_t>(b.size()), units.data(), steps.data());
+      ASSERT_EQ(run.Bytes, static_cast<int32_t>(b.size()));
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(units.data()), size_t(run.Units) * 2), out) << Hex(b);
+    }
+  }
+  EXPECT_GT(valid, 1000);
+  EXPECT_LT(valid, 3500);
+}
+
+}  // namespace
+}  // namespace vtq
