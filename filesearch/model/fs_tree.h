@@ -93,7 +93,9 @@ class TFSFolder : public TObject {
   virtual TFSIncluded MatchFolder(const TFSFolder& Node);
   virtual void ResetAll();
   virtual void ClearResults();
-  virtual void Scan(bool Selective, bool OwnWanted, bool SubfoldersWanted);
+  // Lists the folder; the system's message when it could not be read (a
+  // folder that no longer exists is not a failure), else empty.
+  virtual std::u16string Scan(bool Selective, bool OwnWanted, bool SubfoldersWanted);
   virtual void MarkResults();
   virtual void UnmarkResults();
   virtual void Classify();
