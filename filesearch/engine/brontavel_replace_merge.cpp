@@ -251,14 +251,19 @@ void TBrontavelThread::EmitToNamedTarget(const std::u16string& Text, const std::
     source_->ErrorDetail = name;
     return;
   }
-  // What the match found: its record, or, when only counted, the range the
-  // search matcher stands on (a section's pending output that is only
-  // counted has neither and writes nothing).
+  // What the match found: its record, or, when only counted, the text kept
+  // with a section's pending output, or the range the search matcher stands
+  // on.
   std::u16string found;
   std::string foundBytes;
   if (current_match_) {
     found = current_match_->Text;
     foundBytes = current_match_->Bytes;
+  } else if (emitting_pending_) {
+    if (emitting_output_) {
+      found = emitting_output_->Found;
+      foundBytes = emitting_output_->FoundBytes;
+    }
   } else if (TKVEditorData* data = SearchMatcher && !emitting_pending_ ? SearchMatcher->LastSubject : nullptr) {
     const int32_t start = SearchMatcher->MatchStart.Offset;
     const int32_t end = std::max(start, SearchMatcher->MatchEnd.Offset);

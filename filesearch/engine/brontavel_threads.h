@@ -281,8 +281,12 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
     std::u16string Text;
     std::string Bytes;
     bool Output = false;
+    // What a match that is only counted found, for targets named per match.
+    std::u16string Found;
+    std::string FoundBytes;
   };
   std::vector<TPendingOutput> pending_outputs_;
+  const TPendingOutput* emitting_output_ = nullptr;  // the one being emitted
   std::vector<TResultsMatch*> pending_matches_;
   int64_t section_match_count_ = 0;
   bool first_section_kept_ = false;
