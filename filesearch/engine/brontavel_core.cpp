@@ -102,6 +102,10 @@ void TBrontavelCore::Start() {
   Searching = false;
   Globbing = false;
   Stage = 0;
+  {
+    std::lock_guard<std::mutex> guard(deleted_lock_);
+    deleted_files_.clear();
+  }
   schedule_ = std::make_unique<TBrontavelSchedule>(Threads);
   schedule_->CreateWorker = [this] { return AddWorker(); };
   schedule_->Halted = [this] { return CheckAbort(); };
@@ -266,6 +270,7 @@ void TBrontavelCore::Finish() {
   try {
     SetStage(2);
     Results->Flush();
+    RemoveDeletedFiles();
     SetStage(3);
     if (Action.GroupsFiles()) {
       TWriteSyncScope write(Results->Lock);

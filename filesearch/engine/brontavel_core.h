@@ -173,6 +173,9 @@ class TBrontavelCore {
   // A written target's node in the file selection's tree (found or added),
   // bound to the target, with the written file's date and size.
   void BindTargetNode(TResultsFileTarget& Target, TDateTime Date, int64_t Size);
+  // A searched file deleted from the disk: its node leaves the tree when the
+  // run ends (the listings' cursors may stand on it until then).
+  void NoteDeletedFile(TFSFolder* Node);
 
   // ---- lists written into the single target at the end (brontavel_shared_lists.cpp) ----
   // Whether the single target receives a list made when every file is
@@ -221,6 +224,9 @@ class TBrontavelCore {
   TSharedTargetSettings SharedTargetSettings(EncodingId Encoding) const;
   EncodingId SharedTargetEncoding(EncodingId FileEncoding) const;
   std::mutex undo_lock_;
+  std::mutex deleted_lock_;
+  std::vector<TFSFolder*> deleted_files_;
+  void RemoveDeletedFiles();
   std::mutex backed_up_lock_;
   std::set<std::u16string> backed_up_;
 

@@ -99,6 +99,22 @@ void TBrontavelCore::BindTargetNode(TResultsFileTarget& Target, TDateTime Date, 
   if (auto* file = dynamic_cast<TFSFile*>(node)) file->SetDate(Date, Size);
 }
 
+void TBrontavelCore::NoteDeletedFile(TFSFolder* Node) {
+  if (!Node) return;
+  std::lock_guard<std::mutex> guard(deleted_lock_);
+  deleted_files_.push_back(Node);
+}
+
+void TBrontavelCore::RemoveDeletedFiles() {
+  std::vector<TFSFolder*> files;
+  {
+    std::lock_guard<std::mutex> guard(deleted_lock_);
+    files.swap(deleted_files_);
+  }
+  for (TFSFolder* f : files)
+    if (f->Parent) f->Parent->RemoveGoneFile(f);
+}
+
 // The controls report no steps of their own yet: the status is posted.
 void TBrontavelCore::FileControlProgress(int32_t) { Post(StatusWindow, kMsgSearchStatus); }
 

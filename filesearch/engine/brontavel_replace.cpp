@@ -709,6 +709,7 @@ void TBrontavelThread::DeleteWholeFile() {
   SyncFolder(control.Folder);
   core_.AddUndoFile(std::u16string(), control.FullPath, backup_name_, 0, old_date_, 0, old_size_, true,
                     source_->BinaryData);
+  core_.NoteDeletedFile(current_file_);
 }
 
 void TBrontavelThread::PlaceWholeFile(bool Move) {

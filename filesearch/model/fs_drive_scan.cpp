@@ -329,6 +329,19 @@ void TFSFolder::Refresh(bool Recursive, bool AlreadyLocked) {
   if (Root && Root->AbortCheck && Root->AbortCheck()) throw EAbort(u"");
 }
 
+void TFSFolder::RemoveGoneFile(TFSFolder* File) {
+  {
+    TLockScope lock(SubtreeLock(), false);
+    auto it = std::find_if(Files.begin(), Files.end(), [&](const std::unique_ptr<TFSFolder>& F) { return F.get() == File; });
+    if (it == Files.end()) return;
+    if ((*it)->MarksBelow)
+      (*it)->Exists = false;
+    else
+      Files.erase(it);
+  }
+  UpdateTotals(true, true, false);
+}
+
 void TFSFolder::RefreshChild(TFSFolder& Child, bool Recursive, bool OwnWanted, bool SubfoldersWanted) {
   if (!Child.IsContainer()) {
     Child.UpdateTotals(false, false, true);

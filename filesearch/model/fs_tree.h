@@ -140,6 +140,9 @@ class TFSFolder : public TObject {
   void ClearOwnMasks();
   // Keeps the children with marks below as missing nodes, drops the rest.
   void Prune();
+  // A file of this folder deleted from the disk: dropped from the tree (kept
+  // as a missing node when it carries a mark), the totals updated.
+  void RemoveGoneFile(TFSFolder* File);
   std::unique_ptr<TFSFolder> CopyNode(TFSFolder* NewParent, TFSCopyType Type, bool Force);
   void CopyChildren(TFSFolder& Clone, TFSCopyType Type, bool Force);
   bool ShouldCopy(TFSCopyType Type) const;
