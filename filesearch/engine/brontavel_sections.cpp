@@ -526,12 +526,15 @@ void TBrontavelThread::HandleWholeSection(TKVEditorDataWindowed& Data, int32_t S
     if (text.empty() && bytes.empty()) return;
   }
   if (type != TActionType::Split && action.GroupsMatches()) {
+    // Grouped, the section is written with the unique list, not as it comes.
     if (raw)
       source_->AddUniqueMatchBytes(bytes, action.Section.CaseSensitive);
     else
       source_->AddUniqueMatch(text, action.Section.CaseSensitive);
     source_->HasData = true;
-  } else if (countOnly) {
+    return;
+  }
+  if (countOnly) {
     ++source_->MatchCount;
     source_->HasData = true;
   } else {

@@ -740,5 +740,28 @@ TEST_F(SharedListsTest, MatchesOfSectionsDecidedLaterGoIntoTheFilesTheyName) {
   }
 }
 
+// Inverted line sections that are grouped: the lines without a match are
+// written once each, as the unique list, and not also as they come.
+TEST_F(SharedListsTest, GroupedInvertedSectionsWriteOnlyTheirUniqueList) {
+  File("g.txt", "a\nx\nb\na\nx b\n");
+  TBrontavelAction& a = Action(TActionType::Collect, TSearchType::Literal, u"x", u"");
+  a.GroupMatches = true;
+  a.CollectSort = TResultsSortMatchesOption::AlphaInc;
+  a.TargetType = TTargetType::CopyModified;
+  a.TargetLocation = Utf8ToUtf16(root_ + "/out");
+  a.CollectBetweenType = TCollectBetweenType::All;
+  a.BetweenText = u",";
+  a.UseHeaderFooter = true;
+  a.FileHeaderText = u"<";
+  a.FileFooterText = u">";
+  a.Section.SectionType = TSectionType::Line;
+  a.Section.InvertResults = true;
+  Run(1, 1);
+  EXPECT_EQ(Read("g.txt", true), "<a,b>");
+  ASSERT_NE(Source("g.txt"), nullptr);
+  EXPECT_EQ(Source("g.txt")->GetUniqueAlphaCount(), 2);
+  EXPECT_EQ(Source("g.txt")->ErrorType, bqeNone);
+}
+
 }  // namespace
 }  // namespace vtq
