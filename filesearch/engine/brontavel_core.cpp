@@ -35,27 +35,33 @@ void TBrontavelCore::BuildMatchers() {
   SearchMatcher.reset();
   ExtraMatcher.reset();
   ContextMatcher.reset();
+  SharedGroups = std::make_unique<TMatcherSharedGroups>();
+  TMatcherSharedGroups* shared = SharedGroups.get();
   const TBrontavelAction& a = Action;
   if (a.UsesFileFilter() && a.FilterFile.FilterType != TFilterType::Off) {
     FilterFileMatcher = std::make_unique<TBrontavelMatcher>(bmkFileFilter, a.FilterFile);
-    FilterFileMatcher->Compile(CompileOptions);
+    FilterFileMatcher->Compile(CompileOptions, shared);
   }
   if (a.SearchesFileContents() && a.Section.UsesTerms()) {
     SectionMatcher = std::make_unique<TBrontavelMatcher>(bmkSection, a.Section);
-    SectionMatcher->Compile(CompileOptions);
+    SectionMatcher->Compile(CompileOptions, shared);
   }
   SearchMatcher = std::make_unique<TBrontavelMatcher>(bmkSearch, a);
   SearchMatcher->WholeSections = a.UsesSections() && a.Section.WholeSections;
   HasTerms = a.HasSearchTerms();
-  if (HasTerms) SearchMatcher->Compile(CompileOptions);
+  if (HasTerms) SearchMatcher->Compile(CompileOptions, shared);
   if (a.Extra.Enable && a.UsesExtra()) {
     ExtraMatcher = std::make_unique<TBrontavelMatcher>(bmkExtra, a.Extra);
-    ExtraMatcher->Compile(CompileOptions);
+    ExtraMatcher->Compile(CompileOptions, shared);
   }
   if (a.UsesContext() && a.Context.UsesTerms()) {
     ContextMatcher = std::make_unique<TBrontavelMatcher>(bmkContext, a.Context);
-    ContextMatcher->Compile(CompileOptions);
+    ContextMatcher->Compile(CompileOptions, shared);
   }
+  // Only now is it known which groups a later part's replacement reads.
+  for (auto* m : {FilterFileMatcher.get(), SectionMatcher.get(), SearchMatcher.get(), ExtraMatcher.get(),
+                  ContextMatcher.get()})
+    if (m) m->Optimize();
 }
 
 void TBrontavelCore::AddTermCount(int32_t Term, int64_t Delta) {
@@ -188,8 +194,9 @@ void TBrontavelCore::ScanError(const std::u16string& Path, const std::u16string&
 
 TScheduledWorker* TBrontavelCore::AddWorker() {
   auto* w = new TBrontavelThread(*this);
-  auto clone = [](const std::unique_ptr<TBrontavelMatcher>& m) {
-    return m ? m->Clone() : std::unique_ptr<TBrontavelMatcher>();
+  w->SharedGroups = SharedGroups ? SharedGroups->Copy() : std::make_unique<TMatcherSharedGroups>();
+  auto clone = [&](const std::unique_ptr<TBrontavelMatcher>& m) {
+    return m ? m->Clone(SharedGroups.get(), w->SharedGroups.get()) : std::unique_ptr<TBrontavelMatcher>();
   };
   w->FilterMatcher = clone(FilterFileMatcher);
   w->SectionMatcher = clone(SectionMatcher);

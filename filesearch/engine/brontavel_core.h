@@ -78,6 +78,8 @@ class TBrontavelCore {
   std::atomic<int32_t> FilesToGrep{0};
   bool HasTerms = false;
   std::unique_ptr<TBrontavelResults> Results;
+  // The named groups the matchers share (declared first: it outlives them).
+  std::unique_ptr<TMatcherSharedGroups> SharedGroups;
   std::unique_ptr<TBrontavelMatcher> FilterFileMatcher, SectionMatcher, SearchMatcher, ExtraMatcher, ContextMatcher;
   // Matches counted per search term over the run (sections that are taken
   // back take their counts back).

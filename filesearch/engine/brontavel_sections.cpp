@@ -39,7 +39,7 @@ int32_t OffsetAfterChar(TKVEditorDataWindowed& Data, int32_t Offset) {
 // The last capture of group 1 of the regex that matched last.
 bool SectionCapture(TBrontavelMatcher& M, int32_t& Start, int32_t& End) {
   if (!IsRegexSearchType(M.Part.SearchType) || !M.CurrentRegex || !M.CurrentRegex->Matcher) return false;
-  TPatternGroup* g = M.CurrentRegex->Matcher->GroupByNumber(1);
+  TPatternGroup* g = M.CurrentRegex->Group1;
   if (!g || g->CaptureCount <= 0) return false;
   const TPatternGroup::TCapture& c = g->Captures[g->CaptureCount - 1];
   if (c.Start.Offset < 0 || c.Stop.Offset < 0) return false;

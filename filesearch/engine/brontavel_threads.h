@@ -52,6 +52,9 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   explicit TBrontavelThread(TBrontavelCore& Core);
   ~TBrontavelThread() override;
 
+  // This worker's copy of the engine's shared groups, which its matchers'
+  // patterns use (declared first: it outlives them).
+  std::unique_ptr<TMatcherSharedGroups> SharedGroups;
   std::unique_ptr<TBrontavelMatcher> FilterMatcher, SectionMatcher, SearchMatcher, ExtraMatcher, ContextMatcher;
   uint8_t RunMode = 0;
   // This worker's target and backup controls (brontavel_targets.h,
