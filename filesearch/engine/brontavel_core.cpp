@@ -30,38 +30,58 @@ void TBrontavelCore::Post(TPostedMessageReceiver* To, uint32_t Message) {
 }
 
 void TBrontavelCore::BuildMatchers() {
-  FilterFileMatcher.reset();
-  SectionMatcher.reset();
-  SearchMatcher.reset();
-  ExtraMatcher.reset();
-  ContextMatcher.reset();
-  SharedGroups = std::make_unique<TMatcherSharedGroups>();
-  TMatcherSharedGroups* shared = SharedGroups.get();
-  const TBrontavelAction& a = Action;
-  if (a.UsesFileFilter() && a.FilterFile.FilterType != TFilterType::Off) {
-    FilterFileMatcher = std::make_unique<TBrontavelMatcher>(bmkFileFilter, a.FilterFile);
-    FilterFileMatcher->Compile(CompileOptions, shared);
+  // Named groups are shared across the parts only when a part names a group
+  // of another (a shared named group has no number, so "\\1" or "$1" would
+  // no longer reach a named group 1): the parts are compiled on their own
+  // first, and again with shared groups when some reference found nothing.
+  bool shareNames = false;
+  TMatcherSharedGroups names;
+  try {
+    CompileMatchers(nullptr, &names);
+    for (auto* m : {FilterFileMatcher.get(), SectionMatcher.get(), SearchMatcher.get(), ExtraMatcher.get(),
+                    ContextMatcher.get()})
+      shareNames = shareNames || (m && m->NamesMissingGroup);
+  } catch (const ESearchTextException&) {
+    shareNames = true;
   }
-  if (a.SearchesFileContents() && a.Section.UsesTerms()) {
-    SectionMatcher = std::make_unique<TBrontavelMatcher>(bmkSection, a.Section);
-    SectionMatcher->Compile(CompileOptions, shared);
-  }
-  SearchMatcher = std::make_unique<TBrontavelMatcher>(bmkSearch, a);
-  SearchMatcher->WholeSections = a.UsesSections() && a.Section.WholeSections;
-  HasTerms = a.HasSearchTerms();
-  if (HasTerms) SearchMatcher->Compile(CompileOptions, shared);
-  if (a.Extra.Enable && a.UsesExtra()) {
-    ExtraMatcher = std::make_unique<TBrontavelMatcher>(bmkExtra, a.Extra);
-    ExtraMatcher->Compile(CompileOptions, shared);
-  }
-  if (a.UsesContext() && a.Context.UsesTerms()) {
-    ContextMatcher = std::make_unique<TBrontavelMatcher>(bmkContext, a.Context);
-    ContextMatcher->Compile(CompileOptions, shared);
+  if (shareNames) {
+    SharedGroups = std::make_unique<TMatcherSharedGroups>();
+    CompileMatchers(SharedGroups.get(), nullptr);
   }
   // Only now is it known which groups a later part's replacement reads.
   for (auto* m : {FilterFileMatcher.get(), SectionMatcher.get(), SearchMatcher.get(), ExtraMatcher.get(),
                   ContextMatcher.get()})
     if (m) m->Optimize();
+}
+
+void TBrontavelCore::CompileMatchers(TMatcherSharedGroups* Shared, TMatcherSharedGroups* Names) {
+  FilterFileMatcher.reset();
+  SectionMatcher.reset();
+  SearchMatcher.reset();
+  ExtraMatcher.reset();
+  ContextMatcher.reset();
+  if (!Shared) SharedGroups.reset();
+  const TBrontavelAction& a = Action;
+  if (a.UsesFileFilter() && a.FilterFile.FilterType != TFilterType::Off) {
+    FilterFileMatcher = std::make_unique<TBrontavelMatcher>(bmkFileFilter, a.FilterFile);
+    FilterFileMatcher->Compile(CompileOptions, Shared, Names);
+  }
+  if (a.SearchesFileContents() && a.Section.UsesTerms()) {
+    SectionMatcher = std::make_unique<TBrontavelMatcher>(bmkSection, a.Section);
+    SectionMatcher->Compile(CompileOptions, Shared, Names);
+  }
+  SearchMatcher = std::make_unique<TBrontavelMatcher>(bmkSearch, a);
+  SearchMatcher->WholeSections = a.UsesSections() && a.Section.WholeSections;
+  HasTerms = a.HasSearchTerms();
+  if (HasTerms) SearchMatcher->Compile(CompileOptions, Shared, Names);
+  if (a.Extra.Enable && a.UsesExtra()) {
+    ExtraMatcher = std::make_unique<TBrontavelMatcher>(bmkExtra, a.Extra);
+    ExtraMatcher->Compile(CompileOptions, Shared, Names);
+  }
+  if (a.UsesContext() && a.Context.UsesTerms()) {
+    ContextMatcher = std::make_unique<TBrontavelMatcher>(bmkContext, a.Context);
+    ContextMatcher->Compile(CompileOptions, Shared, Names);
+  }
 }
 
 void TBrontavelCore::AddTermCount(int32_t Term, int64_t Delta) {

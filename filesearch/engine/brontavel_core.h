@@ -78,7 +78,8 @@ class TBrontavelCore {
   std::atomic<int32_t> FilesToGrep{0};
   bool HasTerms = false;
   std::unique_ptr<TBrontavelResults> Results;
-  // The named groups the matchers share (declared first: it outlives them).
+  // The named groups the matchers share, nil when no part names another's
+  // group (declared first: it outlives them).
   std::unique_ptr<TMatcherSharedGroups> SharedGroups;
   std::unique_ptr<TBrontavelMatcher> FilterFileMatcher, SectionMatcher, SearchMatcher, ExtraMatcher, ContextMatcher;
   // Matches counted per search term over the run (sections that are taken
@@ -193,6 +194,9 @@ class TBrontavelCore {
  private:
   friend class TBrontavelThread;
   void BuildMatchers();
+  // Every matcher of the action compiled, with shared named groups or
+  // without (Names then collecting the parts' group names).
+  void CompileMatchers(TMatcherSharedGroups* Shared, TMatcherSharedGroups* Names);
   void Start();
   void PrepareSelection(std::vector<TFSDriveBase*>& Listed);
   // The listings' reports: what a folder adds to the files to search, and a

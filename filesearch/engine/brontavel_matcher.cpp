@@ -117,14 +117,15 @@ void TBrontavelMatcher::CheckReplacement(bool Differs, bool InReplacement, int32
   if (Kind == bmkContext) Fail(4, InReplacement, TermIndex, SelStart, SelEnd);
 }
 
-void TBrontavelMatcher::Compile(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared) {
+void TBrontavelMatcher::Compile(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared,
+                                TMatcherSharedGroups* Names) {
   HasReplacement = false;
   switch (Part.SearchType) {
     case TSearchType::Literal: CompileLiteral(); break;
     case TSearchType::LiteralList: CompileLiteralList(); break;
     case TSearchType::LiteralDelimited: CompileLiteralDelimited(); break;
     case TSearchType::Regex:
-    case TSearchType::RegexFree: CompileRegex(CompileOptions, Shared); break;
+    case TSearchType::RegexFree: CompileRegex(CompileOptions, Shared, Names); break;
     case TSearchType::Hex: CompileHex(); break;
     case TSearchType::HexList: CompileHexList(); break;
     case TSearchType::HexDelimited: CompileHexDelimited(); break;
@@ -287,7 +288,8 @@ class TSharedGroupsLoan {
 
 }  // namespace
 
-void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared) {
+void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared,
+                                     TMatcherSharedGroups* Names) {
   Part.Concurrent = false;
   TRegexCompilerFlavored& rc = MatcherRegexCompiler();
   TRegexReplaceCompilerFlavored& pc = MatcherReplaceCompiler();
@@ -308,6 +310,17 @@ void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOption
     TPatternGroup* first = plain && plain->Groups ? plain->Groups->FindByNumber(1) : nullptr;
     if (first && !first->Name.empty() && Shared->Chain) regex->Group1 = Shared->Chain->FindByName(first->Name);
   }
+  // The names of this part's groups, for the replacements of this and later
+  // parts compiled without sharing.
+  if (!Shared && Names)
+    for (TPatternGroup* g = pattern->Groups; g; g = g->Next)
+      if (!g->Name.empty() && !(Names->Chain && Names->Chain->FindByName(g->Name))) {
+        auto* name = new TPatternGroup(g->Name, g->Number);
+        if (Names->Chain)
+          Names->Chain->Append(name);
+        else
+          Names->Chain = name;
+      }
   // The engine reads group 1 of section and context regexes: kept through
   // the optimiser.
   if (regex->Group1 && (Kind == bmkSection || Kind == bmkContext)) regex->Group1->Referenced = true;
@@ -331,6 +344,17 @@ void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOption
     CommonReplaceRegex = std::make_unique<TBQMRegex>();
     CommonReplaceRegex->Matcher = std::make_unique<TPatternMatcher>(std::move(empty));
     holder = CommonReplaceRegex.get();
+  }
+  if (!Shared && Names) {
+    // Compiled on its own, a replacement that names a group of an earlier
+    // part would read it as text: tried against the names of every part so
+    // far, it tells whether the run must share them.
+    pc.NameGroups = Names->Chain;
+    std::unique_ptr<TPatternReplacement> probe = pc.CompileWithOptions(holder->Matcher->Pattern.get(), text, Options);
+    pc.NameGroups = nullptr;
+    for (const TReplaceToken* t = probe ? probe->First : nullptr; t; t = t->Next)
+      if (t->Group && !t->Group->Name.empty() && !term->Matcher->Pattern->FindGroupByName(t->Group->Name))
+        NamesMissingGroup = true;
   }
   std::unique_ptr<TPatternReplacement> replacement =
       pc.CompileWithOptions(holder->Matcher->Pattern.get(), text, Options);

@@ -111,6 +111,9 @@ class TBrontavelMatcher {
   std::unique_ptr<TBQMRegex> CommonReplaceRegex;
   bool AsciiTerms = false;
   bool WholeSections = false;
+  // Compiled without shared groups, a replacement names a group of another
+  // part: the run shares its named groups.
+  bool NamesMissingGroup = false;
   // The current match (byte offsets of the text buffer, or of the binary
   // view when the terms were searched as bytes) and its term.
   PosKVEdit MatchStart, MatchEnd;
@@ -121,8 +124,11 @@ class TBrontavelMatcher {
   TBQMRegex* ReplaceRegex = nullptr;
 
   // Compiles the terms; named groups go into Shared (extended), and
-  // replacements may name any group of it.
-  void Compile(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared = nullptr);
+  // replacements may name any group of it. Without Shared, Names collects
+  // the names of the groups of the parts compiled so far, and
+  // NamesMissingGroup tells whether a replacement names one of another part.
+  void Compile(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared = nullptr,
+               TMatcherSharedGroups* Names = nullptr);
   // Drops the captures nothing reads, once every matcher of the run is
   // compiled (a later replacement may name a group of an earlier regex).
   // Group 1 of the section and context regexes is read by the engine.
@@ -162,7 +168,8 @@ class TBrontavelMatcher {
   void CompileLiteral();
   void CompileLiteralList();
   void CompileLiteralDelimited();
-  void CompileRegex(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared);
+  void CompileRegex(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared,
+                    TMatcherSharedGroups* Names);
   void CompileHex();
   void CompileHexList();
   void CompileHexDelimited();
