@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "platform/files.h"
 #include "platform/utf.h"
 
 namespace vtq {
@@ -34,11 +35,6 @@ std::string Unescape(std::string_view Field) {
     out += Field[i];
   }
   return out;
-}
-
-std::u16string WithoutTrailingSlash(std::u16string Path) {
-  while (Path.size() > 1 && Path.back() == u'/') Path.pop_back();
-  return Path;
 }
 
 // Root is Path or a folder above it.

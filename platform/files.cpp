@@ -151,6 +151,11 @@ std::u16string LongPathName(const std::u16string& path, bool allowLong) {
   return LongForm(path);
 }
 
+std::u16string WithoutTrailingSlash(std::u16string Path) {
+  while (Path.size() > 1 && Path.back() == u'/') Path.pop_back();
+  return Path;
+}
+
 std::u16string LongFolderPathName(const std::u16string& path) {
   if (path.size() <= 247) return path;
   if (path.size() == 248 && (path[247] == u'\\' || path[247] == u'/')) return path;

@@ -31,6 +31,9 @@ std::u16string LongPathName(const std::u16string& path, bool allowLong);
 // LongPathName(path, true) does, with the same message.
 std::u16string LongFolderPathName(const std::u16string& path);
 
+// Path without its trailing "/" (the root "/" stays).
+std::u16string WithoutTrailingSlash(std::u16string Path);
+
 // A file stream opened or created on LongPathName(fileName, allowLong), with
 // allowLong true for every mode except fmCreate.
 class TFileStreamBeyondMaxPath : public TFileStream {

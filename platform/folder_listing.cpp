@@ -1,6 +1,7 @@
 #include "platform/folder_listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -24,21 +25,40 @@ TDateTime LocalFileDate(int64_t Seconds, int64_t Nanoseconds) {
   return date;
 }
 
-bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries, std::u16string* Error) {
+namespace {
+
+bool ListingFailed(int Number, std::u16string* Error, int* ErrorNumber) {
+  if (Error) *Error = Utf8ToUtf16(std::strerror(Number));
+  if (ErrorNumber) *ErrorNumber = Number;
+  return false;
+}
+
+}  // namespace
+
+bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries, std::u16string* Error,
+                int* ErrorNumber) {
   Entries.clear();
   const std::string folder = Utf16ToUtf8(Folder);
   DIR* dir = opendir(folder.c_str());
-  if (!dir) {
-    if (Error) *Error = Utf8ToUtf16(std::strerror(errno));
-    return false;
-  }
-  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  while (dirent* d = readdir(dir)) {
+  if (!dir) return ListingFailed(errno, Error, ErrorNumber);
+  // Entries are looked at relative to the open folder, so that a long path
+  // above it does not hide them.
+  const int fd = dirfd(dir);
+  for (;;) {
+    // readdir tells an error from the end only through errno.
+    errno = 0;
+    dirent* d = readdir(dir);
+    if (!d) {
+      const int number = errno;
+      if (number == 0) break;
+      closedir(dir);
+      Entries.clear();
+      return ListingFailed(number, Error, ErrorNumber);
+    }
     const std::string name = d->d_name;
     if (name == "." || name == "..") continue;
-    const std::string path = prefix + name;
     struct stat own {};
-    if (lstat(path.c_str(), &own) != 0) continue;  // gone since the listing began
+    if (fstatat(fd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since the listing began
     TFolderEntry entry;
     entry.Name = Utf8ToUtf16(name);
     entry.Hidden = name[0] == '.';
@@ -46,7 +66,7 @@ bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries
     if (S_ISLNK(own.st_mode)) {
       entry.IsLink = true;
       struct stat target {};
-      if (stat(path.c_str(), &target) == 0) {
+      if (fstatat(fd, name.c_str(), &target, 0) == 0) {
         if (S_ISDIR(target.st_mode)) continue;
         st = target;
       }

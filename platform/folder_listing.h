@@ -24,9 +24,10 @@ struct TFolderEntry {
 };
 
 // The entries of Folder but "." and "..", in the order the system gives
-// them. False, with the system's message in Error, when the folder cannot be
-// read.
-bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries, std::u16string* Error = nullptr);
+// them. False, with the system's message in Error and its errno in
+// ErrorNumber, when the folder cannot be opened or read to its end.
+bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries, std::u16string* Error = nullptr,
+                int* ErrorNumber = nullptr);
 
 // A modification time (seconds and nanoseconds since the epoch) as a date in
 // local time.

@@ -196,7 +196,7 @@ bool TBrontavelContexts::FindTerm(int32_t From, TTermHit& Hit) {
       matcher_->MatchTerm(data_, data_, 0, data_->Size, Hit.Start, term);
     TPatternGroup* g = nullptr;
     if (IsRegexSearchType(matcher_->Part.SearchType) && matcher_->CurrentRegex && matcher_->CurrentRegex->Matcher)
-      g = matcher_->CurrentRegex->Matcher->GroupByNumber(1);
+      g = matcher_->CurrentRegex->Group1;
     if (g) {
       Hit.Group = 0;
       if (g->CaptureCount > 0) {

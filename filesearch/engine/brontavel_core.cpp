@@ -30,31 +30,57 @@ void TBrontavelCore::Post(TPostedMessageReceiver* To, uint32_t Message) {
 }
 
 void TBrontavelCore::BuildMatchers() {
+  // Named groups are shared across the parts only when a part names a group
+  // of another (a shared named group has no number, so "\\1" or "$1" would
+  // no longer reach a named group 1): the parts are compiled on their own
+  // first, and again with shared groups when some reference found nothing.
+  bool shareNames = false;
+  TMatcherSharedGroups names;
+  try {
+    CompileMatchers(nullptr, &names);
+    for (auto* m : {FilterFileMatcher.get(), SectionMatcher.get(), SearchMatcher.get(), ExtraMatcher.get(),
+                    ContextMatcher.get()})
+      shareNames = shareNames || (m && m->NamesMissingGroup);
+  } catch (const ESearchTextException&) {
+    shareNames = true;
+  }
+  if (shareNames) {
+    SharedGroups = std::make_unique<TMatcherSharedGroups>();
+    CompileMatchers(SharedGroups.get(), nullptr);
+  }
+  // Only now is it known which groups a later part's replacement reads.
+  for (auto* m : {FilterFileMatcher.get(), SectionMatcher.get(), SearchMatcher.get(), ExtraMatcher.get(),
+                  ContextMatcher.get()})
+    if (m) m->Optimize();
+}
+
+void TBrontavelCore::CompileMatchers(TMatcherSharedGroups* Shared, TMatcherSharedGroups* Names) {
   FilterFileMatcher.reset();
   SectionMatcher.reset();
   SearchMatcher.reset();
   ExtraMatcher.reset();
   ContextMatcher.reset();
+  if (!Shared) SharedGroups.reset();
   const TBrontavelAction& a = Action;
   if (a.UsesFileFilter() && a.FilterFile.FilterType != TFilterType::Off) {
     FilterFileMatcher = std::make_unique<TBrontavelMatcher>(bmkFileFilter, a.FilterFile);
-    FilterFileMatcher->Compile(CompileOptions);
+    FilterFileMatcher->Compile(CompileOptions, Shared, Names);
   }
   if (a.SearchesFileContents() && a.Section.UsesTerms()) {
     SectionMatcher = std::make_unique<TBrontavelMatcher>(bmkSection, a.Section);
-    SectionMatcher->Compile(CompileOptions);
+    SectionMatcher->Compile(CompileOptions, Shared, Names);
   }
   SearchMatcher = std::make_unique<TBrontavelMatcher>(bmkSearch, a);
   SearchMatcher->WholeSections = a.UsesSections() && a.Section.WholeSections;
   HasTerms = a.HasSearchTerms();
-  if (HasTerms) SearchMatcher->Compile(CompileOptions);
+  if (HasTerms) SearchMatcher->Compile(CompileOptions, Shared, Names);
   if (a.Extra.Enable && a.UsesExtra()) {
     ExtraMatcher = std::make_unique<TBrontavelMatcher>(bmkExtra, a.Extra);
-    ExtraMatcher->Compile(CompileOptions);
+    ExtraMatcher->Compile(CompileOptions, Shared, Names);
   }
   if (a.UsesContext() && a.Context.UsesTerms()) {
     ContextMatcher = std::make_unique<TBrontavelMatcher>(bmkContext, a.Context);
-    ContextMatcher->Compile(CompileOptions);
+    ContextMatcher->Compile(CompileOptions, Shared, Names);
   }
 }
 
@@ -102,6 +128,10 @@ void TBrontavelCore::Start() {
   Searching = false;
   Globbing = false;
   Stage = 0;
+  {
+    std::lock_guard<std::mutex> guard(deleted_lock_);
+    deleted_files_.clear();
+  }
   schedule_ = std::make_unique<TBrontavelSchedule>(Threads);
   schedule_->CreateWorker = [this] { return AddWorker(); };
   schedule_->Halted = [this] { return CheckAbort(); };
@@ -184,8 +214,9 @@ void TBrontavelCore::ScanError(const std::u16string& Path, const std::u16string&
 
 TScheduledWorker* TBrontavelCore::AddWorker() {
   auto* w = new TBrontavelThread(*this);
-  auto clone = [](const std::unique_ptr<TBrontavelMatcher>& m) {
-    return m ? m->Clone() : std::unique_ptr<TBrontavelMatcher>();
+  w->SharedGroups = SharedGroups ? SharedGroups->Copy() : std::make_unique<TMatcherSharedGroups>();
+  auto clone = [&](const std::unique_ptr<TBrontavelMatcher>& m) {
+    return m ? m->Clone(SharedGroups.get(), w->SharedGroups.get()) : std::unique_ptr<TBrontavelMatcher>();
   };
   w->FilterMatcher = clone(FilterFileMatcher);
   w->SectionMatcher = clone(SectionMatcher);
@@ -266,6 +297,7 @@ void TBrontavelCore::Finish() {
   try {
     SetStage(2);
     Results->Flush();
+    RemoveDeletedFiles();
     SetStage(3);
     if (Action.GroupsFiles()) {
       TWriteSyncScope write(Results->Lock);

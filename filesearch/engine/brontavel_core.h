@@ -78,6 +78,9 @@ class TBrontavelCore {
   std::atomic<int32_t> FilesToGrep{0};
   bool HasTerms = false;
   std::unique_ptr<TBrontavelResults> Results;
+  // The named groups the matchers share, nil when no part names another's
+  // group (declared first: it outlives them).
+  std::unique_ptr<TMatcherSharedGroups> SharedGroups;
   std::unique_ptr<TBrontavelMatcher> FilterFileMatcher, SectionMatcher, SearchMatcher, ExtraMatcher, ContextMatcher;
   // Matches counted per search term over the run (sections that are taken
   // back take their counts back).
@@ -173,6 +176,9 @@ class TBrontavelCore {
   // A written target's node in the file selection's tree (found or added),
   // bound to the target, with the written file's date and size.
   void BindTargetNode(TResultsFileTarget& Target, TDateTime Date, int64_t Size);
+  // A searched file deleted from the disk: its node leaves the tree when the
+  // run ends (the listings' cursors may stand on it until then).
+  void NoteDeletedFile(TFSFolder* Node);
 
   // ---- lists written into the single target at the end (brontavel_shared_lists.cpp) ----
   // Whether the single target receives a list made when every file is
@@ -188,6 +194,9 @@ class TBrontavelCore {
  private:
   friend class TBrontavelThread;
   void BuildMatchers();
+  // Every matcher of the action compiled, with shared named groups or
+  // without (Names then collecting the parts' group names).
+  void CompileMatchers(TMatcherSharedGroups* Shared, TMatcherSharedGroups* Names);
   void Start();
   void PrepareSelection(std::vector<TFSDriveBase*>& Listed);
   // The listings' reports: what a folder adds to the files to search, and a
@@ -221,6 +230,9 @@ class TBrontavelCore {
   TSharedTargetSettings SharedTargetSettings(EncodingId Encoding) const;
   EncodingId SharedTargetEncoding(EncodingId FileEncoding) const;
   std::mutex undo_lock_;
+  std::mutex deleted_lock_;
+  std::vector<TFSFolder*> deleted_files_;
+  void RemoveDeletedFiles();
   std::mutex backed_up_lock_;
   std::set<std::u16string> backed_up_;
 

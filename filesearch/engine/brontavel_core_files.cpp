@@ -95,8 +95,29 @@ void TBrontavelCore::BindTargetNode(TResultsFileTarget& Target, TDateTime Date, 
   if (!FileSelection) return;
   TFSFolder* node = FileSelection->FindNode(Target.Path, false, false, true, false, false);
   if (!node) return;
+  // Workers bind their targets at once, marking the same folders above: the
+  // drive's tree is written under its lock.
+  TtdReadWriteSync* lock = node->Root ? node->Root->Lock.get() : nullptr;
+  if (lock) lock->StartWrite();
   Target.SetFile(node);
   if (auto* file = dynamic_cast<TFSFile*>(node)) file->SetDate(Date, Size);
+  if (lock) lock->EndWrite();
+}
+
+void TBrontavelCore::NoteDeletedFile(TFSFolder* Node) {
+  if (!Node) return;
+  std::lock_guard<std::mutex> guard(deleted_lock_);
+  deleted_files_.push_back(Node);
+}
+
+void TBrontavelCore::RemoveDeletedFiles() {
+  std::vector<TFSFolder*> files;
+  {
+    std::lock_guard<std::mutex> guard(deleted_lock_);
+    files.swap(deleted_files_);
+  }
+  for (TFSFolder* f : files)
+    if (f->Parent) f->Parent->RemoveGoneFile(f);
 }
 
 // The controls report no steps of their own yet: the status is posted.

@@ -7,6 +7,7 @@
 #include "pattern/literal_list.h"
 #include "pattern/pattern.h"
 #include "pattern/pattern_matcher.h"
+#include "pattern/pattern_replace.h"
 #include "pattern/replacement.h"
 #include "platform/format.h"
 #include "text/case_conversion.h"
@@ -15,6 +16,7 @@
 #include "text/string_tools.h"
 #include "text/unicode.h"
 #include "buffer/binary_store.h"
+#include "buffer/block_store.h"
 
 namespace vtq {
 
@@ -42,6 +44,25 @@ std::u16string AnsiText(std::string_view Bytes) {
   return out;
 }
 
+// The case style of a matched text: all upper, all lower, a capital first
+// and lower after it, or none of these.
+TCaseConversion CaseStyleOf(const std::u16string& Text) {
+  int upper = 0, lower = 0;
+  bool firstUpper = false, seenCased = false;
+  for (char16_t c : Text) {
+    if (!IsCasedChar(c, cmUnicode)) continue;
+    const bool isUpper = LowerCaseChar(c, cmUnicode) != c;
+    if (!seenCased) firstUpper = isUpper;
+    seenCased = true;
+    (isUpper ? upper : lower)++;
+  }
+  if (!seenCased) return ccNone;
+  if (lower == 0 && upper > 1) return ccUpper;
+  if (upper == 0) return ccLower;
+  if (firstUpper && upper == 1) return ccSentence;
+  return ccNone;
+}
+
 // The byte form of an ASCII term, A-Z upper-cased without case.
 std::string ByteForm(std::u16string_view Text, bool CaseInsensitive) {
   std::string b = ByteStringFromString(Text);
@@ -49,6 +70,16 @@ std::string ByteForm(std::u16string_view Text, bool CaseInsensitive) {
 }
 
 }  // namespace
+
+TMatcherSharedGroups::~TMatcherSharedGroups() {
+  if (Chain) Chain->FreeList();
+}
+
+std::unique_ptr<TMatcherSharedGroups> TMatcherSharedGroups::Copy() const {
+  auto c = std::make_unique<TMatcherSharedGroups>();
+  if (Chain) c->Chain = Chain->CloneList();
+  return c;
+}
 
 TBQMRegex::TBQMRegex() = default;
 TBQMRegex::~TBQMRegex() {
@@ -86,14 +117,15 @@ void TBrontavelMatcher::CheckReplacement(bool Differs, bool InReplacement, int32
   if (Kind == bmkContext) Fail(4, InReplacement, TermIndex, SelStart, SelEnd);
 }
 
-void TBrontavelMatcher::Compile(const TMatcherCompileOptions& CompileOptions) {
+void TBrontavelMatcher::Compile(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared,
+                                TMatcherSharedGroups* Names) {
   HasReplacement = false;
   switch (Part.SearchType) {
     case TSearchType::Literal: CompileLiteral(); break;
     case TSearchType::LiteralList: CompileLiteralList(); break;
     case TSearchType::LiteralDelimited: CompileLiteralDelimited(); break;
     case TSearchType::Regex:
-    case TSearchType::RegexFree: CompileRegex(CompileOptions); break;
+    case TSearchType::RegexFree: CompileRegex(CompileOptions, Shared, Names); break;
     case TSearchType::Hex: CompileHex(); break;
     case TSearchType::HexList: CompileHexList(); break;
     case TSearchType::HexDelimited: CompileHexDelimited(); break;
@@ -216,16 +248,82 @@ void TBrontavelMatcher::BuildByteLiteralList() {
                                                          Part.WholeWords, WholeSections);
 }
 
-void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOptions) {
+namespace {
+
+// The compilers take the run's shared groups for one compile and hand the
+// chain back, extended, whatever the outcome.
+class TSharedGroupsLoan {
+ public:
+  TSharedGroupsLoan(TRegexCompilerFlavored& Regex, TRegexReplaceCompilerFlavored& Replace,
+                    TMatcherSharedGroups* Shared)
+      : regex_(Regex), replace_(Replace), shared_(Shared) {
+    regex_.SharedGroupNames = Shared != nullptr;
+    regex_.SharedGroups = Shared ? Shared->Chain : nullptr;
+    replace_.NameGroups = nullptr;
+  }
+  ~TSharedGroupsLoan() {
+    TakeBack();
+    regex_.SharedGroupNames = false;
+    replace_.NameGroups = nullptr;
+  }
+  TSharedGroupsLoan(const TSharedGroupsLoan&) = delete;
+  TSharedGroupsLoan& operator=(const TSharedGroupsLoan&) = delete;
+  // After the regex compile: the chain as the compiler extended it, which
+  // the replacement compiler names groups along.
+  void TakeBack() {
+    if (taken_) return;
+    taken_ = true;
+    if (shared_ && regex_.SharedGroups) shared_->Chain = regex_.SharedGroups;
+    regex_.SharedGroups = nullptr;
+    regex_.SharedGroupNames = false;
+    if (shared_) replace_.NameGroups = shared_->Chain;
+  }
+
+ private:
+  TRegexCompilerFlavored& regex_;
+  TRegexReplaceCompilerFlavored& replace_;
+  TMatcherSharedGroups* shared_;
+  bool taken_ = false;
+};
+
+}  // namespace
+
+void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared,
+                                     TMatcherSharedGroups* Names) {
   Part.Concurrent = false;
   TRegexCompilerFlavored& rc = MatcherRegexCompiler();
+  TRegexReplaceCompilerFlavored& pc = MatcherReplaceCompiler();
   rc.Flavor = CompileOptions.RegexFlavor;
   Options.Assign(CompileOptions.RegexOptions);
+  TSharedGroupsLoan loan(rc, pc, Shared);
   std::unique_ptr<TPattern> pattern = rc.CompileWithOptions(Part.SearchText, Options);
+  loan.TakeBack();
   if (!pattern) throw ESearchTextException(rc.ErrorMessage(), rc.ErrorHelpTopic(), Kind, false, -1, rc.ErrorStart(), rc.ErrorEnd());
   if (WholeSections) pattern->AnchorWhole();
   auto regex = std::make_unique<TBQMRegex>();
   regex->Index = int32_t(Regexes.size());
+  regex->Group1 = pattern->Groups ? pattern->Groups->FindByNumber(1) : nullptr;
+  if (!regex->Group1 && Shared && !pattern->SharedGroups.empty()) {
+    // A named group 1 is shared and numbered nowhere: which name the text
+    // gives group 1 tells a compile without shared names (the loan is over).
+    std::unique_ptr<TPattern> plain = rc.CompileWithOptions(Part.SearchText, Options);
+    TPatternGroup* first = plain && plain->Groups ? plain->Groups->FindByNumber(1) : nullptr;
+    if (first && !first->Name.empty() && Shared->Chain) regex->Group1 = Shared->Chain->FindByName(first->Name);
+  }
+  // The names of this part's groups, for the replacements of this and later
+  // parts compiled without sharing.
+  if (!Shared && Names)
+    for (TPatternGroup* g = pattern->Groups; g; g = g->Next)
+      if (!g->Name.empty() && !(Names->Chain && Names->Chain->FindByName(g->Name))) {
+        auto* name = new TPatternGroup(g->Name, g->Number);
+        if (Names->Chain)
+          Names->Chain->Append(name);
+        else
+          Names->Chain = name;
+      }
+  // The engine reads group 1 of section and context regexes: kept through
+  // the optimiser.
+  if (regex->Group1 && (Kind == bmkSection || Kind == bmkContext)) regex->Group1->Referenced = true;
   regex->Matcher = std::make_unique<TPatternMatcher>(std::move(pattern));
   TBQMRegex* term = regex.get();
   Regexes.push_back(std::move(regex));
@@ -239,7 +337,6 @@ void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOption
     if (literal) TakePlainLiteral(caseMode, *term);
     return;
   }
-  TRegexReplaceCompilerFlavored& pc = MatcherReplaceCompiler();
   pc.ReplaceFlavor = CompileOptions.ReplaceFlavor;
   TBQMRegex* holder = term;
   if (Part.CommonReplace()) {
@@ -247,6 +344,17 @@ void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOption
     CommonReplaceRegex = std::make_unique<TBQMRegex>();
     CommonReplaceRegex->Matcher = std::make_unique<TPatternMatcher>(std::move(empty));
     holder = CommonReplaceRegex.get();
+  }
+  if (!Shared && Names) {
+    // Compiled on its own, a replacement that names a group of an earlier
+    // part would read it as text: tried against the names of every part so
+    // far, it tells whether the run must share them.
+    pc.NameGroups = Names->Chain;
+    std::unique_ptr<TPatternReplacement> probe = pc.CompileWithOptions(holder->Matcher->Pattern.get(), text, Options);
+    pc.NameGroups = nullptr;
+    for (const TReplaceToken* t = probe ? probe->First : nullptr; t; t = t->Next)
+      if (t->Group && !t->Group->Name.empty() && !term->Matcher->Pattern->FindGroupByName(t->Group->Name))
+        NamesMissingGroup = true;
   }
   std::unique_ptr<TPatternReplacement> replacement =
       pc.CompileWithOptions(holder->Matcher->Pattern.get(), text, Options);
@@ -564,7 +672,72 @@ bool TBrontavelMatcher::MatchRegex(TKVEditorData* Data, int32_t SubjectStart, in
   return false;
 }
 
-std::unique_ptr<TBrontavelMatcher> TBrontavelMatcher::Clone() const {
+std::u16string TBrontavelMatcher::ReplacementOfMatch(const std::u16string* CaseOf) const {
+  std::u16string text;
+  if (Texts.empty() && CurrentRegex) {
+    TPatternMatcher& found = *CurrentRegex->Matcher;
+    if (CommonReplaceRegex) {
+      // The common replacement belongs to an empty pattern of its own: its
+      // matcher takes the match found, so that "$0" is that match (and the
+      // shared groups what they captured).
+      if (CommonReplaceRegex->Replacement && found.Subject) {
+        TPatternMatcher& common = *CommonReplaceRegex->Matcher;
+        common.SetMatch(found.Subject, found.MatchStart, found.MatchEnd, found.SubjectStart, found.SubjectEnd);
+        text = ReplacementText(common, CommonReplaceRegex->Replacement.get());
+      }
+    } else if (CurrentRegex->Replacement) {
+      text = ReplacementText(found, CurrentRegex->Replacement.get());
+    }
+  } else if (Part.CommonReplace()) {
+    text = Part.ReplacementText;
+  } else if (size_t(TermIndex) < TextReplacements.size()) {
+    text = TextReplacements[size_t(TermIndex)];
+  }
+  if (CaseOf && !CaseOf->empty() && !text.empty()) {
+    const TCaseConversion style = CaseStyleOf(*CaseOf);
+    if (style != ccNone) text = ConvertCase(text, style, cmUnicode);
+  }
+  return text;
+}
+
+std::string TBrontavelMatcher::ReplacementBytesOfMatch() const {
+  if (Part.CommonReplace()) return Part.ReplaceBytes;
+  if (size_t(TermIndex) < ByteReplacements.size()) return ByteReplacements[size_t(TermIndex)];
+  return {};
+}
+
+void TBrontavelMatcher::AppendReplacement(TKVEditorDataBuffered& Output) const {
+  if (IsHexSearchType(Part.SearchType)) {
+    const std::string bytes = ReplacementBytesOfMatch();
+    if (!bytes.empty()) Output.AppendAnsiString(bytes, Output.Encoding);
+    return;
+  }
+  const std::u16string text = ReplacementOfMatch(nullptr);
+  if (!text.empty()) Output.AppendString(text);
+}
+
+void TBrontavelMatcher::AppendCasedReplacement(TKVEditorData& Source, TKVEditorDataBuffered& Output) const {
+  const int32_t start = MatchStart.Offset, end = std::max(MatchStart.Offset, MatchEnd.Offset);
+  if (IsHexSearchType(Part.SearchType)) {
+    std::string bytes = ReplacementBytesOfMatch();
+    if (bytes.empty()) return;
+    const TBytes matched = Source.GetBytes(start, end);
+    bytes = CopyCaseStyleByteString(std::string_view(reinterpret_cast<const char*>(matched.data()), matched.size()),
+                                    bytes);
+    Output.AppendAnsiString(bytes, Output.Encoding);
+    return;
+  }
+  const std::u16string matched = Source.GetText(start, end);
+  const std::u16string text = ReplacementOfMatch(&matched);
+  if (!text.empty()) Output.AppendString(text);
+}
+
+void TBrontavelMatcher::Optimize() {
+  for (auto r = Regexes.rbegin(); r != Regexes.rend(); ++r) (*r)->Matcher->Pattern->OptimizeUnusedCapture();
+}
+
+std::unique_ptr<TBrontavelMatcher> TBrontavelMatcher::Clone(const TMatcherSharedGroups* Shared,
+                                                            const TMatcherSharedGroups* WorkerShared) const {
   auto c = std::make_unique<TBrontavelMatcher>(Kind, Part);
   c->Part.Assign(Part);
   c->Part.SetUseReplace(Part.UsesReplace());
@@ -585,13 +758,21 @@ std::unique_ptr<TBrontavelMatcher> TBrontavelMatcher::Clone() const {
   c->WholeSections = WholeSections;
   if (LiteralList) c->LiteralList = TPatternStrings::CreateCopy(*LiteralList);
   if (ByteLiteralList) c->ByteLiteralList = TPatternStringsHex::CreateCopy(*ByteLiteralList);
-  auto cloneRegex = [](const TBQMRegex& Source) {
+  // Shared groups are remapped from the chain the matcher was compiled with
+  // to the worker's copy, place by place.
+  TPatternGroup* from = Shared && WorkerShared ? Shared->Chain : nullptr;
+  TPatternGroup* to = Shared && WorkerShared ? WorkerShared->Chain : nullptr;
+  auto cloneRegex = [&](const TBQMRegex& Source) {
     auto r = std::make_unique<TBQMRegex>();
     r->Index = Source.Index;
     TPattern* source = Source.Matcher->Pattern.get();
-    std::unique_ptr<TPattern> pattern(source->Clone(nullptr, nullptr));
+    std::unique_ptr<TPattern> pattern(source->Clone(from, to));
     if (Source.Replacement)
-      r->Replacement.reset(Source.Replacement->Clone(source->Groups, pattern->Groups, nullptr, nullptr));
+      r->Replacement.reset(Source.Replacement->Clone(source->Groups, pattern->Groups, from, to));
+    if (Source.Group1) {
+      r->Group1 = from ? from->Corresponding(Source.Group1, to) : nullptr;
+      if (!r->Group1 && pattern->Groups) r->Group1 = pattern->Groups->FindByNumber(Source.Group1->Number);
+    }
     r->Matcher = std::make_unique<TPatternMatcher>(std::move(pattern));
     return r;
   };

@@ -27,6 +27,8 @@
 namespace vtq {
 
 class TKVEditorDataBinary;
+class TKVEditorDataBuffered;
+class TPatternGroup;
 class TPatternMatcher;
 class TPatternReplacement;
 class TPatternStrings;
@@ -51,12 +53,31 @@ struct TMatcherCompileOptions {
   TRegexOptionsFlavored RegexOptions;
 };
 
+// The named groups that every regex of a run shares (a section regex
+// captures a name, the search's replacement inserts it): one chain that the
+// compilers extend matcher by matcher, owned here. Each worker searches with
+// a copy of its own; it must outlive the matchers whose patterns use it.
+class TMatcherSharedGroups {
+ public:
+  TMatcherSharedGroups() = default;
+  ~TMatcherSharedGroups();
+  TMatcherSharedGroups(const TMatcherSharedGroups&) = delete;
+  TMatcherSharedGroups& operator=(const TMatcherSharedGroups&) = delete;
+  TPatternGroup* Chain = nullptr;
+  std::unique_ptr<TMatcherSharedGroups> Copy() const;
+};
+
 // One compiled regex term: its matcher (owning the pattern) and its
 // replacement, if any.
 struct TBQMRegex {
   std::unique_ptr<TPatternMatcher> Matcher;
   std::unique_ptr<TPatternReplacement> Replacement;
   int32_t Index = 0;
+  // The group the regex text numbers 1: one of the pattern's, or a shared
+  // one when that group has a name (named groups are shared and have no
+  // number of their own); nil when the regex has no group. Section and
+  // context regexes take their pieces from it.
+  TPatternGroup* Group1 = nullptr;
   TBQMRegex();
   ~TBQMRegex();
 };
@@ -90,6 +111,9 @@ class TBrontavelMatcher {
   std::unique_ptr<TBQMRegex> CommonReplaceRegex;
   bool AsciiTerms = false;
   bool WholeSections = false;
+  // Compiled without shared groups, a replacement names a group of another
+  // part: the run shares its named groups.
+  bool NamesMissingGroup = false;
   // The current match (byte offsets of the text buffer, or of the binary
   // view when the terms were searched as bytes) and its term.
   PosKVEdit MatchStart, MatchEnd;
@@ -99,9 +123,20 @@ class TBrontavelMatcher {
   TBQMRegex* CurrentRegex = nullptr;
   TBQMRegex* ReplaceRegex = nullptr;
 
-  void Compile(const TMatcherCompileOptions& CompileOptions);
-  // A worker's own copy of a compiled matcher.
-  std::unique_ptr<TBrontavelMatcher> Clone() const;
+  // Compiles the terms; named groups go into Shared (extended), and
+  // replacements may name any group of it. Without Shared, Names collects
+  // the names of the groups of the parts compiled so far, and
+  // NamesMissingGroup tells whether a replacement names one of another part.
+  void Compile(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared = nullptr,
+               TMatcherSharedGroups* Names = nullptr);
+  // Drops the captures nothing reads, once every matcher of the run is
+  // compiled (a later replacement may name a group of an earlier regex).
+  // Group 1 of the section and context regexes is read by the engine.
+  void Optimize();
+  // A worker's own copy of a compiled matcher, its shared groups those of
+  // WorkerShared (a copy of Shared, the chain the matcher was compiled with).
+  std::unique_ptr<TBrontavelMatcher> Clone(const TMatcherSharedGroups* Shared = nullptr,
+                                           const TMatcherSharedGroups* WorkerShared = nullptr) const;
   // From any thread: every later MatchTerm fails, and a running one stops.
   void Abort();
   // Looks for the term (or, for a concurrent list, any term) from RangeStart
@@ -109,6 +144,18 @@ class TBrontavelMatcher {
   // nil. Regexes see the subject from SubjectStart on.
   bool MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Binary, int32_t SubjectStart, int32_t RangeEnd,
                  int32_t RangeStart, int32_t Term);
+  // The replacement of the current match as its term defines it (empty
+  // when it has none): the common one, the term's own, or the regex's
+  // produced for its match; with CaseOf, in the case style of that matched
+  // text.
+  std::u16string ReplacementOfMatch(const std::u16string* CaseOf) const;
+  // The same for a hex term, as bytes.
+  std::string ReplacementBytesOfMatch() const;
+  // Appends the current match's replacement to Output: a hex term's bytes as
+  // they are, text otherwise.
+  void AppendReplacement(TKVEditorDataBuffered& Output) const;
+  // The same in the case style of the match as it stands in Source.
+  void AppendCasedReplacement(TKVEditorData& Source, TKVEditorDataBuffered& Output) const;
   // The literal terms are searched as bytes in Data (the rest as text or
   // regex).
   bool SearchesBytes(const TKVEditorData* Data) const;
@@ -121,7 +168,8 @@ class TBrontavelMatcher {
   void CompileLiteral();
   void CompileLiteralList();
   void CompileLiteralDelimited();
-  void CompileRegex(const TMatcherCompileOptions& CompileOptions);
+  void CompileRegex(const TMatcherCompileOptions& CompileOptions, TMatcherSharedGroups* Shared,
+                    TMatcherSharedGroups* Names);
   void CompileHex();
   void CompileHexList();
   void CompileHexDelimited();

@@ -55,24 +55,6 @@ int32_t CharCount(const std::u16string& Text, EncodingId Encoding) {
   return buffer->CountChars(0, buffer->Size);
 }
 
-// The case style of a matched text: all upper, all lower, a capital first
-// and lower after it, or none of these.
-TCaseConversion CaseStyleOf(const std::u16string& Text) {
-  int upper = 0, lower = 0;
-  bool firstUpper = false, seenCased = false;
-  for (char16_t c : Text) {
-    if (!IsCasedChar(c, cmUnicode)) continue;
-    const bool isUpper = LowerCaseChar(c, cmUnicode) != c;
-    if (!seenCased) firstUpper = isUpper;
-    seenCased = true;
-    (isUpper ? upper : lower)++;
-  }
-  if (!seenCased) return ccNone;
-  if (lower == 0 && upper > 1) return ccUpper;
-  if (upper == 0) return ccLower;
-  if (firstUpper && upper == 1) return ccSentence;
-  return ccNone;
-}
 
 void WriteBytes(TStream& Stream, const TBytes& Bytes) {
   if (!Bytes.empty()) Stream.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
@@ -94,27 +76,15 @@ std::u16string SearchRootOf(const TFSFolder* File) {
 
 std::u16string TBrontavelThread::MatchReplacement(TKVEditorData& Data, int32_t Start, int32_t End) {
   TBrontavelMatcher& m = *SearchMatcher;
-  std::u16string text;
-  if (m.Texts.empty() && m.CurrentRegex) {
-    TBQMRegex* holder = m.CommonReplaceRegex ? m.CommonReplaceRegex.get() : m.CurrentRegex;
-    if (holder->Replacement) text = ReplacementText(*m.CurrentRegex->Matcher, holder->Replacement.get());
-  } else if (m.Part.CommonReplace()) {
-    text = m.Part.ReplacementText;
-  } else if (size_t(m.TermIndex) < m.TextReplacements.size()) {
-    text = m.TextReplacements[size_t(m.TermIndex)];
+  if (m.Part.CaseAdaptive && End > Start) {
+    const std::u16string matched = Data.GetText(Start, End);
+    return m.ReplacementOfMatch(&matched);
   }
-  if (m.Part.CaseAdaptive && End > Start && !text.empty()) {
-    const TCaseConversion style = CaseStyleOf(Data.GetText(Start, End));
-    if (style != ccNone) text = ConvertCase(text, style, cmUnicode);
-  }
-  return text;
+  return m.ReplacementOfMatch(nullptr);
 }
 
 std::string TBrontavelThread::MatchReplacementBytes() {
-  TBrontavelMatcher& m = *SearchMatcher;
-  if (m.Part.CommonReplace()) return m.Part.ReplaceBytes;
-  if (size_t(m.TermIndex) < m.ByteReplacements.size()) return m.ByteReplacements[size_t(m.TermIndex)];
-  return {};
+  return SearchMatcher->ReplacementBytesOfMatch();
 }
 
 std::u16string TBrontavelThread::CurrentSearchRoot() const { return SearchRootOf(current_file_); }
@@ -709,6 +679,7 @@ void TBrontavelThread::DeleteWholeFile() {
   SyncFolder(control.Folder);
   core_.AddUndoFile(std::u16string(), control.FullPath, backup_name_, 0, old_date_, 0, old_size_, true,
                     source_->BinaryData);
+  core_.NoteDeletedFile(current_file_);
 }
 
 void TBrontavelThread::PlaceWholeFile(bool Move) {

@@ -20,24 +20,12 @@
 #include "filesearch/engine/brontavel_threads.h"
 #include "filesearch/model/results_file.h"
 #include "pattern/pattern_matcher.h"
-#include "pattern/pattern_replace.h"
 #include "platform/utf.h"
 #include "text/encodings.h"
 
 namespace vtq {
 
 namespace {
-
-// The replacement of the extra matcher's current match.
-std::u16string ExtraTermReplacement(TBrontavelMatcher& X) {
-  if (X.Texts.empty() && X.CurrentRegex) {
-    TBQMRegex* holder = X.CommonReplaceRegex ? X.CommonReplaceRegex.get() : X.CurrentRegex;
-    return holder->Replacement ? ReplacementText(*X.CurrentRegex->Matcher, holder->Replacement.get())
-                               : std::u16string();
-  }
-  return size_t(X.TermIndex) < X.TextReplacements.size() ? X.TextReplacements[size_t(X.TermIndex)]
-                                                          : std::u16string();
-}
 
 void CheckExtraStatus(TBrontavelMatcher& X) {
   const uint8_t status = X.Status.load();
@@ -83,7 +71,7 @@ std::u16string TBrontavelThread::ApplyExtra(const std::u16string& Text) {
     auto data = TKVEditorDataBuffered::CreateFromString(text, encUtf16le);
     text = ReplaceAllIn<std::u16string>(
         x, *data, pass, 2, [&](int32_t From, int32_t To) { return data->GetText(From, To); },
-        [&] { return ExtraTermReplacement(x); });
+        [&] { return x.ReplacementOfMatch(nullptr); });
     CheckExtraStatus(x);
   }
   return text;
@@ -102,10 +90,7 @@ std::string TBrontavelThread::ApplyExtraBytes(const std::string& Bytes) {
           const TBytes b = data->GetBytes(From, To);
           return std::string(b.begin(), b.end());
         },
-        [&] {
-          return size_t(x.TermIndex) < x.ByteReplacements.size() ? x.ByteReplacements[size_t(x.TermIndex)]
-                                                                  : std::string();
-        });
+        [&] { return x.ReplacementBytesOfMatch(); });
     CheckExtraStatus(x);
   }
   return bytes;
@@ -251,14 +236,19 @@ void TBrontavelThread::EmitToNamedTarget(const std::u16string& Text, const std::
     source_->ErrorDetail = name;
     return;
   }
-  // What the match found: its record, or, when only counted, the range the
-  // search matcher stands on (a section's pending output that is only
-  // counted has neither and writes nothing).
+  // What the match found: its record, or, when only counted, the text kept
+  // with a section's pending output, or the range the search matcher stands
+  // on.
   std::u16string found;
   std::string foundBytes;
   if (current_match_) {
     found = current_match_->Text;
     foundBytes = current_match_->Bytes;
+  } else if (emitting_pending_) {
+    if (emitting_output_) {
+      found = emitting_output_->Found;
+      foundBytes = emitting_output_->FoundBytes;
+    }
   } else if (TKVEditorData* data = SearchMatcher && !emitting_pending_ ? SearchMatcher->LastSubject : nullptr) {
     const int32_t start = SearchMatcher->MatchStart.Offset;
     const int32_t end = std::max(start, SearchMatcher->MatchEnd.Offset);

@@ -39,7 +39,7 @@ int32_t OffsetAfterChar(TKVEditorDataWindowed& Data, int32_t Offset) {
 // The last capture of group 1 of the regex that matched last.
 bool SectionCapture(TBrontavelMatcher& M, int32_t& Start, int32_t& End) {
   if (!IsRegexSearchType(M.Part.SearchType) || !M.CurrentRegex || !M.CurrentRegex->Matcher) return false;
-  TPatternGroup* g = M.CurrentRegex->Matcher->GroupByNumber(1);
+  TPatternGroup* g = M.CurrentRegex->Group1;
   if (!g || g->CaptureCount <= 0) return false;
   const TPatternGroup::TCapture& c = g->Captures[g->CaptureCount - 1];
   if (c.Start.Offset < 0 || c.Stop.Offset < 0) return false;
@@ -374,8 +374,10 @@ void TBrontavelThread::SearchSection(TKVEditorDataWindowed& Data, int32_t Start,
           for (const TPendingOutput& o : pending_outputs_) {
             if (!o.Output) continue;
             current_match_ = o.Match;
+            emitting_output_ = &o;
             EmitOutput(o.Text, o.Bytes);
           }
+          emitting_output_ = nullptr;
           emitting_pending_ = false;
         }
       } else if (type == TActionType::Split) {
@@ -423,7 +425,7 @@ bool TBrontavelThread::TakeSectionMatch(TKVEditorDataWindowed& Data, int32_t Mat
         ++source_->MatchCount;
       source_->HasData = true;
     } else if (Pending) {
-      pending_outputs_.push_back({nullptr, text(), bytes(), true});
+      pending_outputs_.push_back({nullptr, text(), bytes(), true, {}, {}});
     } else if (raw) {
       source_->AddUniqueMatchBytes(bytes(), action.CaseSensitive);
       source_->HasData = true;
@@ -453,9 +455,16 @@ bool TBrontavelThread::TakeSectionMatch(TKVEditorDataWindowed& Data, int32_t Mat
             : CollectOutput(Data, MatchStart, MatchEnd, current_match_ ? current_match_->Text : text()),
         action.TargetLineBreakStyle);
     std::string outputBytes = raw ? CollectOutputBytes(current_match_ ? current_match_->Bytes : bytes()) : std::string();
-    if (Pending)
-      pending_outputs_.push_back({current_match_, std::move(output), std::move(outputBytes), true});
-    else
+    if (Pending) {
+      TPendingOutput& o = pending_outputs_.emplace_back(
+          TPendingOutput{current_match_, std::move(output), std::move(outputBytes), true, {}, {}});
+      // A match only counted has no record to read the found text from
+      // when the section is accepted.
+      if (!current_match_ && core_.WritesPerMatchTargetOutput()) {
+        o.Found = text();
+        o.FoundBytes = bytes();
+      }
+    } else
       EmitOutput(output, outputBytes);
   }
   return current_match_ != nullptr;
@@ -517,12 +526,15 @@ void TBrontavelThread::HandleWholeSection(TKVEditorDataWindowed& Data, int32_t S
     if (text.empty() && bytes.empty()) return;
   }
   if (type != TActionType::Split && action.GroupsMatches()) {
+    // Grouped, the section is written with the unique list, not as it comes.
     if (raw)
       source_->AddUniqueMatchBytes(bytes, action.Section.CaseSensitive);
     else
       source_->AddUniqueMatch(text, action.Section.CaseSensitive);
     source_->HasData = true;
-  } else if (countOnly) {
+    return;
+  }
+  if (countOnly) {
     ++source_->MatchCount;
     source_->HasData = true;
   } else {

@@ -65,11 +65,6 @@ std::u16string NumberedArchive(const TFileControl& Control, const std::u16string
 
 }  // namespace
 
-std::u16string WithoutTrailingSlash(std::u16string Path) {
-  while (Path.size() > 1 && Path.back() == u'/') Path.pop_back();
-  return Path;
-}
-
 // ---- Histories ----
 
 void TTargetFileHistory::Add(const std::u16string& Path) {

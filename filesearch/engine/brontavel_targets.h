@@ -29,6 +29,7 @@
 #include "filesearch/model/path_extracter.h"
 #include "filesearch/model/vocabularies.h"
 #include "platform/file_state.h"
+#include "platform/files.h"
 
 namespace vtq {
 
@@ -89,9 +90,6 @@ size_t FindNumberPlaceholder(std::u16string_view Text);
 // none empty, none "." or "..", none holding "\", "*", "?", '"', "<", ">",
 // "|", CR, LF or NUL.
 bool IsValidTargetPath(std::u16string_view Path);
-
-// Path without its trailing "/" (the root "/" stays).
-std::u16string WithoutTrailingSlash(std::u16string Path);
 
 class TFileControl {
  public:

@@ -52,6 +52,9 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   explicit TBrontavelThread(TBrontavelCore& Core);
   ~TBrontavelThread() override;
 
+  // This worker's copy of the engine's shared groups, which its matchers'
+  // patterns use (declared first: it outlives them).
+  std::unique_ptr<TMatcherSharedGroups> SharedGroups;
   std::unique_ptr<TBrontavelMatcher> FilterMatcher, SectionMatcher, SearchMatcher, ExtraMatcher, ContextMatcher;
   uint8_t RunMode = 0;
   // This worker's target and backup controls (brontavel_targets.h,
@@ -281,8 +284,12 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
     std::u16string Text;
     std::string Bytes;
     bool Output = false;
+    // What a match that is only counted found, for targets named per match.
+    std::u16string Found;
+    std::string FoundBytes;
   };
   std::vector<TPendingOutput> pending_outputs_;
+  const TPendingOutput* emitting_output_ = nullptr;  // the one being emitted
   std::vector<TResultsMatch*> pending_matches_;
   int64_t section_match_count_ = 0;
   bool first_section_kept_ = false;

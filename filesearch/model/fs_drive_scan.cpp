@@ -1,5 +1,7 @@
 // Drive roots, their change watchers, and the listing and refresh of
 // folders.
+#include <cerrno>
+
 #include <algorithm>
 #include <vector>
 
@@ -200,7 +202,7 @@ void TFSDrive::WatcherOverflow() {
 
 // --- Scanning -------------------------------------------------------------
 
-void TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWanted) {
+std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWanted) {
   TBrontavelFileSelection& sel = *Selection;
   for (auto& f : Folders) f->Exists = false;
   for (auto& f : Files) f->Exists = false;
@@ -208,10 +210,14 @@ void TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWanted) {
   const bool keep = sel.KeepCompleteListings();
   if (keep) ListingComplete = true;
   std::vector<TFolderEntry> entries;
-  if (!ListFolder(WithoutTrailingSeparator(path), entries)) {
-    // An unreadable folder lists nothing, and that is not worth keeping.
+  std::u16string error;
+  int errorNumber = 0;
+  if (!ListFolder(WithoutTrailingSeparator(path), entries, &error, &errorNumber)) {
+    // An unreadable folder lists nothing, and that is not worth keeping. A
+    // folder gone since its parent was listed holds nothing to search; any
+    // other failure leaves files out, which the caller must hear of.
     ListingComplete = false;
-    return;
+    return errorNumber == ENOENT || errorNumber == ENOTDIR ? std::u16string() : error;
   }
   const bool isDrive = Root == this;
   const bool leaveOut = Selective && !keep;
@@ -256,12 +262,14 @@ void TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWanted) {
     }
   }
   if (ListingComplete && keep && sel.WatchForChanges()) StartWatching();
+  return {};
 }
 
 void TFSFolder::Refresh(bool Recursive, bool AlreadyLocked) {
   TBrontavelFileSelection& sel = *Selection;
   const TMountPointCache mountPoints;  // one reading of the mount table for the whole refresh
   TLockScope lock(SubtreeLock(), AlreadyLocked);
+  std::u16string listingError;
   try {
     Classify();
     const bool ownWanted = GetGoverningNode(false, true, false) != nullptr;
@@ -275,7 +283,7 @@ void TFSFolder::Refresh(bool Recursive, bool AlreadyLocked) {
           sel.OnBeforeScan(GetFullPath(false), skip);
           if (skip) return;
         }
-        Scan(Recursive, ownWanted, subfoldersWanted);
+        listingError = Scan(Recursive, ownWanted, subfoldersWanted);
       }
     }
     auto removeGone = [](TNodeList& List) {
@@ -308,6 +316,7 @@ void TFSFolder::Refresh(bool Recursive, bool AlreadyLocked) {
         sel.OnFolderCounted(false, false, included, total, bytes);
       }
     }
+    if (!listingError.empty() && sel.OnScanError) sel.OnScanError(GetFullPath(false), listingError);
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
@@ -318,6 +327,19 @@ void TFSFolder::Refresh(bool Recursive, bool AlreadyLocked) {
     sel.OnScanError(GetFullPath(false), Utf8ToUtf16(e.what()));
   }
   if (Root && Root->AbortCheck && Root->AbortCheck()) throw EAbort(u"");
+}
+
+void TFSFolder::RemoveGoneFile(TFSFolder* File) {
+  {
+    TLockScope lock(SubtreeLock(), false);
+    auto it = std::find_if(Files.begin(), Files.end(), [&](const std::unique_ptr<TFSFolder>& F) { return F.get() == File; });
+    if (it == Files.end()) return;
+    if ((*it)->MarksBelow)
+      (*it)->Exists = false;
+    else
+      Files.erase(it);
+  }
+  UpdateTotals(true, true, false);
 }
 
 void TFSFolder::RefreshChild(TFSFolder& Child, bool Recursive, bool OwnWanted, bool SubfoldersWanted) {

@@ -93,7 +93,9 @@ class TFSFolder : public TObject {
   virtual TFSIncluded MatchFolder(const TFSFolder& Node);
   virtual void ResetAll();
   virtual void ClearResults();
-  virtual void Scan(bool Selective, bool OwnWanted, bool SubfoldersWanted);
+  // Lists the folder; the system's message when it could not be read (a
+  // folder that no longer exists is not a failure), else empty.
+  virtual std::u16string Scan(bool Selective, bool OwnWanted, bool SubfoldersWanted);
   virtual void MarkResults();
   virtual void UnmarkResults();
   virtual void Classify();
@@ -138,6 +140,9 @@ class TFSFolder : public TObject {
   void ClearOwnMasks();
   // Keeps the children with marks below as missing nodes, drops the rest.
   void Prune();
+  // A file of this folder deleted from the disk: dropped from the tree (kept
+  // as a missing node when it carries a mark), the totals updated.
+  void RemoveGoneFile(TFSFolder* File);
   std::unique_ptr<TFSFolder> CopyNode(TFSFolder* NewParent, TFSCopyType Type, bool Force);
   void CopyChildren(TFSFolder& Clone, TFSCopyType Type, bool Force);
   bool ShouldCopy(TFSCopyType Type) const;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -80,12 +82,26 @@ TEST(FolderListing, EntriesLinksAndHiddenNames) {
   EXPECT_TRUE(entries.empty());
 }
 
+// The caller tells a folder that is gone from one it may not read by the
+// error number.
 TEST(FolderListing, AFolderThatCannotBeRead) {
-  std::vector<TFolderEntry> entries{TFolderEntry{}};
-  std::u16string error;
-  EXPECT_FALSE(ListFolder(u"/nonexistent/vtq/folder", entries, &error));
-  EXPECT_TRUE(entries.empty());
-  EXPECT_FALSE(error.empty());
+  TTempFolder t;
+  std::ofstream(t.Path + "/file") << "x";
+  const std::pair<std::string, int> cases[] = {
+      {"/nonexistent/vtq/folder", ENOENT},
+      {t.Path + "/file", ENOTDIR},
+      {t.Path + "/" + std::string(300, 'n'), ENAMETOOLONG},
+  };
+  for (const auto& [path, number] : cases) {
+    SCOPED_TRACE(path);
+    std::vector<TFolderEntry> entries{TFolderEntry{}};
+    std::u16string error;
+    int errorNumber = 0;
+    EXPECT_FALSE(ListFolder(Utf8ToUtf16(path), entries, &error, &errorNumber));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(error, Utf8ToUtf16(std::strerror(number)));
+    EXPECT_EQ(errorNumber, number);
+  }
 }
 
 TEST(FolderListing, DatesAreLocalTime) {

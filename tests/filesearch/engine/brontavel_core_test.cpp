@@ -4,9 +4,14 @@
 // and abort.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -337,6 +342,71 @@ TEST_F(BrontavelCoreTest, ListingsCountTheFilesToSearch) {
   EXPECT_EQ(core_.FilesGrepped.load(), 3);
   EXPECT_EQ(core_.BytesToGrep.load(), 6 + 2 + 13);
   EXPECT_EQ(core_.BytesDone.load(), core_.BytesToGrep.load());
+}
+
+// A chain of folders below Parent whose path grows past what the system
+// opens by name (each step made relative to the one before); false when the
+// system refuses to make it.
+bool MakeFolderBeyondPathLimit(const std::string& Parent, int Levels, const std::string& FileInLast) {
+  const std::string name(250, 'd');
+  int fd = open(Parent.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < Levels && fd >= 0; ++i) {
+    if (mkdirat(fd, name.c_str(), 0755) != 0) {
+      close(fd);
+      return false;
+    }
+    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+  }
+  if (fd < 0) return false;
+  const int file = openat(fd, FileInLast.c_str(), O_WRONLY | O_CREAT, 0644);
+  const bool written = file >= 0 && write(file, "needle", 6) == 6;
+  if (file >= 0) close(file);
+  close(fd);
+  return written;
+}
+
+// Removes what MakeFolderBeyondPathLimit made, step by step from the top.
+void RemoveBelow(int Parent, const char* Name) {
+  const int fd = openat(Parent, Name, O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    if (DIR* dir = fdopendir(dup(fd))) {
+      std::vector<std::string> names;
+      while (dirent* d = readdir(dir))
+        if (std::string(d->d_name) != "." && std::string(d->d_name) != "..") names.push_back(d->d_name);
+      closedir(dir);
+      for (const std::string& n : names) {
+        if (unlinkat(fd, n.c_str(), 0) != 0) RemoveBelow(fd, n.c_str());
+      }
+    }
+    close(fd);
+  }
+  unlinkat(Parent, Name, AT_REMOVEDIR);
+}
+
+// A folder the listing cannot open (its path beyond the system's limit) is
+// reported as a listing failure naming it with the system's reason, and the
+// rest of the selection is still searched.
+TEST_F(BrontavelCoreTest, AFolderThatCannotBeListedIsReported) {
+  File("a.txt", "needle");
+  File("deep/b.txt", "needle");
+  ASSERT_TRUE(MakeFolderBeyondPathLimit(dir_ + "/deep", 17, "c.txt"));
+  Search(TActionType::Find, TSearchType::Literal, u"needle");
+  Run();
+  EXPECT_EQ(Listed(), (std::set<std::string>{"a.txt", "deep/b.txt"}));
+  int globErrors = 0;
+  for (int32_t i = 0; i < core_.Results->GetErrorCount(); ++i) {
+    if (core_.Results->GetErrorTypes(i) != bqeGlob) continue;
+    ++globErrors;
+    const std::string detail = Utf16ToUtf8(core_.Results->GetErrorDetails(i));
+    EXPECT_NE(detail.find(dir_ + "/deep/" + std::string(250, 'd')), std::string::npos);
+    EXPECT_NE(detail.find(std::strerror(ENAMETOOLONG)), std::string::npos) << detail;
+  }
+  EXPECT_EQ(globErrors, 1);
+  const int top = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  RemoveBelow(top, "deep");
+  close(top);
 }
 
 // A new run over the same selection starts from a tree without the last

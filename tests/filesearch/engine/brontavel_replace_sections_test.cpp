@@ -135,5 +135,42 @@ TEST_F(ReplaceSectionsTest, RejectedLinesKeepNoMatchesAndLaterPassesMapBack) {
   for (const auto& m : f->Matches) EXPECT_GE(m->StartPos, 7);
 }
 
+// A group the section regex names is one group for every regex of the run
+// when another part names it: the search part's replacement inserts what the
+// section captured, in every worker (each has its own copy of the groups).
+TEST_F(ReplaceSectionsTest, ReplacementsInsertTheGroupsTheSectionRegexNames) {
+  struct TCase {
+    const char* Name;
+    bool Invert;
+    std::u16string Search, Replacement;
+    std::string Data, Expected;
+  } cases[] = {
+      {"the search's replacement", false, u"\\d+", u"<${key}>", "ab=1 cd=22 e=3x\n", "ab=<ab> cd=<cd> e=<e>x\n"},
+      {"the common replacement of sections without a match", true, u"\\d", u"[${key}]", "ab=1 cd=x e=y\n",
+       "ab=1 [cd] [e]\n"},
+      // Named only within its own regex, a group keeps its number.
+      {"a named group 1 by its number", false, u"(?<d>\\d)\\1", u"[$1]", "ab=11 cd=2\n", "ab=[1] cd=2\n"},
+  };
+  core_.CompileOptions.ReplaceFlavor = rrfDotNET11;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (int i = 0; i < 6; ++i) File("f" + std::to_string(i) + ".txt", c.Data);
+    TBrontavelAction& a = Action(TActionType::Replace, TSearchType::Regex, c.Search, c.Replacement);
+    a.TargetType = TTargetType::Same;
+    a.Section.SectionType = TSectionType::Section;
+    a.Section.SearchType = TSearchType::Regex;
+    a.Section.SearchText = u"(?<key>[a-z]+)=\\w+";
+    a.Section.CaseSensitive = true;
+    a.Section.InvertResults = c.Invert;
+    Run(1, 3);
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".txt";
+      EXPECT_EQ(Read(name), c.Expected) << name;
+      ASSERT_NE(Source(name), nullptr);
+      EXPECT_EQ(Source(name)->ErrorType, bqeNone);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtq

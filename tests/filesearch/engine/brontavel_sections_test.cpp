@@ -139,6 +139,8 @@ TEST_F(SectionRunTest, SectionsAreCutAndNumbered) {
        {"1:ab", "2:cd"}},
       {"section collect: the last capture of group 1, none without it", TSectionType::SectionCollect,
        TSearchType::Regex, u"(?:(\\d)+)?;", "12;;34;", {"1:2", "2:4"}},
+      {"section collect: a named group 1 (shared by name) all the same", TSectionType::SectionCollect,
+       TSearchType::Regex, u"(?:(?<n>\\d)+)?;(x)?", "12;;34;", {"1:2", "2:4"}},
   };
   for (const TCase& c : cases) {
     Clear();

@@ -312,6 +312,7 @@ TEST_F(SharedListsTest, SplitPiecesGoToTheFilesTheirMatchesName) {
   }
 }
 
+
 }  // namespace
 }  // namespace vtq
 
@@ -349,6 +350,7 @@ TEST_F(SharedListsTest, AWrittenSingleTargetJoinsTheResultsAndTheTree) {
   EXPECT_EQ(target->FileNode->TargetResults, target);
   EXPECT_EQ(target->FileNode->GetFullPath(false), Utf8ToUtf16(dir_ + "/all.txt"));
 }
+
 
 }  // namespace
 }  // namespace vtq
@@ -400,6 +402,7 @@ TEST_F(SharedListsTest, TheExtraPartRewritesReplacementsAndCollectedOutput) {
   }
 }
 
+
 }  // namespace
 }  // namespace vtq
 
@@ -444,6 +447,7 @@ TEST_F(SharedListsTest, UsedUpResultsMemoryLeavesTheSingleTargetWhole) {
   EXPECT_TRUE(Read("all.txt", true) == expected);
 }
 
+
 }  // namespace
 }  // namespace vtq
 
@@ -469,6 +473,7 @@ TEST_F(SharedListsTest, AFileWithoutEveryTermAddsNothingToTheSingleTarget) {
   ASSERT_NE(Source("one.txt"), nullptr);
   EXPECT_FALSE(Source("one.txt")->Matched);
 }
+
 
 }  // namespace
 }  // namespace vtq
@@ -518,6 +523,7 @@ TEST_F(SharedListsTest, FindCopiesOrMovesTheFilesWithResults) {
   }
 }
 
+
 }  // namespace
 }  // namespace vtq
 
@@ -541,6 +547,7 @@ TEST_F(SharedListsTest, GroupedMatchesBelowTheMinimumAreNotWritten) {
   EXPECT_EQ(Read("g.txt", true), "blue,red");
   EXPECT_FALSE(std::filesystem::exists(root_ + "/out/h.txt"));
 }
+
 
 }  // namespace
 }  // namespace vtq
@@ -583,6 +590,14 @@ TEST_F(SharedListsTest, FindDeletesTheFilesWithResultsOnlyAfterTheirBackup) {
     EXPECT_FALSE(fs::exists(dir_ + "/k1.txt"));
     EXPECT_FALSE(fs::exists(dir_ + "/sub/k2.txt"));
     EXPECT_EQ(Read("other.txt"), "nothing");
+    // The deleted files leave the tree and its counts.
+    auto node = [&](const std::string& Rel) {
+      return Sel->FindNode(Utf8ToUtf16(dir_ + "/" + Rel), false, false, false, false, false);
+    };
+    EXPECT_EQ(node("k1.txt"), nullptr);
+    EXPECT_EQ(node("sub/k2.txt"), nullptr);
+    ASSERT_NE(node("other.txt"), nullptr);
+    EXPECT_EQ(node("other.txt")->Parent->IncludedFiles, 1);
     std::ifstream in(root_ + "/" + c.Backup1, std::ios::binary);
     std::stringstream backup;
     backup << in.rdbuf();
@@ -625,6 +640,7 @@ TEST_F(SharedListsTest, FindLeavesAFileItCannotBackUpOrMayNotDelete) {
   EXPECT_EQ(Source("ro.txt")->ErrorType, bqeReadOnlyAttr);
   EXPECT_EQ(core_.TakeUndoAction(), nullptr);
 }
+
 
 }  // namespace
 }  // namespace vtq
@@ -690,6 +706,61 @@ TEST_F(SharedListsTest, MatchesGoIntoTheFilesTheirOutputNames) {
   EXPECT_EQ(Source("b.txt")->ErrorType, bqeInvalidTargetReplacement);
   EXPECT_EQ(Source("b.txt")->ErrorDetail, u"x.txt");
   EXPECT_TRUE(std::filesystem::is_empty(root_ + "/out"));
+}
+
+
+// Line sections that must hold every term are decided at their end: their
+// matches wait, and those of an accepted section go into the files they
+// name, also when they are only counted (quick execute); a section that lacks
+// a term writes nothing.
+TEST_F(SharedListsTest, MatchesOfSectionsDecidedLaterGoIntoTheFilesTheyName) {
+  const std::string out = root_ + "/out/";
+  File("a.txt", "k=x k=y\nk=x only\nk=y k=x k=x\n");
+  for (uint8_t mode : {1, 2}) {
+    SCOPED_TRACE(int(mode));
+    ClearOut();
+    TBrontavelAction& a = Action(TActionType::Collect, TSearchType::LiteralList, u"", u"");
+    a.SearchTexts = {u"k=x", u"k=y"};
+    a.ReplacementTexts = {Utf8ToUtf16(out + "x.txt"), Utf8ToUtf16(out + "y.txt")};
+    a.Concurrent = true;
+    a.TargetType = TTargetType::Replacement;
+    a.TargetOrder = TTargetOrder::AlphaInc;
+    a.CollectBetweenType = TCollectBetweenType::All;
+    a.BetweenText = u"|";
+    a.Section.SectionType = TSectionType::Line;
+    a.Section.FindAll = true;
+    Run(mode, 1);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/out"))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"x.txt", "y.txt"}));
+    EXPECT_EQ(Read("x.txt", true), "k=x|k=x|k=x");
+    EXPECT_EQ(Read("y.txt", true), "k=y|k=y");
+  }
+}
+
+// Inverted line sections that are grouped: the lines without a match are
+// written once each, as the unique list, and not also as they come.
+TEST_F(SharedListsTest, GroupedInvertedSectionsWriteOnlyTheirUniqueList) {
+  File("g.txt", "a\nx\nb\na\nx b\n");
+  TBrontavelAction& a = Action(TActionType::Collect, TSearchType::Literal, u"x", u"");
+  a.GroupMatches = true;
+  a.CollectSort = TResultsSortMatchesOption::AlphaInc;
+  a.TargetType = TTargetType::CopyModified;
+  a.TargetLocation = Utf8ToUtf16(root_ + "/out");
+  a.CollectBetweenType = TCollectBetweenType::All;
+  a.BetweenText = u",";
+  a.UseHeaderFooter = true;
+  a.FileHeaderText = u"<";
+  a.FileFooterText = u">";
+  a.Section.SectionType = TSectionType::Line;
+  a.Section.InvertResults = true;
+  Run(1, 1);
+  EXPECT_EQ(Read("g.txt", true), "<a,b>");
+  ASSERT_NE(Source("g.txt"), nullptr);
+  EXPECT_EQ(Source("g.txt")->GetUniqueAlphaCount(), 2);
+  EXPECT_EQ(Source("g.txt")->ErrorType, bqeNone);
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "buffer/block_store.h"
 #include "buffer/contiguous_store.h"
 #include "filesearch/engine/brontavel_matcher.h"
+#include "pattern/pattern_matcher.h"
+#include "pattern/pattern_replace.h"
+#include "pattern/replacement.h"
 #include "platform/utf.h"
 #include "text/encoding_id.h"
 
@@ -200,6 +204,102 @@ TEST(MatcherMatch, ClonesOnTwoThreadsKeepTheirOwnMatches) {
   tb.join();
   EXPECT_EQ(startsA, std::vector<int32_t>(200, 4000));
   EXPECT_EQ(startsB, std::vector<int32_t>(200, 0));
+}
+
+// A group the section regex names is the same group in the search's
+// replacement; each worker's clones share their own copy of the groups.
+TEST(MatcherMatch, NamedGroupsAreSharedWithinAWorkerOnly) {
+  TMatcherCompileOptions o = Perl();
+  o.ReplaceFlavor = rrfDotNET11;
+  TBrontavelActionPartStorage section;
+  section.SearchType = TSearchType::Regex;
+  section.SearchText = u"(?<key>[a-z]+)=\\w+";
+  TBrontavelActionPartStorage search;
+  search.SearchType = TSearchType::Regex;
+  search.SearchText = u"\\d+";
+  search.ReplacementText = u"<${key}>";
+  search.SetUseReplace(true);
+  TMatcherSharedGroups shared;
+  TBrontavelMatcher s(bmkSection, section), m(bmkSearch, search);
+  s.Compile(o, &shared);
+  m.Compile(o, &shared);
+  ASSERT_NE(shared.Chain, nullptr);
+  s.Optimize();
+  m.Optimize();
+  struct TWorker {
+    std::unique_ptr<TMatcherSharedGroups> Shared;
+    std::unique_ptr<TBrontavelMatcher> Section, Search;
+  };
+  auto worker = [&] {
+    TWorker w;
+    w.Shared = shared.Copy();
+    w.Section = s.Clone(&shared, w.Shared.get());
+    w.Search = m.Clone(&shared, w.Shared.get());
+    return w;
+  };
+  TWorker a = worker(), b = worker();
+  // The section regex's group 1 is named, so shared: the worker reads its own.
+  EXPECT_EQ(s.Regexes[0]->Group1, shared.Chain);
+  EXPECT_EQ(a.Section->Regexes[0]->Group1, a.Shared->Chain);
+  auto replaced = [](TWorker& W, TKVEditorDataBigBuffer& D) {
+    EXPECT_TRUE(W.Section->MatchTerm(&D, &D, 0, D.Size, 0, 0));
+    W.Section->CurrentRegex->Matcher->DetachSharedGroups();
+    EXPECT_TRUE(W.Search->MatchTerm(&D, &D, 0, D.Size, 0, 0));
+    return ReplacementText(*W.Search->CurrentRegex->Matcher, W.Search->ReplaceRegex->Replacement.get());
+  };
+  auto da = Data(u"ab=12", encUtf16le), db = Data(u"cd=3", encUtf16le);
+  EXPECT_EQ(replaced(a, *da), u"<ab>");
+  EXPECT_EQ(replaced(b, *db), u"<cd>");
+  // The first worker's capture is its own.
+  EXPECT_EQ(ReplacementText(*a.Search->CurrentRegex->Matcher, a.Search->ReplaceRegex->Replacement.get()), u"<ab>");
+}
+
+// The replacement of a match as each kind of term makes it, as it is and in
+// the case style of the matched text.
+TEST(MatcherMatch, ReplacementsAreAppendedAsTheirTermsMakeThem) {
+  struct TCase {
+    const char* Name;
+    TSearchType Type;
+    std::u16string Search, Replacement;
+    bool Common;
+    std::u16string Data;
+    std::string Plain, Cased;
+  } cases[] = {
+      {"a literal's own", TSearchType::Literal, u"abc", u"xyz", false, u"ABC", "xyz", "XYZ"},
+      {"a literal's common", TSearchType::Literal, u"abc", u"xyz", true, u"-Abc", "xyz", "Xyz"},
+      {"a regex's, its groups filled in", TSearchType::Regex, u"(?i)(a)(b+)", u"$2$1", false, u"Abb", "bbA", "Bba"},
+      {"a regex's common", TSearchType::Regex, u"(?i)(a)(b+)", u"<$0>", true, u"ABB", "<ABB>", "<ABB>"},
+      {"a hex term's bytes", TSearchType::Hex, u"", u"", false, u"AB", "xy", "XY"},
+      {"none", TSearchType::Literal, u"abc", u"", false, u"abc", "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBrontavelActionPartStorage p;
+    p.SearchType = c.Type;
+    p.SearchText = c.Search;
+    p.ReplacementText = c.Replacement;
+    p.SearchBytes = "ab";
+    p.ReplaceBytes = "xy";
+    p.CaseSensitive = false;
+    p.SetUseReplace(true);
+    p.SetCommonReplace(c.Common);
+    TBrontavelMatcher m(bmkSearch, p);
+    m.Compile(Perl());
+    const bool hex = c.Type == TSearchType::Hex;
+    auto d = Data(c.Data, hex ? EncodingId(1252) : encUtf16le);
+    ASSERT_TRUE(m.MatchTerm(d.get(), d.get(), 0, d->Size, 0, 0));
+    for (bool cased : {false, true}) {
+      auto out = hex ? TKVEditorDataBuffered::CreateFromBytes(TBytes{}, 0, 0, 0)
+                     : TKVEditorDataBuffered::CreateFromString(u"", encUtf16le);
+      if (cased)
+        m.AppendCasedReplacement(*d, *out);
+      else
+        m.AppendReplacement(*out);
+      const TBytes bytes = out->GetBytes(0, out->Size);
+      const std::string got = hex ? std::string(bytes.begin(), bytes.end()) : Utf16ToUtf8(out->GetText(0, out->Size));
+      EXPECT_EQ(got, cased ? c.Cased : c.Plain) << cased;
+    }
+  }
 }
 
 }  // namespace
