@@ -297,6 +297,7 @@ void TRegexCompilerFlavored::CompileLiteral(TRegexTreeToken* Token) {
     AddToken(TPatternToken::CreateText(Token->Text, Tree->CaseInsensitiveAt(Token)));
     return;
   }
+  if (CompileFullFoldLiteral(Token)) return;
   // Text that has such a character goes character by character, each of
   // them to a class of its lower and upper case.
   const uint8_t mode = Tree->CaseInsensitiveAt(Token);

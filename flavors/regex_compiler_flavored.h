@@ -139,6 +139,18 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   TPatternChar* PosixNameSet(const std::u16string& Name, TRegexTreeToken* TreeToken, bool ClassItem,
                              bool Negated) const;
   uint8_t ClassCaseMode = 0;  // case mode of the top-level class being compiled
+  // Full case folding (regex_compiler_flavored_folds.cpp): whether the
+  // flavor's engine folds a caseless character to several at the token; a
+  // literal built so; the several-character foldings of the literal members
+  // of the top-level class being compiled, which AppendToken puts first.
+  bool FoldsToSeveralAt(const TRegexTreeToken* Token) const;
+  bool CompileFullFoldLiteral(TRegexTreeToken* Token);
+  std::vector<std::u16string> ClassMemberFolds(TRegexTreeToken* ClassToken) const;
+  // A negated class leaves out the units with the same folding as a member.
+  void AddFullFoldPartners(TRegexTreeToken* Token);
+  std::vector<std::u16string> ClassFolds;
+  uint8_t ClassFoldMode = 0;
+  bool ClassFoldsToSeveral = false;  // a member of the top-level class does
   // Set while a class is being wrapped so that it reads a surrogate pair whole.
   bool WrappingPair = false;
 };

@@ -153,6 +153,12 @@ std::u16string FullCaseFold(char16_t c) {
 
 bool FoldsToSeveral(char16_t c) { return Lookup().Full.count(c) != 0; }
 
+std::u16string UnitsFoldingToSeveral() {
+  std::u16string units;
+  for (const auto& [u, folded] : Lookup().Full) units.push_back(u);
+  return units;
+}
+
 std::u16string UnitsFoldingTo(std::u16string_view folded) {
   const auto it = Lookup().UnitsOf.find(std::u16string(folded));
   return it != Lookup().UnitsOf.end() ? it->second : std::u16string();

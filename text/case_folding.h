@@ -48,6 +48,8 @@ std::u16string FullCaseFold(char16_t c);
 // Whether a unit's full folding is two or more characters (sharp s, the
 // ligatures, a Greek letter with a iota subscript ...).
 bool FoldsToSeveral(char16_t c);
+// Every unit that folds to several characters, in ascending order.
+std::u16string UnitsFoldingToSeveral();
 // The units whose full folding is exactly `folded` (two or more characters),
 // in ascending order.
 std::u16string UnitsFoldingTo(std::u16string_view folded);

@@ -748,6 +748,42 @@ TEST(Differential, TclCaselessLettersInEveryLineMode) {
   }
 }
 
+// Perl folds a caseless character to several where its full case folding
+// does (the sharp s to "ss", the ligatures, a Greek letter with iota
+// subscript, the dotted capital I to i and a combining dot): the letters and
+// runs that fold to several, and those they fold to, as literals, in text,
+// repeated, in classes plain and negated and in alternatives, over subjects
+// of each (replaced too: a match never ends inside a character's folding).
+TEST(Differential, PerlFoldsToSeveralCharacters) {
+  if (!HasProgram("perl")) GTEST_SKIP() << "perl is not installed";
+  const std::vector<std::string> letters = {"\u00df", "ss", "SS", "s\u017f", "\ufb00", "ff", "\ufb03", "ffi",
+                                            "f\ufb01", "\ufb00i", "\u0149", "\u02bcn", "\u1fb3", "\u03b1\u03b9",
+                                            "\u1fbc", "\u0130", "i\u0307", "\u0390", "\ufb05", "st", "s", "f"};
+  const std::vector<std::string> subjects = {
+      "\u00df", "ss", "SS", "S\u017f", "\ufb00", "ff", "FF", "\ufb03", "ffi", "\ufb00i", "f\ufb01",
+      "\u0149", "\u02bcN", "\u1fb3", "\u1fbc", "\u0391\u0399", "\u0130", "i\u0307", "i", "\u0390",
+      "\u03b9\u0308\u0301", "\ufb06", "st", "sss", "\u00dfs"};
+  std::vector<TDiffCase> cases;
+  for (const std::string& l : letters)
+    for (const std::string& shape : {l, "^a" + l + "$", "[" + l + "]", "^a[^" + l + "]", "^a(?:" + l + ")+$",
+                                     "a" + l, "(x|" + l + ")", "^a[a-z" + l + "]$", "a[" + l + "]+$"})
+      for (const std::string& subject : subjects)
+        cases.push_back({"(?i)" + shape, "a" + subject, false, "<$&>", false});
+  const std::vector<TOracleAnswer> answers = RunOracleProgram("perl " + Script("oracle.pl"), cases);
+  ASSERT_EQ(answers.size(), cases.size()) << "perl failed";
+  int differences = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SuiteCase c = ProbeOf("perl522", cases[k], "");
+    std::string d = CheckMatch(answers[k], false, RunProbeCase(c.Probe));
+    if (d.empty() && answers[k].ReplaceKind == 'R') {
+      c.Probe.Replace = Utf8ToUtf16(cases[k].Replace);
+      d = CheckReplace(answers[k], RunProbeCase(c.Probe));
+    }
+    EXPECT_EQ(d, "") << c.Id;
+    if (!d.empty() && ++differences > 20) FAIL() << "more than 20 differences";
+  }
+}
+
 TEST(Differential, TclEre) {
   RunProgramEngine({"tclsh", "tclsh " + Script("oracle.tcl") + " ere", "tclsh ERE", "tclere86", "tcl", EreGrammar(),
                     "ere"});

@@ -2,6 +2,7 @@
 // tables, and the lookups built from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "text/case_folding.h"
@@ -78,6 +79,10 @@ TEST(CaseFoldingData, FullFoldsAndTheUnitsOfEach) {
     EXPECT_FALSE(FoldsToSeveral(u));
     EXPECT_EQ(FullCaseFold(u), std::u16string(1, char16_t(SimpleCaseFold(u))));
   }
+  const std::u16string several = UnitsFoldingToSeveral();
+  EXPECT_EQ(several.size(), 103u);  // every full entry lies in the BMP
+  EXPECT_TRUE(std::is_sorted(several.begin(), several.end()));
+  for (char16_t u : several) EXPECT_GT(FullCaseFold(u).size(), 1u) << std::hex << int(u);
   EXPECT_EQ(UnitsFoldingTo(u"s"), u"");
   EXPECT_EQ(UnitsFoldingTo(u"sss"), u"");
 }

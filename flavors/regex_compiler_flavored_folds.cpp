@@ -1,0 +1,92 @@
+// Full case folding in the flavors whose engine folds a caseless character
+// to several (Perl): a literal matches every run of subject characters with
+// the same full folding (the sharp s matches "ss", "ss" the sharp s), and a
+// class with a literal member that folds to several matches that folding too,
+// tried before the class's single characters. A lookbehind keeps the simple
+// folding (it steps back by a fixed length).
+#include "flavors/flavor_capabilities.h"
+#include "flavors/regex_compiler_flavored.h"
+#include "pattern/full_fold_text.h"
+#include "pattern/pattern_token.h"
+#include "pattern/text_services.h"
+
+namespace vtq {
+
+namespace {
+
+bool FlavorFoldsToSeveral(TRegexFlavor f) { return f >= rfPerl508 && f <= rfPerl522; }
+
+}  // namespace
+
+bool TRegexCompilerFlavored::FoldsToSeveralAt(const TRegexTreeToken* Token) const {
+  if (IsByteSource() || !FlavorFoldsToSeveral(FlavoredTree()->Flavor)) return false;
+  if (!patsvc::IsClosureMode(Tree->CaseInsensitiveAt(Token))) return false;
+  const TNesting* n = CurrentNesting();
+  return !(n && n->BackwardHead);
+}
+
+bool TRegexCompilerFlavored::CompileFullFoldLiteral(TRegexTreeToken* Token) {
+  if (!FoldsToSeveralAt(Token)) return false;
+  std::u16string text;
+  PosKVEdit p = Source->PosAt(Token->StartPos);
+  while (p.Offset < Token->EndPos && p.Offset < Source->Size) {
+    const int32_t before = p.Offset;
+    text.push_back(Source->NextChar(p));
+    if (p.Offset <= before) break;
+  }
+  if (text.empty()) return false;
+  const uint8_t mode = Tree->CaseInsensitiveAt(Token);
+  // A quantifier takes the last character alone, folded on its own.
+  const bool quantified = Token->Quantifier() != nullptr && text.size() > 1;
+  const std::u16string_view head = quantified ? std::u16string_view(text).substr(0, text.size() - 1) : text;
+  TPatternToken* chain = CreateFullFoldText(head, mode);
+  TPatternToken* last = quantified ? CreateFullFoldText(std::u16string_view(text).substr(text.size() - 1), mode) : nullptr;
+  if (!chain && !last) return false;
+  auto addChain = [this, mode](TPatternToken* c, std::u16string_view plain) {
+    if (!c) {
+      for (char16_t u : plain) AddToken(CaselessChar(u, mode));
+      return;
+    }
+    // One group token holds the chain, so that it joins the compiler's chain
+    // as a single token.
+    AddToken(TPatternToken::CreateGroup(c, false, false));
+  };
+  addChain(chain, head);
+  if (quantified) addChain(last, std::u16string_view(text).substr(text.size() - 1));
+  return true;
+}
+
+std::vector<std::u16string> TRegexCompilerFlavored::ClassMemberFolds(TRegexTreeToken* ClassToken) const {
+  if (!FoldsToSeveralAt(ClassToken)) return {};
+  std::u16string members;
+  for (TRegexTreeToken* it = ClassToken->FirstChild.get(); it; it = it->Next.get()) {
+    TRegexTreeToken* rangeEnd = nullptr;
+    if (it->IsRangeStart(rangeEnd) && rangeEnd) {
+      const char16_t lo = std::min(it->Char, rangeEnd->Char), hi = std::max(it->Char, rangeEnd->Char);
+      for (uint32_t u = lo; u <= hi; ++u)
+        if (patsvc::FoldsToSeveral(char16_t(u))) members.push_back(char16_t(u));
+      it = rangeEnd;
+      continue;
+    }
+    if (it->TokenType != rttClassLiteral) continue;
+    PosKVEdit p = Source->PosAt(it->StartPos);
+    while (p.Offset < it->EndPos && p.Offset < Source->Size) {
+      const int32_t before = p.Offset;
+      members.push_back(Source->NextChar(p));
+      if (p.Offset <= before) break;
+    }
+  }
+  return SeveralCharacterFolds(members);
+}
+
+void TRegexCompilerFlavored::AddFullFoldPartners(TRegexTreeToken* Token) {
+  if (!ClassSet || !FoldsToSeveralAt(Token)) return;
+  std::u16string partners;
+  for (char16_t u : patsvc::UnitsFoldingToSeveral())
+    if (ClassSet->Contains(u)) partners += patsvc::UnitsFoldingTo(patsvc::FullFoldOf(u));
+  if (partners.empty()) return;
+  if (ClassSet->Shared) ClassSet = ClassSet->Clone();
+  for (char16_t u : partners) ClassSet->Include(u);
+}
+
+}  // namespace vtq

@@ -1,0 +1,136 @@
+// Caseless text under full case folding: the text's full folding, cut into
+// pieces that no several-character folding spans, each piece built as
+// alternatives of a character folded on its own and of a class of the
+// characters that fold to the next two or three characters.
+#include "pattern/full_fold_text.h"
+
+#include <algorithm>
+
+#include "pattern/pattern_char.h"
+#include "pattern/pattern_token.h"
+#include "pattern/text_services.h"
+
+namespace vtq {
+
+namespace {
+
+// More tokens than this and the text is left to simple folding.
+constexpr int kTokenBudget = 400;
+
+// The characters that fold to folded[p, p + n), for n of 2 and 3.
+struct TSpan {
+  size_t Start;
+  size_t Length;
+  std::u16string Units;
+};
+
+// Links the non-null chains one after another.
+TPatternToken* Link(const std::vector<TPatternToken*>& parts) {
+  TPatternToken* first = nullptr;
+  TPatternToken* last = nullptr;
+  for (TPatternToken* t : parts) {
+    if (!t) continue;
+    if (last)
+      last->Next = t;
+    else
+      first = t;
+    for (last = t; last->Next;) last = last->Next;
+  }
+  return first;
+}
+
+class TFoldBuilder {
+ public:
+  TFoldBuilder(std::u16string folded, std::vector<TSpan> spans, uint8_t mode)
+      : Folded(std::move(folded)), Spans(std::move(spans)), Mode(mode) {}
+
+  // The chain for Folded[from, to), or nullptr for an empty range; Failed
+  // once the budget is spent.
+  TPatternToken* Build(size_t from, size_t to) {
+    std::vector<TPatternToken*> chain;
+    size_t p = from;
+    for (; p < to && !Failed; ++p) {
+      std::vector<const TSpan*> here;
+      for (const TSpan& s : Spans)
+        if (s.Start == p && s.Start + s.Length <= to) here.push_back(&s);
+      if (here.empty()) {
+        chain.push_back(Char(Folded[p]));
+        continue;
+      }
+      // Alternatives from here to the end of the range: the character on
+      // its own, then each class of characters folding to several.
+      std::vector<TPatternToken*> alternatives;
+      alternatives.push_back(Link({Char(Folded[p]), Build(p + 1, to)}));
+      for (const TSpan* s : here) {
+        TPatternToken* cls = TPatternToken::CreateCharClass(TPatternChar::CreateChars(s->Units), false);
+        ++Used;
+        alternatives.push_back(Link({cls, Build(p + s->Length, to)}));
+      }
+      TPatternToken* head = LinkTokens(alternatives, &TPatternToken::Alternative);
+      chain.push_back(TPatternToken::CreateGroup(head, false, false));
+      ++Used;
+      p = to;
+      break;
+    }
+    if (Used > kTokenBudget) Failed = true;
+    return Link(chain);
+  }
+
+  bool Failed = false;
+
+ private:
+  TPatternToken* Char(char16_t c) {
+    ++Used;
+    return TPatternToken::CreateChar(c, Mode, false);
+  }
+
+  std::u16string Folded;
+  std::vector<TSpan> Spans;
+  uint8_t Mode;
+  int Used = 0;
+};
+
+}  // namespace
+
+TPatternToken* CreateFullFoldText(std::u16string_view text, uint8_t mode) {
+  std::u16string folded;
+  for (char16_t c : text) {
+    if (c == 0) return nullptr;
+    folded += patsvc::FullFoldOf(c);
+  }
+  std::vector<TSpan> spans;
+  for (size_t p = 0; p < folded.size(); ++p)
+    for (size_t n = 2; n <= 3 && p + n <= folded.size(); ++n) {
+      std::u16string units = patsvc::UnitsFoldingTo(std::u16string_view(folded).substr(p, n));
+      if (!units.empty()) spans.push_back({p, n, std::move(units)});
+    }
+  if (spans.empty()) return nullptr;
+  TFoldBuilder builder(folded, spans, mode);
+  // Pieces end where no span goes on across.
+  std::vector<TPatternToken*> pieces;
+  size_t from = 0;
+  for (size_t cut = 1; cut <= folded.size(); ++cut) {
+    bool spanned = false;
+    for (const TSpan& s : spans) spanned = spanned || (s.Start < cut && cut < s.Start + s.Length);
+    if (spanned) continue;
+    pieces.push_back(builder.Build(from, cut));
+    from = cut;
+  }
+  TPatternToken* chain = Link(pieces);
+  if (builder.Failed) {
+    if (chain) chain->FreeChain();
+    return nullptr;
+  }
+  return chain;
+}
+
+std::vector<std::u16string> SeveralCharacterFolds(std::u16string_view text) {
+  std::vector<std::u16string> folds;
+  for (char16_t c : text) {
+    const std::u16string f = patsvc::FullFoldOf(c);
+    if (f.size() > 1 && std::find(folds.begin(), folds.end(), f) == folds.end()) folds.push_back(f);
+  }
+  return folds;
+}
+
+}  // namespace vtq
