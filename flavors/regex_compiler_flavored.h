@@ -151,6 +151,11 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   std::vector<std::u16string> ClassFolds;
   uint8_t ClassFoldMode = 0;
   bool ClassFoldsToSeveral = false;  // a member of the top-level class does
+  // .NET: whether the top-level class of literal members takes in every unit
+  // whose lower case it holds; the set widened so.
+  bool ClassByLowerCase(TRegexTreeToken* ClassToken) const;
+  static void AddLowerCasePartners(TPatternToken* Token);
+  bool ClassLowerCase = false;
   // Set while a class is being wrapped so that it reads a surrogate pair whole.
   bool WrappingPair = false;
 };

@@ -174,6 +174,7 @@ void TRegexCompilerFlavored::CompileCharClass(TRegexTreeToken* ClassToken) {
     ClassFoldsToSeveral = !ClassFolds.empty();
     if (ClassToken->FindClassNegation()) ClassFolds.clear();
     ClassFoldMode = Tree->CaseInsensitiveAt(ClassToken);
+    ClassLowerCase = ClassByLowerCase(ClassToken);
   }
   if (!Has(faQuoteStart)) {
     TRegexCompiler::CompileCharClass(ClassToken);
@@ -188,6 +189,8 @@ void TRegexCompilerFlavored::CompileCharClass(TRegexTreeToken* ClassToken) {
 }
 
 void TRegexCompilerFlavored::AppendToken(TPatternToken* Token) {
+  if (ClassLowerCase) AddLowerCasePartners(Token);
+  ClassLowerCase = false;
   std::vector<TPatternToken*> alternatives;
   // Perl tries a member's folding to several characters before the class.
   for (const std::u16string& f : ClassFolds)

@@ -1,10 +1,12 @@
-// Full case folding in the flavors whose engine folds a caseless character
-// to several (Perl): a literal matches every run of subject characters with
-// the same full folding (the sharp s matches "ss", "ss" the sharp s), and a
-// class with a literal member that folds to several matches that folding too,
-// tried before the class's single characters. A lookbehind keeps the simple
-// folding (it steps back by a fixed length).
+// Case folding of the flavors' own: full case folding where the engine folds
+// a caseless character to several (Perl): a literal matches every run of
+// subject characters with the same full folding (the sharp s matches "ss",
+// "ss" the sharp s), and a class with a literal member that folds to several
+// matches that folding too, tried before the class's single characters. A
+// lookbehind keeps the simple folding (it steps back by a fixed length).
+// And classes compared by the lower case of the subject's character (.NET).
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_lookups.h"
 #include "flavors/regex_compiler_flavored.h"
 #include "pattern/full_fold_text.h"
 #include "pattern/pattern_token.h"
@@ -87,6 +89,43 @@ void TRegexCompilerFlavored::AddFullFoldPartners(TRegexTreeToken* Token) {
   if (partners.empty()) return;
   if (ClassSet->Shared) ClassSet = ClassSet->Clone();
   for (char16_t u : partners) ClassSet->Include(u);
+}
+
+bool TRegexCompilerFlavored::ClassByLowerCase(TRegexTreeToken* ClassToken) const {
+  if (IsByteSource() || !RegexFlavorClassFoldsByLowerCase(FlavoredTree()->Flavor) ||
+      Tree->CaseInsensitiveAt(ClassToken) != cmUnicode)
+    return false;
+  // Only literal members: shorthands and properties keep their own case rules.
+  for (const TRegexTreeToken* it = ClassToken->FirstChild.get(); it; it = it->Next.get()) {
+    if (it->TokenType == rttClassLiteral || it->IsCommentOrWhitespace() || it->TokenType == rttWhitespace) continue;
+    if (it->TokenType == rttClassItem &&
+        (it->Aspect == faClassNegation || it->Aspect == faClassRange || it->Aspect.Kind == rakCharacters))
+      continue;
+    return false;
+  }
+  return true;
+}
+
+void TRegexCompilerFlavored::AddLowerCasePartners(TPatternToken* Token) {
+  if (Token->Kind != tkCharClass || !Token->CharSet) return;
+  static const std::u16string cased = [] {
+    std::u16string units;
+    for (uint32_t u = 0; u <= 0xFFFF; ++u)
+      if (patsvc::LowerOf(char16_t(u), cmUnicode) != char16_t(u)) units.push_back(char16_t(u));
+    return units;
+  }();
+  // The lower case of each member, then every unit whose lower case is in.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::u16string partners;
+    for (char16_t u : cased) {
+      const char16_t lower = patsvc::LowerOf(u, cmUnicode);
+      if (pass == 0 && Token->CharSet->Contains(u) && !Token->CharSet->Contains(lower)) partners.push_back(lower);
+      if (pass == 1 && !Token->CharSet->Contains(u) && Token->CharSet->Contains(lower)) partners.push_back(u);
+    }
+    if (partners.empty()) continue;
+    if (Token->CharSet->Shared) Token->CharSet = Token->CharSet->Clone();
+    for (char16_t u : partners) Token->CharSet->Include(u);
+  }
 }
 
 }  // namespace vtq
