@@ -422,15 +422,16 @@ std::vector<TOracleAnswer> RunStdRegex(std::regex_constants::syntax_option_type 
 
 // libpcre2-16 (no UTF, no JIT), in this process: the first match and the
 // text after pcre2_substitute replaced every match.
-std::vector<TOracleAnswer> RunPcre2(const std::vector<TDiffCase>& cases) {
+// `options` are the compile options (PCRE2_UTF for the hard cases).
+std::vector<TOracleAnswer> RunPcre2(const std::vector<TDiffCase>& cases, uint32_t options = 0) {
   std::vector<TOracleAnswer> answers;
   for (const TDiffCase& c : cases) {
     TOracleAnswer a;
-    const std::u16string regex = Utf8ToUtf16(c.Regex), subject = Utf8ToUtf16(c.Subject);
+    const std::u16string regex = Utf8ToUtf16((c.Caseless ? "(?i)" : "") + c.Regex), subject = Utf8ToUtf16(c.Subject);
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* code =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), 0, &error, &offset, nullptr);
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), options, &error, &offset, nullptr);
     if (!code) {
       a.Kind = 'E';
       answers.push_back(a);
@@ -688,6 +689,13 @@ TEST(Differential, HardCasesJava) {
   if (!HasProgram("javac")) GTEST_SKIP() << "no JDK";
   RunHardCases({"java", "java -Xss8m " + Script("Oracle.java"), "java", "java8", "java", {}, "", {},
                 {"<$1|$0>", "<$0>", true}});
+}
+
+TEST(Differential, HardCasesPcre2) {
+  // libpcre2-16 in UTF mode, as the flavor reads non-ASCII letters.
+  std::vector<TDiffCase> cases = GenerateHardCases("pcre2");
+  AskAlso(cases, {"<$1|$0>", "<$0>", false});
+  CompareWithEngine("libpcre2-16 hard cases", "pcre1020", "pcre2-hard", cases, RunPcre2(cases, PCRE2_UTF), false);
 }
 
 TEST(Differential, Perl) {
