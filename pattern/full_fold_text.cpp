@@ -14,8 +14,9 @@ namespace vtq {
 
 namespace {
 
-// More tokens than this and the text is left to simple folding.
-constexpr int kTokenBudget = 400;
+// More tokens than this beyond one per character of the folding, and the
+// text is left to simple folding.
+constexpr size_t kTokenBudget = 400;
 
 // The characters that fold to folded[p, p + n), for n of 2 and 3.
 struct TSpan {
@@ -42,17 +43,22 @@ TPatternToken* Link(const std::vector<TPatternToken*>& parts) {
 class TFoldBuilder {
  public:
   TFoldBuilder(std::u16string folded, std::vector<TSpan> spans, uint8_t mode)
-      : Folded(std::move(folded)), Spans(std::move(spans)), Mode(mode) {}
+      : Folded(std::move(folded)), Spans(std::move(spans)), SpansAt(Folded.size()), Mode(mode) {
+    for (size_t k = 0; k < Spans.size(); ++k) SpansAt[Spans[k].Start].push_back(k);
+  }
 
   // The chain for Folded[from, to), or nullptr for an empty range; Failed
   // once the budget is spent.
   TPatternToken* Build(size_t from, size_t to) {
     std::vector<TPatternToken*> chain;
-    size_t p = from;
-    for (; p < to && !Failed; ++p) {
+    for (size_t p = from; p < to && !Failed; ++p) {
+      if (Used > kTokenBudget + Folded.size()) {
+        Failed = true;
+        break;
+      }
       std::vector<const TSpan*> here;
-      for (const TSpan& s : Spans)
-        if (s.Start == p && s.Start + s.Length <= to) here.push_back(&s);
+      for (size_t k : SpansAt[p])
+        if (Spans[k].Start + Spans[k].Length <= to) here.push_back(&Spans[k]);
       if (here.empty()) {
         chain.push_back(Char(Folded[p]));
         continue;
@@ -69,10 +75,8 @@ class TFoldBuilder {
       TPatternToken* head = LinkTokens(alternatives, &TPatternToken::Alternative);
       chain.push_back(TPatternToken::CreateGroup(head, false, false));
       ++Used;
-      p = to;
       break;
     }
-    if (Used > kTokenBudget) Failed = true;
     return Link(chain);
   }
 
@@ -86,8 +90,9 @@ class TFoldBuilder {
 
   std::u16string Folded;
   std::vector<TSpan> Spans;
+  std::vector<std::vector<size_t>> SpansAt;  // the spans by start
   uint8_t Mode;
-  int Used = 0;
+  size_t Used = 0;
 };
 
 }  // namespace
@@ -107,12 +112,13 @@ TPatternToken* CreateFullFoldText(std::u16string_view text, uint8_t mode) {
   if (spans.empty()) return nullptr;
   TFoldBuilder builder(folded, spans, mode);
   // Pieces end where no span goes on across.
+  std::vector<bool> spanned(folded.size() + 1, false);
+  for (const TSpan& s : spans)
+    for (size_t cut = s.Start + 1; cut < s.Start + s.Length; ++cut) spanned[cut] = true;
   std::vector<TPatternToken*> pieces;
   size_t from = 0;
-  for (size_t cut = 1; cut <= folded.size(); ++cut) {
-    bool spanned = false;
-    for (const TSpan& s : spans) spanned = spanned || (s.Start < cut && cut < s.Start + s.Length);
-    if (spanned) continue;
+  for (size_t cut = 1; cut <= folded.size() && !builder.Failed; ++cut) {
+    if (spanned[cut]) continue;
     pieces.push_back(builder.Build(from, cut));
     from = cut;
   }

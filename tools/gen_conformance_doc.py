@@ -66,7 +66,7 @@ def main():
             'line breaks (the two libraries treat them differently by design). Known differences are listed with a',
             'reason like the suites\' expected failures (`tests/conformance/expected/<flavor>-oracle-<engine>.tsv`).',
             '`tools/probe/differential_run.sh` runs more regexes with another seed. The rows marked hard cases run',
-            'a family of their own against perl, python3, node and java: letters whose case classes differ between',
+            'a family of their own against perl, python3, node, java and libpcre2-16 in UTF mode: letters whose case classes differ between',
             'the engines (the sigmas, the long s, the Kelvin and Angstrom signs, the micro sign, the dotted and',
             'dotless i, a Greek letter with iota subscript), a character beyond U+FFFF, line breaks at the ends and',
             'empty subjects, half of them caseless, found, replaced and split',
@@ -83,7 +83,12 @@ def main():
             'version differences (reasons `newer ...`: the machine\'s engine is newer than the one the flavor',
             'emulates), rules the flavor holds on purpose (`rule`) and the real engine\'s own readings (`engine`).',
             'Agreement is then the share of the remaining cases that agree; the differences left (`differs`)',
-            'are open faults. Goals: 99.5% for a generated family, 98% for the hard cases.', '',
+            'are open faults. Goals: 99.5% for a generated family, 98% for the hard cases; the test fails below',
+            'its goal for every family but libstdc++ (a stand-in for another library) and Tcl\'s ARE (its group',
+            'spans in repeats and its mixed greediness are open). The differential runs take about 75 s of the',
+            'conformance tests in the sanitized debug build (four threads). Tables of their own check Perl\'s',
+            'folding of a character to several (the sharp s and "ss", the ligatures, Greek letters with iota',
+            'subscript: `Differential.PerlFoldsToSeveralCharacters`) and Tcl\'s caseless letters in every line mode.', '',
             '| engine | flavor | cases | set apart | compared | differ | agreement | goal |',
             '| --- | --- | ---: | ---: | ---: | ---: | ---: | :---: |']
     for r in diff_rows:

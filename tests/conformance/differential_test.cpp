@@ -561,6 +561,23 @@ std::string CheckSplit(const TOracleAnswer& want, const TProbeResult& r) {
   return "want " + ShowItems(want.SplitItems) + ", got " + ShowItems(got);
 }
 
+// The agreement goals of a family with a real engine: 99.5% of the generated
+// cases, 98% of the hard ones, once version differences, the flavor's own
+// rules and the engine's own readings are set apart (AgreementOf). Left out:
+// libstdc++, which stands in for the Visual C++ library the std::regex
+// flavors emulate, and Tcl's ARE, whose group spans in repeats and mixed
+// greediness are still open (its figure is printed all the same).
+void ExpectAgreement(const SuiteFigures& f, const std::string& family) {
+  const bool hard = family.ends_with("-hard");
+  const double goal = hard ? 98.0 : 99.5, agreement = AgreementOf(f);
+  const bool held = family != "stdregex" && f.Flavor != "tcl86";
+  std::printf("%s (%s): agreement %.1f%%, goal %.1f%%%s\n", f.Suite.c_str(), f.Flavor.c_str(), agreement, goal,
+              held ? "" : " (not held)");
+  if (held) {
+    EXPECT_GE(agreement, goal) << f.Suite << " (" << f.Flavor << ")";
+  }
+}
+
 // Compares the flavor with the engine's answers: the first match, and the
 // replacement and split where the engine was asked for them, each as a suite
 // of its own (the lists <flavor>-oracle-<family>[-replace|-split]).
@@ -596,9 +613,12 @@ void CompareWithEngine(const std::string& engine, const std::string& flavor, con
     }
   }
   const std::string list = flavor + "-oracle-" + family;
-  RunSuite("differential: " + engine, list, flavor, matches, skipped);
-  if (!replaces.empty()) RunSuite("differential: " + engine + " replace", list + "-replace", flavor, replaces, replaceSkipped);
-  if (!splits.empty()) RunSuite("differential: " + engine + " split", list + "-split", flavor, splits, 0);
+  ExpectAgreement(RunSuite("differential: " + engine, list, flavor, matches, skipped), family);
+  if (!replaces.empty())
+    ExpectAgreement(
+        RunSuite("differential: " + engine + " replace", list + "-replace", flavor, replaces, replaceSkipped), family);
+  if (!splits.empty())
+    ExpectAgreement(RunSuite("differential: " + engine + " split", list + "-split", flavor, splits, 0), family);
 }
 
 std::string Script(const std::string& name) { return std::string(VTQ_SOURCE_DIR) + "/tests/conformance/oracle/" + name; }
