@@ -144,6 +144,7 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   // literal built so; the several-character foldings of the literal members
   // of the top-level class being compiled, which AppendToken puts first.
   bool FoldsToSeveralAt(const TRegexTreeToken* Token) const;
+  bool FoldsClassAfterMembers() const;  // Ruby: the class's single characters first
   bool CompileFullFoldLiteral(TRegexTreeToken* Token);
   std::vector<std::u16string> ClassMemberFolds(TRegexTreeToken* ClassToken) const;
   // A negated class leaves out the units with the same folding as a member.

@@ -192,14 +192,22 @@ void TRegexCompilerFlavored::AppendToken(TPatternToken* Token) {
   if (ClassLowerCase) AddLowerCasePartners(Token);
   ClassLowerCase = false;
   std::vector<TPatternToken*> alternatives;
-  // Perl tries a member's folding to several characters before the class.
+  // Perl tries a member's folding to several characters before the class,
+  // Ruby after it.
+  const bool classFirst = !ClassFolds.empty() && FoldsClassAfterMembers();
+  if (classFirst) alternatives.push_back(Token);
   for (const std::u16string& f : ClassFolds)
-    if (TPatternToken* t = CreateFullFoldText(f, ClassFoldMode)) alternatives.push_back(TPatternToken::CreateGroup(t, false, false));
+    if (TPatternToken* t = CreateFullFoldText(f, ClassFoldMode, classFirst))
+      alternatives.push_back(TPatternToken::CreateGroup(t, false, false));
   ClassFolds.clear();
   ClassFoldsToSeveral = false;
   if (Has(faQuoteStart)) {
     for (const std::u16string& s : ClassStrings) alternatives.push_back(TPatternToken::CreateText(s, ClassCaseMode));
     ClassStrings.clear();
+  }
+  if (classFirst) {
+    AddToken(AlternativesGroup(alternatives));
+    return;
   }
   if (alternatives.empty()) {
     AddToken(Token);

@@ -1,9 +1,11 @@
 // Case folding of the flavors' own: full case folding where the engine folds
-// a caseless character to several (Perl): a literal matches every run of
-// subject characters with the same full folding (the sharp s matches "ss",
-// "ss" the sharp s), and a class with a literal member that folds to several
-// matches that folding too, tried before the class's single characters. A
-// lookbehind keeps the simple folding (it steps back by a fixed length).
+// a caseless character to several (Perl, Ruby 1.9 on): a literal matches
+// every run of subject characters with the same full folding (the sharp s
+// matches "ss", "ss" the sharp s; Ruby's runs stay within the literal's
+// characters, see CreateFullFoldText), and a class with a literal member that
+// folds to several matches that folding too, tried before the class's single
+// characters in Perl, after them in Ruby. A lookbehind keeps the simple
+// folding (it steps back by a fixed length).
 // And classes compared by the lower case of the subject's character (.NET).
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
@@ -16,9 +18,12 @@ namespace vtq {
 
 namespace {
 
-bool FlavorFoldsToSeveral(TRegexFlavor f) { return f >= rfPerl508 && f <= rfPerl522; }
+bool IsRuby(TRegexFlavor f) { return f >= rfRuby19 && f <= rfRuby22; }
+bool FlavorFoldsToSeveral(TRegexFlavor f) { return (f >= rfPerl508 && f <= rfPerl522) || IsRuby(f); }
 
 }  // namespace
+
+bool TRegexCompilerFlavored::FoldsClassAfterMembers() const { return IsRuby(FlavoredTree()->Flavor); }
 
 bool TRegexCompilerFlavored::FoldsToSeveralAt(const TRegexTreeToken* Token) const {
   if (IsByteSource() || !FlavorFoldsToSeveral(FlavoredTree()->Flavor)) return false;
@@ -41,8 +46,10 @@ bool TRegexCompilerFlavored::CompileFullFoldLiteral(TRegexTreeToken* Token) {
   // A quantifier takes the last character alone, folded on its own.
   const bool quantified = Token->Quantifier() != nullptr && text.size() > 1;
   const std::u16string_view head = quantified ? std::u16string_view(text).substr(0, text.size() - 1) : text;
-  TPatternToken* chain = CreateFullFoldText(head, mode);
-  TPatternToken* last = quantified ? CreateFullFoldText(std::u16string_view(text).substr(text.size() - 1), mode) : nullptr;
+  const bool whole = IsRuby(FlavoredTree()->Flavor);
+  TPatternToken* chain = CreateFullFoldText(head, mode, whole);
+  TPatternToken* last =
+      quantified ? CreateFullFoldText(std::u16string_view(text).substr(text.size() - 1), mode, whole) : nullptr;
   if (!chain && !last) return false;
   auto addChain = [this, mode](TPatternToken* c, std::u16string_view plain) {
     if (!c) {

@@ -97,17 +97,29 @@ class TFoldBuilder {
 
 }  // namespace
 
-TPatternToken* CreateFullFoldText(std::u16string_view text, uint8_t mode) {
+TPatternToken* CreateFullFoldText(std::u16string_view text, uint8_t mode, bool wholeCharacters) {
   std::u16string folded;
-  for (char16_t c : text) {
-    if (c == 0) return nullptr;
-    folded += patsvc::FullFoldOf(c);
+  std::vector<size_t> charAt;  // the character of the text each unit of the folding comes from
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == 0) return nullptr;
+    folded += patsvc::FullFoldOf(text[i]);
+    charAt.resize(folded.size(), i);
   }
+  // Whether a run of the folding may stand for one character (see the header).
+  auto allowed = [&](size_t p, size_t n) {
+    if (!wholeCharacters) return true;
+    const size_t first = charAt[p], last = charAt[p + n - 1];
+    if (first == last) return patsvc::FoldsToSeveral(text[first]);
+    if ((p > 0 && charAt[p - 1] == first) || (p + n < folded.size() && charAt[p + n] == last)) return false;
+    for (size_t i = first; i <= last; ++i)
+      if (patsvc::FoldsToSeveral(text[i])) return false;
+    return true;
+  };
   std::vector<TSpan> spans;
   for (size_t p = 0; p < folded.size(); ++p)
     for (size_t n = 2; n <= 3 && p + n <= folded.size(); ++n) {
       std::u16string units = patsvc::UnitsFoldingTo(std::u16string_view(folded).substr(p, n));
-      if (!units.empty()) spans.push_back({p, n, std::move(units)});
+      if (!units.empty() && allowed(p, n)) spans.push_back({p, n, std::move(units)});
     }
   if (spans.empty()) return nullptr;
   TFoldBuilder builder(folded, spans, mode);

@@ -21,7 +21,13 @@ class TPatternToken;
 // caseless tokens match it as well), or when the alternatives would take more
 // than a few hundred tokens (a long run of such letters; ordinary tokens are
 // left to match it by simple folding then).
-TPatternToken* CreateFullFoldText(std::u16string_view text, uint8_t mode);
+//
+// With wholeCharacters (Ruby's engine), a run of the folding matches one
+// character that folds to it only where the run is a whole character of the
+// text that folds to several, lies inside one, or is whole characters of the
+// text that each fold to one: "ss" and the sharp s match each other, the ff
+// ligature followed by i does not match the ffi ligature.
+TPatternToken* CreateFullFoldText(std::u16string_view text, uint8_t mode, bool wholeCharacters = false);
 
 // The full foldings of several characters of the units of text (in the order
 // of the text, each once): what a caseless class holding those units matches

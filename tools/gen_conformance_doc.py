@@ -88,7 +88,8 @@ def main():
             'spans in repeats and its mixed greediness are open). The differential runs take about 75 s of the',
             'conformance tests in the sanitized debug build (four threads). Tables of their own check Perl\'s',
             'folding of a character to several (the sharp s and "ss", the ligatures, Greek letters with iota',
-            'subscript: `Differential.PerlFoldsToSeveralCharacters`) and Tcl\'s caseless letters in every line mode.', '',
+            'subscript: `Differential.PerlFoldsToSeveralCharacters`, and the same against ruby), and Tcl\'s caseless',
+            'letters in every line mode.', '',
             '| engine | flavor | cases | set apart | compared | differ | agreement | goal |',
             '| --- | --- | ---: | ---: | ---: | ---: | ---: | :---: |']
     for r in diff_rows:

@@ -27,6 +27,7 @@
 
 #include "platform/utf.h"
 #include "suite_harness.h"
+#include "text/case_folding.h"
 
 namespace vtq::conformance {
 namespace {
@@ -776,14 +777,23 @@ TEST(Differential, TclCaselessLettersInEveryLineMode) {
   }
 }
 
-// Perl folds a caseless character to several where its full case folding
-// does (the sharp s to "ss", the ligatures, a Greek letter with iota
+// Perl and Ruby fold a caseless character to several where its full case
+// folding does (the sharp s to "ss", the ligatures, a Greek letter with iota
 // subscript, the dotted capital I to i and a combining dot): the letters and
 // runs that fold to several, and those they fold to, as literals, in text,
-// repeated, in classes plain and negated and in alternatives, over subjects
-// of each (replaced too: a match never ends inside a character's folding).
-TEST(Differential, PerlFoldsToSeveralCharacters) {
-  if (!HasProgram("perl")) GTEST_SKIP() << "perl is not installed";
+// repeated, in classes plain, negated and with another member, and in
+// alternatives, over subjects of each (replaced too where the oracle
+// replaces: a match never ends inside a character's folding). Perl 5.36 lets
+// a class of s and a member that folds to several match one character whose
+// folding only starts with a member's (the sharp s, the st ligatures); that
+// is not modelled, and Perl's classes with another member meet subjects of
+// characters that fold to one only.
+void RunFoldsToSeveral(const std::string& command, const std::string& flavor, const std::string& replace) {
+  const auto foldsToOne = [](const std::string& subject) {
+    for (char16_t c : Utf8ToUtf16(subject))
+      if (FoldsToSeveral(c)) return false;
+    return true;
+  };
   const std::vector<std::string> letters = {"\u00df", "ss", "SS", "s\u017f", "\ufb00", "ff", "\ufb03", "ffi",
                                             "f\ufb01", "\ufb00i", "\u0149", "\u02bcn", "\u1fb3", "\u03b1\u03b9",
                                             "\u1fbc", "\u0130", "i\u0307", "\u0390", "\ufb05", "st", "s", "f"};
@@ -794,14 +804,16 @@ TEST(Differential, PerlFoldsToSeveralCharacters) {
   std::vector<TDiffCase> cases;
   for (const std::string& l : letters)
     for (const std::string& shape : {l, "^a" + l + "$", "[" + l + "]", "^a[^" + l + "]", "^a(?:" + l + ")+$",
-                                     "a" + l, "(x|" + l + ")", "^a[a-z" + l + "]$", "a[" + l + "]+$"})
+                                     "a" + l, "(x|" + l + ")", "^a[a-z" + l + "]$", "a[" + l + "]+$",
+                                     "^a([s" + l + "])"})
       for (const std::string& subject : subjects)
-        cases.push_back({"(?i)" + shape, "a" + subject, false, "<$&>", false});
-  const std::vector<TOracleAnswer> answers = RunOracleProgram("perl " + Script("oracle.pl"), cases);
-  ASSERT_EQ(answers.size(), cases.size()) << "perl failed";
+        if (flavor != "perl522" || shape.rfind("^a([s", 0) != 0 || foldsToOne(subject))
+          cases.push_back({"(?i)" + shape, "a" + subject, false, replace, false});
+  const std::vector<TOracleAnswer> answers = RunOracleProgram(command, cases);
+  ASSERT_EQ(answers.size(), cases.size()) << command << " failed";
   int differences = 0;
   for (size_t k = 0; k < cases.size(); ++k) {
-    SuiteCase c = ProbeOf("perl522", cases[k], "");
+    SuiteCase c = ProbeOf(flavor, cases[k], "");
     std::string d = CheckMatch(answers[k], false, RunProbeCase(c.Probe));
     if (d.empty() && answers[k].ReplaceKind == 'R') {
       c.Probe.Replace = Utf8ToUtf16(cases[k].Replace);
@@ -810,6 +822,20 @@ TEST(Differential, PerlFoldsToSeveralCharacters) {
     EXPECT_EQ(d, "") << c.Id;
     if (!d.empty() && ++differences > 20) FAIL() << "more than 20 differences";
   }
+}
+
+TEST(Differential, PerlFoldsToSeveralCharacters) {
+  if (!HasProgram("perl")) GTEST_SKIP() << "perl is not installed";
+  RunFoldsToSeveral("perl " + Script("oracle.pl"), "perl522", "<$&>");
+}
+
+// Ruby's engine matches a run of a literal with one character that folds to
+// it only where the run is whole characters of the literal (the ff ligature
+// and i do not match the ffi ligature), and tries a class's single characters
+// first.
+TEST(Differential, RubyFoldsToSeveralCharacters) {
+  if (!HasProgram("ruby")) GTEST_SKIP() << "ruby is not installed";
+  RunFoldsToSeveral("ruby " + Script("oracle.rb"), "ruby22", "");
 }
 
 TEST(Differential, TclEre) {

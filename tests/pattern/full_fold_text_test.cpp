@@ -54,6 +54,31 @@ TEST(FullFoldTextMatcher, MatchesExactlyTheSubjectsThatFoldAlike) {
   EXPECT_GT(matched, 200);
 }
 
+// Ruby's rule: a run of the folding stands for one character only where it
+// is a whole character of the text that folds to several, lies inside one,
+// or is whole characters that each fold to one (as ruby answers). (Ruby also
+// matches the text after such a character across the subject's foldings: the
+// sharp s and s match s and the sharp s there; that is not modelled.)
+TEST(FullFoldTextMatcher, WholeCharactersOnly) {
+  const struct {
+    const char16_t* Text;
+    const char16_t* Subject;
+    bool Found;
+  } cases[] = {
+      {u"\ufb00i", u"\ufb03", false}, {u"\ufb00i", u"ffI", true},    {u"f\ufb01", u"\ufb03", false},
+      {u"\ufb03", u"\ufb00i", true},  {u"\ufb03", u"f\ufb01", true}, {u"ss", u"\u00df", true},
+      {u"ffi", u"\ufb03", true},       {u"\u00dfs", u"sss", true},
+      {u"s\u00df", u"\u00dfs", false}, {u"\u00df", u"s\u017f", true},
+  };
+  for (const auto& k : cases) {
+    TPatternToken* chain = CreateFullFoldText(k.Text, cmFoldSimple, true);
+    ASSERT_NE(chain, nullptr) << Utf16ToUtf8(k.Text);
+    Engine e;
+    e.Use(Seq({TPatternToken::CreateSubjectEdge(true), Group(chain), TPatternToken::CreateSubjectEdge(false)}));
+    EXPECT_EQ(e.Find(k.Subject), k.Found) << Utf16ToUtf8(k.Text) << " on " << Utf16ToUtf8(k.Subject);
+  }
+}
+
 // A text without such letters needs nothing of its own; a long run of them
 // would need too many alternatives and is left to simple folding; a NUL
 // (which the compilers give a class of its own) is left alone.
