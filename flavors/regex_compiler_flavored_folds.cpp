@@ -7,7 +7,10 @@
 // characters in Perl, after them in Ruby. A lookbehind keeps the simple
 // folding (it steps back by a fixed length).
 // And classes compared by the lower case of the subject's character (.NET).
+#include <algorithm>
+
 #include "flavors/flavor_capabilities.h"
+#include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/regex_compiler_flavored.h"
 #include "pattern/full_fold_text.h"

@@ -14,9 +14,10 @@ namespace vtq {
 
 namespace {
 
-// More tokens than this beyond one per character of the folding, and the
-// text is left to simple folding.
+// A piece that takes more tokens than this beyond one per character of its
+// folding, or nests alternatives deeper, leaves the text to simple folding.
 constexpr size_t kTokenBudget = 400;
+constexpr int kDepthBudget = 64;
 
 // The characters that fold to folded[p, p + n), for n of 2 and 3.
 struct TSpan {
@@ -50,9 +51,10 @@ class TFoldBuilder {
   // The chain for Folded[from, to), or nullptr for an empty range; Failed
   // once the budget is spent.
   TPatternToken* Build(size_t from, size_t to) {
+    if (++Depth > kDepthBudget) Failed = true;
     std::vector<TPatternToken*> chain;
     for (size_t p = from; p < to && !Failed; ++p) {
-      if (Used > kTokenBudget + Folded.size()) {
+      if (Used > Limit) {
         Failed = true;
         break;
       }
@@ -77,10 +79,14 @@ class TFoldBuilder {
       ++Used;
       break;
     }
+    --Depth;
     return Link(chain);
   }
 
   bool Failed = false;
+  // Tokens of the piece being built, and how many it may take.
+  size_t Used = 0;
+  size_t Limit = 0;
 
  private:
   TPatternToken* Char(char16_t c) {
@@ -92,7 +98,7 @@ class TFoldBuilder {
   std::vector<TSpan> Spans;
   std::vector<std::vector<size_t>> SpansAt;  // the spans by start
   uint8_t Mode;
-  size_t Used = 0;
+  int Depth = 0;
 };
 
 }  // namespace
@@ -131,6 +137,8 @@ TPatternToken* CreateFullFoldText(std::u16string_view text, uint8_t mode, bool w
   size_t from = 0;
   for (size_t cut = 1; cut <= folded.size() && !builder.Failed; ++cut) {
     if (spanned[cut]) continue;
+    builder.Used = 0;
+    builder.Limit = kTokenBudget + (cut - from);
     pieces.push_back(builder.Build(from, cut));
     from = cut;
   }

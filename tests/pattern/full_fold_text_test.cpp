@@ -85,6 +85,13 @@ TEST(FullFoldTextMatcher, WholeCharactersOnly) {
 TEST(FullFoldText, LeavesOrdinaryLongAndNulTextsAlone) {
   EXPECT_EQ(CreateFullFoldText(u"abc", cmFoldSimple), nullptr);
   EXPECT_EQ(CreateFullFoldText(std::u16string(4000, u'\u00df'), cmFoldSimple), nullptr);
+  EXPECT_EQ(CreateFullFoldText(std::u16string(50000, u'\u00df'), cmFoldSimple), nullptr);
+  // Runs of them apart from each other are built piece by piece.
+  std::u16string apart;
+  for (int i = 0; i < 300; ++i) apart += u"\u00dfa";
+  TPatternToken* pieces = CreateFullFoldText(apart, cmFoldSimple);
+  ASSERT_NE(pieces, nullptr);
+  pieces->FreeChain();
   EXPECT_EQ(CreateFullFoldText(std::u16string(u"\u00df\0", 2), cmFoldSimple), nullptr);
   // A long text with one such letter is built.
   TPatternToken* t = CreateFullFoldText(std::u16string(3000, u'a') + u"\u00df", cmFoldSimple);
