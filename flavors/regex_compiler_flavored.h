@@ -157,6 +157,8 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   bool ClassByLowerCase(TRegexTreeToken* ClassToken) const;
   static void AddLowerCasePartners(TPatternToken* Token);
   bool ClassLowerCase = false;
+  // Literals after the one being compiled that its full folding took in.
+  std::vector<TRegexTreeToken*> JoinedLiterals;
   // Set while a class is being wrapped so that it reads a surrogate pair whole.
   bool WrappingPair = false;
 };

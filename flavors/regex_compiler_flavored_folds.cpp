@@ -4,8 +4,10 @@
 // matches "ss", "ss" the sharp s; Ruby's runs stay within the literal's
 // characters, see CreateFullFoldText), and a class with a literal member that
 // folds to several matches that folding too, tried before the class's single
-// characters in Perl, after them in Ruby. A lookbehind keeps the simple
-// folding (it steps back by a fixed length).
+// characters in Perl, after them in Ruby. Literal text goes on across
+// comments and free-spacing white space, as both engines join it (Perl also
+// across plain groups and escapes, which is not followed). A lookbehind keeps
+// the simple folding (it steps back by a fixed length).
 // And classes compared by the lower case of the subject's character (.NET).
 #include <algorithm>
 
@@ -36,24 +38,40 @@ bool TRegexCompilerFlavored::FoldsToSeveralAt(const TRegexTreeToken* Token) cons
 }
 
 bool TRegexCompilerFlavored::CompileFullFoldLiteral(TRegexTreeToken* Token) {
+  if (!JoinedLiterals.empty() && JoinedLiterals.front() == Token) {
+    // Compiled with the literal before it.
+    JoinedLiterals.erase(JoinedLiterals.begin());
+    return true;
+  }
   if (!FoldsToSeveralAt(Token)) return false;
+  const uint8_t mode = Tree->CaseInsensitiveAt(Token);
+  // The engines join literal text on across comments and free-spacing white
+  // space (up to a quantified character).
+  std::vector<TRegexTreeToken*> literals{Token};
+  for (TRegexTreeToken* n = Token->Next.get(); n && !literals.back()->Quantifier(); n = n->Next.get()) {
+    if (n->TokenType == rttWhitespace || n->IsCommentOrWhitespace()) continue;
+    if (n->TokenType != rttLiteral || Tree->CaseInsensitiveAt(n) != mode) break;
+    literals.push_back(n);
+  }
   std::u16string text;
-  PosKVEdit p = Source->PosAt(Token->StartPos);
-  while (p.Offset < Token->EndPos && p.Offset < Source->Size) {
-    const int32_t before = p.Offset;
-    text.push_back(Source->NextChar(p));
-    if (p.Offset <= before) break;
+  for (const TRegexTreeToken* l : literals) {
+    PosKVEdit p = Source->PosAt(l->StartPos);
+    while (p.Offset < l->EndPos && p.Offset < Source->Size) {
+      const int32_t before = p.Offset;
+      text.push_back(Source->NextChar(p));
+      if (p.Offset <= before) break;
+    }
   }
   if (text.empty()) return false;
-  const uint8_t mode = Tree->CaseInsensitiveAt(Token);
   // A quantifier takes the last character alone, folded on its own.
-  const bool quantified = Token->Quantifier() != nullptr && text.size() > 1;
+  const bool quantified = literals.back()->Quantifier() != nullptr && text.size() > 1;
   const std::u16string_view head = quantified ? std::u16string_view(text).substr(0, text.size() - 1) : text;
   const bool whole = IsRuby(FlavoredTree()->Flavor);
   TPatternToken* chain = CreateFullFoldText(head, mode, whole);
   TPatternToken* last =
       quantified ? CreateFullFoldText(std::u16string_view(text).substr(text.size() - 1), mode, whole) : nullptr;
   if (!chain && !last) return false;
+  JoinedLiterals.assign(literals.begin() + 1, literals.end());
   auto addChain = [this, mode](TPatternToken* c, std::u16string_view plain) {
     if (!c) {
       for (char16_t u : plain) AddToken(CaselessChar(u, mode));

@@ -781,8 +781,9 @@ TEST(Differential, TclCaselessLettersInEveryLineMode) {
 // folding does (the sharp s to "ss", the ligatures, a Greek letter with iota
 // subscript, the dotted capital I to i and a combining dot): the letters and
 // runs that fold to several, and those they fold to, as literals, in text,
-// repeated, in classes plain, negated and with another member, and in
-// alternatives, over subjects of each (replaced too where the oracle
+// repeated, in classes plain, negated and with another member, in
+// alternatives, and across a comment or free-spacing white space, over
+// subjects of each (replaced too where the oracle
 // replaces: a match never ends inside a character's folding). Perl 5.36 lets
 // a class of s and a member that folds to several match one character whose
 // folding only starts with a member's (the sharp s, the st ligatures); that
@@ -801,11 +802,17 @@ void RunFoldsToSeveral(const std::string& command, const std::string& flavor, co
       "\u00df", "ss", "SS", "S\u017f", "\ufb00", "ff", "FF", "\ufb03", "ffi", "\ufb00i", "f\ufb01",
       "\u0149", "\u02bcN", "\u1fb3", "\u1fbc", "\u0391\u0399", "\u0130", "i\u0307", "i", "\u0390",
       "\u03b9\u0308\u0301", "\ufb06", "st", "sss", "\u00dfs"};
+  // A letter run with a comment after its first character, and spaced out
+  // under free-spacing: the engines join the text across both.
+  const auto split = [](const std::string& l, const std::string& between) {
+    const std::u16string w = Utf8ToUtf16(l);
+    return w.size() < 2 ? l : Utf16ToUtf8(w.substr(0, 1)) + between + Utf16ToUtf8(w.substr(1));
+  };
   std::vector<TDiffCase> cases;
   for (const std::string& l : letters)
     for (const std::string& shape : {l, "^a" + l + "$", "[" + l + "]", "^a[^" + l + "]", "^a(?:" + l + ")+$",
                                      "a" + l, "(x|" + l + ")", "^a[a-z" + l + "]$", "a[" + l + "]+$",
-                                     "^a([s" + l + "])"})
+                                     "^a([s" + l + "])", "a" + split(l, "(?#c)"), "(?x)a " + split(l, " ")})
       for (const std::string& subject : subjects)
         if (flavor != "perl522" || shape.rfind("^a([s", 0) != 0 || foldsToOne(subject))
           cases.push_back({"(?i)" + shape, "a" + subject, false, replace, false});
