@@ -71,8 +71,10 @@ std::u16string TRegexConverter::FoldVariants(TRegexFlavor Flavor, char16_t C, bo
   // Plain Unicode folding takes in a class member's lower and upper case
   // (a literal too in Tcl's engine); a literal matches every unit whose
   // lower case agrees (the Kelvin sign and the dotted capital I fold to k
-  // and i), found once.
-  if (mode != cmUnicode || InClass || RegexFlavorFoldsToLowerAndUpper(Flavor)) return CaseVariants(C, TCaseMode(mode));
+  // and i), found once; so does a class member in .NET's engine.
+  if (mode != cmUnicode || (InClass && !RegexFlavorClassFoldsByLowerCase(Flavor)) ||
+      RegexFlavorFoldsToLowerAndUpper(Flavor))
+    return CaseVariants(C, TCaseMode(mode));
   static const std::unordered_map<char16_t, std::u16string> groups = [] {
     std::unordered_map<char16_t, std::u16string> g;
     for (uint32_t u = 0; u <= 0xFFFF; ++u) {

@@ -478,6 +478,10 @@ bool IsPcreStartOptionName(std::u16string_view name) {
 
 bool RegexFlavorFoldsToLowerAndUpper(TRegexFlavor f) { return f >= rfTcl84 && f <= rfPostgresERE; }
 
+bool RegexFlavorClassFoldsByLowerCase(TRegexFlavor f) {
+  return f == rfDotNET11 || f == rfDotNET20 || f == rfVS2012 || f == rfDotNETECMA11 || f == rfDotNETECMA20;
+}
+
 int32_t RegexFlavorRepeatLimit(TRegexFlavor f) {
   if (f >= rfPerl508 && f <= rfPerl522) return 32766;
   if (f >= rfPCRE40 && f <= rfR3013) return 65535;

@@ -112,6 +112,10 @@ bool RegexFlavorFreeSpacingSkips(TRegexFlavor flavor, char16_t c);
 // member, by its lower and upper case only (Tcl's and PostgreSQL's): k leaves
 // out the Kelvin sign there.
 bool RegexFlavorFoldsToLowerAndUpper(TRegexFlavor flavor);
+// Whether the flavor's engine matches a caseless class by the lower case of
+// the subject's character, as it matches a literal (.NET's): [ks] takes in
+// the Kelvin sign as [k] and k do.
+bool RegexFlavorClassFoldsByLowerCase(TRegexFlavor flavor);
 // Java's own property names: `\p{javaLowerCase}` (Java 5 on) and the binary
 // properties after "Is" (`\p{IsAlphabetic}`, Java 7 on). False when the
 // flavor does not know the name; else `categories` holds the members when they

@@ -255,6 +255,7 @@ TPatternGroup* TRegexCompilerFlavored::GroupForToken(TRegexTreeToken* TreeToken)
 // ---- the token walk ----
 
 void TRegexCompilerFlavored::CompileTokens(TRegexTreeToken* First) {
+  if (First == Tree->Root.get()) JoinedLiterals.clear();  // a new regex
   TRegexTreeToken* t = First;
   while (t && (t->IsCommentOrWhitespace() || t->TokenType == rttWhitespace)) t = t->Next.get();
   if (t && t->TokenType == rttToken && t->Aspect == faLineBreakAfterParenIgnored) return;
@@ -291,12 +292,14 @@ void TRegexCompilerFlavored::CompileToken(TRegexTreeToken* Token) {
 }
 
 void TRegexCompilerFlavored::CompileLiteral(TRegexTreeToken* Token) {
+  if (!JoinedLiterals.empty() && JoinedLiterals.front() == Token && CompileFullFoldLiteral(Token)) return;
   OpenStackedNestings(Token);
   const TRegexTreeToken* next = Token->Next.get();
   if (next && next->Aspect == faQuoteStart && !IsByteSource() && !Token->Text.empty()) {
     AddToken(TPatternToken::CreateText(Token->Text, Tree->CaseInsensitiveAt(Token)));
     return;
   }
+  if (CompileFullFoldLiteral(Token)) return;
   // Text that has such a character goes character by character, each of
   // them to a class of its lower and upper case.
   const uint8_t mode = Tree->CaseInsensitiveAt(Token);

@@ -139,6 +139,26 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   TPatternChar* PosixNameSet(const std::u16string& Name, TRegexTreeToken* TreeToken, bool ClassItem,
                              bool Negated) const;
   uint8_t ClassCaseMode = 0;  // case mode of the top-level class being compiled
+  // Full case folding (regex_compiler_flavored_folds.cpp): whether the
+  // flavor's engine folds a caseless character to several at the token; a
+  // literal built so; the several-character foldings of the literal members
+  // of the top-level class being compiled, which AppendToken puts first.
+  bool FoldsToSeveralAt(const TRegexTreeToken* Token) const;
+  bool FoldsClassAfterMembers() const;  // Ruby: the class's single characters first
+  bool CompileFullFoldLiteral(TRegexTreeToken* Token);
+  std::vector<std::u16string> ClassMemberFolds(TRegexTreeToken* ClassToken) const;
+  // A negated class leaves out the units with the same folding as a member.
+  void AddFullFoldPartners(TRegexTreeToken* Token);
+  std::vector<std::u16string> ClassFolds;
+  uint8_t ClassFoldMode = 0;
+  bool ClassFoldsToSeveral = false;  // a member of the top-level class does
+  // .NET: whether the top-level class of literal members takes in every unit
+  // whose lower case it holds; the set widened so.
+  bool ClassByLowerCase(TRegexTreeToken* ClassToken) const;
+  static void AddLowerCasePartners(TPatternToken* Token);
+  bool ClassLowerCase = false;
+  // Literals after the one being compiled that its full folding took in.
+  std::vector<TRegexTreeToken*> JoinedLiterals;
   // Set while a class is being wrapped so that it reads a surrogate pair whole.
   bool WrappingPair = false;
 };

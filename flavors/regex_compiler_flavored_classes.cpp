@@ -8,6 +8,7 @@
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/regex_compiler_flavored.h"
+#include "pattern/full_fold_text.h"
 #include "pattern/text_services.h"
 #include "regex/regex_feature_sets.h"
 #include "text/encodings.h"
@@ -63,6 +64,8 @@ bool TRegexCompilerFlavored::AllowsSingleCharClass(TRegexTreeToken* ClassToken) 
   // Tcl's engine (PostgreSQL's too) folds a class member to its lower and
   // upper case only, as it does a literal: [k] leaves out the Kelvin sign.
   // A class of one member stays a class there.
+  // A class whose members fold to several characters is a group around it.
+  if (ClassFoldsToSeveral) return false;
   const TRegexFlavor f = FlavoredTree()->Flavor;
   return !(RegexFlavorFoldsToLowerAndUpper(f) && Tree->CaseInsensitiveAt(ClassToken) == cmUnicode);
 }
@@ -78,6 +81,7 @@ void TRegexCompilerFlavored::InvertCharSet(TRegexTreeToken* Token) {
 }
 
 void TRegexCompilerFlavored::NegatedClassHook(TRegexTreeToken* ClassToken) {
+  AddFullFoldPartners(ClassToken);
   if (!Has(faNegatedClassFollowsDotAll) || Tree->DotAllAt(ClassToken)) return;
   if (ClassSet) {
     ClassSet = Own(ClassSet);
@@ -163,6 +167,15 @@ void TRegexCompilerFlavored::CompileCharClass(TRegexTreeToken* ClassToken) {
     AddToken(ClassToken->FindClassNegation() ? TPatternToken::CreateAnyChar() : TPatternToken::CreateFail());
     return;
   }
+  if (!nested) {
+    // Perl: a member that folds to several characters matches them too, and
+    // a negated class leaves out every unit with the member's folding.
+    ClassFolds = ClassMemberFolds(ClassToken);
+    ClassFoldsToSeveral = !ClassFolds.empty();
+    if (ClassToken->FindClassNegation()) ClassFolds.clear();
+    ClassFoldMode = Tree->CaseInsensitiveAt(ClassToken);
+    ClassLowerCase = ClassByLowerCase(ClassToken);
+  }
   if (!Has(faQuoteStart)) {
     TRegexCompiler::CompileCharClass(ClassToken);
     return;
@@ -176,13 +189,30 @@ void TRegexCompilerFlavored::CompileCharClass(TRegexTreeToken* ClassToken) {
 }
 
 void TRegexCompilerFlavored::AppendToken(TPatternToken* Token) {
-  if (!Has(faQuoteStart) || ClassStrings.empty()) {
+  if (ClassLowerCase) AddLowerCasePartners(Token);
+  ClassLowerCase = false;
+  std::vector<TPatternToken*> alternatives;
+  // Perl tries a member's folding to several characters before the class,
+  // Ruby after it.
+  const bool classFirst = !ClassFolds.empty() && FoldsClassAfterMembers();
+  if (classFirst) alternatives.push_back(Token);
+  for (const std::u16string& f : ClassFolds)
+    if (TPatternToken* t = CreateFullFoldText(f, ClassFoldMode, classFirst))
+      alternatives.push_back(TPatternToken::CreateGroup(t, false, false));
+  ClassFolds.clear();
+  ClassFoldsToSeveral = false;
+  if (Has(faQuoteStart)) {
+    for (const std::u16string& s : ClassStrings) alternatives.push_back(TPatternToken::CreateText(s, ClassCaseMode));
+    ClassStrings.clear();
+  }
+  if (classFirst) {
+    AddToken(AlternativesGroup(alternatives));
+    return;
+  }
+  if (alternatives.empty()) {
     AddToken(Token);
     return;
   }
-  std::vector<TPatternToken*> alternatives;
-  for (const std::u16string& s : ClassStrings) alternatives.push_back(TPatternToken::CreateText(s, ClassCaseMode));
-  ClassStrings.clear();
   if (Token->IsFail)
     delete Token;
   else

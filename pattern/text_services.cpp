@@ -43,6 +43,10 @@ bool SameFolded(char16_t a, char16_t b, uint8_t mode) { return SameCharFolded(a,
 char16_t FoldOf(char16_t u, uint8_t mode) { return FoldCaseChar(u, Mode(mode)); }
 std::u16string CaseVariantsOf(char16_t u, uint8_t mode) { return CaseVariants(u, Mode(mode)); }
 std::u16string FoldString(const std::u16string& s, uint8_t mode) { return FoldCaseString(s, Mode(mode)); }
+std::u16string FullFoldOf(char16_t u) { return FullCaseFold(u); }
+bool FoldsToSeveral(char16_t u) { return vtq::FoldsToSeveral(u); }
+std::u16string UnitsFoldingToSeveral() { return vtq::UnitsFoldingToSeveral(); }
+std::u16string UnitsFoldingTo(std::u16string_view folded) { return vtq::UnitsFoldingTo(folded); }
 bool IsClosureMode(uint8_t mode) { return IsClosureCaseMode(mode); }
 bool ModeCovers(uint8_t first, uint8_t second) { return CaseModeCovers(Mode(first), Mode(second)); }
 std::u16string LowerString(const std::u16string& s, uint8_t mode) { return LowerCaseString(s, Mode(mode)); }

@@ -5,6 +5,7 @@
 // byte mapping. Every lookup is range-guarded.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "text/encoding_id.h"
 
@@ -32,6 +33,13 @@ char16_t FoldOf(char16_t u, uint8_t mode);
 // its whole case class under a closure mode.
 std::u16string CaseVariantsOf(char16_t u, uint8_t mode);
 std::u16string FoldString(const std::u16string& s, uint8_t mode);
+// The full case folding of u (several characters for the sharp s, the
+// ligatures ...; else its simple folding), and the units whose full folding
+// is the given run of two or three characters.
+std::u16string FullFoldOf(char16_t u);
+bool FoldsToSeveral(char16_t u);
+std::u16string UnitsFoldingToSeveral();  // ascending
+std::u16string UnitsFoldingTo(std::u16string_view folded);
 bool IsClosureMode(uint8_t mode);
 bool ModeCovers(uint8_t first, uint8_t second);
 std::u16string LowerString(const std::u16string& s, uint8_t mode);

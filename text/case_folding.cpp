@@ -2,6 +2,7 @@
 // case mappings and the general categories of the Unicode tables.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -13,16 +14,56 @@ namespace vtq {
 
 namespace {
 
+#include "text/case_folding_tables.inc"
+
 constexpr uint32_t kUnits = 0x10000;
 
+void AppendUtf16(std::u16string& s, char32_t c) {
+  if (c >= 0x10000) {
+    s.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+    s.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+  } else {
+    s.push_back(char16_t(c));
+  }
+}
+
+// The folds looked up by unit: the simple fold of every unit, and the full
+// folds of two or more characters with the units of each.
+struct TFoldLookup {
+  std::array<char16_t, kUnits> Simple;
+  std::map<char32_t, char32_t> SimpleBeyond;  // sources beyond U+FFFF
+  std::map<char16_t, std::u16string> Full;
+  std::map<std::u16string, std::u16string> UnitsOf;
+};
+
+const TFoldLookup& Lookup() {
+  static const std::unique_ptr<TFoldLookup> lookup = [] {
+    auto l = std::make_unique<TFoldLookup>();
+    for (uint32_t u = 0; u < kUnits; ++u) l->Simple[u] = char16_t(u);
+    for (const TCaseFoldEntry& e : kCaseFoldEntries) {
+      if (e.Status == 'C' || e.Status == 'S') {
+        if (e.Source < kUnits)
+          l->Simple[e.Source] = char16_t(e.Target[0]);
+        else
+          l->SimpleBeyond[e.Source] = e.Target[0];
+      } else if (e.Status == 'F' && e.Source < kUnits) {
+        std::u16string folded;
+        for (char32_t t : e.Target)
+          if (t != 0) AppendUtf16(folded, t);
+        l->Full[char16_t(e.Source)] = folded;
+        l->UnitsOf[folded].push_back(char16_t(e.Source));
+      }
+    }
+    return l;
+  }();
+  return *lookup;
+}
+
 char16_t SimpleFold(char16_t c, bool turkishAlone) {
-  // The dotted capital I lowers to i and the dotless small i uppers to I, but
-  // simple case folding leaves both alone.
-  if (turkishAlone && (c == 0x0130 || c == 0x0131)) return c;
-  const char16_t lower = UnicodeLowerTable()[c];
-  if (lower != c) return lower;
-  const char16_t upper = UnicodeUpperTable()[c];
-  return upper != c ? UnicodeLowerTable()[upper] : c;
+  // Simple case folding leaves the dotted capital I and the dotless small i
+  // alone; the lower case of their upper case joins them with i.
+  if (!turkishAlone && (c == 0x0130 || c == 0x0131)) return u'i';
+  return Lookup().Simple[c];
 }
 
 char16_t UpperCanonical(char16_t c) {
@@ -96,6 +137,32 @@ const TFoldClasses& Classes(TCaseMode mode) {
 }
 
 }  // namespace
+
+std::span<const TCaseFoldEntry> CaseFoldEntries() { return kCaseFoldEntries; }
+
+char32_t SimpleCaseFold(char32_t c) {
+  if (c < kUnits) return Lookup().Simple[c];
+  const auto it = Lookup().SimpleBeyond.find(c);
+  return it != Lookup().SimpleBeyond.end() ? it->second : c;
+}
+
+std::u16string FullCaseFold(char16_t c) {
+  const auto it = Lookup().Full.find(c);
+  return it != Lookup().Full.end() ? it->second : std::u16string(1, Lookup().Simple[c]);
+}
+
+bool FoldsToSeveral(char16_t c) { return Lookup().Full.count(c) != 0; }
+
+std::u16string UnitsFoldingToSeveral() {
+  std::u16string units;
+  for (const auto& [u, folded] : Lookup().Full) units.push_back(u);
+  return units;
+}
+
+std::u16string UnitsFoldingTo(std::u16string_view folded) {
+  const auto it = Lookup().UnitsOf.find(std::u16string(folded));
+  return it != Lookup().UnitsOf.end() ? it->second : std::u16string();
+}
 
 char16_t ClosureFoldKey(char16_t c, TCaseMode mode) {
   return IsClosureCaseMode(mode) ? Classes(mode).Key[c] : c;

@@ -27,6 +27,7 @@
 
 #include "platform/utf.h"
 #include "suite_harness.h"
+#include "text/case_folding.h"
 
 namespace vtq::conformance {
 namespace {
@@ -422,15 +423,16 @@ std::vector<TOracleAnswer> RunStdRegex(std::regex_constants::syntax_option_type 
 
 // libpcre2-16 (no UTF, no JIT), in this process: the first match and the
 // text after pcre2_substitute replaced every match.
-std::vector<TOracleAnswer> RunPcre2(const std::vector<TDiffCase>& cases) {
+// `options` are the compile options (PCRE2_UTF for the hard cases).
+std::vector<TOracleAnswer> RunPcre2(const std::vector<TDiffCase>& cases, uint32_t options = 0) {
   std::vector<TOracleAnswer> answers;
   for (const TDiffCase& c : cases) {
     TOracleAnswer a;
-    const std::u16string regex = Utf8ToUtf16(c.Regex), subject = Utf8ToUtf16(c.Subject);
+    const std::u16string regex = Utf8ToUtf16((c.Caseless ? "(?i)" : "") + c.Regex), subject = Utf8ToUtf16(c.Subject);
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* code =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), 0, &error, &offset, nullptr);
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), options, &error, &offset, nullptr);
     if (!code) {
       a.Kind = 'E';
       answers.push_back(a);
@@ -560,6 +562,23 @@ std::string CheckSplit(const TOracleAnswer& want, const TProbeResult& r) {
   return "want " + ShowItems(want.SplitItems) + ", got " + ShowItems(got);
 }
 
+// The agreement goals of a family with a real engine: 99.5% of the generated
+// cases, 98% of the hard ones, once version differences, the flavor's own
+// rules and the engine's own readings are set apart (AgreementOf). Left out:
+// libstdc++, which stands in for the Visual C++ library the std::regex
+// flavors emulate, and Tcl's ARE, whose group spans in repeats and mixed
+// greediness are still open (its figure is printed all the same).
+void ExpectAgreement(const SuiteFigures& f, const std::string& family) {
+  const bool hard = family.ends_with("-hard");
+  const double goal = hard ? 98.0 : 99.5, agreement = AgreementOf(f);
+  const bool held = family != "stdregex" && f.Flavor != "tcl86";
+  std::printf("%s (%s): agreement %.1f%%, goal %.1f%%%s\n", f.Suite.c_str(), f.Flavor.c_str(), agreement, goal,
+              held ? "" : " (not held)");
+  if (held) {
+    EXPECT_GE(agreement, goal) << f.Suite << " (" << f.Flavor << ")";
+  }
+}
+
 // Compares the flavor with the engine's answers: the first match, and the
 // replacement and split where the engine was asked for them, each as a suite
 // of its own (the lists <flavor>-oracle-<family>[-replace|-split]).
@@ -595,9 +614,12 @@ void CompareWithEngine(const std::string& engine, const std::string& flavor, con
     }
   }
   const std::string list = flavor + "-oracle-" + family;
-  RunSuite("differential: " + engine, list, flavor, matches, skipped);
-  if (!replaces.empty()) RunSuite("differential: " + engine + " replace", list + "-replace", flavor, replaces, replaceSkipped);
-  if (!splits.empty()) RunSuite("differential: " + engine + " split", list + "-split", flavor, splits, 0);
+  ExpectAgreement(RunSuite("differential: " + engine, list, flavor, matches, skipped), family);
+  if (!replaces.empty())
+    ExpectAgreement(
+        RunSuite("differential: " + engine + " replace", list + "-replace", flavor, replaces, replaceSkipped), family);
+  if (!splits.empty())
+    ExpectAgreement(RunSuite("differential: " + engine + " split", list + "-split", flavor, splits, 0), family);
 }
 
 std::string Script(const std::string& name) { return std::string(VTQ_SOURCE_DIR) + "/tests/conformance/oracle/" + name; }
@@ -690,6 +712,13 @@ TEST(Differential, HardCasesJava) {
                 {"<$1|$0>", "<$0>", true}});
 }
 
+TEST(Differential, HardCasesPcre2) {
+  // libpcre2-16 in UTF mode, as the flavor reads non-ASCII letters.
+  std::vector<TDiffCase> cases = GenerateHardCases("pcre2");
+  AskAlso(cases, {"<$1|$0>", "<$0>", false});
+  CompareWithEngine("libpcre2-16 hard cases", "pcre1020", "pcre2-hard", cases, RunPcre2(cases, PCRE2_UTF), false);
+}
+
 TEST(Differential, Perl) {
   RunProgramEngine({"perl", "perl " + Script("oracle.pl"), "perl", "perl522", "perl", BacktrackingGrammar("\\b"),
                     "backtracking", {}, {"<$1|$&>", "<$&>", true}});
@@ -746,6 +775,74 @@ TEST(Differential, TclCaselessLettersInEveryLineMode) {
     EXPECT_EQ(d, "") << c.Id;
     if (!d.empty() && ++differences > 20) FAIL() << "more than 20 differences";
   }
+}
+
+// Perl and Ruby fold a caseless character to several where its full case
+// folding does (the sharp s to "ss", the ligatures, a Greek letter with iota
+// subscript, the dotted capital I to i and a combining dot): the letters and
+// runs that fold to several, and those they fold to, as literals, in text,
+// repeated, in classes plain, negated and with another member, in
+// alternatives, and across a comment or free-spacing white space, over
+// subjects of each (replaced too where the oracle
+// replaces: a match never ends inside a character's folding). Perl 5.36 lets
+// a class of s and a member that folds to several match one character whose
+// folding only starts with a member's (the sharp s, the st ligatures); that
+// is not modelled, and Perl's classes with another member meet subjects of
+// characters that fold to one only.
+void RunFoldsToSeveral(const std::string& command, const std::string& flavor, const std::string& replace) {
+  const auto foldsToOne = [](const std::string& subject) {
+    for (char16_t c : Utf8ToUtf16(subject))
+      if (FoldsToSeveral(c)) return false;
+    return true;
+  };
+  const std::vector<std::string> letters = {"\u00df", "ss", "SS", "s\u017f", "\ufb00", "ff", "\ufb03", "ffi",
+                                            "f\ufb01", "\ufb00i", "\u0149", "\u02bcn", "\u1fb3", "\u03b1\u03b9",
+                                            "\u1fbc", "\u0130", "i\u0307", "\u0390", "\ufb05", "st", "s", "f"};
+  const std::vector<std::string> subjects = {
+      "\u00df", "ss", "SS", "S\u017f", "\ufb00", "ff", "FF", "\ufb03", "ffi", "\ufb00i", "f\ufb01",
+      "\u0149", "\u02bcN", "\u1fb3", "\u1fbc", "\u0391\u0399", "\u0130", "i\u0307", "i", "\u0390",
+      "\u03b9\u0308\u0301", "\ufb06", "st", "sss", "\u00dfs"};
+  // A letter run with a comment after its first character, and spaced out
+  // under free-spacing: the engines join the text across both.
+  const auto split = [](const std::string& l, const std::string& between) {
+    const std::u16string w = Utf8ToUtf16(l);
+    return w.size() < 2 ? l : Utf16ToUtf8(w.substr(0, 1)) + between + Utf16ToUtf8(w.substr(1));
+  };
+  std::vector<TDiffCase> cases;
+  for (const std::string& l : letters)
+    for (const std::string& shape : {l, "^a" + l + "$", "[" + l + "]", "^a[^" + l + "]", "^a(?:" + l + ")+$",
+                                     "a" + l, "(x|" + l + ")", "^a[a-z" + l + "]$", "a[" + l + "]+$",
+                                     "^a([s" + l + "])", "a" + split(l, "(?#c)"), "(?x)a " + split(l, " ")})
+      for (const std::string& subject : subjects)
+        if (flavor != "perl522" || shape.rfind("^a([s", 0) != 0 || foldsToOne(subject))
+          cases.push_back({"(?i)" + shape, "a" + subject, false, replace, false});
+  const std::vector<TOracleAnswer> answers = RunOracleProgram(command, cases);
+  ASSERT_EQ(answers.size(), cases.size()) << command << " failed";
+  int differences = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SuiteCase c = ProbeOf(flavor, cases[k], "");
+    std::string d = CheckMatch(answers[k], false, RunProbeCase(c.Probe));
+    if (d.empty() && answers[k].ReplaceKind == 'R') {
+      c.Probe.Replace = Utf8ToUtf16(cases[k].Replace);
+      d = CheckReplace(answers[k], RunProbeCase(c.Probe));
+    }
+    EXPECT_EQ(d, "") << c.Id;
+    if (!d.empty() && ++differences > 20) FAIL() << "more than 20 differences";
+  }
+}
+
+TEST(Differential, PerlFoldsToSeveralCharacters) {
+  if (!HasProgram("perl")) GTEST_SKIP() << "perl is not installed";
+  RunFoldsToSeveral("perl " + Script("oracle.pl"), "perl522", "<$&>");
+}
+
+// Ruby's engine matches a run of a literal with one character that folds to
+// it only where the run is whole characters of the literal (the ff ligature
+// and i do not match the ffi ligature), and tries a class's single characters
+// first.
+TEST(Differential, RubyFoldsToSeveralCharacters) {
+  if (!HasProgram("ruby")) GTEST_SKIP() << "ruby is not installed";
+  RunFoldsToSeveral("ruby " + Script("oracle.rb"), "ruby22", "");
 }
 
 TEST(Differential, TclEre) {

@@ -236,6 +236,7 @@ SuiteFigures RunSuite(const std::string& suite, const std::string& listName, con
   }
   f.Unexpected = int(unexpected.size());
   f.NowPassing = int(nowPassing.size());
+  f.Reasons = reasons;
 
   std::string report;
   for (const std::string& u : unexpected) report += "  " + u + "\n";
@@ -274,6 +275,14 @@ SuiteFigures RunSuite(const std::string& suite, const std::string& listName, con
     out << "}}\n";
   }
   return f;
+}
+
+double AgreementOf(const SuiteFigures& f) {
+  int apart = 0;
+  for (const auto& [reason, n] : f.Reasons)
+    if (reason.rfind("newer ", 0) == 0 || reason == "rule" || reason == "engine") apart += n;
+  const int compared = f.Cases - apart;
+  return compared > 0 ? 100.0 * f.Passed / compared : 100.0;
 }
 
 }  // namespace vtq::conformance

@@ -13,6 +13,7 @@
 //                           today's failures (kept reasons stay; new ones get
 //                           the observed difference as their reason)
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,16 @@ struct SuiteFigures {
   int Unexpected = 0;
   int NowPassing = 0;  // listed but passing
   int Skipped = 0;     // cases the harness cannot express
+  // Expected failures by the lead of their reason (up to the first ':').
+  std::map<std::string, int> Reasons;
 };
+
+// The percentage of the compared cases that agree: the expected failures
+// that are no fault of the flavor are set apart first, those whose reasons
+// lead with "newer " (the machine's engine is newer than the one emulated),
+// "rule" (a rule the flavor holds on purpose) or "engine" (the real engine's
+// own reading); 100 when nothing is left to compare.
+double AgreementOf(const SuiteFigures& f);
 
 // The folder of the public suites, or "" when it cannot be found.
 std::string ConformanceDir();

@@ -129,7 +129,9 @@ TEST_F(ConverterClasses, PosixClassesAsAsciiMembers) {
   // without backslash-literal classes.
   const int noPosix = FindFlavor([](int f) {
     return Has(f, 4, 0) && !Has(f, 4, 4) && !Has(f, 4, 37) && !Has(f, 4, 55) && !Has(f, 4, 67) && !Has(f, 4, 109) &&
-           !Has(f, 4, 110) && !Has(f, 4, 113) && !Has(f, 4, 114) && !(Has(f, 4, 8) && !Has(f, 4, 9) && !Has(f, 4, 10));
+           !Has(f, 4, 110) && !Has(f, 4, 113) && !Has(f, 4, 114) && !(Has(f, 4, 8) && !Has(f, 4, 9) && !Has(f, 4, 10)) &&
+           // (.NET's caseless classes take in the Kelvin sign beside k.)
+           !RegexFlavorClassFoldsByLowerCase(TRegexFlavor(f));
   });
   ASSERT_GE(noPosix, 0);
   ASSERT_TRUE(Has(kPosixEre, 4, 37) && !Has(kPosixEre, 4, 41) && !Has(kPosixEre, 4, 42));

@@ -14,6 +14,7 @@
 #include "flavors/flavor_lookups.h"
 #include "flavored_compile_test_util.h"
 #include "flavored_parser_test_util.h"
+#include "text/case_conversion.h"
 
 namespace vtq {
 namespace {
@@ -502,6 +503,38 @@ std::vector<char16_t> MatchedUnits(int Flavor, const std::u16string& Regex, bool
     units.push_back(all[size_t(a)]);
   }
   return units;
+}
+
+// .NET compares the lower case of the subject's character with a caseless
+// literal and with a caseless class alike: every letter that shares its lower
+// case with a unit other than its upper case (the Kelvin and Angstrom signs,
+// the ohm sign, the dotted capital I, the title-case digraphs ...) matches
+// exactly the units of its lower case, alone, as a class of one, beside
+// another member and in a range, and a negated class matches the rest.
+TEST(RegexCompilerFlavored, DotNetClassesFoldAsLiterals) {
+  std::u16string letters;
+  for (uint32_t u = 1; u < 0x10000; ++u) {
+    const char16_t c = char16_t(u), lower = LowerCaseChar(c, cmUnicode);
+    if (lower != c && UpperCaseChar(lower, cmUnicode) != c) letters += {c, lower, UpperCaseChar(lower, cmUnicode)};
+  }
+  ASSERT_GE(letters.size(), 24u);
+  // (Every .NET flavor compiles classes alike; one of them is searched.)
+  for (int f : {int(rfDotNET20)})
+    for (char16_t l : letters) {
+      const std::u16string one(1, l);
+      SCOPED_TRACE(U8(RegexFlavorName(f)) + " " + U8(one));
+      std::vector<char16_t> want;
+      for (uint32_t u = 1; u < 0x10000; ++u)
+        if ((u < 0xD800 || u > 0xDFFF) && LowerCaseChar(char16_t(u), cmUnicode) == LowerCaseChar(l, cmUnicode))
+          want.push_back(char16_t(u));
+      EXPECT_EQ(MatchedUnits(f, one, true), want);
+      EXPECT_EQ(MatchedUnits(f, u"[" + one + u"]", true), want);
+      EXPECT_EQ(MatchedUnits(f, u"[" + one + u"-" + one + u"]", true), want);
+      std::vector<char16_t> withDigit = MatchedUnits(f, u"[" + one + u"0]", true);
+      std::erase(withDigit, u'0');
+      EXPECT_EQ(withDigit, want);
+      EXPECT_EQ(MatchedUnits(f, u"[^" + one + u"0]", true).size(), 0xFFFFu - 0x800 - want.size() - 1);
+    }
 }
 
 std::vector<char16_t> AsciiLetters(bool Complement) {
