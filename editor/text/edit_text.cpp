@@ -270,7 +270,8 @@ void TKVEditorText::BuildLineIndex(bool Threaded, bool Main, bool Alternate) {
   if (Threaded && Main && WrapEffective() && IsCurrentEditor() && TextSize() > kThreadedSize) {
     UpdateUniscribeCaches(true, Alternate);
     CountPending = false;
-    StartThreadedLayout();
+    if (ProvisionalLayoutApplies()) StartProvisionalLayout();
+    else StartThreadedLayout();
     return;
   }
   CompleteParagraphs();
@@ -612,6 +613,12 @@ void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t De
     LinesFollowParagraphs();
     return;
   }
+  if (relayoutPending_ && Change.ChangedFirst >= 0 && Change.ChangedFirst < LineBreakCount)
+    RelayoutTo = std::min(RelayoutTo, LineBreaks[Change.ChangedFirst].offset);
+  if (RelayoutRunning() && ProvisionalChange(Change, Delta)) {
+    RelayoutFollowChange(Change, Delta);
+    return;
+  }
   // Only the changed paragraphs are laid out again; the entries before them
   // are as they were, the one after them moved by Delta.
   const int32_t first = Change.ChangedFirst;
@@ -633,6 +640,7 @@ void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t De
   }
   if (Views[avAlternate] && ViewLineSource[avAlternate] == vlsMainView)
     ViewLineCount[avAlternate] = ViewLineCount[avMain];
+  RelayoutFollowChange(Change, Delta);
 }
 
 void TKVEditorText::SetWordWrap(int32_t Mode, int32_t Indent) {
@@ -1347,6 +1355,12 @@ void TKVEditorText::ResumeThreads() {
   if (CountPending && IsCurrentEditor() && Data) {
     CountPending = false;
     if (LineBreakCount == 0 || ParagraphsIncomplete) StartParagraphThread();
+  }
+  if (relayoutPending_ && IsCurrentEditor() && Data && !ParagraphThread) {
+    relayoutPending_ = false;
+    // The lines from the paragraph that holds RelayoutTo on are laid out again.
+    if (WordWrap != 0 && ViewLineSource[avMain] == vlsOwn && LineBreakCount >= 2 && RelayoutTo < TextSize())
+      StartRelayoutThread(LastAtOrBefore(LineBreaks, LineBreakCount - 2, std::max(RelayoutTo, 0)));
   }
   if (LinesNeedRevalidation && IsCurrentEditor()) SyncDataUpdateLines();
 }
