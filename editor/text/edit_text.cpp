@@ -1552,6 +1552,9 @@ void TKVEditorText::SetTopLineClamped(TAlternateView AV, int32_t Line) {
   Line = std::max(std::min(Line, LastPageTop(AV)), 0);
   if (Line == TopLine[AV]) return;
   TopLine[AV] = Line;
+  // Provisional lines a scroll brings on screen are laid out first.
+  if (RelayoutRunning() && (AV == avMain || ViewLineSource[AV] == vlsMainView))
+    LayOutAround(ViewLines(AV)[static_cast<size_t>(Line)].offset);
   if (Views[AV] && Views[AV]->HasWindow()) RepaintView(AV);
   UpdateCaret(AV, true);
   ViewScrolled(AV);

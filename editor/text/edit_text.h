@@ -410,7 +410,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void LayOutAround(int32_t Offset);
   // Bytes of a stretch on either side of its offset; a paragraph longer than
   // twice this is laid out only in a window around the offset.
-  static constexpr int32_t kStretchBytes = 1 << 16;
+  static constexpr int32_t kStretchBytes = 1 << 14;
   void SetTabSize(int32_t Value);
   void SetTabStops(const TIntegerDynArray& Stops);
   // Lines and positions after a change of the tab size or stops.
@@ -907,8 +907,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // line-numbered state after them follows.
   void SpliceProvisionalLines(int32_t From, int32_t To, const TKVEditorLineBreak* Lines, const int32_t* Indents,
                               int32_t N);
-  // Under the thread's RunLock: the thread's lines into the main view's index.
-  void MergeRelayoutLines();
+  // The thread's lines into the main view's index; takes them under the
+  // thread's RunLock (Guard), which it lets go before it splices.
+  void MergeRelayoutLines(std::unique_lock<std::recursive_mutex>& Guard);
   // Starts the relayout thread at the start of paragraph Para.
   void StartRelayoutThread(int32_t Para);
   // After a change of the paragraph index while a relayout runs: the lines

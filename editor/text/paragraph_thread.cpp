@@ -643,7 +643,7 @@ void TKVEditorText::MergeCountedParagraphs() {
     // Not while a change is under way: the lines handed over belong to the
     // text before it, and the change drops them.
     if (relayoutHold_ || SyncDataCount != 0 || (Data && Data->ModifyLevel.load() > 0)) return;
-    if (t->HandedFrom >= 0) MergeRelayoutLines();
+    if (t->HandedFrom >= 0) MergeRelayoutLines(guard);
     return;
   }
   if (t->Handed.empty() && !t->HandedClosing) return;

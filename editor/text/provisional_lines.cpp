@@ -35,8 +35,11 @@ void TKVEditorText::StartProvisionalLayout() {
   int32_t row = -1, topOffset = 0;
   const bool hadLines = ViewLineCount[avMain] >= 2;
   if (hadLines) {
-    const int32_t top = std::clamp(TopLine[avMain], 0, ViewLineCount[avMain] - 1);
-    topOffset = ViewLines(avMain)[top].offset;
+    // A view that showed paragraphs until now has an empty array of its own already.
+    const auto& shown = ViewLines(avMain);
+    const bool own = static_cast<int32_t>(shown.size()) >= ViewLineCount[avMain];
+    const int32_t top = std::clamp(TopLine[avMain], 0, (own ? ViewLineCount[avMain] : LineBreakCount) - 1);
+    topOffset = own ? shown[static_cast<size_t>(top)].offset : LineBreaks[static_cast<size_t>(top)].offset;
     const int32_t line = Carets[avMain] ? Carets[avMain]->Line : -1;
     if (line >= top && line < top + std::max(LinesPerPage[avMain], 1)) row = line - top;
   }
@@ -148,7 +151,8 @@ void TKVEditorText::LayOutAround(int32_t Offset) {
       ++last;
     if (!LayoutParagraphsOrUnwrap(first, last, avMain)) return;
     from = LineBreaks[first].offset;
-    to = LineBreaks[last + 1].offset;
+    // Up to the closing entry, an empty last paragraph at the end included.
+    to = last + 2 == LineBreakCount ? size + 1 : LineBreaks[last + 1].offset;
   }
   if (LayoutLineCount > 0 && ViewLineSource[avMain] == vlsOwn) {
     const int32_t n = LayoutLineCount;
@@ -156,7 +160,7 @@ void TKVEditorText::LayOutAround(int32_t Offset) {
     TIntegerDynArray indents;
     if (WordWrapIndent < 0) indents.assign(LayoutIndents.begin(), LayoutIndents.begin() + n);
     SpliceProvisionalLines(from, to, added.data(), indents.empty() ? nullptr : indents.data(), n);
-    ProvisionalStretches.push_back({from, to == pEnd && pEnd - pStart > 2 * kStretchBytes ? pEnd : to});
+    ProvisionalStretches.push_back({from, std::min(to, size)});
   }
   LayoutLines.clear();
   LayoutIndents.clear();
@@ -218,26 +222,25 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
   }
 }
 
-void TKVEditorText::MergeRelayoutLines() {
+void TKVEditorText::MergeRelayoutLines(std::unique_lock<std::recursive_mutex>& Guard) {
+  // The lines are taken out under the lock; placing the positions after the
+  // splice may pause the thread, and find it finished and free it.
   TThreadKVEditorTextParagraphs* t = ParagraphThread;
-  auto& handed = t->HandedLines[avMain];
-  auto& handedIndents = t->HandedIndents[avMain];
+  TKVEditorLineBreakArray handed;
+  TIntegerDynArray handedIndents;
+  handed.swap(t->HandedLines[avMain]);
+  handedIndents.swap(t->HandedIndents[avMain]);
   const int32_t from = t->HandedFrom, to = t->HandedTo;
   t->HandedFrom = t->HandedTo = -1;
-  if (from < 0 || from != RelayoutTo || ViewLineSource[avMain] != vlsOwn || WordWrap == 0) {
-    handed.clear();
-    handedIndents.clear();
-    return;
-  }
+  Guard.unlock();
+  if (from < 0 || from != RelayoutTo || ViewLineSource[avMain] != vlsOwn || WordWrap == 0) return;
   const int32_t n = static_cast<int32_t>(handed.size());
   const bool indents = WordWrapIndent < 0 && static_cast<int32_t>(handedIndents.size()) == n;
+  RelayoutTo = to;
+  std::erase_if(ProvisionalStretches, [to](const std::pair<int32_t, int32_t>& s) { return s.second <= to; });
   // At the end the range reaches the closing entry.
   SpliceProvisionalLines(from, to >= TextSize() ? TextSize() + 1 : to, handed.data(),
                          indents ? handedIndents.data() : nullptr, n);
-  handed.clear();
-  handedIndents.clear();
-  RelayoutTo = to;
-  std::erase_if(ProvisionalStretches, [to](const std::pair<int32_t, int32_t>& s) { return s.second <= to; });
 }
 
 bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t Delta) {
@@ -253,7 +256,9 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
   auto& lines = OwnViewLines[avMain];
   const int32_t count = ViewLineCount[avMain];
   const int32_t firstOld = FirstStartingAtOrAfter(lines, count - 1, LineBreaks[first].offset);
-  const int32_t endOld = FirstStartingAtOrAfter(lines, count - 1, LineBreaks[last + 1].offset - Delta);
+  const int32_t endOld = last + 2 == LineBreakCount
+                             ? count - 1
+                             : FirstStartingAtOrAfter(lines, count - 1, LineBreaks[last + 1].offset - Delta);
   TKVEditorLineBreakArray kept;
   TIntegerDynArray keptIndents;
   const bool withIndents = WordWrapIndent < 0;
