@@ -408,26 +408,39 @@ TEST_F(ProvisionalLinesTest, EditsWhileTheRestIsProvisionalEndAsASynchronousLayo
   std::mt19937 random(7);
   for (EncodingId encoding : {kUtf8, kUtf16}) {
     SCOPED_TRACE(encoding);
-    LoadUnwrapped(MixedText(500000, encoding == kUtf8 ? 17 : 18, encoding), encoding);
+    LoadUnwrapped(MixedText(900000, encoding == kUtf8 ? 17 : 18, encoding, 200000), encoding);
     ed_->PlaceCaret(Caret(), data_->Size / 2, avMain, false, false);
-    ed_->SetWordWrap(-1, -1);
+    int relayouts = 0, boundaryEdits = 0;
     for (int step = 0; step < 40; ++step) {
-      auto* t = ed_->ParagraphThread;
+      if (!ed_->RelayoutRunning()) {
+        // Another relayout, with another indent.
+        ed_->SetWordWrap(-1, ed_->WordWrapIndent == 0 ? -1 : 0);
+        ++relayouts;
+      }
+      // The thread lays out a little more, and a lookup merges what it handed over.
+      const int32_t before = ed_->RelayoutTo;
+      for (int i = 0; i < 100 && ed_->RelayoutRunning() && ed_->RelayoutTo == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ed_->FindLine(0, avMain);
+      }
       const int32_t size = data_->Size, unit = Unit();
+      const bool running = ed_->RelayoutRunning();
       int32_t at;
       switch (random() % 4) {
         case 0: at = Caret().Offset; break;  // in the caret's stretch
-        case 1: at = ed_->RelayoutTo + static_cast<int32_t>(random() % 64) - 32; break;  // where the thread is
-        case 2: at = t ? t->CountedTo.load() : 0; break;
+        case 1: at = ed_->RelayoutTo - static_cast<int32_t>(random() % 200); break;  // just laid out
+        case 2: at = ed_->RelayoutTo + static_cast<int32_t>(random() % 8); break;  // where the thread goes on
         default: at = static_cast<int32_t>(random() % std::max(size, 1)); break;
       }
       at = std::clamp(at, 0, size) / unit * unit;
+      boundaryEdits += running && at > 0 && std::abs(at - ed_->RelayoutTo) < 256;
       const unsigned kind = random() % 8;
       if (kind < 3) CountingStep(*ed_, *data_, 0, at, 0, kind == 0 ? u"\n" : kind == 1 ? u"\r" : u" word\tiiii ");
       else if (kind < 5) CountingStep(*ed_, *data_, 1, at, static_cast<int32_t>(random() % 40), {});
       else CountingStep(*ed_, *data_, kind - 3, at, 0, {});  // bulk indent, stop and start, events
-      if (step == 20) ed_->SetWordWrap(-1, 0);  // another relayout on top
     }
+    EXPECT_GT(relayouts, 0);
+    EXPECT_GT(boundaryEdits, 5);
     ExpectSynchronousLayout();
     EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain), ed_->FindLine(Caret().Offset, avMain));
   }
