@@ -643,7 +643,10 @@ void TKVEditorText::MergeCountedParagraphs() {
     // Not while a change is under way: the lines handed over belong to the
     // text before it, and the change drops them.
     if (relayoutHold_ || SyncDataCount != 0 || (Data && Data->ModifyLevel.load() > 0)) return;
-    if (t->HandedFrom >= 0) MergeRelayoutLines(guard);
+    if (t->HandedFrom < 0) return;
+    MergeRelayoutLines(guard);
+    // More lines may need a wider line-number margin.
+    if (SyncDataCount == 0) CheckNumberWidth();
     return;
   }
   if (t->Handed.empty() && !t->HandedClosing) return;
