@@ -175,10 +175,7 @@ TRelayoutTimes TimeRelayouts(const std::string& Path) {
   e->CompleteParagraphs();
   QApplication::processEvents();
   QWidget* keys = &c;
-  auto shown = [&] {
-    if (getenv("H78C_DEBUG")) fprintf(stderr, "shown %d top %d caret line %d offset %d count %d\n", e->IsCaretVisible(avMain), e->TopLine[avMain], dynamic_cast<TTextCaretPos*>(e->GetCaret())->Line, dynamic_cast<TTextCaretPos*>(e->GetCaret())->Offset, e->ViewLineCount[avMain]);
-    t.CaretShown = t.CaretShown && e->IsCaretVisible(avMain);
-  };
+  auto shown = [&] { t.CaretShown = t.CaretShown && e->IsCaretVisible(avMain); };
   t.CtrlEnd = Milliseconds([&] { Key(keys, Qt::Key_End, Qt::ControlModifier); });
   shown();
   // Without wrap the view does not follow a caret beyond its right edge.
