@@ -406,8 +406,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // counted and laid out again from the first paragraph).
   bool ProvisionalLayoutApplies();
   void StartProvisionalLayout();
-  // Lays out the provisional lines around Offset (nothing once they are final).
-  void LayOutAround(int32_t Offset);
+  // Lays out the provisional lines around Offset (nothing once they are final,
+  // nor while a change or data-sync bracket may have left the indexes behind
+  // the text, unless InChange: the indexes follow the change already).
+  void LayOutAround(int32_t Offset, bool InChange = false);
   // Bytes of a stretch on either side of its offset; a paragraph longer than
   // twice this is laid out only in a window around the offset.
   static constexpr int32_t kStretchBytes = 1 << 14;

@@ -80,8 +80,9 @@ void TKVEditorText::StartRelayoutThread(int32_t Para) {
   t->Start();
 }
 
-void TKVEditorText::LayOutAround(int32_t Offset) {
+void TKVEditorText::LayOutAround(int32_t Offset, bool InChange) {
   if (!RelayoutRunning() || ViewLineCount[avMain] < 2 || LineBreakCount < 2) return;
+  if (!InChange && (relayoutHold_ || SyncDataCount != 0 || Data->ModifyLevel.load() > 0)) return;
   const int32_t size = TextSize();
   Offset = std::clamp(Offset, 0, size);
   if (Offset < RelayoutTo) return;
@@ -311,7 +312,7 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
   }
   std::erase_if(ProvisionalStretches,
                 [&](const std::pair<int32_t, int32_t>& s) { return s.first <= oldEditTo + Delta && s.second >= editFrom; });
-  LayOutAround(editFrom);
+  LayOutAround(editFrom, true);
   return true;
 }
 
