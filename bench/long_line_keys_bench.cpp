@@ -150,10 +150,92 @@ void BM_LongLineKeysNoWrap(benchmark::State& state) { LongLineKeys(state, 0); }
 void BM_LongLineKeysWindowWrap(benchmark::State& state) { LongLineKeys(state, -1); }
 void BM_BigFileKeysNoWrap(benchmark::State& state) { LongLineKeys(state, 0, true); }
 void BM_BigFileKeysWindowWrap(benchmark::State& state) { LongLineKeys(state, -1, true); }
+// Layout changes on the file of 100 MiB with the caret at its end: load to the
+// first paint (wrap at the window), wrap off and on again, a window half as
+// wide (most lines wrap) and the first width again, each timed with the paint it asks for; then the wall time
+// until the background layout has laid out every line, and whether the caret
+// was on screen after each change and is on its right line at the end. The
+// reference is the same on the 1,000-character line.
+struct TRelayoutTimes {
+  TKeyTime Load, CtrlEnd, WrapOff, WrapOn, Narrower, Wider;
+  double LayoutDoneWall = 0;
+  bool CaretShown = true, CaretRight = true;
+};
+
+TRelayoutTimes TimeRelayouts(const std::string& Path) {
+  TKVFileEditorControl c;
+  c.resize(900, 600);
+  c.show();
+  c.SetWordWrap(-1);
+  QApplication::processEvents();
+  TRelayoutTimes t;
+  t.Load = Milliseconds([&] { c.LoadFromFile(std::u16string(Path.begin(), Path.end())); });
+  auto* e = dynamic_cast<TKVEditorText*>(c.Editor);
+  if (!e) return t;
+  e->CompleteParagraphs();
+  QApplication::processEvents();
+  QWidget* keys = &c;
+  auto shown = [&] { t.CaretShown = t.CaretShown && e->IsCaretVisible(avMain); };
+  t.CtrlEnd = Milliseconds([&] { Key(keys, Qt::Key_End, Qt::ControlModifier); });
+  shown();
+  // Without wrap the view does not follow a caret beyond its right edge.
+  t.WrapOff = Milliseconds([&] { c.SetWordWrap(0); });
+  t.WrapOn = Milliseconds([&] { c.SetWordWrap(-1); });
+  shown();
+  t.Narrower = Milliseconds([&] { c.resize(450, 600); });
+  shown();
+  t.Wider = Milliseconds([&] { c.resize(900, 600); });
+  shown();
+  const auto t0 = std::chrono::steady_clock::now();
+  e->CompleteParagraphs();
+  QApplication::processEvents();
+  t.LayoutDoneWall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  shown();
+  // The caret's line, as the finished index gives it.
+  auto* caret = dynamic_cast<TTextCaretPos*>(e->GetCaret());
+  t.CaretRight = caret && caret->Offset == e->TextSize() && caret->Line == e->FindLine(caret->Offset, avMain);
+  c.close();
+  return t;
+}
+
+void BM_BigFileRelayout(benchmark::State& state) {
+  EnsureGuiApplication();
+  const std::string dir = QDir::tempPath().toStdString();
+  const std::string big = dir + "/vtq_bench_big_relayout.txt", small = dir + "/vtq_bench_small_relayout.txt";
+  std::ofstream(big, std::ios::binary) << ManyLines(size_t{100} << 20);
+  std::ofstream(small, std::ios::binary) << LongLine(1000);
+  TRelayoutTimes ours, ref;
+  for (auto _ : state) {
+    ours = TimeRelayouts(big);
+    ref = TimeRelayouts(small);
+  }
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  std::remove(big.c_str());
+  std::remove(small.c_str());
+  if (!ours.CaretShown || !ref.CaretShown) state.SkipWithError("the caret left the screen");
+  if (!ours.CaretRight || !ref.CaretRight) state.SkipWithError("the caret is not on its line");
+  auto put = [&](const char* Name, TKeyTime Ours, TKeyTime Ref) {
+    state.counters[std::string(Name) + "_ms"] = Ours.Cpu;
+    state.counters[std::string(Name) + "_1k_ms"] = Ref.Cpu;
+    state.counters[std::string(Name) + "_wall_ms"] = Ours.Wall;
+  };
+  put("load", ours.Load, ref.Load);
+  put("ctrl_end", ours.CtrlEnd, ref.CtrlEnd);
+  put("wrap_off", ours.WrapOff, ref.WrapOff);
+  put("wrap_on", ours.WrapOn, ref.WrapOn);
+  put("narrower", ours.Narrower, ref.Narrower);
+  put("wider", ours.Wider, ref.Wider);
+  state.counters["layout_done_wall_ms"] = ours.LayoutDoneWall;
+  state.counters["budget_ms"] = 100;
+  state.counters["load_budget_ms"] = 500;
+}
+
 BENCHMARK(BM_LongLineKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineKeysWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigFileKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigFileKeysWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigFileRelayout)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vtq

@@ -296,7 +296,8 @@ void TKVEditorText::BuildLineIndex(bool Threaded, bool Main, bool Alternate) {
   if (Threaded && Main && WrapEffective() && IsCurrentEditor() && TextSize() > kThreadedSize) {
     UpdateUniscribeCaches(true, Alternate);
     CountPending = false;
-    StartThreadedLayout();
+    if (ProvisionalLayoutApplies()) StartProvisionalLayout();
+    else StartThreadedLayout();
     return;
   }
   CompleteParagraphs();
@@ -638,6 +639,12 @@ void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t De
     LinesFollowParagraphs();
     return;
   }
+  if (relayoutPending_ && Change.ChangedFirst >= 0 && Change.ChangedFirst < LineBreakCount)
+    RelayoutTo = std::min(RelayoutTo, LineBreaks[Change.ChangedFirst].offset);
+  if (RelayoutRunning() && ProvisionalChange(Change, Delta)) {
+    RelayoutFollowChange(Change, Delta);
+    return;
+  }
   // Only the changed paragraphs are laid out again; the entries before them
   // are as they were, the one after them moved by Delta.
   const int32_t first = Change.ChangedFirst;
@@ -659,6 +666,7 @@ void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t De
   }
   if (Views[avAlternate] && ViewLineSource[avAlternate] == vlsMainView)
     ViewLineCount[avAlternate] = ViewLineCount[avMain];
+  RelayoutFollowChange(Change, Delta);
 }
 
 void TKVEditorText::SetWordWrap(int32_t Mode, int32_t Indent) {
@@ -1374,6 +1382,12 @@ void TKVEditorText::ResumeThreads() {
     CountPending = false;
     if (LineBreakCount == 0 || ParagraphsIncomplete) StartParagraphThread();
   }
+  if (relayoutPending_ && IsCurrentEditor() && Data && !ParagraphThread) {
+    relayoutPending_ = false;
+    // The lines from the paragraph that holds RelayoutTo on are laid out again.
+    if (WordWrap != 0 && ViewLineSource[avMain] == vlsOwn && LineBreakCount >= 2 && RelayoutTo < TextSize())
+      StartRelayoutThread(LastAtOrBefore(LineBreaks, LineBreakCount - 2, std::max(RelayoutTo, 0)));
+  }
   if (LinesNeedRevalidation && IsCurrentEditor()) SyncDataUpdateLines();
 }
 
@@ -1564,6 +1578,9 @@ void TKVEditorText::SetTopLineClamped(TAlternateView AV, int32_t Line) {
   Line = std::max(std::min(Line, LastPageTop(AV)), 0);
   if (Line == TopLine[AV]) return;
   TopLine[AV] = Line;
+  // Provisional lines a scroll brings on screen are laid out first.
+  if (RelayoutRunning() && (AV == avMain || ViewLineSource[AV] == vlsMainView))
+    LayOutAround(ViewLines(AV)[static_cast<size_t>(Line)].offset);
   if (Views[AV] && Views[AV]->HasWindow()) RepaintView(AV);
   UpdateCaret(AV, true);
   ViewScrolled(AV);

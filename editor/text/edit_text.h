@@ -388,6 +388,31 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void StartThreadedLayout();
   // Moves the lines the thread laid out into the views' indexes.
   void MergeCountedLines();
+
+  // --- Provisional lines ---
+  // A large text whose paragraphs are all counted is laid out again in the
+  // background after a change of the wrap settings or the width, without
+  // waiting for it: the main view's lines from RelayoutTo on are provisional
+  // meanwhile, one line per paragraph, except the stretches laid out on the
+  // main thread (ProvisionalStretches: around the caret, the top line, an
+  // edit). Every paragraph start stays a line start, so lookups, carets and
+  // edits work on them as on final lines; each hand-over of the thread
+  // replaces the lines of the paragraphs it laid out, and the positions and
+  // top lines after them move by the lines it added.
+  bool RelayoutRunning() const;
+  int32_t RelayoutTo = 0;
+  std::vector<std::pair<int32_t, int32_t>> ProvisionalStretches;
+  // Whether a relayout can run with provisional lines (else the lines are
+  // counted and laid out again from the first paragraph).
+  bool ProvisionalLayoutApplies();
+  void StartProvisionalLayout();
+  // Lays out the provisional lines around Offset (nothing once they are final,
+  // nor while a change or data-sync bracket may have left the indexes behind
+  // the text, unless InChange: the indexes follow the change already).
+  void LayOutAround(int32_t Offset, bool InChange = false);
+  // Bytes of a stretch on either side of its offset; a paragraph longer than
+  // twice this is laid out only in a window around the offset.
+  static constexpr int32_t kStretchBytes = 1 << 14;
   void SetTabSize(int32_t Value);
   void SetTabStops(const TIntegerDynArray& Stops);
   // Lines and positions after a change of the tab size or stops.
@@ -880,6 +905,24 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void InsertDataAtCaret(std::unique_ptr<TKVEditorData> AData, bool Rectangular);
   void FreeRetiredThreads();
   void LinesFollowCount();
+  // Replaces the main view's lines that start in [From, To) by N lines; the
+  // line-numbered state after them follows.
+  void SpliceProvisionalLines(int32_t From, int32_t To, const TKVEditorLineBreak* Lines, const int32_t* Indents,
+                              int32_t N);
+  // The thread's lines into the main view's index; takes them under the
+  // thread's RunLock (Guard), which it lets go before it splices.
+  void MergeRelayoutLines(std::unique_lock<std::recursive_mutex>& Guard);
+  // Starts the relayout thread at the start of paragraph Para.
+  void StartRelayoutThread(int32_t Para);
+  // After a change of the paragraph index while a relayout runs: the lines
+  // of a change in the provisional part follow it there (true), and the
+  // thread goes on from where its lines are still valid.
+  bool ProvisionalChange(const TParagraphChange& Change, int32_t Delta);
+  void RelayoutFollowChange(const TParagraphChange& Change, int32_t Delta);
+  // A relayout stopped while the editor was not current goes on with its threads.
+  bool relayoutPending_ = false;
+  // A data-sync bracket is open: the text may differ from the indexes.
+  bool relayoutHold_ = false;
   void CountStyles(int32_t First, int32_t Last, int32_t Sign);
   void StyleFromCounts();
   std::vector<TThreadKVEditorTextParagraphs*> retiredThreads_;

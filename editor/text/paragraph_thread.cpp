@@ -21,6 +21,10 @@ namespace {
 // pauses and hand-overs come often.
 constexpr int32_t kBatchEntries = 256;
 constexpr int32_t kStepBytes = 1 << 20;
+// A relayout lays out a long paragraph in pieces of about this many bytes,
+// leaving the last lines before where its scan stopped for the next piece.
+constexpr int32_t kPartialBytes = 1 << 17;
+constexpr int32_t kPartialMargin = 1 << 12;
 
 QObject* ViewObject(IKVEditorView* View) { return dynamic_cast<QObject*>(View); }
 
@@ -31,7 +35,10 @@ QObject* ViewObject(IKVEditorView* View) { return dynamic_cast<QObject*>(View); 
 TThreadKVEditorText::TThreadKVEditorText(TKVEditorText* AEditor) : TThreadKVEditData(AEditor->Data), Editor(AEditor) {}
 
 bool TThreadKVEditorText::PauseAtOffset(int32_t Offset) {
-  return PauseUntil([this, Offset] { return CountedTo.load() > Offset || HandedComplete(); },
+  // A relayout is waited for only by a pause for the end (INT32_MAX - 1).
+  return PauseUntil([this, Offset] {
+    return (RelayoutOnly() && Offset < INT32_MAX - 1) || CountedTo.load() > Offset || HandedComplete();
+  },
                     [this, Offset] { TargetOffset.store(Offset); });
 }
 
@@ -142,8 +149,20 @@ TThreadKVEditorTextParagraphs::TThreadKVEditorTextParagraphs(TKVEditorText* AEdi
 bool TThreadKVEditorTextParagraphs::PauseAtLine(int32_t Line, TAlternateView AV) {
   if (!WrapViews) return PauseAtParagraph(Line);
   const TAlternateView av = LayoutActive[AV] ? AV : avMain;
-  return PauseUntil([this, Line, av] { return CountedLines[av].load() > Line || HandedComplete(); },
+  return PauseUntil([this, Line, av] { return Relayout || CountedLines[av].load() > Line || HandedComplete(); },
                     [this, Line] { TargetParagraph.store(Line); });
+}
+
+void TThreadKVEditorTextParagraphs::BeginRelayout(int32_t From, TKVEditorLineBreakStyle Style, int32_t Paragraph,
+                                                  int32_t Line) {
+  Relayout = true;
+  WrapViews = true;
+  LayoutActive = {true, false};
+  scanFrom_ = scanPos_ = From;
+  scanFromStyle_ = Style;
+  CountedEntries.store(Paragraph + 1);
+  CountedTo.store(From);
+  CountedLines[avMain].store(Line);
 }
 
 void TThreadKVEditorTextParagraphs::AdjustLineCount(int32_t, int32_t Delta, TAlternateView AV) {
@@ -209,14 +228,88 @@ bool TThreadKVEditorTextParagraphs::LayoutBatch(bool AtEnd, int32_t Size) {
       if (withIndents) indents_[av].push_back(Indent);
     };
     auto paraIndent = [this, firstPara](int32_t p, int32_t Start) { return Editor->GetParaIndent(firstPara + p, Start); };
+    // A relayout that laid out the start of the first paragraph already goes
+    // on from its last line (which it did not hand over).
+    const bool resumed = Relayout && av == avMain && resume_.Offset > scanFrom_;
+    if (resumed) append(resume_.Offset, lbImplicit, resumeEntry_);
     if (shapers_[av]) {
       LayoutShapedParagraphs(rules_[av], *Data, *shapers_[av], 0, paragraphs - 1, entry, paraIndent, append);
       continue;
     }
     LayoutWrapped(
-        rules_[av], *Data, 0, paragraphs - 1, entry, [this](char16_t C) { return Width(C); }, paraIndent, append);
+        rules_[av], *Data, 0, paragraphs - 1, entry, [this](char16_t C) { return Width(C); }, paraIndent, append,
+        resumed ? resume_ : TWrapResume{});
   }
   return !missing_;
+}
+
+void TThreadKVEditorTextParagraphs::SetResume(int32_t Offset, int32_t Indent, int32_t Pixels) {
+  const TWrapRules& r = rules_[avMain];
+  resume_ = {Offset, Indent, Pixels};
+  resumeEntry_ = WrapIndentEntry(r.WordWrap > 0, Indent, Pixels, r.DisplayedSpaceWidth);
+}
+
+bool TThreadKVEditorTextParagraphs::LayoutPartial(int32_t Limit) {
+  missing_ = false;
+  auto& lines = lines_[avMain];
+  auto& indents = indents_[avMain];
+  lines.clear();
+  indents.clear();
+  lines_[avAlternate].clear();
+  indents_[avAlternate].clear();
+  const TWrapRules& r = rules_[avMain];
+  // The paragraph seen so far ends where the scan stopped; lines past Limit
+  // are left for the next layout.
+  auto entry = [this](int32_t k) -> TKVEditorLineBreak {
+    return k == 0 ? TKVEditorLineBreak{scanFrom_, scanFromStyle_} : TKVEditorLineBreak{scanPos_, lbImplicit};
+  };
+  TIntegerDynArray entries;
+  auto append = [&](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
+    if (Offset > Limit) return false;
+    lines.push_back({Offset, Style});
+    entries.push_back(Indent);
+    return true;
+  };
+  const bool resumed = resume_.Offset > scanFrom_;
+  if (resumed) append(resume_.Offset, lbImplicit, resumeEntry_);
+  const int32_t firstPara = CountedEntries.load() - 1;
+  LayoutWrapped(
+      r, *Data, 0, 0, entry, [this](char16_t C) { return Width(C); },
+      [this, firstPara](int32_t, int32_t Start) { return Editor->GetParaIndent(firstPara, Start); }, append,
+      resumed ? resume_ : TWrapResume{});
+  if (missing_) return false;
+  if (lines.size() < 2) {
+    lines.clear();
+    return true;
+  }
+  // The last line's end is not known yet: the next layout starts with it.
+  const auto value = static_cast<uint32_t>(entries.back());
+  pendingResumeEntry_ = entries.back();
+  pendingResume_.Offset = lines.back().offset;
+  if ((value & 0x80000000u) != 0) {
+    pendingResume_.Indent = static_cast<int32_t>((value >> 16) & 0x7FFFu);
+    pendingResume_.IndentPixels = static_cast<int32_t>(value & 0xFFFFu);
+  } else {
+    pendingResume_.Indent = static_cast<int32_t>(value);
+    pendingResume_.IndentPixels = static_cast<int32_t>(value) * r.DisplayedSpaceWidth;
+  }
+  lines.pop_back();
+  entries.pop_back();
+  if (r.WordWrapIndent < 0) indents = std::move(entries);
+  return true;
+}
+
+void TThreadKVEditorTextParagraphs::HandOverPartial() {
+  if (HandedFrom < 0) HandedFrom = resume_.Offset > scanFrom_ ? resume_.Offset : scanFrom_;
+  HandedLines[avMain].insert(HandedLines[avMain].end(), lines_[avMain].begin(), lines_[avMain].end());
+  HandedIndents[avMain].insert(HandedIndents[avMain].end(), indents_[avMain].begin(), indents_[avMain].end());
+  CountedLines[avMain].fetch_add(static_cast<int32_t>(lines_[avMain].size()));
+  lines_[avMain].clear();
+  indents_[avMain].clear();
+  resume_ = pendingResume_;
+  resumeEntry_ = pendingResumeEntry_;
+  HandedTo = resume_.Offset;
+  CountedTo.store(resume_.Offset);
 }
 
 void TThreadKVEditorTextParagraphs::ResetPauseTargets() {
@@ -226,12 +319,13 @@ void TThreadKVEditorTextParagraphs::ResetPauseTargets() {
 }
 
 bool TThreadKVEditorTextParagraphs::PauseAtParagraph(int32_t Paragraph) {
-  return PauseUntil([this, Paragraph] { return CountedEntries.load() > Paragraph + 1 || HandedComplete(); },
+  return PauseUntil([this, Paragraph] { return Relayout || CountedEntries.load() > Paragraph + 1 || HandedComplete(); },
                     [this, Paragraph] { TargetParagraph.store(Paragraph); });
 }
 
 bool TThreadKVEditorTextParagraphs::TargetReached() const {
   if (HandedComplete()) return true;
+  if (Relayout && TargetOffset.load() != INT32_MAX - 1) return true;
   const int32_t offset = TargetOffset.load(), paragraph = TargetParagraph.load();
   return (offset < 0 || CountedTo.load() > offset) && (paragraph < 0 || CountedEntries.load() > paragraph + 1);
 }
@@ -253,6 +347,7 @@ void TThreadKVEditorTextParagraphs::DataModified(int32_t Delta) {
   const int32_t p = PausePosition.load();
   if (scanPos_ > p) scanPos_ += Delta;
   if (scanFrom_ > p) scanFrom_ += Delta;
+  if (resume_.Offset > p) resume_.Offset += Delta;
   if (CountedTo.load() > p) CountedTo.fetch_add(Delta);
   // A restart the thread has not taken up yet moves like the entry it starts at.
   const int32_t restart = RestartFrom.load();
@@ -267,7 +362,13 @@ void TThreadKVEditorTextParagraphs::Post(int Type, bool Alternate) {
 }
 
 void TThreadKVEditorTextParagraphs::HandOver(bool AtEnd, int32_t Size) {
-  Handed.insert(Handed.end(), batch_.begin(), batch_.end());
+  if (Relayout) {
+    // The index has these entries; the lines go over with the range they cover.
+    if (HandedFrom < 0) HandedFrom = resume_.Offset > scanFrom_ ? resume_.Offset : scanFrom_;
+    resume_ = {};
+  } else {
+    Handed.insert(Handed.end(), batch_.begin(), batch_.end());
+  }
   CountedEntries.fetch_add(static_cast<int32_t>(batch_.size()));
   if (WrapViews && !LayoutFailed.load()) {
     for (TAlternateView av : {avMain, avAlternate}) {
@@ -283,10 +384,11 @@ void TThreadKVEditorTextParagraphs::HandOver(bool AtEnd, int32_t Size) {
   }
   batch_.clear();
   if (AtEnd) {
-    HandedClosing = true;
+    HandedClosing = !Relayout;
     Complete.store(true);
   }
   CountedTo.store(AtEnd ? Size : scanFrom_);
+  if (Relayout) HandedTo = CountedTo.load();
 }
 
 void TThreadKVEditorTextParagraphs::Execute() {
@@ -294,9 +396,10 @@ void TThreadKVEditorTextParagraphs::Execute() {
   int32_t threshold = kBatchEntries;
   // A step laid out at once stays near 64 KiB, so that pauses come often.
   const int32_t stepBytes = WrapViews ? 1 << 16 : kStepBytes;
+  // A relayout inside a long paragraph has no break before its resume point.
   auto dropBatch = [this] {
     batch_.clear();
-    scanPos_ = scanFrom_;
+    scanPos_ = Relayout ? std::max(scanFrom_, resume_.Offset) : scanFrom_;
   };
   while (!Terminated()) {
     // One step of the scan (and the layout of what it found), under the
@@ -310,15 +413,27 @@ void TThreadKVEditorTextParagraphs::Execute() {
       batch_.clear();
       scanFrom_ = scanPos_ = restart;
       scanFromStyle_ = static_cast<TKVEditorLineBreakStyle>(RestartStyle.load());
+      resume_ = {};
+      const int32_t resume = RestartResumeOffset.exchange(-1);
+      if (Relayout && resume > restart) SetResume(resume, RestartResumeIndent.load(), RestartResumePixels.load());
     }
     const int32_t size = Data->Size;
     if (scanPos_ < size)
       scanPos_ = scanner.Scan(scanPos_, size, batch_, kBatchEntries - static_cast<int32_t>(batch_.size()), stepBytes);
     const bool atEnd = scanPos_ >= size;
-    bool laidOut = true, failed = false;
+    bool laidOut = true, failed = false, partial = false;
     if (WrapViews && !LayoutFailed.load() && (!batch_.empty() || atEnd)) {
       try {
         laidOut = LayoutBatch(atEnd, size);
+      } catch (...) {
+        failed = true;
+      }
+    } else if (Relayout && !LayoutFailed.load() && scanPos_ - std::max(scanFrom_, resume_.Offset) > kPartialBytes) {
+      // Inside a long paragraph a relayout hands over what it laid out so
+      // far, so that no step holds the lock for the whole paragraph.
+      try {
+        laidOut = LayoutPartial(scanPos_ - kPartialMargin);
+        partial = laidOut && !lines_[avMain].empty();
       } catch (...) {
         failed = true;
       }
@@ -334,7 +449,7 @@ void TThreadKVEditorTextParagraphs::Execute() {
       if (WaitForMeasures() == ppStop) break;
       continue;
     }
-    if (batch_.empty() && !atEnd) continue;  // inside a long paragraph
+    if (batch_.empty() && !atEnd && !partial) continue;  // inside a long paragraph
     // The hand-over, under RunLock.
     if (PauseRequested.load()) dropBatch();
     action = TryAcquire(RunLock);
@@ -347,7 +462,8 @@ void TThreadKVEditorTextParagraphs::Execute() {
       RunLock.unlock();
       continue;
     }
-    HandOver(atEnd, size);
+    if (partial) HandOverPartial();
+    else HandOver(atEnd, size);
     RunLock.unlock();
     CheckTarget();
     const int32_t grown = WrapViews ? CountedLines[avMain].load() : CountedEntries.load();
@@ -523,6 +639,16 @@ void TKVEditorText::MergeCountedParagraphs() {
     WordWrap = 0;
     AllocLineBreaks(-1);
   }
+  if (t->Relayout) {
+    // Not while a change is under way: the lines handed over belong to the
+    // text before it, and the change drops them.
+    if (relayoutHold_ || SyncDataCount != 0 || (Data && Data->ModifyLevel.load() > 0)) return;
+    if (t->HandedFrom < 0) return;
+    MergeRelayoutLines(guard);
+    // More lines may need a wider line-number margin.
+    if (SyncDataCount == 0) CheckNumberWidth();
+    return;
+  }
   if (t->Handed.empty() && !t->HandedClosing) return;
   const int32_t n = static_cast<int32_t>(t->Handed.size());
   const int32_t needed = LineBreakCount + n + 1;
@@ -636,6 +762,7 @@ TKVEditorText::TParagraphPause::~TParagraphPause() {
 }
 
 void TKVEditorText::SyncDataLock() {
+  relayoutHold_ = true;
   syncPauseGeneration_ = 0;
   if (TThreadKVEditorTextParagraphs* t = ParagraphThread) {
     const uint32_t generation = threadGeneration_;
@@ -645,6 +772,7 @@ void TKVEditorText::SyncDataLock() {
 }
 
 void TKVEditorText::SyncDataUnlock() {
+  relayoutHold_ = false;
   SyncLock.unlock();
   if (syncPauseGeneration_ != 0 && ParagraphThread && threadGeneration_ == syncPauseGeneration_)
     ParagraphThread->Resume();
@@ -653,7 +781,12 @@ void TKVEditorText::SyncDataUnlock() {
 
 void TKVEditorText::SuspendThreads() {
   if (!ParagraphThread) return;
-  if (!ParagraphThread->Finished.load()) CountPending = true;
+  if (ParagraphThread->Relayout) {
+    MergeCountedParagraphs();
+    relayoutPending_ = ParagraphThread && !ParagraphThread->HandedComplete();
+  } else if (!ParagraphThread->Finished.load()) {
+    CountPending = true;
+  }
   StopParagraphThread(true);
 }
 

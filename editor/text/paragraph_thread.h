@@ -100,6 +100,9 @@ class TThreadKVEditorText : public TThreadKVEditData {
   void DoTerminate() override;
   // Questions of the thread the main thread answers while it waits.
   virtual void ServeWhileWaiting() {}
+  // A relayout of lines over a complete paragraph index: pauses for offsets
+  // and paragraphs need not wait for it.
+  virtual bool RelayoutOnly() const { return false; }
   // The wait of the outermost pause for Reached.
   bool PauseUntil(const std::function<bool()>& Reached, const std::function<void()>& SetTarget);
   // Takes Lock by trying; between tries a buffer pause is honoured. Answers
@@ -128,6 +131,7 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   // paragraphs.
   bool PauseAtLine(int32_t Line, TAlternateView AV);
   bool FreeIfFinished() override;
+  bool RelayoutOnly() const override { return Relayout; }
   void DataModified(int32_t Delta) override;
   void ResetPauseTargets();
   // RelayoutRange changed the lines of view AV by Delta.
@@ -135,6 +139,15 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
 
   // Word wrap was in effect at the start: the thread lays out lines.
   bool WrapViews = false;
+  // A relayout: the paragraph index is complete and stays as it is; the
+  // thread lays out the main view's lines again from From (the start of
+  // paragraph Paragraph, whose first line is line Line), and each hand-over
+  // replaces the lines of [HandedFrom, HandedTo) in the view's index, where
+  // they were provisional (TKVEditorText::StartProvisionalLayout). Pauses do
+  // not wait for it. Set before Start().
+  void BeginRelayout(int32_t From, TKVEditorLineBreakStyle Style, int32_t Paragraph, int32_t Line);
+  bool Relayout = false;
+  int32_t HandedFrom = -1, HandedTo = -1;  // under RunLock
   // The views whose lines the thread lays out.
   std::array<bool, 2> LayoutActive{};
   // Lines of each laid-out view handed over, the entry that ends the index
@@ -144,6 +157,9 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   std::atomic<bool> LayoutFailed{false};
   // Style of the entry RestartFrom names (set before RestartFrom).
   std::atomic<uint8_t> RestartStyle{lbImplicit};
+  // A relayout restarted inside its paragraph: the line it goes on from and
+  // that line's indent (set before RestartFrom; offset -1: from the start).
+  std::atomic<int32_t> RestartResumeOffset{-1}, RestartResumeIndent{0}, RestartResumePixels{0};
   // Answers the thread's questions for character widths (main thread).
   void AnswerMeasures();
 
@@ -167,6 +183,16 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   // Lays out the paragraphs from the last entry handed over through the
   // batch (and the closing entry at End); false when widths were missing.
   bool LayoutBatch(bool AtEnd, int32_t Size);
+  // A relayout inside a long paragraph: lays out its lines up to Limit from
+  // where the last one ended, all but the last, which the next layout
+  // resumes from (pendingResume_); false when widths were missing.
+  bool LayoutPartial(int32_t Limit);
+  void HandOverPartial();
+  void SetResume(int32_t Offset, int32_t Indent, int32_t Pixels);
+  // Where the layout of the first paragraph of the next batch goes on, and
+  // that line's indent entry.
+  TWrapResume resume_, pendingResume_;
+  int32_t resumeEntry_ = 0, pendingResumeEntry_ = 0;
   int32_t Width(char16_t C);
   TPausePointAction WaitForMeasures();
   // Under RunLock: hands the batch and its laid-out lines over to the main

@@ -999,6 +999,8 @@ void TKVEditorText::PlaceCaret(TTextCaretPos& Caret, int32_t Offset, TAlternateV
     Caret.Line = -1;
     return;
   }
+  // Provisional lines around the new place are laid out first.
+  if (RelayoutRunning() && (AV == avMain || ViewLineSource[AV] == vlsMainView)) LayOutAround(Offset);
   auto undo = BeginCaretMove(*this, Caret);
   const int32_t oldLine = Caret.Line;
   Caret.Offset = Offset;

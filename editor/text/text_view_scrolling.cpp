@@ -22,6 +22,7 @@ bool TKVEditorText::ScrollCaretRectInside(TAlternateView AV, const TRect& Rect) 
 
 bool TKVEditorText::ScrollCaretIntoView(TAlternateView AV) {
   if (!Data || TextSize() == 0 || !Carets[AV] || !Views[AV]) return false;
+  if (RelayoutRunning() && (AV == avMain || ViewLineSource[AV] == vlsMainView)) LayOutAround(Carets[AV]->Offset);
   const int32_t top = TopLine[AV], scroll = HorScroll[AV];
   const int32_t line = std::max(LineOfPosition(*Carets[AV], AV), 0);
   if (line < TopLine[AV]) SetTopLine(AV, line);

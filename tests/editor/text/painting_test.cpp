@@ -380,3 +380,49 @@ TEST_F(PaintingTest, AWhollySelectedLinesNumberIsDrawnInTheSelectionColours) {
 
 }  // namespace
 }  // namespace vtq::test
+
+namespace vtq::test {
+namespace {
+
+// A narrower view with the caret near the end of a large text: what it paints
+// at once, while the rest is laid out in the background, is the wrapped text
+// around the caret, and the same rows once that layout has ended.
+TEST_F(PaintingTest, AResizeNearTheEndOfALargeTextPaintsItsWrappedLinesAtOnce) {
+  std::u16string text;
+  for (int i = 0; text.size() < 1200000; ++i) {
+    text += u"line " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u":";
+    for (int w = 0; w < 3 + i % 17; ++w) text += u" word\u4e00 tail";
+    text += i % 3 ? u"\n" : u"\r\n";
+  }
+  MakePainted(text);
+  ed_->SetWordWrap(-1, 0);
+  ed_->CompleteParagraphs();
+  TTextCaretPos& caret = *ed_->Carets[avMain];
+  ed_->PlaceCaret(caret, data_->Size - 30, avMain, false, false);
+  ed_->ScrollCaretIntoView(avMain);
+  view_->resize(220, 300);
+  ASSERT_TRUE(ed_->RelayoutRunning());
+  const int32_t width = ed_->WrapWidth(avMain) + Left();
+  auto rows = [&] {
+    PaintAll();
+    std::vector<std::string> out;
+    for (int32_t l = ed_->TopLine[avMain]; l <= ed_->LastVisibleLine(avMain); ++l) {
+      for (const TPaintCall& c : View()->TextsAt(RowY(l))) EXPECT_LE(c.Box.Right, width) << "line " << l;
+      out.push_back(RowText(l));
+    }
+    return out;
+  };
+  const int32_t row = ed_->LineOfPosition(caret, avMain) - ed_->TopLine[avMain];
+  EXPECT_GE(row, 0);
+  EXPECT_LT(row, ed_->LinesPerPage[avMain]);
+  const std::vector<std::string> early = rows();
+  SaveGrab(*view_, "text_resize_near_end_provisional.png");
+  ed_->CompleteParagraphs();
+  EXPECT_FALSE(ed_->RelayoutRunning());
+  EXPECT_EQ(ed_->LineOfPosition(caret, avMain) - ed_->TopLine[avMain], row);
+  EXPECT_EQ(rows(), early);
+  SaveGrab(*view_, "text_resize_near_end_final.png");
+}
+
+}  // namespace
+}  // namespace vtq::test

@@ -297,5 +297,198 @@ TEST_F(WrapThreadTest, EditsAndStopsWhileLayingOutLeaveTheLinesOfASynchronousLay
   }
 }
 
+// Paragraphs of words, ideographs, marks and surrogate pairs ended by every
+// kind of line break, now and then one of LongUnits units, with broken text:
+// in UTF-8 a stray continuation byte, a cut sequence and 0xFF, in UTF-16 lone
+// surrogates. Bytes of the encoding (UTF-16 little-endian).
+std::string MixedText(size_t Units, uint32_t Seed, EncodingId Encoding, size_t LongUnits = 6000) {
+  std::mt19937 random(Seed);
+  struct TPiece {
+    const char* Utf8;
+    std::u16string Utf16;
+  };
+  const TPiece words[] = {{"word", u"word"},   {" ", u" "},   {"\t", u"\t"},   {"x\xCC\x81", u"x\u0301"},
+                          {"\xE4\xB8\x80", u"\u4e00"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}, {"iiii ", u"iiii "},
+                          {"\xC3\xA9t\xC3\xA9 ", u"\u00e9t\u00e9 "}, {"\x80", u"\xDC00"}, {"\xE4\xB8", u"\xD800"},
+                          {"\xFF", u"\xDFFF"}};
+  const TPiece breaks[] = {{"\r\n", u"\r\n"}, {"\n", u"\n"}, {"\r", u"\r"}, {"\f", u"\f"}, {"\v", u"\v"},
+                           {"\xC2\x85", u"\u0085"}, {"\xE2\x80\xA8", u"\u2028"}, {"\xE2\x80\xA9", u"\u2029"}};
+  std::string bytes;
+  std::u16string units;
+  while ((Encoding == kUtf8 ? bytes.size() : units.size()) < Units) {
+    const size_t target = (Encoding == kUtf8 ? bytes.size() : units.size()) +
+                          (random() % 200 == 0 ? LongUnits : random() % 120);
+    while ((Encoding == kUtf8 ? bytes.size() : units.size()) < target) {
+      // Broken pieces are rare.
+      const size_t k = random() % 40 == 0 ? 8 + random() % 3 : random() % 8;
+      bytes += words[k].Utf8;
+      units += words[k].Utf16;
+    }
+    const TPiece& b = breaks[random() % std::size(breaks)];
+    bytes += b.Utf8;
+    units += b.Utf16;
+  }
+  if (Encoding == kUtf8) return bytes;
+  std::string le;
+  for (char16_t c : units) le += static_cast<char>(c & 0xFF), le += static_cast<char>(c >> 8);
+  return le;
+}
+
+class ProvisionalLinesTest : public WrapThreadTest {
+ protected:
+  // Loads Bytes without wrap and completes the count.
+  void LoadUnwrapped(const std::string& Bytes, EncodingId Encoding) {
+    Make<TKVEditorText, TFixedWidthView>(u"x");
+    auto data = TKVEditorDataBuffered::CreateFromBytes(reinterpret_cast<const uint8_t*>(Bytes.data()), 0,
+                                                       static_cast<int32_t>(Bytes.size()), Encoding);
+    ed_->SetData(data.get());
+    data_ = std::move(data);
+    ed_->CompleteParagraphs();
+    ASSERT_EQ(ed_->ParagraphThread, nullptr);
+  }
+
+  TTextCaretPos& Caret() { return *ed_->Carets[avMain]; }
+
+  bool CaretOnScreen() {
+    const int32_t line = ed_->LineOfPosition(Caret(), avMain);
+    return line >= ed_->TopLine[avMain] && line < ed_->TopLine[avMain] + ed_->LinesPerPage[avMain];
+  }
+
+  // The starts of the caret's line and the lines around it.
+  std::vector<int32_t> Around(int32_t Before, int32_t After) {
+    const int32_t line = ed_->LineOfPosition(Caret(), avMain);
+    std::vector<int32_t> starts;
+    for (int32_t l = std::max(line - Before, 0); l <= std::min(line + After, ed_->ViewLineCount[avMain] - 1); ++l)
+      starts.push_back(ed_->ViewLines(avMain)[static_cast<size_t>(l)].offset);
+    return starts;
+  }
+};
+
+// A change of the wrap mode or the width with the caret near the end of a
+// large text: the caret's lines are there at once, on screen, and they are
+// the lines the background layout ends with, the caret keeping its row.
+TEST_F(ProvisionalLinesTest, TheCaretsNeighbourhoodIsLaidOutFirstAndStays) {
+  struct Case {
+    EncodingId encoding;
+    int32_t wrap, indent;
+    bool resize;  // a narrower view instead of a change of the mode
+  } cases[] = {
+      {kUtf8, -1, 0, false}, {kUtf16, -1, -1, false}, {kUtf8, 30, 2, false}, {kUtf16, 25, -1, false},
+      {kUtf8, -1, -1, true}, {kUtf16, -1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    LoadUnwrapped(MixedText(600000, 11 + static_cast<uint32_t>(&c - cases), c.encoding), c.encoding);
+    if (c.resize) {
+      ed_->SetWordWrap(c.wrap, c.indent);
+      ed_->CompleteParagraphs();
+    }
+    ed_->PlaceCaret(Caret(), data_->Size - 40, avMain, false, false);
+    ed_->ScrollCaretIntoView(avMain);
+    ASSERT_TRUE(CaretOnScreen());
+    if (c.resize) view_->resize(250, 300);
+    else ed_->SetWordWrap(c.wrap, c.indent);
+    ASSERT_NE(ed_->ParagraphThread, nullptr);
+    EXPECT_TRUE(ed_->RelayoutRunning());
+    EXPECT_FALSE(ed_->ParagraphsIncomplete);
+    EXPECT_TRUE(CaretOnScreen());
+    const int32_t row = ed_->LineOfPosition(Caret(), avMain) - ed_->TopLine[avMain];
+    const std::vector<int32_t> around = Around(3, 3);
+    ExpectSynchronousLayout();
+    EXPECT_EQ(Around(3, 3), around);
+    EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain), ed_->FindLine(Caret().Offset, avMain));
+    EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain) - ed_->TopLine[avMain], row);
+  }
+}
+
+// Edits before, at and after the part laid out so far, line breaks that join
+// or split paragraphs, a bulk edit and a stop while the background layout
+// runs: it ends with the lines of a synchronous layout.
+TEST_F(ProvisionalLinesTest, EditsWhileTheRestIsProvisionalEndAsASynchronousLayout) {
+  std::mt19937 random(7);
+  for (EncodingId encoding : {kUtf8, kUtf16}) {
+    SCOPED_TRACE(encoding);
+    LoadUnwrapped(MixedText(900000, encoding == kUtf8 ? 17 : 18, encoding, 200000), encoding);
+    ed_->PlaceCaret(Caret(), data_->Size / 2, avMain, false, false);
+    int relayouts = 0, boundaryEdits = 0;
+    for (int step = 0; step < 40; ++step) {
+      if (!ed_->RelayoutRunning()) {
+        // Another relayout, with another indent.
+        ed_->SetWordWrap(-1, ed_->WordWrapIndent == 0 ? -1 : 0);
+        ++relayouts;
+      }
+      // The thread lays out a little more, and a lookup merges what it handed over.
+      const int32_t before = ed_->RelayoutTo;
+      for (int i = 0; i < 100 && ed_->RelayoutRunning() && ed_->RelayoutTo == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ed_->FindLine(0, avMain);
+      }
+      const int32_t size = data_->Size, unit = Unit();
+      const bool running = ed_->RelayoutRunning();
+      int32_t at;
+      switch (random() % 4) {
+        case 0: at = Caret().Offset; break;  // in the caret's stretch
+        case 1: at = ed_->RelayoutTo - static_cast<int32_t>(random() % 200); break;  // just laid out
+        case 2: at = ed_->RelayoutTo + static_cast<int32_t>(random() % 8); break;  // where the thread goes on
+        default: at = static_cast<int32_t>(random() % std::max(size, 1)); break;
+      }
+      at = std::clamp(at, 0, size) / unit * unit;
+      boundaryEdits += running && at > 0 && std::abs(at - ed_->RelayoutTo) < 256;
+      const unsigned kind = random() % 8;
+      if (kind < 3) CountingStep(*ed_, *data_, 0, at, 0, kind == 0 ? u"\n" : kind == 1 ? u"\r" : u" word\tiiii ");
+      else if (kind < 5) CountingStep(*ed_, *data_, 1, at, static_cast<int32_t>(random() % 40), {});
+      else CountingStep(*ed_, *data_, kind - 3, at, 0, {});  // bulk indent, stop and start, events
+    }
+    EXPECT_GT(relayouts, 0);
+    EXPECT_GT(boundaryEdits, 5);
+    ExpectSynchronousLayout();
+    EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain), ed_->FindLine(Caret().Offset, avMain));
+  }
+}
+
+// A paragraph of many hundred kilobytes: the caret's window of it is laid out
+// at once, the thread hands the paragraph over in pieces, and typing at its
+// end and start while it does leaves the lines of a synchronous layout.
+TEST_F(ProvisionalLinesTest, ALongParagraphIsLaidOutAroundTheCaretAndInPieces) {
+  for (EncodingId encoding : {kUtf8, kUtf16}) {
+    SCOPED_TRACE(encoding);
+    LoadUnwrapped(MixedText(900000, 5, encoding, 800000), encoding);
+    // The caret near the end of the longest paragraph.
+    int32_t longest = 0;
+    for (int32_t p = 0; p + 1 < ed_->LineBreakCount - 1; ++p)
+      if (ed_->LineBreaks[p + 1].offset - ed_->LineBreaks[p].offset >
+          ed_->LineBreaks[longest + 1].offset - ed_->LineBreaks[longest].offset)
+        longest = p;
+    const int32_t end = ed_->LineBreaks[longest + 1].offset - 8 * Unit();
+    ASSERT_GT(end - ed_->LineBreaks[longest].offset, 4 * TKVEditorText::kStretchBytes);
+    ed_->PlaceCaret(Caret(), end, avMain, false, false);
+    ed_->ScrollCaretIntoView(avMain);
+    ed_->SetWordWrap(-1, 0);
+    ASSERT_TRUE(ed_->RelayoutRunning());
+    EXPECT_TRUE(CaretOnScreen());
+    // Lines before and after the caret, on the main thread.
+    const int32_t line = ed_->LineOfPosition(Caret(), avMain);
+    EXPECT_GT(line - ed_->FindLine(ed_->LineBreaks[longest].offset, avMain), 10);
+    CountingStep(*ed_, *data_, 0, Caret().Offset, 0, u"typed ");
+    CountingStep(*ed_, *data_, 0, ed_->LineBreaks[longest].offset, 0, u"at the start ");
+    CountingStep(*ed_, *data_, 1, ed_->LineBreaks[longest].offset + 100 * Unit(), 3, {});
+    ExpectSynchronousLayout();
+  }
+}
+
+// A relayout stopped while the editor is not current goes on when it is
+// again, edits meanwhile included.
+TEST_F(ProvisionalLinesTest, ASuspendedRelayoutGoesOnWithTheThreads) {
+  LoadUnwrapped(MixedText(400000, 3, kUtf8), kUtf8);
+  ed_->PlaceCaret(Caret(), data_->Size - 10, avMain, false, false);
+  ed_->SetWordWrap(-1, -1);
+  ed_->SuspendThreads();
+  EXPECT_EQ(ed_->ParagraphThread, nullptr);
+  data_->InsertString(data_->Size / 3, u"one\ntwo ");
+  data_->InsertString(data_->Size - 5, u" three");
+  ed_->ResumeThreads();
+  ExpectSynchronousLayout();
+}
+
 }  // namespace
 }  // namespace vtq::test
