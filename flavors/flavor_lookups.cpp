@@ -490,11 +490,24 @@ bool RegexFlavorFreeSpacingSkips(TRegexFlavor f, char16_t c) {
   if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ') return true;
   // The program's own engines skip what their grammar reads as white space.
   if (f <= rfKavrelPCRE) return c > 0xFF ? CharSetSpaceUnicode()->Contains(c) : (c == 0x0B || c == 0x85 || c == 0xA0);
+  // Tcl's expanded syntax skips every character its Unicode space test
+  // takes: the separators, NEL, NBSP, and the zero-width space and no-break
+  // space that later Unicode versions moved out of the separators.
+  if (f >= rfTcl84 && f <= rfPostgresERE)
+    return c > 0xFF ? CharSetSpaceUnicode()->Contains(c) || c == 0x180E || c == 0x200B || c == 0xFEFF
+                    : (c == 0x0B || c == 0x85 || c == 0xA0);
   const bool patternWhiteSpace = (f >= rfPerl518 && f <= rfPerl522) || f == rfPCRE1010 || f == rfPCRE1020;
   if (c == u'\v')
     return patternWhiteSpace || f == rfPCRE834 || f == rfPCRE836 || (f >= rfPHPpreg5510 && f <= rfPHPpreg5611) ||
            (f >= rfJava4 && f <= rfJava8) || (f >= rfPython24 && f <= rfPython35);
   return patternWhiteSpace && (c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029);
+}
+
+bool RegexFlavorCommentEndsAt(TRegexFlavor f, char16_t c) {
+  if (c == u'\n') return true;
+  if (f <= rfKavrelPCRE) return CharSetLineBreakUnicode()->Contains(c);
+  if (f >= rfJava4 && f <= rfJava8) return c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+  return false;
 }
 
 bool RegexFlavorHasSingleDataUnit(TRegexFlavor f) { return f >= rfPerl508 && f <= rfR3013; }

@@ -105,9 +105,17 @@ int32_t RegexFlavorRepeatLimit(TRegexFlavor flavor);
 // TAB, LF, FF, CR and space in every flavor; VT from Perl 5.18, PCRE 8.34 (PHP
 // 5.5.10), Java and Python on; NEL, the two direction marks and the two
 // Unicode separators (Pattern_White_Space) in Perl 5.18 on and PCRE2. Ruby
-// reads VT literally, and no other engine skips the other Unicode spaces; the
-// program's own engines skip every space and line break their grammar knows.
+// reads VT literally; Tcl and PostgreSQL skip every Unicode space (NBSP,
+// U+200B and U+FEFF too), and no other engine skips the other Unicode spaces;
+// the program's own engines skip every space and line break their grammar
+// knows.
 bool RegexFlavorFreeSpacingSkips(TRegexFlavor flavor, char16_t c);
+// Whether a "#" comment under free-spacing ends at the line-break character
+// c: at LF in every flavor; Java also ends it at CR, NEL and the two Unicode
+// separators (which it then reads as literal text unless it skips them), and
+// the program's own engines at every line break. Elsewhere VT, FF, CR, NEL and
+// the separators belong to the comment.
+bool RegexFlavorCommentEndsAt(TRegexFlavor flavor, char16_t c);
 // Whether the flavor's engine matches a caseless character, literal or class
 // member, by its lower and upper case only (Tcl's and PostgreSQL's): k leaves
 // out the Kelvin sign there.

@@ -85,6 +85,14 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePossessiveSuffix(TPatternMatcher
 // --- Literals ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseLiteral(TPatternMatcherState* State) {
+  // Characters the grammar does not read as white space but another
+  // engine skips under free-spacing: the direction marks of Perl and PCRE2,
+  // Tcl's zero-width spaces. (The program's own engines skip what their
+  // grammar reads as white space.)
+  if (const int32_t end = MatchEnd(State); end > LastPos && Flavor > rfKavrelPCRE) {
+    const char16_t c = CharBefore(end);
+    if (c >= 0x180E && FreeSpacingHere() && FreeSpacingSkips(c)) return TRegexParser::ParseWhitespace(State);
+  }
   if (Has(faLiteralOpenBrace) && Has(faLiteralCloseBrace) && Has(faLiteralClassClose))
     return TRegexParser::ParseLiteral(State);
   const int32_t end = MatchEnd(State);
@@ -158,6 +166,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseDollar(TPatternMatcherState* Sta
   if (Has(faDollar)) return TRegexParser::ParseDollar(State);
   return ParseLiteral(State);
 }
+
+bool TRegexParserFlavored::FreeSpacingSkips(char16_t C) { return RegexFlavorFreeSpacingSkips(Flavor, C); }
+bool TRegexParserFlavored::CommentEndsAt(char16_t C) { return RegexFlavorCommentEndsAt(Flavor, C); }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseLineComment(TPatternMatcherState* State) {
   if (!Has(faFreeSpacingComment)) return ptvFail;

@@ -202,6 +202,66 @@ TEST(RegexCompilerFlavored, InlineFreeSpacingHasTheScopeOfItsGroup) {
   });
 }
 
+// Under free-spacing each engine skips its own white space and ends a "#"
+// comment at its own line breaks; the rest is literal text. The tree (what the
+// explanations show) and the match agree with the engine. Recorded from
+// perl 5.36, Python 3.11, Java 17, tclsh 8.6, PHP's PCRE2 10.42 and Ruby 3.1.
+TEST(RegexCompilerFlavored, FreeSpacingSkipsTheEnginesOwnWhiteSpace) {
+  const std::u16string spaces = u"\t\n\v\f\r \u0085\u00A0\u1680\u180E\u2000\u200B\u200E\u200F\u2028\u2029\u202F\u3000\uFEFF";
+  const std::u16string breaks = u"\n\v\f\r\u0085\u2028\u2029";
+  const struct {
+    const char16_t* Flavor;
+    const char* Spaces;    // per character of `spaces`: s skipped, l literal
+    const char* Comments;  // per character of `breaks` after "#x": s the comment ends
+                           // there and it is skipped, l it ends and the break is
+                           // literal, o the comment goes on
+  } engines[] = {
+      {u"perl522", "ssssssslllllsssslll", "soooooo"},  {u"pcre1020", "ssssssslllllsssslll", "soooooo"},
+      {u"python35", "sssssslllllllllllll", "soooooo"}, {u"java8", "sssssslllllllllllll", "sooslll"},
+      {u"tcl86", "ssssssssssssllsssss", "soooooo"},     {u"ruby22", "sslssslllllllllllll", "soooooo"},
+  };
+  TRegexCompilerFlavored c(false);
+  TRegexOptionsFlavored o = PlainOptions();
+  o.FreeSpacing = true;
+  auto literalText = [](const testing::FlavoredParse& r) {
+    std::u16string text;
+    TRegexTree::AnyToken(r.Tree->Root.get(), [&](const TRegexTreeToken* t) {
+      if (t->TokenType == rttLiteral) text += t->Text;
+      return false;
+    });
+    return text;
+  };
+  auto outcome = [&](int f, const std::u16string& regex, char16_t ch) {
+    const std::u16string skipped = u"ab", literal = std::u16string(u"a") + ch + u"b";
+    auto parsed = testing::ParseFlavored(f, regex, testing::kStrict, [](auto& x) { x.FreeSpacing = true; });
+    const std::u16string text = literalText(parsed);
+    const char byTree = text == skipped ? 's' : text == literal ? 'l' : text == u"a" ? 'o' : '?';
+    const std::u16string anchored = u"^" + regex + u"$";
+    char byMatch = '?';
+    for (auto [subject, letter] : {std::pair{skipped, 's'}, std::pair{literal, 'l'}, std::pair{std::u16string(u"a"), 'o'}})
+      if (byMatch == '?' && MatchFlavored(c, f, anchored, subject, o).Found()) byMatch = letter;
+    return std::pair{byTree, byMatch};
+  };
+  for (const auto& e : engines) {
+    const int f = F(e.Flavor);
+    ASSERT_GE(f, 0) << U8(e.Flavor);
+    for (size_t i = 0; i < spaces.size(); ++i) {
+      const auto [byTree, byMatch] = outcome(f, std::u16string(u"a") + spaces[i] + u"b", spaces[i]);
+      EXPECT_EQ(byTree, e.Spaces[i]) << U8(e.Flavor) << " U+" << std::hex << int(spaces[i]);
+      EXPECT_EQ(byMatch, e.Spaces[i]) << U8(e.Flavor) << " U+" << std::hex << int(spaces[i]);
+    }
+    for (size_t i = 0; i < breaks.size(); ++i) {
+      const auto [byTree, byMatch] = outcome(f, std::u16string(u"a#x") + breaks[i] + u"b\n", breaks[i]);
+      EXPECT_EQ(byTree, e.Comments[i]) << U8(e.Flavor) << " comment U+" << std::hex << int(breaks[i]);
+      EXPECT_EQ(byMatch, e.Comments[i]) << U8(e.Flavor) << " comment U+" << std::hex << int(breaks[i]);
+    }
+  }
+  // Inside a class Java skips only its own white space as well.
+  EXPECT_TRUE(MatchFlavored(c, F(u"java8"), u"^[a \u00A0]+$", u"a\u00A0", o).Found());
+  EXPECT_FALSE(MatchFlavored(c, F(u"java8"), u"^[a \u00A0]+$", u"a ", o).Found());
+  EXPECT_TRUE(MatchFlavored(c, F(u"java8"), u"^[a\u2028]+$", u"a\u2028\u2028", o).Found());
+}
+
 TEST(RegexCompilerFlavored, StackedAndUngreedyQuantifiers) {
   const int gnuere = F(u"gnuere"), ruby = F(u"ruby19"), pcre = F(u"pcre"), perl = F(u"perl");
   auto ungreedy = [](TRegexOptionsFlavored& o) { o.Ungreedy = true; };
