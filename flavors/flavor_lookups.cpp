@@ -478,11 +478,13 @@ bool IsPcreStartOptionName(std::u16string_view name) {
 
 bool RegexFlavorFoldsToLowerAndUpper(TRegexFlavor f) { return f >= rfTcl84 && f <= rfPostgresERE; }
 
-int32_t RegexFlavorRepeatLimit(TRegexFlavor f) {
+int64_t RegexFlavorRepeatLimit(TRegexFlavor f) {
   if (f >= rfPerl508 && f <= rfPerl522) return 32766;
   if (f >= rfPCRE40 && f <= rfR3013) return 65535;
-  if (f == rfGNUBRE || f == rfGNUERE) return 32767;
+  if (f >= rfPOSIXBRE && f <= rfGNUERE) return 32767;
   if (f >= rfTcl84 && f <= rfPostgresERE) return 255;
+  if (f >= rfRuby19 && f <= rfRuby22) return 100000;
+  if (f == rfPython33 || f == rfPython35) return 4294967294;
   return -1;
 }
 

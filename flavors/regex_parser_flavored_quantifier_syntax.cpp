@@ -46,8 +46,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseInterval(TPatternMatcherState* S
   // A count beyond the engine's own limit is an error there, not a repeat
   // this engine would run.
   TRegexTreeToken* q = Tree->Current;
-  const int32_t limit = RegexFlavorRepeatLimit(Flavor);
-  if (limit >= 0 && q->TokenType == rttToken && (q->RepeatMin > limit || q->RepeatMax > limit)) {
+  const int64_t limit = RegexFlavorRepeatLimit(Flavor);
+  auto above = [limit](const TPatternGroup* g) { return Took(g) && DecimalCount(g) > uint64_t(limit); };
+  if (limit >= 0 && q->TokenType == rttToken && (above(IntervalMin) || above(IntervalMax))) {
     q->TokenType = rttInvalid;
     q->Aspect = faIntervalTooLarge;
   }

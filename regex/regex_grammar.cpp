@@ -224,7 +224,9 @@ TPatternToken* TRegexParser::BuildIntervalEndGrammar(bool Escaped, uint8_t Index
 }
 
 TPatternToken* TRegexParser::BuildIntervalGrammar(bool Escaped) {
-  auto digits = [](TPatternGroup* g) { return Cap(Rep(Digit(), 1, 9), g); };
+  // Any number of digits: a count too large for the engine is its error,
+  // not literal text.
+  auto digits = [](TPatternGroup* g) { return Cap(Rep(Digit(), 1, -1), g); };
   T* withMin = Seq({digits(IntervalMin),
                     Alt({Seq({Ch(u','), Alt({Seq({digits(IntervalMax), BuildIntervalEndGrammar(Escaped, 3)}),
                                              BuildIntervalEndGrammar(Escaped, 5)})}),

@@ -317,6 +317,8 @@ class TRegexParser {
   bool ExplicitCaptureHere(const TRegexTreeToken* T);
   bool KnownGroupName(const std::u16string& N) const;
   bool AskCheckBackRef(int32_t Number, const std::u16string& Name) const;
+  // The decimal digits a capture took, read without wrapping (at most 10^18).
+  static uint64_t DecimalCount(const TPatternGroup* G);
   // A signed decimal number clamped into the 32-bit range.
   static int32_t ClampNumber(uint32_t V) { return V > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(V); }
 

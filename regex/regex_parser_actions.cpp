@@ -146,6 +146,16 @@ TPatternTokenVerdict TRegexParser::ParseLineComment(TPatternMatcherState* State)
   return kGo;
 }
 
+uint64_t TRegexParser::DecimalCount(const TPatternGroup* G) {
+  constexpr uint64_t kMost = 1000000000000000000ull;
+  uint64_t v = 0;
+  for (char16_t c : G->GetText()) {
+    if (c < u'0' || c > u'9') continue;
+    v = v >= kMost ? kMost : v * 10 + uint64_t(c - u'0');
+  }
+  return v;
+}
+
 bool TRegexParser::FreeSpacingSkips(char16_t) { return true; }
 bool TRegexParser::CommentEndsAt(char16_t) { return true; }
 
@@ -326,10 +336,12 @@ TPatternTokenVerdict TRegexParser::ParseQuestionMark(TPatternMatcherState* State
 
 TPatternTokenVerdict TRegexParser::ParseInterval(TPatternMatcherState* State) {
   const uint8_t index = static_cast<TParseAspect*>(State->Token->Data)->Aspect.Index;
-  const int32_t min = Took(IntervalMin) ? ClampNumber(IntervalMin->AsCardinal()) : 0;
+  // A count beyond 32 bits repeats as often as the largest one: no subject
+  // is long enough to tell them apart.
+  const int32_t min = Took(IntervalMin) ? int32_t(std::min<uint64_t>(DecimalCount(IntervalMin), 0x7FFFFFFF)) : 0;
   int32_t max;
   if (Took(IntervalMax))
-    max = ClampNumber(IntervalMax->AsCardinal());
+    max = int32_t(std::min<uint64_t>(DecimalCount(IntervalMax), 0x7FFFFFFF));
   else
     max = index == faIntervalAtLeast.Index || index == faEscapedIntervalAtLeast.Index ? -1 : min;
   AddQuantifier(index, min, max, MatchEnd(State), nullptr);

@@ -496,8 +496,9 @@ namespace vtq {
 namespace {
 
 // Counts in braces beyond what the engine itself allows are errors, as the
-// engines report them (checked with perl, PCRE through PHP, GNU grep and
-// tclsh); a flavor without a limit of its own keeps the count.
+// engines report them (checked with perl, PCRE through PHP, GNU grep, glibc's
+// regcomp, python3, ruby and tclsh), also with more digits than 32 bits hold;
+// a flavor without a limit of its own keeps the count.
 TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
   struct Case {
     int Flavor;
@@ -510,6 +511,13 @@ TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
       {rfPHPpreg5611, u"a{65535}", u"a{65536}"},  {rfGNUERE, u"a{32767}", u"a{32768}"},
       {rfTcl86, u"a{255}", u"a{256}"},            {rfPostgres, u"a{1,255}", u"a{1,256}"},
       {rfJava8, u"a{65536}", nullptr},            {rfPython35, u"a{65536}", nullptr},
+      {rfPython35, u"a{4294967294}", u"a{4294967295}"}, {rfPython33, u"a{4294967294,}", u"a{0,4294967295}"},
+      {rfPython35, u"a{1,4294967294}", u"a{99999999999999999999}"},
+      {rfRuby22, u"a{100000}", u"a{100001}"},    {rfRuby19, u"a{0,100000}", u"a{100001,}"},
+      {rfPOSIXERE, u"a{32767}", u"a{32768}"},    {rfPOSIXERE, u"a{0,32767}", u"a{9876543210}"},
+      {rfPerl522, u"a{0}", u"a{4294967297}"},    {rfPCRE1020, u"a{1}", u"a{4294967297}"},
+      {rfGNUERE, u"a{2}", u"a{99999999999999999999}"}, {rfTcl86, u"a{3}", u"a{0,4294967552}"},
+      {rfJavaScriptChrome, u"a{99999999999999999999}", nullptr}, {rfJava8, u"a{4294967297}", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(RegexFlavorName(c.Flavor)));
@@ -534,6 +542,20 @@ TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
   auto parse = testing::ParseFlavored(rfPCRE1020, u"a{70000}");
   EXPECT_EQ(static_cast<const TRegexTreeTokenFlavored*>(parse.Tree->Root->Next.get())->RegexTokenMessage(*parse.Tree),
             u"PCRE2 10.20 的重复次数最多为 65535");
+  auto python = testing::ParseFlavored(rfPython35, u"a{4294967295}");
+  EXPECT_EQ(static_cast<const TRegexTreeTokenFlavored*>(python.Tree->Root->Next.get())->RegexTokenMessage(*python.Tree),
+            u"Python 3.5 的重复次数最多为 4294967294");
+  // Where any count is read, one beyond 32 bits repeats (it does not wrap
+  // around to a small count): as node and Java 8 find, nothing short matches.
+  TRegexCompilerFlavored compiler(false);
+  for (int f : {int(rfJavaScriptChrome), int(rfJava8), int(rfPython35)}) {
+    SCOPED_TRACE(U8(RegexFlavorName(f)));
+    EXPECT_FALSE(MatchFlavored(compiler, f, u"a{4294967297}", u"a", PlainOptions()).Found());
+    EXPECT_FALSE(MatchFlavored(compiler, f, u"a{4294967294}", u"aaa", PlainOptions()).Found());
+    const FlavoredMatch some = MatchFlavored(compiler, f, u"a{2,4294967294}", u"aaa", PlainOptions());
+    ASSERT_TRUE(some.Found());
+    EXPECT_EQ(some.Spans[0], std::make_pair(0, 3));
+  }
 }
 
 // The units of the Basic Multilingual Plane a one-unit regex matches, by a
