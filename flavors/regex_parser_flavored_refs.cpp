@@ -166,13 +166,12 @@ TPatternTokenVerdict TRegexParserFlavored::ParseRecursion(TPatternMatcherState* 
 
 bool TRegexParserFlavored::CheckBackrefInLookbehind(TRegexTreeToken* T) {
   // Where groups inside lookahead do not capture (Tcl and PostgreSQL), the
-  // engine refuses a backreference inside lookahead as well.
-  if (Has(faGroupInLookahead) && T->TokenType == rttToken) {
-    for (const TRegexTreeToken* p = T->Parent; p; p = p->Parent)
-      if (p->Aspect == faLookahead || p->Aspect == faNegativeLookahead) {
-        MarkWith(T, faBackrefInLookahead, rttInvalid);
-        return false;
-      }
+  // engine refuses a backreference at the lookahead's own level as well (in
+  // a group inside the lookahead it is read).
+  if (Has(faGroupInLookahead) && T->TokenType == rttToken && T->Parent &&
+      (T->Parent->Aspect == faLookahead || T->Parent->Aspect == faNegativeLookahead)) {
+    MarkWith(T, faBackrefInLookahead, rttInvalid);
+    return false;
   }
   bool lookbehind = Has(faNegativeLookbehindInLookbehind) || Has(faLookbehindInLookbehind);
   for (uint8_t i = kLookbehindAspectFirst; i <= kLookbehindAspectLast && !lookbehind; ++i) lookbehind = Has(6, i);

@@ -87,11 +87,12 @@ TEST_F(FlavoredRefs, BackreferenceRules) {
   EXPECT_EQ(escape->EndPos, escape->Next->StartPos);
 }
 
-// Tcl and PostgreSQL refuse a backreference anywhere inside lookahead, where
+// Tcl and PostgreSQL refuse a backreference at the level of a lookahead, where
 // groups do not capture either (tclsh: "invalid backreference number"); the
-// same reference after the lookahead, and in other flavors, is a reference.
+// same reference in a group inside the lookahead, after it, and in other
+// flavors is a reference.
 TEST_F(FlavoredRefs, BackreferenceInsideLookaheadWhereGroupsThereDoNotCapture) {
-  const char16_t* inside[] = {u"(a)(?=\\1)", u"(a)(?!\\1)", u"(a)(?=x|\\1)", u"(a)(?=(?:b|\\1)c)", u"(a)(?=b(?!\\1))"};
+  const char16_t* inside[] = {u"(a)(?=\\1)", u"(a)(?!\\1)", u"(a)(?=x|\\1)", u"(a)(?=(?:b)\\1)", u"(a)(?=b(?!\\1))"};
   for (int f : {int(rfTcl84), int(rfTcl86), int(rfPostgres)}) {
     for (const char16_t* regex : inside) {
       auto r = Parse(f, regex);
@@ -102,8 +103,10 @@ TEST_F(FlavoredRefs, BackreferenceInsideLookaheadWhereGroupsThereDoNotCapture) {
       EXPECT_EQ(Utf16ToUtf8(static_cast<const TRegexTreeTokenFlavored*>(t)->RegexTokenMessage(*r.Tree)),
                 Utf16ToUtf8(RegexFlavorName(f)) + " 不支持预测先行内部的反向引用（预测先行内部的组也不捕获）");
     }
-    auto after = Parse(f, u"(a)\\1(?=b)");
-    EXPECT_EQ(after.Tree->FirstError(), nullptr) << after.Serialized();
+    for (const char16_t* regex : {u"(a)\\1(?=b)", u"(a)(?=(?:b|\\1)c)", u"(a)(?=(b|\\1))"}) {
+      auto r = Parse(f, regex);
+      EXPECT_EQ(r.Tree->FirstError(), nullptr) << f << " " << r.Serialized();
+    }
   }
   for (int f : {int(rfPCRE1020), int(rfPerl522), int(rfJava8), int(rfPython35)}) {
     auto r = Parse(f, inside[0]);
