@@ -186,6 +186,13 @@ void TRegexCompilerFlavored::CreatePattern() {
   p->NoEmptyAtEndAfterEmpty = Has(faNoEmptyAtEndAfterEmpty);
   p->ResetInnerCaptures = Has(faResetInnerCaptures);
   p->FailEmptyIteration = Has(faFailEmptyIteration);
+  // Tcl's and PostgreSQL's engine leave unset a group the last iteration of
+  // its repeat did not reach (tclsh: "((a)|b)+" over "ab" leaves group 2
+  // unset), and give a group in a repeat that may run zero times the span of
+  // the last non-empty iteration ("(a*)*" over "a": group 1 is "a", "(a*)+"
+  // ends with an empty iteration).
+  if (FlavoredTree()->Flavor >= rfTcl84 && FlavoredTree()->Flavor <= rfPostgresERE)
+    p->ResetInnerCaptures = p->FailEmptyIteration = p->FailEmptyIterationOnlyOptional = true;
   p->CodePoints = WorksOnCodePoints(FlavoredTree()->Flavor);
   if (Has(faAtomicGroup)) p->AtomicCompactsStack = Has(faAtomicCompactsStack);
   if (Has(faLookahead)) p->LookaroundCompactsStack = Has(faLookaroundCompactsStack);

@@ -144,6 +144,7 @@ TPattern* TPattern::Clone(TPatternGroup* sourceShared, TPatternGroup* targetShar
   p->NoEmptyAtEndAfterEmpty = NoEmptyAtEndAfterEmpty;
   p->ResetInnerCaptures = ResetInnerCaptures;
   p->FailEmptyIteration = FailEmptyIteration;
+  p->FailEmptyIterationOnlyOptional = FailEmptyIterationOnlyOptional;
   p->CodePoints = CodePoints;
   p->AtomicCompactsStack = AtomicCompactsStack;
   p->LookaroundCompactsStack = LookaroundCompactsStack;

@@ -44,6 +44,10 @@ class TPattern {
   bool NoEmptyAtEndAfterEmpty = false;
   bool ResetInnerCaptures = false;
   bool FailEmptyIteration = false;
+  // With FailEmptyIteration: only a repetition that may run zero times fails
+  // an empty iteration; one with a minimum takes it (Tcl's engine: "(a*)+"
+  // over "aaa" ends with an empty iteration, "(a*)*" does not).
+  bool FailEmptyIterationOnlyOptional = false;
   // The engine works on code points: no match starts between the two units
   // of a surrogate pair.
   bool CodePoints = false;

@@ -951,16 +951,18 @@ void TPatternMatcher::StateSubChainEnded() {
         PushEntry(bkRestoreFrameCaptures, t, Position, returnedFrame, false);
       }
     }
+    const bool failEmpty =
+        Pattern->FailEmptyIteration && !(Pattern->FailEmptyIterationOnlyOptional && t->MinCount > 0);
     if (Repeat < t->MinCount) {
       RepeatGroup();
     } else if (entry.Position.Offset == Position.Offset &&
-               (Repeat > t->MinCount || (!Pattern->FailEmptyIteration && t->MaxCount == kPatternUnbounded))) {
+               (Repeat > t->MinCount || (!failEmpty && t->MaxCount == kPatternUnbounded))) {
       // An iteration that consumed nothing ends the repetition (or, past the
       // minimum, fails it under FailEmptyIteration). An unbounded repetition
       // already ends at an empty iteration that completes the minimum: one
       // more would start at the same place and could differ only through the
       // captures of the empty one, as "(\1b|)+" over "bb" would.
-      if (Pattern->FailEmptyIteration) {
+      if (failEmpty) {
         Repeat = entry.Count;
         TokenFailed();
       } else {

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "flavor_data.h"
@@ -260,6 +261,48 @@ TEST(RegexCompilerFlavored, FreeSpacingSkipsTheEnginesOwnWhiteSpace) {
   EXPECT_TRUE(MatchFlavored(c, F(u"java8"), u"^[a \u00A0]+$", u"a\u00A0", o).Found());
   EXPECT_FALSE(MatchFlavored(c, F(u"java8"), u"^[a \u00A0]+$", u"a ", o).Found());
   EXPECT_TRUE(MatchFlavored(c, F(u"java8"), u"^[a\u2028]+$", u"a\u2028\u2028", o).Found());
+}
+
+// Tcl's engine leaves unset a group that the last iteration of its repeat did
+// not reach, and a repeat that may run zero times keeps the span of its last
+// non-empty iteration while one with a minimum ends with the empty one.
+// Recorded with tclsh 8.6 (regexp -indices -inline).
+TEST(RegexCompilerFlavored, TclGroupsInRepeats) {
+  const struct {
+    const char16_t* Regex;
+    const char16_t* Subject;
+    const char* Spans;  // groups 0.., "start,end", -1,-1 unset
+  } cases[] = {
+      {u"(a*)*", u"aaa", "0,3 0,3"},
+      {u"(a*)*", u"", "0,0 -1,-1"},
+      {u"(a*)+", u"aaa", "0,3 3,3"},
+      {u"(a*)+", u"", "0,0 0,0"},
+      {u"(a*){2,3}", u"aa", "0,2 2,2"},
+      {u"(a|)*", u"aaa", "0,3 2,3"},
+      {u"((a)|b)+", u"ab", "0,2 1,2 -1,-1"},
+      {u"(?:(a)|b)*", u"ab", "0,2 -1,-1"},
+      {u"(a*)*b", u"aab", "0,3 0,2"},
+      {u"(a*)+b", u"aab", "0,3 2,2"},
+      {u"(x(a)?)+", u"xax", "0,3 2,3 -1,-1"},
+  };
+  TRegexCompilerFlavored c(false);
+  for (int f : {int(rfTcl86), int(rfPostgres)}) {
+    for (const auto& k : cases) {
+      const std::string what = U8(RegexFlavorID(f)) + " /" + U8(k.Regex) + "/ on \"" + U8(k.Subject) + "\"";
+      const FlavoredMatch m = MatchFlavored(c, f, k.Regex, k.Subject, PlainOptions(), 2);
+      ASSERT_TRUE(m.Found()) << what << U8(m.Error);
+      std::string spans;
+      const std::string want = k.Spans;
+      const size_t groups = size_t(std::count(want.begin(), want.end(), ' ')) + 1;
+      for (size_t g = 0; g < groups && g < m.Spans.size(); ++g)
+        spans += (g ? " " : "") + std::to_string(m.Spans[g].first) + "," + std::to_string(m.Spans[g].second);
+      EXPECT_EQ(spans, want) << what;
+    }
+  }
+  // Elsewhere the groups keep what earlier iterations captured.
+  const FlavoredMatch perl = MatchFlavored(c, rfPerl522, u"((a)|b)+", u"ab", PlainOptions(), 2);
+  ASSERT_TRUE(perl.Found());
+  EXPECT_EQ(perl.Spans[2], std::make_pair(0, 1));
 }
 
 TEST(RegexCompilerFlavored, StackedAndUngreedyQuantifiers) {
