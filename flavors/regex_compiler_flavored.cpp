@@ -226,6 +226,7 @@ TPattern* TRegexCompilerFlavored::FinishPattern() {
     Pattern->AnchorWhole();
   }
   Pattern->LongestMatch = FlavoredTree()->LongestMatch;
+  Pattern->ShortestMatch = FlavoredTree()->ShortestMatch;
   return TRegexCompiler::FinishPattern();
 }
 

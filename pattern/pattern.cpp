@@ -138,6 +138,7 @@ TPattern* TPattern::Clone(TPatternGroup* sourceShared, TPatternGroup* targetShar
   p->SkipZeroLength = SkipZeroLength;
   p->CheckEmptyMatch = CheckEmptyMatch;
   p->LongestMatch = LongestMatch;
+  p->ShortestMatch = ShortestMatch;
   p->AllowEmptyAfterMatch = AllowEmptyAfterMatch;
   p->NoEmptyAfterMatchAtEnd = NoEmptyAfterMatchAtEnd;
   p->AdvanceAfterEmpty = AdvanceAfterEmpty;

@@ -38,6 +38,9 @@ class TPattern {
   bool SkipZeroLength = false;
   bool CheckEmptyMatch = true;
   bool LongestMatch = false;
+  // The shortest match at the leftmost start, the first found among equally
+  // short ones (Tcl's regexes whose first quantifier is lazy).
+  bool ShortestMatch = false;
   bool AllowEmptyAfterMatch = false;
   bool NoEmptyAfterMatchAtEnd = true;
   bool AdvanceAfterEmpty = true;

@@ -413,6 +413,26 @@ void TPatternMatcher::KeepLongestMatch() {
   Backtrack();
 }
 
+// The same search for the shortest match: a match that ends where the
+// attempt started cannot be beaten.
+void TPatternMatcher::KeepShortestMatch() {
+  TPatternGroup* g0 = Group0();
+  if (MatchEnd.Offset <= MatchStart.Offset) {
+    LongestSaved.reset();
+    Token = nullptr;
+    return;
+  }
+  if (LongestSaved == nullptr || LongestSaved->Stop > MatchEnd.Offset) {
+    g0->CloseCapture(MatchEnd, 0, 0);
+    if (LongestSaved == nullptr)
+      LongestSaved.reset(g0->SaveGroups());
+    else
+      g0->UpdateSaved(LongestSaved.get());
+    g0->UndoClose();
+  }
+  Backtrack();
+}
+
 void TPatternMatcher::RestoreLongestMatch() {
   if (LongestSaved == nullptr) return;
   if (Matched && Status == pmsNone) {
@@ -1102,6 +1122,8 @@ void TPatternMatcher::NextToken() {
   Matched = true;
   if (Pattern->LongestMatch)
     KeepLongestMatch();
+  else if (Pattern->ShortestMatch)
+    KeepShortestMatch();
   else
     Token = nullptr;
 }

@@ -263,16 +263,38 @@ TEST(RegexCompilerFlavored, FreeSpacingSkipsTheEnginesOwnWhiteSpace) {
   EXPECT_TRUE(MatchFlavored(c, F(u"java8"), u"^[a\u2028]+$", u"a\u2028\u2028", o).Found());
 }
 
+// A match's spans as tclsh's "regexp -indices -inline" gives them, converted
+// to "start,end" pairs with exclusive ends (-1,-1: unset), for Tcl and
+// PostgreSQL.
+struct TclSpanCase {
+  const char16_t* Regex;
+  const char16_t* Subject;
+  const char* Spans;  // groups 0..
+};
+
+void CheckTclSpans(const std::vector<TclSpanCase>& cases) {
+  TRegexCompilerFlavored c(false);
+  for (int f : {int(rfTcl86), int(rfPostgres)}) {
+    for (const auto& k : cases) {
+      const std::string what = U8(RegexFlavorID(f)) + " /" + U8(k.Regex) + "/ on \"" + U8(k.Subject) + "\"";
+      const std::string want = k.Spans;
+      const size_t groups = size_t(std::count(want.begin(), want.end(), ' ')) + 1;
+      const FlavoredMatch m = MatchFlavored(c, f, k.Regex, k.Subject, PlainOptions(), int(groups) - 1);
+      ASSERT_TRUE(m.Found()) << what << U8(m.Error);
+      std::string spans;
+      for (size_t g = 0; g < groups && g < m.Spans.size(); ++g)
+        spans += (g ? " " : "") + std::to_string(m.Spans[g].first) + "," + std::to_string(m.Spans[g].second);
+      EXPECT_EQ(spans, want) << what;
+    }
+  }
+}
+
 // Tcl's engine leaves unset a group that the last iteration of its repeat did
 // not reach, and a repeat that may run zero times keeps the span of its last
 // non-empty iteration while one with a minimum ends with the empty one.
-// Recorded with tclsh 8.6 (regexp -indices -inline).
+// Recorded with tclsh 8.6.
 TEST(RegexCompilerFlavored, TclGroupsInRepeats) {
-  const struct {
-    const char16_t* Regex;
-    const char16_t* Subject;
-    const char* Spans;  // groups 0.., "start,end", -1,-1 unset
-  } cases[] = {
+  CheckTclSpans({
       {u"(a*)*", u"aaa", "0,3 0,3"},
       {u"(a*)*", u"", "0,0 -1,-1"},
       {u"(a*)+", u"aaa", "0,3 3,3"},
@@ -284,25 +306,34 @@ TEST(RegexCompilerFlavored, TclGroupsInRepeats) {
       {u"(a*)*b", u"aab", "0,3 0,2"},
       {u"(a*)+b", u"aab", "0,3 2,2"},
       {u"(x(a)?)+", u"xax", "0,3 2,3 -1,-1"},
-  };
-  TRegexCompilerFlavored c(false);
-  for (int f : {int(rfTcl86), int(rfPostgres)}) {
-    for (const auto& k : cases) {
-      const std::string what = U8(RegexFlavorID(f)) + " /" + U8(k.Regex) + "/ on \"" + U8(k.Subject) + "\"";
-      const FlavoredMatch m = MatchFlavored(c, f, k.Regex, k.Subject, PlainOptions(), 2);
-      ASSERT_TRUE(m.Found()) << what << U8(m.Error);
-      std::string spans;
-      const std::string want = k.Spans;
-      const size_t groups = size_t(std::count(want.begin(), want.end(), ' ')) + 1;
-      for (size_t g = 0; g < groups && g < m.Spans.size(); ++g)
-        spans += (g ? " " : "") + std::to_string(m.Spans[g].first) + "," + std::to_string(m.Spans[g].second);
-      EXPECT_EQ(spans, want) << what;
-    }
-  }
+  });
   // Elsewhere the groups keep what earlier iterations captured.
+  TRegexCompilerFlavored c(false);
   const FlavoredMatch perl = MatchFlavored(c, rfPerl522, u"((a)|b)+", u"ab", PlainOptions(), 2);
   ASSERT_TRUE(perl.Found());
   EXPECT_EQ(perl.Spans[2], std::make_pair(0, 1));
+}
+
+// A Tcl regex with a lazy quantifier prefers, as a whole, what its first part
+// with a preference prefers (a quantified atom, "{m}" taking its atom's, a
+// group its body's): the shortest or the longest match at the leftmost
+// start; within that match each quantifier keeps its own greediness.
+// Recorded with tclsh 8.6.
+TEST(RegexCompilerFlavored, TclRegexPrefersWhatItsFirstQuantifierPrefers) {
+  CheckTclSpans({
+      {u"a*?b+", u"aabbb", "0,3"},
+      {u"(a*?)b+", u"aabbb", "0,3 0,2"},
+      {u"\\wa{1,2}?b{0,2}", u"aabb a", "0,2"},
+      {u"[ab]??b?", u"b", "0,0"},
+      {u"(a+)(b*?)", u"aabbb", "0,5 0,2 2,5"},
+      {u"x(a+?)(b*)", u"xaabbb", "0,2 1,2 2,2"},
+      {u"(a+?)(b*)", u"aabbb", "0,1 0,1 1,1"},
+      {u"(a+?){1}(b*)", u"aabbb", "0,1 0,1 1,1"},
+      {u"(a+){1}?(b*?)", u"aabbb", "0,5 0,2 2,5"},
+      {u"(?:a*?)(b+)c*", u"bbcc", "0,1 0,1"},
+      {u"a{2}b*?c*", u"aabcc", "0,2"},
+      {u"(?=a)a*?b*", u"aabb", "0,0"},
+  });
 }
 
 TEST(RegexCompilerFlavored, StackedAndUngreedyQuantifiers) {
