@@ -191,8 +191,11 @@ void TRegexCompilerFlavored::CreatePattern() {
   // unset), and give a group in a repeat that may run zero times the span of
   // the last non-empty iteration ("(a*)*" over "a": group 1 is "a", "(a*)+"
   // ends with an empty iteration).
-  if (FlavoredTree()->Flavor >= rfTcl84 && FlavoredTree()->Flavor <= rfPostgresERE)
+  const TRegexFlavor f = FlavoredTree()->Flavor;
+  if (f >= rfTcl84 && f <= rfPostgresERE)
     p->ResetInnerCaptures = p->FailEmptyIteration = p->FailEmptyIterationOnlyOptional = true;
+  // tclsh: regsub -all {\n|^x} "a\nx" Y gives "aYY".
+  p->SearchStartAfterLineFeedIsStart = f >= rfTcl84 && f <= rfTclERE86 && f != rfPostgres && f != rfPostgresBRE;
   p->CodePoints = WorksOnCodePoints(FlavoredTree()->Flavor);
   if (Has(faAtomicGroup)) p->AtomicCompactsStack = Has(faAtomicCompactsStack);
   if (Has(faLookahead)) p->LookaroundCompactsStack = Has(faLookaroundCompactsStack);

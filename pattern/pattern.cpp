@@ -153,6 +153,7 @@ TPattern* TPattern::Clone(TPatternGroup* sourceShared, TPatternGroup* targetShar
   p->PossessiveCompactsStack = PossessiveCompactsStack;
   p->BackrefUnsetMatchesEmpty = BackrefUnsetMatchesEmpty;
   p->SearchStartIsEdge = SearchStartIsEdge;
+  p->SearchStartAfterLineFeedIsStart = SearchStartAfterLineFeedIsStart;
   p->RequiredCharCheck = RequiredCharCheck;
   if (GroupNames) {
     p->CreateGroupNames();

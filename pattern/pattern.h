@@ -64,6 +64,10 @@ class TPattern {
   bool PossessiveCompactsStack = true;
   bool BackrefUnsetMatchesEmpty = false;
   bool SearchStartIsEdge = false;
+  // The subject's start also holds at the start of a later search that a
+  // line feed precedes: Tcl's "regexp -all" and "regsub -all" search on from
+  // there as in a new string that begins a line.
+  bool SearchStartAfterLineFeedIsStart = false;
   // A search over a UTF-16 string first makes sure that a character every
   // match has to contain (the last single character of the pattern's main
   // chain) occurs from the attempt start on; where it does not, the search

@@ -336,6 +336,49 @@ TEST(RegexCompilerFlavored, TclRegexPrefersWhatItsFirstQuantifierPrefers) {
   });
 }
 
+// Tcl's "regexp -all" and "regsub -all" search on after a match as in a new
+// string, which begins a line where a line feed comes before it: there the
+// start of the subject holds once more, also without the line option.
+// Recorded with tclsh 8.6 (regexp -all -inline -indices).
+TEST(RegexCompilerFlavored, TclSearchesOnAfterALineFeedAsAtALineStart) {
+  const struct {
+    bool Lines;
+    const char16_t* Regex;
+    const char16_t* Subject;
+    const char* Matches;
+  } cases[] = {
+      {false, u"\\n|^x", u"a\nx", "1,2 2,3"},
+      {false, u"a\\n|^x", u"a\nx", "0,2 2,3"},
+      {false, u"\\n|^", u"a\nb", "0,0 1,2 2,2"},
+      {false, u"x|^", u"x\nb", "0,1"},
+      {false, u"\\n|\\Ax", u"a\nx", "1,2 2,3"},
+      {false, u"x|\\Ay", u"x\ny", "0,1"},
+      {false, u"^a", u"aaa", "0,1"},
+      {false, u"^a", u"a\na", "0,1"},
+      {false, u"\\n^x|^y", u"a\nxy", ""},
+      {true, u"\\n^x|^y", u"a\nxy", "1,3"},
+      {true, u"^.", u"ab\ncd", "0,1 3,4"},
+  };
+  TRegexCompilerFlavored c(false);
+  for (int f : {int(rfTcl86), int(rfTcl84)}) {
+    for (const auto& k : cases) {
+      TRegexOptionsFlavored o = PlainOptions();
+      o.MultiLine = k.Lines;
+      std::unique_ptr<TPattern> p = CompileFlavored(c, f, k.Regex, o);
+      ASSERT_NE(p, nullptr) << U8(k.Regex);
+      TPatternMatcher matcher(std::move(p));
+      TKVEditorDataUnicodeString subject(k.Subject);
+      std::string found;
+      for (bool ok = matcher.FindInData(&subject); ok; ok = matcher.FindNext()) {
+        const TPatternGroup* g = matcher.GroupByNumber(0);
+        found += (found.empty() ? "" : " ") + std::to_string(g->GetStart().Offset / 2) + "," +
+                 std::to_string(g->GetStop().Offset / 2);
+      }
+      EXPECT_EQ(found, k.Matches) << U8(RegexFlavorID(f)) << " /" << U8(k.Regex) << "/";
+    }
+  }
+}
+
 TEST(RegexCompilerFlavored, StackedAndUngreedyQuantifiers) {
   const int gnuere = F(u"gnuere"), ruby = F(u"ruby19"), pcre = F(u"pcre"), perl = F(u"perl");
   auto ungreedy = [](TRegexOptionsFlavored& o) { o.Ungreedy = true; };
