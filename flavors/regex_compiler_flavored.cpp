@@ -366,6 +366,18 @@ void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
     LastToken->Lazy = false;
   else if (FlavoredTree()->UngreedyAt(Token))
     LastToken->Lazy = !LastToken->Lazy;
+  // Java's repeats other than "?" take no iteration past the minimum of a
+  // capturing group that always matches the empty string: "(\b)*", "(\b)*?"
+  // and "(\b){0,2}" leave their group unset, "(\b)+" sets it, and so does
+  // "(\b)?" (greedy or lazy).
+  TPatternToken* t = LastToken;
+  const TRegexFlavor f = FlavoredTree()->Flavor;
+  if (f >= rfJava4 && f <= rfJava8 && !IsSuffix(Token) && Token->Aspect != faQuestionMark && t->CaptureGroup &&
+      t->Kind == tkGroup && t->Child && !t->ZeroWidth && t->MaxCount > t->MinCount) {
+    int32_t min = 0, max = 0;
+    t->Child->GetLengthRange(min, max, true);
+    if (max == 0) t->MaxCount = t->MinCount;
+  }
 }
 
 // ---- characters, the dot, alternation ----

@@ -379,6 +379,31 @@ TEST(RegexCompilerFlavored, TclSearchesOnAfterALineFeedAsAtALineStart) {
   }
 }
 
+// Java's repeats other than "?" take no iteration past their minimum of a
+// capturing group that always matches the empty string. Recorded with Java 17.
+TEST(RegexCompilerFlavored, JavaSkipsOptionalIterationsOfAnAlwaysEmptyGroup) {
+  const struct {
+    const char16_t* Regex;
+    const char16_t* Subject;
+    const char* Spans;  // groups 0 and 1; "" no match
+  } cases[] = {
+      {u"(\\b)*", u"ab", "0,0 -1,-1"},        {u"(\\b)+", u"ab", "0,0 0,0"},
+      {u"(\\b){1,3}", u"ab", "0,0 0,0"},      {u"(^){0,2}.", u"ba", "0,1 -1,-1"},
+      {u"(\\b)?^", u"ab", "0,0 0,0"},         {u"(\\b)*?\\1", u"ab", ""},
+      {u"(\\b|a)*", u"ab", "0,0 0,0"},        {u"(?=a)(\\b){0,3}", u"ab", "0,0 -1,-1"},
+      {u"(\\b)?\?(?:\\1)", u"ab", "0,0 0,0"},
+  };
+  TRegexCompilerFlavored c(false);
+  for (const auto& k : cases) {
+    const FlavoredMatch m = MatchFlavored(c, rfJava8, k.Regex, k.Subject, PlainOptions(), 1);
+    ASSERT_TRUE(m.Compiled) << U8(k.Regex) << U8(m.Error);
+    std::string spans;
+    for (size_t g = 0; g < m.Spans.size(); ++g)
+      spans += (g ? " " : "") + std::to_string(m.Spans[g].first) + "," + std::to_string(m.Spans[g].second);
+    EXPECT_EQ(spans, k.Spans) << U8(k.Regex);
+  }
+}
+
 TEST(RegexCompilerFlavored, StackedAndUngreedyQuantifiers) {
   const int gnuere = F(u"gnuere"), ruby = F(u"ruby19"), pcre = F(u"pcre"), perl = F(u"perl");
   auto ungreedy = [](TRegexOptionsFlavored& o) { o.Ungreedy = true; };
