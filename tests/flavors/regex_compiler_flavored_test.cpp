@@ -128,7 +128,15 @@ TEST(RegexCompilerFlavored, PatternSwitchesFollowTheFlavorRows) {
         {"BackrefUnsetMatchesEmpty", p->BackrefUnsetMatchesEmpty},
         {"SearchStartIsEdge", p->SearchStartIsEdge},
     };
-    for (auto [name, value] : switches) EXPECT_EQ(r.at(name) == "1", value) << U8(RegexFlavorID(f)) << " " << name;
+    // Tcl's and PostgreSQL's engine unset the groups of earlier iterations
+    // and skip an empty optional one (TclGroupsInRepeats): their patterns
+    // take both switches whatever the row says.
+    const bool tclCaptures = f >= rfTcl84 && f <= rfPostgresERE;
+    for (auto [name, value] : switches) {
+      const bool overridden =
+          tclCaptures && (std::string(name) == "ResetInnerCaptures" || std::string(name) == "FailEmptyIteration");
+      EXPECT_EQ(overridden || r.at(name) == "1", value) << U8(RegexFlavorID(f)) << " " << name;
+    }
   }
 }
 
