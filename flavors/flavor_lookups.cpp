@@ -482,11 +482,13 @@ bool RegexFlavorClassFoldsByLowerCase(TRegexFlavor f) {
   return f == rfDotNET11 || f == rfDotNET20 || f == rfVS2012 || f == rfDotNETECMA11 || f == rfDotNETECMA20;
 }
 
-int32_t RegexFlavorRepeatLimit(TRegexFlavor f) {
+int64_t RegexFlavorRepeatLimit(TRegexFlavor f) {
   if (f >= rfPerl508 && f <= rfPerl522) return 32766;
   if (f >= rfPCRE40 && f <= rfR3013) return 65535;
-  if (f == rfGNUBRE || f == rfGNUERE) return 32767;
+  if (f >= rfPOSIXBRE && f <= rfGNUERE) return 32767;
   if (f >= rfTcl84 && f <= rfPostgresERE) return 255;
+  if (f >= rfRuby19 && f <= rfRuby22) return 100000;
+  if (f == rfPython33 || f == rfPython35) return 4294967294;
   return -1;
 }
 
@@ -494,11 +496,24 @@ bool RegexFlavorFreeSpacingSkips(TRegexFlavor f, char16_t c) {
   if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ') return true;
   // The program's own engines skip what their grammar reads as white space.
   if (f <= rfKavrelPCRE) return c > 0xFF ? CharSetSpaceUnicode()->Contains(c) : (c == 0x0B || c == 0x85 || c == 0xA0);
+  // Tcl's expanded syntax skips every character its Unicode space test
+  // takes: the separators, NEL, NBSP, and the zero-width space and no-break
+  // space that later Unicode versions moved out of the separators.
+  if (f >= rfTcl84 && f <= rfPostgresERE)
+    return c > 0xFF ? CharSetSpaceUnicode()->Contains(c) || c == 0x180E || c == 0x200B || c == 0xFEFF
+                    : (c == 0x0B || c == 0x85 || c == 0xA0);
   const bool patternWhiteSpace = (f >= rfPerl518 && f <= rfPerl522) || f == rfPCRE1010 || f == rfPCRE1020;
   if (c == u'\v')
     return patternWhiteSpace || f == rfPCRE834 || f == rfPCRE836 || (f >= rfPHPpreg5510 && f <= rfPHPpreg5611) ||
            (f >= rfJava4 && f <= rfJava8) || (f >= rfPython24 && f <= rfPython35);
   return patternWhiteSpace && (c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029);
+}
+
+bool RegexFlavorCommentEndsAt(TRegexFlavor f, char16_t c) {
+  if (c == u'\n') return true;
+  if (f <= rfKavrelPCRE) return CharSetLineBreakUnicode()->Contains(c);
+  if (f >= rfJava4 && f <= rfJava8) return c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+  return false;
 }
 
 bool RegexFlavorHasSingleDataUnit(TRegexFlavor f) { return f >= rfPerl508 && f <= rfR3013; }

@@ -99,15 +99,27 @@ bool IsPcreStartOptionName(std::u16string_view name);
 // "\C", one data unit of the subject: the PCRE engines and Perl up to 5.22.
 bool RegexFlavorHasSingleDataUnit(TRegexFlavor flavor);
 // The largest count a counted repeat may give ("a{n}", "a{n,m}"); -1 when
-// the engine sets no limit below the parser's own.
-int32_t RegexFlavorRepeatLimit(TRegexFlavor flavor);
+// the engine sets none (JavaScript and Java 8 read any count: a count
+// beyond 32 bits then repeats as often as the largest one). Perl 5.8 to 5.22
+// 32,766; PCRE, PHP, Delphi and R 65,535; glibc's POSIX and GNU syntaxes
+// 32,767 (RE_DUP_MAX); Tcl and PostgreSQL 255; Ruby 1.9 to 2.2 100,000;
+// Python 3.3 on 4,294,967,294.
+int64_t RegexFlavorRepeatLimit(TRegexFlavor flavor);
 // Whether the engine's free-spacing mode skips the character as white space.
 // TAB, LF, FF, CR and space in every flavor; VT from Perl 5.18, PCRE 8.34 (PHP
 // 5.5.10), Java and Python on; NEL, the two direction marks and the two
 // Unicode separators (Pattern_White_Space) in Perl 5.18 on and PCRE2. Ruby
-// reads VT literally, and no other engine skips the other Unicode spaces; the
-// program's own engines skip every space and line break their grammar knows.
+// reads VT literally; Tcl and PostgreSQL skip every Unicode space (NBSP,
+// U+200B and U+FEFF too), and no other engine skips the other Unicode spaces;
+// the program's own engines skip every space and line break their grammar
+// knows.
 bool RegexFlavorFreeSpacingSkips(TRegexFlavor flavor, char16_t c);
+// Whether a "#" comment under free-spacing ends at the line-break character
+// c: at LF in every flavor; Java also ends it at CR, NEL and the two Unicode
+// separators (which it then reads as literal text unless it skips them), and
+// the program's own engines at every line break. Elsewhere VT, FF, CR, NEL and
+// the separators belong to the comment.
+bool RegexFlavorCommentEndsAt(TRegexFlavor flavor, char16_t c);
 // Whether the flavor's engine matches a caseless character, literal or class
 // member, by its lower and upper case only (Tcl's and PostgreSQL's): k leaves
 // out the Kelvin sign there.

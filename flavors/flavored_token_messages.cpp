@@ -446,6 +446,7 @@ std::u16string LookaroundText(const TRegexTreeToken& t, const GroupBits& f, cons
     case I6(faLookbehindInLookbehind): return Named(153, name);
     case I6(faBackrefInLookbehind): case I6(faBackrefInLookbehindAccepted): return Named(154, name);
     case I6(faBackrefInOwnLookbehindError): return Named(155, name);
+    case I6(faBackrefInLookahead): return Named(318, name);
     case I6(faCallInLookbehind): return std::u16string(T(156));
     case I6(faDefineInLookbehind): return std::u16string(T(157));
     default: return ModeLetterText(name, u'q');

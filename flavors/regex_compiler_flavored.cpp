@@ -186,6 +186,16 @@ void TRegexCompilerFlavored::CreatePattern() {
   p->NoEmptyAtEndAfterEmpty = Has(faNoEmptyAtEndAfterEmpty);
   p->ResetInnerCaptures = Has(faResetInnerCaptures);
   p->FailEmptyIteration = Has(faFailEmptyIteration);
+  // Tcl's and PostgreSQL's engine leave unset a group the last iteration of
+  // its repeat did not reach (tclsh: "((a)|b)+" over "ab" leaves group 2
+  // unset), and give a group in a repeat that may run zero times the span of
+  // the last non-empty iteration ("(a*)*" over "a": group 1 is "a", "(a*)+"
+  // ends with an empty iteration).
+  const TRegexFlavor f = FlavoredTree()->Flavor;
+  if (f >= rfTcl84 && f <= rfPostgresERE)
+    p->ResetInnerCaptures = p->FailEmptyIteration = p->FailEmptyIterationOnlyOptional = true;
+  // tclsh: regsub -all {\n|^x} "a\nx" Y gives "aYY".
+  p->SearchStartAfterLineFeedIsStart = f >= rfTcl84 && f <= rfTclERE86 && f != rfPostgres && f != rfPostgresBRE;
   p->CodePoints = WorksOnCodePoints(FlavoredTree()->Flavor);
   if (Has(faAtomicGroup)) p->AtomicCompactsStack = Has(faAtomicCompactsStack);
   if (Has(faLookahead)) p->LookaroundCompactsStack = Has(faLookaroundCompactsStack);
@@ -219,6 +229,7 @@ TPattern* TRegexCompilerFlavored::FinishPattern() {
     Pattern->AnchorWhole();
   }
   Pattern->LongestMatch = FlavoredTree()->LongestMatch;
+  Pattern->ShortestMatch = FlavoredTree()->ShortestMatch;
   return TRegexCompiler::FinishPattern();
 }
 
@@ -358,6 +369,18 @@ void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
     LastToken->Lazy = false;
   else if (FlavoredTree()->UngreedyAt(Token))
     LastToken->Lazy = !LastToken->Lazy;
+  // Java's repeats other than "?" take no iteration past the minimum of a
+  // capturing group that always matches the empty string: "(\b)*", "(\b)*?"
+  // and "(\b){0,2}" leave their group unset, "(\b)+" sets it, and so does
+  // "(\b)?" (greedy or lazy).
+  TPatternToken* t = LastToken;
+  const TRegexFlavor f = FlavoredTree()->Flavor;
+  if (f >= rfJava4 && f <= rfJava8 && !IsSuffix(Token) && Token->Aspect != faQuestionMark && t->CaptureGroup &&
+      t->Kind == tkGroup && t->Child && !t->ZeroWidth && t->MaxCount > t->MinCount) {
+    int32_t min = 0, max = 0;
+    t->Child->GetLengthRange(min, max, true);
+    if (max == 0) t->MaxCount = t->MinCount;
+  }
 }
 
 // ---- characters, the dot, alternation ----

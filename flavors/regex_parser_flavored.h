@@ -84,6 +84,8 @@ class TRegexParserFlavored : public TRegexParser {
   TPatternTokenVerdict ParseCallout(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseClassWhitespace(TPatternMatcherState* State) override;
   TPatternTokenVerdict ParseClassLineComment(TPatternMatcherState* State) override;
+  bool FreeSpacingSkips(char16_t C) override;
+  bool CommentEndsAt(char16_t C) override;
   void ResetState() override;
   void AddQuantifier(uint8_t Index, int32_t Min, int32_t Max, int32_t Pos, TRegexTreeToken* Target) override;
   void OpenGroup(uint8_t Index, int32_t OpenLength) override;

@@ -48,7 +48,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassOpen(TPatternMatcherState* 
 }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassLineBreak(TPatternMatcherState* State) {
-  if (Has(faClassFreeSpacing) && Tree->FreeSpacingAt(Tree->Current)) return ParseClassWhitespace(State);
+  if (Has(faClassFreeSpacing) && Tree->FreeSpacingAt(Tree->Current) && FreeSpacingSkips(CharBefore(MatchEnd(State))))
+    return ParseClassWhitespace(State);
   return TRegexParser::ParseClassLineBreak(State);
 }
 
@@ -393,6 +394,8 @@ TPatternTokenVerdict TRegexParserFlavored::ParseClassIntersectionPlain(TPatternM
 
 TPatternTokenVerdict TRegexParserFlavored::ParseClassWhitespace(TPatternMatcherState* State) {
   if (!Has(faClassFreeSpacing) || !Tree->FreeSpacingAt(Tree->Current)) return ptvFail;
+  // A space the engine does not skip is a member like any other character.
+  if (!FreeSpacingSkips(CharBefore(MatchEnd(State)))) return ptvFail;
   // Consecutive whitespace forms one token, as outside a class.
   return TRegexParser::ParseWhitespace(State);
 }

@@ -28,6 +28,43 @@ constexpr TAspectSet6 kWholeRecursion = AspectsFromTo<TAspectSet6>(faRecursion, 
 constexpr TAspectSet6 kNumberCalls = AspectsFromTo<TAspectSet6>(faCall, faCallQuote);
 constexpr TAspectSet6 kBackwardCalls = AspectsFromTo<TAspectSet6>(faCallBackward, faCallBackwardQuote);
 constexpr TAspectSet6 kForwardCalls = AspectsFromTo<TAspectSet6>(faCallForward, faCallForwardQuote);
+
+// Tcl's preference of a regex or a part of it: for the longest or the
+// shortest match, or none of its own.
+enum class TPreference { None, Longest, Shortest };
+
+bool IsQuantifier(const TRegexTreeToken* t) {
+  return t && t->TokenType == rttToken && t->Aspect.Kind == rakQuantifiers && AspectIn(t->Aspect, RegexRepeatingQuantifiers);
+}
+
+bool IsGroupWithBody(const TRegexTreeToken* t) {
+  return t && t->FirstChild && t->Aspect.Kind == rakGroups && !AspectIn(t->Aspect, kLookaround);
+}
+
+// A list of siblings with alternation prefers the longest match; otherwise
+// its preference is that of its first part with one: a quantified atom
+// prefers the longest match, or the shortest when lazy, except that "{m}" and
+// "{m}?" take the preference of their atom; a group takes that of its body;
+// other atoms and constraints have none.
+TPreference ListPreference(const TRegexTreeToken* First, bool Alternation) {
+  if (Alternation) return TPreference::Longest;
+  for (const TRegexTreeToken* t = First; t; t = t->Next.get()) {
+    if (IsQuantifier(t)) {
+      if (t->Aspect != faIntervalExact && t->Aspect != faEscapedIntervalExact) {
+        const TRegexTreeToken* suffix = t->NextSignificant();
+        return suffix && suffix->Aspect == faLazy ? TPreference::Shortest : TPreference::Longest;
+      }
+      const TRegexTreeToken* atom = t->PrevSignificant();
+      if (IsGroupWithBody(atom))
+        if (TPreference p = ListPreference(atom->FirstChild.get(), atom->HasAlternation); p != TPreference::None)
+          return p;
+      continue;
+    }
+    if (!IsGroupWithBody(t) || IsQuantifier(t->NextSignificant())) continue;
+    if (TPreference p = ListPreference(t->FirstChild.get(), t->HasAlternation); p != TPreference::None) return p;
+  }
+  return TPreference::None;
+}
 constexpr TAspectSet6 kNameCalls = AspectsFromTo<TAspectSet6>(faNamedCallAmpersand, faNamedCallQuote);
 constexpr TAspectSet6 kAllCalls = kNumberCalls + kBackwardCalls + kForwardCalls + kNameCalls;
 
@@ -94,6 +131,13 @@ void TRegexParserFlavored::FinishTree() {
             t->ReasonAspect = faLeftmostLongest;
           }
         });
+    } else if (Has(faLazy) && lazy) {
+      // Tcl: the whole regex prefers what its first part with a preference
+      // prefers; the other quantifiers then keep their own greediness within
+      // the match found.
+      const TPreference p = ListPreference(Tree->Root.get(), false);
+      tree->LongestMatch = p == TPreference::Longest;
+      tree->ShortestMatch = p == TPreference::Shortest;
     }
   }
   if (Has(faDuplicateNameRef) && (tree->FlavoredOptions().NamedDuplicates || Has(faModeLetterJ)))

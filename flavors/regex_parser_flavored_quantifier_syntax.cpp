@@ -46,8 +46,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseInterval(TPatternMatcherState* S
   // A count beyond the engine's own limit is an error there, not a repeat
   // this engine would run.
   TRegexTreeToken* q = Tree->Current;
-  const int32_t limit = RegexFlavorRepeatLimit(Flavor);
-  if (limit >= 0 && q->TokenType == rttToken && (q->RepeatMin > limit || q->RepeatMax > limit)) {
+  const int64_t limit = RegexFlavorRepeatLimit(Flavor);
+  auto above = [limit](const TPatternGroup* g) { return Took(g) && DecimalCount(g) > uint64_t(limit); };
+  if (limit >= 0 && q->TokenType == rttToken && (above(IntervalMin) || above(IntervalMax))) {
     q->TokenType = rttInvalid;
     q->Aspect = faIntervalTooLarge;
   }
@@ -85,6 +86,14 @@ TPatternTokenVerdict TRegexParserFlavored::ParsePossessiveSuffix(TPatternMatcher
 // --- Literals ---
 
 TPatternTokenVerdict TRegexParserFlavored::ParseLiteral(TPatternMatcherState* State) {
+  // Characters the grammar does not read as white space but another
+  // engine skips under free-spacing: the direction marks of Perl and PCRE2,
+  // Tcl's zero-width spaces. (The program's own engines skip what their
+  // grammar reads as white space.)
+  if (const int32_t end = MatchEnd(State); end > LastPos && Flavor > rfKavrelPCRE) {
+    const char16_t c = CharBefore(end);
+    if (c >= 0x180E && FreeSpacingHere() && FreeSpacingSkips(c)) return TRegexParser::ParseWhitespace(State);
+  }
   if (Has(faLiteralOpenBrace) && Has(faLiteralCloseBrace) && Has(faLiteralClassClose))
     return TRegexParser::ParseLiteral(State);
   const int32_t end = MatchEnd(State);
@@ -158,6 +167,9 @@ TPatternTokenVerdict TRegexParserFlavored::ParseDollar(TPatternMatcherState* Sta
   if (Has(faDollar)) return TRegexParser::ParseDollar(State);
   return ParseLiteral(State);
 }
+
+bool TRegexParserFlavored::FreeSpacingSkips(char16_t C) { return RegexFlavorFreeSpacingSkips(Flavor, C); }
+bool TRegexParserFlavored::CommentEndsAt(char16_t C) { return RegexFlavorCommentEndsAt(Flavor, C); }
 
 TPatternTokenVerdict TRegexParserFlavored::ParseLineComment(TPatternMatcherState* State) {
   if (!Has(faFreeSpacingComment)) return ptvFail;

@@ -165,6 +165,14 @@ TPatternTokenVerdict TRegexParserFlavored::ParseRecursion(TPatternMatcherState* 
 }
 
 bool TRegexParserFlavored::CheckBackrefInLookbehind(TRegexTreeToken* T) {
+  // Where groups inside lookahead do not capture (Tcl and PostgreSQL), the
+  // engine refuses a backreference at the lookahead's own level as well (in
+  // a group inside the lookahead it is read).
+  if (Has(faGroupInLookahead) && T->TokenType == rttToken && T->Parent &&
+      (T->Parent->Aspect == faLookahead || T->Parent->Aspect == faNegativeLookahead)) {
+    MarkWith(T, faBackrefInLookahead, rttInvalid);
+    return false;
+  }
   bool lookbehind = Has(faNegativeLookbehindInLookbehind) || Has(faLookbehindInLookbehind);
   for (uint8_t i = kLookbehindAspectFirst; i <= kLookbehindAspectLast && !lookbehind; ++i) lookbehind = Has(6, i);
   if (!lookbehind || (Has(faBackrefInLookbehind) && !Has(faBackrefInLookbehindAccepted)) || !T->IsInLookbehind())

@@ -167,6 +167,7 @@ TRegexTreeToken* TRegexTreeFlavored::NewRootToken() {
 void TRegexTreeFlavored::Clear() {
   TRegexTree::Clear();
   LongestMatch = false;
+  ShortestMatch = false;
 }
 
 TRegexFlavor TRegexTreeFlavored::FlavorAt(const TRegexTreeToken* Token) const {

@@ -63,6 +63,7 @@ class TRegexTreeFlavored : public TRegexTree {
   TRegexFlavor Flavor = TRegexFlavor(0);  // set by the owner before parsing
   std::u16string FlavorName;             // the flavor's display name, set by the owner
   bool LongestMatch = false;             // matched leftmost-longest; set when the tree is finished
+  bool ShortestMatch = false;            // matched leftmost-shortest (Tcl); set with LongestMatch
 
   bool FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
                        bool& Value) const override;

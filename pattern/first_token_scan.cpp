@@ -63,7 +63,7 @@ void TPatternMatcher::StartNewSearch() {
 // e as well and fails there the same way.
 bool TPatternMatcher::PatternStartsInterchangeable() {
   if (StartsInterchangeable >= 0) return StartsInterchangeable != 0;
-  bool ok = !Pattern->LongestMatch && Pattern->PostMatch == nullptr;
+  bool ok = !Pattern->LongestMatch && !Pattern->ShortestMatch && Pattern->PostMatch == nullptr;
   if (ok) {
     ok = !ForEachToken(Pattern->Start, [](const TPatternToken* t) {
       if (t->OnMatch || t->OnFail || t->BalanceGroup != nullptr || t->IsCondition) return true;

@@ -85,7 +85,7 @@ bool TPatternMatcher::ChainUsable() {
   ChainKnown = 0;
   Chain.clear();
   const TPattern& p = *Pattern;
-  if (p.Anchored || p.LongestMatch || p.PostMatch != nullptr || p.FirstChars != nullptr || p.SearchStartIsEdge ||
+  if (p.Anchored || p.LongestMatch || p.ShortestMatch || p.PostMatch != nullptr || p.FirstChars != nullptr || p.SearchStartIsEdge ||
       p.Start == nullptr || p.Start->MinCount < 1)
     return false;
   bool consumes = false;

@@ -138,12 +138,14 @@ TPattern* TPattern::Clone(TPatternGroup* sourceShared, TPatternGroup* targetShar
   p->SkipZeroLength = SkipZeroLength;
   p->CheckEmptyMatch = CheckEmptyMatch;
   p->LongestMatch = LongestMatch;
+  p->ShortestMatch = ShortestMatch;
   p->AllowEmptyAfterMatch = AllowEmptyAfterMatch;
   p->NoEmptyAfterMatchAtEnd = NoEmptyAfterMatchAtEnd;
   p->AdvanceAfterEmpty = AdvanceAfterEmpty;
   p->NoEmptyAtEndAfterEmpty = NoEmptyAtEndAfterEmpty;
   p->ResetInnerCaptures = ResetInnerCaptures;
   p->FailEmptyIteration = FailEmptyIteration;
+  p->FailEmptyIterationOnlyOptional = FailEmptyIterationOnlyOptional;
   p->CodePoints = CodePoints;
   p->AtomicCompactsStack = AtomicCompactsStack;
   p->LookaroundCompactsStack = LookaroundCompactsStack;
@@ -151,6 +153,7 @@ TPattern* TPattern::Clone(TPatternGroup* sourceShared, TPatternGroup* targetShar
   p->PossessiveCompactsStack = PossessiveCompactsStack;
   p->BackrefUnsetMatchesEmpty = BackrefUnsetMatchesEmpty;
   p->SearchStartIsEdge = SearchStartIsEdge;
+  p->SearchStartAfterLineFeedIsStart = SearchStartAfterLineFeedIsStart;
   p->RequiredCharCheck = RequiredCharCheck;
   if (GroupNames) {
     p->CreateGroupNames();

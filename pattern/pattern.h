@@ -38,12 +38,19 @@ class TPattern {
   bool SkipZeroLength = false;
   bool CheckEmptyMatch = true;
   bool LongestMatch = false;
+  // The shortest match at the leftmost start, the first found among equally
+  // short ones (Tcl's regexes whose first quantifier is lazy).
+  bool ShortestMatch = false;
   bool AllowEmptyAfterMatch = false;
   bool NoEmptyAfterMatchAtEnd = true;
   bool AdvanceAfterEmpty = true;
   bool NoEmptyAtEndAfterEmpty = false;
   bool ResetInnerCaptures = false;
   bool FailEmptyIteration = false;
+  // With FailEmptyIteration: only a repetition that may run zero times fails
+  // an empty iteration; one with a minimum takes it (Tcl's engine: "(a*)+"
+  // over "aaa" ends with an empty iteration, "(a*)*" does not).
+  bool FailEmptyIterationOnlyOptional = false;
   // The engine works on code points: no match starts between the two units
   // of a surrogate pair.
   bool CodePoints = false;
@@ -57,6 +64,10 @@ class TPattern {
   bool PossessiveCompactsStack = true;
   bool BackrefUnsetMatchesEmpty = false;
   bool SearchStartIsEdge = false;
+  // The subject's start also holds at the start of a later search that a
+  // line feed precedes: Tcl's "regexp -all" and "regsub -all" search on from
+  // there as in a new string that begins a line.
+  bool SearchStartAfterLineFeedIsStart = false;
   // A search over a UTF-16 string first makes sure that a character every
   // match has to contain (the last single character of the pattern's main
   // chain) occurs from the attempt start on; where it does not, the search

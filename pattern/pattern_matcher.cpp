@@ -413,6 +413,26 @@ void TPatternMatcher::KeepLongestMatch() {
   Backtrack();
 }
 
+// The same search for the shortest match: a match that ends where the
+// attempt started cannot be beaten.
+void TPatternMatcher::KeepShortestMatch() {
+  TPatternGroup* g0 = Group0();
+  if (MatchEnd.Offset <= MatchStart.Offset) {
+    LongestSaved.reset();
+    Token = nullptr;
+    return;
+  }
+  if (LongestSaved == nullptr || LongestSaved->Stop > MatchEnd.Offset) {
+    g0->CloseCapture(MatchEnd, 0, 0);
+    if (LongestSaved == nullptr)
+      LongestSaved.reset(g0->SaveGroups());
+    else
+      g0->UpdateSaved(LongestSaved.get());
+    g0->UndoClose();
+  }
+  Backtrack();
+}
+
 void TPatternMatcher::RestoreLongestMatch() {
   if (LongestSaved == nullptr) return;
   if (Matched && Status == pmsNone) {
@@ -951,16 +971,18 @@ void TPatternMatcher::StateSubChainEnded() {
         PushEntry(bkRestoreFrameCaptures, t, Position, returnedFrame, false);
       }
     }
+    const bool failEmpty =
+        Pattern->FailEmptyIteration && !(Pattern->FailEmptyIterationOnlyOptional && t->MinCount > 0);
     if (Repeat < t->MinCount) {
       RepeatGroup();
     } else if (entry.Position.Offset == Position.Offset &&
-               (Repeat > t->MinCount || (!Pattern->FailEmptyIteration && t->MaxCount == kPatternUnbounded))) {
+               (Repeat > t->MinCount || (!failEmpty && t->MaxCount == kPatternUnbounded))) {
       // An iteration that consumed nothing ends the repetition (or, past the
       // minimum, fails it under FailEmptyIteration). An unbounded repetition
       // already ends at an empty iteration that completes the minimum: one
       // more would start at the same place and could differ only through the
       // captures of the empty one, as "(\1b|)+" over "bb" would.
-      if (Pattern->FailEmptyIteration) {
+      if (failEmpty) {
         Repeat = entry.Count;
         TokenFailed();
       } else {
@@ -1100,6 +1122,8 @@ void TPatternMatcher::NextToken() {
   Matched = true;
   if (Pattern->LongestMatch)
     KeepLongestMatch();
+  else if (Pattern->ShortestMatch)
+    KeepShortestMatch();
   else
     Token = nullptr;
 }

@@ -162,6 +162,7 @@ class TPatternMatcher : public TPatternMatcherState {
 
   virtual void RestoreLongestMatch();
   virtual void KeepLongestMatch();
+  void KeepShortestMatch();
 
  protected:
   // Kept for the longest-match operations a subclass may override.

@@ -435,7 +435,9 @@ void TPatternOptimizer::OptimizeAll() {
   if (Passes.Contains(popJoinLeadingChars)) JoinLeadingChars();
   if (Passes.Contains(popAnchorLeadingAnyStar)) AnchorLeadingAnyStar();
   if (Passes.Contains(popDetectAnchored)) DetectAnchored();
-  if (Passes.Contains(popMakePossessive)) {
+  // A repetition that gives nothing back can still end a shorter match:
+  // the shortest-match search keeps every repetition as written.
+  if (Passes.Contains(popMakePossessive) && !p.ShortestMatch) {
     MakePossessive(p.Start);
     if (p.PostMatch) MakePossessive(p.PostMatch);
     for (TPatternToken* t : p.ExtraChains)
@@ -873,7 +875,7 @@ bool TPatternOptimizer::TryDissolve(TPatternToken* x) {
 
 void TPatternOptimizer::MoveLookbehinds() {
   TPattern& p = Pattern;
-  if (p.LongestMatch || !p.Start || !p.Start->Next) return;
+  if (p.LongestMatch || p.ShortestMatch || !p.Start || !p.Start->Next) return;
   bool moved = false;
   for (;;) {
     TPatternToken* l = p.Start;

@@ -188,6 +188,9 @@ bool TPatternMatcher::TestZeroWidth(TPatternToken* t, const PosKVEdit& pos) {
   if (t->Kind == tkAnchor) return AnchorHolds(t, pos);
   if (t->Kind == tkWordBoundary) return WordBoundaryHolds(t, pos);
   if (t->Kind == tkUnicodeBoundary) return UnicodeBoundaryHolds(t, pos);
+  if (t->Kind == tkSubjectEdge && t->Backward && Pattern->SearchStartAfterLineFeedIsStart &&
+      pos.Offset == SearchStart.Offset && pos.Offset > SubjectStart && CharBefore(pos) == kLF)
+    return true;
   // A token without a test: a subject edge away from its edge fails, any
   // other token succeeds.
   return !t->IsAnchor;

@@ -124,7 +124,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       // The comment is read only where free-spacing is in effect; asking
       // before the run spares a scan to the line end for every literal #.
       Seq({OnEvent<&TRegexParser::RequireCommentFreeSpacing>(Ch(u'#'), this),
-           VTQ_ON(Rep(Cls(CharSetLineBreakUnicode(), true), 0, -1), ParseLineComment)}),
+           VTQ_ON(BuildCommentTextGrammar(), ParseLineComment)}),
       Placeholders ? Seq({Ch(u'%'), BuildPlaceholderGrammar()}) : nullptr,
       VTQ_ON(T::CreateAnyChar(), ParseLiteral),
   });
@@ -154,7 +154,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       // As outside a class, asking first spares a scan to the line end for
       // every literal # of a class.
       Extended ? Seq({VTQ_ON(Ch(u'#'), RequireClassComment),
-                      VTQ_ON(Rep(Cls(CharSetLineBreakUnicode(), true), 0, -1), ParseClassLineComment)})
+                      VTQ_ON(BuildCommentTextGrammar(), ParseClassLineComment)})
                : nullptr,
       Seq({Rep(Ch(u'&'), 2, -1),
            Alt({Seq({Ch(u'['), VTQ_ON(BuildNestedClassGrammar(), ParseClassIntersection)}),
@@ -162,6 +162,17 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       VTQ_ON(T::CreateAnyChar(), ParseClassChar),
   });
   cls->Start = classStart;
+}
+
+// The text of a "#" comment: up to the first line break that ends it. A
+// line break that does not end it (VT, FF, CR, NEL and the separators in most
+// flavors) belongs to the comment; asking only at line breaks keeps the run
+// one step per character.
+TPatternToken* TRegexParser::BuildCommentTextGrammar() {
+  T* goesOn = T::CreateEmpty();
+  goesOn->OnMatch = TPatternTokenEvent::Bind<&TRegexParser::RequireCommentGoesOn>(this);
+  T* lineBreak = Seq({goesOn, Cls(CharSetLineBreakUnicode())});
+  return Rep(Grp(Alt({Rep(Cls(CharSetLineBreakUnicode(), true), 1, -1), lineBreak})), 0, -1);
 }
 
 TPatternToken* TRegexParser::BuildPosixForms() {
@@ -213,7 +224,9 @@ TPatternToken* TRegexParser::BuildIntervalEndGrammar(bool Escaped, uint8_t Index
 }
 
 TPatternToken* TRegexParser::BuildIntervalGrammar(bool Escaped) {
-  auto digits = [](TPatternGroup* g) { return Cap(Rep(Digit(), 1, 9), g); };
+  // Any number of digits: a count too large for the engine is its error,
+  // not literal text.
+  auto digits = [](TPatternGroup* g) { return Cap(Rep(Digit(), 1, -1), g); };
   T* withMin = Seq({digits(IntervalMin),
                     Alt({Seq({Ch(u','), Alt({Seq({digits(IntervalMax), BuildIntervalEndGrammar(Escaped, 3)}),
                                              BuildIntervalEndGrammar(Escaped, 5)})}),

@@ -222,6 +222,11 @@ class TRegexParser {
   virtual TPatternTokenVerdict ParseClassWhitespace(TPatternMatcherState* State);
   virtual TPatternTokenVerdict ParseLineComment(TPatternMatcherState* State);
   virtual TPatternTokenVerdict ParseClassLineComment(TPatternMatcherState* State);
+  // What free-spacing skips as white space, and the line breaks at which a
+  // "#" comment ends: every space and line break of the grammar here; the
+  // flavored parser keeps to what its engine does.
+  virtual bool FreeSpacingSkips(char16_t C);
+  virtual bool CommentEndsAt(char16_t C);
   // Guards a comment inside a class before the scan to the line end: only
   // where the flavor reads comments in classes (none in the base grammar).
   virtual TPatternTokenVerdict RequireClassComment(TPatternMatcherState* State);
@@ -256,6 +261,8 @@ class TRegexParser {
   // --- Events bound directly ---
   TPatternTokenVerdict ParseClassHyphen(TPatternMatcherState* State);
   TPatternTokenVerdict ParseQuantifierWhitespace(TPatternMatcherState* State);
+  // Lets a comment run on over the line break ahead where it does not end it.
+  TPatternTokenVerdict RequireCommentGoesOn(TPatternMatcherState* State);
   TPatternTokenVerdict MarkPropertyCaret(TPatternMatcherState* State);
   TPatternTokenVerdict ParseGetPlaceholder(TPatternMatcherState* State);
   TPatternTokenVerdict ParseProperty(TPatternMatcherState* State);
@@ -305,9 +312,13 @@ class TRegexParser {
   // per parent until a mode modifier is added: asking stays cheap in long
   // regexes.
   bool FreeSpacingHere();
+  // Whether free-spacing skips each of the Count characters before End.
+  bool SkipsCharsBefore(int32_t End, int32_t Count);
   bool ExplicitCaptureHere(const TRegexTreeToken* T);
   bool KnownGroupName(const std::u16string& N) const;
   bool AskCheckBackRef(int32_t Number, const std::u16string& Name) const;
+  // The decimal digits a capture took, read without wrapping (at most 10^18).
+  static uint64_t DecimalCount(const TPatternGroup* G);
   // A signed decimal number clamped into the 32-bit range.
   static int32_t ClampNumber(uint32_t V) { return V > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(V); }
 
@@ -336,6 +347,7 @@ class TRegexParser {
   TPatternToken* BuildPlaceholderGrammar();
   TPatternToken* BuildNestedClassGrammar();
   TPatternToken* BuildPosixForms();
+  TPatternToken* BuildCommentTextGrammar();
   TPatternGroup* NewDGroup();
   TPatternToken* CloseAhead(char16_t Close);
   // The close character of a CloseAhead test.

@@ -95,7 +95,7 @@ TPatternTokenVerdict TRegexParser::ParseLiteral(TPatternMatcherState* State) {
 TPatternTokenVerdict TRegexParser::ParseNewLine(TPatternMatcherState*) { return kReject; }
 
 TPatternTokenVerdict TRegexParser::ParseLineBreak(TPatternMatcherState* State) {
-  if (FreeSpacingHere()) return ParseWhitespace(State);
+  if (FreeSpacingHere() && FreeSpacingSkips(CharBefore(MatchEnd(State)))) return ParseWhitespace(State);
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   t->TokenType = rttToken;
   t->Aspect = faLiteralLineBreak;
@@ -103,7 +103,7 @@ TPatternTokenVerdict TRegexParser::ParseLineBreak(TPatternMatcherState* State) {
 }
 
 TPatternTokenVerdict TRegexParser::ParseLineBreakLiteral(TPatternMatcherState* State) {
-  if (FreeSpacingHere()) return ParseWhitespace(State);
+  if (FreeSpacingHere() && FreeSpacingSkips(CharBefore(MatchEnd(State)))) return ParseWhitespace(State);
   TRegexTreeToken* t = NewTokenAt(MatchEnd(State));
   t->TokenType = rttLiteral;
   t->Aspect = faLiteralLineBreak;
@@ -112,8 +112,8 @@ TPatternTokenVerdict TRegexParser::ParseLineBreakLiteral(TPatternMatcherState* S
 }
 
 TPatternTokenVerdict TRegexParser::ParseWhitespace(TPatternMatcherState* State) {
-  if (!FreeSpacingHere()) return ParseLiteral(State);
   const int32_t end = MatchEnd(State);
+  if (!FreeSpacingHere() || !FreeSpacingSkips(CharBefore(end))) return ParseLiteral(State);
   TRegexTreeToken* t = Tree->Current;
   if (!t || t->TokenType != rttWhitespace) {
     t = NewToken();
@@ -126,12 +126,12 @@ TPatternTokenVerdict TRegexParser::ParseWhitespace(TPatternMatcherState* State) 
 
 TPatternTokenVerdict TRegexParser::RequireFreeSpacing(TPatternMatcherState* State) {
   if (State->Repeat == 0) return kGo;
-  return FreeSpacingHere() ? kGo : kReject;
+  return FreeSpacingHere() && SkipsCharsBefore(MatchEnd(State), State->Repeat) ? kGo : kReject;
 }
 
 TPatternTokenVerdict TRegexParser::ParseQuantifierWhitespace(TPatternMatcherState* State) {
   if (State->Repeat == 0) return kGo;
-  if (!FreeSpacingHere()) return kReject;
+  if (!FreeSpacingHere() || !SkipsCharsBefore(MatchEnd(State), State->Repeat)) return kReject;
   NewTokenAt(MatchEnd(State))->TokenType = rttWhitespace;
   return kGo;
 }
@@ -144,6 +144,31 @@ TPatternTokenVerdict TRegexParser::ParseLineComment(TPatternMatcherState* State)
   const int32_t from = t->StartPos + CharBytesAt(t->StartPos);
   t->Text = from < t->EndPos ? Source->GetText(from, t->EndPos) : std::u16string();
   return kGo;
+}
+
+uint64_t TRegexParser::DecimalCount(const TPatternGroup* G) {
+  constexpr uint64_t kMost = 1000000000000000000ull;
+  uint64_t v = 0;
+  for (char16_t c : G->GetText()) {
+    if (c < u'0' || c > u'9') continue;
+    v = v >= kMost ? kMost : v * 10 + uint64_t(c - u'0');
+  }
+  return v;
+}
+
+bool TRegexParser::FreeSpacingSkips(char16_t) { return true; }
+bool TRegexParser::CommentEndsAt(char16_t) { return true; }
+
+bool TRegexParser::SkipsCharsBefore(int32_t End, int32_t Count) {
+  for (; Count > 0 && End > 0; --Count) {
+    if (!FreeSpacingSkips(CharBefore(End))) return false;
+    End -= CharBytesBefore(End);
+  }
+  return true;
+}
+
+TPatternTokenVerdict TRegexParser::RequireCommentGoesOn(TPatternMatcherState* State) {
+  return CommentEndsAt(CharAt(MatchEnd(State))) ? kReject : kGo;
 }
 
 TPatternTokenVerdict TRegexParser::ParseClassWhitespace(TPatternMatcherState*) { return kReject; }
@@ -311,10 +336,12 @@ TPatternTokenVerdict TRegexParser::ParseQuestionMark(TPatternMatcherState* State
 
 TPatternTokenVerdict TRegexParser::ParseInterval(TPatternMatcherState* State) {
   const uint8_t index = static_cast<TParseAspect*>(State->Token->Data)->Aspect.Index;
-  const int32_t min = Took(IntervalMin) ? ClampNumber(IntervalMin->AsCardinal()) : 0;
+  // A count beyond 32 bits repeats as often as the largest one: no subject
+  // is long enough to tell them apart.
+  const int32_t min = Took(IntervalMin) ? int32_t(std::min<uint64_t>(DecimalCount(IntervalMin), 0x7FFFFFFF)) : 0;
   int32_t max;
   if (Took(IntervalMax))
-    max = ClampNumber(IntervalMax->AsCardinal());
+    max = int32_t(std::min<uint64_t>(DecimalCount(IntervalMax), 0x7FFFFFFF));
   else
     max = index == faIntervalAtLeast.Index || index == faEscapedIntervalAtLeast.Index ? -1 : min;
   AddQuantifier(index, min, max, MatchEnd(State), nullptr);

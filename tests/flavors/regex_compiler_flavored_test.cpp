@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "flavor_data.h"
@@ -128,7 +129,15 @@ TEST(RegexCompilerFlavored, PatternSwitchesFollowTheFlavorRows) {
         {"BackrefUnsetMatchesEmpty", p->BackrefUnsetMatchesEmpty},
         {"SearchStartIsEdge", p->SearchStartIsEdge},
     };
-    for (auto [name, value] : switches) EXPECT_EQ(r.at(name) == "1", value) << U8(RegexFlavorID(f)) << " " << name;
+    // Tcl's and PostgreSQL's engine unset the groups of earlier iterations
+    // and skip an empty optional one (TclGroupsInRepeats): their patterns
+    // take both switches whatever the row says.
+    const bool tclCaptures = f >= rfTcl84 && f <= rfPostgresERE;
+    for (auto [name, value] : switches) {
+      const bool overridden =
+          tclCaptures && (std::string(name) == "ResetInnerCaptures" || std::string(name) == "FailEmptyIteration");
+      EXPECT_EQ(overridden || r.at(name) == "1", value) << U8(RegexFlavorID(f)) << " " << name;
+    }
   }
 }
 
@@ -201,6 +210,207 @@ TEST(RegexCompilerFlavored, InlineFreeSpacingHasTheScopeOfItsGroup) {
       {pcre, u"(?-x: )", u"a b", 1, 2, freeSpacing},
       {pcre, u"a (?-x)b c", u"ab c", 0, 4, freeSpacing},
   });
+}
+
+// Under free-spacing each engine skips its own white space and ends a "#"
+// comment at its own line breaks; the rest is literal text. The tree (what the
+// explanations show) and the match agree with the engine. Recorded from
+// perl 5.36, Python 3.11, Java 17, tclsh 8.6, PHP's PCRE2 10.42 and Ruby 3.1.
+TEST(RegexCompilerFlavored, FreeSpacingSkipsTheEnginesOwnWhiteSpace) {
+  const std::u16string spaces = u"\t\n\v\f\r \u0085\u00A0\u1680\u180E\u2000\u200B\u200E\u200F\u2028\u2029\u202F\u3000\uFEFF";
+  const std::u16string breaks = u"\n\v\f\r\u0085\u2028\u2029";
+  const struct {
+    const char16_t* Flavor;
+    const char* Spaces;    // per character of `spaces`: s skipped, l literal
+    const char* Comments;  // per character of `breaks` after "#x": s the comment ends
+                           // there and it is skipped, l it ends and the break is
+                           // literal, o the comment goes on
+  } engines[] = {
+      {u"perl522", "ssssssslllllsssslll", "soooooo"},  {u"pcre1020", "ssssssslllllsssslll", "soooooo"},
+      {u"python35", "sssssslllllllllllll", "soooooo"}, {u"java8", "sssssslllllllllllll", "sooslll"},
+      {u"tcl86", "ssssssssssssllsssss", "soooooo"},     {u"ruby22", "sslssslllllllllllll", "soooooo"},
+  };
+  TRegexCompilerFlavored c(false);
+  TRegexOptionsFlavored o = PlainOptions();
+  o.FreeSpacing = true;
+  auto literalText = [](const testing::FlavoredParse& r) {
+    std::u16string text;
+    TRegexTree::AnyToken(r.Tree->Root.get(), [&](const TRegexTreeToken* t) {
+      if (t->TokenType == rttLiteral) text += t->Text;
+      return false;
+    });
+    return text;
+  };
+  auto outcome = [&](int f, const std::u16string& regex, char16_t ch) {
+    const std::u16string skipped = u"ab", literal = std::u16string(u"a") + ch + u"b";
+    auto parsed = testing::ParseFlavored(f, regex, testing::kStrict, [](auto& x) { x.FreeSpacing = true; });
+    const std::u16string text = literalText(parsed);
+    const char byTree = text == skipped ? 's' : text == literal ? 'l' : text == u"a" ? 'o' : '?';
+    const std::u16string anchored = u"^" + regex + u"$";
+    char byMatch = '?';
+    for (auto [subject, letter] : {std::pair{skipped, 's'}, std::pair{literal, 'l'}, std::pair{std::u16string(u"a"), 'o'}})
+      if (byMatch == '?' && MatchFlavored(c, f, anchored, subject, o).Found()) byMatch = letter;
+    return std::pair{byTree, byMatch};
+  };
+  for (const auto& e : engines) {
+    const int f = F(e.Flavor);
+    ASSERT_GE(f, 0) << U8(e.Flavor);
+    for (size_t i = 0; i < spaces.size(); ++i) {
+      const auto [byTree, byMatch] = outcome(f, std::u16string(u"a") + spaces[i] + u"b", spaces[i]);
+      EXPECT_EQ(byTree, e.Spaces[i]) << U8(e.Flavor) << " U+" << std::hex << int(spaces[i]);
+      EXPECT_EQ(byMatch, e.Spaces[i]) << U8(e.Flavor) << " U+" << std::hex << int(spaces[i]);
+    }
+    for (size_t i = 0; i < breaks.size(); ++i) {
+      const auto [byTree, byMatch] = outcome(f, std::u16string(u"a#x") + breaks[i] + u"b\n", breaks[i]);
+      EXPECT_EQ(byTree, e.Comments[i]) << U8(e.Flavor) << " comment U+" << std::hex << int(breaks[i]);
+      EXPECT_EQ(byMatch, e.Comments[i]) << U8(e.Flavor) << " comment U+" << std::hex << int(breaks[i]);
+    }
+  }
+  // Inside a class Java skips only its own white space as well.
+  EXPECT_TRUE(MatchFlavored(c, F(u"java8"), u"^[a \u00A0]+$", u"a\u00A0", o).Found());
+  EXPECT_FALSE(MatchFlavored(c, F(u"java8"), u"^[a \u00A0]+$", u"a ", o).Found());
+  EXPECT_TRUE(MatchFlavored(c, F(u"java8"), u"^[a\u2028]+$", u"a\u2028\u2028", o).Found());
+}
+
+// A match's spans as tclsh's "regexp -indices -inline" gives them, converted
+// to "start,end" pairs with exclusive ends (-1,-1: unset), for Tcl and
+// PostgreSQL.
+struct TclSpanCase {
+  const char16_t* Regex;
+  const char16_t* Subject;
+  const char* Spans;  // groups 0..
+};
+
+void CheckTclSpans(const std::vector<TclSpanCase>& cases) {
+  TRegexCompilerFlavored c(false);
+  for (int f : {int(rfTcl86), int(rfPostgres)}) {
+    for (const auto& k : cases) {
+      const std::string what = U8(RegexFlavorID(f)) + " /" + U8(k.Regex) + "/ on \"" + U8(k.Subject) + "\"";
+      const std::string want = k.Spans;
+      const size_t groups = size_t(std::count(want.begin(), want.end(), ' ')) + 1;
+      const FlavoredMatch m = MatchFlavored(c, f, k.Regex, k.Subject, PlainOptions(), int(groups) - 1);
+      ASSERT_TRUE(m.Found()) << what << U8(m.Error);
+      std::string spans;
+      for (size_t g = 0; g < groups && g < m.Spans.size(); ++g)
+        spans += (g ? " " : "") + std::to_string(m.Spans[g].first) + "," + std::to_string(m.Spans[g].second);
+      EXPECT_EQ(spans, want) << what;
+    }
+  }
+}
+
+// Tcl's engine leaves unset a group that the last iteration of its repeat did
+// not reach, and a repeat that may run zero times keeps the span of its last
+// non-empty iteration while one with a minimum ends with the empty one.
+// Recorded with tclsh 8.6.
+TEST(RegexCompilerFlavored, TclGroupsInRepeats) {
+  CheckTclSpans({
+      {u"(a*)*", u"aaa", "0,3 0,3"},
+      {u"(a*)*", u"", "0,0 -1,-1"},
+      {u"(a*)+", u"aaa", "0,3 3,3"},
+      {u"(a*)+", u"", "0,0 0,0"},
+      {u"(a*){2,3}", u"aa", "0,2 2,2"},
+      {u"(a|)*", u"aaa", "0,3 2,3"},
+      {u"((a)|b)+", u"ab", "0,2 1,2 -1,-1"},
+      {u"(?:(a)|b)*", u"ab", "0,2 -1,-1"},
+      {u"(a*)*b", u"aab", "0,3 0,2"},
+      {u"(a*)+b", u"aab", "0,3 2,2"},
+      {u"(x(a)?)+", u"xax", "0,3 2,3 -1,-1"},
+  });
+  // Elsewhere the groups keep what earlier iterations captured.
+  TRegexCompilerFlavored c(false);
+  const FlavoredMatch perl = MatchFlavored(c, rfPerl522, u"((a)|b)+", u"ab", PlainOptions(), 2);
+  ASSERT_TRUE(perl.Found());
+  EXPECT_EQ(perl.Spans[2], std::make_pair(0, 1));
+}
+
+// A Tcl regex with a lazy quantifier prefers, as a whole, what its first part
+// with a preference prefers (a quantified atom, "{m}" taking its atom's, a
+// group its body's): the shortest or the longest match at the leftmost
+// start; within that match each quantifier keeps its own greediness.
+// Recorded with tclsh 8.6.
+TEST(RegexCompilerFlavored, TclRegexPrefersWhatItsFirstQuantifierPrefers) {
+  CheckTclSpans({
+      {u"a*?b+", u"aabbb", "0,3"},
+      {u"(a*?)b+", u"aabbb", "0,3 0,2"},
+      {u"\\wa{1,2}?b{0,2}", u"aabb a", "0,2"},
+      {u"[ab]??b?", u"b", "0,0"},
+      {u"(a+)(b*?)", u"aabbb", "0,5 0,2 2,5"},
+      {u"x(a+?)(b*)", u"xaabbb", "0,2 1,2 2,2"},
+      {u"(a+?)(b*)", u"aabbb", "0,1 0,1 1,1"},
+      {u"(a+?){1}(b*)", u"aabbb", "0,1 0,1 1,1"},
+      {u"(a+){1}?(b*?)", u"aabbb", "0,5 0,2 2,5"},
+      {u"(?:a*?)(b+)c*", u"bbcc", "0,1 0,1"},
+      {u"a{2}b*?c*", u"aabcc", "0,2"},
+      {u"(?=a)a*?b*", u"aabb", "0,0"},
+  });
+}
+
+// Tcl's "regexp -all" and "regsub -all" search on after a match as in a new
+// string, which begins a line where a line feed comes before it: there the
+// start of the subject holds once more, also without the line option.
+// Recorded with tclsh 8.6 (regexp -all -inline -indices).
+TEST(RegexCompilerFlavored, TclSearchesOnAfterALineFeedAsAtALineStart) {
+  const struct {
+    bool Lines;
+    const char16_t* Regex;
+    const char16_t* Subject;
+    const char* Matches;
+  } cases[] = {
+      {false, u"\\n|^x", u"a\nx", "1,2 2,3"},
+      {false, u"a\\n|^x", u"a\nx", "0,2 2,3"},
+      {false, u"\\n|^", u"a\nb", "0,0 1,2 2,2"},
+      {false, u"x|^", u"x\nb", "0,1"},
+      {false, u"\\n|\\Ax", u"a\nx", "1,2 2,3"},
+      {false, u"x|\\Ay", u"x\ny", "0,1"},
+      {false, u"^a", u"aaa", "0,1"},
+      {false, u"^a", u"a\na", "0,1"},
+      {false, u"\\n^x|^y", u"a\nxy", ""},
+      {true, u"\\n^x|^y", u"a\nxy", "1,3"},
+      {true, u"^.", u"ab\ncd", "0,1 3,4"},
+  };
+  TRegexCompilerFlavored c(false);
+  for (int f : {int(rfTcl86), int(rfTcl84)}) {
+    for (const auto& k : cases) {
+      TRegexOptionsFlavored o = PlainOptions();
+      o.MultiLine = k.Lines;
+      std::unique_ptr<TPattern> p = CompileFlavored(c, f, k.Regex, o);
+      ASSERT_NE(p, nullptr) << U8(k.Regex);
+      TPatternMatcher matcher(std::move(p));
+      TKVEditorDataUnicodeString subject(k.Subject);
+      std::string found;
+      for (bool ok = matcher.FindInData(&subject); ok; ok = matcher.FindNext()) {
+        const TPatternGroup* g = matcher.GroupByNumber(0);
+        found += (found.empty() ? "" : " ") + std::to_string(g->GetStart().Offset / 2) + "," +
+                 std::to_string(g->GetStop().Offset / 2);
+      }
+      EXPECT_EQ(found, k.Matches) << U8(RegexFlavorID(f)) << " /" << U8(k.Regex) << "/";
+    }
+  }
+}
+
+// Java's repeats other than "?" take no iteration past their minimum of a
+// capturing group that always matches the empty string. Recorded with Java 17.
+TEST(RegexCompilerFlavored, JavaSkipsOptionalIterationsOfAnAlwaysEmptyGroup) {
+  const struct {
+    const char16_t* Regex;
+    const char16_t* Subject;
+    const char* Spans;  // groups 0 and 1; "" no match
+  } cases[] = {
+      {u"(\\b)*", u"ab", "0,0 -1,-1"},        {u"(\\b)+", u"ab", "0,0 0,0"},
+      {u"(\\b){1,3}", u"ab", "0,0 0,0"},      {u"(^){0,2}.", u"ba", "0,1 -1,-1"},
+      {u"(\\b)?^", u"ab", "0,0 0,0"},         {u"(\\b)*?\\1", u"ab", ""},
+      {u"(\\b|a)*", u"ab", "0,0 0,0"},        {u"(?=a)(\\b){0,3}", u"ab", "0,0 -1,-1"},
+      {u"(\\b)?\?(?:\\1)", u"ab", "0,0 0,0"},
+  };
+  TRegexCompilerFlavored c(false);
+  for (const auto& k : cases) {
+    const FlavoredMatch m = MatchFlavored(c, rfJava8, k.Regex, k.Subject, PlainOptions(), 1);
+    ASSERT_TRUE(m.Compiled) << U8(k.Regex) << U8(m.Error);
+    std::string spans;
+    for (size_t g = 0; g < m.Spans.size(); ++g)
+      spans += (g ? " " : "") + std::to_string(m.Spans[g].first) + "," + std::to_string(m.Spans[g].second);
+    EXPECT_EQ(spans, k.Spans) << U8(k.Regex);
+  }
 }
 
 TEST(RegexCompilerFlavored, StackedAndUngreedyQuantifiers) {
@@ -437,8 +647,9 @@ namespace vtq {
 namespace {
 
 // Counts in braces beyond what the engine itself allows are errors, as the
-// engines report them (checked with perl, PCRE through PHP, GNU grep and
-// tclsh); a flavor without a limit of its own keeps the count.
+// engines report them (checked with perl, PCRE through PHP, GNU grep, glibc's
+// regcomp, python3, ruby and tclsh), also with more digits than 32 bits hold;
+// a flavor without a limit of its own keeps the count.
 TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
   struct Case {
     int Flavor;
@@ -451,6 +662,13 @@ TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
       {rfPHPpreg5611, u"a{65535}", u"a{65536}"},  {rfGNUERE, u"a{32767}", u"a{32768}"},
       {rfTcl86, u"a{255}", u"a{256}"},            {rfPostgres, u"a{1,255}", u"a{1,256}"},
       {rfJava8, u"a{65536}", nullptr},            {rfPython35, u"a{65536}", nullptr},
+      {rfPython35, u"a{4294967294}", u"a{4294967295}"}, {rfPython33, u"a{4294967294,}", u"a{0,4294967295}"},
+      {rfPython35, u"a{1,4294967294}", u"a{99999999999999999999}"},
+      {rfRuby22, u"a{100000}", u"a{100001}"},    {rfRuby19, u"a{0,100000}", u"a{100001,}"},
+      {rfPOSIXERE, u"a{32767}", u"a{32768}"},    {rfPOSIXERE, u"a{0,32767}", u"a{9876543210}"},
+      {rfPerl522, u"a{0}", u"a{4294967297}"},    {rfPCRE1020, u"a{1}", u"a{4294967297}"},
+      {rfGNUERE, u"a{2}", u"a{99999999999999999999}"}, {rfTcl86, u"a{3}", u"a{0,4294967552}"},
+      {rfJavaScriptChrome, u"a{99999999999999999999}", nullptr}, {rfJava8, u"a{4294967297}", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(RegexFlavorName(c.Flavor)));
@@ -475,6 +693,20 @@ TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
   auto parse = testing::ParseFlavored(rfPCRE1020, u"a{70000}");
   EXPECT_EQ(static_cast<const TRegexTreeTokenFlavored*>(parse.Tree->Root->Next.get())->RegexTokenMessage(*parse.Tree),
             u"PCRE2 10.20 的重复次数最多为 65535");
+  auto python = testing::ParseFlavored(rfPython35, u"a{4294967295}");
+  EXPECT_EQ(static_cast<const TRegexTreeTokenFlavored*>(python.Tree->Root->Next.get())->RegexTokenMessage(*python.Tree),
+            u"Python 3.5 的重复次数最多为 4294967294");
+  // Where any count is read, one beyond 32 bits repeats (it does not wrap
+  // around to a small count): as node and Java 8 find, nothing short matches.
+  TRegexCompilerFlavored compiler(false);
+  for (int f : {int(rfJavaScriptChrome), int(rfJava8), int(rfPython35)}) {
+    SCOPED_TRACE(U8(RegexFlavorName(f)));
+    EXPECT_FALSE(MatchFlavored(compiler, f, u"a{4294967297}", u"a", PlainOptions()).Found());
+    EXPECT_FALSE(MatchFlavored(compiler, f, u"a{4294967294}", u"aaa", PlainOptions()).Found());
+    const FlavoredMatch some = MatchFlavored(compiler, f, u"a{2,4294967294}", u"aaa", PlainOptions());
+    ASSERT_TRUE(some.Found());
+    EXPECT_EQ(some.Spans[0], std::make_pair(0, 3));
+  }
 }
 
 // The units of the Basic Multilingual Plane a one-unit regex matches, by a

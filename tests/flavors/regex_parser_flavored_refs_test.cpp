@@ -87,6 +87,33 @@ TEST_F(FlavoredRefs, BackreferenceRules) {
   EXPECT_EQ(escape->EndPos, escape->Next->StartPos);
 }
 
+// Tcl and PostgreSQL refuse a backreference at the level of a lookahead, where
+// groups do not capture either (tclsh: "invalid backreference number"); the
+// same reference in a group inside the lookahead, after it, and in other
+// flavors is a reference.
+TEST_F(FlavoredRefs, BackreferenceInsideLookaheadWhereGroupsThereDoNotCapture) {
+  const char16_t* inside[] = {u"(a)(?=\\1)", u"(a)(?!\\1)", u"(a)(?=x|\\1)", u"(a)(?=(?:b)\\1)", u"(a)(?=b(?!\\1))"};
+  for (int f : {int(rfTcl84), int(rfTcl86), int(rfPostgres)}) {
+    for (const char16_t* regex : inside) {
+      auto r = Parse(f, regex);
+      const TRegexTreeToken* t = r.Find(6, 92);
+      ASSERT_NE(t, nullptr) << f << " " << Utf16ToUtf8(regex) << " " << r.Serialized();
+      EXPECT_EQ(t->TokenType, rttInvalid);
+      EXPECT_EQ(r.Tree->FirstError(), t);
+      EXPECT_EQ(Utf16ToUtf8(static_cast<const TRegexTreeTokenFlavored*>(t)->RegexTokenMessage(*r.Tree)),
+                Utf16ToUtf8(RegexFlavorName(f)) + " 不支持预测先行内部的反向引用（预测先行内部的组也不捕获）");
+    }
+    for (const char16_t* regex : {u"(a)\\1(?=b)", u"(a)(?=(?:b|\\1)c)", u"(a)(?=(b|\\1))"}) {
+      auto r = Parse(f, regex);
+      EXPECT_EQ(r.Tree->FirstError(), nullptr) << f << " " << r.Serialized();
+    }
+  }
+  for (int f : {int(rfPCRE1020), int(rfPerl522), int(rfJava8), int(rfPython35)}) {
+    auto r = Parse(f, inside[0]);
+    EXPECT_EQ(r.Tree->FirstError(), nullptr) << f << " " << r.Serialized();
+  }
+}
+
 TEST_F(FlavoredRefs, EscapedDigitWithoutBackreferences) {
   // \9 in POSIX ERE (no {6,3}, has {2,12}): the digit in strict mode.
   ASSERT_FALSE(RegexFlavorHas(rfPOSIXERE, 6, 3));

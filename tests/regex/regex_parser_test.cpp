@@ -80,7 +80,7 @@ TEST(RegexParserGrammar, EventsReachTheirOperations) {
       {false, "a{3,}", "ParseInterval@5 Min=3 {3,5}"},
       {false, "a{3,5}", "ParseInterval@6 Min=3 Max=5 {3,3}"},
       {false, "a{5", "ParseLiteral@1; ParseLiteral@2; ParseLiteral@3"},
-      {false, "a{1234567890}", "ParseLiteral@2; ParseLiteral@3"},
+      {false, "a{1234567890}", "ParseInterval@13 Min=1234567890 {3,4}"},
       {false, "a*?", "ParseStar@2; ParseLazySuffix@3 {3,0}"},
       {false, "a*+", "ParseStar@2; ParsePossessiveSuffix@3 {3,0}"},
       {false, "a* ?", "ParseStar@2; ParseWhitespace@3; ParseLiteral@3; ParseQuestionMark@4"},
