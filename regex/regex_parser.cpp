@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 
+#include "buffer/unicode_string_data.h"
+#include "pattern/single_unit_test.h"
 #include "regex/regex_feature_names.h"
 #include "regex/regex_feature_sets.h"
 #include "text/unicode.h"
@@ -180,6 +183,7 @@ void TRegexParser::Parse(TKVEditorData* ASource, int32_t FromOffset, int32_t ToO
 void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   ClassDepth = 0;
   CloseSearches.clear();
+  PlainStepCount = 0;
   const PosKVEdit from = Text->PosAt(From);
   const PosKVEdit to = Text->PosAt(To);
   // The matchers must not keep the text after the run, also when an action
@@ -191,26 +195,123 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
       p.ClassMatcher->Clear();
     }
   } clearOnExit{*this};
+  // Plain steps read UTF-16 units in place.
+  const bool plainSteps = PlainStepsAllowed && Text->HasFixedUnits() && Text->FixedCharBytes == 2;
+  const std::u16string* units = nullptr;
+  if (plainSteps) {
+    LearnPlainSteps(*Matcher->Pattern, MainPlain);
+    LearnPlainSteps(*ClassMatcher->Pattern, ClassPlain);
+    // (The exact type: a cheaper test than a cast, once per run.)
+    if (typeid(*Text) == typeid(TKVEditorDataUnicodeString)) units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
+  }
   try {
     TPatternMatcher* main = Matcher.get();
     TPatternMatcher* cls = ClassMatcher.get();
     TPatternMatcher* running = main;
-    bool found = main->FindInRange(from, to, From, To, Text, false, false);
+    PosKVEdit start = from;
+    bool startMoved = false;
+    if (plainSteps && !TakePlainSteps(Text, units, *main, MainPlain, false, start, To, startMoved)) return;
+    bool found = main->FindInRange(start, to, From, To, Text, startMoved, false);
     while (found) {
-      if (running == main && ClassDepth > 0) {
-        const PosKVEdit at = main->MatchEnd;
-        running = cls;
-        found = cls->FindInRange(at, to, From, To, Text, true, false);
-      } else if (running == cls && ClassDepth <= 0) {
-        const PosKVEdit at = cls->MatchEnd;
-        running = main;
-        found = main->FindInRange(at, to, From, To, Text, true, false);
+      TPatternMatcher* next = running;
+      if (running == main && ClassDepth > 0)
+        next = cls;
+      else if (running == cls && ClassDepth <= 0)
+        next = main;
+      PosKVEdit at = running->MatchEnd;
+      bool moved = false;
+      if (plainSteps) {
+        // (A plain step never opens or closes a class: the grammar to go on
+        // with stays the same.)
+        if (!TakePlainSteps(Text, units, *next, next == cls ? ClassPlain : MainPlain, next == cls, at, To, moved))
+          break;
+      }
+      if (next != running || moved) {
+        running = next;
+        found = running->FindInRange(at, to, From, To, Text, true, false);
       } else {
         found = running->FindNext();
       }
     }
   } catch (const ETokenLimitReached&) {
   }
+}
+
+namespace {
+
+// Whether a grammar alternative surely fails at once on the ASCII unit U,
+// touching nothing: its first token is one test of one character (or a text
+// whose first character is not U), needed at least once, with no capture,
+// condition, look-behind or failure event.
+bool AlternativeRejectsUnit(const TPatternToken* T, char16_t U) {
+  if (T->MinCount < 1 || T->IsCondition || T->Backward || T->IsAnchor || T->ZeroWidth || T->OpensCapture ||
+      T->CaptureGroup != nullptr || T->BalanceGroup != nullptr || T->IsFail || T->IsEmpty || T->OnFail)
+    return false;
+  switch (T->Kind) {
+    case tkChar: case tkCharClass: case tkCategory: case tkScript: case tkBlock:
+      return !SingleUnitAccepts(T, U);
+    case tkText:
+      return !T->Negated && T->Caseless == 0 && !T->Text.empty() && T->Text[0] != U;
+    case tkLineBreak:  // (the ASCII line breaks are LF, VT, FF and CR)
+      return !T->Negated && (U < 0x0A || U > 0x0D);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) {
+  if (Steps.Start == Grammar.Start && Steps.Start != nullptr) return;
+  Steps = TPlainSteps();
+  Steps.Start = Grammar.Start;
+  if (!Grammar.Start || !Grammar.Anchored) return;
+  const TPatternToken* last = Grammar.Start;
+  while (last->Alternative) last = last->Alternative;
+  // The last alternative: one character of any kind, alone, with an event.
+  if (last == Grammar.Start || last->Kind != tkAnyChar || last->Next || last->Parent || last->MinCount != 1 ||
+      last->MaxCount != 1 || !last->OnMatch || last->OnFail || last->CaptureGroup || last->BalanceGroup ||
+      last->OpensCapture || last->IsCondition || last->Backward || last->IsAnchor || last->ZeroWidth ||
+      last->IsFail || last->IsEmpty || last->Negated)
+    return;
+  for (char16_t u = 0; u < 128; ++u) {
+    bool plain = true;
+    for (const TPatternToken* t = Grammar.Start; t != last && plain; t = t->Alternative)
+      plain = AlternativeRejectsUnit(t, u);
+    Steps.Plain[u] = plain;
+  }
+  Steps.Last = const_cast<TPatternToken*>(last);
+}
+
+bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Units, TPatternMatcher& Grammar,
+                                  TPlainSteps& Steps, bool InClass, PosKVEdit& At, int32_t To, bool& Moved) {
+  if (!Steps.Last) return true;
+  TPatternMatcherState state;
+  state.Token = Steps.Last;
+  state.Repeat = 1;
+  while (At.Offset < To && (ClassDepth > 0) == InClass) {
+    PosKVEdit after = At;
+    char16_t u;
+    if (Units) {  // (a string store's step: the unit at the offset, two bytes on)
+      const size_t i = size_t(At.Offset) / 2;
+      u = i < Units->size() ? (*Units)[i] : u'\0';
+      after.Offset += 2;
+    } else {
+      u = Text->NextChar(after);
+    }
+    if (u >= 128 || !Steps.Plain[u] || after.Offset > To) break;
+    // The grammar's captures are empty when its last alternative matches,
+    // as a search of it would leave them.
+    if (!Moved) Grammar.ResetGroups();
+    state.Position = after;
+    const TPatternTokenVerdict verdict = Steps.Last->OnMatch(&state);
+    At = after;
+    Moved = true;
+    ++PlainStepCount;
+    // A failed or stopped step ends the run as it ends the grammar's.
+    if (verdict == ptvFail || verdict == ptvStop || verdict == ptvAbort) return false;
+  }
+  return true;
 }
 
 TPatternTokenVerdict TRegexParser::RequireCloseAhead(TPatternMatcherState* State) {

@@ -80,8 +80,12 @@ TPatternTokenVerdict TRegexParser::ParseLiteral(TPatternMatcherState* State) {
   TRegexTreeToken* cur = Tree->Current;
   if (cur && cur->TokenType == rttLiteral && cur->Aspect != faLiteralLineBreak && cur->EndPos == LastPos &&
       !(cur->OpenLength > 0 && cur->CloseLength <= 0)) {
-    // Extending a run appends the new characters only.
-    cur->Text += Source->GetText(cur->EndPos, end);
+    // Extending a run appends the new characters only (one UTF-16 unit
+    // read in place, the usual step).
+    if (end - cur->EndPos == 2 && Source->HasFixedUnits() && Source->FixedCharBytes == 2)
+      cur->Text += CharBefore(end);
+    else
+      cur->Text += Source->GetText(cur->EndPos, end);
     cur->EndPos = end;
   } else {
     TRegexTreeToken* t = NewTokenAt(end);
