@@ -202,36 +202,35 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
     LearnPlainSteps(*Matcher->Pattern, MainPlain);
     LearnPlainSteps(*ClassMatcher->Pattern, ClassPlain);
     // (The exact type: a cheaper test than a cast, once per run.)
-    if (typeid(*Text) == typeid(TKVEditorDataUnicodeString)) units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
+    if (typeid(*Text) == typeid(TKVEditorDataUnicodeString))
+      units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
   }
   try {
     TPatternMatcher* main = Matcher.get();
     TPatternMatcher* cls = ClassMatcher.get();
-    TPatternMatcher* running = main;
-    PosKVEdit start = from;
-    bool startMoved = false;
-    if (plainSteps && !TakePlainSteps(Text, units, *main, MainPlain, false, start, To, startMoved)) return;
-    bool found = main->FindInRange(start, to, From, To, Text, startMoved, false);
-    while (found) {
-      TPatternMatcher* next = running;
-      if (running == main && ClassDepth > 0)
-        next = cls;
-      else if (running == cls && ClassDepth <= 0)
-        next = main;
-      PosKVEdit at = running->MatchEnd;
+    TPatternMatcher* running = nullptr;
+    PosKVEdit at = from;
+    for (;;) {
+      // The grammar of the text inside a class, or the main one.
+      TPatternMatcher* next = ClassDepth > 0 ? cls : main;
       bool moved = false;
-      if (plainSteps) {
-        // (A plain step never opens or closes a class: the grammar to go on
-        // with stays the same.)
-        if (!TakePlainSteps(Text, units, *next, next == cls ? ClassPlain : MainPlain, next == cls, at, To, moved))
-          break;
+      // (After an empty match the grammar's search decides how to go on.)
+      const bool afterEmpty = running && running->MatchStart.Offset == running->MatchEnd.Offset;
+      for (bool stepped = plainSteps && !afterEmpty; stepped; moved = moved || stepped) {
+        stepped = false;
+        if (!TakePlainSteps(Text, units, *next, next == cls ? ClassPlain : MainPlain, next == cls, at, To, stepped))
+          return;
+        next = ClassDepth > 0 ? cls : main;  // (a step may open or close a class)
       }
-      if (next != running || moved) {
+      bool found;
+      if (!running || next != running || moved) {
+        found = next->FindInRange(at, to, From, To, Text, running != nullptr || moved, false);
         running = next;
-        found = running->FindInRange(at, to, From, To, Text, true, false);
       } else {
         found = running->FindNext();
       }
+      if (!found) break;
+      at = running->MatchEnd;
     }
   } catch (const ETokenLimitReached&) {
   }
@@ -259,35 +258,49 @@ bool AlternativeRejectsUnit(const TPatternToken* T, char16_t U) {
   }
 }
 
+// Whether the alternative T is one token that takes the ASCII unit U alone
+// and ends the grammar's match there, its event deciding the step: a
+// single-character test that accepts U, exactly once, with nothing after it
+// and no capture, condition or failure event.
+bool AlternativeTakesUnitAlone(const TPatternToken* T, char16_t U) {
+  if (T->MinCount != 1 || T->MaxCount != 1 || T->Next || T->Parent || T->Child || !T->OnMatch || T->OnFail ||
+      T->CaptureGroup || T->BalanceGroup || T->OpensCapture || T->IsCondition || T->Backward || T->IsAnchor ||
+      T->ZeroWidth || T->IsFail || T->IsEmpty)
+    return false;
+  switch (T->Kind) {
+    case tkAnyChar: case tkChar: case tkCharClass: case tkCategory: case tkScript: case tkBlock:
+      return SingleUnitAccepts(T, U);
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) {
   if (Steps.Start == Grammar.Start && Steps.Start != nullptr) return;
-  Steps = TPlainSteps();
   Steps.Start = Grammar.Start;
-  if (!Grammar.Start || !Grammar.Anchored) return;
-  const TPatternToken* last = Grammar.Start;
-  while (last->Alternative) last = last->Alternative;
-  // The last alternative: one character of any kind, alone, with an event.
-  if (last == Grammar.Start || last->Kind != tkAnyChar || last->Next || last->Parent || last->MinCount != 1 ||
-      last->MaxCount != 1 || !last->OnMatch || last->OnFail || last->CaptureGroup || last->BalanceGroup ||
-      last->OpensCapture || last->IsCondition || last->Backward || last->IsAnchor || last->ZeroWidth ||
-      last->IsFail || last->IsEmpty || last->Negated)
-    return;
+  Steps.Any = false;
+  for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
+  if (!Grammar.Start || !Grammar.Anchored || Grammar.PostMatch) return;
   for (char16_t u = 0; u < 128; ++u) {
-    bool plain = true;
-    for (const TPatternToken* t = Grammar.Start; t != last && plain; t = t->Alternative)
-      plain = AlternativeRejectsUnit(t, u);
-    Steps.Plain[u] = plain;
+    std::vector<TPatternToken*>& takers = Steps.Takers[u];
+    TPatternToken* t = Grammar.Start;
+    for (; t; t = t->Alternative) {
+      if (AlternativeTakesUnitAlone(t, u))
+        takers.push_back(t);
+      else if (!AlternativeRejectsUnit(t, u))
+        break;  // an alternative that reads further: the grammar's own step
+    }
+    if (t) takers.clear();
+    Steps.Any = Steps.Any || !takers.empty();
   }
-  Steps.Last = const_cast<TPatternToken*>(last);
 }
 
 bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Units, TPatternMatcher& Grammar,
                                   TPlainSteps& Steps, bool InClass, PosKVEdit& At, int32_t To, bool& Moved) {
-  if (!Steps.Last) return true;
+  if (!Steps.Any) return true;
   TPatternMatcherState state;
-  state.Token = Steps.Last;
   state.Repeat = 1;
   while (At.Offset < To && (ClassDepth > 0) == InClass) {
     PosKVEdit after = At;
@@ -299,17 +312,28 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
     } else {
       u = Text->NextChar(after);
     }
-    if (u >= 128 || !Steps.Plain[u] || after.Offset > To) break;
-    // The grammar's captures are empty when its last alternative matches,
-    // as a search of it would leave them.
+    if (u >= 128 || Steps.Takers[u].empty() || after.Offset > To) break;
+    // The grammar's captures are empty when such a token matches, as a
+    // search of the grammar would leave them.
     if (!Moved) Grammar.ResetGroups();
-    state.Position = after;
-    const TPatternTokenVerdict verdict = Steps.Last->OnMatch(&state);
-    At = after;
     Moved = true;
     ++PlainStepCount;
-    // A failed or stopped step ends the run as it ends the grammar's.
-    if (verdict == ptvFail || verdict == ptvStop || verdict == ptvAbort) return false;
+    state.Position = after;
+    At = after;
+    // A failing event passes the character to the next token that takes it,
+    // as the matcher backtracks into the next alternative; when none is left
+    // the grammar fails here and the run ends, as after a stopping event.
+    bool taken = false;
+    for (TPatternToken* t : Steps.Takers[u]) {
+      state.Token = t;
+      const TPatternTokenVerdict verdict = t->OnMatch(&state);
+      if (verdict == ptvStop || verdict == ptvAbort) return false;
+      if (verdict != ptvFail) {
+        taken = true;
+        break;
+      }
+    }
+    if (!taken) return false;
   }
   return true;
 }

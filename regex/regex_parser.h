@@ -363,18 +363,21 @@ class TRegexParser {
   };
   std::vector<TCloseSearch> CloseSearches;
 
-  // The ASCII characters at which a grammar can only take its last
-  // alternative: one character read by itself (any character) whose event
-  // adds it as a literal. Every earlier alternative's first token rejects
-  // such a character outright (a single-character test without repeats,
-  // captures, conditions or failure events), so that step is the event
-  // alone, run here with the state the matcher would hand it; a run of
-  // letters and digits costs no grammar search per character. Learned once
-  // per grammar (its start token) from the tokens themselves.
+  // The ASCII characters whose grammar step is the event of one token that
+  // reads that one character and nothing more (the literal at the end of
+  // the list, '|', ')', '.', an opening '['): every alternative before such
+  // a token rejects the character outright (a single-character test without
+  // repeats, captures, conditions or failure events), so the step is the
+  // event alone, run here with the state the matcher would hand it, and a
+  // failing event hands the character on to the next such token as the
+  // matcher would. A run of literals costs no grammar search per character.
+  // Learned once per grammar (its start token) from the tokens themselves.
   struct TPlainSteps {
     const TPatternToken* Start = nullptr;  // the grammar the table is for
-    TPatternToken* Last = nullptr;         // nullptr: no plain characters
-    std::array<bool, 128> Plain{};
+    bool Any = false;
+    // Per character, the tokens that may take it, in the grammar's order
+    // (none: the grammar reads the character itself).
+    std::array<std::vector<TPatternToken*>, 128> Takers;
   };
   TPlainSteps MainPlain, ClassPlain;
   static void LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps);

@@ -697,23 +697,25 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
   EXPECT_EQ(faults, 0);
 }
 
-TEST(RegexParserFrame, PlainStepsAreLettersDigitsAndLonePunctuation) {
-  // Plain characters by grammar: the spaces and line breaks, the operators
-  // and '#' (a comment under free-spacing) are not; '%' is not where the
-  // parser reads placeholders; in a class '^', ']', '\\', '-', '[' and '&' are not.
+TEST(RegexParserFrame, PlainStepsAreTheOneCharacterSteps) {
+  // Plain characters by grammar: those the grammar reads one at a time
+  // (literals, a space, '.', '|', ')', '[' and, in a class, '^' and ']').
+  // Not plain: line breaks, quantifiers, escapes, '(', '#' (a comment under
+  // free-spacing), '%' where the parser reads placeholders, "[[:" of the
+  // extended grammar, '-' and "&&" in a class, and non-ASCII characters.
   struct Case {
     const char* Regex;
     int Base, Placeholders, Extended;
   };
   const Case cases[] = {
       {"software", 8, 8, 8},
-      {"a b\nc", 3, 3, 3},
+      {"a b\nc", 4, 4, 4},
       {"ab*c+d?", 4, 4, 4},
-      {"a.b|c(d)e", 5, 5, 5},
+      {"a.b|c(d)e", 8, 8, 8},
       // (No placeholder is known here: each '%' goes through the grammar and
       // stays a literal, the letters between are plain.)
       {"x%y%z#w", 6, 4, 6},
-      {"[ab-c^d&e]f", 6, 6, 6},
+      {"[ab-c^d&e]f", 9, 9, 8},
       {"\\x41xy", 2, 2, 2},
       {"a]}b", 4, 4, 4},
       {"\xC3\xA9t\xC3\xA9", 1, 1, 1},
