@@ -216,11 +216,19 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
       bool moved = false;
       // (After an empty match the grammar's search decides how to go on.)
       const bool afterEmpty = running && running->MatchStart.Offset == running->MatchEnd.Offset;
-      for (bool stepped = plainSteps && !afterEmpty; stepped; moved = moved || stepped) {
-        stepped = false;
-        if (!TakePlainSteps(Text, units, *next, next == cls ? ClassPlain : MainPlain, next == cls, at, To, stepped))
-          return;
-        next = ClassDepth > 0 ? cls : main;  // (a step may open or close a class)
+      for (bool again = plainSteps && !afterEmpty; again;) {
+        TPlainSteps& steps = next == cls ? ClassPlain : MainPlain;
+        // (A string store's next unit is looked at here, to spare a call.)
+        if (units && !(at.Offset < To && size_t(at.Offset) / 2 < units->size() && (*units)[size_t(at.Offset) / 2] < 128 &&
+                       !steps.Takers[(*units)[size_t(at.Offset) / 2]].empty()))
+          break;
+        bool stepped = false;
+        if (!TakePlainSteps(Text, units, *next, steps, next == cls, at, To, stepped)) return;
+        moved = moved || stepped;
+        // Again with the other grammar when a step opened or closed a class.
+        TPatternMatcher* now = ClassDepth > 0 ? cls : main;
+        again = stepped && now != next;
+        next = now;
       }
       bool found;
       if (!running || next != running || moved) {
