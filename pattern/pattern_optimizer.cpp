@@ -506,6 +506,30 @@ namespace {
 // optional) excludes every other such token with another first unit under
 // the same case mode and direction, so b need only meet the open members of
 // its own first unit, and the open members of any other kind.
+// Index lists by first unit: the few units of a usual list looked up in
+// order, a hash map once there are many (a list of many words).
+class TUnitLists {
+ public:
+  std::vector<uint32_t>& operator[](uint32_t unit) {
+    if (Many.empty()) {
+      for (auto& [u, list] : Few)
+        if (u == unit) return list;
+      if (Few.size() < kFew) {
+        if (Few.empty()) Few.reserve(kFew);
+        return Few.emplace_back(unit, std::vector<uint32_t>()).second;
+      }
+      for (auto& [u, list] : Few) Many.emplace(u, std::move(list));
+      Few.clear();
+    }
+    return Many[unit];
+  }
+
+ private:
+  static constexpr size_t kFew = 16;
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> Few;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> Many;
+};
+
 class TAlternativeMerge {
  public:
   explicit TAlternativeMerge(TPatternToken* head) : Head(head) {}
@@ -537,7 +561,7 @@ class TAlternativeMerge {
   TPatternToken* Head;
   std::vector<TOpen> Opens;
   std::vector<uint32_t> Unkeyed;                               // open members of other kinds
-  std::unordered_map<uint32_t, std::vector<uint32_t>> ByUnit;  // keyed members by first unit
+  TUnitLists ByUnit;                                           // keyed members by first unit
   std::vector<uint32_t> AllOpen;                               // every open member, when modes mix
   std::vector<uint32_t> Meeting;
   bool HasKeyMode = false;

@@ -1,6 +1,7 @@
 #include "pattern/pattern_token.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "pattern/pattern_group.h"
 #include "pattern/text_services.h"
@@ -38,13 +39,29 @@ TPatternToken* TPatternToken::Make(TPatternTokenKind kind) {
 }
 
 void TPatternToken::FreeChain() {
-  std::vector<TPatternToken*> todo{this};
-  while (!todo.empty()) {
-    TPatternToken* t = todo.back();
-    todo.pop_back();
-    if (t->Next && !t->NextNotOwned) todo.push_back(t->Next);
-    if (t->Child) todo.push_back(t->Child);
-    if (t->Alternative) todo.push_back(t->Alternative);
+  // The tokens still to free: a few on the stack (a lone token, a short
+  // chain: the usual case while alternatives merge), the rest on the heap.
+  TPatternToken* near[32];
+  size_t nearCount = 0;
+  std::vector<TPatternToken*> far;
+  auto push = [&](TPatternToken* t) {
+    if (nearCount < std::size(near))
+      near[nearCount++] = t;
+    else
+      far.push_back(t);
+  };
+  push(this);
+  while (nearCount > 0) {
+    TPatternToken* t;
+    if (!far.empty()) {
+      t = far.back();
+      far.pop_back();
+    } else {
+      t = near[--nearCount];
+    }
+    if (t->Next && !t->NextNotOwned) push(t->Next);
+    if (t->Child) push(t->Child);
+    if (t->Alternative) push(t->Alternative);
     delete t;
   }
 }

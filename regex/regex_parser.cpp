@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 
+#include "buffer/unicode_string_data.h"
+#include "pattern/single_unit_test.h"
 #include "regex/regex_feature_names.h"
 #include "regex/regex_feature_sets.h"
 #include "text/unicode.h"
@@ -180,6 +183,7 @@ void TRegexParser::Parse(TKVEditorData* ASource, int32_t FromOffset, int32_t ToO
 void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   ClassDepth = 0;
   CloseSearches.clear();
+  PlainStepCount = 0;
   const PosKVEdit from = Text->PosAt(From);
   const PosKVEdit to = Text->PosAt(To);
   // The matchers must not keep the text after the run, also when an action
@@ -191,26 +195,155 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
       p.ClassMatcher->Clear();
     }
   } clearOnExit{*this};
+  // Plain steps read UTF-16 units in place.
+  const bool plainSteps = PlainStepsAllowed && Text->HasFixedUnits() && Text->FixedCharBytes == 2;
+  const std::u16string* units = nullptr;
+  if (plainSteps) {
+    LearnPlainSteps(*Matcher->Pattern, MainPlain);
+    LearnPlainSteps(*ClassMatcher->Pattern, ClassPlain);
+    // (The exact type: a cheaper test than a cast, once per run.)
+    if (typeid(*Text) == typeid(TKVEditorDataUnicodeString))
+      units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
+  }
   try {
     TPatternMatcher* main = Matcher.get();
     TPatternMatcher* cls = ClassMatcher.get();
-    TPatternMatcher* running = main;
-    bool found = main->FindInRange(from, to, From, To, Text, false, false);
-    while (found) {
-      if (running == main && ClassDepth > 0) {
-        const PosKVEdit at = main->MatchEnd;
-        running = cls;
-        found = cls->FindInRange(at, to, From, To, Text, true, false);
-      } else if (running == cls && ClassDepth <= 0) {
-        const PosKVEdit at = cls->MatchEnd;
-        running = main;
-        found = main->FindInRange(at, to, From, To, Text, true, false);
+    TPatternMatcher* running = nullptr;
+    PosKVEdit at = from;
+    for (;;) {
+      // The grammar of the text inside a class, or the main one.
+      TPatternMatcher* next = ClassDepth > 0 ? cls : main;
+      bool moved = false;
+      // (After an empty match the grammar's search decides how to go on.)
+      const bool afterEmpty = running && running->MatchStart.Offset == running->MatchEnd.Offset;
+      for (bool again = plainSteps && !afterEmpty; again;) {
+        TPlainSteps& steps = next == cls ? ClassPlain : MainPlain;
+        // (A string store's next unit is looked at here, to spare a call.)
+        if (units && !(at.Offset < To && size_t(at.Offset) / 2 < units->size() && (*units)[size_t(at.Offset) / 2] < 128 &&
+                       !steps.Takers[(*units)[size_t(at.Offset) / 2]].empty()))
+          break;
+        bool stepped = false;
+        if (!TakePlainSteps(Text, units, *next, steps, next == cls, at, To, stepped)) return;
+        moved = moved || stepped;
+        // Again with the other grammar when a step opened or closed a class.
+        TPatternMatcher* now = ClassDepth > 0 ? cls : main;
+        again = stepped && now != next;
+        next = now;
+      }
+      bool found;
+      if (!running || next != running || moved) {
+        found = next->FindInRange(at, to, From, To, Text, running != nullptr || moved, false);
+        running = next;
       } else {
         found = running->FindNext();
       }
+      if (!found) break;
+      at = running->MatchEnd;
     }
   } catch (const ETokenLimitReached&) {
   }
+}
+
+namespace {
+
+// Whether a grammar alternative surely fails at once on the ASCII unit U,
+// touching nothing: its first token is one test of one character (or a text
+// whose first character is not U), needed at least once, with no capture,
+// condition, look-behind or failure event.
+bool AlternativeRejectsUnit(const TPatternToken* T, char16_t U) {
+  if (T->MinCount < 1 || T->IsCondition || T->Backward || T->IsAnchor || T->ZeroWidth || T->OpensCapture ||
+      T->CaptureGroup != nullptr || T->BalanceGroup != nullptr || T->IsFail || T->IsEmpty || T->OnFail)
+    return false;
+  switch (T->Kind) {
+    case tkChar: case tkCharClass: case tkCategory: case tkScript: case tkBlock:
+      return !SingleUnitAccepts(T, U);
+    case tkText:
+      return !T->Negated && T->Caseless == 0 && !T->Text.empty() && T->Text[0] != U;
+    case tkLineBreak:  // (the ASCII line breaks are LF, VT, FF and CR)
+      return !T->Negated && (U < 0x0A || U > 0x0D);
+    default:
+      return false;
+  }
+}
+
+// Whether the alternative T is one token that takes the ASCII unit U alone
+// and ends the grammar's match there, its event deciding the step: a
+// single-character test that accepts U, exactly once, with nothing after it
+// and no capture, condition or failure event.
+bool AlternativeTakesUnitAlone(const TPatternToken* T, char16_t U) {
+  if (T->MinCount != 1 || T->MaxCount != 1 || T->Next || T->Parent || T->Child || !T->OnMatch || T->OnFail ||
+      T->CaptureGroup || T->BalanceGroup || T->OpensCapture || T->IsCondition || T->Backward || T->IsAnchor ||
+      T->ZeroWidth || T->IsFail || T->IsEmpty)
+    return false;
+  switch (T->Kind) {
+    case tkAnyChar: case tkChar: case tkCharClass: case tkCategory: case tkScript: case tkBlock:
+      return SingleUnitAccepts(T, U);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) {
+  if (Steps.Start == Grammar.Start && Steps.Start != nullptr) return;
+  Steps.Start = Grammar.Start;
+  Steps.Any = false;
+  for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
+  if (!Grammar.Start || !Grammar.Anchored || Grammar.PostMatch) return;
+  for (char16_t u = 0; u < 128; ++u) {
+    std::vector<TPatternToken*>& takers = Steps.Takers[u];
+    TPatternToken* t = Grammar.Start;
+    for (; t; t = t->Alternative) {
+      if (AlternativeTakesUnitAlone(t, u))
+        takers.push_back(t);
+      else if (!AlternativeRejectsUnit(t, u))
+        break;  // an alternative that reads further: the grammar's own step
+    }
+    if (t) takers.clear();
+    Steps.Any = Steps.Any || !takers.empty();
+  }
+}
+
+bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Units, TPatternMatcher& Grammar,
+                                  TPlainSteps& Steps, bool InClass, PosKVEdit& At, int32_t To, bool& Moved) {
+  if (!Steps.Any) return true;
+  TPatternMatcherState state;
+  state.Repeat = 1;
+  while (At.Offset < To && (ClassDepth > 0) == InClass) {
+    PosKVEdit after = At;
+    char16_t u;
+    if (Units) {  // (a string store's step: the unit at the offset, two bytes on)
+      const size_t i = size_t(At.Offset) / 2;
+      u = i < Units->size() ? (*Units)[i] : u'\0';
+      after.Offset += 2;
+    } else {
+      u = Text->NextChar(after);
+    }
+    if (u >= 128 || Steps.Takers[u].empty() || after.Offset > To) break;
+    // The grammar's captures are empty when such a token matches, as a
+    // search of the grammar would leave them.
+    if (!Moved) Grammar.ResetGroups();
+    Moved = true;
+    ++PlainStepCount;
+    state.Position = after;
+    At = after;
+    // A failing event passes the character to the next token that takes it,
+    // as the matcher backtracks into the next alternative; when none is left
+    // the grammar fails here and the run ends, as after a stopping event.
+    bool taken = false;
+    for (TPatternToken* t : Steps.Takers[u]) {
+      state.Token = t;
+      const TPatternTokenVerdict verdict = t->OnMatch(&state);
+      if (verdict == ptvStop || verdict == ptvAbort) return false;
+      if (verdict != ptvFail) {
+        taken = true;
+        break;
+      }
+    }
+    if (!taken) return false;
+  }
+  return true;
 }
 
 TPatternTokenVerdict TRegexParser::RequireCloseAhead(TPatternMatcherState* State) {

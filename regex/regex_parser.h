@@ -14,6 +14,7 @@
 // Syntax errors never raise: they become tokens of an error type. The one
 // early end is the token limit of the tree, which stops the grammar run
 // quietly; the tree is still finished afterwards.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -291,6 +292,13 @@ class TRegexParser {
   // Drives the two grammar matchers over the text.
   void RunGrammar(TKVEditorData* Text, int32_t From, int32_t To);
 
+  // Takes the steps of plain characters without the grammar matcher (see
+  // TPlainSteps). Off, every character goes through the grammar; the trees
+  // are the same either way.
+  bool PlainStepsAllowed = true;
+  // The characters the last grammar run took as plain steps.
+  int32_t PlainStepCount = 0;
+
  protected:
   // For derived parsers that set Extended (or more) before the grammar is
   // built: they call BuildGrammar from their own constructor.
@@ -366,6 +374,31 @@ class TRegexParser {
     int32_t NoneFrom = -1;
   };
   std::vector<TCloseSearch> CloseSearches;
+
+  // The ASCII characters whose grammar step is the event of one token that
+  // reads that one character and nothing more (the literal at the end of
+  // the list, '|', ')', '.', an opening '['): every alternative before such
+  // a token rejects the character outright (a single-character test without
+  // repeats, captures, conditions or failure events), so the step is the
+  // event alone, run here with the state the matcher would hand it, and a
+  // failing event hands the character on to the next such token as the
+  // matcher would. A run of literals costs no grammar search per character.
+  // Learned once per grammar (its start token) from the tokens themselves.
+  struct TPlainSteps {
+    const TPatternToken* Start = nullptr;  // the grammar the table is for
+    bool Any = false;
+    // Per character, the tokens that may take it, in the grammar's order
+    // (none: the grammar reads the character itself).
+    std::array<std::vector<TPatternToken*>, 128> Takers;
+  };
+  TPlainSteps MainPlain, ClassPlain;
+  static void LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps);
+  // Runs the events of the plain characters from At on (up to To, while the
+  // running grammar stays the one of Steps); At moves past them. False when
+  // an event ended the run.
+  // Units is the text of a string store, read in place (else nullptr).
+  bool TakePlainSteps(TKVEditorData* Text, const std::u16string* Units, TPatternMatcher& Grammar, TPlainSteps& Steps,
+                      bool InClass, PosKVEdit& At, int32_t To, bool& Moved);
 
   // The answer of an option lookup for the tokens of one chain (keyed by
   // their parent), valid while no mode modifier has been added since.

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <typeinfo>
 
+#include "buffer/unicode_string_data.h"
 #include "pattern/replacement.h"
 #include "regex/regex_feature_names.h"
 #include "regex/regex_feature_sets.h"
@@ -80,8 +82,15 @@ TPatternTokenVerdict TRegexParser::ParseLiteral(TPatternMatcherState* State) {
   TRegexTreeToken* cur = Tree->Current;
   if (cur && cur->TokenType == rttLiteral && cur->Aspect != faLiteralLineBreak && cur->EndPos == LastPos &&
       !(cur->OpenLength > 0 && cur->CloseLength <= 0)) {
-    // Extending a run appends the new characters only.
-    cur->Text += Source->GetText(cur->EndPos, end);
+    // Extending a run appends the new characters only (one UTF-16 unit
+    // read in place, the usual step).
+    if (end - cur->EndPos == 2 && typeid(*Source) == typeid(TKVEditorDataUnicodeString) &&
+        size_t(end / 2) <= static_cast<TKVEditorDataUnicodeString*>(Source)->Text.size())
+      cur->Text += static_cast<TKVEditorDataUnicodeString*>(Source)->Text[size_t(end / 2) - 1];
+    else if (end - cur->EndPos == 2 && Source->HasFixedUnits() && Source->FixedCharBytes == 2)
+      cur->Text += CharBefore(end);
+    else
+      cur->Text += Source->GetText(cur->EndPos, end);
     cur->EndPos = end;
   } else {
     TRegexTreeToken* t = NewTokenAt(end);

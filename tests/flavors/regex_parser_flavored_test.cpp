@@ -862,5 +862,39 @@ TEST(FlavoredParserProperties, EveryFlavorParsesAFuzzCorpusSafely) {
   EXPECT_EQ(faults, 0);
 }
 
+// Characters the grammar can only take as literals skip the grammar's
+// search: every flavor's literal rules (a literal brace or bracket that the
+// flavor rejects, free-spacing, string syntax) give the same trees.
+TEST(FlavoredParserProperties, PlainStepsGiveTheGrammarsTrees) {
+  static const char16_t* const pieces[] = {u"(", u")", u"[", u"]", u"{", u"}", u"|", u"*", u"\\", u"-", u"^",
+                                           u"(?i", u"(?<n>", u"\\Q", u"\\E", u"\\x41", u"{2}", u"{2,x",
+                                           u"ab", u"z", u"29", u"#", u" ", u"\n", u"%", u"_", u"\u00e9"};
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state]() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(state >> 33);
+  };
+  TRegexParserFlavored parser(false);
+  int faults = 0;
+  for (int i = 0; i < 60; ++i) {
+    std::u16string regex;
+    const uint32_t len = next() % 16;
+    for (uint32_t j = 0; j < len; ++j) regex += pieces[next() % (sizeof(pieces) / sizeof(pieces[0]))];
+    for (int f = 0; f < kRegexFlavorCount; ++f) {
+      std::string trees[2];
+      for (bool plain : {false, true}) {
+        parser.PlainStepsAllowed = plain;
+        trees[plain] = ParseFlavored(parser, f, regex, (f + i) % 2 == 1, [i](auto& o) {
+                         o.FreeSpacing = i % 3 == 0;
+                         o.StringSyntax = i % 5 == 0;
+                       }).Serialized();
+      }
+      if (trees[0] != trees[1] && ++faults <= 10)
+        ADD_FAILURE() << "flavor " << f << ": " << Utf16ToUtf8(regex) << "\n  " << trees[0] << "\n  " << trees[1];
+    }
+  }
+  EXPECT_EQ(faults, 0);
+}
+
 }  // namespace
 }  // namespace vtq

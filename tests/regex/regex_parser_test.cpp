@@ -661,6 +661,78 @@ TEST(RegexParserProperties, NoGapsNoOverlapsOverAFuzzCorpus) {
   EXPECT_EQ(faults, 0);
 }
 
+// Characters that only the grammar's last alternative can take are added
+// as plain steps, without a search of the grammar: the trees, and every
+// event with the captures it sees, are the grammar's own.
+TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
+  std::vector<std::string> regexes = FuzzCorpus(1500);
+  for (const char* r : {"software", "Apache|Mozilla|Artistic", "abc*d+e?", "[A-Za-z0-9._%+-]+@x\\.[a-z]{2,}",
+                        "\\x41bc\\x{42}d", "[\\x41bc]z", "\\Qa*b\\Ec", "(?x) a b # c\n d", "(?i)ab(?-i)cd",
+                        "a{2}b{,3}c{x}", "%group1%ab%x%", "[[:alpha:]ab]c", "(?<name>ab)\\k<name>cd", "a]b}c"})
+    regexes.push_back(r);
+  TRegexParser base(false);
+  TRegexParser withPlaceholders(true);
+  SpyParser spy(false);
+  SpyParser extended(SpyParser::ExtendedTag{}, true);
+  int faults = 0;
+  for (const std::string& regex : regexes) {
+    for (TRegexParser* parser : {static_cast<TRegexParser*>(&base), static_cast<TRegexParser*>(&withPlaceholders),
+                                 static_cast<TRegexParser*>(&spy), static_cast<TRegexParser*>(&extended)}) {
+      for (bool freeSpacing : {false, true}) {
+        std::string trees[2], events[2];
+        for (bool plain : {false, true}) {
+          parser->PlainStepsAllowed = plain;
+          spy.Events.clear();
+          extended.Events.clear();
+          ParsedRegex r = ParseWith(*parser, U16(regex), freeSpacing);
+          trees[plain] = SerializeTree(*r.Tree);
+          events[plain] = spy.Joined() + extended.Joined();
+        }
+        if ((trees[0] != trees[1] || events[0] != events[1]) && ++faults <= 10)
+          ADD_FAILURE() << (freeSpacing ? "x " : "") << regex << "\n  " << trees[0] << "\n  " << trees[1] << "\n  "
+                        << events[0] << "\n  " << events[1];
+      }
+    }
+  }
+  EXPECT_EQ(faults, 0);
+}
+
+TEST(RegexParserFrame, PlainStepsAreTheOneCharacterSteps) {
+  // Plain characters by grammar: those the grammar reads one at a time
+  // (literals, a space, '.', '|', ')', '[' and, in a class, '^' and ']').
+  // Not plain: line breaks, quantifiers, escapes, '(', '#' (a comment under
+  // free-spacing), '%' where the parser reads placeholders, "[[:" of the
+  // extended grammar, '-' and "&&" in a class, and non-ASCII characters.
+  struct Case {
+    const char* Regex;
+    int Base, Placeholders, Extended;
+  };
+  const Case cases[] = {
+      {"software", 8, 8, 8},
+      {"a b\nc", 4, 4, 4},
+      {"ab*c+d?", 4, 4, 4},
+      {"a.b|c(d)e", 8, 8, 8},
+      // (No placeholder is known here: each '%' goes through the grammar and
+      // stays a literal, the letters between are plain.)
+      {"x%y%z#w", 6, 4, 6},
+      {"[ab-c^d&e]f", 9, 9, 8},
+      {"\\x41xy", 2, 2, 2},
+      {"a]}b", 4, 4, 4},
+      {"\xC3\xA9t\xC3\xA9", 1, 1, 1},
+  };
+  TRegexParser base(false);
+  TRegexParser withPlaceholders(true);
+  SpyParser extended(SpyParser::ExtendedTag{});
+  for (const Case& c : cases) {
+    ParseWith(base, Utf8ToUtf16(c.Regex));
+    ParseWith(withPlaceholders, Utf8ToUtf16(c.Regex));
+    ParseWith(extended, Utf8ToUtf16(c.Regex));
+    EXPECT_EQ(base.PlainStepCount, c.Base) << c.Regex;
+    EXPECT_EQ(withPlaceholders.PlainStepCount, c.Placeholders) << c.Regex;
+    EXPECT_EQ(extended.PlainStepCount, c.Extended) << c.Regex;
+  }
+}
+
 // The patterns of the regex test suites in the shared conformance data:
 // Perl's re_tests (first column, quotes and flags taken off) and the
 // /pattern/ lines of PCRE2's first test input.
