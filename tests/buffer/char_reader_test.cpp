@@ -17,6 +17,7 @@
 #include "buffer/char_reader.h"
 #include "buffer/contiguous_store.h"
 #include "buffer/stream_reader.h"
+#include "buffer/text_search.h"
 #include "buffer/unicode_string_data.h"
 #include "stepping_test_support.h"
 #include "text/encodings.h"
@@ -277,6 +278,37 @@ TEST(CharReader, ReadsOtherEncodingsAsNextChar) {
   TKVEditorDataUnicodeString strings(text);
   ExpectSameReading(strings, 0, INT32_MAX);
   ExpectSameVisits(strings, 0, 33);
+}
+
+// Forward searches read through a reader: the same finds and cursors as a
+// search stepping with NextChar, for needles cut from the text (found) and
+// changed in one unit (mostly not), in each case mode, from and to any place.
+TEST(CharReader, FindsTextAsTheCharacterSteps) {
+  std::mt19937 rng(43);
+  int found = 0, missed = 0;
+  for (const TBytes& bytes : {GeneratedUtf8(41, 3000), DenseUtf8(47, 3000)}) {
+    for (TStore& s : Stores(bytes, encUtf8, 53)) {
+      SCOPED_TRACE(s.Name);
+      TKVEditorData& d = *s.Data;
+      for (int round = 0; round < 150; ++round) {
+        PosKVEdit q = d.PosAt(int32_t(rng() % uint32_t(d.Size)));
+        std::u16string needle;
+        for (uint32_t n = 1 + rng() % 6; n > 0 && q.Offset < d.Size; --n) needle += d.NextChar(q);
+        if (round % 3 == 0) needle[rng() % needle.size()] ^= 0x20;
+        const int32_t from = int32_t(rng() % uint32_t(d.Size));
+        const int32_t limit = from + 1 + int32_t(rng() % uint32_t(d.Size - from + 3));
+        const TCaseMode mode = static_cast<TCaseMode>(round % 3);
+        PosKVEdit expectedAt = d.PosAt(from), at = d.PosAt(from);
+        const int32_t expected = FindTextBy(d, needle, expectedAt, limit, mode,
+                                            [&d](PosKVEdit& c, bool) { return d.NextChar(c); });
+        ASSERT_EQ(d.FindText(needle, at, limit, mode), expected) << "from " << from << " to " << limit;
+        ASSERT_TRUE(SameCursor(at, expectedAt)) << at.Offset << " against " << expectedAt.Offset;
+        ++(expected >= 0 ? found : missed);
+      }
+    }
+  }
+  EXPECT_GT(found, 200);
+  EXPECT_GT(missed, 200);
 }
 
 // The stream window store past the edge of its first window.
