@@ -1,6 +1,7 @@
-// Reading every character of a 100 MiB UTF-8 file held lazily in a block
-// store, one character per call, beside a plain decoding loop over the same
-// bytes in memory: through NextChar (the way the matcher reads), and through
+// Reading every character of a 100 MiB UTF-8 file (argument 0: mostly ASCII,
+// 1: mostly two- and three-byte letters) held lazily in a block store, one
+// character per call, beside a plain decoding loop over the same bytes in
+// memory: through NextChar (the way the matcher reads), and through
 // a TCharReader (decoded a stretch of a block at a time). Counters
 // "store_vs_plain" and "reader_vs_plain" are each one's time over the plain
 // loop's time (1 = as fast); "blocks_ms" is the time the store takes to
@@ -22,20 +23,26 @@ namespace {
 
 constexpr size_t kBytes = size_t(100) << 20;
 
-// Mostly ASCII lines with some two- and three-byte characters, and a
-// four-byte one now and then; whole lines only.
-const std::string& FileName() {
-  static const std::string name = [] {
-    const std::string line = "The quick brown fox jumps \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD over the lazy dog "
-                             "\xF0\x9F\x98\x80 0123456789 (x+y)*z\n";
-    const std::string path = (std::filesystem::temp_directory_path() / "vtq_bench_buffer_read.txt").string();
+// Whole lines only. Text 0: mostly ASCII lines with some two- and three-byte
+// characters and a four-byte one now and then. Text 1: lines mostly of two-
+// and three-byte letters (Cyrillic and CJK words between spaces).
+const std::string& FileName(int Text) {
+  static const char* const lines[2] = {
+      "The quick brown fox jumps \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD over the lazy dog \xF0\x9F\x98\x80 0123456789 (x+y)*z\n",
+      "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB6\xD0\xB5 \xD0\xB5\xD1\x89\xD1\x91 "
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0 "
+      "\xD1\x8D\xD1\x82\xD0\xB8\xD1\x85 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80\n"};
+  static std::string paths[2];
+  std::string& path = paths[Text];
+  if (path.empty()) {
+    const std::string line = lines[Text];
+    path = (std::filesystem::temp_directory_path() / ("vtq_bench_buffer_read" + std::to_string(Text) + ".txt")).string();
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     std::string chunk;
     while (chunk.size() + line.size() <= (size_t(1) << 20)) chunk += line;
     for (size_t written = 0; written + chunk.size() <= kBytes; written += chunk.size()) f.write(chunk.data(), std::streamsize(chunk.size()));
-    return path;
-  }();
-  return name;
+  }
+  return path;
 }
 
 // The calling thread's CPU time of f: a machine busy with other work then
@@ -85,7 +92,7 @@ uint64_t PlainSum(const std::string& s) {
 }
 
 void BM_BufferReadUtf8File(benchmark::State& state) {
-  const std::string path = FileName();
+  const std::string path = FileName(static_cast<int>(state.range(0)));
   TKVEditorFile file;
   file.Open(std::u16string(path.begin(), path.end()), true, true, false, encUtf8);
   std::string bytes;
@@ -140,7 +147,7 @@ void BM_BufferReadUtf8File(benchmark::State& state) {
   state.counters["reader_vs_plain"] = readerSeconds / plainSeconds;
   state.counters["blocks_ms"] = blockSeconds * 1000;
 }
-BENCHMARK(BM_BufferReadUtf8File)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferReadUtf8File)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vtq

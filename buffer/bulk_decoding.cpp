@@ -227,6 +227,139 @@ inline void DecodeValidRun(const uint8_t* in, int32_t& i, int32_t end, char16_t*
 }
 
 #if defined(VTQ_BULK_X86)
+// ---- Sixteen bytes of one- to three-byte characters at a time ------------------
+//
+// For each of sixteen places the unit and the length of the character that
+// would begin there, computed in 16-bit lanes from the byte and the two after
+// it; the places that hold a lead (not a continuation byte) are then kept in
+// order. A four-byte lead ends the window before it.
+
+struct TWindow16 {
+  __m128i Units[2];    // places 0-7 and 8-15
+  __m128i Lengths[2];  // the same places, 1 to 3 in each lane
+  uint32_t Leads;      // bit k: a character begins at place k and is taken
+  int32_t Bytes;       // the bytes the taken characters cover
+  bool Ascii;          // all sixteen bytes below 80
+};
+
+__attribute__((always_inline)) inline void DecodeHalf16(__m128i b0, __m128i b1, __m128i b2, __m128i& units,
+                                                        __m128i& lengths) {
+  const __m128i c1 = _mm_and_si128(b1, _mm_set1_epi16(0x3F));
+  const __m128i c2 = _mm_and_si128(b2, _mm_set1_epi16(0x3F));
+  const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6), c1);
+  // The shift by twelve drops all but the low four bits of a three-byte lead.
+  const __m128i three = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(b0, 12), _mm_slli_epi16(c1, 6)), c2);
+  const __m128i is2 = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0xBF));
+  const __m128i is3 = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0xDF));
+  __m128i v = _mm_xor_si128(b0, _mm_and_si128(_mm_xor_si128(b0, two), is2));
+  units = _mm_xor_si128(v, _mm_and_si128(_mm_xor_si128(v, three), is3));
+  lengths = _mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(1), is2), is3);
+}
+
+// In[0, 18) readable and well formed, In[0] a lead.
+__attribute__((always_inline)) inline TWindow16 DecodeWindow16(const uint8_t* in) {
+  TWindow16 w;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1));
+  const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2));
+  DecodeHalf16(_mm_unpacklo_epi8(v0, zero), _mm_unpacklo_epi8(v1, zero), _mm_unpacklo_epi8(v2, zero), w.Units[0],
+               w.Lengths[0]);
+  DecodeHalf16(_mm_unpackhi_epi8(v0, zero), _mm_unpackhi_epi8(v1, zero), _mm_unpackhi_epi8(v2, zero), w.Units[1],
+               w.Lengths[1]);
+  // Continuation bytes are 80-BF, below C0 as signed bytes.
+  const uint32_t conts = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v0, _mm_set1_epi8(char(0xC0)))));
+  const uint32_t fours =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v0, _mm_set1_epi8(char(0xF0))), v0)));
+  uint32_t leads = ~conts & 0xFFFF;
+  int32_t bytes;
+  if (fours != 0) {
+    bytes = __builtin_ctz(fours);
+    leads &= (1u << bytes) - 1;
+  } else {
+    // The window ends after the character that begins at place 15 or
+    // before it: two continuation bytes at most follow.
+    bytes = 16;
+    if (IsContinuation(in[16])) bytes += 1 + IsContinuation(in[17]);
+  }
+  w.Ascii = _mm_movemask_epi8(v0) == 0;
+  w.Leads = leads;
+  w.Bytes = bytes;
+  return w;
+}
+
+// SSE2 has no byte shuffle: the kept places are copied one by one.
+inline void TakeWindowPlain(const TWindow16& w, char16_t* units, uint8_t* steps, int32_t& u) {
+  alignas(16) uint16_t values[16], lengths[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(values), w.Units[0]);
+  _mm_store_si128(reinterpret_cast<__m128i*>(values + 8), w.Units[1]);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lengths), w.Lengths[0]);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lengths + 8), w.Lengths[1]);
+  for (uint32_t m = w.Leads; m != 0; m &= m - 1) {
+    const int k = __builtin_ctz(m);
+    units[u] = values[k];
+    steps[u++] = static_cast<uint8_t>(lengths[k]);
+  }
+}
+
+// For each set of kept places among eight 16-bit lanes, the byte shuffle
+// that moves them to the front in order.
+struct TCompactTable {
+  alignas(16) uint8_t Shuffle[256][16] = {};
+  constexpr TCompactTable() {
+    for (int m = 0; m < 256; ++m) {
+      int out = 0;
+      for (int k = 0; k < 8; ++k)
+        if (m & (1 << k)) {
+          Shuffle[m][2 * out] = static_cast<uint8_t>(2 * k);
+          Shuffle[m][2 * out + 1] = static_cast<uint8_t>(2 * k + 1);
+          ++out;
+        }
+      for (int b = 2 * out; b < 16; ++b) Shuffle[m][b] = 0x80;
+    }
+  }
+};
+constexpr TCompactTable kCompact;
+
+// Units are written eight at a time ahead of what is kept (see DecodeValidSse2).
+VTQ_AVX2 __attribute__((always_inline)) inline void TakeWindowShuffle(const TWindow16& w, char16_t* units, uint8_t* steps, int32_t& u) {
+  for (int half = 0; half < 2; ++half) {
+    const uint32_t m = (w.Leads >> (8 * half)) & 0xFF;
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kCompact.Shuffle[m]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + u), _mm_shuffle_epi8(w.Units[half], shuffle));
+    const __m128i lengths = _mm_shuffle_epi8(w.Lengths[half], shuffle);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + u), _mm_packus_epi16(lengths, lengths));
+    u += __builtin_popcount(m);
+  }
+}
+
+// Text with non-ASCII characters, a window of sixteen bytes at a time, until
+// a window is all ASCII or fewer than eighteen bytes are left. Answers false
+// when the caller goes on with ASCII.
+__attribute__((always_inline)) inline bool TookWindow(const TWindow16& w, const uint8_t* in, int32_t& i,
+                                                      char16_t* units, uint8_t* steps, int32_t& u) {
+  i += w.Bytes;
+  if (w.Bytes < 16) DecodeValidChar(in, i, units, steps, u);  // the four-byte character it stopped at
+  return w.Bytes < 16 || !w.Ascii;
+}
+
+void DecodeMixedSse2(const uint8_t* in, int32_t& i, int32_t end, char16_t* units, uint8_t* steps, int32_t& u) {
+  for (bool more = true; more && i + 18 <= end;) {
+    const TWindow16 w = DecodeWindow16(in + i);
+    TakeWindowPlain(w, units, steps, u);
+    more = TookWindow(w, in, i, units, steps, u);
+  }
+}
+
+VTQ_AVX2 void DecodeMixedAvx2(const uint8_t* in, int32_t& i, int32_t end, char16_t* units, uint8_t* steps,
+                              int32_t& u) {
+  for (bool more = true; more && i + 18 <= end;) {
+    const TWindow16 w = DecodeWindow16(in + i);
+    TakeWindowShuffle(w, units, steps, u);
+    more = TookWindow(w, in, i, units, steps, u);
+  }
+}
+
 // Units and steps are written sixteen at a time ahead of what a step keeps;
 // since a unit never takes less than a byte, u + 16 <= i + 16 <= End stays
 // within the room of the run.
@@ -246,7 +379,8 @@ void DecodeValidSse2(const uint8_t* in, int32_t& i, int32_t end, char16_t* units
     const int k = __builtin_ctz(static_cast<unsigned>(mask));
     i += k;
     u += k;
-    DecodeValidRun(in, i, end, units, steps, u);
+    if (i + 18 <= end) DecodeMixedSse2(in, i, end, units, steps, u);
+    else DecodeValidRun(in, i, end, units, steps, u);
   }
   DecodeValidScalar(in, i, end, units, steps, u);
 }
@@ -269,7 +403,8 @@ VTQ_AVX2 void DecodeValidAvx2(const uint8_t* in, int32_t& i, int32_t end, char16
     const int k = __builtin_ctz(mask);
     i += k;
     u += k;
-    DecodeValidRun(in, i, end, units, steps, u);
+    if (i + 18 <= end) DecodeMixedAvx2(in, i, end, units, steps, u);
+    else DecodeValidRun(in, i, end, units, steps, u);
   }
   DecodeValidSse2(in, i, end, units, steps, u);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "buffer/char_reader.h"
 #include "buffer/edit_data.h"
 #include "buffer/text_search.h"
 #include "text/case_conversion.h"
@@ -26,6 +27,19 @@ bool IsHexDigit(char16_t c) {
 }  // namespace
 
 int32_t TKVEditorData::FindText(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {
+  if (Cursor.Offset < Limit) {
+    // Forwards a stretch at a time: the reader keeps the store's cursor, the
+    // search follows only its offset.
+    TCharReader reader(*this, Cursor, Limit);
+    PosKVEdit at = Cursor;
+    const int32_t found = FindTextBy(*this, S, at, Limit, Mode, [&reader](PosKVEdit& c, bool) {
+      const char16_t unit = reader.Next();
+      c.Offset = reader.Offset();
+      return unit;
+    });
+    Cursor = reader.Pos();
+    return found;
+  }
   return FindTextBy(*this, S, Cursor, Limit, Mode,
                     [this](PosKVEdit& c, bool forwards) { return forwards ? NextChar(c) : PrevChar(c); });
 }

@@ -308,6 +308,24 @@ def seeds_encodings():
     return thin(out)
 
 
+def seeds_char_reader():
+    """[encoding][store][vector level][cut seed][stride][start] bytes: the sample in the encodings the reader
+    decodes itself and a few it steps by character, dense non-ASCII UTF-8 long enough for the vector loops,
+    and the raw byte runs."""
+    dense = ('\u0436\u0443\u0440\u043d\u0430\u043b \u65e5\u672c\u8a9e\u306e\u6587\u7ae0 '
+             '\u00e9t\u00e9 \U0001F600\u2028') * 12
+    texts = [(0, SAMPLE.encode('utf-8')), (0, dense.encode('utf-8')), (1, SAMPLE.encode('utf-16-le')),
+             (2, SAMPLE.encode('utf-16-be')), (3, SAMPLE.encode('cp1250', errors='replace')),
+             (0x80, SAMPLE.encode('utf-32-le')), (0x85, SAMPLE.encode('cp932', errors='replace'))]
+    texts += [(n % 4, data) for n, data in enumerate(RAW)]
+    texts += [(0, dense.encode('utf-8')[:-n] + bytes([0xF0, 0x9F][:n])) for n in (1, 2)]
+    out = []
+    for n, (encoding, data) in enumerate(texts):
+        for kind in range(6):
+            out.append(bytes([encoding, kind, (n + kind) % 3, n + 1, (7 * n + kind * 13) % 256, 5 * n + kind]) + data)
+    return thin(out)
+
+
 def seeds_data_files():
     d = ROOT / 'tests/data'
     return thin(p.read_bytes() for folder in ('golden', 'corpus') for p in sorted((d / folder).iterdir()))
@@ -542,6 +560,7 @@ def main():
     write('replace_flavored', seeds_replace_flavored(replace))
     write('file_masks', seeds_file_masks())
     write('encodings', seeds_encodings())
+    write('char_reader', seeds_char_reader())
     data = seeds_data_files()
     write('xml_reader', data)
     write('clip_readers', data)

@@ -17,6 +17,7 @@
 #include "buffer/char_reader.h"
 #include "buffer/contiguous_store.h"
 #include "buffer/stream_reader.h"
+#include "buffer/text_search.h"
 #include "buffer/unicode_string_data.h"
 #include "stepping_test_support.h"
 #include "text/encodings.h"
@@ -61,6 +62,37 @@ TBytes GeneratedUtf8(uint32_t Seed, size_t Bytes) {
     } else {
       const std::string& p = pieces[rng() % pieces.size()];
       out.insert(out.end(), p.begin(), p.end());
+    }
+  }
+  return out;
+}
+
+// Generated UTF-8 made mostly of two- and three-byte letters (words of one
+// script at a time between short gaps of ASCII), which the decoder takes
+// sixteen bytes at a time: every place of a window holds a lead of each
+// length now and then, four-byte letters end windows early, and an
+// ill-formed piece of GeneratedUtf8 turns up every few hundred bytes.
+TBytes DenseUtf8(uint32_t Seed, size_t Bytes) {
+  static const std::vector<std::string> letters[] = {
+      {"\xD0\xB0", "\xD1\x8F", "\xC3\xA9", "\xC2\xA0", "\xDF\xBF", "\xC2\x80"},                      // two bytes
+      {"\xE4\xB8\xAD", "\xE6\x96\x87", "\xE0\xA0\x80", "\xEF\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80"},  // three
+      {"\xD0\xB0", "\xE4\xB8\xAD", "a", "\xF0\x9F\x98\x80", "\xC3\xA9", "\xE2\x80\xA8"},  // mixed, four-byte ones
+  };
+  std::mt19937 rng(Seed);
+  TBytes out;
+  while (out.size() < Bytes) {
+    const uint32_t r = rng() % 40;
+    if (r == 0) {
+      const TBytes odd = GeneratedUtf8(rng(), 1);  // one piece, well formed or not
+      out.insert(out.end(), odd.begin(), odd.end());
+    } else if (r < 8) {
+      for (uint32_t n = rng() % 6; n > 0; --n) out.push_back(static_cast<uint8_t>(" .,\n\r"[rng() % 5]));
+    } else {
+      const std::vector<std::string>& script = letters[rng() % std::size(letters)];
+      for (uint32_t n = 1 + rng() % 24; n > 0; --n) {
+        const std::string& l = script[rng() % script.size()];
+        out.insert(out.end(), l.begin(), l.end());
+      }
     }
   }
   return out;
@@ -169,6 +201,19 @@ TEST(CharReader, ReadsUtf8AsNextCharInEveryStore) {
   }
 }
 
+// Text of non-ASCII letters in every store and at every level, read in full
+// and visited in strides.
+TEST(CharReader, ReadsDenseUtf8AsNextChar) {
+  const TBytes bytes = DenseUtf8(23, 40000);
+  for (TStore& s : Stores(bytes, encUtf8, 29)) {
+    SCOPED_TRACE(s.Name);
+    AtEveryLevel([&] {
+      EXPECT_GT(ExpectSameReading(*s.Data, 0, INT32_MAX), bytes.size() / 4);
+      for (size_t stride : {size_t{3}, size_t{4000}}) ExpectSameVisits(*s.Data, 0, stride);
+    });
+  }
+}
+
 // Text short enough to stop within the vector steps, texts that end inside
 // a character, and every start of a text of each hard piece alone.
 TEST(CharReader, ReadsTheEndsOfUtf8Texts) {
@@ -233,6 +278,37 @@ TEST(CharReader, ReadsOtherEncodingsAsNextChar) {
   TKVEditorDataUnicodeString strings(text);
   ExpectSameReading(strings, 0, INT32_MAX);
   ExpectSameVisits(strings, 0, 33);
+}
+
+// Forward searches read through a reader: the same finds and cursors as a
+// search stepping with NextChar, for needles cut from the text (found) and
+// changed in one unit (mostly not), in each case mode, from and to any place.
+TEST(CharReader, FindsTextAsTheCharacterSteps) {
+  std::mt19937 rng(43);
+  int found = 0, missed = 0;
+  for (const TBytes& bytes : {GeneratedUtf8(41, 3000), DenseUtf8(47, 3000)}) {
+    for (TStore& s : Stores(bytes, encUtf8, 53)) {
+      SCOPED_TRACE(s.Name);
+      TKVEditorData& d = *s.Data;
+      for (int round = 0; round < 150; ++round) {
+        PosKVEdit q = d.PosAt(int32_t(rng() % uint32_t(d.Size)));
+        std::u16string needle;
+        for (uint32_t n = 1 + rng() % 6; n > 0 && q.Offset < d.Size; --n) needle += d.NextChar(q);
+        if (round % 3 == 0) needle[rng() % needle.size()] ^= 0x20;
+        const int32_t from = int32_t(rng() % uint32_t(d.Size));
+        const int32_t limit = from + 1 + int32_t(rng() % uint32_t(d.Size - from + 3));
+        const TCaseMode mode = static_cast<TCaseMode>(round % 3);
+        PosKVEdit expectedAt = d.PosAt(from), at = d.PosAt(from);
+        const int32_t expected = FindTextBy(d, needle, expectedAt, limit, mode,
+                                            [&d](PosKVEdit& c, bool) { return d.NextChar(c); });
+        ASSERT_EQ(d.FindText(needle, at, limit, mode), expected) << "from " << from << " to " << limit;
+        ASSERT_TRUE(SameCursor(at, expectedAt)) << at.Offset << " against " << expectedAt.Offset;
+        ++(expected >= 0 ? found : missed);
+      }
+    }
+  }
+  EXPECT_GT(found, 200);
+  EXPECT_GT(missed, 200);
 }
 
 // The stream window store past the edge of its first window.
@@ -311,6 +387,62 @@ TEST(Utf8Validator, AgreesWithIconv) {
   }
   EXPECT_GT(valid, 1000);
   EXPECT_LT(valid, 3500);
+}
+
+// ---- The decoder --------------------------------------------------------------
+
+struct TDecoded {
+  bulk::TDecodedRun Run;
+  std::u16string Units;
+  TBytes Steps;
+};
+
+TDecoded Decode(const TBytes& b, size_t From, size_t Count, size_t DataLeft) {
+  TDecoded d;
+  std::vector<char16_t> units(Count + 1);
+  TBytes steps(Count + 1);
+  d.Run = bulk::DecodeUtf8(b.data() + From, static_cast<int32_t>(Count), static_cast<int64_t>(DataLeft),
+                           units.data(), steps.data());
+  d.Units.assign(units.data(), size_t(d.Run.Units));
+  d.Steps.assign(steps.begin(), steps.begin() + d.Run.Units);
+  return d;
+}
+
+// Stretches of dense and of mostly ASCII text, from every kind of place and
+// of every length, cut short of the data or not: each vector level decodes
+// exactly as the plain loop does (units, steps and bytes read), and a
+// well-formed stretch read whole as glibc iconv converts it.
+TEST(Utf8Decoder, DecodesAtEveryLevelAsThePlainLoop) {
+  TIconv iconv("UTF-16LE", "UTF-8");
+  ASSERT_TRUE(iconv.ok());
+  std::mt19937 rng(31);
+  int checked = 0, valid = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const TBytes b = round % 3 == 0 ? GeneratedUtf8(rng(), 1 + rng() % 300) : DenseUtf8(rng(), 1 + rng() % 300);
+    size_t from = rng() % b.size();
+    while (from > 0 && (b[from] & 0xC0) == 0x80) --from;  // a run starts on a lead or ASCII
+    if ((b[from] & 0xC0) == 0x80) continue;
+    size_t count = 1 + rng() % (b.size() - from);
+    size_t dataLeft = rng() % 2 ? count : b.size() - from;
+    if (round % 4 == 1) from = 0, count = dataLeft = b.size();  // the whole text
+    bulk::SetSimdLevel(bulk::slPlain);
+    const TDecoded plain = Decode(b, from, count, dataLeft);
+    AtEveryLevel([&] {
+      const TDecoded got = Decode(b, from, count, dataLeft);
+      ASSERT_EQ(got.Run.Bytes, plain.Run.Bytes) << Hex(b) << " from " << from << " count " << count;
+      ASSERT_EQ(got.Units, plain.Units) << Hex(b) << " from " << from << " count " << count;
+      ASSERT_EQ(got.Steps, plain.Steps) << Hex(b) << " from " << from << " count " << count;
+    });
+    ++checked;
+    if (from == 0 && count == b.size() && bulk::IsValidUtf8(b.data(), b.size())) {
+      ++valid;
+      std::string out;
+      ASSERT_TRUE(iconv.Convert(b.data(), b.size(), out)) << Hex(b);
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(plain.Units.data()), plain.Units.size() * 2), out) << Hex(b);
+    }
+  }
+  EXPECT_GT(checked, 2500);
+  EXPECT_GT(valid, 0);
 }
 
 }  // namespace
