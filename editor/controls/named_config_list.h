@@ -60,15 +60,20 @@ class TNamedConfigList : public TObject {
   // The list as stored: the count is Prefix + Item + "Count" in Section; entry
   // i lives in the section Prefix + Item + i, its "Name" beside the object's
   // own keys (T::CreateFromIni, T::SaveToIni). An empty name reads as Unnamed
-  // numbered from 1. A count of 0 or less keeps the list.
+  // numbered from 1. A count of 0 or less keeps the list; a count beyond the
+  // entries' sections in the file reads up to the last of them.
   void LoadEntriesFromIni(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
                           std::u16string_view Item, std::u16string_view Unnamed) {
     const std::u16string key = std::u16string(Prefix) + std::u16string(Item);
     int32_t count = Ini.ReadInteger(Section, key + u"Count", 0);
     if (count <= 0) return;
-    // Each entry the program writes has a section of its own: a damaged
-    // count beyond the file's sections cannot be real.
-    count = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(count), Ini.ReadSections().size()));
+    // Each entry the program writes has a section of its own (its name at
+    // least): entries beyond the last of the list's sections in the file
+    // cannot be real, whatever the count says. A count without any of them
+    // keeps the list, as a count of 0 does.
+    const std::vector<int32_t> present = IndexedSections(Ini, key, 0, count);
+    if (present.empty()) return;
+    count = present.back() + 1;
     Clear();
     for (int32_t i = 0; i < count; ++i) {
       const std::u16string section = NumberedName(key, i);
