@@ -1,7 +1,8 @@
 // The byte readers of the editors' own clipboard and drag formats over any
 // bytes: the editor data block, the folding block and the column
 // selection's marker. A block reads or is refused; the data read holds the
-// bytes after the header and the header's encoding; written again it reads
+// bytes after the header as they are, in the header's encoding (a leading
+// U+FEFF is text, not a byte order mark); written again it reads
 // back to the same bytes, line-break style and kind. A folding block reads
 // no more ranges than its bytes hold and, written, reads back to the same
 // ranges. A marker's width stays within the widest column selection.
@@ -33,6 +34,8 @@ void EditorData(const std::string& Block) {
   const size_t start = size_t(static_cast<uint8_t>(Block[0])) + 1;
   Check(start <= Block.size(), "a block read past its header");
   Check(data->Encoding == static_cast<uint8_t>(Block[1]), "the data lost the block's encoding");
+  // The bytes after the header as they are (a leading U+FEFF is text, not a
+  // byte order mark).
   const std::string bytes = AllBytes(*data);
   Check(bytes == Block.substr(start), "the data holds other bytes than the block");
   const std::string again = EditorDataBlock(*data, style, static_cast<TClipboardCopyKind>(kind));

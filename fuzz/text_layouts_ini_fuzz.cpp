@@ -1,7 +1,8 @@
 // The text layouts in the settings file over any INI text: the count
 // (Prefix + "TextLayoutCount") and the layout sections. A count costs no
-// more than the layout sections in the file: the list holds up to the last
-// of them, or is kept when there is none (or the count is not above 0); a
+// more than the layout sections in the file: the list holds the layouts of
+// the sections below the count, or is kept when there is none (or the count
+// is not above 0); a
 // layout holds no more fallback fonts than its section has keys. Written
 // and read again, the list has the same names and layouts and writes the
 // same text.
@@ -57,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (present.empty()) {
     Check(list.Count() == 2 && list.Names(0) == u"kept 1", "a list without layout sections was not kept");
   } else {
-    Check(list.Count() == present.back() + 1, "a list of another length than up to its last section");
-    Check(list.Count() <= count && ini.SectionExists(NumberedName(item, list.Count() - 1)),
-          "a list longer than its count or its sections");
+    Check(size_t(list.Count()) == present.size(), "a list of another length than its sections");
+    Check(list.Count() <= count && size_t(list.Count()) <= ini.ReadSections().size(),
+          "a list longer than its count or the file's sections");
     for (int32_t i = 0; i < list.Count(); ++i) {
       const TTextLayoutConfig& l = *list.GetLayouts(i);
-      const size_t keys = ini.ReadSection(NumberedName(item, i)).size();
+      const size_t keys = ini.ReadSection(NumberedName(item, present[size_t(i)])).size();
       Check(!l.FallbackFonts || l.FallbackFonts->size() <= keys, "more fallback fonts than keys");
     }
   }

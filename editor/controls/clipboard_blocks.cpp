@@ -90,9 +90,17 @@ std::unique_ptr<TKVEditorDataBuffered> EditorDataFromBlock(const std::string& Bl
   if (n >= 2) LineBreaks = static_cast<uint8_t>(Block[2]);
   if (n >= 3) Kind = static_cast<uint8_t>(Block[3]);
   const size_t start = size_t{n} + 1;
-  return TKVEditorDataBuffered::CreateFromBytes(reinterpret_cast<const uint8_t*>(Block.data()),
-                                                static_cast<int32_t>(start), static_cast<int32_t>(Block.size()),
-                                                encoding);
+  // The header names the encoding: the bytes are the text as copied, a
+  // leading U+FEFF included (read as a byte order mark, it would be lost at
+  // every paste).
+  std::unique_ptr<TKVEditorDataBuffered> data = TKVEditorDataBuffered::CreateFromBytes(
+      reinterpret_cast<const uint8_t*>(Block.data()), static_cast<int32_t>(start), static_cast<int32_t>(Block.size()),
+      encBytes);
+  if (encoding != encBytes) {
+    data->Encoding = encoding;
+    data->SetupEncoding();
+  }
+  return data;
 }
 
 }  // namespace vtq

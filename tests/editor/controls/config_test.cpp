@@ -159,9 +159,9 @@ TEST(TextLayoutConfigList, LoadKeepsOrReplaces) {
   EXPECT_EQ(out.ReadString(u"PreviewTextLayout1", u"Name", u""), u"Two");
 }
 
-// Counts from the file cost no more than the file holds: a list reads no
-// more entries than up to its last section in the file (other sections do
-// not count), a layout no more fallback fonts than its section has keys.
+// Counts from the file cost no more than the file holds: a list reads only
+// the entries whose sections the file holds (other sections do not count),
+// a layout no more fallback fonts than its section has keys.
 TEST(TextLayoutConfigList, HugeCountsReadOnlyWhatIsThere) {
   TMemIniFile ini(u"");
   ini.SetText(u"[Prefs]\nTextLayoutCount=2000000000\n[TextLayout0]\nFontName=A\nFallbackCount=2000000000\n"
@@ -175,7 +175,7 @@ TEST(TextLayoutConfigList, HugeCountsReadOnlyWhatIsThere) {
 }
 
 // How many layouts a count reads, by the layout sections the file holds
-// (the eight built-in ones stay when the list is kept).
+// below it (the eight built-in ones stay when the list is kept).
 TEST(TextLayoutConfigList, CountBoundedByTheLayoutSections) {
   struct Case {
     const char16_t* Name;
@@ -183,7 +183,9 @@ TEST(TextLayoutConfigList, CountBoundedByTheLayoutSections) {
     int32_t Count;
   } cases[] = {
       {u"huge count, other sections", u"[P]\nPTextLayoutCount=2000000000\n[PTextLayout0]\n[A]\n[B]\n[C]\n[D]\n", 1},
-      {u"huge count, a gap", u"[P]\nPTextLayoutCount=2147483647\n[PTextLayout0]\n[PTextLayout5]\n", 6},
+      {u"huge count, a gap", u"[P]\nPTextLayoutCount=2147483647\n[PTextLayout0]\n[PTextLayout5]\n", 2},
+      {u"a lone section of a huge number", u"[P]\nPTextLayoutCount=2147483647\n[PTextLayout2147483646]\n", 1},
+      {u"sections beyond the count", u"[P]\nPTextLayoutCount=2\n[PTextLayout5]\n[PTextLayout9]\n", 8},
       {u"huge count, no layout section", u"[P]\nPTextLayoutCount=2000000000\n[A]\n[B]\n[C]\n", 8},
       {u"stale sections beyond the count", u"[P]\nPTextLayoutCount=2\n[PTextLayout0]\n[PTextLayout1]\n[PTextLayout2]\n", 2},
       {u"a missing last section", u"[P]\nPTextLayoutCount=3\n[PTextLayout0]\n[PTextLayout1]\n", 2},
