@@ -12,7 +12,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 build=${VTQ_FUZZ_BUILD_DIR:-build/fuzz}
 seconds=${VTQ_FUZZ_SECONDS:-60}
 jobs=${VTQ_JOBS:-$(nproc)}
-targets=(${VTQ_FUZZ_TARGETS:-regex_base regex_flavored replace_base replace_flavored encodings char_reader file_masks xml_reader clip_readers ini_reader action_readers action_source cscs_scheme forum_reply forum_records ini_values desktop_entry proxy_server html_charset ansi_strings syntax_colors_ini filesearch_action forum_store source_templates http_headers unicode_category_choice shell_link navigator_data})
+targets=(${VTQ_FUZZ_TARGETS:-regex_base regex_flavored replace_base replace_flavored encodings char_reader file_masks xml_reader clip_readers ini_reader action_readers action_source cscs_scheme forum_reply forum_records ini_values desktop_entry proxy_server html_charset ansi_strings syntax_colors_ini filesearch_action forum_store source_templates http_headers unicode_category_choice shell_link navigator_data hand_off editor_blocks text_layouts_ini})
 
 # Optimised a little (-O1): a debug build under two sanitizers runs the
 # grammars of the regex parsers twice as slowly. Line tables only, which

@@ -4,16 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QtEndian>
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace vtq {
-
-namespace {
-constexpr int kHeaderBytes = 12;
-}  // namespace
 
 QString HandOffServerPath(qint64 ProcessId) {
   QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -22,13 +17,7 @@ QString HandOffServerPath(qint64 ProcessId) {
 }
 
 std::u16string HandOffLinkText(const QByteArray& Bytes) {
-  std::u16string link;
-  for (qsizetype i = 0; i + 1 < Bytes.size(); i += 2) {
-    const char16_t unit = qFromLittleEndian<char16_t>(Bytes.constData() + i);
-    if (unit == 0) break;
-    link += unit;
-  }
-  return link;
+  return HandOffLinkText(std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())));
 }
 
 namespace {
@@ -39,22 +28,13 @@ int64_t SendRecord(const QString& Path, uint64_t Code, const std::u16string& Lin
   QLocalSocket socket;
   socket.connectToServer(Path);
   if (!socket.waitForConnected(TimeoutMs)) return -1;
-  QByteArray record(kHeaderBytes, '\0');
-  const uint32_t count = static_cast<uint32_t>(2 * (Link.size() + 1));
-  qToLittleEndian<quint64>(Code, record.data());
-  qToLittleEndian<quint32>(count, record.data() + 8);
-  for (char16_t unit : Link) {
-    char bytes[2];
-    qToLittleEndian<char16_t>(unit, bytes);
-    record.append(bytes, 2);
-  }
-  record.append(2, '\0');
-  socket.write(record);
+  const std::string record = HandOffRecordBytes(Code, Link);
+  socket.write(record.data(), static_cast<qint64>(record.size()));
   if (!socket.waitForBytesWritten(TimeoutMs)) return -1;
-  while (socket.bytesAvailable() < 8)
+  while (socket.bytesAvailable() < static_cast<qint64>(kHandOffAnswerBytes))
     if (!socket.waitForReadyRead(TimeoutMs)) return -1;
-  const QByteArray answer = socket.read(8);
-  return static_cast<int64_t>(qFromLittleEndian<quint64>(answer.constData()));
+  const QByteArray answer = socket.read(kHandOffAnswerBytes);
+  return static_cast<int64_t>(HandOffAnswerOf(std::string_view(answer.constData(), kHandOffAnswerBytes)));
 }
 
 }  // namespace
@@ -103,20 +83,20 @@ void THandOffServer::Accept() {
         socket->readAll();
         return;
       }
-      if (socket->bytesAvailable() < kHeaderBytes) return;
-      const QByteArray header = socket->peek(kHeaderBytes);
-      const uint64_t code = qFromLittleEndian<quint64>(header.constData());
-      const uint32_t count = qFromLittleEndian<quint32>(header.constData() + 8);
+      const QByteArray bytes = socket->peek(static_cast<qint64>(kHandOffHeaderBytes + kHandOffMaxBytes));
+      THandOffRecord record;
+      size_t used = 0;
+      const THandOffRead read =
+          ReadHandOffRecord(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), record, used);
+      if (read == THandOffRead::NeedMore) return;
       uint64_t answer = 0;
-      if (count <= kHandOffMaxBytes) {
-        if (socket->bytesAvailable() < kHeaderBytes + static_cast<qint64>(count)) return;
-        socket->read(kHeaderBytes);
-        answer = receive_(code, HandOffLinkText(socket->read(count)));
+      if (read == THandOffRead::Whole) {
+        socket->read(static_cast<qint64>(used));
+        answer = receive_(record.Code, record.Link);
       }
       socket->setProperty("answered", true);
-      char bytes[8];
-      qToLittleEndian<quint64>(answer, bytes);
-      socket->write(bytes, sizeof bytes);
+      const std::string bytesOut = HandOffAnswerBytes(answer);
+      socket->write(bytesOut.data(), static_cast<qint64>(bytesOut.size()));
       socket->flush();
     });
   }

@@ -2,28 +2,22 @@
 // The receiver side of the single-instance hand-off: every instance listens
 // on a local socket named "TFormVantorique-" and its process id, in
 // $XDG_RUNTIME_DIR (the temporary folder when that is unset), removed when
-// the instance ends. A message is a record, little-endian: an 8-byte code, a
-// 4-byte byte count and that many bytes of UTF-16LE text ending in a zero.
-// The answer is 8 bytes: 0, 1 or a positive token for the receiver's window.
+// the instance ends. A message is a record (hand_off_record.h); the answer
+// is 8 bytes: 0, 1 or a positive token for the receiver's window.
 #include <QLocalServer>
 #include <QObject>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-namespace vtq {
+#include "app/hand_off_record.h"
 
-// Take the link when logged in to the forum; take the link.
-inline constexpr uint64_t kHandOffIfLoggedIn = 256;
-inline constexpr uint64_t kHandOffTake = 257;
-// The largest link record a receiver reads; a longer one is refused.
-inline constexpr uint32_t kHandOffMaxBytes = 65536;
+namespace vtq {
 
 // The socket's path for a process id.
 QString HandOffServerPath(qint64 ProcessId);
 
-// The link of a record's text bytes: at most Count bytes, up to the first
-// zero code unit inside them.
+// HandOffLinkText of a byte array.
 std::u16string HandOffLinkText(const QByteArray& Bytes);
 
 // The sender: offers Link with code 256 to each instance socket in the

@@ -32,7 +32,8 @@ void ReadFully(TStream& Stream, uint8_t* Target, int32_t Count) {
 
 TKVEditorDataStreamReader::TKVEditorDataStreamReader(TStream* AStream, bool AOwnsStream, int32_t AStreamStart,
                                                      int32_t ASize, EncodingId AEncoding)
-    : Window(new uint8_t[WindowSize]),
+    : WindowCapacity(std::clamp(ASize, 1, WindowSize)),
+      Window(new uint8_t[static_cast<size_t>(WindowCapacity)]),
       Stream(AStream),
       OwnsStream(AOwnsStream),
       StreamStart(std::max(AStreamStart, 0)) {
@@ -55,13 +56,13 @@ void TKVEditorDataStreamReader::LoadWindow(int32_t Offset) {
     // A span shows the bytes of this window: they stay as they are.
     std::shared_ptr<uint8_t[]> next = SpareWindow && SpareWindow.use_count() == 1
                                           ? std::move(SpareWindow)
-                                          : std::shared_ptr<uint8_t[]>(new uint8_t[WindowSize]);
+                                          : std::shared_ptr<uint8_t[]>(new uint8_t[static_cast<size_t>(WindowCapacity)]);
     SpareWindow = std::move(Window);
     Window = std::move(next);
     WindowBytes = Window.get();
   }
   WindowStart = Offset;
-  WindowLength = std::clamp(Size - Offset, 0, WindowSize);
+  WindowLength = std::clamp(Size - Offset, 0, WindowCapacity);
   if (WindowLength == 0) return;
   if (!Stream) {
     std::memset(Window.get(), 0, static_cast<size_t>(WindowLength));
@@ -82,7 +83,7 @@ void TKVEditorDataStreamReader::LoadWindow(int32_t Offset) {
 uint8_t TKVEditorDataStreamReader::PlaceAndRead(int32_t Offset) {
   if (Offset < 0 || Offset >= Size) return 0;
   if (WindowStart >= 0 && Offset < WindowStart) {
-    LoadWindow(std::max(0, Offset - (WindowSize - 1)));
+    LoadWindow(std::max(0, Offset - (WindowCapacity - 1)));
   } else {
     LoadWindow(Offset);
   }
@@ -93,12 +94,12 @@ void TKVEditorDataStreamReader::BeginScan(int32_t Pos, bool Forward) {
   if (Forward) {
     if (WindowStart < 0 || Pos < WindowStart) LoadWindow(Pos);
   } else if (WindowStart < 0 || Pos >= WindowStart + WindowLength) {
-    LoadWindow(std::max(0, Pos - (WindowSize - 1)));
+    LoadWindow(std::max(0, Pos - (WindowCapacity - 1)));
   }
 }
 
 uint8_t TKVEditorDataStreamReader::ScanMiss(int32_t P, bool Forward) {
-  LoadWindow(Forward ? P : std::max(0, P - (WindowSize - 1)));
+  LoadWindow(Forward ? P : std::max(0, P - (WindowCapacity - 1)));
   return Window[static_cast<size_t>(P - WindowStart)];
 }
 

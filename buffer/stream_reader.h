@@ -31,7 +31,10 @@ class TKVEditorDataStreamReader : public TKVEditorDataWindowed {
   ~TKVEditorDataStreamReader() override;
 
   // --- Fields ---
-  // WindowSize bytes. A span the window was handed out as shares them; while
+  // The window's bytes: WindowSize, or the data's size when it is smaller
+  // (a small document does not take a megabyte for each reader).
+  const int32_t WindowCapacity;
+  // WindowCapacity bytes. A span the window was handed out as shares them; while
   // it does, the next window is loaded into SpareWindow (or new memory) and
   // the held bytes become the spare.
   std::shared_ptr<uint8_t[]> Window;

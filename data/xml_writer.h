@@ -76,7 +76,7 @@ class TKVXMLWriter {
   // Ends an open start tag, flushes and writes the bytes to the stream.
   void PutDirect(const uint8_t* Bytes, size_t Count);
 
-  std::array<uint8_t, kBufferSize> Buffer{};
+  std::array<uint8_t, kBufferSize> Buffer;  // the first BufferLength bytes hold data
 };
 
 // "yyyy-mm-ddThh:nn:ss" (no zone, no fraction) and "yyyy-mm-dd".

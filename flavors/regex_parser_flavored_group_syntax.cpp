@@ -172,6 +172,24 @@ void TRegexParserFlavored::CheckLookbehindLength() {
   // Without a lookbehind so far no group closes inside one (the walk up
   // would make deep nesting quadratic).
   if (!tracks && !LookbehindSeen) return;
+  // The lengths of the alternatives first: each group keeps the length of
+  // its first alternative, so a group around it costs one step, and only a
+  // group whose alternatives differ walks up the tree.
+  const TRegexTreeToken* alt = closed->FirstChild.get();
+  if (!alt) return;
+  const int32_t first = AlternativeLength(alt);
+  if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(closed)) g->FirstAlternativeLength = first;
+  bool differs = false;
+  for (;;) {
+    while (alt && !AspectIn(alt->Aspect, RegexAlternationOperators)) alt = alt->Next.get();
+    if (!alt) break;
+    alt = alt->Next.get();
+    if (AlternativeLength(alt) != first) {
+      differs = true;
+      break;
+    }
+  }
+  if (!differs) return;
   TRegexTreeToken* l = nullptr;
   for (TRegexTreeToken* p = closed; p && !l; p = p->Parent) {
     if (IsValidLookbehind(p))
@@ -181,29 +199,19 @@ void TRegexParserFlavored::CheckLookbehindLength() {
       l = p;
   }
   if (!l || (l == closed && Has(faLookbehindAlternatives))) return;
-  const TRegexTreeToken* alt = closed->FirstChild.get();
-  if (!alt) return;
-  const int32_t first = AlternativeLength(alt);
-  for (;;) {
-    while (alt && !AspectIn(alt->Aspect, RegexAlternationOperators)) alt = alt->Next.get();
-    if (!alt) return;
-    alt = alt->Next.get();
-    if (AlternativeLength(alt) == first) continue;
-    const TRegexAspect f = Has(faLookbehindAlternatives) ? faLookbehindBounded : faLookbehindAlternatives;
-    if (!tracks) {
-      l->Aspect = f;
-      l->TokenType = rttInvalid;
-      return;
-    }
-    for (TRegexTreeToken* p = l; p; p = p->Parent) {
-      if (AspectIn(p->Aspect, RegexCapturingGroups)) {
-        if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(p)) g->LookbehindLengthAspect = f.Index;
-      } else if (IsValidLookbehind(p)) {
-        p->Aspect = f;
-        p->TokenType = rttInvalid;
-      }
-    }
+  const TRegexAspect f = Has(faLookbehindAlternatives) ? faLookbehindBounded : faLookbehindAlternatives;
+  if (!tracks) {
+    l->Aspect = f;
+    l->TokenType = rttInvalid;
     return;
+  }
+  for (TRegexTreeToken* p = l; p; p = p->Parent) {
+    if (AspectIn(p->Aspect, RegexCapturingGroups)) {
+      if (auto* g = dynamic_cast<TRegexTreeTokenFlavored*>(p)) g->LookbehindLengthAspect = f.Index;
+    } else if (IsValidLookbehind(p)) {
+      p->Aspect = f;
+      p->TokenType = rttInvalid;
+    }
   }
 }
 
@@ -213,15 +221,17 @@ int32_t TRegexParserFlavored::AlternativeLength(const TRegexTreeToken* Token) {
     if (AspectIn(t->Aspect, RegexAlternationOperators)) break;
     int64_t length;
     const uint8_t kind = t->Aspect.Kind;
-    if (t->TokenType == rttLiteral && !t->IsCommentOrWhitespace())
+    if (t->TokenType == rttLiteral && !t->IsCommentOrWhitespace()) {
       length = Source->CountChars(t->StartPos, t->EndPos);
-    else if (t->IsCommentOrWhitespace() || kind == rakQuantifiers || kind == rakAnchors || kind == rakSpecial ||
-             (kind == rakGroups && AspectIn(t->Aspect, kZeroLength)))
+    } else if (t->IsCommentOrWhitespace() || kind == rakQuantifiers || kind == rakAnchors || kind == rakSpecial ||
+               (kind == rakGroups && AspectIn(t->Aspect, kZeroLength))) {
       length = 0;
-    else if (kind == rakGroups && t->FirstChild)
-      length = AlternativeLength(t->FirstChild.get());
-    else
+    } else if (kind == rakGroups && t->FirstChild) {
+      const auto* g = dynamic_cast<const TRegexTreeTokenFlavored*>(t);
+      length = g && g->FirstAlternativeLength >= 0 ? g->FirstAlternativeLength : AlternativeLength(t->FirstChild.get());
+    } else {
       length = 1;
+    }
     for (const TRegexTreeToken* q = t->Quantifier(); q && length > 0; q = q->Quantifier())
       length = std::min<int64_t>(length * q->RepeatMin, 0x7FFFFFFF);
     total = std::min<int64_t>(total + length, 0x7FFFFFFF);

@@ -124,17 +124,29 @@ bool TRegexTreeTokenFlavored::LookaroundGroupAspect(const TRegexTreeToken* Token
                                                     uint8_t& Index) {
   const bool ahead = RegexFlavorHas(Flavor, faGroupInLookahead), behind = RegexFlavorHas(Flavor, faGroupInLookbehind);
   if (!ahead && !behind) return false;
+  // The answer of each token on the way up is kept on it, so that groups
+  // nested n deep cost n steps, not n squared. A lookaround's own aspect is
+  // settled when it opens, before any group inside it.
+  std::vector<const TRegexTreeTokenFlavored*> unknown;
+  uint8_t found = 0;
   for (const TRegexTreeToken* p = Token->Parent; p; p = p->Parent) {
+    const auto* f = dynamic_cast<const TRegexTreeTokenFlavored*>(p);
+    if (f && f->LookaroundInside != kUnknown) {
+      found = f->LookaroundInside;
+      break;
+    }
     if (ahead && AspectIn(p->Aspect, kLookaheads)) {
-      Index = faGroupInLookahead.Index;
-      return true;
+      found = faGroupInLookahead.Index;
+    } else if (behind && AspectIn(p->Aspect, RegexLookbehinds)) {
+      found = faGroupInLookbehind.Index;
     }
-    if (behind && AspectIn(p->Aspect, RegexLookbehinds)) {
-      Index = faGroupInLookbehind.Index;
-      return true;
-    }
+    if (f) unknown.push_back(f);
+    if (found) break;
   }
-  return false;
+  for (const TRegexTreeTokenFlavored* f : unknown) f->LookaroundInside = found;
+  if (!found) return false;
+  Index = found;
+  return true;
 }
 
 bool TRegexTreeTokenFlavored::IsInRepeatedAlternation(const TRegexTreeToken* Token) {

@@ -25,6 +25,14 @@ class TRegexTreeTokenFlavored : public TRegexTreeToken {
   // For a capturing group: the kind-6 index (79, 80 or 81) of the
   // lookbehind length class the flavor cannot handle; 0 when none.
   uint8_t LookbehindLengthAspect = 0;
+  // What the parser found out once and reads again instead of walking the
+  // tree: the LookaroundGroupAspect answer for a group opened inside this
+  // token (kUnknown before it is asked), and the length of a group's first
+  // alternative as its close computed it (-1 before). They hold for one
+  // parse (the tokens are made anew for each).
+  static constexpr uint8_t kUnknown = 0xFF;
+  mutable uint8_t LookaroundInside = kUnknown;
+  int32_t FirstAlternativeLength = -1;
 
   std::unique_ptr<TRegexTreeToken> NewToken() const override;
   // The next significant sibling, passing over mode modifiers as well.

@@ -522,6 +522,64 @@ def seeds_navigator_data():
             grow + ranges + bytes([4]) + grow + ranges, grow + ranges + other + looks]
 
 
+def seeds_hand_off():
+    # Link records as a second instance sends them, cut short, with more behind
+    # them, with a count beyond the limit, an odd count and no closing zero.
+    def record(code, link, count=None):
+        text = link.encode('utf-16-le', errors='surrogatepass') + b'\0\0'
+        n = len(text) if count is None else count
+        return code.to_bytes(8, 'little') + n.to_bytes(4, 'little') + text
+    links = ['view/1', 'https://example.com/forum/group/7?message=12', '', 'λ/中文/\U0001F600', 'a' * 300]
+    out = [record(code, link) for code in (256, 257, 0, 2**64 - 1) for link in links]
+    full = record(256, 'view/2')
+    out += [full[:5], full[:12], full[:-1], full + record(257, 'next'), full[:12] + b'x' * 7]
+    out += [record(256, 'big', 65537), record(256, 'odd', 5), record(256, 'x' * 32768, 65536)[:12 + 65536],
+            record(256, 'rest', 2**32 - 1)]
+    return out
+
+
+def seeds_editor_blocks():
+    # Editor data blocks of a few encodings, line-break styles and kinds
+    # (headers of every length), folding blocks of both versions, markers.
+    text = 'Zeile eins\r\nline two\r\n中文 αβγ\r\n'
+    blocks = []
+    for encoding, data in ((0, b'\x00\x01\xff\xfe bytes'), (1, text.encode('utf-8')),
+                           (6, text.encode('utf-16-le')), (7, text.encode('utf-16-be')),
+                           (4, text.encode('utf-32-le')), (10, text.encode('cp1252', errors='replace')),
+                           (250, b'unknown')):
+        for style, kind in ((0, 0), (1, 1), (2, 4), (3, 2)):
+            blocks.append(bytes([3, encoding, style, kind]) + data)
+        blocks.append(bytes([1, encoding]) + data)
+        blocks.append(bytes([2, encoding, 1]) + data)
+        blocks.append(bytes([9, encoding, 0, 0, 0, 0, 0, 0, 0, 0]) + data)
+    folds = []
+    for ranges in ([(0, 3, 1)], [(0, 9, 0), (2, 4, 1), (5, 5, 1)], [(-1, 2**31 - 1, 255)]):
+        v1 = b'\x01' + len(ranges).to_bytes(4, 'little')
+        v2 = b'\x02' + len(ranges).to_bytes(8, 'little')
+        for first, last, folded in ranges:
+            v1 += (first % 2**32).to_bytes(4, 'little') + (last % 2**32).to_bytes(4, 'little') + bytes([folded])
+            v2 += (first % 2**64).to_bytes(8, 'little') + (last % 2**64).to_bytes(8, 'little') + bytes([folded])
+        folds += [v1, v2, v1[:-1], v2 + b'\0']
+    folds += [b'\x01' + (0).to_bytes(4, 'little'), b'\x03\0\0\0\0']
+    markers = [(w % 2**32).to_bytes(4, 'little') + bytes(4) for w in (0, 2, 80, 65535, 65536, 2**31 - 1, -1)]
+    markers += [b'', b'\x05']
+    return ([bytes([0]) + b for b in blocks] + [bytes([1]) + b for b in folds] +
+            [bytes([2]) + b for b in markers])
+
+
+def seeds_text_layouts_ini():
+    # The settings texts of the layout tests, under each section and prefix
+    # (the texts name them as the tests do: "Prefs", "Print" or "P").
+    t = ROOT / 'tests/editor/controls'
+    texts = [x for x in literals(t / 'config_test.cpp', t / 'apply_test.cpp', t / 'print_preview_test.cpp')
+             if 'TextLayout' in x and ('[' in x or '=' in x)]
+    out = []
+    for text in texts:
+        place = 1 if '[Print' in text else 2 if '[P]' in text or '[PTextLayout' in text else 0
+        out.append(bytes([place]) + utf8(text))
+    return thin(out)
+
+
 def write(target, seeds):
     folder = FUZZ / 'corpus' / target
     if folder.exists():
@@ -583,6 +641,9 @@ def main():
     write('unicode_category_choice', seeds_unicode_category_choice())
     write('shell_link', seeds_shell_link())
     write('navigator_data', seeds_navigator_data())
+    write('hand_off', seeds_hand_off())
+    write('editor_blocks', seeds_editor_blocks())
+    write('text_layouts_ini', seeds_text_layouts_ini())
 
 
 if __name__ == '__main__':

@@ -442,25 +442,45 @@ void TMemIniFile::SetText(std::u16string_view Text) {
   SetStrings(lines);
 }
 
-std::vector<int32_t> IndexedKeys(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
-                                 int64_t From, int64_t To) {
+namespace {
+
+// The number N of Name = Prefix + N (N in decimal without leading zeros, the
+// prefix in any case), or -1 for another name.
+int64_t IndexAfterPrefix(std::u16string_view Name, std::u16string_view Prefix) {
   auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  if (Name.size() <= Prefix.size() || Name.size() - Prefix.size() > 10) return -1;
+  for (size_t i = 0; i < Prefix.size(); ++i)
+    if (lower(Name[i]) != lower(Prefix[i])) return -1;
+  if (Name[Prefix.size()] == u'0' && Name.size() > Prefix.size() + 1) return -1;
+  int64_t n = 0;
+  for (size_t i = Prefix.size(); i < Name.size(); ++i) {
+    if (Name[i] < u'0' || Name[i] > u'9') return -1;
+    n = n * 10 + (Name[i] - u'0');
+  }
+  return n <= INT32_MAX ? n : -1;
+}
+
+std::vector<int32_t> IndexedNames(const std::vector<std::u16string>& Names, std::u16string_view Prefix, int64_t From,
+                                  int64_t To) {
   std::vector<int32_t> found;
-  for (const std::u16string& key : Ini.ReadSection(Section)) {
-    if (key.size() <= Prefix.size() || key.size() - Prefix.size() > 10) continue;
-    bool match = true;
-    for (size_t i = 0; i < Prefix.size() && match; ++i) match = lower(key[i]) == lower(Prefix[i]);
-    if (!match || (key[Prefix.size()] == u'0' && key.size() > Prefix.size() + 1)) continue;
-    int64_t n = 0;
-    for (size_t i = Prefix.size(); i < key.size() && match; ++i) {
-      match = key[i] >= u'0' && key[i] <= u'9';
-      n = n * 10 + (key[i] - u'0');
-    }
-    if (match && n >= From && n < To && n <= INT32_MAX) found.push_back(static_cast<int32_t>(n));
+  for (const std::u16string& name : Names) {
+    const int64_t n = IndexAfterPrefix(name, Prefix);
+    if (n >= 0 && n >= From && n < To) found.push_back(static_cast<int32_t>(n));
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
+}
+
+}  // namespace
+
+std::vector<int32_t> IndexedKeys(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
+                                 int64_t From, int64_t To) {
+  return IndexedNames(Ini.ReadSection(Section), Prefix, From, To);
+}
+
+std::vector<int32_t> IndexedSections(const TMemIniFile& Ini, std::u16string_view Prefix, int64_t From, int64_t To) {
+  return IndexedNames(Ini.ReadSections(), Prefix, From, To);
 }
 
 }  // namespace vtq

@@ -148,5 +148,7 @@ class TMemIniFile : public TObject {
 // the section holds, so a damaged count read from the file costs nothing.
 std::vector<int32_t> IndexedKeys(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
                                  int64_t From, int64_t To);
+// The same for the sections named Prefix + N.
+std::vector<int32_t> IndexedSections(const TMemIniFile& Ini, std::u16string_view Prefix, int64_t From, int64_t To);
 
 }  // namespace vtq

@@ -23,6 +23,7 @@
 #include "buffer/block_store.h"
 #include "data/clip_items.h"
 #include "data/clipboard_ext.h"
+#include "editor/controls/clipboard_blocks.h"
 #include "editor/core/editor_clipboard.h"
 #include "platform/exception.h"
 #include "syntax/syntax_clipboard.h"
@@ -39,14 +40,10 @@ inline constexpr char kMimeRawEditorData[] = "application/x-kavrel-raw-editor-da
 inline constexpr char kMimeTextFolding[] = "application/x-kavrel-text-folding";
 inline constexpr char kMimeColumnSelection[] = "application/x-plain-text-column-selection";
 inline constexpr char kMimeWholeLines[] = "application/x-plain-text-whole-lines";
-// The widest column selection taken from the clipboard, in columns.
-inline constexpr int32_t kMaxColumnSelectionWidth = 65535;
 inline constexpr char kMimeClip[] = "application/x-snivrel-clip";
 inline constexpr char kMimeCollection[] = "application/x-snivrel-collection";
 inline constexpr char kMimeViewerIgnore[] = "application/x-clipboard-viewer-ignore";
 
-// The kind of an editor copy, as the clipboard names it.
-using TClipboardCopyKind = TEditorClipKind;
 inline constexpr TClipboardCopyKind cckPlain = eckStream;
 inline constexpr TClipboardCopyKind cckColumn = eckRectangle;
 inline constexpr TClipboardCopyKind cckHexBytes = eckHexColumn;
@@ -57,18 +54,6 @@ inline constexpr TClipboardCopyKind cckWholeLines = eckWholeLines;
 // nothing raises it.
 VTQ_DECLARE_EXCEPTION(EClipboardException, Exception);
 
-// The folding block: version 1, {1, count as UInt32, count records of 9 bytes}.
-std::string FoldingBlock(const TTextFoldingParas& Paras);
-// Reads version 1 and version 2 ({2, count as UInt64, records of {Int64,
-// Int64, byte}}, the low 32 bits taken); false (and no ranges) for any other
-// version, a count of 0 or a size that does not fit the count exactly.
-bool ReadFoldingBlock(const std::string& Block, TTextFoldingParas& Paras);
-// The editor data block {3, encoding, line breaks, kind} and the bytes.
-std::string EditorDataBlock(TKVEditorData& Data, uint8_t LineBreaks, TClipboardCopyKind Kind);
-// The data of an editor data block with its line-break style and kind, or
-// nullptr for a block that is not valid.
-std::unique_ptr<TKVEditorDataBuffered> EditorDataFromBlock(const std::string& Block, uint8_t& LineBreaks,
-                                                           uint8_t& Kind);
 
 // A new clip (under Owner or into Folder) read from a clip document; a
 // document that breaks off gives what was read so far.

@@ -60,20 +60,25 @@ class TNamedConfigList : public TObject {
   // The list as stored: the count is Prefix + Item + "Count" in Section; entry
   // i lives in the section Prefix + Item + i, its "Name" beside the object's
   // own keys (T::CreateFromIni, T::SaveToIni). An empty name reads as Unnamed
-  // numbered from 1. A count of 0 or less keeps the list.
+  // numbered from 1. A count of 0 or less keeps the list; of a damaged file
+  // only the entries with a section are read.
   void LoadEntriesFromIni(const TMemIniFile& Ini, std::u16string_view Section, std::u16string_view Prefix,
                           std::u16string_view Item, std::u16string_view Unnamed) {
     const std::u16string key = std::u16string(Prefix) + std::u16string(Item);
     int32_t count = Ini.ReadInteger(Section, key + u"Count", 0);
     if (count <= 0) return;
-    // Each entry the program writes has a section of its own: a damaged
-    // count beyond the file's sections cannot be real.
-    count = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(count), Ini.ReadSections().size()));
+    // Each entry the program writes has a section of its own (its name at
+    // least): only the entries whose sections the file holds below the count
+    // are read, in order, so that a damaged count (or a lone section of a
+    // huge number) costs no more than the file holds. A count without any
+    // of them keeps the list, as a count of 0 does.
+    const std::vector<int32_t> present = IndexedSections(Ini, key, 0, count);
+    if (present.empty()) return;
     Clear();
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i : present) {
       const std::u16string section = NumberedName(key, i);
       std::u16string name = Ini.ReadString(section, u"Name", u"");
-      if (name.empty()) name = NumberedName(Unnamed, i + 1);
+      if (name.empty()) name = NumberedName(Unnamed, Count() + 1);
       Add(std::move(name), T::CreateFromIni(Ini, section));
     }
   }

@@ -145,6 +145,11 @@ void TKVEditorHex::SetBytesPerRow(int32_t Count) {
 }
 
 void TKVEditorHex::SetSpacing(int32_t AExtraFontHeight, int32_t AExtraLineSpacing, int32_t AExtraFontWidth) {
+  // Within the text editor's bounds, so that line heights and cell widths
+  // stay far from overflow whatever a caller hands in.
+  AExtraFontHeight = std::clamp(AExtraFontHeight, -TKVEditorText::kMaxExtraSpacing, TKVEditorText::kMaxExtraSpacing);
+  AExtraLineSpacing = std::clamp(AExtraLineSpacing, 0, TKVEditorText::kMaxExtraSpacing);
+  AExtraFontWidth = std::clamp(AExtraFontWidth, -TKVEditorText::kMaxExtraSpacing, TKVEditorText::kMaxExtraSpacing);
   if (ExtraFontHeight == AExtraFontHeight && ExtraLineSpacing == AExtraLineSpacing &&
       ExtraFontWidth == AExtraFontWidth)
     return;

@@ -1861,6 +1861,9 @@ void TKVEditorText::SetTextDirection(uint8_t Direction) {
 }
 
 void TKVEditorText::SetSpacing(int32_t H, int32_t S, int32_t W) {
+  H = std::clamp(H, -kMaxExtraSpacing, kMaxExtraSpacing);
+  S = std::clamp(S, 0, kMaxExtraSpacing);
+  W = std::clamp(W, -kMaxExtraSpacing, kMaxExtraSpacing);
   if (TextLayout == tlLTRMono) {
     if (H == ExtraFontHeight && S == ExtraLineSpacing && W == ExtraFontWidth) return;
   } else if (H == ExtraFontHeight && S == ExtraLineSpacing) {
@@ -1899,7 +1902,9 @@ void TKVEditorText::SetShowLineBreaks(TKVEditorLineBreakShow Show, TKVEditorLine
 }
 
 int32_t TKVEditorText::GetOptimalHeight(TAlternateView AV) {
-  return std::max(ViewLineCount[AV] - 1, 1) * (LineHeight + ExtraLineSpacing) + TopMargin;
+  // In 64 bits: a long text at a large pitch passes 2^31 pixels.
+  const int64_t height = int64_t{std::max(ViewLineCount[AV] - 1, 1)} * (LineHeight + ExtraLineSpacing) + TopMargin;
+  return static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX));
 }
 
 bool TKVEditorText::IsInTextArea(int32_t X, int32_t Y, TAlternateView AV, bool) {

@@ -364,6 +364,11 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // Layout settings: applied through the font-change bracket, or stored until
   // the next one while a bracket is open or the view has no editor yet.
   void SetTextLayout(TKVEditorTextLayout Layout, bool AFullWidth, std::unique_ptr<std::vector<std::u16string>> Fonts);
+  // Extra font height H, line spacing S and font width W in pixels, each kept
+  // within kMaxExtraSpacing of either sign (spacing 0 or more): whatever a
+  // caller hands in, the sums of line heights and caret rectangles stay far
+  // from overflow.
+  static constexpr int32_t kMaxExtraSpacing = 9999;
   void SetSpacing(int32_t H, int32_t S, int32_t W);
   void SetShowSpaces(bool Value);
   void SetShowLineBreaks(TKVEditorLineBreakShow Show, TKVEditorLineBreakDisplay Display);
@@ -685,7 +690,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void DeleteSelection() override { DeleteSelectionInView(ActiveView, true); }
   void DeleteSelectionInView(TAlternateView AV, bool PlaceCaret);
   // S as a block of lines one under the other from view AV's caret column,
-  // every row padded to Columns (0 or less: the widest line of S).
+  // every row padded to Columns (0 or less: the widest line of S; also when
+  // the rows times Columns exceed kMaxRectangularCells).
+  static constexpr int64_t kMaxRectangularCells = int64_t{1} << 24;
   void InsertRectangularString(const std::u16string& S, int32_t Columns, TAlternateView AV);
   // S at the caret with the text's line breaks, every line after the first
   // indented by Indent columns.

@@ -757,7 +757,11 @@ TRect TKVEditorText::CaretRectFromPosition(const TCaretPos* Pos, TAlternateView 
   } else {
     int32_t line = LastHitLine >= 0 ? LastHitLine : FindLine(p->Offset, AV);
     line = std::clamp(line, 0, ViewLineCount[AV] - 2);
-    r.Top = CountLines(TopLine[AV], line, AV) * (LineHeight + ExtraLineSpacing) + edges.Top + TopMargin;
+    // A caret far above or below the view: its rectangle lies beyond it,
+    // kept within 32 bits (in 64 bits, lines times pitch passes 2^31).
+    const int64_t top =
+        int64_t{CountLines(TopLine[AV], line, AV)} * (LineHeight + ExtraLineSpacing) + edges.Top + TopMargin;
+    r.Top = static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN / 2, INT32_MAX / 2));
     if (ShapedLayout(AV)) {
       ShapedCaretRect(*p, line, AV, r, Direction);
       return r;

@@ -299,6 +299,10 @@ void TKVEditorText::InsertRectangularString(const std::u16string& S, int32_t Col
     if (breakLength == 0) break;
     position = end + 1;
   }
+  // Every line is padded to the width: a width that many lines would pad to
+  // more than kMaxRectangularCells cells (a damaged marker of another
+  // program, a recorded macro) gives way to the text's own width.
+  if (Columns > 0 && static_cast<int64_t>(lines.size()) * Columns > kMaxRectangularCells) Columns = 0;
   if (Columns <= 0) {
     Columns = 0;
     for (const auto& l : lines) {

@@ -25,8 +25,10 @@ void THistoryComboBox::TrimToDropDownCount() {
 void THistoryComboBox::LoadHistory(const TMemIniFile& Ini, const std::u16string& Section, bool Replace) {
   const QString text = currentText();
   if (Replace) clear();
+  // Only the item keys the section holds below the count: a damaged count
+  // costs nothing.
   const int32_t n = Ini.ReadInteger(Section, u"Count", 0);
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i : IndexedKeys(Ini, Section, u"Item", 0, n)) {
     const QString item = QString::fromStdU16String(Ini.ReadString(Section, ItemKey(i), u""));
     if (item.isEmpty()) continue;
     if (!Replace && findText(item, Qt::MatchFixedString) >= 0) continue;

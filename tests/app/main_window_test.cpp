@@ -244,6 +244,42 @@ TEST_F(MainWindowTest, StateRoundTripsThroughTheSettingsAndDockFiles) {
   EXPECT_FALSE(program->FormVantorique->Panel(TFormVantorique::pGREP)->isFloating());
 }
 
+// Every count of the settings file at 2,000,000,000 (beside a few entries):
+// the program starts, shows its window and closes, reading and writing only
+// what the file holds (a loop on such a count runs for minutes, which the
+// test's time-out catches), and the counts it writes are its own.
+TEST_F(MainWindowTest, SettingsWithEveryCountHugeStartAndClose) {
+  const std::u16string folder = SettingsFolder();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdU16String(folder)));
+  {
+    TMemIniFile ini(folder + u"Vantorique4.ini");
+    for (const char16_t* section : {u"History", u"HistoryTestOpen", u"HistoryTestURL", u"HistoryLibraryOpen",
+                                    u"HistoryGREPOpen", u"GREPFolders", u"GREPMasks", u"GREPTargetLocation",
+                                    u"GREPBackupLocation", u"DockingLayouts", u"Flavors"})
+      ini.WriteInteger(section, u"Count", 2000000000);
+    ini.WriteString(u"HistoryTestOpen", u"Item1999999999", u"/tmp/far.txt");
+    ini.WriteString(u"GREPMasks", u"Item1999999999", u"*.far");
+    ini.WriteInteger(u"Prefs", u"TextLayoutCount", 2000000000);
+    ini.WriteInteger(u"Prefs", u"CaretCount", 2000000000);
+    ini.WriteInteger(u"TextLayout1999999999", u"FallbackCount", 2000000000);
+    ini.UpdateFile();
+  }
+  {
+    auto program = Start();
+    ShowAndActivate(*program->FormVantorique);
+    program->FormVantorique->close();
+  }
+  TMemIniFile after(folder + u"Vantorique4.ini");
+  for (const char16_t* section : {u"History", u"HistoryTestOpen", u"HistoryTestURL", u"HistoryLibraryOpen",
+                                  u"HistoryGREPOpen", u"GREPFolders", u"GREPMasks", u"DockingLayouts"}) {
+    SCOPED_TRACE(Utf16ToUtf8(section));
+    EXPECT_LT(after.ReadInteger(section, u"Count", 0), 1000);
+    EXPECT_LT(after.ReadSection(section).size(), 1000u);
+  }
+  // (The layout and caret lists are written by the preferences dialog only:
+  // their counts stay as they were, and cost nothing at the next start.)
+}
+
 // A settings file the program cannot read is kept aside when the settings
 // are first written; the next start says once, in a message box, where it is.
 TEST_F(MainWindowTest, ADamagedSettingsFileIsKeptAndToldOnceAtTheNextStart) {

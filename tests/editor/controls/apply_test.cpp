@@ -1,5 +1,6 @@
 // Applying text-cursor configurations and text layouts to views.
 #include <QApplication>
+#include <cstdlib>
 
 #include "controls_fixture.h"
 #include "editor/controls/text_layout_config.h"
@@ -348,6 +349,39 @@ TEST_F(ApplyTest, DamagedCaretSettingsAreDrawn) {
         EXPECT_FALSE(c.grab().isNull());
       }
     }
+  }
+}
+
+// Spacing handed to the editors directly (a caller that does not go through
+// a layout): each editor keeps it within its bounds, so that the line pitch,
+// the view's height and the caret's rectangle stay within 32 bits.
+TEST_F(ApplyTest, SpacingOfAnyCallerKeepsTheSumsWithinRange) {
+  const int32_t values[] = {INT32_MAX, INT32_MIN, 2000000000, -2000000000, 10000, -10000};
+  for (int32_t v : values) {
+    SCOPED_TRACE(v);
+    TKVStringEditorControl text;
+    text.resize(240, 120);
+    text.SetText(u"abc def\r\nxyz\r\n\r\nend");
+    TKVEditorText& e = *text.TextEditor();
+    e.SetSpacing(v, v, v);
+    EXPECT_LE(std::abs(e.ExtraFontHeight), TKVEditorText::kMaxExtraSpacing);
+    EXPECT_GE(e.ExtraLineSpacing, 0);
+    EXPECT_LE(e.ExtraLineSpacing, TKVEditorText::kMaxExtraSpacing);
+    EXPECT_LE(std::abs(e.ExtraFontWidth), TKVEditorText::kMaxExtraSpacing);
+    EXPECT_GT(e.GetOptimalHeight(avMain), 0);
+    text.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(text.grab().isNull());
+
+    TKVFileEditorControl hex;
+    hex.SetHexEditor(true);
+    hex.resize(240, 120);
+    auto& h = static_cast<TKVEditorHex&>(*hex.Editor);
+    h.SetSpacing(v, v, v);
+    EXPECT_LE(std::abs(h.ExtraFontHeight), TKVEditorText::kMaxExtraSpacing);
+    EXPECT_GE(h.ExtraLineSpacing, 0);
+    EXPECT_LE(std::abs(h.ExtraFontWidth), TKVEditorText::kMaxExtraSpacing);
+    EXPECT_FALSE(hex.grab().isNull());
   }
 }
 

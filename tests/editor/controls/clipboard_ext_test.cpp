@@ -330,10 +330,18 @@ TEST_F(ClipboardExtTest, DamagedOwnFormatsPasteNoMoreThanTheirText) {
   const QByteArray farFolding =
       QByteArray::fromStdString(Bytes({1})) + le32(2) + le32(0x7FFFFFFF) + le32(0x80000000) + "\1" + le32(0xFFFFFFFF) +
       le32(0x7FFFFFFE) + "\0";
+  QByteArray manyLines;
+  for (int i = 0; i < 1000; ++i) manyLines += "x\r\n";
   struct Case {
     const char* Name;
     std::map<QString, QByteArray> Formats;
+    size_t Most = 64;  // characters of the text after the paste
   } cases[] = {
+      // Each line within the widest column, but all of them together far
+      // beyond what a paste may pad: the text's own width.
+      {"widest column width over many lines",
+       {{kMimeUnicodeText, manyLines}, {kMimeColumnSelection, le32(kMaxColumnSelectionWidth)}},
+       4096},
       {"huge column width", {{kMimeUnicodeText, text}, {kMimeColumnSelection, le32(0x7FFFFFFF)}}},
       {"column width just too wide", {{kMimeUnicodeText, text}, {kMimeColumnSelection, le32(kMaxColumnSelectionWidth + 1)}}},
       {"negative column width", {{kMimeUnicodeText, text}, {kMimeColumnSelection, le32(0xFFFFFFFF)}}},
@@ -361,9 +369,39 @@ TEST_F(ClipboardExtTest, DamagedOwnFormatsPasteNoMoreThanTheirText) {
       e->LineBreakStyle = lbLF;
       PutForeign(k.Formats);
       e->PasteFromClipboard(swap);
-      EXPECT_LE(data->GetAllText().size(), 64u);
+      EXPECT_LE(data->GetAllText().size(), k.Most);
       EXPECT_FALSE(view.grab().isNull());
       e->SetData(nullptr);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vtq::test
+
+namespace vtq::test {
+namespace {
+
+// The editor data block names its encoding: the text comes back as copied,
+// a leading U+FEFF (a zero-width no-break space, not a byte order mark)
+// and a text that looks like another encoding's mark included.
+TEST(ClipboardBlocks, AnEditorDataBlockGivesBackItsText) {
+  const EncodingId encodings[] = {encUtf8, encUtf16le, encUtf16be, encUtf32le, encWin1252};
+  const std::u16string texts[] = {u"\uFEFFabc", u"\uFEFF", u"\uFFFEx", u"plain\r\ntext"};
+  for (EncodingId encoding : encodings) {
+    for (const std::u16string& text : texts) {
+      if (encoding == encWin1252 && text.find_first_of(u"\uFEFF\uFFFE") != std::u16string::npos) continue;
+      SCOPED_TRACE(std::to_string(encoding) + " " + Utf16ToUtf8(text));
+      auto data = TKVEditorDataBuffered::CreateFromString(text, encoding);
+      ASSERT_EQ(data->GetAllText(), text);
+      const std::string block = EditorDataBlock(*data, lbLF, cckColumn);
+      uint8_t style = 0, kind = 0;
+      const std::unique_ptr<TKVEditorDataBuffered> back = EditorDataFromBlock(block, style, kind);
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(back->Encoding, encoding);
+      EXPECT_EQ(back->GetAllText(), text);
+      EXPECT_EQ(style, lbLF);
+      EXPECT_EQ(kind, cckColumn);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "editor/controls/color_mixing.h"
 #include "editor/controls/text_layout_config.h"
 #include "editor/core/editor_shortcuts.h"
+#include "platform/utf.h"
 #include "support/tsv.h"
 
 namespace vtq {
@@ -158,19 +159,58 @@ TEST(TextLayoutConfigList, LoadKeepsOrReplaces) {
   EXPECT_EQ(out.ReadString(u"PreviewTextLayout1", u"Name", u""), u"Two");
 }
 
-// Counts from the file cost no more than the file holds: a list reads no
-// more entries than the file has sections, a layout no more fallback fonts
-// than its section has keys.
+// Counts from the file cost no more than the file holds: a list reads only
+// the entries whose sections the file holds (other sections do not count),
+// a layout no more fallback fonts than its section has keys.
 TEST(TextLayoutConfigList, HugeCountsReadOnlyWhatIsThere) {
   TMemIniFile ini(u"");
   ini.SetText(u"[Prefs]\nTextLayoutCount=2000000000\n[TextLayout0]\nFontName=A\nFallbackCount=2000000000\n"
-              u"Fallback0=X\nFallback1999999999=Z\n[TextLayout1]\nName=Two\n");
+              u"Fallback0=X\nFallback1999999999=Z\n[TextLayout1]\nName=Two\n[Caret0]\n[Caret1]\n[History]\n");
   TTextLayoutConfigList list;
   list.LoadFromIni(ini, u"Prefs", u"");
-  ASSERT_EQ(list.Count(), 3);  // the file's three sections
+  ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list.Names(1), u"Two");
   ASSERT_NE(list.GetLayouts(0)->FallbackFonts, nullptr);
   EXPECT_EQ(*list.GetLayouts(0)->FallbackFonts, (TFontNameList{u"X", u"Z"}));
+}
+
+// How many layouts a count reads, by the layout sections the file holds
+// below it (the eight built-in ones stay when the list is kept).
+TEST(TextLayoutConfigList, CountBoundedByTheLayoutSections) {
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Ini;
+    int32_t Count;
+  } cases[] = {
+      {u"huge count, other sections", u"[P]\nPTextLayoutCount=2000000000\n[PTextLayout0]\n[A]\n[B]\n[C]\n[D]\n", 1},
+      {u"huge count, a gap", u"[P]\nPTextLayoutCount=2147483647\n[PTextLayout0]\n[PTextLayout5]\n", 2},
+      {u"a lone section of a huge number", u"[P]\nPTextLayoutCount=2147483647\n[PTextLayout2147483646]\n", 1},
+      {u"sections beyond the count", u"[P]\nPTextLayoutCount=2\n[PTextLayout5]\n[PTextLayout9]\n", 8},
+      {u"huge count, no layout section", u"[P]\nPTextLayoutCount=2000000000\n[A]\n[B]\n[C]\n", 8},
+      {u"stale sections beyond the count", u"[P]\nPTextLayoutCount=2\n[PTextLayout0]\n[PTextLayout1]\n[PTextLayout2]\n", 2},
+      {u"a missing last section", u"[P]\nPTextLayoutCount=3\n[PTextLayout0]\n[PTextLayout1]\n", 2},
+      {u"sections in another case", u"[P]\nPTextLayoutCount=9\n[ptextlayout0]\n[PTEXTLAYOUT1]\n", 2},
+      {u"leading zeros and signs are not layout sections",
+       u"[P]\nPTextLayoutCount=9\n[PTextLayout00]\n[PTextLayout+1]\n[PTextLayout-1]\n[PTextLayout0x]\n", 8},
+      {u"a section number beyond 32 bits", u"[P]\nPTextLayoutCount=2147483647\n[PTextLayout4294967296]\n", 8},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(k.Name));
+    TMemIniFile ini(u"");
+    ini.SetText(k.Ini);
+    TTextLayoutConfigList list;
+    int32_t def = -1, toggle = -1;
+    list.AddDefaultsFor(9, u"DejaVu Sans Mono", def, toggle, true);
+    list.LoadFromIni(ini, u"P", u"P");
+    EXPECT_EQ(list.Count(), k.Count);
+  }
+  // The caret list reads the same way.
+  TMemIniFile ini(u"");
+  ini.SetText(u"[P]\nPCaretCount=2000000000\n[PCaret0]\nName=One\n[A]\n[B]\n");
+  TCaretConfigList carets;
+  carets.LoadFromIni(ini, u"P", u"P");
+  ASSERT_EQ(carets.Count(), 1);
+  EXPECT_EQ(carets.Names(0), u"One");
 }
 
 TEST(TextLayoutConfigList, BuiltinLayouts) {

@@ -49,6 +49,12 @@ TEST_F(HistoryControlsTest, LoadHistory) {
        {"a", "c", "b", "x"}},
       {"cut to the drop-down count", {{u"Count", u"4"}, {u"Item0", u"1"}, {u"Item1", u"2"}, {u"Item2", u"3"}, {u"Item3", u"4"}},
        {}, true, 3, {"1", "2", "3"}},
+      // A damaged count costs no more than the items the section holds.
+      {"a huge count reads the items there",
+       {{u"Count", u"2000000000"}, {u"Item1999999999", u"z"}, {u"Item7", u"m"}, {u"Item0", u"a"}}, {}, true, 8,
+       {"a", "m", "z"}},
+      {"items of another case, not leading zeros",
+       {{u"Count", u"3"}, {u"item1", u"b"}, {u"Item01", u"x"}, {u"ITEM2", u"c"}}, {}, true, 8, {"b", "c"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
