@@ -249,9 +249,10 @@ TPatternGroup* TRegexCompilerFlavored::GroupForToken(TRegexTreeToken* TreeToken)
     // Another group of the same name.
     TPatternGroup* n = new TPatternGroup(TreeToken->GroupName, TreeToken->GroupNumber);
     Pattern->AddGroup(n);
-    TPatternGroup* last = g;
+    TPatternGroup* last = g->SameNameTail ? g->SameNameTail : g;
     while (last->NextSameName) last = last->NextSameName;
     last->NextSameName = n;
+    g->SameNameTail = n;
     return n;
   }
   if (g->Name.empty()) {

@@ -75,8 +75,10 @@ TPatternGroup* TPatternGroup::CloneList() const {
       if (!copy->Name.empty()) {
         TPatternGroup* same = head->FindByName(copy->Name);
         if (same) {
-          while (same->NextSameName) same = same->NextSameName;
-          same->NextSameName = copy;
+          TPatternGroup* last = same->SameNameTail ? same->SameNameTail : same;
+          while (last->NextSameName) last = last->NextSameName;
+          last->NextSameName = copy;
+          same->SameNameTail = copy;
         }
       }
       tail->Next = copy;

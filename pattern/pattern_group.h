@@ -74,6 +74,10 @@ class TPatternGroup {
   std::vector<TDeleted> Pending;
   TPatternGroup* Next = nullptr;          // owned by the chain (FreeList)
   TPatternGroup* NextSameName = nullptr;  // not owned
+  // The last group of the same-name chain this group heads, as far as the
+  // compiler has appended to it (a place to start from, not owned): so that
+  // many groups of one name do not walk the chain once each.
+  TPatternGroup* SameNameTail = nullptr;
   bool Referenced = false;
   bool Called = false;
   TPatternToken* Token = nullptr;  // not owned
