@@ -12,6 +12,10 @@ namespace vtq {
 
 namespace {
 
+// Finds in a row whose start lies within this many units of where they
+// began, before the automaton is switched off (see NoteDfaSkip).
+constexpr int32_t kCloseStartUnits = 4;
+constexpr int32_t kCloseStartsOff = 64;
 // A table that, once cleared, fills up again within fewer units than one
 // per this many bytes of its cap does not pay: the automaton is given up
 // for the rest of the search.
@@ -172,6 +176,19 @@ bool TPatternMatcher::DfaSkipStarts() {
     cur = tr.Next;
     p = q;
   }
+}
+
+void TPatternMatcher::NoteDfaSkip(int32_t from) {
+  if (StartDfaAtOnce) return;
+  const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
+  if (MatchStart.Offset - from >= kCloseStartUnits * unit) {
+    DfaCloseStarts = 0;
+    return;
+  }
+  if (++DfaCloseStarts < kCloseStartsOff) return;
+  DfaCloseStarts = 0;
+  DfaOn = false;
+  DfaFailedSteps = 0;
 }
 
 }  // namespace vtq

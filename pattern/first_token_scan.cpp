@@ -47,6 +47,7 @@ void TPatternMatcher::StartNewSearch() {
   VisitedOn = false;
   DfaKnown = -1;
   DfaOn = false;
+  DfaCloseStarts = 0;
   RequiredSubject = nullptr;
   RequiredText = nullptr;
   SpanSubject = nullptr;
