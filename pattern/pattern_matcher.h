@@ -332,8 +332,8 @@ class TPatternMatcher : public TPatternMatcherState {
   // the steps of the current find's failed runs before it did.
   bool DfaOn = false;
   int64_t DfaFailedSteps = 0;
-  // Finds in a row whose start the automaton found within a few units of
-  // where they began (NoteDfaSkip).
+  // Finds whose start the automaton found within a few units of where they
+  // began, less a few for each find whose start lay further (NoteDfaSkip).
   int32_t DfaCloseStarts = 0;
 
   // ---- backtrack stack ----
