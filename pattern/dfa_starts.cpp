@@ -189,10 +189,15 @@ void TPatternMatcher::NoteDfaSkip(int32_t from) {
     DfaCloseStarts = std::max(0, DfaCloseStarts - kFarStartWeight);
     return;
   }
+  DfaMissed();
+}
+
+void TPatternMatcher::DfaMissed() {
   if (++DfaCloseStarts < kCloseStartsOff) return;
   DfaCloseStarts = 0;
   DfaOn = false;
   DfaFailedSteps = 0;
+  ++DfaOffs;
 }
 
 }  // namespace vtq

@@ -48,6 +48,7 @@ void TPatternMatcher::StartNewSearch() {
   DfaKnown = -1;
   DfaOn = false;
   DfaCloseStarts = 0;
+  DfaOffs = 0;
   RequiredSubject = nullptr;
   RequiredText = nullptr;
   SpanSubject = nullptr;

@@ -335,6 +335,8 @@ class TPatternMatcher : public TPatternMatcherState {
   // Finds whose start the automaton found within a few units of where they
   // began, less a few for each find whose start lay further (NoteDfaSkip).
   int32_t DfaCloseStarts = 0;
+  // How often the automaton went out in this search.
+  int32_t DfaOffs = 0;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -485,6 +487,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // close together), it costs more than it saves and is switched off until
   // failed runs bring it in again.
   void NoteDfaSkip(int32_t from);
+  // A find close to where it began, or a failed run from a start the
+  // automaton found: one more sign that it does not pay.
+  void DfaMissed();
 
   // token tests (token_tests.cpp)
   bool TestOne(TPatternToken* t, PosKVEdit& w);

@@ -172,7 +172,12 @@ void TPatternMatcher::NoteFailedRun() {
     DfaFailedSteps += BacktrackCount + (ChainUsable() ? 0 : kDfaFailedRunCharge);
     const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
     const int64_t chars = std::max<int64_t>(0, int64_t(MatchStart.Offset) - SearchStart.Offset) / unit;
-    if (DfaFailedSteps >= kDfaFailedStepsBase + kDfaFailedStepsPerChar * chars) DfaOn = true;
+    // Each time it went out again it takes more to bring it back.
+    if (DfaFailedSteps >= (kDfaFailedStepsBase << std::min(DfaOffs, 8)) + kDfaFailedStepsPerChar * chars) DfaOn = true;
+  } else if (DfaOn && !StartDfaAtOnce && Status == pmsNone) {
+    // A run from a start the automaton found failed: it passed over
+    // nothing there that the backtracker would not have.
+    DfaMissed();
   }
   if (VisitedOn || !SkipDeadStarts || Pattern->Anchored || AbortRequested.load()) return;
   FailedRunSteps += BacktrackCount;
