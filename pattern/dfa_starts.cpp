@@ -12,6 +12,12 @@ namespace vtq {
 
 namespace {
 
+// Finds whose start lies within this many units of where they began, more
+// than kCloseStartsOff of them beyond kFarStartWeight for each find whose
+// start lay further, and the automaton is switched off (see NoteDfaSkip).
+constexpr int32_t kCloseStartUnits = 4;
+constexpr int32_t kCloseStartsOff = 32;
+constexpr int32_t kFarStartWeight = 4;
 // A table that, once cleared, fills up again within fewer units than one
 // per this many bytes of its cap does not pay: the automaton is given up
 // for the rest of the search.
@@ -172,6 +178,26 @@ bool TPatternMatcher::DfaSkipStarts() {
     cur = tr.Next;
     p = q;
   }
+}
+
+void TPatternMatcher::NoteDfaSkip(int32_t from) {
+  if (StartDfaAtOnce) return;
+  const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
+  if (MatchStart.Offset - from >= kCloseStartUnits * unit) {
+    // A start it passed over a stretch to find: a few such finds among many
+    // close ones do not keep it on.
+    DfaCloseStarts = std::max(0, DfaCloseStarts - kFarStartWeight);
+    return;
+  }
+  DfaMissed();
+}
+
+void TPatternMatcher::DfaMissed() {
+  if (++DfaCloseStarts < kCloseStartsOff) return;
+  DfaCloseStarts = 0;
+  DfaOn = false;
+  DfaFailedSteps = 0;
+  ++DfaOffs;
 }
 
 }  // namespace vtq

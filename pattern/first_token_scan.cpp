@@ -47,6 +47,8 @@ void TPatternMatcher::StartNewSearch() {
   VisitedOn = false;
   DfaKnown = -1;
   DfaOn = false;
+  DfaCloseStarts = 0;
+  DfaOffs = 0;
   RequiredSubject = nullptr;
   RequiredText = nullptr;
   SpanSubject = nullptr;

@@ -68,6 +68,14 @@ class TGrowArray {
     for (size_t i = Count; i < n; ++i) new (Items + i) T{};
     Count = n;
   }
+  // Size n without writing the new elements: they hold whatever the room
+  // held (zeros in fresh pages). For arrays whose own count says which
+  // entries were written (a group's capture lists): a fresh mapping's pages
+  // are then touched only as entries are written.
+  void GrowUnset(size_t n) {
+    if (n > Capacity) Reserve(n);
+    Count = n;
+  }
   // Room for n elements; whatever the old room held (up to its capacity,
   // not only size()) stays where it was.
   void Reserve(size_t n) {

@@ -11,11 +11,21 @@ namespace {
 // The arrays grow to 16 entries, then double: a repetition that captures
 // once per character (as "(a|a)*b" does) would copy its captures over and
 // over if they grew by a fixed step.
-template <typename TArray>
-void Reserve(TArray& v, int32_t used) {
+template <typename T>
+void Reserve(std::vector<T>& v, int32_t used) {
   if (size_t(used) < v.size()) return;
   const size_t n = v.size();
   v.resize(n == 0 ? 16 : n * 2);
+}
+
+// The capture lists are not written ahead: their counts say which entries
+// hold captures, and a list that grows into a mapping of its own (a run
+// over 100,000 characters) touches its pages only as it fills them.
+template <typename T>
+void Reserve(TGrowArray<T>& v, int32_t used) {
+  if (size_t(used) < v.size()) return;
+  const size_t n = v.size();
+  v.GrowUnset(n == 0 ? 16 : n * 2);
 }
 
 PosKVEdit NoPos() { return TPatternGroup::NoPosition(); }

@@ -215,9 +215,13 @@ bool TPatternMatcher::FindMatch() {
     do {
       // Starts from which no path can match are passed over (once failed
       // runs have shown that they cost; see NoteFailedRun).
-      if (DfaOn && SkipDeadStarts && UseStartDfa && DfaUsable() && !DfaSkipStarts()) {
-        MatchStart.Offset = -1;
-        break;
+      if (DfaOn && SkipDeadStarts && UseStartDfa && DfaUsable()) {
+        const int32_t from = MatchStart.Offset;
+        if (!DfaSkipStarts()) {
+          MatchStart.Offset = -1;
+          break;
+        }
+        NoteDfaSkip(from);
       }
       if (VisitedOn && !VisitedSkipStarts()) {
         MatchStart.Offset = -1;

@@ -333,6 +333,11 @@ class TPatternMatcher : public TPatternMatcherState {
   // the steps of the current find's failed runs before it did.
   bool DfaOn = false;
   int64_t DfaFailedSteps = 0;
+  // Finds whose start the automaton found within a few units of where they
+  // began, less a few for each find whose start lay further (NoteDfaSkip).
+  int32_t DfaCloseStarts = 0;
+  // How often the automaton went out in this search.
+  int32_t DfaOffs = 0;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -478,6 +483,14 @@ class TPatternMatcher : public TPatternMatcherState {
   bool DfaUsable();
   uint32_t DfaMask(uint32_t needs, const PosKVEdit& p);
   bool DfaSkipStarts();
+  // After DfaSkipStarts moved MatchStart on from offset from: where the
+  // automaton keeps finding the start next to where the find began (matches
+  // close together), it costs more than it saves and is switched off until
+  // failed runs bring it in again.
+  void NoteDfaSkip(int32_t from);
+  // A find close to where it began, or a failed run from a start the
+  // automaton found: one more sign that it does not pay.
+  void DfaMissed();
 
   // token tests (token_tests.cpp)
   bool TestOne(TPatternToken* t, PosKVEdit& w);

@@ -20,6 +20,13 @@ constexpr int64_t kFailedStepsPerChar = 16;
 // The same for the start automaton, which costs less per start.
 constexpr int64_t kDfaFailedStepsBase = 1024;
 constexpr int64_t kDfaFailedStepsPerChar = 4;
+// What a failed run of the token graph costs beyond its counted steps (the
+// scan to its start, setting up, the bookkeeping after it), in steps: a
+// pattern whose runs fail after a step or two at many starts (a blank not
+// at a line's end, a word without "=" after it) pays that per start, where
+// the automaton passes over such starts for a few instructions each. The
+// chain runner's failed runs cost little beyond their steps.
+constexpr int64_t kDfaFailedRunCharge = 24;
 // How often the depth-first run looks for an abort.
 constexpr uint32_t kAbortCheckSteps = 4096;
 
@@ -159,10 +166,18 @@ bool TPatternMatcher::VisitedSkipStarts() {
 // and the search goes on.
 void TPatternMatcher::NoteFailedRun() {
   if (!DfaOn && UseStartDfa && SkipDeadStarts && DfaKnown != 0 && !Pattern->Anchored && Status == pmsNone) {
-    DfaFailedSteps += BacktrackCount;
+    // (Whether the pattern is a chain is asked of the pattern, not of the
+    // path that ran it, so that the automaton comes in at the same start
+    // with the fast paths on and off.)
+    DfaFailedSteps += BacktrackCount + (ChainUsable() ? 0 : kDfaFailedRunCharge);
     const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
     const int64_t chars = std::max<int64_t>(0, int64_t(MatchStart.Offset) - SearchStart.Offset) / unit;
-    if (DfaFailedSteps >= kDfaFailedStepsBase + kDfaFailedStepsPerChar * chars) DfaOn = true;
+    // Each time it went out again it takes more to bring it back.
+    if (DfaFailedSteps >= (kDfaFailedStepsBase << std::min(DfaOffs, 8)) + kDfaFailedStepsPerChar * chars) DfaOn = true;
+  } else if (DfaOn && !StartDfaAtOnce && Status == pmsNone) {
+    // A run from a start the automaton found failed: it passed over
+    // nothing there that the backtracker would not have.
+    DfaMissed();
   }
   if (VisitedOn || !SkipDeadStarts || Pattern->Anchored || AbortRequested.load()) return;
   FailedRunSteps += BacktrackCount;

@@ -41,6 +41,9 @@ class TPatternMatcherProbe {
   // and whether it is still in use.
   const TStartDfa* StartDfa() const { return M.Dfa.get(); }
   bool StartDfaInUse() const { return M.DfaKnown == 1; }
+  // Whether the automaton finds the starts for now (switched on by failed
+  // runs, off again by matches close together).
+  bool StartDfaOn() const { return M.DfaOn; }
   void Backtrack() { M.Backtrack(); }
   bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
     return M.RepeatToken(count, withEntries, allRequired);

@@ -113,5 +113,52 @@ TEST(StartDfa, ExponentialRegexesTakeOnePass) {
   }
 }
 
+// The automaton comes in by itself once failed runs have cost more than it
+// would: also where each run fails after a step or two but there are many of
+// them (a blank not at a line's end, a word without "=" after it), since
+// every run costs more than its steps. Where every run matches the
+// backtracker keeps the search alone, and where matches follow close
+// together after the automaton came in, it goes out again. Either way the
+// matches are those of a matcher without the automaton.
+TEST(StartDfa, ManyCheapFailedRunsBringTheAutomatonIn) {
+  std::mt19937 rng(20261216);
+  std::u16string words;
+  for (int k = 0; k < 3000; ++k) {
+    for (int n = 1 + int(rng() % 7); n > 0; --n) words += char16_t(u'a' + rng() % 26);
+    words += k % 400 == 399 ? u"  \n" : u" ";
+  }
+  // One "=" at the end: without any the search ends at once (every match
+  // needs one).
+  const std::u16string oneSign = words + u"x=y";
+  std::u16string pairs = words;
+  for (int k = 0; k < 300; ++k) pairs += u"key" + std::u16string(1, char16_t(u'a' + k % 26)) + u"=v ";
+  const struct {
+    const char16_t* Regex;
+    const std::u16string& Text;
+    bool Built;  // the automaton came in
+    bool On;     // and is in use at the end
+  } cases[] = {
+      {u"(?m)[ \\t]+$", words, true, true}, {u"(\\w+)=(\\w+)", oneSign, true, true},
+      {u"(\\w+)=(\\w+)", pairs, true, false}, {u"\\w+", words, false, false},
+      {u"\\b\\w+\\b", words, false, false},
+  };
+  auto spans = [](TPatternMatcher& m, TKVEditorDataUnicodeString& subject) {
+    std::string out;
+    for (bool ok = m.FindInData(&subject); ok; ok = m.FindNext())
+      out += std::to_string(m.MatchStart.Offset) + "-" + std::to_string(m.MatchEnd.Offset) + ";";
+    return out + "status " + std::to_string(int(m.Status.load()));
+  };
+  for (const auto& c : cases) {
+    TKVEditorDataUnicodeString subject(c.Text);
+    std::unique_ptr<TPatternMatcher> m = Matcher(c.Regex, true, TStartDfa::kDefaultMemoryCap);
+    m->StartDfaAtOnce = false;
+    std::unique_ptr<TPatternMatcher> plain = Matcher(c.Regex, false, TStartDfa::kDefaultMemoryCap);
+    EXPECT_EQ(spans(*m, subject), spans(*plain, subject)) << testing::U8(c.Regex);
+    TPatternMatcherProbe probe(*m);
+    EXPECT_EQ(probe.StartDfa() != nullptr, c.Built) << testing::U8(c.Regex);
+    EXPECT_EQ(probe.StartDfaOn(), c.On) << testing::U8(c.Regex);
+  }
+}
+
 }  // namespace
 }  // namespace vtq
