@@ -16,6 +16,25 @@ int32_t FirstStartingAtOrAfter(const TKVEditorLineBreakArray& Lines, int32_t Cou
                               Lines.begin());
 }
 
+// Makes room for N lines in place of view lines [K0, K1) of Count: the lines
+// after them, with their indents, move, and the arrays grow in steps of 4,096
+// lines. Gives the new count.
+template <class TLines, class TIndents>
+int32_t OpenViewLines(TLines& Lines, TIndents& Indents, bool WithIndents, int32_t K0, int32_t K1, int32_t Count,
+                      int32_t N) {
+  const int32_t delta = N - (K1 - K0), newCount = Count + delta;
+  if (newCount > static_cast<int32_t>(Lines.size())) Lines.resize(static_cast<size_t>((newCount + 4095) / 4096 * 4096));
+  if (WithIndents && Indents.size() < Lines.size()) Indents.resize(Lines.size());
+  if (delta > 0) {
+    std::move_backward(Lines.begin() + K1, Lines.begin() + Count, Lines.begin() + newCount);
+    if (WithIndents) std::move_backward(Indents.begin() + K1, Indents.begin() + Count, Indents.begin() + newCount);
+  } else if (delta < 0) {
+    std::move(Lines.begin() + K1, Lines.begin() + Count, Lines.begin() + K1 + delta);
+    if (WithIndents) std::move(Indents.begin() + K1, Indents.begin() + Count, Indents.begin() + K1 + delta);
+  }
+  return newCount;
+}
+
 }  // namespace
 
 bool TKVEditorText::RelayoutRunning() const { return ParagraphThread && ParagraphThread->Relayout; }
@@ -182,17 +201,8 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
   for (TAlternateView av : {avMain, avAlternate})
     if (TopLine[av] >= k0 && TopLine[av] < k1 && (av == avMain || ViewLineSource[av] == vlsMainView))
       topOffsets[av] = lines[static_cast<size_t>(TopLine[av])].offset;
-  const int32_t newCount = count + delta;
   const bool withIndents = WordWrapIndent < 0;
-  if (newCount > static_cast<int32_t>(lines.size())) lines.resize(static_cast<size_t>((newCount + 4095) / 4096 * 4096));
-  if (withIndents && indents.size() < lines.size()) indents.resize(lines.size());
-  if (delta > 0) {
-    std::move_backward(lines.begin() + k1, lines.begin() + count, lines.begin() + newCount);
-    if (withIndents) std::move_backward(indents.begin() + k1, indents.begin() + count, indents.begin() + newCount);
-  } else if (delta < 0) {
-    std::move(lines.begin() + k1, lines.begin() + count, lines.begin() + k1 + delta);
-    if (withIndents) std::move(indents.begin() + k1, indents.begin() + count, indents.begin() + k1 + delta);
-  }
+  const int32_t newCount = OpenViewLines(lines, indents, withIndents, k0, k1, count, N);
   std::copy(New, New + N, lines.begin() + k0);
   if (withIndents) {
     if (NewIndents) std::copy(NewIndents, NewIndents + N, indents.begin() + k0);
@@ -286,17 +296,8 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
   // The old lines of the range are replaced; the ones after it move by Delta.
   const int32_t n = static_cast<int32_t>(kept.size());
   const int32_t k0 = firstOld, k1 = endOld, delta = n - (k1 - k0);
-  const int32_t newCount = count + delta;
-  if (newCount > static_cast<int32_t>(lines.size())) lines.resize(static_cast<size_t>((newCount + 4095) / 4096 * 4096));
   auto& indents = OwnViewLineIndents[avMain];
-  if (withIndents && indents.size() < lines.size()) indents.resize(lines.size());
-  if (delta > 0) {
-    std::move_backward(lines.begin() + k1, lines.begin() + count, lines.begin() + newCount);
-    if (withIndents) std::move_backward(indents.begin() + k1, indents.begin() + count, indents.begin() + newCount);
-  } else if (delta < 0) {
-    std::move(lines.begin() + k1, lines.begin() + count, lines.begin() + k1 + delta);
-    if (withIndents) std::move(indents.begin() + k1, indents.begin() + count, indents.begin() + k1 + delta);
-  }
+  const int32_t newCount = OpenViewLines(lines, indents, withIndents, k0, k1, count, n);
   std::copy(kept.begin(), kept.end(), lines.begin() + k0);
   if (withIndents) std::copy(keptIndents.begin(), keptIndents.end(), indents.begin() + k0);
   for (int32_t i = k0 + n; i < newCount; ++i) lines[static_cast<size_t>(i)].offset += Delta;
