@@ -716,12 +716,22 @@ bool LoneTokenInside(const TPatternToken* x) {
 }  // namespace
 
 void TPatternOptimizer::FoldGroups(TPatternToken* chain) {
+  std::unordered_set<const TPatternGroup*> called;
+  const auto note = [&called](const TPatternToken* t) {
+    if (t->CallGroup) called.insert(t->CallGroup);
+    return false;
+  };
+  if (Pattern.Start) ForEachToken(static_cast<const TPatternToken*>(Pattern.Start), note);
+  for (const TPatternToken* t : Pattern.ExtraChains)
+    if (t) ForEachToken(t, note);
+  CalledGroups = &called;
   // Each token first takes every rewrite that applies to it; the walk then
   // goes on into what the token holds after them.
   WalkTokens(chain, [this](TPatternToken* x) {
     while (x->Child && (LoneTokenInside(x) ? TryFoldInto(x) : TryDissolve(x))) {
     }
   });
+  CalledGroups = nullptr;
 }
 
 // Kept whole: the list of conditions under which a lone child folds into its group,
@@ -759,7 +769,9 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   // A stepping lookbehind moves its own capture's start to where its body
   // began; the group around it captures the empty text at its position.
   if (xCap && c->LookbehindMax > 0) return false;
-  if (x->CaptureGroup && Pattern.ChainsCallGroup(x->CaptureGroup)) return false;
+  if (x->CaptureGroup &&
+      (CalledGroups ? CalledGroups->count(x->CaptureGroup) > 0 : Pattern.ChainsCallGroup(x->CaptureGroup)))
+    return false;
   // Folding two repetitions keeps the order in which lengths are tried only
   // when one side is {1,1} or both have the same plain mode.
   if (!(cUnit || xUnit ||

@@ -34,6 +34,7 @@
 //   the matcher's case folding maps onto the character.
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "pattern/pattern.h"
@@ -99,6 +100,9 @@ class TPatternOptimizer {
   // beyond their bounds a walk leaves the graph as it is.
   int Depth = 0;
   int OverlapSteps = 0;
+  // While groups fold: the groups some token of the pattern calls, read once
+  // (folding moves calls but makes or drops none).
+  const std::unordered_set<const TPatternGroup*>* CalledGroups = nullptr;
 
   void MergeList(TPatternToken* head);
   bool TryFoldInto(TPatternToken* x);
