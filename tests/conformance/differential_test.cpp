@@ -566,12 +566,11 @@ std::string CheckSplit(const TOracleAnswer& want, const TProbeResult& r) {
 // cases, 98% of the hard ones, once version differences, the flavor's own
 // rules and the engine's own readings are set apart (AgreementOf). Left out:
 // libstdc++, which stands in for the Visual C++ library the std::regex
-// flavors emulate, and Tcl's ARE, whose group spans in repeats and mixed
-// greediness are still open (its figure is printed all the same).
+// flavors emulate (its figure is printed all the same).
 void ExpectAgreement(const SuiteFigures& f, const std::string& family) {
   const bool hard = family.ends_with("-hard");
   const double goal = hard ? 98.0 : 99.5, agreement = AgreementOf(f);
-  const bool held = family != "stdregex" && f.Flavor != "tcl86";
+  const bool held = family != "stdregex";
   std::printf("%s (%s): agreement %.1f%%, goal %.1f%%%s\n", f.Suite.c_str(), f.Flavor.c_str(), agreement, goal,
               held ? "" : " (not held)");
   if (held) {
