@@ -400,33 +400,30 @@ void TPatternMatcher::Abort() {
 // Longest match
 
 void TPatternMatcher::KeepLongestMatch() {
-  TPatternGroup* g0 = Group0();
   if (MatchEnd.Offset >= SubjectEnd) {
     LongestSaved.reset();
     Token = nullptr;
     return;
   }
-  if (LongestSaved == nullptr || LongestSaved->Stop < MatchEnd.Offset) {
-    g0->CloseCapture(MatchEnd, 0, 0);
-    if (LongestSaved == nullptr)
-      LongestSaved.reset(g0->SaveGroups());
-    else
-      g0->UpdateSaved(LongestSaved.get());
-    g0->UndoClose();
-  }
-  Backtrack();
+  KeepMatchIfBetter(LongestSaved == nullptr || LongestSaved->Stop < MatchEnd.Offset);
 }
 
 // The same search for the shortest match: a match that ends where the
 // attempt started cannot be beaten.
 void TPatternMatcher::KeepShortestMatch() {
-  TPatternGroup* g0 = Group0();
   if (MatchEnd.Offset <= MatchStart.Offset) {
     LongestSaved.reset();
     Token = nullptr;
     return;
   }
-  if (LongestSaved == nullptr || LongestSaved->Stop > MatchEnd.Offset) {
+  KeepMatchIfBetter(LongestSaved == nullptr || LongestSaved->Stop > MatchEnd.Offset);
+}
+
+// Keeps the groups of the match just found when it beats the kept one, then
+// backtracks for the next.
+void TPatternMatcher::KeepMatchIfBetter(bool Better) {
+  if (Better) {
+    TPatternGroup* g0 = Group0();
     g0->CloseCapture(MatchEnd, 0, 0);
     if (LongestSaved == nullptr)
       LongestSaved.reset(g0->SaveGroups());

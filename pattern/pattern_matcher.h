@@ -163,6 +163,7 @@ class TPatternMatcher : public TPatternMatcherState {
   virtual void RestoreLongestMatch();
   virtual void KeepLongestMatch();
   void KeepShortestMatch();
+  void KeepMatchIfBetter(bool Better);
 
  protected:
   // Kept for the longest-match operations a subclass may override.
