@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
+#include <QWidgetAction>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -141,6 +142,33 @@ TEST_F(MainWindowTest, ActionsAreQActionsWithoutQtShortcuts) {
             QStringLiteral("ActionLibraryOpen"));
   EXPECT_EQ(program->DMVanto->FindActionByShortCut(QKeyCombination(Qt::ALT, Qt::Key_N))->objectName(),
             QStringLiteral("ActionTestShowNext"));
+}
+
+// An enabled action nobody listens to would be a dead menu item, button or
+// shortcut (actions that carry a widget or a submenu are not commands).
+TEST_F(MainWindowTest, EveryActionHasAHandler) {
+  auto program = Start();
+  // QObject::receivers is protected; a pointer to it taken through a derived
+  // class may be called on any object.
+  struct TPeek : QObject {
+    static auto Receivers() { return &TPeek::receivers; }
+  };
+  std::vector<std::string> dead;
+  auto check = [&](const QList<QAction*>& Actions) {
+    for (QAction* action : Actions) {
+      if (!action->isEnabled() || action->isSeparator() || action->menu() || qobject_cast<QWidgetAction*>(action))
+        continue;
+      if ((action->*TPeek::Receivers())(SIGNAL(triggered(bool))) == 0 &&
+          (action->*TPeek::Receivers())(SIGNAL(toggled(bool))) == 0)
+        dead.push_back(action->objectName().toStdString() + " " + action->text().toStdString());
+    }
+  };
+  check(program->DMVanto->findChildren<QAction*>());
+  check(program->DMCreate->findChildren<QAction*>());
+  check(program->FormVantorique->findChildren<QAction*>());
+  std::string list;
+  for (const std::string& name : dead) list += name + "\n";
+  EXPECT_TRUE(dead.empty()) << list;
 }
 
 // --- Start-up and the window ---
