@@ -224,10 +224,12 @@ class TDMVanto : public QObject, public IVantoHistory {
   // and ActionRegexRedo step through and whose state they show.
   void SetRegexUndo(TUndo* Undo) { regex_undo_ = Undo; }
   TUndo* RegexUndo() const { return regex_undo_; }
-  // Runs with every pass of the update handlers (UpdateActions).
+  // Runs with every pass of the update handlers (UpdateActions) and at every
+  // idle moment (UpdateIdleActions), so it must be cheap.
   void AddUpdateHandler(std::function<void()> Handler) { update_handlers_.push_back(std::move(Handler)); }
-  // The literal, library and Use commands follow their rules (cheap enough
-  // for every idle moment; the clipboard is asked only when it changes).
+  // The literal, library and Use commands and those of the update handlers
+  // (the Create panel's, Undo and Redo) follow their rules (cheap enough for
+  // every idle moment; the clipboard is asked only when it changes).
   void UpdateIdleActions();
   // Undo and Redo show the regex undo object's state (cheap enough for every
   // idle moment).

@@ -255,6 +255,7 @@ void TDMVanto::BindLibraryActions() {
 void TDMVanto::UpdateIdleActions() {
   UpdateLiteralActions();
   UpdateLibraryActions(false);
+  for (const std::function<void()>& handler : update_handlers_) handler();
 }
 
 std::u16string TDMVanto::ManualFileName() const { return ChangeFileExt(ProgramPath(), u".pdf"); }

@@ -114,12 +114,10 @@ void TFormVantorique::CreateShellComponents() {
   for (QSplitter* splitter : {split_regex_, splitter_create_})
     if (splitter) splitter->installEventFilter(this);
 
-  // Undo and Redo follow the undo lists whenever the program is about to wait.
+  // Commands follow the program's state (the regex, the undo lists, the
+  // selected explanation) whenever the program is about to wait.
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-      vanto_.UpdateRegexUndoActions();
-      vanto_.UpdateIdleActions();
-    });
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { vanto_.UpdateIdleActions(); });
 }
 
 // --- Sizes kept with a layout ---

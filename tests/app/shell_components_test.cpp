@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <QEventLoop>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -300,7 +301,11 @@ TEST_F(ShellComponentsTest, TheCreateCommandsExplainAndPrint) {
   QTreeWidget* tree = form.TreeCreate();
   ASSERT_GT(tree->topLevelItemCount(), 0);
   tree->setCurrentItem(tree->topLevelItem(0));
-  vanto.UpdateActions();
+  // The commands follow at the next idle moment, as they do in the menu
+  // (an event loop that waits; QTest::qWait never blocks).
+  QEventLoop idle;
+  QTimer::singleShot(50, &idle, &QEventLoop::quit);
+  idle.exec();
   const std::u16string topic = program->DMCreate->SelectedHelpTopic(false);
   EXPECT_FALSE(topic.empty());
   EXPECT_TRUE(explain->isEnabled());
