@@ -211,12 +211,7 @@ bool TCharReaderBack::FillFromSpan() {
         if (valid == end) break;
         k = valid + 1;
       }
-      for (int32_t i = k; i < end;) {
-        const bulk::TDecodedRun run = bulk::DecodeUtf8(b + i, end - i, end - i, units_ + count, steps_ + count);
-        if (run.Bytes <= 0) return false;
-        i += run.Bytes;
-        count += run.Units;
-      }
+      count = bulk::DecodeValidUtf8(b + k, end - k, units_, steps_);
       break;
     }
     case rmUtf16LE:
