@@ -1,11 +1,12 @@
 // Reading every character of a 100 MiB UTF-8 file (argument 0: mostly ASCII,
 // 1: mostly two- and three-byte letters) held lazily in a block store, one
 // character per call, beside a plain decoding loop over the same bytes in
-// memory: through NextChar (the way the matcher reads), and through
-// a TCharReader (decoded a stretch of a block at a time). Counters
-// "store_vs_plain" and "reader_vs_plain" are each one's time over the plain
-// loop's time (1 = as fast); "blocks_ms" is the time the store takes to
-// fetch its blocks from the file alone.
+// memory: through NextChar (the way the matcher reads), through a
+// TCharReader (decoded a stretch of a block at a time), and back to front
+// through a TCharReaderBack. Counters "store_vs_plain", "reader_vs_plain" and
+// "back_reader_vs_plain" are each one's time over the plain loop's time (1 =
+// as fast); "blocks_ms" is the time the store takes to fetch its blocks from
+// the file alone.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -100,8 +101,8 @@ void BM_BufferReadUtf8File(benchmark::State& state) {
     std::ifstream f(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(f), {});
   }
-  uint64_t storeSum = 0, readerSum = 0, plainSum = 0;
-  double storeSeconds = 0, readerSeconds = 0, plainSeconds = 0, blockSeconds = 0;
+  uint64_t storeSum = 0, readerSum = 0, backSum = 0, plainSum = 0;
+  double storeSeconds = 0, readerSeconds = 0, backSeconds = 0, plainSeconds = 0, blockSeconds = 0;
   for (auto _ : state) {
     // What fetching the file's blocks alone costs (read from the file into
     // the block cache), the floor of any reader of this store.
@@ -126,6 +127,15 @@ void BM_BufferReadUtf8File(benchmark::State& state) {
       });
       readerSum = sum;
     });
+    backSeconds = Seconds([&] {
+      TCharReaderBack reader(file, file.PosAt(file.Size));
+      uint64_t sum = 0;
+      reader.ForEach([&sum](char16_t c, int32_t) {
+        sum += c + (c == u'\n');
+        return true;
+      });
+      backSum = sum;
+    });
     storeSeconds = Seconds([&] {
       storeSum = 0;
       PosKVEdit p = file.PosAt(0);
@@ -136,7 +146,7 @@ void BM_BufferReadUtf8File(benchmark::State& state) {
     });
     plainSeconds = Seconds([&] { plainSum = PlainSum(bytes); });
   }
-  if (storeSum != plainSum || readerSum != plainSum) {
+  if (storeSum != plainSum || readerSum != plainSum || backSum != plainSum) {
     state.SkipWithError("the store and the plain loop read different characters");
     return;
   }
@@ -145,6 +155,7 @@ void BM_BufferReadUtf8File(benchmark::State& state) {
   state.counters["store_vs_plain"] = storeSeconds / plainSeconds;
   state.counters["reader_MBps"] = double(bytes.size()) / readerSeconds / 1e6;
   state.counters["reader_vs_plain"] = readerSeconds / plainSeconds;
+  state.counters["back_reader_vs_plain"] = backSeconds / plainSeconds;
   state.counters["blocks_ms"] = blockSeconds * 1000;
 }
 BENCHMARK(BM_BufferReadUtf8File)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -580,4 +580,10 @@ TDecodedRun DecodeUtf8(const uint8_t* Bytes, int32_t Count, int64_t DataLeft, ch
   return {i, u};
 }
 
+int32_t DecodeValidUtf8(const uint8_t* Bytes, int32_t Count, char16_t* Units, uint8_t* Steps) {
+  int32_t i = 0, u = 0;
+  DecodeValid(SimdLevel(), Bytes, i, Count, Units, Steps, u);
+  return u;
+}
+
 }  // namespace vtq::bulk

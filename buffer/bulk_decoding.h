@@ -40,6 +40,10 @@ struct TDecodedRun {
 // that may reach beyond Count while the data goes on ends the run before it.
 TDecodedRun DecodeUtf8(const uint8_t* Bytes, int32_t Count, int64_t DataLeft, char16_t* Units, uint8_t* Steps);
 
+// Decodes Bytes[0, Count), whole well-formed characters only (all of
+// ValidUtf8Prefix), as DecodeUtf8 does; answers the units written.
+int32_t DecodeValidUtf8(const uint8_t* Bytes, int32_t Count, char16_t* Units, uint8_t* Steps);
+
 // Bit k (k < Count <= 64) set when Bytes[k] may begin a line break: 0A-0D
 // and 85, and with Utf8 also C2 and E2 (the leads of NEL, LS and PS). The
 // line-break scanners test only these places.

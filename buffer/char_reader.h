@@ -96,4 +96,94 @@ class TCharReader {
   uint8_t steps_[kChunk];
 };
 
+// TCharReaderBack: the characters of a buffer back to front, exactly as
+// PrevChar gives them, decoded a stretch of a block at a time.
+//
+// Backwards, UTF-8 is read the way the stepping rules read it only where the
+// bytes are well formed: then each character reads the same from either
+// side, so a stretch that ends at the cursor is decoded front to back by the
+// bulk decoder and handed out from its end. The reader takes the longest
+// well-formed stretch that ends at the cursor; an ill-formed byte before it,
+// a character across the block's start, and every other store or encoding
+// go through the store's own PrevChar. UTF-16 and the single-byte code pages
+// are read straight from the span. The data must not change while a reader is
+// in use.
+class TCharReaderBack {
+ public:
+  static constexpr int32_t kChunk = TCharReader::kChunk;
+
+  // A reader at Cursor (a cursor of Data, LocatePos done) that means to read
+  // back to Limit: no stretch is decoded far below it (reading on past it is
+  // still right, only slower).
+  TCharReaderBack(TKVEditorData& Data, const PosKVEdit& Cursor, int32_t Limit = 0);
+  TCharReaderBack(const TCharReaderBack&) = delete;
+  TCharReaderBack& operator=(const TCharReaderBack&) = delete;
+
+  // The character before the cursor; the cursor moves before it (PrevChar).
+  char16_t Prev() {
+    if (at_ > 0) {
+      --at_;
+      offset_ -= steps_[at_];
+      return units_[at_];
+    }
+    return Refill();
+  }
+  // Visit(unit, offset before it) for each character before the cursor, as
+  // long as Visit answers true and the cursor lies inside the data (above
+  // its start); the cursor ends before the last character visited.
+  template <class F>
+  void ForEach(F&& Visit) {
+    while (offset_ > 0 && offset_ <= data_.Size) {
+      if (at_ == 0 && !Fill()) {
+        const int32_t before = offset_;
+        const char16_t c = StepByStore();
+        if (!Visit(c, offset_) || offset_ >= before) return;
+        continue;
+      }
+      int32_t at = at_, offset = offset_;
+      bool more = true;
+      while (more && at > 0) {
+        --at;
+        offset -= steps_[at];
+        more = Visit(units_[at], offset);
+      }
+      at_ = at;
+      offset_ = offset;
+      if (!more) return;
+    }
+  }
+  int32_t Offset() const { return offset_; }
+  // The cursor in the store's own form (a cursor of the block that holds
+  // the bytes after it, where the stretch came from a block).
+  PosKVEdit Pos() const;
+
+ private:
+  enum TMode : uint8_t { rmChars, rmUtf8, rmUtf16LE, rmUtf16BE, rmSingleByte };
+  char16_t Refill();
+  // Decodes the stretch before the cursor; false where the store steps.
+  bool Fill();
+  char16_t StepByStore();
+  bool FillFromSpan();
+  bool InSpan() const { return fromSpan_ && offset_ > span_.First && offset_ <= span_.First + span_.Length; }
+
+  TKVEditorData& data_;
+  TKVEditorDataBuffered* blocks_ = nullptr;
+  TKVEditorDataWindowed* window_ = nullptr;
+  TMode mode_ = rmChars;
+  const char16_t* table_ = nullptr;  // single-byte code page
+  uint8_t mask_ = 0xFF;
+  int32_t limit_;
+  int32_t offset_;
+  PosKVEdit cursor_;       // exact while fromSpan_ is false
+  bool fromSpan_ = false;  // the units came from span_
+  TByteSpan span_;
+  // Steps the store takes before the next stretch is tried: after a stretch
+  // found nothing well formed before the cursor, ill-formed bytes are near;
+  // the count doubles while that goes on.
+  int32_t storeSteps_ = 0, storeRun_ = 0;
+  int32_t at_ = 0;  // units_[0, at_) are still to hand out, the last first
+  char16_t units_[kChunk];
+  uint8_t steps_[kChunk];
+};
+
 }  // namespace vtq

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <vector>
 
 #include "buffer/char_reader.h"
+#include "buffer/char_stepping.h"
 #include "buffer/edit_data_threads.h"
 #include "buffer/encoding_tables.inc"
 #include "buffer/messages.h"
@@ -96,10 +98,15 @@ std::u16string TKVEditorData::ReadText(const PosKVEdit& Cursor, int32_t Stop) {
   if (Stop < p.Offset) {
     std::u16string reversed;
     reversed.reserve(static_cast<size_t>((p.Offset - Stop) / width));
-    while (p.Offset > Stop) {
-      const int32_t before = p.Offset;
-      reversed.push_back(PrevChar(p));
-      if (p.Offset >= before) break;
+    TCharReaderBack reader(*this, p, Stop);
+    reader.ForEach([&](char16_t C, int32_t Before) {
+      reversed.push_back(C);
+      return Before > Stop;
+    });
+    while (reader.Offset() > Stop) {  // beyond the data
+      const int32_t before = reader.Offset();
+      reversed.push_back(reader.Prev());
+      if (reader.Offset() >= before) break;
     }
     return std::u16string(reversed.rbegin(), reversed.rend());
   }
@@ -309,59 +316,100 @@ int32_t TKVEditorData::CountLineBreaks(int32_t From, int32_t To) {
 
 void TKVEditorData::ConvertLineBreaks(TKVEditorLineBreakStyle Style) {
   if (Style != lbCRLF && Style != lbLF && Style != lbCR) return;
+  // Edits of whole CR and LF characters leave the rest of the text reading
+  // as before only where no decoder keeps a state across characters.
+  switch (stepping::StepFamily(Encoding)) {
+    case stepping::sfUtf8: case stepping::sfUtf16LE: case stepping::sfUtf16BE: case stepping::sfSingleByte: break;
+    default: return ConvertLineBreaksByChars(Style);
+  }
+  // Where the next CRs and LFs begin is read in one pass over the unchanged
+  // text; the edits at them then move every later one by the same amount.
+  constexpr size_t kBatch = 4096;
+  std::vector<int32_t> found;
+  found.reserve(kBatch);
   PosKVEdit p = PosAt(0);
   while (p.Offset < Size) {
-    const PosKVEdit before = p;
-    const char16_t c = NextChar(p);
-    if (p.Offset <= before.Offset) break;
-    if (Style == lbCRLF) {
-      if (c == kLF) {
-        PrevChar(p);
-        InsertStringAt(p, u"\r");
-        NextChar(p);
-      } else if (c == kCR) {
-        if (p.Offset >= Size) {
-          InsertStringAt(p, u"\n");
-        } else if (NextChar(p) != kLF) {
-          PrevChar(p);
-          InsertStringAt(p, u"\n");
-        }
-      }
-    } else if (Style == lbLF) {
-      if (c != kCR) continue;
+    found.clear();
+    {
+      TCharReader reader(*this, p);
+      int32_t at = p.Offset;
+      reader.ForEach([&](char16_t C, int32_t After) {
+        if (C == kCR || C == kLF) found.push_back(at);
+        at = After;
+        return found.size() < kBatch;
+      });
+    }
+    if (found.empty()) return;
+    const int32_t readSize = Size;
+    for (const int32_t o : found) {
+      const int32_t at = o + (Size - readSize);
+      if (at < p.Offset) continue;  // the LF of a CR LF taken with its CR
+      p.Offset = at;
+      RelocatePos(p);
+      if (!ConvertLineBreakAt(p, Style)) return;
+    }
+  }
+}
+
+void TKVEditorData::ConvertLineBreaksByChars(TKVEditorLineBreakStyle Style) {
+  if (Style != lbCRLF && Style != lbLF && Style != lbCR) return;
+  PosKVEdit p = PosAt(0);
+  while (p.Offset < Size && ConvertLineBreakAt(p, Style)) {
+  }
+}
+
+bool TKVEditorData::ConvertLineBreakAt(PosKVEdit& p, TKVEditorLineBreakStyle Style) {
+  const PosKVEdit before = p;
+  const char16_t c = NextChar(p);
+  if (p.Offset <= before.Offset) return false;
+  if (Style == lbCRLF) {
+    if (c == kLF) {
+      PrevChar(p);
+      InsertStringAt(p, u"\r");
+      NextChar(p);
+    } else if (c == kCR) {
       if (p.Offset >= Size) {
-        PosKVEdit q = before;
-        ReplaceStringAt(q, p.Offset, u"\n");
-        p = q;
-      } else if (NextChar(p) == kLF) {
-        PosKVEdit q = before;
-        PosKVEdit afterCr = before;
-        NextChar(afterCr);
-        DeleteAt(q, afterCr.Offset);
+        InsertStringAt(p, u"\n");
+      } else if (NextChar(p) != kLF) {
+        PrevChar(p);
+        InsertStringAt(p, u"\n");
+      }
+    }
+  } else if (Style == lbLF) {
+    if (c != kCR) return true;
+    if (p.Offset >= Size) {
+      PosKVEdit q = before;
+      ReplaceStringAt(q, p.Offset, u"\n");
+      p = q;
+    } else if (NextChar(p) == kLF) {
+      PosKVEdit q = before;
+      PosKVEdit afterCr = before;
+      NextChar(afterCr);
+      DeleteAt(q, afterCr.Offset);
+      p = q;
+    } else {
+      PrevChar(p);
+      PosKVEdit q = before;
+      ReplaceStringAt(q, p.Offset, u"\n");
+      p = q;
+    }
+  } else {
+    if (c == kLF) {
+      PosKVEdit q = before;
+      ReplaceStringAt(q, p.Offset, u"\r");
+      p = q;
+    } else if (c == kCR && p.Offset < Size) {
+      const PosKVEdit afterCr = p;
+      if (NextChar(p) == kLF) {
+        PosKVEdit q = afterCr;
+        DeleteAt(q, p.Offset);
         p = q;
       } else {
         PrevChar(p);
-        PosKVEdit q = before;
-        ReplaceStringAt(q, p.Offset, u"\n");
-        p = q;
-      }
-    } else {
-      if (c == kLF) {
-        PosKVEdit q = before;
-        ReplaceStringAt(q, p.Offset, u"\r");
-        p = q;
-      } else if (c == kCR && p.Offset < Size) {
-        const PosKVEdit afterCr = p;
-        if (NextChar(p) == kLF) {
-          PosKVEdit q = afterCr;
-          DeleteAt(q, p.Offset);
-          p = q;
-        } else {
-          PrevChar(p);
-        }
       }
     }
   }
+  return true;
 }
 
 void TKVEditorData::Clear() {

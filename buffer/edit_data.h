@@ -217,8 +217,13 @@ class TKVEditorData {
   int32_t CountCharsFromPos(PosKVEdit& Cursor, int32_t Stop);
   int32_t CountLineBreaks(int32_t From, int32_t To);
   // Rewrites every CR and LF to lbCRLF, lbLF or lbCR through the store's own
-  // edit operations (each reported); any other style changes nothing.
+  // edit operations (each reported); any other style changes nothing. Where
+  // the CRs and LFs are is read in bulk a batch at a time (TCharReader) in
+  // the encodings whose edits cannot change how the rest of the text reads;
+  // ConvertLineBreaksByChars reads every character with NextChar between the
+  // edits (the reference the bulk form is tested against).
   void ConvertLineBreaks(TKVEditorLineBreakStyle Style);
+  void ConvertLineBreaksByChars(TKVEditorLineBreakStyle Style);
   void Clear();
   void SetupEncoding();
 
@@ -274,6 +279,9 @@ class TKVEditorData {
   [[noreturn]] static void NotImplemented(const char16_t* className, const char16_t* operation);
 
  private:
+  // One step of ConvertLineBreaks: the character at Cursor, rewritten where
+  // it is a CR or an LF; Cursor goes on after it. False when it cannot move.
+  bool ConvertLineBreakAt(PosKVEdit& Cursor, TKVEditorLineBreakStyle Style);
   friend class TThreadKVEditData;
   // The thread running the open change, and how many holds of the thread
   // list's lock it owes to the EndModify calls still to come.

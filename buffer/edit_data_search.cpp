@@ -40,6 +40,18 @@ int32_t TKVEditorData::FindText(const std::u16string& S, PosKVEdit& Cursor, int3
     Cursor = reader.Pos();
     return found;
   }
+  if (Limit < Cursor.Offset) {
+    // Backwards a stretch at a time in the same way.
+    TCharReaderBack reader(*this, Cursor, Limit);
+    PosKVEdit at = Cursor;
+    const int32_t found = FindTextBy(*this, S, at, Limit, Mode, [&reader](PosKVEdit& c, bool) {
+      const char16_t unit = reader.Prev();
+      c.Offset = reader.Offset();
+      return unit;
+    });
+    Cursor = reader.Pos();
+    return found;
+  }
   return FindTextBy(*this, S, Cursor, Limit, Mode,
                     [this](PosKVEdit& c, bool forwards) { return forwards ? NextChar(c) : PrevChar(c); });
 }
@@ -90,20 +102,35 @@ bool TKVEditorData::MatchDataRanges(TKVEditorData& A, PosKVEdit& CursorA, int32_
 }
 
 bool TKVEditorData::FindChar(char16_t Ch, PosKVEdit& Cursor, int32_t Limit) {
+  // Through a reader each way; the cursor ends after (before) the character
+  // found, or where the steps ended.
+  bool found = false;
   if (Cursor.Offset < Limit) {
-    while (Cursor.Offset < Limit) {
-      const int32_t before = Cursor.Offset;
-      if (NextChar(Cursor) == Ch) return true;
-      if (Cursor.Offset <= before) break;
+    TCharReader reader(*this, Cursor, Limit);
+    reader.ForEach([&](char16_t C, int32_t After) {
+      found = C == Ch;
+      return !found && After < Limit;
+    });
+    while (!found && reader.Offset() < Limit) {  // beyond the data
+      const int32_t before = reader.Offset();
+      found = reader.Next() == Ch;
+      if (reader.Offset() <= before) break;
     }
-    return false;
+    Cursor = reader.Pos();
+  } else if (Limit < Cursor.Offset) {
+    TCharReaderBack reader(*this, Cursor, Limit);
+    reader.ForEach([&](char16_t C, int32_t Before) {
+      found = C == Ch;
+      return !found && Before > Limit;
+    });
+    while (!found && reader.Offset() > Limit) {  // beyond the data
+      const int32_t before = reader.Offset();
+      found = reader.Prev() == Ch;
+      if (reader.Offset() >= before) break;
+    }
+    Cursor = reader.Pos();
   }
-  while (Limit < Cursor.Offset) {
-    const int32_t before = Cursor.Offset;
-    if (PrevChar(Cursor) == Ch) return true;
-    if (Cursor.Offset >= before) break;
-  }
-  return false;
+  return found;
 }
 
 TCaseStyle TKVEditorData::DetectCaseStyleAt(const PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {

@@ -3,8 +3,9 @@
 // (memory blocks cut small or at random, file blocks read on demand, one
 // contiguous array, a stream window store) read by TCharReader with Next and
 // with ForEach in strides, unit by unit and cursor by cursor against
-// NextChar, at the vector level the input picks; and DecodeUtf8 at every
-// level against its plain loop.
+// NextChar, at the vector level the input picks, and back by
+// TCharReaderBack against PrevChar; and DecodeUtf8 at every level against
+// its plain loop.
 // Input: [encoding] [store] [vector level] [cut seed] [stride] [start] bytes.
 // An encoding byte below 0x80 picks one the reader decodes itself (UTF-8,
 // UTF-16 in both orders, the single-byte code pages), a byte from 0x80 on
@@ -130,6 +131,40 @@ void CompareForEach(TKVEditorData& D, int32_t From, size_t Stride) {
   }
 }
 
+// Back from From: Prev against PrevChar two steps below the start, then
+// ForEach in strides; the offsets, and the cursor standing where PrevChar's
+// does (the next step back from it reads the same).
+void CompareBack(TKVEditorData& D, int32_t From, size_t Stride) {
+  PosKVEdit p = D.PosAt(From);
+  TCharReaderBack reader(D, p);
+  for (int beyond = 0; beyond < 2;) {
+    if (p.Offset <= 0) ++beyond;
+    const int32_t before = p.Offset;
+    const char16_t expected = D.PrevChar(p);
+    const char16_t got = reader.Prev();
+    Check(got == expected && reader.Offset() == p.Offset && reader.Pos().Offset == p.Offset,
+          "Prev at " + std::to_string(before) + ": unit " + std::to_string(got) + " against " +
+              std::to_string(expected) + ", offset " + std::to_string(reader.Offset()) + " against " +
+              std::to_string(p.Offset));
+  }
+  p = D.PosAt(From);
+  TCharReaderBack visits(D, p);
+  while (p.Offset > 0) {
+    size_t taken = 0;
+    visits.ForEach([&](char16_t c, int32_t at) {
+      const int32_t before = p.Offset;
+      const char16_t expected = D.PrevChar(p);
+      Check(c == expected && at == p.Offset, "back ForEach at " + std::to_string(before) + ": unit " +
+                                                 std::to_string(c) + " against " + std::to_string(expected));
+      return ++taken < Stride;
+    });
+    PosKVEdit a = visits.Pos(), b = p;
+    Check(a.Offset == b.Offset && (a.Offset <= 0 || (D.PrevChar(a) == D.PrevChar(b) && a.Offset == b.Offset)),
+          "back ForEach stopped at " + At(visits.Pos()) + " against " + At(p));
+    if (taken == 0) break;
+  }
+}
+
 // The block decoder at every level against its plain loop, from the first
 // byte that is not a continuation byte, with the data ending at Count and
 // going on beyond it.
@@ -183,11 +218,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::unique_ptr<TKVEditorData> d = Store(bytes, encoding, kind, seed);
   CompareNext(*d, 0);
   CompareForEach(*d, 0, stride);
+  CompareBack(*d, d->Size, stride);
   // From inside the text too: a pair's middle or a continuation byte.
   if (d->Size > 0) {
     const int32_t from = start % d->Size;
     CompareNext(*d, from);
     CompareForEach(*d, from, stride);
+    CompareBack(*d, from, stride);
   }
   bulk::SetSimdLevel(bulk::BestSimdLevel());
   return 0;

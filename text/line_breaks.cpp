@@ -25,6 +25,12 @@ TKVEditorLineBreakStyle Scan(std::u16string_view s, int32_t& position, int32_t e
 
 int32_t Length(std::u16string_view s) { return static_cast<int32_t>(s.size()); }
 
+// SingleBreakKind(c) != lbImplicit, with one test for the common units (the
+// breaks lie in 0A-0D, 0085 and 2028-2029).
+inline bool IsBreakUnit(char16_t c) {
+  return c <= u'\r' ? c >= u'\n' : c >= 0x85 && (c == 0x85 || c == 0x2028 || c == 0x2029);
+}
+
 // One pass over the string; each break is replaced by what `rewrite` gives for
 // its kind, and the scan goes on after it, as a search that starts again
 // right after each rewritten break would.
@@ -34,17 +40,19 @@ std::u16string ConvertLineBreaks(std::u16string_view s, Rewrite rewrite) {
   out.reserve(s.size() + s.size() / 8);
   size_t i = 0;
   while (i < s.size()) {
+    // The run up to the next break goes over in one piece.
+    size_t j = i;
+    while (j < s.size() && !IsBreakUnit(s[j])) ++j;
+    out.append(s.data() + i, j - i);
+    if (j == s.size()) break;
+    i = j;
     TKVEditorLineBreakStyle kind = SingleBreakKind(s[i]);
     size_t width = 1;
     if (kind == lbCR && i + 1 < s.size() && s[i + 1] == u'\n') {
       kind = lbCRLF;
       width = 2;
     }
-    if (kind == lbImplicit) {
-      out.push_back(s[i]);
-    } else {
-      out.append(rewrite(kind, s.substr(i, width)));
-    }
+    out.append(rewrite(kind, s.substr(i, width)));
     i += width;
   }
   return out;

@@ -13,6 +13,7 @@
 
 #include "../support/iconv.h"
 #include "block_test_support.h"
+#include "generated_text.h"
 #include "buffer/bulk_decoding.h"
 #include "buffer/char_reader.h"
 #include "buffer/contiguous_store.h"
@@ -29,104 +30,11 @@ using stepping_test::Hex;
 using testing_support::SmallFileBlocks;
 using testing_support::StoreOfBlocks;
 using testing_support::StreamOf;
-
-// Runs F once at each vector level this processor has, the best level back
-// in use afterwards.
-template <class F>
-void AtEveryLevel(F&& f) {
-  for (int level = bulk::slPlain; level <= bulk::BestSimdLevel(); ++level) {
-    bulk::SetSimdLevel(static_cast<bulk::TSimdLevel>(level));
-    SCOPED_TRACE("vector level " + std::to_string(level));
-    f();
-  }
-  bulk::SetSimdLevel(bulk::BestSimdLevel());
-}
-
-// Generated UTF-8: runs of ASCII long enough for the vector loops, letters
-// of two, three and four bytes, every line break, and the ill-formed forms
-// the stepping rules read in their own way.
-TBytes GeneratedUtf8(uint32_t Seed, size_t Bytes) {
-  static const std::vector<std::string> pieces = {
-      "\r", "\n", "\r\n", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\v", "\f", "\r\r\n",  // line breaks
-      "\xC3\xA9", "\xD7\x90", "\xE4\xB8\xAD", "\xEF\xBF\xBD", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",  // well formed
-      "\x80", "\x85", "\xBF\xBF", "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\xF0\x9F",  // stray and cut short
-      "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xED\xA0\x80", "\xED\xBF\xBF", "\xF0\x80\x80\x80",  // overlong, surrogates
-      "\xF4\x90\x80\x80", "\xF7\xBF\xBF\xBF", "\xF8\x88\x80\x80\x80", "\xFF", "\xFE", "\xC3\xC3\xA9", "\xE2\x80"};
-  std::mt19937 rng(Seed);
-  TBytes out;
-  while (out.size() < Bytes) {
-    const uint32_t r = rng() % 10;
-    if (r < 5) {
-      const size_t n = rng() % 70;
-      for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>('a' + rng() % 26));
-    } else {
-      const std::string& p = pieces[rng() % pieces.size()];
-      out.insert(out.end(), p.begin(), p.end());
-    }
-  }
-  return out;
-}
-
-// Generated UTF-8 made mostly of two- and three-byte letters (words of one
-// script at a time between short gaps of ASCII), which the decoder takes
-// sixteen bytes at a time: every place of a window holds a lead of each
-// length now and then, four-byte letters end windows early, and an
-// ill-formed piece of GeneratedUtf8 turns up every few hundred bytes.
-TBytes DenseUtf8(uint32_t Seed, size_t Bytes) {
-  static const std::vector<std::string> letters[] = {
-      {"\xD0\xB0", "\xD1\x8F", "\xC3\xA9", "\xC2\xA0", "\xDF\xBF", "\xC2\x80"},                      // two bytes
-      {"\xE4\xB8\xAD", "\xE6\x96\x87", "\xE0\xA0\x80", "\xEF\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80"},  // three
-      {"\xD0\xB0", "\xE4\xB8\xAD", "a", "\xF0\x9F\x98\x80", "\xC3\xA9", "\xE2\x80\xA8"},  // mixed, four-byte ones
-  };
-  std::mt19937 rng(Seed);
-  TBytes out;
-  while (out.size() < Bytes) {
-    const uint32_t r = rng() % 40;
-    if (r == 0) {
-      const TBytes odd = GeneratedUtf8(rng(), 1);  // one piece, well formed or not
-      out.insert(out.end(), odd.begin(), odd.end());
-    } else if (r < 8) {
-      for (uint32_t n = rng() % 6; n > 0; --n) out.push_back(static_cast<uint8_t>(" .,\n\r"[rng() % 5]));
-    } else {
-      const std::vector<std::string>& script = letters[rng() % std::size(letters)];
-      for (uint32_t n = 1 + rng() % 24; n > 0; --n) {
-        const std::string& l = script[rng() % script.size()];
-        out.insert(out.end(), l.begin(), l.end());
-      }
-    }
-  }
-  return out;
-}
-
-// Pieces of 1 to Longest bytes, cut anywhere (inside characters, between CR
-// and LF).
-std::vector<TBytes> CutInto(const TBytes& Bytes, uint32_t Seed, size_t Longest) {
-  std::mt19937 rng(Seed);
-  std::vector<TBytes> pieces;
-  for (size_t i = 0; i < Bytes.size();) {
-    const size_t n = std::min(Bytes.size() - i, 1 + rng() % Longest);
-    pieces.emplace_back(Bytes.begin() + long(i), Bytes.begin() + long(i + n));
-    i += n;
-  }
-  return pieces;
-}
-
-struct TStore {
-  std::string Name;
-  std::unique_ptr<TKVEditorData> Data;
-};
-
-// The same bytes in each store that hands out spans: memory blocks cut small
-// and large, file blocks read on demand, one contiguous array; and a UTF-16
-// string store, which the reader steps through NextChar.
-std::vector<TStore> Stores(const TBytes& Bytes, EncodingId Encoding, uint32_t Seed) {
-  std::vector<TStore> s;
-  s.push_back({"small blocks", StoreOfBlocks(CutInto(Bytes, Seed, 9), Encoding)});
-  s.push_back({"large blocks", StoreOfBlocks(CutInto(Bytes, Seed + 1, 5000), Encoding)});
-  s.push_back({"file blocks", SmallFileBlocks(StreamOf(Bytes), 613, Encoding)});
-  s.push_back({"contiguous", TKVEditorDataBigBuffer::Create(TBytes(Bytes), Encoding)});
-  return s;
-}
+using testing_support::AtEveryLevel;
+using testing_support::DenseUtf8;
+using testing_support::GeneratedUtf8;
+using testing_support::Stores;
+using testing_support::TStore;
 
 struct TReadStep {
   char16_t Unit;
@@ -280,9 +188,10 @@ TEST(CharReader, ReadsOtherEncodingsAsNextChar) {
   ExpectSameVisits(strings, 0, 33);
 }
 
-// Forward searches read through a reader: the same finds and cursors as a
-// search stepping with NextChar, for needles cut from the text (found) and
-// changed in one unit (mostly not), in each case mode, from and to any place.
+// Searches read through a reader each way: the same finds and cursors as a
+// search stepping with NextChar (PrevChar backwards), for needles cut from
+// the text (found) and changed in one unit (mostly not), in each case mode,
+// from and to any place.
 TEST(CharReader, FindsTextAsTheCharacterSteps) {
   std::mt19937 rng(43);
   int found = 0, missed = 0;
@@ -296,13 +205,19 @@ TEST(CharReader, FindsTextAsTheCharacterSteps) {
         for (uint32_t n = 1 + rng() % 6; n > 0 && q.Offset < d.Size; --n) needle += d.NextChar(q);
         if (round % 3 == 0) needle[rng() % needle.size()] ^= 0x20;
         const int32_t from = int32_t(rng() % uint32_t(d.Size));
-        const int32_t limit = from + 1 + int32_t(rng() % uint32_t(d.Size - from + 3));
+        const bool forwards = round % 2 == 0;
+        const int32_t limit = forwards ? from + 1 + int32_t(rng() % uint32_t(d.Size - from + 3))
+                                       : from - 1 - int32_t(rng() % uint32_t(from + 3));
         const TCaseMode mode = static_cast<TCaseMode>(round % 3);
         PosKVEdit expectedAt = d.PosAt(from), at = d.PosAt(from);
-        const int32_t expected = FindTextBy(d, needle, expectedAt, limit, mode,
-                                            [&d](PosKVEdit& c, bool) { return d.NextChar(c); });
+        const int32_t expected = FindTextBy(d, needle, expectedAt, limit, mode, [&d](PosKVEdit& c, bool ahead) {
+          return ahead ? d.NextChar(c) : d.PrevChar(c);
+        });
         ASSERT_EQ(d.FindText(needle, at, limit, mode), expected) << "from " << from << " to " << limit;
-        ASSERT_TRUE(SameCursor(at, expectedAt)) << at.Offset << " against " << expectedAt.Offset;
+        if (forwards) {
+          ASSERT_TRUE(SameCursor(at, expectedAt)) << at.Offset << " against " << expectedAt.Offset;
+        }
+        ASSERT_EQ(at.Offset, expectedAt.Offset);
         ++(expected >= 0 ? found : missed);
       }
     }

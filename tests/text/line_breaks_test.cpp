@@ -102,6 +102,9 @@ TEST(LineBreaks, Conversions) {
       {u"x\u0085y\u2029", u"x\r\ny\r\n", u"x\ny\n", u"x\ry\r"},
       {u"plain", u"plain", u"plain", u"plain"},
       {u"\f\v", u"\f\r\n", u"\f\v", u"\f\v"},
+      // Units next to the break units are copied as they are.
+      {u"\u0084\u0086\u2027\u202A\u000E\t\u2028", u"\u0084\u0086\u2027\u202A\u000E\t\r\n",
+       u"\u0084\u0086\u2027\u202A\u000E\t\n", u"\u0084\u0086\u2027\u202A\u000E\t\r"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ConvertLineBreaksToCRLF(c.in), c.crlf);
