@@ -60,6 +60,8 @@ const bool EnabledFromEnvironment = [] {
 }();
 
 std::atomic<int32_t> ChunkLive[kChunks];
+// Whether the shared stack of a class may hold blocks (read without the lock).
+std::atomic<bool> HasFree[kClasses];
 std::atomic<uint32_t> ChunkGeneration[kChunks];
 
 size_t ChunkOf(const void* block) {
@@ -108,7 +110,6 @@ struct TShared {
   size_t Taken = 0;  // chunks of the range handed out at least once
   std::vector<uint32_t> FreeChunks;
   TFreeStack Free[kClasses] = {};
-  std::atomic<bool> HasFree[kClasses] = {};
   int64_t EndedInUse = 0;
   std::vector<TThreadLists*> Threads;
 };
@@ -166,7 +167,7 @@ void HandOver() {
   TShared& s = Shared();
   std::lock_guard<std::mutex> g(s.Lock);
   for (size_t c = 0; c < kClasses; ++c) {
-    if (Lists.Free[c].Count > 0) s.HasFree[c].store(true, std::memory_order_relaxed);
+    if (Lists.Free[c].Count > 0) HasFree[c].store(true, std::memory_order_relaxed);
     s.Free[c].Take(Lists.Free[c]);
   }
   s.EndedInUse += Lists.InUse.load(std::memory_order_relaxed);
@@ -216,10 +217,10 @@ void* Revive(uint64_t entry) {
 
 // Takes the shared free blocks of the class, if any.
 bool TakeShared(size_t cls) {
+  if (!HasFree[cls].load(std::memory_order_relaxed)) return false;
   TShared& s = Shared();
-  if (!s.HasFree[cls].load(std::memory_order_relaxed)) return false;
   std::lock_guard<std::mutex> g(s.Lock);
-  s.HasFree[cls].store(false, std::memory_order_relaxed);
+  HasFree[cls].store(false, std::memory_order_relaxed);
   if (s.Free[cls].Count == 0) return false;
   Lists.Free[cls].Take(s.Free[cls]);
   return true;
@@ -307,7 +308,7 @@ void BlockPoolFree(void* block, size_t size) noexcept {
     TShared& s = Shared();
     std::lock_guard<std::mutex> g(s.Lock);
     s.Free[cls].Push(entry);
-    s.HasFree[cls].store(true, std::memory_order_relaxed);
+    HasFree[cls].store(true, std::memory_order_relaxed);
     return;
   }
   Lists.Free[cls].Push(entry);
