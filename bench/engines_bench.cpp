@@ -27,6 +27,10 @@
 // keystroke makes it, beside PCRE2's interpreter; BM_EnginesKeystrokeSummary
 // prints the geometric mean.
 //
+// BM_EnginesCompileSmall times the compile of the broad set's regexes under
+// 100 characters beside pcre2_compile; BM_EnginesCompileSmallSummary prints
+// the geometric mean of the ratios.
+//
 // BM_EnginesLiteralFind times std::u16string_view::find for the literal case
 // over the same text, the floor of any literal search (BM_Engines prints the
 // same ratio in the literal case's row).
@@ -65,6 +69,7 @@
 #include "buffer/block_list.h"
 #include "buffer/file_store.h"
 #include "buffer/unicode_string_data.h"
+#include "pattern/block_pool.h"
 
 namespace {
 
@@ -267,7 +272,8 @@ BENCHMARK(BM_EnginesPathological)->DenseRange(0, 5)->Iterations(1)->Unit(benchma
 // Compile time of large regexes beside pcre2_compile: n nested capturing
 // groups around one letter, and alternations of n words (distinct words of
 // four to seven letters). Printed: our median over 5 rounds and PCRE2's, in
-// milliseconds, their ratio, and the heap our compiled pattern holds.
+// milliseconds, their ratio, and the memory our compiled pattern holds (heap
+// and block pool).
 std::u16string CompileCaseRegex(int kind, int n) {
   std::u16string r;
   if (kind == 0) {
@@ -304,9 +310,11 @@ void BM_EnginesCompile(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < 5; ++round) {
       const size_t before = mallinfo2().uordblks;
+      const int64_t pooledBefore = BlockPoolBytesInUse();
       std::unique_ptr<TPatternMatcher> kept;
       ours.push_back(Seconds([&] { kept = CreateRegexMatcher(regex, false, false, false); }));
-      heapMiB = double(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+      heapMiB = (double(mallinfo2().uordblks - before) + double(BlockPoolBytesInUse() - pooledBefore)) /
+                (1024.0 * 1024.0);
       pcre.push_back(Seconds([&] { Pcre2CompileSeconds(regex, 1); }));
     }
   }
@@ -575,6 +583,59 @@ void BM_EnginesKeystrokeSummary(benchmark::State& state) {
   state.counters["min_vs_pcre2"] = r.empty() ? 0 : *std::min_element(r.begin(), r.end());
 }
 BENCHMARK(BM_EnginesKeystrokeSummary)->Iterations(1);
+
+// Compile time of the broad set's regexes under 100 characters beside
+// pcre2_compile (the regex box compiles on every keystroke): per case the
+// median of 5 rounds of kSmallCompiles compiles each, in microseconds, and
+// the ratio (above 1: ours is faster); BM_EnginesCompileSmallSummary prints
+// the geometric mean.
+constexpr int kSmallCompiles = 500;
+
+std::vector<double>& SmallCompileRatios() {
+  static std::vector<double> r;
+  return r;
+}
+
+void BM_EnginesCompileSmall(benchmark::State& state) {
+  const BroadCase& b = BroadCases()[size_t(state.range(0))];
+  state.SetLabel(b.name);
+  if (b.regex.size() >= 100) {
+    state.SkipWithError("not a small regex");
+    return;
+  }
+  std::vector<double> ours, pcre;
+  for (auto _ : state) {
+    for (int round = 0; round < 5; ++round) {
+      ours.push_back(Seconds([&] {
+        for (int i = 0; i < kSmallCompiles; ++i) CreateRegexMatcher(b.regex, false, b.caseless, false);
+      }));
+      pcre.push_back(Seconds([&] {
+        for (int i = 0; i < kSmallCompiles; ++i) {
+          int error = 0;
+          PCRE2_SIZE offset = 0;
+          pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(b.regex.data()), b.regex.size(),
+                                           b.caseless ? PCRE2_CASELESS : 0, &error, &offset, nullptr);
+          if (code) pcre2_code_free(code);
+        }
+      }));
+    }
+  }
+  state.counters["ours_us"] = Median(ours) / kSmallCompiles * 1e6;
+  state.counters["pcre2_us"] = Median(pcre) / kSmallCompiles * 1e6;
+  state.counters["ratio_vs_pcre2"] = Median(pcre) / Median(ours);
+  SmallCompileRatios().push_back(Median(pcre) / Median(ours));
+}
+BENCHMARK(BM_EnginesCompileSmall)->DenseRange(0, 41)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_EnginesCompileSmallSummary(benchmark::State& state) {
+  for (auto _ : state) {
+  }
+  const std::vector<double>& r = SmallCompileRatios();
+  state.counters["cases"] = double(r.size());
+  state.counters["geomean_vs_pcre2"] = GeometricMean(r);
+  state.counters["min_vs_pcre2"] = r.empty() ? 0 : *std::min_element(r.begin(), r.end());
+}
+BENCHMARK(BM_EnginesCompileSmallSummary)->Iterations(1);
 
 void BM_EnginesLiteralFind(benchmark::State& state) {
   const Case& c = Cases()[0];

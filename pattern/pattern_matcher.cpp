@@ -186,7 +186,8 @@ bool TPatternMatcher::RunAttempt(uint8_t state) {
 // Kept whole: the search's outcomes in order (refused, empty pattern, required
 // character missing, the attempts), each leaving the match fields as callers read them.
 bool TPatternMatcher::FindMatch() {
-  ResetGroups();
+  if (GroupsResetFor != Subject || GroupsResetIn != Pattern.get() || !Subject) ResetGroups();
+  GroupsResetFor = nullptr;  // the runs below touch the groups
   // A find after a find over the same subject leaves it in place: the store
   // is a full fence, which costs more than many a short match. (The value
   // from the earlier store is what Abort reads either way.)
@@ -298,6 +299,7 @@ bool TPatternMatcher::FindMatch() {
              MatchStart.Offset <= SearchEnd.Offset && Status == pmsNone);
   }
   if (!ok) Clear();
+  GroupsResetFor = nullptr;
   FoundOffset = MatchStart.Offset;
   if (g0->CaptureCount > 0) {
     MatchStart = g0->GetStart();
@@ -320,9 +322,11 @@ void TPatternMatcher::SetMatch(TKVEditorData* buffer, const PosKVEdit& start, co
   TPatternGroup* g0 = Group0();
   g0->OpenCapture(start);
   g0->CloseCapture(end, 0, 0);
+  GroupsResetFor = nullptr;
 }
 
 void TPatternMatcher::Clear() {
+  GroupsResetFor = nullptr;
   Subject = nullptr;
   ActiveSubject.store(nullptr);
   for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) g->ClearSubject();
@@ -349,13 +353,17 @@ void TPatternMatcher::ResetGroups() {
   for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) ResetIfTouched(g, Subject);
   const std::vector<TPatternGroup*>& shared = Pattern->SharedGroups;
   for (size_t i = shared.size(); i-- > 0;) ResetIfTouched(shared[i], Subject);
+  GroupsResetFor = Subject;
+  GroupsResetIn = Pattern.get();
 }
 
 void TPatternMatcher::DetachGroups() {
+  GroupsResetFor = nullptr;
   for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) g->Detach();
 }
 
 void TPatternMatcher::DetachSharedGroups() {
+  GroupsResetFor = nullptr;
   for (int32_t i = Pattern->SharedGroupCount() - 1; i >= 0; --i) Pattern->GetSharedGroups(i)->Detach();
 }
 

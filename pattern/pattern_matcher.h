@@ -94,6 +94,11 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t PrevMatchEnd = 0;
   bool RejectEmptyAtPrev = false;
   bool Found = false;
+  // The subject and pattern of the last ResetGroups while no run or other
+  // change has touched the groups since (a grammar's step resets them and
+  // the search that follows need not read them all again); nil otherwise.
+  TKVEditorData* GroupsResetFor = nullptr;
+  const TPattern* GroupsResetIn = nullptr;
   std::atomic<TPatternMatcherStatus> Status{pmsNone};
   // (State, Token, Position, Repeat come from TPatternMatcherState.)
   bool Matched = false;
@@ -147,6 +152,8 @@ class TPatternMatcher : public TPatternMatcherState {
   void SetMatch(TKVEditorData* buffer, const PosKVEdit& start, const PosKVEdit& end,
                 int32_t subjectStart, int32_t subjectEnd);
   void Clear();
+  // Resets every group for Subject (a group no run touched since it was last
+  // reset for it is passed over).
   void ResetGroups();
   void DetachGroups();
   void DetachSharedGroups();

@@ -512,36 +512,76 @@ class TUnitLists {
  public:
   std::vector<uint32_t>& operator[](uint32_t unit) {
     if (Many.empty()) {
-      for (auto& [u, list] : Few)
-        if (u == unit) return list;
-      if (Few.size() < kFew) {
-        if (Few.empty()) Few.reserve(kFew);
-        return Few.emplace_back(unit, std::vector<uint32_t>()).second;
+      for (size_t i = 0; i < FewUsed; ++i)
+        if (Few[i].first == unit) return Few[i].second;
+      if (FewUsed < kFew) {
+        if (FewUsed == Few.size()) Few.emplace_back();
+        auto& [u, list] = Few[FewUsed++];
+        u = unit;
+        return list;
       }
-      for (auto& [u, list] : Few) Many.emplace(u, std::move(list));
-      Few.clear();
+      for (size_t i = 0; i < FewUsed; ++i) {
+        Many.emplace(Few[i].first, std::move(Few[i].second));
+        Few[i].second.clear();
+      }
+      FewUsed = 0;
     }
     return Many[unit];
+  }
+  // Empties the lists; the few keep their memory for the next list.
+  void Clear() {
+    for (size_t i = 0; i < FewUsed; ++i) Few[i].second.clear();
+    FewUsed = 0;
+    if (!Many.empty()) Many.clear();
   }
 
  private:
   static constexpr size_t kFew = 16;
   std::vector<std::pair<uint32_t, std::vector<uint32_t>>> Few;
+  size_t FewUsed = 0;
   std::unordered_map<uint32_t, std::vector<uint32_t>> Many;
+};
+
+struct TAlternativeOpen {
+  TPatternToken* Token;
+  TPatternToken* Tail;  // the last alternative of its continuation, nil for none
+  bool OneWay;
+  bool Closed = false;
+};
+
+// The lists of one merge, kept from list to list (a large alternation
+// merges one list per node of its word tree).
+struct TAlternativeLists {
+  std::vector<TAlternativeOpen> Opens;
+  std::vector<uint32_t> Unkeyed;  // open members of other kinds
+  TUnitLists ByUnit;              // keyed members by first unit
+  std::vector<uint32_t> AllOpen;  // every open member, when modes mix
+  std::vector<uint32_t> Meeting;
+
+  void Clear() {
+    Opens.clear();
+    Unkeyed.clear();
+    ByUnit.Clear();
+    AllOpen.clear();
+    Meeting.clear();
+  }
 };
 
 class TAlternativeMerge {
  public:
-  explicit TAlternativeMerge(TPatternToken* head) : Head(head) {}
+  TAlternativeMerge(TPatternToken* head, TAlternativeLists& lists)
+      : Head(head),
+        Opens(lists.Opens),
+        Unkeyed(lists.Unkeyed),
+        ByUnit(lists.ByUnit),
+        AllOpen(lists.AllOpen),
+        Meeting(lists.Meeting) {
+    lists.Clear();
+  }
   void Run();
 
  private:
-  struct TOpen {
-    TPatternToken* Token;
-    TPatternToken* Tail;  // the last alternative of its continuation, nil for none
-    bool OneWay;
-    bool Closed = false;
-  };
+  using TOpen = TAlternativeOpen;
   // A token whose exclusions follow from its first unit alone.
   static bool Keyed(const TPatternToken* t) {
     if (t->MinCount <= 0) return false;
@@ -559,11 +599,11 @@ class TAlternativeMerge {
   bool MeetAll(std::vector<uint32_t>& list, TPatternToken* b, TPatternToken* prev, bool bMergeable);
 
   TPatternToken* Head;
-  std::vector<TOpen> Opens;
-  std::vector<uint32_t> Unkeyed;                               // open members of other kinds
-  TUnitLists ByUnit;                                           // keyed members by first unit
-  std::vector<uint32_t> AllOpen;                               // every open member, when modes mix
-  std::vector<uint32_t> Meeting;
+  std::vector<TOpen>& Opens;
+  std::vector<uint32_t>& Unkeyed;
+  TUnitLists& ByUnit;
+  std::vector<uint32_t>& AllOpen;
+  std::vector<uint32_t>& Meeting;
   bool HasKeyMode = false;
   bool MixedModes = false;
   uint32_t KeyMode = 0;
@@ -680,7 +720,9 @@ void TAlternativeMerge::Run() {
 }  // namespace
 
 void TPatternOptimizer::MergeList(TPatternToken* head) {
-  TAlternativeMerge(head).Run();
+  // (A merge runs to its end before the recursion below starts another.)
+  thread_local TAlternativeLists lists;
+  TAlternativeMerge(head, lists).Run();
   for (TPatternToken* m = head; m; m = m->Alternative) {
     if (m->Child) MergeAlternatives(m->Child);
     if (m->OwnedNext()) MergeAlternatives(m->Next);

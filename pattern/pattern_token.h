@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "buffer/edit_data.h"
+#include "pattern/block_pool.h"
 #include "pattern/pattern_char.h"
 #include "text/unicode.h"
 
@@ -330,6 +331,8 @@ class TPatternToken : public TPatternTokenTest {
   ~TPatternToken();  // frees Data (FreeWithToken), CharSet (unless Shared), ByteSet
   TPatternToken(const TPatternToken&) = delete;
   TPatternToken& operator=(const TPatternToken&) = delete;
+  // Tokens come by the ten thousand in a large compile: from the block pool.
+  VTQ_BLOCK_POOL_OPERATORS
 
   // ---- constructors ----
   static TPatternToken* CreateFail();

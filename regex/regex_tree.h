@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pattern/block_pool.h"
 #include "pattern/regex_purposes.h"
 #include "regex/regex_options.h"
 #include "text/unicode.h"
@@ -46,6 +47,8 @@ class TRegexTreeToken {
   virtual ~TRegexTreeToken();
   TRegexTreeToken(const TRegexTreeToken&) = delete;
   TRegexTreeToken& operator=(const TRegexTreeToken&) = delete;
+  // One token per literal run, operator and group: from the block pool.
+  VTQ_BLOCK_POOL_OPERATORS
 
   // --- Fields ---
   std::unique_ptr<TRegexTreeToken> Next;        // next sibling; owned

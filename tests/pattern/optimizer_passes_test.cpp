@@ -32,6 +32,25 @@ TEST(OptimizerMerge, EqualAlternativesLeaveOne) {
   EXPECT_EQ(p.Start->Next, nullptr);
 }
 
+// A list with more first characters than the short index holds (a word
+// list) merges as a short one does, also the members that come after the
+// index changed its form, and one list after another.
+TEST(OptimizerMerge, ManyFirstCharactersMergeAsFewDo) {
+  const std::u16string letters = u"abcdefghijklmnopqrs";
+  std::string expected = "a(1|2|3)";
+  for (char16_t c : letters.substr(1, letters.size() - 2)) expected += "|" + std::string(1, char(c)) + "1";
+  expected += "|s(1|2)";
+  for (int run = 0; run < 2; ++run) {
+    std::vector<TPatternToken*> words;
+    for (char16_t c : letters) words.push_back(Seq({Ch(c), Ch(u'1')}));
+    for (const char16_t* w : {u"a2", u"s2", u"a3"}) words.push_back(Seq({Ch(w[0]), Ch(w[1])}));
+    TPattern p;
+    p.Start = test::Alternatives(words);
+    OptimizePattern(p, Only(popMergeAlternatives));
+    EXPECT_EQ(DumpTokens(p.Start), expected) << run;
+  }
+}
+
 TEST(OptimizerMerge, SharedFirstTokenBranchesInTheOrderOfTheContinuations) {
   // ab|xz|ac -> a(b|c)|xz: x can never match where a does, so ac moves up.
   TPattern p;

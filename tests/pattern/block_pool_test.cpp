@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "pattern/block_pool.h"
+#include "pattern/pattern_token.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace vtq {
+namespace {
+
+// Switches the pool on for one test (builds with the address sanitizer
+// start with it off).
+class BlockPoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Was = SetBlockPoolEnabled(true); }
+  void TearDown() override { SetBlockPoolEnabled(Was); }
+  bool Was = false;
+};
+
+struct TBlock {
+  void* Address;
+  size_t Size;
+};
+
+void Fill(const TBlock& b, uint8_t seed) { std::memset(b.Address, seed, b.Size); }
+bool Holds(const TBlock& b, uint8_t seed) {
+  const auto* p = static_cast<const uint8_t*>(b.Address);
+  return std::all_of(p, p + b.Size, [seed](uint8_t x) { return x == seed; });
+}
+
+TEST_F(BlockPoolTest, SizesUpToTheLimitComeFromThePoolAligned) {
+  struct Case {
+    size_t size;
+    bool pooled;
+  };
+  const Case cases[] = {{1, true},   {15, true},  {16, true},  {17, true},  {216, true},
+                        {232, true}, {511, true}, {512, true}, {513, false}, {4096, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const int64_t before = BlockPoolBytesInUse();
+    void* p = BlockPoolAllocate(c.size);
+    EXPECT_EQ(InBlockPool(p), c.pooled);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    std::memset(p, 0xA5, c.size);  // the whole size is usable
+    const int64_t rounded = int64_t((c.size + 15) / 16 * 16);
+    EXPECT_EQ(BlockPoolBytesInUse() - before, c.pooled ? rounded : 0);
+    BlockPoolFree(p, c.size);
+    EXPECT_EQ(BlockPoolBytesInUse(), before);
+  }
+}
+
+TEST_F(BlockPoolTest, SwitchedOffBlocksComeFromTheHeapAndEitherKindFreesAnyTime) {
+  void* pooled = BlockPoolAllocate(100);
+  SetBlockPoolEnabled(false);
+  void* heap = BlockPoolAllocate(100);
+  EXPECT_TRUE(InBlockPool(pooled));
+  EXPECT_FALSE(InBlockPool(heap));
+  BlockPoolFree(pooled, 100);  // freed while switched off
+  SetBlockPoolEnabled(true);
+  BlockPoolFree(heap, 100);  // a heap block freed while switched on
+}
+
+// The pattern of compile after compile: many blocks made, then all freed.
+// The second round gets the same memory back, in address order, and the
+// pool takes no more of its range however many rounds follow.
+TEST_F(BlockPoolTest, BlocksFreedTogetherComeBackInAddressOrder) {
+  constexpr size_t kSize = sizeof(TPatternToken);
+  constexpr int kCount = 5000;
+  std::vector<void*> first;
+  for (int i = 0; i < kCount; ++i) first.push_back(BlockPoolAllocate(kSize));
+  for (void* p : first) BlockPoolFree(p, kSize);
+  const size_t taken = BlockPoolBytesTaken();
+  for (int round = 0; round < 20; ++round) {
+    std::vector<void*> again;
+    for (int i = 0; i < kCount; ++i) again.push_back(BlockPoolAllocate(kSize));
+    if (round == 0) {
+      // Each chunk hands out its blocks one after another.
+      int ascending = 0;
+      for (int i = 1; i < kCount; ++i) ascending += again[size_t(i)] > again[size_t(i) - 1];
+      EXPECT_GT(ascending, kCount * 9 / 10);
+      // The same blocks (but for the last chunk of the first round, which
+      // the thread keeps carving from).
+      const std::set<void*> before(first.begin(), first.end());
+      const auto reused = std::count_if(again.begin(), again.end(), [&](void* p) { return before.count(p) > 0; });
+      EXPECT_GE(reused, kCount - int((size_t(64) << 10) / kSize));
+    }
+    // Freed in another order than made.
+    std::reverse(again.begin(), again.end());
+    for (void* p : again) BlockPoolFree(p, kSize);
+  }
+  EXPECT_EQ(BlockPoolBytesTaken(), taken);
+}
+
+// Blocks freed while others of their chunk live are handed out again, and
+// the live ones keep their contents.
+TEST_F(BlockPoolTest, FreedBlocksAmongLiveOnesAreReusedWithoutTouchingTheLiveOnes) {
+  constexpr size_t kSize = 48;
+  std::vector<TBlock> blocks;
+  for (int i = 0; i < 3000; ++i) {
+    blocks.push_back({BlockPoolAllocate(kSize), kSize});
+    Fill(blocks.back(), uint8_t(i));
+  }
+  std::set<void*> freed;
+  for (size_t i = 0; i < blocks.size(); i += 2) {
+    freed.insert(blocks[i].Address);
+    BlockPoolFree(blocks[i].Address, kSize);
+  }
+  std::vector<TBlock> fresh;
+  for (size_t i = 0; i < freed.size(); ++i) {
+    fresh.push_back({BlockPoolAllocate(kSize), kSize});
+    EXPECT_TRUE(freed.count(fresh.back().Address)) << i;
+    Fill(fresh.back(), 0xEE);
+  }
+  for (size_t i = 1; i < blocks.size(); i += 2) {
+    EXPECT_TRUE(Holds(blocks[i], uint8_t(i))) << i;
+    BlockPoolFree(blocks[i].Address, kSize);
+  }
+  for (const TBlock& b : fresh) BlockPoolFree(b.Address, kSize);
+}
+
+// A pattern made in one thread and freed in another, and blocks that
+// outlive the thread that made them.
+TEST_F(BlockPoolTest, BlocksMayBeFreedByOtherThreadsAndAfterTheirThreadEnds) {
+  const int64_t before = BlockPoolBytesInUse();
+  std::vector<TBlock> made;
+  std::thread maker([&] {
+    for (int i = 0; i < 2000; ++i) {
+      const size_t size = size_t(16 + (i % 7) * 40);
+      made.push_back({BlockPoolAllocate(size), size});
+      Fill(made.back(), uint8_t(i));
+    }
+    // Half freed by the thread itself: its free blocks go to the process
+    // when it ends.
+    for (size_t i = 0; i < made.size(); i += 2) BlockPoolFree(made[i].Address, made[i].Size);
+  });
+  maker.join();
+  for (size_t i = 1; i < made.size(); i += 2) {
+    EXPECT_TRUE(Holds(made[i], uint8_t(i))) << i;
+    BlockPoolFree(made[i].Address, made[i].Size);
+  }
+  EXPECT_EQ(BlockPoolBytesInUse(), before);
+  // Threads at work side by side keep their blocks apart.
+  std::vector<std::thread> workers;
+  std::vector<int> bad(4, 0);
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([w, &bad] {
+      for (int round = 0; round < 20; ++round) {
+        std::vector<TBlock> mine;
+        for (int i = 0; i < 500; ++i) {
+          mine.push_back({BlockPoolAllocate(size_t(24 + w * 64)), size_t(24 + w * 64)});
+          Fill(mine.back(), uint8_t(w * 50 + round));
+        }
+        for (const TBlock& b : mine) {
+          bad[size_t(w)] += !Holds(b, uint8_t(w * 50 + round));
+          BlockPoolFree(b.Address, b.Size);
+        }
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(bad, std::vector<int>(4, 0));
+  EXPECT_EQ(BlockPoolBytesInUse(), before);
+}
+
+TEST_F(BlockPoolTest, PatternTokensComeFromThePool) {
+  const int64_t before = BlockPoolBytesInUse();
+  TPatternToken* chain = LinkTokens({TPatternToken::CreateChar(u'a', 0), TPatternToken::CreateText(u"bc", 0)});
+  EXPECT_TRUE(InBlockPool(chain));
+  EXPECT_TRUE(InBlockPool(chain->Next));
+  EXPECT_GE(BlockPoolBytesInUse() - before, int64_t(2 * sizeof(TPatternToken)));
+  chain->FreeChain();
+  EXPECT_EQ(BlockPoolBytesInUse(), before);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(BlockPoolTest, FreeBlocksArePoisoned) {
+  void* keep = BlockPoolAllocate(64);  // keeps the chunk in use
+  void* p = BlockPoolAllocate(64);
+  BlockPoolFree(p, 64);
+  EXPECT_TRUE(__asan_address_is_poisoned(p));
+  void* q = BlockPoolAllocate(64);
+  EXPECT_EQ(q, p);
+  EXPECT_FALSE(__asan_address_is_poisoned(q));
+  BlockPoolFree(q, 64);
+  BlockPoolFree(keep, 64);
+}
+#endif
+
+}  // namespace
+}  // namespace vtq
