@@ -270,10 +270,20 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
   const int32_t endOld = last + 2 == LineBreakCount
                              ? count - 1
                              : FirstStartingAtOrAfter(lines, count - 1, LineBreaks[last + 1].offset - Delta);
+  // Only the lines near the edit are taken apart: in a paragraph of many
+  // lines those well before it stay as they are and those well after it
+  // move by Delta with the rest (a paragraph's breaks change only within a
+  // few characters of an edit).
+  constexpr int32_t kUntouchedMargin = 64;
+  const int32_t k0 = std::max(firstOld, LastAtOrBefore(lines, endOld - 1, editFrom - kUntouchedMargin));
+  const int32_t k1 = std::min(endOld, FirstStartingAtOrAfter(lines, endOld, oldEditTo + kUntouchedMargin));
+  const int32_t paragraphsTo = k1 == endOld ? INT32_MAX : lines[static_cast<size_t>(k1)].offset + Delta - 1;
   TKVEditorLineBreakArray kept;
   TIntegerDynArray keptIndents;
   const bool withIndents = WordWrapIndent < 0;
-  int32_t p = first;
+  int32_t p = k0 == firstOld ? first
+                             : static_cast<int32_t>(LineBreaks.UpperBound(
+                                   first, last + 1, lines[static_cast<size_t>(k0)].offset - 1));
   auto addParagraphsBefore = [&](int32_t Offset) {
     while (p <= last && LineBreaks[p].offset <= Offset) {
       if (kept.empty() || kept.back().offset < LineBreaks[p].offset) {
@@ -283,7 +293,7 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
       ++p;
     }
   };
-  for (int32_t k = firstOld; k < endOld; ++k) {
+  for (int32_t k = k0; k < k1; ++k) {
     TKVEditorLineBreak e = lines[static_cast<size_t>(k)];
     if (e.offset > editFrom && e.offset <= oldEditTo) continue;  // inside the changed text
     if (e.offset > oldEditTo) e.offset += Delta;
@@ -292,10 +302,10 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
     kept.push_back(e);
     if (withIndents) keptIndents.push_back(OwnViewLineIndents[avMain][static_cast<size_t>(k)]);
   }
-  addParagraphsBefore(INT32_MAX);
+  addParagraphsBefore(paragraphsTo);
   // The old lines of the range are replaced; the ones after it move by Delta.
   const int32_t n = static_cast<int32_t>(kept.size());
-  const int32_t k0 = firstOld, k1 = endOld, delta = n - (k1 - k0);
+  const int32_t delta = n - (k1 - k0);
   auto& indents = OwnViewLineIndents[avMain];
   const int32_t newCount = OpenViewLines(lines, indents, withIndents, k0, k1, count, n);
   lines.CopyIn(k0, kept.data(), kept.size());
