@@ -106,12 +106,20 @@ void TLineIndex::Insert(size_t At, const TKVEditorLineBreak* Entries, size_t Cou
 }
 
 TKVEditorLineBreakArray TLineIndex::Slice(size_t From, size_t To) const {
-  TKVEditorLineBreakArray out;
   To = std::min(To, raw_.size());
-  if (From >= To) return out;
-  out.reserve(To - From);
-  for (size_t k = From; k < To; ++k) out.push_back((*this)[k]);
+  if (From >= To) return {};
+  TKVEditorLineBreakArray out(raw_.begin() + static_cast<std::ptrdiff_t>(From),
+                              raw_.begin() + static_cast<std::ptrdiff_t>(To));
+  for (size_t k = std::max(From, stepFrom_); k < To; ++k) out[k - From].offset += stepDelta_;
   return out;
+}
+
+void TLineIndex::AssignFrom(const TLineIndex& Source, size_t Count) {
+  Count = std::min(Count, Source.raw_.size());
+  raw_.assign(Source.raw_.begin(), Source.raw_.begin() + static_cast<std::ptrdiff_t>(Count));
+  for (size_t k = Source.stepFrom_; k < Count; ++k) raw_[k].offset += Source.stepDelta_;
+  stepFrom_ = SIZE_MAX;
+  stepDelta_ = 0;
 }
 
 size_t TLineIndex::UpperBound(size_t From, size_t To, int32_t Offset) const {

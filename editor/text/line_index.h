@@ -65,6 +65,8 @@ class TLineIndex {
   void Insert(size_t At, const TKVEditorLineBreak* Entries, size_t Count);
   // A plain copy of the entries [From, To).
   TKVEditorLineBreakArray Slice(size_t From, size_t To) const;
+  // Becomes a copy of Source's first Count entries (in the memory it has).
+  void AssignFrom(const TLineIndex& Source, size_t Count);
   // The largest index in [0, Last] whose entry starts at or before Offset (0
   // when there is none); Last is clipped to the array.
   int32_t LastAtOrBefore(int32_t Last, int32_t Offset) const;

@@ -65,7 +65,7 @@ void TKVEditorText::StartProvisionalLayout() {
   StopParagraphThread(false);
   relayoutPending_ = false;
   auto& lines = OwnViewLines[avMain];
-  lines = TLineIndex(LineBreaks.Slice(0, LineBreakCount));
+  lines.AssignFrom(LineBreaks, LineBreakCount);
   OwnViewLineIndents[avMain].assign(WordWrapIndent < 0 ? lines.size() : 0, 0);
   ViewLineSource[avMain] = vlsOwn;
   ViewLineCount[avMain] = LineBreakCount;

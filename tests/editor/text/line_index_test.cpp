@@ -86,11 +86,19 @@ TEST(LineIndexTest, EveryOperationReadsAsOnAPlainArray) {
           }
           break;
         }
-        case 9: {  // out to a plain array and back
+        case 9: {  // out to a plain array and back, and copied
           TKVEditorLineBreakArray plain;
           index.swap(plain);
           ASSERT_EQ(plain, model);
           index.swap(plain);
+          // A copy of a prefix into an index with a pending move of its own.
+          TLineIndex copy(TKVEditorLineBreakArray(500, TKVEditorLineBreak{7, lbCR}));
+          copy.ShiftFrom(pick(500), delta);
+          const size_t count = pick(n + 1);
+          copy.AssignFrom(index, count);
+          ASSERT_EQ(copy.Slice(0, count),
+                    TKVEditorLineBreakArray(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(count)));
+          ASSERT_EQ(copy.size(), count);
           break;
         }
         default: {  // the lookups, on a sorted copy
