@@ -10,8 +10,6 @@
 #include <array>
 #include <cstdlib>
 
-#include <emmintrin.h>
-
 #include "buffer/block_store.h"
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/char_cells.h"
@@ -126,24 +124,7 @@ class TPlainLineWalk {
       int32_t o = pos_.Offset, column = Column, x = X;
       while (o < stop) {
         // Letters known to fit, up to the next point to record.
-        const int32_t sure = std::min({stop, nextRecord_, FitsUpTo});
-        // In a font whose printable ASCII letters share one advance, sixteen
-        // printable ASCII bytes followed by ASCII are sixteen columns and
-        // their spaces' and letters' advances.
-        if (letterAdvance_ >= 0) {
-          const __m128i below = _mm_set1_epi8(0x20), above = _mm_set1_epi8(0x7E), blank = _mm_set1_epi8(' ');
-          while (o + 16 <= sure && b[o + 16] < 0x80) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + o));
-            // Bytes from 0x80 on compare as negative: outside the range too.
-            const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpgt_epi8(v, above));
-            if (_mm_movemask_epi8(outside) != 0) break;
-            const int32_t spaces = __builtin_popcount(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))));
-            x += spaces * ascii[' '] + (16 - spaces) * letterAdvance_;
-            column += 16;
-            o += 16;
-          }
-        }
-        for (; o < sure;) {
+        for (const int32_t sure = std::min({stop, nextRecord_, FitsUpTo}); o < sure;) {
           const uint8_t c = b[o];
           if (c >= 0x80 || b[o + 1] >= 0x80 || ascii[c] < 0) break;
           x += ascii[c];
@@ -268,9 +249,6 @@ class TPlainLineWalk {
       const int32_t overhang = overhangs_ ? overhangs_->Get(c) : 0;
       if (w != 0 && overhang != TFontMetricsOverhangArray::kUnmeasured) ascii_[c] = w + (overhang <= 0 ? 0 : overhang / 2);
     }
-    letterAdvance_ = ascii_[' '] >= 0 ? ascii_['!'] : -1;
-    for (char16_t c = 0x21; c < 0x7F && letterAdvance_ >= 0; ++c)
-      if (ascii_[c] != letterAdvance_) letterAdvance_ = -1;
     asciiReady_ = true;
   }
 
@@ -417,9 +395,6 @@ class TPlainLineWalk {
   TKVEditorDataBuffered* bytes_ = nullptr;  // a UTF-8 store, decoded by SkipPlain
   std::array<int32_t, 128> ascii_{};         // FillAsciiAdvances, for the current style
   bool asciiReady_ = false;
-  // The advance every printable ASCII character but the space has in
-  // ascii_ (-1: they differ, or one is not measured).
-  int32_t letterAdvance_ = -1;
   TFontMetricsArray* widths_ = nullptr;
   TFontMetricsOverhangArray* overhangs_ = nullptr;
   TFontStyles plain_ = 0;
