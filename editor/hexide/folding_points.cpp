@@ -324,9 +324,12 @@ TTextFoldingParas TFoldingPoints::CopyFoldingParas(int32_t P0, int32_t P1) const
   return result;
 }
 
-TTextFoldingParas FoldingCharsToParas(const TKVEditorLineBreakArray& Breaks, int32_t Count, int32_t TextSize,
-                                      const TTextFoldingChars& Ranges, TTextFoldingChars& Pending,
-                                      int32_t& PendingMinStop) {
+namespace {
+
+template <class TBreaks>
+TTextFoldingParas FoldingCharsToParasOf(const TBreaks& Breaks, int32_t Count, int32_t TextSize,
+                                        const TTextFoldingChars& Ranges, TTextFoldingChars& Pending,
+                                        int32_t& PendingMinStop) {
   TTextFoldingParas result;
   if (Count <= 0) return result;
   const auto begin = Breaks.begin(), end = Breaks.begin() + Count;
@@ -352,6 +355,20 @@ TTextFoldingParas FoldingCharsToParas(const TKVEditorLineBreakArray& Breaks, int
       result.push_back(TTextFoldingPara{first, last, r.Folded});
   }
   return result;
+}
+
+}  // namespace
+
+TTextFoldingParas FoldingCharsToParas(const TKVEditorLineBreakArray& Breaks, int32_t Count, int32_t TextSize,
+                                      const TTextFoldingChars& Ranges, TTextFoldingChars& Pending,
+                                      int32_t& PendingMinStop) {
+  return FoldingCharsToParasOf(Breaks, Count, TextSize, Ranges, Pending, PendingMinStop);
+}
+
+TTextFoldingParas FoldingCharsToParas(const TLineIndex& Breaks, int32_t Count, int32_t TextSize,
+                                      const TTextFoldingChars& Ranges, TTextFoldingChars& Pending,
+                                      int32_t& PendingMinStop) {
+  return FoldingCharsToParasOf(Breaks, Count, TextSize, Ranges, Pending, PendingMinStop);
 }
 
 }  // namespace vtq

@@ -119,5 +119,8 @@ class TFoldingPoints {
 TTextFoldingParas FoldingCharsToParas(const TKVEditorLineBreakArray& Breaks, int32_t Count, int32_t TextSize,
                                       const TTextFoldingChars& Ranges, TTextFoldingChars& Pending,
                                       int32_t& PendingMinStop);
+TTextFoldingParas FoldingCharsToParas(const TLineIndex& Breaks, int32_t Count, int32_t TextSize,
+                                      const TTextFoldingChars& Ranges, TTextFoldingChars& Pending,
+                                      int32_t& PendingMinStop);
 
 }  // namespace vtq

@@ -5,6 +5,7 @@
 // them but the paragraph scanner's plain types.
 #include <cstdint>
 
+#include "editor/text/line_index.h"
 #include "editor/text/paragraph_scan.h"
 
 namespace vtq {
@@ -27,5 +28,8 @@ inline int32_t MonoCharWidth(char16_t C, bool DoubleWidthCells, int32_t CharWidt
 // The largest index in [0, Last] whose entry starts at or before Offset (0
 // when there is none); Last is clipped to the array.
 int32_t LastAtOrBefore(const TKVEditorLineBreakArray& A, int32_t Last, int32_t Offset);
+inline int32_t LastAtOrBefore(const TLineIndex& A, int32_t Last, int32_t Offset) {
+  return A.LastAtOrBefore(Last, Offset);
+}
 
 }  // namespace vtq

@@ -117,7 +117,7 @@ TKVEditorText::~TKVEditorText() {
 
 // --- Index storage ---
 
-TKVEditorLineBreakArray& TKVEditorText::ViewLines(TAlternateView AV) {
+TLineIndex& TKVEditorText::ViewLines(TAlternateView AV) {
   switch (ViewLineSource[AV]) {
     case vlsParagraphs:
       return LineBreaks;
@@ -214,13 +214,15 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
     UniformLineBreaks = true;
     if (LineBreakStyle == lbImplicit) LineBreakStyle = lbCRLF;
     AllocLineBreaks(LineBreakCapacity() < 2 ? 1024 : LineBreakCapacity());
-    LineBreaks[0] = LineBreaks[1] = {0, lbImplicit};
+    LineBreaks.Set(0, {0, lbImplicit});
+    LineBreaks.Set(1, {0, lbImplicit});
     LineBreakCount = 2;
     if (WrapEffective()) {
       for (TAlternateView av : {avMain, avAlternate}) {
         if (av == avAlternate && !(Views[avAlternate] && WordWrap == -1 && !ViewsSameWidth)) continue;
         AllocLines(ViewLineCapacity[av] < 2 ? 1024 : ViewLineCapacity[av], av);
-        OwnViewLines[av][0] = OwnViewLines[av][1] = {0, lbImplicit};
+        OwnViewLines[av].Set(0, {0, lbImplicit});
+        OwnViewLines[av].Set(1, {0, lbImplicit});
         if (WordWrapIndent < 0) OwnViewLineIndents[av][0] = OwnViewLineIndents[av][1] = 0;
       }
     }
@@ -248,7 +250,7 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
   // is 0 and the thread stopped).
   const int32_t capacity = LineBreakCapacity();
   TKVEditorLineBreakArray found;
-  found.swap(LineBreaks);
+  LineBreaks.swap(found);
   found.clear();
   found.reserve(static_cast<size_t>(size / 32) + 1026);
   AdviseHugePagesForIndex(found.data(), found.capacity() * sizeof(TKVEditorLineBreak));
@@ -491,7 +493,7 @@ bool TKVEditorText::RelayoutEditedParagraph(int32_t Para, int32_t FirstLine, int
     if (Offset < EditTo) return false;
     const auto it = std::lower_bound(lines.begin() + from + 1, lines.begin() + EndLine, Offset - Delta,
                                      [](const TKVEditorLineBreak& e, int32_t o) { return e.offset < o; });
-    if (it == lines.begin() + EndLine || it->offset != Offset - Delta) return false;
+    if (it == lines.begin() + EndLine || (*it).offset != Offset - Delta) return false;
     meet = static_cast<int32_t>(it - lines.begin());
     return true;
   };
@@ -538,16 +540,16 @@ void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine
   // Move the tail, then put the new lines in.
   if (added != removed) {
     if (added > removed) {
-      std::move_backward(lines.begin() + EndLine, lines.begin() + count, lines.begin() + newCount);
+      lines.MoveEntries(EndLine, count, EndLine + added - removed);
       if (withIndents) std::move_backward(indents.begin() + EndLine, indents.begin() + count, indents.begin() + newCount);
     } else {
-      std::move(lines.begin() + EndLine, lines.begin() + count, lines.begin() + FirstLine + added);
+      lines.MoveEntries(EndLine, count, FirstLine + added);
       if (withIndents) std::move(indents.begin() + EndLine, indents.begin() + count, indents.begin() + FirstLine + added);
     }
   }
-  std::copy(LayoutLines.begin(), LayoutLines.begin() + added, lines.begin() + FirstLine);
+  lines.CopyIn(FirstLine, LayoutLines.data(), added);
   if (withIndents) std::copy(LayoutIndents.begin(), LayoutIndents.begin() + added, indents.begin() + FirstLine);
-  for (int32_t i = FirstLine + added; i < newCount; ++i) lines[i].offset += Delta;
+  lines.ShiftFrom(FirstLine + added, Delta);
   if (ParagraphThread) ParagraphThread->AdjustLineCount(FirstLine, added - removed, AV);
   ViewLineCount[AV] = newCount;
   ViewLineCapacity[AV] = static_cast<int32_t>(lines.size());
@@ -575,13 +577,13 @@ void TKVEditorText::BuildViewLines(TAlternateView AV) {
   if (!(AV == avAlternate && (ViewsSameWidth || WordWrap > 0))) ViewLineSource[AV] = vlsOwn;
   ViewLineCapacity[AV] = LayoutLineCapacity;
   ViewLineCount[AV] = LayoutLineCount;
-  OwnViewLines[AV] = std::move(LayoutLines);
+  OwnViewLines[AV] = TLineIndex(std::move(LayoutLines));
   OwnViewLineIndents[AV] = std::move(LayoutIndents);
   LayoutLines.clear();
   LayoutIndents.clear();
   LayoutLineCapacity = LayoutLineCount = 0;
   if (ViewLineCount[AV] >= ViewLineCapacity[AV]) AllocLines(ViewLineCapacity[AV] + 1024, AV);
-  OwnViewLines[AV][ViewLineCount[AV]] = {TextSize(), lbImplicit};
+  OwnViewLines[AV].Set(ViewLineCount[AV], {TextSize(), lbImplicit});
   if (WordWrapIndent < 0) OwnViewLineIndents[AV][ViewLineCount[AV]] = 0;
   ++ViewLineCount[AV];
 }
@@ -920,9 +922,7 @@ TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, 
   const int32_t lo = LineBreaks[i0].offset;
   // ... to the first break that ends after the changed text (an LF there may
   // pair with a CR before it).
-  auto it = std::upper_bound(LineBreaks.begin() + i0 + 1, LineBreaks.begin() + last + 1, oldEnd,
-                             [](int32_t o, const TKVEditorLineBreak& e) { return o < e.offset; });
-  const int32_t j = static_cast<int32_t>(it - LineBreaks.begin());
+  const int32_t j = static_cast<int32_t>(LineBreaks.UpperBound(i0 + 1, last + 1, oldEnd));
   const int32_t hi = j <= last ? LineBreaks[j].offset + delta : size;
   int32_t replaceTo = j <= last ? j : last;  // inclusive
   // In a long paragraph only the change's neighbourhood is scanned again: no
@@ -977,22 +977,16 @@ TKVEditorText::TParagraphChange TKVEditorText::UpdateParagraphs(int32_t Offset, 
   // Move the tail (the closing entry included), then fill in the new entries.
   const int32_t tailFrom = i0 + 1 + oldN;
   const int32_t tailTo = i0 + 1 + newN;
-  if (tailTo != tailFrom) {
-    if (tailTo > tailFrom)
-      std::move_backward(LineBreaks.begin() + tailFrom, LineBreaks.begin() + LineBreakCount,
-                         LineBreaks.begin() + LineBreakCount + (tailTo - tailFrom));
-    else
-      std::move(LineBreaks.begin() + tailFrom, LineBreaks.begin() + LineBreakCount, LineBreaks.begin() + tailTo);
-  }
+  LineBreaks.MoveEntries(tailFrom, LineBreakCount, tailTo);
   if (ParagraphsIncomplete) CountStyles(i0 + 1, i0 + oldN, -1);
-  std::copy(fresh.begin(), fresh.end(), LineBreaks.begin() + i0 + 1);
+  LineBreaks.CopyIn(i0 + 1, fresh.data(), fresh.size());
   LineBreakCount = count;
-  for (int32_t k = tailTo; k < LineBreakCount; ++k) LineBreaks[k].offset += delta;
+  LineBreaks.ShiftFrom(tailTo, delta);
   if (ParagraphsIncomplete) {
     CountStyles(i0 + 1, i0 + newN, 1);
     if (ParagraphThread) ParagraphThread->CountedEntries.fetch_add(newN - oldN);
   } else {
-    LineBreaks[LineBreakCount - 1] = {size, lbImplicit};
+    LineBreaks.Set(LineBreakCount - 1, {size, lbImplicit});
   }
   change.First = i0 + 1;
   change.OldCount = oldN;
@@ -1963,7 +1957,8 @@ std::unique_ptr<TKVViewableEditor> TKVEditorText::CloneForView(IKVEditorView* AV
 
 void TKVEditorText::CopyLineIndex(TKVEditorText& Clone) {
   Clone.AllocLineBreaks(LineBreakCapacity());
-  std::copy(LineBreaks.begin(), LineBreaks.begin() + LineBreakCount, Clone.LineBreaks.begin());
+  const TKVEditorLineBreakArray entries = LineBreaks.Slice(0, LineBreakCount);
+  Clone.LineBreaks.CopyIn(0, entries.data(), entries.size());
   Clone.LineBreakCount = LineBreakCount;
   if (WordWrap != -1 || TextSize() == 0) {
     if (WordWrap != 0 && ViewLineSource[avMain] != vlsParagraphs) {

@@ -26,6 +26,7 @@
 #include "editor/core/font_styles.h"
 #include "editor/core/font_metrics.h"
 #include "editor/core/uniscribe_line_qt.h"
+#include "editor/text/line_index.h"
 #include "editor/text/paragraph_scan.h"
 #include "editor/text/text_positions.h"
 #include "editor/text/text_walk_anchors.h"
@@ -79,7 +80,7 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::u16string ClassName() const override { return u"TKVEditorText"; }
 
   // --- Paragraph index ---
-  TKVEditorLineBreakArray LineBreaks;  // its size is the allocated capacity
+  TLineIndex LineBreaks;  // its size is the allocated capacity
   int32_t LineBreakCount = 0;
   int32_t LineBreakCapacity() const { return static_cast<int32_t>(LineBreaks.size()); }
 
@@ -119,15 +120,15 @@ class TKVEditorText : public TKVLinearUndoEditor {
 
   // --- Line indexes ---
   std::array<TViewLineSource, 2> ViewLineSource{vlsParagraphs, vlsParagraphs};
-  std::array<TKVEditorLineBreakArray, 2> OwnViewLines;  // read only through ViewLines
+  std::array<TLineIndex, 2> OwnViewLines;  // read only through ViewLines
   std::array<int32_t, 2> ViewLineCount{};
   std::array<int32_t, 2> ViewLineCapacity{};  // 0 while the view shares another array
   std::array<TIntegerDynArray, 2> OwnViewLineIndents;
   // The array view AV reads, wherever it lives.
-  TKVEditorLineBreakArray& ViewLines(TAlternateView AV);
+  TLineIndex& ViewLines(TAlternateView AV);
   TIntegerDynArray& ViewLineIndents(TAlternateView AV);
 
-  TKVEditorLineBreakArray LayoutLines;
+  TKVEditorLineBreakArray LayoutLines;  // a layout's output, plain
   TIntegerDynArray LayoutIndents;
   int32_t LayoutLineCount = 0;
   int32_t LayoutLineCapacity = 0;

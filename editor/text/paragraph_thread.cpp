@@ -531,7 +531,7 @@ void TKVEditorText::StartParagraphThread() {
   if (!Data) return;
   if (LineBreakCount == 0) {
     if (LineBreakCapacity() < 2) AllocLineBreaks(1024);
-    LineBreaks[0] = {0, lbImplicit};
+    LineBreaks.Set(0, {0, lbImplicit});
     LineBreakCount = 1;
     CountedStyles = {};
   }
@@ -559,7 +559,7 @@ void TKVEditorText::StartParagraphThread() {
         if (!own) continue;
         OwnViewLines[av].resize(4096);
         if (WordWrapIndent < 0) OwnViewLineIndents[av].resize(4096);
-        OwnViewLines[av][0] = LineBreaks[0];
+        OwnViewLines[av].Set(0, LineBreaks[0]);
         ViewLineSource[av] = vlsOwn;
         ViewLineCount[av] = 1;
         ViewLineCapacity[av] = 4096;
@@ -654,13 +654,13 @@ void TKVEditorText::MergeCountedParagraphs() {
   const int32_t needed = LineBreakCount + n + 1;
   if (needed > LineBreakCapacity()) AllocLineBreaks((needed + 4095) / 4096 * 4096);
   const int32_t first = LineBreakCount;
-  std::copy(t->Handed.begin(), t->Handed.end(), LineBreaks.begin() + LineBreakCount);
+  LineBreaks.CopyIn(LineBreakCount, t->Handed.data(), t->Handed.size());
   LineBreakCount += n;
   t->Handed.clear();
   CountStyles(first, LineBreakCount - 1, 1);
   if (t->HandedClosing) {
     t->HandedClosing = false;
-    LineBreaks[LineBreakCount++] = {TextSize(), lbImplicit};
+    LineBreaks.Set(LineBreakCount++, {TextSize(), lbImplicit});
     ParagraphsIncomplete = false;
   }
   StyleFromCounts();
@@ -698,10 +698,10 @@ void TKVEditorText::MergeCountedLines() {
       lines.resize(static_cast<size_t>(capacity));
     }
     if (withIndents && needed > static_cast<int32_t>(indents.size())) indents.resize(lines.size());
-    std::copy(handed.begin(), handed.end(), lines.begin() + at);
+    lines.CopyIn(at, handed.data(), handed.size());
     if (withIndents && static_cast<int32_t>(handedIndents.size()) == n)
       std::copy(handedIndents.begin(), handedIndents.end(), indents.begin() + at);
-    lines[static_cast<size_t>(needed - 1)] = LineBreaks[LineBreakCount - 1];
+    lines.Set(static_cast<size_t>(needed - 1), LineBreaks[LineBreakCount - 1]);
     if (withIndents) indents[static_cast<size_t>(needed - 1)] = 0;
     handed.clear();
     handedIndents.clear();
@@ -822,7 +822,7 @@ bool TKVEditorText::CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t)
       auto it = std::lower_bound(lines.begin(), lines.begin() + (ViewLineCount[av] - 1), LineBreaks[p].offset,
                                  [](const TKVEditorLineBreak& e, int32_t o) { return e.offset < o; });
       const auto k = static_cast<int32_t>(it - lines.begin());
-      lines[static_cast<size_t>(k)] = LineBreaks[p];
+      lines.Set(static_cast<size_t>(k), LineBreaks[p]);
       if (WordWrapIndent < 0 && k < static_cast<int32_t>(OwnViewLineIndents[av].size()))
         OwnViewLineIndents[av][static_cast<size_t>(k)] = 0;
       ViewLineCount[av] = k + 1;

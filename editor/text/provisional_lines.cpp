@@ -10,7 +10,7 @@ namespace vtq {
 
 namespace {
 
-int32_t FirstStartingAtOrAfter(const TKVEditorLineBreakArray& Lines, int32_t Count, int32_t Offset) {
+int32_t FirstStartingAtOrAfter(const TLineIndex& Lines, int32_t Count, int32_t Offset) {
   return static_cast<int32_t>(std::lower_bound(Lines.begin(), Lines.begin() + Count, Offset,
                                                [](const TKVEditorLineBreak& e, int32_t o) { return e.offset < o; }) -
                               Lines.begin());
@@ -26,10 +26,10 @@ int32_t OpenViewLines(TLines& Lines, TIndents& Indents, bool WithIndents, int32_
   if (newCount > static_cast<int32_t>(Lines.size())) Lines.resize(static_cast<size_t>((newCount + 4095) / 4096 * 4096));
   if (WithIndents && Indents.size() < Lines.size()) Indents.resize(Lines.size());
   if (delta > 0) {
-    std::move_backward(Lines.begin() + K1, Lines.begin() + Count, Lines.begin() + newCount);
+    Lines.MoveEntries(K1, Count, K1 + delta);
     if (WithIndents) std::move_backward(Indents.begin() + K1, Indents.begin() + Count, Indents.begin() + newCount);
   } else if (delta < 0) {
-    std::move(Lines.begin() + K1, Lines.begin() + Count, Lines.begin() + K1 + delta);
+    Lines.MoveEntries(K1, Count, K1 + delta);
     if (WithIndents) std::move(Indents.begin() + K1, Indents.begin() + Count, Indents.begin() + K1 + delta);
   }
   return newCount;
@@ -65,7 +65,7 @@ void TKVEditorText::StartProvisionalLayout() {
   StopParagraphThread(false);
   relayoutPending_ = false;
   auto& lines = OwnViewLines[avMain];
-  lines.assign(LineBreaks.begin(), LineBreaks.begin() + LineBreakCount);
+  lines.AssignFrom(LineBreaks, LineBreakCount);
   OwnViewLineIndents[avMain].assign(WordWrapIndent < 0 ? lines.size() : 0, 0);
   ViewLineSource[avMain] = vlsOwn;
   ViewLineCount[avMain] = LineBreakCount;
@@ -203,7 +203,7 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
       topOffsets[av] = lines[static_cast<size_t>(TopLine[av])].offset;
   const bool withIndents = WordWrapIndent < 0;
   const int32_t newCount = OpenViewLines(lines, indents, withIndents, k0, k1, count, N);
-  std::copy(New, New + N, lines.begin() + k0);
+  lines.CopyIn(k0, New, N);
   if (withIndents) {
     if (NewIndents) std::copy(NewIndents, NewIndents + N, indents.begin() + k0);
     else std::fill(indents.begin() + k0, indents.begin() + k0 + N, 0);
@@ -270,10 +270,20 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
   const int32_t endOld = last + 2 == LineBreakCount
                              ? count - 1
                              : FirstStartingAtOrAfter(lines, count - 1, LineBreaks[last + 1].offset - Delta);
+  // Only the lines near the edit are taken apart: in a paragraph of many
+  // lines those well before it stay as they are and those well after it
+  // move by Delta with the rest (a paragraph's breaks change only within a
+  // few characters of an edit).
+  constexpr int32_t kUntouchedMargin = 64;
+  const int32_t k0 = std::max(firstOld, LastAtOrBefore(lines, endOld - 1, editFrom - kUntouchedMargin));
+  const int32_t k1 = std::min(endOld, FirstStartingAtOrAfter(lines, endOld, oldEditTo + kUntouchedMargin));
+  const int32_t paragraphsTo = k1 == endOld ? INT32_MAX : lines[static_cast<size_t>(k1)].offset + Delta - 1;
   TKVEditorLineBreakArray kept;
   TIntegerDynArray keptIndents;
   const bool withIndents = WordWrapIndent < 0;
-  int32_t p = first;
+  int32_t p = k0 == firstOld ? first
+                             : static_cast<int32_t>(LineBreaks.UpperBound(
+                                   first, last + 1, lines[static_cast<size_t>(k0)].offset - 1));
   auto addParagraphsBefore = [&](int32_t Offset) {
     while (p <= last && LineBreaks[p].offset <= Offset) {
       if (kept.empty() || kept.back().offset < LineBreaks[p].offset) {
@@ -283,7 +293,7 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
       ++p;
     }
   };
-  for (int32_t k = firstOld; k < endOld; ++k) {
+  for (int32_t k = k0; k < k1; ++k) {
     TKVEditorLineBreak e = lines[static_cast<size_t>(k)];
     if (e.offset > editFrom && e.offset <= oldEditTo) continue;  // inside the changed text
     if (e.offset > oldEditTo) e.offset += Delta;
@@ -292,15 +302,15 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
     kept.push_back(e);
     if (withIndents) keptIndents.push_back(OwnViewLineIndents[avMain][static_cast<size_t>(k)]);
   }
-  addParagraphsBefore(INT32_MAX);
+  addParagraphsBefore(paragraphsTo);
   // The old lines of the range are replaced; the ones after it move by Delta.
   const int32_t n = static_cast<int32_t>(kept.size());
-  const int32_t k0 = firstOld, k1 = endOld, delta = n - (k1 - k0);
+  const int32_t delta = n - (k1 - k0);
   auto& indents = OwnViewLineIndents[avMain];
   const int32_t newCount = OpenViewLines(lines, indents, withIndents, k0, k1, count, n);
-  std::copy(kept.begin(), kept.end(), lines.begin() + k0);
+  lines.CopyIn(k0, kept.data(), kept.size());
   if (withIndents) std::copy(keptIndents.begin(), keptIndents.end(), indents.begin() + k0);
-  for (int32_t i = k0 + n; i < newCount; ++i) lines[static_cast<size_t>(i)].offset += Delta;
+  lines.ShiftFrom(static_cast<size_t>(k0 + n), Delta);
   ViewLineCount[avMain] = newCount;
   ViewLineCapacity[avMain] = static_cast<int32_t>(lines.size());
   if (ViewLineSource[avAlternate] == vlsMainView) ViewLineCount[avAlternate] = Views[avAlternate] ? newCount : 0;

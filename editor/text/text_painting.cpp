@@ -99,7 +99,7 @@ class TLinePainter {
   bool LineBreakMarkColors();
   bool UsePilcrow() const;
   // One displayed line of the text area at y_.
-  void PaintLine(int32_t L, const TKVEditorLineBreakArray& Lines, bool Complex);
+  void PaintLine(int32_t L, const TLineIndex& Lines, bool Complex);
   void PaintSimpleLine();
   // The pieces of a line without shaping; each answers where the next piece starts.
   PosKVEdit PaintTab(PosKVEdit After, int32_t RunEnd, int32_t& Column, int32_t& StopIndex, TFontStyles ViewStyle);
@@ -679,7 +679,7 @@ void TLinePainter::Paint(int32_t First, int32_t Last) {
   if (e_.HorExtent[av_] > oldExtent) e_.InvalidateView(av_);
 }
 
-void TLinePainter::PaintLine(int32_t L, const TKVEditorLineBreakArray& Lines, bool Complex) {
+void TLinePainter::PaintLine(int32_t L, const TLineIndex& Lines, bool Complex) {
   line_ = L;
   x_ = rtl_ ? right_ + e_.HorScroll[av_] : left_ - e_.HorScroll[av_];
   if (e_.ExtraLineSpacing > 0 && y_ + e_.LineHeight < bottom_)

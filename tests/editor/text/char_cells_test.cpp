@@ -75,7 +75,7 @@ TEST(CharCellsTest, LastAtOrBeforeFindsTheEntryHoldingAnOffset) {
     SCOPED_TRACE(testing::Message() << "last " << c.last << ", offset " << c.offset);
     EXPECT_EQ(LastAtOrBefore(breaks, c.last, c.offset), c.expected);
   }
-  EXPECT_EQ(LastAtOrBefore({}, 5, 3), 0);
+  EXPECT_EQ(LastAtOrBefore(TKVEditorLineBreakArray{}, 5, 3), 0);
 }
 
 }  // namespace

@@ -313,6 +313,71 @@ TEST_P(LongParagraphWrapTest, EditsInsideALongParagraphEqualAFreshLayout) {
   }
 }
 
+// Typing keeps the move of the lines after the caret pending; runs of keys in
+// one place, then a jump forwards or backwards, over many short paragraphs
+// with every kind of line break, surrogate pairs and (UTF-8) bytes that are
+// no character: the paragraph index and the lines equal a full build, wrap
+// off, at columns and at the window width.
+class TypingRunsTest : public TextEditorTest, public ::testing::WithParamInterface<std::tuple<EncodingId, int>> {};
+
+TEST_P(TypingRunsTest, RunsOfKeysInOnePlaceThenJumpsEqualAFullBuild) {
+  const auto [encoding, wrap] = GetParam();
+  std::mt19937 rng(static_cast<uint32_t>(encoding * 5 + wrap + 41));
+  const std::u16string breaks[] = {u"\n", u"\r\n", u"\r", u"\x0B", u"\x0C", u"\x85", u"\u2028", u"\u2029"};
+  const std::u16string words[] = {u"lorem ", u"ipsum dolor ", u"\U0001F600 ", u"\u4e00\u4e01 ", u"x\u0301 ", u"\t"};
+  std::u16string text;
+  for (int line = 0; line < 400; ++line) {
+    for (int w = 0, n = static_cast<int>(rng() % 6); w < n; ++w) text += words[rng() % std::size(words)];
+    text += breaks[rng() % std::size(breaks)];
+  }
+  if (wrap < 0) {
+    Make<TKVEditorText, TFixedWidthView>(text, encoding);
+    ed_->TextAreaWidth[avMain] = 96;
+  } else {
+    Make(text, encoding);
+    ed_->Monospaced = true;
+  }
+  ed_->SetWordWrap(wrap, 0);
+  auto fresh = [&] {
+    if (wrap < 0) return FreshWindowLines(data_.get(), 96, 0, nullptr);
+    return wrap > 0 ? FreshLines(*ed_) : FreshParagraphs(data_.get());
+  };
+  const std::u16string keys[] = {u"a", u" ", u"\U0001F600", u"\n", u"\r", u"\r\n", u"\u2028", u"\x85", u"\u00e9"};
+  PosKVEdit caret = data_->PosAt(0);
+  for (int run = 0; run < 60; ++run) {
+    // A jump to a character start anywhere.
+    const int32_t chars = data_->CountChars(0, data_->Size);
+    caret = data_->PosAt(0);
+    for (int32_t i = 0, n = static_cast<int32_t>(rng() % (chars + 1)); i < n; ++i) data_->NextChar(caret);
+    for (int key = 0, n = 1 + static_cast<int>(rng() % 12); key < n; ++key) {
+      const int32_t at = caret.Offset;
+      const unsigned kind = rng() % 8;
+      if (kind < 5) {
+        const std::u16string& k = keys[rng() % std::size(keys)];
+        const int32_t before = data_->Size;
+        data_->InsertString(at, k);
+        caret = data_->PosAt(at + data_->Size - before);
+      } else if (kind < 7 && at > 0) {  // Backspace
+        PosKVEdit p = caret;
+        data_->PrevChar(p);
+        data_->Delete(p.Offset, at);
+        caret = data_->PosAt(p.Offset);
+      } else if (encoding == kUtf8) {
+        data_->InsertBytes(at, TBytes{0xF0, 0x9F});  // no whole character
+      } else {
+        data_->InsertString(at, std::u16string(1, char16_t{0xD800}));  // a lone surrogate
+      }
+      ASSERT_EQ(Paragraphs(*ed_), FreshParagraphs(data_.get())) << "run " << run << " key " << key;
+      if (wrap != 0) {
+        ASSERT_EQ(Lines(*ed_, avMain), fresh()) << "run " << run << " key " << key;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TypingRunsTest,
+                         ::testing::Combine(::testing::Values(kUtf16, kUtf8), ::testing::Values(0, 24, -1)));
+
 INSTANTIATE_TEST_SUITE_P(Layouts, LongParagraphWrapTest,
                          ::testing::Combine(::testing::Values(kUtf16, kUtf8), ::testing::Values(-1, 20),
                                             ::testing::Values(0, -1, 3)));
