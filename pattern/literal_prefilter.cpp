@@ -14,6 +14,7 @@
 #include "buffer/char_stepping.h"
 #include "buffer/unicode_string_data.h"
 #include "pattern/pattern_matcher.h"
+#include "pattern/start_program.h"
 
 namespace vtq {
 
@@ -28,6 +29,9 @@ constexpr int64_t kPassedPerCall = 16;
 // Characters read ahead for the least distance before the literal over a
 // store read character by character.
 constexpr int32_t kMaxReadAhead = 256;
+// A literal of one unit at least this common (UnitCommonness) is not
+// searched for.
+constexpr int kCommonUnit = 236;
 // How often the character-by-character search looks for an abort.
 constexpr uint32_t kAbortCheckChars = 4096;
 
@@ -43,11 +47,23 @@ bool TPatternMatcher::PrefilterUsable() {
     PrefilterKnown = 0;
     Prefilter = std::make_unique<TLiteralPrefilter>();
     TLiteralPrefilter& f = *Prefilter;
-    f.Literal = RequiredLiteral(*Pattern);
+    const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*Pattern);
+    if (program != nullptr) f.Literal = RequiredLiteralOf(*program);
+    // One common unit (a space, an "e") away from the start is found so
+    // often that the first-character scans find the starts sooner.
+    if (f.Literal != nullptr && f.Literal->Units.size() == 1 && f.Literal->MaxBefore != 0 &&
+        UnitCommonness(f.Literal->Units[0]) >= kCommonUnit)
+      f.Literal.reset();
     if (f.Literal != nullptr && !f.Literal->Units.empty()) {
       f.Search.emplace(f.Literal->Units, f.Literal->Modes);
       for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
       PrefilterKnown = 1;
+    } else if (program != nullptr) {
+      f.Literal.reset();
+      if (const std::unique_ptr<TRequiredPrefixes> prefixes = RequiredPrefixesOf(*program)) {
+        f.SetSearch.emplace(prefixes->Units, prefixes->Modes);
+        if (f.SetSearch->Usable()) PrefilterKnown = 1;
+      }
     }
   }
   if (PrefilterKnown != 1) return false;
@@ -59,7 +75,7 @@ bool TPatternMatcher::PrefilterUsable() {
     f.TextFor = Subject;
     f.Text = dynamic_cast<const TKVEditorDataUnicodeString*>(Subject);
   }
-  if (SubjectBytes.On && (f.BytesFor != Subject || f.BytesEncoding != Subject->Encoding)) {
+  if (f.Search && SubjectBytes.On && (f.BytesFor != Subject || f.BytesEncoding != Subject->Encoding)) {
     f.BytesFor = Subject;
     f.BytesEncoding = Subject->Encoding;
     const TSubjectBytes& s = SubjectBytes;
@@ -135,11 +151,33 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
 
 bool TPatternMatcher::LiteralSkipStarts() {
   TLiteralPrefilter& f = *Prefilter;
-  const TRequiredLiteral& lit = *f.Literal;
   const PosKVEdit s = MatchStart;
   const bool text = SpanUnits != nullptr ||
                     (f.Text != nullptr && int64_t(f.Text->Text.size()) * 2 == Subject->Size &&
                      ((s.Offset | SubjectEnd) & 1) == 0);
+  if (f.SetSearch) {
+    // A match begins with one of the literals: the next place one lies.
+    if (!text) {
+      f.On = false;
+      return true;
+    }
+    if (!(f.Cached && f.From <= s.Offset && (!f.Found || f.At.Offset >= s.Offset))) {
+      f.Cached = true;
+      f.From = s.Offset;
+      const char16_t* units = SpanUnits != nullptr ? SpanUnits : f.Text->Text.data();
+      const size_t i = f.SetSearch->Find(units, size_t(s.Offset / 2), size_t(SubjectEnd / 2));
+      f.Found = i != TLiteralSearch::npos;
+      f.At = s;
+      if (f.Found) f.At.Offset = int32_t(2 * i);
+    }
+    if (!f.Found || f.At.Offset > SearchEnd.Offset) return false;
+    ++f.Calls;
+    f.Passed += (f.At.Offset - s.Offset) / 2;
+    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
+    MatchStart = f.At;
+    return true;
+  }
+  const TRequiredLiteral& lit = *f.Literal;
   const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
   // The literal begins at least MinBefore characters after the start.
   PosKVEdit from = s;

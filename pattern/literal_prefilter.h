@@ -19,6 +19,9 @@ class TKVEditorDataUnicodeString;
 struct TLiteralPrefilter {
   std::unique_ptr<TRequiredLiteral> Literal;
   std::optional<TLiteralSearch> Search;
+  // Where no one literal is required: the literals every match begins with
+  // (searched over UTF-16 string stores only).
+  std::optional<TLiteralSetSearch> SetSearch;
   // MayPrecede for the units below 256.
   std::array<bool, 256> BeforeLow{};
   // Whether the bytes' search tables were made for the subject's current

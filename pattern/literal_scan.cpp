@@ -326,4 +326,49 @@ size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size
   }
 }
 
+TLiteralSetSearch::TLiteralSetSearch(const std::vector<std::u16string>& units,
+                                     const std::vector<std::vector<uint8_t>>& modes) {
+  Pairs.assign(size_t(1) << 10, 0);
+  MinLength = SIZE_MAX;
+  First.High = false;
+  for (size_t k = 0; k < units.size(); ++k) {
+    const std::vector<uint8_t> m = k < modes.size() ? modes[k] : std::vector<uint8_t>(units[k].size(), 0);
+    if (units[k].size() < 2 || m.size() < 2) return;
+    std::array<char16_t, TLiteralSearch::kMaxSet> first{}, second{};
+    size_t nFirst = 0, nSecond = 0;
+    if (!UnitsFoldingTo(units[k][0], m[0], first.data(), first.size(), nFirst) ||
+        !UnitsFoldingTo(units[k][1], m[1], second.data(), second.size(), nSecond))
+      return;
+    for (size_t a = 0; a < nFirst; ++a) {
+      if (first[a] < 256)
+        First.Low[first[a]] = true;
+      else
+        First.High = true;
+      for (size_t b = 0; b < nSecond; ++b) {
+        const uint32_t key = (uint32_t(first[a] & 0xFF) << 8) | (second[b] & 0xFF);
+        Pairs[key >> 6] |= uint64_t(1) << (key & 63);
+      }
+    }
+    Each.emplace_back(units[k], m);
+    MinLength = std::min(MinLength, units[k].size());
+  }
+  First.FindRanges();
+  Ready = !Each.empty();
+}
+
+size_t TLiteralSetSearch::Find(const char16_t* units, size_t from, size_t end) const {
+  if (!Ready || end < MinLength || from > end - MinLength) return TLiteralSearch::npos;
+  const size_t last = end - MinLength;
+  const uint64_t* pairs = Pairs.data();
+  for (size_t i = from; i <= last; ++i) {
+    i = FindUnitCandidate(units, i, last + 1, First);
+    if (i > last) break;
+    const uint32_t key = (uint32_t(units[i] & 0xFF) << 8) | (units[i + 1] & 0xFF);
+    if ((pairs[key >> 6] & (uint64_t(1) << (key & 63))) == 0) continue;
+    for (const TLiteralSearch& l : Each)
+      if (i + l.Length() <= end && l.MatchesAt(units + i)) return i;
+  }
+  return TLiteralSearch::npos;
+}
+
 }  // namespace vtq

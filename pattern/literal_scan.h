@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "pattern/unit_scan.h"
+
 namespace vtq {
 
 // How the scans run: the best vector code the processor offers, a given
@@ -74,6 +76,27 @@ class TLiteralSearch {
   bool BytesReady = false;
   size_t ByteIndexA = 0, ByteIndexB = 0;
   TByteSet ByteA, ByteB;
+};
+
+// The first place where any of a few literals lies (each of at least two
+// units): the units any of them may begin with, eight at a time
+// (unit_scan.h), then a table of the low bytes of every pair of first units
+// any of them may begin with, then each literal compared in full.
+class TLiteralSetSearch {
+ public:
+  // Usable() is false where some first unit has too many units folding to it.
+  TLiteralSetSearch(const std::vector<std::u16string>& units, const std::vector<std::vector<uint8_t>>& modes);
+  bool Usable() const { return Ready; }
+  // The first index i in [from, end) where one of the literals lies whole
+  // before end; TLiteralSearch::npos when none.
+  size_t Find(const char16_t* units, size_t from, size_t end) const;
+
+ private:
+  std::vector<TLiteralSearch> Each;
+  std::vector<uint64_t> Pairs;  // 65,536 bits
+  TUnitFilter First;
+  size_t MinLength = 0;
+  bool Ready = false;
 };
 
 // The units whose fold in case mode `mode` is `folded` (mode 0: folded

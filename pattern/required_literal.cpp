@@ -313,6 +313,75 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
   return nullptr;
 }
 
+std::unique_ptr<TRequiredPrefixes> RequiredPrefixesOf(const TStartProgram& program) {
+  const std::vector<TStartInstr>& code = program.Code;
+  if (code.empty() || code.size() > kMaxProgram || program.Entry < 0) return nullptr;
+  struct TPath {
+    int32_t Pc;
+    std::u16string Units;
+    std::vector<uint8_t> Modes;
+  };
+  std::vector<std::pair<std::u16string, std::vector<uint8_t>>> found;
+  std::vector<TPath> stack{{program.Entry, {}, {}}};
+  constexpr size_t kMaxSteps = 20000;
+  size_t steps = 0;
+  while (!stack.empty()) {
+    TPath p = std::move(stack.back());
+    stack.pop_back();
+    while (true) {
+      if (++steps > kMaxSteps) return nullptr;
+      if (p.Units.size() >= TRequiredPrefixes::kMaxPrefixUnits) {
+        found.emplace_back(p.Units, p.Modes);
+        break;
+      }
+      const TStartInstr& in = code[size_t(p.Pc)];
+      if (in.Op == soFail) break;  // no match goes this way
+      if (in.Op == soJump || in.Op == soAssert) {
+        p.Pc = in.Out;
+        continue;
+      }
+      if (in.Op == soSplit) {
+        stack.push_back({in.Out2, p.Units, p.Modes});
+        p.Pc = in.Out;
+        continue;
+      }
+      if (in.Op == soConsume && LiteralToken(in.Token)) {
+        const TPatternToken* t = in.Token;
+        const std::u16string text = t->Kind == tkChar ? std::u16string(1, t->Ch) : t->Text;
+        for (size_t k = 0; k < text.size() && p.Units.size() < TRequiredPrefixes::kMaxPrefixUnits; ++k) {
+          p.Units.push_back(text[k]);
+          p.Modes.push_back(t->Caseless);
+        }
+        p.Pc = in.Out;
+        continue;
+      }
+      // The match's end, or a token that is no literal: the units so far.
+      if (p.Units.size() < 2) return nullptr;
+      found.emplace_back(p.Units, p.Modes);
+      break;
+    }
+    if (found.size() > 4 * TRequiredPrefixes::kMaxPrefixes) return nullptr;
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  // A prefix that begins with another one adds no start.
+  auto prefixed = std::make_unique<TRequiredPrefixes>();
+  for (size_t i = 0; i < found.size(); ++i) {
+    bool covered = false;
+    for (size_t j = 0; j < found.size() && !covered; ++j) {
+      if (i == j || found[j].first.size() >= found[i].first.size()) continue;
+      const size_t n = found[j].first.size();
+      covered = found[i].first.compare(0, n, found[j].first) == 0 &&
+                std::equal(found[j].second.begin(), found[j].second.end(), found[i].second.begin());
+    }
+    if (covered) continue;
+    prefixed->Units.push_back(found[i].first);
+    prefixed->Modes.push_back(found[i].second);
+  }
+  if (prefixed->Units.empty() || prefixed->Units.size() > TRequiredPrefixes::kMaxPrefixes) return nullptr;
+  return prefixed;
+}
+
 std::unique_ptr<TRequiredLiteral> RequiredLiteral(const TPattern& pattern) {
   if (pattern.Anchored || pattern.Start == nullptr) return nullptr;
   const std::unique_ptr<TStartProgram> program = TStartProgram::Build(pattern);

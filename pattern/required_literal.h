@@ -57,6 +57,18 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
 // program (backreferences, calls, token events) and anchored ones.
 std::unique_ptr<TRequiredLiteral> RequiredLiteral(const TPattern& pattern);
 
+// The literals every match begins with, where no one literal is required
+// (an alternation of words): each of two to kMaxPrefixUnits units, the
+// first units of the paths from the program's entry; a match begins with
+// one of them, so the starts where none lies are passed over.
+struct TRequiredPrefixes {
+  static constexpr size_t kMaxPrefixUnits = 3;
+  static constexpr size_t kMaxPrefixes = 64;
+  std::vector<std::u16string> Units;
+  std::vector<std::vector<uint8_t>> Modes;
+};
+std::unique_ptr<TRequiredPrefixes> RequiredPrefixesOf(const TStartProgram& program);
+
 // How common a unit is in ordinary text, 0 (never) to 255 (the space): the
 // literal search looks for its rarest units.
 int UnitCommonness(char16_t c);

@@ -8,6 +8,7 @@
 // every kind of line break.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "match_sequence.h"
 #include "pattern/literal_scan.h"
 #include "pattern/required_literal.h"
+#include "pattern/start_program.h"
 #include "regex/regex_compiler.h"
 #include "regex_generator.h"
 #include "text/case_conversion.h"
@@ -87,6 +89,41 @@ TEST(RequiredLiteral, ReadFromTheCompiledPattern) {
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->MayPrecede(u'\r'));
   EXPECT_FALSE(line->MayPrecede(u'\n'));
+}
+
+// Where no one literal is required, the literals every match begins with.
+TEST(RequiredLiteral, PrefixesOfAlternations) {
+  const struct {
+    const char16_t* Regex;
+    std::vector<std::string> Prefixes;  // empty: none
+  } cases[] = {
+      {u"foo|bar", {"bar", "foo"}},
+      {u"(?:foo|bar|baz|qux)+", {"bar", "baz", "foo", "qux"}},
+      {u"Apache|Artistic|GPL", {"Apa", "Art", "GPL"}},
+      {u"\\b(?:ab\\w|cd)", {"ab", "cd"}},
+      {u"a|bc", {}},
+      {u"\\w+|abc", {}},
+      {u"(?:ab)?cd|ef", {"abc", "cd", "ef"}},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TPattern> p = Compile(c.Regex);
+    ASSERT_TRUE(p) << testing::U8(c.Regex);
+    const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*p);
+    ASSERT_NE(program, nullptr) << testing::U8(c.Regex);
+    std::unique_ptr<TRequiredPrefixes> got = RequiredPrefixesOf(*program);
+    std::vector<std::string> texts;
+    if (got != nullptr)
+      for (const std::u16string& u : got->Units) texts.push_back(testing::U8(u));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, c.Prefixes) << testing::U8(c.Regex);
+  }
+  // The set search finds the first place any of them lies, caseless too.
+  TLiteralSetSearch search({u"foo", u"\u00E9x"}, {{cmUnicode, cmUnicode, cmUnicode}, {cmUnicode, 0}});
+  ASSERT_TRUE(search.Usable());
+  const std::u16string text = u"fo \u00C9x FOo";
+  EXPECT_EQ(search.Find(text.data(), 0, text.size()), 3u);
+  EXPECT_EQ(search.Find(text.data(), 4, text.size()), 6u);
+  EXPECT_EQ(search.Find(text.data(), 7, text.size()), TLiteralSearch::npos);
 }
 
 // Every occurrence found, in order, as each level finds them and as a plain
@@ -192,6 +229,7 @@ const char16_t* const kChosen[] = {
     u"\\w+ing\\b",       u"[^\\n]*ab[^\\n]*", u"\\d{1,3}-\\d",      u"a[^x]{2,5}b",      u"(?:\\b\\w+\\b\\s+){2}ab",
     u"\\b(\\w+)ka\\b",   u"(?m)^[^\\r\\n]*k$", u"\\s+\u00E9b",      u"(?:a|bb)+1a",      u"[ab]{0,3}\U0001F600x",
     u"(?<=b)a1",          u"\\Ra\\b",          u"(?s).{2}ab",        u"(\\w)\\w*?1b",     u"\\p{L}{2,}1",
+    u"(?:ab|ba|k1)+",     u"ab1|b\u00E9|\U0001F600x", u"(?i)ka|bk\\w*", u"\\b(?:aa|ab\\b|1a)", u"(?m)^(?:ab|\u03B1b)",
 };
 const char16_t* const kLiterals[] = {u"a", u"ab", u"k", u"1a", u"\u00E9", u"b ", u"\u03B1b", u"x1"};
 
