@@ -56,6 +56,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -442,29 +444,70 @@ const std::vector<BroadCase>& BroadCases() {
   return cases;
 }
 
+// Regexes to measure beside the broad set without listing them here: one
+// per line of the file that VTQ_BROAD_EXTRA names (a line beginning "(?i)"
+// runs caseless), run by BM_EnginesBroadExtra.
+const std::vector<BroadCase>& ExtraBroadCases() {
+  static const std::vector<BroadCase> cases = [] {
+    std::vector<BroadCase> out;
+    static std::deque<std::string> names;
+    const char* path = std::getenv("VTQ_BROAD_EXTRA");
+    if (path == nullptr) return out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty()) continue;
+      std::u16string regex;
+      for (const unsigned char ch : line) regex += char16_t(ch);
+      names.push_back("Extra " + line);
+      out.push_back({names.back().c_str(), regex, false, false});
+    }
+    return out;
+  }();
+  return cases;
+}
+
 struct BroadRatios {
-  std::vector<double> vsPcre2, vsJit, noAutomatonVsPcre2;
+  std::vector<double> vsPcre2, vsJit, noAutomatonVsPcre2, noPrefilterVsPcre2;
 };
 BroadRatios& BroadResults() {
   static BroadRatios r;
   return r;
 }
+BroadRatios& ExtraResults() {
+  static BroadRatios r;
+  return r;
+}
+
+void RunBroadCase(benchmark::State& state, const BroadCase& b, BroadRatios& results);
 
 void BM_EnginesBroad(benchmark::State& state) {
-  const BroadCase& b = BroadCases()[size_t(state.range(0))];
+  RunBroadCase(state, BroadCases()[size_t(state.range(0))], BroadResults());
+}
+
+void BM_EnginesBroadExtra(benchmark::State& state) {
+  if (size_t(state.range(0)) >= ExtraBroadCases().size()) {
+    state.SkipWithError("no such regex in VTQ_BROAD_EXTRA");
+    return;
+  }
+  RunBroadCase(state, ExtraBroadCases()[size_t(state.range(0))], ExtraResults());
+}
+
+void RunBroadCase(benchmark::State& state, const BroadCase& b, BroadRatios& results) {
   const bool accented = state.range(1) != 0;
   state.SetLabel(std::string(b.name) + (accented ? "/accented" : "/english"));
   const std::u16string& text = BroadCorpus(accented);
   TKVEditorDataUnicodeString data(text);
   const Case c{b.name, b.regex.c_str(), b.caseless, b.anyCrLf};
-  int64_t ours = 0, everyStart = 0, noAutomaton = 0, pcre = 0, jit = 0;
-  std::vector<double> ourRounds, everyStartRounds, noAutomatonRounds, pcreRounds, jitRounds;
+  int64_t ours = 0, everyStart = 0, noAutomaton = 0, noPrefilter = 0, pcre = 0, jit = 0;
+  std::vector<double> ourRounds, everyStartRounds, noAutomatonRounds, noPrefilterRounds, pcreRounds, jitRounds;
   // Ours, and ours trying every start (no starts ruled out ahead).
-  auto count = [&](bool skip, bool automaton = true) {
+  auto count = [&](bool skip, bool automaton = true, bool prefilter = true) {
     try {
       std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(c.regex, false, c.caseless, false);
       m->SkipDeadStarts = skip;
       m->UseStartDfa = automaton;
+      m->UseLiteralPrefilter = prefilter;
       int64_t n = 0;
       for (bool ok = m->FindInData(&data); ok; ok = m->FindNext()) ++n;
       return n;
@@ -477,6 +520,7 @@ void BM_EnginesBroad(benchmark::State& state) {
       ourRounds.push_back(Seconds([&] { ours = count(true); }));
       everyStartRounds.push_back(Seconds([&] { everyStart = count(false); }));
       noAutomatonRounds.push_back(Seconds([&] { noAutomaton = count(true, false); }));
+      noPrefilterRounds.push_back(Seconds([&] { noPrefilter = count(true, true, false); }));
       pcreRounds.push_back(Seconds([&] { pcre = CountPcre(c, text); }));
       jitRounds.push_back(Seconds([&] { jit = CountPcre(c, text, true); }));
     }
@@ -485,8 +529,8 @@ void BM_EnginesBroad(benchmark::State& state) {
     state.SkipWithError("a regex did not compile");
     return;
   }
-  if (ours != everyStart || ours != noAutomaton) {
-    state.SkipWithError("match counts differ with every start tried or without the start automaton");
+  if (ours != everyStart || ours != noAutomaton || ours != noPrefilter) {
+    state.SkipWithError("match counts differ with every start tried, without the start automaton or the prefilter");
     return;
   }
   const double ourSeconds = Median(ourRounds);
@@ -497,12 +541,18 @@ void BM_EnginesBroad(benchmark::State& state) {
   state.counters["ratio_vs_pcre2_jit"] = Median(jitRounds) / ourSeconds;
   state.counters["ratio_vs_every_start"] = Median(everyStartRounds) / ourSeconds;
   state.counters["ratio_vs_no_automaton"] = Median(noAutomatonRounds) / ourSeconds;
-  BroadResults().vsPcre2.push_back(Median(pcreRounds) / ourSeconds);
-  BroadResults().noAutomatonVsPcre2.push_back(Median(pcreRounds) / Median(noAutomatonRounds));
-  BroadResults().vsJit.push_back(Median(jitRounds) / ourSeconds);
+  state.counters["ratio_vs_no_prefilter"] = Median(noPrefilterRounds) / ourSeconds;
+  results.vsPcre2.push_back(Median(pcreRounds) / ourSeconds);
+  results.noAutomatonVsPcre2.push_back(Median(pcreRounds) / Median(noAutomatonRounds));
+  results.noPrefilterVsPcre2.push_back(Median(pcreRounds) / Median(noPrefilterRounds));
+  results.vsJit.push_back(Median(jitRounds) / ourSeconds);
 }
 BENCHMARK(BM_EnginesBroad)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 41, 1), {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnginesBroadExtra)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -512,17 +562,27 @@ double GeometricMean(const std::vector<double>& v) {
   return v.empty() ? 0 : std::exp(sum / double(v.size()));
 }
 
-void BM_EnginesBroadSummary(benchmark::State& state) {
+void SummarizeBroad(benchmark::State& state, const BroadRatios& r) {
   for (auto _ : state) {
   }
-  const BroadRatios& r = BroadResults();
+  auto below1 = [](const std::vector<double>& v) { return double(std::count_if(v.begin(), v.end(), [](double x) { return x < 1; })); };
   state.counters["cases"] = double(r.vsPcre2.size());
   state.counters["geomean_vs_pcre2"] = GeometricMean(r.vsPcre2);
   state.counters["geomean_vs_pcre2_jit"] = GeometricMean(r.vsJit);
   state.counters["geomean_no_automaton_vs_pcre2"] = GeometricMean(r.noAutomatonVsPcre2);
+  state.counters["geomean_no_prefilter_vs_pcre2"] = GeometricMean(r.noPrefilterVsPcre2);
   state.counters["min_vs_pcre2"] = r.vsPcre2.empty() ? 0 : *std::min_element(r.vsPcre2.begin(), r.vsPcre2.end());
+  state.counters["min_no_prefilter_vs_pcre2"] =
+      r.noPrefilterVsPcre2.empty() ? 0 : *std::min_element(r.noPrefilterVsPcre2.begin(), r.noPrefilterVsPcre2.end());
+  state.counters["below_1x"] = below1(r.vsPcre2);
+  state.counters["below_1x_no_prefilter"] = below1(r.noPrefilterVsPcre2);
 }
+
+void BM_EnginesBroadSummary(benchmark::State& state) { SummarizeBroad(state, BroadResults()); }
 BENCHMARK(BM_EnginesBroadSummary)->Iterations(1);
+
+void BM_EnginesBroadExtraSummary(benchmark::State& state) { SummarizeBroad(state, ExtraResults()); }
+BENCHMARK(BM_EnginesBroadExtraSummary)->Iterations(1);
 
 // The broad set over a keystroke-sized subject: what one search costs when
 // the regex box changes and the test text is a few lines. Per case and

@@ -47,6 +47,7 @@ void TPatternMatcher::StartNewSearch() {
   VisitedOn = false;
   DfaKnown = -1;
   DfaOn = false;
+  PrefilterKnown = -1;
   DfaCloseStarts = 0;
   DfaOffs = 0;
   RequiredSubject = nullptr;

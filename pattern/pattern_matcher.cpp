@@ -213,7 +213,14 @@ bool TPatternMatcher::FindMatch() {
     if (StartDfaAtOnce) DfaOn = true;
     if (Visited != nullptr) Visited->Fresh = false;
     if (SkipDeadStartsAtOnce && SkipDeadStarts && !VisitedOn && VisitedUsable()) VisitedOn = true;
+    const bool prefilter = UseLiteralPrefilter && SkipDeadStarts && PrefilterUsable();
     do {
+      // Starts that cannot reach an occurrence of the pattern's required
+      // literal are passed over.
+      if (prefilter && Prefilter->On && !LiteralSkipStarts()) {
+        MatchStart.Offset = -1;
+        break;
+      }
       // Starts from which no path can match are passed over (once failed
       // runs have shown that they cost; see NoteFailedRun).
       if (DfaOn && SkipDeadStarts && UseStartDfa && DfaUsable()) {

@@ -20,6 +20,7 @@
 #include "buffer/edit_data.h"
 #include "pattern/backtrack_stack.h"
 #include "pattern/grow_array.h"
+#include "pattern/literal_prefilter.h"
 #include "pattern/pattern.h"
 #include "pattern/replacement.h"
 #include "pattern/start_dfa.h"
@@ -134,6 +135,13 @@ class TPatternMatcher : public TPatternMatcherState {
   // The memory the automaton's table may take before it is cleared (bytes,
   // at least 16 KiB); one that fills again too soon is given up.
   int64_t StartDfaMemoryCap = TStartDfa::kDefaultMemoryCap;
+  // With SkipDeadStarts: a pattern every match of which contains a literal
+  // (required_literal.h) looks for the literal first and passes over the
+  // starts that cannot reach an occurrence of it (literal_prefilter.cpp), once
+  // at least LiteralPrefilterMinUnits units lie between the find's start and
+  // the subject's end. Results are the same either way (the tests compare).
+  bool UseLiteralPrefilter = true;
+  int32_t LiteralPrefilterMinUnits = 1024;
 
   // ---- find operations ----
   bool FindInData(TKVEditorData* buffer);
@@ -346,6 +354,10 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t DfaCloseStarts = 0;
   // How often the automaton went out in this search.
   int32_t DfaOffs = 0;
+  // The required-literal prefilter (literal_prefilter.cpp): -1 not asked yet
+  // in this search, 0 the pattern has none, 1 in use.
+  std::unique_ptr<TLiteralPrefilter> Prefilter;
+  int8_t PrefilterKnown = -1;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -487,6 +499,10 @@ class TPatternMatcher : public TPatternMatcherState {
   int VisitedRun(const PosKVEdit& start);
   bool VisitedSkipStarts();
   void NoteFailedRun();
+  // literal_prefilter.cpp
+  bool PrefilterUsable();
+  bool LiteralSkipStarts();
+  bool FindLiteralFrom(const PosKVEdit& from);
   // dfa_starts.cpp
   bool DfaUsable();
   uint32_t DfaMask(uint32_t needs, const PosKVEdit& p);

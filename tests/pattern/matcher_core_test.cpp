@@ -473,8 +473,10 @@ TEST(MatcherCore, StackLimitRefusesTheEntryPastTenMillion) {
   Engine e;
   // (ab)* as one text token: one entry per repetition, then a failing 'c'.
   e.Use(Seq({Rep(Text(u"ab"), 0, kInf), Ch(u'c')}));
-  // The start automaton would see that no start can match and never run it.
+  // The start automaton, and the search for the required "c", would see
+  // that no start can match and never run it.
   e.M.UseStartDfa = false;
+  e.M.UseLiteralPrefilter = false;
   std::u16string s;
   s.reserve(2 * 10000002);
   for (int i = 0; i < 10000002; ++i) s += u"ab";

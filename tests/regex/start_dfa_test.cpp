@@ -24,6 +24,9 @@ std::unique_ptr<TPatternMatcher> Matcher(const std::u16string& regex, bool autom
   m->UseStartDfa = automaton;
   m->StartDfaAtOnce = automaton;
   m->StartDfaMemoryCap = cap;
+  // The search for a required literal ("=" in "(\w+)=(\w+)") would pass
+  // over the starts the automaton is here to pass over.
+  m->UseLiteralPrefilter = false;
   return m;
 }
 

@@ -1,0 +1,262 @@
+// The required-literal prefilter: where every match of the pattern contains
+// a literal (required_literal.h), a find looks for the literal's next
+// occurrence first and moves its start on to the earliest start from which
+// a match could reach that occurrence: no earlier than MaxBefore characters
+// before it, no earlier than the run of characters the tokens before the
+// literal accept that ends at it, and never where fewer than MinBefore
+// characters would lie between. A start passed over is one from which every
+// path of the pattern fails, so the backtracker, run from the start the
+// prefilter leaves, finds the match it would have found trying every start.
+// Where no occurrence is left, no start can match.
+#include <algorithm>
+#include <limits>
+
+#include "buffer/char_stepping.h"
+#include "buffer/unicode_string_data.h"
+#include "pattern/pattern_matcher.h"
+#include "pattern/start_program.h"
+
+namespace vtq {
+
+namespace {
+
+// Every this many calls the prefilter looks at what it passed over, and
+// stands down for the rest of the search where the calls passed over fewer
+// than kPassedPerCall units each on average: its starts then lie about where
+// the backtracker's own scans would have found them.
+constexpr int64_t kReviewCalls = 64;
+constexpr int64_t kPassedPerCall = 16;
+// Characters read ahead for the least distance before the literal over a
+// store read character by character.
+constexpr int32_t kMaxReadAhead = 256;
+// A literal of one unit at least this common (UnitCommonness) is not
+// searched for.
+constexpr int kCommonUnit = 236;
+// How often the character-by-character search looks for an abort.
+constexpr uint32_t kAbortCheckChars = 4096;
+
+inline bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+}  // namespace
+
+bool TPatternMatcher::PrefilterUsable() {
+  if (Pattern->Anchored || Subject == nullptr || Pattern->Start == nullptr) return false;
+  const int32_t unitBytes = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
+  if ((int64_t(SubjectEnd) - MatchStart.Offset) / unitBytes < LiteralPrefilterMinUnits) return false;
+  if (PrefilterKnown < 0) {
+    PrefilterKnown = 0;
+    Prefilter = std::make_unique<TLiteralPrefilter>();
+    TLiteralPrefilter& f = *Prefilter;
+    const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*Pattern);
+    if (program != nullptr) f.Literal = RequiredLiteralOf(*program);
+    // One common unit (a space, an "e") away from the start is found so
+    // often that the first-character scans find the starts sooner.
+    if (f.Literal != nullptr && f.Literal->Units.size() == 1 && f.Literal->MaxBefore != 0 &&
+        UnitCommonness(f.Literal->Units[0]) >= kCommonUnit)
+      f.Literal.reset();
+    if (f.Literal != nullptr && !f.Literal->Units.empty()) {
+      f.Search.emplace(f.Literal->Units, f.Literal->Modes);
+      for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
+      PrefilterKnown = 1;
+    } else if (program != nullptr) {
+      f.Literal.reset();
+      if (const std::unique_ptr<TRequiredPrefixes> prefixes = RequiredPrefixesOf(*program)) {
+        f.SetSearch.emplace(prefixes->Units, prefixes->Modes);
+        if (f.SetSearch->Usable()) PrefilterKnown = 1;
+      }
+    }
+  }
+  if (PrefilterKnown != 1) return false;
+  TLiteralPrefilter& f = *Prefilter;
+  // What the last find learnt need not hold for this one (the subject may
+  // have changed in between).
+  f.Cached = false;
+  if (f.TextFor != Subject) {
+    f.TextFor = Subject;
+    f.Text = dynamic_cast<const TKVEditorDataUnicodeString*>(Subject);
+  }
+  if (f.Search && SubjectBytes.On && (f.BytesFor != Subject || f.BytesEncoding != Subject->Encoding)) {
+    f.BytesFor = Subject;
+    f.BytesEncoding = Subject->Encoding;
+    const TSubjectBytes& s = SubjectBytes;
+    const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8 && s.AsciiAsIs;
+    f.BytesSearch = false;
+    if (utf8 || s.AllWhole) {
+      f.Search->PrepareBytes(s.Whole, s.Char, utf8);
+      f.BytesSearch = f.Search->ByteUsable();
+    }
+  }
+  return true;
+}
+
+// The first occurrence of the literal at or after `from` (a character's
+// start) up to the subject's end, into Prefilter->At; false when none.
+bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
+  TLiteralPrefilter& f = *Prefilter;
+  const TLiteralSearch& search = *f.Search;
+  const size_t m = search.Length();
+  const char16_t* units = SpanUnits;
+  if (units == nullptr && f.Text != nullptr && int64_t(f.Text->Text.size()) * 2 == Subject->Size &&
+      ((from.Offset | SubjectEnd) & 1) == 0)
+    units = f.Text->Text.data();
+  if (units != nullptr) {
+    const size_t i = search.Find(units, size_t(from.Offset / 2), size_t(SubjectEnd / 2));
+    if (i == TLiteralSearch::npos) return false;
+    f.At = from;
+    f.At.Offset = int32_t(2 * i);
+    return true;
+  }
+  const bool bytes = SubjectBytes.On && f.BytesSearch;
+  const size_t reach = search.ByteReach();
+  PosKVEdit cur = from;
+  uint32_t steps = 0;
+  while (cur.Offset < SubjectEnd) {
+    if (bytes && InByteSpan(cur)) {
+      // The candidates among the span's bytes; the last few offsets, whose
+      // second byte lies beyond the span, are read one by one below.
+      const TSubjectBytes& s = SubjectBytes;
+      const int64_t lastOffset = std::min<int64_t>(std::min(s.Hi, SubjectEnd), int64_t(s.End) - int64_t(reach)) - 1;
+      if (lastOffset >= cur.Offset) {
+        const size_t first = size_t(cur.Offset - s.First), last = size_t(lastOffset - s.First);
+        size_t i = search.FindByteCandidate(s.Bytes, first, last);
+        if (i > last) {
+          // None: go on at the first character's start after the bytes looked at.
+          i = last + 1;
+          if (stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8)
+            while (i > first && int64_t(i) + s.First < s.End && (s.Bytes[i] & 0xC0) == 0x80) --i;
+        }
+        const int32_t delta = int32_t(i - first);
+        cur.Offset += delta;
+        if (s.TracksBlock) cur.BlockOffset += delta;
+        if (i > last) continue;
+      }
+    }
+    if (++steps % kAbortCheckChars == 0 && AbortRequested.load(std::memory_order_relaxed)) {
+      // The run from here sees the abort; the prefilter stands aside.
+      f.On = false;
+      f.At = from;
+      return true;
+    }
+    PosKVEdit w = cur;
+    size_t k = 0;
+    while (k < m && w.Offset < SubjectEnd && search.UnitMatches(k, ReadNext(w))) ++k;
+    if (k == m) {
+      f.At = cur;
+      return true;
+    }
+    ReadNext(cur);
+  }
+  return false;
+}
+
+bool TPatternMatcher::LiteralSkipStarts() {
+  TLiteralPrefilter& f = *Prefilter;
+  const PosKVEdit s = MatchStart;
+  const bool text = SpanUnits != nullptr ||
+                    (f.Text != nullptr && int64_t(f.Text->Text.size()) * 2 == Subject->Size &&
+                     ((s.Offset | SubjectEnd) & 1) == 0);
+  if (f.SetSearch) {
+    // A match begins with one of the literals: the next place one lies.
+    if (!text) {
+      f.On = false;
+      return true;
+    }
+    if (!(f.Cached && f.From <= s.Offset && (!f.Found || f.At.Offset >= s.Offset))) {
+      f.Cached = true;
+      f.From = s.Offset;
+      const char16_t* units = SpanUnits != nullptr ? SpanUnits : f.Text->Text.data();
+      const size_t i = f.SetSearch->Find(units, size_t(s.Offset / 2), size_t(SubjectEnd / 2));
+      f.Found = i != TLiteralSearch::npos;
+      f.At = s;
+      if (f.Found) f.At.Offset = int32_t(2 * i);
+    }
+    if (!f.Found || f.At.Offset > SearchEnd.Offset) return false;
+    ++f.Calls;
+    f.Passed += (f.At.Offset - s.Offset) / 2;
+    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
+    MatchStart = f.At;
+    return true;
+  }
+  const TRequiredLiteral& lit = *f.Literal;
+  const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
+  // The literal begins at least MinBefore characters after the start.
+  PosKVEdit from = s;
+  if (text) {
+    from.Offset = int32_t(std::min<int64_t>(int64_t(s.Offset) + 2 * int64_t(lit.MinBefore), SubjectEnd));
+  } else {
+    for (int32_t k = 0; k < std::min(lit.MinBefore, kMaxReadAhead) && from.Offset < SubjectEnd; ++k) ReadNext(from);
+  }
+  const int64_t maxBack = lit.MaxBefore < 0 ? std::numeric_limits<int64_t>::max() : lit.MaxBefore;
+  auto precedes = [&](char16_t c) { return c < 256 ? f.BeforeLow[c] : lit.MayPrecede(c); };
+  while (true) {
+    if (!(f.Cached && f.From <= from.Offset && (!f.Found || f.At.Offset >= from.Offset))) {
+      f.Cached = true;
+      f.From = from.Offset;
+      f.Bound = -1;
+      f.Found = FindLiteralFrom(from);
+      if (!f.On) return true;
+    }
+    if (!f.Found) return false;
+    if (f.Bound < 0) {
+      // The earliest start (not before s) whose match may hold this occurrence.
+      PosKVEdit b = f.At;
+      bool usable = true;
+      if (lit.BeforeAny && lit.MaxBefore < 0) {
+        b = s;
+      } else if (text) {
+        const char16_t* units = SpanUnits != nullptr ? SpanUnits : f.Text->Text.data();
+        size_t i = size_t(f.At.Offset / 2);
+        const size_t lim = size_t(s.Offset / 2);
+        if (lit.BeforeAny) {
+          i = size_t(std::max<int64_t>(int64_t(lim), int64_t(i) - maxBack));
+        } else {
+          int64_t k = 0;
+          while (i > lim && k < maxBack && precedes(units[i - 1])) {
+            --i;
+            ++k;
+          }
+          usable = i == lim || k >= maxBack || k >= lit.MinBefore;
+        }
+        b.Offset = int32_t(2 * i);
+      } else {
+        int64_t counted = 0, read = 0;
+        bool stopped = false;
+        while (b.Offset > s.Offset && counted < maxBack) {
+          PosKVEdit r = b;
+          const char16_t c = ReadPrev(r);
+          const bool surrogate = IsSurrogate(c);
+          if (!surrogate && !precedes(c)) {
+            stopped = true;
+            break;
+          }
+          b = r;
+          // A pair may be one character or two: counted low against the
+          // greatest distance, high against the least.
+          if (!surrogate) ++counted;
+          read += surrogate ? 2 : 1;
+        }
+        usable = !stopped || read >= lit.MinBefore;
+      }
+      if (!usable) {
+        // No match holds this occurrence: the next one.
+        from = f.At;
+        if (text)
+          from.Offset += 2;
+        else
+          ReadNext(from);
+        continue;
+      }
+      f.Bound = b.Offset;
+      f.BoundPos = b;
+    }
+    const PosKVEdit start = f.Bound > s.Offset ? f.BoundPos : s;
+    if (start.Offset > SearchEnd.Offset) return false;
+    ++f.Calls;
+    f.Passed += (start.Offset - s.Offset) / unitBytes;
+    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
+    MatchStart = start;
+    return true;
+  }
+}
+
+}  // namespace vtq

@@ -1,0 +1,51 @@
+#pragma once
+// The matcher's state for its required-literal prefilter (literal_prefilter.cpp):
+// the pattern's required literal (required_literal.h), its search
+// (literal_scan.h), the last occurrence found and what it bounds, and the
+// counts that tell whether the prefilter still pays.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "buffer/edit_data.h"
+#include "pattern/literal_scan.h"
+#include "pattern/required_literal.h"
+
+namespace vtq {
+
+class TKVEditorDataUnicodeString;
+
+struct TLiteralPrefilter {
+  std::unique_ptr<TRequiredLiteral> Literal;
+  std::optional<TLiteralSearch> Search;
+  // Where no one literal is required: the literals every match begins with
+  // (searched over UTF-16 string stores only).
+  std::optional<TLiteralSetSearch> SetSearch;
+  // MayPrecede for the units below 256.
+  std::array<bool, 256> BeforeLow{};
+  // Whether the bytes' search tables were made for the subject's current
+  // encoding (and which), and whether they apply to it.
+  const TKVEditorData* BytesFor = nullptr;
+  EncodingId BytesEncoding = 0;
+  bool BytesSearch = false;
+  // The subject as a UTF-16 string store, when it is one.
+  const TKVEditorData* TextFor = nullptr;
+  const TKVEditorDataUnicodeString* Text = nullptr;
+  // The last occurrence: the first at or after From (Found false: none up
+  // to the subject's end), and the earliest start that may reach it (Bound,
+  // -1 not known yet; BoundPos its cursor).
+  bool Cached = false;
+  int32_t From = 0;
+  bool Found = false;
+  PosKVEdit At;
+  int32_t Bound = -1;
+  PosKVEdit BoundPos;
+  // Calls in this search and the units they passed over; the prefilter
+  // stands down for the rest of the search when they pass over too little.
+  int64_t Calls = 0;
+  int64_t Passed = 0;
+  bool On = true;
+};
+
+}  // namespace vtq

@@ -1,0 +1,374 @@
+#include "pattern/literal_scan.h"
+
+#include <memory>
+
+#include "pattern/required_literal.h"
+#include "text/case_conversion.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VTQ_LITERAL_VECTORS 1
+#endif
+
+namespace vtq {
+
+namespace {
+
+// For one case mode: the units grouped by their fold, First[f] .. First[f + 1]
+// the units of Members that fold to f. Built once per mode and process.
+struct TFoldOrbits {
+  std::vector<uint32_t> First;
+  std::vector<char16_t> Members;
+};
+
+const TFoldOrbits& FoldOrbits(uint8_t mode) {
+  auto build = [](uint8_t m) {
+    auto o = std::make_unique<TFoldOrbits>();
+    std::vector<char16_t> fold(0x10000);
+    o->First.assign(0x10001, 0);
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+      fold[c] = FoldCaseChar(char16_t(c), TCaseMode(m));
+      ++o->First[fold[c] + 1u];
+    }
+    for (size_t f = 1; f < o->First.size(); ++f) o->First[f] += o->First[f - 1];
+    o->Members.resize(0x10000);
+    std::vector<uint32_t> next(o->First.begin(), o->First.end() - 1);
+    for (uint32_t c = 0; c < 0x10000; ++c) o->Members[next[fold[c]]++] = char16_t(c);
+    return o;
+  };
+  static const std::unique_ptr<TFoldOrbits> unicode = build(cmUnicode);
+  static const std::unique_ptr<TFoldOrbits> ascii = build(cmAscii);
+  return mode == cmAscii ? *ascii : *unicode;
+}
+
+template <class TSet>
+inline bool InSet(const TSet& s, char16_t c) {
+  for (uint8_t k = 0; k < s.Count; ++k)
+    if (s.Units[k] == c) return true;
+  return false;
+}
+
+// Plain loops: the first i in [from, last] whose units at i + da and i + db
+// are in the sets (b == nullptr: the first alone); last + 1 when none.
+template <class TUnit, class TSet>
+size_t PlainPair(const TUnit* u, size_t from, size_t last, const TSet& a, size_t da, const TSet* b, size_t db) {
+  for (size_t i = from; i <= last; ++i) {
+    if (!InSet(a, char16_t(u[i + da]))) continue;
+    if (b == nullptr || InSet(*b, char16_t(u[i + db]))) return i;
+  }
+  return last + 1;
+}
+
+struct TUnitSetView {
+  std::array<char16_t, TLiteralSearch::kMaxSet> Units{};
+  uint8_t Count = 0;
+};
+
+#ifdef VTQ_LITERAL_VECTORS
+__attribute__((target("avx2"))) inline __m256i AnyOf16(__m256i v, const TUnitSetView& s) {
+  __m256i hit = _mm256_cmpeq_epi16(v, _mm256_set1_epi16(short(s.Units[0])));
+  for (uint8_t k = 1; k < s.Count; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi16(v, _mm256_set1_epi16(short(s.Units[k]))));
+  return hit;
+}
+
+__attribute__((target("avx2"))) size_t Avx2Units(const char16_t* u, size_t from, size_t last, const TUnitSetView& a,
+                                                 size_t da, const TUnitSetView* b, size_t db) {
+  size_t i = from;
+  for (; i + 16 <= last + 1; i += 16) {
+    __m256i hit = AnyOf16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + da)), a);
+    if (b != nullptr) hit = _mm256_and_si256(hit, AnyOf16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + db)), *b));
+    const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
+    if (mask != 0) return i + size_t(__builtin_ctz(mask)) / 2;
+  }
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
+}
+
+inline __m128i AnyOf8(__m128i v, const TUnitSetView& s) {
+  __m128i hit = _mm_cmpeq_epi16(v, _mm_set1_epi16(short(s.Units[0])));
+  for (uint8_t k = 1; k < s.Count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(s.Units[k]))));
+  return hit;
+}
+
+size_t Sse2Units(const char16_t* u, size_t from, size_t last, const TUnitSetView& a, size_t da,
+                 const TUnitSetView* b, size_t db) {
+  size_t i = from;
+  for (; i + 8 <= last + 1; i += 8) {
+    __m128i hit = AnyOf8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + da)), a);
+    if (b != nullptr) hit = _mm_and_si128(hit, AnyOf8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + db)), *b));
+    const unsigned mask = unsigned(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + size_t(__builtin_ctz(mask)) / 2;
+  }
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
+}
+
+struct TByteSetView {
+  std::array<uint8_t, TLiteralSearch::kMaxSet> Units{};
+  uint8_t Count = 0;
+};
+
+__attribute__((target("avx2"))) inline __m256i AnyOf32(__m256i v, const TByteSetView& s) {
+  __m256i hit = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(s.Units[0])));
+  for (uint8_t k = 1; k < s.Count; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(s.Units[k]))));
+  return hit;
+}
+
+__attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
+                                                 size_t da, const TByteSetView* b, size_t db) {
+  size_t i = from;
+  for (; i + 32 <= last + 1; i += 32) {
+    __m256i hit = AnyOf32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + da)), a);
+    if (b != nullptr) hit = _mm256_and_si256(hit, AnyOf32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + db)), *b));
+    const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
+    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+  }
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
+}
+
+inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
+  __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(char(s.Units[0])));
+  for (uint8_t k = 1; k < s.Count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(s.Units[k]))));
+  return hit;
+}
+
+size_t Sse2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a, size_t da, const TByteSetView* b,
+                 size_t db) {
+  size_t i = from;
+  for (; i + 16 <= last + 1; i += 16) {
+    __m128i hit = AnyOf16Bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + da)), a);
+    if (b != nullptr) hit = _mm_and_si128(hit, AnyOf16Bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + db)), *b));
+    const unsigned mask = unsigned(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+  }
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
+}
+#else
+struct TByteSetView {
+  std::array<uint8_t, TLiteralSearch::kMaxSet> Units{};
+  uint8_t Count = 0;
+};
+#endif
+
+TLiteralScanLevel Resolve(TLiteralScanLevel level) {
+  if (level == lslAuto) return BestLiteralScanLevel();
+#ifdef VTQ_LITERAL_VECTORS
+  if (level == lslAvx2 && BestLiteralScanLevel() != lslAvx2) return lslSse2;
+  return level;
+#else
+  return lslPlain;
+#endif
+}
+
+}  // namespace
+
+TLiteralScanLevel BestLiteralScanLevel() {
+#ifdef VTQ_LITERAL_VECTORS
+  static const TLiteralScanLevel best = __builtin_cpu_supports("avx2") ? lslAvx2 : lslSse2;
+  return best;
+#else
+  return lslPlain;
+#endif
+}
+
+bool UnitsFoldingTo(char16_t folded, uint8_t mode, char16_t* out, size_t room, size_t& count) {
+  count = 0;
+  if (mode == 0) {
+    if (room == 0) return false;
+    out[count++] = folded;
+    return true;
+  }
+  const TFoldOrbits& o = FoldOrbits(mode);
+  const uint32_t first = o.First[folded], last = o.First[size_t(folded) + 1];
+  if (last - first > room) return false;
+  for (uint32_t k = first; k < last; ++k) out[count++] = o.Members[k];
+  return true;
+}
+
+TLiteralSearch::TLiteralSearch(const std::u16string& units, const std::vector<uint8_t>& modes)
+    : Units(units), Modes(modes) {
+  Modes.resize(Units.size(), 0);
+  Sets.resize(Units.size());
+  int bestA = 1 << 20, bestB = 1 << 20;
+  bool haveA = false, haveB = false;
+  for (size_t i = 0; i < Units.size(); ++i) {
+    TUnitSet& s = Sets[i];
+    size_t count = 0;
+    if (!UnitsFoldingTo(Units[i], Modes[i], s.Units.data(), kMaxSet, count) || count == 0) {
+      s.Count = 0;
+      continue;
+    }
+    s.Count = uint8_t(count);
+    int common = 0;
+    for (size_t k = 0; k < count; ++k) common = std::max(common, UnitCommonness(s.Units[k]));
+    common += 4 * int(count - 1);
+    if (!haveA || common < bestA) {
+      if (haveA) {
+        bestB = bestA;
+        RareB = RareA;
+        haveB = true;
+      }
+      bestA = common;
+      RareA = i;
+      haveA = true;
+    } else if (!haveB || common < bestB) {
+      bestB = common;
+      RareB = i;
+      haveB = true;
+    }
+  }
+  Searchable = haveA;
+  if (!haveB) RareB = RareA;
+}
+
+bool TLiteralSearch::UnitMatches(size_t i, char16_t c) const {
+  return (Modes[i] != 0 ? FoldCaseChar(c, TCaseMode(Modes[i])) : c) == Units[i];
+}
+
+bool TLiteralSearch::MatchesAt(const char16_t* units) const {
+  for (size_t i = 0; i < Units.size(); ++i)
+    if (!UnitMatches(i, units[i])) return false;
+  return true;
+}
+
+size_t TLiteralSearch::Find(const char16_t* units, size_t from, size_t end, TLiteralScanLevel level) const {
+  const size_t m = Units.size();
+  if (m == 0 || end < m || from > end - m) return npos;
+  const size_t last = end - m;
+  if (!Searchable) {
+    for (size_t i = from; i <= last; ++i)
+      if (MatchesAt(units + i)) return i;
+    return npos;
+  }
+  TUnitSetView a, b;
+  a.Units = Sets[RareA].Units;
+  a.Count = Sets[RareA].Count;
+  b.Units = Sets[RareB].Units;
+  b.Count = Sets[RareB].Count;
+  const TUnitSetView* second = RareB != RareA ? &b : nullptr;
+  level = Resolve(level);
+  for (size_t i = from; i <= last; ++i) {
+    switch (level) {
+#ifdef VTQ_LITERAL_VECTORS
+      case lslAvx2: i = Avx2Units(units, i, last, a, RareA, second, RareB); break;
+      case lslSse2: i = Sse2Units(units, i, last, a, RareA, second, RareB); break;
+#endif
+      default: i = PlainPair(units, i, last, a, RareA, second, RareB); break;
+    }
+    if (i > last) break;
+    if (MatchesAt(units + i)) return i;
+  }
+  return npos;
+}
+
+void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars,
+                                  bool utf8) {
+  BytesReady = false;
+  // The units from the literal's start that each take one byte wherever
+  // they occur.
+  size_t exact = 0;
+  for (; exact < Units.size(); ++exact) {
+    const TUnitSet& s = Sets[exact];
+    if (s.Count == 0) break;
+    if (utf8) {
+      bool ascii = true;
+      for (uint8_t k = 0; k < s.Count; ++k) ascii = ascii && s.Units[k] < 0x80;
+      if (!ascii) break;
+    }
+  }
+  if (exact == 0) return;
+  auto bytesOf = [&](size_t i, TByteSet& out) {
+    out.Count = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (!whole[size_t(b)] || !UnitMatches(i, chars[size_t(b)])) continue;
+      if (out.Count == kMaxSet) return false;
+      out.Bytes[out.Count++] = uint8_t(b);
+    }
+    return out.Count > 0;
+  };
+  int bestA = 1 << 20, bestB = 1 << 20;
+  bool haveA = false, haveB = false;
+  for (size_t i = 0; i < exact; ++i) {
+    int common = 0;
+    for (uint8_t k = 0; k < Sets[i].Count; ++k) common = std::max(common, UnitCommonness(Sets[i].Units[k]));
+    if (!haveA || common < bestA) {
+      if (haveA) {
+        bestB = bestA;
+        ByteIndexB = ByteIndexA;
+        haveB = true;
+      }
+      bestA = common;
+      ByteIndexA = i;
+      haveA = true;
+    } else if (!haveB || common < bestB) {
+      bestB = common;
+      ByteIndexB = i;
+      haveB = true;
+    }
+  }
+  if (!haveB) ByteIndexB = ByteIndexA;
+  if (!bytesOf(ByteIndexA, ByteA) || !bytesOf(ByteIndexB, ByteB)) return;
+  BytesReady = true;
+}
+
+size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level) const {
+  if (!BytesReady || from > last) return last + 1;
+  TByteSetView a, b;
+  a.Units = ByteA.Bytes;
+  a.Count = ByteA.Count;
+  b.Units = ByteB.Bytes;
+  b.Count = ByteB.Count;
+  const TByteSetView* second = ByteIndexB != ByteIndexA ? &b : nullptr;
+  switch (Resolve(level)) {
+#ifdef VTQ_LITERAL_VECTORS
+    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB);
+    case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB);
+#endif
+    default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB);
+  }
+}
+
+TLiteralSetSearch::TLiteralSetSearch(const std::vector<std::u16string>& units,
+                                     const std::vector<std::vector<uint8_t>>& modes) {
+  Pairs.assign(size_t(1) << 10, 0);
+  MinLength = SIZE_MAX;
+  First.High = false;
+  for (size_t k = 0; k < units.size(); ++k) {
+    const std::vector<uint8_t> m = k < modes.size() ? modes[k] : std::vector<uint8_t>(units[k].size(), 0);
+    if (units[k].size() < 2 || m.size() < 2) return;
+    std::array<char16_t, TLiteralSearch::kMaxSet> first{}, second{};
+    size_t nFirst = 0, nSecond = 0;
+    if (!UnitsFoldingTo(units[k][0], m[0], first.data(), first.size(), nFirst) ||
+        !UnitsFoldingTo(units[k][1], m[1], second.data(), second.size(), nSecond))
+      return;
+    for (size_t a = 0; a < nFirst; ++a) {
+      if (first[a] < 256)
+        First.Low[first[a]] = true;
+      else
+        First.High = true;
+      for (size_t b = 0; b < nSecond; ++b) {
+        const uint32_t key = (uint32_t(first[a] & 0xFF) << 8) | (second[b] & 0xFF);
+        Pairs[key >> 6] |= uint64_t(1) << (key & 63);
+      }
+    }
+    Each.emplace_back(units[k], m);
+    MinLength = std::min(MinLength, units[k].size());
+  }
+  First.FindRanges();
+  Ready = !Each.empty();
+}
+
+size_t TLiteralSetSearch::Find(const char16_t* units, size_t from, size_t end) const {
+  if (!Ready || end < MinLength || from > end - MinLength) return TLiteralSearch::npos;
+  const size_t last = end - MinLength;
+  const uint64_t* pairs = Pairs.data();
+  for (size_t i = from; i <= last; ++i) {
+    i = FindUnitCandidate(units, i, last + 1, First);
+    if (i > last) break;
+    const uint32_t key = (uint32_t(units[i] & 0xFF) << 8) | (units[i + 1] & 0xFF);
+    if ((pairs[key >> 6] & (uint64_t(1) << (key & 63))) == 0) continue;
+    for (const TLiteralSearch& l : Each)
+      if (i + l.Length() <= end && l.MatchesAt(units + i)) return i;
+  }
+  return TLiteralSearch::npos;
+}
+
+}  // namespace vtq

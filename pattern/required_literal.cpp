@@ -1,0 +1,391 @@
+#include "pattern/required_literal.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "pattern/single_unit_test.h"
+#include "pattern/start_program.h"
+
+namespace vtq {
+
+namespace {
+
+// Programs larger than this are not looked at (the look is linear in the
+// program per literal tried).
+constexpr size_t kMaxProgram = 4096;
+// Literals tried, best first, before giving up.
+constexpr int kMaxTries = 24;
+// Units of a literal kept (the search needs only a few; the rest verify).
+constexpr size_t kMaxUnits = 64;
+// A distance before the literal beyond this counts as unbounded.
+constexpr int64_t kMaxBeforeBound = int64_t(1) << 20;
+// The commonness of "any unit" in UnitCommonness's scale (the space is 255).
+constexpr int kAnyUnit = 295;
+
+bool LiteralToken(const TPatternToken* t) {
+  return t != nullptr && ((t->Kind == tkChar && !t->Negated) || (t->Kind == tkText && !t->Text.empty()));
+}
+
+// The literal of the straight run of literal tokens from pc on (zero-width
+// tests between them are passed: the program does not need them to hold).
+TRequiredLiteral LiteralFrom(const std::vector<TStartInstr>& code, int32_t pc) {
+  TRequiredLiteral lit;
+  for (size_t guard = 0; pc >= 0 && guard < code.size() && lit.Units.size() < kMaxUnits; ++guard) {
+    const TStartInstr& in = code[size_t(pc)];
+    if (in.Op == soJump || in.Op == soAssert) {
+      pc = in.Out;
+      continue;
+    }
+    if (in.Op != soConsume || !LiteralToken(in.Token)) break;
+    const TPatternToken* t = in.Token;
+    if (t->Kind == tkChar) {
+      lit.Units.push_back(t->Ch);
+      lit.Modes.push_back(t->Caseless);
+    } else {
+      for (const char16_t u : t->Text) {
+        if (lit.Units.size() >= kMaxUnits) break;
+        lit.Units.push_back(u);
+        lit.Modes.push_back(t->Caseless);
+      }
+    }
+    pc = in.Out;
+  }
+  return lit;
+}
+
+int FoldedCommonness(char16_t u, uint8_t mode) {
+  int c = UnitCommonness(u);
+  if (mode != 0 && u >= u'a' && u <= u'z') c = std::max(c, UnitCommonness(char16_t(u - 32))) + 4;
+  return c;
+}
+
+// Lower is better: how often the literal's two rarest units would be
+// candidates, in the log scale of UnitCommonness.
+int LiteralCost(const TRequiredLiteral& lit) {
+  int first = kAnyUnit, second = kAnyUnit;
+  for (size_t i = 0; i < lit.Units.size(); ++i) {
+    const int c = FoldedCommonness(lit.Units[i], lit.Modes[i]);
+    if (c < first) {
+      second = first;
+      first = c;
+    } else if (c < second) {
+      second = c;
+    }
+  }
+  return first + second;
+}
+
+void Successors(const TStartInstr& in, int32_t out[2], int& n) {
+  n = 0;
+  switch (in.Op) {
+    case soMatch: case soFail: return;
+    case soSplit:
+      if (in.Out >= 0) out[n++] = in.Out;
+      if (in.Out2 >= 0) out[n++] = in.Out2;
+      return;
+    default:
+      if (in.Out >= 0) out[n++] = in.Out;
+      return;
+  }
+}
+
+// Instructions reachable from `from` without passing `avoid`.
+std::vector<uint8_t> Reach(const std::vector<TStartInstr>& code, int32_t from, int32_t avoid) {
+  std::vector<uint8_t> seen(code.size(), 0);
+  if (from == avoid) return seen;
+  std::vector<int32_t> stack{from};
+  seen[size_t(from)] = 1;
+  while (!stack.empty()) {
+    const int32_t pc = stack.back();
+    stack.pop_back();
+    int32_t out[2];
+    int n = 0;
+    Successors(code[size_t(pc)], out, n);
+    for (int k = 0; k < n; ++k) {
+      const int32_t q = out[k];
+      if (q == avoid || seen[size_t(q)]) continue;
+      seen[size_t(q)] = 1;
+      stack.push_back(q);
+    }
+  }
+  return seen;
+}
+
+// The least and most units one repetition of a consuming token takes (-1:
+// no bound known).
+void ConsumeWidth(const TPatternToken* t, int32_t& lo, int32_t& hi) {
+  if (IsSingleUnitKind(t->Kind)) {
+    lo = hi = 1;
+  } else if (t->Kind == tkText) {
+    lo = hi = int32_t(t->Text.size());
+  } else if (t->Kind == tkLineBreak) {
+    lo = 1;
+    hi = 2;
+  } else {
+    lo = 0;
+    hi = -1;
+  }
+}
+
+// Fills the bounds before the literal that begins at instruction x.
+void FillBefore(const TStartProgram& program, int32_t x, TRequiredLiteral& lit) {
+  const std::vector<TStartInstr>& code = program.Code;
+  const size_t n = code.size();
+  lit.BeforeTokens.clear();
+  if (program.Entry == x) {
+    lit.MinBefore = lit.MaxBefore = 0;
+    lit.BeforeAny = false;
+    return;
+  }
+  // The instructions on some path from the entry to x (not through x).
+  const std::vector<uint8_t> fwd = Reach(code, program.Entry, x);
+  std::vector<std::vector<int32_t>> preds(n);
+  for (size_t pc = 0; pc < n; ++pc) {
+    if (!fwd[pc]) continue;
+    int32_t out[2];
+    int k = 0;
+    Successors(code[pc], out, k);
+    for (int j = 0; j < k; ++j) preds[size_t(out[j])].push_back(int32_t(pc));
+  }
+  std::vector<uint8_t> on(n, 0);
+  std::vector<int32_t> stack;
+  for (const int32_t p : preds[size_t(x)]) {
+    if (!on[size_t(p)]) {
+      on[size_t(p)] = 1;
+      stack.push_back(p);
+    }
+  }
+  while (!stack.empty()) {
+    const int32_t pc = stack.back();
+    stack.pop_back();
+    for (const int32_t p : preds[size_t(pc)]) {
+      if (p == x || on[size_t(p)]) continue;
+      on[size_t(p)] = 1;
+      stack.push_back(p);
+    }
+  }
+  lit.BeforeAny = false;
+  std::vector<int32_t> lo(n, 0), hi(n, 0);
+  bool unbounded = false;
+  for (size_t pc = 0; pc < n; ++pc) {
+    if (!on[pc] || code[pc].Op != soConsume) continue;
+    const TPatternToken* t = code[pc].Token;
+    ConsumeWidth(t, lo[pc], hi[pc]);
+    if (hi[pc] < 0) unbounded = true;
+    if (IsSingleUnitKind(t->Kind)) {
+      if (std::find(lit.BeforeTokens.begin(), lit.BeforeTokens.end(), t) == lit.BeforeTokens.end())
+        lit.BeforeTokens.push_back(t);
+    } else {
+      lit.BeforeAny = true;
+    }
+  }
+  if (lit.BeforeAny) lit.BeforeTokens.clear();
+  // Least distance: a search by increasing distance (widths are small).
+  {
+    std::vector<int64_t> best(n, INT64_MAX);
+    std::deque<int32_t> queue{program.Entry};
+    best[size_t(program.Entry)] = 0;
+    while (!queue.empty()) {
+      const int32_t pc = queue.front();
+      queue.pop_front();
+      int32_t out[2];
+      int k = 0;
+      Successors(code[size_t(pc)], out, k);
+      for (int j = 0; j < k; ++j) {
+        const int32_t q = out[j];
+        if (q != x && !on[size_t(q)]) continue;
+        const int64_t d = best[size_t(pc)] + lo[size_t(pc)];
+        if (d < best[size_t(q)]) {
+          best[size_t(q)] = d;
+          if (q != x) queue.push_back(q);
+        }
+      }
+    }
+    lit.MinBefore = int32_t(std::min<int64_t>(best[size_t(x)] == INT64_MAX ? 0 : best[size_t(x)], kMaxBeforeBound));
+  }
+  // Greatest distance: over the instructions in topological order; a cycle
+  // among them (a repetition without bound) leaves it unbounded.
+  lit.MaxBefore = -1;
+  if (unbounded) return;
+  std::vector<int32_t> indegree(n, 0);
+  size_t count = 0;
+  for (size_t pc = 0; pc < n; ++pc) {
+    if (!on[pc]) continue;
+    ++count;
+    int32_t out[2];
+    int k = 0;
+    Successors(code[pc], out, k);
+    for (int j = 0; j < k; ++j)
+      if (on[size_t(out[j])]) ++indegree[size_t(out[j])];
+  }
+  std::vector<int64_t> far(n, 0);
+  std::vector<int32_t> ready;
+  for (size_t pc = 0; pc < n; ++pc)
+    if (on[pc] && indegree[pc] == 0) ready.push_back(int32_t(pc));
+  size_t done = 0;
+  int64_t most = 0;
+  while (!ready.empty()) {
+    const int32_t pc = ready.back();
+    ready.pop_back();
+    ++done;
+    const int64_t d = far[size_t(pc)] + hi[size_t(pc)];
+    int32_t out[2];
+    int k = 0;
+    Successors(code[size_t(pc)], out, k);
+    for (int j = 0; j < k; ++j) {
+      const int32_t q = out[j];
+      if (q == x) most = std::max(most, d);
+      if (!on[size_t(q)]) continue;
+      far[size_t(q)] = std::max(far[size_t(q)], d);
+      if (--indegree[size_t(q)] == 0) ready.push_back(q);
+    }
+  }
+  if (done == count && most <= kMaxBeforeBound) lit.MaxBefore = int32_t(most);
+}
+
+}  // namespace
+
+bool TRequiredLiteral::MayPrecede(char16_t c) const {
+  if (BeforeAny) return true;
+  for (const TPatternToken* t : BeforeTokens)
+    if (SingleUnitAccepts(t, c)) return true;
+  return false;
+}
+
+int UnitCommonness(char16_t c) {
+  // Roughly 16 steps per halving of a unit's share of English prose.
+  static constexpr char kLetters[] = "etaoinshrdlcumwfgypbvkjxqz";
+  if (c == u' ') return 255;
+  if (c >= u'a' && c <= u'z') {
+    const int rank = int(std::char_traits<char>::find(kLetters, 26, char(c)) - kLetters);
+    return 241 - rank * 3 / 2 - (rank >= 19 ? 12 : 0);
+  }
+  if (c >= u'A' && c <= u'Z') {
+    const int rank = int(std::char_traits<char>::find(kLetters, 26, char(c + 32)) - kLetters);
+    return 192 - rank;
+  }
+  if (c >= u'0' && c <= u'9') return 180;
+  switch (c) {
+    case u'.': case u',': return 205;
+    case u'\n': return 210;
+    case u'\r': return 190;
+    case u'-': case u'\'': case u'"': return 180;
+    case u'\t': return 160;
+    default: break;
+  }
+  if (c < 0x20 || c == 0x7F) return 20;
+  if (c < 0x80) return 130;
+  if (c >= 0xD800 && c <= 0xDFFF) return 120;
+  return 150;
+}
+
+std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program) {
+  const std::vector<TStartInstr>& code = program.Code;
+  if (code.empty() || code.size() > kMaxProgram || program.Entry < 0) return nullptr;
+  struct TCandidate {
+    int32_t Pc;
+    int Cost;
+    size_t Length;
+  };
+  std::vector<TCandidate> candidates;
+  for (size_t pc = 0; pc < code.size(); ++pc) {
+    const TStartInstr& in = code[pc];
+    if (in.Op != soConsume || !LiteralToken(in.Token)) continue;
+    const TRequiredLiteral lit = LiteralFrom(code, int32_t(pc));
+    candidates.push_back({int32_t(pc), LiteralCost(lit), lit.Units.size()});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& a, const TCandidate& b) {
+    return a.Cost != b.Cost ? a.Cost < b.Cost : a.Length > b.Length;
+  });
+  int32_t match = -1;
+  for (size_t pc = 0; pc < code.size() && match < 0; ++pc)
+    if (code[pc].Op == soMatch) match = int32_t(pc);
+  if (match < 0) return nullptr;
+  int tries = 0;
+  for (const TCandidate& c : candidates) {
+    if (++tries > kMaxTries) break;
+    // Required: no path reaches the match without passing it.
+    if (Reach(code, program.Entry, c.Pc)[size_t(match)]) continue;
+    auto lit = std::make_unique<TRequiredLiteral>(LiteralFrom(code, c.Pc));
+    FillBefore(program, c.Pc, *lit);
+    return lit;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TRequiredPrefixes> RequiredPrefixesOf(const TStartProgram& program) {
+  const std::vector<TStartInstr>& code = program.Code;
+  if (code.empty() || code.size() > kMaxProgram || program.Entry < 0) return nullptr;
+  struct TPath {
+    int32_t Pc;
+    std::u16string Units;
+    std::vector<uint8_t> Modes;
+  };
+  std::vector<std::pair<std::u16string, std::vector<uint8_t>>> found;
+  std::vector<TPath> stack{{program.Entry, {}, {}}};
+  constexpr size_t kMaxSteps = 20000;
+  size_t steps = 0;
+  while (!stack.empty()) {
+    TPath p = std::move(stack.back());
+    stack.pop_back();
+    while (true) {
+      if (++steps > kMaxSteps) return nullptr;
+      if (p.Units.size() >= TRequiredPrefixes::kMaxPrefixUnits) {
+        found.emplace_back(p.Units, p.Modes);
+        break;
+      }
+      const TStartInstr& in = code[size_t(p.Pc)];
+      if (in.Op == soFail) break;  // no match goes this way
+      if (in.Op == soJump || in.Op == soAssert) {
+        p.Pc = in.Out;
+        continue;
+      }
+      if (in.Op == soSplit) {
+        stack.push_back({in.Out2, p.Units, p.Modes});
+        p.Pc = in.Out;
+        continue;
+      }
+      if (in.Op == soConsume && LiteralToken(in.Token)) {
+        const TPatternToken* t = in.Token;
+        const std::u16string text = t->Kind == tkChar ? std::u16string(1, t->Ch) : t->Text;
+        for (size_t k = 0; k < text.size() && p.Units.size() < TRequiredPrefixes::kMaxPrefixUnits; ++k) {
+          p.Units.push_back(text[k]);
+          p.Modes.push_back(t->Caseless);
+        }
+        p.Pc = in.Out;
+        continue;
+      }
+      // The match's end, or a token that is no literal: the units so far.
+      if (p.Units.size() < 2) return nullptr;
+      found.emplace_back(p.Units, p.Modes);
+      break;
+    }
+    if (found.size() > 4 * TRequiredPrefixes::kMaxPrefixes) return nullptr;
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  // A prefix that begins with another one adds no start.
+  auto prefixed = std::make_unique<TRequiredPrefixes>();
+  for (size_t i = 0; i < found.size(); ++i) {
+    bool covered = false;
+    for (size_t j = 0; j < found.size() && !covered; ++j) {
+      if (i == j || found[j].first.size() >= found[i].first.size()) continue;
+      const size_t n = found[j].first.size();
+      covered = found[i].first.compare(0, n, found[j].first) == 0 &&
+                std::equal(found[j].second.begin(), found[j].second.end(), found[i].second.begin());
+    }
+    if (covered) continue;
+    prefixed->Units.push_back(found[i].first);
+    prefixed->Modes.push_back(found[i].second);
+  }
+  if (prefixed->Units.empty() || prefixed->Units.size() > TRequiredPrefixes::kMaxPrefixes) return nullptr;
+  return prefixed;
+}
+
+std::unique_ptr<TRequiredLiteral> RequiredLiteral(const TPattern& pattern) {
+  if (pattern.Anchored || pattern.Start == nullptr) return nullptr;
+  const std::unique_ptr<TStartProgram> program = TStartProgram::Build(pattern);
+  return program != nullptr ? RequiredLiteralOf(*program) : nullptr;
+}
+
+}  // namespace vtq

@@ -1,0 +1,76 @@
+#pragma once
+// The required literal of a compiled pattern: a run of characters that every
+// match contains, read from the pattern's start program (the token graph
+// flattened, start_program.h), not from the regex text. With it a search
+// looks for the literal first (a rare unit of it, compared many units at a
+// time, see literal_scan.h) and runs the backtracker only from the starts
+// that can reach an occurrence of it:
+//  - a match contains the literal at least MinBefore characters after its
+//    start and at most MaxBefore characters after it (-1: any distance);
+//  - every character between a match's start and the literal is one that a
+//    token before the literal accepts (BeforeTokens; BeforeAny: any
+//    character), so the start lies inside the run of such characters that
+//    ends at the literal (the line for `[^\n]*error`, the word for
+//    `\w+ing`).
+// Every start the backtracker could match from meets these bounds, since the
+// program holds every match the backtracker makes (and perhaps more).
+//
+// Callers outside the matcher (a file search, say) may read RequiredLiteral
+// to pass over files or lines that cannot hold a match: no match exists in
+// a subject where Find of the literal's TLiteralSearch finds nothing.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pattern/pattern.h"
+
+namespace vtq {
+
+class TStartProgram;
+
+struct TRequiredLiteral {
+  // The units in order; Modes[i] is unit i's case mode (0 exact, otherwise
+  // the TCaseMode whose fold of a subject unit has to equal Units[i]).
+  std::u16string Units;
+  std::vector<uint8_t> Modes;
+  // Characters (as the matcher reads them) between a match's start and the
+  // literal's first unit.
+  int32_t MinBefore = 0;
+  int32_t MaxBefore = -1;  // -1: unbounded
+  // The tokens that may take a character before the literal; every one is a
+  // single-unit token (single_unit_test.h) unless BeforeAny. They are the
+  // pattern's own: the literal is valid while its pattern lives unchanged.
+  std::vector<const TPatternToken*> BeforeTokens;
+  bool BeforeAny = true;
+
+  // Whether c is a character that may lie between a match's start and the
+  // literal.
+  bool MayPrecede(char16_t c) const;
+};
+
+// The best required literal of a pattern's start program (the longest and
+// rarest of the runs every match passes through), or nullptr when every
+// match need not contain one (or the program is too large to look at).
+std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program);
+// The same from the pattern: nullptr also for patterns without a start
+// program (backreferences, calls, token events) and anchored ones.
+std::unique_ptr<TRequiredLiteral> RequiredLiteral(const TPattern& pattern);
+
+// The literals every match begins with, where no one literal is required
+// (an alternation of words): each of two to kMaxPrefixUnits units, the
+// first units of the paths from the program's entry; a match begins with
+// one of them, so the starts where none lies are passed over.
+struct TRequiredPrefixes {
+  static constexpr size_t kMaxPrefixUnits = 3;
+  static constexpr size_t kMaxPrefixes = 64;
+  std::vector<std::u16string> Units;
+  std::vector<std::vector<uint8_t>> Modes;
+};
+std::unique_ptr<TRequiredPrefixes> RequiredPrefixesOf(const TStartProgram& program);
+
+// How common a unit is in ordinary text, 0 (never) to 255 (the space): the
+// literal search looks for its rarest units.
+int UnitCommonness(char16_t c);
+
+}  // namespace vtq

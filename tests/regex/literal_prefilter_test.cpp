@@ -1,0 +1,310 @@
+// The required-literal prefilter: which literal a compiled pattern requires
+// and how far before it a match may start; the literal search at every
+// vector level against a plain comparison; and, over generated regexes with
+// literals in them and chosen ones, the find-next sequences (every group's
+// span and the final status) of a matcher that looks for the literal first
+// against one that tries every start, over UTF-16, UTF-8 and single-byte
+// subjects with characters outside ASCII, surrogate pairs, caseless folds and
+// every kind of line break.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "buffer/contiguous_store.h"
+#include "buffer/unicode_string_data.h"
+#include "compiler_test_util.h"
+#include "match_sequence.h"
+#include "pattern/literal_scan.h"
+#include "pattern/required_literal.h"
+#include "pattern/start_program.h"
+#include "regex/regex_compiler.h"
+#include "regex_generator.h"
+#include "text/case_conversion.h"
+#include "text/encoding_id.h"
+
+namespace vtq {
+namespace {
+
+using testing::Matches;
+using testing::RandomText;
+
+std::unique_ptr<TPattern> Compile(const std::u16string& regex, bool caseless = false, bool multiLine = false) {
+  TRegexCompiler compiler(false);
+  TRegexOptions options(false, caseless, false);
+  options.MultiLine = multiLine;
+  return compiler.CompileWithOptions(regex, options);
+}
+
+TEST(RequiredLiteral, ReadFromTheCompiledPattern) {
+  const struct {
+    const char16_t* Regex;
+    const char16_t* Literal;  // nullptr: none
+    int32_t MinBefore, MaxBefore;
+    bool BeforeAny;
+  } cases[] = {
+      {u"\\w+ing\\b", u"ing", 1, -1, false},
+      {u"[^\\n]*error[^\\n]*", u"error", 0, -1, false},
+      {u"\\d{3}-\\d{4}", u"-", 3, 3, false},
+      {u"[ab]{1,2}xyz", u"xyz", 1, 2, false},
+      {u"a[^x]{2,5}zq", u"zq", 3, 6, false},
+      {u"(?i)Sherlock", u"sherlock", 0, 0, false},
+      {u"x{2}yz", u"xxyz", 0, 0, false},
+      {u"\\Rhello", u"hello", 1, 2, true},
+      {u"(?=ab)\\w+q", u"q", 1, -1, false},
+      {u"foo|bar", nullptr, 0, 0, false},
+      {u"(\\w)\\1x", nullptr, 0, 0, false},
+      {u"a*", nullptr, 0, 0, false},
+      {u"(?:abc)?d", u"d", 0, 3, true},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TPattern> p = Compile(c.Regex);
+    ASSERT_TRUE(p) << testing::U8(c.Regex);
+    std::unique_ptr<TRequiredLiteral> lit = RequiredLiteral(*p);
+    if (c.Literal == nullptr) {
+      EXPECT_EQ(lit, nullptr) << testing::U8(c.Regex);
+      continue;
+    }
+    if (lit == nullptr) {
+      ADD_FAILURE() << "no literal in " << testing::U8(c.Regex);
+      continue;
+    }
+    EXPECT_EQ(testing::U8(lit->Units), testing::U8(c.Literal)) << testing::U8(c.Regex);
+    EXPECT_EQ(lit->MinBefore, c.MinBefore) << testing::U8(c.Regex);
+    EXPECT_EQ(lit->MaxBefore, c.MaxBefore) << testing::U8(c.Regex);
+    EXPECT_EQ(lit->BeforeAny, c.BeforeAny) << testing::U8(c.Regex);
+  }
+  // The characters before the literal: a word's for "\w+ing", all but the
+  // line feed for "[^\n]*error".
+  // (The literal refers to the pattern's tokens: the pattern outlives it.)
+  std::unique_ptr<TPattern> wordPattern = Compile(u"\\w+ing"), linePattern = Compile(u"[^\\n]*error");
+  std::unique_ptr<TRequiredLiteral> word = RequiredLiteral(*wordPattern);
+  ASSERT_NE(word, nullptr);
+  EXPECT_TRUE(word->MayPrecede(u'x'));
+  EXPECT_TRUE(word->MayPrecede(0x03B1));
+  EXPECT_FALSE(word->MayPrecede(u' '));
+  std::unique_ptr<TRequiredLiteral> line = RequiredLiteral(*linePattern);
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->MayPrecede(u'\r'));
+  EXPECT_FALSE(line->MayPrecede(u'\n'));
+}
+
+// Where no one literal is required, the literals every match begins with.
+TEST(RequiredLiteral, PrefixesOfAlternations) {
+  const struct {
+    const char16_t* Regex;
+    std::vector<std::string> Prefixes;  // empty: none
+  } cases[] = {
+      {u"foo|bar", {"bar", "foo"}},
+      {u"(?:foo|bar|baz|qux)+", {"bar", "baz", "foo", "qux"}},
+      {u"Apache|Artistic|GPL", {"Apa", "Art", "GPL"}},
+      {u"\\b(?:ab\\w|cd)", {"ab", "cd"}},
+      {u"a|bc", {}},
+      {u"\\w+|abc", {}},
+      {u"(?:ab)?cd|ef", {"abc", "cd", "ef"}},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TPattern> p = Compile(c.Regex);
+    ASSERT_TRUE(p) << testing::U8(c.Regex);
+    const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*p);
+    ASSERT_NE(program, nullptr) << testing::U8(c.Regex);
+    std::unique_ptr<TRequiredPrefixes> got = RequiredPrefixesOf(*program);
+    std::vector<std::string> texts;
+    if (got != nullptr)
+      for (const std::u16string& u : got->Units) texts.push_back(testing::U8(u));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, c.Prefixes) << testing::U8(c.Regex);
+  }
+  // The set search finds the first place any of them lies, caseless too.
+  TLiteralSetSearch search({u"foo", u"\u00E9x"}, {{cmUnicode, cmUnicode, cmUnicode}, {cmUnicode, 0}});
+  ASSERT_TRUE(search.Usable());
+  const std::u16string text = u"fo \u00C9x FOo";
+  EXPECT_EQ(search.Find(text.data(), 0, text.size()), 3u);
+  EXPECT_EQ(search.Find(text.data(), 4, text.size()), 6u);
+  EXPECT_EQ(search.Find(text.data(), 7, text.size()), TLiteralSearch::npos);
+}
+
+// Every occurrence found, in order, as each level finds them and as a plain
+// comparison at every index does.
+TEST(LiteralSearch, EveryLevelFindsWhatAPlainComparisonFinds) {
+  std::mt19937 rng(20261216);
+  const struct {
+    std::u16string Units;
+    std::vector<uint8_t> Modes;
+  } literals[] = {
+      {u"k", {cmUnicode}},
+      {u"ab", {0, 0}},
+      {u"a\u00E9b", {cmUnicode, cmUnicode, cmUnicode}},
+      {u"kx", {cmAscii, 0}},
+      {u"\U0001F600", {0, 0}},
+      {u"1 a", {0, 0, 0}},
+      {std::u16string(1, u'\0') + u"x", {0, 0}},
+  };
+  int found = 0;
+  for (const auto& l : literals) {
+    TLiteralSearch search(l.Units, l.Modes);
+    for (int round = 0; round < 40; ++round) {
+      std::u16string text = RandomText(rng, int(rng() % 200));
+      if (round % 4 == 0) text += l.Units;
+      std::vector<size_t> want;
+      for (size_t i = 0; i + l.Units.size() <= text.size(); ++i)
+        if (search.MatchesAt(text.data() + i)) want.push_back(i);
+      for (const TLiteralScanLevel level : {lslPlain, lslSse2, lslAvx2, lslAuto}) {
+        std::vector<size_t> got;
+        for (size_t i = search.Find(text.data(), 0, text.size(), level); i != TLiteralSearch::npos;
+             i = search.Find(text.data(), i + 1, text.size(), level))
+          got.push_back(i);
+        EXPECT_EQ(got, want) << testing::U8(l.Units) << " level " << int(level) << " in \"" << testing::U8(text) << "\"";
+      }
+      found += int(want.size());
+    }
+  }
+  EXPECT_GT(found, 100);
+  // The exact test of each unit: "k" caseless takes the Kelvin sign as well.
+  TLiteralSearch k(u"k", {cmUnicode});
+  EXPECT_TRUE(k.UnitMatches(0, 0x212A));
+  EXPECT_TRUE(k.UnitMatches(0, u'K'));
+  EXPECT_FALSE(k.UnitMatches(0, u'x'));
+}
+
+// Over bytes: the candidates of a UTF-8 subject (ASCII bytes are characters
+// of their own, others are not) at every level are the offsets a plain loop
+// finds; a literal whose caseless "k" may be the three bytes of the Kelvin
+// sign is not searched for in bytes at all.
+TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
+  std::array<bool, 256> whole{};
+  std::array<char16_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) {
+    whole[size_t(b)] = b < 0x80;
+    chars[size_t(b)] = char16_t(b);
+  }
+  TLiteralSearch kelvin(u"ok", {cmUnicode, cmUnicode});
+  kelvin.PrepareBytes(whole, chars, true);
+  EXPECT_FALSE(kelvin.ByteUsable() && kelvin.ByteReach() >= 1);
+  TLiteralSearch search(u"a1", {cmUnicode, 0});
+  search.PrepareBytes(whole, chars, true);
+  ASSERT_TRUE(search.ByteUsable());
+  std::mt19937 rng(7);
+  const char alphabet[] = "aA1b \n\xC3\xA9";
+  for (int round = 0; round < 50; ++round) {
+    std::string text;
+    for (int k = int(rng() % 300); k > 0; --k) text += alphabet[rng() % (sizeof(alphabet) - 1)];
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    if (text.size() < 2) continue;
+    const size_t last = text.size() - 2;
+    std::vector<size_t> want;
+    for (size_t i = 0; i <= last; ++i)
+      if ((text[i] == 'a' || text[i] == 'A') && text[i + 1] == '1') want.push_back(i);
+    for (const TLiteralScanLevel level : {lslPlain, lslSse2, lslAvx2}) {
+      std::vector<size_t> got;
+      for (size_t i = search.FindByteCandidate(bytes, 0, last, level); i <= last;
+           i = search.FindByteCandidate(bytes, i + 1, last, level))
+        got.push_back(i);
+      EXPECT_EQ(got, want) << "level " << int(level);
+    }
+  }
+}
+
+struct TSubjectStore {
+  const char* Name;
+  std::unique_ptr<TKVEditorData> Data;
+};
+
+std::vector<TSubjectStore> Stores(const std::u16string& text) {
+  std::vector<TSubjectStore> stores;
+  stores.push_back({"UTF-16 string", std::make_unique<TKVEditorDataUnicodeString>(text)});
+  const std::string utf8 = testing::U8(text);
+  stores.push_back({"UTF-8", TKVEditorDataBigBuffer::Create(TBytes(utf8.begin(), utf8.end()), encUtf8)});
+  TBytes latin;
+  for (char16_t u : text) latin.push_back(u < 256 ? uint8_t(u) : uint8_t('?'));
+  stores.push_back({"single-byte", TKVEditorDataBigBuffer::Create(latin, encWin1252)});
+  return stores;
+}
+
+// Regexes whose matches need a literal somewhere: before, inside or after a
+// generated part, and chosen ones.
+const char16_t* const kChosen[] = {
+    u"\\w+ing\\b",       u"[^\\n]*ab[^\\n]*", u"\\d{1,3}-\\d",      u"a[^x]{2,5}b",      u"(?:\\b\\w+\\b\\s+){2}ab",
+    u"\\b(\\w+)ka\\b",   u"(?m)^[^\\r\\n]*k$", u"\\s+\u00E9b",      u"(?:a|bb)+1a",      u"[ab]{0,3}\U0001F600x",
+    u"(?<=b)a1",          u"\\Ra\\b",          u"(?s).{2}ab",        u"(\\w)\\w*?1b",     u"\\p{L}{2,}1",
+    u"(?:ab|ba|k1)+",     u"ab1|b\u00E9|\U0001F600x", u"(?i)ka|bk\\w*", u"\\b(?:aa|ab\\b|1a)", u"(?m)^(?:ab|\u03B1b)",
+};
+const char16_t* const kLiterals[] = {u"a", u"ab", u"k", u"1a", u"\u00E9", u"b ", u"\u03B1b", u"x1"};
+
+TEST(LiteralPrefilter, AgreesWithTryingEveryStart) {
+  const uint32_t seed = 20261216;
+  testing::RegexGenerator gen(seed);
+  std::mt19937 rng(seed ^ 0x1f2e3d4cu);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, prefiltered = 0;
+  for (int i = 0; i < 700; ++i) {
+    int groups = 0;
+    std::u16string regex;
+    if (i % 4 == 0) {
+      regex = kChosen[rng() % (sizeof(kChosen) / sizeof(kChosen[0]))];
+      groups = 1;
+    } else {
+      const std::u16string part = gen.Next(groups);
+      const std::u16string lit = kLiterals[rng() % (sizeof(kLiterals) / sizeof(kLiterals[0]))];
+      switch (rng() % 3) {
+        case 0: regex = u"(?:" + part + u")" + lit; break;
+        case 1: regex = lit + u"(?:" + part + u")"; break;
+        default: regex = u"(?:" + part + u")" + lit + u"\\w?"; break;
+      }
+    }
+    const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0, dotAll = rng() % 4 == 0;
+    TRegexOptions options(dotAll, caseless, false);
+    options.MultiLine = multiLine;
+    std::unique_ptr<TPattern> plainPattern = compiler.CompileWithOptions(regex, options);
+    std::unique_ptr<TPattern> filteredPattern = compiler.CompileWithOptions(regex, options);
+    if (!plainPattern || !filteredPattern) continue;
+    if (RequiredLiteral(*plainPattern) != nullptr) ++prefiltered;
+    TPatternMatcher plain(std::move(plainPattern)), filtered(std::move(filteredPattern));
+    plain.UseLiteralPrefilter = false;
+    filtered.LiteralPrefilterMinUnits = 0;
+    plain.UseStartDfa = filtered.UseStartDfa = rng() % 2 == 0;
+    std::u16string text = RandomText(rng, int(rng() % (i % 5 == 0 ? 400 : 60)));
+    if (rng() % 2 == 0) {
+      // The literal of a chosen regex's neighbourhood, here and there.
+      const std::u16string lit = kLiterals[rng() % (sizeof(kLiterals) / sizeof(kLiterals[0]))];
+      for (int k = int(rng() % 4); k > 0; --k) text.insert(rng() % (text.size() + 1), lit);
+    }
+    for (TSubjectStore& store : Stores(text)) {
+      TKVEditorData& subject = *store.Data;
+      for (int s = 0; s < 2; ++s) {
+        int32_t from = 0, to = subject.Size;
+        if (s == 1 && subject.Size > 0) {
+          PosKVEdit a, b;
+          a.Offset = int32_t(rng() % uint32_t(subject.Size + 1));
+          b.Offset = a.Offset + int32_t(rng() % uint32_t(subject.Size - a.Offset + 1));
+          subject.LocatePos(a);
+          subject.LocatePos(b);
+          subject.AlignPos(a, true);
+          subject.AlignPos(b, true);
+          from = a.Offset;
+          to = std::max(a.Offset, b.Offset);
+        }
+        plain.FastPaths = rng() % 4 != 0;
+        const std::string want = Matches(plain, subject, groups, from, to, s == 1);
+        // A search that the step limit stopped is not compared.
+        if (plain.Status == pmsCatastrophicBacktracking) continue;
+        filtered.FastPaths = rng() % 4 != 0;
+        const std::string got = Matches(filtered, subject, groups, from, to, s == 1);
+        ++compared;
+        if (got != want && ++differences <= 20) {
+          ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
+                        << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \"" << testing::U8(text)
+                        << "\" from " << from << " to " << to << ": prefiltered " << got << ", every start " << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 3000);
+  EXPECT_GT(prefiltered, 300);
+}
+
+}  // namespace
+}  // namespace vtq
