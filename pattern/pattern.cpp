@@ -146,6 +146,7 @@ TPattern* TPattern::Clone(TPatternGroup* sourceShared, TPatternGroup* targetShar
   p->ResetInnerCaptures = ResetInnerCaptures;
   p->FailEmptyIteration = FailEmptyIteration;
   p->FailEmptyIterationOnlyOptional = FailEmptyIterationOnlyOptional;
+  p->EmptyIterationEndsRepeat = EmptyIterationEndsRepeat;
   p->CodePoints = CodePoints;
   p->AtomicCompactsStack = AtomicCompactsStack;
   p->LookaroundCompactsStack = LookaroundCompactsStack;

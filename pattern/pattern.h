@@ -51,6 +51,11 @@ class TPattern {
   // an empty iteration; one with a minimum takes it (Tcl's engine: "(a*)+"
   // over "aaa" ends with an empty iteration, "(a*)*" does not).
   bool FailEmptyIterationOnlyOptional = false;
+  // An iteration that consumed nothing, once the minimum is reached, ends
+  // the repetition with its captures: no further iteration starts at the
+  // same place (Perl: "(c??|x){1,2}" over "x" where the match must not be
+  // empty gives group 1 the empty second iteration).
+  bool EmptyIterationEndsRepeat = false;
   // The engine works on code points: no match starts between the two units
   // of a surrogate pair.
   bool CodePoints = false;

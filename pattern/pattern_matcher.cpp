@@ -963,6 +963,7 @@ void TPatternMatcher::StateSubChainEnded() {
     int32_t cut = idx + (t->CaptureGroup != nullptr ? 2 : 1);
     if (cut <= StackTop) CompactStack(cut);
   }
+  if (t->KeepsInnerCaptures) KeepIterationCaptures(idx);
   if (t->BalanceGroup == nullptr || t->BalanceGroup->HasValue() ||
       t->BalanceGroup == t->CaptureGroup) {
     if (IsCallToken(t)) {
@@ -977,7 +978,8 @@ void TPatternMatcher::StateSubChainEnded() {
     if (Repeat < t->MinCount) {
       RepeatGroup();
     } else if (entry.Position.Offset == Position.Offset &&
-               (Repeat > t->MinCount || (!failEmpty && t->MaxCount == kPatternUnbounded))) {
+               (Repeat > t->MinCount || (!failEmpty && t->MaxCount == kPatternUnbounded) ||
+                Pattern->EmptyIterationEndsRepeat)) {
       // An iteration that consumed nothing ends the repetition (or, past the
       // minimum, fails it under FailEmptyIteration). An unbounded repetition
       // already ends at an empty iteration that completes the minimum: one
@@ -1068,6 +1070,9 @@ void TPatternMatcher::TokenMatched() {
       CloseBalancing(t);
     else if (t->CaptureGroup != nullptr && !t->OpensCapture)
       CloseTokenCapture(t, Position);
+  } else if (t->UnsetWhenSkipped && t->CaptureGroup != nullptr && t->CaptureGroup->Participated()) {
+    t->CaptureGroup->AddUnsetCapture(FrameId, CallDepth);
+    PushUndo(t, bkUndoUnset);
   }
   if (t->OnMatch) {
     if (!ApplyVerdict(uint8_t(t->OnMatch(this)), true)) return;
