@@ -201,6 +201,9 @@ void TRegexCompilerFlavored::CreatePattern() {
   // group 1 the empty second iteration (the empty first one went straight
   // on to what follows the repeat, and failed there).
   p->EmptyIterationEndsRepeat = f >= rfPerl508 && f <= rfPerl522;
+  // pcre2: "(a*?){0,2}" over "a" where the match must not be empty gives
+  // group 1 "a" (the second iteration after an empty first one).
+  p->BoundedRepeatTakesEmptyIterations = f >= rfPCRE40 && f <= rfPCRE1020;
   if (Has(faAtomicGroup)) p->AtomicCompactsStack = Has(faAtomicCompactsStack);
   if (Has(faLookahead)) p->LookaroundCompactsStack = Has(faLookaroundCompactsStack);
   if (Has(faNegativeLookahead)) p->NegativeUndoAtOnce = Has(faNegativeUndoAtOnce);
@@ -374,11 +377,23 @@ bool PerlSimpleCapture(const TPatternToken* t) {
   if (min <= 0) return false;
   if (min == max) return true;
   // The same number of characters each time, some of which may be pairs of
-  // UTF-16 units (the dot, a class).
-  return !ForEachToken(g->Child, [](const TPatternToken* x) {
-    return x->Alternative != nullptr || x->MinCount != x->MaxCount || x->Kind == tkBackref ||
-           x->Kind == tkPlaceholder || x->Kind == tkCall;
-  });
+  // UTF-16 units: the dot and the negated classes read a character as an
+  // atomic choice of a pair or a single unit.
+  const auto oneCharacter = [](const TPatternToken* x) {
+    if (x->Kind != tkGroup || !x->Atomic || !x->Child || x->MinCount != 1 || x->MaxCount != 1) return false;
+    for (const TPatternToken* a = x->Child; a; a = a->Alternative) {
+      int32_t lo = 0, hi = 0;
+      a->GetLengthRange(lo, hi, true);
+      if (lo < 1 || hi > 2) return false;
+    }
+    return true;
+  };
+  return !ForEachTokenEntering(
+      g->Child, [&](const TPatternToken* x) { return !oneCharacter(x); },
+      [&](const TPatternToken* x) {
+        return x->Alternative != nullptr || x->MinCount != x->MaxCount ||
+               x->Kind == tkBackref || x->Kind == tkPlaceholder || x->Kind == tkCall;
+      });
 }
 
 // Tcl's engine gives a repeated group with captures the spans of its last

@@ -56,6 +56,11 @@ class TPattern {
   // same place (Perl: "(c??|x){1,2}" over "x" where the match must not be
   // empty gives group 1 the empty second iteration).
   bool EmptyIterationEndsRepeat = false;
+  // A repetition with a maximum goes on after an iteration that consumed
+  // nothing, up to its maximum, as if each iteration were a copy of the
+  // group (PCRE: "(a*?){0,2}" over "a" where the match must not be empty
+  // gives group 1 "a" from the second iteration).
+  bool BoundedRepeatTakesEmptyIterations = false;
   // The engine works on code points: no match starts between the two units
   // of a surrogate pair.
   bool CodePoints = false;

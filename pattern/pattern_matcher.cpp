@@ -979,7 +979,8 @@ void TPatternMatcher::StateSubChainEnded() {
       RepeatGroup();
     } else if (entry.Position.Offset == Position.Offset &&
                (Repeat > t->MinCount || (!failEmpty && t->MaxCount == kPatternUnbounded) ||
-                Pattern->EmptyIterationEndsRepeat)) {
+                Pattern->EmptyIterationEndsRepeat) &&
+               !(Pattern->BoundedRepeatTakesEmptyIterations && t->MaxCount != kPatternUnbounded)) {
       // An iteration that consumed nothing ends the repetition (or, past the
       // minimum, fails it under FailEmptyIteration). An unbounded repetition
       // already ends at an empty iteration that completes the minimum: one

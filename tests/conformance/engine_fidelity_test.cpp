@@ -218,7 +218,8 @@ TEST(EngineFidelity, JavaKeepsLookaroundCaptures) {
 // earlier start; a group with alternatives restores them, as other engines
 // do. Perl leaves a repeated fixed-width group without groups inside unset
 // when it runs zero times, and an empty iteration goes straight on to what
-// follows the repeat. Tcl gives a repeated group the shortest last iteration
+// follows the repeat; PCRE takes a bounded repeat's further iterations after
+// an empty one. Tcl gives a repeated group the shortest last iteration
 // after the longest run of the others (a repeat that may run zero times
 // excepted).
 TEST(EngineFidelity, GroupSpansAfterBacktracking) {
@@ -234,8 +235,11 @@ TEST(EngineFidelity, GroupSpansAfterBacktracking) {
       {"perl522", kFind, u"(?:(b)?c)*", u"bcc", "0-3[-] 3-3[-]"},
       {"perl522", kFind, u"(?:(b)?)*c", u"bc", "0-2[-]"},
       {"perl522", kFind, u"(?:(b+)?c)*", u"bcc", "0-3[0-1] 3-3[-]"},
+      {"perl522", kFind, u"(?:(b.)?c)*", u"bxcc", "0-4[-] 4-4[-]"},
       {"pcre1020", kFind, u"(?:(b)?c)*", u"bcc", "0-3[0-1] 3-3[-]"},
       {"perl522", kReplace, u"(c??|x){1,2}", u"xc", "<|><|x><|><|c><|>", u"<$1|$&>"},
+      {"pcre1020", kReplace, u"(a*?){0,2}", u"caa", "<|>c<|><a|a><|><a|a><|>", u"<$1|$0>"},
+      {"pcre1020", kReplace, u"(c??|x){1,2}", u"xc", "<|><x|x><|><c|c><|>", u"<$1|$0>"},
       {"tcl86", kFind, u"^(a+)+$", u"aaa", "0-3[2-3]"},
       {"tcl86", kFind, u"^(a{1,2})+$", u"aaaa", "0-4[3-4]"},
       {"tcl86", kFind, u"(b|\\w+)+", u"abb", "0-3[2-3]"},
