@@ -201,6 +201,11 @@ void TRegexCompilerFlavored::CreatePattern() {
   // group 1 the empty second iteration (the empty first one went straight
   // on to what follows the repeat, and failed there).
   p->EmptyIterationEndsRepeat = f >= rfPerl508 && f <= rfPerl522;
+  // java: an iteration that matched the empty string goes straight on to
+  // what follows the repeat, below the minimum too: "(a*|\w){1,2}[a-c]"
+  // over "1b" gives group 1 (1,1), "(c{0,2}\b(.?)){2,}" over "1b" matches
+  // the empty string at 0.
+  if (f >= rfJava4 && f <= rfJava8) p->EmptyIterationEndsRepeat = p->EmptyIterationEndsRepeatBelowMinimum = true;
   // pcre2: "(a*?){0,2}" over "a" where the match must not be empty gives
   // group 1 "a" (the second iteration after an empty first one).
   p->BoundedRepeatTakesEmptyIterations = f >= rfPCRE40 && f <= rfPCRE1020;

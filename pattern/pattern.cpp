@@ -147,6 +147,7 @@ TPattern* TPattern::Clone(TPatternGroup* sourceShared, TPatternGroup* targetShar
   p->FailEmptyIteration = FailEmptyIteration;
   p->FailEmptyIterationOnlyOptional = FailEmptyIterationOnlyOptional;
   p->EmptyIterationEndsRepeat = EmptyIterationEndsRepeat;
+  p->EmptyIterationEndsRepeatBelowMinimum = EmptyIterationEndsRepeatBelowMinimum;
   p->BoundedRepeatTakesEmptyIterations = BoundedRepeatTakesEmptyIterations;
   p->CodePoints = CodePoints;
   p->AtomicCompactsStack = AtomicCompactsStack;

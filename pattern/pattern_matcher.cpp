@@ -975,7 +975,9 @@ void TPatternMatcher::StateSubChainEnded() {
     }
     const bool failEmpty =
         Pattern->FailEmptyIteration && !(Pattern->FailEmptyIterationOnlyOptional && t->MinCount > 0);
-    if (Repeat < t->MinCount) {
+    const bool endsBelowMinimum = Pattern->EmptyIterationEndsRepeat && Pattern->EmptyIterationEndsRepeatBelowMinimum &&
+                                  entry.Position.Offset == Position.Offset;
+    if (Repeat < t->MinCount && !endsBelowMinimum) {
       RepeatGroup();
     } else if (entry.Position.Offset == Position.Offset &&
                (Repeat > t->MinCount || (!failEmpty && t->MaxCount == kPatternUnbounded) ||

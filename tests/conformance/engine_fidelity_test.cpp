@@ -216,7 +216,8 @@ TEST(EngineFidelity, JavaKeepsLookaroundCaptures) {
 // Java repeats a fixed-width group by counting back over its iterations: the
 // captures made inside them stay, even from an attempt that failed at an
 // earlier start; a group with alternatives restores them, as other engines
-// do. Perl leaves a repeated fixed-width group without groups inside unset
+// do, and an iteration that matched the empty string ends the repeat, even
+// below its minimum. Perl leaves a repeated fixed-width group without groups inside unset
 // when it runs zero times, and an empty iteration goes straight on to what
 // follows the repeat; PCRE takes a bounded repeat's further iterations after
 // an empty one. Tcl gives a repeated group the shortest last iteration
@@ -230,6 +231,8 @@ TEST(EngineFidelity, GroupSpansAfterBacktracking) {
       {"java8", kFind, u"(?:(a)\\1)*c|b", u"aab", "2-3[0-1]"},
       {"java8", kFind, u"(?:(?=a|x)(a))*c|b", u"ab", "1-2[0-1]"},
       {"java8", kFind, u"(?:(a)|x)*c|b", u"ab", "1-2[-]"},
+      {"java8", kFind, u"(a*|\\w){1,2}[a-c]", u"1b", "0-2[1-1]"},
+      {"java8", kFind, u"(c{0,2}\\b(.?)){2,}", u"1b", "0-0[0-0,0-0] 2-2[2-2,2-2]"},
       {"pcre1020", kFind, u"(?:(\\w))*(\\w+\\w)", u"b1", "0-2[-,0-2]"},
       {"perl522", kFind, u"((b)?)*", u"babb", "0-1[1-1,-] 1-1[1-1,-] 2-4[4-4,-] 4-4[4-4,-]"},
       {"perl522", kFind, u"(?:(b)?c)*", u"bcc", "0-3[-] 3-3[-]"},
