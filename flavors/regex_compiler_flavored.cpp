@@ -358,9 +358,21 @@ namespace {
 // captures made inside an iteration stay (java: "(?:(\w))*(\w+\w)" over "b1"
 // gives group 1 "1", "(?:(a))*c|b" over "ab" gives group 1 "a" from the
 // failed attempt at the start). Any other repeated group restores them.
+// A dot or a negated class of an engine that reads code points: an atomic
+// choice of a surrogate pair or a single unit, one character either way.
+bool ReadsOneCharacter(const TPatternToken* x) {
+  if (x->Kind != tkGroup || !x->Atomic || !x->Child || x->MinCount != 1 || x->MaxCount != 1) return false;
+  for (const TPatternToken* a = x->Child; a; a = a->Alternative) {
+    int32_t lo = 0, hi = 0;
+    a->GetLengthRange(lo, hi, true);
+    if (lo < 1 || hi > 2) return false;
+  }
+  return true;
+}
+
 bool JavaFixedWidthBody(const TPatternToken* body) {
   return !ForEachTokenEntering(
-      body, [](const TPatternToken* t) { return !t->ZeroWidth; },
+      body, [](const TPatternToken* t) { return !t->ZeroWidth && !ReadsOneCharacter(t); },
       [](const TPatternToken* t) { return t->Alternative != nullptr || t->MinCount != t->MaxCount; });
 }
 
@@ -382,20 +394,10 @@ bool PerlSimpleCapture(const TPatternToken* t) {
   if (min <= 0) return false;
   if (min == max) return true;
   // The same number of characters each time, some of which may be pairs of
-  // UTF-16 units: the dot and the negated classes read a character as an
-  // atomic choice of a pair or a single unit.
-  const auto oneCharacter = [](const TPatternToken* x) {
-    if (x->Kind != tkGroup || !x->Atomic || !x->Child || x->MinCount != 1 || x->MaxCount != 1) return false;
-    for (const TPatternToken* a = x->Child; a; a = a->Alternative) {
-      int32_t lo = 0, hi = 0;
-      a->GetLengthRange(lo, hi, true);
-      if (lo < 1 || hi > 2) return false;
-    }
-    return true;
-  };
+  // UTF-16 units (the dot, the negated classes).
   return !ForEachTokenEntering(
-      g->Child, [&](const TPatternToken* x) { return !oneCharacter(x); },
-      [&](const TPatternToken* x) {
+      g->Child, [](const TPatternToken* x) { return !ReadsOneCharacter(x); },
+      [](const TPatternToken* x) {
         return x->Alternative != nullptr || x->MinCount != x->MaxCount ||
                x->Kind == tkBackref || x->Kind == tkPlaceholder || x->Kind == tkCall;
       });

@@ -231,6 +231,7 @@ TEST(EngineFidelity, GroupSpansAfterBacktracking) {
       {"java8", kFind, u"(?:(a)\\1)*c|b", u"aab", "2-3[0-1]"},
       {"java8", kFind, u"(?:(?=a|x)(a))*c|b", u"ab", "1-2[0-1]"},
       {"java8", kFind, u"(?:(a)|x)*c|b", u"ab", "1-2[-]"},
+      {"java8", kFind, u"(?:(.))*(\\w+\\w)", u"b1", "0-2[1-2,0-2]"},
       {"java8", kFind, u"(a*|\\w){1,2}[a-c]", u"1b", "0-2[1-1]"},
       {"java8", kFind, u"(c{0,2}\\b(.?)){2,}", u"1b", "0-0[0-0,0-0] 2-2[2-2,2-2]"},
       {"pcre1020", kFind, u"(?:(\\w))*(\\w+\\w)", u"b1", "0-2[-,0-2]"},
