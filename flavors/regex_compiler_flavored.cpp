@@ -197,6 +197,18 @@ void TRegexCompilerFlavored::CreatePattern() {
   // tclsh: regsub -all {\n|^x} "a\nx" Y gives "aYY".
   p->SearchStartAfterLineFeedIsStart = f >= rfTcl84 && f <= rfTclERE86 && f != rfPostgres && f != rfPostgresBRE;
   p->CodePoints = WorksOnCodePoints(FlavoredTree()->Flavor);
+  // perl: "(c??|x){1,2}" over "x" where the match must not be empty gives
+  // group 1 the empty second iteration (the empty first one went straight
+  // on to what follows the repeat, and failed there).
+  p->EmptyIterationEndsRepeat = f >= rfPerl508 && f <= rfPerl522;
+  // java: an iteration that matched the empty string goes straight on to
+  // what follows the repeat, below the minimum too: "(a*|\w){1,2}[a-c]"
+  // over "1b" gives group 1 (1,1), "(c{0,2}\b(.?)){2,}" over "1b" matches
+  // the empty string at 0.
+  if (f >= rfJava4 && f <= rfJava8) p->EmptyIterationEndsRepeat = p->EmptyIterationEndsRepeatBelowMinimum = true;
+  // pcre2: "(a*?){0,2}" over "a" where the match must not be empty gives
+  // group 1 "a" (the second iteration after an empty first one).
+  p->BoundedRepeatTakesEmptyIterations = f >= rfPCRE40 && f <= rfPCRE1020;
   if (Has(faAtomicGroup)) p->AtomicCompactsStack = Has(faAtomicCompactsStack);
   if (Has(faLookahead)) p->LookaroundCompactsStack = Has(faLookaroundCompactsStack);
   if (Has(faNegativeLookahead)) p->NegativeUndoAtOnce = Has(faNegativeUndoAtOnce);
@@ -338,6 +350,112 @@ TPatternToken* TRegexCompilerFlavored::CaselessChar(char16_t C, uint8_t Mode) co
   return TPatternToken::CreateChar(C, Mode, false);
 }
 
+namespace {
+
+// Java repeats a group whose body has one width (no alternation, no
+// repetition of a varying count, outside lookarounds) by matching the body
+// again and again and counting back over the iterations on backtracking: the
+// captures made inside an iteration stay (java: "(?:(\w))*(\w+\w)" over "b1"
+// gives group 1 "1", "(?:(a))*c|b" over "ab" gives group 1 "a" from the
+// failed attempt at the start). Any other repeated group restores them.
+// A dot or a negated class of an engine that reads code points: an atomic
+// choice of a surrogate pair or a single unit, one character either way.
+bool ReadsOneCharacter(const TPatternToken* x) {
+  if (x->Kind != tkGroup || !x->Atomic || !x->Child || x->MinCount != 1 || x->MaxCount != 1) return false;
+  for (const TPatternToken* a = x->Child; a; a = a->Alternative) {
+    int32_t lo = 0, hi = 0;
+    a->GetLengthRange(lo, hi, true);
+    if (lo < 1 || hi > 2) return false;
+  }
+  return true;
+}
+
+bool JavaFixedWidthBody(const TPatternToken* body) {
+  return !ForEachTokenEntering(
+      body, [](const TPatternToken* t) { return !t->ZeroWidth && !ReadsOneCharacter(t); },
+      [](const TPatternToken* t) { return t->Alternative != nullptr || t->MinCount != t->MaxCount; });
+}
+
+// Perl repeats a capturing group whose body has one width above zero and no
+// group inside as a whole ("(b)?", "(bb)*", "(b|x){0,2}", "(?:(b))?"), and
+// a count of zero leaves the group unset: "(?:(b)?c)*" over "bcc" ends with
+// group 1 unset where other engines keep "b" from the first iteration.
+bool PerlSimpleCapture(const TPatternToken* t) {
+  const TPatternToken* g = t;
+  if (!g->CaptureGroup) {
+    g = t->Child;
+    if (g->Kind != tkGroup || !g->CaptureGroup || g->Next || g->Alternative || g->MinCount != 1 ||
+        g->MaxCount != 1 || g->ZeroWidth || g->Atomic || !g->Child)
+      return false;
+  }
+  if (g->BalanceGroup || g->Child->ChainNeedsCapture(false)) return false;
+  int32_t min = 0, max = 0;
+  g->Child->GetLengthRange(min, max, true);
+  if (min <= 0) return false;
+  if (min == max) return true;
+  // The same number of characters each time, some of which may be pairs of
+  // UTF-16 units (the dot, the negated classes).
+  return !ForEachTokenEntering(
+      g->Child, [](const TPatternToken* x) { return !ReadsOneCharacter(x); },
+      [](const TPatternToken* x) {
+        return x->Alternative != nullptr || x->MinCount != x->MaxCount ||
+               x->Kind == tkBackref || x->Kind == tkPlaceholder || x->Kind == tkCall;
+      });
+}
+
+// Tcl's engine gives a repeated group with captures the spans of its last
+// iteration as the shortest one that lets the match go on after the longest
+// run of the others: tclsh "^(a+)+$" over "aaa" gives group 1 (2,3),
+// "^(a{1,2})+$" over "aaaa" (3,4). A greedy repeat x{m,n} with m >= 1 that
+// captures becomes (?:x'){m-1,n-1}x, x' being x without its captures. A
+// body with a backreference, an event, or of many tokens stays as it is.
+void SplitOffLastIteration(TPatternToken* t) {
+  constexpr int kMaxBodyTokens = 200;
+  int tokens = 0;
+  const bool unsuitable = ForEachToken(t->Child, [&tokens](const TPatternToken* x) {
+    return ++tokens > kMaxBodyTokens || x->Kind == tkBackref || x->Kind == tkCall || x->Kind == tkPlaceholder ||
+           x->Kind == tkGroupCondition || x->Kind == tkRecursionCondition || x->OnMatch || x->OnFail || x->Data ||
+           x->BalanceGroup || x->OpensCapture;
+  });
+  if (unsuitable || t->Atomic || t->Possessive || t->OnMatch || t->OnFail || t->Data || t->BalanceGroup ||
+      !(t->CaptureGroup || t->Child->ChainNeedsCapture(false)))
+    return;
+  TPatternToken* last = TPatternToken::CreateGroup(t->Child, false, false);
+  ForEachTokenAtLevel(last->Child, [t, last](TPatternToken* x) {
+    if (x->Parent == t) x->Parent = last;
+    return false;
+  });
+  last->CaptureGroup = t->CaptureGroup;
+  if (last->CaptureGroup && last->CaptureGroup->Token == t) last->CaptureGroup->Token = last;
+  // A copy made without the pattern's groups names none of them.
+  TPatternCloneContext plain;
+  TPatternToken* prefix = last->Clone(nullptr, plain);
+  prefix->MinCount = t->MinCount - 1;
+  prefix->MaxCount = t->MaxCount == kPatternUnbounded ? kPatternUnbounded : t->MaxCount - 1;
+  prefix->Next = last;
+  last->Parent = t;
+  t->Child = prefix;
+  t->CaptureGroup = nullptr;
+  t->MinCount = t->MaxCount = 1;
+}
+
+// The group t, which captures, becomes a plain group around a capturing
+// group that holds t's body.
+void MoveCaptureInside(TPatternToken* t) {
+  TPatternToken* inner = TPatternToken::CreateGroup(t->Child, false, false);
+  ForEachTokenAtLevel(inner->Child, [t, inner](TPatternToken* x) {
+    if (x->Parent == t) x->Parent = inner;
+    return false;
+  });
+  inner->CaptureGroup = t->CaptureGroup;
+  if (inner->CaptureGroup->Token == t) inner->CaptureGroup->Token = inner;
+  inner->Parent = t;
+  t->Child = inner;
+  t->CaptureGroup = nullptr;
+}
+
+}  // namespace
+
 void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
   if (IgnoredQuantifier(Token, false)) return;
   const TRegexTreeToken* target = QuantifiedToken(Token);
@@ -381,6 +499,23 @@ void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
     int32_t min = 0, max = 0;
     t->Child->GetLengthRange(min, max, true);
     if (max == 0) t->MaxCount = t->MinCount;
+  }
+  if (t->Kind == tkGroup && t->Child && !t->ZeroWidth && !IsSuffix(Token)) {
+    if (f >= rfJava4 && f <= rfJava8) {
+      if (t->MaxCount >= 2 && JavaFixedWidthBody(t->Child)) {
+        // "(?:(a))*" compiled as "(a)*": the capture is the body's, so it
+        // goes back into a group of its own inside the repeated one.
+        if (t->CaptureGroup && target && target->IsGroupContainer() && !target->IsCapturingGroup())
+          MoveCaptureInside(t);
+        t->KeepsInnerCaptures = t->Child->ChainNeedsCapture(false);
+      }
+    } else if (f >= rfPerl508 && f <= rfPerl522) {
+      t->UnsetWhenSkipped = t->MinCount == 0 && t->MaxCount >= 1 && PerlSimpleCapture(t);
+    } else if (f >= rfTcl84 && f <= rfPostgresERE && !FlavoredTree()->ShortestMatch && !t->Lazy &&
+               t->MinCount >= 1 && t->MaxCount >= 2) {
+      const TRegexTreeToken* next = Token->NextSignificant();
+      if (!(next && IsQuantifierToken(next) && IsSuffix(next))) SplitOffLastIteration(t);
+    }
   }
 }
 

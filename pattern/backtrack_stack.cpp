@@ -215,6 +215,32 @@ void TPatternMatcher::ForgetCaptureUndo(int32_t index) {
 // time).
 void TPatternMatcher::DropInner(int32_t index) { CompactStack(index); }
 
+// An iteration of a group that keeps its inner captures has ended (its entry
+// is at index): the undo records of the captures made inside it go, so that
+// backtracking past the iteration leaves them. The group's own open stays
+// undoable. An iteration that matching could still resume inside keeps
+// everything (the records below such a point must stay in order); the entry
+// of a group inside that repeats a fixed count only fails on through.
+void TPatternMatcher::KeepIterationCaptures(int32_t index) {
+  const TPatternToken* own = Stack[index].Token;
+  for (int32_t i = index + 1; i < StackTop; ++i) {
+    const TBackTrackInfo& e = Stack[i];
+    if (e.Kind < bkUndoOpen && !(e.Kind == bkGroupEntry && e.Token->MinCount == e.Token->MaxCount &&
+                                 e.Token->MinCount > 0 && !e.Token->Negative && !e.Token->Lazy))
+      return;
+  }
+  int32_t to = index + 1;
+  for (int32_t i = index + 1; i < StackTop; ++i) {
+    const TBackTrackInfo& e = Stack[i];
+    if ((e.Kind == bkUndoOpen || e.Kind == bkUndoClose || e.Kind == bkUndoUnset) && e.Token != own &&
+        e.Token != nullptr)
+      continue;
+    if (to != i) Stack[to] = e;
+    ++to;
+  }
+  StackTop = to;
+}
+
 void TPatternMatcher::CompactPossessive() {
   for (int32_t i = StackTop - 1; i >= 0; --i) {
     const TBackTrackInfo& e = Stack[i];

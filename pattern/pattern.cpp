@@ -146,6 +146,9 @@ TPattern* TPattern::Clone(TPatternGroup* sourceShared, TPatternGroup* targetShar
   p->ResetInnerCaptures = ResetInnerCaptures;
   p->FailEmptyIteration = FailEmptyIteration;
   p->FailEmptyIterationOnlyOptional = FailEmptyIterationOnlyOptional;
+  p->EmptyIterationEndsRepeat = EmptyIterationEndsRepeat;
+  p->EmptyIterationEndsRepeatBelowMinimum = EmptyIterationEndsRepeatBelowMinimum;
+  p->BoundedRepeatTakesEmptyIterations = BoundedRepeatTakesEmptyIterations;
   p->CodePoints = CodePoints;
   p->AtomicCompactsStack = AtomicCompactsStack;
   p->LookaroundCompactsStack = LookaroundCompactsStack;

@@ -51,6 +51,19 @@ class TPattern {
   // an empty iteration; one with a minimum takes it (Tcl's engine: "(a*)+"
   // over "aaa" ends with an empty iteration, "(a*)*" does not).
   bool FailEmptyIterationOnlyOptional = false;
+  // An iteration that consumed nothing, once the minimum is reached, ends
+  // the repetition with its captures: no further iteration starts at the
+  // same place (Perl: "(c??|x){1,2}" over "x" where the match must not be
+  // empty gives group 1 the empty second iteration).
+  bool EmptyIterationEndsRepeat = false;
+  // With EmptyIterationEndsRepeat: also below the minimum (Java:
+  // "(c{0,2}\b(.?)){2,}" over "1b" matches the empty string at 0).
+  bool EmptyIterationEndsRepeatBelowMinimum = false;
+  // A repetition with a maximum goes on after an iteration that consumed
+  // nothing, up to its maximum, as if each iteration were a copy of the
+  // group (PCRE: "(a*?){0,2}" over "a" where the match must not be empty
+  // gives group 1 "a" from the second iteration).
+  bool BoundedRepeatTakesEmptyIterations = false;
   // The engine works on code points: no match starts between the two units
   // of a surrogate pair.
   bool CodePoints = false;

@@ -978,6 +978,7 @@ void TPatternMatcher::StateSubChainEnded() {
     int32_t cut = idx + (t->CaptureGroup != nullptr ? 2 : 1);
     if (cut <= StackTop) CompactStack(cut);
   }
+  if (t->KeepsInnerCaptures) KeepIterationCaptures(idx);
   if (t->BalanceGroup == nullptr || t->BalanceGroup->HasValue() ||
       t->BalanceGroup == t->CaptureGroup) {
     if (IsCallToken(t)) {
@@ -989,10 +990,14 @@ void TPatternMatcher::StateSubChainEnded() {
     }
     const bool failEmpty =
         Pattern->FailEmptyIteration && !(Pattern->FailEmptyIterationOnlyOptional && t->MinCount > 0);
-    if (Repeat < t->MinCount) {
+    const bool endsBelowMinimum = Pattern->EmptyIterationEndsRepeat && Pattern->EmptyIterationEndsRepeatBelowMinimum &&
+                                  entry.Position.Offset == Position.Offset;
+    if (Repeat < t->MinCount && !endsBelowMinimum) {
       RepeatGroup();
     } else if (entry.Position.Offset == Position.Offset &&
-               (Repeat > t->MinCount || (!failEmpty && t->MaxCount == kPatternUnbounded))) {
+               (Repeat > t->MinCount || (!failEmpty && t->MaxCount == kPatternUnbounded) ||
+                Pattern->EmptyIterationEndsRepeat) &&
+               !(Pattern->BoundedRepeatTakesEmptyIterations && t->MaxCount != kPatternUnbounded)) {
       // An iteration that consumed nothing ends the repetition (or, past the
       // minimum, fails it under FailEmptyIteration). An unbounded repetition
       // already ends at an empty iteration that completes the minimum: one
@@ -1083,6 +1088,9 @@ void TPatternMatcher::TokenMatched() {
       CloseBalancing(t);
     else if (t->CaptureGroup != nullptr && !t->OpensCapture)
       CloseTokenCapture(t, Position);
+  } else if (t->UnsetWhenSkipped && t->CaptureGroup != nullptr && t->CaptureGroup->Participated()) {
+    t->CaptureGroup->AddUnsetCapture(FrameId, CallDepth);
+    PushUndo(t, bkUndoUnset);
   }
   if (t->OnMatch) {
     if (!ApplyVerdict(uint8_t(t->OnMatch(this)), true)) return;

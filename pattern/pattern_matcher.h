@@ -377,6 +377,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // the stack: those captures stay when matching backtracks past them.
   void ForgetCaptureUndo(int32_t index);
   void DropInner(int32_t index);
+  void KeepIterationCaptures(int32_t index);
   void CompactPossessive();
   void OpenTokenCapture(TPatternToken* token, const PosKVEdit& pos);
   void CloseTokenCapture(TPatternToken* token, const PosKVEdit& pos);

@@ -828,6 +828,10 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   // A capture inside a repeated group is reset per iteration under that
   // switch, a capture of the repetition itself is not.
   if (Pattern.ResetInnerCaptures && x->MaxCount > 1 && cCap) return false;
+  // The same for the repetitions that keep the captures of their iterations
+  // or unset their group when skipped: a token that stands for the group
+  // would change both.
+  if (x->KeepsInnerCaptures || c->KeepsInnerCaptures || (c->UnsetWhenSkipped && !xUnit)) return false;
 
   RedirectParents(c->Child, c, x);
   const bool zeroWidth = x->ZeroWidth || c->ZeroWidth;
@@ -870,6 +874,7 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   x->Lazy = lazy;
   x->Possessive = possessive;
   x->Atomic = atomic;
+  x->UnsetWhenSkipped = x->UnsetWhenSkipped || c->UnsetWhenSkipped;
   if (!xCap) {
     x->CaptureGroup = c->CaptureGroup;
     if (c->CaptureGroup && c->CaptureGroup->Token == c) c->CaptureGroup->Token = x;
@@ -933,6 +938,8 @@ bool TPatternOptimizer::TryDissolve(TPatternToken* x) {
   if (c->CaptureGroup && c->CaptureGroup->Token == c) c->CaptureGroup->Token = x;
   x->BalanceGroup = c->BalanceGroup;
   x->OpensCapture = c->OpensCapture;
+  x->KeepsInnerCaptures = c->KeepsInnerCaptures;
+  x->UnsetWhenSkipped = c->UnsetWhenSkipped;
   x->OnMatch = c->OnMatch;
   x->OnFail = c->OnFail;
   x->Data = c->Data;

@@ -346,6 +346,8 @@ TPatternToken* TPatternToken::Clone(TPatternToken* parent, TPatternCloneContext&
       if (c->CaptureGroup && s->CaptureGroup->Token == s) c->CaptureGroup->Token = c;
     }
     c->OpensCapture = s->OpensCapture;
+    c->KeepsInnerCaptures = s->KeepsInnerCaptures;
+    c->UnsetWhenSkipped = s->UnsetWhenSkipped;
     c->BalanceGroup = ctx.Remap(s->BalanceGroup);
 
     // Links into outer chains: resolved now when the target is copied already,
@@ -384,7 +386,8 @@ bool TPatternToken::SameAs(const TPatternToken* o) const {
   if (this == o) return true;
   if (Kind != o->Kind || MinCount != o->MinCount || MaxCount != o->MaxCount || Lazy != o->Lazy ||
       Possessive != o->Possessive || CaptureGroup != o->CaptureGroup || BalanceGroup != o->BalanceGroup ||
-      OpensCapture != o->OpensCapture || IsEmpty != o->IsEmpty || IsFail != o->IsFail ||
+      OpensCapture != o->OpensCapture || KeepsInnerCaptures != o->KeepsInnerCaptures ||
+      UnsetWhenSkipped != o->UnsetWhenSkipped || IsEmpty != o->IsEmpty || IsFail != o->IsFail ||
       ZeroWidth != o->ZeroWidth || IsAnchor != o->IsAnchor || Backward != o->Backward ||
       AnyChar != o->AnyChar || LineBreakKind != o->LineBreakKind ||
       UnicodeBoundaryKind != o->UnicodeBoundaryKind || Categories != o->Categories || Grapheme != o->Grapheme)

@@ -326,6 +326,14 @@ class TPatternToken : public TPatternTokenTest {
   bool NextNotOwned = false;
   bool IsCondition = false;
   bool OpensCapture = false;
+  // A repeated group whose iterations keep the captures made inside them
+  // when matching backtracks past them (Java's repeats of a fixed-width
+  // group): the group's own capture still follows the iterations kept.
+  bool KeepsInnerCaptures = false;
+  // A capturing repetition that leaves its group unset when it runs zero
+  // times, whatever value the group had before (Perl's repeats of a
+  // fixed-width group without groups inside).
+  bool UnsetWhenSkipped = false;
 
   TPatternToken() = default;
   ~TPatternToken();  // frees Data (FreeWithToken), CharSet (unless Shared), ByteSet

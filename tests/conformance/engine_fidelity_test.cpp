@@ -212,6 +212,46 @@ TEST(EngineFidelity, JavaKeepsLookaroundCaptures) {
   });
 }
 
+// Group spans once matching has backtracked over iterations of a repeat.
+// Java repeats a fixed-width group by counting back over its iterations: the
+// captures made inside them stay, even from an attempt that failed at an
+// earlier start; a group with alternatives restores them, as other engines
+// do, and an iteration that matched the empty string ends the repeat, even
+// below its minimum. Perl leaves a repeated fixed-width group without groups inside unset
+// when it runs zero times, and an empty iteration goes straight on to what
+// follows the repeat; PCRE takes a bounded repeat's further iterations after
+// an empty one. Tcl gives a repeated group the shortest last iteration
+// after the longest run of the others (a repeat that may run zero times
+// excepted).
+TEST(EngineFidelity, GroupSpansAfterBacktracking) {
+  Check({
+      {"java8", kFind, u"(?:(\\w))*(\\w+\\w)", u"b1", "0-2[1-2,0-2]"},
+      {"java8", kFind, u"(?:(a))*c|b", u"ab", "1-2[0-1]"},
+      {"java8", kFind, u"((a))*c|b", u"ab", "1-2[-,0-1]"},
+      {"java8", kFind, u"(?:(a)\\1)*c|b", u"aab", "2-3[0-1]"},
+      {"java8", kFind, u"(?:(?=a|x)(a))*c|b", u"ab", "1-2[0-1]"},
+      {"java8", kFind, u"(?:(a)|x)*c|b", u"ab", "1-2[-]"},
+      {"java8", kFind, u"(?:(.))*(\\w+\\w)", u"b1", "0-2[1-2,0-2]"},
+      {"java8", kFind, u"(a*|\\w){1,2}[a-c]", u"1b", "0-2[1-1]"},
+      {"java8", kFind, u"(c{0,2}\\b(.?)){2,}", u"1b", "0-0[0-0,0-0] 2-2[2-2,2-2]"},
+      {"pcre1020", kFind, u"(?:(\\w))*(\\w+\\w)", u"b1", "0-2[-,0-2]"},
+      {"perl522", kFind, u"((b)?)*", u"babb", "0-1[1-1,-] 1-1[1-1,-] 2-4[4-4,-] 4-4[4-4,-]"},
+      {"perl522", kFind, u"(?:(b)?c)*", u"bcc", "0-3[-] 3-3[-]"},
+      {"perl522", kFind, u"(?:(b)?)*c", u"bc", "0-2[-]"},
+      {"perl522", kFind, u"(?:(b+)?c)*", u"bcc", "0-3[0-1] 3-3[-]"},
+      {"perl522", kFind, u"(?:(b.)?c)*", u"bxcc", "0-4[-] 4-4[-]"},
+      {"pcre1020", kFind, u"(?:(b)?c)*", u"bcc", "0-3[0-1] 3-3[-]"},
+      {"perl522", kReplace, u"(c??|x){1,2}", u"xc", "<|><|x><|><|c><|>", u"<$1|$&>"},
+      {"pcre1020", kReplace, u"(a*?){0,2}", u"caa", "<|>c<|><a|a><|><a|a><|>", u"<$1|$0>"},
+      {"pcre1020", kReplace, u"(c??|x){1,2}", u"xc", "<|><x|x><|><c|c><|>", u"<$1|$0>"},
+      {"tcl86", kFind, u"^(a+)+$", u"aaa", "0-3[2-3]"},
+      {"tcl86", kFind, u"^(a{1,2})+$", u"aaaa", "0-4[3-4]"},
+      {"tcl86", kFind, u"(b|\\w+)+", u"abb", "0-3[2-3]"},
+      {"tcl86", kFind, u"(a+)+b", u"aaab", "0-4[2-3]"},
+      {"tcl86", kFind, u"^(a+)*$", u"aaa", "0-3[0-3]"},
+  });
+}
+
 // Perl and Python read a string by code points: a character beyond U+FFFF is
 // one character, and no match starts inside it. JavaScript without the u flag
 // reads UTF-16 units.
