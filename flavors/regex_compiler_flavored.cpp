@@ -21,10 +21,16 @@ namespace vtq {
 
 namespace {
 
-// Perl and Python 3.3 on read a string by code points; PCRE's flavors and the
-// older Pythons by UTF-16 units.
+// Perl, Python 3.3 on and Ruby 1.9 on read a string by code points, and so
+// does PCRE in its UTF modes: the PCRE flavors, Delphi's TRegEx and the
+// TPerlRegEx of the Unicode Delphis (both pass UTF-8 with the UTF option),
+// and R, whose strings beyond ASCII reach PCRE as UTF-8. Read by UTF-16
+// units: the older Pythons, the TPerlRegEx of the ANSI Delphis, and PHP's
+// preg functions, whose patterns are in UTF mode only with the u modifier.
 bool WorksOnCodePoints(TRegexFlavor f) {
-  return (f >= rfPerl508 && f <= rfPerl522) || f == rfPython33 || f == rfPython35;
+  return (f >= rfPerl508 && f <= rfPerl522) || f == rfPython33 || f == rfPython35 ||
+         (f >= rfPCRE40 && f < rfTPerlRegEx2007) || (f > rfTPerlRegEx2007 && f < rfPHPpreg4303) ||
+         (f >= rfR2140 && f <= rfR3013) || (f >= rfRuby19 && f <= rfRuby22);
 }
 
 // Java 5 on reads a surrogate pair as one character with the dot, though its
