@@ -483,6 +483,8 @@ bool RegexFlavorClassFoldsByLowerCase(TRegexFlavor f) {
 }
 
 int64_t RegexFlavorRepeatLimit(TRegexFlavor f) {
+  // .NET reads a count as a 32-bit signed number and refuses one beyond it.
+  if (f >= rfDotNET11 && f <= rfDotNETECMA20) return 2147483647;
   if (f >= rfPerl508 && f <= rfPerl522) return 32766;
   if (f >= rfPCRE40 && f <= rfR3013) return 65535;
   if (f >= rfPOSIXBRE && f <= rfGNUERE) return 32767;
