@@ -718,6 +718,40 @@ TEST(Differential, HardCasesPcre2) {
   CompareWithEngine("libpcre2-16 hard cases", "pcre1020", "pcre2-hard", cases, RunPcre2(cases, PCRE2_UTF), false);
 }
 
+// Characters beyond U+FFFF against libpcre2-16 in UTF mode, for the flavors
+// whose PCRE reads code points (the PCRE versions, R, Delphi): the dot,
+// classes, shorthands and grapheme clusters take a pair whole, and no match
+// (an empty one included) starts or ends inside it, in the first match and
+// through a whole replace.
+TEST(Differential, SupplementaryCharactersPcre2) {
+  const std::vector<std::string> shapes = {
+      ".", "^.$", "[^a]", "\\W", "\\S+", "\\D??", "\\X", "x*", ".{2}", "(.)(.)", "[^a]+?$", "(?<=.)", "\\B",
+      ".\\b", "(?:.|a)*", "[^\\d\\s]{2}", "\\W\\w"};
+  const std::vector<std::string> subjects = {"\U0001F600", "a\U0001F600b", "\U0001F600\U0001F600",
+                                             "\U0001F600\u0301", "\U00010400a", "\U0001F600\n"};
+  std::vector<TDiffCase> cases;
+  for (const std::string& shape : shapes)
+    for (const std::string& subject : subjects)
+      // PCRE2 10.42 reads two emoji in a row as one grapheme cluster, by
+      // Unicode's newer rules.
+      if (shape != "\\X" || subject != "\U0001F600\U0001F600") cases.push_back({shape, subject, false, "<$0>", false});
+  const std::vector<TOracleAnswer> answers = RunPcre2(cases, PCRE2_UTF);
+  for (const char* flavor : {"pcre1020", "pcre836", "r3013", "delphixe7"}) {
+    SCOPED_TRACE(flavor);
+    int differences = 0;
+    for (size_t k = 0; k < cases.size(); ++k) {
+      SuiteCase c = ProbeOf(flavor, cases[k], "");
+      std::string d = CheckMatch(answers[k], false, RunProbeCase(c.Probe));
+      if (d.empty() && answers[k].ReplaceKind == 'R' && std::string(flavor) == "pcre1020") {
+        c.Probe.Replace = Utf8ToUtf16(cases[k].Replace);
+        d = CheckReplace(answers[k], RunProbeCase(c.Probe));
+      }
+      EXPECT_EQ(d, "") << c.Id;
+      if (!d.empty() && ++differences > 20) FAIL() << "more than 20 differences";
+    }
+  }
+}
+
 TEST(Differential, Perl) {
   RunProgramEngine({"perl", "perl " + Script("oracle.pl"), "perl", "perl522", "perl", BacktrackingGrammar("\\b"),
                     "backtracking", {}, {"<$1|$&>", "<$&>", true}});
