@@ -273,7 +273,10 @@ TPatternGroup* TRegexCompilerFlavored::GroupForToken(TRegexTreeToken* TreeToken)
 // ---- the token walk ----
 
 void TRegexCompilerFlavored::CompileTokens(TRegexTreeToken* First) {
-  if (First == Tree->Root.get()) JoinedLiterals.clear();  // a new regex
+  if (First == Tree->Root.get()) {  // a new regex
+    JoinedLiterals.clear();
+    WrittenOutRepeat = nullptr;
+  }
   TRegexTreeToken* t = First;
   while (t && (t->IsCommentOrWhitespace() || t->TokenType == rttWhitespace)) t = t->Next.get();
   if (t && t->TokenType == rttToken && t->Aspect == faLineBreakAfterParenIgnored) return;
@@ -345,6 +348,10 @@ TPatternToken* TRegexCompilerFlavored::CaselessChar(char16_t C, uint8_t Mode) co
 }
 
 void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
+  if (Token == WrittenOutRepeat) {
+    WrittenOutRepeat = nullptr;
+    return;
+  }
   if (IgnoredQuantifier(Token, false)) return;
   const TRegexTreeToken* target = QuantifiedToken(Token);
   if (target) {
@@ -393,6 +400,9 @@ void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
 // ---- characters, the dot, alternation ----
 
 void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
+  // An escape that Perl reads into literal text around it (the text's first
+  // character, or one taken in with the text before it).
+  if (CompileFullFoldLiteral(Token)) return;
   const TRegexAspect a = Token->Aspect;
   if (a == faControlNoLetterLiteral) {
     AddToken(TPatternToken::CreateText(u"\\c", Tree->CaseInsensitiveAt(Token)));
@@ -407,6 +417,14 @@ void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
   if (!IsByteSource() && Token->Char != 0 && FoldsToLowerAndUpperOnly(FlavoredTree()->Flavor, Token->Char, mode) &&
       a != faQuoteEnd && a != faQuoteStart && a != faAnyLineBreakEscape && a != faLiteralLineBreak) {
     AddToken(CaselessChar(Token->Char, mode));
+    return;
+  }
+  // Ruby's "\x73" is the character s below 0x80, folded as s is (it matches
+  // the long s); only above it is a byte.
+  const TRegexFlavor f = FlavoredTree()->Flavor;
+  if (!IsByteSource() && f >= rfRuby19 && f <= rfRuby22 && a == faHexTwoDigits && Token->Char > 0 &&
+      Token->Char < 0x80) {
+    AddToken(TPatternToken::CreateChar(Token->Char, mode, false));
     return;
   }
   TRegexCompiler::CompileCharacter(Token);

@@ -815,8 +815,8 @@ TEST(Differential, TclCaselessLettersInEveryLineMode) {
 // subscript, the dotted capital I to i and a combining dot): the letters and
 // runs that fold to several, and those they fold to, as literals, in text,
 // repeated, in classes plain, negated and with another member, in
-// alternatives, and across a comment or free-spacing white space, over
-// subjects of each (replaced too where the oracle
+// alternatives, and across a comment, free-spacing white space, a group edge
+// or an escape, over subjects of each (replaced too where the oracle
 // replaces: a match never ends inside a character's folding). Perl 5.36 lets
 // a class of s and a member that folds to several match one character whose
 // folding only starts with a member's (the sharp s, the st ligatures); that
@@ -841,11 +841,29 @@ void RunFoldsToSeveral(const std::string& command, const std::string& flavor, co
     const std::u16string w = Utf8ToUtf16(l);
     return w.size() < 2 ? l : Utf16ToUtf8(w.substr(0, 1)) + between + Utf16ToUtf8(w.substr(1));
   };
+  // The run with its first character alone in a group, the rest in one,
+  // and its second character written as an escape where that is ASCII:
+  // Perl joins the text across plain groups and escapes, Ruby does not.
+  const auto grouped = [](const std::string& l, bool rest) {
+    const std::u16string w = Utf8ToUtf16(l);
+    if (w.size() < 2) return "(?:" + l + ")";
+    const std::string head = Utf16ToUtf8(w.substr(0, 1)), tail = Utf16ToUtf8(w.substr(1));
+    return rest ? head + "(?:" + tail + ")" : "(?:" + head + ")" + tail;
+  };
+  const auto escaped = [](const std::string& l) {
+    const std::u16string w = Utf8ToUtf16(l);
+    if (w.size() < 2 || w[1] >= 0x80) return l;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "\\x%02x", unsigned(w[1]));
+    return Utf16ToUtf8(w.substr(0, 1)) + hex + Utf16ToUtf8(w.substr(2));
+  };
   std::vector<TDiffCase> cases;
   for (const std::string& l : letters)
     for (const std::string& shape : {l, "^a" + l + "$", "[" + l + "]", "^a[^" + l + "]", "^a(?:" + l + ")+$",
                                      "a" + l, "(x|" + l + ")", "^a[a-z" + l + "]$", "a[" + l + "]+$",
-                                     "^a([s" + l + "])", "a" + split(l, "(?#c)"), "(?x)a " + split(l, " ")})
+                                     "^a([s" + l + "])", "a" + split(l, "(?#c)"), "(?x)a " + split(l, " "),
+                                     "a" + grouped(l, true), "^a" + grouped(l, false) + "$", "a" + escaped(l),
+                                     "a(?:" + l + "){2}"})
       for (const std::string& subject : subjects)
         if (flavor != "perl522" || shape.rfind("^a([s", 0) != 0 || foldsToOne(subject))
           cases.push_back({"(?i)" + shape, "a" + subject, false, replace, false});
@@ -871,8 +889,9 @@ TEST(Differential, PerlFoldsToSeveralCharacters) {
 
 // Ruby's engine matches a run of a literal with one character that folds to
 // it only where the run is whole characters of the literal (the ff ligature
-// and i do not match the ffi ligature), and tries a class's single characters
-// first.
+// and i do not match the ffi ligature), tries a class's single characters
+// first, and writes a literal that an exact count repeats out as text
+// ("(?:s){2}" matches the sharp s).
 TEST(Differential, RubyFoldsToSeveralCharacters) {
   if (!HasProgram("ruby")) GTEST_SKIP() << "ruby is not installed";
   RunFoldsToSeveral("ruby " + Script("oracle.rb"), "ruby22", "");

@@ -126,6 +126,30 @@ TEST(EngineFidelity, CaselessBeyondAscii) {
   });
 }
 
+// Perl joins caseless literal text into and out of plain groups and across
+// escapes before it folds it (perl 5.36 matches the sharp s with "s(?:s)"),
+// not across a capturing, quantified or alternating group; Ruby joins none
+// of them, but writes a literal that an exact count repeats out as text.
+TEST(EngineFidelity, TextFoldingToSeveral) {
+  Check({
+      {"perl522", kFind, u"s(?:s)", u"\u00df", "0-1", u"", true},
+      {"perl522", kFind, u"s\\x{73}", u"\u00df", "0-1", u"", true},
+      {"perl522", kFind, u"\\x73(?i:S)", u"\u00df", "0-1", u"", true},
+      {"perl522", kFind, u"^(?:f)f(?:(?:i))$", u"\ufb03", "0-1", u"", true},
+      {"perl522", kFind, u"s(s)", u"\u00dfss", "1-3[2-3]", u"", true},
+      {"perl522", kFind, u"s(?:s|t)", u"\u00df", "", u"", true},
+      {"perl522", kFind, u"s(?:s)?", u"\u00df", "", u"", true},
+      {"perl522", kFind, u"(?-i:s)s", u"\u00df", "", u"", true},
+      {"ruby22", kFind, u"s(?:s)", u"\u00df", "", u"", true},
+      {"ruby22", kFind, u"s{2}", u"\u00dfs", "0-1", u"", true},
+      {"ruby22", kFind, u"x(?:s){2}", u"x\u00df", "0-2", u"", true},
+      {"ruby22", kFind, u"f{3}", u"f\ufb00", "0-2", u"", true},
+      {"ruby22", kFind, u"s{2}s", u"s\u00df", "", u"", true},
+      {"ruby22", kFind, u"s{1,2}", u"\u00df", "", u"", true},
+      {"ruby22", kFind, u"\\x73", u"\u017f", "0-1", u"", true},
+  });
+}
+
 // An empty subject: without a match Java, Python and JavaScript answer one
 // empty item (Perl none); JavaScript answers none when the regex matches it.
 TEST(EngineFidelity, SplitsOfAnEmptySubject) {
