@@ -245,6 +245,9 @@ class TRegexConverter {
   std::u16string FoldExtras(char16_t C, bool InClass, bool& Exact) const;
   void ReportFoldDifference(char16_t C, bool InClass);
   void CheckCaseRange(char16_t First, char16_t Last, bool InClass);
+  // Whether caseless text matches more on one side because that side's
+  // engine folds a character to several and the other's does not.
+  bool FoldsToSeveralOnOneSide(std::u16string_view Text, bool InClass) const;
   void WriteLiteral(const std::u16string& Text, bool InClass, bool CompareCase);
   void WriteClassNegation();
   void WriteClassIntersection();

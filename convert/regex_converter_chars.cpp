@@ -162,6 +162,21 @@ void TRegexConverter::CheckCaseRange(char16_t First, char16_t Last, bool InClass
   }
 }
 
+bool TRegexConverter::FoldsToSeveralOnOneSide(std::u16string_view Text, bool InClass) const {
+  if (RegexFlavorFoldsToSeveral(SourceFlavor) == RegexFlavorFoldsToSeveral(TargetFlavor)) return false;
+  // A character that folds to several, or (outside a class) text whose
+  // folding holds such a character's: "ss" matches the sharp s.
+  std::u16string folded;
+  for (char16_t c : Text) {
+    if (FoldsToSeveral(c)) return true;
+    folded += FullCaseFold(c);
+  }
+  if (InClass || folded.size() < 2) return false;
+  for (char16_t u : UnitsFoldingToSeveral())
+    if (folded.find(FullCaseFold(u)) != std::u16string::npos) return true;
+  return false;
+}
+
 void TRegexConverter::WriteLiteral(const std::u16string& Text, bool InClass, bool CompareCase) {
   const TRegexOptionsFlavored& target = TargetOptions();
   std::u16string s = InClass ? Text : EscapeRegexLiteral(Text, TargetFlavor, target.FreeSpacing, target.StringSyntax);
@@ -169,6 +184,14 @@ void TRegexConverter::WriteLiteral(const std::u16string& Text, bool InClass, boo
   const TCaseMode a = CompareCase ? CaseModeOf(SourceOptions(), SourceFlavor, InClass) : cmExact;
   if (CompareCase) {
     const TCaseMode b = CaseModeOf(target, TargetFlavor, InClass);
+    // The side whose engine folds the text to several characters is the one
+    // named as folding every Unicode letter.
+    if (a != cmExact && b != cmExact && FoldsToSeveralOnOneSide(Text, InClass)) {
+      if (RegexFlavorFoldsToSeveral(SourceFlavor))
+        AddSidePair(Unsupported, msg::kCaseAllUnicode, msg::kCaseAsciiOnly);
+      else
+        AddSidePair(Unsupported, msg::kCaseAsciiOnly, msg::kCaseAllUnicode);
+    }
     const TCaseMode w = (a == cmUnicode || b == cmUnicode) ? cmUnicode : (a == cmAscii || b == cmAscii) ? cmAscii : cmExact;
     if (a != b && w != cmExact && HasCasedChar(s, w)) {
       if (a == cmExact) {

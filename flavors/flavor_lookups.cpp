@@ -482,7 +482,13 @@ bool RegexFlavorClassFoldsByLowerCase(TRegexFlavor f) {
   return f == rfDotNET11 || f == rfDotNET20 || f == rfVS2012 || f == rfDotNETECMA11 || f == rfDotNETECMA20;
 }
 
+bool RegexFlavorFoldsToSeveral(TRegexFlavor f) {
+  return (f >= rfPerl508 && f <= rfPerl522) || (f >= rfRuby19 && f <= rfRuby22);
+}
+
 int64_t RegexFlavorRepeatLimit(TRegexFlavor f) {
+  // .NET reads a count as a 32-bit signed number and refuses one beyond it.
+  if (f >= rfDotNET11 && f <= rfDotNETECMA20) return 2147483647;
   if (f >= rfPerl508 && f <= rfPerl522) return 32766;
   if (f >= rfPCRE40 && f <= rfR3013) return 65535;
   if (f >= rfPOSIXBRE && f <= rfGNUERE) return 32767;

@@ -128,6 +128,9 @@ bool RegexFlavorFoldsToLowerAndUpper(TRegexFlavor flavor);
 // the subject's character, as it matches a literal (.NET's): [ks] takes in
 // the Kelvin sign as [k] and k do.
 bool RegexFlavorClassFoldsByLowerCase(TRegexFlavor flavor);
+// Whether the flavor's engine folds a caseless character to several where its
+// full case folding does (Perl's, Ruby's from 1.9): the sharp s matches "ss".
+bool RegexFlavorFoldsToSeveral(TRegexFlavor flavor);
 // Java's own property names: `\p{javaLowerCase}` (Java 5 on) and the binary
 // properties after "Is" (`\p{IsAlphabetic}`, Java 7 on). False when the
 // flavor does not know the name; else `categories` holds the members when they

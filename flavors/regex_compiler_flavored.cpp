@@ -21,10 +21,16 @@ namespace vtq {
 
 namespace {
 
-// Perl and Python 3.3 on read a string by code points; PCRE's flavors and the
-// older Pythons by UTF-16 units.
+// Perl, Python 3.3 on and Ruby 1.9 on read a string by code points, and so
+// does PCRE in its UTF modes: the PCRE flavors, Delphi's TRegEx and the
+// TPerlRegEx of the Unicode Delphis (both pass UTF-8 with the UTF option),
+// and R, whose strings beyond ASCII reach PCRE as UTF-8. Read by UTF-16
+// units: the older Pythons, the TPerlRegEx of the ANSI Delphis, and PHP's
+// preg functions, whose patterns are in UTF mode only with the u modifier.
 bool WorksOnCodePoints(TRegexFlavor f) {
-  return (f >= rfPerl508 && f <= rfPerl522) || f == rfPython33 || f == rfPython35;
+  return (f >= rfPerl508 && f <= rfPerl522) || f == rfPython33 || f == rfPython35 ||
+         (f >= rfPCRE40 && f < rfTPerlRegEx2007) || (f > rfTPerlRegEx2007 && f < rfPHPpreg4303) ||
+         (f >= rfR2140 && f <= rfR3013) || (f >= rfRuby19 && f <= rfRuby22);
 }
 
 // Java 5 on reads a surrogate pair as one character with the dot, though its
@@ -279,7 +285,10 @@ TPatternGroup* TRegexCompilerFlavored::GroupForToken(TRegexTreeToken* TreeToken)
 // ---- the token walk ----
 
 void TRegexCompilerFlavored::CompileTokens(TRegexTreeToken* First) {
-  if (First == Tree->Root.get()) JoinedLiterals.clear();  // a new regex
+  if (First == Tree->Root.get()) {  // a new regex
+    JoinedLiterals.clear();
+    WrittenOutRepeat = nullptr;
+  }
   TRegexTreeToken* t = First;
   while (t && (t->IsCommentOrWhitespace() || t->TokenType == rttWhitespace)) t = t->Next.get();
   if (t && t->TokenType == rttToken && t->Aspect == faLineBreakAfterParenIgnored) return;
@@ -457,6 +466,10 @@ void MoveCaptureInside(TPatternToken* t) {
 }  // namespace
 
 void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
+  if (Token == WrittenOutRepeat) {
+    WrittenOutRepeat = nullptr;
+    return;
+  }
   if (IgnoredQuantifier(Token, false)) return;
   const TRegexTreeToken* target = QuantifiedToken(Token);
   if (target) {
@@ -522,6 +535,9 @@ void TRegexCompilerFlavored::CompileQuantifier(TRegexTreeToken* Token) {
 // ---- characters, the dot, alternation ----
 
 void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
+  // An escape that Perl reads into literal text around it (the text's first
+  // character, or one taken in with the text before it).
+  if (CompileFullFoldLiteral(Token)) return;
   const TRegexAspect a = Token->Aspect;
   if (a == faControlNoLetterLiteral) {
     AddToken(TPatternToken::CreateText(u"\\c", Tree->CaseInsensitiveAt(Token)));
@@ -536,6 +552,14 @@ void TRegexCompilerFlavored::CompileCharacter(TRegexTreeToken* Token) {
   if (!IsByteSource() && Token->Char != 0 && FoldsToLowerAndUpperOnly(FlavoredTree()->Flavor, Token->Char, mode) &&
       a != faQuoteEnd && a != faQuoteStart && a != faAnyLineBreakEscape && a != faLiteralLineBreak) {
     AddToken(CaselessChar(Token->Char, mode));
+    return;
+  }
+  // Ruby's "\x73" is the character s below 0x80, folded as s is (it matches
+  // the long s); only above it is a byte.
+  const TRegexFlavor f = FlavoredTree()->Flavor;
+  if (!IsByteSource() && f >= rfRuby19 && f <= rfRuby22 && a == faHexTwoDigits && Token->Char > 0 &&
+      Token->Char < 0x80) {
+    AddToken(TPatternToken::CreateChar(Token->Char, mode, false));
     return;
   }
   TRegexCompiler::CompileCharacter(Token);

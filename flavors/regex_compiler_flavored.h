@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flavors/flavor_catalogue.h"
@@ -159,6 +160,11 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   bool ClassLowerCase = false;
   // Literals after the one being compiled that its full folding took in.
   std::vector<TRegexTreeToken*> JoinedLiterals;
+  // A chain of full folding (or the plain characters where there is none).
+  void AddFullFoldChain(TPatternToken* Chain, std::u16string_view Plain, uint8_t Mode);
+  // The exact count whose repeat the full folding wrote out (Ruby), which
+  // then adds nothing.
+  const TRegexTreeToken* WrittenOutRepeat = nullptr;
   // Set while a class is being wrapped so that it reads a surrogate pair whole.
   bool WrappingPair = false;
 };

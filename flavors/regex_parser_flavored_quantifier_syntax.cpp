@@ -44,13 +44,25 @@ TPatternTokenVerdict TRegexParserFlavored::ParseInterval(TPatternMatcherState* S
     if (!Has(3, i)) Tree->Current->TokenType = rttInvalid;
   }
   // A count beyond the engine's own limit is an error there, not a repeat
-  // this engine would run.
+  // this engine would run; the engines read it before they compare the two
+  // counts.
   TRegexTreeToken* q = Tree->Current;
   const int64_t limit = RegexFlavorRepeatLimit(Flavor);
   auto above = [limit](const TPatternGroup* g) { return Took(g) && DecimalCount(g) > uint64_t(limit); };
-  if (limit >= 0 && q->TokenType == rttToken && (above(IntervalMin) || above(IntervalMax))) {
+  const bool minAboveMax = q->TokenType == rttIncomplete && q->Aspect.Kind == rakQuantifiers &&
+                           q->RepeatMax >= 0 && q->RepeatMax < q->RepeatMin;
+  if (limit >= 0 && (q->TokenType == rttToken || minAboveMax) && (above(IntervalMin) || above(IntervalMax))) {
     q->TokenType = rttInvalid;
     q->Aspect = faIntervalTooLarge;
+  }
+  // Counts beyond 32 bits are held as the largest one; an engine that takes
+  // them compares the counts it read: Python refuses a{3000000000,2500000000}
+  // as it refuses a{3,2}.
+  if (limit > 0x7FFFFFFF && q->TokenType == rttToken && Took(IntervalMin) && Took(IntervalMax) &&
+      DecimalCount(IntervalMin) > DecimalCount(IntervalMax) && q->RepeatMin <= q->RepeatMax) {
+    q->RepeatMax = q->RepeatMin - 1;
+    q->TokenType = rttIncomplete;
+    q->Text = Source->GetText(q->StartPos, q->EndPos);
   }
   return v;
 }

@@ -741,7 +741,13 @@ bool TPatternMatcher::ScanFirstToken() {
       PosKVEdit pos = TestPos;
       while (pos.Offset < limit && Status == pmsNone) {
         PosKVEdit w = pos;
-        if (!IsMark(ReadNext(w))) {
+        if (const char16_t base = ReadNext(w); !IsMark(base)) {
+          // A base character beyond U+FFFF is its pair read whole.
+          if (base >= 0xD800 && base <= 0xDBFF && w.Offset < SubjectEnd) {
+            PosKVEdit n = w;
+            const char16_t low = ReadNext(n);
+            if (low >= 0xDC00 && low <= 0xDFFF) w = n;
+          }
           while (w.Offset < limit) {
             PosKVEdit n = w;
             if (!IsMark(ReadNext(n))) break;

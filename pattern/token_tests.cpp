@@ -355,8 +355,16 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
       }
       return MatchTextRead(t->Text, w, back ? SubjectStart : SubjectEnd, TCaseMode(t->Caseless));
     case tkGrapheme:
+      // A cluster never splits a surrogate pair: its base character is the
+      // pair read whole.
       if (!back) {
-        if (IsMark(ReadNext(w))) return false;
+        const char16_t base = ReadNext(w);
+        if (IsMark(base)) return false;
+        if (base >= 0xD800 && base <= 0xDBFF && w.Offset < SubjectEnd) {
+          PosKVEdit n = w;
+          const char16_t low = ReadNext(n);
+          if (low >= 0xDC00 && low <= 0xDFFF) w = n;
+        }
         while (w.Offset < SubjectEnd) {
           PosKVEdit n = w;
           if (!IsMark(ReadNext(n))) break;
@@ -365,7 +373,15 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
         return true;
       }
       while (true) {
-        if (!IsMark(ReadPrev(w))) return true;
+        const char16_t c = ReadPrev(w);
+        if (!IsMark(c)) {
+          if (c >= 0xDC00 && c <= 0xDFFF && w.Offset > SubjectStart) {
+            PosKVEdit p = w;
+            const char16_t high = ReadPrev(p);
+            if (high >= 0xD800 && high <= 0xDBFF) w = p;
+          }
+          return true;
+        }
         if (w.Offset <= SubjectStart) return false;
       }
     default: return false;

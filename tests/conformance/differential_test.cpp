@@ -718,6 +718,40 @@ TEST(Differential, HardCasesPcre2) {
   CompareWithEngine("libpcre2-16 hard cases", "pcre1020", "pcre2-hard", cases, RunPcre2(cases, PCRE2_UTF), false);
 }
 
+// Characters beyond U+FFFF against libpcre2-16 in UTF mode, for the flavors
+// whose PCRE reads code points (the PCRE versions, R, Delphi): the dot,
+// classes, shorthands and grapheme clusters take a pair whole, and no match
+// (an empty one included) starts or ends inside it, in the first match and
+// through a whole replace.
+TEST(Differential, SupplementaryCharactersPcre2) {
+  const std::vector<std::string> shapes = {
+      ".", "^.$", "[^a]", "\\W", "\\S+", "\\D??", "\\X", "x*", ".{2}", "(.)(.)", "[^a]+?$", "(?<=.)", "\\B",
+      ".\\b", "(?:.|a)*", "[^\\d\\s]{2}", "\\W\\w"};
+  const std::vector<std::string> subjects = {"\U0001F600", "a\U0001F600b", "\U0001F600\U0001F600",
+                                             "\U0001F600\u0301", "\U00010400a", "\U0001F600\n"};
+  std::vector<TDiffCase> cases;
+  for (const std::string& shape : shapes)
+    for (const std::string& subject : subjects)
+      // PCRE2 10.42 reads two emoji in a row as one grapheme cluster, by
+      // Unicode's newer rules.
+      if (shape != "\\X" || subject != "\U0001F600\U0001F600") cases.push_back({shape, subject, false, "<$0>", false});
+  const std::vector<TOracleAnswer> answers = RunPcre2(cases, PCRE2_UTF);
+  for (const char* flavor : {"pcre1020", "pcre836", "r3013", "delphixe7"}) {
+    SCOPED_TRACE(flavor);
+    int differences = 0;
+    for (size_t k = 0; k < cases.size(); ++k) {
+      SuiteCase c = ProbeOf(flavor, cases[k], "");
+      std::string d = CheckMatch(answers[k], false, RunProbeCase(c.Probe));
+      if (d.empty() && answers[k].ReplaceKind == 'R' && std::string(flavor) == "pcre1020") {
+        c.Probe.Replace = Utf8ToUtf16(cases[k].Replace);
+        d = CheckReplace(answers[k], RunProbeCase(c.Probe));
+      }
+      EXPECT_EQ(d, "") << c.Id;
+      if (!d.empty() && ++differences > 20) FAIL() << "more than 20 differences";
+    }
+  }
+}
+
 TEST(Differential, Perl) {
   RunProgramEngine({"perl", "perl " + Script("oracle.pl"), "perl", "perl522", "perl", BacktrackingGrammar("\\b"),
                     "backtracking", {}, {"<$1|$&>", "<$&>", true}});
@@ -781,8 +815,8 @@ TEST(Differential, TclCaselessLettersInEveryLineMode) {
 // subscript, the dotted capital I to i and a combining dot): the letters and
 // runs that fold to several, and those they fold to, as literals, in text,
 // repeated, in classes plain, negated and with another member, in
-// alternatives, and across a comment or free-spacing white space, over
-// subjects of each (replaced too where the oracle
+// alternatives, and across a comment, free-spacing white space, a group edge
+// or an escape, over subjects of each (replaced too where the oracle
 // replaces: a match never ends inside a character's folding). Perl 5.36 lets
 // a class of s and a member that folds to several match one character whose
 // folding only starts with a member's (the sharp s, the st ligatures); that
@@ -807,11 +841,29 @@ void RunFoldsToSeveral(const std::string& command, const std::string& flavor, co
     const std::u16string w = Utf8ToUtf16(l);
     return w.size() < 2 ? l : Utf16ToUtf8(w.substr(0, 1)) + between + Utf16ToUtf8(w.substr(1));
   };
+  // The run with its first character alone in a group, the rest in one,
+  // and its second character written as an escape where that is ASCII:
+  // Perl joins the text across plain groups and escapes, Ruby does not.
+  const auto grouped = [](const std::string& l, bool rest) {
+    const std::u16string w = Utf8ToUtf16(l);
+    if (w.size() < 2) return "(?:" + l + ")";
+    const std::string head = Utf16ToUtf8(w.substr(0, 1)), tail = Utf16ToUtf8(w.substr(1));
+    return rest ? head + "(?:" + tail + ")" : "(?:" + head + ")" + tail;
+  };
+  const auto escaped = [](const std::string& l) {
+    const std::u16string w = Utf8ToUtf16(l);
+    if (w.size() < 2 || w[1] >= 0x80) return l;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "\\x%02x", unsigned(w[1]));
+    return Utf16ToUtf8(w.substr(0, 1)) + hex + Utf16ToUtf8(w.substr(2));
+  };
   std::vector<TDiffCase> cases;
   for (const std::string& l : letters)
     for (const std::string& shape : {l, "^a" + l + "$", "[" + l + "]", "^a[^" + l + "]", "^a(?:" + l + ")+$",
                                      "a" + l, "(x|" + l + ")", "^a[a-z" + l + "]$", "a[" + l + "]+$",
-                                     "^a([s" + l + "])", "a" + split(l, "(?#c)"), "(?x)a " + split(l, " ")})
+                                     "^a([s" + l + "])", "a" + split(l, "(?#c)"), "(?x)a " + split(l, " "),
+                                     "a" + grouped(l, true), "^a" + grouped(l, false) + "$", "a" + escaped(l),
+                                     "a(?:" + l + "){2}"})
       for (const std::string& subject : subjects)
         if (flavor != "perl522" || shape.rfind("^a([s", 0) != 0 || foldsToOne(subject))
           cases.push_back({"(?i)" + shape, "a" + subject, false, replace, false});
@@ -837,8 +889,9 @@ TEST(Differential, PerlFoldsToSeveralCharacters) {
 
 // Ruby's engine matches a run of a literal with one character that folds to
 // it only where the run is whole characters of the literal (the ff ligature
-// and i do not match the ffi ligature), and tries a class's single characters
-// first.
+// and i do not match the ffi ligature), tries a class's single characters
+// first, and writes a literal that an exact count repeats out as text
+// ("(?:s){2}" matches the sharp s).
 TEST(Differential, RubyFoldsToSeveralCharacters) {
   if (!HasProgram("ruby")) GTEST_SKIP() << "ruby is not installed";
   RunFoldsToSeveral("ruby " + Script("oracle.rb"), "ruby22", "");

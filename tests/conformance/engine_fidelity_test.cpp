@@ -126,6 +126,30 @@ TEST(EngineFidelity, CaselessBeyondAscii) {
   });
 }
 
+// Perl joins caseless literal text into and out of plain groups and across
+// escapes before it folds it (perl 5.36 matches the sharp s with "s(?:s)"),
+// not across a capturing, quantified or alternating group; Ruby joins none
+// of them, but writes a literal that an exact count repeats out as text.
+TEST(EngineFidelity, TextFoldingToSeveral) {
+  Check({
+      {"perl522", kFind, u"s(?:s)", u"\u00df", "0-1", u"", true},
+      {"perl522", kFind, u"s\\x{73}", u"\u00df", "0-1", u"", true},
+      {"perl522", kFind, u"\\x73(?i:S)", u"\u00df", "0-1", u"", true},
+      {"perl522", kFind, u"^(?:f)f(?:(?:i))$", u"\ufb03", "0-1", u"", true},
+      {"perl522", kFind, u"s(s)", u"\u00dfss", "1-3[2-3]", u"", true},
+      {"perl522", kFind, u"s(?:s|t)", u"\u00df", "", u"", true},
+      {"perl522", kFind, u"s(?:s)?", u"\u00df", "", u"", true},
+      {"perl522", kFind, u"(?-i:s)s", u"\u00df", "", u"", true},
+      {"ruby22", kFind, u"s(?:s)", u"\u00df", "", u"", true},
+      {"ruby22", kFind, u"s{2}", u"\u00dfs", "0-1", u"", true},
+      {"ruby22", kFind, u"x(?:s){2}", u"x\u00df", "0-2", u"", true},
+      {"ruby22", kFind, u"f{3}", u"f\ufb00", "0-2", u"", true},
+      {"ruby22", kFind, u"s{2}s", u"s\u00df", "", u"", true},
+      {"ruby22", kFind, u"s{1,2}", u"\u00df", "", u"", true},
+      {"ruby22", kFind, u"\\x73", u"\u017f", "0-1", u"", true},
+  });
+}
+
 // An empty subject: without a match Java, Python and JavaScript answer one
 // empty item (Perl none); JavaScript answers none when the regex matches it.
 TEST(EngineFidelity, SplitsOfAnEmptySubject) {
@@ -252,9 +276,10 @@ TEST(EngineFidelity, GroupSpansAfterBacktracking) {
   });
 }
 
-// Perl and Python read a string by code points: a character beyond U+FFFF is
-// one character, and no match starts inside it. JavaScript without the u flag
-// reads UTF-16 units.
+// Perl, Python, Ruby and PCRE in its UTF modes (the PCRE flavors, Delphi, R)
+// read a string by code points: a character beyond U+FFFF is one character,
+// and no match starts inside it. JavaScript without the u flag and PHP's preg
+// functions without the u modifier read UTF-16 units.
 TEST(EngineFidelity, CodePoints) {
   Check({
       {"perl522", kFind, u"^.$", u"\U0001F600", "0-2"},
@@ -265,13 +290,25 @@ TEST(EngineFidelity, CodePoints) {
       {"python35", kReplace, u"x*", u"a\U0001F600", "-a-\U0001F600-", u"-"},
       {"perl522", kSplit, u"", u"\U0001F600b", "[\"\U0001F600\",\"b\"]"},
       // A negated class or shorthand reads the pair whole too (Java's classes
-      // as well); PCRE without UTF reads units.
+      // as well).
       {"perl522", kFind, u"[^a]", u"\U0001F600b", "0-2 2-3"},
       {"python35", kReplace, u"[^a]", u"\U0001F600", "-", u"-"},
       {"java8", kFind, u"^\\W\\D$", u"\U0001F600\U0001F600", "0-4"},
       {"java8", kReplace, u"[^x]", u"x\U0001F600", "x-", u"-"},
       {"perl522", kFind, u"^[^a]{2}$", u"\U0001F600b", "0-3"},
-      {"pcre1020", kFind, u"[^a]", u"\U0001F600b", "0-1 1-2 2-3"},
+      {"pcre1020", kFind, u"[^a]", u"\U0001F600b", "0-2 2-3"},
+      {"pcre1020", kFind, u"^.$", u"\U0001F600", "0-2"},
+      {"pcre1020", kReplace, u"x*", u"\U0001F600", "-\U0001F600-", u"-"},
+      {"pcre836", kFind, u"\\W", u"a\U0001F600", "1-3"},
+      {"delphixe6", kSplit, u"", u"\U0001F600b", "[\"\",\"\U0001F600\",\"b\"]"},
+      {"r3013", kFind, u"(.)(\\S)", u"\U0001F600\U0001F600", "0-4[0-2,2-4]"},
+      {"delphixe7", kReplace, u"\\D", u"\U0001F600", "<>", u"<>"},
+      {"ruby22", kReplace, u"b*", u"\U0001F600", "-\U0001F600-", u"-"},
+      {"phppreg5611", kFind, u"^..$", u"\U0001F600", "0-2"},
+      // A grapheme cluster takes the pair whole, and the marks after it.
+      {"pcre1020", kFind, u"\\X", u"\U0001F600\u0301a", "0-3 3-4"},
+      {"perl522", kFind, u"(?<=\\X)a", u"\U0001F600a", "2-3"},
+      {"phppreg5611", kFind, u"\\X", u"\U0001F600", "0-2"},
   });
 }
 

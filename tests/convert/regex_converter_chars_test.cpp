@@ -237,5 +237,44 @@ TEST_F(ConverterChars, LettersFoldedDifferentlyByTwoUnicodeFlavors) {
   }
 }
 
+// Perl's and Ruby's engines fold a caseless character to several (the sharp
+// s matches "ss", and "ss" the sharp s; the ff ligature "ff"); into a flavor
+// whose engine does not, or out of one, the text matches differently.
+TEST_F(ConverterChars, CharactersFoldingToSeveral) {
+  constexpr int kJava = 13, kRuby = 98;
+  const std::string sharpS = "\xC3\x9F", ff = "\xEF\xAC\x80";
+  enum { kSilent, kTargetFoldsMore, kSourceFoldsMore };
+  const struct {
+    int Source, Target;
+    std::string Regex;
+    int Reported;
+  } cases[] = {
+      {kPerl, kJavaScript, sharpS, kSourceFoldsMore},
+      {kPerl, kJava, "a[" + sharpS + "]", kSourceFoldsMore},
+      {kPerl, kJavaScript, "off", kSourceFoldsMore},
+      {kRuby, kJava, ff + "ox", kSourceFoldsMore},
+      {kRuby, kPython, "offer", kSourceFoldsMore},
+      {kJavaScript, kPerl, sharpS, kTargetFoldsMore},
+      {kJava, kRuby, "[a" + ff + "]", kTargetFoldsMore},
+      {kPerl, kRuby, sharpS + "ss", kSilent},
+      {kPerl, kJavaScript, "of", kSilent},
+      {kPerl, kJavaScript, "o[f]", kSilent},
+      {kJavaScript, kPython, sharpS, kSilent},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Regex);
+    EXPECT_EQ(Convert(k.Source, k.Target, k.Regex, ci, ci), k.Regex);
+    if (k.Reported == kSilent)
+      EXPECT_TRUE(Unsupported().empty());
+    else if (k.Reported == kTargetFoldsMore)
+      EXPECT_EQ(Unsupported(), std::vector<std::string>{Pair(msg::kCaseAsciiOnly, msg::kCaseAllUnicode)});
+    else
+      EXPECT_EQ(Unsupported(), std::vector<std::string>{Pair(msg::kCaseAllUnicode, msg::kCaseAsciiOnly)});
+  }
+  // Case-sensitive text folds to nothing.
+  Convert(kPerl, kJavaScript, sharpS, cs, cs);
+  EXPECT_TRUE(Unsupported().empty());
+}
+
 }  // namespace
 }  // namespace vtq::testing

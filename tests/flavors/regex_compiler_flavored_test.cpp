@@ -669,6 +669,10 @@ TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
       {rfPerl522, u"a{0}", u"a{4294967297}"},    {rfPCRE1020, u"a{1}", u"a{4294967297}"},
       {rfGNUERE, u"a{2}", u"a{99999999999999999999}"}, {rfTcl86, u"a{3}", u"a{0,4294967552}"},
       {rfJavaScriptChrome, u"a{99999999999999999999}", nullptr}, {rfJava8, u"a{4294967297}", nullptr},
+      // .NET reads a count as a 32-bit signed number; a count too large is
+      // refused before the two counts are compared.
+      {rfDotNET20, u"a{2147483647}", u"a{2147483648}"}, {rfDotNETECMA11, u"a{0,2147483647}", u"a{99999999999,2}"},
+      {rfVS2012, u"a{2,}", u"a{2147483648,}"},   {rfPCRE1020, u"a{2,65535}", u"a{70000,2}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(RegexFlavorName(c.Flavor)));
@@ -696,6 +700,22 @@ TEST(RegexCompilerFlavored, CountedRepeatsWithinTheEngineLimit) {
   auto python = testing::ParseFlavored(rfPython35, u"a{4294967295}");
   EXPECT_EQ(static_cast<const TRegexTreeTokenFlavored*>(python.Tree->Root->Next.get())->RegexTokenMessage(*python.Tree),
             u"Python 3.5 的重复次数最多为 4294967294");
+  // Python compares the counts it read, also beyond 32 bits; node holds
+  // both at the largest count and finds them equal.
+  const struct {
+    int Flavor;
+    const char16_t* Regex;
+    bool Compiles;
+  } order[] = {
+      {rfPython35, u"a{3000000000,2500000000}", false}, {rfPython33, u"a{4294967294,2147483648}", false},
+      {rfPython35, u"a{2500000000,3000000000}", true},  {rfPython35, u"a{3,2}", false},
+      {rfJavaScriptChrome, u"a{3000000000,2500000000}", true},
+  };
+  for (const auto& o : order) {
+    TRegexCompilerFlavored compiler(false);
+    EXPECT_EQ(MatchFlavored(compiler, o.Flavor, o.Regex, u"a", PlainOptions()).Compiled, o.Compiles)
+        << U8(RegexFlavorName(o.Flavor)) << " " << U8(o.Regex);
+  }
   // Where any count is read, one beyond 32 bits repeats (it does not wrap
   // around to a small count): as node and Java 8 find, nothing short matches.
   TRegexCompilerFlavored compiler(false);
