@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "regex/shared_group_numbers.h"
 #include "flavors/regex_compiler_flavored.h"
 #include "flavors/replace_compiler_flavored.h"
 #include "pattern/literal_list.h"
@@ -303,13 +304,8 @@ void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOption
   auto regex = std::make_unique<TBQMRegex>();
   regex->Index = int32_t(Regexes.size());
   regex->Group1 = pattern->Groups ? pattern->Groups->FindByNumber(1) : nullptr;
-  if (!regex->Group1 && Shared && !pattern->SharedGroups.empty()) {
-    // A named group 1 is shared and numbered nowhere: which name the text
-    // gives group 1 tells a compile without shared names (the loan is over).
-    std::unique_ptr<TPattern> plain = rc.CompileWithOptions(Part.SearchText, Options);
-    TPatternGroup* first = plain && plain->Groups ? plain->Groups->FindByNumber(1) : nullptr;
-    if (first && !first->Name.empty() && Shared->Chain) regex->Group1 = Shared->Chain->FindByName(first->Name);
-  }
+  // A named group 1 is shared: the pattern keeps its number.
+  if (!regex->Group1) regex->Group1 = SharedGroupByNumber(*pattern, 1);
   // The names of this part's groups, for the replacements of this and later
   // parts compiled without sharing.
   if (!Shared && Names)
