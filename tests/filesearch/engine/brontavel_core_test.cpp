@@ -606,7 +606,9 @@ TEST_F(BrontavelCoreTest, EmptyMatchesAreSkippedAndQuickModeKeepsCounts) {
 }
 
 TEST_F(BrontavelCoreTest, TooComplexRegexEndsTheRunNamingTheFile) {
-  File("bad.txt", std::string(30, 'a'));
+  // The "b" every match needs is there, after the run where the search
+  // stops.
+  File("bad.txt", std::string(30, 'a') + " xb");
   // The backreference to an empty capture keeps every start alive.
   Search(TActionType::Search, TSearchType::Regex, u"()(a*)*\\1b");
   Run(1);
@@ -753,6 +755,11 @@ TEST_F(BrontavelCoreTest, FilesFoundEqualGnuGrep) {
       {u"gamma delta", TSearchType::Literal, true, "-F", "gamma delta"},
       {u"[A-Z][a-z]+", TSearchType::Regex, true, "-E", "[A-Z][a-z]+"},
       {u"x[0-9]", TSearchType::Regex, true, "-E", "x[0-9]"},
+      // Regexes that need a literal, and one that needs none.
+      {u"[A-Z]eta", TSearchType::Regex, true, "-E", "[A-Z]eta"},
+      {u"(?i)n[a-z]+DLE", TSearchType::Regex, true, "-E -i", "n[a-z]+DLE"},
+      {u"ha[a-z]*ck\\b", TSearchType::Regex, true, "-E", "ha[a-z]*ck\\b"},
+      {u"x9 fin|zeta x9", TSearchType::Regex, true, "-E", "x9 fin|zeta x9"},
       {u"nothing-matches", TSearchType::Literal, true, "-F", "nothing-matches"},
   };
   for (const TCase& c : cases) {
