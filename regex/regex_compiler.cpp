@@ -8,6 +8,7 @@
 #include "buffer/unicode_string_data.h"
 #include "regex/regex_feature_names.h"
 #include "regex/regex_feature_sets.h"
+#include "regex/shared_group_numbers.h"
 
 namespace vtq {
 
@@ -357,7 +358,8 @@ void TRegexCompiler::UpdateGroupIndex() {
 TPatternGroup* TRegexCompiler::PatternGroupByNumber(int32_t Number) {
   UpdateGroupIndex();
   const auto found = GroupIndex.find(Number);
-  return found == GroupIndex.end() ? nullptr : found->second;
+  if (found != GroupIndex.end()) return found->second;
+  return SharedGroupNames ? SharedGroupByNumber(*Pattern, Number) : nullptr;
 }
 
 void TRegexCompiler::AddPatternGroup(TPatternGroup* Group) {
@@ -393,6 +395,9 @@ TPatternGroup* TRegexCompiler::GroupForToken(TRegexTreeToken* TreeToken) {
         SharedGroups = g;
     }
     Pattern->AddSharedGroup(g);
+    // The number this text gives the group still reaches it.
+    if (TreeToken->GroupNumber >= 1 && !SharedGroupByNumber(*Pattern, TreeToken->GroupNumber))
+      Pattern->AddGroupName(SharedGroupNumberName(TreeToken->GroupNumber), g);
     return g;
   }
   TPatternGroup* g;

@@ -4,6 +4,7 @@
 #include "buffer/unicode_string_data.h"
 #include "regex/regex_feature_names.h"
 #include "regex/regex_replace_parser.h"
+#include "regex/shared_group_numbers.h"
 
 namespace vtq {
 
@@ -122,7 +123,8 @@ TPatternGroup* TRegexReplaceCompiler::FindGroup(int32_t Number, const std::u16st
     return Pattern ? Pattern->FindGroupByName(Name) : nullptr;
   }
   if (!Pattern) return nullptr;
-  return Pattern->Groups->FindByNumber(Number);
+  if (TPatternGroup* g = Pattern->Groups->FindByNumber(Number)) return g;
+  return SharedGroupByNumber(*Pattern, Number);
 }
 
 bool TRegexReplaceCompiler::CheckBackRef(int32_t Number, const std::u16string& Name, bool) const {

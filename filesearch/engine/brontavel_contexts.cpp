@@ -4,10 +4,13 @@
 #include <climits>
 
 #include "buffer/binary_store.h"
+#include "buffer/char_stepping.h"
+#include "buffer/window_store.h"
 #include "filesearch/engine/brontavel_matcher.h"
 #include "filesearch/model/results_file.h"
 #include "pattern/pattern_group.h"
 #include "pattern/pattern_matcher.h"
+#include "text/encodings.h"
 #include "text/line_breaks.h"
 
 namespace vtq {
@@ -60,6 +63,13 @@ void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource
   data_ = Data;
   source_ = Source;
   raw_ = Source && Source->BinaryData;
+  ascii_bytes_ = nullptr;
+  if (Data && !raw_) {
+    const stepping::TStepFamily family = stepping::StepFamily(Data->Encoding);
+    if (family == stepping::sfUtf8 ||
+        (family == stepping::sfSingleByte && StrictAsciiEncodings().Contains(Data->Encoding)))
+      ascii_bytes_ = dynamic_cast<TKVEditorDataWindowed*>(Data);
+  }
   lines_.clear();
   ResetContexts(true, 0);
 }
@@ -141,6 +151,23 @@ int32_t TBrontavelContexts::LineEndFrom(int32_t Offset, bool WithBreak, int32_t 
   const int32_t size = data_->Size;
   PosKVEdit p = data_->PosAt(Offset);
   for (int32_t count = 0; p.Offset < size && count < Limit; ++count) {
+    TByteSpan span;
+    if (ascii_bytes_ && ascii_bytes_->SpanAt(p, span)) {
+      // ASCII bytes that break no line: one character each, passed in a run.
+      const int32_t from = p.Offset - span.First;
+      const int32_t end = std::min({span.Length, size - span.First, from + (Limit - count)});
+      int32_t i = from;
+      while (i < end) {
+        const uint8_t b = span.Bytes[i];
+        if (b >= 0x80 || (b >= u'\n' && b <= u'\r')) break;
+        ++i;
+      }
+      if (i > from) {
+        p.Offset = span.First + i;
+        count += i - from - 1;
+        continue;
+      }
+    }
     const int32_t before = p.Offset;
     const char16_t c = data_->NextChar(p);
     if (p.Offset <= before) return size;  // a reader that does not move ends the data

@@ -31,6 +31,8 @@
 
 namespace vtq {
 
+class TKVEditorDataWindowed;
+
 class TBrontavelMatcher;
 class TKVEditorDataBinary;
 class TResultsContext;
@@ -162,6 +164,9 @@ class TBrontavelContexts {
   TOptions options_;
   TBrontavelMatcher* matcher_ = nullptr;
   TKVEditorDataBinary* data_ = nullptr;
+  // The data as a windowed store whose ASCII bytes are each that character
+  // (UTF-8, ASCII-based single-byte code pages), read in runs; else nil.
+  TKVEditorDataWindowed* ascii_bytes_ = nullptr;
   TResultsFileSource* source_ = nullptr;
   bool raw_ = false;
 

@@ -31,9 +31,9 @@ void TBrontavelCore::Post(TPostedMessageReceiver* To, uint32_t Message) {
 
 void TBrontavelCore::BuildMatchers() {
   // Named groups are shared across the parts only when a part names a group
-  // of another (a shared named group has no number, so "\\1" or "$1" would
-  // no longer reach a named group 1): the parts are compiled on their own
-  // first, and again with shared groups when some reference found nothing.
+  // of another (a part's capture then shows in another's replacement): the
+  // parts are compiled on their own first, and again with shared groups when
+  // some reference found nothing.
   bool shareNames = false;
   TMatcherSharedGroups names;
   try {

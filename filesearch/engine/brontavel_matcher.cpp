@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "filesearch/engine/required_literal.h"
+#include "regex/shared_group_numbers.h"
 #include "flavors/regex_compiler_flavored.h"
 #include "flavors/replace_compiler_flavored.h"
 #include "pattern/literal_list.h"
@@ -303,13 +305,8 @@ void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOption
   auto regex = std::make_unique<TBQMRegex>();
   regex->Index = int32_t(Regexes.size());
   regex->Group1 = pattern->Groups ? pattern->Groups->FindByNumber(1) : nullptr;
-  if (!regex->Group1 && Shared && !pattern->SharedGroups.empty()) {
-    // A named group 1 is shared and numbered nowhere: which name the text
-    // gives group 1 tells a compile without shared names (the loan is over).
-    std::unique_ptr<TPattern> plain = rc.CompileWithOptions(Part.SearchText, Options);
-    TPatternGroup* first = plain && plain->Groups ? plain->Groups->FindByNumber(1) : nullptr;
-    if (first && !first->Name.empty() && Shared->Chain) regex->Group1 = Shared->Chain->FindByName(first->Name);
-  }
+  // A named group 1 is shared: the pattern keeps its number.
+  if (!regex->Group1) regex->Group1 = SharedGroupByNumber(*pattern, 1);
   // The names of this part's groups, for the replacements of this and later
   // parts compiled without sharing.
   if (!Shared && Names)
@@ -324,6 +321,10 @@ void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOption
   // The engine reads group 1 of section and context regexes: kept through
   // the optimiser.
   if (regex->Group1 && (Kind == bmkSection || Kind == bmkContext)) regex->Group1->Referenced = true;
+  const TRequiredLiteral required = RequiredLiteralOf(*pattern);
+  regex->RequiredText = required.Text;
+  regex->RequiredCase = required.CaseMode;
+  regex->RequiredBytes = ByteForm(required.Text, required.CaseMode != cmExact);
   regex->Matcher = std::make_unique<TPatternMatcher>(std::move(pattern));
   TBQMRegex* term = regex.get();
   Regexes.push_back(std::move(regex));
@@ -540,7 +541,7 @@ bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Bina
     LastSubject = Binary;
     found = Binary && MatchLiteral(Binary, true, RangeStart, RangeEnd, Term);
   } else if (int(Part.SearchType) > int(TSearchType::LiteralDelimited))
-    found = MatchRegex(Data, SubjectStart, RangeStart, RangeEnd, Term);
+    found = MatchRegex(Data, Binary, SubjectStart, RangeStart, RangeEnd, Term);
   else
     found = MatchLiteral(Data, false, RangeStart, RangeEnd, Term);
   Subject.store(nullptr);
@@ -642,8 +643,21 @@ bool TBrontavelMatcher::MatchLiteral(TKVEditorData* Data, bool AsBytes, int32_t 
   return true;
 }
 
-bool TBrontavelMatcher::MatchRegex(TKVEditorData* Data, int32_t SubjectStart, int32_t RangeStart, int32_t RangeEnd,
-                                   int32_t Term) {
+bool TBrontavelMatcher::LacksRequiredLiteral(const TBQMRegex& Regex, TKVEditorData* Data,
+                                             TKVEditorDataBinary* Binary, int32_t RangeStart,
+                                             int32_t RangeEnd) const {
+  if (Regex.RequiredText.empty()) return false;
+  // Every character takes at least a byte.
+  if (RangeEnd - RangeStart < int32_t(Regex.RequiredText.size())) return true;
+  PosKVEdit cursor = Data->PosAt(RangeStart);
+  if (Binary && static_cast<TKVEditorData*>(Binary) == Data && ByteSearchEncoding(Data->Encoding))
+    return (Regex.RequiredCase != cmExact ? Binary->FindBytesNoCase(Regex.RequiredBytes, cursor, RangeEnd)
+                                          : Binary->FindBytes(Regex.RequiredBytes, cursor, RangeEnd)) < 0;
+  return Data->FindText(Regex.RequiredText, cursor, RangeEnd, TCaseMode(Regex.RequiredCase)) < 0;
+}
+
+bool TBrontavelMatcher::MatchRegex(TKVEditorData* Data, TKVEditorDataBinary* Binary, int32_t SubjectStart,
+                                   int32_t RangeStart, int32_t RangeEnd, int32_t Term) {
   TermIndex = Term;
   if (Term < 0 || size_t(Term) >= Regexes.size()) return false;
   CurrentRegex = Regexes[size_t(Term)].get();
@@ -658,6 +672,9 @@ bool TBrontavelMatcher::MatchRegex(TKVEditorData* Data, int32_t SubjectStart, in
   if (goesOn) {
     found = m.FindNext();
   } else {
+    // A new search first makes sure the range holds the literal every match
+    // needs (once per range: a search that goes on has found it already).
+    if (LacksRequiredLiteral(*CurrentRegex, Data, Binary, RangeStart, RangeEnd)) return false;
     const PosKVEdit start = Data->PosAt(RangeStart), end = Data->PosAt(RangeEnd);
     found = m.FindInRange(start, end, SubjectStart, RangeEnd, Data, SubjectStart < RangeStart, false);
   }
@@ -765,6 +782,9 @@ std::unique_ptr<TBrontavelMatcher> TBrontavelMatcher::Clone(const TMatcherShared
   auto cloneRegex = [&](const TBQMRegex& Source) {
     auto r = std::make_unique<TBQMRegex>();
     r->Index = Source.Index;
+    r->RequiredText = Source.RequiredText;
+    r->RequiredBytes = Source.RequiredBytes;
+    r->RequiredCase = Source.RequiredCase;
     TPattern* source = Source.Matcher->Pattern.get();
     std::unique_ptr<TPattern> pattern(source->Clone(from, to));
     if (Source.Replacement)

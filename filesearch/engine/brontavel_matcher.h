@@ -78,6 +78,12 @@ struct TBQMRegex {
   // number of their own); nil when the regex has no group. Section and
   // context regexes take their pieces from it.
   TPatternGroup* Group1 = nullptr;
+  // A literal every match consumes (RequiredLiteralOf), folded in its case
+  // mode, and its byte form (upper-cased without case); empty when none. A
+  // range without it holds no match and is not searched.
+  std::u16string RequiredText;
+  std::string RequiredBytes;
+  uint8_t RequiredCase = 0;
   TBQMRegex();
   ~TBQMRegex();
 };
@@ -175,7 +181,12 @@ class TBrontavelMatcher {
   void CompileHexDelimited();
   void TakePlainLiteral(uint8_t CaseMode, TBQMRegex& Term);
   bool MatchLiteral(TKVEditorData* Data, bool AsBytes, int32_t RangeStart, int32_t RangeEnd, int32_t Term);
-  bool MatchRegex(TKVEditorData* Data, int32_t SubjectStart, int32_t RangeStart, int32_t RangeEnd, int32_t Term);
+  bool MatchRegex(TKVEditorData* Data, TKVEditorDataBinary* Binary, int32_t SubjectStart, int32_t RangeStart,
+                  int32_t RangeEnd, int32_t Term);
+  // Whether the range lacks the regex's required literal (searched as bytes
+  // where Binary is Data and the encoding allows it).
+  bool LacksRequiredLiteral(const TBQMRegex& Regex, TKVEditorData* Data, TKVEditorDataBinary* Binary,
+                            int32_t RangeStart, int32_t RangeEnd) const;
   void BuildLiteralLists();
   void BuildByteLiteralList();
   // Kinds 3 and 4: a section or context matcher whose term would be replaced

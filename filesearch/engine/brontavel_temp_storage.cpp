@@ -24,11 +24,6 @@ namespace {
 
 constexpr int64_t kMemoryDelta = 8192;
 
-std::u16string WithoutTrailingSeparator(std::u16string Folder) {
-  while (Folder.size() > 1 && (Folder.back() == u'/' || Folder.back() == u'\\')) Folder.pop_back();
-  return Folder;
-}
-
 bool MakeFolder(const std::u16string& Folder) {
   try {
     return !Folder.empty() && ForceFolders(Folder);
@@ -50,7 +45,7 @@ TBrontavelTemp::TBrontavelTemp() : temp_folder_(SystemTempFolder()) {}
 
 std::u16string TBrontavelTemp::SystemTempFolder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::u16string base = tmp && *tmp ? WithoutTrailingSeparator(Utf8ToUtf16(tmp)) : u"/tmp";
+  std::u16string base = tmp && *tmp ? WithoutTrailingSlash(Utf8ToUtf16(tmp)) : u"/tmp";
   if (base.empty() || base[0] != u'/') base = u"/tmp";
   if (base != u"/") base += u'/';
   return base + kTempFolderName;
@@ -63,7 +58,7 @@ void TBrontavelTemp::Prepare(const TBrontavelBasePrefs& Prefs) {
 void TBrontavelTemp::Prepare(int32_t MemoryUsageMiB, bool UseTempFolder, const std::u16string& Folder) {
   std::lock_guard<std::mutex> guard(lock_);
   memory_budget_.store(static_cast<int64_t>(std::max<int32_t>(MemoryUsageMiB, 0)) * 1048576);
-  std::u16string folder = WithoutTrailingSeparator(Folder);
+  std::u16string folder = WithoutTrailingSlash(Folder);
   if (!UseTempFolder || folder.empty() || folder[0] != u'/' || !MakeFolder(folder)) {
     folder = SystemTempFolder();
     MakeFolder(folder);
@@ -119,7 +114,7 @@ std::u16string TBrontavelTemp::MakeTempFileName(const std::u16string& Prefix, co
   std::lock_guard<std::mutex> guard(lock_);
   std::u16string folder;
   if (!Folder.empty()) {
-    folder = WithoutTrailingSeparator(Folder);
+    folder = WithoutTrailingSlash(Folder);
     if (folder != last_folder_) {
       MakeFolder(folder);
       last_folder_ = folder;

@@ -1,6 +1,10 @@
 #include "filesearch/engine/brontavel_threads.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "buffer/contiguous_store.h"
@@ -15,6 +19,7 @@
 #include "pattern/pattern_matcher.h"
 #include "regex/html_encoding_detector.h"
 #include "platform/streams.h"
+#include "platform/utf.h"
 #include "text/encodings.h"
 
 namespace vtq {
@@ -26,7 +31,52 @@ constexpr char16_t kFileTooLarge[] = u"文件太大（2 GB 或更大）。";
 // A read buffer larger than this is not kept for the next file.
 constexpr size_t kKeptReadBuffer = size_t(16) << 20;
 
+// Reads a file its listing found, of Listed bytes, into Buffer (Want bytes
+// at most): one open, one read for a file of the listed size (a regular file
+// answers fewer bytes than asked only at its end) and one close, without
+// asking the size or whether the name is a folder now. The bytes read, or -1
+// when anything failed (the caller opens the file again to tell why).
+int64_t ReadListedFile(TOpenFolder& Folder, const std::u16string& Path, uint8_t* Buffer, int64_t Want,
+                       int64_t Listed) {
+  const int fd = Folder.OpenFile(Path);
+  if (fd < 0) return -1;
+  int64_t got = 0;
+  while (got < Want) {
+    const ssize_t n = ::read(fd, Buffer + got, size_t(Want - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {  // a folder: EISDIR
+      got = -1;
+      break;
+    }
+    if (n == 0) break;
+    got += n;
+    if (got >= Listed) break;
+  }
+  ::close(fd);
+  return got;
+}
+
 }  // namespace
+
+TOpenFolder::~TOpenFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int TOpenFolder::OpenFile(const std::u16string& Path) {
+  const size_t slash = Path.rfind(u'/');
+  if (slash == std::u16string::npos || slash == 0) return ::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::u16string_view folder(Path.data(), slash);
+  if (fd_ < 0 || folder != path_) {
+    if (fd_ >= 0) ::close(fd_);
+    path_.assign(folder);
+    fd_ = ::open(Utf16ToUtf8(path_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+      path_.clear();
+      return ::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC);
+    }
+  }
+  return ::openat(fd_, Utf16ToUtf8(Path.substr(slash + 1)).c_str(), O_RDONLY | O_CLOEXEC);
+}
 
 // ---- listing ----
 
@@ -160,22 +210,22 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
     size_t length = 0;  // the bytes read into the buffer
     bool windowed = false;
     try {
-      stream = std::make_unique<TFileStream>(source_->Path, fmOpenRead | fmShareDenyNone);
       int64_t size = -1;
       if (file && file->FileSize >= 0 && file->FileSize <= kProgressStep) {
         // A small file is read whole by the size its listing saw, without
         // asking the size again; one byte more tells that it grew since.
         const size_t want = size_t(file->FileSize) + 1;
         if (buffer.size() < want) buffer.resize(want);  // grows only
-        const int64_t got = stream->Read(buffer.data(), int64_t(want));
-        if (got <= file->FileSize) {
+        const int64_t got = ReadListedFile(open_folder_, source_->Path, buffer.data(), int64_t(want), file->FileSize);
+        if (got >= 0 && got <= file->FileSize) {
           size = got;
           length = size_t(got);
-        } else {
-          stream->SetPosition(0);
         }
       }
       if (size < 0) {
+        // A large file, or a small one whose read failed (opening raises
+        // what failed: a folder now, say) or that grew since its listing.
+        stream = std::make_unique<TFileStream>(source_->Path, fmOpenRead | fmShareDenyNone);
         size = stream->Size();
         if (size > INT32_MAX) throw EBrontavelCoreException(kFileTooLarge, bqeFileRead);
         windowed = listing && size > kProgressStep;

@@ -47,6 +47,24 @@ class TBrontavelGlobbingThread : public TThread {
   TFSDriveBase* drive_;
 };
 
+// The folder of the files a worker reads, held open while its files follow
+// one another: each opens relative to it (one name looked up, not every
+// folder of its path).
+class TOpenFolder {
+ public:
+  TOpenFolder() = default;
+  TOpenFolder(const TOpenFolder&) = delete;
+  TOpenFolder& operator=(const TOpenFolder&) = delete;
+  ~TOpenFolder();
+  // Opens the file at the full path Path for reading; -1 when that fails,
+  // the reason in errno.
+  int OpenFile(const std::u16string& Path);
+
+ private:
+  int fd_ = -1;
+  std::u16string path_;
+};
+
 class TBrontavelThread : public TThread, public TScheduledWorker {
  public:
   explicit TBrontavelThread(TBrontavelCore& Core);
@@ -266,6 +284,7 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // The bytes of the file being searched, kept from file to file (no
   // allocation and zero fill per file) while no store still holds them.
   std::shared_ptr<TBytes> read_buffer_;
+  TOpenFolder open_folder_;
   int64_t reported_bytes_ = 0;
   int64_t accounted_memory_ = 0;
   bool memory_full_ = false;

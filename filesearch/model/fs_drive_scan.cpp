@@ -9,6 +9,7 @@
 #include "filesearch/model/fs_tree.h"
 #include "platform/drives.h"
 #include "platform/exception.h"
+#include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/folder_watcher.h"
 #include "platform/utf.h"
@@ -45,11 +46,6 @@ bool SameAsciiText(std::u16string_view A, std::u16string_view B) {
     if (a != b) return false;
   }
   return true;
-}
-
-std::u16string WithoutTrailingSeparator(std::u16string Path) {
-  if (Path.size() > 1 && (Path.back() == u'/' || Path.back() == u'\\')) Path.pop_back();
-  return Path;
 }
 
 }  // namespace
@@ -175,7 +171,7 @@ void TFSDrive::WatchFolder(TFSFolder& Folder) {
     }
     watcher_ = std::move(watcher);
   }
-  if (!watcher_->AddFolder(WithoutTrailingSeparator(Folder.GetFullPath(false)))) {
+  if (!watcher_->AddFolder(WithoutTrailingSlash(Folder.GetFullPath(false)))) {
     // Past the per-user limit of watches, listings cannot be trusted.
     Unwatchable = true;
     Folder.ListingComplete = false;
@@ -185,7 +181,7 @@ void TFSDrive::WatchFolder(TFSFolder& Folder) {
 void TFSDrive::FolderChanged(const std::u16string& Path) {
   TLockScope lock(Lock.get(), false);
   const std::u16string own = GetFullPath(true);
-  const std::u16string path = WithoutTrailingSeparator(Path);
+  const std::u16string path = WithoutTrailingSlash(Path);
   if (path + u'/' == own || path == own) {
     ListingComplete = false;
     return;
@@ -212,7 +208,7 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
   std::vector<TFolderEntry> entries;
   std::u16string error;
   int errorNumber = 0;
-  if (!ListFolder(WithoutTrailingSeparator(path), entries, &error, &errorNumber)) {
+  if (!ListFolder(WithoutTrailingSlash(path), entries, &error, &errorNumber)) {
     // An unreadable folder lists nothing, and that is not worth keeping. A
     // folder gone since its parent was listed holds nothing to search; any
     // other failure leaves files out, which the caller must hear of.

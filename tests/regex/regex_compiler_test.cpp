@@ -427,5 +427,34 @@ TEST(RegexCompilerCombined, SharedGroupNames) {
   c.SharedGroups = nullptr;
 }
 
+// A shared named group keeps the number its regex gives it: back-references
+// by number reach it, before and after the group.
+TEST(RegexCompilerCombined, SharedNamedGroupsKeepTheirNumbers) {
+  const struct {
+    std::u16string Regex, Subject;
+    int32_t Start, End;  // bytes of the UTF-16 subject
+  } cases[] = {
+      {u"(?<w>[a-z])\\1", u"ab cdd", 8, 12},
+      {u"(x)(?<w>y)\\2\\1", u"xyx xyyx", 8, 16},
+      {u"(?:\\1b|(?<w>a))+", u"aab", 0, 6},  // a forward reference
+  };
+  for (const auto& c : cases) {
+    TRegexCompiler comp(false);
+    comp.SharedGroupNames = true;
+    TRegexOptions o;
+    std::unique_ptr<TPattern> p = comp.CompileWithOptions(c.Regex, o);
+    ASSERT_TRUE(p);
+    {
+      TPatternMatcher m(std::move(p));
+      TKVEditorDataUnicodeString subject(c.Subject);
+      ASSERT_TRUE(m.FindInData(&subject));
+      EXPECT_EQ(m.MatchStart.Offset, c.Start);
+      EXPECT_EQ(m.MatchEnd.Offset, c.End);
+    }
+    comp.SharedGroups->FreeList();
+    comp.SharedGroups = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace vtq

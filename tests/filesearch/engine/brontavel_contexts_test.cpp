@@ -16,6 +16,7 @@
 #include "platform/utf.h"
 #include "context_serializer.h"
 #include "text/encoding_id.h"
+#include "text/line_breaks.h"
 
 namespace vtq {
 namespace {
@@ -189,6 +190,33 @@ TEST(BrontavelContexts, LongLinesCountAsSeveralLinesAtTheLimit) {
   EXPECT_EQ(inThird->FirstContext->EndPos, 25001);
   EXPECT_EQ(inThird->ContextStart, 4001);  // 1-based in its context
   EXPECT_EQ(b.Of(next), "F4:'short\\n' N- A-");
+}
+
+// Lines end at every line break the text knows, whether the bytes are read
+// in runs (UTF-8, Windows-1252) or character by character (UTF-16); in
+// Windows-1252 the byte 0x85 is an ellipsis, no break.
+TEST(BrontavelContexts, LinesEndAtEveryBreakInEveryEncoding) {
+  const std::u16string all = u"ab\ncd\r\nef\rgh\vij\fkl\u0085mn\u2028op\u2029q\u00e9 r\n\nst";
+  std::u16string latin = all.substr(0, all.find(u'\u2028'));
+  auto contextsOf = [](const std::u16string& Text, EncodingId Encoding, const std::u16string& Reference) {
+    // A match on the first character of every line of the reference text.
+    TContextBench b(Text, Encoding, LineContexts(1, 1));
+    std::vector<std::string> out;
+    bool lineStart = true;
+    for (int32_t i = 0; i < int32_t(Reference.size()); ++i) {
+      const char16_t c = Reference[size_t(i)];
+      if (lineStart && !IsLineBreakChar(c)) out.push_back(b.Of(b.Match(i, i + 1)));
+      lineStart = IsLineBreakChar(c) && !(c == u'\r' && i + 1 < int32_t(Reference.size()) && Reference[size_t(i) + 1] == u'\n');
+    }
+    return out;
+  };
+  const std::vector<std::string> reference = contextsOf(all, encUtf16le, all);
+  ASSERT_EQ(reference.size(), 10u);
+  EXPECT_EQ(contextsOf(all, encUtf8, all), reference);
+  std::u16string ellipsis = latin;
+  ellipsis[ellipsis.find(u'\u0085')] = u'\u2026';
+  EXPECT_EQ(contextsOf(latin, encWin1252, ellipsis), contextsOf(ellipsis, encUtf16le, ellipsis));
+  EXPECT_EQ(contextsOf(latin, encWin1252, ellipsis).size(), 6u);
 }
 
 TEST(BrontavelContexts, RecordsCountCharactersInEveryEncoding) {

@@ -457,6 +457,7 @@ TEST_F(BrontavelCoreTest, ImportListsMarkTheirPathsAtTheStart) {
 TEST_F(BrontavelCoreTest, FilesChangedSinceTheirListingAreReadWhole) {
   File("grew.txt", "hay");
   File("shrank.txt", "hay hay hay hay needle");
+  File("now_a_folder.txt", "needle");
   Search(TActionType::Search, TSearchType::Literal, u"needle");
   Sel = std::make_unique<TBrontavelFileSelection>(false);  // no watcher: the listing is reused as it is
   Sel->IncludeFileItems = true;
@@ -467,6 +468,9 @@ TEST_F(BrontavelCoreTest, FilesChangedSinceTheirListingAreReadWhole) {
   ASSERT_TRUE(drive->ListingComplete);
   File("grew.txt", "hay and a needle at the end");
   File("shrank.txt", "needle");
+  // A file that is a folder now cannot be opened; the run goes on.
+  fs::remove(dir_ + "/now_a_folder.txt");
+  fs::create_directory(dir_ + "/now_a_folder.txt");
   core_.SetFileSelection(Sel.get());
   core_.Prepare();
   core_.Threads = {1, false, false};
@@ -474,6 +478,14 @@ TEST_F(BrontavelCoreTest, FilesChangedSinceTheirListingAreReadWhole) {
   core_.WaitUntilFinished();
   EXPECT_EQ(Listed(), (std::set<std::string>{"grew.txt", "shrank.txt"}));
   EXPECT_EQ(R().TotalMatchCount, 2);
+  int errors = 0;
+  for (TResultsFileSource* f : R().Files)
+    if (Utf16ToUtf8(f->Path).ends_with("now_a_folder.txt")) {
+      EXPECT_EQ(f->ErrorType, bqeFileOpen);
+      EXPECT_FALSE(f->ErrorDetail.empty());
+      ++errors;
+    }
+  EXPECT_EQ(errors, 1);
 }
 
 // Every match of a regex, one after another through a file, as python3's
@@ -606,7 +618,9 @@ TEST_F(BrontavelCoreTest, EmptyMatchesAreSkippedAndQuickModeKeepsCounts) {
 }
 
 TEST_F(BrontavelCoreTest, TooComplexRegexEndsTheRunNamingTheFile) {
-  File("bad.txt", std::string(30, 'a'));
+  // The "b" every match needs is there, after the run where the search
+  // stops.
+  File("bad.txt", std::string(30, 'a') + " xb");
   // The backreference to an empty capture keeps every start alive.
   Search(TActionType::Search, TSearchType::Regex, u"()(a*)*\\1b");
   Run(1);
@@ -753,6 +767,11 @@ TEST_F(BrontavelCoreTest, FilesFoundEqualGnuGrep) {
       {u"gamma delta", TSearchType::Literal, true, "-F", "gamma delta"},
       {u"[A-Z][a-z]+", TSearchType::Regex, true, "-E", "[A-Z][a-z]+"},
       {u"x[0-9]", TSearchType::Regex, true, "-E", "x[0-9]"},
+      // Regexes that need a literal, and one that needs none.
+      {u"[A-Z]eta", TSearchType::Regex, true, "-E", "[A-Z]eta"},
+      {u"(?i)n[a-z]+DLE", TSearchType::Regex, true, "-E -i", "n[a-z]+DLE"},
+      {u"ha[a-z]*ck\\b", TSearchType::Regex, true, "-E", "ha[a-z]*ck\\b"},
+      {u"x9 fin|zeta x9", TSearchType::Regex, true, "-E", "x9 fin|zeta x9"},
       {u"nothing-matches", TSearchType::Literal, true, "-F", "nothing-matches"},
   };
   for (const TCase& c : cases) {

@@ -434,7 +434,9 @@ TEST_F(SectionRunTest, StoppedTermsEndTheRunWithTheirPart) {
       {"search term inside sections", 1, bqeRegexTooComplexSearch},
       {"context term", 2, bqeRegexTooComplexContext},
   };
-  File("bad.txt", std::string(30, 'a') + "\n" + std::string(30, 'a'));
+  // Each line holds the "b" every match needs, after the run where the
+  // search stops.
+  File("bad.txt", std::string(30, 'a') + " xb\n" + std::string(30, 'a') + " xb");
   for (const TCase& c : cases) {
     TBrontavelAction& a = Action(TSearchType::Regex, c.Part == 1 ? bad : u"a");
     a.Section.SectionType = c.Part == 0 ? TSectionType::Section : TSectionType::Line;

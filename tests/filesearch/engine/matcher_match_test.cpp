@@ -254,6 +254,38 @@ TEST(MatcherMatch, NamedGroupsAreSharedWithinAWorkerOnly) {
   EXPECT_EQ(ReplacementText(*a.Search->CurrentRegex->Matcher, a.Search->ReplaceRegex->Replacement.get()), u"<ab>");
 }
 
+// Shared, a named group keeps the number its regex gives it: references by
+// number in the regex and in its replacement still reach it.
+TEST(MatcherMatch, SharedNamedGroupsKeepTheirNumbers) {
+  TMatcherCompileOptions o = Perl();
+  o.ReplaceFlavor = rrfDotNET11;
+  const struct {
+    std::u16string Regex, Replacement, Data, Replaced;
+  } cases[] = {
+      {u"(?<w>[a-z])\\1", u"[$1]", u"ab cdd", u"[d]"},
+      {u"(\\d)-(?<w>[a-z]+)-\\2", u"$2:$1", u"1-ab-cd 2-ef-ef", u"ef:2"},
+      {u"(?<a>q)(?<b>r)\\2\\1", u"${2}${1}", u"qrqr qrrq", u"rq"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Regex));
+    TBrontavelActionPartStorage p;
+    p.SearchType = TSearchType::Regex;
+    p.SearchText = c.Regex;
+    p.ReplacementText = c.Replacement;
+    p.SetUseReplace(true);
+    TMatcherSharedGroups shared;
+    TBrontavelMatcher m(bmkSearch, p);
+    m.Compile(o, &shared);
+    m.Optimize();
+    ASSERT_NE(shared.Chain, nullptr);
+    EXPECT_NE(m.Regexes[0]->Group1, nullptr);
+    auto d = Data(c.Data, encUtf16le);
+    ASSERT_TRUE(m.MatchTerm(d.get(), d.get(), 0, d->Size, 0, 0));
+    EXPECT_EQ(Utf16ToUtf8(ReplacementText(*m.CurrentRegex->Matcher, m.ReplaceRegex->Replacement.get())),
+              Utf16ToUtf8(c.Replaced));
+  }
+}
+
 // The replacement of a match as each kind of term makes it, as it is and in
 // the case style of the matched text.
 TEST(MatcherMatch, ReplacementsAreAppendedAsTheirTermsMakeThem) {
