@@ -11,8 +11,7 @@
 
 namespace vtq {
 
-TCharReader::TCharReader(TKVEditorData& Data, const PosKVEdit& Cursor, int32_t Limit)
-    : data_(Data), limit_(Limit), offset_(Cursor.Offset), cursor_(Cursor) {
+TCharReaderStore::TCharReaderStore(TKVEditorData& Data) {
   blocks_ = dynamic_cast<TKVEditorDataBuffered*>(&Data);
   if (!blocks_) window_ = dynamic_cast<TKVEditorDataWindowed*>(&Data);
   if (!blocks_ && !window_) return;
@@ -30,6 +29,9 @@ TCharReader::TCharReader(TKVEditorData& Data, const PosKVEdit& Cursor, int32_t L
     default: break;
   }
 }
+
+TCharReader::TCharReader(TKVEditorData& Data, const PosKVEdit& Cursor, int32_t Limit)
+    : TCharReaderStore(Data), data_(Data), limit_(Limit), offset_(Cursor.Offset), cursor_(Cursor) {}
 
 PosKVEdit TCharReader::Pos() const {
   if (!fromSpan_) return cursor_;
@@ -112,24 +114,7 @@ bool TCharReader::FillFromSpan() {
 // ---- Back to front ------------------------------------------------------------
 
 TCharReaderBack::TCharReaderBack(TKVEditorData& Data, const PosKVEdit& Cursor, int32_t Limit)
-    : data_(Data), limit_(Limit), offset_(Cursor.Offset), cursor_(Cursor) {
-  blocks_ = dynamic_cast<TKVEditorDataBuffered*>(&Data);
-  if (!blocks_) window_ = dynamic_cast<TKVEditorDataWindowed*>(&Data);
-  if (!blocks_ && !window_) return;
-  switch (stepping::StepFamily(Data.Encoding)) {
-    case stepping::sfUtf8: mode_ = rmUtf8; break;
-    case stepping::sfUtf16LE: mode_ = rmUtf16LE; break;
-    case stepping::sfUtf16BE: mode_ = rmUtf16BE; break;
-    case stepping::sfSingleByte: {
-      const TSingleByteCodePage& page = SingleByteCodePage(Data.Encoding);
-      mode_ = rmSingleByte;
-      table_ = page.Table;
-      mask_ = page.Mask;
-      break;
-    }
-    default: break;
-  }
-}
+    : TCharReaderStore(Data), data_(Data), limit_(Limit), offset_(Cursor.Offset), cursor_(Cursor) {}
 
 PosKVEdit TCharReaderBack::Pos() const {
   // At the end of the span the cursor is the one the stretch began at (a

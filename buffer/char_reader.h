@@ -22,7 +22,22 @@ namespace vtq {
 class TKVEditorDataBuffered;
 class TKVEditorDataWindowed;
 
-class TCharReader {
+// What both readers know of the store they read: its kind (blocks, a window,
+// or neither: then every character goes through the store's own stepping) and
+// how its bytes decode.
+class TCharReaderStore {
+ protected:
+  explicit TCharReaderStore(TKVEditorData& Data);
+
+  enum TMode : uint8_t { rmChars, rmUtf8, rmUtf16LE, rmUtf16BE, rmSingleByte };
+  TKVEditorDataBuffered* blocks_ = nullptr;
+  TKVEditorDataWindowed* window_ = nullptr;
+  TMode mode_ = rmChars;
+  const char16_t* table_ = nullptr;  // single-byte code page
+  uint8_t mask_ = 0xFF;
+};
+
+class TCharReader : private TCharReaderStore {
  public:
   static constexpr int32_t kChunk = 4096;
 
@@ -72,7 +87,6 @@ class TCharReader {
   PosKVEdit Pos() const;
 
  private:
-  enum TMode : uint8_t { rmChars, rmUtf8, rmUtf16LE, rmUtf16BE, rmSingleByte };
   char16_t Refill();
   // Decodes the stretch at the cursor; false where the store steps instead.
   bool Fill();
@@ -81,11 +95,6 @@ class TCharReader {
   bool InSpan() const { return fromSpan_ && offset_ >= span_.First && offset_ < span_.First + span_.Length; }
 
   TKVEditorData& data_;
-  TKVEditorDataBuffered* blocks_ = nullptr;
-  TKVEditorDataWindowed* window_ = nullptr;
-  TMode mode_ = rmChars;
-  const char16_t* table_ = nullptr;  // single-byte code page
-  uint8_t mask_ = 0xFF;
   int32_t limit_;
   int32_t offset_;
   PosKVEdit cursor_;       // exact while fromSpan_ is false
@@ -108,7 +117,7 @@ class TCharReader {
 // go through the store's own PrevChar. UTF-16 and the single-byte code pages
 // are read straight from the span. The data must not change while a reader is
 // in use.
-class TCharReaderBack {
+class TCharReaderBack : private TCharReaderStore {
  public:
   static constexpr int32_t kChunk = TCharReader::kChunk;
 
@@ -158,7 +167,6 @@ class TCharReaderBack {
   PosKVEdit Pos() const;
 
  private:
-  enum TMode : uint8_t { rmChars, rmUtf8, rmUtf16LE, rmUtf16BE, rmSingleByte };
   char16_t Refill();
   // Decodes the stretch before the cursor; false where the store steps.
   bool Fill();
@@ -167,11 +175,6 @@ class TCharReaderBack {
   bool InSpan() const { return fromSpan_ && offset_ > span_.First && offset_ <= span_.First + span_.Length; }
 
   TKVEditorData& data_;
-  TKVEditorDataBuffered* blocks_ = nullptr;
-  TKVEditorDataWindowed* window_ = nullptr;
-  TMode mode_ = rmChars;
-  const char16_t* table_ = nullptr;  // single-byte code page
-  uint8_t mask_ = 0xFF;
   int32_t limit_;
   int32_t offset_;
   PosKVEdit cursor_;       // exact while fromSpan_ is false

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "filesearch/engine/required_literal.h"
+#include "filesearch/engine/file_required_literal.h"
 #include "regex/shared_group_numbers.h"
 #include "flavors/regex_compiler_flavored.h"
 #include "flavors/replace_compiler_flavored.h"
@@ -321,7 +321,7 @@ void TBrontavelMatcher::CompileRegex(const TMatcherCompileOptions& CompileOption
   // The engine reads group 1 of section and context regexes: kept through
   // the optimiser.
   if (regex->Group1 && (Kind == bmkSection || Kind == bmkContext)) regex->Group1->Referenced = true;
-  const TRequiredLiteral required = RequiredLiteralOf(*pattern);
+  const TFileRequiredLiteral required = FileRequiredLiteralOf(*pattern);
   regex->RequiredText = required.Text;
   regex->RequiredCase = required.CaseMode;
   regex->RequiredBytes = ByteForm(required.Text, required.CaseMode != cmExact);

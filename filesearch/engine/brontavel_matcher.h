@@ -78,7 +78,7 @@ struct TBQMRegex {
   // number of their own); nil when the regex has no group. Section and
   // context regexes take their pieces from it.
   TPatternGroup* Group1 = nullptr;
-  // A literal every match consumes (RequiredLiteralOf), folded in its case
+  // A literal every match consumes (FileRequiredLiteralOf), folded in its case
   // mode, and its byte form (upper-cased without case); empty when none. A
   // range without it holds no match and is not searched.
   std::u16string RequiredText;

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "buffer/contiguous_store.h"
 #include "buffer/unicode_string_data.h"
 #include "compiler_test_util.h"
+#include "subject_stores.h"
 #include "match_sequence.h"
 #include "pattern/literal_scan.h"
 #include "pattern/required_literal.h"
@@ -207,22 +209,6 @@ TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
   }
 }
 
-struct TSubjectStore {
-  const char* Name;
-  std::unique_ptr<TKVEditorData> Data;
-};
-
-std::vector<TSubjectStore> Stores(const std::u16string& text) {
-  std::vector<TSubjectStore> stores;
-  stores.push_back({"UTF-16 string", std::make_unique<TKVEditorDataUnicodeString>(text)});
-  const std::string utf8 = testing::U8(text);
-  stores.push_back({"UTF-8", TKVEditorDataBigBuffer::Create(TBytes(utf8.begin(), utf8.end()), encUtf8)});
-  TBytes latin;
-  for (char16_t u : text) latin.push_back(u < 256 ? uint8_t(u) : uint8_t('?'));
-  stores.push_back({"single-byte", TKVEditorDataBigBuffer::Create(latin, encWin1252)});
-  return stores;
-}
-
 // Regexes whose matches need a literal somewhere: before, inside or after a
 // generated part, and chosen ones.
 const char16_t* const kChosen[] = {
@@ -271,21 +257,11 @@ TEST(LiteralPrefilter, AgreesWithTryingEveryStart) {
       const std::u16string lit = kLiterals[rng() % (sizeof(kLiterals) / sizeof(kLiterals[0]))];
       for (int k = int(rng() % 4); k > 0; --k) text.insert(rng() % (text.size() + 1), lit);
     }
-    for (TSubjectStore& store : Stores(text)) {
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
       TKVEditorData& subject = *store.Data;
       for (int s = 0; s < 2; ++s) {
         int32_t from = 0, to = subject.Size;
-        if (s == 1 && subject.Size > 0) {
-          PosKVEdit a, b;
-          a.Offset = int32_t(rng() % uint32_t(subject.Size + 1));
-          b.Offset = a.Offset + int32_t(rng() % uint32_t(subject.Size - a.Offset + 1));
-          subject.LocatePos(a);
-          subject.LocatePos(b);
-          subject.AlignPos(a, true);
-          subject.AlignPos(b, true);
-          from = a.Offset;
-          to = std::max(a.Offset, b.Offset);
-        }
+        if (s == 1) std::tie(from, to) = testing::RandomCharRange(subject, rng);
         plain.FastPaths = rng() % 4 != 0;
         const std::string want = Matches(plain, subject, groups, from, to, s == 1);
         // A search that the step limit stopped is not compared.

@@ -13,6 +13,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "buffer/block_store.h"
@@ -20,6 +21,7 @@
 #include "buffer/stream_reader.h"
 #include "buffer/unicode_string_data.h"
 #include "compiler_test_util.h"
+#include "subject_stores.h"
 #include "regex/regex_compiler.h"
 #include "regex_generator.h"
 #include "tests/buffer/block_test_support.h"
@@ -160,18 +162,7 @@ void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups
     TKVEditorData& subject = *store;
     for (int s = 0; s < 3; ++s) {
       int32_t from = 0, to = subject.Size;
-      if (s > 0 && subject.Size > 0) {
-        // Offsets where a character begins, as callers pass them.
-        PosKVEdit a, b;
-        a.Offset = int32_t(rng() % uint32_t(subject.Size + 1));
-        b.Offset = a.Offset + int32_t(rng() % uint32_t(subject.Size - a.Offset + 1));
-        subject.LocatePos(a);
-        subject.LocatePos(b);
-        subject.AlignPos(a, true);
-        subject.AlignPos(b, true);
-        from = a.Offset;
-        to = std::max(a.Offset, b.Offset);
-      }
+      if (s > 0) std::tie(from, to) = testing::RandomCharRange(subject, rng);
       const std::string want = Trace(general, subject, groups, from, to, s == 2);
       const std::string got = Trace(fast, subject, groups, from, to, s == 2);
       ++compared;

@@ -12,11 +12,13 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "buffer/contiguous_store.h"
 #include "buffer/unicode_string_data.h"
 #include "compiler_test_util.h"
+#include "subject_stores.h"
 #include "match_sequence.h"
 #include "regex/regex_compiler.h"
 #include "regex_generator.h"
@@ -40,22 +42,6 @@ const char16_t* const kChosen[] = {
     u"(?:\\b\\w+\\b\\s*){2}", u"[\\x{1F600}]+|a\\Z", u"(?s).{3}\\z", u"\\R\\w",    u"(?<=a)b+|b(?!a)",
     u"(?>a+)b|a*+1",   u"^(?:a|ab)(?:c|bcd)(?:d*)$", u"\\Ba{2,}\\b", u"(a{1,3}){2}b", u"[[:alpha:]]+\\.",
 };
-
-struct TSubjectStore {
-  const char* Name;
-  std::unique_ptr<TKVEditorData> Data;
-};
-
-std::vector<TSubjectStore> Stores(const std::u16string& text) {
-  std::vector<TSubjectStore> stores;
-  stores.push_back({"UTF-16 string", std::make_unique<TKVEditorDataUnicodeString>(text)});
-  const std::string utf8 = testing::U8(text);
-  stores.push_back({"UTF-8", TKVEditorDataBigBuffer::Create(TBytes(utf8.begin(), utf8.end()), encUtf8)});
-  TBytes latin;
-  for (char16_t u : text) latin.push_back(u < 256 ? uint8_t(u) : uint8_t('?'));
-  stores.push_back({"single-byte", TKVEditorDataBigBuffer::Create(latin, encWin1252)});
-  return stores;
-}
 
 TEST(VisitedStarts, SkippingAgreesWithTryingEveryStart) {
   const uint32_t seed = 20261216;
@@ -85,21 +71,11 @@ TEST(VisitedStarts, SkippingAgreesWithTryingEveryStart) {
     automaton.StartDfaAtOnce = true;
     automaton.StartDfaMemoryCap = rng() % 2 == 0 ? 0 : TStartDfa::kDefaultMemoryCap;
     const std::u16string text = RandomText(rng, int(rng() % (i % 7 == 0 ? 300 : 40)));
-    for (TSubjectStore& store : Stores(text)) {
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
       TKVEditorData& subject = *store.Data;
       for (int s = 0; s < 2; ++s) {
         int32_t from = 0, to = subject.Size;
-        if (s == 1 && subject.Size > 0) {
-          PosKVEdit a, b;
-          a.Offset = int32_t(rng() % uint32_t(subject.Size + 1));
-          b.Offset = a.Offset + int32_t(rng() % uint32_t(subject.Size - a.Offset + 1));
-          subject.LocatePos(a);
-          subject.LocatePos(b);
-          subject.AlignPos(a, true);
-          subject.AlignPos(b, true);
-          from = a.Offset;
-          to = std::max(a.Offset, b.Offset);
-        }
+        if (s == 1) std::tie(from, to) = testing::RandomCharRange(subject, rng);
         const std::string want = Matches(plain, subject, groups, from, to, s == 1);
         // A search that the step limit stopped is not compared.
         if (plain.Status == pmsCatastrophicBacktracking) continue;

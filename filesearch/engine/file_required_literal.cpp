@@ -1,4 +1,4 @@
-#include "filesearch/engine/required_literal.h"
+#include "filesearch/engine/file_required_literal.h"
 
 #include <cstring>
 #include <vector>
@@ -59,16 +59,16 @@ class TRunCollector {
       best_score_ = score;
       best_ = current_;
     }
-    current_ = TRequiredLiteral();
+    current_ = TFileRequiredLiteral();
     letters_ = false;
   }
-  TRequiredLiteral Best() {
+  TFileRequiredLiteral Best() {
     End();
     return best_;
   }
 
  private:
-  TRequiredLiteral current_, best_;
+  TFileRequiredLiteral current_, best_;
   bool letters_ = false;  // the current run holds a letter
   double best_score_ = 0;
 };
@@ -113,13 +113,13 @@ bool HasEvents(const TPatternToken* Chain) {
 
 }  // namespace
 
-TRequiredLiteral RequiredLiteralOf(const TPattern& Pattern) {
+TFileRequiredLiteral FileRequiredLiteralOf(const TPattern& Pattern) {
   if (!Pattern.Start || HasEvents(Pattern.Start) || HasEvents(Pattern.PostMatch)) return {};
   for (const TPatternToken* chain : Pattern.ExtraChains)
     if (HasEvents(chain)) return {};
   TRunCollector runs;
   WalkChain(Pattern.Start, runs, 0);
-  TRequiredLiteral best = runs.Best();
+  TFileRequiredLiteral best = runs.Best();
   if (best.CaseMode != cmExact) best.Text = FoldCaseString(best.Text, TCaseMode(best.CaseMode));
   return best;
 }

@@ -15,11 +15,11 @@ namespace vtq {
 
 class TPattern;
 
-struct TRequiredLiteral {
+struct TFileRequiredLiteral {
   std::u16string Text;   // empty when no literal is required
   uint8_t CaseMode = 0;  // the case mode of its tokens (TCaseMode)
 };
 
-TRequiredLiteral RequiredLiteralOf(const TPattern& Pattern);
+TFileRequiredLiteral FileRequiredLiteralOf(const TPattern& Pattern);
 
 }  // namespace vtq
