@@ -45,6 +45,9 @@ void TPatternMatcher::StartNewSearch() {
   RequiredKnown = -1;
   VisitedKnown = -1;
   VisitedOn = false;
+  BoundedKnown = -1;
+  BoundedOn = false;
+  BoundedCapOff = false;
   DfaKnown = -1;
   DfaOn = false;
   DfaCloseStarts = 0;

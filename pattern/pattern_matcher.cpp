@@ -211,6 +211,7 @@ bool TPatternMatcher::FindMatch() {
     DfaFailedSteps = 0;
     if (StartDfaAtOnce) DfaOn = true;
     if (Visited != nullptr) Visited->Fresh = false;
+    if (Bounded != nullptr) Bounded->Fresh = false;
     if (SkipDeadStartsAtOnce && SkipDeadStarts && !VisitedOn && VisitedUsable()) VisitedOn = true;
     do {
       // Starts from which no path can match are passed over (once failed
@@ -228,7 +229,7 @@ bool TPatternMatcher::FindMatch() {
         break;
       }
       g0->OpenCapture(MatchStart);
-      ok = RunAttempt(Pattern->Anchored ? msTryToken : msAttemptStart);
+      ok = AttemptAt(Pattern->Anchored ? msTryToken : msAttemptStart);
       if (ok) {
         if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
         while (g0->Length() == 0) {
@@ -245,7 +246,7 @@ bool TPatternMatcher::FindMatch() {
           if (searchAtPrev) SearchStart = MatchStart;
           RejectEmptyAtPrev = false;
           g0->OpenCapture(MatchStart);
-          ok = RunAttempt(msAttemptStart);
+          ok = AttemptAt(msAttemptStart);
           if (!ok) {
             if (g0->OpenCount > 0) g0->UndoOpen();
             break;

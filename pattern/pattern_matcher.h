@@ -20,6 +20,7 @@
 #include "buffer/edit_data.h"
 #include "pattern/backtrack_stack.h"
 #include "pattern/grow_array.h"
+#include "pattern/match_program.h"
 #include "pattern/pattern.h"
 #include "pattern/replacement.h"
 #include "pattern/start_dfa.h"
@@ -129,6 +130,15 @@ class TPatternMatcher : public TPatternMatcherState {
   // The memory the automaton's table may take before it is cleared (bytes,
   // at least 16 KiB); one that fills again too soon is given up.
   int64_t StartDfaMemoryCap = TStartDfa::kDefaultMemoryCap;
+  // A run of the backtracker that costs more than a few ten thousand steps
+  // is run again with one visited bit per instruction and position
+  // (bounded_match.cpp), and so is the rest of the search, where the
+  // pattern has a match program and the subject fits the bits; with
+  // BoundedMatchAtOnce from the first start on (the tests set it to
+  // compare). Results are the same either way, but for searches that the
+  // step limit stopped.
+  bool UseBoundedMatch = true;
+  bool BoundedMatchAtOnce = false;
 
   // ---- find operations ----
   bool FindInData(TKVEditorData* buffer);
@@ -339,6 +349,14 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t DfaCloseStarts = 0;
   // How often the automaton went out in this search.
   int32_t DfaOffs = 0;
+  // The matching runs with visited bits (bounded_match.cpp). BoundedKnown:
+  // 1 the pattern has a match program, 0 it has none, -1 not asked yet in
+  // this search. BoundedOn: the search runs them; BoundedCapOff: the
+  // backtracker runs uncapped for the rest of the search.
+  std::unique_ptr<TBoundedMatch> Bounded;
+  int8_t BoundedKnown = -1;
+  bool BoundedOn = false;
+  bool BoundedCapOff = false;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -480,6 +498,11 @@ class TPatternMatcher : public TPatternMatcherState {
   int VisitedRun(const PosKVEdit& start);
   bool VisitedSkipStarts();
   void NoteFailedRun();
+  // bounded_match.cpp
+  bool BoundedUsable();
+  int BoundedAttempt();
+  void BoundedReplay();
+  bool AttemptAt(uint8_t state);
   // dfa_starts.cpp
   bool DfaUsable();
   uint32_t DfaMask(uint32_t needs, const PosKVEdit& p);
