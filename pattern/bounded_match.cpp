@@ -8,8 +8,8 @@
 // and capture.
 //
 // The backtracker runs first; a run that costs more than kBoundedAfterSteps
-// steps is stopped and its start run again here, and the rest of the search
-// runs here too. Where the pattern has no program, or the positions from the
+// steps, or meets the backtracker's step limit, is stopped and its start run
+// again here, and the rest of the search runs here too. Where the pattern has no program, or the positions from the
 // start to the subject's end do not fit the bits, the backtracker runs that
 // start again from its beginning, counting the same steps as before.
 #include <algorithm>
@@ -22,7 +22,7 @@ namespace {
 
 // Steps a backtracker run may take before the search changes to the
 // visited bits.
-constexpr int64_t kBoundedAfterSteps = 32768;
+constexpr int64_t kBoundedAfterSteps = 8192;
 // How often the run looks for an abort.
 constexpr uint32_t kBoundedAbortCheck = 4096;
 
@@ -175,20 +175,24 @@ bool TPatternMatcher::AttemptAt(uint8_t state) {
     BoundedOn = false;
     BoundedCapOff = true;
   }
-  const int64_t limit = SearchBacktrackLimit;
-  const int64_t before = SearchBacktrackCount;
-  const int64_t cap = before + kBoundedAfterSteps;
-  if (!UseBoundedMatch || BoundedCapOff || BoundedKnown == 0 || cap >= limit) return RunAttempt(state);
+  if (!UseBoundedMatch || BoundedKnown == 0) return RunAttempt(state);
   if (BoundedMatchAtOnce && BoundedUsable()) {
     BoundedOn = true;
     return AttemptAt(state);
   }
-  SearchBacktrackLimit = cap;
+  const int64_t limit = SearchBacktrackLimit;
+  const int64_t before = SearchBacktrackCount;
+  const int64_t cap = before + kBoundedAfterSteps;
+  const bool capped = !BoundedCapOff && cap < limit;
+  if (capped) SearchBacktrackLimit = cap;
   const bool ok = RunAttempt(state);
   SearchBacktrackLimit = limit;
-  if (Status != pmsCatastrophicBacktracking || SearchBacktrackCount <= cap || AbortRequested.load()) return ok;
-  // The run met the cap: its start again from the beginning.
+  if (Status != pmsCatastrophicBacktracking || AbortRequested.load()) return ok;
+  // The run met the cap, or a limit of the backtracker: its start again
+  // from the beginning.
+  const bool atCap = capped && SearchBacktrackCount > cap;
   Status = pmsNone;
+  const int64_t spent = SearchBacktrackCount;
   SearchBacktrackCount = before;
   ResetGroups();
   Group0()->OpenCapture(MatchStart);
@@ -200,7 +204,11 @@ bool TPatternMatcher::AttemptAt(uint8_t state) {
     }
   }
   BoundedCapOff = true;
-  return RunAttempt(state);
+  if (atCap) return RunAttempt(state);
+  // The backtracker's own limit, met again by the same run.
+  SearchBacktrackCount = spent;
+  Status = pmsCatastrophicBacktracking;
+  return false;
 }
 
 }  // namespace vtq

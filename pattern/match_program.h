@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "pattern/grow_array.h"
 #include "pattern/pattern.h"
 
 namespace vtq {
@@ -89,14 +90,16 @@ struct TBoundedMatch {
     int32_t LogSize;  // the capture log is cut back to this before the job runs
     PosKVEdit Pos;
   };
-  std::vector<TJob> Jobs;
+  // (Mappings that grow without copying: a run over a long subject may push
+  // a job and a capture or two per character.)
+  TGrowArray<TJob> Jobs;
   // The capture operations of the path being followed, in order.
   struct TLogEntry {
     TMatchOp Op;
     TPatternToken* Token;
     PosKVEdit Pos;
   };
-  std::vector<TLogEntry> Log;
+  TGrowArray<TLogEntry> Log;
 
   // Makes the window start at base; false when the positions from there on
   // do not fit the bits.
