@@ -52,6 +52,7 @@ void TPatternMatcher::StartNewSearch() {
   DfaOn = false;
   DfaCloseStarts = 0;
   DfaOffs = 0;
+  DfaFarPending = false;
   RequiredSubject = nullptr;
   RequiredText = nullptr;
   SpanSubject = nullptr;

@@ -254,6 +254,7 @@ bool TPatternMatcher::FindMatch() {
           if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
         }
       }
+      if (ok && DfaFarPending) DfaFound();
       if (ok && Pattern->CodePoints && InsideSurrogatePair(g0->GetStart())) {
         // An engine of code points never starts a match inside a pair: the
         // search goes on after it.

@@ -349,6 +349,9 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t DfaCloseStarts = 0;
   // How often the automaton went out in this search.
   int32_t DfaOffs = 0;
+  // The start it found last lay further than a few units from where the
+  // find began (NoteDfaSkip); the run from there has not ended yet.
+  bool DfaFarPending = false;
   // The matching runs with visited bits (bounded_match.cpp). BoundedKnown:
   // 1 the pattern has a match program, 0 it has none, -1 not asked yet in
   // this search. BoundedOn: the search runs them; BoundedCapOff: the
@@ -515,6 +518,8 @@ class TPatternMatcher : public TPatternMatcherState {
   // A find close to where it began, or a failed run from a start the
   // automaton found: one more sign that it does not pay.
   void DfaMissed();
+  // A match began at the start it found.
+  void DfaFound();
 
   // token tests (token_tests.cpp)
   bool TestOne(TPatternToken* t, PosKVEdit& w);
