@@ -183,13 +183,23 @@ bool TPatternMatcher::DfaSkipStarts() {
 void TPatternMatcher::NoteDfaSkip(int32_t from) {
   if (StartDfaAtOnce) return;
   const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
+  DfaFarPending = false;
   if (MatchStart.Offset - from >= kCloseStartUnits * unit) {
-    // A start it passed over a stretch to find: a few such finds among many
-    // close ones do not keep it on.
-    DfaCloseStarts = std::max(0, DfaCloseStarts - kFarStartWeight);
+    // A start it passed over a stretch to find counts for it once a match
+    // begins there (DfaFound): a few such finds among many close ones do not
+    // keep it on. One from which the run fails counts against it
+    // (NoteFailedRun): where the pattern's lookarounds decide, it finds every
+    // start the backtracker's own scan finds, only more slowly.
+    DfaFarPending = true;
     return;
   }
   DfaMissed();
+}
+
+void TPatternMatcher::DfaFound() {
+  if (!DfaFarPending) return;
+  DfaFarPending = false;
+  DfaCloseStarts = std::max(0, DfaCloseStarts - kFarStartWeight);
 }
 
 void TPatternMatcher::DfaMissed() {

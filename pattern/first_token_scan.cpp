@@ -45,11 +45,15 @@ void TPatternMatcher::StartNewSearch() {
   RequiredKnown = -1;
   VisitedKnown = -1;
   VisitedOn = false;
+  BoundedKnown = -1;
+  BoundedOn = false;
+  BoundedCapOff = false;
   DfaKnown = -1;
   DfaOn = false;
   PrefilterKnown = -1;
   DfaCloseStarts = 0;
   DfaOffs = 0;
+  DfaFarPending = false;
   RequiredSubject = nullptr;
   RequiredText = nullptr;
   SpanSubject = nullptr;

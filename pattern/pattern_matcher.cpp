@@ -212,6 +212,7 @@ bool TPatternMatcher::FindMatch() {
     DfaFailedSteps = 0;
     if (StartDfaAtOnce) DfaOn = true;
     if (Visited != nullptr) Visited->Fresh = false;
+    if (Bounded != nullptr) Bounded->Fresh = false;
     if (SkipDeadStartsAtOnce && SkipDeadStarts && !VisitedOn && VisitedUsable()) VisitedOn = true;
     const bool prefilter = UseLiteralPrefilter && SkipDeadStarts && PrefilterUsable();
     do {
@@ -236,7 +237,7 @@ bool TPatternMatcher::FindMatch() {
         break;
       }
       g0->OpenCapture(MatchStart);
-      ok = RunAttempt(Pattern->Anchored ? msTryToken : msAttemptStart);
+      ok = AttemptAt(Pattern->Anchored ? msTryToken : msAttemptStart);
       if (ok) {
         if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
         while (g0->Length() == 0) {
@@ -253,7 +254,7 @@ bool TPatternMatcher::FindMatch() {
           if (searchAtPrev) SearchStart = MatchStart;
           RejectEmptyAtPrev = false;
           g0->OpenCapture(MatchStart);
-          ok = RunAttempt(msAttemptStart);
+          ok = AttemptAt(msAttemptStart);
           if (!ok) {
             if (g0->OpenCount > 0) g0->UndoOpen();
             break;
@@ -261,6 +262,7 @@ bool TPatternMatcher::FindMatch() {
           if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
         }
       }
+      if (ok && DfaFarPending) DfaFound();
       if (ok && Pattern->CodePoints && InsideSurrogatePair(g0->GetStart())) {
         // An engine of code points never starts a match inside a pair: the
         // search goes on after it.

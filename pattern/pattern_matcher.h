@@ -21,6 +21,7 @@
 #include "pattern/backtrack_stack.h"
 #include "pattern/grow_array.h"
 #include "pattern/literal_prefilter.h"
+#include "pattern/match_program.h"
 #include "pattern/pattern.h"
 #include "pattern/replacement.h"
 #include "pattern/start_dfa.h"
@@ -142,6 +143,15 @@ class TPatternMatcher : public TPatternMatcherState {
   // the subject's end. Results are the same either way (the tests compare).
   bool UseLiteralPrefilter = true;
   int32_t LiteralPrefilterMinUnits = 1024;
+  // A run of the backtracker that costs more than a few ten thousand steps
+  // is run again with one visited bit per instruction and position
+  // (bounded_match.cpp), and so is the rest of the search, where the
+  // pattern has a match program and the subject fits the bits; with
+  // BoundedMatchAtOnce from the first start on (the tests set it to
+  // compare). Results are the same either way, but for searches that the
+  // step limit stopped.
+  bool UseBoundedMatch = true;
+  bool BoundedMatchAtOnce = false;
 
   // ---- find operations ----
   bool FindInData(TKVEditorData* buffer);
@@ -358,6 +368,17 @@ class TPatternMatcher : public TPatternMatcherState {
   // in this search, 0 the pattern has none, 1 in use.
   std::unique_ptr<TLiteralPrefilter> Prefilter;
   int8_t PrefilterKnown = -1;
+  // The start it found last lay further than a few units from where the
+  // find began (NoteDfaSkip); the run from there has not ended yet.
+  bool DfaFarPending = false;
+  // The matching runs with visited bits (bounded_match.cpp). BoundedKnown:
+  // 1 the pattern has a match program, 0 it has none, -1 not asked yet in
+  // this search. BoundedOn: the search runs them; BoundedCapOff: the
+  // backtracker runs uncapped for the rest of the search.
+  std::unique_ptr<TBoundedMatch> Bounded;
+  int8_t BoundedKnown = -1;
+  bool BoundedOn = false;
+  bool BoundedCapOff = false;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -504,6 +525,11 @@ class TPatternMatcher : public TPatternMatcherState {
   bool PrefilterUsable();
   bool LiteralSkipStarts();
   bool FindLiteralFrom(const PosKVEdit& from);
+  // bounded_match.cpp
+  bool BoundedUsable();
+  int BoundedAttempt();
+  void BoundedReplay();
+  bool AttemptAt(uint8_t state);
   // dfa_starts.cpp
   bool DfaUsable();
   uint32_t DfaMask(uint32_t needs, const PosKVEdit& p);
@@ -516,6 +542,8 @@ class TPatternMatcher : public TPatternMatcherState {
   // A find close to where it began, or a failed run from a start the
   // automaton found: one more sign that it does not pay.
   void DfaMissed();
+  // A match began at the start it found.
+  void DfaFound();
 
   // token tests (token_tests.cpp)
   bool TestOne(TPatternToken* t, PosKVEdit& w);

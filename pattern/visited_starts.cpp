@@ -177,6 +177,7 @@ void TPatternMatcher::NoteFailedRun() {
   } else if (DfaOn && !StartDfaAtOnce && Status == pmsNone) {
     // A run from a start the automaton found failed: it passed over
     // nothing there that the backtracker would not have.
+    DfaFarPending = false;
     DfaMissed();
   }
   if (VisitedOn || !SkipDeadStarts || Pattern->Anchored || AbortRequested.load()) return;

@@ -44,6 +44,8 @@ class TPatternMatcherProbe {
   // Whether the automaton finds the starts for now (switched on by failed
   // runs, off again by matches close together).
   bool StartDfaOn() const { return M.DfaOn; }
+  // Whether the search runs its matching runs with visited bits.
+  bool BoundedOn() const { return M.BoundedOn; }
   void Backtrack() { M.Backtrack(); }
   bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
     return M.RepeatToken(count, withEntries, allRequired);

@@ -29,6 +29,26 @@ inline std::string Matches(TPatternMatcher& m, TKVEditorData& subject, int group
   return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
 }
 
+// The same loop with every group's whole capture stack (oldest first, "-"
+// for an unset entry) and the count of its open starts after each find.
+inline std::string CaptureStacks(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int32_t to, bool limit) {
+  std::string out;
+  int n = 0;
+  for (bool ok = m.FindFrom(from, to, &subject, limit); ok && n < 64; ok = m.FindNext(), ++n) {
+    for (TPatternGroup* g = m.Pattern->Groups; g != nullptr; g = g->Next) {
+      out += "[";
+      for (int32_t i = 0; i < g->CaptureCount; ++i) {
+        const TPatternGroup::TCapture& c = g->Captures[size_t(i)];
+        out += c.Stop.Offset < 0 ? std::string("-") : std::to_string(c.Start.Offset) + "," + std::to_string(c.Stop.Offset);
+        out += " ";
+      }
+      out += "/" + std::to_string(g->OpenCount) + "]";
+    }
+    out += ";";
+  }
+  return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
+}
+
 // Letters of both cases, digits, spaces, every line break the anchors know
 // (CR, LF, VT, FF, NEL, LS, PS), letters outside ASCII (one folds to "k"),
 // a surrogate pair and U+0000.

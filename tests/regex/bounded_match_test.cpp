@@ -1,0 +1,147 @@
+// The matching runs with visited bits: a matcher that runs them from its
+// first start gives the find-next sequences of the backtracker alone, every
+// group's whole capture stack included, on generated and chosen regexes
+// over UTF-16, UTF-8 and single-byte subjects with characters outside ASCII,
+// surrogate pairs and every kind of line break; and a run that costs the
+// backtracker many steps changes the search to them with the same answer.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "buffer/contiguous_store.h"
+#include "buffer/unicode_string_data.h"
+#include "compiler_test_util.h"
+#include "match_sequence.h"
+#include "regex/regex_compiler.h"
+#include "regex_generator.h"
+#include "tests/pattern/matcher_builder.h"
+#include "text/encoding_id.h"
+
+namespace vtq {
+namespace {
+
+using testing::CaptureStacks;
+using testing::RandomText;
+using testing::RegexGenerator;
+
+// Captures in repeated groups and alternatives, lazy and greedy, counted
+// repetitions, anchors and boundaries, and (left to the backtracker)
+// iterations that may be empty, lookarounds and backreferences.
+const char16_t* const kChosen[] = {
+    u"(a|a)*b",           u"(a|aa)*c",           u"((a)|b)+",            u"(?:(a)|(b))*?1",
+    u"(a)?(b)??x?",       u"(\\w+?)(\\d*)",      u"(x)(?:(y)|z){2,3}",   u"^(a|ab)(c|bcd)(d*)$",
+    u"(?m)^(\\w+)$",      u"\\b(\\w)(\\w)?\\b",  u"(a+?)+?b",            u"((a)(b)?)*",
+    u"(?:(a)|b(c)?)+\\s", u"(a{1,3}){2}(b)",     u"(\\s|(k))+?\\w",      u"(?i)(K)+(\u00E9|A)*",
+    u"(a*)*b",            u"(a?)+",              u"(a)(?=(b))",          u"(a)\\1",
+    u"(.)(.)?\?(.)",       u"(?s)(.{2})+",        u"([^a]+)(a)",          u"(\\W)|(\\w\\w)",
+};
+
+struct TSubjectStore {
+  const char* Name;
+  std::unique_ptr<TKVEditorData> Data;
+};
+
+std::vector<TSubjectStore> Stores(const std::u16string& text) {
+  std::vector<TSubjectStore> stores;
+  stores.push_back({"UTF-16 string", std::make_unique<TKVEditorDataUnicodeString>(text)});
+  const std::string utf8 = testing::U8(text);
+  stores.push_back({"UTF-8", TKVEditorDataBigBuffer::Create(TBytes(utf8.begin(), utf8.end()), encUtf8)});
+  TBytes latin;
+  for (char16_t u : text) latin.push_back(u < 256 ? uint8_t(u) : uint8_t('?'));
+  stores.push_back({"single-byte", TKVEditorDataBigBuffer::Create(latin, encWin1252)});
+  return stores;
+}
+
+TEST(BoundedMatch, AgreesWithTheBacktrackerCapturesIncluded) {
+  const uint32_t seed = 20261218;
+  RegexGenerator gen(seed);
+  std::mt19937 rng(seed ^ 0x5bd1e995u);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, bounded = 0;
+  for (int i = 0; i < 900; ++i) {
+    int groups = 0;
+    std::u16string regex = gen.Next(groups);
+    if (i % 3 == 0) regex = kChosen[rng() % (sizeof(kChosen) / sizeof(kChosen[0]))];
+    const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0, dotAll = rng() % 4 == 0;
+    TRegexOptions options(dotAll, caseless, false);
+    options.MultiLine = multiLine;
+    std::unique_ptr<TPattern> plainPattern = compiler.CompileWithOptions(regex, options);
+    std::unique_ptr<TPattern> boundedPattern = compiler.CompileWithOptions(regex, options);
+    if (!plainPattern || !boundedPattern) continue;
+    TPatternMatcher plain(std::move(plainPattern)), visited(std::move(boundedPattern));
+    plain.UseBoundedMatch = false;
+    visited.BoundedMatchAtOnce = true;
+    const std::u16string text = RandomText(rng, int(rng() % (i % 7 == 0 ? 300 : 40)));
+    for (TSubjectStore& store : Stores(text)) {
+      TKVEditorData& subject = *store.Data;
+      for (int s = 0; s < 2; ++s) {
+        int32_t from = 0, to = subject.Size;
+        if (s == 1 && subject.Size > 0) {
+          PosKVEdit a, b;
+          a.Offset = int32_t(rng() % uint32_t(subject.Size + 1));
+          b.Offset = a.Offset + int32_t(rng() % uint32_t(subject.Size - a.Offset + 1));
+          subject.LocatePos(a);
+          subject.LocatePos(b);
+          subject.AlignPos(a, true);
+          subject.AlignPos(b, true);
+          from = a.Offset;
+          to = std::max(a.Offset, b.Offset);
+        }
+        const std::string want = CaptureStacks(plain, subject, from, to, s == 1);
+        // A search that the step limit stopped is not compared.
+        if (plain.Status == pmsCatastrophicBacktracking) continue;
+        visited.FastPaths = rng() % 4 != 0;
+        const std::string got = CaptureStacks(visited, subject, from, to, s == 1);
+        if (TPatternMatcherProbe(visited).BoundedOn()) ++bounded;
+        ++compared;
+        if (got != want && ++differences <= 20) {
+          ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
+                        << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \"" << testing::U8(text)
+                        << "\" from " << from << " to " << to << ":\n visited bits " << got << "\n backtracker  "
+                        << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 4000);
+  // Many of the regexes have a match program.
+  EXPECT_GT(bounded, compared / 4);
+}
+
+// Regexes whose runs cost the backtracker a step or more per character and
+// a capture per iteration: the search changes to the visited bits and
+// finds the match the backtracker finds, with the same capture stacks.
+TEST(BoundedMatch, CostlyRunsChangeToTheVisitedBits) {
+  struct TCase {
+    const char16_t* Regex;
+    const char16_t* Piece;
+    const char16_t* Tail;
+  };
+  const TCase cases[] = {
+      {u"(a|a)*b", u"a", u"b"},        {u"(a|aa)*c", u"a", u"c"},      {u"(a|aa)*?c", u"a", u"c"},
+      {u"x|(?:(a)|(b))+!", u"ab", u"!"}, {u"(\\w+\\s?)*$", u"ab ", u""}, {u"((a)(a)?)+b", u"a", u"b"},
+  };
+  TRegexCompiler compiler(false);
+  for (const TCase& c : cases) {
+    std::u16string text;
+    while (text.size() < 50000) text += c.Piece;
+    text += c.Tail;
+    TKVEditorDataUnicodeString subject(text);
+    TPatternMatcher plain(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+    TPatternMatcher m(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+    ASSERT_TRUE(plain.Pattern && m.Pattern) << testing::U8(c.Regex);
+    plain.UseBoundedMatch = false;
+    const std::string want = CaptureStacks(plain, subject, 0, subject.Size, false);
+    const std::string got = CaptureStacks(m, subject, 0, subject.Size, false);
+    EXPECT_TRUE(TPatternMatcherProbe(m).BoundedOn()) << testing::U8(c.Regex);
+    EXPECT_EQ(m.Status.load(), pmsNone) << testing::U8(c.Regex);
+    EXPECT_TRUE(got == want) << testing::U8(c.Regex) << ": the capture stacks differ from the backtracker's ("
+                             << got.size() << " and " << want.size() << " characters)";
+  }
+}
+
+}  // namespace
+}  // namespace vtq
