@@ -8,11 +8,13 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "buffer/contiguous_store.h"
 #include "buffer/unicode_string_data.h"
 #include "compiler_test_util.h"
+#include "subject_stores.h"
 #include "match_sequence.h"
 #include "regex/regex_compiler.h"
 #include "regex_generator.h"
@@ -38,22 +40,6 @@ const char16_t* const kChosen[] = {
     u"(.)(.)?\?(.)",       u"(?s)(.{2})+",        u"([^a]+)(a)",          u"(\\W)|(\\w\\w)",
 };
 
-struct TSubjectStore {
-  const char* Name;
-  std::unique_ptr<TKVEditorData> Data;
-};
-
-std::vector<TSubjectStore> Stores(const std::u16string& text) {
-  std::vector<TSubjectStore> stores;
-  stores.push_back({"UTF-16 string", std::make_unique<TKVEditorDataUnicodeString>(text)});
-  const std::string utf8 = testing::U8(text);
-  stores.push_back({"UTF-8", TKVEditorDataBigBuffer::Create(TBytes(utf8.begin(), utf8.end()), encUtf8)});
-  TBytes latin;
-  for (char16_t u : text) latin.push_back(u < 256 ? uint8_t(u) : uint8_t('?'));
-  stores.push_back({"single-byte", TKVEditorDataBigBuffer::Create(latin, encWin1252)});
-  return stores;
-}
-
 TEST(BoundedMatch, AgreesWithTheBacktrackerCapturesIncluded) {
   const uint32_t seed = 20261218;
   RegexGenerator gen(seed);
@@ -74,21 +60,11 @@ TEST(BoundedMatch, AgreesWithTheBacktrackerCapturesIncluded) {
     plain.UseBoundedMatch = false;
     visited.BoundedMatchAtOnce = true;
     const std::u16string text = RandomText(rng, int(rng() % (i % 7 == 0 ? 300 : 40)));
-    for (TSubjectStore& store : Stores(text)) {
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
       TKVEditorData& subject = *store.Data;
       for (int s = 0; s < 2; ++s) {
         int32_t from = 0, to = subject.Size;
-        if (s == 1 && subject.Size > 0) {
-          PosKVEdit a, b;
-          a.Offset = int32_t(rng() % uint32_t(subject.Size + 1));
-          b.Offset = a.Offset + int32_t(rng() % uint32_t(subject.Size - a.Offset + 1));
-          subject.LocatePos(a);
-          subject.LocatePos(b);
-          subject.AlignPos(a, true);
-          subject.AlignPos(b, true);
-          from = a.Offset;
-          to = std::max(a.Offset, b.Offset);
-        }
+        if (s == 1) std::tie(from, to) = testing::RandomCharRange(subject, rng);
         const std::string want = CaptureStacks(plain, subject, from, to, s == 1);
         // A search that the step limit stopped is not compared.
         if (plain.Status == pmsCatastrophicBacktracking) continue;
