@@ -1,6 +1,8 @@
 #include "pattern/literal_scan.h"
 
+#include <array>
 #include <memory>
+#include <mutex>
 
 #include "pattern/required_literal.h"
 #include "text/case_conversion.h"
@@ -36,9 +38,14 @@ const TFoldOrbits& FoldOrbits(uint8_t mode) {
     for (uint32_t c = 0; c < 0x10000; ++c) o->Members[next[fold[c]]++] = char16_t(c);
     return o;
   };
-  static const std::unique_ptr<TFoldOrbits> unicode = build(cmUnicode);
-  static const std::unique_ptr<TFoldOrbits> ascii = build(cmAscii);
-  return mode == cmAscii ? *ascii : *unicode;
+  // Every case mode folds by its own rules (the engines' closure modes too),
+  // so each mode gets its own orbits, built when first asked for.
+  static std::mutex lock;
+  static std::array<std::unique_ptr<TFoldOrbits>, 256> orbits;
+  const std::lock_guard<std::mutex> hold(lock);
+  std::unique_ptr<TFoldOrbits>& o = orbits[mode];
+  if (!o) o = build(mode);
+  return *o;
 }
 
 template <class TSet>

@@ -25,6 +25,7 @@
 #include "regex/regex_compiler.h"
 #include "regex_generator.h"
 #include "text/case_conversion.h"
+#include "text/case_folding.h"
 #include "text/encoding_id.h"
 
 namespace vtq {
@@ -130,6 +131,28 @@ TEST(RequiredLiteral, PrefixesOfAlternations) {
 
 // Every occurrence found, in order, as each level finds them and as a plain
 // comparison at every index does.
+// The units a caseless literal unit is looked for as are exactly those whose
+// fold in the token's own case mode is that unit: the engines' closure modes
+// fold otherwise than plain Unicode (Java's caseless i takes the dotless ı, s
+// the long ſ), and a unit left out is a match the prefilter would pass over.
+TEST(LiteralSearch, EveryCaseModeLooksForEveryUnitFoldingToTheLiteral) {
+  for (const uint8_t mode : {uint8_t(cmUnicode), uint8_t(cmAscii), uint8_t(cmFoldSimple), uint8_t(cmFoldLowerUpper),
+                             uint8_t(cmFoldUpper)}) {
+    for (const char16_t unit : {u'i', u's', u'k', u'a', u'\u03C3', u'\u00E5'}) {
+      const char16_t folded = FoldCaseChar(unit, TCaseMode(mode));
+      std::u16string want, got(64, u'\0');
+      for (uint32_t c = 1; c < 0x10000; ++c)
+        if (FoldCaseChar(char16_t(c), TCaseMode(mode)) == folded) want += char16_t(c);
+      size_t count = 0;
+      ASSERT_TRUE(UnitsFoldingTo(folded, mode, got.data(), got.size(), count));
+      got.resize(count);
+      std::sort(got.begin(), got.end());
+      got.erase(std::remove(got.begin(), got.end(), u'\0'), got.end());
+      EXPECT_EQ(testing::U8(got), testing::U8(want)) << "mode " << int(mode) << ", unit U+" << std::hex << int(unit);
+    }
+  }
+}
+
 TEST(LiteralSearch, EveryLevelFindsWhatAPlainComparisonFinds) {
   std::mt19937 rng(20261216);
   const struct {
