@@ -9,7 +9,16 @@
 #include <new>
 #include <vector>
 
+// The address sanitizer as gcc and clang tell of it.
 #if defined(__SANITIZE_ADDRESS__)
+#define VTQ_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VTQ_POOL_ASAN 1
+#endif
+#endif
+
+#if defined(VTQ_POOL_ASAN)
 #include <sanitizer/asan_interface.h>
 #define VTQ_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define VTQ_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
@@ -282,7 +291,7 @@ void* BlockPoolAllocate(size_t size) {
 
 void BlockPoolFree(void* block, size_t size) noexcept {
   if (!InBlockPool(block)) {
-    ::operator delete(block, size);
+    ::operator delete(block);  // unsized: not every compiler declares the sized form
     return;
   }
   const size_t cls = ClassOf(size);
