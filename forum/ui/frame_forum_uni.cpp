@@ -640,15 +640,20 @@ bool TFrameForumUni::ExecuteLoginDialog() {
 }
 
 void TFrameForumUni::LogOff() {
-  {
+  const auto stopSlots = [] {
     std::lock_guard lock(ForumThreadSlotsLock());
     for (TForumThread* thread : ForumThreadSlots())
       if (thread) thread->Stop();
-  }
+  };
+  stopSlots();
   // A thread may wait for the main thread (a box): run its calls meanwhile.
+  // A thread that was finishing (a login that starts the list threads) or a
+  // call run here may put a new thread into a slot: it is stopped too, or
+  // the wait would never end.
   while (!SlotsEmpty() || ForumThreadsAlive().load() > 0) {
     CheckSynchronize();
     std::this_thread::yield();
+    stopSlots();
   }
   CheckSynchronize();
   // The threads' last state events may still wait: every slot is empty now.
