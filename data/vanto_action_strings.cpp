@@ -131,6 +131,26 @@ std::u16string GetReplaceForPerl(const std::u16string& Text, TRegexReplaceFlavor
   size_t j = 0;
   while (j < n) {
     const char16_t c = Text[j];
+    if (c == u'$' && j + 1 < n) {
+      const char16_t next = Text[j + 1];
+      // "$$" that the flavor reads as one dollar stays a pair: the escaping
+      // that follows makes it one literal dollar.
+      if (next == u'$' && ReplaceFlavorHas(Flavor, faReplaceDoubleDollar)) {
+        out += u"$$";
+        j += 2;
+        continue;
+      }
+      // "$0" where the flavor reads no whole match there is literal text;
+      // Perl would read its program's name, so the dollar is escaped.
+      const bool twoDigitGroup = j + 2 < n && Text[j + 2] >= u'1' && Text[j + 2] <= u'9' &&
+                                 ReplaceFlavorHas(Flavor, faReplaceTwoDigitDollarGroup) &&
+                                 ReplaceFlavorHas(Flavor, faReplaceDollarGroup);
+      if (next == u'0' && !ReplaceFlavorHas(Flavor, faReplaceWholeMatchDollarZero) && !twoDigitGroup) {
+        out += u"\\$";
+        ++j;
+        continue;
+      }
+    }
     if (c != kBackslash) {
       out.push_back(c);
       ++j;

@@ -186,6 +186,10 @@ TEST(ActionOperatorOracle, PerlSubstitution) {
       // What the replacement part would interpolate.
       {u"(\\w+)@x", u"$1@y", u"joe@x", u"joe@y"},
       {u"a", u"$$5-$0-cost$", u"xa", u"x$5-a-cost$", u"csharp20"},
+      // "$0" is the whole match only where the flavor reads it so.
+      {u"a", u"<$0>", u"xa", u"x<$0>"},
+      {u"a", u"$$0|$0", u"xa", u"x$0|a", u"csharp20"},
+      {u"a", u"<\\0>", u"xa", u"x<a>", u"tcl86"},
       {u"(a)/(b)", u"\\2-\\1!", u"xa/by", u"xb-a!y"},
       {u"(a)!(%)", u"/\\U2\\l1/", u"a!%", u"/%a/"},
       {u"~(x)", u"[\\1]{\\1}", u"~x~x", u"[x]{x}~x"},

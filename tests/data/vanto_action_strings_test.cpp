@@ -235,9 +235,14 @@ TEST(ActionAsSource, PerlOperatorsEscapeInterpolation) {
       {u"perl522", u"@ a@ \\@b \\$c", u"", false, "m/@ a@ \\@b \\$c/"},
       // Comments interpolate nothing.
       {u"perl522", u"a # $x @y\n(?#$z)b", u"", true, "m/a # $x @y\n(?#$z)b/x"},
-      // Replacement: Perl's own references stay, "$0" is the whole match,
-      // other dollars are literal.
-      {u"perl522", u"a", u"${1}$+{n}$&$0$x$", false, "s/a/${1}$+{n}$&$&\\$x\\$/"},
+      // Replacement: Perl's own references stay, other dollars are literal;
+      // so is "$0", which Perl's replacement reads as no reference.
+      {u"perl522", u"a", u"${1}$+{n}$&$0$x$", false, "s/a/${1}$+{n}$&\\$0\\$x\\$/"},
+      // Where the flavor reads "$0" as the whole match, Perl's "$&" says so;
+      // "\0" that the flavor reads as the whole match too.
+      {u"csharp20", u"a", u"<$0>", false, "s/a/<$&>/"},
+      {u"tcl86", u"a", u"<\\0>", false, "s/a/<$&>/"},
+      {u"csharp20", u"a", u"$$0", false, "s/a/\\$0/"},
       // C#: "$$" is one dollar, so "$$5" is a dollar and a 5.
       {u"csharp20", u"a", u"$$5$1", false, "s/a/\\$5$1/"},
   };
