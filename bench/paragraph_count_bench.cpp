@@ -5,7 +5,8 @@
 // the background count that also wraps the lines at the window width, beside
 // the synchronous build of the same paragraph and line indexes. The scan, the
 // synchronous build and memchr are timed in this thread's CPU time, the
-// background counts in wall time.
+// background counts in wall time (the plain count also in the process's CPU
+// time).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -147,21 +148,43 @@ void BM_BuildParagraphs100MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildParagraphs100MiB)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The background count: starting it is all that loading waits for.
+// The process's CPU time of F (every thread's), for work done on another
+// thread while this one waits.
+double ProcessCpuSeconds(const std::function<void()>& F) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  const double t0 = now();
+  F();
+  return now() - t0;
+}
+
+// The background count: starting it is all that loading waits for. Also in
+// the CPU time of the whole process (the counting thread's work and the
+// waiting thread's), beside memchr's CPU time: on a busy machine the wall
+// times vary with what else runs.
 void BM_BackgroundCount100MiB(benchmark::State& state) {
   TIndexer indexer;
-  double ours = 0, reference = 0, start = 0;
+  double ours = 0, reference = 0, start = 0, oursCpu = 0, referenceCpu = 0;
   for (auto _ : state) {
     reference += MemchrSeconds(false);
+    referenceCpu += MemchrSeconds(true);
     indexer.Editor.BuildParagraphs(false);  // drops the indexes below
     indexer.Editor.LineBreakCount = 0;
-    ours += Seconds([&] {
-      start += Seconds([&] { indexer.Editor.StartParagraphThread(); });
-      indexer.Editor.CompleteParagraphs();
+    oursCpu += ProcessCpuSeconds([&] {
+      ours += Seconds([&] {
+        start += Seconds([&] { indexer.Editor.StartParagraphThread(); });
+        indexer.Editor.CompleteParagraphs();
+      });
     });
   }
   state.counters["start_ms"] = start * 1000 / static_cast<double>(state.iterations());
   state.counters["paragraphs"] = indexer.Editor.GetParagraphCount();
+  state.counters["memchr_cpu_ms"] = referenceCpu * 1000;
+  state.counters["ours_cpu_ms"] = oursCpu * 1000;
+  state.counters["ratio_cpu_ours_over_memchr"] = oursCpu / referenceCpu;
   Report(state, ours, reference);
 }
 BENCHMARK(BM_BackgroundCount100MiB)->Iterations(3)->Unit(benchmark::kMillisecond);

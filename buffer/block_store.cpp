@@ -10,6 +10,7 @@
 #include "buffer/encoding_helpers.h"
 #include "buffer/escape_stepping.h"
 #include "buffer/messages.h"
+#include "platform/large_pages.h"
 #include "platform/stream_monitor.h"
 
 namespace vtq {
@@ -1397,6 +1398,13 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
     }
     // Block file offsets are 32-bit: a kept stream must end within their reach.
     if (Keep && position + total > INT32_MAX) throw EKVEditorDataError(msg::kDataTooLarge);
+    // A large text is read into one run of huge pages that its blocks share
+    // (platform/large_pages.h): page by page, fresh memory costs far more
+    // than the copy.
+    const int64_t blocks = (int64_t{n} + MaxBlockSize - 1) / MaxBlockSize;
+    TBlockBytes shared;
+    if (!Keep && size_t(blocks) * MaxBlockSize >= kLargePageBytes)
+      shared = NewLargeBytes(size_t(blocks) * MaxBlockSize);
     // The offset runs in 64 bits: the step after the last block of a stream of
     // nearly 2 GiB would not fit in 32.
     for (int64_t at = 0; at < n; at += MaxBlockSize) {
@@ -1404,16 +1412,20 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
       TKVDataBuffer* b;
       if (Keep) {
         b = new TKVDataBuffer(Last, 0, static_cast<int32_t>(position + at));
-        b->Length = len;
+      } else if (shared) {
+        b = new TKVDataBuffer(Last, 0, -1);
+        b->Bytes = TBlockBytes(shared, shared.get() + at);
+        b->Capacity = MaxBlockSize;
       } else {
         b = new TKVDataBuffer(Last, MaxBlockSize, -1);
-        b->Length = len;
       }
+      b->Length = len;
       if (!First) First = b;
       Last = b;
       Size += len;
-      if (!Keep) Source->ReadBuffer(b->Data(), len);
+      if (!Keep && !shared) Source->ReadBuffer(b->Data(), len);
     }
+    if (shared) Source->ReadBuffer(shared.get(), n);
     if (!Keep && OwnsSource) {
       sourceTaken = true;
       delete Source;

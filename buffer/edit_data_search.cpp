@@ -18,6 +18,9 @@ namespace {
 // Possible case styles during detection.
 constexpr unsigned kUpper = 1, kLower = 2, kTitle = 4, kSentence = 8;
 
+// Texts of this many units and more are matched forwards through a reader.
+constexpr size_t kMatchByReader = 8;
+
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool IsHexDigit(char16_t c) {
@@ -67,6 +70,20 @@ bool TKVEditorData::FindTextInRange(const std::u16string& S, int32_t From, int32
 }
 
 bool TKVEditorData::MatchTextAt(const std::u16string& S, PosKVEdit& Cursor, int32_t Limit, TCaseMode Mode) {
+  if (Cursor.Offset < Limit && S.size() >= kMatchByReader) {
+    // Forwards a stretch at a time, decoding no further than the text can
+    // reach (as FindText does); short texts are not worth a reader.
+    const int64_t reach = int64_t{Cursor.Offset} + int64_t(S.size()) * std::max(MaxCharBytes, 1);
+    TCharReader reader(*this, Cursor, static_cast<int32_t>(std::min<int64_t>(Limit, reach)));
+    PosKVEdit at = Cursor;
+    const bool matched = MatchTextBy(*this, S, at, Limit, Mode, [&reader](PosKVEdit& c, bool) {
+      const char16_t unit = reader.Next();
+      c.Offset = reader.Offset();
+      return unit;
+    });
+    Cursor = reader.Pos();
+    return matched;
+  }
   return MatchTextBy(*this, S, Cursor, Limit, Mode,
                      [this](PosKVEdit& c, bool forwards) { return forwards ? NextChar(c) : PrevChar(c); });
 }

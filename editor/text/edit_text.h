@@ -97,6 +97,11 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void StopParagraphThread(bool KeepCounted);
   // Moves the entries the thread handed over into the index (main thread).
   void MergeCountedParagraphs();
+  // While the main thread waits for a count without layout: moves the entries
+  // handed over so far into the index without telling the views (the merge
+  // that ends the wait does), so that the hand-over list stays short and its
+  // memory is used again.
+  void TakeHandedEntries();
   // Frees a thread that has ended, after taking its last entries.
   void SettleParagraphThread();
   // Waits until the count is complete.
@@ -934,6 +939,11 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void CountStyles(int32_t First, int32_t Last, int32_t Sign);
   void StyleFromCounts();
   std::vector<TThreadKVEditorTextParagraphs*> retiredThreads_;
+  // Entries TakeHandedEntries moved into the index that the views have not heard of.
+  bool countedUnannounced_ = false;
+  // Makes room for Needed entries in the index, for the whole text at the
+  // density counted so far once it grows.
+  void ReserveCountedEntries(int32_t Needed, int32_t CountedTo);
   uint32_t threadGeneration_ = 0;
   uint32_t syncPauseGeneration_ = 0;  // the thread a data-sync bracket paused
   int32_t fontUpdates_ = 0;  // update brackets BeginFontChange opened

@@ -33,6 +33,8 @@ class TLineIndex {
   // New entries are {0, lbImplicit}.
   void resize(size_t Count);
   void clear();
+  // Room for Count entries without moving them again (the entries stay as they are).
+  void reserve(size_t Count) { raw_.reserve(Count); }
   void swap(TLineIndex& Other) noexcept;
   // Exchanges the entries with a plain array (the pending move applied first).
   void swap(TKVEditorLineBreakArray& Entries);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "buffer/edit_data.h"
+#include "platform/large_pages.h"
 #include "text/line_breaks.h"
 
 namespace vtq {
@@ -23,7 +24,9 @@ struct TKVEditorLineBreak {
   TKVEditorLineBreakStyle style = lbImplicit;
   bool operator==(const TKVEditorLineBreak&) const = default;
 };
-using TKVEditorLineBreakArray = std::vector<TKVEditorLineBreak>;
+// The index of a text of millions of lines lives on huge pages once it
+// passes 2 MiB (platform/large_pages.h).
+using TKVEditorLineBreakArray = std::vector<TKVEditorLineBreak, TLargePageAllocator<TKVEditorLineBreak>>;
 
 class TParagraphScanner {
  public:

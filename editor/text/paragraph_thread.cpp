@@ -18,8 +18,10 @@ namespace vtq {
 namespace {
 
 // A step of the scan covers at most this many entries and bytes, so that
-// pauses and hand-overs come often.
-constexpr int32_t kBatchEntries = 256;
+// pauses and hand-overs come often (a step of 1 MiB takes about a
+// millisecond); a step that also lays out its lines stops after 256 entries.
+constexpr int32_t kBatchEntries = 8192;
+constexpr int32_t kLayoutBatchEntries = 256;
 constexpr int32_t kStepBytes = 1 << 20;
 // A relayout lays out a long paragraph in pieces of about this many bytes,
 // leaving the last lines before where its scan stopped for the next piece.
@@ -312,6 +314,11 @@ void TThreadKVEditorTextParagraphs::HandOverPartial() {
   CountedTo.store(resume_.Offset);
 }
 
+void TThreadKVEditorTextParagraphs::ServeWhileWaiting() {
+  if (asking_.load()) AnswerMeasures();
+  if (!WrapViews && !Relayout) Editor->TakeHandedEntries();
+}
+
 void TThreadKVEditorTextParagraphs::ResetPauseTargets() {
   TargetParagraph.store(-1);
   TargetOffset.store(-1);
@@ -362,14 +369,33 @@ void TThreadKVEditorTextParagraphs::Post(int Type, bool Alternate) {
 }
 
 void TThreadKVEditorTextParagraphs::HandOver(bool AtEnd, int32_t Size) {
+  const int32_t found = static_cast<int32_t>(batch_.size());
+  const int32_t from = scanFrom_;
+  if (found > 0) {
+    scanFrom_ = batch_.back().offset;
+    scanFromStyle_ = batch_.back().style;
+  }
   if (Relayout) {
     // The index has these entries; the lines go over with the range they cover.
-    if (HandedFrom < 0) HandedFrom = resume_.Offset > scanFrom_ ? resume_.Offset : scanFrom_;
+    if (HandedFrom < 0) HandedFrom = resume_.Offset > from ? resume_.Offset : from;
     resume_ = {};
+  } else if (Handed.empty()) {
+    // The main thread took the last hand-over: the batch goes over whole and
+    // the thread goes on in the memory of the list it emptied.
+    Handed.swap(batch_);
   } else {
+    const size_t needed = Handed.size() + batch_.size();
+    if (needed > Handed.capacity() && scanFrom_ > 0 && Size > scanFrom_) {
+      // Room for the rest of the text at the density counted so far (an
+      // eighth more), so that a list the main thread leaves growing is not
+      // copied into fresh memory again and again; what is never reached of
+      // a large run is never touched.
+      const int64_t rest = int64_t{CountedEntries.load() + found} * (Size - scanFrom_) / scanFrom_;
+      Handed.reserve(std::max<size_t>(2 * needed, needed + static_cast<size_t>(rest + rest / 8)));
+    }
     Handed.insert(Handed.end(), batch_.begin(), batch_.end());
   }
-  CountedEntries.fetch_add(static_cast<int32_t>(batch_.size()));
+  CountedEntries.fetch_add(found);
   if (WrapViews && !LayoutFailed.load()) {
     for (TAlternateView av : {avMain, avAlternate}) {
       if (!LayoutActive[av]) continue;
@@ -377,10 +403,6 @@ void TThreadKVEditorTextParagraphs::HandOver(bool AtEnd, int32_t Size) {
       HandedIndents[av].insert(HandedIndents[av].end(), indents_[av].begin(), indents_[av].end());
       CountedLines[av].fetch_add(static_cast<int32_t>(lines_[av].size()));
     }
-  }
-  if (!batch_.empty()) {
-    scanFrom_ = batch_.back().offset;
-    scanFromStyle_ = batch_.back().style;
   }
   batch_.clear();
   if (AtEnd) {
@@ -393,9 +415,10 @@ void TThreadKVEditorTextParagraphs::HandOver(bool AtEnd, int32_t Size) {
 
 void TThreadKVEditorTextParagraphs::Execute() {
   TParagraphScanner scanner(*Data);
-  int32_t threshold = kBatchEntries;
+  int32_t threshold = kLayoutBatchEntries;
   // A step laid out at once stays near 64 KiB, so that pauses come often.
   const int32_t stepBytes = WrapViews ? 1 << 16 : kStepBytes;
+  const int32_t batchEntries = WrapViews ? kLayoutBatchEntries : kBatchEntries;
   // A relayout inside a long paragraph has no break before its resume point.
   auto dropBatch = [this] {
     batch_.clear();
@@ -419,7 +442,7 @@ void TThreadKVEditorTextParagraphs::Execute() {
     }
     const int32_t size = Data->Size;
     if (scanPos_ < size)
-      scanPos_ = scanner.Scan(scanPos_, size, batch_, kBatchEntries - static_cast<int32_t>(batch_.size()), stepBytes);
+      scanPos_ = scanner.Scan(scanPos_, size, batch_, batchEntries - static_cast<int32_t>(batch_.size()), stepBytes);
     const bool atEnd = scanPos_ >= size;
     bool laidOut = true, failed = false, partial = false;
     if (WrapViews && !LayoutFailed.load() && (!batch_.empty() || atEnd)) {
@@ -649,10 +672,14 @@ void TKVEditorText::MergeCountedParagraphs() {
     if (SyncDataCount == 0) CheckNumberWidth();
     return;
   }
-  if (t->Handed.empty() && !t->HandedClosing) return;
+  if (t->Handed.empty() && !t->HandedClosing && !countedUnannounced_) return;
+  countedUnannounced_ = false;
   const int32_t n = static_cast<int32_t>(t->Handed.size());
   const int32_t needed = LineBreakCount + n + 1;
-  if (needed > LineBreakCapacity()) AllocLineBreaks((needed + 4095) / 4096 * 4096);
+  if (needed > LineBreakCapacity()) {
+    ReserveCountedEntries(needed, t->CountedTo.load());
+    AllocLineBreaks((needed + 4095) / 4096 * 4096);
+  }
   const int32_t first = LineBreakCount;
   LineBreaks.CopyIn(LineBreakCount, t->Handed.data(), t->Handed.size());
   LineBreakCount += n;
@@ -671,6 +698,34 @@ void TKVEditorText::MergeCountedParagraphs() {
   LinesFollowCount();
   ParagraphsCounted();
   if (SyncDataCount == 0) CheckNumberWidth();
+}
+
+void TKVEditorText::ReserveCountedEntries(int32_t Needed, int32_t CountedTo) {
+  const int32_t size = TextSize();
+  if (CountedTo <= 0 || size <= CountedTo || Needed <= 4096) return;
+  // The rest of the text at the density counted so far, and an eighth more.
+  const int64_t rest = int64_t{Needed} * (size - CountedTo) / CountedTo;
+  const int64_t room = std::min<int64_t>(Needed + rest + rest / 8, int64_t{size} + 2);
+  if (room > Needed) LineBreaks.reserve(static_cast<size_t>(room));
+}
+
+void TKVEditorText::TakeHandedEntries() {
+  TThreadKVEditorTextParagraphs* t = ParagraphThread;
+  if (!t || t->Relayout || t->WrapViews || (Data && Data->ModifyLevel.load() > 0)) return;
+  std::unique_lock<TCriticalSection> guard(t->RunLock, std::try_to_lock);
+  if (!guard.owns_lock() || t->Handed.empty()) return;
+  const int32_t n = static_cast<int32_t>(t->Handed.size());
+  const int32_t needed = LineBreakCount + n + 1;
+  if (needed > LineBreakCapacity()) {
+    ReserveCountedEntries(needed, t->CountedTo.load());
+    AllocLineBreaks((needed + 4095) / 4096 * 4096);
+  }
+  const int32_t first = LineBreakCount;
+  LineBreaks.CopyIn(LineBreakCount, t->Handed.data(), t->Handed.size());
+  LineBreakCount += n;
+  t->Handed.clear();
+  CountStyles(first, LineBreakCount - 1, 1);
+  countedUnannounced_ = true;
 }
 
 void TKVEditorText::MergeCountedLines() {

@@ -172,9 +172,7 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
 
  protected:
   void Execute() override;
-  void ServeWhileWaiting() override {
-    if (asking_.load()) AnswerMeasures();
-  }
+  void ServeWhileWaiting() override;
 
  private:
   bool TargetReached() const;

@@ -75,10 +75,12 @@ void CheckWindow(TKVEditorDataBuffered& d, const std::string& model, Model& m, c
 }
 
 TEST(BlockStoreModel, RandomEditsAgreeWithAPlainString) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
+  // Seeds 1-3 start from lazily read blocks, 4 and 5 from blocks read in at
+  // once, 5 from a text long enough for them to share one run of memory.
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
     Model m(seed);
-    const TBytes initial = PatternBytes(m.Pick(0, 300000), seed);
-    auto d = LazyStore(initial);
+    const TBytes initial = PatternBytes(seed == 5 ? (5 << 20) + 12345 : m.Pick(0, 300000), seed);
+    auto d = seed < 4 ? LazyStore(initial) : LoadedStore(initial);
     std::string model = AsString(initial);
     SizeCheckingListener listener;
     // A second store that takes pieces of the first: its blocks come from a

@@ -34,6 +34,14 @@ inline std::unique_ptr<TKVEditorDataBuffered> LazyStore(const TBytes& bytes) {
   return d;
 }
 
+// A store that read every byte in at once (from 2 MiB on its blocks share
+// one run of memory).
+inline std::unique_ptr<TKVEditorDataBuffered> LoadedStore(const TBytes& bytes) {
+  auto d = std::make_unique<TKVEditorDataBuffered>();
+  d->LoadFromStream(StreamOf(bytes).release(), false, true, true, 0);
+  return d;
+}
+
 // A store of the given encoding over every byte of Stream (owned, read by
 // seeking) in unloaded file blocks of Length bytes (the last may be shorter),
 // laid out by hand: many more blocks than the block cache holds cost little.

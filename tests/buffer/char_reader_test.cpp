@@ -226,6 +226,37 @@ TEST(CharReader, FindsTextAsTheCharacterSteps) {
   EXPECT_GT(missed, 200);
 }
 
+// MatchTextAt forwards reads long texts through a reader: the answer and the
+// cursor it leaves (after the last character compared) as the steps give them.
+TEST(CharReader, MatchesTextAsTheCharacterSteps) {
+  std::mt19937 rng(59);
+  int matched = 0, unmatched = 0;
+  for (const TBytes& bytes : {GeneratedUtf8(61, 3000), DenseUtf8(67, 3000)}) {
+    for (TStore& s : Stores(bytes, encUtf8, 71)) {
+      SCOPED_TRACE(s.Name);
+      TKVEditorData& d = *s.Data;
+      for (int round = 0; round < 200; ++round) {
+        const int32_t from = int32_t(rng() % uint32_t(d.Size));
+        PosKVEdit q = d.PosAt(from);
+        std::u16string text;
+        for (uint32_t n = 1 + rng() % 40; n > 0 && q.Offset < d.Size; --n) text += d.NextChar(q);
+        if (round % 3 == 0) text[rng() % text.size()] ^= 0x20;
+        const int32_t limit = round % 4 == 0 ? from + int32_t(rng() % 60) : d.Size;
+        const TCaseMode mode = static_cast<TCaseMode>(round % 3);
+        PosKVEdit expectedAt = d.PosAt(from), at = d.PosAt(from);
+        const bool expected = MatchTextBy(d, text, expectedAt, limit, mode, [&d](PosKVEdit& c, bool ahead) {
+          return ahead ? d.NextChar(c) : d.PrevChar(c);
+        });
+        ASSERT_EQ(d.MatchTextAt(text, at, limit, mode), expected) << "at " << from << " to " << limit;
+        ASSERT_TRUE(SameCursor(at, expectedAt)) << at.Offset << " against " << expectedAt.Offset;
+        ++(expected ? matched : unmatched);
+      }
+    }
+  }
+  EXPECT_GT(matched, 200);
+  EXPECT_GT(unmatched, 200);
+}
+
 // The stream window store past the edge of its first window.
 TEST(CharReader, ReadsAcrossTheWindowsOfAStream) {
   const TBytes bytes = GeneratedUtf8(13, size_t(TKVEditorDataStreamReader::WindowSize) + 5000);

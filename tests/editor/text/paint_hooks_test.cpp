@@ -131,7 +131,8 @@ TEST_F(PaintHooksTest, AShapedLineIsWalkedTwiceWithItsRunsSavedAndRestored) {
 
 TEST_F(PaintHooksTest, ThePaintHoldsTheCountingThreadPaused) {
   std::u16string text;
-  while (text.size() < 400000) text += u"one line of a text that is counted in the background\n";
+  // Long enough for the count (steps of 8,192 lines) to be under way when the paint comes.
+  while (text.size() < 8000000) text += u"one line of a text that is counted in the background\n";
   auto* e = Make<TLoggingEditor, TRecordingView>(text, kUtf8, false);
   e->PaintLines(0, 3, avMain);
   if (e->PausedWhilePainting < 0) GTEST_SKIP() << "the count ended before the paint";
