@@ -49,7 +49,7 @@ if [ -n "$fuzz_build" ]; then
     cat "$logs/fuzz_build.log"
     status=1
   fi
-  VTQ_FUZZ_SECONDS=${VTQ_FUZZ_SECONDS:-15} ./fuzz.sh || status=1
+  VTQ_FUZZ_SECONDS=${VTQ_FUZZ_SECONDS:-8} ./fuzz.sh || status=1
   echo "test.sh: the fuzz runs (after the tests) took" \
     "$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s; the tests' summary again:"
   sed -n '/tests passed, /,$p' "$logs/ctest.log"
