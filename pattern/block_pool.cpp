@@ -55,6 +55,12 @@ constexpr size_t kChunks = kRangeBytes / kChunk;
 constexpr size_t kKeptFreeChunks = (size_t(48) << 20) / kChunk;
 // The count of a chunk that is free.
 constexpr int32_t kChunkFree = -1;
+// A block freed into the chunk its thread is carving from stays counted in
+// the chunk (which the thread keeps anyway) and waits on a short stack of
+// its size, the first block that thread hands out next: a compile after
+// the first then takes and gives back its blocks without an atomic step.
+// The stack goes back to the chunk when the thread leaves it.
+constexpr uint32_t kHotBlocks = 128;
 
 size_t ClassOf(size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
 size_t BlockBytes(size_t cls) { return (cls + 1) * kGrain; }
@@ -141,6 +147,10 @@ struct TThreadLists {
   TFreeStack Free[kClasses];
   char* Bump[kClasses];
   char* BumpEnd[kClasses];
+  // The blocks freed into the chunk of Bump (kHotBlocks places, made on
+  // first use).
+  void** Hot[kClasses];
+  uint32_t HotCount[kClasses];
   std::atomic<int64_t> InUse;
   bool Registered;
   bool Ended;
@@ -163,10 +173,17 @@ void DropCount(size_t chunk) {
   if (ChunkLive[chunk].fetch_sub(1) == 1) ReleaseChunk(chunk);
 }
 
-// Ends the thread's use of its chunk of the class.
+// Ends the thread's use of its chunk of the class; the blocks waiting on
+// its short stack go on the free stack of their size.
 void LeaveChunk(size_t cls) {
   if (!Lists.Bump[cls]) return;
   const size_t chunk = ChunkOf(Lists.Bump[cls] - 1);
+  for (uint32_t i = 0; i < Lists.HotCount[cls]; ++i) {
+    // (The thread's own count keeps the chunk from going back here.)
+    Lists.Free[cls].Push(Entry(Lists.Hot[cls][i], ChunkGeneration[chunk].load()));
+    ChunkLive[chunk].fetch_sub(1);
+  }
+  Lists.HotCount[cls] = 0;
   Lists.Bump[cls] = Lists.BumpEnd[cls] = nullptr;
   DropCount(chunk);
 }
@@ -182,6 +199,10 @@ void HandOver() {
   s.EndedInUse += Lists.InUse.load(std::memory_order_relaxed);
   Lists.InUse.store(0, std::memory_order_relaxed);
   Lists.Ended = true;
+  for (size_t c = 0; c < kClasses; ++c) {
+    std::free(static_cast<void*>(Lists.Hot[c]));
+    Lists.Hot[c] = nullptr;
+  }
   std::erase(s.Threads, &Lists);
 }
 
@@ -281,6 +302,12 @@ void* BlockPoolAllocate(size_t size) {
   if (size > kPoolMaxBlock || !Enabled.load(std::memory_order_relaxed) || Lists.Ended) return ::operator new(size);
   if (!Lists.Registered) Register();
   const size_t cls = ClassOf(size);
+  if (Lists.HotCount[cls] > 0) {
+    void* hot = Lists.Hot[cls][--Lists.HotCount[cls]];
+    VTQ_POOL_UNPOISON(hot, BlockBytes(cls));
+    AddInUse(int64_t(BlockBytes(cls)));
+    return hot;
+  }
   void* p = FromStack(cls);
   if (!p) p = Carve(cls);
   if (!p) return ::operator new(size);
@@ -297,6 +324,15 @@ void BlockPoolFree(void* block, size_t size) noexcept {
   const size_t cls = ClassOf(size);
   VTQ_POOL_POISON(block, BlockBytes(cls));
   const size_t chunk = ChunkOf(block);
+  if (Lists.Registered && !Lists.Ended && Lists.Bump[cls] && chunk == ChunkOf(Lists.Bump[cls] - 1) &&
+      Lists.HotCount[cls] < kHotBlocks) {
+    if (!Lists.Hot[cls]) Lists.Hot[cls] = static_cast<void**>(std::malloc(kHotBlocks * sizeof(void*)));
+    if (Lists.Hot[cls]) {
+      AddInUse(-int64_t(BlockBytes(cls)));
+      Lists.Hot[cls][Lists.HotCount[cls]++] = block;
+      return;
+    }
+  }
   // The generation is read before the count drops: once it has dropped the
   // chunk may go back at any time.
   const uint64_t entry = Entry(block, ChunkGeneration[chunk].load());

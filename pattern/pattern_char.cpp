@@ -316,16 +316,40 @@ bool AnyMember(const TPatternCharMap& map, uint16_t low, Test test) {
   return false;
 }
 
+// The last answers about shared sets, which never change and live until the
+// process ends: the optimizer asks the same question of \s against \w in
+// every compile, and each answer scans the whole map.
+struct TSharedSetAnswer {
+  const TPatternChar* Set = nullptr;
+  uint32_t Arg = 0;
+  uint8_t Question = 0;
+  bool Answer = false;
+};
+thread_local std::array<TSharedSetAnswer, 16> SharedSetAnswers;
+thread_local unsigned NextSharedSetAnswer = 0;
+
+template <class Compute>
+bool SharedSetAnswer(const TPatternChar* set, uint8_t question, uint32_t arg, Compute compute) {
+  if (!set->Shared) return compute();
+  for (const TSharedSetAnswer& a : SharedSetAnswers)
+    if (a.Set == set && a.Arg == arg && a.Question == question) return a.Answer;
+  const bool answer = compute();
+  SharedSetAnswers[NextSharedSetAnswer++ % SharedSetAnswers.size()] = {set, arg, question, answer};
+  return answer;
+}
+
 }  // namespace
 
 bool TPatternChar::IntersectsCategories(uint32_t mask) const {
   if (!HasMap()) return false;
-  return AnyMember(Map, Low, [mask](char16_t u) { return ((mask >> CategoryOf(u)) & 1u) != 0; });
+  return SharedSetAnswer(this, 1, mask, [&] {
+    return AnyMember(Map, Low, [mask](char16_t u) { return ((mask >> CategoryOf(u)) & 1u) != 0; });
+  });
 }
 
 bool TPatternChar::IntersectsScript(uint8_t script) const {
   if (!HasMap()) return false;
-  return AnyMember(Map, Low, [script](char16_t u) { return ScriptOf(u) == script; });
+  return SharedSetAnswer(this, 2, script, [&] { return AnyMember(Map, Low, [script](char16_t u) { return ScriptOf(u) == script; }); });
 }
 
 // ------------------------------------------------------ operations giving a set

@@ -162,6 +162,10 @@ void TRegexParser::Parse(TKVEditorData* ASource, int32_t FromOffset, int32_t ToO
   if (!ASource || !ATree) return;
   Source = ASource;
   Tree = ATree;
+  // (The exact type: a cheaper test than a cast, once per parse.)
+  SourceUnits = typeid(*Source) == typeid(TKVEditorDataUnicodeString)
+                    ? &static_cast<TKVEditorDataUnicodeString*>(Source)->Text
+                    : nullptr;
   FromOffset = std::clamp(FromOffset, 0, Source->Size);
   ToOffset = std::clamp(ToOffset, FromOffset, Source->Size);
   ParseEnd = ToOffset;
@@ -178,12 +182,15 @@ void TRegexParser::Parse(TKVEditorData* ASource, int32_t FromOffset, int32_t ToO
   FinishTree();
   Tree = nullptr;
   Source = nullptr;
+  SourceUnits = nullptr;
 }
 
 void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   ClassDepth = 0;
   CloseSearches.clear();
   PlainStepCount = 0;
+  PairStepCount = 0;
+  GrammarSearchCount = 0;
   const PosKVEdit from = Text->PosAt(From);
   const PosKVEdit to = Text->PosAt(To);
   // The matchers must not keep the text after the run, also when an action
@@ -220,7 +227,7 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
         TPlainSteps& steps = next == cls ? ClassPlain : MainPlain;
         // (A string store's next unit is looked at here, to spare a call.)
         if (units && !(at.Offset < To && size_t(at.Offset) / 2 < units->size() && (*units)[size_t(at.Offset) / 2] < 128 &&
-                       !steps.Takers[(*units)[size_t(at.Offset) / 2]].empty()))
+                       steps.Starts[(*units)[size_t(at.Offset) / 2]]))
           break;
         bool stepped = false;
         if (!TakePlainSteps(Text, units, *next, steps, next == cls, at, To, stepped)) return;
@@ -230,6 +237,9 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
         again = stepped && now != next;
         next = now;
       }
+      // (Nothing of the grammar matches at the end: the search would fail.)
+      if (plainSteps && at.Offset >= To && (next == cls ? ClassPlain : MainPlain).NothingAtEnd) break;
+      ++GrammarSearchCount;
       bool found;
       if (!running || next != running || moved) {
         found = next->FindInRange(at, to, From, To, Text, running != nullptr || moved, false);
@@ -283,14 +293,90 @@ bool AlternativeTakesUnitAlone(const TPatternToken* T, char16_t U) {
   }
 }
 
+// The unit after the lead of a two-character step: an ASCII unit, or
+// kRangeEnd at the end of the range.
+constexpr char16_t kRangeEnd = 128;
+
+bool TokenTouchesNothing(const TPatternToken* T) {
+  return !T->IsCondition && !T->Backward && !T->IsAnchor && !T->ZeroWidth && !T->OpensCapture &&
+         T->BalanceGroup == nullptr && !T->IsFail && !T->OnFail;
+}
+
+// Whether the token T fails at once on U (or at the end of the range),
+// touching nothing: a one-character test needed at least once, or a text,
+// whose first character rejects U. A capture of the token is never opened
+// when its first repeat fails.
+bool TokenRejects(const TPatternToken* T, char16_t U) {
+  // (The end of the subject, away from it.)
+  if (T->Kind == tkSubjectEdge && !T->Backward && !T->OnFail && T->CaptureGroup == nullptr && !T->IsCondition)
+    return U != kRangeEnd;
+  if (T->MinCount < 1 || !TokenTouchesNothing(T) || T->IsEmpty) return false;
+  if (IsSingleUnitKind(T->Kind)) return U == kRangeEnd || !SingleUnitAccepts(T, U);
+  if (T->Kind == tkText && !T->Negated && T->Caseless == 0 && !T->Text.empty() && T->CaptureGroup == nullptr)
+    return U == kRangeEnd || T->Text[0] != U;
+  // (The ASCII line breaks are LF, VT, FF and CR.)
+  if (T->Kind == tkLineBreak && !T->Negated && T->CaptureGroup == nullptr)
+    return U == kRangeEnd || U < 0x0A || U > 0x0D;
+  return false;
+}
+
+bool AlternativesReject(const TPatternToken* T, char16_t U);
+
+// Whether the alternative that begins with T fails at once on U: a token
+// that TokenRejects, or a group without captures or events whose
+// alternatives all fail so.
+bool AlternativeFails(const TPatternToken* T, char16_t U) {
+  if (TokenRejects(T, U)) return true;
+  return T->Kind == tkGroup && T->MinCount >= 1 && TokenTouchesNothing(T) && T->CaptureGroup == nullptr &&
+         !T->OnMatch && !T->Negative && T->LookbehindMax == 0 && T->CallGroup == nullptr && T->Child &&
+         AlternativesReject(T->Child, U);
+}
+
+// Whether every alternative from T on fails at once on U.
+bool AlternativesReject(const TPatternToken* T, char16_t U) {
+  for (; T; T = T->Alternative)
+    if (!AlternativeFails(T, U)) return false;
+  return true;
+}
+
+// Whether T, a one-character test that may repeat from zero times (not
+// lazily), takes nothing at U and what follows it in the chain then fails:
+// the matcher only runs T's event, with a repeat count of 0, before the
+// alternative fails.
+bool RepeatsZeroThenRejects(const TPatternToken* T, char16_t U) {
+  return T->MinCount == 0 && !T->Lazy && IsSingleUnitKind(T->Kind) && TokenTouchesNothing(T) &&
+         T->CaptureGroup == nullptr && !T->Parent && !T->Child && !T->IsEmpty &&
+         (U == kRangeEnd || !SingleUnitAccepts(T, U)) && T->Next && AlternativesReject(T->Next, U);
+}
+
+// Whether T is an empty token that ends the grammar's match.
+bool EmptyEndsMatch(const TPatternToken* T) {
+  return T->Kind == tkEmpty && T->MinCount == 1 && T->MaxCount == 1 && !T->Next && !T->Parent && !T->Child &&
+         TokenTouchesNothing(T) && T->CaptureGroup == nullptr;
+}
+
+// Whether T may lead a two-character step on U: a one-character test read
+// exactly once, touching nothing but its event, followed in the top chain
+// by the alternatives that decide the second character.
+bool LeadsPair(const TPatternToken* T, char16_t U) {
+  return T->MinCount == 1 && T->MaxCount == 1 && IsSingleUnitKind(T->Kind) && TokenTouchesNothing(T) &&
+         T->CaptureGroup == nullptr && !T->IsEmpty && T->Next && !T->Parent && !T->Child && SingleUnitAccepts(T, U);
+}
+
 }  // namespace
 
 void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) {
   if (Steps.Start == Grammar.Start && Steps.Start != nullptr) return;
   Steps.Start = Grammar.Start;
   Steps.Any = false;
+  Steps.NothingAtEnd = false;
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
+  for (std::unique_ptr<TPairLead>& pair : Steps.Pairs) pair.reset();
+  Steps.Starts.fill(false);
   if (!Grammar.Start || !Grammar.Anchored || Grammar.PostMatch) return;
+  // (A step ends the grammar's match at its first possible end.)
+  const bool pairs = !Grammar.LongestMatch && !Grammar.ShortestMatch;
+  Steps.NothingAtEnd = AlternativesReject(Grammar.Start, kRangeEnd);
   for (char16_t u = 0; u < 128; ++u) {
     std::vector<TPatternToken*>& takers = Steps.Takers[u];
     TPatternToken* t = Grammar.Start;
@@ -301,7 +387,47 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) 
         break;  // an alternative that reads further: the grammar's own step
     }
     if (t) takers.clear();
-    Steps.Any = Steps.Any || !takers.empty();
+    if (t && pairs && LeadsPair(t, u)) {
+      // Alternatives before the lead that reject u for any reason of their
+      // own (a capture that never opens) are passed over too.
+      bool before = true;
+      for (const TPatternToken* a = Grammar.Start; a != t && before; a = a->Alternative)
+        before = AlternativeFails(a, u) || AlternativeRejectsUnit(a, u);
+      if (before) {
+        auto pair = std::make_unique<TPairLead>();
+        pair->Lead = t;
+        bool anyPlan = false;
+        for (char16_t v = 0; v <= kRangeEnd; ++v) {
+          TPairPlan& plan = pair->Plans[v];
+          plan.Valid = true;
+          for (TPatternToken* a = t->Next; a && !plan.Sure; a = a->Alternative) {
+            if (AlternativeFails(a, v)) continue;
+            if (RepeatsZeroThenRejects(a, v)) {
+              if (a->OnMatch) plan.Actions.push_back({a, pakZeroRepeat});
+            } else if (v != kRangeEnd && AlternativeTakesUnitAlone(a, v)) {
+              plan.Actions.push_back({a, pakTakeSecond});
+            } else if (EmptyEndsMatch(a)) {
+              plan.Actions.push_back({a, pakTakeNothing});
+              plan.Sure = !a->OnMatch;
+            } else {
+              plan.Valid = false;  // the grammar reads on: its own step
+              break;
+            }
+          }
+          // A lead with an event cannot hand the step back once the event
+          // ran: its plan must end in a sure step.
+          if (t->OnMatch && !plan.Sure) plan.Valid = false;
+          bool takes = false;
+          for (const TPairAction& a : plan.Actions) takes = takes || a.Kind != pakZeroRepeat;
+          if (!takes) plan.Valid = false;
+          if (!plan.Valid) plan.Actions.clear();
+          anyPlan = anyPlan || plan.Valid;
+        }
+        if (anyPlan) Steps.Pairs[u] = std::move(pair);
+      }
+    }
+    Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr;
+    Steps.Any = Steps.Any || Steps.Starts[u];
   }
 }
 
@@ -320,7 +446,14 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
     } else {
       u = Text->NextChar(after);
     }
-    if (u >= 128 || Steps.Takers[u].empty() || after.Offset > To) break;
+    if (u >= 128 || after.Offset > To) break;
+    if (Steps.Takers[u].empty()) {
+      if (!Steps.Pairs[u]) break;
+      const int taken = TakePairStep(*Steps.Pairs[u], Text, Units, Grammar, At, To, Moved);
+      if (taken < 0) return false;
+      if (taken == 0) break;
+      continue;
+    }
     // The grammar's captures are empty when such a token matches, as a
     // search of the grammar would leave them.
     if (!Moved) Grammar.ResetGroups();
@@ -344,6 +477,62 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
     if (!taken) return false;
   }
   return true;
+}
+
+int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::u16string* Units,
+                               TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved) {
+  // The lead's character, then the second one (or the end of the range).
+  PosKVEdit afterLead = At;
+  if (Units)
+    afterLead.Offset += 2;
+  else
+    Text->NextChar(afterLead);
+  PosKVEdit afterSecond = afterLead;
+  char16_t v = kRangeEnd;
+  if (afterLead.Offset < To) {
+    if (Units) {
+      const size_t i = size_t(afterLead.Offset) / 2;
+      v = i < Units->size() ? (*Units)[i] : u'\0';
+      afterSecond.Offset += 2;
+    } else {
+      v = Text->NextChar(afterSecond);
+    }
+    if (v >= 128 || afterSecond.Offset > To) return 0;
+  }
+  const TPairPlan& plan = Pair.Plans[v];
+  if (!plan.Valid) return 0;
+  if (!Moved) Grammar.ResetGroups();
+  Moved = true;
+  TPatternMatcherState state;
+  state.Repeat = 1;
+  state.Position = afterLead;
+  state.Token = Pair.Lead;
+  if (Pair.Lead->OnMatch) {
+    const TPatternTokenVerdict verdict = Pair.Lead->OnMatch(&state);
+    if (verdict == ptvStop || verdict == ptvAbort) return -1;
+    // A failing lead hands the character to the grammar untouched.
+    if (verdict == ptvFail) return 0;
+    // (An accepting event ends the grammar's match right there.)
+    if (verdict == ptvAccept) {
+      At = afterLead;
+      ++PairStepCount;
+      return 1;
+    }
+  }
+  for (const TPairAction& a : plan.Actions) {
+    state.Token = a.Token;
+    state.Position = a.Kind == pakTakeSecond ? afterSecond : afterLead;
+    state.Repeat = a.Kind == pakZeroRepeat ? 0 : 1;
+    const TPatternTokenVerdict verdict = a.Token->OnMatch ? a.Token->OnMatch(&state) : ptvDefault;
+    if (verdict == ptvStop || verdict == ptvAbort) return -1;
+    if (verdict == ptvFail || (a.Kind == pakZeroRepeat && verdict != ptvAccept)) continue;
+    At = state.Position;
+    ++PairStepCount;
+    return 1;
+  }
+  // Every taker declined: the grammar reads the step itself (a lead with an
+  // event always ends in a sure taker).
+  return 0;
 }
 
 TPatternTokenVerdict TRegexParser::RequireCloseAhead(TPatternMatcherState* State) {
@@ -657,16 +846,30 @@ void TRegexParser::AddClassChar(int32_t Pos) {
   TRegexTreeToken* cur = Tree->Current;
   const bool newToken = IsRangeHyphen(Tree->LastSignificantToken(false)) || !cur || IsRangeHyphen(cur->Prev) ||
                         cur->TokenType != rttClassLiteral || IsClassLineBreak(cur->Char);
+  // One unit of a string store that is no surrogate: read in place.
+  auto unitBefore = [this, Pos](int32_t From) -> char16_t {
+    if (!SourceUnits || Pos - From != 2 || Pos < 2 || size_t(Pos / 2) > SourceUnits->size()) return 0;
+    const char16_t u = (*SourceUnits)[size_t(Pos / 2) - 1];
+    return u >= 0xD800 && u < 0xE000 ? 0 : u;
+  };
   if (newToken) {
     TRegexTreeToken* t = NewToken();
     t->TokenType = rttClassLiteral;
-    t->Char = CharBefore(Pos);
     t->EndPos = Pos;
-    t->Text = Source->GetText(t->StartPos, Pos);
+    if (const char16_t u = unitBefore(t->StartPos)) {
+      t->Char = u;
+      t->Text.assign(1, u);
+    } else {
+      t->Char = CharBefore(Pos);
+      t->Text = Source->GetText(t->StartPos, Pos);
+    }
   } else {
     // The text grows by the new characters only, so a long run costs no
     // more than its length.
-    cur->Text += Source->GetText(cur->EndPos, Pos);
+    if (const char16_t u = unitBefore(cur->EndPos))
+      cur->Text += u;
+    else
+      cur->Text += Source->GetText(cur->EndPos, Pos);
     cur->EndPos = Pos;
   }
   LastPos = Pos;

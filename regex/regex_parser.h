@@ -122,6 +122,9 @@ class TRegexParser {
   std::unique_ptr<TPatternMatcher> ClassMatcher;  // the character-class grammar
   TKVEditorData* Source = nullptr;                // during Parse only
   TRegexTree* Tree = nullptr;                     // during Parse only
+  // The UTF-16 units of Source when it is a string store (during Parse
+  // only; else nullptr): the actions read single units there in place.
+  const std::u16string* SourceUnits = nullptr;
   bool RestartRequested = false;
   bool Extended = false;
   // The captures of the grammar (owned by the main grammar's pattern).
@@ -298,6 +301,11 @@ class TRegexParser {
   bool PlainStepsAllowed = true;
   // The characters the last grammar run took as plain steps.
   int32_t PlainStepCount = 0;
+  // The two-character steps of the last run (their characters are not in
+  // PlainStepCount).
+  int32_t PairStepCount = 0;
+  // The searches of the grammar the last run made.
+  int32_t GrammarSearchCount = 0;
 
  protected:
   // For derived parsers that set Extended (or more) before the grammar is
@@ -384,12 +392,45 @@ class TRegexParser {
   // failing event hands the character on to the next such token as the
   // matcher would. A run of literals costs no grammar search per character.
   // Learned once per grammar (its start token) from the tokens themselves.
+  //
+  // Steps of two characters go the same way: a first character that only
+  // one alternative can take, by a one-character test (the lead, which may
+  // carry an event) followed by alternatives that the second character (or
+  // the end of the range) decides without reading further: '\w', a '-' in a
+  // class, a quantifier without a suffix, an opening '('. What the grammar
+  // does there is learned per pair of ASCII characters as a plan: the
+  // events of repeats that take nothing and lead into a rejection (run with
+  // a repeat count of 0, their verdict changes nothing), then the tokens
+  // that take the second character, or nothing, and end the match.
+  enum TPairActionKind : uint8_t { pakZeroRepeat, pakTakeSecond, pakTakeNothing };
+  struct TPairAction {
+    TPatternToken* Token;
+    TPairActionKind Kind;
+  };
+  struct TPairPlan {
+    bool Valid = false;
+    // The last action takes for sure (a token without an event).
+    bool Sure = false;
+    std::vector<TPairAction> Actions;
+  };
+  struct TPairLead {
+    TPatternToken* Lead = nullptr;
+    // Per second character; the last entry is for the end of the range.
+    std::array<TPairPlan, 129> Plans;
+  };
   struct TPlainSteps {
     const TPatternToken* Start = nullptr;  // the grammar the table is for
     bool Any = false;
     // Per character, the tokens that may take it, in the grammar's order
     // (none: the grammar reads the character itself).
     std::array<std::vector<TPatternToken*>, 128> Takers;
+    // Per character, the two-character steps that begin with it (or none).
+    std::array<std::unique_ptr<TPairLead>, 128> Pairs;
+    // Whether the character starts a step of either kind.
+    std::array<bool, 128> Starts{};
+    // No alternative of the grammar matches at the end of the range: the
+    // search there is known to fail.
+    bool NothingAtEnd = false;
   };
   TPlainSteps MainPlain, ClassPlain;
   static void LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps);
@@ -399,6 +440,11 @@ class TRegexParser {
   // Units is the text of a string store, read in place (else nullptr).
   bool TakePlainSteps(TKVEditorData* Text, const std::u16string* Units, TPatternMatcher& Grammar, TPlainSteps& Steps,
                       bool InClass, PosKVEdit& At, int32_t To, bool& Moved);
+  // Runs the plan of a two-character step from At (the lead's character);
+  // 1 when it took the step (At moves past it), 0 when the grammar must read
+  // it (nothing was done), -1 when an event ended the run.
+  int TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::u16string* Units, TPatternMatcher& Grammar,
+                   PosKVEdit& At, int32_t To, bool& Moved);
 
   // The answer of an option lookup for the tokens of one chain (keyed by
   // their parent), valid while no mode modifier has been added since.

@@ -84,9 +84,8 @@ TPatternTokenVerdict TRegexParser::ParseLiteral(TPatternMatcherState* State) {
       !(cur->OpenLength > 0 && cur->CloseLength <= 0)) {
     // Extending a run appends the new characters only (one UTF-16 unit
     // read in place, the usual step).
-    if (end - cur->EndPos == 2 && typeid(*Source) == typeid(TKVEditorDataUnicodeString) &&
-        size_t(end / 2) <= static_cast<TKVEditorDataUnicodeString*>(Source)->Text.size())
-      cur->Text += static_cast<TKVEditorDataUnicodeString*>(Source)->Text[size_t(end / 2) - 1];
+    if (end - cur->EndPos == 2 && SourceUnits && size_t(end / 2) <= SourceUnits->size())
+      cur->Text += (*SourceUnits)[size_t(end / 2) - 1];
     else if (end - cur->EndPos == 2 && Source->HasFixedUnits() && Source->FixedCharBytes == 2)
       cur->Text += CharBefore(end);
     else

@@ -257,6 +257,47 @@ TEST(PatternCharTest, BlocksAndCategories) {
   EXPECT_TRUE(none->IsEmpty());
 }
 
+TEST(PatternCharTest, SharedSetsAnswerEachQuestionOnItsOwn) {
+  // The answers about shared sets are remembered per set, question and
+  // argument: asked in turns, and more often than the memory holds, each
+  // stays its own.
+  struct Case {
+    const TPatternChar* Set;
+    uint32_t Categories;
+    uint8_t Script;
+    bool Intersects, InScript;
+  };
+  const TPatternChar* space = CharSetSpaceUnicode();
+  const TPatternChar* digit = CharSetDigit();
+  ASSERT_TRUE(space->Shared && digit->Shared);
+  const uint8_t latin = UnicodeScriptTable()[u'a'];
+  const uint8_t common = UnicodeScriptTable()[u' '];
+  const Case cases[] = {
+      {space, UnicodeWordCategories, latin, false, false},
+      {space, UnicodeGroupSeparator, common, true, true},
+      {digit, UnicodeWordCategories, common, true, true},
+      {digit, UnicodeGroupSeparator, latin, false, false},
+      {space, UnicodeGroupOther, latin, true, false},
+  };
+  for (int round = 0; round < 8; ++round) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(c.Set->IntersectsCategories(c.Categories), c.Intersects) << round;
+      EXPECT_EQ(c.Set->IntersectsScript(c.Script), c.InScript) << round;
+      // A set of the same members that is not shared gives the same answers.
+      SetPtr copy(c.Set->Clone());
+      copy->Shared = false;
+      EXPECT_EQ(copy->IntersectsCategories(c.Categories), c.Intersects);
+      EXPECT_EQ(copy->IntersectsScript(c.Script), c.InScript);
+    }
+  }
+  // Every single category, more questions than are remembered at once.
+  SetPtr spaceCopy(space->Clone());
+  spaceCopy->Shared = false;
+  for (int round = 0; round < 2; ++round)
+    for (uint32_t bit = 0; bit < 30; ++bit)
+      EXPECT_EQ(space->IntersectsCategories(1u << bit), spaceCopy->IntersectsCategories(1u << bit)) << bit;
+}
+
 TEST(PatternCharTest, ByteSets) {
   TPatternByteSet bytes{};
   ByteSetInclude(bytes, 'a');

@@ -668,7 +668,9 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
   std::vector<std::string> regexes = FuzzCorpus(1500);
   for (const char* r : {"software", "Apache|Mozilla|Artistic", "abc*d+e?", "[A-Za-z0-9._%+-]+@x\\.[a-z]{2,}",
                         "\\x41bc\\x{42}d", "[\\x41bc]z", "\\Qa*b\\Ec", "(?x) a b # c\n d", "(?i)ab(?-i)cd",
-                        "a{2}b{,3}c{x}", "%group1%ab%x%", "[[:alpha:]ab]c", "(?<name>ab)\\k<name>cd", "a]b}c"})
+                        "a{2}b{,3}c{x}", "%group1%ab%x%", "[[:alpha:]ab]c", "(?<name>ab)\\k<name>cd", "a]b}c",
+                        "\\w+\\s*?\\d++x", "a+ b* c?\n", "(?x)a+ ?b* +c", "[a-\\d-z-]", "[a-]", "[-a]", "\\\\",
+                        "a\\", "x-[y]", "(a)( b)(?:c)(", "a*", "a+", "[a-", "\\b\\B\\.\\(\\1\\p{L}\\Q+\\E"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
@@ -730,6 +732,40 @@ TEST(RegexParserFrame, PlainStepsAreTheOneCharacterSteps) {
     EXPECT_EQ(base.PlainStepCount, c.Base) << c.Regex;
     EXPECT_EQ(withPlaceholders.PlainStepCount, c.Placeholders) << c.Regex;
     EXPECT_EQ(extended.PlainStepCount, c.Extended) << c.Regex;
+  }
+}
+
+TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
+  // Two characters the grammar reads without reading further: an escape
+  // that is one letter, a '-' in a class (not before '['), '(' not before
+  // '?' or a space, and a quantifier not before '?', '+' or a space. What
+  // remains goes through the grammar: intervals, lazy and possessive
+  // suffixes, "(?", references by number, properties, and, where nothing
+  // in the grammar matches at the end, no search at the end.
+  struct Case {
+    const char* Regex;
+    int Pairs, Searches;
+  };
+  const Case cases[] = {
+      {"\\w+", 2, 0},
+      {"\\b\\w+ing\\b", 4, 0},
+      {"(\\w+)\\s+(\\w+)", 8, 0},
+      {"[a-z0-9-]", 3, 0},
+      {"[a-[b]]", 0, 1},
+      {"a+?b*+c", 0, 2},
+      {"a+ b", 0, 1},
+      {"(?:ab)", 0, 1},
+      {"( a)", 0, 1},
+      {"\\1\\p{L}", 0, 2},
+      {"x{2}", 0, 1},
+      {"a\\", 0, 1},
+      {"\\\\", 1, 0},
+  };
+  TRegexParser base(false);
+  for (const Case& c : cases) {
+    ParseWith(base, Utf8ToUtf16(c.Regex));
+    EXPECT_EQ(base.PairStepCount, c.Pairs) << c.Regex;
+    EXPECT_EQ(base.GrammarSearchCount, c.Searches) << c.Regex;
   }
 }
 
