@@ -13,6 +13,9 @@
 // start to the subject's end do not fit the bits, the backtracker runs that
 // start again from its beginning, counting the same steps as before.
 #include <algorithm>
+#include <type_traits>
+
+#include "buffer/unicode_string_data.h"
 
 #include "pattern/pattern_matcher.h"
 
@@ -56,41 +59,81 @@ int TPatternMatcher::BoundedAttempt() {
     b.PrevMatchEndAt = PrevMatchEnd;
     b.RejectEmptyAt = RejectEmptyAtPrev;
   }
+  // A UTF-16 string store moves only a cursor's offset.
+  if (b.CompactFor != Subject) {
+    b.CompactFor = Subject;
+    b.Compact = dynamic_cast<TKVEditorDataUnicodeString*>(Subject) != nullptr;
+  }
   SkipHint = -1;
   RunEndHint = -1;
   SkipHintSteps = 0;
   BacktrackCount = 0;
   Matched = false;
   LongestSaved.reset();
+  int r = b.Compact ? BoundedRun<int32_t>(b.SmallJobs, b.SmallLog) : BoundedRun<PosKVEdit>(b.Jobs, b.Log);
+  if (r == -2) {
+    // The store moved more than a cursor's offset after all: the run again
+    // with whole positions, over cleared bits.
+    b.Compact = false;
+    const int64_t positions = (int64_t(SubjectEnd) - MatchStart.Offset) / unit + 1;
+    r = b.Reset(MatchStart.Offset, unit, positions) ? BoundedRun<PosKVEdit>(b.Jobs, b.Log) : -1;
+  }
+  Token = nullptr;
+  // The bits of a run that found its path are not all failed states.
+  b.Fresh = r == 0 && Status == pmsNone;
+  return r;
+}
+
+namespace {
+
+// A position as the jobs and the log keep it, and back.
+inline int32_t Keep(const PosKVEdit& p, int32_t) { return p.Offset; }
+inline const PosKVEdit& Keep(const PosKVEdit& p, const PosKVEdit&) { return p; }
+inline PosKVEdit Restore(int32_t offset, const PosKVEdit& like) {
+  PosKVEdit p = like;
+  p.Offset = offset;
+  return p;
+}
+inline const PosKVEdit& Restore(const PosKVEdit& p, const PosKVEdit&) { return p; }
+
+}  // namespace
+
+// The depth-first run of BoundedAttempt over jobs and a log that keep
+// positions as TPos (an offset alone where the subject's cursors differ
+// only in their offsets; the positions then take the rest from MatchStart).
+// As BoundedAttempt answers, and -2 where a compact run met a cursor that
+// moved more than its offset.
+template <class TPos>
+int TPatternMatcher::BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
+                                TGrowArray<TBoundedMatch::TLogOf<TPos>>& log) {
+  TBoundedMatch& b = *Bounded;
+  constexpr bool kCompact = std::is_same_v<TPos, int32_t>;
+  const PosKVEdit like = MatchStart;
   // The empty match the backtracker refuses at the start (and takes only
   // when no other path matches).
   const bool refuseEmpty = Pattern->CheckEmptyMatch &&
                            (Pattern->SkipZeroLength || (RejectEmptyAtPrev && MatchStart.Offset == PrevMatchEnd));
   bool refused = false;
-  const std::vector<TMatchInstr>& code = b.Program->Code;
-  b.Jobs.clear();
-  b.Log.clear();
-  b.Jobs.push_back({b.Program->Entry, 0, MatchStart});
+  const TMatchInstr* const code = b.Program->Code.data();
+  jobs.clear();
+  log.clear();
+  jobs.push_back({b.Program->Entry, 0, Keep(MatchStart, TPos{})});
   uint32_t steps = 0;
-  while (!b.Jobs.empty()) {
-    const TBoundedMatch::TJob job = b.Jobs.back();
-    b.Jobs.pop_back();
-    b.Log.resize(size_t(job.LogSize));
+  while (!jobs.empty()) {
+    const TBoundedMatch::TJobOf<TPos> job = jobs.back();
+    jobs.pop_back();
+    log.resize(size_t(job.LogSize));
     int32_t pc = job.Pc;
-    PosKVEdit p = job.Pos;
+    PosKVEdit p = Restore(job.Pos, like);
     while (true) {
-      if (!b.InWindow(p.Offset)) {
-        b.Fresh = false;
-        return -1;
-      }
-      if (!b.Visit(pc, p.Offset)) break;
+      const uint32_t slot = b.Slot(p.Offset);
+      if (slot >= uint32_t(b.Width)) return -1;
+      if (!b.Visit(pc, slot)) break;
       if (++steps % kBoundedAbortCheck == 0 && AbortRequested.load(std::memory_order_relaxed)) {
         Status = pmsAborted;
-        b.Fresh = false;
-        Token = nullptr;
         return 0;
       }
-      const TMatchInstr& in = code[size_t(pc)];
+      const TMatchInstr& in = code[pc];
       bool goOn = true;
       switch (in.Op) {
         case moMatch:
@@ -99,15 +142,12 @@ int TPatternMatcher::BoundedAttempt() {
             goOn = false;
             break;
           }
-          BoundedReplay();
+          for (const TBoundedMatch::TLogOf<TPos>& e : log) BoundedReplay(code[e.Pc], Restore(e.Pos, like));
           MatchEnd = p;
           Matched = true;
-          Token = nullptr;
-          // The bits of a run that found its path are not all failed states.
-          b.Fresh = false;
           return 1;
         case moSplit:
-          b.Jobs.push_back({in.Out2, int32_t(b.Log.size()), p});
+          jobs.push_back({in.Out2, int32_t(log.size()), Keep(p, TPos{})});
           break;
         case moAssert:
           // The edge tests read the token under test from Token.
@@ -120,13 +160,16 @@ int TPatternMatcher::BoundedAttempt() {
           } else {
             PosKVEdit w = p;
             goOn = TestOne(in.Token, w);
+            // (A store that moved more than the offset: the run cannot keep
+            // its positions as offsets.)
+            if (kCompact && (w.Block != p.Block || w.BlockOffset != p.BlockOffset)) return -2;
             p = w;
           }
           break;
         case moOpen:
         case moClose:
         case moUnset:
-          b.Log.push_back({in.Op, in.Token, p});
+          log.push_back({pc, Keep(p, TPos{})});
           break;
         case moFail:
           goOn = false;
@@ -136,31 +179,27 @@ int TPatternMatcher::BoundedAttempt() {
       pc = in.Out;
     }
   }
-  Token = nullptr;
   if (!refused) return 0;
   // Only the refused empty match: the backtracker takes it with every
   // capture undone, and the search steps past it.
   MatchEnd = MatchStart;
   Matched = true;
-  b.Fresh = false;
   return 1;
 }
 
-// The logged capture operations of the matching path, made on the groups
-// as the backtracker makes them (no calls: frame 0, level 0).
-void TPatternMatcher::BoundedReplay() {
-  for (const TBoundedMatch::TLogEntry& e : Bounded->Log) {
-    switch (e.Op) {
-      case moOpen: e.Token->CaptureGroup->OpenCapture(e.Pos); break;
-      case moClose: e.Token->CaptureGroup->CloseCapture(e.Pos, 0, 0); break;
-      case moUnset:
-        ForEachToken(e.Token->Child, [](TPatternToken* t) {
-          if (t->CaptureGroup != nullptr && t->CaptureGroup->Participated()) t->CaptureGroup->AddUnsetCapture(0, 0);
-          return false;
-        });
-        break;
-      default: break;
-    }
+// One logged capture operation of the matching path, made on the groups as
+// the backtracker makes it (no calls: frame 0, level 0).
+void TPatternMatcher::BoundedReplay(const TMatchInstr& in, const PosKVEdit& pos) {
+  switch (in.Op) {
+    case moOpen: in.Token->CaptureGroup->OpenCapture(pos); break;
+    case moClose: in.Token->CaptureGroup->CloseCapture(pos, 0, 0); break;
+    case moUnset:
+      ForEachToken(in.Token->Child, [](TPatternToken* t) {
+        if (t->CaptureGroup != nullptr && t->CaptureGroup->Participated()) t->CaptureGroup->AddUnsetCapture(0, 0);
+        return false;
+      });
+      break;
+    default: break;
   }
 }
 

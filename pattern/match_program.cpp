@@ -242,18 +242,18 @@ int32_t TMatchProgram::Group(TPatternToken* t, int32_t cont, int depth, int32_t&
 bool TBoundedMatch::Reset(int32_t base, int32_t unit, int64_t positions) {
   const int64_t instructions = std::max<int64_t>(int64_t(Program->Code.size()), 1);
   if (positions < 1 || positions > kMaxBits / instructions) return false;
+  // The bits set so far, by the instruction count they were set with.
+  const size_t used = std::min(Bits.size(), size_t((int64_t(Touched) * Instructions + 63) / 64));
+  std::fill(Bits.begin(), Bits.begin() + used, 0);
   Base = base;
   Unit = std::max(unit, 1);
+  Shift = -1;
+  for (int32_t s = 0; s < 31; ++s)
+    if ((int32_t(1) << s) == Unit) Shift = s;
   Width = int32_t(positions);
+  Instructions = int32_t(instructions);
   const size_t words = size_t((int64_t(Width) * instructions + 63) / 64);
-  if (Bits.size() < words) {
-    const size_t used = std::min(Bits.size(), size_t((int64_t(Touched) * instructions + 63) / 64));
-    std::fill(Bits.begin(), Bits.begin() + used, 0);
-    Bits.resize(words, 0);
-  } else {
-    const size_t used = size_t((int64_t(Touched) * instructions + 63) / 64);
-    std::fill(Bits.begin(), Bits.begin() + std::min(used, Bits.size()), 0);
-  }
+  if (Bits.size() < words) Bits.resize(words, 0);
   Touched = 0;
   return true;
 }

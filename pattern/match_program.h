@@ -77,39 +77,56 @@ struct TBoundedMatch {
   std::vector<uint64_t> Bits;
   int32_t Base = 0;     // the offset of the window's first position
   int32_t Unit = 1;     // bytes per position
+  int32_t Shift = 0;    // log2 of Unit, -1 when Unit is no power of two
   int32_t Width = 0;    // positions in the window
   int32_t Touched = 0;  // positions from Base on that hold bits to clear
+  int32_t Instructions = 1;  // bits per position
   // The find the bits belong to (every find clears Fresh), and the search
   // state the anchors and the empty-match rule read when they were set.
   bool Fresh = false;
   int32_t SearchStartAt = -1;
   int32_t PrevMatchEndAt = -1;
   bool RejectEmptyAt = false;
-  struct TJob {
+  // Positions of a subject whose cursors differ only in their offset (a
+  // UTF-16 string store) are kept as offsets alone: a job then takes 12
+  // bytes and a log entry 8 instead of 24 each, and a run over a long
+  // subject pushes a job and a log entry or two per character.
+  // CompactFor: the subject Compact was worked out for.
+  const void* CompactFor = nullptr;
+  bool Compact = false;
+  template <class TPos>
+  struct TJobOf {
     int32_t Pc;
     int32_t LogSize;  // the capture log is cut back to this before the job runs
-    PosKVEdit Pos;
+    TPos Pos;
   };
-  // (Mappings that grow without copying: a run over a long subject may push
-  // a job and a capture or two per character.)
-  TGrowArray<TJob> Jobs;
-  // The capture operations of the path being followed, in order.
-  struct TLogEntry {
-    TMatchOp Op;
-    TPatternToken* Token;
-    PosKVEdit Pos;
+  // The capture operations of the path being followed, in order: the
+  // instruction (an open, close or unset) and where it was made.
+  template <class TPos>
+  struct TLogOf {
+    int32_t Pc;
+    TPos Pos;
   };
-  TGrowArray<TLogEntry> Log;
+  // (Mappings that grow without copying.)
+  TGrowArray<TJobOf<PosKVEdit>> Jobs;
+  TGrowArray<TLogOf<PosKVEdit>> Log;
+  TGrowArray<TJobOf<int32_t>> SmallJobs;
+  TGrowArray<TLogOf<int32_t>> SmallLog;
 
   // Makes the window start at base; false when the positions from there on
   // do not fit the bits.
   bool Reset(int32_t base, int32_t unit, int64_t positions);
-  bool InWindow(int32_t offset) const { return offset >= Base && (offset - Base) / Unit < Width; }
-  // Sets the bit of (pc, offset); false when it was set already.
-  bool Visit(int32_t pc, int32_t offset) {
-    const int64_t slot = int64_t((offset - Base) / Unit);
-    if (slot + 1 > Touched) Touched = int32_t(slot + 1);
-    const int64_t bit = slot * int64_t(Program->Code.size()) + pc;
+  // The slot of an offset in the window; at least Width outside it.
+  uint32_t Slot(int32_t offset) const {
+    const uint32_t d = uint32_t(offset - Base);
+    if (offset < Base) return uint32_t(Width);
+    return Shift >= 0 ? d >> Shift : d / uint32_t(Unit);
+  }
+  bool InWindow(int32_t offset) const { return Slot(offset) < uint32_t(Width); }
+  // Sets the bit of (pc, slot); false when it was set already.
+  bool Visit(int32_t pc, uint32_t slot) {
+    if (int32_t(slot) >= Touched) Touched = int32_t(slot) + 1;
+    const uint64_t bit = uint64_t(slot) * uint64_t(Instructions) + uint64_t(pc);
     uint64_t& word = Bits[size_t(bit >> 6)];
     const uint64_t mask = uint64_t(1) << (bit & 63);
     if (word & mask) return false;
