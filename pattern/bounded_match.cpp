@@ -117,24 +117,45 @@ int TPatternMatcher::BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
   const TMatchInstr* const code = b.Program->Code.data();
   jobs.clear();
   log.clear();
+  b.AtomicRuns.clear();
+  b.AtomicBits.clear();
+  b.AtomicMarks.clear();
   jobs.push_back({b.Program->Entry, 0, Keep(MatchStart, TPos{})});
-  uint32_t steps = 0;
+  // Each bit is set once but where sub-programs clear theirs: visits past
+  // a few times the bits give the run up to the backtracker and its limits.
+  const int64_t maxSteps = 8 * int64_t(b.Width) * b.Instructions + (int64_t(1) << 20);
+  int64_t steps = 0;
   while (!jobs.empty()) {
     const TBoundedMatch::TJobOf<TPos> job = jobs.back();
     jobs.pop_back();
     log.resize(size_t(job.LogSize));
+    if (!b.AtomicMarks.empty() && b.AtomicMarks.back().JobIndex == int32_t(jobs.size())) {
+      b.AtomicBits.resize(size_t(b.AtomicMarks.back().Mark));
+      b.AtomicMarks.pop_back();
+    }
+    if (job.Pc == TBoundedMatch::kBarrier) {
+      // The innermost sub-program found no way to its end: its states fail
+      // anywhere, and so does the instruction that ran it.
+      b.AtomicBits.resize(size_t(b.AtomicRuns.back().Mark));
+      b.AtomicRuns.pop_back();
+      continue;
+    }
     int32_t pc = job.Pc;
     PosKVEdit p = Restore(job.Pos, like);
     while (true) {
       const uint32_t slot = b.Slot(p.Offset);
       if (slot >= uint32_t(b.Width)) return -1;
       if (!b.Visit(pc, slot)) break;
-      if (++steps % kBoundedAbortCheck == 0 && AbortRequested.load(std::memory_order_relaxed)) {
-        Status = pmsAborted;
-        return 0;
+      if (++steps % kBoundedAbortCheck == 0) {
+        if (AbortRequested.load(std::memory_order_relaxed)) {
+          Status = pmsAborted;
+          return 0;
+        }
+        if (steps > maxSteps) return -1;
       }
       const TMatchInstr& in = code[pc];
       bool goOn = true;
+      int32_t next = in.Out;
       switch (in.Op) {
         case moMatch:
           if (refuseEmpty && p.Offset == MatchStart.Offset) {
@@ -147,6 +168,7 @@ int TPatternMatcher::BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
           Matched = true;
           return 1;
         case moSplit:
+          if (!b.AtomicRuns.empty()) b.AtomicMarks.push_back({int32_t(jobs.size()), int32_t(b.AtomicBits.size())});
           jobs.push_back({in.Out2, int32_t(log.size()), Keep(p, TPos{})});
           break;
         case moAssert:
@@ -166,9 +188,40 @@ int TPatternMatcher::BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
             p = w;
           }
           break;
+        case moConsumeMax: {
+          const TPatternToken* t = in.Token;
+          int32_t n = 0;
+          while (n < t->MaxCount && !AtEdge(t, p)) {
+            PosKVEdit w = p;
+            if (!TestOne(in.Token, w)) break;
+            if (kCompact && (w.Block != p.Block || w.BlockOffset != p.BlockOffset)) return -2;
+            p = w;
+            ++n;
+          }
+          goOn = n >= t->MinCount;
+          if (n == 0) next = in.Out2;
+          break;
+        }
+        case moAtomic:
+          b.AtomicRuns.push_back({int32_t(jobs.size()), int32_t(b.AtomicBits.size()), pc});
+          jobs.push_back({TBoundedMatch::kBarrier, int32_t(log.size()), Keep(p, TPos{})});
+          next = in.Out2;
+          break;
+        case moAtomicEnd: {
+          // The sub-program's first way to its end: the ways it left untried
+          // go, and so do the bits of the states it passed (see AtomicBits).
+          const TBoundedMatch::TAtomicRun run = b.AtomicRuns.back();
+          b.AtomicRuns.pop_back();
+          jobs.resize(size_t(run.JobIndex));
+          while (!b.AtomicMarks.empty() && b.AtomicMarks.back().JobIndex >= run.JobIndex) b.AtomicMarks.pop_back();
+          b.ClearAtomicBits(run.Mark);
+          next = code[run.Pc].Out;
+          break;
+        }
         case moOpen:
         case moClose:
         case moUnset:
+        case moUnsetSkipped:
           log.push_back({pc, Keep(p, TPos{})});
           break;
         case moFail:
@@ -176,7 +229,7 @@ int TPatternMatcher::BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
           break;
       }
       if (!goOn) break;
-      pc = in.Out;
+      pc = next;
     }
   }
   if (!refused) return 0;
@@ -199,6 +252,9 @@ void TPatternMatcher::BoundedReplay(const TMatchInstr& in, const PosKVEdit& pos)
         return false;
       });
       break;
+    case moUnsetSkipped:
+      if (in.Token->CaptureGroup->Participated()) in.Token->CaptureGroup->AddUnsetCapture(0, 0);
+      break;
     default: break;
   }
 }
@@ -215,7 +271,7 @@ bool TPatternMatcher::AttemptAt(uint8_t state) {
     BoundedCapOff = true;
   }
   if (!UseBoundedMatch || BoundedKnown == 0) return RunAttempt(state);
-  if (BoundedMatchAtOnce && BoundedUsable()) {
+  if (BoundedMatchAtOnce && !BoundedCapOff && BoundedUsable()) {
     BoundedOn = true;
     return AttemptAt(state);
   }

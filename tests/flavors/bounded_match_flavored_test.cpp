@@ -72,6 +72,7 @@ TEST(BoundedMatchFlavored, ChosenRegexesAgreeInEveryFlavor) {
       u"(a?){2,3}b",       u"((a)?)*x",        u"(a*)*?b",           u"(?:(a)|(b)?)+c",   u"((a)|b?)+?c",
       u"a*+b",             u"(a|ab)++c",       u"(?>a|ab)c",         u"(a)*+a",           u"\\w++\\s",
       u"(?>(a)|(ab))c",    u"(a+?)++b",        u"(?:(a)|ab)*+c",     u"x(?>(a*)b|a)*",    u"(a{1,2}+)+b",
+      u"(?:b|(a))*a",      u"(?:c|(a)(b))*ab", u"(?:x|(a))*?a",      u"((?:b|(a))*)a",    u"(?:b|(a)){2,}a",
   };
   static const char16_t* const kSubjects[] = {u"aabab",  u"abbabc", u"aaab",  u"ab ac abc", u"xaaaxbx",
                                               u"abcabc", u"bbc",    u"aaabac", u"xabaab",   u""};
