@@ -87,13 +87,25 @@ class TGrowArray {
       Capacity = n;
       return;
     }
-    // Whole huge pages.
+    // Whole huge pages, at an address that is a multiple of their size:
+    // only there does the system back the range with huge pages, and a
+    // range of 4 KiB pages costs a page fault per 4 KiB written (on a
+    // virtual machine about 13 ms for 8 MiB against 1 ms).
     const size_t bytes = (n * sizeof(T) + kHugePage - 1) & ~(kHugePage - 1);
     void* grown = MAP_FAILED;
     if (Mapped) {
-      grown = mremap(static_cast<void*>(Items), MappedBytes, bytes, MREMAP_MAYMOVE);
+      // In place where the pages after the mapping are free; else the pages
+      // move (their tables, not their contents) to a new aligned range.
+      grown = mremap(static_cast<void*>(Items), MappedBytes, bytes, 0);
+      if (grown == MAP_FAILED) {
+        void* to = MapAligned(bytes);
+        if (to != MAP_FAILED) {
+          grown = mremap(static_cast<void*>(Items), MappedBytes, MappedBytes, MREMAP_MAYMOVE | MREMAP_FIXED, to);
+          if (grown == MAP_FAILED) munmap(to, bytes);
+        }
+      }
     } else {
-      grown = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      grown = MapAligned(bytes);
       // The whole old block, as realloc and mremap keep it: room reserved
       // beyond size() may hold elements too (the backtrack stack's).
       if (grown != MAP_FAILED && Capacity > 0)
@@ -101,7 +113,8 @@ class TGrowArray {
       if (grown != MAP_FAILED) std::free(Items);
     }
     if (grown == MAP_FAILED) throw std::bad_alloc();
-    // A hint: where the system keeps no huge pages it changes nothing.
+    // A hint (for the room a mapping grew by in place): where the system
+    // keeps no huge pages it changes nothing.
     madvise(grown, bytes, MADV_HUGEPAGE);
     Items = static_cast<T*>(grown);
     Mapped = true;
@@ -117,6 +130,20 @@ class TGrowArray {
   bool Mapped = false;
   size_t MappedBytes = 0;
 
+  // A fresh mapping of bytes (whole huge pages) that starts at a multiple
+  // of the huge page size.
+  static void* MapAligned(size_t bytes) {
+    void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return MAP_FAILED;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const size_t after = kHugePage - (aligned - start);
+    if (after > 0) munmap(reinterpret_cast<void*>(aligned + bytes), after);
+    // Before anything is written: a range written once in 4 KiB pages keeps them.
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+  }
   void Swap(TGrowArray& other) noexcept {
     std::swap(Items, other.Items);
     std::swap(Count, other.Count);

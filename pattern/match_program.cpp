@@ -124,7 +124,7 @@ int32_t TMatchProgram::Token(TPatternToken* t, int32_t cont, int depth, int32_t&
   }
   // (A lookahead folded into the token it tests, or a repetition that gives
   // nothing back.)
-  if (t->ZeroWidth || t->Negative || t->Possessive || t->Atomic) {
+  if (t->ZeroWidth || t->Negative || t->Atomic || (t->Possessive && t->Lazy)) {
     Failed = true;
     return -1;
   }
@@ -143,11 +143,17 @@ int32_t TMatchProgram::Token(TPatternToken* t, int32_t cont, int depth, int32_t&
 // when it took at least one.
 int32_t TMatchProgram::Repeated(TPatternToken* t, int32_t cont, int32_t& minWidth) {
   const int32_t min = std::max(t->MinCount, 0), max = t->MaxCount;
+  const bool captures = t->CaptureGroup != nullptr;
+  if (t->Possessive) {
+    // The repetitions the backtracker takes without leaving a way back.
+    minWidth = Times(1, min);
+    const int32_t pc = Emit(moConsumeMax, t, captures ? Emit(moClose, t, cont) : cont, Skipped(t, cont));
+    return captures ? Emit(moOpen, t, pc) : pc;
+  }
   if (min > kMaxInstructions || (max != kPatternUnbounded && max - min > kMaxInstructions)) {
     Failed = true;
     return -1;
   }
-  const bool captures = t->CaptureGroup != nullptr;
   const int32_t closed = captures ? Emit(moClose, t, cont) : cont;
   auto choice = [&](int32_t more, int32_t stop) {
     return t->Lazy ? Emit(moSplit, t, stop, more) : Emit(moSplit, t, more, stop);
@@ -159,9 +165,10 @@ int32_t TMatchProgram::Repeated(TPatternToken* t, int32_t cont, int32_t& minWidt
     if (Failed) return -1;
     (t->Lazy ? Code[size_t(loop)].Out2 : Code[size_t(loop)].Out) = body;
     pc = loop;
-    if (min == 0) pc = choice(Emit(moConsume, t, loop), cont);
+    if (min == 0) pc = choice(Emit(moConsume, t, loop), Skipped(t, cont));
   } else {
-    for (int32_t i = max - 1; i >= min && !Failed; --i) pc = choice(Emit(moConsume, t, pc), i == 0 ? cont : closed);
+    for (int32_t i = max - 1; i >= min && !Failed; --i)
+      pc = choice(Emit(moConsume, t, pc), i == 0 ? Skipped(t, cont) : closed);
   }
   for (int32_t i = 0; i < min && !Failed; ++i) pc = Emit(moConsume, t, pc);
   minWidth = Times(1, min);
@@ -176,10 +183,22 @@ int32_t TMatchProgram::Repeated(TPatternToken* t, int32_t cont, int32_t& minWidt
 // then a greedy group tries one more iteration before going on, a lazy one
 // goes on before it tries one more; at the maximum it closes and goes on.
 int32_t TMatchProgram::Group(TPatternToken* t, int32_t cont, int depth, int32_t& minWidth) {
-  if (t->ZeroWidth || t->Negative || t->LookbehindMax > 0 || t->Backward || t->Atomic || t->Possessive) {
+  // (Iterations that keep their inner captures when matching backtracks past
+  // them: the log of the path cannot hold captures of a way given up.)
+  if (t->ZeroWidth || t->Negative || t->LookbehindMax > 0 || t->Backward || (t->Possessive && t->Lazy) ||
+      t->KeepsInnerCaptures) {
     Failed = true;
     return -1;
   }
+  if (!t->Possessive) return GroupRepeated(t, cont, depth, minWidth);
+  // A possessive repetition keeps the first way through all of its
+  // iterations, the choice of none included.
+  const int32_t end = Emit(moAtomicEnd, t, -1);
+  const int32_t whole = GroupRepeated(t, end, depth, minWidth);
+  return Failed ? -1 : Emit(moAtomic, t, cont, whole);
+}
+
+int32_t TMatchProgram::GroupRepeated(TPatternToken* t, int32_t cont, int depth, int32_t& minWidth) {
   const int32_t min = std::max(t->MinCount, 0), max = t->MaxCount;
   const bool variable = max != min;
   if (min > kMaxInstructions || (max != kPatternUnbounded && max > kMaxInstructions) ||
@@ -196,10 +215,13 @@ int32_t TMatchProgram::Group(TPatternToken* t, int32_t cont, int depth, int32_t&
   int32_t bodyWidth = 0;
   auto body = [&](int32_t out) {
     if (t->Child == nullptr) return out;
-    const int32_t pc = Chain(t->Child, out, depth + 1, bodyWidth);
+    // An atomic group keeps the first way through each iteration.
+    const int32_t end = t->Atomic ? Emit(moAtomicEnd, t, -1) : out;
+    int32_t pc = Chain(t->Child, end, depth + 1, bodyWidth);
     // An iteration that may be empty: the backtracker ends or fails the
     // repetition there by where the iteration began.
     if (variable && bodyWidth == 0) Failed = true;
+    if (t->Atomic && !Failed) pc = Emit(moAtomic, t, out, pc);
     return pc;
   };
   int32_t first;  // the body of the first iteration
@@ -236,24 +258,29 @@ int32_t TMatchProgram::Group(TPatternToken* t, int32_t cont, int depth, int32_t&
   minWidth = Times(bodyWidth, min);
   const int32_t entry = enter(0, first);
   if (min > 0) return entry;
-  return t->Lazy ? Emit(moSplit, t, cont, entry) : Emit(moSplit, t, entry, cont);
+  const int32_t skipped = Skipped(t, cont);
+  return t->Lazy ? Emit(moSplit, t, skipped, entry) : Emit(moSplit, t, entry, skipped);
+}
+
+int32_t TMatchProgram::Skipped(TPatternToken* t, int32_t cont) {
+  return t->UnsetWhenSkipped && t->CaptureGroup != nullptr ? Emit(moUnsetSkipped, t, cont) : cont;
 }
 
 bool TBoundedMatch::Reset(int32_t base, int32_t unit, int64_t positions) {
   const int64_t instructions = std::max<int64_t>(int64_t(Program->Code.size()), 1);
   if (positions < 1 || positions > kMaxBits / instructions) return false;
+  // The bits set so far, by the instruction count they were set with.
+  const size_t used = std::min(Bits.size(), size_t((int64_t(Touched) * Instructions + 63) / 64));
+  std::fill(Bits.begin(), Bits.begin() + used, 0);
   Base = base;
   Unit = std::max(unit, 1);
+  Shift = -1;
+  for (int32_t s = 0; s < 31; ++s)
+    if ((int32_t(1) << s) == Unit) Shift = s;
   Width = int32_t(positions);
+  Instructions = int32_t(instructions);
   const size_t words = size_t((int64_t(Width) * instructions + 63) / 64);
-  if (Bits.size() < words) {
-    const size_t used = std::min(Bits.size(), size_t((int64_t(Touched) * instructions + 63) / 64));
-    std::fill(Bits.begin(), Bits.begin() + used, 0);
-    Bits.resize(words, 0);
-  } else {
-    const size_t used = size_t((int64_t(Touched) * instructions + 63) / 64);
-    std::fill(Bits.begin(), Bits.begin() + std::min(used, Bits.size()), 0);
-  }
+  if (Bits.size() < words) Bits.resize(words, 0);
   Touched = 0;
   return true;
 }

@@ -528,7 +528,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // bounded_match.cpp
   bool BoundedUsable();
   int BoundedAttempt();
-  void BoundedReplay();
+  template <class TPos>
+  int BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs, TGrowArray<TBoundedMatch::TLogOf<TPos>>& log);
+  void BoundedReplay(const TMatchInstr& in, const PosKVEdit& pos);
   bool AttemptAt(uint8_t state);
   // dfa_starts.cpp
   bool DfaUsable();

@@ -60,5 +60,49 @@ TEST(BoundedMatchFlavored, AgreesWithTheBacktrackerInEveryFlavor) {
   EXPECT_GT(compared, 5 * kRegexFlavorCount);
 }
 
+// Chosen regexes whose captures follow each flavor's own rules (a skipped
+// optional group unset, iterations that keep their inner captures, empty
+// iterations ending or failing a repetition) or that take a match program
+// only through newer kinds of instruction (possessive and atomic parts),
+// over subjects where they backtrack, in every flavor.
+TEST(BoundedMatchFlavored, ChosenRegexesAgreeInEveryFlavor) {
+  static const char16_t* const kRegexes[] = {
+      u"(?:(a)?b)*c",      u"(a)?(?:b(a)?)*",  u"(?:(a)|(b))*ab",    u"((a)|(b)){2,}b",   u"(?:(a)|b)*?ab",
+      u"(a?)*b",           u"(a*)+c",          u"(a|)*b",            u"(\\b|a)*x",      u"(?:a*?)*b",
+      u"(a?){2,3}b",       u"((a)?)*x",        u"(a*)*?b",           u"(?:(a)|(b)?)+c",   u"((a)|b?)+?c",
+      u"a*+b",             u"(a|ab)++c",       u"(?>a|ab)c",         u"(a)*+a",           u"\\w++\\s",
+      u"(?>(a)|(ab))c",    u"(a+?)++b",        u"(?:(a)|ab)*+c",     u"x(?>(a*)b|a)*",    u"(a{1,2}+)+b",
+      u"(?:b|(a))*a",      u"(?:c|(a)(b))*ab", u"(?:x|(a))*?a",      u"((?:b|(a))*)a",    u"(?:b|(a)){2,}a",
+  };
+  static const char16_t* const kSubjects[] = {u"aabab",  u"abbabc", u"aaab",  u"ab ac abc", u"xaaaxbx",
+                                              u"abcabc", u"bbc",    u"aaabac", u"xabaab",   u""};
+  TRegexCompilerFlavored compiler(false);
+  int compared = 0, differences = 0;
+  for (int flavor = 0; flavor < kRegexFlavorCount; ++flavor) {
+    for (const char16_t* regex : kRegexes) {
+      const TRegexOptionsFlavored options = testing::PlainOptions();
+      std::unique_ptr<TPattern> plainPattern = testing::CompileFlavored(compiler, flavor, regex, options);
+      std::unique_ptr<TPattern> boundedPattern = testing::CompileFlavored(compiler, flavor, regex, options);
+      if (!plainPattern || !boundedPattern) continue;
+      TPatternMatcher plain(std::move(plainPattern)), visited(std::move(boundedPattern));
+      plain.UseBoundedMatch = false;
+      visited.BoundedMatchAtOnce = true;
+      for (const char16_t* text : kSubjects) {
+        TKVEditorDataUnicodeString subject(text);
+        const std::string want = testing::CaptureStacks(plain, subject, 0, subject.Size, false);
+        if (plain.Status == pmsCatastrophicBacktracking) continue;
+        const std::string got = testing::CaptureStacks(visited, subject, 0, subject.Size, false);
+        ++compared;
+        if (got != want && ++differences <= 20) {
+          ADD_FAILURE() << "flavor " << flavor << ": regex \"" << testing::U8(regex) << "\" on \""
+                        << testing::U8(text) << "\":\n visited bits " << got << "\n backtracker  " << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 100 * kRegexFlavorCount);
+}
+
 }  // namespace
 }  // namespace vtq

@@ -17,6 +17,7 @@
 #include "subject_stores.h"
 #include "match_sequence.h"
 #include "regex/regex_compiler.h"
+#include "pattern/match_program.h"
 #include "regex_generator.h"
 #include "tests/pattern/matcher_builder.h"
 #include "text/encoding_id.h"
@@ -29,7 +30,8 @@ using testing::RandomText;
 using testing::RegexGenerator;
 
 // Captures in repeated groups and alternatives, lazy and greedy, counted
-// repetitions, anchors and boundaries, and (left to the backtracker)
+// repetitions, anchors and boundaries, possessive repetitions and atomic
+// groups, and (left to the backtracker)
 // iterations that may be empty, lookarounds and backreferences.
 const char16_t* const kChosen[] = {
     u"(a|a)*b",           u"(a|aa)*c",           u"((a)|b)+",            u"(?:(a)|(b))*?1",
@@ -38,6 +40,8 @@ const char16_t* const kChosen[] = {
     u"(?:(a)|b(c)?)+\\s", u"(a{1,3}){2}(b)",     u"(\\s|(k))+?\\w",      u"(?i)(K)+(\u00E9|A)*",
     u"(a*)*b",            u"(a?)+",              u"(a)(?=(b))",          u"(a)\\1",
     u"(.)(.)?\?(.)",       u"(?s)(.{2})+",        u"([^a]+)(a)",          u"(\\W)|(\\w\\w)",
+    u"(a|ab)++c",         u"(?>(a)|ab)+c",       u"(\\w+?)*+\\s",       u"a*+(b)?",
+    u"(?>(a+)|(\\w))*!",  u"((?>a|ab)(c)?)+",    u"\\d++\\.(\\d{1,2}+)", u"(?>x(?>(a)|ab)|\\w)+b",
 };
 
 TEST(BoundedMatch, AgreesWithTheBacktrackerCapturesIncluded) {
@@ -114,6 +118,68 @@ TEST(BoundedMatch, CostlyRunsChangeToTheVisitedBits) {
     const std::string got = CaptureStacks(m, subject, 0, subject.Size, false);
     EXPECT_TRUE(TPatternMatcherProbe(m).BoundedOn()) << testing::U8(c.Regex);
     EXPECT_EQ(m.Status.load(), pmsNone) << testing::U8(c.Regex);
+    EXPECT_TRUE(got == want) << testing::U8(c.Regex) << ": the capture stacks differ from the backtracker's ("
+                             << got.size() << " and " << want.size() << " characters)";
+  }
+}
+
+// Which regexes get a match program: possessive repetitions and atomic
+// groups do (through sub-programs), so do the regexes of the pathological
+// kind; backreferences, lookarounds and groups that may iterate empty a
+// varying number of times do not. A regex that loses its program falls back
+// to the backtracker unseen, which only this table notices.
+TEST(BoundedMatch, ProgramsCoverPossessiveAndAtomicParts) {
+  struct TCase {
+    const char16_t* Regex;
+    bool HasProgram;
+  };
+  const TCase cases[] = {
+      {u"(a|a)*b", true},        {u"(a|aa)*c", true},          {u"a*+b", true},
+      {u"(\\w++)\\s", true},    {u"(a|ab)++c", true},         {u"(?>a|ab)c", true},
+      {u"(?>(a)|(ab))*c", true}, {u"x(?>(a*)b|a)+", true},     {u"(a{1,2}+)+b", true},
+      {u"(a)\\1", false},        {u"(a)(?=(b))", false},       {u"(?<=a)b", false},
+      {u"(a?)*b", false},        {u"(?>a?)*b", false},         {u"(a|)+b", false},
+  };
+  TRegexCompiler compiler(false);
+  for (const TCase& c : cases) {
+    std::unique_ptr<TPattern> pattern = compiler.CompileWithOptions(c.Regex, TRegexOptions());
+    ASSERT_TRUE(pattern) << testing::U8(c.Regex);
+    EXPECT_EQ(TMatchProgram::Build(*pattern) != nullptr, c.HasProgram) << testing::U8(c.Regex);
+  }
+}
+
+// Atomic parts whose sub-programs run from every position of a long
+// subject, some of them failing: the same matches and captures as the
+// backtracker, and the run stays with the visited bits. ("(?>a+|ab)c" over
+// "aab..." finds no match: a run of the group from the last "a" must take
+// "a+" again, although an earlier run passed its states, not "ab".)
+TEST(BoundedMatch, AtomicPartsOverALongSubject) {
+  struct TCase {
+    const char16_t* Regex;
+    const char16_t* Piece;
+    const char16_t* Tail;
+  };
+  const TCase cases[] = {
+      {u"(?>a*b|(a))*c", u"a", u"c"},   {u"((?>ab|a)|b)*!", u"ab", u"!"}, {u"(a|ab)++c", u"ab", u"c"},
+      {u"(?:(a)|a++b)*x", u"a", u"x"}, {u"((?>a|aa)+)*c", u"a", u"c"}, {u"(?>a+|ab)c", u"aab", u"c"},
+      {u"(?>(a+)|(a)b)(c)", u"aab", u"c"},
+  };
+  TRegexCompiler compiler(false);
+  for (const TCase& c : cases) {
+    std::u16string text;
+    while (text.size() < 3000) text += c.Piece;
+    text += c.Tail;
+    TKVEditorDataUnicodeString subject(text);
+    TPatternMatcher plain(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+    TPatternMatcher m(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+    ASSERT_TRUE(plain.Pattern && m.Pattern) << testing::U8(c.Regex);
+    plain.UseBoundedMatch = false;
+    m.BoundedMatchAtOnce = true;
+    // Every start is run (the literal prefilter would go straight to the end).
+    for (TPatternMatcher* x : {&plain, &m}) x->UseLiteralPrefilter = x->UseStartDfa = x->SkipDeadStarts = false;
+    const std::string want = CaptureStacks(plain, subject, 0, subject.Size, false);
+    const std::string got = CaptureStacks(m, subject, 0, subject.Size, false);
+    EXPECT_TRUE(TPatternMatcherProbe(m).BoundedOn()) << testing::U8(c.Regex);
     EXPECT_TRUE(got == want) << testing::U8(c.Regex) << ": the capture stacks differ from the backtracker's ("
                              << got.size() << " and " << want.size() << " characters)";
   }
