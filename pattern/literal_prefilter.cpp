@@ -48,7 +48,7 @@ bool TPatternMatcher::PrefilterUsable() {
     Prefilter = std::make_unique<TLiteralPrefilter>();
     TLiteralPrefilter& f = *Prefilter;
     const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*Pattern);
-    if (program != nullptr) f.Literal = RequiredLiteralOf(*program);
+    if (program != nullptr) f.Literal = RequiredLiteralOf(*program, *Pattern);
     // One common unit (a space, an "e") away from the start is found so
     // often that the first-character scans find the starts sooner.
     if (f.Literal != nullptr && f.Literal->Units.size() == 1 && f.Literal->MaxBefore != 0 &&
@@ -179,6 +179,46 @@ bool TPatternMatcher::LiteralSkipStarts() {
   }
   const TRequiredLiteral& lit = *f.Literal;
   const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
+  if (lit.Behind) {
+    // The literal of a lookbehind at the match's start: a match starts
+    // AfterMin to AfterMax units after an occurrence's end, so the
+    // occurrences that matter begin no earlier than that many units and the
+    // literal's length before s, and the first of them bounds the start.
+    const int32_t m = int32_t(lit.Units.size());
+    const int64_t back = int64_t(m) + lit.AfterMax;
+    PosKVEdit from = s;
+    if (text) {
+      from.Offset = int32_t(std::max<int64_t>(SubjectStart, int64_t(s.Offset) - 2 * back));
+    } else {
+      for (int64_t k = 0; k < back && from.Offset > SubjectStart; ++k) ReadPrev(from);
+    }
+    if (!(f.Cached && f.From <= from.Offset && (!f.Found || f.At.Offset >= from.Offset))) {
+      f.Cached = true;
+      f.From = from.Offset;
+      f.Bound = -1;
+      f.Found = FindLiteralFrom(from);
+      if (!f.On) return true;
+    }
+    if (!f.Found) return false;
+    if (f.Bound < 0) {
+      PosKVEdit b = f.At;
+      const int64_t ahead = int64_t(m) + lit.AfterMin;
+      if (text) {
+        b.Offset = int32_t(std::min<int64_t>(int64_t(f.At.Offset) + 2 * ahead, SubjectEnd));
+      } else {
+        for (int64_t k = 0; k < ahead && b.Offset < SubjectEnd; ++k) ReadNext(b);
+      }
+      f.Bound = b.Offset;
+      f.BoundPos = b;
+    }
+    const PosKVEdit start = f.Bound > s.Offset ? f.BoundPos : s;
+    if (start.Offset > SearchEnd.Offset) return false;
+    ++f.Calls;
+    f.Passed += (start.Offset - s.Offset) / unitBytes;
+    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
+    MatchStart = start;
+    return true;
+  }
   // The literal begins at least MinBefore characters after the start.
   PosKVEdit from = s;
   if (text) {
