@@ -281,6 +281,64 @@ TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
   }
 }
 
+// A set of literals over bytes: usable where every unit a literal may begin
+// with is a byte of its own (ASCII in UTF-8, any byte of a single-byte
+// encoding); every place a literal lies is a candidate, and every candidate
+// begins with a byte the literals may begin with.
+TEST(LiteralSearch, SetByteCandidates) {
+  std::array<bool, 256> utf8Whole{}, latinWhole{};
+  std::array<char16_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) {
+    utf8Whole[size_t(b)] = b < 0x80;
+    latinWhole[size_t(b)] = true;
+    chars[size_t(b)] = char16_t(b);
+  }
+  const struct {
+    std::vector<std::u16string> Units;
+    std::vector<std::vector<uint8_t>> Modes;
+    bool Utf8Usable, LatinUsable;
+  } cases[] = {
+      {{u"ab", u"cd", u"a1"}, {{0, 0}, {0, 0}, {0, 0}}, true, true},
+      {{u"ok", u"xa"}, {{cmUnicode, cmUnicode}, {0, cmUnicode}}, true, true},  // the Kelvin sign after "o"
+      {{u"\u00E9x", u"ab"}, {{0, 0}, {0, 0}}, false, true},
+      // A caseless "k" first may be the Kelvin sign, a longer character in
+      // UTF-8 (and none of a Latin-1 byte).
+      {{u"k1"}, {{cmUnicode, 0}}, false, true},
+  };
+  std::mt19937 rng(11);
+  const char alphabet[] = "abcdkKoOx1A \xE9\xC9";
+  for (const auto& c : cases) {
+    for (const bool utf8 : {true, false}) {
+      TLiteralSetSearch set(c.Units, c.Modes);
+      ASSERT_TRUE(set.Usable());
+      set.PrepareBytes(utf8 ? utf8Whole : latinWhole, chars, utf8);
+      EXPECT_EQ(set.ByteUsable(), utf8 ? c.Utf8Usable : c.LatinUsable) << testing::U8(c.Units[0]) << " utf8 " << utf8;
+      if (!set.ByteUsable()) continue;
+      for (int round = 0; round < 30; ++round) {
+        std::string text;
+        for (int k = int(rng() % 200) + 2; k > 0; --k) text += alphabet[rng() % (sizeof(alphabet) - 1)];
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        const size_t last = text.size() - 1 - set.ByteReach();
+        std::vector<size_t> got;
+        for (size_t i = set.FindByteCandidate(bytes, 0, last); i <= last; i = set.FindByteCandidate(bytes, i + 1, last))
+          got.push_back(i);
+        for (size_t i = 0; i <= last; ++i) {
+          bool lies = false, begins = false;
+          for (const TLiteralSearch& l : set.Literals()) {
+            begins = begins || l.UnitMatches(0, chars[bytes[i]]);
+            bool all = i + l.Length() <= text.size();
+            for (size_t k = 0; all && k < l.Length(); ++k) all = l.UnitMatches(k, chars[bytes[i + k]]);
+            lies = lies || all;
+          }
+          const bool candidate = std::find(got.begin(), got.end(), i) != got.end();
+          EXPECT_TRUE(candidate || !lies) << "at " << i << " in \"" << text << "\"";
+          EXPECT_TRUE(begins || !candidate) << "at " << i << " in \"" << text << "\"";
+        }
+      }
+    }
+  }
+}
+
 // Regexes whose matches need a literal somewhere: before, inside or after a
 // generated part, and chosen ones.
 const char16_t* const kChosen[] = {
