@@ -48,7 +48,7 @@ bool TPatternMatcher::PrefilterUsable() {
     Prefilter = std::make_unique<TLiteralPrefilter>();
     TLiteralPrefilter& f = *Prefilter;
     const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*Pattern);
-    if (program != nullptr) f.Literal = RequiredLiteralOf(*program);
+    if (program != nullptr) f.Literal = RequiredLiteralOf(*program, *Pattern);
     // One common unit (a space, an "e") away from the start is found so
     // often that the first-character scans find the starts sooner.
     if (f.Literal != nullptr && f.Literal->Units.size() == 1 && f.Literal->MaxBefore != 0 &&
@@ -75,26 +75,93 @@ bool TPatternMatcher::PrefilterUsable() {
     f.TextFor = Subject;
     f.Text = dynamic_cast<const TKVEditorDataUnicodeString*>(Subject);
   }
-  if (f.Search && SubjectBytes.On && (f.BytesFor != Subject || f.BytesEncoding != Subject->Encoding)) {
+  if ((f.Search || f.SetSearch) && SubjectBytes.On &&
+      (f.BytesFor != Subject || f.BytesEncoding != Subject->Encoding)) {
     f.BytesFor = Subject;
     f.BytesEncoding = Subject->Encoding;
     const TSubjectBytes& s = SubjectBytes;
     const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8 && s.AsciiAsIs;
     f.BytesSearch = false;
     if (utf8 || s.AllWhole) {
-      f.Search->PrepareBytes(s.Whole, s.Char, utf8);
-      f.BytesSearch = f.Search->ByteUsable();
+      if (f.Search) {
+        f.Search->PrepareBytes(s.Whole, s.Char, utf8);
+        f.BytesSearch = f.Search->ByteUsable();
+      } else {
+        f.SetSearch->PrepareBytes(s.Whole, s.Char, utf8);
+        f.BytesSearch = f.SetSearch->ByteUsable();
+      }
     }
   }
   return true;
 }
 
-// The first occurrence of the literal at or after `from` (a character's
-// start) up to the subject's end, into Prefilter->At; false when none.
+// The first occurrence of the literal (or of any literal of the set) at or
+// after `from` (a character's start) up to the subject's end, into
+// Prefilter->At; false when none.
 bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   TLiteralPrefilter& f = *Prefilter;
+  // Over a store read character by character: candidate(first, last) finds
+  // the next candidate among a span's bytes (as TLiteralSearch's
+  // FindByteCandidate does, its second byte `reach` bytes on), matchesAt
+  // confirms one by reading the characters.
+  auto scan = [&](size_t reach, const auto& candidate, const auto& matchesAt) {
+    const bool bytes = SubjectBytes.On && f.BytesSearch;
+    PosKVEdit cur = from;
+    uint32_t steps = 0;
+    while (cur.Offset < SubjectEnd) {
+      if (bytes && InByteSpan(cur)) {
+        // The candidates among the span's bytes; the last few offsets, whose
+        // second byte lies beyond the span, are read one by one below.
+        const TSubjectBytes& s = SubjectBytes;
+        const int64_t lastOffset = std::min<int64_t>(std::min(s.Hi, SubjectEnd), int64_t(s.End) - int64_t(reach)) - 1;
+        if (lastOffset >= cur.Offset) {
+          const size_t first = size_t(cur.Offset - s.First), last = size_t(lastOffset - s.First);
+          size_t i = candidate(s.Bytes, first, last);
+          if (i > last) {
+            // None: go on at the first character's start after the bytes looked at.
+            i = last + 1;
+            if (stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8)
+              while (i > first && int64_t(i) + s.First < s.End && (s.Bytes[i] & 0xC0) == 0x80) --i;
+          }
+          const int32_t delta = int32_t(i - first);
+          cur.Offset += delta;
+          if (s.TracksBlock) cur.BlockOffset += delta;
+          if (i > last) continue;
+        }
+      }
+      if (++steps % kAbortCheckChars == 0 && AbortRequested.load(std::memory_order_relaxed)) {
+        // The run from here sees the abort; the prefilter stands aside.
+        f.On = false;
+        f.At = from;
+        return true;
+      }
+      if (matchesAt(cur)) {
+        f.At = cur;
+        return true;
+      }
+      ReadNext(cur);
+    }
+    return false;
+  };
+  // Whether literal l lies at `at`, read character by character.
+  auto readsAt = [&](const TLiteralSearch& l, const PosKVEdit& at) {
+    PosKVEdit w = at;
+    size_t k = 0;
+    while (k < l.Length() && w.Offset < SubjectEnd && l.UnitMatches(k, ReadNext(w))) ++k;
+    return k == l.Length();
+  };
+  if (f.SetSearch) {
+    // (String stores search the set's units in LiteralSkipStarts.)
+    const TLiteralSetSearch& set = *f.SetSearch;
+    return scan(
+        set.ByteReach(), [&](const uint8_t* b, size_t first, size_t last) { return set.FindByteCandidate(b, first, last); },
+        [&](const PosKVEdit& at) {
+          for (const TLiteralSearch& l : set.Literals())
+            if (readsAt(l, at)) return true;
+          return false;
+        });
+  }
   const TLiteralSearch& search = *f.Search;
-  const size_t m = search.Length();
   const char16_t* units = SpanUnits;
   if (units == nullptr && f.Text != nullptr && int64_t(f.Text->Text.size()) * 2 == Subject->Size &&
       ((from.Offset | SubjectEnd) & 1) == 0)
@@ -106,47 +173,10 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
     f.At.Offset = int32_t(2 * i);
     return true;
   }
-  const bool bytes = SubjectBytes.On && f.BytesSearch;
-  const size_t reach = search.ByteReach();
-  PosKVEdit cur = from;
-  uint32_t steps = 0;
-  while (cur.Offset < SubjectEnd) {
-    if (bytes && InByteSpan(cur)) {
-      // The candidates among the span's bytes; the last few offsets, whose
-      // second byte lies beyond the span, are read one by one below.
-      const TSubjectBytes& s = SubjectBytes;
-      const int64_t lastOffset = std::min<int64_t>(std::min(s.Hi, SubjectEnd), int64_t(s.End) - int64_t(reach)) - 1;
-      if (lastOffset >= cur.Offset) {
-        const size_t first = size_t(cur.Offset - s.First), last = size_t(lastOffset - s.First);
-        size_t i = search.FindByteCandidate(s.Bytes, first, last);
-        if (i > last) {
-          // None: go on at the first character's start after the bytes looked at.
-          i = last + 1;
-          if (stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8)
-            while (i > first && int64_t(i) + s.First < s.End && (s.Bytes[i] & 0xC0) == 0x80) --i;
-        }
-        const int32_t delta = int32_t(i - first);
-        cur.Offset += delta;
-        if (s.TracksBlock) cur.BlockOffset += delta;
-        if (i > last) continue;
-      }
-    }
-    if (++steps % kAbortCheckChars == 0 && AbortRequested.load(std::memory_order_relaxed)) {
-      // The run from here sees the abort; the prefilter stands aside.
-      f.On = false;
-      f.At = from;
-      return true;
-    }
-    PosKVEdit w = cur;
-    size_t k = 0;
-    while (k < m && w.Offset < SubjectEnd && search.UnitMatches(k, ReadNext(w))) ++k;
-    if (k == m) {
-      f.At = cur;
-      return true;
-    }
-    ReadNext(cur);
-  }
-  return false;
+  return scan(
+      search.ByteReach(),
+      [&](const uint8_t* b, size_t first, size_t last) { return search.FindByteCandidate(b, first, last); },
+      [&](const PosKVEdit& at) { return readsAt(search, at); });
 }
 
 bool TPatternMatcher::LiteralSkipStarts() {
@@ -157,28 +187,73 @@ bool TPatternMatcher::LiteralSkipStarts() {
                      ((s.Offset | SubjectEnd) & 1) == 0);
   if (f.SetSearch) {
     // A match begins with one of the literals: the next place one lies.
-    if (!text) {
+    if (!text && !(SubjectBytes.On && f.BytesSearch)) {
       f.On = false;
       return true;
     }
     if (!(f.Cached && f.From <= s.Offset && (!f.Found || f.At.Offset >= s.Offset))) {
       f.Cached = true;
       f.From = s.Offset;
-      const char16_t* units = SpanUnits != nullptr ? SpanUnits : f.Text->Text.data();
-      const size_t i = f.SetSearch->Find(units, size_t(s.Offset / 2), size_t(SubjectEnd / 2));
-      f.Found = i != TLiteralSearch::npos;
-      f.At = s;
-      if (f.Found) f.At.Offset = int32_t(2 * i);
+      if (text) {
+        const char16_t* units = SpanUnits != nullptr ? SpanUnits : f.Text->Text.data();
+        const size_t i = f.SetSearch->Find(units, size_t(s.Offset / 2), size_t(SubjectEnd / 2));
+        f.Found = i != TLiteralSearch::npos;
+        f.At = s;
+        if (f.Found) f.At.Offset = int32_t(2 * i);
+      } else {
+        f.Found = FindLiteralFrom(s);
+        if (!f.On) return true;
+      }
     }
     if (!f.Found || f.At.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
-    f.Passed += (f.At.Offset - s.Offset) / 2;
+    f.Passed += (f.At.Offset - s.Offset) / (text ? 2 : std::max(Subject->MinUnitBytes(), 1));
     if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
     MatchStart = f.At;
     return true;
   }
   const TRequiredLiteral& lit = *f.Literal;
   const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
+  if (lit.Behind) {
+    // The literal of a lookbehind at the match's start: a match starts
+    // AfterMin to AfterMax units after an occurrence's end, so the
+    // occurrences that matter begin no earlier than that many units and the
+    // literal's length before s, and the first of them bounds the start.
+    const int32_t m = int32_t(lit.Units.size());
+    const int64_t back = int64_t(m) + lit.AfterMax;
+    PosKVEdit from = s;
+    if (text) {
+      from.Offset = int32_t(std::max<int64_t>(SubjectStart, int64_t(s.Offset) - 2 * back));
+    } else {
+      for (int64_t k = 0; k < back && from.Offset > SubjectStart; ++k) ReadPrev(from);
+    }
+    if (!(f.Cached && f.From <= from.Offset && (!f.Found || f.At.Offset >= from.Offset))) {
+      f.Cached = true;
+      f.From = from.Offset;
+      f.Bound = -1;
+      f.Found = FindLiteralFrom(from);
+      if (!f.On) return true;
+    }
+    if (!f.Found) return false;
+    if (f.Bound < 0) {
+      PosKVEdit b = f.At;
+      const int64_t ahead = int64_t(m) + lit.AfterMin;
+      if (text) {
+        b.Offset = int32_t(std::min<int64_t>(int64_t(f.At.Offset) + 2 * ahead, SubjectEnd));
+      } else {
+        for (int64_t k = 0; k < ahead && b.Offset < SubjectEnd; ++k) ReadNext(b);
+      }
+      f.Bound = b.Offset;
+      f.BoundPos = b;
+    }
+    const PosKVEdit start = f.Bound > s.Offset ? f.BoundPos : s;
+    if (start.Offset > SearchEnd.Offset) return false;
+    ++f.Calls;
+    f.Passed += (start.Offset - s.Offset) / unitBytes;
+    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
+    MatchStart = start;
+    return true;
+  }
   // The literal begins at least MinBefore characters after the start.
   PosKVEdit from = s;
   if (text) {

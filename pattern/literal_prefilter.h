@@ -20,7 +20,7 @@ struct TLiteralPrefilter {
   std::unique_ptr<TRequiredLiteral> Literal;
   std::optional<TLiteralSearch> Search;
   // Where no one literal is required: the literals every match begins with
-  // (searched over UTF-16 string stores only).
+  // (over bytes where every unit they may begin with is a byte of its own).
   std::optional<TLiteralSetSearch> SetSearch;
   // MayPrecede for the units below 256.
   std::array<bool, 256> BeforeLow{};

@@ -363,6 +363,45 @@ TLiteralSetSearch::TLiteralSetSearch(const std::vector<std::u16string>& units,
   Ready = !Each.empty();
 }
 
+void TLiteralSetSearch::PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars,
+                                     bool utf8) {
+  BytesReady = BytePairs = false;
+  if (!Ready) return;
+  // The bytes that are a character of their own which literal unit k may
+  // be; false when the unit may also lie in a longer character.
+  auto bytesOf = [&](const TLiteralSearch& l, size_t k, TUnitFilter& out) {
+    std::array<char16_t, TLiteralSearch::kMaxSet> units{};
+    size_t count = 0;
+    if (!UnitsFoldingTo(l.UnitAt(k), l.ModeAt(k), units.data(), units.size(), count)) return false;
+    for (size_t j = 0; j < count; ++j)
+      if (utf8 && units[j] >= 0x80) return false;
+    for (int b = 0; b < 256; ++b)
+      if (whole[size_t(b)] && l.UnitMatches(k, chars[size_t(b)])) out.Low[size_t(b)] = true;
+    return true;
+  };
+  ByteFirst = TUnitFilter();
+  ByteSecond = TUnitFilter();
+  ByteFirst.Low.fill(false);
+  ByteSecond.Low.fill(false);
+  ByteFirst.High = ByteSecond.High = false;
+  bool pairs = true;
+  for (const TLiteralSearch& l : Each) {
+    if (!bytesOf(l, 0, ByteFirst)) return;
+    if (pairs && !bytesOf(l, 1, ByteSecond)) pairs = false;
+  }
+  ByteFirst.FindRanges();
+  ByteSecond.FindRanges();
+  // A pair scan pays where its vector loop runs.
+  BytePairs = pairs && ByteFirst.RangeCount >= 0 && ByteSecond.RangeCount >= 0;
+  BytesReady = true;
+}
+
+size_t TLiteralSetSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last) const {
+  if (!BytesReady || from > last) return last + 1;
+  return BytePairs ? FindBytePairCandidate(bytes, from, last + 1, ByteFirst, ByteSecond, 1)
+                   : vtq::FindByteCandidate(bytes, from, last + 1, ByteFirst);
+}
+
 size_t TLiteralSetSearch::Find(const char16_t* units, size_t from, size_t end) const {
   if (!Ready || end < MinLength || from > end - MinLength) return TLiteralSearch::npos;
   const size_t last = end - MinLength;

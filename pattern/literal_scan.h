@@ -31,6 +31,8 @@ class TLiteralSearch {
   TLiteralSearch(const std::u16string& units, const std::vector<uint8_t>& modes);
 
   size_t Length() const { return Units.size(); }
+  char16_t UnitAt(size_t i) const { return Units[i]; }
+  uint8_t ModeAt(size_t i) const { return Modes[i]; }
   // Whether the literal lies at units[0 .. Length()).
   bool MatchesAt(const char16_t* units) const;
   // Whether subject unit c is one that literal unit i accepts.
@@ -91,12 +93,28 @@ class TLiteralSetSearch {
   // before end; TLiteralSearch::npos when none.
   size_t Find(const char16_t* units, size_t from, size_t end) const;
 
+  // Byte candidates, as TLiteralSearch::PrepareBytes makes them: usable when
+  // every unit any literal may begin with is found only in bytes that are
+  // characters of their own; the second units narrow the candidates where
+  // they are too.
+  void PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars, bool utf8);
+  bool ByteUsable() const { return BytesReady; }
+  // The first index i in [from, last] whose byte may begin one of the
+  // literals (and the byte at i + ByteReach() may be its second unit, every
+  // such byte below the array's end); last + 1 when none.
+  size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last) const;
+  size_t ByteReach() const { return BytePairs ? 1 : 0; }
+  const std::vector<TLiteralSearch>& Literals() const { return Each; }
+
  private:
   std::vector<TLiteralSearch> Each;
   std::vector<uint64_t> Pairs;  // 65,536 bits
   TUnitFilter First;
   size_t MinLength = 0;
   bool Ready = false;
+  TUnitFilter ByteFirst, ByteSecond;
+  bool BytesReady = false;
+  bool BytePairs = false;
 };
 
 // The units whose fold in case mode `mode` is `folded` (mode 0: folded

@@ -382,10 +382,112 @@ std::unique_ptr<TRequiredPrefixes> RequiredPrefixesOf(const TStartProgram& progr
   return prefixed;
 }
 
+namespace {
+
+bool HasEvents(const TPatternToken* t) { return t->OnMatch || t->OnFail; }
+
+// A token that consumes nothing (a position test or a lookaround).
+bool TakesNothing(const TPatternToken* t) {
+  return t->ZeroWidth || t->Kind == tkAnchor || t->Kind == tkWordBoundary || t->Kind == tkUnicodeBoundary ||
+         t->Kind == tkSubjectEdge;
+}
+
+bool PositiveLookaround(const TPatternToken* t) {
+  return t->ZeroWidth && !t->Negative && !t->IsCondition && t->MinCount >= 1 && t->LookbehindMax == 0 &&
+         t->BalanceGroup == nullptr && t->CallGroup == nullptr && !HasEvents(t);
+}
+
+// The literal a positive lookbehind tested at the match's start requires
+// next to its end: its content is read leftwards, the token nearest the
+// start first, so the literal tokens from the first on (after single-unit
+// tokens of a fixed count, which only widen the distance) end it.
+std::unique_ptr<TRequiredLiteral> BehindLiteral(const TPatternToken* look) {
+  if (!look->Backward || !PositiveLookaround(look)) return nullptr;
+  auto lit = std::make_unique<TRequiredLiteral>();
+  lit->Behind = true;
+  lit->BeforeAny = false;
+  lit->MinBefore = lit->MaxBefore = 0;
+  auto prepend = [&](const TPatternToken* t) {
+    const std::u16string text = t->Kind == tkChar ? std::u16string(1, t->Ch) : t->Text;
+    std::u16string units;
+    for (int32_t k = 0; k < t->MinCount && units.size() + lit->Units.size() < kMaxUnits; ++k) units += text;
+    lit->Units.insert(0, units);
+    lit->Modes.insert(lit->Modes.begin(), units.size(), t->Caseless);
+  };
+  if (look->Kind != tkGroup) {
+    // A lookbehind of one literal token.
+    if (!LiteralToken(look) || look->MinCount != look->MaxCount) return nullptr;
+    prepend(look);
+    return lit;
+  }
+  const TPatternToken* c = look->Child;
+  if (c == nullptr || c->Alternative != nullptr) return nullptr;
+  for (; c != nullptr && c->Alternative == nullptr && !HasEvents(c); c = c->OwnedNext()) {
+    if (c->Kind == tkGroup || c->MinCount != c->MaxCount || c->MinCount < 1) break;
+    if (LiteralToken(c) && c->Backward && !c->ZeroWidth) {
+      if (lit->Units.size() >= kMaxUnits) break;
+      prepend(c);
+      continue;
+    }
+    if (TakesNothing(c)) continue;
+    // A character between the literal and the start: one or two units.
+    if (!lit->Units.empty() || !IsSingleUnitKind(c->Kind) || c->MinCount > 64) break;
+    lit->AfterMin += c->MinCount;
+    lit->AfterMax += 2 * c->MinCount;
+  }
+  if (lit->Units.empty()) return nullptr;
+  return lit;
+}
+
+}  // namespace
+
+std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program, const TPattern& pattern) {
+  std::unique_ptr<TRequiredLiteral> best = RequiredLiteralOf(program);
+  int bestCost = best != nullptr ? LiteralCost(*best) : 1 << 20;
+  auto consider = [&](std::unique_ptr<TRequiredLiteral> lit) {
+    if (lit == nullptr || lit->Units.empty()) return;
+    const int cost = LiteralCost(*lit);
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = std::move(lit);
+    }
+  };
+  if (pattern.Start == nullptr || pattern.Start->Alternative != nullptr) return best;
+  // The top-level chain up to its first list of alternatives: lookaheads
+  // anywhere along it, lookbehinds before its first consuming token.
+  std::vector<TPatternToken*> prefix;
+  bool atStart = true;
+  int looks = 0;
+  for (TPatternToken* t = pattern.Start; t != nullptr && looks < 8; t = t->Next) {
+    if (t != pattern.Start && t->Alternative != nullptr) break;
+    if (HasEvents(t) || t->IsCondition) break;
+    if (PositiveLookaround(t) && t->Backward) {
+      if (atStart) {
+        ++looks;
+        consider(BehindLiteral(t));
+      }
+    } else if (PositiveLookaround(t) && (t->Kind == tkGroup || LiteralToken(t))) {
+      ++looks;
+      if (const std::unique_ptr<TStartProgram> ahead = TStartProgram::BuildThroughLookahead(prefix, t))
+        consider(RequiredLiteralOf(*ahead));
+    }
+    if (!TakesNothing(t)) atStart = false;
+    prefix.push_back(t);
+    if (t->NextNotOwned) break;
+  }
+  // Lookbehinds moved after the match (they are tested at its start).
+  for (TPatternToken* t = pattern.PostMatch; t != nullptr && looks < 16; t = t->OwnedNext()) {
+    if (t->Alternative != nullptr) break;
+    ++looks;
+    consider(BehindLiteral(t));
+  }
+  return best;
+}
+
 std::unique_ptr<TRequiredLiteral> RequiredLiteral(const TPattern& pattern) {
   if (pattern.Anchored || pattern.Start == nullptr) return nullptr;
   const std::unique_ptr<TStartProgram> program = TStartProgram::Build(pattern);
-  return program != nullptr ? RequiredLiteralOf(*program) : nullptr;
+  return program != nullptr ? RequiredLiteralOf(*program, pattern) : nullptr;
 }
 
 }  // namespace vtq

@@ -17,7 +17,9 @@
 //
 // Callers outside the matcher (a file search, say) may read RequiredLiteral
 // to pass over files or lines that cannot hold a match: no match exists in
-// a subject where Find of the literal's TLiteralSearch finds nothing.
+// a subject where Find of the literal's TLiteralSearch finds nothing. (A
+// literal that a lookaround requires may lie outside the match itself, up
+// to the subject's edges.)
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +45,12 @@ struct TRequiredLiteral {
   // pattern's own: the literal is valid while its pattern lives unchanged.
   std::vector<const TPatternToken*> BeforeTokens;
   bool BeforeAny = true;
+  // A literal that a lookbehind at the match's start requires (Behind): it
+  // ends at least AfterMin and at most AfterMax units before the start.
+  // MinBefore, MaxBefore and the tokens before then say nothing.
+  bool Behind = false;
+  int32_t AfterMin = 0;
+  int32_t AfterMax = 0;
 
   // Whether c is a character that may lie between a match's start and the
   // literal.
@@ -53,6 +61,11 @@ struct TRequiredLiteral {
 // rarest of the runs every match passes through), or nullptr when every
 // match need not contain one (or the program is too large to look at).
 std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program);
+// The best of that and of the literals that the lookarounds at the
+// pattern's top level require: a positive lookahead's content (seen from the
+// match's start, through the tokens before it) and a positive lookbehind's
+// at the match's start (Behind).
+std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program, const TPattern& pattern);
 // The same from the pattern: nullptr also for patterns without a start
 // program (backreferences, calls, token events) and anchored ones.
 std::unique_ptr<TRequiredLiteral> RequiredLiteral(const TPattern& pattern);

@@ -31,6 +31,22 @@ std::unique_ptr<TStartProgram> TStartProgram::Build(const TPattern& pattern) {
   return p;
 }
 
+std::unique_ptr<TStartProgram> TStartProgram::BuildThroughLookahead(const std::vector<TPatternToken*>& prefix,
+                                                                   TPatternToken* look) {
+  auto p = std::make_unique<TStartProgram>();
+  const int32_t match = p->Emit(soMatch, nullptr, -1);
+  int32_t pc = match;
+  if (look->Kind == tkGroup) {
+    if (look->Child != nullptr) pc = p->Chain(look->Child, match, 0);
+  } else if (ConsumingKind(look->Kind)) {
+    pc = p->Emit(soConsume, look, match);
+  }
+  for (auto it = prefix.rbegin(); it != prefix.rend() && !p->Failed; ++it) pc = p->Token(*it, pc, 0);
+  if (p->Failed || pc < 0) return nullptr;
+  p->Entry = pc;
+  return p;
+}
+
 int32_t TStartProgram::Emit(TStartOp op, TPatternToken* token, int32_t out, int32_t out2) {
   if (int32_t(Code.size()) >= kMaxInstructions) {
     Failed = true;

@@ -53,6 +53,12 @@ class TStartProgram {
   // The program of a pattern, or nullptr when it holds something the
   // program cannot follow.
   static std::unique_ptr<TStartProgram> Build(const TPattern& pattern);
+  // The program of the tokens `prefix` (each alone, in order), then what the
+  // positive lookahead `look` tests (its sub-chain, or the one token it is),
+  // then the match: what the lookahead asks of the subject, seen from the
+  // match's start.
+  static std::unique_ptr<TStartProgram> BuildThroughLookahead(const std::vector<TPatternToken*>& prefix,
+                                                              TPatternToken* look);
 
  private:
   bool Failed = false;

@@ -56,7 +56,8 @@ TEST(RequiredLiteral, ReadFromTheCompiledPattern) {
       {u"(?i)Sherlock", u"sherlock", 0, 0, false},
       {u"x{2}yz", u"xxyz", 0, 0, false},
       {u"\\Rhello", u"hello", 1, 2, true},
-      {u"(?=ab)\\w+q", u"q", 1, -1, false},
+      // The lookahead's literal, rarer than the "q" after it.
+      {u"(?=ab)\\w+q", u"ab", 0, 0, false},
       {u"foo|bar", nullptr, 0, 0, false},
       {u"(\\w)\\1x", nullptr, 0, 0, false},
       {u"a*", nullptr, 0, 0, false},
@@ -92,6 +93,54 @@ TEST(RequiredLiteral, ReadFromTheCompiledPattern) {
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->MayPrecede(u'\r'));
   EXPECT_FALSE(line->MayPrecede(u'\n'));
+}
+
+// Literals that a lookahead requires (seen from the match's start, through
+// the tokens before it) and literals that a lookbehind at the match's start
+// requires next to its end (Behind: the start lies AfterMin to AfterMax
+// units after the literal's end).
+TEST(RequiredLiteral, InsideLookarounds) {
+  const struct {
+    const char16_t* Regex;
+    const char16_t* Literal;  // nullptr: none
+    bool Behind;
+    int32_t Min, Max;  // MinBefore and MaxBefore, or AfterMin and AfterMax
+  } cases[] = {
+      {u"\\b\\w+(?=ing\\b)", u"ing", false, 1, -1},
+      {u"\\d{2}(?=[a-c]?xyz)", u"xyz", false, 2, 3},
+      {u"(?=\\w*qu)\\w+", u"qu", false, 0, -1},
+      {u"(?<=the )\\w+", u"the ", true, 0, 0},
+      {u"(?<=\\bthe )\\w+", u"the ", true, 0, 0},
+      {u"(?<=the\\s)\\w+", u"the", true, 1, 2},
+      {u"(?<=ab[cd])x", u"ab", true, 1, 2},
+      {u"\\b(?<=(?i)k1)a\\w", u"k1", true, 0, 0},
+      // A literal the match itself needs wins where it is rarer.
+      {u"(?<=e )zq", u"zq", false, 0, 0},
+      // Nothing required: negative lookarounds, lookbehinds after the start,
+      // lookarounds in one alternative only.
+      {u"\\b(?!the\\b)\\w{3}\\b", nullptr, false, 0, 0},
+      {u"(?<!the )\\w+", nullptr, false, 0, 0},
+      {u"\\w(?<=ab)", nullptr, false, 0, 0},
+      {u"(?=ab)c|d", nullptr, false, 0, 0},
+      {u"(?<=a|bc)\\w", nullptr, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TPattern> p = Compile(c.Regex);
+    ASSERT_TRUE(p) << testing::U8(c.Regex);
+    std::unique_ptr<TRequiredLiteral> lit = RequiredLiteral(*p);
+    if (c.Literal == nullptr) {
+      EXPECT_EQ(lit, nullptr) << testing::U8(c.Regex) << " gave " << (lit ? testing::U8(lit->Units) : "");
+      continue;
+    }
+    if (lit == nullptr) {
+      ADD_FAILURE() << "no literal in " << testing::U8(c.Regex);
+      continue;
+    }
+    EXPECT_EQ(testing::U8(lit->Units), testing::U8(c.Literal)) << testing::U8(c.Regex);
+    EXPECT_EQ(lit->Behind, c.Behind) << testing::U8(c.Regex);
+    EXPECT_EQ(c.Behind ? lit->AfterMin : lit->MinBefore, c.Min) << testing::U8(c.Regex);
+    EXPECT_EQ(c.Behind ? lit->AfterMax : lit->MaxBefore, c.Max) << testing::U8(c.Regex);
+  }
 }
 
 // Where no one literal is required, the literals every match begins with.
@@ -232,6 +281,64 @@ TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
   }
 }
 
+// A set of literals over bytes: usable where every unit a literal may begin
+// with is a byte of its own (ASCII in UTF-8, any byte of a single-byte
+// encoding); every place a literal lies is a candidate, and every candidate
+// begins with a byte the literals may begin with.
+TEST(LiteralSearch, SetByteCandidates) {
+  std::array<bool, 256> utf8Whole{}, latinWhole{};
+  std::array<char16_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) {
+    utf8Whole[size_t(b)] = b < 0x80;
+    latinWhole[size_t(b)] = true;
+    chars[size_t(b)] = char16_t(b);
+  }
+  const struct {
+    std::vector<std::u16string> Units;
+    std::vector<std::vector<uint8_t>> Modes;
+    bool Utf8Usable, LatinUsable;
+  } cases[] = {
+      {{u"ab", u"cd", u"a1"}, {{0, 0}, {0, 0}, {0, 0}}, true, true},
+      {{u"ok", u"xa"}, {{cmUnicode, cmUnicode}, {0, cmUnicode}}, true, true},  // the Kelvin sign after "o"
+      {{u"\u00E9x", u"ab"}, {{0, 0}, {0, 0}}, false, true},
+      // A caseless "k" first may be the Kelvin sign, a longer character in
+      // UTF-8 (and none of a Latin-1 byte).
+      {{u"k1"}, {{cmUnicode, 0}}, false, true},
+  };
+  std::mt19937 rng(11);
+  const char alphabet[] = "abcdkKoOx1A \xE9\xC9";
+  for (const auto& c : cases) {
+    for (const bool utf8 : {true, false}) {
+      TLiteralSetSearch set(c.Units, c.Modes);
+      ASSERT_TRUE(set.Usable());
+      set.PrepareBytes(utf8 ? utf8Whole : latinWhole, chars, utf8);
+      EXPECT_EQ(set.ByteUsable(), utf8 ? c.Utf8Usable : c.LatinUsable) << testing::U8(c.Units[0]) << " utf8 " << utf8;
+      if (!set.ByteUsable()) continue;
+      for (int round = 0; round < 30; ++round) {
+        std::string text;
+        for (int k = int(rng() % 200) + 2; k > 0; --k) text += alphabet[rng() % (sizeof(alphabet) - 1)];
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        const size_t last = text.size() - 1 - set.ByteReach();
+        std::vector<size_t> got;
+        for (size_t i = set.FindByteCandidate(bytes, 0, last); i <= last; i = set.FindByteCandidate(bytes, i + 1, last))
+          got.push_back(i);
+        for (size_t i = 0; i <= last; ++i) {
+          bool lies = false, begins = false;
+          for (const TLiteralSearch& l : set.Literals()) {
+            begins = begins || l.UnitMatches(0, chars[bytes[i]]);
+            bool all = i + l.Length() <= text.size();
+            for (size_t k = 0; all && k < l.Length(); ++k) all = l.UnitMatches(k, chars[bytes[i + k]]);
+            lies = lies || all;
+          }
+          const bool candidate = std::find(got.begin(), got.end(), i) != got.end();
+          EXPECT_TRUE(candidate || !lies) << "at " << i << " in \"" << text << "\"";
+          EXPECT_TRUE(begins || !candidate) << "at " << i << " in \"" << text << "\"";
+        }
+      }
+    }
+  }
+}
+
 // Regexes whose matches need a literal somewhere: before, inside or after a
 // generated part, and chosen ones.
 const char16_t* const kChosen[] = {
@@ -239,6 +346,10 @@ const char16_t* const kChosen[] = {
     u"\\b(\\w+)ka\\b",   u"(?m)^[^\\r\\n]*k$", u"\\s+\u00E9b",      u"(?:a|bb)+1a",      u"[ab]{0,3}\U0001F600x",
     u"(?<=b)a1",          u"\\Ra\\b",          u"(?s).{2}ab",        u"(\\w)\\w*?1b",     u"\\p{L}{2,}1",
     u"(?:ab|ba|k1)+",     u"ab1|b\u00E9|\U0001F600x", u"(?i)ka|bk\\w*", u"\\b(?:aa|ab\\b|1a)", u"(?m)^(?:ab|\u03B1b)",
+};
+const char16_t* const kLookarounds[] = {
+    u"(?<=a1 )\\w+",   u"(?<=(?i)k)\\w",     u"\\b\\w+(?=1a\\b)", u"(?<=\u00E9b)[^a]",   u"(?<=\U0001F600)x",
+    u"(?<=ab\\s)\\w",  u"(?=\\w{0,3}b )\\w+", u"(?<=a\\b)\\W+",  u"\\d(?=(?:ab|ba)k)", u"(?m)^(?=.*ab$).",
 };
 const char16_t* const kLiterals[] = {u"a", u"ab", u"k", u"1a", u"\u00E9", u"b ", u"\u03B1b", u"x1"};
 
@@ -248,10 +359,24 @@ TEST(LiteralPrefilter, AgreesWithTryingEveryStart) {
   std::mt19937 rng(seed ^ 0x1f2e3d4cu);
   TRegexCompiler compiler(false);
   int compared = 0, differences = 0, prefiltered = 0;
-  for (int i = 0; i < 700; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     int groups = 0;
     std::u16string regex;
-    if (i % 4 == 0) {
+    if (i >= 700) {
+      // Literals inside lookarounds: before and after generated parts,
+      // behind the start with characters between, and chosen ones.
+      const std::u16string part = gen.Next(groups);
+      const std::u16string lit = kLiterals[rng() % (sizeof(kLiterals) / sizeof(kLiterals[0]))];
+      switch (rng() % 7) {
+        case 0: regex = u"(?:" + part + u")(?=" + lit + u")"; break;
+        case 1: regex = u"(?<=" + lit + u")(?:" + part + u")"; break;
+        case 2: regex = u"\\b\\w+(?=" + lit + u"\\b)"; break;
+        case 3: regex = u"(?<=" + lit + u"[^b]{1,2})\\w*"; break;
+        case 4: regex = u"(?<=\\b" + lit + u".)(?:" + part + u")"; break;
+        case 5: regex = u"(?=\\w*" + lit + u")(?:" + part + u")"; break;
+        default: regex = kLookarounds[rng() % (sizeof(kLookarounds) / sizeof(kLookarounds[0]))]; break;
+      }
+    } else if (i % 4 == 0) {
       regex = kChosen[rng() % (sizeof(kChosen) / sizeof(kChosen[0]))];
       groups = 1;
     } else {
@@ -301,8 +426,8 @@ TEST(LiteralPrefilter, AgreesWithTryingEveryStart) {
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
-  EXPECT_GT(compared, 3000);
-  EXPECT_GT(prefiltered, 300);
+  EXPECT_GT(compared, 4000);
+  EXPECT_GT(prefiltered, 500);
 }
 
 }  // namespace
