@@ -131,6 +131,11 @@ int TPatternMatcher::BoundedAttempt() {
         case moFail:
           goOn = false;
           break;
+        case moNotNext: {
+          PosKVEdit w = p;
+          goOn = AtEdge(in.Token, p) || !TestOne(in.Token, w);
+          break;
+        }
       }
       if (!goOn) break;
       pc = in.Out;

@@ -32,6 +32,7 @@ enum TMatchOp : uint8_t {
   moClose = 5,    // Token's capture group closes here, then Out
   moUnset = 6,    // the groups inside Token's sub-chain that took part are unset, then Out
   moFail = 7,     // no path goes on
+  moNotNext = 8,  // Token's one-unit test fails at the position (or the subject ends there), then Out
 };
 
 struct TMatchInstr {
@@ -52,18 +53,23 @@ class TMatchProgram {
   int32_t Entry = -1;
 
   // The program of a pattern, or nullptr when the pattern holds something
-  // the program cannot follow exactly.
-  static std::unique_ptr<TMatchProgram> Build(const TPattern& pattern);
+  // the program cannot follow exactly. With possessiveTests, a possessive
+  // repetition of a single-unit token without a capture becomes the greedy
+  // one whose every way out before its maximum is a moNotNext test (it
+  // stops only where it cannot take one more, as the possessive one does).
+  static std::unique_ptr<TMatchProgram> Build(const TPattern& pattern, bool possessiveTests = false);
 
  private:
   bool Failed = false;
   bool ResetInner = false;
+  bool PossessiveTests = false;
   int32_t Emit(TMatchOp op, TPatternToken* token, int32_t out, int32_t out2 = -1);
   // The instructions of a chain (with its alternatives) followed by cont;
   // answers the first one. minWidth: the fewest characters any path takes.
   int32_t Chain(TPatternToken* first, int32_t cont, int depth, int32_t& minWidth);
   int32_t Token(TPatternToken* t, int32_t cont, int depth, int32_t& minWidth);
   int32_t Repeated(TPatternToken* t, int32_t cont, int32_t& minWidth);
+  int32_t Possessive(TPatternToken* t, int32_t cont, int32_t& minWidth);
   int32_t Group(TPatternToken* t, int32_t cont, int depth, int32_t& minWidth);
 };
 
