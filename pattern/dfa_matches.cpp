@@ -1,7 +1,7 @@
 // The matches of a search found by the match automaton (match_dfa.h): from
 // each start it reads the units once and tells where the backtracker's
-// match from there ends, or that there is none, so that the backtracker
-// runs only where the groups ask for it. Starts no first unit of a match can
+// match from there ends, or that there is none, for the patterns whose only
+// group is the match itself; the backtracker does not run. Starts no first unit of a match can
 // begin at are passed over by the first-unit filters, and the automaton
 // gives up for the rest of the search (the backtracker's path takes over)
 // when its table keeps filling or when failed runs read far more units than
@@ -28,21 +28,38 @@ constexpr uint32_t kMatchDfaAbortCheckUnits = 1u << 16;
 }  // namespace
 
 bool TPatternMatcher::MatchDfaUsable() {
-  if (MatchDfaKnown < 0) {
-    MatchDfaKnown = 0;
+  if (MatchDfaKnown >= 0) return MatchDfaKnown == 1;
+  MatchDfaKnown = 0;
+  MatchDfa.reset();
+  MatchDfaWordClass.clear();
+  // Where the groups are read the backtracker would run again from each
+  // start the automaton finds, which costs more than the automaton saves
+  // (measured): such a pattern keeps the backtracker's path.
+  if (Pattern->Start == nullptr || (Group0() != nullptr && Group0()->Next != nullptr)) return false;
+  const std::unique_ptr<TMatchProgram> program = TMatchProgram::Build(*Pattern, true);
+  if (program == nullptr) return false;
+  MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
+  if (MatchDfa == nullptr) return false;
+  // A chain of repetitions with word boundaries (\b\w+\b) runs faster
+  // through the chain runner (linear_chain.cpp), which tests a boundary only
+  // where a repetition ends, than through the automaton, which reads it after
+  // every unit of a word (measured).
+  const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
+  bool boundary = false;
+  for (const TPatternToken* t : asserts) boundary = boundary || t->Kind == tkWordBoundary;
+  if (boundary && ChainUsable()) {
     MatchDfa.reset();
-    if (Pattern->Start != nullptr) {
-      if (const std::unique_ptr<TMatchProgram> program = TMatchProgram::Build(*Pattern, true)) {
-        MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
-        MatchDfaUnitsSinceClear = 0;
-        MatchDfaFailedUnits = 0;
-        MatchDfaFrom = MatchStart.Offset;
-        MatchDfaCaptures = Group0() != nullptr && Group0()->Next != nullptr;
-        MatchDfaKnown = MatchDfa != nullptr ? 1 : 0;
-      }
-    }
+    return false;
   }
-  return MatchDfaKnown == 1;
+  MatchDfaWordClass.resize(asserts.size());
+  for (size_t k = 0; k < asserts.size(); ++k)
+    if (asserts[k]->Kind == tkWordBoundary && MatchDfa->NotNextTests()[k] == 0)
+      for (int c = 0; c < 256; ++c) MatchDfaWordClass[k][size_t(c)] = IsWordClass(asserts[k], char16_t(c));
+  MatchDfaUnitsSinceClear = 0;
+  MatchDfaFailedUnits = 0;
+  MatchDfaFrom = MatchStart.Offset;
+  MatchDfaKnown = 1;
+  return true;
 }
 
 // The outcomes at p of the zero-width tests named in needs, as the
@@ -51,9 +68,22 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
   uint32_t mask = 0;
   const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
   const std::vector<uint8_t>& notNext = MatchDfa->NotNextTests();
+  // Between two units of a UTF-16 string a word boundary reads the word
+  // class of the two (WordBoundaryHolds), from the table where it has them.
+  const bool between = SpanUnits != nullptr && p.Offset > SubjectStart && p.Offset < SubjectEnd &&
+                       p.Offset % 2 == 0 && p.Offset <= Subject->Size &&
+                       !(Pattern->SearchStartIsEdge && p.Offset == SearchStart.Offset);
   for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
     const int bit = __builtin_ctz(rest);
     TPatternToken* t = asserts[size_t(bit)];
+    if (between && t->Kind == tkWordBoundary && notNext[size_t(bit)] == 0) {
+      const std::array<bool, 256>& word = MatchDfaWordClass[size_t(bit)];
+      const char16_t before = SpanUnits[p.Offset / 2 - 1], after = SpanUnits[p.Offset / 2];
+      const bool w0 = before < 256 ? word[before] : IsWordClass(t, before);
+      const bool w1 = after < 256 ? word[after] : IsWordClass(t, after);
+      if (WordBoundaryBetween(t->WordBoundaryKind, w0, w1)) mask |= 1u << bit;
+      continue;
+    }
     if (notNext[size_t(bit)] != 0) {
       // (A possessive repetition's way out.)
       if (p.Offset >= SubjectEnd) {
@@ -109,6 +139,27 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   end = start;
   scanned = 0;
   uint32_t untilCheck = kMatchDfaAbortCheckUnits;
+  // The transitions under mask 0 of the units below 256 come straight from
+  // the rows; any other goes through MatchDfaStep.
+  using D = TMatchDfa;
+  int32_t code = d.CodeOf(cur);
+  const int32_t* rows = d.RowData();
+  auto step = [&](char16_t c, const PosKVEdit& at) {
+    if (c < 256 && (code & D::kCodeNeeds) == 0) {
+      const int32_t next = rows[size_t(code >> D::kCodeShift) * 256 + c];
+      if (next >= 0) {
+        code = next;
+        return true;
+      }
+    }
+    const int32_t state = code >> D::kCodeShift;
+    const uint32_t mask = (code & D::kCodeNeeds) != 0 ? MatchDfaMask(d.State(state).Needs, at) : 0;
+    const int32_t next = MatchDfaStep(state, c, mask);
+    if (next < 0) return false;
+    code = d.CodeOf(next);
+    rows = d.RowData();
+    return true;
+  };
   if (SpanUnits != nullptr) {
     const char16_t* units = SpanUnits;
     size_t i = size_t(start.Offset / 2);
@@ -116,9 +167,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     size_t endAt = i;
     const size_t from = i;
     PosKVEdit q = start;
-    while (i < stop) {
-      const TMatchDfa::TState& st = d.State(cur);
-      if (st.Items.empty()) break;
+    while (i < stop && (code & D::kCodeDead) == 0) {
       if (--untilCheck == 0) {
         untilCheck = kMatchDfaAbortCheckUnits;
         if (AbortRequested.load(std::memory_order_relaxed)) {
@@ -127,14 +176,19 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
         }
       }
       const char16_t c = units[i++];
-      uint32_t mask = 0;
-      if (st.Needs != 0) {
-        q.Offset = int32_t(2 * i);
-        mask = MatchDfaMask(st.Needs, q);
+      q.Offset = int32_t(2 * i);
+      const int32_t before = code;
+      if (!step(c, q)) return -1;
+      if (code == before && (code & (D::kCodeNeeds | D::kCodeDead)) == 0) {
+        // A loop: the units it stays on are passed over at once.
+        if (const TUnitFilter* leave = d.Accelerator(code >> D::kCodeShift)) {
+          const size_t j = FindUnitCandidate(units, i, stop, *leave);
+          untilCheck -= uint32_t(std::min<size_t>(j - i, untilCheck - 1));
+          i = j;
+        }
+        rows = d.RowData();
       }
-      cur = MatchDfaStep(cur, c, mask);
-      if (cur < 0) return -1;
-      if (d.State(cur).Match) {
+      if ((code & D::kCodeMatch) != 0) {
         matched = true;
         endAt = i;
       }
@@ -144,9 +198,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     end.Offset = int32_t(2 * endAt);
   } else {
     PosKVEdit p = start;
-    while (p.Offset < SubjectEnd) {
-      const TMatchDfa::TState& st = d.State(cur);
-      if (st.Items.empty()) break;
+    while (p.Offset < SubjectEnd && (code & D::kCodeDead) == 0) {
       if (--untilCheck == 0) {
         untilCheck = kMatchDfaAbortCheckUnits;
         if (AbortRequested.load(std::memory_order_relaxed)) {
@@ -156,10 +208,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       }
       const char16_t c = ReadNext(p);
       ++scanned;
-      const uint32_t mask = st.Needs != 0 ? MatchDfaMask(st.Needs, p) : 0;
-      cur = MatchDfaStep(cur, c, mask);
-      if (cur < 0) return -1;
-      if (d.State(cur).Match) {
+      if (!step(c, p)) return -1;
+      if ((code & D::kCodeMatch) != 0) {
         matched = true;
         end = p;
       }
@@ -178,8 +228,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
 // (only MatchStart itself when anchored). 1: a match from MatchStart to
 // MatchEnd, group 0 open at its start; 0: none; -1: the automaton cannot
 // tell (MatchStart moved on past the starts it ruled out, group 0 open
-// there); -2: a match begins at MatchStart and the groups ask for the
-// backtracker's run there.
+// there).
 int TPatternMatcher::MatchDfaFind(bool anchored) {
   if (!MatchDfaUsable()) return -1;
   TMatchDfa& d = *MatchDfa;
@@ -239,7 +288,6 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     }
     if (r == 1) {
       moveTo(s);
-      if (MatchDfaCaptures) return -2;
       MatchEnd = e;
       Matched = true;
       LongestSaved.reset();

@@ -1,6 +1,7 @@
 #include "pattern/match_dfa.h"
 
 #include <algorithm>
+#include <array>
 
 #include "pattern/single_unit_test.h"
 
@@ -129,6 +130,13 @@ std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_
       case dFail: break;
     }
   }
+  d->EntryHigh = false;
+  for (const int32_t pc : d->EntryConsumers) {
+    const TInstr& in = d->Code[size_t(pc)];
+    if (in.TextIndex >= 0 ? in.Token->Caseless != 0 || in.Token->Text[size_t(in.TextIndex)] >= 256
+                          : SingleUnitMayAcceptHigh(in.Token))
+      d->EntryHigh = true;
+  }
   return d;
 }
 
@@ -138,15 +146,6 @@ bool TMatchDfa::EntryMayConsume(char16_t c) const {
   return false;
 }
 
-bool TMatchDfa::EntryMayConsumeHigh() const {
-  for (const int32_t pc : EntryConsumers) {
-    const TInstr& in = Code[size_t(pc)];
-    if (in.TextIndex >= 0 ? in.Token->Caseless != 0 || in.Token->Text[size_t(in.TextIndex)] >= 256
-                          : SingleUnitMayAcceptHigh(in.Token))
-      return true;
-  }
-  return false;
-}
 
 // The test of one unit: a text compares unit by unit, folded as the text
 // is (what the backtracker's text test does).
@@ -209,8 +208,10 @@ int32_t TMatchDfa::Intern(bool match, bool refused) {
   s.Refused = refused;
   for (const int32_t x : s.Items) s.Needs |= ReachNeeds[size_t(Code[size_t(x)].Out)];
   const int32_t id = int32_t(States.size());
-  Memory += int64_t(sizeof(TState)) + 2 * int64_t(Key.size() * sizeof(int32_t)) + 64;
+  if (id >= (int32_t(1) << (31 - kCodeShift)) - 1) return kCacheFull;
+  Memory += int64_t(sizeof(TState)) + 2 * int64_t(Key.size() * sizeof(int32_t)) + 64 + 256 * int64_t(sizeof(int32_t));
   States.push_back(std::move(s));
+  Rows.resize(Rows.size() + 256, -1);
   Index.emplace(Key, id);
   return id;
 }
@@ -252,19 +253,17 @@ int32_t TMatchDfa::StepSlow(int32_t state, char16_t c, uint32_t mask) {
   }
   const int32_t next = Intern(match, false);
   if (next < 0) return next;
-  if (c < 256) {
+  if (c < 256 && mask == 0) {
+    Rows[size_t(state) * 256 + c] = CodeOf(next);
+  } else if (c < 256) {
     TState& s = States[size_t(state)];
-    int32_t table = mask == 0 ? s.Table0 : -1;
-    if (mask != 0)
-      for (const auto& t : s.Tables)
-        if (t.first == mask) table = t.second;
+    int32_t table = -1;
+    for (const auto& t : s.Tables)
+      if (t.first == mask) table = t.second;
     if (table < 0) {
       table = int32_t(TablePool.size());
       TablePool.resize(TablePool.size() + 256, -1);
-      if (mask == 0)
-        s.Table0 = table;
-      else
-        s.Tables.emplace_back(mask, table);
+      s.Tables.emplace_back(mask, table);
       Memory += int64_t(256 * sizeof(int32_t));
     }
     TablePool[size_t(table) + c] = next;
@@ -273,6 +272,26 @@ int32_t TMatchDfa::StepSlow(int32_t state, char16_t c, uint32_t mask) {
     Memory += 48;
   }
   return next;
+}
+
+const TUnitFilter* TMatchDfa::MakeAccelerator(int32_t state) {
+  // Every unit below 256 is followed once (the row fills as a side effect).
+  States[size_t(state)].Accel = kAccelNone;
+  if (States[size_t(state)].Needs != 0) return nullptr;
+  std::array<bool, 256> leave{};
+  int stay = 0;
+  for (int c = 0; c < 256; ++c) {
+    const int32_t next = Step(state, char16_t(c), 0);
+    if (next < 0) return nullptr;
+    leave[size_t(c)] = next != state;
+    if (next == state) ++stay;
+  }
+  // (A loop over a few units is left soon anyway.)
+  if (stay < 16) return nullptr;
+  Accels.push_back(TUnitFilter::BuildWith([&leave](char16_t c) { return leave[c]; }, true));
+  Memory += int64_t(sizeof(TUnitFilter));
+  States[size_t(state)].Accel = int32_t(Accels.size()) - 1;
+  return &Accels.back();
 }
 
 int32_t TMatchDfa::Clear(int32_t keep) {
@@ -285,6 +304,8 @@ int32_t TMatchDfa::Clear(int32_t keep) {
   }
   States.clear();
   Index.clear();
+  Rows.clear();
+  Accels.clear();
   TablePool.clear();
   HighTrans.clear();
   InitialIds.clear();

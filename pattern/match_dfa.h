@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "pattern/match_program.h"
+#include "pattern/unit_scan.h"
 
 namespace vtq {
 
@@ -45,8 +46,9 @@ class TMatchDfa {
     bool Match = false;          // a match ends where this state is reached
     bool Refused = false;        // (a start's state) the empty match there was refused
     uint32_t Needs = 0;          // the zero-width tests (bits) the next closure may read
-    int32_t Table0 = -1;         // the table of the units below 256 under mask 0
-    // Tables of 256 transitions (units below 256) under other masks.
+    int32_t Accel = kAccelUnknown;  // Accelerator's filter, by index
+    // Tables of 256 transitions (units below 256) under masks other than 0
+    // (mask 0: Rows).
     std::vector<std::pair<uint32_t, int32_t>> Tables;
   };
 
@@ -67,7 +69,7 @@ class TMatchDfa {
   // Whether a start may consume c first (under any outcome of the tests).
   bool EntryMayConsume(char16_t c) const;
   // Whether it may consume some unit from U+0100 up; true when unsure.
-  bool EntryMayConsumeHigh() const;
+  bool EntryMayConsumeHigh() const { return EntryHigh; }
 
   const TState& State(int32_t id) const { return States[size_t(id)]; }
   // The state at a start whose tests give mask; refuseEmpty: a match there
@@ -77,29 +79,43 @@ class TMatchDfa {
   // The state after unit c, at a position whose tests give mask.
   int32_t Step(int32_t state, char16_t c, uint32_t mask) {
     if (c < 256) {
-      const TState& s = States[size_t(state)];
-      int32_t table = -1;
       if (mask == 0) {
-        table = s.Table0;
+        const int32_t next = Rows[size_t(state) * 256 + c];
+        if (next >= 0) return next >> kCodeShift;
       } else {
-        for (const auto& t : s.Tables)
+        for (const auto& t : States[size_t(state)].Tables)
           if (t.first == mask) {
-            table = t.second;
+            const int32_t next = TablePool[size_t(t.second) + c];
+            if (next >= 0) return next;
             break;
           }
-      }
-      if (table >= 0) {
-        const int32_t next = TablePool[size_t(table) + c];
-        if (next >= 0) return next;
       }
     }
     return StepSlow(state, c, mask);
   }
-  // The table of state's units below 256 under mask 0 (-1: not known yet),
-  // for the scanner's loop; nullptr when it has none yet.
-  const int32_t* Table0(int32_t state) const {
-    const int32_t t = States[size_t(state)].Table0;
-    return t < 0 ? nullptr : TablePool.data() + t;
+  // The scanner's loop reads the transitions under mask 0 of the units
+  // below 256 straight from here: Rows()[state * 256 + unit] is the next
+  // state's code (-1: not known yet; Step then makes it). A code is the
+  // state's id shifted by kCodeShift, with the kCode bits of the state.
+  static constexpr int kCodeShift = 3;
+  static constexpr int32_t kCodeMatch = 1;  // a match ends where the state is reached
+  static constexpr int32_t kCodeDead = 2;   // no instruction waits for a unit
+  static constexpr int32_t kCodeNeeds = 4;  // its next closure reads zero-width tests
+  const int32_t* RowData() const { return Rows.data(); }
+  int32_t CodeOf(int32_t state) const {
+    const TState& s = States[size_t(state)];
+    return (state << kCodeShift) | (s.Match ? kCodeMatch : 0) | (s.Items.empty() ? kCodeDead : 0) |
+           (s.Needs != 0 ? kCodeNeeds : 0);
+  }
+
+  // For a state that stays itself on most units below 256 (a loop over a
+  // class: [^"]*, \w+), the units on which it may leave, for a vector scan
+  // to pass over the rest at once; nullptr for any other state.
+  const TUnitFilter* Accelerator(int32_t state) {
+    const int32_t a = States[size_t(state)].Accel;
+    if (a >= 0) return &Accels[size_t(a)];
+    if (a == kAccelNone) return nullptr;
+    return MakeAccelerator(state);
   }
 
   // Drops every state; ids given before mean nothing afterwards. The state
@@ -110,6 +126,10 @@ class TMatchDfa {
   size_t StateCount() const { return States.size(); }
 
  private:
+  static constexpr int32_t kAccelUnknown = -2;
+  static constexpr int32_t kAccelNone = -1;
+  std::vector<TUnitFilter> Accels;
+  const TUnitFilter* MakeAccelerator(int32_t state);
   enum TOp : uint8_t { dMatch, dJump, dSplit, dConsume, dAssert, dFail };
   struct TInstr {
     TOp Op = dMatch;
@@ -133,6 +153,7 @@ class TMatchDfa {
   std::vector<uint32_t> ReachNeeds;  // per instruction: the tests its closure may read
   uint32_t EntryNeedMask = 0;
   bool EntryEmpty = false;
+  bool EntryHigh = true;
   std::vector<int32_t> EntryConsumers;  // consuming instructions a start may reach
   int64_t MemoryCap = kDefaultMemoryCap;
   int64_t Memory = 0;
@@ -141,6 +162,7 @@ class TMatchDfa {
   std::vector<TState> States;
   // Keyed by the items followed by a flag word (Match, Refused).
   std::unordered_map<std::vector<int32_t>, int32_t, THash> Index;
+  std::vector<int32_t> Rows;  // 256 codes per state: its transitions under mask 0
   std::vector<int32_t> TablePool;
   std::unordered_map<uint64_t, int32_t> HighTrans;  // units from 256 up
   std::vector<std::pair<uint64_t, int32_t>> InitialIds;  // Initial's answers by (mask, refuse)

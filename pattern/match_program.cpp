@@ -127,10 +127,13 @@ int32_t TMatchProgram::Token(TPatternToken* t, int32_t cont, int depth, int32_t&
   }
   // (A lookahead folded into the token it tests, or a repetition that gives
   // nothing back.)
-  if (PossessiveTests && t->Possessive && !t->ZeroWidth && !t->Negative && !t->Atomic && !t->Lazy && !captures &&
+  // (A repetition the optimizer made possessive gives back nothing the
+  // pattern could use: it is followed as the greedy one it was.)
+  const bool possessive = t->Possessive && !(PossessiveTests && t->MadePossessive);
+  if (PossessiveTests && possessive && !t->ZeroWidth && !t->Negative && !t->Atomic && !t->Lazy && !captures &&
       IsSingleUnitKind(t->Kind) && !t->Backward)
     return Possessive(t, cont, minWidth);
-  if (t->ZeroWidth || t->Negative || t->Possessive || t->Atomic) {
+  if (t->ZeroWidth || t->Negative || possessive || t->Atomic) {
     Failed = true;
     return -1;
   }

@@ -153,12 +153,11 @@ class TPatternMatcher : public TPatternMatcherState {
   // step limit stopped.
   bool UseBoundedMatch = true;
   bool BoundedMatchAtOnce = false;
-  // With SkipDeadStarts: a pattern with a match program that the match
-  // automaton can read (match_dfa.h) has each start's match, or that there
-  // is none, told by the automaton (dfa_matches.cpp), once at least
-  // MatchDfaMinUnits units lie between the find's start and the subject's
-  // end; the backtracker then runs only where the pattern has groups to
-  // fill. Results are the same either way (the tests compare), but for
+  // With SkipDeadStarts: a pattern without groups (but the match) whose
+  // match program the match automaton can read (match_dfa.h) has each
+  // start's match, or that there is none, told by the automaton
+  // (dfa_matches.cpp), once at least MatchDfaMinUnits units lie between the
+  // find's start and the subject's end. Results are the same either way (the tests compare), but for
   // searches that the step limit stopped.
   bool UseMatchDfa = true;
   int32_t MatchDfaMinUnits = 1024;
@@ -394,15 +393,16 @@ class TPatternMatcher : public TPatternMatcherState {
   bool BoundedCapOff = false;
   // The match automaton (dfa_matches.cpp). MatchDfaKnown: 1 the pattern has
   // one and it is in use for this search, 0 none or given up, -1 not asked
-  // yet in this search. MatchDfaCaptures: the pattern has groups besides
-  // group 0. MatchDfaFailedUnits: the units its failed runs read since
+  // yet in this search. MatchDfaFailedUnits: the units its failed runs read since
   // MatchDfaFrom, where the search began using it.
   std::unique_ptr<TMatchDfa> MatchDfa;
   int8_t MatchDfaKnown = -1;
-  bool MatchDfaCaptures = false;
   int64_t MatchDfaUnitsSinceClear = 0;
   int64_t MatchDfaFailedUnits = 0;
   int32_t MatchDfaFrom = 0;
+  // Per zero-width test of the automaton that is a word boundary, the word
+  // class of each unit below 256 (empty for the other tests).
+  std::vector<std::array<bool, 256>> MatchDfaWordClass;
 
   // ---- backtrack stack ----
   bool GrowStack();

@@ -21,6 +21,20 @@
 namespace vtq {
 namespace {
 
+// The regex with every capturing group made non-capturing.
+std::u16string NoGroups(const std::u16string& regex) {
+  std::u16string out;
+  for (size_t k = 0; k < regex.size(); ++k) {
+    out += regex[k];
+    if (regex[k] == u'\\' && k + 1 < regex.size()) {
+      out += regex[++k];
+    } else if (regex[k] == u'(' && (k + 1 >= regex.size() || regex[k + 1] != u'?')) {
+      out += u"?:";
+    }
+  }
+  return out;
+}
+
 TEST(MatchDfaFlavored, AgreesWithTheBacktrackerInEveryFlavor) {
   static const char16_t* const kChosen[] = {
       u"\\b\\w+\\b", u"(?m)^\\w*$",  u"a|ab",        u"\\s{2,}", u"(?i)k\\w*?x|K", u"[^a]*a",
@@ -34,6 +48,8 @@ TEST(MatchDfaFlavored, AgreesWithTheBacktrackerInEveryFlavor) {
       int groups = 0;
       std::u16string regex = gen.Next(groups);
       if (i % 3 == 0) regex = kChosen[rng() % (sizeof(kChosen) / sizeof(kChosen[0]))];
+      // The automaton serves the patterns without groups: most lose theirs.
+      if (i % 4 != 3) regex = NoGroups(regex);
       TRegexOptionsFlavored options = testing::PlainOptions();
       options.CaseInsensitive = rng() % 3 == 0;
       options.MultiLine = rng() % 3 == 0;

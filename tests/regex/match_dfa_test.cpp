@@ -27,6 +27,20 @@ using testing::CaptureStacks;
 using testing::RandomText;
 using testing::RegexGenerator;
 
+// The regex with every capturing group made non-capturing.
+std::u16string NoGroups(const std::u16string& regex) {
+  std::u16string out;
+  for (size_t k = 0; k < regex.size(); ++k) {
+    out += regex[k];
+    if (regex[k] == u'\\' && k + 1 < regex.size()) {
+      out += regex[++k];
+    } else if (regex[k] == u'(' && (k + 1 >= regex.size() || regex[k + 1] != u'?')) {
+      out += u"?:";
+    }
+  }
+  return out;
+}
+
 // Every match of a find-next loop over the whole subject, group 0's span
 // and group 1's, then the status.
 std::string AllMatches(TPatternMatcher& m, TKVEditorData& subject) {
@@ -65,6 +79,9 @@ TEST(MatchDfa, AgreesWithTheBacktracker) {
     int groups = 0;
     std::u16string regex = gen.Next(groups);
     if (i % 3 == 0) regex = kChosen[rng() % (sizeof(kChosen) / sizeof(kChosen[0]))];
+    // The automaton serves the patterns without groups: most of the others
+    // lose theirs (a backreference then fails to compile).
+    if (i % 4 != 3) regex = NoGroups(regex);
     const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0, dotAll = rng() % 4 == 0;
     TRegexOptions options(dotAll, caseless, false);
     options.MultiLine = multiLine;
@@ -104,9 +121,9 @@ TEST(MatchDfa, AgreesWithTheBacktracker) {
 }
 
 // Searches over long subjects where the automaton stays in, where its table
-// is cleared again and again, and where it gives up (a table too small for
-// the states the text makes; failed runs that read the rest of a long line
-// from every start): the matches stay the backtracker's.
+// is cleared again and again, where it gives up (a table too small for the
+// states the text makes; failed runs that read the rest of a long line from
+// every start) and where it is not used: the matches stay the backtracker's.
 TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
   struct TCase {
     const char16_t* Regex;
@@ -114,8 +131,12 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
     bool StaysOn;  // the automaton is still in use at the end
   };
   const TCase cases[] = {
-      {u"\\b\\w+\\b", TMatchDfa::kDefaultMemoryCap, true},
-      {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, true},
+      {u"(?:\\b\\w+\\b\\s+){3}", TMatchDfa::kDefaultMemoryCap, true},
+      {u"\\s{2,}|[A-Z][^.!?]*[.!?]", TMatchDfa::kDefaultMemoryCap, true},
+      // (A chain with word boundaries keeps the chain runner; groups to
+      // fill keep the backtracker.)
+      {u"\\b\\w+\\b", TMatchDfa::kDefaultMemoryCap, false},
+      {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, false},
       {u"(?m)^[A-Z][a-z]+", TMatchDfa::kDefaultMemoryCap, true},
       {u"[ab]*a[ab]{7}c", 0, false},
       {u"[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, false},
