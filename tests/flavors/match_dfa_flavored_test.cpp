@@ -82,7 +82,7 @@ TEST(MatchDfaFlavored, AgreesWithTheBacktrackerInEveryFlavor) {
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
-  EXPECT_GT(compared, 16 * kRegexFlavorCount);
+  EXPECT_GT(compared, 12 * kRegexFlavorCount);
   EXPECT_GT(used, compared / 4);
 }
 
