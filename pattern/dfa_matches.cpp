@@ -40,14 +40,12 @@ bool TPatternMatcher::MatchDfaUsable() {
   if (program == nullptr) return false;
   MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
   if (MatchDfa == nullptr) return false;
-  // A chain of repetitions with word boundaries (\b\w+\b) runs faster
-  // through the chain runner (linear_chain.cpp), which tests a boundary only
-  // where a repetition ends, than through the automaton, which reads it after
-  // every unit of a word (measured).
+  // A chain of single-unit repetitions and word boundaries (\b\w+\b,
+  // [A-Za-z]{8,13}) runs as fast or faster through the chain runner
+  // (linear_chain.cpp), which scans each repetition with vector loops and
+  // tests a boundary only where a repetition ends (measured).
   const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
-  bool boundary = false;
-  for (const TPatternToken* t : asserts) boundary = boundary || t->Kind == tkWordBoundary;
-  if (boundary && ChainUsable()) {
+  if (ChainUsable()) {
     MatchDfa.reset();
     return false;
   }

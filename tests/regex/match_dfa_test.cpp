@@ -133,13 +133,13 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
   const TCase cases[] = {
       {u"(?:\\b\\w+\\b\\s+){3}", TMatchDfa::kDefaultMemoryCap, true},
       {u"\\s{2,}|[A-Z][^.!?]*[.!?]", TMatchDfa::kDefaultMemoryCap, true},
-      // (A chain with word boundaries keeps the chain runner; groups to
-      // fill keep the backtracker.)
+      // (A chain of repetitions keeps the chain runner; groups to fill
+      // keep the backtracker.)
       {u"\\b\\w+\\b", TMatchDfa::kDefaultMemoryCap, false},
       {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, false},
       {u"(?m)^[A-Z][a-z]+", TMatchDfa::kDefaultMemoryCap, true},
-      {u"[ab]*a[ab]{7}c", 0, false},
-      {u"[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, false},
+      {u"x|[ab]*a[ab]{7}c", 0, false},
+      {u"x{3}|[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, false},
   };
   std::mt19937 rng(77);
   std::u16string text;
