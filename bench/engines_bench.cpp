@@ -342,7 +342,8 @@ BENCHMARK(BM_EnginesCompile)
 // ours, PCRE2's interpreter and its JIT (compile and count every match), the
 // ratios (above 1: ours is faster; ratio_vs_every_start: against ours with
 // no start ruled out ahead; ratio_vs_no_automaton: against ours without the
-// start automaton), and both match counts (PCRE2 runs
+// start automaton; ratio_vs_no_match_dfa: against ours without the match
+// automaton), and both match counts (PCRE2 runs
 // without UTF, so its \w and \b are ASCII-only and counts may differ on the
 // second corpus). BM_EnginesBroadSummary prints the geometric means.
 constexpr size_t kBroadChars = size_t(2) << 20;
@@ -468,7 +469,7 @@ const std::vector<BroadCase>& ExtraBroadCases() {
 }
 
 struct BroadRatios {
-  std::vector<double> vsPcre2, vsJit, noAutomatonVsPcre2, noPrefilterVsPcre2;
+  std::vector<double> vsPcre2, vsJit, noAutomatonVsPcre2, noPrefilterVsPcre2, noMatchDfaVsPcre2;
 };
 BroadRatios& BroadResults() {
   static BroadRatios r;
@@ -499,15 +500,17 @@ void RunBroadCase(benchmark::State& state, const BroadCase& b, BroadRatios& resu
   const std::u16string& text = BroadCorpus(accented);
   TKVEditorDataUnicodeString data(text);
   const Case c{b.name, b.regex.c_str(), b.caseless, b.anyCrLf};
-  int64_t ours = 0, everyStart = 0, noAutomaton = 0, noPrefilter = 0, pcre = 0, jit = 0;
-  std::vector<double> ourRounds, everyStartRounds, noAutomatonRounds, noPrefilterRounds, pcreRounds, jitRounds;
+  int64_t ours = 0, everyStart = 0, noAutomaton = 0, noPrefilter = 0, noMatchDfa = 0, pcre = 0, jit = 0;
+  std::vector<double> ourRounds, everyStartRounds, noAutomatonRounds, noPrefilterRounds, noMatchDfaRounds, pcreRounds,
+      jitRounds;
   // Ours, and ours trying every start (no starts ruled out ahead).
-  auto count = [&](bool skip, bool automaton = true, bool prefilter = true) {
+  auto count = [&](bool skip, bool automaton = true, bool prefilter = true, bool matchDfa = true) {
     try {
       std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(c.regex, false, c.caseless, false);
       m->SkipDeadStarts = skip;
       m->UseStartDfa = automaton;
       m->UseLiteralPrefilter = prefilter;
+      m->UseMatchDfa = matchDfa;
       int64_t n = 0;
       for (bool ok = m->FindInData(&data); ok; ok = m->FindNext()) ++n;
       return n;
@@ -521,6 +524,7 @@ void RunBroadCase(benchmark::State& state, const BroadCase& b, BroadRatios& resu
       everyStartRounds.push_back(Seconds([&] { everyStart = count(false); }));
       noAutomatonRounds.push_back(Seconds([&] { noAutomaton = count(true, false); }));
       noPrefilterRounds.push_back(Seconds([&] { noPrefilter = count(true, true, false); }));
+      noMatchDfaRounds.push_back(Seconds([&] { noMatchDfa = count(true, true, true, false); }));
       pcreRounds.push_back(Seconds([&] { pcre = CountPcre(c, text); }));
       jitRounds.push_back(Seconds([&] { jit = CountPcre(c, text, true); }));
     }
@@ -529,8 +533,10 @@ void RunBroadCase(benchmark::State& state, const BroadCase& b, BroadRatios& resu
     state.SkipWithError("a regex did not compile");
     return;
   }
-  if (ours != everyStart || ours != noAutomaton || ours != noPrefilter) {
-    state.SkipWithError("match counts differ with every start tried, without the start automaton or the prefilter");
+  if (ours != everyStart || ours != noAutomaton || ours != noPrefilter || ours != noMatchDfa) {
+    state.SkipWithError(
+        "match counts differ with every start tried, without the start automaton, the prefilter or the match "
+        "automaton");
     return;
   }
   const double ourSeconds = Median(ourRounds);
@@ -542,9 +548,11 @@ void RunBroadCase(benchmark::State& state, const BroadCase& b, BroadRatios& resu
   state.counters["ratio_vs_every_start"] = Median(everyStartRounds) / ourSeconds;
   state.counters["ratio_vs_no_automaton"] = Median(noAutomatonRounds) / ourSeconds;
   state.counters["ratio_vs_no_prefilter"] = Median(noPrefilterRounds) / ourSeconds;
+  state.counters["ratio_vs_no_match_dfa"] = Median(noMatchDfaRounds) / ourSeconds;
   results.vsPcre2.push_back(Median(pcreRounds) / ourSeconds);
   results.noAutomatonVsPcre2.push_back(Median(pcreRounds) / Median(noAutomatonRounds));
   results.noPrefilterVsPcre2.push_back(Median(pcreRounds) / Median(noPrefilterRounds));
+  results.noMatchDfaVsPcre2.push_back(Median(pcreRounds) / Median(noMatchDfaRounds));
   results.vsJit.push_back(Median(jitRounds) / ourSeconds);
 }
 BENCHMARK(BM_EnginesBroad)
@@ -571,11 +579,13 @@ void SummarizeBroad(benchmark::State& state, const BroadRatios& r) {
   state.counters["geomean_vs_pcre2_jit"] = GeometricMean(r.vsJit);
   state.counters["geomean_no_automaton_vs_pcre2"] = GeometricMean(r.noAutomatonVsPcre2);
   state.counters["geomean_no_prefilter_vs_pcre2"] = GeometricMean(r.noPrefilterVsPcre2);
+  state.counters["geomean_no_match_dfa_vs_pcre2"] = GeometricMean(r.noMatchDfaVsPcre2);
   state.counters["min_vs_pcre2"] = r.vsPcre2.empty() ? 0 : *std::min_element(r.vsPcre2.begin(), r.vsPcre2.end());
   state.counters["min_no_prefilter_vs_pcre2"] =
       r.noPrefilterVsPcre2.empty() ? 0 : *std::min_element(r.noPrefilterVsPcre2.begin(), r.noPrefilterVsPcre2.end());
   state.counters["below_1x"] = below1(r.vsPcre2);
   state.counters["below_1x_no_prefilter"] = below1(r.noPrefilterVsPcre2);
+  state.counters["below_1x_no_match_dfa"] = below1(r.noMatchDfaVsPcre2);
 }
 
 void BM_EnginesBroadSummary(benchmark::State& state) { SummarizeBroad(state, BroadResults()); }

@@ -227,6 +227,11 @@ int TPatternMatcher::BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
         case moFail:
           goOn = false;
           break;
+        case moNotNext: {
+          PosKVEdit w = p;
+          goOn = AtEdge(in.Token, p) || !TestOne(in.Token, w);
+          break;
+        }
       }
       if (!goOn) break;
       pc = next;

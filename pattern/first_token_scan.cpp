@@ -48,6 +48,7 @@ void TPatternMatcher::StartNewSearch() {
   BoundedKnown = -1;
   BoundedOn = false;
   BoundedCapOff = false;
+  MatchDfaKnown = -1;
   DfaKnown = -1;
   DfaOn = false;
   PrefilterKnown = -1;

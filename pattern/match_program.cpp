@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pattern/single_unit_test.h"
+
 namespace vtq {
 
 namespace {
@@ -31,7 +33,7 @@ int32_t Times(int32_t width, int32_t count) {
 
 }  // namespace
 
-std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern) {
+std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, bool possessiveTests) {
   if (pattern.Start == nullptr || pattern.LongestMatch || pattern.ShortestMatch || pattern.PostMatch != nullptr ||
       !pattern.SharedGroups.empty())
     return nullptr;
@@ -39,6 +41,7 @@ std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern) {
     if (g->Called) return nullptr;
   auto p = std::make_unique<TMatchProgram>();
   p->ResetInner = pattern.ResetInnerCaptures;
+  p->PossessiveTests = possessiveTests;
   const int32_t match = p->Emit(moMatch, nullptr, -1);
   int32_t width = 0;
   p->Entry = p->Chain(pattern.Start, match, 0, width);
@@ -124,7 +127,14 @@ int32_t TMatchProgram::Token(TPatternToken* t, int32_t cont, int depth, int32_t&
   }
   // (A lookahead folded into the token it tests, or a repetition that gives
   // nothing back.)
-  if (t->ZeroWidth || t->Negative || t->Atomic || (t->Possessive && t->Lazy)) {
+  // (A repetition the optimizer made possessive gives back nothing the
+  // pattern could use: the automaton's program follows it as the greedy one
+  // it was.)
+  const bool possessive = t->Possessive && !(PossessiveTests && t->MadePossessive);
+  if (PossessiveTests && possessive && !t->ZeroWidth && !t->Negative && !t->Atomic && !t->Lazy && !captures &&
+      IsSingleUnitKind(t->Kind) && !t->Backward)
+    return Possessive(t, cont, minWidth);
+  if (t->ZeroWidth || t->Negative || t->Atomic || (possessive && t->Lazy)) {
     Failed = true;
     return -1;
   }
@@ -144,7 +154,7 @@ int32_t TMatchProgram::Token(TPatternToken* t, int32_t cont, int depth, int32_t&
 int32_t TMatchProgram::Repeated(TPatternToken* t, int32_t cont, int32_t& minWidth) {
   const int32_t min = std::max(t->MinCount, 0), max = t->MaxCount;
   const bool captures = t->CaptureGroup != nullptr;
-  if (t->Possessive) {
+  if (t->Possessive && !(PossessiveTests && t->MadePossessive)) {
     // The repetitions the backtracker takes without leaving a way back.
     minWidth = Times(1, min);
     const int32_t pc = Emit(moConsumeMax, t, captures ? Emit(moClose, t, cont) : cont, Skipped(t, cont));
@@ -173,6 +183,31 @@ int32_t TMatchProgram::Repeated(TPatternToken* t, int32_t cont, int32_t& minWidt
   for (int32_t i = 0; i < min && !Failed; ++i) pc = Emit(moConsume, t, pc);
   minWidth = Times(1, min);
   if (captures) pc = Emit(moOpen, t, pc);
+  return Failed ? -1 : pc;
+}
+
+// A possessive repetition of a single-unit token: the mandatory ones, then
+// one more while there is one to take; before the maximum it goes on only
+// where the next unit is not one.
+int32_t TMatchProgram::Possessive(TPatternToken* t, int32_t cont, int32_t& minWidth) {
+  const int32_t min = std::max(t->MinCount, 0), max = t->MaxCount;
+  if (min > kMaxInstructions || (max != kPatternUnbounded && max - min > kMaxInstructions)) {
+    Failed = true;
+    return -1;
+  }
+  const int32_t out = Emit(moNotNext, t, cont);
+  int32_t pc = cont;
+  if (max == kPatternUnbounded) {
+    const int32_t loop = Emit(moSplit, t, -1, out);
+    const int32_t body = Emit(moConsume, t, loop);
+    if (Failed) return -1;
+    Code[size_t(loop)].Out = body;
+    pc = loop;
+  } else {
+    for (int32_t i = max - 1; i >= min && !Failed; --i) pc = Emit(moSplit, t, Emit(moConsume, t, pc), out);
+  }
+  for (int32_t i = 0; i < min && !Failed; ++i) pc = Emit(moConsume, t, pc);
+  minWidth = Times(1, min);
   return Failed ? -1 : pc;
 }
 

@@ -45,6 +45,7 @@ enum TMatchOp : uint8_t {
   // Token's own group is unset where it took part (a repetition that ran
   // zero times and leaves its group unset then), then Out.
   moUnsetSkipped = 11,
+  moNotNext = 12,  // Token's one-unit test fails at the position (or the subject ends there), then Out
 };
 
 struct TMatchInstr {
@@ -65,18 +66,23 @@ class TMatchProgram {
   int32_t Entry = -1;
 
   // The program of a pattern, or nullptr when the pattern holds something
-  // the program cannot follow exactly.
-  static std::unique_ptr<TMatchProgram> Build(const TPattern& pattern);
+  // the program cannot follow exactly. With possessiveTests, a possessive
+  // repetition of a single-unit token without a capture becomes the greedy
+  // one whose every way out before its maximum is a moNotNext test (it
+  // stops only where it cannot take one more, as the possessive one does).
+  static std::unique_ptr<TMatchProgram> Build(const TPattern& pattern, bool possessiveTests = false);
 
  private:
   bool Failed = false;
   bool ResetInner = false;
+  bool PossessiveTests = false;
   int32_t Emit(TMatchOp op, TPatternToken* token, int32_t out, int32_t out2 = -1);
   // The instructions of a chain (with its alternatives) followed by cont;
   // answers the first one. minWidth: the fewest characters any path takes.
   int32_t Chain(TPatternToken* first, int32_t cont, int depth, int32_t& minWidth);
   int32_t Token(TPatternToken* t, int32_t cont, int depth, int32_t& minWidth);
   int32_t Repeated(TPatternToken* t, int32_t cont, int32_t& minWidth);
+  int32_t Possessive(TPatternToken* t, int32_t cont, int32_t& minWidth);
   int32_t Group(TPatternToken* t, int32_t cont, int depth, int32_t& minWidth);
   int32_t GroupRepeated(TPatternToken* t, int32_t cont, int depth, int32_t& minWidth);
   // Where t goes on after running zero times.

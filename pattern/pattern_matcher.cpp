@@ -237,7 +237,7 @@ bool TPatternMatcher::FindMatch() {
         break;
       }
       g0->OpenCapture(MatchStart);
-      ok = AttemptAt(Pattern->Anchored ? msTryToken : msAttemptStart);
+      ok = TryStarts(Pattern->Anchored ? msTryToken : msAttemptStart);
       if (ok) {
         if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
         while (g0->Length() == 0) {
@@ -254,7 +254,7 @@ bool TPatternMatcher::FindMatch() {
           if (searchAtPrev) SearchStart = MatchStart;
           RejectEmptyAtPrev = false;
           g0->OpenCapture(MatchStart);
-          ok = AttemptAt(msAttemptStart);
+          ok = TryStarts(msAttemptStart);
           if (!ok) {
             if (g0->OpenCount > 0) g0->UndoOpen();
             break;

@@ -21,6 +21,7 @@
 #include "pattern/backtrack_stack.h"
 #include "pattern/grow_array.h"
 #include "pattern/literal_prefilter.h"
+#include "pattern/match_dfa.h"
 #include "pattern/match_program.h"
 #include "pattern/pattern.h"
 #include "pattern/replacement.h"
@@ -152,6 +153,17 @@ class TPatternMatcher : public TPatternMatcherState {
   // step limit stopped.
   bool UseBoundedMatch = true;
   bool BoundedMatchAtOnce = false;
+  // With SkipDeadStarts: a pattern without groups (but the match) whose
+  // match program the match automaton can read (match_dfa.h) has each
+  // start's match, or that there is none, told by the automaton
+  // (dfa_matches.cpp), once at least MatchDfaMinUnits units lie between the
+  // find's start and the subject's end. Results are the same either way (the tests compare), but for
+  // searches that the step limit stopped.
+  bool UseMatchDfa = true;
+  int32_t MatchDfaMinUnits = 1024;
+  // The memory the automaton's table may take before it is cleared (bytes,
+  // at least 16 KiB); one that fills again too soon is given up.
+  int64_t MatchDfaMemoryCap = TMatchDfa::kDefaultMemoryCap;
 
   // ---- find operations ----
   bool FindInData(TKVEditorData* buffer);
@@ -379,6 +391,18 @@ class TPatternMatcher : public TPatternMatcherState {
   int8_t BoundedKnown = -1;
   bool BoundedOn = false;
   bool BoundedCapOff = false;
+  // The match automaton (dfa_matches.cpp). MatchDfaKnown: 1 the pattern has
+  // one and it is in use for this search, 0 none or given up, -1 not asked
+  // yet in this search. MatchDfaFailedUnits: the units its failed runs read since
+  // MatchDfaFrom, where the search began using it.
+  std::unique_ptr<TMatchDfa> MatchDfa;
+  int8_t MatchDfaKnown = -1;
+  int64_t MatchDfaUnitsSinceClear = 0;
+  int64_t MatchDfaFailedUnits = 0;
+  int32_t MatchDfaFrom = 0;
+  // Per zero-width test of the automaton that is a word boundary, the word
+  // class of each unit below 256 (empty for the other tests).
+  std::vector<std::array<bool, 256>> MatchDfaWordClass;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -532,6 +556,13 @@ class TPatternMatcher : public TPatternMatcherState {
   int BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs, TGrowArray<TBoundedMatch::TLogOf<TPos>>& log);
   void BoundedReplay(const TMatchInstr& in, const PosKVEdit& pos);
   bool AttemptAt(uint8_t state);
+  // dfa_matches.cpp
+  bool MatchDfaUsable();
+  uint32_t MatchDfaMask(uint32_t needs, const PosKVEdit& p);
+  int32_t MatchDfaStep(int32_t cur, char16_t c, uint32_t mask);
+  int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
+  int MatchDfaFind(bool anchored);
+  bool TryStarts(uint8_t state);
   // dfa_starts.cpp
   bool DfaUsable();
   uint32_t DfaMask(uint32_t needs, const PosKVEdit& p);

@@ -84,7 +84,7 @@ void MakeEmpty(TPatternToken* t) {
   t->Kind = tkEmpty;
   t->IsEmpty = true;
   t->MinCount = t->MaxCount = 1;
-  t->Lazy = t->Possessive = t->Atomic = false;
+  t->Lazy = t->Possessive = t->MadePossessive = t->Atomic = false;
 }
 
 // A token that matches in one way only at a given position: backtracking
@@ -873,6 +873,7 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   x->MaxCount = newMax;
   x->Lazy = lazy;
   x->Possessive = possessive;
+  x->MadePossessive = false;
   x->Atomic = atomic;
   x->UnsetWhenSkipped = x->UnsetWhenSkipped || c->UnsetWhenSkipped;
   if (!xCap) {
@@ -930,6 +931,7 @@ bool TPatternOptimizer::TryDissolve(TPatternToken* x) {
   x->MaxCount = c->MaxCount;
   x->Lazy = c->Lazy;
   x->Possessive = c->Possessive;
+  x->MadePossessive = c->MadePossessive;
   x->Atomic = c->Atomic;
   x->Parent = c->Parent;
   x->Next = c->Next;
@@ -1105,7 +1107,7 @@ void TPatternOptimizer::MakePossessiveWalk(TPatternToken* chain) {
       } else {
         make = NoOverlapFrom(x, x->Next, visited) && ParentCheck(x, visited);
       }
-      if (make) x->Possessive = true;
+      if (make) x->Possessive = x->MadePossessive = true;
     }
     if (x != chain)
       for (TPatternToken* a = x->Alternative; a; a = a->Alternative) {

@@ -338,6 +338,7 @@ TPatternToken* TPatternToken::Clone(TPatternToken* parent, TPatternCloneContext&
     c->MaxCount = s->MaxCount;
     c->Lazy = s->Lazy;
     c->Possessive = s->Possessive;
+    c->MadePossessive = s->MadePossessive;
     c->Atomic = s->Atomic;
     if (s->Parent) c->Parent = task.Parent;
     c->IsCondition = s->IsCondition;

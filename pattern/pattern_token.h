@@ -322,6 +322,10 @@ class TPatternToken : public TPatternTokenTest {
   int32_t MaxCount = 1;
   bool Lazy = false;
   bool Possessive = false;
+  // Made possessive by the optimizer where nothing that may follow can
+  // begin with what it repeats: the greedy repetition it was finds the same
+  // matches (the match automaton reads it as such).
+  bool MadePossessive = false;
   bool Atomic = false;
   bool NextNotOwned = false;
   bool IsCondition = false;

@@ -46,6 +46,10 @@ class TPatternMatcherProbe {
   bool StartDfaOn() const { return M.DfaOn; }
   // Whether the search runs its matching runs with visited bits.
   bool BoundedOn() const { return M.BoundedOn; }
+  // Whether the search's matches came from the match automaton (it was in
+  // use and did not give up).
+  bool MatchDfaOn() const { return M.MatchDfaKnown == 1; }
+  int64_t MatchDfaClears() const { return M.MatchDfa != nullptr ? M.MatchDfa->Clears() : 0; }
   void Backtrack() { M.Backtrack(); }
   bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
     return M.RepeatToken(count, withEntries, allRequired);

@@ -462,6 +462,8 @@ TEST(MatcherCore, AWholeSearchIsBoundedEvenWhenEachRunIsNot) {
 TEST(MatcherCore, GreedyCharOverTenMillionCharactersUsesOneEntry) {
   Engine e;
   e.Use(Seq({Rep(Ch(u'a'), 0, kInf), Ch(u'a')}));
+  // (The backtracker's own run: the match automaton would take no entry.)
+  e.M.UseMatchDfa = false;
   const int n = 10000000;
   ASSERT_TRUE(e.Find(std::u16string(n, u'a')));
   EXPECT_EQ(e.Span(), std::make_pair(0, n));

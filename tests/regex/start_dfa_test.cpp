@@ -155,6 +155,8 @@ TEST(StartDfa, ManyCheapFailedRunsBringTheAutomatonIn) {
     TKVEditorDataUnicodeString subject(c.Text);
     std::unique_ptr<TPatternMatcher> m = Matcher(c.Regex, true, TStartDfa::kDefaultMemoryCap);
     m->StartDfaAtOnce = false;
+    // (The match automaton would rule the failed starts out before any run.)
+    m->UseMatchDfa = false;
     std::unique_ptr<TPatternMatcher> plain = Matcher(c.Regex, false, TStartDfa::kDefaultMemoryCap);
     EXPECT_EQ(spans(*m, subject), spans(*plain, subject)) << testing::U8(c.Regex);
     TPatternMatcherProbe probe(*m);

@@ -1,0 +1,321 @@
+#include "pattern/match_dfa.h"
+
+#include <algorithm>
+#include <array>
+
+#include "pattern/single_unit_test.h"
+
+namespace vtq {
+
+std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_t memoryCap) {
+  auto d = std::make_unique<TMatchDfa>();
+  d->MemoryCap = std::max<int64_t>(memoryCap, 16 * 1024);
+  const std::vector<TMatchInstr>& code = program.Code;
+  // A text becomes one instruction per unit; every other instruction stays one.
+  std::vector<int32_t> first(code.size());
+  int32_t n = 0;
+  for (size_t i = 0; i < code.size(); ++i) {
+    first[i] = n;
+    int32_t size = 1;
+    if (code[i].Op == moConsume) {
+      const TPatternToken* t = code[i].Token;
+      if (t->Backward) return nullptr;
+      if (t->Kind == tkText) {
+        if (t->Text.size() > size_t(kMaxTextUnits)) return nullptr;
+        size = std::max<int32_t>(1, int32_t(t->Text.size()));
+      } else if (!IsSingleUnitKind(t->Kind)) {
+        return nullptr;
+      }
+    } else if (code[i].Op == moConsumeMax || code[i].Op == moAtomic || code[i].Op == moAtomicEnd) {
+      // Ways the automaton cannot keep apart: the first way through wins.
+      return nullptr;
+    }
+    n += size;
+  }
+  auto at = [&first](int32_t pc) { return pc < 0 ? -1 : first[size_t(pc)]; };
+  d->Code.resize(size_t(n));
+  for (size_t i = 0; i < code.size(); ++i) {
+    const TMatchInstr& in = code[i];
+    TInstr* out = &d->Code[size_t(first[i])];
+    out->Token = in.Token;
+    out->Out = at(in.Out);
+    out->Out2 = at(in.Out2);
+    switch (in.Op) {
+      case moMatch: out->Op = dMatch; break;
+      case moSplit: out->Op = dSplit; break;
+      case moOpen: case moClose: case moUnset: case moUnsetSkipped: out->Op = dJump; break;
+      case moConsumeMax: case moAtomic: case moAtomicEnd: return nullptr;
+      case moFail: out->Op = dFail; break;
+      case moAssert:
+      case moNotNext: {
+        out->Op = dAssert;
+        const bool notNext = in.Op == moNotNext;
+        int32_t bit = -1;
+        for (size_t k = 0; k < d->Asserts.size() && bit < 0; ++k)
+          if (d->Asserts[k] == in.Token && (d->NotNext[k] != 0) == notNext) bit = int32_t(k);
+        if (bit < 0) {
+          if (int32_t(d->Asserts.size()) >= kMaxAsserts) return nullptr;
+          bit = int32_t(d->Asserts.size());
+          d->Asserts.push_back(in.Token);
+          d->NotNext.push_back(notNext ? 1 : 0);
+        }
+        out->Assert = bit;
+        break;
+      }
+      case moConsume: {
+        out->Op = dConsume;
+        if (in.Token->Kind != tkText) break;
+        const int32_t m = int32_t(in.Token->Text.size());
+        if (m == 0) {
+          out->Op = dJump;
+          break;
+        }
+        for (int32_t k = 0; k < m; ++k) {
+          TInstr& u = out[k];
+          u.Op = dConsume;
+          u.Token = in.Token;
+          u.TextIndex = k;
+          u.Out = k + 1 < m ? first[i] + k + 1 : at(in.Out);
+        }
+        break;
+      }
+    }
+    if ((out->Op == dJump || out->Op == dConsume || out->Op == dAssert || out->Op == dSplit) && out->Out < 0)
+      return nullptr;
+    if (out->Op == dSplit && out->Out2 < 0) return nullptr;
+  }
+  d->Entry = at(program.Entry);
+  if (d->Entry < 0) return nullptr;
+
+  // The tests each instruction's closure may read: a fixpoint over the
+  // edges that consume nothing (all of them, when it does not settle soon).
+  d->ReachNeeds.assign(size_t(n), 0);
+  bool settled = false;
+  for (int pass = 0; pass < 64 && !settled; ++pass) {
+    settled = true;
+    for (int32_t pc = n; pc-- > 0;) {
+      const TInstr& in = d->Code[size_t(pc)];
+      uint32_t m = 0;
+      switch (in.Op) {
+        case dAssert: m = (1u << in.Assert) | d->ReachNeeds[size_t(in.Out)]; break;
+        case dJump: m = d->ReachNeeds[size_t(in.Out)]; break;
+        case dSplit: m = d->ReachNeeds[size_t(in.Out)] | d->ReachNeeds[size_t(in.Out2)]; break;
+        default: break;
+      }
+      if (m != d->ReachNeeds[size_t(pc)]) {
+        d->ReachNeeds[size_t(pc)] = m;
+        settled = false;
+      }
+    }
+  }
+  if (!settled) {
+    const uint32_t all = d->Asserts.empty() ? 0 : uint32_t((uint64_t(1) << d->Asserts.size()) - 1);
+    std::fill(d->ReachNeeds.begin(), d->ReachNeeds.end(), all);
+  }
+  d->EntryNeedMask = d->ReachNeeds[size_t(d->Entry)];
+
+  // What a start reaches before its first unit, whatever the tests say.
+  d->Seen.assign(size_t(n), 0);
+  d->NextStamp();
+  d->Work.assign(1, d->Entry);
+  while (!d->Work.empty()) {
+    const int32_t pc = d->Work.back();
+    d->Work.pop_back();
+    if (d->Seen[size_t(pc)] == d->Stamp) continue;
+    d->Seen[size_t(pc)] = d->Stamp;
+    const TInstr& in = d->Code[size_t(pc)];
+    switch (in.Op) {
+      case dMatch: d->EntryEmpty = true; break;
+      case dConsume: d->EntryConsumers.push_back(pc); break;
+      case dSplit: d->Work.push_back(in.Out2); d->Work.push_back(in.Out); break;
+      case dJump: case dAssert: d->Work.push_back(in.Out); break;
+      case dFail: break;
+    }
+  }
+  d->EntryHigh = false;
+  for (const int32_t pc : d->EntryConsumers) {
+    const TInstr& in = d->Code[size_t(pc)];
+    if (in.TextIndex >= 0 ? in.Token->Caseless != 0 || in.Token->Text[size_t(in.TextIndex)] >= 256
+                          : SingleUnitMayAcceptHigh(in.Token))
+      d->EntryHigh = true;
+  }
+  return d;
+}
+
+bool TMatchDfa::EntryMayConsume(char16_t c) const {
+  for (const int32_t pc : EntryConsumers)
+    if (Accepts(Code[size_t(pc)], c)) return true;
+  return false;
+}
+
+
+// The test of one unit: a text compares unit by unit, folded as the text
+// is (what the backtracker's text test does).
+bool TMatchDfa::Accepts(const TInstr& in, char16_t c) const {
+  if (in.TextIndex >= 0) {
+    const TPatternToken* t = in.Token;
+    const char16_t u = t->Caseless != 0 ? FoldCaseChar(c, TCaseMode(t->Caseless)) : c;
+    return u == t->Text[size_t(in.TextIndex)];
+  }
+  return SingleUnitAccepts(in.Token, c);
+}
+
+void TMatchDfa::NextStamp() {
+  if (++Stamp == 0) {
+    std::fill(Seen.begin(), Seen.end(), 0);
+    Stamp = 1;
+  }
+}
+
+// Depth first, the first way out of a choice before the second, so that
+// instructions come out in the backtracker's order; an instruction is taken
+// where it is reached first.
+bool TMatchDfa::Close(int32_t pc, uint32_t mask, bool refuse, bool* refused) {
+  Work.assign(1, pc);
+  while (!Work.empty()) {
+    const int32_t x = Work.back();
+    Work.pop_back();
+    if (Seen[size_t(x)] == Stamp) continue;
+    Seen[size_t(x)] = Stamp;
+    const TInstr& in = Code[size_t(x)];
+    switch (in.Op) {
+      case dMatch:
+        if (refuse) {
+          *refused = true;
+          break;
+        }
+        // Whatever comes after the end has a lower priority.
+        Work.clear();
+        return true;
+      case dConsume: Key.push_back(x); break;
+      case dSplit: Work.push_back(in.Out2); Work.push_back(in.Out); break;
+      case dJump: Work.push_back(in.Out); break;
+      case dAssert:
+        if ((mask >> in.Assert) & 1u) Work.push_back(in.Out);
+        break;
+      case dFail: break;
+    }
+  }
+  return false;
+}
+
+int32_t TMatchDfa::Intern(bool match, bool refused) {
+  Key.push_back(-1 - (match ? 1 : 0) - (refused ? 2 : 0));
+  const auto found = Index.find(Key);
+  if (found != Index.end()) return found->second;
+  if (Memory > MemoryCap) return kCacheFull;
+  TState s;
+  s.Items.assign(Key.begin(), Key.end() - 1);
+  s.Match = match;
+  s.Refused = refused;
+  for (const int32_t x : s.Items) s.Needs |= ReachNeeds[size_t(Code[size_t(x)].Out)];
+  const int32_t id = int32_t(States.size());
+  if (id >= (int32_t(1) << (31 - kCodeShift)) - 1) return kCacheFull;
+  Memory += int64_t(sizeof(TState)) + 2 * int64_t(Key.size() * sizeof(int32_t)) + 64 + 256 * int64_t(sizeof(int32_t));
+  States.push_back(std::move(s));
+  Rows.resize(Rows.size() + 256, -1);
+  Index.emplace(Key, id);
+  return id;
+}
+
+int32_t TMatchDfa::Initial(uint32_t mask, bool refuseEmpty) {
+  const uint64_t key = (uint64_t(mask) << 1) | (refuseEmpty ? 1u : 0u);
+  for (const auto& known : InitialIds)
+    if (known.first == key) return known.second;
+  NextStamp();
+  Key.clear();
+  bool refused = false;
+  const bool match = Close(Entry, mask, refuseEmpty, &refused);
+  const int32_t id = Intern(match, refused);
+  if (id < 0) return id;
+  InitialIds.emplace_back(key, id);
+  return id;
+}
+
+int32_t TMatchDfa::StepSlow(int32_t state, char16_t c, uint32_t mask) {
+  const bool cached = state < (1 << 23);
+  const uint64_t highKey = (uint64_t(uint32_t(state)) << 40) | (uint64_t(mask) << 16) | c;
+  if (c >= 256 && cached) {
+    const auto found = HighTrans.find(highKey);
+    if (found != HighTrans.end()) return found->second;
+  }
+  if (Memory > MemoryCap) return kCacheFull;
+  NextStamp();
+  Key.clear();
+  bool match = false;
+  {
+    const std::vector<int32_t>& items = States[size_t(state)].Items;
+    for (const int32_t x : items) {
+      const TInstr& in = Code[size_t(x)];
+      if (Accepts(in, c) && Close(in.Out, mask, false, nullptr)) {
+        match = true;
+        break;
+      }
+    }
+  }
+  const int32_t next = Intern(match, false);
+  if (next < 0) return next;
+  if (c < 256 && mask == 0) {
+    Rows[size_t(state) * 256 + c] = CodeOf(next);
+  } else if (c < 256) {
+    TState& s = States[size_t(state)];
+    int32_t table = -1;
+    for (const auto& t : s.Tables)
+      if (t.first == mask) table = t.second;
+    if (table < 0) {
+      table = int32_t(TablePool.size());
+      TablePool.resize(TablePool.size() + 256, -1);
+      s.Tables.emplace_back(mask, table);
+      Memory += int64_t(256 * sizeof(int32_t));
+    }
+    TablePool[size_t(table) + c] = next;
+  } else if (cached) {
+    HighTrans[highKey] = next;
+    Memory += 48;
+  }
+  return next;
+}
+
+const TUnitFilter* TMatchDfa::MakeAccelerator(int32_t state) {
+  // Every unit below 256 is followed once (the row fills as a side effect).
+  States[size_t(state)].Accel = kAccelNone;
+  if (States[size_t(state)].Needs != 0) return nullptr;
+  std::array<bool, 256> leave{};
+  int stay = 0;
+  for (int c = 0; c < 256; ++c) {
+    const int32_t next = Step(state, char16_t(c), 0);
+    if (next < 0) return nullptr;
+    leave[size_t(c)] = next != state;
+    if (next == state) ++stay;
+  }
+  // (A loop over a few units is left soon anyway.)
+  if (stay < 16) return nullptr;
+  Accels.push_back(TUnitFilter::BuildWith([&leave](char16_t c) { return leave[c]; }, true));
+  Memory += int64_t(sizeof(TUnitFilter));
+  States[size_t(state)].Accel = int32_t(Accels.size()) - 1;
+  return &Accels.back();
+}
+
+int32_t TMatchDfa::Clear(int32_t keep) {
+  std::vector<int32_t> kept;
+  bool match = false, refused = false;
+  if (keep >= 0) {
+    kept = States[size_t(keep)].Items;
+    match = States[size_t(keep)].Match;
+    refused = States[size_t(keep)].Refused;
+  }
+  States.clear();
+  Index.clear();
+  Rows.clear();
+  Accels.clear();
+  TablePool.clear();
+  HighTrans.clear();
+  InitialIds.clear();
+  Memory = 0;
+  ++ClearCount;
+  if (keep < 0) return -1;
+  Key = std::move(kept);
+  return Intern(match, refused);
+}
+
+}  // namespace vtq

@@ -1,0 +1,185 @@
+#pragma once
+// TMatchDfa: a pattern's match program (match_program.h) run from one start
+// as an automaton over UTF-16 units, states built on demand and kept in a
+// table of bounded size, that tells where the backtracker's match from that
+// start ends, or that there is none, without backtracking.
+//
+// A state is the ordered list of the instructions waiting to consume a unit,
+// in the order the backtracker would try them (its priority), together with
+// whether a match ends where the state was reached. Each step follows the
+// instructions that take the unit, in that order, and closes over the
+// instructions that consume nothing, depth first, the first way out of a
+// choice before the second: an instruction already reached at this position
+// is not followed again (whatever follows it was tried already, first), and
+// once the end of the program is reached every instruction of lower priority
+// is dropped, since the backtracker would have stopped there. The scanner
+// goes on while instructions of higher priority live and keeps the last
+// position a match ended at: that is the backtracker's match (greedy and lazy
+// repetitions come out right by the order alone).
+//
+// Zero-width tests are read at the position a closure is taken at: a state
+// names the tests its next closure may read, the scanner evaluates them and
+// passes their outcomes as a mask, and transitions are keyed by unit and mask.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "pattern/match_program.h"
+#include "pattern/unit_scan.h"
+
+namespace vtq {
+
+class TMatchDfa {
+ public:
+  // More distinct zero-width tests than this, or a text longer than
+  // kMaxTextUnits, and the pattern gets no automaton.
+  static constexpr int kMaxAsserts = 16;
+  static constexpr int32_t kMaxTextUnits = 4096;
+  // The table's default cap (bytes): a full table is cleared and rebuilt.
+  static constexpr int64_t kDefaultMemoryCap = int64_t(4) << 20;
+  // What Initial and Step answer when the table is full.
+  static constexpr int32_t kCacheFull = -2;
+
+  struct TState {
+    std::vector<int32_t> Items;  // consuming instructions, highest priority first
+    bool Match = false;          // a match ends where this state is reached
+    bool Refused = false;        // (a start's state) the empty match there was refused
+    uint32_t Needs = 0;          // the zero-width tests (bits) the next closure may read
+    int32_t Accel = kAccelUnknown;  // Accelerator's filter, by index
+    // Tables of 256 transitions (units below 256) under masks other than 0
+    // (mask 0: Rows).
+    std::vector<std::pair<uint32_t, int32_t>> Tables;
+  };
+
+  // The automaton of a program, or nullptr when it holds an instruction it
+  // cannot read one unit at a time.
+  static std::unique_ptr<TMatchDfa> Build(const TMatchProgram& program, int64_t memoryCap = kDefaultMemoryCap);
+
+  // The zero-width tokens, by bit of a mask; where NotNextTests() is 1 the
+  // bit is not the token's own test but whether its one-unit test fails on
+  // the next unit (or the subject ends there).
+  const std::vector<TPatternToken*>& AssertTokens() const { return Asserts; }
+  const std::vector<uint8_t>& NotNextTests() const { return NotNext; }
+  // The tests the closure at a start may read.
+  uint32_t EntryNeeds() const { return EntryNeedMask; }
+  // Whether a start may match without consuming a unit (under some outcome
+  // of the tests).
+  bool EntryMayBeEmpty() const { return EntryEmpty; }
+  // Whether a start may consume c first (under any outcome of the tests).
+  bool EntryMayConsume(char16_t c) const;
+  // Whether it may consume some unit from U+0100 up; true when unsure.
+  bool EntryMayConsumeHigh() const { return EntryHigh; }
+
+  const TState& State(int32_t id) const { return States[size_t(id)]; }
+  // The state at a start whose tests give mask; refuseEmpty: a match there
+  // without a unit consumed is refused (the state says so). kCacheFull when
+  // the table is full (Clear, then ask again).
+  int32_t Initial(uint32_t mask, bool refuseEmpty);
+  // The state after unit c, at a position whose tests give mask.
+  int32_t Step(int32_t state, char16_t c, uint32_t mask) {
+    if (c < 256) {
+      if (mask == 0) {
+        const int32_t next = Rows[size_t(state) * 256 + c];
+        if (next >= 0) return next >> kCodeShift;
+      } else {
+        for (const auto& t : States[size_t(state)].Tables)
+          if (t.first == mask) {
+            const int32_t next = TablePool[size_t(t.second) + c];
+            if (next >= 0) return next;
+            break;
+          }
+      }
+    }
+    return StepSlow(state, c, mask);
+  }
+  // The scanner's loop reads the transitions under mask 0 of the units
+  // below 256 straight from here: Rows()[state * 256 + unit] is the next
+  // state's code (-1: not known yet; Step then makes it). A code is the
+  // state's id shifted by kCodeShift, with the kCode bits of the state.
+  static constexpr int kCodeShift = 3;
+  static constexpr int32_t kCodeMatch = 1;  // a match ends where the state is reached
+  static constexpr int32_t kCodeDead = 2;   // no instruction waits for a unit
+  static constexpr int32_t kCodeNeeds = 4;  // its next closure reads zero-width tests
+  const int32_t* RowData() const { return Rows.data(); }
+  int32_t CodeOf(int32_t state) const {
+    const TState& s = States[size_t(state)];
+    return (state << kCodeShift) | (s.Match ? kCodeMatch : 0) | (s.Items.empty() ? kCodeDead : 0) |
+           (s.Needs != 0 ? kCodeNeeds : 0);
+  }
+
+  // For a state that stays itself on most units below 256 (a loop over a
+  // class: [^"]*, \w+), the units on which it may leave, for a vector scan
+  // to pass over the rest at once; nullptr for any other state.
+  const TUnitFilter* Accelerator(int32_t state) {
+    const int32_t a = States[size_t(state)].Accel;
+    if (a >= 0) return &Accels[size_t(a)];
+    if (a == kAccelNone) return nullptr;
+    return MakeAccelerator(state);
+  }
+
+  // Drops every state; ids given before mean nothing afterwards. The state
+  // kept is interned again first: its new id is returned.
+  int32_t Clear(int32_t keep);
+  int64_t Clears() const { return ClearCount; }
+  int64_t MemoryCapBytes() const { return MemoryCap; }
+  size_t StateCount() const { return States.size(); }
+
+ private:
+  static constexpr int32_t kAccelUnknown = -2;
+  static constexpr int32_t kAccelNone = -1;
+  std::vector<TUnitFilter> Accels;
+  const TUnitFilter* MakeAccelerator(int32_t state);
+  enum TOp : uint8_t { dMatch, dJump, dSplit, dConsume, dAssert, dFail };
+  struct TInstr {
+    TOp Op = dMatch;
+    TPatternToken* Token = nullptr;
+    int32_t TextIndex = -1;  // the unit of a text this instruction tests; -1: a single-unit token
+    int32_t Out = -1, Out2 = -1;
+    int32_t Assert = -1;  // the bit of a zero-width test
+  };
+  struct THash {
+    size_t operator()(const std::vector<int32_t>& v) const {
+      uint64_t h = 1469598103934665603ull;
+      for (const int32_t x : v) h = (h ^ uint32_t(x)) * 1099511628211ull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+
+  std::vector<TInstr> Code;
+  int32_t Entry = -1;
+  std::vector<TPatternToken*> Asserts;
+  std::vector<uint8_t> NotNext;
+  std::vector<uint32_t> ReachNeeds;  // per instruction: the tests its closure may read
+  uint32_t EntryNeedMask = 0;
+  bool EntryEmpty = false;
+  bool EntryHigh = true;
+  std::vector<int32_t> EntryConsumers;  // consuming instructions a start may reach
+  int64_t MemoryCap = kDefaultMemoryCap;
+  int64_t Memory = 0;
+  int64_t ClearCount = 0;
+
+  std::vector<TState> States;
+  // Keyed by the items followed by a flag word (Match, Refused).
+  std::unordered_map<std::vector<int32_t>, int32_t, THash> Index;
+  std::vector<int32_t> Rows;  // 256 codes per state: its transitions under mask 0
+  std::vector<int32_t> TablePool;
+  std::unordered_map<uint64_t, int32_t> HighTrans;  // units from 256 up
+  std::vector<std::pair<uint64_t, int32_t>> InitialIds;  // Initial's answers by (mask, refuse)
+  // Scratch of the closures.
+  std::vector<uint32_t> Seen;
+  uint32_t Stamp = 0;
+  std::vector<int32_t> Work;
+  std::vector<int32_t> Key;
+
+  bool Accepts(const TInstr& in, char16_t c) const;
+  // Follows the closure of pc under mask into Key, in priority order; true
+  // when it reached the program's end (a match), unless refuse is set, in
+  // which case the end counts as no match and *refused is set.
+  bool Close(int32_t pc, uint32_t mask, bool refuse, bool* refused);
+  int32_t Intern(bool match, bool refused);
+  int32_t StepSlow(int32_t state, char16_t c, uint32_t mask);
+  void NextStamp();
+};
+
+}  // namespace vtq

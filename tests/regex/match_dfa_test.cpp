@@ -1,0 +1,170 @@
+// The match automaton: a matcher that finds its matches with it from the
+// first start gives the find-next sequences of the backtracker alone, every
+// group's whole capture stack included, on generated and chosen regexes over
+// UTF-16, UTF-8 and single-byte subjects with characters outside ASCII,
+// surrogate pairs and every kind of line break, over whole subjects and
+// parts of them; and where its table keeps filling or its failed runs read
+// far, it gives the search back to the backtracker with the same answers.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "buffer/unicode_string_data.h"
+#include "compiler_test_util.h"
+#include "match_sequence.h"
+#include "regex/regex_compiler.h"
+#include "regex_generator.h"
+#include "subject_stores.h"
+#include "tests/pattern/matcher_builder.h"
+
+namespace vtq {
+namespace {
+
+using testing::CaptureStacks;
+using testing::RandomText;
+using testing::RegexGenerator;
+
+// The regex with every capturing group made non-capturing.
+std::u16string NoGroups(const std::u16string& regex) {
+  std::u16string out;
+  for (size_t k = 0; k < regex.size(); ++k) {
+    out += regex[k];
+    if (regex[k] == u'\\' && k + 1 < regex.size()) {
+      out += regex[++k];
+    } else if (regex[k] == u'(' && (k + 1 >= regex.size() || regex[k + 1] != u'?')) {
+      out += u"?:";
+    }
+  }
+  return out;
+}
+
+// Every match of a find-next loop over the whole subject, group 0's span
+// and group 1's, then the status.
+std::string AllMatches(TPatternMatcher& m, TKVEditorData& subject) {
+  std::string out;
+  for (bool ok = m.FindFrom(0, subject.Size, &subject, false); ok; ok = m.FindNext()) {
+    for (int g = 0; g <= 1; ++g) {
+      TPatternGroup* group = m.GroupByNumber(g);
+      if (group != nullptr && group->HasValue())
+        out += std::to_string(group->GetStart().Offset) + "," + std::to_string(group->GetStop().Offset) + " ";
+    }
+    out += ";";
+  }
+  return out + "status " + std::to_string(int(m.Status.load()));
+}
+
+// Greedy and lazy repetitions whose order decides the end, alternatives
+// that are prefixes of each other, empty matches and the rule that refuses
+// them, anchors, boundaries, texts (caseless too) and what the automaton
+// leaves to the backtracker.
+const char16_t* const kChosen[] = {
+    u"\\w+",          u"\\b\\w+\\b",      u"a|ab",            u"ab|a",           u"(?:a|ab)(?:c|bcd)(?:d*)",
+    u"a*?",           u"a*",              u"a??b?",           u"x*|b",           u"(?s)a.{0,5}?b",
+    u"(?m)^\\w+$",    u"(?m)^$",          u"\\B\\w\\B",       u"[^\"]*\"",       u"\\s{2,}",
+    u"[A-Z][^.!?]*[.!?]", u"(?i)k+\u00E9?",  u"(?:ab|a)+?b",     u"$",              u"\\b",
+    u"(\\w+)\\s+(\\w+)", u"(a)|b",        u"(?i)AB|abc",      u"\\Z|a",          u"\\A\\w|\\w\\z",
+    u"a{2,4}?a",      u"(?:a|b)*c|a",     u"\\d+\\.\\d+(?:\\.\\d+)?", u"(a|a)*b", u"(?<=a)b|\\1",
+};
+
+TEST(MatchDfa, AgreesWithTheBacktracker) {
+  const uint32_t seed = 20261216;
+  RegexGenerator gen(seed);
+  std::mt19937 rng(seed ^ 0x9e3779b9u);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, used = 0;
+  for (int i = 0; i < 1200; ++i) {
+    int groups = 0;
+    std::u16string regex = gen.Next(groups);
+    if (i % 3 == 0) regex = kChosen[rng() % (sizeof(kChosen) / sizeof(kChosen[0]))];
+    // The automaton serves the patterns without groups: most of the others
+    // lose theirs (a backreference then fails to compile).
+    if (i % 4 != 3) regex = NoGroups(regex);
+    const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0, dotAll = rng() % 4 == 0;
+    TRegexOptions options(dotAll, caseless, false);
+    options.MultiLine = multiLine;
+    std::unique_ptr<TPattern> plainPattern = compiler.CompileWithOptions(regex, options);
+    std::unique_ptr<TPattern> dfaPattern = compiler.CompileWithOptions(regex, options);
+    if (!plainPattern || !dfaPattern) continue;
+    TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
+    plain.UseMatchDfa = false;
+    dfa.MatchDfaMinUnits = 0;
+    // A small table now and then, so that it is cleared within a search.
+    if (rng() % 5 == 0) dfa.MatchDfaMemoryCap = 0;
+    const std::u16string text = RandomText(rng, int(rng() % (i % 7 == 0 ? 300 : 40)));
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      TKVEditorData& subject = *store.Data;
+      for (int s = 0; s < 2; ++s) {
+        int32_t from = 0, to = subject.Size;
+        if (s == 1) std::tie(from, to) = testing::RandomCharRange(subject, rng);
+        const std::string want = CaptureStacks(plain, subject, from, to, s == 1);
+        // A search that the step limit stopped is not compared.
+        if (plain.Status == pmsCatastrophicBacktracking) continue;
+        dfa.FastPaths = rng() % 4 != 0;
+        const std::string got = CaptureStacks(dfa, subject, from, to, s == 1);
+        if (TPatternMatcherProbe(dfa).MatchDfaOn()) ++used;
+        ++compared;
+        if (got != want && ++differences <= 20) {
+          ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
+                        << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \"" << testing::U8(text)
+                        << "\" from " << from << " to " << to << ":\n automaton   " << got << "\n backtracker " << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 5000);
+  // Most of the regexes are read by the automaton.
+  EXPECT_GT(used, compared / 3);
+}
+
+// Searches over long subjects where the automaton stays in, where its table
+// is cleared again and again, where it gives up (a table too small for the
+// states the text makes; failed runs that read the rest of a long line from
+// every start) and where it is not used: the matches stay the backtracker's.
+TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
+  struct TCase {
+    const char16_t* Regex;
+    int64_t MemoryCap;
+    bool StaysOn;  // the automaton is still in use at the end
+  };
+  const TCase cases[] = {
+      {u"(?:\\b\\w+\\b\\s+){3}", TMatchDfa::kDefaultMemoryCap, true},
+      {u"\\s{2,}|[A-Z][^.!?]*[.!?]", TMatchDfa::kDefaultMemoryCap, true},
+      // (A chain of repetitions keeps the chain runner; groups to fill
+      // keep the backtracker.)
+      {u"\\b\\w+\\b", TMatchDfa::kDefaultMemoryCap, false},
+      {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, false},
+      {u"(?m)^[A-Z][a-z]+", TMatchDfa::kDefaultMemoryCap, true},
+      {u"x|[ab]*a[ab]{7}c", 0, false},
+      {u"x{3}|[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, false},
+  };
+  std::mt19937 rng(77);
+  std::u16string text;
+  const char16_t* const words[] = {u"Alpha ", u"beta ", u"ab ", u"ba\u00E9 ", u"\u03B1\u03B2 ", u"aabab", u"q\n", u"Zed. "};
+  while (text.size() < 60000) text += words[rng() % 8];
+  // One line of 20,000 units without a "q".
+  text += std::u16string(20000, u'a') + u"\n";
+  TRegexCompiler compiler(false);
+  for (const TCase& c : cases) {
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      TPatternMatcher plain(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+      TPatternMatcher m(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+      ASSERT_TRUE(plain.Pattern && m.Pattern) << testing::U8(c.Regex);
+      plain.UseMatchDfa = false;
+      m.MatchDfaMemoryCap = c.MemoryCap;
+      // (The literal prefilter would choose the starts of the last case.)
+      m.UseLiteralPrefilter = false;
+      const std::string want = AllMatches(plain, *store.Data);
+      const std::string got = AllMatches(m, *store.Data);
+      EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(c.Regex) << ": the matches differ ("
+                               << got.size() << " and " << want.size() << " characters)";
+      EXPECT_EQ(TPatternMatcherProbe(m).MatchDfaOn(), c.StaysOn) << store.Name << " " << testing::U8(c.Regex);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vtq
