@@ -723,28 +723,45 @@ void BM_EnginesLiteralFind(benchmark::State& state) {
 }
 BENCHMARK(BM_EnginesLiteralFind)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The corpus as UTF-8 (each unit from 128 up takes two bytes), repeated in
-// whole lines up to Bytes bytes, written once per size into the temporary
-// folder. The file is written under a name of its own and then renamed into
-// place, so a store of another process that is reading the file keeps its
-// bytes.
-std::string Utf8FileName(size_t Bytes) {
-  static std::map<size_t, std::string> names;
-  auto found = names.find(Bytes);
-  if (found != names.end()) return found->second;
-  std::string piece;
-  for (char16_t u : Corpus()) {
-    if (u < 0x80) {
-      piece.push_back(char(u));
+// A UTF-16 text as UTF-8 (a surrogate pair as one four-byte character).
+std::string Utf8Of(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out.push_back(char(0xC0 | (c >> 6)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(char(0xE0 | (c >> 12)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
     } else {
-      piece.push_back(char(0xC0 | (u >> 6)));
-      piece.push_back(char(0x80 | (u & 0x3F)));
+      out.push_back(char(0xF0 | (c >> 18)));
+      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
     }
   }
+  return out;
+}
+
+// Text as UTF-8, repeated in whole lines up to Bytes bytes, written once per
+// name into the temporary folder. The file is written under a name of its
+// own and then renamed into place, so a store of another process that is
+// reading the file keeps its bytes.
+std::string Utf8TextFile(const std::string& Name, std::u16string_view Text, size_t Bytes) {
+  static std::map<std::string, std::string> names;
+  auto found = names.find(Name);
+  if (found != names.end()) return found->second;
+  std::string piece = Utf8Of(Text);
   // Whole lines only, so the file ends on a character boundary.
   piece.resize(piece.rfind('\n') + 1);
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("vtq_bench_utf8_" + std::to_string(Bytes >> 20) + "mib.txt");
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / ("vtq_bench_utf8_" + Name + ".txt");
   const std::filesystem::path fresh = path.string() + "." + std::to_string(getpid());
   {
     std::ofstream f(fresh, std::ios::binary | std::ios::trunc);
@@ -762,7 +779,12 @@ std::string Utf8FileName(size_t Bytes) {
     }
   }
   std::filesystem::rename(fresh, path);
-  return names[Bytes] = path.string();
+  return names[Name] = path.string();
+}
+
+// The corpus as UTF-8 (each unit from 128 up takes two bytes) up to Bytes bytes.
+std::string Utf8FileName(size_t Bytes) {
+  return Utf8TextFile(std::to_string(Bytes >> 20) + "mib", Corpus(), Bytes);
 }
 
 constexpr size_t kFileBytes = size_t(100) << 20;
@@ -909,5 +931,93 @@ void BM_EnginesFileBeyondCache(benchmark::State& state) {
   PutMemory(state, memory, double(file.Size) / kMiB);
 }
 BENCHMARK(BM_EnginesFileBeyondCache)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The broad set over 100 MiB of UTF-8 text in a block store: each corpus of
+// the broad set (English, accented) as UTF-8, repeated in whole lines, read
+// lazily from a file as BM_EnginesUtf8File reads it. Per case and corpus: one
+// search of the file with no block in memory (its memory printed as there),
+// then the best of 2 searches of the file and of 2 of the same text as one
+// UTF-16 string (the slowest cases take seconds a search);
+// file_vs_string is the ratio of the two throughputs (above 1: the file is
+// faster). BM_EnginesBroadUtf8FileSummary prints the geometric mean, the
+// lowest ratio and the cases below 0.8. The whole set takes about half an
+// hour; --benchmark_filter=BM_EnginesBroadUtf8File/13/ picks one case.
+std::vector<double>& BroadFileRatios() {
+  static std::vector<double> r;
+  return r;
+}
+
+// The file of a corpus and its text as UTF-16, read back by a store of its own
+// that is gone (with its cached blocks) before the file is searched.
+struct BroadFile {
+  std::string path;
+  std::u16string text;
+};
+
+const BroadFile& BroadUtf8File(bool accented) {
+  static std::map<bool, BroadFile> files;
+  auto found = files.find(accented);
+  if (found != files.end()) return found->second;
+  BroadFile f;
+  f.path = Utf8TextFile(accented ? "broad_accented_100mib" : "broad_english_100mib", BroadCorpus(accented), kFileBytes);
+  TKVEditorFile reader;
+  reader.Open(std::u16string(f.path.begin(), f.path.end()), true, true, false, encUtf8);
+  PosKVEdit from;
+  from.Offset = 0;
+  reader.LocatePos(from);
+  f.text = reader.ReadText(from, reader.Size);
+  return files[accented] = std::move(f);
+}
+
+void BM_EnginesBroadUtf8File(benchmark::State& state) {
+  const BroadCase& b = BroadCases()[size_t(state.range(0))];
+  const bool accented = state.range(1) != 0;
+  state.SetLabel(std::string(b.name) + (accented ? "/accented" : "/english"));
+  const BroadFile& source = BroadUtf8File(accented);
+  TKVEditorDataUnicodeString string(source.text);
+  TKVEditorFile file;
+  file.Open(std::u16string(source.path.begin(), source.path.end()), true, true, false, encUtf8);
+  const Case c{b.name, b.regex.c_str(), b.caseless, b.anyCrLf};
+  int64_t inCold = 0, inFile = 0, inString = 0;
+  std::vector<double> fileRounds, stringRounds;
+  double coldSeconds = 0;
+  FileMemory memory;
+  for (auto _ : state) {
+    memory = MeasureSearchMemory([&] { coldSeconds = Seconds([&] { inCold = CountOurs(c, file, true); }); });
+    for (int round = 0; round < 2; ++round) {
+      fileRounds.push_back(Seconds([&] { inFile = CountOurs(c, file, true); }));
+      stringRounds.push_back(Seconds([&] { inString = CountOurs(c, string, true); }));
+    }
+  }
+  if (inFile != inString || inCold != inString) {
+    state.SkipWithError(("match counts differ: file " + std::to_string(inFile) + ", cold " + std::to_string(inCold) +
+                         ", string " + std::to_string(inString)).c_str());
+    return;
+  }
+  const double fileSeconds = *std::min_element(fileRounds.begin(), fileRounds.end());
+  const double stringSeconds = *std::min_element(stringRounds.begin(), stringRounds.end());
+  state.counters["matches"] = double(inFile);
+  state.counters["file_MBps"] = double(file.Size) / fileSeconds / 1e6;
+  state.counters["file_cold_MBps"] = double(file.Size) / coldSeconds / 1e6;
+  state.counters["string_MBps"] = double(file.Size) / stringSeconds / 1e6;
+  state.counters["file_vs_string"] = stringSeconds / fileSeconds;
+  BroadFileRatios().push_back(stringSeconds / fileSeconds);
+  PutMemory(state, memory, double(file.Size) / kMiB);
+}
+BENCHMARK(BM_EnginesBroadUtf8File)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 41, 1), {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_EnginesBroadUtf8FileSummary(benchmark::State& state) {
+  for (auto _ : state) {
+  }
+  const std::vector<double>& r = BroadFileRatios();
+  state.counters["cases"] = double(r.size());
+  state.counters["geomean_file_vs_string"] = GeometricMean(r);
+  state.counters["min_file_vs_string"] = r.empty() ? 0 : *std::min_element(r.begin(), r.end());
+  state.counters["below_0_8"] = double(std::count_if(r.begin(), r.end(), [](double x) { return x < 0.8; }));
+}
+BENCHMARK(BM_EnginesBroadUtf8FileSummary)->Iterations(1);
 
 }  // namespace

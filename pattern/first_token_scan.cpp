@@ -34,6 +34,8 @@ inline bool IsMark(char16_t c) { return UnicodeCategoryIn(c, UnicodeGroupMark); 
 
 void TPatternMatcher::StartNewSearch() {
   FilterCache.clear();
+  FilterIndex.clear();
+  LastFilter = nullptr;
   StartsInterchangeable = -1;
   LiteralHeads.clear();
   LiteralHeadsKnown = false;
@@ -111,21 +113,18 @@ void TPatternMatcher::AttachSpan() {
 }
 
 const TUnitFilter* TPatternMatcher::FindFilter(const void* key, uint8_t part) {
-  if (!FilterCache.empty() && FilterCache.back()->Key == key && FilterCache.back()->Part == part)
-    return &FilterCache.back()->Filter;
-  for (auto& e : FilterCache) {
-    if (e->Key == key && e->Part == part) {
-      // The one asked for keeps the last place, where it is found first.
-      std::swap(e, FilterCache.back());
-      return &FilterCache.back()->Filter;
-    }
-  }
-  return nullptr;
+  if (LastFilter != nullptr && LastFilter->Key == key && LastFilter->Part == part) return &LastFilter->Filter;
+  const auto found = FilterIndex.find({key, part});
+  if (found == FilterIndex.end()) return nullptr;
+  LastFilter = found->second;
+  return &LastFilter->Filter;
 }
 
 const TUnitFilter& TPatternMatcher::KeepFilter(const void* key, uint8_t part, const TUnitFilter& f) {
   FilterCache.push_back(std::make_unique<TFilterEntry>(TFilterEntry{key, part, f}));
-  return FilterCache.back()->Filter;
+  LastFilter = FilterCache.back().get();
+  FilterIndex[{key, part}] = LastFilter;
+  return LastFilter->Filter;
 }
 
 const TUnitFilter& TPatternMatcher::TokenFilter(const TPatternToken* t) {

@@ -214,7 +214,8 @@ bool TPatternMatcher::FindMatch() {
     if (Visited != nullptr) Visited->Fresh = false;
     if (Bounded != nullptr) Bounded->Fresh = false;
     if (SkipDeadStartsAtOnce && SkipDeadStarts && !VisitedOn && VisitedUsable()) VisitedOn = true;
-    const bool prefilter = UseLiteralPrefilter && SkipDeadStarts && PrefilterUsable();
+    // (PrefilterKnown 0: this search found no literal to look for.)
+    const bool prefilter = UseLiteralPrefilter && SkipDeadStarts && PrefilterKnown != 0 && PrefilterUsable();
     do {
       // Starts that cannot reach an occurrence of the pattern's required
       // literal are passed over.
@@ -542,6 +543,16 @@ void TPatternMatcher::TakeOptionalRepeats(TPatternToken* t) {
   TokenMatched();
 }
 
+// The distance from the run's start that CountBacktrack reads at p (see there).
+static int32_t StepDistance(const TKVEditorData* subject, const PosKVEdit& p, const PosKVEdit& start) {
+  const int32_t width = (subject && subject->MinCharBytes > 0) ? subject->MinCharBytes : 1;
+  const int32_t dist = std::abs(p.Offset - start.Offset);
+  return width == 2 ? dist >> 1 : dist / width;
+}
+
+// StateTryToken's unit where none is read in place.
+constexpr int32_t kNoUnitInPlace = std::numeric_limits<int32_t>::min();
+
 // Whether t, which has an alternative, fails on the unit in place (unit,
 // -1 at the subject end) without a side effect.
 static bool AlternativeRejects(const TPatternToken* t, int32_t unit) {
@@ -572,8 +583,8 @@ static bool AlternativeRejects(const TPatternToken* t, int32_t unit) {
 // several such tokens in a row, when all their steps together reach none.
 bool TPatternMatcher::AlternativeStepsFit(int32_t pairs) const {
   if (StackTop >= StackCapacity) return false;
-  // CountBacktrack twice a token at Position (see there), over UTF-16 units.
-  const int32_t dist = std::abs(Position.Offset - MatchStart.Offset) >> 1;
+  // CountBacktrack twice a token at Position (see there).
+  const int32_t dist = StepDistance(Subject, Position, MatchStart);
   const int32_t limit = std::max(BacktrackLimit, dist);
   const int64_t steps = 2 * int64_t(pairs);
   return (BacktrackCount + steps) / 4 <= limit && SearchBacktrackCount + steps <= SearchBacktrackLimit;
@@ -615,14 +626,27 @@ void TPatternMatcher::StateTryToken() {
   TPatternToken* t = Token;
   // A list of alternatives tried in order (a grammar, a list of words) goes
   // past the ones that fail on the first unit without touching the stack.
-  if (t->Alternative != nullptr && SpanUnits != nullptr && !SavedStatePending && Subject->MinCharBytes == 2) {
-    const int32_t unit = Position.Offset < SubjectEnd ? int32_t(SpanUnits[Position.Offset / 2]) : -1;
+  // (Over UTF-8 and single-byte text the unit is a byte that is a character
+  // of its own, read in place.)
+  int32_t unit = kNoUnitInPlace;
+  if (t->Alternative != nullptr && !SavedStatePending) {
+    if (SpanUnits != nullptr && Subject->MinCharBytes == 2) {
+      unit = Position.Offset < SubjectEnd ? int32_t(SpanUnits[Position.Offset / 2]) : -1;
+    } else if (SubjectBytes.On) {
+      const TSubjectBytes& s = SubjectBytes;
+      if (Position.Offset >= SubjectEnd)
+        unit = -1;
+      else if (InByteSpan(Position) && s.Whole[s.Bytes[Position.Offset - s.First]])
+        unit = s.Char[s.Bytes[Position.Offset - s.First]];
+    }
+  }
+  if (unit != kNoUnitInPlace) {
     // All of a known run of them at once when all their steps fit (each pair
     // as CountBacktrack would count it at Position), else one by one.
     const int32_t run = RejectingAlternatives(t, unit);
     const bool whole = run > 0 && AlternativeStepsFit(run);
     if (whole) {
-      const int32_t dist = std::abs(Position.Offset - MatchStart.Offset) >> 1;
+      const int32_t dist = StepDistance(Subject, Position, MatchStart);
       if (dist > BacktrackLimit) BacktrackLimit = dist;
       BacktrackCount += 2 * run;
       SearchBacktrackCount += 2 * run;

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "buffer/edit_data.h"
@@ -320,6 +322,10 @@ class TPatternMatcher : public TPatternMatcherState {
     int32_t Lo = 0, Hi = 0;
     TKVDataBuffer* Block = nullptr;
     std::shared_ptr<const void> Keep;
+    // The block generation (buffer/block_list.h) before a block store's span
+    // was taken: while it stands, the span's block is where it was and the
+    // next find of the same search goes on with the span.
+    uint64_t Generation = 0;
     // The bytes that are a character on their own, and that character.
     std::array<bool, 256> Whole{};
     std::array<char16_t, 256> Char{};
@@ -346,6 +352,15 @@ class TPatternMatcher : public TPatternMatcherState {
     TUnitFilter Filter;
   };
   std::vector<std::unique_ptr<TFilterEntry>> FilterCache;
+  // The entries by key and part (a long alternation's search keeps
+  // thousands), and the one found last, asked for again most often.
+  struct TFilterKeyHash {
+    size_t operator()(const std::pair<const void*, uint8_t>& k) const {
+      return std::hash<const void*>()(k.first) * 31 + k.second;
+    }
+  };
+  std::unordered_map<std::pair<const void*, uint8_t>, TFilterEntry*, TFilterKeyHash> FilterIndex;
+  TFilterEntry* LastFilter = nullptr;
   // Steps counted by all runs of the current find, and their allowance.
   int64_t SearchBacktrackCount = 0;
   int64_t SearchBacktrackLimit = 0;
@@ -483,6 +498,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
   void AttachBytes();
+  bool KeptSpanHolds() const;
   // The character at (ReadNext) or before (ReadPrev) a cursor, and the cursor
   // moved past it: what the subject's NextChar and PrevChar answer.
   char16_t ReadNext(PosKVEdit& p);

@@ -28,8 +28,27 @@ bool DecodesByteSpans(EncodingId e) {
 
 }  // namespace
 
+// Whether the span of a block store that the last find of this search took
+// still holds: no block of any store has been split, freed, loaded or moved
+// since (each bumps the block generation), and the span's block still begins
+// and ends where it did (edits inside a memory block change its bytes in
+// place, read live through the span).
+bool TPatternMatcher::KeptSpanHolds() const {
+  const TSubjectBytes& s = SubjectBytes;
+  if (!s.Usable || s.For != Subject || s.ForEncoding != Subject->Encoding || s.Bytes == nullptr ||
+      !s.TracksBlock || s.Block == nullptr)
+    return false;
+  if (BlockGeneration().load(std::memory_order_acquire) != s.Generation) return false;
+  return s.Block->StartOffset == s.First && s.Block->Length == s.End - s.First;
+}
+
 void TPatternMatcher::AttachBytes() {
   TSubjectBytes& s = SubjectBytes;
+  if (SpanUnits != nullptr && !s.On && s.Bytes == nullptr && !s.Keep) return;  // nothing to drop
+  if (FastPaths && Subject != nullptr && SpanUnits == nullptr && KeptSpanHolds()) {
+    s.On = true;
+    return;
+  }
   s.On = false;
   s.Bytes = nullptr;
   s.Block = nullptr;
@@ -68,6 +87,7 @@ bool TPatternMatcher::FetchBytes(const PosKVEdit& p) {
   s.Bytes = nullptr;
   s.Lo = s.Hi = s.First = s.End = 0;
   if (p.Offset < 0 || p.Offset >= Subject->Size) return false;
+  s.Generation = BlockGeneration().load(std::memory_order_acquire);
   const bool got = s.Windowed != nullptr ? s.Windowed->SpanAt(p, span) : s.Buffered->SpanAt(p, span);
   if (!got || span.Bytes == nullptr || span.Length <= 0) {
     // A store without spans is read through its own stepping for the rest
@@ -338,7 +358,13 @@ bool TPatternMatcher::ByteLiteralHeadsFailAt(const PosKVEdit& p, int64_t& steps)
 
 // RepeatLoop of a single-character token over the span's bytes, forwards.
 bool TPatternMatcher::BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& done) {
-  const TUnitFilter& f = ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); });
+  // A short repetition (a character of a long alternation of words, an
+  // optional one) tests its bytes one by one, as the filter would answer for
+  // them; only a longer one looks for the token's filter, or builds it.
+  constexpr int32_t kFilterFrom = 16;
+  const TUnitFilter* f =
+      count - done >= kFilterFrom ? &ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); })
+                                  : nullptr;
   while (done < count && TestPos.Offset < SubjectEnd) {
     if (InByteSpan(TestPos)) {
       const TSubjectBytes& s = SubjectBytes;
@@ -350,7 +376,7 @@ bool TPatternMatcher::BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& 
       for (; i < stop; ++i) {
         const uint8_t b = s.Bytes[i];
         if (!s.Whole[b]) break;
-        if (!f.Low[b]) {
+        if (f != nullptr ? !f->Low[b] : !SingleUnitAccepts(t, s.Char[b])) {
           refused = true;
           break;
         }

@@ -257,6 +257,94 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// ---- Edits between the finds of one search --------------------------------
+
+// The finds of one search over `subject`, the subject edited after each match
+// (its bytes overwritten in place where the store can, bytes inserted after it, bytes deleted
+// after it, or nothing) and the search going on with ShiftAndFindNext, as the
+// test highlighter does when the text changes under a pass. The fast path
+// may keep the bytes it read between finds only while they are still the
+// subject's.
+std::string TraceWithEdits(TPatternMatcher& m, TKVEditorData& subject, uint32_t seed, bool overwrites) {
+  std::mt19937 rng(seed);
+  std::string out;
+  bool ok = m.FindInData(&subject);
+  for (int n = 0; ok && n < 60; ++n) {
+    PosKVEdit a = m.MatchStart, b = m.MatchEnd;
+    out += "(" + std::to_string(a.Offset) + "," + std::to_string(b.Offset) + ")";
+    int32_t editAt = b.Offset, delta = 0;
+    const int32_t before = subject.Size;
+    switch (rng() % 4) {
+      case 0:
+        if (b.Offset > a.Offset) {
+          const TBytes same(size_t(b.Offset - a.Offset), uint8_t('x' + rng() % 3));
+          editAt = a.Offset;
+          if (overwrites) {
+            subject.ReplaceBytesAt(a, b.Offset, same, 0, int32_t(same.size()));
+          } else {
+            subject.DeleteAt(a, b.Offset);
+            subject.InsertBytesAt(a, same, 0, int32_t(same.size()));
+          }
+        }
+        break;
+      case 1: {
+        static const TBytes pieces[] = {{'a', 'b'}, {' ', 0xC3, 0xA9, 'k'}, {'1'}, {'\n', 'A', 'a'}};
+        const TBytes& piece = pieces[rng() % 4];
+        subject.InsertBytesAt(b, piece, 0, int32_t(piece.size()));
+        break;
+      }
+      case 2:
+        if (b.Offset < subject.Size) subject.DeleteAt(b, std::min(subject.Size, b.Offset + 1 + int32_t(rng() % 3)));
+        break;
+      default:
+        break;
+    }
+    delta = subject.Size - before;
+    ok = m.ShiftAndFindNext(editAt, delta);
+  }
+  return out + " status " + std::to_string(int(m.Status.load()));
+}
+
+TEST(StoreFastPaths, EditsBetweenFindsAreReadAsTheGeneralPathReadsThem) {
+  static const char16_t* const regexes[] = {u"\\w+", u"\\b\\w+\\b", u"a\\w*", u"[a-z]{2,4}", u"x|k\\s",
+                                            u"(?i)ab", u"\\S+\\s", u"[^\\n]+"};
+  std::mt19937 rng(20261217);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int i = 0; i < 96; ++i) {
+    const std::u16string regex = regexes[size_t(i) % (sizeof(regexes) / sizeof(regexes[0]))];
+    const bool utf8 = i % 2 == 0;
+    const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
+    const TBytes bytes = SubjectBytes(rng, utf8, int(200 + rng() % 400));
+    const uint32_t editSeed = uint32_t(rng());
+    // The same store twice, of blocks cut the same way.
+    const uint32_t cutSeed = uint32_t(rng());
+    for (int kind = 0; kind < 3; ++kind) {
+      auto store = [&]() -> std::unique_ptr<TKVEditorData> {
+        std::mt19937 cut(cutSeed);
+        if (kind == 0) return SmallBlocks(bytes, encoding, cut);
+        if (kind == 1) return LazyFile(bytes, encoding);
+        return TKVEditorDataBigBuffer::Create(bytes, encoding);
+      };
+      std::unique_ptr<TKVEditorData> fastStore = store(), generalStore = store();
+      const TRegexOptions options(false, false, false);
+      TPatternMatcher fast(compiler.CompileWithOptions(regex, options)), general(compiler.CompileWithOptions(regex, options));
+      general.FastPaths = false;
+      // (The contiguous store replaces by a deletion and an insertion.)
+      const bool overwrites = kind != 2;
+      const std::string want = TraceWithEdits(general, *generalStore, editSeed, overwrites);
+      const std::string got = TraceWithEdits(fast, *fastStore, editSeed, overwrites);
+      ++compared;
+      if (got != want && ++differences <= 10) {
+        ADD_FAILURE() << "store " << kind << (utf8 ? " UTF-8" : " single-byte") << ": regex \"" << testing::U8(regex)
+                      << "\": fast " << got << ", general " << want;
+      }
+      EXPECT_EQ(fastStore->GetAllText(), generalStore->GetAllText());
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // ---- The stream window store ----------------------------------------------
 
 // A stream window store whose windows hold only Small bytes of the 1 MiB it
