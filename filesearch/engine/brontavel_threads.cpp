@@ -124,7 +124,10 @@ void TBrontavelThread::Execute() {
                                                              SectionMatcher ? SectionMatcher->PassCount : 0);
     contexts_.Setup(contexts, ContextMatcher.get());
     if (!core_.CheckAbort())
-      while (TFSFolder* file = core_.NextFile(this)) ProcessFile(file);
+      while (TFSFolder* file = core_.NextFile(this)) {
+        ProcessFile(file);
+        AddPendingTermCounts();
+      }
   } catch (const EBrontavelOverallException& E) {
     core_.ReportError(E.ErrorType, E.Message(), true);
   } catch (const std::bad_alloc&) {
@@ -133,8 +136,22 @@ void TBrontavelThread::Execute() {
   } catch (const Exception& E) {
     core_.ReportError(bqeException, E.Message(), false);
   }
+  AddPendingTermCounts();  // those of a file that ended the run
   FreeThreadHtmlEncodingDetector();
   core_.WorkerDone(this);
+}
+
+void TBrontavelThread::AddTermCount(int32_t Term, int64_t Delta) {
+  if (Term < 0) return;
+  if (size_t(Term) >= pending_term_counts_.size()) pending_term_counts_.resize(size_t(Term) + 1, 0);
+  pending_term_counts_[size_t(Term)] += Delta;
+}
+
+void TBrontavelThread::AddPendingTermCounts() {
+  for (size_t t = 0; t < pending_term_counts_.size(); ++t) {
+    if (pending_term_counts_[t] != 0) core_.AddTermCount(int32_t(t), pending_term_counts_[t]);
+    pending_term_counts_[t] = 0;
+  }
 }
 
 void TBrontavelThread::HandOver() {
@@ -351,7 +368,7 @@ void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
         if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
         break;
       }
-      core_.AddTermCount(m.TermIndex, 1);
+      AddTermCount(m.TermIndex, 1);
       if (!seen[size_t(m.TermIndex)]) {
         seen[size_t(m.TermIndex)] = true;
         --left;
@@ -366,7 +383,7 @@ void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
     if (core_.CheckAbort()) return;
     const bool hit = m.MatchTerm(&Data, &Data, 0, Data.Size, 0, term);
     if (!hit && m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
-    if (hit) core_.AddTermCount(m.TermIndex, 1);
+    if (hit) AddTermCount(m.TermIndex, 1);
     if (all && !hit) {
       found = false;
       break;
