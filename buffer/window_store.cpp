@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "buffer/ascii_runs.h"
 #include "buffer/char_stepping.h"
 #include "buffer/contiguous_store.h"
 #include "buffer/kmp_search.h"
@@ -138,11 +139,9 @@ void TKVEditorDataWindowed::SkipChars(PosKVEdit& Cursor, int32_t Count) {
   while (Count > 0 && Cursor.Offset < Size) {
     const int32_t i = Cursor.Offset - WindowStart;
     if (WindowStart >= 0 && i >= 0 && i < WindowLength && WindowBytes[i] < 0x80) {
-      const int32_t end = i + std::min(Count, WindowLength - i);
-      int32_t j = i + 1;
-      while (j < end && WindowBytes[j] < 0x80) ++j;
-      Count -= j - i;
-      Cursor.Offset += j - i;
+      const int32_t run = AsciiRunLength(WindowBytes + i, std::min(Count, WindowLength - i));
+      Count -= run;
+      Cursor.Offset += run;
       continue;
     }
     NextChar(Cursor);

@@ -1,6 +1,7 @@
 #include "filesearch/engine/brontavel_threads.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,23 @@ int64_t ReadListedFile(TOpenFolder& Folder, const std::u16string& Path, uint8_t*
   }
   ::close(fd);
   return got;
+}
+
+// Grows the read buffer to Length bytes. A large one is fresh memory whose
+// every page faults when first written: it asks for huge pages (where the
+// system gives them on request), so that a file of 100 MiB takes some fifty
+// faults instead of 25,600.
+void GrowReadBuffer(TBytes& Buffer, size_t Length) {
+  constexpr size_t kHugePage = size_t(2) << 20;
+  if (Length >= 4 * kHugePage && Buffer.capacity() < Length) {
+    Buffer.clear();
+    Buffer.shrink_to_fit();
+    Buffer.reserve(Length);
+    const auto start = (reinterpret_cast<uintptr_t>(Buffer.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(Buffer.data()) + Length) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+  Buffer.resize(Length);
 }
 
 }  // namespace
@@ -248,7 +266,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         windowed = listing && size > kProgressStep;
         // The whole file, or the first 64 KiB that the detection looks at.
         length = size_t(windowed ? std::min<int64_t>(size, 65536) : size);
-        if (buffer.size() < length) buffer.resize(length);  // grows only
+        if (buffer.size() < length) GrowReadBuffer(buffer, length);
         if (length > 0) stream->ReadBuffer(buffer.data(), int64_t(length));
       }
       current_size_ = size;

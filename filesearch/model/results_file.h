@@ -71,8 +71,9 @@ class TResultsFile : public TObject {
   TDateTime GetFileDate() const;
 };
 
-// Matches and contexts are made by the hundred thousand in a run and freed
-// together: they come from the block pool (block_pool.h), not the heap.
+// Matches, contexts and the files searched are made by the hundred thousand
+// in a run and freed together: they come from the block pool (block_pool.h),
+// not the heap.
 class TResultsContext : public TObject {
  public:
   VTQ_BLOCK_POOL_OPERATORS
@@ -197,6 +198,7 @@ void SortUniqueTail(std::vector<P>& Items, size_t Sorted, const TUniqueKeyRule& 
 
 class TResultsFileSource : public TResultsFile {
  public:
+  VTQ_BLOCK_POOL_OPERATORS  // one per file searched
   TResultsFileSource() = default;
   ~TResultsFileSource() override;
   std::u16string ClassName() const override { return u"TResultsFileSource"; }
