@@ -56,7 +56,8 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
     return left ? static_cast<const uint8_t*>(std::memchr(from, b, left)) : nullptr;
   };
   auto matches = [&](const uint8_t* start) {
-    if (!NoCase) return std::memcmp(start, s, static_cast<size_t>(length)) == 0;
+    // The first byte, compared inline, turns most candidates down.
+    if (!NoCase) return start[0] == s[0] && std::memcmp(start, s, static_cast<size_t>(length)) == 0;
     for (int32_t i = 0; i < length; ++i)
       if (FoldAsciiUpper(start[i]) != s[i]) return false;
     return true;
