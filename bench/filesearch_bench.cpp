@@ -1,11 +1,13 @@
-// The file search over a generated tree (filesearch_tree.h), warm cache: the engine in preview
+// The file search over a generated tree and over one big file (filesearch_tree.h), warm cache: the engine in preview
 // ("find" and "search") beside GNU grep (-l and -c) with one worker, and
 // beside ripgrep (-l and --count-matches) with N workers and -j N, in the
-// same run. Ratios are printed (engine time / reference time; the goal is at
-// most 1 against grep and 1.5 against ripgrep), and the file lists and match
-// counts are compared.
+// same run. Ratios of wall and of CPU time are printed (engine time /
+// reference time; the goal is at most 1 against grep and 1.5 against
+// ripgrep), beside the engine's own seconds per run, and the file lists and
+// match counts are compared.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,13 +34,29 @@
 namespace {
 
 using namespace vtq;
+using vtq_bench::BigFileDir;
 using vtq_bench::TreeDir;
 namespace fs = std::filesystem;
 
-double Seconds(const std::function<void()>& f) {
+double CpuSeconds(int Who) {
+  rusage u{};
+  ::getrusage(Who, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Wall and CPU seconds of f; the CPU time of this process (the engine's
+// threads) or of the children it waited for (the reference programs).
+struct TTimes {
+  double Wall = 0, Cpu = 0;
+};
+
+void Measure(TTimes& Sum, bool Children, const std::function<void()>& f) {
+  const int who = Children ? RUSAGE_CHILDREN : RUSAGE_SELF;
+  const double c0 = CpuSeconds(who);
   auto t0 = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  Sum.Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  Sum.Cpu += CpuSeconds(who) - c0;
 }
 
 std::string Capture(const std::string& Command) {
@@ -76,14 +94,14 @@ struct TEngineRun {
   int64_t Matches = 0;
 };
 
-TEngineRun RunEngine(const TCase& C, TActionType Type, int Workers) {
-  TMountTableDrives drives{std::vector<TMountEntry>{{u"/dev/bench", U16(TreeDir()), "ext4"}}};
+TEngineRun RunEngine(const std::string& Dir, const TCase& C, TActionType Type, int Workers) {
+  TMountTableDrives drives{std::vector<TMountEntry>{{u"/dev/bench", U16(Dir), "ext4"}}};
   SetDriveProvider(&drives);
   TEngineRun out;
   {
     TBrontavelFileSelection sel(true);
     sel.IncludeFileItems = true;
-    TFSFolder* drive = sel.FindNode(U16(TreeDir()), true, false, false, false, true);
+    TFSFolder* drive = sel.FindNode(U16(Dir), true, false, false, false, true);
     drive->Mark = TFSMark::Recurse;
     drive->UpdateTotals(true, true, false);
     TBrontavelCore core;
@@ -119,13 +137,14 @@ std::set<std::string> Lines(const std::string& Text) {
   return out;
 }
 
-// Arg 0: the case; arg 1: 0 one worker against grep, 1 N workers against rg.
+// Arg 0: the case; arg 1: 0 one worker against grep, 1 N workers against rg;
+// arg 2: 0 the tree of many small files, 1 the folder of one big file.
 void BM_FileSearch(benchmark::State& state) {
   InstallFileMaskRegexCompiler();
   const TCase& c = kCases[state.range(0)];
   const bool parallel = state.range(1) != 0;
   const int n = int(std::max(2u, std::min(6u, std::thread::hardware_concurrency())));
-  const std::string dir = TreeDir();
+  const std::string dir = state.range(2) ? BigFileDir() : TreeDir();
   if (parallel && !Has("rg")) {
     state.SkipWithError("ripgrep is not installed (bench.sh installs it)");
     return;
@@ -140,27 +159,36 @@ void BM_FileSearch(benchmark::State& state) {
                                         : env + "grep -r -c " + c.Grep + " " + dir;
   // Warm the cache and check the answers once.
   const std::set<std::string> refFiles = Lines(Capture(listCmd));
-  const TEngineRun find = RunEngine(c, TActionType::Find, parallel ? n : 1);
-  const TEngineRun search = RunEngine(c, TActionType::Search, parallel ? n : 1);
+  const int workers = parallel ? n : 1;
+  const TEngineRun find = RunEngine(dir, c, TActionType::Find, workers);
+  const TEngineRun search = RunEngine(dir, c, TActionType::Search, workers);
   state.counters["files_equal"] = find.Files == refFiles && search.Files == refFiles ? 1 : 0;
   if (parallel) {
     int64_t total = 0;
     for (const std::string& line : Lines(Capture(countCmd))) total += std::atoll(line.substr(line.rfind(':') + 1).c_str());
     state.counters["matches_equal"] = total == search.Matches ? 1 : 0;
   }
-  double oursFind = 0, oursSearch = 0, refList = 0, refCount = 0;
+  TTimes oursFind, oursSearch, refList, refCount;
   for (auto _ : state) {
-    oursFind += Seconds([&] { RunEngine(c, TActionType::Find, parallel ? n : 1); });
-    refList += Seconds([&] { (void)std::system((listCmd + " >/dev/null").c_str()); });
-    oursSearch += Seconds([&] { RunEngine(c, TActionType::Search, parallel ? n : 1); });
-    refCount += Seconds([&] { (void)std::system((countCmd + " >/dev/null").c_str()); });
+    Measure(oursFind, false, [&] { RunEngine(dir, c, TActionType::Find, workers); });
+    Measure(refList, true, [&] { (void)std::system((listCmd + " >/dev/null").c_str()); });
+    Measure(oursSearch, false, [&] { RunEngine(dir, c, TActionType::Search, workers); });
+    Measure(refCount, true, [&] { (void)std::system((countCmd + " >/dev/null").c_str()); });
   }
-  state.SetLabel(std::string(c.Name) + (parallel ? " vs rg -j" + std::to_string(n) : " vs grep"));
-  state.counters["ratio_find"] = oursFind / refList;
-  state.counters["ratio_search"] = oursSearch / refCount;
+  state.SetLabel(std::string(c.Name) + (state.range(2) ? ", one big file" : ", tree") +
+                 (parallel ? " vs rg -j" + std::to_string(n) : " vs grep"));
+  const double runs = double(state.iterations());
+  state.counters["find_s"] = oursFind.Wall / runs;
+  state.counters["search_s"] = oursSearch.Wall / runs;
+  state.counters["find_cpu_s"] = oursFind.Cpu / runs;
+  state.counters["search_cpu_s"] = oursSearch.Cpu / runs;
+  state.counters["ratio_find"] = oursFind.Wall / refList.Wall;
+  state.counters["ratio_search"] = oursSearch.Wall / refCount.Wall;
+  state.counters["cpu_ratio_find"] = oursFind.Cpu / refList.Cpu;
+  state.counters["cpu_ratio_search"] = oursSearch.Cpu / refCount.Cpu;
 }
 BENCHMARK(BM_FileSearch)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "buffer/ascii_runs.h"
+#include "buffer/bulk_decoding.h"
+
 namespace vtq {
 
 namespace {
@@ -93,6 +96,15 @@ TEncodingGuess GuessEncoding(const uint8_t* Window, int32_t WindowLength, int32_
     return guess;
   };
 
+  // The common case first: text without a zero byte that is valid UTF-8
+  // throughout (which the looser reading below accepts too, ending with no
+  // sequence open) is UTF-8 when it holds a byte above ASCII, and otherwise
+  // leaves the encoding as it was. Whole windows at a time.
+  if (DetectUnicode && !DetectEscapes && window > 0 &&
+      std::memchr(Window, 0, static_cast<size_t>(window)) == nullptr &&
+      bulk::ValidUtf8Prefix(Window, static_cast<size_t>(window)) == static_cast<size_t>(window)) {
+    return AsciiRunLength(Window, window) < window ? take(encUtf8) : guess;
+  }
   if (DetectUnicode) {
     int32_t zerosEven = 0, zerosOdd = 0, zeroUnits = 0;
     int32_t pending = 0;

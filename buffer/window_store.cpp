@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "buffer/ascii_runs.h"
 #include "buffer/char_stepping.h"
 #include "buffer/contiguous_store.h"
 #include "buffer/kmp_search.h"
@@ -55,21 +56,35 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
     return left ? static_cast<const uint8_t*>(std::memchr(from, b, left)) : nullptr;
   };
   auto matches = [&](const uint8_t* start) {
-    if (!NoCase) return std::memcmp(start, s, static_cast<size_t>(length)) == 0;
+    // The first byte, compared inline, turns most candidates down.
+    if (!NoCase) return start[0] == s[0] && std::memcmp(start, s, static_cast<size_t>(length)) == 0;
     for (int32_t i = 0; i < length; ++i)
       if (FoldAsciiUpper(start[i]) != s[i]) return false;
     return true;
   };
-  const uint8_t* pa = next(anchor, first);
-  const uint8_t* po = other == anchor ? nullptr : next(other, first);
-  while (pa || po) {
-    const bool takeAnchor = pa && (!po || pa < po);
-    const uint8_t* at = takeAnchor ? pa : po;
-    if (matches(at - k)) return static_cast<int32_t>(at - k - Bytes);
-    if (takeAnchor)
-      pa = next(anchor, pa + 1);
-    else
-      po = next(other, po + 1);
+  if (other == anchor) {
+    for (const uint8_t* at = next(anchor, first); at; at = next(anchor, at + 1))
+      if (matches(at - k)) return static_cast<int32_t>(at - k - Bytes);
+    return -1;
+  }
+  // Two bytes: block by block, the other byte looked for only before the
+  // anchor's first place, so that neither search runs far past the next
+  // candidate (a case form missing from the text would otherwise be looked
+  // for to the stretch's end after every match).
+  constexpr size_t kBlock = 4096;
+  const uint8_t* const end = first + span;
+  const uint8_t* at = first;
+  while (at < end) {
+    const size_t block = std::min(kBlock, static_cast<size_t>(end - at));
+    const auto* a = static_cast<const uint8_t*>(std::memchr(at, anchor, block));
+    const auto* o = static_cast<const uint8_t*>(std::memchr(at, other, a ? static_cast<size_t>(a - at) : block));
+    const uint8_t* hit = o ? o : a;
+    if (!hit) {
+      at += block;
+      continue;
+    }
+    if (matches(hit - k)) return static_cast<int32_t>(hit - k - Bytes);
+    at = hit + 1;
   }
   return -1;
 }
@@ -125,11 +140,9 @@ void TKVEditorDataWindowed::SkipChars(PosKVEdit& Cursor, int32_t Count) {
   while (Count > 0 && Cursor.Offset < Size) {
     const int32_t i = Cursor.Offset - WindowStart;
     if (WindowStart >= 0 && i >= 0 && i < WindowLength && WindowBytes[i] < 0x80) {
-      const int32_t end = i + std::min(Count, WindowLength - i);
-      int32_t j = i + 1;
-      while (j < end && WindowBytes[j] < 0x80) ++j;
-      Count -= j - i;
-      Cursor.Offset += j - i;
+      const int32_t run = AsciiRunLength(WindowBytes + i, std::min(Count, WindowLength - i));
+      Count -= run;
+      Cursor.Offset += run;
       continue;
     }
     NextChar(Cursor);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "buffer/ascii_runs.h"
 #include "buffer/binary_store.h"
 #include "buffer/char_stepping.h"
 #include "buffer/window_store.h"
@@ -156,12 +157,7 @@ int32_t TBrontavelContexts::LineEndFrom(int32_t Offset, bool WithBreak, int32_t 
       // ASCII bytes that break no line: one character each, passed in a run.
       const int32_t from = p.Offset - span.First;
       const int32_t end = std::min({span.Length, size - span.First, from + (Limit - count)});
-      int32_t i = from;
-      while (i < end) {
-        const uint8_t b = span.Bytes[i];
-        if (b >= 0x80 || (b >= u'\n' && b <= u'\r')) break;
-        ++i;
-      }
+      const int32_t i = end > from ? from + AsciiRunWithoutBreaks(span.Bytes + from, end - from) : from;
       if (i > from) {
         p.Offset = span.First + i;
         count += i - from - 1;

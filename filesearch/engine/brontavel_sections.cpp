@@ -214,7 +214,7 @@ void TBrontavelThread::FinishSectionTerm(int32_t Index) {
 }
 
 void TBrontavelThread::CountTermMatch(int32_t Term) {
-  core_.AddTermCount(Term, 1);
+  AddTermCount(Term, 1);
   if (Term >= 0 && size_t(Term) < term_counts_.size()) {
     ++term_counts_[size_t(Term)];
     ++section_term_counts_[size_t(Term)];
@@ -225,7 +225,7 @@ void TBrontavelThread::TakeBackSectionCounts() {
   for (size_t t = 0; t < section_term_counts_.size(); ++t) {
     if (section_term_counts_[t] == 0) continue;
     term_counts_[t] -= section_term_counts_[t];
-    core_.AddTermCount(int32_t(t), -section_term_counts_[t]);
+    AddTermCount(int32_t(t), -section_term_counts_[t]);
     section_term_counts_[t] = 0;
   }
 }

@@ -1,6 +1,7 @@
 #include "filesearch/engine/brontavel_threads.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,23 @@ int64_t ReadListedFile(TOpenFolder& Folder, const std::u16string& Path, uint8_t*
   }
   ::close(fd);
   return got;
+}
+
+// Grows the read buffer to Length bytes. A large one is fresh memory whose
+// every page faults when first written: it asks for huge pages (where the
+// system gives them on request), so that a file of 100 MiB takes some fifty
+// faults instead of 25,600.
+void GrowReadBuffer(TBytes& Buffer, size_t Length) {
+  constexpr size_t kHugePage = size_t(2) << 20;
+  if (Length >= 4 * kHugePage && Buffer.capacity() < Length) {
+    Buffer.clear();
+    Buffer.shrink_to_fit();
+    Buffer.reserve(Length);
+    const auto start = (reinterpret_cast<uintptr_t>(Buffer.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(Buffer.data()) + Length) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+  Buffer.resize(Length);
 }
 
 }  // namespace
@@ -124,7 +142,10 @@ void TBrontavelThread::Execute() {
                                                              SectionMatcher ? SectionMatcher->PassCount : 0);
     contexts_.Setup(contexts, ContextMatcher.get());
     if (!core_.CheckAbort())
-      while (TFSFolder* file = core_.NextFile(this)) ProcessFile(file);
+      while (TFSFolder* file = core_.NextFile(this)) {
+        ProcessFile(file);
+        AddPendingTermCounts();
+      }
   } catch (const EBrontavelOverallException& E) {
     core_.ReportError(E.ErrorType, E.Message(), true);
   } catch (const std::bad_alloc&) {
@@ -133,8 +154,22 @@ void TBrontavelThread::Execute() {
   } catch (const Exception& E) {
     core_.ReportError(bqeException, E.Message(), false);
   }
+  AddPendingTermCounts();  // those of a file that ended the run
   FreeThreadHtmlEncodingDetector();
   core_.WorkerDone(this);
+}
+
+void TBrontavelThread::AddTermCount(int32_t Term, int64_t Delta) {
+  if (Term < 0) return;
+  if (size_t(Term) >= pending_term_counts_.size()) pending_term_counts_.resize(size_t(Term) + 1, 0);
+  pending_term_counts_[size_t(Term)] += Delta;
+}
+
+void TBrontavelThread::AddPendingTermCounts() {
+  for (size_t t = 0; t < pending_term_counts_.size(); ++t) {
+    if (pending_term_counts_[t] != 0) core_.AddTermCount(int32_t(t), pending_term_counts_[t]);
+    pending_term_counts_[t] = 0;
+  }
 }
 
 void TBrontavelThread::HandOver() {
@@ -231,7 +266,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         windowed = listing && size > kProgressStep;
         // The whole file, or the first 64 KiB that the detection looks at.
         length = size_t(windowed ? std::min<int64_t>(size, 65536) : size);
-        if (buffer.size() < length) buffer.resize(length);  // grows only
+        if (buffer.size() < length) GrowReadBuffer(buffer, length);
         if (length > 0) stream->ReadBuffer(buffer.data(), int64_t(length));
       }
       current_size_ = size;
@@ -351,7 +386,7 @@ void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
         if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
         break;
       }
-      core_.AddTermCount(m.TermIndex, 1);
+      AddTermCount(m.TermIndex, 1);
       if (!seen[size_t(m.TermIndex)]) {
         seen[size_t(m.TermIndex)] = true;
         --left;
@@ -366,7 +401,7 @@ void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
     if (core_.CheckAbort()) return;
     const bool hit = m.MatchTerm(&Data, &Data, 0, Data.Size, 0, term);
     if (!hit && m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
-    if (hit) core_.AddTermCount(m.TermIndex, 1);
+    if (hit) AddTermCount(m.TermIndex, 1);
     if (all && !hit) {
       found = false;
       break;

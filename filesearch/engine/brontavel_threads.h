@@ -294,6 +294,11 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   TBrontavelContexts contexts_;
   bool contexts_ready_ = false;
   std::vector<int64_t> term_counts_, section_term_counts_;
+  // The run's per-term counts of this worker not yet added to the core's
+  // (once per file, not by an atomic per match).
+  std::vector<int64_t> pending_term_counts_;
+  void AddTermCount(int32_t Term, int64_t Delta);
+  void AddPendingTermCounts();
   int32_t section_tag_ = 0, pass_tag_ = 0, section_number_ = 0;
   bool contexts_pruned_ = false;
   TResultsMatch* current_match_ = nullptr;

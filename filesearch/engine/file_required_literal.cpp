@@ -5,6 +5,7 @@
 
 #include "pattern/pattern.h"
 #include "pattern/pattern_token.h"
+#include "pattern/required_literal.h"
 #include "text/case_conversion.h"
 
 namespace vtq {
@@ -119,6 +120,15 @@ TFileRequiredLiteral FileRequiredLiteralOf(const TPattern& Pattern) {
     if (HasEvents(chain)) return {};
   TRunCollector runs;
   WalkChain(Pattern.Start, runs, 0);
+  runs.End();
+  // The matcher's own analysis reads the flattened pattern, where a group's
+  // required turns follow one another (`(?:ab){2}` requires "abab"); the walk
+  // above also sees patterns with back-references, which that one leaves
+  // alone. Its literal offers its runs of usable characters beside the walk's.
+  if (const std::unique_ptr<TRequiredLiteral> engine = RequiredLiteral(Pattern)) {
+    for (size_t i = 0; i < engine->Units.size(); ++i) runs.Add(engine->Units[i], engine->Modes[i]);
+    runs.End();
+  }
   TFileRequiredLiteral best = runs.Best();
   if (best.CaseMode != cmExact) best.Text = FoldCaseString(best.Text, TCaseMode(best.CaseMode));
   return best;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "filesearch/model/vocabularies.h"
+#include "pattern/block_pool.h"
 #include "platform/exception.h"
 #include "platform/file_state.h"
 #include "platform/persistent.h"
@@ -70,8 +71,12 @@ class TResultsFile : public TObject {
   TDateTime GetFileDate() const;
 };
 
+// Matches, contexts and the files searched are made by the hundred thousand
+// in a run and freed together: they come from the block pool (block_pool.h),
+// not the heap.
 class TResultsContext : public TObject {
  public:
+  VTQ_BLOCK_POOL_OPERATORS
   std::u16string ClassName() const override { return u"TResultsContext"; }
   TResultsFileSource* File = nullptr;
   int32_t StartPos = 0, EndPos = 0;
@@ -93,6 +98,7 @@ class TResultsContext : public TObject {
 
 class TResultsMatch : public TObject {
  public:
+  VTQ_BLOCK_POOL_OPERATORS
   std::u16string ClassName() const override { return u"TResultsMatch"; }
   TResultsFileSource* File = nullptr;
   int32_t StartPos = 0, EndPos = 0;
@@ -192,6 +198,7 @@ void SortUniqueTail(std::vector<P>& Items, size_t Sorted, const TUniqueKeyRule& 
 
 class TResultsFileSource : public TResultsFile {
  public:
+  VTQ_BLOCK_POOL_OPERATORS  // one per file searched
   TResultsFileSource() = default;
   ~TResultsFileSource() override;
   std::u16string ClassName() const override { return u"TResultsFileSource"; }

@@ -183,6 +183,14 @@ TEST(ContiguousStore, FindsByteStrings) {
       {"no case needs capitals", "xyabczz", "abc", 0, 7, true, -1, 7},
       {"first of two, backwards the last", "abcabc", "abc", 6, 0, false, 6, 3},
       {"empty string", "abc", "", 1, 3, false, 1, 1},
+      // Without case the needle's rarest byte (K) is looked for in both
+      // forms, block by block (4096 starts): either form, on either side of
+      // a block's edge, and a failed candidate before the match.
+      {"no case, lower form past a block", std::string(5000, '.') + "walking", "WALKING", 0, 5007, true, 5000, 5007},
+      {"no case, across a block's edge", std::string(4093, '.') + "walKing..", "WALKING", 0, 4102, true, 4093, 4100},
+      {"no case, failed candidates first", "kK.K" + std::string(4200, '.') + "xWalking", "WALKING", 0, 4212, true,
+       4205, 4212},
+      {"no case, only the other form absent", std::string(9000, 'K') + "ING", "KING", 0, 9003, true, 8999, 9003},
   };
   for (const auto& c : cases) {
     auto d = Store(c.Data, 10);

@@ -102,6 +102,12 @@ TEST(DetectEncoding, UnicodeAndBinary) {
       {"binary only: no zero", "ab\xFF"s, true, false, false, 10, false, 10},
       {"utf16 by its mark: nothing asked", "A\0\0\0"s, true, false, false, 6, false, 6},
       {"utf16 by its mark: zeros are not binary", "A\0\0\x01"s, true, true, false, 6, false, 6},
+      // Valid UTF-8 throughout, and what only the loose reading of
+      // sequences takes for UTF-8 (an overlong form, a lead above U+10FFFF).
+      {"utf8 of every length", "a\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80."s, true, true, false, 10, false, 1},
+      {"overlong form", "ab\xC0\xAF"s, true, true, false, 10, false, 1},
+      {"lead above the last plane", "\xF7\xBF\xBF\xBF"s, true, true, false, 10, false, 1},
+      {"valid utf8 then a stray continuation", "\xC3\xA9\xA9"s, true, true, false, 10, false, 10},
   });
 }
 

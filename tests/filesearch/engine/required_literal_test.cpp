@@ -34,7 +34,7 @@ TEST(RequiredLiteral, TakenFromWhatEveryMatchConsumesInARow) {
       {u"foo\\d+barbaz", true, u"barbaz"},  // the rarer run
       {u"ab+c", true, u"ab"},               // a repetition ends the run after its first turn
       {u"x*yz", true, u"yz"},               // an optional character is no part of it
-      {u"(ab){2}c", true, u"ab"},           // a repeated group: once, then the run ends
+      {u"(ab){2}c", true, u"ababc"},        // a repeated group: every required turn
       {u"(?:ab)cd\\d", true, u"abcd"},      // a plain group continues it
       {u"ab(?:c|d)ef", true, u"ab"},        // the walk stops where the chain branches
       {u"abc\\b\\s", true, u"abc"},         // assertions consume nothing
@@ -48,6 +48,11 @@ TEST(RequiredLiteral, TakenFromWhatEveryMatchConsumesInARow) {
       {u"[0-9]+ BAD\\d", false, u" BAD"},  // the part's case does not reach a regex
       {u"(?i)[0-9]+ BAD\\d", true, u" bad"},
       {u"\\w+", true, u""},
+      // The flattened pattern repeats a group's required turns.
+      {u"(?:ab){2}\\d", true, u"abab"},
+      {u"(?i)(?:wOr){2}\\w", true, u"worwor"},
+      {u"(q)\\1zz", true, u"zz"},  // a back-reference: only the walk's runs
+      {u"(ab|cd)\\1", true, u""},
   };
   for (const auto& c : cases) {
     auto m = CompiledRegex(c.Regex, c.CaseSensitive);
@@ -71,6 +76,8 @@ TEST(RequiredLiteral, SearchesFindWhatEveryStartFinds) {
       {u"\\d+ BAD\\d", false, u"12 bad3 4 BAD 5 Bad6 78 bAD9"},
       {u"caf\u00e9 ab+c", true, u"caf\u00e9 abbbc caf\u00e9 ac caf\u00e9 abc"},
       {u"(?<=x)yz\\d", true, u"yz1 xyz2 xyz xyz3"},
+      {u"(?:ab){2}\\d+x", true, u"abab12x ab12x abababab3x abab x"},
+      {u"(?i)(?:w\u00e9r){2}\\w", true, u"W\u00c9RW\u00e9rs w\u00e9r w\u00e9rw\u00e9r"},
   };
   for (const auto& c : cases) {
     for (EncodingId encoding : {encUtf8, encWin1252, encUtf16le}) {
