@@ -16,8 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/gui_application.h"
+#include "buffer/bulk_decoding.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"
 #include "editor/text/edit_text.h"
@@ -231,6 +233,68 @@ void BM_BigFileRelayout(benchmark::State& state) {
   state.counters["load_budget_ms"] = 500;
 }
 
+// The first walk along the 10 MB line (no wrap, nothing remembered yet): the
+// column and x of its end, as Ctrl+End asks for them, beside the reference, a
+// decode of the same bytes to UTF-16 (the buffers' block decoder). Prints the
+// milliseconds of both (thread CPU time) and their ratio. The line as it is
+// (UTF-8), and with its other letters made ASCII (a single-byte code page).
+void LongLineFirstWalk(benchmark::State& state, bool Ascii) {
+  EnsureGuiApplication();
+  std::string text = LongLine(size_t{10} << 20);
+  if (Ascii)  // read in the single-byte code page a file of ASCII gets
+    for (char& ch : text)
+      if (static_cast<unsigned char>(ch) >= 0x80) ch = 'a';
+  const std::string path = QDir::tempPath().toStdString() + "/vtq_bench_first_walk.txt";
+  std::ofstream(path, std::ios::binary) << text;
+  TKVFileEditorControl c;
+  c.resize(900, 600);
+  c.show();
+  c.SetWordWrap(0);
+  c.LoadFromFile(std::u16string(path.begin(), path.end()));
+  std::remove(path.c_str());
+  auto* e = dynamic_cast<TKVEditorText*>(c.Editor);
+  if (!e) {
+    state.SkipWithError("no text editor");
+    return;
+  }
+  e->CompleteParagraphs();
+  QApplication::processEvents();
+  const int32_t end = e->TextSize();
+  std::vector<char16_t> units(text.size());
+  std::vector<uint8_t> steps(text.size());
+  double ours = 0, reference = 0;
+  int64_t walks = 0, column = 0, decoded = 0;
+  for (auto _ : state) {
+    e->WalkAnchors.Clear();
+    const double t0 = ThreadCpuMilliseconds();
+    column = e->ColumnOfOffset(end, 0, false, avMain);
+    const double t1 = ThreadCpuMilliseconds();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    decoded = 0;
+    for (size_t o = 0; o < text.size(); o += 65536) {
+      const int32_t n = static_cast<int32_t>(std::min<size_t>(65536, text.size() - o));
+      decoded += bulk::DecodeValidUtf8(bytes + o, bulk::ValidUtf8Prefix(bytes + o, static_cast<size_t>(n)),
+                                       units.data(), steps.data());
+    }
+    const double t2 = ThreadCpuMilliseconds();
+    benchmark::DoNotOptimize(units.data());
+    ours += t1 - t0;
+    reference += t2 - t1;
+    ++walks;
+  }
+  c.close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  if (column < decoded / 2) state.SkipWithError("the walk did not reach the line's end");
+  state.counters["walk_ms"] = ours / static_cast<double>(walks);
+  state.counters["decode_ms"] = reference / static_cast<double>(walks);
+  state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+}
+
+void BM_LongLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, false); }
+void BM_AsciiLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, true); }
+BENCHMARK(BM_LongLineFirstWalk)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsciiLineFirstWalk)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineKeysWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigFileKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -278,6 +278,9 @@ class TKVViewableEditor : public TObject {
   virtual void PaintCaretLine(TAlternateView AV);
   virtual void RepaintView(TAlternateView AV);
   virtual void Paint(const TRect& Rect, TAlternateView AV);
+  // Whether view AV may show lines that were not painted since they changed
+  // (a background layout's lines): the view then repaints itself whole.
+  virtual bool ShownLinesMayBeStale(TAlternateView) { return true; }
   virtual void PaintRange(int32_t FirstLine, int32_t LastLine, bool OnlyVisible);
   virtual bool Scroll(uint8_t Directions, TAlternateView AV, bool ByPage, bool ToEnd, int32_t Count);
   virtual void ScrollHorizontal(int32_t Position, TAlternateView AV);

@@ -885,7 +885,7 @@ bool TKVEditorView::event(QEvent* Event) {
     case kUpdateScrollBarsEvent:
       // A deferred refresh: lines a background layout added may be on screen.
       UpdateScrollBars();
-      viewport()->update();
+      if (!Editor || Editor->ShownLinesMayBeStale(AV)) viewport()->update();
       return true;
     case kPlaceCaretEvent:
       if (Editor) Editor->UpdateCaret(AV, true);

@@ -102,6 +102,7 @@ class TKVEditorIDE : public TKVEditorSyntax {
   int32_t CountLines(int32_t FromLine, int32_t ToLine, TAlternateView AV) override;
   using TKVEditorText::CountLines;
   int32_t FindLineRelative(int32_t Line, int32_t Delta, TAlternateView AV, int32_t Fallback) override;
+  bool HidesLines() const override { return true; }
   // Line is hidden by a folded range.
   bool IsLineHidden(int32_t Line, TAlternateView AV);
   void CaretMoved() override;

@@ -6,15 +6,15 @@
 
 namespace vtq {
 
-bool IsWideChar(char16_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+bool IsWideCharFrom1100(char16_t c) {
+  return c <= 0x11FF || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
          // The lead units of the pictographs and emoji (U+1F000 to U+1FBFF) and of
          // the ideographs of planes 2 and 3 (U+20000 to U+3FFFF).
          (c >= 0xD83C && c <= 0xD83E) || (c >= 0xD840 && c <= 0xD8BF);
 }
 
-bool IsMarkChar(char16_t c) {
+bool IsMarkCharFrom0300(char16_t c) {
   const uint8_t category = UnicodeCategoryTable()[c];
   return category == ugcMn || category == ugcMc || category == ugcMe;
 }

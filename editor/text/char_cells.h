@@ -13,8 +13,13 @@ namespace vtq {
 // The East Asian wide characters (two cells under DoubleWidthCells; a pair
 // whose lead unit is wide is one wide character: emoji, the ideographs
 // beyond the BMP) and the combining marks (Mn, Mc, Me: no cell).
-bool IsWideChar(char16_t c);
-bool IsMarkChar(char16_t c);
+// Both are asked for every character of a walk along a line: nothing below
+// U+1100 is wide and nothing below U+0300 is a mark, so the common letters
+// are answered inline.
+bool IsWideCharFrom1100(char16_t c);
+bool IsMarkCharFrom0300(char16_t c);
+inline bool IsWideChar(char16_t c) { return c >= 0x1100 && IsWideCharFrom1100(c); }
+inline bool IsMarkChar(char16_t c) { return c >= 0x0300 && IsMarkCharFrom0300(c); }
 
 inline bool IsHighSurrogateUnit(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLowSurrogateUnit(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }

@@ -1053,14 +1053,81 @@ TKVEditorText::TChangeLines TKVEditorText::RememberChangeLines(int32_t Offset, b
     const int32_t last = std::max(ViewLineCount[lines] - 2, 0);
     r.First[av] = r.Last[av] = std::min(FindLine(Offset, lines), last);
     if (ExtendOverContinuations && wrap) {
+      // Lines below the view are not painted: the walk over a long paragraph's lines stops there.
+      const int32_t shownLast = std::max(std::min(last, LastVisibleLine(av) + 1), r.First[av]);
       const auto& a = ViewLines(lines);
-      while (r.Last[av] < last && a[r.Last[av] + 1].style == lbImplicit) ++r.Last[av];
+      while (r.Last[av] < shownLast && a[r.Last[av] + 1].style == lbImplicit) ++r.Last[av];
+    }
+    if (wrap && !HidesLines() && Views[av]->HasWindow() && ViewLineCount[av] >= 2) {
+      const int32_t top = TopLine[av];
+      const int32_t end = ShownLinesEnd(av);
+      const auto& a = ViewLines(av);
+      r.ShownTop[av] = top;
+      r.Shown[av].reserve(static_cast<size_t>(std::max(end - top + 1, 0)));
+      for (int32_t line = top; line <= end; ++line) r.Shown[av].push_back(a[line]);
     }
   }
   return r;
 }
 
-void TKVEditorText::RepaintChange(int32_t Offset, TChangeLines Lines, bool FromParagraph, bool LastPageCheck) {
+namespace {
+
+uint64_t MixStamp(uint64_t H, uint64_t V) {
+  H ^= V + 0x9e3779b97f4a7c15ull + (H << 6) + (H >> 2);
+  return H * 0x100000001b3ull;
+}
+
+// The stamp of the top line and the entries Entries[0 .. Count) of the lines
+// shown (the line count of the whole text does not change what they show).
+template <class TEntries>
+uint64_t LinesStamp(int32_t Top, const TEntries& Entries, int32_t Count) {
+  uint64_t h = MixStamp(MixStamp(0xcbf29ce484222325ull, static_cast<uint32_t>(Top)), static_cast<uint32_t>(Count));
+  for (int32_t k = 0; k < Count; ++k) {
+    const TKVEditorLineBreak e = Entries[k];
+    h = MixStamp(h, (static_cast<uint64_t>(static_cast<uint32_t>(e.offset)) << 8) | e.style);
+  }
+  return h;
+}
+
+}  // namespace
+
+int32_t TKVEditorText::ShownLinesEnd(TAlternateView AV) const {
+  return std::min(TopLine[AV] + LinesPerPage[AV] + 1, ViewLineCount[AV] - 1);
+}
+
+uint64_t TKVEditorText::ShownLinesStamp(TAlternateView AV) {
+  if (ViewLineCount[AV] < 2) return LinesStamp(TopLine[AV], std::vector<TKVEditorLineBreak>{}, -1);
+  const int32_t top = TopLine[AV];
+  const int32_t end = ShownLinesEnd(AV);
+  std::vector<TKVEditorLineBreak> shown;
+  const auto& a = ViewLines(AV);
+  for (int32_t line = top; line <= end; ++line) shown.push_back(a[line]);
+  return LinesStamp(top, shown, static_cast<int32_t>(shown.size()));
+}
+
+bool TKVEditorText::ShownLinesMayBeStale(TAlternateView AV) {
+  return HidesLines() || ShownLinesStamp(AV) != PaintedLinesStamp[AV];
+}
+
+namespace {
+
+// Whether the line [NewStart, NewEnd) shows what the line [OldStart, OldEnd)
+// showed before [Offset, Offset + Removed) became Inserted bytes: the same
+// entries before the change, or the same moved by the change after it.
+bool ShowsTheSameText(TKVEditorLineBreak OldStart, TKVEditorLineBreak OldEnd, TKVEditorLineBreak NewStart,
+                      TKVEditorLineBreak NewEnd, int32_t Offset, int32_t Removed, int32_t Inserted) {
+  if (OldStart.style != NewStart.style || OldEnd.style != NewEnd.style) return false;
+  if (OldEnd.offset <= Offset && NewEnd.offset <= Offset)
+    return OldStart.offset == NewStart.offset && OldEnd.offset == NewEnd.offset;
+  const int32_t delta = Inserted - Removed;
+  return OldStart.offset >= Offset + Removed && NewStart.offset >= Offset + Inserted &&
+         OldStart.offset + delta == NewStart.offset && OldEnd.offset + delta == NewEnd.offset;
+}
+
+}  // namespace
+
+void TKVEditorText::RepaintChange(int32_t Offset, int32_t Removed, int32_t Inserted, const TChangeLines& Lines,
+                                  bool FromParagraph, bool LastPageCheck) {
   for (TAlternateView av : {avMain, avAlternate}) {
     if (!Views[av] || !Views[av]->HasWindow()) continue;
     if (LastPageCheck && (av == ActiveView || ViewSync == 0)) {
@@ -1072,6 +1139,29 @@ void TKVEditorText::RepaintChange(int32_t Offset, TChangeLines Lines, bool FromP
     }
     int32_t first = Lines.First[av], last = Lines.Last[av];
     const bool sameCount = ViewLineCount[av] == Lines.Count[av];
+    if (WrapEffective() && Lines.ShownTop[av] == TopLine[av] && ViewLineCount[av] >= 2 && !Lines.Shown[av].empty()) {
+      // A keystroke in a long wrapped paragraph mostly changes a line or two
+      // of the page: the lines that show the same text at the same place stay.
+      const auto& shown = Lines.Shown[av];
+      const auto& a = ViewLines(av);
+      const int32_t top = TopLine[av], lastShown = std::min(LastVisibleLine(av), ViewLineCount[av] - 2);
+      int32_t from = INT32_MAX, to = -1;
+      for (int32_t line = top; line <= lastShown; ++line) {
+        const size_t k = static_cast<size_t>(line - top);
+        if (k + 1 < shown.size() &&
+            ShowsTheSameText(shown[k], shown[k + 1], a[line], a[line + 1], Offset, Removed, Inserted))
+          continue;
+        from = std::min(from, line);
+        to = line;
+      }
+      // Rows below a shorter text are cleared by painting to the view's end.
+      if (!sameCount && from <= lastShown) to = LastVisibleLine(av);
+      const bool upToDate =
+          PaintedLinesStamp[av] == LinesStamp(Lines.ShownTop[av], shown, static_cast<int32_t>(shown.size()));
+      if (to >= from) PaintLines(from, to, av);
+      if (upToDate) PaintedLinesStamp[av] = ShownLinesStamp(av);
+      continue;
+    }
     if (FromParagraph && WordWrap != 0 && ViewLineCount[av] >= 2) {
       first = last = FindLine(LineBreaks[FindParagraph(Offset)].offset, av);
       if (sameCount) {
@@ -1121,7 +1211,7 @@ void TKVEditorText::DataInserted(int32_t Offset, std::unique_ptr<TKVEditorData> 
   TQuietUpdate quiet(*this);
   AdjustPositionsForInsert(Offset, Length);
   RememberEditPos();
-  RepaintChange(Offset, lines, true, false);
+  RepaintChange(Offset, 0, Length, lines, true, false);
 }
 
 void TKVEditorText::RepaintAfterCountingEdit() {
@@ -1158,7 +1248,7 @@ void TKVEditorText::DataDeleted(int32_t Offset, std::unique_ptr<TKVEditorData> R
   TQuietUpdate quiet(*this);
   AdjustPositionsForDelete(Offset, Length);
   RememberEditPos();
-  RepaintChange(Offset, lines, false, true);
+  RepaintChange(Offset, Length, 0, lines, false, true);
 }
 
 void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> Removed,
@@ -1197,7 +1287,7 @@ void TKVEditorText::DataReplaced(int32_t Offset, std::unique_ptr<TKVEditorData> 
   TQuietUpdate quiet(*this);
   AdjustPositionsForReplace(Offset, RemovedLength, InsertedLength);
   RememberEditPos();
-  RepaintChange(Offset, lines, true, true);
+  RepaintChange(Offset, RemovedLength, InsertedLength, lines, true, true);
 }
 
 void TKVEditorText::DataAppended(TKVEditorData*, int32_t Length) {

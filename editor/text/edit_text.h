@@ -547,6 +547,20 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // The last line shown in view AV.
   int32_t LastVisibleLine(TAlternateView AV) { return FindLineRelative(TopLine[AV], LinesPerPage[AV], AV, -1); }
   void Paint(const TRect& Rect, TAlternateView AV) override;
+  bool ShownLinesMayBeStale(TAlternateView AV) override;
+  // A fingerprint of what view AV shows of its lines: the top line and the
+  // entries of the lines on screen. PaintedLinesStamp holds it
+  // as of the last paint of the whole page, or of the lines an edit changed
+  // when the page was up to date before the edit.
+  uint64_t ShownLinesStamp(TAlternateView AV);
+  // The entry after the last line on screen (of the lines from the top line
+  // on: an editor that hides lines shows more, and answers its own staleness).
+  // Asks nothing of the paragraph thread.
+  int32_t ShownLinesEnd(TAlternateView AV) const;
+  // Whether lines are hidden between the top line and the bottom of the view
+  // (folding): such an editor repaints its pages whole after changes of lines.
+  virtual bool HidesLines() const { return false; }
+  std::array<uint64_t, 2> PaintedLinesStamp{};
   void PaintRange(int32_t FirstLine, int32_t LastLine, bool OnlyVisible) override;
   void PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateView AV);
   bool ScrollCaretIntoView(TAlternateView AV) override;
@@ -885,13 +899,20 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // What each view showed where a change begins, taken before the indexes follow it.
   struct TChangeLines {
     std::array<int32_t, 2> First{}, Last{}, Count{};
+    // With word wrap: the top line and the entries of the lines shown (and
+    // the one after the last) before the change.
+    std::array<int32_t, 2> ShownTop{-1, -1};
+    std::array<std::vector<TKVEditorLineBreak>, 2> Shown;
   };
   TChangeLines RememberChangeLines(int32_t Offset, bool ExtendOverContinuations);
   // Repaints, per view, the lines a change touched: from the remembered lines
   // (or, with word wrap, the lines of the paragraph that holds Offset) to the
-  // last visible line when the view's line count changed. With LastPageCheck a
-  // view that now shows beyond the last page scrolls back instead.
-  void RepaintChange(int32_t Offset, TChangeLines Lines, bool FromParagraph, bool LastPageCheck);
+  // last visible line when the view's line count changed. With word wrap and
+  // the same top line only the shown lines whose text or place changed are
+  // repainted ([Offset, Offset + Removed) became Inserted bytes). With
+  // LastPageCheck a view that now shows beyond the last page scrolls back instead.
+  void RepaintChange(int32_t Offset, int32_t Removed, int32_t Inserted, const TChangeLines& Lines,
+                     bool FromParagraph, bool LastPageCheck);
   void InvalidateCachedLines(int32_t First, int32_t Last, int32_t Delta);
   bool IsWordChar(char16_t C) const;
   bool ViewsHaveWindows() const;

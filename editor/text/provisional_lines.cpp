@@ -202,6 +202,28 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
     if (TopLine[av] >= k0 && TopLine[av] < k1 && (av == avMain || ViewLineSource[av] == vlsMainView))
       topOffsets[av] = lines[static_cast<size_t>(TopLine[av])].offset;
   const bool withIndents = WordWrapIndent < 0;
+  // What each view shows, to repaint only the lines that come out otherwise.
+  struct TShownLine {
+    TKVEditorLineBreak Entry;
+    int32_t Indent = 0;
+    bool operator==(const TShownLine&) const = default;
+  };
+  auto shownLines = [&](TAlternateView AV) {
+    std::vector<TShownLine> shown;
+    const int32_t end = ShownLinesEnd(AV);
+    for (int32_t k = TopLine[AV]; k <= end; ++k)
+      shown.push_back({lines[k], withIndents ? indents[static_cast<size_t>(k)] : 0});
+    return shown;
+  };
+  std::array<std::vector<TShownLine>, 2> shownBefore;
+  std::array<int32_t, 2> topBefore{-1, -1};
+  std::array<bool, 2> upToDate{};
+  for (TAlternateView av : {avMain, avAlternate}) {
+    if (!Views[av] || (av == avAlternate && ViewLineSource[avAlternate] != vlsMainView)) continue;
+    topBefore[av] = TopLine[av];
+    shownBefore[av] = shownLines(av);
+    upToDate[av] = PaintedLinesStamp[av] == ShownLinesStamp(av);
+  }
   const int32_t newCount = OpenViewLines(lines, indents, withIndents, k0, k1, count, N);
   lines.CopyIn(k0, New, N);
   if (withIndents) {
@@ -228,7 +250,25 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
   for (TAlternateView av : {avMain, avAlternate}) {
     if (!Views[av] || (av == avAlternate && ViewLineSource[avAlternate] != vlsMainView)) continue;
     const int32_t top = TopLine[av], bottom = top + LinesPerPage[av] + 1;
-    if (k0 <= bottom && k0 + N >= top && Views[av]->HasWindow()) RepaintView(av);
+    if (k0 <= bottom && k0 + N >= top && Views[av]->HasWindow()) {
+      if (top != topBefore[av] || HidesLines()) {
+        RepaintView(av);
+      } else {
+        // The same top line: the lines on screen that come out as they were stay.
+        const std::vector<TShownLine> after = shownLines(av);
+        const std::vector<TShownLine>& before = shownBefore[av];
+        int32_t from = INT32_MAX, to = -1;
+        for (size_t k = 0; k + 1 < std::max(after.size(), before.size()); ++k) {
+          if (k + 1 < after.size() && k + 1 < before.size() && after[k] == before[k] && after[k + 1] == before[k + 1])
+            continue;
+          from = std::min(from, top + static_cast<int32_t>(k));
+          to = top + static_cast<int32_t>(k);
+        }
+        if (after.size() != before.size()) to = bottom;
+        if (to >= from) PaintLines(from, to, av);
+        if (upToDate[av]) PaintedLinesStamp[av] = ShownLinesStamp(av);
+      }
+    }
     if (!inside.empty()) UpdateCaret(av, true);
   }
 }

@@ -8,9 +8,14 @@
 // character), tabs follow the tab rule with the line's wrap indent.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "buffer/block_store.h"
+#include "buffer/char_stepping.h"
 #include "editor/core/editor_view_qt.h"
 #include "editor/text/char_cells.h"
 #include "editor/text/edit_text.h"
@@ -18,6 +23,7 @@
 #include "editor/text/char_units.h"
 #include "editor/text/text_shaped_positions.h"
 #include "editor/text/text_walk_anchors.h"
+#include "text/codepages.h"
 #include "text/line_breaks.h"
 #include "text/string_tools.h"
 
@@ -67,6 +73,16 @@ uint64_t WalkFingerprint(TKVEditorText& E, TKVEditorBaseView* V) {
   return h;
 }
 
+// Whether a single-byte code page reads every byte below 80 as the ASCII
+// character of that value (most do; a 7-bit national variant does not).
+bool ReadsAsciiBytesAsAscii(EncodingId E) {
+  if (stepping::StepFamily(E) != stepping::sfSingleByte) return false;
+  const TSingleByteCodePage& page = SingleByteCodePage(E);
+  for (uint32_t b = 0; b < 0x80; ++b)
+    if (page.Table[b & page.Mask] != b) return false;
+  return true;
+}
+
 // One character of a displayed line with the marks that follow it.
 struct TCellStep {
   int32_t Start = 0, Stop = 0;  // offsets
@@ -92,28 +108,31 @@ class TPlainLineWalk {
     if (v && Editor.TextLayout != tlLTRMono) view_ = v;
     key_ = {Start, IndentColumns, IndentPixels, WalkFingerprint(Editor, v)};
     begin_ = Start;
-    if (Editor.Data && Editor.Data->Encoding == encUtf8 && (Editor.TextLayout == tlLTRMono || !Editor.FullWidth))
-      bytes_ = dynamic_cast<TKVEditorDataBuffered*>(Editor.Data);
+    if (Editor.Data && (Editor.TextLayout == tlLTRMono || !Editor.FullWidth)) {
+      utf8_ = Editor.Data->Encoding == encUtf8;
+      if (utf8_ || ReadsAsciiBytesAsAscii(Editor.Data->Encoding))
+        bytes_ = dynamic_cast<TKVEditorDataBuffered*>(Editor.Data);
+    }
   }
 
-  // In a UTF-8 store: takes the characters of the BMP that are no marks or
-  // controls (a space and a tab included) from the walk's position while
-  // Fits(offset, column, x after the character) holds, decoded straight from
-  // the store's bytes, with the columns, widths and overhangs Next would give
-  // them. One followed by a byte beyond ASCII (a mark may follow it), the
-  // last of a line or of a style run, one whose width is not measured yet and
-  // anything malformed are left to Next and Take.
+  // In a UTF-8 store, or one of a single-byte code page that reads bytes
+  // below 80 as ASCII: takes the characters that are no marks or controls
+  // (a space and a tab included; in UTF-8 those of the BMP, elsewhere ASCII)
+  // from the walk's position while Fits(offset, column, x after the
+  // character) holds, decoded straight from the store's bytes, with the
+  // columns, widths and overhangs Next would give them. One that a mark may
+  // follow, the last of a line or of a style run, one whose width is not
+  // measured yet and anything malformed are left to Next and Take.
   //
-  // FitsUpTo: Fits holds for every character that ends at or before this
-  // offset (0: nothing known), so a run of ASCII letters up to it is summed
-  // without asking Fits per character.
+  // Fits holds for a prefix of the characters (it may be asked for the end
+  // of a run of them at once). FitsUpTo: Fits holds for every character that
+  // ends at or before this offset (0: nothing known), so it is not asked there.
   template <class TFits>
   void SkipPlain(TFits Fits, int32_t FitsUpTo = 0) {
     if (!bytes_ || (view_ && !widths_)) return;
-    const int32_t letter = editor_.CharWidth, space = editor_.DisplayedSpaceWidth;
-    const int32_t spaceOverhang = editor_.DisplayedSpaceOverhang;
+    const int32_t letter = editor_.CharWidth;
     if (!asciiReady_) FillAsciiAdvances();
-    const std::array<int32_t, 128>& ascii = ascii_;
+    const std::array<int32_t, 256>& ascii = ascii_;
     while (pos_.Offset + 1 < end_) {
       TByteSpan span;
       if (!bytes_->SpanAt(pos_, span) || !span.Bytes) return;
@@ -122,78 +141,69 @@ class TPlainLineWalk {
       int32_t stop = std::min(span.First + span.Length, end_) - 1;
       if (iterating_) stop = std::min(stop, runEnd_ - 1);
       int32_t o = pos_.Offset, column = Column, x = X;
+      auto record = [&] {
+        if (o < nextRecord_) return;
+        editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
+        nextRecord_ = o + TWalkAnchors::kSpacing;
+      };
       while (o < stop) {
-        // Letters known to fit, up to the next point to record.
-        for (const int32_t sure = std::min({stop, nextRecord_, FitsUpTo}); o < sure;) {
-          const uint8_t c = b[o];
-          if (c >= 0x80 || b[o + 1] >= 0x80 || ascii[c] < 0) break;
-          x += ascii[c];
-          ++column;
-          ++o;
-        }
-        if (o >= nextRecord_) {
-          editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
-          nextRecord_ = o + TWalkAnchors::kSpacing;
-        }
-        if (o >= stop) break;
-        if (b[o] < 0x80 && b[o + 1] < 0x80 && b[o] != '\t') {  // the common case: ASCII before ASCII
-          const int32_t advance = ascii[b[o]];
-          if (advance < 0 || !Fits(o + 1, column + 1, x + advance)) break;
-          ++o;
-          ++column;
-          x += advance;
-          if (o >= nextRecord_) {
-            editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
-            nextRecord_ = o + TWalkAnchors::kSpacing;
+        // Plain ASCII up to sixteen characters at a time, up to the next point to record.
+        // In UTF-8 runs of up to sixteen bytes take the two- and three-byte characters among them too.
+        if (o + kAsciiRun <= std::min(stop, nextRecord_)) {
+          int32_t run, columns = 0, advance = -1;
+          if (utf8_) {
+            run = MixedRun(b, o, stop, columns, advance);
+          } else {
+            run = columns = PlainAsciiRun(b, o);
+            if (run > 0) advance = AsciiAdvances(b + o, run);
           }
-          continue;
+          if (advance >= 0 && (o + run <= FitsUpTo || Fits(o + run, column + columns, x + advance))) {
+            o += run;
+            column += columns;
+            x += advance;
+            record();
+            if (run == kAsciiRun) continue;
+            if (o >= stop) break;
+          }
         }
-        // The character: printable ASCII, or a well-formed two- or three-byte sequence.
-        char16_t c = b[o];
+        // One character: ASCII, or in UTF-8 a well-formed two- or three-byte sequence.
+        const uint8_t lead = b[o];
+        char16_t c = lead;
         int32_t length = 1;
-        if (c >= 0x80) {
-          if (c >= 0xC2 && c <= 0xDF && (b[o + 1] & 0xC0) == 0x80) {
-            c = static_cast<char16_t>(((c & 0x1F) << 6) | (b[o + 1] & 0x3F));
+        if (lead >= 0x80) {
+          if (!utf8_) break;
+          if (lead >= 0xC2 && lead <= 0xDF && (b[o + 1] & 0xC0) == 0x80) {
+            c = static_cast<char16_t>(((lead & 0x1F) << 6) | (b[o + 1] & 0x3F));
             length = 2;
-          } else if (c >= 0xE0 && c <= 0xEF && o + 2 < stop && (b[o + 1] & 0xC0) == 0x80 &&
-                     (b[o + 2] & 0xC0) == 0x80 && (c != 0xE0 || b[o + 1] >= 0xA0) && (c != 0xED || b[o + 1] < 0xA0)) {
-            c = static_cast<char16_t>(((c & 0x0F) << 12) | ((b[o + 1] & 0x3F) << 6) | (b[o + 2] & 0x3F));
+          } else if (lead >= 0xE0 && lead <= 0xEF && o + 2 < stop && (b[o + 1] & 0xC0) == 0x80 &&
+                     (b[o + 2] & 0xC0) == 0x80 && (lead != 0xE0 || b[o + 1] >= 0xA0) &&
+                     (lead != 0xED || b[o + 1] < 0xA0)) {
+            c = static_cast<char16_t>(((lead & 0x0F) << 12) | ((b[o + 1] & 0x3F) << 6) | (b[o + 2] & 0x3F));
             length = 3;
           } else {
             break;
           }
-          if (IsMarkChar(c)) break;
-        } else if (c == u'\t') {
-          // A tab by the tab rule, as Next and Take step it (not the last character of a run).
-          if (!NoMarkAt(b, o + 1, stop)) break;
-          int32_t tabColumn = column, tabX = x, tabStop = stopIndex_;
+          if (o + length > stop || IsMarkChar(c)) break;
+        } else if ((lead < 0x20 && lead != '\t') || lead == 0x7F) {
+          break;
+        }
+        if (b[o + length] >= 0x80 && !(utf8_ && NoMarkAt(b, o + length, stop))) break;
+        int32_t columns = 1, advance, tabStop = stopIndex_;
+        if (lead == '\t') {
+          // A tab by the tab rule, as Next and Take step it.
+          int32_t tabColumn = column, tabX = x;
           editor_.AdvanceTab(tabColumn, tabStop, tabX, indent_);
           const int32_t overhang = editor_.ShowSpaces && tabColumn - column < 2 ? editor_.TabMarkOverhang
                                                                                 : editor_.SpaceOverhang;
-          const int32_t advance = tabX - x + (overhang <= 0 ? 0 : overhang / 2);
-          if (!Fits(o + 1, tabColumn, x + advance)) break;
-          ++o;
-          column = tabColumn;
-          x += advance;
-          stopIndex_ = tabStop;
-          if (o >= nextRecord_) {
-            editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
-            nextRecord_ = o + TWalkAnchors::kSpacing;
-          }
-          continue;
-        } else if (c < 0x20 || c == 0x7F) {
-          break;
-        }
-        if (o + length > stop || !NoMarkAt(b, o + length, stop)) break;
-        int32_t columns = 1, w = letter, overhang = 0;
-        if (c == u' ') {
-          w = space;
-          overhang = spaceOverhang;
+          columns = tabColumn - column;
+          advance = tabX - x + (overhang <= 0 ? 0 : overhang / 2);
+        } else if (lead < 0x80) {
+          advance = ascii[lead];  // a space or a printable character
+          if (advance < 0) break;
         } else {
-          columns = IsWideChar(c) && editor_.DoubleWidthCells && editor_.Monospaced ? 2 : 1;
-          if (!view_) {
-            w = columns * letter;
-          } else {
+          columns = editor_.DoubleWidthCells && editor_.Monospaced && IsWideChar(c) ? 2 : 1;
+          int32_t w = columns * letter, overhang = 0;
+          if (view_) {
             w = widths_->Get(c);
             if (w == 0) break;
             if (overhangs_) {
@@ -201,16 +211,14 @@ class TPlainLineWalk {
               if (overhang == TFontMetricsOverhangArray::kUnmeasured) break;
             }
           }
+          advance = w + (overhang <= 0 ? 0 : overhang / 2);
         }
-        const int32_t advance = w + (overhang <= 0 ? 0 : overhang / 2);
-        if (!Fits(o + length, column + columns, x + advance)) break;
+        if (o + length > FitsUpTo && !Fits(o + length, column + columns, x + advance)) break;
         o += length;
         column += columns;
         x += advance;
-        if (o >= nextRecord_) {
-          editor_.WalkAnchors.Record(key_, {o, column, x, stopIndex_});
-          nextRecord_ = o + TWalkAnchors::kSpacing;
-        }
+        stopIndex_ = tabStop;
+        record();
       }
       const bool moved = o > pos_.Offset;
       pos_.Offset = o;
@@ -220,6 +228,127 @@ class TPlainLineWalk {
       X = x;
       if (!moved || o < stop) return;  // stopped by a character, or at the span's last byte
     }
+  }
+
+  // Characters a run of plain ASCII reads at once.
+  static constexpr int32_t kAsciiRun = 16;
+
+  // How many characters from b[O] on, up to kAsciiRun, are printable ASCII
+  // (20-7E) followed by a byte below 80 (no mark can follow them); b[O] to
+  // b[O + kAsciiRun] must be readable.
+  static int32_t PlainAsciiRun(const uint8_t* b, int32_t O) {
+    uint32_t other;  // bit k: b[O + k] is no printable ASCII
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + O));
+    // Bytes from 80 on are negative as signed bytes.
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+    other = ~static_cast<uint32_t>(_mm_movemask_epi8(printable)) & 0xFFFFu;
+#else
+    other = 0;
+    for (int32_t k = 0; k < kAsciiRun; ++k)
+      if (b[O + k] < 0x20 || b[O + k] > 0x7E) other |= 1u << k;
+#endif
+    if (other == 0) return b[O + kAsciiRun] < 0x80 ? kAsciiRun : kAsciiRun - 1;
+    // The character before the first other byte may be followed by a mark.
+    return std::max(std::countr_zero(other) - 1, 0);
+  }
+
+  // In UTF-8: the run of up to kAsciiRun bytes from b[O] on of printable
+  // ASCII and well-formed two- and three-byte characters that are no marks
+  // and whose widths are known, ending where a character that is no mark
+  // starts (b[O] to b[O + kAsciiRun] lie below Stop, the last readable byte).
+  // Answers its bytes (0: none) and sets Columns and Advance to its columns
+  // and advance.
+  int32_t MixedRun(const uint8_t* b, int32_t O, int32_t Stop, int32_t& Columns, int32_t& Advance) const {
+    uint32_t printable = 0, continuation = 0, lead2 = 0, lead3 = 0;
+#if defined(__SSE2__)
+    // As signed bytes 80-BF are -128..-65, C2-DF -62..-33 and E0-EF -32..-17.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + O));
+    auto between = [&v](int8_t Low, int8_t High) {  // Low < byte < High
+      return static_cast<uint32_t>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(Low)), _mm_cmplt_epi8(v, _mm_set1_epi8(High)))));
+    };
+    printable = between(0x1F, 0x7F);
+    continuation = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+    lead2 = between(-63, -32);
+    lead3 = between(-33, -16);
+#else
+    for (int32_t k = 0; k < kAsciiRun; ++k) {
+      const uint8_t c = b[O + k];
+      if (c >= 0x20 && c <= 0x7E) printable |= 1u << k;
+      else if (c >= 0x80 && c <= 0xBF) continuation |= 1u << k;
+      else if (c >= 0xC2 && c <= 0xDF) lead2 |= 1u << k;
+      else if (c >= 0xE0 && c <= 0xEF) lead3 |= 1u << k;
+    }
+#endif
+    // Up to the first other byte, and before a character that reaches beyond.
+    const uint32_t other = ~(printable | continuation | lead2 | lead3) & 0xFFFFu;
+    int32_t n = other != 0 ? std::countr_zero(other) : kAsciiRun;
+    uint32_t within = (1u << n) - 1;
+    if ((((lead2 << 1) | (lead3 << 1) | (lead3 << 2)) & ~within) != 0) {
+      const uint32_t leads = (lead2 | lead3) & within;
+      if (leads == 0) return 0;
+      n = 31 - std::countl_zero(leads);
+      within = (1u << n) - 1;
+    }
+    if (n == 0) return 0;
+    lead2 &= within;
+    lead3 &= within;
+    const uint32_t expected = (lead2 << 1) | (lead3 << 1) | (lead3 << 2);
+    if ((expected & ~within) != 0 || (continuation & within) != expected) return 0;
+    if (b[O + n] >= 0x80 && !NoMarkAt(b, O + n, Stop)) return 0;
+    int32_t sum = 0, unknown = 0;
+    for (int32_t k = 0; k < kAsciiRun; ++k) {
+      const int32_t a = ascii_[b[O + k]] & -static_cast<int32_t>(k < n);  // 0 for the bytes of other characters
+      sum += a;
+      unknown |= a;
+    }
+    if (unknown < 0) return 0;
+    int32_t columns = n - std::popcount(continuation & within);
+    for (uint32_t leads = lead2 | lead3; leads != 0; leads &= leads - 1) {
+      const int32_t k = std::countr_zero(leads);
+      const uint8_t* p = b + O + k;
+      char16_t c;
+      if ((lead2 >> k) & 1) {
+        c = static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+      } else {
+        c = static_cast<char16_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 0;  // overlong, or a surrogate
+      }
+      if (IsMarkChar(c)) return 0;
+      const int32_t cells = editor_.DoubleWidthCells && editor_.Monospaced && IsWideChar(c) ? 2 : 1;
+      int32_t w = cells * editor_.CharWidth, overhang = 0;
+      if (view_) {
+        w = widths_->Get(c);
+        if (w == 0) return 0;
+        if (overhangs_) {
+          overhang = overhangs_->Get(c);
+          if (overhang == TFontMetricsOverhangArray::kUnmeasured) return 0;
+        }
+      }
+      sum += w + (overhang <= 0 ? 0 : overhang / 2);
+      columns += cells - 1;
+    }
+    Columns = columns;
+    Advance = sum;
+    return n;
+  }
+
+  // The sum of the advances of Count printable ASCII characters; -1 when
+  // one of them is not measured yet.
+  int32_t AsciiAdvances(const uint8_t* Bytes, int32_t Count) const {
+    int32_t sum = 0, unknown = 0;
+    auto add = [&](int32_t K) {
+      const int32_t a = ascii_[Bytes[K]];
+      sum += a;
+      unknown |= a;
+    };
+    if (Count == kAsciiRun) {
+      for (int32_t k = 0; k < kAsciiRun; ++k) add(k);
+    } else {
+      for (int32_t k = 0; k < Count; ++k) add(k);
+    }
+    return unknown < 0 ? -1 : sum;
   }
 
   // Whether the character at b[O] (with bytes up to b[Stop]) is surely no
@@ -238,6 +367,7 @@ class TPlainLineWalk {
   // control, a tab and a width or overhang not measured yet.
   void FillAsciiAdvances() {
     ascii_.fill(-1);
+    std::fill(ascii_.begin() + 0x80, ascii_.end(), 0);  // the bytes of other characters (MixedRun)
     const int32_t spaceOverhang = editor_.DisplayedSpaceOverhang;
     ascii_[' '] = editor_.DisplayedSpaceWidth + (spaceOverhang <= 0 ? 0 : spaceOverhang / 2);
     for (char16_t c = 0x21; c < 0x7F; ++c) {
@@ -331,7 +461,7 @@ class TPlainLineWalk {
     } else if (IsMarkChar(c)) {
       Step.Columns = Step.Width = 0;
     } else {
-      Step.Columns = IsWideChar(c) && editor_.DoubleWidthCells && editor_.Monospaced ? 2 : 1;
+      Step.Columns = editor_.DoubleWidthCells && editor_.Monospaced && IsWideChar(c) ? 2 : 1;
       if (editor_.TextLayout == tlLTRMono) {
         Step.Width = Step.Columns * editor_.CharWidth;
       } else {
@@ -392,8 +522,9 @@ class TPlainLineWalk {
   int32_t indent_;
   int32_t stopIndex_ = 0;
   TKVEditorBaseView* view_ = nullptr;
-  TKVEditorDataBuffered* bytes_ = nullptr;  // a UTF-8 store, decoded by SkipPlain
-  std::array<int32_t, 128> ascii_{};         // FillAsciiAdvances, for the current style
+  TKVEditorDataBuffered* bytes_ = nullptr;  // a store SkipPlain reads bytes of
+  bool utf8_ = false;                        // and decodes as UTF-8 (else only its ASCII)
+  std::array<int32_t, 256> ascii_{};         // FillAsciiAdvances, for the current style
   bool asciiReady_ = false;
   TFontMetricsArray* widths_ = nullptr;
   TFontMetricsOverhangArray* overhangs_ = nullptr;

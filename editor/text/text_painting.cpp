@@ -799,6 +799,8 @@ void TKVEditorText::PaintLines(int32_t FirstLine, int32_t LastLine, TAlternateVi
   FirstLine = std::max(FirstLine, TopLine[AV]);
   if (FirstLine > LastLine) return;
   TLinePainter(*this, AV, *v).Paint(FirstLine, LastLine);
+  // The whole page painted: what it shows is up to date.
+  if (FirstLine <= TopLine[AV] && LastLine >= std::min(LastVisibleLine(AV), lastLine)) PaintedLinesStamp[AV] = ShownLinesStamp(AV);
 }
 
 void TKVEditorText::FlushUpdates(bool ScrollToCaret) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/text/char_cells.h"
+#include "text/unicode.h"
 
 namespace vtq {
 namespace {
@@ -49,6 +50,20 @@ TEST(CharCellsTest, WideMarkAndSurrogateClasses) {
     EXPECT_EQ(IsHighSurrogateUnit(c.c), c.high);
     EXPECT_EQ(IsLowSurrogateUnit(c.c), c.low);
   }
+}
+
+// The marks are answered inline below U+0300: every unit of the BMP agrees
+// with the general categories.
+TEST(CharCellsTest, MarksAreTheCombiningCategoriesEverywhere) {
+  const auto& categories = UnicodeCategoryTable();
+  int marks = 0;
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+    const uint8_t category = categories[static_cast<char16_t>(c)];
+    const bool mark = category == ugcMn || category == ugcMc || category == ugcMe;
+    ASSERT_EQ(IsMarkChar(static_cast<char16_t>(c)), mark) << "U+" << std::hex << c;
+    marks += mark;
+  }
+  EXPECT_GT(marks, 500);
 }
 
 TEST(CharCellsTest, MonoWidthDoublesOnlyWideCharactersWhenAsked) {

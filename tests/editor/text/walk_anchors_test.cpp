@@ -97,6 +97,103 @@ TEST_F(WalkAnchorsTest, RememberedPointsAnswerAsAWalkFromTheLineStart) {
   }
 }
 
+// Answers at every Step-th character start of the longest line (not inside
+// a pair; a mark only WithMarks): its column, its x and the column a hit
+// just right of it finds.
+struct TLineAnswers {
+  std::vector<int32_t> Columns, Xs, Hits;
+};
+
+TLineAnswers AnswersAtCharacters(TKVEditorText& E, TKVEditorData& Data, int Step, bool WithMarks = false) {
+  const int32_t line = LongestLine(E);
+  int32_t s, e;
+  E.LineBounds(line, avMain, s, e);
+  TLineAnswers a;
+  PosKVEdit p = Data.PosAt(s);
+  int32_t units = 0;
+  char16_t previous = 0;
+  while (p.Offset <= e) {
+    const int32_t o = p.Offset;
+    PosKVEdit q = p;
+    const char16_t c = o < e ? Data.NextChar(q) : 0;
+    const bool start = (WithMarks || !IsMarkChar(c)) && !IsLowSurrogateUnit(c) && !IsHighSurrogateUnit(previous);
+    previous = c;
+    if (start && units++ % Step == 0) {
+      a.Columns.push_back(E.ColumnOfOffset(o, line, false, avMain));
+      int32_t x = 0;
+      E.ColumnAtOffset(line, o, s, e, 0, false, avMain, &x);
+      a.Xs.push_back(x);
+      std::unique_ptr<TTextCaretPos> hit;
+      if (E.FindPositionInLine(nullptr, hit, avMain, x + 3, line, false, false)) a.Hits.push_back(hit->Column);
+    }
+    if (p.Offset >= e) break;
+    Data.NextChar(p);
+  }
+  return a;
+}
+
+// A long line of runs of printable ASCII of every length up to 40 between
+// other characters: letters of two and three bytes in UTF-8, a letter with a
+// mark, a tab, a space, a control, DEL and (with Wide) wide characters and
+// surrogate pairs, so that the characters fall at every place of a block of
+// sixteen bytes.
+std::u16string RunsBetweenOthers(int Count, uint32_t Seed, bool Wide) {
+  static const char16_t* const kOthers[] = {u"\u00E9", u"\u20AC", u"e\u0301", u"\t", u" ", u"\x01", u"\x7F",
+                                            u"\u00E9\u20AC", u"\u0301"};
+  static const char16_t* const kWide[] = {u"\u4E2D", u"\U0001F600", u"\u4E2D\u0301"};
+  std::u16string s = u"first\n";
+  TRandom r{Seed};
+  for (int i = 0; i < Count; ++i) {
+    const uint32_t length = r.Next(41);
+    for (uint32_t k = 0; k < length; ++k) s += static_cast<char16_t>(u'!' + r.Next(94));
+    s += Wide && r.Next(4) == 0 ? kWide[r.Next(std::size(kWide))] : kOthers[r.Next(std::size(kOthers))];
+  }
+  s += u"\nlast";
+  return s;
+}
+
+// Stores whose bytes the walk reads in runs (UTF-8, and single-byte code pages
+// that read bytes below 80 as ASCII) answer as the character walk over a
+// UTF-16 store of the same text, in the cell and the proportional layout.
+TEST_F(WalkAnchorsTest, RunsOfBytesAnswerAsTheCharacterWalkInEveryEncoding) {
+  constexpr EncodingId kWin1252 = 10, kWin1258 = 16;  // U+0301 is a byte of its own in 1258
+  for (bool wide : {false, true}) {
+    const std::u16string text = RunsBetweenOthers(1000, wide ? 17 : 13, wide);
+    std::vector<EncodingId> encodings{kUtf8};
+    if (!wide) encodings.insert(encodings.end(), {kWin1252, kWin1258});
+    for (TKVEditorTextLayout layout : {tlLTRMono, tlLTR}) {
+      SCOPED_TRACE(layout);
+      Make<TKVEditorText, TFixedWidthView>(text, kUtf16);
+      ed_->SetTextLayout(layout, false, nullptr);
+      ed_->SetTabSize(5);
+      const TLineAnswers chars = AnswersAtCharacters(*ed_, *data_, 5, true);
+      ASSERT_GT(chars.Columns.size(), 2500u);
+      for (EncodingId encoding : encodings) {
+        SCOPED_TRACE(encoding);
+        std::u16string stored = text;
+        if (encoding == kWin1252) {  // no U+0301 in 1252
+          stored.erase(std::remove(stored.begin(), stored.end(), u'\u0301'), stored.end());
+        }
+        Make<TKVEditorText, TFixedWidthView>(stored, encoding);
+        ASSERT_EQ(data_->GetAllText(), stored);
+        ed_->SetTextLayout(layout, false, nullptr);
+        ed_->SetTabSize(5);
+        const TLineAnswers bytes = AnswersAtCharacters(*ed_, *data_, 5, true);
+        TLineAnswers reference = chars;
+        if (stored != text) {
+          Make<TKVEditorText, TFixedWidthView>(stored, kUtf16);
+          ed_->SetTextLayout(layout, false, nullptr);
+          ed_->SetTabSize(5);
+          reference = AnswersAtCharacters(*ed_, *data_, 5, true);
+        }
+        EXPECT_EQ(bytes.Columns, reference.Columns);
+        EXPECT_EQ(bytes.Xs, reference.Xs);
+        EXPECT_EQ(bytes.Hits, reference.Hits);
+      }
+    }
+  }
+}
+
 // A UTF-8 store's runs of plain characters are decoded from its bytes; a
 // UTF-16 store of the same text is walked character by character. In the cell and the
 // proportional layout columns, caret x and hits agree at the characters of the
@@ -107,9 +204,6 @@ TEST_F(WalkAnchorsTest, ByteRunsOfAUtf8StoreAnswerAsTheCharacterWalk) {
   std::u16string text = GeneratedText(3000, 5);
   const size_t at = text.rfind(u"\nend") - 500;  // into the long line
   text.insert(at, std::u16string(70000, u'q') + u"\t" + std::u16string(3000, u' ') + u"x\u0301");
-  struct TAnswers {
-    std::vector<int32_t> Columns, Xs, Hits;
-  };
   struct TTabs {
     const char* Name;
     std::function<void(TKVEditorText&)> Set;
@@ -126,39 +220,13 @@ TEST_F(WalkAnchorsTest, ByteRunsOfAUtf8StoreAnswerAsTheCharacterWalk) {
     Make<TKVEditorText, TFixedWidthView>(text, Encoding);
     ed_->SetTextLayout(Layout, false, nullptr);
     Tabs.Set(*ed_);
-    const int32_t line = LongLine();
-    int32_t s, e;
-    ed_->LineBounds(line, avMain, s, e);
-    TAnswers a;
-    // Every 61st unit of the decoded text that starts a character (no mark,
-    // not inside a pair): the same characters in both stores.
-    PosKVEdit p = data_->PosAt(s);
-    int32_t units = 0;
-    char16_t previous = 0;
-    while (p.Offset <= e) {
-      const int32_t o = p.Offset;
-      PosKVEdit q = p;
-      const char16_t c = o < e ? data_->NextChar(q) : 0;
-      const bool start = !IsMarkChar(c) && !IsLowSurrogateUnit(c) && !IsHighSurrogateUnit(previous);
-      previous = c;
-      if (start && units++ % 61 == 0) {
-        a.Columns.push_back(ed_->ColumnOfOffset(o, line, false, avMain));
-        int32_t x = 0;
-        ed_->ColumnAtOffset(line, o, s, e, 0, false, avMain, &x);
-        a.Xs.push_back(x);
-        std::unique_ptr<TTextCaretPos> hit;
-        if (ed_->FindPositionInLine(nullptr, hit, avMain, x + 3, line, false, false)) a.Hits.push_back(hit->Column);
-      }
-      if (p.Offset >= e) break;
-      data_->NextChar(p);
-    }
-    return a;
+    return AnswersAtCharacters(*ed_, *data_, 61);
   };
   for (TKVEditorTextLayout layout : {tlLTRMono, tlLTR})
     for (const TTabs& t : tabs) {
       SCOPED_TRACE(t.Name);
       SCOPED_TRACE(layout);
-      const TAnswers bytes = answers(kUtf8, layout, t), chars = answers(kUtf16, layout, t);
+      const TLineAnswers bytes = answers(kUtf8, layout, t), chars = answers(kUtf16, layout, t);
       ASSERT_GT(bytes.Columns.size(), 500u);
       EXPECT_EQ(bytes.Columns, chars.Columns);
       EXPECT_EQ(bytes.Xs, chars.Xs);
