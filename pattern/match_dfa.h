@@ -126,6 +126,11 @@ class TMatchDfa {
   size_t StateCount() const { return States.size(); }
 
  private:
+  // dfa_entry.h: what both automata work out before their first state.
+  template <auto, auto, auto, typename D>
+  friend void SetClosureNeeds(D&, int32_t);
+  template <auto, auto, auto, auto, auto, typename D>
+  friend void SetEntryReach(D&, int32_t);
   static constexpr int32_t kAccelUnknown = -2;
   static constexpr int32_t kAccelNone = -1;
   std::vector<TUnitFilter> Accels;

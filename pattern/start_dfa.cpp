@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pattern/dfa_entry.h"
 #include "pattern/single_unit_test.h"
 
 namespace vtq {
@@ -58,51 +59,9 @@ std::unique_ptr<TStartDfa> TStartDfa::Build(const TStartProgram& program, int64_
   d->Entry = at(program.Entry);
   if (d->Entry < 0) return nullptr;
 
-  // The tests each instruction's closure may read: a fixpoint over the
-  // edges that consume nothing (all of them, when it does not settle soon).
-  d->ReachNeeds.assign(size_t(n), 0);
-  bool settled = false;
-  for (int pass = 0; pass < 64 && !settled; ++pass) {
-    settled = true;
-    for (int32_t pc = n; pc-- > 0;) {
-      const TInstr& in = d->Code[size_t(pc)];
-      uint32_t m = 0;
-      switch (in.Op) {
-        case soAssert: m = (1u << in.Assert) | d->ReachNeeds[size_t(in.Out)]; break;
-        case soJump: m = d->ReachNeeds[size_t(in.Out)]; break;
-        case soSplit: m = d->ReachNeeds[size_t(in.Out)] | d->ReachNeeds[size_t(in.Out2)]; break;
-        default: break;
-      }
-      if (m != d->ReachNeeds[size_t(pc)]) {
-        d->ReachNeeds[size_t(pc)] = m;
-        settled = false;
-      }
-    }
-  }
-  if (!settled) {
-    const uint32_t all = d->Asserts.empty() ? 0 : uint32_t((uint64_t(1) << d->Asserts.size()) - 1);
-    std::fill(d->ReachNeeds.begin(), d->ReachNeeds.end(), all);
-  }
-  d->EntryNeedMask = d->ReachNeeds[size_t(d->Entry)];
+  SetClosureNeeds<soAssert, soJump, soSplit>(*d, n);
 
-  // What a new start reaches before its first unit, whatever the tests say.
-  d->Seen.assign(size_t(n), 0);
-  d->NextStamp();
-  d->Work.assign(1, d->Entry);
-  while (!d->Work.empty()) {
-    const int32_t pc = d->Work.back();
-    d->Work.pop_back();
-    if (d->Seen[size_t(pc)] == d->Stamp) continue;
-    d->Seen[size_t(pc)] = d->Stamp;
-    const TInstr& in = d->Code[size_t(pc)];
-    switch (in.Op) {
-      case soMatch: d->EntryEmpty = true; break;
-      case soConsume: d->EntryConsumers.push_back(pc); break;
-      case soSplit: d->Work.push_back(in.Out2); d->Work.push_back(in.Out); break;
-      case soJump: case soAssert: d->Work.push_back(in.Out); break;
-      case soFail: break;
-    }
-  }
+  SetEntryReach<soMatch, soConsume, soSplit, soJump, soAssert>(*d, n);
   return d;
 }
 

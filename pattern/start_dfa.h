@@ -112,6 +112,11 @@ class TStartDfa {
   int64_t MemoryCapBytes() const { return MemoryCap; }
 
  private:
+  // dfa_entry.h: what both automata work out before their first state.
+  template <auto, auto, auto, typename D>
+  friend void SetClosureNeeds(D&, int32_t);
+  template <auto, auto, auto, auto, auto, typename D>
+  friend void SetEntryReach(D&, int32_t);
   struct TInstr {
     TStartOp Op = soMatch;
     TPatternToken* Token = nullptr;

@@ -125,7 +125,9 @@ TFileRequiredLiteral FileRequiredLiteralOf(const TPattern& Pattern) {
   // required turns follow one another (`(?:ab){2}` requires "abab"); the walk
   // above also sees patterns with back-references, which that one leaves
   // alone. Its literal offers its runs of usable characters beside the walk's.
-  if (const std::unique_ptr<TRequiredLiteral> engine = RequiredLiteral(Pattern)) {
+  // A literal that a lookbehind requires may lie before the range searched
+  // (the subject starts earlier): the range need not hold it.
+  if (const std::unique_ptr<TRequiredLiteral> engine = RequiredLiteral(Pattern); engine && !engine->Behind) {
     for (size_t i = 0; i < engine->Units.size(); ++i) runs.Add(engine->Units[i], engine->Modes[i]);
     runs.End();
   }

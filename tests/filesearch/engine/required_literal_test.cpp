@@ -40,6 +40,7 @@ TEST(RequiredLiteral, TakenFromWhatEveryMatchConsumesInARow) {
       {u"abc\\b\\s", true, u"abc"},         // assertions consume nothing
       {u"\\d\\bq9\\b", true, u"q9"},
       {u"(?=abc)\\w+", true, u""},          // a lookahead consumes nothing
+      {u"(?<=abc)\\d", true, u""},          // a lookbehind's text may lie before the range
       {u"a|bcd", true, u""},
       {u"\u00e9+xyz\u00e9", true, u"xyz"},  // ASCII only
       {u"tab\\tq\\w", true, u"tab"},       // control characters end it
