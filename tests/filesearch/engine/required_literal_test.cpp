@@ -39,7 +39,7 @@ TEST(RequiredLiteral, TakenFromWhatEveryMatchConsumesInARow) {
       {u"ab(?:c|d)ef", true, u"ab"},        // the walk stops where the chain branches
       {u"abc\\b\\s", true, u"abc"},         // assertions consume nothing
       {u"\\d\\bq9\\b", true, u"q9"},
-      {u"(?=abc)\\w+", true, u""},          // a lookahead consumes nothing
+      {u"(?=abc)\\w+", true, u"abc"},       // what a lookahead needs lies in the range too
       {u"(?<=abc)\\d", true, u""},          // a lookbehind's text may lie before the range
       {u"a|bcd", true, u""},
       {u"\u00e9+xyz\u00e9", true, u"xyz"},  // ASCII only
@@ -77,6 +77,7 @@ TEST(RequiredLiteral, SearchesFindWhatEveryStartFinds) {
       {u"\\d+ BAD\\d", false, u"12 bad3 4 BAD 5 Bad6 78 bAD9"},
       {u"caf\u00e9 ab+c", true, u"caf\u00e9 abbbc caf\u00e9 ac caf\u00e9 abc"},
       {u"(?<=x)yz\\d", true, u"yz1 xyz2 xyz xyz3"},
+      {u"(?=abc)\\w+", true, u"xabcd ab abc\nabc"},
       {u"(?:ab){2}\\d+x", true, u"abab12x ab12x abababab3x abab x"},
       {u"(?i)(?:w\u00e9r){2}\\w", true, u"W\u00c9RW\u00e9rs w\u00e9r w\u00e9rw\u00e9r"},
   };
