@@ -965,6 +965,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // Makes room for Needed entries in the index, for the whole text at the
   // density counted so far once it grows.
   void ReserveCountedEntries(int32_t Needed, int32_t CountedTo);
+  // Appends the entries T handed over to the index and empties its list.
+  void AppendHandedEntries(TThreadKVEditorTextParagraphs& T);
   uint32_t threadGeneration_ = 0;
   uint32_t syncPauseGeneration_ = 0;  // the thread a data-sync bracket paused
   int32_t fontUpdates_ = 0;  // update brackets BeginFontChange opened

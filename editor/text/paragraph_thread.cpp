@@ -674,17 +674,7 @@ void TKVEditorText::MergeCountedParagraphs() {
   }
   if (t->Handed.empty() && !t->HandedClosing && !countedUnannounced_) return;
   countedUnannounced_ = false;
-  const int32_t n = static_cast<int32_t>(t->Handed.size());
-  const int32_t needed = LineBreakCount + n + 1;
-  if (needed > LineBreakCapacity()) {
-    ReserveCountedEntries(needed, t->CountedTo.load());
-    AllocLineBreaks((needed + 4095) / 4096 * 4096);
-  }
-  const int32_t first = LineBreakCount;
-  LineBreaks.CopyIn(LineBreakCount, t->Handed.data(), t->Handed.size());
-  LineBreakCount += n;
-  t->Handed.clear();
-  CountStyles(first, LineBreakCount - 1, 1);
+  AppendHandedEntries(*t);
   if (t->HandedClosing) {
     t->HandedClosing = false;
     LineBreaks.Set(LineBreakCount++, {TextSize(), lbImplicit});
@@ -709,22 +699,26 @@ void TKVEditorText::ReserveCountedEntries(int32_t Needed, int32_t CountedTo) {
   if (room > Needed) LineBreaks.reserve(static_cast<size_t>(room));
 }
 
+void TKVEditorText::AppendHandedEntries(TThreadKVEditorTextParagraphs& T) {
+  const int32_t n = static_cast<int32_t>(T.Handed.size());
+  const int32_t needed = LineBreakCount + n + 1;
+  if (needed > LineBreakCapacity()) {
+    ReserveCountedEntries(needed, T.CountedTo.load());
+    AllocLineBreaks((needed + 4095) / 4096 * 4096);
+  }
+  const int32_t first = LineBreakCount;
+  LineBreaks.CopyIn(LineBreakCount, T.Handed.data(), T.Handed.size());
+  LineBreakCount += n;
+  T.Handed.clear();
+  CountStyles(first, LineBreakCount - 1, 1);
+}
+
 void TKVEditorText::TakeHandedEntries() {
   TThreadKVEditorTextParagraphs* t = ParagraphThread;
   if (!t || t->Relayout || t->WrapViews || (Data && Data->ModifyLevel.load() > 0)) return;
   std::unique_lock<TCriticalSection> guard(t->RunLock, std::try_to_lock);
   if (!guard.owns_lock() || t->Handed.empty()) return;
-  const int32_t n = static_cast<int32_t>(t->Handed.size());
-  const int32_t needed = LineBreakCount + n + 1;
-  if (needed > LineBreakCapacity()) {
-    ReserveCountedEntries(needed, t->CountedTo.load());
-    AllocLineBreaks((needed + 4095) / 4096 * 4096);
-  }
-  const int32_t first = LineBreakCount;
-  LineBreaks.CopyIn(LineBreakCount, t->Handed.data(), t->Handed.size());
-  LineBreakCount += n;
-  t->Handed.clear();
-  CountStyles(first, LineBreakCount - 1, 1);
+  AppendHandedEntries(*t);
   countedUnannounced_ = true;
 }
 
