@@ -334,11 +334,25 @@ std::string MixedText(size_t Units, uint32_t Seed, EncodingId Encoding, size_t L
   return le;
 }
 
+// An editor whose background layout takes at least a fixed time per
+// paragraph, so that a test's edits meet it while it runs however fast the
+// machine is (the main thread's own layouts are not slowed).
+class TPacedLayoutEditor : public TKVEditorText {
+ public:
+  using TKVEditorText::TKVEditorText;
+  const std::thread::id MainThread = std::this_thread::get_id();
+  int32_t GetParaIndent(int32_t, int32_t) override {
+    if (std::this_thread::get_id() != MainThread) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    return 0;
+  }
+};
+
 class ProvisionalLinesTest : public WrapThreadTest {
  protected:
   // Loads Bytes without wrap and completes the count.
-  void LoadUnwrapped(const std::string& Bytes, EncodingId Encoding) {
-    Make<TKVEditorText, TFixedWidthView>(u"x");
+  void LoadUnwrapped(const std::string& Bytes, EncodingId Encoding, bool Paced = false) {
+    if (Paced) Make<TPacedLayoutEditor, TFixedWidthView>(u"x");
+    else Make<TKVEditorText, TFixedWidthView>(u"x");
     auto data = TKVEditorDataBuffered::CreateFromBytes(reinterpret_cast<const uint8_t*>(Bytes.data()), 0,
                                                        static_cast<int32_t>(Bytes.size()), Encoding);
     ed_->SetData(data.get());
@@ -408,7 +422,8 @@ TEST_F(ProvisionalLinesTest, EditsWhileTheRestIsProvisionalEndAsASynchronousLayo
   std::mt19937 random(7);
   for (EncodingId encoding : {kUtf8, kUtf16}) {
     SCOPED_TRACE(encoding);
-    LoadUnwrapped(MixedText(900000, encoding == kUtf8 ? 17 : 18, encoding, 200000), encoding);
+    // Paced: on a fast machine the layout would otherwise end before most edits.
+    LoadUnwrapped(MixedText(900000, encoding == kUtf8 ? 17 : 18, encoding, 200000), encoding, true);
     ed_->PlaceCaret(Caret(), data_->Size / 2, avMain, false, false);
     int relayouts = 0, boundaryEdits = 0;
     for (int step = 0; step < 40; ++step) {
