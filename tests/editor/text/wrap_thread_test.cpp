@@ -448,7 +448,8 @@ TEST_F(ProvisionalLinesTest, EditsWhileTheRestIsProvisionalEndAsASynchronousLayo
 
 // A paragraph of many hundred kilobytes: the caret's window of it is laid out
 // at once, the thread hands the paragraph over in pieces, and typing at its
-// end and start while it does leaves the lines of a synchronous layout.
+// end and start, and line breaks typed into it, while it does leave the lines
+// of a synchronous layout.
 TEST_F(ProvisionalLinesTest, ALongParagraphIsLaidOutAroundTheCaretAndInPieces) {
   for (EncodingId encoding : {kUtf8, kUtf16}) {
     SCOPED_TRACE(encoding);
@@ -470,6 +471,11 @@ TEST_F(ProvisionalLinesTest, ALongParagraphIsLaidOutAroundTheCaretAndInPieces) {
     const int32_t line = ed_->LineOfPosition(Caret(), avMain);
     EXPECT_GT(line - ed_->FindLine(ed_->LineBreaks[longest].offset, avMain), 10);
     CountingStep(*ed_, *data_, 0, Caret().Offset, 0, u"typed ");
+    // Line breaks typed where nothing is laid out yet, and at the caret.
+    const int32_t middle = (ed_->LineBreaks[longest].offset + end) / 2 / Unit() * Unit();
+    CountingStep(*ed_, *data_, 0, middle, 0, u"\n");
+    CountingStep(*ed_, *data_, 0, middle + 400 * Unit(), 0, u"x\r\n  y");
+    CountingStep(*ed_, *data_, 0, Caret().Offset, 0, u"\n");
     CountingStep(*ed_, *data_, 0, ed_->LineBreaks[longest].offset, 0, u"at the start ");
     CountingStep(*ed_, *data_, 1, ed_->LineBreaks[longest].offset + 100 * Unit(), 3, {});
     ExpectSynchronousLayout();
