@@ -2098,6 +2098,9 @@ void TKVEditorText::SetCaretAlternate(const TCaretPos* Pos) {
 
 void TKVEditorText::SetCaretOffsetInView(TAlternateView AV, int32_t Offset) {
   if (!Carets[AV]) return;
+  // Provisional lines around the new place are laid out first (as PlaceCaret does).
+  if (RelayoutRunning() && View && View->HasWindow() && (AV == avMain || ViewLineSource[AV] == vlsMainView))
+    LayOutAround(std::clamp(Offset, 0, TextSize()));
   auto p = CreateCaretPos(std::clamp(Offset, 0, TextSize()), AV);
   SetCaretInView(*p, AV);
 }
